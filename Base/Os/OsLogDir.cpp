@@ -3,6 +3,7 @@
 
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Log.h"
+#include "Base/Rtl/Path.h"
 #include "Base/Rtl/Str.h"
 #include "Platform/Path/PlatPath.h"
 
@@ -64,6 +65,8 @@ bool OsSetLogDir(const wchar* path) {
     StrCopy(s_dir, path, OS_LOG_DIR_CHARS);
     bool made = PlatPathCreateDir(s_dir);
     s_state.store(DIR_SET, std::memory_order_release);
-    if (!made) LogMsg(LOG_ERROR, "OsSetLogDir: cannot create '%S'; the log folder is set without it", path);
+    if (!made)
+        LogMsg(LOG_ERROR, "OsSetLogDir: cannot create '%S'; the log folder is set without it",
+               PathShow(path).text);
     return made;
 }

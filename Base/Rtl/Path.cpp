@@ -113,6 +113,15 @@ void PathSetDefaultExtension(wchar* dst, const wchar* src, const wchar* ext, uns
     PathMake(dst, dstChars, parts.drive, parts.dir, parts.name, parts.ext[0] ? parts.ext : ext);
 }
 
+PathShown PathShow(const wchar* path) {
+    ASSERT(path);
+    PathShown shown;
+    StrCopy(shown.text, path, MAX_PATH);
+    for (wchar* at = shown.text; *at; ++at)
+        if (*at == u'\\') *at = u'/';
+    return shown;
+}
+
 bool PathIsRelative(const wchar* path) {
     ASSERT(path);
     if (IsSlash(path[0])) return false;

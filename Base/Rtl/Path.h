@@ -23,6 +23,13 @@ void PathSetExtension(wchar* dst, const wchar* src, const wchar* ext, unsigned d
 // src as it is when it has an extension, else with ext; dst must not be ext.
 void PathSetDefaultExtension(wchar* dst, const wchar* src, const wchar* ext, unsigned dstChars);
 
+// A path as the user and the log see it: the system's form, every "\" written as "/" (the program keeps
+// its paths in the Windows form only inside). Cut to MAX_PATH - 1 characters.
+struct PathShown {
+    wchar text[MAX_PATH];
+};
+PathShown PathShow(const wchar* path); // LogMsg(..., u"'%s'", PathShow(path).text)
+
 // false when path starts with a slash or its second character is a colon; true otherwise (also empty).
 bool PathIsRelative(const wchar* path);
 // After the last slash or colon (behind a \\server\share root, if any).

@@ -418,7 +418,11 @@ int ProfileLoad(HProfile profile, const wchar* path) {
     unsigned error = 0;
     HFile file = FileOpen(path, FILE_OPEN_READ, &error);
     if (!file) {
-        LogMsg(LOG_ERROR, u"ProfileLoad: cannot open '%s' (error %u); the profile is unchanged", path, error);
+        // Why a name record: the path may be an archive file's id, which reads as text only as its number.
+        FileNameRec name;
+        FileNameRecInit(&name, path);
+        LogMsg(LOG_ERROR, u"ProfileLoad: cannot open '%s' (error %u); the profile is unchanged", name.name,
+               error);
         return 0;
     }
     prof->AddPending(file);
@@ -449,8 +453,10 @@ int ProfileSave(HProfile profile, const wchar* path) {
     unsigned error = 0;
     HFile file = FileOpen(path, FILE_OPEN_WRITE, &error);
     if (!file) {
-        LogMsg(LOG_ERROR, u"ProfileSave: cannot open '%s' for writing (error %u); nothing was saved", path,
-               error);
+        FileNameRec name;
+        FileNameRecInit(&name, path);
+        LogMsg(LOG_ERROR, u"ProfileSave: cannot open '%s' for writing (error %u); nothing was saved",
+               name.name, error);
         return 0;
     }
     FileWrite(file, bytes.Ptr(), bytes.Count());

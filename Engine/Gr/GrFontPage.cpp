@@ -270,7 +270,7 @@ void FntGeoBuild(float height, const FntPos& pos, const FntRect& clip, const Fnt
     unsigned lastPage = 0, w = 0;
     for (unsigned i = 0; i < bandCount; ++i) {
         FntPixelRect rect;
-        band.GetBandRect(i, nullptr, &rect, nullptr);
+        if (!band.GetBandRect(i, nullptr, &rect, nullptr)) ASSERT_TEXT("band index < bandCount");
         const float cols = (float)(rect.x1 - rect.x0), rows = (float)(rect.y1 - rect.y0);
         unsigned page;
         FntPoint at;

@@ -56,8 +56,10 @@ bool ReadEmitters(SoundReader* r, const std::vector<const wchar*>& names, MapSou
         uint16_t ambient, music;
         int32_t x, y;
         uint32_t inner, outer, mid;
-        r->Read(&ambient), r->Read(&music), r->Read(&x), r->Read(&y), r->Read(&inner), r->Read(&outer),
-            r->Read(&mid);
+        // The count was checked against the bytes left, so a read fails only if that check is wrong.
+        if (!r->Read(&ambient) || !r->Read(&music) || !r->Read(&x) || !r->Read(&y) || !r->Read(&inner) ||
+            !r->Read(&outer) || !r->Read(&mid))
+            return false;
         if (!inner || inner > mid || mid > outer) continue;
         MapSoundEmitter emitter = {};
         if (!Intern(names, ambient, &emitter.ambient) || !Intern(names, music, &emitter.music)) {

@@ -49,7 +49,10 @@ bool ReadChain(MsReader* r, const std::vector<const wchar*>& names, Shore* shore
     chain->points.SetCount(count);
     memcpy(chain->points.Ptr(), r->at, (size_t)count * 8);
     r->at += (size_t)count * 8;
-    r->Read(&textureIndex);
+    if (!r->Read(&textureIndex)) {
+        FreeChain(chain);
+        return false;
+    }
     // Why: strip vertices become graphics geometry, whose bounds overflow for coordinates far beyond any
     // map; the graphics core's own reach (1,000,000 units) bounds the chain's points and height.
     auto inReach = [](float v) { return v >= -SHR_MAX_COORDINATE && v <= SHR_MAX_COORDINATE; };

@@ -380,8 +380,8 @@ uint32_t UpdateChildren(MdlInstance* instance, int32_t ticks, TArray<HGrModel>* 
                 continue;
             }
             const uint32_t extra = (flags & MODEL_UPDATE_HIDE_PARTICLES) && (classFlags & CLASS_PARTICLES)
-                                       ? MODEL_UPDATE_NO_DRAW
-                                       : 0;
+                                       ? uint32_t(MODEL_UPDATE_NO_DRAW)
+                                       : 0u;
             if (instance->m_grModel && child->m_grModel) GrModelLoadTransform(child->m_grModel, 0);
             if (child->m_scale != 1.0f) {
                 const MathVec3 s = {child->m_scale, child->m_scale, child->m_scale};

@@ -18,15 +18,16 @@
 
 namespace {
 
-template <class T> void Put(std::vector<uint8_t>* out, const T& value) {
-    const uint8_t* at = reinterpret_cast<const uint8_t*>(&value);
-    out->insert(out->end(), at, at + sizeof(T));
-}
 void PutBytes(std::vector<uint8_t>* out, const uint8_t* at, uint64_t bytes) {
     out->insert(out->end(), at, at + bytes);
 }
 template <class T> void WriteAt(std::vector<uint8_t>* out, size_t offset, const T& value) {
     memcpy(out->data() + offset, &value, sizeof(T));
+}
+template <class T> void Put(std::vector<uint8_t>* out, const T& value) {
+    const size_t offset = out->size();
+    out->resize(offset + sizeof(T));
+    WriteAt(out, offset, value);
 }
 
 // A bounded reader whose first fault sticks: every later read answers null, so a step can read on and

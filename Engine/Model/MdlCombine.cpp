@@ -2,6 +2,7 @@
 // blend groups, transform compaction, and the merged vertices, index lists and material tables.
 #include "Engine/Model/MdlCombine.h"
 
+#include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Str.h"
 #include "Engine/Gr/GrFvf.h"
@@ -333,6 +334,7 @@ const char* Gather(State* state, unsigned part) {
 
 unsigned EnterGroup(Work* work, Combo* combo, const uint32_t* ids, unsigned count) {
     std::array<uint32_t, 5> key{};
+    ASSERT(count < key.size()); // the last slot holds the count
     std::copy(ids, ids + count, key.begin());
     std::sort(key.begin(), key.begin() + count);
     key[4] = count;

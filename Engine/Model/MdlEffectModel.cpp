@@ -128,7 +128,7 @@ struct Mesh {
         if (polygon.size() < 3 || vertices.size() + polygon.size() > MAX_VERTICES) return false;
         const uint16_t first = (uint16_t)vertices.size();
         vertices.insert(vertices.end(), polygon.begin(), polygon.end());
-        for (uint16_t i = 1; i + 1 < polygon.size(); ++i) {
+        for (uint16_t i = 1; i + 1u < polygon.size(); ++i) {
             indices.push_back(first);
             indices.push_back((uint16_t)(first + i));
             indices.push_back((uint16_t)(first + i + 1));

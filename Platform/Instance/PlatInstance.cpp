@@ -3,8 +3,6 @@
 #include "Platform/Instance/PlatInstance.h"
 
 #include "Base/Rtl/Log.h"
-#include "Base/Rtl/Product.h"
-#include "Base/Rtl/Str.h"
 #include "Platform/Error/PlatError.h"
 #include "Platform/Kernel/PlatCritSect.h"
 #include "Platform/Kernel/PlatThread.h"
@@ -12,7 +10,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -40,23 +37,6 @@ void* s_raiseParam = nullptr;
 bool AskRaiseProc(const char* title) {
     CPlatCritSectScope scope(s_raiseLock);
     return s_raiseProc && s_raiseProc(title, s_raiseParam);
-}
-
-// The user's runtime folder, else the program's folder under the configuration folder (made 0700).
-bool GetFolder(char* dest, unsigned bytes) {
-    const char* runtime = getenv("XDG_RUNTIME_DIR");
-    if (runtime && runtime[0] == '/') {
-        int written = snprintf(dest, bytes, "%s%s", runtime, runtime[strlen(runtime) - 1] == '/' ? "" : "/");
-        return written > 0 && (unsigned)written < bytes;
-    }
-    char config[PLAT_PATH_NATIVE_BYTES], product[64];
-    if (!PlatPathGetConfigDir(config, sizeof(config))) return false;
-    StrToUtf8(product, ProductName(), sizeof(product));
-    int written = snprintf(dest, bytes, "%s%s/", config, product);
-    if (written <= 0 || (unsigned)written >= bytes) return false;
-    mkdir(config, 0700);
-    if (mkdir(dest, 0700) != 0 && errno != EEXIST) return false;
-    return true;
 }
 
 // folder + name (characters that cannot stand in a file name replaced, cut to stay a valid name) + suffix.
@@ -102,7 +82,7 @@ private:
 unsigned CPlatInstanceSystem::Lock(const char* name) {
     Release();
     char folder[PLAT_PATH_NATIVE_BYTES];
-    if (!GetFolder(folder, sizeof(folder)) ||
+    if (!PlatPathGetRuntimeDir(folder, sizeof(folder)) ||
         !MakePath(m_lockPath, sizeof(m_lockPath), folder, name, ".lock") ||
         !MakePath(m_socketPath, sizeof(m_socketPath), folder, name, ".sock")) {
         PlatErrorSetLast(PLAT_ERROR_PATH_NOT_FOUND);

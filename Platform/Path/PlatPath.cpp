@@ -2,6 +2,7 @@
 // of existing names, and the user's folders.
 #include "Platform/Path/PlatPath.h"
 
+#include "Base/Rtl/Product.h"
 #include "Base/Rtl/Str.h"
 #include "Base/Rtl/Utf.h"
 
@@ -287,6 +288,23 @@ unsigned PlatPathGetDocumentsDir(char* dest, unsigned bytes) {
 unsigned PlatPathGetTempDir(char* dest, unsigned bytes) {
     const char* temp = AbsoluteEnv("TMPDIR");
     return CopyFolder(dest, bytes, temp ? temp : "/tmp");
+}
+
+unsigned PlatPathGetRuntimeDir(char* dest, unsigned bytes) {
+    if (const char* runtime = AbsoluteEnv("XDG_RUNTIME_DIR")) return CopyFolder(dest, bytes, runtime);
+    char config[PLAT_PATH_NATIVE_BYTES], product[64];
+    StrToUtf8(product, ProductName(), sizeof(product));
+    if (!PlatPathGetConfigDir(config, sizeof(config)) || !CopyFolder(dest, bytes, config, product)) {
+        if (bytes) dest[0] = 0;
+        return 0;
+    }
+    // Why 0700: a lock or socket that another account could reach would let it hold up this user's game.
+    mkdir(config, 0700);
+    if (mkdir(dest, 0700) != 0 && errno != EEXIST) {
+        dest[0] = 0;
+        return 0;
+    }
+    return (unsigned)strlen(dest);
 }
 
 unsigned PlatPathGetCurrentDir(char* dest, unsigned bytes) {

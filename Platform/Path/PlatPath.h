@@ -42,6 +42,9 @@ unsigned PlatPathGetConfigDir(char* dest, unsigned bytes); // $XDG_CONFIG_HOME, 
 unsigned PlatPathGetDocumentsDir(char* dest,
                                  unsigned bytes);           // XDG documents folder, else home + "Documents/"
 unsigned PlatPathGetTempDir(char* dest, unsigned bytes);    // $TMPDIR, else "/tmp/"
+// The user's runtime folder, where locks and local sockets live: $XDG_RUNTIME_DIR, else the product's
+// folder under the configuration folder ("Tarnholm/"), which alone of these is made (mode 0700) when missing.
+unsigned PlatPathGetRuntimeDir(char* dest, unsigned bytes);
 unsigned PlatPathGetCurrentDir(char* dest, unsigned bytes); // the process's current folder
 // Absolute file of the module that holds address (null: the executable), terminated; bytes written
 // without the terminator, 0 (dest empty) when it cannot be read or does not fit. Any thread.

@@ -174,7 +174,8 @@ TEST(PlatPath, UserFoldersFollowTheEnvironment) {
     } saved[] = {{"HOME", "", false},
                  {"XDG_CONFIG_HOME", "", false},
                  {"TMPDIR", "", false},
-                 {"XDG_DOCUMENTS_DIR", "", false}};
+                 {"XDG_DOCUMENTS_DIR", "", false},
+                 {"XDG_RUNTIME_DIR", "", false}};
     for (Saved& s : saved) {
         const char* value = getenv(s.name);
         s.had = value != nullptr;
@@ -199,6 +200,21 @@ TEST(PlatPath, UserFoldersFollowTheEnvironment) {
     char small[4] = "abc";
     EXPECT_EQ(PlatPathGetHomeDir(small, sizeof(small)), 0u);
     EXPECT_EQ(small[0], 0);
+
+    // The runtime folder: the environment's, else the product's folder under the configuration folder,
+    // made for this user alone.
+    setenv("XDG_RUNTIME_DIR", "/run/user/7", 1);
+    EXPECT_GT(PlatPathGetRuntimeDir(dest, sizeof(dest)), 0u);
+    EXPECT_STREQ(dest, "/run/user/7/");
+    char config[] = "/tmp/PlatPathRuntime.XXXXXX";
+    ASSERT_NE(mkdtemp(config), nullptr);
+    setenv("XDG_CONFIG_HOME", config, 1);
+    unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_GT(PlatPathGetRuntimeDir(dest, sizeof(dest)), 0u);
+    EXPECT_EQ(std::string(dest), std::string(config) + "/Tarnholm/");
+    EXPECT_EQ(std::filesystem::status(dest).permissions(), std::filesystem::perms::owner_all);
+    std::error_code error;
+    std::filesystem::remove_all(config, error);
     for (const Saved& s : saved) {
         if (s.had)
             setenv(s.name, s.value.c_str(), 1);

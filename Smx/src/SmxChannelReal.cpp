@@ -146,10 +146,10 @@ Result ChannelReal::getPosition(unsigned* out, unsigned unit) {
         within -= e.length;
     }
     if (unit == UNIT_LIST_ENTRY || unit == UNIT_LIST_SUBSOUND) return *out = unsigned(entry), RESULT_OK;
-    const unsigned plain = unit == UNIT_LIST_MILLISECONDS ? UNIT_MILLISECONDS
-                           : unit == UNIT_LIST_SAMPLES    ? UNIT_SAMPLES
-                           : unit == UNIT_LIST_PCM_BYTES  ? UNIT_PCM_BYTES
-                                                          : 0;
+    const unsigned plain = unit == UNIT_LIST_MILLISECONDS ? unsigned(UNIT_MILLISECONDS)
+                           : unit == UNIT_LIST_SAMPLES    ? unsigned(UNIT_SAMPLES)
+                           : unit == UNIT_LIST_PCM_BYTES  ? unsigned(UNIT_PCM_BYTES)
+                                                          : 0u;
     return sound->fromSamples(within, plain, out);
 }
 

@@ -207,7 +207,7 @@ Result GeometryObject::addPolygon(float direct, float reverb, bool oneSided, int
     GeometryPolygon* p = new (&polygons[polygonCount]) GeometryPolygon();
     p->vertexCount = count;
     p->vertices = copy;
-    p->flags = oneSided ? POLYGON_ONE_SIDED : 0;
+    p->flags = oneSided ? unsigned(POLYGON_ONE_SIDED) : 0u;
     p->directOcclusion = fminf(fmaxf(direct, 0.0f), 1.0f);
     p->reverbOcclusion = fminf(fmaxf(reverb, 0.0f), 1.0f);
     p->item.owner = p;

@@ -240,7 +240,7 @@ Result DSoundGetDriverCapsFull(OutputState* state, int index, unsigned* caps, in
     const int n2D =
         dc.freeHwMixingStreamingBuffers ? int(dc.freeHwMixingStreamingBuffers) : DSOUND_SOFTWARE_VOICES;
     const int n3D = Hardware3D(dc);
-    unsigned c = (dc.flags & PLAT_DSCAPS_EMULDRIVER) ? DRIVERCAP_EMULATED : 0;
+    unsigned c = (dc.flags & PLAT_DSCAPS_EMULDRIVER) ? unsigned(DRIVERCAP_EMULATED) : 0u;
     if (n3D > 0)
         c |= DRIVERCAP_HARDWARE;
     else {

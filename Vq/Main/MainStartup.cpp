@@ -14,6 +14,7 @@
 #include "Base/Services/Url.h"
 #include "Net/DiagLib/Diag.h"
 #include "Net/FileCli/FcCli.h"
+#include "Platform/File/PlatFile.h"
 #include "Vq/Const/Const.h"
 #include "Vq/Diag/DiagDialog.h"
 #include "Vq/Download/Download.h"
@@ -109,11 +110,34 @@ void SetDiagHosts() {
     }
 }
 
+// Why: the command line is read before any log is open, so its Error lines would reach nobody.
+unsigned WriteErrorToTerminal(unsigned severity, const wchar* text) {
+    if (severity < LOG_ERROR) return 0;
+    char line[LOG_MAX_CHARS * 3 + 16];
+    const int chars = StrPrintf(line, sizeof(line), "%s: %S\n", LogTypeName(severity), text);
+    PlatFileWriteAll(PLAT_FILE_STDERR, line, (size_t)chars);
+    return 0;
+}
+
+// The command line: true when the program goes on; else the exit code is set (0 for a request for help,
+// 2 for a word the program does not know), the options were written to standard error, and it quits.
+bool ParseCommandLine() {
+    LogAddHandler(WriteErrorToTerminal);
+    const EParamParse result = ParamParse();
+    LogRemoveHandler(WriteErrorToTerminal);
+    if (result == PARAM_PARSE_OK) return true;
+    char usage[4096];
+    PlatFileWriteAll(PLAT_FILE_STDERR, usage, ParamGetUsage(usage, sizeof(usage)));
+    s_exitCode = result == PARAM_PARSE_HELP ? 0 : 2;
+    EventPostQuit();
+    return false;
+}
+
 void RunDiagnostic(const wchar* userData) {
     wchar path[MAX_PATH];
     PathCombine(path, userData, DiagGetReportName(), arrsize(path));
     SetDiagHosts();
-    LogMsg(LOG_DEBUG, u"RunDiagnostic: the report goes to %s", path);
+    LogMsg(LOG_DEBUG, u"RunDiagnostic: the report goes to %s", PathShow(path).text);
     DiagRun(path);
 }
 
@@ -135,7 +159,7 @@ void MainStartup() {
     UrlSetLanguage((int)OsGetLanguage());
     HandCrashTexts();
     WatchdogStart(WATCHDOG_FLAG_KEY_DUMP, 0);
-    ParamParse();
+    if (!ParseCommandLine()) return;
     s_logQueue = LogQueueCreate(0);
     if (ParamGetFlag(PARAM_LOG)) OpenLogFile();
     if (ParamGetFlag(PARAM_EXIT)) {

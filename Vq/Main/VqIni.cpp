@@ -4,6 +4,7 @@
 #include "Base/Os/Win32/OsPath.h"
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"
+#include "Base/Rtl/Path.h"
 #include "Base/Rtl/Str.h"
 #include "Base/Services/DnsName.h"
 #include "Base/Services/Profile.h"
@@ -38,20 +39,49 @@ bool NetworkUtf8(const wchar* key, char* dest, unsigned bytes) {
     return true;
 }
 
-bool ParseKeyBlob(const char* text, uint8_t* blob) {
+// Each problem with the key material is one Error line that names the section and the key, never its
+// value (it is key material), and ends with this.
+constexpr char KEY_FAILS[] = "; the servers' connections fail";
+
+// The key blob: 136 bytes as hex digits, blanks between them allowed.
+bool ReadKeyBlob(uint8_t* blob) {
+    char text[2 * MSG_KEY_BLOB_BYTES + 64];
+    if (!NetworkUtf8(u"ServerKey", text, sizeof(text))) {
+        LogMsg(LOG_ERROR, "VqIniApplyKeys: [Network] ServerKey is missing%s", KEY_FAILS);
+        return false;
+    }
     const char* cursor = text;
-    return StrParseHex(&cursor, MSG_KEY_BLOB_BYTES, blob, " ") && !*cursor;
+    if (!StrParseHex(&cursor, MSG_KEY_BLOB_BYTES, blob, " ") || *cursor) {
+        LogMsg(LOG_ERROR, "VqIniApplyKeys: [Network] ServerKey is not %u bytes as hex digits%s",
+               MSG_KEY_BLOB_BYTES, KEY_FAILS);
+        return false;
+    }
+    return true;
 }
 
 // The mixing words: the key's ten values (the profile's list form), 8 hex digits each.
 bool ReadMixWords(uint32_t* words) {
-    if (ProfileGetValueCount(Profile(), u"Network", u"ServerKeyMix") != MSG_RC4_MIX_WORDS) return false;
+    const unsigned count = ProfileGetValueCount(Profile(), u"Network", u"ServerKeyMix");
+    if (!count) {
+        LogMsg(LOG_ERROR, "VqIniApplyKeys: [Network] ServerKeyMix is missing%s", KEY_FAILS);
+        return false;
+    }
+    if (count != MSG_RC4_MIX_WORDS) {
+        LogMsg(LOG_ERROR,
+               "VqIniApplyKeys: [Network] ServerKeyMix has %u values, not %u words of 8 hex digits%s", count,
+               MSG_RC4_MIX_WORDS, KEY_FAILS);
+        return false;
+    }
     for (unsigned n = 0; n < MSG_RC4_MIX_WORDS; ++n) {
         char text[32];
         StrToUtf8(text, ProfileGetString(Profile(), u"Network", u"ServerKeyMix", u"", n), sizeof(text));
         const char* cursor = text;
         uint8_t bytes[4];
-        if (!StrParseHex(&cursor, 4, bytes, nullptr) || *cursor) return false;
+        if (!StrParseHex(&cursor, 4, bytes, nullptr) || *cursor) {
+            LogMsg(LOG_ERROR, "VqIniApplyKeys: [Network] ServerKeyMix word %u is not 8 hex digits%s", n + 1,
+                   KEY_FAILS);
+            return false;
+        }
         words[n] = (uint32_t)bytes[0] << 24 | (uint32_t)bytes[1] << 16 | (uint32_t)bytes[2] << 8 | bytes[3];
     }
     return true;
@@ -91,21 +121,15 @@ bool VqIniApplyKeys() {
     // Why cleared first: a connection must never run on key material left from an earlier setting.
     MsgSetKeyBlob(0, nullptr);
     MsgSetRc4Mix(nullptr);
-    char blobText[2 * MSG_KEY_BLOB_BYTES + 64];
-    const bool hasBlob = NetworkUtf8(u"ServerKey", blobText, sizeof(blobText));
-    const bool hasMix = VqIniGetString(u"Network", u"ServerKeyMix", nullptr) != nullptr;
-    if (!hasBlob && !hasMix) {
-        LogMsg(LOG_ERROR, "VqIniApplyKeys: no ServerKey or ServerKeyMix; the servers' connections fail");
+    if (!VqIniGetString(u"Network", u"ServerKey", nullptr) &&
+        !VqIniGetString(u"Network", u"ServerKeyMix", nullptr)) {
+        LogMsg(LOG_ERROR, "VqIniApplyKeys: [Network] has no ServerKey or ServerKeyMix%s", KEY_FAILS);
         return false;
     }
     uint8_t blob[MSG_KEY_BLOB_BYTES];
     uint32_t mix[MSG_RC4_MIX_WORDS];
-    if (!hasBlob || !hasMix || !ParseKeyBlob(blobText, blob) || !ReadMixWords(mix)) {
-        LogMsg(LOG_ERROR, "VqIniApplyKeys: ServerKey needs %u hex bytes and ServerKeyMix %u hex words; the "
-                          "servers' connections fail",
-               MSG_KEY_BLOB_BYTES, MSG_RC4_MIX_WORDS);
-        return false;
-    }
+    // Why one line at most: the first problem found is the one to fix, and the connections fail either way.
+    if (!ReadKeyBlob(blob) || !ReadMixWords(mix)) return false;
     MsgSetKeyBlob(sizeof(blob), blob);
     MsgSetRc4Mix(mix);
     return true;
@@ -115,7 +139,8 @@ bool VqIniLoad(const wchar* path) {
     VqIniReset();
     // Why the check first: a deployment may have no settings file, which is no error.
     if (!PathIsFile(path) || !ProfileLoad(Profile(), path)) {
-        LogMsg(LOG_DEBUG, u"VqIniLoad: no settings file %s; every setting reads its default", path);
+        LogMsg(LOG_DEBUG, u"VqIniLoad: no settings file %s; every setting reads its default",
+               PathShow(path).text);
         return false;
     }
     ApplyNetwork();

@@ -3,7 +3,8 @@
 // host "WebGate" and a spawned portal's port "WebGatePort", the account and game servers' key material
 // "ServerKey" (the 136-byte key blob as 272 hex digits) and "ServerKeyMix" (the ten mixing words, 8 hex
 // digits each, separated by commas); later services add their keys), "Hosts"
-// (name = a.b.c.d[:port], answered before the system's resolver), "Diag" (the network diagnostic's keys),
+// (name = a.b.c.d[:port], answered before the system's resolver for the file servers' names only: the
+// file-server pool is the one caller of VqIniLookupHost), "Diag" (the network diagnostic's keys),
 // "Update" ("RunDownloadedProgram"), "Web" (the sites of UrlSetSite, "https://host" each: "WebSite",
 // "AccountSite", "NewsSite", "HelpSite", "WikiSite", "StoreSite", "RelatedSite", and the whole addresses
 // "PasswordHelp", "PasswordHelpFrench", "PasswordHelpGerman", "PasswordHelpItalian", "PasswordHelpSpanish",

@@ -7,6 +7,7 @@
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
+#include "Base/Rtl/Product.h"
 #include "Base/Rtl/Str.h"
 #include "Base/Services/CmdParser.h"
 #include "Platform/Process/PlatProcess.h"
@@ -69,6 +70,7 @@ constexpr wchar PASSWORD[] = u"password";
 constexpr unsigned PASSWORD_CHARS = arrsize(PASSWORD) - 1;
 
 bool s_parsed;
+EParamParse s_result;
 uint32_t s_flags[PARAM_FLAGS];
 wchar s_strings[PARAM_STRINGS][PARAM_STRING_CHARS];
 uint32_t s_values[PARAM_VALUES];
@@ -152,6 +154,37 @@ void StoreRow(HCmdParser parser, const CmdParserDef& row) {
     }
 }
 
+// True when a word that is no option asks for help ("help" or "?" after its "-", "--" or "/").
+bool AsksForHelp(const wchar* word) {
+    while (*word == u'-' || *word == u'/') ++word;
+    return !StrCmpI(word, u"help") || !StrCmp(word, u"?");
+}
+
+// The parser's first problem decides the result; the words that follow it are not looked at.
+void OnParseError(const wchar* message, unsigned code, const wchar* text, const wchar*, void* userData) {
+    EParamParse* result = static_cast<EParamParse*>(userData);
+    if (*result != PARAM_PARSE_OK) return;
+    if (code == CMD_ERROR_INVALID_ARGUMENT && AsksForHelp(text)) {
+        *result = PARAM_PARSE_HELP;
+        return;
+    }
+    *result = PARAM_PARSE_BAD;
+    LogMsg(LOG_ERROR, u"ParamParse: %s; the program does not start", message);
+}
+
+// What follows an option's name in the usage.
+const char* ValueHint(const CmdParserDef& row) {
+    if (row.flags & CMD_FLAG_SECRET) return " - (read from standard input; or give it in an @file)";
+    switch (row.flags & CMD_TYPE_MASK) {
+    case STRING:
+        return " <text>";
+    case NUMBER:
+        return " <number>";
+    default:
+        return "";
+    }
+}
+
 // The arguments after the program's name.
 const wchar* ArgumentsOfProcess() {
     const wchar* text = OsGetCommandLine();
@@ -162,18 +195,35 @@ const wchar* ArgumentsOfProcess() {
 
 } // namespace
 
-void ParamParse() {
-    if (s_parsed) return;
+EParamParse ParamParse() {
+    if (s_parsed) return s_result;
     s_parsed = true;
     HCmdParser parser = CmdParserCreate(s_options, arrsize(s_options));
     if (!parser) ASSERT_TEXT("parser");
     const wchar* text = s_testText ? s_testText : ArgumentsOfProcess();
-    // Why the result is not checked: the parse stops at the first word that is no option, keeping the values
-    // before it.
-    CmdParserParse(parser, nullptr, nullptr, text, nullptr);
+    // Why the parser's own result is not used: its error procedure has seen the first problem, and the
+    // values before it are kept either way.
+    s_result = PARAM_PARSE_OK;
+    CmdParserParse(parser, nullptr, OnParseError, text, &s_result);
     for (const CmdParserDef& row : s_options) StoreRow(parser, row);
     HandleClose(parser);
     SettlePassword(text);
+    return s_result;
+}
+
+unsigned ParamGetUsage(char* dest, unsigned bytes) {
+    ASSERT(dest && bytes);
+    char name[32];
+    StrToUtf8(name, ProductShortName(), sizeof(name));
+    int written = StrPrintf(dest, bytes,
+                            "usage: %s [option ...] [@file]  (a value follows \"=\", \":\" or a space; "
+                            "a flag may end in \"+\" or \"-\")\n",
+                            name);
+    for (const CmdParserDef& row : s_options) {
+        const unsigned at = (unsigned)written;
+        written += StrPrintf(dest + at, bytes - at, "  -%S%s\n", row.name, ValueHint(row));
+    }
+    return (unsigned)written;
 }
 
 uint32_t ParamGetFlag(uint32_t id) {
@@ -211,14 +261,16 @@ void ParamWipePassword() {
     MemZeroSecure(s_strings[PASSWORD_SLOT], PARAM_STRING_CHARS * sizeof(wchar));
 }
 
-void ParamParseText(const wchar* text) {
+EParamParse ParamParseText(const wchar* text) {
     s_testText = text;
-    ParamParse();
+    const EParamParse result = ParamParse();
     s_testText = nullptr;
+    return result;
 }
 
 void ParamResetForTest() {
     s_parsed = false;
+    s_result = PARAM_PARSE_OK;
     MemZero(s_flags, sizeof(s_flags));
     MemZero(s_strings, sizeof(s_strings));
     MemZero(s_values, sizeof(s_values));

@@ -62,12 +62,25 @@ enum : uint32_t {
     PARAM_SAI = 62,
 };
 
-// Parses the process's command line on the first call; later calls do nothing. Words begin with "-" or
-// "/"; values follow "=", ":" or come as the next word; a flag may be followed by "+" or "-"; "@file" reads
-// a UTF-16 response file. The parse stops at the first word that is neither. The password is taken only
-// from a response file or, given as "-", from a line of standard input; a password written on the command
-// line itself is refused (logged at Error, without its value) and reads empty. Main thread.
-void ParamParse();
+// What the parse of the command line found.
+enum EParamParse : uint32_t {
+    PARAM_PARSE_OK = 0,   // every word was an option of the table (or a response file holding such)
+    PARAM_PARSE_HELP = 1, // the first word that is no option asks for help: "-help", "--help", "-?", "/?"
+    PARAM_PARSE_BAD = 2,  // a word that is no option, a value that does not fit its option, or a response
+                          // file that cannot be read (logged at Error, a secret's value never shown)
+};
+
+// Parses the process's command line on the first call; later calls answer the first call's result. Words
+// begin with "-" or "/"; values follow "=", ":" or come as the next word; a flag may be followed by "+" or
+// "-"; "@file" reads a UTF-16 response file. The parse stops at the first word that is neither, keeping
+// the values before it. The password is taken only from a response file or, given as "-", from a line of
+// standard input; a password written on the command line itself is refused (logged at Error, without its
+// value) and reads empty. Main thread.
+EParamParse ParamParse();
+// The options the program knows, for the user: a head line and one line per option of the table (with
+// "<text>" or "<number>" after an option that takes a value), as UTF-8 lines ending with "\n" in dest
+// (cut to fit, always terminated). The bytes written without the terminator. Any thread.
+unsigned ParamGetUsage(char* dest, unsigned bytes);
 
 uint32_t ParamGetFlag(uint32_t id);                 // id 0..43, else fatal
 const wchar* ParamGetString(uint32_t id);           // id 44..56: never null, empty when not given; else fatal

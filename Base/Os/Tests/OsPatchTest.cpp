@@ -50,6 +50,10 @@ struct HelperReport {
 // Runs the helper as folder/App with args, and reads count reports.
 std::vector<HelperReport> RunHelper(const COsRunFolder& folder, const std::vector<std::string>& args,
                                     unsigned count) {
+    // The patch lock lives in the runtime folder: one of the test's own, so that no test shares it.
+    COsTestFolder runtime;
+    COsTestEnv env;
+    env.Set("XDG_RUNTIME_DIR", runtime.Native());
     std::vector<HelperReport> reports;
     for (const std::string& line : OsRunHelper(folder, "App", args, count)) {
         HelperReport report;
@@ -183,7 +187,11 @@ TEST(OsPatchCycle, ThreeProcessesPutTheNewImageInPlaceAndRelaunchWithImage) {
     const std::string image = ReadAll(app);
     EXPECT_EQ(image.substr(image.size() - 16), "NEW-IMAGE-MARKER");
     EXPECT_EQ(Mode(app), 0755u);
-    EXPECT_EQ(ReadAll(app + ".tmp"), ""); // emptied by the new client
+    // The new client deleted the copy, and the lock left no file beside the program.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Native()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"App"});
 }
 
 TEST(OsPatchCycle, ACopyNameThatCannotBeWrittenFallsBackToNumberedOnes) {
@@ -204,15 +212,15 @@ TEST(OsPatchCycle, ACopyNameThatCannotBeWrittenFallsBackToNumberedOnes) {
 TEST(OsPatchCycle, ANormalStartCleansUpToTheFirstMissingCopy) {
     COsRunFolder folder;
     ASSERT_TRUE(folder.Ok());
-    for (const char* name : {"App.000", "App.001", "App.003"}) WriteAll(folder.Native(name), "old");
+    for (const char* name : {"App.tmp", "App.000", "App.001", "App.003"})
+        WriteAll(folder.Native(name), "old");
     const std::vector<HelperReport> reports = RunHelper(folder, {"--mode=finish"}, 1);
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].finish, "1");
     EXPECT_FALSE(Exists(folder.Native("App.000")));
     EXPECT_FALSE(Exists(folder.Native("App.001")));
     EXPECT_TRUE(Exists(folder.Native("App.003")));
-    EXPECT_TRUE(Exists(folder.Native("App.tmp")));
-    EXPECT_EQ(ReadAll(folder.Native("App.tmp")), "");
+    EXPECT_FALSE(Exists(folder.Native("App.tmp")));
 }
 
 TEST(OsPatchDeathTest, APatchThatCannotBeWrittenAnywhereIsFatal) {

@@ -21,7 +21,9 @@
 
 namespace {
 
-constexpr wchar LOCK_NAME[] = u"CV-Mutex-OsPatch";
+// Why in the runtime folder: a lock is no file of the program's; there it ends with the session, as the
+// named mutex it stands for does.
+constexpr char LOCK_NAME[] = "CV-Mutex-OsPatch.lock";
 constexpr unsigned MOVE_ASIDE_NAMES = 100; // ".000" to ".099"
 constexpr unsigned PATCH_NAMES = 1000;     // ".000" to ".999"
 constexpr unsigned SHARING_RETRY_MS = 50;
@@ -80,7 +82,8 @@ bool WriteAll(int file, const uint8_t* bytes, unsigned count) {
 bool PutInPlace(const wchar* copy, const wchar* real) {
     char from[PLAT_PATH_NATIVE_BYTES], to[PLAT_PATH_NATIVE_BYTES];
     if (!OsPathToNative(copy, from) || !OsPathToNative(real, to)) {
-        LogMsg(LOG_ERROR, u"OsPatchFinish: '%s' is not a usable path; the copy runs as the client", copy);
+        LogMsg(LOG_ERROR, u"OsPatchFinish: '%s' is not a usable path; the copy runs as the client",
+               PathShow(copy).text);
         return false;
     }
     if (PlatFileReplace(from, to)) return true;
@@ -88,7 +91,8 @@ bool PutInPlace(const wchar* copy, const wchar* real) {
     uint8_t* image = PlatFileReadAll(from, MAX_ALLOC - 2, &count);
     if (!image || !count) {
         MemFree(image);
-        LogMsg(LOG_ERROR, u"OsPatchFinish: cannot read '%s'; the copy runs as the client", copy);
+        LogMsg(LOG_ERROR, u"OsPatchFinish: cannot read '%s'; the copy runs as the client",
+               PathShow(copy).text);
         return false;
     }
     const bool written = OsPatchWriteFile(real, image, (unsigned)count, FINISH_WAIT_MS);
@@ -127,17 +131,17 @@ bool OsPatchIsCopy(const wchar* path) {
 
 bool OsPatchLock() {
     if (s_lock >= 0) return true;
-    wchar folder[MAX_PATH], path[MAX_PATH];
-    char native[PLAT_PATH_NATIVE_BYTES];
-    PathGetProgramDir(folder, MAX_PATH);
-    PathCombine(path, folder, LOCK_NAME, MAX_PATH);
-    if (!folder[0] || !OsPathToNative(path, native)) {
-        LogMsg(LOG_ERROR, u"OsPatchLock: no lock file in '%s'; going on without the patch lock", folder);
+    char path[PLAT_PATH_NATIVE_BYTES];
+    const unsigned folder = PlatPathGetRuntimeDir(path, sizeof(path));
+    if (!folder || folder + sizeof(LOCK_NAME) > sizeof(path)) {
+        LogMsg(LOG_ERROR,
+               "OsPatchLock: no runtime folder for the lock file; going on without the patch lock");
         return false;
     }
-    s_lock = PlatProcessLockTake(native);
+    StrCopy(path + folder, LOCK_NAME, sizeof(LOCK_NAME));
+    s_lock = PlatProcessLockTake(path);
     if (s_lock < 0) {
-        LogMsg(LOG_ERROR, u"OsPatchLock: cannot lock '%s' [%u]; going on without the patch lock", path,
+        LogMsg(LOG_ERROR, "OsPatchLock: cannot lock '%s' [%u]; going on without the patch lock", path,
                OsGetLastError());
         return false;
     }
@@ -148,8 +152,8 @@ bool OsPatchLaunch(const wchar* path, bool imageFlag) {
     ASSERT(path);
     char native[PLAT_PATH_NATIVE_BYTES];
     if (!OsPathToNative(path, native)) {
-        LogMsg(LOG_ERROR, u"OsPatchLaunch: '%s' is not a usable path [%u]; nothing started", path,
-               OsGetLastError());
+        LogMsg(LOG_ERROR, u"OsPatchLaunch: '%s' is not a usable path [%u]; nothing started",
+               PathShow(path).text, OsGetLastError());
         return false;
     }
     // This process's own arguments follow the new program's path, unchanged.
@@ -204,7 +208,8 @@ bool OsPatchWriteFile(const wchar* path, const void* bytes, unsigned count, unsi
         OsSetFileAttributes(path, attributes & ~PLAT_FILE_ATTR_READONLY);
     const int file = OsPatchOpenFile(path, true, timeoutMs);
     if (file < 0) {
-        LogMsg(LOG_ERROR, u"OsPatchWriteFile: cannot open '%s' for writing [%u]", path, OsGetLastError());
+        LogMsg(LOG_ERROR, u"OsPatchWriteFile: cannot open '%s' for writing [%u]", PathShow(path).text,
+               OsGetLastError());
         return false;
     }
     bool written = WriteAll(file, static_cast<const uint8_t*>(bytes), count);
@@ -215,7 +220,8 @@ bool OsPatchWriteFile(const wchar* path, const void* bytes, unsigned count, unsi
     }
     // Why: an executable image stays writable by its owner only; nobody else may replace what runs.
     if (!PlatProcessSetImageMode(file)) {
-        LogMsg(LOG_ERROR, u"OsPatchWriteFile: cannot set the mode of '%s' [%u]", path, OsGetLastError());
+        LogMsg(LOG_ERROR, u"OsPatchWriteFile: cannot set the mode of '%s' [%u]", PathShow(path).text,
+               OsGetLastError());
         written = false;
     }
     if (!PlatFileClose(file)) {
@@ -236,17 +242,18 @@ void OsPatchWriteAndRun(const void* image, unsigned count, const wchar* target, 
     StrCopy(path, base, MAX_PATH);
     if (count) {
         if (!OsPatchSiblingPath(path, MAX_PATH, base, u".tmp"))
-            AssertFailFormat("Unable to write patch file '%S'", base);
+            AssertFailFormat("Unable to write patch file '%S'", PathShow(base).text);
         for (unsigned next = 0; !OsPatchWriteFile(path, image, count, 0); ++next) {
             if (OsGetFileAttributes(path) == PLAT_FILE_ATTR_INVALID || next == PATCH_NAMES)
-                AssertFailFormat("Unable to write patch file '%S'", path);
+                AssertFailFormat("Unable to write patch file '%S'", PathShow(path).text);
             wchar ext[8];
             NumberedExt(ext, next);
             if (!OsPatchSiblingPath(path, MAX_PATH, base, ext))
-                AssertFailFormat("Unable to write patch file '%S'", base);
+                AssertFailFormat("Unable to write patch file '%S'", PathShow(base).text);
         }
     }
-    if (!OsPatchLaunch(path, imageFlag)) AssertFailFormat("Unable to execute patch file '%S'", path);
+    if (!OsPatchLaunch(path, imageFlag))
+        AssertFailFormat("Unable to execute patch file '%S'", PathShow(path).text);
 }
 
 bool OsPatchRelaunch() {
@@ -268,8 +275,10 @@ bool OsPatchFinish() {
             OsPatchLaunch(real, false))
             return false; // the lock stays held until this process has gone
     } else {
+        // Why deleted, not emptied: here a running program's file can be deleted, so no empty copy is left
+        // beside the program.
         wchar copy[MAX_PATH];
-        if (OsPatchSiblingPath(copy, MAX_PATH, running, u".tmp")) OsPatchWriteFile(copy, nullptr, 0, 0);
+        if (OsPatchSiblingPath(copy, MAX_PATH, running, u".tmp") && !Refused(copy, true)) OsDeleteFile(copy);
         for (unsigned n = 0; n < MOVE_ASIDE_NAMES; ++n) {
             wchar ext[8], aside[MAX_PATH];
             NumberedExt(ext, n);

@@ -14,9 +14,9 @@ bool OsPatchSiblingPath(wchar* dest, unsigned chars, const wchar* path, const wc
 // True when path names a copy: its extension is ".tmp" or three decimal digits.
 bool OsPatchIsCopy(const wchar* path);
 
-// Takes the patch lock (the lock file "CV-Mutex-OsPatch" in the program folder), waiting for a process
-// that still holds it; a second call while held returns at once. False, logged at Error, when the lock
-// file cannot be had: the caller goes on unserialised.
+// Takes the patch lock (the lock file "CV-Mutex-OsPatch.lock" in the user's runtime folder), waiting for a
+// process that still holds it; a second call while held returns at once. False, logged at Error, when the
+// lock file cannot be had: the caller goes on unserialised.
 bool OsPatchLock();
 // Starts the executable at path with this process's arguments, and "-image" after them when imageFlag
 // is set. False, logged at Error, when it cannot be started.
@@ -39,7 +39,7 @@ void OsPatchWriteAndRun(const void* image, unsigned count, const wchar* target, 
 // client down.
 bool OsPatchRelaunch();
 // The first call of the start-up. A copy puts itself in place of the real executable and starts it:
-// false, and this process must exit at once. The real executable empties its ".tmp" copy, deletes the
-// ".000" to ".099" copies up to the first that is missing, and lets the lock go: true, carry on. Every
+// false, and this process must exit at once. The real executable deletes its ".tmp" copy and the ".000"
+// to ".099" copies up to the first that is missing, and lets the lock go: true, carry on. Every
 // failure of a copy also ends in true, with the copy running as the client.
 bool OsPatchFinish();

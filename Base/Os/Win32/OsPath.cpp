@@ -5,6 +5,7 @@
 #include "Base/Os/Win32/OsAnsi.h"
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Log.h"
+#include "Base/Rtl/Path.h"
 #include "Base/Rtl/Str.h"
 
 namespace {
@@ -175,7 +176,8 @@ void SplitPattern(const wchar* pattern, wchar* folder, const wchar** name) {
 bool Join(wchar* dest, const wchar* folder, const wchar* name, const wchar* more) {
     unsigned total = StrLen(folder) + StrLen(name) + StrLen(more);
     if (total >= MAX_PATH) {
-        LOG_ONCE(LOG_ERROR, u"PathFindFiles: a path under '%s' is too long and is left out", folder);
+        LOG_ONCE(LOG_ERROR, u"PathFindFiles: a path under '%s' is too long and is left out",
+                 PathShow(folder).text);
         return false;
     }
     StrCopy(dest, folder, MAX_PATH);
@@ -198,7 +200,7 @@ void FindIn(TArray<PathFoundFile>* files, const wchar* pattern, unsigned flags) 
     if (!find) {
         unsigned code = OsGetLastError();
         if (code != PLAT_ERROR_FILE_NOT_FOUND && code != PLAT_ERROR_PATH_NOT_FOUND) {
-            LogMsg(LOG_ERROR, u"PathFindFiles(%s) failed %#x", pattern, code);
+            LogMsg(LOG_ERROR, u"PathFindFiles(%s) failed %#x", PathShow(pattern).text, code);
             OsSetLastError(code);
         }
     } else {

@@ -9,6 +9,7 @@
 #include "Base/Rtl/Exe/ArcStoreLocal.h"
 #include "Base/Rtl/Exe/Archive.h"
 #include "Base/Rtl/Log.h"
+#include "Base/Rtl/Path.h"
 #include "Base/Rtl/Str.h"
 
 #include <cstddef>
@@ -246,7 +247,7 @@ void CExeArchive::OnIoDone(unsigned code, void* record) {
     if (code == NOTIFY_FILE_FLUSH && ((const IoFileFlushRecord*)record)->error)
         LogMsg(LOG_ERROR,
                "ExeFileArchive: flushing '%S' failed (code %u); its latest changes may not be durable",
-               m_key.head.m_name, ((const IoFileFlushRecord*)record)->error);
+               PathShow(m_key.head.m_name).text, ((const IoFileFlushRecord*)record)->error);
     if (code == NOTIFY_FILE_FLUSH || code == NOTIFY_FILE_MARKER) ArchiveStoreIoDone(m_archiveMgr, code);
 }
 

@@ -5,6 +5,7 @@
 
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Log.h"
+#include "Base/Rtl/Path.h"
 
 #include <cstring>
 
@@ -21,7 +22,7 @@ void StartDiskRead(CExeDiskFile* file) {
 bool CanHold(const CExeDiskFile* file) {
     if (file->m_size < EXE_BUFFER_MAX_BYTES) return true;
     LogMsg(LOG_ERROR, "ExeFileDiskOpen: '%S' holds %llu bytes, more than can be read into memory; not opened",
-           file->m_key.head.m_name, (unsigned long long)file->m_size);
+           PathShow(file->m_key.head.m_name).text, (unsigned long long)file->m_size);
     return false;
 }
 
@@ -82,7 +83,7 @@ void CExeDiskFile::OnIoDone(unsigned code, void* record) {
         if (const unsigned error = ((const IoFileFlushRecord*)record)->error)
             LogMsg(LOG_ERROR,
                    "ExeFileDiskWrite: flushing '%S' failed (code %u); what was written may not be on disk",
-                   m_key.head.m_name, error);
+                   PathShow(m_key.head.m_name).text, error);
     } else if (code == NOTIFY_FILE_WRITE) {
         ASSERT(m_writeCount > 0);
         --m_writeCount;

@@ -364,5 +364,5 @@ void FileNameRecInit(FileNameRec* rec, const wchar* path) {
     if (uint32_t fileId = ExtractArchiveFileId(path, nullptr))
         StrPrintf(rec->name, arrsize(rec->name), u"%#08x", fileId);
     else
-        StrCopy(rec->name, path, arrsize(rec->name));
+        StrCopy(rec->name, PathShow(path).text, arrsize(rec->name));
 }

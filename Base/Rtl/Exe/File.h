@@ -79,7 +79,7 @@ void FileIdToPath(uint32_t fileId, unsigned stream, wchar* out);
 uint32_t ExtractArchiveFileId(const wchar* path, unsigned* stream);
 
 // The name of a file as messages show it: the text "%#08x" of its file id for an archive path, else the
-// path itself (cut to fit).
+// path in the system's form (PathShow, cut to fit).
 struct FileNameRec {
     wchar name[MAX_PATH];
 };

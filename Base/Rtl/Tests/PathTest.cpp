@@ -218,4 +218,19 @@ TEST(Path, NameQueries) {
     }
 }
 
+TEST(Path, ShownInTheSystemsForm) {
+    const wchar* const cases[][2] = {
+        {u"\\home\\p\\Documents\\Tarnholm\\", u"/home/p/Documents/Tarnholm/"},
+        {u"a/b\\c.txt", u"a/b/c.txt"}, // either slash in, one out
+        {u"", u""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Trace(c[0]));
+        EXPECT_EQ(std::u16string(PathShow(c[0]).text), c[1]);
+    }
+    // A path longer than the program's limit is cut, never overrun.
+    const std::u16string longPath(2 * MAX_PATH, u'\\');
+    EXPECT_EQ(std::u16string(PathShow(longPath.c_str()).text), std::u16string(MAX_PATH - 1, u'/'));
+}
+
 } // namespace

@@ -268,6 +268,21 @@ TEST(ProfileFile, MissingFileLeavesTheProfile) {
     EXPECT_EQ(ProfileSave(profile, folder.Wide("no/such/folder/x.ini").c_str()), 0);
 }
 
+// The Error line names a disk file in the system's form, whatever form the program held it in.
+TEST(ProfileFile, AFileThatCannotBeOpenedIsNamedInTheSystemsForm) {
+    CServicesTestFolder folder;
+    std::u16string windowsForm = folder.Wide("absent.ini");
+    for (char16_t& ch : windowsForm)
+        if (ch == u'/') ch = u'\\';
+    CServicesLogRecorder log;
+    CTestProfile profile;
+    EXPECT_EQ(ProfileLoad(profile, windowsForm.c_str()), 0);
+    ASSERT_FALSE(log.At(LOG_ERROR).empty());
+    const std::u16string line = log.At(LOG_ERROR).back();
+    EXPECT_EQ(line.rfind(u"ProfileLoad: cannot open '" + folder.Wide("absent.ini") + u"'", 0), 0u)
+        << std::string(line.begin(), line.end());
+}
+
 TEST(ProfileFile, BigEndianTextIsSwapped) {
     CServicesTestFolder folder;
     std::string bytes = "\xFE\xFF";

@@ -76,7 +76,7 @@ void FillContainerFromChain(HRiff riff, void* const* chain) {
             const ImgRect rect = {(q % 2) * q32, (q / 2) * q32, (q % 2) * q32 + q32, (q / 2) * q32 + q32};
             GrImageBltRect(grid, nullptr, GR_FORMAT_DXT3, at, Dims(LTILE_TEXEL_CX),
                            (piece & TILE_PIECE_TURNED) ? b : a, nullptr, GR_FORMAT_DXT3, rect,
-                           Dims(VARIANT_SIDE), LTILE_LEVELS, p ? GR_BLT_BLEND : 0);
+                           Dims(VARIANT_SIDE), LTILE_LEVELS, p ? uint32_t(GR_BLT_BLEND) : 0u);
         }
     }
     void** variants = ImgMemAlloc(GR_FORMAT_DXT3, Dims(LTILE_TEXEL_CX), LTILE_LEVELS, nullptr);

@@ -256,7 +256,8 @@ unsigned TrnChunkClassify(TrnTerrain* terrain, TrnChunk* chunk, const MathVec3& 
         return level == oldLevel ? 0 : 2;
     }
     if (level == 0) {
-        chunk->flags |= CHUNK_FLAG_NEAR | CHUNK_FLAG_DETAILED | (wasDetailed ? 0 : CHUNK_FLAG_REFINE);
+        chunk->flags |= CHUNK_FLAG_NEAR | CHUNK_FLAG_DETAILED;
+        if (!wasDetailed) chunk->flags |= CHUNK_FLAG_REFINE;
         return wasNear ? 0 : 1;
     }
     return wasNear ? 1 : level == oldLevel ? 0 : 2;

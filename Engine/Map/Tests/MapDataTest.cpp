@@ -138,11 +138,11 @@ TEST_F(MapDataLoadTest, BrokenFilesFailWithTheChunkNamedAndEarlierLayersDestroye
     const Case cases[] = {
         {"no header",
          [](MapDesc& d) { MapDescRemove(d, MAP_CHUNK_HEADER); },
-         "Map 'Maps\\small.map' missing chunk 'Header Bloated Data'",
+         "Map 'Maps/small.map' missing chunk 'Header Bloated Data'",
          {}},
         {"header version",
          [](MapDesc& d) { MapDescFind(d, MAP_CHUNK_HEADER).data = MapWriteHeader(2); },
-         "Map 'Maps\\small.map' corrupt chunk 'Header Bloated Data'",
+         "Map 'Maps/small.map' corrupt chunk 'Header Bloated Data'",
          {}},
         {"parameters signature",
          [](MapDesc& d) { MapDescFind(d, MAP_CHUNK_PARAMS).data[0] ^= 1; },
@@ -263,7 +263,7 @@ TEST_F(MapDataLoadTest, NotAContainer) {
         SCOPED_TRACE(c.name);
         MapLogCapture log;
         EXPECT_EQ(Load(c.bytes), nullptr);
-        EXPECT_EQ(log.Count(LOG_ERROR, "Map 'Maps\\small.map' is not a valid riff type"), 1u);
+        EXPECT_EQ(log.Count(LOG_ERROR, "Map 'Maps/small.map' is not a valid riff type"), 1u);
     }
 }
 

@@ -117,20 +117,32 @@ TEST_F(VqIniTest, KeyMaterialIsInstalledOnlyWhenBothValuesAreWhole) {
     MsgSetRc4Mix(mixWords);
     const std::vector<uint8_t> expectedStream = KeyStream();
     MsgSetRc4Mix(nullptr);
+    std::u16string garbledMix = mixText, shortWordMix = mixText;
+    garbledMix[garbledMix.find(u"0A0B0C0D") + 7] = u'G';
+    shortWordMix.erase(shortWordMix.find(u"0A0B0C0D") + 7, 1);
+    std::u16string blanksMix = mixText;
+    for (char16_t& ch : blanksMix)
+        if (ch == u',') ch = u' ';
     struct Case {
         const char* name;
         std::u16string blob, mix; // "-": no key
         bool installed;
+        std::u16string error; // what the one Error line names
     };
     const Case cases[] = {
-        {"whole", blobText, mixText, true},
-        {"no keys", u"-", u"-", false},
-        {"no mixing words", blobText, u"-", false},
-        {"a byte short", blobText.substr(2), mixText, false},
-        {"a byte more", blobText + u"00", mixText, false},
-        {"not hex", u"zz" + blobText.substr(2), mixText, false},
-        {"nine words", blobText, mixText.substr(0, mixText.rfind(u',')), false},
-        {"eleven words", blobText, mixText + u",00000000", false},
+        {"whole", blobText, mixText, true, u""},
+        {"no keys", u"-", u"-", false, u"[Network] has no ServerKey or ServerKeyMix"},
+        {"no mixing words", blobText, u"-", false, u"[Network] ServerKeyMix is missing"},
+        {"no key blob", u"-", mixText, false, u"[Network] ServerKey is missing"},
+        {"a byte short", blobText.substr(2), mixText, false, u"[Network] ServerKey is not 136 bytes"},
+        {"a byte more", blobText + u"00", mixText, false, u"[Network] ServerKey is not 136 bytes"},
+        {"not hex", u"zz" + blobText.substr(2), mixText, false, u"[Network] ServerKey is not 136 bytes"},
+        {"nine words", blobText, mixText.substr(0, mixText.rfind(u',')), false,
+         u"[Network] ServerKeyMix has 9 values"},
+        {"eleven words", blobText, mixText + u",00000000", false, u"[Network] ServerKeyMix has 11 values"},
+        {"blanks for commas", blobText, blanksMix, false, u"[Network] ServerKeyMix has 1 values"},
+        {"a garbled word", blobText, garbledMix, false, u"[Network] ServerKeyMix word 2 is not 8 hex digits"},
+        {"a short word", blobText, shortWordMix, false, u"[Network] ServerKeyMix word 2 is not 8 hex digits"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -145,7 +157,12 @@ TEST_F(VqIniTest, KeyMaterialIsInstalledOnlyWhenBothValuesAreWhole) {
         folder.Write("Vq.ini", ServicesUtf16(text));
         CServicesLogRecorder log;
         ASSERT_TRUE(VqIniLoad(folder.Wide("Vq.ini").c_str()));
-        EXPECT_EQ(log.At(LOG_ERROR).size(), c.installed ? 0u : 1u);
+        ASSERT_EQ(log.At(LOG_ERROR).size(), c.installed ? 0u : 1u);
+        if (!c.installed) {
+            const std::u16string line = log.At(LOG_ERROR)[0];
+            EXPECT_NE(line.find(c.error), std::u16string::npos) << std::string(line.begin(), line.end());
+            EXPECT_EQ(line.find(u"0A0B"), std::u16string::npos); // key material never logged
+        }
         unsigned bytes = 0;
         const uint8_t* blob = MsgGetServerKeyBlob(&bytes);
         if (!c.installed) {

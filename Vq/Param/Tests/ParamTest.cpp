@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 namespace {
@@ -54,6 +55,71 @@ TEST_F(ParamTest, AStrayWordEndsTheParse) {
     Parse(u"-log stray -windowed");
     EXPECT_EQ(ParamGetFlag(PARAM_LOG), 1u);
     EXPECT_EQ(ParamGetFlag(PARAM_WINDOWED), 0u);
+}
+
+TEST_F(ParamTest, TheParseTellsAWholeLineFromHelpAndFromAProblem) {
+    struct Case {
+        const char16_t* text;
+        EParamParse result;
+        const char16_t* logged; // the Error line names this; null: no Error line
+    };
+    const Case cases[] = {
+        {u"", PARAM_PARSE_OK, nullptr},
+        {u"-log -fps 30 -windowed-", PARAM_PARSE_OK, nullptr},
+        {u"-help", PARAM_PARSE_HELP, nullptr},
+        {u"--help", PARAM_PARSE_HELP, nullptr},
+        {u"-log -?", PARAM_PARSE_HELP, nullptr},
+        {u"/?", PARAM_PARSE_HELP, nullptr},
+        {u"-log --frobnicate", PARAM_PARSE_BAD, u"--frobnicate"},
+        {u"-log stray", PARAM_PARSE_BAD, u"stray"},
+        {u"help", PARAM_PARSE_BAD, u"help"}, // a bare word asks for nothing
+        {u"-fps=fast", PARAM_PARSE_BAD, u"fast"},
+        {u"-passwrd=secret", PARAM_PARSE_BAD, u"-passwrd=***"}, // a misspelt password never shown
+        {u"-bogus -help", PARAM_PARSE_BAD, u"-bogus"},          // the first problem decides
+        {u"@/nonexistent/login.rsp", PARAM_PARSE_BAD, u"/nonexistent/login.rsp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text, c.text + StrLen(c.text)));
+        ParamResetForTest();
+        CServicesLogRecorder log;
+        EXPECT_EQ(ParamParseText(c.text), c.result);
+        EXPECT_EQ(ParamParse(), c.result); // a later call answers the same
+        if (!c.logged) {
+            EXPECT_TRUE(log.At(LOG_ERROR).empty());
+            continue;
+        }
+        ASSERT_FALSE(log.At(LOG_ERROR).empty());
+        const std::u16string line = log.At(LOG_ERROR).back();
+        EXPECT_NE(line.find(c.logged), std::u16string::npos) << std::string(line.begin(), line.end());
+        EXPECT_EQ(line.find(u"secret"), std::u16string::npos);
+    }
+}
+
+TEST_F(ParamTest, TheUsageListsEveryOptionTheParseTakes) {
+    char usage[4096];
+    const unsigned bytes = ParamGetUsage(usage, sizeof(usage));
+    ASSERT_EQ(bytes, StrLen(usage));
+    ASSERT_LT(bytes, sizeof(usage) - 1); // nothing cut
+    std::istringstream lines(usage);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line.rfind("usage: Vq ", 0), 0u);
+    unsigned options = 0;
+    for (; std::getline(lines, line); ++options) {
+        SCOPED_TRACE(line);
+        // Each line's option, with a value where it takes one, parses without a problem.
+        ASSERT_EQ(line.rfind("  -", 0), 0u);
+        std::string word = line.substr(2, line.find(' ', 2) - 2);
+        const bool takesValue = line.find(" <") != std::string::npos;
+        ParamResetForTest();
+        const std::u16string text(word.begin(), word.end());
+        EXPECT_EQ(ParamParseText((text + (takesValue ? u" 1" : u"")).c_str()), PARAM_PARSE_OK);
+    }
+    EXPECT_EQ(options, 41u);
+    // What a short buffer holds is cut and terminated.
+    char small[16];
+    EXPECT_EQ(ParamGetUsage(small, sizeof(small)), sizeof(small) - 1);
+    EXPECT_EQ(StrLen(small), sizeof(small) - 1);
 }
 
 TEST_F(ParamTest, UnsetValuesReadEmptyOrZero) {

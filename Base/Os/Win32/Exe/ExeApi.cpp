@@ -7,6 +7,7 @@
 #include "Base/Os/Win32/OsAnsi.h"
 #include "Base/Os/Win32/OsPath.h"
 #include "Base/Rtl/Log.h"
+#include "Base/Rtl/Path.h"
 #include "Base/Rtl/Str.h"
 #include "Platform/Process/PlatProcess.h"
 
@@ -184,7 +185,7 @@ bool IoFileDelete(const wchar* path) {
     ASSERT(path);
     if (OsDeleteFile(path)) return true;
     const unsigned code = OsGetLastError();
-    LogMsg(LOG_ERROR, "IoFileDelete: '%S' was not deleted (error %u)", path, code);
+    LogMsg(LOG_ERROR, "IoFileDelete: '%S' was not deleted (error %u)", PathShow(path).text, code);
     OsSetLastError(code); // the caller reads the reason
     return false;
 }

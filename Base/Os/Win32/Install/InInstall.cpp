@@ -7,6 +7,7 @@
 #include "Base/Os/Win32/OsPath.h"
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Log.h"
+#include "Base/Rtl/Path.h"
 #include "Base/Rtl/Product.h"
 #include "Base/Rtl/Str.h"
 #include "Base/Rtl/StrAnsi.h"
@@ -218,8 +219,8 @@ bool InInstall(const void* image, unsigned imageBytes, const wchar* targetPath, 
     InRegistryFolder();
     wchar program[MAX_PATH], running[MAX_PATH], file[MAX_PATH];
     if (!PathFromString(program, targetPath, MAX_PATH)) {
-        LogMsg(LOG_ERROR, u"InInstall: '%s' is not a usable path [%u]; nothing is installed", targetPath,
-               OsGetLastError());
+        LogMsg(LOG_ERROR, u"InInstall: '%s' is not a usable path [%u]; nothing is installed",
+               PathShow(targetPath).text, OsGetLastError());
         return false;
     }
     // The running program cannot write itself: its image goes to the copy, which puts itself in place.
@@ -303,7 +304,8 @@ unsigned InCheckAdmin() {
     wchar folder[MAX_PATH];
     InGetDefaultFolder(MAX_PATH, folder);
     if (s_writable ? s_writable(folder) : PlatPathCanWriteDir(folder)) return 1;
-    LogMsg(LOG_ERROR, u"InCheckAdmin: the install folder '%s' cannot be written; the program stops", folder);
+    LogMsg(LOG_ERROR, u"InCheckAdmin: the install folder '%s' cannot be written; the program stops",
+           PathShow(folder).text);
     InShowMessage(InStrGet(0), InStrGet(5));
     return 0;
 }

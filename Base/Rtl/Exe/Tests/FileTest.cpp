@@ -324,12 +324,12 @@ TEST_F(FileTest, AFinalFlushWritesEverythingBeforeTheArchiveCloses) {
     HandleClose(archive);
 }
 
-TEST(FileNameRec, ArchivePathsShowTheirIdDiskPathsThemselves) {
+TEST(FileNameRec, ArchivePathsShowTheirIdDiskPathsTheSystemsForm) {
     FileNameRec rec;
     wchar path[FILE_ID_PATH_CHARS];
     FileIdToPath(175192, path);
     FileNameRecInit(&rec, path);
     EXPECT_EQ(std::u16string(rec.name), u"0x02ac58");
-    FileNameRecInit(&rec, u"Data\\Vq.ini");
-    EXPECT_EQ(std::u16string(rec.name), u"Data\\Vq.ini");
+    FileNameRecInit(&rec, u"\\opt\\game\\Data\\Vq.ini");
+    EXPECT_EQ(std::u16string(rec.name), u"/opt/game/Data/Vq.ini");
 }

@@ -6,6 +6,7 @@
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
+#include "Base/Rtl/Path.h"
 #include "Base/Rtl/Str.h"
 #include "Platform/Debug/PlatException.h"
 #include "Platform/Debug/PlatThreadSuspend.h"
@@ -261,14 +262,14 @@ bool ErrorDumpSetDir(const wchar* path) {
         s_crashDirState.store(CRASH_DIR_EMPTY);
         LogMsg(LOG_ERROR,
                "ErrorDumpSetDir: the folder '%S' does not fit in %u characters; the crash folder stays unset",
-               path, ED_PATH_CHARS - 1);
+               PathShow(path).text, ED_PATH_CHARS - 1);
         return false;
     }
     bool made = PlatPathCreateDir(s_crashDir);
     s_crashDirState.store(CRASH_DIR_SET, std::memory_order_release);
     if (!made)
         LogMsg(LOG_ERROR, "ErrorDumpSetDir: cannot create '%S'; the crash folder is set without it",
-               s_crashDir);
+               PathShow(s_crashDir).text);
     return made;
 }
 

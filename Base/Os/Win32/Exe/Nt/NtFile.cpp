@@ -9,6 +9,7 @@
 #include "Base/Os/Win32/OsAnsi.h"
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Log.h"
+#include "Base/Rtl/Path.h"
 #include "Base/Rtl/Prop.h"
 #include "Base/Rtl/Str.h"
 
@@ -69,7 +70,7 @@ int OpenAttempt(const wchar* path, unsigned access, unsigned share, unsigned dis
 }
 
 NtFile* OpenFailed(const char* function, const wchar* path, unsigned error) {
-    LogMsg(LOG_ERROR, "%s: '%S' not opened (code %u)", function, path, error);
+    LogMsg(LOG_ERROR, "%s: '%S' not opened (code %u)", function, PathShow(path).text, error);
     return nullptr;
 }
 
@@ -398,7 +399,7 @@ void NtFileClose(NtFile* file, uint64_t truncateSize) {
     if (truncateSize != IO_FILE_DONT_TRUNCATE) {
         if (const unsigned code = PlatAioTruncate(file->fd, truncateSize))
             LogMsg(LOG_ERROR, "IoFileClose: '%S' not cut to %llu bytes (error %u); its length is unchanged",
-                   file->fullPath, (unsigned long long)truncateSize, code);
+                   PathShow(file->fullPath).text, (unsigned long long)truncateSize, code);
     }
     // Why: a transfer still queued or running holds the descriptor's number; closed now, the number could
     // name another file by the time the transfer runs. It is closed with the record instead, but counts as
@@ -456,7 +457,7 @@ bool NtFileReadCached(NtFile* file, uint64_t offset, void* buffer, unsigned byte
         LogMsg(LOG_PERF,
                "IoFileReadCached: '%S' cannot be read without waiting; its reads all go to the "
                "I/O threads",
-               file->fullPath);
+               PathShow(file->fullPath).text);
         file->noCachedReads.store(true, std::memory_order_relaxed);
     }
     // Anything short, an error included, is left to the issued read, which reports what is wrong.
@@ -543,7 +544,7 @@ void NtFileSetTime(NtFile* file, uint64_t lastWriteTime) {
     if (code)
         LogMsg(LOG_ERROR,
                "IoFileSetTime: the last-write time of '%S' was not set (error %u); it is unchanged",
-               file->fullPath, code);
+               PathShow(file->fullPath).text, code);
 }
 
 // ---- Completions (workers) ----
@@ -675,7 +676,7 @@ void NtFileShutdown(unsigned ms) {
     if (file) {
         // Every file must be closed before the process ends: one left open is a leak of its owner.
         char text[STILL_OPEN_CHARS + 1];
-        StrPrintf(text, sizeof(text), "Error: file '%S' still open", file->fullPath);
+        StrPrintf(text, sizeof(text), "Error: file '%S' still open", PathShow(file->fullPath).text);
         AssertFail(text, __FILE__, __LINE__);
     }
 }
