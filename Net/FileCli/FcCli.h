@@ -126,3 +126,7 @@ void FcSrvSetOutstanding(bool outstanding);
 void FcSrvSetWindowMode(unsigned mode);
 // Bytes received and expected of the file in progress (0 when none) and file-data bytes since start.
 void FcSrvGetFileProgress(uint32_t* currentBytes, uint32_t* currentSize, uint32_t* totalBytes);
+// Times in a row the current server was lost while files were in flight (its connection closed, a protocol
+// error, silence, a file failing twice) with no file arriving in between; 0 again once one arrives. Any
+// thread.
+unsigned FcSrvGetLostTransfers();

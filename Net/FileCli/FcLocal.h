@@ -46,8 +46,9 @@ constexpr unsigned FC_WINDOW_STREAK = 4; // turnarounds in a row that change the
 // ---- Server record ---------------------------------------------------------------------------------------
 
 enum : uint32_t {
-    FC_SERVER_READY = 1,  // a server hello arrived on the open connection
-    FC_SERVER_FAILED = 4, // the last connect or connection failed before the server was ready
+    FC_SERVER_READY = 1,   // a server hello arrived on the open connection, and no drop since
+    FC_SERVER_GREETED = 2, // a server hello arrived on the open connection (a drop keeps it until the close)
+    FC_SERVER_FAILED = 4,  // the last connect or connection failed before the server was ready
 };
 
 struct FcServer {
@@ -109,8 +110,11 @@ void FcSrvUnlock();
 FcServer* FcSrvCurrent();
 unsigned FcSrvWindowMode();
 bool FcSrvIsOutstanding();
-// Protocol errors and lost servers: clear ready, note the time; the current one stops being current.
+// Protocol errors and lost servers: clear ready, note the time; the current one stops being current (and
+// counts as a lost transfer while files are in flight).
 void FcSrvDrop(FcServer* server);
+// A wanted file arrived: the lost transfers in a row start again from 0.
+void FcSrvNoteFileArrived();
 void FcSrvChoose();
 // Ready: the hello's values and the latency are stored by the protocol; this chooses.
 void FcSrvOnReady(FcServer* server);
@@ -147,8 +151,8 @@ void FcSrvCallFlushed(uint32_t fileId);
 FcServer* FcSrvTestMakeCurrent(const NetAddr* addr);
 // Frees every server record and clears the pool (no socket may be open).
 void FcSrvTestReset();
-// Connects in progress and ready servers.
-void FcSrvTestCounts(unsigned* connecting, unsigned* ready);
+// Connects in progress, ready servers and servers with an open connection.
+void FcSrvTestCounts(unsigned* connecting, unsigned* ready, unsigned* open);
 // Writes sent to a server with a null socket are handed here (null: dropped).
 void FcSrvTestSetSendSpy(void (*spy)(const uint8_t* data, unsigned bytes));
 

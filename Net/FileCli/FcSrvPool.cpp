@@ -36,6 +36,9 @@ constexpr unsigned MAX_CONNECTING = 5;
 constexpr unsigned MAX_GROUP_CONNECTIONS = 2;
 constexpr uint32_t GROUP_REST_MS = 5000;
 constexpr uint32_t RETRY_MS = 10000;
+// Why as long as the connect time-out: a server that took the connection but says nothing is treated as one
+// that did not answer the connect.
+constexpr uint32_t HELLO_MS = 10000;
 constexpr uint32_t SLOW_LATENCY_MS = 200;
 constexpr uint32_t BETTER_BY_MS = 50;
 constexpr unsigned PORT_SAVE_TICKS = 17;
@@ -51,6 +54,7 @@ uint32_t s_lastLookup;
 unsigned s_connecting;
 unsigned s_groupConnections[GROUPS];
 bool s_outstanding;
+unsigned s_lostTransfers; // current servers lost in a row during transfers
 bool s_stop;
 unsigned s_ports[2] = {6112, 80};
 unsigned s_port = 6112;
@@ -195,10 +199,17 @@ uint32_t OnConnected(FcServer* server, NtSocket* sock, void** userParam) {
 
 void OnClosed(FcServer* server, NtSocket* sock) {
     const unsigned group = server->group;
-    if (!(server->flags & FC_SERVER_READY)) {
+    // Why the hello and not ready: dropping a server (a protocol error, silence) clears ready before its
+    // close arrives, yet it did answer; taken for one that never did, it would be tried on the other port
+    // and soon count as unreachable, failing the caller's update.
+    if (!(server->flags & FC_SERVER_GREETED)) {
         server->flags |= FC_SERVER_FAILED;
         ++server->failures;
     }
+    server->flags &= ~FC_SERVER_GREETED;
+    if (server == s_curr && s_outstanding)
+        LogMsg(LOG_ERROR, "FcSrvNotify: the current file server closed the connection during a transfer; "
+                          "another is chosen");
     FcSrvFreeMsg(server);
     --s_groupConnections[group];
     // Why: the drop releases the lock; a server still holding its socket is neither freed nor reconnected.
@@ -241,6 +252,30 @@ bool GroupAnswered(const std::vector<FcServer*>& list, FcServer* best) {
         if ((server->flags & FC_SERVER_READY) || (since >= 3001 && since <= 9999)) ++seen;
     }
     return seen >= (list.size() < 2 ? list.size() : 2);
+}
+
+// Connections whose server said no hello within the time-out are closed; the close notice counts the
+// attempt as failed, so the pool moves on instead of waiting for ever.
+void CloseSilent() {
+    for (FcServer* server : s_servers)
+        if (server->sock && !(server->flags & FC_SERVER_GREETED) && Since(server->attemptTime) >= HELLO_MS) {
+            LogMsg(LOG_ERROR,
+                   "FcSrvTimerProc: a file server sent no hello within %u ms; its connection is closed",
+                   HELLO_MS);
+            IoSocketClose(server->sock);
+        }
+}
+
+// Clears ready and notes the time; the current server stops being current (the file client is told).
+void Demote(FcServer* server) {
+    server->flags &= ~FC_SERVER_READY;
+    server->attemptTime = ExeGetMs();
+    if (server != s_curr) return;
+    s_curr = nullptr;
+    FcSrvClearFile();
+    FcSrvUnlock();
+    FcSrvCallServerChange(0, 0, 0);
+    FcSrvLock();
 }
 
 void MakeCurrent(FcServer* best) {
@@ -287,6 +322,7 @@ void ResetPool() {
     s_connecting = 0;
     for (unsigned& count : s_groupConnections) count = 0;
     s_outstanding = false;
+    s_lostTransfers = 0;
     s_portSaveCountdown = 0;
     FcSrvClearFile();
 }
@@ -356,7 +392,7 @@ void FcSrvChoose() {
     if (s_curr) {
         if (s_curr->latency < best->latency + BETTER_BY_MS) return;
         const NetAddr addr = best->addr;
-        FcSrvDrop(s_curr);
+        Demote(s_curr); // replaced, not lost
         best = FindServer(&addr);
         if (!best || !(best->flags & FC_SERVER_READY) || s_curr) {
             FcSrvChoose();
@@ -372,19 +408,18 @@ void FcSrvOnReady(FcServer* server) {
 }
 
 void FcSrvDrop(FcServer* server) {
-    server->flags &= ~FC_SERVER_READY;
-    server->attemptTime = ExeGetMs();
-    if (server != s_curr) return;
-    s_curr = nullptr;
-    FcSrvClearFile();
-    FcSrvUnlock();
-    FcSrvCallServerChange(0, 0, 0);
-    FcSrvLock();
+    if (server == s_curr && s_outstanding) ++s_lostTransfers;
+    Demote(server);
+}
+
+void FcSrvNoteFileArrived() {
+    s_lostTransfers = 0;
 }
 
 int32_t FcSrvTimerProc(void*) {
     CPlatCritSectScope scope(s_poolLock);
     if (s_portSaveCountdown && !--s_portSaveCountdown) SavePort();
+    CloseSilent();
     if (!s_curr) {
         Lookup(false);
         FcSrvConnect(ALL_GROUPS);
@@ -491,6 +526,11 @@ void FcSrvGetFileProgress(uint32_t* currentBytes, uint32_t* currentSize, uint32_
     FcSrvFileProgress(currentBytes, currentSize, totalBytes);
 }
 
+unsigned FcSrvGetLostTransfers() {
+    CPlatCritSectScope scope(s_poolLock);
+    return s_lostTransfers;
+}
+
 void FcSrvSetClientProcs(const FcSrvClientProcs* procs) {
     CPlatCritSectScope scope(s_poolLock);
     s_client = procs;
@@ -527,9 +567,12 @@ void FcSrvTestReset() {
     s_stop = false;
 }
 
-void FcSrvTestCounts(unsigned* connecting, unsigned* ready) {
+void FcSrvTestCounts(unsigned* connecting, unsigned* ready, unsigned* open) {
     CPlatCritSectScope scope(s_poolLock);
     *connecting = s_connecting;
-    *ready = 0;
-    for (FcServer* server : s_servers) *ready += (server->flags & FC_SERVER_READY) != 0;
+    *ready = *open = 0;
+    for (FcServer* server : s_servers) {
+        *ready += (server->flags & FC_SERVER_READY) != 0;
+        *open += server->sock != nullptr;
+    }
 }

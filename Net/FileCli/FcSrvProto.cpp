@@ -93,7 +93,7 @@ bool OnHello(FcServer* server, const uint8_t* record, unsigned) {
     server->depFileId = ReadLe32(record + 8);
     server->helloWord = ReadLe32(record + 4);
     server->latency = ExeGetMs() - server->attemptTime;
-    server->flags |= FC_SERVER_READY;
+    server->flags |= FC_SERVER_READY | FC_SERVER_GREETED;
     FcSrvOnReady(server);
     return true;
 }
@@ -149,6 +149,7 @@ bool OnFileData(FcServer* server, const uint8_t* record, unsigned length) {
             LogMsg(LOG_ERROR, "FcSrvReceive: file %#x was not requested; the server is dropped", file.fileId);
             return false;
         }
+        FcSrvNoteFileArrived();
     }
     AcknowledgeData(server);
     return true;

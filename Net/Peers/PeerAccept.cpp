@@ -26,10 +26,13 @@ void PeerAcceptorListen(PeerAcceptor* acceptor, FIoSocketNotify notify) {
     s_acceptors.push_back(acceptor);
 }
 
-PeerAcceptor* PeerAcceptorFind(unsigned port) {
-    std::lock_guard<std::mutex> guard(s_acceptorsLock);
-    for (PeerAcceptor* acceptor : s_acceptors)
-        if (acceptor->port->port == port) return acceptor;
+PeerAcceptor* PeerAcceptorFind(unsigned port, std::unique_lock<std::mutex>* guard) {
+    std::lock_guard<std::mutex> acceptorsGuard(s_acceptorsLock);
+    for (PeerAcceptor* acceptor : s_acceptors) {
+        if (acceptor->port->port != port) continue;
+        *guard = std::unique_lock<std::mutex>(acceptor->lock);
+        return acceptor;
+    }
     return nullptr;
 }
 
@@ -55,17 +58,23 @@ void PeerAcceptorClose(PeerAcceptor* acceptor) {
     }
     s_api.listenClose(acceptor->port);
     std::unique_lock<std::mutex> guard(acceptor->lock, std::defer_lock);
-    {
-        const CPeerSocketPin pin; // none of the copied sockets is deleted before its close below
+    // Why a loop without a deadline: a connection accepted while the list was copied joins it afterwards, and
+    // the acceptor may be freed only once every close has been delivered (a late one would touch it).
+    for (;;) {
+        {
+            const CPeerSocketPin pin; // none of the copied sockets is deleted before its close below
+            guard.lock();
+            if (acceptor->closed == acceptor->accepted) return;
+            const std::vector<NtSocket*> live = acceptor->live;
+            // Why: a close may be delivered on this thread, and its handler takes the lock.
+            guard.unlock();
+            for (NtSocket* sock : live) s_api.socketClose(sock); // closing twice is harmless
+        }
         guard.lock();
-        const std::vector<NtSocket*> live = acceptor->live;
-        // Why: a close may be delivered on this thread, and its handler takes the lock.
+        acceptor->changed.wait_for(guard, std::chrono::seconds(1),
+                                   [&] { return acceptor->closed == acceptor->accepted; });
         guard.unlock();
-        for (NtSocket* sock : live) s_api.socketClose(sock);
     }
-    guard.lock();
-    acceptor->changed.wait_for(guard, std::chrono::seconds(10),
-                               [&] { return acceptor->closed == acceptor->accepted; });
 }
 
 void PeerSocketDelete(NtSocket* sock) {

@@ -19,14 +19,17 @@ struct PeerAcceptor {
 
 // Starts the I/O layer and listens on 127.0.0.1 (port chosen by the system) with notify.
 void PeerAcceptorListen(PeerAcceptor* acceptor, FIoSocketNotify notify);
-// The acceptor listening on port, or null (a connection that outlived its listener). A listener's notify
-// procedure gets only its own ports' sockets, so it may cast the answer to its own type.
-PeerAcceptor* PeerAcceptorFind(unsigned port);
+// The acceptor listening on port, its lock taken into *guard, or null (a connection that outlived its
+// listener). A listener's notify procedure gets only its own ports' sockets, so it may cast the answer to its
+// own type. Why the lock is taken here: an acceptor being closed is either still found, and then waits for
+// the socket added under this lock, or no longer found; never found and then freed before the socket joins.
+PeerAcceptor* PeerAcceptorFind(unsigned port, std::unique_lock<std::mutex>* guard);
 // Under acceptor->lock: an accepted socket joins the live ones.
 void PeerAcceptorAdded(PeerAcceptor* acceptor, NtSocket* sock);
 // Under acceptor->lock: a socket's close was delivered; it leaves the live ones and is deleted.
 void PeerAcceptorRemoved(PeerAcceptor* acceptor, NtSocket* sock);
-// Stops listening, closes every live socket and waits (up to 10 s) until each close was delivered.
+// Stops listening, closes every live socket (one accepted meanwhile too) and waits until each close was
+// delivered.
 void PeerAcceptorClose(PeerAcceptor* acceptor);
 
 // Deletes a closed socket, held back while a pin is alive anywhere. Why: a peer closes sockets from outside

@@ -56,14 +56,12 @@ std::string MixText(const uint32_t* words) {
     return text;
 }
 
-} // namespace
-
-bool PeerWriteHostsIni(const char* path, const char* domain, unsigned port) {
-    const PeerRunSettings settings = {domain, port, nullptr, 0};
-    return PeerWriteRunIni(path, &settings);
+// The names the client's pool puts in its server group 0 (File1, File4 to File6).
+bool PeerContentInGroupZero(unsigned name) {
+    return name == 1 || (name >= 4 && name <= 6);
 }
 
-bool PeerWriteRunIni(const char* path, const PeerRunSettings* settings) {
+bool WriteIni(const char* path, const PeerRunSettings* settings, unsigned secondPort) {
     std::u16string text = u"[Network]\r\nDnsBase0 = " + Wide(settings->domain) + u"\r\n";
     if (settings->material) {
         text += u"ServerKey = " + Wide(Hex(settings->material->blob, MSG_KEY_BLOB_BYTES)) + u"\r\n";
@@ -73,16 +71,27 @@ bool PeerWriteRunIni(const char* path, const PeerRunSettings* settings) {
         text += u"WebGate = 127.0.0.1\r\nWebGatePort = " + Wide(std::to_string(settings->portalPort)) + u"\r\n";
     }
     text += u"[Hosts]\r\n";
-    const std::string address = "127.0.0.1:" + std::to_string(settings->port);
     for (unsigned n = 1; n <= 12; ++n) {
+        const unsigned port = secondPort && !PeerContentInGroupZero(n) ? secondPort : settings->port;
         wchar name[DNS_BASE_CHARS];
         DnsNameBuild(0, u"File", n, 1, DNS_BASE_CHARS, name, 0);
         text += name;
-        text += u" = " + Wide(address) + u"\r\n";
+        text += u" = " + Wide("127.0.0.1:" + std::to_string(port)) + u"\r\n";
     }
     // The settings file as the client reads it: UTF-16 with a byte-order mark.
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.put((char)0xFF).put((char)0xFE);
     for (char16_t c : text) out.put((char)(c & 0xFF)).put((char)(c >> 8));
     return (bool)out;
+}
+
+} // namespace
+
+bool PeerWriteHostsIni(const char* path, const char* domain, unsigned port, unsigned secondPort) {
+    const PeerRunSettings settings = {domain, port, nullptr, 0};
+    return WriteIni(path, &settings, secondPort);
+}
+
+bool PeerWriteRunIni(const char* path, const PeerRunSettings* settings) {
+    return WriteIni(path, settings, 0);
 }

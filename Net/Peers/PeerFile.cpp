@@ -1,5 +1,6 @@
 // PeerFile.cpp: the test file server: the hello, requests served in order within the announced window,
-// files stored or compressed (deltas against a base the client names), flush answers, and the faults.
+// files stored or compressed (deltas against a base the client names), flush answers, and the faults,
+// standing or queued.
 #include "Net/Peers/PeerFile.h"
 
 #include "Base/Compress/Cmp.h"
@@ -20,6 +21,9 @@ constexpr unsigned HEADER = 4;
 constexpr uint32_t DEFAULT_PROGRAM_FILE_ID = 387425;
 constexpr unsigned DEFAULT_CHUNK = 32768;
 constexpr unsigned CLIENT_HELLO_BYTES = 20; // four zero bytes, then the 16-byte hello record
+constexpr unsigned HELLO_BYTES = 32;
+constexpr unsigned SHORT_HELLO_BYTES = 16;
+constexpr uint32_t OVER_LIMIT_BYTES = 0x3F00001; // one byte over the client's file size limit
 
 struct Queued {
     uint32_t fileId; // 0: the answer to a flush
@@ -32,14 +36,18 @@ struct PeerFileConn {
     uint8_t seq; // the client's latest sequence, carried by every record sent
     bool greeted;
     bool helloSent;
+    EPeerFileFault helloFault;
     std::chrono::steady_clock::time_point helloDue;
     std::deque<Queued> queue;
     uint32_t window;
     uint64_t unackedSent;
     std::vector<uint8_t> stream; // the file being sent
     uint32_t fileId;
+    EPeerFileFault fault; // the one made on the file being sent
     size_t sent;
     bool sending;
+    bool stalled; // nothing more is sent on this connection
+    bool reset;   // closed when its data handler returns
     uint32_t lastDelivered;
 };
 
@@ -66,6 +74,7 @@ struct PeerFile {
     std::mutex lock;
     std::condition_variable changed;
     std::map<uint32_t, std::vector<uint8_t>> files;
+    std::deque<EPeerFileFault> queued; // made once each, ahead of the standing fault
     std::vector<PeerFileConn*> conns;
     PeerFileStats stats;
     bool released;
@@ -79,14 +88,29 @@ void SendBytes(PeerFileConn* conn, const std::vector<uint8_t>& bytes) {
     IoSocketSend(conn->sock, bytes.data(), (unsigned)bytes.size());
 }
 
+// The fault for the next hello or file: the first queued one when it is of that kind, else the standing one
+// when it is. Under the peer's lock.
+EPeerFileFault TakeFault(PeerFile* peer, bool hello) {
+    EPeerFileFault fault = PEER_FILE_FAULT_NONE;
+    if (!peer->queued.empty() && PeerFileIsHelloFault(peer->queued.front()) == hello) {
+        fault = peer->queued.front();
+        peer->queued.pop_front();
+    } else if (PeerFileIsHelloFault(peer->options.fault) == hello) {
+        fault = peer->options.fault;
+    }
+    if (fault != PEER_FILE_FAULT_NONE) ++peer->stats.faultsMade;
+    return fault;
+}
+
 void SendHello(PeerFileConn* conn) {
     const PeerFileOptions& options = conn->peer->options;
+    const unsigned length = conn->helloFault == PEER_FILE_FAULT_SHORT_HELLO ? SHORT_HELLO_BYTES : HELLO_BYTES;
     std::vector<uint8_t> hello;
-    PutHeader(hello, conn->seq, 2, 32);
+    PutHeader(hello, conn->seq, 2, length);
     PutLe32(hello, options.helloWord);
     PutLe32(hello, options.depFileId);
     PutLe32(hello, options.programFileId ? options.programFileId : DEFAULT_PROGRAM_FILE_ID);
-    hello.resize(32, 0);
+    hello.resize(length, 0);
     conn->helloSent = true;
     SendBytes(conn, hello);
 }
@@ -105,9 +129,9 @@ void MakeStream(PeerFile* peer, const std::vector<uint8_t>& data, uint32_t oldFi
     out.resize(bytes);
 }
 
-// The records that open a file, with the fault of the moment.
+// The records that open a file, with the file's fault.
 void SendFileHeader(PeerFileConn* conn, uint32_t outputBytes, uint32_t checkWord) {
-    const EPeerFileFault fault = conn->peer->options.fault;
+    const EPeerFileFault fault = conn->fault;
     std::vector<uint8_t> out;
     if (fault == PEER_FILE_FAULT_LENGTH) PutHeader(out, conn->seq, 9, 3);
     if (fault == PEER_FILE_FAULT_TYPE) PutHeader(out, conn->seq, 4, 4);
@@ -115,13 +139,16 @@ void SendFileHeader(PeerFileConn* conn, uint32_t outputBytes, uint32_t checkWord
         PutHeader(out, conn->seq, 6, 5);
         out.push_back(0);
     }
-    const uint32_t compressed = (uint32_t)conn->stream.size();
+    const bool overLimit = fault == PEER_FILE_FAULT_OVER_LIMIT;
+    const uint32_t compressed = overLimit ? OVER_LIMIT_BYTES : (uint32_t)conn->stream.size();
+    if (overLimit) outputBytes = OVER_LIMIT_BYTES;
+    if (fault == PEER_FILE_FAULT_OVERSIZE_STREAM) outputBytes = compressed - 1;
     const unsigned length = fault == PEER_FILE_FAULT_SHORT_HEADER ? 16 : 20;
     const unsigned copies = fault == PEER_FILE_FAULT_HEADER_TWICE ? 2 : 1;
     for (unsigned i = 0; i < copies; ++i) {
         PutHeader(out, fault == PEER_FILE_FAULT_SEQUENCE ? (uint8_t)(conn->seq + 2) : conn->seq, 5, length);
         PutLe32(out, fault == PEER_FILE_FAULT_UNREQUESTED ? conn->fileId ^ 0x40000000 : conn->fileId);
-        PutLe32(out, fault == PEER_FILE_FAULT_OVERSIZE_STREAM ? compressed - 1 : outputBytes);
+        PutLe32(out, outputBytes);
         PutLe32(out, compressed);
         if (length == 20) PutLe32(out, fault == PEER_FILE_FAULT_CHECK_WORD ? ~checkWord : checkWord);
     }
@@ -145,6 +172,7 @@ bool StartNext(PeerFileConn* conn) {
         if (file == peer->files.end() || file->second.empty()) continue;
         MakeStream(peer, file->second, next.oldFileId, conn->stream);
         conn->fileId = next.fileId;
+        conn->fault = TakeFault(peer, false);
         conn->sent = 0;
         conn->sending = true;
         SendFileHeader(conn, (uint32_t)file->second.size(),
@@ -154,18 +182,21 @@ bool StartNext(PeerFileConn* conn) {
     return false;
 }
 
-// Sends what the window allows: the files in request order, one after the other.
+// Sends what the window allows: the files in request order, one after the other; a stall or a reset stops
+// the file half way.
 void Pump(PeerFileConn* conn) {
     PeerFile* peer = conn->peer;
     const unsigned chunk = peer->options.dataChunk ? peer->options.dataChunk : DEFAULT_CHUNK;
-    while (conn->helloSent) {
+    while (conn->helloSent && !conn->stalled) {
         if (!conn->sending && !StartNext(conn)) return;
-        while (conn->sent < conn->stream.size()) {
+        const bool cut = conn->fault == PEER_FILE_FAULT_STALL || conn->fault == PEER_FILE_FAULT_RESET;
+        const size_t end = cut ? conn->stream.size() / 2 : conn->stream.size();
+        while (conn->sent < end) {
             if (conn->unackedSent >= conn->window) return;
-            size_t take = conn->stream.size() - conn->sent;
+            size_t take = end - conn->sent;
             if (take > chunk) take = chunk;
             const bool last = conn->sent + take == conn->stream.size();
-            const size_t extra = last && peer->options.fault == PEER_FILE_FAULT_DATA_PAST_END ? 1 : 0;
+            const size_t extra = last && conn->fault == PEER_FILE_FAULT_DATA_PAST_END ? 1 : 0;
             std::vector<uint8_t> record;
             PutHeader(record, conn->seq, 6, (unsigned)(HEADER + take + extra));
             record.insert(record.end(), conn->stream.begin() + (long)conn->sent,
@@ -174,6 +205,11 @@ void Pump(PeerFileConn* conn) {
             SendBytes(conn, record);
             conn->sent += take;
             conn->unackedSent += take;
+        }
+        if (cut) {
+            conn->stalled = true;
+            conn->reset = conn->fault == PEER_FILE_FAULT_RESET;
+            return;
         }
         conn->sending = false;
         conn->lastDelivered = conn->fileId;
@@ -241,7 +277,8 @@ void Greet(PeerFileConn* conn, const uint8_t* hello) {
     conn->greeted = true;
     conn->seq = hello[4];
     peer->stats.programId = ReadLe32(hello + 8);
-    if (peer->options.fault == PEER_FILE_FAULT_SILENT || (peer->options.holdHello && !peer->released)) return;
+    conn->helloFault = TakeFault(peer, true);
+    if (conn->helloFault == PEER_FILE_FAULT_SILENT || (peer->options.holdHello && !peer->released)) return;
     if (peer->options.latencyMs) {
         conn->helloDue =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(peer->options.latencyMs);
@@ -274,7 +311,8 @@ bool Data(void* connParam, const uint8_t* data, unsigned bytes, unsigned* consum
     *consumed = pos;
     Pump(conn);
     peer->changed.notify_all();
-    return true;
+    // Why here: the router closes the connection when this answers false, outside the peer's lock.
+    return !conn->reset;
 }
 
 void Closed(void* connParam) {
@@ -293,7 +331,7 @@ void HelloLoop(PeerFile* peer) {
     while (!peer->stop) {
         auto next = std::chrono::steady_clock::now() + std::chrono::seconds(1);
         for (PeerFileConn* conn : peer->conns) {
-            if (!conn->greeted || conn->helloSent) continue;
+            if (!conn->greeted || conn->helloSent || conn->helloFault == PEER_FILE_FAULT_SILENT) continue;
             if (conn->helloDue <= std::chrono::steady_clock::now()) {
                 SendHello(conn);
                 Pump(conn);
@@ -351,11 +389,20 @@ void PeerFileSetFault(PeerFile* peer, EPeerFileFault fault) {
     peer->options.fault = fault;
 }
 
+void PeerFileQueueFault(PeerFile* peer, EPeerFileFault fault) {
+    std::lock_guard<std::mutex> guard(peer->lock);
+    peer->queued.push_back(fault);
+}
+
+bool PeerFileIsHelloFault(EPeerFileFault fault) {
+    return fault == PEER_FILE_FAULT_SILENT || fault == PEER_FILE_FAULT_SHORT_HELLO;
+}
+
 void PeerFileReleaseHello(PeerFile* peer) {
     std::lock_guard<std::mutex> guard(peer->lock);
     peer->released = true;
     for (PeerFileConn* conn : peer->conns)
-        if (conn->greeted && !conn->helloSent && peer->options.fault != PEER_FILE_FAULT_SILENT) {
+        if (conn->greeted && !conn->helloSent && conn->helloFault != PEER_FILE_FAULT_SILENT) {
             SendHello(conn);
             Pump(conn);
         }

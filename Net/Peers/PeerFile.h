@@ -41,7 +41,8 @@ constexpr uint8_t PEER_SERVICE_GAME = 5;
 
 // ---- File server -----------------------------------------------------------------------------------------
 
-// Protocol faults, each made once per file served (or once per connection where no file is involved).
+// Protocol faults: a standing one (the options', PeerFileSetFault) is made on every file served, a hello
+// fault on every connection; queued ones (PeerFileQueueFault) once each.
 enum EPeerFileFault : unsigned {
     PEER_FILE_FAULT_NONE = 0,
     PEER_FILE_FAULT_SEQUENCE,        // the file header carries the client's sequence plus 2
@@ -56,7 +57,13 @@ enum EPeerFileFault : unsigned {
     PEER_FILE_FAULT_CHECK_WORD,      // a wrong check word
     PEER_FILE_FAULT_OVERSIZE_STREAM, // a header whose compressed size exceeds the output size
     PEER_FILE_FAULT_SILENT,          // no server hello
+    PEER_FILE_FAULT_SHORT_HELLO,     // a server hello of 16 bytes
+    PEER_FILE_FAULT_OVER_LIMIT,      // a file header whose sizes exceed the client's 66,060,288-byte limit
+    PEER_FILE_FAULT_STALL,           // the file header and half the data, then nothing more on the connection
+    PEER_FILE_FAULT_RESET,           // the file header and half the data, then the connection is closed
 };
+// The faults made by the server hello (of a connection) rather than by a file served.
+bool PeerFileIsHelloFault(EPeerFileFault fault);
 
 struct PeerFileOptions {
     uint32_t programFileId; // 0: 387425
@@ -85,7 +92,8 @@ struct PeerFileStats {
     uint64_t ackedBytes;
     uint32_t window; // the last window announced, 0 before one
     unsigned filesSent;
-    uint32_t programId; // from the last hello
+    uint32_t programId;  // from the last hello
+    unsigned faultsMade; // standing and queued
 };
 
 struct PeerFile;
@@ -98,6 +106,9 @@ void PeerFileAttach(PeerFile* peer, PeerRouter* router);
 // Content: the bytes of a file id (copied).
 void PeerFileAdd(PeerFile* peer, uint32_t fileId, const void* data, unsigned bytes);
 void PeerFileSetFault(PeerFile* peer, EPeerFileFault fault);
+// Queues a fault made once, in queue order: by the next file served, or for a hello fault by the next
+// connection's hello, ahead of the standing fault.
+void PeerFileQueueFault(PeerFile* peer, EPeerFileFault fault);
 // Sends the held hellos (and lets later ones go at once).
 void PeerFileReleaseHello(PeerFile* peer);
 // Closes every connection of this server.
@@ -120,8 +131,10 @@ inline uint32_t PeerContentFileId(uint32_t baseId) {
 void PeerFileAddContent(PeerFile* peer, uint32_t depFileId, const uint32_t* baseIds, unsigned count,
                         unsigned bytesEach);
 // Writes a Vq.ini that names the DNS base domain and points the twelve file-server names built from it at
-// 127.0.0.1:port. False when it cannot be written. DnsNameSetBase(0, domain) must have run.
-bool PeerWriteHostsIni(const char* path, const char* domain, unsigned port);
+// 127.0.0.1:port. With secondPort, the names of the client's server groups 1 and 2 (File2, File3, File7 to
+// File12) lead to 127.0.0.1:secondPort instead, so that the two servers are always in different groups.
+// False when it cannot be written. DnsNameSetBase(0, domain) must have run.
+bool PeerWriteHostsIni(const char* path, const char* domain, unsigned port, unsigned secondPort = 0);
 // What a local run's Vq.ini carries beyond the host entries: the servers' key material and the portal.
 struct PeerRunSettings {
     const char* domain;

@@ -28,9 +28,9 @@ struct PeerSocket {
 };
 
 uint32_t OnAccepted(NtSocket* sock, IoConnectInfo* info, void** userParam) {
-    PeerListener* listener = static_cast<PeerListener*>(PeerAcceptorFind(info->localPort));
+    std::unique_lock<std::mutex> guard;
+    PeerListener* listener = static_cast<PeerListener*>(PeerAcceptorFind(info->localPort, &guard));
     if (!listener) return 0;
-    std::lock_guard<std::mutex> guard(listener->lock);
     PeerServer* server = nullptr;
     void* served = nullptr;
     if (listener->entry.open)

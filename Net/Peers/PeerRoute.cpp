@@ -24,9 +24,9 @@ struct PeerRouted {
 };
 
 uint32_t OnRouterAccepted(NtSocket* sock, IoConnectInfo* info, void** userParam) {
-    PeerRouter* router = static_cast<PeerRouter*>(PeerAcceptorFind(info->localPort));
+    std::unique_lock<std::mutex> guard;
+    PeerRouter* router = static_cast<PeerRouter*>(PeerAcceptorFind(info->localPort, &guard));
     if (!router) return 0;
-    std::lock_guard<std::mutex> guard(router->lock);
     *userParam = new PeerRouted{router, {}, nullptr};
     PeerAcceptorAdded(router, sock);
     return 1;

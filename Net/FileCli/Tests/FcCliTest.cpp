@@ -435,6 +435,17 @@ bool Greeted(const PeerFileStats& stats, void*) {
     return stats.programId == 1;
 }
 
+bool FaultMade(const PeerFileStats& stats, void* count) {
+    return stats.faultsMade >= *(unsigned*)count;
+}
+
+// No connection open or being made.
+bool PoolIdle() {
+    unsigned connecting = 0, ready = 0, open = 0;
+    FcSrvTestCounts(&connecting, &ready, &open);
+    return !connecting && !open;
+}
+
 TEST_F(FcCliTest, WithPeersABadServerIsDroppedAfterASecondFailureAndTheOtherDelivers) {
     std::vector<uint32_t> table = {0};
     std::vector<uint32_t> bases;
@@ -470,8 +481,11 @@ TEST_F(FcCliTest, WithPeersABadServerIsDroppedAfterASecondFailureAndTheOtherDeli
     EXPECT_EQ(FcGetTaskState(task), FILECLI_STATE_CONNECTING);
 
     // The bad server stays silent from now on; once the retry time has passed the other one is connected
-    // again (its first connection was closed when the bad one became current) and answers at once.
+    // again and answers at once. Why its first connection is closed here: it was closed when the bad one
+    // became current only if it was open by then; one opened later stays, and its hello would be slow.
     PeerFileSetFault(peers[0], PEER_FILE_FAULT_SILENT);
+    PeerFileCloseAll(peers[1]);
+    ASSERT_TRUE(WaitForIo(PoolIdle));
     PeerFileReleaseHello(peers[1]);
     PlatClockFakeAdvance(11000);
     ASSERT_TRUE(WaitForIo([&] { return FcGetTaskState(task) == FILECLI_STATE_COMPLETE; }));
@@ -481,6 +495,110 @@ TEST_F(FcCliTest, WithPeersABadServerIsDroppedAfterASecondFailureAndTheOtherDeli
     FcSrvSetHostOverride(nullptr);
     FcSrvSetPorts(6112, 80);
     for (PeerFile* peer : peers) PeerFileDestroy(peer);
+}
+
+// A test file server (compressing) behind the host override's slot.
+PeerFile* MakeServingPeer(unsigned slot) {
+    PeerFileOptions options = {};
+    options.compress = true;
+    options.depFileId = DEP_FILE;
+    PeerFile* peer = PeerFileCreate(&options);
+    s_peerPorts[slot] = PeerFilePort(peer);
+    return peer;
+}
+
+TEST_F(FcCliTest, WithPeersEachFaultMadeOnceStillDeliversEveryFileAndNeverReportsAConnectFailure) {
+    struct Case {
+        EPeerFileFault fault;
+        unsigned lost; // transfers lost to it
+    };
+    const Case cases[] = {
+        {PEER_FILE_FAULT_SEQUENCE, 1},      {PEER_FILE_FAULT_LENGTH, 1},
+        {PEER_FILE_FAULT_TYPE, 1},          {PEER_FILE_FAULT_SHORT_HEADER, 1},
+        {PEER_FILE_FAULT_HEADER_TWICE, 1},  {PEER_FILE_FAULT_DATA_FIRST, 1},
+        {PEER_FILE_FAULT_DATA_PAST_END, 1}, {PEER_FILE_FAULT_EMPTY_DATA, 1},
+        {PEER_FILE_FAULT_UNREQUESTED, 1},   {PEER_FILE_FAULT_OVERSIZE_STREAM, 1},
+        {PEER_FILE_FAULT_OVER_LIMIT, 1},    {PEER_FILE_FAULT_STALL, 1},
+        {PEER_FILE_FAULT_RESET, 1},         {PEER_FILE_FAULT_CHECK_WORD, 0},
+        {PEER_FILE_FAULT_SILENT, 0},        {PEER_FILE_FAULT_SHORT_HELLO, 0},
+    };
+    // Why a refusing second port: an attempt that wrongly switches ports after the fault finds nobody, as the
+    // standard second port finds no test server.
+    const FcRefusedPort refused;
+    FcSrvSetHostOverride(PeerOverride);
+    for (unsigned n = 0; n < sizeof(cases) / sizeof(cases[0]); ++n) {
+        const Case& c = cases[n];
+        SCOPED_TRACE(c.fault);
+        // A server whose hello failed is never current; a second one, in the other group, delivers.
+        const bool hello = PeerFileIsHelloFault(c.fault);
+        PeerFile* peers[2] = {MakeServingPeer(0), hello ? MakeServingPeer(1) : nullptr};
+        if (!hello) s_peerPorts[1] = s_peerPorts[0];
+        std::vector<uint32_t> table = {0};
+        const std::vector<uint32_t> bases =
+            ServeBases(0xE100 + 0x10 * n, &table,
+                       hello ? std::vector<PeerFile*>{peers[0], peers[1]} : std::vector<PeerFile*>{peers[0]});
+        PeerFileQueueFault(peers[0], c.fault);
+        FcSrvSetPorts(s_peerPorts[0], refused.port);
+        Start(table, /*serverFirst=*/false);
+        const uint32_t task = FcRequestFiles(bases.data(), (unsigned)bases.size(), 0);
+        unsigned one = 1;
+        ASSERT_TRUE(PeerFileWait(peers[0], FaultMade, &one, 20000));
+        if (c.fault == PEER_FILE_FAULT_STALL) {
+            // Half the file came, then nothing: the idle time of outstanding requests passes.
+            ASSERT_TRUE(WaitForIo([] {
+                uint32_t got = 0, size = 0, total = 0;
+                FcSrvGetFileProgress(&got, &size, &total);
+                return got > 0;
+            }));
+            PlatClockFakeAdvance(30000);
+        }
+        // A dropped server is tried again once the retry interval has passed, on its own port.
+        const auto done = [task] { return FcGetTaskState(task) == FILECLI_STATE_COMPLETE; };
+        for (unsigned round = 0; round < 2 && !done(); ++round) {
+            SCOPED_TRACE(round);
+            ASSERT_TRUE(WaitForIo([&] { return done() || PoolIdle(); }));
+            EXPECT_NE(FcGetTaskState(task), FILECLI_STATE_CONNECT_FAILURE);
+            if (round == 0) EXPECT_EQ(FcSrvGetLostTransfers(), c.lost);
+            PlatClockFakeAdvance(10001);
+            ExeTimerTestSync(); // the pool's tick starts the next attempt
+        }
+        ASSERT_TRUE(WaitForIo(done));
+        for (uint32_t base : bases) EXPECT_EQ(Read(FileOf(base)), Content(FileOf(base))) << base;
+        EXPECT_EQ(FcSrvGetLostTransfers(), 0u);
+        Stop();
+        for (PeerFile* peer : peers)
+            if (peer) PeerFileDestroy(peer);
+    }
+    FcSrvSetHostOverride(nullptr);
+    FcSrvSetPorts(6112, 80);
+}
+
+TEST_F(FcCliTest, WithPeersAServerThatResetsEveryTransferCountsItsLossesUntilAFileArrives) {
+    PeerFile* peer = MakeServingPeer(0);
+    s_peerPorts[1] = s_peerPorts[0];
+    std::vector<uint32_t> table = {0};
+    const std::vector<uint32_t> bases = ServeBases(0xE400, &table, {peer});
+    PeerFileSetFault(peer, PEER_FILE_FAULT_RESET);
+    FcSrvSetHostOverride(PeerOverride);
+    FcSrvSetPorts(s_peerPorts[0], s_peerPorts[0]);
+    Start(table, /*serverFirst=*/false);
+    const uint32_t task = FcRequestFiles(bases.data(), (unsigned)bases.size(), 0);
+    for (unsigned lost = 1; lost <= 3; ++lost) {
+        SCOPED_TRACE(lost);
+        ASSERT_TRUE(PeerFileWait(peer, FaultMade, &lost, 20000));
+        ASSERT_TRUE(WaitForIo(PoolIdle));
+        EXPECT_EQ(FcSrvGetLostTransfers(), lost);
+        EXPECT_EQ(FcGetTaskState(task), FILECLI_STATE_CONNECTING);
+        if (lost == 3) PeerFileSetFault(peer, PEER_FILE_FAULT_NONE);
+        PlatClockFakeAdvance(10001);
+        ExeTimerTestSync();
+    }
+    ASSERT_TRUE(WaitForIo([task] { return FcGetTaskState(task) == FILECLI_STATE_COMPLETE; }));
+    EXPECT_EQ(FcSrvGetLostTransfers(), 0u);
+    Stop();
+    FcSrvSetHostOverride(nullptr);
+    FcSrvSetPorts(6112, 80);
+    PeerFileDestroy(peer);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // FcCliTestSupport.h: the file client's fixture: a temporary archive, a current server without a socket
 // whose writes are recorded, files handed in as the protocol would, and waits that run the timer thread's
-// passes (a handshake, never a sleep).
+// passes (a handshake, never a sleep); and a loopback port that refuses connects.
 #pragma once
 
 #include "Net/FileCli/FcDep.h"
@@ -24,11 +24,33 @@
 #include <thread>
 #include <map>
 #include <mutex>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <vector>
 
 typedef std::vector<uint8_t> FcBytes;
 
 constexpr uint32_t DEP_FILE = 0x1100; // the dependency table's file id
+
+// A loopback port bound but not listening: connects to it are refused, and nobody else can take it meanwhile.
+struct FcRefusedPort {
+    FcRefusedPort() {
+        fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in name = {};
+        name.sin_family = AF_INET;
+        name.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd, (sockaddr*)&name, sizeof(name));
+        socklen_t length = sizeof(name);
+        getsockname(fd, (sockaddr*)&name, &length);
+        port = ntohs(name.sin_port);
+    }
+    ~FcRefusedPort() { close(fd); }
+    FcRefusedPort(const FcRefusedPort&) = delete;
+    FcRefusedPort& operator=(const FcRefusedPort&) = delete;
+    int fd;
+    unsigned port;
+};
 
 struct FcSentRequest {
     uint32_t fileId;
@@ -119,6 +141,19 @@ protected:
         return bytes;
     }
     void SetServedContent(uint32_t fileId, const FcBytes& bytes) { m_served[fileId] = bytes; }
+    // Three base ids from first, each with a table entry and its file's content served by each peer.
+    std::vector<uint32_t> ServeBases(uint32_t first, std::vector<uint32_t>* table,
+                                     std::vector<PeerFile*> peers) {
+        std::vector<uint32_t> bases;
+        for (uint32_t base = first; base < first + 3; ++base) {
+            AddEntry(*table, FileOf(base), base, {});
+            bases.push_back(base);
+            const FcBytes content = Content(FileOf(base));
+            for (PeerFile* peer : peers)
+                PeerFileAdd(peer, FileOf(base), content.data(), (unsigned)content.size());
+        }
+        return bases;
+    }
     static void AddEntry(std::vector<uint32_t>& table, uint32_t fileId, uint32_t baseId,
                          std::vector<uint32_t> deps) {
         table.push_back(fileId);

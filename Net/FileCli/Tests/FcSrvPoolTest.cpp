@@ -2,6 +2,7 @@
 // idle drop, the saved port, the states while names resolve, and files fetched from test file servers on
 // 127.0.0.1 (the clock is the fake one; waits for the peers are bounded handshakes).
 #include "Net/FileCli/FcLocal.h"
+#include "Net/FileCli/Tests/FcCliTestSupport.h"
 
 #include "Base/Compress/Cmp.h"
 #include "Base/Os/Tests/OsTestFolder.h"
@@ -19,10 +20,7 @@
 #include <arpa/inet.h>
 #include <chrono>
 #include <mutex>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -79,8 +77,8 @@ template <typename F> bool WaitFor(F done) {
 }
 
 unsigned Ready() {
-    unsigned connecting = 0, ready = 0;
-    FcSrvTestCounts(&connecting, &ready);
+    unsigned connecting = 0, ready = 0, open = 0;
+    FcSrvTestCounts(&connecting, &ready, &open);
     return ready;
 }
 
@@ -346,27 +344,10 @@ TEST_F(FcSrvPoolTest, AConnectionClosedBeforeTheHelloSwitchesPortAndTheNewPortIs
     PeerRouterDestroy(refusing);
 }
 
-// A loopback port bound but not listening: connects to it are refused, and nobody else can take it meanwhile.
-struct RefusedPort {
-    RefusedPort() {
-        fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in name = {};
-        name.sin_family = AF_INET;
-        name.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd, (sockaddr*)&name, sizeof(name));
-        socklen_t length = sizeof(name);
-        getsockname(fd, (sockaddr*)&name, &length);
-        port = ntohs(name.sin_port);
-    }
-    ~RefusedPort() { close(fd); }
-    int fd;
-    unsigned port;
-};
-
 TEST_F(FcSrvPoolTest, ARefusedConnectSwitchesPortForTheNextAttempt) {
     PeerFileOptions options = {};
     PeerFile* peer = PeerFileCreate(&options);
-    const RefusedPort bound;
+    const FcRefusedPort bound;
     const unsigned refused = bound.port;
     FcSrvSetPorts(PeerFilePort(peer), refused);
 
@@ -393,7 +374,7 @@ TEST_F(FcSrvPoolTest, ARefusedConnectSwitchesPortForTheNextAttempt) {
 }
 
 TEST_F(FcSrvPoolTest, ServersThatRefuseBothPortsReportConnectFailureWhileRetriesGoOn) {
-    RefusedPort first, second;
+    FcRefusedPort first, second;
     FcSrvSetPorts(first.port, second.port);
     const NetAddr addrs[2] = {Loopback(first.port), Loopback(first.port, 0x7F000002)};
     FcServer* servers[2];
@@ -424,6 +405,61 @@ TEST_F(FcSrvPoolTest, ServersThatRefuseBothPortsReportConnectFailureWhileRetries
     ASSERT_TRUE(failedAttempts(2));
     EXPECT_EQ(NetAddrGetPort(&servers[0]->addr), second.port);
     EXPECT_EQ(FcSrvGetState(), FILECLI_STATE_CONNECT_FAILURE);
+}
+
+bool PeerGreetedOnce(const PeerFileStats& stats, void*) {
+    return stats.programId == 1 && stats.connections == 1;
+}
+
+TEST_F(FcSrvPoolTest, AConnectionWithoutAHelloIsClosedAfterTenSecondsAndASlowServerTakenAfterIt) {
+    CPlatResolverFake resolver; // the timer's lookups of the server names fail
+    PeerFileOptions silentOptions = {};
+    silentOptions.fault = PEER_FILE_FAULT_SILENT;
+    PeerFile* silent = PeerFileCreate(&silentOptions);
+    PeerFileOptions heldOptions = {};
+    heldOptions.holdHello = true;
+    PeerFile* held = PeerFileCreate(&heldOptions);
+    const FcRefusedPort refused;
+    FcSrvSetPorts(PeerFilePort(silent), refused.port);
+    const NetAddr addrs[2] = {Loopback(PeerFilePort(silent)), Loopback(PeerFilePort(held))};
+    FcServer* servers[2];
+    // The silent server (group 0) is tried first, the held one (group 1) 5 s later.
+    for (unsigned i = 0; i < 2; ++i) {
+        if (i) PlatClockFakeAdvance(5000);
+        FcSrvLock();
+        servers[i] = FcSrvAdd(&addrs[i], i);
+        FcSrvConnect(i);
+        FcSrvUnlock();
+        ASSERT_TRUE(PeerFileWait(i ? held : silent, PeerGreetedOnce, nullptr, 20000));
+    }
+    const auto closedAsFailed = [](FcServer* server) {
+        FcSrvLock();
+        const bool failed = (server->flags & FC_SERVER_FAILED) && !server->sock;
+        FcSrvUnlock();
+        return failed;
+    };
+    PlatClockFakeAdvance(4999);
+    FcSrvTimerProc(nullptr);
+    EXPECT_FALSE(closedAsFailed(servers[0]));
+    PlatClockFakeAdvance(1); // the silent server's attempt is 10 s old
+    FcSrvTimerProc(nullptr);
+    ASSERT_TRUE(WaitFor([&] { return closedAsFailed(servers[0]); }));
+    EXPECT_FALSE(closedAsFailed(servers[1])); // its own attempt is 5 s old
+    EXPECT_EQ(FcSrvGetState(), FILECLI_STATE_CONNECTING);
+
+    // The held server answers 6 s after its connect: slow, so it waits until the silent one's group has
+    // answered, which its closed attempt does 3 s after the close.
+    PlatClockFakeAdvance(1000);
+    PeerFileReleaseHello(held);
+    ASSERT_TRUE(WaitFor([] { return Ready() == 1; }));
+    Choose();
+    EXPECT_EQ(FcSrvCurrent(), nullptr);
+    PlatClockFakeAdvance(2001);
+    FcSrvTimerProc(nullptr);
+    EXPECT_EQ(FcSrvCurrent(), servers[1]);
+    FcSrvShutdown();
+    PeerFileDestroy(silent);
+    PeerFileDestroy(held);
 }
 
 TEST_F(FcSrvPoolTest, EachProtocolFaultOfAPeerDropsItAndAWrongCheckWordDoesNot) {
