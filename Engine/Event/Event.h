@@ -132,6 +132,10 @@ unsigned EventIsPlayback();
 // Asks every context to end; ignored on a thread whose current context replays a recording. With no
 // context at all, sets the exit event (ExeQuit) at once. Any thread.
 void EventPostQuit();
+// True once the program was asked to quit (EventPostQuit, or the end of an interactive context). A loop that
+// keeps its context's thread busy (a modal window, the start-up update) asks it between passes, since its
+// context cannot see the quit until the loop returns. Any thread.
+bool EventQuitRequested();
 // Ends the active context at its next pass, which it makes due at once. The context's thread.
 void EventContextQuit();
 // Makes context due no later than tickMs (ExeGetMs ticks; pass the current tick to wake it at once).

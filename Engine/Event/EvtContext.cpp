@@ -241,6 +241,10 @@ void EventPostQuit() {
     if (!s_contextCount) s_hooks.quit();
 }
 
+bool EventQuitRequested() {
+    return s_quit.load();
+}
+
 void EventContextQuit() {
     EventContext* context = EvtActive();
     context->postQueue.Push(EVENT_QUIT, 0, nullptr, 0, nullptr);

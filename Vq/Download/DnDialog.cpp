@@ -16,8 +16,6 @@ constexpr unsigned HOVER_MS = 500;
 constexpr int FONT_HEIGHTS[4] = {-15, -18, -22, -36};
 constexpr unsigned KEY_ENTER = 20, KEY_SPACE = 21, KEY_TAB = 22;
 constexpr unsigned KEY_DOWN = 28, KEY_LEFT = 29, KEY_UP = 31; // Right (30) lies between
-constexpr unsigned EVENT_DEVICE = 1, EVENT_KEY_DOWN = 14, EVENT_KEY_UP = 15, EVENT_BUTTON_DOWN = 18;
-constexpr unsigned EVENT_MOVE = 20, EVENT_BUTTON_UP = 21, EVENT_TIMER = 30;
 
 uint8_t Channel(uint32_t argb, unsigned shift) {
     return (uint8_t)(argb >> shift);
@@ -436,10 +434,10 @@ void DnDialog::OnEvent(unsigned code, unsigned key, int x, int y, bool shift) {
         return nullptr;
     };
     switch (code) {
-    case EVENT_DEVICE:
+    case OS_MSG_DEVICE_CHANGE:
         if (key == 1) OnDeviceArrival();
         break;
-    case EVENT_KEY_DOWN:
+    case OS_MSG_KEY_DOWN:
         if (key == KEY_ENTER) {
             StopTimer();
             DnControl* c = first(DN_STATE_FOCUSED | DN_STATE_CLICKABLE);
@@ -453,14 +451,14 @@ void DnDialog::OnEvent(unsigned code, unsigned key, int x, int y, bool shift) {
                 MoveFocus(true, key == KEY_TAB ? shift : key == KEY_LEFT || key == KEY_UP);
         }
         break;
-    case EVENT_KEY_UP:
+    case OS_MSG_KEY_UP:
         if (key == KEY_ENTER || key == KEY_SPACE) Activate(first(DN_STATE_PRESSED | DN_STATE_CLICKABLE));
         break;
-    case EVENT_BUTTON_DOWN:
+    case OS_MSG_MOUSE_DOWN:
         StopTimer();
         Press(TopmostAt(x, y, 0));
         break;
-    case EVENT_MOVE: {
+    case OS_MSG_MOUSE_MOVE: {
         DnControl* hovered = first(DN_STATE_HOVERED);
         DnControl* under = TopmostAt(x, y, DN_STATE_HOVERABLE);
         if (hovered == under) break;
@@ -474,10 +472,10 @@ void DnDialog::OnEvent(unsigned code, unsigned key, int x, int y, bool shift) {
         }
         break;
     }
-    case EVENT_BUTTON_UP:
+    case OS_MSG_MOUSE_UP:
         Activate(TopmostAt(x, y, 0));
         break;
-    case EVENT_TIMER: {
+    case OS_MSG_TIMER: {
         DnControl* hovered = first(DN_STATE_HOVERED);
         if (hovered && !(hovered->state & DN_STATE_FOCUSED)) {
             for (DnControl* c : m_controls) c->state &= ~DN_STATE_FOCUSED;

@@ -260,8 +260,9 @@ DnImage* DnImageFromRecord(uint32_t id, const DnRect& rect, const DnImageRecord&
 void DnAddHeader(DnDialog* dialog);
 // The error dialog's controls: the background, a box with the message (white, bold, wrapped) and "OK" (id 1).
 void DnErrorBuild(DnDialog* dialog, const char* message);
-// Shows message (UTF-8) in a modal 512 x 360 dialog until OK is pressed or the window is gone; pumps and
-// sleeps 10 ms between passes. The thread that owns the kit's windows.
+// Shows message (UTF-8) in a modal 512 x 360 dialog until OK is pressed, the window is gone or the program
+// is asked to quit (EventQuitRequested); pumps and sleeps 10 ms between passes. The thread that owns the
+// kit's windows.
 void DnErrorShow(const char* message);
 
 // The archive layer's repair progress: a window with a bar (id 1, done x 4096 / total) shown while done is

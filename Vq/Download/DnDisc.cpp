@@ -13,6 +13,7 @@
 #include "Base/Rtl/Product.h"
 #include "Base/Rtl/Str.h"
 #include "Base/Services/Profile.h"
+#include "Engine/Event/Event.h"
 #include "Platform/Clock/PlatClock.h"
 #include "Vq/Const/Const.h"
 
@@ -69,7 +70,8 @@ bool DefaultPrompt(InstallDialog* dialog, unsigned disc) {
                                       Utf8Text(TEXT_PROMPT_OK).c_str())});
     bool gone = false;
     while (!dialog->m_ok && !dialog->m_arrived) {
-        if (!OsWindowPump(false)) {
+        // Why: a quit request cancels the prompt as a closed window does.
+        if (EventQuitRequested() || !OsWindowPump(false)) {
             gone = true;
             break;
         }

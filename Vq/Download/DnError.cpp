@@ -8,6 +8,7 @@
 #include "Base/Os/Win32/OsSysInfo.h"
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Str.h"
+#include "Engine/Event/Event.h"
 #include "Vq/Const/Const.h"
 
 #include <algorithm>
@@ -70,8 +71,9 @@ void DnErrorBuild(DnDialog* dialog, const char* message) {
 void DnErrorShow(const char* message) {
     ErrorDialog dialog;
     DnErrorBuild(&dialog, message);
-    // Why: the pump answers false once the window is gone (closed, or never made without a display).
-    while (!dialog.m_ok && OsWindowPump(false)) ExeSleep(10);
+    // Why: the pump answers false once the window is gone (closed, or never made without a display); a quit
+    // request closes the box as its OK would.
+    while (!dialog.m_ok && !EventQuitRequested() && OsWindowPump(false)) ExeSleep(10);
 }
 
 // ---- Archive repair progress ----

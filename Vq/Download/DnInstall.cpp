@@ -6,6 +6,8 @@
 
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Str.h"
+#include "Engine/Event/Event.h"
+#include "Platform/Clock/PlatClock.h"
 #include "Platform/Window/PlatWindow.h"
 #include "Vq/Const/Const.h"
 
@@ -75,7 +77,10 @@ uint32_t DownloadInstallDialog(const wchar* registeredPath, uint32_t offerUninst
     // Why 1 (this copy runs where it is, not installed): under the window system's dummy or offscreen
     // driver, or without a display, nobody could choose.
     if (!dialog.HasWindow() || !PlatWindowIsX11()) return 1;
-    while (dialog.result < 0)
-        if (!OsWindowPump(true)) return RESULT_CLOSED;
+    // Why not waiting in the pump: a quit request wakes no window, and it closes the dialog as its close box.
+    while (dialog.result < 0) {
+        if (EventQuitRequested() || !OsWindowPump(false)) return RESULT_CLOSED;
+        PlatClockSleep(10);
+    }
     return (uint32_t)dialog.result;
 }

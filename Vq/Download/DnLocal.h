@@ -33,7 +33,8 @@ void ITrackEnd();
 void ITrackReleaseHold();
 uint32_t ITrackIsLoadingScreenActive();
 void ITrackGetBytes(int32_t state, const FcProgress* progress, uint32_t* bytes);
-// change: differs whenever anything shown differs. percent and value4096 may be null.
+// change: differs whenever anything shown differs. percent and value4096 may be null; every other output
+// is written.
 void ITrackGetState(int32_t state, const FcProgress* progress, uint32_t* change, uint32_t* percent,
                     uint32_t* value4096, uint32_t* phase, uint32_t* bytes, uint32_t* rate, int32_t* filesLeft);
 

@@ -190,9 +190,10 @@ uint32_t DnSetupWindow::Step(int32_t fileClientState, const FcProgress* progress
         if (fileClientState > STATE_COMPLETE) {
             ShowFailure(false);
         } else {
-            uint32_t change, value;
-            ITrackGetState(fileClientState, progress, &change, nullptr, &value, nullptr, nullptr, nullptr,
-                           nullptr);
+            uint32_t change, value, phase, bytes, rate;
+            int32_t filesLeft;
+            ITrackGetState(fileClientState, progress, &change, nullptr, &value, &phase, &bytes, &rate,
+                           &filesLeft);
             SendBar(value);
         }
         break;
@@ -204,7 +205,8 @@ uint32_t DnSetupWindow::Step(int32_t fileClientState, const FcProgress* progress
         break;
     }
     if (view == DN_SETUP_VIEW_END) return 0;
-    const bool open = OsWindowPump(view == DN_SETUP_VIEW_FOLDER && CanAnswer(*this));
+    // Why never waiting for a message: a quit request wakes no window, and the loop sleeps between passes.
+    const bool open = OsWindowPump(false);
     return !HasWindow() || open ? 1 : 0;
 }
 

@@ -15,6 +15,7 @@
 #include "Base/Rtl/Product.h"
 #include "Base/Rtl/Str.h"
 #include "Base/Rtl/Time.h"
+#include "Engine/Event/Event.h"
 #include "Platform/Clock/PlatClock.h"
 #include "Platform/Window/PlatWindow.h"
 #include "Vq/Const/Const.h"
@@ -229,12 +230,21 @@ enum : uint32_t {
 
 constexpr int32_t COMPLETE = FILECLI_STATE_COMPLETE;
 
+// The update ends on a quit request (the system's interrupt or termination): the window closes and the
+// client shuts down in order, as it would from any other point.
+uint32_t Quit() {
+    LogMsg(LOG_DEBUG, "DnSplashUpdateLoop: the program is asked to quit; the update stops");
+    DnSplashDestroy();
+    return DOWNLOAD_UPDATE_QUIT;
+}
+
 // The update stops with message: logged at Error, and shown when a player can see it (under the dummy or
-// offscreen driver nobody could read the dialog or press its OK).
+// offscreen driver nobody could read the dialog or press its OK). A quit request that closed the dialog
+// ends the program as from any other point.
 uint32_t Stop(const char* message) {
     LogMsg(LOG_ERROR, "DnSplashUpdateLoop: %s", message);
     if (PlatWindowIsX11()) DnErrorShow(message);
-    return DOWNLOAD_UPDATE_STOP;
+    return EventQuitRequested() ? Quit() : DOWNLOAD_UPDATE_STOP;
 }
 
 wchar s_programPath[MAX_PATH];
@@ -274,6 +284,9 @@ uint32_t DnSplashUpdateLoop(uint32_t notInstalled, uint32_t image, uint32_t upda
     uint32_t state = LOOP_ASK_PROGRAM, task = 0, programId = 0;
     int32_t fcState = -1;
     for (;;) {
+        // Why each pass: the loop holds the client context's thread, whose context cannot see a quit request
+        // until the loop returns; a box waiting for its OK closes as if cancelled.
+        if (EventQuitRequested()) return Quit();
         FcProgress progress{};
         if (state == LOOP_ASK_PROGRAM) {
             fc.archivePoll();
@@ -294,7 +307,8 @@ uint32_t DnSplashUpdateLoop(uint32_t notInstalled, uint32_t image, uint32_t upda
             } else if (fcState == COMPLETE) {
                 if (updateOrRepair) {
                     DnSplashDestroy();
-                    if (!DnArchiveInstallFromDisc()) return DOWNLOAD_UPDATE_STOP;
+                    if (!DnArchiveInstallFromDisc())
+                        return EventQuitRequested() ? Quit() : DOWNLOAD_UPDATE_STOP;
                 }
                 state = LOOP_MANIFEST;
             }

@@ -1,6 +1,6 @@
 // DnTrack.cpp: the progress tracker: the file client's raw counters turned into a value that only moves
-// forward (in 1/4096 steps spread over the bytes still expected), a phase, the bytes, the rate and the files
-// left, as the splash window and the loading screen show them.
+// forward (in 1/4096 steps spread over the bytes still expected of the files being fetched), a phase, the
+// bytes, the rate and the files left, as the splash window and the loading screen show them.
 #include "Vq/Download/DnLocal.h"
 #include "Vq/Download/Download.h"
 
@@ -14,11 +14,9 @@ constexpr uint32_t FLAG_LOADING_SCREEN = 2;
 constexpr uint32_t FULL = 4096;
 constexpr uint32_t SAMPLES = 8;
 constexpr uint32_t FLUSH_MS = 5000;
-// Before any file was transferred a file is taken to be this big; the guess blends into the measured
-// average over the first 32 files.
+// Before any file is announced, a file is taken to be this big, and the file list still to come to cost
+// this much beyond its files.
 constexpr uint32_t GUESS_FILE_BYTES = 15360;
-constexpr uint32_t BLEND_FILES = 32;
-// What the file list still to come is taken to cost beyond its files.
 constexpr uint32_t GUESS_EXTRA_BYTES = 131072;
 
 struct Sample {
@@ -29,12 +27,9 @@ struct Sample {
 struct Tracker {
     uint32_t flags = 0;
     FcProgress start{};
-    uint32_t lastBloatIndex = 0;
-    uint32_t lastTime = TimeGetRealMs();
-    uint32_t instantCount = 0;
     uint32_t consumedBytes = 0;
     uint32_t value = 0;
-    uint32_t lastFlushTime = lastTime;
+    uint32_t lastFlushTime = TimeGetRealMs();
     Sample samples[SAMPLES]{};
     uint32_t current = SAMPLES - 1;
     uint32_t next = 0;
@@ -45,47 +40,46 @@ bool Holding() {
     return (s_track.flags & FLAG_HOLD) != 0;
 }
 
-uint32_t AverageFileBytes(const FcProgress& p, uint32_t got) {
+// Files whose transfer ended since the tracking began (not those found present).
+uint32_t TransferredFiles(const FcProgress& p) {
     const FcProgress& s = s_track.start;
-    const uint32_t transferred = (p.downloadIndex - p.presentCount) - (s.downloadIndex - s.presentCount);
-    if (!transferred) return GUESS_FILE_BYTES;
-    const uint32_t avg = (got - p.currentBytes) / transferred;
-    if (transferred >= BLEND_FILES) return avg;
-    return ((avg - GUESS_FILE_BYTES) * transferred + GUESS_FILE_BYTES * BLEND_FILES) >> 5;
+    return (p.downloadIndex - p.presentCount) - (s.downloadIndex - s.presentCount);
 }
 
-// Files that finish faster than one per 10 ms take no time worth showing, so they do not count towards the
-// decompression part of the estimate.
-uint32_t DecompressionCap(const FcProgress& p, uint32_t now) {
-    const uint32_t ticks = (now - s_track.lastTime) / 10;
-    const uint32_t newly = p.bloatIndex - s_track.lastBloatIndex;
-    if (newly > ticks) s_track.instantCount += newly - ticks;
-    s_track.lastBloatIndex = p.bloatIndex;
-    s_track.lastTime = now;
-    const uint32_t base = s_track.instantCount + s_track.start.bloatIndex;
-    const uint32_t done = p.bloatIndex - base;
-    const uint32_t span = p.totalFileCount - base;
-    return span ? ((done + 1) * FULL + span / 2) / span : FULL;
+// The bytes still expected: what the server announced of the file in progress and has not sent yet, and for
+// each file it has not announced yet the average size of those it has (fetched or in progress).
+// Why not a fixed guess once a size is known: a small first file (the dependency table) pulled the guess
+// far below files of megabytes, and the bar stood near full with most of the bytes still to come.
+uint64_t RemainingBytes(const FcProgress& p, uint32_t got) {
+    const uint32_t downloading = p.downloadIndex != p.totalFileCount && p.currentSize != 0;
+    ASSERT(p.downloadIndex + downloading <= p.totalFileCount);
+    const uint32_t after = p.totalFileCount - downloading - p.downloadIndex;
+    const uint64_t inProgress = p.currentSize - p.currentBytes;
+    const uint32_t announced = TransferredFiles(p) + downloading;
+    if (!after) return inProgress;
+    if (!announced) return (uint64_t)after * GUESS_FILE_BYTES + GUESS_EXTRA_BYTES + inProgress;
+    // Why the check: tracking that began within a file has counted less than that file's bytes so far.
+    const uint64_t fetched = got > p.currentBytes ? got - p.currentBytes : 0;
+    const uint64_t average = (fetched + (downloading ? p.currentSize : 0)) / announced;
+    return after * average + inProgress;
 }
 
-uint32_t Estimate(const FcProgress& p, uint32_t now) {
+// Why the bytes alone pace the value: a bar held back by the files still to expand stood still with every
+// byte received; the phase tells the expansion apart, and 4096 still waits until every file is expanded.
+uint32_t Estimate(const FcProgress& p) {
     if (Holding() || p.busy) return s_track.value;
     if (p.bloatIndex == p.totalFileCount) s_track.value = FULL;
     if (s_track.value == FULL) return FULL;
     const uint32_t got = p.totalBytes - s_track.start.totalBytes;
-    const uint32_t avg = AverageFileBytes(p, got);
-    const uint32_t downloading = p.downloadIndex != p.totalFileCount && p.currentSize != 0;
-    ASSERT(p.downloadIndex + downloading <= p.totalFileCount);
-    const uint32_t after = p.totalFileCount - downloading - p.downloadIndex;
-    const uint32_t remaining = after * avg + (after ? GUESS_EXTRA_BYTES : 0) + p.currentSize - p.currentBytes;
-    const uint32_t cap = DecompressionCap(p, now);
+    // Why 64 bits: a long list of files still to come can be worth more bytes than 32 bits hold.
+    const uint64_t remaining = RemainingBytes(p, got);
     uint32_t v = s_track.value;
     while (v != FULL - 1) {
         const uint32_t avail = got - s_track.consumedBytes;
         // The bytes one of the steps left is worth, rounded up.
-        const uint32_t step = (avail + remaining + (FULL - 2) - v) / (FULL - 1 - v);
-        if (avail < step || v >= cap) break;
-        s_track.consumedBytes += step;
+        const uint64_t step = (avail + remaining + (FULL - 2) - v) / (FULL - 1 - v);
+        if (avail < step) break;
+        s_track.consumedBytes += (uint32_t)step;
         s_track.value = ++v;
     }
     return v;
@@ -128,10 +122,8 @@ void ITrackBegin(uint32_t holdAtZero, uint32_t loadingScreen) {
     s_track.flags = (holdAtZero ? FLAG_HOLD : 0) | (loadingScreen ? FLAG_LOADING_SCREEN : 0);
     fc.archivePoll();
     fc.getProgress(&s_track.start);
-    const uint32_t now = TimeGetRealMs();
-    s_track.lastBloatIndex = s_track.start.bloatIndex;
-    s_track.lastTime = s_track.lastFlushTime = now;
-    s_track.instantCount = s_track.consumedBytes = s_track.value = 0;
+    s_track.lastFlushTime = TimeGetRealMs();
+    s_track.consumedBytes = s_track.value = 0;
     for (Sample& s : s_track.samples) s = {};
     s_track.current = SAMPLES - 1;
     s_track.next = 0;
@@ -173,7 +165,7 @@ void ITrackGetState(int32_t state, const FcProgress* progress, uint32_t* change,
         DnFc().archiveFlush(0);
     }
     const FcProgress& p = *progress;
-    const uint32_t v = Estimate(p, now);
+    const uint32_t v = Estimate(p);
     if (percent) *percent = v * 100 >> 12;
     if (value4096) *value4096 = v;
     const uint32_t got = p.totalBytes - s_track.start.totalBytes;

@@ -18,11 +18,29 @@ uint32_t s_headlessState;
 uint32_t s_headlessImage;
 uint32_t s_headlessTask;
 uint32_t s_headlessProgram; // the program file id being fetched
+bool s_headlessArrived;     // the task ended well; the next poll moves on
 
 uint32_t Fail() {
     s_headlessTask = 0;
+    s_headlessArrived = false;
     s_headlessState = DOWNLOAD_STATE_FAILED;
     return s_headlessState;
+}
+
+enum EHeadlessTask { HEADLESS_RUNNING, HEADLESS_FAILED, HEADLESS_ARRIVED };
+
+// The task's end, a poll late when it went well: the poll that sees every file arrive still answers the
+// running state, so that the caller's progress shows the finished download before the state moves on.
+EHeadlessTask PollHeadlessTask() {
+    if (s_headlessArrived) {
+        s_headlessArrived = false;
+        s_headlessTask = 0;
+        return HEADLESS_ARRIVED;
+    }
+    const EFileCliState st = DnFc().getTaskState(s_headlessTask);
+    if (st > FILECLI_STATE_COMPLETE) return HEADLESS_FAILED;
+    s_headlessArrived = st == FILECLI_STATE_COMPLETE;
+    return HEADLESS_RUNNING;
 }
 
 void RequestProgram(uint32_t id) {
@@ -46,6 +64,7 @@ void DnHeadlessReset(uint32_t image) {
     s_headlessState = DOWNLOAD_STATE_STARTING;
     s_headlessTask = 0;
     s_headlessProgram = 0;
+    s_headlessArrived = false;
 }
 
 uint32_t DownloadHeadlessPoll() {
@@ -67,21 +86,17 @@ uint32_t DownloadHeadlessPoll() {
         return s_headlessState;
     }
     case DOWNLOAD_STATE_EXECUTABLE: {
-        const EFileCliState st = fc.getTaskState(s_headlessTask);
-        if (st > FILECLI_STATE_COMPLETE) return Fail();
-        if (st < FILECLI_STATE_COMPLETE) return s_headlessState;
-        s_headlessTask = 0;
+        const EHeadlessTask task = PollHeadlessTask();
+        if (task == HEADLESS_FAILED) return Fail();
+        if (task == HEADLESS_RUNNING) return s_headlessState;
         if (!DnProgramRun(s_headlessProgram, s_headlessImage)) return Fail();
         s_headlessState = DOWNLOAD_STATE_PATCHED;
         return s_headlessState;
     }
     case DOWNLOAD_STATE_MANIFEST: {
-        const EFileCliState st = fc.getTaskState(s_headlessTask);
-        if (st > FILECLI_STATE_COMPLETE) return Fail();
-        if (st == FILECLI_STATE_COMPLETE) {
-            s_headlessTask = 0;
-            s_headlessState = DOWNLOAD_STATE_DONE;
-        }
+        const EHeadlessTask task = PollHeadlessTask();
+        if (task == HEADLESS_FAILED) return Fail();
+        if (task == HEADLESS_ARRIVED) s_headlessState = DOWNLOAD_STATE_DONE;
         return s_headlessState;
     }
     default:

@@ -42,8 +42,26 @@ void Attach(unsigned nameFlags) {
     FcAttachArchive(DnArchiveGetInterface(), DnArchiveGetSnapshotInterface(), nameFlags);
 }
 
+constexpr unsigned LOST_TRANSFERS_TOLD = 2; // transfers lost in a row before the player is told
+unsigned s_lostTransfersTold;
+
+// Why here: both update paths (the splash's loop and the windowless poll) and the loading screen read the
+// progress through this call, so a file server that keeps breaking off transfers is told where the
+// progress is, once for each further loss, instead of a silent retry every 10 s.
+EFileCliState GetProgressTold(FcProgress* progress) {
+    const EFileCliState state = FcGetProgress(progress);
+    const unsigned lost = FcSrvGetLostTransfers();
+    if (lost >= LOST_TRANSFERS_TOLD && lost != s_lostTransfersTold)
+        LogMsg(LOG_ERROR,
+               "Download progress: the file server broke off %u transfers in a row; trying again every "
+               "10 seconds",
+               lost);
+    s_lostTransfersTold = lost;
+    return state;
+}
+
 const DnFileClient REAL_CLIENT = {
-    FcRequestFiles,     FcRequestProgramFile, FcCancelTask,       FcGetTaskState, FcGetProgress,
+    FcRequestFiles,     FcRequestProgramFile, FcCancelTask,       FcGetTaskState, GetProgressTold,
     FcGetProgramFileId, FcArchivePoll,        FcSetWorkMode,      Attach,         FcShutdown,
     DnArchiveFlush,     FcGetReceivedFile,    FcSrvGetCurrentAddr};
 const DnFileClient* s_fc = &REAL_CLIENT;

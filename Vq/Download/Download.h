@@ -55,7 +55,8 @@ uint32_t DownloadIsEnabled();
 // or the archive cannot be opened (logged).
 uint32_t DownloadStartup();
 void DownloadShutdown(); // stops the file client, writes the archive out and closes it
-// The installer's choice: 0 run the installed copy, 1 install here, 2 uninstall, 3 closed.
+// The installer's choice: 0 run the installed copy, 1 install here, 2 uninstall, 3 closed (also when the
+// program is asked to quit meanwhile).
 uint32_t DownloadInstallDialog(const wchar* registeredPath, uint32_t offerUninstallOnly, uint32_t cafeSetup);
 
 // The client context's thread.
@@ -86,11 +87,15 @@ enum : uint32_t {
     DOWNLOAD_UPDATE_STOP = 0,    // the client must not start (logged)
     DOWNLOAD_UPDATE_START = 1,   // go on with the client start
     DOWNLOAD_UPDATE_PATCHED = 2, // a new program was started in this one's place: shut down
+    DOWNLOAD_UPDATE_QUIT = 3,    // the program was asked to quit meanwhile: shut down in order, no failure
 };
 uint32_t DownloadRunUpdate(uint32_t notInstalled, uint32_t image, uint32_t updateOrRepair, uint32_t patchArg,
                            uint32_t fqdn); // DOWNLOAD_UPDATE_...
 void DownloadAttachArchive(uint32_t image, uint32_t fqdn);
-uint32_t DownloadHeadlessPoll(); // DOWNLOAD_STATE_...
+// DOWNLOAD_STATE_...; the poll that sees the program file or the start-up files arrive still answers
+// EXECUTABLE or MANIFEST, so that the caller's progress shows the finished download (100 %) before the next
+// poll answers PATCHED, DONE or FAILED.
+uint32_t DownloadHeadlessPoll();
 // Whether a new program file the file server announces may be started (Vq.ini "[Update]
 // RunDownloadedProgram"; off unless set): off, the update stops with "A new version of the client is
 // required."; on, the program file is fetched and started only when this run received it from the current

@@ -1,9 +1,20 @@
 // DnDialogTest.cpp: the dialog kit's focus and keyboard navigation, pressing and activation, hover, the
-// bars, the blend formula and BC1 blocks, drawn into an in-memory buffer.
+// bars, the blend formula and BC1 blocks, drawn into an in-memory buffer; the error box closed by a quit
+// request.
 #include "Vq/Download/DnDialog.h"
+
+#include "Engine/Event/Event.h"
+#include "Engine/Event/EventLocal.h"
+#include "Platform/Window/PlatWindow.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -188,6 +199,49 @@ TEST(DnDialog, TheErrorDialogFocusesItsOkButtonAndReportsIt) {
     dialog.OnEvent(KEY_DOWN, ENTER, 0, 0, false);
     dialog.OnEvent(KEY_UP, ENTER, 0, 0, false);
     EXPECT_EQ(dialog.commands, std::vector<uint32_t>{1});
+}
+
+// Ends the process when the scope it guards has not ended after 20 s: a bound that turns a box that never
+// returns into a failure instead of a hang, not a measure of speed.
+class CDnHangGuard {
+public:
+    CDnHangGuard()
+        : m_thread([this] {
+              std::unique_lock<std::mutex> lock(m_lock);
+              if (m_changed.wait_for(lock, std::chrono::seconds(20), [this] { return m_ended; })) return;
+              fprintf(stderr, "CDnHangGuard: the guarded call never returned\n");
+              std::abort();
+          }) {}
+    ~CDnHangGuard() {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_ended = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_ended = false;
+    std::thread m_thread; // last: it starts once the rest is made
+};
+
+TEST(DnDialog, AQuitRequestClosesTheErrorBoxAsItsOkWould) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ASSERT_TRUE(PlatWindowInit());
+    {
+        DnDialog probe(DN_TITLE, 16, 16, false);
+        ASSERT_TRUE(probe.HasWindow()) << "a box with a window waits for its OK, which nobody here presses";
+    }
+    EventPostQuit(); // as the system's interrupt does
+    {
+        CDnHangGuard guard;
+        DnErrorShow("The box waits for its OK.");
+    }
+    EvtTestReset();
+    PlatWindowShutdown();
 }
 
 TEST(DnDialog, RepairProgressShowsABarUntilDoneMeetsTotal) {

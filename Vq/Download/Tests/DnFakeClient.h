@@ -32,6 +32,7 @@ struct DnFakeClient {
     NetAddr current = {NET_ADDR_FAMILY_INET, 0x1117, 0x0100007F, {}};
     bool hasCurrent = true;
     unsigned programRequests = 0;
+    void (*onPoll)(DnFakeClient& fake) = nullptr; // after each archive poll, with polls counted
 
     // Puts a fresh fake in place of the file client (and resets the downloader's state).
     static void Install() {
@@ -60,7 +61,9 @@ struct DnFakeClient {
                 return Get().programState;
             },
             [] {
-                ++Get().polls;
+                DnFakeClient& f = Get();
+                ++f.polls;
+                if (f.onPoll) f.onPoll(f);
                 return 0u;
             },
             [](uint32_t mode) { Get().workModes.push_back(mode); },

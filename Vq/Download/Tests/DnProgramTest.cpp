@@ -207,6 +207,7 @@ TEST_F(DnProgram, TheWindowlessUpdateFetchesAndStartsANewProgramOnlyWhenAllowed)
             EXPECT_EQ(DownloadHeadlessPoll(), DOWNLOAD_STATE_EXECUTABLE);      // still downloading
             Receive(NEW_PROGRAM, c.sound ? Elf() : Bytes{'n', 'o'});
             Fc().taskStates[Fc().nextTask - 1] = FILECLI_STATE_COMPLETE;
+            EXPECT_EQ(DownloadHeadlessPoll(), DOWNLOAD_STATE_EXECUTABLE); // the finished download is shown
             state = DownloadHeadlessPoll();
         }
         EXPECT_EQ(state, c.end);
@@ -446,6 +447,24 @@ TEST_F(DnSetup, TheWindowFillsItsBarThenChecksTheFolderBeforeItIsReadyToInstall)
     EXPECT_EQ(window.view, DN_SETUP_VIEW_INSTALL);
     EXPECT_TRUE(window.ReadyToInstall());
     InSetMessageBox(nullptr);
+}
+
+TEST_F(DnSetup, OnceReadyToInstallTheBarFollowsTheProgramFilesDownload) {
+    FcProgress progress{};
+    DnSetupResetInstallDir();
+    DnSetupWindow window;
+    window.Step(FILECLI_STATE_CONNECTING, &progress);
+    window.view = DN_SETUP_VIEW_INSTALL; // the folder checked while the program file still comes
+    progress.totalFileCount = 1;
+    progress.currentSize = 100000;
+    for (uint32_t bytes : {25000u, 50000u, 100000u}) {
+        SCOPED_TRACE(bytes);
+        progress.currentBytes = progress.totalBytes = bytes;
+        PlatClockFakeAdvance(10);
+        EXPECT_EQ(window.Step(FILECLI_STATE_CONNECTED, &progress), 1u);
+        EXPECT_NEAR(Bar(window), bytes * 4095 / 100000, 82); // within 2 % of the bytes' share
+        EXPECT_TRUE(window.ReadyToInstall());
+    }
 }
 
 TEST_F(DnSetup, AFailureToConnectEndsTheWindowNobodyCanAnswer) {

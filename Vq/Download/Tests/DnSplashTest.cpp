@@ -1,6 +1,7 @@
 // DnSplashTest.cpp: the splash window stepped with scripted progress on the fake clock under the window
 // system's dummy driver (its size on small screens, the status texts and their 200 ms pace, the failure
-// box read back from the canvas, OK), and the update loop over a recording file client.
+// box read back from the canvas, OK), and the update loop over a recording file client, also when the
+// program is asked to quit while it runs.
 #include "Vq/Download/DnSplash.h"
 #include "Vq/Download/DnArt.h"
 #include "Vq/Download/Download.h"
@@ -8,6 +9,8 @@
 
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Str.h"
+#include "Engine/Event/Event.h"
+#include "Engine/Event/EventLocal.h"
 #include "Platform/Clock/PlatClockFake.h"
 #include "Platform/Window/PlatWindow.h"
 #include "Platform/Window/PlatWindowFake.h"
@@ -21,8 +24,6 @@
 #include <vector>
 
 namespace {
-
-constexpr unsigned EVENT_KEY_DOWN = 14, EVENT_KEY_UP = 15, KEY_ENTER = 20;
 
 unsigned s_screenWidth, s_screenHeight;
 
@@ -93,6 +94,7 @@ protected:
         LogAddHandler(CaptureErrors);
     }
     void TearDown() override {
+        EvtTestReset(); // a quit request made by a test
         LogRemoveHandler(CaptureErrors);
         DnSplashDestroy();
         DnSplashTestSetScreenSize(nullptr);
@@ -212,8 +214,8 @@ TEST_F(DnSplash, AConnectFailureBlendsTheBoxOverThePictureAndOkEndsTheWindow) {
     EXPECT_GT(light, 20u) << "the failure text";
 
     // Enter presses the default OK; the next step ends the window.
-    splash.OnEvent(EVENT_KEY_DOWN, KEY_ENTER, 0, 0, false);
-    splash.OnEvent(EVENT_KEY_UP, KEY_ENTER, 0, 0, false);
+    splash.OnEvent(OS_MSG_KEY_DOWN, OS_KEY_ENTER, 0, 0, false);
+    splash.OnEvent(OS_MSG_KEY_UP, OS_KEY_ENTER, 0, 0, false);
     EXPECT_EQ(splash.view, (uint32_t)DN_SPLASH_VIEW_ACKNOWLEDGED);
     EXPECT_EQ(splash.Step(FILECLI_STATE_CONNECT_FAILURE, &p), 0u);
 }
@@ -264,6 +266,35 @@ TEST_F(DnSplash, TheLoopFetchesTheStartupFilesOnceAndAnswersWhetherTheClientStar
         EXPECT_EQ(DnSplashGet() != nullptr, c.result == 1);
         EXPECT_EQ(s_loggedErrors.empty(), c.result == 1 || c.image);
         DnSplashDestroy();
+    }
+}
+
+TEST_F(DnSplash, AQuitRequestWhileTheLoopRunsEndsItAndClosesTheWindow) {
+    struct Case {
+        const char* name;
+        uint32_t programFileId;
+        EFileCliState programState;
+    };
+    const Case cases[] = {
+        {"connecting to a file server", 0, FILECLI_STATE_CONNECTING},
+        {"fetching the start-up files", ConstProgramFileId(), FILECLI_STATE_COMPLETE}, // task 1 runs on
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DnFakeClient::Install();
+        DnFakeClient& fake = DnFakeClient::Get();
+        fake.programFileId = c.programFileId;
+        fake.programState = c.programState;
+        fake.onPoll = [](DnFakeClient& f) {
+            if (f.polls == 5) EventPostQuit(); // as the system's interrupt does, from the signal's thread
+            // Why: a loop that misses the quit then ends (failing the test) instead of running for ever.
+            if (f.polls == 1000) f.programState = f.state = f.taskStates[1] = FILECLI_STATE_CONNECT_FAILURE;
+        };
+        EXPECT_EQ(DnSplashUpdateLoop(0, 0, 0, 0), (uint32_t)DOWNLOAD_UPDATE_QUIT);
+        EXPECT_LT(fake.polls, 10u) << "the next pass saw the quit";
+        EXPECT_EQ(DnSplashGet(), nullptr) << "the window closed on the thread that owns it";
+        EXPECT_TRUE(s_loggedErrors.empty()) << "a quit is no failure";
+        EvtTestReset();
     }
 }
 
@@ -378,8 +409,8 @@ TEST(DnInstallWindow, TheOptionsFollowTheOfferAndEachGivesItsAnswer) {
         EXPECT_EQ(std::string((const char*)path->data.data()), "/opt/games/Vq");
 
         // The first option has the focus: Enter takes it; a click takes any other.
-        dialog.OnEvent(EVENT_KEY_DOWN, KEY_ENTER, 0, 0, false);
-        dialog.OnEvent(EVENT_KEY_UP, KEY_ENTER, 0, 0, false);
+        dialog.OnEvent(OS_MSG_KEY_DOWN, OS_KEY_ENTER, 0, 0, false);
+        dialog.OnEvent(OS_MSG_KEY_UP, OS_KEY_ENTER, 0, 0, false);
         EXPECT_EQ(dialog.result, c.uninstallOnly ? 1 : 0);
         const DnRect last = optionControls.back()->rect;
         dialog.OnEvent(18, 0, last.left + 5, last.top + 5, false);

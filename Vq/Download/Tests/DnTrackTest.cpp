@@ -1,6 +1,7 @@
 // DnTrackTest.cpp: the progress tracker on the fake clock with scripted file-client counters: a value that
-// only moves forward and reaches 4096 only once every file is expanded, the hold at zero, the first guess of
-// the bytes to come, the rate and its fall when the transfer stalls, and the phases.
+// only moves forward, follows the bytes of the files as the server announces them and reaches 4096 only once
+// every file is expanded, the hold at zero, the first guess of the bytes to come, the rate and its fall when
+// the transfer stalls, and the phases.
 #include "Vq/Download/DnLocal.h"
 #include "Vq/Download/Download.h"
 #include "Vq/Download/Tests/DnFakeClient.h"
@@ -8,6 +9,9 @@
 #include "Platform/Clock/PlatClockFake.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -218,3 +222,86 @@ TEST_F(DnTrack, ArchiveIsFlushedEveryFiveSecondsWhileTracking) {
 }
 
 } // namespace
+
+namespace {
+
+// A download as the file client reports it: the files one after the other, each announced with its size
+// before its bytes come in chunks of 32,768, and expanded expandLag files behind the last one received.
+// Calls seen(k, percent) after file k has been received (k from 1).
+struct TrackDownload {
+    std::vector<uint32_t> sizes;
+    uint32_t expandLag;
+};
+
+template <typename FSeen> void RunTrackDownload(const TrackDownload& d, FSeen seen) {
+    FcProgress p{};
+    p.totalFileCount = (uint32_t)d.sizes.size();
+    DnFakeClient::Get().progress = p;
+    ITrackBegin(0, 0);
+    for (uint32_t k = 0; k < d.sizes.size(); ++k) {
+        p.currentSize = d.sizes[k];
+        for (p.currentBytes = 0; p.currentBytes < p.currentSize;) {
+            const uint32_t chunk = std::min(32768u, p.currentSize - p.currentBytes);
+            p.currentBytes += chunk;
+            p.totalBytes += chunk;
+            PlatClockFakeAdvance(10);
+            Read(p);
+        }
+        p.currentBytes = p.currentSize = 0;
+        p.downloadIndex = k + 1;
+        p.bloatIndex = k + 1 > d.expandLag ? k + 1 - d.expandLag : 0;
+        PlatClockFakeAdvance(10);
+        seen(k + 1, Read(p));
+    }
+}
+
+} // namespace
+
+TEST_F(DnTrack, TheValueFollowsTheBytesOfTheFilesTheServerAnnounces) {
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> sizes;
+        uint32_t ahead, behind; // how far the percentage may lead or trail the bytes' share after a file
+    };
+    std::vector<uint32_t> tableThenLarge = {300};
+    tableThenLarge.insert(tableThenLarge.end(), 20, 2000000);
+    const Case cases[] = {
+        // Each file's size comes only with it: after a small first file the files still to come are taken
+        // for the average of those seen, so the bar leads the bytes a little, and never stands near full.
+        {"the dependency table, then twenty files of 2 MB", tableThenLarge, 10, 0},
+        {"eight files of 4 KB", std::vector<uint32_t>(8, 4096), 0, 1},
+        {"a hundred files of 50 KB", std::vector<uint32_t>(100, 50000), 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DnFakeClient::Install();
+        uint64_t total = 0, done = 0;
+        for (uint32_t size : c.sizes) total += size;
+        uint32_t last = 0;
+        RunTrackDownload({c.sizes, 0}, [&](uint32_t k, const Shown& s) {
+            done += c.sizes[k - 1];
+            const uint32_t share = (uint32_t)(done * 100 / total);
+            SCOPED_TRACE(testing::Message() << "after file " << k << " of " << c.sizes.size());
+            EXPECT_LE(s.percent, share + c.ahead);
+            EXPECT_GE(s.percent + c.behind, share);
+            EXPECT_GE(s.percent, last);
+            last = s.percent;
+        });
+        EXPECT_EQ(last, 100u);
+    }
+}
+
+TEST_F(DnTrack, EveryByteReceivedShowsNinetyNineWhileTheLastFilesAreExpanded) {
+    uint32_t percent = 0, phase = 0;
+    RunTrackDownload({std::vector<uint32_t>(8, 4096), 3}, [&](uint32_t, const Shown& s) {
+        percent = s.percent;
+        phase = s.phase;
+    });
+    EXPECT_EQ(percent, 99u) << "the bytes are all in";
+    EXPECT_EQ(phase, DOWNLOAD_PHASE_DECOMPRESSING);
+    FcProgress p{};
+    p.totalFileCount = p.downloadIndex = p.bloatIndex = 8;
+    p.totalBytes = 8 * 4096;
+    EXPECT_EQ(Read(p).percent, 100u);
+    EXPECT_EQ(Read(p).phase, DOWNLOAD_PHASE_LOADING);
+}

@@ -225,6 +225,8 @@ TEST_F(Download, HeadlessUpdateFetchesTheStartupManifestWhenTheProgramIsCurrent)
         EXPECT_EQ(Requests()[0].flags, image ? 0x42u : 0x2u);
         EXPECT_EQ(DownloadHeadlessPoll(), DOWNLOAD_STATE_MANIFEST);
         Fc().taskStates[Requests()[0].task] = FILECLI_STATE_COMPLETE;
+        // The poll that sees the files arrive still answers MANIFEST, so that the finished progress is shown.
+        EXPECT_EQ(DownloadHeadlessPoll(), DOWNLOAD_STATE_MANIFEST);
         EXPECT_EQ(DownloadHeadlessPoll(), DOWNLOAD_STATE_DONE);
         EXPECT_EQ(DownloadHeadlessPoll(), DOWNLOAD_STATE_DONE);
         EXPECT_EQ(Fc().attaches, 1u);
