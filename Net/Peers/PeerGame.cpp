@@ -88,13 +88,14 @@ void RegisterGameOnce() {
     });
 }
 
-// The hello: the service word, then the session key at 24 and a character id of the account at 40.
-bool HelloHolds(const PeerGame* peer, const uint8_t hello[64]) {
+// The hello: the service word, then the session key at 24 and a character id of the account at 40. The
+// character logging in, or null when the hello does not hold.
+const PeerAuthCharacter* HelloCharacter(const PeerGame* peer, const uint8_t hello[64]) {
     static const uint8_t s_service[4] = {0x00, 0x05, 0x0C, 0x00};
-    if (memcmp(hello, s_service, 4) || memcmp(hello + 24, peer->account.sessionKey, 16)) return false;
+    if (memcmp(hello, s_service, 4) || memcmp(hello + 24, peer->account.sessionKey, 16)) return nullptr;
     for (const PeerAuthCharacter& character : peer->account.characters)
-        if (!memcmp(hello + 40, character.id, 16)) return true;
-    return false;
+        if (!memcmp(hello + 40, character.id, 16)) return &character;
+    return nullptr;
 }
 
 MsgConn* NewestGameConn(PeerGame* peer) {
@@ -125,11 +126,13 @@ int GameRecv(void* param, const void* data, unsigned bytes) {
         --bytes;
         if (served->helloBytes < sizeof(served->hello)) continue;
         peer->hello.assign((const char*)served->hello, sizeof(served->hello));
-        if (!HelloHolds(peer, served->hello)) {
+        const PeerAuthCharacter* character = HelloCharacter(peer, served->hello);
+        if (!character) {
             ++peer->refused;
             return 0;
         }
         ++peer->hellos;
+        if (peer->options.onLogin) peer->options.onLogin(character);
     }
     return !bytes || PeerServerRecv(served->server, input, bytes, served);
 }

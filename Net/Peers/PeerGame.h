@@ -1,7 +1,7 @@
 // PeerGame.h: the game server as a test peer: takes the client's 64-byte hello (its session key and
-// character id checked against the account the account peer serves), runs the server end of the encrypted
-// connection on channel 0, keeps the game messages the client sends (8 to 11) and sends 10 to 14 when a
-// test asks. Test support only: never linked into the client.
+// character id checked against the account the account peer serves; each login told to a callback), runs
+// the server end of the encrypted connection on channel 0, keeps the game messages the client sends (8 to
+// 11) and sends 10 to 14 when a test asks. Test support only: never linked into the client.
 #pragma once
 
 #include "Net/Peers/PeerAuth.h"
@@ -12,6 +12,9 @@
 
 struct PeerGameOptions {
     PeerServerOptions server; // how the handshake is answered
+    // Called on an I/O worker, under the peer's lock, for every hello that held: the character logged in.
+    // Null: none.
+    void (*onLogin)(const PeerAuthCharacter* character);
 };
 
 struct PeerGame;

@@ -1,10 +1,11 @@
 // VqPeers.cpp: the program that runs the test servers on 127.0.0.1 for a local run of the client: one
 // listener routing by service byte, with the file server (it announces this build's program file and serves a
-// dependency table naming a few files of the start-up manifest), the account and the game servers attached;
-// the web portal beside it; and a Vq.ini whose host entries point the client's file-server names at the
-// router and which carries the key material and the portal. The demo account's password is the first line
-// of standard input, so that it is never written into a file or onto a command line. Ends on an interrupt
-// or a termination request, printing the account messages the account server received.
+// dependency table naming a few files of the start-up manifest), the account and the game servers attached
+// (the demo account's game address names the router's port; each game login is printed); the web portal
+// beside it; and a Vq.ini whose host entries point the client's file-server names at the router and which
+// carries the key material and the portal. The demo account's password is the first line of standard
+// input, so that it is never written into a file or onto a command line. Ends on an interrupt or a
+// termination request, printing the account messages the account server received.
 #include "Base/Services/DnsName.h"
 #include "Net/Peers/PeerFile.h"
 #include "Net/Peers/PeerGame.h"
@@ -18,6 +19,7 @@
 #include <iostream>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -42,8 +44,34 @@ void WaitForQuit() {
     s_quitChanged.wait(guard, [] { return s_quit; });
 }
 
-// The account every server knows: one character, whose id the game server's hello check accepts.
-PeerAuthAccount DemoAccount(const std::string& password) {
+// The demo character's summary as the account server keeps it: the stored form's version 8 with a place,
+// looks, level and professions and all five equipment entries, the longest it can be (37 + 5 * 5 bytes).
+std::vector<uint8_t> DemoSummary() {
+    std::vector<uint8_t> summary;
+    const auto put = [&summary](uint32_t value, unsigned bytes) {
+        for (unsigned i = 0; i < bytes; ++i) summary.push_back((uint8_t)(value >> (8 * i)));
+    };
+    put(8, 2);                            // version
+    put(148, 2);                          // the map it was last on
+    put(0x6E657762, 4);                   // that map's district
+    put(0x00030205, 4);                   // appearance
+    summary.insert(summary.end(), 16, 0); // no guild hall
+    constexpr uint32_t CHAPTER = 1, LEVEL = 20, SECONDARY = 2, FLAG_A = 1;
+    put(CHAPTER | LEVEL << 4 | SECONDARY << 10 | FLAG_A << 14, 4);
+    constexpr unsigned EQUIPMENT = 5;
+    put(EQUIPMENT, 1);
+    put(0, 4); // reserved
+    for (uint32_t i = 0; i < EQUIPMENT; ++i) {
+        put(100 + i, 2); // composite item id
+        put(i, 2);       // dye colour
+        put(0, 1);       // extra
+    }
+    return summary;
+}
+
+// The account every server knows: one character, whose id the game server's hello check accepts, and the
+// game server at gamePort.
+PeerAuthAccount DemoAccount(const std::string& password, unsigned gamePort) {
     PeerAuthAccount account = {};
     memset(account.userId, 0x11, 16);
     memset(account.token, 0x22, 16);
@@ -52,12 +80,20 @@ PeerAuthAccount DemoAccount(const std::string& password) {
     account.territory = 2;
     account.accountType = 1;
     memset(account.sessionKey, 0x33, 16);
-    PeerAuthCharacter character = {u"Wanderer", {}, 0, {}};
+    PeerAuthCharacter character = {u"Wanderer", {}, 0, DemoSummary()};
     memset(character.id, 0xA1, 16);
     account.characters = {character};
     account.gameServer.family = NET_ADDR_FAMILY_INET;
     account.gameServer.addr = 0x0100007F; // 127.0.0.1 in network order
+    NetAddrSetPort(gamePort, &account.gameServer);
     return account;
+}
+
+// Why printed: the only sign, in a run without a game yet, that the client reached the game server.
+void PrintGameLogin(const PeerAuthCharacter* character) {
+    const std::string name(character->name.begin(), character->name.end());
+    printf("VqPeers: game login of %s\n", name.c_str());
+    fflush(stdout);
 }
 
 // The password line from standard input; empty when there is none.
@@ -103,13 +139,14 @@ int main(int argc, char** argv) {
     PeerKeyMaterialMake(&material);
     // Why: the servers' end keys its cipher through the message layer's settings, as the client does.
     PeerKeyMaterialInstall(&material);
-    const std::vector<PeerAuthAccount> accounts = {DemoAccount(password)};
+    const std::vector<PeerAuthAccount> accounts = {DemoAccount(password, PeerRouterPort(router))};
     const PeerAuthAccount& account = accounts[0];
     const PeerAuthOptions authOptions = {7, 99, PEER_AUTH_NORMAL, 0, false, 0, 0, {}};
     PeerAuth* auth = PeerAuthCreate(&material, &account, &authOptions);
     const PeerEntry authEntry = PeerAuthEntry(auth);
     PeerRouterSetEntry(router, PEER_SERVICE_ACCOUNT, &authEntry);
-    const PeerGameOptions gameOptions = {};
+    PeerGameOptions gameOptions = {};
+    gameOptions.onLogin = PrintGameLogin;
     PeerGame* game = PeerGameCreate(&material, &account, &gameOptions);
     const PeerEntry gameEntry = PeerGameEntry(game);
     PeerRouterSetEntry(router, PEER_SERVICE_GAME, &gameEntry);

@@ -9,7 +9,8 @@
 
 struct MsgConn;
 
-// Starts the account-server client with the file client's port; 1 on success. Registers the account and
+// Starts the account-server client with the file client's port (for account servers looked up by name and
+// game addresses that name no port); 1 on success. Registers the account and
 // game channels, the connection layer and the handler of posted records on the active context.
 uint32_t GcInitialize(uint32_t clientPort);
 // Deletes every transaction without completing it, closes both connections and waits for their sockets.
@@ -165,8 +166,8 @@ void GcRequestGameServer(uint32_t gameWord, uint32_t value1, uint32_t value2, ui
 void GcRequestGameServerDefault();
 
 // The game connection: cancels the game-travel group and closes the game connection in order, then (once
-// the previous connection has closed) dials the play request's game server with the login's session key
-// and current character. Record 30 {error, value1, value2, address, value3, value4, value5} when the
+// the previous connection has closed) dials the play request's game server (at the port its address names;
+// the client's port when it names none) with the login's session key and current character. Record 30 {error, value1, value2, address, value3, value4, value5} when the
 // handshake completed or the connection failed.
 void GcConnectGameServer(uint32_t value1, uint32_t value2, const uint8_t address[24], uint32_t value3,
                          uint32_t value4, uint32_t value5);

@@ -392,7 +392,8 @@ void GcConnGameConnect(const NetAddr* addr, const void* hello, unsigned helloByt
     if (EventIsPlayback()) return;
     CConnLock lock;
     NetAddr target = *addr;
-    NetAddrSetPort(s_port, &target);
+    // Why: a game server listens where its address says; only an address without a port takes the client's.
+    if (!NetAddrGetPort(&target)) NetAddrSetPort(s_port, &target);
     Dial(CreateRecord(GC_PROTOCOL_GAME, 2, &target, hello, helloBytes));
 }
 

@@ -132,6 +132,7 @@ void GcConnInitialize(EventContext* context, uint32_t port);
 // live count drains.
 void GcConnShutdown();
 int GcConnAuthConnect(uint32_t set, const NetAddr* preferred); // 1 when the server set changed
+// Dials a game server at addr's port; an address without one (port 0) at the client's port.
 void GcConnGameConnect(const NetAddr* addr, const void* hello, unsigned helloBytes);
 void GcConnClose(uint32_t protocol);
 void GcSrvOnEvent(const EventHdr* hdr, const void* data);

@@ -257,7 +257,7 @@ TEST_F(GcGameTest, AConnectThatTheServerRefusesEndsWithItsError) {
 }
 
 TEST_F(GcGameTest, AGameServerThatCannotBeReachedEndsTheConnectWithError5) {
-    // A port nobody listens on any more: the game connection's port is always the client's.
+    // A client port nobody listens on any more; the account's game address names no port, so it is dialled.
     PeerRouter* gone = PeerRouterCreate();
     const uint32_t closedPort = PeerRouterPort(gone);
     PeerRouterDestroy(gone);
@@ -272,6 +272,62 @@ TEST_F(GcGameTest, AGameServerThatCannotBeReachedEndsTheConnectWithError5) {
     EXPECT_FALSE(GcIsGameConnecting());
     EXPECT_EQ(GcGetGameConnError(), 5u);
     EXPECT_EQ(PeerGameHellos(m_game), 0u);
+}
+
+// The game peer on a listener of its own beside the account peer's, so that the client's port and the game
+// server's differ.
+class GcGamePortTest : public GcGameTest {
+protected:
+    // The account peer's game address names the game listener's port, or none; the client's port is the
+    // account listener's (where no game server listens) in the first case and the game listener's in the
+    // second.
+    void StartApart(bool addressNamesPort) {
+        const PeerGameOptions options = {};
+        m_game = PeerGameCreate(&m_material, &m_account, &options);
+        const PeerEntry entry = PeerGameEntry(m_game);
+        m_gameListener = PeerListenerCreateEntry(&entry);
+        const unsigned gamePort = PeerListenerPort(m_gameListener);
+        NetAddrSetPort(addressNamesPort ? gamePort : 0, &m_account.gameServer);
+        StartPeer();
+        UseFixedServer();
+        StartClient(addressNamesPort ? m_port : gamePort);
+    }
+    void StopApart() {
+        StopClient();
+        if (m_gameListener) {
+            PeerListenerWaitClosed(m_gameListener, PeerListenerAccepted(m_gameListener), 10000);
+            PeerListenerDestroy(m_gameListener);
+        }
+        m_gameListener = nullptr;
+        StopPeer();
+    }
+    void TearDown() override {
+        StopApart();
+        GcGameTest::TearDown();
+    }
+    PeerListener* m_gameListener = nullptr;
+};
+
+TEST_F(GcGamePortTest, AGameAddressKeepsItsPortAndOneWithoutTakesTheClientPort) {
+    struct PortCase {
+        const char* name;
+        bool addressNamesPort;
+    };
+    const PortCase cases[] = {{"the address's own port", true}, {"no port: the client's", false}};
+    for (const PortCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartApart(c.addressNamesPort);
+        ASSERT_TRUE(LogIn());
+        const std::string address = RequestServer(u"Second Hero", s_secondId);
+        NetAddr named;
+        memcpy(&named, address.data(), sizeof(named));
+        EXPECT_EQ(NetAddrGetPort(&named) != 0, c.addressNamesPort);
+        const GcRecord connected = Connect(address);
+        EXPECT_EQ(connected.Word(0), 0u);
+        EXPECT_EQ(connected.data.substr(12, 24), address); // the record keeps the address as it was given
+        EXPECT_EQ(PeerGameHellos(m_game), 1u);
+        StopApart();
+    }
 }
 
 } // namespace

@@ -44,7 +44,7 @@ protected:
     // The account peer on its own listener; its port becomes the client's.
     void StartPeer(const PeerAuthOptions& options = PeerAuthOptions{7, 99});
     // The account peer (service 4) and the game peer (service 5) behind one router, whose port becomes the
-    // client's, so that the game connection's forced port leads there too.
+    // client's, so that a game address without a port (the account's) leads there too.
     void StartPeers(const PeerGameOptions& gameOptions = PeerGameOptions{},
                     const PeerAuthOptions& options = PeerAuthOptions{7, 99});
     // Creates the client context, whose first pass runs GcInitialize with port (0: the peer's).
