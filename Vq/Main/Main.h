@@ -16,7 +16,7 @@ void MainShutdown();
 // cancelled. arg goes to the installer and to the installed copy.
 uint32_t MainInstCheck(uint32_t arg);
 uint32_t MainInstIsInstalled();
-// The process's exit code: 0, or 1 when the start-up or the start-up update failed.
+// The process's exit code: 0, or 1 when the start-up, the start-up update or the client start failed.
 int MainGetExitCode();
 
 // ---- The client context (its game thread) ----

@@ -31,6 +31,7 @@ namespace {
 uint32_t s_clientStarted;
 uint32_t s_focused;
 uint32_t s_lastProgress;
+FClientUiInitialize s_uiInitialize = UiInitialize;
 
 constexpr uint32_t SOUND_CHANNEL_CONFIG_FILE = 175192;
 constexpr uint32_t SOUND_REVERB_PRESETS_FILE = 175191;
@@ -177,7 +178,7 @@ void ClientOnCreate(const EventHdr*, const void*) {
         } else if (update == DOWNLOAD_UPDATE_PATCHED) {
             LogMsg(LOG_ERROR, "Executable patched, shutting down.");
             EventPostQuit();
-        } else {
+        } else if (update != DOWNLOAD_UPDATE_QUIT) { // a quit request already ends the context in order
             MainFail();
         }
         return;
@@ -200,11 +201,16 @@ void ClientStart() {
     PrInitialize();
     ClientLogin login;
     MainCliFillLogin(&login);
-    const uint32_t started = UiInitialize(MainGetLogQueue(), &login);
+    const uint32_t started = s_uiInitialize(MainGetLogQueue(), &login);
     // Why: the password has had its one reader; no copy of it outlives the call.
     MemZeroSecure(login.password, sizeof(login.password));
     ParamWipePassword();
-    if (!started) return;
+    if (!started) {
+        LogMsg(LOG_ERROR, "ClientStart: the game window, graphics device or frame system did not start; "
+                          "shutting down.");
+        MainFail();
+        return;
+    }
     ClientChooseSound();
     LoadSoundSettings();
     SndInitialize(0);
@@ -218,8 +224,13 @@ void ClientStart() {
 
 void ClientResetForTest() {
     s_clientStarted = s_focused = s_lastProgress = 0;
+    s_uiInitialize = UiInitialize;
 }
 
 void ClientSetStartedForTest(uint32_t started) {
     s_clientStarted = started;
+}
+
+void ClientSetUiInitializeForTest(FClientUiInitialize initialize) {
+    s_uiInitialize = initialize ? initialize : UiInitialize;
 }

@@ -3,7 +3,8 @@
 
 #include "Vq/Main/Main.h"
 
-// The failure of the start-up or the start-up update: the exit code becomes 1 and a quit is requested.
+// The failure of the start-up, the start-up update or the client start: the exit code becomes 1 and a quit
+// is requested.
 void MainFail();
 #include "Base/Rtl/Log.h"
 
@@ -20,3 +21,7 @@ void ClientChooseSound();
 // Test seams: forget the client's state; mark the client started without starting it.
 void ClientResetForTest();
 void ClientSetStartedForTest(uint32_t started);
+// The user interface's start that ClientStart calls (null: UiInitialize; ClientResetForTest restores it too).
+struct ClientLogin;
+typedef uint32_t (*FClientUiInitialize)(LogQueue* logQueue, const ClientLogin* login);
+void ClientSetUiInitializeForTest(FClientUiInitialize initialize);

@@ -1,8 +1,9 @@
-// MainClientTest.cpp: the client's sound options, focus and time-step handlers, and the login record,
-// against the stand-ins' record of calls.
+// MainClientTest.cpp: the client's sound options, focus and time-step handlers, the login record and the
+// client start, against the stand-ins' record of calls.
 #include "Vq/Main/MainLocal.h"
 #include "Vq/Main/MainLogin.h"
 #include "Vq/Main/Tests/MainTestSupport.h"
+#include "Vq/Net/Cli/Tests/GcTestSupport.h"
 
 #include "Engine/Agent/AgentStandIn.h"
 #include "Engine/Sound/Snd.h"
@@ -14,19 +15,25 @@
 
 namespace {
 
+// The preferences' seams that reach nothing outside the test.
+PrefSeams MainClientQuietPrefSeams() {
+    PrefSeams seams = PrefGetSeams();
+    seams.broadcast = [](uint32_t, const PrefMsg*) {};
+    seams.setTimer = [](uint32_t, uint32_t) {};
+    seams.killTimer = [](uint32_t) {};
+    seams.isPlayback = [] { return 0u; };
+    seams.getAdapter = [](uint32_t*, uint32_t*) { return false; };
+    seams.localCopyPath = u"/nonexistent/Prefs.ini";
+    return seams;
+}
+
 class MainClientTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ParamResetForTest();
         ClientResetForTest();
         PrefResetForTest();
-        m_seams = PrefGetSeams();
-        m_seams.broadcast = [](uint32_t, const PrefMsg*) {};
-        m_seams.setTimer = [](uint32_t, uint32_t) {};
-        m_seams.killTimer = [](uint32_t) {};
-        m_seams.isPlayback = [] { return 0u; };
-        m_seams.getAdapter = [](uint32_t*, uint32_t*) { return false; };
-        m_seams.localCopyPath = u"/nonexistent/Prefs.ini";
+        m_seams = MainClientQuietPrefSeams();
         PrefSetSeams(&m_seams);
     }
     void TearDown() override {
@@ -121,6 +128,59 @@ TEST_F(MainClientTest, TheLoginRecordFallsBackToThePreferences) {
     EXPECT_EQ(login.flags, 0u);
     EXPECT_EQ(login.volMusic, 75u);
     EXPECT_EQ(login.shadowQuality, 1u);
+}
+
+EventContext* s_clientStartContext;
+
+void MainClientRunStart(const EventHdr*, const void*) {
+    s_clientStartContext = EventContextGetActive();
+    ClientStart();
+}
+
+// ClientStart on a client context of its own, on the account client's fixture (a fake clock, a scripted
+// resolver, a temporary archive), with the preferences on quiet seams.
+class MainClientStartTest : public GcTest {
+protected:
+    void SetUp() override {
+        ParamResetForTest();
+        ClientResetForTest();
+        PrefResetForTest();
+        m_seams = MainClientQuietPrefSeams();
+        PrefSetSeams(&m_seams);
+        // Why: the frame-rate limit that other cases' handlers set would hold back the context's first pass.
+        EvtTestReset();
+        GcTest::SetUp();
+    }
+    void TearDown() override {
+        GcTest::TearDown();
+        PrefSetSeams(nullptr);
+        PrefResetForTest();
+        ParamResetForTest();
+        ClientResetForTest();
+    }
+    // Creates the client context, whose first pass runs ClientStart.
+    void StartClientStart() {
+        s_clientStartContext = nullptr;
+        EventContextCreate(MainClientRunStart, 0, nullptr, nullptr);
+        EventScheduler(ExeGetMs(), 1);
+        m_context = s_clientStartContext;
+    }
+    PrefSeams m_seams;
+};
+
+TEST_F(MainClientStartTest, AFailedInterfaceStartEndsTheProgramWithExitCode1) {
+    // Why: the exit code is the process's; a failure before this case would hide the one it looks for.
+    ASSERT_EQ(MainGetExitCode(), 0);
+    ClientSetUiInitializeForTest([](LogQueue*, const ClientLogin*) -> uint32_t { return 0; });
+    CLogRecorder errors;
+    CMainCallLog calls;
+    StartClientStart();
+    ASSERT_NE(m_context, nullptr);
+    EXPECT_EQ(MainGetExitCode(), 1);
+    EXPECT_EQ(errors.Count(LOG_ERROR,
+                           "ClientStart: the game window, graphics device or frame system did not start"),
+              1u);
+    EXPECT_TRUE(calls.With("UiRootCreate").empty()); // nothing runs after the failed start
 }
 
 } // namespace

@@ -1,0 +1,98 @@
+// MainPlayTest.cpp: the play request against the test servers' program as scripts/run --peers starts it: the
+// account client, set up from the Vq.ini that program writes, logs in as the demo account, selects its
+// character and asks for its game server as the character select screen does, and reaches the game server at
+// the port the address names.
+#include "Vq/Main/Tests/MainProcessSupport.h"
+#include "Vq/Net/Cli/Tests/GcTestSupport.h"
+
+#include "Net/FileCli/FcCli.h"
+#include "Vq/Main/VqIni.h"
+#include "Vq/Net/Cli/GcPortal.h"
+
+namespace {
+
+constexpr uint32_t PLAY_GAME_WORD = 11;
+
+class MainPlayTest : public GcTest {
+protected:
+    void TearDown() override {
+        GcTest::TearDown();
+        VqIniReset();
+    }
+    // The account client's settings as the program takes them from the folder's Vq.ini (the key material,
+    // the portal) and its command line as scripts/run gives it ("-authsrv 127.0.0.1:PORT -portal 127.0.0.1").
+    void UseRunSettings(const CProgramFolder& folder, unsigned port) {
+        const std::string ini = folder.File("Vq.ini");
+        ASSERT_TRUE(VqIniLoad(std::u16string(ini.begin(), ini.end()).c_str()));
+        char host[256];
+        unsigned portalPort = 0;
+        VqIniGetWebGate(host, sizeof(host), &portalPort);
+        GcPortalSetWebGate(host, portalPort);
+        m_port = port;
+        UseFixedServer();
+    }
+    // Waits (a handshake with the other process, bounded at 60 s) until its output holds text.
+    static bool WaitForOutput(const CPeersProgram& peers, const std::string& text) {
+        for (int i = 0; i < 6000; ++i) {
+            if (peers.Output().find(text) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+};
+
+TEST_F(MainPlayTest, TheDemoCharactersPlayRequestReachesTheGameServerAtThePortItsAddressNames) {
+    CProgramFolder folder(EServer::Peers);
+    const std::string password = "play-password-5c21";
+    CPeersProgram peers(folder, password);
+    const unsigned port = peers.WaitReady();
+    ASSERT_NE(port, 0u) << peers.Output();
+    UseRunSettings(folder, port);
+    // Why the file client's port: the program starts the account client with it, and no test server
+    // listens there, so only the port the game address names reaches the game server.
+    const uint32_t clientPort = FcGetClientPort();
+    ASSERT_NE(clientPort, port);
+    StartClient(clientPort);
+    OnGameThread([] {
+        uint32_t error = 0;
+        GcPortalInitialize(u"127.0.0.1", &error);
+    });
+    const std::u16string secret(password.begin(), password.end());
+    OnGameThread([&] { GcLoginPortal(u"player@peers.invalid", secret.c_str(), nullptr); });
+    ASSERT_EQ(WaitRecord(14).Word(0), 0u) << peers.Output();
+
+    // The demo character, with a whole summary for the select screen to show.
+    GcCharacterEntry character = {};
+    OnGameThread([&] { GcGetCharacterByIndex(0, &character); });
+    EXPECT_EQ(std::u16string(character.name), u"Wanderer");
+    ASSERT_EQ(character.summaryBytes, 62u); // version 8 with all five equipment entries: 37 + 5 * 5
+    EXPECT_EQ(character.summary[0], 8u);
+    EXPECT_EQ(character.summary[32], 5u);
+
+    // Play: the selection, the play request for the character, then the game server the answer names.
+    OnGameThread([&] { GcCharacterSelect(character.name); });
+    ASSERT_EQ(WaitRecord(35).Word(0), 0u);
+    const uint8_t noRecord[16] = {};
+    OnGameThread([&] {
+        GcRequestGameServer(PLAY_GAME_WORD, 0, 0, (uint32_t)-3, character.name, character.id, noRecord,
+                            (uint32_t)-1);
+    });
+    const GcRecord play = WaitRecord(29);
+    ASSERT_EQ(play.Word(0), 0u);
+    const std::string address = play.data.substr(56, 24);
+    NetAddr named;
+    memcpy(&named, address.data(), sizeof(named));
+    EXPECT_EQ(NetAddrGetPort(&named), port);
+    OnGameThread([&] {
+        GcConnectGameServer(play.Word(1), play.Word(2), (const uint8_t*)address.data(), play.Word(20), 0, 0);
+    });
+    ASSERT_EQ(WaitRecord(30).Word(0), 0u);
+    EXPECT_TRUE(WaitForOutput(peers, "VqPeers: game login of Wanderer\n")) << peers.Output();
+
+    StopClient();
+    EXPECT_EQ(peers.Stop(), 0);
+    const std::vector<uint32_t> received = peers.Received();
+    EXPECT_NE(std::find(received.begin(), received.end(), 41u), received.end()) << peers.Output(); // play
+}
+
+} // namespace
