@@ -5,8 +5,12 @@
 #include "Base/Os/Win32/Exe/ExeLocal.h"
 #include "Base/Os/Win32/Exe/Nt/NtSockLocal.h"
 
+#include "Net/Peers/PeerFile.h"
+
 #include <arpa/inet.h>
 #include <chrono>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -101,4 +105,18 @@ CPeerSocketPin::~CPeerSocketPin() {
         held.swap(s_held);
     }
     for (NtSocket* sock : held) s_api.socketDelete(sock);
+}
+
+PeerRefusedPort::PeerRefusedPort() : m_fd(socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in name = {};
+    name.sin_family = AF_INET;
+    name.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(m_fd, (sockaddr*)&name, sizeof(name));
+    socklen_t length = sizeof(name);
+    getsockname(m_fd, (sockaddr*)&name, &length);
+    port = ntohs(name.sin_port);
+}
+
+PeerRefusedPort::~PeerRefusedPort() {
+    close(m_fd);
 }

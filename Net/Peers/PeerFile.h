@@ -135,6 +135,17 @@ void PeerFileAddContent(PeerFile* peer, uint32_t depFileId, const uint32_t* base
 // File12) lead to 127.0.0.1:secondPort instead, so that the two servers are always in different groups.
 // False when it cannot be written. DnsNameSetBase(0, domain) must have run.
 bool PeerWriteHostsIni(const char* path, const char* domain, unsigned port, unsigned secondPort = 0);
+// A loopback port bound but not listening: connects to it are refused, and nobody else can take it meanwhile.
+struct PeerRefusedPort {
+    PeerRefusedPort();
+    ~PeerRefusedPort();
+    PeerRefusedPort(const PeerRefusedPort&) = delete;
+    PeerRefusedPort& operator=(const PeerRefusedPort&) = delete;
+    unsigned port = 0;
+
+private:
+    int m_fd;
+};
 // What a local run's Vq.ini carries beyond the host entries: the servers' key material and the portal.
 struct PeerRunSettings {
     const char* domain;

@@ -524,7 +524,7 @@ TEST_F(FcCliTest, WithPeersEachFaultMadeOnceStillDeliversEveryFileAndNeverReport
     };
     // Why a refusing second port: an attempt that wrongly switches ports after the fault finds nobody, as the
     // standard second port finds no test server.
-    const FcRefusedPort refused;
+    const PeerRefusedPort refused;
     FcSrvSetHostOverride(PeerOverride);
     for (unsigned n = 0; n < sizeof(cases) / sizeof(cases[0]); ++n) {
         const Case& c = cases[n];

@@ -24,33 +24,11 @@
 #include <thread>
 #include <map>
 #include <mutex>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <vector>
 
 typedef std::vector<uint8_t> FcBytes;
 
 constexpr uint32_t DEP_FILE = 0x1100; // the dependency table's file id
-
-// A loopback port bound but not listening: connects to it are refused, and nobody else can take it meanwhile.
-struct FcRefusedPort {
-    FcRefusedPort() {
-        fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in name = {};
-        name.sin_family = AF_INET;
-        name.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd, (sockaddr*)&name, sizeof(name));
-        socklen_t length = sizeof(name);
-        getsockname(fd, (sockaddr*)&name, &length);
-        port = ntohs(name.sin_port);
-    }
-    ~FcRefusedPort() { close(fd); }
-    FcRefusedPort(const FcRefusedPort&) = delete;
-    FcRefusedPort& operator=(const FcRefusedPort&) = delete;
-    int fd;
-    unsigned port;
-};
 
 struct FcSentRequest {
     uint32_t fileId;

@@ -347,7 +347,7 @@ TEST_F(FcSrvPoolTest, AConnectionClosedBeforeTheHelloSwitchesPortAndTheNewPortIs
 TEST_F(FcSrvPoolTest, ARefusedConnectSwitchesPortForTheNextAttempt) {
     PeerFileOptions options = {};
     PeerFile* peer = PeerFileCreate(&options);
-    const FcRefusedPort bound;
+    const PeerRefusedPort bound;
     const unsigned refused = bound.port;
     FcSrvSetPorts(PeerFilePort(peer), refused);
 
@@ -374,7 +374,7 @@ TEST_F(FcSrvPoolTest, ARefusedConnectSwitchesPortForTheNextAttempt) {
 }
 
 TEST_F(FcSrvPoolTest, ServersThatRefuseBothPortsReportConnectFailureWhileRetriesGoOn) {
-    FcRefusedPort first, second;
+    PeerRefusedPort first, second;
     FcSrvSetPorts(first.port, second.port);
     const NetAddr addrs[2] = {Loopback(first.port), Loopback(first.port, 0x7F000002)};
     FcServer* servers[2];
@@ -419,7 +419,7 @@ TEST_F(FcSrvPoolTest, AConnectionWithoutAHelloIsClosedAfterTenSecondsAndASlowSer
     PeerFileOptions heldOptions = {};
     heldOptions.holdHello = true;
     PeerFile* held = PeerFileCreate(&heldOptions);
-    const FcRefusedPort refused;
+    const PeerRefusedPort refused;
     FcSrvSetPorts(PeerFilePort(silent), refused.port);
     const NetAddr addrs[2] = {Loopback(PeerFilePort(silent)), Loopback(PeerFilePort(held))};
     FcServer* servers[2];

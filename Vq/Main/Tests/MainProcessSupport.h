@@ -9,17 +9,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <netinet/in.h>
+#include <memory>
 #include <sstream>
 #include <string>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -97,14 +95,8 @@ public:
         if (server == EServer::Peers) return;
         DnsNameSetBase(0, PEERS_DOMAIN);
         if (server == EServer::Closed) {
-            m_closed = socket(AF_INET, SOCK_STREAM, 0);
-            sockaddr_in name = {};
-            name.sin_family = AF_INET;
-            name.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            bind(m_closed, (sockaddr*)&name, sizeof(name));
-            socklen_t length = sizeof(name);
-            getsockname(m_closed, (sockaddr*)&name, &length);
-            PeerWriteHostsIni(File("Vq.ini").c_str(), PEERS_DOMAIN, ntohs(name.sin_port));
+            m_closed = std::make_unique<PeerRefusedPort>();
+            PeerWriteHostsIni(File("Vq.ini").c_str(), PEERS_DOMAIN, m_closed->port);
             return;
         }
         PeerFileOptions options = {};
@@ -125,7 +117,6 @@ public:
     ~CProgramFolder() {
         if (m_peer) PeerFileDestroy(m_peer);
         if (m_second) PeerFileDestroy(m_second);
-        if (m_closed >= 0) close(m_closed);
         std::error_code error;
         std::filesystem::remove_all(m_root, error);
     }
@@ -209,7 +200,7 @@ private:
     std::string m_root;
     PeerFile* m_peer = nullptr;
     PeerFile* m_second = nullptr;
-    int m_closed = -1;
+    std::unique_ptr<PeerRefusedPort> m_closed;
 };
 
 // True when every entry of expected appears in lines, in that order (other lines may come between).
