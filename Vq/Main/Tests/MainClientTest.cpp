@@ -27,22 +27,32 @@ PrefSeams MainClientQuietPrefSeams() {
     return seams;
 }
 
-class MainClientTest : public ::testing::Test {
-protected:
-    void SetUp() override {
+// While it lives: the command line, the client and the preferences start afresh, the preferences on quiet
+// seams.
+class CMainClientQuietState {
+public:
+    CMainClientQuietState() : m_seams(MainClientQuietPrefSeams()) {
         ParamResetForTest();
         ClientResetForTest();
         PrefResetForTest();
-        m_seams = MainClientQuietPrefSeams();
         PrefSetSeams(&m_seams);
     }
-    void TearDown() override {
+    ~CMainClientQuietState() {
         PrefSetSeams(nullptr);
         PrefResetForTest();
         ParamResetForTest();
         ClientResetForTest();
     }
+    CMainClientQuietState(const CMainClientQuietState&) = delete;
+    CMainClientQuietState& operator=(const CMainClientQuietState&) = delete;
+
+private:
     PrefSeams m_seams;
+};
+
+class MainClientTest : public ::testing::Test {
+protected:
+    CMainClientQuietState m_state;
 };
 
 struct SoundCase {
@@ -142,21 +152,9 @@ void MainClientRunStart(const EventHdr*, const void*) {
 class MainClientStartTest : public GcTest {
 protected:
     void SetUp() override {
-        ParamResetForTest();
-        ClientResetForTest();
-        PrefResetForTest();
-        m_seams = MainClientQuietPrefSeams();
-        PrefSetSeams(&m_seams);
         // Why: the frame-rate limit that other cases' handlers set would hold back the context's first pass.
         EvtTestReset();
         GcTest::SetUp();
-    }
-    void TearDown() override {
-        GcTest::TearDown();
-        PrefSetSeams(nullptr);
-        PrefResetForTest();
-        ParamResetForTest();
-        ClientResetForTest();
     }
     // Creates the client context, whose first pass runs ClientStart.
     void StartClientStart() {
@@ -165,7 +163,7 @@ protected:
         EventScheduler(ExeGetMs(), 1);
         m_context = s_clientStartContext;
     }
-    PrefSeams m_seams;
+    CMainClientQuietState m_state;
 };
 
 TEST_F(MainClientStartTest, AFailedInterfaceStartEndsTheProgramWithExitCode1) {
