@@ -1,13 +1,15 @@
 // GcPortalBench.cpp: the web portal's pieces beside standard peers doing the same work: the reply scanner
 // beside the same scan made with the standard library's substring search, reading the same fields of the
 // same reply (the two checked to agree); a portal HTTP request on loopback beside a plain libcurl easy
-// request to the same test portal; a 32 KB server file checked and stored beside zlib's CRC-32 and a plain
-// file write.
+// request to the same test portal; a 32 KB server file gathered from its chunks, checked and stored
+// (compressed) in the archive beside the same steps done plainly with zlib (CRC-32, raw deflate at level 6)
+// and a write into one file kept open, both checked to read back the file.
 #include "Bench/BenchRatio.h"
 #include "Vq/Net/Cli/GcHttp.h"
 #include "Vq/Net/Cli/GcLocal.h"
 #include "Vq/Net/Cli/GcPortal.h"
 
+#include "Base/Compress/Cmp.h"
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Handle.h"
 #include "Net/Peers/PeerPortal.h"
@@ -19,12 +21,14 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <strings.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -196,12 +200,22 @@ void BM_CurlEasyRequest(benchmark::State& state) {
 }
 BENCHMARK(BM_CurlEasyRequest)->UseRealTime();
 
-// A 32 KB word list as the server sends it: {size, checksum, data as a plain copy} in 4 KB chunks.
-std::string ServerFileTransfer() {
+constexpr uint32_t PORTAL_BENCH_SERVER_FILE = 10; // the archive file the client keeps the server file in
+constexpr unsigned PORTAL_BENCH_FILE_BYTES = 32768, PORTAL_BENCH_CHUNK = 4096;
+
+// The server file: a 32 KB word list.
+std::string ServerFileWords() {
     std::string words;
-    for (unsigned i = 0; words.size() < 32768; ++i) words += "word" + std::to_string(i) + "\n";
-    words.resize(32768);
-    const uint32_t size = 32768;
+    for (unsigned i = 0; words.size() < PORTAL_BENCH_FILE_BYTES; ++i)
+        words += "word" + std::to_string(i) + "\n";
+    words.resize(PORTAL_BENCH_FILE_BYTES);
+    return words;
+}
+
+// The file as the server sends it: {size, checksum, data as a plain copy}.
+std::string ServerFileTransfer() {
+    const std::string words = ServerFileWords();
+    const uint32_t size = PORTAL_BENCH_FILE_BYTES;
     const uint32_t checksum = (uint32_t)crc32(0, (const Bytef*)words.data(), (uInt)words.size());
     std::string transfer(8, '\0');
     memcpy(transfer.data(), &size, 4);
@@ -228,40 +242,110 @@ struct TempArchive {
     }
 };
 
+void PortalBenchSendFile(GcAuthConn* auth, const std::string& transfer) {
+    for (size_t at = 0; at < transfer.size(); at += PORTAL_BENCH_CHUNK)
+        GcServerFileOnChunk(auth, transfer.data() + at,
+                            (unsigned)std::min<size_t>(PORTAL_BENCH_CHUNK, transfer.size() - at));
+    GcServerFileOnChunk(auth, nullptr, 0);
+}
+
+// The archive's file 10 holds the words.
+bool PortalBenchArchiveHolds(const std::string& words) {
+    HFile file = FileOpenId(nullptr, PORTAL_BENCH_SERVER_FILE, 0, FILE_OPEN_READ, nullptr);
+    if (!file) return false;
+    unsigned bytes = 0;
+    const void* data = FileLock(file, &bytes);
+    const bool same = data && bytes == words.size() && !memcmp(data, words.data(), bytes);
+    if (data) FileUnlock(file, data);
+    HandleClose(file);
+    return same;
+}
+
 void BM_ServerFileStore32K(benchmark::State& state) {
     TempArchive archive;
     const std::string transfer = ServerFileTransfer();
     GcAuthConn auth = {};
-    for (auto _ : state) {
-        for (size_t at = 0; at < transfer.size(); at += 4096)
-            GcServerFileOnChunk(&auth, transfer.data() + at, (unsigned)std::min<size_t>(4096, transfer.size() - at));
-        GcServerFileOnChunk(&auth, nullptr, 0);
-    }
+    PortalBenchSendFile(&auth, transfer);
+    if (!PortalBenchArchiveHolds(ServerFileWords())) return state.SkipWithError("the archive lacks the file");
+    for (auto _ : state) PortalBenchSendFile(&auth, transfer);
+    // The archive stores what our compressor makes of the file.
+    const std::string words = ServerFileWords();
+    std::vector<uint8_t> packed(words.size());
+    unsigned packedBytes = 0;
+    CmpCompress(packed.data(), &packedBytes, words.data(), (unsigned)words.size(), nullptr, 0, 0);
+    state.counters["stored_bytes"] = packedBytes;
 }
 BENCHMARK(BM_ServerFileStore32K)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-void BM_ZlibCrcAndFileWrite32K(benchmark::State& state) {
+// The same job done plainly: the chunks gathered into one buffer, the file taken out of it (the transfer
+// carries it as a plain copy), its CRC-32 checked by zlib, the file compressed by zlib (raw deflate at level
+// 6, our compressor's peer in CompressBench) and written in place into one file kept open, as the archive
+// keeps its one file open. The buffers live between transfers.
+struct PortalBenchPlainStore {
+    int fd = -1;
+    std::string gathered;
+    std::vector<uint8_t> file, packed = std::vector<uint8_t>(compressBound(PORTAL_BENCH_FILE_BYTES));
+    size_t packedBytes = 0;
+
+    explicit PortalBenchPlainStore(const std::string& path) {
+        fd = open(path.c_str(), O_RDWR | O_CREAT, 0600);
+    }
+    ~PortalBenchPlainStore() {
+        if (fd >= 0) close(fd);
+    }
+    bool Store(const std::string& transfer) {
+        gathered.clear();
+        for (size_t at = 0; at < transfer.size(); at += PORTAL_BENCH_CHUNK)
+            gathered.append(transfer, at, PORTAL_BENCH_CHUNK);
+        uint32_t size, checksum;
+        memcpy(&size, gathered.data(), 4);
+        memcpy(&checksum, gathered.data() + 4, 4);
+        if (gathered.size() - 8 != size) return false;
+        file.assign(gathered.begin() + 8, gathered.end());
+        if ((uint32_t)crc32(0, file.data(), size) != checksum) return false;
+        z_stream z = {};
+        if (deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+        z.next_in = file.data();
+        z.avail_in = size;
+        z.next_out = packed.data();
+        z.avail_out = (uInt)packed.size();
+        const int result = deflate(&z, Z_FINISH);
+        packedBytes = packed.size() - z.avail_out;
+        deflateEnd(&z);
+        return result == Z_STREAM_END && pwrite(fd, packed.data(), packedBytes, 0) == (ssize_t)packedBytes;
+    }
+    // The file written holds the words.
+    bool Holds(const std::string& words) const {
+        std::vector<uint8_t> stored(packedBytes), back(words.size());
+        if (pread(fd, stored.data(), packedBytes, 0) != (ssize_t)packedBytes) return false;
+        z_stream z = {};
+        if (inflateInit2(&z, -15) != Z_OK) return false;
+        z.next_in = stored.data();
+        z.avail_in = (uInt)stored.size();
+        z.next_out = back.data();
+        z.avail_out = (uInt)back.size();
+        const int result = inflate(&z, Z_FINISH);
+        inflateEnd(&z);
+        return result == Z_STREAM_END && z.avail_out == 0 && !memcmp(back.data(), words.data(), back.size());
+    }
+};
+
+void BM_ZlibPlainStore32K(benchmark::State& state) {
     TempArchive archive;
     const std::string transfer = ServerFileTransfer();
-    const std::string path = archive.folder + "/words.txt";
-    for (auto _ : state) {
-        std::string buffer;
-        for (size_t at = 0; at < transfer.size(); at += 4096) buffer.append(transfer, at, 4096);
-        uint32_t checksum;
-        memcpy(&checksum, buffer.data() + 4, 4);
-        if ((uint32_t)crc32(0, (const Bytef*)buffer.data() + 8, (uInt)buffer.size() - 8) != checksum)
-            state.SkipWithError("checksum");
-        FILE* file = fopen(path.c_str(), "wb");
-        fwrite(buffer.data() + 8, 1, buffer.size() - 8, file);
-        fclose(file);
-    }
+    PortalBenchPlainStore plain(archive.folder + "/words.bin");
+    if (!plain.Store(transfer) || !plain.Holds(ServerFileWords()))
+        return state.SkipWithError("the plain store does not read back the file");
+    for (auto _ : state)
+        if (!plain.Store(transfer)) state.SkipWithError("the plain store failed");
+    state.counters["stored_bytes"] = (double)plain.packedBytes;
 }
-BENCHMARK(BM_ZlibCrcAndFileWrite32K)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ZlibPlainStore32K)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 const BenchPair s_pairs[] = {
     {"BM_PortalReplyScan", "BM_SubstringReplyScan"},
     {"BM_PortalRequest/real_time", "BM_CurlEasyRequest/real_time"},
-    {"BM_ServerFileStore32K/real_time", "BM_ZlibCrcAndFileWrite32K/real_time"},
+    {"BM_ServerFileStore32K/real_time", "BM_ZlibPlainStore32K/real_time"},
 };
 
 } // namespace

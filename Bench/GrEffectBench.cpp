@@ -1,5 +1,6 @@
 // GrEffectBench.cpp: the particle effects and grid culling. A cloud of 10,000 particles updated and drawn
-// as quads beside a plain loop that integrates and writes the same quads; its back-to-front sort beside
+// as quads beside a plain loop doing the same frame (deaths, births from the same random draws, motion, the
+// bound, camera-facing quads), one frame of both checked to agree first; its back-to-front sort beside
 // libstdc++ std::sort with the same keys; the output of 100 streak and lightning emitters alone beside its
 // target (no peer; a copy of the same bytes is printed as a floor, not a peer); grid culling of one camera
 // beside a test of every cell centre against the footprint. Targets: 1 ms, 1.3x, 0.2 ms, 10 us.
@@ -23,6 +24,13 @@ namespace {
 constexpr unsigned PARTICLES = 10000;
 constexpr float FRAME = 1.0f / 60;
 const MathVec3 ZERO = {0, 0, 0};
+// The cloud: particles of scale 1 and one colour living 1 s under a force of gravity with drag 0.1, from one
+// sphere emitter at the origin that gives birth every 0.1 ms in a ball of radius 2, each moving up at 1 plus
+// a random velocity in the unit ball.
+constexpr float CLOUD_SCALE = 1, CLOUD_DRAG = 0.1f, CLOUD_LIFETIME = 1, CLOUD_BALL = 2, CLOUD_RANDOM = 1;
+constexpr float CLOUD_PERIOD = 1.0f / PARTICLES;
+constexpr uint32_t CLOUD_COLOR = 0xFFFFFFFF; // no colour ramp is set
+const MathVec3 CLOUD_GRAVITY = {0, 0, -1}, CLOUD_VELOCITY = {0, 0, 1};
 
 struct Device {
     Device() {
@@ -46,10 +54,11 @@ struct Cloud {
     Cloud() {
         SharedDevice();
         RandomRandSeed(5);
-        const GrMinMax lifetime = {1, 1}, size = {0, 2}, random = {0, 1}, mass = {1, 1}, none = {0, 0};
-        const MathVec3 gravity = {0, 0, -1}, velocity = {0, 0, 1};
-        handle = GrCloudCreate(0, 1, &gravity, &ZERO, 0.1f, &lifetime, 0, nullptr, GR_CLOUD_QUAD_GEOMETRY);
-        GrCloudAddEmitter(handle, GR_CLOUD_SHAPE_SPHERE, 1.0f / PARTICLES, &size, &velocity, &none, &none,
+        const GrMinMax lifetime = {CLOUD_LIFETIME, CLOUD_LIFETIME}, size = {0, CLOUD_BALL},
+                       random = {0, CLOUD_RANDOM}, mass = {1, 1}, none = {0, 0};
+        handle = GrCloudCreate(0, CLOUD_SCALE, &CLOUD_GRAVITY, &ZERO, CLOUD_DRAG, &lifetime, 0, nullptr,
+                               GR_CLOUD_QUAD_GEOMETRY);
+        GrCloudAddEmitter(handle, GR_CLOUD_SHAPE_SPHERE, CLOUD_PERIOD, &size, &CLOUD_VELOCITY, &none, &none,
                           &random, &mass);
         cloud = IGrCloudFromHandle(handle);
         const uint32_t enabled = 1;
@@ -91,34 +100,119 @@ void BM_CloudUpdateOutput10000(benchmark::State& state) {
 }
 BENCHMARK(BM_CloudUpdateOutput10000)->Unit(benchmark::kMicrosecond);
 
-// The same work written plainly: age, integrate with drag, and write a camera-facing quad per particle.
-void BM_PlainParticleLoop10000(benchmark::State& state) {
-    Cloud c;
-    std::vector<CloudParticle> particles = c.cloud->m_particleArray;
-    std::vector<CloudVertex> vertices(4 * particles.size());
-    std::vector<uint16_t> indices(6 * particles.size());
-    for (auto _ : state) {
-        const float t = FRAME, k = 0.1f;
+// The same frame written plainly for this cloud (its emitter rests at the origin, so every birth starts from
+// there; one colour, one scale, no obstacles): age the particles, drop the dead ones (the last moved into the
+// gap), integrate the living with drag and widen their box; give birth every period with the runtime
+// generator's draws (a position in the ball, a velocity up plus one in the unit ball, a texture variant) and
+// advance each newborn by the time left after its birth; make the bound around the box widened by 1.5
+// scales (none when the box leaves a million units); then write a camera-facing quad and its six indices per
+// particle through the model matrix.
+struct PlainCloud {
+    std::vector<CloudParticle> particles;
+    float accumulator;
+    uint32_t seed; // the runtime generator's state
+    MathVec3 lo, hi;
+    GrBound bound;
+    std::vector<CloudVertex> vertices;
+    std::vector<uint16_t> indices;
+
+    unsigned Rand() {
+        seed = seed * 214013u + 2531011u;
+        return (seed >> 16) & 32767;
+    }
+    // A point in the ball of radius r, drawn in the cube around it until one falls inside.
+    MathVec3 Ball(float r) {
+        MathVec3 v;
+        do {
+            v.x = 2 * r * Rand() / 32767 - r;
+            v.y = 2 * r * Rand() / 32767 - r;
+            v.z = 2 * r * Rand() / 32767 - r;
+        } while (v.x * v.x + v.y * v.y + v.z * v.z > r * r);
+        return v;
+    }
+    // Ages p by t and moves it: false when it died.
+    static bool Step(CloudParticle& p, float t) {
+        p.age += t;
+        if (!(p.age <= p.lifetime)) return false;
+        const float k = CLOUD_DRAG;
+        const MathVec3 dv = {(p.acceleration.x - p.velocity.x * k) * t,
+                             (p.acceleration.y - p.velocity.y * k) * t,
+                             (p.acceleration.z - p.velocity.z * k) * t};
+        p.position = {p.position.x + (p.velocity.x + dv.x * 0.5f) * t,
+                      p.position.y + (p.velocity.y + dv.y * 0.5f) * t,
+                      p.position.z + (p.velocity.z + dv.z * 0.5f) * t};
+        p.velocity = {p.velocity.x + dv.x, p.velocity.y + dv.y, p.velocity.z + dv.z};
+        return true;
+    }
+    void Widen(const MathVec3& v) {
+        lo = {std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
+        hi = {std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
+    }
+    void Update(float dt) {
+        // The box starts at the first particle's place before the step, as the cloud's does.
+        if (!particles.empty()) lo = hi = particles[0].position;
+        for (size_t i = particles.size(); i-- > 0;) {
+            if (!Step(particles[i], dt)) {
+                particles[i] = particles.back();
+                particles.pop_back();
+                continue;
+            }
+            Widen(particles[i].position);
+        }
+        for (accumulator += dt; accumulator >= CLOUD_PERIOD;) {
+            accumulator -= CLOUD_PERIOD;
+            CloudParticle p;
+            p.position = Ball(CLOUD_BALL);
+            const MathVec3 random = Ball(CLOUD_RANDOM);
+            p.velocity = {CLOUD_VELOCITY.x + random.x, CLOUD_VELOCITY.y + random.y,
+                          CLOUD_VELOCITY.z + random.z};
+            p.acceleration = CLOUD_GRAVITY;
+            p.invMass = 1;
+            p.age = 0;
+            p.lifetime = CLOUD_LIFETIME;
+            p.variant = (int32_t)(Rand() & 15);
+            if (!Step(p, accumulator)) continue;
+            particles.push_back(p);
+            Widen(p.position);
+        }
+        const float w = 1.5f * CLOUD_SCALE;
+        const MathVec3 boxMin = {lo.x - w, lo.y - w, lo.z - w}, boxMax = {hi.x + w, hi.y + w, hi.z + w};
+        auto within = [](const MathVec3& v) {
+            return std::fabs(v.x) < 1e6f && std::fabs(v.y) < 1e6f && std::fabs(v.z) < 1e6f;
+        };
+        if (!within(boxMin) || !within(boxMax)) {
+            bound = {};
+            return;
+        }
+        bound.m_center = {(boxMin.x + boxMax.x) * 0.5f, (boxMin.y + boxMax.y) * 0.5f,
+                          (boxMin.z + boxMax.z) * 0.5f};
+        bound.m_boxExtent = {(boxMax.x - boxMin.x) * 0.5f, (boxMax.y - boxMin.y) * 0.5f,
+                             (boxMax.z - boxMin.z) * 0.5f};
+        const MathVec3& e = bound.m_boxExtent;
+        bound.m_sphereRadius = std::sqrt(e.x * e.x + e.y * e.y + e.z * e.z);
+    }
+    // The view's first two rows are its right and up axes in world space.
+    void Output(const GrMatrix& m, const GrMatrix& view) {
+        const float s = std::sqrt(m.m[0][0] * m.m[0][0] + m.m[0][1] * m.m[0][1] + m.m[0][2] * m.m[0][2]);
+        const float h = s / 2 * CLOUD_SCALE;
+        static const float CORNERS[4][2] = {{-1, 1}, {1, 1}, {1, -1}, {-1, -1}};
+        MathVec3 corner[4];
+        for (unsigned k = 0; k < 4; ++k) {
+            const float x = CORNERS[k][0] * h, y = CORNERS[k][1] * h;
+            corner[k] = {view.m[0][0] * x + view.m[1][0] * y, view.m[0][1] * x + view.m[1][1] * y,
+                         view.m[0][2] * x + view.m[1][2] * y};
+        }
+        static const float UV[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        vertices.resize(4 * particles.size());
+        indices.resize(6 * particles.size());
         for (size_t i = 0; i < particles.size(); ++i) {
-            CloudParticle& p = particles[i];
-            p.age += t;
-            if (p.age > p.lifetime) p.age -= p.lifetime;
-            const MathVec3 dv = {t * (p.acceleration.x - k * p.velocity.x),
-                                 t * (p.acceleration.y - k * p.velocity.y),
-                                 t * (p.acceleration.z - k * p.velocity.z)};
-            p.position = {p.position.x + t * (p.velocity.x + dv.x / 2),
-                          p.position.y + t * (p.velocity.y + dv.y / 2),
-                          p.position.z + t * (p.velocity.z + dv.z / 2)};
-            p.velocity = {p.velocity.x + dv.x, p.velocity.y + dv.y, p.velocity.z + dv.z};
-            static const float CORNERS[4][4] = {
-                {-0.5f, 0.5f, 0, 0}, {0.5f, 0.5f, 1, 0}, {0.5f, -0.5f, 1, 1}, {-0.5f, -0.5f, 0, 1}};
-            for (unsigned q = 0; q < 4; ++q)
-                vertices[4 * i + q] = {p.position.x + CORNERS[q][0],
-                                       p.position.y + CORNERS[q][1],
-                                       p.position.z,
-                                       0xFFFFFFFF,
-                                       CORNERS[q][2],
-                                       CORNERS[q][3]};
+            const MathVec3& p = particles[i].position;
+            const MathVec3 c = {m.m[0][0] * p.x + m.m[0][1] * p.y + m.m[0][2] * p.z + m.m[0][3],
+                                m.m[1][0] * p.x + m.m[1][1] * p.y + m.m[1][2] * p.z + m.m[1][3],
+                                m.m[2][0] * p.x + m.m[2][1] * p.y + m.m[2][2] * p.z + m.m[2][3]};
+            for (unsigned k = 0; k < 4; ++k)
+                vertices[4 * i + k] = {c.x + corner[k].x, c.y + corner[k].y, c.z + corner[k].z,
+                                       CLOUD_COLOR,       UV[k][0],          UV[k][1]};
             const uint16_t b = (uint16_t)(4 * i);
             const uint16_t q[6] = {b,
                                    (uint16_t)(b + 1),
@@ -128,8 +222,63 @@ void BM_PlainParticleLoop10000(benchmark::State& state) {
                                    (uint16_t)(b + 2)};
             memcpy(&indices[6 * i], q, sizeof(q));
         }
-        benchmark::DoNotOptimize(vertices.data());
     }
+};
+
+// The plain cloud from the cloud's particles and emitter, both generators seeded alike.
+PlainCloud PlainCloudOf(const Cloud& c, uint32_t seed) {
+    RandomRandSeed(seed);
+    return {c.cloud->m_particleArray, c.cloud->m_emitters[0].accumulator, seed, {}, {}, {}, {}, {}};
+}
+
+// Within 1e-4 of a's size, and slack more.
+bool EffectBenchNear(float a, float b, float slack) {
+    return std::fabs(a - b) <= 1e-4f * std::max(1.0f, std::fabs(a)) + slack;
+}
+
+bool EffectBenchNear(const MathVec3& a, const MathVec3& b, float slack = 0) {
+    return EffectBenchNear(a.x, b.x, slack) && EffectBenchNear(a.y, b.y, slack) &&
+           EffectBenchNear(a.z, b.z, slack);
+}
+
+// One frame of both from the same particles and draws: the same quads, indices and bound. Ours takes a fast
+// square root for the model matrix's scale and the bound's radius: the quads' corners may lie 1 % of a
+// particle's size apart, the radii 1 % apart.
+bool PlainCloudAgrees() {
+    Cloud c;
+    PlainCloud plain = PlainCloudOf(c, 77);
+    const uint32_t enabled = 1;
+    GrCloudUpdate(c.handle, FRAME, nullptr, 1, &enabled);
+    std::vector<CloudVertex> vertices(c.cloud->GetVertexCount());
+    std::vector<uint16_t> indices(c.cloud->GetIndexCount());
+    uint32_t written;
+    c.cloud->Output((unsigned)vertices.size(), vertices.data(), CloudVertex::Fvf, (unsigned)indices.size(),
+                    indices.data(), &c.model, CameraObject(), &written, 0);
+    plain.Update(FRAME);
+    plain.Output(c.model, *GrTransformGetMatrix(GR_TRANSFORM_VIEW));
+    if (vertices.size() != plain.vertices.size() || indices != plain.indices) return false;
+    for (size_t i = 0; i < vertices.size(); ++i) {
+        const CloudVertex &a = vertices[i], &b = plain.vertices[i];
+        if (!EffectBenchNear({a.x, a.y, a.z}, {b.x, b.y, b.z}, 0.01f * CLOUD_SCALE) || a.color != b.color ||
+            a.u != b.u || a.v != b.v)
+            return false;
+    }
+    const GrBound &a = c.cloud->m_bound, &b = plain.bound;
+    return EffectBenchNear(a.m_center, b.m_center) && EffectBenchNear(a.m_boxExtent, b.m_boxExtent) &&
+           std::fabs(a.m_sphereRadius - b.m_sphereRadius) <= 0.01f * b.m_sphereRadius;
+}
+
+void BM_PlainParticleLoop10000(benchmark::State& state) {
+    if (!PlainCloudAgrees()) return state.SkipWithError("the plain loop and the cloud disagree");
+    Cloud c;
+    PlainCloud plain = PlainCloudOf(c, 5);
+    const GrMatrix& view = *GrTransformGetMatrix(GR_TRANSFORM_VIEW);
+    for (auto _ : state) {
+        plain.Update(FRAME);
+        plain.Output(c.model, view);
+        benchmark::DoNotOptimize(plain.vertices.data());
+    }
+    state.counters["particles"] = (double)plain.particles.size();
 }
 BENCHMARK(BM_PlainParticleLoop10000)->Unit(benchmark::kMicrosecond);
 

@@ -1,9 +1,12 @@
 // GrGeoBench.cpp: vertex conversion and collision queries beside their peers: the specialised conversion
 // loops alone beside their target (no standard component converts these vertex formats): at most a third of
-// our own component-by-component road on the same vertices, printed as the target's reference; the
-// same-format copy beside memcpy; and ray and cone queries over a 10,000-triangle height field beside a
-// brute-force Moller-Trumbore loop.
+// our own component-by-component road on the same vertices, measured first as the target's reference; the
+// same-format copy beside memcpy; the ray query over a 10,000-triangle height field beside a brute-force
+// Moller-Trumbore loop (the distances checked equal first); and the cone query alone beside its target (no
+// standard component tests a cone against triangles): at most the ray loop's time, for scale, not a peer.
+// Each target relative to a for-scale figure is printed as a percentage with whether it is met.
 #include "Bench/BenchRatio.h"
+#include "Bench/BenchScale.h"
 #include "Engine/Gr/GrFvfLocal.h"
 #include "Engine/Gr/GrGeoset.h"
 
@@ -12,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -58,39 +62,49 @@ const Vertices& Source(uint32_t fvf) {
     return *v;
 }
 
-void BM_ConvertFvfFast(benchmark::State& state) {
-    const GrFvfFastPath& path = GrFvfGetFastPaths()[state.range(0)];
-    const Vertices& source = Source(path.sourceFvf);
-    std::vector<uint8_t> dest((size_t)GrFvfGetVertexSize(path.destFvf) * VERTICES);
-    for (auto _ : state) {
-        ConvertFvf(dest.data(), 0, path.destFvf, source.bytes.data(), path.sourceFvf, VERTICES,
-                   source.matrices, path.transform);
-        benchmark::DoNotOptimize(dest.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetLabel("no peer; target: at most 0.33 of the general road");
-    state.SetItemsProcessed(state.iterations() * VERTICES);
+// The general road's figure for a path, the scale of its specialised loop's target.
+std::string GeneralRoadOf(int64_t path) {
+    return "general road " + std::to_string(path);
 }
 
+// Registered before the specialised loops, whose targets it scales.
 void BM_ConvertFvfGeneral(benchmark::State& state) {
     const GrFvfFastPath& path = GrFvfGetFastPaths()[state.range(0)];
     const Vertices& source = Source(path.sourceFvf);
     std::vector<uint8_t> dest((size_t)GrFvfGetVertexSize(path.destFvf) * VERTICES);
+    const CBenchCpuClock clock;
     for (auto _ : state) {
         GrFvfConvertGeneral(dest.data(), path.destFvf, source.bytes.data(), path.sourceFvf, VERTICES,
                             source.matrices, path.transform);
         benchmark::DoNotOptimize(dest.data());
         benchmark::ClobberMemory();
     }
+    BenchScaleRecord(state, GeneralRoadOf(state.range(0)), clock.Seconds());
     state.SetLabel("ours, for scale: the general road");
+    state.SetItemsProcessed(state.iterations() * VERTICES);
+}
+
+void BM_ConvertFvfFast(benchmark::State& state) {
+    const GrFvfFastPath& path = GrFvfGetFastPaths()[state.range(0)];
+    const Vertices& source = Source(path.sourceFvf);
+    std::vector<uint8_t> dest((size_t)GrFvfGetVertexSize(path.destFvf) * VERTICES);
+    const CBenchCpuClock clock;
+    for (auto _ : state) {
+        ConvertFvf(dest.data(), 0, path.destFvf, source.bytes.data(), path.sourceFvf, VERTICES,
+                   source.matrices, path.transform);
+        benchmark::DoNotOptimize(dest.data());
+        benchmark::ClobberMemory();
+    }
+    BenchScalePercent(state, GeneralRoadOf(state.range(0)), clock.Seconds(), "pct_of_general", 33);
+    state.SetLabel("no peer; target: at most 0.33 of the general road");
     state.SetItemsProcessed(state.iterations() * VERTICES);
 }
 
 void PathArgs(benchmark::internal::Benchmark* b) {
     for (unsigned path : PATHS) b->Arg(path);
 }
-BENCHMARK(BM_ConvertFvfFast)->Apply(PathArgs);
 BENCHMARK(BM_ConvertFvfGeneral)->Apply(PathArgs);
+BENCHMARK(BM_ConvertFvfFast)->Apply(PathArgs);
 
 // One destination for both sides of the copy, so that they move the same bytes between the same addresses.
 std::vector<uint8_t>& CopyDest() {
@@ -190,8 +204,19 @@ float MollerTrumbore(const Field& f, const MathVec3& o, const MathVec3& dir) {
     return best;
 }
 
+// Every probe's distance from the query equals the loop's, else the two answer different questions.
+bool GeoBenchRaysAgree(const Field& f) {
+    for (const MathVec3& start : f.starts) {
+        float dist = 1000;
+        GrGeosetIntersectCone(f.geoset, &start, &DOWN, 0, &dist);
+        if (!(std::fabs(dist - MollerTrumbore(f, start, DOWN)) <= 1e-3f)) return false;
+    }
+    return true;
+}
+
 void BM_GeosetRay(benchmark::State& state) {
     const Field& f = Terrain();
+    if (!GeoBenchRaysAgree(f)) return state.SkipWithError("the query and the loop find different distances");
     unsigned i = 0;
     for (auto _ : state) {
         float dist = 1000;
@@ -201,31 +226,38 @@ void BM_GeosetRay(benchmark::State& state) {
 }
 BENCHMARK(BM_GeosetRay);
 
+// The ray's peer, and the scale of the cone query's target (registered before it).
+void BM_MollerTrumboreRay(benchmark::State& state) {
+    const Field& f = Terrain();
+    unsigned i = 0;
+    const CBenchCpuClock clock;
+    for (auto _ : state) {
+        float dist = MollerTrumbore(f, f.starts[i++ & 63], DOWN);
+        benchmark::DoNotOptimize(dist);
+    }
+    BenchScaleRecord(state, "ray loop", clock.Seconds());
+}
+BENCHMARK(BM_MollerTrumboreRay);
+
+// No standard component finds a cone's first contact with triangles; the ray loop does other work and only
+// gives the target its scale.
 void BM_GeosetCone(benchmark::State& state) {
     const Field& f = Terrain();
     unsigned i = 0;
+    const CBenchCpuClock clock;
     for (auto _ : state) {
         float dist = 1000;
         GrGeosetIntersectCone(f.geoset, &f.starts[i++ & 63], &DOWN, 0.05f, &dist);
         benchmark::DoNotOptimize(dist);
     }
+    BenchScalePercent(state, "ray loop", clock.Seconds(), "pct_of_ray_loop", 100);
+    state.SetLabel("no peer; target: at most the ray loop (for scale, not a peer)");
 }
 BENCHMARK(BM_GeosetCone);
-
-void BM_MollerTrumboreRay(benchmark::State& state) {
-    const Field& f = Terrain();
-    unsigned i = 0;
-    for (auto _ : state) {
-        float dist = MollerTrumbore(f, f.starts[i++ & 63], DOWN);
-        benchmark::DoNotOptimize(dist);
-    }
-}
-BENCHMARK(BM_MollerTrumboreRay);
 
 const BenchPair PAIRS[] = {
     {"BM_ConvertFvfSameFormat", "BM_Memcpy"},
     {"BM_GeosetRay", "BM_MollerTrumboreRay"},
-    {"BM_GeosetCone", "BM_MollerTrumboreRay"},
 };
 
 } // namespace

@@ -1,14 +1,16 @@
 // ImgFileBench.cpp: image files. Reading BMP (24-bit), TGA (32-bit) and PSD (RGB plus alpha) of 2048 x 2048
 // through the front end and into ARGB 8888, beside stb_image decoding the same bytes (pixel-identical,
-// checked before timing); the JPEG writer at quality 95 beside tjCompress2 and stb_image_write, with sizes
-// and PSNR as counters; the texture format's read and write of one DXT5 level alone beside their targets
-// (no standard component reads or writes this format): at most zlib's inflate time and twice its deflate
-// time (level 6) for the same raw level, which are printed as the targets' references (other work: zlib
-// entropy-codes the level into a smaller file; not peers).
+// checked before timing); the JPEG writer at quality 95 beside tjCompress2 with the same settings (4:2:0,
+// the accurate DCT; the decoded pictures checked to agree before timing), with sizes and PSNR as counters;
+// the texture format's read and write of one DXT5 level alone beside their targets (no standard component
+// reads or writes this format): at most zlib's inflate time and twice its deflate time (level 6) for the
+// same raw level, which are measured first as the targets' references (other work: zlib entropy-codes the
+// level into a smaller file; not peers), each target printed as a percentage with whether it is met.
 #include "Engine/Gr/GrImage.h"
 
 #include "Base/Rtl/Mem.h"
 #include "Bench/BenchRatio.h"
+#include "Bench/BenchScale.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,9 +23,6 @@
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_NO_STDIO
 #include <stb_image.h>
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STBI_WRITE_NO_STDIO
-#include <stb_image_write.h>
 #pragma GCC diagnostic pop
 
 #include <turbojpeg.h>
@@ -166,11 +165,19 @@ void BM_StbRead(benchmark::State& state) {
 
 // ---- JPEG ---------------------------------------------------------------------------------------------
 
-double Psnr(const unsigned char* jpeg, unsigned long bytes) {
+// A JPEG decoded by libjpeg-turbo into the picture's byte order (blue, green, red, unused); empty when it
+// does not decode.
+Bytes JpegBenchDecode(const unsigned char* jpeg, unsigned long bytes) {
+    Bytes back(PIXELS * 4);
     tjhandle handle = tjInitDecompress();
-    std::vector<uint8_t> back(PIXELS * 4);
-    tjDecompress2(handle, jpeg, bytes, back.data(), SIDE, 0, SIDE, TJPF_BGRX, 0);
+    if (tjDecompress2(handle, jpeg, bytes, back.data(), SIDE, 0, SIDE, TJPF_BGRX, 0) != 0) back.clear();
     tjDestroy(handle);
+    return back;
+}
+
+double Psnr(const unsigned char* jpeg, unsigned long bytes) {
+    const Bytes back = JpegBenchDecode(jpeg, bytes);
+    if (back.empty()) return 0;
     double squares = 0;
     const uint8_t* source = (const uint8_t*)ThePicture().argb.data();
     for (size_t i = 0; i < PIXELS * 4; ++i)
@@ -190,40 +197,46 @@ void BM_ImgJpegWrite(benchmark::State& state) {
     state.counters["psnr"] = Psnr(data.Ptr(), data.Count());
 }
 
+// The writer's settings: quality 95, 4:2:0 and the accurate integer DCT (libjpeg's defaults; TurboJPEG takes
+// the fast DCT below quality 96 unless asked).
+bool TjBenchCompress(tjhandle handle, unsigned char** out, unsigned long* size) {
+    return tjCompress2(handle, (const unsigned char*)ThePicture().argb.data(), SIDE, 0, SIDE, TJPF_BGRX, out,
+                       size, TJSAMP_420, 95, TJFLAG_ACCURATEDCT) == 0;
+}
+
+// Both files decode to the same picture, every channel within one step, else the two wrote different JPEGs.
+bool TjBenchAgrees(tjhandle handle) {
+    const void* bits[1] = {ThePicture().argb.data()};
+    ImgFileData ours;
+    unsigned char* peer = nullptr;
+    unsigned long size = 0;
+    if (!ImgJpegWrite(bits, nullptr, GR_FORMAT_XRGB_8888, DIMS, 1, &ours) ||
+        !TjBenchCompress(handle, &peer, &size))
+        return false;
+    const Bytes a = JpegBenchDecode(ours.Ptr(), ours.Count()), b = JpegBenchDecode(peer, size);
+    tjFree(peer);
+    if (a.empty() || a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (i % 4 != 3 && std::abs(a[i] - b[i]) > 1) return false;
+    return true;
+}
+
 void BM_TjCompress(benchmark::State& state) {
     tjhandle handle = tjInitCompress();
+    if (!TjBenchAgrees(handle)) {
+        tjDestroy(handle);
+        return state.SkipWithError("the two JPEGs decode to different pictures");
+    }
     unsigned char* out = nullptr;
     unsigned long size = 0;
     for (auto _ : state) {
-        tjCompress2(handle, (const unsigned char*)ThePicture().argb.data(), SIDE, 0, SIDE, TJPF_BGRX, &out,
-                    &size, TJSAMP_420, 95, 0);
+        TjBenchCompress(handle, &out, &size);
         benchmark::DoNotOptimize(out);
     }
     state.counters["bytes"] = size;
     state.counters["psnr"] = Psnr(out, size);
     tjFree(out);
     tjDestroy(handle);
-}
-
-void AppendBytes(void* context, void* data, int size) {
-    Bytes* out = (Bytes*)context;
-    out->insert(out->end(), (uint8_t*)data, (uint8_t*)data + size);
-}
-
-void BM_StbJpegWrite(benchmark::State& state) {
-    std::vector<uint8_t> rgb(PIXELS * 3);
-    for (size_t i = 0; i < PIXELS; ++i) {
-        const uint32_t p = ThePicture().argb[i];
-        rgb[3 * i] = (uint8_t)(p >> 16), rgb[3 * i + 1] = (uint8_t)(p >> 8), rgb[3 * i + 2] = (uint8_t)p;
-    }
-    Bytes out;
-    for (auto _ : state) {
-        out.clear();
-        stbi_write_jpg_to_func(AppendBytes, &out, SIDE, SIDE, 3, rgb.data(), 95);
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.counters["bytes"] = (double)out.size();
-    state.counters["psnr"] = Psnr(out.data(), out.size());
 }
 
 // ---- The texture format beside zlib ---------------------------------------------------------------------
@@ -248,11 +261,13 @@ const Dxt5Level& TheLevel() {
 
 void BM_AtexWrite(benchmark::State& state) {
     ImgFileData data;
+    const CBenchCpuClock clock;
     for (auto _ : state) {
         data.SetCount(0);
         ImgAtexWrite(TheLevel().bits, GR_FORMAT_DXT5, DIMS, 1, IMG_ATEX_MAGIC, &data);
         benchmark::DoNotOptimize(data.Ptr());
     }
+    BenchScalePercent(state, "zlib deflate", clock.Seconds(), "pct_of_deflate", 200);
     state.counters["bytes"] = data.Count();
     state.SetLabel("no peer; target: at most 2 x zlib deflate");
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)TheLevel().raw.size());
@@ -262,11 +277,13 @@ void BM_ZlibDeflate(benchmark::State& state) {
     const Bytes& raw = TheLevel().raw;
     Bytes out(compressBound(raw.size()));
     uLongf size = 0;
+    const CBenchCpuClock clock;
     for (auto _ : state) {
         size = out.size();
         compress2(out.data(), &size, raw.data(), raw.size(), 6);
         benchmark::DoNotOptimize(out.data());
     }
+    BenchScaleRecord(state, "zlib deflate", clock.Seconds());
     state.counters["bytes"] = size;
     state.SetLabel("for scale, not a peer: zlib deflate, level 6");
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)raw.size());
@@ -276,10 +293,12 @@ void BM_AtexRead(benchmark::State& state) {
     ImgFileData data;
     ImgAtexWrite(TheLevel().bits, GR_FORMAT_DXT5, DIMS, 1, IMG_ATEX_MAGIC, &data);
     void** bits = ImgMemAlloc(GR_FORMAT_DXT5, DIMS, 1, nullptr);
+    const CBenchCpuClock clock;
     for (auto _ : state) {
         ImgAtexRead(data.Ptr(), data.Count(), GR_FORMAT_DXT5, DIMS, 1, bits, nullptr);
         benchmark::DoNotOptimize(bits[0]);
     }
+    BenchScalePercent(state, "zlib inflate", clock.Seconds(), "pct_of_inflate", 100);
     // Solid and uniform halves come back as canonical blocks of the same look: compare the pixels.
     std::vector<uint32_t> read(PIXELS), written(PIXELS);
     void* readTo[1] = {read.data()};
@@ -300,11 +319,13 @@ void BM_ZlibInflate(benchmark::State& state) {
     uLongf packedSize = packed.size();
     compress2(packed.data(), &packedSize, raw.data(), raw.size(), 6);
     Bytes out(raw.size());
+    const CBenchCpuClock clock;
     for (auto _ : state) {
         uLongf size = out.size();
         uncompress(out.data(), &size, packed.data(), packedSize);
         benchmark::DoNotOptimize(out.data());
     }
+    BenchScaleRecord(state, "zlib inflate", clock.Seconds());
     state.SetLabel("for scale, not a peer: zlib inflate");
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)raw.size());
 }
@@ -315,11 +336,11 @@ BENCHMARK(BM_ImgRead)->Arg(0)->Arg(1)->Arg(2)->ArgName("bmp0_tga1_psd2")->Unit(b
 BENCHMARK(BM_StbRead)->Arg(0)->Arg(1)->Arg(2)->ArgName("bmp0_tga1_psd2")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImgJpegWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TjCompress)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StbJpegWrite)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AtexRead)->Unit(benchmark::kMillisecond);
+// Each target's reference before it.
 BENCHMARK(BM_ZlibInflate)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AtexWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AtexRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibDeflate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AtexWrite)->Unit(benchmark::kMillisecond);
 
 namespace {
 const BenchPair PAIRS[] = {
@@ -327,7 +348,6 @@ const BenchPair PAIRS[] = {
     {"BM_ImgRead/bmp0_tga1_psd2:1", "BM_StbRead/bmp0_tga1_psd2:1"},
     {"BM_ImgRead/bmp0_tga1_psd2:2", "BM_StbRead/bmp0_tga1_psd2:2"},
     {"BM_ImgJpegWrite", "BM_TjCompress"},
-    {"BM_ImgJpegWrite", "BM_StbJpegWrite"},
 };
 } // namespace
 

@@ -3,8 +3,10 @@
 // its target ("no peer"): a frame within 2 ms; a query within 20 ns over the terrain's own altitude query.
 // For scale, not as peers and without a ratio, the same layers' calls made directly (the map's share of
 // the frame is the difference) and the terrain's own query at the same points (the base of the query's
-// target) are measured too, labelled "ours, for scale".
+// target) are measured too, labelled "ours, for scale"; the map's query prints its excess over the
+// terrain's beside the target of 20 ns and whether it is met.
 #include "Bench/BenchRatio.h"
+#include "Bench/BenchScale.h"
 #include "Engine/Map/MapEnv.h"
 #include "Engine/Map/MapFrame.h"
 #include "Engine/Map/MapPropLocal.h"
@@ -121,25 +123,13 @@ std::vector<MapPoint> Points() {
     return points;
 }
 
-void BM_MapQueryAltitude(benchmark::State& state) {
-    TheWorld();
-    const std::vector<MapPoint> points = Points();
-    size_t i = 0;
-    for (auto _ : state) {
-        float altitude;
-        MathVec3 normal;
-        benchmark::DoNotOptimize(MapQueryAltitude(points[i++ & 1023], 1, &altitude, &normal));
-        benchmark::DoNotOptimize(altitude);
-    }
-    state.counters["target_ns_over_terrain"] = 20;
-    state.SetLabel("no peer");
-}
-
+// Registered before the map's query, whose target it scales.
 void BM_TrnQueryAltitude(benchmark::State& state) {
     TheWorld();
     TrnTerrain* terrain = MapGetContext()->terrain;
     const std::vector<MapPoint> points = Points();
     size_t i = 0;
+    const CBenchCpuClock clock;
     for (auto _ : state) {
         float altitude;
         MathVec3 normal;
@@ -147,13 +137,29 @@ void BM_TrnQueryAltitude(benchmark::State& state) {
         benchmark::DoNotOptimize(TrnQueryAltitude(terrain, {p.x, p.y, 1}, &altitude, &normal));
         benchmark::DoNotOptimize(altitude);
     }
+    BenchScaleRecord(state, "terrain query", clock.Seconds());
     state.SetLabel("ours, for scale");
+}
+
+void BM_MapQueryAltitude(benchmark::State& state) {
+    TheWorld();
+    const std::vector<MapPoint> points = Points();
+    size_t i = 0;
+    const CBenchCpuClock clock;
+    for (auto _ : state) {
+        float altitude;
+        MathVec3 normal;
+        benchmark::DoNotOptimize(MapQueryAltitude(points[i++ & 1023], 1, &altitude, &normal));
+        benchmark::DoNotOptimize(altitude);
+    }
+    BenchScaleExcessNs(state, "terrain query", clock.Seconds(), "ns_over_terrain", 20);
+    state.SetLabel("no peer");
 }
 
 BENCHMARK(BM_MapFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LayersDirect)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_MapQueryAltitude);
 BENCHMARK(BM_TrnQueryAltitude);
+BENCHMARK(BM_MapQueryAltitude);
 
 } // namespace
 

@@ -1,8 +1,8 @@
 // MdlBench.cpp: loading 1,000 expanded model files (about 10 MB) from the archive into their skeleton and
 // geometry records and deleting them again, beside a plain reader of the same files (each opened from a
 // folder, read whole, its chunks walked and copied into records, then freed); glibc's memcpy of the same
-// bytes stays as a labelled floor, not a peer. And making and releasing an instance of a cached model,
-// beside the graphics core making and releasing a model of the same geoset.
+// bytes stays as a labelled floor, not a peer. And making and releasing an instance of a cached model
+// alone beside its target of 20 us: no standard component makes such an instance ("no peer").
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Prop.h"
 #include "Base/Rtl/Time.h"
@@ -11,7 +11,6 @@
 #include "Bench/MdlBenchWorld.h"
 #include "Engine/Gr/DdiRecord.h"
 #include "Engine/Model/MdlCache.h"
-#include "Engine/Model/MdlInstance.h"
 #include "Engine/Model/Model.h"
 #include "Engine/Model/Tests/MdlWriter.h"
 
@@ -192,29 +191,12 @@ void BM_ModelCreate(benchmark::State& state) {
     }
     ModelSetKeepUnusedFiles(0);
     ModelShutdown();
+    state.counters["target_us"] = 20;
+    state.SetLabel("no peer");
 }
 BENCHMARK(BM_ModelCreate)->Unit(benchmark::kMicrosecond);
 
-void BM_GrModelCreate(benchmark::State& state) {
-    Fixture& fixture = Shared();
-    const MathVec3 origin = {0, 0, 0};
-    HModel holder = ModelCreateSimple(fixture.names[0].c_str(), &origin);
-    HGrGeoset geoset = MdlInstanceFromHandle(holder, "holder")->m_geom->m_geometry.m_levelGeosets[0][0];
-    const uint32_t white = 0xFFFFFFFF, color = 0xFF66667F;
-    for (auto _ : state) {
-        HGrMaterial material = GrMaterialCreateColor(&white);
-        HGrModel model = GrModelCreate(1, &geoset, &material, nullptr, &color);
-        benchmark::DoNotOptimize(model);
-        HandleClose(model);
-        HandleClose(material);
-        GrDeviceFlush(fixture.world.device);
-    }
-    HandleClose(holder);
-    ModelShutdown();
-}
-BENCHMARK(BM_GrModelCreate)->Unit(benchmark::kMicrosecond);
-
-const BenchPair s_pairs[] = {{"BM_MdlLoad", "BM_PlainModelRead"}, {"BM_ModelCreate", "BM_GrModelCreate"}};
+const BenchPair s_pairs[] = {{"BM_MdlLoad", "BM_PlainModelRead"}};
 
 } // namespace
 

@@ -351,22 +351,23 @@ const FilterNode s_trie[] = {
 };
 const uint8_t s_kana[FILTER_KANA_ENTRIES] = {};
 
+// The filter masks the text in place, so each pass filters a fresh copy of it. Why the copy is timed: pausing
+// and resuming the timer around it on every pass reads the clocks twice more a pass and leaves part of that
+// in the figure, while the copy's share is known (the memcpy floor below, well under 1 % of a pass).
 void BM_ConstFilterChatApply(benchmark::State& state) {
     ConstFilterSetData(s_trie, sizeof(s_trie) / sizeof(*s_trie), 5, s_kana);
-    std::u16string text;
+    std::vector<wchar> text(CHAT_CHARS);
     for (auto _ : state) {
-        state.PauseTiming();
-        text = ChatText();
-        state.ResumeTiming();
+        memcpy(text.data(), ChatText().c_str(), CHAT_CHARS * 2);
         ConstFilterChatApply(text.data(), 1);
         benchmark::DoNotOptimize(text.data());
     }
     state.SetBytesProcessed((int64_t)state.iterations() * CHAT_CHARS * 2);
     state.counters["target_MBps"] = 50;
-    state.SetLabel("no peer");
+    state.SetLabel("no peer; each pass copies the text first (the memcpy floor)");
 }
 
-// The floor of both chat rows: the text's bytes copied.
+// The floor of both chat rows, and the copy inside the filter's figure: the text's bytes copied.
 void BM_MemcpyChat(benchmark::State& state) {
     std::vector<wchar> out(CHAT_CHARS);
     for (auto _ : state) {

@@ -3,8 +3,10 @@
 // same mix with the same scaling and clamping (byte for byte the same, checked at set-up); and the wave-out
 // and DirectSound outputs' mixer passes filling one block. No other component does a pass's work ("no
 // peer"): each pass's target is at most 1.05 times the mix entry mixing the same block, which is measured
-// for scale beside them ("ours, for scale"), not as a peer and without a ratio.
+// for scale beside them ("ours, for scale"), not as a peer; each pass prints its time as a percentage of the
+// mix entry's beside the target of 105 and whether it is met.
 #include "Bench/BenchRatio.h"
+#include "Bench/BenchScale.h"
 #include "Bench/SmxCardGraph.h"
 #include "Smx/src/SmxOutputAsio.h"
 #include "Smx/src/SmxOutputDSound.h"
@@ -117,6 +119,13 @@ void BM_PlainConvertLoop(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * FRAMES * CHANNELS);
 }
 
+// Gives the iteration begun at start its manual time; the seconds given.
+double DriverBenchSetTime(benchmark::State& state, std::chrono::steady_clock::time_point start) {
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    return seconds;
+}
+
 // A mix graph of one source into the sound card unit, as the polled outputs' mixer passes read it; the
 // benchmark runs every pass itself.
 struct MixGraph : SmxCardGraph {
@@ -176,21 +185,36 @@ struct DSoundGraph : MixGraph {
     }
 };
 
+// Registered before the passes, whose targets it scales.
+void BM_ReadFromMixerBlock(benchmark::State& state) {
+    WaveOutGraph graph;
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        Output::readFromMixer(&graph.output->state, graph.block.data(), FRAMES);
+        benchmark::DoNotOptimize(graph.block.data());
+        seconds += DriverBenchSetTime(state, start);
+    }
+    BenchScaleRecord(state, "mix entry", seconds);
+    state.SetItemsProcessed(int64_t(state.iterations()) * FRAMES);
+    state.SetLabel("ours, for scale");
+}
+
 void BM_WaveOutMixerPass(benchmark::State& state) {
     WaveOutGraph graph;
     OutputPolled* polled = static_cast<OutputPolled*>(graph.output);
     unsigned passes = 0;
+    double seconds = 0;
     for (auto _ : state) {
         // The device plays one block (not measured); the pass then mixes it into the ring.
         if (++passes % 1024 == 0) PlatWinmmFakeInstall(WaveOutGraph::Machine()); // forgets what was played
         PlatWinmmFakePlay(FRAMES * 4);
         const auto start = std::chrono::steady_clock::now();
         if (polled->mixerPass() != RESULT_OK) abort();
-        state.SetIterationTime(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        seconds += DriverBenchSetTime(state, start);
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * FRAMES);
-    state.counters["target_x_mix_entry"] = 1.05;
+    BenchScalePercent(state, "mix entry", seconds, "pct_of_mix_entry", 105);
     state.SetLabel("no peer");
 }
 
@@ -198,31 +222,18 @@ void BM_DSoundMixerPass(benchmark::State& state) {
     DSoundGraph graph;
     OutputPolled* polled = static_cast<OutputPolled*>(graph.output);
     unsigned play = 0;
+    double seconds = 0;
     for (auto _ : state) {
         // The device plays one block (not measured); the pass then mixes it into the buffer.
         play = (play + DSoundGraph::BLOCK_BYTES) % DSoundGraph::RING_BYTES;
         PlatDsFakeSetCursors(play, (play + 2 * DSoundGraph::BLOCK_BYTES) % DSoundGraph::RING_BYTES);
         const auto start = std::chrono::steady_clock::now();
         if (polled->mixerPass() != RESULT_OK) abort();
-        state.SetIterationTime(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        seconds += DriverBenchSetTime(state, start);
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * FRAMES);
-    state.counters["target_x_mix_entry"] = 1.05;
+    BenchScalePercent(state, "mix entry", seconds, "pct_of_mix_entry", 105);
     state.SetLabel("no peer");
-}
-
-void BM_ReadFromMixerBlock(benchmark::State& state) {
-    WaveOutGraph graph;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        Output::readFromMixer(&graph.output->state, graph.block.data(), FRAMES);
-        benchmark::DoNotOptimize(graph.block.data());
-        state.SetIterationTime(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * FRAMES);
-    state.SetLabel("ours, for scale");
 }
 
 void Types(benchmark::internal::Benchmark* b) {
@@ -232,9 +243,9 @@ void Types(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_AsioBufferStep)->Apply(Types);
 BENCHMARK(BM_PlainConvertLoop)->Apply(Types);
+BENCHMARK(BM_ReadFromMixerBlock)->UseManualTime();
 BENCHMARK(BM_WaveOutMixerPass)->UseManualTime();
 BENCHMARK(BM_DSoundMixerPass)->UseManualTime();
-BENCHMARK(BM_ReadFromMixerBlock)->UseManualTime();
 
 const BenchPair s_pairs[] = {
     {"BM_AsioBufferStep/16", "BM_PlainConvertLoop/16"},

@@ -2,8 +2,10 @@
 // direct-form loop of the same recursion on the same input (their outputs agree within 1e-6, checked at
 // set-up); and a timer-feed tick that mixes one block. No other component does the tick's work ("no
 // peer"): its target is at most 1.05 times the mix entry mixing the same block, which is measured for
-// scale beside it ("ours, for scale"), not as a peer and without a ratio.
+// scale beside it ("ours, for scale"), not as a peer; the tick prints its time as a percentage of the mix
+// entry's beside the target of 105 and whether it is met.
 #include "Bench/BenchRatio.h"
+#include "Bench/BenchScale.h"
 #include "Bench/SmxCardGraph.h"
 #include "Smx/src/SmxFilter.h"
 #include "Smx/src/SmxOutputTimer.h"
@@ -219,22 +221,26 @@ struct FeedGraph : SmxCardGraph {
     }
 };
 
-void BM_SmxFeedTick(benchmark::State& state) {
-    FeedGraph graph;
-    for (auto _ : state) OutputTimer::tick(&graph.feed);
-    state.SetItemsProcessed(int64_t(state.iterations()) * BLOCK);
-    state.counters["target_x_mix_entry"] = 1.05;
-    state.SetLabel("no peer");
-}
-
+// Registered before the tick, whose target it scales.
 void BM_ReadFromMixer(benchmark::State& state) {
     FeedGraph graph;
+    const CBenchCpuClock clock;
     for (auto _ : state) {
         Output::readFromMixer(&graph.output.state, graph.ring.data(), BLOCK);
         benchmark::DoNotOptimize(graph.ring.data());
     }
+    BenchScaleRecord(state, "mix entry", clock.Seconds());
     state.SetItemsProcessed(int64_t(state.iterations()) * BLOCK);
     state.SetLabel("ours, for scale");
+}
+
+void BM_SmxFeedTick(benchmark::State& state) {
+    FeedGraph graph;
+    const CBenchCpuClock clock;
+    for (auto _ : state) OutputTimer::tick(&graph.feed);
+    BenchScalePercent(state, "mix entry", clock.Seconds(), "pct_of_mix_entry", 105);
+    state.SetItemsProcessed(int64_t(state.iterations()) * BLOCK);
+    state.SetLabel("no peer");
 }
 
 void Kinds(benchmark::internal::Benchmark* b) {
@@ -244,8 +250,8 @@ void Kinds(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_SmxFilter)->Apply(Kinds);
 BENCHMARK(BM_PlainFilter)->Apply(Kinds);
-BENCHMARK(BM_SmxFeedTick);
 BENCHMARK(BM_ReadFromMixer);
+BENCHMARK(BM_SmxFeedTick);
 
 const BenchPair s_pairs[] = {
     {"BM_SmxFilter/0/2", "BM_PlainFilter/0/2"}, {"BM_SmxFilter/0/8", "BM_PlainFilter/0/8"},
