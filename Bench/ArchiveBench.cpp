@@ -5,19 +5,30 @@
 //
 // The write peer packs the same files back to back into one file on the same disk, each with one write
 // call, then appends an index of offsets and sizes and makes it durable with one fsync of that file, as the
-// archive makes its one file durable. The read peer reads one file per id from a folder, whole.
+// archive makes its one file durable. Beside the compressed archive it first compresses each file with zlib's
+// raw deflate at level 6 (our compressor's peer in CompressBench: both write about the same size), keeping
+// the result only where it saves at least 8 bytes, as the archive does. Both sides are read back and checked
+// once, outside the timing. The read peer reads one file per id from a folder, whole.
 //
 // Reads run with the files in the page cache (warm) and with them dropped from it first (cold). The folder
 // sits in the current directory (or $BENCH_DIR), so that it lies on the disk being measured.
+//
+// Targets of the reads, printed beside their figures: files stored as they are read back no slower than the
+// folder's (target_ratio 1, ours / peer). Compressed files are bound by their decompression, which the
+// folder's files do not need, so their target is a rate of content: 200 MB/s warm (zlib's inflate of such
+// text and code runs at 180-275 MB/s here, and the archive's codec is held to zlib's time in CompressBench),
+// 100 MB/s cold (that decompression plus the 0.47 of the bytes on disk read at 100 MB/s).
 #include "Base/Os/Win32/Exe/ExeLocal.h"
 #include "Base/Rtl/Exe/ExeFile.h"
 #include "Bench/BenchRatio.h"
 
 #include <benchmark/benchmark.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -121,6 +132,9 @@ void DropCache(const std::string& native) {
     close(fd);
 }
 
+// Why 8: the archive keeps a compressed form only when it saves at least its 8-byte trailer.
+constexpr unsigned PACK_MIN_SAVING = 8;
+
 // Waits until every request of the I/O layer was delivered: the archive is closed and durable.
 void Settle() {
     s_api.shutdown(EXE_WAIT_INFINITE);
@@ -143,9 +157,33 @@ void WriteArchive(const CBenchFolder& folder, unsigned flags) {
     Settle();
 }
 
+// Every file of the archive read back and compared with its content.
+bool CheckArchive(const CBenchFolder& folder) {
+    const Content& files = Files();
+    CExeArchive* archive =
+        ExeFileArchiveOpen(folder.Wide("Vq.dat").c_str(), FILE_OPEN_READ, nullptr, nullptr);
+    if (!archive) return false;
+    bool same = true;
+    for (unsigned i = 0; i < files.items.size() && same; ++i) {
+        CExeArchiveFile* record = nullptr;
+        same = ExeFileArchiveOpenFile(archive, i + 1, 0, FILE_OPEN_READ, &record) && record;
+        if (!same) break;
+        unsigned bytes = 0;
+        const uint8_t* data = (const uint8_t*)ExeFileRecordLock(record, &bytes);
+        const Item& item = files.items[i];
+        same = bytes == item.bytes && std::equal(data, data + bytes, files.pool.data() + item.offset);
+        ExeFileUnlock(data);
+        ExeFileArchiveClose(archive, i + 1, 0, &record);
+    }
+    ExeFileArchiveRelease(archive);
+    Settle();
+    return same;
+}
+
 void BM_ArchiveWrite(benchmark::State& state) {
     const unsigned flags = state.range(0) ? EXE_FILE_WRITE_RAW : 0;
     uint64_t disk = 0;
+    bool checked = false;
     for (auto _ : state) {
         state.PauseTiming();
         CBenchFolder folder;
@@ -157,6 +195,11 @@ void BM_ArchiveWrite(benchmark::State& state) {
         WriteArchive(folder, flags);
         state.PauseTiming();
         disk = folder.DiskBytes("");
+        if (!checked && !CheckArchive(folder)) {
+            state.SkipWithError("the archive does not read back its files");
+            return;
+        }
+        checked = true;
         state.ResumeTiming();
     }
     state.counters["disk_per_byte"] = (double)disk / (double)Files().payload;
@@ -201,6 +244,10 @@ void BM_ArchiveRead(benchmark::State& state) {
     Settle();
     benchmark::DoNotOptimize(checksum);
     state.SetBytesProcessed((int64_t)(state.iterations() * files.payload));
+    if (state.range(0))
+        state.counters["target_ratio"] = 1;
+    else
+        state.counters["target_MBps"] = cold ? 100 : 200;
 }
 
 // The read peer's folder: one file per id, written whole.
@@ -215,27 +262,100 @@ void WriteFolder(const CBenchFolder& folder) {
     }
 }
 
-// The write peer: every file written into one pack with a write call each, an index of (offset, size) at the
-// end, and one fsync of the pack.
-void WritePack(const CBenchFolder& folder) {
+// A file of the pack: where it lies, its stored size and its content's size (equal when stored as it is).
+struct PackEntry {
+    uint32_t offset;
+    uint32_t stored;
+    uint32_t bytes;
+};
+
+// The compressing peer's coder: one raw-deflate stream at level 6, reset for every file.
+class CPackDeflater {
+public:
+    CPackDeflater() {
+        deflateInit2(&m_z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+        m_out.resize(deflateBound(&m_z, 64u << 10));
+    }
+    ~CPackDeflater() { deflateEnd(&m_z); }
+    // The stored form of the bytes at data: deflated where that saves enough, else the bytes themselves.
+    const uint8_t* Pack(const uint8_t* data, uint32_t bytes, uint32_t* stored) {
+        deflateReset(&m_z);
+        m_z.next_in = (Bytef*)data;
+        m_z.avail_in = bytes;
+        m_z.next_out = m_out.data();
+        m_z.avail_out = (uInt)m_out.size();
+        if (deflate(&m_z, Z_FINISH) != Z_STREAM_END) abort();
+        *stored = (uint32_t)m_z.total_out;
+        if (*stored + PACK_MIN_SAVING <= bytes) return m_out.data();
+        *stored = bytes;
+        return data;
+    }
+
+private:
+    z_stream m_z = {};
+    Bytes m_out;
+};
+
+// The write peer: every file (deflated first when asked) written into one pack with a write call each, an
+// index of its entries at the end, and one fsync of the pack.
+void WritePack(const CBenchFolder& folder, bool compress) {
     const Content& files = Files();
     const int fd = open(folder.Native("pack").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) abort();
-    std::vector<Item> index;
+    CPackDeflater deflater;
+    std::vector<PackEntry> index;
     index.reserve(files.items.size());
     uint32_t offset = 0;
     for (const Item& item : files.items) {
-        if (write(fd, files.pool.data() + item.offset, item.bytes) != (ssize_t)item.bytes) abort();
-        index.push_back({offset, item.bytes});
-        offset += item.bytes;
+        const uint8_t* data = files.pool.data() + item.offset;
+        uint32_t stored = item.bytes;
+        if (compress) data = deflater.Pack(data, item.bytes, &stored);
+        if (write(fd, data, stored) != (ssize_t)stored) abort();
+        index.push_back({offset, stored, item.bytes});
+        offset += stored;
     }
-    const ssize_t indexBytes = (ssize_t)(index.size() * sizeof(Item));
+    const ssize_t indexBytes = (ssize_t)(index.size() * sizeof(PackEntry));
     if (write(fd, index.data(), (size_t)indexBytes) != indexBytes || fsync(fd) != 0) abort();
     close(fd);
 }
 
+// Every file of the pack read back through its index (inflated where stored compressed) and compared.
+bool CheckPack(const CBenchFolder& folder) {
+    const Content& files = Files();
+    const Bytes pack = ReadFile(folder.Native("pack"));
+    const size_t indexBytes = files.items.size() * sizeof(PackEntry);
+    if (pack.size() < indexBytes) return false;
+    std::vector<PackEntry> index(files.items.size());
+    memcpy(index.data(), pack.data() + pack.size() - indexBytes, indexBytes);
+    Bytes out(64u << 10);
+    for (unsigned i = 0; i < files.items.size(); ++i) {
+        const PackEntry& entry = index[i];
+        const Item& item = files.items[i];
+        if (entry.bytes != item.bytes || (uint64_t)entry.offset + entry.stored > pack.size() - indexBytes)
+            return false;
+        const uint8_t* data = pack.data() + entry.offset;
+        if (entry.stored != entry.bytes) {
+            z_stream z = {};
+            inflateInit2(&z, -15);
+            z.next_in = (Bytef*)data;
+            z.avail_in = entry.stored;
+            z.next_out = out.data();
+            z.avail_out = (uInt)out.size();
+            const int result = inflate(&z, Z_FINISH);
+            const uLong bytes = z.total_out;
+            inflateEnd(&z);
+            if (result != Z_STREAM_END || bytes != item.bytes) return false;
+            data = out.data();
+        }
+        if (!std::equal(data, data + item.bytes, files.pool.data() + item.offset)) return false;
+    }
+    return true;
+}
+
 void BM_PackWrite(benchmark::State& state) {
+    const bool compress = state.range(0) == 0; // as the archive's argument: 0 compressed, 1 stored
     uint64_t disk = 0;
+    bool checked = false;
     for (auto _ : state) {
         state.PauseTiming();
         CBenchFolder folder;
@@ -244,9 +364,14 @@ void BM_PackWrite(benchmark::State& state) {
             return;
         }
         state.ResumeTiming();
-        WritePack(folder);
+        WritePack(folder, compress);
         state.PauseTiming();
         disk = folder.DiskBytes("");
+        if (!checked && !CheckPack(folder)) {
+            state.SkipWithError("the pack does not read back its files");
+            return;
+        }
+        checked = true;
         state.ResumeTiming();
     }
     state.counters["disk_per_byte"] = (double)disk / (double)Files().payload;
@@ -285,7 +410,8 @@ void BM_FolderRead(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_PackWrite)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+// Write: (stored); 0 compresses each file.
+BENCHMARK(BM_PackWrite)->Arg(0)->Arg(1)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArchiveWrite)->Arg(0)->Arg(1)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 // Read: (cold); archive: (raw, cold).
 BENCHMARK(BM_FolderRead)->Arg(0)->Arg(1)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -299,8 +425,8 @@ BENCHMARK(BM_ArchiveRead)
     ->Unit(benchmark::kMillisecond);
 
 const BenchPair s_pairs[] = {
-    {"BM_ArchiveWrite/0/iterations:3/real_time", "BM_PackWrite/iterations:3/real_time"},
-    {"BM_ArchiveWrite/1/iterations:3/real_time", "BM_PackWrite/iterations:3/real_time"},
+    {"BM_ArchiveWrite/0/iterations:3/real_time", "BM_PackWrite/0/iterations:3/real_time"},
+    {"BM_ArchiveWrite/1/iterations:3/real_time", "BM_PackWrite/1/iterations:3/real_time"},
     {"BM_ArchiveRead/0/0/iterations:3/real_time", "BM_FolderRead/0/iterations:3/real_time"},
     {"BM_ArchiveRead/1/0/iterations:3/real_time", "BM_FolderRead/0/iterations:3/real_time"},
     {"BM_ArchiveRead/0/1/iterations:3/real_time", "BM_FolderRead/1/iterations:3/real_time"},
