@@ -207,8 +207,13 @@ void Write(const uint32_t* locations, uint32_t id, const float* values, uint32_t
         sink.write(sink.target, location, values, count);
 }
 
+bool ConstLocated(const uint32_t* locations, uint32_t id) {
+    return locations[id] != UNUSED;
+}
+
 void WriteMatrix(const uint32_t* locations, uint32_t id, const float* matrix, DrawConstShadow shadow,
                  const DrawConstSink& sink) {
+    if (!ConstLocated(locations, id)) return;
     float transposed[16];
     DrawMatTranspose(matrix, transposed);
     Write(locations, id, transposed, 4, shadow, sink);
@@ -239,13 +244,18 @@ void DrawConstWriteBuiltins(const DrawItemInputs& item, const uint32_t locations
         DrawWorldFromBone(item.bones, world);
         Write(locations, SC_BONES, item.bones, 3 * item.boneCount, shadow, sink);
     }
-    float worldView[16], worldViewProj[16];
-    DrawMatMul(world, camera.view, worldView);
-    DrawMatMul(world, camera.viewProj, worldViewProj);
     Write(locations, SC_CAMERA_POSITION, camera.eye, 1, shadow, sink);
     WriteMatrix(locations, SC_WORLD, world, shadow, sink);
-    WriteMatrix(locations, SC_WORLD_VIEW, worldView, shadow, sink);
-    WriteMatrix(locations, SC_WORLD_VIEW_PROJ, worldViewProj, shadow, sink);
+    // Why: products only for the programs that read them; most read one of the two.
+    float product[16];
+    if (ConstLocated(locations, SC_WORLD_VIEW)) {
+        DrawMatMul(world, camera.view, product);
+        WriteMatrix(locations, SC_WORLD_VIEW, product, shadow, sink);
+    }
+    if (ConstLocated(locations, SC_WORLD_VIEW_PROJ)) {
+        DrawMatMul(world, camera.viewProj, product);
+        WriteMatrix(locations, SC_WORLD_VIEW_PROJ, product, shadow, sink);
+    }
     DrawConstValues values = {};
     if (item.lights) DrawLightConstants(*item.lights, &values);
     DrawModelColor(item.colour, values.v[SC_MODEL_COLOR]);
