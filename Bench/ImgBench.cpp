@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 #include <cstring> // before the peers' headers, which use memcpy without including it
+#include <omp.h>
 #include <pixman.h>
 #include <squish.h>
 
@@ -66,6 +67,12 @@ struct Picture {
 const Picture& Pic() {
     static const Picture s_picture;
     return s_picture;
+}
+
+// libsquish spreads an image over OpenMP threads, whose work the measuring thread's CPU time would miss;
+// held to one thread it does, and is timed for, the whole of the work on one thread as ours does.
+void SquishOneThread() {
+    omp_set_num_threads(1);
 }
 
 // PSNR over the channels the format keeps (alpha only in DXT5), decoding with our decoder for every side.
@@ -137,6 +144,7 @@ void SquishEncode(benchmark::State& state, bool dxt5) {
     std::vector<uint8_t> blocks(BLOCKS * (dxt5 ? 16 : 8));
     const int flags =
         (dxt5 ? squish::kDxt5 : squish::kDxt1 | squish::kWeightColourByAlpha) | squish::kColourClusterFit;
+    SquishOneThread();
     for (auto _ : state) {
         squish::CompressImage(Pic().rgba.data(), SIDE, SIDE, blocks.data(), flags);
         benchmark::DoNotOptimize(blocks.data());
@@ -178,12 +186,38 @@ void BM_ImgDecodeDxt5(benchmark::State& state) {
     OursDecode(state, GR_FORMAT_DXT5);
 }
 
+// The largest difference of a channel between our decode (ARGB words) and the peer's (RGBA bytes); the
+// colour of a texel both leave fully transparent does not count (libsquish writes it black, ours keeps it).
+unsigned DecodeWorstStep(unsigned format, const std::vector<uint8_t>& blocks,
+                         const std::vector<uint8_t>& rgba) {
+    std::vector<uint32_t> argb(PIXELS);
+    void* dest[2] = {argb.data(), nullptr};
+    const void* source[2] = {blocks.data(), nullptr};
+    ImgBltConvert(dest, nullptr, GR_FORMAT_ARGB_8888, nullptr, source, nullptr, format, nullptr, {SIDE, SIDE},
+                  1, 0, nullptr);
+    unsigned worst = 0;
+    for (uint32_t i = 0; i < PIXELS; ++i) {
+        const uint32_t ours[4] = {PixR(argb[i]), PixG(argb[i]), PixB(argb[i]), PixA(argb[i])};
+        const bool clear = ours[3] == 0 && rgba[4 * i + 3] == 0;
+        for (unsigned ch = clear ? 3 : 0; ch < 4; ++ch) {
+            const int d = (int)ours[ch] - (int)rgba[4 * i + ch];
+            worst = std::max(worst, (unsigned)std::abs(d));
+        }
+    }
+    return worst;
+}
+
 void SquishDecode(benchmark::State& state, unsigned format) {
     const std::vector<uint8_t> blocks = Encoded(format);
     std::vector<uint8_t> out(PIXELS * 4);
+    const int flags = format == GR_FORMAT_DXT1 ? squish::kDxt1 : squish::kDxt5;
+    SquishOneThread();
+    squish::DecompressImage(out.data(), SIDE, SIDE, blocks.data(), flags);
+    const unsigned worst = DecodeWorstStep(format, blocks, out);
+    // Why one step: the two round the interpolated alphas and colours differently.
+    if (worst > 1) return state.SkipWithError("libsquish's decode differs from ours by more than one step");
     for (auto _ : state) {
-        squish::DecompressImage(out.data(), SIDE, SIDE, blocks.data(),
-                                format == GR_FORMAT_DXT1 ? squish::kDxt1 : squish::kDxt5);
+        squish::DecompressImage(out.data(), SIDE, SIDE, blocks.data(), flags);
         benchmark::DoNotOptimize(out.data());
     }
 }
@@ -388,6 +422,7 @@ void BM_StbMipChainDxt5(benchmark::State& state) {
     ImgBltConvert(dest, nullptr, GR_FORMAT_DXT5, nullptr, source, nullptr, GR_FORMAT_ARGB_8888, nullptr,
                   {SIDE, SIDE}, 1, 0, nullptr);
     std::vector<uint8_t> above((size_t)SIDE * SIDE * 4), below(above.size()), next(blocks.size());
+    SquishOneThread();
     for (auto _ : state) {
         const void* level = blocks.data();
         for (uint32_t side = SIDE; side > 4; side /= 2) {

@@ -93,7 +93,6 @@ CIGrDevice* GrDeviceFromId(uint32_t contextIndex) {
 
 CIGrDevice::CIGrDevice() {
     AssignId(DDI_DEVICE);
-    for (TArray<uint8_t>& queue : m_queue) queue.SetChunk(GR_QUEUE_CHUNK_BYTES);
     m_haze.SetChunk(12);
     m_constants.SetChunk(16);
     m_haze.Add(GrHazeEntry{});

@@ -25,6 +25,41 @@ struct GrConstant {
 class CGrPerfGraph;
 class GrDebug;
 
+// One command queue: records appended at its end, sent whole by the flush. Why pointers for the end and the
+// limit: the records' 32-bit words, written between two allocations, cannot alias a pointer, so a caller's
+// loop of allocations keeps them in registers (a 32-bit count would be reloaded after every word).
+class CGrCommandQueue {
+public:
+    CGrCommandQueue() = default;
+    ~CGrCommandQueue() { MemFree(m_base); }
+    CGrCommandQueue(const CGrCommandQueue&) = delete;
+    CGrCommandQueue& operator=(const CGrCommandQueue&) = delete;
+
+    uint8_t* Ptr() { return m_base; } // null until the first record
+    const uint8_t* Ptr() const { return m_base; }
+    unsigned Count() const { return (unsigned)(m_end - m_base); } // bytes queued
+    // Drops the records from byte count on (<= Count()); the storage stays.
+    void Trim(unsigned count) {
+        ASSERT(count <= Count());
+        m_end = m_base + count;
+    }
+    // bytes of storage at the end, uninitialised, valid until the next New. Growth past MAX_ALLOC is fatal.
+    uint8_t* New(uint32_t bytes) {
+        if ((size_t)(m_limit - m_end) < bytes) Grow(bytes);
+        uint8_t* record = m_end;
+        m_end += bytes;
+        return record;
+    }
+
+private:
+    void Grow(uint32_t bytes);
+
+    uint8_t* m_base = nullptr;
+    uint8_t* m_end = nullptr;
+    uint8_t* m_limit = nullptr;
+    unsigned m_chunk = GR_QUEUE_CHUNK_BYTES;
+};
+
 class CIGrDevice : public CGrDevice {
 public:
     CIGrDevice();
@@ -72,7 +107,7 @@ public:
     uint32_t m_metricValid[GR_MODES] = {};
     unsigned m_mode = GR_MODE_NONE;
     uint32_t m_flags = 0;
-    TArray<uint8_t> m_queue[GR_QUEUES];
+    CGrCommandQueue m_queue[GR_QUEUES];
     unsigned m_queueFlushing = GR_QUEUES;
     HGrTexture m_cursor = nullptr;
     HGrTexture m_renderTarget = nullptr;

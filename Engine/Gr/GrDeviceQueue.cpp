@@ -99,6 +99,23 @@ unsigned GrDeviceEnumAdapter(unsigned interfaceId, unsigned adapter, unsigned na
 
 // ---- Queues -------------------------------------------------------------------------------------------
 
+void CGrCommandQueue::Grow(uint32_t bytes) {
+    const unsigned count = Count();
+    const unsigned alloc = (unsigned)(m_limit - m_base);
+    const unsigned needed = ArrayCheckCount((uint64_t)count + bytes, 1);
+    unsigned grown = ArrayCalcAlloc(needed, alloc, m_chunk);
+    // Why: the policy may round past the limit although the needed size itself stays below it.
+    if (grown > ArrayMaxCount(1)) grown = ArrayMaxCount(1);
+    uint8_t* block = (uint8_t*)ArrayRealloc(m_base, grown);
+    if (block != m_base) {
+        ArrayCopy(block, m_base, count);
+        MemFree(m_base);
+    }
+    m_base = block;
+    m_end = block + count;
+    m_limit = block + grown;
+}
+
 unsigned CIGrDevice::FlushQueues() {
     if (m_queueFlushing != GR_QUEUES) ASSERT_TEXT("m_queueFlushing == GR_QUEUES");
     GrTextureFlushRects();
@@ -106,7 +123,7 @@ unsigned CIGrDevice::FlushQueues() {
     unsigned result = 1;
     for (unsigned queue = 0; queue < GR_QUEUES; ++queue) {
         m_queueFlushing = queue;
-        TArray<uint8_t>& buffer = m_queue[queue];
+        CGrCommandQueue& buffer = m_queue[queue];
         if (!buffer.Count()) continue;
         const uint32_t status = GrDeviceCallDdi(m_interface, m_id, buffer.Count(), buffer.Ptr());
         buffer.Trim(0);

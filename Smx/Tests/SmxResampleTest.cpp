@@ -1,5 +1,6 @@
 // Interpolation kernels: every kernel, format and layout against a double-precision evaluation of its
-// formula, the exact copy at speed 1.0, the method choice and the truncated 32.32 speed.
+// formula, 16-bit mono linear's blocks against its frames one by one, the exact copy at speed 1.0, the
+// method choice and the truncated 32.32 speed.
 #include "Smx/src/SmxResample.h"
 
 #include <gtest/gtest.h>
@@ -168,6 +169,40 @@ TEST(SmxResample, LinearHalfwayBetweenZeroAnd16384IsAQuarter) {
     resampleLinear(&out, 1, data, SAMPLEFORMAT_INT16, position, RESAMPLE_ONE, 1);
     EXPECT_FLOAT_EQ(out, 0.25f);
     EXPECT_EQ(position, RESAMPLE_ONE + RESAMPLE_ONE / 2);
+}
+
+// 16-bit mono linear takes four frames at a time; a block must equal the same frames resampled one by one
+// (each a lone frame, which takes the frame-by-frame loop) bit for bit, whatever the fractions and the tail.
+TEST(SmxResample, LinearMono16BlockEqualsFrameByFrame) {
+    struct Case {
+        uint64_t start;
+        uint64_t speed;
+        unsigned frames;
+    };
+    const Case cases[] = {
+        {(uint64_t(3) << 32) | 0xFFFFFFF0u, uint64_t(0.7318 * 4294967296.0) | 1, 41}, // fraction wraps
+        {uint64_t(1) << 32, RESAMPLE_ONE / 3, 7},                                     // tail of three
+        {(uint64_t(2) << 32) | 0x80000001u, uint64_t(2.37 * 4294967296.0), 9},        // faster than 1
+        {(uint64_t(1) << 32) | 0x80000081u, RESAMPLE_ONE, 5},                         // bit 0 rounds
+        {uint64_t(5) << 32, 1, 12},                                                   // fraction crawls
+        {0x7FFFFFFFu, RESAMPLE_ONE + 0xFFFFFFFFu, 4},                                 // one group only
+        {uint64_t(1) << 32, RESAMPLE_ONE, 0},
+    };
+    const Source src = MakeSource(SAMPLEFORMAT_INT16, 1, 64, 99);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "start " << c.start << " speed " << c.speed << " frames " << c.frames);
+        std::vector<float> block(c.frames + 1, -7.0f), single(c.frames + 1, -7.0f);
+        uint64_t blockPosition = c.start, singlePosition = c.start;
+        resampleLinear(block.data(), c.frames, src.frame0(), SAMPLEFORMAT_INT16, blockPosition, c.speed, 1);
+        for (unsigned f = 0; f < c.frames; ++f)
+            resampleLinear(&single[f], 1, src.frame0(), SAMPLEFORMAT_INT16, singlePosition, c.speed, 1);
+        EXPECT_EQ(blockPosition, singlePosition);
+        EXPECT_EQ(block[c.frames], -7.0f); // nothing written past the block
+        for (unsigned f = 0; f < c.frames; ++f)
+            ASSERT_EQ(std::memcmp(&block[f], &single[f], sizeof(float)), 0)
+                << "frame " << f << ": " << block[f] << " against " << single[f];
+    }
 }
 
 TEST(SmxResample, UnknownFormatOrNoChannelsProducesNothing) {

@@ -48,6 +48,14 @@ template <unsigned FORMAT, BlockFix FIX> void DecodeBlocks(IMG_BLT_ARGS) {
         for (uint32_t bx = 0; bx < levelDims.x; bx += 4, block += params.blockBytes) {
             uint32_t px[16];
             ImgDxtDecodeBlock(px, block, params.alphaEnc, params.colorMode);
+            if (FIX == FIX_NONE && bx + 4 <= levelDims.x && by + 4 <= levelDims.y) {
+                // A whole block inside the level: its rows go out as they are.
+                for (uint32_t row = 0; row < 4; ++row) {
+                    uint8_t* out = (uint8_t*)destBits + (size_t)(by + row) * destPitch + (size_t)bx * 4;
+                    memcpy(out, px + 4 * row, 16);
+                }
+                continue;
+            }
             for (uint32_t row = 0; row < 4 && by + row < levelDims.y; ++row) {
                 uint8_t* out = (uint8_t*)destBits + (size_t)(by + row) * destPitch + (size_t)bx * 4;
                 for (uint32_t col = 0; col < 4 && bx + col < levelDims.x; ++col) {

@@ -63,10 +63,9 @@ void PackInterpAlpha(uint32_t* out, uint32_t a0, uint32_t a1, uint64_t indices) 
     out[1] = (uint32_t)(indices >> 16);
 }
 
+// The 16 three-bit indices after the two endpoints: one little-endian 48-bit word.
 uint64_t Indices48(const uint8_t* half) {
-    uint64_t v = 0;
-    for (unsigned i = 0; i < 6; ++i) v |= (uint64_t)half[2 + i] << (8 * i);
-    return v;
+    return Load16(half + 2) | (uint64_t)Load32(half + 4) << 16;
 }
 
 // ---- Colour halves ----------------------------------------------------------------------------------------
@@ -75,23 +74,33 @@ uint32_t Expand565(uint32_t c) {
     return PixMake(0, Up5(c >> 11), Up6((c >> 5) & 0x3F), Up5(c & 0x1F));
 }
 
+// The three colour channels of a word, each in a 21-bit lane of its own (blue lowest), so that sums and the
+// division below work on all three at once without carrying between channels.
+uint64_t PaletteLanes(uint32_t c) {
+    return (c & 0xFF) | (uint64_t)(c & 0xFF00) << 13 | (uint64_t)(c & 0xFF0000) << 26;
+}
+uint32_t PaletteWord(uint64_t lanes) {
+    return (uint32_t)((lanes & 0xFF) | (lanes >> 13 & 0xFF00) | (lanes >> 26 & 0xFF0000));
+}
+constexpr uint64_t PALETTE_LANE_ONES = 1 | 1ull << 21 | 1ull << 42;
+
+// (2a + b + 1) / 3 in every channel: a lane sum stays below 767, where x * 683 >> 11 is x / 3 exactly.
+uint32_t PaletteThird(uint64_t a, uint64_t b) {
+    return PaletteWord((2 * a + b + PALETTE_LANE_ONES) * 683 >> 11);
+}
+
 // The four colours of a pair of endpoints (alpha 0); returns true in four-colour mode.
 bool BuildPalette(uint32_t c0, uint32_t c1, uint32_t* entry) {
     const uint32_t e0 = Expand565(c0), e1 = Expand565(c1);
     entry[0] = e0;
     entry[1] = e1;
-    uint32_t p2[3], p3[3];
-    for (unsigned ch = 0; ch < 3; ++ch) {
-        const uint32_t a = (e0 >> (8 * ch)) & 0xFF, b = (e1 >> (8 * ch)) & 0xFF;
-        if (c0 > c1) {
-            p2[ch] = (2 * a + b + 1) / 3;
-            p3[ch] = (a + 2 * b + 1) / 3;
-        } else {
-            p2[ch] = p3[ch] = (a + b + 1) / 2;
-        }
+    const uint64_t a = PaletteLanes(e0), b = PaletteLanes(e1);
+    if (c0 > c1) {
+        entry[2] = PaletteThird(a, b);
+        entry[3] = PaletteThird(b, a);
+    } else {
+        entry[2] = entry[3] = PaletteWord((a + b + PALETTE_LANE_ONES) >> 1);
     }
-    entry[2] = p2[2] << 16 | p2[1] << 8 | p2[0];
-    entry[3] = p3[2] << 16 | p3[1] << 8 | p3[0];
     return c0 > c1;
 }
 
@@ -393,11 +402,17 @@ void ImgDxtDecodeBlock(uint32_t* pixels, const void* blockData, unsigned alphaEn
     if (alphaEnc < DXT_ALPHA_BIT || alphaEnc > DXT_ALPHA_INTERPOLATED) ASSERT_NO_CASE(alphaEnc);
     if (colorMode != DXT_COLOR_NONE) ImgDxtColorPalette(entry, colorHalf, alphaEnc == DXT_ALPHA_BIT);
     const uint32_t indices = colorMode != DXT_COLOR_NONE ? Load32(colorHalf + 4) : 0;
-    for (unsigned i = 0; i < PIXELS; ++i) pixels[i] = entry[(indices >> (2 * i)) & 3];
-    if (alphaEnc == DXT_ALPHA_EXPLICIT)
-        DecodeExplicitAlpha(pixels, block);
-    else if (alphaEnc == DXT_ALPHA_INTERPOLATED)
-        ImgDxtDecodeInterpAlpha(pixels, block);
+    if (alphaEnc == DXT_ALPHA_INTERPOLATED) {
+        // Why one loop: each pixel is written once, its colour (alpha 0 here) with its alpha.
+        uint32_t alpha[8];
+        ImgDxtAlphaPalette(alpha, block);
+        const uint64_t alphaIndices = Indices48(block);
+        for (unsigned i = 0; i < PIXELS; ++i)
+            pixels[i] = entry[(indices >> (2 * i)) & 3] | alpha[(alphaIndices >> (3 * i)) & 7] << 24;
+    } else {
+        for (unsigned i = 0; i < PIXELS; ++i) pixels[i] = entry[(indices >> (2 * i)) & 3];
+        if (alphaEnc == DXT_ALPHA_EXPLICIT) DecodeExplicitAlpha(pixels, block);
+    }
     if (colorMode == DXT_COLOR_PREMULTIPLIED) {
         for (unsigned i = 0; i < PIXELS; ++i) {
             const uint32_t a = PixA(pixels[i]);

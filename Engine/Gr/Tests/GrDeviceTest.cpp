@@ -1,5 +1,5 @@
-// GrDeviceTest.cpp: the device's three queues and their flush, the frame bracket with its golden stream,
-// devices and the current one, interface selection, and the calls answered at once.
+// GrDeviceTest.cpp: the device's three queues (their growth) and their flush, the frame bracket with its
+// golden stream, devices and the current one, interface selection, and the calls answered at once.
 #include "Engine/Gr/Tests/GrTestSupport.h"
 
 #include "Engine/Gr/GrDeviceLocal.h"
@@ -91,6 +91,25 @@ TEST_F(GrDeviceQueues, ResultIsTheLastNonEmptyQueues) {
         const uint32_t colour = 0;
         if (c.queueClear) GrDeviceClear(m_device, 2, &colour);
         EXPECT_EQ(GrDeviceFlush(m_device), c.expected);
+    }
+}
+
+// A queue grows past its first block and past its growth chunk (64 KiB) while keeping every record in order;
+// after the flush it starts empty again.
+TEST_F(GrDeviceQueues, ManyRecordsGrowTheQueueInOrderAndTheFlushEmptiesIt) {
+    const uint32_t context = Context(m_device);
+    GrDeviceFlush(m_device);
+    for (unsigned round : {20000u, 3u}) {
+        SCOPED_TRACE(round);
+        DdiRecordClearCalls();
+        for (uint32_t i = 0; i < round; ++i) QueueValue(context, 2, DDI_CMD_SHOW_PERF_HUD, i * 7 + round);
+        EXPECT_EQ(GrDeviceResolve(m_device)->m_queue[2].Count(), round * sizeof(DdiCmdValue));
+        GrDeviceFlush(m_device);
+        const std::vector<RecordedCmd> cmds = RecordedCmds();
+        ASSERT_EQ(cmds.size(), round);
+        for (uint32_t i = 0; i < round; ++i)
+            ASSERT_EQ(cmds[i].words, (std::vector<uint32_t>{12, DDI_CMD_SHOW_PERF_HUD, i * 7 + round})) << i;
+        EXPECT_EQ(GrDeviceResolve(m_device)->m_queue[2].Count(), 0u);
     }
 }
 
