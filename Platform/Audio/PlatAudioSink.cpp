@@ -4,8 +4,8 @@
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
 #include "Platform/Kernel/PlatCritSect.h"
+#include "Platform/Library/PlatSdl.h"
 
-#include <SDL.h>
 #include <cstring>
 #include <new>
 
@@ -29,8 +29,10 @@ bool InitAudio() {
     if (s_initialised) return true;
     // Why once for the process: SDL counts its subsystems, and a driver started and stopped for every
     // query would reopen the disk driver's files each time.
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        LogMsg(LOG_ERROR, "PlatAudioSink: no audio driver (%s)", SDL_GetError());
+    const PlatSdlApi* sdl = PlatSdlLoad();
+    if (!sdl) return false;
+    if (sdl->SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        LogMsg(LOG_ERROR, "PlatAudioSink: no audio driver (%s)", sdl->SDL_GetError());
         return false;
     }
     s_initialised = true;
@@ -102,22 +104,22 @@ void SDLCALL Callback(void* userdata, Uint8* stream, int len) {
 
 int PlatAudioSinkDeviceCount(bool capture) {
     if (!InitAudio()) return 0;
-    const int count = SDL_GetNumAudioDevices(capture ? 1 : 0);
+    const int count = PlatSdl().SDL_GetNumAudioDevices(capture ? 1 : 0);
     return count > 0 ? count : 0;
 }
 
 bool PlatAudioSinkDeviceName(bool capture, int index, char* name, unsigned bytes) {
     if (!InitAudio()) return false;
-    return CopyDeviceName(SDL_GetAudioDeviceName(index, capture ? 1 : 0), name, bytes);
+    return CopyDeviceName(PlatSdl().SDL_GetAudioDeviceName(index, capture ? 1 : 0), name, bytes);
 }
 
 bool PlatAudioSinkDefaultName(bool capture, char* name, unsigned bytes) {
     if (!InitAudio()) return false;
     char* found = nullptr;
     SDL_AudioSpec deviceFormat;
-    if (SDL_GetDefaultAudioInfo(&found, &deviceFormat, capture ? 1 : 0) == 0 && found) {
+    if (PlatSdl().SDL_GetDefaultAudioInfo(&found, &deviceFormat, capture ? 1 : 0) == 0 && found) {
         const bool copied = CopyDeviceName(found, name, bytes);
-        SDL_free(found);
+        PlatSdl().SDL_free(found);
         return copied;
     }
     return PlatAudioSinkDeviceCount(capture) > 0 && PlatAudioSinkDeviceName(capture, 0, name, bytes);
@@ -130,14 +132,14 @@ bool PlatAudioSinkGrantedFormat(bool capture, const char* name, PlatWaveFormat* 
     want.format = AUDIO_F32SYS;
     want.channels = 2;
     want.samples = 1024;
-    SDL_AudioDeviceID device = SDL_OpenAudioDevice(name, capture ? 1 : 0, &want, &have,
-                                                   SDL_AUDIO_ALLOW_ANY_CHANGE);
+    SDL_AudioDeviceID device =
+        PlatSdl().SDL_OpenAudioDevice(name, capture ? 1 : 0, &want, &have, SDL_AUDIO_ALLOW_ANY_CHANGE);
     if (!device) {
         LogMsg(LOG_ERROR, "PlatAudioSink: cannot open %s (%s)", name ? name : "the default device",
-               SDL_GetError());
+               PlatSdl().SDL_GetError());
         return false;
     }
-    SDL_CloseAudioDevice(device);
+    PlatSdl().SDL_CloseAudioDevice(device);
     FormatOfSdl(have, format);
     return true;
 }
@@ -167,10 +169,10 @@ PlatAudioSink* PlatAudioSinkOpen(bool capture, const char* name, const PlatWaveF
     want.callback = Callback;
     want.userdata = sink;
     if (!sink->widen24 || sink->scratch)
-        sink->device = SDL_OpenAudioDevice(name, capture ? 1 : 0, &want, &have, 0);
+        sink->device = PlatSdl().SDL_OpenAudioDevice(name, capture ? 1 : 0, &want, &have, 0);
     if (!sink->device) {
         LogMsg(LOG_ERROR, "PlatAudioSink: cannot open %s (%s)", name ? name : "the default device",
-               SDL_GetError());
+               PlatSdl().SDL_GetError());
         MemFree(sink->scratch);
         MemFree(sink);
         return nullptr;
@@ -179,12 +181,12 @@ PlatAudioSink* PlatAudioSinkOpen(bool capture, const char* name, const PlatWaveF
 }
 
 void PlatAudioSinkPause(PlatAudioSink* sink, bool paused) {
-    if (sink) SDL_PauseAudioDevice(sink->device, paused ? 1 : 0);
+    if (sink) PlatSdl().SDL_PauseAudioDevice(sink->device, paused ? 1 : 0);
 }
 
 void PlatAudioSinkClose(PlatAudioSink* sink) {
     if (!sink) return;
-    SDL_CloseAudioDevice(sink->device); // waits for the audio thread
+    PlatSdl().SDL_CloseAudioDevice(sink->device); // waits for the audio thread
     MemFree(sink->scratch);
     MemFree(sink);
 }

@@ -3,8 +3,7 @@
 
 #include "Base/Rtl/Str.h"
 #include "Platform/Kernel/PlatCritSect.h"
-
-#include <SDL.h>
+#include "Platform/Library/PlatSdl.h"
 
 namespace {
 
@@ -26,12 +25,12 @@ bool AppendFromUtf8(TArray<wchar>* text, const char* utf8) {
 class CPlatClipboardSystem final : public CPlatClipboard {
 public:
     bool GetText(TArray<wchar>* text) override {
-        if (SDL_WasInit(SDL_INIT_VIDEO)) {
-            if (!SDL_HasClipboardText()) return false;
-            char* utf8 = SDL_GetClipboardText();
+        if (PlatSdl().SDL_WasInit(SDL_INIT_VIDEO)) {
+            if (!PlatSdl().SDL_HasClipboardText()) return false;
+            char* utf8 = PlatSdl().SDL_GetClipboardText();
             if (!utf8) return false;
             bool got = AppendFromUtf8(text, utf8);
-            SDL_free(utf8);
+            PlatSdl().SDL_free(utf8);
             return got;
         }
         CPlatCritSectScope scope(m_lock);
@@ -41,11 +40,11 @@ public:
     }
 
     bool SetText(const wchar* text) override {
-        if (SDL_WasInit(SDL_INIT_VIDEO)) {
+        if (PlatSdl().SDL_WasInit(SDL_INIT_VIDEO)) {
             TArray<char> utf8;
             utf8.SetCount(StrUtf8Bytes(text));
             StrToUtf8(utf8.Ptr(), text, utf8.Count());
-            return SDL_SetClipboardText(utf8.Ptr()) == 0;
+            return PlatSdl().SDL_SetClipboardText(utf8.Ptr()) == 0;
         }
         CPlatCritSectScope scope(m_lock);
         m_own.Assign(text, StrLen(text) + 1);

@@ -5,6 +5,7 @@
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Str.h"
+#include "Platform/Library/PlatLibrary.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,54 @@
 namespace {
 
 constexpr unsigned NAME_BYTES = 3 * PLAT_CRED_USER_CHARS;
+
+// libsecret's entry points and the GLib ones used with them (found through libsecret's own dependencies).
+// The program does not link libsecret: the library, with the many it brings, is loaded at the first use of
+// the store, so that a run that never keeps a login never loads it.
+// clang-format off
+#define PLAT_CRED_SECRET_ENTRIES(X)                                                                          \
+    X(secret_service_get_sync) X(secret_service_search_sync) X(secret_item_get_secret)                       \
+    X(secret_item_get_attributes) X(secret_value_get) X(secret_value_new) X(secret_value_unref)              \
+    X(secret_password_clear_sync) X(secret_password_store_binary_sync) X(g_error_free) X(g_object_unref)     \
+    X(g_hash_table_new) X(g_hash_table_insert) X(g_hash_table_lookup) X(g_hash_table_unref) X(g_str_hash)    \
+    X(g_str_equal) X(g_list_free_full)
+// clang-format on
+
+struct PlatCredSecretApi {
+#define PLAT_CRED_SECRET_MEMBER(name) decltype(&::name) name;
+    PLAT_CRED_SECRET_ENTRIES(PLAT_CRED_SECRET_MEMBER)
+#undef PLAT_CRED_SECRET_MEMBER
+};
+
+// Why a bare system name: the loader then searches only the system's library paths, never the program's
+// folder.
+constexpr const char* PLAT_CRED_SECRET_LIBRARY = "libsecret-1.so.0";
+
+PlatCredSecretApi s_secretApi;
+
+const PlatCredSecretApi* PlatCredSecretBind() {
+    PlatLibrary* library = PlatLibraryOpen(PLAT_CRED_SECRET_LIBRARY);
+    if (!library) {
+        LogMsg(LOG_ERROR, "PlatCred: %s cannot be loaded; no login is kept", PLAT_CRED_SECRET_LIBRARY);
+        return nullptr;
+    }
+    const char* missing = nullptr;
+#define PLAT_CRED_SECRET_RESOLVE(name) PlatLibraryResolve(library, #name, &s_secretApi.name, &missing)&&
+    const bool bound = PLAT_CRED_SECRET_ENTRIES(PLAT_CRED_SECRET_RESOLVE) true;
+#undef PLAT_CRED_SECRET_RESOLVE
+    if (!bound) {
+        LogMsg(LOG_ERROR, "PlatCred: %s lacks %s; no login is kept", PLAT_CRED_SECRET_LIBRARY, missing);
+        PlatLibraryClose(library);
+        return nullptr;
+    }
+    return &s_secretApi; // the library stays loaded for the process
+}
+
+// The entry points, loaded once (any thread); null, logged, without the library: then there is no store.
+const PlatCredSecretApi* PlatCredSecretLoad() {
+    static const PlatCredSecretApi* const s_loaded = PlatCredSecretBind();
+    return s_loaded;
+}
 
 const SecretSchema* Schema() {
     static const SecretSchema s_schema = {
@@ -43,23 +92,24 @@ bool HasSessionBus() {
 }
 
 // The service's own words on a failure; they never hold a secret.
-void LogFailure(const char* what, GError* error) {
+void LogFailure(const PlatCredSecretApi* api, const char* what, GError* error) {
     LOG_ONCE(LOG_ERROR, "PlatCred: %s failed (%s); the login is not kept", what,
              error ? error->message : "no answer");
-    if (error) g_error_free(error);
+    if (error) api->g_error_free(error);
 }
 
 class CPlatCredSecret final : public CPlatCredStore {
 public:
     bool Available() override {
-        if (!HasSessionBus()) return false;
+        const PlatCredSecretApi* api = HasSessionBus() ? PlatCredSecretLoad() : nullptr;
+        if (!api) return false;
         GError* error = nullptr;
-        SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
+        SecretService* service = api->secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
         if (!service) {
-            LogFailure("connecting to the secret service", error);
+            LogFailure(api, "connecting to the secret service", error);
             return false;
         }
-        g_object_unref(service);
+        api->g_object_unref(service);
         return true;
     }
 
@@ -67,73 +117,78 @@ public:
               unsigned* blobBytes) override {
         *blobBytes = 0;
         if (userChars) user[0] = 0;
-        if (!HasSessionBus()) return false;
+        const PlatCredSecretApi* api = HasSessionBus() ? PlatCredSecretLoad() : nullptr;
+        if (!api) return false;
         char name[NAME_BYTES];
         StrToUtf8(name, target, sizeof(name));
-        GHashTable* attributes = g_hash_table_new(g_str_hash, g_str_equal);
-        g_hash_table_insert(attributes, (gpointer) "target", name);
+        GHashTable* attributes = api->g_hash_table_new(api->g_str_hash, api->g_str_equal);
+        api->g_hash_table_insert(attributes, (gpointer) "target", name);
         GError* error = nullptr;
-        GList* items = secret_service_search_sync(
+        GList* items = api->secret_service_search_sync(
             nullptr, Schema(), attributes,
             (SecretSearchFlags)(SECRET_SEARCH_LOAD_SECRETS | SECRET_SEARCH_UNLOCK), nullptr, &error);
-        g_hash_table_unref(attributes);
+        api->g_hash_table_unref(attributes);
         if (error) {
-            LogFailure("reading the login", error);
+            LogFailure(api, "reading the login", error);
             return false;
         }
         bool found = false;
         if (items) {
             SecretItem* item = (SecretItem*)items->data;
-            SecretValue* value = secret_item_get_secret(item);
+            SecretValue* value = api->secret_item_get_secret(item);
             gsize length = 0;
-            const gchar* bytes = value ? secret_value_get(value, &length) : nullptr;
+            const gchar* bytes = value ? api->secret_value_get(value, &length) : nullptr;
             if (bytes && length <= blobMax) {
                 if (length) MemCopy(blob, bytes, (unsigned)length);
                 *blobBytes = (unsigned)length;
                 found = true;
-                GHashTable* itemAttributes = secret_item_get_attributes(item);
-                const char* userName = (const char*)g_hash_table_lookup(itemAttributes, "user");
+                GHashTable* itemAttributes = api->secret_item_get_attributes(item);
+                const char* userName = (const char*)api->g_hash_table_lookup(itemAttributes, "user");
                 if (userName && userChars && StrFromUtf8(user, userName, userChars) < 0) user[0] = 0;
-                g_hash_table_unref(itemAttributes);
+                api->g_hash_table_unref(itemAttributes);
             }
-            if (value) secret_value_unref(value);
+            if (value) api->secret_value_unref(value);
         }
-        g_list_free_full(items, g_object_unref);
+        api->g_list_free_full(items, api->g_object_unref);
         return found;
     }
 
     bool Write(const wchar* target, const wchar* user, const uint8_t* blob, unsigned blobBytes) override {
         if (blobBytes > PLAT_CRED_MAX_BLOB || !HasSessionBus()) return false;
+        const PlatCredSecretApi* api = PlatCredSecretLoad();
+        if (!api) return false;
         char name[NAME_BYTES], userName[NAME_BYTES];
         StrToUtf8(name, target, sizeof(name));
         StrToUtf8(userName, user, sizeof(userName));
         GError* error = nullptr;
         // One login per target: the old one goes first, whatever its user name.
-        secret_password_clear_sync(Schema(), nullptr, &error, "target", name, nullptr);
+        api->secret_password_clear_sync(Schema(), nullptr, &error, "target", name, nullptr);
         if (error) {
-            LogFailure("replacing the login", error);
+            LogFailure(api, "replacing the login", error);
             return false;
         }
-        SecretValue* value = secret_value_new((const gchar*)blob, blobBytes, "application/octet-stream");
+        SecretValue* value = api->secret_value_new((const gchar*)blob, blobBytes, "application/octet-stream");
         gboolean stored =
-            secret_password_store_binary_sync(Schema(), SECRET_COLLECTION_DEFAULT, name, value, nullptr,
-                                              &error, "target", name, "user", userName, nullptr);
-        secret_value_unref(value);
+            api->secret_password_store_binary_sync(Schema(), SECRET_COLLECTION_DEFAULT, name, value, nullptr,
+                                                   &error, "target", name, "user", userName, nullptr);
+        api->secret_value_unref(value);
         if (!stored)
-            LogFailure("storing the login", error);
+            LogFailure(api, "storing the login", error);
         else if (error)
-            g_error_free(error);
+            api->g_error_free(error);
         return stored;
     }
 
     bool Delete(const wchar* target) override {
-        if (!HasSessionBus()) return false;
+        const PlatCredSecretApi* api = HasSessionBus() ? PlatCredSecretLoad() : nullptr;
+        if (!api) return false;
         char name[NAME_BYTES];
         StrToUtf8(name, target, sizeof(name));
         GError* error = nullptr;
-        gboolean removed = secret_password_clear_sync(Schema(), nullptr, &error, "target", name, nullptr);
+        gboolean removed =
+            api->secret_password_clear_sync(Schema(), nullptr, &error, "target", name, nullptr);
         if (error) {
-            LogFailure("removing the login", error);
+            LogFailure(api, "removing the login", error);
             return false;
         }
         return removed;

@@ -3,8 +3,7 @@
 
 #include "Base/Rtl/Log.h"
 #include "Platform/Gamepad/PlatGamepadFake.h"
-
-#include <SDL.h>
+#include "Platform/Library/PlatSdl.h"
 
 #include <atomic>
 #include <mutex>
@@ -32,10 +31,12 @@ std::atomic<CPlatGamepadBackEnd*> s_fake{nullptr};
 bool CPlatGamepadSdl::Load() {
     std::lock_guard<std::mutex> hold(m_lock);
     if (m_loaded) return true;
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+    const PlatSdlApi* sdl = PlatSdlLoad();
+    if (!sdl) return false;
+    sdl->SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (sdl->SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
         LogMsg(LOG_ERROR, "PlatGamepad: no game-controller support (%s); no controller is read",
-               SDL_GetError());
+               sdl->SDL_GetError());
         return false;
     }
     m_loaded = true;
@@ -44,24 +45,25 @@ bool CPlatGamepadSdl::Load() {
 
 // Drops controllers that went away and gives new ones the lowest free number.
 void CPlatGamepadSdl::Refresh() {
-    SDL_GameControllerUpdate();
+    PlatSdl().SDL_GameControllerUpdate();
     for (SDL_GameController*& pad : m_pads) {
-        if (pad && !SDL_GameControllerGetAttached(pad)) {
-            SDL_GameControllerClose(pad);
+        if (pad && !PlatSdl().SDL_GameControllerGetAttached(pad)) {
+            PlatSdl().SDL_GameControllerClose(pad);
             pad = nullptr;
         }
     }
-    const int devices = SDL_NumJoysticks();
+    const int devices = PlatSdl().SDL_NumJoysticks();
     for (int device = 0; device < devices; ++device) {
-        if (!SDL_IsGameController(device)) continue;
-        const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(device);
+        if (!PlatSdl().SDL_IsGameController(device)) continue;
+        const SDL_JoystickID id = PlatSdl().SDL_JoystickGetDeviceInstanceID(device);
         bool known = false;
         for (SDL_GameController* pad : m_pads)
-            if (pad && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad)) == id) known = true;
+            if (pad && PlatSdl().SDL_JoystickInstanceID(PlatSdl().SDL_GameControllerGetJoystick(pad)) == id)
+                known = true;
         if (known) continue;
         for (SDL_GameController*& pad : m_pads) {
             if (pad) continue;
-            pad = SDL_GameControllerOpen(device);
+            pad = PlatSdl().SDL_GameControllerOpen(device);
             break;
         }
     }
@@ -103,13 +105,13 @@ unsigned CPlatGamepadSdl::GetState(unsigned index, PlatGamepadRaw* state) {
     };
     PlatGamepadRaw raw{};
     for (const auto& row : s_buttons)
-        if (SDL_GameControllerGetButton(pad, row.button)) raw.buttons |= row.bit;
-    raw.leftTrigger = Trigger(SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERLEFT));
-    raw.rightTrigger = Trigger(SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT));
-    raw.thumbLX = SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTX);
-    raw.thumbLY = FlipAxis(SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTY));
-    raw.thumbRX = SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_RIGHTX);
-    raw.thumbRY = FlipAxis(SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_RIGHTY));
+        if (PlatSdl().SDL_GameControllerGetButton(pad, row.button)) raw.buttons |= row.bit;
+    raw.leftTrigger = Trigger(PlatSdl().SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERLEFT));
+    raw.rightTrigger = Trigger(PlatSdl().SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT));
+    raw.thumbLX = PlatSdl().SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTX);
+    raw.thumbLY = FlipAxis(PlatSdl().SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTY));
+    raw.thumbRX = PlatSdl().SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_RIGHTX);
+    raw.thumbRY = FlipAxis(PlatSdl().SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_RIGHTY));
     *state = raw;
     return 0;
 }
@@ -118,10 +120,10 @@ void CPlatGamepadSdl::Unload() {
     std::lock_guard<std::mutex> hold(m_lock);
     if (!m_loaded) return;
     for (SDL_GameController*& pad : m_pads) {
-        if (pad) SDL_GameControllerClose(pad);
+        if (pad) PlatSdl().SDL_GameControllerClose(pad);
         pad = nullptr;
     }
-    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    PlatSdl().SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     m_loaded = false;
 }
 

@@ -5,8 +5,7 @@
 #include "Base/Rtl/Str.h"
 #include "Platform/Ime/PlatImeFake.h"
 #include "Platform/Ime/PlatImeSystem.h"
-
-#include <SDL.h>
+#include "Platform/Library/PlatSdl.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -29,7 +28,9 @@ public:
         if (chars) dest[0] = 0;
         return 0;
     }
-    bool GetOpenStatus() override { return SDL_WasInit(SDL_INIT_VIDEO) && SDL_IsTextInputActive(); }
+    bool GetOpenStatus() override {
+        return PlatSdl().SDL_WasInit(SDL_INIT_VIDEO) && PlatSdl().SDL_IsTextInputActive();
+    }
     uint32_t GetConversionMode() override { return IME_CMODE_NATIVE; }
     bool Notify(uint32_t action, uint32_t index, uint32_t value) override;
     unsigned GetVirtualKey(HPlatWindow) override { return 0; }
@@ -80,17 +81,17 @@ int Utf8ToUnits(const char* text, wchar* dest, unsigned chars) {
 }
 
 void CPlatImeSdl::SetTextRect(HPlatWindow, const PlatImeRect& pixels) {
-    if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+    if (!PlatSdl().SDL_WasInit(SDL_INIT_VIDEO)) return;
     // Why: the text input's rectangle belongs to the window with the keyboard focus, which is the one
     // the text goes to.
     int width = 0, height = 0, pixelWidth = 0, pixelHeight = 0;
-    if (SDL_Window* focus = SDL_GetKeyboardFocus()) {
-        SDL_GetWindowSize(focus, &width, &height);
-        SDL_GetWindowSizeInPixels(focus, &pixelWidth, &pixelHeight);
+    if (SDL_Window* focus = PlatSdl().SDL_GetKeyboardFocus()) {
+        PlatSdl().SDL_GetWindowSize(focus, &width, &height);
+        PlatSdl().SDL_GetWindowSizeInPixels(focus, &pixelWidth, &pixelHeight);
     }
     const PlatImeRect r = PlatImeScaleRect(pixels, width, height, pixelWidth, pixelHeight);
     SDL_Rect rect = {r.left, r.top, r.right - r.left, r.bottom - r.top};
-    SDL_SetTextInputRect(&rect);
+    PlatSdl().SDL_SetTextInputRect(&rect);
 }
 
 uint32_t CPlatImeSdl::GetKeyboardLayout() {
@@ -99,13 +100,13 @@ uint32_t CPlatImeSdl::GetKeyboardLayout() {
 }
 
 void CPlatImeSdl::SetEnabled(HPlatWindow window, bool enabled) {
-    if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
-    const bool was = SDL_IsTextInputActive();
+    if (!PlatSdl().SDL_WasInit(SDL_INIT_VIDEO)) return;
+    const bool was = PlatSdl().SDL_IsTextInputActive();
     m_window = window;
     if (enabled)
-        SDL_StartTextInput();
+        PlatSdl().SDL_StartTextInput();
     else
-        SDL_StopTextInput();
+        PlatSdl().SDL_StopTextInput();
     if (!enabled && m_composing) EndComposition(window, false);
     // Why: the layer learns the input method's open state from this notification, as it would from the
     // system when a context is associated.
@@ -159,10 +160,10 @@ int CPlatImeSdl::GetCompositionString(uint32_t index, void* dest, unsigned bytes
 }
 
 bool CPlatImeSdl::Notify(uint32_t action, uint32_t index, uint32_t) {
-    if (action != NI_COMPOSITIONSTR || !SDL_WasInit(SDL_INIT_VIDEO)) return false;
+    if (action != NI_COMPOSITIONSTR || !PlatSdl().SDL_WasInit(SDL_INIT_VIDEO)) return false;
     if (index != CPS_CANCEL && index != CPS_COMPLETE) return false;
     if (m_composing) EndComposition(m_window, index == CPS_COMPLETE);
-    SDL_ClearComposition();
+    PlatSdl().SDL_ClearComposition();
     return true;
 }
 

@@ -1,7 +1,7 @@
 // PlatKeyMap.cpp: the US layout's scan-code tables and the window system's key numbers.
 #include "Platform/Input/PlatKeyMap.h"
 
-#include <SDL.h>
+#include "Platform/Library/PlatSdl.h"
 
 namespace {
 
@@ -301,7 +301,7 @@ wchar PlatKeyScanToChar(unsigned scan) {
     // navigation block) type nothing.
     for (const SdlScan& row : s_sdlScan) {
         if (row.scan != scan) continue;
-        SDL_Keycode key = SDL_GetKeyFromScancode((SDL_Scancode)row.sdl);
+        SDL_Keycode key = PlatSdl().SDL_GetKeyFromScancode((SDL_Scancode)row.sdl);
         if (key < 32 || key == 127 || key > 0xFFFF || (key & SDLK_SCANCODE_MASK)) return 0;
         if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
         return (wchar)key;

@@ -10,3 +10,12 @@ PlatLibrary* PlatLibraryOpen(const char* name);
 void* PlatLibrarySymbol(PlatLibrary* library, const char* name);
 // Releases the library; false when the system refuses. Null is ignored (true).
 bool PlatLibraryClose(PlatLibrary* library);
+
+// Resolves the entry point called name into *entry (a pointer to a function of that entry's type): false,
+// with name in *missing, when the library has none. For tables of entry points resolved in a row.
+template <typename T>
+bool PlatLibraryResolve(PlatLibrary* library, const char* name, T* entry, const char** missing) {
+    *entry = reinterpret_cast<T>(PlatLibrarySymbol(library, name));
+    if (!*entry) *missing = name;
+    return *entry != nullptr;
+}

@@ -11,6 +11,7 @@
 #include "Platform/Ime/PlatImeSystem.h"
 #include "Platform/Input/PlatKeyMap.h"
 #include "Platform/Input/PlatKeyState.h"
+#include "Platform/Library/PlatSdl.h"
 #include "Platform/Window/PlatWindowFake.h"
 
 #include <SDL.h>
@@ -188,7 +189,7 @@ void OnWheel(const SDL_MouseWheelEvent& wheel) {
     const int16_t value = (int16_t)(delta < 0 ? delta - 0.5f : delta + 0.5f);
     if (!value) return;
     int x = 0, y = 0;
-    SDL_GetWindowPosition(rec->sdl, &x, &y);
+    PlatSdl().SDL_GetWindowPosition(rec->sdl, &x, &y);
     Post(rec->id, WM_MOUSEWHEEL, (uint32_t)(uint16_t)value << 16, Point(x + wheel.mouseX, y + wheel.mouseY));
 }
 
@@ -196,8 +197,8 @@ void OnFinger(const SDL_TouchFingerEvent& finger) {
     WindowRec* rec = finger.windowID ? FindSdl(finger.windowID) : Find(s_focus);
     if (!rec || !rec->touch) return;
     int x = 0, y = 0, w = 0, h = 0;
-    SDL_GetWindowPosition(rec->sdl, &x, &y);
-    SDL_GetWindowSize(rec->sdl, &w, &h);
+    PlatSdl().SDL_GetWindowPosition(rec->sdl, &x, &y);
+    PlatSdl().SDL_GetWindowSize(rec->sdl, &w, &h);
     const uint32_t flags = finger.type == SDL_FINGERDOWN ? TOUCHEVENTF_DOWN
                            : finger.type == SDL_FINGERUP ? TOUCHEVENTF_UP
                                                          : TOUCHEVENTF_MOVE;
@@ -238,7 +239,7 @@ void OnWindowEvent(const SDL_WindowEvent& event) {
         break;
     case SDL_WINDOWEVENT_RESTORED: {
         int w = 0, h = 0;
-        SDL_GetWindowSize(rec->sdl, &w, &h);
+        PlatSdl().SDL_GetWindowSize(rec->sdl, &w, &h);
         Post(rec->id, WM_SIZE, 0, Point(w, h));
         break;
     }
@@ -335,7 +336,7 @@ void Fill() {
     if (s_queue.Count()) return;
     if (s_inited) {
         SDL_Event event;
-        while (!s_queue.Count() && SDL_PollEvent(&event)) Convert(event);
+        while (!s_queue.Count() && PlatSdl().SDL_PollEvent(&event)) Convert(event);
         if (s_queue.Count()) return;
     }
     if (s_quit) {
@@ -387,12 +388,15 @@ bool PlatWindowSetUserData(HPlatWindow window, uintptr_t userData) {
 
 bool PlatWindowInit() {
     if (s_inited) return true;
+    const PlatSdlApi* sdl = PlatSdlLoad();
+    if (!sdl) return false;
     // Why: the process keeps its own SIGINT and SIGTERM behaviour and its crash handlers.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    sdl->SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // Why: the system draws the input method's candidate list, which SDL does not hand over.
-    SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        LogMsg(LOG_ERROR, "PlatWindowInit: no window system (%s); windows cannot be created", SDL_GetError());
+    sdl->SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
+    if (sdl->SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        LogMsg(LOG_ERROR, "PlatWindowInit: no window system (%s); windows cannot be created",
+               sdl->SDL_GetError());
         return false;
     }
     s_inited = true;
@@ -406,7 +410,7 @@ void PlatWindowShutdown() {
     s_quit = false;
     s_rawMouse = false;
     s_focus = s_capture = PLAT_WINDOW_NONE;
-    if (s_inited) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (s_inited) PlatSdl().SDL_QuitSubSystem(SDL_INIT_VIDEO);
     s_inited = false;
 }
 
@@ -415,14 +419,14 @@ HPlatWindow PlatWindowCreate(const char* titleUtf8, int x, int y, unsigned width
     if (!PlatWindowInit()) return PLAT_WINDOW_NONE;
     Uint32 sdlFlags = (flags & PLAT_WINDOW_HIDDEN) ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
     if (flags & PLAT_WINDOW_FULLSCREEN) sdlFlags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_Window* sdl = SDL_CreateWindow(titleUtf8, x, y, (int)width, (int)height, sdlFlags);
+    SDL_Window* sdl = PlatSdl().SDL_CreateWindow(titleUtf8, x, y, (int)width, (int)height, sdlFlags);
     if (!sdl) {
-        LogMsg(LOG_ERROR, "PlatWindowCreate: %s; no window", SDL_GetError());
+        LogMsg(LOG_ERROR, "PlatWindowCreate: %s; no window", PlatSdl().SDL_GetError());
         return PLAT_WINDOW_NONE;
     }
     WindowRec* rec = s_windows.New();
-    *rec = WindowRec{
-        (HPlatWindow)s_nextId++, sdl, SDL_GetWindowID(sdl), proc, userData, flags, false, true, false};
+    const Uint32 sdlId = PlatSdl().SDL_GetWindowID(sdl);
+    *rec = WindowRec{(HPlatWindow)s_nextId++, sdl, sdlId, proc, userData, flags, false, true, false};
     const HPlatWindow id = rec->id;
     PlatWindowSend(id, WM_CREATE, 0, 0);
     return id;
@@ -435,7 +439,7 @@ bool PlatWindowDestroy(HPlatWindow window) {
     // The procedure may have destroyed it already.
     WindowRec* rec = Find(window);
     if (!rec) return true;
-    SDL_DestroyWindow(rec->sdl);
+    PlatSdl().SDL_DestroyWindow(rec->sdl);
     const unsigned index = (unsigned)(rec - s_windows.Ptr());
     s_windows[index] = s_windows[s_windows.Count() - 1];
     s_windows.Trim(s_windows.Count() - 1);
@@ -467,7 +471,7 @@ bool PlatWindowGetClientSize(HPlatWindow window, unsigned* width, unsigned* heig
     WindowRec* rec = Find(window);
     if (!rec) return false;
     int w = 0, h = 0;
-    SDL_GetWindowSize(rec->sdl, &w, &h);
+    PlatSdl().SDL_GetWindowSize(rec->sdl, &w, &h);
     *width = (unsigned)w;
     *height = (unsigned)h;
     return true;
@@ -476,21 +480,21 @@ bool PlatWindowGetClientSize(HPlatWindow window, unsigned* width, unsigned* heig
 bool PlatWindowGetPos(HPlatWindow window, int* x, int* y) {
     WindowRec* rec = Find(window);
     if (!rec) return false;
-    SDL_GetWindowPosition(rec->sdl, x, y);
+    PlatSdl().SDL_GetWindowPosition(rec->sdl, x, y);
     return true;
 }
 
 bool PlatWindowSetPos(HPlatWindow window, int x, int y) {
     WindowRec* rec = Find(window);
     if (!rec) return false;
-    SDL_SetWindowPosition(rec->sdl, x, y);
+    PlatSdl().SDL_SetWindowPosition(rec->sdl, x, y);
     return true;
 }
 
 bool PlatWindowSetClientSize(HPlatWindow window, unsigned width, unsigned height) {
     WindowRec* rec = Find(window);
     if (!rec) return false;
-    SDL_SetWindowSize(rec->sdl, (int)width, (int)height);
+    PlatSdl().SDL_SetWindowSize(rec->sdl, (int)width, (int)height);
     rec->invalid = true;
     return true;
 }
@@ -505,20 +509,20 @@ bool PlatWindowScreenToClient(HPlatWindow window, int* x, int* y) {
 
 bool PlatWindowIsMinimized(HPlatWindow window) {
     WindowRec* rec = Find(window);
-    return rec && (SDL_GetWindowFlags(rec->sdl) & SDL_WINDOW_MINIMIZED);
+    return rec && (PlatSdl().SDL_GetWindowFlags(rec->sdl) & SDL_WINDOW_MINIMIZED);
 }
 
 bool PlatWindowMinimize(HPlatWindow window) {
     WindowRec* rec = Find(window);
     if (!rec) return false;
-    SDL_MinimizeWindow(rec->sdl);
+    PlatSdl().SDL_MinimizeWindow(rec->sdl);
     return true;
 }
 
 bool PlatWindowRestore(HPlatWindow window) {
     WindowRec* rec = Find(window);
     if (!rec) return false;
-    SDL_RestoreWindow(rec->sdl);
+    PlatSdl().SDL_RestoreWindow(rec->sdl);
     return true;
 }
 
@@ -530,19 +534,20 @@ bool PlatWindowPresent(HPlatWindow window, const uint8_t* pixels, unsigned strid
                        unsigned height) {
     WindowRec* rec = Find(window);
     if (!rec) return false;
-    SDL_Surface* surface = SDL_GetWindowSurface(rec->sdl);
+    SDL_Surface* surface = PlatSdl().SDL_GetWindowSurface(rec->sdl);
     if (!surface) {
-        LogMsg(LOG_ERROR, "PlatWindowPresent: no surface (%s); nothing shown", SDL_GetError());
+        LogMsg(LOG_ERROR, "PlatWindowPresent: no surface (%s); nothing shown", PlatSdl().SDL_GetError());
         return false;
     }
     if (width > (unsigned)surface->w) width = (unsigned)surface->w;
     if (height > (unsigned)surface->h) height = (unsigned)surface->h;
-    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-    int converted = SDL_ConvertPixels((int)width, (int)height, SDL_PIXELFORMAT_BGR24, pixels, (int)stride,
-                                      surface->format->format, surface->pixels, surface->pitch);
-    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    if (converted != 0 || SDL_UpdateWindowSurface(rec->sdl) != 0) {
-        LogMsg(LOG_ERROR, "PlatWindowPresent: %s; nothing shown", SDL_GetError());
+    if (SDL_MUSTLOCK(surface)) PlatSdl().SDL_LockSurface(surface);
+    int converted =
+        PlatSdl().SDL_ConvertPixels((int)width, (int)height, SDL_PIXELFORMAT_BGR24, pixels, (int)stride,
+                                    surface->format->format, surface->pixels, surface->pitch);
+    if (SDL_MUSTLOCK(surface)) PlatSdl().SDL_UnlockSurface(surface);
+    if (converted != 0 || PlatSdl().SDL_UpdateWindowSurface(rec->sdl) != 0) {
+        LogMsg(LOG_ERROR, "PlatWindowPresent: %s; nothing shown", PlatSdl().SDL_GetError());
         return false;
     }
     return true;
@@ -560,11 +565,11 @@ bool PlatWindowGet(PlatMsg* msg) {
         if (!s_inited) {
             // Why: without the window system nothing can arrive but timers, so sleep until the next one.
             int wait = NextTimerWait();
-            SDL_Delay(wait < 0 ? 100 : (Uint32)wait);
+            PlatSdl().SDL_Delay(wait < 0 ? 100 : (Uint32)wait);
             continue;
         }
         int wait = NextTimerWait();
-        SDL_WaitEventTimeout(nullptr, wait < 0 ? 1000 : wait);
+        PlatSdl().SDL_WaitEventTimeout(nullptr, wait < 0 ? 1000 : wait);
     }
     return msg->message != WM_QUIT;
 }
@@ -623,14 +628,14 @@ void PlatWindowSetCapture(HPlatWindow window) {
     if (!Find(window) || s_capture == window) return;
     if (s_capture != PLAT_WINDOW_NONE) PlatWindowReleaseCapture();
     s_capture = window;
-    if (s_inited) SDL_CaptureMouse(SDL_TRUE);
+    if (s_inited) PlatSdl().SDL_CaptureMouse(SDL_TRUE);
 }
 
 void PlatWindowReleaseCapture() {
     if (s_capture == PLAT_WINDOW_NONE) return;
     HPlatWindow old = s_capture;
     s_capture = PLAT_WINDOW_NONE;
-    if (s_inited) SDL_CaptureMouse(SDL_FALSE);
+    if (s_inited) PlatSdl().SDL_CaptureMouse(SDL_FALSE);
     PlatWindowSend(old, WM_CAPTURECHANGED, 0, 0);
 }
 
@@ -651,21 +656,21 @@ HPlatWindow PlatWindowGetFocus() {
 
 bool PlatWindowGetCursorPos(int* x, int* y) {
     if (!s_inited) return false;
-    SDL_GetGlobalMouseState(x, y);
+    PlatSdl().SDL_GetGlobalMouseState(x, y);
     return true;
 }
 
 void PlatWindowSetCursorPos(int x, int y) {
-    if (s_inited) SDL_WarpMouseGlobal(x, y);
+    if (s_inited) PlatSdl().SDL_WarpMouseGlobal(x, y);
 }
 
 void PlatWindowSetRelativeMouse(HPlatWindow window, bool on) {
     WindowRec* rec = Find(window);
     if (!s_inited) return;
-    if (SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE) == 0) return;
+    if (PlatSdl().SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE) == 0) return;
     // Drivers without a relative mode still hide the cursor and keep it in the window.
-    SDL_ShowCursor(on ? SDL_DISABLE : SDL_ENABLE);
-    if (rec) SDL_SetWindowGrab(rec->sdl, on ? SDL_TRUE : SDL_FALSE);
+    PlatSdl().SDL_ShowCursor(on ? SDL_DISABLE : SDL_ENABLE);
+    if (rec) PlatSdl().SDL_SetWindowGrab(rec->sdl, on ? SDL_TRUE : SDL_FALSE);
 }
 
 void PlatWindowRegisterRawMouse() {
@@ -701,7 +706,7 @@ void PlatWindowCloseTouchInput(uint32_t handle) {
 bool PlatWindowGetScreenSize(unsigned* width, unsigned* height) {
     *width = *height = 0;
     SDL_DisplayMode mode;
-    if (!s_inited || SDL_GetDesktopDisplayMode(0, &mode) != 0) return false;
+    if (!s_inited || PlatSdl().SDL_GetDesktopDisplayMode(0, &mode) != 0) return false;
     *width = (unsigned)mode.w;
     *height = (unsigned)mode.h;
     return true;
@@ -710,7 +715,7 @@ bool PlatWindowGetScreenSize(unsigned* width, unsigned* height) {
 unsigned PlatWindowGetDpi() {
     if (s_fakeDpi) return s_fakeDpi;
     float horizontal, vertical;
-    if (!s_inited || SDL_GetDisplayDPI(0, nullptr, &horizontal, &vertical) != 0) return 0;
+    if (!s_inited || PlatSdl().SDL_GetDisplayDPI(0, nullptr, &horizontal, &vertical) != 0) return 0;
     float dpi = horizontal < vertical ? horizontal : vertical;
     // Why: the system reports the screen's physical density, while the program wants a scale setting,
     // which comes in steps of 25% (24 DPI) and never below 100%.
@@ -723,7 +728,7 @@ void PlatWindowFakeDpi(unsigned dpi) {
 }
 
 bool PlatWindowIsKeyToggled(unsigned vk) {
-    const SDL_Keymod mod = SDL_GetModState();
+    const SDL_Keymod mod = PlatSdl().SDL_GetModState();
     if (vk == VK_CAPITAL) return (mod & KMOD_CAPS) != 0;
     if (vk == VK_NUMLOCK) return (mod & KMOD_NUM) != 0;
     return false;
@@ -739,10 +744,10 @@ void PlatWindowSendKeyDown(unsigned vk) {
     event.key.windowID = rec->sdlId;
     event.key.state = SDL_PRESSED;
     event.key.keysym.scancode = (SDL_Scancode)PlatKeyToSystemScancode(PlatKeyVkToScanUs(vk), extended);
-    event.key.keysym.mod = SDL_GetModState();
-    SDL_PushEvent(&event);
+    event.key.keysym.mod = PlatSdl().SDL_GetModState();
+    PlatSdl().SDL_PushEvent(&event);
 }
 
 bool PlatWindowMessageBox(const char* titleUtf8, const char* textUtf8) {
-    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, titleUtf8, textUtf8, nullptr) == 0;
+    return PlatSdl().SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, titleUtf8, textUtf8, nullptr) == 0;
 }

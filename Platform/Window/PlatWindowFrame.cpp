@@ -2,6 +2,7 @@
 // with a table of fake displays for tests.
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Log.h"
+#include "Platform/Library/PlatSdl.h"
 #include "Platform/Window/PlatWindowLocal.h"
 
 #include <SDL_syswm.h>
@@ -28,8 +29,8 @@ bool Holds(const PlatRect& rect, int x, int y) {
 }
 
 void SetCursor(SDL_Cursor* cursor) {
-    SDL_SetCursor(cursor);
-    if (s_cursor) SDL_FreeCursor(s_cursor);
+    PlatSdl().SDL_SetCursor(cursor);
+    if (s_cursor) PlatSdl().SDL_FreeCursor(s_cursor);
     s_cursor = cursor;
 }
 
@@ -39,8 +40,8 @@ bool PlatWindowGetBorders(HPlatWindow window, PlatRect* thickness) {
     *thickness = {};
     SDL_Window* sdl = PlatWindowSdl(window);
     if (!sdl) return false;
-    if (SDL_GetWindowBordersSize(sdl, &thickness->top, &thickness->left, &thickness->bottom,
-                                 &thickness->right))
+    if (PlatSdl().SDL_GetWindowBordersSize(sdl, &thickness->top, &thickness->left, &thickness->bottom,
+                                           &thickness->right))
         *thickness = {};
     return true;
 }
@@ -51,7 +52,7 @@ bool PlatWindowGetPrimaryWorkArea(PlatRect* area) {
         return true;
     }
     SDL_Rect rect;
-    if (SDL_GetDisplayUsableBounds(0, &rect)) return false;
+    if (PlatSdl().SDL_GetDisplayUsableBounds(0, &rect)) return false;
     *area = FromSdl(rect);
     return true;
 }
@@ -61,7 +62,7 @@ bool PlatWindowGetMonitor(HPlatWindow window, PlatRect* bounds, PlatRect* work) 
     if (!sdl) return false;
     if (s_fakeMonitors) {
         int x = 0, y = 0;
-        SDL_GetWindowPosition(sdl, &x, &y);
+        PlatSdl().SDL_GetWindowPosition(sdl, &x, &y);
         for (unsigned i = 0; i < s_monitors.Count(); ++i) {
             if (!Holds(s_monitors[i].bounds, x, y)) continue;
             *bounds = s_monitors[i].bounds;
@@ -70,9 +71,10 @@ bool PlatWindowGetMonitor(HPlatWindow window, PlatRect* bounds, PlatRect* work) 
         }
         return false;
     }
-    const int display = SDL_GetWindowDisplayIndex(sdl);
+    const int display = PlatSdl().SDL_GetWindowDisplayIndex(sdl);
     SDL_Rect whole, usable;
-    if (display < 0 || SDL_GetDisplayBounds(display, &whole) || SDL_GetDisplayUsableBounds(display, &usable))
+    if (display < 0 || PlatSdl().SDL_GetDisplayBounds(display, &whole) ||
+        PlatSdl().SDL_GetDisplayUsableBounds(display, &usable))
         return false;
     *bounds = FromSdl(whole);
     *work = FromSdl(usable);
@@ -91,36 +93,36 @@ bool PlatWindowShow(HPlatWindow window, bool show) {
     SDL_Window* sdl = PlatWindowSdl(window);
     if (!sdl) return false;
     if (show)
-        SDL_ShowWindow(sdl);
+        PlatSdl().SDL_ShowWindow(sdl);
     else
-        SDL_HideWindow(sdl);
+        PlatSdl().SDL_HideWindow(sdl);
     return true;
 }
 
 bool PlatWindowIsVisible(HPlatWindow window) {
     SDL_Window* sdl = PlatWindowSdl(window);
-    return sdl && (SDL_GetWindowFlags(sdl) & SDL_WINDOW_SHOWN);
+    return sdl && (PlatSdl().SDL_GetWindowFlags(sdl) & SDL_WINDOW_SHOWN);
 }
 
 bool PlatWindowSetTitle(HPlatWindow window, const char* titleUtf8) {
     SDL_Window* sdl = PlatWindowSdl(window);
     if (!sdl) return false;
-    SDL_SetWindowTitle(sdl, titleUtf8);
+    PlatSdl().SDL_SetWindowTitle(sdl, titleUtf8);
     return true;
 }
 
 bool PlatWindowSetBorderless(HPlatWindow window, bool borderless) {
     SDL_Window* sdl = PlatWindowSdl(window);
     if (!sdl) return false;
-    SDL_SetWindowBordered(sdl, borderless ? SDL_FALSE : SDL_TRUE);
+    PlatSdl().SDL_SetWindowBordered(sdl, borderless ? SDL_FALSE : SDL_TRUE);
     return true;
 }
 
 bool PlatWindowSetFullscreen(HPlatWindow window, bool fullscreen) {
     SDL_Window* sdl = PlatWindowSdl(window);
     if (!sdl) return false;
-    if (SDL_SetWindowFullscreen(sdl, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0)) {
-        LogMsg(LOG_ERROR, "PlatWindowSetFullscreen: %s; the window keeps its mode", SDL_GetError());
+    if (PlatSdl().SDL_SetWindowFullscreen(sdl, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0)) {
+        LogMsg(LOG_ERROR, "PlatWindowSetFullscreen: %s; the window keeps its mode", PlatSdl().SDL_GetError());
         return false;
     }
     return true;
@@ -129,17 +131,17 @@ bool PlatWindowSetFullscreen(HPlatWindow window, bool fullscreen) {
 bool PlatWindowSetGrab(HPlatWindow window, bool grab) {
     SDL_Window* sdl = PlatWindowSdl(window);
     if (!sdl) return false;
-    SDL_SetWindowGrab(sdl, grab ? SDL_TRUE : SDL_FALSE);
+    PlatSdl().SDL_SetWindowGrab(sdl, grab ? SDL_TRUE : SDL_FALSE);
     return true;
 }
 
 bool PlatWindowSetColorCursor(const uint32_t* argb, int hotX, int hotY) {
-    SDL_Surface* surface =
-        SDL_CreateRGBSurfaceWithFormatFrom((void*)argb, 32, 32, 32, 32 * 4, SDL_PIXELFORMAT_ARGB8888);
-    SDL_Cursor* cursor = surface ? SDL_CreateColorCursor(surface, hotX, hotY) : nullptr;
-    if (surface) SDL_FreeSurface(surface);
+    SDL_Surface* surface = PlatSdl().SDL_CreateRGBSurfaceWithFormatFrom((void*)argb, 32, 32, 32, 32 * 4,
+                                                                        SDL_PIXELFORMAT_ARGB8888);
+    SDL_Cursor* cursor = surface ? PlatSdl().SDL_CreateColorCursor(surface, hotX, hotY) : nullptr;
+    if (surface) PlatSdl().SDL_FreeSurface(surface);
     if (!cursor) {
-        LogMsg(LOG_ERROR, "PlatWindowSetColorCursor: %s; no cursor", SDL_GetError());
+        LogMsg(LOG_ERROR, "PlatWindowSetColorCursor: %s; no cursor", PlatSdl().SDL_GetError());
         return false;
     }
     SetCursor(cursor);
@@ -148,12 +150,12 @@ bool PlatWindowSetColorCursor(const uint32_t* argb, int hotX, int hotY) {
 
 void PlatWindowSetBlankCursor() {
     static const uint8_t s_none[4 * 32] = {};
-    SetCursor(SDL_CreateCursor(s_none, s_none, 32, 32, 0, 0));
+    SetCursor(PlatSdl().SDL_CreateCursor(s_none, s_none, 32, 32, 0, 0));
 }
 
 bool PlatWindowIsX11() {
     if (!PlatWindowInit()) return false;
-    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* driver = PlatSdl().SDL_GetCurrentVideoDriver();
     return driver && strcmp(driver, "x11") == 0;
 }
 
@@ -162,6 +164,6 @@ uint64_t PlatWindowGetX11Window(HPlatWindow window) {
     if (!sdl) return 0;
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(sdl, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+    if (!PlatSdl().SDL_GetWindowWMInfo(sdl, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
     return (uint64_t)info.info.x11.window;
 }

@@ -1,7 +1,7 @@
-// MainProcessTest.cpp: the built program in a temporary program folder of its own: "-exit", "-log",
-// "-diag", the order of start-up and shut-down, a quit request from the system, a second copy, the update's
-// failures (a new program, no file server answering) with and without the splash, and the local
-// preferences kept in archive file 3 across runs.
+// MainProcessTest.cpp: the built program in a temporary program folder of its own: "-exit" (and the
+// libraries it loads), "-log", "-diag", the order of start-up and shut-down, a quit request from the system,
+// a second copy, the update's failures (a new program, no file server answering) with and without the
+// splash, and the local preferences kept in archive file 3 across runs.
 #include "Base/Os/Win32/Exe/Exe.h"
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Handle.h"
@@ -40,6 +40,22 @@ TEST(MainProcess, ExitEndsAtOnceWithoutAnArchive) {
     EXPECT_EQ(folder.Run({"-log", "-exit"}), 0);
     EXPECT_TRUE(folder.Has("Vq.log"));
     EXPECT_FALSE(folder.Has("Vq.dat"));
+}
+
+// The window system's, HTTP and credential-store libraries (and the many each brings) are loaded at their
+// first use, so a start that ends at once never loads them: the dynamic loader's own account of the run.
+TEST(MainProcess, ExitLoadsNoWindowHttpOrCredentialLibrary) {
+    CProgramFolder folder;
+    std::vector<std::string> env = folder.Env();
+    env.push_back("LD_DEBUG=libs");
+    const std::string output = folder.Root() + "/loader.txt";
+    ASSERT_EQ(CProgramFolder::Wait(Spawn(folder.Program(), {"-exit"}, env, "", output)), 0);
+    std::ifstream file(output, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    ASSERT_NE(text.str().find("libc.so.6"), std::string::npos) << "the loader's account is there";
+    for (const char* library : {"libSDL2", "libcurl", "libsecret"})
+        EXPECT_EQ(text.str().find(library), std::string::npos) << library;
 }
 
 TEST(MainProcess, DiagWritesItsReportInTheUserDataFolderAndOpensNoArchive) {

@@ -5,6 +5,7 @@
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Product.h"
 #include "Base/Rtl/Str.h"
+#include "Platform/Library/PlatLibrary.h"
 
 #include <curl/curl.h>
 #include <openssl/crypto.h>
@@ -19,6 +20,54 @@
 #include <vector>
 
 namespace {
+
+// libcurl's entry points (their names without "curl_"). The program does not link libcurl: the library, with
+// the many it brings, is loaded when the session opens, so that a run that never speaks HTTP never loads it.
+// clang-format off
+#define GC_CURL_ENTRIES(X)                                                                                   \
+    X(global_init) X(global_cleanup) X(easy_init) X(easy_cleanup) X(easy_setopt) X(easy_getinfo)             \
+    X(easy_strerror) X(multi_init) X(multi_cleanup) X(multi_add_handle) X(multi_remove_handle)               \
+    X(multi_perform) X(multi_poll) X(multi_wakeup) X(multi_info_read) X(slist_append) X(slist_free_all)
+// clang-format on
+
+struct GcCurlApi {
+#define GC_CURL_MEMBER(name) decltype(&::curl_##name) name;
+    GC_CURL_ENTRIES(GC_CURL_MEMBER)
+#undef GC_CURL_MEMBER
+};
+
+// Why a bare system name: the loader then searches only the system's library paths, never the program's
+// folder.
+constexpr const char* GC_CURL_LIBRARY = "libcurl.so.4";
+
+GcCurlApi s_curlApi;
+
+const GcCurlApi* GcCurlBind() {
+    PlatLibrary* library = PlatLibraryOpen(GC_CURL_LIBRARY);
+    if (!library) {
+        LogMsg(LOG_ERROR, "GcWebInitialize: %s cannot be loaded; no HTTP session", GC_CURL_LIBRARY);
+        return nullptr;
+    }
+    const char* missing = nullptr;
+#define GC_CURL_RESOLVE(name) PlatLibraryResolve(library, "curl_" #name, &s_curlApi.name, &missing)&&
+    const bool bound = GC_CURL_ENTRIES(GC_CURL_RESOLVE) true;
+#undef GC_CURL_RESOLVE
+    if (!bound) {
+        LogMsg(LOG_ERROR, "GcWebInitialize: %s lacks %s; no HTTP session", GC_CURL_LIBRARY, missing);
+        PlatLibraryClose(library);
+        return nullptr;
+    }
+    return &s_curlApi; // the library stays loaded for the process
+}
+
+// The entry points, loaded once (any thread); null, logged, without the library.
+const GcCurlApi* GcCurlLoad() {
+    static const GcCurlApi* const s_loaded = GcCurlBind();
+    return s_loaded;
+}
+
+// Set when the session opens, before any request can reach libcurl.
+const GcCurlApi* s_curl;
 
 struct WebRequest {
     CURL* easy;
@@ -53,15 +102,15 @@ size_t OnWrite(char* data, size_t size, size_t count, void* context) {
 void Finish(WebRequest* request, unsigned result) {
     if (result == 0) {
         long status = 0;
-        curl_easy_getinfo(request->easy, CURLINFO_RESPONSE_CODE, &status);
+        s_curl->easy_getinfo(request->easy, CURLINFO_RESPONSE_CODE, &status);
         const GcWebResponse response = {(uint32_t)status, (uint32_t)request->response.size(),
                                         request->response.data()};
         request->callback(0, &response, request->user);
     } else {
         request->callback(1, nullptr, request->user);
     }
-    if (request->easy) curl_easy_cleanup(request->easy);
-    curl_slist_free_all(request->headers);
+    if (request->easy) s_curl->easy_cleanup(request->easy);
+    if (request->headers) s_curl->slist_free_all(request->headers);
     // Why: a login's body carries the password's Base64 text.
     if (request->body) MemZeroSecure(request->body, request->bodyBytes);
     free(request->body);
@@ -72,7 +121,7 @@ void LogFailure(WebRequest* request, CURLcode code) {
     if (code == CURLE_PEER_FAILED_VERIFICATION || code == CURLE_SSL_CACERT_BADFILE)
         LogMsg(LOG_ERROR, "Web request invalid certificate");
     LogMsg(LOG_ERROR, "Web request error: %s",
-           request->error[0] ? request->error : curl_easy_strerror(code));
+           request->error[0] ? request->error : s_curl->easy_strerror(code));
 }
 
 void TakeIncoming() {
@@ -82,7 +131,7 @@ void TakeIncoming() {
         taken.swap(s_web.incoming);
     }
     for (WebRequest* request : taken) {
-        if (curl_multi_add_handle(s_web.multi, request->easy) != CURLM_OK) {
+        if (s_curl->multi_add_handle(s_web.multi, request->easy) != CURLM_OK) {
             LogMsg(LOG_ERROR, "Web request error: the request could not be started");
             Finish(request, 1);
             continue;
@@ -93,12 +142,12 @@ void TakeIncoming() {
 
 void TakeFinished() {
     int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(s_web.multi, &left)) {
+    while (CURLMsg* message = s_curl->multi_info_read(s_web.multi, &left)) {
         if (message->msg != CURLMSG_DONE) continue;
         WebRequest* request = nullptr;
-        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, (char**)&request);
+        s_curl->easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, (char**)&request);
         const CURLcode code = message->data.result;
-        curl_multi_remove_handle(s_web.multi, request->easy);
+        s_curl->multi_remove_handle(s_web.multi, request->easy);
         std::erase(s_web.running, request);
         if (code != CURLE_OK) LogFailure(request, code);
         Finish(request, code == CURLE_OK ? 0 : 1);
@@ -109,14 +158,14 @@ void WorkerRun() {
     while (!s_web.stop.load()) {
         TakeIncoming();
         int active = 0;
-        curl_multi_perform(s_web.multi, &active);
+        s_curl->multi_perform(s_web.multi, &active);
         TakeFinished();
         // Why: a new request or shut-down wakes the poll at once; the timeout only bounds the wait.
-        curl_multi_poll(s_web.multi, nullptr, 0, 1000, nullptr);
+        s_curl->multi_poll(s_web.multi, nullptr, 0, 1000, nullptr);
     }
     TakeIncoming();
     for (WebRequest* request : s_web.running) {
-        curl_multi_remove_handle(s_web.multi, request->easy);
+        s_curl->multi_remove_handle(s_web.multi, request->easy);
         Finish(request, 1);
     }
     s_web.running.clear();
@@ -137,29 +186,29 @@ bool MakeEasy(WebRequest* request, const char* host, bool secure, unsigned metho
         LogMsg(LOG_ERROR, "Web request error: the address of %s is too long", host);
         return false;
     }
-    CURL* easy = request->easy = curl_easy_init();
+    CURL* easy = request->easy = s_curl->easy_init();
     if (!easy) return false;
-    curl_easy_setopt(easy, CURLOPT_URL, url);
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, s_web.userAgent);
-    curl_easy_setopt(easy, CURLOPT_PRIVATE, request);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, request->error);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnWrite);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, request);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    s_curl->easy_setopt(easy, CURLOPT_URL, url);
+    s_curl->easy_setopt(easy, CURLOPT_USERAGENT, s_web.userAgent);
+    s_curl->easy_setopt(easy, CURLOPT_PRIVATE, request);
+    s_curl->easy_setopt(easy, CURLOPT_ERRORBUFFER, request->error);
+    s_curl->easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnWrite);
+    s_curl->easy_setopt(easy, CURLOPT_WRITEDATA, request);
+    s_curl->easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    s_curl->easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    s_curl->easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     // Why: a redirect could lead the session header to another host or to plain HTTP.
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    if (!caFile->empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, caFile->c_str());
+    s_curl->easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    s_curl->easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    if (!caFile->empty()) s_curl->easy_setopt(easy, CURLOPT_CAINFO, caFile->c_str());
     if (method == GC_WEB_POST) {
-        curl_easy_setopt(easy, CURLOPT_POST, 1L);
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request->body ? request->body : "");
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, (long)bodyBytes);
+        s_curl->easy_setopt(easy, CURLOPT_POST, 1L);
+        s_curl->easy_setopt(easy, CURLOPT_POSTFIELDS, request->body ? request->body : "");
+        s_curl->easy_setopt(easy, CURLOPT_POSTFIELDSIZE, (long)bodyBytes);
     } else {
-        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        s_curl->easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     }
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, request->headers);
+    s_curl->easy_setopt(easy, CURLOPT_HTTPHEADER, request->headers);
     return true;
 }
 
@@ -176,11 +225,13 @@ bool GcWebIsLoopbackHost(const char* host) {
 
 void GcWebInitialize() {
     if (s_web.multi) return;
-    curl_global_init(CURL_GLOBAL_DEFAULT);
+    s_curl = GcCurlLoad();
+    if (!s_curl) return;
+    s_curl->global_init(CURL_GLOBAL_DEFAULT);
     char product[16];
     StrToUtf8(product, ProductShortName(), sizeof(product));
     snprintf(s_web.userAgent, sizeof(s_web.userAgent), "%s/%u.0 (Linux)", product, ExeGetBuildNumber());
-    s_web.multi = curl_multi_init();
+    s_web.multi = s_curl->multi_init();
     if (!s_web.multi) {
         LogMsg(LOG_ERROR, "Web request error: the HTTP session could not be opened");
         return;
@@ -202,17 +253,17 @@ void GcWebRequest(const char* host, bool secure, unsigned method, unsigned port,
     request->user = user;
     request->body = body;
     request->bodyBytes = body ? bodyBytes : 0;
+    if (!s_web.multi) {
+        LogMsg(LOG_ERROR, "Web request error: no HTTP session");
+        Finish(request, 1);
+        return;
+    }
     for (unsigned i = 0; i < headerCount; ++i) {
         const char* name = headers[2 * i];
         const char* value = headers[2 * i + 1];
         if (!value || !*value) continue;
         std::string line = std::string(name) + ": " + value;
-        request->headers = curl_slist_append(request->headers, line.c_str());
-    }
-    if (!s_web.multi) {
-        LogMsg(LOG_ERROR, "Web request error: no HTTP session");
-        Finish(request, 1);
-        return;
+        request->headers = s_curl->slist_append(request->headers, line.c_str());
     }
     if (!secure && !GcWebIsLoopbackHost(host)) {
         // Why: the portal's requests carry the password and the session; in the clear only on this machine.
@@ -234,16 +285,16 @@ void GcWebRequest(const char* host, bool secure, unsigned method, unsigned port,
         std::lock_guard<std::mutex> guard(s_web.lock);
         s_web.incoming.push_back(request);
     }
-    curl_multi_wakeup(s_web.multi);
+    s_curl->multi_wakeup(s_web.multi);
 }
 
 void GcWebShutdown() {
     if (!s_web.multi) return;
     s_web.stop = true;
-    curl_multi_wakeup(s_web.multi);
+    s_curl->multi_wakeup(s_web.multi);
     s_web.worker.join();
-    curl_multi_cleanup(s_web.multi);
+    s_curl->multi_cleanup(s_web.multi);
     s_web.multi = nullptr;
-    curl_global_cleanup();
+    s_curl->global_cleanup();
     OPENSSL_thread_stop(); // the session was opened on this thread: its TLS state goes with it
 }
