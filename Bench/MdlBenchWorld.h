@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,8 @@ struct MdlBenchWorld {
         PropContextDestroy(context);
         ArchiveSetDefault(nullptr);
         HandleClose(archive);
+        std::error_code error;
+        std::filesystem::remove_all(folder, error);
     }
 
     // Stores a written model file as the expanded stream of `fileId` in the scratch archive and gives the

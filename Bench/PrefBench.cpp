@@ -1,19 +1,10 @@
 // PrefBench.cpp: a full account preference block built and read back (every account row set away from its
-// default), and the program started with "-exit" in a folder of its own beside starting /bin/true, the
-// bare cost of a process start.
+// default).
 #include "Bench/BenchRatio.h"
 #include "Vq/Param/ParamLocal.h"
 #include "Vq/Pref/PrefLocal.h"
 
 #include <benchmark/benchmark.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <string>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -68,51 +59,6 @@ void BM_PrReadBlock(benchmark::State& state) {
 }
 BENCHMARK(BM_PrReadBlock);
 
-// Runs program with args in folder (its current folder) and environment of its own; its exit code.
-int RunProgram(const std::string& program, const std::vector<const char*>& args, const std::string& folder) {
-    const std::string home = "HOME=" + folder, config = "XDG_CONFIG_HOME=" + folder,
-                      run = "XDG_RUNTIME_DIR=" + folder;
-    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
-    for (const char* arg : args) argv.push_back(const_cast<char*>(arg));
-    argv.push_back(nullptr);
-    char* envp[] = {const_cast<char*>(home.c_str()), const_cast<char*>(config.c_str()),
-                    const_cast<char*>(run.c_str()), nullptr};
-    pid_t pid = fork();
-    if (pid == 0) {
-        execve(program.c_str(), argv.data(), envp);
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-const std::string& ProgramFolder() {
-    static std::string s_folder = [] {
-        char folder[] = "/tmp/PrefBench.XXXXXX";
-        if (!mkdtemp(folder)) abort();
-        std::filesystem::copy_file(VQ_PROGRAM, std::string(folder) + "/Vq");
-        chmod(folder, 0700);
-        return std::string(folder);
-    }();
-    return s_folder;
-}
-
-void BM_VqExit(benchmark::State& state) {
-    const std::string program = ProgramFolder() + "/Vq";
-    for (auto _ : state)
-        if (RunProgram(program, {"-exit"}, ProgramFolder()) != 0) state.SkipWithError("Vq -exit failed");
-}
-BENCHMARK(BM_VqExit)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_TrueExit(benchmark::State& state) {
-    for (auto _ : state)
-        if (RunProgram("/bin/true", {}, ProgramFolder()) != 0) state.SkipWithError("/bin/true failed");
-}
-BENCHMARK(BM_TrueExit)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-constexpr BenchPair s_pairs[] = {{"BM_VqExit/real_time", "BM_TrueExit/real_time"}};
-
 } // namespace
 
-BENCH_MAIN_WITH_RATIOS(s_pairs)
+BENCH_MAIN_WITHOUT_PEERS()

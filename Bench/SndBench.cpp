@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <queue>
 #include <string>
@@ -28,13 +29,23 @@ namespace {
 constexpr unsigned LIVE = 256;
 constexpr unsigned LOOPING_3D = 60;
 
-const std::string& Folder() {
-    static const std::string s_folder = [] {
+// The scratch folder of the sound files, removed when the program ends.
+struct SndBenchFolder {
+    std::string path;
+    SndBenchFolder() {
         char f[] = "/tmp/SndBench.XXXXXX";
         if (!mkdtemp(f)) abort();
-        return std::string(f) + "/";
-    }();
-    return s_folder;
+        path = std::string(f) + "/";
+    }
+    ~SndBenchFolder() {
+        std::error_code error;
+        std::filesystem::remove_all(path, error);
+    }
+};
+
+const std::string& Folder() {
+    static const SndBenchFolder s_folder;
+    return s_folder.path;
 }
 
 std::vector<HFile>& Resident() {
