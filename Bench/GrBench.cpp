@@ -1,6 +1,6 @@
-// GrBench.cpp: the device's command queues beside a std::vector taking the same words, the id pools
-// beside a vector free list under a std::mutex, and an empty frame and a texture touch on the recording
-// back end, and a texture touch sent to a back end that only takes the buffer (no peer does that work;
+// GrBench.cpp: the device's command queues beside a std::vector taking the same words (checked equal once),
+// the id pools beside a vector free list under a std::mutex, and an empty frame and a texture touch on the
+// recording back end, and a texture touch sent to a back end that only takes the buffer (no peer does that work;
 // their figures stand alone).
 #include "Bench/BenchRatio.h"
 #include "Engine/Gr/DdiId.h"
@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -26,15 +27,45 @@ HGrDevice Device() {
     return s_device;
 }
 
+// The records of one pass: RECORDS clear commands in queue 2.
+void FillQueue(CIGrDevice* device) {
+    for (uint32_t i = 0; i < RECORDS; ++i) {
+        DdiCmdClear* cmd = (DdiCmdClear*)device->AllocCommand(2, sizeof(DdiCmdClear));
+        cmd->type = DDI_CMD_CLEAR;
+        cmd->flags = 2;
+        cmd->colour = i;
+    }
+}
+
+// The same words appended to a vector: the size word, then the record's fields.
+void FillVector(std::vector<uint32_t>& queue) {
+    for (uint32_t i = 0; i < RECORDS; ++i) {
+        queue.push_back(sizeof(DdiCmdClear));
+        queue.push_back(DDI_CMD_CLEAR);
+        queue.push_back(2);
+        queue.push_back(i);
+    }
+}
+
+// True when one pass of each side leaves the same bytes.
+bool SameWords(CIGrDevice* device) {
+    std::vector<uint32_t> words;
+    FillVector(words);
+    FillQueue(device);
+    const bool same = device->m_queue[2].Count() == words.size() * sizeof(uint32_t) &&
+                      !memcmp(device->m_queue[2].Ptr(), words.data(), device->m_queue[2].Count());
+    device->m_queue[2].Trim(0);
+    return same;
+}
+
 void BM_GrAllocCommand(benchmark::State& state) {
     CIGrDevice* device = GrDeviceResolve(Device());
+    if (!SameWords(device)) {
+        state.SkipWithError("the queue and the vector hold different words");
+        return;
+    }
     for (auto _ : state) {
-        for (uint32_t i = 0; i < RECORDS; ++i) {
-            DdiCmdClear* cmd = (DdiCmdClear*)device->AllocCommand(2, sizeof(DdiCmdClear));
-            cmd->type = DDI_CMD_CLEAR;
-            cmd->flags = 2;
-            cmd->colour = i;
-        }
+        FillQueue(device);
         benchmark::DoNotOptimize(device->m_queue[2].Ptr());
         device->m_queue[2].Trim(0);
     }
@@ -45,12 +76,7 @@ BENCHMARK(BM_GrAllocCommand);
 void BM_VectorAppend(benchmark::State& state) {
     std::vector<uint32_t> queue;
     for (auto _ : state) {
-        for (uint32_t i = 0; i < RECORDS; ++i) {
-            queue.push_back(sizeof(DdiCmdClear));
-            queue.push_back(DDI_CMD_CLEAR);
-            queue.push_back(2);
-            queue.push_back(i);
-        }
+        FillVector(queue);
         benchmark::DoNotOptimize(queue.data());
         queue.clear();
     }
