@@ -1,7 +1,7 @@
 // GrBench.cpp: the device's command queues beside a std::vector taking the same words (checked equal once),
 // the id pools beside a vector free list under a std::mutex, and an empty frame and a texture touch on the
-// recording back end, and a texture touch sent to a back end that only takes the buffer (no peer does that work;
-// their figures stand alone).
+// recording back end, and a texture touch sent to a back end that only takes the buffer (no peer does that
+// work; their figures stand alone).
 #include "Bench/BenchRatio.h"
 #include "Engine/Gr/DdiId.h"
 #include "Engine/Gr/DdiObject.h"
