@@ -4,6 +4,7 @@
 
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
+#include "Base/Rtl/Path.h"
 #include "Base/Rtl/Product.h"
 #include "Base/Rtl/Str.h"
 #include "Platform/Error/PlatError.h"
@@ -43,7 +44,7 @@ EventPlaybackFile* NewReader(const wchar* name, bool fromFile) {
 bool ReadFile(EventPlaybackFile* reader) {
     char path[PLAT_PATH_NATIVE_BYTES];
     if (!PlatPathToNative(path, sizeof(path), reader->name)) {
-        LogMsg(LOG_ERROR, u"Failed to open playback file '%s'", reader->name);
+        LogMsg(LOG_ERROR, u"Failed to open playback file '%s'", PathShow(reader->name).text);
         return false;
     }
     size_t bytes = 0;
@@ -56,9 +57,10 @@ bool ReadFile(EventPlaybackFile* reader) {
     }
     const unsigned error = PlatErrorGetLast();
     if (error == PLAT_ERROR_FILE_TOO_LARGE)
-        LogMsg(LOG_ERROR, u"Invalid playback file '%s': more bytes than a recording holds", reader->name);
+        LogMsg(LOG_ERROR, u"Invalid playback file '%s': more bytes than a recording holds",
+               PathShow(reader->name).text);
     else
-        LogMsg(LOG_ERROR, u"Failed to open playback file '%s' [%u]", reader->name, error);
+        LogMsg(LOG_ERROR, u"Failed to open playback file '%s' [%u]", PathShow(reader->name).text, error);
     return false;
 }
 
@@ -88,13 +90,13 @@ bool EvtReaderAttach(EventPlaybackFile* reader, EventContext* context) {
     // Why: a file that cannot be replayed is an error the player can fix, not a fault of the program: it
     // is refused with the reason and the replay ends at once, where a crash report would say nothing more.
     if (reader->bytes < EVT_RECORD_HEADER_BYTES || memcmp(reader->data, EVT_RECORD_MAGIC, 4) != 0) {
-        LogMsg(LOG_ERROR, u"Invalid playback file '%s'", reader->name);
+        LogMsg(LOG_ERROR, u"Invalid playback file '%s'", PathShow(reader->name).text);
         return false;
     }
     const uint32_t found = ReadU32(reader->data + 4);
     if (found != ExeGetBuildNumber()) {
-        LogMsg(LOG_ERROR, u"Incorrect build id for playback file '%s': found %u, expected %u", reader->name,
-               found, ExeGetBuildNumber());
+        LogMsg(LOG_ERROR, u"Incorrect build id for playback file '%s': found %u, expected %u",
+               PathShow(reader->name).text, found, ExeGetBuildNumber());
         return false;
     }
     reader->context = context;

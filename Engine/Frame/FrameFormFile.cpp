@@ -4,6 +4,7 @@
 
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Log.h"
+#include "Base/Rtl/Path.h"
 #include "Base/Rtl/Str.h"
 #include "Base/Services/Profile.h"
 
@@ -152,7 +153,7 @@ unsigned FrameLoadFormFile(const wchar* fileName) {
         if (const uint32_t fileId = ExtractArchiveFileId(fileName, nullptr))
             LogMsg(LOG_ERROR, "Frame: Failed to load form file %#08x", fileId);
         else
-            LogMsg(LOG_ERROR, u"Frame: Failed to load form file %s", fileName);
+            LogMsg(LOG_ERROR, u"Frame: Failed to load form file %s", PathShow(fileName).text);
         HandleClose(profile);
         return 0;
     }

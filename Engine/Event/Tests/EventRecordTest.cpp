@@ -9,6 +9,7 @@
 #include "Base/Rtl/Product.h"
 #include "Base/Rtl/Prop.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -379,9 +380,12 @@ TEST_F(EventRecordTest, FileThatIsNoRecordOfThisBuildEndsTheReplayAtOnce) {
     Restart();
     LogClear();
     const std::string missing = m_folder + "/missing.rec";
-    EXPECT_EQ(EventContextCreatePlayback(StartHandler, Wide(missing).c_str()), 0u);
+    // Named in the program's inner (Windows) form, shown in the system's.
+    std::string inner = missing;
+    std::replace(inner.begin(), inner.end(), '/', '\\');
+    EXPECT_EQ(EventContextCreatePlayback(StartHandler, Wide(inner).c_str()), 0u);
     EXPECT_EQ(RunToEnd(), "R6");
-    EXPECT_EQ(log.Count(LOG_ERROR, "Failed to open playback file"), 1u);
+    EXPECT_EQ(log.Count(LOG_ERROR, ("Failed to open playback file '" + missing + "'").c_str()), 1u);
 }
 
 // Records that the program never makes stop the replay where they stand: what came before is replayed,

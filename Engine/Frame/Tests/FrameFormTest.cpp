@@ -4,6 +4,7 @@
 // three screen sizes and three UI scales.
 #include "Engine/Frame/Tests/FrameGeomFixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -230,7 +231,10 @@ TEST_F(FrameForm, AFullControlTableRefusesMore) {
 TEST_F(FrameForm, AnUnreadableFileChangesNothing) {
     CErrorLog log;
     const std::u16string path = Wide(m_folder + "/Absent.ini");
-    EXPECT_EQ(FrameLoadFormFile(path.c_str()), 0u);
+    // Named in the program's inner (Windows) form, shown in the system's.
+    std::u16string inner = path;
+    std::replace(inner.begin(), inner.end(), u'/', u'\\');
+    EXPECT_EQ(FrameLoadFormFile(inner.c_str()), 0u);
     EXPECT_TRUE(Logged(log, u"Frame: Failed to load form file " + path));
     // Text that is no profile adds nothing either.
     EXPECT_EQ(Load(std::string("\x00\x01\x02[x]", 6)), 1u);
