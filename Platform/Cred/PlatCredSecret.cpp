@@ -42,21 +42,13 @@ constexpr const char* PLAT_CRED_SECRET_LIBRARY = "libsecret-1.so.0";
 PlatCredSecretApi s_secretApi;
 
 const PlatCredSecretApi* PlatCredSecretBind() {
-    PlatLibrary* library = PlatLibraryOpen(PLAT_CRED_SECRET_LIBRARY);
-    if (!library) {
-        LogMsg(LOG_ERROR, "PlatCred: %s cannot be loaded; no login is kept", PLAT_CRED_SECRET_LIBRARY);
-        return nullptr;
-    }
-    const char* missing = nullptr;
-#define PLAT_CRED_SECRET_RESOLVE(name) PlatLibraryResolve(library, #name, &s_secretApi.name, &missing)&&
-    const bool bound = PLAT_CRED_SECRET_ENTRIES(PLAT_CRED_SECRET_RESOLVE) true;
+    const bool bound = PlatLibraryBind(PLAT_CRED_SECRET_LIBRARY, "PlatCred", "no login is kept",
+                                       [](PlatLibrary* library, const char** missing) {
+#define PLAT_CRED_SECRET_RESOLVE(name) PlatLibraryResolve(library, #name, &s_secretApi.name, missing)&&
+                                           return PLAT_CRED_SECRET_ENTRIES(PLAT_CRED_SECRET_RESOLVE) true;
 #undef PLAT_CRED_SECRET_RESOLVE
-    if (!bound) {
-        LogMsg(LOG_ERROR, "PlatCred: %s lacks %s; no login is kept", PLAT_CRED_SECRET_LIBRARY, missing);
-        PlatLibraryClose(library);
-        return nullptr;
-    }
-    return &s_secretApi; // the library stays loaded for the process
+                                       });
+    return bound ? &s_secretApi : nullptr;
 }
 
 // The entry points, loaded once (any thread); null, logged, without the library: then there is no store.

@@ -19,3 +19,9 @@ bool PlatLibraryResolve(PlatLibrary* library, const char* name, T* entry, const 
     if (!*entry) *missing = name;
     return *entry != nullptr;
 }
+
+// Loads the library of that system name and resolves its table with resolve (a row of PlatLibraryResolve
+// calls), keeping it loaded for the process: false, with one Error line "who: name cannot be loaded;
+// without" or "who: name lacks entry; without" and the library released, when either fails.
+bool PlatLibraryBind(const char* name, const char* who, const char* without,
+                     bool (*resolve)(PlatLibrary* library, const char** missing));

@@ -21,25 +21,16 @@ constexpr const char* PLAT_SDL_LIBRARY = "libSDL2-2.0.so.0";
 PlatSdlApi s_platSdlApi;
 
 const PlatSdlApi* PlatSdlBind() {
-    PlatLibrary* library = PlatLibraryOpen(PLAT_SDL_LIBRARY);
-    if (!library) {
-        LogMsg(LOG_ERROR, "PlatSdlLoad: %s cannot be loaded; no windows, controllers or sound",
-               PLAT_SDL_LIBRARY);
-        return nullptr;
-    }
-    PlatSdlApi& api = s_platSdlApi;
-    const char* missing = nullptr;
-#define PLAT_SDL_RESOLVE(name) PlatLibraryResolve(library, #name, &api.name, &missing)&&
-    const bool bound = PLAT_SDL_ENTRIES(PLAT_SDL_RESOLVE)
-        PlatLibraryResolve(library, "SDL_GetWindowWMInfo", &api.SDL_GetWindowWMInfo, &missing);
+    const bool bound = PlatLibraryBind(PLAT_SDL_LIBRARY, "PlatSdlLoad", "no windows, controllers or sound",
+                                       [](PlatLibrary* library, const char** missing) {
+                                           PlatSdlApi& api = s_platSdlApi;
+#define PLAT_SDL_RESOLVE(name) PlatLibraryResolve(library, #name, &api.name, missing)&&
+                                           return PLAT_SDL_ENTRIES(PLAT_SDL_RESOLVE)
+                                               PlatLibraryResolve(library, "SDL_GetWindowWMInfo",
+                                                                  &api.SDL_GetWindowWMInfo, missing);
 #undef PLAT_SDL_RESOLVE
-    if (!bound) {
-        LogMsg(LOG_ERROR, "PlatSdlLoad: %s lacks %s; no windows, controllers or sound", PLAT_SDL_LIBRARY,
-               missing);
-        PlatLibraryClose(library);
-        return nullptr;
-    }
-    return &api; // the library stays loaded for the process
+                                       });
+    return bound ? &s_platSdlApi : nullptr; // the library stays loaded for the process
 }
 
 } // namespace

@@ -5,10 +5,12 @@
 
 #include "Smx/src/SmxChannelGroup.h"
 #include "Smx/src/SmxChannelPool.h"
+#include "Smx/src/SmxMemory.h"
 #include "Smx/src/SmxOutputVoices.h"
 
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <thread>
 
 using namespace SmxTest;
@@ -427,13 +429,44 @@ TEST_F(SmxChannel, Groups) {
     EXPECT_EQ(system->masterGroup->release(), RESULT_BAD_HANDLE);
 }
 
+namespace {
+
+// The host's free, watching one block: whether the watched channel was still live when the block went.
+struct SmxChannelFreeWatch {
+    const void* block;
+    unsigned channel;
+    bool freed, channelLiveAtFree;
+};
+SmxChannelFreeWatch s_smxChannelFreeWatch;
+
+void SmxChannelWatchFree(void* block, unsigned) {
+    if (block == s_smxChannelFreeWatch.block) {
+        ChannelI* out = nullptr;
+        s_smxChannelFreeWatch.freed = true;
+        s_smxChannelFreeWatch.channelLiveAtFree =
+            validateChannel(s_smxChannelFreeWatch.channel, &out) == RESULT_OK;
+    }
+    free(block);
+}
+
+} // namespace
+
 TEST_F(SmxChannel, ReleasingASoundStopsItsChannels) {
     start(2, 4);
     SampleSoftware* s = sound();
     const unsigned a = play(s);
     const unsigned b = play(s, CHANNEL_PICK, true);
     sounds.clear();
-    ASSERT_EQ(s->release(true), RESULT_OK);
+    // Why watched: the mixer's thread reads a playing channel's sample data, so the data may go only once
+    // the channels have stopped.
+    ASSERT_NE(s->dataMemory, nullptr);
+    s_smxChannelFreeWatch = {(const uint8_t*)s->dataMemory - MEM_HEADER_BYTES, a, false, true};
+    memSetHostFunctions(nullptr, nullptr, SmxChannelWatchFree);
+    const Result released = s->release(true);
+    memSetHostFunctions(nullptr, nullptr, nullptr);
+    ASSERT_EQ(released, RESULT_OK);
+    EXPECT_TRUE(s_smxChannelFreeWatch.freed);
+    EXPECT_FALSE(s_smxChannelFreeWatch.channelLiveAtFree);
     ChannelI* out = nullptr;
     EXPECT_EQ(validateChannel(a, &out), RESULT_BAD_HANDLE);
     EXPECT_EQ(validateChannel(b, &out), RESULT_BAD_HANDLE);

@@ -197,6 +197,8 @@ Result SampleSoftware::release(bool freeMemory) {
     asyncForget(this); // a background open of it in progress ends first
     if (const Result refused = releasable(); refused != RESULT_OK) return refused;
     if (!system) return RESULT_NOT_STARTED;
+    // Why first: a channel still playing the sample reads its data on the mixer's thread.
+    system->stopSound(this);
     SMX_FREE(dataMemory);
     dataMemory = nullptr;
     data = nullptr;

@@ -43,21 +43,13 @@ constexpr const char* GC_CURL_LIBRARY = "libcurl.so.4";
 GcCurlApi s_curlApi;
 
 const GcCurlApi* GcCurlBind() {
-    PlatLibrary* library = PlatLibraryOpen(GC_CURL_LIBRARY);
-    if (!library) {
-        LogMsg(LOG_ERROR, "GcWebInitialize: %s cannot be loaded; no HTTP session", GC_CURL_LIBRARY);
-        return nullptr;
-    }
-    const char* missing = nullptr;
-#define GC_CURL_RESOLVE(name) PlatLibraryResolve(library, "curl_" #name, &s_curlApi.name, &missing)&&
-    const bool bound = GC_CURL_ENTRIES(GC_CURL_RESOLVE) true;
+    const bool bound = PlatLibraryBind(GC_CURL_LIBRARY, "GcWebInitialize", "no HTTP session",
+                                       [](PlatLibrary* library, const char** missing) {
+#define GC_CURL_RESOLVE(name) PlatLibraryResolve(library, "curl_" #name, &s_curlApi.name, missing)&&
+                                           return GC_CURL_ENTRIES(GC_CURL_RESOLVE) true;
 #undef GC_CURL_RESOLVE
-    if (!bound) {
-        LogMsg(LOG_ERROR, "GcWebInitialize: %s lacks %s; no HTTP session", GC_CURL_LIBRARY, missing);
-        PlatLibraryClose(library);
-        return nullptr;
-    }
-    return &s_curlApi; // the library stays loaded for the process
+                                       });
+    return bound ? &s_curlApi : nullptr;
 }
 
 // The entry points, loaded once (any thread); null, logged, without the library.
