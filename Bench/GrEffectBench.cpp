@@ -5,6 +5,7 @@
 // target (no peer; a copy of the same bytes is printed as a floor, not a peer); grid culling of one camera
 // beside a test of every cell centre against the footprint. Targets: 1 ms, 1.3x, 0.2 ms, 10 us.
 #include "Base/Rtl/Random.h"
+#include "Bench/BenchParticle.h"
 #include "Bench/BenchRatio.h"
 #include "Engine/Gr/DdiRecord.h"
 #include "Engine/Gr/GrCull.h"
@@ -130,20 +131,6 @@ struct PlainCloud {
         } while (v.x * v.x + v.y * v.y + v.z * v.z > r * r);
         return v;
     }
-    // Ages p by t and moves it: false when it died.
-    static bool Step(CloudParticle& p, float t) {
-        p.age += t;
-        if (!(p.age <= p.lifetime)) return false;
-        const float k = CLOUD_DRAG;
-        const MathVec3 dv = {(p.acceleration.x - p.velocity.x * k) * t,
-                             (p.acceleration.y - p.velocity.y * k) * t,
-                             (p.acceleration.z - p.velocity.z * k) * t};
-        p.position = {p.position.x + (p.velocity.x + dv.x * 0.5f) * t,
-                      p.position.y + (p.velocity.y + dv.y * 0.5f) * t,
-                      p.position.z + (p.velocity.z + dv.z * 0.5f) * t};
-        p.velocity = {p.velocity.x + dv.x, p.velocity.y + dv.y, p.velocity.z + dv.z};
-        return true;
-    }
     void Widen(const MathVec3& v) {
         lo = {std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
         hi = {std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
@@ -152,7 +139,7 @@ struct PlainCloud {
         // The box starts at the first particle's place before the step, as the cloud's does.
         if (!particles.empty()) lo = hi = particles[0].position;
         for (size_t i = particles.size(); i-- > 0;) {
-            if (!Step(particles[i], dt)) {
+            if (!BenchParticleStep(particles[i], dt, CLOUD_DRAG)) {
                 particles[i] = particles.back();
                 particles.pop_back();
                 continue;
@@ -171,7 +158,7 @@ struct PlainCloud {
             p.age = 0;
             p.lifetime = CLOUD_LIFETIME;
             p.variant = (int32_t)(Rand() & 15);
-            if (!Step(p, accumulator)) continue;
+            if (!BenchParticleStep(p, accumulator, CLOUD_DRAG)) continue;
             particles.push_back(p);
             Widen(p.position);
         }

@@ -3,6 +3,7 @@
 // lightnings, light animation), beside a plain loop moving copies of the same particles with the same
 // integration and making the same per-cloud bounds (checked against the clouds over one frame first).
 #include "Base/Rtl/Exe/File.h"
+#include "Bench/BenchParticle.h"
 #include "Bench/BenchRatio.h"
 #include "Bench/MdlBenchWorld.h"
 #include "Engine/Gr/GrCloud.h"
@@ -124,19 +125,11 @@ void PlainCloudStep(PlainCloud& cloud, float t) {
     MathVec3 lo = particles[0].position, hi = lo;
     for (size_t i = particles.size(); i-- > 0;) {
         CloudParticle& p = particles[i];
-        p.age += t;
-        if (p.age > p.lifetime) {
+        if (!BenchParticleStep(p, t, k)) {
             p = particles.back();
             particles.pop_back();
             continue;
         }
-        const MathVec3 dv = {(p.acceleration.x - p.velocity.x * k) * t,
-                             (p.acceleration.y - p.velocity.y * k) * t,
-                             (p.acceleration.z - p.velocity.z * k) * t};
-        p.position = {p.position.x + (p.velocity.x + dv.x * 0.5f) * t,
-                      p.position.y + (p.velocity.y + dv.y * 0.5f) * t,
-                      p.position.z + (p.velocity.z + dv.z * 0.5f) * t};
-        p.velocity = {p.velocity.x + dv.x, p.velocity.y + dv.y, p.velocity.z + dv.z};
         lo = {std::min(lo.x, p.position.x), std::min(lo.y, p.position.y), std::min(lo.z, p.position.z)};
         hi = {std::max(hi.x, p.position.x), std::max(hi.y, p.position.y), std::max(hi.z, p.position.z)};
     }
