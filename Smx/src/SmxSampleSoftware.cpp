@@ -2,6 +2,7 @@
 
 #include "Smx/src/SmxMemory.h"
 #include "Smx/src/SmxOpenThread.h"
+#include "Smx/src/SmxSystem.h"
 
 #include <cstring>
 
