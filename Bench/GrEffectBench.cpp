@@ -3,7 +3,7 @@
 // bound, camera-facing quads), one frame of both checked to agree first; its back-to-front sort beside
 // libstdc++ std::sort with the same keys; the output of 100 streak and lightning emitters alone beside its
 // target (no peer; a copy of the same bytes is printed as a floor, not a peer); grid culling of one camera
-// beside a test of every cell centre against the footprint. Targets: 1 ms, 1.3x, 0.2 ms, 10 us.
+// beside a plain clip of each row band against the footprint's hull, checked to give the same spans. Targets: 1 ms, 1.3x, 0.2 ms, 10 us.
 #include "Base/Rtl/Random.h"
 #include "Bench/BenchParticle.h"
 #include "Bench/BenchRatio.h"
@@ -404,67 +404,99 @@ struct CullCamera {
     ~CullCamera() { GrTransformSetIdentity(GR_TRANSFORM_VIEW); }
 };
 
+const MathVec2 CULL_STEP = {4, 4};
+
+// The footprint's rows and their spans from GrCullGridRows under the current camera.
+std::vector<GrCullSpan> CullRows(GrCullBounds* bounds) {
+    GrCullGridRows(CULL_STEP, {0, 0}, nullptr, bounds);
+    std::vector<GrCullSpan> spans(bounds->y1 - bounds->y0);
+    GrCullGridRows(CULL_STEP, {bounds->y0, bounds->y1}, spans.data(), bounds);
+    return spans;
+}
+
+// The footprint as a polygon: the convex hull of the five frustum points seen from above (monotone chain).
+std::vector<MathVec2> FootprintHull() {
+    const MathPlane* planes;
+    const MathVec3* points;
+    GrCameraGetFrustum(GrTransformGetCamera(), &planes, &points);
+    std::vector<MathVec2> p;
+    for (int i = 0; i < 5; ++i) p.push_back({points[i].x, points[i].y});
+    std::sort(p.begin(), p.end(), [](const MathVec2& a, const MathVec2& b) {
+        return a.x < b.x || (a.x == b.x && a.y < b.y);
+    });
+    const auto cross = [](const MathVec2& o, const MathVec2& a, const MathVec2& b) {
+        return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+    };
+    std::vector<MathVec2> hull(2 * p.size());
+    size_t k = 0;
+    for (size_t i = 0; i < p.size(); ++i) {
+        while (k >= 2 && cross(hull[k - 2], hull[k - 1], p[i]) <= 0) --k;
+        hull[k++] = p[i];
+    }
+    for (size_t i = p.size() - 1, lower = k + 1; i-- > 0;) {
+        while (k >= lower && cross(hull[k - 2], hull[k - 1], p[i]) <= 0) --k;
+        hull[k++] = p[i];
+    }
+    hull.resize(k - 1);
+    return hull;
+}
+
+// The plain way: each row band clipped against the hull polygon, its span the cells under the x extent of
+// the hull's vertices inside the band and of its edges' crossings of the band's two sides.
+void PlainRowSpans(const std::vector<MathVec2>& hull, const GrCullBounds& bounds, GrCullSpan* spans) {
+    for (int r = bounds.y0; r < bounds.y1; ++r) {
+        const float yLo = r * CULL_STEP.y, yHi = yLo + CULL_STEP.y;
+        float xLo = INFINITY, xHi = -INFINITY;
+        for (size_t i = 0; i < hull.size(); ++i) {
+            const MathVec2 a = hull[i], b = hull[(i + 1) % hull.size()];
+            if (a.y >= yLo && a.y <= yHi) {
+                xLo = std::min(xLo, a.x);
+                xHi = std::max(xHi, a.x);
+            }
+            for (const float y : {yLo, yHi}) {
+                if ((a.y < y) == (b.y < y)) continue;
+                const float x = a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y);
+                xLo = std::min(xLo, x);
+                xHi = std::max(xHi, x);
+            }
+        }
+        spans[r - bounds.y0] = {(int)std::floor(xLo / CULL_STEP.x), (int)std::ceil(xHi / CULL_STEP.x)};
+    }
+}
+
 void BM_GrCullGridRows(benchmark::State& state) {
     CullCamera camera;
-    const MathVec2 step = {4, 4};
     GrCullBounds bounds;
-    GrCullGridRows(step, {0, 0}, nullptr, &bounds);
-    std::vector<GrCullSpan> spans(bounds.y1 - bounds.y0);
+    std::vector<GrCullSpan> spans = CullRows(&bounds);
     for (auto _ : state) {
-        GrCullGridRows(step, {bounds.y0, bounds.y1}, spans.data(), &bounds);
+        GrCullGridRows(CULL_STEP, {bounds.y0, bounds.y1}, spans.data(), &bounds);
         benchmark::DoNotOptimize(spans.data());
     }
     state.counters["rows"] = (double)spans.size();
 }
 BENCHMARK(BM_GrCullGridRows)->Unit(benchmark::kMicrosecond);
 
-// The plain way: each row's span from the cell centres inside the footprint's four far-side and eye planes.
-void BM_PlainCellTest(benchmark::State& state) {
+void BM_PlainRowClip(benchmark::State& state) {
     CullCamera camera;
-    const MathPlane* planes;
-    const MathVec3* points;
-    GrCameraGetFrustum(GrTransformGetCamera(), &planes, &points);
-    const MathVec2 step = {4, 4};
     GrCullBounds bounds;
-    GrCullGridRows(step, {0, 0}, nullptr, &bounds);
-    std::vector<GrCullSpan> spans(bounds.y1 - bounds.y0);
-    // The footprint as the projections of the five points: a cell centre is kept when it lies on the inner
-    // side of every hull edge among the 20 point pairs that has all points on one side.
-    std::vector<GrCullLine> hull;
-    for (int i = 0; i < 5; ++i)
-        for (int j = 0; j < 5; ++j) {
-            if (i == j) continue;
-            const float lx = points[i].y - points[j].y, ly = points[j].x - points[i].x;
-            const float lw = -(lx * points[i].x + ly * points[i].y);
-            bool outer = true;
-            for (int k = 0; k < 5; ++k) outer &= lx * points[k].x + ly * points[k].y + lw <= 1e-3f;
-            if (outer && (lx || ly)) hull.push_back({lx, ly, lw});
-        }
+    const std::vector<GrCullSpan> expected = CullRows(&bounds);
+    const std::vector<MathVec2> hull = FootprintHull();
+    std::vector<GrCullSpan> spans(expected.size());
+    PlainRowSpans(hull, bounds, spans.data());
+    for (size_t i = 0; i < spans.size(); ++i)
+        if (spans[i].first != expected[i].first || spans[i].last != expected[i].last)
+            return state.SkipWithError("the plain row clip and GrCullGridRows disagree");
     for (auto _ : state) {
-        for (int r = bounds.y0; r < bounds.y1; ++r) {
-            GrCullSpan s = {0, 0};
-            bool any = false;
-            const float y = (r + 0.5f) * step.y;
-            for (int c = bounds.x0; c < bounds.x1; ++c) {
-                const float x = (c + 0.5f) * step.x;
-                bool inside = true;
-                for (const GrCullLine& l : hull) inside &= l.lx * x + l.ly * y + l.lw <= 0;
-                if (!inside) continue;
-                if (!any) s.first = c;
-                s.last = c + 1;
-                any = true;
-            }
-            spans[r - bounds.y0] = s;
-        }
+        PlainRowSpans(hull, bounds, spans.data());
         benchmark::DoNotOptimize(spans.data());
     }
 }
-BENCHMARK(BM_PlainCellTest)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainRowClip)->Unit(benchmark::kMicrosecond);
 
 const BenchPair s_pairs[] = {
     {"BM_CloudUpdateOutput10000", "BM_PlainParticleLoop10000"},
     {"BM_CloudSort10000", "BM_StdSort10000"},
-    {"BM_GrCullGridRows", "BM_PlainCellTest"},
+    {"BM_GrCullGridRows", "BM_PlainRowClip"},
 };
 
 } // namespace
