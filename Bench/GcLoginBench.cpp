@@ -10,15 +10,8 @@
 // enciphered with OpenSSL's RC4 under the agreed key and deciphered and compared on the other side. It
 // parses no messages and keeps no client state, which ours does. The same turns over plain TCP without any
 // key exchange or cipher are measured as a floor.
+#include "Bench/BenchAccountClient.h"
 #include "Bench/BenchRatio.h"
-#include "Vq/Net/Cli/GcLocal.h"
-
-#include "Base/Os/Tests/ExeTestSupport.h"
-#include "Base/Rtl/Exe/File.h"
-#include "Base/Rtl/Prop.h"
-#include "Engine/Event/EventLocal.h"
-#include "Net/Peers/PeerAuth.h"
-#include "Platform/Gamepad/PlatGamepadFake.h"
 
 #include <benchmark/benchmark.h>
 // Why: the connection's cipher is RC4, which OpenSSL 3 keeps only among its deprecated calls.
@@ -33,7 +26,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <filesystem>
 #include <mutex>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -49,8 +41,6 @@ namespace {
 constexpr unsigned CHARACTERS = 50;
 constexpr unsigned HELLO_BYTES = 16; // the account hello before the key record
 constexpr unsigned SEED_BYTES = 20;  // the seed record: {1, 22, seed}
-const uint8_t USER_ID[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
-const uint8_t TOKEN[16] = {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2};
 
 // ---- Plain sockets ----
 
@@ -172,16 +162,6 @@ private:
 
 // ---- Ours: the client context driven by hand on a fake clock, the account peer on 127.0.0.1 ----
 
-void GcLoginNoIdle(FExeIdleProc) {}
-void GcLoginNoQuit() {}
-void GcLoginNoSleep(unsigned) {}
-uint64_t GcLoginCounter() {
-    return 1000000;
-}
-const EvtHooks GC_LOGIN_HOOKS = {GcLoginNoIdle, GcLoginNoIdle, GcLoginNoQuit, GcLoginNoSleep, GcLoginCounter};
-
-EventContext* s_gcLoginContext;
-uint32_t s_gcLoginPort;
 unsigned s_gcLoginResults; // records 14 seen
 uint32_t s_gcLoginError;   // of the last one
 
@@ -194,137 +174,42 @@ void GcLoginKeep(const EventHdr*, const void* data) {
     ++s_gcLoginResults;
 }
 
-void GcLoginStart(const EventHdr*, const void*) {
-    s_gcLoginContext = EventContextGetActive();
-    GcInitialize(s_gcLoginPort);
-    EventRegisterHandler(EVENT_POSTED, GcLoginKeep, 0);
-}
-
-std::u16string GcLoginServer(uint16_t port) {
-    const std::string text = "127.0.0.1:" + std::to_string(port);
-    return std::u16string(text.begin(), text.end());
-}
-
-// The account peer on its own listener, with an account of 50 characters.
-class CGcLoginPeer {
-public:
-    CGcLoginPeer() {
-        PeerKeyMaterialMake(&m_material);
-        PeerKeyMaterialInstall(&m_material);
-        PeerAuthAccount account = {};
-        memcpy(account.userId, USER_ID, 16);
-        memcpy(account.token, TOKEN, 16);
-        account.loginName = u"bench@example.org";
-        for (unsigned i = 0; i < CHARACTERS; ++i) {
-            const std::string name = "Hero " + std::to_string(i);
-            account.characters.push_back({std::u16string(name.begin(), name.end()), {}, 0, {1, 2, 3}});
-        }
-        account.gameServer.family = NET_ADDR_FAMILY_INET;
-        const PeerAuthOptions options = {7, 99};
-        m_peer = PeerAuthCreate(&m_material, &account, &options);
-        const PeerEntry entry = PeerAuthEntry(m_peer);
-        m_listener = PeerListenerCreateEntry(&entry);
-    }
-    ~CGcLoginPeer() {
-        PeerListenerWaitClosed(m_listener, PeerListenerAccepted(m_listener), 10000);
-        PeerListenerDestroy(m_listener);
-        PeerAuthDestroy(m_peer);
-    }
-    const PeerKeyMaterial& Material() const { return m_material; }
-    uint16_t Port() const { return (uint16_t)PeerListenerPort(m_listener); }
-
-private:
-    PeerKeyMaterial m_material;
-    PeerAuth* m_peer;
-    PeerListener* m_listener;
-};
-
-// The client context with a fresh archive, its account server fixed at 127.0.0.1:port before it starts (so
-// that it never looks a name up).
+// The client dialling 127.0.0.1:port, with no account connection open between logins.
 class CGcLoginClient {
 public:
-    explicit CGcLoginClient(uint16_t port) {
-        s_gcLoginPort = port;
-        char folder[] = "/tmp/GcLoginBench.XXXXXX";
-        if (!mkdtemp(folder)) abort();
-        m_folder = folder;
-        const std::string path = m_folder + "/Vq.dat";
-        m_archive = ArchiveOpen(std::u16string(path.begin(), path.end()).c_str(),
-                                FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
-        ArchiveSetDefault(m_archive);
-        EvtTestSetHooks(&GC_LOGIN_HOOKS);
-        PlatGamepadSetFake(&m_pads);
-        GcSetAuthServer(GcLoginServer(port).c_str());
-        EventContextCreate(GcLoginStart, 0, nullptr, nullptr);
-        EventScheduler(ExeGetMs(), 1);
+    explicit CGcLoginClient(uint16_t port) : m_client(port, GcLoginKeep, BenchAccountWait::Yield) {
         // The start dials the account server; that connection is let finish its handshake, then closed.
-        PumpUntil([] { return GcAuthGetConn() != nullptr; });
+        m_client.PumpUntil([] { return GcAuthGetConn() != nullptr; });
         Disconnect();
-    }
-    ~CGcLoginClient() {
-        Call([] { GcShutdown(); });
-        EventPostQuit();
-        for (unsigned i = 0; i < 8 && EvtTestContextCount(); ++i) Pump();
-        EvtTestReset();
-        EvtTestSetHooks(nullptr);
-        PlatGamepadSetFake(nullptr);
-        ArchiveSetDefault(nullptr);
-        HandleClose(m_archive);
-        std::error_code error;
-        std::filesystem::remove_all(m_folder, error);
     }
 
     // The whole login on a new connection; true when record 14 came without an error.
     bool LogIn() {
         const unsigned before = s_gcLoginResults;
-        Call([] { GcLoginOnToken(USER_ID, TOKEN); });
-        PumpUntil([&] { return s_gcLoginResults > before; });
+        m_client.Call([] { GcLoginOnToken(BENCH_ACCOUNT_USER_ID, BENCH_ACCOUNT_TOKEN); });
+        m_client.PumpUntil([&] { return s_gcLoginResults > before; });
         return s_gcLoginError == 0;
     }
     // True when the login's character list holds every character of the account, in order.
     bool HasEveryCharacter() {
         bool every = true;
-        Call([&] {
+        m_client.Call([&] {
             GcCharacterEntry entry;
-            for (unsigned i = 0; i < CHARACTERS; ++i) {
-                const std::string name = "Hero " + std::to_string(i);
+            for (unsigned i = 0; i < CHARACTERS; ++i)
                 every = every && GcGetCharacterByIndex(i, &entry) &&
-                        std::u16string(entry.name) == std::u16string(name.begin(), name.end());
-            }
+                        std::u16string(entry.name) == BenchAccountCharacterName(i);
             every = every && !GcGetCharacterByIndex(CHARACTERS, &entry);
         });
         return every;
     }
     // Closes the account connection and waits until it is gone, so that the next login dials again.
     void Disconnect() {
-        Call([] { GcConnClose(GC_PROTOCOL_AUTH); });
-        PumpUntil([] { return GcConnAddrStatus() != -1 && !GcAuthGetConn(); });
+        m_client.Call([] { GcConnClose(GC_PROTOCOL_AUTH); });
+        m_client.PumpUntil([] { return GcConnAddrStatus() != -1 && !GcAuthGetConn(); });
     }
 
 private:
-    template <class F> void Call(F call) {
-        PropContextSet(s_gcLoginContext->property);
-        call();
-        PropContextSet(nullptr);
-    }
-    void Pump() {
-        m_tick.Advance(1);
-        Call([] { GcSetFlushInterval(0); });
-        EventScheduler(ExeGetMs(), 1);
-    }
-    // Why the yield: the peer and the client's socket run on the I/O layer's threads, which a pinned run
-    // shares with this one.
-    template <class F> void PumpUntil(F done) {
-        while (!done()) {
-            Pump();
-            std::this_thread::yield();
-        }
-    }
-
-    CFakeTick m_tick{30000};
-    std::string m_folder;
-    HArchive m_archive;
-    CPlatGamepadFake m_pads;
+    CBenchAccountClient m_client;
 };
 
 // One login of ours through the relay: the key material its peer used and the turns it exchanged (none
@@ -335,7 +220,7 @@ struct GcLoginRecording {
 };
 
 GcLoginRecording GcLoginRecordOne() {
-    CGcLoginPeer peer;
+    CBenchAccountPeer peer(CHARACTERS);
     CGcLoginRelay relay(peer.Port());
     bool loggedIn;
     {
@@ -373,7 +258,7 @@ void GcLoginCounters(benchmark::State& state, const std::vector<GcLoginTurn>& tu
 void BM_GcWholeLogin(benchmark::State& state) {
     const GcLoginRecording& recording = TheGcLoginRecording();
     if (recording.turns.empty()) return state.SkipWithError("the recorded login failed or had another shape");
-    CGcLoginPeer peer;
+    CBenchAccountPeer peer(CHARACTERS);
     CGcLoginClient client(peer.Port());
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
