@@ -9,6 +9,7 @@
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Prop.h"
 #include "Bench/BenchRatio.h"
+#include "Bench/MdlBenchSkeleton.h"
 #include "Bench/MdlBenchWorld.h"
 #include "Bench/MdlGlmPose.h"
 #include "Engine/Gr/DdiRecord.h"
@@ -16,16 +17,12 @@
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Model/MdlAnimate.h"
 #include "Engine/Model/MdlCache.h"
-#include "Engine/Model/MdlSkeletonExpand.h"
 #include "Engine/Model/Model.h"
 #include "Engine/Model/Tests/MdlPackWriter.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <cmath>
 #include <cstdlib>
-#include <random>
 #include <string>
 #include <unordered_map>
 
@@ -39,23 +36,8 @@ constexpr uint32_t ANIMATED_ID = 2000, IDLE_ID = 2001;
 // Fifty nodes in limbs of seven hanging from the root, a position and a rotation track on every node and a
 // scale on every fifth; three looping sequences one after another on the tracks, each LENGTH ticks long.
 std::vector<uint8_t> Skeleton() {
-    std::mt19937 random(1);
     MdlPackDesc desc;
-    desc.tracks.resize(NODES);
-    unsigned depth = 0;
-    for (unsigned n = 0; n < NODES; ++n) {
-        MdlPackTrack& t = desc.tracks[n];
-        t.pivot[0] = (float)(random() % 20);
-        t.pivot[2] = (float)n;
-        t.flags = n % 7 == 0 && n ? depth - 1 : 0;
-        depth = depth - (t.flags & MDL_NODE_POP_MASK) + 1;
-        for (unsigned k = 0; k < SEQUENCES * KEYS; ++k) {
-            const uint32_t time = k * KEY_STEP;
-            t.positions.push_back({time, {(float)(random() % 9), 0, (float)(random() % 5)}});
-            t.rotations.push_back({time, {(uint16_t)random(), (uint16_t)random(), (uint16_t)random()}});
-            if (n % 5 == 0) t.scales.push_back({time, {1 + k * 0.01f, 1, 1}});
-        }
-    }
+    desc.tracks = MdlBenchSkeletonTracks(1, NODES, SEQUENCES * KEYS, KEY_STEP);
     desc.sequences.clear();
     for (uint32_t id = 1; id <= SEQUENCES; ++id) {
         MdlPackSequence sequence;
@@ -64,15 +46,7 @@ std::vector<uint8_t> Skeleton() {
         sequence.words[1] = id * LENGTH;
         desc.sequences.push_back(sequence);
     }
-    const std::vector<uint8_t> packed = MdlWritePackedSkeleton(desc);
-    std::vector<uint8_t> chunk, cylinders;
-    uint32_t flags, count;
-    unsigned files;
-    std::vector<std::u16string> names;
-    if (!MdlDecompSkeleton(packed.data(), packed.data() + packed.size(), &chunk, u"bench", &flags, &count,
-                           nullptr, &cylinders, &files, &names))
-        abort();
-    return chunk;
+    return MdlBenchSkeletonChunk(desc);
 }
 
 std::u16string Write(uint32_t fileId, const MdlDesc& desc) {
@@ -163,9 +137,9 @@ struct GlmInstance {
     glm::vec3 position;
 };
 struct GlmTracks {
-    const std::vector<MdlNodeTracks>* a;
-    const std::vector<MdlNodeTracks>* b;
-    const std::vector<MdlNodeTracks>* overlay;
+    const MdlNodeTracks* a;
+    const MdlNodeTracks* b;
+    const MdlNodeTracks* overlay;
 };
 
 // A looping slot's step in the sequence [start, end): past the end it wraps to the start, a time left
@@ -184,22 +158,9 @@ void GlmAnimateInstance(GlmInstance& g, const GlmTracks& tracks, const MdlSkelet
     g.tA = GlmSlotStep(g.tA, step, 0, LENGTH);
     g.tB = GlmSlotStep(g.tB, step, LENGTH, 2 * LENGTH);
     g.tO = GlmSlotStep(g.tO, step, 2 * LENGTH, 3 * LENGTH);
-    glm::mat4 current = glm::translate(glm::mat4(1), g.position);
-    unsigned depth = 0;
-    for (unsigned n = 0; n < NODES; ++n) {
-        const MdlTrack& node = skeleton.m_tracks[n];
-        const unsigned back = node.words[3] & MDL_NODE_POP_MASK;
-        glm::mat4 parent = back ? saved[depth - back] : current;
-        depth = depth - back;
-        saved[depth++] = parent;
-        glm::vec3 pivot;
-        memcpy(&pivot, node.words, sizeof pivot);
-        const glm::mat4 m =
-            n >= OVERLAID
-                ? MdlGlm::Mix(parent, pivot, (*tracks.a)[n], g.tA, (*tracks.overlay)[n], g.tO, OVERLAY_WEIGHT)
-                : MdlGlm::Mix(parent, pivot, (*tracks.a)[n], g.tA, (*tracks.b)[n], g.tB, WEIGHT);
-        current = out[n] = glm::translate(m, -pivot);
-    }
+    const MdlGlm::Frame frame = {{tracks.a, g.tA}, {tracks.b, g.tB}, {tracks.overlay, g.tO},
+                                 WEIGHT,           OVERLAY_WEIGHT,   OVERLAID};
+    MdlGlm::Walk(skeleton, glm::translate(glm::mat4(1), g.position), frame, out, saved);
 }
 
 // The peer's instances at ours' present times.
@@ -214,8 +175,7 @@ std::vector<GlmInstance> GlmInstancesOf(const Fixture& f) {
     return instances;
 }
 
-// One frame of both sides from the same times: every node matrix ours stores equals the peer's (within the
-// rounding fifty chained single-precision products gather).
+// One frame of both sides from the same times: every node matrix ours stores equals the peer's.
 bool GlmAgrees(Fixture& f, const GlmTracks& tracks, int32_t step) {
     std::vector<GlmInstance> instances = GlmInstancesOf(f);
     TArray<HGrModel> list;
@@ -227,11 +187,7 @@ bool GlmAgrees(Fixture& f, const GlmTracks& tracks, int32_t step) {
         HGrModel model = MdlInstanceFromHandle(f.models[i], "bench")->m_grModel;
         for (unsigned n = 0; n < NODES && same; ++n) {
             GrModelLoadTransform(model, n);
-            const GrMatrix& ours = *GrTransformGetMatrix(GR_TRANSFORM_WORLD);
-            for (unsigned r = 0; r < 3; ++r)
-                for (unsigned c = 0; c < 4; ++c)
-                    same &= std::fabs(ours.m[r][c] - out[n][c][r]) <=
-                            1e-2f * std::max(1.0f, std::fabs(out[n][c][r]));
+            same = MdlGlm::Same(*GrTransformGetMatrix(GR_TRANSFORM_WORLD), out[n]);
         }
     }
     GrTransformSetIdentity(GR_TRANSFORM_WORLD);
@@ -241,7 +197,7 @@ bool GlmAgrees(Fixture& f, const GlmTracks& tracks, int32_t step) {
 void BM_GlmAnimate(benchmark::State& state) {
     Fixture& f = Shared();
     const int32_t step = MdlSecondsToTicks(FRAME);
-    const GlmTracks tracks = {&f.tracks, &f.tracks, &f.tracks};
+    const GlmTracks tracks = {f.tracks.data(), f.tracks.data(), f.tracks.data()};
     if (!GlmAgrees(f, tracks, step)) return state.SkipWithError("the glm poses differ from the stored ones");
     std::vector<GlmInstance> instances = GlmInstancesOf(f);
     std::vector<glm::mat4> out(INSTANCES * NODES), saved(NODES + 1);
