@@ -1,8 +1,9 @@
 // EditBench.cpp: the edit control. One keystroke in a 1,000-character single-line edit (filter, insert,
-// re-filter, scroll and content rebuild; target 50 us) beside a plain buffer doing the same per key: the
-// letter test (ICU), the insert, the re-filter of the whole text and the caret's x at a fixed advance. And
-// one keystroke in a 16 KB multi-line edit, whose content rebuild re-wraps the text, beside a greedy wrapper
-// over ICU's line breaker on the same text at the same width (target: within 3 times).
+// re-filter, scroll and content rebuild; target 50 us a keystroke) beside a plain buffer doing the same per
+// key: the letter test (ICU), the insert, the re-filter of the whole text and the caret's x at a fixed
+// advance. And one keystroke in a 16 KB multi-line edit, whose content rebuild re-wraps the text, beside a
+// greedy wrapper over ICU's line breaker on the same text at the same width (target: within 3 times). An
+// iteration types a letter and deletes it (two keystrokes); per_key is the time of one.
 #include "Bench/BenchFrame.h"
 #include "Bench/BenchRatio.h"
 #include "Engine/Controls/CtlEditLocal.h"
@@ -33,6 +34,14 @@ std::u16string Words(unsigned units, bool lines) {
     return text;
 }
 
+// An iteration is two keystrokes: per_key gives the time of one, which the targets are for.
+void KeystrokeCounters(benchmark::State& state) {
+    const double keys = double(state.iterations() * 2);
+    state.SetItemsProcessed((int64_t)keys);
+    state.counters["per_key"] =
+        benchmark::Counter(keys, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 // Types one letter at the text's middle, then deletes it, so that the text keeps its length; each of the
 // two keys rebuilds the content. Counted as two keystrokes.
 void Keystrokes(benchmark::State& state, uint32_t style, unsigned units, float width) {
@@ -57,7 +66,7 @@ void Keystrokes(benchmark::State& state, uint32_t style, unsigned units, float w
         FrameContentUpdate(0.016f);
     }
     if (CtlEditGetTextLength(edit) != units) state.SkipWithError("the text did not keep its length");
-    state.SetItemsProcessed((int64_t)state.iterations() * 2);
+    KeystrokeCounters(state);
 }
 
 // The peer of the single-line key: the letter test, the insert, a filter pass over the whole text and the
@@ -79,7 +88,7 @@ void PlainKeystrokes(benchmark::State& state, unsigned units) {
             benchmark::DoNotOptimize(caret);
         }
     }
-    state.SetItemsProcessed((int64_t)state.iterations() * 2);
+    KeystrokeCounters(state);
 }
 
 // A greedy fill over ICU's break opportunities: each line ends at the last one whose text, without trailing
@@ -133,7 +142,7 @@ void BM_IcuRewrap16K(benchmark::State& state) {
         for (int key = 0; key < 2; ++key)
             benchmark::DoNotOptimize(IcuWrap(breaker, text, MULTI_WIDTH, &starts));
     ubrk_close(breaker);
-    state.SetItemsProcessed((int64_t)state.iterations() * 2);
+    KeystrokeCounters(state);
     state.counters["lines"] = (double)starts.size();
 }
 BENCHMARK(BM_EditKeystroke)->Unit(benchmark::kMicrosecond);
