@@ -546,8 +546,8 @@ bool GcPortalReadElement(const char** cursor, const char* end, GcPortalElement* 
         return true;
     }
     unsigned depth = 1;
-    for (p = close + 1; p < end; ++p) {
-        if (*p != '<') continue;
+    // Why memchr: only a '<' can start a tag, and the content between tags is most of a reply.
+    for (p = close + 1; (p = (const char*)memchr(p, '<', end - p)) != nullptr; ++p) {
         if (p + 1 < end && p[1] == '/' && NameAt(p + 2, end, name, nameChars)) {
             if (--depth) continue;
             const char* tagEnd = (const char*)memchr(p, '>', end - p);
