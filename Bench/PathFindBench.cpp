@@ -32,8 +32,8 @@ using Graph = boost::adjacency_list<boost::vecS, boost::vecS, boost::undirectedS
                                     boost::property<boost::edge_weight_t, float>>;
 
 constexpr unsigned PAIRS = 10000; // queries per benchmark
-// Why smaller in a smoke run: the full map's grid and one grid search per pair take minutes to set up; the
-// queries then cycle over the fewer pairs.
+// Why smaller in a smoke run: the full map, its grid and one grid search per pair take some seconds to set
+// up; the queries then cycle over the fewer pairs.
 const unsigned SAMPLES = BenchSmoke() ? 256 : 1024;
 const unsigned DISTINCT_PAIRS = BenchSmoke() ? 100 : PAIRS;
 
@@ -43,6 +43,35 @@ struct Pair {
     double gridLength;
 };
 
+// The eight steps of the grid search; the odd ones are diagonal.
+constexpr int GRID_STEP_X[8] = {1, 1, 0, -1, -1, -1, 0, 1};
+constexpr int GRID_STEP_Y[8] = {0, 1, 1, 1, 0, -1, -1, -1};
+
+// A way's straight and diagonal steps. Why counts: a length is exactly straight + diagonal * sqrt(2) cells,
+// where a sum of float steps would depend on their order; two different counts (each below the number of
+// cells) differ by far more than a double's rounding, so comparing lengths as doubles orders them exactly,
+// and equal lengths are equal to the bit.
+struct GridSteps {
+    int32_t straight = 0, diagonal = 0;
+};
+
+GridSteps operator+(GridSteps a, GridSteps b) {
+    return {a.straight + b.straight, a.diagonal + b.diagonal};
+}
+
+double GridCells(GridSteps s) {
+    return double(s.straight) + double(s.diagonal) * M_SQRT2;
+}
+
+// The search's record of one cell, stamped per search instead of cleared.
+struct GridNode {
+    uint32_t seen = 0;
+    GridSteps steps;            // the fewest found so far
+    uint8_t todo = 0, done = 0; // directions (bit k: step k) still to scan from the cell, and those scanned
+};
+
+constexpr unsigned GRID_NONE = ~0u; // no cell
+
 // The 96-unit grid over the map's rectangle: cell (i, j) spans x0 + 96 i .. and y0 + 96 j ..
 struct Grid {
     unsigned side = 0;
@@ -51,9 +80,10 @@ struct Grid {
     // A wall running along the line between two cells blocks no cell, but the step across it: bit 0 the
     // step to the east neighbour, bit 1 to the north one.
     std::vector<uint8_t> edge;
-    // A*'s work areas, stamped per search instead of cleared.
-    std::vector<float> g;
-    std::vector<uint32_t> seen, closed;
+    // Bit k: step k is allowed from this cell (onto an open cell, no corner cut, no wall crossed). Why: the
+    // search's scans then test one bit a step.
+    std::vector<uint8_t> moves;
+    std::vector<GridNode> node;
     uint32_t stamp = 0;
 
     unsigned Cell(float x, float y) const {
@@ -61,6 +91,9 @@ struct Grid {
     }
     MathVec2 Middle(unsigned c) const {
         return {x0 + (float(c % side) + 0.5f) * PATH_CELL, y0 + (float(c / side) + 0.5f) * PATH_CELL};
+    }
+    unsigned Neighbour(unsigned c, unsigned k) const {
+        return c + unsigned(GRID_STEP_Y[k] * int(side) + GRID_STEP_X[k]);
     }
 };
 
@@ -96,6 +129,122 @@ bool LegCrossesWall(MathVec2 a, MathVec2 b, const PathSegment& s) {
            side(s.start.x, s.start.y, s.end.x, s.end.y, a.x, a.y) *
                    side(s.start.x, s.start.y, s.end.x, s.end.y, b.x, b.y) <
                0;
+}
+
+// Whether the step by (dx, dy) from the open cell (x, y) is allowed: onto an open cell, cutting no corner
+// past a blocked cell, crossing no wall (a diagonal step none between the four cells it touches).
+bool GridStepAllowed(const Grid& grid, int x, int y, int dx, int dy) {
+    const int side = int(grid.side);
+    const auto open = [&](int i, int j) {
+        return i >= 0 && j >= 0 && i < side && j < side && !grid.blocked[size_t(j) * grid.side + unsigned(i)];
+    };
+    // The step between two neighbours along an axis, in either direction, crosses no wall.
+    const auto pass = [&](int ax, int ay, int bx, int by) {
+        const size_t c = size_t(std::min(ay, by)) * grid.side + unsigned(std::min(ax, bx));
+        return !(grid.edge[c] & (ax != bx ? 1 : 2));
+    };
+    if (!open(x + dx, y + dy) || !open(x + dx, y) || !open(x, y + dy)) return false;
+    if (dx && !pass(x, y, x + dx, y)) return false;
+    if (dy && !pass(x, y, x, y + dy)) return false;
+    return !dx || !dy || (pass(x + dx, y, x + dx, y + dy) && pass(x, y + dy, x + dx, y + dy));
+}
+
+void GridMakeMoves(Grid* grid) {
+    grid->moves.assign(grid->blocked.size(), 0);
+    for (unsigned c = 0; c < grid->moves.size(); ++c) {
+        if (grid->blocked[c]) continue;
+        const int x = int(c % grid->side), y = int(c / grid->side);
+        for (unsigned k = 0; k < 8; ++k)
+            grid->moves[c] |= uint8_t(GridStepAllowed(*grid, x, y, GRID_STEP_X[k], GRID_STEP_Y[k]) << k);
+    }
+}
+
+// The directions of m turned by k: bit j of the result is direction (k + j) mod 8 of m.
+uint8_t GridTurn(uint8_t m, unsigned k) {
+    return uint8_t(m >> k | m << ((8 - k) & 7));
+}
+
+// The directions, turned by k, in which a shortest way that stepped from c to n in direction k may go on
+// from n: ahead, and after a diagonal step the two straight ones beside it. After a straight step also a side
+// that only n opens: n steps to that side where c has no diagonal step to it (a wall or blocked cell beside
+// the line ends here). Any other neighbour of n is reached as soon by a way that does not pass n.
+uint8_t GridBranches(const Grid& grid, unsigned c, unsigned n, unsigned k) {
+    constexpr uint8_t AHEAD = 0x01, HALF_LEFT = 0x02, LEFT = 0x04, RIGHT = 0x40, HALF_RIGHT = 0x80;
+    if (k & 1) return AHEAD | HALF_LEFT | HALF_RIGHT;
+    const uint8_t from = GridTurn(grid.moves[c], k), at = GridTurn(grid.moves[n], k);
+    const bool left = at & LEFT && !(from & HALF_LEFT), right = at & RIGHT && !(from & HALF_RIGHT);
+    return uint8_t(AHEAD | (left ? HALF_LEFT | LEFT : 0) | (right ? HALF_RIGHT | RIGHT : 0));
+}
+
+// Scans from c in direction k for the next cell the search must branch at: the goal, a cell with a side
+// way of its own, or on a diagonal a cell from which a straight scan finds one. GRID_NONE when the line ends
+// first; *run the steps to the cell.
+unsigned GridJump(const Grid& grid, unsigned c, unsigned k, unsigned goal, int32_t* run) {
+    int32_t unused;
+    for (*run = 1; grid.moves[c] >> k & 1; ++*run) {
+        const unsigned n = grid.Neighbour(c, k);
+        if (n == goal || GridBranches(grid, c, n, k) != 1) return n;
+        if (k & 1 && (GridJump(grid, n, k - 1, goal, &unused) != GRID_NONE ||
+                      GridJump(grid, n, (k + 1) & 7, goal, &unused) != GRID_NONE))
+            return n;
+        c = n;
+    }
+    return GRID_NONE;
+}
+
+// The fewest steps between start and goal over the allowed steps, in *steps; false when there is no way.
+// A* over the cells where ways branch (jump points): between them the scans pass over the cells that a way
+// around would reach as soon, which on open ground is nearly all of them. Why: A* over every cell took some
+// 25 ms a pair on the full map, this takes under 1 ms.
+bool GridSearch(Grid* grid, unsigned start, unsigned goal, GridSteps* steps) {
+    const unsigned side = grid->side;
+    const auto estimate = [&](unsigned c) {
+        const int dx = std::abs(int(c % side) - int(goal % side)),
+                  dy = std::abs(int(c / side) - int(goal / side));
+        return GridSteps{std::max(dx, dy) - std::min(dx, dy), std::min(dx, dy)};
+    };
+    // The f of a cell from its summed counts, so that it is exact too and the same each time it is made.
+    const auto f = [&](unsigned c) { return GridCells(grid->node[c].steps + estimate(c)); };
+    using Entry = std::pair<double, unsigned>; // f, cell
+    const uint32_t stamp = ++grid->stamp;
+    std::vector<GridNode>& node = grid->node;
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open;
+    node[start] = {stamp, {}, grid->moves[start], 0};
+    open.push({f(start), start});
+    while (!open.empty()) {
+        const auto [entered, c] = open.top();
+        GridNode& at = node[c];
+        open.pop();
+        if (entered != f(c)) continue; // a shorter way to the cell came after it
+        if (c == goal) {
+            *steps = at.steps;
+            return true;
+        }
+        if (!at.todo) continue; // scanned already, from an equally short way
+        const uint8_t todo = at.todo;
+        at.done |= todo;
+        at.todo = 0;
+        for (unsigned k = 0; k < 8; ++k) {
+            int32_t run;
+            const unsigned n = todo >> k & 1 ? GridJump(*grid, c, k, goal, &run) : GRID_NONE;
+            if (n == GRID_NONE) continue;
+            const GridSteps g = at.steps + (k & 1 ? GridSteps{0, run} : GridSteps{run, 0});
+            const unsigned before = grid->Neighbour(n, (k + 4) & 7);
+            const uint8_t ways = GridTurn(GridBranches(*grid, before, n, k), 8 - k) & grid->moves[n];
+            const double length = GridCells(g);
+            GridNode& next = node[n];
+            if (next.seen != stamp || length < GridCells(next.steps)) {
+                next = {stamp, g, ways, 0};
+            } else if (length == GridCells(next.steps) && ways & ~(next.todo | next.done)) {
+                // Why a way as short as the one found joins it: it may need other directions scanned.
+                next.todo |= ways & ~next.done;
+            } else {
+                continue;
+            }
+            open.push({f(n), n});
+        }
+    }
+    return false;
 }
 
 Grid MakeGrid(const PathMazeMap& m, const PathState* path, const std::vector<PathSegment>& segments) {
@@ -144,9 +293,8 @@ Grid MakeGrid(const PathMazeMap& m, const PathState* path, const std::vector<Pat
                     grid.edge[c] |= 2;
             }
     }
-    grid.g.assign(cells, 0);
-    grid.seen.assign(cells, 0);
-    grid.closed.assign(cells, 0);
+    GridMakeMoves(&grid);
+    grid.node.assign(cells, {});
     return grid;
 }
 
@@ -154,64 +302,11 @@ Grid MakeGrid(const PathMazeMap& m, const PathState* path, const std::vector<Pat
 // cell), with the legs from a to its cell's middle and from b's cell's middle to b; negative when none.
 double GridAStar(Grid* grid, MathVec2 a, MathVec2 b) {
     const unsigned start = grid->Cell(a.x, a.y), goal = grid->Cell(b.x, b.y);
-    if (grid->blocked[start] || grid->blocked[goal]) return -1;
-    const unsigned side = grid->side;
-    const int gx = int(goal % side), gy = int(goal / side);
-    const float diagonal = PATH_CELL * float(M_SQRT2);
-    const auto estimate = [&](unsigned c) {
-        const int dx = std::abs(int(c % side) - gx), dy = std::abs(int(c / side) - gy);
-        return PATH_CELL * float(std::max(dx, dy) - std::min(dx, dy)) + diagonal * float(std::min(dx, dy));
-    };
-    const uint32_t stamp = ++grid->stamp;
-    using Entry = std::pair<float, unsigned>;
-    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open;
-    grid->g[start] = 0;
-    grid->seen[start] = stamp;
-    open.push({estimate(start), start});
-    while (!open.empty()) {
-        const unsigned c = open.top().second;
-        open.pop();
-        if (grid->closed[c] == stamp) continue;
-        grid->closed[c] = stamp;
-        if (c == goal) {
-            const MathVec2 sa = grid->Middle(start), sb = grid->Middle(goal);
-            return double(grid->g[c]) + std::hypot(a.x - sa.x, a.y - sa.y) +
-                   std::hypot(b.x - sb.x, b.y - sb.y);
-        }
-        const int x = int(c % side), y = int(c / side);
-        const auto open_ = [&](int nx, int ny) {
-            return nx >= 0 && ny >= 0 && nx < int(side) && ny < int(side) &&
-                   !grid->blocked[size_t(ny) * side + unsigned(nx)];
-        };
-        // Whether the step from (ax, ay) to its east (dx = 1) or north neighbour crosses no wall.
-        const auto step = [&](int ax, int ay, int dx) {
-            return !(grid->edge[size_t(ay) * side + unsigned(ax)] & (dx ? 1 : 2));
-        };
-        // The step between two neighbours along an axis, in either direction.
-        const auto pass = [&](int ax, int ay, int bx, int by) {
-            return step(std::min(ax, bx), std::min(ay, by), ax != bx);
-        };
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx) {
-                if ((!dx && !dy) || !open_(x + dx, y + dy)) continue;
-                if (dx && dy && (!open_(x + dx, y) || !open_(x, y + dy))) continue;
-                if (!dy && !pass(x, y, x + dx, y)) continue;
-                if (!dx && !pass(x, y, x, y + dy)) continue;
-                // A diagonal step may cut no wall between the four cells it touches.
-                if (dx && dy &&
-                    (!pass(x, y, x + dx, y) || !pass(x, y, x, y + dy) || !pass(x + dx, y, x + dx, y + dy) ||
-                     !pass(x, y + dy, x + dx, y + dy)))
-                    continue;
-                const unsigned n = unsigned(y + dy) * side + unsigned(x + dx);
-                if (grid->closed[n] == stamp) continue;
-                const float g = grid->g[c] + (dx && dy ? diagonal : PATH_CELL);
-                if (grid->seen[n] == stamp && grid->g[n] <= g) continue;
-                grid->seen[n] = stamp;
-                grid->g[n] = g;
-                open.push({g + estimate(n), n});
-            }
-    }
-    return -1;
+    GridSteps steps;
+    if (grid->blocked[start] || grid->blocked[goal] || !GridSearch(grid, start, goal, &steps)) return -1;
+    const MathVec2 sa = grid->Middle(start), sb = grid->Middle(goal);
+    return double(PATH_CELL) * GridCells(steps) + std::hypot(a.x - sa.x, a.y - sa.y) +
+           std::hypot(b.x - sb.x, b.y - sb.y);
 }
 
 struct World {
