@@ -71,17 +71,8 @@ enum class BenchAccountWait {
            // run shares with the pumping one
 };
 
-// The hooks that run the event contexts without a window: no idle procedures, no quit, no sleep, a fixed
-// counter; and what the client's start handler needs.
+// What the client's start handler needs.
 namespace BenchAccountDetail {
-inline void NoIdle(FExeIdleProc) {}
-inline void NoQuit() {}
-inline void NoSleep(unsigned) {}
-inline uint64_t Counter() {
-    return 1000000;
-}
-inline const EvtHooks HOOKS = {NoIdle, NoIdle, NoQuit, NoSleep, Counter};
-
 inline EventContext* s_context;
 inline uint32_t s_port;
 inline FEventHandler s_onPosted;
@@ -108,7 +99,7 @@ public:
         const std::u16string wide(path.begin(), path.end());
         m_archive = ArchiveOpen(wide.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
         ArchiveSetDefault(m_archive);
-        EvtTestSetHooks(&BenchAccountDetail::HOOKS);
+        EvtTestSetHooks(EvtTestWindowlessHooks());
         PlatGamepadSetFake(&m_pads);
         const std::string server = "127.0.0.1:" + std::to_string(port);
         GcSetAuthServer(std::u16string(server.begin(), server.end()).c_str());

@@ -10,15 +10,6 @@
 
 namespace {
 
-// The context never idles on the pool, never quits the process and never sleeps.
-void NoIdle(FExeIdleProc) {}
-void NoQuit() {}
-void NoSleep(unsigned) {}
-uint64_t Counter() {
-    return 0;
-}
-const EvtHooks HOOKS = {NoIdle, NoIdle, NoQuit, NoSleep, Counter};
-
 HGrDevice s_device = nullptr;
 
 void Started(const EventHdr*, const void*) {
@@ -30,7 +21,7 @@ void Started(const EventHdr*, const void*) {
 CBenchFrameSystem::CBenchFrameSystem(HGrDevice device) {
     s_device = device ? device : GrNullDeviceCreate();
     EvtTestReset();
-    EvtTestSetHooks(&HOOKS);
+    EvtTestSetHooks(EvtTestWindowlessHooks());
     EventContextCreate(Started, 0, nullptr, nullptr);
     EventScheduler(ExeGetMs(), 1);
     FrameComputeRootSize(1024, 768, 1.0f);

@@ -147,21 +147,13 @@ void StartHandler(const EventHdr*, const void*) {
     for (unsigned id : {1u, 2u, 26u, 27u, 32u, 36u}) EventRegisterHandler(id, CountHandler, 0);
 }
 
-void NoIdle(FExeIdleProc) {}
-void NoQuit() {}
-void NoSleep(unsigned) {}
-uint64_t Counter() {
-    return 1000000;
-}
-const EvtHooks STAND_IN_HOOKS = {NoIdle, NoIdle, NoQuit, NoSleep, Counter};
-
 // Read from memory, parsed, checked, queued and replayed: one recorded frame per replay step, as the passes
 // do (without their polling of the system).
 void BM_ReplayParse(benchmark::State& state) {
     // Why: every pass polls the gamepads; the figure must not depend on what is plugged in.
     static CPlatGamepadFake noGamepads;
     PlatGamepadSetFake(&noGamepads);
-    EvtTestSetHooks(&STAND_IN_HOOKS);
+    EvtTestSetHooks(EvtTestWindowlessHooks());
     std::vector<uint8_t> start = {'r', 't', 'v', 'e'};
     const uint32_t build = ExeGetBuildNumber();
     for (unsigned i = 0; i < 4; ++i) start.push_back((uint8_t)(build >> (8 * i)));

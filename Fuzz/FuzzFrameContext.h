@@ -16,13 +16,6 @@
 #include <cstdlib>
 
 namespace FuzzFrameContextLocal {
-inline void NoIdle(FExeIdleProc) {}
-inline void NoQuit() {}
-inline void NoSleep(unsigned) {}
-inline uint64_t Counter() {
-    return 1000000;
-}
-inline const EvtHooks STAND_IN_HOOKS = {NoIdle, NoIdle, NoQuit, NoSleep, Counter};
 inline HGrDevice s_device = nullptr;
 } // namespace FuzzFrameContextLocal
 
@@ -37,7 +30,7 @@ inline void FuzzFrameOpen() {
     using namespace FuzzFrameContextLocal;
     PlatClockFakeStart(1000, 0x01D0000000000000ull);
     EvtOsTestReset();
-    EvtTestSetHooks(&STAND_IN_HOOKS);
+    EvtTestSetHooks(EvtTestWindowlessHooks());
     s_device = GrNullDeviceCreate();
 }
 

@@ -18,14 +18,6 @@
 
 namespace {
 
-void NoIdle(FExeIdleProc) {}
-void NoQuit() {}
-void NoSleep(unsigned) {}
-uint64_t Counter() {
-    return 1000000;
-}
-const EvtHooks STAND_IN_HOOKS = {NoIdle, NoIdle, NoQuit, NoSleep, Counter};
-
 PeerKeyMaterial s_material;
 CPlatGamepadFake s_noGamepads;
 EventContext* s_context;
@@ -62,7 +54,7 @@ void Start() {
     atexit(Stop);
     PeerKeyMaterialMake(&s_material);
     PeerKeyMaterialInstall(&s_material);
-    EvtTestSetHooks(&STAND_IN_HOOKS);
+    EvtTestSetHooks(EvtTestWindowlessHooks());
     PlatGamepadSetFake(&s_noGamepads);
     EventContextCreate(Started, 0, nullptr, nullptr);
     EventScheduler(ExeGetMs(), 1);

@@ -258,6 +258,9 @@ void EvtOsTestReset();
 
 // Replaces the hooks (null: the real ones). Only while no context exists.
 void EvtTestSetHooks(const EvtHooks* hooks);
+// Hooks for contexts that tests, benchmarks and fuzzers drive by hand without a window: no idle procedures,
+// no quit, no sleep, a counter that never moves. Static storage, for EvtTestSetHooks.
+const EvtHooks* EvtTestWindowlessHooks();
 // Back to the start: the quit flag, the frame-rate limit, the end callback. Asserts that no context exists.
 void EvtTestReset();
 // Sees every recorded event (null: none). Only while no context exists.

@@ -284,6 +284,23 @@ void EvtTestSetHooks(const EvtHooks* hooks) {
     s_hooks = hooks ? *hooks : REAL_HOOKS;
 }
 
+namespace {
+void WindowlessIdle(FExeIdleProc) {}
+void WindowlessQuit() {}
+void WindowlessSleep(unsigned) {}
+uint64_t WindowlessCounter() {
+    return 1000000;
+}
+} // namespace
+
+// Why: a context driven by hand must not join the pool's idle procedures, end the process or nap, and a
+// counter that never moves keeps its passes the same from run to run.
+const EvtHooks* EvtTestWindowlessHooks() {
+    static constexpr EvtHooks hooks = {WindowlessIdle, WindowlessIdle, WindowlessQuit, WindowlessSleep,
+                                       WindowlessCounter};
+    return &hooks;
+}
+
 void EvtTestReset() {
     CPlatCritSectScope scope(s_eventLock);
     if (s_contextCount) ASSERT_TEXT("!s_contextCount");

@@ -63,14 +63,6 @@ void StartWithWindow(const EventHdr*, const void*) {
     FrameRegisterKey(window, 'Q', 0);
 }
 
-void SkipIdle(FExeIdleProc) {}
-void SkipQuit() {}
-void SkipSleep(unsigned) {}
-uint64_t FixedCounter() {
-    return 1000000;
-}
-const EvtHooks STAND_IN_HOOKS = {SkipIdle, SkipIdle, SkipQuit, SkipSleep, FixedCounter};
-
 // The device's calls but the cursor's: a replay does not show the recorded run's pointer.
 std::vector<uint32_t> DeviceCalls() {
     std::vector<uint32_t> calls(GrNullDeviceGetCalls(s_device, nullptr, 0));
@@ -111,7 +103,7 @@ protected:
         std::filesystem::current_path(m_folder, error);
         ASSERT_FALSE(error) << error.message();
         PlatGamepadSetFake(&s_noGamepads);
-        EvtTestSetHooks(&STAND_IN_HOOKS);
+        EvtTestSetHooks(EvtTestWindowlessHooks());
     }
     void TearDown() override {
         // Why: a replay's end quits the program; the tests that follow in this process must not start quit.

@@ -200,14 +200,6 @@ void StartHandler(const EventHdr*, const void*) {
     FrameSystemInit(s_fixture->m_device);
 }
 
-void NoIdle(FExeIdleProc) {}
-void NoQuit() {}
-void NoSleep(unsigned) {}
-uint64_t Counter() {
-    return 1000000;
-}
-const EvtHooks STAND_IN_HOOKS = {NoIdle, NoIdle, NoQuit, NoSleep, Counter};
-
 // The names of the calls device recorded since the last look.
 std::vector<std::string> NewDeviceCalls(HGrDevice device) {
     const unsigned count = GrNullDeviceGetCalls(device, nullptr, 0);
@@ -244,7 +236,7 @@ void FrameTest::SetUp() {
     EvtOsTestReset();
     PlatGamepadSetFake(&s_noGamepads);
     m_device = GrNullDeviceCreate();
-    EvtTestSetHooks(&STAND_IN_HOOKS);
+    EvtTestSetHooks(EvtTestWindowlessHooks());
     EventContextCreate(StartHandler, 0, nullptr, nullptr);
     EventScheduler(ExeGetMs(), 1);
     ASSERT_NE(m_context, nullptr);

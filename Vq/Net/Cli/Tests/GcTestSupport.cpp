@@ -22,13 +22,6 @@ namespace {
 GcTest* s_fixture;
 uint32_t s_startPort;
 
-void HookIdle(FExeIdleProc) {}
-void HookQuit() {}
-void HookSleep(unsigned) {}
-uint64_t HookCounter() {
-    return 1000000;
-}
-constexpr EvtHooks STAND_IN_HOOKS = {HookIdle, HookIdle, HookQuit, HookSleep, HookCounter};
 CPlatGamepadFake s_noGamepads;
 
 void KeepRecord(const EventHdr*, const void* data) {
@@ -87,7 +80,7 @@ void GcTest::SetUp() {
     PeerKeyMaterialMake(&m_material);
     PeerKeyMaterialInstall(&m_material);
     m_account = GcTestAccount();
-    EvtTestSetHooks(&STAND_IN_HOOKS);
+    EvtTestSetHooks(EvtTestWindowlessHooks());
     PlatGamepadSetFake(&s_noGamepads);
     m_resolver = std::make_unique<CPlatResolverFake>();
     DnsNameSetBase(0, "tarnholm.test");
