@@ -82,6 +82,7 @@ uint32_t s_minPriority;
 uint32_t s_gentle;
 HExeTimer s_archiveTimer;
 std::atomic<bool> s_busy;
+std::atomic<void (*)(unsigned)> s_passHook;
 bool s_final;
 WorkList s_lists[2];
 std::unordered_map<uint32_t, FcArchiveRec*> s_recs;
@@ -382,8 +383,10 @@ void RunDeferred(std::vector<Deferred>& deferred) {
 }
 
 int32_t TimerProc(void*) {
-    if (s_busy.load()) return 1;
     const unsigned result = FcArchiveWork(THREAD_BG, false);
+    // Why: a pass on the client context holds the work; this one comes back shortly. Left to the next
+    // file's wake-up instead, the files already received would wait for ever once the last one is in.
+    if (result == 4) return 1;
     int32_t delay = -1;
     if (result & 2) {
         CPlatCritSectScope scope(s_archiveLock);
@@ -605,7 +608,8 @@ void FcArchiveSetWorkMode(uint32_t minPriority, uint32_t gentle) {
 }
 
 unsigned FcArchiveWork(unsigned thread, bool final) {
-    if (s_busy.exchange(true)) return 0;
+    if (void (*hook)(unsigned) = s_passHook.load()) hook(thread);
+    if (s_busy.exchange(true)) return 4;
     std::vector<Deferred> deferred;
     unsigned result = 0;
     {
@@ -663,6 +667,10 @@ unsigned FcArchiveWork(unsigned thread, bool final) {
     }
     if (!shuttingDown) RunDeferred(deferred);
     return result;
+}
+
+void FcArchiveTestSetPassHook(void (*hook)(unsigned thread)) {
+    s_passHook.store(hook);
 }
 
 void FcArchivePrune() {

@@ -192,8 +192,12 @@ void FcArchiveStore(uint32_t fileId, uint32_t oldFileId, uint32_t checkWord, uin
                     uint32_t compressedBytes, uint8_t* data, const NetAddr* from);
 void FcArchiveResetPriorities();
 void FcArchiveSetWorkMode(uint32_t minPriority, uint32_t gentle);
-// One pass over a thread's list: 0 nothing to do now, 2 waiting for archive input, 3 a record finished.
+// One pass over a thread's list: 0 nothing to do now, 2 waiting for archive input, 3 a record finished,
+// 4 another pass holds the work (nothing done; ask again).
 unsigned FcArchiveWork(unsigned thread, bool final);
+// Test seam: called at the start of every pass, before it claims the work (null: none), so that a test can
+// have another pass take it at that moment.
+void FcArchiveTestSetPassHook(void (*hook)(unsigned thread));
 // Retires stored files whose base id the dependency table maps to another file id.
 void FcArchivePrune();
 void FcArchiveShutdown();

@@ -8,6 +8,8 @@
 #include "Base/Compress/Cmp.h"
 #include "Base/Rtl/Prop.h"
 
+#include <condition_variable>
+
 namespace {
 
 TEST_F(FcCliTest, ThirtyTwoInFlightInBatchesOfSixteen) {
@@ -647,4 +649,108 @@ TEST_F(FcCliTest, OnlyFilesReceivedAndCheckedInThisRunAreReportedAsReceived) {
     Stop();
     Start(table);
     EXPECT_FALSE(FcGetReceivedFile(FileOf(received), &check, &from));
+}
+
+namespace {
+
+// A handshake between the timer thread's archive pass, a pass that holds the work meanwhile (the client
+// context's in the program) and the test.
+struct FcPassGate {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool armed = false;       // the next pass to begin waits before its claim until another holds the work
+    bool passWaiting = false; // that pass stands before its claim
+    uint32_t heldFile = 0;    // the file whose expansion holds the work
+    bool released = false;    // the held expansion may end
+    template <typename F> bool Wait(std::unique_lock<std::mutex>& guard, F done) {
+        return changed.wait_for(guard, std::chrono::seconds(30), done); // a safety bound, never a result
+    }
+};
+FcPassGate s_fcPassGate;
+
+void FcPassGateHook(unsigned) {
+    FcPassGate& gate = s_fcPassGate;
+    std::unique_lock<std::mutex> guard(gate.lock);
+    if (!gate.armed) return;
+    gate.armed = false;
+    gate.passWaiting = true;
+    gate.changed.notify_all();
+    gate.Wait(guard, [&] { return gate.heldFile != 0; });
+}
+
+// The first expansion holds the work until released; every file is stored as received.
+void FcPassGateBloat(uint32_t fileId, unsigned, const void*, uint32_t*, std::vector<uint8_t>*, uint32_t*) {
+    FcPassGate& gate = s_fcPassGate;
+    std::unique_lock<std::mutex> guard(gate.lock);
+    if (gate.heldFile) return;
+    gate.heldFile = fileId;
+    gate.changed.notify_all();
+    gate.Wait(guard, [&] { return gate.released; });
+}
+
+uint32_t FcPassGateFlags(unsigned, const void*) {
+    return 0;
+}
+
+// The hook for the scope of a test, so that a failed assertion does not leave it to later passes.
+struct FcPassHookScope {
+    FcPassHookScope() { FcArchiveTestSetPassHook(FcPassGateHook); }
+    ~FcPassHookScope() { FcArchiveTestSetPassHook(nullptr); }
+};
+
+} // namespace
+
+TEST_F(FcCliTest, AnArchivePassThatFindsTheWorkHeldComesBackForTheFilesWaiting) {
+    FcPassGate& gate = s_fcPassGate;
+    static const FcBloatProcs procs = {FcPassGateFlags, FcPassGateBloat};
+    FcArchiveSetBloatProcs(&procs);
+    const uint32_t bases[] = {0x7401, 0x7402};
+    std::vector<uint32_t> table = {0};
+    for (uint32_t base : bases) AddEntry(table, FileOf(base), base, {});
+    Start(table);
+    // Both files arrive while the minimum priority parks them, so that no pass has taken them yet.
+    FcSetWorkMode(3);
+    FcRequestFiles(bases, 2, 2);
+    Settle();
+    for (uint32_t base : bases) Deliver(FileOf(base));
+
+    // The pass the work mode wakes stands before its claim while another pass takes the work and holds it
+    // in the first file's expansion; then the timer's pass finds the work held, and no file will arrive
+    // to wake it again.
+    const FcPassHookScope hook;
+    {
+        std::lock_guard<std::mutex> guard(gate.lock);
+        gate.armed = true;
+        gate.passWaiting = gate.released = false;
+        gate.heldFile = 0;
+    }
+    FcSetWorkMode(2);
+    {
+        std::unique_lock<std::mutex> guard(gate.lock);
+        ASSERT_TRUE(gate.Wait(guard, [&] { return gate.passWaiting; }));
+    }
+    unsigned holderResult = 0;
+    std::thread holder([&] { // the client context's pass in the program
+        // Answers 2 while the parked data is still being read back.
+        while ((holderResult = FcArchiveWork(THREAD_BG, false)) == 2) std::this_thread::yield();
+    });
+    {
+        std::unique_lock<std::mutex> guard(gate.lock);
+        EXPECT_TRUE(gate.Wait(guard, [&] { return gate.heldFile != 0; }));
+    }
+    ExeTimerTestSync(); // the timer's pass has met the held work and returned
+    {
+        std::lock_guard<std::mutex> guard(gate.lock);
+        gate.released = true;
+        gate.changed.notify_all();
+    }
+    holder.join();
+    EXPECT_EQ(holderResult, 3u);
+
+    PlatClockFakeAdvance(1); // the turned-away pass asked to come back 1 ms later
+    for (uint32_t base : bases) {
+        SCOPED_TRACE(base);
+        EXPECT_TRUE(WaitForIo([&] { return IsCurrent(FileOf(base), base); })); // the parked data is read back
+        EXPECT_EQ(Read(FileOf(base)), Content(FileOf(base)));
+    }
 }
