@@ -6,7 +6,7 @@
 #include "Base/Rtl/Exe/ExeFile.h"
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Handle.h"
-#include "Base/Rtl/Prop.h"
+#include "Base/Rtl/Log.h"
 #include "Base/Rtl/Str.h"
 #include "Bench/BenchLoopback.h"
 #include "Bench/BenchRatio.h"
@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <netinet/in.h>
 #include <string>
 #include <thread>
@@ -36,6 +37,10 @@ constexpr unsigned FILES = 2000;
 constexpr unsigned FILE_BYTES = 4096;
 constexpr uint32_t FILE_FIRST = 0x200000;
 constexpr uint32_t TABLE_FILE = 0x1100;
+// Why a wall-clock bound: an update that never ends must fail the run with its state, not hang it.
+constexpr auto UPDATE_BOUND = std::chrono::seconds(60);
+// The client's headless poll period (MainClient's ClientHeadlessUpdatePoll).
+constexpr float UPDATE_POLL_SECONDS = 0.01f;
 
 unsigned s_peerPort;
 
@@ -60,22 +65,49 @@ bool PeerOverride(const wchar* name, NetAddr* addr, unsigned) {
     return true;
 }
 
-void NoIdle(FExeIdleProc) {}
-void NoQuit() {}
-void NoSleep(unsigned) {}
-uint64_t Counter() {
-    return 1000000;
+const char* const STATE_NAMES[] = {"starting", "executable", "manifest", "patched", "done", "failed"};
+static_assert(sizeof(STATE_NAMES) / sizeof(STATE_NAMES[0]) == DOWNLOAD_STATE_FAILED + 1, "a name per state");
+
+// Error lines go to stderr, so that a run that goes wrong says why.
+unsigned PrintErrorLine(unsigned severity, const wchar* text) {
+    if (severity < LOG_ERROR) return 0;
+    char line[3 * LOG_MAX_CHARS + 1];
+    StrToUtf8(line, text, sizeof(line));
+    fprintf(stderr, "DnUpdateBench: %s\n", line);
+    return 0;
 }
-const EvtHooks STAND_IN_HOOKS = {NoIdle, NoIdle, NoQuit, NoSleep, Counter};
 
 EventContext* s_context;
+uint32_t s_producer;    // the bench, as the poster of the update's start
+uint32_t s_updateState; // the last state polled
+bool s_updateEnded;
+
+// The headless poll as the client runs it: on the client context, every 10 ms until a final state.
+void UpdatePoll(const EventHdr*, const void*) {
+    s_updateState = DownloadHeadlessPoll();
+    if (s_updateState >= DOWNLOAD_STATE_PATCHED) {
+        s_updateEnded = true;
+        return;
+    }
+    EventSetTimer(UPDATE_POLL_SECONDS, UpdatePoll, 0);
+}
+
+// The bench's post starts an update on the client context's pass, as the client's start does.
+void UpdateBegin(const EventHdr*, const void* data) {
+    EventPostHead head;
+    memcpy(&head, data, sizeof(head));
+    if (head.source != s_producer) return;
+    DownloadAttachArchive(0, 0);
+    UpdatePoll(nullptr, nullptr);
+}
 
 void Start(const EventHdr*, const void*) {
     s_context = EventContextGetActive();
+    EventRegisterHandler(EVENT_POSTED, UpdateBegin, 0);
 }
 
 // The peer serving the first FILES ids of the start-up manifest, the archive holding its table, and the
-// client context the update runs in (driven by hand).
+// client context the update runs in, whose passes the bench thread runs.
 struct UpdateSetup {
     CPlatResolverFake resolver; // only "File1" leads anywhere: to the peer
     PeerFile* peer = nullptr;
@@ -111,7 +143,8 @@ struct UpdateSetup {
                            TABLE_FILE);
         FcSrvSetHostOverride(PeerOverride);
         DownloadSetEnabled(1);
-        EvtTestSetHooks(&STAND_IN_HOOKS);
+        EvtTestSetHooks(EvtTestWindowlessHooks());
+        s_producer = EventProducerRegister(&s_context);
         EventContextCreate(Start, 0, nullptr, nullptr);
         EventScheduler(ExeGetMs(), 1);
     }
@@ -125,17 +158,25 @@ struct UpdateSetup {
         EvtTestSetHooks(nullptr);
         FcSrvSetHostOverride(nullptr);
         DnArchiveTestSetBase(nullptr);
+        EventProducerUnregister(s_producer);
         PeerFileDestroy(peer);
     }
-    // One windowless update to its end on the client context: its last state.
-    static uint32_t Update() {
-        PropContextSet(s_context->property);
-        DownloadAttachArchive(0, 0);
-        uint32_t result;
-        while ((result = DownloadHeadlessPoll()) < DOWNLOAD_STATE_PATCHED)
+    // One windowless update on the client context, whose passes run here with the pinned worker's short
+    // naps between them, to its end or the bound: true when it ended done, else false and why.
+    static bool Update(std::string* why) {
+        s_updateEnded = false;
+        s_updateState = DOWNLOAD_STATE_STARTING;
+        EventPost(s_context, s_producer, 0, nullptr, 0);
+        const auto giveUp = std::chrono::steady_clock::now() + UPDATE_BOUND;
+        while (!s_updateEnded && std::chrono::steady_clock::now() < giveUp) {
+            EventScheduler(ExeGetMs(), 1);
             std::this_thread::sleep_for(std::chrono::microseconds(200));
-        PropContextSet(nullptr);
-        return result;
+        }
+        if (s_updateEnded && s_updateState == DOWNLOAD_STATE_DONE) return true;
+        *why =
+            s_updateEnded ? "the update ended in state " : "the update did not end within 60 s; its state: ";
+        *why += STATE_NAMES[s_updateState];
+        return false;
     }
     void ForgetFiles() {
         HArchive archive = DnArchiveGetInterface();
@@ -152,7 +193,11 @@ void BM_DnHeadlessUpdate(benchmark::State& state) {
         state.PauseTiming();
         setup.ForgetFiles();
         state.ResumeTiming();
-        if (UpdateSetup::Update() != DOWNLOAD_STATE_DONE) state.SkipWithError("the update failed");
+        std::string why;
+        if (!UpdateSetup::Update(&why)) {
+            state.SkipWithError(why.c_str());
+            break;
+        }
     }
     state.SetItemsProcessed((int64_t)state.iterations() * FILES);
 }
@@ -201,4 +246,7 @@ BENCHMARK(BM_ITrackGetState)->Unit(benchmark::kNanosecond);
 static const BenchPair s_pairs[] = {
     {"BM_DnHeadlessUpdate/real_time", "BM_RawLoopbackToFile/real_time"},
 };
-BENCH_MAIN_WITH_RATIOS(s_pairs)
+int main(int argc, char** argv) {
+    LogAddHandler(PrintErrorLine); // before any other thread exists
+    return BenchMainWithRatios(argc, argv, s_pairs, sizeof(s_pairs) / sizeof(s_pairs[0]));
+}
