@@ -560,7 +560,9 @@ TEST_F(FcCliTest, WithPeersEachFaultMadeOnceStillDeliversEveryFileAndNeverReport
             SCOPED_TRACE(round);
             ASSERT_TRUE(WaitForIo([&] { return done() || PoolIdle(); }));
             EXPECT_NE(FcGetTaskState(task), FILECLI_STATE_CONNECT_FAILURE);
-            if (round == 0) EXPECT_EQ(FcSrvGetLostTransfers(), c.lost);
+            if (round == 0) {
+                EXPECT_EQ(FcSrvGetLostTransfers(), c.lost);
+            }
             PlatClockFakeAdvance(10001);
             ExeTimerTestSync(); // the pool's tick starts the next attempt
         }
