@@ -12,6 +12,7 @@
 #include "Net/Peers/PeerPortal.h"
 #include "Platform/Signal/PlatSignal.h"
 #include "Vq/Const/Const.h"
+#include "Vq/Const/ConstLoad.h"
 
 #include <condition_variable>
 #include <cstdio>
@@ -123,6 +124,12 @@ int main(int argc, char** argv) {
     if (password.empty()) {
         fprintf(stderr, "VqPeers: the demo account's password comes as a line on standard input\n");
         return 2;
+    }
+    // Why: the client reads its manifests from the table image compiled into it; the dependency table
+    // served here must name the same files.
+    if (!ConstLoadBuiltInTables()) {
+        fprintf(stderr, "VqPeers: the table image built into the program is malformed\n");
+        return 1;
     }
     // Why: first, so that every thread started from here on leaves the requests to end to the watch.
     PlatSignalWatchQuit(OnQuitSignal);

@@ -16,6 +16,7 @@
 #include "Net/FileCli/FcCli.h"
 #include "Platform/File/PlatFile.h"
 #include "Vq/Const/Const.h"
+#include "Vq/Const/ConstLoad.h"
 #include "Vq/Diag/DiagDialog.h"
 #include "Vq/Download/Download.h"
 #include "Vq/Main/VqIni.h"
@@ -133,6 +134,15 @@ bool ParseCommandLine() {
     return false;
 }
 
+// The constant tables from the image compiled into the program. Why its Error lines go to standard error
+// too: a start that stops here has no window, and without "-log" no log file, to say why.
+bool LoadTables() {
+    LogAddHandler(WriteErrorToTerminal);
+    const bool loaded = ConstLoadBuiltInTables();
+    LogRemoveHandler(WriteErrorToTerminal);
+    return loaded;
+}
+
 void RunDiagnostic(const wchar* userData) {
     wchar path[MAX_PATH];
     PathCombine(path, userData, DiagGetReportName(), arrsize(path));
@@ -162,6 +172,10 @@ void MainStartup() {
     if (!ParseCommandLine()) return;
     s_logQueue = LogQueueCreate(0);
     if (ParamGetFlag(PARAM_LOG)) OpenLogFile();
+    if (!LoadTables()) {
+        MainFail();
+        return;
+    }
     if (ParamGetFlag(PARAM_EXIT)) {
         EventPostQuit();
         return;

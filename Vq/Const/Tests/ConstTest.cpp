@@ -1,4 +1,4 @@
-// ConstTest.cpp: the embedded texts sit at the indices their callers use.
+// ConstTest.cpp: the default embedded texts sit at the indices their callers use.
 #include "Vq/Const/Const.h"
 
 #include "Base/Rtl/Str.h"
@@ -21,8 +21,8 @@ struct TextCase {
     bool prefix;
 };
 
-// Every index a window of the downloader, the archive upkeep, the disc installation or the error dialog
-// asks for, and the group boundaries of the installer, crash dialog and alert texts.
+// Every index a window of the downloader, the archive upkeep, the disc installation, the error dialog or the
+// network diagnostic asks for, and the group boundaries of the installer, crash dialog and alert texts.
 const TextCase s_cases[] = {
     {0, "Tarnholm is currently installed at this location:", false},
     {1, "What would you like to do?", false},
@@ -58,7 +58,15 @@ const TextCase s_cases[] = {
     {52, "Tarnholm", false},    // the alert's title
     {55, "OK", false},
     {56, "Do you want to continue?", false},
+    {59, "Unable to initialize 3D output.", true},
     {60, "Unable to revert to previous video settings.", true},
+    {61, "Gathering adapter settings", false}, // the network diagnostic's first step
+    {66, "Running DirectX diagnostic", false}, // and last
+    {67, "Testing", false},
+    {68, "Complete", false},
+    {69, "&Cancel", false},
+    {70, "Canceling", false},
+    {71, "&View results", false},
 };
 
 TEST(ConstTxtEmb, TextsSitAtTheirCallersIndices) {
@@ -73,11 +81,22 @@ TEST(ConstTxtEmb, TextsSitAtTheirCallersIndices) {
 }
 
 TEST(ConstTxtEmb, EveryIndexHasAText) {
-    for (unsigned i = 0; i < CONST_TXT_EMB_COUNT; ++i) EXPECT_NE(ConstTxtEmbGetText(i), nullptr) << i;
+    for (unsigned i = 0; i < TEXTEMBS; ++i) {
+        ASSERT_NE(ConstTxtEmbGetText(i), nullptr) << i;
+        EXPECT_NE(ConstTxtEmbGetText(i)[0], 0) << i;
+    }
+}
+
+TEST(ConstTxtEmb, TheGraphicsErrorsAskForAnOpenGlEs3Driver) {
+    for (const unsigned index : {59u, 60u}) {
+        const std::string text = Utf8(ConstTxtEmbGetText(index));
+        EXPECT_NE(text.find("OpenGL ES 3"), std::string::npos) << text;
+        EXPECT_EQ(text.find("DirectX 9"), std::string::npos) << text;
+    }
 }
 
 TEST(ConstTxtEmbDeathTest, AnIndexPastTheTableIsFatal) {
-    EXPECT_DEATH(ConstTxtEmbGetText(CONST_TXT_EMB_COUNT), "index < arrsize");
+    EXPECT_DEATH(ConstTxtEmbGetText(TEXTEMBS), "textEmb < TEXTEMBS");
 }
 
 } // namespace

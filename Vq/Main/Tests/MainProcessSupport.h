@@ -5,6 +5,7 @@
 #include "Base/Services/DnsName.h"
 #include "Net/Peers/PeerFile.h"
 #include "Vq/Const/Const.h"
+#include "Vq/Const/ConstLoad.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +87,10 @@ inline pid_t Spawn(const std::string& path, const std::vector<std::string>& args
 class CProgramFolder {
 public:
     explicit CProgramFolder(EServer server = EServer::Current, const FileServerFaults& faults = {}) {
+        // Why: the program reads its manifests from the table image compiled into it; the file servers here
+        // must name the same files.
+        static const bool tablesLoaded = ConstLoadBuiltInTables();
+        EXPECT_TRUE(tablesLoaded);
         char folder[] = "/tmp/VqProcess.XXXXXX";
         if (!mkdtemp(folder)) return;
         m_root = folder;

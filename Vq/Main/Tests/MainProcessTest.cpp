@@ -1,16 +1,19 @@
 // MainProcessTest.cpp: the built program in a temporary program folder of its own: "-exit" (and the
-// libraries it loads), "-log", "-diag", the order of start-up and shut-down, a quit request from the system,
-// a second copy, the update's failures (a new program, no file server answering) with and without the
-// splash, and the local preferences kept in archive file 3 across runs.
+// libraries it loads, and a malformed table image that stops it), "-log", "-diag", the order of start-up
+// and shut-down, a quit request from the system, a second copy, the update's failures (a new program, no
+// file server answering) with and without the splash, and the local preferences kept in archive file 3
+// across runs.
 #include "Base/Os/Win32/Exe/Exe.h"
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Str.h"
 #include "Base/Services/DnsName.h"
+#include "Base/Services/Riff.h"
 #include "Net/Peers/PeerFile.h"
 #include "Platform/Registry/PlatRegistry.h"
 #include "Platform/Registry/PlatRegistryLocal.h"
 #include "Vq/Const/Const.h"
+#include "Vq/Const/ConstLoad.h"
 #include "Vq/Main/Tests/MainProcessSupport.h"
 #include "Vq/Param/ParamLocal.h"
 #include "Vq/Pref/PrefLocal.h"
@@ -22,6 +25,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -40,6 +44,51 @@ TEST(MainProcess, ExitEndsAtOnceWithoutAnArchive) {
     EXPECT_EQ(folder.Run({"-log", "-exit"}), 0);
     EXPECT_TRUE(folder.Has("Vq.log"));
     EXPECT_FALSE(folder.Has("Vq.dat"));
+}
+
+// The program with the table image compiled into it spoiled in its file (found by the image's own bytes): the
+// skill table one record short stops the start, before "-exit" is handled, with an Error line naming the
+// table in the log and on standard error, and exit code 1.
+TEST(MainProcess, AMalformedTableImageStopsTheStartWithExitCode1) {
+    CProgramFolder folder;
+    unsigned imageBytes = 0;
+    const uint8_t* imageData = ConstImageBuiltIn(&imageBytes);
+    const std::string image(imageData, imageData + imageBytes);
+    std::string program;
+    {
+        std::ifstream file(folder.Program(), std::ios::binary);
+        std::stringstream text;
+        text << file.rdbuf();
+        program = text.str();
+    }
+    const auto found = std::search(program.begin(), program.end(),
+                                   std::boyer_moore_horspool_searcher(image.begin(), image.end()));
+    ASSERT_NE(found, program.end()) << "the program holds the image";
+    // The skill table's chunk: its count word one less.
+    const ConstTable& skills = ConstSkillTables().tables[0];
+    const size_t start = (size_t)(found - program.begin()), end = start + imageBytes;
+    size_t at = start + RIFF_HEADER_BYTES;
+    for (; at + RIFF_CHUNK_HEADER_BYTES <= end;) {
+        ConstReader header((const uint8_t*)&program[at], RIFF_CHUNK_HEADER_BYTES);
+        const uint32_t id = header.U32(), bytes = header.U32();
+        if (id == skills.chunkId) break;
+        at += RIFF_CHUNK_HEADER_BYTES + bytes;
+    }
+    ASSERT_LE(at + RIFF_CHUNK_HEADER_BYTES + 4, end) << "the image holds the skill table";
+    at += RIFF_CHUNK_HEADER_BYTES;
+    const uint32_t shorter = skills.count - 1;
+    for (unsigned i = 0; i < 4; ++i) program[at + i] = (char)(shorter >> (8 * i));
+    std::ofstream(folder.Program(), std::ios::binary | std::ios::trunc) << program;
+
+    const std::string output = folder.Root() + "/output.txt";
+    EXPECT_EQ(CProgramFolder::Wait(Spawn(folder.Program(), {"-log", "-exit"}, folder.Env(), "", output)), 1);
+    const std::string line = "Error: ConstLoadTables: table \"" + std::string(skills.name) + "\" holds " +
+                             std::to_string(shorter) + " records, not " + std::to_string(skills.count);
+    EXPECT_NE(folder.Log().find(line), std::string::npos) << folder.Log();
+    std::ifstream file(output, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    EXPECT_NE(text.str().find(line), std::string::npos) << text.str();
 }
 
 // The window system's, HTTP and credential-store libraries (and the many each brings) are loaded at their
