@@ -8,6 +8,7 @@
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Str.h"
 #include "Base/Services/BitIo.h"
+#include "Vq/Const/ConstKey.h"
 
 #include <cmath>
 #include <initializer_list>
@@ -139,7 +140,7 @@ void WriteFlags(CBlockOut* out, uint32_t location) {
 void WriteKeys(CBlockOut* out) {
     CSection section(out, 'K');
     const uint32_t* keys = PrefKeys();
-    const uint32_t* defaults = PrefDefaultKeys();
+    const uint32_t* defaults = ConstKeyGetDefaultBindings();
     const unsigned countAt = out->Count();
     Put16(out, 0);
     unsigned count = 0;

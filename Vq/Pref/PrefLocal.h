@@ -66,7 +66,6 @@ struct PrefMapping {
 uint32_t PrefClamp(uint32_t pref, uint32_t value); // the row's clamp procedure (the value itself for none)
 PrWindow PrefDefaultWindow(uint32_t pref);
 bool PrefWindowEqual(const PrWindow& a, const PrWindow& b); // flags, coordinates to the nearest integer
-const uint32_t* PrefDefaultKeys();                          // the 117 built-in key codes
 // The slot-order filter: keeps what the account's character-slot order may hold.
 void PrefFilterSlotOrder(const wchar* text, wchar* dest);
 // The defaults of each location.

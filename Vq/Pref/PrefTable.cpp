@@ -2,6 +2,7 @@
 #include "Vq/Pref/PrefLocal.h"
 
 #include "Base/Rtl/Str.h"
+#include "Vq/Const/ConstKey.h"
 #include "Vq/Lang/Lang.h"
 
 #include <cmath>
@@ -16,6 +17,8 @@ constexpr int32_t VALUES_0_2[] = {0, 1, 2};
 constexpr int32_t VALUES_0_3[] = {0, 1, 2, 3};
 constexpr int32_t VALUES_0_4[] = {0, 1, 2, 3, 4};
 constexpr int32_t VALUES_UI_SCALE[] = {-1, 0, 1, 2, 3, 4};
+
+static_assert(CONST_KEY_KEYBOARD_KEYS == KEYS, "the key map holds one binding per keyboard key");
 
 } // namespace
 
@@ -249,18 +252,6 @@ bool PrefWindowEqual(const PrWindow& a, const PrWindow& b) {
            std::lround(a.d) == std::lround(b.d);
 }
 
-const uint32_t* PrefDefaultKeys() {
-    // Why the identity: the key actions' built-in codes belong to the user interface, which is not built
-    // yet; the frame toolkit's remap table starts as the identity too.
-    static const struct Keys {
-        uint32_t keys[KEYS];
-        constexpr Keys() : keys() {
-            for (uint32_t i = 0; i < KEYS; ++i) keys[i] = i;
-        }
-    } s_keys;
-    return s_keys.keys;
-}
-
 void PrefFilterSlotOrder(const wchar* text, wchar* dest) {
     // The slot order's own rules belong to the character screens; until they exist the text is kept.
     StrCopy(dest, text, PREF_STRING_CHARS - 1);
@@ -304,7 +295,7 @@ void PrefApplyAccountDefaults() {
     for (uint32_t pref : mapped) PrefSetValueInternal(pref, FirstMappedValue(pref), false);
     PrefSetValueInternal(PREF_VALUE_CLOCK_MODE, 0, false);
     PrefSetStringInternal(PREF_STRING_SLOT_ORDER, u"", false);
-    PrefSetKeysInternal(PrefDefaultKeys());
+    PrefSetKeysInternal(ConstKeyGetDefaultBindings());
 }
 
 void PrefApplyCharacterDefaults() {

@@ -2,8 +2,10 @@
 #include "Vq/Pref/Tests/PrefTestSupport.h"
 
 #include "Base/Services/Tests/ServicesTestSupport.h"
+#include "Vq/Const/ConstKey.h"
 
 #include <algorithm>
+#include <cstring>
 #include <initializer_list>
 
 namespace {
@@ -117,7 +119,8 @@ void ChangeEveryRow(uint32_t location) {
         PrSetWindow(pref, &record);
     }
     uint32_t keys[KEYS];
-    for (uint32_t i = 0; i < KEYS; ++i) keys[i] = i % 3 ? i : 1000 + i;
+    const uint32_t* defaults = ConstKeyGetDefaultBindings();
+    for (uint32_t i = 0; i < KEYS; ++i) keys[i] = i % 3 ? defaults[i] : 1000 + i;
     if (location == PREF_LOCATION_ACCT) PrSetKeys(KEYS, keys);
 }
 
@@ -213,6 +216,32 @@ TEST_F(PrefTest, AKeyIndexOf117StopsBeforeTheLaterSections) {
     EXPECT_EQ(PrReadBlock(PREF_LOCATION_ACCT, (uint32_t)block.size(), block.data()), 0u);
     EXPECT_EQ(PrGetFlag(23), 1u); // applied before the bad section
     EXPECT_EQ(PrGetString(PREF_STRING_SLOT_ORDER)[0], 0);
+}
+
+TEST_F(PrefTest, KeysStoredAgainstTheEarlierIdentityDefaultsStillLoad) {
+    // Blocks written while the built-in map was the identity hold every key not bound to itself, and
+    // nothing for a key that was: such a key now takes the built-in binding, which the format cannot tell.
+    Initialize();
+    const uint32_t* defaults = ConstKeyGetDefaultBindings();
+    const Bytes block = {0x08, 0x00, 'K',  0x0E, 0x00, 0x03, 0x00, // three entries
+                         0x41, 0x00, 0xC8, 0x00,                   // key 65 -> control key 200
+                         0x00, 0x00, 0x89, 0x00,                   // key 0 -> 137, now its default
+                         0x15, 0x00, 0x74, 0x00};                  // key 21 (space) -> 116
+    EXPECT_EQ(PrReadBlock(PREF_LOCATION_ACCT, (uint32_t)block.size(), block.data()), 1u);
+    const uint32_t* keys = PrGetKeys();
+    EXPECT_EQ(keys[65], 200u);
+    EXPECT_EQ(keys[0], 137u);
+    EXPECT_EQ(keys[21], 116u);
+    for (uint32_t key : {1u, 20u, 48u, 66u, 116u}) EXPECT_EQ(keys[key], defaults[key]) << key;
+    // Written again, only the keys that differ from the built-in map remain.
+    const Bytes written = {0x02, 0x00, 0x15, 0x00, 0x74, 0x00, 0x41, 0x00, 0xC8, 0x00};
+    EXPECT_EQ(Section(Build(PREF_LOCATION_ACCT), 'K'), written);
+}
+
+TEST_F(PrefTest, AFreshAccountHoldsTheBuiltInMapAndStoresNoKeys) {
+    Initialize();
+    EXPECT_EQ(Section(Build(PREF_LOCATION_ACCT), 'K'), Bytes({0x00, 0x00}));
+    EXPECT_EQ(memcmp(PrGetKeys(), ConstKeyGetDefaultBindings(), KEYS * sizeof(uint32_t)), 0);
 }
 
 TEST_F(PrefTest, UnknownSectionsAreSkippedByTheirLength) {
