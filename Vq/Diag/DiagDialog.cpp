@@ -3,6 +3,7 @@
 #include "Vq/Diag/DiagDialogLocal.h"
 
 #include "Base/Os/Win32/Exe/Exe.h"
+#include "Base/Os/Win32/OsDialog.h"
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Product.h"
@@ -11,6 +12,7 @@
 #include "Platform/Browser/PlatBrowser.h"
 #include "Platform/Path/PlatPath.h"
 #include "Platform/Window/PlatWindow.h"
+#include "Vq/Const/Const.h"
 
 namespace {
 
@@ -18,7 +20,26 @@ namespace {
 constexpr unsigned DESIGN_WIDTH = 380, DESIGN_HEIGHT = 200;
 constexpr uint32_t FACE = 0xFFECE9D8, BLACK = 0xFF000000, GREY = 0xFF808080;
 
+// The dialog's embedded texts: a caption for each test, then the statuses and the button's three captions.
+enum : unsigned {
+    DIAG_TEXT_FIRST_TEST = 61,
+    DIAG_TEXT_TESTING = 67,
+    DIAG_TEXT_COMPLETE = 68,
+    DIAG_TEXT_CANCEL = 69,
+    DIAG_TEXT_CANCELING = 70,
+    DIAG_TEXT_VIEW_RESULTS = 71,
+};
+static_assert(DIAG_TEXT_FIRST_TEST + DIAG_TESTS == DIAG_TEXT_TESTING);
+
 CPlatBrowser* s_opener;
+
+// An embedded text as the kit shows it: UTF-8, without the mnemonic markers of the button's captions.
+std::string DiagText(unsigned index) {
+    char utf8[256], shown[256];
+    StrToUtf8(utf8, ConstTxtEmbGetText(index), sizeof(utf8));
+    OsDialogLabel(shown, sizeof(shown), utf8);
+    return shown;
+}
 
 std::string Title() {
     char title[128];
@@ -41,8 +62,10 @@ CDiagDialog::CDiagDialog() : DnDialog(Title().c_str(), DESIGN_WIDTH, DESIGN_HEIG
                  new DnButton(DIAG_ID_BUTTON, {140, 160, 240, 184}, FACE, BLACK, DN_STATE_DEFAULT, "")});
     for (unsigned test = 0; test < DIAG_TESTS; ++test) {
         const int top = 20 + 20 * (int)test;
-        AddControls({new DnText(DIAG_ID_LABEL + test, {20, top, 280, top + 16}, BLACK, 0, DiagGetTestLabel(test)),
-                     new DnText(DIAG_ID_STATUS + test, {280, top, (int)DESIGN_WIDTH, top + 16}, BLACK, 0, "")});
+        const std::string label = DiagText(DIAG_TEXT_FIRST_TEST + test);
+        AddControls(
+            {new DnText(DIAG_ID_LABEL + test, {20, top, 280, top + 16}, BLACK, 0, label.c_str()),
+             new DnText(DIAG_ID_STATUS + test, {280, top, (int)DESIGN_WIDTH, top + 16}, BLACK, 0, "")});
     }
     SetState(DIAG_STATE_RUNNING);
 }
@@ -59,13 +82,13 @@ void CDiagDialog::SetState(unsigned newState) {
         if (control->id == DIAG_ID_BUTTON) button = (DnButton*)control;
     switch (newState) {
     case DIAG_STATE_RUNNING:
-        SetControlText(DIAG_ID_BUTTON, "Cancel");
+        SetControlText(DIAG_ID_BUTTON, DiagText(DIAG_TEXT_CANCEL).c_str());
         break;
     case DIAG_STATE_CANCELING:
-        SetControlText(DIAG_ID_BUTTON, "Canceling");
+        SetControlText(DIAG_ID_BUTTON, DiagText(DIAG_TEXT_CANCELING).c_str());
         break;
     case DIAG_STATE_FINISHED:
-        SetControlText(DIAG_ID_BUTTON, "View results");
+        SetControlText(DIAG_ID_BUTTON, DiagText(DIAG_TEXT_VIEW_RESULTS).c_str());
         break;
     default:
         ASSERT(!"No valid case for switch variable 'state'");
@@ -104,7 +127,9 @@ void CDiagDialog::Drain() {
     }
     for (const Message& m : posted) {
         if (m.msg == DIAG_MSG_CANCELED) result = 0;
-        if (m.msg == DIAG_MSG_TEST) SetControlText(DIAG_ID_STATUS + m.a, m.b ? "Complete" : "Testing...");
+        if (m.msg == DIAG_MSG_TEST)
+            SetControlText(DIAG_ID_STATUS + m.a,
+                           DiagText(m.b ? DIAG_TEXT_COMPLETE : DIAG_TEXT_TESTING).c_str());
         if (m.msg == DIAG_MSG_STATE) SetState(m.a);
     }
 }

@@ -34,11 +34,11 @@ TEST(DiagDialog, ShowsEachTestWithItsStatus) {
     CDiagDialog::Post(&dialog, DIAG_MSG_TEST, 1, 0);
     EXPECT_STREQ(Text(dialog, DIAG_ID_STATUS), ""); // nothing before the dialog's thread drains
     dialog.Drain();
-    EXPECT_STREQ(Text(dialog, DIAG_ID_STATUS), "Testing...");
+    EXPECT_STREQ(Text(dialog, DIAG_ID_STATUS), "Testing");
     CDiagDialog::Post(&dialog, DIAG_MSG_TEST, 0, 1);
     dialog.Drain();
     EXPECT_STREQ(Text(dialog, DIAG_ID_STATUS), "Complete");
-    EXPECT_STREQ(Text(dialog, DIAG_ID_STATUS + 1), "Testing...");
+    EXPECT_STREQ(Text(dialog, DIAG_ID_STATUS + 1), "Testing");
 }
 
 TEST(DiagDialog, CancelThenCancelingThenClosedWithoutResults) {
