@@ -3,6 +3,7 @@
 #include "Vq/Download/Download.h"
 #include "Vq/Download/DnDialog.h"
 
+#include "Base/Os/Win32/OsAnsi.h"
 #include "Base/Os/Win32/OsPath.h"
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Handle.h"
@@ -59,7 +60,9 @@ uint32_t DnArchiveOpen(uint32_t open) {
     wchar base[MAX_PATH], path[MAX_PATH];
     GetBase(base, arrsize(base));
     StrPrintf(path, arrsize(path), u"%s.snapshot", base);
-    s_snapshotArchive = ArchiveOpen(path, FILE_OPEN_READ | FILE_OPEN_SHARED_READ, nullptr, nullptr);
+    // Why the look first: the snapshot is optional, and a failed open is logged at Error.
+    if (OsGetFileAttributes(path) != PLAT_FILE_ATTR_INVALID)
+        s_snapshotArchive = ArchiveOpen(path, FILE_OPEN_READ | FILE_OPEN_SHARED_READ, nullptr, nullptr);
     StrPrintf(path, arrsize(path), u"%s.dat", base);
     for (unsigned attempt = 1; attempt <= OPEN_TRIES && !s_archive; ++attempt) {
         s_archive = ArchiveOpen(path, FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, RepairProgress);

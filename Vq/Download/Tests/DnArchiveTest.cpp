@@ -5,6 +5,7 @@
 #include "Base/Os/Tests/OsTestFolder.h"
 #include "Base/Os/Win32/Exe/ExeClock.h"
 #include "Base/Rtl/Handle.h"
+#include "Engine/Map/Tests/MapLogCapture.h"
 #include "Platform/Clock/PlatClockFake.h"
 
 #include <gtest/gtest.h>
@@ -38,8 +39,10 @@ protected:
 };
 
 TEST_F(DnArchiveTest, EveryUserCountsAndTheLastOneWritesTheArchiveOut) {
+    MapLogCapture log;
     EXPECT_EQ(DnArchiveOpen(0), 1u); // counts a user, opens nothing
     EXPECT_EQ(DnArchiveOpen(1), 1u);
+    EXPECT_EQ(log.Count(LOG_ERROR), 0u) << "the snapshot is optional";
     EXPECT_EQ(DnArchiveOpen(1), 1u);
     HArchive archive = DnArchiveGetInterface();
     ASSERT_NE(archive, nullptr);
