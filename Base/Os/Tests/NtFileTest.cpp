@@ -804,6 +804,50 @@ TEST_F(NtFileTest, ThreadsWriteFlushAndReadTogether) {
     IoFileClose(shared, IO_FILE_DONT_TRUNCATE);
 }
 
+// Refusals on every side at once: threads start transfers while earlier ones wait, queued, for the retry
+// timer or for their turn in the list. Each must start exactly once, whichever path gets to it first.
+std::atomic<unsigned> s_coinFlips{0};
+std::vector<std::atomic<unsigned>> s_startsPerBlock(4 * 64);
+
+unsigned RefuseHalfAndCount(const PlatAioRequest* request) {
+    // A fixed pattern rather than a random one: the interleaving is what varies from run to run.
+    if (s_coinFlips.fetch_add(1) % 2 == 0) return PLAT_ERROR_NO_SYSTEM_RESOURCES;
+    s_startsPerBlock[request->offset / 4096].fetch_add(1);
+    return 0;
+}
+
+TEST_F(NtFileTest, RefusedTransfersRacingEachOtherStartExactlyOnce) {
+    constexpr unsigned THREADS = 4, WRITES = 64, BLOCK = 4096, ROUNDS = 50;
+    NtFile* shared = Open("race.dat", IO_FILE_OPEN_WRITE);
+    ASSERT_NE(shared, nullptr);
+    std::vector<std::string> blocks(THREADS * WRITES);
+    for (unsigned i = 0; i < blocks.size(); ++i) blocks[i] = Pattern(BLOCK, i);
+    for (unsigned round = 0; round < ROUNDS; ++round) {
+        for (std::atomic<unsigned>& starts : s_startsPerBlock) starts = 0;
+        PlatAioTestSetRefuse(RefuseHalfAndCount);
+        const size_t notesBefore = m_notes.Get().size();
+        std::vector<std::thread> threads;
+        for (unsigned t = 0; t < THREADS; ++t)
+            threads.emplace_back([&, t] {
+                for (unsigned w = 0; w < WRITES; ++w) {
+                    const unsigned index = t * WRITES + w;
+                    IoFileWrite(shared, (uint64_t)index * BLOCK, blocks[index].data(), BLOCK,
+                                IO_FILE_RW_NOTIFY, nullptr);
+                }
+            });
+        for (std::thread& thread : threads) thread.join();
+        ASSERT_TRUE(m_notes.WaitFor(notesBefore + THREADS * WRITES));
+        PlatAioTestSetRefuse(SeamRefuse);
+        for (unsigned i = 0; i < blocks.size(); ++i)
+            ASSERT_EQ(s_startsPerBlock[i].load(), 1u) << round << " " << i;
+    }
+    std::vector<char> back(THREADS * WRITES * BLOCK);
+    IoFileRead(shared, 0, back.data(), (unsigned)back.size(), IO_FILE_RW_SYNC, nullptr);
+    for (unsigned i = 0; i < blocks.size(); ++i)
+        EXPECT_EQ(std::string(back.data() + i * BLOCK, BLOCK), blocks[i]) << i;
+    IoFileClose(shared, IO_FILE_DONT_TRUNCATE);
+}
+
 // ---- Fatal cases ----
 
 class NtFileDeathTest : public testing::Test {

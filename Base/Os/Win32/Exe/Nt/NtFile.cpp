@@ -227,8 +227,13 @@ void Retry(NtFile* file, NtFileTransfer* op) {
             children[j - 1]->head.opType = queued;
             file->head.opList.Link(&children[j - 1]->head, LIST_LINK_BEFORE, &op->head);
         }
-        // At the head nothing will start it in turn: the retry timer does.
-        if (file->head.opList.Head()->opType == queued) {
+        const NtOp* head = file->head.opList.Head();
+        bool atHead = head == &chunk->head;
+        for (unsigned j = i + 1; j <= count; ++j) atHead = atHead || head == &children[j - 1]->head;
+        // At the head nothing will start it in turn: the retry timer does. Why only one of these: a queued
+        // transfer of another caller at the head is already being started (by the timer, or by its turn
+        // coming), and the timer must not find it started under its feet.
+        if (atHead) {
             {
                 CPlatCritSectScope files(s_fileLock);
                 s_retryFiles.LinkTail(file);
