@@ -14,7 +14,7 @@ enum : uint32_t {
 
 // The control's messages; "value" arguments travel in the message word itself.
 enum : unsigned {
-    CTL_SCROLL_MSG_METRICS = 85,        // result: CtlScrollMetrics*, zeroed; answered only by a skin class
+    CTL_SCROLL_MSG_METRICS = 85,        // msg: CtlScrollMetrics*, zeroed; answered only by a skin class
     CTL_SCROLL_MSG_GET_ELEMENT = 86,    // result: int32_t*
     CTL_SCROLL_MSG_GET_SIZE = 87,       // result: uint32_t*
     CTL_SCROLL_MSG_GET_POS = 88,        // result: int32_t*

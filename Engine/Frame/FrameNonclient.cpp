@@ -19,7 +19,9 @@ struct TextEntry {
 };
 
 constexpr unsigned TEXT_CHUNK = 128;
-constexpr unsigned NC_LAYER_MASK = 1u << 4; // the content layer the non-client area is drawn in
+// The content layers drawn from the texts: the non-client area's (4) and the window chrome's title (3), which
+// a title decoded after the first draw must reach too.
+constexpr unsigned NC_LAYER_MASK = (1u << 3) | (1u << 4);
 constexpr uint32_t CURSOR_STANDARD = 0;
 constexpr float DRAG_THRESHOLD_SQ = 16.0f; // a press becomes a drag beyond 4 units
 constexpr float MIN_TRACK_SIZE = 10.0f;

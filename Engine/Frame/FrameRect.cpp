@@ -328,10 +328,12 @@ bool SetLimit(int16_t* stored, const FrameIntSize& size) {
     return true;
 }
 
+// Why the client origin: a frame's content is laid out in client coordinates (the window rectangle reaches
+// below zero by the insets), so content drawn from the window origin would sit off by the insets.
 void SetView(const CFrame* frame) {
     GrTransformSetIdentity(GR_TRANSFORM_VIEW);
     MathVec2 origin;
-    FrameSnapPoint(&origin, {frame->rect.m_windowRect.x0, frame->rect.m_windowRect.y0});
+    FrameSnapPoint(&origin, {frame->rect.m_clientRect.x0, frame->rect.m_clientRect.y0});
     const MathVec3 offset = {origin.x, origin.y, 1};
     GrTransformTranslate(GR_TRANSFORM_VIEW, &offset);
 }

@@ -91,3 +91,25 @@ struct PackMaterialDesc {
 // The "AMAT" image: its settings chunk, its layer chunk and the "DX9S" chunk of the shading. False with the
 // reason in error; out is then empty.
 bool PackMaterialFile(const PackMaterialDesc& desc, std::vector<uint8_t>* out, std::string* error);
+
+// ---- Flat art
+// ------------------------------------------------------------------------------------------------
+
+// Fixture art whose every pixel says where it came from: each image-list cell of a file (as many whole cells
+// of the cell size as fit, numbered row by row from the top-left, as image lists read an art grid) is one
+// solid, opaque colour; pixels past the last whole cell of a row or column take that cell's colour. Colours
+// are exact in RGB 565, so the DXT1 coding and the texture units show them unchanged.
+struct PackFlatArtDesc {
+    uint32_t fileId = 0;
+    uint32_t width = 0, height = 0;         // the art's size in pixels: multiples of 4, below 65,536
+    uint32_t cellWidth = 0, cellHeight = 0; // no larger than the art (0: the art's side, one cell)
+};
+
+// The ARGB colour (alpha 255) of cell cell of file fileId: distinct for distinct cells (below 256) of files
+// whose ids lie less than 256 apart.
+uint32_t PackFlatArtColor(uint32_t fileId, unsigned cell);
+// The one-level DXT1 texture file (ATEX) of the art. False with the reason in error (bad sides, or more than
+// two cells meeting in one 4 x 4 block, which DXT1 cannot show exactly); out is then empty.
+bool PackFlatArtFile(const PackFlatArtDesc& desc, std::vector<uint8_t>* out, std::string* error);
+// PackFlatArtFile written as file desc.fileId of archive (null: the default archive).
+bool PackWriteFlatArt(HArchive archive, const PackFlatArtDesc& desc, std::string* error);

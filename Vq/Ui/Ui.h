@@ -15,3 +15,7 @@ uint32_t UiInitialize(LogQueue* logQueue, const ClientLogin* login);
 void UiSetFrameRate(uint32_t rate);
 void UiRootCreate();
 void UiShutdown();
+
+// The UI state the game frame answers for UI_MSG_GET_UI_STATE; UI_STATE_NONE while no frame answers.
+constexpr uint32_t UI_STATE_NONE = 10;
+uint32_t UiGetState();

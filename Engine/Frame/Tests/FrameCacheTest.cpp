@@ -10,13 +10,13 @@ namespace {
 class FrameCache : public FrameRenderTest {
 public:
     // A window W holding two same-layer siblings A and B, a frame T of wrapped text beside them and, a depth
-    // layer up, a 3D view V; a 3D frame X beside W whose client area lies off the screen (its insets push it
-    // past the right edge); an overlay O created before a popup P.
+    // layer up, a 3D view V; a 3D frame X beside W whose client area is empty (its insets take its whole
+    // width); an overlay O created before a popup P.
     void BuildSample() {
         m_w = Named('W', 0, 100, 100, 800, 500, 1 << 0 | 1 << 4 | 1 << 9);
-        m_x = Named('X', 0, 1000, 100, 100, 100, 1 << 0 | 1 << 4, FRAME_STYLE_3D);
+        m_x = Named('X', 0, 900, 100, 100, 100, 1 << 0 | 1 << 4, FRAME_STYLE_3D);
         On(m_x, FRAME_MSG_GET_INSETS, [](const FrameMsgHdr*, uintptr_t, void* result) {
-            *(MathRect*)result = {60, 0, 0, 0};
+            *(MathRect*)result = {60, 0, 40, 0};
             return 0;
         });
         m_a = Named('A', m_w, 10, 10, 100, 100, 1 << 0 | 1 << 4);
@@ -50,7 +50,7 @@ public:
 
 // Same-key siblings share one draw per layer: the text frame's background draws with its siblings' first
 // layers, its wrapped lines (two in the built-in font at 14 units) in the batch of their second; the 3D view
-// gets its client viewport and renders before its layers; the off-screen client area gets no viewport and
+// gets its client viewport and renders before its layers; the empty client area gets no viewport and
 // none of its layers 4 to 8; the popup draws above the root's tree and the overlay above the popup.
 const char GOLDEN_SAMPLE[] = "view 0.0000 0.0000 1.0000 1.0000\n"
                              "draw W0 X0\n"

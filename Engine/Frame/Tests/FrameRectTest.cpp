@@ -548,6 +548,16 @@ TEST_F(FrameRect, DrawingTransformsAreOrthographicOverTheSnappedClip) {
     EXPECT_FLOAT_EQ(projection->m[1][3], -70.5f * 2 / 101 * k); // 20..121
     ExpectRows(GR_TRANSFORM_VIEW, {{1, 0, 0, 10}, {0, 1, 0, 21}, {0, 0, 1, 1}});
 
+    // Content is laid out in client coordinates: with insets, the view moves to the client origin.
+    On(frame, FRAME_MSG_GET_INSETS, [](const FrameMsgHdr*, uintptr_t, void* result) {
+        *(MathRect*)result = {7, 9, 0, 0};
+        return 0;
+    });
+    FrameSetRect(frame, {100, 50}, {200, 200});
+    Layout();
+    FrameRectSetTransform(FrameFromId(frame));
+    ExpectRows(GR_TRANSFORM_VIEW, {{1, 0, 0, 107}, {0, 1, 0, 59}, {0, 0, 1, 1}});
+
     // An empty rectangle leaves both transforms the identity.
     FrameSetOrthoProjection({5, 5, 5, 10});
     ExpectRows(GR_TRANSFORM_PROJECTION, {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}});

@@ -1,7 +1,10 @@
-// UiMsgTest.cpp: the UI message ids: the range, the unused numbers, unique names that match their numbers.
+// UiMsgTest.cpp: the UI message ids: the range, the unused numbers, unique names that match their numbers;
+// a query's preset when no frame answers it.
 #include "Vq/Ui/UiMsg.h"
 
+#include "Engine/Frame/Tests/FrameTestHarness.h"
 #include "Vq/Pref/Pref.h"
+#include "Vq/Ui/Ui.h"
 
 #include <gtest/gtest.h>
 
@@ -524,4 +527,27 @@ TEST(UiMsgIds, NamesUniqueAndMatchTheirNumber) {
         ++numbered;
     }
     EXPECT_GT(numbered, UI_MSG_COUNT / 2); // most ids are named by module and number
+}
+
+// The UI state is the game frame's answer; a frame that does not answer, or none at all, leaves the preset.
+class UiGetStateTest : public FrameTest {};
+
+TEST_F(UiGetStateTest, TheGameFrameAnswersAndNoAnswerLeavesThePreset) {
+    uint32_t state = 0;
+    InContext([&] { state = UiGetState(); });
+    EXPECT_EQ(state, UI_STATE_NONE);
+
+    const uint32_t silent = Create();
+    FrameSubscribeMsg(silent, UI_MSG_GET_UI_STATE);
+    InContext([&] { state = UiGetState(); });
+    EXPECT_EQ(state, 10u);
+
+    const uint32_t game = Create();
+    FrameSubscribeMsg(game, UI_MSG_GET_UI_STATE);
+    On(game, UI_MSG_GET_UI_STATE, [](const FrameMsgHdr*, uintptr_t msg, void*) {
+        *(uint32_t*)msg = 6;
+        return 0;
+    });
+    InContext([&] { state = UiGetState(); });
+    EXPECT_EQ(state, 6u);
 }

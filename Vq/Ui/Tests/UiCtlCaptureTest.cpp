@@ -1,0 +1,173 @@
+// UiCtlCaptureTest.cpp: a game dialog drawn by the GL ES 3 back end headless, with every art file it names
+// written as flat art: a resizable, pinnable dialog with a title, a game button, a check box, a drop list and
+// a tooltip; inside each element the picture shows the colour of the art (and image-list cell) the chrome
+// and the skins pick for it.
+#include "Base/Os/Tests/ExeTestSupport.h"
+#include "Base/Rtl/Exe/Tests/ExeScratchArchive.h"
+#include "Engine/Controls/CtlBtn.h"
+#include "Engine/Controls/CtlDef.h"
+#include "Engine/Event/EventLocal.h"
+#include "Engine/Frame/FrameLocal.h"
+#include "Engine/Gr/Gles3/Tests/GlHeadless.h"
+#include "Engine/Text/Text.h"
+#include "Vq/Pref/Pref.h"
+#include "Vq/Ui/Controls/UiCtlDlg.h"
+#include "Vq/Ui/Controls/UiCtlSkin.h"
+#include "Vq/Ui/Controls/UiTip.h"
+#include "Vq/Ui/Tests/UiCtlCaptureArt.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+constexpr unsigned UI_CAPTURE_WIDTH = 480, UI_CAPTURE_HEIGHT = 360;
+constexpr uint32_t UI_CAPTURE_BACKGROUND = 0xFF000000;
+constexpr uint32_t UI_CAPTURE_GAME_BUTTON = 0x40000; // the game button's body style
+constexpr unsigned UI_CAPTURE_TOLERANCE = 2;
+
+HGrDevice s_uiCaptureDevice = nullptr;
+
+void UiCaptureStarted(const EventHdr*, const void*) {
+    FrameSystemInit(s_uiCaptureDevice);
+}
+
+// A point in root frame units (y growing upward) and the art the element there must show.
+struct UiCaptureSample {
+    const char* element;
+    MathVec2 point;
+    uint32_t fileId;
+    unsigned cell;
+};
+
+class UiCtlCapture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(m_archive.Open("UiCtlCapture"));
+        ArchiveSetDefault(m_archive.Archive());
+        std::string error;
+        for (const PackFlatArtDesc& art : UI_CTL_CAPTURE_ART)
+            ASSERT_TRUE(PackWriteFlatArt(m_archive.Archive(), art, &error)) << error;
+        ASSERT_TRUE(m_gl.Open(UI_CAPTURE_WIDTH, UI_CAPTURE_HEIGHT));
+        s_uiCaptureDevice = m_gl.Device();
+        EvtTestSetHooks(EvtTestWindowlessHooks());
+        EventContextCreate(UiCaptureStarted, 0, nullptr, nullptr);
+        EventScheduler(ExeGetMs(), 1);
+        FrameComputeRootSize(UI_CAPTURE_WIDTH, UI_CAPTURE_HEIGHT, 1.0f);
+        // The chrome's close keys read a preference: the store comes up once per process, with its defaults.
+        static const bool prefsReady = (PrInitialize(), true);
+        ASSERT_TRUE(prefsReady);
+        m_started = true;
+    }
+    void TearDown() override {
+        if (m_started) {
+            FrameSystemShutdown();
+            EventPostQuit();
+            for (unsigned i = 0; i < 4 && EvtTestContextCount(); ++i) {
+                m_tick.Advance(1);
+                EventScheduler(ExeGetMs(), 1);
+            }
+            EvtTestSetHooks(nullptr);
+            EvtTestReset();
+            PropContextSet(nullptr);
+        }
+        s_uiCaptureDevice = nullptr;
+        ArchiveSetDefault(nullptr);
+    }
+
+    // Lays the frames out, builds their content and draws them over the background; the back buffer.
+    GlPicture Draw() {
+        FrameRectLayoutPass();
+        FrameContentUpdate(0);
+        m_gl.Clear(UI_CAPTURE_BACKGROUND);
+        FrameCacheDraw(0.016f);
+        return m_gl.Capture();
+    }
+
+    CFakeTick m_tick{30000};
+    CExeScratchArchive m_archive;
+    GlHeadless m_gl;
+    bool m_started = false;
+};
+
+// The frame's rectangle in root units: its origin walked up through its parents' client origins.
+MathRect UiCaptureRect(uint32_t frameId) {
+    MathVec2 position, size;
+    FrameGetGeometry(frameId, &position, &size, nullptr, nullptr);
+    MathVec2 origin = position;
+    for (uint32_t parent = FrameGetParent(frameId); parent; parent = FrameGetParent(parent)) {
+        MathVec2 parentPosition;
+        MathRect insets;
+        FrameGetGeometry(parent, &parentPosition, nullptr, nullptr, nullptr);
+        FrameGetInsets(&insets, parent);
+        origin.x += parentPosition.x + insets.x0;
+        origin.y += parentPosition.y + insets.y0;
+    }
+    return {origin.x, origin.y, origin.x + size.x, origin.y + size.y};
+}
+
+// Root units become pixels at the root's scale (the root keeps a least size in units on small screens).
+void UiCaptureExpect(const GlPicture& picture, const UiCaptureSample& sample) {
+    SCOPED_TRACE(sample.element);
+    MathVec2 root;
+    FrameGetRootSize(&root);
+    const float scale = (float)UI_CAPTURE_WIDTH / root.x;
+    const int x = (int)(sample.point.x * scale),
+              y = (int)UI_CAPTURE_HEIGHT - 1 - (int)(sample.point.y * scale);
+    ASSERT_TRUE(x >= 0 && y >= 0 && x < (int)picture.width && y < (int)picture.height);
+    const uint32_t want = PackFlatArtColor(sample.fileId, sample.cell);
+    // Why: art of the background's colour would pass even where nothing was drawn.
+    ASSERT_NE(want & 0xFFFFFF, UI_CAPTURE_BACKGROUND & 0xFFFFFF);
+    const uint8_t* got = picture.At((unsigned)x, (unsigned)y);
+    const int wantRgb[3] = {(int)(want >> 16 & 0xFF), (int)(want >> 8 & 0xFF), (int)(want & 0xFF)};
+    for (unsigned c = 0; c < 3; ++c)
+        EXPECT_LE(std::abs(got[c] - wantRgb[c]), (int)UI_CAPTURE_TOLERANCE)
+            << "art " << sample.fileId << " cell " << sample.cell << " at " << x << ", " << y << ": got "
+            << (int)got[0] << " " << (int)got[1] << " " << (int)got[2] << ", want " << wantRgb[0] << " "
+            << wantRgb[1] << " " << wantRgb[2];
+}
+
+// Every framed element (dialog, tip frame, skinned button and drop list) draws its art in client
+// coordinates, reaching into its insets for the chrome: a sample off by the insets fails.
+TEST_F(UiCtlCapture, EachElementShowsItsArt) {
+    const uint32_t dialog = FrameCreate(0, 0, 1, CtlDefProc, 0, nullptr);
+    FrameAddClass(dialog, UiCtlDlgProc,
+                  UI_CTL_DLG_TITLE | UI_CTL_DLG_CLOSE_BOX | UI_CTL_DLG_PIN_BOX | UI_CTL_DLG_SIZE_WIDTH |
+                      UI_CTL_DLG_SIZE_HEIGHT);
+    FrameSetRect(dialog, {40, 60}, {300, 240});
+    const uint32_t button = FrameCreate(dialog, UI_CAPTURE_GAME_BUTTON, 2, UiCtlBtnProc, 0, nullptr);
+    FrameSetRect(button, {10, 140}, {120, 32});
+    const uint32_t check = FrameCreate(dialog, CTL_BTN_STYLE_CHECKBOX, 3, UiCtlBtnProc, 0, nullptr);
+    FrameSetRect(check, {10, 90}, {120, 24});
+    const uint32_t drop = FrameCreate(dialog, 0, 4, UiCtlDropListSkinProc, 0, nullptr);
+    FrameSetRect(drop, {10, 30}, {160, 32});
+    // A tooltip without text to show: its tip frame is all there is to see.
+    const uint32_t tip = FrameCreate(0, 0, 2, UiTipTextProc, (uintptr_t)u"", nullptr);
+    FrameSetRect(tip, {380, 200}, {80, 60});
+    const GlPicture picture = Draw();
+    EXPECT_FALSE(picture.SavePng("UiCtlCapture").empty());
+
+    const MathRect d = UiCaptureRect(dialog), b = UiCaptureRect(button), c = UiCaptureRect(check),
+                   l = UiCaptureRect(drop), t = UiCaptureRect(tip);
+    const float checkMidY = (c.y0 + c.y1) / 2;
+    const UiCaptureSample samples[] = {
+        // The title bar covers the top 32 units of the body grown by 12 at the top.
+        {"title bar", {d.x0 + 8, d.y1 + 4}, 134731, 0},
+        {"body resizable both ways", {d.x1 - 60, d.y0 + 60}, 134711, 0},
+        {"body, grown past the window's bottom-right corner", {d.x1 + 1, d.y0 - 3}, 134711, 0},
+        {"close box, image 0", {d.x1 - 16, d.y1 - 10}, 134733, 0},
+        {"pin box unpinned, image 3", {d.x1 - 34, d.y1 - 10}, 134733, 3},
+        {"game button body, enabled", {(b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2}, 134705, 0},
+        {"game button body, top-right corner", {b.x1 - 3, b.y1 - 3}, 134705, 0},
+        {"check box unchecked, image 0", {c.x0 + 9, checkMidY}, 134699, 0},
+        {"drop list body, enabled", {(l.x0 + l.x1) / 2, (l.y0 + l.y1) / 2}, 134713, 0},
+        {"drop list body, top-right corner", {l.x1 - 3, l.y1 - 3}, 134713, 0},
+        {"tip frame border, no colour", {t.x0 + 3, (t.y0 + t.y1) / 2}, 143005, 0},
+        {"tip frame border, top-right corner", {t.x1 - 2, t.y1 - 2}, 143005, 0},
+    };
+    for (const UiCaptureSample& sample : samples) UiCaptureExpect(picture, sample);
+}
+
+} // namespace
