@@ -9,7 +9,7 @@
 #include "Engine/Text/Tests/TextTestPack.h"
 #include "Vq/Pref/PrefLocal.h"
 #include "Vq/Ui/Controls/UiCtlSkin.h"
-#include "Vq/Ui/Tests/UiCtlChromeTest.h"
+#include "Vq/Ui/Tests/UiArtTest.h"
 #include "Vq/Ui/UiMsg.h"
 
 #include <memory>
@@ -21,10 +21,11 @@ constexpr uint32_t UI_DLG_TEST_ESCAPE = 9;
 constexpr uint32_t UI_DLG_TEST_GAMEPAD_CLOSE = 302;
 constexpr uint32_t UI_DLG_TEST_PREF = 69;
 
-class UiCtlDlg : public UiCtlChromeTest {
+class UiCtlDlg : public UiArtTest {
 public:
+    UiCtlDlg() : UiArtTest(UI_CHROME_TEST_ARTS) {}
     void SetUp() override {
-        UiCtlChromeTest::SetUp();
+        UiArtTest::SetUp();
         PrefResetForTest();
         // Why: no archive here; the local copy is looked for on disk where none exists, and nothing is
         // ever flushed.
@@ -36,7 +37,7 @@ public:
         InContext([] { PrInitialize(); });
     }
     void TearDown() override {
-        UiCtlChromeTest::TearDown();
+        UiArtTest::TearDown();
         PrefResetForTest();
         PrefSetSeams(nullptr);
     }
@@ -309,17 +310,17 @@ TEST_F(UiCtlDlg, BodyArtTitleBarColourAndTintFollowTheFlags) {
             HGrModel model = (*models)[i];
             const MathRect r = Bounds(model);
             if (ArtOf(model) == 134731) {
-                EXPECT_UI_CHROME_RECT(r, b.x0, b.y1 - 32, b.x1, b.y1);
+                EXPECT_UI_ART_RECT(r, b.x0, b.y1 - 32, b.x1, b.y1);
                 continue;
             }
-            EXPECT_UI_CHROME_RECT(r, b.x0, b.y0, b.x1, bodyTop);
+            EXPECT_UI_ART_RECT(r, b.x0, b.y0, b.x1, bodyTop);
             EXPECT_EQ(Tint(model) == UI_DLG_TEST_TINT, c.tinted) << std::hex << Tint(model);
         }
         const std::vector<HGrModel> fills = LayerOthers(frameId, 0);
         ASSERT_EQ(fills.size(), c.quad ? 1u : 0u);
         if (c.quad) {
             EXPECT_TRUE(IsColourQuad(fills[0], c.colour));
-            EXPECT_UI_CHROME_RECT(Bounds(fills[0]), b.x0 + 10, b.y0 + 14, b.x1 - 10, bodyTop);
+            EXPECT_UI_ART_RECT(Bounds(fills[0]), b.x0 + 10, b.y0 + 14, b.x1 - 10, bodyTop);
         }
         FrameDestroy(frameId);
     }
@@ -377,15 +378,6 @@ TEST_F(UiCtlDlg, BoxImagesFollowTheMouseAndThePinnedMark) {
     }
 }
 
-// The colour (RGB) a line of text shows: the texel at the corner of its first band's page region.
-uint32_t UiDlgTestTextColour(HGrModel model) {
-    float v[5];
-    GrNullModelGetVertices(model, 0, v, 1);
-    const unsigned x = (unsigned)std::lround((v[3] - 1.0f / 512) * 256);
-    const unsigned y = (unsigned)std::lround((v[4] - 1.0f / 512) * 256);
-    return GrNullModelTexel(model, 0, x, y) & 0xffffff;
-}
-
 class UiCtlDlgTitleDraw : public UiCtlDlg {
 public:
     void SetUp() override {
@@ -402,29 +394,13 @@ public:
     void SetTitle(uint32_t frameId, const std::u16string& title) {
         InContext([&] { FrameSetTitle(frameId, TextFormat(FIXTURE_STR1, TEXT_PARAM_STR1, title.c_str())); });
     }
-    // The colour a line of text drawn in argb shows, to compare the title with.
-    uint32_t ReferenceTextColour(uint32_t argb) {
-        const uint32_t frameId = Box(0, 600, 600, 200, 40);
-        On(frameId, FRAME_MSG_CONTENT, [frameId, argb](const FrameMsgHdr*, uintptr_t msg, void*) {
-            const FrameMsgContent* content = (const FrameMsgContent*)msg;
-            if (content->layerMask & (1u << 3))
-                FrameContentAddText(frameId, u"Ok", ~0u, content->client, 0, FRAME_TEXT_STYLE_DEFAULT, 0,
-                                    argb, nullptr, nullptr, 3);
-            return 0;
-        });
-        Pass();
-        const uint32_t colour = UiDlgTestTextColour(LayerModel(frameId, 3));
-        On(frameId, FRAME_MSG_CONTENT, nullptr); // Why: a later frame may get the same id
-        FrameDestroy(frameId);
-        return colour;
-    }
-
     std::unique_ptr<CTextTestPack> m_pack;
 };
 
 TEST_F(UiCtlDlgTitleDraw, TheTitleFillsItsBoxInTheTitleColour) {
-    const uint32_t colour = ReferenceTextColour(UI_DLG_TEST_TITLE_COLOUR);
-    ASSERT_NE(colour, ReferenceTextColour(0xffffffff));
+    // On the title's layer (3), in a window under the root.
+    const uint32_t colour = ReferenceTextColour(UI_DLG_TEST_TITLE_COLOUR, 3, 0);
+    ASSERT_NE(colour, ReferenceTextColour(0xffffffff, 3, 0));
     const struct {
         const char* what;
         uint32_t flags;
@@ -456,7 +432,7 @@ TEST_F(UiCtlDlgTitleDraw, TheTitleFillsItsBoxInTheTitleColour) {
         EXPECT_GT(r.x1, w.x1 - c.rightMargin - 20); // no more than a letter short of the edge
         EXPECT_GE(r.y0, w.y1 - 20);
         EXPECT_LE(r.y1, w.y1);
-        EXPECT_EQ(UiDlgTestTextColour(lines[0]), colour);
+        EXPECT_EQ(TextColour(lines[0]), colour);
         FrameDestroy(frameId);
     }
 }

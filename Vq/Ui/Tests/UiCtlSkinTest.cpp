@@ -8,7 +8,7 @@
 #include "Engine/Controls/CtlScroll.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/CtlView.h"
-#include "Engine/Frame/Tests/FrameRenderTest.h"
+#include "Vq/Ui/Tests/UiArtTest.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,17 +17,21 @@
 
 namespace {
 
-// Every art file the skins name, each one colour (its id) so that a model names its art by its texel.
-const uint32_t UI_SKIN_TEST_ARTS[] = {134699, 134700, 134702, 134703, 134704, 134705, 134707, 134708, 134709,
-                                      195338, 382135, 382137, 134723, 134724, 134725, 134726, 134727, 134728,
-                                      386884, 386886, 386888, 386890, 164469, 134713, 134714, 134715, 300838};
+// Every art file the skins name.
+constexpr UiArtTestFile UI_SKIN_TEST_ARTS[] = {
+    {134699, 128, 32}, {134700, 128, 32}, {134702, 128, 32}, {134703, 128, 32}, {134704, 128, 32},
+    {134705, 128, 32}, {134707, 128, 32}, {134708, 128, 32}, {134709, 128, 32}, {195338, 128, 32},
+    {382135, 128, 32}, {382137, 128, 32}, {134723, 128, 32}, {134724, 128, 32}, {134725, 128, 32},
+    {134726, 128, 32}, {134727, 128, 32}, {134728, 128, 32}, {386884, 128, 32}, {386886, 128, 32},
+    {386888, 128, 32}, {386890, 128, 32}, {164469, 128, 32}, {134713, 128, 32}, {134714, 128, 32},
+    {134715, 128, 32}, {300838, 128, 32},
+};
 
-class UiCtlSkinTest : public FrameRenderTest {
+class UiCtlSkinTest : public UiArtTest {
 protected:
+    UiCtlSkinTest() : UiArtTest(UI_SKIN_TEST_ARTS) {}
     void SetUp() override {
-        FrameRenderTest::SetUp();
-        for (uint32_t art : UI_SKIN_TEST_ARTS)
-            m_files.Put(CGrTestFiles::IdPath(art), CGrTestFiles::Image(128, 32, 0xff000000 | art));
+        UiArtTest::SetUp();
         m_parent = Create();
         FrameSetRect(m_parent, {0, 0}, {1024, 768});
         On(m_parent, FRAME_MSG_NOTIFY, [this](const FrameMsgHdr*, uintptr_t msg, void*) {
@@ -38,7 +42,7 @@ protected:
     }
     void TearDown() override {
         UiCtlSetLook(0, ~0u);
-        FrameRenderTest::TearDown();
+        UiArtTest::TearDown();
     }
 
     // A control of proc at (100, 100) with size under the parent, laid out and drawn.
@@ -49,22 +53,8 @@ protected:
         return frameId;
     }
 
-    // The art file a model draws (the colour of its first texel), 0 for a model of something else.
-    static uint32_t ArtOf(HGrModel model) {
-        const uint32_t art = GrNullModelTexel(model, 0, 0, 0) & 0xffffff;
-        for (uint32_t known : UI_SKIN_TEST_ARTS)
-            if (art == known) return art;
-        return 0;
-    }
-    // The art files of a layer's models, in order.
-    static std::vector<uint32_t> LayerArts(uint32_t frameId, unsigned layer) {
-        std::vector<uint32_t> arts;
-        const TArray<HGrModel>* models = LayerModels(frameId, layer);
-        for (unsigned i = 0; models && i < models->Count(); ++i) arts.push_back(ArtOf((*models)[i]));
-        return arts;
-    }
     // The first model of any layer that draws art, or null.
-    static HGrModel FindArt(uint32_t frameId, uint32_t art, unsigned* layerOut = nullptr) {
+    HGrModel FindArt(uint32_t frameId, uint32_t art, unsigned* layerOut = nullptr) const {
         for (unsigned layer = 0; layer < FRAME_CONTENT_LAYERS; ++layer) {
             const TArray<HGrModel>* models = LayerModels(frameId, layer);
             for (unsigned i = 0; models && i < models->Count(); ++i) {
@@ -80,29 +70,6 @@ protected:
         float v[5];
         if (!model || !GrNullModelGetVertices(model, 0, v, 1)) return -1;
         return (int)std::floor(v[3] * artWidth / cellWidth);
-    }
-    // The colour (RGB) of a line of text: the texel at the corner of its band's page region.
-    static uint32_t TextColour(HGrModel model) {
-        float v[5];
-        GrNullModelGetVertices(model, 0, v, 1);
-        const unsigned x = (unsigned)std::lround((v[3] - 1.0f / 512) * 256);
-        const unsigned y = (unsigned)std::lround((v[4] - 1.0f / 512) * 256);
-        return GrNullModelTexel(model, 0, x, y) & 0xffffff;
-    }
-    // The colour a line of text drawn in argb shows, for comparing captions with.
-    uint32_t ReferenceTextColour(uint32_t argb) {
-        const uint32_t frameId = Box(m_parent, 600, 600, 200, 40);
-        On(frameId, FRAME_MSG_CONTENT, [frameId, argb](const FrameMsgHdr*, uintptr_t msg, void*) {
-            const FrameMsgContent* content = (const FrameMsgContent*)msg;
-            if (content->layerMask & (1u << 6))
-                FrameContentAddText(frameId, u"Ok", ~0u, content->client, 0, FRAME_TEXT_STYLE_DEFAULT, 0,
-                                    argb, nullptr, nullptr, 6);
-            return 0;
-        });
-        Pass();
-        const uint32_t colour = TextColour(LayerModel(frameId, 6));
-        FrameDestroy(frameId);
-        return colour;
     }
     static MathRect Insets(uint32_t frameId) {
         MathRect insets;
@@ -129,14 +96,6 @@ protected:
     uint32_t m_parent = 0;
     std::vector<unsigned> m_notified;
 };
-
-#define EXPECT_UI_SKIN_RECT(r, a, b, c, d)                                                                   \
-    do {                                                                                                     \
-        EXPECT_FLOAT_EQ((r).x0, a);                                                                          \
-        EXPECT_FLOAT_EQ((r).y0, b);                                                                          \
-        EXPECT_FLOAT_EQ((r).x1, c);                                                                          \
-        EXPECT_FLOAT_EQ((r).y1, d);                                                                          \
-    } while (0)
 
 // ---- The game button ----
 
@@ -241,7 +200,7 @@ TEST_F(UiCtlSkinTest, AButtonWithoutBodyStyleShowsOnlyItsBoxAndCaption) {
     const TArray<HGrModel>* caption = LayerModels(box, 6);
     ASSERT_TRUE(caption && caption->Count() > 0);
     // The insets are the button's own, whatever the skin's look would give.
-    EXPECT_UI_SKIN_RECT(Insets(box), 4, 4, 4, 4);
+    EXPECT_UI_ART_RECT(Insets(box), 4, 4, 4, 4);
 }
 
 TEST_F(UiCtlSkinTest, PushedInsetsMoveByTheLooksShift) {
@@ -259,14 +218,14 @@ TEST_F(UiCtlSkinTest, PushedInsetsMoveByTheLooksShift) {
         const uint32_t button = Control(UiCtlBtnProc, CTL_BTN_STYLE_CHECKBOX | CTL_BTN_STYLE_NO_BOX);
         FrameSetClassFlags(button, UiCtlBtnProc, c.classFlags, 0);
         const MathRect& r = c.released;
-        EXPECT_UI_SKIN_RECT(Insets(button), r.x0, r.y0, r.x1, r.y1);
+        EXPECT_UI_ART_RECT(Insets(button), r.x0, r.y0, r.x1, r.y1);
         const MathRect& s = c.shift;
         Press(100, 20);
-        EXPECT_UI_SKIN_RECT(Insets(button), r.x0 + s.x0, r.y0 + s.y0, r.x1 + s.x1, r.y1 + s.y1);
+        EXPECT_UI_ART_RECT(Insets(button), r.x0 + s.x0, r.y0 + s.y0, r.x1 + s.x1, r.y1 + s.y1);
         Release(500, 500); // outside: no click, so it stays unchecked
-        EXPECT_UI_SKIN_RECT(Insets(button), r.x0, r.y0, r.x1, r.y1);
+        EXPECT_UI_ART_RECT(Insets(button), r.x0, r.y0, r.x1, r.y1);
         CtlBtnSetChecked(button, 1);
-        EXPECT_UI_SKIN_RECT(Insets(button), r.x0 + s.x0, r.y0 + s.y0, r.x1 + s.x1, r.y1 + s.y1);
+        EXPECT_UI_ART_RECT(Insets(button), r.x0 + s.x0, r.y0 + s.y0, r.x1 + s.x1, r.y1 + s.y1);
         FrameDestroy(button);
     }
 }
@@ -300,8 +259,8 @@ TEST_F(UiCtlSkinTest, ClassFlagsRaiseTheMeasuredWidthAndTheMetricsAreTheSkins) {
 }
 
 TEST_F(UiCtlSkinTest, CaptionsAreWhiteAndGreyWhenDisabledOrDimmed) {
-    const uint32_t grey = ReferenceTextColour(UI_CTL_SKIN_DIM_COLOUR);
-    ASSERT_NE(grey, ReferenceTextColour(0xff808080)); // the button's own disabled colour
+    const uint32_t grey = ReferenceTextColour(UI_CTL_SKIN_DIM_COLOUR, 6, m_parent);
+    ASSERT_NE(grey, ReferenceTextColour(0xff808080, 6, m_parent)); // the button's own disabled colour
     const uint32_t button = Control(UiCtlBtnProc, CTL_BTN_STYLE_NO_BOX);
     CtlBtnSetLiteral(button, u"Ok");
     Pass();
@@ -454,7 +413,7 @@ TEST_F(UiCtlSkinTest, TheLabelIsWhiteOverItsBackground) {
     EXPECT_EQ(CtlTextGetColor(label), 0xffffffffu);
     EXPECT_EQ(FrameFromId(label)->textStyle, 8);
     EXPECT_EQ(LayerArts(label, 2), std::vector<uint32_t>({164469}));
-    EXPECT_UI_SKIN_RECT(Insets(label), 12, 8, 12, 8);
+    EXPECT_UI_ART_RECT(Insets(label), 12, 8, 12, 8);
 }
 
 TEST_F(UiCtlSkinTest, DropListBodyByStateAndItsPopup) {
@@ -474,9 +433,9 @@ TEST_F(UiCtlSkinTest, DropListBodyByStateAndItsPopup) {
     ASSERT_NE(popup, 0u);
     EXPECT_TRUE(FrameHasClass(popup, UiCtlDropPopupSkinProc));
     EXPECT_EQ(LayerArts(popup, 0), std::vector<uint32_t>({134714}));
-    EXPECT_UI_SKIN_RECT(Insets(popup), 4, 4, 4, 2);
+    EXPECT_UI_ART_RECT(Insets(popup), 4, 4, 4, 2);
 
-    EXPECT_UI_SKIN_RECT(Insets(list), 14, 9, 36, 11);
+    EXPECT_UI_ART_RECT(Insets(list), 14, 9, 36, 11);
     CtlDropListPopup record = {};
     FrameSendMsg(list, CTL_DROPLIST_MSG_POPUP, 0, &record);
     EXPECT_EQ(record.listClass, UiCtlDropPopupSkinProc);
@@ -487,7 +446,7 @@ TEST_F(UiCtlSkinTest, DropListBodyByStateAndItsPopup) {
 }
 
 TEST_F(UiCtlSkinTest, DropListItemTextIsWhiteAndGreyWhenDisabled) {
-    const uint32_t grey = ReferenceTextColour(UI_CTL_SKIN_DIM_COLOUR);
+    const uint32_t grey = ReferenceTextColour(UI_CTL_SKIN_DIM_COLOUR, 6, m_parent);
     const uint32_t list = Control(UiCtlDropListSkinProc, 0);
     // A recording class on top asks for the item text as the list does for its selection.
     FrameAddClass(list, FrameTestProc(1), 0);
@@ -504,7 +463,7 @@ TEST_F(UiCtlSkinTest, DropListItemTextIsWhiteAndGreyWhenDisabled) {
     FrameContentInvalidate(list);
     Pass();
     ASSERT_NE(LayerModel(list, 6), nullptr);
-    EXPECT_EQ(TextColour(LayerModel(list, 6)), ReferenceTextColour(0xffffffff));
+    EXPECT_EQ(TextColour(LayerModel(list, 6)), ReferenceTextColour(0xffffffff, 6, m_parent));
     FrameEnable(list, 0);
     Pass();
     EXPECT_EQ(TextColour(LayerModel(list, 6)), grey);

@@ -4,12 +4,13 @@
 #include "Vq/Ui/Controls/UiCtlDlg.h"
 
 #include "Vq/Ui/Controls/UiCtlSkin.h"
-#include "Vq/Ui/Tests/UiCtlChromeTest.h"
+#include "Vq/Ui/Tests/UiArtTest.h"
 
 namespace {
 
-class UiCtlTip : public UiCtlChromeTest {
+class UiCtlTip : public UiArtTest {
 public:
+    UiCtlTip() : UiArtTest(UI_CHROME_TEST_ARTS) {}
     uint32_t Tip(FrameProc proc, uint32_t flags, uint32_t style = 0, uintptr_t createParam = 0) {
         uint32_t frameId = 0;
         InContext([&] {
@@ -73,12 +74,12 @@ TEST_F(UiCtlTip, BorderArtAndColourQuadFollowTheColour) {
         const MathRect w = WindowInClient(frameId);
         EXPECT_EQ(LayerArts(frameId, 1), std::vector<uint32_t>({c.border}));
         ASSERT_NE(LayerModel(frameId, 1), nullptr);
-        EXPECT_UI_CHROME_RECT(Bounds(LayerModel(frameId, 1)), w.x0, w.y0, w.x1, w.y1);
+        EXPECT_UI_ART_RECT(Bounds(LayerModel(frameId, 1)), w.x0, w.y0, w.x1, w.y1);
         const std::vector<HGrModel> fills = LayerOthers(frameId, 0);
         ASSERT_EQ(fills.size(), c.quad ? 1u : 0u);
         if (c.quad) {
             EXPECT_TRUE(IsColourQuad(fills[0], c.colour));
-            EXPECT_UI_CHROME_RECT(Bounds(fills[0]), w.x0 + 2, w.y0 + 2, w.x1 - 2, w.y1 - 2);
+            EXPECT_UI_ART_RECT(Bounds(fills[0]), w.x0 + 2, w.y0 + 2, w.x1 - 2, w.y1 - 2);
         }
         EXPECT_EQ(LayerArts(frameId, 2).size(), c.flags & UI_CTL_TIP_CLOSE_BOX ? 1u : 0u);
         FrameDestroy(frameId);

@@ -1,7 +1,7 @@
-// UiCtlChromeTest.h: what the tests of the dialog chrome and the tip frame share: every art file the two
-// name, each an image of one colour (its file id) so that a content model names its art by its first texel,
-// and what a model shows: its rectangle, its cell of the boxes' image list, its colour quad's colour, its
-// tint.
+// UiArtTest.h: what the tests of the game's control skins, dialog chrome and tip frame share: the art files
+// a fixture names, each an image of one colour (its file id) so that a content model names its art by its
+// first texel, and what a model shows: its art, its rectangle, its cell of the boxes' image list, its colour
+// quad's colour, its tint, the colour of a line of text.
 #pragma once
 
 #include "Engine/Frame/Tests/FrameRenderTest.h"
@@ -9,44 +9,49 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <vector>
 
-struct UiChromeTestArt {
+struct UiArtTestFile {
     uint32_t fileId;
     uint32_t width, height;
 };
-inline constexpr UiChromeTestArt UI_CHROME_TEST_ARTS[] = {
+// Every art file the dialog chrome and the tip frame name.
+inline constexpr UiArtTestFile UI_CHROME_TEST_ARTS[] = {
     {134710, 128, 128}, {134711, 128, 128}, {134712, 128, 128}, {158484, 128, 128}, {293020, 128, 128},
     {293021, 128, 128}, {134731, 128, 32},  {134733, 128, 16},  {143005, 32, 32},   {284000, 32, 32},
 };
 // The close and pin boxes: 16 x 16 cells in a row over 128 texels.
 inline constexpr uint32_t UI_CHROME_TEST_BOXES = 134733;
 
-class UiCtlChromeTest : public FrameRenderTest {
+class UiArtTest : public FrameRenderTest {
 public:
+    // arts: the art files the derived fixture's tests name, in static storage.
+    explicit UiArtTest(std::span<const UiArtTestFile> arts) : m_arts(arts) {}
+
     void SetUp() override {
         FrameRenderTest::SetUp();
-        for (const UiChromeTestArt& art : UI_CHROME_TEST_ARTS)
+        for (const UiArtTestFile& art : m_arts)
             m_files.Put(CGrTestFiles::IdPath(art.fileId),
                         CGrTestFiles::Image(art.width, art.height, 0xff000000 | art.fileId));
     }
 
     // The art file a model draws, 0 for a model of something else (a colour quad, a line of text).
-    static uint32_t ArtOf(HGrModel model) {
+    uint32_t ArtOf(HGrModel model) const {
         const uint32_t texel = GrNullModelTexel(model, 0, 0, 0) & 0xffffff;
-        for (const UiChromeTestArt& art : UI_CHROME_TEST_ARTS)
+        for (const UiArtTestFile& art : m_arts)
             if (texel == art.fileId) return texel;
         return 0;
     }
     // The art files of a layer's models, in order (0 for the others).
-    static std::vector<uint32_t> LayerArts(uint32_t frameId, unsigned layer) {
+    std::vector<uint32_t> LayerArts(uint32_t frameId, unsigned layer) const {
         std::vector<uint32_t> arts;
         const TArray<HGrModel>* models = LayerModels(frameId, layer);
         for (unsigned i = 0; models && i < models->Count(); ++i) arts.push_back(ArtOf((*models)[i]));
         return arts;
     }
     // The models of a layer that draw no art: colour quads and lines of text.
-    static std::vector<HGrModel> LayerOthers(uint32_t frameId, unsigned layer) {
+    std::vector<HGrModel> LayerOthers(uint32_t frameId, unsigned layer) const {
         std::vector<HGrModel> others;
         const TArray<HGrModel>* models = LayerModels(frameId, layer);
         for (unsigned i = 0; models && i < models->Count(); ++i)
@@ -82,7 +87,7 @@ public:
         return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1;
     }
     // The boxes' image a layer shows over rect: its cell, -1 when none shows there.
-    static int BoxImageAt(uint32_t frameId, unsigned layer, const MathRect& rect) {
+    int BoxImageAt(uint32_t frameId, unsigned layer, const MathRect& rect) const {
         const TArray<HGrModel>* models = LayerModels(frameId, layer);
         for (unsigned i = 0; models && i < models->Count(); ++i) {
             HGrModel model = (*models)[i];
@@ -107,9 +112,38 @@ public:
         const MathRect& c = r.m_clientRect;
         return {w.x0 - c.x0, w.y0 - c.y0, w.x1 - c.x0, w.y1 - c.y0};
     }
+
+    // The colour (RGB) a line of text shows: the texel at the corner of its first band's page region.
+    static uint32_t TextColour(HGrModel model) {
+        float v[5];
+        GrNullModelGetVertices(model, 0, v, 1);
+        const unsigned x = (unsigned)std::lround((v[3] - 1.0f / 512) * 256);
+        const unsigned y = (unsigned)std::lround((v[4] - 1.0f / 512) * 256);
+        return GrNullModelTexel(model, 0, x, y) & 0xffffff;
+    }
+    // The colour a line of text drawn in argb on layer shows, in a frame of its own under parent (0: the
+    // root), for comparing captions and titles with.
+    uint32_t ReferenceTextColour(uint32_t argb, unsigned layer, uint32_t parent) {
+        const uint32_t frameId = Box(parent, 600, 600, 200, 40);
+        On(frameId, FRAME_MSG_CONTENT, [frameId, argb, layer](const FrameMsgHdr*, uintptr_t msg, void*) {
+            const FrameMsgContent* content = (const FrameMsgContent*)msg;
+            if (content->layerMask & (1u << layer))
+                FrameContentAddText(frameId, u"Ok", ~0u, content->client, 0, FRAME_TEXT_STYLE_DEFAULT, 0,
+                                    argb, nullptr, nullptr, layer);
+            return 0;
+        });
+        Pass();
+        const uint32_t colour = TextColour(LayerModel(frameId, layer));
+        On(frameId, FRAME_MSG_CONTENT, nullptr); // Why: a later frame may get the same id
+        FrameDestroy(frameId);
+        return colour;
+    }
+
+private:
+    std::span<const UiArtTestFile> m_arts;
 };
 
-#define EXPECT_UI_CHROME_RECT(r, a, b, c, d)                                                                 \
+#define EXPECT_UI_ART_RECT(r, a, b, c, d)                                                                    \
     do {                                                                                                     \
         EXPECT_FLOAT_EQ((r).x0, a);                                                                          \
         EXPECT_FLOAT_EQ((r).y0, b);                                                                          \
