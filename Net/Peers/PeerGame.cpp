@@ -1,8 +1,10 @@
 // PeerGame.cpp: the game-server test peer: the hello's check, its channel-0 tables (the client's
-// directions swapped) and what it received.
+// directions swapped), what it received and the timed scripts it plays.
 #include "Net/Peers/PeerGame.h"
 
 #include "Base/Os/Win32/Exe/Exe.h"
+#include "Base/Rtl/Log.h"
+#include "Engine/Agent/AgMsg.h"
 #include "Net/Msg/MsgLocal.h"
 #include "Net/Peers/PeerAccept.h"
 
@@ -21,6 +23,11 @@ struct PeerGame {
     unsigned refused = 0;
     std::string hello;
     struct PeerGameConn* newest = nullptr;
+    // The script playing: its steps, the next to send, its time 0 and its connection (null: none plays).
+    std::vector<PeerGameStep> script;
+    size_t scriptNext = 0;
+    uint32_t scriptStart = 0;
+    struct PeerGameConn* scriptConn = nullptr;
 };
 
 struct PeerGameConn {
@@ -64,7 +71,13 @@ PEER_MSG(recv9, 9, FIELD_U32, FIELD_U32)
 PEER_MSG(recv10, 10, FieldBlob(16), FIELD_U32, FIELD_U32, FIELD_U32, FieldBlob(12), FIELD_U32, FIELD_U32,
          FIELD_U32, FIELD_U32, FIELD_U32, FIELD_U32, FIELD_U32, FieldStr(64), FieldStr(20))
 PEER_MSG(recv11, 11, FieldBlob(16), FIELD_U32, FIELD_U32, FIELD_U32, FIELD_U32, FieldStr(16), FieldStr(128))
-const MsgRecvDesc s_gameRecv[] = {PEER_RECV(recv8), PEER_RECV(recv9), PEER_RECV(recv10), PEER_RECV(recv11)};
+// 12 and 13 are the agent engine's own messages, as the client describes them.
+const MsgRecvDesc s_gameRecv[] = {PEER_RECV(recv8),
+                                  PEER_RECV(recv9),
+                                  PEER_RECV(recv10),
+                                  PEER_RECV(recv11),
+                                  PEER_RECV(AG_CMDS_SERVER_SILENT),
+                                  PEER_RECV(AG_CMDS_SERVER_HEARD)};
 
 // What the server sends.
 PEER_MSG(send10, 10, FIELD_U32, FIELD_U32)
@@ -85,6 +98,9 @@ void RegisterGameOnce() {
         MsgChannelRegister(MSG_CHANNEL_GAME, &s_gameOwner, s_gameSend,
                            sizeof(s_gameSend) / sizeof(*s_gameSend), s_gameRecv,
                            sizeof(s_gameRecv) / sizeof(*s_gameRecv));
+        // Why: the agent messages go out through the client's own descriptions, so what the peer sends is
+        // what the client's tables read.
+        MsgChannelRegister(MSG_CHANNEL_GAME, &s_gameOwner, AG_SRV_MSGS, AG_SRV_MSG_COUNT, nullptr, 0);
     });
 }
 
@@ -100,6 +116,36 @@ const PeerAuthCharacter* HelloCharacter(const PeerGame* peer, const uint8_t hell
 
 MsgConn* NewestGameConn(PeerGame* peer) {
     return peer->newest ? PeerServerConn(peer->newest->server) : nullptr;
+}
+
+// Why: a step the descriptions cannot encode would be fatal in the encoder; it is refused before play.
+bool GameScriptStepFits(const PeerGameStep& step) {
+    if (step.words.empty() || step.words[0] < AG_SRV_MSG_FIRST ||
+        step.words[0] >= AG_SRV_MSG_FIRST + AG_SRV_MSG_COUNT)
+        return false;
+    const MsgSendDesc& desc = AG_SRV_MSGS[step.words[0] - AG_SRV_MSG_FIRST];
+    return step.words.size() == MsgChannelCalcMaxBytes(desc.cmds, desc.count, 4096) / 4;
+}
+
+bool GameScriptFits(const std::vector<PeerGameStep>& script) {
+    for (size_t i = 0; i < script.size(); ++i) {
+        if (!GameScriptStepFits(script[i])) {
+            LogMsg(LOG_ERROR, "PeerGameScriptStart: step %u is not an agent message of its size; not played",
+                   (unsigned)i);
+            return false;
+        }
+        if (i && script[i].timeMs < script[i - 1].timeMs) {
+            LogMsg(LOG_ERROR, "PeerGameScriptStart: step %u comes before its predecessor; not played",
+                   (unsigned)i);
+            return false;
+        }
+    }
+    return true;
+}
+
+void GameScriptSendStep(MsgConn* conn, const PeerGameStep& step) {
+    const std::vector<unsigned_ptr> words(step.words.begin(), step.words.end());
+    MsgConnSendArray(conn, words.data(), (unsigned)words.size());
 }
 
 // ---- The entry ----
@@ -141,6 +187,7 @@ void GameClose(void* param) {
     PeerGameConn* served = (PeerGameConn*)param;
     std::lock_guard<std::mutex> guard(served->peer->lock);
     if (served->peer->newest == served) served->peer->newest = nullptr;
+    if (served->peer->scriptConn == served) served->peer->scriptConn = nullptr;
     PeerServerDestroy(served->server);
     delete served;
 }
@@ -198,6 +245,35 @@ bool PeerGameSendArray(PeerGame* peer, const std::vector<unsigned_ptr>& words) {
     MsgConnSendArray(conn, words.data(), (unsigned)words.size());
     MsgConnFlush(conn);
     return true;
+}
+
+bool PeerGameScriptStart(PeerGame* peer, const std::vector<PeerGameStep>& script, uint32_t nowMs) {
+    std::lock_guard<std::mutex> guard(peer->lock);
+    if (!NewestGameConn(peer)) {
+        LogMsg(LOG_ERROR, "PeerGameScriptStart: no game connection; not played");
+        return false;
+    }
+    if (!GameScriptFits(script)) return false;
+    peer->script = script;
+    peer->scriptNext = 0;
+    peer->scriptStart = nowMs;
+    peer->scriptConn = peer->newest;
+    return true;
+}
+
+unsigned PeerGameScriptRun(PeerGame* peer, uint32_t nowMs) {
+    std::lock_guard<std::mutex> guard(peer->lock);
+    if (!peer->scriptConn) return 0;
+    MsgConn* conn = PeerServerConn(peer->scriptConn->server);
+    const uint32_t elapsed = nowMs - peer->scriptStart;
+    const size_t first = peer->scriptNext;
+    while (peer->scriptNext < peer->script.size() &&
+           (int32_t)(elapsed - peer->script[peer->scriptNext].timeMs) >= 0)
+        GameScriptSendStep(conn, peer->script[peer->scriptNext++]);
+    if (peer->scriptNext != first) MsgConnFlush(conn);
+    const unsigned left = (unsigned)(peer->script.size() - peer->scriptNext);
+    if (!left) peer->scriptConn = nullptr;
+    return left;
 }
 
 bool PeerGameClose(PeerGame* peer) {

@@ -1,7 +1,8 @@
 // PeerGame.h: the game server as a test peer: takes the client's 64-byte hello (its session key and
 // character id checked against the account the account peer serves; each login told to a callback), runs
 // the server end of the encrypted connection on channel 0, keeps the game messages the client sends (8 to
-// 11) and sends 10 to 14 when a test asks. Test support only: never linked into the client.
+// 13), sends 10 to 14 when a test asks and plays timed scripts of the agent messages (30 to 47). Test
+// support only: never linked into the client.
 #pragma once
 
 #include "Net/Peers/PeerAuth.h"
@@ -33,5 +34,21 @@ std::vector<uint32_t> PeerGameReceived(PeerGame* peer);
 std::string PeerGameLast(PeerGame* peer, uint32_t id);
 // Sends on the newest encrypted connection: words as the message layer's array form. false when none.
 bool PeerGameSendArray(PeerGame* peer, const std::vector<unsigned_ptr>& words);
+
+// One step of a timed script: at timeMs after the script's start, one of the agent messages 30 to 47 in
+// the message layer's array form (its id, then one word per value; floats as their bit patterns).
+struct PeerGameStep {
+    uint32_t timeMs;
+    std::vector<uint32_t> words;
+};
+// Starts playing script (copied) on the newest encrypted connection, its time 0 at nowMs of whatever
+// millisecond clock the caller keeps; a script still playing is dropped. false, with an Error line and
+// nothing started, when there is no connection, a step is not an agent message of its word count, or the
+// steps' times go back.
+bool PeerGameScriptStart(PeerGame* peer, const std::vector<PeerGameStep>& script, uint32_t nowMs);
+// Sends, in order and in one flush, the steps due by nowMs (signed difference) that were not sent yet,
+// encoded with the client's own descriptions. The steps still to come; 0 once the script ended, or when
+// the connection went (which ends it).
+unsigned PeerGameScriptRun(PeerGame* peer, uint32_t nowMs);
 // Closes the newest connection from the server's side. false when none.
 bool PeerGameClose(PeerGame* peer);

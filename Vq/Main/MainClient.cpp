@@ -8,6 +8,7 @@
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Random.h"
 #include "Base/Rtl/Time.h"
+#include "Engine/Agent/AgMsg.h"
 #include "Engine/Agent/Agent.h"
 #include "Engine/Gr/Gr.h"
 #include "Engine/Model/MdlCache.h"
@@ -194,6 +195,7 @@ void ClientStart() {
     CompositeInitialize();
     // Why: the game channel's rows must all be there before its first connection.
     GcRegisterSystemReport();
+    AgMsgRegister();
     if (!GcInitialize(FcGetClientPort())) {
         MainFail();
         return;

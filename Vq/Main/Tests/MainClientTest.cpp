@@ -5,7 +5,7 @@
 #include "Vq/Main/Tests/MainTestSupport.h"
 #include "Vq/Net/Cli/Tests/GcTestSupport.h"
 
-#include "Engine/Agent/AgentStandIn.h"
+#include "Engine/Agent/Agent.h"
 #include "Engine/Sound/Snd.h"
 #include "Vq/Param/Param.h"
 #include "Vq/Param/ParamLocal.h"
@@ -115,13 +115,13 @@ TEST_F(MainClientTest, NoTimeStepBeforeTheClientStart) {
     CMainCallLog log;
     const uint32_t elapsed = 16;
     const EventHdr hdr = {0, EVENT_TIME_STEP, sizeof(elapsed), nullptr, nullptr};
-    const uint32_t steps = AgentStandInSteps();
+    const uint32_t clientTime = AgentTimerGetAsyncTime();
     ClientOnTimeStep(&hdr, &elapsed);
-    EXPECT_EQ(AgentStandInSteps(), steps);
+    EXPECT_EQ(AgentTimerGetAsyncTime(), clientTime);
     EXPECT_TRUE(log.With("UiSetFrameRate").empty());
     ClientSetStartedForTest(1);
     ClientOnTimeStep(&hdr, &elapsed);
-    EXPECT_EQ(AgentStandInSteps(), steps + 1);
+    EXPECT_EQ(AgentTimerGetAsyncTime(), clientTime + elapsed); // the shown world's clock took the step
 }
 
 TEST_F(MainClientTest, TheLoginRecordFallsBackToThePreferences) {

@@ -3,7 +3,10 @@
 // game messages both ways, losing and closing the connection.
 #include "Vq/Net/Cli/Tests/GcTestSupport.h"
 
-#include "Engine/Agent/AgentStandIn.h"
+#include "Engine/Agent/AgMsg.h"
+#include "Engine/Agent/Agent.h"
+
+#include <mutex>
 
 namespace {
 
@@ -31,6 +34,12 @@ const uint8_t s_secondId[16] = {0xA2, 0xA2, 0xA2, 0xA2, 0xA2, 0xA2, 0xA2, 0xA2,
 
 class GcGameTest : public GcTest {
 protected:
+    // The connection the agents send on, as the client context's agent engine holds it.
+    MsgConn* AgentConn() {
+        MsgConn* conn = nullptr;
+        OnGameThread([&] { conn = AgGetGameConn(); });
+        return conn;
+    }
     void Start(const PeerGameOptions& options = PeerGameOptions{}) {
         StartPeers(options);
         UseFixedServer();
@@ -89,7 +98,7 @@ TEST_F(GcGameTest, TheRoadFromTheTokenToAReadyGameConnection) {
     OnGameThread([&] { conn = GcGetGameConn(); });
     ASSERT_NE(conn, nullptr);
     EXPECT_EQ(MsgConnGetMode(conn), MSGCONN_MODE_ENCRYPTED);
-    EXPECT_EQ(AgentStandInGameConn(), conn); // the agents send on it from now on
+    EXPECT_EQ(AgentConn(), conn); // the agents send on it from now on
     EXPECT_EQ(GcGetGameConnError(), 0u);
 
     // The hello as the game server took it.
@@ -191,7 +200,7 @@ TEST_F(GcGameTest, LosingAReadyConnectionPostsRecord31WithTheFirstError) {
         EXPECT_EQ(WaitRecord(31).Word(0), c.expected);
         ASSERT_TRUE(Closed());
         EXPECT_EQ(GcGetGameConnError(), c.expected);
-        EXPECT_EQ(AgentStandInGameConn(), nullptr);
+        EXPECT_EQ(AgentConn(), nullptr);
         MsgConn* conn = nullptr;
         OnGameThread([&] { conn = GcGetGameConn(); });
         EXPECT_EQ(conn, nullptr);
@@ -250,7 +259,7 @@ TEST_F(GcGameTest, AConnectThatTheServerRefusesEndsWithItsError) {
         const GcRecord refused = Connect(RequestServer(c.character, characterId));
         EXPECT_EQ(refused.Word(0), c.expected);
         EXPECT_TRUE(Closed());
-        EXPECT_EQ(AgentStandInGameConn(), nullptr);
+        EXPECT_EQ(AgentConn(), nullptr);
         StopClient();
         StopPeer();
     }
@@ -272,6 +281,141 @@ TEST_F(GcGameTest, AGameServerThatCannotBeReachedEndsTheConnectWithError5) {
     EXPECT_FALSE(GcIsGameConnecting());
     EXPECT_EQ(GcGetGameConnError(), 5u);
     EXPECT_EQ(PeerGameHellos(m_game), 0u);
+}
+
+// The client's rows for the agent messages in the script tests: the engine's own descriptions, each
+// decoded record kept (the engine's handlers do not yet say what they got).
+std::mutex s_gcAgentLock;
+std::vector<std::string> s_gcAgentRecords;
+
+int GcAgentKeep(const void* msg, void*) {
+    uint32_t id;
+    memcpy(&id, msg, 4);
+    const MsgSendDesc& desc = AG_SRV_MSGS[id - AG_SRV_MSG_FIRST];
+    std::lock_guard<std::mutex> guard(s_gcAgentLock);
+    s_gcAgentRecords.emplace_back((const char*)msg, MsgChannelCalcMaxBytes(desc.cmds, desc.count, 4096));
+    return 1;
+}
+
+// Before the client starts; the client's end of the test takes the channel's rows away.
+void GcAgentRegisterKeepers() {
+    static MsgRecvDesc s_rows[AG_SRV_MSG_COUNT];
+    for (unsigned i = 0; i < AG_SRV_MSG_COUNT; ++i)
+        s_rows[i] = {AG_SRV_MSGS[i].cmds, AG_SRV_MSGS[i].count, GcAgentKeep};
+    std::lock_guard<std::mutex> guard(s_gcAgentLock);
+    s_gcAgentRecords.clear();
+    MsgChannelRegister(MSG_CHANNEL_GAME, nullptr, AG_CLI_MSGS, AG_CLI_MSG_COUNT, s_rows, AG_SRV_MSG_COUNT);
+}
+
+size_t GcAgentRecordCount() {
+    std::lock_guard<std::mutex> guard(s_gcAgentLock);
+    return s_gcAgentRecords.size();
+}
+
+uint32_t GcAgentF(float value) {
+    uint32_t bits;
+    memcpy(&bits, &value, 4);
+    return bits;
+}
+
+TEST_F(GcGameTest, AScriptsAgentMessagesArriveInOrderWhenDueAndTheEnginesOwnComeBack) {
+    GcAgentRegisterKeepers();
+    Ready();
+    const std::vector<PeerGameStep> script = {
+        {0, {AG_SRV_TIME_SET, 5000}},
+        {0,
+         {AG_SRV_AGENT_CREATE,
+          7,
+          1,
+          2,
+          1,
+          GcAgentF(10),
+          GcAgentF(20),
+          0,
+          GcAgentF(1),
+          GcAgentF(0),
+          2,
+          GcAgentF(288),
+          GcAgentF(1),
+          GcAgentF(20),
+          0,
+          GcAgentF(20),
+          0,
+          0,
+          5000,
+          0,
+          GcAgentF(0),
+          GcAgentF(0),
+          GcAgentF(10),
+          GcAgentF(20),
+          0,
+          0,
+          GcAgentF(10),
+          GcAgentF(20),
+          0}},
+        {100, {AG_SRV_MOVE_TO, 7, GcAgentF(500), GcAgentF(20), 0, 0}},
+        {100, {AG_SRV_TIME_ELAPSED, 100}},
+        {250, {AG_SRV_TEAM_TOKEN, 7, 3}},
+    };
+    const uint32_t start = 0xFFFFFFA0; // the script's time 100 lies past the wrap
+    ASSERT_TRUE(PeerGameScriptStart(m_game, script, start));
+    EXPECT_EQ(PeerGameScriptRun(m_game, start), 3u);
+    ASSERT_TRUE(PumpUntil([] { return GcAgentRecordCount() == 2; }));
+    EXPECT_EQ(PeerGameScriptRun(m_game, start + 99), 3u);
+    EXPECT_EQ(PeerGameScriptRun(m_game, start + 100), 1u);
+    EXPECT_EQ(PeerGameScriptRun(m_game, start + 400), 0u);
+    ASSERT_TRUE(PumpUntil([&] { return GcAgentRecordCount() == script.size(); }));
+    EXPECT_EQ(PeerGameScriptRun(m_game, start + 500), 0u); // played out
+    {
+        std::lock_guard<std::mutex> guard(s_gcAgentLock);
+        for (size_t i = 0; i < script.size(); ++i)
+            EXPECT_EQ(s_gcAgentRecords[i],
+                      std::string((const char*)script[i].words.data(), 4 * script[i].words.size()))
+                << i;
+    }
+
+    OnGameThread([] {
+        for (uint32_t id : {AG_CLI_SERVER_SILENT, AG_CLI_SERVER_HEARD}) {
+            const AgMsgClient record = {id};
+            MsgConnSendStruct(GcGetGameConn(), sizeof(record), &record);
+        }
+    });
+    ASSERT_TRUE(PeerGot(AG_CLI_SERVER_HEARD));
+    const std::vector<uint32_t> received = PeerGameReceived(m_game);
+    ASSERT_GE(received.size(), 2u);
+    EXPECT_EQ(received[received.size() - 2], AG_CLI_SERVER_SILENT);
+    EXPECT_EQ(received.back(), AG_CLI_SERVER_HEARD);
+}
+
+TEST_F(GcGameTest, AScriptTheClientsTablesCannotCarryIsRefusedWhole) {
+    const PeerGameOptions options = {};
+    PeerGame* idle = PeerGameCreate(&m_material, &m_account, &options);
+    CLogRecorder log;
+    EXPECT_FALSE(PeerGameScriptStart(idle, {{0, {AG_SRV_STOP, 1}}}, 0)); // no connection
+    PeerGameDestroy(idle);
+    EXPECT_EQ(log.Count(LOG_ERROR, "PeerGameScriptStart: no game connection"), 1u);
+
+    GcAgentRegisterKeepers();
+    Ready();
+    struct RefusedScript {
+        const char* name;
+        std::vector<PeerGameStep> script;
+    };
+    const RefusedScript cases[] = {
+        {"a step without words", {{0, {AG_SRV_STOP, 1}}, {0, {}}}},
+        {"not an agent message", {{0, {14, 1, 2}}}},
+        {"a word short", {{0, {AG_SRV_STOP}}}},
+        {"a word over", {{0, {AG_SRV_STOP, 1, 2}}}},
+        {"time going back", {{10, {AG_SRV_STOP, 1}}, {9, {AG_SRV_STOP, 1}}}},
+    };
+    for (const RefusedScript& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(PeerGameScriptStart(m_game, c.script, 0));
+        EXPECT_EQ(PeerGameScriptRun(m_game, 1000), 0u); // nothing plays
+    }
+    EXPECT_EQ(log.Count(LOG_ERROR, "PeerGameScriptStart: step"), 5u);
+    Pump(5);
+    EXPECT_EQ(GcAgentRecordCount(), 0u);
 }
 
 // The game peer on a listener of its own beside the account peer's, so that the client's port and the game
