@@ -334,3 +334,10 @@ void AgTrackRun(AgContext* context);
 // world 1 while client-controlled); a server move of the controlled agent that fits no recorded segment (within
 // 100 units) nor the shown position (300 units) releases it and resyncs every world-1 agent.
 void AgTrackMovement(AgContext* context, const AgAgent* agent);
+
+// ---- Consistency (AgCheck.cpp) -------------------------------------------------------------------------
+
+// Whether both worlds are consistent: every object at its own id with a twin, timer links inside their own
+// world's queue and not before its time, a listener per world-0 object, a track state per object, and cell
+// bits exactly where the objects' stored cells say. false with an Error line naming the first fault.
+bool AgCheckInvariants(const AgContext* context);

@@ -15,83 +15,101 @@ AgTimerQueue::AgTimerQueue() = default;
 
 AgTimerQueue::~AgTimerQueue() {
     for (unsigned index = 0; index < m_heap.Count(); ++index) {
-        m_heap[index]->m_queue = nullptr;
-        m_heap[index]->m_heapIndex = 0;
+        m_heap[index].timer->m_queue = nullptr;
+        m_heap[index].timer->m_heapIndex = 0;
     }
 }
 
-bool AgTimerQueue::Before(const AgTimerObj* a, const AgTimerObj* b) const {
-    int32_t diff = (int32_t)(a->m_targetMs - b->m_targetMs);
-    return diff < 0 || (diff == 0 && a->m_order < b->m_order);
+bool AgTimerQueue::Before(const Slot& a, const Slot& b) {
+    int32_t diff = (int32_t)(a.target - b.target);
+    return diff < 0 || (diff == 0 && a.order < b.order);
 }
 
-void AgTimerQueue::Place(AgTimerObj* timer, unsigned index) {
-    m_heap[index] = timer;
-    timer->m_heapIndex = index;
+void AgTimerQueue::Place(const Slot& slot, unsigned index) {
+    m_heap[index] = slot;
+    slot.timer->m_heapIndex = index;
 }
 
 void AgTimerQueue::SiftUp(unsigned index) {
-    AgTimerObj* timer = m_heap[index];
+    const Slot slot = m_heap[index];
     while (index) {
         unsigned parent = (index - 1) / 2;
-        if (!Before(timer, m_heap[parent])) break;
+        if (!Before(slot, m_heap[parent])) break;
         Place(m_heap[parent], index);
         index = parent;
     }
-    Place(timer, index);
+    Place(slot, index);
 }
 
 void AgTimerQueue::SiftDown(unsigned index) {
-    AgTimerObj* timer = m_heap[index];
+    const Slot slot = m_heap[index];
     unsigned count = m_heap.Count();
     for (;;) {
         unsigned child = index * 2 + 1;
         if (child >= count) break;
         if (child + 1 < count && Before(m_heap[child + 1], m_heap[child])) ++child;
-        if (!Before(m_heap[child], timer)) break;
+        if (!Before(m_heap[child], slot)) break;
         Place(m_heap[child], index);
         index = child;
     }
-    Place(timer, index);
+    Place(slot, index);
+}
+
+// Restores the heap around an entry whose keys changed.
+void AgTimerQueue::Resift(unsigned index) {
+    if (index && Before(m_heap[index], m_heap[(index - 1) / 2]))
+        SiftUp(index);
+    else
+        SiftDown(index);
 }
 
 void AgTimerQueue::Insert(AgTimerObj* priority) {
     ASSERT(!priority->IsLinked());
     priority->m_queue = this;
-    unsigned index = m_heap.Add(priority);
+    unsigned index = m_heap.Add({priority->m_targetMs, priority->m_order, priority});
     priority->m_heapIndex = index;
     SiftUp(index);
 }
 
 int32_t AgTimerQueue::Schedule(AgTimerObj* timer, uint32_t targetMs) {
-    if (timer->m_queue) timer->m_queue->Remove(timer->m_heapIndex);
+    const bool here = timer->m_queue == this;
+    if (timer->m_queue && !here) timer->m_queue->Remove(timer->m_heapIndex);
     timer->m_targetMs = targetMs;
     ASSERT((int)(timer->GetTargetMs() - m_time) >= 0);
     ASSERT(!m_errorRepsAtTime || ((int)(timer->GetTargetMs() - m_time) > 0));
-    Insert(timer);
+    if (here) {
+        // Why in place: a firing agent reschedules itself every time; one sift does what a removal and an
+        // insertion would.
+        Slot& slot = m_heap[timer->m_heapIndex];
+        slot.target = targetMs;
+        slot.order = timer->m_order;
+        Resift(timer->m_heapIndex);
+    } else {
+        Insert(timer);
+    }
     return (int32_t)(targetMs - m_time);
 }
 
 void AgTimerQueue::Remove(unsigned heapIndex) {
-    AgTimerObj* removed = m_heap[heapIndex];
+    AgTimerObj* removed = m_heap[heapIndex].timer;
     ASSERT(removed->m_queue == this && removed->m_heapIndex == heapIndex);
     unsigned last = m_heap.Count() - 1;
-    AgTimerObj* moved = m_heap[last];
+    const Slot moved = m_heap[last];
     m_heap.Trim(last);
     removed->m_queue = nullptr;
     removed->m_heapIndex = 0;
     if (heapIndex == last) return;
     Place(moved, heapIndex);
-    if (heapIndex && Before(moved, m_heap[(heapIndex - 1) / 2]))
-        SiftUp(heapIndex);
-    else
-        SiftDown(heapIndex);
+    Resift(heapIndex);
 }
 
 void AgTimerQueue::SetTime(uint32_t time) {
     // Why: an equal shift keeps every signed difference, so the heap order stands as it is.
     uint32_t shift = time - m_time;
-    for (unsigned index = 0; index < m_heap.Count(); ++index) m_heap[index]->m_targetMs += shift;
+    for (unsigned index = 0; index < m_heap.Count(); ++index) {
+        m_heap[index].target += shift;
+        m_heap[index].timer->m_targetMs += shift;
+    }
     m_time = time;
 }
 

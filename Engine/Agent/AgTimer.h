@@ -52,7 +52,7 @@ public:
     void SetHooks(const AgTimerHooks& hooks) { m_hooks = hooks; }
     uint32_t GetTime() const { return m_time; }
     unsigned Count() const { return m_heap.Count(); }
-    AgTimerObj* First() const { return m_heap.Count() ? m_heap[0] : nullptr; }
+    AgTimerObj* First() const { return m_heap.Count() ? m_heap[0].timer : nullptr; }
 
     // Sets the target and (re)places the timer in this queue; a timer linked to another queue leaves it
     // first. Returns target - time.
@@ -65,16 +65,23 @@ public:
     int32_t Advance(uint32_t elapsedMs);
 
 private:
-    bool Before(const AgTimerObj* a, const AgTimerObj* b) const;
+    // A heap entry keeps its timer's keys beside the pointer, so that ordering reads no timer object.
+    struct Slot {
+        uint32_t target;
+        uint32_t order;
+        AgTimerObj* timer;
+    };
+    static bool Before(const Slot& a, const Slot& b);
     void Insert(AgTimerObj* priority);
     bool DeferredPending() const;
-    void Place(AgTimerObj* timer, unsigned index);
+    void Place(const Slot& slot, unsigned index);
+    void Resift(unsigned index);
     void SiftUp(unsigned index);
     void SiftDown(unsigned index);
 
     uint32_t m_advancing = 0;
     uint32_t m_errorRepsAtTime = 0;
-    TArray<AgTimerObj*> m_heap;
+    TArray<Slot> m_heap;
     uint32_t m_time = 0;
     AgTimerHooks m_hooks = {};
 };

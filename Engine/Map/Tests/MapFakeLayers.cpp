@@ -8,6 +8,7 @@
 #include "Engine/Map/Terrain/Trn.h"
 #include "Engine/Services/Grid.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -349,10 +350,36 @@ void PathBlockMap(PathState*, unsigned plane) {
 void PathUnblockMap(PathState*, unsigned plane) {
     s_calls.push_back("PathUnblockMap " + std::to_string(plane));
 }
-float PathFindObstacle(const PathState*, const MathRect&, MathVec2, MathVec2, float, const MathRect&, MathVec2*,
-                       float*) {
+// The path layer's answer over the scripted circles: a circle level with one or moving away from it is not
+// stopped by it; an overlap met head-on is 0; else the first touch, in units of |direction|.
+static float MapFakeFirstObstacle(MathVec2 start, MathVec2 direction, float radius, MathVec2* center,
+                                  float* obstacleRadius) {
+    float best = INFINITY;
+    *center = {INFINITY, INFINITY};
+    *obstacleRadius = 0;
+    const float a = direction.x * direction.x + direction.y * direction.y;
+    if (a == 0) return best;
+    for (const MathCircle& c : s_script.obstacles) {
+        const MathVec2 e = {start.x - c.x, start.y - c.y};
+        const float b = e.x * direction.x + e.y * direction.y;
+        if (b >= 0) continue;
+        const float reach = c.radius + radius;
+        const float gap = e.x * e.x + e.y * e.y - reach * reach;
+        const float q = b * b - a * gap;
+        if (gap >= 0 && q <= 0) continue;
+        const float t = gap < 0 ? 0.0f : (-b - std::sqrt(q)) / a;
+        if (!(t < best)) continue;
+        best = t;
+        *center = {c.x, c.y};
+        *obstacleRadius = c.radius;
+    }
+    return best;
+}
+float PathFindObstacle(const PathState*, const MathRect&, MathVec2 start, MathVec2 direction, float radius,
+                       const MathRect&, MathVec2* center, float* obstacleRadius) {
     s_calls.push_back("PathFindObstacle");
-    return 7.0f;
+    if (!s_script.obstaclesScripted) return 7.0f;
+    return MapFakeFirstObstacle(start, direction, radius, center, obstacleRadius);
 }
 void PathToggleDebugModel(PathState*, uint32_t colour) {
     s_calls.push_back("PathToggleDebugModel " + std::to_string(colour));

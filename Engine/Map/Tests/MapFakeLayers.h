@@ -37,6 +37,10 @@ struct MapFakeScript {
     std::vector<uint8_t> tileMap;
     unsigned vertexRectFound = 1; // TrnQueryRect's answer
     float terrainSegmentFraction = -1; // below 0: the terrain segment query misses
+    // PathFindObstacle's obstacle circles (its limit rectangle is not applied); until obstaclesScripted is
+    // set it answers 7 without naming a circle.
+    bool obstaclesScripted = false;
+    std::vector<MathCircle> obstacles;
 };
 
 // Bytes that the fake's bloats put before the source payload, so a test can tell a bloated chunk.
