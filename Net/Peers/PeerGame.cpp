@@ -247,6 +247,11 @@ bool PeerGameSendArray(PeerGame* peer, const std::vector<unsigned_ptr>& words) {
     return true;
 }
 
+bool PeerGameConnected(PeerGame* peer) {
+    std::lock_guard<std::mutex> guard(peer->lock);
+    return NewestGameConn(peer) != nullptr;
+}
+
 bool PeerGameScriptStart(PeerGame* peer, const std::vector<PeerGameStep>& script, uint32_t nowMs) {
     std::lock_guard<std::mutex> guard(peer->lock);
     if (!NewestGameConn(peer)) {

@@ -52,3 +52,5 @@ bool PeerGameScriptStart(PeerGame* peer, const std::vector<PeerGameStep>& script
 unsigned PeerGameScriptRun(PeerGame* peer, uint32_t nowMs);
 // Closes the newest connection from the server's side. false when none.
 bool PeerGameClose(PeerGame* peer);
+// Whether an encrypted connection is up (a login comes with the hello, before it is).
+bool PeerGameConnected(PeerGame* peer);

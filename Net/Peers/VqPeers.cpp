@@ -1,12 +1,15 @@
 // VqPeers.cpp: the program that runs the test servers on 127.0.0.1 for a local run of the client: one
 // listener routing by service byte, with the file server (it announces this build's program file and serves a
 // dependency table naming a few files of the start-up manifest), the account and the game servers attached
-// (the demo account's game address names the router's port; each game login is printed); the web portal
+// (the demo account's game address names the router's port; each game login is printed and answered with
+// the three-agent walk, played from the wait loop); the web portal
 // beside it; and a Vq.ini whose host entries point the client's file-server names at the router and which
 // carries the key material and the portal. The demo account's password is the first line of standard
 // input, so that it is never written into a file or onto a command line. Ends on an interrupt or a
 // termination request, printing the account messages the account server received.
+#include "Base/Os/Win32/Exe/ExeClock.h"
 #include "Base/Services/DnsName.h"
+#include "Net/Peers/PeerAgentScript.h"
 #include "Net/Peers/PeerFile.h"
 #include "Net/Peers/PeerGame.h"
 #include "Net/Peers/PeerPortal.h"
@@ -14,6 +17,8 @@
 #include "Vq/Const/Const.h"
 #include "Vq/Const/ConstLoad.h"
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -40,9 +45,26 @@ void OnQuitSignal() {
     s_quitChanged.notify_all();
 }
 
-void WaitForQuit() {
+// A game login not yet answered with the agent script (set on an I/O worker under the game peer's lock,
+// so the script starts from the wait loop instead, once the connection is encrypted).
+std::atomic<bool> s_walkPending{false};
+constexpr uint32_t WALK_TICK_MS = 10;
+
+// Starts the three-agent walk for a client that entered the game, and plays it on.
+void PlayAgentWalk(PeerGame* game) {
+    const uint32_t now = ExeGetMs();
+    if (s_walkPending && PeerGameConnected(game) && PeerGameScriptStart(game, PeerAgentScript(), now))
+        s_walkPending = false;
+    PeerGameScriptRun(game, now);
+}
+
+void WaitForQuit(PeerGame* game) {
     std::unique_lock<std::mutex> guard(s_quitLock);
-    s_quitChanged.wait(guard, [] { return s_quit; });
+    while (!s_quitChanged.wait_for(guard, std::chrono::milliseconds(WALK_TICK_MS), [] { return s_quit; })) {
+        guard.unlock();
+        PlayAgentWalk(game);
+        guard.lock();
+    }
 }
 
 // The demo character's summary as the account server keeps it: the stored form's version 8 with a place,
@@ -95,6 +117,7 @@ void PrintGameLogin(const PeerAuthCharacter* character) {
     const std::string name(character->name.begin(), character->name.end());
     printf("VqPeers: game login of %s\n", name.c_str());
     fflush(stdout);
+    s_walkPending = true;
 }
 
 // The password line from standard input; empty when there is none.
@@ -168,7 +191,7 @@ int main(int argc, char** argv) {
         printf("VqPeers: file, account and game services on 127.0.0.1:%u, portal on 127.0.0.1:%u\n", port,
                PeerPortalPort(portal));
         fflush(stdout);
-        WaitForQuit();
+        WaitForQuit(game);
     }
     PeerPortalDestroy(portal);
     PeerRouterDestroy(router);

@@ -1,0 +1,107 @@
+// PeerAgentScript.cpp: the three-agent walk as agent messages, built from one table of walks, and the
+// straight-line positions the walks give.
+#include "Net/Peers/PeerAgentScript.h"
+
+#include "Engine/Agent/AgMsg.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t AGENT_SCRIPT_MAX_SPEED = 200;    // units per second at move speed 1
+constexpr uint32_t AGENT_SCRIPT_TICK_MS = 100;       // time messages' spacing
+constexpr uint32_t AGENT_SCRIPT_DEF_CHAR = 1;        // the game's character kind
+constexpr uint32_t AGENT_SCRIPT_DEF_GADGET = 2;      // and its gadget kind
+
+// One agent's part: created standing at from, sent towards to at moveAt (script time, right after that
+// millisecond's time message) at moveSpeed; towardAgent non-zero sends it with message 42 naming that agent.
+struct AgentScriptWalk {
+    uint32_t id;
+    uint32_t def;
+    float fromX, fromY;
+    float toX, toY;
+    uint32_t moveAt;
+    float moveSpeed;
+    uint32_t towardAgent;
+};
+
+// Far apart and without the contact flag, so every walk stays a straight segment.
+const AgentScriptWalk s_agentScriptWalks[] = {
+    {1, AGENT_SCRIPT_DEF_CHAR, -1000, 0, -750, 0, 200, 0.5f, 0},      // 250 units at 100/s: to 2,700
+    {2, AGENT_SCRIPT_DEF_CHAR, 0, -1000, 0, -800, 500, 0.5f, 0},      // 200 units: to 2,500
+    {3, AGENT_SCRIPT_DEF_GADGET, 500, 500, 400, 500, 300, 0.25f, 1},  // 100 units at 50/s: to 2,300
+};
+
+uint32_t AgentScriptBits(float value) {
+    uint32_t bits;
+    memcpy(&bits, &value, 4);
+    return bits;
+}
+
+const AgentScriptWalk* AgentScriptFind(uint32_t id) {
+    for (const AgentScriptWalk& walk : s_agentScriptWalks)
+        if (walk.id == id) return &walk;
+    return nullptr;
+}
+
+std::vector<uint32_t> AgentScriptCreate(const AgentScriptWalk& w) {
+    const uint32_t x = AgentScriptBits(w.fromX), y = AgentScriptBits(w.fromY);
+    return {AG_SRV_AGENT_CREATE,
+            w.id,
+            0,                                  // creation value
+            w.def,
+            0,                                  // flags: no contacts
+            x, y, 0,                            // position, plane
+            AgentScriptBits(1), AgentScriptBits(0), 0, // facing, facing rule
+            AgentScriptBits(AGENT_SCRIPT_MAX_SPEED),
+            AgentScriptBits(w.moveSpeed),
+            AgentScriptBits(20),                // bounding radius
+            0, AgentScriptBits(10),             // team token, team radius
+            0, 0,                               // standing, not rotating
+            PEER_AGENT_SCRIPT_CLOCK, 0,         // point time, detours
+            AgentScriptBits(0), AgentScriptBits(0),
+            x, y, 0,                            // target point and plane
+            0,                                  // target agent
+            x, y, 0};                           // segment point and plane
+}
+
+std::vector<uint32_t> AgentScriptMove(const AgentScriptWalk& w) {
+    const uint32_t x = AgentScriptBits(w.toX), y = AgentScriptBits(w.toY);
+    if (w.towardAgent) return {AG_SRV_MOVE_TO_AGENT, w.id, x, y, 0, 0, w.towardAgent};
+    return {AG_SRV_MOVE_TO, w.id, x, y, 0, 0};
+}
+
+// The time message at script time t, with the elapsed time since the one before.
+PeerGameStep AgentScriptTick(uint32_t t, uint32_t elapsed) {
+    return {t, {AG_SRV_TIME_ELAPSED, elapsed}};
+}
+
+} // namespace
+
+std::vector<PeerGameStep> PeerAgentScript() {
+    std::vector<PeerGameStep> script = {{0, {AG_SRV_TIME_SET, PEER_AGENT_SCRIPT_CLOCK}}};
+    for (const AgentScriptWalk& walk : s_agentScriptWalks) script.push_back({0, AgentScriptCreate(walk)});
+    uint32_t last = 0;
+    for (uint32_t t = AGENT_SCRIPT_TICK_MS; t <= PEER_AGENT_SCRIPT_END; t += AGENT_SCRIPT_TICK_MS) {
+        if (t > PEER_AGENT_SCRIPT_PAUSE_AT && t < PEER_AGENT_SCRIPT_RESUME_AT) continue;
+        script.push_back(AgentScriptTick(t, t - last));
+        last = t;
+        for (const AgentScriptWalk& walk : s_agentScriptWalks)
+            if (walk.moveAt == t) script.push_back({t, AgentScriptMove(walk)});
+    }
+    return script;
+}
+
+bool PeerAgentScriptExpect(uint32_t agentId, uint32_t serverMs, PeerAgentScriptPoint* point) {
+    const AgentScriptWalk* walk = AgentScriptFind(agentId);
+    if (!walk) return false;
+    const int32_t since = (int32_t)(serverMs - (PEER_AGENT_SCRIPT_CLOCK + walk->moveAt));
+    const float dx = walk->toX - walk->fromX, dy = walk->toY - walk->fromY;
+    const float length = std::sqrt(dx * dx + dy * dy);
+    const float travelled = since <= 0 ? 0 : AGENT_SCRIPT_MAX_SPEED * walk->moveSpeed * (float)since / 1000.0f;
+    const float part = std::min(travelled / length, 1.0f);
+    *point = {walk->fromX + dx * part, walk->fromY + dy * part, since <= 0 || part >= 1.0f};
+    return true;
+}
