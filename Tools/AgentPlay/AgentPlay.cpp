@@ -4,7 +4,7 @@
 // frame that delivered steps it prints both worlds: script time, world, its clock, agent id, x and y.
 #include "Engine/Agent/AgLocal.h"
 #include "Engine/Agent/AgMsg.h"
-#include "Engine/Map/Tests/MapFakeLayers.h"
+#include "Engine/Agent/Tests/AgTestLoad.h"
 
 #include "Base/Rtl/Prop.h"
 #include "Net/Msg/MsgLocal.h"
@@ -27,13 +27,7 @@ void AgentPlayFactory(uint32_t, uint32_t, uint32_t, FAgentNotify* func, void**, 
 }
 
 void AgentPlayLoad() {
-    MapFakeReset();
-    MapLoad(u"(null)", 0, nullptr, nullptr);
-    MathRect rect;
-    MapGetRect(&rect);
-    AgentSetWorldRect(rect);
-    for (uint32_t def : {VQ_AGENTDEF_CHAR, VQ_AGENTDEF_GADGET, VQ_AGENTDEF_ITEM})
-        AgentRegisterDef(def, AgentPlayFactory);
+    AgTestLoadWorld(AgentPlayFactory);
     AgMsgRegister();
     MsgChannelRegister(MSG_CHANNEL_GAME, &s_agentPlayServer, AG_SRV_MSGS, AG_SRV_MSG_COUNT, nullptr, 0);
 }

@@ -3,7 +3,7 @@
 // to both worlds, refused messages among them.
 #include "Engine/Agent/AgMsg.h"
 
-#include "Engine/Agent/Tests/AgTestWorld.h"
+#include "Engine/Agent/Tests/AgTestWire.h"
 #include "Engine/Map/Tests/MapLogCapture.h"
 #include "Net/Msg/Tests/MsgTestSupport.h"
 
@@ -371,31 +371,15 @@ std::string AgMsgTestDigest() {
     return d;
 }
 
-// The engine loaded over the map fake, the agent tables on the game channel under the real handlers, and a
-// test server end whose messages reach them through the real decoder.
-class AgMsgHandlerTest : public AgTestWorld {
+// The engine on the game channel (AgTestWire), its server clock set; what the server end receives is kept
+// with the decoded records.
+class AgMsgHandlerTest : public AgTestWire {
 protected:
+    AgMsgHandlerTest() : AgTestWire(AgMsgTestKeep) {}
     void SetUp() override {
-        AgTestWorld::SetUp();
-        PeerKeyMaterialMake(&m_material);
-        PeerKeyMaterialInstall(&m_material);
-        MsgCapture::Start();
-        AgMsgRegister();
-        m_serverRows = AgMsgTestKeepRows(AG_CLI_MSGS, AG_CLI_MSG_COUNT);
-        MsgChannelRegister(MSG_CHANNEL_GAME, MsgTestServerOwner(), AG_SRV_MSGS, AG_SRV_MSG_COUNT,
-                           m_serverRows.data(), AG_CLI_MSG_COUNT);
-        m_pair = new CConnPair(&m_material, MSG_CHANNEL_GAME);
-        ASSERT_TRUE(m_pair->Handshake());
+        AgTestWire::SetUp();
+        if (HasFatalFailure()) return;
         Send(AgMsgTimeSet{AG_SRV_TIME_SET, AG_MSG_TEST_T});
-    }
-    void TearDown() override {
-        delete m_pair;
-        MsgChannelUnregister(MSG_CHANNEL_GAME, nullptr);
-        MsgChannelUnregister(MSG_CHANNEL_GAME, MsgTestServerOwner());
-        MsgCapture::Stop();
-        MsgSetKeyBlob(0, nullptr);
-        MsgSetRc4Mix(nullptr);
-        AgTestWorld::TearDown();
     }
     template <typename T> void Send(const T& record) { SendBytes(AgMsgTestBytes(record)); }
     void SendBytes(const std::string& record) {
@@ -407,10 +391,6 @@ protected:
     }
     static uint32_t SyncTime() { return AgentTimerGetTime(); }
     static uint32_t AsyncTime() { return AgentTimerGetAsyncTime(); }
-
-    PeerKeyMaterial m_material;
-    std::vector<MsgRecvDesc> m_serverRows;
-    CConnPair* m_pair = nullptr;
 };
 
 TEST_F(AgMsgHandlerTest, TimeElapsedCatchesWorldOneUpOnlyBeyondOneSecondOfLag) {

@@ -4,9 +4,9 @@
 #pragma once
 
 #include "Engine/Agent/AgLocal.h"
+#include "Engine/Agent/Tests/AgTestLoad.h"
 
 #include "Base/Rtl/Prop.h"
-#include "Engine/Map/Tests/MapFakeLayers.h"
 
 #include <gtest/gtest.h>
 
@@ -51,13 +51,7 @@ protected:
     void SetUp() override {
         m_context = PropContextCreate(PROP_FLAG_INTERACTIVE);
         PropContextSet(m_context);
-        MapFakeReset();
-        MapLoad(u"(null)", 0, nullptr, nullptr);
-        MathRect rect;
-        MapGetRect(&rect);
-        AgentSetWorldRect(rect);
-        for (uint32_t def : {VQ_AGENTDEF_CHAR, VQ_AGENTDEF_GADGET, VQ_AGENTDEF_ITEM})
-            AgentRegisterDef(def, AgTestFactory);
+        AgTestLoadWorld(AgTestFactory);
         g_agTestNotes.clear();
         g_agTestDelivery = 0;
         g_agTestOnNotify = nullptr;

@@ -5,13 +5,13 @@
 
 #include "Engine/Agent/AgLocal.h"
 #include "Engine/Agent/AgMsg.h"
+#include "Engine/Agent/Tests/AgTestWalk.h"
 #include "Engine/Map/Map.h"
 #include "Engine/Model/Model.h"
 #include "Net/Peers/PeerAgentScript.h"
 #include "Tools/Pack/PackZones.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -19,8 +19,6 @@ constexpr uint32_t GC_WALK_MAP_ID = 0x6100;
 constexpr uint32_t GC_WALK_FRAME_MS = 16;
 constexpr uint32_t GC_WALK_AFTER_MS = 500;        // frames played on after the script's last step
 constexpr uint32_t GC_WALK_START_MS = 0xFFFFF000; // the script's clock crosses the 32-bit wrap
-constexpr float GC_WALK_FOLLOW_UNITS = 25;        // world 1 is put back on the server's track beyond this
-constexpr float GC_WALK_STANDING_UNITS = 1;
 const uint8_t s_gcWalkCharacterId[16] = {0xA2, 0xA2, 0xA2, 0xA2, 0xA2, 0xA2, 0xA2, 0xA2,
                                          0xA2, 0xA2, 0xA2, 0xA2, 0xA2, 0xA2, 0xA2, 0xA2};
 
@@ -103,31 +101,6 @@ protected:
         });
         return all;
     }
-    void ExpectWorldZeroOnTheLines() {
-        OnGameThread([] {
-            const uint32_t now = AgentTimerGetTime();
-            for (uint32_t id : PEER_AGENT_SCRIPT_IDS) {
-                PeerAgentScriptPoint line;
-                ASSERT_TRUE(PeerAgentScriptExpect(id, now, &line));
-                const MapPoint at = AgWorldAgent(AgContextGet(), WORLD_SYNC, id)->PositionAt(now);
-                EXPECT_NEAR(at.x, line.x, 0.01f) << "agent " << id << " at " << now;
-                EXPECT_NEAR(at.y, line.y, 0.01f) << "agent " << id << " at " << now;
-            }
-        });
-    }
-    void ExpectWorldOneFollowing() {
-        OnGameThread([] {
-            const uint32_t now = AgentTimerGetAsyncTime();
-            for (uint32_t id : PEER_AGENT_SCRIPT_IDS) {
-                PeerAgentScriptPoint line;
-                ASSERT_TRUE(PeerAgentScriptExpect(id, now, &line));
-                float x, y;
-                AgentGetPosition2d(&x, &y, id);
-                const float bound = line.standing ? GC_WALK_STANDING_UNITS : GC_WALK_FOLLOW_UNITS;
-                EXPECT_LE(std::hypot(x - line.x, y - line.y), bound) << "agent " << id << " at " << now;
-            }
-        });
-    }
     // Plays the steps due by script time frameMs; once a time message was among them, waits until the
     // client's engine took it (world 0's clock at that step's server time) and checks world 0.
     void PlayDue(const std::vector<PeerGameStep>& script, size_t* next, uint32_t frameMs) {
@@ -144,7 +117,7 @@ protected:
         const uint32_t server = PEER_AGENT_SCRIPT_CLOCK + tickMs;
         ASSERT_TRUE(PumpUntil([&] { return ServerClock() == server && AllCreated(); }, 0))
             << "the time message of script time " << tickMs;
-        ExpectWorldZeroOnTheLines();
+        OnGameThread([] { EXPECT_TRUE(AgTestWalkWorldZeroOnTheLines()); });
     }
     bool PeerHeard(uint32_t id) {
         return PumpUntil([&] { return GcWalkCount(PeerGameReceived(m_game), id) > 0; }, 0);
@@ -177,7 +150,7 @@ TEST_F(GcAgentWalkTest, TheThreeAgentWalkOverTheGameConnectionKeepsBothWorldsOnI
         ASSERT_NO_FATAL_FAILURE(PlayDue(script, &next, frame));
         OnGameThread([] { AgentUpdate(GC_WALK_FRAME_MS); });
         Pump(1, GC_WALK_FRAME_MS); // the client's pass: its flush queue sends what the engine queued
-        ExpectWorldOneFollowing();
+        OnGameThread([] { EXPECT_TRUE(AgTestWalkWorldOneFollowing()); });
         if (HasFailure()) return;
     }
     EXPECT_EQ(next, script.size());
