@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
+#include <vector>
 
 namespace {
 
@@ -34,29 +35,36 @@ unsigned Shade(unsigned v, unsigned b) {
     return b ? FONT_RAMP_BLENDED_BLACK + 256 * (b >> 4) + v : v;
 }
 
-// Sum of the pixels inside the band within radius of (x, y).
-unsigned Neighbourhood(const uint8_t* s, const FntDims& dims, unsigned x, unsigned y, int radius) {
-    unsigned sum = 0;
-    for (int dy = -radius; dy <= radius; ++dy)
-        for (int dx = -radius; dx <= radius; ++dx) {
-            const int nx = (int)x + dx, ny = (int)y + dy;
-            if (nx >= 0 && ny >= 0 && nx < (int)dims.x && ny < (int)dims.y) sum += s[ny * dims.x + nx];
-        }
-    return sum;
+// The halo effects darken a pixel by the coverage around it: the sum of the band's pixels within RADIUS of it
+// (clipped to the band), divided by DIVISOR.
+unsigned HaloIndex(unsigned sum, unsigned divisor, unsigned pixel) {
+    const unsigned h = std::min(255u, sum / divisor);
+    return h ? FONT_RAMP_BLENDED_BLACK + 256 * (h >> 4) + pixel : pixel;
 }
-
 struct IndexOutline {
-    static unsigned At(const uint8_t* s, const FntDims& dims, unsigned x, unsigned y, unsigned w) {
-        const unsigned h = std::min(255u, Neighbourhood(s, dims, x, y, 1) / 2);
-        return h ? FONT_RAMP_BLENDED_BLACK + 256 * (h >> 4) + s[y * w + x] : s[y * w + x];
-    }
+    static constexpr int RADIUS = 1;
+    static constexpr unsigned DIVISOR = 2;
 };
 struct IndexGlow {
-    static unsigned At(const uint8_t* s, const FntDims& dims, unsigned x, unsigned y, unsigned w) {
-        const unsigned h = std::min(255u, Neighbourhood(s, dims, x, y, 2) / 12);
-        return h ? FONT_RAMP_BLENDED_BLACK + 256 * (h >> 4) + s[y * w + x] : s[y * w + x];
-    }
+    static constexpr int RADIUS = 2;
+    static constexpr unsigned DIVISOR = 12;
 };
+
+// The band's summed-area table: entry (x, y) of a (w + 1)-wide grid holds the sum of the pixels above and to
+// the left of (x, y), so any window's sum is four reads.
+void FntSummedArea(const uint8_t* source, const FntDims& dims, std::vector<uint32_t>* table) {
+    const unsigned w = dims.x + 1;
+    table->assign((size_t)w * (dims.y + 1), 0);
+    uint32_t* t = table->data();
+    for (unsigned y = 0; y < dims.y; ++y) {
+        uint32_t row = 0;
+        for (unsigned x = 0; x < dims.x; ++x) {
+            row += source[(size_t)y * dims.x + x];
+            t[(size_t)(y + 1) * w + x + 1] = t[(size_t)y * w + x + 1] + row;
+        }
+    }
+}
+
 struct IndexShadow {
     static unsigned At(const uint8_t* s, const FntDims&, unsigned x, unsigned y, unsigned w) {
         const unsigned b = x > 0 && y > 0 ? s[(y - 1) * w + x - 1] : 0;
@@ -76,28 +84,57 @@ bool FntEightBlank(const uint8_t* source) {
     return !eight;
 }
 
+template <typename Index>
+concept FntHalo = requires { Index::RADIUS; };
+
 template <typename Pixel, typename Index> class TFntConverter final : public CFntConverter {
 public:
     void Convert(uint8_t* dest, unsigned destPitch, const uint8_t* source, const FntDims& dims,
                  const uint32_t* ramp) const override {
         // Why: a local copy, since the pixel stores could alias dims and would make every step reload it.
         const FntDims size = dims;
+        if constexpr (FntHalo<Index>) {
+            ConvertHalo(dest, destPitch, source, size, ramp);
+            return;
+        } else {
+            Pixel* row = (Pixel*)dest;
+            for (unsigned y = 0; y < size.y; ++y, row += destPitch) {
+                unsigned x = 0;
+                // Why: most of a band is empty, and plain text shows no coverage as the ramp's first entry;
+                // eight such pixels are filled at once.
+                if constexpr (std::is_same_v<Index, IndexPlain>) {
+                    for (; x + 8 <= size.x; x += 8) {
+                        if (FntEightBlank(source + (size_t)y * size.x + x)) {
+                            std::fill_n(row + x, 8, (Pixel)ramp[0]);
+                            continue;
+                        }
+                        for (unsigned k = x; k < x + 8; ++k)
+                            row[k] = (Pixel)ramp[Index::At(source, size, k, y, size.x)];
+                    }
+                }
+                for (; x < size.x; ++x) row[x] = (Pixel)ramp[Index::At(source, size, x, y, size.x)];
+            }
+        }
+    }
+
+private:
+    // Why a summed-area table: the glow sums 25 pixels around each one; the table makes every sum four reads.
+    static void ConvertHalo(uint8_t* dest, unsigned destPitch, const uint8_t* source, const FntDims& size,
+                            const uint32_t* ramp) {
+        thread_local std::vector<uint32_t> table;
+        FntSummedArea(source, size, &table);
+        const uint32_t* t = table.data();
+        const unsigned w = size.x + 1;
+        const int r = Index::RADIUS;
         Pixel* row = (Pixel*)dest;
         for (unsigned y = 0; y < size.y; ++y, row += destPitch) {
-            unsigned x = 0;
-            // Why: most of a band is empty, and plain text shows no coverage as the ramp's first entry; eight
-            // such pixels are filled at once.
-            if constexpr (std::is_same_v<Index, IndexPlain>) {
-                for (; x + 8 <= size.x; x += 8) {
-                    if (FntEightBlank(source + (size_t)y * size.x + x)) {
-                        std::fill_n(row + x, 8, (Pixel)ramp[0]);
-                        continue;
-                    }
-                    for (unsigned k = x; k < x + 8; ++k)
-                        row[k] = (Pixel)ramp[Index::At(source, size, k, y, size.x)];
-                }
+            const unsigned y0 = (unsigned)std::max(0, (int)y - r), y1 = std::min(size.y, y + r + 1);
+            for (unsigned x = 0; x < size.x; ++x) {
+                const unsigned x0 = (unsigned)std::max(0, (int)x - r), x1 = std::min(size.x, x + r + 1);
+                const uint32_t sum = t[(size_t)y1 * w + x1] - t[(size_t)y0 * w + x1] - t[(size_t)y1 * w + x0] +
+                                     t[(size_t)y0 * w + x0];
+                row[x] = (Pixel)ramp[HaloIndex(sum, Index::DIVISOR, source[(size_t)y * size.x + x])];
             }
-            for (; x < size.x; ++x) row[x] = (Pixel)ramp[Index::At(source, size, x, y, size.x)];
         }
     }
 };

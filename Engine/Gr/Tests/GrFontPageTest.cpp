@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 namespace {
@@ -257,6 +258,41 @@ TEST(GrFontConvert, EffectsChooseTheRampIndex) {
     GrLogCapture log;
     EXPECT_EQ(convert(0x11, 2), cases[0].want);
     EXPECT_EQ(log.Count(LOG_ERROR, "FontConvert(): No converter available for effects 0x11"), 1u);
+}
+
+// The halo effects darken each pixel by the ink within their radius, clipped to the band: checked against
+// the plain sum over every window, on bands of ink noise of several shapes, edges included.
+TEST(GrFontConvert, HalosSumTheInkWithinTheirRadius) {
+    const std::vector<uint32_t> ramp = IndexRamp();
+    std::mt19937 random(7);
+    const struct {
+        uint32_t effects;
+        int radius;
+        unsigned divisor;
+    } halos[] = {{0x08, 1, 2}, {0x40, 2, 12}};
+    const FntDims shapes[] = {{1, 1}, {2, 5}, {7, 3}, {33, 17}};
+    for (const auto& halo : halos)
+        for (const FntDims& dims : shapes) {
+            std::vector<uint8_t> source(dims.x * dims.y);
+            for (uint8_t& v : source) v = random() % 3 ? 0 : (uint8_t)random();
+            const uint8_t* sourceLevels[1] = {source.data()};
+            std::vector<uint16_t> page(dims.x * dims.y);
+            uint8_t* destLevels[1] = {(uint8_t*)page.data()};
+            FontConvert(destLevels, {0, 0}, dims.x, sourceLevels, dims, 1, halo.effects, ramp.data(), 2);
+            for (int y = 0; y < (int)dims.y; ++y)
+                for (int x = 0; x < (int)dims.x; ++x) {
+                    unsigned sum = 0;
+                    for (int v = y - halo.radius; v <= y + halo.radius; ++v)
+                        for (int u = x - halo.radius; u <= x + halo.radius; ++u)
+                            if (u >= 0 && v >= 0 && u < (int)dims.x && v < (int)dims.y)
+                                sum += source[v * dims.x + u];
+                    const unsigned h = std::min(255u, sum / halo.divisor);
+                    const unsigned pixel = source[y * dims.x + x];
+                    const unsigned want = h ? FONT_RAMP_BLENDED_BLACK + 256 * (h >> 4) + pixel : pixel;
+                    ASSERT_EQ(page[y * dims.x + x], (uint16_t)ramp[want])
+                        << halo.effects << " " << dims.x << "x" << dims.y << " at " << x << "," << y;
+                }
+        }
 }
 
 TEST(GrFontConvert, ShadowsNeverFallOnTheBandsOpenEdges) {
