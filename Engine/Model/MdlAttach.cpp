@@ -10,6 +10,7 @@
 #include "Engine/Model/MdlImpostor.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -102,6 +103,11 @@ void ModelSetSoundValue(HModel model, uint32_t key, int32_t value) {
     if (!calls->setScriptValue) return;
     for (const auto* sounds : {&instance->m_sounds, &instance->m_attachedSounds})
         for (const MdlAttachedSound& sound : *sounds) calls->setScriptValue(sound.sound, key, value);
+}
+
+void ModelSetAnimParam(HModel model, uint32_t key, float value) {
+    ASSERT(value >= -2147483648.0f && value < 2147483648.0f); // false for a value that is not a number
+    ModelSetSoundValue(model, key, (int32_t)std::lrint(value));
 }
 
 void MdlCarryNode(MdlCarryState* state, uint32_t nodeFlags) {

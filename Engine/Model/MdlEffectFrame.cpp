@@ -356,16 +356,31 @@ void MdlFrameLightAnimation(MdlInstance* instance) {
     }
 }
 
-float MdlParticleTime(MdlInstance* instance, bool hide) {
+namespace {
+
+// The longest life left among the particles of the instance and its children, each cloud answering through
+// lifeLeft (which may stop its emitters too); with hide all of them stop showing their geosets.
+float WalkParticleLife(MdlInstance* instance, bool hide, float (*lifeLeft)(HGrCloud)) {
     if (hide) instance->m_flags |= FLAG_HIDE_GEOSETS;
     float longest = 0;
-    for (const MdlCloudState& cloud : instance->m_iClouds)
-        longest = fmaxf(longest, GrCloudGetParticleTime(cloud.cloud));
+    for (const MdlCloudState& cloud : instance->m_iClouds) longest = fmaxf(longest, lifeLeft(cloud.cloud));
     for (MdlActionPointState& point : instance->m_actionPoints)
-        for (MdlInstance* child : point.children) longest = fmaxf(longest, MdlParticleTime(child, hide));
+        for (MdlInstance* child : point.children)
+            longest = fmaxf(longest, WalkParticleLife(child, hide, lifeLeft));
     return longest;
+}
+
+} // namespace
+
+float MdlParticleTime(MdlInstance* instance, bool hide) {
+    return WalkParticleLife(instance, hide, GrCloudGetParticleTime);
 }
 
 float ModelGetParticleTime(HModel model, bool hide) {
     return MdlParticleTime(MdlInstanceFromHandle(model, "iModel"), hide);
+}
+
+float ModelStopEmitters(HModel model, bool stop) {
+    return WalkParticleLife(MdlInstanceFromHandle(model, "iModel"), false,
+                            stop ? GrCloudStopEmitters : GrCloudGetParticleTime);
 }

@@ -302,7 +302,7 @@ HGrMaterialProgram ModelTexGlowProgram() {
     return s_glow;
 }
 
-HGrTexture ModelTexCreateWhite(uint32_t flags) {
+HGrTexture ModelGetDefaultTexture(uint32_t flags) {
     // One DXT1 block of white (both colours 0xFFFF, every index 2) for each of the three levels.
     static const uint8_t BLOCK[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xAA, 0xAA, 0xAA, 0xAA};
     uint8_t levels[24];

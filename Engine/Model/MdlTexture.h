@@ -91,8 +91,6 @@ HGrMaterial ModelTexFallback(unsigned which); // not referenced; valid while sta
 HGrMaterialProgram ModelTexGlowProgram();     // not referenced; valid while started
 // A new handle on a fallback material, for a builder's caller to own.
 HGrMaterial ModelTexFallbackDup(unsigned which);
-// A 4 x 4 white DXT1 texture of three levels.
-HGrTexture ModelTexCreateWhite(uint32_t flags);
 
 // The texture mode (0 or 1); a new mode frees every unreferenced material set.
 void ModelSetTexMode(unsigned mode);

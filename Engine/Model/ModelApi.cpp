@@ -129,6 +129,10 @@ uint32_t ModelGetSkelFileFlags(HModel model) {
     return Get(model)->m_skel->m_skeleton.m_classFlags;
 }
 
+uint32_t ModelGetFlags(HModel model) {
+    return ModelGetSkelFileFlags(model);
+}
+
 uint32_t ModelGetFileValue(HModel model) {
     return Get(model)->m_skel->m_skeleton.m_attachValue;
 }

@@ -86,6 +86,15 @@ uint32_t ModelGetFileFlags(HModel model);     // the geometry file's class flags
 uint32_t ModelGetSkelFileFlags(HModel model); // the skeleton file's class flags
 uint32_t ModelGetFileValue(HModel model);     // the action point a spawned child is attached at
 float ModelGetFileScale(HModel model);        // 1.0 when the file stores 0
+// The model's flags as the agent views read them: the skeleton file's class flags (ModelGetSkelFileFlags).
+uint32_t ModelGetFlags(HModel model);
+
+// Class flags of a skeleton file that say how the agent views place the model.
+enum : uint32_t {
+    MODEL_CLASS_FOLLOW_AGENT = 0x10,      // moves with the agent it was started on
+    MODEL_CLASS_FACE_TARGET = 0x20,       // turns towards its target
+    MODEL_CLASS_PITCH_WITH_SLOPE = 0x100, // pitches with the ground under it
+};
 
 // ---- Linking -------------------------------------------------------------------------------------------
 // Attaches child at the first action point of parent with id (nothing when there is none); the parent holds
@@ -107,10 +116,16 @@ void ModelGetSoundFiles(HModel model, uint32_t key, TArray<const wchar*>* files)
 // Stores a sound-script value of the model: every sound it plays gets each stored value when it starts, and
 // the sounds playing now get a value that changed.
 void ModelSetSoundValue(HModel model, uint32_t key, int32_t value);
+// An animation parameter of the model: its sounds read it as the script value of key, value rounded to the
+// nearest whole number (asserted to be a number within 32 bits).
+void ModelSetAnimParam(HModel model, uint32_t key, float value);
 // The longest life left in seconds among the particles of the model's clouds and, recursively, of every
 // linked child's (0 when none). With hide the model and its children stop showing their geosets from the
 // next update on.
 float ModelGetParticleTime(HModel model, bool hide);
+// The same life left in seconds, without hiding anything; with stop the clouds of the model and of every
+// linked child also stop emitting (their particles live on).
+float ModelStopEmitters(HModel model, bool stop);
 
 // ---- Appearance -------------------------------------------------------------------------------------------
 void ModelSetAlpha(HModel model, uint32_t alpha); // low 8 bits; children that follow alpha take it too
@@ -132,6 +147,9 @@ void ModelGetTexture(HModel model, unsigned slot, HGrTexture* instanceTexture, H
 // Restores the instance's blit texture of slot from the file's texture of that slot (nothing when either is
 // missing).
 void ModelBlitTexture(HModel model, unsigned slot);
+// A new 4 x 4 white DXT1 texture of three levels with flags (GR_TEXTURE_...), which the caller owns: what
+// stands in for a picture that cannot be decoded.
+HGrTexture ModelGetDefaultTexture(uint32_t flags);
 // Material display mode: 0 normal, 1 the mip-level view, 2 one flat colour by the part count; 1 when
 // stored, 0 (nothing changed) for another mode.
 unsigned ModelSetDebugMode(HModel model, unsigned mode);
@@ -233,6 +251,9 @@ void ModelSetSequenceFallbacks(unsigned count, const ModelSequenceFallback* pair
 void ModelPlayOverlay(HModel model, uint32_t id, float weight, uint32_t flags);
 void ModelSetOverlayTime(HModel model, uint32_t id, float fraction);
 void ModelStopOverlay(HModel model, uint32_t id);
+// Sets the weight (clamped to 0..1; not a number counts as 0) of the playing overlay of the first sequence
+// with id; nothing when none plays.
+void ModelSetDeformerWeight(HModel model, uint32_t id, float weight);
 
 // ---- Preloading -------------------------------------------------------------------------------------------
 // 1 when the model of an archive file is ready or need not be preloaded; 0 while its file is still read.

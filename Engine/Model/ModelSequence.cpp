@@ -107,6 +107,12 @@ const MdlSkeleton& Skeleton(HModel model) {
     return MdlInstanceFromHandle(model, "iModel")->m_skel->m_skeleton;
 }
 
+// The first sequence with id; null when none.
+const uint8_t* FirstOfId(const MdlSkeleton& skeleton, uint32_t id) {
+    unsigned index;
+    return Find(skeleton, id, &index) ? Sequence(skeleton, index) : nullptr;
+}
+
 // The skeleton that owns a sequence's deformer table.
 const MdlSkeleton& Owner(const MdlInstance& instance, const uint8_t* sequence) {
     const unsigned index = MdlSequenceSkelIndex(sequence);
@@ -251,9 +257,8 @@ void ModelPlayOverlay(HModel model, uint32_t id, float weight, uint32_t flags) {
 
 void ModelSetOverlayTime(HModel model, uint32_t id, float fraction) {
     MdlInstance* instance = MdlInstanceFromHandle(model, "iModel");
-    unsigned index;
-    if (!Find(instance->m_skel->m_skeleton, id, &index)) return;
-    const uint8_t* sequence = Sequence(instance->m_skel->m_skeleton, index);
+    const uint8_t* sequence = FirstOfId(instance->m_skel->m_skeleton, id);
+    if (!sequence) return;
     const int32_t start = MdlSequenceStart(sequence), end = MdlSequenceEnd(sequence);
     const float f = std::clamp(fraction, 0.0f, 1.0f);
     for (MdlOverlay& overlay : instance->m_overlays)
@@ -263,8 +268,20 @@ void ModelSetOverlayTime(HModel model, uint32_t id, float fraction) {
 
 void ModelStopOverlay(HModel model, uint32_t id) {
     MdlInstance* instance = MdlInstanceFromHandle(model, "iModel");
-    unsigned index;
-    if (!Find(instance->m_skel->m_skeleton, id, &index)) return;
-    const uint8_t* sequence = Sequence(instance->m_skel->m_skeleton, index);
+    const uint8_t* sequence = FirstOfId(instance->m_skel->m_skeleton, id);
+    if (!sequence) return;
     std::erase_if(instance->m_overlays, [&](const MdlOverlay& o) { return o.slot.sequence == sequence; });
+}
+
+void ModelSetDeformerWeight(HModel model, uint32_t id, float weight) {
+    MdlInstance* instance = MdlInstanceFromHandle(model, "iModel");
+    const uint8_t* sequence = FirstOfId(instance->m_skel->m_skeleton, id);
+    if (!sequence) return;
+    // Why: a weight that is not a number would pose the nodes as nothing; it counts as 0.
+    const float w = weight > 0 ? std::min(weight, 1.0f) : 0.0f;
+    for (MdlOverlay& overlay : instance->m_overlays) {
+        if (overlay.slot.sequence != sequence) continue;
+        overlay.weight = w;
+        instance->m_flags |= MODEL_FLAG_DIRTY;
+    }
 }

@@ -9,13 +9,14 @@
 // stores the fixture map, stripped as the file servers deliver maps, as file FILEID (the client bloats it),
 // and the tree and grass models and textures its zones name as files FILEID + 1 to FILEID + 5;
 //   ThPack model ARCHIVE FILEID
-// stores the fixture model of the model tests, expanded, as file FILEID.
-#include "Engine/Model/MdlCache.h"
-#include "Engine/Model/MdlChunkExpand.h"
+// stores the fixture model of the model tests, expanded, as file FILEID;
+//   ThPack character ARCHIVE FILEID
+// stores the character fixture, expanded, as file FILEID, with its texture and the health bar's and the
+// target pointer's textures.
 #include "Engine/Model/Tests/MdlPackWriter.h"
-#include "Engine/Model/Tests/MdlWriter.h"
 #include "Tools/FontGlyphs/FontGlyphRender.h"
 #include "Tools/Pack/Pack.h"
+#include "Tools/Pack/PackCharacter.h"
 #include "Tools/Pack/PackZones.h"
 
 #include "Base/Rtl/Utf.h"
@@ -135,24 +136,40 @@ int Map(const char* archivePath, const char* fileIdText) {
     return written ? (flushed ? 0 : 1) : 2;
 }
 
+// Runs store (which answers the exit code) with the archive at archivePath as the default archive, where the
+// model expansion writes, then flushes the archive; 1 when it cannot be opened or flushed.
+template <typename F> int InDefaultArchive(const char* archivePath, F store) {
+    HArchive archive = OpenArchive(archivePath);
+    if (!archive) return 1;
+    ArchiveSetDefault(archive);
+    const int result = store();
+    ArchiveSetDefault(nullptr);
+    const bool flushed = ArchiveFlush(archive, true);
+    HandleClose(archive);
+    return result ? result : flushed ? 0 : 1;
+}
+
 // The compressed fixture model as delivered (stream 0), and its expanded streams as the client makes them.
 int Model(const char* archivePath, const char* fileIdText) {
     unsigned long fileId = 0;
     if (!ParseFileId(fileIdText, &fileId)) return 2;
-    const std::vector<uint8_t> packed = MdlPackedFixtureModel();
-    if (const int failed = WriteToArchive(archivePath, (uint32_t)fileId, packed)) return failed;
-    std::u16string path(archivePath, archivePath + strlen(archivePath));
-    for (char16_t& ch : path)
-        if (ch == u'/') ch = u'\\';
-    HArchive archive = ArchiveOpen(path.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
-    if (!archive) return 1;
-    ArchiveSetDefault(archive);
-    const unsigned expanded = MdlBloat((uint32_t)fileId, (unsigned)packed.size(), packed.data(), nullptr);
-    ArchiveSetDefault(nullptr);
-    const bool flushed = ArchiveFlush(archive, true);
-    HandleClose(archive);
-    if (!expanded) fprintf(stderr, "ThPack: the fixture model did not expand\n");
-    return expanded && flushed ? 0 : 1;
+    return InDefaultArchive(archivePath, [&] {
+        if (PackModelFile((uint32_t)fileId, MdlPackedFixtureModel())) return 0;
+        fprintf(stderr, "ThPack: the fixture model did not expand\n");
+        return 1;
+    });
+}
+
+// The character fixture the same way, with the textures the character views draw it with.
+int Character(const char* archivePath, const char* fileIdText) {
+    unsigned long fileId = 0;
+    if (!ParseFileId(fileIdText, &fileId)) return 2;
+    return InDefaultArchive(archivePath, [&] {
+        std::string reason;
+        if (PackCharacter((uint32_t)fileId, &reason)) return 0;
+        fprintf(stderr, "ThPack: %s\n", reason.c_str());
+        return 1;
+    });
 }
 
 } // namespace
@@ -162,9 +179,11 @@ int main(int argc, char** argv) {
     if (argc == 8 && std::string(argv[1]) == "fontrange") return FontRange(argv);
     if (argc == 4 && std::string(argv[1]) == "map") return Map(argv[2], argv[3]);
     if (argc == 4 && std::string(argv[1]) == "model") return Model(argv[2], argv[3]);
+    if (argc == 4 && std::string(argv[1]) == "character") return Character(argv[2], argv[3]);
     fprintf(stderr, "usage: ThPack strings ARCHIVE FILEID TEXTFILE\n"
                     "       ThPack fontrange ARCHIVE FILEID FIRST TERM CELLWIDTH CELLHEIGHT\n"
                     "       ThPack map ARCHIVE FILEID\n"
-                    "       ThPack model ARCHIVE FILEID\n");
+                    "       ThPack model ARCHIVE FILEID\n"
+                    "       ThPack character ARCHIVE FILEID\n");
     return 2;
 }

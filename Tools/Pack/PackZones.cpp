@@ -4,9 +4,7 @@
 #include "Engine/Map/Tests/MapWriter.h"
 #include "Engine/Model/MdlCache.h"
 #include "Tools/Pack/Pack.h"
-
-#include "Engine/Gr/GrImage.h"
-#include "Engine/Gr/Img/Img.h"
+#include "Tools/Pack/PackTexture.h"
 
 namespace {
 
@@ -74,14 +72,6 @@ MdlDesc PackGrassModel(const std::u16string& texture) {
     geoset.indices = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7};
     desc.geosets = {geoset};
     return desc;
-}
-
-std::vector<uint8_t> PackPlainTexture(uint32_t argb) {
-    const std::vector<uint32_t> texels(16 * 16, argb);
-    const void* level0 = texels.data();
-    ImgFileData file;
-    if (!GrImageEncode(&file, u"tga", &level0, nullptr, GR_FORMAT_ARGB_8888, {16, 16}, 1)) return {};
-    return std::vector<uint8_t>(file.Ptr(), file.Ptr() + file.Count());
 }
 
 bool PackFixtureMap(HArchive archive, uint32_t mapId, std::string* error) {

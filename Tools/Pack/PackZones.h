@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-// The colours of the textures (ARGB).
+// The colours of the textures (ARGB), one-colour texture files (PackPlainTexture) of 16 x 16: the grass's is
+// the size the map's ground-cover list gives it, so that it fills its place in the atlas.
 constexpr uint32_t PACK_TRUNK_ARGB = 0xFF6A4020; // brown
 constexpr uint32_t PACK_CROWN_ARGB = 0xFF1C8A2A; // green
 constexpr uint32_t PACK_GRASS_ARGB = 0xFFD8D030; // yellow
@@ -37,9 +38,6 @@ MdlDesc PackTreeModel(const std::u16string& trunkTexture, const std::u16string& 
 // The grass: one geoset of crossed quads and one layered material of one stage with operation 7 and no
 // culling, as ground cover takes its sprites.
 MdlDesc PackGrassModel(const std::u16string& texture);
-// A 16 x 16 texture file (TGA, 32 bits) of one colour: the grass's is the size the map's ground-cover list
-// gives it, so that it fills its place in the atlas.
-std::vector<uint8_t> PackPlainTexture(uint32_t argb);
 
 // Stores the fixture map (Engine/Map's small test map, stripped as the file servers deliver maps, with its
 // zone of trees and zone of grass) as file mapId of archive, and the models and textures its zones name as

@@ -1,11 +1,14 @@
 // MdlBloatModelTest.cpp: a compressed model file end to end: stream 0 expanded by the loader's registered
 // expansion, the model built with three distinct detail levels, and a second expansion writing the same
-// bytes.
+// bytes; the character fixture's sequences in id order and its limbs' ends where its poses put them.
 #include "Engine/Model/MdlChunkExpand.h"
 #include "Engine/Model/Tests/MdlModelFixture.h"
 #include "Engine/Model/Tests/MdlPackWriter.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -50,4 +53,71 @@ TEST_F(MdlBloatModelTest, CompressedFixtureBuildsWithThreeLevels) {
     ASSERT_EQ(1u, MdlBloat(500, (unsigned)packed.size(), packed.data(), nullptr));
     EXPECT_EQ(main, Stream(500, MDL_STREAM_EXPANDED));
     EXPECT_EQ(second, Stream(500, MDL_STREAM_COLLISION));
+}
+
+namespace {
+
+// Where a point of the character lies once the sequence of id has played to fraction of its length.
+MathVec3 CharacterPoint(HModel model, uint32_t id, unsigned variant, float fraction, uint32_t point) {
+    unsigned count = 0, first = 0;
+    ModelFindSequences(model, id, &count, &first);
+    EXPECT_LT(variant, count);
+    ModelPlaySequenceIndex(model, first + variant, MODEL_PLAY_CUT | MODEL_PLAY_ONCE);
+    ModelSequenceInfo info;
+    ModelGetSequenceInfo(model, first + variant, &info);
+    TArray<HGrModel> list;
+    ModelAnimate(model, fraction * info.seconds, &list, 0);
+    TArray<MathVec3> positions;
+    ModelGetActionPoints(model, point, &positions, nullptr);
+    EXPECT_EQ(positions.Count(), 1u);
+    return positions.Count() ? positions[0] : MathVec3{NAN, NAN, NAN};
+}
+
+} // namespace
+
+TEST_F(MdlBloatModelTest, TheCharacterListsItsSequencesByIdAndMovesItsLimbs) {
+    MdlSetBloat(MdlBloatAll);
+    WriteStream(501, 0, MdlPackedCharacterModel());
+    const MathVec3 origin = {0, 0, 0};
+    HModel model = Keep(ModelCreate(IdPath(501).c_str(), &origin, 0, nullptr));
+    ASSERT_EQ(1u, ModelIsLoaded(model));
+    TArray<uint32_t> ids;
+    ModelGetSequenceIds(model, &ids);
+    EXPECT_EQ(std::vector<uint32_t>(ids.Ptr(), ids.Ptr() + ids.Count()),
+              (std::vector<uint32_t>{MDL_CHAR_ANIM_DEATH_S, MDL_CHAR_ANIM_DEATH_U, MDL_CHAR_ANIM_CALM_S,
+                                     MDL_CHAR_ANIM_CALM_U, MDL_CHAR_ANIM_WALK_S, MDL_CHAR_ANIM_WALK_U,
+                                     MDL_CHAR_ANIM_RUN_S, MDL_CHAR_ANIM_RUN_U, MDL_CHAR_ANIM_ALERT_S,
+                                     MDL_CHAR_ANIM_ALERT_U, MDL_CHAR_ANIM_ALERT_U, MDL_CHAR_ANIM_ALERT_U}));
+    EXPECT_TRUE(std::is_sorted(ids.Ptr(), ids.Ptr() + ids.Count()));
+
+    // Standing: the feet on the ground under the hips, the hands at the ends of the hanging arms.
+    const struct {
+        uint32_t point;
+        MathVec3 at;
+    } standing[] = {{MDL_CHAR_POINT_FOOT_0, {-5, 0, 0}},
+                    {MDL_CHAR_POINT_FOOT_1, {5, 0, 0}},
+                    {MDL_CHAR_POINT_HAND_0, {-13, 0, -38}},
+                    {MDL_CHAR_POINT_HAND_1, {13, 0, -38}}};
+    for (const auto& c : standing) {
+        const MathVec3 got = CharacterPoint(model, MDL_CHAR_ANIM_CALM_U, 0, 0.5f, c.point);
+        EXPECT_NEAR(got.x, c.at.x, 0.01f) << c.point;
+        EXPECT_NEAR(got.y, c.at.y, 0.01f) << c.point;
+        EXPECT_NEAR(got.z, c.at.z, 0.01f) << c.point;
+    }
+    // Walking, the feet swing to opposite sides; dead, the body lies on the ground.
+    const MathVec3 foot0 = CharacterPoint(model, MDL_CHAR_ANIM_WALK_S, 0, 0, MDL_CHAR_POINT_FOOT_0);
+    const MathVec3 foot1 = CharacterPoint(model, MDL_CHAR_ANIM_WALK_S, 0, 0, MDL_CHAR_POINT_FOOT_1);
+    EXPECT_GT(std::fabs(foot0.y), 5);
+    EXPECT_LT(foot0.y * foot1.y, 0);
+    const MathVec3 hand = CharacterPoint(model, MDL_CHAR_ANIM_DEATH_U, 0, 1, MDL_CHAR_POINT_HAND_0);
+    EXPECT_NEAR(hand.z, 0, 0.1f);
+    EXPECT_NEAR(std::fabs(hand.y), 38, 0.1f);
+    // The alert variants raise the arms higher one after the other.
+    float previous = 0;
+    for (unsigned variant = 0; variant < MDL_CHAR_ALERT_U_SEQUENCES; ++variant) {
+        const float reach =
+            std::fabs(CharacterPoint(model, MDL_CHAR_ANIM_ALERT_U, variant, 0.5f, MDL_CHAR_POINT_HAND_1).y);
+        EXPECT_GT(reach, previous) << variant;
+        previous = reach;
+    }
 }

@@ -146,6 +146,38 @@ TEST_F(MdlEffectFrameTest, ParticleTimeTakesChildrenAndHidesGeosets) {
     EXPECT_TRUE(Instance(child)->m_flags & 0x100000);
 }
 
+TEST_F(MdlEffectFrameTest, StoppingEmittersReachesChildrenAndHidesNothing) {
+    MdlDesc withCloud = MdlFixtureModel();
+    withCloud.clouds = {LivingCloud()};
+    HModel parent = Create(709, withCloud);
+    HModel child = Create(710, withCloud);
+    ModelLink(parent, 0x1001, child, 0);
+    const GrMinMax none = {0, 0}, mass = {1, 1};
+    const MathVec3 still = {0, 0, 0};
+    std::vector<CGrCloud*> clouds;
+    for (HModel model : {parent, child}) {
+        const HGrCloud cloud = Instance(model)->m_iClouds[0].cloud;
+        ASSERT_EQ(
+            GrCloudAddEmitter(cloud, GR_CLOUD_SHAPE_SPHERE, 1, &none, &still, &none, &none, &none, &mass), 0);
+        clouds.push_back(IGrCloudFromHandle(cloud));
+    }
+    AddParticle(Instance(parent)->m_iClouds[0].cloud, 0.5f);
+    AddParticle(Instance(child)->m_iClouds[0].cloud, 2).age = 0.5f;
+    // Without stop it only measures: the longest life left, the child's.
+    EXPECT_FLOAT_EQ(ModelStopEmitters(parent, false), 1.5f);
+    EXPECT_EQ(clouds[0]->m_emitters.size(), 1u);
+    EXPECT_EQ(clouds[1]->m_emitters.size(), 1u);
+    // With stop every cloud down the links loses its emitters; the particles and the geosets stay.
+    EXPECT_FLOAT_EQ(ModelStopEmitters(parent, true), 1.5f);
+    EXPECT_TRUE(clouds[0]->m_emitters.empty());
+    EXPECT_TRUE(clouds[1]->m_emitters.empty());
+    EXPECT_EQ(clouds[1]->m_particleArray.size(), 1u);
+    EXPECT_FALSE(Instance(parent)->m_flags & 0x100000);
+    EXPECT_FALSE(Instance(child)->m_flags & 0x100000);
+    // A model without particles has nothing to wait for.
+    EXPECT_EQ(ModelStopEmitters(Create(711, MdlFixtureModel()), true), 0.0f);
+}
+
 TEST_F(MdlEffectFrameTest, FinishedChildStaysUntilItsParticlesAreGone) {
     MdlDesc withCloud = MdlFixtureModel();
     withCloud.clouds = {LivingCloud()};

@@ -3,8 +3,10 @@
 
 #include "Engine/Model/Tests/MdlDeltaWriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -86,6 +88,66 @@ void Sounds(PackOut* out, const MdlPackDesc& desc) {
     out->Pattern(12ull * desc.extraSounds);
 }
 
+// The character fixture's time line: each pose has a slot of its own, which one or more sequences play.
+constexpr uint32_t CHAR_SLOT_TICKS = 100000, CHAR_SEQUENCE_TICKS = 80000;
+enum : unsigned {
+    CHAR_SLOT_DEATH,
+    CHAR_SLOT_CALM,
+    CHAR_SLOT_WALK,
+    CHAR_SLOT_RUN,
+    CHAR_SLOT_ALERT, // and the next two: the variants
+    CHAR_SLOTS = CHAR_SLOT_ALERT + MDL_CHAR_ALERT_U_SEQUENCES,
+};
+// Texture rows (16-bit fractions of v): the body's and the limbs'.
+constexpr uint16_t CHAR_BODY_ROW = 16384, CHAR_LIMB_ROW = 49152;
+
+// One node of the character: where it turns, how far the stack goes back before it, its part of the body
+// and the action point at the part's end (none for the body).
+struct CharNode {
+    float pivot[3];
+    uint32_t pop;
+    float lo[3], hi[3];
+    uint16_t row;
+    uint32_t point;
+};
+// A node's turn about x in degrees at the start, middle and end of each slot.
+using CharTurns = float[CHAR_SLOTS][3];
+
+// The angle word of a turn in degrees: a x 2 pi / 65535 - pi radians.
+uint16_t CharAngle(float degrees) {
+    const float pi = 3.14159265f;
+    return (uint16_t)std::lround((degrees * pi / 180 + pi) * 65535 / (2 * pi));
+}
+
+// A box on one transform, every vertex on one texture row; no material culls it.
+MdlPackGeoset CharBox(const CharNode& node, uint8_t transform) {
+    MdlPackGeoset box;
+    for (unsigned c = 0; c < 8; ++c) {
+        box.positions.insert(box.positions.end(),
+                             {c & 1 ? node.hi[0] : node.lo[0], c & 2 ? node.hi[1] : node.lo[1],
+                              c & 4 ? node.hi[2] : node.lo[2]});
+        box.fractions.push_back({32768, node.row});
+    }
+    const uint16_t faces[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                                  {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
+    for (const auto& f : faces) box.indices.insert(box.indices.end(), {f[0], f[1], f[2], f[0], f[2], f[3]});
+    box.groupTransforms = {{transform}};
+    return box;
+}
+
+// A node's track: its pivot, its stack pop and point count, and three rotation keys a slot.
+MdlPackTrack CharTrack(const CharNode& node, const CharTurns& turns) {
+    MdlPackTrack track;
+    std::copy(std::begin(node.pivot), std::end(node.pivot), track.pivot);
+    track.flags = node.pop | (node.point ? 1u << 8 : 0u);
+    const uint16_t still = CharAngle(0);
+    for (unsigned slot = 0; slot < CHAR_SLOTS; ++slot)
+        for (unsigned k = 0; k < 3; ++k)
+            track.rotations.push_back({slot * CHAR_SLOT_TICKS + k * CHAR_SEQUENCE_TICKS / 2,
+                                       {CharAngle(turns[slot][k]), still, still}});
+    return track;
+}
+
 } // namespace
 
 std::vector<uint8_t> MdlWritePackedSkeleton(const MdlPackDesc& desc) {
@@ -109,8 +171,13 @@ std::vector<uint8_t> MdlWritePackedSkeleton(const MdlPackDesc& desc) {
         out.Put(c.minimum);
     }
     if (f & 0x8) {
-        out.Put((uint32_t)desc.actionPoints);
-        out.Pattern(24ull * desc.actionPoints);
+        out.Put((uint32_t)(desc.points.empty() ? desc.actionPoints : desc.points.size()));
+        if (desc.points.empty()) out.Pattern(24ull * desc.actionPoints);
+        for (const MdlPackPoint& point : desc.points) {
+            out.Put(point.id);
+            for (float v : point.offset) out.Put(v);
+            out.Put(uint64_t{0});
+        }
     }
     if (f & 0x10) {
         out.Put((uint32_t)desc.tracks.size());
@@ -168,7 +235,7 @@ std::vector<uint8_t> MdlWritePackedSkeleton(const MdlPackDesc& desc) {
     return out.bytes;
 }
 
-std::vector<uint8_t> MdlWriteAnimationList(const std::vector<std::u16string>& names) {
+std::vector<uint8_t> MdlWritePackedNameList(const std::vector<std::u16string>& names) {
     PackOut out;
     out.Put(uint32_t{1});
     const std::vector<uint8_t> list = MdlWriteNameList(names);
@@ -184,7 +251,7 @@ std::vector<uint8_t> MdlWritePackedFile(const MdlPackDesc& desc) {
         RiffChunkWriteUnlock(riff, id);
     };
     put(3001, MdlWritePackedSkeleton(desc));
-    if (!desc.animationFiles.empty()) put(3005, MdlWriteAnimationList(desc.animationFiles));
+    if (!desc.animationFiles.empty()) put(3005, MdlWritePackedNameList(desc.animationFiles));
     TArray<uint8_t> buffer;
     RiffWrite(riff, &buffer);
     HandleClose(riff);
@@ -281,7 +348,11 @@ std::vector<uint8_t> MdlWritePackedGeometry(const MdlPackGeometry& geometry) {
     out.Put(flags);
     out.Put(geometry.signatures[0]);
     out.Put(geometry.signatures[1]);
+    unsigned stages = 0;
+    for (const MdlDescLayeredMtl& mtl : geometry.layered) stages += (unsigned)mtl.stages.size();
     for (unsigned i = 20; i < 36; ++i) out.Put((uint8_t)0);
+    out.bytes[24] = (uint8_t)geometry.layered.size();
+    out.bytes[28] = (uint8_t)stages;
     out.Put(geometry.classFlags);
     out.Put(geometry.ratio[0]);
     out.Put(geometry.ratio[1]);
@@ -289,6 +360,8 @@ std::vector<uint8_t> MdlWritePackedGeometry(const MdlPackGeometry& geometry) {
         out.Put((uint32_t)geometry.lights);
         out.Pattern(28ull * geometry.lights);
     }
+    const std::vector<uint8_t> layered = MdlWriteLayeredTable(geometry.layered, false);
+    out.bytes.insert(out.bytes.end(), layered.begin(), layered.end());
     if (flags & 0x20) {
         std::vector<uint8_t> cloths;
         for (const std::vector<uint8_t>& c : geometry.cloths) cloths.insert(cloths.end(), c.begin(), c.end());
@@ -340,12 +413,66 @@ std::vector<uint8_t> MdlPackedFixtureModel() {
         }
     grid.seams = {{{0, 1, 2}}};
     geometry.geosets = {grid};
-    std::vector<uint8_t> names = {1, 0, 0, 0, 1, 0, 0, 0}; // version 1, one name
-    for (char16_t ch : u"white.dds") {                     // with its terminator
-        names.push_back((uint8_t)ch);
-        names.push_back((uint8_t)(ch >> 8));
-    }
     return MdlWritePackedContainer(2, {{3000, MdlWritePackedGeometry(geometry)},
                                        {3001, MdlWritePackedSkeleton(MdlPackDesc{})},
-                                       {3003, names}});
+                                       {3003, MdlWritePackedNameList({u"white.dds"})}});
+}
+
+std::vector<uint8_t> MdlPackedCharacterModel() {
+    // The body, legs 0 and 1, arms 0 and 1.
+    const CharNode nodes[] = {
+        {{0, 0, 0}, 0, {-10, -6, -70}, {10, 6, -28}, CHAR_BODY_ROW, 0},
+        {{-5, 0, -28}, 0, {-9, -3, -28}, {-1, 3, 0}, CHAR_LIMB_ROW, MDL_CHAR_POINT_FOOT_0},
+        {{5, 0, -28}, 1, {1, -3, -28}, {9, 3, 0}, CHAR_LIMB_ROW, MDL_CHAR_POINT_FOOT_1},
+        {{-13, 0, -66}, 1, {-16, -3, -66}, {-10, 3, -38}, CHAR_LIMB_ROW, MDL_CHAR_POINT_HAND_0},
+        {{13, 0, -66}, 1, {10, -3, -66}, {16, 3, -38}, CHAR_LIMB_ROW, MDL_CHAR_POINT_HAND_1},
+    };
+    // Slots: death, calm, walk, run, the three alert variants.
+    const CharTurns turns[] = {
+        {{0, 45, 90}, {}, {}, {10, 10, 10}, {}, {}, {}},
+        {{}, {}, {20, -20, 20}, {40, -40, 40}, {}, {}, {}},
+        {{}, {}, {-20, 20, -20}, {-40, 40, -40}, {}, {}, {}},
+        {{}, {}, {-15, 15, -15}, {-30, 30, -30}, {30, 30, 30}, {45, 45, 45}, {60, 60, 60}},
+        {{}, {}, {15, -15, 15}, {30, -30, 30}, {30, 30, 30}, {45, 45, 45}, {60, 60, 60}},
+    };
+    MdlPackDesc skeleton;
+    skeleton.sectionFlags = 0x8 | 0x10;
+    skeleton.cylinders = {{0, 24, 0, -72}};
+    skeleton.tracks.clear();
+    MdlPackGeometry geometry;
+    MdlDescLayeredMtl material{0x1, 0, 0, {MdlDescStage{}}}; // no culling
+    geometry.layered = {material};
+    for (uint8_t n = 0; n < std::size(nodes); ++n) {
+        skeleton.tracks.push_back(CharTrack(nodes[n], turns[n]));
+        geometry.geosets.push_back(CharBox(nodes[n], n));
+        // The point sits at the part's far end, 28 from where it turns; the body has none.
+        if (nodes[n].point) skeleton.points.push_back({nodes[n].point, {0, 0, 28}});
+    }
+    const struct {
+        uint32_t id;
+        unsigned slot;
+    } sequences[] = {
+        {MDL_CHAR_ANIM_DEATH_S, CHAR_SLOT_DEATH},     {MDL_CHAR_ANIM_DEATH_U, CHAR_SLOT_DEATH},
+        {MDL_CHAR_ANIM_CALM_S, CHAR_SLOT_CALM},       {MDL_CHAR_ANIM_CALM_U, CHAR_SLOT_CALM},
+        {MDL_CHAR_ANIM_WALK_S, CHAR_SLOT_WALK},       {MDL_CHAR_ANIM_WALK_U, CHAR_SLOT_WALK},
+        {MDL_CHAR_ANIM_RUN_S, CHAR_SLOT_RUN},         {MDL_CHAR_ANIM_RUN_U, CHAR_SLOT_RUN},
+        {MDL_CHAR_ANIM_ALERT_S, CHAR_SLOT_ALERT},     {MDL_CHAR_ANIM_ALERT_U, CHAR_SLOT_ALERT},
+        {MDL_CHAR_ANIM_ALERT_U, CHAR_SLOT_ALERT + 1}, {MDL_CHAR_ANIM_ALERT_U, CHAR_SLOT_ALERT + 2},
+    };
+    skeleton.sequences.clear();
+    for (const auto& q : sequences) {
+        MdlPackSequence sequence;
+        sequence.id = q.id;
+        sequence.words[0] = q.slot * CHAR_SLOT_TICKS;
+        sequence.words[1] = q.slot * CHAR_SLOT_TICKS + CHAR_SEQUENCE_TICKS;
+        skeleton.sequences.push_back(sequence);
+    }
+    // Lookups halve the list: ascending ids, the variants of one id in their slots' order.
+    std::stable_sort(skeleton.sequences.begin(), skeleton.sequences.end(),
+                     [](const MdlPackSequence& a, const MdlPackSequence& b) { return a.id < b.id; });
+    wchar texture[FILE_ID_PATH_CHARS];
+    FileIdToPath(MDL_CHAR_TEXTURE_FILE_ID, texture);
+    return MdlWritePackedContainer(2, {{3000, MdlWritePackedGeometry(geometry)},
+                                       {3001, MdlWritePackedSkeleton(skeleton)},
+                                       {3003, MdlWritePackedNameList({texture})}});
 }

@@ -1,6 +1,7 @@
-// MdlPackWriter.h: writes the compressed skeleton chunk (3001) and the animation-file list (3005) of a
-// model's stream 0 from a small description, for tests, benchmarks and fuzz seeds; never linked into the
-// client. Key times and angles go through the delta encoders, in their shortest or padded forms.
+// MdlPackWriter.h: writes the compressed chunks of a model's stream 0 (skeleton 3001, geometry 3000, name
+// lists 3003 and 3005) from a small description, and the compressed fixture and character models, for tests,
+// benchmarks, fuzz seeds and test content; never linked into the client. Key times and angles go through the
+// delta encoders, in their shortest or padded forms.
 #pragma once
 
 #include "Engine/Model/Tests/MdlWriter.h"
@@ -48,6 +49,12 @@ struct MdlPackChild {
     uint8_t x, y;
 };
 
+// An action point: its id and its offset from its node, in the model's space.
+struct MdlPackPoint {
+    uint32_t id;
+    float offset[3];
+};
+
 struct MdlPackDesc {
     uint32_t version = MDL_FILE_VERSION;
     uint32_t sectionFlags = 0x10; // which optional sections are written
@@ -55,8 +62,9 @@ struct MdlPackDesc {
     uint32_t classFlags = 0;
     float fileScale = 1;
     std::vector<MdlDescCylinder> cylinders;
-    unsigned actionPoints = 0; // flag 0x8
-    uint32_t trackWord = 0;    // flag 0x10
+    unsigned actionPoints = 0;        // flag 0x8: patterned records
+    std::vector<MdlPackPoint> points; // flag 0x8: when not empty, these in place of the patterned ones
+    uint32_t trackWord = 0;           // flag 0x10
     std::vector<MdlPackTrack> tracks = {MdlPackTrack{}};
     std::vector<std::pair<uint32_t, uint8_t>> events; // flag 0x100: time, kind
     std::vector<MdlPackSequence> sequences = {MdlPackSequence{}};
@@ -109,6 +117,7 @@ struct MdlPackGeometry {
     uint32_t flags = 0x8;
     uint32_t classFlags = 0;
     float ratio[2] = {0, 0};
+    std::vector<MdlDescLayeredMtl> layered; // the first material table (no mode word)
     std::vector<MdlPackGeoset> geosets;
     std::vector<std::vector<uint8_t>> cloths; // compressed records (flag 0x20)
     unsigned lights = 0;                      // flag 0x2
@@ -124,6 +133,54 @@ MdlWritePackedContainer(unsigned type, const std::vector<std::pair<uint32_t, std
 std::vector<uint8_t> MdlPackedFixtureModel();
 
 std::vector<uint8_t> MdlWritePackedSkeleton(const MdlPackDesc& desc);
-std::vector<uint8_t> MdlWriteAnimationList(const std::vector<std::u16string>& names);
+// A name-list chunk of stream 0 (texture names 3003, animation files 3005): the version 1, then the list.
+std::vector<uint8_t> MdlWritePackedNameList(const std::vector<std::u16string>& names);
 // The container of type 2 with chunk 3001 and, when it lists files, chunk 3005.
 std::vector<uint8_t> MdlWritePackedFile(const MdlPackDesc& desc);
+
+// ---- The character fixture -------------------------------------------------------------------------------
+
+// The animation id of a character animation in a weapon kind: 0xE0000000 + 23 x the animation's sequence key
+// + the index of the kind's letter, wrapping in 32 bits.
+constexpr uint32_t MdlCharAnimId(uint32_t key, uint32_t letter) {
+    return 0xE0000000u + 23u * key + letter;
+}
+constexpr uint32_t MDL_CHAR_KIND_U = 19, MDL_CHAR_KIND_S = 17; // the letters' indices
+
+// The character's sequences, in weapon kinds u and s (the character animation, its sequence key).
+enum : uint32_t {
+    MDL_CHAR_ANIM_DEATH_S = MdlCharAnimId(807484356, MDL_CHAR_KIND_S), // 61 dead and 62 dying share it
+    MDL_CHAR_ANIM_DEATH_U = MdlCharAnimId(807484356, MDL_CHAR_KIND_U),
+    MDL_CHAR_ANIM_CALM_S = MdlCharAnimId(870608675, MDL_CHAR_KIND_S), // 2 calm idle
+    MDL_CHAR_ANIM_CALM_U = MdlCharAnimId(870608675, MDL_CHAR_KIND_U),
+    MDL_CHAR_ANIM_WALK_S = MdlCharAnimId(911991635, MDL_CHAR_KIND_S), // 17 walk
+    MDL_CHAR_ANIM_WALK_U = MdlCharAnimId(911991635, MDL_CHAR_KIND_U),
+    MDL_CHAR_ANIM_RUN_S = MdlCharAnimId(911993425, MDL_CHAR_KIND_S), // 24 run
+    MDL_CHAR_ANIM_RUN_U = MdlCharAnimId(911993425, MDL_CHAR_KIND_U),
+    MDL_CHAR_ANIM_ALERT_S = MdlCharAnimId(923960970, MDL_CHAR_KIND_S), // 3 alert idle
+    // Three sequences, the arms raised by 30, 45 and 60 degrees.
+    MDL_CHAR_ANIM_ALERT_U = MdlCharAnimId(923960970, MDL_CHAR_KIND_U),
+};
+constexpr unsigned MDL_CHAR_ALERT_U_SEQUENCES = 3;
+static_assert(MDL_CHAR_ANIM_CALM_U == 0x8985FC38u);
+
+// The character's action points, one each, at the ends of its limbs: the feet where the character view
+// leaves footprints, the hands where the first two link models of a composite hang (the same side as the
+// foot of the same number).
+enum : uint32_t {
+    MDL_CHAR_POINT_FOOT_0 = 0x0932A411,
+    MDL_CHAR_POINT_FOOT_1 = 0x5F19F6F2,
+    MDL_CHAR_POINT_HAND_0 = 0x0932B878,
+    MDL_CHAR_POINT_HAND_1 = 0x5F19EA9B,
+};
+
+// The archive file of the texture the character's material names (a file of the test content): its upper
+// half colours the body, its lower half the arms and legs.
+constexpr uint32_t MDL_CHAR_TEXTURE_FILE_ID = 900001;
+
+// The compressed character model (stream 0): a box body 72 units tall (up is -z, the feet at z 0, bounding
+// cylinder radius 24) with box arms and legs on a skeleton of five nodes (the body, then legs 0 and 1 and
+// arms 0 and 1, each turning about its hip or shoulder), the action points above, and the sequences of the
+// MDL_CHAR_ANIM_ ids in ascending id order (the death falls over, walk and run swing the limbs, the calm idle
+// stands still).
+std::vector<uint8_t> MdlPackedCharacterModel();

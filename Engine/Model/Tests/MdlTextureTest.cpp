@@ -4,6 +4,7 @@
 #include "Engine/Gr/GrDeviceLocal.h"
 #include "Engine/Gr/GrImage.h"
 #include "Engine/Gr/GrNull.h"
+#include "Engine/Gr/GrTextureLocal.h"
 #include "Engine/Gr/Img/Img.h"
 #include "Engine/Model/MdlMaterialSet.h"
 #include "Engine/Model/Tests/MdlModelFixture.h"
@@ -137,10 +138,23 @@ TEST_F(MdlTextureTest, StartupMakesTheSharedObjectsOnce) {
     ModelTexShutdown(); // a second shut-down finds nothing to close
 }
 
-TEST_F(MdlTextureTest, WhiteTextureHasThreeLevels) {
-    HGrTexture white = ModelTexCreateWhite(0);
-    EXPECT_EQ(GrNullTextureTexel(white, 1, 1), 0xFFFFFFFFu);
-    HandleClose(white);
+TEST_F(MdlTextureTest, TheDefaultTextureIsANewWhiteTextureOfThreeLevelsForEachCaller) {
+    const unsigned before = GrNullLiveCount(GR_NULL_TEXTURES);
+    HGrTexture first = ModelGetDefaultTexture(GR_TEXTURE_ENABLE_MODIFICATION);
+    HGrTexture second = ModelGetDefaultTexture(GR_TEXTURE_ENABLE_MODIFICATION);
+    // Each caller may change its own: no two share a texture object or image.
+    EXPECT_NE(IGrTextureFromHandle(first), IGrTextureFromHandle(second));
+    EXPECT_NE(IGrTextureFromHandle(first)->m_data, IGrTextureFromHandle(second)->m_data);
+    const CIGrTextureData* data = IGrTextureFromHandle(first)->m_data;
+    EXPECT_EQ(data->m_format, (unsigned)GR_FORMAT_DXT1);
+    EXPECT_EQ(data->m_levels, 3u);
+    EXPECT_EQ(data->m_dims.x, 4u);
+    EXPECT_EQ(data->m_dims.y, 4u);
+    EXPECT_TRUE(data->m_flags & GR_TEXTURE_ENABLE_MODIFICATION);
+    EXPECT_EQ(GrNullTextureTexel(first, 1, 1), 0xFFFFFFFFu);
+    HandleClose(first);
+    HandleClose(second);
+    EXPECT_EQ(GrNullLiveCount(GR_NULL_TEXTURES), before); // the engine keeps none
 }
 
 TEST_F(MdlTextureTest, TexModeFreesUnusedSetsOnlyOnChange) {

@@ -35,25 +35,6 @@ void WriteTrack(Out* out, const MdlDescKeyedTrack& track) {
     out->bytes.insert(out->bytes.end(), track.values.begin(), track.values.end());
 }
 
-void WriteLayered(Out* out, const MdlDesc& desc) {
-    std::vector<MdlDescStage> stages;
-    for (const MdlDescLayeredMtl& mtl : desc.layered) {
-        out->Put(mtl.flags);
-        out->Put(mtl.op);
-        out->Put(mtl.animKey);
-        out->Put(mtl.pixelShader);
-        out->Put((uint8_t)mtl.stages.size());
-        stages.insert(stages.end(), mtl.stages.begin(), mtl.stages.end());
-    }
-    for (const MdlDescStage& s : stages) out->Put(s.layerFlags);
-    for (const MdlDescStage& s : stages) out->Put(s.texArray);
-    for (const MdlDescStage& s : stages) out->Put(s.texTransform);
-    for (const MdlDescStage& s : stages) out->Put(s.texOp);
-    for (const MdlDescStage& s : stages) out->Put(s.texIndex);
-    if (desc.modeWord)
-        for (const MdlDescStage& s : stages) out->Put(s.mode);
-}
-
 void WriteBinary(Out* out, const MdlDesc& desc) {
     std::vector<uint16_t> stageFlags;
     std::vector<std::string> names;
@@ -178,6 +159,27 @@ void WriteLightnings(Out* out, const MdlDesc& desc) {
 
 } // namespace
 
+std::vector<uint8_t> MdlWriteLayeredTable(const std::vector<MdlDescLayeredMtl>& layered, bool modeWord) {
+    Out out;
+    std::vector<MdlDescStage> stages;
+    for (const MdlDescLayeredMtl& mtl : layered) {
+        out.Put(mtl.flags);
+        out.Put(mtl.op);
+        out.Put(mtl.animKey);
+        out.Put(mtl.pixelShader);
+        out.Put((uint8_t)mtl.stages.size());
+        stages.insert(stages.end(), mtl.stages.begin(), mtl.stages.end());
+    }
+    for (const MdlDescStage& s : stages) out.Put(s.layerFlags);
+    for (const MdlDescStage& s : stages) out.Put(s.texArray);
+    for (const MdlDescStage& s : stages) out.Put(s.texTransform);
+    for (const MdlDescStage& s : stages) out.Put(s.texOp);
+    for (const MdlDescStage& s : stages) out.Put(s.texIndex);
+    if (modeWord)
+        for (const MdlDescStage& s : stages) out.Put(s.mode);
+    return out.bytes;
+}
+
 std::vector<uint8_t> MdlWriteGeometry(const MdlDesc& desc) {
     Out out;
     out.Zeros(MDL_GEOMETRY_HEADER_BYTES);
@@ -228,7 +230,8 @@ std::vector<uint8_t> MdlWriteGeometry(const MdlDesc& desc) {
             for (float v : anim.values[track]) out.Put(v);
         }
     }
-    WriteLayered(&out, desc);
+    const std::vector<uint8_t> layered = MdlWriteLayeredTable(desc.layered, desc.modeWord != 0);
+    out.bytes.insert(out.bytes.end(), layered.begin(), layered.end());
     WriteBinary(&out, desc);
     if (!desc.lightnings.empty()) {
         out.PutAt(8, uint32_t{0x80});
@@ -276,6 +279,7 @@ std::vector<uint8_t> MdlWriteSkeleton(const MdlDesc& desc) {
     const unsigned points = desc.pointIds.empty() ? desc.actionPoints : (unsigned)desc.pointIds.size();
     const unsigned sounds = desc.soundRecords.empty() ? desc.sounds : (unsigned)desc.soundRecords.size();
     out.PutAt(24, (uint32_t)sequences);
+    out.PutAt(28, desc.skeletonClassFlags);
     out.PutAt(40, desc.fileScale);
     out.PutAt(44, (uint32_t)desc.tracks);
     out.PutAt(48, desc.trackWord);

@@ -154,6 +154,7 @@ struct MdlDesc {
     // Skeleton.
     uint32_t skeletonVersion = MDL_FILE_VERSION;
     uint32_t sectionFlags = 0;
+    uint32_t skeletonClassFlags = 0;
     std::vector<MdlDescCylinder> cylinders;
     unsigned actionPoints = 1;
     std::vector<uint16_t> trackKeys = {0, 0, 0}; // key counts of each track
@@ -202,6 +203,9 @@ struct MdlDescCollisionFile {
 };
 
 std::vector<uint8_t> MdlWriteGeometry(const MdlDesc& desc);
+// The first material table of a geometry chunk (the same bytes in its compressed and expanded forms): each
+// material's head, then the stages' fields column by column; the stage modes only with a mode word.
+std::vector<uint8_t> MdlWriteLayeredTable(const std::vector<MdlDescLayeredMtl>& layered, bool modeWord);
 std::vector<uint8_t> MdlWriteSkeleton(const MdlDesc& desc);
 std::vector<uint8_t> MdlWriteCameras(const MdlDesc& desc);
 std::vector<uint8_t> MdlWriteNameList(const std::vector<std::u16string>& names);

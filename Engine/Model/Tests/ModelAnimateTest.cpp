@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 
 namespace {
 
@@ -304,6 +305,35 @@ TEST_F(ModelAnimateTest, OverlaysMoveOnlyTheirDeformerNodes) {
     ModelPlayOverlay(model, ONCE_SEQ, 1, 0);
     ModelStopOverlay(model, ONCE_SEQ);
     EXPECT_TRUE(instance->m_overlays.empty());
+}
+
+TEST_F(ModelAnimateTest, ADeformerWeightReachesOnlyThePlayingOverlayOfItsSequence) {
+    MdlDesc desc = Desc();
+    desc.tracks = 4;
+    desc.deformers = {{LOOP, {4}}, {ONCE_SEQ, {3, 2}}}; // node 3; nodes 2 and 1
+    HModel model = Create(0x4022, desc);
+    MdlInstance* instance = Instance(model);
+    ModelPlayOverlay(model, LOOP, 1, 0);
+    ModelPlayOverlay(model, ONCE_SEQ, 1, 0);
+    ASSERT_EQ(instance->m_overlays.size(), 3u);
+    const auto weights = [&] {
+        std::vector<float> w;
+        for (const MdlOverlay& overlay : instance->m_overlays) w.push_back(overlay.weight);
+        return w; // by node: 1 and 2 of ONCE_SEQ, 3 of LOOP
+    };
+    const struct { float weight, want; } cases[] = {{0.25f, 0.25f}, {3, 1}, {-1, 0}, {NAN, 0}};
+    for (const auto& c : cases) {
+        instance->m_flags &= ~MODEL_FLAG_DIRTY; // as after a pose
+        ModelSetDeformerWeight(model, ONCE_SEQ, c.weight);
+        EXPECT_EQ(weights(), (std::vector<float>{c.want, c.want, 1})) << c.weight;
+        EXPECT_TRUE(instance->m_flags & MODEL_FLAG_DIRTY) << c.weight; // posed again with the new weight
+    }
+    // A sequence with no overlay playing, and an id with no sequence: nothing changes.
+    instance->m_flags &= ~MODEL_FLAG_DIRTY;
+    ModelSetDeformerWeight(model, SEAM, 0.5f);
+    ModelSetDeformerWeight(model, 0x999, 0.5f);
+    EXPECT_EQ(weights(), (std::vector<float>{0, 0, 1}));
+    EXPECT_FALSE(instance->m_flags & MODEL_FLAG_DIRTY);
 }
 
 TEST_F(ModelAnimateTest, AnAnimationFileWithoutEveryNodePosesFromTheModelsOwnTracks) {

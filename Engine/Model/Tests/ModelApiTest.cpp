@@ -186,6 +186,52 @@ TEST_F(ModelApiTest, FileValuesAndSoundFiles) {
     EXPECT_EQ(std::u16string(name), IdPath(450).substr(0, 2));
 }
 
+TEST_F(ModelApiTest, TheFlagsAreTheSkeletonFilesClassFlags) {
+    MdlDesc desc = MdlFixtureModel();
+    desc.skeletonClassFlags = MODEL_CLASS_FOLLOW_AGENT | MODEL_CLASS_PITCH_WITH_SLOPE;
+    desc.classFlags = MODEL_CLASS_FACE_TARGET; // the geometry's: not the model's flags
+    HModel model = Create(455, desc);
+    EXPECT_EQ(ModelGetFlags(model), 0x110u);
+    EXPECT_EQ(ModelGetFileFlags(model), 0x20u);
+    // A model combined from parts answers its skeleton's flags too.
+    WriteStream(456, MDL_STREAM_EXPANDED, MdlWriteFile(desc));
+    const MathVec3 origin = {0, 0, 0};
+    HModel composite = Keep(ModelCreateFromSkeleton(IdPath(456).c_str(), &origin, 0, nullptr));
+    EXPECT_EQ(ModelGetFlags(composite), 0x110u);
+    const std::u16string part = IdPath(457);
+    WriteStream(457, MDL_STREAM_EXPANDED, MdlWriteFile(MdlFixtureModel()));
+    const wchar* parts[] = {part.c_str()};
+    ModelSetGeometry(composite, 1, parts, nullptr);
+    ASSERT_EQ(ModelIsLoaded(composite), 1u);
+    EXPECT_EQ(ModelGetFlags(composite), 0x110u);
+    // A model whose file is missing has none.
+    EXPECT_EQ(ModelGetFlags(Keep(ModelCreate(IdPath(458).c_str(), &origin, 0, nullptr))), 0u);
+}
+
+TEST_F(ModelApiTest, AnAnimationParameterReachesTheSoundsAsARoundedScriptValue) {
+    constexpr uint32_t KEY = 0xD0997AE3;
+    MdlDesc desc = MdlFixtureModel();
+    desc.soundRecords = {MdlDescSound{}}; // an ambient sound, playing from the build on
+    HModel model = Create(459, desc);
+    ASSERT_EQ(MdlSoundRecorder::sounds.size(), 1u);
+    const struct {
+        float value;
+        int32_t want;
+    } cases[] = {{1, 1}, {2.6f, 3}, {-2.6f, -3}};
+    for (const auto& c : cases) {
+        MdlSoundRecorder::values.clear();
+        ModelSetAnimParam(model, KEY, c.value);
+        ASSERT_EQ(MdlSoundRecorder::values.size(), 1u) << c.value;
+        EXPECT_EQ(MdlSoundRecorder::values[0].sound, MdlSoundRecorder::sounds[0]);
+        EXPECT_EQ(MdlSoundRecorder::values[0].key, KEY);
+        EXPECT_EQ(MdlSoundRecorder::values[0].value, c.want) << c.value;
+    }
+    // A value that rounds to the one stored changes nothing on the sounds.
+    MdlSoundRecorder::values.clear();
+    ModelSetAnimParam(model, KEY, -3.2f);
+    EXPECT_TRUE(MdlSoundRecorder::values.empty());
+}
+
 TEST_F(ModelApiTest, RenderModesStayFourInDescendingOrder) {
     HModel model = Create(460, MdlFixtureModel());
     const uint8_t* modes = Instance(model)->m_renderModes;

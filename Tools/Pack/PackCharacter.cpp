@@ -1,0 +1,39 @@
+// PackCharacter.cpp: model files with their expanded streams, and the character fixture with its textures.
+#include "Tools/Pack/PackCharacter.h"
+
+#include "Engine/Model/MdlChunkExpand.h"
+#include "Engine/Model/Tests/MdlPackWriter.h"
+#include "Tools/Pack/Pack.h"
+#include "Tools/Pack/PackTexture.h"
+
+bool PackModelFile(uint32_t fileId, const std::vector<uint8_t>& packed) {
+    PackWriteArchiveFile(nullptr, fileId, packed);
+    return MdlBloat(fileId, (unsigned)packed.size(), packed.data(), nullptr) != 0;
+}
+
+bool PackCharacter(uint32_t fileId, std::string* error) {
+    const struct {
+        uint32_t fileId;
+        std::vector<uint8_t> bytes;
+    } textures[] = {
+        {MDL_CHAR_TEXTURE_FILE_ID, PackBandTexture(16, 16, {PACK_CHAR_BODY_ARGB, PACK_CHAR_LIMB_ARGB})},
+        {PACK_HEALTH_BAR_TEXTURE_ID, PackBandTexture(64, 32,
+                                                     {PACK_BAR_PLAIN_ARGB, PACK_BAR_HIGHLIGHT_ARGB,
+                                                      PACK_BAR_FILL_ARGB, PACK_BAR_EMPTY_ARGB})},
+        {PACK_POINTER_TEXTURE_ID, PackPlainTexture(PACK_POINTER_ARGB)},
+    };
+    for (const auto& texture : textures) {
+        if (texture.fileId == fileId) {
+            *error = "the character's id is that of one of its textures";
+            return false;
+        }
+        if (texture.bytes.empty()) {
+            *error = "a texture could not be encoded";
+            return false;
+        }
+    }
+    for (const auto& texture : textures) PackWriteArchiveFile(nullptr, texture.fileId, texture.bytes);
+    if (PackModelFile(fileId, MdlPackedCharacterModel())) return true;
+    *error = "the character model did not expand";
+    return false;
+}

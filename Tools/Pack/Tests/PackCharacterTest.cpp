@@ -1,0 +1,132 @@
+// PackCharacterTest.cpp: the character fixture as ThPack stores it: the model loads from the streams stored
+// beside it with the sequences and action points a character view asks for, the textures hold their
+// colours where the views read them, and the id of one of those textures is refused with nothing written.
+#include "Tools/Pack/PackCharacter.h"
+
+#include "Engine/Gr/GrNull.h"
+#include "Engine/Gr/GrTexture.h"
+#include "Engine/Gr/Tests/GrTestSupport.h"
+#include "Engine/Model/MdlCache.h"
+#include "Engine/Model/Model.h"
+#include "Engine/Model/Tests/MdlPackWriter.h"
+
+#include "Base/Rtl/Prop.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+constexpr uint32_t CHARACTER_ID = 0x4C00;
+constexpr uint32_t TEXTURE_IDS[] = {MDL_CHAR_TEXTURE_FILE_ID, PACK_HEALTH_BAR_TEXTURE_ID,
+                                    PACK_POINTER_TEXTURE_ID};
+
+class PackCharacterTest : public GrDeviceFixture {
+protected:
+    void SetUp() override {
+        GrDeviceFixture::SetUp();
+        char folder[] = "/tmp/PackCharacterTest.XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        m_folder = folder;
+        const std::string path = m_folder + "/Test.dat";
+        m_archive = ArchiveOpen(std::u16string(path.begin(), path.end()).c_str(),
+                                FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
+        ASSERT_NE(m_archive, nullptr);
+        ArchiveSetDefault(m_archive);
+        m_context = PropContextCreate(PROP_FLAG_INTERACTIVE);
+        PropContextSet(m_context);
+    }
+    void TearDown() override {
+        ModelShutdown();
+        PropContextSet(nullptr);
+        PropContextDestroy(m_context);
+        ArchiveSetDefault(nullptr);
+        HandleClose(m_archive);
+        std::error_code error;
+        std::filesystem::remove_all(m_folder, error);
+        GrDeviceFixture::TearDown();
+    }
+    static std::u16string IdPath(uint32_t fileId) {
+        wchar path[FILE_ID_PATH_CHARS];
+        FileIdToPath(fileId, path);
+        return path;
+    }
+
+    std::string m_folder;
+    HArchive m_archive = nullptr;
+    PropContext* m_context = nullptr;
+};
+
+} // namespace
+
+TEST_F(PackCharacterTest, TheCharacterLoadsWithItsSequencesAndPoints) {
+    std::string error;
+    ASSERT_TRUE(PackCharacter(CHARACTER_ID, &error)) << error;
+    EXPECT_TRUE(FileExists(nullptr, CHARACTER_ID, 0)); // as delivered
+    // No expansion is registered: the model loads from the streams stored beside stream 0.
+    const MathVec3 origin = {0, 0, 0};
+    HModel model = ModelCreate(IdPath(CHARACTER_ID).c_str(), &origin, 0, nullptr);
+    ASSERT_EQ(ModelIsLoaded(model), 1u);
+    const struct {
+        uint32_t id;
+        unsigned count;
+    } cases[] = {
+        {MDL_CHAR_ANIM_ALERT_U, MDL_CHAR_ALERT_U_SEQUENCES}, // the variants of one id
+        {MDL_CHAR_ANIM_CALM_U, 1},
+        {MDL_CHAR_ANIM_DEATH_S, 1},    // the first id
+        {MDL_CHAR_ANIM_CALM_U + 1, 0}, // kind w: none
+    };
+    for (const auto& c : cases) {
+        unsigned count = 9, first = 99;
+        ModelFindSequences(model, c.id, &count, &first);
+        EXPECT_EQ(count, c.count) << std::hex << c.id;
+        ModelSequenceInfo info;
+        for (unsigned i = 0; i < count; ++i) {
+            ModelGetSequenceInfo(model, first + i, &info);
+            EXPECT_EQ(info.id, c.id);
+        }
+    }
+    TArray<uint32_t> points;
+    ModelEnumActionPoints(model, &points);
+    EXPECT_EQ(std::vector<uint32_t>(points.Ptr(), points.Ptr() + points.Count()),
+              (std::vector<uint32_t>{MDL_CHAR_POINT_FOOT_0, MDL_CHAR_POINT_FOOT_1, MDL_CHAR_POINT_HAND_0,
+                                     MDL_CHAR_POINT_HAND_1}));
+    HandleClose(model);
+}
+
+TEST_F(PackCharacterTest, TheTexturesHoldTheirColoursWhereTheViewsReadThem) {
+    std::string error;
+    ASSERT_TRUE(PackCharacter(CHARACTER_ID, &error)) << error;
+    // The health bar's row r spans v from (32 r + 2) / 128 over 28 / 128: texel rows 8 r to 8 r + 7.
+    const struct {
+        uint32_t fileId;
+        unsigned x, y;
+        uint32_t argb;
+    } cases[] = {
+        {MDL_CHAR_TEXTURE_FILE_ID, 8, 1, PACK_CHAR_BODY_ARGB},
+        {MDL_CHAR_TEXTURE_FILE_ID, 8, 14, PACK_CHAR_LIMB_ARGB},
+        {PACK_HEALTH_BAR_TEXTURE_ID, 1, 1, PACK_BAR_PLAIN_ARGB},
+        {PACK_HEALTH_BAR_TEXTURE_ID, 62, 14, PACK_BAR_HIGHLIGHT_ARGB},
+        {PACK_HEALTH_BAR_TEXTURE_ID, 1, 17, PACK_BAR_FILL_ARGB},
+        {PACK_HEALTH_BAR_TEXTURE_ID, 62, 22, PACK_BAR_FILL_ARGB},
+        {PACK_HEALTH_BAR_TEXTURE_ID, 30, 25, PACK_BAR_EMPTY_ARGB},
+        {PACK_HEALTH_BAR_TEXTURE_ID, 30, 30, PACK_BAR_EMPTY_ARGB},
+        {PACK_POINTER_TEXTURE_ID, 8, 8, PACK_POINTER_ARGB},
+    };
+    for (const auto& c : cases) {
+        HGrTexture texture = GrTextureCreateFromFile(IdPath(c.fileId).c_str(), 0);
+        GrTextureComplete(texture);
+        EXPECT_EQ(GrNullTextureTexel(texture, c.x, c.y), c.argb) << c.fileId << " at " << c.x << "," << c.y;
+        HandleClose(texture);
+    }
+}
+
+TEST_F(PackCharacterTest, TheIdOfOneOfItsTexturesIsRefusedWithNothingWritten) {
+    for (uint32_t fileId : TEXTURE_IDS) {
+        std::string error;
+        EXPECT_FALSE(PackCharacter(fileId, &error)) << fileId;
+        EXPECT_FALSE(error.empty()) << fileId;
+        for (uint32_t written : TEXTURE_IDS) EXPECT_FALSE(FileExists(nullptr, written, 0)) << fileId;
+    }
+}
