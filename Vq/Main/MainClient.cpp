@@ -17,6 +17,7 @@
 #include "Engine/Sound/Snd.h"
 #include "Engine/Text/Text.h"
 #include "Net/FileCli/FcCli.h"
+#include "Vq/AgentView/AgentView.h"
 #include "Vq/Composite/Composite.h"
 #include "Vq/Const/Const.h"
 #include "Vq/Download/Download.h"
@@ -149,6 +150,7 @@ void ClientOnTimeStep(const EventHdr* hdr, const void* data) {
 void ClientOnShutdown(const EventHdr*, const void*) {
     PrFlushLocal();
     UiShutdown();
+    AvShutdown(); // the views go before their agents; nothing when no map was entered
     AgentShutdown(1);
     GcShutdown();
     CompositeShutdown();

@@ -1,6 +1,7 @@
 // MdlPackWriter.cpp: compressed skeleton chunks from a description.
 #include "Engine/Model/Tests/MdlPackWriter.h"
 
+#include "Base/Rtl/Exe/File.h"
 #include "Engine/Model/Tests/MdlDeltaWriter.h"
 
 #include <algorithm>

@@ -1,0 +1,135 @@
+// AgentView.h: the only way into the agent view from outside. The game view, the interface, the game modules
+// and the item and character modules call it with agent ids; it finds the agent's view and forwards, and
+// most character operations have a fallback that keeps the agent's character record when there is no view,
+// so that the state is right once a view exists. Queries asked of interface code assert on a missing view
+// (check with AvValidate first); operations fed by server messages log an Error and do nothing instead. The
+// game thread.
+#pragma once
+
+#include "Base/Rtl/Array.h"
+#include "Base/Rtl/RtlMath.h"
+#include "Engine/Gr/Gr.h"
+
+#include <cstdint>
+
+// UI messages the API broadcasts.
+enum : unsigned {
+    AV_MSG_CHAR_CREATED = 0x10000007, // {agent}
+    AV_MSG_CHAR_REMOVED = 0x10000008, // {agent}
+    AV_MSG_CHAR_STATUS = 0x10000009,  // {agent, bits & CHAR_STATUS_UI_MASK, changed & CHAR_STATUS_UI_MASK}
+    AV_MSG_CHAR_COMBO = 0x1000000a,   // {agent, state}
+    AV_MSG_CHAR_LEVEL = 0x10000014,   // {agent, level}
+    AV_MSG_CHAR_PROFESSIONS = 0x1000001d, // {agent, primary, secondary}
+    AV_MSG_FOCUS_AGENT = 0x10000022,      // {agent}
+};
+// The records they carry (a pointer to one on the sender's stack).
+struct AvMsgAgent {
+    uint32_t agent;
+};
+struct AvMsgAgentValue { // level, combo state
+    uint32_t agent, value;
+};
+struct AvMsgAgentPair { // status: bits, changed; professions: primary, secondary
+    uint32_t agent, first, second;
+};
+
+// A stat as the interface reads it.
+struct AvStatRecord {
+    float fraction; // min(cap, value) clamped to 0..1; 0 when dead
+    uint32_t maximum;
+    float rate; // 0 when dead
+    float cap;  // at least 0; 1.0 for a dead character read from its view
+    uint32_t status;
+};
+
+// ---- Life: entering and leaving a map, and the frame
+void AvStartup();
+void AvShutdown(); // a second call does nothing
+// Nothing at all when elapsed is exactly 0.
+void AvUpdate(float elapsed);
+// Appends the views' graphics models (duplicates the caller closes) to models; *before: the count before,
+// *added: how many the views added.
+void AvPrepareRender(float elapsed, TArray<HGrModel>* models, unsigned* before, unsigned* added);
+void AvSaveLog();
+void AvCutsceneBegin();
+void AvCutsceneEnd();
+bool AvIsCutsceneActive();
+
+// ---- Creating and removing views
+// A creature (classId CHAR_CLASS_MONSTER_BASE + index) or a player (CHAR_CLASS_PLAYER_BASE + player id).
+void AvCharCreate(uint32_t agent, uint32_t classId);
+void AvCharCreateEx(uint32_t agent, uint32_t classId, uint32_t playerId);
+void AvCharRemove(uint32_t agent); // always broadcasts AV_MSG_CHAR_REMOVED
+void AvCharResetData(uint32_t agent);
+void AvItemCreate(uint32_t agent, uint32_t itemId); // replaces another view with an Error line
+void AvItemRemove(uint32_t agent);
+void AvGadgetCreate(uint32_t agent, uint32_t gadgetValue);
+void AvGadgetRemove(uint32_t agent);
+
+// ---- Queries
+bool AvValidate(uint32_t agent);    // a view and a live agent
+uint32_t AvGetType(uint32_t agent); // 0 without a view
+MathVec3 AvGetPosition(uint32_t agent);
+float AvGetHeight(uint32_t agent);
+MathVec2 AvGetFacing(uint32_t agent);
+MathVec3 AvGetVelocity(uint32_t agent);
+void AvGetHealth(uint32_t agent, AvStatRecord* stat);
+void AvGetEnergy(uint32_t agent, AvStatRecord* stat);
+uint32_t AvGetLevel(uint32_t agent); // 255 without view or record
+uint32_t AvGetPlayerId(uint32_t agent);
+bool AvIsPlayer(uint32_t agent);
+void AvGetProfessions(uint32_t agent, uint32_t* primary, uint32_t* secondary);
+uint32_t AvGetAllegiance(uint32_t agent); // 7 without a character view
+uint32_t AvGetCharFlags(uint32_t agent);
+uint32_t AvGetComboState(uint32_t agent);
+uint32_t AvGetTeamColor(uint32_t agent);
+uint32_t AvHasOverheadMarker(uint32_t agent);
+uint32_t AvTestCharClassFlag(uint32_t agent);
+bool AvCharExists(uint32_t agent);
+bool AvAgentMatches(uint32_t agent, uint32_t mask);
+void AvEnumAgents(uint32_t mask, TArray<uint32_t>* agents);
+void AvEnumAgentsInRegion(const MathRect& region, uint32_t mask, TArray<uint32_t>* agents);
+uint32_t AvItemGetId(uint32_t agent);
+
+// ---- Focus, camera, name tags, selection
+uint32_t AvGetFocusAgent();
+void AvSetFocusAgent(uint32_t agent);
+MathVec3 AvGetFocusPoint();
+void AvSetCamera(const MathVec3& eye, const MathVec3& target);
+MathVec3 AvGetCameraEye();
+MathVec2 AvGetCameraDirection2d();
+float AvGetCameraDistance(const MathVec3& point);
+void AvSetTargetOpacity(uint32_t agent, uint8_t opacity);
+void AvSetFloatingTextStyle(uint32_t value);
+void AvSetNameTagMask(uint32_t mask);
+void AvSetNearNameTagMask(uint32_t mask);
+void AvSelectionDisable();
+void AvSelectionEnable();
+
+// ---- Character operations (fed by the character module and the cut-scene scripts)
+// The model's overlay sequences: added with weight 1 (play flags 4 when fast, else 12), removed, weighted.
+uint32_t AvCharPlaySequence(uint32_t agent, uint32_t sequenceId, bool fast);
+uint32_t AvCharStopSequence(uint32_t agent, uint32_t sequenceId);
+uint32_t AvCharSetSequenceWeight(uint32_t agent, uint32_t sequenceId, float weight);
+void AvCharSetLevel(uint32_t agent, uint32_t level);
+void AvCharLevelUp(uint32_t agent, uint32_t level);
+void AvCharSetGuild(uint32_t agent, uint32_t guild);
+void AvCharSetTeamColor(uint32_t agent, uint32_t color);
+void AvCharSetProfessions(uint32_t agent, uint32_t primary, uint32_t secondary);
+void AvCharSetStatValue(uint32_t agent, unsigned stat, float value);
+void AvCharSetStatRate(uint32_t agent, unsigned stat, float rate);
+void AvCharSetStatCap(uint32_t agent, unsigned stat, float cap, float capRate);
+void AvCharSetStatMax(uint32_t agent, unsigned stat, uint32_t points);
+void AvCharAddEnergy(uint32_t agent, unsigned stat, float delta);
+void AvCharChangeStat(uint32_t agent, uint32_t source, unsigned stat, float delta, uint32_t kind,
+                      uint32_t flags);
+void AvCharDamage(uint32_t agent, uint32_t source, float amount, uint32_t kind, uint32_t flags);
+// tellUi: without a view, broadcast AV_MSG_CHAR_STATUS.
+void AvCharSetStatus(uint32_t agent, uint32_t bits, bool tellUi);
+void AvCharChangeStatus(uint32_t agent, uint32_t bits, bool tellUi);
+void AvCharSetComboState(uint32_t agent, uint32_t state);
+void AvCharSetPose(uint32_t agent, uint32_t pose);
+uint32_t AvCharSetFade(uint32_t agent, float alpha, uint32_t milliseconds);
+void AvCharRefreshParty(uint32_t agent);
+void AvCharRefreshPartyAll();
+void AvCharRebuild(uint32_t agent);

@@ -1,0 +1,321 @@
+// AvApi.cpp: the agent view's life (entering and leaving a map, the frame, cut-scenes), making and removing
+// views, the queries of the interface and the focus, camera and name-tag wrappers.
+#include "Vq/AgentView/AgentView.h"
+
+#include "Base/Rtl/Log.h"
+#include "Engine/Agent/Agent.h"
+#include "Engine/Frame/Frame.h"
+#include "Vq/AgentView/AvChar.h"
+#include "Vq/AgentView/AvCharAnim.h"
+#include "Vq/AgentView/AvItem.h"
+#include "Vq/AgentView/AvManager.h"
+#include "Vq/AgentView/AvModules.h"
+#include "Vq/AgentView/AvUtil.h"
+
+using IAgentView::CAgent;
+using IAgentView::CChar;
+using IAgentView::CCharData;
+
+namespace {
+
+bool s_avStarted;
+
+void AvApiBroadcastAgent(unsigned msgId, uint32_t agent) {
+    AvMsgAgent msg = {agent};
+    FrameBroadcastMsg(msgId, (uintptr_t)&msg, nullptr);
+}
+
+void AvApiCreateChar(uint32_t agent, uint32_t classId, uint32_t playerId) {
+    AvManagerAdd(new CChar(agent, classId, AvModCharAgentGetAllegiance(agent), playerId));
+    AvApiBroadcastAgent(AV_MSG_CHAR_CREATED, agent);
+}
+
+// The view that a query of the interface names: a missing one is the caller's mistake.
+CAgent* AvApiView(uint32_t agent) {
+    CAgent* view = ManagerFindAgent(agent);
+    if (!view) ASSERT_TEXT("ptr");
+    return view;
+}
+
+void AvApiGetStat(uint32_t agent, unsigned stat, AvStatRecord* record) {
+    if (!record) ASSERT_TEXT("stat");
+    if (const CChar* view = AvManagerFindChar(agent)) {
+        view->GetStat(stat, record);
+    } else if (const CCharData* data = AvCharFindData(agent)) {
+        AvCharDataReadStat(*data, stat, record);
+    } else {
+        *record = {};
+        record->fraction = 1;
+    }
+}
+
+} // namespace
+
+// ---- Life
+
+void AvStartup() {
+    ASSERT(!s_avStarted);
+    AvManagerStartup();
+    AvCharStartup();
+    s_avStarted = true;
+}
+
+void AvShutdown() {
+    if (!s_avStarted) return;
+    s_avStarted = false;
+    AgentClearAll(1); // the client world, with or without a map: every agent and its notifications
+    // The views still held go last, with the manager; the records and animation sets go before them (a
+    // view finds its record through the table when it goes).
+    AvUtilShutdown();
+    AvCharShutdown();
+    AvCharAnimCacheShutdown();
+    AvManagerShutdown();
+}
+
+void AvUpdate(float elapsed) {
+    if (elapsed == 0) return;
+    AvManagerUpdate(elapsed);
+}
+
+void AvPrepareRender(float elapsed, TArray<HGrModel>* models, unsigned* before, unsigned* added) {
+    AvModCpsUpdatePending();
+    *before = models->Count();
+    AvManagerCollectModels(elapsed, models);
+    *added = models->Count() - *before;
+}
+
+void AvSaveLog() {
+    LogMsg(LOG_ERROR, "AgentView log saved to disk");
+}
+
+void AvCutsceneBegin() {
+    AvManagerSetState(AV_STATE_CUTSCENE);
+    AvManagerDisableSelection();
+}
+
+void AvCutsceneEnd() {
+    AvManagerClearState(AV_STATE_CUTSCENE);
+    AvManagerEnableSelection();
+}
+
+bool AvIsCutsceneActive() {
+    return AvManagerTestState(AV_STATE_CUTSCENE) != 0;
+}
+
+// ---- Creating and removing views
+
+void AvCharCreate(uint32_t agent, uint32_t classId) {
+    AvApiCreateChar(agent, classId, 0);
+}
+
+void AvCharCreateEx(uint32_t agent, uint32_t classId, uint32_t playerId) {
+    AvApiCreateChar(agent, classId, playerId);
+}
+
+void AvCharRemove(uint32_t agent) {
+    if (CChar* view = AvManagerFindChar(agent)) AvManagerRemove(view);
+    AvApiBroadcastAgent(AV_MSG_CHAR_REMOVED, agent);
+}
+
+void AvCharResetData(uint32_t agent) {
+    if (CCharData* data = AvCharFindData(agent)) AvCharDataReset(data);
+}
+
+void AvItemCreate(uint32_t agent, uint32_t itemId) {
+    if (CAgent* old = ManagerFindAgent(agent)) {
+        LogMsg(LOG_ERROR, "Agentview type %d replaced by item", (int)old->m_type);
+        AvManagerRemove(old);
+    }
+    AvManagerAdd(new IAgentView::CItem(agent, itemId));
+}
+
+void AvItemRemove(uint32_t agent) {
+    if (CAgent* view = AvManagerFindItem(agent)) AvManagerRemove(view);
+}
+
+void AvGadgetCreate(uint32_t agent, uint32_t gadgetValue) {
+    if (ManagerFindAgent(agent)) ASSERT_TEXT("!ManagerFindAgent(agent)");
+    AvManagerAdd(new IAgentView::CGadget(agent, gadgetValue));
+}
+
+void AvGadgetRemove(uint32_t agent) {
+    CAgent* view = AvManagerFindGadget(agent);
+    if (!view) ASSERT_TEXT("ptr");
+    AvManagerRemove(view);
+}
+
+// ---- Queries
+
+bool AvValidate(uint32_t agent) {
+    return ManagerFindAgent(agent) && AgentExists(agent);
+}
+
+uint32_t AvGetType(uint32_t agent) {
+    const CAgent* view = ManagerFindAgent(agent);
+    return view ? view->m_type : 0;
+}
+
+MathVec3 AvGetPosition(uint32_t agent) {
+    return AvApiView(agent)->m_position;
+}
+
+float AvGetHeight(uint32_t agent) {
+    return AvApiView(agent)->Height();
+}
+
+MathVec2 AvGetFacing(uint32_t agent) {
+    const CAgent* view = AvApiView(agent);
+    return {view->m_facing[0], view->m_facing[1]};
+}
+
+MathVec3 AvGetVelocity(uint32_t agent) {
+    return AvApiView(agent)->GetVelocity();
+}
+
+void AvGetHealth(uint32_t agent, AvStatRecord* stat) {
+    AvApiGetStat(agent, AV_CHAR_STAT_HEALTH, stat);
+}
+
+void AvGetEnergy(uint32_t agent, AvStatRecord* stat) {
+    AvApiGetStat(agent, AV_CHAR_STAT_ENERGY, stat);
+}
+
+uint32_t AvGetLevel(uint32_t agent) {
+    if (const CChar* view = AvManagerFindChar(agent)) return view->m_dataVisible.level;
+    const CCharData* data = AvCharFindData(agent);
+    return data ? data->level : AV_LEVEL_UNKNOWN;
+}
+
+uint32_t AvGetPlayerId(uint32_t agent) {
+    const CChar* view = AvManagerFindChar(agent);
+    return view ? view->m_playerId : 0;
+}
+
+bool AvIsPlayer(uint32_t agent) {
+    return AvGetPlayerId(agent) != 0;
+}
+
+void AvGetProfessions(uint32_t agent, uint32_t* primary, uint32_t* secondary) {
+    if (const CChar* view = AvManagerFindChar(agent)) {
+        *primary = view->GetPrimaryProfession();
+        *secondary = view->m_dataVisible.secondary;
+    } else if (const CCharData* data = AvCharFindData(agent)) {
+        *primary = data->primary;
+        *secondary = data->secondary;
+    } else {
+        *primary = *secondary = 0;
+    }
+}
+
+uint32_t AvGetAllegiance(uint32_t agent) {
+    const CChar* view = AvManagerFindChar(agent);
+    return view ? view->m_allegiance : 7;
+}
+
+uint32_t AvGetCharFlags(uint32_t agent) {
+    if (const CChar* view = AvManagerFindChar(agent)) return view->m_dataVisible.status;
+    const CCharData* data = AvCharFindData(agent);
+    return data ? data->status : 0;
+}
+
+uint32_t AvGetComboState(uint32_t agent) {
+    const CChar* view = AvManagerFindChar(agent);
+    if (!view) ASSERT_TEXT("agent");
+    return view->m_comboState;
+}
+
+uint32_t AvGetTeamColor(uint32_t agent) {
+    const CChar* view = AvManagerFindChar(agent);
+    if (!view) ASSERT_TEXT("agent");
+    return view->m_data->teamColor;
+}
+
+uint32_t AvHasOverheadMarker(uint32_t agent) {
+    const CChar* view = AvManagerFindChar(agent);
+    return view && (view->m_viewFlags & AV_CHAR_MARKER) ? 1 : 0;
+}
+
+uint32_t AvTestCharClassFlag(uint32_t agent) {
+    const CChar* view = AvManagerFindChar(agent);
+    return view ? view->GetClassFlags() & CHAR_CLASS_FLAG_NPC : 0;
+}
+
+bool AvCharExists(uint32_t agent) {
+    if (AvManagerFindChar(agent)) return true;
+    const CCharData* data = AvCharFindData(agent);
+    return data && data->level != AV_LEVEL_UNKNOWN;
+}
+
+bool AvAgentMatches(uint32_t agent, uint32_t mask) {
+    CAgent* view = ManagerFindAgent(agent);
+    unsigned priority = 0;
+    return view && view->Filter(mask, &priority) != 0;
+}
+
+void AvEnumAgents(uint32_t mask, TArray<uint32_t>* agents) {
+    AvManagerEnumAgents(mask, agents);
+}
+
+void AvEnumAgentsInRegion(const MathRect& region, uint32_t mask, TArray<uint32_t>* agents) {
+    AvManagerQueryRegion(region, mask, agents);
+}
+
+uint32_t AvItemGetId(uint32_t agent) {
+    const CAgent* view = AvManagerFindItem(agent);
+    return view ? static_cast<const IAgentView::CItem*>(view)->m_itemId : 0;
+}
+
+// ---- Focus, camera, name tags, selection
+
+uint32_t AvGetFocusAgent() {
+    return AvManagerGetFocusAgent();
+}
+
+void AvSetFocusAgent(uint32_t agent) {
+    AvManagerSetFocusAgent(agent);
+    AvApiBroadcastAgent(AV_MSG_FOCUS_AGENT, agent);
+}
+
+MathVec3 AvGetFocusPoint() {
+    return AvManagerGetFocusPoint();
+}
+
+void AvSetCamera(const MathVec3& eye, const MathVec3& target) {
+    AvManagerSetCamera(eye, target);
+}
+
+MathVec3 AvGetCameraEye() {
+    return AvManagerGetCameraEye();
+}
+
+MathVec2 AvGetCameraDirection2d() {
+    return AvManagerGetCameraDirection2d();
+}
+
+float AvGetCameraDistance(const MathVec3& point) {
+    return AvManagerGetCameraDistance(point);
+}
+
+void AvSetTargetOpacity(uint32_t agent, uint8_t opacity) {
+    AvApiView(agent)->SetTargetOpacity(opacity);
+}
+
+void AvSetFloatingTextStyle(uint32_t value) {
+    AvManagerSetFloatingTextStyle(value);
+}
+
+void AvSetNameTagMask(uint32_t mask) {
+    AvManagerSetNameTagMask(mask);
+}
+
+void AvSetNearNameTagMask(uint32_t mask) {
+    AvManagerSetNearNameTagMask(mask);
+}
+
+void AvSelectionDisable() {
+    AvManagerDisableSelection();
+}
+
+void AvSelectionEnable() {
+    AvManagerEnableSelection();
+}

@@ -1,0 +1,231 @@
+// AvChar.cpp: the character view: construction from the character module's class record and the agent's
+// character record, the per-frame update (placement, focus point, water, fade, shown stats), drawing its
+// model, the ally bit and destruction.
+#include "Vq/AgentView/AvChar.h"
+
+#include "Base/Rtl/Exe/File.h"
+#include "Engine/Frame/Frame.h"
+#include "Engine/Map/MapQuery.h"
+#include "Vq/AgentView/AvManager.h"
+#include "Vq/AgentView/AvMap.h"
+#include "Vq/AgentView/AvModules.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace IAgentView {
+
+namespace {
+
+constexpr unsigned CHAR_APPEARANCE_SEX_SLOT = 6;
+constexpr uint32_t CHAR_SEX_FEMALE = 1;
+constexpr unsigned CHAR_RENDER_MODE_3 = 3;
+constexpr uint32_t CHAR_BAR_FLAGS = AV_FLAG_TARGETED | AV_FLAG_HIGHLIGHTED | AV_FLAG_EMPHASISED;
+constexpr float CHAR_BAR_STEP = 0.005f; // the bar follows the health in steps of at least this
+
+} // namespace
+
+CChar::CChar(uint32_t agentId, uint32_t classId, uint32_t allegiance, uint32_t playerId)
+    : CAgent(agentId, AV_VIEW_CHAR), m_classId(classId), m_playerId(playerId),
+      m_allegiance((uint8_t)allegiance) {
+    AvCharBuildHealthBar(&m_healthBar);
+    if (!agentId) return;
+    if (playerId && playerId == AvModMissionGetPlayerId()) m_viewFlags |= AV_CHAR_OWN;
+    BuildModel();
+    const uint32_t* classData = AvModCharClassGetData(classId);
+    if (AvModCharAppearanceUnpack(CHAR_APPEARANCE_SEX_SLOT, classData[CHAR_DATA_APPEARANCE]) ==
+        CHAR_SEX_FEMALE)
+        m_viewFlags |= AV_CHAR_FEMALE;
+    m_data = AvCharGetData(agentId);
+    if (m_data->level == AV_LEVEL_UNKNOWN) m_data->level = (uint8_t)classData[CHAR_DATA_LEVEL];
+    m_dataVisible = *m_data;
+    if (m_model && (m_dataVisible.status & CHAR_STATUS_RENDER_MODE_3))
+        ModelAddRenderMode(m_model, CHAR_RENDER_MODE_3);
+    // A character that is dead already lies on the ground from its first frame, without dying again.
+    if (m_dataVisible.status & CHAR_STATUS_DEAD) {
+        m_viewFlags |= AV_CHAR_DEAD;
+        SetGroundAligned(true);
+    }
+    RefreshAlly();
+}
+
+CChar::~CChar() {
+    // Why: the records go at the agent view's shut-down, before the manager deletes the views it still
+    // holds; the table, not m_data, says whether the record is still there.
+    CCharData* data = m_agentId ? AvCharFindData(m_agentId) : nullptr;
+    // A later view of a stranger starts clean; an ally keeps what the server last reported.
+    if (data && !(m_viewFlags & AV_CHAR_ALLY)) AvCharDataReset(data);
+    if ((m_viewFlags & (AV_CHAR_ALERT | AV_CHAR_ALLY)) == (AV_CHAR_ALERT | AV_CHAR_ALLY))
+        AvManagerAlertRelease();
+    AvCharFreeHealthBar(&m_healthBar);
+}
+
+// ---- The model
+
+void CChar::BuildModel() {
+    const uint32_t fileId = AvModCharClassGetData(m_classId)[CHAR_DATA_MODEL];
+    if (!fileId) {
+        if (m_model) ReleaseModel();
+        return;
+    }
+    wchar path[FILE_ID_PATH_CHARS];
+    FileIdToPath(fileId, path);
+    HModel model = ModelCreate(path, &m_position, 0, nullptr);
+    SetModel(model);
+    HandleClose(model);
+}
+
+unsigned CChar::Render(bool notVisible, float elapsed, TArray<HGrModel>* models) {
+    if (!m_model) return 0;
+    UpdateFade();
+    if (notVisible) {
+        // The sequences go on while the character is out of sight.
+        ModelAnimate(m_model, elapsed, nullptr, 0);
+        return 0;
+    }
+    ModelAnimate(m_model, elapsed, models, 0);
+    SetFlags(AV_FLAG_ANIMATED, true);
+    return 1;
+}
+
+// ---- The frame
+
+void CChar::Update(float elapsed) {
+    CAgent::Update(elapsed);
+    if (m_viewFlags & AV_CHAR_FOCUS) AvManagerSetFocusPoint(m_position);
+    UpdateWater();
+    UpdateFadeStep(elapsed);
+    if (!(m_viewFlags & AV_CHAR_DEAD)) {
+        for (CharStat& stat : m_dataVisible.stats) CharStatAdvance(&stat, elapsed);
+        UpdateHealthBar();
+    }
+}
+
+void CChar::UpdateWater() {
+    const float surface = MapGetWaterHeight(); // z grows downward: deeper is larger
+    const float z = m_position.z;
+    if (z > surface + AV_SUBMERGED_DEPTH)
+        m_viewFlags |= AV_CHAR_SUBMERGED;
+    else
+        m_viewFlags &= ~AV_CHAR_SUBMERGED;
+    if (z > surface)
+        m_viewFlags |= AV_CHAR_IN_WATER;
+    else
+        m_viewFlags &= ~AV_CHAR_IN_WATER;
+}
+
+void CChar::UpdateFadeStep(float elapsed) {
+    if (m_alpha == m_alphaTarget) return;
+    const float next = m_alpha + m_alphaRate * elapsed;
+    m_alpha = m_alpha < m_alphaTarget ? std::min(next, m_alphaTarget) : std::max(next, m_alphaTarget);
+    ApplyFadeOpacity();
+}
+
+void CChar::ApplyFadeOpacity() {
+    // Why: in double the product cannot round up to 255 for an alpha just below 1; only a finished fade
+    // to 1 gives the full byte.
+    const uint8_t opacity = (uint8_t)((double)m_alpha * 255.0);
+    SetTargetOpacity(opacity);
+    SetKeepOpacity(opacity < 255);
+}
+
+void CChar::UpdateHealthBar() {
+    const CharStat& health = m_dataVisible.stats[AV_CHAR_STAT_HEALTH];
+    const float shown = std::min(health.cap, health.value);
+    if (!(m_flags & CHAR_BAR_FLAGS) && !(shown < 1)) return;
+    const float fill = std::clamp(shown, 0.0f, 1.0f);
+    const bool emptied = fill == 0 && m_healthBar.fill > 0;
+    if (std::fabs(fill - m_healthBar.fill) >= CHAR_BAR_STEP || emptied) m_healthBar.fill = fill;
+}
+
+void CChar::SetFocus(bool on) {
+    if (on)
+        m_viewFlags |= AV_CHAR_FOCUS;
+    else
+        m_viewFlags &= ~AV_CHAR_FOCUS;
+}
+
+void CChar::SetFade(float alpha, uint32_t milliseconds) {
+    // Why: a script's value outside 0..1 must not become an opacity byte out of range.
+    alpha = alpha > 0 ? std::min(alpha, 1.0f) : 0.0f;
+    m_alphaTarget = alpha;
+    if (milliseconds) {
+        m_alphaRate = (alpha - m_alpha) / ((float)milliseconds / 1000.0f);
+    } else {
+        m_alpha = alpha;
+        m_alphaRate = 0;
+    }
+    ApplyFadeOpacity();
+}
+
+// ---- Party and status
+
+uint32_t CChar::GetClassFlags() const {
+    return AvModCharClassGetData(m_classId)[CHAR_DATA_FLAGS];
+}
+
+void CChar::RefreshAlly() {
+    const uint32_t before = m_viewFlags & AV_CHAR_ALLY;
+    const uint32_t classFlags = GetClassFlags();
+    if (AvMapGetKind() == MISSION_MAP_GAME) {
+        uint32_t found;
+        if (m_playerId)
+            found = AvModPartyFindPlayer(m_playerId);
+        else if (classFlags & CHAR_CLASS_FLAG_NPC)
+            found = AvModPartyFindNpcMember(m_agentId);
+        else if (classFlags & CHAR_CLASS_FLAG_HERO)
+            found = AvModPartyFindHero(m_agentId);
+        else
+            found = AvModCharAgentIsDisplayed(m_agentId);
+        m_viewFlags = found ? m_viewFlags | AV_CHAR_ALLY : m_viewFlags & ~AV_CHAR_ALLY;
+    } else if (m_playerId || (classFlags & CHAR_CLASS_FLAG_NPC)) {
+        m_viewFlags |= AV_CHAR_ALLY;
+    }
+    const uint32_t after = m_viewFlags & AV_CHAR_ALLY;
+    if (!(m_viewFlags & AV_CHAR_ALERT) || before == after) return;
+    if (after)
+        AvManagerAlertAdd();
+    else
+        AvManagerAlertRelease();
+}
+
+void CChar::ApplyStatus(uint32_t bits) {
+    const uint32_t old = m_dataVisible.status;
+    if (bits == old) return;
+    if (m_model && ((bits ^ old) & CHAR_STATUS_RENDER_MODE_3)) {
+        if (bits & CHAR_STATUS_RENDER_MODE_3)
+            ModelAddRenderMode(m_model, CHAR_RENDER_MODE_3);
+        else
+            ModelRemoveRenderMode(m_model, CHAR_RENDER_MODE_3);
+    }
+    if ((bits ^ old) & CHAR_STATUS_DEAD) SetDead((bits & CHAR_STATUS_DEAD) != 0);
+    m_dataVisible.status = bits;
+    const uint32_t changed = (bits ^ old) & CHAR_STATUS_UI_MASK;
+    if (!changed) return;
+    AvMsgAgentPair msg = {m_agentId, bits & CHAR_STATUS_UI_MASK, changed};
+    FrameBroadcastMsg(AV_MSG_CHAR_STATUS, (uintptr_t)&msg, nullptr);
+}
+
+void CChar::SetDead(bool dead) {
+    if (dead) {
+        AvCharDataSetStatus(&m_dataVisible, m_dataVisible.status | CHAR_STATUS_DEAD);
+        m_viewFlags |= AV_CHAR_DEAD;
+    } else {
+        m_dataVisible.status &= ~CHAR_STATUS_DEAD;
+        m_viewFlags &= ~AV_CHAR_DEAD;
+    }
+    SetGroundAligned(dead);
+}
+
+void CChar::GetStat(unsigned stat, AvStatRecord* record) const {
+    AvCharDataReadStat(m_dataVisible, stat, record);
+    if (m_dataVisible.status & CHAR_STATUS_DEAD) record->cap = 1.0f;
+}
+
+uint32_t CChar::GetPrimaryProfession() const {
+    if (m_dataVisible.primary) return m_dataVisible.primary;
+    const uint32_t* classData = AvModCharClassGetData(m_classId);
+    return (classData[CHAR_DATA_FLAGS] & CHAR_CLASS_FLAGS_PROFESSION) ? classData[CHAR_DATA_PRIMARY] : 0;
+}
+
+} // namespace IAgentView

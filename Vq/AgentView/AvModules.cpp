@@ -1,0 +1,59 @@
+// AvModules.cpp: the game modules' entries as the agent view reads them, "none" where a module has not
+// filled its entry.
+#include "Vq/AgentView/AvModules.h"
+
+AvModuleHooks g_avModuleHooks = {};
+
+const uint32_t* AvModCharClassGetData(uint32_t classId) {
+    static const uint32_t s_none[CHAR_DATA_WORDS] = {};
+    const uint32_t* data = g_avModuleHooks.charClassGetData ? g_avModuleHooks.charClassGetData(classId) : nullptr;
+    return data ? data : s_none;
+}
+
+uint32_t AvModCharAgentGetAllegiance(uint32_t agent) {
+    return g_avModuleHooks.charAgentGetAllegiance ? g_avModuleHooks.charAgentGetAllegiance(agent) : 0;
+}
+
+uint32_t AvModCharAgentGetEquipProp(uint32_t agent, unsigned prop) {
+    return g_avModuleHooks.charAgentGetEquipProp ? g_avModuleHooks.charAgentGetEquipProp(agent, prop) : 0;
+}
+
+uint32_t AvModCharAgentIsDisplayed(uint32_t agent) {
+    return g_avModuleHooks.charAgentIsDisplayed ? g_avModuleHooks.charAgentIsDisplayed(agent) : 0;
+}
+
+uint32_t AvModCharPlayerGetAgent(uint32_t player) {
+    return g_avModuleHooks.charPlayerGetAgent ? g_avModuleHooks.charPlayerGetAgent(player) : 0;
+}
+
+uint32_t AvModCharAppearanceUnpack(unsigned slot, uint32_t appearance) {
+    return g_avModuleHooks.charAppearanceUnpack ? g_avModuleHooks.charAppearanceUnpack(slot, appearance) : 0;
+}
+
+uint32_t AvModMissionGetMap() {
+    return g_avModuleHooks.missionGetMap ? g_avModuleHooks.missionGetMap() : MISSION_MAP_NONE;
+}
+
+uint32_t AvModMissionGetPlayerId() {
+    return g_avModuleHooks.missionGetPlayerId ? g_avModuleHooks.missionGetPlayerId() : 0;
+}
+
+uint32_t AvModMissionIsObserver() {
+    return g_avModuleHooks.missionIsObserver ? g_avModuleHooks.missionIsObserver() : 0;
+}
+
+uint32_t AvModPartyFindPlayer(uint32_t player) {
+    return g_avModuleHooks.partyFindPlayer ? g_avModuleHooks.partyFindPlayer(player) : 0;
+}
+
+uint32_t AvModPartyFindNpcMember(uint32_t agent) {
+    return g_avModuleHooks.partyFindNpcMember ? g_avModuleHooks.partyFindNpcMember(agent) : 0;
+}
+
+uint32_t AvModPartyFindHero(uint32_t agent) {
+    return g_avModuleHooks.partyFindHero ? g_avModuleHooks.partyFindHero(agent) : 0;
+}
+
+void AvModCpsUpdatePending() {
+    if (g_avModuleHooks.cpsUpdatePending) g_avModuleHooks.cpsUpdatePending();
+}

@@ -1,0 +1,68 @@
+// AvModules.h: what the agent view asks of the game modules above it. The character, mission and party
+// modules and the composite models call the agent view directly; the agent view reaches them only through
+// this table, which each module fills when its state is created and empties when it is destroyed. An entry
+// left null answers "none": no class data, no allegiance, no equipment, no party, no player, map kind 2 (no
+// map), not observing, nothing pending. The game thread.
+#pragma once
+
+#include <cstdint>
+
+// The eight words of a character class's data block: model file id, skin texture file id, model adjustment,
+// appearance word, class flags, primary profession, secondary profession, level.
+constexpr unsigned CHAR_DATA_WORDS = 8;
+enum : unsigned {
+    CHAR_DATA_MODEL = 0,
+    CHAR_DATA_SKIN = 1,
+    CHAR_DATA_ADJUST = 2,
+    CHAR_DATA_APPEARANCE = 3,
+    CHAR_DATA_FLAGS = 4,
+    CHAR_DATA_PRIMARY = 5,
+    CHAR_DATA_SECONDARY = 6,
+    CHAR_DATA_LEVEL = 7,
+};
+constexpr uint32_t CHAR_CLASS_MONSTER_BASE = 0x20000000;
+constexpr uint32_t CHAR_CLASS_PLAYER_BASE = 0x30000000;
+constexpr uint32_t CHAR_CLASS_BASE_MASK = 0xF0000000;
+
+// Map kinds of the mission module.
+enum : uint32_t {
+    MISSION_MAP_OUTPOST = 0,
+    MISSION_MAP_GAME = 1,
+    MISSION_MAP_NONE = 2,
+};
+
+struct AvModuleHooks {
+    // The character module.
+    const uint32_t* (*charClassGetData)(uint32_t classId); // CHAR_DATA_WORDS words, or null
+    uint32_t (*charAgentGetAllegiance)(uint32_t agent);    // 1..6
+    uint32_t (*charAgentGetEquipProp)(uint32_t agent, unsigned prop); // item id of property 0..8
+    uint32_t (*charAgentIsDisplayed)(uint32_t agent);
+    uint32_t (*charPlayerGetAgent)(uint32_t player);
+    uint32_t (*charAppearanceUnpack)(unsigned slot, uint32_t appearance); // slot 6: the sex
+    // The mission module.
+    uint32_t (*missionGetMap)(); // MISSION_MAP_*
+    uint32_t (*missionGetPlayerId)();
+    uint32_t (*missionIsObserver)();
+    // The party module: whether the own party holds the player, the non-player member, the hero.
+    uint32_t (*partyFindPlayer)(uint32_t player);
+    uint32_t (*partyFindNpcMember)(uint32_t agent);
+    uint32_t (*partyFindHero)(uint32_t agent);
+    // The composite models: starts the loads of composites waiting for their files.
+    void (*cpsUpdatePending)();
+};
+extern AvModuleHooks g_avModuleHooks;
+
+// The entries as the agent view reads them, with the answers of an empty entry.
+const uint32_t* AvModCharClassGetData(uint32_t classId); // a zeroed block when there is none
+uint32_t AvModCharAgentGetAllegiance(uint32_t agent);
+uint32_t AvModCharAgentGetEquipProp(uint32_t agent, unsigned prop);
+uint32_t AvModCharAgentIsDisplayed(uint32_t agent);
+uint32_t AvModCharPlayerGetAgent(uint32_t player);
+uint32_t AvModCharAppearanceUnpack(unsigned slot, uint32_t appearance);
+uint32_t AvModMissionGetMap();
+uint32_t AvModMissionGetPlayerId();
+uint32_t AvModMissionIsObserver();
+uint32_t AvModPartyFindPlayer(uint32_t player);
+uint32_t AvModPartyFindNpcMember(uint32_t agent);
+uint32_t AvModPartyFindHero(uint32_t agent);
+void AvModCpsUpdatePending();

@@ -1,0 +1,344 @@
+// AvSceneTest.cpp: the agent view in a scene drawn headless by the GL ES 3 back end. The game peer plays its
+// scene over loopback to the client's game connection (three characters on the fixture map, one walking),
+// and a stand-in for the character module gives each agent a character view of the fixture character. After
+// 2 s of 16-ms frames the views' picture equals, within a small tolerance, the test's own: the same model
+// file placed by hand where the agent engine shows each agent, facing its direction, standing on the ground,
+// animated by the same steps and drawn from the same camera.
+#include "Vq/Net/Cli/Tests/GcTestSupport.h"
+
+#include "Engine/Agent/AgMsg.h"
+#include "Engine/Agent/Agent.h"
+#include "Engine/Gr/Gles3/Tests/GlHeadless.h"
+#include "Engine/Map/Map.h"
+#include "Engine/Map/MapQuery.h"
+#include "Engine/Model/Model.h"
+#include "Net/Peers/PeerAgentScript.h"
+#include "Tools/Pack/PackCharacter.h"
+#include "Tools/Pack/PackZones.h"
+#include "Vq/AgentView/AgentView.h"
+#include "Vq/AgentView/Tests/AvTestModules.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t AV_SCENE_MAP_ID = 0x6100;
+constexpr uint32_t AV_SCENE_MODEL_FILE = 700001; // the fixture character
+constexpr uint32_t AV_SCENE_CLASS = CHAR_CLASS_MONSTER_BASE + 1;
+constexpr uint32_t AV_SCENE_FRAME_MS = 16;
+constexpr float AV_SCENE_FRAME_SECONDS = AV_SCENE_FRAME_MS / 1000.0f;
+constexpr unsigned AV_SCENE_FRAMES = 125;     // 2 s
+constexpr uint32_t AV_SCENE_START_MS = 50000; // the peer's clock when the scene starts
+const uint8_t s_avSceneCharacterId[16] = {0xA2, 0xA2, 0xA2, 0xA2, 0xA2, 0xA2, 0xA2, 0xA2,
+                                          0xA2, 0xA2, 0xA2, 0xA2, 0xA2, 0xA2, 0xA2, 0xA2};
+
+// The picture: no colour of the character (its body and limbs, lit or shaded) comes near the background.
+constexpr unsigned AV_SCENE_WIDTH = 480, AV_SCENE_HEIGHT = 360;
+constexpr uint32_t AV_SCENE_BACKGROUND = 0xFF183018;
+// The camera: south of the scene's middle and above it, looking north and down at about 50 degrees.
+constexpr float AV_SCENE_FOV = 0.65f; // radians, vertical
+constexpr float AV_SCENE_DEPTH = 10000;
+constexpr MathVec3 AV_SCENE_EYE_OFFSET = {0, -330, -400};
+// A view stands one unit above the map's altitude (the agent view's ground rule, AvAgent.h), and so do the
+// reference's models.
+constexpr float AV_SCENE_GROUND_LIFT = 1;
+// Both pictures come from the same inputs through the same back end; a channel may still round apart.
+constexpr int AV_SCENE_TOLERANCE = 2;
+constexpr unsigned AV_SCENE_MIN_COVERED = 1000; // the three characters cover a few thousand pixels
+
+// The character module's stand-in: every character agent gets a view of the fixture's class, as the
+// module's agent listener makes them.
+void AvSceneListener(const AgentNotification* notification) {
+    if (notification->code == NOTIFY_CREATE)
+        AvCharCreate(notification->agent, AV_SCENE_CLASS);
+    else if (notification->code == NOTIFY_DESTROY)
+        AvCharRemove(notification->agent);
+}
+
+void AvSceneFactory(uint32_t, uint32_t, uint32_t, FAgentNotify* func, void**, float*, uint32_t*) {
+    *func = AvSceneListener;
+}
+
+bool AvSceneNear(const uint8_t* a, const uint8_t* b) {
+    for (unsigned c = 0; c < 3; ++c)
+        if (std::abs(a[c] - b[c]) > AV_SCENE_TOLERANCE) return false;
+    return true;
+}
+
+// The pixels where a and b (of one size) differ beyond the tolerance, and the box they lie in.
+unsigned AvSceneDiffering(const GlPicture& a, const GlPicture& b, GlBox* box) {
+    unsigned count = 0;
+    *box = {(int)a.width, (int)a.height, -1, -1};
+    for (unsigned y = 0; y < a.height; ++y)
+        for (unsigned x = 0; x < a.width; ++x) {
+            if (AvSceneNear(a.At(x, y), b.At(x, y))) continue;
+            ++count;
+            box->x0 = std::min(box->x0, (int)x);
+            box->y0 = std::min(box->y0, (int)y);
+            box->x1 = std::max(box->x1, (int)x);
+            box->y1 = std::max(box->y1, (int)y);
+        }
+    return count;
+}
+
+unsigned AvSceneCovered(const GlPicture& picture) {
+    const uint8_t background[3] = {(uint8_t)(AV_SCENE_BACKGROUND >> 16), (uint8_t)(AV_SCENE_BACKGROUND >> 8),
+                                   (uint8_t)AV_SCENE_BACKGROUND};
+    unsigned count = 0;
+    for (unsigned y = 0; y < picture.height; ++y)
+        for (unsigned x = 0; x < picture.width; ++x) count += !AvSceneNear(picture.At(x, y), background);
+    return count;
+}
+
+std::u16string AvScenePath(uint32_t fileId) {
+    wchar path[FILE_ID_PATH_CHARS];
+    FileIdToPath(fileId, path);
+    return path;
+}
+
+class AvSceneTest : public GcTest {
+protected:
+    void SetUp() override {
+        GcTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(m_gl.Open(AV_SCENE_WIDTH, AV_SCENE_HEIGHT));
+    }
+    void TearDown() override {
+        if (m_context) {
+            OnGameThread([&] {
+                for (HModel model : m_reference) HandleClose(model);
+                AvShutdown();
+                AgentClearAll(1);
+                MapUnload();
+                ModelShutdown();
+            });
+        } else {
+            MsgChannelUnregister(MSG_CHANNEL_GAME, nullptr); // the agent rows of a client that never started
+        }
+        m_reference.clear();
+        AvTestModulesRemove();
+        GcTest::TearDown();
+    }
+
+    // Logged in and connected to the game peer, the agent tables on the game channel before the client
+    // starts, the fixture map loaded with the character's files beside it, the agent world set to it with
+    // the character module's stand-in, and the agent view started on it.
+    void Enter() {
+        AgMsgRegister();
+        StartPeers();
+        UseFixedServer();
+        StartClient();
+        ASSERT_TRUE(LogIn());
+        ASSERT_NO_FATAL_FAILURE(LoadScene());
+        g_gcRecords.clear();
+        const uint8_t requestId[16] = {0x51};
+        OnGameThread([&] {
+            GcRequestGameServer(0x22, 1, 2, (uint32_t)-3, u"Second Hero", s_avSceneCharacterId, requestId, 9);
+        });
+        const std::string address = WaitRecord(29).data.substr(56, 24);
+        OnGameThread([&] { GcConnectGameServer(11, 12, (const uint8_t*)address.data(), 13, 14, 15); });
+        ASSERT_EQ(WaitRecord(30).Word(0), 0u);
+        ASSERT_TRUE(PumpUntil([&] { return PeerGameConnected(m_game); }));
+    }
+    void LoadScene() {
+        std::string error;
+        ASSERT_TRUE(PackFixtureMap(m_archive, AV_SCENE_MAP_ID, &error)) << error;
+        bool packed = false;
+        OnGameThread([&] { packed = PackCharacter(AV_SCENE_MODEL_FILE, &error); });
+        ASSERT_TRUE(packed) << error;
+        AvTestModulesInstall();
+        g_avTestModules.classData[AV_SCENE_CLASS] = {AV_SCENE_MODEL_FILE, 0, 0, 0, 0, 0, 0, 1};
+        CLogRecorder log;
+        OnGameThread([&] {
+            MapLoad(AvScenePath(AV_SCENE_MAP_ID).c_str(), 0, nullptr, nullptr);
+            MathRect rect;
+            MapGetRect(&rect);
+            AgentSetWorldRect(rect);
+            AgentRegisterDef(VQ_AGENTDEF_CHAR, AvSceneFactory);
+            AvStartup();
+            const MapPoint middle = {0, 40, 0, 0};
+            m_target = {middle.x, middle.y, MapGetAltitude(middle, 0)};
+            m_eye = {m_target.x + AV_SCENE_EYE_OFFSET.x, m_target.y + AV_SCENE_EYE_OFFSET.y,
+                     m_target.z + AV_SCENE_EYE_OFFSET.z};
+            AvSetCamera(m_eye, m_target);
+        });
+        ASSERT_EQ(log.Count(LOG_ERROR, ""), 0u) << "the fixture map and the agent view's start";
+    }
+
+    uint32_t ServerClock() {
+        uint32_t now = 0;
+        OnGameThread([&] { now = AgentTimerGetTime(); });
+        return now;
+    }
+    bool AllCreated() {
+        bool all = true;
+        OnGameThread([&] {
+            for (uint32_t id : PEER_AGENT_SCRIPT_IDS) all &= AgentExists(id) != 0;
+        });
+        return all;
+    }
+    // Plays the steps due by script time scriptMs; once a time message was among them, waits until the
+    // client's engine took it, so that every run of the scene gives each frame the same steps.
+    void PlayDue(const std::vector<PeerGameStep>& script, size_t* next, uint32_t scriptMs) {
+        uint32_t tickMs = 0;
+        bool tick = false;
+        for (; *next < script.size() && script[*next].timeMs <= scriptMs; ++*next) {
+            const uint32_t id = script[*next].words[0];
+            const bool time = id == AG_SRV_TIME_ELAPSED || id == AG_SRV_TIME_SET;
+            tick |= time;
+            if (time) tickMs = script[*next].timeMs;
+        }
+        ASSERT_EQ(PeerGameScriptRun(m_game, AV_SCENE_START_MS + scriptMs), script.size() - *next);
+        if (!tick) return;
+        const uint32_t server = PEER_AGENT_SCRIPT_CLOCK + tickMs;
+        ASSERT_TRUE(PumpUntil([&] { return ServerClock() == server && AllCreated(); }, 0))
+            << "the time message of script time " << tickMs;
+    }
+
+    // The scene's camera on the device: the game view's perspective, from the eye to the target.
+    void Camera() const {
+        GrTransformSetIdentity(GR_TRANSFORM_WORLD);
+        GrTransformSetIdentity(GR_TRANSFORM_PROJECTION);
+        GrTransformPerspective(GR_TRANSFORM_PROJECTION, AV_SCENE_FOV, AV_SCENE_DEPTH,
+                               (float)AV_SCENE_WIDTH / AV_SCENE_HEIGHT, GR_PERSPECTIVE_VERTICAL);
+        GrTransformSetIdentity(GR_TRANSFORM_VIEW);
+        const MathVec3 up = {0, 0, -1};
+        GrTransformLookAt(GR_TRANSFORM_VIEW, &m_eye, &m_target, &up);
+    }
+
+    // A frame of the game view, on the game thread: the agent engine's step, the views' update, the map's
+    // visibility grid from the camera (which the views' render pass reads) and the views' models drawn; the
+    // last frame is read back into *picture. How many models the views added.
+    unsigned Frame(bool last, GlPicture* picture) {
+        AgentUpdate(AV_SCENE_FRAME_MS);
+        AvUpdate(AV_SCENE_FRAME_SECONDS);
+        Camera();
+        int changed = 0, belowVisible = 0;
+        MapVisUpdate(m_eye.x, m_eye.y, m_eye.z, MapGetWaterHeight(), &changed, &belowVisible);
+        TArray<HGrModel> models;
+        unsigned before = 0, added = 0;
+        AvPrepareRender(AV_SCENE_FRAME_SECONDS, &models, &before, &added);
+        m_gl.Clear(AV_SCENE_BACKGROUND);
+        m_gl.Draw(models.Count(), models.Ptr());
+        if (last)
+            *picture = m_gl.Capture();
+        else
+            GrDeviceEndFrame(m_gl.Device());
+        for (unsigned i = 0; i < models.Count(); ++i) HandleClose(models[i]);
+        return added;
+    }
+
+    // The test's own picture, on the game thread: for each agent the model file made by hand where the
+    // agent engine shows the agent, facing its direction, on the ground there, animated frames steps; drawn
+    // as the frames are.
+    GlPicture Reference(unsigned frames) {
+        TArray<HGrModel> list;
+        for (uint32_t id : PEER_AGENT_SCRIPT_IDS) {
+            MapPoint at;
+            AgentGetPosition(&at, id);
+            MathVec3 forward = {0, 0, 0};
+            AgentGetDirection(&forward.x, &forward.y, id);
+            float altitude = 0;
+            EXPECT_EQ(MapQueryAltitude(at, 0, &altitude, nullptr), 1u) << "agent " << id;
+            const MathVec3 position = {at.x, at.y, altitude - AV_SCENE_GROUND_LIFT}, up = {0, 0, -1};
+            HModel model = ModelCreate(AvScenePath(AV_SCENE_MODEL_FILE).c_str(), &position, 0, nullptr);
+            EXPECT_TRUE(model && ModelIsLoaded(model)) << "agent " << id;
+            if (!model) continue;
+            m_reference.push_back(model);
+            ModelSetPosition(model, &position, &forward, &up);
+            const unsigned first = list.Count();
+            for (unsigned step = 0; step < frames; ++step) {
+                list.Trim(first);
+                ModelAnimate(model, AV_SCENE_FRAME_SECONDS, &list, 0);
+            }
+        }
+        Camera();
+        m_gl.Clear(AV_SCENE_BACKGROUND);
+        m_gl.Draw(list.Count(), list.Ptr());
+        return m_gl.Capture();
+    }
+
+    GlHeadless m_gl;
+    MathVec3 m_eye = {}, m_target = {};
+    std::vector<HModel> m_reference;
+};
+
+TEST_F(AvSceneTest, TheViewsOfTheScenesThreeCharactersDrawWhereTheAgentEngineShowsThem) {
+    ASSERT_NO_FATAL_FAILURE(Enter());
+    CLogRecorder log;
+    const std::vector<PeerGameStep> script = PeerAgentSceneScript();
+    ASSERT_TRUE(PeerGameScriptStart(m_game, script, AV_SCENE_START_MS));
+    size_t next = 0;
+    ASSERT_NO_FATAL_FAILURE(PlayDue(script, &next, 0)); // the clock set and the agents created
+    MapPoint start[3];
+    OnGameThread([&] {
+        for (unsigned i = 0; i < 3; ++i) AgentGetPosition(&start[i], PEER_AGENT_SCRIPT_IDS[i]);
+    });
+
+    // Each frame counts for the reference once every view exists: the views animate only from then on.
+    GlPicture views;
+    unsigned viewFrames = 0, added = 0;
+    for (unsigned frame = 1; frame <= AV_SCENE_FRAMES; ++frame) {
+        ASSERT_NO_FATAL_FAILURE(PlayDue(script, &next, frame * AV_SCENE_FRAME_MS));
+        OnGameThread([&] {
+            const bool last = frame == AV_SCENE_FRAMES;
+            added = Frame(last, &views);
+            bool all = true;
+            for (uint32_t id : PEER_AGENT_SCRIPT_IDS) all &= AvCharExists(id);
+            viewFrames += all;
+        });
+        Pump(1, AV_SCENE_FRAME_MS); // the client's pass: its flush queue sends what the engine queued
+    }
+    EXPECT_EQ(next, script.size());
+    EXPECT_EQ(added, 3u) << "the last frame's models: one for each character in sight";
+    // The views came with the agents' creation, before the first frame's render.
+    EXPECT_EQ(viewFrames, AV_SCENE_FRAMES);
+
+    // One of the three walked, far enough to be seen in another place; the others stood.
+    unsigned walked = 0;
+    OnGameThread([&] {
+        for (unsigned i = 0; i < 3; ++i) {
+            const uint32_t id = PEER_AGENT_SCRIPT_IDS[i];
+            MapPoint end;
+            AgentGetPosition(&end, id);
+            const float moved = std::hypot(end.x - start[i].x, end.y - start[i].y);
+            MathVec2 direction;
+            AgentGetDirection(&direction.x, &direction.y, id);
+            if (moved > 100) {
+                ++walked;
+                EXPECT_LT(direction.x, 0.5f) << "the walker turned from its first facing, +x";
+            } else {
+                EXPECT_EQ(moved, 0.0f) << "agent " << id;
+            }
+            // The view's place and facing are the agent engine's (the place on the ground within a unit).
+            const MathVec3 shown = AvGetPosition(id);
+            const MathVec2 facing = AvGetFacing(id);
+            EXPECT_EQ(shown.x, end.x) << "agent " << id;
+            EXPECT_EQ(shown.y, end.y) << "agent " << id;
+            EXPECT_NEAR(shown.z, MapGetAltitude(end, 0), 1.0f) << "agent " << id;
+            EXPECT_NEAR(facing.x, direction.x, 1e-4f) << "agent " << id;
+            EXPECT_NEAR(facing.y, direction.y, 1e-4f) << "agent " << id;
+        }
+    });
+    EXPECT_EQ(walked, 1u);
+    EXPECT_EQ(log.Count(LOG_ERROR, ""), 0u) << "the scene's frames";
+
+    GlPicture reference;
+    OnGameThread([&] { reference = Reference(viewFrames); });
+    EXPECT_FALSE(views.SavePng("AvSceneViews").empty());
+    EXPECT_FALSE(reference.SavePng("AvSceneReference").empty());
+    EXPECT_GE(AvSceneCovered(reference), AV_SCENE_MIN_COVERED) << "the reference shows the characters";
+    EXPECT_GE(AvSceneCovered(views), AV_SCENE_MIN_COVERED) << "the views show the characters";
+    ASSERT_EQ(views.width, reference.width);
+    ASSERT_EQ(views.height, reference.height);
+    GlBox box;
+    EXPECT_EQ(AvSceneDiffering(views, reference, &box), 0u)
+        << "pixels where the views' picture differs from the reference, within x " << box.x0 << ".." << box.x1
+        << ", y " << box.y0 << ".." << box.y1;
+}
+
+} // namespace

@@ -1,0 +1,71 @@
+// AvTestModules.h: a scriptable stand-in for the game modules the agent view asks (the character, mission
+// and party modules and the composite models): a test fills g_avTestModules, AvTestModulesInstall points
+// g_avModuleHooks at it, and AvTestModulesRemove empties both again.
+#pragma once
+
+#include "Vq/AgentView/AvModules.h"
+
+#include <array>
+#include <map>
+#include <set>
+#include <utility>
+
+struct AvTestModuleState {
+    std::map<uint32_t, std::array<uint32_t, CHAR_DATA_WORDS>> classData; // by class id
+    std::map<uint32_t, uint32_t> allegiance;                             // by agent; 1 when missing
+    std::map<std::pair<uint32_t, unsigned>, uint32_t> equipment;         // by agent and property
+    std::set<uint32_t> displayed;                                        // agents the character module shows
+    std::map<uint32_t, uint32_t> playerAgents;                           // by player id
+    uint32_t mapKind = MISSION_MAP_GAME;
+    uint32_t playerId = 0;
+    uint32_t observer = 0;
+    std::set<uint32_t> partyPlayers, partyNpcs, partyHeroes; // player ids; agents; agents
+    unsigned cpsUpdates = 0;
+};
+inline AvTestModuleState g_avTestModules;
+
+// The stand-in's appearance word packs slot s into bits 4s to 4s + 3.
+inline uint32_t AvTestAppearance(unsigned slot, uint32_t value) {
+    return value << (4 * slot);
+}
+
+inline void AvTestModulesInstall() {
+    g_avTestModules = {};
+    AvModuleHooks& h = g_avModuleHooks;
+    h.charClassGetData = [](uint32_t classId) -> const uint32_t* {
+        auto found = g_avTestModules.classData.find(classId);
+        return found == g_avTestModules.classData.end() ? nullptr : found->second.data();
+    };
+    h.charAgentGetAllegiance = [](uint32_t agent) -> uint32_t {
+        auto found = g_avTestModules.allegiance.find(agent);
+        return found == g_avTestModules.allegiance.end() ? 1 : found->second;
+    };
+    h.charAgentGetEquipProp = [](uint32_t agent, unsigned prop) -> uint32_t {
+        auto found = g_avTestModules.equipment.find({agent, prop});
+        return found == g_avTestModules.equipment.end() ? 0 : found->second;
+    };
+    h.charAgentIsDisplayed = [](uint32_t agent) -> uint32_t {
+        return g_avTestModules.displayed.count(agent);
+    };
+    h.charPlayerGetAgent = [](uint32_t player) -> uint32_t {
+        auto found = g_avTestModules.playerAgents.find(player);
+        return found == g_avTestModules.playerAgents.end() ? 0 : found->second;
+    };
+    h.charAppearanceUnpack = [](unsigned slot, uint32_t appearance) -> uint32_t {
+        return (appearance >> (4 * slot)) & 0xF;
+    };
+    h.missionGetMap = []() { return g_avTestModules.mapKind; };
+    h.missionGetPlayerId = []() { return g_avTestModules.playerId; };
+    h.missionIsObserver = []() { return g_avTestModules.observer; };
+    h.partyFindPlayer = [](uint32_t player) -> uint32_t {
+        return g_avTestModules.partyPlayers.count(player);
+    };
+    h.partyFindNpcMember = [](uint32_t agent) -> uint32_t { return g_avTestModules.partyNpcs.count(agent); };
+    h.partyFindHero = [](uint32_t agent) -> uint32_t { return g_avTestModules.partyHeroes.count(agent); };
+    h.cpsUpdatePending = []() { ++g_avTestModules.cpsUpdates; };
+}
+
+inline void AvTestModulesRemove() {
+    g_avModuleHooks = {};
+    g_avTestModules = {};
+}
