@@ -1,5 +1,5 @@
-// PeerAgentScript.cpp: the three-agent walk as agent messages, built from one table of walks, and the
-// straight-line positions the walks give.
+// PeerAgentScript.cpp: the three-agent walk and the scene as agent messages, each built from its table of
+// walks, and the straight-line positions the walk's table gives.
 #include "Net/Peers/PeerAgentScript.h"
 
 #include "Engine/Agent/AgMsg.h"
@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <span>
 
 namespace {
 
@@ -15,8 +16,10 @@ constexpr uint32_t AGENT_SCRIPT_TICK_MS = 100;       // time messages' spacing
 constexpr uint32_t AGENT_SCRIPT_DEF_CHAR = 1;        // the game's character kind
 constexpr uint32_t AGENT_SCRIPT_DEF_GADGET = 2;      // and its gadget kind
 
-// One agent's part: created standing at from, sent towards to at moveAt (script time, right after that
-// millisecond's time message) at moveSpeed; towardAgent non-zero sends it with message 42 naming that agent.
+// One agent's part: created standing at from facing +x with facingRule (1: it turns to face along its
+// walk; 0: it keeps its facing), sent towards to at moveAt (script time, right after that millisecond's
+// time message; 0: never, the agent stands) at moveSpeed; towardAgent non-zero sends it with message 42
+// naming that agent.
 struct AgentScriptWalk {
     uint32_t id;
     uint32_t def;
@@ -25,13 +28,22 @@ struct AgentScriptWalk {
     uint32_t moveAt;
     float moveSpeed;
     uint32_t towardAgent;
+    uint32_t facingRule;
 };
 
 // Far apart and without the contact flag, so every walk stays a straight segment.
 const AgentScriptWalk s_agentScriptWalks[] = {
-    {1, AGENT_SCRIPT_DEF_CHAR, -1000, 0, -750, 0, 200, 0.5f, 0},      // 250 units at 100/s: to 2,700
-    {2, AGENT_SCRIPT_DEF_CHAR, 0, -1000, 0, -800, 500, 0.5f, 0},      // 200 units: to 2,500
-    {3, AGENT_SCRIPT_DEF_GADGET, 500, 500, 400, 500, 300, 0.25f, 1},  // 100 units at 50/s: to 2,300
+    {1, AGENT_SCRIPT_DEF_CHAR, -1000, 0, -750, 0, 200, 0.5f, 0, 0},     // 250 units at 100/s: to 2,700
+    {2, AGENT_SCRIPT_DEF_CHAR, 0, -1000, 0, -800, 500, 0.5f, 0, 0},     // 200 units: to 2,500
+    {3, AGENT_SCRIPT_DEF_GADGET, 500, 500, 400, 500, 300, 0.25f, 1, 0}, // 100 units at 50/s: to 2,300
+};
+
+// The scene: two characters stand facing +x beside the path of the third, which walks north, turning to
+// face +y, and is still walking at the script's end: 300 units at 100/s from 200 ms.
+const AgentScriptWalk s_agentSceneWalks[] = {
+    {1, AGENT_SCRIPT_DEF_CHAR, -120, 60, -120, 60, 0, 0.5f, 0, 0},
+    {2, AGENT_SCRIPT_DEF_CHAR, 120, 60, 120, 60, 0, 0.5f, 0, 0},
+    {3, AGENT_SCRIPT_DEF_CHAR, 0, -150, 0, 150, 200, 0.5f, 0, 1},
 };
 
 uint32_t AgentScriptBits(float value) {
@@ -54,7 +66,7 @@ std::vector<uint32_t> AgentScriptCreate(const AgentScriptWalk& w) {
             w.def,
             0,                                  // flags: no contacts
             x, y, 0,                            // position, plane
-            AgentScriptBits(1), AgentScriptBits(0), 0, // facing, facing rule
+            AgentScriptBits(1), AgentScriptBits(0), w.facingRule, // facing, facing rule
             AgentScriptBits(AGENT_SCRIPT_MAX_SPEED),
             AgentScriptBits(w.moveSpeed),
             AgentScriptBits(20),                // bounding radius
@@ -78,20 +90,34 @@ PeerGameStep AgentScriptTick(uint32_t t, uint32_t elapsed) {
     return {t, {AG_SRV_TIME_ELAPSED, elapsed}};
 }
 
-} // namespace
-
-std::vector<PeerGameStep> PeerAgentScript() {
+// The time set, the creations, then a time message every AGENT_SCRIPT_TICK_MS up to end except strictly
+// between pauseAt and resumeAt, each followed by the moves due then.
+std::vector<PeerGameStep> AgentScriptSteps(std::span<const AgentScriptWalk> walks, uint32_t end,
+                                           uint32_t pauseAt, uint32_t resumeAt) {
     std::vector<PeerGameStep> script = {{0, {AG_SRV_TIME_SET, PEER_AGENT_SCRIPT_CLOCK}}};
-    for (const AgentScriptWalk& walk : s_agentScriptWalks) script.push_back({0, AgentScriptCreate(walk)});
+    for (const AgentScriptWalk& walk : walks) script.push_back({0, AgentScriptCreate(walk)});
     uint32_t last = 0;
-    for (uint32_t t = AGENT_SCRIPT_TICK_MS; t <= PEER_AGENT_SCRIPT_END; t += AGENT_SCRIPT_TICK_MS) {
-        if (t > PEER_AGENT_SCRIPT_PAUSE_AT && t < PEER_AGENT_SCRIPT_RESUME_AT) continue;
+    for (uint32_t t = AGENT_SCRIPT_TICK_MS; t <= end; t += AGENT_SCRIPT_TICK_MS) {
+        if (t > pauseAt && t < resumeAt) continue;
         script.push_back(AgentScriptTick(t, t - last));
         last = t;
-        for (const AgentScriptWalk& walk : s_agentScriptWalks)
+        for (const AgentScriptWalk& walk : walks)
             if (walk.moveAt == t) script.push_back({t, AgentScriptMove(walk)});
     }
     return script;
+}
+
+} // namespace
+
+std::vector<PeerGameStep> PeerAgentScript() {
+    return AgentScriptSteps(s_agentScriptWalks, PEER_AGENT_SCRIPT_END, PEER_AGENT_SCRIPT_PAUSE_AT,
+                            PEER_AGENT_SCRIPT_RESUME_AT);
+}
+
+std::vector<PeerGameStep> PeerAgentSceneScript() {
+    // No gap: nothing lies strictly between the end and itself.
+    return AgentScriptSteps(s_agentSceneWalks, PEER_AGENT_SCENE_END, PEER_AGENT_SCENE_END,
+                            PEER_AGENT_SCENE_END);
 }
 
 bool PeerAgentScriptExpect(uint32_t agentId, uint32_t serverMs, PeerAgentScriptPoint* point) {

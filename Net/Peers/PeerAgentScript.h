@@ -1,7 +1,8 @@
 // PeerAgentScript.h: the three-agent walk the game-server peer plays to a client that entered the game,
 // and where each agent stands on the server's clock: three standing agents are created, each walks one
 // straight segment, time messages come every 100 ms, stop for 2 s (the server heard of again with the
-// whole gap) and go on. Test support: never linked into the client.
+// whole gap) and go on. And a scene to look at: three standing characters close together, one of which
+// walks. Test support: never linked into the client.
 #pragma once
 
 #include "Net/Peers/PeerGame.h"
@@ -19,11 +20,18 @@ constexpr uint32_t PEER_AGENT_SCRIPT_IDS[] = {1, 2, 3};
 // PEER_AGENT_SCRIPT_CLOCK plus the step's time.
 std::vector<PeerGameStep> PeerAgentScript();
 
-// Where agentId stands at serverMs of the server clock, on its straight segment; standing: the walk has
-// not begun or has ended. false (outputs untouched) for an id the script does not create.
+// Where agentId of the walk stands at serverMs of the server clock, on its straight segment; standing: the
+// walk has not begun or has ended. false (outputs untouched) for an id the walk does not create.
 struct PeerAgentScriptPoint {
     float x;
     float y;
     bool standing;
 };
 bool PeerAgentScriptExpect(uint32_t agentId, uint32_t serverMs, PeerAgentScriptPoint* point);
+
+// The scene, played the same way: the time set to PEER_AGENT_SCRIPT_CLOCK, three characters of the ids
+// PEER_AGENT_SCRIPT_IDS created standing within 200 units of (0, 0) facing +x, a time message every 100 ms
+// up to PEER_AGENT_SCENE_END without a gap, and one move: one of them walks a straight segment from 200 ms
+// on, turning to face along it, still walking at the end; the other two never move.
+constexpr uint32_t PEER_AGENT_SCENE_END = 2000; // script time of the scene's last step
+std::vector<PeerGameStep> PeerAgentSceneScript();
