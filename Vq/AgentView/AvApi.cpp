@@ -25,7 +25,25 @@ void AvApiBroadcastAgent(unsigned msgId, uint32_t agent) {
     FrameBroadcastMsg(msgId, (uintptr_t)&msg, nullptr);
 }
 
+// Why: views are made on the game modules' word, which follows the server's; a view needs the agent it
+// shows (its place and facing), and agent 0 is the world character's.
+bool AvApiAgentHeld(const char* operation, uint32_t agent) {
+    if (agent < AGENT_ID_LIMIT && AgentExists(agent)) return true;
+    LogMsg(LOG_ERROR, "%s: agent %u does not exist; no view made", operation, agent);
+    return false;
+}
+
+// A view the agent already has goes first, so that no view is left behind in the lists unregistered.
+void AvApiReplaceView(uint32_t agent, const char* what) {
+    if (CAgent* old = ManagerFindAgent(agent)) {
+        LogMsg(LOG_ERROR, "Agentview type %d replaced by %s", (int)old->m_type, what);
+        AvManagerRemove(old);
+    }
+}
+
 void AvApiCreateChar(uint32_t agent, uint32_t classId, uint32_t playerId) {
+    if (!AvApiAgentHeld("AvCharCreate", agent)) return;
+    AvApiReplaceView(agent, "character");
     AvManagerAdd(new CChar(agent, classId, AvModCharAgentGetAllegiance(agent), playerId));
     AvApiBroadcastAgent(AV_MSG_CHAR_CREATED, agent);
 }
@@ -122,10 +140,8 @@ void AvCharResetData(uint32_t agent) {
 }
 
 void AvItemCreate(uint32_t agent, uint32_t itemId) {
-    if (CAgent* old = ManagerFindAgent(agent)) {
-        LogMsg(LOG_ERROR, "Agentview type %d replaced by item", (int)old->m_type);
-        AvManagerRemove(old);
-    }
+    if (!AvApiAgentHeld(__func__, agent)) return;
+    AvApiReplaceView(agent, "item");
     AvManagerAdd(new IAgentView::CItem(agent, itemId));
 }
 
@@ -135,6 +151,7 @@ void AvItemRemove(uint32_t agent) {
 
 void AvGadgetCreate(uint32_t agent, uint32_t gadgetValue) {
     if (ManagerFindAgent(agent)) ASSERT_TEXT("!ManagerFindAgent(agent)");
+    if (!AvApiAgentHeld(__func__, agent)) return;
     AvManagerAdd(new IAgentView::CGadget(agent, gadgetValue));
 }
 

@@ -13,6 +13,7 @@
 #include "Vq/AgentView/AvMap.h"
 #include "Vq/AgentView/AvModules.h"
 
+#include <cmath>
 #include <initializer_list>
 
 using IAgentView::CChar;
@@ -45,6 +46,17 @@ bool AvApiCharStatValid(const char* operation, unsigned stat) {
     if (stat < AV_CHAR_STATS) return true;
     LogMsg(LOG_ERROR, "%s: stat %u ignored", operation, stat);
     return false;
+}
+
+// Why: the amounts come from server messages; a NaN would pass every clamp (min(1, NaN) is 1, a NaN cap
+// reads as a NaN fraction).
+bool AvApiCharFinite(const char* operation, std::initializer_list<float> values) {
+    for (float value : values)
+        if (!std::isfinite(value)) {
+            LogMsg(LOG_ERROR, "%s: a value that is not a number ignored", operation);
+            return false;
+        }
+    return true;
 }
 
 void AvApiCharBroadcastValue(unsigned msgId, uint32_t agent, uint32_t value) {
@@ -140,6 +152,7 @@ void AvCharSetPose(uint32_t agent, uint32_t pose) {
 
 void AvCharSetStatValue(uint32_t agent, unsigned stat, float value) {
     if (!AvApiCharAgentValid(__func__, agent) || !AvApiCharStatValid(__func__, stat)) return;
+    if (!AvApiCharFinite(__func__, {value})) return;
     CChar* view = AvManagerFindChar(agent);
     AvApiCharRecord(view, agent)->stats[stat].value = value;
     if (view) view->m_dataVisible.stats[stat].value = value;
@@ -147,6 +160,7 @@ void AvCharSetStatValue(uint32_t agent, unsigned stat, float value) {
 
 void AvCharSetStatRate(uint32_t agent, unsigned stat, float rate) {
     if (!AvApiCharAgentValid(__func__, agent) || !AvApiCharStatValid(__func__, stat)) return;
+    if (!AvApiCharFinite(__func__, {rate})) return;
     CChar* view = AvManagerFindChar(agent);
     AvApiCharRecord(view, agent)->stats[stat].rate = rate;
     if (view) view->m_dataVisible.stats[stat].rate = rate;
@@ -154,6 +168,7 @@ void AvCharSetStatRate(uint32_t agent, unsigned stat, float rate) {
 
 void AvCharSetStatCap(uint32_t agent, unsigned stat, float cap, float capRate) {
     if (!AvApiCharAgentValid(__func__, agent) || !AvApiCharStatValid(__func__, stat)) return;
+    if (!AvApiCharFinite(__func__, {cap, capRate})) return;
     CChar* view = AvManagerFindChar(agent);
     for (CCharData* data : {AvApiCharRecord(view, agent), view ? &view->m_dataVisible : nullptr}) {
         if (!data) continue;
@@ -178,8 +193,12 @@ void AvCharSetStatMax(uint32_t agent, unsigned stat, uint32_t points) {
 }
 
 void AvCharAddEnergy(uint32_t agent, unsigned stat, float delta) {
-    if (stat != AV_CHAR_STAT_ENERGY) ASSERT_TEXT("stat == AV_CHAR_STAT_ENERGY");
-    if (!AvApiCharAgentInRange(__func__, agent)) return;
+    // Why no assertion: the stat index comes from a server message like the rest.
+    if (stat != AV_CHAR_STAT_ENERGY) {
+        LogMsg(LOG_ERROR, "%s: stat %u is not energy; ignored", __func__, stat);
+        return;
+    }
+    if (!AvApiCharAgentInRange(__func__, agent) || !AvApiCharFinite(__func__, {delta})) return;
     CChar* view = AvManagerFindChar(agent);
     AvCharDataChangeStat(AvApiCharRecord(view, agent), stat, delta);
     if (view) AvCharDataChangeStat(&view->m_dataVisible, stat, delta);
@@ -187,6 +206,7 @@ void AvCharAddEnergy(uint32_t agent, unsigned stat, float delta) {
 
 void AvCharChangeStat(uint32_t agent, uint32_t, unsigned stat, float delta, uint32_t, uint32_t flags) {
     if (!AvApiCharAgentValid(__func__, agent) || !AvApiCharStatValid(__func__, stat)) return;
+    if (!AvApiCharFinite(__func__, {delta})) return;
     CChar* view = AvManagerFindChar(agent);
     if (!view) {
         if (!(flags & AV_STAT_CHANGE_KEEP)) AvCharDataChangeStat(AvCharGetData(agent), stat, delta);
@@ -201,6 +221,7 @@ void AvCharChangeStat(uint32_t agent, uint32_t, unsigned stat, float delta, uint
 
 void AvCharDamage(uint32_t agent, uint32_t, float amount, uint32_t, uint32_t flags) {
     if (!AvApiCharAgentValid(__func__, agent)) return;
+    if (!AvApiCharFinite(__func__, {amount})) return;
     CChar* view = AvManagerFindChar(agent);
     if (flags & AV_DAMAGE_NO_CHANGE) return;
     const float change = AvCharDataChangeStat(AvApiCharRecord(view, agent), AV_CHAR_STAT_HEALTH, amount);
@@ -243,7 +264,7 @@ void AvCharSetComboState(uint32_t agent, uint32_t state) {
 
 uint32_t AvCharSetFade(uint32_t agent, float alpha, uint32_t milliseconds) {
     CChar* view = AvManagerFindChar(agent);
-    if (!view) return 0;
+    if (!view || !AvApiCharFinite(__func__, {alpha})) return 0;
     view->SetFade(alpha, milliseconds);
     return 1;
 }

@@ -5,6 +5,7 @@
 #include "Engine/Map/Map.h"
 #include "Vq/AgentView/Tests/AvTestScene.h"
 
+#include <cmath>
 #include <functional>
 #include <iterator>
 
@@ -338,6 +339,56 @@ TEST_F(AvApiTest, ServerCallsNamingNoAgentOrNoStatChangeNothing) {
     EXPECT_EQ(log.Count(LOG_ERROR, "ignored"), 7u);
     EXPECT_EQ(memcmp(AvCharFindData(5), &before, sizeof(before)), 0);
     EXPECT_EQ(AvCharFindData(40), nullptr);
+}
+
+TEST_F(AvApiTest, ViewsAreMadeOnlyForAgentsTheEngineHolds) {
+    GrLogCapture log;
+    AvCharCreate(9, AV_TEST_CLASS); // no such agent
+    AvCharCreateEx(0, AV_TEST_CLASS, 3);
+    AvItemCreate(AGENT_ID_LIMIT, 77);
+    AvGadgetCreate(0xFFFFFFFF, 1);
+    EXPECT_EQ(log.Count(LOG_ERROR, "no view made"), 4u);
+    EXPECT_EQ(AvManagerRegistryCount(), 0u);
+    EXPECT_TRUE(Messages(AV_MSG_CHAR_CREATED).empty());
+}
+
+TEST_F(AvApiTest, ASecondCreationReplacesTheFirstView) {
+    CChar* first = MakeChar(5);
+    GrLogCapture log;
+    AvCharCreate(5, AV_TEST_CLASS);
+    EXPECT_EQ(log.Count(LOG_ERROR, "Agentview type 219 replaced by character"), 1u);
+    CChar* second = AvManagerFindChar(5);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    TArray<uint32_t> agents;
+    AvEnumAgents(AV_VIEW_CHAR, &agents);
+    EXPECT_EQ(agents.Count(), 1u); // the first view left every list
+}
+
+TEST_F(AvApiTest, AmountsThatAreNotNumbersChangeNothing) {
+    MakeChar(5);
+    AvCharSetStatMax(5, AV_CHAR_STAT_HEALTH, 100);
+    const CCharData record = *AvCharFindData(5);
+    const CCharData shown = AvManagerFindChar(5)->m_dataVisible;
+    const float nan = std::nanf(""), inf = HUGE_VALF;
+    const std::function<void()> calls[] = {
+        [&] { AvCharSetStatValue(5, AV_CHAR_STAT_HEALTH, nan); },
+        [&] { AvCharSetStatRate(5, AV_CHAR_STAT_HEALTH, inf); },
+        [&] { AvCharSetStatCap(5, AV_CHAR_STAT_ENERGY, 0.5f, nan); },
+        [&] { AvCharAddEnergy(5, AV_CHAR_STAT_ENERGY, -inf); },
+        [&] { AvCharChangeStat(5, 1, AV_CHAR_STAT_HEALTH, nan, 0, 0); },
+        [&] { AvCharDamage(5, 1, nan, 0, 0); },
+        [&] { AvCharSetFade(5, nan, 100); },
+    };
+    GrLogCapture log;
+    for (const std::function<void()>& call : calls) call();
+    EXPECT_EQ(log.Count(LOG_ERROR, "not a number ignored"), std::size(calls));
+    EXPECT_EQ(memcmp(AvCharFindData(5), &record, sizeof(record)), 0);
+    EXPECT_EQ(memcmp(&AvManagerFindChar(5)->m_dataVisible, &shown, sizeof(shown)), 0);
+    EXPECT_EQ(AvManagerFindChar(5)->m_alphaTarget, 1.0f);
+    // Energy the server names with another stat is refused the same way.
+    AvCharAddEnergy(5, AV_CHAR_STAT_HEALTH, -0.5f);
+    EXPECT_EQ(log.Count(LOG_ERROR, "is not energy"), 1u);
 }
 
 TEST_F(AvApiTest, OverlaySequencesNeedAViewWithAModel) {
