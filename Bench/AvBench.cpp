@@ -10,6 +10,7 @@
 #include "Bench/BenchRatio.h"
 #include "Bench/BenchScale.h"
 #include "Bench/MdlBenchWorld.h"
+#include "Engine/Agent/Tests/AgTestAgent.h"
 #include "Engine/Agent/Tests/AgTestLoad.h"
 #include "Engine/Services/Partition.h"
 #include "Tools/Pack/PackCharacter.h"
@@ -89,19 +90,10 @@ void AvBenchFactory(uint32_t, uint32_t, uint32_t, FAgentNotify* func, void** obj
 
 // Agent id: index + 1.
 void AvBenchCreateAgent(uint32_t agent, const AvBenchWalker& walker) {
-    AgAgentInit init = {};
-    init.agent = agent;
-    init.agentDef = VQ_AGENTDEF_CHAR;
-    init.position = {walker.x, walker.y, 0, 0};
+    AgAgentInit init = AgTestAgentInit(agent, walker.x, walker.y);
     init.facing = {walker.direction, 0};
-    init.maxSpeed = 200;
     init.moveSpeed = walker.moveSpeed;
-    init.boundingRadius = 20;
-    init.teamRadius = 10;
-    init.targetPoint = AGENT_INVALID_POSITION;
-    init.segmentPoint = AGENT_INVALID_POSITION;
-    AgAgent::Create(WORLD_SYNC, init);
-    AgAgent::Create(WORLD_ASYNC, init);
+    AgTestAgentCreate(init, false);
 }
 
 // The agent view started on the map with a character view of the fixture character for every walker; the

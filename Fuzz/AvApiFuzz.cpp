@@ -17,6 +17,7 @@
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Time.h"
+#include "Engine/Agent/Tests/AgTestAgent.h"
 #include "Engine/Agent/Tests/AgTestLoad.h"
 #include "Engine/Model/Model.h"
 #include "Fuzz/FuzzRecordWorld.h"
@@ -130,20 +131,7 @@ void AvApiFuzzFactory(uint32_t, uint32_t, uint32_t, FAgentNotify* func, void** o
 
 // An agent standing in both worlds, as the agent messages make one.
 void AvApiFuzzCreateAgent(uint32_t agent, float x, float y) {
-    AgAgentInit init = {};
-    init.agent = agent;
-    init.agentDef = VQ_AGENTDEF_CHAR;
-    init.position = {x, y, 0, 0};
-    init.facing = {1, 0};
-    init.maxSpeed = 200;
-    init.moveSpeed = 0.5f;
-    init.boundingRadius = 20;
-    init.teamRadius = 10;
-    init.targetPoint = AGENT_INVALID_POSITION;
-    init.segmentPoint = AGENT_INVALID_POSITION;
-    AgAgent::Create(WORLD_SYNC, init);
-    AgAgent::Create(WORLD_ASYNC, init);
-    AgNotifyDeliver(AgContextGet());
+    AgTestAgentCreate(AgTestAgentInit(agent, x, y));
 }
 
 void AvApiFuzzSetClass(uint32_t classId, uint32_t modelFile, uint32_t flags, uint32_t primary,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Engine/Agent/AgLocal.h"
+#include "Engine/Agent/Tests/AgTestAgent.h"
 #include "Engine/Agent/Tests/AgTestLoad.h"
 
 #include "Base/Rtl/Prop.h"
@@ -64,25 +65,10 @@ protected:
         PropContextDestroy(m_context);
     }
 
-    static AgAgentInit Init(uint32_t id, float x, float y) {
-        AgAgentInit init = {};
-        init.agent = id;
-        init.agentDef = VQ_AGENTDEF_CHAR;
-        init.flags = 0;
-        init.position = {x, y, 0, 0};
-        init.facing = {1, 0};
-        init.maxSpeed = 200;
-        init.moveSpeed = 0.5f;
-        init.boundingRadius = 20;
-        init.teamRadius = 10;
-        init.targetPoint = AGENT_INVALID_POSITION;
-        init.segmentPoint = AGENT_INVALID_POSITION;
-        return init;
-    }
+    static AgAgentInit Init(uint32_t id, float x, float y) { return AgTestAgentInit(id, x, y); }
     // Both worlds' objects, as message 32 makes them, then a delivery.
     static void Create(const AgAgentInit& init) {
-        AgAgent::Create(WORLD_SYNC, init);
-        AgAgent::Create(WORLD_ASYNC, init);
+        AgTestAgentCreate(init, false);
         Deliver();
     }
     static void Deliver() {

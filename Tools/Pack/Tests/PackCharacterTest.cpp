@@ -10,11 +10,9 @@
 #include "Engine/Model/Model.h"
 #include "Engine/Model/Tests/MdlPackWriter.h"
 
-#include "Base/Rtl/Prop.h"
+#include "Base/Rtl/Exe/Tests/ExeScratchArchive.h"
 
 #include <gtest/gtest.h>
-
-#include <filesystem>
 
 namespace {
 
@@ -26,36 +24,15 @@ class PackCharacterTest : public GrDeviceFixture {
 protected:
     void SetUp() override {
         GrDeviceFixture::SetUp();
-        char folder[] = "/tmp/PackCharacterTest.XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        m_folder = folder;
-        const std::string path = m_folder + "/Test.dat";
-        m_archive = ArchiveOpen(std::u16string(path.begin(), path.end()).c_str(),
-                                FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
-        ASSERT_NE(m_archive, nullptr);
-        ArchiveSetDefault(m_archive);
-        m_context = PropContextCreate(PROP_FLAG_INTERACTIVE);
-        PropContextSet(m_context);
+        ASSERT_NO_FATAL_FAILURE(m_scratch.OpenAsDefault("PackCharacterTest"));
     }
     void TearDown() override {
         ModelShutdown();
-        PropContextSet(nullptr);
-        PropContextDestroy(m_context);
-        ArchiveSetDefault(nullptr);
-        HandleClose(m_archive);
-        std::error_code error;
-        std::filesystem::remove_all(m_folder, error);
+        m_scratch.Close();
         GrDeviceFixture::TearDown();
     }
-    static std::u16string IdPath(uint32_t fileId) {
-        wchar path[FILE_ID_PATH_CHARS];
-        FileIdToPath(fileId, path);
-        return path;
-    }
 
-    std::string m_folder;
-    HArchive m_archive = nullptr;
-    PropContext* m_context = nullptr;
+    CExeScratchArchive m_scratch;
 };
 
 } // namespace
@@ -66,7 +43,7 @@ TEST_F(PackCharacterTest, TheCharacterLoadsWithItsSequencesAndPoints) {
     EXPECT_TRUE(FileExists(nullptr, CHARACTER_ID, 0)); // as delivered
     // No expansion is registered: the model loads from the streams stored beside stream 0.
     const MathVec3 origin = {0, 0, 0};
-    HModel model = ModelCreate(IdPath(CHARACTER_ID).c_str(), &origin, 0, nullptr);
+    HModel model = ModelCreate(ExeTestIdPath(CHARACTER_ID).c_str(), &origin, 0, nullptr);
     ASSERT_EQ(ModelIsLoaded(model), 1u);
     const struct {
         uint32_t id;
@@ -115,7 +92,7 @@ TEST_F(PackCharacterTest, TheTexturesHoldTheirColoursWhereTheViewsReadThem) {
         {PACK_POINTER_TEXTURE_ID, 8, 8, PACK_POINTER_ARGB},
     };
     for (const auto& c : cases) {
-        HGrTexture texture = GrTextureCreateFromFile(IdPath(c.fileId).c_str(), 0);
+        HGrTexture texture = GrTextureCreateFromFile(ExeTestIdPath(c.fileId).c_str(), 0);
         GrTextureComplete(texture);
         EXPECT_EQ(GrNullTextureTexel(texture, c.x, c.y), c.argb) << c.fileId << " at " << c.x << "," << c.y;
         HandleClose(texture);

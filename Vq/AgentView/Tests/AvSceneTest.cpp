@@ -4,9 +4,8 @@
 // 2 s of 16-ms frames the views' picture equals, within a small tolerance, the test's own: the same model
 // file placed by hand where the agent engine shows each agent, facing its direction, standing on the ground,
 // animated by the same steps and drawn from the same camera.
-#include "Vq/Net/Cli/Tests/GcTestSupport.h"
+#include "Vq/Net/Cli/Tests/GcGameMapTest.h"
 
-#include "Engine/Agent/AgMsg.h"
 #include "Engine/Agent/Agent.h"
 #include "Engine/Gr/Gles3/Tests/GlHeadless.h"
 #include "Engine/Map/Map.h"
@@ -14,7 +13,6 @@
 #include "Engine/Model/Model.h"
 #include "Net/Peers/PeerAgentScript.h"
 #include "Tools/Pack/PackCharacter.h"
-#include "Tools/Pack/PackZones.h"
 #include "Vq/AgentView/AgentView.h"
 #include "Vq/AgentView/Tests/AvTestModules.h"
 
@@ -33,8 +31,6 @@ constexpr uint32_t AV_SCENE_FRAME_MS = 16;
 constexpr float AV_SCENE_FRAME_SECONDS = AV_SCENE_FRAME_MS / 1000.0f;
 constexpr unsigned AV_SCENE_FRAMES = 125;     // 2 s
 constexpr uint32_t AV_SCENE_START_MS = 50000; // the peer's clock when the scene starts
-const uint8_t s_avSceneCharacterId[16] = {0xA2, 0xA2, 0xA2, 0xA2, 0xA2, 0xA2, 0xA2, 0xA2,
-                                          0xA2, 0xA2, 0xA2, 0xA2, 0xA2, 0xA2, 0xA2, 0xA2};
 
 // The picture: no colour of the character (its body and limbs, lit or shaded) comes near the background.
 constexpr unsigned AV_SCENE_WIDTH = 480, AV_SCENE_HEIGHT = 360;
@@ -100,10 +96,10 @@ std::u16string AvScenePath(uint32_t fileId) {
     return path;
 }
 
-class AvSceneTest : public GcTest {
+class AvSceneTest : public GcGameMapTest {
 protected:
     void SetUp() override {
-        GcTest::SetUp();
+        GcGameMapTest::SetUp();
         if (HasFatalFailure()) return;
         ASSERT_TRUE(m_gl.Open(AV_SCENE_WIDTH, AV_SCENE_HEIGHT));
     }
@@ -112,52 +108,21 @@ protected:
             OnGameThread([&] {
                 for (HModel model : m_reference) HandleClose(model);
                 AvShutdown();
-                AgentClearAll(1);
-                MapUnload();
-                ModelShutdown();
             });
-        } else {
-            MsgChannelUnregister(MSG_CHANNEL_GAME, nullptr); // the agent rows of a client that never started
         }
         m_reference.clear();
         AvTestModulesRemove();
-        GcTest::TearDown();
+        GcGameMapTest::TearDown();
     }
 
-    // Logged in and connected to the game peer, the agent tables on the game channel before the client
-    // starts, the fixture map loaded with the character's files beside it, the agent world set to it with
-    // the character module's stand-in, and the agent view started on it.
+    // In the game on the fixture map, with the character's files beside it, the character module's
+    // stand-in and the agent view started.
     void Enter() {
-        AgMsgRegister();
-        StartPeers();
-        UseFixedServer();
-        StartClient();
-        ASSERT_TRUE(LogIn());
-        ASSERT_NO_FATAL_FAILURE(LoadScene());
-        g_gcRecords.clear();
-        const uint8_t requestId[16] = {0x51};
-        OnGameThread([&] {
-            GcRequestGameServer(0x22, 1, 2, (uint32_t)-3, u"Second Hero", s_avSceneCharacterId, requestId, 9);
-        });
-        const std::string address = WaitRecord(29).data.substr(56, 24);
-        OnGameThread([&] { GcConnectGameServer(11, 12, (const uint8_t*)address.data(), 13, 14, 15); });
-        ASSERT_EQ(WaitRecord(30).Word(0), 0u);
-        ASSERT_TRUE(PumpUntil([&] { return PeerGameConnected(m_game); }));
-    }
-    void LoadScene() {
-        std::string error;
-        ASSERT_TRUE(PackFixtureMap(m_archive, AV_SCENE_MAP_ID, &error)) << error;
-        bool packed = false;
-        OnGameThread([&] { packed = PackCharacter(AV_SCENE_MODEL_FILE, &error); });
-        ASSERT_TRUE(packed) << error;
-        AvTestModulesInstall();
-        g_avTestModules.classData[AV_SCENE_CLASS] = {AV_SCENE_MODEL_FILE, 0, 0, 0, 0, 0, 0, 1};
-        CLogRecorder log;
-        OnGameThread([&] {
-            MapLoad(AvScenePath(AV_SCENE_MAP_ID).c_str(), 0, nullptr, nullptr);
-            MathRect rect;
-            MapGetRect(&rect);
-            AgentSetWorldRect(rect);
+        ASSERT_NO_FATAL_FAILURE(EnterGame(AV_SCENE_MAP_ID, [&] {
+            std::string error;
+            ASSERT_TRUE(PackCharacter(AV_SCENE_MODEL_FILE, &error)) << error;
+            AvTestModulesInstall();
+            g_avTestModules.classData[AV_SCENE_CLASS] = {AV_SCENE_MODEL_FILE, 0, 0, 0, 0, 0, 0, 1};
             AgentRegisterDef(VQ_AGENTDEF_CHAR, AvSceneFactory);
             AvStartup();
             const MapPoint middle = {0, 40, 0, 0};
@@ -165,38 +130,7 @@ protected:
             m_eye = {m_target.x + AV_SCENE_EYE_OFFSET.x, m_target.y + AV_SCENE_EYE_OFFSET.y,
                      m_target.z + AV_SCENE_EYE_OFFSET.z};
             AvSetCamera(m_eye, m_target);
-        });
-        ASSERT_EQ(log.Count(LOG_ERROR, ""), 0u) << "the fixture map and the agent view's start";
-    }
-
-    uint32_t ServerClock() {
-        uint32_t now = 0;
-        OnGameThread([&] { now = AgentTimerGetTime(); });
-        return now;
-    }
-    bool AllCreated() {
-        bool all = true;
-        OnGameThread([&] {
-            for (uint32_t id : PEER_AGENT_SCRIPT_IDS) all &= AgentExists(id) != 0;
-        });
-        return all;
-    }
-    // Plays the steps due by script time scriptMs; once a time message was among them, waits until the
-    // client's engine took it, so that every run of the scene gives each frame the same steps.
-    void PlayDue(const std::vector<PeerGameStep>& script, size_t* next, uint32_t scriptMs) {
-        uint32_t tickMs = 0;
-        bool tick = false;
-        for (; *next < script.size() && script[*next].timeMs <= scriptMs; ++*next) {
-            const uint32_t id = script[*next].words[0];
-            const bool time = id == AG_SRV_TIME_ELAPSED || id == AG_SRV_TIME_SET;
-            tick |= time;
-            if (time) tickMs = script[*next].timeMs;
-        }
-        ASSERT_EQ(PeerGameScriptRun(m_game, AV_SCENE_START_MS + scriptMs), script.size() - *next);
-        if (!tick) return;
-        const uint32_t server = PEER_AGENT_SCRIPT_CLOCK + tickMs;
-        ASSERT_TRUE(PumpUntil([&] { return ServerClock() == server && AllCreated(); }, 0))
-            << "the time message of script time " << tickMs;
+        }));
     }
 
     // The scene's camera on the device: the game view's perspective, from the eye to the target.
@@ -273,7 +207,7 @@ TEST_F(AvSceneTest, TheViewsOfTheScenesThreeCharactersDrawWhereTheAgentEngineSho
     const std::vector<PeerGameStep> script = PeerAgentSceneScript();
     ASSERT_TRUE(PeerGameScriptStart(m_game, script, AV_SCENE_START_MS));
     size_t next = 0;
-    ASSERT_NO_FATAL_FAILURE(PlayDue(script, &next, 0)); // the clock set and the agents created
+    ASSERT_NO_FATAL_FAILURE(PlayDue(script, &next, AV_SCENE_START_MS, 0)); // the clock set and the agents created
     MapPoint start[3];
     OnGameThread([&] {
         for (unsigned i = 0; i < 3; ++i) AgentGetPosition(&start[i], PEER_AGENT_SCRIPT_IDS[i]);
@@ -283,7 +217,7 @@ TEST_F(AvSceneTest, TheViewsOfTheScenesThreeCharactersDrawWhereTheAgentEngineSho
     GlPicture views;
     unsigned viewFrames = 0, added = 0;
     for (unsigned frame = 1; frame <= AV_SCENE_FRAMES; ++frame) {
-        ASSERT_NO_FATAL_FAILURE(PlayDue(script, &next, frame * AV_SCENE_FRAME_MS));
+        ASSERT_NO_FATAL_FAILURE(PlayDue(script, &next, AV_SCENE_START_MS, frame * AV_SCENE_FRAME_MS));
         OnGameThread([&] {
             const bool last = frame == AV_SCENE_FRAMES;
             added = Frame(last, &views);

@@ -9,6 +9,7 @@
 #include "Base/Os/Tests/ExeTestSupport.h"
 #include "Base/Rtl/Exe/Tests/ExeScratchArchive.h"
 #include "Base/Rtl/Handle.h"
+#include "Engine/Agent/Tests/AgTestAgent.h"
 #include "Engine/Agent/Tests/AgTestLoad.h"
 #include "Engine/Event/EventLocal.h"
 #include "Engine/Frame/Frame.h"
@@ -96,22 +97,7 @@ protected:
 
     // ---- The world
     // An agent standing at (x, y) in both worlds, as the agent messages make one.
-    static void CreateAgent(uint32_t agent, float x, float y) {
-        AgAgentInit init = {};
-        init.agent = agent;
-        init.agentDef = VQ_AGENTDEF_CHAR;
-        init.position = {x, y, 0, 0};
-        init.facing = {1, 0};
-        init.maxSpeed = 200;
-        init.moveSpeed = 0.5f;
-        init.boundingRadius = 20;
-        init.teamRadius = 10;
-        init.targetPoint = AGENT_INVALID_POSITION;
-        init.segmentPoint = AGENT_INVALID_POSITION;
-        AgAgent::Create(WORLD_SYNC, init);
-        AgAgent::Create(WORLD_ASYNC, init);
-        AgNotifyDeliver(AgContextGet());
-    }
+    static void CreateAgent(uint32_t agent, float x, float y) { AgTestAgentCreate(AgTestAgentInit(agent, x, y)); }
     // The agent walks toward (x, y) in the shown world for ms.
     static void Walk(uint32_t agent, float x, float y, uint32_t ms) {
         AgentMove(agent, {x, y, 0, 0}, AGENT_MAX_MOVE_SPEED, 0, 1);

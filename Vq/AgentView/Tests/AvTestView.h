@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Base/Os/Tests/ExeTestSupport.h"
+#include "Engine/Agent/Tests/AgTestAgent.h"
 #include "Engine/Agent/Tests/AgTestLoad.h"
 #include "Engine/Event/EventLocal.h"
 #include "Engine/Frame/Frame.h"
@@ -173,20 +174,11 @@ protected:
 
     // The agent in both worlds (a gadget of the engine), standing at (x, y) with facing.
     static void AddAgent(uint32_t agent, float x, float y, MathVec2 facing = {1, 0}) {
-        AgAgentInit init = {};
-        init.agent = agent;
+        AgAgentInit init = AgTestAgentInit(agent, x, y);
         init.agentDef = VQ_AGENTDEF_GADGET;
-        init.position = {x, y, 0, 0};
         init.facing = facing;
-        init.maxSpeed = 200;
         init.moveSpeed = 1;
-        init.boundingRadius = 20;
-        init.teamRadius = 10;
-        init.targetPoint = AGENT_INVALID_POSITION;
-        init.segmentPoint = AGENT_INVALID_POSITION;
-        AgAgent::Create(WORLD_SYNC, init);
-        AgAgent::Create(WORLD_ASYNC, init);
-        AgNotifyDeliver(AgContextGet());
+        AgTestAgentCreate(init);
     }
     static AgAgent* Shown(uint32_t agent) { return AgWorldAgent(AgContextGet(), WORLD_ASYNC, agent); }
     // A view of type for a new agent at (x, y), entered in the manager.

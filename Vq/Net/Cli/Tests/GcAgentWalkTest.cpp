@@ -1,15 +1,12 @@
 // GcAgentWalkTest.cpp: the game peer's three-agent walk played over loopback to the client's game connection,
 // whose agent engine stands on the fixture map: world 0 on the walk's straight lines at every time message,
 // world 1 following them, and the server's silence told to it and taken back on the real connection.
-#include "Vq/Net/Cli/Tests/GcTestSupport.h"
+#include "Vq/Net/Cli/Tests/GcGameMapTest.h"
 
 #include "Engine/Agent/AgLocal.h"
 #include "Engine/Agent/AgMsg.h"
 #include "Engine/Agent/Tests/AgTestWalk.h"
-#include "Engine/Map/Map.h"
-#include "Engine/Model/Model.h"
 #include "Net/Peers/PeerAgentScript.h"
-#include "Tools/Pack/PackZones.h"
 
 #include <algorithm>
 
@@ -19,8 +16,6 @@ constexpr uint32_t GC_WALK_MAP_ID = 0x6100;
 constexpr uint32_t GC_WALK_FRAME_MS = 16;
 constexpr uint32_t GC_WALK_AFTER_MS = 500;        // frames played on after the script's last step
 constexpr uint32_t GC_WALK_START_MS = 0xFFFFF000; // the script's clock crosses the 32-bit wrap
-const uint8_t s_gcWalkCharacterId[16] = {0xA2, 0xA2, 0xA2, 0xA2, 0xA2, 0xA2, 0xA2, 0xA2,
-                                         0xA2, 0xA2, 0xA2, 0xA2, 0xA2, 0xA2, 0xA2, 0xA2};
 
 // The agents the client's class factory was asked for, in order; touched on the game thread only.
 std::vector<uint32_t> s_gcWalkCreated;
@@ -38,92 +33,30 @@ unsigned GcWalkCount(const std::vector<uint32_t>& ids, uint32_t id) {
     return count;
 }
 
-class GcAgentWalkTest : public GcTest {
+class GcAgentWalkTest : public GcGameMapTest {
 protected:
-    // Logged in and connected to the game peer, the agent tables on the game channel before the client
-    // starts (as the client's start registers them), the fixture map loaded and the agent world set to it.
+    // In the game on the fixture map, the client's class factory registered for characters and gadgets.
     void Enter() {
-        AgMsgRegister();
-        StartPeers();
-        UseFixedServer();
-        StartClient();
-        ASSERT_TRUE(LogIn());
-        LoadFixtureMap();
-        g_gcRecords.clear();
-        const uint8_t requestId[16] = {0x51};
-        OnGameThread([&] {
-            GcRequestGameServer(0x22, 1, 2, (uint32_t)-3, u"Second Hero", s_gcWalkCharacterId, requestId, 9);
-        });
-        const std::string address = WaitRecord(29).data.substr(56, 24);
-        OnGameThread([&] { GcConnectGameServer(11, 12, (const uint8_t*)address.data(), 13, 14, 15); });
-        ASSERT_EQ(WaitRecord(30).Word(0), 0u);
-        ASSERT_TRUE(PumpUntil([&] { return PeerGameConnected(m_game); }));
-    }
-    void LoadFixtureMap() {
-        std::string error;
-        ASSERT_TRUE(PackFixtureMap(m_archive, GC_WALK_MAP_ID, &error)) << error;
-        wchar path[FILE_ID_PATH_CHARS];
-        FileIdToPath(GC_WALK_MAP_ID, path);
-        CLogRecorder log;
-        OnGameThread([&] {
-            MapLoad(path, 0, nullptr, nullptr);
-            MapGetRect(&m_rect);
-            AgentSetWorldRect(m_rect);
+        ASSERT_NO_FATAL_FAILURE(EnterGame(GC_WALK_MAP_ID, [] {
             for (uint32_t def : {VQ_AGENTDEF_CHAR, VQ_AGENTDEF_GADGET}) AgentRegisterDef(def, GcWalkFactory);
-        });
-        ASSERT_EQ(log.Count(LOG_ERROR, ""), 0u) << "the fixture map, not the default one";
+        }));
     }
     void TearDown() override {
-        if (m_context) {
-            OnGameThread([] {
-                AgentClearAll(1);
-                MapUnload();
-                ModelShutdown();
-            });
-        } else {
-            MsgChannelUnregister(MSG_CHANNEL_GAME, nullptr); // the agent rows of a client that never started
-        }
         s_gcWalkCreated.clear();
-        GcTest::TearDown();
+        GcGameMapTest::TearDown();
     }
     bool InsideMap(const PeerAgentScriptPoint& point) const {
         return point.x >= m_rect.x0 && point.x <= m_rect.x1 && point.y >= m_rect.y0 && point.y <= m_rect.y1;
     }
-    uint32_t ServerClock() {
-        uint32_t now = 0;
-        OnGameThread([&] { now = AgentTimerGetTime(); });
-        return now;
-    }
-    bool AllCreated() {
-        bool all = true;
-        OnGameThread([&] {
-            for (uint32_t id : PEER_AGENT_SCRIPT_IDS) all &= AgentExists(id) != 0;
-        });
-        return all;
-    }
-    // Plays the steps due by script time frameMs; once a time message was among them, waits until the
-    // client's engine took it (world 0's clock at that step's server time) and checks world 0.
+    // Plays the steps due by frameMs; after a time message, checks world 0.
     void PlayDue(const std::vector<PeerGameStep>& script, size_t* next, uint32_t frameMs) {
-        uint32_t tickMs = 0;
-        bool tick = false;
-        for (; *next < script.size() && script[*next].timeMs <= frameMs; ++*next) {
-            const uint32_t id = script[*next].words[0];
-            const bool time = id == AG_SRV_TIME_ELAPSED || id == AG_SRV_TIME_SET;
-            tick |= time;
-            if (time) tickMs = script[*next].timeMs;
-        }
-        ASSERT_EQ(PeerGameScriptRun(m_game, GC_WALK_START_MS + frameMs), script.size() - *next);
-        if (!tick) return;
-        const uint32_t server = PEER_AGENT_SCRIPT_CLOCK + tickMs;
-        ASSERT_TRUE(PumpUntil([&] { return ServerClock() == server && AllCreated(); }, 0))
-            << "the time message of script time " << tickMs;
-        OnGameThread([] { EXPECT_TRUE(AgTestWalkWorldZeroOnTheLines()); });
+        bool ticked = false;
+        ASSERT_NO_FATAL_FAILURE(GcGameMapTest::PlayDue(script, next, GC_WALK_START_MS, frameMs, &ticked));
+        if (ticked) OnGameThread([] { EXPECT_TRUE(AgTestWalkWorldZeroOnTheLines()); });
     }
     bool PeerHeard(uint32_t id) {
         return PumpUntil([&] { return GcWalkCount(PeerGameReceived(m_game), id) > 0; }, 0);
     }
-
-    MathRect m_rect = {};
 };
 
 TEST_F(GcAgentWalkTest, TheThreeAgentWalkOverTheGameConnectionKeepsBothWorldsOnItsLinesOnTheFixtureMap) {
