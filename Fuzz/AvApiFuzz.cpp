@@ -14,7 +14,6 @@
 //
 // Input: byte 0: bits 0-1 the map kind, bit 2 the own player's id (0 or 1), bit 3 observer mode; then
 // operations of a byte each, with their arguments in the bytes after it.
-#include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Time.h"
 #include "Engine/Agent/Tests/AgTestAgent.h"
@@ -29,7 +28,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -588,21 +586,7 @@ void AvApiFuzzClose(unsigned handlesBefore) {
     DdiRecordClearCalls();
 }
 
-void AvApiFuzzAssertReport(const char* expression, const char* path, int line, const PlatContext&) {
-    fprintf(stderr, "Assertion: %s\n%s(%d)\n", expression, path ? path : "", line);
-    abort();
-}
-
 } // namespace
-
-// Why: the crash report that the I/O layer installs before main takes the fatal signals, and an assertion
-// ends the process with _Exit; either way libFuzzer would keep no input of a finding. The signals go back to
-// libFuzzer, and an assertion aborts into its handler.
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT}) std::signal(signal, SIG_DFL);
-    AssertSetReport(AvApiFuzzAssertReport);
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;

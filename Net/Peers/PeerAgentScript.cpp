@@ -11,15 +11,16 @@
 
 namespace {
 
-constexpr uint32_t AGENT_SCRIPT_MAX_SPEED = 200;    // units per second at move speed 1
-constexpr uint32_t AGENT_SCRIPT_TICK_MS = 100;       // time messages' spacing
-constexpr uint32_t AGENT_SCRIPT_DEF_CHAR = 1;        // the game's character kind
-constexpr uint32_t AGENT_SCRIPT_DEF_GADGET = 2;      // and its gadget kind
+constexpr uint32_t AGENT_SCRIPT_MAX_SPEED = 200; // units per second at move speed 1
+constexpr uint32_t AGENT_SCRIPT_TICK_MS = 100;   // time messages' spacing
+constexpr uint32_t AGENT_SCRIPT_DEF_CHAR = 1;    // the game's character kind
+constexpr uint32_t AGENT_SCRIPT_DEF_GADGET = 2;  // and its gadget kind
 
 // One agent's part: created standing at from facing +x with facingRule (1: it turns to face along its
 // walk; 0: it keeps its facing), sent towards to at moveAt (script time, right after that millisecond's
 // time message; 0: never, the agent stands) at moveSpeed; towardAgent non-zero sends it with message 42
-// naming that agent.
+// naming that agent. Created with creationValue (a character's class); control non-zero hands it to the
+// client with message 34 and that control word right after its creation.
 struct AgentScriptWalk {
     uint32_t id;
     uint32_t def;
@@ -29,6 +30,8 @@ struct AgentScriptWalk {
     float moveSpeed;
     uint32_t towardAgent;
     uint32_t facingRule;
+    uint32_t creationValue = 0;
+    uint32_t control = 0;
 };
 
 // Far apart and without the contact flag, so every walk stays a straight segment.
@@ -62,21 +65,33 @@ std::vector<uint32_t> AgentScriptCreate(const AgentScriptWalk& w) {
     const uint32_t x = AgentScriptBits(w.fromX), y = AgentScriptBits(w.fromY);
     return {AG_SRV_AGENT_CREATE,
             w.id,
-            0,                                  // creation value
+            w.creationValue,
             w.def,
-            0,                                  // flags: no contacts
-            x, y, 0,                            // position, plane
-            AgentScriptBits(1), AgentScriptBits(0), w.facingRule, // facing, facing rule
+            0, // flags: no contacts
+            x,
+            y,
+            0, // position, plane
+            AgentScriptBits(1),
+            AgentScriptBits(0),
+            w.facingRule, // facing, facing rule
             AgentScriptBits(AGENT_SCRIPT_MAX_SPEED),
             AgentScriptBits(w.moveSpeed),
-            AgentScriptBits(20),                // bounding radius
-            0, AgentScriptBits(10),             // team token, team radius
-            0, 0,                               // standing, not rotating
-            PEER_AGENT_SCRIPT_CLOCK, 0,         // point time, detours
-            AgentScriptBits(0), AgentScriptBits(0),
-            x, y, 0,                            // target point and plane
-            0,                                  // target agent
-            x, y, 0};                           // segment point and plane
+            AgentScriptBits(20), // bounding radius
+            0,
+            AgentScriptBits(10), // team token, team radius
+            0,
+            0, // standing, not rotating
+            PEER_AGENT_SCRIPT_CLOCK,
+            0, // point time, detours
+            AgentScriptBits(0),
+            AgentScriptBits(0),
+            x,
+            y,
+            0, // target point and plane
+            0, // target agent
+            x,
+            y,
+            0}; // segment point and plane
 }
 
 std::vector<uint32_t> AgentScriptMove(const AgentScriptWalk& w) {
@@ -95,7 +110,10 @@ PeerGameStep AgentScriptTick(uint32_t t, uint32_t elapsed) {
 std::vector<PeerGameStep> AgentScriptSteps(std::span<const AgentScriptWalk> walks, uint32_t end,
                                            uint32_t pauseAt, uint32_t resumeAt) {
     std::vector<PeerGameStep> script = {{0, {AG_SRV_TIME_SET, PEER_AGENT_SCRIPT_CLOCK}}};
-    for (const AgentScriptWalk& walk : walks) script.push_back({0, AgentScriptCreate(walk)});
+    for (const AgentScriptWalk& walk : walks) {
+        script.push_back({0, AgentScriptCreate(walk)});
+        if (walk.control) script.push_back({0, {AG_SRV_AGENT_CONTROL, walk.id, walk.control}});
+    }
     uint32_t last = 0;
     for (uint32_t t = AGENT_SCRIPT_TICK_MS; t <= end; t += AGENT_SCRIPT_TICK_MS) {
         if (t > pauseAt && t < resumeAt) continue;
@@ -120,13 +138,22 @@ std::vector<PeerGameStep> PeerAgentSceneScript() {
                             PEER_AGENT_SCENE_END);
 }
 
+std::vector<PeerGameStep> PeerAgentControlScript(uint32_t agentId, uint32_t classId, float x, float y,
+                                                 uint32_t endMs) {
+    AgentScriptWalk walk = {agentId, AGENT_SCRIPT_DEF_CHAR, x, y, x, y, 0, 1.0f, 0, 0};
+    walk.creationValue = classId;
+    walk.control = PEER_AGENT_CONTROL_WORD;
+    return AgentScriptSteps({&walk, 1}, endMs, endMs, endMs);
+}
+
 bool PeerAgentScriptExpect(uint32_t agentId, uint32_t serverMs, PeerAgentScriptPoint* point) {
     const AgentScriptWalk* walk = AgentScriptFind(agentId);
     if (!walk) return false;
     const int32_t since = (int32_t)(serverMs - (PEER_AGENT_SCRIPT_CLOCK + walk->moveAt));
     const float dx = walk->toX - walk->fromX, dy = walk->toY - walk->fromY;
     const float length = std::sqrt(dx * dx + dy * dy);
-    const float travelled = since <= 0 ? 0 : AGENT_SCRIPT_MAX_SPEED * walk->moveSpeed * (float)since / 1000.0f;
+    const float travelled =
+        since <= 0 ? 0 : AGENT_SCRIPT_MAX_SPEED * walk->moveSpeed * (float)since / 1000.0f;
     const float part = std::min(travelled / length, 1.0f);
     *point = {walk->fromX + dx * part, walk->fromY + dy * part, since <= 0 || part >= 1.0f};
     return true;

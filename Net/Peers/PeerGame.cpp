@@ -1,5 +1,6 @@
 // PeerGame.cpp: the game-server test peer: the hello's check, its channel-0 tables (the client's
-// directions swapped), what it received and the timed scripts it plays.
+// directions swapped, the agent and character messages by the client's own descriptions), what it received
+// and the timed scripts it plays.
 #include "Net/Peers/PeerGame.h"
 
 #include "Base/Os/Win32/Exe/Exe.h"
@@ -7,10 +8,13 @@
 #include "Engine/Agent/AgMsg.h"
 #include "Net/Msg/MsgLocal.h"
 #include "Net/Peers/PeerAccept.h"
+#include "Vq/Char/CharMsg.h"
 
+#include <array>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <utility>
 
 struct PeerGame {
     const PeerKeyMaterial* material;
@@ -50,12 +54,76 @@ constexpr uint32_t FieldStr(uint32_t n) {
 
 const int s_gameOwner = 0;
 
-template <const uint32_t* CMDS, unsigned COUNT> int TakeGameMessage(const void* msg, void* param) {
+// Zeroes what the decoder left there of earlier messages: a text's room past its terminator and a list's
+// room past its count. (No message the client sends repeats fields.)
+void ClearUnusedRoom(std::string* record, const uint32_t* cmds, unsigned count) {
+    size_t at = 4;
+    size_t listUsed = 0, listRoom = 0;
+    for (unsigned i = 1; i < count; ++i) {
+        const unsigned n = MSG_FIELD_COUNT_GET(cmds[i]);
+        switch (MsgField(cmds[i])) {
+        case MSG_FIELD_TYPE_DWORD2:
+            at += 8;
+            break;
+        case MSG_FIELD_TYPE_DWORD3:
+            at += 12;
+            break;
+        case MSG_FIELD_TYPE_BLOB:
+        case MSG_FIELD_TYPE_BLOB_B:
+            at += n;
+            break;
+        case MSG_FIELD_TYPE_VAR_COUNT: {
+            uint32_t used;
+            memcpy(&used, record->data() + at, 4);
+            listUsed = (size_t)used << MSG_FIELD_INDEX_GET(cmds[i]);
+            listRoom = (size_t)n << MSG_FIELD_INDEX_GET(cmds[i]);
+            at += 4;
+            break;
+        }
+        case MSG_FIELD_TYPE_VAR_BLOB:
+        case MSG_FIELD_TYPE_VAR_BLOB_B:
+            memset(record->data() + at + listUsed, 0, listRoom - listUsed);
+            at += listRoom;
+            break;
+        case MSG_FIELD_TYPE_WSTRING: {
+            size_t chars = 0;
+            while (chars < n && (record->at(at + 2 * chars) | record->at(at + 2 * chars + 1))) ++chars;
+            memset(record->data() + at + 2 * chars, 0, 2 * (n - chars));
+            at += 2 * n;
+            break;
+        }
+        default: // the 32-bit values
+            at += 4;
+        }
+    }
+}
+
+// Keeps a decoded message of the description's size (the peer's lock is held: the message came in
+// GameRecv).
+void KeepGameMessage(void* param, const void* msg, const uint32_t* cmds, unsigned count) {
     PeerGame* peer = ((PeerGameConn*)param)->peer;
     uint32_t id;
     memcpy(&id, msg, 4);
     peer->received.push_back(id);
-    peer->last[id] = std::string((const char*)msg, MsgChannelCalcMaxBytes(CMDS, COUNT, 4096));
+    std::string record((const char*)msg, MsgChannelCalcMaxBytes(cmds, count, 4096));
+    ClearUnusedRoom(&record, cmds, count);
+    peer->last[id] = std::move(record);
+}
+
+template <const uint32_t* CMDS, unsigned COUNT> int TakeGameMessage(const void* msg, void* param) {
+    KeepGameMessage(param, msg, CMDS, COUNT);
+    return 1;
+}
+
+// A character message, by the client's own description.
+int TakeCharMessage(const void* msg, void* param) {
+    uint32_t id;
+    memcpy(&id, msg, 4);
+    for (const MsgSendDesc& desc : CHAR_CLI_MSGS) {
+        if (desc.cmds[0] != id) continue;
+        KeepGameMessage(param, msg, desc.cmds, desc.count);
+        break;
+    }
     return 1;
 }
 
@@ -78,6 +146,14 @@ const MsgRecvDesc s_gameRecv[] = {PEER_RECV(recv8),
                                   PEER_RECV(recv11),
                                   PEER_RECV(AG_CMDS_SERVER_SILENT),
                                   PEER_RECV(AG_CMDS_SERVER_HEARD)};
+// The character messages, 14 to 98 and 192 and 193, as the client describes them.
+constexpr std::array<MsgRecvDesc, CHAR_CLI_MSG_COUNT> CharRecvRows() {
+    std::array<MsgRecvDesc, CHAR_CLI_MSG_COUNT> rows = {};
+    for (unsigned i = 0; i < CHAR_CLI_MSG_COUNT; ++i)
+        rows[i] = {CHAR_CLI_MSGS[i].cmds, CHAR_CLI_MSGS[i].count, TakeCharMessage};
+    return rows;
+}
+constinit const std::array<MsgRecvDesc, CHAR_CLI_MSG_COUNT> s_charRecv = CharRecvRows();
 
 // What the server sends.
 PEER_MSG(send10, 10, FIELD_U32, FIELD_U32)
@@ -101,6 +177,9 @@ void RegisterGameOnce() {
         // Why: the agent messages go out through the client's own descriptions, so what the peer sends is
         // what the client's tables read.
         MsgChannelRegister(MSG_CHANNEL_GAME, &s_gameOwner, AG_SRV_MSGS, AG_SRV_MSG_COUNT, nullptr, 0);
+        // Why: the character messages are taken with the client's own descriptions too, so the record kept is
+        // what the client's sender filled.
+        MsgChannelRegister(MSG_CHANNEL_GAME, &s_gameOwner, nullptr, 0, s_charRecv.data(), CHAR_CLI_MSG_COUNT);
     });
 }
 

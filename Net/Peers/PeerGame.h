@@ -1,8 +1,9 @@
 // PeerGame.h: the game server as a test peer: takes the client's 64-byte hello (its session key and
 // character id checked against the account the account peer serves; each login told to a callback), runs
 // the server end of the encrypted connection on channel 0, keeps the game messages the client sends (8 to
-// 13), sends 10 to 14 when a test asks and plays timed scripts of the agent messages (30 to 47). Test
-// support only: never linked into the client.
+// 13, and the character messages 14 to 98, 192 and 193 by the client's own descriptions), sends 10 to 14
+// when a test asks and plays timed scripts of the agent messages (30 to 47). Test support only: never linked
+// into the client.
 #pragma once
 
 #include "Net/Peers/PeerAuth.h"
@@ -28,8 +29,9 @@ PeerEntry PeerGameEntry(PeerGame* peer);
 unsigned PeerGameHellos(PeerGame* peer);   // hellos whose key and character held
 unsigned PeerGameRefused(PeerGame* peer);  // hellos refused (connection closed)
 std::string PeerGameHello(PeerGame* peer); // the newest hello's 64 bytes, as they came
-// What it received, in order: the message ids, and per id the last message decoded (u32 fields, strings
-// as UTF-16 blocks, blobs as bytes).
+// What it received, in order: the message ids, and per id the last message decoded (its record of the
+// description's full size: u32 fields, strings as UTF-16 blocks, blobs as bytes, lists as their count and
+// room; a text's room past its terminator and a list's past its count zeroed); empty for an id not received.
 std::vector<uint32_t> PeerGameReceived(PeerGame* peer);
 std::string PeerGameLast(PeerGame* peer, uint32_t id);
 // Sends on the newest encrypted connection: words as the message layer's array form. false when none.

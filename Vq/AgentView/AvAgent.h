@@ -22,18 +22,18 @@ enum : uint32_t {
 
 // Presentation flags.
 enum : uint32_t {
-    AV_FLAG_GROUND_FAILED = 0x1,  // the last ground query failed
-    AV_FLAG_ANIMATED = 0x2,       // the model was animated this frame: its ray tests are valid
-    AV_FLAG_KEEP_OPACITY = 0x4,   // keeps its own target opacity during a cut-scene
-    AV_FLAG_HOVER = 0x8,          // under the cursor
-    AV_FLAG_TARGETED = 0x10,      // render mode 5 unless it is the focus agent
-    AV_FLAG_NEAR_FOCUS = 0x20,    // within 1,500 units of the focus point
+    AV_FLAG_GROUND_FAILED = 0x1, // the last ground query failed
+    AV_FLAG_ANIMATED = 0x2,      // the model was animated this frame: its ray tests are valid
+    AV_FLAG_KEEP_OPACITY = 0x4,  // keeps its own target opacity during a cut-scene
+    AV_FLAG_HOVER = 0x8,         // under the cursor
+    AV_FLAG_TARGETED = 0x10,     // render mode 5 unless it is the focus agent
+    AV_FLAG_NEAR_FOCUS = 0x20,   // within 1,500 units of the focus point
     AV_FLAG_GROUND_ALIGNED = 0x40,
     AV_FLAG_HIGHLIGHTED = 0x80,
     AV_FLAG_EMPHASISED = 0x100,
     AV_FLAG_NO_SELECTION = 0x200, // selection disabled
     AV_FLAG_NAME_MASK_A = 0x400,
-    AV_FLAG_RESERVED = 0x800,     // item reserved for another agent
+    AV_FLAG_RESERVED = 0x800, // item reserved for another agent
     AV_FLAG_NAME_MASK_B = 0x1000,
     AV_FLAG_TURNING_POS = 0x2000,
     AV_FLAG_TURNING_NEG = 0x4000,

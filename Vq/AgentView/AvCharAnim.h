@@ -14,7 +14,7 @@ constexpr unsigned AV_CHAR_ANIM_SLOTS = AV_WEAPON_KINDS * CHAR_ANIMATIONS; // 75
 
 // One row of the character animation table.
 struct AvCharAnimRow {
-    int32_t keys[2];    // sequence keys; -1 none; -2, -3 and -4 mark animations without a sequence of their own
+    int32_t keys[2]; // sequence keys; -1 none; -2, -3 and -4 mark animations without a sequence of their own
     uint32_t priority;
     uint32_t singleLetter; // bit 0: try only the weapon kind's own letter first
     uint32_t setBits, alsoSet;

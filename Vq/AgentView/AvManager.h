@@ -13,9 +13,9 @@ class CChar;
 
 // State word bits.
 enum : uint32_t {
-    AV_STATE_CUTSCENE = 0x1,  // a cut-scene holds the agent view
-    AV_STATE_NO_HOVER = 0x2,  // suppresses hover marking
-    AV_STATE_NOT_OWN = 0x4,   // the focus is not the player's own agent, or a marker is
+    AV_STATE_CUTSCENE = 0x1, // a cut-scene holds the agent view
+    AV_STATE_NO_HOVER = 0x2, // suppresses hover marking
+    AV_STATE_NOT_OWN = 0x4,  // the focus is not the player's own agent, or a marker is
 };
 
 constexpr float AV_FADE_START = 4750, AV_FADE_END = 5000; // views fade out between these camera distances

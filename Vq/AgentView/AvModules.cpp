@@ -6,7 +6,8 @@ AvModuleHooks g_avModuleHooks = {};
 
 const uint32_t* AvModCharClassGetData(uint32_t classId) {
     static const uint32_t s_none[CHAR_DATA_WORDS] = {};
-    const uint32_t* data = g_avModuleHooks.charClassGetData ? g_avModuleHooks.charClassGetData(classId) : nullptr;
+    const uint32_t* data =
+        g_avModuleHooks.charClassGetData ? g_avModuleHooks.charClassGetData(classId) : nullptr;
     return data ? data : s_none;
 }
 

@@ -33,8 +33,8 @@ enum : uint32_t {
 
 struct AvModuleHooks {
     // The character module.
-    const uint32_t* (*charClassGetData)(uint32_t classId); // CHAR_DATA_WORDS words, or null
-    uint32_t (*charAgentGetAllegiance)(uint32_t agent);    // 1..6
+    const uint32_t* (*charClassGetData)(uint32_t classId);            // CHAR_DATA_WORDS words, or null
+    uint32_t (*charAgentGetAllegiance)(uint32_t agent);               // 1..6
     uint32_t (*charAgentGetEquipProp)(uint32_t agent, unsigned prop); // item id of property 0..8
     uint32_t (*charAgentIsDisplayed)(uint32_t agent);
     uint32_t (*charPlayerGetAgent)(uint32_t player);

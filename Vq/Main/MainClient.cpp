@@ -18,6 +18,7 @@
 #include "Engine/Text/Text.h"
 #include "Net/FileCli/FcCli.h"
 #include "Vq/AgentView/AgentView.h"
+#include "Vq/Char/CharMsg.h"
 #include "Vq/Composite/Composite.h"
 #include "Vq/Const/Const.h"
 #include "Vq/Download/Download.h"
@@ -198,6 +199,7 @@ void ClientStart() {
     // Why: the game channel's rows must all be there before its first connection.
     GcRegisterSystemReport();
     AgMsgRegister();
+    CharMsgRegister();
     if (!GcInitialize(FcGetClientPort())) {
         MainFail();
         return;

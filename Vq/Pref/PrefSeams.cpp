@@ -7,7 +7,7 @@
 #include "Engine/Event/Event.h"
 #include "Engine/Frame/Frame.h"
 #include "Engine/Gr/Gr.h"
-#include "Vq/Char/CharCli.h"
+#include "Vq/Char/Cli/CharCliRequest.h"
 #include "Vq/Net/Cli/Gc.h"
 
 namespace {

@@ -207,7 +207,8 @@ TEST_F(AvSceneTest, TheViewsOfTheScenesThreeCharactersDrawWhereTheAgentEngineSho
     const std::vector<PeerGameStep> script = PeerAgentSceneScript();
     ASSERT_TRUE(PeerGameScriptStart(m_game, script, AV_SCENE_START_MS));
     size_t next = 0;
-    ASSERT_NO_FATAL_FAILURE(PlayDue(script, &next, AV_SCENE_START_MS, 0)); // the clock set and the agents created
+    ASSERT_NO_FATAL_FAILURE(
+        PlayDue(script, &next, AV_SCENE_START_MS, 0)); // the clock set and the agents created
     MapPoint start[3];
     OnGameThread([&] {
         for (unsigned i = 0; i < 3; ++i) AgentGetPosition(&start[i], PEER_AGENT_SCRIPT_IDS[i]);

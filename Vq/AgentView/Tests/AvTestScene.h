@@ -6,21 +6,17 @@
 // view made may be left alive.
 #pragma once
 
-#include "Base/Os/Tests/ExeTestSupport.h"
 #include "Base/Rtl/Exe/Tests/ExeScratchArchive.h"
 #include "Base/Rtl/Handle.h"
 #include "Engine/Agent/Tests/AgTestAgent.h"
 #include "Engine/Agent/Tests/AgTestLoad.h"
-#include "Engine/Event/EventLocal.h"
 #include "Engine/Frame/Frame.h"
-#include "Engine/Gr/DdiId.h"
-#include "Engine/Gr/DdiRecord.h"
 #include "Engine/Model/Model.h"
-#include "Platform/Gamepad/PlatGamepadFake.h"
 #include "Tools/Pack/PackCharacter.h"
 #include "Vq/AgentView/AgentView.h"
 #include "Vq/AgentView/AvChar.h"
 #include "Vq/AgentView/AvManager.h"
+#include "Vq/AgentView/Tests/AvTestContext.h"
 #include "Vq/AgentView/Tests/AvTestModules.h"
 
 #include <gtest/gtest.h>
@@ -46,18 +42,9 @@ protected:
         ASSERT_NO_FATAL_FAILURE(m_archive.Open("AvTestScene"));
         ArchiveSetDefault(m_archive.Archive());
         ModelSetKeepUnusedFiles(0);
-        EvtOsTestReset();
-        PlatGamepadSetFake(&m_noGamepads);
-        DdiRecordInstall();
-        DdiIdResetContexts();
-        m_device = GrDeviceCreate(GR_INTERFACE_RECORD, 0, nullptr); // the current device
-        ASSERT_NE(m_device, nullptr);
-        EvtTestSetHooks(EvtTestWindowlessHooks());
-        s_scene = this;
-        EventContextCreate(Start, 0, nullptr, nullptr);
-        EventScheduler(ExeGetMs(), 1);
-        ASSERT_NE(m_context, nullptr);
-        PropContextSet(m_context->property);
+        ASSERT_NO_FATAL_FAILURE(m_context.Open(
+            Listener, {AV_MSG_CHAR_CREATED, AV_MSG_CHAR_REMOVED, AV_MSG_CHAR_STATUS, AV_MSG_CHAR_COMBO,
+                       AV_MSG_CHAR_LEVEL, AV_MSG_CHAR_PROFESSIONS, AV_MSG_FOCUS_AGENT}));
         AvTestModulesInstall();
         AgTestLoadWorld(Factory);
         MapVisSetAllVisible();
@@ -76,28 +63,16 @@ protected:
         MapUnload();
         ModelShutdown();
         AvTestModulesRemove();
-        PropContextSet(nullptr);
-        FrameSystemShutdown();
-        EventPostQuit();
-        for (unsigned i = 0; i < 4 && EvtTestContextCount(); ++i) {
-            m_tick.Advance(1);
-            EventScheduler(ExeGetMs(), 1);
-        }
-        EXPECT_EQ(EvtTestContextCount(), 0u);
-        EvtTestSetHooks(nullptr);
-        EvtTestReset();
-        EvtOsTestReset();
-        PlatGamepadSetFake(nullptr);
-        HandleClose(m_device);
-        DdiRecordUninstall();
+        m_context.Close();
         ArchiveSetDefault(nullptr);
         m_archive.Close();
-        s_scene = nullptr;
     }
 
     // ---- The world
     // An agent standing at (x, y) in both worlds, as the agent messages make one.
-    static void CreateAgent(uint32_t agent, float x, float y) { AgTestAgentCreate(AgTestAgentInit(agent, x, y)); }
+    static void CreateAgent(uint32_t agent, float x, float y) {
+        AgTestAgentCreate(AgTestAgentInit(agent, x, y));
+    }
     // The agent walks toward (x, y) in the shown world for ms.
     static void Walk(uint32_t agent, float x, float y, uint32_t ms) {
         AgentMove(agent, {x, y, 0, 0}, AGENT_MAX_MOVE_SPEED, 0, 1);
@@ -162,21 +137,9 @@ private:
         s_messages.push_back(record);
         return 0;
     }
-    static void Start(const EventHdr*, const void*) {
-        s_scene->m_context = EventContextGetActive();
-        FrameSystemInit(s_scene->m_device);
-        const uint32_t frame = FrameCreate(0, 0, 0, Listener, 0, nullptr);
-        for (unsigned id : {AV_MSG_CHAR_CREATED, AV_MSG_CHAR_REMOVED, AV_MSG_CHAR_STATUS, AV_MSG_CHAR_COMBO,
-                            AV_MSG_CHAR_LEVEL, AV_MSG_CHAR_PROFESSIONS, AV_MSG_FOCUS_AGENT})
-            FrameSubscribeMsg(frame, id);
-    }
 
-    static inline AvTestScene* s_scene = nullptr;
     static inline std::vector<AvTestUiMsg> s_messages;
 
-    CFakeTick m_tick{30000};
-    CPlatGamepadFake m_noGamepads;
+    CAvTestContext m_context;
     CExeScratchArchive m_archive;
-    HGrDevice m_device = nullptr;
-    EventContext* m_context = nullptr;
 };

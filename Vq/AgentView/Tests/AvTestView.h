@@ -5,18 +5,16 @@
 // needs one).
 #pragma once
 
-#include "Base/Os/Tests/ExeTestSupport.h"
 #include "Engine/Agent/Tests/AgTestAgent.h"
 #include "Engine/Agent/Tests/AgTestLoad.h"
-#include "Engine/Event/EventLocal.h"
 #include "Engine/Frame/Frame.h"
 #include "Engine/Gr/Tests/GrTestSupport.h"
 #include "Engine/Model/MdlCache.h"
 #include "Engine/Model/MdlInstance.h"
 #include "Engine/Model/Model.h"
 #include "Engine/Model/Tests/MdlWriter.h"
-#include "Platform/Gamepad/PlatGamepadFake.h"
 #include "Vq/AgentView/AvManager.h"
+#include "Vq/AgentView/Tests/AvTestContext.h"
 
 #include "Base/Rtl/Prop.h"
 
@@ -118,12 +116,7 @@ inline void AvTestFactory(uint32_t, uint32_t, uint32_t, FAgentNotify* func, void
 class AvViewFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        PlatGamepadSetFake(&m_noGamepads);
-        DdiRecordInstall();
-        DdiIdResetContexts();
         GrPerfReset();
-        m_device = GrDeviceCreate(GR_INTERFACE_RECORD, 0, nullptr);
-        ASSERT_TRUE(m_device);
         char folder[] = "/tmp/AvViewTest.XXXXXX";
         ASSERT_NE(mkdtemp(folder), nullptr);
         m_folder = folder;
@@ -132,11 +125,8 @@ protected:
                                 FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
         ASSERT_NE(m_archive, nullptr);
         ArchiveSetDefault(m_archive);
-        StartContext();
-        ASSERT_NE(s_context, nullptr);
-        PropContextSet(s_context->property);
-        const uint32_t frame = FrameCreate(0, 0, 0, AvTestRecordProc, 0, nullptr);
-        for (unsigned id : AV_TEST_MSG_IDS) FrameSubscribeMsg(frame, id);
+        ASSERT_NO_FATAL_FAILURE(
+            m_context.Open(AvTestRecordProc, {std::begin(AV_TEST_MSG_IDS), std::end(AV_TEST_MSG_IDS)}));
         AgTestLoadWorld(AvTestFactory);
         MapGetRect(&m_world);
         MapVisSetAllVisible();
@@ -151,23 +141,9 @@ protected:
         AgentClearAll(1);
         MapUnload();
         ModelShutdown();
-        PropContextSet(nullptr);
+        m_context.Close();
         ArchiveSetDefault(nullptr);
         HandleClose(m_archive);
-        FrameSystemShutdown();
-        EventPostQuit();
-        for (unsigned i = 0; i < 4 && EvtTestContextCount(); ++i) {
-            m_tick.Advance(1);
-            EventScheduler(ExeGetMs(), 1);
-        }
-        EXPECT_EQ(EvtTestContextCount(), 0u);
-        EvtTestSetHooks(nullptr);
-        EvtTestReset();
-        EvtOsTestReset();
-        HandleClose(m_device);
-        DdiRecordUninstall();
-        PlatGamepadSetFake(nullptr);
-        s_context = nullptr;
         std::error_code error;
         std::filesystem::remove_all(m_folder, error);
     }
@@ -216,26 +192,9 @@ protected:
         return msgs;
     }
 
-    CFakeTick m_tick{30000};
-    HGrDevice m_device = nullptr;
+    CAvTestContext m_context;
     std::string m_folder;
     HArchive m_archive = nullptr;
     MathRect m_world = {};
     std::vector<HModel> m_models;
-
-private:
-    void StartContext() {
-        s_device = m_device;
-        EvtTestSetHooks(EvtTestWindowlessHooks());
-        EventContextCreate(StartHandler, 0, nullptr, nullptr);
-        EventScheduler(ExeGetMs(), 1);
-    }
-    static void StartHandler(const EventHdr*, const void*) {
-        s_context = EventContextGetActive();
-        FrameSystemInit(s_device);
-    }
-
-    static inline HGrDevice s_device = nullptr;
-    static inline EventContext* s_context = nullptr;
-    CPlatGamepadFake m_noGamepads;
 };

@@ -74,7 +74,7 @@ bool GcGameMapTest::AllCreated() {
 }
 
 void GcGameMapTest::PlayDue(const std::vector<PeerGameStep>& script, size_t* next, uint32_t startMs,
-                         uint32_t scriptMs, bool* ticked) {
+                            uint32_t scriptMs, bool* ticked) {
     uint32_t tickMs = 0;
     bool tick = false;
     for (; *next < script.size() && script[*next].timeMs <= scriptMs; ++*next) {

@@ -16,8 +16,8 @@ protected:
     // started are dropped), then the client and the peers.
     void TearDown() override;
 
-    // Logs in, loads the fixture map (packed as mapId) with the agent world set to it, runs onMapLoaded on the
-    // game thread (no Error line may come from either), then connects to the game peer.
+    // Logs in, loads the fixture map (packed as mapId) with the agent world set to it, runs onMapLoaded on
+    // the game thread (no Error line may come from either), then connects to the game peer.
     void EnterGame(uint32_t mapId, const std::function<void()>& onMapLoaded);
     // World 0's clock (the server's).
     uint32_t ServerClock();
