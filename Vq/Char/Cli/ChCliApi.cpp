@@ -1,5 +1,7 @@
 // ChCliApi.cpp: the character state's creation, reset and destruction, the account-name record, the
 // coded-text and value-list accumulators, the pending records and the map's readiness.
+#include "Vq/Char/Cli/ChCliAttrib.h"
+#include "Vq/Char/Cli/ChCliBuff.h"
 #include "Vq/Char/Cli/ChCliLocal.h"
 
 #include "Base/Rtl/Assert.h"
@@ -98,6 +100,8 @@ CharCliContext* CharCliCreate() {
     context->charList.SetLinkOffset(offsetof(ChCliBase, m_link));
 #pragma GCC diagnostic pop
     context->lastReportedPosition = CHAR_POSITION_NONE;
+    context->attribState = ChCliAttribCreate();
+    context->buffStore = ChCliBuffCreate();
     ChCliApiFillHooks();
     AgentRegisterDef(VQ_AGENTDEF_CHAR, CharCliCharFactory);
     return context;
@@ -112,6 +116,8 @@ void CharCliDestroy(CharCliContext* context) {
     CharCliNpcClassesClear(&context->npcClasses);
     CharCliAgentRecordsClear(&context->agentRecords);
     MemFree(context->playerNameOverride);
+    ChCliBuffDestroy(context->buffStore);
+    ChCliAttribDestroy(context->attribState);
     // Why: the agents and their character objects go with the agent engine's slot, after this one; they must
     // find no state rather than a freed one.
     if (PropGetSlot(PROP_SLOT_CHAR) == context) PropSetSlot(PROP_SLOT_CHAR, nullptr);
@@ -129,6 +135,8 @@ void CharCliReset() {
     context->pendingRecordList.Clear();
     context->agentPools.Clear();
     context->displayList.Clear();
+    ChCliAttribReset(context->attribState);
+    ChCliBuffReset(context->buffStore);
     context->clientFlags = 0;
     for (uint32_t& param : context->pendingParams) param = 0;
     context->listedAgents.Clear();

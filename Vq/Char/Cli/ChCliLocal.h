@@ -73,6 +73,9 @@ constexpr unsigned CHAR_COMPLETION_SETS = 5;
 constexpr unsigned CHAR_TEXT_PLAYER_NAME = 2729; // a player's display name: the raw name as parameter 7
 
 // Fields of later parts of the module join this record with them; the order follows the server's tables.
+struct ChCliAttribState; // the attribute state (ChCliAttrib.h)
+struct ChCliBuffStore;   // the buff store (ChCliBuff.h)
+
 struct CharCliContext {
     CharCliAcctNameData* acctNameData;
     TArray<wchar> codedText;  // a coded string arriving in pieces, read by the next dialogue message
@@ -100,6 +103,8 @@ struct CharCliContext {
     TArray<CharCliPlayer> players;           // by player id, grown on demand
     TArray<CharCliTitleTier> titleTiers;     // by tier id; kept across a reset
     TArray<uint32_t> completionSetF;         // kept across a reset
+    ChCliAttribState* attribState;           // owned
+    ChCliBuffStore* buffStore;               // owned
 };
 
 // ---- Life (ChCliApi.cpp) ---------------------------------------------------------------------------------
