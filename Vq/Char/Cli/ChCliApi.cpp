@@ -3,6 +3,8 @@
 #include "Vq/Char/Cli/ChCliAttrib.h"
 #include "Vq/Char/Cli/ChCliBuff.h"
 #include "Vq/Char/Cli/ChCliLocal.h"
+#include "Vq/Char/Cli/ChCliMorale.h"
+#include "Vq/Char/Cli/ChCliQuest.h"
 
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Log.h"
@@ -102,6 +104,8 @@ CharCliContext* CharCliCreate() {
     context->lastReportedPosition = CHAR_POSITION_NONE;
     context->attribState = ChCliAttribCreate();
     context->buffStore = ChCliBuffCreate();
+    context->questState = ChCliQuestCreate();
+    context->moraleState = ChCliMoraleCreate();
     ChCliApiFillHooks();
     AgentRegisterDef(VQ_AGENTDEF_CHAR, CharCliCharFactory);
     return context;
@@ -116,6 +120,8 @@ void CharCliDestroy(CharCliContext* context) {
     CharCliNpcClassesClear(&context->npcClasses);
     CharCliAgentRecordsClear(&context->agentRecords);
     MemFree(context->playerNameOverride);
+    ChCliMoraleDestroy(context->moraleState);
+    ChCliQuestDestroy(context->questState);
     ChCliBuffDestroy(context->buffStore);
     ChCliAttribDestroy(context->attribState);
     // Why: the agents and their character objects go with the agent engine's slot, after this one; they must
@@ -137,6 +143,8 @@ void CharCliReset() {
     context->displayList.Clear();
     ChCliAttribReset(context->attribState);
     ChCliBuffReset(context->buffStore);
+    ChCliQuestReset(context->questState);
+    ChCliMoraleReset(context->moraleState);
     context->clientFlags = 0;
     for (uint32_t& param : context->pendingParams) param = 0;
     context->listedAgents.Clear();
@@ -267,6 +275,8 @@ void CharCliPendingRecordDeliver(uint32_t value, const wchar* text) {
 }
 
 void CharCliMapReady() {
-    CharCliGetContext()->lastReportedPosition = CHAR_POSITION_NONE;
+    CharCliContext* context = CharCliGetContext();
+    ChCliQuestLogClear(context->questState);
+    context->lastReportedPosition = CHAR_POSITION_NONE;
     CharCliBroadcast(CHAR_UI_MAP_READY, nullptr);
 }

@@ -1,5 +1,6 @@
 // ChCliAttrib.cpp: the attribute state.
 #include "Vq/Char/Cli/ChCliAttrib.h"
+#include "Vq/Char/Cli/ChCliMorale.h"
 
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Assert.h"
@@ -51,8 +52,7 @@ struct ChAttrProfessions {
 } // namespace
 
 struct ChCliAttribState {
-    TArray<ChAttrEntry> agents;            // sorted by agent
-    TArray<ChAttrProfessions> professions; // sorted by agent
+    TArray<ChAttrEntry> agents; // sorted by agent
 };
 
 namespace {
@@ -74,9 +74,8 @@ ChAttrAgent* ChAttrFindForServer(const ChCliAttribState* state, uint32_t agent, 
     return data;
 }
 
-ChAttrProfessions ChAttrGetProfessions(const ChCliAttribState* state, uint32_t agent) {
-    const ChAttrProfessions* found = state->professions.FindSorted(agent, nullptr);
-    return found ? *found : ChAttrProfessions{agent, 0, 0};
+ChAttrProfessions ChAttrGetProfessions(const ChCliAttribState*, uint32_t agent) {
+    return {agent, CharCliProfessionGetPrimary(agent), CharCliProfessionGetSecondary(agent)};
 }
 
 bool ChAttrIsProfession(uint32_t profession) {
@@ -212,7 +211,6 @@ void ChAttrDropAgent(ChCliAttribState* state, uint32_t agent) {
         delete entry->data;
         ChAttrErase(&state->agents, index);
     }
-    if (state->professions.FindSorted(agent, &index)) ChAttrErase(&state->professions, index);
 }
 
 // Whether the server's attribute and rank fit the state; logs the operation at Error when not.
@@ -231,7 +229,6 @@ ChCliAttribState* ChCliAttribCreate() {
 void ChCliAttribReset(ChCliAttribState* state) {
     for (unsigned i = 0; i < state->agents.Count(); ++i) delete state->agents[i].data;
     state->agents.Clear();
-    state->professions.Clear();
 }
 
 void ChCliAttribDestroy(ChCliAttribState* state) {
@@ -344,15 +341,7 @@ void ChCliAttribOnSetOne(ChCliAttribState* state, uint32_t agent, uint32_t attri
     ChAttrRefresh(state, data);
 }
 
-void ChCliAttribSetProfessions(ChCliAttribState* state, uint32_t agent, uint32_t primary,
-                               uint32_t secondary) {
-    unsigned index;
-    if (ChAttrProfessions* found = state->professions.FindSorted(agent, &index)) {
-        found->primary = primary;
-        found->secondary = secondary;
-    } else {
-        state->professions.Insert({agent, primary, secondary}, index);
-    }
+void ChCliAttribOnProfessions(ChCliAttribState* state, uint32_t agent) {
     ChAttrAgent* data = ChAttrFind(state, agent);
     if (!data) return;
     // The costs depend on the professions as much as the list does.

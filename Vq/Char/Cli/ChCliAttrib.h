@@ -40,7 +40,7 @@ struct CharUiAttribRecord {
 };
 
 ChCliAttribState* ChCliAttribCreate();
-void ChCliAttribReset(ChCliAttribState* state); // every agent's state and professions dropped
+void ChCliAttribReset(ChCliAttribState* state); // every agent's state dropped
 void ChCliAttribDestroy(ChCliAttribState* state);
 
 // ---- The server's messages. Data the state cannot take is logged at Error and dropped, the state unchanged.
@@ -59,11 +59,10 @@ void ChCliAttribOnSetAll(ChCliAttribState* state, uint32_t agent, unsigned count
 // 59: one attribute's rank and value, the pending changes of that attribute applied again.
 void ChCliAttribOnSetOne(ChCliAttribState* state, uint32_t agent, uint32_t attribute, uint32_t rank,
                          uint32_t value);
-// 183: the agent's primary and secondary professions (profession 0 or 11 and above: none); the agent's
-// attribute list follows them when it has a state. Kept here until the character client has its own
-// profession table.
-void ChCliAttribSetProfessions(ChCliAttribState* state, uint32_t agent, uint32_t primary, uint32_t secondary);
-// 248: the agent's state and professions dropped.
+// The agent's professions changed (183, in the profession table of ChCliMorale.h; 0 or 11 and above: none):
+// its costs and attribute list follow them when it has a state.
+void ChCliAttribOnProfessions(ChCliAttribState* state, uint32_t agent);
+// 248: the agent's state dropped.
 void ChCliAttribRemove(ChCliAttribState* state, uint32_t agent);
 
 // ---- The player's requests (attribute < CHAR_ATTRIBS or it asserts). Nothing for an agent without a state.

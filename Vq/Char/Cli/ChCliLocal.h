@@ -75,6 +75,8 @@ constexpr unsigned CHAR_TEXT_PLAYER_NAME = 2729; // a player's display name: the
 // Fields of later parts of the module join this record with them; the order follows the server's tables.
 struct ChCliAttribState; // the attribute state (ChCliAttrib.h)
 struct ChCliBuffStore;   // the buff store (ChCliBuff.h)
+struct ChCliQuestState;  // the quests and the quest log (ChCliQuest.h)
+struct ChCliMoraleState; // morale, observer interest, scores, per-agent tables (ChCliMorale.h)
 
 struct CharCliContext {
     CharCliAcctNameData* acctNameData;
@@ -105,6 +107,8 @@ struct CharCliContext {
     TArray<uint32_t> completionSetF;         // kept across a reset
     ChCliAttribState* attribState;           // owned
     ChCliBuffStore* buffStore;               // owned
+    ChCliQuestState* questState;             // owned
+    ChCliMoraleState* moraleState;           // owned
 };
 
 // ---- Life (ChCliApi.cpp) ---------------------------------------------------------------------------------

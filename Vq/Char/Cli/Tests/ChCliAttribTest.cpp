@@ -4,6 +4,8 @@
 #include "Vq/Char/Cli/ChCliAttrib.h"
 #include "Vq/Char/CharData.h"
 #include "Vq/Char/Cli/Tests/ChCliTestObject.h"
+
+#include "Vq/Char/Cli/ChCliMorale.h"
 #include "Vq/Const/ConstImage.h"
 #include "Vq/Const/ConstSkill.h"
 
@@ -57,7 +59,7 @@ protected:
         if (HasFatalFailure()) return;
         ASSERT_NO_FATAL_FAILURE(ChAttrTestLoadRows(true));
         m_state = m_context->attribState;
-        ChCliAttribSetProfessions(m_state, HERO, 1, 2);
+        CharCliProfessionSet(HERO, 1, 2, 0);
         ChCliAttribOnCreate(m_state, HERO, 10, 30);
         ChCliAttribOnSetAll(m_state, HERO, 0, nullptr); // as the server follows a create
     }
@@ -99,7 +101,7 @@ TEST_F(ChCliAttribTest, RaiseShowsAtOnceAndTheServersValuesKeepIt) {
     for (const std::vector<unsigned>& order : std::vector<std::vector<unsigned>>{{0, 1, 2}, {1, 2, 0}}) {
         SCOPED_TRACE(order[0]);
         ChCliAttribRemove(m_state, HERO);
-        ChCliAttribSetProfessions(m_state, HERO, 1, 2);
+        CharCliProfessionSet(HERO, 1, 2, 0);
         ChCliAttribOnCreate(m_state, HERO, 10, 30);
         ChCliAttribOnSetAll(m_state, HERO, 0, nullptr);
         ChCliAttribOnSetOne(m_state, HERO, ATTR_P1, 3, 3);
@@ -234,7 +236,7 @@ TEST_F(ChCliAttribTest, SetAllReplacesEverything) {
 TEST_F(ChCliAttribTest, DroppedProfessionKeepsRankedAttributes) {
     ChCliAttribOnSetOne(m_state, HERO, ATTR_P2, 2, 2);
     EXPECT_EQ(Listed(HERO), (std::vector<uint32_t>{0, 1, 2, 3, 4, 5}));
-    ChCliAttribSetProfessions(m_state, HERO, 1, 7);
+    CharCliProfessionSet(HERO, 1, 7, 0);
     EXPECT_EQ(Listed(HERO), (std::vector<uint32_t>{0, 1, 2, 3, ATTR_P2, 7, 8}));
     EXPECT_EQ(Record(ATTR_P2).baseValue, 2);
     EXPECT_EQ(Record(ATTR_P2).nextRankCost, -1);
@@ -248,7 +250,7 @@ TEST_F(ChCliAttribTest, RefreshFollowsTheChapterMask) {
     constexpr uint32_t OTHER = 42;
     s_mask = 1u << 0;
     for (uint32_t agent : {AGENT, OTHER}) {
-        ChCliAttribSetProfessions(m_state, agent, 1, 7);
+        CharCliProfessionSet(agent, 1, 7, 0);
         ChCliAttribOnCreate(m_state, agent, 10, 0);
         ChCliAttribOnSetOne(m_state, agent, ATTR_P1, 1, 1);
     }

@@ -3,6 +3,8 @@
 // coded texts and value lists with their bounds, the pending records and the map's readiness.
 #include "Vq/Char/Cli/Tests/ChCliTestContext.h"
 
+#include "Vq/Char/Cli/ChCliQuest.h"
+
 #include "Engine/Text/Text.h"
 
 #include <functional>
@@ -289,9 +291,12 @@ TEST_F(ChCliContextTest, PendingRecordsAreCollectedForOneMessage) {
     for (unsigned i = 4; i < 8; ++i) EXPECT_EQ(m_context->pendingRecordList[0].words[i], 0u);
 }
 
-TEST_F(ChCliContextTest, MapReadyForgetsTheLastReportedPositionAndOpensTheGameView) {
+TEST_F(ChCliContextTest, MapReadyForgetsTheLastReportedPositionAndQuestLogAndOpensTheGameView) {
     m_context->lastReportedPosition = {10, 20, 1, 0};
+    CharCliQuestLogAdd(7, 0, u"Old road");
     CharCliMapReady();
+    unsigned iterator = 0;
+    EXPECT_EQ(CharCliEnumQuestEntries(&iterator), 0xFFFFFFFFu); // the end: the log is empty
     EXPECT_EQ(m_context->lastReportedPosition.x, HUGE_VALF);
     EXPECT_EQ(m_context->lastReportedPosition.y, HUGE_VALF);
     EXPECT_EQ(m_context->lastReportedPosition.plane, 0u);
