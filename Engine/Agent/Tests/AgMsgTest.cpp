@@ -14,23 +14,6 @@ namespace {
 
 constexpr uint32_t AG_MSG_TEST_CHANNEL = 141;
 
-uint32_t AgMsgTestF(float value) {
-    uint32_t bits;
-    memcpy(&bits, &value, 4);
-    return bits;
-}
-
-// "1E 00 04" -> the three bytes.
-std::string AgMsgTestHex(const char* text) {
-    std::string bytes;
-    for (const char* p = text; *p; ++p) {
-        if (*p == ' ') continue;
-        bytes += (char)strtoul(std::string(p, 2).c_str(), nullptr, 16);
-        ++p;
-    }
-    return bytes;
-}
-
 std::string AgMsgTestRecord(const std::vector<uint32_t>& words) {
     return std::string((const char*)words.data(), 4 * words.size());
 }
@@ -75,29 +58,29 @@ const AgMsgGolden s_agMsgGolden[] = {
       0xCAFEF00D,
       0x07,
       0x09,
-      AgMsgTestF(100),
-      AgMsgTestF(-50.5f),
+      MsgTestFloatBits(100),
+      MsgTestFloatBits(-50.5f),
       0x0102,
-      AgMsgTestF(1),
-      AgMsgTestF(-1),
+      MsgTestFloatBits(1),
+      MsgTestFloatBits(-1),
       0x03,
-      AgMsgTestF(288),
-      AgMsgTestF(0.5f),
-      AgMsgTestF(20),
+      MsgTestFloatBits(288),
+      MsgTestFloatBits(0.5f),
+      MsgTestFloatBits(20),
       0xABCD,
-      AgMsgTestF(30),
+      MsgTestFloatBits(30),
       10000,
       10001,
       1000,
       2,
-      AgMsgTestF(2),
-      AgMsgTestF(-4),
-      AgMsgTestF(300),
-      AgMsgTestF(400),
+      MsgTestFloatBits(2),
+      MsgTestFloatBits(-4),
+      MsgTestFloatBits(300),
+      MsgTestFloatBits(400),
       0x0003,
       0x42,
-      AgMsgTestF(150),
-      AgMsgTestF(75),
+      MsgTestFloatBits(150),
+      MsgTestFloatBits(75),
       0xFFFF},
      sizeof(AgMsgAgentCreate),
      "20 00  34 12 00 00  0D F0 FE CA  07  09  00 00 C8 42  00 00 4A C2  02 01  00 00 80 3F  00 00 80 BF  03"
@@ -108,24 +91,24 @@ const AgMsgGolden s_agMsgGolden[] = {
     {{34, 5, 0x80000001}, sizeof(AgMsgAgentValue), "22 00 05 00 00 00 01 00 00 80"},
     {{35, 6, 0xDEADBEEF}, sizeof(AgMsgAgentValue), "23 00 06 00 00 00 EF BE AD DE"},
     {{36, 7, 0x01020304}, sizeof(AgMsgAgentValue), "24 00 07 00 00 00 04 03 02 01"},
-    {{37, 8, AgMsgTestF(-1), AgMsgTestF(0.5f), 5},
+    {{37, 8, MsgTestFloatBits(-1), MsgTestFloatBits(0.5f), 5},
      sizeof(AgMsgFacing),
      "25 00 08 00 00 00 00 00 80 BF 00 00 00 3F 05"},
     {{38, 9, 0x0B}, sizeof(AgMsgAgentValue), "26 00 09 00 00 00 0B"},
-    {{39, 10, AgMsgTestF(1.5f)}, sizeof(AgMsgMaxSpeed), "27 00 0A 00 00 00 00 00 C0 3F"},
+    {{39, 10, MsgTestFloatBits(1.5f)}, sizeof(AgMsgMaxSpeed), "27 00 0A 00 00 00 00 00 C0 3F"},
     {{40, 11}, sizeof(AgMsgAgent), "28 00 0B 00 00 00"},
-    {{41, 12, AgMsgTestF(1000), AgMsgTestF(-2000), 0x0201, 4},
+    {{41, 12, MsgTestFloatBits(1000), MsgTestFloatBits(-2000), 0x0201, 4},
      sizeof(AgMsgMoveTo),
      "29 00 0C 00 00 00 00 00 7A 44 00 00 FA C4 01 02 04 00"},
-    {{42, 13, AgMsgTestF(1), AgMsgTestF(2), 7, 8, 0x00010002},
+    {{42, 13, MsgTestFloatBits(1), MsgTestFloatBits(2), 7, 8, 0x00010002},
      sizeof(AgMsgMoveToAgent),
      "2A 00 0D 00 00 00 00 00 80 3F 00 00 00 40 07 00 08 00 02 00 01 00"},
-    {{43, 14, AgMsgTestF(0.25f), 2}, sizeof(AgMsgMoveSpeed), "2B 00 0E 00 00 00 00 00 80 3E 02"},
-    {{44, 15, AgMsgTestF(-10), AgMsgTestF(20), 0xABCD},
+    {{43, 14, MsgTestFloatBits(0.25f), 2}, sizeof(AgMsgMoveSpeed), "2B 00 0E 00 00 00 00 00 80 3E 02"},
+    {{44, 15, MsgTestFloatBits(-10), MsgTestFloatBits(20), 0xABCD},
      sizeof(AgMsgTeleport),
      "2C 00 0F 00 00 00 00 00 20 C1 00 00 A0 41 CD AB"},
     {{45, 16}, sizeof(AgMsgAgent), "2D 00 10 00 00 00"},
-    {{46, 17, AgMsgTestF(-1.5f), AgMsgTestF(100)},
+    {{46, 17, MsgTestFloatBits(-1.5f), MsgTestFloatBits(100)},
      sizeof(AgMsgRotate),
      "2E 00 11 00 00 00 00 00 C0 BF 00 00 C8 42"},
     {{47, 18, 0x7FFFFFFF}, sizeof(AgMsgAgentValue), "2F 00 12 00 00 00 FF FF FF 7F"},
@@ -179,7 +162,7 @@ TEST_F(AgMsgWireTest, EveryServerMessageEncodesToItsBytesAndDecodesBack) {
         ASSERT_EQ(MsgChannelCalcMaxBytes(desc->cmds, desc->count, 4096), c.recordBytes);
 
         MsgConnSendStruct(Server(), (unsigned)record.size(), record.data());
-        EXPECT_EQ(Pending(Server()), AgMsgTestHex(c.wire));
+        EXPECT_EQ(Pending(Server()), MsgTestHex(c.wire));
         ASSERT_EQ(ServerToClient(), 1);
         ASSERT_EQ(s_agMsgTestDecoded.size(), 1u);
         EXPECT_EQ(s_agMsgTestDecoded[0], record);
@@ -216,7 +199,7 @@ TEST_F(AgMsgWireTest, TheEnginesOwnMessagesAreTheirIdAlone) {
         s_agMsgTestDecoded.clear();
         const AgMsgClient record = {c.id};
         MsgConnSendStruct(m_pair->client, sizeof(record), &record);
-        EXPECT_EQ(Pending(m_pair->client), AgMsgTestHex(c.wire));
+        EXPECT_EQ(Pending(m_pair->client), MsgTestHex(c.wire));
         MsgConnFlushPending(m_pair->client);
         ASSERT_EQ(m_pair->ToServer(), 1);
         ASSERT_EQ(s_agMsgTestDecoded.size(), 1u);
@@ -230,7 +213,7 @@ TEST_F(AgMsgWireTest, ACutMessageWaitsForItsRestWithoutReachingTheHandler) {
     for (const AgMsgGolden& c : s_agMsgGolden) {
         SCOPED_TRACE(c.record[0]);
         s_agMsgTestDecoded.clear();
-        const std::string wire = AgMsgTestHex(c.wire);
+        const std::string wire = MsgTestHex(c.wire);
         MsgConnWrite(Server(), (unsigned)wire.size() - 1, wire.data());
         EXPECT_EQ(ServerToClient(), 1);
         EXPECT_TRUE(s_agMsgTestDecoded.empty());

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,24 @@ protected:
     }
     PeerKeyMaterial m_material;
 };
+
+// Wire bytes written as hex pairs: "1E 00 04" -> the three bytes.
+inline std::string MsgTestHex(const char* text) {
+    std::string bytes;
+    for (const char* p = text; *p; ++p) {
+        if (*p == ' ') continue;
+        bytes += (char)strtoul(std::string(p, 2).c_str(), nullptr, 16);
+        ++p;
+    }
+    return bytes;
+}
+
+// The bits of a float, as a message field carries them.
+inline uint32_t MsgTestFloatBits(float value) {
+    uint32_t bits;
+    memcpy(&bits, &value, 4);
+    return bits;
+}
 
 // The owner the tests register the server ends' tables under.
 inline const void* MsgTestServerOwner() {

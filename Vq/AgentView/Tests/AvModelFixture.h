@@ -5,7 +5,7 @@
 #pragma once
 
 #include "Base/Rtl/Exe/File.h"
-#include "Base/Rtl/Prop.h"
+#include "Base/Rtl/Exe/Tests/ExeScratchArchive.h"
 #include "Base/Rtl/Time.h"
 #include "Engine/Gr/Tests/GrTestSupport.h"
 #include "Engine/Model/MdlCache.h"
@@ -13,8 +13,6 @@
 #include "Engine/Model/Model.h"
 #include "Engine/Model/Tests/MdlPackWriter.h"
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -22,16 +20,7 @@ class AvModelFixture : public GrDeviceFixture {
 protected:
     void SetUp() override {
         GrDeviceFixture::SetUp();
-        char folder[] = "/tmp/AvModelTest.XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        m_folder = folder;
-        const std::string path = m_folder + "/Test.dat";
-        m_archive = ArchiveOpen(std::u16string(path.begin(), path.end()).c_str(),
-                                FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
-        ASSERT_NE(m_archive, nullptr);
-        ArchiveSetDefault(m_archive);
-        m_context = PropContextCreate(PROP_FLAG_INTERACTIVE);
-        PropContextSet(m_context);
+        ASSERT_NO_FATAL_FAILURE(m_scratch.OpenAsDefault("AvModelTest"));
         TimeUseContextClocks();
         TimeSetRealTime(0x01D9000000000000ull, m_startTick);
         ModelSetKeepUnusedFiles(0);
@@ -39,13 +28,8 @@ protected:
     void TearDown() override {
         CloseModels();
         ModelShutdown();
-        PropContextSet(nullptr);
-        PropContextDestroy(m_context);
+        m_scratch.Close();
         TimeUseSystemClock();
-        ArchiveSetDefault(nullptr);
-        HandleClose(m_archive);
-        std::error_code error;
-        std::filesystem::remove_all(m_folder, error);
         GrDeviceFixture::TearDown();
     }
 
@@ -79,9 +63,7 @@ protected:
         HFile out = FileOpenId(nullptr, fileId, MDL_STREAM_EXPANDED, FILE_OPEN_WRITE, nullptr);
         FileWrite(out, file.data(), (unsigned)file.size());
         HandleClose(out);
-        wchar path[FILE_ID_PATH_CHARS];
-        FileIdToPath(fileId, path);
-        m_models.push_back(ModelCreate(path, &position, 0, nullptr));
+        m_models.push_back(ModelCreate(ExeTestIdPath(fileId).c_str(), &position, 0, nullptr));
         return m_models.back();
     }
     void CloseModels() {
@@ -90,8 +72,6 @@ protected:
     }
 
     uint32_t m_startTick = 0x1000;
-    std::string m_folder;
-    HArchive m_archive = nullptr;
-    PropContext* m_context = nullptr;
+    CExeScratchArchive m_scratch;
     std::vector<HModel> m_models;
 };

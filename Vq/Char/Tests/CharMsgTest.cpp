@@ -39,23 +39,6 @@ constexpr uint32_t CM_PLANE = 3;                  // "03 00 00 00"
 constexpr MathVec2 CM_DIRECTION = {0.5f, 100.0f}; // "00 00 00 3F 00 00 C8 42"
 #define CM_POS_HEX "00 00 80 3F 00 00 00 C0 03 00 00 00"
 
-uint32_t CharMsgTestBits(float value) {
-    uint32_t bits;
-    memcpy(&bits, &value, 4);
-    return bits;
-}
-
-// "1E 00 04" -> the three bytes.
-std::string CharMsgTestHex(const char* text) {
-    std::string bytes;
-    for (const char* p = text; *p; ++p) {
-        if (*p == ' ') continue;
-        bytes += (char)strtoul(std::string(p, 2).c_str(), nullptr, 16);
-        ++p;
-    }
-    return bytes;
-}
-
 // A decoded record written out by hand: the id, then each field at its full room.
 class CCharMsgTestRecord {
 public:
@@ -65,7 +48,7 @@ public:
         return *this;
     }
     CCharMsgTestRecord& Pos(MathVec2 position, uint32_t plane) {
-        return W(CharMsgTestBits(position.x)).W(CharMsgTestBits(position.y)).W(plane);
+        return W(MsgTestFloatBits(position.x)).W(MsgTestFloatBits(position.y)).W(plane);
     }
     CCharMsgTestRecord& Text(const std::u16string& text, unsigned chars) {
         std::u16string room = text;
@@ -123,7 +106,7 @@ const uint32_t s_cmXT[] = {CM_X, CM_TARGET};
 // One row per client message, in id order; 19, 40, 46, 89 and 90 have no fields: the bare id on the wire.
 std::vector<CharMsgGolden> CharMsgTestGoldenRows() {
     const float f1 = 1.0f, fm2 = -2.0f;
-    const uint32_t pos[] = {CharMsgTestBits(f1), CharMsgTestBits(fm2), CM_PLANE};
+    const uint32_t pos[] = {MsgTestFloatBits(f1), MsgTestFloatBits(fm2), CM_PLANE};
     return {
         {14, [] { return CharMsgSendAttribDecrease(CM_AGENT, CM_V, CM_W); },
          CmWords({14, CM_AGENT, CM_V, CM_W}), "0E 00 0C 0B 0A 00 04 03 02 01 08 07 06 05"},
@@ -204,14 +187,14 @@ std::vector<CharMsgGolden> CharMsgTestGoldenRows() {
         {59, [] { return CharMsgSendVendorOpen(CM_V); }, CmWords({59, CM_V}), "3B 00 04 03 02 01"},
         {60, [] { return CharMsgSendSkillUnequip(CM_W); }, CmWords({60, CM_W}), "3C 00 08 07 06 05"},
         {61, [] { return CharMsgSendMoveDirection(CM_POSITION, CM_PLANE, CM_DIRECTION, 5); },
-         CmRec(61).Pos(CM_POSITION, CM_PLANE).W(CharMsgTestBits(0.5f)).W(CharMsgTestBits(100.0f)).W(5),
+         CmRec(61).Pos(CM_POSITION, CM_PLANE).W(MsgTestFloatBits(0.5f)).W(MsgTestFloatBits(100.0f)).W(5),
          "3D 00 " CM_POS_HEX " 00 00 00 3F 00 00 C8 42 05 00 00 00"},
         {62, [] { return CharMsgSendMoveTo(CM_POSITION, CM_PLANE); }, CmRec(62).Pos(CM_POSITION, CM_PLANE),
          "3E 00 " CM_POS_HEX},
         {63, [] { return CharMsgSendTargetAction3(CM_TARGET, 3); }, CmWords({63, CM_TARGET, 3}),
          "3F 00 30 20 10 00 03"},
         {64, [] { return CharMsgSendFacing(-1.5f, 0.25f); },
-         CmWords({64, CharMsgTestBits(-1.5f), CharMsgTestBits(0.25f)}), "40 00 00 00 C0 BF 00 00 80 3E"},
+         CmWords({64, MsgTestFloatBits(-1.5f), MsgTestFloatBits(0.25f)}), "40 00 00 00 C0 BF 00 00 80 3E"},
         {65, [] { return CharMsgSendSecondaryProfessionSet(CM_AGENT, 6); }, CmWords({65, CM_AGENT, 6}),
          "41 00 0C 0B 0A 00 06"},
         {66, [] { return CharMsgSendAgentClick(CM_AGENT); }, CmWords({66, CM_AGENT}), "42 00 0C 0B 0A 00"},
@@ -434,7 +417,7 @@ TEST_F(CharMsgPeerTest, EveryClientMessageGoesOutAsItsBytesAndThePeerDecodesItsR
     std::vector<uint32_t> ids;
     for (const CharMsgGolden& row : rows) {
         SCOPED_TRACE(row.id);
-        EXPECT_EQ(Sent(row.send), CharMsgTestHex(row.wire));
+        EXPECT_EQ(Sent(row.send), MsgTestHex(row.wire));
         ids.push_back(row.id);
     }
     EXPECT_EQ(ids, CharMsgTestClientIds()); // one row per message, in the tables' order
@@ -474,7 +457,7 @@ TEST_F(CharMsgPeerTest, EmptyListsAndTextsSendZeroCountsAndKeepTheirRoom) {
     };
     for (const CharMsgGolden& row : rows) {
         SCOPED_TRACE(row.id);
-        EXPECT_EQ(Sent(row.send), CharMsgTestHex(row.wire));
+        EXPECT_EQ(Sent(row.send), MsgTestHex(row.wire));
     }
     ASSERT_TRUE(PeerGot(rows.size()));
     for (const CharMsgGolden& row : rows) {
@@ -621,10 +604,9 @@ TEST_F(CharMsgLocalTest, TextsAndListsTooLongForTheirFieldsAreRefusedWhole) {
 // The bar takes the list's first 8 skills: more are cut, not refused.
 TEST_F(CharMsgLocalTest, ASkillBarLoadOfMoreThanEightSendsTheFirstEight) {
     const uint32_t skills[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
-    EXPECT_EQ(
-        Sent([&] { return CharMsgSendSkillBarLoad(CM_AGENT, 10, skills); }),
-        CharMsgTestHex("5D 00 0C 0B 0A 00 08 00 01 00 00 00 02 00 00 00 03 00 00 00 04 00 00 00 05 00 00 00"
-                       " 06 00 00 00 07 00 00 00 08 00 00 00"));
+    EXPECT_EQ(Sent([&] { return CharMsgSendSkillBarLoad(CM_AGENT, 10, skills); }),
+              MsgTestHex("5D 00 0C 0B 0A 00 08 00 01 00 00 00 02 00 00 00 03 00 00 00 04 00 00 00 05 00 00 00"
+                         " 06 00 00 00 07 00 00 00 08 00 00 00"));
 }
 
 TEST_F(CharMsgLocalTest, WalkingSendsTheScaledDirectionAndTheCodeOfTheInputsSigns) {
@@ -647,7 +629,7 @@ TEST_F(CharMsgLocalTest, WalkingSendsTheScaledDirectionAndTheCodeOfTheInputsSign
                       return CharMsgSendMoveDirection(CM_POSITION, CM_PLANE, scaled,
                                                       CharMsgWalkCode(c.forward, c.side));
                   }),
-                  CharMsgTestHex(expected.c_str()));
+                  MsgTestHex(expected.c_str()));
     }
 }
 
@@ -660,7 +642,7 @@ TEST_F(CharMsgLocalTest, ASkillOfType14GoesAs39AndEveryOtherTypeAs70) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
         EXPECT_EQ(Sent([&] { return CharMsgSendSkillUseOfType(c.type, CM_V, CM_W, CM_TARGET, CM_CALL); }),
-                  CharMsgTestHex((std::string(c.id) + body).c_str()));
+                  MsgTestHex((std::string(c.id) + body).c_str()));
     }
 }
 
@@ -694,7 +676,7 @@ TEST_F(CharMsgLocalTest, ATransactionWithoutQuantitiesIs74AndWithThemIs77WithOne
                       return CharMsgSendTransaction(CM_BYTE, CM_V, 2, give, c.giveQuantities, 100, 1, take,
                                                     c.takeQuantities);
                   }),
-                  CharMsgTestHex(c.wire));
+                  MsgTestHex(c.wire));
     }
 }
 
@@ -719,7 +701,7 @@ TEST_F(CharMsgLocalTest, ExchangingHotKeysSwapsTwoSkillsMovesOneOrSendsNothing) 
         CLogRecorder log;
         EXPECT_EQ(
             Sent([&] { return CharMsgSendSkillBarExchange(CM_AGENT, 3, c.skill1, 11, 6, c.skill2, 22); }),
-            CharMsgTestHex(c.wire));
+            MsgTestHex(c.wire));
         EXPECT_EQ(log.Count(LOG_ERROR, "CharMsg"), 0u);
     }
 }
