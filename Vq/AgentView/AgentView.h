@@ -133,3 +133,27 @@ uint32_t AvCharSetFade(uint32_t agent, float alpha, uint32_t milliseconds);
 void AvCharRefreshParty(uint32_t agent);
 void AvCharRefreshPartyAll();
 void AvCharRebuild(uint32_t agent);
+
+// ---- Operations whose view side comes with the character views in motion (their action queue, effects,
+// voices, capes, transformations and the selection) and with the mannequins: until then each reports its call
+// to the stand-in log (Base/Rtl/StandIn.h) and changes nothing.
+void AvCharSetAttackSpeed(uint32_t agent, float interval, float modifier);
+void AvCharSetCapeVisible(uint32_t agent, uint32_t on);
+void AvCharSpeak(uint32_t agent, const wchar* soundFile, uint32_t flags);
+void AvCharReset(uint32_t agent);
+// The view's projectile (action 11) and callback point (action 12) of a character, and a gadget's.
+void AvCharQueueProjectile(uint32_t agent, const MathVec3& target, float seconds, uint32_t a, uint32_t b);
+void AvGadgetQueueProjectile(uint32_t agent, const MathVec3& target, float seconds, uint32_t a, uint32_t b);
+void AvCharQueueCallbackPoint(uint32_t agent, uint32_t a, uint32_t b);
+void AvGadgetQueueCallbackPoint(uint32_t agent, uint32_t a, uint32_t b);
+// Effect 10 (a ground effect) at {x, y, plane} by agent with three values.
+void AvCharEffectAt(const MathVec3& point, uint32_t agent, uint32_t a, uint32_t b, uint32_t c);
+void AvSelectSetManual(uint32_t agent); // 0 clears the manual selection
+// A mannequin slot: the figure from an appearance summary, its placement, its removal.
+constexpr unsigned AV_MANNEQUIN_ITEMS = 5;
+void AvMannequinSet(uint32_t slot, uint32_t appearance, uint32_t count,
+                    const uint32_t compositeIds[AV_MANNEQUIN_ITEMS],
+                    const uint32_t dyeColors[AV_MANNEQUIN_ITEMS],
+                    const uint32_t dyeBytes[AV_MANNEQUIN_ITEMS]);
+void AvMannequinClear(uint32_t slot);
+void AvMannequinPlace(uint32_t slot, MathVec2 facing, MathVec3 position);

@@ -1,40 +1,34 @@
-// CharMsgTables.cpp: the receive rows of the character messages and the registration of both tables on the
-// game channel.
+// CharMsgTables.cpp: the receive table of the character messages, assembled from the handlers' rows, and the
+// registration of both tables on the game channel.
 #include "Vq/Char/CharMsg.h"
+#include "Vq/Char/CharMsgRecv.h"
 
-#include "Base/Rtl/Log.h"
+#include "Base/Rtl/Assert.h"
 
-#include <array>
 #include <cstring>
 
 namespace {
 
-// Server ids whose arrival was logged since the registration, one bit each (the ids stay below 256).
-uint32_t s_charMsgRecvLogged[256 / 32];
+MsgRecvDesc s_charMsgRecv[CHAR_SRV_MSG_COUNT];
 
-// Every server message until the character client receives it: logged once per id, then ignored.
-int CharMsgRecvUnhandled(const void* msg, void*) {
-    uint32_t id;
-    memcpy(&id, msg, 4);
-    uint32_t& word = s_charMsgRecvLogged[(id >> 5) & 7];
-    const uint32_t bit = 1u << (id & 31);
-    if (!(word & bit)) LogMsg(LOG_DEBUG, "CharMsgRecv: message %u has no receiver yet; ignored", id);
-    word |= bit;
-    return 1;
+// The row of each server message: its description's place in CHAR_SRV_MSGS, with the handler of its id.
+void CharMsgRecvAdd(const CharMsgRecvRow* rows, unsigned count) {
+    for (unsigned r = 0; r < count; ++r) {
+        unsigned i = 0;
+        while (i < CHAR_SRV_MSG_COUNT && CHAR_SRV_MSGS[i].cmds[0] != rows[r].id) ++i;
+        ASSERT(i < CHAR_SRV_MSG_COUNT && !s_charMsgRecv[i].dispatch);
+        s_charMsgRecv[i] = {CHAR_SRV_MSGS[i].cmds, CHAR_SRV_MSGS[i].count, rows[r].handler};
+    }
 }
-
-constexpr std::array<MsgRecvDesc, CHAR_SRV_MSG_COUNT> CharMsgRecvRows() {
-    std::array<MsgRecvDesc, CHAR_SRV_MSG_COUNT> rows = {};
-    for (unsigned i = 0; i < CHAR_SRV_MSG_COUNT; ++i)
-        rows[i] = {CHAR_SRV_MSGS[i].cmds, CHAR_SRV_MSGS[i].count, CharMsgRecvUnhandled};
-    return rows;
-}
-constinit const std::array<MsgRecvDesc, CHAR_SRV_MSG_COUNT> s_charMsgRecv = CharMsgRecvRows();
 
 } // namespace
 
 void CharMsgRegister() {
-    memset(s_charMsgRecvLogged, 0, sizeof(s_charMsgRecvLogged));
-    MsgChannelRegister(MSG_CHANNEL_GAME, nullptr, CHAR_CLI_MSGS, CHAR_CLI_MSG_COUNT, s_charMsgRecv.data(),
+    memset(s_charMsgRecv, 0, sizeof(s_charMsgRecv));
+    CharMsgRecvAdd(CHAR_MSG_RECV_48, CHAR_MSG_RECV_48_COUNT);
+    CharMsgRecvAdd(CHAR_MSG_RECV_112, CHAR_MSG_RECV_112_COUNT);
+    CharMsgRecvAdd(CHAR_MSG_RECV_200, CHAR_MSG_RECV_200_COUNT);
+    for (const MsgRecvDesc& row : s_charMsgRecv) ASSERT(row.dispatch);
+    MsgChannelRegister(MSG_CHANNEL_GAME, nullptr, CHAR_CLI_MSGS, CHAR_CLI_MSG_COUNT, s_charMsgRecv,
                        CHAR_SRV_MSG_COUNT);
 }

@@ -5,6 +5,7 @@
 #include "Vq/Char/Cli/ChCliLocal.h"
 #include "Vq/Char/Cli/ChCliMorale.h"
 #include "Vq/Char/Cli/ChCliQuest.h"
+#include "Vq/Char/Cli/ChCliValues.h"
 
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Log.h"
@@ -279,4 +280,8 @@ void CharCliMapReady() {
     ChCliQuestLogClear(context->questState);
     context->lastReportedPosition = CHAR_POSITION_NONE;
     CharCliBroadcast(CHAR_UI_MAP_READY, nullptr);
+}
+
+void CharCliSetClientFlags(uint32_t flags) {
+    CharCliGetContext()->clientFlags = flags;
 }

@@ -38,6 +38,10 @@ void CharCliModPartyTeamRemoveAgent(uint32_t partyIndex, uint32_t agent) {
         g_charCliModuleHooks.partyTeamRemoveAgent(partyIndex, agent);
 }
 
+void CharCliModPartySetMemberTarget(uint32_t member, uint32_t agent) {
+    if (g_charCliModuleHooks.partySetMemberTarget) g_charCliModuleHooks.partySetMemberTarget(member, agent);
+}
+
 uint32_t CharCliModIsKeyAction148Held() {
     return g_charCliModuleHooks.isKeyAction148Held ? g_charCliModuleHooks.isKeyAction148Held() : 0;
 }

@@ -21,6 +21,8 @@ struct CharCliModuleHooks {
     // The party module: the agent added once to, or removed from, the agent list of a party record.
     void (*partyTeamAddAgent)(uint32_t partyIndex, uint32_t agent);
     void (*partyTeamRemoveAgent)(uint32_t partyIndex, uint32_t agent);
+    // The party module: the target the server names for a party member (message 52).
+    void (*partySetMemberTarget)(uint32_t member, uint32_t agent);
     // The game view: whether a key bound to key action 148 is held.
     uint32_t (*isKeyAction148Held)();
 };
@@ -34,4 +36,5 @@ uint32_t CharCliModMissionGetMission();
 uint32_t CharCliModMissionGetChapterMask(bool pvp);
 void CharCliModPartyTeamAddAgent(uint32_t partyIndex, uint32_t agent);
 void CharCliModPartyTeamRemoveAgent(uint32_t partyIndex, uint32_t agent);
+void CharCliModPartySetMemberTarget(uint32_t member, uint32_t agent);
 uint32_t CharCliModIsKeyAction148Held();

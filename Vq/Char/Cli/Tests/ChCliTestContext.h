@@ -7,15 +7,20 @@
 
 #include "Base/Rtl/Exe/Tests/ExeScratchArchive.h"
 #include "Base/Rtl/Log.h"
+#include "Base/Rtl/StandIn.h"
 #include "Base/Rtl/Str.h"
 #include "Engine/Agent/Tests/AgTestWorld.h"
 #include "Engine/Frame/Frame.h"
 #include "Engine/Model/Model.h"
 #include "Vq/AgentView/AgentView.h"
 #include "Vq/AgentView/Tests/AvTestContext.h"
+#include "Vq/Char/Cli/ChCliAttrib.h"
 #include "Vq/Char/Cli/ChCliBase.h"
+#include "Vq/Char/Cli/ChCliBuff.h"
 #include "Vq/Char/Cli/ChCliLocal.h"
 #include "Vq/Char/Cli/ChCliModules.h"
+#include "Vq/Char/Cli/ChCliMorale.h"
+#include "Vq/Char/Cli/ChCliQuest.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +38,7 @@ struct ChCliTestModuleState {
     uint32_t playerId = 0;
     std::map<uint32_t, std::vector<uint32_t>> teams; // by team token: the party records of its teams
     std::vector<std::pair<uint32_t, uint32_t>> partyAdds, partyRemoves; // {party record, agent}
+    std::vector<std::pair<uint32_t, uint32_t>> memberTargets;           // {member, agent}
     uint32_t keyHeld = 0;
 };
 inline ChCliTestModuleState g_chCliTestModules;
@@ -53,6 +59,9 @@ inline void ChCliTestModulesInstall() {
     };
     h.partyTeamRemoveAgent = [](uint32_t party, uint32_t agent) {
         g_chCliTestModules.partyRemoves.push_back({party, agent});
+    };
+    h.partySetMemberTarget = [](uint32_t member, uint32_t agent) {
+        g_chCliTestModules.memberTargets.push_back({member, agent});
     };
     h.isKeyAction148Held = []() { return g_chCliTestModules.keyHeld; };
     // The agent view asks the mission module the same.
@@ -128,10 +137,70 @@ public:
             Text(c->titleTiers[i].name);
         }
         Array(c->completionSetF);
+        Stores(c);
     }
     bool operator==(const ChCliTestDigest& other) const { return m_bytes == other.m_bytes; }
 
 private:
+    // The agents whose per-agent stores the digest reads: the ids the tests use.
+    static constexpr uint32_t STORE_AGENTS = 64;
+
+    // The attribute state, buffs, quests, morale, professions and scores, as their queries answer.
+    void Stores(const CharCliContext* c) {
+        for (uint32_t agent = 1; agent < STORE_AGENTS; ++agent) {
+            unsigned iterator = 0;
+            while (const ChCliAttribRecord* r = ChCliAttribEnum(c->attribState, agent, &iterator))
+                Bytes(r, sizeof(*r));
+            for (int32_t value :
+                 {ChCliAttribGetPoints(c->attribState, agent), ChCliAttribGetTotal(c->attribState, agent)})
+                Bytes(&value, sizeof(value));
+            iterator = 0;
+            while (const CharBuffSource* b = CharCliBuffEnumSources(agent, &iterator)) Bytes(b, sizeof(*b));
+            iterator = 0;
+            while (const CharBuffTarget* b = CharCliBuffEnumTargets(agent, &iterator)) Bytes(b, sizeof(*b));
+            for (uint32_t value : {CharCliMoraleGet(agent), CharCliProfessionGetPrimary(agent),
+                                   CharCliProfessionGetSecondary(agent),
+                                   CharCliProfessionGetSecondaryBits(agent), CharCliProfessionGetFlag(agent)})
+                Bytes(&value, sizeof(value));
+        }
+        unsigned iterator = 0;
+        for (uint32_t id; (id = CharCliEnumQuests(&iterator)) != 0xFFFFFFFF;) {
+            CharQuestInfo info;
+            CharCliGetQuestInfo(id, &info);
+            Bytes(&id, sizeof(id));
+            Bytes(&info.flags, sizeof(info.flags));
+            Text(info.name);
+            Text(info.description);
+            CharQuestDetails details = {};
+            if (CharCliGetQuestDetails(id, &details)) {
+                Text(details.logText1);
+                Text(details.logText2);
+            }
+        }
+        uint32_t active = 0, map = 0;
+        CharQuestMarker marker = {};
+        CharCliGetActiveQuest(&active, &marker, &map);
+        for (uint32_t value : {active, map}) Bytes(&value, sizeof(value));
+        Bytes(&marker, sizeof(marker));
+        Array(CharCliGetCompletedQuests());
+        iterator = 0;
+        for (uint32_t id; (id = CharCliEnumQuestEntries(&iterator)) != 0xFFFFFFFF;) {
+            CharQuestLogEntryInfo entry;
+            CharCliGetQuestLogEntry(id, &entry);
+            Bytes(&id, sizeof(id));
+            Bytes(&entry.flags, sizeof(entry.flags));
+            Text(entry.text);
+        }
+        const uint32_t slices = CharCliScoreGetSliceCount();
+        Bytes(&slices, sizeof(slices));
+        unsigned index = 0, series = 0;
+        while (CharCliScoreEnumSeries(&index, &series))
+            for (unsigned column = 0; column < CHAR_SCORE_VALUES; ++column) {
+                TArray<uint32_t> values;
+                CharCliScoreGetColumn(series, column, &values);
+                Array(values);
+            }
+    }
     void Bytes(const void* data, size_t bytes) {
         m_bytes.append(std::to_string(bytes)).push_back(':');
         if (bytes) m_bytes.append((const char*)data, bytes);
@@ -157,25 +226,47 @@ inline unsigned ChCliTestErrorCount(const char* part) {
 }
 
 // A UI message the module broadcast: its id, the words of its record (a list's count and values inline) and
-// its text (copied).
+// its texts (copied; text is the first, a null text an empty one).
 struct ChCliTestMsg {
     unsigned id;
     std::vector<uint32_t> words;
     std::u16string text;
+    std::vector<std::u16string> texts;
 };
+
+// The record layouts of UI messages the context records by layout, by id: 'w' a 32-bit word (a float as its
+// bits), 't' a text pointer, 'l' followed by a digit k a 32-bit count and a pointer to count entries of k
+// words (count, then the words, inline). Pointers lie at 8-byte boundaries, as in the records. The context
+// subscribes to every id registered before its set-up.
+inline std::map<unsigned, std::string>& ChCliTestUiLayouts() {
+    static std::map<unsigned, std::string> s_layouts;
+    return s_layouts;
+}
+inline bool ChCliTestUiRegister(std::initializer_list<std::pair<unsigned, const char*>> layouts) {
+    for (const auto& [id, layout] : layouts) ChCliTestUiLayouts()[id] = layout;
+    return true;
+}
+
+// The calls the stand-ins of modules not built yet reported since the set-up: "name args".
+inline std::vector<std::string> g_chCliTestStandIns;
+inline void ChCliTestStandInRecorder(const char* receiver, const char* args) {
+    g_chCliTestStandIns.push_back(std::string(receiver) + " " + args);
+}
 
 class ChCliTestContext : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(m_archive.Open("ChCliTest"));
         ArchiveSetDefault(m_archive.Archive());
-        ASSERT_NO_FATAL_FAILURE(m_event.Open(
-            Listener,
-            {CHAR_UI_MAP_READY, CHAR_UI_AGENT_NAME, CHAR_UI_AGENT_EVENT, CHAR_UI_ACCT_NAME_SET,
-             CHAR_UI_ACCT_NAME_RENAME, CHAR_UI_ACCT_NAME_UPDATE, CHAR_UI_BUNDLE_TAKEN, CHAR_UI_BUNDLE_DROPPED,
-             CHAR_UI_LISTED_AGENT_ADD, CHAR_UI_LISTED_AGENT_REMOVE, CHAR_UI_PLAYER_GROUP,
-             CHAR_UI_PLAYER_VALUE, CHAR_UI_PLAYER_FLAGS, CHAR_UI_INT_LIST, CHAR_UI_INT_LIST_PAIRS,
-             CHAR_UI_PENDING_RECORDS, CHAR_UI_PLAYER_CONTROLLED, CHAR_UI_CHAR_STOPPED}));
+        std::vector<unsigned> ids = {
+            CHAR_UI_MAP_READY,           CHAR_UI_AGENT_NAME,        CHAR_UI_AGENT_EVENT,
+            CHAR_UI_ACCT_NAME_SET,       CHAR_UI_ACCT_NAME_RENAME,  CHAR_UI_ACCT_NAME_UPDATE,
+            CHAR_UI_BUNDLE_TAKEN,        CHAR_UI_BUNDLE_DROPPED,    CHAR_UI_LISTED_AGENT_ADD,
+            CHAR_UI_LISTED_AGENT_REMOVE, CHAR_UI_PLAYER_GROUP,      CHAR_UI_PLAYER_VALUE,
+            CHAR_UI_PLAYER_FLAGS,        CHAR_UI_INT_LIST,          CHAR_UI_INT_LIST_PAIRS,
+            CHAR_UI_PENDING_RECORDS,     CHAR_UI_PLAYER_CONTROLLED, CHAR_UI_CHAR_STOPPED};
+        for (const auto& [id, layout] : ChCliTestUiLayouts()) ids.push_back(id);
+        ASSERT_NO_FATAL_FAILURE(m_event.Open(Listener, ids));
         ChCliTestModulesInstall();
         AgTestLoadWorld(AgTestFactory);
         AgentRegisterDef(VQ_AGENTDEF_CHAR, CharCliCharFactory);
@@ -186,9 +277,12 @@ protected:
         s_messages.clear();
         g_chCliTestErrors.clear();
         LogAddHandler(ChCliTestLogHandler);
+        g_chCliTestStandIns.clear();
+        StandInSetRecorder(ChCliTestStandInRecorder);
     }
     void TearDown() override {
         LogRemoveHandler(ChCliTestLogHandler);
+        StandInSetRecorder(nullptr);
         AvShutdown();
         MapUnload();
         ModelShutdown();
@@ -242,9 +336,41 @@ private:
     static void Copy(std::vector<uint32_t>* words, const uint32_t* values, unsigned count) {
         if (count) words->insert(words->end(), values, values + count);
     }
+    // A record walked along its registered layout.
+    static void RecordByLayout(ChCliTestMsg* record, const std::string& layout, uintptr_t msg) {
+        size_t at = 0;
+        for (size_t i = 0; i < layout.size(); ++i) {
+            if (layout[i] == 'w') {
+                record->words.push_back(*(const uint32_t*)(msg + at));
+                at += 4;
+                continue;
+            }
+            if (layout[i] == 'l') {
+                const uint32_t count = *(const uint32_t*)(msg + at);
+                record->words.push_back(count);
+                at += 4;
+            }
+            at = (at + 7) & ~(size_t)7;
+            const void* pointer = *(const void* const*)(msg + at);
+            at += 8;
+            if (layout[i] == 't') {
+                const std::u16string text = pointer ? (const wchar*)pointer : u"";
+                if (record->texts.empty()) record->text = text;
+                record->texts.push_back(text);
+                continue;
+            }
+            const unsigned words = layout[++i] - '0';
+            Copy(&record->words, (const uint32_t*)pointer, record->words.back() * words);
+        }
+    }
     static ChCliTestMsg Record(unsigned id, uintptr_t msg) {
-        ChCliTestMsg record = {id, {}, {}};
+        ChCliTestMsg record = {id, {}, {}, {}};
         const auto* words = (const uint32_t*)msg;
+        const auto layout = ChCliTestUiLayouts().find(id);
+        if (layout != ChCliTestUiLayouts().end()) {
+            if (msg) RecordByLayout(&record, layout->second, msg);
+            return record;
+        }
         switch (id) {
         case CHAR_UI_MAP_READY:
         case CHAR_UI_CHAR_STOPPED:

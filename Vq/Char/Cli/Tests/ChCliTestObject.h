@@ -102,6 +102,15 @@ protected:
         return position;
     }
 
+    // Wire bytes (the message id's two bytes, then its fields) sent by the server end and decoded by the
+    // client's handlers; the client's result.
+    int ServerSends(const std::string& wire) {
+        MsgConn* server = PeerServerConn(m_pair->server);
+        MsgConnWrite(server, (unsigned)wire.size(), wire.data());
+        MsgConnFlush(server);
+        return m_pair->ToClient();
+    }
+
     // What the client sent since the last call, as the server end decoded it.
     std::vector<ChTestSent> Sent() {
         MsgConnFlushPending(m_pair->client);

@@ -1,0 +1,54 @@
+// AvStandIns.cpp: the API's operations whose view side is not built yet (see AgentView.h), each reporting its
+// call to the stand-in log.
+#include "Base/Rtl/StandIn.h"
+#include "Vq/AgentView/AgentView.h"
+
+void AvCharSetAttackSpeed(uint32_t agent, float interval, float modifier) {
+    StandInCall("AvCharSetAttackSpeed", "%u %g %g", agent, (double)interval, (double)modifier);
+}
+void AvCharSetCapeVisible(uint32_t agent, uint32_t on) {
+    StandInCall("AvCharSetCapeVisible", "%u %u", agent, on);
+}
+void AvCharSpeak(uint32_t agent, const wchar* soundFile, uint32_t flags) {
+    StandInCall("AvCharSpeak", "%u %s %u", agent, CStandInText(soundFile).Str(), flags);
+}
+void AvCharReset(uint32_t agent) {
+    StandInCall("AvCharReset", "%u", agent);
+}
+void AvCharQueueProjectile(uint32_t agent, const MathVec3& target, float seconds, uint32_t a, uint32_t b) {
+    StandInCall("AvCharQueueProjectile", "%u %g,%g,%g %g %u %u", agent, (double)target.x, (double)target.y,
+                (double)target.z, (double)seconds, a, b);
+}
+void AvGadgetQueueProjectile(uint32_t agent, const MathVec3& target, float seconds, uint32_t a, uint32_t b) {
+    StandInCall("AvGadgetQueueProjectile", "%u %g,%g,%g %g %u %u", agent, (double)target.x, (double)target.y,
+                (double)target.z, (double)seconds, a, b);
+}
+void AvCharQueueCallbackPoint(uint32_t agent, uint32_t a, uint32_t b) {
+    StandInCall("AvCharQueueCallbackPoint", "%u %u %u", agent, a, b);
+}
+void AvGadgetQueueCallbackPoint(uint32_t agent, uint32_t a, uint32_t b) {
+    StandInCall("AvGadgetQueueCallbackPoint", "%u %u %u", agent, a, b);
+}
+void AvCharEffectAt(const MathVec3& point, uint32_t agent, uint32_t a, uint32_t b, uint32_t c) {
+    StandInCall("AvCharEffectAt", "%g,%g,%g %u %u %u %u", (double)point.x, (double)point.y, (double)point.z,
+                agent, a, b, c);
+}
+void AvSelectSetManual(uint32_t agent) {
+    StandInCall("AvSelectSetManual", "%u", agent);
+}
+void AvMannequinSet(uint32_t slot, uint32_t appearance, uint32_t count,
+                    const uint32_t compositeIds[AV_MANNEQUIN_ITEMS],
+                    const uint32_t dyeColors[AV_MANNEQUIN_ITEMS],
+                    const uint32_t dyeBytes[AV_MANNEQUIN_ITEMS]) {
+    StandInCall("AvMannequinSet", "%u %u %u %s %s %s", slot, appearance, count,
+                CStandInList(AV_MANNEQUIN_ITEMS, compositeIds).Str(),
+                CStandInList(AV_MANNEQUIN_ITEMS, dyeColors).Str(),
+                CStandInList(AV_MANNEQUIN_ITEMS, dyeBytes).Str());
+}
+void AvMannequinClear(uint32_t slot) {
+    StandInCall("AvMannequinClear", "%u", slot);
+}
+void AvMannequinPlace(uint32_t slot, MathVec2 facing, MathVec3 position) {
+    StandInCall("AvMannequinPlace", "%u %g,%g %g,%g,%g", slot, (double)facing.x, (double)facing.y,
+                (double)position.x, (double)position.y, (double)position.z);
+}

@@ -1,0 +1,76 @@
+// CharMsgRecv48.cpp: (being written) the handlers of the server's character messages of this group.
+#include "Vq/Char/CharMsgRecv.h"
+
+namespace {
+
+int CharMsgRecvTodo48(const void*, void*) {
+    return 1;
+}
+
+} // namespace
+
+const CharMsgRecvRow CHAR_MSG_RECV_48[] = {
+    {CHAR_SRV_ACCOUNT_DATA_CREATE, CharMsgRecvTodo48},
+    {CHAR_SRV_ACCOUNT_NAME_SET, CharMsgRecvTodo48},
+    {CHAR_SRV_ACCOUNT_DATA_SET, CharMsgRecvTodo48},
+    {CHAR_SRV_HEADLINE, CharMsgRecvTodo48},
+    {CHAR_SRV_PARTY_VALUE, CharMsgRecvTodo48},
+    {CHAR_SRV_AGENT_VIEW_VALUES, CharMsgRecvTodo48},
+    {CHAR_SRV_ATTRIB_REPLY, CharMsgRecvTodo48},
+    {CHAR_SRV_ATTRIB_CREATE, CharMsgRecvTodo48},
+    {CHAR_SRV_ATTRIB_POINTS, CharMsgRecvTodo48},
+    {CHAR_SRV_ATTRIB_TOTAL, CharMsgRecvTodo48},
+    {CHAR_SRV_ATTRIB_SET_ALL, CharMsgRecvTodo48},
+    {CHAR_SRV_ATTRIB_SET, CharMsgRecvTodo48},
+    {CHAR_SRV_PLAYER_FLAGS, CharMsgRecvTodo48},
+    {CHAR_SRV_NOTICE, CharMsgRecvTodo48},
+    {CHAR_SRV_AGENT_FORGET, CharMsgRecvTodo48},
+    {CHAR_SRV_BUFF_SOURCE_ADD, CharMsgRecvTodo48},
+    {CHAR_SRV_BUFF_SOURCE_REMOVE, CharMsgRecvTodo48},
+    {CHAR_SRV_BUFF_TARGET_ADD, CharMsgRecvTodo48},
+    {CHAR_SRV_BUFF_TARGET_ADD_TIMED, CharMsgRecvTodo48},
+    {CHAR_SRV_BUFF_TARGET_EXTEND, CharMsgRecvTodo48},
+    {CHAR_SRV_BUFF_TARGET_REMOVE, CharMsgRecvTodo48},
+    {CHAR_SRV_UI_PAIR, CharMsgRecvTodo48},
+    {CHAR_SRV_UI_PAIR_AGENT, CharMsgRecvTodo48},
+    {CHAR_SRV_UI_PAIR_POINT, CharMsgRecvTodo48},
+    {CHAR_SRV_AGENT_VIEW_FLAG, CharMsgRecvTodo48},
+    {CHAR_SRV_CHALLENGE_ADD, CharMsgRecvTodo48},
+    {CHAR_SRV_CHALLENGE_COMPLETE, CharMsgRecvTodo48},
+    {CHAR_SRV_CHALLENGE_COMPLETED_BITS, CharMsgRecvTodo48},
+    {CHAR_SRV_CHALLENGE_DESC, CharMsgRecvTodo48},
+    {CHAR_SRV_CHALLENGE_MARKER_INIT, CharMsgRecvTodo48},
+    {CHAR_SRV_CHALLENGE_NOTICE, CharMsgRecvTodo48},
+    {CHAR_SRV_CHALLENGE_ADD_BRIEF, CharMsgRecvTodo48},
+    {CHAR_SRV_CHALLENGE_MARKER, CharMsgRecvTodo48},
+    {CHAR_SRV_CHALLENGE_REMOVE, CharMsgRecvTodo48},
+    {CHAR_SRV_CHALLENGE_ACTIVATE, CharMsgRecvTodo48},
+    {CHAR_SRV_CHALLENGE_DESC_UPDATE, CharMsgRecvTodo48},
+    {CHAR_SRV_NPC_DEFINE, CharMsgRecvTodo48},
+    {CHAR_SRV_NPC_COMPOSITE, CharMsgRecvTodo48},
+    {CHAR_SRV_PLAYER_NAME, CharMsgRecvTodo48},
+    {CHAR_SRV_PLAYER_JOIN, CharMsgRecvTodo48},
+    {CHAR_SRV_PLAYER_LEAVE, CharMsgRecvTodo48},
+    {CHAR_SRV_CLIENT_FLAGS, CharMsgRecvTodo48},
+    {CHAR_SRV_CONTROLLED_EFFECT, CharMsgRecvTodo48},
+    {CHAR_SRV_TEXT_APPEND, CharMsgRecvTodo48},
+    {CHAR_SRV_TEXT_PLAYER, CharMsgRecvTodo48},
+    {CHAR_SRV_TEXT_AGENT, CharMsgRecvTodo48},
+    {CHAR_SRV_TEXT_NAMED, CharMsgRecvTodo48},
+    {CHAR_SRV_TEXT_PLAYER_B, CharMsgRecvTodo48},
+    {CHAR_SRV_HERO_VALUE_A, CharMsgRecvTodo48},
+    {CHAR_SRV_HERO_VALUE_B, CharMsgRecvTodo48},
+    {CHAR_SRV_SKILL_VALUE_A, CharMsgRecvTodo48},
+    {CHAR_SRV_SKILL_VALUE_B, CharMsgRecvTodo48},
+    {CHAR_SRV_HERO_POSITION, CharMsgRecvTodo48},
+    {CHAR_SRV_POINT, CharMsgRecvTodo48},
+    {CHAR_SRV_SKILL_VALUE_C, CharMsgRecvTodo48},
+    {CHAR_SRV_SKILL_VALUE_D, CharMsgRecvTodo48},
+    {CHAR_SRV_FILE_WANTED, CharMsgRecvTodo48},
+    {CHAR_SRV_UI_FIFTHS, CharMsgRecvTodo48},
+    {CHAR_SRV_NOTICE_LIST, CharMsgRecvTodo48},
+    {CHAR_SRV_EQUIP_2, CharMsgRecvTodo48},
+    {CHAR_SRV_EQUIP_ALL, CharMsgRecvTodo48},
+    {CHAR_SRV_EQUIP_ONE, CharMsgRecvTodo48},
+};
+const unsigned CHAR_MSG_RECV_48_COUNT = sizeof(CHAR_MSG_RECV_48) / sizeof(CHAR_MSG_RECV_48[0]);
