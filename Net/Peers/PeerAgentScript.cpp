@@ -32,6 +32,7 @@ struct AgentScriptWalk {
     uint32_t facingRule;
     uint32_t creationValue = 0;
     uint32_t control = 0;
+    uint32_t teamToken = 0;
 };
 
 // Far apart and without the contact flag, so every walk stays a straight segment.
@@ -77,7 +78,7 @@ std::vector<uint32_t> AgentScriptCreate(const AgentScriptWalk& w) {
             AgentScriptBits(AGENT_SCRIPT_MAX_SPEED),
             AgentScriptBits(w.moveSpeed),
             AgentScriptBits(20), // bounding radius
-            0,
+            w.teamToken,
             AgentScriptBits(10), // team token, team radius
             0,
             0, // standing, not rotating
@@ -144,6 +145,14 @@ std::vector<PeerGameStep> PeerAgentControlScript(uint32_t agentId, uint32_t clas
     walk.creationValue = classId;
     walk.control = PEER_AGENT_CONTROL_WORD;
     return AgentScriptSteps({&walk, 1}, endMs, endMs, endMs);
+}
+
+std::vector<uint32_t> PeerAgentCharCreate(uint32_t agentId, uint32_t classId, float x, float y,
+                                          uint32_t teamToken) {
+    AgentScriptWalk walk = {agentId, AGENT_SCRIPT_DEF_CHAR, x, y, x, y, 0, 1.0f, 0, 0};
+    walk.creationValue = classId;
+    walk.teamToken = teamToken;
+    return AgentScriptCreate(walk);
 }
 
 bool PeerAgentScriptExpect(uint32_t agentId, uint32_t serverMs, PeerAgentScriptPoint* point) {

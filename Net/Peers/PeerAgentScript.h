@@ -43,3 +43,8 @@ std::vector<PeerGameStep> PeerAgentSceneScript();
 constexpr uint32_t PEER_AGENT_CONTROL_WORD = 3;
 std::vector<PeerGameStep> PeerAgentControlScript(uint32_t agentId, uint32_t classId, float x, float y,
                                                  uint32_t endMs);
+
+// Message 32 creating a character agent of classId (its creation value) standing at (x, y) facing +x in the
+// team of teamToken, as the player's character above is created (other scripts create theirs with it).
+std::vector<uint32_t> PeerAgentCharCreate(uint32_t agentId, uint32_t classId, float x, float y,
+                                          uint32_t teamToken);

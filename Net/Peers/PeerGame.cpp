@@ -1,6 +1,6 @@
 // PeerGame.cpp: the game-server test peer: the hello's check, its channel-0 tables (the client's
-// directions swapped, the agent and character messages by the client's own descriptions), what it received
-// and the timed scripts it plays.
+// directions swapped, the agent and character messages by the client's own descriptions), what it received,
+// the character records it builds and checks, and the timed scripts it plays.
 #include "Net/Peers/PeerGame.h"
 
 #include "Base/Os/Win32/Exe/Exe.h"
@@ -10,6 +10,7 @@
 #include "Net/Peers/PeerAccept.h"
 #include "Vq/Char/CharMsg.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <map>
@@ -178,8 +179,10 @@ void RegisterGameOnce() {
         // what the client's tables read.
         MsgChannelRegister(MSG_CHANNEL_GAME, &s_gameOwner, AG_SRV_MSGS, AG_SRV_MSG_COUNT, nullptr, 0);
         // Why: the character messages are taken with the client's own descriptions too, so the record kept is
-        // what the client's sender filled.
-        MsgChannelRegister(MSG_CHANNEL_GAME, &s_gameOwner, nullptr, 0, s_charRecv.data(), CHAR_CLI_MSG_COUNT);
+        // what the client's sender filled, and sent with them, so what the peer sends is what the client
+        // reads.
+        MsgChannelRegister(MSG_CHANNEL_GAME, &s_gameOwner, CHAR_SRV_MSGS, CHAR_SRV_MSG_COUNT,
+                           s_charRecv.data(), CHAR_CLI_MSG_COUNT);
     });
 }
 
@@ -197,8 +200,88 @@ MsgConn* NewestGameConn(PeerGame* peer) {
     return peer->newest ? PeerServerConn(peer->newest->server) : nullptr;
 }
 
+// The description of a character server message; null for an id without one.
+const MsgSendDesc* CharSrvDesc(uint32_t id) {
+    for (const MsgSendDesc& desc : CHAR_SRV_MSGS)
+        if (desc.cmds[0] == id) return &desc;
+    return nullptr;
+}
+
+// A character record read along its description, field by field, checking what the encoder would assert on
+// or cut silently. The record is of the description's full size, so no read leaves it.
+struct CGameRecordCheck {
+    const uint8_t* at;
+    unsigned listRoom = 0;
+
+    uint32_t Word() {
+        uint32_t value;
+        memcpy(&value, at, 4);
+        at += 4;
+        return value;
+    }
+    bool Field(uint32_t cmd) {
+        const unsigned n = MSG_FIELD_COUNT_GET(cmd);
+        switch (MsgField(cmd)) {
+        case MSG_FIELD_TYPE_INT:
+        case MSG_FIELD_TYPE_INT_B: {
+            const uint32_t value = Word();
+            return n >= 4 || value >> (8 * n) == 0;
+        }
+        case MSG_FIELD_TYPE_DWORD2:
+            at += 8;
+            return true;
+        case MSG_FIELD_TYPE_DWORD3:
+            at += 12;
+            return true;
+        case MSG_FIELD_TYPE_BLOB:
+        case MSG_FIELD_TYPE_BLOB_B:
+            at += n;
+            return true;
+        case MSG_FIELD_TYPE_VAR_COUNT:
+            listRoom = n << MSG_FIELD_INDEX_GET(cmd);
+            return Word() <= n;
+        case MSG_FIELD_TYPE_VAR_BLOB:
+        case MSG_FIELD_TYPE_VAR_BLOB_B:
+            at += listRoom;
+            return true;
+        case MSG_FIELD_TYPE_WSTRING: {
+            bool ended = false;
+            for (unsigned i = 0; i < n && !ended; ++i) ended = !(at[2 * i] | at[2 * i + 1]);
+            at += 2 * n;
+            return ended;
+        }
+        default: // the 32-bit values
+            at += 4;
+            return true;
+        }
+    }
+};
+
+bool GameRecordFits(const std::string& record) {
+    if (record.size() < 4) return false;
+    uint32_t id;
+    memcpy(&id, record.data(), 4);
+    const MsgSendDesc* desc = CharSrvDesc(id);
+    if (!desc || record.size() != MsgChannelCalcMaxBytes(desc->cmds, desc->count, 4096)) return false;
+    CGameRecordCheck check = {(const uint8_t*)record.data() + 4};
+    for (unsigned i = 1; i < desc->count; ++i) {
+        if (MsgField(desc->cmds[i]) != MSG_FIELD_TYPE_STRUCT) {
+            if (!check.Field(desc->cmds[i])) return false;
+            continue;
+        }
+        const uint32_t repetitions = check.Word();
+        if (repetitions > MSG_FIELD_COUNT_GET(desc->cmds[i])) return false;
+        for (uint32_t r = 0; r < repetitions; ++r)
+            for (unsigned j = i + 1; j < desc->count; ++j)
+                if (!check.Field(desc->cmds[j])) return false;
+        return true; // a repeat runs to the description's end
+    }
+    return true;
+}
+
 // Why: a step the descriptions cannot encode would be fatal in the encoder; it is refused before play.
 bool GameScriptStepFits(const PeerGameStep& step) {
+    if (!step.record.empty()) return step.words.empty() && GameRecordFits(step.record);
     if (step.words.empty() || step.words[0] < AG_SRV_MSG_FIRST ||
         step.words[0] >= AG_SRV_MSG_FIRST + AG_SRV_MSG_COUNT)
         return false;
@@ -209,7 +292,9 @@ bool GameScriptStepFits(const PeerGameStep& step) {
 bool GameScriptFits(const std::vector<PeerGameStep>& script) {
     for (size_t i = 0; i < script.size(); ++i) {
         if (!GameScriptStepFits(script[i])) {
-            LogMsg(LOG_ERROR, "PeerGameScriptStart: step %u is not an agent message of its size; not played",
+            LogMsg(LOG_ERROR,
+                   "PeerGameScriptStart: step %u is neither an agent message of its size nor a character "
+                   "record its description carries; not played",
                    (unsigned)i);
             return false;
         }
@@ -223,6 +308,10 @@ bool GameScriptFits(const std::vector<PeerGameStep>& script) {
 }
 
 void GameScriptSendStep(MsgConn* conn, const PeerGameStep& step) {
+    if (!step.record.empty()) {
+        MsgConnSendStruct(conn, (unsigned)step.record.size(), step.record.data());
+        return;
+    }
     const std::vector<unsigned_ptr> words(step.words.begin(), step.words.end());
     MsgConnSendArray(conn, words.data(), (unsigned)words.size());
 }
@@ -370,4 +459,130 @@ bool PeerGameClose(PeerGame* peer) {
     if (!socket) return false;
     IoSocketClose(socket);
     return true;
+}
+
+// ---- The character record builder
+
+PeerCharRecord::PeerCharRecord(uint32_t id) : m_record((const char*)&id, 4) {
+    const MsgSendDesc* desc = CharSrvDesc(id);
+    m_spoilt = !desc;
+    if (desc) {
+        m_cmds = desc->cmds;
+        m_count = desc->count;
+    }
+}
+
+bool PeerCharRecord::Take(uint32_t type, uint32_t* cmd) {
+    if (m_next == m_count && m_repeatFirst) m_next = m_repeatFirst; // the next repetition
+    if (m_spoilt || m_next == m_count) {
+        m_spoilt = true;
+        return false;
+    }
+    uint32_t field = MsgField(m_cmds[m_next]);
+    const bool scalar = field == MSG_FIELD_TYPE_DWORD || field == MSG_FIELD_TYPE_DWORD1 ||
+                        field == MSG_FIELD_TYPE_INT || field == MSG_FIELD_TYPE_INT_B;
+    if (scalar) field = MSG_FIELD_TYPE_INT; // Word serves every 32-bit field
+    if (field != type) {
+        m_spoilt = true;
+        return false;
+    }
+    *cmd = m_cmds[m_next++];
+    return true;
+}
+
+void PeerCharRecord::Put(const void* data, size_t bytes) {
+    m_record.append((const char*)data, bytes);
+}
+
+PeerCharRecord& PeerCharRecord::Word(uint32_t value) {
+    uint32_t cmd;
+    if (Take(MSG_FIELD_TYPE_INT, &cmd)) Put(&value, 4);
+    return *this;
+}
+
+PeerCharRecord& PeerCharRecord::Float(float value) {
+    uint32_t bits;
+    memcpy(&bits, &value, 4);
+    return Word(bits);
+}
+
+PeerCharRecord& PeerCharRecord::Pair(float x, float y) {
+    uint32_t cmd;
+    const float pair[2] = {x, y};
+    if (Take(MSG_FIELD_TYPE_DWORD2, &cmd)) Put(pair, sizeof(pair));
+    return *this;
+}
+
+PeerCharRecord& PeerCharRecord::Triple(float x, float y, float z) {
+    uint32_t cmd;
+    const float triple[3] = {x, y, z};
+    if (Take(MSG_FIELD_TYPE_DWORD3, &cmd)) Put(triple, sizeof(triple));
+    return *this;
+}
+
+PeerCharRecord& PeerCharRecord::Text(const std::u16string& text) {
+    uint32_t cmd;
+    if (!Take(MSG_FIELD_TYPE_WSTRING, &cmd)) return *this;
+    // Cut to the room, without a terminator when it is full: the check refuses that.
+    std::u16string room = text.substr(0, MSG_FIELD_COUNT_GET(cmd));
+    room.resize(MSG_FIELD_COUNT_GET(cmd), 0);
+    Put(room.data(), 2 * room.size());
+    return *this;
+}
+
+PeerCharRecord& PeerCharRecord::Words(const std::vector<uint32_t>& values) {
+    uint32_t cmd, data;
+    if (!Take(MSG_FIELD_TYPE_VAR_COUNT, &cmd) || MSG_FIELD_INDEX_GET(cmd) != 2 ||
+        !Take(MSG_FIELD_TYPE_VAR_BLOB, &data)) {
+        m_spoilt = true;
+        return *this;
+    }
+    std::vector<uint32_t> room(values.begin(),
+                               values.begin() + std::min<size_t>(values.size(), MSG_FIELD_COUNT_GET(cmd)));
+    room.resize(MSG_FIELD_COUNT_GET(cmd), 0);
+    const uint32_t count = (uint32_t)values.size();
+    Put(&count, 4);
+    Put(room.data(), 4 * room.size());
+    return *this;
+}
+
+PeerCharRecord& PeerCharRecord::Bytes(const std::vector<uint8_t>& values) {
+    uint32_t cmd, data;
+    if (!Take(MSG_FIELD_TYPE_VAR_COUNT, &cmd) || MSG_FIELD_INDEX_GET(cmd) != 0 ||
+        !Take(MSG_FIELD_TYPE_VAR_BLOB, &data)) {
+        m_spoilt = true;
+        return *this;
+    }
+    std::vector<uint8_t> room(values.begin(),
+                              values.begin() + std::min<size_t>(values.size(), MSG_FIELD_COUNT_GET(cmd)));
+    room.resize(MSG_FIELD_COUNT_GET(cmd), 0);
+    const uint32_t count = (uint32_t)values.size();
+    Put(&count, 4);
+    Put(room.data(), room.size());
+    return *this;
+}
+
+PeerCharRecord& PeerCharRecord::Repeat(uint32_t count) {
+    uint32_t cmd;
+    if (!Take(MSG_FIELD_TYPE_STRUCT, &cmd)) return *this;
+    Put(&count, 4);
+    m_repeatFirst = m_next;
+    m_repeatAt = m_record.size();
+    m_repetitions = count;
+    return *this;
+}
+
+PeerGameStep PeerCharRecord::Step(uint32_t timeMs) const {
+    // Whole: every field given, every repetition the count announces.
+    bool whole = !m_spoilt && (m_next == m_count || (m_repeatFirst && m_next == m_repeatFirst));
+    if (whole && m_repeatFirst) {
+        // The repeats of the character messages hold 32-bit values only.
+        const size_t itemBytes = 4 * (size_t)(m_count - m_repeatFirst);
+        whole = m_record.size() - m_repeatAt == itemBytes * m_repetitions;
+    }
+    if (!whole) return {timeMs, {}, {}};
+    std::string record = m_record;
+    const size_t full = MsgChannelCalcMaxBytes(m_cmds, m_count, 4096);
+    if (record.size() < full) record.resize(full, 0);
+    return {timeMs, {}, record};
 }

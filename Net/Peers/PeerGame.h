@@ -2,8 +2,8 @@
 // character id checked against the account the account peer serves; each login told to a callback), runs
 // the server end of the encrypted connection on channel 0, keeps the game messages the client sends (8 to
 // 13, and the character messages 14 to 98, 192 and 193 by the client's own descriptions), sends 10 to 14
-// when a test asks and plays timed scripts of the agent messages (30 to 47). Test support only: never linked
-// into the client.
+// when a test asks and plays timed scripts of the agent messages (30 to 47) and the character messages (48 to
+// 253). Test support only: never linked into the client.
 #pragma once
 
 #include "Net/Peers/PeerAuth.h"
@@ -37,20 +37,58 @@ std::string PeerGameLast(PeerGame* peer, uint32_t id);
 // Sends on the newest encrypted connection: words as the message layer's array form. false when none.
 bool PeerGameSendArray(PeerGame* peer, const std::vector<unsigned_ptr>& words);
 
-// One step of a timed script: at timeMs after the script's start, one of the agent messages 30 to 47 in
-// the message layer's array form (its id, then one word per value; floats as their bit patterns).
+// One step of a timed script: at timeMs after the script's start, either one of the agent messages 30 to 47
+// in the message layer's array form (its id, then one word per value; floats as their bit patterns), or one
+// of the character server messages 48 to 253 as its decoded record (words empty; PeerCharRecord builds one).
 struct PeerGameStep {
     uint32_t timeMs;
     std::vector<uint32_t> words;
+    std::string record;
 };
+
+// Builds the decoded record of a character server message along the client's own description of it
+// (Vq/Char/CharMsg.h): one call per field in the description's order, each repetition of a repeat its fields
+// again after Repeat. A call of the wrong kind, an id without a description or a field left out makes a step
+// with neither words nor record, which PeerGameScriptStart refuses; so do a text without room for its
+// terminator, a list or repeat count above its room and a value wider than its field, all kept as given.
+class PeerCharRecord {
+public:
+    explicit PeerCharRecord(uint32_t id);
+    PeerCharRecord& Word(uint32_t value); // an agent, uint8, uint16 or uint32 field
+    PeerCharRecord& Float(float value);   // a uint32 field carrying a float's bits
+    PeerCharRecord& Pair(float x, float y);
+    PeerCharRecord& Triple(float x, float y, float z);
+    PeerCharRecord& Text(const std::u16string& text);
+    PeerCharRecord& Words(const std::vector<uint32_t>& values); // uint32[<=N]
+    PeerCharRecord& Bytes(const std::vector<uint8_t>& values);  // uint8[<=N]
+    PeerCharRecord& Repeat(uint32_t count);
+    // The step at timeMs: the record at the description's full size.
+    PeerGameStep Step(uint32_t timeMs) const;
+
+private:
+    // The next field command, which must be of type; false (the build spoilt) when it is not.
+    bool Take(uint32_t type, uint32_t* cmd);
+    void Put(const void* data, size_t bytes);
+
+    const uint32_t* m_cmds = nullptr;
+    unsigned m_count = 0;
+    unsigned m_next = 1;
+    unsigned m_repeatFirst = 0; // the first command of a repetition; 0 outside a repeat
+    size_t m_repeatAt = 0;      // where the repetitions start in the record
+    uint32_t m_repetitions = 0; // the count Repeat gave
+    std::string m_record;
+    bool m_spoilt = false;
+};
+
 // Starts playing script (copied) on the newest encrypted connection, its time 0 at nowMs of whatever
 // millisecond clock the caller keeps; a script still playing is dropped. false, with an Error line and
-// nothing started, when there is no connection, a step is not an agent message of its word count, or the
-// steps' times go back.
+// nothing started, when there is no connection, a step is neither an agent message of its word count nor a
+// character record its description can carry (size, counts, text terminators, field widths), or the steps'
+// times go back.
 bool PeerGameScriptStart(PeerGame* peer, const std::vector<PeerGameStep>& script, uint32_t nowMs);
 // Sends, in order and in one flush, the steps due by nowMs (signed difference) that were not sent yet,
-// encoded with the client's own descriptions. The steps still to come; 0 once the script ended, or when
-// the connection went (which ends it).
+// encoded with the client's own descriptions (words as the array form, records as the record form). The steps
+// still to come; 0 once the script ended, or when the connection went (which ends it).
 unsigned PeerGameScriptRun(PeerGame* peer, uint32_t nowMs);
 // Closes the newest connection from the server's side. false when none.
 bool PeerGameClose(PeerGame* peer);

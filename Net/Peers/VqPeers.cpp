@@ -2,14 +2,14 @@
 // listener routing by service byte, with the file server (it announces this build's program file and serves a
 // dependency table naming a few files of the start-up manifest), the account and the game servers attached
 // (the demo account's game address names the router's port; each game login is printed and answered with
-// the three-agent walk, played from the wait loop); the web portal
+// the demo character's map entry and then a fight, played from the wait loop); the web portal
 // beside it; and a Vq.ini whose host entries point the client's file-server names at the router and which
 // carries the key material and the portal. The demo account's password is the first line of standard
 // input, so that it is never written into a file or onto a command line. Ends on an interrupt or a
 // termination request, printing the account messages the account server received.
 #include "Base/Os/Win32/Exe/ExeClock.h"
 #include "Base/Services/DnsName.h"
-#include "Net/Peers/PeerAgentScript.h"
+#include "Net/Peers/PeerCharScript.h"
 #include "Net/Peers/PeerFile.h"
 #include "Net/Peers/PeerGame.h"
 #include "Net/Peers/PeerPortal.h"
@@ -45,24 +45,31 @@ void OnQuitSignal() {
     s_quitChanged.notify_all();
 }
 
-// A game login not yet answered with the agent script (set on an I/O worker under the game peer's lock,
-// so the script starts from the wait loop instead, once the connection is encrypted).
-std::atomic<bool> s_walkPending{false};
-constexpr uint32_t WALK_TICK_MS = 10;
+// A game login not yet answered with the map entry (set on an I/O worker under the game peer's lock, so the
+// script starts from the wait loop instead, once the connection is encrypted), and whether the fight follows
+// the entry playing.
+std::atomic<bool> s_entryPending{false};
+bool s_fightNext = false;
+constexpr uint32_t SCRIPT_TICK_MS = 10;
 
-// Starts the three-agent walk for a client that entered the game, and plays it on.
-void PlayAgentWalk(PeerGame* game) {
+// Starts the map entry for a client that entered the game, plays it on, then the fight on the same
+// connection.
+void PlayCharScripts(PeerGame* game) {
     const uint32_t now = ExeGetMs();
-    if (s_walkPending && PeerGameConnected(game) && PeerGameScriptStart(game, PeerAgentScript(), now))
-        s_walkPending = false;
-    PeerGameScriptRun(game, now);
+    if (s_entryPending && PeerGameConnected(game) && PeerGameScriptStart(game, PeerCharEntryScript(), now)) {
+        s_entryPending = false;
+        s_fightNext = true;
+    }
+    if (PeerGameScriptRun(game, now) || !s_fightNext) return;
+    s_fightNext = false;
+    if (PeerGameConnected(game)) PeerGameScriptStart(game, PeerCharFightScript(), now);
 }
 
 void WaitForQuit(PeerGame* game) {
     std::unique_lock<std::mutex> guard(s_quitLock);
-    while (!s_quitChanged.wait_for(guard, std::chrono::milliseconds(WALK_TICK_MS), [] { return s_quit; })) {
+    while (!s_quitChanged.wait_for(guard, std::chrono::milliseconds(SCRIPT_TICK_MS), [] { return s_quit; })) {
         guard.unlock();
-        PlayAgentWalk(game);
+        PlayCharScripts(game);
         guard.lock();
     }
 }
@@ -75,12 +82,12 @@ std::vector<uint8_t> DemoSummary() {
         for (unsigned i = 0; i < bytes; ++i) summary.push_back((uint8_t)(value >> (8 * i)));
     };
     put(8, 2);                            // version
-    put(148, 2);                          // the map it was last on
+    put(PEER_CHAR_MAP, 2);                // the map it was last on
     put(0x6E657762, 4);                   // that map's district
-    put(0x00030205, 4);                   // appearance
+    put(PEER_CHAR_APPEARANCE, 4);         // appearance
     summary.insert(summary.end(), 16, 0); // no guild hall
-    constexpr uint32_t CHAPTER = 1, LEVEL = 20, SECONDARY = 2, FLAG_A = 1;
-    put(CHAPTER | LEVEL << 4 | SECONDARY << 10 | FLAG_A << 14, 4);
+    constexpr uint32_t CHAPTER = 1, LEVEL = 20, FLAG_A = 1;
+    put(CHAPTER | LEVEL << 4 | PEER_CHAR_SECONDARY << 10 | FLAG_A << 14, 4);
     constexpr unsigned EQUIPMENT = 5;
     put(EQUIPMENT, 1);
     put(0, 4); // reserved
@@ -103,7 +110,7 @@ PeerAuthAccount DemoAccount(const std::string& password, unsigned gamePort) {
     account.territory = 2;
     account.accountType = 1;
     memset(account.sessionKey, 0x33, 16);
-    PeerAuthCharacter character = {u"Wanderer", {}, 0, DemoSummary()};
+    PeerAuthCharacter character = {PEER_CHAR_NAME, {}, 0, DemoSummary()};
     memset(character.id, 0xA1, 16);
     account.characters = {character};
     account.gameServer.family = NET_ADDR_FAMILY_INET;
@@ -117,7 +124,7 @@ void PrintGameLogin(const PeerAuthCharacter* character) {
     const std::string name(character->name.begin(), character->name.end());
     printf("VqPeers: game login of %s\n", name.c_str());
     fflush(stdout);
-    s_walkPending = true;
+    s_entryPending = true;
 }
 
 // The password line from standard input; empty when there is none.
@@ -162,7 +169,8 @@ int main(int argc, char** argv) {
     options.compress = true;
     options.depFileId = DEP_TABLE_FILE_ID;
     PeerFile* file = PeerFileCreate(&options);
-    PeerFileAddContent(file, DEP_TABLE_FILE_ID, ConstManifestGet(0, nullptr), STARTUP_FILES, STARTUP_FILE_BYTES);
+    PeerFileAddContent(file, DEP_TABLE_FILE_ID, ConstManifestGet(0, nullptr), STARTUP_FILES,
+                       STARTUP_FILE_BYTES);
     PeerRouter* router = PeerRouterCreate();
     PeerFileAttach(file, router);
     PeerKeyMaterial material;

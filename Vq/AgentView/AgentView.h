@@ -157,3 +157,6 @@ void AvMannequinSet(uint32_t slot, uint32_t appearance, uint32_t count,
                     const uint32_t dyeBytes[AV_MANNEQUIN_ITEMS]);
 void AvMannequinClear(uint32_t slot);
 void AvMannequinPlace(uint32_t slot, MathVec2 facing, MathVec3 position);
+// The attack action a character's view queues when the server's value codes 22 and 28 close a staged attack:
+// the action (5 to 8) and its three values.
+void AvCharQueueAttack(uint32_t agent, uint32_t action, uint32_t v0, uint32_t v1, uint32_t v2);

@@ -52,3 +52,6 @@ void AvMannequinPlace(uint32_t slot, MathVec2 facing, MathVec3 position) {
     StandInCall("AvMannequinPlace", "%u %g,%g %g,%g,%g", slot, (double)facing.x, (double)facing.y,
                 (double)position.x, (double)position.y, (double)position.z);
 }
+void AvCharQueueAttack(uint32_t agent, uint32_t action, uint32_t v0, uint32_t v1, uint32_t v2) {
+    StandInCall("AvCharQueueAttack", "%u %u %u %u %u", agent, action, v0, v1, v2);
+}

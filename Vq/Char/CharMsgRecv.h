@@ -127,3 +127,7 @@ extern const CharMsgRecvRow CHAR_MSG_RECV_112[];
 extern const unsigned CHAR_MSG_RECV_112_COUNT;
 extern const CharMsgRecvRow CHAR_MSG_RECV_200[];
 extern const unsigned CHAR_MSG_RECV_200_COUNT;
+
+// The one handler of 132 and 215 (values appended to the first accumulated list), in CharMsgRecv200.cpp; the
+// row of 132 in CharMsgRecv112.cpp names it too.
+int CharMsgRecvList0Append(const void* msg, void* param);

@@ -41,7 +41,6 @@ enum : unsigned {
     CHAR_UI_HINT = 0x100000e1,            // CharUiHint (122)
     CHAR_UI_HINT_CLOSE = 0x100000e2,      // CharUiWords {value} (123)
     CHAR_UI_LOG_OPEN = 0x1000014b,        // CharUiWords {0, 0, 1} (184)
-    CHAR_UI_NOTICE_LIST = 0x10000156,     // CharUiQuestNotify (108)
     CHAR_UI_MISSION_NOTICE = 0x10000158,  // CharUiMissionNotice (150)
     CHAR_UI_SCORE_TEXT = 0x1000015d,      // CharUiScoreText (192)
     CHAR_UI_SCORE_SET = 0x1000015e,       // no record: the scores were replaced (193)
@@ -78,8 +77,8 @@ struct CharUiNotice {
     float minusOne; // always -1.0
 };
 struct CharUiFifths {
-    uint32_t value;
     float fifths; // the byte / 5
+    uint32_t value;
 };
 struct CharUiLists { // 212
     uint32_t count1;

@@ -6,6 +6,7 @@
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Str.h"
+#include "Vq/Char/Cli/ChCliModules.h"
 #include "Vq/Param/Param.h"
 
 #include <cmath>
@@ -448,6 +449,10 @@ void PrInitialize() {
     PrefApplyCharacterDefaults();
     PrefApplyLocalDefaults();
     PrefLocalLoad();
+    // The character module below reaches the store through its table of the modules above it.
+    g_charCliModuleHooks.prefLoadCharacter = PrLoadCharacter;
+    g_charCliModuleHooks.prefSetValue = PrSetValue;
+    g_charCliModuleHooks.prefSetFlag = PrSetFlag;
     if (ParamGetFlag(PARAM_UISIZENORMAL)) {
         for (uint32_t i = 0; i < s_enumInfo[PREF_ENUM_UI_SCALE].count; ++i)
             if (s_enumInfo[PREF_ENUM_UI_SCALE].values[i] == 0) PrefSetEnumIndex(PREF_ENUM_UI_SCALE, i, false);

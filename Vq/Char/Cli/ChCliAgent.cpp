@@ -169,10 +169,11 @@ void ChCliAgentEventStep(CharCliContext* context, uint32_t type, uint32_t agent,
         return;
     }
     case 22:
-    case 28:
-        // The view queues the chosen action with its values (its action queue comes later).
-        CharCliTakePendingAction(context, type, value);
+    case 28: {
+        const CharCliPendingAction attack = CharCliTakePendingAction(context, type, value);
+        AvCharQueueAttack(agent, attack.action, attack.values[0], attack.values[1], attack.values[2]);
         return;
+    }
     case 23:
     case 24:
     case 25:
@@ -278,6 +279,19 @@ void ChCliAgentFloatStep(CharCliContext* context, uint32_t type, uint32_t agent,
     default:
         return;
     }
+}
+
+// ---- Status
+
+// The pools and the object take the status as they are; the view sets it or changes to it (view).
+void ChCliAgentStatus(const char* operation, uint32_t agent, uint32_t status,
+                      void (*view)(uint32_t agent, uint32_t bits, bool tellUi)) {
+    if (!ChCliAgentReceivable(operation, agent)) return;
+    CharCliAgentPools* pools = CharCliGrow(&CharCliGetContext()->agentPools, agent);
+    pools->flags = status;
+    CharPoolsOnStatus(pools->pools, AgentTimerGetTime(), status);
+    view(agent, status, true);
+    if (ChCliBase* object = CharCliAgentGetObject(agent)) object->SetStatus(status);
 }
 
 // ---- Equipment
@@ -604,12 +618,11 @@ void CharCliAgentPoolsSet(uint32_t agent, float fraction, float rate) {
 }
 
 void CharCliAgentStatusSet(uint32_t agent, uint32_t status) {
-    if (!ChCliAgentReceivable(__func__, agent)) return;
-    CharCliAgentPools* pools = CharCliGrow(&CharCliGetContext()->agentPools, agent);
-    pools->flags = status;
-    CharPoolsOnStatus(pools->pools, AgentTimerGetTime(), status);
-    AvCharSetStatus(agent, status, true);
-    if (ChCliBase* object = CharCliAgentGetObject(agent)) object->SetStatus(status);
+    ChCliAgentStatus(__func__, agent, status, AvCharSetStatus);
+}
+
+void CharCliAgentStatusChange(uint32_t agent, uint32_t status) {
+    ChCliAgentStatus(__func__, agent, status, AvCharChangeStatus);
 }
 
 void CharCliAgentEvent(uint32_t type, uint32_t agent, uint32_t source, uint32_t value) {

@@ -261,8 +261,9 @@ void CharCliIntListDeliverPairs(uint32_t value) {
 void CharCliPendingRecordAdd(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
     TArray<CharCliPendingRecord>& list = CharCliGetContext()->pendingRecordList;
     // Why: the server decides how many entries come before it shows them.
-    if (list.Count() >= CHAR_ACCUM_LIMIT) {
-        LogMsg(LOG_ERROR, "CharCliPendingRecordAdd: more than %u entries; dropped", CHAR_ACCUM_LIMIT);
+    if (list.Count() >= CHAR_PENDING_RECORDS_LIMIT) {
+        LogMsg(LOG_ERROR, "CharCliPendingRecordAdd: more than %u entries; dropped",
+               CHAR_PENDING_RECORDS_LIMIT);
         return;
     }
     list.Add(CharCliPendingRecord{{a, b, c, d, 0, 0, 0, 0}});

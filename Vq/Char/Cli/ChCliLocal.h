@@ -70,7 +70,8 @@ constexpr CharCliPosition CHAR_POSITION_NONE = {HUGE_VALF, HUGE_VALF, 0, 0};
 constexpr uint32_t CHAR_CLIENT_FLAG_SYNTH = 0x2; // skill queries without an agent; agent events skip the view
 constexpr unsigned CHAR_PENDING_PARAMS = 5;      // the number parameters of agent event types 23 to 27
 constexpr unsigned CHAR_COMPLETION_SETS = 5;
-constexpr unsigned CHAR_TEXT_PLAYER_NAME = 2729; // a player's display name: the raw name as parameter 7
+constexpr unsigned CHAR_TEXT_PLAYER_NAME = 2729;      // a player's display name: the raw name as parameter 7
+constexpr unsigned CHAR_PENDING_RECORDS_LIMIT = 4096; // entries of message 152 awaiting 151
 
 // Fields of later parts of the module join this record with them; the order follows the server's tables.
 struct ChCliAttribState; // the attribute state (ChCliAttrib.h)

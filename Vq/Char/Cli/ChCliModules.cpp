@@ -45,3 +45,15 @@ void CharCliModPartySetMemberTarget(uint32_t member, uint32_t agent) {
 uint32_t CharCliModIsKeyAction148Held() {
     return g_charCliModuleHooks.isKeyAction148Held ? g_charCliModuleHooks.isKeyAction148Held() : 0;
 }
+
+void CharCliModPrefLoadCharacter(uint32_t bytes, const void* data) {
+    if (g_charCliModuleHooks.prefLoadCharacter) g_charCliModuleHooks.prefLoadCharacter(bytes, data);
+}
+
+void CharCliModPrefSetValue(uint32_t pref, uint32_t value) {
+    if (g_charCliModuleHooks.prefSetValue) g_charCliModuleHooks.prefSetValue(pref, value);
+}
+
+void CharCliModPrefSetFlag(uint32_t pref, uint32_t value) {
+    if (g_charCliModuleHooks.prefSetFlag) g_charCliModuleHooks.prefSetFlag(pref, value);
+}

@@ -1,8 +1,8 @@
 // ChCliModules.h: what the character module asks of the game modules above it (the mission and party
-// modules, the game view). Those modules call the character module directly; it reaches them only through
-// this table, which each fills when its state is created and empties when it is destroyed. An entry left
-// null answers "none": map kind 2 (no map), no local player, no team, no mission, no chapter open, no party,
-// no key held.
+// modules, the game view, the preference store). Those modules call the character module directly; it
+// reaches them only through this table, which each fills when its state is created and empties when it is
+// destroyed. An entry left null answers "none": map kind 2 (no map), no local player, no team, no mission,
+// no chapter open, no party, no key held, no preference store.
 // The game thread.
 #pragma once
 
@@ -25,6 +25,11 @@ struct CharCliModuleHooks {
     void (*partySetMemberTarget)(uint32_t member, uint32_t agent);
     // The game view: whether a key bound to key action 148 is held.
     uint32_t (*isKeyAction148Held)();
+    // The preference store: the character's preference block the server keeps (message 181), and the value
+    // and flag preferences the server sets (message 223).
+    void (*prefLoadCharacter)(uint32_t bytes, const void* data);
+    void (*prefSetValue)(uint32_t pref, uint32_t value);
+    void (*prefSetFlag)(uint32_t pref, uint32_t value);
 };
 extern CharCliModuleHooks g_charCliModuleHooks;
 
@@ -38,3 +43,6 @@ void CharCliModPartyTeamAddAgent(uint32_t partyIndex, uint32_t agent);
 void CharCliModPartyTeamRemoveAgent(uint32_t partyIndex, uint32_t agent);
 void CharCliModPartySetMemberTarget(uint32_t member, uint32_t agent);
 uint32_t CharCliModIsKeyAction148Held();
+void CharCliModPrefLoadCharacter(uint32_t bytes, const void* data);
+void CharCliModPrefSetValue(uint32_t pref, uint32_t value);
+void CharCliModPrefSetFlag(uint32_t pref, uint32_t value);

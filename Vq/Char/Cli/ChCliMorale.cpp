@@ -65,6 +65,7 @@ public:
     uint32_t flags = 0;                // CH_MORALE_OBSERVER_...
     uint32_t dueMs = 0;                // agent clock
     uint32_t followedAgent = 0;
+    uint32_t followedMarker = 0; // read once the marker table gives its position
 
 private:
     void ListTeams();
@@ -81,6 +82,7 @@ struct ChCliMoraleState {
     TArray<ChMoraleProfession> professions;         // sorted by agent id
     TArray<TArray<ChMoraleScoreSlice>> scoreSeries; // by series number; an unnamed series is empty
     uint32_t timeSliceCount = 0;
+    TArray<uint32_t> scoreValues; // collected by 191 for the next 193 or 194
 };
 
 namespace {
@@ -141,6 +143,7 @@ void ChMoraleObserver::Clear() {
     flags = 0;
     dueMs = 0;
     followedAgent = 0;
+    followedMarker = 0;
 }
 
 // Every team token of a player's live agent, at score 0.
@@ -210,6 +213,7 @@ void ChCliMoraleReset(ChCliMoraleState* state) {
     state->professions.Clear();
     state->scoreSeries.Clear();
     state->timeSliceCount = 0;
+    state->scoreValues.Clear();
 }
 
 void ChCliMoraleDestroy(ChCliMoraleState* state) {
@@ -232,7 +236,15 @@ void CharCliMoraleSet(uint32_t agent, uint32_t morale) {
 void CharCliObserverFollowAgent(uint32_t agent) {
     ChMoraleObserver& observer = ChMoraleGetState()->observer;
     observer.followedAgent = agent;
+    observer.followedMarker = 0;
     AvSetFocusAgent(agent);
+    observer.Recompute();
+}
+
+void CharCliObserverFollowMarker(uint32_t marker) {
+    ChMoraleObserver& observer = ChMoraleGetState()->observer;
+    observer.followedAgent = 0;
+    observer.followedMarker = marker;
     observer.Recompute();
 }
 
@@ -313,6 +325,31 @@ bool CharCliScoreAppend(uint32_t slice, uint32_t mask, uint32_t count, const uin
     }
     state->timeSliceCount = slice + 1;
     return true;
+}
+
+void CharCliScoreValuesAppend(unsigned count, const uint32_t* values) {
+    TArray<uint32_t>& list = ChMoraleGetState()->scoreValues;
+    // Why: the server decides how many values come before a score message; past the bound the list goes.
+    if ((uint64_t)list.Count() + count > CHAR_ACCUM_LIMIT) {
+        LogMsg(LOG_ERROR, "%s: a list of more than %u values; dropped", __func__, CHAR_ACCUM_LIMIT);
+        list.Trim(0);
+        return;
+    }
+    if (count) list.Add(values, count);
+}
+
+bool CharCliScoreSet(uint32_t sliceCount, uint32_t mask) {
+    TArray<uint32_t>& list = ChMoraleGetState()->scoreValues;
+    const bool taken = CharCliScoreReset(sliceCount, mask, list.Count(), list.Ptr());
+    list.Trim(0);
+    return taken;
+}
+
+bool CharCliScoreUpdate(uint32_t slice, uint32_t mask) {
+    TArray<uint32_t>& list = ChMoraleGetState()->scoreValues;
+    const bool taken = CharCliScoreAppend(slice, mask, list.Count(), list.Ptr());
+    list.Trim(0);
+    return taken;
 }
 
 // ---- Queries

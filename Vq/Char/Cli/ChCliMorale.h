@@ -59,6 +59,9 @@ void CharCliMoraleSet(uint32_t agent, uint32_t morale);
 // Message 172: the observer follows the agent, which becomes the view's focus; the ranking is recomputed
 // now and then every CHAR_OBSERVER_PERIOD_MS of the agent clock while the agent exists.
 void CharCliObserverFollowAgent(uint32_t agent);
+// Message 173: the observer follows a map marker instead of an agent. The marker's position comes with the
+// marker table (ChCliMap.h); until then a followed marker gives the ranking no centre, so none is broadcast.
+void CharCliObserverFollowMarker(uint32_t marker);
 // The ranking recomputed now (and the period restarted) on a request of the character client.
 void CharCliObserverRecompute();
 // Message 182: logged at Error when the agent has no profession entry.
@@ -73,6 +76,13 @@ void CharCliProfessionRemoveAgent(uint32_t agent);
 // or a slice count above CHAR_SCORE_SLICES_MAX is logged at Error and changes nothing; false then.
 bool CharCliScoreReset(uint32_t sliceCount, uint32_t mask, uint32_t count, const uint32_t* data);
 bool CharCliScoreAppend(uint32_t slice, uint32_t mask, uint32_t count, const uint32_t* data);
+// Message 191: values collected for the next 193 or 194; a list that would grow past CHAR_ACCUM_LIMIT values
+// is logged and dropped whole.
+void CharCliScoreValuesAppend(unsigned count, const uint32_t* values);
+// Messages 193 and 194: CharCliScoreReset or CharCliScoreAppend with the collected values, which are
+// emptied whether the scores took them or not (they were sent for this message alone).
+bool CharCliScoreSet(uint32_t sliceCount, uint32_t mask);
+bool CharCliScoreUpdate(uint32_t slice, uint32_t mask);
 
 // ---- Queries
 

@@ -91,6 +91,14 @@ void ChCliQuestBroadcastRecord(unsigned msgId, const ChCliQuestRecord& quest, ui
     CharCliBroadcast(msgId, &record);
 }
 
+// A notice of three values: one entry {4, a, c, b}, or none when all three are 0.
+void ChCliQuestBroadcastNotice(unsigned msgId, uint32_t a, uint32_t b, uint32_t c) {
+    const CharUiQuestNotifyEntry entry = {4, a, c, b};
+    const bool none = !a && !b && !c;
+    const CharUiQuestNotify list = {0, none ? 0u : 1u, none ? nullptr : &entry};
+    CharCliBroadcast(msgId, &list);
+}
+
 void ChCliQuestSetTexts(ChCliQuestRecord* quest, const wchar* name, const wchar* description,
                         const wchar* text3, uint32_t value3) {
     CharCliTextSet(&quest->name, name);
@@ -252,10 +260,11 @@ void CharCliQuestSetCompleted(unsigned byteCount, const uint8_t* bytes) {
 }
 
 void CharCliQuestNotify(uint32_t a, uint32_t b, uint32_t c) {
-    const CharUiQuestNotifyEntry entry = {4, a, c, b};
-    const bool none = !a && !b && !c;
-    const CharUiQuestNotify list = {0, none ? 0u : 1u, none ? nullptr : &entry};
-    CharCliBroadcast(CHAR_UI_QUEST_NOTIFY, &list);
+    ChCliQuestBroadcastNotice(CHAR_UI_QUEST_NOTIFY, a, b, c);
+}
+
+void CharCliQuestNotifyList(uint32_t a, uint32_t b, uint32_t c) {
+    ChCliQuestBroadcastNotice(CHAR_UI_NOTICE_LIST, a, b, c);
 }
 
 void CharCliQuestLogAdd(uint32_t id, uint32_t flags, const wchar* text) {

@@ -32,6 +32,7 @@ enum : unsigned {
     CHAR_UI_QUEST_ACTIVE = 0x10000153,         // CharUiQuest
     CHAR_UI_QUEST_MARKER_FLAGGED = 0x10000154, // CharUiQuest
     CHAR_UI_QUEST_NOTIFY = 0x10000155,         // CharUiQuestNotify
+    CHAR_UI_NOTICE_LIST = 0x10000156,          // CharUiQuestNotify (message 108)
     CHAR_UI_QUEST_LOG_ADD = 0x1000015A,        // CharUiQuestLogAdd
     CHAR_UI_QUEST_LOG_MARK = 0x1000015B,       // uint32_t: the entry id
     CHAR_UI_QUEST_LOG_TEXT = 0x1000015C,       // uint32_t: the entry id
@@ -114,6 +115,8 @@ void CharCliQuestComplete(uint32_t id);
 void CharCliQuestSetCompleted(unsigned byteCount, const uint8_t* bytes);
 // Message 78.
 void CharCliQuestNotify(uint32_t a, uint32_t b, uint32_t c);
+// Message 108: the same notice as CHAR_UI_NOTICE_LIST.
+void CharCliQuestNotifyList(uint32_t a, uint32_t b, uint32_t c);
 // Message 187: nothing when the entry is there already.
 void CharCliQuestLogAdd(uint32_t id, uint32_t flags, const wchar* text);
 // Message 188: nothing when the entry is not there.

@@ -227,7 +227,8 @@ void CharCliPlayerSetGroupOwner(uint32_t player, uint32_t owner);           // 1
 void CharCliSetPlayerTeamToken(uint32_t token);                             // 242
 void CharCliPlayerSetValue(uint32_t player, uint32_t value);                // 244
 void CharCliAgentPoolsSet(uint32_t agent, float fraction, float rate);      // 157: pool B
-void CharCliAgentStatusSet(uint32_t agent, uint32_t status);                // 240, 241
+void CharCliAgentStatusSet(uint32_t agent, uint32_t status);                // 240
+void CharCliAgentStatusChange(uint32_t agent, uint32_t status);             // 241: the view changes status
 // 159 and 160 (source 0 for 159): the value codes 0 to 66.
 void CharCliAgentEvent(uint32_t type, uint32_t agent, uint32_t source, uint32_t value);
 // 162 and 163: the float value codes.

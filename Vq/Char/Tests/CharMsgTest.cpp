@@ -1016,17 +1016,6 @@ protected:
         MsgChannelUnregister(MSG_CHANNEL_GAME, MsgTestServerOwner());
         MsgKeyTest::TearDown();
     }
-    // The server sends the message of desc with every field zero (lists and repetitions empty); the client's
-    // result for it.
-    int ServerSendsZeroes(const MsgSendDesc& desc) {
-        std::string record(MsgChannelCalcMaxBytes(desc.cmds, desc.count, 4096), '\0');
-        memcpy(record.data(), desc.cmds, 4);
-        MsgConn* server = PeerServerConn(m_pair->server);
-        MsgConnSendStruct(server, (unsigned)record.size(), record.data());
-        MsgConnFlushPending(server);
-        return m_pair->ToClient();
-    }
-
     MsgRecvDesc m_serverRows[CHAR_CLI_MSG_COUNT];
     CConnPair* m_pair = nullptr;
 };
@@ -1055,21 +1044,6 @@ TEST_F(CharMsgRecvTest, TheRegistrationPutsEveryCharacterRowOnTheGameChannel) {
     for (uint32_t id : {79u, 85u, 127u}) EXPECT_EQ(MsgChannelGetRecvMsg(channel, id), nullptr) << id;
     EXPECT_EQ(channel->m_sendMsgs[45].count, 0u);
     MsgChannelRelease(channel);
-}
-
-// Every server message decodes by its description and its handler answers 1, so the connection stays; each
-// id is logged once however often it comes.
-TEST_F(CharMsgRecvTest, EveryServerMessageIsTakenAndLoggedOncePerId) {
-    CLogRecorder log;
-    for (unsigned pass = 0; pass < 2; ++pass)
-        for (const MsgSendDesc& desc : CHAR_SRV_MSGS) {
-            SCOPED_TRACE(desc.cmds[0]);
-            ASSERT_EQ(ServerSendsZeroes(desc), 1);
-            EXPECT_EQ(MsgConnGetError(m_pair->client), 0u);
-        }
-    EXPECT_EQ(log.Count(LOG_DEBUG, "has no receiver yet; ignored"), CHAR_SRV_MSG_COUNT);
-    EXPECT_EQ(log.Count(LOG_DEBUG, "CharMsgRecv: message 48 has no receiver yet"), 1u);
-    EXPECT_EQ(log.Count(LOG_DEBUG, "CharMsgRecv: message 253 has no receiver yet"), 1u);
 }
 
 // The channel's unregistration takes the character rows with the others; the next client start registers

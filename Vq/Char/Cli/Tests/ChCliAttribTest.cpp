@@ -50,6 +50,11 @@ std::vector<int32_t> ChAttrTestObserve(const ChCliAttribState* state, uint32_t a
     return seen;
 }
 
+const bool s_chAttrLayouts = ChCliTestUiRegister({{CHAR_UI_ATTRIB_REMOVED, "ww"},
+                                                  {CHAR_UI_ATTRIB_POINTS, "ww"},
+                                                  {CHAR_UI_ATTRIB_TOTAL, "ww"},
+                                                  {CHAR_UI_ATTRIB_RECORD, "wwwwww"}});
+
 class ChCliAttribTest : public ChCliTestObject {
 protected:
     static constexpr uint32_t HERO = 40;
@@ -319,6 +324,58 @@ TEST_F(ChCliAttribTest, UnfitServerDataChangesNothing) {
     ChCliAttribOnAnswer(m_state, HERO, 0);
     EXPECT_TRUE(g_chCliTestErrors.empty());
     EXPECT_EQ(Record(ATTR_P1).baseValue, 2);
+}
+
+// Through the wire: the raise at rank 3 with 10 points shows rank 4 and 6 points, and the server's 54, 59 and
+// 56 broadcast the same numbers last; 58 with an empty list leaves every attribute at 0.
+TEST_F(ChCliAttribTest, MessagesBroadcastTheNumbersTheRaiseShowed) {
+    // The last record of the attribute and the last points broadcast since the previous call.
+    auto lastShown = [](uint32_t attribute) {
+        std::vector<uint32_t> record, points;
+        for (const ChCliTestMsg& msg : AllMessages()) {
+            if (msg.id == CHAR_UI_ATTRIB_RECORD && msg.words[1] == attribute) record = msg.words;
+            if (msg.id == CHAR_UI_ATTRIB_POINTS) points = msg.words;
+        }
+        ClearMessages();
+        return std::make_pair(record, points);
+    };
+    // 59: agent 40, attribute 2 at rank 3, value 3.
+    ASSERT_EQ(ServerSends(MsgTestHex("3B 00 28 00 00 00 02 03 03")), 1);
+    const std::vector<uint32_t> atRank3 = {HERO, ATTR_P1, 3, 3, (uint32_t)CharDataAttribGetRankCost(3), 4};
+    EXPECT_EQ(lastShown(ATTR_P1).first, atRank3);
+
+    ChCliAttribIncrease(m_state, HERO, ATTR_P1);
+    const auto predicted = lastShown(ATTR_P1);
+    EXPECT_EQ(predicted.first,
+              (std::vector<uint32_t>{HERO, ATTR_P1, 4, 4, (uint32_t)CharDataAttribGetRankCost(4),
+                                     (uint32_t)CharDataAttribGetNextRankCost(4)}));
+    EXPECT_EQ(predicted.second, (std::vector<uint32_t>{HERO, 6}));
+
+    // 54 (sequence 0), 59 (rank 4, value 4), 56 (6 points).
+    for (const char* wire :
+         {"36 00 28 00 00 00 00 00 00 00", "3B 00 28 00 00 00 02 04 04", "38 00 28 00 00 00 06"})
+        ASSERT_EQ(ServerSends(MsgTestHex(wire)), 1);
+    EXPECT_EQ(lastShown(ATTR_P1), predicted);
+    EXPECT_EQ(Record(ATTR_P1).baseValue, 4);
+    EXPECT_EQ(ChCliAttribGetPoints(m_state, HERO), 6);
+
+    // 57 and 55 reach the state too.
+    ASSERT_EQ(ServerSends(MsgTestHex("39 00 28 00 00 00 1F")), 1);
+    EXPECT_EQ(AllMessages().back().words, (std::vector<uint32_t>{HERO, 31}));
+    ASSERT_EQ(ServerSends(MsgTestHex("37 00 29 00 00 00 05 07")), 1);
+    EXPECT_EQ(ChCliAttribGetPoints(m_state, HERO + 1), 5);
+    EXPECT_EQ(ChCliAttribGetTotal(m_state, HERO + 1), 7);
+
+    // 58 empty, after a lowering not yet answered.
+    ChCliAttribDecrease(m_state, HERO, ATTR_P1);
+    ASSERT_EQ(ServerSends(MsgTestHex("3A 00 28 00 00 00 00 00")), 1);
+    unsigned iterator = 0;
+    while (const ChCliAttribRecord* r = ChCliAttribEnum(m_state, HERO, &iterator)) {
+        SCOPED_TRACE(r->attribId);
+        EXPECT_EQ(r->baseValue, 0);
+        EXPECT_EQ(r->value, 0);
+    }
+    EXPECT_TRUE(g_chCliTestErrors.empty());
 }
 
 } // namespace

@@ -2,21 +2,28 @@
 // loopback on the fixture map: the client logs in and connects to the game peer, the test fills the player's
 // record as message 89 does, the peer creates the player's character and hands it over (message 34, bits 0
 // and 1); the client walks it by keys for 2 s and then to a clicked point, and the peer receives the key walk
-// (61), the click (62) and the position reports (71) where the shown world has the character.
+// (61), the click (62) and the position reports (71) where the shown world has the character. Then the
+// demo character's map entry and a fight as the peer plays them: the UI messages a subscribed frame records
+// and the queries' answers equal the peer's model.
 #include "Vq/Net/Cli/Tests/GcTestSupport.h"
 
+#include "Base/Rtl/Log.h"
 #include "Engine/Agent/AgMsg.h"
 #include "Engine/Agent/Agent.h"
+#include "Engine/Frame/Frame.h"
 #include "Engine/Gr/DdiId.h"
 #include "Engine/Gr/DdiRecord.h"
 #include "Engine/Map/Map.h"
 #include "Engine/Model/Model.h"
 #include "Net/Peers/PeerAgentScript.h"
+#include "Net/Peers/PeerCharScript.h"
 #include "Tools/Pack/PackZones.h"
 #include "Vq/AgentView/AgentView.h"
 #include "Vq/Char/CharMsg.h"
+#include "Vq/Char/CharMsgRecv.h"
 #include "Vq/Char/Cli/ChCliBase.h"
 #include "Vq/Char/Cli/ChCliLocal.h"
+#include "Vq/Char/Cli/ChCliQuest.h"
 #include "Vq/Char/Cli/CharCli.h"
 #include "Vq/Char/Cli/CharCliRequest.h"
 
@@ -37,6 +44,58 @@ constexpr uint32_t CH_FLOW_START_MS = 0x40000; // the peer's script clock at the
 constexpr float CH_FLOW_KEY_REACH = 100;       // how far ahead a key walk searches its path
 const uint8_t s_chFlowCharacterId[16] = {0xA2, 0xA2, 0xA2, 0xA2, 0xA2, 0xA2, 0xA2, 0xA2,
                                          0xA2, 0xA2, 0xA2, 0xA2, 0xA2, 0xA2, 0xA2, 0xA2};
+
+// The UI messages of the character module the peer's model follows, as the subscribed frame got them.
+std::vector<PeerCharUi> s_chFlowUi;
+
+PeerCharUi ChFlowUiRecord(uint32_t id, uintptr_t msg) {
+    const uint32_t* words = (const uint32_t*)msg;
+    switch (id) {
+    case PEER_CHAR_UI_MAP_READY:
+        return {id, {}, {}};
+    case PEER_CHAR_UI_AGENT_NAME: {
+        const auto* name = (const CharUiAgentText*)msg;
+        return {id, {name->agent}, name->name ? name->name : u""};
+    }
+    case PEER_CHAR_UI_AGENT_EVENT:
+    case PEER_CHAR_UI_BUNDLE_TAKEN:
+        return {id, {words[0], words[1]}, {}};
+    case PEER_CHAR_UI_BUNDLE_DROPPED:
+        return {id, {words[0]}, {}};
+    default: { // a quest
+        const auto* quest = (const CharUiQuest*)msg;
+        uint32_t x, y;
+        memcpy(&x, &quest->marker.x, 4);
+        memcpy(&y, &quest->marker.y, 4);
+        return {
+            id, {quest->id, x, y, quest->marker.word3, quest->marker.word4, quest->map, quest->flags}, {}};
+    }
+    }
+}
+
+int32_t ChFlowUiListener(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    if (hdr->msgId < FRAME_MSG_EX) return FrameCallBaseProc(hdr, msg, result);
+    s_chFlowUi.push_back(ChFlowUiRecord(hdr->msgId, msg));
+    return 0;
+}
+
+// The peer's model names the module's ids; they are the client's.
+static_assert(PEER_CHAR_UI_MAP_READY == CHAR_UI_MAP_READY && PEER_CHAR_UI_AGENT_NAME == CHAR_UI_AGENT_NAME &&
+              PEER_CHAR_UI_AGENT_EVENT == CHAR_UI_AGENT_EVENT &&
+              PEER_CHAR_UI_BUNDLE_TAKEN == CHAR_UI_BUNDLE_TAKEN &&
+              PEER_CHAR_UI_BUNDLE_DROPPED == CHAR_UI_BUNDLE_DROPPED &&
+              PEER_CHAR_UI_QUEST_ADD == CHAR_UI_QUEST_ADD &&
+              PEER_CHAR_UI_QUEST_TEXTS == CHAR_UI_QUEST_LOG_TEXTS &&
+              PEER_CHAR_UI_QUEST_MARKER == CHAR_UI_QUEST_MARKER &&
+              PEER_CHAR_UI_QUEST_ACTIVE == CHAR_UI_QUEST_ACTIVE);
+static_assert(PEER_CHAR_CLASS_PLAYER == CHAR_CLASS_PLAYER_BASE &&
+              PEER_CHAR_CLASS_MONSTER == CHAR_CLASS_MONSTER_BASE);
+
+unsigned s_chFlowErrors = 0;
+unsigned ChFlowCountErrors(unsigned severity, const wchar*) {
+    s_chFlowErrors += severity == LOG_ERROR;
+    return 0;
+}
 
 // A position record as the peer decoded it: id, x, y, plane.
 struct ChFlowPoint {
@@ -64,7 +123,8 @@ protected:
     }
     void TearDown() override {
         if (m_context) {
-            OnGameThread([] {
+            OnGameThread([this] {
+                if (m_frames) FrameSystemShutdown();
                 AvShutdown();
                 AgentClearAll(1);
                 MapUnload();
@@ -97,8 +157,6 @@ protected:
             MapGetRect(&m_rect);
             AgentSetWorldRect(m_rect);
             AvStartup();
-            const uint32_t data[CHAR_DATA_WORDS] = {};
-            CharCliPlayerSet(CH_FLOW_PLAYER, CH_FLOW_AGENT, data, u"Flow Walker");
         });
         g_gcRecords.clear();
         const uint8_t requestId[16] = {0x51};
@@ -145,13 +203,87 @@ protected:
         return count;
     }
 
+    // A frame subscribed to the UI messages the peer's model follows.
+    void Subscribe() {
+        s_chFlowUi.clear();
+        OnGameThread([this] {
+            FrameSystemInit(m_device);
+            m_frames = true;
+            const uint32_t frame = FrameCreate(0, 0, 0, ChFlowUiListener, 0, nullptr);
+            for (uint32_t id : PEER_CHAR_UI_WATCHED) FrameSubscribeMsg(frame, id);
+        });
+    }
+    // Plays script frame by frame to its end, then frames until the client broadcast as many of the
+    // followed UI messages as the model lists, and a few more for any the model does not list.
+    void Play(const std::vector<PeerGameStep>& script, uint32_t endMs, const PeerCharModel& model) {
+        s_chFlowUi.clear();
+        ASSERT_TRUE(PeerGameScriptStart(m_game, script, CH_FLOW_START_MS + m_ms));
+        for (uint32_t ms = 0; ms <= endMs; ms += CH_FLOW_FRAME_MS) Frame(nullptr);
+        PumpUntil([&] { return s_chFlowUi.size() >= model.ui.size(); }, 0);
+        // Why: the last steps (a death) change the bars but broadcast nothing the model follows; under load
+        // they reach the client after the followed messages.
+        PumpUntil([&] { return HealthHolds(model); }, 0);
+        for (unsigned i = 0; i < 10; ++i) Frame(nullptr);
+    }
+    bool HealthHolds(const PeerCharModel& model) {
+        bool holds = true;
+        OnGameThread([&] {
+            for (const auto& [agent, fraction] : model.health) {
+                AvStatRecord stat = {};
+                AvGetHealth(agent, &stat);
+                holds = holds && std::fabs(stat.fraction - fraction) <= 1e-5f;
+            }
+        });
+        return holds;
+    }
+    void ExpectModel(const PeerCharModel& model) {
+        EXPECT_EQ(s_chFlowUi, model.ui);
+        OnGameThread([&] {
+            const CharCliContext* context = CharCliGetContext();
+            ASSERT_NE(context->playerControlledChar, nullptr);
+            EXPECT_EQ(context->playerControlledChar->m_agent, model.controlledAgent);
+            for (const auto& [player, agent] : model.playerAgents)
+                EXPECT_EQ(CharCliPlayerGetAgent(player), agent);
+            for (const auto& [player, name] : model.playerRawNames) {
+                const wchar* raw = CharCliPlayerGetNameAlt(player);
+                EXPECT_EQ(std::u16string(raw ? raw : u""), name) << "player " << player;
+            }
+            for (const auto& [agent, name] : model.agentNames) {
+                const wchar* coded = CharCliAgentGetName(agent);
+                EXPECT_EQ(std::u16string(coded ? coded : u""), name) << "agent " << agent;
+            }
+            for (const auto& [agent, side] : model.allegiances)
+                EXPECT_EQ(CharCliAgentGetAllegiance(agent), side) << "agent " << agent;
+            uint32_t quest = 0, map = 0;
+            CharQuestMarker marker = {};
+            CharCliGetActiveQuest(&quest, &marker, &map);
+            EXPECT_EQ(quest, model.activeQuest);
+            EXPECT_EQ(marker.x, model.questX);
+            EXPECT_EQ(marker.y, model.questY);
+            EXPECT_EQ(map, model.questMap);
+            for (const auto& [agent, items] : model.equipment)
+                for (unsigned prop = 0; prop < items.size(); ++prop)
+                    EXPECT_EQ(CharCliAgentGetEquipProp(agent, prop), items[prop]) << "property " << prop;
+            for (const auto& [agent, fraction] : model.health) {
+                AvStatRecord stat = {};
+                AvGetHealth(agent, &stat);
+                EXPECT_NEAR(stat.fraction, fraction, 1e-5f) << "agent " << agent;
+            }
+        });
+    }
+
     HGrDevice m_device = nullptr;
     MathRect m_rect = {};
     uint32_t m_ms = 0;
+    bool m_frames = false;
 };
 
 TEST_F(ChCliFlowTest, ThePlayersCharacterWalksByKeysAndByClickAndTheServerHearsWhereTheShownWorldHasIt) {
     ASSERT_NO_FATAL_FAILURE(Enter());
+    OnGameThread([] {
+        const uint32_t data[CHAR_DATA_WORDS] = {};
+        CharCliPlayerSet(CH_FLOW_PLAYER, CH_FLOW_AGENT, data, u"Flow Walker");
+    });
     ASSERT_TRUE(
         PeerGameScriptStart(m_game,
                             PeerAgentControlScript(CH_FLOW_AGENT, CHAR_CLASS_PLAYER_BASE + CH_FLOW_PLAYER,
@@ -212,6 +344,110 @@ TEST_F(ChCliFlowTest, ThePlayersCharacterWalksByKeysAndByClickAndTheServerHearsW
     EXPECT_EQ(Count(CHAR_CLI_MOVE_DIRECTION), 1u);
     EXPECT_EQ(Count(CHAR_CLI_MOVE_TO), 1u);
     EXPECT_EQ(Count(CHAR_CLI_POSITION_REPORT), 2u);
+}
+
+TEST_F(ChCliFlowTest, TheDemoCharactersMapEntryAndFightLeaveTheClientKnowingWhatThePeersModelSays) {
+    ASSERT_NO_FATAL_FAILURE(Enter());
+    Subscribe();
+    ASSERT_NO_FATAL_FAILURE(Play(PeerCharEntryScript(), PEER_CHAR_ENTRY_END, PeerCharEntryModel()));
+    ExpectModel(PeerCharEntryModel());
+    ASSERT_NO_FATAL_FAILURE(Play(PeerCharFightScript(), PEER_CHAR_FIGHT_END, PeerCharFightModel()));
+    ExpectModel(PeerCharFightModel());
+}
+
+// The peer's records read along the client's own descriptions give what the builder was handed.
+TEST(ChCliFlowRecord, ThePeersRecordsReadBackAlongTheClientsDescriptions) {
+    const PeerGameStep join = PeerCharRecord(CHAR_SRV_PLAYER_JOIN)
+                                  .Word(2)
+                                  .Word(1)
+                                  .Word(0x00030205)
+                                  .Word(2)
+                                  .Word(7)
+                                  .Word(8)
+                                  .Text(u"Wanderer")
+                                  .Step(40);
+    EXPECT_EQ(join.timeMs, 40u);
+    EXPECT_TRUE(join.words.empty());
+    ASSERT_EQ(join.record.size(), MsgChannelCalcMaxBytes(CHAR_SRV_PLAYER_JOIN_CMDS, 8, 4096));
+    CCharMsgFields f(join.record.data(), CHAR_SRV_PLAYER_JOIN_CMDS);
+    for (uint32_t value : {2u, 1u, 0x00030205u, 2u, 7u, 8u}) EXPECT_EQ(f.Word(), value);
+    EXPECT_EQ(std::u16string(f.Text()), u"Wanderer");
+
+    const PeerGameStep entries = PeerCharRecord(CHAR_SRV_ENTRY_LIST)
+                                     .Word(9)
+                                     .Repeat(2)
+                                     .Word(1)
+                                     .Word(2)
+                                     .Word(3)
+                                     .Word(4)
+                                     .Word(5)
+                                     .Word(6)
+                                     .Word(7)
+                                     .Word(8)
+                                     .Word(9)
+                                     .Word(10)
+                                     .Step(0);
+    ASSERT_FALSE(entries.record.empty());
+    CCharMsgFields e(entries.record.data(), CHAR_SRV_ENTRY_LIST_CMDS);
+    EXPECT_EQ(e.Word(), 9u);
+    ASSERT_EQ(e.Repeat(), 2u);
+    for (unsigned r = 0; r < 2; ++r) {
+        e.Repetition(r);
+        for (uint32_t i = 1; i <= 5; ++i) EXPECT_EQ(e.Word(), 5 * r + i);
+    }
+
+    const PeerGameStep lists = PeerCharRecord(CHAR_SRV_NPC_COMPOSITE).Word(7).Words({0x301, 0x302}).Step(0);
+    CCharMsgFields l(lists.record.data(), CHAR_SRV_NPC_COMPOSITE_CMDS);
+    EXPECT_EQ(l.Word(), 7u);
+    const uint32_t* values = nullptr;
+    ASSERT_EQ(l.Words(&values), 2u);
+    EXPECT_EQ(values[0], 0x301u);
+    EXPECT_EQ(values[1], 0x302u);
+}
+
+// A record its description cannot carry is refused whole, with an Error line, before anything is sent.
+TEST_F(ChCliFlowTest, AScriptWithARecordItsDescriptionCannotCarryIsRefused) {
+    ASSERT_NO_FATAL_FAILURE(Enter());
+    const std::u16string longName(32, u'x');
+    const struct {
+        const char* what;
+        PeerGameStep step;
+    } cases[] = {
+        {"a text without room for its terminator",
+         PeerCharRecord(CHAR_SRV_AGENT_NAME).Word(5).Text(longName).Step(0)},
+        {"a list above its room",
+         PeerCharRecord(CHAR_SRV_NPC_COMPOSITE).Word(7).Words(std::vector<uint32_t>(9, 1)).Step(0)},
+        {"a uint8 value of 256", PeerCharRecord(CHAR_SRV_UI_FIFTHS).Word(256).Word(1).Step(0)},
+        {"a uint16 value of 65,536", PeerCharRecord(CHAR_SRV_PLAYER_VALUE).Word(0x10000).Word(1).Step(0)},
+        {"a field of the wrong kind", PeerCharRecord(CHAR_SRV_AGENT_NAME).Text(u"x").Step(0)},
+        {"a field left out", PeerCharRecord(CHAR_SRV_STATUS).Word(5).Step(0)},
+        {"a field too many", PeerCharRecord(CHAR_SRV_STATUS).Word(5).Word(0).Word(1).Step(0)},
+        {"fewer repetitions than the count", PeerCharRecord(CHAR_SRV_ENTRY_LIST)
+                                                 .Word(1)
+                                                 .Repeat(2)
+                                                 .Word(1)
+                                                 .Word(2)
+                                                 .Word(3)
+                                                 .Word(4)
+                                                 .Word(5)
+                                                 .Step(0)},
+        {"a repeat count above its room", PeerCharRecord(CHAR_SRV_ENTRY_LIST).Word(1).Repeat(33).Step(0)},
+        {"an id without a description", PeerCharRecord(85).Step(0)},
+        {"a client message's id", PeerCharRecord(CHAR_CLI_MOVE_TO).Step(0)},
+        {"words and a record",
+         {0, {AG_SRV_TIME_ELAPSED, 100}, PeerCharRecord(CHAR_SRV_MAP_READY).Step(0).record}},
+    };
+    LogAddHandler(ChFlowCountErrors);
+    for (const auto& c : cases) {
+        s_chFlowErrors = 0;
+        EXPECT_FALSE(PeerGameScriptStart(m_game, {PeerCharRecord(CHAR_SRV_MAP_READY).Step(0), c.step}, m_ms))
+            << c.what;
+        EXPECT_EQ(s_chFlowErrors, 1u) << c.what;
+        EXPECT_EQ(PeerGameScriptRun(m_game, m_ms), 0u) << c.what;
+    }
+    LogRemoveHandler(ChFlowCountErrors);
+    EXPECT_TRUE(PeerGameScriptStart(m_game, PeerCharEntryScript(), m_ms)) << "the entry fits";
+    EXPECT_TRUE(PeerGameScriptStart(m_game, PeerCharFightScript(), m_ms)) << "the fight fits";
 }
 
 } // namespace

@@ -39,6 +39,7 @@ struct ChCliTestModuleState {
     std::map<uint32_t, std::vector<uint32_t>> teams; // by team token: the party records of its teams
     std::vector<std::pair<uint32_t, uint32_t>> partyAdds, partyRemoves; // {party record, agent}
     std::vector<std::pair<uint32_t, uint32_t>> memberTargets;           // {member, agent}
+    std::vector<std::string> prefs; // "prefs <bytes>", "value <pref> <value>", "flag <pref> <value>"
     uint32_t keyHeld = 0;
 };
 inline ChCliTestModuleState g_chCliTestModules;
@@ -64,6 +65,17 @@ inline void ChCliTestModulesInstall() {
         g_chCliTestModules.memberTargets.push_back({member, agent});
     };
     h.isKeyAction148Held = []() { return g_chCliTestModules.keyHeld; };
+    h.prefLoadCharacter = [](uint32_t bytes, const void* data) {
+        std::string line = "prefs";
+        for (uint32_t i = 0; i < bytes; ++i) line += " " + std::to_string(((const uint8_t*)data)[i]);
+        g_chCliTestModules.prefs.push_back(line);
+    };
+    h.prefSetValue = [](uint32_t pref, uint32_t value) {
+        g_chCliTestModules.prefs.push_back("value " + std::to_string(pref) + " " + std::to_string(value));
+    };
+    h.prefSetFlag = [](uint32_t pref, uint32_t value) {
+        g_chCliTestModules.prefs.push_back("flag " + std::to_string(pref) + " " + std::to_string(value));
+    };
     // The agent view asks the mission module the same.
     g_avModuleHooks.missionGetMap = h.missionGetMap;
     g_avModuleHooks.missionGetPlayerId = h.missionGetPlayerId;

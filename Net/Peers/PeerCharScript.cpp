@@ -1,0 +1,219 @@
+// PeerCharScript.cpp: the map entry and the fight as agent messages and character records, and the model of
+// what each leaves the client knowing, written from what each message does rather than from the client.
+#include "Net/Peers/PeerCharScript.h"
+
+#include "Engine/Agent/AgMsg.h"
+#include "Net/Peers/PeerAgentScript.h"
+#include "Vq/Char/CharMsg.h"
+
+#include <cstring>
+
+const char16_t PEER_CHAR_NAME[] = u"Wanderer";
+const uint32_t PEER_CHAR_UI_WATCHED[9] = {
+    PEER_CHAR_UI_MAP_READY,    PEER_CHAR_UI_AGENT_NAME,     PEER_CHAR_UI_AGENT_EVENT,
+    PEER_CHAR_UI_BUNDLE_TAKEN, PEER_CHAR_UI_BUNDLE_DROPPED, PEER_CHAR_UI_QUEST_ADD,
+    PEER_CHAR_UI_QUEST_TEXTS,  PEER_CHAR_UI_QUEST_MARKER,   PEER_CHAR_UI_QUEST_ACTIVE};
+
+namespace {
+
+constexpr uint32_t CHAR_SCRIPT_TICK_MS = 100;
+constexpr float CHAR_SCRIPT_FOE_X = 300, CHAR_SCRIPT_FOE_Y = 0; // the player stands at (0, 0)
+constexpr float CHAR_SCRIPT_QUEST_X = 120, CHAR_SCRIPT_QUEST_Y = -40;
+// Coded strings: text 2729 (a name) with the name as a literal parameter, and plain text ids.
+const std::u16string s_charScriptFoeName = u"\u0BA9\u0107Grimtooth\u0001";
+const std::u16string s_charScriptClassName = u"\u0BA9\u0107Orc\u0001";
+const std::u16string s_charScriptQuestTexts[] = {u"\u0165", u"\u0166", u"\u0167", u"\u0168", u"\u0169"};
+// The player's equipment as message 110 lists it, by item slot 0 to 8; items the client's item module does
+// not know, so no bundle. The queries name equipment properties, which read item slots 0, 1, 2, 4, 6, 3, 5,
+// 7, 8.
+const std::vector<uint32_t> s_charScriptEquipment = {11, 12, 13, 14, 15, 0, 0, 0, 0};
+const std::vector<uint32_t> s_charScriptEquipProps = {11, 12, 13, 15, 0, 14, 0, 0, 0};
+// The fight: the damage each side takes (fractions of health), the health the server then sets the player
+// to, and the value of the foe's code 48.
+constexpr float CHAR_SCRIPT_PLAYER_HIT = -0.25f, CHAR_SCRIPT_FOE_HIT = -0.6f,
+                CHAR_SCRIPT_PLAYER_HEALTH = 0.9f;
+constexpr uint32_t CHAR_SCRIPT_FOE_EVENT = 3;
+constexpr uint32_t CHAR_SCRIPT_DAMAGE_KIND = 2;
+
+uint32_t CharScriptBits(float value) {
+    uint32_t bits;
+    memcpy(&bits, &value, 4);
+    return bits;
+}
+
+PeerGameStep CharScriptWords(uint32_t t, std::vector<uint32_t> words) {
+    return {t, std::move(words), {}};
+}
+
+// A time message every tick from first to end, each step of steps due by then after it.
+void CharScriptTicks(std::vector<PeerGameStep>* script, uint32_t first, uint32_t end) {
+    for (uint32_t t = first; t <= end; t += CHAR_SCRIPT_TICK_MS)
+        script->push_back(CharScriptWords(t, {AG_SRV_TIME_ELAPSED, CHAR_SCRIPT_TICK_MS}));
+}
+
+PeerGameStep CharScriptEvent(uint32_t t, uint32_t code, uint32_t agent, uint32_t source, uint32_t value) {
+    if (!source) return PeerCharRecord(CHAR_SRV_AGENT_VALUE).Word(code).Word(agent).Word(value).Step(t);
+    return PeerCharRecord(CHAR_SRV_AGENT_VALUE_SOURCE)
+        .Word(code)
+        .Word(agent)
+        .Word(source)
+        .Word(value)
+        .Step(t);
+}
+
+PeerGameStep CharScriptFloat(uint32_t t, uint32_t code, uint32_t agent, uint32_t source, float x) {
+    if (!source) return PeerCharRecord(CHAR_SRV_AGENT_FLOAT).Word(code).Word(agent).Float(x).Step(t);
+    return PeerCharRecord(CHAR_SRV_AGENT_FLOAT_SOURCE).Word(code).Word(agent).Word(source).Float(x).Step(t);
+}
+
+PeerCharUi CharScriptQuestUi(uint32_t id, uint32_t flags) {
+    return {id,
+            {PEER_CHAR_QUEST, CharScriptBits(CHAR_SCRIPT_QUEST_X), CharScriptBits(CHAR_SCRIPT_QUEST_Y), 0, 0,
+             PEER_CHAR_MAP, flags},
+            {}};
+}
+
+// What neither script changes: the players, names, sides, quest and equipment.
+PeerCharModel CharScriptModel() {
+    PeerCharModel model = {};
+    model.playerAgents = {{PEER_CHAR_PLAYER, PEER_CHAR_AGENT}};
+    model.playerRawNames = {{PEER_CHAR_PLAYER, PEER_CHAR_NAME}};
+    model.agentNames = {{PEER_CHAR_FOE, s_charScriptFoeName}};
+    // The player's team token is the client's own (0); the foe's is no animal's nor a neutral's.
+    model.allegiances = {{PEER_CHAR_AGENT, 1}, {PEER_CHAR_FOE, 3}};
+    model.controlledAgent = PEER_CHAR_AGENT;
+    model.activeQuest = PEER_CHAR_QUEST;
+    model.questX = CHAR_SCRIPT_QUEST_X;
+    model.questY = CHAR_SCRIPT_QUEST_Y;
+    model.questMap = PEER_CHAR_MAP;
+    model.equipment = {{PEER_CHAR_AGENT, s_charScriptEquipProps}};
+    return model;
+}
+
+} // namespace
+
+std::vector<PeerGameStep> PeerCharEntryScript() {
+    const uint32_t playerClass = PEER_CHAR_CLASS_PLAYER + PEER_CHAR_PLAYER;
+    const uint32_t foeClass = PEER_CHAR_CLASS_MONSTER + PEER_CHAR_FOE_CLASS;
+    const std::u16string name = PEER_CHAR_NAME;
+    std::vector<PeerGameStep> script = {
+        CharScriptWords(0, {AG_SRV_TIME_SET, PEER_CHAR_SCRIPT_CLOCK}),
+        PeerCharRecord(CHAR_SRV_PLAYER_NAME).Word(PEER_CHAR_PLAYER).Text(name).Step(0),
+        // player, agent, appearance, the secondary profession, flags 0, an ignored word, the name
+        PeerCharRecord(CHAR_SRV_PLAYER_JOIN)
+            .Word(PEER_CHAR_PLAYER)
+            .Word(PEER_CHAR_AGENT)
+            .Word(PEER_CHAR_APPEARANCE)
+            .Word(PEER_CHAR_SECONDARY)
+            .Word(0)
+            .Word(0)
+            .Text(name)
+            .Step(0),
+        // the foe's class: no model files of its own, level 12
+        PeerCharRecord(CHAR_SRV_NPC_DEFINE)
+            .Word(PEER_CHAR_FOE_CLASS)
+            .Word(0)
+            .Word(0)
+            .Word(0)
+            .Word(0)
+            .Word(0)
+            .Word(1)
+            .Word(0)
+            .Word(12)
+            .Text(s_charScriptClassName)
+            .Step(0),
+        PeerCharRecord(CHAR_SRV_NPC_COMPOSITE).Word(PEER_CHAR_FOE_CLASS).Words({0x301, 0x302}).Step(0),
+        PeerCharRecord(CHAR_SRV_AGENT_TEAM).Word(PEER_CHAR_AGENT).Word(0).Word(playerClass).Step(0),
+        PeerCharRecord(CHAR_SRV_AGENT_TEAM)
+            .Word(PEER_CHAR_FOE)
+            .Word(PEER_CHAR_FOE_TEAM)
+            .Word(foeClass)
+            .Step(0),
+        CharScriptWords(0, PeerAgentCharCreate(PEER_CHAR_AGENT, playerClass, 0, 0, 0)),
+        CharScriptWords(0, {AG_SRV_AGENT_CONTROL, PEER_CHAR_AGENT, PEER_AGENT_CONTROL_WORD}),
+        CharScriptWords(0, PeerAgentCharCreate(PEER_CHAR_FOE, foeClass, CHAR_SCRIPT_FOE_X, CHAR_SCRIPT_FOE_Y,
+                                               PEER_CHAR_FOE_TEAM)),
+        PeerCharRecord(CHAR_SRV_STATUS).Word(PEER_CHAR_AGENT).Word(0).Step(0),
+        PeerCharRecord(CHAR_SRV_STATUS).Word(PEER_CHAR_FOE).Word(0).Step(0),
+    };
+    PeerCharRecord equipment(CHAR_SRV_EQUIP_ALL);
+    equipment.Word(PEER_CHAR_AGENT);
+    for (uint32_t item : s_charScriptEquipment) equipment.Word(item);
+    script.push_back(equipment.Step(0));
+    for (uint32_t agent : {PEER_CHAR_AGENT, PEER_CHAR_FOE})
+        script.push_back(PeerCharRecord(CHAR_SRV_POOL_B).Word(agent).Float(1).Float(0).Step(0));
+    script.push_back(
+        PeerCharRecord(CHAR_SRV_AGENT_NAME).Word(PEER_CHAR_FOE).Text(s_charScriptFoeName).Step(0));
+    script.push_back(PeerCharRecord(CHAR_SRV_CHALLENGE_ADD)
+                         .Word(PEER_CHAR_QUEST)
+                         .Pair(CHAR_SCRIPT_QUEST_X, CHAR_SCRIPT_QUEST_Y)
+                         .Word(0)
+                         .Word(PEER_CHAR_MAP)
+                         .Word(0)
+                         .Text(s_charScriptQuestTexts[0])
+                         .Text(s_charScriptQuestTexts[1])
+                         .Text(s_charScriptQuestTexts[2])
+                         .Word(1)
+                         .Step(0));
+    script.push_back(PeerCharRecord(CHAR_SRV_CHALLENGE_DESC)
+                         .Word(PEER_CHAR_QUEST)
+                         .Text(s_charScriptQuestTexts[3])
+                         .Text(s_charScriptQuestTexts[4])
+                         .Step(0));
+    script.push_back(PeerCharRecord(CHAR_SRV_MAP_READY).Step(0));
+    CharScriptTicks(&script, CHAR_SCRIPT_TICK_MS, PEER_CHAR_ENTRY_END);
+    return script;
+}
+
+std::vector<PeerGameStep> PeerCharFightScript() {
+    std::vector<PeerGameStep> script;
+    CharScriptTicks(&script, CHAR_SCRIPT_TICK_MS, PEER_CHAR_FIGHT_END);
+    // Each exchange right after its time message; the script stays in time order.
+    const std::vector<PeerGameStep> blows = {
+        // The foe attacks the player (code 4, turning to it); the damage's kind (10), then the damage (16).
+        CharScriptEvent(100, 4, PEER_CHAR_FOE, PEER_CHAR_AGENT, 0),
+        CharScriptEvent(100, 10, PEER_CHAR_AGENT, 0, CHAR_SCRIPT_DAMAGE_KIND),
+        CharScriptFloat(100, 16, PEER_CHAR_AGENT, PEER_CHAR_FOE, CHAR_SCRIPT_PLAYER_HIT),
+        // The player strikes back.
+        CharScriptEvent(200, 4, PEER_CHAR_AGENT, PEER_CHAR_FOE, 0),
+        CharScriptEvent(200, 10, PEER_CHAR_FOE, 0, 1),
+        CharScriptFloat(200, 16, PEER_CHAR_FOE, PEER_CHAR_AGENT, CHAR_SCRIPT_FOE_HIT),
+        PeerCharRecord(CHAR_SRV_POOL_B).Word(PEER_CHAR_FOE).Float(0.4f).Float(0).Step(200),
+        // A value for the windows (48), the foe's name once more (silent), the player's health set (34).
+        CharScriptEvent(300, 48, PEER_CHAR_FOE, 0, CHAR_SCRIPT_FOE_EVENT),
+        PeerCharRecord(CHAR_SRV_AGENT_NAME).Word(PEER_CHAR_FOE).Text(s_charScriptFoeName).Step(300),
+        CharScriptFloat(300, 34, PEER_CHAR_AGENT, 0, CHAR_SCRIPT_PLAYER_HEALTH),
+        // The foe dies.
+        PeerCharRecord(CHAR_SRV_STATUS).Word(PEER_CHAR_FOE).Word(PEER_CHAR_STATUS_DEAD).Step(400),
+    };
+    // Merged after the time message of each blow's time.
+    for (const PeerGameStep& blow : blows) {
+        size_t at = 0;
+        while (at < script.size() && script[at].timeMs <= blow.timeMs) ++at;
+        script.insert(script.begin() + (ptrdiff_t)at, blow);
+    }
+    return script;
+}
+
+PeerCharModel PeerCharEntryModel() {
+    PeerCharModel model = CharScriptModel();
+    // 34 with the game-entered bit opens the game view; 155 after 170: the foe is announced, so its first
+    // name is told; 73 adds the quest with its flags (0); 76 sets the log texts' flag (bit 0); 171 opens the
+    // game view again.
+    model.ui = {{PEER_CHAR_UI_MAP_READY, {}, {}},
+                {PEER_CHAR_UI_AGENT_NAME, {PEER_CHAR_FOE}, s_charScriptFoeName},
+                CharScriptQuestUi(PEER_CHAR_UI_QUEST_ADD, 0),
+                CharScriptQuestUi(PEER_CHAR_UI_QUEST_TEXTS, 1),
+                {PEER_CHAR_UI_MAP_READY, {}, {}}};
+    model.health = {{PEER_CHAR_AGENT, 1.0f}, {PEER_CHAR_FOE, 1.0f}};
+    return model;
+}
+
+PeerCharModel PeerCharFightModel() {
+    PeerCharModel model = CharScriptModel();
+    // Only code 48 speaks to the windows; the same name again is silent.
+    model.ui = {{PEER_CHAR_UI_AGENT_EVENT, {PEER_CHAR_FOE, CHAR_SCRIPT_FOE_EVENT}, {}}};
+    // The player: hit for a quarter, then set to 0.9 by the server; the foe: dead, so no health at all.
+    model.health = {{PEER_CHAR_AGENT, CHAR_SCRIPT_PLAYER_HEALTH}, {PEER_CHAR_FOE, 0.0f}};
+    return model;
+}

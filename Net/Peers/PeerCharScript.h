@@ -1,0 +1,74 @@
+// PeerCharScript.h: what the game-server peer plays to a client that enters the game as the demo character,
+// and the peer's model of what the client must know after each script. The map entry: the time set, the
+// players (88, 89), the hostile class (86, 87), the teams (170), the agents (32, the player's handed over
+// with 34), their status (240), the player's equipment (110), pools (157), the foe's name (155), a quest (73,
+// 76), then the map ready (171). The fight: the foe and the player strike each other (value codes 159, 160,
+// 162 and 163 with sources), the foe's name again (silent), and the foe dies (240 with the dead bit). Test
+// support: never linked into the client.
+#pragma once
+
+#include "Net/Peers/PeerGame.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+// The demo character as the account and game servers know it.
+constexpr uint32_t PEER_CHAR_PLAYER = 2;                 // its player id
+constexpr uint32_t PEER_CHAR_AGENT = 1;                  // its agent
+constexpr uint32_t PEER_CHAR_APPEARANCE = 0x00030205;    // its appearance word (the summary's)
+constexpr uint32_t PEER_CHAR_SECONDARY = 2;              // its secondary profession
+constexpr uint32_t PEER_CHAR_MAP = 148;                  // the map it enters
+constexpr uint32_t PEER_CHAR_FOE = 5;                    // the hostile non-player character's agent
+constexpr uint32_t PEER_CHAR_FOE_CLASS = 7;              // its class index
+constexpr uint32_t PEER_CHAR_FOE_TEAM = 0x6D6F6E73;      // its team token, "mons": not the player's
+constexpr uint32_t PEER_CHAR_QUEST = 31;                 // the quest the entry gives and makes active
+constexpr uint32_t PEER_CHAR_CLASS_MONSTER = 0x20000000; // class ids: a non-player class index above it
+constexpr uint32_t PEER_CHAR_CLASS_PLAYER = 0x30000000;  // and a player id above this one
+constexpr uint32_t PEER_CHAR_STATUS_DEAD = 0x10;
+constexpr uint32_t PEER_CHAR_SCRIPT_CLOCK = 100000; // the server clock the entry sets, ms
+constexpr uint32_t PEER_CHAR_ENTRY_END = 500;       // script time of the entry's last step
+constexpr uint32_t PEER_CHAR_FIGHT_END = 500;       // and of the fight's; it goes on from the entry's clock
+extern const char16_t PEER_CHAR_NAME[];             // "Wanderer"
+
+std::vector<PeerGameStep> PeerCharEntryScript();
+std::vector<PeerGameStep> PeerCharFightScript();
+
+// The UI messages of the character module the model follows: the client broadcasts one of these ids exactly
+// when the model lists it.
+constexpr uint32_t PEER_CHAR_UI_MAP_READY = 0x10000013;      // no record
+constexpr uint32_t PEER_CHAR_UI_AGENT_NAME = 0x1000001E;     // {agent, name}
+constexpr uint32_t PEER_CHAR_UI_AGENT_EVENT = 0x10000025;    // {agent, value}
+constexpr uint32_t PEER_CHAR_UI_BUNDLE_TAKEN = 0x10000031;   // {agent, item}
+constexpr uint32_t PEER_CHAR_UI_BUNDLE_DROPPED = 0x10000032; // {agent}
+constexpr uint32_t PEER_CHAR_UI_QUEST_ADD = 0x1000014E;      // {quest, x, y, plane, 0, map, flags}
+constexpr uint32_t PEER_CHAR_UI_QUEST_TEXTS = 0x1000014F;    // the same
+constexpr uint32_t PEER_CHAR_UI_QUEST_MARKER = 0x10000151;   // the same
+constexpr uint32_t PEER_CHAR_UI_QUEST_ACTIVE = 0x10000153;   // the same
+extern const uint32_t PEER_CHAR_UI_WATCHED[9];
+
+// A UI message: its id, its record's words (floats as their bits) and its text (empty: none).
+struct PeerCharUi {
+    uint32_t id;
+    std::vector<uint32_t> words;
+    std::u16string text;
+    bool operator==(const PeerCharUi&) const = default;
+};
+
+// What the client must know once a script has played.
+struct PeerCharModel {
+    std::vector<PeerCharUi> ui;                                      // broadcast during the script, in order
+    std::vector<std::pair<uint32_t, uint32_t>> playerAgents;         // CharCliPlayerGetAgent
+    std::vector<std::pair<uint32_t, std::u16string>> playerRawNames; // CharCliPlayerGetNameAlt
+    std::vector<std::pair<uint32_t, std::u16string>> agentNames;     // CharCliAgentGetName (coded)
+    std::vector<std::pair<uint32_t, uint32_t>> allegiances;          // CharCliAgentGetAllegiance
+    uint32_t controlledAgent;                                        // the controlled character's agent
+    uint32_t activeQuest;                                            // CharCliGetActiveQuest
+    float questX, questY;
+    uint32_t questMap;
+    std::vector<std::pair<uint32_t, std::vector<uint32_t>>> equipment; // CharCliAgentGetEquipProp 0..8
+    std::vector<std::pair<uint32_t, float>> health;                    // AvGetHealth's fraction
+};
+PeerCharModel PeerCharEntryModel();
+PeerCharModel PeerCharFightModel();
