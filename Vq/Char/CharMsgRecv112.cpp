@@ -501,9 +501,9 @@ int CharMsgRecvSoundAt(const void* msg, void*) {
 int CharMsgRecvAgentModel(const void* msg, void*) {
     CCharMsgFields f(msg, CHAR_SRV_AGENT_MODEL_CMDS);
     const uint32_t agent = f.Word(), fileId = f.Word();
-    // Why: file id 0 names no file; the path would assert.
-    if (!fileId) {
-        LogMsg(LOG_ERROR, "CharMsgRecvAgentModel: agent %u with no sound file; dropped", agent);
+    // Why: file id 0 and ids past the content's range name no file; the path would assert.
+    if (!fileId || fileId > FILE_ID_MAX) {
+        LogMsg(LOG_ERROR, "CharMsgRecvAgentModel: agent %u with no sound file (0x%x); dropped", agent, fileId);
         return 1;
     }
     wchar path[FILE_ID_PATH_CHARS];

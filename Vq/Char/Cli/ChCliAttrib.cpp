@@ -20,6 +20,10 @@ constexpr unsigned CH_ATTR_SET_ALL_MAX = 48; // values of message 58
 constexpr unsigned CH_ATTR_SET_MAX = 16;     // entries of each list of message 16
 constexpr uint32_t CH_ATTR_ALL_CHAPTERS = 0xFFFFFFFF;
 
+} // namespace
+
+// The state's parts (of external linkage, as the state that holds them).
+
 // A change made here that the server has not answered.
 struct ChAttrMod {
     uint32_t sequence;
@@ -48,8 +52,6 @@ struct ChAttrProfessions {
     uint32_t agent;
     uint32_t primary, secondary;
 };
-
-} // namespace
 
 struct ChCliAttribState {
     TArray<ChAttrEntry> agents; // sorted by agent

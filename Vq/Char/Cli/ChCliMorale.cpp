@@ -16,7 +16,7 @@
 #include <bit>
 #include <cstring>
 
-namespace {
+// The state's parts (of external linkage, as the state that holds them).
 
 struct ChMoraleEntry {
     uint32_t agent;
@@ -74,7 +74,6 @@ private:
     void Arm();
 };
 
-} // namespace
 
 struct ChCliMoraleState {
     ChMoraleObserver observer;

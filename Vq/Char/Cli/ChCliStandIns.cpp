@@ -122,7 +122,7 @@ void CharCliTextEntryAdd(const wchar* text, uint32_t value) {
 }
 
 void CharCliTextEntriesClear() {
-    StandInCall("CharCliTextEntriesClear", "");
+    StandInCall("CharCliTextEntriesClear", "%s", "");
 }
 
 void CharCliDialogueOpen(uint32_t agent) {

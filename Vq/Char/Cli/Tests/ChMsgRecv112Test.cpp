@@ -400,6 +400,7 @@ TEST_F(ChMsgRecv112Test, RefusedMessagesLogAndChangeNothing) {
     Refused(RxId(191) + RxL32({1, 2, 3}) + RxId(194) + RxU32(2) + RxU32(1), "ScoreAppend", before);
     Refused(RxId(197) + RxU8(1) + RxText(u"Pick"), "no value collected", before);
     Refused(RxId(169) + RxU32(AGENT) + RxU32(0), "no sound file", before);
+    Refused(RxId(169) + RxU32(AGENT) + RxU32(FILE_ID_MAX + 1), "no sound file", before);
     // The values a refused score message came with went with it: the next slice starts afresh.
     Run({{RxId(191) + RxL32({4, 4, 4}) + RxId(194) + RxU32(3) + RxU32(1), "ui 1000015f 4"}});
 }
