@@ -1,6 +1,6 @@
 // PeerGame.cpp: the game-server test peer: the hello's check, its channel-0 tables (the client's
-// directions swapped, the agent and character messages by the client's own descriptions), what it received,
-// the character records it builds and checks, and the timed scripts it plays.
+// directions swapped, the agent, character and item messages by the client's own descriptions), what it
+// received, the character and item records it builds and checks, and the timed scripts it plays.
 #include "Net/Peers/PeerGame.h"
 
 #include "Base/Os/Win32/Exe/Exe.h"
@@ -9,6 +9,7 @@
 #include "Net/Msg/MsgLocal.h"
 #include "Net/Peers/PeerAccept.h"
 #include "Vq/Char/CharMsg.h"
+#include "Vq/Item/Cli/ItCliMsg.h"
 
 #include <algorithm>
 #include <array>
@@ -56,7 +57,7 @@ constexpr uint32_t FieldStr(uint32_t n) {
 const int s_gameOwner = 0;
 
 // Zeroes what the decoder left there of earlier messages: a text's room past its terminator and a list's
-// room past its count. (No message the client sends repeats fields.)
+// room past its count. (The one client message that repeats fields, 113, repeats only 32-bit values.)
 void ClearUnusedRoom(std::string* record, const uint32_t* cmds, unsigned count) {
     size_t at = 4;
     size_t listUsed = 0, listRoom = 0;
@@ -116,13 +117,13 @@ template <const uint32_t* CMDS, unsigned COUNT> int TakeGameMessage(const void* 
     return 1;
 }
 
-// A character message, by the client's own description.
-int TakeCharMessage(const void* msg, void* param) {
+// A character or item message, by the client's own description in table.
+template <const MsgSendDesc* TABLE, unsigned COUNT> int TakeModuleMessage(const void* msg, void* param) {
     uint32_t id;
     memcpy(&id, msg, 4);
-    for (const MsgSendDesc& desc : CHAR_CLI_MSGS) {
-        if (desc.cmds[0] != id) continue;
-        KeepGameMessage(param, msg, desc.cmds, desc.count);
+    for (unsigned i = 0; i < COUNT; ++i) {
+        if (TABLE[i].cmds[0] != id) continue;
+        KeepGameMessage(param, msg, TABLE[i].cmds, TABLE[i].count);
         break;
     }
     return 1;
@@ -147,14 +148,19 @@ const MsgRecvDesc s_gameRecv[] = {PEER_RECV(recv8),
                                   PEER_RECV(recv11),
                                   PEER_RECV(AG_CMDS_SERVER_SILENT),
                                   PEER_RECV(AG_CMDS_SERVER_HEARD)};
-// The character messages, 14 to 98 and 192 and 193, as the client describes them.
-constexpr std::array<MsgRecvDesc, CHAR_CLI_MSG_COUNT> CharRecvRows() {
-    std::array<MsgRecvDesc, CHAR_CLI_MSG_COUNT> rows = {};
-    for (unsigned i = 0; i < CHAR_CLI_MSG_COUNT; ++i)
-        rows[i] = {CHAR_CLI_MSGS[i].cmds, CHAR_CLI_MSGS[i].count, TakeCharMessage};
+// The character messages, 14 to 98 and 192 and 193, and the item messages, 101 to 135 but 118, as the
+// client describes them.
+template <const MsgSendDesc* TABLE, unsigned COUNT>
+constexpr std::array<MsgRecvDesc, COUNT> ModuleRecvRows() {
+    std::array<MsgRecvDesc, COUNT> rows = {};
+    for (unsigned i = 0; i < COUNT; ++i)
+        rows[i] = {TABLE[i].cmds, TABLE[i].count, TakeModuleMessage<TABLE, COUNT>};
     return rows;
 }
-constinit const std::array<MsgRecvDesc, CHAR_CLI_MSG_COUNT> s_charRecv = CharRecvRows();
+constinit const std::array<MsgRecvDesc, CHAR_CLI_MSG_COUNT> s_charRecv =
+    ModuleRecvRows<CHAR_CLI_MSGS, CHAR_CLI_MSG_COUNT>();
+constinit const std::array<MsgRecvDesc, ITEM_CLI_MSG_COUNT> s_itemRecv =
+    ModuleRecvRows<ITEM_CLI_MSGS, ITEM_CLI_MSG_COUNT>();
 
 // What the server sends.
 PEER_MSG(send10, 10, FIELD_U32, FIELD_U32)
@@ -183,6 +189,8 @@ void RegisterGameOnce() {
         // reads.
         MsgChannelRegister(MSG_CHANNEL_GAME, &s_gameOwner, CHAR_SRV_MSGS, CHAR_SRV_MSG_COUNT,
                            s_charRecv.data(), CHAR_CLI_MSG_COUNT);
+        MsgChannelRegister(MSG_CHANNEL_GAME, &s_gameOwner, ITEM_SRV_MSGS, ITEM_SRV_MSG_COUNT,
+                           s_itemRecv.data(), ITEM_CLI_MSG_COUNT);
     });
 }
 
@@ -200,15 +208,27 @@ MsgConn* NewestGameConn(PeerGame* peer) {
     return peer->newest ? PeerServerConn(peer->newest->server) : nullptr;
 }
 
-// The description of a character server message; null for an id without one.
-const MsgSendDesc* CharSrvDesc(uint32_t id) {
+// The description of a character or item server message; null for an id without one.
+const MsgSendDesc* ModuleSrvDesc(uint32_t id) {
     for (const MsgSendDesc& desc : CHAR_SRV_MSGS)
+        if (desc.cmds[0] == id) return &desc;
+    for (const MsgSendDesc& desc : ITEM_SRV_MSGS)
         if (desc.cmds[0] == id) return &desc;
     return nullptr;
 }
 
-// A character record read along its description, field by field, checking what the encoder would assert on
-// or cut silently. The record is of the description's full size, so no read leaves it.
+// The bytes of a send record: the decoded size, but for a repeat the room of its count's repetitions, where
+// the decoder's size keeps room for one more (the encoder takes the record to end after count's room). The
+// repeats of the character and item messages hold 32-bit values only.
+size_t GameRecordBytes(const uint32_t* cmds, unsigned count) {
+    const size_t bytes = MsgChannelCalcMaxBytes(cmds, count, 4096);
+    for (unsigned i = 1; i < count; ++i)
+        if (MsgField(cmds[i]) == MSG_FIELD_TYPE_STRUCT) return bytes - 4 * (size_t)(count - i - 1);
+    return bytes;
+}
+
+// A character or item record read along its description, field by field, checking what the encoder would
+// assert on or cut silently. The record is of the description's full size, so no read leaves it.
 struct CGameRecordCheck {
     const uint8_t* at;
     unsigned listRoom = 0;
@@ -261,8 +281,8 @@ bool GameRecordFits(const std::string& record) {
     if (record.size() < 4) return false;
     uint32_t id;
     memcpy(&id, record.data(), 4);
-    const MsgSendDesc* desc = CharSrvDesc(id);
-    if (!desc || record.size() != MsgChannelCalcMaxBytes(desc->cmds, desc->count, 4096)) return false;
+    const MsgSendDesc* desc = ModuleSrvDesc(id);
+    if (!desc || record.size() != GameRecordBytes(desc->cmds, desc->count)) return false;
     CGameRecordCheck check = {(const uint8_t*)record.data() + 4};
     for (unsigned i = 1; i < desc->count; ++i) {
         if (MsgField(desc->cmds[i]) != MSG_FIELD_TYPE_STRUCT) {
@@ -294,7 +314,7 @@ bool GameScriptFits(const std::vector<PeerGameStep>& script) {
         if (!GameScriptStepFits(script[i])) {
             LogMsg(LOG_ERROR,
                    "PeerGameScriptStart: step %u is neither an agent message of its size nor a character "
-                   "record its description carries; not played",
+                   "or item record its description carries; not played",
                    (unsigned)i);
             return false;
         }
@@ -461,10 +481,10 @@ bool PeerGameClose(PeerGame* peer) {
     return true;
 }
 
-// ---- The character record builder
+// ---- The character and item record builder
 
 PeerCharRecord::PeerCharRecord(uint32_t id) : m_record((const char*)&id, 4) {
-    const MsgSendDesc* desc = CharSrvDesc(id);
+    const MsgSendDesc* desc = ModuleSrvDesc(id);
     m_spoilt = !desc;
     if (desc) {
         m_cmds = desc->cmds;
@@ -576,13 +596,13 @@ PeerGameStep PeerCharRecord::Step(uint32_t timeMs) const {
     // Whole: every field given, every repetition the count announces.
     bool whole = !m_spoilt && (m_next == m_count || (m_repeatFirst && m_next == m_repeatFirst));
     if (whole && m_repeatFirst) {
-        // The repeats of the character messages hold 32-bit values only.
+        // The repeats of the character and item messages hold 32-bit values only.
         const size_t itemBytes = 4 * (size_t)(m_count - m_repeatFirst);
         whole = m_record.size() - m_repeatAt == itemBytes * m_repetitions;
     }
     if (!whole) return {timeMs, {}, {}};
     std::string record = m_record;
-    const size_t full = MsgChannelCalcMaxBytes(m_cmds, m_count, 4096);
+    const size_t full = GameRecordBytes(m_cmds, m_count);
     if (record.size() < full) record.resize(full, 0);
     return {timeMs, {}, record};
 }

@@ -1,9 +1,10 @@
 // PeerGame.h: the game server as a test peer: takes the client's 64-byte hello (its session key and
 // character id checked against the account the account peer serves; each login told to a callback), runs
 // the server end of the encrypted connection on channel 0, keeps the game messages the client sends (8 to
-// 13, and the character messages 14 to 98, 192 and 193 by the client's own descriptions), sends 10 to 14
-// when a test asks and plays timed scripts of the agent messages (30 to 47) and the character messages (48 to
-// 253). Test support only: never linked into the client.
+// 13, the character messages 14 to 98, 192 and 193, and the item messages 101 to 135, by the client's own
+// descriptions), sends 10 to 14 when a test asks and plays timed scripts of the agent messages (30 to 47),
+// the character messages (48 to 253) and the item messages (309 to 365). Test support only: never linked into
+// the client.
 #pragma once
 
 #include "Net/Peers/PeerAuth.h"
@@ -39,18 +40,20 @@ bool PeerGameSendArray(PeerGame* peer, const std::vector<unsigned_ptr>& words);
 
 // One step of a timed script: at timeMs after the script's start, either one of the agent messages 30 to 47
 // in the message layer's array form (its id, then one word per value; floats as their bit patterns), or one
-// of the character server messages 48 to 253 as its decoded record (words empty; PeerCharRecord builds one).
+// of the character server messages 48 to 253 or the item server messages 309 to 365 as its decoded record
+// (words empty; PeerCharRecord builds one).
 struct PeerGameStep {
     uint32_t timeMs;
     std::vector<uint32_t> words;
     std::string record;
 };
 
-// Builds the decoded record of a character server message along the client's own description of it
-// (Vq/Char/CharMsg.h): one call per field in the description's order, each repetition of a repeat its fields
-// again after Repeat. A call of the wrong kind, an id without a description or a field left out makes a step
-// with neither words nor record, which PeerGameScriptStart refuses; so do a text without room for its
-// terminator, a list or repeat count above its room and a value wider than its field, all kept as given.
+// Builds the decoded record of a character or item server message along the client's own description of it
+// (Vq/Char/CharMsg.h, Vq/Item/Cli/ItCliMsg.h): one call per field in the description's order, each repetition
+// of a repeat its fields again after Repeat. A call of the wrong kind, an id without a description or a field
+// left out makes a step with neither words nor record, which PeerGameScriptStart refuses; so do a text
+// without room for its terminator, a list or repeat count above its room and a value wider than its field,
+// all kept as given.
 class PeerCharRecord {
 public:
     explicit PeerCharRecord(uint32_t id);
@@ -62,7 +65,8 @@ public:
     PeerCharRecord& Words(const std::vector<uint32_t>& values); // uint32[<=N]
     PeerCharRecord& Bytes(const std::vector<uint8_t>& values);  // uint8[<=N]
     PeerCharRecord& Repeat(uint32_t count);
-    // The step at timeMs: the record at the description's full size.
+    // The step at timeMs: the record at the description's full size (a repeat's room: its count's
+    // repetitions, as the encoder takes it).
     PeerGameStep Step(uint32_t timeMs) const;
 
 private:
@@ -83,8 +87,8 @@ private:
 // Starts playing script (copied) on the newest encrypted connection, its time 0 at nowMs of whatever
 // millisecond clock the caller keeps; a script still playing is dropped. false, with an Error line and
 // nothing started, when there is no connection, a step is neither an agent message of its word count nor a
-// character record its description can carry (size, counts, text terminators, field widths), or the steps'
-// times go back.
+// character or item record its description can carry (size, counts, text terminators, field widths), or the
+// steps' times go back.
 bool PeerGameScriptStart(PeerGame* peer, const std::vector<PeerGameStep>& script, uint32_t nowMs);
 // Sends, in order and in one flush, the steps due by nowMs (signed difference) that were not sent yet,
 // encoded with the client's own descriptions (words as the array form, records as the record form). The steps

@@ -2,7 +2,7 @@
 // listener routing by service byte, with the file server (it announces this build's program file and serves a
 // dependency table naming a few files of the start-up manifest), the account and the game servers attached
 // (the demo account's game address names the router's port; each game login is printed and answered with
-// the demo character's map entry and then a fight, played from the wait loop); the web portal
+// the demo character's map entry, its inventory and then a fight, played from the wait loop); the web portal
 // beside it; and a Vq.ini whose host entries point the client's file-server names at the router and which
 // carries the key material and the portal. The demo account's password is the first line of standard
 // input, so that it is never written into a file or onto a command line. Ends on an interrupt or a
@@ -12,6 +12,7 @@
 #include "Net/Peers/PeerCharScript.h"
 #include "Net/Peers/PeerFile.h"
 #include "Net/Peers/PeerGame.h"
+#include "Net/Peers/PeerItemScript.h"
 #include "Net/Peers/PeerPortal.h"
 #include "Platform/Signal/PlatSignal.h"
 #include "Vq/Const/Const.h"
@@ -46,23 +47,24 @@ void OnQuitSignal() {
 }
 
 // A game login not yet answered with the map entry (set on an I/O worker under the game peer's lock, so the
-// script starts from the wait loop instead, once the connection is encrypted), and whether the fight follows
-// the entry playing.
+// script starts from the wait loop instead, once the connection is encrypted), and the scripts that follow
+// the one playing, in order.
 std::atomic<bool> s_entryPending{false};
-bool s_fightNext = false;
+std::vector<std::vector<PeerGameStep>> s_scriptsNext;
 constexpr uint32_t SCRIPT_TICK_MS = 10;
 
-// Starts the map entry for a client that entered the game, plays it on, then the fight on the same
-// connection.
+// Starts the map entry for a client that entered the game, plays it on, then the inventory and the fight on
+// the same connection.
 void PlayCharScripts(PeerGame* game) {
     const uint32_t now = ExeGetMs();
     if (s_entryPending && PeerGameConnected(game) && PeerGameScriptStart(game, PeerCharEntryScript(), now)) {
         s_entryPending = false;
-        s_fightNext = true;
+        s_scriptsNext = {PeerItemScriptAll(), PeerCharFightScript()};
     }
-    if (PeerGameScriptRun(game, now) || !s_fightNext) return;
-    s_fightNext = false;
-    if (PeerGameConnected(game)) PeerGameScriptStart(game, PeerCharFightScript(), now);
+    if (PeerGameScriptRun(game, now) || s_scriptsNext.empty()) return;
+    const std::vector<PeerGameStep> next = std::move(s_scriptsNext.front());
+    s_scriptsNext.erase(s_scriptsNext.begin());
+    if (PeerGameConnected(game)) PeerGameScriptStart(game, next, now);
 }
 
 void WaitForQuit(PeerGame* game) {

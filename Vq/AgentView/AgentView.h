@@ -160,3 +160,11 @@ void AvMannequinPlace(uint32_t slot, MathVec2 facing, MathVec3 position);
 // The attack action a character's view queues when the server's value codes 22 and 28 close a staged attack:
 // the action (5 to 8) and its three values.
 void AvCharQueueAttack(uint32_t agent, uint32_t action, uint32_t v0, uint32_t v1, uint32_t v2);
+
+// ---- Operations of the item view that come with it (its rebuild when its item changed, the owner an
+// assignment gives it, the pick-up it shows, the drop the dropper's view shows): until then each reports its
+// call to the stand-in log and changes nothing.
+void AvItemRebuild(uint32_t agent);
+void AvItemSetOwner(uint32_t agent, uint32_t owner); // owner 0: none
+void AvItemPickUp(uint32_t agent, uint32_t picker);
+void AvItemDrop(uint32_t itemAgent, uint32_t dropper);

@@ -55,3 +55,15 @@ void AvMannequinPlace(uint32_t slot, MathVec2 facing, MathVec3 position) {
 void AvCharQueueAttack(uint32_t agent, uint32_t action, uint32_t v0, uint32_t v1, uint32_t v2) {
     StandInCall("AvCharQueueAttack", "%u %u %u %u %u", agent, action, v0, v1, v2);
 }
+void AvItemRebuild(uint32_t agent) {
+    StandInCall("AvItemRebuild", "%u", agent);
+}
+void AvItemSetOwner(uint32_t agent, uint32_t owner) {
+    StandInCall("AvItemSetOwner", "%u %u", agent, owner);
+}
+void AvItemPickUp(uint32_t agent, uint32_t picker) {
+    StandInCall("AvItemPickUp", "%u %u", agent, picker);
+}
+void AvItemDrop(uint32_t itemAgent, uint32_t dropper) {
+    StandInCall("AvItemDrop", "%u %u", itemAgent, dropper);
+}

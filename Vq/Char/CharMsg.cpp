@@ -2,17 +2,12 @@
 // description and sends it on the game connection; and the requests that choose their message.
 #include "Vq/Char/CharMsg.h"
 
-#include "Base/Rtl/Assert.h"
-#include "Base/Rtl/Log.h"
-#include "Base/Rtl/Str.h"
-#include "Vq/Net/Cli/Gc.h"
+#include "Vq/Net/Cli/GcMsgRecord.h"
 
-#include <cstddef>
 #include <cstring>
 
 namespace {
 
-constexpr unsigned CHAR_MSG_RECORD_BYTES = 512;  // more than the largest send record (message 69's 264)
 constexpr unsigned CHAR_MSG_SKILL_BAR_KEYS = 8;  // the room of message 93's list
 constexpr unsigned CHAR_MSG_TRANSACT_ITEMS = 16; // the room of each list of messages 74 and 77
 constexpr uint32_t CHAR_MSG_SKILL_TYPE_14 = 14;
@@ -21,126 +16,9 @@ static_assert(CHAR_CLI_TRANSACT_QUANTITIES_CMDS[5] == CharFieldU8List(CHAR_MSG_T
                   CHAR_CLI_TRANSACT_QUANTITIES_CMDS[10] == CharFieldU8List(CHAR_MSG_TRANSACT_ITEMS),
               "quantity lists");
 
-MsgConn* s_charMsgTestConn;
-bool s_charMsgNoConnLogged;
-
-MsgConn* CharMsgConn() {
-    return s_charMsgTestConn ? s_charMsgTestConn : GcGetGameConn();
-}
-
-// A send record filled along its description: every call takes the next field command, so a sender whose
-// arguments do not follow its message's fields asserts. A text or list too long for its field marks the
-// record refused; its room is still taken, so the walk goes on to the end.
-class CCharMsgRecord {
-public:
-    template <size_t N>
-    explicit CCharMsgRecord(const uint32_t (&cmds)[N]) : m_cmd(cmds + 1), m_end(cmds + N) {
-        Put(&cmds[0], 4);
-    }
-
-    // An agent, uint8, uint16 or uint32 field.
-    CCharMsgRecord& Word(uint32_t value) {
-        const uint32_t cmd = Next();
-        const uint32_t type = MsgField(cmd);
-        ASSERT(type == MSG_FIELD_TYPE_DWORD || type == MSG_FIELD_TYPE_INT);
-        ASSERT(type == MSG_FIELD_TYPE_DWORD || MSG_FIELD_COUNT_GET(cmd) == 4 ||
-               value >> (8 * MSG_FIELD_COUNT_GET(cmd)) == 0);
-        Put(&value, 4);
-        return *this;
-    }
-    CCharMsgRecord& Float(float value) {
-        uint32_t bits;
-        memcpy(&bits, &value, 4);
-        return Word(bits);
-    }
-    CCharMsgRecord& Pair(MathVec2 pair) {
-        ASSERT(MsgField(Next()) == MSG_FIELD_TYPE_DWORD2);
-        Put(&pair.x, 4);
-        Put(&pair.y, 4);
-        return *this;
-    }
-    // A list field: its count, then its values (4 or 1 bytes each, as the field says) and the unused room.
-    CCharMsgRecord& List(unsigned count, const void* values) {
-        const uint32_t cmd = Next();
-        ASSERT(MsgField(cmd) == MSG_FIELD_TYPE_VAR_COUNT);
-        ASSERT(MsgField(Next()) == MSG_FIELD_TYPE_VAR_BLOB);
-        ASSERT(values || !count);
-        const unsigned limit = MSG_FIELD_COUNT_GET(cmd);
-        const unsigned shift = MSG_FIELD_INDEX_GET(cmd);
-        const uint32_t kept = count <= limit ? count : 0;
-        if (count > limit) Refuse("list", count, "values", limit);
-        Put(&kept, 4);
-        Room(limit << shift, values, kept << shift);
-        return *this;
-    }
-    // A text field: the characters and the terminator, zeros to the field's end.
-    CCharMsgRecord& Text(const wchar* text) {
-        const uint32_t cmd = Next();
-        ASSERT(MsgField(cmd) == MSG_FIELD_TYPE_WSTRING);
-        ASSERT(text);
-        const unsigned room = MSG_FIELD_COUNT_GET(cmd);
-        const unsigned chars = StrLen(text);
-        // Why: the wire carries fewer characters than the field holds; a longer text is refused whole rather
-        // than cut, so no name the player typed goes out changed.
-        if (chars >= room) Refuse("text", chars, "characters", room - 1);
-        Room(2 * room, text, chars < room ? 2 * chars : 0);
-        return *this;
-    }
-
-    // Sends the record on the game connection; see the senders' contract in CharMsg.h.
-    bool Send(const char* sender) {
-        ASSERT(m_cmd == m_end);
-        if (m_refused) {
-            LogMsg(LOG_ERROR, "%s: a %s of %u %s where at most %u fit; nothing sent", sender, m_refused,
-                   m_refusedValue, m_refusedUnit, m_refusedLimit);
-            return false;
-        }
-        MsgConn* conn = CharMsgConn();
-        if (!conn) {
-            if (!s_charMsgNoConnLogged)
-                LogMsg(LOG_ERROR, "%s: no game connection; nothing sent (logged once until one is there)",
-                       sender);
-            s_charMsgNoConnLogged = true;
-            return false;
-        }
-        s_charMsgNoConnLogged = false;
-        MsgConnSendStruct(conn, m_size, m_record);
-        return true;
-    }
-
-private:
-    uint32_t Next() {
-        ASSERT(m_cmd < m_end);
-        return *m_cmd++;
-    }
-    void Put(const void* data, unsigned bytes) {
-        ASSERT(m_size + bytes <= CHAR_MSG_RECORD_BYTES);
-        memcpy(m_record + m_size, data, bytes);
-        m_size += bytes;
-    }
-    // room bytes of the record: used bytes of data, then zeros.
-    void Room(unsigned room, const void* data, unsigned used) {
-        ASSERT(m_size + room <= CHAR_MSG_RECORD_BYTES);
-        if (used) memcpy(m_record + m_size, data, used);
-        memset(m_record + m_size + used, 0, room - used);
-        m_size += room;
-    }
-    void Refuse(const char* what, unsigned value, const char* unit, unsigned limit) {
-        m_refused = what;
-        m_refusedUnit = unit;
-        m_refusedValue = value;
-        m_refusedLimit = limit;
-    }
-
-    const uint32_t* m_cmd;
-    const uint32_t* m_end;
-    unsigned m_size = 0;
-    const char* m_refused = nullptr; // "text" or "list" when refused
-    const char* m_refusedUnit = nullptr;
-    unsigned m_refusedValue = 0;
-    unsigned m_refusedLimit = 0;
-    alignas(4) uint8_t m_record[CHAR_MSG_RECORD_BYTES];
-};
+GcMsgSink s_charMsgSink;
+// The character messages' send record (shared with the other game modules' senders).
+using CCharMsgRecord = TGcMsgRecord<s_charMsgSink>;
 
 } // namespace
 
@@ -152,7 +30,7 @@ uint32_t CharMsgWalkCode(int forwardSign, int sideSign) {
 }
 
 void CharMsgTestSetConn(MsgConn* conn) {
-    s_charMsgTestConn = conn;
+    s_charMsgSink.testConn = conn;
 }
 
 // ---- Senders ----

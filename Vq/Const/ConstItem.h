@@ -4,6 +4,8 @@
 // placeholder rows. An index out of range is a caller's mistake (fatal assertion).
 #pragma once
 
+#include "Engine/Model/ModelApi.h" // MODEL_NUM_TEX_BLITIDS: the textures a composite model blits into
+
 #include <cstdint>
 
 constexpr unsigned ITEM_PVP_ITEM_COUNT = 340;
@@ -17,7 +19,6 @@ constexpr unsigned ITEM_COLORS = 14;
 constexpr unsigned ITEM_MATERIALS = 50;
 constexpr unsigned ITEM_STARTER_TYPES = 6;
 constexpr unsigned COMPOSITE_COMPONENTS = 8;
-constexpr unsigned MODEL_NUM_TEX_BLITIDS = 6;
 constexpr unsigned COSTUME_BODY_COUNT = 23;
 constexpr unsigned COSTUME_HAT_COUNT = 59;
 

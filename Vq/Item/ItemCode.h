@@ -28,7 +28,6 @@ enum : uint32_t {
     ITEM_PROP_BOOK = 647,         // 18-bit: book index of a book
     ITEM_PROP_648 = 648,          // 18-bit
 };
-constexpr uint32_t ITEM_BOOKS = 33; // book indexes are below it; as property 647 it means "not a book"
 constexpr uint32_t ITEM_PROP_587_DEFAULT = 14;
 constexpr uint32_t ITEM_PROP_COMPONENTS_DEFAULT = 14;    // the result of the components query
 constexpr uint32_t ITEM_PROP_COMPONENTS_OUT_DEFAULT = 0; // its out value
@@ -38,7 +37,7 @@ constexpr uint32_t ITEM_PROP_UPGRADE_TYPE_DEFAULT = 46;
 constexpr uint32_t ITEM_PROP_606_DEFAULT = 10;
 constexpr uint32_t ITEM_PROP_614_DEFAULT = 0;
 constexpr uint32_t ITEM_PROP_PVP_INDEX_DEFAULT = 0;
-constexpr uint32_t ITEM_PROP_BOOK_DEFAULT = ITEM_BOOKS;
+constexpr uint32_t ITEM_PROP_BOOK_DEFAULT = 33; // ITEM_BOOKS (Vq/Const/ConstItem.h): not a book
 constexpr uint32_t ITEM_PROP_648_DEFAULT = 0;
 
 // ---- One word ------------------------------------------------------------------------------------------

@@ -22,6 +22,7 @@
 #include "Vq/Composite/Composite.h"
 #include "Vq/Const/Const.h"
 #include "Vq/Download/Download.h"
+#include "Vq/Item/Cli/ItCliMsg.h"
 #include "Vq/Main/MainLogin.h"
 #include "Vq/Mission/MissionCli.h"
 #include "Vq/Net/Cli/Gc.h"
@@ -200,6 +201,7 @@ void ClientStart() {
     GcRegisterSystemReport();
     AgMsgRegister();
     CharMsgRegister();
+    ItemMsgRegister();
     if (!GcInitialize(FcGetClientPort())) {
         MainFail();
         return;

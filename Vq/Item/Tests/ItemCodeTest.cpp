@@ -100,7 +100,7 @@ TEST(ItemCode, TheFirstWordWithTheIdWins) {
     };
     const unsigned count = (unsigned)code.size();
     EXPECT_EQ(ItemCodeGetProperty(code.data(), count, ITEM_PROP_606, 10), 3u);
-    EXPECT_EQ(ItemCodeGetPropertyFull(code.data(), count, ITEM_PROP_BOOK, ITEM_BOOKS), 5u);
+    EXPECT_EQ(ItemCodeGetPropertyFull(code.data(), count, ITEM_PROP_BOOK, ITEM_PROP_BOOK_DEFAULT), 5u);
 }
 
 // Only a word with both top bits set ends the code.

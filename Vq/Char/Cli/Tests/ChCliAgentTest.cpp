@@ -6,7 +6,7 @@
 
 #include "Engine/Text/Text.h"
 #include "Vq/AgentView/AvCharData.h"
-#include "Vq/Item/Cli/ItemCliStandIn.h"
+#include "Vq/Item/Cli/ItCliRecv.h"
 
 #include <functional>
 #include <map>
@@ -29,10 +29,6 @@ protected:
     void SetUp() override {
         ChCliTestContext::SetUp();
         CharCliSetPlayerTeamToken(CH_AGENT_TEAM);
-    }
-    void TearDown() override {
-        g_itemCliStandIn = {};
-        ChCliTestContext::TearDown();
     }
     static void AdvanceAsync(uint32_t ms) { AgContextGet()->world[WORLD_ASYNC].timerQueue.Advance(ms); }
     static AvStatRecord Stat(uint32_t agent, unsigned stat) {
@@ -305,9 +301,10 @@ TEST_F(ChCliAgentTest, EventsWithASourceTurnTheCharacterTowardIt) {
 }
 
 TEST_F(ChCliAgentTest, EquipmentFillsTheObjectsSlotsAndBundlesTellTheInterface) {
-    const ItemCliStandInItem items[] = {
-        {500, {1, 6, 0, 0, 0, 0}}, {501, {1, 2, 0, 0, 0, 0}}, {502, {1, 6, 0, 0, 0, 0}}};
-    g_itemCliStandIn = {items, 3};
+    // The items the server told of: 500 and 502 are bundles (type 6), 501 a plain item.
+    ItemCliOnGeneral({500, 1, 6, 0, 0, 0, 0, 0, 0}, false);
+    ItemCliOnGeneral({501, 1, 2, 0, 0, 0, 0, 0, 0}, false);
+    ItemCliOnGeneral({502, 1, 6, 0, 0, 0, 0, 0, 0}, false);
     DefineClass(2);
     AddChar(10, ChAgentMonster(2));
     const uint32_t nine[CHAR_EQUIP_PROPS] = {501, 11, 12, 13, 14, 15, 16, 17, 18};

@@ -9,7 +9,7 @@
 #include "Engine/Text/Text.h"
 #include "Vq/Char/CharData.h"
 #include "Vq/Const/ConstMission.h"
-#include "Vq/Item/Cli/ItemCliStandIn.h"
+#include "Vq/Item/Cli/ItCliRecv.h"
 
 #include <gtest/gtest.h>
 
@@ -81,8 +81,12 @@ uint32_t Recv48F(float value) {
     return MsgTestFloatBits(value);
 }
 
-// Items of the item stand-in: 500 is a bundle (type 6), 501 a plain item.
-const ItemCliStandInItem s_recv48Items[] = {{500, {1, 6, 0, 0, 0, 0}}, {501, {1, 2, 0, 0, 0, 0}}};
+// The items the server told of, through the item module's receiver: 500 is a bundle (type 6), 501 a plain
+// item.
+void Recv48MakeItems() {
+    ItemCliOnGeneral({500, 1, 6, 0, 0, 0, 0, 0, 0}, false);
+    ItemCliOnGeneral({501, 1, 2, 0, 0, 0, 0, 0, 0}, false);
+}
 
 // A UI message as a row expects it: its id, record words and texts.
 struct ChRecv48Ui {
@@ -121,12 +125,8 @@ protected:
         DefineClass(NPC_CLASS);
         AddChar(NPC, CHAR_CLASS_MONSTER_BASE + NPC_CLASS);
         AddChar(OTHER, CHAR_CLASS_MONSTER_BASE + NPC_CLASS);
-        g_itemCliStandIn = {s_recv48Items, 2};
+        Recv48MakeItems();
         Forget();
-    }
-    void TearDown() override {
-        g_itemCliStandIn = {};
-        ChCliTestObject::TearDown();
     }
 
     static void Forget() {

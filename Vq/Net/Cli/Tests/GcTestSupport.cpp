@@ -1,8 +1,8 @@
 // GcTestSupport.cpp: the fixture's client context, peer, resolver and archive.
 #include "Vq/Net/Cli/Tests/GcTestSupport.h"
 
-#include "Vq/Param/Param.h"
 #include "Vq/Net/Cli/GcPortal.h"
+#include "Vq/Param/Param.h"
 
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Prop.h"
@@ -84,7 +84,8 @@ void GcTest::SetUp() {
     PlatGamepadSetFake(&s_noGamepads);
     m_resolver = std::make_unique<CPlatResolverFake>();
     DnsNameSetBase(0, "tarnholm.test");
-    // Why: the start asks for fully qualified names unless "nofqdn"; the tests' resolver knows the short ones.
+    // Why: the start asks for fully qualified names unless "nofqdn"; the tests' resolver knows the short
+    // ones.
     ParamSetFlag(PARAM_NOFQDN, 1);
     char folder[] = "/tmp/GcTest.XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
@@ -211,8 +212,10 @@ void GcTest::Pump(unsigned passes, uint32_t ms) {
 }
 
 bool GcTest::PumpUntil(const std::function<bool()>& done, uint32_t ms) {
-    // Why: the peer answers on I/O workers; the loop is a handshake with them, bounded so a fault fails.
-    for (unsigned i = 0; i < 20000; ++i) {
+    // Why: the peer answers on I/O workers; the loop is a handshake with them, bounded so a fault fails (at
+    // 20 s and more of sleeping: a machine that runs other builds beside the tests can starve the workers for
+    // seconds).
+    for (unsigned i = 0; i < 100000; ++i) {
         if (done()) return true;
         Pump(1, ms);
         if (done()) return true;

@@ -1,0 +1,88 @@
+// ItCliContext.cpp: the item state's life in property-context slot 16 (registered at start-up), the lookups
+// every operation of the module starts from, and the module's reset.
+#include "Vq/Item/Cli/ItCliLocal.h"
+
+#include "Base/Rtl/Assert.h"
+#include "Base/Rtl/Mem.h"
+#include "Base/Rtl/Prop.h"
+#include "Vq/Item/Cli/ItCliFiles.h"
+#include "Vq/Item/Cli/ItCliInv.h"
+
+#include <new>
+
+namespace {
+
+// The timer table's first slot count; it grows with the assignments.
+constexpr unsigned ITCLI_CONTEXT_TIMER_SLOTS = 8;
+
+void* ItCliContextCreateSlot() {
+    return ItCliCreate();
+}
+void ItCliContextDestroySlot(void* object) {
+    ItCliDestroy(static_cast<ItCliContext*>(object));
+}
+
+// Inventories and bags first (their items are released without messages), then the items with their
+// assignments, then the file table and the market lists.
+void ItCliContextReset(ItCliContext* context) {
+    ItCliInvReset(context->invState);
+    ItCliItemsClear(context);
+    ItemCliFileTableClear();
+    ItemCliMarketClear();
+}
+
+} // namespace
+
+// Why: nothing else in a program names this file when it uses only other parts of the module; the library's
+// link options name this symbol, so the linker keeps the registration in every program that links it.
+extern "C" const bool ItCliContextRegistered;
+const bool ItCliContextRegistered = (PropRegisterCreate(PROP_SLOT_ITEM, ItCliContextCreateSlot),
+                                     PropRegisterDestroy(PROP_SLOT_ITEM, ItCliContextDestroySlot), true);
+
+// ---- Life
+
+ItCliContext* ItCliCreate() {
+    ItCliContext* context = new (MEM_ALLOC_ZERO(sizeof(ItCliContext))) ItCliContext();
+    context->timers.Initialize(ITEM_TIMER_TABLE_LINK, ITCLI_CONTEXT_TIMER_SLOTS);
+    context->invState = ItCliInvCreate();
+    AgentRegisterDef(VQ_AGENTDEF_ITEM, ItCliItemFactory);
+    ItCliContextReset(context);
+    return context;
+}
+
+void ItCliDestroy(ItCliContext* context) {
+    if (!context) return;
+    ItCliContextReset(context);
+    ItCliInvDestroy(context->invState);
+    // Every assignment went with its item; a timer left would be the module's own fault.
+    ASSERT(!context->timers.Head());
+    // Why: the item agents go with the agent engine's slot, after this one; their records must find no state
+    // rather than a freed one.
+    if (PropGetSlot(PROP_SLOT_ITEM) == context) PropSetSlot(PROP_SLOT_ITEM, nullptr);
+    context->~ItCliContext();
+    MemFree(context);
+}
+
+void ItemCliReset() {
+    ItCliContext* context = ItCliGetContext();
+    ASSERT(context);
+    ItCliContextReset(context);
+}
+
+// ---- Lookup
+
+ItCliContext* ItCliGetContext() {
+    return static_cast<ItCliContext*>(PropGetSlot(PROP_SLOT_ITEM));
+}
+
+ItCliItem* ItCliItemFind(uint32_t itemId) {
+    const ItCliContext* context = ItCliGetContext();
+    if (!context || !itemId || itemId >= context->items.Count()) return nullptr;
+    return context->items[itemId];
+}
+
+ItCliInvState* ItCliGetInvState() {
+    ItCliContext* context = ItCliGetContext();
+    ASSERT(context);
+    return context->invState;
+}
