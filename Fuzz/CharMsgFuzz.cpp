@@ -16,6 +16,7 @@
 #include "Engine/Agent/Tests/AgTestLoad.h"
 #include "Engine/Model/Model.h"
 #include "Engine/Text/Text.h"
+#include "Fuzz/FuzzCharWorld.h"
 #include "Fuzz/FuzzRecordWorld.h"
 #include "Net/Msg/MsgLocal.h"
 #include "Vq/AgentView/AgentView.h"
@@ -64,15 +65,6 @@ void CharMsgFuzzModules() {
     g_avModuleHooks.missionGetPlayerId = h.missionGetPlayerId;
 }
 
-void CharMsgFuzzAddAgent(uint32_t agent, uint32_t agentDef, uint32_t creationValue, uint32_t team) {
-    AgAgentInit init =
-        AgTestAgentInit(agent, 100.0f * (float)(agent % 4) - 200, 90.0f * (float)(agent / 4) - 100);
-    init.agentDef = agentDef;
-    init.creationValue = creationValue;
-    init.teamToken = team;
-    AgTestAgentCreate(init);
-}
-
 // A fresh property context with the character state, the map, the engine and the agent view: classes 1 and
 // 7, players 2 and 3 with characters 1 and 3, monsters 2 and 5, the gadget 9.
 PropContext* CharMsgFuzzOpen(bool controlled) {
@@ -90,11 +82,11 @@ PropContext* CharMsgFuzzOpen(bool controlled) {
     CharCliSetPlayerTeamToken(CHAR_MSG_FUZZ_TEAM);
     CharCliPlayerSet(2, CHAR_MSG_FUZZ_CONTROLLED, data, u"Wanderer");
     CharCliPlayerSet(3, 3, data, u"Bob");
-    CharMsgFuzzAddAgent(1, VQ_AGENTDEF_CHAR, CHAR_CLASS_PLAYER_BASE + 2, CHAR_MSG_FUZZ_TEAM);
-    CharMsgFuzzAddAgent(2, VQ_AGENTDEF_CHAR, CHAR_CLASS_MONSTER_BASE + 1, CHAR_MSG_FUZZ_TEAM);
-    CharMsgFuzzAddAgent(3, VQ_AGENTDEF_CHAR, CHAR_CLASS_PLAYER_BASE + 3, 9);
-    CharMsgFuzzAddAgent(5, VQ_AGENTDEF_CHAR, CHAR_CLASS_MONSTER_BASE + 7, CHAR_MSG_FUZZ_FOE_TEAM);
-    CharMsgFuzzAddAgent(9, VQ_AGENTDEF_GADGET, 0, 0);
+    FuzzCharAddAgent(1, VQ_AGENTDEF_CHAR, CHAR_CLASS_PLAYER_BASE + 2, CHAR_MSG_FUZZ_TEAM);
+    FuzzCharAddAgent(2, VQ_AGENTDEF_CHAR, CHAR_CLASS_MONSTER_BASE + 1, CHAR_MSG_FUZZ_TEAM);
+    FuzzCharAddAgent(3, VQ_AGENTDEF_CHAR, CHAR_CLASS_PLAYER_BASE + 3, 9);
+    FuzzCharAddAgent(5, VQ_AGENTDEF_CHAR, CHAR_CLASS_MONSTER_BASE + 7, CHAR_MSG_FUZZ_FOE_TEAM);
+    FuzzCharAddAgent(9, VQ_AGENTDEF_GADGET, 0, 0);
     if (controlled) {
         // As message 34 hands control over (bits 0 and 1).
         AgContext* context = AgContextGet();
@@ -105,48 +97,22 @@ PropContext* CharMsgFuzzOpen(bool controlled) {
     return prop;
 }
 
-void CharMsgFuzzClose(PropContext* prop, PropContext* process) {
-    AvShutdown(); // every agent and its character object
-    if (!CharCliGetContext()->charList.Empty()) abort();
-    MapUnload();
-    ModelShutdown();
-    PropContextSet(process);
-    PropContextDestroy(prop); // the character state's destroyer
-    g_charCliModuleHooks = {};
-    g_avModuleHooks = {};
-    DdiRecordClearCalls();
-}
-
-template <typename T> void CharMsgFuzzCheckSorted(const TArray<T>& table) {
-    for (unsigned i = 1; i < table.Count(); ++i) {
-        uint32_t a, b;
-        memcpy(&a, &table[i - 1], 4);
-        memcpy(&b, &table[i], 4);
-        if (a >= b) abort();
-    }
-}
-
-// The names the interface shows are coded strings whatever the server sent.
-void CharMsgFuzzCheckCoded(const wchar* text) {
-    if (text && !TextValidateCoded(text)) abort();
-}
-
 // After every read: the engine consistent, the character tables sorted and within their bounds, their names
 // valid.
 void CharMsgFuzzCheck() {
     if (!AgCheckInvariants(AgContextGet())) abort();
     const CharCliContext* c = CharCliGetContext();
-    CharMsgFuzzCheckSorted(c->displayList);
-    CharMsgFuzzCheckSorted(c->listedAgents);
+    FuzzCharCheckSorted(c->displayList);
+    FuzzCharCheckSorted(c->listedAgents);
     for (const TArray<uint32_t>& list : c->accumIntList)
         if (list.Count() > CHAR_ACCUM_LIMIT) abort();
     if (c->players.Count() > CHAR_ID_LIMIT || c->npcClasses.Count() > CHAR_ID_LIMIT) abort();
     if (c->agentRecords.Count() > AGENT_ID_LIMIT || c->agentPools.Count() > AGENT_ID_LIMIT) abort();
-    CharMsgFuzzCheckCoded(c->playerNameOverride);
-    for (unsigned i = 0; i < c->players.Count(); ++i) CharMsgFuzzCheckCoded(c->players[i].displayName);
-    for (unsigned i = 0; i < c->npcClasses.Count(); ++i) CharMsgFuzzCheckCoded(c->npcClasses[i].name);
+    FuzzCharCheckCoded(c->playerNameOverride);
+    for (unsigned i = 0; i < c->players.Count(); ++i) FuzzCharCheckCoded(c->players[i].displayName);
+    for (unsigned i = 0; i < c->npcClasses.Count(); ++i) FuzzCharCheckCoded(c->npcClasses[i].name);
     for (unsigned i = 0; i < c->agentRecords.Count(); ++i)
-        CharMsgFuzzCheckCoded(c->agentRecords[i].nameOverride);
+        FuzzCharCheckCoded(c->agentRecords[i].nameOverride);
 }
 
 // After CharCliReset: nothing of the map's state is left where the context and the stores' queries reach.
@@ -222,6 +188,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MsgConnDestroy(conn, false, 0);
     CharCliReset();
     CharMsgFuzzCheckEmpty();
-    CharMsgFuzzClose(prop, process);
+    FuzzCharClose(prop, process);
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "Engine/Agent/Tests/AgTestLoad.h"
 #include "Engine/Model/Model.h"
 #include "Engine/Text/Text.h"
+#include "Fuzz/FuzzCharWorld.h"
 #include "Fuzz/FuzzRecordWorld.h"
 #include "Vq/AgentView/AgentView.h"
 #include "Vq/Char/Cli/ChCliBase.h"
@@ -149,16 +150,6 @@ void CharRecvFuzzModules() {
     g_avModuleHooks.missionGetPlayerId = h.missionGetPlayerId;
 }
 
-void CharRecvFuzzAddAgent(uint32_t agent, uint32_t agentDef, uint32_t creationValue, uint32_t team) {
-    if (AgentExists(agent)) return;
-    AgAgentInit init =
-        AgTestAgentInit(agent, 100.0f * (float)(agent % 4) - 200, 90.0f * (float)(agent / 4) - 100);
-    init.agentDef = agentDef;
-    init.creationValue = creationValue;
-    init.teamToken = team;
-    AgTestAgentCreate(init);
-}
-
 void CharRecvFuzzRemoveAgent(uint32_t agent) {
     if (!AgentExists(agent)) return;
     for (uint32_t world : {WORLD_SYNC, WORLD_ASYNC}) AgWorldAgent(AgContextGet(), world, agent)->Destroy();
@@ -181,58 +172,33 @@ PropContext* CharRecvFuzzOpen() {
     CharCliSetPlayerTeamToken(7);
     CharCliPlayerSet(1, 3, data, u"Ann");
     CharCliPlayerSet(2, 4, data, u"Bob");
-    CharRecvFuzzAddAgent(1, VQ_AGENTDEF_CHAR, CHAR_CLASS_MONSTER_BASE + 1, 9);
-    CharRecvFuzzAddAgent(2, VQ_AGENTDEF_CHAR, CHAR_CLASS_MONSTER_BASE + 2, 7);
-    CharRecvFuzzAddAgent(3, VQ_AGENTDEF_CHAR, CHAR_CLASS_PLAYER_BASE + 1, 7);
-    CharRecvFuzzAddAgent(4, VQ_AGENTDEF_CHAR, CHAR_CLASS_PLAYER_BASE + 2, 9);
-    CharRecvFuzzAddAgent(9, VQ_AGENTDEF_GADGET, 0, 0);
+    FuzzCharAddAgent(1, VQ_AGENTDEF_CHAR, CHAR_CLASS_MONSTER_BASE + 1, 9);
+    FuzzCharAddAgent(2, VQ_AGENTDEF_CHAR, CHAR_CLASS_MONSTER_BASE + 2, 7);
+    FuzzCharAddAgent(3, VQ_AGENTDEF_CHAR, CHAR_CLASS_PLAYER_BASE + 1, 7);
+    FuzzCharAddAgent(4, VQ_AGENTDEF_CHAR, CHAR_CLASS_PLAYER_BASE + 2, 9);
+    FuzzCharAddAgent(9, VQ_AGENTDEF_GADGET, 0, 0);
     return prop;
-}
-
-void CharRecvFuzzClose(PropContext* prop, PropContext* process) {
-    AvShutdown(); // every agent and its character object
-    if (!CharCliGetContext()->charList.Empty()) abort();
-    MapUnload();
-    ModelShutdown();
-    PropContextSet(process);
-    PropContextDestroy(prop);
-    g_charCliModuleHooks = {};
-    g_avModuleHooks = {};
-    DdiRecordClearCalls();
 }
 
 // ---- The checks
 
-void CharRecvFuzzCheckCoded(const wchar* text) {
-    if (text && !TextValidateCoded(text)) abort();
-}
-
-template <typename T> void CharRecvFuzzCheckSorted(const TArray<T>& table) {
-    for (unsigned i = 1; i < table.Count(); ++i) {
-        uint32_t a, b;
-        memcpy(&a, &table[i - 1], 4);
-        memcpy(&b, &table[i], 4);
-        if (a >= b) abort();
-    }
-}
-
 void CharRecvFuzzCheck() {
     const CharCliContext* c = CharCliGetContext();
-    CharRecvFuzzCheckSorted(c->displayList);
-    CharRecvFuzzCheckSorted(c->listedAgents);
+    FuzzCharCheckSorted(c->displayList);
+    FuzzCharCheckSorted(c->listedAgents);
     if (c->codedText.Count() > CHAR_ACCUM_LIMIT || c->codedText2.Count() > CHAR_ACCUM_LIMIT) abort();
     for (const TArray<uint32_t>& list : c->accumIntList)
         if (list.Count() > CHAR_ACCUM_LIMIT) abort();
     if (c->players.Count() > CHAR_ID_LIMIT || c->npcClasses.Count() > CHAR_ID_LIMIT) abort();
     if (c->agentRecords.Count() > AGENT_ID_LIMIT || c->agentPools.Count() > AGENT_ID_LIMIT) abort();
-    CharRecvFuzzCheckCoded(c->playerNameOverride);
+    FuzzCharCheckCoded(c->playerNameOverride);
     for (unsigned i = 0; i < c->players.Count(); ++i) {
-        CharRecvFuzzCheckCoded(c->players[i].displayName);
+        FuzzCharCheckCoded(c->players[i].displayName);
         if (c->players[i].agent >= AGENT_ID_LIMIT) abort();
     }
-    for (unsigned i = 0; i < c->npcClasses.Count(); ++i) CharRecvFuzzCheckCoded(c->npcClasses[i].name);
+    for (unsigned i = 0; i < c->npcClasses.Count(); ++i) FuzzCharCheckCoded(c->npcClasses[i].name);
     for (unsigned i = 0; i < c->agentRecords.Count(); ++i)
-        CharRecvFuzzCheckCoded(c->agentRecords[i].nameOverride);
+        FuzzCharCheckCoded(c->agentRecords[i].nameOverride);
     for (const ChCliBase* o = c->charList.Head(); o; o = c->charList.Next(o))
         if (o->m_classOverride && (o->m_classOverride & ~CHAR_CLASS_BASE_MASK) >= CHAR_ID_LIMIT) abort();
 }
@@ -242,7 +208,7 @@ void CharRecvFuzzQuery(CharRecvFuzzInput& in) {
     const uint32_t agent = 1 + in.Byte() % CHAR_RECV_FUZZ_LIVE;
     if (!CharCliAgentGetObject(agent)) return;
     CharCliCodedTextTake(&CharCliGetContext()->codedText); // a dialogue message in between
-    CharRecvFuzzCheckCoded(CharCliAgentGetName(agent));
+    FuzzCharCheckCoded(CharCliAgentGetName(agent));
     CharCliAgentGetClassData(agent);
     CharCliAgentGetOwnClassData(agent);
     CharCliAgentGetLevel(agent);
@@ -255,7 +221,7 @@ void CharRecvFuzzQuery(CharRecvFuzzInput& in) {
     uint32_t id;
     for (unsigned n = 0; CharCliCharacterEnumCompositeData(agent, &iterator, &id); ++n)
         if (n > 8) abort();
-    CharRecvFuzzCheckCoded(CharCliPlayerGetName(in.Player()));
+    FuzzCharCheckCoded(CharCliPlayerGetName(in.Player()));
     CharCliPlayerFindByName(in.Text());
     CharCliPlayerGetGroup(in.Player());
     CharCliAgentGetControlled();
@@ -311,7 +277,7 @@ void CharRecvFuzzOp(uint8_t op, CharRecvFuzzInput& in) {
         return;
     case 13: {
         const wchar* text = CharCliCodedTextTake(&CharCliGetContext()->codedText2);
-        CharRecvFuzzCheckCoded(text);
+        FuzzCharCheckCoded(text);
         return;
     }
     case 14:
@@ -398,7 +364,7 @@ void CharRecvFuzzOp(uint8_t op, CharRecvFuzzInput& in) {
         return;
     case 38: {
         const uint32_t agent = 1 + in.Byte() % CHAR_RECV_FUZZ_LIVE;
-        CharRecvFuzzAddAgent(agent, VQ_AGENTDEF_CHAR, in.Class(), in.Team());
+        FuzzCharAddAgent(agent, VQ_AGENTDEF_CHAR, in.Class(), in.Team());
         return;
     }
     case 39:
@@ -406,7 +372,7 @@ void CharRecvFuzzOp(uint8_t op, CharRecvFuzzInput& in) {
         return;
     case 40: {
         const wchar* text = CharCliCodedTextTake(&CharCliGetContext()->codedText);
-        CharRecvFuzzCheckCoded(text);
+        FuzzCharCheckCoded(text);
         return;
     }
     default:
@@ -431,6 +397,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CharRecvFuzzOp(in.Byte(), in);
         CharRecvFuzzCheck();
     }
-    CharRecvFuzzClose(prop, process);
+    FuzzCharClose(prop, process);
     return 0;
 }
