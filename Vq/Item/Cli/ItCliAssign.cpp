@@ -45,11 +45,9 @@ void CItCliAssignTimer::OnExpire(uint32_t key, uint32_t) {
 } // namespace
 
 CItemTimer* ItCliAssignFind(uint32_t itemId) {
-    const ItCliContext* context = ItCliGetContext();
-    for (CItemTimer* timer = context->timers.FindHash(HashData(itemId)); timer;
-         timer = context->timers.FindHashNext(timer))
-        if (timer->m_itemId == itemId) return timer;
-    return nullptr;
+    // Why: the item id is the table's key itself (ids are unique and the server's are dense), so the first
+    // timer of the key is the item's, found without hashing or reading the timer.
+    return ItCliGetContext()->timers.FindHash(itemId);
 }
 
 void ItCliAssignWithdraw(ItCliItem* item) {
@@ -67,7 +65,7 @@ void ItemCliOnAssign(uint32_t itemId, uint32_t owner, float seconds) {
     ItCliAssignWithdraw(item);
     item->internalFlags |= ITEM_FLAG_INTERNAL_ASSIGNED;
     CItCliAssignTimer* timer = new CItCliAssignTimer(itemId);
-    ItCliGetContext()->timers.Add(timer, HashData(itemId));
+    ItCliGetContext()->timers.Add(timer, itemId);
     timer->m_ownerAgent = (uint16_t)owner;
     // Why: with a delay of 0 the entry expires here and the timer is gone on return.
     timer->AddEntry(ITCLI_ASSIGN_KEY, ItCliAssignDelayMs(seconds), 0);
