@@ -17,8 +17,8 @@ void AgApiDestroySlot(void* object) {
     AgContextDestroy(static_cast<AgContext*>(object));
 }
 
-[[maybe_unused]] const unsigned s_agApiSlot =
-    (PropRegisterCreate(PROP_SLOT_AGENT, AgApiCreateSlot), PropRegisterDestroy(PROP_SLOT_AGENT, AgApiDestroySlot));
+[[maybe_unused]] const unsigned s_agApiSlot = (PropRegisterCreate(PROP_SLOT_AGENT, AgApiCreateSlot),
+                                               PropRegisterDestroy(PROP_SLOT_AGENT, AgApiDestroySlot));
 
 void AgApiDeliver(void* param) {
     AgNotifyDeliver(static_cast<AgContext*>(param));
@@ -136,6 +136,14 @@ bool AgWorldContains(float x, float y) {
 
 void AgentDisableSyncCheck() {
     AgContextGet()->syncCheckDisabled = 1;
+}
+
+void AgentSetPathOutOfSync() {
+    AgContextGet()->pathOutOfSync = 1;
+}
+
+uint32_t AgentIsPathOutOfSync() {
+    return AgContextGet()->pathOutOfSync;
 }
 
 bool AgSyncCheckDisabled() {

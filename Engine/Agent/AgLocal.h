@@ -22,9 +22,9 @@ enum : uint32_t {
 
 // Server flag bits with a meaning to the engine (bits 0 to 7 come from the server).
 enum : uint32_t {
-    AGENT_FLAG_CONTACTS = 0x1,       // takes part in agent contacts and meets map obstacles
-    AGENT_FLAG_TURN_MOVING = 0x4,    // may rotate while it moves
-    AGENT_FLAG_OBSTACLE_GOAL = 0x8,  // not stopped when its target lies inside a map obstacle
+    AGENT_FLAG_CONTACTS = 0x1,      // takes part in agent contacts and meets map obstacles
+    AGENT_FLAG_TURN_MOVING = 0x4,   // may rotate while it moves
+    AGENT_FLAG_OBSTACLE_GOAL = 0x8, // not stopped when its target lies inside a map obstacle
 };
 // Internal flag bits (16 to 21), kept by set flags.
 enum : uint32_t {
@@ -68,7 +68,7 @@ struct AgAgentInit {
     float moveSpeed;
     float boundingRadius;
     uint32_t teamToken;
-    float teamRadius; // at most boundingRadius
+    float teamRadius;         // at most boundingRadius
     uint32_t stopTime;        // 0: standing; else not before the world's time
     uint32_t rotationEndTime; // 0: not rotating
     uint32_t pointTime;
@@ -84,8 +84,8 @@ struct AgAgentInit {
 // notification is delivered.
 class AgAgent : public AgTimerObj {
 public:
-    // Builds the object into world (its id's entry must be free); world 0 calls the definition's class factory
-    // and posts notification 0.
+    // Builds the object into world (its id's entry must be free); world 0 calls the definition's class
+    // factory and posts notification 0.
     static AgAgent* Create(uint32_t world, const AgAgentInit& init);
     ~AgAgent() override; // the final destruction: destroy must have run
     void Fire() override;
@@ -103,9 +103,9 @@ public:
 
     // plane: the agent's new plane, or -1 to keep it.
     void MoveTo(const MapPoint& point, uint32_t targetAgent, int32_t plane);
-    void Stop();                    // where it is; world 1 posts notification 4
-    void StopAt(const MapPoint& p); // the common end of every movement (no notification)
-    void Place(const MapPoint& p);  // teleport
+    void Stop();                                   // where it is; world 1 posts notification 4
+    void StopAt(const MapPoint& p);                // the common end of every movement (no notification)
+    void Place(const MapPoint& p);                 // teleport
     void SetMoveSpeed(float speed, uint32_t rule); // used by the next move
     void SetMaxSpeed(float speed);
     void SetFlags(uint32_t flags); // server bits; an invisibility change requires a standing agent
@@ -136,17 +136,18 @@ public:
     // (below 6 taken) or a stop (notification 4); the walk restarts after each. Unless recalcAll a set event
     // must lie after time. True when the motion changed.
     bool ContactEvents(uint32_t time, const MapPoint& point, bool recalcAll, bool teleport);
-    // Brings forward the contact events of the agents in the layer-1 cells of cellRect that head for this one.
+    // Brings forward the contact events of the agents in the layer-1 cells of cellRect that head for this
+    // one.
     void PairContacts(uint32_t time, const MapPoint& point, bool recalcAll, bool teleport);
-    // Different kinds: (sum of bounding radii)^2; same kind sharing a non-zero team token, neither the other's
-    // target: (2 x smaller team radius)^2; else (sum + the definition's spacing)^2.
+    // Different kinds: (sum of bounding radii)^2; same kind sharing a non-zero team token, neither the
+    // other's target: (2 x smaller team radius)^2; else (sum + the definition's spacing)^2.
     float CombinedRadiusSq(const AgAgent& other) const;
     // A side step around centre, 10 units beyond the combined radius, away from centre's side of the line
     // to the target; AGENT_INVALID_POSITION when the target lies within reach of centre or the path map, the
     // way or a straight path query refuses it.
     MapPoint DetourPoint(const MapPoint& point, MathVec2 centre, float combinedRadiusSq) const;
-    // No visible agent of the layer-0 cells within 60 degrees toward candidate inside the combined radius, and
-    // no map obstacle within 0.0005 s.
+    // No visible agent of the layer-0 cells within 60 degrees toward candidate inside the combined radius,
+    // and no map obstacle within 0.0005 s.
     bool WayClear(const MapPoint& point, const MapPoint& candidate) const;
 
     uint32_t agent = 0;
@@ -154,7 +155,7 @@ public:
     uint32_t agentDef = 0;
     uint32_t m_flags = 0;
     uint32_t m_world = 0;
-    uint32_t timeCellEvent = 0;     // times: 0 = none
+    uint32_t timeCellEvent = 0; // times: 0 = none
     uint32_t timeObstacleEvent = 0;
     uint32_t m_timeRadiusEvent = 0;
     uint32_t m_timeStopMovement = 0; // 0 = standing
@@ -206,7 +207,7 @@ struct AgNotifyRecord {
     AgentNotification n;
 };
 struct AgNotifyQueue {
-    uint32_t current = 0; // the queue that takes new notifications
+    uint32_t current = 0;         // the queue that takes new notifications
     TArray<AgListener> listeners; // by agent id
     TArray<AgNotifyRecord> queue[2];
     bool IsEmpty() const { return !queue[0].Count() && !queue[1].Count(); }
@@ -247,13 +248,13 @@ struct AgTrackState {
     uint32_t endTime;
 };
 struct AgTrackSet {
-    uint32_t m_agentCount = 0;    // agent objects with an open state
-    uint32_t rateRemainder = 0;   // 1/32 ms carried between time steps
+    uint32_t m_agentCount = 0;                 // agent objects with an open state
+    uint32_t rateRemainder = 0;                // 1/32 ms carried between time steps
     LIST_DECLARE(AgHistoryBlock, link) blocks; // oldest first
-    uint32_t controlledAgent = 0; // the id last marked client-controlled, 0 = none
-    uint32_t previousSilence = 0; // ms
-    MsgConn* conn = nullptr;      // messages 12 and 13 go out on it
-    TArray<AgTrackState> states;  // by agent id
+    uint32_t controlledAgent = 0;              // the id last marked client-controlled, 0 = none
+    uint32_t previousSilence = 0;              // ms
+    MsgConn* conn = nullptr;                   // messages 12 and 13 go out on it
+    TArray<AgTrackState> states;               // by agent id
 };
 
 // ---- The context ---------------------------------------------------------------------------------------
@@ -279,9 +280,10 @@ struct AgContext {
     AgUpdateQueue updateQueue;
     AgWorld world[AG_WORLD_COUNT];
     MathRect worldDims = {0, 0, 0, 0};
-    int32_t lag = 0;          // ms: server-world time minus client-world time at the last time message
-    uint32_t silence = 0;     // ms of client time since the last server time message
+    int32_t lag = 0;      // ms: server-world time minus client-world time at the last time message
+    uint32_t silence = 0; // ms of client time since the last server time message
     uint32_t syncCheckDisabled = 0;
+    uint32_t pathOutOfSync = 0; // AgentSetPathOutOfSync
     AgTrackSet tracks;
 };
 
@@ -331,8 +333,8 @@ void AgTrackClockStep(AgContext* context, uint32_t* elapsedMs);
 // units or more off; histories older than 3,333 ms are recorded again.
 void AgTrackRun(AgContext* context);
 // Called when an agent starts a segment, stops or is placed: records its motion in its history (world 0, or
-// world 1 while client-controlled); a server move of the controlled agent that fits no recorded segment (within
-// 100 units) nor the shown position (300 units) releases it and resyncs every world-1 agent.
+// world 1 while client-controlled); a server move of the controlled agent that fits no recorded segment
+// (within 100 units) nor the shown position (300 units) releases it and resyncs every world-1 agent.
 void AgTrackMovement(AgContext* context, const AgAgent* agent);
 
 // ---- Consistency (AgCheck.cpp) -------------------------------------------------------------------------

@@ -43,11 +43,11 @@ inline bool AgentPointIsValid(const MapPoint& point) {
 enum : uint32_t {
     NOTIFY_CREATE = 0,
     NOTIFY_DESTROY = 1,
-    NOTIFY_CONTROL = 2,  // value: the server's control word
-    NOTIFY_TEAM = 3,     // value: the new team token
-    NOTIFY_STOPPED = 4,  // stopped or blocked; value: the move token
-    NOTIFY_ARRIVED = 5,  // other agent: the target agent when arrived by contact; value: the move token
-    NOTIFY_ROTATION_ENDED = 6,    // ended early; value: the rotation token
+    NOTIFY_CONTROL = 2,        // value: the server's control word
+    NOTIFY_TEAM = 3,           // value: the new team token
+    NOTIFY_STOPPED = 4,        // stopped or blocked; value: the move token
+    NOTIFY_ARRIVED = 5,        // other agent: the target agent when arrived by contact; value: the move token
+    NOTIFY_ROTATION_ENDED = 6, // ended early; value: the rotation token
     NOTIFY_ROTATION_FINISHED = 7, // value: the rotation token
 };
 
@@ -92,6 +92,10 @@ void AgentRegisterDef(uint32_t agentDef, FAgentClassFactory classFactoryFunc);
 // cover it (clamped to signed-byte cells with an Error line when larger).
 void AgentSetWorldRect(const MathRect& rect);
 void AgentDisableSyncCheck(); // message 35's mismatches are no longer logged
+// The loaded map's path data does not match the game server's (the mission module learns it from message
+// 366): a flag of the agent context, kept for the context's life.
+void AgentSetPathOutOfSync();
+uint32_t AgentIsPathOutOfSync(); // 0/1
 
 // ---- World clocks --------------------------------------------------------------------------------------
 
@@ -117,7 +121,8 @@ uint32_t AgentGetDefObject(uint32_t agentId, uint32_t* agentDef, void** object);
 
 // Moves toward target (valid, inside the world rectangle) at moveSpeed (AGENT_MIN_MOVE_SPEED to
 // AGENT_MAX_MOVE_SPEED) with the facing rule in facing's low 4 bits; the agent becomes client-controlled.
-void AgentMove(uint32_t agentId, const MapPoint& target, float moveSpeed, uint32_t facing, uint32_t moveToken);
+void AgentMove(uint32_t agentId, const MapPoint& target, float moveSpeed, uint32_t facing,
+               uint32_t moveToken);
 void AgentStop(uint32_t agentId, uint32_t moveToken); // notification 4 answers with the token
 // Turns toward targetAngle (in [-pi, pi], or +-infinity for no end) at rotationRate (> 0, clamped into
 // AGENT_MIN_ROTATION_RATE to AGENT_MAX_ROTATION_RATE).

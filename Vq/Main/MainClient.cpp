@@ -202,6 +202,7 @@ void ClientStart() {
     AgMsgRegister();
     CharMsgRegister();
     ItemMsgRegister();
+    MissionCliRegisterMessages();
     if (!GcInitialize(FcGetClientPort())) {
         MainFail();
         return;

@@ -1,7 +1,12 @@
-// MissionCliTables.cpp: the descriptions of the game messages the game modules own on channel 0.
+// MissionCliTables.cpp: the descriptions of the game messages the game modules own on channel 0: the client's
+// system report, and the mission messages' receive table assembled from the handlers' groups.
 #include "Vq/Mission/MissionCli.h"
 
+#include "Base/Rtl/Assert.h"
 #include "Net/Msg/Msg.h"
+#include "Vq/Mission/Cli/MissionCliMsg.h"
+
+#include <cstring>
 
 namespace {
 
@@ -25,9 +30,31 @@ const MsgSendDesc s_sendMsgs[] = {
     {s_send11, sizeof(s_send11) / sizeof(*s_send11)},
 };
 
+MsgRecvDesc s_missionMsgRecv[MISSION_SRV_MSG_COUNT];
+
+// The row of each server message: its description's place in MISSION_SRV_MSGS, with the handler of its id.
+void MissionMsgRecvAdd(const MissionRecvRow* rows, unsigned count) {
+    for (unsigned r = 0; r < count; ++r) {
+        unsigned i = 0;
+        while (i < MISSION_SRV_MSG_COUNT && MISSION_SRV_MSGS[i].cmds[0] != rows[r].id) ++i;
+        ASSERT(i < MISSION_SRV_MSG_COUNT && !s_missionMsgRecv[i].dispatch);
+        s_missionMsgRecv[i] = {MISSION_SRV_MSGS[i].cmds, MISSION_SRV_MSGS[i].count, rows[r].handler};
+    }
+}
+
 } // namespace
 
 void GcRegisterSystemReport() {
     MsgChannelRegister(MSG_CHANNEL_GAME, nullptr, s_sendMsgs, sizeof(s_sendMsgs) / sizeof(*s_sendMsgs),
                        nullptr, 0);
+}
+
+void MissionCliRegisterMessages() {
+    memset(s_missionMsgRecv, 0, sizeof(s_missionMsgRecv));
+    MissionMsgRecvAdd(MISSION_RECV_MAP, MISSION_RECV_MAP_COUNT);
+    MissionMsgRecvAdd(MISSION_RECV_MATCH, MISSION_RECV_MATCH_COUNT);
+    MissionMsgRecvAdd(MISSION_RECV_LATER, MISSION_RECV_LATER_COUNT);
+    for (const MsgRecvDesc& row : s_missionMsgRecv) ASSERT(row.dispatch);
+    MsgChannelRegister(MSG_CHANNEL_GAME, nullptr, MISSION_CLI_MSGS, MISSION_CLI_MSG_COUNT, s_missionMsgRecv,
+                       MISSION_SRV_MSG_COUNT);
 }

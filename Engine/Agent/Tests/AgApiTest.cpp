@@ -1,5 +1,5 @@
-// AgApiTest.cpp: the agent API: the world rectangle and its cells, queries of missing agents, misuse, clearing
-// both worlds and the shut-down.
+// AgApiTest.cpp: the agent API: the world rectangle and its cells, queries of missing agents, misuse,
+// clearing both worlds and the shut-down.
 #include "Engine/Agent/Tests/AgTestWorld.h"
 
 #include "Engine/Map/Tests/MapLogCapture.h"
@@ -41,7 +41,8 @@ TEST_F(AgApiTest, MissingAgentsAnswerZero) {
     const struct {
         uint32_t id;
         uint32_t exists;
-    } cases[] = {{3, 1}, {4, 0}, {5, 0} /* being destroyed */, {6, 0} /* beyond the array */, {0xFFFFFFFF, 0}};
+    } cases[] = {
+        {3, 1}, {4, 0}, {5, 0} /* being destroyed */, {6, 0} /* beyond the array */, {0xFFFFFFFF, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
         EXPECT_EQ(AgentExists(c.id), c.exists);
@@ -74,7 +75,10 @@ TEST_F(AgApiTest, MisuseAsserts) {
         {"ptr", [] { AgentGetTeamToken(2); }},
         {"targetPoint.position != AGENT_INVALID_POSITION",
          [] { AgentMove(3, AGENT_INVALID_POSITION, 0.5f, 0, 0); }},
-        {"targetPoint.x <= worldDims.x1", [] { AgentMove(3, {100000, 0, 0, 0}, 0.5f, 0, 0); }},
+        {"targetPoint.x <= worldDims.x1",
+         [] {
+             AgentMove(3, {100000, 0, 0, 0}, 0.5f, 0, 0);
+         }},
         {"rotationRate > 0", [] { AgentRotate(3, 0, 0, 0); }},
         {"infinity \\|\\| \\(targetAngle <= PI\\)", [] { AgentRotate(3, 4.0f, 1, 0); }},
         {"infinity \\|\\| \\(targetAngle >= -PI\\)", [] { AgentRotate(3, -4.0f, 1, 0); }},
@@ -124,4 +128,17 @@ TEST_F(AgApiTest, TheGameConnectionIsKeptForTheClientMessages) {
     EXPECT_EQ(AgGetGameConn(), conn);
     AgSetGameConn(nullptr);
     EXPECT_EQ(AgGetGameConn(), nullptr);
+}
+
+TEST_F(AgApiTest, PathOutOfSyncIsAFlagOfTheContext) {
+    EXPECT_EQ(AgentIsPathOutOfSync(), 0u);
+    AgentSetPathOutOfSync();
+    EXPECT_EQ(AgentIsPathOutOfSync(), 1u);
+    // Another world's agents keep their own flag.
+    PropContext* other = PropContextCreate(PROP_FLAG_INTERACTIVE);
+    PropContextSet(other);
+    EXPECT_EQ(AgentIsPathOutOfSync(), 0u);
+    PropContextSet(m_context);
+    PropContextDestroy(other);
+    EXPECT_EQ(AgentIsPathOutOfSync(), 1u);
 }

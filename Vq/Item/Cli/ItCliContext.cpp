@@ -69,6 +69,17 @@ void ItemCliReset() {
     ItCliContextReset(context);
 }
 
+void ItemCliSetMatchFlag() {
+    ItCliContext* context = ItCliGetContext();
+    ASSERT(context);
+    context->matchFlag = 1;
+}
+
+uint32_t ItemCliGetMatchFlag() {
+    const ItCliContext* context = ItCliGetContext();
+    return context ? context->matchFlag : 0;
+}
+
 // ---- Lookup
 
 ItCliContext* ItCliGetContext() {

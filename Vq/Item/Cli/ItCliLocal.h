@@ -55,6 +55,7 @@ struct ItCliContext {
     TArray<ItCliItem*> items;      // by item id; null where none; grows to the highest id seen
     THashTable<CItemTimer> timers; // by item id: the timers of timed assignments (ItCliAssign.cpp)
     ItCliInvState* invState;       // ItCliInvCreate
+    uint32_t matchFlag;            // ItemCliSetMatchFlag
 };
 
 // ---- Life and lookup (ItCliContext.cpp)

@@ -93,6 +93,11 @@ uint32_t ItemCliGetAgentItem(uint32_t agentId);
 
 // ---- The module
 
+// The game server's match setting came (message 427 of the mission module): a flag of the item state, kept
+// for the state's life.
+void ItemCliSetMatchFlag();
+uint32_t ItemCliGetMatchFlag(); // 0/1; 0 with no item state
+
 // Destroys every inventory, bag and item (assignments withdrawn first) and clears the file table and the
 // market lists; the state stays, empty.
 void ItemCliReset();

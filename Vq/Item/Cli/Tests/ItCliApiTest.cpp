@@ -325,4 +325,13 @@ TEST_F(ItCliApiTest, ResetLeavesNoItemAndNoTimer) {
     ItemCliOnAssign(5, 7, 30);
 }
 
+TEST_F(ItCliApiTest, MatchFlagIsSetOnceAndOutlivesTheReset) {
+    EXPECT_EQ(ItemCliGetMatchFlag(), 0u);
+    ItemCliSetMatchFlag();
+    ItemCliSetMatchFlag();
+    EXPECT_EQ(ItemCliGetMatchFlag(), 1u);
+    ItemCliReset();
+    EXPECT_EQ(ItemCliGetMatchFlag(), 1u);
+}
+
 } // namespace

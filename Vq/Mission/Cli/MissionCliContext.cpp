@@ -1,0 +1,115 @@
+// MissionCliContext.cpp: the mission state's life in property-context slot 17 (registered at start-up), its
+// entries in the hook tables of the agent view and the character module, the lookup every operation starts
+// from, and the reset when the game connection closes.
+#include "Vq/Mission/Cli/MissionCliLocal.h"
+
+#include "Base/Rtl/Assert.h"
+#include "Base/Rtl/Mem.h"
+#include "Base/Rtl/Prop.h"
+#include "Engine/Text/Text.h"
+#include "Vq/AgentView/AvModules.h"
+#include "Vq/Char/Cli/ChCliModules.h"
+#include "Vq/Const/ConstMission.h"
+#include "Vq/Mission/Cli/MissionCliMatch.h"
+
+#include <new>
+
+namespace {
+
+void* MissionCliContextCreateSlot() {
+    return MissionCliCreate();
+}
+void MissionCliContextDestroySlot(void* object) {
+    MissionCliDestroy(static_cast<MissionContext*>(object));
+}
+
+// The entries this module answers in the tables of the modules below it.
+void MissionCliHooksFill() {
+    g_avModuleHooks.missionGetMap = MissionCliGetMap;
+    g_avModuleHooks.missionGetPlayerId = MissionCliGetPlayerId;
+    g_avModuleHooks.missionIsObserver = MissionCliIsObserver;
+    CharCliModuleHooks& h = g_charCliModuleHooks;
+    h.missionGetMap = MissionCliGetMap;
+    h.missionGetPlayerId = MissionCliGetPlayerId;
+    h.missionFindTeam = MissionCliFindTeam;
+    h.missionGetMission = MissionCliGetMission;
+    h.missionGetChapterMaskPvm = MissionCliGetChapterMaskPvm;
+    h.missionGetChapterMaskPvp = MissionCliGetChapterMaskPvp;
+}
+
+// Why: only the entries that are still this module's go; a test's scripted module installed after the state
+// was created keeps its own.
+template <typename F> void MissionCliHookEmpty(F*& entry, F* own) {
+    if (entry == own) entry = nullptr;
+}
+void MissionCliHooksEmpty() {
+    MissionCliHookEmpty(g_avModuleHooks.missionGetMap, MissionCliGetMap);
+    MissionCliHookEmpty(g_avModuleHooks.missionGetPlayerId, MissionCliGetPlayerId);
+    MissionCliHookEmpty(g_avModuleHooks.missionIsObserver, MissionCliIsObserver);
+    CharCliModuleHooks& h = g_charCliModuleHooks;
+    MissionCliHookEmpty(h.missionGetMap, MissionCliGetMap);
+    MissionCliHookEmpty(h.missionGetPlayerId, MissionCliGetPlayerId);
+    MissionCliHookEmpty(h.missionFindTeam, MissionCliFindTeam);
+    MissionCliHookEmpty(h.missionGetMission, MissionCliGetMission);
+    MissionCliHookEmpty(h.missionGetChapterMaskPvm, MissionCliGetChapterMaskPvm);
+    MissionCliHookEmpty(h.missionGetChapterMaskPvp, MissionCliGetChapterMaskPvp);
+}
+
+// The values the reset gives back: "no map".
+void MissionCliContextClearMap(MissionContext* context) {
+    context->playerName[0] = 0;
+    context->stateFlags = 0;
+    context->districtInstance = -1;
+    context->districtLanguage = LANGUAGES;
+    context->mission = MISSIONS;
+    context->map = MISSION_MAP_NONE;
+    context->playerFlags = 0;
+    context->serverTimeOffset = 0;
+    context->matchSetting = 0;
+}
+
+} // namespace
+
+// Why: nothing else in a program names this file when it uses only other parts of the module; the library's
+// link options name this symbol, so the linker keeps the registration in every program that links it.
+extern "C" const bool MissionCliContextRegistered;
+const bool MissionCliContextRegistered =
+    (PropRegisterCreate(PROP_SLOT_MISSION, MissionCliContextCreateSlot),
+     PropRegisterDestroy(PROP_SLOT_MISSION, MissionCliContextDestroySlot), true);
+
+// ---- Life
+
+MissionContext* MissionCliCreate() {
+    MissionContext* context = new (MEM_ALLOC_ZERO(sizeof(MissionContext))) MissionContext();
+    for (int32_t& mask : context->chapterMasks) mask = MISSION_CHAPTER_MASK_UNKNOWN;
+    context->config = MissionCliConfigCreate();
+    context->match = MissionCliMatchCreate();
+    context->ownMission = MISSIONS;
+    context->ownMap = MISSION_MAP_NONE;
+    MissionCliContextClearMap(context);
+    MissionCliHooksFill();
+    return context;
+}
+
+void MissionCliDestroy(MissionContext* context) {
+    if (!context) return;
+    MissionCliHooksEmpty();
+    MissionCliMatchDestroy(context->match);
+    MissionCliConfigDestroy(context->config);
+    if (PropGetSlot(PROP_SLOT_MISSION) == context) PropSetSlot(PROP_SLOT_MISSION, nullptr);
+    context->~MissionContext();
+    MemFree(context);
+}
+
+void MissionCliResetState() {
+    MissionContext* context = MissionCliGetContext();
+    ASSERT(context);
+    MissionCliContextClearMap(context);
+    MissionCliMatchReset(context->match);
+}
+
+// ---- Lookup
+
+MissionContext* MissionCliGetContext() {
+    return static_cast<MissionContext*>(PropGetSlot(PROP_SLOT_MISSION));
+}
