@@ -9,6 +9,7 @@
 // wire bytes, with a memcpy of the same bytes in the same reads as its floor.
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Time.h"
+#include "Bench/BenchDispatch.h"
 #include "Bench/BenchRatio.h"
 #include "Bench/MdlBenchWorld.h"
 #include "Engine/Agent/Tests/AgTestLoad.h"
@@ -96,15 +97,7 @@ struct ItemBenchScene {
     }
 
     // One pass of the wire bytes in the receive's reads; false when the decoder or a handler failed.
-    bool Pass(const std::string& wire) const {
-        for (size_t at = 0; at < wire.size(); at += MSG_SEND_BUFFER_BYTES) {
-            const size_t read = std::min<size_t>(MSG_SEND_BUFFER_BYTES, wire.size() - at);
-            conn->reader.input = (const uint8_t*)wire.data() + at;
-            conn->reader.inputEnd = conn->reader.input + read;
-            if (!DispatchStream(conn, nullptr)) return false;
-        }
-        return !conn->recvMsg; // the pass ends on a message's end
-    }
+    bool Pass(const std::string& wire) const { return BenchDispatchInReads(conn, wire); }
 };
 
 ItemBenchScene& ItemBenchShared() {

@@ -4,6 +4,7 @@
 #include "Engine/Agent/AgLocal.h"
 #include "Engine/Agent/AgMsg.h"
 #include "Engine/Map/Tests/MapFakeLayers.h"
+#include "Fuzz/FuzzDispatch.h"
 
 #include "Base/Rtl/Prop.h"
 #include "Net/Msg/MsgLocal.h"
@@ -70,17 +71,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PropContext* prop = AgentMsgFuzzOpen(withoutMap);
     AgContext* context = AgContextGet();
     MsgConn* conn = MsgConnAlloc(nullptr, MSG_CHANNEL_GAME, nullptr);
-    for (unsigned i = 0; i <= readCount; ++i) {
-        const uint8_t* readEnd = i < readCount && steps[i] < end - stream ? stream + steps[i] : end;
-        conn->reader.input = stream;
-        conn->reader.inputEnd = readEnd;
-        const int ok = DispatchStream(conn, nullptr);
-        stream = readEnd;
+    FuzzDispatchInReads(conn, steps, readCount, stream, end, [&](unsigned i, int ok) {
         AgentMsgFuzzCheck(context);
-        if (!ok) break;
+        if (!ok) return false;
         AgentUpdate(i < readCount ? steps[i] * 8u : 16u);
         AgentMsgFuzzCheck(context);
-    }
+        return true;
+    });
     MsgConnDestroy(conn, false, 0);
     AgentMsgFuzzClose(prop);
     return 0;

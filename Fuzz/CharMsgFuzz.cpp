@@ -17,6 +17,7 @@
 #include "Engine/Model/Model.h"
 #include "Engine/Text/Text.h"
 #include "Fuzz/FuzzCharWorld.h"
+#include "Fuzz/FuzzDispatch.h"
 #include "Fuzz/FuzzRecordWorld.h"
 #include "Net/Msg/MsgLocal.h"
 #include "Vq/AgentView/AgentView.h"
@@ -173,18 +174,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PropContext* prop = CharMsgFuzzOpen(controlled);
     CharMsgFuzzCheck();
     MsgConn* conn = MsgConnAlloc(nullptr, MSG_CHANNEL_GAME, nullptr);
-    for (unsigned i = 0; i <= readCount; ++i) {
-        const uint8_t* readEnd = i < readCount && steps[i] < end - stream ? stream + steps[i] : end;
-        conn->reader.input = stream;
-        conn->reader.inputEnd = readEnd;
-        const int ok = DispatchStream(conn, nullptr);
-        stream = readEnd;
+    FuzzDispatchInReads(conn, steps, readCount, stream, end, [&](unsigned i, int ok) {
         CharMsgFuzzCheck();
-        if (!ok) break;
+        if (!ok) return false;
         if (i == 0 && resetAfterFirst) CharCliReset();
         CharMsgFuzzStep(i < readCount ? steps[i] * 8u : 16u);
         CharMsgFuzzCheck();
-    }
+        return true;
+    });
     MsgConnDestroy(conn, false, 0);
     CharCliReset();
     CharMsgFuzzCheckEmpty();

@@ -19,6 +19,7 @@
 #include "Engine/Agent/Tests/AgTestAgent.h"
 #include "Engine/Agent/Tests/AgTestLoad.h"
 #include "Engine/Model/Model.h"
+#include "Fuzz/FuzzDispatch.h"
 #include "Fuzz/FuzzRecordWorld.h"
 #include "Net/Msg/MsgLocal.h"
 #include "Vq/AgentView/AgentView.h"
@@ -217,18 +218,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PropContext* prop = ItemMsgFuzzOpen();
     ItemMsgFuzzCheck();
     MsgConn* conn = MsgConnAlloc(nullptr, MSG_CHANNEL_GAME, nullptr);
-    for (unsigned i = 0; i <= readCount; ++i) {
-        const uint8_t* readEnd = i < readCount && steps[i] < end - stream ? stream + steps[i] : end;
-        conn->reader.input = stream;
-        conn->reader.inputEnd = readEnd;
-        const int ok = DispatchStream(conn, nullptr);
-        stream = readEnd;
+    FuzzDispatchInReads(conn, steps, readCount, stream, end, [&](unsigned i, int ok) {
         ItemMsgFuzzCheck();
-        if (!ok) break;
+        if (!ok) return false;
         if (i == 0 && resetAfterFirst) ItemCliReset();
         ItemMsgFuzzStep(i < readCount ? steps[i] * stepMs : 2 * stepMs);
         ItemMsgFuzzCheck();
-    }
+        return true;
+    });
     MsgConnDestroy(conn, false, 0);
     ItemCliReset();
     ItemMsgFuzzCheckEmpty();
