@@ -1,6 +1,7 @@
 // PeerGame.cpp: the game-server test peer: the hello's check, its channel-0 tables (the client's
-// directions swapped, the agent, character and item messages by the client's own descriptions), what it
-// received, the character and item records it builds and checks, and the timed scripts it plays.
+// directions swapped, the agent, character, item and mission messages by the client's own descriptions), what
+// it received, its answers to the feat and watchable-match requests, the character, item and mission records
+// it builds and checks, and the timed scripts it plays.
 #include "Net/Peers/PeerGame.h"
 
 #include "Base/Os/Win32/Exe/Exe.h"
@@ -10,6 +11,7 @@
 #include "Net/Peers/PeerAccept.h"
 #include "Vq/Char/CharMsg.h"
 #include "Vq/Item/Cli/ItCliMsg.h"
+#include "Vq/Mission/Cli/MissionCliMsg.h"
 
 #include <algorithm>
 #include <array>
@@ -34,6 +36,9 @@ struct PeerGame {
     size_t scriptNext = 0;
     uint32_t scriptStart = 0;
     struct PeerGameConn* scriptConn = nullptr;
+    // The answers to 141 (feat entries, 402) and 143 (watchable matches, 413), as records.
+    std::vector<std::string> feats;
+    std::vector<std::string> observe;
 };
 
 struct PeerGameConn {
@@ -162,6 +167,40 @@ constinit const std::array<MsgRecvDesc, CHAR_CLI_MSG_COUNT> s_charRecv =
 constinit const std::array<MsgRecvDesc, ITEM_CLI_MSG_COUNT> s_itemRecv =
     ModuleRecvRows<ITEM_CLI_MSGS, ITEM_CLI_MSG_COUNT>();
 
+void MissionAnswer(PeerGameConn* served, uint32_t id, const uint8_t* request);
+
+// The mission messages, 136 to 150, kept like the others; a feat or watchable-match request is answered at
+// once, on the connection it came on.
+int TakeMissionMessage(const void* msg, void* param) {
+    TakeModuleMessage<MISSION_CLI_MSGS, MISSION_CLI_MSG_COUNT>(msg, param);
+    uint32_t id;
+    memcpy(&id, msg, 4);
+    MissionAnswer((PeerGameConn*)param, id, (const uint8_t*)msg);
+    return 1;
+}
+constexpr std::array<MsgRecvDesc, MISSION_CLI_MSG_COUNT> MissionRecvRows() {
+    std::array<MsgRecvDesc, MISSION_CLI_MSG_COUNT> rows = {};
+    for (unsigned i = 0; i < MISSION_CLI_MSG_COUNT; ++i)
+        rows[i] = {MISSION_CLI_MSGS[i].cmds, MISSION_CLI_MSGS[i].count, TakeMissionMessage};
+    return rows;
+}
+constinit const std::array<MsgRecvDesc, MISSION_CLI_MSG_COUNT> s_missionRecv = MissionRecvRows();
+
+// The mission server messages the peer plays: those whose handlers the client has (the others are accepted
+// and dropped there).
+constexpr uint32_t s_missionPlayed[] = {
+    MISSION_SRV_PRIVILEGES,        MISSION_SRV_CHAPTER_MASKS, MISSION_SRV_PLAYER_NAME,
+    MISSION_SRV_CONFIG_INT,        MISSION_SRV_CONFIG_TEXT,   MISSION_SRV_CONFIG_VALUE,
+    MISSION_SRV_CHAR_SUMMARY,      MISSION_SRV_MAP_INFO_PVP,  MISSION_SRV_FEAT_LIST,
+    MISSION_SRV_FEAT_LIST_END,     MISSION_SRV_MAP_LOAD,      MISSION_SRV_MAP_INFO,
+    MISSION_SRV_OBSERVE_ENTRY,     MISSION_SRV_OBSERVE_END,   MISSION_SRV_BAR_CREATE,
+    MISSION_SRV_BAR_REMOVE,        MISSION_SRV_BAR_UPDATE,    MISSION_SRV_BAR_TEXTS,
+    MISSION_SRV_MAP_ENTER,         MISSION_SRV_SCORE_SET,     MISSION_SRV_SCORE_REMOVE,
+    MISSION_SRV_SCORE_RESUME,      MISSION_SRV_SCORE_STOP,    MISSION_SRV_MATCH_SETTING,
+    MISSION_SRV_TEAM_ACCOUNT,      MISSION_SRV_TEAM_PARTY,    MISSION_SRV_TEAM_GUILD,
+    MISSION_SRV_DISTRICT_INSTANCE,
+};
+
 // What the server sends.
 PEER_MSG(send10, 10, FIELD_U32, FIELD_U32)
 PEER_MSG(send11, 11, FIELD_U32)
@@ -191,6 +230,8 @@ void RegisterGameOnce() {
                            s_charRecv.data(), CHAR_CLI_MSG_COUNT);
         MsgChannelRegister(MSG_CHANNEL_GAME, &s_gameOwner, ITEM_SRV_MSGS, ITEM_SRV_MSG_COUNT,
                            s_itemRecv.data(), ITEM_CLI_MSG_COUNT);
+        MsgChannelRegister(MSG_CHANNEL_GAME, &s_gameOwner, MISSION_SRV_MSGS, MISSION_SRV_MSG_COUNT,
+                           s_missionRecv.data(), MISSION_CLI_MSG_COUNT);
     });
 }
 
@@ -208,22 +249,32 @@ MsgConn* NewestGameConn(PeerGame* peer) {
     return peer->newest ? PeerServerConn(peer->newest->server) : nullptr;
 }
 
-// The description of a character or item server message; null for an id without one.
+// The description of a character, item or played mission server message; null for an id without one.
 const MsgSendDesc* ModuleSrvDesc(uint32_t id) {
     for (const MsgSendDesc& desc : CHAR_SRV_MSGS)
         if (desc.cmds[0] == id) return &desc;
     for (const MsgSendDesc& desc : ITEM_SRV_MSGS)
         if (desc.cmds[0] == id) return &desc;
+    if (std::find(std::begin(s_missionPlayed), std::end(s_missionPlayed), id) == std::end(s_missionPlayed))
+        return nullptr;
+    for (const MsgSendDesc& desc : MISSION_SRV_MSGS)
+        if (desc.cmds[0] == id) return &desc;
     return nullptr;
 }
 
+// The bytes of one repetition of the repeat at cmds[at], which runs to the description's end: the decoded
+// size holds the fields before the repeat, its count, and room for one repetition more than its count.
+size_t GameRepeatBytes(const uint32_t* cmds, unsigned count, unsigned at) {
+    const size_t before = MsgChannelCalcMaxBytes(cmds, at, 4096) + 4;
+    return (MsgChannelCalcMaxBytes(cmds, count, 4096) - before) / (MSG_FIELD_COUNT_GET(cmds[at]) + 1);
+}
+
 // The bytes of a send record: the decoded size, but for a repeat the room of its count's repetitions, where
-// the decoder's size keeps room for one more (the encoder takes the record to end after count's room). The
-// repeats of the character and item messages hold 32-bit values only.
+// the decoder's size keeps room for one more (the encoder takes the record to end after count's room).
 size_t GameRecordBytes(const uint32_t* cmds, unsigned count) {
     const size_t bytes = MsgChannelCalcMaxBytes(cmds, count, 4096);
     for (unsigned i = 1; i < count; ++i)
-        if (MsgField(cmds[i]) == MSG_FIELD_TYPE_STRUCT) return bytes - 4 * (size_t)(count - i - 1);
+        if (MsgField(cmds[i]) == MSG_FIELD_TYPE_STRUCT) return bytes - GameRepeatBytes(cmds, count, i);
     return bytes;
 }
 
@@ -334,6 +385,57 @@ void GameScriptSendStep(MsgConn* conn, const PeerGameStep& step) {
     }
     const std::vector<unsigned_ptr> words(step.words.begin(), step.words.end());
     MsgConnSendArray(conn, words.data(), (unsigned)words.size());
+}
+
+// The records of id among steps, for an answer; false, with an Error line, when a step is another message
+// or one its description cannot carry.
+bool MissionAnswerRecords(const char* caller, uint32_t id, const std::vector<PeerGameStep>& steps,
+                          std::vector<std::string>* records) {
+    records->clear();
+    for (size_t i = 0; i < steps.size(); ++i) {
+        uint32_t stepId = 0;
+        if (steps[i].record.size() >= 4) memcpy(&stepId, steps[i].record.data(), 4);
+        if (stepId != id || !GameScriptStepFits(steps[i])) {
+            LogMsg(LOG_ERROR, "%s: step %u is not a message %u its description carries; answers unchanged",
+                   caller, (unsigned)i, id);
+            return false;
+        }
+        records->push_back(steps[i].record);
+    }
+    return true;
+}
+
+uint32_t MissionRecordWord(const std::string& record, unsigned index) {
+    uint32_t value;
+    memcpy(&value, record.data() + 4 * index, 4);
+    return value;
+}
+
+// 141 {id, subkey}: the feat entries of that list, then its end; 143: every watchable match, then the end.
+// The peer's lock is held (the request came in GameRecv).
+void MissionAnswer(PeerGameConn* served, uint32_t id, const uint8_t* request) {
+    MsgConn* conn = PeerServerConn(served->server);
+    const PeerGame* peer = served->peer;
+    if (id == MISSION_CLI_FEAT_REQUEST) {
+        uint32_t list, subkey;
+        memcpy(&list, request + 4, 4);
+        memcpy(&subkey, request + 8, 4);
+        // 402: id, kind, subkey, ...
+        for (const std::string& entry : peer->feats)
+            if (MissionRecordWord(entry, 1) == list && MissionRecordWord(entry, 3) == subkey)
+                MsgConnSendStruct(conn, (unsigned)entry.size(), entry.data());
+        const std::string end =
+            PeerCharRecord(MISSION_SRV_FEAT_LIST_END).Word(list).Word(subkey).Step(0).record;
+        MsgConnSendStruct(conn, (unsigned)end.size(), end.data());
+    } else if (id == MISSION_CLI_OBSERVE_LIST) {
+        for (const std::string& entry : peer->observe)
+            MsgConnSendStruct(conn, (unsigned)entry.size(), entry.data());
+        const unsigned_ptr end = MISSION_SRV_OBSERVE_END;
+        MsgConnSendArray(conn, &end, 1);
+    } else {
+        return;
+    }
+    MsgConnFlush(conn);
 }
 
 // ---- The entry ----
@@ -469,6 +571,22 @@ unsigned PeerGameScriptRun(PeerGame* peer, uint32_t nowMs) {
     return left;
 }
 
+bool PeerGameSetFeats(PeerGame* peer, const std::vector<PeerGameStep>& entries) {
+    std::vector<std::string> records;
+    if (!MissionAnswerRecords(__func__, MISSION_SRV_FEAT_LIST, entries, &records)) return false;
+    std::lock_guard<std::mutex> guard(peer->lock);
+    peer->feats = std::move(records);
+    return true;
+}
+
+bool PeerGameSetObserveList(PeerGame* peer, const std::vector<PeerGameStep>& entries) {
+    std::vector<std::string> records;
+    if (!MissionAnswerRecords(__func__, MISSION_SRV_OBSERVE_ENTRY, entries, &records)) return false;
+    std::lock_guard<std::mutex> guard(peer->lock);
+    peer->observe = std::move(records);
+    return true;
+}
+
 bool PeerGameClose(PeerGame* peer) {
     CPeerSocketPin pin;
     NtSocket* socket = nullptr;
@@ -481,7 +599,7 @@ bool PeerGameClose(PeerGame* peer) {
     return true;
 }
 
-// ---- The character and item record builder
+// ---- The character, item and mission record builder
 
 PeerCharRecord::PeerCharRecord(uint32_t id) : m_record((const char*)&id, 4) {
     const MsgSendDesc* desc = ModuleSrvDesc(id);
@@ -550,6 +668,19 @@ PeerCharRecord& PeerCharRecord::Text(const std::u16string& text) {
     return *this;
 }
 
+PeerCharRecord& PeerCharRecord::Block(const std::vector<uint8_t>& bytes) {
+    uint32_t cmd;
+    if (!Take(MSG_FIELD_TYPE_BLOB, &cmd)) return *this;
+    if (bytes.size() > MSG_FIELD_COUNT_GET(cmd)) {
+        m_spoilt = true;
+        return *this;
+    }
+    std::vector<uint8_t> room(bytes);
+    room.resize(MSG_FIELD_COUNT_GET(cmd), 0);
+    Put(room.data(), room.size());
+    return *this;
+}
+
 PeerCharRecord& PeerCharRecord::Words(const std::vector<uint32_t>& values) {
     uint32_t cmd, data;
     if (!Take(MSG_FIELD_TYPE_VAR_COUNT, &cmd) || MSG_FIELD_INDEX_GET(cmd) != 2 ||
@@ -596,8 +727,7 @@ PeerGameStep PeerCharRecord::Step(uint32_t timeMs) const {
     // Whole: every field given, every repetition the count announces.
     bool whole = !m_spoilt && (m_next == m_count || (m_repeatFirst && m_next == m_repeatFirst));
     if (whole && m_repeatFirst) {
-        // The repeats of the character and item messages hold 32-bit values only.
-        const size_t itemBytes = 4 * (size_t)(m_count - m_repeatFirst);
+        const size_t itemBytes = GameRepeatBytes(m_cmds, m_count, m_repeatFirst - 1);
         whole = m_record.size() - m_repeatAt == itemBytes * m_repetitions;
     }
     if (!whole) return {timeMs, {}, {}};

@@ -1,10 +1,12 @@
 // PeerGame.h: the game server as a test peer: takes the client's 64-byte hello (its session key and
 // character id checked against the account the account peer serves; each login told to a callback), runs
 // the server end of the encrypted connection on channel 0, keeps the game messages the client sends (8 to
-// 13, the character messages 14 to 98, 192 and 193, and the item messages 101 to 135, by the client's own
-// descriptions), sends 10 to 14 when a test asks and plays timed scripts of the agent messages (30 to 47),
-// the character messages (48 to 253) and the item messages (309 to 365). Test support only: never linked into
-// the client.
+// 13, the character messages 14 to 98, 192 and 193, the item messages 101 to 135 and the mission messages
+// 136 to 150, by the client's own descriptions), answers the feat and watchable-match requests (141, 143),
+// sends 10 to 14 when a test asks and plays timed scripts of the agent messages (30 to 47), the character
+// messages (48 to 253), the item messages (309 to 365) and the mission messages the client handles (366,
+// 380, 381, 387 to 389, 392, 393, 402, 403, 405, 409, 413, 414, 416 to 420, 422 to 425, 427 to 430 and 432).
+// Test support only: never linked into the client.
 #pragma once
 
 #include "Net/Peers/PeerAuth.h"
@@ -40,16 +42,17 @@ bool PeerGameSendArray(PeerGame* peer, const std::vector<unsigned_ptr>& words);
 
 // One step of a timed script: at timeMs after the script's start, either one of the agent messages 30 to 47
 // in the message layer's array form (its id, then one word per value; floats as their bit patterns), or one
-// of the character server messages 48 to 253 or the item server messages 309 to 365 as its decoded record
-// (words empty; PeerCharRecord builds one).
+// of the character server messages 48 to 253, the item server messages 309 to 365 or the mission server
+// messages the peer plays (above) as its decoded record (words empty; PeerCharRecord builds one).
 struct PeerGameStep {
     uint32_t timeMs;
     std::vector<uint32_t> words;
     std::string record;
 };
 
-// Builds the decoded record of a character or item server message along the client's own description of it
-// (Vq/Char/CharMsg.h, Vq/Item/Cli/ItCliMsg.h): one call per field in the description's order, each repetition
+// Builds the decoded record of a character, item or played mission server message along the client's own
+// description of it (Vq/Char/CharMsg.h, Vq/Item/Cli/ItCliMsg.h, Vq/Mission/Cli/MissionCliMsg.h): one call per
+// field in the description's order, each repetition
 // of a repeat its fields again after Repeat. A call of the wrong kind, an id without a description or a field
 // left out makes a step with neither words nor record, which PeerGameScriptStart refuses; so do a text
 // without room for its terminator, a list or repeat count above its room and a value wider than its field,
@@ -62,6 +65,7 @@ public:
     PeerCharRecord& Pair(float x, float y);
     PeerCharRecord& Triple(float x, float y, float z);
     PeerCharRecord& Text(const std::u16string& text);
+    PeerCharRecord& Block(const std::vector<uint8_t>& bytes);   // bytes[N]: at most N, zero-padded
     PeerCharRecord& Words(const std::vector<uint32_t>& values); // uint32[<=N]
     PeerCharRecord& Bytes(const std::vector<uint8_t>& values);  // uint8[<=N]
     PeerCharRecord& Repeat(uint32_t count);
@@ -94,6 +98,13 @@ bool PeerGameScriptStart(PeerGame* peer, const std::vector<PeerGameStep>& script
 // encoded with the client's own descriptions (words as the array form, records as the record form). The steps
 // still to come; 0 once the script ended, or when the connection went (which ends it).
 unsigned PeerGameScriptRun(PeerGame* peer, uint32_t nowMs);
+// The answers to the client's requests, replacing those set before (none at first): to a feat request
+// (141 {id, subkey}) the entries of entries (402 records) of that id and subkey in order, then 403 {id,
+// subkey}; to a watchable-match request (143) every match of entries (413 records) in order, then 414. Each
+// answer goes out at once on the connection the request came on. false, with an Error line and the answers
+// unchanged, when a step is not a record of that message its description carries.
+bool PeerGameSetFeats(PeerGame* peer, const std::vector<PeerGameStep>& entries);
+bool PeerGameSetObserveList(PeerGame* peer, const std::vector<PeerGameStep>& entries);
 // Closes the newest connection from the server's side. false when none.
 bool PeerGameClose(PeerGame* peer);
 // Whether an encrypted connection is up (a login comes with the hello, before it is).

@@ -10,6 +10,7 @@
 #include "Base/Rtl/Exe/Tests/ExeScratchArchive.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/StandIn.h"
+#include "Base/Rtl/Time.h"
 #include "Engine/Frame/Frame.h"
 #include "Net/Msg/Tests/MsgTestSupport.h"
 #include "Platform/Clock/PlatClockFake.h"
@@ -205,12 +206,15 @@ protected:
         return ids;
     }
     // The millisecond clock and the file time move on by ms, and the event context takes one step (its
-    // property context current again afterwards).
+    // property context current again afterwards). Why: the module reads the context's clock, which the step
+    // moves on by the process tick's advance; the check keeps the two in step.
     static void Advance(uint32_t ms) {
         PropContext* property = PropContextGet();
+        const uint32_t before = TimeGetMs();
         PlatClockFakeAdvance(ms);
         EventScheduler(ExeGetMs(), 1);
         PropContextSet(property);
+        EXPECT_EQ(TimeGetMs() - before, ms) << "the context's clock";
     }
 
     static std::vector<MissionTestMsg> Messages(unsigned id) {
