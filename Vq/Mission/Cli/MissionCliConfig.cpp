@@ -9,6 +9,7 @@
 #include "Base/Rtl/Str.h"
 #include "Base/Rtl/StrAnsi.h"
 
+#include <initializer_list>
 #include <new>
 
 namespace {

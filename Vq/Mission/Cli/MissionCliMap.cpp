@@ -92,9 +92,10 @@ void MissionCliMapInfoApply(MissionContext* context, uint32_t playerId, uint32_t
     }
 }
 
+// Why: the file's archive path is made from the id, and an id past FILE_ID_MAX has none.
 bool MissionCliMapFileValid(const char* handler, uint32_t mapFileId) {
-    if (mapFileId) return true;
-    LogMsg(LOG_ERROR, "%s: map file id 0; message dropped", handler);
+    if (mapFileId && mapFileId <= FILE_ID_MAX) return true;
+    LogMsg(LOG_ERROR, "%s: map file id %u out of range; message dropped", handler, mapFileId);
     return false;
 }
 

@@ -245,6 +245,8 @@ TEST_F(MissionCliMapTest, OutOfRangeMapDataIsLoggedAndDropped) {
         {"420 language 18", MapEnter(200, MISSION_MAP_GAME, 1, 0x100, 0, LANGUAGES)},
         {"420 map file 0", MapEnter(200, MISSION_MAP_GAME, 1, 0)},
         {"405 map file 0", MapLoad(0, 0, 0x1234)},
+        {"405 map file past the last id", MapLoad(FILE_ID_MAX + 1, 0, 0x1234)},
+        {"420 map file past the last id", MapEnter(200, MISSION_MAP_GAME, 1, 0xFFFFFFFF)},
     };
     for (const MissionBadCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,6 +1,7 @@
 // MissionCliTablesTest.cpp: the mission message tables: every send row's record as the server decodes it,
 // every receive row's description decoding the server's bytes into its record, and the rows whose handlers
 // are still to come keeping the stream up.
+#include "Vq/AgentView/AvModules.h"
 #include "Vq/Mission/Cli/Tests/MissionCliTestContext.h"
 
 namespace {
