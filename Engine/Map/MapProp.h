@@ -108,7 +108,8 @@ struct PropColor {
     float values[5]; // brightness, contrast, hue, saturation, value
 };
 typedef void (*FPropTextureCallback)(HGrTexture texture, uint32_t key, unsigned secondSlot);
-// The cube map nearest a position (a reference the caller closes, or null), for props with PROP_FLAG_CUBE_MAP.
+// The cube map nearest a position (a reference the caller closes, or null), for props with
+// PROP_FLAG_CUBE_MAP.
 typedef HGrTexture (*FPropCubeMapSource)(const MathVec3& position);
 struct PropCallback {
     uint32_t key;
@@ -164,6 +165,9 @@ const wchar* PrGetFileName(const Props* props, unsigned propIndex);
 HModel PrGetModel(const Props* props, unsigned propIndex); // a duplicate the caller closes, or null
 void PrPlaySequence(Props* props, unsigned propIndex, uint32_t animId, uint32_t flags);
 void PrSetColorAdjust(Props* props, unsigned propIndex, const float values[5]);
+// Takes the prop's colour adjustment off and restores its blit texture of slot from the model file (nothing
+// more before the model exists), so that the model, made later or now, shows the file's colours.
+void PrResetColor(Props* props, unsigned propIndex, unsigned slot);
 void PrSetTextureCallback(Props* props, unsigned propIndex, uint32_t key, FPropTextureCallback callback);
 void PrGetPlacements(const Props* props, TArray<PropPlacement>* placements);
 // Restores a prop's blit texture of slot from its model file (nothing before the model exists).

@@ -207,6 +207,13 @@ void PrSetColorAdjust(Props* props, unsigned propIndex, const float values[5]) {
     if (prop->model) ApplyTexture(props, prop);
 }
 
+void PrResetColor(Props* props, unsigned propIndex, unsigned slot) {
+    IProps::Prop* prop = PropAt(props, propIndex);
+    // Why: a prop whose model is not made yet would otherwise take the old adjustment on its first draw.
+    prop->colorIndex = 0;
+    if (prop->model) ModelBlitTexture(prop->model, slot);
+}
+
 void PrSetTextureCallback(Props* props, unsigned propIndex, uint32_t key, FPropTextureCallback callback) {
     IProps::Prop* prop = PropAt(props, propIndex);
     unsigned index = 0;

@@ -383,6 +383,13 @@ void MapPropSetColorAdjust(uint32_t propKey, const float values[5]) {
     if (index >= 0) PrSetColorAdjust(map->props, (unsigned)index, values);
 }
 
+void MapPropResetColor(uint32_t propKey, unsigned slot) {
+    ASSERT(slot == 1 || slot == 2);
+    MapContext* map = QueriedMap(__func__);
+    const int index = map ? PropOfKey(map, propKey) : -1;
+    if (index >= 0) PrResetColor(map->props, (unsigned)index, slot);
+}
+
 void MapPropSetTextureCallback(uint32_t propKey, uint32_t key, FPropTextureCallback callback) {
     MapContext* map = QueriedMap(__func__);
     const int index = map ? PropOfKey(map, propKey) : -1;

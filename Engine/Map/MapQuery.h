@@ -51,6 +51,8 @@ unsigned MapIsPathDataValid();
 void MapTogglePathDisplay(uint32_t value);
 void MapPropPlaySequence(uint32_t propKey, uint32_t animId, uint32_t flags); // an unknown key is ignored
 void MapPropSetColorAdjust(uint32_t propKey, const float values[5]);
+// Takes the prop's colour adjustment off and restores its texture of blit slot (1 or 2; another asserts).
+void MapPropResetColor(uint32_t propKey, unsigned slot);
 void MapPropSetTextureCallback(uint32_t propKey, uint32_t key, FPropTextureCallback callback);
 const wchar* MapGetPropFileName(unsigned propIndex);
 unsigned MapIntersectTerrain(const MathVec3& start, const MathVec3& direction, float* distance);
@@ -75,9 +77,9 @@ unsigned MapQueryTerrainVertices(const MathRect& worldRect, unsigned alignment, 
 // The map's debug displays (MapDebug.cpp), keys of the game view.
 // The path data's ground tile map over the terrain: on (the terrain's overlay display) or off again.
 void MapToggleTileMap();
-void MapToggleTerrainDisplay();  // the terrain chunks' outlines
-void MapCyclePropVisMode();      // the props' next diagnostic view
-void MapShowOcclusionPlanes();   // only logs: this build draws no occlusion planes
+void MapToggleTerrainDisplay(); // the terrain chunks' outlines
+void MapCyclePropVisMode();     // the props' next diagnostic view
+void MapShowOcclusionPlanes();  // only logs: this build draws no occlusion planes
 
 // 1 when the segment from -> to is blocked: by the sight solids of flags' classes (0x04, 0x08; none set
 // means 0x08) with radius, and, when flags has MAP_SIGHT_TERRAIN, by the terrain where it is hit nearer.

@@ -10,8 +10,12 @@
 #include "Net/Msg/MsgLocal.h"
 #include "Net/Peers/PeerAccept.h"
 #include "Vq/Char/CharMsg.h"
+#include "Vq/Comm/CommCliMsg.h"
+#include "Vq/Gadget/Cli/GadgetCliMsg.h"
 #include "Vq/Item/Cli/ItCliMsg.h"
 #include "Vq/Mission/Cli/MissionCliMsg.h"
+#include "Vq/Party/Cli/PartyCliMsg.h"
+#include "Vq/Trade/Cli/TradeCliMsg.h"
 
 #include <algorithm>
 #include <array>
@@ -39,6 +43,8 @@ struct PeerGame {
     // The answers to 141 (feat entries, 402) and 143 (watchable matches, 413), as records.
     std::vector<std::string> feats;
     std::vector<std::string> observe;
+    // The scripted answers by the id of the client message they answer.
+    std::map<uint32_t, std::vector<PeerGameStep>> answers;
 };
 
 struct PeerGameConn {
@@ -107,14 +113,23 @@ void ClearUnusedRoom(std::string* record, const uint32_t* cmds, unsigned count) 
 
 // Keeps a decoded message of the description's size (the peer's lock is held: the message came in
 // GameRecv).
+void GameScriptSendStep(MsgConn* conn, const PeerGameStep& step);
+
 void KeepGameMessage(void* param, const void* msg, const uint32_t* cmds, unsigned count) {
-    PeerGame* peer = ((PeerGameConn*)param)->peer;
+    PeerGameConn* served = (PeerGameConn*)param;
+    PeerGame* peer = served->peer;
     uint32_t id;
     memcpy(&id, msg, 4);
     peer->received.push_back(id);
     std::string record((const char*)msg, MsgChannelCalcMaxBytes(cmds, count, 4096));
     ClearUnusedRoom(&record, cmds, count);
     peer->last[id] = std::move(record);
+    // The scripted answer goes out at once, on the connection the message came on.
+    auto answer = peer->answers.find(id);
+    if (answer == peer->answers.end()) return;
+    MsgConn* conn = PeerServerConn(served->server);
+    for (const PeerGameStep& step : answer->second) GameScriptSendStep(conn, step);
+    MsgConnFlush(conn);
 }
 
 template <const uint32_t* CMDS, unsigned COUNT> int TakeGameMessage(const void* msg, void* param) {
@@ -166,6 +181,13 @@ constinit const std::array<MsgRecvDesc, CHAR_CLI_MSG_COUNT> s_charRecv =
     ModuleRecvRows<CHAR_CLI_MSGS, CHAR_CLI_MSG_COUNT>();
 constinit const std::array<MsgRecvDesc, ITEM_CLI_MSG_COUNT> s_itemRecv =
     ModuleRecvRows<ITEM_CLI_MSGS, ITEM_CLI_MSG_COUNT>();
+// The trade requests (0 to 7), the chat line (100) and the party requests (152 to 178).
+constinit const std::array<MsgRecvDesc, TRADE_CLI_MSG_COUNT> s_tradeRecv =
+    ModuleRecvRows<TRADE_CLI_MSGS, TRADE_CLI_MSG_COUNT>();
+constinit const std::array<MsgRecvDesc, COMM_CLI_MSG_COUNT> s_commRecv =
+    ModuleRecvRows<COMM_CLI_MSGS, COMM_CLI_MSG_COUNT>();
+constinit const std::array<MsgRecvDesc, PARTY_CLI_MSG_COUNT> s_partyRecv =
+    ModuleRecvRows<PARTY_CLI_MSGS, PARTY_CLI_MSG_COUNT>();
 
 void MissionAnswer(PeerGameConn* served, uint32_t id, const uint8_t* request);
 
@@ -189,16 +211,67 @@ constinit const std::array<MsgRecvDesc, MISSION_CLI_MSG_COUNT> s_missionRecv = M
 // The mission server messages the peer plays: those whose handlers the client has (the others are accepted
 // and dropped there).
 constexpr uint32_t s_missionPlayed[] = {
-    MISSION_SRV_PRIVILEGES,        MISSION_SRV_CHAPTER_MASKS, MISSION_SRV_PLAYER_NAME,
-    MISSION_SRV_CONFIG_INT,        MISSION_SRV_CONFIG_TEXT,   MISSION_SRV_CONFIG_VALUE,
-    MISSION_SRV_CHAR_SUMMARY,      MISSION_SRV_MAP_INFO_PVP,  MISSION_SRV_FEAT_LIST,
-    MISSION_SRV_FEAT_LIST_END,     MISSION_SRV_MAP_LOAD,      MISSION_SRV_MAP_INFO,
-    MISSION_SRV_OBSERVE_ENTRY,     MISSION_SRV_OBSERVE_END,   MISSION_SRV_BAR_CREATE,
-    MISSION_SRV_BAR_REMOVE,        MISSION_SRV_BAR_UPDATE,    MISSION_SRV_BAR_TEXTS,
-    MISSION_SRV_MAP_ENTER,         MISSION_SRV_SCORE_SET,     MISSION_SRV_SCORE_REMOVE,
-    MISSION_SRV_SCORE_RESUME,      MISSION_SRV_SCORE_STOP,    MISSION_SRV_MATCH_SETTING,
-    MISSION_SRV_TEAM_ACCOUNT,      MISSION_SRV_TEAM_PARTY,    MISSION_SRV_TEAM_GUILD,
+    MISSION_SRV_PRIVILEGES,
+    MISSION_SRV_CHAPTER_MASKS,
+    MISSION_SRV_PLAYER_NAME,
+    MISSION_SRV_CONFIG_INT,
+    MISSION_SRV_CONFIG_TEXT,
+    MISSION_SRV_CONFIG_VALUE,
+    MISSION_SRV_CHAR_SUMMARY,
+    MISSION_SRV_MAP_INFO_PVP,
+    MISSION_SRV_FEAT_LIST,
+    MISSION_SRV_FEAT_LIST_END,
+    MISSION_SRV_MAP_LOAD,
+    MISSION_SRV_MAP_INFO,
+    MISSION_SRV_OBSERVE_ENTRY,
+    MISSION_SRV_OBSERVE_END,
+    MISSION_SRV_BAR_CREATE,
+    MISSION_SRV_BAR_REMOVE,
+    MISSION_SRV_BAR_UPDATE,
+    MISSION_SRV_BAR_TEXTS,
+    MISSION_SRV_MAP_ENTER,
+    MISSION_SRV_SCORE_SET,
+    MISSION_SRV_SCORE_REMOVE,
+    MISSION_SRV_SCORE_RESUME,
+    MISSION_SRV_SCORE_STOP,
+    MISSION_SRV_MATCH_SETTING,
+    MISSION_SRV_TEAM_ACCOUNT,
+    MISSION_SRV_TEAM_PARTY,
+    MISSION_SRV_TEAM_GUILD,
     MISSION_SRV_DISTRICT_INSTANCE,
+    MISSION_SRV_TOURN_BATCH_BEGIN,
+    MISSION_SRV_TOURN_BATCH_END,
+    MISSION_SRV_TOURN_ADD,
+    MISSION_SRV_TOURN_REMOVE,
+    MISSION_SRV_TOURN_CLEAR_STAGES,
+    MISSION_SRV_TOURN_REPLACE,
+    MISSION_SRV_TOURN_NOTE_ADD,
+    MISSION_SRV_TOURN_NOTE_REMOVE,
+    MISSION_SRV_TOURN_NOTE_UPDATE,
+    MISSION_SRV_TOURN_MATCH,
+    MISSION_SRV_TOURN_STAGE,
+    MISSION_SRV_NOTICE_END,
+    MISSION_SRV_NOTICE_SHOW,
+    MISSION_SRV_CLOCK_REMOVE,
+    MISSION_SRV_CLOCK_ELAPSED,
+    MISSION_SRV_CLOCK_CREATE,
+    MISSION_SRV_CLOCK_STOP,
+    MISSION_SRV_CLOCK_TEXT,
+    MISSION_SRV_TAG_RELEASE,
+    MISSION_SRV_MATCH_VALUE,
+    MISSION_SRV_ACK_REQUEST,
+    MISSION_SRV_UI_097,
+    MISSION_SRV_UI_099,
+    MISSION_SRV_MSG_397,
+    MISSION_SRV_ENV_FADE,
+    MISSION_SRV_MATCH_NOTICE,
+    MISSION_SRV_UI_09A,
+    MISSION_SRV_SERVER_STATS,
+    MISSION_SRV_MUSIC_STATE,
+    MISSION_SRV_STATE_TEXT,
+    MISSION_SRV_ENV_EFFECT,
+    MISSION_SRV_NOTICE_APPEND,
+    MISSION_SRV_MISSION_NOTICE,
 };
 
 // What the server sends.
@@ -232,6 +305,13 @@ void RegisterGameOnce() {
                            s_itemRecv.data(), ITEM_CLI_MSG_COUNT);
         MsgChannelRegister(MSG_CHANNEL_GAME, &s_gameOwner, MISSION_SRV_MSGS, MISSION_SRV_MSG_COUNT,
                            s_missionRecv.data(), MISSION_CLI_MSG_COUNT);
+        MsgChannelRegister(MSG_CHANNEL_GAME, &s_gameOwner, TRADE_SRV_MSGS, TRADE_SRV_MSG_COUNT,
+                           s_tradeRecv.data(), TRADE_CLI_MSG_COUNT);
+        MsgChannelRegister(MSG_CHANNEL_GAME, &s_gameOwner, COMM_SRV_MSGS, COMM_SRV_MSG_COUNT,
+                           s_commRecv.data(), COMM_CLI_MSG_COUNT);
+        MsgChannelRegister(MSG_CHANNEL_GAME, &s_gameOwner, PARTY_SRV_MSGS, PARTY_SRV_MSG_COUNT,
+                           s_partyRecv.data(), PARTY_CLI_MSG_COUNT);
+        MsgChannelRegister(MSG_CHANNEL_GAME, &s_gameOwner, GADGET_SRV_MSGS, GADGET_SRV_MSG_COUNT, nullptr, 0);
     });
 }
 
@@ -249,12 +329,23 @@ MsgConn* NewestGameConn(PeerGame* peer) {
     return peer->newest ? PeerServerConn(peer->newest->server) : nullptr;
 }
 
-// The description of a character, item or played mission server message; null for an id without one.
+// The server messages of the game modules the peer plays, by the client's own descriptions.
+struct GameSrvTable {
+    const MsgSendDesc* descs;
+    unsigned count;
+};
+constexpr GameSrvTable s_moduleSrv[] = {
+    {CHAR_SRV_MSGS, CHAR_SRV_MSG_COUNT},   {ITEM_SRV_MSGS, ITEM_SRV_MSG_COUNT},
+    {TRADE_SRV_MSGS, TRADE_SRV_MSG_COUNT}, {COMM_SRV_MSGS, COMM_SRV_MSG_COUNT},
+    {PARTY_SRV_MSGS, PARTY_SRV_MSG_COUNT}, {GADGET_SRV_MSGS, GADGET_SRV_MSG_COUNT},
+};
+
+// The description of a game module's server message or a played mission message; null for an id without
+// one.
 const MsgSendDesc* ModuleSrvDesc(uint32_t id) {
-    for (const MsgSendDesc& desc : CHAR_SRV_MSGS)
-        if (desc.cmds[0] == id) return &desc;
-    for (const MsgSendDesc& desc : ITEM_SRV_MSGS)
-        if (desc.cmds[0] == id) return &desc;
+    for (const GameSrvTable& table : s_moduleSrv)
+        for (unsigned i = 0; i < table.count; ++i)
+            if (table.descs[i].cmds[0] == id) return &table.descs[i];
     if (std::find(std::begin(s_missionPlayed), std::end(s_missionPlayed), id) == std::end(s_missionPlayed))
         return nullptr;
     for (const MsgSendDesc& desc : MISSION_SRV_MSGS)
@@ -584,6 +675,23 @@ bool PeerGameSetObserveList(PeerGame* peer, const std::vector<PeerGameStep>& ent
     if (!MissionAnswerRecords(__func__, MISSION_SRV_OBSERVE_ENTRY, entries, &records)) return false;
     std::lock_guard<std::mutex> guard(peer->lock);
     peer->observe = std::move(records);
+    return true;
+}
+
+bool PeerGameSetAnswer(PeerGame* peer, uint32_t requestId, const std::vector<PeerGameStep>& answer) {
+    for (size_t i = 0; i < answer.size(); ++i) {
+        if (!GameScriptStepFits(answer[i])) {
+            LogMsg(LOG_ERROR,
+                   "PeerGameSetAnswer: step %u of the answer to %u is not a message the peer plays",
+                   (unsigned)i, requestId);
+            return false;
+        }
+    }
+    std::lock_guard<std::mutex> guard(peer->lock);
+    if (answer.empty())
+        peer->answers.erase(requestId);
+    else
+        peer->answers[requestId] = answer;
     return true;
 }
 

@@ -1,11 +1,13 @@
 // PeerGame.h: the game server as a test peer: takes the client's 64-byte hello (its session key and
 // character id checked against the account the account peer serves; each login told to a callback), runs
-// the server end of the encrypted connection on channel 0, keeps the game messages the client sends (8 to
-// 13, the character messages 14 to 98, 192 and 193, the item messages 101 to 135 and the mission messages
-// 136 to 150, by the client's own descriptions), answers the feat and watchable-match requests (141, 143),
-// sends 10 to 14 when a test asks and plays timed scripts of the agent messages (30 to 47), the character
-// messages (48 to 253), the item messages (309 to 365) and the mission messages the client handles (366,
-// 380, 381, 387 to 389, 392, 393, 402, 403, 405, 409, 413, 414, 416 to 420, 422 to 425, 427 to 430 and 432).
+// the server end of the encrypted connection on channel 0, keeps the game messages the client sends (the
+// trade requests 0 to 7, 8 to 13, the character messages 14 to 98, 192 and 193, the chat line 100, the item
+// messages 101 to 135, the mission messages 136 to 150 and the party requests 152 to 178, by the client's
+// own descriptions), answers the feat and watchable-match requests (141, 143) and any client message a test
+// scripts an answer for, sends 10 to 14 when a test asks and plays timed scripts of the agent messages (30 to
+// 47), the trade messages (0 to 9), the character messages (48 to 253), the chat forward (262), the gadget
+// messages (263 to 277), the item messages (309 to 365), the mission messages the client handles and the
+// party messages (434 to 486).
 // Test support only: never linked into the client.
 #pragma once
 
@@ -50,13 +52,12 @@ struct PeerGameStep {
     std::string record;
 };
 
-// Builds the decoded record of a character, item or played mission server message along the client's own
-// description of it (Vq/Char/CharMsg.h, Vq/Item/Cli/ItCliMsg.h, Vq/Mission/Cli/MissionCliMsg.h): one call per
-// field in the description's order, each repetition
-// of a repeat its fields again after Repeat. A call of the wrong kind, an id without a description or a field
-// left out makes a step with neither words nor record, which PeerGameScriptStart refuses; so do a text
-// without room for its terminator, a list or repeat count above its room and a value wider than its field,
-// all kept as given.
+// Builds the decoded record of a game module's server message (or a played mission message) along the
+// client's own description of it (Vq/Char/CharMsg.h, Vq/Item/Cli/ItCliMsg.h, Vq/Mission/Cli/MissionCliMsg.h):
+// one call per field in the description's order, each repetition of a repeat its fields again after Repeat. A
+// call of the wrong kind, an id without a description or a field left out makes a step with neither words nor
+// record, which PeerGameScriptStart refuses; so do a text without room for its terminator, a list or repeat
+// count above its room and a value wider than its field, all kept as given.
 class PeerCharRecord {
 public:
     explicit PeerCharRecord(uint32_t id);
@@ -105,6 +106,11 @@ unsigned PeerGameScriptRun(PeerGame* peer, uint32_t nowMs);
 // unchanged, when a step is not a record of that message its description carries.
 bool PeerGameSetFeats(PeerGame* peer, const std::vector<PeerGameStep>& entries);
 bool PeerGameSetObserveList(PeerGame* peer, const std::vector<PeerGameStep>& entries);
+// The answer to a client message: whenever the client sends requestId, the steps of answer (their times
+// ignored) go out at once, in order, on the connection it came on (before the peer's own answer to a feat or
+// watchable-match request). Replaces the answer set before; an empty answer removes it. false,
+// with an Error line and the answers unchanged, when a step is not a message the peer plays.
+bool PeerGameSetAnswer(PeerGame* peer, uint32_t requestId, const std::vector<PeerGameStep>& answer);
 // Closes the newest connection from the server's side. false when none.
 bool PeerGameClose(PeerGame* peer);
 // Whether an encrypted connection is up (a login comes with the hello, before it is).

@@ -65,6 +65,17 @@ void AvItemCreate(uint32_t agent, uint32_t itemId); // replaces another view wit
 void AvItemRemove(uint32_t agent);
 void AvGadgetCreate(uint32_t agent, uint32_t gadgetValue);
 void AvGadgetRemove(uint32_t agent);
+// A gadget's view (gadgetValue: its kind in the gadget module's kind table): the launch, colour, team, active
+// and idle animations, and the marked state. An agent without a gadget view is ignored.
+void AvGadgetLaunch(uint32_t agent);
+void AvGadgetSetColor(uint32_t agent, uint32_t color);
+void AvGadgetSetTeam(uint32_t agent, uint32_t teamToken);
+void AvGadgetSetActive(uint32_t agent, uint32_t flags);
+void AvGadgetSetIdle(uint32_t agent, uint32_t flags);
+void AvGadgetSetMarked(uint32_t agent, uint32_t marked);
+// The music state 0..22 the game server names: its pair of music parameters goes to the sound engine; larger
+// states are ignored.
+void AvSetMusicState(uint32_t state);
 
 // ---- Queries
 bool AvValidate(uint32_t agent);    // a view and a live agent

@@ -1,16 +1,18 @@
-// AvApi.cpp: the agent view's life (entering and leaving a map, the frame, cut-scenes), making and removing
-// views, the queries of the interface and the focus, camera and name-tag wrappers.
+// AvApi.cpp: the agent view's life (entering and leaving a map, the frame, cut-scenes, the music state),
+// making and removing views, the queries of the interface and the focus, camera and name-tag wrappers.
 #include "Vq/AgentView/AgentView.h"
 
 #include "Base/Rtl/Log.h"
 #include "Engine/Agent/Agent.h"
 #include "Engine/Frame/Frame.h"
+#include "Engine/Sound/Snd.h"
 #include "Vq/AgentView/AvChar.h"
 #include "Vq/AgentView/AvCharAnim.h"
 #include "Vq/AgentView/AvItem.h"
 #include "Vq/AgentView/AvManager.h"
 #include "Vq/AgentView/AvModules.h"
 #include "Vq/AgentView/AvUtil.h"
+#include "Vq/Const/ConstText.h"
 
 using IAgentView::CAgent;
 using IAgentView::CChar;
@@ -118,6 +120,18 @@ void AvCutsceneEnd() {
 
 bool AvIsCutsceneActive() {
     return AvManagerTestState(AV_STATE_CUTSCENE) != 0;
+}
+
+void AvSetMusicState(uint32_t state) {
+    // Why: the state comes from the game server; the table has CONST_MUSIC_PARAMS pairs.
+    if (state >= CONST_MUSIC_PARAMS) {
+        LogMsg(LOG_ERROR, "AvSetMusicState: state %u is past the %u music states; ignored", state,
+               CONST_MUSIC_PARAMS);
+        return;
+    }
+    uint32_t key = 0, value = 0;
+    ConstMusicGetParams(state, &key, &value);
+    SndSetMusicParams((int32_t)key, (int32_t)value);
 }
 
 // ---- Creating and removing views

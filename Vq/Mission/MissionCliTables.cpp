@@ -1,10 +1,19 @@
 // MissionCliTables.cpp: the descriptions of the game messages the game modules own on channel 0: the client's
-// system report, and the mission messages' receive table assembled from the handlers' groups.
+// system report, the mission messages' receive table assembled from the handlers' groups, and the tables of
+// the communication, trade, party and gadget modules.
 #include "Vq/Mission/MissionCli.h"
 
 #include "Base/Rtl/Assert.h"
 #include "Net/Msg/Msg.h"
+#include "Vq/Comm/CommCli.h"
+#include "Vq/Comm/CommCliMsg.h"
+#include "Vq/Gadget/Cli/GadgetCli.h"
+#include "Vq/Gadget/Cli/GadgetCliMsg.h"
 #include "Vq/Mission/Cli/MissionCliMsg.h"
+#include "Vq/Party/Cli/PartyCli.h"
+#include "Vq/Party/Cli/PartyCliMsg.h"
+#include "Vq/Trade/Cli/TradeCli.h"
+#include "Vq/Trade/Cli/TradeCliMsg.h"
 
 #include <cstring>
 
@@ -53,8 +62,20 @@ void MissionCliRegisterMessages() {
     memset(s_missionMsgRecv, 0, sizeof(s_missionMsgRecv));
     MissionMsgRecvAdd(MISSION_RECV_MAP, MISSION_RECV_MAP_COUNT);
     MissionMsgRecvAdd(MISSION_RECV_MATCH, MISSION_RECV_MATCH_COUNT);
+    MissionMsgRecvAdd(MISSION_RECV_TOURN, MISSION_RECV_TOURN_COUNT);
+    MissionMsgRecvAdd(MISSION_RECV_CLOCK, MISSION_RECV_CLOCK_COUNT);
+    MissionMsgRecvAdd(MISSION_RECV_NOTICE, MISSION_RECV_NOTICE_COUNT);
     MissionMsgRecvAdd(MISSION_RECV_LATER, MISSION_RECV_LATER_COUNT);
     for (const MsgRecvDesc& row : s_missionMsgRecv) ASSERT(row.dispatch);
     MsgChannelRegister(MSG_CHANNEL_GAME, nullptr, MISSION_CLI_MSGS, MISSION_CLI_MSG_COUNT, s_missionMsgRecv,
                        MISSION_SRV_MSG_COUNT);
+    ASSERT(COMM_SRV_RECV_COUNT == COMM_SRV_MSG_COUNT && TRADE_SRV_RECV_COUNT == TRADE_SRV_MSG_COUNT &&
+           PARTY_SRV_RECV_COUNT == PARTY_SRV_MSG_COUNT && GADGET_SRV_RECV_COUNT == GADGET_SRV_MSG_COUNT);
+    MsgChannelRegister(MSG_CHANNEL_GAME, nullptr, COMM_CLI_MSGS, COMM_CLI_MSG_COUNT, COMM_SRV_RECV,
+                       COMM_SRV_RECV_COUNT);
+    MsgChannelRegister(MSG_CHANNEL_GAME, nullptr, TRADE_CLI_MSGS, TRADE_CLI_MSG_COUNT, TRADE_SRV_RECV,
+                       TRADE_SRV_RECV_COUNT);
+    MsgChannelRegister(MSG_CHANNEL_GAME, nullptr, PARTY_CLI_MSGS, PARTY_CLI_MSG_COUNT, PARTY_SRV_RECV,
+                       PARTY_SRV_RECV_COUNT);
+    MsgChannelRegister(MSG_CHANNEL_GAME, nullptr, nullptr, 0, GADGET_SRV_RECV, GADGET_SRV_RECV_COUNT);
 }

@@ -581,6 +581,12 @@ struct UiMsgPartyNotice {
     const wchar* text;
 };
 
+// UI_MSG_CHAT_LINE: a line to show in chat.
+struct UiMsgChatLine {
+    uint32_t commType; // below COMM_TYPES (Vq/Comm/CommCli.h)
+    const wchar* text;
+};
+
 // UI_MSG_DISTRICT_COUNTS: the district counts of (mission, territory) arrived.
 struct UiMsgDistrictCounts {
     uint32_t mission;

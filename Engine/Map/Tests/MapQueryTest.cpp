@@ -1,7 +1,9 @@
 // MapQueryTest.cpp: the map's queries over the scripted terrain and path data: altitude off the map and on
 // prop planes, travel distances, walks and paths, surface types, rays, and every forwarder reaching its
-// layer.
+// layer, and the operations on a prop found by its key.
 #include "Engine/Map/MapQuery.h"
+
+#include "Engine/Map/MapPropLocal.h"
 
 #include "Engine/Map/Tests/MapFakeLayers.h"
 #include "Engine/Map/Tests/MapLogCapture.h"
@@ -390,6 +392,16 @@ TEST_F(MapQueryTest, BetweenMapsQueriesAnswerNoMap) {
              MapSetSightState(1, 1);
              return true;
          }},
+        {"MapPropResetColor",
+         [] {
+             MapPropResetColor(1, 2);
+             return true;
+         }},
+        {"MapSetPropPlaneEnabled",
+         [] {
+             MapSetPropPlaneEnabled(1, 0, 1);
+             return true;
+         }},
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);
@@ -397,6 +409,49 @@ TEST_F(MapQueryTest, BetweenMapsQueriesAnswerNoMap) {
         EXPECT_TRUE(entry.answersNoMap());
         EXPECT_EQ(log.Count(LOG_ERROR, entry.name), 1u);
     }
+}
+
+// The server names props by key: the operations reach the prop with the key (the second of two here) and
+// its path planes, and a key no prop has changes nothing.
+TEST_F(MapQueryTest, PropOperationsByKey) {
+    Props* props = MapGetContext()->props;
+    ASSERT_NE(props, nullptr);
+    const PropRecord record = {0, {0, 0, 0}, {0, 0, -1}, {0, 1, 0}, 1, 0, 0, 0};
+    IProps::Prop* other = PropsAdd(props, record, u"a.mdl");
+    IProps::Prop* keyed = PropsAdd(props, record, u"b.mdl");
+    props->keys.emplace(77, keyed->index);
+    keyed->hasKey = true;
+    keyed->key = 77;
+    const float grey[5] = {0.5f, 1, 0, 1, 1};
+    MapPropSetColorAdjust(77, grey);
+    MapPropSetColorAdjust(78, grey);
+    EXPECT_EQ(keyed->colorIndex, 1u);
+    EXPECT_EQ(other->colorIndex, 0u);
+    // A reset takes the adjustment off, so the model made on the prop's first draw shows the file's colours.
+    MapPropResetColor(78, 1);
+    EXPECT_EQ(keyed->colorIndex, 1u);
+    MapPropResetColor(77, 1);
+    EXPECT_EQ(keyed->colorIndex, 0u);
+    MapPropResetColor(77, 2); // again: nothing left to take off
+    EXPECT_EQ(keyed->colorIndex, 0u);
+    EXPECT_EQ(props->colors.Count(), 2u) << "the table keeps its entries for the next prop";
+
+    const struct {
+        uint32_t key;
+        unsigned layer, enable;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {77, 2, 0, {"PathGetMapIndex 1 2", "PathBlockMap 3"}},
+        {77, 0, 1, {"PathGetMapIndex 1 0", "PathUnblockMap 3"}},
+        {78, 0, 0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key * 10 + c.layer);
+        MapFakeGetCalls().clear();
+        MapSetPropPlaneEnabled(c.key, c.layer, c.enable);
+        EXPECT_EQ(MapFakeGetCalls(), c.calls);
+    }
+    MapSetSightState(78, 2); // an empty sight object: unknown keys are ignored
 }
 
 TEST_F(MapQueryTest, LoadedPathFinderAnswersInstead) {

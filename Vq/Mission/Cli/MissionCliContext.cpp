@@ -11,6 +11,7 @@
 #include "Vq/Char/Cli/ChCliModules.h"
 #include "Vq/Const/ConstMission.h"
 #include "Vq/Mission/Cli/MissionCliMatch.h"
+#include "Vq/Mission/Cli/MissionCliTourn.h"
 
 #include <new>
 
@@ -66,6 +67,7 @@ void MissionCliContextClearMap(MissionContext* context) {
     context->playerFlags = 0;
     context->serverTimeOffset = 0;
     context->matchSetting = 0;
+    context->matchValue = 0;
 }
 
 } // namespace
@@ -84,6 +86,7 @@ MissionContext* MissionCliCreate() {
     for (int32_t& mask : context->chapterMasks) mask = MISSION_CHAPTER_MASK_UNKNOWN;
     context->config = MissionCliConfigCreate();
     context->match = MissionCliMatchCreate();
+    context->tourn = MissionCliTournCreate();
     context->ownMission = MISSIONS;
     context->ownMap = MISSION_MAP_NONE;
     MissionCliContextClearMap(context);
@@ -94,6 +97,8 @@ MissionContext* MissionCliCreate() {
 void MissionCliDestroy(MissionContext* context) {
     if (!context) return;
     MissionCliHooksEmpty();
+    MissionCliClockReset(context);
+    MissionCliTournDestroy(context->tourn);
     MissionCliMatchDestroy(context->match);
     MissionCliConfigDestroy(context->config);
     if (PropGetSlot(PROP_SLOT_MISSION) == context) PropSetSlot(PROP_SLOT_MISSION, nullptr);
@@ -105,6 +110,8 @@ void MissionCliResetState() {
     MissionContext* context = MissionCliGetContext();
     ASSERT(context);
     MissionCliContextClearMap(context);
+    MissionCliClockReset(context);
+    MissionCliTournReset(context->tourn);
     MissionCliMatchReset(context->match);
 }
 

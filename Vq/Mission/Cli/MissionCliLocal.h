@@ -5,6 +5,7 @@
 // the module reaches it through MissionCliGetContext; nothing in the module is global. The game thread.
 #pragma once
 
+#include "Base/Rtl/Array.h"
 #include "Base/Rtl/Types.h"
 #include "Vq/Mission/Cli/MissionCli.h"
 #include "Vq/Mission/Cli/MissionCliMsg.h"
@@ -14,6 +15,7 @@
 
 struct MissionCliConfig;     // MissionCliConfig.cpp: the three setting tables
 struct MissionCliMatchState; // MissionCliMatch.h: teams and scores, observing, feats, progress bars
+struct MissionCliTournState; // MissionCliTourn.h: the tournament schedule
 
 // The player flags (playerFlags).
 constexpr uint32_t PLAYER_FLAG_PRIVILEGE0 = 0x1; // privilege bit 0 of message 366; nothing reads it
@@ -43,8 +45,17 @@ enum : unsigned {
 };
 constexpr int32_t MISSION_CHAPTER_MASK_UNKNOWN = -1; // computed from the account rights on the next read
 
+// The mission clock (MissionCliClock.h): at most one, from message 384 to 382, the next 384 or the reset.
+struct MissionClock {
+    uint32_t limit; // ms; 0: counts up
+    uint32_t time;  // the start tick while running, the elapsed milliseconds while stopped
+    uint32_t flags; // MISSION_CLOCK_FLAG_*
+    wchar* text;    // owned
+};
+
 // The module's state in slot 17.
 struct MissionContext {
+    MissionCliTournState* tourn;                     // owned (MissionCliTournCreate)
     int32_t chapterMasks[MISSION_CHAPTER_MASKS];     // MISSION_CHAPTER_MASK_UNKNOWN until known
     uint8_t characterId[MISSION_CHARACTER_ID_BYTES]; // the character in play
     wchar playerName[MISSION_PLAYER_NAME_CHARS];     // terminated
@@ -62,6 +73,9 @@ struct MissionContext {
     uint32_t matchSetting;                           // message 427
     wchar accountName[MISSION_ACCOUNT_NAME_CHARS];   // terminated
     MissionCliMatchState* match;                     // owned (MissionCliMatchCreate)
+    MissionClock* clock;                             // owned; null without a clock
+    TArray<wchar> noticeText;                        // the notice being built (431); no terminator
+    uint32_t matchValue;                             // message 391
 };
 
 // ---- Life and lookup (MissionCliContext.cpp)
@@ -125,6 +139,11 @@ bool MissionCliPathDataInSync();
 // it and confirm is set, message 144 with the install id.
 void MissionCliLoadMap(uint32_t mapFileId, const uint32_t position[2], uint32_t facing, uint32_t mapValue,
                        bool confirm);
+
+// ---- The clock and the notice builder (MissionCliClock.cpp)
+
+// Frees the clock (without a broadcast) and empties the notice builder.
+void MissionCliClockReset(MissionContext* context);
 
 // ---- Server settings (MissionCliConfig.cpp)
 

@@ -450,12 +450,21 @@ struct MissionRecvRow {
 // - MISSION_RECV_MAP: the map state and the server's settings (MissionCliMap.cpp, MissionCliConfig.cpp);
 // - MISSION_RECV_MATCH: teams and scores, observable matches, feat lists and progress bars
 //   (MissionCliMatch.h);
-// - MISSION_RECV_LATER: the messages whose handlers are still to come (tournaments, the clock and notices,
-//   travel, content downloads): each is accepted and dropped with a Debug line, so the stream stays up.
+// - MISSION_RECV_TOURN: the tournament schedule (MissionCliTourn.h);
+// - MISSION_RECV_CLOCK and MISSION_RECV_NOTICE: the mission clock, the notices, the environment's effects and
+//   the values passed on to the interface (MissionCliClock.h);
+// - MISSION_RECV_LATER: the messages whose handlers are still to come (travel, content downloads): each is
+//   accepted and dropped with a Debug line, so the stream stays up.
 extern const MissionRecvRow MISSION_RECV_MAP[];
 extern const unsigned MISSION_RECV_MAP_COUNT;
 extern const MissionRecvRow MISSION_RECV_MATCH[];
 extern const unsigned MISSION_RECV_MATCH_COUNT;
+extern const MissionRecvRow MISSION_RECV_TOURN[];
+extern const unsigned MISSION_RECV_TOURN_COUNT;
+extern const MissionRecvRow MISSION_RECV_CLOCK[];
+extern const unsigned MISSION_RECV_CLOCK_COUNT;
+extern const MissionRecvRow MISSION_RECV_NOTICE[];
+extern const unsigned MISSION_RECV_NOTICE_COUNT;
 extern const MissionRecvRow MISSION_RECV_LATER[];
 extern const unsigned MISSION_RECV_LATER_COUNT;
 

@@ -141,25 +141,38 @@ TEST_F(MissionCliTablesTest, RowsWhoseHandlersAreToComeKeepTheStreamUp) {
         const uint32_t id = MISSION_RECV_LATER[i].id;
         SCOPED_TRACE(id);
         for (const MsgSendDesc& desc : MISSION_SRV_MSGS)
-            if (desc.cmds[0] == id) EXPECT_EQ(ServerSends(MissionTestFill(desc).wire), 1);
+            if (desc.cmds[0] == id) {
+                EXPECT_EQ(ServerSends(MissionTestFill(desc).wire), 1);
+            }
     }
     EXPECT_TRUE(g_missionTestErrors.empty());
     EXPECT_EQ(MissionCliGetMap(), (uint32_t)MISSION_MAP_NONE);
 }
 
+const std::pair<const MissionRecvRow*, unsigned> s_missionTestGroups[] = {
+    {MISSION_RECV_MAP, MISSION_RECV_MAP_COUNT},       {MISSION_RECV_MATCH, MISSION_RECV_MATCH_COUNT},
+    {MISSION_RECV_TOURN, MISSION_RECV_TOURN_COUNT},   {MISSION_RECV_CLOCK, MISSION_RECV_CLOCK_COUNT},
+    {MISSION_RECV_NOTICE, MISSION_RECV_NOTICE_COUNT}, {MISSION_RECV_LATER, MISSION_RECV_LATER_COUNT}};
+
 TEST(MissionCliTables, EveryServerIdHasOneRowInOneGroup) {
-    EXPECT_EQ(MISSION_RECV_MAP_COUNT + MISSION_RECV_MATCH_COUNT + MISSION_RECV_LATER_COUNT,
-              MISSION_SRV_MSG_COUNT);
+    unsigned total = 0;
+    for (const auto& [group, count] : s_missionTestGroups) total += count;
+    EXPECT_EQ(total, MISSION_SRV_MSG_COUNT);
     for (uint32_t id = MISSION_SRV_PRIVILEGES; id <= MISSION_SRV_MISSION_NOTICE; ++id) {
         unsigned rows = 0;
-        const std::pair<const MissionRecvRow*, unsigned> groups[] = {
-            {MISSION_RECV_MAP, MISSION_RECV_MAP_COUNT},
-            {MISSION_RECV_MATCH, MISSION_RECV_MATCH_COUNT},
-            {MISSION_RECV_LATER, MISSION_RECV_LATER_COUNT}};
-        for (const auto& [group, count] : groups)
+        for (const auto& [group, count] : s_missionTestGroups)
             for (unsigned i = 0; i < count; ++i) rows += group[i].id == id;
         EXPECT_EQ(rows, 1u) << id;
     }
+}
+
+// Every handler takes a message whose every field is filled and keeps the stream up.
+TEST_F(MissionCliTablesTest, EveryRowKeepsTheStreamUp) {
+    for (const MsgSendDesc& desc : MISSION_SRV_MSGS) {
+        SCOPED_TRACE(desc.cmds[0]);
+        EXPECT_EQ(ServerSends(MissionTestFill(desc).wire), 1);
+    }
+    MissionCliResetState();
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "Net/Msg/Tests/MsgTestSupport.h"
 #include "Platform/Clock/PlatClockFake.h"
 #include "Vq/AgentView/Tests/AvTestContext.h"
+#include "Vq/Const/ConstImage.h"
 #include "Vq/Mission/Cli/MissionCliLocal.h"
 #include "Vq/Mission/MissionCli.h"
 #include "Vq/Ui/UiMsg.h"
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <string>
@@ -79,6 +81,10 @@ inline bool MissionTestUiRegister(std::initializer_list<std::pair<unsigned, unsi
     return true;
 }
 
+// Called with every UI message the context keeps, during its broadcast (while the record and its texts are
+// valid); cleared at each set-up.
+inline std::function<void(unsigned id, uintptr_t msg)> g_missionTestUiHook;
+
 // A load-map query as a window saw it, and the answer the test has the window give.
 struct MissionTestMapLoad {
     std::u16string mapFile;
@@ -123,6 +129,26 @@ inline void MissionTestStandInRecorder(const char* receiver, const char* args) {
     g_missionTestStandIns.push_back(std::string(receiver) + " " + args);
 }
 
+// The mission tables from their placeholder rows, with the type of each (mission, type) written in; an empty
+// list gives the placeholders back. Call under ASSERT_NO_FATAL_FAILURE.
+inline void MissionTestLoadMissionTypes(std::initializer_list<std::pair<uint32_t, uint32_t>> types) {
+    const ConstTableList list = ConstMissionTables();
+    for (unsigned n = 0; n < list.count; ++n) {
+        TArray<uint8_t> bytes;
+        ConstWriter writer(&bytes);
+        list.tables[n].writePlaceholder(writer);
+        if (n == 0) {
+            for (const auto& [mission, type] : types) {
+                // The record's fields are words: chapter, world, region, then the type.
+                memcpy(bytes.Ptr() + mission * list.tables[n].recordBytes + 12, &type, 4);
+            }
+        }
+        ConstReader reader(bytes.Ptr(), bytes.Count());
+        ASSERT_TRUE(list.tables[n].read(reader));
+    }
+    for (unsigned n = 0; n < list.count; ++n) list.tables[n].commit();
+}
+
 // The map state's fields as bytes: two states of one digest hold the same map state.
 inline std::string MissionTestDigest(const MissionContext* c) {
     std::string bytes;
@@ -149,6 +175,7 @@ protected:
         m_context = MissionCliGetContext();
         ASSERT_NE(m_context, nullptr);
         s_messages.clear();
+        g_missionTestUiHook = nullptr;
         g_missionTestMapLoads.clear();
         g_missionTestTakeMap = 1;
         g_missionTestErrors.clear();
@@ -169,6 +196,7 @@ protected:
         g_missionTestSent.clear();
     }
     void TearDown() override {
+        g_missionTestUiHook = nullptr;
         MissionCliMsgTestSetConn(nullptr);
         delete m_pair;
         m_pair = nullptr;
@@ -235,6 +263,7 @@ private:
     static int32_t Listener(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         if (hdr->msgId < FRAME_MSG_EX) return FrameCallBaseProc(hdr, msg, result);
         MissionTestMsg record = {hdr->msgId, msg, {}};
+        if (g_missionTestUiHook) g_missionTestUiHook(hdr->msgId, msg);
         if (hdr->msgId == UI_MSG_MAP_LOAD) {
             const auto* load = (const UiMsgMapLoad*)msg;
             g_missionTestMapLoads.push_back({load->mapFile, load->mission, load->mapKind, load->x, load->y,
