@@ -805,6 +805,22 @@ PeerCharRecord& PeerCharRecord::Words(const std::vector<uint32_t>& values) {
     return *this;
 }
 
+PeerCharRecord& PeerCharRecord::Halves(const std::vector<uint16_t>& values) {
+    uint32_t cmd, data;
+    if (!Take(MSG_FIELD_TYPE_VAR_COUNT, &cmd) || MSG_FIELD_INDEX_GET(cmd) != 1 ||
+        !Take(MSG_FIELD_TYPE_VAR_BLOB, &data)) {
+        m_spoilt = true;
+        return *this;
+    }
+    std::vector<uint16_t> room(values.begin(),
+                               values.begin() + std::min<size_t>(values.size(), MSG_FIELD_COUNT_GET(cmd)));
+    room.resize(MSG_FIELD_COUNT_GET(cmd), 0);
+    const uint32_t count = (uint32_t)values.size();
+    Put(&count, 4);
+    Put(room.data(), 2 * room.size());
+    return *this;
+}
+
 PeerCharRecord& PeerCharRecord::Bytes(const std::vector<uint8_t>& values) {
     uint32_t cmd, data;
     if (!Take(MSG_FIELD_TYPE_VAR_COUNT, &cmd) || MSG_FIELD_INDEX_GET(cmd) != 0 ||

@@ -66,9 +66,10 @@ public:
     PeerCharRecord& Pair(float x, float y);
     PeerCharRecord& Triple(float x, float y, float z);
     PeerCharRecord& Text(const std::u16string& text);
-    PeerCharRecord& Block(const std::vector<uint8_t>& bytes);   // bytes[N]: at most N, zero-padded
-    PeerCharRecord& Words(const std::vector<uint32_t>& values); // uint32[<=N]
-    PeerCharRecord& Bytes(const std::vector<uint8_t>& values);  // uint8[<=N]
+    PeerCharRecord& Block(const std::vector<uint8_t>& bytes);    // bytes[N]: at most N, zero-padded
+    PeerCharRecord& Words(const std::vector<uint32_t>& values);  // uint32[<=N]
+    PeerCharRecord& Halves(const std::vector<uint16_t>& values); // uint16[<=N]
+    PeerCharRecord& Bytes(const std::vector<uint8_t>& values);   // uint8[<=N]
     PeerCharRecord& Repeat(uint32_t count);
     // The step at timeMs: the record at the description's full size (a repeat's room: its count's
     // repetitions, as the encoder takes it).

@@ -108,7 +108,8 @@ uint32_t MissionCliTournGetMatchCount(uint32_t index, uint32_t stage); // 0 with
 // Asks the game server for the matches of a stage (150). Sends nothing and returns 0 without tournament index
 // or with a stage of TOURN_STAGES or above (an Error line). When the stage was filled or asked for less than
 // TOURN_STAGE_THROTTLE_MS ago, sends nothing and returns those milliseconds; otherwise sends the stage's
-// value (0 when it has none or is older than TOURN_STAGE_STALE_MS), marks the stage asked now and returns 0.
+// value (0 when it has none or is older than TOURN_STAGE_STALE_MS), marks a stage it has asked now (a stage
+// not received yet stays unmarked, so asking again sends again) and returns 0.
 uint32_t MissionCliTournRequestStage(uint32_t index, uint32_t stage);
 // Updates the reminder (the party module calls it when the party's entry state or options change).
 void MissionCliTournRefreshReminder();

@@ -80,6 +80,19 @@ const PartyMember* PartyPartyFindRow(uint32_t partyIndex, uint32_t key, bool age
     return nullptr;
 }
 
+// Whether the list (null: no party) holds an entry whose key is id; *position (when given) its place, else 0.
+template <typename T>
+bool PartyPartyListFind(const TArray<T>* list, uint32_t T::*key, uint32_t id, unsigned* position) {
+    if (position) *position = 0;
+    if (!list) return false;
+    for (unsigned i = 0; i < list->Count(); ++i) {
+        if ((*list)[i].*key != id) continue;
+        if (position) *position = i;
+        return true;
+    }
+    return false;
+}
+
 template <typename T> const T* PartyPartyAt(const TArray<T>& list, unsigned i) {
     return i < list.Count() ? &list[i] : nullptr;
 }
@@ -147,15 +160,8 @@ const PartyPlayer* PartyCliGetPlayer(uint32_t partyIndex, unsigned i) {
     return party ? PartyPartyAt(party->players, i) : nullptr;
 }
 bool PartyCliFindPlayer(uint32_t partyIndex, uint32_t playerId, unsigned* position) {
-    if (position) *position = 0;
     const Party* party = PartyPartyFind(partyIndex);
-    if (!party) return false;
-    for (unsigned i = 0; i < party->players.Count(); ++i) {
-        if (party->players[i].playerId != playerId) continue;
-        if (position) *position = i;
-        return true;
-    }
-    return false;
+    return PartyPartyListFind(party ? &party->players : nullptr, &PartyPlayer::playerId, playerId, position);
 }
 unsigned PartyCliGetNpcMemberCount(uint32_t partyIndex) {
     const Party* party = PartyPartyFind(partyIndex);
@@ -166,15 +172,8 @@ const PartyNpcMember* PartyCliGetNpcMember(uint32_t partyIndex, unsigned i) {
     return party ? PartyPartyAt(party->npcs, i) : nullptr;
 }
 bool PartyCliFindNpcMember(uint32_t partyIndex, uint32_t agentId, unsigned* position) {
-    if (position) *position = 0;
     const Party* party = PartyPartyFind(partyIndex);
-    if (!party) return false;
-    for (unsigned i = 0; i < party->npcs.Count(); ++i) {
-        if (party->npcs[i].agentId != agentId) continue;
-        if (position) *position = i;
-        return true;
-    }
-    return false;
+    return PartyPartyListFind(party ? &party->npcs : nullptr, &PartyNpcMember::agentId, agentId, position);
 }
 unsigned PartyCliGetOwnedMemberCount(uint32_t partyIndex) {
     const Party* party = PartyPartyFind(partyIndex);

@@ -164,7 +164,9 @@ int PartyRecvEnterCode(const void* msg, void*) {
 int PartyRecvEntered(const void*, void*) {
     PartyClient* client = PartyRecvClient();
     if (!client) return 1;
-    PartyCliLockTake(client);
+    // Why: the lock counts reasons and having entered is one; a repeated 441 must not take it twice, or the
+    // one 442 that ends it would leave the membership locked.
+    if (!(client->flags & PARTY_FLAG_ENTERED)) PartyCliLockTake(client);
     client->flags = (client->flags & ~PARTY_FLAG_ENTER_PENDING) | PARTY_FLAG_ENTERED;
     PartyRecvPostWord(UI_MSG_PARTY_ENTERED, 1);
     return 1;
@@ -173,8 +175,9 @@ int PartyRecvEntered(const void*, void*) {
 int PartyRecvLeft(const void*, void*) {
     PartyClient* client = PartyRecvClient();
     if (!client) return 1;
-    if (!client->m_membershipLockRefCount) {
-        LogMsg(LOG_ERROR, "PartyRecvLeft: the membership lock is not held; dropped");
+    // Why: only having entered holds the lock this releases; an entry state's lock is released by 473.
+    if (!(client->flags & PARTY_FLAG_ENTERED)) {
+        LogMsg(LOG_ERROR, "PartyRecvLeft: the party has not entered; dropped");
         return 1;
     }
     PartyCliFreeBattles(client);

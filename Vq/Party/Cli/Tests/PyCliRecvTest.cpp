@@ -125,6 +125,37 @@ TEST_F(PyCliRecvTest, EnteringTakesTheLockAndLeavingReleasesIt) {
     EXPECT_NE(PartyCliGetBattle(1), nullptr);
 }
 
+// The lock is held once for having entered and once for an entry state, whatever order the server's
+// messages take: a repeated 441 takes no second lock, and a 442 without a 441 cannot release the entry
+// state's (an Error line, dropped).
+TEST_F(PyCliRecvTest, EnteringHoldsTheLockOnceAndLeavingReleasesOnlyItsOwn) {
+    const std::string entered = PartyTestWire(PARTY_SRV_ENTERED);
+    const std::string left = PartyTestWire(PARTY_SRV_LEFT);
+    const std::string state1 = PartyTestWire(PARTY_SRV_ENTRY_STATE).U8(1).U8(0).Text(u"");
+    const std::string state0 = PartyTestWire(PARTY_SRV_ENTRY_STATE).U8(0).U8(0).Text(u"");
+    struct Case {
+        const char* name;
+        std::vector<std::string> wires;
+        uint32_t locks; // after the messages
+        unsigned errors;
+    };
+    const Case cases[] = {
+        {"441 twice, then 442", {entered, entered, left}, 0, 0},
+        {"473 state 1, then 442", {state1, left}, 1, 1},
+        {"473 state 1, 442, 473 state 0", {state1, left, state0}, 0, 1},
+        {"441, 473 state 1, 441, 442", {entered, state1, entered, left}, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PartyCliReset();
+        const unsigned errors = ErrorCount();
+        for (const std::string& wire : c.wires) Receive(wire);
+        EXPECT_EQ(m_context->client.m_membershipLockRefCount, c.locks);
+        EXPECT_EQ(PartyCliIsBusy(), c.locks != 0);
+        EXPECT_EQ(ErrorCount(), errors + c.errors);
+    }
+}
+
 TEST_F(PyCliRecvTest, EntryStateTakesOneLockAcrossStatesAndSameStateChangesOnlyFlags) {
     ClearMessages();
     Receive(PartyTestWire(PARTY_SRV_ENTRY_TEXT).U16(9).U8(1).Text(u""));
