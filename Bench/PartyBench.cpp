@@ -10,6 +10,7 @@
 #include "Bench/BenchDispatch.h"
 #include "Bench/BenchRatio.h"
 #include "Net/Msg/MsgLocal.h"
+#include "Net/Msg/Tests/MsgTestWire.h"
 #include "Vq/Party/Cli/PartyCli.h"
 #include "Vq/Party/Cli/PartyCliLocal.h"
 #include "Vq/Party/Cli/PartyCliMsg.h"
@@ -35,28 +36,6 @@ constexpr unsigned PARTY_BENCH_CYCLE = 20; // messages of one cycle of the strea
 constexpr uint32_t PARTY_BENCH_OWN_LISTING = 1;
 constexpr uint32_t PARTY_BENCH_PARTIES = 50; // the stream's parties: 2 to 51
 
-// Wire bytes of the server's messages.
-class PartyBenchWire {
-public:
-    PartyBenchWire& Id(uint32_t id) { return U16(id); }
-    PartyBenchWire& U8(uint32_t v) { return Put(v, 1); }
-    PartyBenchWire& U16(uint32_t v) { return Put(v, 2); }
-    PartyBenchWire& U32(uint32_t v) { return Put(v, 4); }
-    PartyBenchWire& Text(const char16_t* text) {
-        const std::u16string s(text);
-        U16((uint32_t)s.size());
-        for (char16_t c : s) U16(c);
-        return *this;
-    }
-    std::string bytes;
-
-private:
-    PartyBenchWire& Put(uint32_t v, unsigned n) {
-        for (unsigned i = 0; i < n; ++i) bytes.push_back((char)(v >> (8 * i)));
-        return *this;
-    }
-};
-
 uint32_t PartyBenchPlayer(uint32_t party, unsigned i) {
     return 100 * party + i;
 }
@@ -66,53 +45,53 @@ uint32_t PartyBenchAgent(uint32_t party, unsigned i) {
 
 // The lookups' party: 466, the players, heroes and NPC members, 467; the minions from the character module.
 std::string PartyBenchLookupWire() {
-    PartyBenchWire w;
+    MsgTestWire w;
     const uint32_t p = PARTY_BENCH_PARTY;
-    w.Id(PARTY_SRV_BUILD_BEGIN).U16(p);
+    w.U16(PARTY_SRV_BUILD_BEGIN).U16(p);
     for (unsigned i = 0; i < PARTY_BENCH_PLAYERS; ++i)
-        w.Id(PARTY_SRV_PLAYER_ADD).U16(p).U16(PartyBenchPlayer(p, i)).U8(0);
+        w.U16(PARTY_SRV_PLAYER_ADD).U16(p).U16(PartyBenchPlayer(p, i)).U8(0);
     for (unsigned i = 0; i < PARTY_BENCH_HEROES; ++i)
-        w.Id(PARTY_SRV_OWNED_ADD)
+        w.U16(PARTY_SRV_OWNED_ADD)
             .U16(p)
             .U16(PartyBenchPlayer(p, i / 2))
             .U16(PartyBenchAgent(p, i))
             .U8(1 + i % 7)
             .U8(0);
     for (unsigned i = 0; i < PARTY_BENCH_NPCS; ++i)
-        w.Id(PARTY_SRV_NPC_ADD)
+        w.U16(PARTY_SRV_NPC_ADD)
             .U16(p)
             .U16(PartyBenchAgent(p, PARTY_BENCH_HEROES + i))
             .Text(u"Henchman")
             .U8(1)
             .U8(2);
-    w.Id(PARTY_SRV_BUILD_END).U16(p);
-    return w.bytes;
+    w.U16(PARTY_SRV_BUILD_END).U16(p);
+    return w.Str();
 }
 
 // The stream: 500 cycles of 20 messages over 50 parties.
 std::string PartyBenchStreamWire() {
-    PartyBenchWire w;
+    MsgTestWire w;
     for (unsigned c = 0; c < PARTY_BENCH_MESSAGES / PARTY_BENCH_CYCLE; ++c) {
         const uint32_t p = 2 + c % PARTY_BENCH_PARTIES;
-        w.Id(PARTY_SRV_BUILD_BEGIN).U16(p);
+        w.U16(PARTY_SRV_BUILD_BEGIN).U16(p);
         for (unsigned i = 0; i < 4; ++i)
-            w.Id(PARTY_SRV_PLAYER_ADD).U16(p).U16(PartyBenchPlayer(p, i)).U8(i & 3);
+            w.U16(PARTY_SRV_PLAYER_ADD).U16(p).U16(PartyBenchPlayer(p, i)).U8(i & 3);
         for (unsigned i = 0; i < 2; ++i)
-            w.Id(PARTY_SRV_OWNED_ADD)
+            w.U16(PARTY_SRV_OWNED_ADD)
                 .U16(p)
                 .U16(PartyBenchPlayer(p, i))
                 .U16(PartyBenchAgent(p, i))
                 .U8(1)
                 .U8(0);
         for (unsigned i = 0; i < 2; ++i)
-            w.Id(PARTY_SRV_NPC_ADD).U16(p).U16(PartyBenchAgent(p, 2 + i)).Text(u"Henchman").U8(0).U8(0);
-        w.Id(PARTY_SRV_BUILD_END).U16(p);
-        w.Id(PARTY_SRV_PLAYER_BIT0_SET).U16(p).U16(PartyBenchPlayer(p, 1));
-        w.Id(PARTY_SRV_PLAYER_BIT0_CLEAR).U16(p).U16(PartyBenchPlayer(p, 1));
-        w.Id(PARTY_SRV_PLAYER_OPTION).U16(p).U16(PartyBenchPlayer(p, 2)).U8(c & 1);
-        w.Id(PARTY_SRV_EXTRA_COUNT).U16(p).U8(c % 4);
-        w.Id(PARTY_SRV_MODE).U8(c & 1);
-        w.Id(PARTY_SRV_SEARCH_LISTING)
+            w.U16(PARTY_SRV_NPC_ADD).U16(p).U16(PartyBenchAgent(p, 2 + i)).Text(u"Henchman").U8(0).U8(0);
+        w.U16(PARTY_SRV_BUILD_END).U16(p);
+        w.U16(PARTY_SRV_PLAYER_BIT0_SET).U16(p).U16(PartyBenchPlayer(p, 1));
+        w.U16(PARTY_SRV_PLAYER_BIT0_CLEAR).U16(p).U16(PartyBenchPlayer(p, 1));
+        w.U16(PARTY_SRV_PLAYER_OPTION).U16(p).U16(PartyBenchPlayer(p, 2)).U8(c & 1);
+        w.U16(PARTY_SRV_EXTRA_COUNT).U16(p).U8(c % 4);
+        w.U16(PARTY_SRV_MODE).U8(c & 1);
+        w.U16(PARTY_SRV_SEARCH_LISTING)
             .U16(p)
             .U16(300)
             .U8(0)
@@ -126,11 +105,11 @@ std::string PartyBenchStreamWire() {
             .U8(0)
             .U8(0)
             .U32(c);
-        w.Id(PARTY_SRV_SEARCH_REQUEST_ADD).U16(PARTY_BENCH_OWN_LISTING).U16(p);
-        w.Id(PARTY_SRV_SEARCH_REQUEST_END).U16(PARTY_BENCH_OWN_LISTING).U16(p);
-        w.Id(PARTY_SRV_SEARCH_STATE).U16(p).U8(c % 5).U8(c % 2);
+        w.U16(PARTY_SRV_SEARCH_REQUEST_ADD).U16(PARTY_BENCH_OWN_LISTING).U16(p);
+        w.U16(PARTY_SRV_SEARCH_REQUEST_END).U16(PARTY_BENCH_OWN_LISTING).U16(p);
+        w.U16(PARTY_SRV_SEARCH_STATE).U16(p).U8(c % 5).U8(c % 2);
     }
-    return w.bytes;
+    return w.Str();
 }
 
 // The party state in a property context of its own with the party messages registered.
@@ -146,8 +125,8 @@ struct PartyBenchScene {
         MsgChannelRegister(MSG_CHANNEL_GAME, nullptr, PARTY_CLI_MSGS, PARTY_CLI_MSG_COUNT, PARTY_SRV_RECV,
                            PARTY_SRV_RECV_COUNT);
         conn = MsgConnAlloc(nullptr, MSG_CHANNEL_GAME, nullptr);
-        PartyBenchWire own;
-        own.Id(PARTY_SRV_SEARCH_LISTING)
+        MsgTestWire own;
+        own.U16(PARTY_SRV_SEARCH_LISTING)
             .U16(PARTY_BENCH_OWN_LISTING)
             .U16(300)
             .U8(0)
@@ -161,8 +140,8 @@ struct PartyBenchScene {
             .U8(0)
             .U8(0)
             .U32(0);
-        own.Id(PARTY_SRV_SEARCH_OWN).U16(PARTY_BENCH_OWN_LISTING);
-        built = BenchDispatchInReads(conn, PartyBenchLookupWire()) && BenchDispatchInReads(conn, own.bytes);
+        own.U16(PARTY_SRV_SEARCH_OWN).U16(PARTY_BENCH_OWN_LISTING);
+        built = BenchDispatchInReads(conn, PartyBenchLookupWire()) && BenchDispatchInReads(conn, own.Str());
         for (unsigned i = 0; i < PARTY_BENCH_MINIONS; ++i)
             PartyCliAddMinion(PARTY_BENCH_PARTY,
                               PartyBenchAgent(PARTY_BENCH_PARTY, PARTY_BENCH_HEROES + PARTY_BENCH_NPCS + i));

@@ -8,6 +8,7 @@
 #include "Engine/Frame/Frame.h"
 #include "Engine/Text/Text.h"
 #include "Net/Msg/Tests/MsgTestSupport.h"
+#include "Net/Msg/Tests/MsgTestWire.h"
 #include "Vq/AgentView/Tests/AvTestContext.h"
 #include "Vq/Char/Cli/CharCli.h"
 #include "Vq/Comm/CommCliMsg.h"
@@ -76,17 +77,6 @@ int CommTestKeep(const void* msg, void*) {
     return 1;
 }
 
-// Wire bytes, little-endian.
-struct CommTestWire {
-    std::string bytes;
-    CommTestWire& U16(uint32_t v) { return Put(v, 2); }
-    CommTestWire& U32(uint32_t v) { return Put(v, 4); }
-    CommTestWire& Put(uint32_t v, unsigned n) {
-        for (unsigned i = 0; i < n; ++i) bytes.push_back((char)(v >> (8 * i)));
-        return *this;
-    }
-};
-
 std::u16string CommTestLine(unsigned chars, char16_t first = u'a') {
     std::u16string line;
     for (unsigned i = 0; i < chars; ++i) line.push_back((char16_t)(first + i % 26));
@@ -145,7 +135,7 @@ protected:
     }
     // Message 262 naming slot, from the server end; the client's result.
     int ServerForwards(uint32_t slot) {
-        const std::string wire = CommTestWire().U16(COMM_SRV_FORWARD_TEXT).U32(slot).bytes;
+        const std::string wire = MsgTestWire().U16(COMM_SRV_FORWARD_TEXT).U32(slot).Str();
         MsgConn* server = PeerServerConn(m_pair->server);
         MsgConnWrite(server, (unsigned)wire.size(), wire.data());
         MsgConnFlush(server);
@@ -176,10 +166,10 @@ TEST_F(CommCliTest, ALongLineGoesOutCutAndIsForwardedWhole) {
     const std::u16string line = CommTestLine(200);
     CommCliSendText(line.c_str(), 0x12345678);
     // Golden bytes: id 100, the value, a length of 137 and the line's first 137 characters.
-    CommTestWire golden;
+    MsgTestWire golden;
     golden.U16(100).U32(0x12345678).U16(137);
-    golden.bytes.append((const char*)line.data(), 2 * 137);
-    EXPECT_EQ(Queued(), golden.bytes);
+    golden.Bytes(std::string((const char*)line.data(), 2 * 137));
+    EXPECT_EQ(Queued(), golden.Str());
     const std::vector<CommTestSent> sent = Sent();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].text, line.substr(0, 137));

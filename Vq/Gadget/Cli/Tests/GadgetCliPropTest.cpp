@@ -51,16 +51,16 @@ private:
 class GadgetCliPropTest : public GadgetCliTestContext {
 protected:
     static std::string Animate(uint32_t prop, uint32_t index, uint32_t flags) {
-        return GadgetTestWire(GADGET_SRV_PROP_ANIMATE).U16(prop).U8(index).U32(flags);
+        return MsgTestWire(GADGET_SRV_PROP_ANIMATE).U16(prop).U8(index).U32(flags);
     }
     static std::string Color(uint32_t prop, uint32_t color) {
-        return GadgetTestWire(GADGET_SRV_PROP_COLOR).U16(prop).U8(color);
+        return MsgTestWire(GADGET_SRV_PROP_COLOR).U16(prop).U8(color);
     }
     static std::string Team(uint32_t prop, uint32_t token) {
-        return GadgetTestWire(GADGET_SRV_PROP_TEAM).U16(prop).U32(token);
+        return MsgTestWire(GADGET_SRV_PROP_TEAM).U16(prop).U32(token);
     }
     static std::string Open(uint32_t prop, uint32_t value, uint32_t mask) {
-        return GadgetTestWire(GADGET_SRV_PROP_OPEN).U16(prop).U32(value).U32(mask);
+        return MsgTestWire(GADGET_SRV_PROP_OPEN).U16(prop).U32(value).U32(mask);
     }
     // The call the recorder writes for a tint of colour.
     static std::string SetColorCall(uint32_t prop, unsigned color) {

@@ -13,15 +13,15 @@ class GadgetCliTest : public GadgetCliTestContext {
 protected:
     static std::string Kind(uint32_t kind, uint32_t model, uint32_t flags, uint32_t percent,
                             const std::u16string& name) {
-        return GadgetTestWire(GADGET_SRV_KIND_SET).U32(kind).U32(model).U32(flags).U8(percent).Text(name);
+        return MsgTestWire(GADGET_SRV_KIND_SET).U32(kind).U32(model).U32(flags).U8(percent).Text(name);
     }
-    static std::string Hide(uint32_t kind) { return GadgetTestWire(GADGET_SRV_KIND_HIDE).U32(kind); }
+    static std::string Hide(uint32_t kind) { return MsgTestWire(GADGET_SRV_KIND_HIDE).U32(kind); }
     static std::string Append(const std::u16string& text) {
-        return GadgetTestWire(GADGET_SRV_TEXT_APPEND).Text(text);
+        return MsgTestWire(GADGET_SRV_TEXT_APPEND).Text(text);
     }
-    static std::string Post(uint32_t value) { return GadgetTestWire(GADGET_SRV_TEXT_POST).U32(value); }
+    static std::string Post(uint32_t value) { return MsgTestWire(GADGET_SRV_TEXT_POST).U32(value); }
     static std::string AgentWord(uint16_t id, uint32_t agent, uint32_t word) {
-        GadgetTestWire wire(id);
+        MsgTestWire wire(id);
         wire.U32(agent);
         if (id == GADGET_SRV_COLOR)
             wire.U8(word);
@@ -30,7 +30,7 @@ protected:
         return wire;
     }
     static std::string Name(uint32_t agent, const std::u16string& name) {
-        return GadgetTestWire(GADGET_SRV_NAME).U32(agent).Text(name);
+        return MsgTestWire(GADGET_SRV_NAME).U32(agent).Text(name);
     }
 
     // The kind entry as {model, flags, percent, name or "(null)"}.
@@ -90,8 +90,8 @@ TEST_F(GadgetCliTest, KindsPastTheBoundAreDropped) {
 // ---- Texts
 
 TEST_F(GadgetCliTest, TextsReachTheWindows) {
-    Send(GadgetTestWire(GADGET_SRV_TEXT_VALUE).U32(77).Text(u"Opened"));
-    Send(GadgetTestWire(GADGET_SRV_TEXT_NOTICE).U8(4).Text(u"Captured").U32(0x10000).U16(65535));
+    Send(MsgTestWire(GADGET_SRV_TEXT_VALUE).U32(77).Text(u"Opened"));
+    Send(MsgTestWire(GADGET_SRV_TEXT_NOTICE).U8(4).Text(u"Captured").U32(0x10000).U16(65535));
     const std::vector<GadgetTestMsg> messages = TakeMessages();
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0].id, UI_MSG_GADGET_0A4);

@@ -13,6 +13,7 @@
 #include "Engine/Frame/Frame.h"
 #include "Engine/Model/Model.h"
 #include "Net/Msg/Tests/MsgTestSupport.h"
+#include "Net/Msg/Tests/MsgTestWire.h"
 #include "Vq/AgentView/AgentView.h"
 #include "Vq/AgentView/AvItem.h"
 #include "Vq/AgentView/AvManager.h"
@@ -28,29 +29,6 @@
 #include <cstring>
 #include <string>
 #include <vector>
-
-// Wire bytes of one gadget message as the server sends it: the id's two bytes, then each field
-// little-endian.
-class GadgetTestWire {
-public:
-    explicit GadgetTestWire(uint16_t id) { U16(id); }
-    GadgetTestWire& U8(uint32_t v) { return Put(v, 1); }
-    GadgetTestWire& U16(uint32_t v) { return Put(v, 2); }
-    GadgetTestWire& U32(uint32_t v) { return Put(v, 4); }
-    GadgetTestWire& Text(const std::u16string& text) {
-        U16((uint32_t)text.size());
-        for (char16_t c : text) U16(c);
-        return *this;
-    }
-    operator const std::string&() const { return m_bytes; }
-
-private:
-    GadgetTestWire& Put(uint32_t v, unsigned bytes) {
-        for (unsigned i = 0; i < bytes; ++i) m_bytes.push_back((char)(v >> (8 * i)));
-        return *this;
-    }
-    std::string m_bytes;
-};
 
 // A UI message the module broadcast: its id, its value and its text (null: none).
 struct GadgetTestMsg {
@@ -222,7 +200,7 @@ protected:
                 MsgChannelRegister(MSG_CHANNEL_GAME, MsgTestServerOwner(), desc, 1, nullptr, 0);
             }));
         }
-        Send(GadgetTestWire(MISSION_SRV_TEAM_PARTY)
+        Send(MsgTestWire(MISSION_SRV_TEAM_PARTY)
                  .U16(partyId)
                  .U32(teamToken)
                  .U8(0)

@@ -14,7 +14,7 @@ namespace {
 
 std::string BarsTestCreate(uint32_t id, float rate, float fill, uint32_t style = 3,
                            const std::u16string& text1 = u"", const std::u16string& text2 = u"") {
-    return MissionTestWire(MISSION_SRV_BAR_CREATE)
+    return MsgTestWire(MISSION_SRV_BAR_CREATE)
         .U8(id)
         .Text(text1)
         .Text(text2)
@@ -25,7 +25,7 @@ std::string BarsTestCreate(uint32_t id, float rate, float fill, uint32_t style =
         .U32(77);
 }
 std::string BarsTestSet(uint32_t id, uint32_t style, float rate, float fill) {
-    return MissionTestWire(MISSION_SRV_BAR_UPDATE)
+    return MsgTestWire(MISSION_SRV_BAR_UPDATE)
         .U8(id)
         .U8(style)
         .U32(MissionMatchTestBits(rate))
@@ -34,10 +34,10 @@ std::string BarsTestSet(uint32_t id, uint32_t style, float rate, float fill) {
         .U32(6);
 }
 std::string BarsTestTexts(uint32_t id, const std::u16string& text1, const std::u16string& text2) {
-    return MissionTestWire(MISSION_SRV_BAR_TEXTS).U8(id).Text(text1).Text(text2);
+    return MsgTestWire(MISSION_SRV_BAR_TEXTS).U8(id).Text(text1).Text(text2);
 }
 std::string BarsTestRemove(uint32_t id) {
-    return MissionTestWire(MISSION_SRV_BAR_REMOVE).U8(id);
+    return MsgTestWire(MISSION_SRV_BAR_REMOVE).U8(id);
 }
 
 MissionCliProgressRecord BarsTestGet(uint32_t id) {

@@ -84,22 +84,22 @@ protected:
     static size_t UiCount(unsigned id) { return Messages(id).size(); }
     static std::string ClockCreate(const std::u16string& text, uint32_t flags, uint32_t elapsed,
                                    uint32_t limit) {
-        return MissionTestWire(MISSION_SRV_CLOCK_CREATE).Text(text).U8(flags).U32(elapsed).U32(limit);
+        return MsgTestWire(MISSION_SRV_CLOCK_CREATE).Text(text).U8(flags).U32(elapsed).U32(limit);
     }
-    static std::string ClockMs(uint16_t id, uint32_t ms) { return MissionTestWire(id).U32(ms); }
+    static std::string ClockMs(uint16_t id, uint32_t ms) { return MsgTestWire(id).U32(ms); }
     static uint32_t Clock() {
         uint32_t ms = 0xDEAD;
         EXPECT_EQ(MissionCliGetClock(&ms), 1u);
         return ms;
     }
     static std::string Append(const std::u16string& text) {
-        return MissionTestWire(MISSION_SRV_NOTICE_APPEND).Text(text);
+        return MsgTestWire(MISSION_SRV_NOTICE_APPEND).Text(text);
     }
     static std::string Event(uint32_t event, uint32_t token) {
-        return MissionTestWire(MISSION_SRV_MATCH_NOTICE).U8(event).U32(token);
+        return MsgTestWire(MISSION_SRV_MATCH_NOTICE).U8(event).U32(token);
     }
     static std::string Party(uint32_t party, uint32_t token, uint32_t color) {
-        return MissionTestWire(MISSION_SRV_TEAM_PARTY).U16(party).U32(token).U8(0).U8(color).U8(0).Text(u"P");
+        return MsgTestWire(MISSION_SRV_TEAM_PARTY).U16(party).U32(token).U8(0).U8(color).U8(0).Text(u"P");
     }
 
     std::vector<ClockTestNotice> m_notices;
@@ -164,15 +164,15 @@ TEST_F(MissionClockTest, CorrectionsOnlyEverTakeTimeOffARunningClock) {
 TEST_F(MissionClockTest, TextFlagReplacementAndRemoval) {
     // Without a clock the clock's messages do nothing.
     for (const std::string& wire : {ClockMs(MISSION_SRV_CLOCK_ELAPSED, 1), ClockMs(MISSION_SRV_CLOCK_STOP, 1),
-                                    MissionTestWire(MISSION_SRV_CLOCK_TEXT).Text(u"x").U8(1).Str(),
-                                    MissionTestWire(MISSION_SRV_CLOCK_REMOVE).Str()})
+                                    MsgTestWire(MISSION_SRV_CLOCK_TEXT).Text(u"x").U8(1).Str(),
+                                    MsgTestWire(MISSION_SRV_CLOCK_REMOVE).Str()})
         Send(wire);
     EXPECT_TRUE(AllMessages().empty());
 
     Send(ClockCreate(u"One", 0x2, 0, 0));
-    Send(MissionTestWire(MISSION_SRV_CLOCK_TEXT).Text(u"Two").U8(1));
+    Send(MsgTestWire(MISSION_SRV_CLOCK_TEXT).Text(u"Two").U8(1));
     EXPECT_EQ(Messages(UI_MSG_CLOCK_CHANGED).back().words, (std::vector<uint32_t>{1, 1}));
-    Send(MissionTestWire(MISSION_SRV_CLOCK_TEXT).Text(u"Three").U8(0));
+    Send(MsgTestWire(MISSION_SRV_CLOCK_TEXT).Text(u"Three").U8(0));
     EXPECT_EQ(Messages(UI_MSG_CLOCK_CHANGED).back().words, (std::vector<uint32_t>{0, 1}));
     EXPECT_EQ(m_clockTexts, (std::vector<std::u16string>{u"One", u"Two", u"Three"}));
 
@@ -184,7 +184,7 @@ TEST_F(MissionClockTest, TextFlagReplacementAndRemoval) {
     EXPECT_EQ(AllMessages()[1].id, UI_MSG_CLOCK_CHANGED);
     EXPECT_EQ(Clock(), 100u);
 
-    Send(MissionTestWire(MISSION_SRV_CLOCK_REMOVE));
+    Send(MsgTestWire(MISSION_SRV_CLOCK_REMOVE));
     EXPECT_EQ(UiCount(UI_MSG_CLOCK_REMOVED), 2u);
     uint32_t ms = 1;
     EXPECT_EQ(MissionCliGetClock(&ms), 0u);
@@ -204,7 +204,7 @@ TEST_F(MissionClockTest, PiecesMakeOneNoticeAndTheBuilderEmpties) {
     Send(Append(u"abc"));
     Send(Append(u"def"));
     EXPECT_TRUE(m_notices.empty());
-    Send(MissionTestWire(MISSION_SRV_NOTICE_END).U8(0));
+    Send(MsgTestWire(MISSION_SRV_NOTICE_END).U8(0));
     ASSERT_EQ(m_notices.size(), 1u);
     EXPECT_EQ(m_notices[0].text, u"abcdef");
     EXPECT_FALSE(m_notices[0].text2);
@@ -212,21 +212,21 @@ TEST_F(MissionClockTest, PiecesMakeOneNoticeAndTheBuilderEmpties) {
     EXPECT_EQ(m_notices[0].value, -1.0f);
     EXPECT_EQ(m_notices[0].color, MISSION_NOTICE_RED);
     Send(Append(u"g"));
-    Send(MissionTestWire(MISSION_SRV_NOTICE_END).U8(7));
+    Send(MsgTestWire(MISSION_SRV_NOTICE_END).U8(7));
     ASSERT_EQ(m_notices.size(), 2u);
     EXPECT_EQ(m_notices[1].text, u"g");
     EXPECT_EQ(m_notices[1].color, MISSION_NOTICE_GREEN);
     // 379 shows the built text through the game windows' message; 412 its own text.
     Send(Append(u"hij"));
-    Send(MissionTestWire(MISSION_SRV_NOTICE_SHOW));
-    Send(MissionTestWire(MISSION_SRV_STATE_TEXT).Text(u"state"));
+    Send(MsgTestWire(MISSION_SRV_NOTICE_SHOW));
+    Send(MsgTestWire(MISSION_SRV_STATE_TEXT).Text(u"state"));
     EXPECT_EQ(m_texts, (std::vector<std::u16string>{u"hij", u"state"}));
-    Send(MissionTestWire(MISSION_SRV_NOTICE_SHOW));
+    Send(MsgTestWire(MISSION_SRV_NOTICE_SHOW));
     EXPECT_EQ(m_texts.back(), u"");
     // The reset empties the builder.
     Send(Append(u"lost"));
     MissionCliResetState();
-    Send(MissionTestWire(MISSION_SRV_NOTICE_END).U8(1));
+    Send(MsgTestWire(MISSION_SRV_NOTICE_END).U8(1));
     EXPECT_EQ(m_notices.back().text, u"");
     EXPECT_EQ(m_notices.size(), 3u);
 }
@@ -237,7 +237,7 @@ TEST_F(MissionClockTest, TheBuilderStopsAtItsBound) {
     EXPECT_TRUE(g_missionTestErrors.empty());
     Send(Append(u"y"));
     EXPECT_EQ(MissionTestErrorCount("MissionCliRecvNoticeAppend"), 1u);
-    Send(MissionTestWire(MISSION_SRV_NOTICE_END).U8(1));
+    Send(MsgTestWire(MISSION_SRV_NOTICE_END).U8(1));
     ASSERT_EQ(m_notices.size(), 1u);
     EXPECT_EQ(m_notices[0].text, std::u16string(MISSION_NOTICE_CHARS_MAX, u'x'));
 }
@@ -309,7 +309,7 @@ protected:
         Send(Party(5, CLOCK_TEST_TEAM_OTHER, CLOCK_TEST_OTHER_COLOR));
         Send(Party(6, CLOCK_TEST_TEAM_OTHER, 1));
         Send(Party(7, 0x0C0C, 0));
-        Send(MissionTestWire(MISSION_SRV_MATCH_VALUE).U32(42));
+        Send(MsgTestWire(MISSION_SRV_MATCH_VALUE).U32(42));
     }
     void TearDown() override {
         MissionTestLoadMissionTypes({});
@@ -416,22 +416,22 @@ TEST_F(MissionNoticeTest, TheMatchLineIsLeftOutOnSomeMissionTypes) {
 TEST_F(MissionClockTest, FadesAndFireworksGoToTheLoadedMap) {
     ::MapLoad(u"(null)", 0, nullptr, nullptr);
     // The fade names the environment to fade to by the message's value.
-    Send(MissionTestWire(MISSION_SRV_ENV_FADE).U16(5).U16(77).U32(1500));
+    Send(MsgTestWire(MISSION_SRV_ENV_FADE).U16(5).U16(77).U32(1500));
     EXPECT_EQ(MissionTestErrorCount("tagged environment 77"), 1u);
 
     // Modes 0 and 1 start a show (one at a time), 2 stops it, others do nothing.
-    Send(MissionTestWire(MISSION_SRV_ENV_EFFECT).U8(1));
+    Send(MsgTestWire(MISSION_SRV_ENV_EFFECT).U8(1));
     const wchar* const textures[4] = {u"a", u"b", u"c", u"d"};
     EXPECT_EQ(MapStartFireworks(textures, nullptr, u"s", 0), 0u); // the message's show runs
-    Send(MissionTestWire(MISSION_SRV_ENV_EFFECT).U8(3));
+    Send(MsgTestWire(MISSION_SRV_ENV_EFFECT).U8(3));
     EXPECT_EQ(MapStartFireworks(textures, nullptr, u"s", 0), 0u);
-    Send(MissionTestWire(MISSION_SRV_ENV_EFFECT).U8(2));
+    Send(MsgTestWire(MISSION_SRV_ENV_EFFECT).U8(2));
     EXPECT_EQ(MapStartFireworks(textures, nullptr, u"s", 0), 1u);
     MapStopFireworks();
-    Send(MissionTestWire(MISSION_SRV_ENV_EFFECT).U8(3));
+    Send(MsgTestWire(MISSION_SRV_ENV_EFFECT).U8(3));
     EXPECT_EQ(MapStartFireworks(textures, nullptr, u"s", 0), 1u);
-    Send(MissionTestWire(MISSION_SRV_ENV_EFFECT).U8(2));
-    Send(MissionTestWire(MISSION_SRV_ENV_EFFECT).U8(0));
+    Send(MsgTestWire(MISSION_SRV_ENV_EFFECT).U8(2));
+    Send(MsgTestWire(MISSION_SRV_ENV_EFFECT).U8(0));
     EXPECT_EQ(MapStartFireworks(textures, nullptr, u"s", 0), 0u);
     EXPECT_EQ(MissionTestErrorCount("MapStartFireworks"), 0u);
 }
@@ -442,16 +442,16 @@ TEST_F(MissionClockTest, ValuesAndSignalsPassedOn) {
     uint32_t bits;
     const float sent = 0.25f;
     memcpy(&bits, &sent, 4);
-    Send(MissionTestWire(MISSION_SRV_SERVER_STATS).U32(bits).U32(31));
+    Send(MsgTestWire(MISSION_SRV_SERVER_STATS).U32(bits).U32(31));
     GcGetNetStats(&fraction, &count);
     EXPECT_EQ(fraction, 0.25f);
     EXPECT_EQ(count, 31u);
 
-    Send(MissionTestWire(MISSION_SRV_UI_097).U32(0x12345678));
-    Send(MissionTestWire(MISSION_SRV_UI_099).U8(9));
-    Send(MissionTestWire(MISSION_SRV_UI_09A).U8(2));
-    Send(MissionTestWire(MISSION_SRV_UI_09A).U8(1));
-    Send(MissionTestWire(MISSION_SRV_MISSION_NOTICE).U16(300).U8(4).U32(0xABCDEF));
+    Send(MsgTestWire(MISSION_SRV_UI_097).U32(0x12345678));
+    Send(MsgTestWire(MISSION_SRV_UI_099).U8(9));
+    Send(MsgTestWire(MISSION_SRV_UI_09A).U8(2));
+    Send(MsgTestWire(MISSION_SRV_UI_09A).U8(1));
+    Send(MsgTestWire(MISSION_SRV_MISSION_NOTICE).U16(300).U8(4).U32(0xABCDEF));
     EXPECT_EQ(Messages(UI_MSG_MISSION_097)[0].words, (std::vector<uint32_t>{0x12345678}));
     EXPECT_EQ(Messages(UI_MSG_MISSION_099)[0].words, (std::vector<uint32_t>{9}));
     EXPECT_EQ(Messages(UI_MSG_MISSION_09A)[0].words, (std::vector<uint32_t>{0, 1}));
@@ -459,25 +459,25 @@ TEST_F(MissionClockTest, ValuesAndSignalsPassedOn) {
     EXPECT_EQ(Messages(UI_MSG_SEND_CHAR_SUMMARY)[0].words, (std::vector<uint32_t>{300, 4, 0xABCDEF}));
 
     // 394: the acknowledgement goes out at once, then the interface hears of it.
-    Send(MissionTestWire(MISSION_SRV_ACK_REQUEST));
+    Send(MsgTestWire(MISSION_SRV_ACK_REQUEST));
     EXPECT_EQ(SentIds(), (std::vector<uint32_t>{MISSION_CLI_ACK}));
     EXPECT_EQ(UiCount(UI_MSG_CHAR_CREATE_READY), 1u);
 
     // 390, 397 and the music state show nothing; the agent view takes the music state (and refuses one past
     // its states).
     AllMessages().clear();
-    Send(MissionTestWire(MISSION_SRV_TAG_RELEASE));
-    Send(MissionTestWire(MISSION_SRV_MSG_397).U16(5));
-    Send(MissionTestWire(MISSION_SRV_MUSIC_STATE).U16(3));
+    Send(MsgTestWire(MISSION_SRV_TAG_RELEASE));
+    Send(MsgTestWire(MISSION_SRV_MSG_397).U16(5));
+    Send(MsgTestWire(MISSION_SRV_MUSIC_STATE).U16(3));
     EXPECT_TRUE(g_missionTestErrors.empty());
-    Send(MissionTestWire(MISSION_SRV_MUSIC_STATE).U16(0xFFFF));
+    Send(MsgTestWire(MISSION_SRV_MUSIC_STATE).U16(0xFFFF));
     EXPECT_EQ(MissionTestErrorCount("AvSetMusicState: state 65535"), 1u);
     EXPECT_TRUE(AllMessages().empty());
 }
 
 TEST_F(MissionClockTest, ANewCharactersSummaryUpToItsBound) {
     auto summary = [](uint32_t bytes) {
-        MissionTestWire wire(MISSION_SRV_CHAR_SUMMARY);
+        MsgTestWire wire(MISSION_SRV_CHAR_SUMMARY);
         for (int i = 0; i < 16; ++i) wire.U8(0x10 + i);
         wire.Text(u"Newcomer").U16(7).U16(bytes);
         for (uint32_t i = 0; i < bytes; ++i) wire.U8(i);

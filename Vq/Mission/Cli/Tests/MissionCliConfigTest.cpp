@@ -6,15 +6,15 @@ namespace {
 
 using MissionCliConfigTest = MissionCliTestContext;
 
-MissionTestWire Setting(uint32_t id, const std::u16string& name, uint32_t value) {
-    return std::move(MissionTestWire((uint16_t)id).Text(name).U32(value));
+MsgTestWire Setting(uint32_t id, const std::u16string& name, uint32_t value) {
+    return std::move(MsgTestWire((uint16_t)id).Text(name).U32(value));
 }
 
 TEST_F(MissionCliConfigTest, GamepadFollowsTheValueTableOnly) {
     EXPECT_EQ(ClientFeatureIsEnabled(CLIENT_FEATURE_GAMEPAD), 1u);
     EXPECT_EQ(ClientFeatureIsEnabled(CLIENT_FEATURE_MOBILE_HUD), 0u);
     ASSERT_EQ(ServerSends(Setting(MISSION_SRV_CONFIG_INT, u"Gamepad", 0)), 1);
-    ASSERT_EQ(ServerSends(MissionTestWire(MISSION_SRV_CONFIG_TEXT).Text(u"Gamepad").Text(u"0")), 1);
+    ASSERT_EQ(ServerSends(MsgTestWire(MISSION_SRV_CONFIG_TEXT).Text(u"Gamepad").Text(u"0")), 1);
     EXPECT_EQ(ClientFeatureIsEnabled(CLIENT_FEATURE_GAMEPAD), 1u);
     ASSERT_EQ(ServerSends(Setting(MISSION_SRV_CONFIG_VALUE, u"Gamepad", 0)), 1);
     EXPECT_EQ(ClientFeatureIsEnabled(CLIENT_FEATURE_GAMEPAD), 0u);

@@ -14,13 +14,13 @@ constexpr uint32_t FEATS_TEST_SUBKEY = 6;
 
 std::string FeatsTestEntry(uint32_t position, const std::vector<std::u16string>& names = {},
                            uint32_t id = FEATS_TEST_ID, uint32_t subkey = FEATS_TEST_SUBKEY) {
-    MissionTestWire wire(MISSION_SRV_FEAT_LIST);
+    MsgTestWire wire(MISSION_SRV_FEAT_LIST);
     wire.U16(id).U8(2).U8(subkey).U8(position).U32(990 + position).Text(u"Title").U8((uint32_t)names.size());
     for (const std::u16string& name : names) wire.Text(name);
     return wire;
 }
 std::string FeatsTestDone(uint32_t id = FEATS_TEST_ID, uint32_t subkey = FEATS_TEST_SUBKEY) {
-    return MissionTestWire(MISSION_SRV_FEAT_LIST_END).U16(id).U8(subkey);
+    return MsgTestWire(MISSION_SRV_FEAT_LIST_END).U16(id).U8(subkey);
 }
 const MissionCliFeatEntry* FeatsTestGet(unsigned position) {
     return MissionCliFeatGet(FEATS_TEST_ID, FEATS_TEST_SUBKEY, position);

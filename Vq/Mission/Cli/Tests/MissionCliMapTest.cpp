@@ -20,9 +20,9 @@ namespace {
 using MissionCliMapTest = MissionCliTestContext;
 
 // Message 409: player id, mission, map kind, district instance and language, observer.
-MissionTestWire MapInfo(uint32_t player, uint32_t mission, uint32_t map, uint32_t observer,
-                        uint32_t instance = 3, uint32_t language = 1) {
-    return std::move(MissionTestWire(MISSION_SRV_MAP_INFO)
+MsgTestWire MapInfo(uint32_t player, uint32_t mission, uint32_t map, uint32_t observer, uint32_t instance = 3,
+                    uint32_t language = 1) {
+    return std::move(MsgTestWire(MISSION_SRV_MAP_INFO)
                          .U32(player)
                          .U16(mission)
                          .U8(map)
@@ -31,9 +31,9 @@ MissionTestWire MapInfo(uint32_t player, uint32_t mission, uint32_t map, uint32_
                          .U8(observer));
 }
 // Message 420 with the map file, position (1, 2), the plane, facing and map value, the name and a time.
-MissionTestWire MapEnter(uint32_t mission, uint32_t map, uint32_t observer, uint32_t mapFile,
-                         uint32_t plane = 0, uint32_t language = 1, uint64_t time = 0) {
-    return std::move(MissionTestWire(MISSION_SRV_MAP_ENTER)
+MsgTestWire MapEnter(uint32_t mission, uint32_t map, uint32_t observer, uint32_t mapFile, uint32_t plane = 0,
+                     uint32_t language = 1, uint64_t time = 0) {
+    return std::move(MsgTestWire(MISSION_SRV_MAP_ENTER)
                          .U32(9)
                          .U16(mission)
                          .U8(map)
@@ -50,9 +50,9 @@ MissionTestWire MapEnter(uint32_t mission, uint32_t map, uint32_t observer, uint
                          .U64(time));
 }
 // Message 405: the map file, position (10, 20), plane 0, the facing, map value 5, a server time.
-MissionTestWire MapLoad(uint32_t mapFile, uint32_t facing = 0, uint64_t time = 0) {
+MsgTestWire MapLoad(uint32_t mapFile, uint32_t facing = 0, uint64_t time = 0) {
     return std::move(
-        MissionTestWire(MISSION_SRV_MAP_LOAD).U32(mapFile).U32(10).U32(20).U16(0).U8(facing).U8(5).U64(time));
+        MsgTestWire(MISSION_SRV_MAP_LOAD).U32(mapFile).U32(10).U32(20).U16(0).U8(facing).U8(5).U64(time));
 }
 
 TEST_F(MissionCliMapTest, ObserverKeepsOwnMissionAndALaterPlayerMapKeepsTheFlag) {
@@ -84,11 +84,11 @@ TEST_F(MissionCliMapTest, ObserverKeepsOwnMissionAndALaterPlayerMapKeepsTheFlag)
 
 TEST_F(MissionCliMapTest, PrivilegesReplaceTheirBitsAndKeepConnectedAndObserver) {
     m_context->playerFlags |= PLAYER_FLAG_CONNECTED | PLAYER_FLAG_OBSERVER;
-    ASSERT_EQ(ServerSends(MissionTestWire(MISSION_SRV_PRIVILEGES).U8(7)), 1);
+    ASSERT_EQ(ServerSends(MsgTestWire(MISSION_SRV_PRIVILEGES).U8(7)), 1);
     EXPECT_EQ(m_context->playerFlags, 0x1Fu);
     EXPECT_EQ(MissionCliIsDeveloper(), 1u);
     EXPECT_EQ(MissionCliIsGameMaster(), 1u);
-    ASSERT_EQ(ServerSends(MissionTestWire(MISSION_SRV_PRIVILEGES).U8(0)), 1);
+    ASSERT_EQ(ServerSends(MsgTestWire(MISSION_SRV_PRIVILEGES).U8(0)), 1);
     EXPECT_EQ(m_context->playerFlags, PLAYER_FLAG_CONNECTED | PLAYER_FLAG_OBSERVER);
     EXPECT_EQ(MissionCliIsConnected(), 1u);
     EXPECT_EQ(Messages(UI_MSG_MISSION_08C).size(), 2u);
@@ -135,14 +135,14 @@ TEST_F(MissionCliMapTest, EmptyMasksAreNotRecomputedAndMessage380Overrides) {
     GcLoginOnRightsUpdate(0x1, 0, nullptr, 0);
     EXPECT_EQ(MissionCliGetChapterMaskPvm(), 0u); // 0 is known, not -1
     EXPECT_EQ(MissionCliGetChapterMaskPvp(), 0u);
-    ASSERT_EQ(ServerSends(MissionTestWire(MISSION_SRV_CHAPTER_MASKS).U8(0x3).U8(0x5).U8(0x9).U8(0xFF)), 1);
+    ASSERT_EQ(ServerSends(MsgTestWire(MISSION_SRV_CHAPTER_MASKS).U8(0x3).U8(0x5).U8(0x9).U8(0xFF)), 1);
     EXPECT_EQ(MissionCliGetChapterMaskBase(), 0x3u);
     EXPECT_EQ(MissionCliGetChapterMaskPvp(), 0x5u);
     EXPECT_EQ(MissionCliGetChapterMaskPvm(), 0xBu);
     EXPECT_EQ(Messages(UI_MSG_CHAPTER_MASKS).size(), 1u);
     const std::string before = MissionTestDigest(m_context);
     // The fourth mask has no reader.
-    ASSERT_EQ(ServerSends(MissionTestWire(MISSION_SRV_CHAPTER_MASKS).U8(0x3).U8(0x5).U8(0x9).U8(0)), 1);
+    ASSERT_EQ(ServerSends(MsgTestWire(MISSION_SRV_CHAPTER_MASKS).U8(0x3).U8(0x5).U8(0x9).U8(0)), 1);
     EXPECT_EQ(MissionCliGetChapterMaskBase(), 0x3u);
     EXPECT_EQ(MissionCliGetChapterMaskPvp(), 0x5u);
     EXPECT_EQ(MissionCliGetChapterMaskPvm(), 0xBu);
@@ -262,17 +262,17 @@ TEST_F(MissionCliMapTest, OutOfRangeMapDataIsLoggedAndDropped) {
 
 TEST_F(MissionCliMapTest, MatchSettingSetsTheItemFlagAndTheDistrictInstanceIsBroadcast) {
     EXPECT_EQ(ItemCliGetMatchFlag(), 0u);
-    ASSERT_EQ(ServerSends(MissionTestWire(MISSION_SRV_MATCH_SETTING).U32(0xABCD)), 1);
+    ASSERT_EQ(ServerSends(MsgTestWire(MISSION_SRV_MATCH_SETTING).U32(0xABCD)), 1);
     EXPECT_EQ(ItemCliGetMatchFlag(), 1u);
     EXPECT_EQ(MissionCliGetMatchSetting(), 0xABCDu);
-    ASSERT_EQ(ServerSends(MissionTestWire(MISSION_SRV_DISTRICT_INSTANCE).U32(12)), 1);
+    ASSERT_EQ(ServerSends(MsgTestWire(MISSION_SRV_DISTRICT_INSTANCE).U32(12)), 1);
     EXPECT_EQ(MissionCliGetDistrictInstance(), 12);
     const std::vector<MissionTestMsg> msgs = Messages(UI_MSG_DISTRICT_INSTANCE);
     ASSERT_EQ(msgs.size(), 1u);
     EXPECT_EQ(msgs[0].param, 12u);
-    ASSERT_EQ(ServerSends(MissionTestWire(MISSION_SRV_PLAYER_NAME).Text(u"Somebody")), 1);
+    ASSERT_EQ(ServerSends(MsgTestWire(MISSION_SRV_PLAYER_NAME).Text(u"Somebody")), 1);
     EXPECT_EQ(std::u16string(MissionCliGetPlayerName()), u"Somebody");
-    ASSERT_EQ(ServerSends(MissionTestWire(MISSION_SRV_MAP_INFO_PVP)), 1);
+    ASSERT_EQ(ServerSends(MsgTestWire(MISSION_SRV_MAP_INFO_PVP)), 1);
     EXPECT_EQ(MissionCliIsPvpMode(), 1u);
     EXPECT_TRUE(m_context->stateFlags & MISSION_STATE_MAP_INFO);
     MissionCliResetState();

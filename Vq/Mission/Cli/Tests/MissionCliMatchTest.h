@@ -48,7 +48,7 @@ protected:
     // ---- Wire bytes of the match messages
     static std::string Party(uint32_t party, uint32_t token, uint32_t flags = 0, uint32_t color = 1,
                              uint32_t status = 0, const std::u16string& name = u"Party") {
-        return MissionTestWire(MISSION_SRV_TEAM_PARTY)
+        return MsgTestWire(MISSION_SRV_TEAM_PARTY)
             .U16(party)
             .U32(token)
             .U8(flags)
@@ -58,12 +58,12 @@ protected:
     }
     static std::string Account(uint32_t party, uint32_t number1, uint32_t number2,
                                const std::u16string& name) {
-        return MissionTestWire(MISSION_SRV_TEAM_ACCOUNT).U16(party).U32(number1).U32(number2).Text(name);
+        return MsgTestWire(MISSION_SRV_TEAM_ACCOUNT).U16(party).U32(number1).U32(number2).Text(name);
     }
     // The cape's values are 1, 2, 3, 4, 5, 600, 7.
     static std::string Guild(uint32_t party, uint32_t number1, uint32_t number2, const std::u16string& name,
                              const std::u16string& tag) {
-        return MissionTestWire(MISSION_SRV_TEAM_GUILD)
+        return MsgTestWire(MISSION_SRV_TEAM_GUILD)
             .U16(party)
             .U8(1)
             .U8(2)
@@ -79,7 +79,7 @@ protected:
     }
     static std::string Score(uint32_t index, uint32_t flags, uint32_t limit,
                              const std::u16string& text1 = u"t1", const std::u16string& text2 = u"") {
-        return MissionTestWire(MISSION_SRV_SCORE_SET)
+        return MsgTestWire(MISSION_SRV_SCORE_SET)
             .U8(index)
             .U8(flags)
             .U32(limit)
@@ -91,7 +91,7 @@ protected:
             .U8(4);
     }
     static std::string ScoreIndex(uint16_t id, uint32_t index, uint32_t value) {
-        MissionTestWire wire(id);
+        MsgTestWire wire(id);
         wire.U8(index);
         if (id != MISSION_SRV_SCORE_REMOVE) wire.U32(value);
         return wire;

@@ -18,14 +18,14 @@ struct ObserveTestTeam {
 
 // 413 for gameKey with values 2 to 6 of 20, 35, 4, 5, 6; each team's cape is 1, 2, 3, 4, 5, 600, 7.
 std::string ObserveTestEntry(uint32_t gameKey, const std::vector<ObserveTestTeam>& teams) {
-    MissionTestWire wire(MISSION_SRV_OBSERVE_ENTRY);
+    MsgTestWire wire(MISSION_SRV_OBSERVE_ENTRY);
     wire.U32(gameKey).U16(20).U16(35).U8(4).U8(5).U8(6).U8((uint32_t)teams.size());
     for (const ObserveTestTeam& team : teams)
         wire.U8(team.flags).U8(team.color).U8(1).U8(2).U8(3).U8(4).U8(5).U16(600).U8(7).Text(team.name);
     return wire;
 }
 std::string ObserveTestEnd() {
-    return MissionTestWire(MISSION_SRV_OBSERVE_END);
+    return MsgTestWire(MISSION_SRV_OBSERVE_END);
 }
 
 } // namespace

@@ -239,13 +239,11 @@ TEST_F(MissionTeamsTest, ResetEmptiesTheMatch) {
     ASSERT_EQ(ServerSends(Party(3, TEAM_A)), 1);
     ASSERT_EQ(ServerSends(Score(1, SCORE_FLAG_TIMED, 0)), 1);
     ASSERT_EQ(
-        ServerSends(MissionTestWire(MISSION_SRV_OBSERVE_ENTRY).U32(9).U16(0).U16(0).U8(0).U8(0).U8(0).U8(0)),
-        1);
-    ASSERT_EQ(ServerSends(MissionTestWire(MISSION_SRV_OBSERVE_END)), 1);
+        ServerSends(MsgTestWire(MISSION_SRV_OBSERVE_ENTRY).U32(9).U16(0).U16(0).U8(0).U8(0).U8(0).U8(0)), 1);
+    ASSERT_EQ(ServerSends(MsgTestWire(MISSION_SRV_OBSERVE_END)), 1);
     ASSERT_EQ(
-        ServerSends(MissionTestWire(MISSION_SRV_FEAT_LIST).U16(7).U8(0).U8(1).U8(0).U32(0).Text(u"t").U8(0)),
-        1);
-    ASSERT_EQ(ServerSends(MissionTestWire(MISSION_SRV_BAR_CREATE)
+        ServerSends(MsgTestWire(MISSION_SRV_FEAT_LIST).U16(7).U8(0).U8(1).U8(0).U32(0).Text(u"t").U8(0)), 1);
+    ASSERT_EQ(ServerSends(MsgTestWire(MISSION_SRV_BAR_CREATE)
                               .U8(2)
                               .Text(u"a")
                               .Text(u"b")

@@ -13,6 +13,7 @@
 #include "Base/Rtl/Time.h"
 #include "Engine/Frame/Frame.h"
 #include "Net/Msg/Tests/MsgTestSupport.h"
+#include "Net/Msg/Tests/MsgTestWire.h"
 #include "Platform/Clock/PlatClockFake.h"
 #include "Vq/AgentView/Tests/AvTestContext.h"
 #include "Vq/Const/ConstImage.h"
@@ -28,34 +29,6 @@
 #include <map>
 #include <string>
 #include <vector>
-
-// Wire bytes of one message as the server sends it: the id's two bytes, then each field little-endian.
-class MissionTestWire {
-public:
-    explicit MissionTestWire(uint16_t id) { U16(id); }
-    MissionTestWire& U8(uint32_t v) { return Put(v, 1); }
-    MissionTestWire& U16(uint32_t v) { return Put(v, 2); }
-    MissionTestWire& U32(uint32_t v) { return Put(v, 4); }
-    MissionTestWire& U64(uint64_t v) { return U32((uint32_t)v).U32((uint32_t)(v >> 32)); }
-    MissionTestWire& Text(const std::u16string& text) {
-        U16((uint32_t)text.size());
-        for (char16_t c : text) U16(c);
-        return *this;
-    }
-    MissionTestWire& Bytes(const std::string& bytes) {
-        m_bytes += bytes;
-        return *this;
-    }
-    const std::string& Str() const { return m_bytes; }
-    operator const std::string&() const { return m_bytes; }
-
-private:
-    MissionTestWire& Put(uint32_t v, unsigned bytes) {
-        for (unsigned i = 0; i < bytes; ++i) m_bytes.push_back((char)(v >> (8 * i)));
-        return *this;
-    }
-    std::string m_bytes;
-};
 
 // A UI message the module broadcast: its id, its parameter and the words of its record (the first
 // wordCount words the layout registered, 0 without one).

@@ -75,7 +75,7 @@ protected:
                              uint16_t messageId = MISSION_SRV_TOURN_ADD, uint32_t nameText = 700,
                              uint32_t number1 = 3, uint32_t kind = 1, uint32_t number2 = 4) {
         // Why: field 5 is how long ago the start offset counts from; 100 s here.
-        return MissionTestWire(messageId)
+        return MsgTestWire(messageId)
             .U32(id)
             .U8(mapRule)
             .U32(nameText)
@@ -103,16 +103,16 @@ protected:
     static std::string Note(uint32_t id, uint32_t value = 1, uint32_t kind = 4,
                             const std::u16string& name = u"Note",
                             uint16_t messageId = MISSION_SRV_TOURN_NOTE_ADD) {
-        return MissionTestWire(messageId).U32(id).U16(value).U8(kind).Text(name);
+        return MsgTestWire(messageId).U32(id).U16(value).U8(kind).Text(name);
     }
     static std::string NoteRemove(uint32_t id, uint32_t value) {
-        return MissionTestWire(MISSION_SRV_TOURN_NOTE_REMOVE).U32(id).U16(value);
+        return MsgTestWire(MISSION_SRV_TOURN_NOTE_REMOVE).U32(id).U16(value);
     }
-    static std::string ById(uint16_t messageId, uint32_t id) { return MissionTestWire(messageId).U32(id); }
-    static std::string Bare(uint16_t messageId) { return MissionTestWire(messageId); }
+    static std::string ById(uint16_t messageId, uint32_t id) { return MsgTestWire(messageId).U32(id); }
+    static std::string Bare(uint16_t messageId) { return MsgTestWire(messageId); }
     static std::string Match(uint32_t field1, const std::u16string& name = u"Team",
                              const std::u16string& tag = u"TG", uint32_t field4 = 4) {
-        MissionTestWire wire(MISSION_SRV_TOURN_MATCH);
+        MsgTestWire wire(MISSION_SRV_TOURN_MATCH);
         wire.U16(field1).Text(name).Text(tag).U16(field4);
         for (uint32_t v : {5u, 6u, 7u, 8u}) wire.U8(v);
         wire.U16(9).U16(10);
@@ -121,7 +121,7 @@ protected:
         return wire;
     }
     static std::string Stage(uint32_t id, uint32_t stage, uint32_t value) {
-        return MissionTestWire(MISSION_SRV_TOURN_STAGE).U32(id).U16(stage).U8(value);
+        return MsgTestWire(MISSION_SRV_TOURN_STAGE).U32(id).U16(stage).U8(value);
     }
 
     void Send(const std::string& wire) { ASSERT_EQ(ServerSends(wire), 1); }

@@ -9,6 +9,7 @@
 #include "Engine/Frame/Frame.h"
 #include "Engine/Text/Text.h"
 #include "Net/Msg/Tests/MsgTestSupport.h"
+#include "Net/Msg/Tests/MsgTestWire.h"
 #include "Vq/AgentView/Tests/AvTestContext.h"
 #include "Vq/Party/Cli/PartyCliLocal.h"
 #include "Vq/Ui/UiMsg.h"
@@ -19,28 +20,6 @@
 #include <cstring>
 #include <string>
 #include <vector>
-
-// Wire bytes of one message as the server sends it: the id's two bytes, then each field little-endian.
-class PartyTestWire {
-public:
-    explicit PartyTestWire(uint16_t id) { U16(id); }
-    PartyTestWire& U8(uint32_t v) { return Put(v, 1); }
-    PartyTestWire& U16(uint32_t v) { return Put(v, 2); }
-    PartyTestWire& U32(uint32_t v) { return Put(v, 4); }
-    PartyTestWire& Text(const std::u16string& text) {
-        U16((uint32_t)text.size());
-        for (char16_t c : text) U16(c);
-        return *this;
-    }
-    operator const std::string&() const { return m_bytes; }
-
-private:
-    PartyTestWire& Put(uint32_t v, unsigned bytes) {
-        for (unsigned i = 0; i < bytes; ++i) m_bytes.push_back((char)(v >> (8 * i)));
-        return *this;
-    }
-    std::string m_bytes;
-};
 
 // A UI message as a window saw it: its id, a copy of its record (empty without one) and the coded text the
 // record pointed to, copied during the broadcast.
@@ -224,11 +203,11 @@ protected:
 
     // A party built by 466, the given players (459) and 467, then made the own party by 434 when own.
     void BuildParty(uint32_t partyId, std::vector<uint32_t> players, bool own = false, bool leader = false) {
-        Receive(PartyTestWire(PARTY_SRV_BUILD_BEGIN).U16(partyId));
+        Receive(MsgTestWire(PARTY_SRV_BUILD_BEGIN).U16(partyId));
         for (uint32_t player : players)
-            Receive(PartyTestWire(PARTY_SRV_PLAYER_ADD).U16(partyId).U16(player).U8(0));
-        Receive(PartyTestWire(PARTY_SRV_BUILD_END).U16(partyId));
-        if (own) Receive(PartyTestWire(PARTY_SRV_OWN).U16(partyId).U8(leader ? 1 : 0));
+            Receive(MsgTestWire(PARTY_SRV_PLAYER_ADD).U16(partyId).U16(player).U8(0));
+        Receive(MsgTestWire(PARTY_SRV_BUILD_END).U16(partyId));
+        if (own) Receive(MsgTestWire(PARTY_SRV_OWN).U16(partyId).U8(leader ? 1 : 0));
     }
 
     PartyCliContext* m_context = nullptr;

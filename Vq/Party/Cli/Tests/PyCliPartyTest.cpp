@@ -13,14 +13,14 @@ class PyCliPartyTest : public PartyCliTestContext {
 protected:
     // Party 9: players [P1, P2]; owned A1 of P2, A2 of P1, A3 of P9; NPC member N1; minion M1.
     void BuildMixed() {
-        Receive(PartyTestWire(PARTY_SRV_BUILD_BEGIN).U16(9));
-        Receive(PartyTestWire(PARTY_SRV_PLAYER_ADD).U16(9).U16(P1).U8(0));
-        Receive(PartyTestWire(PARTY_SRV_PLAYER_ADD).U16(9).U16(P2).U8(0));
-        Receive(PartyTestWire(PARTY_SRV_OWNED_ADD).U16(9).U16(P2).U16(A1).U8(1).U8(0));
-        Receive(PartyTestWire(PARTY_SRV_OWNED_ADD).U16(9).U16(P1).U16(A2).U8(2).U8(0));
-        Receive(PartyTestWire(PARTY_SRV_OWNED_ADD).U16(9).U16(P9).U16(A3).U8(3).U8(0));
-        Receive(PartyTestWire(PARTY_SRV_NPC_ADD).U16(9).U16(N1).Text(u"Npc").U8(1).U8(2));
-        Receive(PartyTestWire(PARTY_SRV_BUILD_END).U16(9));
+        Receive(MsgTestWire(PARTY_SRV_BUILD_BEGIN).U16(9));
+        Receive(MsgTestWire(PARTY_SRV_PLAYER_ADD).U16(9).U16(P1).U8(0));
+        Receive(MsgTestWire(PARTY_SRV_PLAYER_ADD).U16(9).U16(P2).U8(0));
+        Receive(MsgTestWire(PARTY_SRV_OWNED_ADD).U16(9).U16(P2).U16(A1).U8(1).U8(0));
+        Receive(MsgTestWire(PARTY_SRV_OWNED_ADD).U16(9).U16(P1).U16(A2).U8(2).U8(0));
+        Receive(MsgTestWire(PARTY_SRV_OWNED_ADD).U16(9).U16(P9).U16(A3).U8(3).U8(0));
+        Receive(MsgTestWire(PARTY_SRV_NPC_ADD).U16(9).U16(N1).Text(u"Npc").U8(1).U8(2));
+        Receive(MsgTestWire(PARTY_SRV_BUILD_END).U16(9));
         PartyCliAddMinion(9, M1);
     }
     static constexpr uint32_t P1 = 300, P2 = 200, P9 = 900, A1 = 11, A2 = 12, A3 = 13, N1 = 5, M1 = 40;
@@ -62,7 +62,7 @@ TEST_F(PyCliPartyTest, RosterOrdersPlayersWithTheirOwnedMembersThenNpcsThenMinio
 TEST_F(PyCliPartyTest, RosterFollowsEveryListChange) {
     BuildMixed();
     ASSERT_EQ(PartyCliGetMemberCount(9), 6u);
-    Receive(PartyTestWire(PARTY_SRV_PLAYER_REMOVE).U16(9).U16(P1));
+    Receive(MsgTestWire(PARTY_SRV_PLAYER_REMOVE).U16(9).U16(P1));
     // P1 and the hero he owns leave the roster; A2 stays counted.
     ASSERT_EQ(PartyCliGetMemberCount(9), 4u);
     EXPECT_EQ(PartyCliGetMember(9, 0)->id, P2);
@@ -71,21 +71,21 @@ TEST_F(PyCliPartyTest, RosterFollowsEveryListChange) {
     PartyCliRemoveMinion(9, M1);
     EXPECT_EQ(PartyCliGetMemberCount(9), 3u);
     EXPECT_EQ(PartyCliFindMemberByAgent(9, M1), nullptr);
-    Receive(PartyTestWire(PARTY_SRV_NPCS_CLEAR).U16(9));
+    Receive(MsgTestWire(PARTY_SRV_NPCS_CLEAR).U16(9));
     EXPECT_EQ(PartyCliGetMemberCount(9), 2u);
 }
 
 TEST_F(PyCliPartyTest, OwnPartyIsIndexZeroAndItsIdAndIsReportedAsZero) {
     BuildParty(4, {P1});
     BuildParty(5, {P2});
-    Receive(PartyTestWire(PARTY_SRV_OWN).U16(5).U8(0));
+    Receive(MsgTestWire(PARTY_SRV_OWN).U16(5).U8(0));
     EXPECT_EQ(PartyCliGetOwnPartyId(), 5u);
     EXPECT_EQ(PartyCliGetPlayer(0, 0), PartyCliGetPlayer(5, 0));
     EXPECT_EQ(PartyCliGetPlayer(0, 0)->playerId, P2);
     EXPECT_EQ(PartyCliGetPlayer(4, 0)->playerId, P1);
     ClearMessages();
-    Receive(PartyTestWire(PARTY_SRV_EXTRA_COUNT).U16(5).U8(3));
-    Receive(PartyTestWire(PARTY_SRV_EXTRA_COUNT).U16(4).U8(2));
+    Receive(MsgTestWire(PARTY_SRV_EXTRA_COUNT).U16(5).U8(3));
+    Receive(MsgTestWire(PARTY_SRV_EXTRA_COUNT).U16(4).U8(2));
     const auto counts = Messages(UI_MSG_PARTY_EXTRA_COUNT);
     ASSERT_EQ(counts.size(), 2u);
     EXPECT_EQ(counts[0].words[0], 0u); // the own party
@@ -102,17 +102,17 @@ TEST_F(PyCliPartyTest, OwnPartyIsIndexZeroAndItsIdAndIsReportedAsZero) {
 
 TEST_F(PyCliPartyTest, RebuiltPartyKeepsMinionsAndExtraCountAndIsReadAfresh) {
     BuildMixed();
-    Receive(PartyTestWire(PARTY_SRV_EXTRA_COUNT).U16(9).U8(2));
+    Receive(MsgTestWire(PARTY_SRV_EXTRA_COUNT).U16(9).U8(2));
     ASSERT_EQ(PartyCliGetMemberCount(9), 6u);
     const PartyPlayer* before = PartyCliGetPlayer(9, 0);
     ClearMessages();
-    Receive(PartyTestWire(PARTY_SRV_BUILD_BEGIN).U16(9));
-    Receive(PartyTestWire(PARTY_SRV_PLAYER_ADD).U16(9).U16(P9).U8(7));
-    Receive(PartyTestWire(PARTY_SRV_NPC_ADD).U16(9).U16(N1 + 1).Text(u"Other").U8(0).U8(0));
+    Receive(MsgTestWire(PARTY_SRV_BUILD_BEGIN).U16(9));
+    Receive(MsgTestWire(PARTY_SRV_PLAYER_ADD).U16(9).U16(P9).U8(7));
+    Receive(MsgTestWire(PARTY_SRV_NPC_ADD).U16(9).U16(N1 + 1).Text(u"Other").U8(0).U8(0));
     // While building, the stored record is untouched and nothing is posted.
     EXPECT_EQ(PartyCliGetPlayerCount(9), 2u);
     EXPECT_TRUE(MessageIds().empty());
-    Receive(PartyTestWire(PARTY_SRV_BUILD_END).U16(9));
+    Receive(MsgTestWire(PARTY_SRV_BUILD_END).U16(9));
     EXPECT_EQ(PartyCliGetPlayer(9, 0), before); // the same record, refilled
     EXPECT_EQ(PartyCliGetPlayerCount(9), 1u);
     EXPECT_EQ(PartyCliGetPlayer(9, 0)->flags, 3u); // flags & 3
@@ -128,14 +128,14 @@ TEST_F(PyCliPartyTest, RebuiltPartyKeepsMinionsAndExtraCountAndIsReadAfresh) {
 TEST_F(PyCliPartyTest, BuildingOutOfOrderIsDroppedWithTheStateKept) {
     BuildParty(3, {P1});
     const unsigned errors = ErrorCount();
-    Receive(PartyTestWire(PARTY_SRV_BUILD_END).U16(3));   // nothing being built
-    Receive(PartyTestWire(PARTY_SRV_BUILD_BEGIN).U16(0)); // id 0 names no party
-    Receive(PartyTestWire(PARTY_SRV_BUILD_BEGIN).U16(3));
-    Receive(PartyTestWire(PARTY_SRV_BUILD_BEGIN).U16(4)); // a second build
-    Receive(PartyTestWire(PARTY_SRV_BUILD_END).U16(4));   // not the one being built
+    Receive(MsgTestWire(PARTY_SRV_BUILD_END).U16(3));   // nothing being built
+    Receive(MsgTestWire(PARTY_SRV_BUILD_BEGIN).U16(0)); // id 0 names no party
+    Receive(MsgTestWire(PARTY_SRV_BUILD_BEGIN).U16(3));
+    Receive(MsgTestWire(PARTY_SRV_BUILD_BEGIN).U16(4)); // a second build
+    Receive(MsgTestWire(PARTY_SRV_BUILD_END).U16(4));   // not the one being built
     EXPECT_EQ(ErrorCount(), errors + 4);
     EXPECT_EQ(PartyCliGetPlayerCount(4), 0u);
-    Receive(PartyTestWire(PARTY_SRV_BUILD_END).U16(3)); // the first build still ends
+    Receive(MsgTestWire(PARTY_SRV_BUILD_END).U16(3)); // the first build still ends
     EXPECT_EQ(PartyCliGetPlayerCount(3), 0u);
     EXPECT_EQ(ErrorCount(), errors + 4);
 }
@@ -171,14 +171,14 @@ TEST_F(PyCliPartyTest, MinionsMakeTheirPartyOnceAndReportTheIndex) {
 }
 
 TEST_F(PyCliPartyTest, ListsStopAtTheirBound) {
-    Receive(PartyTestWire(PARTY_SRV_BUILD_BEGIN).U16(2));
+    Receive(MsgTestWire(PARTY_SRV_BUILD_BEGIN).U16(2));
     for (uint32_t i = 0; i <= PARTY_LIST_MAX; ++i) {
-        Receive(PartyTestWire(PARTY_SRV_PLAYER_ADD).U16(2).U16(1000 + i).U8(0));
-        Receive(PartyTestWire(PARTY_SRV_NPC_ADD).U16(2).U16(2000 + i).Text(u"n").U8(0).U8(0));
-        Receive(PartyTestWire(PARTY_SRV_OWNED_ADD).U16(2).U16(1000).U16(3000 + i).U8(0).U8(0));
+        Receive(MsgTestWire(PARTY_SRV_PLAYER_ADD).U16(2).U16(1000 + i).U8(0));
+        Receive(MsgTestWire(PARTY_SRV_NPC_ADD).U16(2).U16(2000 + i).Text(u"n").U8(0).U8(0));
+        Receive(MsgTestWire(PARTY_SRV_OWNED_ADD).U16(2).U16(1000).U16(3000 + i).U8(0).U8(0));
         PartyCliAddMinion(2, 4000 + i); // the record is being built: a fresh one is made under 2
     }
-    Receive(PartyTestWire(PARTY_SRV_BUILD_END).U16(2));
+    Receive(MsgTestWire(PARTY_SRV_BUILD_END).U16(2));
     EXPECT_EQ(PartyCliGetPlayerCount(2), PARTY_LIST_MAX);
     EXPECT_EQ(PartyCliGetNpcMemberCount(2), PARTY_LIST_MAX);
     EXPECT_EQ(PartyCliGetOwnedMemberCount(2), PARTY_LIST_MAX);
@@ -197,7 +197,7 @@ TEST_F(PyCliPartyTest, ListsStopAtTheirBound) {
 
 TEST_F(PyCliPartyTest, AgentListedTwiceIsFoundAtItsFirstRow) {
     BuildParty(2, {P1});
-    Receive(PartyTestWire(PARTY_SRV_NPC_ADD).U16(2).U16(N1).Text(u"n").U8(0).U8(0));
+    Receive(MsgTestWire(PARTY_SRV_NPC_ADD).U16(2).U16(N1).Text(u"n").U8(0).U8(0));
     PartyCliAddMinion(2, N1); // the character module also lists the NPC member as a minion
     ASSERT_EQ(PartyCliGetMemberCount(2), 3u);
     EXPECT_EQ(PartyCliFindMemberByAgent(2, N1), PartyCliGetMember(2, 1));
@@ -245,7 +245,7 @@ TEST_F(PyCliPartyTest, RecentPlayerWhoLeftIsNotReportedAsAnother) {
     BuildParty(1, {P1, P2}, true);
     PartyCliSetPlayerValue(P1, 5);
     PartyCliSetPlayerValue(P2, 6);
-    Receive(PartyTestWire(PARTY_SRV_PLAYER_REMOVE).U16(1).U16(P1));
+    Receive(MsgTestWire(PARTY_SRV_PLAYER_REMOVE).U16(1).U16(P1));
     EXPECT_EQ(PartyCliGetRecentPlayer(0)->playerId, P2);
     EXPECT_EQ(PartyCliGetRecentPlayer(1), nullptr);
 }
@@ -265,13 +265,8 @@ TEST_F(PyCliPartyTest, BattleWalkSkipsWhatTheTournamentsRuleOut) {
         {6, 7, 1, true}, {7, 8, 2, false}, {8, 7, 0, false}, {9, 4, 2, true},
     };
     for (const Battle& b : battles)
-        Receive(PartyTestWire(PARTY_SRV_BATTLE_SET)
-                    .U8(b.id)
-                    .U8(b.type)
-                    .Text(u"b")
-                    .U32(0)
-                    .U8(0)
-                    .U32(b.tournament));
+        Receive(
+            MsgTestWire(PARTY_SRV_BATTLE_SET).U8(b.id).U8(b.type).Text(u"b").U32(0).U8(0).U32(b.tournament));
     std::vector<uint32_t> walked, expected;
     unsigned cursor = 0;
     while (const PartyBattleEntry* entry = PartyCliNextBattle(&cursor)) walked.push_back(entry->battleId);
@@ -288,11 +283,11 @@ TEST_F(PyCliPartyTest, BattleWalkSkipsWhatTheTournamentsRuleOut) {
 TEST_F(PyCliPartyTest, ResetEmptiesEverythingAndPostsNothing) {
     BuildMixed();
     BuildParty(2, {P1}, true, true);
-    Receive(PartyTestWire(PARTY_SRV_INVITE_SENT).U16(9));
-    Receive(PartyTestWire(PARTY_SRV_BATTLE_ADD).U8(1).U8(0).Text(u"b").U32(0).U8(0).U32(0));
-    Receive(PartyTestWire(PARTY_SRV_ENTERED));
-    Receive(PartyTestWire(PARTY_SRV_BUILD_BEGIN).U16(4));
-    Receive(PartyTestWire(PARTY_SRV_SEARCH_LISTING)
+    Receive(MsgTestWire(PARTY_SRV_INVITE_SENT).U16(9));
+    Receive(MsgTestWire(PARTY_SRV_BATTLE_ADD).U8(1).U8(0).Text(u"b").U32(0).U8(0).U32(0));
+    Receive(MsgTestWire(PARTY_SRV_ENTERED));
+    Receive(MsgTestWire(PARTY_SRV_BUILD_BEGIN).U16(4));
+    Receive(MsgTestWire(PARTY_SRV_SEARCH_LISTING)
                 .U16(3)
                 .U16(0)
                 .U8(0)
@@ -306,7 +301,7 @@ TEST_F(PyCliPartyTest, ResetEmptiesEverythingAndPostsNothing) {
                 .U8(0)
                 .U8(0)
                 .U32(0));
-    Receive(PartyTestWire(PARTY_SRV_SEARCH_OWN).U16(3));
+    Receive(MsgTestWire(PARTY_SRV_SEARCH_OWN).U16(3));
     PartyCliSetPlayerValue(P1, 1);
     ClearMessages();
     PartyCliReset();

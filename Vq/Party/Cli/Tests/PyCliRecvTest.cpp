@@ -16,7 +16,7 @@ namespace {
 class PyCliRecvTest : public PartyCliTestContext {
 protected:
     static std::string Battle(uint16_t msg, uint32_t id, uint32_t type, uint32_t tournament = 0) {
-        return PartyTestWire(msg).U8(id).U8(type).Text(u"Battle").U32(7).U8(4).U32(tournament);
+        return MsgTestWire(msg).U8(id).U8(type).Text(u"Battle").U32(7).U8(4).U32(tournament);
     }
     static std::u16string Coded(const wchar* text) { return PartyTestCoded(text); }
 };
@@ -25,26 +25,26 @@ TEST_F(PyCliRecvTest, OwnPartyPostsOwnThenLeader) {
     BuildParty(7, {1, 2});
     BuildParty(8, {3});
     ClearMessages();
-    Receive(PartyTestWire(PARTY_SRV_OWN).U16(7).U8(1));
+    Receive(MsgTestWire(PARTY_SRV_OWN).U16(7).U8(1));
     EXPECT_EQ(MessageIds(), (std::vector<unsigned>{UI_MSG_PARTY_OWN, UI_MSG_PARTY_LEADER}));
     EXPECT_EQ(Messages(UI_MSG_PARTY_OWN)[0].words, (std::vector<uint32_t>{7, 1}));
     EXPECT_FALSE(Messages(UI_MSG_PARTY_LEADER)[0].hasRecord);
     EXPECT_TRUE(PartyCliIsLeader());
     ClearMessages();
-    Receive(PartyTestWire(PARTY_SRV_OWN).U16(8).U8(0));
+    Receive(MsgTestWire(PARTY_SRV_OWN).U16(8).U8(0));
     EXPECT_EQ(MessageIds(), (std::vector<unsigned>{UI_MSG_PARTY_OWN}));
     EXPECT_EQ(Messages(UI_MSG_PARTY_OWN)[0].words, (std::vector<uint32_t>{8, 0}));
     EXPECT_FALSE(PartyCliIsLeader());
     EXPECT_EQ(PartyCliGetOwnPartyId(), 8u);
     // Id 0 keeps the own party; the pending flags go.
     m_context->client.flags |= PARTY_FLAGS_PENDING;
-    Receive(PartyTestWire(PARTY_SRV_OWN).U16(0).U8(1));
+    Receive(MsgTestWire(PARTY_SRV_OWN).U16(0).U8(1));
     EXPECT_EQ(PartyCliGetOwnPartyId(), 8u);
     EXPECT_EQ(m_context->client.flags & PARTY_FLAGS_PENDING, 0u);
     // An id that names no record is dropped: flags and own party stay.
     m_context->client.flags |= PARTY_FLAG_ENTER_PENDING;
     const unsigned errors = ErrorCount();
-    for (uint32_t bad : {9u, 500u}) Receive(PartyTestWire(PARTY_SRV_OWN).U16(bad).U8(0));
+    for (uint32_t bad : {9u, 500u}) Receive(MsgTestWire(PARTY_SRV_OWN).U16(bad).U8(0));
     EXPECT_EQ(ErrorCount(), errors + 2);
     EXPECT_EQ(PartyCliGetOwnPartyId(), 8u);
     EXPECT_TRUE(PartyCliIsLeader());
@@ -85,13 +85,13 @@ TEST_F(PyCliRecvTest, BattlesPostUnlessTypeSixAndStopAtTwentySlots) {
     EXPECT_EQ(PartyCliGetBattle(1)->type, 4u);
     // 439 past the list is dropped; inside it, the slot empties.
     const unsigned errors = ErrorCount();
-    Receive(PartyTestWire(PARTY_SRV_BATTLE_REMOVE).U8(20));
+    Receive(MsgTestWire(PARTY_SRV_BATTLE_REMOVE).U8(20));
     EXPECT_EQ(ErrorCount(), errors + 1);
     EXPECT_TRUE(MessageIds().empty());
-    Receive(PartyTestWire(PARTY_SRV_BATTLE_REMOVE).U8(1));
+    Receive(MsgTestWire(PARTY_SRV_BATTLE_REMOVE).U8(1));
     EXPECT_EQ(PartyCliGetBattle(1), nullptr);
     EXPECT_EQ(Messages(UI_MSG_PARTY_BATTLES).size(), 1u);
-    Receive(PartyTestWire(PARTY_SRV_BATTLES_CLEAR));
+    Receive(MsgTestWire(PARTY_SRV_BATTLES_CLEAR));
     EXPECT_EQ(PartyCliGetBattle(19), nullptr);
     Receive(Battle(PARTY_SRV_BATTLE_ADD, 5, 0)); // room again
     EXPECT_NE(PartyCliGetBattle(5), nullptr);
@@ -101,13 +101,13 @@ TEST_F(PyCliRecvTest, EnteringTakesTheLockAndLeavingReleasesIt) {
     m_context->client.flags |= PARTY_FLAG_ENTER_PENDING;
     Receive(Battle(PARTY_SRV_BATTLE_ADD, 1, 0));
     ClearMessages();
-    Receive(PartyTestWire(PARTY_SRV_ENTERED));
+    Receive(MsgTestWire(PARTY_SRV_ENTERED));
     EXPECT_EQ(MessageIds(), (std::vector<unsigned>{UI_MSG_PARTY_LOCK, UI_MSG_PARTY_ENTERED}));
     EXPECT_TRUE(PartyCliTestFlag40());
     EXPECT_TRUE(PartyCliIsBusy());
     EXPECT_FALSE(m_context->client.flags & PARTY_FLAG_ENTER_PENDING);
     ClearMessages();
-    Receive(PartyTestWire(PARTY_SRV_LEFT));
+    Receive(MsgTestWire(PARTY_SRV_LEFT));
     EXPECT_EQ(MessageIds(),
               (std::vector<unsigned>{UI_MSG_PARTY_BATTLES, UI_MSG_PARTY_ENTERED, UI_MSG_PARTY_LOCK}));
     EXPECT_EQ(Messages(UI_MSG_PARTY_ENTERED)[0].words[0], 0u);
@@ -119,7 +119,7 @@ TEST_F(PyCliRecvTest, EnteringTakesTheLockAndLeavingReleasesIt) {
     Receive(Battle(PARTY_SRV_BATTLE_ADD, 1, 0));
     ClearMessages();
     const unsigned errors = ErrorCount();
-    Receive(PartyTestWire(PARTY_SRV_LEFT));
+    Receive(MsgTestWire(PARTY_SRV_LEFT));
     EXPECT_EQ(ErrorCount(), errors + 1);
     EXPECT_TRUE(MessageIds().empty());
     EXPECT_NE(PartyCliGetBattle(1), nullptr);
@@ -129,10 +129,10 @@ TEST_F(PyCliRecvTest, EnteringTakesTheLockAndLeavingReleasesIt) {
 // messages take: a repeated 441 takes no second lock, and a 442 without a 441 cannot release the entry
 // state's (an Error line, dropped).
 TEST_F(PyCliRecvTest, EnteringHoldsTheLockOnceAndLeavingReleasesOnlyItsOwn) {
-    const std::string entered = PartyTestWire(PARTY_SRV_ENTERED);
-    const std::string left = PartyTestWire(PARTY_SRV_LEFT);
-    const std::string state1 = PartyTestWire(PARTY_SRV_ENTRY_STATE).U8(1).U8(0).Text(u"");
-    const std::string state0 = PartyTestWire(PARTY_SRV_ENTRY_STATE).U8(0).U8(0).Text(u"");
+    const std::string entered = MsgTestWire(PARTY_SRV_ENTERED);
+    const std::string left = MsgTestWire(PARTY_SRV_LEFT);
+    const std::string state1 = MsgTestWire(PARTY_SRV_ENTRY_STATE).U8(1).U8(0).Text(u"");
+    const std::string state0 = MsgTestWire(PARTY_SRV_ENTRY_STATE).U8(0).U8(0).Text(u"");
     struct Case {
         const char* name;
         std::vector<std::string> wires;
@@ -158,7 +158,7 @@ TEST_F(PyCliRecvTest, EnteringHoldsTheLockOnceAndLeavingReleasesOnlyItsOwn) {
 
 TEST_F(PyCliRecvTest, EntryStateTakesOneLockAcrossStatesAndSameStateChangesOnlyFlags) {
     ClearMessages();
-    Receive(PartyTestWire(PARTY_SRV_ENTRY_TEXT).U16(9).U8(1).Text(u""));
+    Receive(MsgTestWire(PARTY_SRV_ENTRY_TEXT).U16(9).U8(1).Text(u""));
     EXPECT_TRUE(m_context->client.flags & PARTY_FLAG_ENTRY_ACTIVE);
     EXPECT_EQ(Messages(UI_MSG_PARTY_ENTRY_TEXT)[0].words[2], 1u); // flag
     EXPECT_EQ(Messages(UI_MSG_PARTY_ENTRY_TEXT)[0].words[3], 9u); // value
@@ -166,7 +166,7 @@ TEST_F(PyCliRecvTest, EntryStateTakesOneLockAcrossStatesAndSameStateChangesOnlyF
     m_context->client.flags |=
         PARTY_FLAG_CANCEL_PENDING | PARTY_FLAG_REQUEST_PENDING | PARTY_FLAG_ENTER_PENDING;
     ClearMessages();
-    Receive(PartyTestWire(PARTY_SRV_ENTRY_STATE).U8(0).U8(1).Text(u""));
+    Receive(MsgTestWire(PARTY_SRV_ENTRY_STATE).U8(0).U8(1).Text(u""));
     EXPECT_TRUE(MessageIds().empty());
     EXPECT_EQ(m_context->client.flags & PARTY_FLAGS_PENDING, PARTY_FLAG_ENTER_PENDING);
     EXPECT_FALSE(m_context->client.flags & PARTY_FLAG_ENTRY_ACTIVE);
@@ -174,7 +174,7 @@ TEST_F(PyCliRecvTest, EntryStateTakesOneLockAcrossStatesAndSameStateChangesOnlyF
     // 2, then 3: one lock, one post of 1.
     const wchar* coded = TextGet(1234);
     std::u16string codedText = Coded(coded);
-    Receive(PartyTestWire(PARTY_SRV_ENTRY_STATE).U8(2).U8(1).Text(codedText));
+    Receive(MsgTestWire(PARTY_SRV_ENTRY_STATE).U8(2).U8(1).Text(codedText));
     EXPECT_EQ(MessageIds(),
               (std::vector<unsigned>{UI_MSG_PARTY_LOCK, UI_MSG_PARTY_ENTRY_STATE, UI_MSG_PARTY_ENTRY_TEXT}));
     EXPECT_EQ(Messages(UI_MSG_PARTY_ENTRY_TEXT)[0].text, codedText);
@@ -182,12 +182,12 @@ TEST_F(PyCliRecvTest, EntryStateTakesOneLockAcrossStatesAndSameStateChangesOnlyF
     EXPECT_TRUE(PartyCliHasEntryState());
     EXPECT_FALSE(PartyCliTestEntryState());
     ClearMessages();
-    Receive(PartyTestWire(PARTY_SRV_ENTRY_STATE).U8(3).U8(0).Text(codedText));
+    Receive(MsgTestWire(PARTY_SRV_ENTRY_STATE).U8(3).U8(0).Text(codedText));
     EXPECT_TRUE(MessageIds().empty());
     EXPECT_EQ(m_context->client.m_membershipLockRefCount, 1u);
     EXPECT_TRUE(PartyCliTestEntryState());
     EXPECT_FALSE(m_context->client.flags & PARTY_FLAG_ENTRY_ACTIVE);
-    Receive(PartyTestWire(PARTY_SRV_ENTRY_STATE).U8(0).U8(0).Text(u""));
+    Receive(MsgTestWire(PARTY_SRV_ENTRY_STATE).U8(0).U8(0).Text(u""));
     EXPECT_EQ(MessageIds(), (std::vector<unsigned>{UI_MSG_PARTY_ENTRY_STATE, UI_MSG_PARTY_LOCK}));
     EXPECT_EQ(Messages(UI_MSG_PARTY_ENTRY_STATE)[0].words[0], 0u);
     EXPECT_EQ(Messages(UI_MSG_PARTY_LOCK)[0].words[0], 0u);
@@ -195,15 +195,15 @@ TEST_F(PyCliRecvTest, EntryStateTakesOneLockAcrossStatesAndSameStateChangesOnlyF
     EXPECT_FALSE(PartyCliHasEntryState());
     // Entered and in an entry state: two reasons, one lock message each way.
     ClearMessages();
-    Receive(PartyTestWire(PARTY_SRV_ENTERED));
-    Receive(PartyTestWire(PARTY_SRV_ENTRY_STATE).U8(1).U8(0).Text(u""));
-    Receive(PartyTestWire(PARTY_SRV_LEFT));
+    Receive(MsgTestWire(PARTY_SRV_ENTERED));
+    Receive(MsgTestWire(PARTY_SRV_ENTRY_STATE).U8(1).U8(0).Text(u""));
+    Receive(MsgTestWire(PARTY_SRV_LEFT));
     EXPECT_TRUE(PartyCliIsBusy());
-    Receive(PartyTestWire(PARTY_SRV_ENTRY_STATE).U8(0).U8(0).Text(u""));
+    Receive(MsgTestWire(PARTY_SRV_ENTRY_STATE).U8(0).U8(0).Text(u""));
     EXPECT_FALSE(PartyCliIsBusy());
     EXPECT_EQ(Messages(UI_MSG_PARTY_LOCK).size(), 2u);
     // Entry options bit 0 alone answers the entry test.
-    Receive(PartyTestWire(PARTY_SRV_ENTRY_OPTIONS).U32(0x101));
+    Receive(MsgTestWire(PARTY_SRV_ENTRY_OPTIONS).U32(0x101));
     EXPECT_TRUE(PartyCliTestEntryState());
 }
 
@@ -211,15 +211,15 @@ TEST_F(PyCliRecvTest, MemberMessagesPostWithTheOwnPartyAsZero) {
     BuildParty(3, {10, 11}, true);
     BuildParty(4, {12});
     ClearMessages();
-    Receive(PartyTestWire(PARTY_SRV_NPC_ADD).U16(3).U16(50).Text(u"Henchman").U8(1).U8(2));
-    Receive(PartyTestWire(PARTY_SRV_NPC_ADD).U16(3).U16(50).Text(u"Again").U8(0).U8(0)); // listed: nothing
-    Receive(PartyTestWire(PARTY_SRV_NPC_ADD).U16(99).U16(51).Text(u"Lost").U8(0).U8(0)); // no party: nothing
-    Receive(PartyTestWire(PARTY_SRV_OWNED_ADD).U16(4).U16(12).U16(60).U8(3).U8(9));
-    Receive(PartyTestWire(PARTY_SRV_OWNED_ADD).U16(4).U16(12).U16(61).U8(0).U8(0));
-    Receive(PartyTestWire(PARTY_SRV_OWNED_REMOVE).U16(4).U16(12).U16(61)); // hero 0: no message
-    Receive(PartyTestWire(PARTY_SRV_OWNED_REMOVE).U16(4).U16(12).U16(60));
-    Receive(PartyTestWire(PARTY_SRV_NPC_REMOVE).U16(3).U16(77)); // absent: nothing
-    Receive(PartyTestWire(PARTY_SRV_NPC_REMOVE).U16(3).U16(50));
+    Receive(MsgTestWire(PARTY_SRV_NPC_ADD).U16(3).U16(50).Text(u"Henchman").U8(1).U8(2));
+    Receive(MsgTestWire(PARTY_SRV_NPC_ADD).U16(3).U16(50).Text(u"Again").U8(0).U8(0)); // listed: nothing
+    Receive(MsgTestWire(PARTY_SRV_NPC_ADD).U16(99).U16(51).Text(u"Lost").U8(0).U8(0)); // no party: nothing
+    Receive(MsgTestWire(PARTY_SRV_OWNED_ADD).U16(4).U16(12).U16(60).U8(3).U8(9));
+    Receive(MsgTestWire(PARTY_SRV_OWNED_ADD).U16(4).U16(12).U16(61).U8(0).U8(0));
+    Receive(MsgTestWire(PARTY_SRV_OWNED_REMOVE).U16(4).U16(12).U16(61)); // hero 0: no message
+    Receive(MsgTestWire(PARTY_SRV_OWNED_REMOVE).U16(4).U16(12).U16(60));
+    Receive(MsgTestWire(PARTY_SRV_NPC_REMOVE).U16(3).U16(77)); // absent: nothing
+    Receive(MsgTestWire(PARTY_SRV_NPC_REMOVE).U16(3).U16(50));
     EXPECT_EQ(MessageIds(),
               (std::vector<unsigned>{UI_MSG_PARTY_NPC_ADDED, UI_MSG_PARTY_HERO_ADDED, UI_MSG_PARTY_HERO_ADDED,
                                      UI_MSG_PARTY_HERO_REMOVED, UI_MSG_PARTY_NPC_REMOVED}));
@@ -252,7 +252,7 @@ TEST_F(PyCliRecvTest, PlayerBitsAndTheirInvariants) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.msg);
         ClearMessages();
-        PartyTestWire wire(c.msg);
+        MsgTestWire wire(c.msg);
         wire.U16(3).U16(c.player);
         if (c.option >= 0) wire.U8(c.option);
         Receive(wire);
@@ -278,7 +278,7 @@ TEST_F(PyCliRecvTest, PlayerBitsAndTheirInvariants) {
         SCOPED_TRACE(b.msg * 1000 + b.party * 100 + b.player);
         ClearMessages();
         const unsigned errors = ErrorCount();
-        PartyTestWire wire(b.msg);
+        MsgTestWire wire(b.msg);
         wire.U16(b.party).U16(b.player);
         if (b.msg == PARTY_SRV_PLAYER_ADD) wire.U8(0);
         Receive(wire);
@@ -287,7 +287,7 @@ TEST_F(PyCliRecvTest, PlayerBitsAndTheirInvariants) {
         EXPECT_EQ(PartyCliGetPlayerCount(3), 2u);
         EXPECT_EQ(PartyCliGetPlayer(3, 1)->flags, 0u);
     }
-    Receive(PartyTestWire(PARTY_SRV_PLAYER_REMOVE).U16(3).U16(10));
+    Receive(MsgTestWire(PARTY_SRV_PLAYER_REMOVE).U16(3).U16(10));
     EXPECT_EQ(Messages(UI_MSG_PARTY_PLAYER_REMOVED)[0].words, (std::vector<uint32_t>{3, 10}));
     EXPECT_EQ(PartyCliGetPlayer(3, 0)->playerId, 11u);
 }
@@ -298,9 +298,9 @@ TEST_F(PyCliRecvTest, InvitationsMoveBetweenTheListsUnderTheirInvariants) {
     BuildParty(5, {12});
     BuildParty(6, {13});
     ClearMessages();
-    Receive(PartyTestWire(PARTY_SRV_INVITE_SENT).U16(4));
-    Receive(PartyTestWire(PARTY_SRV_INVITE_SENT).U16(6));
-    Receive(PartyTestWire(PARTY_SRV_INVITE_RECEIVED).U16(5));
+    Receive(MsgTestWire(PARTY_SRV_INVITE_SENT).U16(4));
+    Receive(MsgTestWire(PARTY_SRV_INVITE_SENT).U16(6));
+    Receive(MsgTestWire(PARTY_SRV_INVITE_RECEIVED).U16(5));
     EXPECT_EQ(MessageIds(), (std::vector<unsigned>{UI_MSG_PARTY_INVITE_SENT, UI_MSG_PARTY_INVITE_SENT,
                                                    UI_MSG_PARTY_INVITE_RECEIVED}));
     TArray<uint32_t> sent, received;
@@ -320,7 +320,7 @@ TEST_F(PyCliRecvTest, InvitationsMoveBetweenTheListsUnderTheirInvariants) {
     };
     ClearMessages();
     const unsigned errors = ErrorCount();
-    for (const auto& b : bad) Receive(PartyTestWire(b[0]).U16(b[1]));
+    for (const auto& b : bad) Receive(MsgTestWire(b[0]).U16(b[1]));
     EXPECT_EQ(ErrorCount(), errors + 5);
     EXPECT_TRUE(MessageIds().empty());
     struct End {
@@ -330,20 +330,20 @@ TEST_F(PyCliRecvTest, InvitationsMoveBetweenTheListsUnderTheirInvariants) {
     const End ends[] = {{PARTY_SRV_INVITE_SENT_END_1, 4, 1},
                         {PARTY_SRV_INVITE_RECEIVED_END_2, 5, 2},
                         {PARTY_SRV_INVITE_SENT_END_3, 6, 3}};
-    for (const End& e : ends) Receive(PartyTestWire(e.msg).U16(e.party));
+    for (const End& e : ends) Receive(MsgTestWire(e.msg).U16(e.party));
     const auto ended = Messages(UI_MSG_PARTY_INVITE_ENDED);
     ASSERT_EQ(ended.size(), 3u);
     for (unsigned i = 0; i < 3; ++i)
         EXPECT_EQ(ended[i].words, (std::vector<uint32_t>{ends[i].party, ends[i].reason}));
     EXPECT_EQ(m_context->client.invitesSentCount, 0u);
     EXPECT_EQ(m_context->client.invitesReceivedCount, 0u);
-    Receive(PartyTestWire(PARTY_SRV_INVITE_RECEIVED).U16(4)); // free again
-    Receive(PartyTestWire(PARTY_SRV_INVITE_RECEIVED_END_0).U16(4));
+    Receive(MsgTestWire(PARTY_SRV_INVITE_RECEIVED).U16(4)); // free again
+    Receive(MsgTestWire(PARTY_SRV_INVITE_RECEIVED_END_0).U16(4));
     EXPECT_EQ(Messages(UI_MSG_PARTY_INVITE_ENDED).back().words, (std::vector<uint32_t>{4, 0}));
 }
 
 TEST_F(PyCliRecvTest, MissionChoicesAreCachedAndPostedAgain) {
-    PartyTestWire wire(PARTY_SRV_MISSION_CHOICES);
+    MsgTestWire wire(PARTY_SRV_MISSION_CHOICES);
     wire.U16(3).U16(101).U16(0xFFFF).U16(7).U8(2).U32(1).U32(2).U32(3).U32(4).U32(5).U32(6);
     Receive(wire);
     EXPECT_EQ(std::vector<uint32_t>(m_context->choiceMissions.Ptr(), m_context->choiceMissions.Term()),
@@ -357,7 +357,7 @@ TEST_F(PyCliRecvTest, MissionChoicesAreCachedAndPostedAgain) {
     EXPECT_EQ(Messages(UI_MSG_PARTY_MISSION_CHOICES).size(), 1u);
     EXPECT_TRUE(Sent().empty());
     // Empty lists replace the cache.
-    Receive(PartyTestWire(PARTY_SRV_MISSION_CHOICES).U16(0).U8(0));
+    Receive(MsgTestWire(PARTY_SRV_MISSION_CHOICES).U16(0).U8(0));
     EXPECT_EQ(m_context->choiceMissions.Count(), 0u);
     EXPECT_EQ(m_context->choiceTriples.Count(), 0u);
 }
@@ -379,7 +379,7 @@ TEST_F(PyCliRecvTest, CodesShowTheirTextsInChat) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         ClearMessages();
-        Receive(PartyTestWire(c.msg).U8(c.code));
+        Receive(MsgTestWire(c.msg).U8(c.code));
         const std::u16string expected = PartyTestCoded(TextGet(c.textId));
         const auto chat = Messages(UI_MSG_CHAT_LINE);
         ASSERT_EQ(chat.size(), 1u);
@@ -392,13 +392,13 @@ TEST_F(PyCliRecvTest, CodesShowTheirTextsInChat) {
     }
     // Codes with parameters: without a mission they format zeros.
     ClearMessages();
-    Receive(PartyTestWire(PARTY_SRV_CODE).U8(47));
+    Receive(MsgTestWire(PARTY_SRV_CODE).U8(47));
     EXPECT_EQ(Messages(UI_MSG_PARTY_CODE)[0].text, PartyTestCoded(TextFormat(2601, 1u, 0u, 2u, 0u)));
     ClearMessages();
-    Receive(PartyTestWire(PARTY_SRV_CODE).U8(69));
+    Receive(MsgTestWire(PARTY_SRV_CODE).U8(69));
     EXPECT_EQ(Messages(UI_MSG_PARTY_CODE)[0].text, PartyTestCoded(TextFormat(57809, 1u, 0u)));
     ClearMessages();
-    Receive(PartyTestWire(PARTY_SRV_CODE).U8(71));
+    Receive(MsgTestWire(PARTY_SRV_CODE).U8(71));
     EXPECT_EQ(Messages(UI_MSG_PARTY_CODE)[0].text, PartyTestCoded(TextFormat(82876, 10u, TextGet(82779))));
 }
 
@@ -411,12 +411,12 @@ TEST_F(PyCliRecvTest, RequestResultsAndNotices) {
     };
     const std::u16string serverText = PartyTestCoded(TextGet(555));
     const Case cases[] = {
-        {PartyTestWire(PARTY_SRV_REQUEST_CODE).U8(4), UI_MSG_PARTY_REQUEST_RESULT, {4, 8}, 2583},
-        {PartyTestWire(PARTY_SRV_REQUEST_TEXT).Text(serverText), UI_MSG_PARTY_REQUEST_RESULT, {81, 8}, -1},
-        {PartyTestWire(PARTY_SRV_REQUEST_NOTICE).U8(7), UI_MSG_PARTY_REQUEST_RESULT, {81, 7}, 51804},
-        {PartyTestWire(PARTY_SRV_REQUEST_NOTICE).U8(8), UI_MSG_PARTY_REQUEST_RESULT, {81, 8}, 0},
-        {PartyTestWire(PARTY_SRV_NOTICE).U8(0), UI_MSG_PARTY_NOTICE, {0}, 33746},
-        {PartyTestWire(PARTY_SRV_NOTICE).U8(200), UI_MSG_PARTY_NOTICE, {200}, 0},
+        {MsgTestWire(PARTY_SRV_REQUEST_CODE).U8(4), UI_MSG_PARTY_REQUEST_RESULT, {4, 8}, 2583},
+        {MsgTestWire(PARTY_SRV_REQUEST_TEXT).Text(serverText), UI_MSG_PARTY_REQUEST_RESULT, {81, 8}, -1},
+        {MsgTestWire(PARTY_SRV_REQUEST_NOTICE).U8(7), UI_MSG_PARTY_REQUEST_RESULT, {81, 7}, 51804},
+        {MsgTestWire(PARTY_SRV_REQUEST_NOTICE).U8(8), UI_MSG_PARTY_REQUEST_RESULT, {81, 8}, 0},
+        {MsgTestWire(PARTY_SRV_NOTICE).U8(0), UI_MSG_PARTY_NOTICE, {0}, 33746},
+        {MsgTestWire(PARTY_SRV_NOTICE).U8(200), UI_MSG_PARTY_NOTICE, {200}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.textId);
@@ -441,14 +441,14 @@ TEST_F(PyCliRecvTest, FlagMessages) {
         unsigned uiMsg;
     };
     const Case cases[] = {
-        {PartyTestWire(PARTY_SRV_MODE).U8(2), PARTY_FLAG_MODE, 0, UI_MSG_PARTY_MODE},
-        {PartyTestWire(PARTY_SRV_MODE).U8(0), 0, PARTY_FLAG_MODE, UI_MSG_PARTY_MODE},
-        {PartyTestWire(PARTY_SRV_MARKED), PARTY_FLAG_MARKED, 0, UI_MSG_PARTY_MARKED},
-        {PartyTestWire(PARTY_SRV_REDIRECT), PARTY_FLAG_REDIRECT, 0, UI_MSG_PARTY_REDIRECT},
-        {PartyTestWire(PARTY_SRV_LEADER).U8(1), PARTY_FLAG_LEADER, 0, UI_MSG_PARTY_LEADER},
-        {PartyTestWire(PARTY_SRV_LEADER).U8(0), 0, PARTY_FLAG_LEADER, UI_MSG_PARTY_LEADER},
-        {PartyTestWire(PARTY_SRV_ENTER_CODE).U8(3), 0, PARTY_FLAG_ENTER_PENDING, UI_MSG_PARTY_ENTER_CODE},
-        {PartyTestWire(PARTY_SRV_CANCEL_CODE).U8(3), 0, PARTY_FLAG_CANCEL_PENDING, UI_MSG_PARTY_CANCEL_CODE},
+        {MsgTestWire(PARTY_SRV_MODE).U8(2), PARTY_FLAG_MODE, 0, UI_MSG_PARTY_MODE},
+        {MsgTestWire(PARTY_SRV_MODE).U8(0), 0, PARTY_FLAG_MODE, UI_MSG_PARTY_MODE},
+        {MsgTestWire(PARTY_SRV_MARKED), PARTY_FLAG_MARKED, 0, UI_MSG_PARTY_MARKED},
+        {MsgTestWire(PARTY_SRV_REDIRECT), PARTY_FLAG_REDIRECT, 0, UI_MSG_PARTY_REDIRECT},
+        {MsgTestWire(PARTY_SRV_LEADER).U8(1), PARTY_FLAG_LEADER, 0, UI_MSG_PARTY_LEADER},
+        {MsgTestWire(PARTY_SRV_LEADER).U8(0), 0, PARTY_FLAG_LEADER, UI_MSG_PARTY_LEADER},
+        {MsgTestWire(PARTY_SRV_ENTER_CODE).U8(3), 0, PARTY_FLAG_ENTER_PENDING, UI_MSG_PARTY_ENTER_CODE},
+        {MsgTestWire(PARTY_SRV_CANCEL_CODE).U8(3), 0, PARTY_FLAG_CANCEL_PENDING, UI_MSG_PARTY_CANCEL_CODE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.uiMsg);
@@ -461,9 +461,9 @@ TEST_F(PyCliRecvTest, FlagMessages) {
     }
     EXPECT_TRUE(PartyCliTestFlag100());
     ClearMessages();
-    Receive(PartyTestWire(PARTY_SRV_NOTICE_TEXT).Text(PartyTestCoded(TextGet(42))));
+    Receive(MsgTestWire(PARTY_SRV_NOTICE_TEXT).Text(PartyTestCoded(TextGet(42))));
     EXPECT_EQ(Messages(UI_MSG_NOTICE_TEXT)[0].text, PartyTestCoded(TextGet(42)));
-    Receive(PartyTestWire(PARTY_SRV_BATTLES_CHANGED));
+    Receive(MsgTestWire(PARTY_SRV_BATTLES_CHANGED));
     EXPECT_EQ(Messages(UI_MSG_PARTY_BATTLES).size(), 1u);
 }
 

@@ -22,10 +22,10 @@ protected:
         BuildParty(3, {10, 11}, true, true);
         BuildParty(4, {12});
         BuildParty(5, {13});
-        Receive(PartyTestWire(PARTY_SRV_INVITE_RECEIVED).U16(4));
-        Receive(PartyTestWire(PARTY_SRV_INVITE_SENT).U16(5));
-        Receive(PartyTestWire(PARTY_SRV_BATTLE_SET).U8(1).U8(0).Text(u"b").U32(0).U8(0).U32(0));
-        Receive(PartyTestWire(PARTY_SRV_SEARCH_LISTING)
+        Receive(MsgTestWire(PARTY_SRV_INVITE_RECEIVED).U16(4));
+        Receive(MsgTestWire(PARTY_SRV_INVITE_SENT).U16(5));
+        Receive(MsgTestWire(PARTY_SRV_BATTLE_SET).U8(1).U8(0).Text(u"b").U32(0).U8(0).U32(0));
+        Receive(MsgTestWire(PARTY_SRV_SEARCH_LISTING)
                     .U16(9)
                     .U16(0)
                     .U8(0)
@@ -39,7 +39,7 @@ protected:
                     .U8(0)
                     .U8(0)
                     .U32(0));
-        Receive(PartyTestWire(PARTY_SRV_SEARCH_OWN).U16(6));
+        Receive(MsgTestWire(PARTY_SRV_SEARCH_OWN).U16(6));
         TakePlain();
         ClearMessages();
     }
@@ -66,8 +66,8 @@ TEST_F(PyCliRequestTest, EverySendRowsBytes) {
     };
     auto receive = [this](const std::string& wire) { return [this, wire] { Receive(wire); }; };
     const Row rows[] = {
-        {152, [] { PartyCliSendEnter(); }, "98 00", receive(PartyTestWire(PARTY_SRV_ENTERED))},
-        {153, [] { PartyCliSendLeave(); }, "99 00", receive(PartyTestWire(PARTY_SRV_OWN).U16(0).U8(1))},
+        {152, [] { PartyCliSendEnter(); }, "98 00", receive(MsgTestWire(PARTY_SRV_ENTERED))},
+        {153, [] { PartyCliSendLeave(); }, "99 00", receive(MsgTestWire(PARTY_SRV_OWN).U16(0).U8(1))},
         {154, [] { PartyCliShowMissionChoices(); }, "9A 00", nullptr},
         {155, [] { PartyCliSetMode(7); }, "9B 00 01", nullptr},
         {156, [] { PartyCliAcceptInvite(4); }, "9C 00 04 00", nullptr},
@@ -77,15 +77,15 @@ TEST_F(PyCliRequestTest, EverySendRowsBytes) {
         {160, [] { PartyCliInvitePlayer(0x102); }, "A0 00 02 01", nullptr},
         {161, [] { PartyCliInviteByName(u"Ab"); }, "A1 00 02 00 41 00 62 00", nullptr},
         {162, [] { PartyCliLeave(); }, "A2 00", nullptr},
-        {163, [] { PartyCliCancelEntry(); }, "A3 00", receive(PartyTestWire(PARTY_SRV_CANCEL_CODE).U8(3))},
+        {163, [] { PartyCliCancelEntry(); }, "A3 00", receive(MsgTestWire(PARTY_SRV_CANCEL_CODE).U8(3))},
         {164, [] { PartyCliJoinBattle(1, u"x"); }, "A4 00 01 01 00 78 00",
-         receive(PartyTestWire(PARTY_SRV_REQUEST_CODE).U8(3))},
+         receive(MsgTestWire(PARTY_SRV_REQUEST_CODE).U8(3))},
         {165, [] { PartyCliEnterMission(9); }, "A5 00 09",
-         receive(PartyTestWire(PARTY_SRV_REQUEST_CODE).U8(3))},
+         receive(MsgTestWire(PARTY_SRV_REQUEST_CODE).U8(3))},
         {166, [] { PartyCliEnterMissionChoice(0x203, 0x04050607, 8); }, "A6 00 03 02 07 06 05 04 08",
-         receive(PartyTestWire(PARTY_SRV_REQUEST_CODE).U8(3))},
-        {167, [this] { Receive(PartyTestWire(PARTY_SRV_REDIRECT)), PartyCliRedirect(); }, "A7 00",
-         receive(PartyTestWire(PARTY_SRV_REQUEST_CODE).U8(3))},
+         receive(MsgTestWire(PARTY_SRV_REQUEST_CODE).U8(3))},
+        {167, [this] { Receive(MsgTestWire(PARTY_SRV_REDIRECT)), PartyCliRedirect(); }, "A7 00",
+         receive(MsgTestWire(PARTY_SRV_REQUEST_CODE).U8(3))},
         {168, [] { PartyCliKickAgent(0x1234); }, "A8 00 34 12", nullptr},
         {169, [] { PartyCliKickPlayer(0x102); }, "A9 00 02 01", nullptr},
         {170, [] { PartyCliPostSearch(3, u"hi", 9); }, "AA 00 03 02 00 68 00 69 00 09 00", nullptr},
@@ -155,9 +155,9 @@ TEST_F(PyCliRequestTest, EnterAndLeaveGates) {
 
 TEST_F(PyCliRequestTest, BattleAndMissionGates) {
     SetUpLeader();
-    Receive(PartyTestWire(PARTY_SRV_ENTERED));
-    Receive(PartyTestWire(PARTY_SRV_BATTLE_SET).U8(4).U8(0).Text(u"b").U32(0).U8(0).U32(0));
-    Receive(PartyTestWire(PARTY_SRV_BATTLE_REMOVE).U8(4)); // slot 4 empty, list of 5 slots
+    Receive(MsgTestWire(PARTY_SRV_ENTERED));
+    Receive(MsgTestWire(PARTY_SRV_BATTLE_SET).U8(4).U8(0).Text(u"b").U32(0).U8(0).U32(0));
+    Receive(MsgTestWire(PARTY_SRV_BATTLE_REMOVE).U8(4)); // slot 4 empty, list of 5 slots
     const uint32_t ready = m_context->client.flags;
     struct Case {
         uint32_t battleId;
@@ -193,7 +193,7 @@ TEST_F(PyCliRequestTest, BattleAndMissionGates) {
         *flag = false;
         return id == 77;
     });
-    Receive(PartyTestWire(PARTY_SRV_BATTLE_SET).U8(3).U8(0).Text(u"t").U32(0).U8(0).U32(77));
+    Receive(MsgTestWire(PARTY_SRV_BATTLE_SET).U8(3).U8(0).Text(u"t").U32(0).U8(0).U32(77));
     ClearMessages();
     PartyCliJoinBattleByTournament(78);
     ExpectRefused(UI_MSG_PARTY_REQUEST_RESULT, PARTY_RESULT_NOT_NOW, 2599);
@@ -224,11 +224,11 @@ TEST_F(PyCliRequestTest, BattleAndMissionGates) {
 
 TEST_F(PyCliRequestTest, TextsAreCutToTheirFields) {
     SetUpLeader();
-    Receive(PartyTestWire(PARTY_SRV_ENTERED));
+    Receive(MsgTestWire(PARTY_SRV_ENTERED));
     const std::u16string longText(100, u'z');
     PartyCliInviteByName(longText.c_str());
     PartyCliJoinBattle(1, longText.c_str());
-    Receive(PartyTestWire(PARTY_SRV_REQUEST_CODE).U8(1));
+    Receive(MsgTestWire(PARTY_SRV_REQUEST_CODE).U8(1));
     PartyCliPostSearch(1, longText.c_str(), 8); // listing 8 does not exist: sent as 0
     const auto sent = Sent();
     ASSERT_EQ(sent.size(), 3u);
@@ -252,7 +252,7 @@ TEST_F(PyCliRequestTest, LeaderRequestsAndInvitationChecks) {
     EXPECT_EQ(ErrorCount(), errors + 4);
     EXPECT_EQ(TakePlain(), "");
     // A non-leader's requests go nowhere, without a line.
-    Receive(PartyTestWire(PARTY_SRV_LEADER).U8(0));
+    Receive(MsgTestWire(PARTY_SRV_LEADER).U8(0));
     TakePlain();
     PartyCliAcceptInvite(4);
     PartyCliInviteAgent(1);
@@ -268,7 +268,7 @@ TEST_F(PyCliRequestTest, LeaderRequestsAndInvitationChecks) {
     // Requests that need a listing or an own listing.
     PartyCliSearchRequest(8);
     PartyCliSearchAnswer(70000);
-    Receive(PartyTestWire(PARTY_SRV_SEARCH_OWN).U16(0));
+    Receive(MsgTestWire(PARTY_SRV_SEARCH_OWN).U16(0));
     TakePlain();
     PartyCliSearchSend174(1);
     EXPECT_EQ(TakePlain(), "");
@@ -279,7 +279,7 @@ TEST_F(PyCliRequestTest, LeaveNeedsTwoMembersAndCancelOneAtATime) {
     TakePlain();
     PartyCliLeave(); // alone: nothing
     EXPECT_EQ(TakePlain(), "");
-    Receive(PartyTestWire(PARTY_SRV_NPC_ADD).U16(3).U16(50).Text(u"h").U8(0).U8(0));
+    Receive(MsgTestWire(PARTY_SRV_NPC_ADD).U16(3).U16(50).Text(u"h").U8(0).U8(0));
     PartyCliLeave();
     EXPECT_EQ(TakePlain(), MsgTestHex("A2 00"));
     PartyCliCancelEntry();
@@ -289,7 +289,7 @@ TEST_F(PyCliRequestTest, LeaveNeedsTwoMembersAndCancelOneAtATime) {
     PartyCliCancelEntry();
     ExpectRefused(UI_MSG_PARTY_CODE, PARTY_RESULT_NOT_NOW, 2599);
     // 473 ends the cancel.
-    Receive(PartyTestWire(PARTY_SRV_ENTRY_STATE).U8(0).U8(0).Text(u""));
+    Receive(MsgTestWire(PARTY_SRV_ENTRY_STATE).U8(0).U8(0).Text(u""));
     PartyCliCancelEntry();
     EXPECT_EQ(TakePlain(), MsgTestHex("A3 00"));
 }

@@ -14,7 +14,7 @@ class PyCliSearchTest : public PartyCliTestContext {
 protected:
     void Listing(uint32_t id, uint32_t category = 1, uint32_t stateB = 2,
                  const std::u16string& text = u"Looking") {
-        Receive(PartyTestWire(PARTY_SRV_SEARCH_LISTING)
+        Receive(MsgTestWire(PARTY_SRV_SEARCH_LISTING)
                     .U16(id)
                     .U16(300) // district
                     .U8(3)    // byte C
@@ -29,8 +29,8 @@ protected:
                     .U8(12)
                     .U32(0xDEADBEEF));
     }
-    void Own(uint32_t id) { Receive(PartyTestWire(PARTY_SRV_SEARCH_OWN).U16(id)); }
-    void Request(uint16_t msg, uint32_t from, uint32_t to) { Receive(PartyTestWire(msg).U16(from).U16(to)); }
+    void Own(uint32_t id) { Receive(MsgTestWire(PARTY_SRV_SEARCH_OWN).U16(id)); }
+    void Request(uint16_t msg, uint32_t from, uint32_t to) { Receive(MsgTestWire(msg).U16(from).U16(to)); }
 };
 
 TEST_F(PyCliSearchTest, ListingIsStoredWholeAndOverwrittenInPlace) {
@@ -133,7 +133,7 @@ TEST_F(PyCliSearchTest, RemovingAListingEndsItsRequestFirst) {
     for (uint32_t id : {6u, 7u}) {
         SCOPED_TRACE(id);
         ClearMessages();
-        Receive(PartyTestWire(PARTY_SRV_SEARCH_REMOVE).U16(id));
+        Receive(MsgTestWire(PARTY_SRV_SEARCH_REMOVE).U16(id));
         EXPECT_EQ(MessageIds(),
                   (std::vector<unsigned>{UI_MSG_PARTY_REQUEST_ENDED, UI_MSG_PARTY_LISTING_REMOVED}));
         EXPECT_EQ(Messages(UI_MSG_PARTY_REQUEST_ENDED)[0].words[0], id);
@@ -143,7 +143,7 @@ TEST_F(PyCliSearchTest, RemovingAListingEndsItsRequestFirst) {
     EXPECT_FALSE(PartyCliSearchTestSent(6));
     EXPECT_FALSE(PartyCliSearchTestReceived(7));
     ClearMessages();
-    Receive(PartyTestWire(PARTY_SRV_SEARCH_REMOVE).U16(5)); // no request: only removed
+    Receive(MsgTestWire(PARTY_SRV_SEARCH_REMOVE).U16(5)); // no request: only removed
     EXPECT_EQ(MessageIds(), (std::vector<unsigned>{UI_MSG_PARTY_LISTING_REMOVED}));
 }
 
@@ -155,11 +155,11 @@ TEST_F(PyCliSearchTest, ChangesPostTheirMask) {
         std::vector<uint32_t> masks; // posted change masks
     };
     const Case cases[] = {
-        {PartyTestWire(PARTY_SRV_SEARCH_SIZE).U16(4).U8(6).U8(7), {1}},
-        {PartyTestWire(PARTY_SRV_SEARCH_STATE).U16(4).U8(1).U8(2), {}}, // repeats the stored states
-        {PartyTestWire(PARTY_SRV_SEARCH_STATE).U16(4).U8(1).U8(3), {2}},
-        {PartyTestWire(PARTY_SRV_SEARCH_STATE).U16(4).U8(8).U8(3), {4}},
-        {PartyTestWire(PARTY_SRV_SEARCH_STATE).U16(4).U8(9).U8(4), {6}},
+        {MsgTestWire(PARTY_SRV_SEARCH_SIZE).U16(4).U8(6).U8(7), {1}},
+        {MsgTestWire(PARTY_SRV_SEARCH_STATE).U16(4).U8(1).U8(2), {}}, // repeats the stored states
+        {MsgTestWire(PARTY_SRV_SEARCH_STATE).U16(4).U8(1).U8(3), {2}},
+        {MsgTestWire(PARTY_SRV_SEARCH_STATE).U16(4).U8(8).U8(3), {4}},
+        {MsgTestWire(PARTY_SRV_SEARCH_STATE).U16(4).U8(9).U8(4), {6}},
     };
     for (const Case& c : cases) {
         ClearMessages();
@@ -179,15 +179,15 @@ TEST_F(PyCliSearchTest, ChangesPostTheirMask) {
 
 TEST_F(PyCliSearchTest, MessagesForMissingListingsAreDropped) {
     Listing(4);
-    Receive(PartyTestWire(PARTY_SRV_SEARCH_REMOVE).U16(4));
+    Receive(MsgTestWire(PARTY_SRV_SEARCH_REMOVE).U16(4));
     ClearMessages();
     const unsigned errors = ErrorCount();
-    Receive(PartyTestWire(PARTY_SRV_SEARCH_REMOVE).U16(4));   // removed already
-    Receive(PartyTestWire(PARTY_SRV_SEARCH_REMOVE).U16(900)); // past the array
-    Receive(PartyTestWire(PARTY_SRV_SEARCH_SIZE).U16(4).U8(1).U8(1));
-    Receive(PartyTestWire(PARTY_SRV_SEARCH_SIZE).U16(0xFFFF).U8(1).U8(1));
-    Receive(PartyTestWire(PARTY_SRV_SEARCH_STATE).U16(4).U8(1).U8(1));
-    Receive(PartyTestWire(PARTY_SRV_SEARCH_STATE).U16(5).U8(1).U8(1));
+    Receive(MsgTestWire(PARTY_SRV_SEARCH_REMOVE).U16(4));   // removed already
+    Receive(MsgTestWire(PARTY_SRV_SEARCH_REMOVE).U16(900)); // past the array
+    Receive(MsgTestWire(PARTY_SRV_SEARCH_SIZE).U16(4).U8(1).U8(1));
+    Receive(MsgTestWire(PARTY_SRV_SEARCH_SIZE).U16(0xFFFF).U8(1).U8(1));
+    Receive(MsgTestWire(PARTY_SRV_SEARCH_STATE).U16(4).U8(1).U8(1));
+    Receive(MsgTestWire(PARTY_SRV_SEARCH_STATE).U16(5).U8(1).U8(1));
     EXPECT_EQ(ErrorCount(), errors + 6);
     EXPECT_TRUE(MessageIds().empty());
     EXPECT_EQ(m_context->search.listings.Count(), 5u);

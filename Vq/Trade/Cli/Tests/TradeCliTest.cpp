@@ -7,6 +7,7 @@
 #include "Base/Rtl/Prop.h"
 #include "Engine/Frame/Frame.h"
 #include "Net/Msg/Tests/MsgTestSupport.h"
+#include "Net/Msg/Tests/MsgTestWire.h"
 #include "Vq/AgentView/Tests/AvTestContext.h"
 #include "Vq/Trade/Cli/TradeCliLocal.h"
 #include "Vq/Trade/Cli/TradeCliMsg.h"
@@ -82,19 +83,6 @@ unsigned TradeTestLog(unsigned severity, const wchar* text) {
     return 0;
 }
 
-// Wire bytes of a server message: the id's two bytes, then each field little-endian.
-struct TradeTestWire {
-    explicit TradeTestWire(uint32_t id) { U16(id); }
-    TradeTestWire& U8(uint32_t v) { return Put(v, 1); }
-    TradeTestWire& U16(uint32_t v) { return Put(v, 2); }
-    TradeTestWire& U32(uint32_t v) { return Put(v, 4); }
-    TradeTestWire& Put(uint32_t v, unsigned n) {
-        for (unsigned i = 0; i < n; ++i) bytes.push_back((char)(v >> (8 * i)));
-        return *this;
-    }
-    std::string bytes;
-};
-
 TradeTestMsg Ui(uint32_t id, std::vector<uint32_t> words = {}) {
     return {id, std::move(words)};
 }
@@ -138,13 +126,13 @@ protected:
     }
 
     // A server message decoded by the client's handlers; every one must answer 1.
-    void ServerSends(const TradeTestWire& wire) {
+    void ServerSends(const MsgTestWire& wire) {
         MsgConn* server = PeerServerConn(m_pair->server);
-        MsgConnWrite(server, (unsigned)wire.bytes.size(), wire.bytes.data());
+        MsgConnWrite(server, (unsigned)wire.Str().size(), wire.Str().data());
         MsgConnFlush(server);
         EXPECT_EQ(m_pair->ToClient(), 1);
     }
-    void Result(uint32_t code) { ServerSends(TradeTestWire(TRADE_SRV_RESULT).U8(code)); }
+    void Result(uint32_t code) { ServerSends(MsgTestWire(TRADE_SRV_RESULT).U8(code)); }
     // What the client sent since the last call, as the server end decoded it.
     std::vector<TradeTestMsg> Sent() {
         MsgConnFlushPending(m_pair->client);
@@ -161,7 +149,7 @@ protected:
     }
     // A session opened by server message 5, with nothing sent or posted left over.
     void Open() {
-        ServerSends(TradeTestWire(TRADE_SRV_OPENED).U32(77));
+        ServerSends(MsgTestWire(TRADE_SRV_OPENED).U32(77));
         Posted();
     }
     // Items in the player offer, each added and confirmed.
@@ -201,12 +189,12 @@ protected:
 // ---- Opening
 
 TEST_F(TradeCliTest, ASessionOpensWithMessageZeroOrFive) {
-    ServerSends(TradeTestWire(TRADE_SRV_OPEN).U32(0xABCD));
+    ServerSends(MsgTestWire(TRADE_SRV_OPEN).U32(0xABCD));
     EXPECT_EQ(TradeCliGetFlags(), TRADE_FLAG_ACTIVE);
     EXPECT_EQ(Sent(), (std::vector<TradeTestMsg>{{TRADE_CLI_ACK, {0xABCD}}})); // acknowledged at once
     EXPECT_EQ(Posted(), (std::vector<TradeTestMsg>{Ui(UI_MSG_TRADE_OPENED, {1, 0xABCD})}));
     TradeCliReset();
-    ServerSends(TradeTestWire(TRADE_SRV_OPENED).U32(9));
+    ServerSends(MsgTestWire(TRADE_SRV_OPENED).U32(9));
     EXPECT_EQ(TradeCliGetFlags(), TRADE_FLAG_ACTIVE);
     EXPECT_TRUE(Sent().empty());
     EXPECT_EQ(Posted(), (std::vector<TradeTestMsg>{Ui(UI_MSG_TRADE_OPENED, {0, 9})}));
@@ -381,18 +369,18 @@ TEST_F(TradeCliTest, AResultWithoutASessionIsIgnored) {
 TEST_F(TradeCliTest, CancelledAndEndedWithdrawEveryItemFirst) {
     struct EndCase {
         const char* name;
-        TradeTestWire wire;
+        MsgTestWire wire;
         uint32_t endMsg;
     };
     const EndCase cases[] = {
-        {"message 9", TradeTestWire(TRADE_SRV_CANCELLED), UI_MSG_TRADE_CANCELLED},
-        {"result code 2", TradeTestWire(TRADE_SRV_RESULT).U8(2), UI_MSG_TRADE_ENDED},
+        {"message 9", MsgTestWire(TRADE_SRV_CANCELLED), UI_MSG_TRADE_CANCELLED},
+        {"result code 2", MsgTestWire(TRADE_SRV_RESULT).U8(2), UI_MSG_TRADE_ENDED},
     };
     for (const EndCase& c : cases) {
         SCOPED_TRACE(c.name);
         Open();
         Offer({{40, 3}, {41, 1}});
-        ServerSends(TradeTestWire(TRADE_SRV_PARTNER_ITEM).U32(50).U8(2));
+        ServerSends(MsgTestWire(TRADE_SRV_PARTNER_ITEM).U32(50).U8(2));
         ASSERT_TRUE(TradeCliSubmitOffer(10));
         ServerSends(c.wire);
         EXPECT_EQ(Posted(), (std::vector<TradeTestMsg>{Ui(UI_MSG_TRADE_ITEM_WITHDRAWN, {40}),
@@ -408,7 +396,7 @@ TEST_F(TradeCliTest, CancelledAndEndedWithdrawEveryItemFirst) {
 TEST_F(TradeCliTest, ResetEmptiesTheOffersAndKeepsTheirStorage) {
     Open();
     Offer({{40, 3}});
-    ServerSends(TradeTestWire(TRADE_SRV_PARTNER_ITEM).U32(50).U8(2));
+    ServerSends(MsgTestWire(TRADE_SRV_PARTNER_ITEM).U32(50).U8(2));
     ASSERT_TRUE(TradeCliAccept());
     const unsigned alloc = m_context->player.entries.Alloc();
     TradeCliReset();
@@ -424,27 +412,27 @@ TEST_F(TradeCliTest, ResetEmptiesTheOffersAndKeepsTheirStorage) {
 
 TEST_F(TradeCliTest, ThePartnersOfferFollowsTheServer) {
     Open();
-    ServerSends(TradeTestWire(TRADE_SRV_PARTNER_GOLD).U32(900));
-    ServerSends(TradeTestWire(TRADE_SRV_PARTNER_ITEM).U32(50).U8(2));
-    ServerSends(TradeTestWire(TRADE_SRV_PARTNER_ITEM).U32(51).U8(255));
+    ServerSends(MsgTestWire(TRADE_SRV_PARTNER_GOLD).U32(900));
+    ServerSends(MsgTestWire(TRADE_SRV_PARTNER_ITEM).U32(50).U8(2));
+    ServerSends(MsgTestWire(TRADE_SRV_PARTNER_ITEM).U32(51).U8(255));
     uint32_t gold = 0;
     TradeCliGetPartnerOffer(&gold, nullptr, nullptr);
     EXPECT_EQ(gold, 900u);
     EXPECT_EQ(PartnerEntries(), (std::vector<TradeOfferEntry>{{50, 2}, {51, 255}}));
-    ServerSends(TradeTestWire(TRADE_SRV_MSG_6));
+    ServerSends(MsgTestWire(TRADE_SRV_MSG_6));
     EXPECT_EQ(Posted(), (std::vector<TradeTestMsg>{Ui(UI_MSG_TRADE_PARTNER_GOLD), Ui(UI_MSG_TRADE_166)}));
     // 7 empties the partner's offer and withdraws the player's acceptance; 8 only empties.
     ASSERT_TRUE(TradeCliAccept());
     Result(0);
     Posted();
-    ServerSends(TradeTestWire(TRADE_SRV_PARTNER_CHANGED));
+    ServerSends(MsgTestWire(TRADE_SRV_PARTNER_CHANGED));
     EXPECT_TRUE(PartnerEntries().empty());
     EXPECT_EQ(TradeCliGetFlags(), TRADE_FLAG_ACTIVE);
-    ServerSends(TradeTestWire(TRADE_SRV_PARTNER_ITEM).U32(52).U8(1));
+    ServerSends(MsgTestWire(TRADE_SRV_PARTNER_ITEM).U32(52).U8(1));
     ASSERT_TRUE(TradeCliAccept());
     Result(0);
     Posted();
-    ServerSends(TradeTestWire(TRADE_SRV_PARTNER_CLEAR));
+    ServerSends(MsgTestWire(TRADE_SRV_PARTNER_CLEAR));
     EXPECT_TRUE(PartnerEntries().empty());
     EXPECT_EQ(TradeCliGetFlags(), TRADE_FLAG_ACTIVE | TRADE_FLAG_ACCEPTED);
     EXPECT_EQ(Posted(), (std::vector<TradeTestMsg>{Ui(UI_MSG_TRADE_PARTNER_CLEARED)}));
@@ -456,7 +444,7 @@ TEST_F(TradeCliTest, ThePartnersOfferFollowsTheServer) {
 TEST_F(TradeCliTest, ThePartnersOfferIsBounded) {
     Open();
     for (uint32_t i = 0; i < TRADE_PARTNER_OFFER_MAX + 2; ++i)
-        ServerSends(TradeTestWire(TRADE_SRV_PARTNER_ITEM).U32(1000 + i).U8(1));
+        ServerSends(MsgTestWire(TRADE_SRV_PARTNER_ITEM).U32(1000 + i).U8(1));
     const std::vector<TradeOfferEntry> entries = PartnerEntries();
     ASSERT_EQ(entries.size(), TRADE_PARTNER_OFFER_MAX);
     EXPECT_EQ(entries.back().item, 1000 + TRADE_PARTNER_OFFER_MAX - 1);
@@ -465,9 +453,9 @@ TEST_F(TradeCliTest, ThePartnersOfferIsBounded) {
 
 TEST_F(TradeCliTest, StatusOtherThanOfferCountIsDropped) {
     Open();
-    ServerSends(TradeTestWire(TRADE_SRV_STATUS).U8(0).U32(4));
+    ServerSends(MsgTestWire(TRADE_SRV_STATUS).U8(0).U32(4));
     EXPECT_EQ(Posted(), (std::vector<TradeTestMsg>{Ui(UI_MSG_TRADE_OFFER_COUNT, {4})}));
-    ServerSends(TradeTestWire(TRADE_SRV_STATUS).U8(1).U32(5));
+    ServerSends(MsgTestWire(TRADE_SRV_STATUS).U8(1).U32(5));
     EXPECT_TRUE(Posted().empty());
     EXPECT_EQ(Errors("TradeCliRecvStatus"), 1u);
     EXPECT_EQ(TradeCliGetFlags(), TRADE_FLAG_ACTIVE);
@@ -493,7 +481,7 @@ TEST_F(TradeCliTest, WithoutStateRequestsFailAndMessagesAreDropped) {
     EXPECT_FALSE(TradeCliIsBusy());
     EXPECT_FALSE(TradeCliIsPartner(u"x"));
     TradeCliReset();
-    ServerSends(TradeTestWire(TRADE_SRV_OPENED).U32(1));
+    ServerSends(MsgTestWire(TRADE_SRV_OPENED).U32(1));
     EXPECT_EQ(Errors("without trade state"), 1u);
     EXPECT_TRUE(Posted().empty());
     PropSetSlot(PROP_SLOT_TRADE, m_context);
