@@ -21,6 +21,8 @@ FDdiRecordHook s_hook;
 uint32_t s_width = DDI_RECORD_WIDTH, s_height = DDI_RECORD_HEIGHT;
 uint32_t s_adapterFlags = GR_ADAPTER_HW_CURSOR;
 uint32_t s_videoMemory = DDI_RECORD_VIDEO_MEMORY;
+uint32_t s_vendorId, s_deviceId;
+TArray<DdiRecordDisplayMode> s_displayModes;
 bool s_installed;
 DdiServiceTable s_services;
 
@@ -157,12 +159,18 @@ uint32_t GetAdapter(const DdiCmdGetAdapter& cmd) {
 
 uint32_t GetDisplayMode(const DdiCmdGetDisplayMode& cmd) {
     if (cmd.adapter) return DDI_STATUS_NO_ADAPTER;
-    if (cmd.mode) return DDI_STATUS_NO_MODE;
-    *DdiAddrTo<uint32_t>(cmd.width) = 640;
-    *DdiAddrTo<uint32_t>(cmd.height) = 480;
-    *DdiAddrTo<uint32_t>(cmd.colorBits) = 24;
-    *DdiAddrTo<uint32_t>(cmd.refreshRate) = 60;
+    if (cmd.mode >= s_displayModes.Count()) return DDI_STATUS_NO_MODE;
+    const DdiRecordDisplayMode& mode = s_displayModes[cmd.mode];
+    *DdiAddrTo<uint32_t>(cmd.width) = mode.width;
+    *DdiAddrTo<uint32_t>(cmd.height) = mode.height;
+    *DdiAddrTo<uint32_t>(cmd.colorBits) = mode.colorBits;
+    *DdiAddrTo<uint32_t>(cmd.refreshRate) = mode.refreshRate;
     return DDI_STATUS_OK;
+}
+
+void DdiRecordResetDisplayModes() {
+    const DdiRecordDisplayMode mode = {640, 480, 24, 60};
+    s_displayModes.Assign(&mode, 1);
 }
 
 void ReadBack(const DdiCmdReadBackBuffer& cmd) {
@@ -212,8 +220,13 @@ uint32_t Run(uint32_t contextId, const DdiCmd& cmd) {
     switch (cmd.type) {
     case DDI_CMD_CREATE_CONTEXT:
         s_services = *DdiAddrTo<const DdiServiceTable>(((const DdiCmdCreateContext&)cmd).services);
-        for (uint32_t mode = 0; mode < GR_MODES; ++mode)
+        for (uint32_t mode = 0; mode < GR_MODES; ++mode) {
             s_services.deviceSetModeMetric(contextId, mode, 25, (int32_t)s_videoMemory, 0);
+            s_services.deviceSetModeMetric(contextId, mode, DDI_RECORD_METRIC_DEVICE_ID, (int32_t)s_deviceId,
+                                           0);
+            s_services.deviceSetModeMetric(contextId, mode, DDI_RECORD_METRIC_VENDOR_ID, (int32_t)s_vendorId,
+                                           0);
+        }
         break;
     case DDI_CMD_UPDATE_DEVICE:
         UpdateDevice(contextId);
@@ -302,6 +315,8 @@ void DdiRecordInstall() {
     s_height = DDI_RECORD_HEIGHT;
     s_adapterFlags = GR_ADAPTER_HW_CURSOR;
     s_videoMemory = DDI_RECORD_VIDEO_MEMORY;
+    s_vendorId = s_deviceId = 0;
+    DdiRecordResetDisplayModes();
     GrDeviceRegisterEntry(GR_INTERFACE_RECORD, DdiRecordEntry);
     s_installed = true;
 }
@@ -377,6 +392,16 @@ void DdiRecordSetAdapterFlags(uint32_t flags) {
 
 void DdiRecordSetAdapterMemory(uint32_t bytes) {
     s_videoMemory = bytes;
+}
+
+void DdiRecordSetAdapterIds(uint32_t vendorId, uint32_t deviceId) {
+    s_vendorId = vendorId;
+    s_deviceId = deviceId;
+}
+
+void DdiRecordSetDisplayModes(const DdiRecordDisplayMode* modes, unsigned count) {
+    ASSERT(modes || !count);
+    s_displayModes.Assign(modes, count);
 }
 
 void DdiRecordFormat(const void* buffer, uint32_t bytes, TArray<char>* text) {

@@ -37,6 +37,16 @@ void DdiRecordSetBackBuffer(uint32_t width, uint32_t height);
 void DdiRecordSetAdapterFlags(uint32_t flags);
 constexpr uint32_t DDI_RECORD_VIDEO_MEMORY = 64u << 20;
 void DdiRecordSetAdapterMemory(uint32_t bytes);
+// The adapter's PCI vendor and device ids (0 and 0 at install), reported as metrics 18 and 17 of every mode
+// by the contexts created after.
+constexpr unsigned DDI_RECORD_METRIC_DEVICE_ID = 17, DDI_RECORD_METRIC_VENDOR_ID = 18;
+void DdiRecordSetAdapterIds(uint32_t vendorId, uint32_t deviceId);
+// The display modes adapter 0 offers from now on, in this order (copied; count 0: none). One mode,
+// 640 x 480 x 24 at 60 Hz, at install.
+struct DdiRecordDisplayMode {
+    uint32_t width, height, colorBits, refreshRate;
+};
+void DdiRecordSetDisplayModes(const DdiRecordDisplayMode* modes, unsigned count);
 // What GET_WINDOW answers for a context: this plus the context id.
 constexpr uint64_t DDI_RECORD_WINDOW = 0x1000;
 

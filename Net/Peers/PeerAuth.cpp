@@ -223,6 +223,26 @@ void OnRequest(PeerAuthConn* served, const void* msg) {
     Send(served, {3, Word(msg, 1), 0});
 }
 
+// The query's words: {11, transId, game type, territory, mission}.
+void OnDistrictCounts(PeerAuthConn* served, const void* msg) {
+    const PeerAuthOptions& options = served->peer->options;
+    if (options.mode == PEER_AUTH_TEST_REPLIES) return;
+    const uint32_t transId = Word(msg, 1);
+    if (options.districtError) return Send(served, {3, transId, options.districtError});
+    std::vector<unsigned_ptr> words = {26, transId, 0};
+    for (const PeerAuthDistrictCounts& row : options.districtCounts) {
+        if (row.mission != Word(msg, 4) || row.territory != Word(msg, 3)) continue;
+        for (unsigned language = 0; language < 11; ++language) {
+            if (!row.counts[language]) continue;
+            words.push_back(language);
+            words.push_back(row.counts[language]);
+            ++words[2];
+        }
+        break;
+    }
+    MsgConnSendArray(PeerServerConn(served->server), words.data(), (unsigned)words.size());
+}
+
 void OnClientHello(PeerAuthConn* served, const void*) {
     Send(served, {1, served->peer->options.challenge, served->peer->options.helloValue});
 }
@@ -286,7 +306,7 @@ PEER_MSG(r56, 56, U32, B(16), B(16), S(20), S(32))
 const MsgRecvDesc s_recv[] = {
     PEER_RECV(r0, OnNothing),  PEER_RECV(r1, OnClientHello), PEER_RECV(r2, OnNothing),
     PEER_RECV(r4, OnRequest),  PEER_RECV(r5, OnChange),      PEER_RECV(r7, OnRequest),
-    PEER_RECV(r9, OnRequest),  PEER_RECV(r10, OnSelect),     PEER_RECV(r11, OnRequest),
+    PEER_RECV(r9, OnRequest),  PEER_RECV(r10, OnSelect),     PEER_RECV(r11, OnDistrictCounts),
     PEER_RECV(r12, OnRequest), PEER_RECV(r13, OnNothing),    PEER_RECV(r14, OnNothing),
     PEER_RECV(r17, OnNothing), PEER_RECV(r22, OnNothing),    PEER_RECV(r23, OnRequest),
     PEER_RECV(r24, OnRequest), PEER_RECV(r25, OnChange),     PEER_RECV(r26, OnRequest),

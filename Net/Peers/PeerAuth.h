@@ -39,7 +39,14 @@ enum EPeerAuthSwitch : unsigned {
     PEER_AUTH_OVERSIZE = 2, // answers a login with message 4 whose text has 2,048 characters
     PEER_AUTH_CUT = 3,      // answers a login with half of message 17, then closes
     PEER_AUTH_ONE_BYTE = 4, // every encrypted byte in a write of its own
-    PEER_AUTH_TEST_REPLIES = 5, // requests other than login, selection, play and changes get no answer: the test sends it
+    PEER_AUTH_TEST_REPLIES =
+        5, // requests other than login, selection, play and changes get no answer: the test sends it
+};
+
+// The players the peer counts in each language's districts (0 to 10) of a mission and territory.
+struct PeerAuthDistrictCounts {
+    uint32_t mission, territory;
+    uint8_t counts[11]; // the wire carries each count in a byte
 };
 
 struct PeerAuthOptions {
@@ -50,6 +57,10 @@ struct PeerAuthOptions {
     bool errorByMessage3; // ... or message 3
     uint32_t banMinutes, banReason;
     uint32_t playValues[3]; // reply values of message 9
+    // Answers to district-count queries (message 11): a key not listed counts nobody. A nonzero
+    // districtError ends every such query with that error (message 3) instead.
+    std::vector<PeerAuthDistrictCounts> districtCounts;
+    uint32_t districtError;
 };
 
 struct PeerAuth;

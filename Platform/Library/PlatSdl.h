@@ -18,6 +18,7 @@ struct SDL_SysWMinfo; // SDL_syswm.h, which brings the window system's headers, 
     X(SDL_GameControllerGetJoystick) X(SDL_GameControllerOpen) X(SDL_GameControllerUpdate)                   \
     X(SDL_GetAudioDeviceName) X(SDL_GetClipboardText) X(SDL_GetCurrentVideoDriver)                           \
     X(SDL_GetDefaultAudioInfo) X(SDL_GetDesktopDisplayMode) X(SDL_GetDisplayBounds) X(SDL_GetDisplayDPI)     \
+    X(SDL_GetDisplayMode) X(SDL_GetNumDisplayModes)                                                          \
     X(SDL_GetDisplayUsableBounds) X(SDL_GetError) X(SDL_GetGlobalMouseState) X(SDL_GetKeyFromScancode)       \
     X(SDL_GetKeyboardFocus) X(SDL_GetModState) X(SDL_GetNumAudioDevices) X(SDL_GetWindowBordersSize)         \
     X(SDL_GetWindowDisplayIndex) X(SDL_GetWindowFlags) X(SDL_GetWindowID) X(SDL_GetWindowPosition)           \

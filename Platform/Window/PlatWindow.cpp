@@ -712,6 +712,22 @@ bool PlatWindowGetScreenSize(unsigned* width, unsigned* height) {
     return true;
 }
 
+bool PlatWindowGetDisplayMode(unsigned index, unsigned* width, unsigned* height, unsigned* colorBits,
+                              unsigned* refreshRate) {
+    *width = *height = *colorBits = *refreshRate = 0;
+    if (!s_inited) return false;
+    const int count = PlatSdl().SDL_GetNumDisplayModes(0);
+    if (count <= 0 || index >= (unsigned)count) return false;
+    SDL_DisplayMode mode;
+    if (PlatSdl().SDL_GetDisplayMode(0, (int)index, &mode) != 0) return false;
+    // Why: the system's numbers are signed; a negative one would read as a huge size.
+    *width = mode.w > 0 ? (unsigned)mode.w : 0;
+    *height = mode.h > 0 ? (unsigned)mode.h : 0;
+    *colorBits = SDL_BITSPERPIXEL(mode.format);
+    *refreshRate = mode.refresh_rate > 0 ? (unsigned)mode.refresh_rate : 0;
+    return true;
+}
+
 unsigned PlatWindowGetDpi() {
     if (s_fakeDpi) return s_fakeDpi;
     float horizontal, vertical;

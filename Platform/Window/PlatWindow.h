@@ -166,6 +166,11 @@ void PlatWindowCloseTouchInput(uint32_t handle);
 
 // Primary screen size in pixels; false (0 x 0) when it cannot be read.
 bool PlatWindowGetScreenSize(unsigned* width, unsigned* height);
+// Display mode index of the primary screen as the window system lists them (largest first): its size in
+// pixels, colour bits and refresh rate in Hz (0 when unknown); false (all 0) past the last mode or when
+// the window system is not up.
+bool PlatWindowGetDisplayMode(unsigned index, unsigned* width, unsigned* height, unsigned* colorBits,
+                              unsigned* refreshRate);
 // The primary screen's effective DPI (96 = 100%); 0 when it cannot be read.
 unsigned PlatWindowGetDpi();
 

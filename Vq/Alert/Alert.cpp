@@ -15,6 +15,7 @@ constexpr uint32_t LINK_COLOUR = 0xFF003399, LINK_HOVER = 0xFFFF3300;
 constexpr unsigned URL_CHARS = 260;
 
 FAlertMinimize s_minimize;
+FAlertAnswer s_answer;
 
 std::string Embedded(unsigned index) {
     char text[256];
@@ -72,6 +73,10 @@ void AlertSetMinimizeProc(FAlertMinimize proc) {
     s_minimize = proc;
 }
 
+void AlertSetAnswerProc(FAlertAnswer proc) {
+    s_answer = proc;
+}
+
 namespace {
 
 // Why the pump's answer ends the loop: a window closed by the system (or never made) counts as "No".
@@ -84,12 +89,17 @@ uint32_t RunModal(CAlertDialog* dialog) {
 } // namespace
 
 void AlertShow(const char* message, uint32_t urlId) {
+    if (s_answer) {
+        s_answer(message, nullptr, urlId);
+        return;
+    }
     CAlertDialog dialog(urlId);
     AlertBuildShow(&dialog, message);
     RunModal(&dialog);
 }
 
 uint32_t AlertAsk(const char* message, const char* question, uint32_t urlId) {
+    if (s_answer) return s_answer(message, question, urlId) ? 1 : 0;
     CAlertDialog dialog(urlId);
     AlertBuildAsk(&dialog, message, question);
     return RunModal(&dialog);

@@ -1,8 +1,9 @@
-// AlertLocal.h: the alert's dialog, built apart from its loop so that tests drive it with events, and the
-// seam that minimises the device's window.
+// AlertLocal.h: the alert's dialog, built apart from its loop so that tests drive it with events, the seam
+// that minimises the device's window and the seam that answers an alert in place of the player.
 #pragma once
 
 #include "Vq/Alert/Alert.h"
+#include "Vq/Alert/AlertSeam.h"
 #include "Vq/Download/DnDialog.h"
 
 // Control ids.

@@ -1,23 +1,29 @@
-// UiStandIn.cpp: least bodies of the user interface until it is built: no window; the client runs
-// windowless until it is asked to quit. Each call logs one Debug line.
+// UiStandIn.cpp: the least body of the UI root until the interface's stages are built: its one duty is the
+// log-in at start that the log-in screen will do, with the name and password given at start.
 #include "Vq/Ui/Ui.h"
+#include "Vq/Ui/UiInitLocal.h"
 
+#include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
 #include "Engine/Event/Event.h"
 #include "Vq/Net/Cli/Gc.h"
-#include "Vq/Param/Param.h"
-#include "Vq/Pref/Pref.h"
+
+#include <cstdint>
 
 namespace {
 
-constexpr uint32_t REC_LOGIN = 14;
+constexpr uint32_t UI_ROOT_REC_LOGIN = 14;
 
-// The login screen's one duty without a window: tell how the login ended.
-void OnPosted(const EventHdr* hdr, const void* data) {
+bool s_uiRootWatching;
+
+// The log-in screen's one duty without a window: tell how the log-in ended.
+void UiRootOnPosted(const EventHdr* hdr, const void* data) {
     EventPostHead head;
-    if (hdr->bytes < sizeof(head)) return;
+    if (!data || hdr->bytes < sizeof(head)) return;
     MemCopy(&head, data, sizeof(head));
-    if (head.type != REC_LOGIN || head.bytes < sizeof(uint32_t)) return;
+    if (head.type != UI_ROOT_REC_LOGIN || head.bytes < sizeof(uint32_t) ||
+        hdr->bytes < sizeof(head) + sizeof(uint32_t))
+        return;
     uint32_t error;
     MemCopy(&error, (const uint8_t*)data + sizeof(head), sizeof(error));
     LogMsg(LOG_DEBUG, "UiLoginEnded(%u)", error);
@@ -25,40 +31,22 @@ void OnPosted(const EventHdr* hdr, const void* data) {
 
 } // namespace
 
-uint32_t UiInitialize(LogQueue*, const ClientLogin* login) {
-    LogMsg(LOG_DEBUG, "UiInitialize(volMaster %u, volMusic %u): no window; the client runs windowless",
-           login->volMaster, login->volMusic);
-    // Why: without a login screen, a name and password given at start log in at once, as that screen would.
-    if (login->email[0] && login->password[0]) {
-        EventRegisterHandler(EVENT_POSTED, OnPosted, 0);
-        LogMsg(LOG_DEBUG, "UiLogin(): the login given at start");
-        GcLoginPortal(login->email, login->password, login->character[0] ? login->character : nullptr);
-    }
-    return 1;
-}
-
-void UiSetFrameRate(uint32_t rate) {
-    uint32_t fps = rate ? rate : 400;
-    const int32_t limit = PrGetEnum(PREF_ENUM_FPS_LIMIT);
-    if (limit == 1 && fps > 30) fps = 30;
-    if (limit == 2 && fps > 60) fps = 60;
-    fps = fps < 15 ? 15 : fps > 400 ? 400 : fps;
-    if (const uint32_t option = ParamGetValue(PARAM_FPS)) fps = option;
-    // Why only changes: the client asks again every time step.
-    static uint32_t s_lastFps;
-    if (fps != s_lastFps) LogMsg(LOG_DEBUG, "UiSetFrameRate(%u): %u", rate, fps);
-    s_lastFps = fps;
-    EventSetFrameRateLimit(fps);
-    // Why: the UI root flushes the account client's queued messages every frame; the client asks here
-    // every time step.
-    GcSetFlushInterval(16);
-}
-
 void UiRootCreate() {
     LogMsg(LOG_DEBUG, "UiRootCreate()");
+    ClientLogin* login = UiInitGetLogin();
+    // Why: without a log-in screen, a name and password given at start log in at once, as that screen would.
+    if (login->email[0] && login->password[0] && !s_uiRootWatching) {
+        EventRegisterHandler(EVENT_POSTED, UiRootOnPosted, 0);
+        s_uiRootWatching = true;
+        LogMsg(LOG_DEBUG, "UiLogin(): the log-in given at start");
+        GcLoginPortal(login->email, login->password, login->character[0] ? login->character : nullptr);
+    }
+    // Why: the log-in has taken the password; the UI's copy was its last holder.
+    UiInitWipePassword();
 }
 
-void UiShutdown() {
-    LogMsg(LOG_DEBUG, "UiShutdown()");
-    EventUnregisterHandler(EVENT_POSTED, OnPosted);
+void UiRootLoginEnd() {
+    if (!s_uiRootWatching) return;
+    EventUnregisterHandler(EVENT_POSTED, UiRootOnPosted);
+    s_uiRootWatching = false;
 }

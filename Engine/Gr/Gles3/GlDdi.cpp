@@ -2,6 +2,7 @@
 // each record to its handler.
 #include "Base/Rtl/Log.h"
 #include "Engine/Gr/Gles3/GlShader.h"
+#include "Platform/Window/PlatWindow.h"
 
 using namespace IGles3;
 
@@ -28,6 +29,19 @@ uint32_t DestroyContext(uint32_t contextIndex, CContext* context) {
     const uint32_t status = IGlDeviceDestroy(context);
     s_contexts.Free(contextIndex, context);
     return status;
+}
+
+// The display modes are the window system's: the back end draws on whatever screen it shows the window.
+uint32_t GetDisplayMode(const DdiCmdGetDisplayMode& cmd) {
+    if (cmd.adapter) return DDI_STATUS_NO_ADAPTER;
+    unsigned width, height, colorBits, refreshRate;
+    if (!PlatWindowGetDisplayMode(cmd.mode, &width, &height, &colorBits, &refreshRate))
+        return DDI_STATUS_NO_MODE;
+    const uint32_t values[] = {width, height, colorBits, refreshRate};
+    const DdiAddr outs[] = {cmd.width, cmd.height, cmd.colorBits, cmd.refreshRate};
+    for (unsigned i = 0; i < 4; ++i)
+        if (uint32_t* out = DdiAddrTo<uint32_t>(outs[i])) *out = values[i];
+    return DDI_STATUS_OK;
 }
 
 // Objects of the later resource code; the performance graph has none here.
@@ -123,7 +137,7 @@ uint32_t Dispatch(uint32_t contextIndex, const DdiCmd& cmd) {
         return status;
     }
     case DDI_CMD_GET_DISPLAY_MODE:
-        return DDI_STATUS_NO_MODE;
+        return GetDisplayMode((const DdiCmdGetDisplayMode&)cmd);
     case DDI_CMD_RELEASE:
         return Release(context, (const DdiCmdRelease&)cmd);
     default:

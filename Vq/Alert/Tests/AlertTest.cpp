@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -148,6 +149,36 @@ TEST_F(AlertTest, DrawsItsFaceAndTheDefaultButtonsOutline) {
     };
     EXPECT_EQ(at(5, 5), 0xECE9D8u);
     EXPECT_EQ(at(262, 178), 0u); // the focused default button's black outline
+}
+
+struct AlertAnswerCall {
+    std::string message;
+    std::string question; // "-" for the show form
+    uint32_t urlId;
+};
+std::vector<AlertAnswerCall> s_alertAnswerCalls;
+uint32_t s_alertAnswer;
+
+uint32_t AlertTestAnswer(const char* message, const char* question, uint32_t urlId) {
+    s_alertAnswerCalls.push_back({message, question ? question : "-", urlId});
+    return s_alertAnswer;
+}
+
+TEST(AlertAnswerSeam, AnswersBothFormsWithoutADialogUntilTakenBack) {
+    s_alertAnswerCalls.clear();
+    AlertSetAnswerProc(AlertTestAnswer);
+    AlertShow("gone", 1);
+    s_alertAnswer = 7; // any nonzero answer is "Yes"
+    EXPECT_EQ(AlertAsk("warned", "go on?", 2), 1u);
+    s_alertAnswer = 0;
+    EXPECT_EQ(AlertAsk("warned", "go on?", 2), 0u);
+    AlertSetAnswerProc(nullptr);
+    ASSERT_EQ(s_alertAnswerCalls.size(), 3u);
+    EXPECT_EQ(s_alertAnswerCalls[0].message, "gone");
+    EXPECT_EQ(s_alertAnswerCalls[0].question, "-");
+    EXPECT_EQ(s_alertAnswerCalls[0].urlId, 1u);
+    EXPECT_EQ(s_alertAnswerCalls[1].question, "go on?");
+    EXPECT_EQ(s_alertAnswerCalls[2].urlId, 2u);
 }
 
 } // namespace

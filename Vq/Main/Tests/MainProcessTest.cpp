@@ -161,6 +161,10 @@ TEST(MainProcess, StartsAndShutsDownInOrderOnATerminationRequest) {
                                 "DownloadShutdown()"}))
         << folder.Log();
     EXPECT_TRUE(InOrder(lines, {"SndDestroy()", "DownloadShutdown()"}));
+    // The interface came up on the GL ES 3 device under the dummy driver: no alert, no failed start.
+    const std::string log = folder.Log();
+    EXPECT_EQ(log.find("UiInitialize: no graphics device"), std::string::npos) << log;
+    EXPECT_EQ(log.find("did not start"), std::string::npos) << log;
 }
 
 TEST(MainProcess, ASecondCopyQuitsNonZeroAndTheFirstRunsOn) {
@@ -178,8 +182,8 @@ TEST(MainProcess, TheUpdateFetchesTheStartupFilesTheServerNamesWithAndWithoutThe
     for (bool splash : {false, true}) {
         SCOPED_TRACE(splash ? "splash" : "windowless");
         CProgramFolder folder;
-        const pid_t pid =
-            folder.Start(splash ? std::vector<std::string>{"-log"} : std::vector<std::string>{"-nopatchui", "-log"});
+        const pid_t pid = folder.Start(splash ? std::vector<std::string>{"-log"}
+                                              : std::vector<std::string>{"-nopatchui", "-log"});
         ASSERT_TRUE(folder.WaitForLog("DnSplashDestroy()"));
         kill(pid, SIGTERM);
         EXPECT_EQ(CProgramFolder::Wait(pid), 0);
@@ -220,8 +224,8 @@ TEST(MainProcess, UpdateFailureQuitsNonZeroWithoutStartingTheClient) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CProgramFolder folder(c.server);
-        const int code =
-            folder.RunBounded(c.splash ? std::vector<std::string>{"-log"} : std::vector<std::string>{"-nopatchui", "-log"});
+        const int code = folder.RunBounded(c.splash ? std::vector<std::string>{"-log"}
+                                                    : std::vector<std::string>{"-nopatchui", "-log"});
         EXPECT_GT(code, 0) << "a clean non-zero exit, not a hang (-1)";
         EXPECT_LT(code, 128) << "not a signal";
         const std::string log = folder.Log();
@@ -245,22 +249,25 @@ TEST(MainProcess, LogsInAsTheRunsAccountAgainstTheTestServersAndShutsDownInOrder
     CPeersProgram peers(folder, password);
     const unsigned port = peers.WaitReady();
     ASSERT_NE(port, 0u) << peers.Output();
-    const pid_t pid = folder.Start({"-nopatchui", "-log", "-authsrv", "127.0.0.1:" + std::to_string(port), "-portal",
-                                    "127.0.0.1", "-email", "player@peers.invalid", "-password", "-"},
-                                   password + "\n");
+    const pid_t pid =
+        folder.Start({"-nopatchui", "-log", "-authsrv", "127.0.0.1:" + std::to_string(port), "-portal",
+                      "127.0.0.1", "-email", "player@peers.invalid", "-password", "-"},
+                     password + "\n");
     // Why no early return: the program must be asked to quit however the login went.
     EXPECT_TRUE(folder.WaitForLog("UiLoginEnded(")) << folder.Log();
     kill(pid, SIGINT);
     EXPECT_EQ(CProgramFolder::Wait(pid), 0);
     EXPECT_EQ(peers.Stop(), 0);
     const std::vector<std::string> lines = folder.DebugLines();
-    EXPECT_TRUE(InOrder(lines, {"Download progress: connecting", "Download manifest progress: ", "GcInitialize(",
-                                "UiInitialize(", "UiLogin()", "DnSplashDestroy()", "UiLoginEnded(0)", "UiShutdown()",
-                                "AgentShutdown(1)", "GcShutdown()", "CompositeShutdown()", "DownloadShutdown()"}))
+    EXPECT_TRUE(
+        InOrder(lines, {"Download progress: connecting", "Download manifest progress: ", "GcInitialize(",
+                        "UiInitialize(", "UiLogin()", "DnSplashDestroy()", "UiLoginEnded(0)", "UiShutdown()",
+                        "AgentShutdown(1)", "GcShutdown()", "CompositeShutdown()", "DownloadShutdown()"}))
         << folder.Log();
     const std::vector<uint32_t> received = peers.Received();
     for (uint32_t id : {1u, 2u, 35u, 56u})
-        EXPECT_NE(std::find(received.begin(), received.end(), id), received.end()) << id << "\n" << peers.Output();
+        EXPECT_NE(std::find(received.begin(), received.end(), id), received.end()) << id << "\n"
+                                                                                   << peers.Output();
     // The password reached the portal only; neither program wrote it anywhere.
     EXPECT_EQ(folder.Log().find(password), std::string::npos);
     EXPECT_EQ(peers.Output().find(password), std::string::npos);

@@ -65,6 +65,7 @@ std::vector<Row> FrameRows(uint64_t* window) {
     uint32_t width = 0;
     DdiCmdGetDisplayMode mode = MakeDxCmd<DdiCmdGetDisplayMode>(DDI_CMD_GET_DISPLAY_MODE);
     mode.width = DdiAddrOf(&width);
+    mode.mode = 0xFFFFFFFF; // past every list: both back ends list the adapter's modes
     return {
         {"clear", Words(clear)},
         {"viewport applied now", Words(viewport)},
@@ -95,7 +96,7 @@ std::vector<Row> FrameRows(uint64_t* window) {
          true,
          {DDI_STATUS_OK, DDI_STATUS_OK},
          DDI_STATUS_UNKNOWN_COMMAND},
-        {"display mode", Words(mode), true, {DDI_STATUS_OK, DDI_STATUS_OK}, DDI_STATUS_NO_MODE},
+        {"a display mode past the list", Words(mode)},
     };
 }
 

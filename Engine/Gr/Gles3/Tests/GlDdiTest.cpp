@@ -2,6 +2,9 @@
 // answers for types it has no handler for.
 #include "Engine/Gr/Gles3/Tests/GlTestSupport.h"
 
+#include "Platform/Window/PlatWindow.h"
+
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -18,6 +21,9 @@ std::vector<uint32_t> Join(std::initializer_list<std::vector<uint32_t>> parts) {
     for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
     return out;
 }
+
+// A display-mode index past any window system's list: the query answers DDI_STATUS_NO_MODE.
+constexpr uint32_t NO_SUCH_MODE = 0xFFFFFFFF;
 
 std::vector<uint32_t> s_dispatched;
 
@@ -92,14 +98,15 @@ TEST(GlDdiEntry, TypesWithoutAHandlerAnswer9) {
 TEST(GlDdiEntry, ARecordShorterThanItsTypeIsRefused) {
     GrLogCapture log;
     const std::vector<uint32_t> words =
-        Join({Rec(12, DDI_CMD_GET_ADAPTER), Rec(48, DDI_CMD_GET_DISPLAY_MODE)});
+        Join({Rec(12, DDI_CMD_GET_ADAPTER), Rec(48, DDI_CMD_GET_DISPLAY_MODE, {0, NO_SUCH_MODE})});
     EXPECT_EQ(DdiGlEntry(0, (uint32_t)words.size() * 4, words.data()), DDI_STATUS_NO_MODE);
     EXPECT_EQ(log.Count(LOG_ERROR, "below 40"), 1u);
 }
 
 TEST(GlDdiEntry, StatusOfTheLastRecord) {
     const std::vector<uint32_t> adapter = Rec(sizeof(DdiCmdGetAdapter), DDI_CMD_GET_ADAPTER);
-    const std::vector<uint32_t> mode = Rec(sizeof(DdiCmdGetDisplayMode), DDI_CMD_GET_DISPLAY_MODE);
+    const std::vector<uint32_t> mode =
+        Rec(sizeof(DdiCmdGetDisplayMode), DDI_CMD_GET_DISPLAY_MODE, {0, NO_SUCH_MODE});
     const std::vector<uint32_t> modeFirst = Join({mode, adapter}), modeLast = Join({adapter, mode});
     EXPECT_EQ(DdiGlEntry(0, (uint32_t)modeFirst.size() * 4, modeFirst.data()), DDI_STATUS_OK);
     EXPECT_EQ(DdiGlEntry(0, (uint32_t)modeLast.size() * 4, modeLast.data()), DDI_STATUS_NO_MODE);
@@ -118,4 +125,36 @@ TEST(GlDdiEntry, AdapterQueryForIndex5LeavesNoContextAndNoThread) {
     std::thread other([&] { status = SendCmd(5, cmd); });
     other.join();
     EXPECT_EQ(status, DDI_STATUS_OK);
+}
+
+// The display modes are the window system's list, read through the platform layer; past its end, or for
+// another adapter, there is none.
+TEST(GlDdiEntry, DisplayModesComeFromTheWindowSystem) {
+    unsigned screenWidth, screenHeight;
+    // Why: a window system that an earlier case brought up stays up for the cases after.
+    const bool wasUp = PlatWindowGetScreenSize(&screenWidth, &screenHeight);
+    if (!wasUp) setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ASSERT_TRUE(PlatWindowInit());
+    unsigned count = 0;
+    for (unsigned index = 0;; ++index) {
+        unsigned expect[4];
+        const bool exists = PlatWindowGetDisplayMode(index, &expect[0], &expect[1], &expect[2], &expect[3]);
+        uint32_t got[4] = {7, 7, 7, 7};
+        DdiCmdGetDisplayMode cmd = MakeCmd<DdiCmdGetDisplayMode>(DDI_CMD_GET_DISPLAY_MODE);
+        cmd.mode = index;
+        cmd.width = DdiAddrOf(&got[0]);
+        cmd.height = DdiAddrOf(&got[1]);
+        cmd.colorBits = DdiAddrOf(&got[2]);
+        cmd.refreshRate = DdiAddrOf(&got[3]);
+        EXPECT_EQ(DdiGlEntry(0, sizeof(cmd), &cmd), exists ? DDI_STATUS_OK : DDI_STATUS_NO_MODE);
+        if (!exists) break;
+        for (unsigned i = 0; i < 4; ++i) EXPECT_EQ(got[i], expect[i]) << index << " " << i;
+        ++count;
+        ASSERT_LT(index, 1000u);
+    }
+    EXPECT_GE(count, 1u); // every driver offers at least its desktop mode
+    DdiCmdGetDisplayMode other = MakeCmd<DdiCmdGetDisplayMode>(DDI_CMD_GET_DISPLAY_MODE);
+    other.adapter = 1;
+    EXPECT_EQ(DdiGlEntry(0, sizeof(other), &other), DDI_STATUS_NO_ADAPTER);
+    if (!wasUp) PlatWindowShutdown();
 }

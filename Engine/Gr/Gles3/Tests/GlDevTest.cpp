@@ -103,7 +103,9 @@ TEST(GlDeviceCreate, AdaptersAndModes) {
     adapter.flags = DdiAddrOf(&caps);
     EXPECT_EQ(SendCmd(0, adapter), DDI_STATUS_OK);
     EXPECT_EQ(caps, 0x07B3C1F1u);
-    EXPECT_EQ(SendCmd(0, MakeCmd<DdiCmdGetDisplayMode>(DDI_CMD_GET_DISPLAY_MODE)), DDI_STATUS_NO_MODE);
+    DdiCmdGetDisplayMode mode = MakeCmd<DdiCmdGetDisplayMode>(DDI_CMD_GET_DISPLAY_MODE);
+    mode.mode = 0xFFFFFFFF; // past the window system's list
+    EXPECT_EQ(SendCmd(0, mode), DDI_STATUS_NO_MODE);
 }
 
 TEST(GlDeviceCreate, MissingLibraryAnswers5AndIsDestroyedCleanly) {
