@@ -57,6 +57,12 @@ void Markup(const TextStyle& base, float lineHeight, const MathRect& region, Mat
 // one from that texture file. The sizes are kept either way; a bullet with a zero view size is not drawn.
 void CtlTextMlSetBullet(const wchar* fileName, const MathVec2& artSize, const MathVec2& viewPos,
                         const MathVec2& viewSize, const MathVec2& offset);
+// The inline-image texture every marked-up text shares: a texture file cut into cells of cellWidth x
+// cellHeight pixels (both above 0 with a file, asserted). Releases the current texture; with a file name
+// loads that one (shared by name) and keeps the cells; null keeps none and clears the cells.
+void CtlTextMlSetImageTexture(const wchar* fileName, unsigned cellWidth, unsigned cellHeight);
+// The texture kept (null when none; the module's own reference) and its cells (each out may be null).
+HGrTexture CtlTextMlGetImageTexture(unsigned* cellWidth, unsigned* cellHeight);
 
 // ---- The marked-up text control
 // ---------------------------------------------------------------------------- Shows a coded string, once

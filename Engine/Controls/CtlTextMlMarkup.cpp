@@ -197,6 +197,12 @@ struct Bullet {
 };
 Bullet s_bullet;
 
+struct TextMlImageTexture {
+    HGrTexture texture = nullptr;
+    unsigned cellWidth = 0, cellHeight = 0;
+};
+TextMlImageTexture s_textMlImageTexture;
+
 // Why shared: layout runs on the game thread only and never nests, so one stack serves every control and
 // keeps its storage between layouts.
 std::vector<OpenTag> s_openTags;
@@ -784,4 +790,20 @@ void CtlTextMlSetBullet(const wchar* fileName, const MathVec2& artSize, const Ma
     s_bullet.viewPos = viewPos;
     s_bullet.viewSize = viewSize;
     s_bullet.offset = offset;
+}
+
+void CtlTextMlSetImageTexture(const wchar* fileName, unsigned cellWidth, unsigned cellHeight) {
+    if (fileName) ASSERT(cellWidth && cellHeight);
+    // Why the new one first: the same file given again keeps its loaded image instead of loading it anew.
+    HGrTexture texture =
+        fileName ? GrTextureCreateFromFile(fileName, GR_TEXTURE_SINGLE_LEVEL | GR_TEXTURE_NO_MIP_LEVELS)
+                 : nullptr;
+    HandleCloseIfValid(s_textMlImageTexture.texture);
+    s_textMlImageTexture = {texture, fileName ? cellWidth : 0, fileName ? cellHeight : 0};
+}
+
+HGrTexture CtlTextMlGetImageTexture(unsigned* cellWidth, unsigned* cellHeight) {
+    if (cellWidth) *cellWidth = s_textMlImageTexture.cellWidth;
+    if (cellHeight) *cellHeight = s_textMlImageTexture.cellHeight;
+    return s_textMlImageTexture.texture;
 }

@@ -273,6 +273,8 @@ void FrameSetLanguage(uint32_t language, uint32_t flags);
 // The UI scale preference as a font step; recomputes the root size.
 void FrameSetUiScale(int32_t step);
 int32_t FrameGetUiScale(); // the step last given to FrameSetUiScale
+// The handheld layout (a screen held in the hands) on for a nonzero flag, off for 0; kept as given.
+void FrameSetHandheldLayout(uint32_t handheld);
 // Enlarges text by bias font steps without enlarging the layout; a change resets every frame's rectangles.
 void FrameSetFontStepBias(int32_t bias);
 
@@ -996,6 +998,10 @@ struct FrameMsgInputDevice {
 // carries 1 (cursor mode on) or 0; FRAME_MSG_GAMEPAD_BINDINGS carries nothing.
 
 void FrameEnableGamepadSupport(); // once; never undone
+// The player's gamepad switch (on until first called): 0 leaves gamepad navigation (the keys its held
+// buttons pressed are released, keyboard and mouse become the input device) and drops gamepad buttons and
+// sticks until it is switched on again; connections are still broadcast.
+void FrameGamepadSetActive(uint32_t enabled);
 // The last input came from the gamepad (inUse nonzero, its number) or from keyboard and mouse: hides the
 // tooltip when the gamepad takes over and broadcasts FRAME_MSG_INPUT_DEVICE on a change.
 void FrameSetInputDevice(unsigned inUse, int32_t gamepad);

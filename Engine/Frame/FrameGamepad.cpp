@@ -35,6 +35,7 @@ struct PendingTap {
 typedef LIST_DECLARE(CFrameGamepad, m_link) GamepadList;
 
 bool s_support = false;
+bool s_gamepadSwitchedOn = true;
 bool s_inUse = false;
 int32_t s_index = -1;
 
@@ -319,7 +320,7 @@ void FrameGamepadOnEvent(const EventHdr* hdr, const void* data) {
     }
     case EVENT_GAMEPAD_AXIS: {
         EventGamepadAxisData axis;
-        if (!ReadGamepadEvent(hdr, data, &axis)) return;
+        if (!s_gamepadSwitchedOn || !ReadGamepadEvent(hdr, data, &axis)) return;
         // Why: a recorded axis beyond the table would read past it.
         if (axis.axis >= GAMEPAD_AXIS_COUNT) {
             LogMsg(LOG_ERROR, "FrameGamepadOnEvent: axis %u out of range, dropped", axis.axis);
@@ -331,7 +332,7 @@ void FrameGamepadOnEvent(const EventHdr* hdr, const void* data) {
     case EVENT_GAMEPAD_BUTTON_DOWN:
     case EVENT_GAMEPAD_BUTTON_UP: {
         uint32_t pair[2];
-        if (!ReadGamepadEvent(hdr, data, &pair)) return;
+        if (!s_gamepadSwitchedOn || !ReadGamepadEvent(hdr, data, &pair)) return;
         // Why: the live source gives bits below 21, a replayed file may give anything.
         if (pair[1] >= GAMEPAD_BUTTON_COUNT) {
             LogMsg(LOG_ERROR, "FrameGamepadOnEvent: button %u out of range, dropped", pair[1]);
@@ -456,6 +457,10 @@ bool FrameGamepadSupported() {
     return s_support;
 }
 
+bool FrameGamepadSwitchedOn() {
+    return s_gamepadSwitchedOn;
+}
+
 CFrame* FrameGamepadGetFocus() {
     return s_gamepadFocus;
 }
@@ -477,6 +482,21 @@ CFrame* FrameGamepadTopModal() {
 
 void FrameEnableGamepadSupport() {
     s_support = true;
+}
+
+void FrameGamepadSetActive(uint32_t enabled) {
+    const bool on = enabled != 0;
+    if (on == s_gamepadSwitchedOn) return;
+    s_gamepadSwitchedOn = on;
+    if (on) return;
+    // Why: the releases of the buttons held now will be dropped; the keys they pressed would stay down.
+    s_taps.Clear();
+    for (uint32_t& key : s_pressed) {
+        const uint32_t pressed = key;
+        key = 0;
+        if (pressed != KEY_TAKEN) ReleaseKey(pressed);
+    }
+    FrameSetInputDevice(0, 0);
 }
 
 void FrameSetInputDevice(unsigned inUse, int32_t gamepad) {
@@ -591,6 +611,7 @@ void FrameSetGamepadHoldModifiers(uint32_t value) {
 
 void FrameGamepadTestReset() {
     s_support = false;
+    s_gamepadSwitchedOn = true;
     memset(s_base, 0, sizeof(s_base));
     memset(s_effective, 0, sizeof(s_effective));
     memset(s_axes, 0, sizeof(s_axes));

@@ -8,6 +8,8 @@
 
 // Whether FrameEnableGamepadSupport ran.
 bool FrameGamepadSupported();
+// Whether the player's switch (FrameGamepadSetActive) lets gamepad input through.
+bool FrameGamepadSwitchedOn();
 // The gamepad focus frame, or null; changing it rebuilds the effective bindings from the frame's overrides
 // and broadcasts FRAME_MSG_GAMEPAD_BINDINGS when whether overrides apply changed.
 CFrame* FrameGamepadGetFocus();
@@ -43,7 +45,7 @@ void FrameGamepadCursorShutdown();
 
 // ---- Test seams ----
 
-// Gamepad support off, bindings, modifier keys, tuning and options back to their start.
+// Gamepad support off, the switch on, bindings, modifier keys, tuning and options back to their start.
 void FrameGamepadTestReset();
 void FrameGamepadTestResetCursorTuning(); // the cursor side's part of it
 // The cursor's hot spot (root units).

@@ -392,6 +392,8 @@ MathVec2 FrameRootSize();
 HGrDevice FrameDevice();
 // Set while the window's size and the display's DPI are known (the root follows the window).
 extern bool s_rootFromWindow;
+// Whether FrameSetHandheldLayout last asked for the handheld layout (off until it is called).
+bool FrameHandheldLayout();
 
 // ---- Per-frame processing (FrameProcess.cpp) ------------------------------------------------------------
 

@@ -23,6 +23,7 @@ HGrDevice s_device = nullptr;
 bool s_dpiScaling = false;
 unsigned s_overrideDpi = 0;
 int32_t s_uiScaleStep = 0;
+bool s_handheldLayout = false;
 int32_t s_fontStepBias = 0;
 MathVec2 s_rootSize = {};
 float s_pixelSize = 1.0f;
@@ -330,6 +331,14 @@ void FrameSetUiScale(int32_t step) {
 
 int32_t FrameGetUiScale() {
     return s_uiScaleStep;
+}
+
+void FrameSetHandheldLayout(uint32_t handheld) {
+    s_handheldLayout = handheld != 0;
+}
+
+bool FrameHandheldLayout() {
+    return s_handheldLayout;
 }
 
 void FrameSetFontStepBias(int32_t bias) {

@@ -1,30 +1,50 @@
 // PeerContent.cpp: content for a local run of the client: a dependency table naming some base ids with a
-// file of plain bytes each, and the settings file whose host entries lead the client's file-server names
+// file of plain bytes each and, as what the first of them depends on, further files given whole (the
+// interface's start-up content); and the settings file whose host entries lead the client's file-server names
 // to a peer, with the key material and the portal the other peers use.
 #include "Net/Peers/PeerFile.h"
 
 #include "Net/Peers/Peers.h"
 
+#include "Base/Rtl/Assert.h"
 #include "Base/Services/DnsName.h"
 
+#include <cstdint>
 #include <fstream>
+#include <set>
 #include <string>
+#include <vector>
 
 void PeerFileAddContent(PeerFile* peer, uint32_t depFileId, const uint32_t* baseIds, unsigned count,
-                        unsigned bytesEach) {
+                        unsigned bytesEach, const PeerContentFile* extra, unsigned extraCount) {
+    ASSERT(!extraCount || (count && extra));
     std::vector<uint8_t> table(4, 0); // header 0
     auto put = [&table](uint32_t word) {
         for (unsigned i = 0; i < 4; ++i) table.push_back((uint8_t)(word >> (8 * i)));
     };
+    std::set<uint32_t> served(baseIds, baseIds + count);
     std::vector<uint8_t> content(bytesEach);
     for (unsigned n = 0; n < count; ++n) {
         const uint32_t fileId = PeerContentFileId(baseIds[n]);
         put(fileId);
         put(baseIds[n]);
-        put(0); // no dependencies
+        // Why: the start-up manifest of the placeholder tables names none of the extra files; as what its
+        // first file depends on they come with the start-up update all the same.
+        for (unsigned e = 0; n == 0 && e < extraCount; ++e) put(extra[e].baseId);
+        put(0); // end of the dependencies
         // Plain bytes that no expansion claims, different per file.
         for (unsigned i = 0; i < bytesEach; ++i) content[i] = (uint8_t)('a' + (i * 7 + fileId) % 26);
         PeerFileAdd(peer, fileId, content.data(), bytesEach);
+    }
+    for (unsigned e = 0; e < extraCount; ++e) {
+        // Why: a base id with two entries makes the client refuse the whole table.
+        const bool baseIdIsNew = served.insert(extra[e].baseId).second;
+        ASSERT(baseIdIsNew);
+        const uint32_t fileId = PeerContentFileId(extra[e].baseId);
+        put(fileId);
+        put(extra[e].baseId);
+        put(0);
+        PeerFileAdd(peer, fileId, extra[e].data, extra[e].bytes);
     }
     PeerFileAdd(peer, depFileId, table.data(), (unsigned)table.size());
 }
@@ -48,8 +68,8 @@ std::string Hex(const uint8_t* bytes, unsigned count) {
 std::string MixText(const uint32_t* words) {
     std::string text;
     for (unsigned n = 0; n < MSG_RC4_MIX_WORDS; ++n) {
-        const uint8_t bytes[4] = {(uint8_t)(words[n] >> 24), (uint8_t)(words[n] >> 16), (uint8_t)(words[n] >> 8),
-                                  (uint8_t)words[n]};
+        const uint8_t bytes[4] = {(uint8_t)(words[n] >> 24), (uint8_t)(words[n] >> 16),
+                                  (uint8_t)(words[n] >> 8), (uint8_t)words[n]};
         if (n) text += ",";
         text += Hex(bytes, 4);
     }
@@ -68,7 +88,8 @@ bool WriteIni(const char* path, const PeerRunSettings* settings, unsigned second
         text += u"ServerKeyMix = " + Wide(MixText(settings->material->mix)) + u"\r\n";
     }
     if (settings->portalPort) {
-        text += u"WebGate = 127.0.0.1\r\nWebGatePort = " + Wide(std::to_string(settings->portalPort)) + u"\r\n";
+        text +=
+            u"WebGate = 127.0.0.1\r\nWebGatePort = " + Wide(std::to_string(settings->portalPort)) + u"\r\n";
     }
     text += u"[Hosts]\r\n";
     for (unsigned n = 1; n <= 12; ++n) {

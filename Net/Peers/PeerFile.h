@@ -126,10 +126,22 @@ uint32_t PeerFileCheckWord(uint32_t fileId, const void* data, unsigned bytes);
 inline uint32_t PeerContentFileId(uint32_t baseId) {
     return baseId + 0x01000000;
 }
+// A content file of a local run: its base id and its bytes (read-only, valid for the process's lifetime).
+struct PeerContentFile {
+    uint32_t baseId;
+    const uint8_t* data;
+    unsigned bytes;
+};
 // Serves a dependency table as depFileId (the options' depFileId must name it) with one entry per base id,
-// and for each a file of bytesEach plain bytes.
+// and for each a file of bytesEach plain bytes. With extra files (count > 0, no base id among baseIds or
+// given twice): each is served under PeerContentFileId of its base id, and the first base id depends on
+// them all, so that the client's request for it brings them along.
 void PeerFileAddContent(PeerFile* peer, uint32_t depFileId, const uint32_t* baseIds, unsigned count,
-                        unsigned bytesEach);
+                        unsigned bytesEach, const PeerContentFile* extra = nullptr, unsigned extraCount = 0);
+// The interface's start-up content (the font table's glyph files, the form file, the UI tuning file, the
+// inline-image art and the bars' art), made at build time by ThPackUi (library NetPeersStartup), by base id
+// ascending; *count set.
+const PeerContentFile* PeerStartupFiles(unsigned* count);
 // Writes a Vq.ini that names the DNS base domain and points the twelve file-server names built from it at
 // 127.0.0.1:port. With secondPort, the names of the client's server groups 1 and 2 (File2, File3, File7 to
 // File12) lead to 127.0.0.1:secondPort instead, so that the two servers are always in different groups.
@@ -149,9 +161,9 @@ private:
 // What a local run's Vq.ini carries beyond the host entries: the servers' key material and the portal.
 struct PeerRunSettings {
     const char* domain;
-    unsigned port;                    // the router's port, for the file-server names
-    const PeerKeyMaterial* material;  // null: no key material
-    unsigned portalPort;              // 0: no web gate; else a plain-HTTP portal on 127.0.0.1
+    unsigned port;                   // the router's port, for the file-server names
+    const PeerKeyMaterial* material; // null: no key material
+    unsigned portalPort;             // 0: no web gate; else a plain-HTTP portal on 127.0.0.1
 };
 // The same file with the Network section's ServerKey and ServerKeyMix, and WebGate (127.0.0.1) with
 // WebGatePort, as given. False when it cannot be written.

@@ -1,12 +1,13 @@
 // VqPeers.cpp: the program that runs the test servers on 127.0.0.1 for a local run of the client: one
 // listener routing by service byte, with the file server (it announces this build's program file and serves a
-// dependency table naming a few files of the start-up manifest), the account and the game servers attached
-// (the demo account's game address names the router's port; each game login is printed and answered with
-// the demo character's map entry, its inventory and then a fight, played from the wait loop); the web portal
-// beside it; and a Vq.ini whose host entries point the client's file-server names at the router and which
-// carries the key material and the portal. The demo account's password is the first line of standard
-// input, so that it is never written into a file or onto a command line. Ends on an interrupt or a
-// termination request, printing the account messages the account server received.
+// dependency table naming a few files of the start-up manifest and, with the first, the interface's start-up
+// content: the fixture fonts' glyph files, the form and tuning files and the bars' art), the account and the
+// game servers attached (the demo account's game address names the router's port; each game login is printed
+// and answered with the demo character's map entry, its inventory and then a fight, played from the wait
+// loop); the web portal beside it; and a Vq.ini whose host entries point the client's file-server names at
+// the router and which carries the key material and the portal. The demo account's password is the first line
+// of standard input, so that it is never written into a file or onto a command line. Ends on an interrupt or
+// a termination request, printing the account messages the account server received.
 #include "Base/Os/Win32/Exe/ExeClock.h"
 #include "Base/Services/DnsName.h"
 #include "Net/Peers/PeerCharScript.h"
@@ -171,8 +172,10 @@ int main(int argc, char** argv) {
     options.compress = true;
     options.depFileId = DEP_TABLE_FILE_ID;
     PeerFile* file = PeerFileCreate(&options);
+    unsigned uiFiles = 0;
+    const PeerContentFile* ui = PeerStartupFiles(&uiFiles);
     PeerFileAddContent(file, DEP_TABLE_FILE_ID, ConstManifestGet(0, nullptr), STARTUP_FILES,
-                       STARTUP_FILE_BYTES);
+                       STARTUP_FILE_BYTES, ui, uiFiles);
     PeerRouter* router = PeerRouterCreate();
     PeerFileAttach(file, router);
     PeerKeyMaterial material;

@@ -4,6 +4,16 @@
 #include <algorithm>
 #include <cstdio>
 
+namespace {
+
+unsigned* s_fontGlyphCutCounter = nullptr;
+
+} // namespace
+
+void FontGlyphCountCuts(unsigned* counter) {
+    s_fontGlyphCutCounter = counter;
+}
+
 bool FontGlyphRender(HPlatFont font, unsigned code, const FontGlyphCell& cell, FontGlyphBitmap* out) {
     PlatGlyph glyph;
     std::vector<uint8_t> coverage(64 * 64);
@@ -16,7 +26,10 @@ bool FontGlyphRender(HPlatFont font, unsigned code, const FontGlyphCell& cell, F
     height = std::min({height, cell.maxHeight, cell.height - (unsigned)top});
     const unsigned width = std::min(glyph.width, cell.width);
     if (!width || !height) return false;
-    if (skipRows || height < glyph.height - skipRows || width < glyph.width)
+    const bool cut = skipRows || height < glyph.height - skipRows || width < glyph.width;
+    if (cut && s_fontGlyphCutCounter)
+        ++*s_fontGlyphCutCounter;
+    else if (cut)
         fprintf(stderr, "ThFontGlyphs: character %u cut to the cell (%u x %u of %u x %u)\n", code, width,
                 height, glyph.width, glyph.height);
     out->top = (unsigned)top;

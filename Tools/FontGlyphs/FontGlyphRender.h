@@ -13,8 +13,12 @@ struct FontGlyphCell {
     unsigned width, height, maxHeight, baseline;
 };
 
-// The glyph of code cut to cell; false when the face has no ink for it. Cuts are reported on stderr.
+// The glyph of code cut to cell; false when the face has no ink for it. Cuts are reported on stderr, or
+// counted (FontGlyphCountCuts).
 bool FontGlyphRender(HPlatFont font, unsigned code, const FontGlyphCell& cell, FontGlyphBitmap* out);
+// Where FontGlyphRender reports cuts from now on: each adds 1 to *counter, or with null (the start) is
+// printed on stderr. A writer of many files counts them so that its build output stays readable. One thread.
+void FontGlyphCountCuts(unsigned* counter);
 // A glyph range file of the characters first <= code < term, graded; a character the face does not draw
 // (a space, a control code) takes an empty one-pixel glyph so that the file stays one glyph a character.
 std::vector<uint8_t> FontGlyphRangeFile(HPlatFont font, unsigned first, unsigned term,

@@ -2,11 +2,14 @@
 // C++ source of read-only bytes that the program compiles in, with ConstImageBuiltIn and
 // ConstLoadBuiltInTables:
 //   ThPackConst OUTPUT.cpp [IMAGE]
-// Without IMAGE the image holds every table's placeholder rows; with it, the given image (real data) is
-// embedded once ConstLoadTables accepts it.
+// Without IMAGE the image holds every table's placeholder rows but the font table's, which holds the fixture
+// fonts (PackUi.h) whose glyph files the test servers hand out; with it, the given image (real data). Either
+// is embedded once ConstLoadTables accepts it.
+#include "Base/Rtl/Array.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Str.h"
 #include "Tools/Pack/PackProgramData.h"
+#include "Tools/Pack/PackUi.h"
 #include "Vq/Const/ConstLoad.h"
 
 #include <cstdio>
@@ -24,22 +27,23 @@ unsigned PackConstPrintError(unsigned severity, const wchar* text) {
     return 0;
 }
 
+// Why checked here: a malformed image must fail the build, not every start of the program.
+bool PackConstCheckImage(const char* name, const std::vector<uint8_t>& image) {
+    LogAddHandler(PackConstPrintError);
+    const bool valid = ConstLoadTables((unsigned)image.size(), image.data());
+    LogRemoveHandler(PackConstPrintError);
+    if (!valid) fprintf(stderr, "ThPackConst: %s is no valid table image\n", name);
+    return valid;
+}
+
 bool PackConstReadImage(const char* path, std::vector<uint8_t>* image) {
     std::string bytes;
     if (!PackReadText(path, &bytes)) {
         fprintf(stderr, "ThPackConst: cannot read %s\n", path);
         return false;
     }
-    // Why checked here: a malformed image must fail the build, not every start of the program.
-    LogAddHandler(PackConstPrintError);
-    const bool valid = ConstLoadTables((unsigned)bytes.size(), bytes.data());
-    LogRemoveHandler(PackConstPrintError);
-    if (!valid) {
-        fprintf(stderr, "ThPackConst: %s is no valid table image\n", path);
-        return false;
-    }
     image->assign(bytes.begin(), bytes.end());
-    return true;
+    return PackConstCheckImage(path, *image);
 }
 
 } // namespace
@@ -53,9 +57,10 @@ int main(int argc, char** argv) {
     if (argc == 3) {
         if (!PackConstReadImage(argv[2], &image)) return 1;
     } else {
-        TArray<uint8_t> placeholder;
-        ConstImageWritePlaceholder(&placeholder);
-        image.assign(placeholder.Ptr(), placeholder.Ptr() + placeholder.Count());
+        TArray<uint8_t> fixture;
+        PackUiConstImage(&fixture);
+        image.assign(fixture.Ptr(), fixture.Ptr() + fixture.Count());
+        if (!PackConstCheckImage("the fixture image", image)) return 1;
     }
     FILE* out = PackOpenSource("ThPackConst", argv[1]);
     if (!out) return 1;

@@ -77,6 +77,14 @@ void AvGadgetSetMarked(uint32_t agent, uint32_t marked);
 // states are ignored.
 void AvSetMusicState(uint32_t state);
 
+// ---- Preferences
+// The agent view's one preference: 0, the shadow quality 0 (lowest) to 4 (highest); 0 until set. Another
+// preference asserts. A quality past 4 (from the preference file) is logged at Error and the quality kept.
+constexpr unsigned AV_PREF_SHADOW_QUALITY = 0;
+constexpr uint32_t AV_SHADOW_QUALITY_MAX = 4;
+uint32_t AvGetPref(unsigned pref);
+void AvSetPref(unsigned pref, uint32_t value);
+
 // ---- Queries
 bool AvValidate(uint32_t agent);    // a view and a live agent
 uint32_t AvGetType(uint32_t agent); // 0 without a view

@@ -10,6 +10,7 @@
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Str.h"
 #include "Base/Services/Url.h"
+#include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Event/Event.h"
 #include "Engine/Frame/Frame.h"
 #include "Engine/Gr/Gr.h"
@@ -32,7 +33,10 @@
 #include "Vq/Ui/UiInput.h"
 #include "Vq/Ui/UiLanguage.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -179,8 +183,26 @@ void UiInitPath(uint32_t fileId, wchar* path) {
 
 // Registers the fonts and text styles of the constant tables; the fonts registered. Rows the toolkit cannot
 // take (no height, a family, variant or style out of range, a second row for the same slot) are skipped.
+// The row's glyph files that the archive holds, in files (null for one it lacks; each lacking file is logged
+// once); the count present.
+unsigned UiInitFontFiles(const ConstFont& font, const wchar* files[CONST_FONT_RANGES],
+                         std::vector<std::u16string>* missing) {
+    unsigned present = 0;
+    for (unsigned r = 0; r < CONST_FONT_RANGES; ++r) {
+        files[r] = font.files[r] && FileExists(nullptr, font.files[r]) ? font.files[r] : nullptr;
+        present += files[r] != nullptr;
+        if (!font.files[r] || files[r]) continue;
+        const std::u16string path(font.files[r]);
+        if (std::find(missing->begin(), missing->end(), path) != missing->end()) continue;
+        missing->push_back(path);
+        LogMsg(LOG_ERROR, u"UiInitialize: glyph file %s is missing; its characters fall back", font.files[r]);
+    }
+    return present;
+}
+
 unsigned UiInitRegisterFonts() {
     constexpr unsigned FAMILIES = 9, VARIANTS = 5, STYLES = 8;
+    std::vector<std::u16string> missing; // the glyph files logged as missing
     bool taken[FAMILIES][VARIANTS][STYLES] = {};
     FrameFontRange ranges[CONST_FONT_RANGES];
     const ConstFontRange* constRanges = ConstFontGetRanges();
@@ -195,9 +217,12 @@ unsigned UiInitRegisterFonts() {
             continue;
         }
         taken[font.family][font.variant][font.style] = true;
+        const wchar* files[CONST_FONT_RANGES];
+        const unsigned present = UiInitFontFiles(font, files, &missing);
+        // Why: a row none of whose glyph files is here draws with the built-in font at the row's size.
         FrameFontRegister(font.family, font.variant, font.style, font.flag,
-                          GrFontDims{font.size, font.secondSize}, CONST_FONT_RANGES, font.files, ranges,
-                          font.value);
+                          GrFontDims{font.size, font.secondSize}, present ? CONST_FONT_RANGES : 0, files,
+                          ranges, font.value);
         ++registered;
     }
     if (skipped)
@@ -301,7 +326,7 @@ uint32_t UiInitialize(LogQueue*, const ClientLogin* login) {
     UiInitStep("init", 14);
     GmCamSetFov((float)PrGetValue(PREF_VALUE_CAMERA_FOV));
     GmCamSetRotationSpeed((float)PrGetValue(PREF_VALUE_CAMERA_ROTATION_SPEED) / 100.0f);
-    AvSetPref(0, login->shadowQuality);
+    AvSetPref(AV_PREF_SHADOW_QUALITY, login->shadowQuality);
 
     UiInitStep("init", 15);
     UiInitSound(*login);

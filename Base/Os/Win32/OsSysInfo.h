@@ -98,7 +98,8 @@ unsigned OsGetCodePage();
 // The user's language: 0 English and all others, 1 Korean, 2 French, 3 German, 4 Italian, 5 Spanish
 // (Catalan, Basque, Galician), 6 traditional Chinese, 7 simplified Chinese, 8 Japanese, 9 Polish, 10 Russian.
 unsigned OsGetUserLanguage();
-// The process language of the embedded texts: set once at start-up (outside 0..10 stores 0); 0 until set.
+// The process language of the embedded texts: set at start-up and again when the interface language changes
+// (outside 0..10 stores 0); 0 until set.
 void OsSetLanguage(unsigned language);
 unsigned OsGetLanguage();
 // The user's country: 0 United States or Canada, 1 Korea, -1 others.

@@ -1,13 +1,16 @@
 // CtlTextMlTest.cpp: the marked-up text control over decoded fixture strings: anchor passages become text
 // buttons (one per line) and their clicks and those of anchor images reach the parent with the anchor's
-// value; a parent's filter changes what every reader sees; reported anchors are listed, never shown.
+// value; a parent's filter changes what every reader sees; reported anchors are listed, never shown. The
+// inline-image texture all of them share is held once and let go.
 #include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Controls/CtlTextBtn.h"
 #include "Engine/Frame/FrameLocal.h"
 #include "Engine/Frame/Tests/FrameInputTest.h"
 #include "Engine/Text/Tests/TextTestPack.h"
 
+#include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Str.h"
+#include "Engine/Gr/GrTexture.h"
 
 #include <string>
 #include <utility>
@@ -200,4 +203,50 @@ TEST_F(CtlTextMlControl, MeasuresWhatItShows) {
     FrameMeasureText(&one, control, u"one", ~0u, {0, 0, 600, 400}, 0, FRAME_TEXT_STYLE_DEFAULT, 0, nullptr);
     EXPECT_GE(size.x, one.x);
     EXPECT_GT(size.y, 1.5f * one.y); // two lines
+}
+
+using CtlTextMlImageTexture = FrameTest;
+
+TEST_F(CtlTextMlImageTexture, HoldsOneReferenceOnTheTextureLastGivenWithItsCells) {
+    const unsigned before = HandleGetLiveCount();
+    HGrTexture a = GrTextureCreateFromFile(u"a.tga", 48);
+    HGrTexture b = GrTextureCreateFromFile(u"b.tga", 48);
+    const unsigned base = HandleGetLiveCount();
+    struct Step {
+        const char* name;
+        const char16_t* file;
+        unsigned cellWidth, cellHeight;
+        HGrTexture expected;
+        unsigned held; // references the module holds
+    };
+    const Step steps[] = {
+        {"a file", u"a.tga", 16, 16, a, 1},
+        {"the same file again: the old reference goes", u"a.tga", 16, 16, a, 1},
+        {"another file and cells", u"b.tga", 32, 8, b, 1},
+        {"released: no cells kept either", nullptr, 32, 8, nullptr, 0},
+        {"released twice", nullptr, 0, 0, nullptr, 0},
+        {"a file after none", u"a.tga", 24, 12, a, 1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        CtlTextMlSetImageTexture(step.file, step.cellWidth, step.cellHeight);
+        unsigned width = 99, height = 99;
+        HGrTexture kept = CtlTextMlGetImageTexture(&width, &height);
+        EXPECT_EQ(HandleGetLiveCount(), base + step.held);
+        if (step.expected) {
+            ASSERT_NE(kept, nullptr);
+            EXPECT_EQ(GrTextureGetDdiId(kept), GrTextureGetDdiId(step.expected))
+                << "shared by its file's name";
+            EXPECT_EQ(width, step.cellWidth);
+            EXPECT_EQ(height, step.cellHeight);
+        } else {
+            EXPECT_EQ(kept, nullptr);
+            EXPECT_EQ(width, 0u);
+            EXPECT_EQ(height, 0u);
+        }
+    }
+    CtlTextMlSetImageTexture(nullptr, 0, 0);
+    HandleClose(a);
+    HandleClose(b);
+    EXPECT_EQ(HandleGetLiveCount(), before);
 }

@@ -1,7 +1,7 @@
 // FrameGamepadCursorTest.cpp: the gamepad cursor: cursor mode on and off, the stick's motion, a quick flick
 // against a slow push, the score and tie-break of direction navigation, the pad's directions swallowing
 // their release, the A button's clicks, snapping to the point a frame asks for, the cursor's images on top of
-// everything, and the cursor frame's end.
+// everything, the cursor frame's end, and the player's gamepad switch ending cursor mode.
 #include "Engine/Frame/Tests/FrameGamepadTest.h"
 
 namespace {
@@ -63,6 +63,22 @@ TEST_F(FrameGamepadCursor, TheModeFollowsTheUsersAndTheDevice) {
     Pass();
     EXPECT_FALSE(FrameGamepadCursorMode());
     EXPECT_EQ(Seen(), "2:GAMEPAD_MODE 1, 2:GAMEPAD_MODE 0");
+}
+
+TEST_F(FrameGamepadCursor, SwitchingTheGamepadOffEndsCursorModeAndTheStickMovesNothing) {
+    Start();
+    const MathVec2 before = Hot();
+    FrameGamepadSetActive(0);
+    EXPECT_FALSE(FrameGamepadCursorMode());
+    EXPECT_EQ(FrameMouseGetInputMode(), (unsigned)FRAME_INPUT_MOUSE);
+    Stick(0, 1, 0);
+    Pass(100);
+    Button(true, 5);
+    Button(false, 5);
+    Pass();
+    EXPECT_FALSE(FrameGamepadCursorMode()) << "the gamepad's buttons ask for nothing while it is off";
+    EXPECT_EQ(Hot().x, before.x);
+    EXPECT_EQ(Hot().y, before.y);
 }
 
 struct PushCase {

@@ -1,6 +1,7 @@
 // FrameGamepadTest.cpp: the gamepad's button side: taps against holds, bound keys and their modifiers with
 // and without the latch, actions taken before bindings, the order the list walk offers frames in, the
-// gamepad focus's overrides, the input-device switch, gamepad support off, and bad recorded events.
+// gamepad focus's overrides, the input-device switch, gamepad support off, the player's switch, and bad
+// recorded events.
 #include "Engine/Frame/Tests/FrameGamepadTest.h"
 
 #include <cstring>
@@ -302,6 +303,60 @@ TEST_F(FrameGamepad, WithSupportOffTheGamepadCallsChangeNothing) {
     EXPECT_EQ(Seen(), "");
     EXPECT_EQ(FrameGetGamepadIndex(), -1);
     EXPECT_EQ(FrameFromId(frameId)->gamepad.m_flags, 0u);
+}
+
+TEST_F(FrameGamepad, SwitchedOffItLetsGoOfWhatItHeldAndDropsItsInputUntilSwitchedOn) {
+    KeyFrame();
+    const uint32_t watcher = Create();
+    FrameSubscribeMsg(watcher, FRAME_MSG_INPUT_DEVICE);
+    FrameSubscribeMsg(watcher, FRAME_MSG_GAMEPAD_CONNECTED);
+    Watch(watcher, FRAME_MSG_INPUT_DEVICE);
+    Watch(watcher, FRAME_MSG_GAMEPAD_CONNECTED);
+    FrameSetGamepadFlags(watcher, FRAME_GAMEPAD_DOWN_UP | FRAME_GAMEPAD_AXES, 0);
+    FrameGamepadLink(watcher);
+    Watch(watcher, FRAME_MSG_GAMEPAD_DOWN);
+    Watch(watcher, FRAME_MSG_GAMEPAD_AXIS);
+    Bindings bindings;
+    bindings.buttons[BUTTON_X] = {KEY_PLAIN, 0, 0};
+    bindings.buttons[BUTTON_Y] = {0, KEY_TAP, KEY_HOLD};
+    bindings.axes[2] = 77;
+    bindings.Set(0);
+    EXPECT_TRUE(FrameGamepadSwitchedOn()) << "on until the player switches it";
+
+    // X holds its key down, Y waits to become a tap or a hold.
+    Button(true, BUTTON_X);
+    Button(true, BUTTON_Y);
+    Pass();
+    EXPECT_EQ(Keys(), "2 KEY_DOWN 42 0 0");
+    EXPECT_EQ(Seen(), "3:device 0 1, 3:down 3, 3:down 4");
+    FrameGamepadSetActive(0);
+    EXPECT_FALSE(FrameGamepadSwitchedOn());
+    EXPECT_EQ(Keys(), "2 KEY_UP 42 1 0") << "a key left down would repeat for ever";
+    EXPECT_EQ(Seen(), "3:device -1 0");
+    EXPECT_FALSE(FrameIsGamepadActive());
+    // Y never becomes a hold, and the releases, presses and sticks that follow reach nobody; a connection is
+    // still told.
+    Pass(300);
+    Button(false, BUTTON_X);
+    Button(false, BUTTON_Y);
+    Button(true, BUTTON_X);
+    Stick(2, 0.5f, 0);
+    const uint32_t pad = 1;
+    Inject(EVENT_GAMEPAD_CONNECT, &pad, sizeof(pad));
+    Pass();
+    EXPECT_EQ(Keys(), "");
+    EXPECT_EQ(Seen(), "3:GAMEPAD_CONNECTED 1");
+    EXPECT_FALSE(FrameIsGamepadActive());
+    // Off again changes nothing; on again, the gamepad works as before.
+    FrameGamepadSetActive(0);
+    EXPECT_EQ(Seen(), "");
+    FrameGamepadSetActive(2);
+    EXPECT_TRUE(FrameGamepadSwitchedOn());
+    Button(true, BUTTON_X);
+    Button(false, BUTTON_X);
+    Pass();
+    EXPECT_EQ(Keys(), "2 KEY_DOWN 42 0 0, 2 KEY_UP 42 1 0");
+    EXPECT_EQ(Seen(), "3:device 0 1, 3:down 3");
 }
 
 TEST_F(FrameGamepad, RecordedEventsThatMakeNoSenseAreDropped) {

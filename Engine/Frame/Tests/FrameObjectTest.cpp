@@ -1,9 +1,10 @@
 // FrameObjectTest.cpp: frame ids and their deferred reuse, what creating and destroying a frame tells whom
 // and in which order, destruction started again from inside its own notifications, the root's size for
-// screens of several sizes, pixel rounding, and the end of the system.
+// screens of several sizes, the handheld layout's flag, pixel rounding, and the end of the system.
 #include "Engine/Frame/Tests/FrameTestHarness.h"
 
 #include <algorithm>
+#include <utility>
 
 using FrameObject = FrameTest;
 
@@ -165,6 +166,25 @@ TEST_F(FrameObject, WithoutAWindowTheRootIsTheStartUpScreenUntilTheFirstSize) {
     InjectSize(800, 600);
     RunPass(0);
     EXPECT_EQ(Log(), "2 SCREEN_SIZE");
+}
+
+TEST_F(FrameObject, TheHandheldLayoutIsKeptAsGivenAndLeavesTheRootAndFramesAlone) {
+    const uint32_t frame = Create();
+    RunPass(16);
+    LogClear();
+    const MathVec2 root = FrameRootSize();
+    EXPECT_FALSE(FrameHandheldLayout());
+    const std::pair<uint32_t, bool> steps[] = {{1, true}, {2, true}, {0, false}};
+    for (const auto& [flag, on] : steps) {
+        SCOPED_TRACE(flag);
+        FrameSetHandheldLayout(flag);
+        EXPECT_EQ(FrameHandheldLayout(), on);
+    }
+    EXPECT_EQ(FrameRootSize().x, root.x);
+    EXPECT_EQ(FrameRootSize().y, root.y);
+    RunPass(16);
+    EXPECT_EQ(Log(), "") << "no frame is placed again";
+    (void)frame;
 }
 
 TEST_F(FrameObject, RoundingToPixelsAllowsAHundredthOfAPixel) {

@@ -11,9 +11,13 @@
 
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Exe/Tests/ExeScratchArchive.h"
+#include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Str.h"
 #include "Base/Services/Riff.h"
+#include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Frame/FrameGamepadLocal.h"
+#include "Engine/Gr/GrTexture.h"
+#include "Vq/AgentView/AgentView.h"
 #include "Vq/Const/Const.h"
 #include "Vq/Const/ConstKey.h"
 #include "Vq/Const/ConstLoad.h"
@@ -137,6 +141,7 @@ public:
         UiInitResetForTest();
         FrameSetUiScale(0);
         FrameSetDpiScaling(0, 0);
+        FrameSetHandheldLayout(0);
         FrameGamepadTestReset();
         EventPostQuit();
         for (unsigned i = 0; i < 4 && EvtTestContextCount(); ++i) {
@@ -237,21 +242,36 @@ TEST_F(UiInitTest, HandsTheToolkitTheKeyMapStylesAndSettings) {
     const UiGameStandInState& game = UiGameStandInGet();
     EXPECT_EQ(game.fov, (float)PrGetValue(PREF_VALUE_CAMERA_FOV));
     EXPECT_FLOAT_EQ(game.rotationSpeed, (float)PrGetValue(PREF_VALUE_CAMERA_ROTATION_SPEED) / 100.0f);
-    EXPECT_EQ(game.shadowQuality, 3u);
-    EXPECT_EQ(game.handheld, 0u);
-    wchar inlineImage[FILE_ID_PATH_CHARS];
-    FileIdToPath(192402, inlineImage);
-    EXPECT_EQ(UiInitTestUtf8(game.imageTexture), UiInitTestUtf8(inlineImage));
-    EXPECT_EQ(game.imageCellWidth, 16u);
-    EXPECT_EQ(game.imageCellHeight, 16u);
+    EXPECT_EQ(AvGetPref(AV_PREF_SHADOW_QUALITY), 3u);
+    EXPECT_FALSE(FrameHandheldLayout());
+    // The inline-image texture is file 192402's, shared by name, in cells of 16 x 16.
+    unsigned cellWidth = 0, cellHeight = 0;
+    HGrTexture kept = CtlTextMlGetImageTexture(&cellWidth, &cellHeight);
+    ASSERT_NE(kept, nullptr);
+    InContext([kept] {
+        wchar inlineImage[FILE_ID_PATH_CHARS];
+        FileIdToPath(192402, inlineImage);
+        HGrTexture expected = GrTextureCreateFromFile(inlineImage, 48);
+        EXPECT_EQ(GrTextureGetDdiId(kept), GrTextureGetDdiId(expected));
+        HandleClose(expected);
+    });
+    EXPECT_EQ(cellWidth, 16u);
+    EXPECT_EQ(cellHeight, 16u);
     EXPECT_EQ(FrameGetUiScale(), PrGetEnum(PREF_ENUM_UI_SCALE));
 
     InContext([] { UiShutdown(); });
-    EXPECT_EQ(UiGameStandInGet().imageTexture[0], 0) << "the inline-image texture is released";
+    EXPECT_EQ(CtlTextMlGetImageTexture(nullptr, nullptr), nullptr) << "the inline-image texture is released";
+}
+
+TEST_F(UiInitTest, TheGamepadIsSwitchedOnWithEnableGamepad) {
+    InContext([] { PrSetFlag(93, 1); }); // EnableGamepad
+    ASSERT_EQ(Start(Login()), 1u);
+    EXPECT_TRUE(FrameGamepadSwitchedOn());
 }
 
 TEST_F(UiInitTest, TheGamepadFeatureInstallsTheDefaultControllerLayout) {
     ASSERT_EQ(Start(Login()), 1u); // the feature is on by default
+    EXPECT_FALSE(FrameGamepadSwitchedOn()) << "EnableGamepad is off by default: the gamepad is switched off";
     EXPECT_EQ(FrameGetGamepadModifierKey(1), 307u);
     EXPECT_EQ(FrameGetGamepadModifierKey(2), 308u);
     struct Binding {
@@ -324,7 +344,7 @@ TEST_F(UiInitTest, TheMockDeviceGivesItsScaleAndHandheldLayout) {
     EXPECT_EQ(s_uiInitTestCalls[4], "createDevice(normal, mock)");
     EXPECT_EQ(UiInitGetMockDevice(), &UI_INIT_TEST_DECK);
     EXPECT_EQ(FrameGetUiScale(), 2);
-    EXPECT_EQ(UiGameStandInGet().handheld, 1u);
+    EXPECT_TRUE(FrameHandheldLayout());
 }
 
 TEST_F(UiInitTest, ADriverErrorShowsItsAlertAndEndsTheContext) {

@@ -1,0 +1,218 @@
+// PackUi.cpp: the interface's start-up fixture content: the font rows and their glyph files, the form and
+// tuning texts, the art list, and the files made from them.
+#include "Tools/Pack/PackUi.h"
+
+#include "Base/Rtl/Assert.h"
+#include "Base/Rtl/Handle.h"
+#include "Base/Services/Riff.h"
+#include "Tools/FontGlyphs/FontGlyphRender.h"
+#include "Tools/Pack/Pack.h"
+#include "Vq/Const/ConstImage.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <set>
+
+namespace {
+
+// The cells of the glyph files, each about 15 % above the one before (the growth the frame toolkit gives a
+// step past the table's last), in the built-in cell's proportions (18 x 21).
+constexpr unsigned PACK_UI_CELL_HEIGHTS[] = {11, 12, 14, 16, 18, 21, 24, 28, 32, 38, 44};
+constexpr unsigned PACK_UI_CELLS = sizeof(PACK_UI_CELL_HEIGHTS) / sizeof(PACK_UI_CELL_HEIGHTS[0]);
+
+constexpr uint32_t PACK_UI_FAMILIES[] = {0, 2, 3, 4, 5};
+constexpr unsigned PACK_UI_VARIANTS = 5;
+constexpr unsigned PACK_UI_STYLES = 8;
+static_assert(sizeof(PACK_UI_FAMILIES) / sizeof(PACK_UI_FAMILIES[0]) * PACK_UI_VARIANTS * PACK_UI_STYLES ==
+                  CONST_FONTS,
+              "a row for every (family, variant, style)");
+
+// The cell of each style at variant 0, as a step of the ladder: body and emphasis 14 rows, the small style
+// 12, header 1 21, header 2 16, the smallest 11, the banner 24, its subtitle 18. Variant v is v steps up.
+constexpr unsigned PACK_UI_STYLE_CELL[PACK_UI_STYLES] = {2, 2, 1, 5, 3, 0, 6, 4};
+constexpr unsigned PackUiTopCell() {
+    unsigned top = 0;
+    for (unsigned cell : PACK_UI_STYLE_CELL) top = cell > top ? cell : top;
+    return top + PACK_UI_VARIANTS - 1;
+}
+static_assert(PackUiTopCell() < PACK_UI_CELLS, "every variant's cell is on the ladder");
+static_assert(PACK_UI_CELL_HEIGHTS[PACK_UI_CELLS - 1] <= 64, "glyph files hold cells up to 64 rows");
+
+// Glyph file ids: a block of 16 ids per cell, the range's number within it.
+constexpr uint32_t PACK_UI_GLYPH_FILE_FIRST = 400000;
+
+unsigned PackUiCellWidth(unsigned height) {
+    return (height * 18 + 10) / 21;
+}
+
+uint32_t PackUiGlyphFileId(unsigned cell, unsigned range) {
+    return PACK_UI_GLYPH_FILE_FIRST + cell * 16 + range;
+}
+
+// The bars' art (one colour a file) at the sizes the bars read them, and the inline-image art.
+constexpr PackUiArt PACK_UI_ART[] = {
+    {31522, 32, 16, 0, 0}, // the rate arrows
+    {PACK_UI_INLINE_IMAGE_FILE, 64, 64, 16, 16},
+    {198581, 16, 16, 0, 0}, // tinted bar: fill, marker, border
+    {198582, 16, 16, 0, 0},
+    {198583, 16, 16, 0, 0},
+    {205419, 256, 16, 0, 0}, // action bar: skins 0-3
+    {205420, 256, 16, 0, 0},
+    {205421, 256, 16, 0, 0},
+    {205422, 256, 16, 0, 0},
+    {205423, 32, 32, 0, 0}, // action bar: pulse of kind 0, border, pulse of kind 1
+    {205424, 32, 32, 0, 0},
+    {205425, 32, 32, 0, 0},
+    {205426, 16, 16, 0, 0}, // stat bar: fill sources 0-8, the team image, fill source 9
+    {205427, 16, 16, 0, 0},
+    {205428, 16, 16, 0, 0},
+    {205429, 16, 16, 0, 0},
+    {205430, 16, 16, 0, 0},
+    {205431, 16, 16, 0, 0},
+    {205432, 16, 16, 0, 0},
+    {205433, 16, 16, 0, 0},
+    {205434, 16, 16, 0, 0},
+    {205435, 16, 16, 0, 0},
+    {205436, 16, 16, 0, 0},
+    {205437, 32, 32, 0, 0}, // stat bar: large border, border, marks 1, 2 and both
+    {205438, 16, 16, 0, 0},
+    {205439, 16, 16, 0, 0},
+    {205440, 16, 16, 0, 0},
+    {205441, 16, 16, 0, 0},
+    {382133, 32, 32, 0, 0}, // stat bar: large border open on the right, on the left
+    {382134, 32, 32, 0, 0},
+};
+
+// The fonts table of the image, found by its name so that its chunk id lives in one place.
+const ConstTable& PackUiFontTable() {
+    const ConstTableList list = ConstTextTables();
+    for (unsigned i = 0; i < list.count; ++i)
+        if (!strcmp(list.tables[i].name, "fonts")) return list.tables[i];
+    ASSERT_TEXT("the text group has a fonts table");
+    return list.tables[0];
+}
+
+// Writes the file of desc into *file; false with the reason in error.
+bool PackUiGlyphFileBytes(const PackUiGlyphFile& desc, std::vector<uint8_t>* file, std::string* error) {
+    std::string reason;
+    if (FontGlyphContentRange(desc.first, desc.term, desc.width, desc.height, file, &reason)) return true;
+    *error = "glyph file " + std::to_string(desc.fileId) + ": " + reason;
+    return false;
+}
+
+std::vector<uint8_t> PackUiTextBytes(const std::string& text) {
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+} // namespace
+
+std::vector<PackUiFontRow> PackUiFontRows() {
+    std::vector<PackUiFontRow> rows;
+    for (uint32_t family : PACK_UI_FAMILIES)
+        for (uint32_t variant = 0; variant < PACK_UI_VARIANTS; ++variant)
+            for (uint32_t style = 0; style < PACK_UI_STYLES; ++style) {
+                const unsigned cell = PACK_UI_STYLE_CELL[style] + variant;
+                const unsigned height = PACK_UI_CELL_HEIGHTS[cell];
+                PackUiFontRow row = {family, variant, style, 0, PackUiCellWidth(height), height, 0, {}};
+                for (unsigned range = 0; range < PACK_UI_GLYPH_RANGES; ++range)
+                    row.files[range] = PackUiGlyphFileId(cell, range);
+                rows.push_back(row);
+            }
+    return rows;
+}
+
+std::vector<PackUiGlyphFile> PackUiGlyphFiles() {
+    const ConstFontRange* ranges = ConstFontGetRanges();
+    std::vector<PackUiGlyphFile> files;
+    std::set<unsigned> cells;
+    for (unsigned style = 0; style < PACK_UI_STYLES; ++style)
+        for (unsigned variant = 0; variant < PACK_UI_VARIANTS; ++variant)
+            cells.insert(PACK_UI_STYLE_CELL[style] + variant);
+    for (unsigned cell : cells) {
+        const unsigned height = PACK_UI_CELL_HEIGHTS[cell];
+        for (unsigned range = 0; range < PACK_UI_GLYPH_RANGES; ++range)
+            files.push_back({PackUiGlyphFileId(cell, range), ranges[range].first, ranges[range].last,
+                             PackUiCellWidth(height), height});
+    }
+    return files;
+}
+
+void PackUiConstImage(TArray<uint8_t>* image) {
+    TArray<uint8_t> placeholder;
+    ConstImageWritePlaceholder(&placeholder);
+    const ConstTable& fonts = PackUiFontTable();
+    HRiff riff = RiffOpen(RIFF_CREATE_WRITE, placeholder.Count(), placeholder.Ptr());
+    TArray<uint8_t>* chunk = RiffChunkWriteLock(riff, fonts.chunkId);
+    ConstWriter writer(chunk);
+    writer.U32(fonts.count);
+    for (const PackUiFontRow& row : PackUiFontRows()) {
+        for (uint32_t field : {row.family, row.variant, row.style, row.flag, row.width, row.height})
+            writer.U32(field);
+        writer.I32(row.offset);
+        for (uint32_t file : row.files) writer.U32(file);
+    }
+    // Why: rows laid out apart from the table's own description would be refused only at start-up.
+    const bool rowsFitTheTable = chunk->Count() == 4 + fonts.count * fonts.recordBytes;
+    ASSERT(rowsFitTheTable);
+    RiffChunkWriteUnlock(riff, fonts.chunkId);
+    RiffWrite(riff, image);
+    HandleClose(riff);
+}
+
+const std::vector<PackUiArt>& PackUiArtFiles() {
+    static const std::vector<PackUiArt> s_packUiArt(std::begin(PACK_UI_ART), std::end(PACK_UI_ART));
+    return s_packUiArt;
+}
+
+std::string PackUiFormText() {
+    return "[SCREEN]\n"
+           "DefSize = 1280, 800\n";
+}
+
+std::string PackUiTuningText() {
+    return "GamepadAutorunCancelAngle = 45\n"
+           "GamepadCursorAccelerationTime = 0.5\n"
+           "GamepadCursorMaxSnapArea = 10000\n"
+           "GamepadCursorDiameter = 40\n"
+           "GamepadCursorOverlaySize = 14\n"
+           "GamepadCursorSpeeds = 0.5, 1, 2\n"
+           "GamepadCursorXDeadzone = 0.05\n"
+           "GamepadCursorYDeadzone = 0.05\n"
+           "GamepadFlickThreshold = 0.8\n"
+           "GamepadFlickTimeout = 0.3\n"
+           "TouchSynthMouseDeltaScale = 1\n"
+           "GameViewTapHoldTime = 0.2\n"
+           "GameViewTapDragDistance = 3\n"
+           "GameViewSwipeZoneUnitConfig = 3, 0.75, 6, 1.25, 1\n"
+           "CtlViewSwipeUnitConfig = 3, 0.75, 6, 1.25, 1\n";
+}
+
+bool PackUiStartupFiles(std::vector<PackUiFile>* files, unsigned* cuts, std::string* error) {
+    files->clear();
+    std::vector<PackUiFile> made;
+    unsigned counted = 0;
+    FontGlyphCountCuts(&counted);
+    bool ok = true;
+    for (const PackUiGlyphFile& glyphs : PackUiGlyphFiles()) {
+        made.push_back({glyphs.fileId, {}});
+        if (!(ok = PackUiGlyphFileBytes(glyphs, &made.back().bytes, error))) break;
+    }
+    FontGlyphCountCuts(nullptr);
+    if (cuts) *cuts = counted;
+    for (const PackUiArt& art : PACK_UI_ART) {
+        if (!ok) break;
+        made.push_back({art.fileId, {}});
+        ok = PackFlatArtFile({art.fileId, art.width, art.height, art.cellWidth, art.cellHeight},
+                             &made.back().bytes, error);
+    }
+    if (!ok) return false;
+    made.push_back({PACK_UI_FORM_FILE, PackUiTextBytes(PackUiFormText())});
+    made.push_back({PACK_UI_TUNING_FILE, PackUiTextBytes(PackUiTuningText())});
+    std::sort(made.begin(), made.end(),
+              [](const PackUiFile& a, const PackUiFile& b) { return a.fileId < b.fileId; });
+    for (size_t i = 1; i < made.size(); ++i)
+        if (made[i].fileId == made[i - 1].fileId) ASSERT_TEXT("every start-up file id once");
+    *files = std::move(made);
+    return true;
+}

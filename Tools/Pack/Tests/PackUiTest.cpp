@@ -1,0 +1,272 @@
+// PackUiTest.cpp: the interface's start-up content: the table image whose font rows take every slot once
+// and name glyph files of their own cell and ranges, every other table left at its placeholder rows; the
+// files made (each id once, art solid in its file's colours, bars shown together told apart by colour); and
+// the form and tuning files read from an archive as the frame toolkit's form reader and the tuning reader
+// read them.
+#include "Tools/Pack/PackUi.h"
+
+#include "Base/Rtl/Exe/Tests/ExeScratchArchive.h"
+#include "Base/Rtl/Handle.h"
+#include "Base/Rtl/Mem.h"
+#include "Base/Services/Profile.h"
+#include "Base/Services/Riff.h"
+#include "Engine/Gr/Img/ImgFile.h"
+#include "Tools/Pack/Pack.h"
+#include "Vq/Const/ConstImage.h"
+#include "Vq/Const/ConstLoad.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The art decoded to ARGB 8888, rows top first; empty when the file is no one-level DXT1 texture.
+std::vector<uint32_t> PackUiTestDecodeArt(const std::vector<uint8_t>& file, Coord2u* dims) {
+    unsigned format = 0, levels = 0;
+    if (!ImgAtexProbe(file.data(), (uint32_t)file.size(), &format, dims, &levels)) return {};
+    if (format != GR_FORMAT_DXT1 || levels != 1) return {};
+    void** blocks = ImgMemAlloc(GR_FORMAT_DXT1, *dims, 1, nullptr);
+    ImgAtexRead(file.data(), (uint32_t)file.size(), format, *dims, 1, blocks, nullptr);
+    void** pixels = ImgMemAlloc(GR_FORMAT_ARGB_8888, *dims, 1, nullptr);
+    ImgBltConvert(pixels, nullptr, GR_FORMAT_ARGB_8888, nullptr, blocks, nullptr, GR_FORMAT_DXT1, nullptr,
+                  *dims, 1, 0, nullptr);
+    const uint32_t* argb = (const uint32_t*)pixels[0];
+    std::vector<uint32_t> result(argb, argb + (size_t)dims->x * dims->y);
+    MemFree(pixels);
+    MemFree(blocks);
+    return result;
+}
+
+// The start-up files, made once for the tests that read them (rendering the glyphs takes a while).
+const std::vector<PackUiFile>& PackUiTestFiles() {
+    static const std::vector<PackUiFile> s_files = [] {
+        std::vector<PackUiFile> files;
+        std::string error;
+        EXPECT_TRUE(PackUiStartupFiles(&files, nullptr, &error)) << error;
+        return files;
+    }();
+    return s_files;
+}
+
+const PackUiFile* PackUiTestFind(uint32_t fileId) {
+    for (const PackUiFile& file : PackUiTestFiles())
+        if (file.fileId == fileId) return &file;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(PackUi, TheFontRowsLoadAndTakeEverySlotOnceWhileTheOtherTablesKeepTheirPlaceholderRows) {
+    TArray<uint8_t> image;
+    PackUiConstImage(&image);
+    ASSERT_TRUE(ConstLoadTables(image.Count(), image.Ptr()));
+    const std::vector<PackUiFontRow> rows = PackUiFontRows();
+    ASSERT_EQ(rows.size(), CONST_FONTS);
+    std::set<std::tuple<uint32_t, uint32_t, uint32_t>> slots;
+    for (unsigned i = 0; i < CONST_FONTS; ++i) {
+        SCOPED_TRACE(i);
+        const ConstFont& font = *ConstFontGetData(i);
+        // What the interface's start-up takes: a height, a slot of its own, each range's file or none.
+        EXPECT_NE(font.secondSize, 0u);
+        EXPECT_EQ(font.secondSize, rows[i].height);
+        EXPECT_EQ(font.size, rows[i].width);
+        EXPECT_TRUE(slots.insert({font.family, font.variant, font.style}).second);
+        for (unsigned r = 0; r < CONST_FONT_RANGES; ++r) {
+            if (r >= PACK_UI_GLYPH_RANGES) {
+                EXPECT_EQ(font.files[r], nullptr) << r;
+                continue;
+            }
+            ASSERT_NE(font.files[r], nullptr) << r;
+            EXPECT_EQ(std::u16string(font.files[r]), ExeTestIdPath(rows[i].files[r])) << r;
+        }
+    }
+    // Family 0, the one every other language falls back to, has every variant and style.
+    for (uint32_t variant = 0; variant < 5; ++variant)
+        for (uint32_t style = 0; style < 8; ++style) EXPECT_EQ(slots.count({0u, variant, style}), 1u);
+
+    // Only the font chunk differs: the placeholder image with it put in is the fixture image.
+    TArray<uint8_t> placeholder;
+    ConstImageWritePlaceholder(&placeholder);
+    HRiff fixture = RiffOpen(0, image.Count(), image.Ptr());
+    HRiff rebuilt = RiffOpen(RIFF_CREATE_WRITE, placeholder.Count(), placeholder.Ptr());
+    const uint32_t fontChunk = CONST_CHUNK_TEXT + 2;
+    unsigned bytes = 0;
+    const uint8_t* fonts = (const uint8_t*)RiffChunkLock(fixture, fontChunk, &bytes);
+    ASSERT_NE(fonts, nullptr);
+    RiffChunkWriteLock(rebuilt, fontChunk)->Add(fonts, bytes);
+    RiffChunkWriteUnlock(rebuilt, fontChunk);
+    RiffChunkUnlock(fixture, fontChunk);
+    TArray<uint8_t> merged;
+    RiffWrite(rebuilt, &merged);
+    HandleClose(rebuilt);
+    HandleClose(fixture);
+    EXPECT_EQ(std::vector<uint8_t>(merged.Ptr(), merged.Term()),
+              std::vector<uint8_t>(image.Ptr(), image.Term()));
+    EXPECT_NE(std::vector<uint8_t>(placeholder.Ptr(), placeholder.Term()),
+              std::vector<uint8_t>(image.Ptr(), image.Term()));
+
+    ASSERT_TRUE(ConstLoadTables(placeholder.Count(), placeholder.Ptr()));
+}
+
+// A glyph file made for another cell or range than the row's would draw cut or shifted glyphs, or be refused.
+TEST(PackUi, EveryGlyphFileARowNamesHasTheRowsCellAndTheRangesCharacters) {
+    const ConstFontRange* ranges = ConstFontGetRanges();
+    std::map<uint32_t, PackUiGlyphFile> glyphFiles;
+    for (const PackUiGlyphFile& file : PackUiGlyphFiles())
+        EXPECT_TRUE(glyphFiles.insert({file.fileId, file}).second) << file.fileId;
+    std::set<uint32_t> named;
+    for (const PackUiFontRow& row : PackUiFontRows()) {
+        for (unsigned r = 0; r < PACK_UI_GLYPH_RANGES; ++r) {
+            SCOPED_TRACE(testing::Message() << "family " << row.family << " variant " << row.variant
+                                            << " style " << row.style << " range " << r);
+            const auto found = glyphFiles.find(row.files[r]);
+            ASSERT_NE(found, glyphFiles.end());
+            named.insert(row.files[r]);
+            const PackUiGlyphFile& file = found->second;
+            EXPECT_EQ(file.width, row.width);
+            EXPECT_EQ(file.height, row.height);
+            EXPECT_EQ(file.first, ranges[r].first);
+            EXPECT_EQ(file.term, ranges[r].last);
+        }
+    }
+    EXPECT_EQ(named.size(), glyphFiles.size()) << "a glyph file no row names";
+    // A variant is a step up: each style's cell grows with the variant.
+    const std::vector<PackUiFontRow> rows = PackUiFontRows();
+    for (const PackUiFontRow& row : rows) {
+        for (const PackUiFontRow& lower : rows) {
+            if (lower.family == row.family && lower.style == row.style && lower.variant + 1 == row.variant) {
+                EXPECT_GT(row.height, lower.height) << row.style << " " << row.variant;
+            }
+        }
+    }
+}
+
+TEST(PackUi, TheStartupFilesAreEveryGlyphFileArtAndTextOnce) {
+    const std::vector<PackUiFile>& files = PackUiTestFiles();
+    ASSERT_FALSE(files.empty());
+    std::vector<uint32_t> made, expected = {PACK_UI_FORM_FILE, PACK_UI_TUNING_FILE};
+    for (const PackUiFile& file : files) {
+        made.push_back(file.fileId);
+        EXPECT_FALSE(file.bytes.empty()) << file.fileId;
+    }
+    for (const PackUiGlyphFile& file : PackUiGlyphFiles()) expected.push_back(file.fileId);
+    for (const PackUiArt& art : PackUiArtFiles()) expected.push_back(art.fileId);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(made, expected); // ascending, each once
+    // The ids the interface reads them by.
+    for (uint32_t id : {96337u, 192402u, 382125u, 31522u, 198581u, 198583u, 205419u, 205425u, 205435u,
+                        205441u, 382133u, 382134u})
+        EXPECT_TRUE(std::binary_search(made.begin(), made.end(), id)) << id;
+}
+
+TEST(PackUi, EveryArtFileIsSolidInItsFilesColours) {
+    for (const PackUiArt& art : PackUiArtFiles()) {
+        SCOPED_TRACE(art.fileId);
+        const PackUiFile* file = PackUiTestFind(art.fileId);
+        ASSERT_NE(file, nullptr);
+        Coord2u dims = {};
+        const std::vector<uint32_t> argb = PackUiTestDecodeArt(file->bytes, &dims);
+        ASSERT_FALSE(argb.empty());
+        EXPECT_EQ(dims.x, art.width);
+        EXPECT_EQ(dims.y, art.height);
+        const uint32_t cellWidth = art.cellWidth ? art.cellWidth : art.width;
+        const uint32_t cellHeight = art.cellHeight ? art.cellHeight : art.height;
+        const uint32_t columns = art.width / cellWidth;
+        std::set<uint32_t> colours;
+        for (uint32_t y = 0; y < dims.y; ++y)
+            for (uint32_t x = 0; x < dims.x; ++x) {
+                const unsigned cell = y / cellHeight * columns + x / cellWidth;
+                colours.insert(argb[(size_t)y * dims.x + x]);
+                ASSERT_EQ(argb[(size_t)y * dims.x + x], PackFlatArtColor(art.fileId, cell)) << x << ", " << y;
+            }
+        EXPECT_EQ(colours.size(), (size_t)columns * (art.height / cellHeight));
+        const bool inlineImage = art.fileId == PACK_UI_INLINE_IMAGE_FILE;
+        EXPECT_EQ(colours.size() == 1, !inlineImage) << "one colour a bar file";
+        if (inlineImage) {
+            EXPECT_EQ(std::make_pair(cellWidth, cellHeight), std::make_pair(16u, 16u));
+        }
+    }
+}
+
+// A picture of bars that share a window tells which art it shows: the stat and action bars with the rate
+// arrows, and the tinted bar with them, never show two files in one colour.
+TEST(PackUi, TheArtOfBarsShownTogetherIsToldApartByColour) {
+    std::vector<uint32_t> statAndAction = {31522}, tinted = {31522, 198581, 198582, 198583};
+    for (uint32_t id = 205419; id <= 205441; ++id) statAndAction.push_back(id);
+    statAndAction.push_back(382133);
+    statAndAction.push_back(382134);
+    for (const std::vector<uint32_t>* group : {&statAndAction, &tinted}) {
+        std::map<uint32_t, uint32_t> fileOfColour;
+        for (uint32_t id : *group) {
+            ASSERT_NE(PackUiTestFind(id), nullptr) << id;
+            const auto taken = fileOfColour.insert({PackFlatArtColor(id, 0), id});
+            EXPECT_TRUE(taken.second) << id << " looks like " << taken.first->second;
+        }
+    }
+}
+
+class PackUiTextTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(m_scratch.OpenAsDefault("PackUiTest"));
+        for (uint32_t id : {PACK_UI_FORM_FILE, PACK_UI_TUNING_FILE}) {
+            const PackUiFile* file = PackUiTestFind(id);
+            ASSERT_NE(file, nullptr);
+            PackWriteArchiveFile(nullptr, id, file->bytes);
+        }
+    }
+    void TearDown() override { m_scratch.Close(); }
+
+    CExeScratchArchive m_scratch;
+};
+
+// The form file as the frame toolkit's reader takes it from its archive path: one form a section, "SCREEN"
+// giving the design size (two values of "DefSize").
+TEST_F(PackUiTextTest, TheFormFileHoldsTheScreenFormWithItsDesignSize) {
+    HProfile profile = ProfileCreate();
+    ASSERT_EQ(ProfileLoad(profile, ExeTestIdPath(PACK_UI_FORM_FILE).c_str()), 1);
+    std::vector<std::u16string> forms;
+    HProfSectionEnum sections = ProfSectionEnumCreate(profile);
+    while (const wchar* form = ProfSectionEnumNext(sections)) forms.push_back(form);
+    HandleClose(sections);
+    EXPECT_EQ(forms, std::vector<std::u16string>{u"SCREEN"});
+    EXPECT_EQ(ProfileGetValueCount(profile, u"SCREEN", u"DefSize"), 2u);
+    EXPECT_EQ(ProfileGetUnsigned(profile, u"SCREEN", u"DefSize", 0, 0), 1280u);
+    EXPECT_EQ(ProfileGetUnsigned(profile, u"SCREEN", u"DefSize", 0, 1), 800u);
+    HandleClose(profile);
+}
+
+// The tuning reader takes its keys from the unnamed section, value by value; a key spelt otherwise, or a
+// swipe key without exactly five values, would leave the reader's default in silence.
+TEST_F(PackUiTextTest, TheTuningFileGivesEveryKeyOfTheTuningReaderInTheUnnamedSection) {
+    HProfile profile = ProfileCreate();
+    ASSERT_EQ(ProfileLoad(profile, ExeTestIdPath(PACK_UI_TUNING_FILE).c_str()), 1);
+    const std::map<std::u16string, unsigned> keys = {
+        {u"GamepadAutorunCancelAngle", 1}, {u"GamepadCursorAccelerationTime", 1},
+        {u"GamepadCursorMaxSnapArea", 1},  {u"GamepadCursorDiameter", 1},
+        {u"GamepadCursorOverlaySize", 1},  {u"GamepadCursorSpeeds", 3},
+        {u"GamepadCursorXDeadzone", 1},    {u"GamepadCursorYDeadzone", 1},
+        {u"GamepadFlickThreshold", 1},     {u"GamepadFlickTimeout", 1},
+        {u"TouchSynthMouseDeltaScale", 1}, {u"GameViewTapHoldTime", 1},
+        {u"GameViewTapDragDistance", 1},   {u"GameViewSwipeZoneUnitConfig", 5},
+        {u"CtlViewSwipeUnitConfig", 5},
+    };
+    std::map<std::u16string, unsigned> found;
+    HProfKeyEnum keyEnum = ProfKeyEnumCreate(profile, u"");
+    while (const wchar* key = ProfKeyEnumNext(keyEnum)) found[key] = ProfileGetValueCount(profile, u"", key);
+    HandleClose(keyEnum);
+    EXPECT_EQ(found, keys);
+    // Numbers the reader can take.
+    EXPECT_EQ(ProfileGetFloat(profile, u"", u"GamepadCursorSpeeds", -1, 1), 1.0f);
+    EXPECT_EQ(ProfileGetUnsigned(profile, u"", u"GamepadCursorDiameter", 0, 0), 40u);
+    EXPECT_EQ(ProfileGetFloat(profile, u"", u"GameViewSwipeZoneUnitConfig", -1, 4), 1.0f);
+    HandleClose(profile);
+}

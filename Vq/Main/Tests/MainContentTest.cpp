@@ -1,0 +1,92 @@
+// MainContentTest.cpp: the interface's start-up content as a local run has it: the fonts of the table image
+// built into the program name glyph files the test servers' program hands out, and the client started
+// against that program gets every start-up file with its update and registers its fonts and reads its form
+// and tuning files without a missing file.
+#include "Base/Os/Win32/Exe/Exe.h"
+#include "Base/Rtl/Exe/File.h"
+#include "Base/Rtl/Handle.h"
+#include "Net/Peers/PeerFile.h"
+#include "Vq/Const/ConstLoad.h"
+#include "Vq/Const/ConstText.h"
+#include "Vq/Main/Tests/MainProcessSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+std::set<uint32_t> MainContentServedIds() {
+    unsigned count = 0;
+    const PeerContentFile* files = PeerStartupFiles(&count);
+    std::set<uint32_t> ids;
+    for (unsigned i = 0; i < count; ++i) ids.insert(files[i].baseId);
+    return ids;
+}
+
+} // namespace
+
+TEST(MainContent, TheBuiltInFontsNameOnlyGlyphFilesTheTestServersHandOut) {
+    ASSERT_TRUE(ConstLoadBuiltInTables());
+    const std::set<uint32_t> served = MainContentServedIds();
+    std::set<std::tuple<uint32_t, uint32_t, uint32_t>> slots;
+    unsigned named = 0;
+    for (unsigned i = 0; i < CONST_FONTS; ++i) {
+        SCOPED_TRACE(i);
+        const ConstFont& font = *ConstFontGetData(i);
+        // What the interface's start-up registers: a height, and a slot no other row takes.
+        EXPECT_NE(font.secondSize, 0u);
+        EXPECT_TRUE(slots.insert({font.family, font.variant, font.style}).second);
+        for (ConstFileIdStr file : font.files) {
+            if (!file) continue;
+            ++named;
+            EXPECT_EQ(served.count(ExtractArchiveFileId(file, nullptr)), 1u);
+        }
+    }
+    EXPECT_GT(named, 0u);
+}
+
+TEST(MainContent, TheClientStartedAgainstTheTestServersFindsTheInterfacesStartupFiles) {
+    CProgramFolder folder(EServer::Peers);
+    CPeersProgram peers(folder, "content-password-2b9e");
+    ASSERT_NE(peers.WaitReady(), 0u) << peers.Output();
+    const pid_t pid = folder.Start({"-nopatchui", "-log"});
+    // Why no early return: the program must be asked to quit however the start went.
+    EXPECT_TRUE(folder.WaitForLog("DnSplashDestroy()")) << folder.Log();
+    kill(pid, SIGINT);
+    EXPECT_EQ(CProgramFolder::Wait(pid), 0);
+    EXPECT_EQ(peers.Stop(), 0);
+    const std::string log = folder.Log();
+    EXPECT_NE(log.find("UiInitialize("), std::string::npos) << log;
+    // Every font row registered; the form and tuning files read; no glyph file missing.
+    for (const char* missing :
+         {"font rows unusable", "Failed to load form file", "Failed to load font range"})
+        EXPECT_EQ(log.find(missing), std::string::npos) << missing << "\n" << log;
+
+    // The update stored every start-up file whole, found by the id the interface reads it by.
+    ExeInitialize();
+    const std::string native = folder.File("Vq.dat");
+    const std::u16string path(native.begin(), native.end());
+    HArchive archive = ArchiveOpen(path.c_str(), FILE_OPEN_READ, nullptr, nullptr);
+    ASSERT_NE(archive, nullptr);
+    unsigned count = 0;
+    const PeerContentFile* files = PeerStartupFiles(&count);
+    ASSERT_GT(count, 0u);
+    for (unsigned i = 0; i < count; ++i) {
+        SCOPED_TRACE(files[i].baseId);
+        HFile file = FileOpenId(archive, files[i].baseId, 0, FILE_OPEN_READ, nullptr);
+        ASSERT_NE(file, nullptr);
+        unsigned bytes = 0;
+        const void* data = FileLock(file, &bytes);
+        EXPECT_EQ(bytes, files[i].bytes);
+        EXPECT_TRUE(bytes == files[i].bytes && !memcmp(data, files[i].data, bytes));
+        FileUnlock(file, data);
+        HandleClose(file);
+    }
+    HandleClose(archive);
+}
