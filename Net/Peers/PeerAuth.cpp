@@ -223,6 +223,86 @@ void OnRequest(PeerAuthConn* served, const void* msg) {
     Send(served, {3, Word(msg, 1), 0});
 }
 
+// ---- The friend list ----
+
+std::u16string FriendText(const void* msg, unsigned offset) {
+    char16_t text[20];
+    memcpy(text, (const uint8_t*)msg + offset, sizeof(text));
+    text[19] = 0;
+    return text;
+}
+
+PeerAuthFriend* FindFriend(PeerAuth* peer, const std::u16string* name, const uint8_t* id) {
+    for (PeerAuthFriend& entry : peer->account.friends)
+        if (name ? entry.friendName == *name : !memcmp(entry.id, id, 16)) return &entry;
+    return nullptr;
+}
+
+// Message 10 with the entry's new state, then the transaction's result.
+void SendFriendState(PeerAuthConn* served, uint32_t transId, uint32_t state, const uint8_t id[16],
+                     const std::u16string& name) {
+    Send(served, {10, transId, state, P(id), P(name.c_str())});
+    Send(served, {3, transId, 0});
+}
+
+// {26, transId, state, character, friend name}: states 1 and 2 add or move the entry, 0 removes it; the
+// client-only states above 2 change nothing here.
+void OnFriendByName(PeerAuthConn* served, const void* msg) {
+    PeerAuth* peer = served->peer;
+    if (peer->options.mode == PEER_AUTH_TEST_REPLIES) return;
+    const uint32_t transId = Word(msg, 1), state = Word(msg, 2);
+    const std::u16string character = FriendText(msg, 12), name = FriendText(msg, 52);
+    PeerAuthFriend* entry = FindFriend(peer, &name, nullptr);
+    static const uint8_t s_noId[16] = {};
+    if (state == 0) {
+        uint8_t id[16] = {};
+        if (entry) {
+            memcpy(id, entry->id, 16);
+            peer->account.friends.erase(peer->account.friends.begin() +
+                                        (entry - peer->account.friends.data()));
+        }
+        return SendFriendState(served, transId, 0, id, name);
+    }
+    if (state > 2) return Send(served, {3, transId, 0});
+    if (!entry) {
+        PeerAuthFriend added = {name, character.empty() ? name : character, {}, state};
+        added.id[0] = 0xF0;
+        added.id[1] = (uint8_t)(peer->account.friends.size() + 1);
+        added.id[15] = 0x0F;
+        peer->account.friends.push_back(added);
+        entry = &peer->account.friends.back();
+    }
+    entry->category = state;
+    SendFriendState(served, transId, state, entry ? entry->id : s_noId, name);
+}
+
+// {12, transId, state, friend id}.
+void OnFriendById(PeerAuthConn* served, const void* msg) {
+    PeerAuth* peer = served->peer;
+    if (peer->options.mode == PEER_AUTH_TEST_REPLIES) return;
+    const uint32_t transId = Word(msg, 1), state = Word(msg, 2);
+    const uint8_t* id = (const uint8_t*)msg + 12;
+    PeerAuthFriend* entry = FindFriend(peer, nullptr, id);
+    if (!entry) return Send(served, {3, transId, 2});
+    const std::u16string name = entry->friendName;
+    if (state == 0)
+        peer->account.friends.erase(peer->account.friends.begin() + (entry - peer->account.friends.data()));
+    else if (state <= 2)
+        entry->category = state;
+    SendFriendState(served, transId, state, id, name);
+}
+
+// {27, transId, friend id, new name}.
+void OnFriendRename(PeerAuthConn* served, const void* msg) {
+    PeerAuth* peer = served->peer;
+    if (peer->options.mode == PEER_AUTH_TEST_REPLIES) return;
+    const uint32_t transId = Word(msg, 1);
+    PeerAuthFriend* entry = FindFriend(peer, nullptr, (const uint8_t*)msg + 8);
+    if (!entry) return Send(served, {3, transId, 2});
+    entry->friendName = FriendText(msg, 24);
+    Send(served, {3, transId, 0});
+}
+
 // The query's words: {11, transId, game type, territory, mission}.
 void OnDistrictCounts(PeerAuthConn* served, const void* msg) {
     const PeerAuthOptions& options = served->peer->options;
@@ -304,17 +384,17 @@ PEER_MSG(r55, 55, U32, S(20), S(20))
 PEER_MSG(r56, 56, U32, B(16), B(16), S(20), S(32))
 
 const MsgRecvDesc s_recv[] = {
-    PEER_RECV(r0, OnNothing),  PEER_RECV(r1, OnClientHello), PEER_RECV(r2, OnNothing),
-    PEER_RECV(r4, OnRequest),  PEER_RECV(r5, OnChange),      PEER_RECV(r7, OnRequest),
-    PEER_RECV(r9, OnRequest),  PEER_RECV(r10, OnSelect),     PEER_RECV(r11, OnDistrictCounts),
-    PEER_RECV(r12, OnRequest), PEER_RECV(r13, OnNothing),    PEER_RECV(r14, OnNothing),
-    PEER_RECV(r17, OnNothing), PEER_RECV(r22, OnNothing),    PEER_RECV(r23, OnRequest),
-    PEER_RECV(r24, OnRequest), PEER_RECV(r25, OnChange),     PEER_RECV(r26, OnRequest),
-    PEER_RECV(r27, OnRequest), PEER_RECV(r32, OnPrefChunk),  PEER_RECV(r33, OnPrefTotal),
-    PEER_RECV(r35, OnNothing), PEER_RECV(r37, OnPlay),       PEER_RECV(r38, OnNothing),
-    PEER_RECV(r39, OnRequest), PEER_RECV(r41, OnPlay),       PEER_RECV(r42, OnRequest),
-    PEER_RECV(r44, OnRequest), PEER_RECV(r45, OnRequest),    PEER_RECV(r53, OnRequest),
-    PEER_RECV(r55, OnRequest), PEER_RECV(r56, OnLogin),
+    PEER_RECV(r0, OnNothing),       PEER_RECV(r1, OnClientHello), PEER_RECV(r2, OnNothing),
+    PEER_RECV(r4, OnRequest),       PEER_RECV(r5, OnChange),      PEER_RECV(r7, OnRequest),
+    PEER_RECV(r9, OnRequest),       PEER_RECV(r10, OnSelect),     PEER_RECV(r11, OnDistrictCounts),
+    PEER_RECV(r12, OnFriendById),   PEER_RECV(r13, OnNothing),    PEER_RECV(r14, OnNothing),
+    PEER_RECV(r17, OnNothing),      PEER_RECV(r22, OnNothing),    PEER_RECV(r23, OnRequest),
+    PEER_RECV(r24, OnRequest),      PEER_RECV(r25, OnChange),     PEER_RECV(r26, OnFriendByName),
+    PEER_RECV(r27, OnFriendRename), PEER_RECV(r32, OnPrefChunk),  PEER_RECV(r33, OnPrefTotal),
+    PEER_RECV(r35, OnNothing),      PEER_RECV(r37, OnPlay),       PEER_RECV(r38, OnNothing),
+    PEER_RECV(r39, OnRequest),      PEER_RECV(r41, OnPlay),       PEER_RECV(r42, OnRequest),
+    PEER_RECV(r44, OnRequest),      PEER_RECV(r45, OnRequest),    PEER_RECV(r53, OnRequest),
+    PEER_RECV(r55, OnRequest),      PEER_RECV(r56, OnLogin),
 };
 
 // What the server sends.
@@ -434,6 +514,11 @@ std::string PeerAuthLast(PeerAuth* peer, uint32_t id) {
     std::lock_guard<std::mutex> guard(peer->lock);
     auto found = peer->last.find(id);
     return found == peer->last.end() ? std::string() : found->second;
+}
+
+std::vector<PeerAuthFriend> PeerAuthFriends(PeerAuth* peer) {
+    std::lock_guard<std::mutex> guard(peer->lock);
+    return peer->account.friends;
 }
 
 unsigned PeerAuthHellos(PeerAuth* peer) {

@@ -17,6 +17,14 @@ struct PeerAuthCharacter {
     std::vector<uint8_t> summary; // at most 64 bytes
 };
 
+// An entry of the account's friend list as the server keeps it.
+struct PeerAuthFriend {
+    std::u16string friendName;
+    std::u16string characterName;
+    uint8_t id[16];
+    uint32_t category; // 1 friend, 2 ignored
+};
+
 struct PeerAuthAccount {
     uint8_t userId[16];
     uint8_t token[16];
@@ -30,6 +38,9 @@ struct PeerAuthAccount {
     std::vector<uint32_t> features;            // {u16 id, u16 count}
     std::vector<uint8_t> prefBlock;
     NetAddr gameServer; // in messages 8 and 9
+    // The friend list: friend updates by name (message 26) and by id (12) and renames (27) change it and
+    // are answered with message 10 and the result (message 3); an id or name the list lacks gets error 2.
+    std::vector<PeerAuthFriend> friends;
 };
 
 // What the peer does beyond the ordinary replies.
@@ -74,6 +85,8 @@ PeerEntry PeerAuthEntry(PeerAuth* peer);
 // decoded form is the peer's own description: u32 fields, strings as UTF-16, blobs as bytes).
 std::vector<uint32_t> PeerAuthReceived(PeerAuth* peer);
 std::string PeerAuthLast(PeerAuth* peer, uint32_t id);
+// The account's friend list as it stands.
+std::vector<PeerAuthFriend> PeerAuthFriends(PeerAuth* peer);
 unsigned PeerAuthHellos(PeerAuth* peer);   // 16-byte hellos taken
 unsigned PeerAuthProofsOk(PeerAuth* peer); // name and password changes whose proof held
 // Sends on the newest encrypted connection: words as the message layer's array form; or plaintext bytes

@@ -9,9 +9,11 @@
 #include "Engine/Agent/AgMsg.h"
 #include "Net/Msg/MsgLocal.h"
 #include "Net/Peers/PeerAccept.h"
+#include "Vq/Account/Cli/AccountCliMsg.h"
 #include "Vq/Char/CharMsg.h"
 #include "Vq/Comm/CommCliMsg.h"
 #include "Vq/Gadget/Cli/GadgetCliMsg.h"
+#include "Vq/Guild/Cli/GuildCliMsg.h"
 #include "Vq/Item/Cli/ItCliMsg.h"
 #include "Vq/Mission/Cli/MissionCliMsg.h"
 #include "Vq/Party/Cli/PartyCliMsg.h"
@@ -45,6 +47,8 @@ struct PeerGame {
     std::vector<std::string> observe;
     // The scripted answers by the id of the client message they answer.
     std::map<uint32_t, std::vector<PeerGameStep>> answers;
+    // The result code 306 carries in answer to a guild request (179 to 191).
+    uint32_t guildResult = 0;
 };
 
 struct PeerGameConn {
@@ -189,6 +193,28 @@ constinit const std::array<MsgRecvDesc, COMM_CLI_MSG_COUNT> s_commRecv =
 constinit const std::array<MsgRecvDesc, PARTY_CLI_MSG_COUNT> s_partyRecv =
     ModuleRecvRows<PARTY_CLI_MSGS, PARTY_CLI_MSG_COUNT>();
 
+// The guild requests, 179 to 191, kept like the others and each answered at once with 306 {its request
+// value, the scripted result}.
+int TakeGuildMessage(const void* msg, void* param) {
+    TakeModuleMessage<GUILD_CLI_MSGS, GUILD_CLI_MSG_COUNT>(msg, param);
+    PeerGameConn* served = (PeerGameConn*)param;
+    uint32_t value;
+    memcpy(&value, (const uint8_t*)msg + 4, 4);
+    MsgConn* conn = PeerServerConn(served->server);
+    const std::string result =
+        PeerCharRecord(GUILD_SRV_RESULT).Word(value).Word(served->peer->guildResult).Step(0).record;
+    MsgConnSendStruct(conn, (unsigned)result.size(), result.data());
+    MsgConnFlush(conn);
+    return 1;
+}
+constexpr std::array<MsgRecvDesc, GUILD_CLI_MSG_COUNT> GuildRecvRows() {
+    std::array<MsgRecvDesc, GUILD_CLI_MSG_COUNT> rows = {};
+    for (unsigned i = 0; i < GUILD_CLI_MSG_COUNT; ++i)
+        rows[i] = {GUILD_CLI_MSGS[i].cmds, GUILD_CLI_MSGS[i].count, TakeGuildMessage};
+    return rows;
+}
+constinit const std::array<MsgRecvDesc, GUILD_CLI_MSG_COUNT> s_guildRecv = GuildRecvRows();
+
 void MissionAnswer(PeerGameConn* served, uint32_t id, const uint8_t* request);
 
 // The mission messages, 136 to 150, kept like the others; a feat or watchable-match request is answered at
@@ -312,6 +338,10 @@ void RegisterGameOnce() {
         MsgChannelRegister(MSG_CHANNEL_GAME, &s_gameOwner, PARTY_SRV_MSGS, PARTY_SRV_MSG_COUNT,
                            s_partyRecv.data(), PARTY_CLI_MSG_COUNT);
         MsgChannelRegister(MSG_CHANNEL_GAME, &s_gameOwner, GADGET_SRV_MSGS, GADGET_SRV_MSG_COUNT, nullptr, 0);
+        MsgChannelRegister(MSG_CHANNEL_GAME, &s_gameOwner, ACCOUNT_SRV_MSGS, ACCOUNT_SRV_MSG_COUNT, nullptr,
+                           0);
+        MsgChannelRegister(MSG_CHANNEL_GAME, &s_gameOwner, GUILD_SRV_MSGS, GUILD_SRV_MSG_COUNT,
+                           s_guildRecv.data(), GUILD_CLI_MSG_COUNT);
     });
 }
 
@@ -335,9 +365,10 @@ struct GameSrvTable {
     unsigned count;
 };
 constexpr GameSrvTable s_moduleSrv[] = {
-    {CHAR_SRV_MSGS, CHAR_SRV_MSG_COUNT},   {ITEM_SRV_MSGS, ITEM_SRV_MSG_COUNT},
-    {TRADE_SRV_MSGS, TRADE_SRV_MSG_COUNT}, {COMM_SRV_MSGS, COMM_SRV_MSG_COUNT},
-    {PARTY_SRV_MSGS, PARTY_SRV_MSG_COUNT}, {GADGET_SRV_MSGS, GADGET_SRV_MSG_COUNT},
+    {CHAR_SRV_MSGS, CHAR_SRV_MSG_COUNT},       {ITEM_SRV_MSGS, ITEM_SRV_MSG_COUNT},
+    {TRADE_SRV_MSGS, TRADE_SRV_MSG_COUNT},     {COMM_SRV_MSGS, COMM_SRV_MSG_COUNT},
+    {PARTY_SRV_MSGS, PARTY_SRV_MSG_COUNT},     {GADGET_SRV_MSGS, GADGET_SRV_MSG_COUNT},
+    {ACCOUNT_SRV_MSGS, ACCOUNT_SRV_MSG_COUNT}, {GUILD_SRV_MSGS, GUILD_SRV_MSG_COUNT},
 };
 
 // The description of a game module's server message or a played mission message; null for an id without
@@ -693,6 +724,11 @@ bool PeerGameSetAnswer(PeerGame* peer, uint32_t requestId, const std::vector<Pee
     else
         peer->answers[requestId] = answer;
     return true;
+}
+
+void PeerGameSetGuildResult(PeerGame* peer, uint32_t code) {
+    std::lock_guard<std::mutex> guard(peer->lock);
+    peer->guildResult = code;
 }
 
 bool PeerGameClose(PeerGame* peer) {

@@ -9,7 +9,9 @@ void GcRegisterSystemReport();
 // Registers the game modules' messages, no owner: the mission messages' 15 send descriptions (136 to 150)
 // and 68 receive rows (366 to 433) with their handlers (Vq/Mission/Cli/MissionCliMsg.h), the chat line (100
 // out, 262 in, Vq/Comm), the trade messages (0 to 7 out, 0 to 9 in, Vq/Trade/Cli), the party messages (152
-// to 178 out, 434 to 486 less 474 in, Vq/Party/Cli) and the gadget messages (263 to 277 in, Vq/Gadget/Cli).
+// to 178 out, 434 to 486 less 474 in, Vq/Party/Cli), the gadget messages (263 to 277 in, Vq/Gadget/Cli), the
+// account messages (15 to 29 in, Vq/Account/Cli) and the guild messages (179 to 191 out, 278 to 308 in,
+// Vq/Guild/Cli).
 // At the client start, before the game channel's first connection; the channel's unregistration drops them
 // with the other rows, and a second registration while they are there is fatal (the message layer's
 // duplicate-id check). Every handler answers 1, so no game module's message ends the connection.

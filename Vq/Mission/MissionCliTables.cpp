@@ -1,14 +1,18 @@
 // MissionCliTables.cpp: the descriptions of the game messages the game modules own on channel 0: the client's
 // system report, the mission messages' receive table assembled from the handlers' groups, and the tables of
-// the communication, trade, party and gadget modules.
+// the account, communication, trade, party, guild and gadget modules.
 #include "Vq/Mission/MissionCli.h"
 
 #include "Base/Rtl/Assert.h"
 #include "Net/Msg/Msg.h"
+#include "Vq/Account/Cli/AccountCli.h"
+#include "Vq/Account/Cli/AccountCliMsg.h"
 #include "Vq/Comm/CommCli.h"
 #include "Vq/Comm/CommCliMsg.h"
 #include "Vq/Gadget/Cli/GadgetCli.h"
 #include "Vq/Gadget/Cli/GadgetCliMsg.h"
+#include "Vq/Guild/Cli/GuildCli.h"
+#include "Vq/Guild/Cli/GuildCliMsg.h"
 #include "Vq/Mission/Cli/MissionCliMsg.h"
 #include "Vq/Party/Cli/PartyCli.h"
 #include "Vq/Party/Cli/PartyCliMsg.h"
@@ -70,7 +74,8 @@ void MissionCliRegisterMessages() {
     MsgChannelRegister(MSG_CHANNEL_GAME, nullptr, MISSION_CLI_MSGS, MISSION_CLI_MSG_COUNT, s_missionMsgRecv,
                        MISSION_SRV_MSG_COUNT);
     ASSERT(COMM_SRV_RECV_COUNT == COMM_SRV_MSG_COUNT && TRADE_SRV_RECV_COUNT == TRADE_SRV_MSG_COUNT &&
-           PARTY_SRV_RECV_COUNT == PARTY_SRV_MSG_COUNT && GADGET_SRV_RECV_COUNT == GADGET_SRV_MSG_COUNT);
+           PARTY_SRV_RECV_COUNT == PARTY_SRV_MSG_COUNT && GADGET_SRV_RECV_COUNT == GADGET_SRV_MSG_COUNT &&
+           ACCOUNT_SRV_RECV_COUNT == ACCOUNT_SRV_MSG_COUNT && GUILD_SRV_RECV_COUNT == GUILD_SRV_MSG_COUNT);
     MsgChannelRegister(MSG_CHANNEL_GAME, nullptr, COMM_CLI_MSGS, COMM_CLI_MSG_COUNT, COMM_SRV_RECV,
                        COMM_SRV_RECV_COUNT);
     MsgChannelRegister(MSG_CHANNEL_GAME, nullptr, TRADE_CLI_MSGS, TRADE_CLI_MSG_COUNT, TRADE_SRV_RECV,
@@ -78,4 +83,7 @@ void MissionCliRegisterMessages() {
     MsgChannelRegister(MSG_CHANNEL_GAME, nullptr, PARTY_CLI_MSGS, PARTY_CLI_MSG_COUNT, PARTY_SRV_RECV,
                        PARTY_SRV_RECV_COUNT);
     MsgChannelRegister(MSG_CHANNEL_GAME, nullptr, nullptr, 0, GADGET_SRV_RECV, GADGET_SRV_RECV_COUNT);
+    MsgChannelRegister(MSG_CHANNEL_GAME, nullptr, nullptr, 0, ACCOUNT_SRV_RECV, ACCOUNT_SRV_RECV_COUNT);
+    MsgChannelRegister(MSG_CHANNEL_GAME, nullptr, GUILD_CLI_MSGS, GUILD_CLI_MSG_COUNT, GUILD_SRV_RECV,
+                       GUILD_SRV_RECV_COUNT);
 }

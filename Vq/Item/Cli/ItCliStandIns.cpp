@@ -1,7 +1,7 @@
 // ItCliStandIns.cpp: the item module's stores that come with the windows reading them (the file table, book
-// pages and market lists): each reports its call to the stand-in log until it is built. Beside them the
-// least name builder: until the texts are built from the code, an item's names are its name code and its
-// description is empty.
+// pages and market lists) and the unlock texts: each reports its call to the stand-in log until it is built.
+// Beside them the least name builder: until the texts are built from the code, an item's names are its name
+// code and its description is empty.
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/StandIn.h"
 #include "Vq/Item/Cli/ItCliFiles.h"
@@ -43,4 +43,12 @@ void ItCliItemRebuildTexts(ItCliItem* item) {
     }
     item->fullName = ItCliTextDup(item->nameCode);
     item->singleName = ItCliTextDup(item->nameCode);
+}
+
+const wchar* ItemCliGetUnlockText(uint32_t unlockIndex, uint32_t flags, unsigned wordCount,
+                                  const uint32_t* words, const wchar** text, uint32_t* value) {
+    StandInCall("ItemCliGetUnlockText", "%u %u %s", unlockIndex, flags, CStandInList(wordCount, words).Str());
+    *text = nullptr;
+    *value = 0;
+    return nullptr;
 }

@@ -3,6 +3,8 @@
 // thread, with the item state's property context current.
 #pragma once
 
+#include "Base/Rtl/Types.h"
+
 #include <cstdint>
 
 // The part of an item record the other modules read, as the composite models copy it.
@@ -90,6 +92,13 @@ unsigned ItemCliTypeGetEquipClass(uint32_t type);    // 0 for slot 0, 1 for slot
 
 // The item id of an item agent; the agent must exist with an item record (asserts otherwise).
 uint32_t ItemCliGetAgentItem(uint32_t agentId);
+
+// ---- Unlock texts (a stand-in until the item texts are built: no text)
+
+// The display text of PvP unlock unlockIndex (below ITEM_PVP_UNLOCK_COUNT) built from the unlock record's
+// name and wordCount data words; *text (valid until the next call) and *value are set; the text is returned.
+const wchar* ItemCliGetUnlockText(uint32_t unlockIndex, uint32_t flags, unsigned wordCount,
+                                  const uint32_t* words, const wchar** text, uint32_t* value);
 
 // ---- The module
 
