@@ -113,8 +113,8 @@ bool PeerGameSetObserveList(PeerGame* peer, const std::vector<PeerGameStep>& ent
 // watchable-match request). Replaces the answer set before; an empty answer removes it. false,
 // with an Error line and the answers unchanged, when a step is not a message the peer plays.
 bool PeerGameSetAnswer(PeerGame* peer, uint32_t requestId, const std::vector<PeerGameStep>& answer);
-// The result code the peer answers every guild request (179 to 191) with, in 306 {the request's value, code}
-// sent at once on the connection the request came on; 0 until set.
+// The result code (a byte) the peer answers every guild request (179 to 191) with, in 306 {the request's
+// value, code} sent at once on the connection the request came on; 0 until set.
 void PeerGameSetGuildResult(PeerGame* peer, uint32_t code);
 // Closes the newest connection from the server's side. false when none.
 bool PeerGameClose(PeerGame* peer);
