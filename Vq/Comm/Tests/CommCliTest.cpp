@@ -7,6 +7,7 @@
 #include "Base/Rtl/Prop.h"
 #include "Engine/Frame/Frame.h"
 #include "Engine/Text/Text.h"
+#include "Net/Msg/Tests/MsgModulePair.h"
 #include "Net/Msg/Tests/MsgTestSupport.h"
 #include "Net/Msg/Tests/MsgTestWire.h"
 #include "Vq/AgentView/Tests/AvTestContext.h"
@@ -83,7 +84,7 @@ std::u16string CommTestLine(unsigned chars, char16_t first = u'a') {
     return line;
 }
 
-class CommCliTest : public ::testing::Test {
+class CommCliTest : public ::testing::Test, protected CMsgModulePair {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(m_event.Open(CommTestListener, {UI_MSG_CHAT_LINE}));
@@ -94,29 +95,14 @@ protected:
         LogAddHandler(CommTestLog);
         CommCliTestSetForward(CommTestForward);
         CommCliReset();
-        PeerKeyMaterialMake(&m_material);
-        PeerKeyMaterialInstall(&m_material);
-        MsgCapture::Start();
-        MsgChannelRegister(MSG_CHANNEL_GAME, nullptr, COMM_CLI_MSGS, COMM_CLI_MSG_COUNT, COMM_SRV_RECV,
-                           COMM_SRV_RECV_COUNT);
-        m_serverRow = {COMM_CLI_MSGS[0].cmds, COMM_CLI_MSGS[0].count, CommTestKeep};
-        MsgChannelRegister(MSG_CHANNEL_GAME, MsgTestServerOwner(), COMM_SRV_MSGS, COMM_SRV_MSG_COUNT,
-                           &m_serverRow, 1);
-        m_pair = new CConnPair(&m_material, MSG_CHANNEL_GAME);
-        ASSERT_TRUE(m_pair->Handshake());
-        CommCliMsgTestSetConn(m_pair->client);
+        ASSERT_NO_FATAL_FAILURE(
+            PairOpen({COMM_CLI_MSGS, COMM_CLI_MSG_COUNT, COMM_SRV_RECV, COMM_SRV_RECV_COUNT, COMM_SRV_MSGS,
+                      COMM_SRV_MSG_COUNT, CommTestKeep, CommCliMsgTestSetConn}));
     }
     void TearDown() override {
-        CommCliMsgTestSetConn(nullptr);
+        PairClose();
         CommCliTestSetForward(nullptr);
         CommCliReset();
-        delete m_pair;
-        m_pair = nullptr;
-        MsgChannelUnregister(MSG_CHANNEL_GAME, nullptr);
-        MsgChannelUnregister(MSG_CHANNEL_GAME, MsgTestServerOwner());
-        MsgCapture::Stop();
-        MsgSetKeyBlob(0, nullptr);
-        MsgSetRc4Mix(nullptr);
         LogRemoveHandler(CommTestLog);
         m_event.Close();
     }
@@ -127,25 +113,17 @@ protected:
     }
     // What the server end received since the last call.
     std::vector<CommTestSent> Sent() {
-        MsgConnFlushPending(m_pair->client);
-        m_pair->ToServer();
+        FlushToServer();
         std::vector<CommTestSent> sent;
         sent.swap(s_commTestSent);
         return sent;
     }
     // Message 262 naming slot, from the server end; the client's result.
     int ServerForwards(uint32_t slot) {
-        const std::string wire = MsgTestWire().U16(COMM_SRV_FORWARD_TEXT).U32(slot).Str();
-        MsgConn* server = PeerServerConn(m_pair->server);
-        MsgConnWrite(server, (unsigned)wire.size(), wire.data());
-        MsgConnFlush(server);
-        return m_pair->ToClient();
+        return ServerWrite(MsgTestWire().U16(COMM_SRV_FORWARD_TEXT).U32(slot));
     }
 
     CAvTestContext m_event;
-    PeerKeyMaterial m_material;
-    MsgRecvDesc m_serverRow;
-    CConnPair* m_pair = nullptr;
 };
 
 // ---- The ring and message 100

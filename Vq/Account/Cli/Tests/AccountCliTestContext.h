@@ -9,6 +9,7 @@
 #include "Base/Rtl/StandIn.h"
 #include "Base/Rtl/Time.h"
 #include "Engine/Frame/Frame.h"
+#include "Net/Msg/Tests/MsgModulePair.h"
 #include "Net/Msg/Tests/MsgTestSupport.h"
 #include "Net/Msg/Tests/MsgTestWire.h"
 #include "Platform/Clock/PlatClockFake.h"
@@ -86,7 +87,7 @@ inline void AccountTestStandIn(const char* receiver, const char* args) {
     g_accountTestStandIns.push_back(std::string(receiver) + " " + args);
 }
 
-class AccountCliTestContext : public ::testing::Test {
+class AccountCliTestContext : public ::testing::Test, protected CMsgModulePair {
 protected:
     void SetUp() override {
         std::vector<unsigned> ids;
@@ -99,24 +100,12 @@ protected:
         g_accountTestStandIns.clear();
         LogAddHandler(AccountTestLog);
         StandInSetRecorder(AccountTestStandIn);
-        PeerKeyMaterialMake(&m_material);
-        PeerKeyMaterialInstall(&m_material);
-        MsgCapture::Start();
-        MsgChannelRegister(MSG_CHANNEL_GAME, nullptr, ACCOUNT_CLI_MSGS, ACCOUNT_CLI_MSG_COUNT,
-                           ACCOUNT_SRV_RECV, ACCOUNT_SRV_RECV_COUNT);
-        MsgChannelRegister(MSG_CHANNEL_GAME, MsgTestServerOwner(), ACCOUNT_SRV_MSGS, ACCOUNT_SRV_MSG_COUNT,
-                           nullptr, 0);
-        m_pair = new CConnPair(&m_material, MSG_CHANNEL_GAME);
-        ASSERT_TRUE(m_pair->Handshake());
+        ASSERT_NO_FATAL_FAILURE(
+            PairOpen({ACCOUNT_CLI_MSGS, ACCOUNT_CLI_MSG_COUNT, ACCOUNT_SRV_RECV, ACCOUNT_SRV_RECV_COUNT,
+                      ACCOUNT_SRV_MSGS, ACCOUNT_SRV_MSG_COUNT, nullptr, nullptr}));
     }
     void TearDown() override {
-        delete m_pair;
-        m_pair = nullptr;
-        MsgChannelUnregister(MSG_CHANNEL_GAME, nullptr);
-        MsgChannelUnregister(MSG_CHANNEL_GAME, MsgTestServerOwner());
-        MsgCapture::Stop();
-        MsgSetKeyBlob(0, nullptr);
-        MsgSetRc4Mix(nullptr);
+        PairClose();
         LogRemoveHandler(AccountTestLog);
         StandInSetRecorder(nullptr);
         m_event.Close();
@@ -124,12 +113,7 @@ protected:
     }
 
     // A server message decoded by the client's handlers; every one must answer 1.
-    void ServerSends(const MsgTestWire& wire) {
-        MsgConn* server = PeerServerConn(m_pair->server);
-        MsgConnWrite(server, (unsigned)wire.Str().size(), wire.Str().data());
-        MsgConnFlush(server);
-        EXPECT_EQ(m_pair->ToClient(), 1);
-    }
+    void ServerSends(const MsgTestWire& wire) { EXPECT_EQ(ServerWrite(wire), 1); }
     // The UI messages since the last call.
     static std::vector<AccountTestMsg> Posted() {
         std::vector<AccountTestMsg> posted;
@@ -185,8 +169,6 @@ protected:
 
     AcctCliContext* m_context = nullptr;
     CAvTestContext m_event;
-    PeerKeyMaterial m_material;
-    CConnPair* m_pair = nullptr;
     bool m_tablesChanged = false;
 };
 

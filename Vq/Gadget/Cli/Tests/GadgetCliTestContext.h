@@ -12,6 +12,7 @@
 #include "Engine/Agent/Tests/AgTestWorld.h"
 #include "Engine/Frame/Frame.h"
 #include "Engine/Model/Model.h"
+#include "Net/Msg/Tests/MsgModulePair.h"
 #include "Net/Msg/Tests/MsgTestSupport.h"
 #include "Net/Msg/Tests/MsgTestWire.h"
 #include "Vq/AgentView/AgentView.h"
@@ -117,7 +118,7 @@ inline unsigned GadgetTestLogHandler(unsigned severity, const wchar* text) {
     return 0;
 }
 
-class GadgetCliTestContext : public ::testing::Test {
+class GadgetCliTestContext : public ::testing::Test, protected CMsgModulePair {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(m_archive.Open("GadgetCliTest"));
@@ -135,23 +136,11 @@ protected:
         g_gadgetCliCalls = GADGET_TEST_CALLS;
         g_gadgetTestErrors.clear();
         LogAddHandler(GadgetTestLogHandler);
-        PeerKeyMaterialMake(&m_material);
-        PeerKeyMaterialInstall(&m_material);
-        MsgCapture::Start();
-        MsgChannelRegister(MSG_CHANNEL_GAME, nullptr, nullptr, 0, GADGET_SRV_RECV, GADGET_SRV_RECV_COUNT);
-        MsgChannelRegister(MSG_CHANNEL_GAME, MsgTestServerOwner(), GADGET_SRV_MSGS, GADGET_SRV_MSG_COUNT,
-                           nullptr, 0);
-        m_pair = new CConnPair(&m_material, MSG_CHANNEL_GAME);
-        ASSERT_TRUE(m_pair->Handshake());
+        ASSERT_NO_FATAL_FAILURE(PairOpen({nullptr, 0, GADGET_SRV_RECV, GADGET_SRV_RECV_COUNT, GADGET_SRV_MSGS,
+                                          GADGET_SRV_MSG_COUNT, nullptr, nullptr}));
     }
     void TearDown() override {
-        delete m_pair;
-        m_pair = nullptr;
-        MsgChannelUnregister(MSG_CHANNEL_GAME, nullptr);
-        MsgChannelUnregister(MSG_CHANNEL_GAME, MsgTestServerOwner());
-        MsgCapture::Stop();
-        MsgSetKeyBlob(0, nullptr);
-        MsgSetRc4Mix(nullptr);
+        PairClose();
         LogRemoveHandler(GadgetTestLogHandler);
         AvShutdown(); // every agent goes, and with it each gadget's record and view
         g_gadgetCliCalls = GADGET_CLI_CALLS_REAL;
@@ -164,22 +153,7 @@ protected:
 
     // Wire bytes sent by the server end and decoded by the module's handlers; the client's result (1: the
     // connection stays).
-    int ServerSends(const std::string& wire) {
-        MsgConn* server = PeerServerConn(m_pair->server);
-        MsgConnWrite(server, (unsigned)wire.size(), wire.data());
-        MsgConnFlush(server);
-        return m_pair->ToClient();
-    }
-
-    // The connection ends, change runs (it may register tables: only while no connection holds the
-    // channel), and a new one is made.
-    template <typename F> void Reconnect(F change) {
-        delete m_pair;
-        m_pair = nullptr;
-        change();
-        m_pair = new CConnPair(&m_material, MSG_CHANNEL_GAME);
-        ASSERT_TRUE(m_pair->Handshake());
-    }
+    int ServerSends(const std::string& wire) { return ServerWrite(wire); }
 
     void Send(const std::string& wire) { ASSERT_EQ(ServerSends(wire), 1); }
 
@@ -252,8 +226,6 @@ protected:
     }
 
     GadgetCliContext* m_context = nullptr;
-    PeerKeyMaterial m_material;
-    CConnPair* m_pair = nullptr;
     MsgRecvDesc m_teamRow = {};
 
 private:

@@ -8,6 +8,7 @@
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Time.h"
 #include "Engine/Frame/Frame.h"
+#include "Net/Msg/Tests/MsgModulePair.h"
 #include "Net/Msg/Tests/MsgTestSupport.h"
 #include "Net/Msg/Tests/MsgTestWire.h"
 #include "Vq/AgentView/Tests/AvTestContext.h"
@@ -101,7 +102,7 @@ inline std::string GuildTestGuid(uint8_t b) {
     return std::string(GUILD_ID_BYTES, (char)b);
 }
 
-class GuildCliTestContext : public ::testing::Test {
+class GuildCliTestContext : public ::testing::Test, protected CMsgModulePair {
 protected:
     void SetUp() override {
         std::vector<unsigned> ids;
@@ -112,56 +113,29 @@ protected:
         s_messages.clear();
         g_guildTestErrors.clear();
         LogAddHandler(GuildTestLogHandler);
-        PeerKeyMaterialMake(&m_material);
-        PeerKeyMaterialInstall(&m_material);
-        MsgCapture::Start();
-        MsgChannelRegister(MSG_CHANNEL_GAME, nullptr, GUILD_CLI_MSGS, GUILD_CLI_MSG_COUNT, GUILD_SRV_RECV,
-                           GUILD_SRV_RECV_COUNT);
-        for (unsigned i = 0; i < GUILD_CLI_MSG_COUNT; ++i)
-            m_serverRows[i] = {GUILD_CLI_MSGS[i].cmds, GUILD_CLI_MSGS[i].count, GuildTestKeep};
-        MsgChannelRegister(MSG_CHANNEL_GAME, MsgTestServerOwner(), GUILD_SRV_MSGS, GUILD_SRV_MSG_COUNT,
-                           m_serverRows, GUILD_CLI_MSG_COUNT);
-        m_pair = new CConnPair(&m_material, MSG_CHANNEL_GAME);
-        ASSERT_TRUE(m_pair->Handshake());
-        GuildCliMsgTestSetConn(m_pair->client);
+        ASSERT_NO_FATAL_FAILURE(
+            PairOpen({GUILD_CLI_MSGS, GUILD_CLI_MSG_COUNT, GUILD_SRV_RECV, GUILD_SRV_RECV_COUNT,
+                      GUILD_SRV_MSGS, GUILD_SRV_MSG_COUNT, GuildTestKeep, GuildCliMsgTestSetConn}));
         g_guildCliMsgSink.noConnLogged = false;
         g_guildTestSent.clear();
     }
     void TearDown() override {
-        GuildCliMsgTestSetConn(nullptr);
-        delete m_pair;
-        m_pair = nullptr;
-        MsgChannelUnregister(MSG_CHANNEL_GAME, nullptr);
-        MsgChannelUnregister(MSG_CHANNEL_GAME, MsgTestServerOwner());
-        MsgCapture::Stop();
-        MsgSetKeyBlob(0, nullptr);
-        MsgSetRc4Mix(nullptr);
+        PairClose();
         LogRemoveHandler(GuildTestLogHandler);
         m_event.Close();
     }
 
     // The server sends the wire bytes; the client's handlers take them and keep the connection.
     void Receive(const std::string& wire) {
-        MsgConn* server = PeerServerConn(m_pair->server);
-        MsgConnWrite(server, (unsigned)wire.size(), wire.data());
-        MsgConnFlush(server);
-        ASSERT_EQ(m_pair->ToClient(), 1);
+        ASSERT_EQ(ServerWrite(wire), 1);
         ASSERT_EQ(MsgConnGetError(m_pair->client), 0u);
     }
     // What the client sent since the last call, as the server end decoded it.
     std::vector<GuildTestSent> Sent() {
-        MsgConnFlushPending(m_pair->client);
-        m_pair->ToServer();
+        FlushToServer();
         std::vector<GuildTestSent> sent;
         sent.swap(g_guildTestSent);
         return sent;
-    }
-    // The client's plain bytes not yet flushed (taken: they never reach the server end).
-    std::string TakePlain() {
-        MsgConn* conn = m_pair->client;
-        std::string bytes((const char*)conn->sendBuffer, conn->sendBytes);
-        conn->sendBytes = 0;
-        return bytes;
     }
 
     static std::vector<GuildTestMsg> Messages(unsigned id) {
@@ -273,9 +247,6 @@ protected:
     }
 
     GuildCliContext* m_context = nullptr;
-    PeerKeyMaterial m_material;
-    MsgRecvDesc m_serverRows[GUILD_CLI_MSG_COUNT];
-    CConnPair* m_pair = nullptr;
 
 private:
     static int32_t Listener(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {

@@ -8,6 +8,7 @@
 #include "Base/Rtl/Log.h"
 #include "Engine/Frame/Frame.h"
 #include "Engine/Text/Text.h"
+#include "Net/Msg/Tests/MsgModulePair.h"
 #include "Net/Msg/Tests/MsgTestSupport.h"
 #include "Net/Msg/Tests/MsgTestWire.h"
 #include "Vq/AgentView/Tests/AvTestContext.h"
@@ -118,7 +119,7 @@ inline std::u16string PartyTestCoded(const wchar* coded) {
     return coded ? std::u16string(coded) : std::u16string();
 }
 
-class PartyCliTestContext : public ::testing::Test {
+class PartyCliTestContext : public ::testing::Test, protected CMsgModulePair {
 protected:
     void SetUp() override {
         std::vector<unsigned> ids;
@@ -129,47 +130,27 @@ protected:
         s_messages.clear();
         g_partyTestErrors.clear();
         LogAddHandler(PartyTestLogHandler);
-        PeerKeyMaterialMake(&m_material);
-        PeerKeyMaterialInstall(&m_material);
-        MsgCapture::Start();
-        MsgChannelRegister(MSG_CHANNEL_GAME, nullptr, PARTY_CLI_MSGS, PARTY_CLI_MSG_COUNT, PARTY_SRV_RECV,
-                           PARTY_SRV_RECV_COUNT);
-        for (unsigned i = 0; i < PARTY_CLI_MSG_COUNT; ++i)
-            m_serverRows[i] = {PARTY_CLI_MSGS[i].cmds, PARTY_CLI_MSGS[i].count, PartyTestKeep};
-        MsgChannelRegister(MSG_CHANNEL_GAME, MsgTestServerOwner(), PARTY_SRV_MSGS, PARTY_SRV_MSG_COUNT,
-                           m_serverRows, PARTY_CLI_MSG_COUNT);
-        m_pair = new CConnPair(&m_material, MSG_CHANNEL_GAME);
-        ASSERT_TRUE(m_pair->Handshake());
-        PartyCliMsgTestSetConn(m_pair->client);
+        ASSERT_NO_FATAL_FAILURE(
+            PairOpen({PARTY_CLI_MSGS, PARTY_CLI_MSG_COUNT, PARTY_SRV_RECV, PARTY_SRV_RECV_COUNT,
+                      PARTY_SRV_MSGS, PARTY_SRV_MSG_COUNT, PartyTestKeep, PartyCliMsgTestSetConn}));
         g_partyCliMsgSink.noConnLogged = false;
         g_partyTestSent.clear();
     }
     void TearDown() override {
         PartyCliSetTournLookup(nullptr);
-        PartyCliMsgTestSetConn(nullptr);
-        delete m_pair;
-        m_pair = nullptr;
-        MsgChannelUnregister(MSG_CHANNEL_GAME, nullptr);
-        MsgChannelUnregister(MSG_CHANNEL_GAME, MsgTestServerOwner());
-        MsgCapture::Stop();
-        MsgSetKeyBlob(0, nullptr);
-        MsgSetRc4Mix(nullptr);
+        PairClose();
         LogRemoveHandler(PartyTestLogHandler);
         m_event.Close();
     }
 
     // The server sends the wire bytes; the client's handlers take them and keep the connection.
     void Receive(const std::string& wire) {
-        MsgConn* server = PeerServerConn(m_pair->server);
-        MsgConnWrite(server, (unsigned)wire.size(), wire.data());
-        MsgConnFlush(server);
-        ASSERT_EQ(m_pair->ToClient(), 1);
+        ASSERT_EQ(ServerWrite(wire), 1);
         ASSERT_EQ(MsgConnGetError(m_pair->client), 0u);
     }
     // What the client sent since the last call, as the server end decoded it.
     std::vector<PartyTestSent> Sent() {
-        MsgConnFlushPending(m_pair->client);
-        m_pair->ToServer();
+        FlushToServer();
         std::vector<PartyTestSent> sent;
         sent.swap(g_partyTestSent);
         return sent;
@@ -178,13 +159,6 @@ protected:
         std::vector<uint32_t> ids;
         for (const PartyTestSent& each : Sent()) ids.push_back(each.id);
         return ids;
-    }
-    // The client's plain bytes not yet flushed (taken: they never reach the server end).
-    std::string TakePlain() {
-        MsgConn* conn = m_pair->client;
-        std::string bytes((const char*)conn->sendBuffer, conn->sendBytes);
-        conn->sendBytes = 0;
-        return bytes;
     }
 
     static std::vector<PartyTestMsg> Messages(unsigned id) {
@@ -211,9 +185,6 @@ protected:
     }
 
     PartyCliContext* m_context = nullptr;
-    PeerKeyMaterial m_material;
-    MsgRecvDesc m_serverRows[PARTY_CLI_MSG_COUNT];
-    CConnPair* m_pair = nullptr;
 
 private:
     static int32_t Listener(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {

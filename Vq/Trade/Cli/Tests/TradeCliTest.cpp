@@ -6,6 +6,7 @@
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Prop.h"
 #include "Engine/Frame/Frame.h"
+#include "Net/Msg/Tests/MsgModulePair.h"
 #include "Net/Msg/Tests/MsgTestSupport.h"
 #include "Net/Msg/Tests/MsgTestWire.h"
 #include "Vq/AgentView/Tests/AvTestContext.h"
@@ -87,7 +88,7 @@ TradeTestMsg Ui(uint32_t id, std::vector<uint32_t> words = {}) {
     return {id, std::move(words)};
 }
 
-class TradeCliTest : public ::testing::Test {
+class TradeCliTest : public ::testing::Test, protected CMsgModulePair {
 protected:
     void SetUp() override {
         std::vector<unsigned> ids;
@@ -99,44 +100,22 @@ protected:
         s_tradeTestSent.clear();
         s_tradeTestErrors.clear();
         LogAddHandler(TradeTestLog);
-        PeerKeyMaterialMake(&m_material);
-        PeerKeyMaterialInstall(&m_material);
-        MsgCapture::Start();
-        MsgChannelRegister(MSG_CHANNEL_GAME, nullptr, TRADE_CLI_MSGS, TRADE_CLI_MSG_COUNT, TRADE_SRV_RECV,
-                           TRADE_SRV_RECV_COUNT);
-        for (unsigned i = 0; i < TRADE_CLI_MSG_COUNT; ++i)
-            m_serverRows[i] = {TRADE_CLI_MSGS[i].cmds, TRADE_CLI_MSGS[i].count, TradeTestKeep};
-        MsgChannelRegister(MSG_CHANNEL_GAME, MsgTestServerOwner(), TRADE_SRV_MSGS, TRADE_SRV_MSG_COUNT,
-                           m_serverRows, TRADE_CLI_MSG_COUNT);
-        m_pair = new CConnPair(&m_material, MSG_CHANNEL_GAME);
-        ASSERT_TRUE(m_pair->Handshake());
-        TradeCliMsgTestSetConn(m_pair->client);
+        ASSERT_NO_FATAL_FAILURE(
+            PairOpen({TRADE_CLI_MSGS, TRADE_CLI_MSG_COUNT, TRADE_SRV_RECV, TRADE_SRV_RECV_COUNT,
+                      TRADE_SRV_MSGS, TRADE_SRV_MSG_COUNT, TradeTestKeep, TradeCliMsgTestSetConn}));
     }
     void TearDown() override {
-        TradeCliMsgTestSetConn(nullptr);
-        delete m_pair;
-        m_pair = nullptr;
-        MsgChannelUnregister(MSG_CHANNEL_GAME, nullptr);
-        MsgChannelUnregister(MSG_CHANNEL_GAME, MsgTestServerOwner());
-        MsgCapture::Stop();
-        MsgSetKeyBlob(0, nullptr);
-        MsgSetRc4Mix(nullptr);
+        PairClose();
         LogRemoveHandler(TradeTestLog);
         m_event.Close();
     }
 
     // A server message decoded by the client's handlers; every one must answer 1.
-    void ServerSends(const MsgTestWire& wire) {
-        MsgConn* server = PeerServerConn(m_pair->server);
-        MsgConnWrite(server, (unsigned)wire.Str().size(), wire.Str().data());
-        MsgConnFlush(server);
-        EXPECT_EQ(m_pair->ToClient(), 1);
-    }
+    void ServerSends(const MsgTestWire& wire) { EXPECT_EQ(ServerWrite(wire), 1); }
     void Result(uint32_t code) { ServerSends(MsgTestWire(TRADE_SRV_RESULT).U8(code)); }
     // What the client sent since the last call, as the server end decoded it.
     std::vector<TradeTestMsg> Sent() {
-        MsgConnFlushPending(m_pair->client);
-        m_pair->ToServer();
+        FlushToServer();
         std::vector<TradeTestMsg> sent;
         sent.swap(s_tradeTestSent);
         return sent;
@@ -181,9 +160,6 @@ protected:
 
     TradeCliContext* m_context = nullptr;
     CAvTestContext m_event;
-    PeerKeyMaterial m_material;
-    MsgRecvDesc m_serverRows[TRADE_CLI_MSG_COUNT];
-    CConnPair* m_pair = nullptr;
 };
 
 // ---- Opening
