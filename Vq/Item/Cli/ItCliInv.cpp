@@ -1,5 +1,5 @@
 // ItCliInv.cpp: the inventories with their bag slots, equipment bag, weapon sets, held item, gold and
-// equipment specification; the receivers of the inventory messages and the accessors the windows read.
+// equipment block; the receivers of the inventory messages and the accessors the windows read.
 #include "Vq/Item/Cli/ItCliInv.h"
 
 #include "Base/Rtl/Assert.h"
@@ -651,14 +651,14 @@ void ItemCliOnEquipSpec(uint32_t inventory, unsigned count, const ItemCliEquipSp
     bool fits = count <= ITEM_EQUIP_SPEC_ENTRIES;
     for (unsigned i = 0; fits && i < count; ++i) fits = entries[i].count <= ITEM_EQUIP_SPEC_VALUES;
     if (!fits) {
-        LogMsg(LOG_ERROR, "%s: %u entries past the specification's room; dropped", __func__, count);
+        LogMsg(LOG_ERROR, "%s: %u entries past the equipment block's room; dropped", __func__, count);
         return;
     }
-    ItemCliEquipSpec* spec = inv->equipSpec;
-    *spec = {};
-    spec->count = count;
+    ItemCliEquipSpec* block = inv->equipSpec;
+    *block = {};
+    block->count = count;
     for (unsigned i = 0; i < count; ++i) {
-        ItemCliEquipSpecRecord& record = spec->entries[i];
+        ItemCliEquipSpecRecord& record = block->entries[i];
         record.first = entries[i].first;
         record.second = entries[i].second;
         record.valueCount = entries[i].count;

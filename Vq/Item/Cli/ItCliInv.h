@@ -58,7 +58,7 @@ void ItCliInvDestroy(ItCliInvState* state); // a null state is ignored
 // An item about to be destroyed: it leaves its bag (with the take-out's UI messages), the bag it opens has
 // no bag item any more, and it leaves every weapon set and the held item of every inventory.
 void ItCliInvItemLeaves(ItCliItem* item);
-// The sender of message 133: the inventory's specification block made when missing and marked not ready.
+// The sender of message 133: the inventory's equipment block made when missing and marked not ready.
 // False (logged at Error) when the state does not hold the inventory.
 bool ItCliInvRequestEquipSpec(uint32_t inventoryId);
 // The first basic bag slot of the player's inventory whose bag has a free slot; ITEM_BAG_SLOTS when none.

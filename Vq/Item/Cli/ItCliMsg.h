@@ -452,7 +452,7 @@ bool ItemMsgSendMoveQuantity(uint32_t item, uint32_t quantity, uint16_t bag, uin
 bool ItemMsgSendAuxBag(uint16_t bag);
 bool ItemMsgSendBagValue(uint8_t bagSlot, uint8_t value);
 bool ItemMsgSendMoveGold(uint32_t carried, uint32_t storage);
-// Equipment: a slot's colour, an inventory's specification, a PvP item with up to ITEM_PVP_UNLOCKS unlocks.
+// Equipment: a slot's colour, an inventory's equipment block, a PvP item with up to ITEM_PVP_UNLOCKS unlocks.
 bool ItemMsgSendEquipColor(uint8_t equipSlot, uint8_t color);
 bool ItemMsgSendEquipSpec(uint16_t inventory);
 bool ItemMsgSendPvpItem(uint16_t inventory, uint16_t pvpItem, unsigned unlockCount, const uint16_t* unlocks,

@@ -18,7 +18,7 @@ constexpr unsigned ITEM_RECV_CODE_WORDS = 64;  // the room of the details' code 
 constexpr uint32_t ITEM_RECV_KIND_RELAYED = 3; // the kind of 316 the interface hears of
 static_assert(ITEM_SRV_DETAILS_CMDS[5] == ItemFieldRepeat(ITEM_RECV_CODE_WORDS), "code repeat");
 static_assert(ITEM_SRV_EQUIP_SPEC_CMDS[2] == ItemFieldRepeat(ITEM_EQUIP_SPEC_ENTRIES),
-              "specification repeat");
+              "equipment block repeat");
 static_assert(ITEM_SRV_UI_VALUES_CMDS[3] == ItemFieldU32List(ITEM_UI_VALUE_SLOTS) &&
                   ITEM_SRV_UI_VALUES_B_CMDS[3] == ItemFieldU32List(ITEM_UI_VALUE_SLOTS),
               "value lists");

@@ -48,7 +48,7 @@ void ItemCliOnGeneralDetails(const ItemCliGeneral& general, const ItemCliDetails
 
 // ---- Inventories, bags and weapon sets (ItCliInv.cpp, ItCliBag.cpp)
 
-// 348: one entry of an equipment specification.
+// 348: one entry of an equipment block.
 struct ItemCliEquipSpecEntry {
     uint32_t first, second;
     uint32_t count; // values used, at most 4

@@ -55,7 +55,7 @@ bool ItemCliRequest123(uint8_t value);
 bool ItemCliRequest129();
 bool ItemCliRequest130();
 // Equipment: a slot's colour (equipSlot < ITEM_EQUIP_SLOTS, color < ITEM_COLORS); the inventory's
-// specification asked for (it is marked not ready until message 348 brings it); a PvP item of an inventory
+// equipment block asked for (it is marked not ready until message 348 brings it); a PvP item of an inventory
 // (pvpItem < ITEM_PVP_ITEM_COUNT, at most ITEM_UPGRADE_SLOTS unlocks each below ITEM_PVP_UNLOCK_COUNT,
 // equipSlot <= ITEM_EQUIP_SLOTS).
 bool ItemCliSetEquipColor(uint32_t equipSlot, uint32_t color);

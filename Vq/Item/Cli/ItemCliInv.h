@@ -25,7 +25,7 @@ constexpr uint32_t ITEM_EQUIP_SLOTS = 9;
 constexpr uint32_t ITEM_PLAYER_EQUIP_SETS = 4;
 constexpr uint8_t ITEM_EQUIP_SET_MASK = 0xF;
 constexpr uint32_t ITEM_FLAG_TWO_HANDED = 0x200000;
-// Entries of an equipment specification and values of one entry.
+// Entries of an equipment block and values of one entry.
 constexpr uint32_t ITEM_EQUIP_SPEC_ENTRIES = 7;
 constexpr uint32_t ITEM_EQUIP_SPEC_VALUES = 4;
 
@@ -56,7 +56,7 @@ enum : unsigned {
     ITEM_UI_SET_MASK = 0x100000F0,         // ItemUiSetMask: an item's equip-set mask changed
     ITEM_UI_ITEM_TAKEN = 0x100000F1,       // ItemUiBagItem: an item left a bag (kinds 1 to 5)
     ITEM_UI_ITEM_UNEQUIPPED = 0x100000F2,  // ItemUiUnequipped: an item left an equipment slot
-    ITEM_UI_EQUIP_SPEC_READY = 0x100000FA, // ItemUiInventory: the equipment specification came
+    ITEM_UI_EQUIP_SPEC_READY = 0x100000FA, // ItemUiInventory: the equipment block came
 };
 
 struct ItemUiInventory {
@@ -97,7 +97,7 @@ struct ItemUiUnequipped {
 
 // ---- The player's inventory -----------------------------------------------------------------------------
 
-// The equipment specification of an inventory: count entries of {first value, second value, value count,
+// The equipment block of an inventory: count entries of {first value, second value, value count,
 // values}; what the values mean belongs to the template windows. 200 bytes, zeroed while no entry came.
 struct ItemCliEquipSpecRecord {
     uint32_t first, second;
@@ -141,10 +141,10 @@ uint32_t ItemCliGetEquipped(uint32_t inventoryId, uint32_t slot, uint32_t* activ
 // The ids of the items in the basic bags, then in the equipment bag, in slot order: at most max in ids,
 // count set to how many.
 void ItemCliGetCarriedItems(uint32_t inventoryId, uint32_t max, uint32_t* ids, uint32_t* count);
-// Copies a specification that came (after ItemCliRequestEquipSpec) into dest and answers 1; else zeroes
+// Copies an equipment block that came (after ItemCliRequestEquipSpec) into dest and answers 1; else zeroes
 // dest and answers 0.
 uint32_t ItemCliGetEquipSpec(uint32_t inventoryId, ItemCliEquipSpec* dest);
-// Nonzero when the inventory exists and its requested specification came; never asserts.
+// Nonzero when the inventory exists and its requested equipment block came; never asserts.
 uint32_t ItemCliIsEquipSpecReady(uint32_t inventoryId);
 
 // ---- By item id -----------------------------------------------------------------------------------------

@@ -358,15 +358,15 @@ TEST_F(ItCliInvTest, EquipSpecAfterRequest) {
     ItemCliOnEquipSpec(INV_ID, 2, entries); // nothing asked: ignored
     EXPECT_EQ(ItemCliIsEquipSpecReady(INV_ID), 0u);
     EXPECT_TRUE(ItCliInvRequestEquipSpec(INV_ID));
-    ItemCliEquipSpec spec;
-    EXPECT_EQ(ItemCliGetEquipSpec(INV_ID, &spec), 0u);
+    ItemCliEquipSpec block;
+    EXPECT_EQ(ItemCliGetEquipSpec(INV_ID, &block), 0u);
     ItemCliOnEquipSpec(INV_ID, 2, entries);
     EXPECT_EQ(Take(), (InvMsgs{InvMsg(ITEM_UI_EQUIP_SPEC_READY, {INV_ID})}));
-    EXPECT_EQ(ItemCliGetEquipSpec(INV_ID, &spec), 1u);
-    EXPECT_EQ(spec.count, 2u);
-    EXPECT_EQ(spec.entries[0].values[1], 6u);
-    EXPECT_EQ(spec.entries[1].first, 3u);
-    EXPECT_EQ(spec.entries[2].first, 0u);
+    EXPECT_EQ(ItemCliGetEquipSpec(INV_ID, &block), 1u);
+    EXPECT_EQ(block.count, 2u);
+    EXPECT_EQ(block.entries[0].values[1], 6u);
+    EXPECT_EQ(block.entries[1].first, 3u);
+    EXPECT_EQ(block.entries[2].first, 0u);
     EXPECT_FALSE(ItCliInvRequestEquipSpec(5));
     EXPECT_EQ(ItCliTestErrorCount("inventory 5"), 1u);
 }
@@ -527,7 +527,7 @@ TEST_F(ItCliInvTest, MendedRows) {
         {"swap items: the same item", [] { ItemCliOnSwapItems(INV_ID, INV_SWORD, INV_SWORD); }},
         {"bag leave: item opens no basic bag", [] { ItemCliOnBagLeave(INV_ID, INV_AXE, INV_BASIC, 3); }},
         {"bag leave: slot past the bag", [] { ItemCliOnBagLeave(INV_ID, INV_BAG_ITEM, INV_STORAGE, 9); }},
-        {"equip spec: values past the entry", [&tooMany] { ItemCliOnEquipSpec(INV_ID, 1, tooMany); }},
+        {"equip block: values past the entry", [&tooMany] { ItemCliOnEquipSpec(INV_ID, 1, tooMany); }},
     };
     MakePlayer();
     ItemCliOnInventoryCreate(2, 1);

@@ -313,17 +313,17 @@ TEST_F(ItCliMsgTest, EveryServerMessageReachesItsReceiverWithItsFieldsInOrder) {
          {{ITEM_UI_EQUIP_SPEC_READY, {IT_MSG_INV}}},
          {},
          [] {
-             ItemCliEquipSpec spec;
-             ASSERT_EQ(ItemCliGetEquipSpec(IT_MSG_INV, &spec), 1u);
-             EXPECT_EQ(spec.count, 2u);
-             EXPECT_EQ(spec.entries[0].first, 1u);
-             EXPECT_EQ(spec.entries[0].second, 2u);
-             EXPECT_EQ(spec.entries[0].valueCount, 2u);
-             EXPECT_EQ(spec.entries[0].values[0], 7u);
-             EXPECT_EQ(spec.entries[0].values[1], 8u);
-             EXPECT_EQ(spec.entries[1].first, 3u);
-             EXPECT_EQ(spec.entries[1].second, 4u);
-             EXPECT_EQ(spec.entries[1].valueCount, 0u);
+             ItemCliEquipSpec block;
+             ASSERT_EQ(ItemCliGetEquipSpec(IT_MSG_INV, &block), 1u);
+             EXPECT_EQ(block.count, 2u);
+             EXPECT_EQ(block.entries[0].first, 1u);
+             EXPECT_EQ(block.entries[0].second, 2u);
+             EXPECT_EQ(block.entries[0].valueCount, 2u);
+             EXPECT_EQ(block.entries[0].values[0], 7u);
+             EXPECT_EQ(block.entries[0].values[1], 8u);
+             EXPECT_EQ(block.entries[1].first, 3u);
+             EXPECT_EQ(block.entries[1].second, 4u);
+             EXPECT_EQ(block.entries[1].valueCount, 0u);
          },
          [] { ASSERT_TRUE(ItCliInvRequestEquipSpec(IT_MSG_INV)); }},
         {"5D 01 00 00 00 00 09 00 00 00",
@@ -595,7 +595,7 @@ TEST_F(ItCliMsgTest, OperationsCheckTheItemStateBeforeTheySend) {
         {"PvP item of an unknown inventory", [&] { return ItemCliCreatePvpItem(5, 0, 1, unlocks, 0, 0, 0); },
          false},
         {"PvP item", [&] { return ItemCliCreatePvpItem(IT_MSG_INV, 339, 1, unlocks, 0, 9, 0); }, true},
-        {"spec of an unknown inventory", [] { return ItemCliRequestEquipSpec(5); }, false},
+        {"equipment block of an unknown inventory", [] { return ItemCliRequestEquipSpec(5); }, false},
         {"page with no bag", [] { return ItemCliBookRequestPage(1, 17, -1, 2); }, true},
         {"page in an empty bag slot", [] { return ItemCliBookRequestPage(1, 0, 3, 2); }, false},
         {"aux bag of another slot", [] { return ItemCliRequestAuxBag(5); }, false},
