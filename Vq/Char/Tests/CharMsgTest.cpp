@@ -291,7 +291,10 @@ std::vector<uint32_t> CharMsgTestServerIds() {
 
 // ---- The game-server peer over loopback ----
 
-constexpr unsigned CM_WAIT_MS = 5000; // every wait for the peer ends after this long: the test has failed
+// Every wait for the peer ends after this many 1 ms sleeps: the test has failed. Why so many: the peer
+// answers on I/O workers, which a machine running builds beside the tests can starve for seconds (as the
+// account client's test support allows).
+constexpr unsigned CM_WAIT_MS = 20000;
 
 int s_cmFd = -1;
 
