@@ -1,9 +1,13 @@
 // UiCtlCaptureArt.h: the art files the game's dialog chrome, tip frame and control skins name, with the
 // sizes and image-list cells they are drawn with, for writing them as flat art (Tools/Pack) into a test's
-// or a benchmark's archive.
+// or a benchmark's archive; and where a frame lies on the captured root.
 #pragma once
 
+#include "Base/Rtl/RtlMath.h"
+#include "Engine/Frame/Frame.h"
 #include "Tools/Pack/Pack.h"
+
+#include <cstdint>
 
 inline constexpr PackFlatArtDesc UI_CTL_CAPTURE_ART[] = {
     {134699, 128, 32, 21, 21}, // check box images
@@ -24,3 +28,19 @@ inline constexpr PackFlatArtDesc UI_CTL_CAPTURE_ART[] = {
     {134728, 16, 16, 0, 0},                            // scroll thumbs and tracks
     {143005, 32, 32, 0, 0},    {284000, 32, 32, 0, 0}, // tip frame borders
 };
+
+// The frame's rectangle in root units: its origin walked up through its parents' client origins.
+inline MathRect UiCaptureFrameRect(uint32_t frameId) {
+    MathVec2 position, size;
+    FrameGetGeometry(frameId, &position, &size, nullptr, nullptr);
+    MathVec2 origin = position;
+    for (uint32_t parent = FrameGetParent(frameId); parent; parent = FrameGetParent(parent)) {
+        MathVec2 parentPosition;
+        MathRect insets;
+        FrameGetGeometry(parent, &parentPosition, nullptr, nullptr, nullptr);
+        FrameGetInsets(&insets, parent);
+        origin.x += parentPosition.x + insets.x0;
+        origin.y += parentPosition.y + insets.y0;
+    }
+    return {origin.x, origin.y, origin.x + size.x, origin.y + size.y};
+}

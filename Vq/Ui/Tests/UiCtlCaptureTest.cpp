@@ -92,22 +92,6 @@ protected:
     bool m_started = false;
 };
 
-// The frame's rectangle in root units: its origin walked up through its parents' client origins.
-MathRect UiCaptureRect(uint32_t frameId) {
-    MathVec2 position, size;
-    FrameGetGeometry(frameId, &position, &size, nullptr, nullptr);
-    MathVec2 origin = position;
-    for (uint32_t parent = FrameGetParent(frameId); parent; parent = FrameGetParent(parent)) {
-        MathVec2 parentPosition;
-        MathRect insets;
-        FrameGetGeometry(parent, &parentPosition, nullptr, nullptr, nullptr);
-        FrameGetInsets(&insets, parent);
-        origin.x += parentPosition.x + insets.x0;
-        origin.y += parentPosition.y + insets.y0;
-    }
-    return {origin.x, origin.y, origin.x + size.x, origin.y + size.y};
-}
-
 // Root units become pixels at the root's scale (the root keeps a least size in units on small screens).
 void UiCaptureExpect(const GlPicture& picture, const UiCaptureSample& sample) {
     SCOPED_TRACE(sample.element);
@@ -149,8 +133,8 @@ TEST_F(UiCtlCapture, EachElementShowsItsArt) {
     const GlPicture picture = Draw();
     EXPECT_FALSE(picture.SavePng("UiCtlCapture").empty());
 
-    const MathRect d = UiCaptureRect(dialog), b = UiCaptureRect(button), c = UiCaptureRect(check),
-                   l = UiCaptureRect(drop), t = UiCaptureRect(tip);
+    const MathRect d = UiCaptureFrameRect(dialog), b = UiCaptureFrameRect(button),
+                   c = UiCaptureFrameRect(check), l = UiCaptureFrameRect(drop), t = UiCaptureFrameRect(tip);
     const float checkMidY = (c.y0 + c.y1) / 2;
     const UiCaptureSample samples[] = {
         // The title bar covers the top 32 units of the body grown by 12 at the top.

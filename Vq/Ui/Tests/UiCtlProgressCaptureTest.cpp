@@ -129,22 +129,6 @@ protected:
     bool m_started = false;
 };
 
-// The frame's rectangle in root units: its origin walked up through its parents' client origins.
-MathRect UiBarCaptureRect(uint32_t frameId) {
-    MathVec2 position, size;
-    FrameGetGeometry(frameId, &position, &size, nullptr, nullptr);
-    MathVec2 origin = position;
-    for (uint32_t parent = FrameGetParent(frameId); parent; parent = FrameGetParent(parent)) {
-        MathVec2 parentPosition;
-        MathRect insets;
-        FrameGetGeometry(parent, &parentPosition, nullptr, nullptr, nullptr);
-        FrameGetInsets(&insets, parent);
-        origin.x += parentPosition.x + insets.x0;
-        origin.y += parentPosition.y + insets.y0;
-    }
-    return {origin.x, origin.y, origin.x + size.x, origin.y + size.y};
-}
-
 void UiBarCaptureExpect(const GlPicture& picture, const UiBarCaptureSample& sample) {
     SCOPED_TRACE(sample.element);
     MathVec2 root;
@@ -193,7 +177,7 @@ TEST_F(UiBarCapture, EachBarShowsItsArt) {
     EXPECT_FALSE(picture.SavePng("UiBarCapture").empty());
 
     ASSERT_NE(CtlDropListIsOpen(list), 0u);
-    const MathRect s = UiBarCaptureRect(stat), a = UiBarCaptureRect(action), l = UiBarCaptureRect(list);
+    const MathRect s = UiCaptureFrameRect(stat), a = UiCaptureFrameRect(action), l = UiCaptureFrameRect(list);
     const float statMidY = (s.y0 + s.y1) / 2, actionMidY = (a.y0 + a.y1) / 2;
     const float arrowWidth = FrameGetTextHeight(stat) * 10 / 16;
     ASSERT_GT(arrowWidth, 2);
