@@ -89,6 +89,16 @@ uint32_t MissionCliConfigGetBool(const char* name, uint32_t def); // 0/1
 // CLIENT_FEATURES, else fatal.
 uint32_t ClientFeatureIsEnabled(unsigned feature);
 
+// ---- Map travel and the game-server connection (MissionCliTravel.cpp)
+
+constexpr unsigned MISSION_SERVER_ADDRESS_BYTES = 24; // the login client's game-server address record
+
+// The game-server address of the reconnect record (archive file 11) when a valid one is stored (version,
+// build, CRC and at most 10 minutes old), else 24 zero bytes.
+void MissionCliGetReconnectAddress(uint8_t address[MISSION_SERVER_ADDRESS_BYTES]);
+// The game-server address of the last connect request; 24 zero bytes before one or with no mission state.
+void MissionCliGetServerAddress(uint8_t address[MISSION_SERVER_ADDRESS_BYTES]);
+
 // ---- Requests
 
 // Message 139: a new character's name (at most 19 characters), the creation screen's 8-byte value and option

@@ -53,6 +53,33 @@ struct MissionClock {
     wchar* text;    // owned
 };
 
+// A travel request as the connect transaction takes it: what record 29 (or a redirect, or the reconnect
+// record) named, kept for the reconnect record and the loading screen.
+struct MissionTravelRequest {
+    uint32_t value;
+    uint32_t mission;
+    uint32_t mapFlag; // 1: the mission's type code is 2, 14 or 18
+    uint8_t address[MISSION_SERVER_ADDRESS_BYTES];
+    uint32_t connectValue;
+    uint32_t guildValue;
+    uint32_t extraValue;
+};
+
+// The last travel request made, zeroed at each new one, for MissionCliRetryTravel (44 bytes).
+struct MissionTravelKind {
+    uint32_t kind; // MISSION_TRAVEL_KIND_*
+    uint32_t gameType;
+    uint32_t mission;    // kind 3
+    uint8_t record[16];  // kind 2
+    int32_t territory;   // kind 3; -3: the current one
+    uint32_t district;   // kind 3
+    uint32_t language;   // kind 3
+    uint32_t optionFlag; // kind 1
+};
+static_assert(sizeof(MissionTravelKind) == 44, "the travel kind record is 44 bytes");
+
+struct MissionManifestState; // MissionCliManifest.cpp: the content downloads and the mission-mask cache
+
 // The module's state in slot 17.
 struct MissionContext {
     MissionCliTournState* tourn;                     // owned (MissionCliTournCreate)
@@ -76,6 +103,11 @@ struct MissionContext {
     MissionClock* clock;                             // owned; null without a clock
     TArray<wchar> noticeText;                        // the notice being built (431); no terminator
     uint32_t matchValue;                             // message 391
+    MissionTravelRequest travel;                     // the last connect request
+    MissionTravelRequest redirect;                   // message 421 parked while connecting
+    MissionTravelKind travelKind;                    // the last travel request
+    uint32_t reconnectTimerArmed;                    // 0/1: the 60-second save timer runs
+    MissionManifestState* manifest;                  // owned (MissionCliManifestCreate)
 };
 
 // ---- Life and lookup (MissionCliContext.cpp)
