@@ -89,7 +89,10 @@ static_assert(arrsize(s_urls) == URL_IDS, "one entry for each URL id");
 constexpr const char* s_languageAbbrev[] = {"en", "en", "fr", "de", "en", "es", "en", "en", "en", "en", "en"};
 
 // Placeholders under the reserved ".invalid" domain: a deployment sets the real sites.
-char s_sites[URL_SITES][URL_SITE_CHARS] = {
+struct UrlSites {
+    char site[URL_SITES][URL_SITE_CHARS];
+};
+constexpr UrlSites URL_PLACEHOLDERS = {{
     "https://www.tarnholm.invalid",
     "https://account.corvane.invalid",
     "https://news.tarnholm.invalid",
@@ -103,7 +106,12 @@ char s_sites[URL_SITES][URL_SITE_CHARS] = {
     "https://support.publisher.invalid/password/it",
     "https://support.publisher.invalid/password/es",
     "https://support.partner.invalid/password-reminder",
-};
+}};
+UrlSites s_siteTable = URL_PLACEHOLDERS;
+char (&s_sites)[URL_SITES][URL_SITE_CHARS] = s_siteTable.site;
+
+// Which sites a deployment set; the others still hold their placeholders.
+bool s_siteSet[URL_SITES] = {};
 
 int s_language = URL_LANGUAGE_INVALID;
 CPlatBrowser* s_browser = nullptr;
@@ -115,21 +123,25 @@ const char* Abbrev() {
     return s_languageAbbrev[s_language];
 }
 
-const char* PasswordPage() {
+unsigned PasswordSite() {
     switch (s_language) {
     case URL_LANGUAGE_FRENCH:
-        return s_sites[URL_SITE_PASSWORD_FRENCH];
+        return URL_SITE_PASSWORD_FRENCH;
     case URL_LANGUAGE_GERMAN:
-        return s_sites[URL_SITE_PASSWORD_GERMAN];
+        return URL_SITE_PASSWORD_GERMAN;
     case URL_LANGUAGE_ITALIAN:
-        return s_sites[URL_SITE_PASSWORD_ITALIAN];
+        return URL_SITE_PASSWORD_ITALIAN;
     case URL_LANGUAGE_SPANISH:
-        return s_sites[URL_SITE_PASSWORD_SPANISH];
+        return URL_SITE_PASSWORD_SPANISH;
     case URL_LANGUAGE_JAPANESE:
-        return s_sites[URL_SITE_PASSWORD_JAPANESE];
+        return URL_SITE_PASSWORD_JAPANESE;
     default:
-        return s_sites[URL_SITE_PASSWORD_ENGLISH];
+        return URL_SITE_PASSWORD_ENGLISH;
     }
+}
+
+const char* PasswordPage() {
+    return s_sites[PasswordSite()];
 }
 
 bool IsWebAddress(const char* address) {
@@ -146,6 +158,32 @@ void UrlSetSite(unsigned site, const char* value) {
     ASSERT(site < URL_SITES);
     ASSERT(value);
     StrCopy(s_sites[site], value, URL_SITE_CHARS);
+    s_siteSet[site] = true;
+}
+
+bool UrlIsSiteSet(unsigned urlId) {
+    ASSERT(urlId != URL_ID_NONE);
+    ASSERT(urlId < arrsize(s_urls));
+    const urlData& urlData = s_urls[urlId];
+    switch (urlData.type) {
+    case URL_TYPE_WEB_SITE:
+        return s_siteSet[URL_SITE_WEB];
+    case URL_TYPE_ACCOUNT:
+        return s_siteSet[URL_SITE_ACCOUNT];
+    case URL_TYPE_NEWS:
+    case URL_TYPE_NEWS_ANY:
+        return s_siteSet[URL_SITE_NEWS];
+    case URL_TYPE_FIXED:
+        return s_siteSet[urlData.site];
+    case URL_TYPE_HELP:
+        return s_siteSet[URL_SITE_HELP];
+    case URL_TYPE_WIKI:
+        return s_siteSet[URL_SITE_WIKI];
+    case URL_TYPE_PASSWORD:
+        return s_siteSet[PasswordSite()];
+    default:
+        return false;
+    }
 }
 
 void UrlSetLanguage(int language) {
@@ -290,6 +328,11 @@ bool UrlOpen(unsigned urlId) {
 
 void UrlSetBrowser(CPlatBrowser* browser) {
     s_browser = browser;
+}
+
+void UrlResetSites() {
+    s_siteTable = URL_PLACEHOLDERS;
+    for (bool& set : s_siteSet) set = false;
 }
 
 void UrlClearLanguage() {

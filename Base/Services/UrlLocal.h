@@ -8,3 +8,6 @@ void UrlSetBrowser(CPlatBrowser* browser);
 
 // Test seam: back to the start, before any language was set.
 void UrlClearLanguage();
+
+// Test seam: every site back to its placeholder, none set.
+void UrlResetSites();

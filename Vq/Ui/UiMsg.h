@@ -536,6 +536,12 @@ struct UiMsgGamePresence {
     uint32_t b;
 };
 
+// UI_MSG_MAP_SKILL_ICONS from the manifest download: the skill icons' file ids among the game map's files.
+struct UiMsgMapSkillIcons {
+    uint32_t count;
+    const uint32_t* fileIds;
+};
+
 // UI_MSG_MAP_CONNECTING: the map is about to change.
 struct UiMsgMapConnecting {
     uint32_t mission;
@@ -599,4 +605,9 @@ struct UiMsgDistrictTravel {
     uint32_t territory;
     uint32_t language;
     uint32_t instance;
+};
+
+// UI_MSG_OPEN_URL: a web page to open (the UI root asks the player first where the preferences say so).
+struct UiMsgOpenUrl {
+    const char* url; // UTF-8, http or https
 };
