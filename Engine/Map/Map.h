@@ -353,6 +353,9 @@ void MapRender(float elapsedSeconds, TArray<HGrModel>* models, TArray<HGrModel>*
 // Draws the mirrored scene into the water's reflection target, as the reflection preference and the water's
 // flags allow; extra models (count at models) are added at reflection level 2 or 3.
 void MapRenderReflection(float elapsedSeconds, unsigned count, const HGrModel* models);
+// The eye and target of the camera the map last followed (its last MapUpdate; a MapRenderView's camera is
+// not kept). Requires a map (asserted).
+void MapGetViewCamera(MathVec3* eye, MathVec3* target);
 // One picture of the map from another camera, into target (a render target texture) or, when null, through
 // the post-processing renderer; the map's camera is restored afterwards. Overlays are not drawn.
 void MapRenderView(const MathVec3& eye, const MathVec3& target, const MathVec3& up, HGrTexture renderTarget);

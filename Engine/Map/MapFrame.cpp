@@ -378,6 +378,13 @@ void MapRenderReflection(float elapsedSeconds, unsigned count, const HGrModel* m
     GrTransformPop(GR_TRANSFORM_VIEW, 1);
 }
 
+void MapGetViewCamera(MathVec3* eye, MathVec3* target) {
+    ASSERT(eye && target);
+    const MapContext* map = DrawnMap();
+    *eye = map->eye;
+    *target = map->target;
+}
+
 void MapRenderView(const MathVec3& eye, const MathVec3& target, const MathVec3& up, HGrTexture renderTarget) {
     MapContext* map = DrawnMap();
     const MathVec3 savedEye = map->eye, savedTarget = map->target, savedUp = map->up;

@@ -330,6 +330,22 @@ TEST_F(MapFrameTest, RenderViewRestoresTheCamera) {
     EXPECT_NEAR(s.listeners.back().x, eye.x, 0.001f); // the saved camera is near: the listener at its eye
 }
 
+// The loading screen's still looks from the camera the game view last gave the map: a separate view drawn
+// since must not take its place, a later update must.
+TEST_F(MapFrameTest, ViewCameraIsTheLastUpdatedOneNotASeparateView) {
+    Update({1, 2, -3}, {4, 50, 6});
+    MapRenderView({-500, 0, -90}, {0, 0, 0}, {0, 0, -1}, reinterpret_cast<HGrTexture>(uintptr_t(0x2000)));
+    MathVec3 eye = {}, target = {};
+    MapGetViewCamera(&eye, &target);
+    EXPECT_EQ(eye.x, 1.0f);
+    EXPECT_EQ(eye.z, -3.0f);
+    EXPECT_EQ(target.y, 50.0f);
+    Update({7, 8, -9}, {10, 11, 12});
+    MapGetViewCamera(&eye, &target);
+    EXPECT_EQ(eye.y, 8.0f);
+    EXPECT_EQ(target.z, 12.0f);
+}
+
 TEST(MapStripCopy, Cases) {
     struct Case {
         const char* name;
