@@ -6,6 +6,7 @@
 #include "Base/Rtl/Mem.h"
 
 #include <cmath>
+#include <emmintrin.h>
 
 namespace {
 
@@ -42,36 +43,56 @@ Taps GeneralTaps(uint32_t d, uint32_t destSize, uint32_t sourceSize, float sharp
     return taps;
 }
 
-uint32_t Round255(float v) {
-    v = v < 0 ? 0 : (v > 255 ? 255 : v);
-    return (uint32_t)roundf(v);
+// Each lane clamped to 0..255 and rounded as roundf does (halves away from zero), without the library call:
+// the fraction v - trunc(v) of a float below 256 is exact.
+__m128i Round255x4(__m128 v) {
+    v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(255.0f));
+    const __m128i whole = _mm_cvttps_epi32(v);
+    const __m128 up = _mm_cmpge_ps(_mm_sub_ps(v, _mm_cvtepi32_ps(whole)), _mm_set1_ps(0.5f));
+    return _mm_sub_epi32(whole, _mm_castps_si128(up)); // the mask is -1 where the fraction rounds up
+}
+
+__m128 Texel(uint32_t pixel) {
+    const __m128i zero = _mm_setzero_si128();
+    return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128((int)pixel), zero), zero));
 }
 
 // One destination pixel from 4 x 4 taps. Both paths come here, so they agree bit for bit.
+// Why vectors: the four channels of a tap are summed in one SSE register, each lane doing the scalar sum's
+// multiplications and additions in the same order (no contraction in this file), so the results are those of
+// a channel-by-channel loop (blue, green, red, alpha) at a fraction of the cost.
 uint32_t Filter(const uint32_t* const* rows, const Taps& ty, const Taps& tx) {
-    float w[16];
-    uint32_t p[16];
-    float alpha = 0;
-    for (unsigned j = 0; j < 4; ++j)
-        for (unsigned i = 0; i < 4; ++i) {
-            w[j * 4 + i] = ty.weight[j] * tx.weight[i];
-            p[j * 4 + i] = rows[j][tx.index[i]];
-            alpha += w[j * 4 + i] * (float)PixA(p[j * 4 + i]);
-        }
-    const float clamped = alpha < 0 ? 0 : (alpha > 255 ? 255 : alpha);
-    const uint32_t a = Round255(clamped);
-    float sum[3] = {0, 0, 0};
-    if (a == 0 || a == 255) {
-        for (unsigned k = 0; k < 16; ++k)
-            for (unsigned c = 0; c < 3; ++c) sum[c] += w[k] * (float)((p[k] >> (8 * c)) & 0xFF);
-    } else {
-        // Why: weighting colour by alpha keeps transparent neighbours from darkening the edge.
-        for (unsigned k = 0; k < 16; ++k)
-            for (unsigned c = 0; c < 3; ++c)
-                sum[c] += w[k] * (float)PixA(p[k]) * (float)((p[k] >> (8 * c)) & 0xFF);
-        for (float& s : sum) s /= clamped;
+    const __m128 columnWeights = _mm_loadu_ps(tx.weight);
+    __m128 w[4];
+    __m128 plain = _mm_setzero_ps();
+    for (unsigned j = 0; j < 4; ++j) {
+        w[j] = _mm_mul_ps(_mm_set1_ps(ty.weight[j]), columnWeights);
+        const uint32_t* row = rows[j];
+        plain = _mm_add_ps(plain, _mm_mul_ps(_mm_shuffle_ps(w[j], w[j], 0x00), Texel(row[tx.index[0]])));
+        plain = _mm_add_ps(plain, _mm_mul_ps(_mm_shuffle_ps(w[j], w[j], 0x55), Texel(row[tx.index[1]])));
+        plain = _mm_add_ps(plain, _mm_mul_ps(_mm_shuffle_ps(w[j], w[j], 0xAA), Texel(row[tx.index[2]])));
+        plain = _mm_add_ps(plain, _mm_mul_ps(_mm_shuffle_ps(w[j], w[j], 0xFF), Texel(row[tx.index[3]])));
     }
-    return a << 24 | Round255(sum[2]) << 16 | Round255(sum[1]) << 8 | Round255(sum[0]);
+    __m128i rounded = Round255x4(plain);
+    const uint32_t a = (uint32_t)_mm_cvtsi128_si32(_mm_shuffle_epi32(rounded, 0xFF));
+    if (a != 0 && a != 255) {
+        // Why: weighting colour by alpha keeps transparent neighbours from darkening the edge.
+        const float alpha = _mm_cvtss_f32(_mm_shuffle_ps(plain, plain, 0xFF));
+        const float clamped = alpha < 0 ? 0 : (alpha > 255 ? 255 : alpha);
+        __m128 weighted = _mm_setzero_ps();
+        for (unsigned j = 0; j < 4; ++j) {
+            alignas(16) float wj[4];
+            _mm_store_ps(wj, w[j]);
+            for (unsigned i = 0; i < 4; ++i) {
+                const uint32_t pixel = rows[j][tx.index[i]];
+                weighted = _mm_add_ps(weighted, _mm_mul_ps(_mm_set1_ps(wj[i] * (float)PixA(pixel)), Texel(pixel)));
+            }
+        }
+        rounded = Round255x4(_mm_div_ps(weighted, _mm_set1_ps(clamped)));
+    }
+    const __m128i packed16 = _mm_packs_epi32(rounded, rounded);
+    const uint32_t bgr = (uint32_t)_mm_cvtsi128_si32(_mm_packus_epi16(packed16, packed16)) & 0xFFFFFF;
+    return a << 24 | bgr;
 }
 
 bool IsPow2(uint32_t v) {
