@@ -125,6 +125,12 @@ using FTextMapParam = const wchar* (*)(uint32_t value);
 const wchar* TextTranslateParams(const wchar* coded, unsigned firstType, unsigned lastType,
                                  FTextMapParam mapFunc);
 
+// Copies outside text (a name or a line from a server, a file) into dest for use as a literal parameter:
+// the characters below STRING_CHAR_FIRST, which no literal may hold, are left out; the copy is cut to
+// destChars - 1 characters and always terminated. A null source copies as empty. Returns the characters
+// written. A null dest or a destChars of 0 asserts.
+unsigned TextCopyLiteral(wchar* dest, const wchar* source, unsigned destChars);
+
 // Returns every scratch buffer handed out since the last call; keeps at most 16 free buffers.
 void TextReleaseBuffers();
 

@@ -104,3 +104,12 @@ void AppendCoded(TArray<wchar>* target, const wchar* coded) {
 }
 
 } // namespace TextEncode
+
+unsigned TextCopyLiteral(wchar* dest, const wchar* source, unsigned destChars) {
+    ASSERT(dest && destChars);
+    unsigned kept = 0;
+    for (const wchar* p = source; p && *p && kept + 1 < destChars; ++p)
+        if (*p >= STRING_CHAR_FIRST) dest[kept++] = *p;
+    dest[kept] = 0;
+    return kept;
+}

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -189,4 +190,32 @@ TEST(TextValidate, LenientValidationAnswersZeroForMalformedStrings) {
         EXPECT_EQ(TextValidateCoded(words.data()), c.valid) << c.what;
     }
     EXPECT_EQ(TextValidateCoded(nullptr), 0);
+}
+
+TEST_F(TextCoded, CopyLiteralLeavesOutControlWordsAndAlwaysTerminates) {
+    struct Case {
+        const char* what;
+        std::u16string source;
+        unsigned destChars;
+        std::u16string copied;
+    };
+    const Case cases[] = {
+        {"plain", u"Ann Hero", 20, u"Ann Hero"},
+        {"run markers and word 9 left out", std::u16string(u"a\x01" u"b\x03" u"c\x09" u"d"), 20, u"abcd"},
+        {"line feed and tab kept", u"a\nb", 20, u"a\nb"},
+        {"cut to destChars - 1", u"abcdef", 4, u"abc"},
+        {"one character: only the terminator", u"abc", 1, u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        wchar dest[32];
+        std::fill(dest, dest + 32, u'#');
+        EXPECT_EQ(TextCopyLiteral(dest, c.source.c_str(), c.destChars), c.copied.size());
+        EXPECT_EQ(std::u16string(dest), c.copied);
+        // The copy is a literal the encoder accepts: the coded string validates.
+        EXPECT_EQ(TextValidateCoded(TextFormat(40, TEXT_PARAM_STR1, (const wchar*)dest)), 1);
+    }
+    wchar dest[4] = {u'x'};
+    EXPECT_EQ(TextCopyLiteral(dest, nullptr, 4), 0u);
+    EXPECT_EQ(dest[0], 0);
 }
