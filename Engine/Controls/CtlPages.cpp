@@ -76,8 +76,10 @@ uint32_t AddPage(SPages* p, uint32_t styles, const CtlPageItem& item) {
     const uint32_t page = FrameCreate(p->frame, item.style | PAGE_FRAME_STYLE, (uint32_t)item.code, item.proc,
                                       item.param, nullptr);
     FrameShow(page, 0);
+    // Why: the button reads a create record, never a bare caption.
+    const CtlBtnCreateParam caption = {item.caption};
     const uint32_t tab = FrameCreate(p->frame, TAB_FRAME_STYLE, TabCode(item.code), CtlBtnProc,
-                                     (uintptr_t)item.caption, nullptr);
+                                     item.caption ? (uintptr_t)&caption : 0, nullptr);
     FrameSetDepthLayer(tab, TAB_LAYER_BEHIND);
     p->codes.push_back(item.code);
     const bool hidden = TabsHidden(styles, p->codes.size());

@@ -4,6 +4,7 @@
 #include "Engine/Controls/CtlPages.h"
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Frame/Tests/FrameInputTest.h"
+#include "Engine/Text/Text.h"
 
 #include <string>
 #include <vector>
@@ -248,4 +249,16 @@ TEST_F(CtlPagesTest, CodesOfTheWrongKindAbort) {
     EXPECT_DEATH(CtlPageSelectPage(control, -2), "IsBtnCode");
     const CtlPageItem item = {nullptr, 0, -1, nullptr, 0};
     EXPECT_DEATH(CtlPageAddPage(control, item), "IsBtnCode");
+}
+
+TEST_F(CtlPagesTest, ATabTakesItsPagesCaption) {
+    Control(0, {400, 300});
+    // A literal coded caption: its words would be read as a pointer if handed over bare.
+    const wchar caption[] = {CONCAT_LITERAL, u'T', u'a', u'b', u' ', u'o', u'n', u'e', TERM_INTERMEDIATE, 0};
+    const CtlPageItem item = {caption, 0, 0, FrameTestProc(2), 0};
+    const uint32_t page = CtlPageAddPage(control, item);
+    ASSERT_NE(page, 0u);
+    Pass();
+    EXPECT_NE(Tab(0), 0u);
+    EXPECT_EQ(CtlPageGetCurrentPage(control), 0);
 }
