@@ -79,12 +79,14 @@ ChatLogState* ChatLogGet() {
 }
 
 int ChatLogCallLoginPortal() {
-    if (s_chatLogCalls && s_chatLogCalls->loginPortal) return s_chatLogCalls->loginPortal(nullptr, nullptr, nullptr);
+    if (s_chatLogCalls && s_chatLogCalls->loginPortal)
+        return s_chatLogCalls->loginPortal(nullptr, nullptr, nullptr);
     return GcLoginPortal(nullptr, nullptr, nullptr);
 }
 
 int ChatLogCallGetAccountMessage(const uint8_t id[16], GcAccountMessage* entry) {
-    if (s_chatLogCalls && s_chatLogCalls->getAccountMessage) return s_chatLogCalls->getAccountMessage(id, entry);
+    if (s_chatLogCalls && s_chatLogCalls->getAccountMessage)
+        return s_chatLogCalls->getAccountMessage(id, entry);
     return GcGetAccountMessage(id, entry);
 }
 

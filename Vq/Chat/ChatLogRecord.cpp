@@ -91,8 +91,10 @@ void ChatOnWhisper(ChatLogState* log, const uint8_t* data, unsigned bytes) {
         text += ch;
     }
     if (!terminated) {
-        LogMsg(LOG_ERROR, "ChatLogOnAccountRecord: a whisper whose text does not end within its %u bytes; "
-                          "dropped", bytes);
+        LogMsg(LOG_ERROR,
+               "ChatLogOnAccountRecord: a whisper whose text does not end within its %u bytes; "
+               "dropped",
+               bytes);
         return;
     }
     const uint32_t level = PrGetChatLanguageMode();
@@ -124,7 +126,8 @@ void ChatOnResult(const uint8_t* data) {
         ChatEditAddWhisperName(s1);
         break;
     case CHAT_CODE_WHISPER_OFFLINE:
-        ChatLogShow(CHAT_TYPE_NOTICE, TextFormat(CHAT_TEXT_WHISPER_FAILED, TEXT_PARAM_STR1, (const wchar*)s1));
+        ChatLogShow(CHAT_TYPE_NOTICE,
+                    TextFormat(CHAT_TEXT_WHISPER_FAILED, TEXT_PARAM_STR1, (const wchar*)s1));
         ChatEditAddWhisperName(s1);
         break;
     case CHAT_CODE_RELOGIN:
@@ -139,8 +142,8 @@ void ChatOnResult(const uint8_t* data) {
     default:
         break;
     }
-    ChatLogShow(CHAT_TYPE_NOTICE, TextFormat(textId, TEXT_PARAM_NUM1, value, TEXT_PARAM_STR1, (const wchar*)s1,
-                                             TEXT_PARAM_STR1 + 1, (const wchar*)s2));
+    ChatLogShow(CHAT_TYPE_NOTICE, TextFormat(textId, TEXT_PARAM_NUM1, value, TEXT_PARAM_STR1,
+                                             (const wchar*)s1, TEXT_PARAM_STR1 + 1, (const wchar*)s2));
 }
 
 void ChatOnAccountMessage(const uint8_t* data) {

@@ -201,7 +201,12 @@ TEST_F(TextCoded, CopyLiteralLeavesOutControlWordsAndAlwaysTerminates) {
     };
     const Case cases[] = {
         {"plain", u"Ann Hero", 20, u"Ann Hero"},
-        {"run markers and word 9 left out", std::u16string(u"a\x01" u"b\x03" u"c\x09" u"d"), 20, u"abcd"},
+        {"run markers and word 9 left out",
+         std::u16string(u"a\x01"
+                        u"b\x03"
+                        u"c\x09"
+                        u"d"),
+         20, u"abcd"},
         {"line feed and tab kept", u"a\nb", 20, u"a\nb"},
         {"cut to destChars - 1", u"abcdef", 4, u"abc"},
         {"one character: only the terminator", u"abc", 1, u""},

@@ -35,7 +35,8 @@ std::vector<std::u16string> ChatEditTestNames(const std::u16string& set) {
         // {id 8, literal type, the name, TERM_INTERMEDIATE}
         EXPECT_GE(coded.size(), 3u);
         if (coded.size() < 3) break;
-        EXPECT_EQ(coded.substr(0, 2), std::u16string(TextFormat(CHAT_EDIT_NAME_TEXT_ID, 7, u"")).substr(0, 2));
+        EXPECT_EQ(coded.substr(0, 2),
+                  std::u16string(TextFormat(CHAT_EDIT_NAME_TEXT_ID, 7, u"")).substr(0, 2));
         names.push_back(coded.substr(2, coded.size() - 3));
     }
     return names;
@@ -61,7 +62,13 @@ TEST_F(ChatEditHistory, TheWalkShowsOlderLinesAndStopsAtTheEnds) {
     };
     const Case cases[] = {
         {"Prev x4, then Next x3",
-         {{true, u"c"}, {true, u"b"}, {true, u"a"}, {true, u"a"}, {false, u"b"}, {false, u"c"}, {false, nullptr}}},
+         {{true, u"c"},
+          {true, u"b"},
+          {true, u"a"},
+          {true, u"a"},
+          {false, u"b"},
+          {false, u"c"},
+          {false, nullptr}}},
         {"Next first, then Prev", {{false, nullptr}, {true, u"b"}}},
     };
     for (const Case& c : cases) {

@@ -140,12 +140,15 @@ TEST_F(ChatLogWhispers, TheFilterDropsWhispersButShowsTheNameAsSent) {
         const char16_t* shownText; // null: dropped
     };
     const Case cases[] = {
-        {u"Bad Guy", u"hello", u"hello"},     // a censored name is shown as sent
-        {u"Pal", u"Bad news", u"--- news"},    // the text is shown filtered
-        {u"Pal", u"buy spam now", nullptr},    // a suppressed text drops the whisper
-        {u"spam", u"hello", nullptr},          // so does a suppressed name
-        {u"Pal", u"", nullptr},                // and an empty text
-        {u"Ctl\x01Name", u"a\x03" u"b", u"ab"}, // control words never reach the coded line
+        {u"Bad Guy", u"hello", u"hello"},   // a censored name is shown as sent
+        {u"Pal", u"Bad news", u"--- news"}, // the text is shown filtered
+        {u"Pal", u"buy spam now", nullptr}, // a suppressed text drops the whisper
+        {u"spam", u"hello", nullptr},       // so does a suppressed name
+        {u"Pal", u"", nullptr},             // and an empty text
+        {u"Ctl\x01Name",
+         u"a\x03"
+         u"b",
+         u"ab"}, // control words never reach the coded line
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(ChatTestNarrow(c.name));
@@ -158,8 +161,7 @@ TEST_F(ChatLogWhispers, TheFilterDropsWhispersButShowsTheNameAsSent) {
         ASSERT_EQ(s_chatTest.lines.size(), 1u);
         std::u16string name = c.name;
         std::erase(name, u'\x01');
-        EXPECT_EQ(s_chatTest.lines[0],
-                  (ChatTestLine{14, TextFormat(1645, 7, name.c_str(), 8, c.shownText)}));
+        EXPECT_EQ(s_chatTest.lines[0], (ChatTestLine{14, TextFormat(1645, 7, name.c_str(), 8, c.shownText)}));
     }
 }
 
@@ -222,7 +224,13 @@ TEST_F(ChatLogRecords, ResultsNoticesAndCounts) {
          0,
          0},
         {"46 code 123: log in again, show nothing", 46, result(123, 0, u"", u""), {}, u"Gone", 1, 0},
-        {"46 code 231: the timer warning", 46, result(231, 3, u"", u""), {notice(231, 3, u"", u"")}, u"Gone", 0, 1},
+        {"46 code 231: the timer warning",
+         46,
+         result(231, 3, u"", u""),
+         {notice(231, 3, u"", u"")},
+         u"Gone",
+         0,
+         1},
         {"47 flag 0", 47, ChatTestRecord().Word(0), {}, u"Gone", 0, 0},
         {"47 flag 1", 47, ChatTestRecord().Word(1), {{13, TextGet(1925)}}, u"Gone", 0, 0},
         {"48 a stored message",
@@ -232,8 +240,20 @@ TEST_F(ChatLogRecords, ResultsNoticesAndCounts) {
          u"Gone",
          0,
          0},
-        {"48 an unknown one", 48, ChatTestRecord().Field(std::u16string((const char16_t*)unknownId, 8), 8), {}, u"Gone", 0, 0},
-        {"49 code 0", 49, ChatTestRecord().Word(0).Zeros(40).Text(u"Nemo"), {{10, TextFormat(1890, 7, u"Nemo")}}, u"Gone", 0, 0},
+        {"48 an unknown one",
+         48,
+         ChatTestRecord().Field(std::u16string((const char16_t*)unknownId, 8), 8),
+         {},
+         u"Gone",
+         0,
+         0},
+        {"49 code 0",
+         49,
+         ChatTestRecord().Word(0).Zeros(40).Text(u"Nemo"),
+         {{10, TextFormat(1890, 7, u"Nemo")}},
+         u"Gone",
+         0,
+         0},
         {"49 code 5",
          49,
          ChatTestRecord().Word(5).Zeros(40).Text(u"Nemo"),
@@ -242,7 +262,13 @@ TEST_F(ChatLogRecords, ResultsNoticesAndCounts) {
          0,
          0},
         {"50 count 29", 50, ChatTestRecord().Word(29), {{10, TextFormat(1892, 1, 29)}}, u"Gone", 0, 0},
-        {"50 count 30", 50, ChatTestRecord().Word(30), {{10, TextFormat(1892, 1, 30)}, {10, TextGet(1926)}}, u"Gone", 0, 0},
+        {"50 count 30",
+         50,
+         ChatTestRecord().Word(30),
+         {{10, TextFormat(1892, 1, 30)}, {10, TextGet(1926)}},
+         u"Gone",
+         0,
+         0},
         {"51: not the log's", 51, ChatTestRecord().Word(1), {}, u"Gone", 0, 0},
     };
     for (const Case& c : cases) {
@@ -256,7 +282,9 @@ TEST_F(ChatLogRecords, ResultsNoticesAndCounts) {
         EXPECT_EQ(partner ? std::u16string(partner) : u"<none>", c.partner ? c.partner : u"<none>");
         EXPECT_EQ(s_chatTest.portalLogins, c.portalLogins);
         ASSERT_EQ(s_chatTest.timerWarnings.size(), c.timerWarnings);
-        if (c.timerWarnings) EXPECT_EQ(s_chatTest.timerWarnings[0], (std::vector<uint32_t>{0, 0, 1}));
+        if (c.timerWarnings) {
+            EXPECT_EQ(s_chatTest.timerWarnings[0], (std::vector<uint32_t>{0, 0, 1}));
+        }
     }
     EXPECT_TRUE(s_chatTest.errors.empty());
 }
@@ -289,8 +317,9 @@ TEST_F(ChatLogRecords, RecordsTooShortOrUnterminatedAreDroppedWithAnError) {
     // the record's end.
     Post(45, ChatTestRecord().Word(1).Field(u"ABCDEFGHIJKLMNOPQRST", 20).Text(u"x"));
     Post(49, ChatTestRecord().Word(0).Zeros(40).Field(u"Nemo", 2));
-    EXPECT_EQ(s_chatTest.lines, (std::vector<ChatTestLine>{{14, TextFormat(1645, 7, u"ABCDEFGHIJKLMNOPQRS", 8, u"x")},
-                                                           {10, TextFormat(1890, 7, u"Ne")}}));
+    EXPECT_EQ(s_chatTest.lines,
+              (std::vector<ChatTestLine>{{14, TextFormat(1645, 7, u"ABCDEFGHIJKLMNOPQRS", 8, u"x")},
+                                         {10, TextFormat(1890, 7, u"Ne")}}));
 }
 
 namespace {
@@ -365,7 +394,8 @@ TEST_F(ChatLogDumps, TheContentIsTheShownLinesDecodedWithCrLfAndTheFinalZero) {
     s_chatTest.lines.clear();
     Dump();
     ASSERT_EQ(Files(), std::vector<std::string>{"vq001.txt"});
-    EXPECT_EQ(ChatTestReadUtf16(DumpFolder() + "/vq001.txt"), std::u16string(u"hello\r\n\r\nworld\r\n\r\n", 18) + u'\0');
+    EXPECT_EQ(ChatTestReadUtf16(DumpFolder() + "/vq001.txt"),
+              std::u16string(u"hello\r\n\r\nworld\r\n\r\n", 18) + u'\0');
     const std::u16string path = m_userData + u"\\ChatDumps\\vq001.txt";
     ASSERT_EQ(s_chatTest.lines.size(), 1u);
     EXPECT_EQ(s_chatTest.lines[0], (ChatTestLine{10, TextFormat(37650, 7, path.c_str())}));
@@ -417,7 +447,8 @@ TEST_F(ChatLogDumps, TheNextNumberFollowsTheHighestAndGapsAreUsedOnlyOnce999Exis
             EXPECT_EQ(s_chatTest.lines[0], (ChatTestLine{10, TextFormat(37651, 7, folder.c_str())}));
             continue;
         }
-        std::erase_if(after, [&](const std::string& name) { return std::count(before.begin(), before.end(), name); });
+        std::erase_if(
+            after, [&](const std::string& name) { return std::count(before.begin(), before.end(), name); });
         EXPECT_EQ(after, std::vector<std::string>{c.written});
         // The log's lines include the notices of earlier dumps; the file holds them all.
         const std::u16string content = ChatTestReadUtf16(DumpFolder() + "/" + c.written);
@@ -433,13 +464,13 @@ TEST(ChatCopyBaseName, Cases) {
         const char16_t* copied;
     };
     const Case cases[] = {
-        {u"Ann Hero [TAG]", 20, u"Ann Hero"},   // two words and a bracketed tag
-        {u"Ann Hero\t (x)", 20, u"Ann Hero"},   // any white space before it goes
-        {u"(Tag) Ann", 20, u""},                 // the first word starts with "("
-        {u"Ann Hero", 20, u"Ann Hero"},          // no tag
-        {u"Ann Hero ", 20, u"Ann Hero "},        // no tag: trailing space kept
-        {u"An(n) Hero", 20, u"An(n) Hero"},      // "(" inside a word
-        {u"Ann Hero [TAG]", 4, u"Ann"},          // cut to the destination
+        {u"Ann Hero [TAG]", 20, u"Ann Hero"}, // two words and a bracketed tag
+        {u"Ann Hero\t (x)", 20, u"Ann Hero"}, // any white space before it goes
+        {u"(Tag) Ann", 20, u""},              // the first word starts with "("
+        {u"Ann Hero", 20, u"Ann Hero"},       // no tag
+        {u"Ann Hero ", 20, u"Ann Hero "},     // no tag: trailing space kept
+        {u"An(n) Hero", 20, u"An(n) Hero"},   // "(" inside a word
+        {u"Ann Hero [TAG]", 4, u"Ann"},       // cut to the destination
         {u"Ann Hero [TAG]", 1, u""},
     };
     for (const Case& c : cases) {

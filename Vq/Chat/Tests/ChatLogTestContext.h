@@ -39,7 +39,7 @@ struct ChatTestState {
     std::vector<std::pair<std::u16string, uint32_t>> sounds;
     std::vector<std::string> errors;
     unsigned portalLogins = 0;
-    bool rootAdds = true; // chat lines go into the log, as the UI root adds them
+    bool rootAdds = true;          // chat lines go into the log, as the UI root adds them
     GcAccountMessage message = {}; // what the account client holds; id[0] 0: none
 };
 inline ChatTestState s_chatTest;
@@ -93,7 +93,9 @@ inline const ChatLogCalls s_chatTestCalls = {
         *entry = s_chatTest.message;
         return 1;
     },
-    [](const wchar* fileName, uint32_t flags) { s_chatTest.sounds.push_back({fileName, flags}); },
+    [](const wchar* fileName, uint32_t flags) {
+        s_chatTest.sounds.push_back({fileName, flags});
+    },
 };
 
 // An account record's bytes as the account client posts them.
@@ -132,8 +134,8 @@ class ChatLogTestContext : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_folder.Ok());
-        ASSERT_NO_FATAL_FAILURE(
-            m_event.Open(ChatTestListener, {UI_MSG_CHAT_LINE, UI_MSG_ACCOUNT_TIMER_WARNING, UI_MSG_CHAT_NAME_SET}));
+        ASSERT_NO_FATAL_FAILURE(m_event.Open(
+            ChatTestListener, {UI_MSG_CHAT_LINE, UI_MSG_ACCOUNT_TIMER_WARNING, UI_MSG_CHAT_NAME_SET}));
         s_chatTest = ChatTestState();
         LogAddHandler(ChatLogTestLog);
 
