@@ -11,6 +11,7 @@
 #include "Net/Peers/PeerAccept.h"
 #include "Vq/Account/Cli/AccountCliMsg.h"
 #include "Vq/Char/CharMsg.h"
+#include "Vq/Cinematic/Cli/CinematicCliMsg.h"
 #include "Vq/Comm/CommCliMsg.h"
 #include "Vq/Gadget/Cli/GadgetCliMsg.h"
 #include "Vq/Guild/Cli/GuildCliMsg.h"
@@ -192,6 +193,9 @@ constinit const std::array<MsgRecvDesc, COMM_CLI_MSG_COUNT> s_commRecv =
     ModuleRecvRows<COMM_CLI_MSGS, COMM_CLI_MSG_COUNT>();
 constinit const std::array<MsgRecvDesc, PARTY_CLI_MSG_COUNT> s_partyRecv =
     ModuleRecvRows<PARTY_CLI_MSGS, PARTY_CLI_MSG_COUNT>();
+// The cut-scene skip request (99).
+constinit const std::array<MsgRecvDesc, CINEMATIC_CLI_MSG_COUNT> s_cinematicRecv =
+    ModuleRecvRows<CINEMATIC_CLI_MSGS, CINEMATIC_CLI_MSG_COUNT>();
 
 // The guild requests, 179 to 191, kept like the others and each answered at once with 306 {its request
 // value, the scripted result}.
@@ -342,6 +346,8 @@ void RegisterGameOnce() {
                            0);
         MsgChannelRegister(MSG_CHANNEL_GAME, &s_gameOwner, GUILD_SRV_MSGS, GUILD_SRV_MSG_COUNT,
                            s_guildRecv.data(), GUILD_CLI_MSG_COUNT);
+        MsgChannelRegister(MSG_CHANNEL_GAME, &s_gameOwner, CINEMATIC_SRV_MSGS, CINEMATIC_SRV_MSG_COUNT,
+                           s_cinematicRecv.data(), CINEMATIC_CLI_MSG_COUNT);
     });
 }
 
@@ -369,6 +375,7 @@ constexpr GameSrvTable s_moduleSrv[] = {
     {TRADE_SRV_MSGS, TRADE_SRV_MSG_COUNT},     {COMM_SRV_MSGS, COMM_SRV_MSG_COUNT},
     {PARTY_SRV_MSGS, PARTY_SRV_MSG_COUNT},     {GADGET_SRV_MSGS, GADGET_SRV_MSG_COUNT},
     {ACCOUNT_SRV_MSGS, ACCOUNT_SRV_MSG_COUNT}, {GUILD_SRV_MSGS, GUILD_SRV_MSG_COUNT},
+    {CINEMATIC_SRV_MSGS, CINEMATIC_SRV_MSG_COUNT},
 };
 
 // The description of a game module's server message or a played mission message; null for an id without
