@@ -88,9 +88,9 @@ void UiArtAddBackdrop(uint32_t frameId, const MathVec2& size, unsigned layer) {
     static constexpr uint16_t indices[18] = {0, 2, 3, 0, 3, 1, 2, 4, 5, 2, 5, 3, 4, 6, 7, 4, 7, 5};
     HGrGeoset geoset = GrGeosetCreate(8, GR_VERTEX_XYZ_UV, vertices, 18, indices, 0);
     HGrTexture texture = GrTextureCreateFromFile(UiArtPath(UI_ART_BACKDROP).text, 0);
-    HGrMaterial material = GrMaterialCreate(1, &texture, &UI_ART_BACKDROP_OPERATION,
-                                            &UI_ART_BACKDROP_LAYER_VALUE, nullptr, nullptr,
-                                            UI_ART_MATERIAL_FLAGS, 0);
+    HGrMaterial material =
+        GrMaterialCreate(1, &texture, &UI_ART_BACKDROP_OPERATION, &UI_ART_BACKDROP_LAYER_VALUE, nullptr,
+                         nullptr, UI_ART_MATERIAL_FLAGS, 0);
     HGrModel model = GrModelCreate(1, &geoset, &material, nullptr, nullptr);
     GrTransformSetIdentity(GR_TRANSFORM_WORLD);
     GrModelSetTransform(model, 0);
@@ -188,6 +188,9 @@ int32_t UiToggleImageProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     }
     case FRAME_MSG_MEASURE:
         *((const FrameMsgMeasure*)msg)->result = UI_TOGGLE_SIZE;
+        return 0;
+    case FRAME_MSG_GET_INSETS:
+        *(MathRect*)result = {0, 0, 0, 0}; // the image fills the button
         return 0;
     case FRAME_MSG_MOUSE_HOVER:
     case FRAME_MSG_MOUSE_DOWN:

@@ -10,14 +10,14 @@
 #include <cstdint>
 
 // The art files (content file ids).
-constexpr uint32_t UI_ART_HIGHLIGHT = 122679;                  // highlighted only
-constexpr uint32_t UI_ART_HIGHLIGHT_SELECTED = 122681;         // selected
-constexpr uint32_t UI_ART_HIGHLIGHT_SELECTED_HOVER = 122683;   // selected and highlighted
-constexpr uint32_t UI_ART_BACKDROP = 205455;                   // the backdrop band's texture
-constexpr uint32_t UI_ART_BANNER = 164426;                     // 256 x 64
-constexpr uint32_t UI_ART_BOX = 164437;                        // 128 x 128, nine-slice
-constexpr uint32_t UI_ART_INLINE_IMAGES = 192402;              // 64 x 64 in cells of 16 x 16
-constexpr uint32_t UI_ART_TOGGLE = 151338;                     // 64 x 32: three images of 32 x 16
+constexpr uint32_t UI_ART_HIGHLIGHT = 122679;                // highlighted only
+constexpr uint32_t UI_ART_HIGHLIGHT_SELECTED = 122681;       // selected
+constexpr uint32_t UI_ART_HIGHLIGHT_SELECTED_HOVER = 122683; // selected and highlighted
+constexpr uint32_t UI_ART_BACKDROP = 205455;                 // the backdrop band's texture
+constexpr uint32_t UI_ART_BANNER = 164426;                   // 256 x 64
+constexpr uint32_t UI_ART_BOX = 164437;                      // 128 x 128, nine-slice
+constexpr uint32_t UI_ART_INLINE_IMAGES = 192402;            // 64 x 64 in cells of 16 x 16
+constexpr uint32_t UI_ART_TOGGLE = 151338;                   // 64 x 32: three images of 32 x 16
 
 // The nine-slice highlight of the state over rect grown by 2 units on each side, into layer; outModel (may
 // be null) receives the model with a reference of its own. 0 (and nothing added) when neither selected nor

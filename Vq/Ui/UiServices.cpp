@@ -1,5 +1,5 @@
-// UiServices.cpp: interface sounds, web pages through the UI root, skill icons, territory names, unlock slots,
-// link texts, the start-up record and anchoring.
+// UiServices.cpp: interface sounds, web pages through the UI root, skill icons, territory names, unlock
+// slots, link texts, the start-up record and anchoring.
 #include "Vq/Ui/UiServices.h"
 
 #include "Base/Rtl/Array.h"
@@ -118,7 +118,8 @@ uint32_t UiWikiUrlCheck(const char* url) {
 }
 
 uint32_t UiGetSkillIconFile(unsigned skill, uint32_t hdWanted) {
-    const ConstSkillData* data = ConstSkillGetData(skill);
+    const ConstSkillData* data =
+        s_uiServicesSeams.skillData ? s_uiServicesSeams.skillData(skill) : ConstSkillGetData(skill);
     uint32_t fileId = data->iconFileId;
     if (data->iconAltFileId && UiServicesRegionalArt()) fileId = data->iconAltFileId;
     if (hdWanted && data->iconHdFileId && UiServicesFeature(CLIENT_FEATURE_HD_UI) &&

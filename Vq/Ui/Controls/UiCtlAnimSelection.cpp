@@ -51,8 +51,8 @@ HGrGeoset UiAnimRing(float t, float vOuter, float vInner) {
     uint16_t indices[24];
     for (uint16_t side = 0; side < 4; ++side) {
         const uint16_t a = (uint16_t)(2 * side);
-        const uint16_t quad[6] = {a, (uint16_t)(a + 2), (uint16_t)(a + 1), (uint16_t)(a + 1), (uint16_t)(a + 2),
-                                  (uint16_t)(a + 3)};
+        const uint16_t quad[6] = {
+            a, (uint16_t)(a + 2), (uint16_t)(a + 1), (uint16_t)(a + 1), (uint16_t)(a + 2), (uint16_t)(a + 3)};
         for (unsigned i = 0; i < 6; ++i) indices[6 * side + i] = quad[i];
     }
     return GrGeosetCreate(10, GR_VERTEX_XYZ_UV, vertices, 24, indices, 0);
@@ -65,9 +65,9 @@ HGrModel UiAnimModel(float t) {
     HGrGeoset geosets[2] = {UiAnimRing(t, 0.5f, 1.0f), UiAnimRing(t, 0.0f, 0.5f)};
     HGrMaterial materials[2];
     for (unsigned i = 0; i < 2; ++i)
-        materials[i] = GrMaterialCreate(1, &texture, &UI_ANIM_SELECTION_OPERATIONS[i],
-                                        &UI_ANIM_SELECTION_LAYER_FLAGS, nullptr, nullptr,
-                                        UI_ANIM_SELECTION_MATERIAL_FLAGS, GR_SORT_DEFAULT);
+        materials[i] =
+            GrMaterialCreate(1, &texture, &UI_ANIM_SELECTION_OPERATIONS[i], &UI_ANIM_SELECTION_LAYER_FLAGS,
+                             nullptr, nullptr, UI_ANIM_SELECTION_MATERIAL_FLAGS, GR_SORT_DEFAULT);
     HGrModel model = GrModelCreate(2, geosets, materials, nullptr, nullptr);
     for (unsigned i = 0; i < 2; ++i) {
         HandleClose(geosets[i]);

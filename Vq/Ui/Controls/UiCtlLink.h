@@ -1,6 +1,6 @@
-// UiCtlLink.h: small game controls placed by the windows' layouts: the URL button, the web link to a wiki page
-// of a game object, the mode icon, the group header with its expand button, the label that fades while the
-// mouse is over a sibling, and the animated selection border. Every call: the game thread.
+// UiCtlLink.h: small game controls placed by the windows' layouts: the URL button, the web link to a wiki
+// page of a game object, the mode icon, the group header with its expand button, the label that fades while
+// the mouse is over a sibling, and the animated selection border. Every call: the game thread.
 #pragma once
 
 #include "Engine/Frame/Frame.h"
@@ -66,7 +66,7 @@ int32_t UiCtlModeIconProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
 
 // ---- Group header: child 0 "CheckOpen" an expand button, child 1 "TxtName" the name (create parameter: its
 // coded text). Notifies its parent 7 {1 open, 0 closed} when the button turns, 8 when the name is decoded.
-constexpr uint32_t UI_CTL_GROUP_HEADER_STYLE_FIXED = 0x1000;   // no expand button, the name disabled
+constexpr uint32_t UI_CTL_GROUP_HEADER_STYLE_FIXED = 0x1000;    // no expand button, the name disabled
 constexpr uint32_t UI_CTL_GROUP_HEADER_STYLE_NO_MOUSE = 0x2000; // the name ignores the mouse
 enum : unsigned {
     UI_CTL_GROUP_HEADER_MSG_IS_OPEN = 85,  // msg: uint32_t* receiving 0 or 1

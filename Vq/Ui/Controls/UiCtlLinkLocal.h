@@ -2,6 +2,7 @@
 // button table, the web link's address builder and the selection border's texture offset.
 #pragma once
 
+#include "Base/Rtl/Array.h"
 #include "Base/Rtl/Types.h"
 #include "Vq/Ui/Controls/UiCtlLink.h"
 
@@ -24,6 +25,13 @@ struct UiCtlWebLinkTarget {
 // Builds the link's address into url (UI_CTL_WEB_LINK_URL_CHARS characters). False, with an Error line and
 // url empty, when the link's site is not configured or the address is empty or would not fit.
 bool UiCtlWebLinkBuildUrl(const UiCtlWebLinkTarget& link, char* url);
+
+// Test seam: the mission type a mission link reads (null: the mission table's).
+void UiCtlWebLinkSetMissionTypeForTest(uint32_t (*missionType)(unsigned mission));
+
+// The text a web link's tooltip shows for url: without "http://" or "https://", a wiki's address only up
+// to its first "/"; as wide characters with the terminator.
+void UiCtlWebLinkTooltipText(const char* url, TArray<wchar>* text);
 
 // The selection border's texture offset (0..1), from the instance word of its class.
 float UiCtlAnimSelectionGetOffset(uintptr_t instanceWord);

@@ -49,8 +49,8 @@ void UiModeIconContent(uint32_t frameId, uint32_t icon, const FrameMsgContent& c
     if (!(content.layerMask & (1u << UI_MODE_ICON_LAYER)) || icon >= UI_MODE_ICONS) return;
     const float side = std::min(content.width, content.height);
     const float x = (content.width - side) / 2, y = (content.height - side) / 2;
-    FrameContentAddImage(frameId, {x, y, x + side, y + side}, s_imageList, s_modeImage[icon], UI_MODE_ICON_LAYER,
-                         nullptr);
+    FrameContentAddImage(frameId, {x, y, x + side, y + side}, s_imageList, s_modeImage[icon],
+                         UI_MODE_ICON_LAYER, nullptr);
 }
 
 void UiModeIconMeasure(const FrameMsgMeasure& measure) {
@@ -68,7 +68,8 @@ int32_t UiCtlModeIconProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         if (s_imageList) ASSERT_TEXT("!s_imageList");
         wchar path[FILE_ID_PATH_CHARS];
         FileIdToPath(UI_MODE_ICON_ART, path);
-        s_imageList = FrameImageListCreate(0, 0, UI_MODE_ICON_ART_FLAGS, {64, 64}, {256, 64}, path, UI_MODE_ICONS);
+        s_imageList =
+            FrameImageListCreate(0, 0, UI_MODE_ICON_ART_FLAGS, {64, 64}, {256, 64}, path, UI_MODE_ICONS);
         return 0;
     }
     case FRAME_MSG_CLASS_UNREGISTER:

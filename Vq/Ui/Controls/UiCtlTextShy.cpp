@@ -43,7 +43,8 @@ int32_t UiCtlTextShyProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     case FRAME_MSG_MOUSE_FOCUS: {
         const FrameMsgMouseFocus& focus = *(const FrameMsgMouseFocus*)msg;
         const uint32_t sibling = UiTextShySibling(hdr->frameId, (uint32_t)*hdr->param);
-        UiTextShyFade(hdr->frameId, UiTextShyInside(sibling, focus.previous), UiTextShyInside(sibling, focus.focus));
+        UiTextShyFade(hdr->frameId, UiTextShyInside(sibling, focus.previous),
+                      UiTextShyInside(sibling, focus.focus));
         break;
     }
     case UI_CTL_TEXT_SHY_MSG_WATCH: {

@@ -29,6 +29,12 @@ constexpr float UI_WEB_LINK_TALL_EXTRA = 8;
 // Wide enough for any page name that can still make an address of UI_CTL_WEB_LINK_URL_CHARS.
 constexpr unsigned UI_WEB_LINK_BUILD_CHARS = 2 * UI_CTL_WEB_LINK_URL_CHARS;
 
+uint32_t (*s_uiWebLinkMissionType)(unsigned mission) = nullptr;
+
+uint32_t UiWebLinkMissionType(unsigned mission) {
+    return s_uiWebLinkMissionType ? s_uiWebLinkMissionType(mission) : ConstMissionGetClientData(mission).type;
+}
+
 struct UiWebLink {
     uint32_t frameId = 0;
     uint32_t m_pageIsAvailable = 1;
@@ -53,7 +59,7 @@ void UiWebLinkPageName(const UiCtlWebLinkTarget& link, char* page, unsigned char
         // Why first: an outpost is an outpost whatever kind of mission it belongs to.
         if (link.missionMap == UI_MISSION_MAP_OUTPOST)
             StrPrintf(page, chars, "Game_link:Outpost_%u", link.value);
-        else if (ConstMissionGetClientData(link.value).type == UI_WEB_LINK_EXPLORABLE_TYPE)
+        else if (UiWebLinkMissionType(link.value) == UI_WEB_LINK_EXPLORABLE_TYPE)
             StrPrintf(page, chars, "Game_link:Explorable_%u", link.value);
         else
             StrPrintf(page, chars, "Game_link:Mission_%u", link.value);
@@ -83,30 +89,16 @@ bool UiWebLinkGuildPage(const wchar* name, char* page, unsigned chars) {
     return true;
 }
 
-// The tooltip's text: the address without "http://" or "https://"; a wiki's only up to its first "/".
-void UiWebLinkTooltipText(const char* url, TArray<wchar>* text) {
-    const char* shown = url;
-    if (!StrCmpI(shown, "http://", 7))
-        shown += 7;
-    else if (!StrCmpI(shown, "https://", 8))
-        shown += 8;
-    char cut[UI_CTL_WEB_LINK_URL_CHARS];
-    StrCopy(cut, shown, arrsize(cut));
-    if (StrStr(url, "wiki."))
-        if (char* slash = (char*)StrChr(cut, '/')) *slash = 0;
-    text->SetCount(StrLen(cut) + 1);
-    for (unsigned i = 0; i < text->Count(); ++i) (*text)[i] = (wchar)(uint8_t)cut[i];
-}
-
 UiCtlWebLinkTarget UiWebLinkTarget(const UiWebLink& link) {
-    return {link.m_linkType, link.value, link.missionMap, link.guildName.Count() ? link.guildName.Ptr() : u""};
+    return {link.m_linkType, link.value, link.missionMap,
+            link.guildName.Count() ? link.guildName.Ptr() : u""};
 }
 
 void UiWebLinkSetTooltip(const UiWebLink& link, const char* url) {
     const uint32_t caption = FrameGetChild(link.frameId, UI_WEB_LINK_CHILD);
     if (!caption) return;
     TArray<wchar> shown;
-    UiWebLinkTooltipText(url, &shown);
+    UiCtlWebLinkTooltipText(url, &shown);
     const wchar* coded = TextFormat(UI_WEB_LINK_TOOLTIP_TEXT, TEXT_PARAM_STR1, (const wchar*)shown.Ptr());
     FrameSetTooltip(caption, UI_WEB_LINK_TOOLTIP_STYLE, UiTipTextProc, (uintptr_t)coded,
                     (StrLen(coded) + 1) * sizeof(wchar));
@@ -114,7 +106,8 @@ void UiWebLinkSetTooltip(const UiWebLink& link, const char* url) {
 
 void UiWebLinkRebuildTooltip(const UiWebLink& link) {
     char url[UI_CTL_WEB_LINK_URL_CHARS];
-    if (link.m_linkType < UI_LINK_TYPES && link.m_pageIsAvailable && UiCtlWebLinkBuildUrl(UiWebLinkTarget(link), url))
+    if (link.m_linkType < UI_LINK_TYPES && link.m_pageIsAvailable &&
+        UiCtlWebLinkBuildUrl(UiWebLinkTarget(link), url))
         UiWebLinkSetTooltip(link, url);
 }
 
@@ -233,6 +226,25 @@ bool UiWebLinkMessage(const FrameMsgHdr* hdr, UiWebLink* link, uintptr_t msg) {
 }
 
 } // namespace
+
+// The tooltip's text: the address without "http://" or "https://"; a wiki's only up to its first "/".
+void UiCtlWebLinkTooltipText(const char* url, TArray<wchar>* text) {
+    const char* shown = url;
+    if (!StrCmpI(shown, "http://", 7))
+        shown += 7;
+    else if (!StrCmpI(shown, "https://", 8))
+        shown += 8;
+    char cut[UI_CTL_WEB_LINK_URL_CHARS];
+    StrCopy(cut, shown, arrsize(cut));
+    if (StrStr(url, "wiki."))
+        if (char* slash = (char*)StrChr(cut, '/')) *slash = 0;
+    text->SetCount(StrLen(cut) + 1);
+    for (unsigned i = 0; i < text->Count(); ++i) (*text)[i] = (wchar)(uint8_t)cut[i];
+}
+
+void UiCtlWebLinkSetMissionTypeForTest(uint32_t (*missionType)(unsigned mission)) {
+    s_uiWebLinkMissionType = missionType;
+}
 
 bool UiCtlWebLinkBuildUrl(const UiCtlWebLinkTarget& link, char* url) {
     url[0] = 0;
