@@ -1,0 +1,17 @@
+// CpsTabard.h: composing a guild's tabard (cape, emblem and colours) into a texture, for the tabard images
+// of the guild, alliance and map windows. The game thread.
+#pragma once
+
+#include "Engine/Gr/Gr.h"
+
+#include <cstdint>
+
+// The words of a guild's cape record, as the guild module keeps it.
+constexpr unsigned CPS_TABARD_CAPE_WORDS = 7;
+
+// A new modifiable texture (one reference) of size 64 to compose a tabard into; fullResolution 0 asks for
+// the reduced resolution.
+HGrTexture CpsCreateTabardTexture(uint32_t fullResolution);
+// Composes the tabard of cape (CPS_TABARD_CAPE_WORDS words; null: the default look) with value (0 for the
+// player's own guild) into texture.
+void CpsTexComposeEmblem(HGrTexture texture, uint32_t fullResolution, const uint32_t* cape, uint32_t value);
