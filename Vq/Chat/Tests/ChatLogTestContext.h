@@ -130,16 +130,14 @@ inline ChatTestRecord ChatTestWhisper(const std::u16string& name, const std::u16
     return ChatTestRecord().Word(7).Field(name, CHAT_NAME_CHARS).Text(text);
 }
 
-class ChatLogTestContext : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_folder.Ok());
-        ASSERT_NO_FATAL_FAILURE(m_event.Open(
-            ChatTestListener, {UI_MSG_CHAT_LINE, UI_MSG_ACCOUNT_TIMER_WARNING, UI_MSG_CHAT_NAME_SET}));
+// The chat state in the current client context: the preference store in folder, the chat filter reading
+// its rules from there, the account-client and sound calls recorded, Error lines kept, the chat created.
+class CChatTestEnv {
+public:
+    void Open(const COsTestFolder& folder) {
         s_chatTest = ChatTestState();
         LogAddHandler(ChatLogTestLog);
-
-        m_prefsPath = m_folder.Wide("Prefs.ini");
+        m_prefsPath = folder.Wide("Prefs.ini");
         m_seams = PrefGetSeams();
         m_seams.broadcast = [](uint32_t, const PrefMsg*) {};
         m_seams.setTimer = [](uint32_t, uint32_t) {};
@@ -154,17 +152,17 @@ protected:
         PrefSetSeams(&m_seams);
         PrInitialize();
 
-        m_filterPath = m_folder.Wide("ChatFilter.ini");
+        m_filterPath = folder.Wide("ChatFilter.ini");
         ChatFilterTestReset();
         ChatFilterTestSetSources(m_filterPath.c_str(), nullptr, [] { return 1; });
-        m_userData = m_folder.Wide("User");
+        m_userData = folder.Wide("User");
         ChatLogTestSetUserDataPath(m_userData.c_str());
         ChatLogTestSetCalls(&s_chatTestCalls);
         FriendTestSetGcCalls(&s_noFriendCalls);
         FriendClear();
         ChatCreate();
     }
-    void TearDown() override {
+    void Close() {
         ChatDestroy();
         ChatEditDisable();
         FriendClear();
@@ -177,18 +175,45 @@ protected:
         PrefResetForTest();
         ParamResetForTest();
         LogRemoveHandler(ChatLogTestLog);
+    }
+
+    PrefSeams m_seams;
+    std::u16string m_prefsPath, m_filterPath, m_userData;
+
+private:
+    static inline const FriendGcCalls s_noFriendCalls = {
+        [](const wchar*, const wchar*, uint32_t) {},
+        [](const uint8_t*, const wchar*, uint32_t) {},
+        [](const uint8_t*, const wchar*) {},
+        [](uint32_t) {},
+    };
+};
+
+// Hands a record of type to the chat log's event-36 handler as the event layer would.
+inline void ChatTestPost(uint32_t type, const ChatTestRecord& record) {
+    const EventPostHead head = {type, 0, (uint32_t)record.bytes.size()};
+    std::string data((const char*)&head, sizeof(head));
+    data += record.bytes;
+    uint32_t handled = 0;
+    const EventHdr hdr = {0, EVENT_POSTED, (uint32_t)data.size(), &handled, nullptr};
+    ChatLogOnAccountRecord(&hdr, data.data());
+}
+
+class ChatLogTestContext : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_folder.Ok());
+        ASSERT_NO_FATAL_FAILURE(m_event.Open(
+            ChatTestListener, {UI_MSG_CHAT_LINE, UI_MSG_ACCOUNT_TIMER_WARNING, UI_MSG_CHAT_NAME_SET}));
+        m_env.Open(m_folder);
+        m_userData = m_env.m_userData;
+    }
+    void TearDown() override {
+        m_env.Close();
         m_event.Close();
     }
 
-    // Hands a record of type to the chat log's event-36 handler as the event layer would.
-    static void Post(uint32_t type, const ChatTestRecord& record) {
-        const EventPostHead head = {type, 0, (uint32_t)record.bytes.size()};
-        std::string data((const char*)&head, sizeof(head));
-        data += record.bytes;
-        uint32_t handled = 0;
-        const EventHdr hdr = {0, EVENT_POSTED, (uint32_t)data.size(), &handled, nullptr};
-        ChatLogOnAccountRecord(&hdr, data.data());
-    }
+    static void Post(uint32_t type, const ChatTestRecord& record) { ChatTestPost(type, record); }
     // A friend record from the account server (record 38) of category, then its status (record 44).
     static void ServerFriend(const std::u16string& name, uint32_t category, uint32_t status) {
         ChatTestRecord update;
@@ -227,13 +252,6 @@ protected:
 
     COsTestFolder m_folder;
     CAvTestContext m_event;
-    PrefSeams m_seams;
-    std::u16string m_prefsPath, m_filterPath, m_userData;
-
-    static inline const FriendGcCalls s_noFriendCalls = {
-        [](const wchar*, const wchar*, uint32_t) {},
-        [](const uint8_t*, const wchar*, uint32_t) {},
-        [](const uint8_t*, const wchar*) {},
-        [](uint32_t) {},
-    };
+    CChatTestEnv m_env;
+    std::u16string m_userData;
 };
