@@ -14,5 +14,7 @@ void GcRegisterSystemReport();
 // Vq/Guild/Cli).
 // At the client start, before the game channel's first connection; the channel's unregistration drops them
 // with the other rows, and a second registration while they are there is fatal (the message layer's
-// duplicate-id check). Every handler answers 1, so no game module's message ends the connection.
+// duplicate-id check). Every handler answers 1, so no game module's message ends the connection. Also fills
+// the travel's links to the account, communication, party, guild and trade modules
+// (g_missionCliTravelLinks, Vq/Mission/Cli/MissionCliTravel.h).
 void MissionCliRegisterMessages();

@@ -1,6 +1,6 @@
 // MissionCliTables.cpp: the descriptions of the game messages the game modules own on channel 0: the client's
 // system report, the mission messages' receive table assembled from the handlers' groups, and the tables of
-// the account, communication, trade, party, guild and gadget modules.
+// the account, communication, trade, party, guild, gadget and cut-scene modules.
 #include "Vq/Mission/MissionCli.h"
 
 #include "Base/Rtl/Assert.h"
@@ -9,11 +9,14 @@
 #include "Vq/Account/Cli/AccountCliMsg.h"
 #include "Vq/Comm/CommCli.h"
 #include "Vq/Comm/CommCliMsg.h"
+#include "Vq/Cinematic/Cli/CinematicCli.h"
+#include "Vq/Cinematic/Cli/CinematicCliMsg.h"
 #include "Vq/Gadget/Cli/GadgetCli.h"
 #include "Vq/Gadget/Cli/GadgetCliMsg.h"
 #include "Vq/Guild/Cli/GuildCli.h"
 #include "Vq/Guild/Cli/GuildCliMsg.h"
 #include "Vq/Mission/Cli/MissionCliMsg.h"
+#include "Vq/Mission/Cli/MissionCliTravel.h"
 #include "Vq/Party/Cli/PartyCli.h"
 #include "Vq/Party/Cli/PartyCliMsg.h"
 #include "Vq/Trade/Cli/TradeCli.h"
@@ -63,13 +66,25 @@ void GcRegisterSystemReport() {
 }
 
 void MissionCliRegisterMessages() {
+    // The game modules above the mission client, reached on leaving a game server and when connecting.
+    MissionCliTravelLinks& links = g_missionCliTravelLinks;
+    links.accountReset = AccountCliReset;
+    links.cinematicReset = CinematicCliReset;
+    links.commReset = CommCliReset;
+    links.partyReset = PartyCliReset;
+    links.guildResetForMap = GuildCliResetForMap;
+    links.tradeReset = TradeCliReset;
+    links.guildGetConnectValue = GuildCliGetConnectValue;
+    links.guildClearOwnGuild = GuildCliClearOwnGuild;
+    links.guildReset = GuildCliReset;
     memset(s_missionMsgRecv, 0, sizeof(s_missionMsgRecv));
     MissionMsgRecvAdd(MISSION_RECV_MAP, MISSION_RECV_MAP_COUNT);
     MissionMsgRecvAdd(MISSION_RECV_MATCH, MISSION_RECV_MATCH_COUNT);
     MissionMsgRecvAdd(MISSION_RECV_TOURN, MISSION_RECV_TOURN_COUNT);
     MissionMsgRecvAdd(MISSION_RECV_CLOCK, MISSION_RECV_CLOCK_COUNT);
     MissionMsgRecvAdd(MISSION_RECV_NOTICE, MISSION_RECV_NOTICE_COUNT);
-    MissionMsgRecvAdd(MISSION_RECV_LATER, MISSION_RECV_LATER_COUNT);
+    MissionMsgRecvAdd(MISSION_RECV_TRAVEL, MISSION_RECV_TRAVEL_COUNT);
+    MissionMsgRecvAdd(MISSION_RECV_MANIFEST, MISSION_RECV_MANIFEST_COUNT);
     for (const MsgRecvDesc& row : s_missionMsgRecv) ASSERT(row.dispatch);
     MsgChannelRegister(MSG_CHANNEL_GAME, nullptr, MISSION_CLI_MSGS, MISSION_CLI_MSG_COUNT, s_missionMsgRecv,
                        MISSION_SRV_MSG_COUNT);
@@ -86,4 +101,6 @@ void MissionCliRegisterMessages() {
     MsgChannelRegister(MSG_CHANNEL_GAME, nullptr, nullptr, 0, ACCOUNT_SRV_RECV, ACCOUNT_SRV_RECV_COUNT);
     MsgChannelRegister(MSG_CHANNEL_GAME, nullptr, GUILD_CLI_MSGS, GUILD_CLI_MSG_COUNT, GUILD_SRV_RECV,
                        GUILD_SRV_RECV_COUNT);
+    MsgChannelRegister(MSG_CHANNEL_GAME, nullptr, CINEMATIC_CLI_MSGS, CINEMATIC_CLI_MSG_COUNT,
+                       CINEMATIC_SRV_RECV, CINEMATIC_SRV_RECV_COUNT);
 }

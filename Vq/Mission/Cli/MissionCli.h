@@ -104,7 +104,7 @@ void MissionCliGetServerAddress(uint8_t address[MISSION_SERVER_ADDRESS_BYTES]);
 // Message 139: a new character's name (at most 19 characters), the creation screen's 8-byte value and option
 // bits. False, nothing sent, with no game connection or a longer name (an Error line).
 bool MissionCliSendCharacterCreate(const wchar* name, const uint8_t value[8], uint32_t flags);
-// The interface's languages of use 0 and 1 changed: told to the game server once the content downloads
-// are built; until then logged only.
+// The interface's languages of use 0 and 1 changed: a language above 10 is ignored; else told to the game
+// server (148 or 149) while connected, and the cached mission mask starts afresh (MissionCliManifest.cpp).
 void MissionCliSetLanguageUse0(uint32_t language);
 void MissionCliSetLanguageUse1(uint32_t language);

@@ -10,6 +10,7 @@
 #include "Vq/AgentView/AvModules.h"
 #include "Vq/Char/Cli/ChCliModules.h"
 #include "Vq/Const/ConstMission.h"
+#include "Vq/Mission/Cli/MissionCliManifest.h"
 #include "Vq/Mission/Cli/MissionCliMatch.h"
 #include "Vq/Mission/Cli/MissionCliTourn.h"
 
@@ -87,6 +88,8 @@ MissionContext* MissionCliCreate() {
     context->config = MissionCliConfigCreate();
     context->match = MissionCliMatchCreate();
     context->tourn = MissionCliTournCreate();
+    context->manifest = MissionCliManifestCreate();
+    context->travel.mission = MISSIONS;
     context->ownMission = MISSIONS;
     context->ownMap = MISSION_MAP_NONE;
     MissionCliContextClearMap(context);
@@ -98,6 +101,7 @@ void MissionCliDestroy(MissionContext* context) {
     if (!context) return;
     MissionCliHooksEmpty();
     MissionCliClockReset(context);
+    MissionCliManifestDestroy(context->manifest);
     MissionCliTournDestroy(context->tourn);
     MissionCliMatchDestroy(context->match);
     MissionCliConfigDestroy(context->config);

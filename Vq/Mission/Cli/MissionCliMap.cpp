@@ -2,6 +2,7 @@
 // and map, the map load, the match setting, the district instance), the loading of a map file with its
 // answer to the server, the module's senders, and the map group's receive rows.
 #include "Vq/Mission/Cli/MissionCliLocal.h"
+#include "Vq/Mission/Cli/MissionCliTravel.h"
 
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Exe/File.h"
@@ -132,9 +133,10 @@ int MissionCliRecvPlayerName(const void* msg, void*) {
     return 1;
 }
 
-// The ready message itself goes out with the travel and connection sequence, once the connection is up too.
+// The ready message goes out once the connection is up too (MissionCliTravel.cpp).
 int MissionCliRecvMapInfoPvp(const void*, void*) {
     MissionCliGetContext()->stateFlags |= MISSION_STATE_PVP | MISSION_STATE_MAP_INFO;
+    MissionCliSendReady();
     return 1;
 }
 
@@ -158,6 +160,7 @@ int MissionCliRecvMapInfo(const void* msg, void*) {
     MissionContext* context = MissionCliGetContext();
     MissionCliMapInfoApply(context, playerId, mission, map, instance, language, observer);
     context->stateFlags |= MISSION_STATE_MAP_INFO;
+    MissionCliSendReady();
     return 1;
 }
 
@@ -250,18 +253,4 @@ bool MissionCliSendCharacterCreate(const wchar* name, const uint8_t value[8], ui
     memcpy(record.name, name, 2 * chars);
     memcpy(record.value, value, sizeof(record.value));
     return MissionCliSendRecord(__func__, sizeof(record), &record);
-}
-
-void MissionCliSetLanguageUse0(uint32_t language) {
-    LogMsg(LOG_DEBUG,
-           "MissionCliSetLanguageUse0: language %u (told to the game server once content downloads "
-           "are built)",
-           language);
-}
-
-void MissionCliSetLanguageUse1(uint32_t language) {
-    LogMsg(LOG_DEBUG,
-           "MissionCliSetLanguageUse1: language %u (told to the game server once content downloads "
-           "are built)",
-           language);
 }

@@ -453,8 +453,8 @@ struct MissionRecvRow {
 // - MISSION_RECV_TOURN: the tournament schedule (MissionCliTourn.h);
 // - MISSION_RECV_CLOCK and MISSION_RECV_NOTICE: the mission clock, the notices, the environment's effects and
 //   the values passed on to the interface (MissionCliClock.h);
-// - MISSION_RECV_LATER: the messages whose handlers are still to come (travel, content downloads): each is
-//   accepted and dropped with a Debug line, so the stream stays up.
+// - MISSION_RECV_TRAVEL: the redirects 401 and 421 (MissionCliTravel.h);
+// - MISSION_RECV_MANIFEST: the content downloads 398, 406-408 and 415 (MissionCliManifest.h).
 extern const MissionRecvRow MISSION_RECV_MAP[];
 extern const unsigned MISSION_RECV_MAP_COUNT;
 extern const MissionRecvRow MISSION_RECV_MATCH[];
@@ -465,8 +465,10 @@ extern const MissionRecvRow MISSION_RECV_CLOCK[];
 extern const unsigned MISSION_RECV_CLOCK_COUNT;
 extern const MissionRecvRow MISSION_RECV_NOTICE[];
 extern const unsigned MISSION_RECV_NOTICE_COUNT;
-extern const MissionRecvRow MISSION_RECV_LATER[];
-extern const unsigned MISSION_RECV_LATER_COUNT;
+extern const MissionRecvRow MISSION_RECV_TRAVEL[];
+extern const unsigned MISSION_RECV_TRAVEL_COUNT;
+extern const MissionRecvRow MISSION_RECV_MANIFEST[];
+extern const unsigned MISSION_RECV_MANIFEST_COUNT;
 
 // ---- Test seam ----
 

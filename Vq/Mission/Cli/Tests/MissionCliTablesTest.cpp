@@ -1,6 +1,6 @@
 // MissionCliTablesTest.cpp: the mission message tables: every send row's record as the server decodes it,
-// every receive row's description decoding the server's bytes into its record, and the rows whose handlers
-// are still to come keeping the stream up.
+// every receive row's description decoding the server's bytes into its record, and every server id served by
+// exactly one handler group.
 #include "Vq/AgentView/AvModules.h"
 #include "Vq/Mission/Cli/Tests/MissionCliTestContext.h"
 
@@ -136,23 +136,11 @@ TEST_F(MissionCliTablesTest, EverySendRowReachesTheServerAsItsRecord) {
     }
 }
 
-TEST_F(MissionCliTablesTest, RowsWhoseHandlersAreToComeKeepTheStreamUp) {
-    for (unsigned i = 0; i < MISSION_RECV_LATER_COUNT; ++i) {
-        const uint32_t id = MISSION_RECV_LATER[i].id;
-        SCOPED_TRACE(id);
-        for (const MsgSendDesc& desc : MISSION_SRV_MSGS)
-            if (desc.cmds[0] == id) {
-                EXPECT_EQ(ServerSends(MissionTestFill(desc).wire), 1);
-            }
-    }
-    EXPECT_TRUE(g_missionTestErrors.empty());
-    EXPECT_EQ(MissionCliGetMap(), (uint32_t)MISSION_MAP_NONE);
-}
-
 const std::pair<const MissionRecvRow*, unsigned> s_missionTestGroups[] = {
     {MISSION_RECV_MAP, MISSION_RECV_MAP_COUNT},       {MISSION_RECV_MATCH, MISSION_RECV_MATCH_COUNT},
     {MISSION_RECV_TOURN, MISSION_RECV_TOURN_COUNT},   {MISSION_RECV_CLOCK, MISSION_RECV_CLOCK_COUNT},
-    {MISSION_RECV_NOTICE, MISSION_RECV_NOTICE_COUNT}, {MISSION_RECV_LATER, MISSION_RECV_LATER_COUNT}};
+    {MISSION_RECV_NOTICE, MISSION_RECV_NOTICE_COUNT}, {MISSION_RECV_TRAVEL, MISSION_RECV_TRAVEL_COUNT},
+    {MISSION_RECV_MANIFEST, MISSION_RECV_MANIFEST_COUNT}};
 
 TEST(MissionCliTables, EveryServerIdHasOneRowInOneGroup) {
     unsigned total = 0;

@@ -3,7 +3,8 @@
 // UI messages (the load-map query answered as the test says), its property context holding the mission
 // state (slot 17) and the item state below it, a scratch archive as the default one, Error lines counted,
 // stand-in calls recorded, the mission messages registered on the game channel and a server end in memory
-// that sends wire bytes to them and decodes what the client sends.
+// that sends wire bytes to them and decodes what the client sends. The travel's links are empty (no login
+// client, downloader or modules above it).
 #pragma once
 
 #include "Base/Os/Tests/ExeTestSupport.h"
@@ -18,6 +19,7 @@
 #include "Vq/AgentView/Tests/AvTestContext.h"
 #include "Vq/Const/ConstImage.h"
 #include "Vq/Mission/Cli/MissionCliLocal.h"
+#include "Vq/Mission/Cli/MissionCliTravel.h"
 #include "Vq/Mission/MissionCli.h"
 #include "Vq/Ui/UiMsg.h"
 
@@ -159,6 +161,8 @@ protected:
         PeerKeyMaterialInstall(&m_material);
         MsgCapture::Start();
         MissionCliRegisterMessages();
+        // Why: no login client, downloader or modules above run here; a test links what it follows.
+        g_missionCliTravelLinks = MissionCliTravelLinks{};
         for (unsigned i = 0; i < MISSION_CLI_MSG_COUNT; ++i)
             m_serverRows[i] = {MISSION_CLI_MSGS[i].cmds, MISSION_CLI_MSGS[i].count, MissionTestKeep};
         MsgChannelRegister(MSG_CHANNEL_GAME, MsgTestServerOwner(), MISSION_SRV_MSGS, MISSION_SRV_MSG_COUNT,
@@ -171,6 +175,7 @@ protected:
     void TearDown() override {
         g_missionTestUiHook = nullptr;
         MissionCliMsgTestSetConn(nullptr);
+        g_missionCliTravelLinks = MissionCliTravelDefaultLinks();
         delete m_pair;
         m_pair = nullptr;
         MsgChannelUnregister(MSG_CHANNEL_GAME, nullptr);
