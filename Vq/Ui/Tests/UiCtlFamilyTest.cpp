@@ -1,0 +1,366 @@
+// UiCtlFamilyTest.cpp: the further skins and small composites over real controls: the panel's looks and
+// layers, the auto-complete popup's flip, the slanted button's clickable side, the fitted image's rectangle,
+// the hover panel's fade, the hint box's close box and the labelled edit's relays.
+#include "Vq/Ui/Controls/UiCtlFamily.h"
+
+#include "Engine/Controls/CtlEdit.h"
+#include "Engine/Controls/CtlImg.h"
+#include "Vq/Ui/Tests/UiArtTest.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr UiArtTestFile UI_FAMILY_TEST_ARTS[] = {
+    {156340, 128, 32},       {134696, 128, 32},  {134697, 128, 32},  {191395, 128, 32},
+    {134698, 128, 32},       {144524, 128, 32},  {151817, 128, 32},  {151818, 32, 16},
+    {151819, 128, 32},       {151820, 32, 16},   {344369, 128, 32},  {UI_CTL_ART_AUTO_POPUP, 128, 32},
+    {UI_CTL_ART_BULLET, 32, 16}, {134716, 128, 32}, {134717, 128, 32}, {8959, 128, 128},
+};
+
+class UiCtlFamilyTest : public UiArtTest {
+protected:
+    UiCtlFamilyTest() : UiArtTest(UI_FAMILY_TEST_ARTS) {}
+    void SetUp() override {
+        UiArtTest::SetUp();
+        m_parent = Create();
+        FrameSetRect(m_parent, {0, 0}, {1024, 768});
+        On(m_parent, FRAME_MSG_NOTIFY, [this](const FrameMsgHdr*, uintptr_t msg, void*) {
+            const FrameNotifyRecord* record = (const FrameNotifyRecord*)msg;
+            if (record->notifyId >= FRAME_NOTIFY_EX) m_notified.push_back(record->notifyId);
+            return 0;
+        });
+    }
+
+    uint32_t Control(FrameProc proc, uint32_t style, MathVec2 position, MathVec2 size, uintptr_t param = 0,
+                     uint32_t parent = 0) {
+        const uint32_t frameId = FrameCreate(parent ? parent : m_parent, style, 0, proc, param, nullptr);
+        FrameSetRect(frameId, position, size);
+        Pass();
+        return frameId;
+    }
+    static MathRect Insets(uint32_t frameId) {
+        MathRect insets;
+        FrameGetInsets(&insets, frameId);
+        return insets;
+    }
+    void Click(float x, float y) {
+        Move(x, y);
+        Down(0, x, y, 1);
+        Pass();
+        Up(0, x, y, 0);
+        Pass();
+    }
+
+    uint32_t m_parent = 0;
+    std::vector<unsigned> m_notified;
+};
+
+// ---- Panel ----
+
+TEST_F(UiCtlFamilyTest, PanelLooksLayersAndInsetsFollowTheClassFlags) {
+    struct Case {
+        const char* name;
+        uint32_t flags;
+        unsigned layer;
+        uint32_t art;
+        MathRect insets; // the base's (zero) with TOP_LAYER
+    };
+    static const Case cases[] = {
+        {"plain", 0, 0, 134698, {6, 4, 6, 4}},
+        {"look 2", UI_CTL_PANEL_LOOK_2, 0, 134696, {6, 4, 6, 4}},
+        {"look 4", UI_CTL_PANEL_LOOK_4, 0, 134697, {6, 4, 6, 4}},
+        {"look 16", UI_CTL_PANEL_LOOK_16, 0, 191395, {6, 4, 6, 4}},
+        {"framed wins", UI_CTL_PANEL_LOOK_FRAMED | UI_CTL_PANEL_LOOK_2, 0, 156340, {4, 9, 4, 10}},
+        {"top layer", UI_CTL_PANEL_TOP_LAYER | UI_CTL_PANEL_LOOK_2, 9, 144524, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint32_t panel = Box(m_parent, 10, 10, 200, 100);
+        FrameAddClass(panel, UiCtlPanelProc, c.flags);
+        FrameContentInvalidate(panel);
+        Pass();
+        for (unsigned layer : {0u, 9u}) {
+            const std::vector<uint32_t> arts = LayerArts(panel, layer);
+            if (layer == c.layer)
+                EXPECT_EQ(arts, std::vector<uint32_t>({c.art})) << "layer " << layer;
+            else
+                EXPECT_TRUE(arts.empty()) << "layer " << layer;
+        }
+        const MathRect insets = Insets(panel);
+        EXPECT_UI_ART_RECT(insets, c.insets.x0, c.insets.y0, c.insets.x1, c.insets.y1);
+        FrameDestroy(panel);
+    }
+}
+
+TEST_F(UiCtlFamilyTest, TintedPanelBodyIsHalfTransparent) {
+    const uint32_t panel = Box(m_parent, 10, 10, 200, 100);
+    FrameAddClass(panel, UiCtlPanelProc, UI_CTL_PANEL_TINT);
+    FrameContentInvalidate(panel);
+    Pass();
+    ASSERT_NE(LayerModel(panel, 0), nullptr);
+    EXPECT_EQ(Tint(LayerModel(panel, 0)), 0x80ffffffu);
+}
+
+// ---- Auto-complete popup ----
+
+// The v coordinate at the popup body's lowest vertex: near 1 (the art's bottom row) when drawn upright, near
+// 0 when turned upside down.
+float UiFamilyBottomV(HGrModel model) {
+    const std::vector<float> v = UiArtTest::Vertices(model);
+    float minY = 1e9f, bottomV = -1;
+    for (size_t i = 0; i < v.size(); i += 5) {
+        if (v[i + 1] < minY) {
+            minY = v[i + 1];
+            bottomV = v[i + 4];
+        }
+    }
+    return bottomV;
+}
+
+TEST_F(UiCtlFamilyTest, AutoCompletePopupFlipsItsBorderWhenOpenedAboveItsEdit) {
+    const uint32_t edit = Box(m_parent, 300, 300, 200, 30);
+    struct Case {
+        const char* name;
+        float y; // the popup's bottom, relative to the edit
+        bool flipped;
+    };
+    static const Case cases[] = {{"below the edit", -120, false}, {"above the edit", 40, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint32_t popup = Control(UiCtlAutoPopupSkinProc, 0, {0, c.y}, {200, 100}, 0, edit);
+        FrameContentInvalidate(popup);
+        Pass();
+        const MathRect insets = Insets(popup);
+        EXPECT_FLOAT_EQ(insets.y0, c.flipped ? 2.0f : 4.0f);
+        EXPECT_FLOAT_EQ(insets.y1, c.flipped ? 4.0f : 2.0f);
+        HGrModel body = LayerModel(popup, 0);
+        ASSERT_NE(body, nullptr);
+        EXPECT_EQ(ArtOf(body), UI_CTL_ART_AUTO_POPUP);
+        EXPECT_EQ(UiFamilyBottomV(body) < 0.5f, c.flipped);
+        FrameDestroy(popup);
+    }
+}
+
+// ---- Slanted button ----
+
+TEST(UiCtlSlantHit, ClickableSideOfEachShape) {
+    struct Case {
+        const char* name;
+        UiCtlSlantShape shape;
+        MathVec2 point, size;
+        bool inside;
+    };
+    static const Case cases[] = {
+        // The defaults on a square: above the diagonal from the bottom-left to the top-right corner.
+        {"default, above the diagonal", {0, 0.5f}, {10, 90}, {100, 100}, true},
+        {"default, just above", {0, 0.5f}, {50, 51}, {100, 100}, true},
+        {"default, on the diagonal", {0, 0.5f}, {50, 50}, {100, 100}, false},
+        {"default, below", {0, 0.5f}, {90, 10}, {100, 100}, false},
+        // Shape 1 mirrors the line: above the diagonal from the top-left to the bottom-right corner.
+        {"shape 1, above", {1, 0.5f}, {90, 90}, {100, 100}, true},
+        {"shape 1, below", {1, 0.5f}, {10, 10}, {100, 100}, false},
+        // Shapes 2 and 3 take the side below their line.
+        {"shape 2, below", {2, 0.5f}, {10, 10}, {100, 100}, true},
+        {"shape 2, above", {2, 0.5f}, {90, 90}, {100, 100}, false},
+        {"shape 3, below", {3, 0.5f}, {90, 10}, {100, 100}, true},
+        {"shape 3, above", {3, 0.5f}, {10, 90}, {100, 100}, false},
+        // The offset moves the line: at 0 it runs half a height higher.
+        {"offset 0, shape 0", {0, 0.0f}, {10, 90}, {100, 100}, false},
+        {"offset 1, shape 0", {0, 1.0f}, {90, 10}, {100, 100}, true},
+        {"no area", {0, 0.5f}, {0, 0}, {0, 0}, false},
+        {"no width", {0, 0.5f}, {0, 50}, {0, 100}, false},
+        {"unknown shape", {4, 0.5f}, {10, 90}, {100, 100}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(UiCtlSlantHit(c.shape, c.point, c.size), c.inside);
+    }
+}
+
+TEST_F(UiCtlFamilyTest, SlantedButtonTakesTheMouseOnlyAboveItsDiagonal) {
+    const uint32_t button = Control(UiCtlSlantBtnProc, 0, {100, 100}, {100, 100});
+    uint32_t value = 0;
+    EXPECT_EQ(FrameHitTestMouse({120, 180}, FRAME_MOUSE_LEFT, &value), button);
+    EXPECT_NE(FrameHitTestMouse({180, 120}, FRAME_MOUSE_LEFT, &value), button);
+    // A class above it names another shape.
+    On(button, UI_CTL_SLANT_MSG_GET_SHAPE, [](const FrameMsgHdr*, uintptr_t, void* result) {
+        *(UiCtlSlantShape*)result = {3, 0.5f};
+        return 0;
+    }, 1);
+    FrameAddClass(button, FrameTestProc(1), 0);
+    EXPECT_NE(FrameHitTestMouse({120, 180}, FRAME_MOUSE_LEFT, &value), button);
+    EXPECT_EQ(FrameHitTestMouse({180, 120}, FRAME_MOUSE_LEFT, &value), button);
+}
+
+// ---- Fitted image ----
+
+TEST(UiCtlImageFitRect, ScalesKeepingProportionsAndCentres) {
+    struct Case {
+        const char* name;
+        uint32_t mode;
+        MathVec2 image, frame;
+        MathRect rect;
+    };
+    static const Case cases[] = {
+        {"shrink a wide image", UI_CTL_IMAGE_FIT_SHRINK, {200, 100}, {100, 100}, {0, 25, 100, 75}},
+        {"shrink leaves a small one", UI_CTL_IMAGE_FIT_SHRINK, {20, 10}, {100, 100}, {40, 45, 60, 55}},
+        {"fill grows a small one", UI_CTL_IMAGE_FIT_FILL, {20, 10}, {100, 100}, {-50, 0, 150, 100}},
+        {"fill leaves a large one", UI_CTL_IMAGE_FIT_FILL, {200, 100}, {100, 100}, {-50, 0, 150, 100}},
+        {"other modes stretch", 0, {20, 10}, {100, 50}, {0, 0, 100, 50}},
+        {"an image not loaded yet", UI_CTL_IMAGE_FIT_SHRINK, {0, 0}, {100, 100}, {0, 0, 0, 0}},
+        {"a frame without area", UI_CTL_IMAGE_FIT_FILL, {20, 10}, {0, 100}, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MathRect r = UiCtlImageFitRect(c.mode, c.image, c.frame);
+        EXPECT_UI_ART_RECT(r, c.rect.x0, c.rect.y0, c.rect.x1, c.rect.y1);
+    }
+}
+
+TEST_F(UiCtlFamilyTest, FittedImageDrawsCentredOnItsLayer) {
+    HFrameImageList list = nullptr;
+    InContext([&] {
+        list = FrameImageListCreate(0, 0, 0, {13, 13}, {32, 16}, u"399905", 2); // any small art
+    });
+    const UiCtlImageFitCreate create = {UI_CTL_IMAGE_FIT_SHRINK, {list, 0}};
+    const uint32_t image = Control(UiCtlImageFitProc, 0, {100, 100}, {100, 50}, (uintptr_t)&create);
+    const TArray<HGrModel>* models = LayerModels(image, 5);
+    ASSERT_TRUE(models && models->Count() == 1);
+    // Centred at its natural size (13 x 13 in 100 x 50), its edges rounded up to whole pixels.
+    const MathRect r = Bounds((*models)[0]);
+    EXPECT_UI_ART_RECT(r, 44, 19, 57, 32);
+    MathVec2 size;
+    FrameMeasure(&size, image, {80, 60});
+    EXPECT_FLOAT_EQ(size.x, 80);
+    EXPECT_FLOAT_EQ(size.y, 60);
+    HandleClose(list);
+}
+
+// ---- Hover panel ----
+
+TEST_F(UiCtlFamilyTest, HoverPanelFadesInWhileTheMouseIsOverItOrInside) {
+    const uint32_t panel = Control(UiCtlHoverPanelProc, 0, {100, 100}, {200, 200});
+    Box(panel, 50, 50, 50, 50);
+    // Steady 10 ms frames, so that the render time the fades advance by is the clock's.
+    auto wait = [this](unsigned ms) {
+        for (unsigned t = 0; t < ms; t += 10) Pass(10);
+    };
+    wait(300);
+    EXPECT_FLOAT_EQ(FrameGetOpacity(panel), 0.7f);
+    Move(160, 160); // over the child
+    wait(100);
+    EXPECT_NEAR(FrameGetOpacity(panel), 0.85f, 0.02f);
+    wait(110);
+    EXPECT_FLOAT_EQ(FrameGetOpacity(panel), 1.0f);
+    Move(120, 120); // still over the panel itself: no new fade
+    wait(100);
+    EXPECT_FLOAT_EQ(FrameGetOpacity(panel), 1.0f);
+    Move(800, 600);
+    wait(100);
+    EXPECT_NEAR(FrameGetOpacity(panel), 0.85f, 0.02f);
+    wait(110);
+    EXPECT_FLOAT_EQ(FrameGetOpacity(panel), 0.7f);
+}
+
+// ---- Hint box ----
+
+TEST_F(UiCtlFamilyTest, HintCloseBoxShowsItsStateAndClosesTheHint) {
+    const uint32_t hint = Box(m_parent, 100, 100, 200, 100);
+    FrameAddClass(hint, UiCtlHintProc, UI_CTL_HINT_CLOSE | UI_CTL_HINT_WARNING);
+    FrameContentInvalidate(hint);
+    Pass();
+    EXPECT_EQ(LayerArts(hint, 1), std::vector<uint32_t>({151819}));
+    EXPECT_EQ(LayerArts(hint, 2), std::vector<uint32_t>({151820}));
+    const MathRect insets = Insets(hint);
+    EXPECT_UI_ART_RECT(insets, 10, 12, 10, 26);
+    // Over the close box (x 182..198, y 74..90 of the hint) its image changes; released there, it closes.
+    Move(290, 180);
+    Pass();
+    const MathRect w = WindowInClient(hint);
+    const MathRect box = {w.x1 - 18, w.y1 - 26, w.x1 - 2, w.y1 - 10};
+    HGrModel model = LayerModel(hint, 2);
+    ASSERT_NE(model, nullptr);
+    EXPECT_TRUE(SameRect(Bounds(model), box));
+    EXPECT_GE(Vertices(model)[3], 0.5f); // image 1, the right half of the 32 x 16 art
+    Down(0, 290, 180, 1);
+    Pass();
+    Up(0, 290, 180, 0);
+    Pass();
+    EXPECT_FALSE(FrameIsValid(hint));
+}
+
+TEST_F(UiCtlFamilyTest, HintWithoutCloseBoxHasNoCloseElement) {
+    const uint32_t hint = Box(m_parent, 100, 100, 200, 100);
+    FrameAddClass(hint, UiCtlHintProc, UI_CTL_HINT_ALT);
+    FrameContentInvalidate(hint);
+    Pass();
+    EXPECT_EQ(LayerArts(hint, 1), std::vector<uint32_t>({344369}));
+    EXPECT_TRUE(LayerArts(hint, 2).empty());
+    const MathRect insets = Insets(hint);
+    EXPECT_UI_ART_RECT(insets, 10, 12, 10, 12);
+    Click(290, 180);
+    EXPECT_TRUE(FrameIsValid(hint));
+}
+
+// ---- Bullet ----
+
+TEST_F(UiCtlFamilyTest, BulletShowsImageZeroWhenOn) {
+    const uint32_t bullet = Control(UiCtlBulletProc, 0, {100, 100}, {10, 10});
+    EXPECT_EQ(CtlImageListGetIndex(bullet), 0);
+    FrameSendMsg(bullet, UI_CTL_BULLET_MSG_SET_ON, 0, nullptr);
+    EXPECT_EQ(CtlImageListGetIndex(bullet), 1);
+    FrameSendMsg(bullet, UI_CTL_BULLET_MSG_SET_ON, 1, nullptr);
+    EXPECT_EQ(CtlImageListGetIndex(bullet), 0);
+    MathVec2 size;
+    FrameGetPreferredSize(&size, bullet);
+    EXPECT_FLOAT_EQ(size.x, 12); // 10 and the right inset
+    EXPECT_FLOAT_EQ(size.y, 10);
+}
+
+// ---- Separator ----
+
+TEST_F(UiCtlFamilyTest, SeparatorIgnoresTheMouseAndMeasuresItsThickness) {
+    const float p = FrameGetPixelSize();
+    struct Case {
+        const char* name;
+        uint32_t style;
+        MathVec2 size; // preferred, insets included
+    };
+    const Case cases[] = {
+        {"plain", 0, {0, 8 * p}},
+        {"vertical", UI_CTL_SEPARATOR_VERTICAL, {7 * p, 0}},
+        {"decorated", UI_CTL_SEPARATOR_DECORATED, {0, 12 * p}},
+        {"decorated vertical", UI_CTL_SEPARATOR_DECORATED | UI_CTL_SEPARATOR_VERTICAL, {12 * p, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint32_t rule = Control(UiCtlSeparatorProc, c.style, {100, 100}, {200, 200});
+        uint32_t value = 0;
+        EXPECT_NE(FrameHitTestMouse({200, 200}, FRAME_MOUSE_LEFT, &value), rule);
+        MathVec2 size;
+        FrameGetPreferredSize(&size, rule);
+        EXPECT_FLOAT_EQ(size.x, c.size.x);
+        EXPECT_FLOAT_EQ(size.y, c.size.y);
+        FrameDestroy(rule);
+    }
+}
+
+// ---- Labelled edit ----
+
+TEST_F(UiCtlFamilyTest, LabelledEditPassesEditMessagesAndRepeatsItsNotifications) {
+    const UiCtlLabelEditCreate create = {0, nullptr};
+    const uint32_t frame = Control(UiCtlLabelEditProc, 0, {100, 100}, {300, 30}, (uintptr_t)&create);
+    const uint32_t edit = FrameGetChild(frame, UI_CTL_LABEL_EDIT_CHILD_EDIT);
+    ASSERT_NE(edit, 0u);
+    FrameSendMsg(frame, CTL_EDIT_MSG_SET_TEXT, (uintptr_t)u"Kestrel", nullptr);
+    EXPECT_EQ(CtlEditGetTextLength(edit), 7u);
+    m_notified.clear();
+    InContext([&] { FrameNotify(edit, CTL_EDIT_NOTIFY_ENTER, 0, 0); });
+    EXPECT_EQ(m_notified, std::vector<unsigned>({CTL_EDIT_NOTIFY_ENTER}));
+    FrameEnable(frame, 0);
+    EXPECT_FALSE(FrameIsEnabled(edit));
+}
+
+} // namespace
