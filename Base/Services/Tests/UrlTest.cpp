@@ -186,6 +186,27 @@ TEST_F(Url, OnlyWebAddressesAreOpened) {
     EXPECT_FALSE(UrlOpenAddress("https://example.test/"));
 }
 
+TEST(UrlSites, ASiteIsSetOnlyOnceTheDeploymentNamesIt) {
+    UrlResetSites();
+    UrlSetLanguage(URL_LANGUAGE_FRENCH);
+    EXPECT_FALSE(UrlIsSiteSet(URL_ID_WIKI));
+    UrlSetSite(URL_SITE_WIKI, "https://wiki.test");
+    EXPECT_TRUE(UrlIsSiteSet(URL_ID_WIKI));
+    EXPECT_TRUE(UrlIsSiteSet(3));   // a wiki page of the table
+    EXPECT_FALSE(UrlIsSiteSet(48)); // the store
+    // The password page is the language's own site.
+    UrlSetSite(URL_SITE_PASSWORD_ENGLISH, "https://pw.test/en");
+    EXPECT_FALSE(UrlIsSiteSet(18));
+    UrlSetSite(URL_SITE_PASSWORD_FRENCH, "https://pw.test/fr");
+    EXPECT_TRUE(UrlIsSiteSet(18));
+    UrlResetSites();
+    EXPECT_FALSE(UrlIsSiteSet(URL_ID_WIKI));
+    char url[256];
+    UrlGet(URL_ID_WIKI, sizeof(url), url);
+    EXPECT_STREQ(url, "https://wiki.tarnholm.invalid/wiki/Main_Page"); // the placeholder back
+    UrlClearLanguage();
+}
+
 TEST(DnsName, HostNames) {
     DnsNameSetBase(0, "maker.test");
     DnsNameSetBase(1, "platform.test");
