@@ -50,7 +50,8 @@ uint32_t PackUiGlyphFileId(unsigned cell, unsigned range) {
     return PACK_UI_GLYPH_FILE_FIRST + cell * 16 + range;
 }
 
-// The bars' art (one colour a file) at the sizes the bars read them, and the inline-image art.
+// The bars' art (one colour a file) at the sizes the bars read them, the inline-image art, and the art of
+// the game's edit boxes, panels and small controls.
 constexpr PackUiArt PACK_UI_ART[] = {
     {31522, 32, 16, 0, 0}, // the rate arrows
     {PACK_UI_INLINE_IMAGE_FILE, 64, 64, 16, 16},
@@ -82,6 +83,33 @@ constexpr PackUiArt PACK_UI_ART[] = {
     {205441, 16, 16, 0, 0},
     {382133, 32, 32, 0, 0}, // stat bar: large border open on the right, on the left
     {382134, 32, 32, 0, 0},
+    {134716, 32, 16, 0, 0}, // edit box: the field without and with the key focus
+    {134717, 32, 16, 0, 0},
+    {8959, 128, 128, 0, 0}, // edit box: the input-method indicator's images
+    {134696, 32, 32, 0, 0}, // panels and the tab-like button: hovered, candidate window, pushed and plain
+    {134697, 32, 32, 0, 0},
+    {134698, 32, 32, 0, 0},
+    {156340, 32, 32, 0, 0}, // panels: framed, top layer, look 16
+    {144524, 32, 32, 0, 0},
+    {191395, 32, 32, 0, 0},
+    {157942, 64, 64, 0, 0}, // tab-like button: the checked mark
+    {134729, 32, 16, 0, 0}, // slider: track and thumb, enabled and disabled
+    {205451, 32, 16, 0, 0},
+    {134730, 32, 32, 0, 0},
+    {205452, 32, 32, 0, 0},
+    {151817, 32, 32, 0, 0}, // hint box: bodies and close boxes
+    {151819, 32, 32, 0, 0},
+    {344369, 32, 32, 0, 0},
+    {151818, 32, 16, 0, 0},
+    {151820, 32, 16, 0, 0},
+    {399901, 32, 32, 0, 0}, // page tabs, page body, expand button, bullet, separator and rule lines
+    {399902, 32, 32, 0, 0},
+    {399903, 32, 32, 0, 0},
+    {399904, 32, 32, 0, 0},
+    {399905, 32, 16, 0, 0},
+    {399906, 64, 16, 0, 0},
+    {399907, 32, 4, 0, 0},
+    {399908, 32, 4, 0, 0},
 };
 
 // The fonts table of the image, found by its name so that its chunk id lives in one place.
