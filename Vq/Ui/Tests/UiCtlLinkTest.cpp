@@ -317,6 +317,21 @@ TEST_F(UiCtlLinkTest, TheGroupHeaderTellsItsOwnerWhenTheButtonTurns) {
         if (n.notifyId == 7) turns.push_back(n);
     EXPECT_EQ(turns, std::vector<UiLinkTestNotify>({{3, 7, 1}, {3, 7, 0}}));
 
+    // A left press on the name presses the button; a right press does not.
+    const uint32_t name = FrameGetChild(header, UI_CTL_GROUP_HEADER_CHILD_NAME);
+    FrameSetRect(name, {20, 0}, {100, 40});
+    Pass();
+    m_notified.clear();
+    Down(0, 150, 120, 1); // left
+    Up(0, 150, 120, 0);
+    Down(2, 150, 120, 4); // right
+    Up(2, 150, 120, 0);
+    Pass();
+    turns.clear();
+    for (const UiLinkTestNotify& n : m_notified)
+        if (n.notifyId == 7) turns.push_back(n);
+    EXPECT_EQ(turns, std::vector<UiLinkTestNotify>({{3, 7, 0}})); // it was open
+
     const uint32_t fixed = Make(UiCtlGroupHeaderProc, (uintptr_t)u"", UI_CTL_GROUP_HEADER_STYLE_FIXED);
     EXPECT_FALSE(FrameIsShown(UiCtlGroupHeaderGetExpandButton(fixed)));
     EXPECT_FALSE(FrameIsEnabled(FrameGetChild(fixed, UI_CTL_GROUP_HEADER_CHILD_NAME)));

@@ -110,7 +110,9 @@ TEST_F(UiServicesTest, AnUnconfiguredSiteOpensNothing) {
         InContext([&] { UiOpenUrl(c.urlId); });
         EXPECT_EQ(m_opened.size(), c.opens ? 1u : 0u);
         ASSERT_EQ(s_uiServicesErrors.size(), c.opens ? 0u : 1u);
-        if (!c.opens) EXPECT_EQ(s_uiServicesErrors[0].rfind("UiOpenUrl: ", 0), 0u);
+        if (!c.opens) {
+            EXPECT_EQ(s_uiServicesErrors[0].rfind("UiOpenUrl: ", 0), 0u);
+        }
     }
 }
 
