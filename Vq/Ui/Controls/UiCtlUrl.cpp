@@ -31,13 +31,16 @@ int32_t UiCtlUrlProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     switch (hdr->msgId) {
     case FRAME_MSG_CLASS_CREATE: {
         FrameClassCreate* create = (FrameClassCreate*)msg;
+        UiCtlUrlCheckRow(create->createParam);
         create->baseProc = CtlTextBtnProc;
-        create->baseCreateParam = (uintptr_t)TextGet(s_urlInfo[UiCtlUrlCheckRow(create->createParam)].textId);
+        create->baseCreateParam = 0;
         return 0;
     }
     case FRAME_MSG_CREATE:
+        // Why the caption here: a scratch text must not wait while the rest of the chain is created.
         *hdr->param = UiCtlUrlCheckRow(*(const uintptr_t*)msg);
-        break;
+        CtlTextBtnSetText(hdr->frameId, TextGet(s_urlInfo[*hdr->param].textId));
+        return 0;
     case UI_CTL_URL_MSG_SET_ROW:
         *hdr->param = UiCtlUrlCheckRow(msg);
         CtlTextBtnSetText(hdr->frameId, TextGet(s_urlInfo[msg].textId));
