@@ -22,6 +22,7 @@ struct PeerAuth {
     std::map<uint32_t, std::string> last;
     unsigned hellos = 0;
     unsigned proofsOk = 0;
+    unsigned playsAnswered = 0; // play requests (travel, operation 15) answered so far
     struct PeerAuthConn* newest = nullptr;
 };
 
@@ -169,8 +170,12 @@ void OnSelect(PeerAuthConn* served, const void* msg) {
 }
 
 void OnPlay(PeerAuthConn* served, const void* msg) {
-    const uint32_t* values = served->peer->options.playValues;
-    Send(served, {9, Word(msg, 1), values[0], values[1], P(&served->peer->account.gameServer), values[2]});
+    PeerAuth* peer = served->peer;
+    const unsigned index = peer->playsAnswered++;
+    const std::vector<uint32_t>& errors = peer->options.playErrors;
+    if (index < errors.size() && errors[index]) return Send(served, {3, Word(msg, 1), errors[index]});
+    const uint32_t* values = peer->options.playValues;
+    Send(served, {9, Word(msg, 1), values[0], values[1], P(&peer->account.gameServer), values[2]});
 }
 
 // SHA-1 as the protocol carries it: each of the five digest words little-endian.

@@ -72,6 +72,10 @@ struct PeerAuthOptions {
     // districtError ends every such query with that error (message 3) instead.
     std::vector<PeerAuthDistrictCounts> districtCounts;
     uint32_t districtError;
+    // The results of the play requests (travel, operation 15) in order: a nonzero one ends that request with
+    // it (message 3, e.g. 1 cancelled, 20 retry elsewhere); 0, or a request past the list, is answered with
+    // the game server (message 9).
+    std::vector<uint32_t> playErrors;
 };
 
 struct PeerAuth;

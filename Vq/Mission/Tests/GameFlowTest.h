@@ -81,9 +81,16 @@ protected:
     // Logged in and connected to the game peer, a frame subscribed to the watched UI messages, and the map
     // information (409, the player PLAYER_ID on mission MISSION) played.
     void Enter(std::initializer_list<uint32_t> watched) {
+        StartLoggedIn(watched);
+        if (HasFatalFailure()) return;
+        EnterGameServer();
+    }
+    // The first half of Enter: logged in, the world started and the frame subscribed; no game server yet.
+    void StartLoggedIn(std::initializer_list<uint32_t> watched,
+                       const PeerAuthOptions& authOptions = PeerAuthOptions{7, 99}) {
         MissionCliRegisterMessages();
         RegisterMore();
-        StartPeers();
+        StartPeers(PeerGameOptions{}, authOptions);
         UseFixedServer();
         StartClient();
         ASSERT_TRUE(LogIn());
@@ -95,6 +102,9 @@ protected:
             for (uint32_t id : watched) FrameSubscribeMsg(frame, id);
         });
         g_gcRecords.clear();
+    }
+    // The second half: the game server asked for and connected to by hand, and the map information played.
+    void EnterGameServer() {
         const uint8_t characterId[16] = {0xA2, 0xA2, 0xA2, 0xA2, 0xA2, 0xA2, 0xA2, 0xA2,
                                          0xA2, 0xA2, 0xA2, 0xA2, 0xA2, 0xA2, 0xA2, 0xA2};
         const uint8_t requestId[16] = {0x51};
