@@ -135,7 +135,6 @@ inline ChatTestRecord ChatTestWhisper(const std::u16string& name, const std::u16
 class CChatTestEnv {
 public:
     void Open(const COsTestFolder& folder) {
-        s_chatTest = ChatTestState();
         LogAddHandler(ChatLogTestLog);
         m_prefsPath = folder.Wide("Prefs.ini");
         m_seams = PrefGetSeams();
@@ -161,6 +160,11 @@ public:
         FriendTestSetGcCalls(&s_noFriendCalls);
         FriendClear();
         ChatCreate();
+        // Why: the name set outlives the chat state (only a rebuild with tracking on changes it); every test
+        // starts from an empty one.
+        ChatEditEnable();
+        ChatEditDisable();
+        s_chatTest = ChatTestState();
     }
     void Close() {
         ChatDestroy();
