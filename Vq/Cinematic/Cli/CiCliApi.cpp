@@ -195,7 +195,14 @@ int CinematicCliRecvData(const void* msg, void*) {
             context->dataDropped = true;
             return 1;
         }
-        context->data.Add(bytes, count);
+        // Why: chunks of 1,024 bytes against a growth step of 256 would copy the whole script again at every
+        // chunk; the room doubles instead.
+        TArray<uint8_t>& data = context->data;
+        if (data.Count() + count > data.Alloc()) {
+            const unsigned doubled = 2 * data.Alloc();
+            data.SetAlloc(doubled > data.Count() + count ? doubled : data.Count() + count);
+        }
+        data.Add(bytes, count);
         return 1;
     }
     if (context->dataDropped) {

@@ -145,7 +145,9 @@ TEST_F(CiCliApiTest, BeginWithoutAScript) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flag);
-        if (c.playing) ASSERT_NO_FATAL_FAILURE(Play());
+        if (c.playing) {
+            ASSERT_NO_FATAL_FAILURE(Play());
+        }
         m_calls.Take();
         Send(MsgTestWire(CINEMATIC_SRV_BEGIN).U8(c.flag));
         EXPECT_EQ(m_calls.Take(CI_API_MODES), c.calls);
@@ -217,8 +219,11 @@ TEST_F(CiCliApiTest, SecondStartIsDropped) {
 
 TEST_F(CiCliApiTest, ScriptPastItsBoundIsDropped) {
     const std::string chunk(CINEMATIC_CHUNK_BYTES, '\x01');
+    // One write of every chunk: the bound's worth and one more.
+    MsgTestWire chunks;
     for (unsigned i = 0; i <= CINE_SCRIPT_DATA_LIMIT / CINEMATIC_CHUNK_BYTES; ++i)
-        Send(MsgTestWire(CINEMATIC_SRV_DATA).U16(CINEMATIC_CHUNK_BYTES).Bytes(chunk));
+        chunks.U16(CINEMATIC_SRV_DATA).U16(CINEMATIC_CHUNK_BYTES).Bytes(chunk);
+    Send(chunks);
     EXPECT_EQ(m_calls.TakeErrors("passes"), 1u);
     EXPECT_EQ(m_context->data.Count(), 0u);
     Send(MsgTestWire(CINEMATIC_SRV_DATA).U16(0));
