@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const wchar* ext = PathFindExtension(name);
         if (ext - name < 3 || !number) continue;
         const unsigned digits[] = {number / 100, number / 10 % 10, number % 10};
-        if (ext[-3] == u'0' + digits[0] && ext[-2] == u'0' + digits[1] && ext[-1] == u'0' + digits[2]) abort();
+        if (ext[-3] == u'0' + digits[0] && ext[-2] == u'0' + digits[1] && ext[-1] == u'0' + digits[2])
+            abort();
     }
     return 0;
 }

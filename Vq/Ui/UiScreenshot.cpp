@@ -48,12 +48,14 @@ const wchar* s_screenshotUserData;
 // Why: each mode keeps its own texture detail; one saved value written to both would change the other.
 void ScreenshotSaveTextureLod() {
     for (unsigned i = 0; i < arrsize(SCREENSHOT_LOD_MODES); ++i)
-        s_shotTextureLod[i] = GrDeviceGetModeMetric(nullptr, SCREENSHOT_LOD_MODES[i], SCREENSHOT_METRIC_TEXTURE_LOD);
+        s_shotTextureLod[i] =
+            GrDeviceGetModeMetric(nullptr, SCREENSHOT_LOD_MODES[i], SCREENSHOT_METRIC_TEXTURE_LOD);
 }
 
 void ScreenshotSetTextureLod(const uint32_t* values) {
     for (unsigned i = 0; i < arrsize(SCREENSHOT_LOD_MODES); ++i)
-        GrDeviceSetMetric(nullptr, SCREENSHOT_LOD_MODES[i], SCREENSHOT_METRIC_TEXTURE_LOD, values ? values[i] : 0);
+        GrDeviceSetMetric(nullptr, SCREENSHOT_LOD_MODES[i], SCREENSHOT_METRIC_TEXTURE_LOD,
+                          values ? values[i] : 0);
 }
 
 // Why: the chat line carries the path as a literal parameter, in which characters below 10 are the coded
@@ -83,8 +85,7 @@ void ScreenshotSavePicture(wchar* path) {
     const GrImageDims captureDims = {dims.x, dims.y};
     GrDeviceCapture(nullptr, GR_FORMAT_ARGB8888, &captureDims, srcBits[0]);
 
-    if (!ParamGetFlag(PARAM_BMP) &&
-        GrImageSaveFile(path, srcBits, nullptr, GR_FORMAT_XRGB_8888, dims, 1)) {
+    if (!ParamGetFlag(PARAM_BMP) && GrImageSaveFile(path, srcBits, nullptr, GR_FORMAT_XRGB_8888, dims, 1)) {
         GrImageFree(srcBits);
         ScreenshotTellSaved(path);
         return;

@@ -14,7 +14,7 @@
 namespace {
 
 constexpr uint32_t DLG_TIMEOUT_STYLE = DLG_MSG_STYLE_BTN_NO | DLG_MSG_STYLE_BTN_YES; // 0x14000
-constexpr float DLG_TIMEOUT_TICK = 1.0f;                                               // seconds
+constexpr float DLG_TIMEOUT_TICK = 1.0f;                                             // seconds
 
 void DlgTimeoutClassCreate(uintptr_t msg) {
     FrameClassCreate* record = (FrameClassCreate*)msg;

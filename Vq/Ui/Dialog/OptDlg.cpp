@@ -6,6 +6,7 @@
 #include "Vq/Mission/Cli/MissionCli.h"
 #include "Vq/Pref/Pref.h"
 #include "Vq/Ui/Controls/UiCtlDlg.h"
+#include "Vq/Ui/Controls/UiCtlFamily.h"
 #include "Vq/Ui/Controls/UiCtlSkin.h"
 #include "Vq/Ui/UiMsg.h"
 
@@ -99,8 +100,9 @@ void OptDlgRestorePlacement(uint32_t frameId) {
     // Why: a stored edge that is not a number would place the window nowhere; the form's place is kept.
     if (!std::isfinite(record.a) || !std::isfinite(record.b) || !std::isfinite(record.c) ||
         !std::isfinite(record.d)) {
-        LogMsg(LOG_ERROR, "OptDlgRestorePlacement: window preference %u holds an edge that is not finite; "
-                          "the dialog keeps its form's place",
+        LogMsg(LOG_ERROR,
+               "OptDlgRestorePlacement: window preference %u holds an edge that is not finite; "
+               "the dialog keeps its form's place",
                pref);
         return;
     }
@@ -118,7 +120,8 @@ void OptDlgCreate(uint32_t frameId) {
     const uint32_t versionText =
         FrameCreate(frameId, 0, OPT_DLG_CHILD_VERSION, CtlTextProc, (uintptr_t)version, nullptr);
     CtlTextSetTextFlags(versionText, OPT_DLG_VERSION_TEXT_FLAGS);
-    const uint32_t pages = FrameCreate(frameId, OPT_DLG_PAGES_STYLE, OPT_DLG_CHILD_PAGES, CtlPageProc, 0, nullptr);
+    const uint32_t pages =
+        FrameCreate(frameId, OPT_DLG_PAGES_STYLE, OPT_DLG_CHILD_PAGES, UiCtlPageSkinProc, 0, nullptr);
 
     const bool pregame = FrameTestStyles(frameId, OPT_STYLE_PREGAME) != 0;
     for (unsigned index = 0; index < OPT_PAGE_GAMEPAD; ++index) {

@@ -52,8 +52,8 @@ protected:
     std::u16string Expected(uint32_t seconds) {
         std::u16string text;
         InContext([&] {
-            text = TextFormat(DLG_TIMEOUT_TEXT_COUNTDOWN, TEXT_PARAM_SEGMENT1, m_base.c_str(), TEXT_PARAM_NUM1,
-                              seconds);
+            text = TextFormat(DLG_TIMEOUT_TEXT_COUNTDOWN, TEXT_PARAM_SEGMENT1, m_base.c_str(),
+                              TEXT_PARAM_NUM1, seconds);
         });
         return text;
     }

@@ -5,11 +5,15 @@
 
 #include "Vq/Pref/PrefLocal.h"
 #include "Vq/Ui/Controls/UiCtlDlg.h"
+#include "Vq/Ui/Controls/UiCtlFamily.h"
+#include "Vq/Ui/Controls/UiCtlSkin.h"
 #include "Vq/Ui/UiMsg.h"
 
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlDef.h"
+#include "Engine/Controls/CtlFrameList.h"
 #include "Engine/Controls/CtlPages.h"
+#include "Engine/Controls/CtlView.h"
 #include "Engine/Frame/Tests/FrameInputTest.h"
 
 #include <cmath>
@@ -196,9 +200,9 @@ TEST_F(OptDlgTest, ARecordInAnotherStateOrWithAnEdgeThatIsNoNumberLeavesTheForms
     InContext([] { OptDlgClose(); });
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const PrWindow records[] = {
-        {12 | 0x10, 10, 700, 400, 300},   // another anchoring
-        {12, nan, 700, 400, 300},         // an edge that is not finite
-        {12 | 0x40, 10, 700, 400, 300},   // the further bit: not exactly 12
+        {12 | 0x10, 10, 700, 400, 300}, // another anchoring
+        {12, nan, 700, 400, 300},       // an edge that is not finite
+        {12 | 0x40, 10, 700, 400, 300}, // the further bit: not exactly 12
     };
     for (const PrWindow& record : records) {
         SCOPED_TRACE(record.flags);
@@ -222,4 +226,17 @@ TEST_F(OptDlgTest, TheVersionLineSitsBelowThePagesThatTakeTheRest) {
     MathVec2 client;
     FrameGetGeometry(Pages(dialog), nullptr, nullptr, &client, nullptr);
     EXPECT_FLOAT_EQ(pages.y1, client.y);
+}
+
+TEST_F(OptDlgTest, WearsTheGameChromeAndSkins) {
+    const uint32_t dialog = Open(1, 0);
+    EXPECT_TRUE(FrameHasClass(dialog, UiCtlDlgProc));
+    EXPECT_TRUE(FrameHasClass(Pages(dialog), UiCtlPageSkinProc));
+    // Scrolling pages are game views holding the page in a frame list; plain pages hold it directly.
+    EXPECT_TRUE(FrameHasClass(CtlPageGetPageFrame(Pages(dialog), OPT_PAGE_GRAPHICS), UiCtlViewSkinProc));
+    EXPECT_TRUE(FrameHasClass(CtlPageGetPageFrame(Pages(dialog), OPT_PAGE_KEYS), OptDlgTestPageProc));
+    const uint32_t list = CtlViewGetPage(CtlPageGetPageFrame(Pages(dialog), OPT_PAGE_SOUND));
+    ASSERT_NE(list, 0u);
+    EXPECT_TRUE(FrameHasClass(list, CtlFrameListProc));
+    EXPECT_TRUE(FrameHasClass(CtlFrameListGetItemFrameId(list, 0), OptDlgTestPageProc));
 }

@@ -289,7 +289,8 @@ TEST_F(UiScreenshotTest, TheBmpOptionWritesTheBitmapUnderTheNumberChosenForTheJp
     uint32_t* palette = nullptr;
     unsigned format = 0, levels = 0;
     Coord2u dims = {};
-    InContext([&] { ASSERT_EQ(GrImageLoadFromFile(wide.c_str(), &bits, &palette, &format, &dims, &levels), 1u); });
+    InContext(
+        [&] { ASSERT_EQ(GrImageLoadFromFile(wide.c_str(), &bits, &palette, &format, &dims, &levels), 1u); });
     EXPECT_EQ(dims.x, 64u);
     EXPECT_EQ(dims.y, 48u);
     GrImageFree(bits);
@@ -317,7 +318,8 @@ TEST_F(UiScreenshotTest, WriteWithoutPreparationAsserts) {
 }
 
 TEST_F(UiScreenshotTest, ControlCharactersOfTheFolderNameStayOutOfTheChatLine) {
-    const std::filesystem::path odd = m_folder / "a\x01" "b";
+    const std::filesystem::path odd = m_folder / "a\x01"
+                                                 "b";
     const std::string narrow = odd.string();
     const std::u16string wide(narrow.begin(), narrow.end());
     UiScreenshotTestSetUserDataPath(wide.c_str());
