@@ -146,6 +146,8 @@ void UiWebLinkCreate(const FrameMsgHdr* hdr) {
     UiWebLink* link = new (MEM_ALLOC(sizeof(UiWebLink))) UiWebLink();
     link->frameId = hdr->frameId;
     *hdr->param = (uintptr_t)link;
+    // Why: the tooltip's text follows the interface language, which arrives as a broadcast.
+    FrameSubscribeMsg(hdr->frameId, FRAME_MSG_LANGUAGE);
     FrameCreate(hdr->frameId, FRAME_STYLE_FILL_PARENT, UI_WEB_LINK_CHILD, CtlTextBtnProc,
                 (uintptr_t)TextGet(UI_WEB_LINK_CAPTION), nullptr);
     UiWebLinkSet(link, {UI_LINK_TYPE_URL, UI_WEB_LINK_DEFAULT_URL, 0, u""});

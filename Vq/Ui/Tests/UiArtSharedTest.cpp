@@ -189,6 +189,12 @@ TEST_F(UiArtShared, TheToggleImageShowsItsThreeStates) {
         return (int)std::floor(t * 2) * 2 + (int)std::floor(u * 2);
     };
     EXPECT_EQ(image(), 0);
+    Move(116, 108); // over it
+    Pass();
+    EXPECT_EQ(image(), 1);
+    Move(10, 10);
+    Pass();
+    EXPECT_EQ(image(), 0);
     InContext([&] { CtlBtnSetChecked(frameId, 1); });
     Pass();
     EXPECT_EQ(image(), 1);

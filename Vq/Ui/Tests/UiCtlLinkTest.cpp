@@ -247,6 +247,10 @@ TEST_F(UiCtlLinkTest, SettingTheSameLinkRebuildsTheTooltipAndNotifiesOnlyAfterUn
     EXPECT_EQ(m_notified.size(), 1u);
     ClickCaption(link);
     EXPECT_EQ(m_opened, std::vector<std::string>({Wiki("Game_link:Skill_5")}));
+    // A change of language rebuilds the tooltip as well.
+    InContext([&] { FrameClearTooltip(caption); });
+    InContext([] { FrameSetLanguage(0, 1); });
+    EXPECT_TRUE(FrameHasTooltip(caption));
 }
 
 TEST_F(UiCtlLinkTest, TheWebLinksPreferredSize) {
@@ -287,6 +291,10 @@ TEST_F(UiCtlLinkTest, TheModeIconsImageAndTooltip) {
     Pass();
     EXPECT_EQ(image(), 1);
     EXPECT_TRUE(FrameHasTooltip(icon));
+    InContext([&] { FrameClearTooltip(icon); });
+    Send(icon, UI_CTL_MODE_ICON_MSG_SET_ICON, 3); // the same icon: nothing happens
+    EXPECT_FALSE(FrameHasTooltip(icon));
+    Send(icon, UI_CTL_MODE_ICON_MSG_TOOLTIP, 1);
     Send(icon, UI_CTL_MODE_ICON_MSG_SET_ICON, 2); // an icon without a tooltip text
     EXPECT_FALSE(FrameHasTooltip(icon));
     Send(icon, UI_CTL_MODE_ICON_MSG_TOOLTIP, 0);
