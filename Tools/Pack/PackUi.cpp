@@ -110,6 +110,15 @@ constexpr PackUiArt PACK_UI_ART[] = {
     {399906, 64, 16, 0, 0},
     {399907, 32, 4, 0, 0},
     {399908, 32, 4, 0, 0},
+    {122679, 16, 16, 0, 0}, // selection highlight: highlighted, selected, both
+    {122681, 16, 16, 0, 0},
+    {122683, 16, 16, 0, 0},
+    {151338, 64, 32, 0, 0},   // toggle image: three images of 32 x 16
+    {164426, 256, 64, 0, 0},  // banner
+    {164437, 128, 128, 0, 0}, // framed box
+    {205455, 256, 64, 0, 0},  // the loading screen's backdrop band
+    {386816, 256, 64, 0, 0},  // mode icons: four of 64 x 64
+    {990101, 64, 64, 0, 0},   // the animated selection border
 };
 
 // The fonts table of the image, found by its name so that its chunk id lives in one place.
