@@ -38,6 +38,7 @@ public:
         if (styles & UI_CTL_GROUP_HEADER_STYLE_NO_MOUSE) FrameSetMouseMask(name, 0, ~0u);
         FrameSendMsg(name, CTLTEXTBTN_MSG_SET_COLOR, (uintptr_t)&UI_GROUP_HEADER_COLOUR, nullptr);
         FrameSendMsg(name, CTLTEXTBTN_MSG_SET_HOVER_COLOR, (uintptr_t)&UI_GROUP_HEADER_HOVER_COLOUR, nullptr);
+        CtlTextBtnSetTextFlags(name, FRAME_TEXT_SINGLE_LINE);
         FrameSetTextStyle(name, UI_GROUP_HEADER_TEXT_STYLE);
     }
 
