@@ -97,6 +97,11 @@ TEST_F(UiCtlMissionImageTest, CreatedWithoutAMissionShowsNothingUntilTheMissionA
     EXPECT_EQ(Shown(frameId), 0xff000000 | UI_CTL_MISSION_IMAGE_FILE_MISSION_0);
     SetMission(frameId, UI_MISSION_TEST_MISSION);
     EXPECT_EQ(Shown(frameId), 0xff000000 | UI_MISSION_TEST_FILE);
+    GrNullMaterialInfo info;
+    GrNullModelGetMaterial(LayerModel(FrameGetChild(frameId, UI_CTL_MISSION_IMAGE_CHILD_IMAGE), 5), 0, &info);
+    EXPECT_EQ(info.layers, 1u);
+    EXPECT_EQ(info.operations[0], 7u);
+    EXPECT_EQ(info.flags, 0x20003e0u);
 
     // 880 and anything past the table clear the picture.
     for (uint32_t none : {(uint32_t)MISSIONS, 5000u, 0xFFFFFFFFu}) {

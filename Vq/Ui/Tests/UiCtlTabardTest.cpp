@@ -7,6 +7,7 @@
 #include "Vq/Ui/UiMsg.h"
 
 #include "Base/Rtl/StandIn.h"
+#include "Engine/Gr/GrMaterial.h"
 
 #include <string>
 #include <vector>
@@ -113,6 +114,20 @@ TEST_F(UiCtlTabardTest, StylesAndCapesMakeEntriesOfTheirOwn) {
                         "CpsTexComposeEmblem full 0 cape [1 2 3 4 5 6 7] value 9"),
               composed.end());
     for (uint32_t frameId : frames) Destroy(frameId);
+}
+
+TEST_F(UiCtlTabardTest, TheOverlayStyleAddsTheOverlayLayer) {
+    const uint32_t plain = Tabard(0, UI_TABARD_TEST_CAPE_A);
+    const uint32_t overlay = Tabard(UI_CTL_TABARD_STYLE_OVERLAY, UI_TABARD_TEST_CAPE_A);
+    GrNullMaterialInfo info;
+    GrNullModelGetMaterial(LayerModel(plain, 5), 0, &info);
+    EXPECT_EQ(info.layers, 1u);
+    EXPECT_EQ(info.operations[0], 7u);
+    EXPECT_EQ(info.layerFlags[0] & GR_TEXFLAG_TRANSFORM, GR_TEXFLAG_TRANSFORM); // the quarter turn applies
+    GrNullModelGetMaterial(LayerModel(overlay, 5), 0, &info);
+    EXPECT_EQ(info.layers, 2u);
+    Destroy(plain);
+    Destroy(overlay);
 }
 
 TEST_F(UiCtlTabardTest, SettingTheSameTabardAgainKeepsItsEntryAndMaterial) {
