@@ -38,7 +38,8 @@ void UiMenuOpen(uint32_t frameId, uint32_t button, const FrameNotifyRecord& reco
         return;
     }
     if (UiMenuList(frameId)) ASSERT_TEXT("!FrameGetChild(thisFrame, CTL_LIST_ENTRIES)");
-    const uint32_t list = FrameCreate(frameId, UI_MENU_LIST_STYLE, CTL_LIST_ENTRIES, CtlFrameListProc, 0, nullptr);
+    const uint32_t list =
+        FrameCreate(frameId, UI_MENU_LIST_STYLE, CTL_LIST_ENTRIES, CtlFrameListProc, 0, nullptr);
     FrameAddClass(list, UiCtlTipProc, 0);
     FramePosition position = {UI_MENU_LIST_PIN, 0, 0, 0, 0};
     FrameSetPosition(list, &position);
@@ -101,10 +102,10 @@ constexpr float UI_ENTRY_SIDE_MARGIN = 2, UI_ENTRY_GAP = 4;
 
 void UiEntryCreate(uint32_t frameId, const UiCtlDropMenuEntryCreate* param) {
     if (param && param->iconProc)
-        FrameCreate(frameId, UI_ENTRY_ICON_STYLE, UI_CTL_DROP_MENU_ENTRY_ICON, param->iconProc, param->iconParam,
-                    nullptr);
-    const uint32_t label = FrameCreate(frameId, UI_ENTRY_LABEL_STYLE, UI_CTL_DROP_MENU_ENTRY_LABEL, CtlTextProc,
-                                       (uintptr_t)(param ? param->codedText : nullptr), nullptr);
+        FrameCreate(frameId, UI_ENTRY_ICON_STYLE, UI_CTL_DROP_MENU_ENTRY_ICON, param->iconProc,
+                    param->iconParam, nullptr);
+    const uint32_t label = FrameCreate(frameId, UI_ENTRY_LABEL_STYLE, UI_CTL_DROP_MENU_ENTRY_LABEL,
+                                       CtlTextProc, (uintptr_t)(param ? param->codedText : nullptr), nullptr);
     CtlTextSetTextFlags(label, UI_ENTRY_LABEL_TEXT_FLAGS);
     FrameSetGamepadFlags(frameId, FRAME_GAMEPAD_NAV_TARGET | FRAME_GAMEPAD_SNAP, 0);
 }

@@ -32,8 +32,8 @@ enum : uint32_t {
 };
 
 enum : unsigned {
-    UI_CTL_DROP_MENU_MSG_ADD = 85,          // msg: const UiCtlDropMenuEntrySpec*; the menu must be open
-    UI_CTL_DROP_MENU_MSG_ADD_DISABLED = 86, // the same, the entry disabled
+    UI_CTL_DROP_MENU_MSG_ADD = 85,           // msg: const UiCtlDropMenuEntrySpec*; the menu must be open
+    UI_CTL_DROP_MENU_MSG_ADD_DISABLED = 86,  // the same, the entry disabled
     UI_CTL_DROP_MENU_MSG_ADD_SEPARATOR = 87, // msg: the separator's class, or null for UiCtlSeparatorProc
     UI_CTL_DROP_MENU_MSG_GET_BUTTON = 88,    // msg: uint32_t*, receives the button's frame
     UI_CTL_DROP_MENU_MSG_CLEAR = 89,         // empties the open list, then notifies 7 again

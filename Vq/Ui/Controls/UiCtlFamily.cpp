@@ -70,8 +70,8 @@ void UiSelTextDraw(const FrameMsgHdr* hdr, const FrameTextMsg& record, uint32_t 
         colour = UI_FAMILY_DISABLED;
     else if (CtlTextSelectableIsSelected(frameId))
         colour = UI_FAMILY_SELECTED;
-    FrameContentAddText(frameId, record.text, record.value, record.rect, record.a | 4, FRAME_TEXT_STYLE_DEFAULT,
-                        record.b | flagsAdd, colour, (FrameTextParams*)record.data,
+    FrameContentAddText(frameId, record.text, record.value, record.rect, record.a | 4,
+                        FRAME_TEXT_STYLE_DEFAULT, record.b | flagsAdd, colour, (FrameTextParams*)record.data,
                         (TArray<HGrModel>*)record.out, UI_FAMILY_TEXT_LAYER);
 }
 
@@ -124,6 +124,11 @@ struct UiFitState {
     uint32_t mode;
 };
 
+uint32_t UiFitMode(const FrameMsgHdr* hdr) {
+    const UiFitState* state = hdr->param ? (const UiFitState*)*hdr->param : nullptr;
+    return state ? state->mode : 0;
+}
+
 void UiFitContent(const FrameMsgHdr* hdr, const FrameMsgContent& content) {
     const uint32_t frameId = hdr->frameId;
     HFrameImageList list = nullptr;
@@ -132,8 +137,7 @@ void UiFitContent(const FrameMsgHdr* hdr, const FrameMsgContent& content) {
     if (list && index >= 0) {
         MathVec2 dims;
         FrameImageListGetImageDims(&dims, list);
-        const MathRect rect =
-            UiCtlImageFitRect(((const UiFitState*)*hdr->param)->mode, dims, {content.width, content.height});
+        const MathRect rect = UiCtlImageFitRect(UiFitMode(hdr), dims, {content.width, content.height});
         if (rect.x1 > rect.x0 && rect.y1 > rect.y0)
             FrameContentAddImage(frameId, rect, list, (unsigned)index, 5, nullptr);
     }
@@ -197,8 +201,8 @@ int32_t UiCtlPanelProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         break;
     case FRAME_MSG_GET_INSETS:
         if (hdr->classFlags & UI_CTL_PANEL_TOP_LAYER) break;
-        *(MathRect*)result = (hdr->classFlags & UI_CTL_PANEL_LOOK_FRAMED) ? MathRect{4, 9, 4, 10}
-                                                                          : MathRect{6, 4, 6, 4};
+        *(MathRect*)result =
+            (hdr->classFlags & UI_CTL_PANEL_LOOK_FRAMED) ? MathRect{4, 9, 4, 10} : MathRect{6, 4, 6, 4};
         return 0;
     default:
         break;
@@ -215,7 +219,8 @@ int32_t UiCtlLabelSkinProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) 
         FrameSetTextStyle(hdr->frameId, 8);
         break;
     case FRAME_MSG_GET_INSETS: {
-        const float pad = (hdr->styles & UI_CTL_LABEL_STYLE_PADDED) ? FrameGetTextHeight(hdr->frameId) / 2 : 0;
+        const float pad =
+            (hdr->styles & UI_CTL_LABEL_STYLE_PADDED) ? FrameGetTextHeight(hdr->frameId) / 2 : 0;
         *(MathRect*)result = {0, pad, 0, pad};
         return 0;
     }
@@ -384,7 +389,7 @@ int32_t UiCtlImageFitProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         *hdr->param = 0;
         return 0;
     case FRAME_MSG_CONTENT: {
-        const uint32_t mode = ((const UiFitState*)*hdr->param)->mode;
+        const uint32_t mode = UiFitMode(hdr);
         if (mode != UI_CTL_IMAGE_FIT_FILL && mode != UI_CTL_IMAGE_FIT_SHRINK) break;
         FrameMsgContent content = *(const FrameMsgContent*)msg;
         if (UiFamilyInMask(content.layerMask, 5)) UiFitContent(hdr, content);
@@ -394,7 +399,7 @@ int32_t UiCtlImageFitProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     }
     case FRAME_MSG_MEASURE: {
         const FrameMsgMeasure& measure = *(const FrameMsgMeasure*)msg;
-        if (!((const UiFitState*)*hdr->param)->mode) break;
+        if (!UiFitMode(hdr)) break;
         *measure.result = {std::max(measure.width, 0.0f), std::max(measure.height, 0.0f)};
         return 0;
     }

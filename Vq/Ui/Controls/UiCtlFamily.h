@@ -4,8 +4,8 @@
 // and auto-complete edits, labelled edit, slanted button, hover panel).
 #pragma once
 
-#include "Engine/Controls/CtlLayout.h"
 #include "Engine/Controls/CtlImg.h"
+#include "Engine/Controls/CtlLayout.h"
 #include "Engine/Frame/Frame.h"
 
 #include <cstdint>
@@ -35,16 +35,16 @@ constexpr uint32_t UI_CTL_PANEL_TINT = 0x20; // the body tinted half transparent
 // Label skin style: half a text line of inset above and below.
 constexpr uint32_t UI_CTL_LABEL_STYLE_PADDED = 0x20000;
 
-int32_t UiCtlPanelProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);       // no base
-int32_t UiCtlLabelSkinProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);   // over CtlTextProc
-int32_t UiCtlSelTextSkinProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result); // over the selectable
-int32_t UiCtlTabBtnSkinProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);  // over CtlBtnProc
-int32_t UiCtlPageBodySkinProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result); // no base
-int32_t UiCtlPageSkinProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);     // over CtlPageProc
-int32_t UiCtlListSkinProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);     // over CtlListProc
-int32_t UiCtlSliderSkinProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);   // over CtlSliderProc
-int32_t UiCtlImageFitProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);     // over CtlImageListProc
-int32_t UiCtlTabLikeBtnProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);   // over UiCtlBtnProc
+int32_t UiCtlPanelProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);         // no base
+int32_t UiCtlLabelSkinProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);     // over CtlTextProc
+int32_t UiCtlSelTextSkinProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);   // over the selectable
+int32_t UiCtlTabBtnSkinProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);    // over CtlBtnProc
+int32_t UiCtlPageBodySkinProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);  // no base
+int32_t UiCtlPageSkinProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);      // over CtlPageProc
+int32_t UiCtlListSkinProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);      // over CtlListProc
+int32_t UiCtlSliderSkinProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);    // over CtlSliderProc
+int32_t UiCtlImageFitProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);      // over CtlImageListProc
+int32_t UiCtlTabLikeBtnProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);    // over UiCtlBtnProc
 int32_t UiCtlAutoPopupSkinProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result); // over UiCtlViewSkinProc
 
 // UiCtlImageFitProc's create parameter (a pointer to it, or null): the mode and the image-list control's own
@@ -101,7 +101,7 @@ enum : uint32_t {
     UI_CTL_LABEL_EDIT_CHILD_LABEL = 1,
 };
 enum : unsigned {
-    UI_CTL_LABEL_EDIT_MSG_LABEL_SIZE = 97, // result: MathVec2*, the label's preferred size
+    UI_CTL_LABEL_EDIT_MSG_LABEL_SIZE = 97,  // result: MathVec2*, the label's preferred size
     UI_CTL_LABEL_EDIT_MSG_LABEL_COLOR = 98, // msg: const uint32_t*, the label's colour
 };
 int32_t UiCtlLabelEditProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);

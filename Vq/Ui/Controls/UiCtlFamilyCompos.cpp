@@ -42,7 +42,8 @@ HFrameImageList s_imageList = nullptr;
 
 void UiExpandRegister() {
     if (s_imageList) ASSERT_TEXT("!s_imageList");
-    s_imageList = FrameImageListCreate(0, 0, 26, {16, 16}, {32, 32}, UiFamilyArtPath(UI_CTL_ART_EXPAND).text, 4);
+    s_imageList =
+        FrameImageListCreate(0, 0, 26, {16, 16}, {32, 32}, UiFamilyArtPath(UI_CTL_ART_EXPAND).text, 4);
 }
 
 void UiExpandUnregister() {
@@ -59,9 +60,11 @@ HFrameImageList s_closeWarningImgList = nullptr;
 
 void UiHintRegister() {
     if (s_closeStandardImgList) ASSERT_TEXT("!s_closeStandardImgList");
-    s_closeStandardImgList = FrameImageListCreate(0, 0, 0, {16, 16}, {32, 16}, UiFamilyArtPath(151818).text, 2);
+    s_closeStandardImgList =
+        FrameImageListCreate(0, 0, 0, {16, 16}, {32, 16}, UiFamilyArtPath(151818).text, 2);
     s_closeAltImgList = FrameImageListCreate(0, 0, 0, {16, 16}, {32, 16}, UiFamilyArtPath(151820).text, 2);
-    s_closeWarningImgList = FrameImageListCreate(0, 0, 0, {16, 16}, {32, 16}, UiFamilyArtPath(151820).text, 2);
+    s_closeWarningImgList =
+        FrameImageListCreate(0, 0, 0, {16, 16}, {32, 16}, UiFamilyArtPath(151820).text, 2);
 }
 
 void UiHintUnregister() {
@@ -76,7 +79,9 @@ void UiHintContent(const FrameMsgHdr* hdr, const FrameMsgContent& content) {
     const uint32_t flags = hdr->classFlags, frameId = hdr->frameId;
     const MathRect& w = content.window;
     if (content.layerMask & (1u << 1)) {
-        const uint32_t art = (flags & UI_CTL_HINT_WARNING) ? 151819 : (flags & UI_CTL_HINT_ALT) ? 344369 : 151817;
+        const uint32_t art = (flags & UI_CTL_HINT_WARNING) ? 151819
+                             : (flags & UI_CTL_HINT_ALT)   ? 344369
+                                                           : 151817;
         UiCtlSkinAddGrid(frameId, w, art, {32, 32}, 1, nullptr);
     }
     if (!(flags & UI_CTL_HINT_CLOSE) || !(content.layerMask & (1u << 2))) return;
@@ -110,7 +115,8 @@ void UiSeparatorContent(const FrameMsgHdr* hdr, const FrameMsgContent& content) 
                                  UiFamilyArtPath(UI_CTL_ART_SEPARATOR).text, {64, 16}, 0, 0, 0, &model);
     } else {
         const uint32_t art = (styles & UI_CTL_SEPARATOR_ALT) ? UI_CTL_ART_RULE_ALT : UI_CTL_ART_RULE;
-        FrameContentAddArt(frameId, rect, UiFamilyArtPath(art).text, {32, 4}, {0, 0}, {32, 4}, 0, 0, 0, &model);
+        FrameContentAddArt(frameId, rect, UiFamilyArtPath(art).text, {32, 4}, {0, 0}, {32, 4}, 0, 0, 0,
+                           &model);
     }
     if (model && vertical) CtlProgressRotateModels(1, &model);
     HandleCloseIfValid(model);
@@ -184,7 +190,8 @@ int32_t UiCtlBtnExpandProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) 
     case FRAME_MSG_DRAW_LAYER: {
         const FrameMsgDrawLayer& draw = *(const FrameMsgDrawLayer*)msg;
         if (draw.kind != 1) break;
-        const unsigned image = (CtlBtnIsChecked(hdr->frameId) ? 2 : 0) + (FrameHasMouseFocus(hdr->frameId) ? 1 : 0);
+        const unsigned image =
+            (CtlBtnIsChecked(hdr->frameId) ? 2 : 0) + (FrameHasMouseFocus(hdr->frameId) ? 1 : 0);
         FrameContentAddImage(hdr->frameId, draw.rect, s_imageList, image, draw.layer, draw.outModel);
         return 0;
     }
@@ -212,7 +219,8 @@ int32_t UiCtlHintProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         UiHintContent(hdr, *(const FrameMsgContent*)msg);
         break;
     case FRAME_MSG_GET_INSETS:
-        *(MathRect*)result = (hdr->classFlags & UI_CTL_HINT_CLOSE) ? MathRect{10, 12, 10, 26} : MathRect{10, 12, 10, 12};
+        *(MathRect*)result =
+            (hdr->classFlags & UI_CTL_HINT_CLOSE) ? MathRect{10, 12, 10, 26} : MathRect{10, 12, 10, 12};
         return 0;
     case FRAME_MSG_HIT_TEST:
         UiHintHitTest(hdr, *(const FrameMsgHitTest*)msg);

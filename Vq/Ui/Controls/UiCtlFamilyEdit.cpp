@@ -22,8 +22,8 @@ constexpr uint32_t UI_LABEL_EDIT_PLACE_EDIT = 48;   // top, the whole width left
 
 void UiLabelEditCreate(uint32_t frameId, const UiCtlLabelEditCreate* param) {
     const uint32_t style = param ? param->style : 0;
-    FrameCreate(frameId, style | UI_LABEL_EDIT_CHILD_STYLE, UI_CTL_LABEL_EDIT_CHILD_EDIT, UiCtlGameEditProc, 0,
-                nullptr);
+    FrameCreate(frameId, style | UI_LABEL_EDIT_CHILD_STYLE, UI_CTL_LABEL_EDIT_CHILD_EDIT, UiCtlGameEditProc,
+                0, nullptr);
     const wchar* label = param ? param->codedText : nullptr;
     const uint32_t labelId = FrameCreate(frameId, UI_LABEL_EDIT_CHILD_STYLE, UI_CTL_LABEL_EDIT_CHILD_LABEL,
                                          CtlTextMlProc, (uintptr_t)label, nullptr);
@@ -38,7 +38,9 @@ struct UiLabelEditParts {
 
 UiLabelEditParts UiLabelEditMeasureParts(uint32_t frameId, const MathVec2& available) {
     UiLabelEditParts parts = {FrameGetChild(frameId, UI_CTL_LABEL_EDIT_CHILD_EDIT),
-                              FrameGetChild(frameId, UI_CTL_LABEL_EDIT_CHILD_LABEL), {0, 0}, {0, 0}};
+                              FrameGetChild(frameId, UI_CTL_LABEL_EDIT_CHILD_LABEL),
+                              {0, 0},
+                              {0, 0}};
     if (parts.label) FrameMeasure(&parts.labelSize, parts.label, available);
     if (parts.edit) FrameMeasure(&parts.editSize, parts.edit, available);
     return parts;
@@ -62,7 +64,8 @@ void UiLabelEditLayout(uint32_t frameId, const FrameMsgLayout& layout) {
 void UiLabelEditMeasure(uint32_t frameId, const FrameMsgMeasure& measure) {
     const UiLabelEditParts parts = UiLabelEditMeasureParts(frameId, {measure.width, measure.height});
     const float natural = parts.labelSize.x + FrameGetTextHeight(frameId) / 2 + parts.editSize.x;
-    *measure.result = {measure.width > 0 ? measure.width : natural, std::max(parts.editSize.y, parts.labelSize.y)};
+    *measure.result = {measure.width > 0 ? measure.width : natural,
+                       std::max(parts.editSize.y, parts.labelSize.y)};
 }
 
 bool UiLabelEditIsEditMsg(unsigned msgId) {
@@ -97,7 +100,8 @@ bool UiCtlSlantHit(const UiCtlSlantShape& shape, const MathVec2& point, const Ma
     // Why: a frame without area has no side to click, and dividing by its size would give no number.
     if (!(size.x > 0) || !(size.y > 0)) return false;
     const unsigned k = shape.shape;
-    const float line = A[k] - 2 * D[k] * (shape.offset - 0.5f) + (point.x / size.x) * (size.y * B[k] / size.x);
+    const float line =
+        A[k] - 2 * D[k] * (shape.offset - 0.5f) + (point.x / size.x) * (size.y * B[k] / size.x);
     return (point.y / size.y > line) == (D[k] > 0);
 }
 
@@ -221,7 +225,9 @@ int32_t UiCtlHoverPanelProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result)
         break;
     case FRAME_MSG_MEASURE: {
         const FrameMsgMeasure& measure = *(const FrameMsgMeasure*)msg;
-        if (panel) panel->layout.Measure(measure.result, {std::max(measure.width, 0.0f), std::max(measure.height, 0.0f)});
+        if (panel)
+            panel->layout.Measure(measure.result,
+                                  {std::max(measure.width, 0.0f), std::max(measure.height, 0.0f)});
         return 0;
     }
     case FRAME_MSG_LAYOUT: {

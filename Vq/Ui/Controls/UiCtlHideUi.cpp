@@ -28,9 +28,7 @@ class CUiHideUi {
 public:
     explicit CUiHideUi(uint32_t frameId) : m_frameId(frameId) {}
 
-    void Create() {
-        ResetCaption();
-    }
+    void Create() { ResetCaption(); }
 
     void Destroy() {
         if (s_instance != this) ASSERT_TEXT("s_instance == this");

@@ -51,7 +51,8 @@ public:
         const MathRect& rect = content.window;
         if ((content.layerMask & 1u) && !FrameTestStyles(frameId, UI_CTL_TOGGLE_ICON_NO_MOUSE))
             FrameContentDraw(frameId, active ? 1 : 2, 0, rect, 0, nullptr);
-        if (content.layerMask & (1u << 1)) FrameContentDraw(frameId, active ? 4 : 5, m_icon, rect, 1, nullptr);
+        if (content.layerMask & (1u << 1))
+            FrameContentDraw(frameId, active ? 4 : 5, m_icon, rect, 1, nullptr);
         if ((content.layerMask & (1u << 2)) && (m_forced || m_hover) && !active)
             FrameContentDraw(frameId, 3, 0, rect, 2, nullptr);
     }

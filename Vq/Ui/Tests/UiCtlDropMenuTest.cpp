@@ -44,8 +44,9 @@ protected:
     // The owner's entries: 11, a disabled 22, a separator, 33.
     void Fill() {
         const UiCtlDropMenuEntryCreate entry = {0, nullptr, 0, nullptr};
-        const UiCtlDropMenuEntrySpec specs[] = {
-            {nullptr, (uintptr_t)&entry, 11}, {nullptr, (uintptr_t)&entry, 22}, {nullptr, (uintptr_t)&entry, 33}};
+        const UiCtlDropMenuEntrySpec specs[] = {{nullptr, (uintptr_t)&entry, 11},
+                                                {nullptr, (uintptr_t)&entry, 22},
+                                                {nullptr, (uintptr_t)&entry, 33}};
         FrameSendMsg(m_menu, UI_CTL_DROP_MENU_MSG_ADD, (uintptr_t)&specs[0], nullptr);
         FrameSendMsg(m_menu, UI_CTL_DROP_MENU_MSG_ADD_DISABLED, (uintptr_t)&specs[1], nullptr);
         FrameSendMsg(m_menu, UI_CTL_DROP_MENU_MSG_ADD_SEPARATOR, 0, nullptr);
@@ -181,13 +182,16 @@ protected:
     // A toggle button on a recording class that logs what it is asked to draw.
     uint32_t Toggle(uint32_t style = 0) {
         const uint32_t frameId = Box(m_parent, 100, 100, 24, 24, style, 1);
-        On(frameId, FRAME_MSG_DRAW_LAYER, [this](const FrameMsgHdr*, uintptr_t msg, void*) {
-            const FrameMsgDrawLayer& draw = *(const FrameMsgDrawLayer*)msg;
-            if (draw.kind == 0) return 0; // the toolkit's own background request
-            m_draws.push_back(std::to_string(draw.layer) + ":" + std::to_string(draw.kind) +
-                              (draw.layer == 1 ? "/" + std::to_string(draw.value) : ""));
-            return 0;
-        }, 1);
+        On(
+            frameId, FRAME_MSG_DRAW_LAYER,
+            [this](const FrameMsgHdr*, uintptr_t msg, void*) {
+                const FrameMsgDrawLayer& draw = *(const FrameMsgDrawLayer*)msg;
+                if (draw.kind == 0) return 0; // the toolkit's own background request
+                m_draws.push_back(std::to_string(draw.layer) + ":" + std::to_string(draw.kind) +
+                                  (draw.layer == 1 ? "/" + std::to_string(draw.value) : ""));
+                return 0;
+            },
+            1);
         FrameAddClass(frameId, UiCtlToggleIconProc, 0);
         FrameSendMsg(frameId, UI_CTL_TOGGLE_ICON_MSG_SET_ICON, 5, nullptr);
         Pass();
@@ -222,7 +226,8 @@ TEST_F(UiCtlToggleIconTest, APressTogglesAndTheDrawingFollowsTheState) {
     Pass();
     Up(0, 110, 110, 0);
     Pass();
-    EXPECT_EQ(m_notified, std::vector<unsigned>({UI_CTL_TOGGLE_ICON_NOTIFY_ON, UI_CTL_TOGGLE_ICON_NOTIFY_OFF}));
+    EXPECT_EQ(m_notified,
+              std::vector<unsigned>({UI_CTL_TOGGLE_ICON_NOTIFY_ON, UI_CTL_TOGGLE_ICON_NOTIFY_OFF}));
     // Turned on by message: silent.
     FrameSendMsg(button, UI_CTL_TOGGLE_ICON_MSG_SET_ON, 1, nullptr);
     EXPECT_EQ(m_notified.size(), 2u);

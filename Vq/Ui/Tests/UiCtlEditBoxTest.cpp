@@ -21,7 +21,10 @@ namespace {
 constexpr uint32_t UI_EDIT_TEST_KOR = 1, UI_EDIT_TEST_CHT = 2, UI_EDIT_TEST_CHS = 3, UI_EDIT_TEST_JPN = 4;
 
 constexpr UiArtTestFile UI_EDIT_TEST_ARTS[] = {
-    {134716, 128, 32}, {134717, 128, 32}, {8959, 128, 128}, {134697, 128, 32},
+    {134716, 128, 32},
+    {134717, 128, 32},
+    {8959, 128, 128},
+    {134697, 128, 32},
 };
 
 class UiCtlEditBoxTest : public UiArtTest {
@@ -171,10 +174,13 @@ protected:
         // Why: a new button takes the place of the last, whose input handlers leave the event context.
         InContext([&] { button = FrameCreate(m_parent, 0, 0, UiCtlHideUiProc, 0, nullptr); });
         FrameSetRect(button, {100, 100}, {200, 40});
-        On(button, CTL_BTN_MSG_SET_TEXT, [this](const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
-            m_captions.push_back((const wchar*)msg);
-            return FrameCallBaseProc(hdr, msg, result);
-        }, 1);
+        On(
+            button, CTL_BTN_MSG_SET_TEXT,
+            [this](const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+                m_captions.push_back((const wchar*)msg);
+                return FrameCallBaseProc(hdr, msg, result);
+            },
+            1);
         FrameAddClass(button, FrameTestProc(1), 0);
         Pass();
         return button;
@@ -313,7 +319,9 @@ TEST_F(UiCtlHideUiTest, ClickingArmsAndOtherTimersPassToTheButton) {
     // The button's own flash timer (code 0) runs beside the countdown's.
     const float period = 0.5f;
     FrameSendMsg(button, CTL_BTN_MSG_FLASH, (uintptr_t)&period, nullptr);
-    Wait(1100);
+    Wait(900);
+    EXPECT_EQ(ShownSeconds(), -1); // the flash's timer starts no countdown
+    Wait(200);
     EXPECT_EQ(ShownSeconds(), 10);
     Wait(10000);
     EXPECT_FALSE(FrameIsInterfaceShown());

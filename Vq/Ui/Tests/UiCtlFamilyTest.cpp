@@ -13,9 +13,9 @@
 namespace {
 
 constexpr UiArtTestFile UI_FAMILY_TEST_ARTS[] = {
-    {156340, 128, 32},       {134696, 128, 32},  {134697, 128, 32},  {191395, 128, 32},
-    {134698, 128, 32},       {144524, 128, 32},  {151817, 128, 32},  {151818, 32, 16},
-    {151819, 128, 32},       {151820, 32, 16},   {344369, 128, 32},  {UI_CTL_ART_AUTO_POPUP, 128, 32},
+    {156340, 128, 32},           {134696, 128, 32}, {134697, 128, 32}, {191395, 128, 32},
+    {134698, 128, 32},           {144524, 128, 32}, {151817, 128, 32}, {151818, 32, 16},
+    {151819, 128, 32},           {151820, 32, 16},  {344369, 128, 32}, {UI_CTL_ART_AUTO_POPUP, 128, 32},
     {UI_CTL_ART_BULLET, 32, 16}, {134716, 128, 32}, {134717, 128, 32}, {8959, 128, 128},
 };
 
@@ -185,10 +185,13 @@ TEST_F(UiCtlFamilyTest, SlantedButtonTakesTheMouseOnlyAboveItsDiagonal) {
     EXPECT_EQ(FrameHitTestMouse({120, 180}, FRAME_MOUSE_LEFT, &value), button);
     EXPECT_NE(FrameHitTestMouse({180, 120}, FRAME_MOUSE_LEFT, &value), button);
     // A class above it names another shape.
-    On(button, UI_CTL_SLANT_MSG_GET_SHAPE, [](const FrameMsgHdr*, uintptr_t, void* result) {
-        *(UiCtlSlantShape*)result = {3, 0.5f};
-        return 0;
-    }, 1);
+    On(
+        button, UI_CTL_SLANT_MSG_GET_SHAPE,
+        [](const FrameMsgHdr*, uintptr_t, void* result) {
+            *(UiCtlSlantShape*)result = {3, 0.5f};
+            return 0;
+        },
+        1);
     FrameAddClass(button, FrameTestProc(1), 0);
     EXPECT_NE(FrameHitTestMouse({120, 180}, FRAME_MOUSE_LEFT, &value), button);
     EXPECT_EQ(FrameHitTestMouse({180, 120}, FRAME_MOUSE_LEFT, &value), button);
