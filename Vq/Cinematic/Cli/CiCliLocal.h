@@ -216,7 +216,7 @@ public:
 private:
     // Parsing (CiCliScript.cpp).
     bool ParseStatement(const uint8_t* data, unsigned bytes, unsigned* at, bool grouped);
-    uint32_t AddString(const wchar* text, unsigned chars);
+    uint32_t AddString(const void* text, unsigned chars); // UTF-16 units at any byte; the offset
     void BuildScenes();
     // Timed actions.
     void Execute(const CiTimedEvent& event);

@@ -78,16 +78,17 @@ CiCliScript::CiCliScript(const uint8_t* data, unsigned bytes) {
     g_cinematicCliCalls.sndSetValue(CINE_SND_KEY_ACTIVE, 1);
 }
 
-uint32_t CiCliScript::AddString(const wchar* text, unsigned chars) {
+uint32_t CiCliScript::AddString(const void* text, unsigned chars) {
+    // The script's text may sit at any byte; it is copied out whole first.
+    TArray<wchar> raw;
+    raw.SetCount(chars + 1);
+    if (chars) memcpy(raw.Ptr(), text, 2 * chars);
+    raw[chars] = 0;
     const uint32_t offset = m_strings.Count();
-    for (unsigned i = 0; i < chars; ++i) {
-        wchar c;
-        memcpy(&c, text + i, 2);
-        // Why: characters below 10 are the coded strings' control words; a script's text that carried one
-        // would make the formatter's check fail when it is shown.
-        if (c >= STRING_CHAR_FIRST) m_strings.Add(c);
-    }
-    m_strings.Add(0);
+    m_strings.SetCount(offset + chars + 1);
+    // Why: the texts are shown as literals; a control word in one would fail the formatter's check.
+    const unsigned written = TextCopyLiteral(m_strings.Ptr() + offset, raw.Ptr(), chars + 1);
+    m_strings.Trim(offset + written + 1);
     return offset;
 }
 
@@ -123,7 +124,7 @@ bool CiCliScript::ParseStatement(const uint8_t* data, unsigned bytes, unsigned* 
             while (end + 2 <= bytes && (data[end] || data[end + 1])) end += 2;
             ok = end + 2 <= bytes;
             if (ok) {
-                value = AddString(reinterpret_cast<const wchar*>(data + p), (end - p) / 2);
+                value = AddString(data + p, (end - p) / 2);
                 p = end + 2;
             }
             break;
