@@ -1,7 +1,7 @@
 // UiCtlCaptureTest.cpp: a game dialog drawn by the GL ES 3 back end headless, with every art file it names
 // written as flat art: a resizable, pinnable dialog with a title, a game button, a check box, a drop list and
 // a tooltip; inside each element the picture shows the colour of the art (and image-list cell) the chrome
-// and the skins pick for it.
+// and the skins pick for it. The options dialog is drawn the same way: its chrome, tabs and page body.
 #include "Base/Os/Tests/ExeTestSupport.h"
 #include "Base/Rtl/Exe/Tests/ExeScratchArchive.h"
 #include "Engine/Controls/CtlBtn.h"
@@ -14,6 +14,9 @@
 #include "Vq/Ui/Controls/UiCtlDlg.h"
 #include "Vq/Ui/Controls/UiCtlSkin.h"
 #include "Vq/Ui/Controls/UiTip.h"
+#include "Vq/Ui/Controls/UiCtlFamily.h"
+#include "Vq/Ui/Dialog/OptDlg.h"
+#include "Engine/Controls/CtlPages.h"
 #include "Vq/Ui/Tests/UiCtlCaptureArt.h"
 
 #include <gtest/gtest.h>
@@ -152,6 +155,45 @@ TEST_F(UiCtlCapture, EachElementShowsItsArt) {
         {"tip frame border, top-right corner", {t.x1 - 2, t.y1 - 2}, 143005, 0},
     };
     for (const UiCaptureSample& sample : samples) UiCaptureExpect(picture, sample);
+}
+
+// The options dialog in the game on its remembered graphics page: the chrome around it, the selected and the
+// other tabs, and the page's body below them.
+TEST_F(UiCtlCapture, TheOptionsDialogShowsItsChromeTabsAndPage) {
+    const PackFlatArtDesc pageArt[] = {
+        {UI_CTL_ART_TAB_CHECKED, 32, 32, 0, 0},
+        {UI_CTL_ART_TAB_UNCHECKED, 32, 32, 0, 0},
+        {UI_CTL_ART_PAGE_BODY, 32, 32, 0, 0},
+    };
+    std::string error;
+    for (const PackFlatArtDesc& art : pageArt)
+        ASSERT_TRUE(PackWriteFlatArt(m_archive.Archive(), art, &error));
+    OptDlgTestSetLastPage(OPT_PAGE_GRAPHICS);
+    OptDlgTestSetPageProc(OPT_PAGE_GRAPHICS, CtlDefProc);
+    const uint32_t dialog = OptDlgOpen(0, 1, 0, nullptr);
+    ASSERT_NE(dialog, 0u);
+    FrameSetRect(dialog, {40, 40}, {380, 280});
+    const GlPicture picture = Draw();
+    EXPECT_FALSE(picture.SavePng("OptDlgCapture").empty());
+
+    const uint32_t pages = FrameGetChild(dialog, OPT_DLG_CHILD_PAGES);
+    ASSERT_EQ(CtlPageGetCurrentPage(pages), (int32_t)OPT_PAGE_GRAPHICS);
+    const MathRect d = UiCaptureFrameRect(dialog);
+    const MathRect chosen = UiCaptureFrameRect(FrameGetChild(pages, (uint32_t)~OPT_PAGE_GRAPHICS));
+    const MathRect other = UiCaptureFrameRect(FrameGetChild(pages, (uint32_t)~OPT_PAGE_SOUND));
+    const MathRect page = UiCaptureFrameRect(CtlPageGetPageFrame(pages, OPT_PAGE_GRAPHICS));
+    const UiCaptureSample samples[] = {
+        {"title bar", {d.x0 + 8, d.y1 + 4}, 134731, 0},
+        {"body, past the window's bottom-right corner", {d.x1 + 1, d.y0 - 3}, 134711, 0},
+        {"close box, image 0", {d.x1 - 16, d.y1 - 10}, 134733, 0},
+        {"the chosen tab", {chosen.x0 + 4, (chosen.y0 + chosen.y1) / 2}, UI_CTL_ART_TAB_CHECKED, 0},
+        {"another tab", {other.x0 + 4, (other.y0 + other.y1) / 2}, UI_CTL_ART_TAB_UNCHECKED, 0},
+        {"the page's body", {(page.x0 + page.x1) / 2, (page.y0 + page.y1) / 2}, UI_CTL_ART_PAGE_BODY, 0},
+    };
+    for (const UiCaptureSample& sample : samples) UiCaptureExpect(picture, sample);
+    OptDlgClose();
+    OptDlgTestSetPageProc(OPT_PAGE_GRAPHICS, nullptr);
+    OptDlgTestSetLastPage(0);
 }
 
 } // namespace
