@@ -164,7 +164,8 @@ void OptDlgSavePlacement(uint32_t frameId) {
     MathVec2 position, size, parentSize;
     FrameGetGeometry(frameId, &position, &size, &parentSize, nullptr);
     PrFramePlacement placement;
-    placement.flags = FRAME_PIN_LEFT | FRAME_PIN_TOP | (PrGetWindowFlag6(pref) ? FRAME_PIN_MARK : 0);
+    placement.flags =
+        FRAME_PIN_LEFT | FRAME_PIN_TOP | (PrGetWindowFlag6(pref) ? (uint32_t)FRAME_PIN_MARK : 0u);
     placement.f[0] = position.x;
     placement.f[1] = parentSize.y - position.y;
     placement.f[2] = position.x + size.x;

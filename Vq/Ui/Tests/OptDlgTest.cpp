@@ -182,6 +182,17 @@ TEST_F(OptDlgTest, ItsPlacementGoesToItsWindowPreferenceAndComesBack) {
         PrWindow other;
         InContext([&] { PrGetWindow(c.other, &other); });
         EXPECT_EQ(std::memcmp(&other, &before, sizeof(other)), 0);
+        // The stored record's visible bit and bit 6 survive a move.
+        PrWindow marked = record;
+        marked.flags |= 0x41;
+        InContext([&] {
+            PrSetWindow(c.pref, &marked);
+            FrameMsgSend(FrameFromId(dialog), FRAME_MSG_NC_SIZE_END, 0, nullptr);
+            PrGetWindow(c.pref, &record);
+        });
+        EXPECT_EQ(record.flags, 12u | 0x41u);
+        marked.flags = 12;
+        InContext([&] { PrSetWindow(c.pref, &marked); });
         InContext([] { OptDlgClose(); });
 
         dialog = Open(c.inGame, 0);
