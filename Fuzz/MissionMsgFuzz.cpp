@@ -5,7 +5,8 @@
 // message the module broadcasts: the frame reads each message's record and asks the queries a window asks,
 // and answers the load-map query as the input says. After every read the map state holds together and the
 // match state's queries answer within their ranges; afterwards MissionCliResetState leaves no match data, and
-// the property context's destroyers free the rest (LeakSanitizer checks).
+// the property context's destroyers free the rest (LeakSanitizer checks). The travel's links are empty (no
+// login client, downloader or modules above; TravelMsgFuzz follows those messages).
 //
 // Input: byte 0: bits 0-3 how many of the next bytes are reads, bit 4 MissionCliResetState after the first
 // read (the connection closed while messages still come), bit 5 the clock steps in quarter seconds rather
@@ -27,6 +28,7 @@
 #include "Vq/Const/ConstMission.h"
 #include "Vq/Mission/Cli/MissionCliLocal.h"
 #include "Vq/Mission/Cli/MissionCliMatch.h"
+#include "Vq/Mission/Cli/MissionCliTravel.h"
 #include "Vq/Mission/MissionCli.h"
 #include "Vq/Ui/UiMsg.h"
 
@@ -239,7 +241,8 @@ void MissionMsgFuzzAsk() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool s_ready = (FuzzArchiveOpen("MissionMsgFuzz"), FuzzFrameStart(MissionMsgFuzzStarted),
-                                 atexit(MissionMsgFuzzStop), MissionCliRegisterMessages(), true);
+                                 atexit(MissionMsgFuzzStop), MissionCliRegisterMessages(),
+                                 g_missionCliTravelLinks = MissionCliTravelLinks{}, true);
     (void)s_ready;
     if (size < 2 || size > 16384) return 0;
     const unsigned readCount = data[0] & 0xF;

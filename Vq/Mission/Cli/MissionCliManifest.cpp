@@ -339,17 +339,18 @@ bool MissionManifestDecodeIds(const uint8_t* data, unsigned bytes, TArray<uint32
     at += 4;
     ids->Add(id);
     while (at < term) {
-        const uint8_t code = *at++;
+        const uint8_t code = *at;
         if (code < 254) {
             id += code + 1u;
+            at += 1;
         } else if (code == 254) {
-            if (term - at < 2) break;
-            id += (at[0] | uint32_t(at[1]) << 8) + 255u;
-            at += 2;
+            if (term - at < 3) break;
+            id += (at[1] | uint32_t(at[2]) << 8) + 255u;
+            at += 3;
         } else {
-            if (term - at < 4) break;
-            id += ManifestGet32(at);
-            at += 4;
+            if (term - at < 5) break;
+            id += ManifestGet32(at + 1);
+            at += 5;
         }
         ids->Add(id);
     }

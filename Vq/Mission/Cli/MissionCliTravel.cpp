@@ -261,7 +261,7 @@ void TravelReconnectTimer(const EventHdr*, const void*) {
 void TravelReconnectTimerStop(MissionContext* context) {
     if (!context->reconnectTimerArmed) return;
     context->reconnectTimerArmed = 0;
-    EventKillTimer(TravelReconnectTimer, 0);
+    if (EventContextGetActive()) EventKillTimer(TravelReconnectTimer, 0);
 }
 
 // Leaving a game server: every game module forgets the server's state, in this order.
@@ -543,7 +543,8 @@ void MissionCliConnect(uint32_t value, uint32_t mission, uint32_t mapFlag,
     t.connectValue = connectValue;
     t.guildValue = TravelGuildConnectValue();
     t.extraValue = extraValue;
-    EventSetMapId(mission);
+    // Why: the map id only labels crash reports; a pass without an event context (a fuzzer's) has none.
+    if (EventContextGetActive()) EventSetMapId(mission);
     if (g_missionCliTravelLinks.gcConnectGameServer)
         g_missionCliTravelLinks.gcConnectGameServer(value, mission, t.address, connectValue, t.guildValue,
                                                     extraValue);
@@ -576,6 +577,7 @@ void MissionCliReconnectSaveStart() {
     TravelReconnectWrite(context);
     // Why: a second 398 replaces the timer rather than adding another.
     TravelReconnectTimerStop(context);
+    if (!EventContextGetActive()) return; // no clock to save by (a fuzzer's pass)
     context->reconnectTimerArmed = 1;
     EventSetTimer(TRAVEL_RECONNECT_SAVE_SECONDS, TravelReconnectTimer, 0);
 }

@@ -62,6 +62,8 @@ TEST(MissionManifestDecodeIds, Codes) {
         {"first id cut", std::string("\x01\x00\x05\x00\x00", 5), false, {}},
         {"word code cut", IdList(2, 1, "\xFE\x01"), false, {}},
         {"dword code cut", IdList(2, 1, "\xFF\x01\x00\x00"), false, {}},
+        {"word code last", IdList(2, 1, "\x01\xFE"), false, {}},
+        {"dword code last", IdList(2, 1, "\x01\xFF"), false, {}},
     };
     for (const DecodeCase& c : cases) {
         SCOPED_TRACE(c.what);
