@@ -3,8 +3,10 @@
 // the hover panel's fade, the hint box's close box and the labelled edit's relays.
 #include "Vq/Ui/Controls/UiCtlFamily.h"
 
+#include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlEdit.h"
 #include "Engine/Controls/CtlImg.h"
+#include "Engine/Controls/CtlSlider.h"
 #include "Vq/Ui/Tests/UiArtTest.h"
 
 #include <string>
@@ -13,10 +15,30 @@
 namespace {
 
 constexpr UiArtTestFile UI_FAMILY_TEST_ARTS[] = {
-    {156340, 128, 32},           {134696, 128, 32}, {134697, 128, 32}, {191395, 128, 32},
-    {134698, 128, 32},           {144524, 128, 32}, {151817, 128, 32}, {151818, 32, 16},
-    {151819, 128, 32},           {151820, 32, 16},  {344369, 128, 32}, {UI_CTL_ART_AUTO_POPUP, 128, 32},
-    {UI_CTL_ART_BULLET, 32, 16}, {134716, 128, 32}, {134717, 128, 32}, {8959, 128, 128},
+    {156340, 128, 32},
+    {134696, 128, 32},
+    {134697, 128, 32},
+    {191395, 128, 32},
+    {134698, 128, 32},
+    {144524, 128, 32},
+    {151817, 128, 32},
+    {151818, 32, 16},
+    {151819, 128, 32},
+    {151820, 32, 16},
+    {344369, 128, 32},
+    {UI_CTL_ART_AUTO_POPUP, 128, 32},
+    {UI_CTL_ART_BULLET, 32, 16},
+    {134716, 128, 32},
+    {134717, 128, 32},
+    {8959, 128, 128},
+    {134729, 32, 16},
+    {205451, 32, 16},
+    {134730, 32, 32},
+    {205452, 32, 32},
+    {UI_CTL_ART_TAB_CHECKED, 32, 32},
+    {UI_CTL_ART_TAB_UNCHECKED, 32, 32},
+    {UI_CTL_ART_EXPAND, 32, 32},
+    {157942, 64, 64},
 };
 
 class UiCtlFamilyTest : public UiArtTest {
@@ -101,6 +123,92 @@ TEST_F(UiCtlFamilyTest, TintedPanelBodyIsHalfTransparent) {
     Pass();
     ASSERT_NE(LayerModel(panel, 0), nullptr);
     EXPECT_EQ(Tint(LayerModel(panel, 0)), 0x80ffffffu);
+}
+
+// ---- Buttons and slider ----
+
+// The art a control shows on any layer, in layer order.
+std::vector<uint32_t> UiFamilyArts(const UiArtTest& test, uint32_t frameId) {
+    std::vector<uint32_t> arts;
+    for (unsigned layer = 0; layer < FRAME_CONTENT_LAYERS; ++layer)
+        for (uint32_t art : test.LayerArts(frameId, layer))
+            if (art) arts.push_back(art);
+    return arts;
+}
+
+TEST_F(UiCtlFamilyTest, SliderTrackAndThumbFollowTheEnabledState) {
+    const CtlSliderRange range = {0, 10};
+    const uint32_t slider = Control(UiCtlSliderSkinProc, 0, {100, 100}, {200, 32}, (uintptr_t)&range);
+    EXPECT_EQ(UiFamilyArts(*this, slider), std::vector<uint32_t>({134729, 134730}));
+    FrameEnable(slider, 0);
+    Pass();
+    EXPECT_EQ(UiFamilyArts(*this, slider), std::vector<uint32_t>({205451, 205452}));
+}
+
+TEST_F(UiCtlFamilyTest, PageTabArtAndInsetsFollowTheCheckedState) {
+    const uint32_t tab = Control(UiCtlTabBtnSkinProc, CTL_BTN_STYLE_CHECKBOX, {100, 100}, {120, 32});
+    EXPECT_EQ(UiFamilyArts(*this, tab), std::vector<uint32_t>({UI_CTL_ART_TAB_UNCHECKED}));
+    MathRect insets = Insets(tab);
+    EXPECT_UI_ART_RECT(insets, 16, 2, 16, 14);
+    CtlBtnSetChecked(tab, 1);
+    FrameContentInvalidate(tab);
+    Pass();
+    EXPECT_EQ(UiFamilyArts(*this, tab), std::vector<uint32_t>({UI_CTL_ART_TAB_CHECKED}));
+    insets = Insets(tab);
+    EXPECT_UI_ART_RECT(insets, 16, 4, 16, 12);
+}
+
+TEST_F(UiCtlFamilyTest, TabLikeButtonShowsABodyOnlyWhenHoveredOrPushed) {
+    const uint32_t button = Control(UiCtlTabLikeBtnProc, CTL_BTN_STYLE_CHECKBOX, {100, 100}, {64, 64});
+    EXPECT_TRUE(UiFamilyArts(*this, button).empty());
+    MathRect insets = Insets(button);
+    EXPECT_UI_ART_RECT(insets, 10, 10, 10, 10);
+    Move(130, 130);
+    Pass();
+    EXPECT_EQ(LayerArts(button, 0), std::vector<uint32_t>({134696}));
+    Down(0, 130, 130, 1);
+    Pass();
+    EXPECT_EQ(LayerArts(button, 0), std::vector<uint32_t>({134698}));
+    insets = Insets(button);
+    EXPECT_UI_ART_RECT(insets, 12, 8, 8, 12);
+    Up(0, 130, 130, 0);
+    Move(900, 700);
+    Pass();
+    // Checked by the click: the mark on layer 4, no body.
+    EXPECT_TRUE(CtlBtnIsChecked(button));
+    EXPECT_EQ(UiFamilyArts(*this, button), std::vector<uint32_t>({157942}));
+    EXPECT_EQ(LayerArts(button, 4), std::vector<uint32_t>({157942}));
+}
+
+TEST_F(UiCtlFamilyTest, ExpandButtonImageByStateAndMouse) {
+    const uint32_t button = Control(UiCtlBtnExpandProc, 0, {100, 100}, {16, 16});
+    EXPECT_TRUE(FrameTestStyles(button, CTL_BTN_STYLE_CHECKBOX | CTL_BTN_STYLE_CLICK_ON_PRESS));
+    auto image = [&] {
+        for (unsigned layer = 0; layer < FRAME_CONTENT_LAYERS; ++layer) {
+            const TArray<HGrModel>* models = LayerModels(button, layer);
+            for (unsigned i = 0; models && i < models->Count(); ++i) {
+                if (ArtOf((*models)[i]) != UI_CTL_ART_EXPAND) continue;
+                const std::vector<float> v = Vertices((*models)[i]);
+                float u = 1, w = 1;
+                for (size_t k = 3; k < v.size(); k += 5) u = std::min(u, v[k]), w = std::min(w, v[k + 1]);
+                return (int)(w * 2) * 2 + (int)(u * 2);
+            }
+        }
+        return -1;
+    };
+    EXPECT_EQ(image(), 0);
+    Move(108, 108);
+    Pass();
+    EXPECT_EQ(image(), 1);
+    Down(0, 108, 108, 1); // clicks on the press
+    Pass();
+    Up(0, 108, 108, 0);
+    Pass();
+    EXPECT_TRUE(CtlBtnIsChecked(button));
+    EXPECT_EQ(image(), 3);
+    Move(900, 700);
+    Pass();
+    EXPECT_EQ(image(), 2);
 }
 
 // ---- Auto-complete popup ----
