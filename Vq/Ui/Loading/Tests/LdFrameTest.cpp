@@ -269,6 +269,23 @@ TEST_F(LdFrameTest, TextsChangeAtMostEvery100MsAndOnlyWhenTheSignatureDoes) {
     EXPECT_EQ(Shown(LD_CHILD_STATE_TEXT), u"Loading");
 }
 
+// The last update's tick is kept from screen to screen: a screen made more than 2^31 ms after the last
+// update must not wait for the tick to come round again before its first one.
+TEST_F(LdFrameTest, TheFirstUpdateIsNotHeldBackByAnOldScreensTick) {
+    uint32_t frameId = Screen(LD_TEST_MISSION_REGION12);
+    m_world.track = {5, 30, DOWNLOAD_PHASE_LOADING, 0, 0, -1};
+    Pass(16);
+    ASSERT_EQ(Shown(LD_CHILD_STATE_TEXT), u"Loading");
+    FrameDestroy(frameId);
+    Pass(0x7FFFFFFF);
+    Pass(1000);
+    frameId = Screen(LD_TEST_MISSION_REGION12);
+    m_world.track = {6, 50, DOWNLOAD_PHASE_FAILED, 0, 0, -1};
+    Pass(16);
+    EXPECT_EQ(Shown(LD_CHILD_STATE_TEXT), u"Failed");
+    EXPECT_EQ(Percent(), 50u);
+}
+
 TEST_F(LdFrameTest, AfterFinishingTheTextsStayAndTheScreenFadesAway) {
     const uint32_t frameId = Screen(LD_TEST_MISSION_REGION12);
     m_world.track = {5, 30, DOWNLOAD_PHASE_DECOMPRESSING, 0, 0, 4};
