@@ -158,7 +158,7 @@ void UrlSetSite(unsigned site, const char* value) {
     ASSERT(site < URL_SITES);
     ASSERT(value);
     StrCopy(s_sites[site], value, URL_SITE_CHARS);
-    s_siteSet[site] = true;
+    s_siteSet[site] = value[0] != 0; // an empty value configures nothing
 }
 
 bool UrlIsSiteSet(unsigned urlId) {

@@ -51,8 +51,9 @@ constexpr unsigned URL_SITE_CHARS = 256;
 // first address is built.
 void UrlSetSite(unsigned site, const char* value);
 
-// True when every site the address of urlId (1 to URL_IDS - 1) is built on was set with UrlSetSite (the
-// password page: the one of the current language); false while one is still a placeholder.
+// True when every site the address of urlId (1 to URL_IDS - 1) is built on was set with UrlSetSite to a
+// non-empty value (the password page: the one of the current language); false while one is still a
+// placeholder.
 bool UrlIsSiteSet(unsigned urlId);
 
 // Stores the language (0 to 10); any other value selects English. Start-up, before the first address.

@@ -190,6 +190,8 @@ TEST(UrlSites, ASiteIsSetOnlyOnceTheDeploymentNamesIt) {
     UrlResetSites();
     UrlSetLanguage(URL_LANGUAGE_FRENCH);
     EXPECT_FALSE(UrlIsSiteSet(URL_ID_WIKI));
+    UrlSetSite(URL_SITE_WIKI, "");
+    EXPECT_FALSE(UrlIsSiteSet(URL_ID_WIKI)); // an empty value configures nothing
     UrlSetSite(URL_SITE_WIKI, "https://wiki.test");
     EXPECT_TRUE(UrlIsSiteSet(URL_ID_WIKI));
     EXPECT_TRUE(UrlIsSiteSet(3));   // a wiki page of the table
