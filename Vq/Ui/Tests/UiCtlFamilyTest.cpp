@@ -7,6 +7,7 @@
 #include "Engine/Controls/CtlEdit.h"
 #include "Engine/Controls/CtlImg.h"
 #include "Engine/Controls/CtlSlider.h"
+#include "Engine/Controls/CtlTextSelectable.h"
 #include "Vq/Ui/Tests/UiArtTest.h"
 
 #include <string>
@@ -209,6 +210,35 @@ TEST_F(UiCtlFamilyTest, ExpandButtonImageByStateAndMouse) {
     Move(900, 700);
     Pass();
     EXPECT_EQ(image(), 2);
+}
+
+// ---- Selectable text ----
+
+TEST_F(UiCtlFamilyTest, SelectableTextColourByState) {
+    struct Case {
+        const char* name;
+        bool selected, disabled;
+        uint32_t colour;
+    };
+    static const Case cases[] = {
+        {"normal", false, false, 0xfff0f0f0},
+        {"selected", true, false, 0xffffeab8},
+        {"disabled wins", true, true, 0xffa0a0a0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint32_t item =
+            Control(UiCtlSelTextSkinProc, CTL_TEXTSEL_STYLE_SINGLE_LINE, {100, 100}, {200, 24});
+        CtlTextSelectableSetLiteral(item, u"Ok");
+        if (c.selected) FrameSendMsg(item, 86, 0, nullptr); // the list's "selected" to its item
+        if (c.disabled) FrameEnable(item, 0);
+        FrameContentInvalidate(item);
+        Pass();
+        HGrModel line = LayerModel(item, 6);
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(TextColour(line), ReferenceTextColour(c.colour, 6, m_parent));
+        FrameDestroy(item);
+    }
 }
 
 // ---- Auto-complete popup ----
