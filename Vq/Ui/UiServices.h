@@ -14,8 +14,8 @@
 
 // ---- Sounds
 
-// Plays the interface sound fileName (2D); emphasis nonzero plays it with the emphasised flags. The sound's
-// handle (null when the sound engine plays nothing).
+// Plays the interface sound fileName (2D, priority, no handle kept); emphasis nonzero adds "not while it
+// still sounds". Returns SndPlay's answer, which for these flags is null.
 HSound UiPlaySound(const wchar* fileName, uint32_t emphasis);
 
 // ---- Web pages
