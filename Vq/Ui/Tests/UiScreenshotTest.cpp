@@ -331,3 +331,15 @@ TEST_F(UiScreenshotTest, ControlCharactersOfTheFolderNameStayOutOfTheChatLine) {
     ASSERT_EQ(m_texts.size(), 1u);
     EXPECT_EQ(m_texts[0], Saved(m_folder / "ab" / "Screens" / "vq001.jpg"));
 }
+
+TEST_F(UiScreenshotTest, AJpegThatCannotBeSavedFallsBackToTheBitmap) {
+    // A folder named like the next shot: not listed as a shot, and no file can be written there.
+    std::filesystem::create_directories(m_folder / "Screens" / "vq001.jpg");
+    InContext([] {
+        UiScreenshotPrepare(0);
+        UiScreenshotWrite();
+    });
+    const std::filesystem::path bitmap = m_folder / "Screens" / "vq001.bmp";
+    EXPECT_TRUE(std::filesystem::is_regular_file(bitmap));
+    EXPECT_EQ(m_texts, (std::vector<std::u16string>{Saved(bitmap)}));
+}
