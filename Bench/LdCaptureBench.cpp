@@ -30,7 +30,9 @@ const std::vector<uint32_t>& LdBenchPicture() {
         for (uint32_t y = 0; y < LD_BENCH_HEIGHT; ++y)
             for (uint32_t x = 0; x < LD_BENCH_WIDTH; ++x) {
                 const double u = pi2 * x / LD_BENCH_WIDTH, v = pi2 * y / LD_BENCH_HEIGHT;
-                const auto channel = [](double value) { return (uint32_t)std::lround(127.5 + 127.0 * value); };
+                const auto channel = [](double value) {
+                    return (uint32_t)std::lround(127.5 + 127.0 * value);
+                };
                 const uint32_t r = channel(std::sin(3 * u) * std::cos(2 * v));
                 const uint32_t g = channel(std::cos(5 * u + v));
                 const uint32_t b = channel(std::sin(2 * u - 3 * v));
@@ -96,7 +98,8 @@ void LdBenchCheckAgreement() {
     std::printf("LdCaptureBench: %u x %u -> %u x %u, mean difference per channel %.3f\n", LD_BENCH_WIDTH,
                 LD_BENCH_HEIGHT, target.width, target.height, mean);
     if (!(mean <= LD_BENCH_AGREEMENT)) {
-        std::fprintf(stderr, "LdCaptureBench: the two scalings disagree (%.3f > %.3f)\n", mean, LD_BENCH_AGREEMENT);
+        std::fprintf(stderr, "LdCaptureBench: the two scalings disagree (%.3f > %.3f)\n", mean,
+                     LD_BENCH_AGREEMENT);
         std::abort();
     }
 }

@@ -36,8 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     LdFrameTexts texts, again;
     memset(&texts, 0xA5, sizeof texts);
     const LdFrameTexts before = texts;
-    const bool known = track.phase == DOWNLOAD_PHASE_CONNECTING || (track.phase >= DOWNLOAD_PHASE_DOWNLOADING &&
-                                                                     track.phase <= DOWNLOAD_PHASE_FAILED);
+    const bool known = track.phase == DOWNLOAD_PHASE_CONNECTING ||
+                       (track.phase >= DOWNLOAD_PHASE_DOWNLOADING && track.phase <= DOWNLOAD_PHASE_FAILED);
     const bool made = LdFrameMakeTexts(track, &texts);
     LdFuzzCheck(made == known);
     if (!made) {
@@ -50,11 +50,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint64_t kilobytes = track.bytes / 1024, rate = ((uint64_t)track.rate + 512) / 1024;
     switch (texts.stateText) {
     case LD_TEXT_KILOBYTES:
-        LdFuzzCheck(track.phase == DOWNLOAD_PHASE_DOWNLOADING && texts.stateArgCount == 2 && kilobytes < 1000);
+        LdFuzzCheck(track.phase == DOWNLOAD_PHASE_DOWNLOADING && texts.stateArgCount == 2 &&
+                    kilobytes < 1000);
         LdFuzzCheck(texts.stateArgs[0] == kilobytes && texts.stateArgs[1] == rate);
         break;
     case LD_TEXT_MEGABYTES: {
-        LdFuzzCheck(track.phase == DOWNLOAD_PHASE_DOWNLOADING && texts.stateArgCount == 3 && kilobytes >= 1000);
+        LdFuzzCheck(track.phase == DOWNLOAD_PHASE_DOWNLOADING && texts.stateArgCount == 3 &&
+                    kilobytes >= 1000);
         const uint64_t shown = (uint64_t)texts.stateArgs[0] * 1000 + (uint64_t)texts.stateArgs[1] * 100;
         LdFuzzCheck(texts.stateArgs[1] < 10 && shown <= kilobytes && kilobytes < shown + 100);
         LdFuzzCheck(texts.stateArgs[2] == rate);

@@ -85,7 +85,8 @@ uint32_t Filter(const uint32_t* const* rows, const Taps& ty, const Taps& tx) {
             _mm_store_ps(wj, w[j]);
             for (unsigned i = 0; i < 4; ++i) {
                 const uint32_t pixel = rows[j][tx.index[i]];
-                weighted = _mm_add_ps(weighted, _mm_mul_ps(_mm_set1_ps(wj[i] * (float)PixA(pixel)), Texel(pixel)));
+                weighted =
+                    _mm_add_ps(weighted, _mm_mul_ps(_mm_set1_ps(wj[i] * (float)PixA(pixel)), Texel(pixel)));
             }
         }
         rounded = Round255x4(_mm_div_ps(weighted, _mm_set1_ps(clamped)));

@@ -28,12 +28,14 @@
 namespace {
 
 const uint32_t s_ldRegionPictures[LD_REGION_PICTURES] = {
-    134761, 134767, 134771, 134773, 134769, 134763, 134775, 134765, 164522, 164516, 164520, 164518, 205497, 205495,
-    205491, 205493, 205499, 283969, 283975, 283971, 283973, 293929, 337363, 337357, 337361, 337359, 369352,
+    134761, 134767, 134771, 134773, 134769, 134763, 134775, 134765, 164522,
+    164516, 164520, 164518, 205497, 205495, 205491, 205493, 205499, 283969,
+    283975, 283971, 283973, 293929, 337363, 337357, 337361, 337359, 369352,
 };
 
 // Device metrics and the capability bit of a back-buffer capture.
-constexpr unsigned LD_METRIC_FRAME_RATE_CAP = 3, LD_METRIC_WIDTH = 10, LD_METRIC_HEIGHT = 11, LD_METRIC_CAPS = 19;
+constexpr unsigned LD_METRIC_FRAME_RATE_CAP = 3, LD_METRIC_WIDTH = 10, LD_METRIC_HEIGHT = 11,
+                   LD_METRIC_CAPS = 19;
 constexpr uint32_t LD_CAPS_CAPTURE = 0x100000;
 constexpr unsigned LD_FORMAT_ARGB8888 = 0;
 
@@ -51,7 +53,8 @@ constexpr unsigned LD_ADDRESS_CHARS = 32;
 constexpr uint32_t LD_MATERIAL_FLAGS = 0x20003E0;
 constexpr uint32_t LD_BAND_TEXTURE_FLAGS = 0x30, LD_BAND_OPERATION = 7, LD_BAND_LAYER_FLAGS = 0x112;
 constexpr uint32_t LD_PICTURE_TEXTURE_FLAGS = 0x10, LD_STILL_TEXTURE_FLAGS = 0x30;
-constexpr uint32_t LD_BACKGROUND_BUFFER_OP = 7, LD_BACKGROUND_ARG_FLAGS = 9, LD_BACKGROUND_TEX_FLAGS = 0x20612;
+constexpr uint32_t LD_BACKGROUND_BUFFER_OP = 7, LD_BACKGROUND_ARG_FLAGS = 9,
+                   LD_BACKGROUND_TEX_FLAGS = 0x20612;
 
 // The still's camera.
 constexpr float LD_CAPTURE_FOV = 1.308997f, LD_CAPTURE_DEPTH = 48000.0f;
@@ -76,8 +79,8 @@ uint32_t s_lastSignature = 0;
 uint32_t s_lastUpdateMs = 0;
 
 const LdFrameSeams LD_REAL_SEAMS = {
-    DownloadCancelTracked, DownloadRequeueManifest,   DownloadTrackBegin,
-    DownloadTrackEnd,      DownloadGetTrackState,     MissionCliGetServerAddress,
+    DownloadCancelTracked, DownloadRequeueManifest, DownloadTrackBegin,
+    DownloadTrackEnd,      DownloadGetTrackState,   MissionCliGetServerAddress,
 };
 const LdFrameSeams* s_seams = &LD_REAL_SEAMS;
 
@@ -100,12 +103,12 @@ void LdSetImage(uint32_t child, HGrTexture texture, const CtlImgDesc& layout, bo
     CtlImgDesc desc = layout;
     if (background) {
         const uint32_t colorOp = 0, alphaOp = 0, stageCount = 1;
-        desc.material = GrMaterialCreateMultiPass(1, &LD_BACKGROUND_BUFFER_OP, &stageCount, 1,
-                                                  &LD_BACKGROUND_ARG_FLAGS, &texture, &colorOp, &alphaOp,
-                                                  &LD_BACKGROUND_TEX_FLAGS, nullptr, nullptr, LD_MATERIAL_FLAGS, 0);
+        desc.material = GrMaterialCreateMultiPass(
+            1, &LD_BACKGROUND_BUFFER_OP, &stageCount, 1, &LD_BACKGROUND_ARG_FLAGS, &texture, &colorOp,
+            &alphaOp, &LD_BACKGROUND_TEX_FLAGS, nullptr, nullptr, LD_MATERIAL_FLAGS, 0);
     } else {
-        desc.material = GrMaterialCreate(1, &texture, &LD_BAND_OPERATION, &LD_BAND_LAYER_FLAGS, nullptr, nullptr,
-                                         LD_MATERIAL_FLAGS, 0);
+        desc.material = GrMaterialCreate(1, &texture, &LD_BAND_OPERATION, &LD_BAND_LAYER_FLAGS, nullptr,
+                                         nullptr, LD_MATERIAL_FLAGS, 0);
     }
     HandleClose(texture);
     if (background && !GrDeviceValidateMaterial(nullptr, desc.material))
@@ -123,8 +126,8 @@ HGrTexture LdCaptureView(CtlImgDesc* desc) {
     if (!(GrDeviceGetMetric(nullptr, LD_METRIC_CAPS) & LD_CAPS_CAPTURE) || !width || !height) return nullptr;
 
     GrTransformSetIdentity(GR_TRANSFORM_PROJECTION);
-    GrTransformPerspective(GR_TRANSFORM_PROJECTION, LD_CAPTURE_FOV, LD_CAPTURE_DEPTH, (float)width / (float)height,
-                           GR_PERSPECTIVE_DIAGONAL);
+    GrTransformPerspective(GR_TRANSFORM_PROJECTION, LD_CAPTURE_FOV, LD_CAPTURE_DEPTH,
+                           (float)width / (float)height, GR_PERSPECTIVE_DIAGONAL);
     MathVec3 eye, target;
     MapGetViewCamera(&eye, &target);
     GrTransformSetIdentity(GR_TRANSFORM_VIEW);
@@ -140,7 +143,8 @@ HGrTexture LdCaptureView(CtlImgDesc* desc) {
     void** scaled = GrImageAlloc(LD_FORMAT_ARGB8888, {dims.width, dims.height}, 1, nullptr);
     GrImageScale(scaled[0], nullptr, LD_FORMAT_ARGB8888, {dims.width, dims.height}, capture[0], nullptr,
                  LD_FORMAT_ARGB8888, {width, height}, 1.0f);
-    const HGrTexture texture = GrTextureCreate(scaled[0], LD_FORMAT_ARGB8888, &dims, 1, LD_STILL_TEXTURE_FLAGS);
+    const HGrTexture texture =
+        GrTextureCreate(scaled[0], LD_FORMAT_ARGB8888, &dims, 1, LD_STILL_TEXTURE_FLAGS);
     GrImageFree(capture);
     GrImageFree(scaled);
     AvSelectionEnable();
@@ -151,7 +155,8 @@ HGrTexture LdCaptureView(CtlImgDesc* desc) {
 void LdFrameCreateBackground(uint32_t frameId, uint32_t sameMap) {
     // Why: the child is absent the first time; FrameDestroy asserts on an id of 0.
     if (const uint32_t old = FrameGetChild(frameId, LD_CHILD_BACKGROUND)) FrameDestroy(old);
-    const uint32_t child = FrameCreate(frameId, LD_STYLE_BACKGROUND, LD_CHILD_BACKGROUND, CtlImgProc, 0, nullptr);
+    const uint32_t child =
+        FrameCreate(frameId, LD_STYLE_BACKGROUND, LD_CHILD_BACKGROUND, CtlImgProc, 0, nullptr);
     FrameSetDepthLayer(child, LD_DEPTH_BACKGROUND);
     FrameSetCacheExclude(child, 0);
 
@@ -179,8 +184,8 @@ void LdFrameCreateContent(uint32_t frameId) {
     CtlTextSetColor(mission, LD_MISSION_COLOR);
     FrameSetDepthLayer(mission, 1);
 
-    const uint32_t bar = FrameCreate(frameId, LD_STYLE_PROGRESS, LD_CHILD_PROGRESS, UiCtlProgressActionProc, 0,
-                                     nullptr);
+    const uint32_t bar =
+        FrameCreate(frameId, LD_STYLE_PROGRESS, LD_CHILD_PROGRESS, UiCtlProgressActionProc, 0, nullptr);
     FrameSendMsg(bar, UI_CTL_PROGRESS_ACTION_MSG_SET_SKIN, LD_PROGRESS_SKIN, nullptr);
     FrameSetDepthLayer(bar, 1);
 
@@ -299,17 +304,20 @@ void LdFrameOnTimeStep(uint32_t frameId) {
     DownloadTrackState track = {};
     s_seams->getTrackState(&track);
     const uint32_t now = TimeGetMs();
-    if ((int32_t)(now - s_lastUpdateMs) < (int32_t)LD_PROGRESS_UPDATE_MS || track.change == s_lastSignature) return;
+    if ((int32_t)(now - s_lastUpdateMs) < (int32_t)LD_PROGRESS_UPDATE_MS || track.change == s_lastSignature)
+        return;
     s_lastUpdateMs = now;
     s_lastSignature = track.change;
 
     LdFrameTexts texts;
     if (!LdFrameMakeTexts(track, &texts)) {
-        LogMsg(LOG_ERROR, "LdFrameOnTimeStep: the tracker reported phase %u; the progress texts stay as they are",
+        LogMsg(LOG_ERROR,
+               "LdFrameOnTimeStep: the tracker reported phase %u; the progress texts stay as they are",
                track.phase);
         return;
     }
-    FrameSendMsg(FrameGetChild(frameId, LD_CHILD_PROGRESS), CTL_PROGRESS_MSG_SET_PERCENT, texts.percent, nullptr);
+    FrameSendMsg(FrameGetChild(frameId, LD_CHILD_PROGRESS), CTL_PROGRESS_MSG_SET_PERCENT, texts.percent,
+                 nullptr);
     TextArg args[7] = {0u, 0u, 0u, 0u, 0u, 0u, 0u}; // (type, value) pairs ended by a type of 0
     for (uint32_t i = 0; i < texts.stateArgCount; ++i) {
         args[2 * i] = TextArg(TEXT_PARAM_NUM1 + i);
@@ -324,7 +332,8 @@ void LdFrameOnTimeStep(uint32_t frameId) {
 
 void LdFrameOnFinished(uint32_t frameId) {
     s_ldFlags |= LD_FLAG_DONE;
-    if (s_ldFlags & LD_FLAG_CONTENT) FrameFadeOpacity(frameId, 1.0f, 0.0f, LD_FADE_SECONDS, FRAME_FADE_DESTROY);
+    if (s_ldFlags & LD_FLAG_CONTENT)
+        FrameFadeOpacity(frameId, 1.0f, 0.0f, LD_FADE_SECONDS, FRAME_FADE_DESTROY);
 }
 
 } // namespace

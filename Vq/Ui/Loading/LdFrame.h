@@ -10,8 +10,8 @@
 
 // The frame's create parameter: the three words of UI_MSG_MAP_CONNECTING.
 struct LdFrameCreateParam {
-    uint32_t mission; // the map being entered (below MISSIONS; another value shows the default picture)
-    uint32_t sameMap; // nonzero: the map already loaded is entered again, the background is a still of it
+    uint32_t mission;  // the map being entered (below MISSIONS; another value shows the default picture)
+    uint32_t sameMap;  // nonzero: the map already loaded is entered again, the background is a still of it
     uint32_t announce; // DownloadTrackBegin's first argument
 };
 
@@ -46,12 +46,12 @@ enum : uint32_t {
     LD_TEXT_EMPTY = 1,
     LD_TEXT_SERVER_ADDRESS = 8, // literal string parameter 1: the address
     LD_TEXT_IDLE = 680,
-    LD_TEXT_KILOBYTES = 681,   // numbers 1 kilobytes received, 2 kilobytes per second
-    LD_TEXT_MEGABYTES = 682,   // numbers 1 whole megabytes, 2 tenths, 3 kilobytes per second
-    LD_TEXT_EXPANDING = 683,   // phase 3
-    LD_TEXT_LOADING = 684,     // phase 4
-    LD_TEXT_FAILED = 685,      // phase 5
-    LD_TEXT_FILES_LEFT = 686,  // number 1 the files still to fetch
+    LD_TEXT_KILOBYTES = 681,  // numbers 1 kilobytes received, 2 kilobytes per second
+    LD_TEXT_MEGABYTES = 682,  // numbers 1 whole megabytes, 2 tenths, 3 kilobytes per second
+    LD_TEXT_EXPANDING = 683,  // phase 3
+    LD_TEXT_LOADING = 684,    // phase 4
+    LD_TEXT_FAILED = 685,     // phase 5
+    LD_TEXT_FILES_LEFT = 686, // number 1 the files still to fetch
 };
 
 // The frame procedure (no base): created by the interface state machine under its state frame with style

@@ -75,9 +75,9 @@ double LdCaptureMeanDifference(const GlPicture& a, const GlPicture& b, float top
     const int want[3] = {(int)(argb >> 16 & 0xFF), (int)(argb >> 8 & 0xFF), (int)(argb & 0xFF)};
     for (unsigned c = 0; c < 3; ++c)
         if (std::abs(p[c] - want[c]) > tolerance)
-            return ::testing::AssertionFailure() << "at " << x << ", " << y << ": got " << (int)p[0] << " "
-                                                 << (int)p[1] << " " << (int)p[2] << ", want " << want[0] << " "
-                                                 << want[1] << " " << want[2];
+            return ::testing::AssertionFailure()
+                   << "at " << x << ", " << y << ": got " << (int)p[0] << " " << (int)p[1] << " " << (int)p[2]
+                   << ", want " << want[0] << " " << want[1] << " " << want[2];
     return ::testing::AssertionSuccess();
 }
 
@@ -93,7 +93,8 @@ protected:
             {LD_TOP_BAND_PICTURE, 32, 32, 0, 0},
             {LD_CAPTURE_BACKDROP, 512, 256, 0, 0},
         };
-        for (const PackFlatArtDesc& art : arts) ASSERT_TRUE(PackWriteFlatArt(m_archive.Archive(), art, &error)) << error;
+        for (const PackFlatArtDesc& art : arts)
+            ASSERT_TRUE(PackWriteFlatArt(m_archive.Archive(), art, &error)) << error;
         ASSERT_TRUE(m_gl.Open(LD_CAPTURE_WIDTH, LD_CAPTURE_HEIGHT));
         s_ldCaptureDevice = m_gl.Device();
         EvtTestSetHooks(EvtTestWindowlessHooks());
@@ -181,11 +182,13 @@ TEST_F(LdFrameCapture, AnotherMapShowsTheRegionPictureUnderTheTopBand) {
     ASSERT_GT(backdropEnd, 0.14f);
     EXPECT_TRUE(LdCaptureShows(picture, 0.02f, 0.06f, PackFlatArtColor(LD_TOP_BAND_PICTURE, 0)));
     EXPECT_TRUE(LdCaptureShows(picture, 0.98f, 0.10f, PackFlatArtColor(LD_TOP_BAND_PICTURE, 0)));
-    EXPECT_TRUE(LdCaptureShows(picture, 0.5f, (0.14f + backdropEnd) / 2, PackFlatArtColor(LD_CAPTURE_BACKDROP, 0)));
+    EXPECT_TRUE(
+        LdCaptureShows(picture, 0.5f, (0.14f + backdropEnd) / 2, PackFlatArtColor(LD_CAPTURE_BACKDROP, 0)));
     // The picture is drawn from a smaller level of its texture, whose block coding is made again at load:
     // its colour may move by a few steps.
     for (const float fy : {backdropEnd + 0.05f, 0.6f, 0.9f})
-        EXPECT_TRUE(LdCaptureShows(picture, 0.5f, fy, PackFlatArtColor(LD_CAPTURE_REGION12_PICTURE, 0), 4)) << fy;
+        EXPECT_TRUE(LdCaptureShows(picture, 0.5f, fy, PackFlatArtColor(LD_CAPTURE_REGION12_PICTURE, 0), 4))
+            << fy;
     FrameDestroy(frameId);
 }
 

@@ -24,7 +24,9 @@ namespace {
 constexpr uint32_t LD_TEST_DEFAULT_PICTURE = 134761, LD_TEST_REGION12_PICTURE = 205497,
                    LD_TEST_REGION26_PICTURE = 369352;
 inline constexpr UiArtTestFile LD_TEST_ARTS[] = {
-    {LD_TEST_DEFAULT_PICTURE, 16, 8}, {LD_TEST_REGION12_PICTURE, 16, 8}, {LD_TEST_REGION26_PICTURE, 16, 8},
+    {LD_TEST_DEFAULT_PICTURE, 16, 8},
+    {LD_TEST_REGION12_PICTURE, 16, 8},
+    {LD_TEST_REGION26_PICTURE, 16, 8},
     {LD_TOP_BAND_PICTURE, 8, 32},
 };
 constexpr unsigned LD_TEST_IMAGE_LAYER = 5; // the image control's content layer
@@ -95,7 +97,8 @@ public:
         const LdFrameCreateParam param = {mission, sameMap, announce};
         uint32_t frameId = 0;
         InContext([&] {
-            frameId = FrameCreate(m_parent, FRAME_STYLE_FILL_PARENT, 0, LdFrameProc, (uintptr_t)&param, nullptr);
+            frameId =
+                FrameCreate(m_parent, FRAME_STYLE_FILL_PARENT, 0, LdFrameProc, (uintptr_t)&param, nullptr);
         });
         return frameId;
     }
@@ -106,7 +109,8 @@ public:
         Pass(0);
         TArray<wchar> text;
         CtlTextGetDecodedText(Child(code), &text);
-        return std::u16string(text.Ptr(), text.Count() && !text[text.Count() - 1] ? text.Count() - 1 : text.Count());
+        return std::u16string(text.Ptr(),
+                              text.Count() && !text[text.Count() - 1] ? text.Count() - 1 : text.Count());
     }
     uint32_t Percent() { return CtlProgressGetCurrent(Child(LD_CHILD_PROGRESS)); }
     // The picture the background draws (0 for none of the test's pictures).
@@ -138,26 +142,71 @@ TEST(LdFrameTexts, FollowTheTrackerRecord) {
     };
     const Case cases[] = {
         {"connecting", {1, 0, DOWNLOAD_PHASE_CONNECTING, 0, 0, -1}, LD_TEXT_IDLE, {}, LD_TEXT_EMPTY, 0, 0},
-        {"999 KB", {1, 40, DOWNLOAD_PHASE_DOWNLOADING, 999 * 1024 + 1023, 0, 12}, LD_TEXT_KILOBYTES, {999, 0},
-         LD_TEXT_FILES_LEFT, 12, 40},
-        {"1000 KB is 1.0 MB", {1, 41, DOWNLOAD_PHASE_DOWNLOADING, 1000 * 1024, 0, 0}, LD_TEXT_MEGABYTES, {1, 0, 0},
-         LD_TEXT_FILES_LEFT, 0, 41},
-        {"123,456 KB", {1, 50, DOWNLOAD_PHASE_DOWNLOADING, 123456u * 1024, 0, -1}, LD_TEXT_MEGABYTES, {123, 4, 0},
-         LD_TEXT_EMPTY, 0, 50},
-        {"511 B/s rounds down", {1, 1, DOWNLOAD_PHASE_DOWNLOADING, 0, 511, -1}, LD_TEXT_KILOBYTES, {0, 0},
-         LD_TEXT_EMPTY, 0, 1},
-        {"512 B/s rounds up", {1, 1, DOWNLOAD_PHASE_DOWNLOADING, 0, 512, -1}, LD_TEXT_KILOBYTES, {0, 1},
-         LD_TEXT_EMPTY, 0, 1},
-        {"a rate near 2^32 does not wrap", {1, 1, DOWNLOAD_PHASE_DOWNLOADING, 0, 0xFFFFFFFF, -1},
-         LD_TEXT_KILOBYTES, {0, 4194304}, LD_TEXT_EMPTY, 0, 1},
-        {"expanding", {1, 99, DOWNLOAD_PHASE_DECOMPRESSING, 5, 5, 3}, LD_TEXT_EXPANDING, {}, LD_TEXT_FILES_LEFT, 3,
+        {"999 KB",
+         {1, 40, DOWNLOAD_PHASE_DOWNLOADING, 999 * 1024 + 1023, 0, 12},
+         LD_TEXT_KILOBYTES,
+         {999, 0},
+         LD_TEXT_FILES_LEFT,
+         12,
+         40},
+        {"1000 KB is 1.0 MB",
+         {1, 41, DOWNLOAD_PHASE_DOWNLOADING, 1000 * 1024, 0, 0},
+         LD_TEXT_MEGABYTES,
+         {1, 0, 0},
+         LD_TEXT_FILES_LEFT,
+         0,
+         41},
+        {"123,456 KB",
+         {1, 50, DOWNLOAD_PHASE_DOWNLOADING, 123456u * 1024, 0, -1},
+         LD_TEXT_MEGABYTES,
+         {123, 4, 0},
+         LD_TEXT_EMPTY,
+         0,
+         50},
+        {"511 B/s rounds down",
+         {1, 1, DOWNLOAD_PHASE_DOWNLOADING, 0, 511, -1},
+         LD_TEXT_KILOBYTES,
+         {0, 0},
+         LD_TEXT_EMPTY,
+         0,
+         1},
+        {"512 B/s rounds up",
+         {1, 1, DOWNLOAD_PHASE_DOWNLOADING, 0, 512, -1},
+         LD_TEXT_KILOBYTES,
+         {0, 1},
+         LD_TEXT_EMPTY,
+         0,
+         1},
+        {"a rate near 2^32 does not wrap",
+         {1, 1, DOWNLOAD_PHASE_DOWNLOADING, 0, 0xFFFFFFFF, -1},
+         LD_TEXT_KILOBYTES,
+         {0, 4194304},
+         LD_TEXT_EMPTY,
+         0,
+         1},
+        {"expanding",
+         {1, 99, DOWNLOAD_PHASE_DECOMPRESSING, 5, 5, 3},
+         LD_TEXT_EXPANDING,
+         {},
+         LD_TEXT_FILES_LEFT,
+         3,
          99},
         {"loading", {1, 100, DOWNLOAD_PHASE_LOADING, 0, 0, -1}, LD_TEXT_LOADING, {}, LD_TEXT_EMPTY, 0, 100},
         {"failed", {1, 7, DOWNLOAD_PHASE_FAILED, 0, 0, -1}, LD_TEXT_FAILED, {}, LD_TEXT_EMPTY, 0, 7},
-        {"another negative count is not known either", {1, 7, DOWNLOAD_PHASE_LOADING, 0, 0, -5}, LD_TEXT_LOADING,
-         {}, LD_TEXT_EMPTY, 0, 7},
-        {"a percent past 100 fills the bar", {1, 250, DOWNLOAD_PHASE_LOADING, 0, 0, -1}, LD_TEXT_LOADING, {},
-         LD_TEXT_EMPTY, 0, 100},
+        {"another negative count is not known either",
+         {1, 7, DOWNLOAD_PHASE_LOADING, 0, 0, -5},
+         LD_TEXT_LOADING,
+         {},
+         LD_TEXT_EMPTY,
+         0,
+         7},
+        {"a percent past 100 fills the bar",
+         {1, 250, DOWNLOAD_PHASE_LOADING, 0, 0, -1},
+         LD_TEXT_LOADING,
+         {},
+         LD_TEXT_EMPTY,
+         0,
+         100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -213,7 +262,8 @@ TEST_F(LdFrameTest, TheBackgroundIsTheRegionPictureWithoutAStillToTake) {
         const uint32_t frameId = Screen(c.mission, c.sameMap);
         ASSERT_EQ(LdFrameTestGetFrame(), frameId);
         EXPECT_EQ(Background(), c.picture);
-        EXPECT_EQ(LayerArts(Child(LD_CHILD_TOP_BAND), LD_TEST_IMAGE_LAYER), std::vector<uint32_t>{LD_TOP_BAND_PICTURE});
+        EXPECT_EQ(LayerArts(Child(LD_CHILD_TOP_BAND), LD_TEST_IMAGE_LAYER),
+                  std::vector<uint32_t>{LD_TOP_BAND_PICTURE});
         FrameDestroy(frameId);
         EXPECT_EQ(LdFrameTestGetFrame(), 0u);
     }
@@ -332,7 +382,8 @@ TEST_F(LdFrameTest, TheFilesTextSitsRightOfTheBarUnlessItWouldOverlapTheStateTex
     ASSERT_EQ(Shown(LD_CHILD_FILES_TEXT), u"1,234 files still to fetch");
     Pass(16);
     const MathVec2 root = {LD_TEST_WIDTH, LD_TEST_HEIGHT};
-    const MathRect bar = Rect(LD_CHILD_PROGRESS), state = Rect(LD_CHILD_STATE_TEXT), files = Rect(LD_CHILD_FILES_TEXT);
+    const MathRect bar = Rect(LD_CHILD_PROGRESS), state = Rect(LD_CHILD_STATE_TEXT),
+                   files = Rect(LD_CHILD_FILES_TEXT);
     // Counted from the top: the bar near the top, centred, the texts 4 units under it, the band on top.
     EXPECT_NEAR(bar.y1, root.y - root.y * 0.020833334f, 0.01f);
     EXPECT_NEAR(bar.x0 + bar.x1, root.x, 0.01f);
