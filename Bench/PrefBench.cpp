@@ -34,9 +34,9 @@ void StartStore() {
             const PrWindow record = {0x45, (float)pref, 300.0f + pref, 600.0f, 900.0f};
             if (s_windowInfo[pref].location == PREF_LOCATION_ACCT) PrSetWindow(pref, &record);
         }
-        uint32_t keys[KEYS];
-        for (uint32_t i = 0; i < KEYS; ++i) keys[i] = 1000 + i;
-        PrSetKeys(KEYS, keys);
+        uint32_t keys[PREF_KEYS];
+        for (uint32_t i = 0; i < PREF_KEYS; ++i) keys[i] = 1000 + i;
+        PrSetKeys(PREF_KEYS, keys);
         return true;
     }();
     (void)s_started;

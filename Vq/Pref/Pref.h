@@ -17,7 +17,7 @@ enum : uint32_t {
     PREF_LOCATION_COUNT = 3,
 };
 constexpr unsigned PREF_STRING_CHARS = 256; // each string, terminator included
-constexpr unsigned KEYS = 117;              // entries of the key map
+constexpr unsigned PREF_KEYS = 117;         // entries of the key map
 
 // Frame messages broadcast on changes, each with {pref, payload}.
 enum : uint32_t {

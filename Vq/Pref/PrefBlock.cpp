@@ -144,7 +144,7 @@ void WriteKeys(CBlockOut* out) {
     const unsigned countAt = out->Count();
     Put16(out, 0);
     unsigned count = 0;
-    for (uint32_t i = 0; i < KEYS; ++i) {
+    for (uint32_t i = 0; i < PREF_KEYS; ++i) {
         if (keys[i] == defaults[i]) continue;
         if (keys[i] > 0xFFFF) ASSERT_TEXT("*keyPtr <= (word)-1");
         Put16(out, i);
@@ -288,13 +288,13 @@ bool ReadFlags(CCursor c, uint32_t location) {
 bool ReadKeys(CCursor c, uint32_t location, bool wide) {
     if (!c.Has(wide ? 2 : 1)) return false;
     const unsigned count = wide ? c.Word() : c.Byte();
-    uint32_t keys[KEYS];
+    uint32_t keys[PREF_KEYS];
     MemCopy(keys, PrefKeys(), sizeof(keys));
     for (unsigned i = 0; i < count; ++i) {
         if (!c.Has(wide ? 4 : 2)) return false;
         const unsigned index = wide ? c.Word() : c.Byte();
         const uint32_t code = wide ? c.Word() : c.Byte();
-        if (index >= KEYS) return false;
+        if (index >= PREF_KEYS) return false;
         keys[index] = code;
     }
     if (location == PREF_LOCATION_ACCT) PrefSetKeysInternal(keys);

@@ -29,7 +29,7 @@ void KillTimer(uint32_t location) {
 }
 
 void SetKeyRemap(const uint32_t* keys) {
-    FrameSetKeyRemapTable(KEYS, keys);
+    FrameSetKeyRemapTable(PREF_KEYS, keys);
 }
 
 bool GetAdapter(uint32_t* flags, uint32_t* videoMemoryMb) {

@@ -29,7 +29,7 @@ struct PrefState {
     wchar strings[PREF_STRINGS][PREF_STRING_CHARS];
     uint32_t values[PREF_VALUES];
     PrWindow windows[PREF_WINDOWS];
-    uint32_t keys[KEYS];
+    uint32_t keys[PREF_KEYS];
     // The stored codes of mapped value rows whose code differs from their value, by value key.
     CodeEntry codes[PREF_VALUES];
     unsigned codeCount;
@@ -356,7 +356,7 @@ void PrResetWindow(uint32_t pref) {
 
 void PrSetKeys(uint32_t count, const uint32_t* keys) {
     CheckInitialized();
-    if (count != KEYS) ASSERT_TEXT("count == KEYS");
+    if (count != PREF_KEYS) ASSERT_TEXT("count == PREF_KEYS");
     ASSERT(keys);
     if (!memcmp(keys, s_pref.keys, sizeof(s_pref.keys))) return;
     PrefSetKeysInternal(keys);

@@ -18,7 +18,7 @@ constexpr int32_t VALUES_0_3[] = {0, 1, 2, 3};
 constexpr int32_t VALUES_0_4[] = {0, 1, 2, 3, 4};
 constexpr int32_t VALUES_UI_SCALE[] = {-1, 0, 1, 2, 3, 4};
 
-static_assert(CONST_KEY_KEYBOARD_KEYS == KEYS, "the key map holds one binding per keyboard key");
+static_assert(CONST_KEY_KEYBOARD_KEYS == PREF_KEYS, "the key map holds one binding per keyboard key");
 
 } // namespace
 

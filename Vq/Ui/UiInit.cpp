@@ -309,7 +309,7 @@ uint32_t UiInitialize(LogQueue*, const ClientLogin* login) {
     }
 
     UiInitStep("init", 10);
-    FrameSetKeyRemapTable(KEYS, ConstKeyGetDefaultBindings());
+    FrameSetKeyRemapTable(PREF_KEYS, ConstKeyGetDefaultBindings());
 
     UiInitStep("init", 11);
     if (ClientFeatureIsEnabled(CLIENT_FEATURE_GAMEPAD)) UiInitGamepad();

@@ -118,10 +118,10 @@ void ChangeEveryRow(uint32_t location) {
                                  low ? -(float)pref : 700.0f + pref, pref * 3.0f, 700};
         PrSetWindow(pref, &record);
     }
-    uint32_t keys[KEYS];
+    uint32_t keys[PREF_KEYS];
     const uint32_t* defaults = ConstKeyGetDefaultBindings();
-    for (uint32_t i = 0; i < KEYS; ++i) keys[i] = i % 3 ? defaults[i] : 1000 + i;
-    if (location == PREF_LOCATION_ACCT) PrSetKeys(KEYS, keys);
+    for (uint32_t i = 0; i < PREF_KEYS; ++i) keys[i] = i % 3 ? defaults[i] : 1000 + i;
+    if (location == PREF_LOCATION_ACCT) PrSetKeys(PREF_KEYS, keys);
 }
 
 TEST_F(PrefTest, EveryRowOfBothBlocksRoundTrips) {
@@ -241,7 +241,7 @@ TEST_F(PrefTest, KeysStoredAgainstTheEarlierIdentityDefaultsStillLoad) {
 TEST_F(PrefTest, AFreshAccountHoldsTheBuiltInMapAndStoresNoKeys) {
     Initialize();
     EXPECT_EQ(Section(Build(PREF_LOCATION_ACCT), 'K'), Bytes({0x00, 0x00}));
-    EXPECT_EQ(memcmp(PrGetKeys(), ConstKeyGetDefaultBindings(), KEYS * sizeof(uint32_t)), 0);
+    EXPECT_EQ(memcmp(PrGetKeys(), ConstKeyGetDefaultBindings(), PREF_KEYS * sizeof(uint32_t)), 0);
 }
 
 TEST_F(PrefTest, UnknownSectionsAreSkippedByTheirLength) {

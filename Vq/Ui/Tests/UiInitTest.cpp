@@ -223,10 +223,10 @@ TEST_F(UiInitTest, HandsTheToolkitTheKeyMapStylesAndSettings) {
     ASSERT_EQ(Start(login), 1u);
     EXPECT_EQ(s_uiInitTestCalls[4], "createDevice(safe)");
 
-    uint32_t keys[KEYS];
-    FrameGetKeyRemapTable(KEYS, keys);
+    uint32_t keys[PREF_KEYS];
+    FrameGetKeyRemapTable(PREF_KEYS, keys);
     const uint32_t* defaults = ConstKeyGetDefaultBindings();
-    for (unsigned k = 0; k < KEYS; ++k) EXPECT_EQ(keys[k], defaults[k]) << k;
+    for (unsigned k = 0; k < PREF_KEYS; ++k) EXPECT_EQ(keys[k], defaults[k]) << k;
 
     for (unsigned i = 0; i < CONST_TEXT_STYLES; ++i) {
         SCOPED_TRACE(i);
