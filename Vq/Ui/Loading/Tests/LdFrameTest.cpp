@@ -11,6 +11,7 @@
 #include "Base/Os/Win32/Exe/NetAddr.h"
 #include "Engine/Controls/CtlProgress.h"
 #include "Engine/Controls/CtlText.h"
+#include "Engine/Map/Map.h"
 #include "Engine/Text/Tests/TextTestPack.h"
 
 #include <cstring>
@@ -269,6 +270,34 @@ TEST_F(LdFrameTest, TheBackgroundIsTheRegionPictureWithoutAStillToTake) {
     }
     EXPECT_EQ(LdFrameGetRegionPicture(27), LD_TEST_DEFAULT_PICTURE);
     EXPECT_EQ(LdFrameGetRegionPicture(0xFFFFFFFF), LD_TEST_DEFAULT_PICTURE);
+}
+
+TEST_F(LdFrameTest, TheSameMapShowsThePictureWhenTheDeviceCannotTakeAStill) {
+    unsigned created = 0;
+    InContext([&created] {
+        created = MapLoad(u"(null)", 0, nullptr, nullptr) && MapIsCreated();
+    }); // the default map
+    ASSERT_TRUE(created);
+    GrDeviceSetMode(nullptr, GR_MODE_WINDOWED);
+    const uint32_t capture = 0x100000;
+    const struct {
+        const char* what;
+        uint32_t caps, width, height;
+    } cases[] = {
+        {"no capture capability", ~capture, 640, 480},
+        {"no back-buffer width", capture, 0, 480},
+        {"no back-buffer height", capture, 640, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GrDeviceSetMetric(nullptr, GR_MODE_WINDOWED, 19, c.caps);
+        GrDeviceSetMetric(nullptr, GR_MODE_WINDOWED, 10, c.width);
+        GrDeviceSetMetric(nullptr, GR_MODE_WINDOWED, 11, c.height);
+        const uint32_t frameId = Screen(LD_TEST_MISSION_REGION12, 1);
+        EXPECT_EQ(Background(), LD_TEST_REGION12_PICTURE);
+        FrameDestroy(frameId);
+    }
+    InContext([] { MapUnload(); });
 }
 
 TEST_F(LdFrameTest, HoldsTheFrameRateCapAndTheTrackingWhileItLives) {
