@@ -13,6 +13,7 @@
 #include "Vq/Ui/Controls/UiCtlFamily.h"
 #include "Vq/Ui/Controls/UiCtlSkin.h"
 
+#include "Base/Os/Win32/Ime/Ime.h"
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Handle.h"
@@ -20,10 +21,7 @@
 namespace {
 
 constexpr unsigned UI_EDIT_IME_IMAGES = 24;
-// The input layer's language words (Base/Os/Win32/Ime/Ime.h). Why: that header brings the input layer's key
-// count, which the preferences' header also defines; a unity batch holding both would not compile.
-constexpr uint32_t UI_EDIT_IME_LANG_NONE = 0, UI_EDIT_IME_LANG_CHT = 2, UI_EDIT_IME_LANG_CHS = 3;
-constexpr uint32_t UI_EDIT_IME_LANG_OTHER = 5; // an input method the indicator does not show
+constexpr uint32_t UI_EDIT_IME_LANG_HIDDEN = 5; // an input method the indicator does not show
 constexpr uint32_t UI_EDIT_CAPS_TEXT = 42;
 constexpr unsigned UI_EDIT_TEXT_LAYER = 6;
 
@@ -120,16 +118,16 @@ int32_t UiImePageBtn(const FrameMsgHdr* hdr, uintptr_t msg, void* result, const 
 } // namespace
 
 int UiCtlEditImeImage(uint32_t imeLanguage, uint32_t conversionState) {
-    if (imeLanguage == UI_EDIT_IME_LANG_NONE || imeLanguage == UI_EDIT_IME_LANG_OTHER) return -1;
+    if (imeLanguage == IME_LANG_NONE || imeLanguage == UI_EDIT_IME_LANG_HIDDEN) return -1;
     int image;
     if (conversionState < 0x10000) {
         image = conversionState ? (int)imeLanguage : 0;
     } else {
         // Why: the language and the state word are the platform's; a mode of another input method has no
         // image, and the indicator then shows nothing rather than stopping the game.
-        if (imeLanguage != UI_EDIT_IME_LANG_CHT && imeLanguage != UI_EDIT_IME_LANG_CHS) return -1;
+        if (imeLanguage != IME_LANG_CHT && imeLanguage != IME_LANG_CHS) return -1;
         const uint32_t mode = conversionState >> 16;
-        image = (int)(mode + (imeLanguage == UI_EDIT_IME_LANG_CHT ? 4 : 15));
+        image = (int)(mode + (imeLanguage == IME_LANG_CHT ? 4 : 15));
         if (mode >= UI_EDIT_IME_IMAGES) return -1;
     }
     return image < (int)UI_EDIT_IME_IMAGES ? image : -1;
