@@ -8,6 +8,7 @@
 #include "Vq/Ui/UiMsg.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -108,10 +109,12 @@ void CiCliScript::PrepareAngles(CiAngleEvent* current, CiAngleEvent* next) {
     next->flags |= CINE_EVENT_READY;
 }
 
-void CiCliScript::UpdateAngle() {
+__attribute__((always_inline)) inline void CiCliScript::UpdateAngle() {
+    // Why: a local copy, as the stores through the event pointers below may alias the member.
+    const float now = m_time;
     CiAngleEvent* current = m_angles.Current();
-    if (!(current && m_time >= current->time)) ASSERT_TEXT("m_time >= m_eventAngle->time");
-    for (const CiAngleEvent* next = m_angles.Next(); next && next->time <= m_time; next = m_angles.Next()) {
+    if (!(current && now >= current->time)) ASSERT_TEXT("m_time >= m_eventAngle->time");
+    for (const CiAngleEvent* next = m_angles.Next(); next && next->time <= now; next = m_angles.Next()) {
         m_angles.PopFront();
         current = m_angles.Current();
         m_angle = current->angle;
@@ -125,7 +128,7 @@ void CiCliScript::UpdateAngle() {
     }
     CiAngleEvent* next = m_angles.Next();
     if (next && (next->flags & CINE_EVENT_BLEND)) {
-        const float t = CiCameraFraction(m_time, current->time, next->time, next->flags);
+        const float t = CiCameraFraction(now, current->time, next->time, next->flags);
         if (!(current->flags & CINE_EVENT_READY) || !(next->flags & CINE_EVENT_READY))
             PrepareAngles(current, next);
         m_angle.distance = CiCameraLerp(current->angle.distance, next->angle.distance, t);
@@ -139,10 +142,12 @@ void CiCliScript::UpdateAngle() {
 
 // ---- The field-of-view track
 
-void CiCliScript::UpdateFov() {
+__attribute__((always_inline)) inline void CiCliScript::UpdateFov() {
+    // Why: a local copy, as the stores through the event pointers below may alias the member.
+    const float now = m_time;
     CiFovEvent* current = m_fovs.Current();
-    if (!(current && m_time >= current->time)) ASSERT_TEXT("m_time >= m_eventFov->time");
-    for (const CiFovEvent* next = m_fovs.Next(); next && next->time <= m_time; next = m_fovs.Next()) {
+    if (!(current && now >= current->time)) ASSERT_TEXT("m_time >= m_eventFov->time");
+    for (const CiFovEvent* next = m_fovs.Next(); next && next->time <= now; next = m_fovs.Next()) {
         m_fovs.PopFront();
         current = m_fovs.Current();
         m_fov = current->fov;
@@ -155,7 +160,7 @@ void CiCliScript::UpdateFov() {
     const CiFovEvent* next = m_fovs.Next();
     if (next && (next->flags & CINE_EVENT_BLEND))
         m_fov = CiCameraLerp(current->fov, next->fov,
-                             CiCameraFraction(m_time, current->time, next->time, next->flags));
+                             CiCameraFraction(now, current->time, next->time, next->flags));
     else
         m_fov = current->fov;
     if (!(m_fov >= CINE_FOV_TRACK_MIN && m_fov <= CINE_FOV_TRACK_MAX)) m_fov = CINE_FOV_DEFAULT;
@@ -209,10 +214,12 @@ void CiCliScript::ResolveLookAt(CiLookEvent* event) {
     }
 }
 
-void CiCliScript::UpdateLookAt() {
+__attribute__((always_inline)) inline void CiCliScript::UpdateLookAt() {
+    // Why: a local copy, as the stores through the event pointers below may alias the member.
+    const float now = m_time;
     CiLookEvent* current = m_looks.Current();
-    if (!(current && m_time >= current->time)) ASSERT_TEXT("m_time >= m_eventLookAt->time");
-    for (const CiLookEvent* next = m_looks.Next(); next && next->time <= m_time; next = m_looks.Next()) {
+    if (!(current && now >= current->time)) ASSERT_TEXT("m_time >= m_eventLookAt->time");
+    for (const CiLookEvent* next = m_looks.Next(); next && next->time <= now; next = m_looks.Next()) {
         m_looks.PopFront();
         current = m_looks.Current();
         if (!(current->flags & CINE_EVENT_READY)) ResolveLookAt(current);
@@ -222,7 +229,7 @@ void CiCliScript::UpdateLookAt() {
     if (!(current->flags & CINE_EVENT_READY) || (current->flags & FOLLOW) == FOLLOW) ResolveLookAt(current);
     CiLookEvent* next = m_looks.Next();
     if (next && (next->flags & CINE_EVENT_BLEND) && !(current->flags & CINE_EVENT_HOLD)) {
-        const float t = CiCameraFraction(m_time, current->time, next->time, next->flags);
+        const float t = CiCameraFraction(now, current->time, next->time, next->flags);
         if (!(next->flags & CINE_EVENT_READY) || (next->flags & CINE_EVENT_MOVING)) ResolveLookAt(next);
         m_lookAt = {CiCameraLerp(current->point.x, next->point.x, t),
                     CiCameraLerp(current->point.y, next->point.y, t),
@@ -236,32 +243,55 @@ void CiCliScript::UpdateLookAt() {
         m_flags &= ~CINE_SCRIPT_LOOK_MOVING;
 }
 
+// ---- The clock
+
+// Why: here, beside the track updates it calls every frame, which are inlined into it.
+void CiCliScript::Advance(float seconds) {
+    m_time += seconds;
+    if (const CiAngleEvent* e = m_angles.Current(); e && m_time >= e->time) UpdateAngle();
+    if (const CiFovEvent* e = m_fovs.Current(); e && m_time >= e->time) UpdateFov();
+    if (const CiLookEvent* e = m_looks.Current(); e && m_time >= e->time) UpdateLookAt();
+    while (m_timed.Live() && m_timed.First()->time <= m_time) {
+        const CiTimedEvent event = *m_timed.First();
+        m_timed.PopFront();
+        Execute(event);
+    }
+}
+
 // ---- The camera handed out
+
+// Why: kept out of the per-frame path.
+__attribute__((noinline, cold)) void CiCliScript::LogZeroDistance() const {
+    const MathVec3& l = m_lookAt;
+    const MathVec3& start = m_lookAtStart;
+    LogMsg(LOG_ERROR,
+           "CiCliScriptGetCamera: Cinematic Camera: mission=%d, t=%g, lookAt=(%g,%g,%g) cam=(%g,%g,%d) "
+           "lookAtStart=(%g,%g,%g), flags=%x; the previous camera is kept",
+           (int)g_cinematicCliCalls.missionGetMission(), (double)m_time, (double)l.x, (double)l.y, (double)l.z,
+           (double)m_angle.yaw, (double)m_angle.pitch, (int)m_angle.extra, (double)start.x, (double)start.y,
+           (double)start.z, m_flags);
+}
 
 void CiCliScript::GetCamera(float position[3], float lookAt[3], float* fov, uint32_t* flags) {
     const MathVec3& l = m_lookAt;
-    const float d = m_angle.distance, a = m_angle.yaw, b = m_angle.pitch;
+    const float d = m_angle.distance;
     if (d == 0) {
-        MathVec3 start = m_lookAtStart;
-        LogMsg(LOG_ERROR,
-               "CiCliScriptGetCamera: Cinematic Camera: mission=%d, t=%g, lookAt=(%g,%g,%g) cam=(%g,%g,%d) "
-               "lookAtStart=(%g,%g,%g), flags=%x; the previous camera is kept",
-               (int)g_cinematicCliCalls.missionGetMission(), (double)m_time, (double)l.x, (double)l.y,
-               (double)l.z, (double)a, (double)b, (int)m_angle.extra, (double)start.x, (double)start.y,
-               (double)start.z, m_flags);
+        LogZeroDistance();
     } else {
+        // Why: every frame; one call gives both the sine and the cosine of an angle.
+        float sinPitch, cosPitch, sinYaw, cosYaw;
+        sincosf(m_angle.pitch, &sinPitch, &cosPitch);
+        sincosf(m_angle.yaw, &sinYaw, &cosYaw);
         m_lastLookAt[0] = l.x;
         m_lastLookAt[1] = l.y;
         m_lastLookAt[2] = l.z;
-        m_lastPosition[0] = l.x + d * std::cos(b) * std::cos(a);
-        m_lastPosition[1] = l.y + d * std::cos(b) * std::sin(a);
-        m_lastPosition[2] = l.z - d * std::sin(b) - m_heightOffset;
+        m_lastPosition[0] = l.x + d * cosPitch * cosYaw;
+        m_lastPosition[1] = l.y + d * cosPitch * sinYaw;
+        m_lastPosition[2] = l.z - d * sinPitch - m_heightOffset;
         m_lastFov = m_fov >= CINE_FOV_TRACK_MIN && m_fov <= CINE_FOV_CAMERA_MAX ? m_fov : CINE_FOV_DEFAULT;
     }
-    for (unsigned i = 0; i < 3; ++i) {
-        position[i] = m_lastPosition[i];
-        lookAt[i] = m_lastLookAt[i];
-    }
+    memcpy(position, m_lastPosition, sizeof(m_lastPosition));
+    memcpy(lookAt, m_lastLookAt, sizeof(m_lastLookAt));
     *fov = m_lastFov;
     if (m_flags & CINE_SCRIPT_LOOK_MOVING) *flags |= CINEMATIC_CAMERA_LOOK_MOVING;
 }

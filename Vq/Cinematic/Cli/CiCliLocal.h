@@ -150,9 +150,10 @@ template <typename E> struct TCiTrack {
     bool hasCurrent = false;
 
     unsigned Live() const { return events.Count() - head; }
-    E* Current() { return hasCurrent ? &events[head] : nullptr; }
-    E* Next() { return hasCurrent && head + 1 < events.Count() ? &events[head + 1] : nullptr; }
-    E* First() { return head < events.Count() ? &events[head] : nullptr; }
+    // Why: called for every track every frame; head < Count() holds whenever hasCurrent does.
+    E* Current() { return hasCurrent ? events.Ptr() + head : nullptr; }
+    E* Next() { return hasCurrent && head + 1 < events.Count() ? events.Ptr() + head + 1 : nullptr; }
+    E* First() { return head < events.Count() ? events.Ptr() + head : nullptr; }
     void PopFront() {
         ++head;
         if (head == events.Count()) {
@@ -232,6 +233,7 @@ private:
     void UpdateFov();
     void UpdateLookAt();
     void PrepareAngles(CiAngleEvent* current, CiAngleEvent* next);
+    void LogZeroDistance() const;
     void ResolveLookAt(CiLookEvent* event);
 
     float m_time = 0;

@@ -324,18 +324,6 @@ void CiCliScript::PlayScene(uint32_t scene) {
     if (!m_looks.hasCurrent && m_looks.Live()) m_looks.hasCurrent = true;
 }
 
-void CiCliScript::Advance(float seconds) {
-    m_time += seconds;
-    if (const CiAngleEvent* e = m_angles.Current(); e && m_time >= e->time) UpdateAngle();
-    if (const CiFovEvent* e = m_fovs.Current(); e && m_time >= e->time) UpdateFov();
-    if (const CiLookEvent* e = m_looks.Current(); e && m_time >= e->time) UpdateLookAt();
-    while (m_timed.Live() && m_timed.First()->time <= m_time) {
-        const CiTimedEvent event = *m_timed.First();
-        m_timed.PopFront();
-        Execute(event);
-    }
-}
-
 void CiCliScript::InsertTimed(const CiTimedEvent& event) {
     unsigned at = m_timed.head;
     while (at < m_timed.events.Count() && m_timed.events[at].time <= event.time) ++at;
