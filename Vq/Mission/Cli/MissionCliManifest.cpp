@@ -13,6 +13,7 @@
 #include "Base/Rtl/Time.h"
 #include "Base/Services/Riff.h"
 #include "Engine/Frame/Frame.h"
+#include "Vq/AgentView/AvModules.h"
 #include "Vq/Const/ConstSkill.h"
 #include "Vq/Mission/Cli/MissionCliLocal.h"
 #include "Vq/Mission/Cli/MissionCliTravel.h"
@@ -334,10 +335,13 @@ bool MissionManifestDecodeIds(const uint8_t* data, unsigned bytes, TArray<uint32
     const uint8_t* at = data + 2;
     const uint8_t* term = data + bytes;
     if (term - at < 4) return false;
+    // Why: one id per code byte at most, so the room is taken once and filled through a pointer.
     const unsigned first = ids->Count();
+    ids->SetCount(first + 1 + unsigned(term - at - 4));
+    uint32_t* out = ids->Ptr() + first;
     uint32_t id = ManifestGet32(at);
     at += 4;
-    ids->Add(id);
+    *out++ = id;
     while (at < term) {
         const uint8_t code = *at;
         if (code < 254) {
@@ -352,11 +356,14 @@ bool MissionManifestDecodeIds(const uint8_t* data, unsigned bytes, TArray<uint32
             id += ManifestGet32(at + 1);
             at += 5;
         }
-        ids->Add(id);
+        *out++ = id;
     }
-    if (at == term) return true;
-    ids->Trim(first);
-    return false;
+    if (at != term) {
+        ids->Trim(first);
+        return false;
+    }
+    ids->Trim(unsigned(out - ids->Ptr()));
+    return true;
 }
 
 bool MissionManifestCacheParse(const void* data, unsigned bytes, MissionManifestCacheData* cache) {

@@ -12,6 +12,7 @@
 #include "Base/Rtl/Time.h"
 #include "Engine/Frame/Frame.h"
 #include "Engine/Map/Map.h"
+#include "Vq/AgentView/AvModules.h"
 #include "Vq/Char/Cli/CharCli.h"
 #include "Vq/Const/ConstMission.h"
 #include "Vq/Download/Download.h"
@@ -38,7 +39,6 @@ constexpr uint32_t TRAVEL_OP_CONNECT = 16;
 constexpr uint32_t TRAVEL_RESULT_CANCELLED = 1;
 constexpr uint32_t TRAVEL_RESULT_RETRY = 20;
 constexpr uint32_t TRAVEL_CLOSE_LOST = 7;
-constexpr uint32_t TRAVEL_GAME_TYPE_CHAR_CREATE = 11;
 constexpr uint32_t TRAVEL_GAME_TYPE_RETRY = 1;
 constexpr float TRAVEL_RECONNECT_SAVE_SECONDS = 60.0f;
 constexpr uint32_t TRAVEL_LANGUAGE_MAX = 10;
