@@ -131,6 +131,63 @@ TEST(CiCliCamera, LookAtFollowsAWalkingCharacterWithoutBlending) {
     EXPECT_EQ(calls.TakeErrors(""), 0u);
 }
 
+TEST(CiCliCamera, LookAtTargets) {
+    struct Case {
+        const char* name;
+        uint8_t type;
+        uint8_t token;
+        uint8_t relative; // statement 31's character token
+        MathVec3 expected;
+    };
+    const Case cases[] = {
+        {"character, 0.75 of its height up", 29, 1, 0, {10, 20, 27}},
+        {"position", 30, 2, 0, {-5, 6, 7}},
+        {"position lowered by a character's height", 31, 2, 1, {-5, 6, 3}},
+        {"position, relative token missing", 31, 2, 9, {-5, 6, 7}},
+        {"back to the start", 32, 0, 0, {1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCiTestCalls calls;
+        calls.World().agents[7] = {{10, 20, 30}, 4};
+        calls.World().cameraLookAt[0] = 1;
+        calls.World().cameraLookAt[1] = 2;
+        calls.World().cameraLookAt[2] = 3;
+        CCiScriptWriter writer(false);
+        writer.Position(2, -5, 6, 7).LookAtPosition(0, 0, 2, 0); // somewhere else first
+        writer.Common(c.type, 0, 1000).U8(c.token).U8(0);
+        if (c.type == 31) writer.U8(c.relative);
+        const std::string& bytes = writer.Bytes();
+        CiCamScript script(new CiCliScript((const uint8_t*)bytes.data(), (unsigned)bytes.size()));
+        script->SetCharacterToken(1, 7, u"Ann");
+        script->Start();
+        script->PlayScene(0);
+        script->Advance(1.0f);
+        EXPECT_FLOAT_EQ(script->LookAt().x, c.expected.x);
+        EXPECT_FLOAT_EQ(script->LookAt().y, c.expected.y);
+        EXPECT_FLOAT_EQ(script->LookAt().z, c.expected.z);
+        EXPECT_EQ(calls.TakeErrors("Relative token 9 unavailable"), c.relative == 9 ? 1u : 0u);
+    }
+}
+
+TEST(CiCliCamera, BackToTheStartAngleAndFieldOfView) {
+    CCiTestCalls calls; // the start: 100 east of the origin, level
+    CCiScriptWriter writer(false);
+    writer.Angle(0, 0, 300, 90, -45, 0).Common(24, 0, 2000).U8(0x01);
+    writer.Fov(0, 0, 100, 0).Common(26, 0, 2000).U8(0x01);
+    CiCamScript script = CiCamPlay(writer);
+    EXPECT_NEAR(script->Angle().distance, 300.0f, 1e-3f);
+    script->Advance(1.0f); // half way back
+    EXPECT_NEAR(script->Angle().distance, 200.0f, 1e-3f);
+    EXPECT_NEAR(CiCamDegrees(script->Angle().yaw), 45.0f, 1e-3f);
+    EXPECT_NEAR(CiCamDegrees(script->Angle().pitch), -22.5f, 1e-3f);
+    EXPECT_NEAR(CiCamDegrees(script->Fov()), 87.5f, 1e-3f);
+    script->Advance(1.5f);
+    EXPECT_NEAR(script->Angle().distance, 100.0f, 1e-3f);
+    EXPECT_NEAR(script->Angle().yaw, 0.0f, 1e-5f);
+    EXPECT_NEAR(script->Fov(), CINE_FOV_DEFAULT, 1e-6f);
+}
+
 TEST(CiCliCamera, MissingTargetsKeepTheLookAtPoint) {
     CCiTestCalls calls;
     CCiScriptWriter writer(false);
