@@ -157,6 +157,9 @@ unsigned UiScreenshotMakePath(unsigned chars, wchar* path) {
     wchar pattern[MAX_PATH];
     PathCombine(pattern, screens, SCREENSHOT_PATTERN, MAX_PATH);
     TArray<PathFoundFile> found;
+    // Why: an entry is over half a kilobyte and a large array grows by a fixed step; room for a full folder
+    // up front saves copying the listing over and over while it grows.
+    found.SetCount(UI_SCREENSHOT_NUMBERS, 0);
     PathFindFiles(&found, pattern, PATH_FIND_FILES);
     TArray<const wchar*> names;
     names.SetCount(found.Count());
