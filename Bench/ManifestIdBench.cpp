@@ -29,7 +29,9 @@ struct ManifestBenchData {
         uint32_t id = 0x10000;
         for (unsigned i = 0; i < MANIFEST_BENCH_IDS; ++i) {
             const unsigned kind = random() % 100;
-            id += kind < 85 ? 1 + random() % 200 : kind < 98 ? 300 + random() % 20000 : 100000 + random() % 900000;
+            id += kind < 85   ? 1 + random() % 200
+                  : kind < 98 ? 300 + random() % 20000
+                              : 100000 + random() % 900000;
             ids.push_back(id);
         }
         const uint16_t count = (uint16_t)ids.size();
@@ -81,7 +83,8 @@ void BM_ProtobufVarintIds(benchmark::State& state) {
     ids.reserve(data.ids.size());
     for (auto _ : state) {
         ids.clear();
-        google::protobuf::io::CodedInputStream input((const uint8_t*)data.varints.data(), (int)data.varints.size());
+        google::protobuf::io::CodedInputStream input((const uint8_t*)data.varints.data(),
+                                                     (int)data.varints.size());
         uint32_t id = 0, delta;
         while (input.ReadVarint32(&delta)) ids.push_back(id += delta);
         benchmark::DoNotOptimize(ids.data());

@@ -80,7 +80,8 @@ void TravelFuzzCheck() {
     if ((c->stateFlags & MISSION_STATE_REDIRECT_PENDING) && c->redirect.mission >= MISSIONS) abort();
     const uint32_t type = MissionManifestGetType();
     const uint32_t mission = MissionManifestGetMission();
-    if (type > MANIFEST_TYPE_NONE || (type == MANIFEST_TYPE_NONE) != (mission == MISSIONS) || type == 2) abort();
+    if (type > MANIFEST_TYPE_NONE || (type == MANIFEST_TYPE_NONE) != (mission == MISSIONS) || type == 2)
+        abort();
     if ((c->playerFlags & PLAYER_FLAG_CONNECTED) && (c->stateFlags & MISSION_STATE_CONNECTING)) abort();
 }
 

@@ -198,8 +198,8 @@ int MissionCliRecvManifestData(const void* msg, void*) {
     TArray<uint8_t>& buffer = m->phaseData[m->phase];
     // Why: the server may send any number of these; a phase is bounded so the client's memory is.
     if (buffer.Count() + bytes > MANIFEST_PHASE_MAX_BYTES) {
-        LogMsg(LOG_ERROR, "MissionCliRecvManifestData: phase %u would pass %u bytes; %u bytes dropped", m->phase,
-               MANIFEST_PHASE_MAX_BYTES, bytes);
+        LogMsg(LOG_ERROR, "MissionCliRecvManifestData: phase %u would pass %u bytes; %u bytes dropped",
+               m->phase, MANIFEST_PHASE_MAX_BYTES, bytes);
         return 1;
     }
     buffer.Add(data, bytes);
@@ -227,8 +227,9 @@ void ManifestStart(MissionContext* context, MissionManifestState* m, uint32_t ty
                                   m->phaseData[MANIFEST_PHASE_FILES].Count(), &files) ||
         !MissionManifestDecodeIds(m->phaseData[MANIFEST_PHASE_ITEMS].Ptr(),
                                   m->phaseData[MANIFEST_PHASE_ITEMS].Count(), &items)) {
-        LogMsg(LOG_ERROR, "MissionCliRecvManifestStart: an id list shorter than its codes (type %u, mission %u); "
-                          "dropped",
+        LogMsg(LOG_ERROR,
+               "MissionCliRecvManifestStart: an id list shorter than its codes (type %u, mission %u); "
+               "dropped",
                type, mission);
         ManifestFreeBuffers(m);
         m->phase = MANIFEST_PHASE_NONE;
@@ -251,7 +252,8 @@ void ManifestStart(MissionContext* context, MissionManifestState* m, uint32_t ty
     }
     const MissionCliTravelLinks& links = g_missionCliTravelLinks;
     if (links.downloadQueueFiles) links.downloadQueueFiles(files.Count(), files.Ptr(), row.downloadFlags);
-    if (row.completion && links.downloadWhenIdle) links.downloadWhenIdle(MissionManifestOnComplete, row.completionList);
+    if (row.completion && links.downloadWhenIdle)
+        links.downloadWhenIdle(MissionManifestOnComplete, row.completionList);
     ManifestFreeBuffers(m);
 }
 

@@ -16,12 +16,12 @@ constexpr uint32_t MANIFEST_TYPE_NONE = 4;
 constexpr uint32_t MANIFEST_PHASE_ITEMS = 0;
 constexpr uint32_t MANIFEST_PHASE_FILES = 1;
 constexpr uint32_t MANIFEST_PHASE_NONE = 2;
-constexpr unsigned MANIFEST_PHASE_MAX_BYTES = 1u << 20; // a phase's data beyond this is refused
+constexpr unsigned MANIFEST_PHASE_MAX_BYTES = 1u << 20;             // a phase's data beyond this is refused
 constexpr uint64_t MANIFEST_CACHE_RENEW_FILETIME = 864000000000ull; // 24 h in 100-ns units
 
 // Decodes a manifest id list (uint16 count, uint32 first id, then delta codes to the end of the data) and
-// appends its ids to *ids. A count of 0 is an empty list whatever follows; empty data is an empty list. False,
-// with *ids as it was and nothing logged, when the data ends inside a field. Pure; any thread.
+// appends its ids to *ids. A count of 0 is an empty list whatever follows; empty data is an empty list.
+// False, with *ids as it was and nothing logged, when the data ends inside a field. Pure; any thread.
 bool MissionManifestDecodeIds(const uint8_t* data, unsigned bytes, TArray<uint32_t>* ids);
 
 // The mission-mask cache as archive file 5 holds it.

@@ -212,7 +212,8 @@ uint32_t TravelMapFlag(uint32_t mission) {
     return type == 2 || type == 14 || type == 18 ? 1 : 0;
 }
 
-void TravelSendUiResult(uint32_t result, const uint8_t address[MISSION_SERVER_ADDRESS_BYTES], uint32_t extra) {
+void TravelSendUiResult(uint32_t result, const uint8_t address[MISSION_SERVER_ADDRESS_BYTES],
+                        uint32_t extra) {
     UiMsgMapConnectResult msg = {result, {}, extra};
     memcpy(msg.address, address, sizeof(msg.address));
     FrameBroadcastMsg(UI_MSG_MAP_CONNECT_RESULT, (uintptr_t)&msg, nullptr);
@@ -365,12 +366,13 @@ int MissionCliRecvRedirect(const void* msg, void*) {
     const int32_t territory = (int8_t)(uint8_t)r->territory;
     // Why: the mission indexes the constant tables and the district chooser takes only these territories.
     if (r->mission >= MISSIONS || !TravelTerritoryValid(territory)) {
-        LogMsg(LOG_ERROR, "MissionCliRecvRedirect: mission %u, territory %d out of range; dropped", r->mission,
-               territory);
+        LogMsg(LOG_ERROR, "MissionCliRecvRedirect: mission %u, territory %d out of range; dropped",
+               r->mission, territory);
         return 1;
     }
     MissionContext* context = MissionCliGetContext();
-    if (g_missionCliTravelLinks.gcSetCurrentTerritory) g_missionCliTravelLinks.gcSetCurrentTerritory((uint32_t)territory);
+    if (g_missionCliTravelLinks.gcSetCurrentTerritory)
+        g_missionCliTravelLinks.gcSetCurrentTerritory((uint32_t)territory);
     const uint32_t mapFlag = r->mapFlag ? 1 : 0;
     if (!(context->stateFlags & MISSION_STATE_CONNECTING)) {
         MissionCliConnect(r->value, r->mission, mapFlag, r->address, r->connectValue, 0, 1);
@@ -438,7 +440,8 @@ void RedirectMission(uint32_t gameType, uint32_t mission, int32_t territory, uin
     static const uint8_t s_zero[16] = {};
     if (g_missionCliTravelLinks.gcRequestGameServer)
         g_missionCliTravelLinks.gcRequestGameServer(gameType, mission, districtNumber, (uint32_t)territory,
-                                                    context->playerName, context->characterId, s_zero, language);
+                                                    context->playerName, context->characterId, s_zero,
+                                                    language);
 }
 
 void MissionCliRetryTravel() {
@@ -463,7 +466,8 @@ void MissionCliRetryTravel() {
 namespace {
 
 void TravelCancelConnect(MissionContext* context) {
-    if ((context->stateFlags & MISSION_STATE_CONNECTING) && !(context->stateFlags & MISSION_STATE_DISCONNECTING)) {
+    if ((context->stateFlags & MISSION_STATE_CONNECTING) &&
+        !(context->stateFlags & MISSION_STATE_DISCONNECTING)) {
         context->stateFlags |= MISSION_STATE_DISCONNECTING;
         if (g_missionCliTravelLinks.gcCancel) g_missionCliTravelLinks.gcCancel(TRAVEL_OP_CONNECT);
     }
@@ -474,7 +478,8 @@ void TravelCancelConnect(MissionContext* context) {
 void MissionCliCancelTravel() {
     MissionContext* context = MissionCliGetContext();
     if (!context) return;
-    if ((context->stateFlags & MISSION_STATE_TRAVEL_PENDING) && !(context->stateFlags & MISSION_STATE_CANCELLING)) {
+    if ((context->stateFlags & MISSION_STATE_TRAVEL_PENDING) &&
+        !(context->stateFlags & MISSION_STATE_CANCELLING)) {
         context->stateFlags |= MISSION_STATE_CANCELLING;
         if (g_missionCliTravelLinks.gcCancel) g_missionCliTravelLinks.gcCancel(TRAVEL_OP_PLAY);
     }
@@ -562,9 +567,8 @@ void MissionCliSendReady() {
     const MissionCliTravelLinks& links = g_missionCliTravelLinks;
     uint32_t use0 = links.interfaceLanguage ? links.interfaceLanguage(0) : 0;
     uint32_t use1 = links.interfaceLanguage ? links.interfaceLanguage(1) : 0;
-    const uint32_t chatOk =
-        use0 <= TRAVEL_LANGUAGE_MAX &&
-        (links.chatLanguageIsAvailable ? links.chatLanguageIsAvailable(use0) : use0 != 7);
+    const uint32_t chatOk = use0 <= TRAVEL_LANGUAGE_MAX &&
+                            (links.chatLanguageIsAvailable ? links.chatLanguageIsAvailable(use0) : use0 != 7);
     if (!chatOk) use0 = 0;
     if (use1 > TRAVEL_LANGUAGE_MAX || !LangIsTextLanguage(use1)) use1 = 0;
     CMissionMsgRecord(MISSION_CLI_READY_CMDS).Word(use0).Word(use1).Send(__func__);
@@ -591,8 +595,8 @@ void MissionCliOnGameEvent(const EventHdr* hdr, const void* data) {
     MissionContext* context = MissionCliGetContext();
     if (!context) return;
     const uint8_t* body = (const uint8_t*)data + sizeof(head);
-    const unsigned bytes = hdr->bytes - (unsigned)sizeof(head) < head.bytes ? hdr->bytes - (unsigned)sizeof(head)
-                                                                          : head.bytes;
+    const unsigned bytes =
+        hdr->bytes - (unsigned)sizeof(head) < head.bytes ? hdr->bytes - (unsigned)sizeof(head) : head.bytes;
     switch (head.type) {
     case TRAVEL_REC_PLAY: {
         TravelPlayRecord rec;

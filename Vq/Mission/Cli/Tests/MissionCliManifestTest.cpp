@@ -5,6 +5,7 @@
 #include "Vq/Mission/Cli/Tests/MissionCliTestContext.h"
 
 #include "Base/Rtl/Exe/File.h"
+#include "Vq/AgentView/AvModules.h"
 #include "Vq/Mission/Cli/MissionCliManifest.h"
 #include "Vq/Mission/Cli/MissionCliTravel.h"
 
@@ -69,7 +70,8 @@ TEST(MissionManifestDecodeIds, Codes) {
         SCOPED_TRACE(c.what);
         TArray<uint32_t> ids;
         ids.Add(99); // what was there stays
-        EXPECT_EQ(MissionManifestDecodeIds((const uint8_t*)c.bytes.data(), (unsigned)c.bytes.size(), &ids), c.ok);
+        EXPECT_EQ(MissionManifestDecodeIds((const uint8_t*)c.bytes.data(), (unsigned)c.bytes.size(), &ids),
+                  c.ok);
         std::vector<uint32_t> expected = {99};
         expected.insert(expected.end(), c.ids.begin(), c.ids.end());
         EXPECT_EQ(std::vector<uint32_t>(ids.Ptr(), ids.Ptr() + ids.Count()), expected);
@@ -87,7 +89,8 @@ protected:
         s_loadingScreen = 0;
     }
     void Map(uint32_t map) {
-        ASSERT_EQ(ServerSends(MsgTestWire(MISSION_SRV_MAP_INFO).U32(7).U16(148).U8(map).U32(1).U8(0).U8(0)), 1);
+        ASSERT_EQ(ServerSends(MsgTestWire(MISSION_SRV_MAP_INFO).U32(7).U16(148).U8(map).U32(1).U8(0).U8(0)),
+                  1);
     }
     // A manifest: phase 1 with the file list, phase 0 with the item list, then 407.
     void Manifest(uint32_t type, uint32_t mission, uint32_t version, const std::string& files,
@@ -95,8 +98,11 @@ protected:
         for (uint32_t phase : {1u, 0u}) {
             ASSERT_EQ(ServerSends(MsgTestWire(MISSION_SRV_MANIFEST_PHASE).U8(phase)), 1);
             const std::string& list = phase ? files : items;
-            if (!list.empty())
-                ASSERT_EQ(ServerSends(MsgTestWire(MISSION_SRV_MANIFEST_DATA).U16((uint32_t)list.size()).Bytes(list)), 1);
+            if (!list.empty()) {
+                ASSERT_EQ(ServerSends(
+                              MsgTestWire(MISSION_SRV_MANIFEST_DATA).U16((uint32_t)list.size()).Bytes(list)),
+                          1);
+            }
         }
         ASSERT_EQ(ServerSends(MsgTestWire(MISSION_SRV_MANIFEST_START).U8(type).U16(mission).U32(version)), 1);
     }

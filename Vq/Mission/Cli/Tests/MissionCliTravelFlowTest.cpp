@@ -65,7 +65,14 @@ protected:
         PeerGameScriptRun(m_game, SCRIPT_START_MS);
     }
     static PeerGameStep MapInfo() {
-        return PeerCharRecord(MISSION_SRV_MAP_INFO).Word(PLAYER_ID).Word(MISSION).Word(MISSION_MAP_GAME).Word(1).Word(0).Word(0).Step(0);
+        return PeerCharRecord(MISSION_SRV_MAP_INFO)
+            .Word(PLAYER_ID)
+            .Word(MISSION)
+            .Word(MISSION_MAP_GAME)
+            .Word(1)
+            .Word(0)
+            .Word(0)
+            .Step(0);
     }
     uint32_t Connected() {
         uint32_t connected = 0;
@@ -86,7 +93,14 @@ TEST_F(MissionCliTravelFlowTest, TravelConnectsSendsReadyAndTheMapsManifestEndsI
     // The map load, then the map's manifest: file ids 900, 901, 1157.
     std::vector<uint8_t> list = {3, 0, 0x84, 3, 0, 0, 0, 254, 1, 0};
     ASSERT_NO_FATAL_FAILURE(Send({
-        PeerCharRecord(MISSION_SRV_MAP_LOAD).Word(0x1234).Pair(10, 20).Word(0).Word(0).Word(5).Block({}).Step(0),
+        PeerCharRecord(MISSION_SRV_MAP_LOAD)
+            .Word(0x1234)
+            .Pair(10, 20)
+            .Word(0)
+            .Word(0)
+            .Word(5)
+            .Block({})
+            .Step(0),
         PeerCharRecord(MISSION_SRV_MANIFEST_PHASE).Word(1).Step(0),
         PeerCharRecord(MISSION_SRV_MANIFEST_DATA).Bytes(list).Step(0),
         PeerCharRecord(MISSION_SRV_MANIFEST_PHASE).Word(0).Step(0),
@@ -138,10 +152,12 @@ TEST_F(MissionCliTravelFlowTest, RedirectLeadsToASecondGamePeer) {
     if (connected) {
         ASSERT_TRUE(PeerGameScriptStart(second, {MapInfo()}, SCRIPT_START_MS));
         PeerGameScriptRun(second, SCRIPT_START_MS);
-        EXPECT_TRUE(PumpUntil([&] {
-            const std::vector<uint32_t> ids = PeerGameReceived(second);
-            return std::count(ids.begin(), ids.end(), MISSION_CLI_READY) == 1;
-        }, FRAME_MS));
+        EXPECT_TRUE(PumpUntil(
+            [&] {
+                const std::vector<uint32_t> ids = PeerGameReceived(second);
+                return std::count(ids.begin(), ids.end(), MISSION_CLI_READY) == 1;
+            },
+            FRAME_MS));
     }
     OnGameThread([] { MissionCliDisconnect(); });
     Pump(300, FRAME_MS);

@@ -7,6 +7,7 @@
 #include "Base/Rtl/Crc.h"
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Product.h"
+#include "Vq/AgentView/AvModules.h"
 #include "Vq/Mission/Cli/MissionCliManifest.h"
 
 #include <string>
@@ -52,9 +53,9 @@ MissionCliTravelLinks TravelTestLinks() {
     links.interfaceLanguage = [](uint32_t use) { return s_languages[use]; };
     links.gcRequestGameServer = [](uint32_t gameType, uint32_t mission, uint32_t district, uint32_t territory,
                                    const wchar*, const uint8_t*, const uint8_t* record, uint32_t language) {
-        Call("play " + std::to_string(gameType) + " " + std::to_string(mission) + " " + std::to_string(district) +
-             " " + std::to_string((int32_t)territory) + " " + std::to_string(record[0]) + " " +
-             std::to_string((int32_t)language));
+        Call("play " + std::to_string(gameType) + " " + std::to_string(mission) + " " +
+             std::to_string(district) + " " + std::to_string((int32_t)territory) + " " +
+             std::to_string(record[0]) + " " + std::to_string((int32_t)language));
     };
     links.gcRequestCharCreateServer = [] { Call("play-create"); };
     links.gcConnectGameServer = [](uint32_t value, uint32_t mission, const uint8_t* address, uint32_t connect,
@@ -123,7 +124,8 @@ protected:
     }
     static void Closed(uint32_t reason) { Post(31, &reason, 4); }
     // Message 421: address (first byte addr), value 8, territory, mission, map flag, connect value 9.
-    static MsgTestWire Redirect(uint8_t addr, uint32_t mission, uint32_t territory = 2, uint32_t mapFlag = 1) {
+    static MsgTestWire Redirect(uint8_t addr, uint32_t mission, uint32_t territory = 2,
+                                uint32_t mapFlag = 1) {
         std::string address(24, 0);
         address[0] = (char)addr;
         return std::move(MsgTestWire(MISSION_SRV_REDIRECT)
@@ -185,7 +187,8 @@ TEST_F(MissionCliTravelTest, TravelConnectsAndTheReadyMessageWaitsForBothHalves)
     EXPECT_EQ(MissionCliIsConnected(), 1u);
     EXPECT_EQ(MissionCliIsTravelPending(), 0u);
     ASSERT_EQ(Messages(UI_MSG_MAP_CONNECT_RESULT).size(), 1u);
-    EXPECT_EQ(Messages(UI_MSG_MAP_CONNECT_RESULT)[0].words, (std::vector<uint32_t>{0, 0xA1, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(Messages(UI_MSG_MAP_CONNECT_RESULT)[0].words,
+              (std::vector<uint32_t>{0, 0xA1, 0, 0, 0, 0, 0, 0}));
     std::vector<MissionTestSent> sent = Sent();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].id, MISSION_CLI_READY);
@@ -243,7 +246,8 @@ TEST_F(MissionCliTravelTest, RedirectsOutsideTheTablesAreDropped) {
     struct BadRedirect {
         uint32_t mission, territory;
     };
-    const BadRedirect cases[] = {{MISSIONS, 2}, {0xFFFF, 2}, {GAME_MISSION, 7}, {GAME_MISSION, 0xFF /* -1 */}};
+    const BadRedirect cases[] = {
+        {MISSIONS, 2}, {0xFFFF, 2}, {GAME_MISSION, 7}, {GAME_MISSION, 0xFF /* -1 */}};
     for (const BadRedirect& c : cases) {
         SCOPED_TRACE(c.mission * 1000 + c.territory);
         g_missionTestErrors.clear();
@@ -265,7 +269,8 @@ TEST_F(MissionCliTravelTest, ErrorRedirectTravelsToTheMissionsGameType) {
 }
 
 TEST_F(MissionCliTravelTest, TravelAnswersOtherThanGranted) {
-    // Result 20 on a travel of kind 2 is retried once as a redirect to game type 1; the second reaches the UI.
+    // Result 20 on a travel of kind 2 is retried once as a redirect to game type 1; the second reaches the
+    // UI.
     MissionCliTravelTo(3, nullptr);
     Granted(20, 0);
     EXPECT_EQ(Calls(), (std::vector<std::string>{"play 3 0 0 -3 0 -1", "play 1 0 0 -3 0 -1"}));
