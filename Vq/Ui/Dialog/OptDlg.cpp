@@ -188,6 +188,10 @@ int32_t OptDlgProc(const FrameMsgHdr* hdr, uintptr_t msg, void*) {
     case FRAME_MSG_LAYOUT:
         OptDlgLayout(hdr->frameId, (const FrameMsgLayout*)msg);
         break;
+    case FRAME_MSG_DESTROY:
+        // Why: frame ids are used again; a dialog closed by its close box must not leave its id behind.
+        if (s_optDialog == hdr->frameId) s_optDialog = 0;
+        break;
     case FRAME_MSG_NC_MOVE_END:
     case FRAME_MSG_NC_SIZE_END:
         OptDlgSavePlacement(hdr->frameId);
@@ -218,7 +222,7 @@ uint32_t OptDlgOpen(uint32_t parent, unsigned inGame, unsigned customize, const 
 }
 
 uint32_t OptDlgGetOpen() {
-    if (s_optDialog && (!FrameIsValid(s_optDialog) || FrameIsDestroying(s_optDialog))) s_optDialog = 0;
+    if (s_optDialog && FrameIsDestroying(s_optDialog)) return 0;
     return s_optDialog;
 }
 

@@ -133,6 +133,13 @@ TEST_F(OptDlgTest, TheCustomisationKeyDoesNothingOutsideTheGameAndASecondOpenNot
     EXPECT_EQ(Open(1, 0), 0u);
     InContext([] { OptDlgClose(); });
     EXPECT_EQ(OptDlgGetOpen(), 0u);
+    // Closed by the toolkit (its close box), then its id used again by another frame: that frame is not it.
+    const uint32_t closed = Open(1, 0);
+    FrameDestroy(closed);
+    Pass();
+    for (unsigned i = 0; i < 8; ++i) Create();
+    EXPECT_EQ(OptDlgGetOpen(), 0u);
+    InContext([] { OptDlgClose(); });
 }
 
 TEST_F(OptDlgTest, ThePlayersPickIsRememberedUnlessOpenedOnTheCustomisationPage) {
