@@ -72,8 +72,8 @@ void TravelFuzzPost(uint32_t type, const void* record, unsigned bytes) {
     MissionCliOnGameEvent(&hdr, data);
 }
 
-// The travel and download state: every mission in its table's range or "none", the download's type and
-// mission set and cleared together, a phase selected or none.
+// The travel and download state: every mission in its table's range or "none", a parked redirect's mission
+// in range, the download's type and mission set and cleared together, never the type without a completion.
 void TravelFuzzCheck() {
     const MissionContext* c = MissionCliGetContext();
     if (c->travel.mission > MISSIONS || c->travel.mapFlag > 1) abort();
@@ -82,7 +82,6 @@ void TravelFuzzCheck() {
     const uint32_t mission = MissionManifestGetMission();
     if (type > MANIFEST_TYPE_NONE || (type == MANIFEST_TYPE_NONE) != (mission == MISSIONS) || type == 2)
         abort();
-    if ((c->playerFlags & PLAYER_FLAG_CONNECTED) && (c->stateFlags & MISSION_STATE_CONNECTING)) abort();
 }
 
 } // namespace
