@@ -3,8 +3,8 @@
 // dependency table naming a few files of the start-up manifest and, with the first, the interface's start-up
 // content: the fixture fonts' glyph files, the form and tuning files and the bars' art), the account and the
 // game servers attached (the demo account's game address names the router's port; each game login is printed
-// and answered with the demo character's map entry, its inventory and then a fight, played from the wait
-// loop); the web portal beside it; and a Vq.ini whose host entries point the client's file-server names at
+// and answered with the map information, the demo character's map entry, its inventory and then a fight,
+// played from the wait loop); the web portal beside it; and a Vq.ini whose host entries point the client's file-server names at
 // the router and which carries the key material and the portal. The demo account's password is the first line
 // of standard input, so that it is never written into a file or onto a command line. Ends on an interrupt or
 // a termination request, printing the account messages the account server received.
@@ -18,6 +18,7 @@
 #include "Platform/Signal/PlatSignal.h"
 #include "Vq/Const/Const.h"
 #include "Vq/Const/ConstLoad.h"
+#include "Vq/Mission/Cli/MissionCliMsg.h"
 
 #include <atomic>
 #include <chrono>
@@ -54,11 +55,27 @@ std::atomic<bool> s_entryPending{false};
 std::vector<std::vector<PeerGameStep>> s_scriptsNext;
 constexpr uint32_t SCRIPT_TICK_MS = 10;
 
+// The travel's half of the map entry: the map information (the demo character as player PEER_CHAR_PLAYER on
+// its game map), on which the client sends its ready message, then the character's entry.
+std::vector<PeerGameStep> TravelEntryScript() {
+    std::vector<PeerGameStep> script = {PeerCharRecord(MISSION_SRV_MAP_INFO)
+                                            .Word(PEER_CHAR_PLAYER)
+                                            .Word(PEER_CHAR_MAP)
+                                            .Word(1) // a game map
+                                            .Word(1) // district instance
+                                            .Word(0) // district language
+                                            .Word(0) // not observing
+                                            .Step(0)};
+    const std::vector<PeerGameStep> entry = PeerCharEntryScript();
+    script.insert(script.end(), entry.begin(), entry.end());
+    return script;
+}
+
 // Starts the map entry for a client that entered the game, plays it on, then the inventory and the fight on
 // the same connection.
 void PlayCharScripts(PeerGame* game) {
     const uint32_t now = ExeGetMs();
-    if (s_entryPending && PeerGameConnected(game) && PeerGameScriptStart(game, PeerCharEntryScript(), now)) {
+    if (s_entryPending && PeerGameConnected(game) && PeerGameScriptStart(game, TravelEntryScript(), now)) {
         s_entryPending = false;
         s_scriptsNext = {PeerItemScriptAll(), PeerCharFightScript()};
     }
