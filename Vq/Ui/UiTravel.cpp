@@ -165,10 +165,10 @@ UiTravelDestination TravelChooseEntry(uint32_t mission, const uint8_t* place, bo
 
 } // namespace
 
-// Why: one object for the process, as the character-select code keeps it; rebuilt on every entry.
-static CUiChSummary s_summary;
-
 CUiChSummary& UiTravelSummary() {
+    // Why: one object for the process, made on first use so no start-up order can reach it unbuilt; each
+    // entry into the game loads it again.
+    static CUiChSummary s_summary;
     return s_summary;
 }
 
@@ -279,8 +279,8 @@ void UiGameEnterGame(uint32_t gameFrame, uint32_t mission, const uint8_t place[U
     FrameBroadcastMsg(UI_MSG_GAME_PRESENCE, (uintptr_t)&presence, nullptr);
     TravelCalls().friendSetStatus(friendStatus == UI_TRAVEL_FRIEND_STATUS_AWAY ? UI_TRAVEL_FRIEND_STATUS_ONLINE
                                                                                : friendStatus);
-    const bool loaded = s_summary.Load(appearance, character);
-    UiTravelDestination dest = TravelChooseEntry(mission, place, loaded, s_summary.Get());
+    const bool loaded = UiTravelSummary().Load(appearance, character);
+    UiTravelDestination dest = TravelChooseEntry(mission, place, loaded, UiTravelSummary().Get());
     if (dest.target == UI_TRAVEL_TARGET_MISSION &&
         (dest.mission >= MISSIONS || ConstMissionGetClientData(dest.mission).type == UI_TRAVEL_TYPE_NO_ENTRY))
         dest = UiTravelDestFromMission(0);
