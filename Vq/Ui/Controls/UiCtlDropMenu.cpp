@@ -23,21 +23,21 @@ constexpr uint32_t UI_MENU_GAMEPAD_NAV = FRAME_GAMEPAD_NAV_TARGET | FRAME_GAMEPA
 // What the button's user data word says: the list closed during this frame.
 constexpr uint32_t UI_MENU_JUST_CLOSED = 1;
 
-uint32_t UiMenuButton(uint32_t frameId) {
+uint32_t UiCtlDropMenuButton(uint32_t frameId) {
     return FrameGetChild(frameId, CTL_MENU_BUTTON);
 }
 
-uint32_t UiMenuList(uint32_t frameId) {
+uint32_t UiCtlDropMenuList(uint32_t frameId) {
     return FrameGetChild(frameId, CTL_LIST_ENTRIES);
 }
 
-void UiMenuOpen(uint32_t frameId, uint32_t button, const FrameNotifyRecord& record) {
+void UiCtlDropMenuOpen(uint32_t frameId, uint32_t button, const FrameNotifyRecord& record) {
     if (FrameGetUserData(button)) {
         // The click that closed the list also turned the button on: it stays closed.
         FrameSendMsg(button, UI_CTL_TOGGLE_ICON_MSG_SET_ON, 0, nullptr);
         return;
     }
-    if (UiMenuList(frameId)) ASSERT_TEXT("!FrameGetChild(thisFrame, CTL_LIST_ENTRIES)");
+    if (UiCtlDropMenuList(frameId)) ASSERT_TEXT("!FrameGetChild(thisFrame, CTL_LIST_ENTRIES)");
     const uint32_t list =
         FrameCreate(frameId, UI_MENU_LIST_STYLE, CTL_LIST_ENTRIES, CtlFrameListProc, 0, nullptr);
     FrameAddClass(list, UiCtlTipProc, 0);
@@ -51,37 +51,38 @@ void UiMenuOpen(uint32_t frameId, uint32_t button, const FrameNotifyRecord& reco
     }
 }
 
-void UiMenuListGone(uint32_t frameId) {
-    const uint32_t button = UiMenuButton(frameId);
+void UiCtlDropMenuListGone(uint32_t frameId) {
+    const uint32_t button = UiCtlDropMenuButton(frameId);
     if (!button || FrameIsDestroying(frameId)) return;
     FrameSetUserData(button, UI_MENU_JUST_CLOSED);
     FrameSubscribeMsg(frameId, FRAME_MSG_UPDATE);
     FrameSendMsg(button, UI_CTL_TOGGLE_ICON_MSG_SET_ON, 0, nullptr);
 }
 
-void UiMenuPicked(uint32_t frameId, const FrameNotifyRecord& item) {
+void UiCtlDropMenuPicked(uint32_t frameId, const FrameNotifyRecord& item) {
     if (item.notifyId != 7) return;
     const uint32_t userValue = FrameGetUserData(item.childId);
-    if (const uint32_t list = UiMenuList(frameId)) FrameDestroy(list);
+    if (const uint32_t list = UiCtlDropMenuList(frameId)) FrameDestroy(list);
     FrameNotify(frameId, UI_CTL_DROP_MENU_NOTIFY_PICKED, userValue, 0);
 }
 
-void UiMenuNotify(uint32_t frameId, const FrameNotifyRecord& record) {
-    if (record.childCode == CTL_MENU_BUTTON && record.childId == UiMenuButton(frameId)) {
-        if (record.notifyId == UI_CTL_TOGGLE_ICON_NOTIFY_ON) UiMenuOpen(frameId, record.childId, record);
+void UiCtlDropMenuNotify(uint32_t frameId, const FrameNotifyRecord& record) {
+    if (record.childCode == CTL_MENU_BUTTON && record.childId == UiCtlDropMenuButton(frameId)) {
+        if (record.notifyId == UI_CTL_TOGGLE_ICON_NOTIFY_ON)
+            UiCtlDropMenuOpen(frameId, record.childId, record);
         if (record.notifyId == UI_CTL_TOGGLE_ICON_NOTIFY_OFF) {
-            if (const uint32_t list = UiMenuList(frameId)) FrameDestroy(list);
+            if (const uint32_t list = UiCtlDropMenuList(frameId)) FrameDestroy(list);
         }
         return;
     }
     if (record.childCode != CTL_LIST_ENTRIES) return;
-    if (record.notifyId == FRAME_NOTIFY_DESTROYING) UiMenuListGone(frameId);
+    if (record.notifyId == FRAME_NOTIFY_DESTROYING) UiCtlDropMenuListGone(frameId);
     if (record.notifyId == CTL_FRAMELIST_NOTIFY_ITEM && record.wparam)
-        UiMenuPicked(frameId, *(const FrameNotifyRecord*)record.wparam);
+        UiCtlDropMenuPicked(frameId, *(const FrameNotifyRecord*)record.wparam);
 }
 
-void UiMenuAdd(uint32_t frameId, const UiCtlDropMenuEntrySpec* spec, bool enabled) {
-    const uint32_t list = UiMenuList(frameId);
+void UiCtlDropMenuAdd(uint32_t frameId, const UiCtlDropMenuEntrySpec* spec, bool enabled) {
+    const uint32_t list = UiCtlDropMenuList(frameId);
     if (!list) ASSERT_TEXT("listFrame");
     if (!spec) ASSERT_TEXT("spec");
     const FrameProc proc = spec->proc ? spec->proc : UiCtlDropMenuEntryProc;
@@ -153,42 +154,42 @@ int32_t UiCtlDropMenuProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         return 0;
     }
     case FRAME_MSG_NOTIFY:
-        UiMenuNotify(frameId, *(const FrameNotifyRecord*)msg);
+        UiCtlDropMenuNotify(frameId, *(const FrameNotifyRecord*)msg);
         break;
     case FRAME_MSG_UPDATE:
-        if (const uint32_t button = UiMenuButton(frameId)) FrameSetUserData(button, 0);
+        if (const uint32_t button = UiCtlDropMenuButton(frameId)) FrameSetUserData(button, 0);
         FrameUnsubscribeMsg(frameId, FRAME_MSG_UPDATE);
         break;
     case FRAME_MSG_ENABLE:
         if (!msg) {
-            if (const uint32_t list = UiMenuList(frameId)) FrameDestroy(list);
+            if (const uint32_t list = UiCtlDropMenuList(frameId)) FrameDestroy(list);
         }
-        if (const uint32_t button = UiMenuButton(frameId)) FrameEnable(button, (unsigned)msg);
+        if (const uint32_t button = UiCtlDropMenuButton(frameId)) FrameEnable(button, (unsigned)msg);
         break;
     case UI_CTL_DROP_MENU_MSG_ADD:
     case UI_CTL_DROP_MENU_MSG_ADD_DISABLED:
-        UiMenuAdd(frameId, (const UiCtlDropMenuEntrySpec*)msg, hdr->msgId == UI_CTL_DROP_MENU_MSG_ADD);
+        UiCtlDropMenuAdd(frameId, (const UiCtlDropMenuEntrySpec*)msg, hdr->msgId == UI_CTL_DROP_MENU_MSG_ADD);
         return 0;
     case UI_CTL_DROP_MENU_MSG_ADD_SEPARATOR: {
-        const uint32_t list = UiMenuList(frameId);
+        const uint32_t list = UiCtlDropMenuList(frameId);
         if (!list) ASSERT_TEXT("listFrame");
         CtlFrameListAddItem(list, 0, UI_MENU_SEPARATOR_CODE, msg ? (FrameProc)msg : UiCtlSeparatorProc, 0);
         return 0;
     }
     case UI_CTL_DROP_MENU_MSG_GET_BUTTON: {
-        const uint32_t button = UiMenuButton(frameId);
+        const uint32_t button = UiCtlDropMenuButton(frameId);
         if (!button) ASSERT_TEXT("buttonFrameId");
         *(uint32_t*)msg = button;
         return 0;
     }
     case UI_CTL_DROP_MENU_MSG_CLEAR:
-        if (const uint32_t list = UiMenuList(frameId)) {
+        if (const uint32_t list = UiCtlDropMenuList(frameId)) {
             CtlFrameListClear(list);
             FrameNotify(frameId, UI_CTL_DROP_MENU_NOTIFY_FILL, 0, 0);
         }
         return 0;
     case UI_CTL_DROP_MENU_MSG_SET_ICON:
-        if (const uint32_t button = UiMenuButton(frameId))
+        if (const uint32_t button = UiCtlDropMenuButton(frameId))
             FrameSendMsg(button, UI_CTL_TOGGLE_ICON_MSG_SET_ICON, msg, nullptr);
         return 0;
     default:
