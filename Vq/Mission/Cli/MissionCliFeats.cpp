@@ -6,6 +6,7 @@
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Str.h"
 #include "Base/Rtl/Time.h"
+#include "Engine/Text/Text.h"
 #include "Vq/Mission/Cli/MissionCliLocal.h"
 #include "Vq/Mission/Cli/MissionCliMsg.h"
 #include "Vq/Ui/UiMsg.h"
@@ -58,7 +59,7 @@ MissionFeatEntry* FeatsMakeEntry(const MissionCliFeatEntry& fields, const wchar*
     unsigned nameStart[FEAT_NAMES];
     for (unsigned i = 0; i < fields.nameCount; ++i) {
         wchar name[MISSION_NAME_CHARS];
-        MissionMatchCopyName(name, (const wchar*)(names + i * 2 * MISSION_NAME_CHARS), MISSION_NAME_CHARS);
+        TextCopyLiteral(name, (const wchar*)(names + i * 2 * MISSION_NAME_CHARS), MISSION_NAME_CHARS);
         nameStart[i] = entry->text.Count();
         entry->text.Add(name, StrLen(name) + 1);
     }

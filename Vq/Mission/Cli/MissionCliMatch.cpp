@@ -42,14 +42,6 @@ MissionCliMatchState* MissionMatchGet() {
 
 // ---- Shared helpers
 
-void MissionMatchCopyName(wchar* dest, const wchar* source, unsigned chars) {
-    ASSERT(chars);
-    unsigned kept = 0;
-    for (; *source && kept + 1 < chars; ++source)
-        if (*source >= STRING_CHAR_FIRST) dest[kept++] = *source;
-    dest[kept] = 0;
-}
-
 wchar* MissionMatchDupText(const wchar* text, bool keepEmpty) {
     return *text || keepEmpty ? StrDup(text) : nullptr;
 }

@@ -127,9 +127,6 @@ void MissionFeatsInit(MissionCliMatchState* state);
 void MissionFeatsReset(MissionCliMatchState* state);
 void MissionBarsReset(MissionCliMatchState* state);
 
-// A name the server sent, copied for the coded strings it is formatted into: cut to chars - 1 characters
-// and without the characters below STRING_CHAR_FIRST, which no literal of a coded string may hold.
-void MissionMatchCopyName(wchar* dest, const wchar* source, unsigned chars);
 // A copy the state owns, or null for an empty text (keepEmpty: an owned empty copy).
 wchar* MissionMatchDupText(const wchar* text, bool keepEmpty);
 void MissionMatchBroadcast(unsigned uiMsg, const void* record);

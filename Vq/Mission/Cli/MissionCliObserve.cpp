@@ -5,6 +5,7 @@
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Time.h"
+#include "Engine/Text/Text.h"
 #include "Vq/Const/ConstChar.h"
 #include "Vq/Mission/Cli/MissionCliLocal.h"
 #include "Vq/Mission/Cli/MissionCliMsg.h"
@@ -49,7 +50,7 @@ void ObserveTakeTeams(MissionObserveEntry* entry, const ObserveTeamRecord* teams
         memcpy(team.cape, teams[i].cape, sizeof(team.cape));
         nameStart[i] = entry->names.Count();
         wchar name[OBSERVE_NAME_CHARS];
-        MissionMatchCopyName(name, teams[i].name, OBSERVE_NAME_CHARS);
+        TextCopyLiteral(name, teams[i].name, OBSERVE_NAME_CHARS);
         entry->names.Add(name, StrLen(name) + 1);
     }
     // Why: set once the buffer is complete; it moves while it grows.

@@ -121,7 +121,7 @@ int MissionRecvTeamParty(const void* msg, void*) {
     // Why: the colour table's own fallback for an id past its end, so no window asserts on it.
     party->color = color > COLOR_ID_LAST ? COLOR_ID_LAST : color;
     party->status = status;
-    MissionMatchCopyName(party->name, name, sizeof(party->name) / sizeof(*party->name));
+    TextCopyLiteral(party->name, name, sizeof(party->name) / sizeof(*party->name));
     state->teams.Add(party, HashData(teamToken));
     ++state->teamCount;
     MissionMatchGrowTo(&state->teamByPartyId, partyId);
@@ -141,7 +141,7 @@ int MissionRecvTeamAccount(const void* msg, void*) {
     MissionAccountInfo* info = party->accountInfo;
     info->number1 = number1;
     info->number2 = number2;
-    MissionMatchCopyName(info->name, name, sizeof(info->name) / sizeof(*info->name));
+    TextCopyLiteral(info->name, name, sizeof(info->name) / sizeof(*info->name));
     return 1;
 }
 
@@ -161,8 +161,8 @@ int MissionRecvTeamGuild(const void* msg, void*) {
     info->number1 = number1;
     info->number2 = number2;
     memcpy(info->cape, cape, sizeof(cape));
-    MissionMatchCopyName(info->name, name, sizeof(info->name) / sizeof(*info->name));
-    MissionMatchCopyName(info->tag, tag, sizeof(info->tag) / sizeof(*info->tag));
+    TextCopyLiteral(info->name, name, sizeof(info->name) / sizeof(*info->name));
+    TextCopyLiteral(info->tag, tag, sizeof(info->tag) / sizeof(*info->tag));
     return 1;
 }
 

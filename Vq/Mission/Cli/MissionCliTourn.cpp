@@ -390,7 +390,7 @@ void MissionTournSetNote(MissionTournNote* note, const MissionTournNoteFields& f
     note->value = fields.value;
     note->kind = fields.kind;
     // Why: the name is formatted into the reminder as a literal, which may not hold control characters.
-    MissionMatchCopyName(note->name, fields.name, TOURN_NAME_CHARS);
+    TextCopyLiteral(note->name, fields.name, TOURN_NAME_CHARS);
 }
 
 int MissionCliRecvTournNoteAdd(const void* msg, void*) {
@@ -438,8 +438,8 @@ int MissionCliRecvTournMatch(const void* msg, void*) {
     CMissionMsgFields f(msg, MISSION_SRV_TOURN_MATCH_CMDS);
     MissionCliTournMatch m = {};
     m.field1 = f.Word();
-    MissionMatchCopyName(m.name, f.Text(), TOURN_NAME_CHARS);
-    MissionMatchCopyName(m.tag, f.Text(), TOURN_TAG_CHARS);
+    TextCopyLiteral(m.name, f.Text(), TOURN_NAME_CHARS);
+    TextCopyLiteral(m.tag, f.Text(), TOURN_TAG_CHARS);
     const uint32_t field4 = f.Word();
     m.field4 = field4 == 0xffff ? UINT32_MAX : field4;
     m.field5 = f.Word();
