@@ -241,10 +241,7 @@ void FriendOnUpdate(const uint8_t* data) {
         // Why: a coded string's literal cannot hold the control words below STRING_CHAR_FIRST; a name with
         // them would make the line invalid, so they are left out.
         wchar literal[FRIEND_NAME_CHARS];
-        unsigned kept = 0;
-        for (const wchar* ch = friendName; *ch; ++ch)
-            if (*ch >= STRING_CHAR_FIRST) literal[kept++] = *ch;
-        literal[kept] = 0;
+        TextCopyLiteral(literal, friendName, FRIEND_NAME_CHARS);
         CommCliDisplayCodedText(COMM_TYPE_UNLOGGED, TextFormat(CommCliGetResultTextId(result),
                                                                TEXT_PARAM_STR1, (const wchar*)literal));
         FriendBroadcast(UI_MSG_FRIEND_FAILED, nullptr);
