@@ -27,10 +27,10 @@ CharCliPlayer* ChCliPlayerTake(const char* operation, uint32_t player) {
 // Coded text 2729 with the name as its literal parameter. Why: the name is the server's text; it must not
 // become format or markup, and units below the first text character would end the literal early.
 wchar* ChCliPlayerDisplayName(const wchar* rawName) {
+    const unsigned chars = rawName ? StrLen(rawName) : 0;
     TArray<wchar> literal;
-    for (const wchar* unit = rawName; unit && *unit; ++unit)
-        if (*unit >= STRING_CHAR_FIRST) literal.Add(*unit);
-    literal.Add(0);
+    literal.SetCount(chars + 1);
+    TextCopyLiteral(literal.Ptr(), rawName, chars + 1);
     TArray<wchar> coded;
     TextFormatInto(&coded, CHAR_TEXT_PLAYER_NAME, TEXT_PARAM_STR1, (const wchar*)literal.Ptr());
     return CharCliTextDup(coded.Ptr());
