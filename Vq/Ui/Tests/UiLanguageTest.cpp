@@ -5,6 +5,8 @@
 #include "Vq/Ui/UiLanguage.h"
 
 #include "Base/Os/Win32/OsSysInfo.h"
+#include "Base/Rtl/Exe/File.h"
+#include "Base/Rtl/Exe/Tests/ExeScratchArchive.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Str.h"
 #include "Base/Services/Url.h"
@@ -535,12 +537,15 @@ TEST_F(UiLanguageTest, RegisterFilesOverThePlaceholderTables) {
 
 // ---- The real calls ----
 
-// The modules a change tells, for real: the text module, the operating-system layer and the frames (the
-// preference store is not started in this program, and the territories are scripted).
+// The modules a change tells, for real: the text module, the operating-system layer, the frames and the
+// mission module's content cache, which lives in the client's archive (the preference store is not started
+// in this program, and the territories are scripted).
 class UiLanguageWiringTest : public FrameTest {
 protected:
     void SetUp() override {
         FrameTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(m_archive.Open("UiLanguageWiringTest"));
+        ArchiveSetDefault(m_archive.Archive());
         OpenWindow();
         UiLanguageSeams seams = {};
         seams.setPref = [](uint32_t, uint32_t) {};
@@ -557,6 +562,7 @@ protected:
         OsSetLanguage(m_osBefore);
         UrlSetLanguage((int)m_osBefore);
         FrameTest::TearDown();
+        ArchiveSetDefault(nullptr);
     }
     // The text module keeps its language per context.
     unsigned Text() {
@@ -564,6 +570,7 @@ protected:
         InContext([&language] { language = TextGetLanguage(); });
         return language;
     }
+    CExeScratchArchive m_archive;
     unsigned m_osBefore = 0;
     unsigned m_textBefore = 0;
 };
