@@ -376,6 +376,7 @@ struct TravelEntryCase {
     uint32_t target, expectMission;
     int32_t territory, language;
     uint8_t expectPlace;
+    bool oversize = false; // the entry's byte count runs past its summary
 };
 
 TEST_F(UiTravelTest, TheFirstRuleThatAppliesChoosesWhereTheCharacterEnters) {
@@ -394,6 +395,7 @@ TEST_F(UiTravelTest, TheFirstRuleThatAppliesChoosesWhereTheCharacterEnters) {
         {"summary place", MISSIONS, 0, 0, 0, o, 9, 2, 0, MISSIONS, -3, -1, 9},
         {"no summary", MISSIONS, 0, 0, 0, -1, 0, 2, 1, 0, -3, -1, 0},
         {"summary that does not read", MISSIONS, 0, 0, 0, -2, 0, 2, 1, 0, -3, -1, 0},
+        {"summary longer than its entry", MISSIONS, 0, 0, 0, o, 0, 2, 1, 0, -3, -1, 0, true},
         {"summary mission out of the table", MISSIONS, 0, 0, 0, 900, 0, 2, 1, 0, -3, -1, 0},
         {"start mission out of the table", MISSIONS, 0, 0, 2000, o, 0, 2, 1, 0, -3, -1, 0},
         {"closed mission", closed, 0, 0, 0, o, 0, 2, 1, 0, -3, -1, 0},
@@ -407,6 +409,7 @@ TEST_F(UiTravelTest, TheFirstRuleThatAppliesChoosesWhereTheCharacterEnters) {
         s_world.prefs[TRAVEL_TEST_PREF_LANGUAGE] = 3;
         GcCharacterEntry entry = TravelEntry(TravelSummary((uint32_t)c.summaryMission, c.summaryPlace));
         if (c.summaryMission == -2) entry.summary[0] = 9; // a version from the future
+        if (c.oversize) entry.summaryBytes = 65;
         const std::vector<uint8_t> place = TravelPlace(c.place, 0);
         Enter(c.mission, c.place ? place.data() : nullptr, 0, c.summaryMission == -1 ? nullptr : &entry);
 
