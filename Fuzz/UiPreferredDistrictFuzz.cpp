@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool s_started = (PreferredFuzzStart(), true);
     (void)s_started;
     memset(s_preferredFuzzWords, 0, sizeof(s_preferredFuzzWords));
-    memcpy(s_preferredFuzzWords, data, size < sizeof(s_preferredFuzzWords) ? size : sizeof(s_preferredFuzzWords));
+    memcpy(s_preferredFuzzWords, data,
+           size < sizeof(s_preferredFuzzWords) ? size : sizeof(s_preferredFuzzWords));
     const uint32_t mission = s_preferredFuzzWords[5] % MISSIONS;
 
     int32_t territory = 0, language = 0;

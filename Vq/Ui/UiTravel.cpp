@@ -55,8 +55,8 @@ UiTravelCalls& TravelCalls() {
     return s_travelCalls;
 }
 // The empty destination, constant-initialised.
-UiTravelDestination s_lastDestination = {{0}, UI_TRAVEL_DISTRICT_ANY, UI_TRAVEL_LANGUAGE_ANY, MISSIONS,
-                                         UI_TRAVEL_TERRITORY_ANY, UI_TRAVEL_TARGET_NONE};
+UiTravelDestination s_lastDestination = {{0},      UI_TRAVEL_DISTRICT_ANY,  UI_TRAVEL_LANGUAGE_ANY,
+                                         MISSIONS, UI_TRAVEL_TERRITORY_ANY, UI_TRAVEL_TARGET_NONE};
 
 bool TravelIsZeroPlace(const uint8_t* place) {
     if (!place) return true;
@@ -277,8 +277,8 @@ void UiGameEnterGame(uint32_t gameFrame, uint32_t mission, const uint8_t place[U
                      uint32_t friendStatus, const void* appearance, const GcCharacterEntry* character) {
     const UiMsgGamePresence presence = {1, 0};
     FrameBroadcastMsg(UI_MSG_GAME_PRESENCE, (uintptr_t)&presence, nullptr);
-    TravelCalls().friendSetStatus(friendStatus == UI_TRAVEL_FRIEND_STATUS_AWAY ? UI_TRAVEL_FRIEND_STATUS_ONLINE
-                                                                               : friendStatus);
+    TravelCalls().friendSetStatus(
+        friendStatus == UI_TRAVEL_FRIEND_STATUS_AWAY ? UI_TRAVEL_FRIEND_STATUS_ONLINE : friendStatus);
     const bool loaded = UiTravelSummary().Load(appearance, character);
     UiTravelDestination dest = TravelChooseEntry(mission, place, loaded, UiTravelSummary().Get());
     if (dest.target == UI_TRAVEL_TARGET_MISSION &&

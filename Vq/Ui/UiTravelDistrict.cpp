@@ -12,7 +12,7 @@ namespace {
 // The value preferences the game frame stores on entering an outpost.
 constexpr uint32_t UI_TRAVEL_PREF_DISTRICT_LANGUAGE = 3;
 constexpr uint32_t UI_TRAVEL_PREF_DISTRICT_TERRITORY = 4;
-constexpr int32_t UI_TRAVEL_TERRITORY_LIMIT = 7; // territories 0..6, and -2
+constexpr int32_t UI_TRAVEL_TERRITORY_LIMIT = 7;  // territories 0..6, and -2
 constexpr uint32_t UI_TRAVEL_LANGUAGE_LIMIT = 11; // district languages 0..10
 constexpr uint32_t UI_TRAVEL_TYPE_INTERNATIONAL = 19;
 

@@ -72,7 +72,8 @@ void UiGameSendCharacterSummary(uint32_t mission, uint32_t value, uint32_t flag)
     memset(current.guildWords, 0, sizeof(current.guildWords));
     if (ConstMissionGetClientData(mission).type == UI_SUMMARY_TYPE_GUILD_PLACE &&
         calls.ownGuildStatus() >= UI_SUMMARY_GUILD_STATUS_HALL && !calls.ownGuildFlagged()) {
-        if (const uint8_t* guild = calls.ownGuildId()) memcpy(current.guildWords, guild, sizeof(current.guildWords));
+        if (const uint8_t* guild = calls.ownGuildId())
+            memcpy(current.guildWords, guild, sizeof(current.guildWords));
     }
     current.missionId = mission;
     current.valueB = value;

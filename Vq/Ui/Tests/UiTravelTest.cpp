@@ -58,7 +58,7 @@ struct TravelWorld {
 };
 
 TravelWorld s_world;
-std::vector<std::string> s_calls;       // the travels and the friend status, as text
+std::vector<std::string> s_calls;         // the travels and the friend status, as text
 std::vector<std::vector<uint8_t>> s_sent; // the summaries sent
 std::vector<std::string> s_errors;
 
@@ -115,7 +115,8 @@ UiTravelCalls TravelScriptedCalls() {
     };
     calls.partyTravel = [](uint32_t mission, uint32_t territory, uint32_t district, uint32_t language,
                            uint32_t flag) {
-        TravelRecord("party177 %u %d %u %d %u", mission, (int32_t)territory, district, (int32_t)language, flag);
+        TravelRecord("party177 %u %d %u %d %u", mission, (int32_t)territory, district, (int32_t)language,
+                     flag);
     };
     calls.partyTravel178 = [](uint32_t flag) { TravelRecord("party178 %u", flag); };
     calls.friendSetStatus = [](uint32_t status) { TravelRecord("friend %u", status); };
@@ -131,9 +132,13 @@ UiTravelCalls TravelScriptedCalls() {
     calls.prefValue = [](uint32_t pref) { return pref < TRAVEL_TEST_PREFS ? s_world.prefs[pref] : 0u; };
     calls.agentControlled = [] { return s_world.agent; };
     calls.agentPrimary = [](uint32_t agent) { return agent == TRAVEL_TEST_AGENT ? s_world.primary : 99u; };
-    calls.agentSecondary = [](uint32_t agent) { return agent == TRAVEL_TEST_AGENT ? s_world.secondary : 99u; };
+    calls.agentSecondary = [](uint32_t agent) {
+        return agent == TRAVEL_TEST_AGENT ? s_world.secondary : 99u;
+    };
     calls.agentLevel = [](uint32_t agent) { return agent == TRAVEL_TEST_AGENT ? s_world.level : 99u; };
-    calls.playerFlags = [](uint32_t player) { return player == TRAVEL_TEST_PLAYER ? s_world.playerFlags : 0u; };
+    calls.playerFlags = [](uint32_t player) {
+        return player == TRAVEL_TEST_PLAYER ? s_world.playerFlags : 0u;
+    };
     calls.appearanceSummary = [](CpsSummary* summary) {
         if (s_world.hasAppearance) *summary = s_world.appearance;
         return s_world.hasAppearance;
@@ -246,7 +251,8 @@ protected:
         FrameInputTest::TearDown();
     }
     void Children() {
-        for (uint32_t code : {TRAVEL_TEST_CHILD_CHAR_CREATE, TRAVEL_TEST_CHILD_PREGAME, TRAVEL_TEST_CHILD_GAME_VIEW})
+        for (uint32_t code :
+             {TRAVEL_TEST_CHILD_CHAR_CREATE, TRAVEL_TEST_CHILD_PREGAME, TRAVEL_TEST_CHILD_GAME_VIEW})
             Create(m_game, 0, code);
     }
     void Travel(const UiTravelDestination& dest, uint32_t flag) {
@@ -258,7 +264,8 @@ protected:
     bool Waiting() const { return FrameGetChild(m_game, TRAVEL_TEST_CHILD_WAIT) != 0; }
     unsigned EnabledChildren() const {
         unsigned enabled = 0;
-        for (uint32_t code : {TRAVEL_TEST_CHILD_CHAR_CREATE, TRAVEL_TEST_CHILD_PREGAME, TRAVEL_TEST_CHILD_GAME_VIEW})
+        for (uint32_t code :
+             {TRAVEL_TEST_CHILD_CHAR_CREATE, TRAVEL_TEST_CHILD_PREGAME, TRAVEL_TEST_CHILD_GAME_VIEW})
             enabled += FrameIsEnabled(FrameGetChild(m_game, code));
         return enabled;
     }
@@ -357,7 +364,8 @@ TEST_F(UiTravelTest, TheTravelAgainRepeatsTheLastDestinationWithFlagZeroAndKeeps
     InContext([&] { UiGameTravelLast(m_game); });
     InContext([&] { UiGameTravelLast(m_game); });
     unsigned waits = 0;
-    for (uint32_t child = FrameGetRelated(m_game, FRAME_REL_CHILD_FIRST, 0); child; child = FrameGetRelated(m_game, FRAME_REL_CHILD_NEXT, child))
+    for (uint32_t child = FrameGetRelated(m_game, FRAME_REL_CHILD_FIRST, 0); child;
+         child = FrameGetRelated(m_game, FRAME_REL_CHILD_NEXT, child))
         waits += FrameGetChildCode(child) == TRAVEL_TEST_CHILD_WAIT;
     EXPECT_EQ(waits, 1u);
 }
@@ -367,10 +375,10 @@ TEST_F(UiTravelTest, TheTravelAgainRepeatsTheLastDestinationWithFlagZeroAndKeeps
 struct TravelEntryCase {
     const char* name;
     uint32_t mission;
-    uint8_t place;         // first byte of the given place id; 0: none
+    uint8_t place; // first byte of the given place id; 0: none
     uint32_t resetMap, startMission;
-    int summaryMission;    // -1: no entry; -2: an entry that does not read
-    uint8_t summaryPlace;  // first byte of the summary's place id
+    int summaryMission;   // -1: no entry; -2: an entry that does not read
+    uint8_t summaryPlace; // first byte of the summary's place id
     uint32_t accountTerritory;
     // The destination.
     uint32_t target, expectMission;
@@ -510,8 +518,8 @@ protected:
         uint32_t converted = 0;
         EXPECT_FALSE(s_sent.empty());
         if (s_sent.empty()) return summary;
-        EXPECT_TRUE(MissionCliUnpackCharSummary((unsigned)s_sent.back().size(), s_sent.back().data(), &summary,
-                                                &converted));
+        EXPECT_TRUE(MissionCliUnpackCharSummary((unsigned)s_sent.back().size(), s_sent.back().data(),
+                                                &summary, &converted));
         return summary;
     }
 };
