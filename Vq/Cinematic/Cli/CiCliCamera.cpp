@@ -282,13 +282,22 @@ void CiCliScript::GetCamera(float position[3], float lookAt[3], float* fov, uint
         float sinPitch, cosPitch, sinYaw, cosYaw;
         sincosf(m_angle.pitch, &sinPitch, &cosPitch);
         sincosf(m_angle.yaw, &sinYaw, &cosYaw);
-        m_lastLookAt[0] = l.x;
-        m_lastLookAt[1] = l.y;
-        m_lastLookAt[2] = l.z;
-        m_lastPosition[0] = l.x + d * cosPitch * cosYaw;
-        m_lastPosition[1] = l.y + d * cosPitch * sinYaw;
-        m_lastPosition[2] = l.z - d * sinPitch - m_heightOffset;
-        m_lastFov = m_fov >= CINE_FOV_TRACK_MIN && m_fov <= CINE_FOV_CAMERA_MAX ? m_fov : CINE_FOV_DEFAULT;
+        const float out[7] = {l.x + d * cosPitch * cosYaw,
+                              l.y + d * cosPitch * sinYaw,
+                              l.z - d * sinPitch - m_heightOffset,
+                              l.x,
+                              l.y,
+                              l.z,
+                              m_fov >= CINE_FOV_TRACK_MIN && m_fov <= CINE_FOV_CAMERA_MAX ? m_fov : CINE_FOV_DEFAULT};
+        // Why: the caller's copy is written from the values themselves, not read back from the kept copy
+        // just stored (a wide load over narrow stores stalls).
+        for (unsigned i = 0; i < 3; ++i) {
+            position[i] = m_lastPosition[i] = out[i];
+            lookAt[i] = m_lastLookAt[i] = out[3 + i];
+        }
+        *fov = m_lastFov = out[6];
+        if (m_flags & CINE_SCRIPT_LOOK_MOVING) *flags |= CINEMATIC_CAMERA_LOOK_MOVING;
+        return;
     }
     memcpy(position, m_lastPosition, sizeof(m_lastPosition));
     memcpy(lookAt, m_lastLookAt, sizeof(m_lastLookAt));
