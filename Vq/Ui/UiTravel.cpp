@@ -39,7 +39,6 @@ constexpr uint32_t UI_TRAVEL_TYPE_NO_ENTRY = 21;
 constexpr uint32_t UI_TRAVEL_GAME_TYPE_PLACE = 2;
 constexpr uint32_t UI_TRAVEL_GAME_TYPE_DEFAULT = 1;
 constexpr uint32_t UI_TRAVEL_PARAM_START_MISSION = 60;
-constexpr uint32_t UI_TRAVEL_FRIEND_STATUS_AWAY = 4;
 constexpr uint32_t UI_TRAVEL_FRIEND_STATUS_ONLINE = 1;
 
 uint32_t TravelOwnGuildStatus() {
@@ -277,8 +276,10 @@ void UiGameEnterGame(uint32_t gameFrame, uint32_t mission, const uint8_t place[U
                      uint32_t friendStatus, const void* appearance, const GcCharacterEntry* character) {
     const UiMsgGamePresence presence = {1, 0};
     FrameBroadcastMsg(UI_MSG_GAME_PRESENCE, (uintptr_t)&presence, nullptr);
-    TravelCalls().friendSetStatus(
-        friendStatus == UI_TRAVEL_FRIEND_STATUS_AWAY ? UI_TRAVEL_FRIEND_STATUS_ONLINE : friendStatus);
+    // Why: the pregame may still hold the unknown status, which the friend list does not take; entering
+    // the game means online.
+    TravelCalls().friendSetStatus(friendStatus == FRIEND_STATUSES ? UI_TRAVEL_FRIEND_STATUS_ONLINE
+                                                                  : friendStatus);
     const bool loaded = UiTravelSummary().Load(appearance, character);
     UiTravelDestination dest = TravelChooseEntry(mission, place, loaded, UiTravelSummary().Get());
     if (dest.target == UI_TRAVEL_TARGET_MISSION &&
