@@ -143,6 +143,33 @@ private:
     std::span<const UiArtTestFile> m_arts;
 };
 
+// A UiArtTest with a 1024 x 768 parent under the root for the controls under test, whose notifications
+// (FRAME_NOTIFY_EX and up) are kept in order.
+class UiArtParentTest : public UiArtTest {
+public:
+    using UiArtTest::UiArtTest;
+
+    void SetUp() override {
+        UiArtTest::SetUp();
+        m_parent = Create();
+        FrameSetRect(m_parent, {0, 0}, {1024, 768});
+        On(m_parent, FRAME_MSG_NOTIFY, [this](const FrameMsgHdr*, uintptr_t msg, void*) {
+            const FrameNotifyRecord* record = (const FrameNotifyRecord*)msg;
+            if (record->notifyId >= FRAME_NOTIFY_EX) m_notified.push_back(record->notifyId);
+            return 0;
+        });
+    }
+    static MathRect Insets(uint32_t frameId) {
+        MathRect insets;
+        FrameGetInsets(&insets, frameId);
+        return insets;
+    }
+
+protected:
+    uint32_t m_parent = 0;
+    std::vector<unsigned> m_notified;
+};
+
 #define EXPECT_UI_ART_RECT(r, a, b, c, d)                                                                    \
     do {                                                                                                     \
         EXPECT_FLOAT_EQ((r).x0, a);                                                                          \

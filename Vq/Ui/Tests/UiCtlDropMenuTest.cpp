@@ -166,19 +166,9 @@ TEST_F(UiCtlDropMenuTest, ClearingRefillsTheOpenList) {
 
 // ---- Toggle icon button ----
 
-class UiCtlToggleIconTest : public UiArtTest {
+class UiCtlToggleIconTest : public UiArtParentTest {
 protected:
-    UiCtlToggleIconTest() : UiArtTest(UI_MENU_TEST_ARTS) {}
-    void SetUp() override {
-        UiArtTest::SetUp();
-        m_parent = Create();
-        FrameSetRect(m_parent, {0, 0}, {1024, 768});
-        On(m_parent, FRAME_MSG_NOTIFY, [this](const FrameMsgHdr*, uintptr_t msg, void*) {
-            const FrameNotifyRecord& record = *(const FrameNotifyRecord*)msg;
-            if (record.notifyId >= FRAME_NOTIFY_EX) m_notified.push_back(record.notifyId);
-            return 0;
-        });
-    }
+    UiCtlToggleIconTest() : UiArtParentTest(UI_MENU_TEST_ARTS) {}
     // A toggle button on a recording class that logs what it is asked to draw.
     uint32_t Toggle(uint32_t style = 0) {
         const uint32_t frameId = Box(m_parent, 100, 100, 24, 24, style, 1);
@@ -204,8 +194,6 @@ protected:
         return m_draws;
     }
 
-    uint32_t m_parent = 0;
-    std::vector<unsigned> m_notified;
     std::vector<std::string> m_draws;
 };
 

@@ -42,19 +42,9 @@ constexpr UiArtTestFile UI_FAMILY_TEST_ARTS[] = {
     {157942, 64, 64},
 };
 
-class UiCtlFamilyTest : public UiArtTest {
+class UiCtlFamilyTest : public UiArtParentTest {
 protected:
-    UiCtlFamilyTest() : UiArtTest(UI_FAMILY_TEST_ARTS) {}
-    void SetUp() override {
-        UiArtTest::SetUp();
-        m_parent = Create();
-        FrameSetRect(m_parent, {0, 0}, {1024, 768});
-        On(m_parent, FRAME_MSG_NOTIFY, [this](const FrameMsgHdr*, uintptr_t msg, void*) {
-            const FrameNotifyRecord* record = (const FrameNotifyRecord*)msg;
-            if (record->notifyId >= FRAME_NOTIFY_EX) m_notified.push_back(record->notifyId);
-            return 0;
-        });
-    }
+    UiCtlFamilyTest() : UiArtParentTest(UI_FAMILY_TEST_ARTS) {}
 
     uint32_t Control(FrameProc proc, uint32_t style, MathVec2 position, MathVec2 size, uintptr_t param = 0,
                      uint32_t parent = 0) {
@@ -63,11 +53,6 @@ protected:
         Pass();
         return frameId;
     }
-    static MathRect Insets(uint32_t frameId) {
-        MathRect insets;
-        FrameGetInsets(&insets, frameId);
-        return insets;
-    }
     void Click(float x, float y) {
         Move(x, y);
         Down(0, x, y, 1);
@@ -75,9 +60,6 @@ protected:
         Up(0, x, y, 0);
         Pass();
     }
-
-    uint32_t m_parent = 0;
-    std::vector<unsigned> m_notified;
 };
 
 // ---- Panel ----

@@ -27,19 +27,9 @@ constexpr UiArtTestFile UI_SKIN_TEST_ARTS[] = {
     {134715, 128, 32}, {300838, 128, 32},
 };
 
-class UiCtlSkinTest : public UiArtTest {
+class UiCtlSkinTest : public UiArtParentTest {
 protected:
-    UiCtlSkinTest() : UiArtTest(UI_SKIN_TEST_ARTS) {}
-    void SetUp() override {
-        UiArtTest::SetUp();
-        m_parent = Create();
-        FrameSetRect(m_parent, {0, 0}, {1024, 768});
-        On(m_parent, FRAME_MSG_NOTIFY, [this](const FrameMsgHdr*, uintptr_t msg, void*) {
-            const FrameNotifyRecord* record = (const FrameNotifyRecord*)msg;
-            if (record->notifyId >= FRAME_NOTIFY_EX) m_notified.push_back(record->notifyId);
-            return 0;
-        });
-    }
+    UiCtlSkinTest() : UiArtParentTest(UI_SKIN_TEST_ARTS) {}
     void TearDown() override {
         UiCtlSetLook(0, ~0u);
         UiArtTest::TearDown();
@@ -71,11 +61,6 @@ protected:
         if (!model || !GrNullModelGetVertices(model, 0, v, 1)) return -1;
         return (int)std::floor(v[3] * artWidth / cellWidth);
     }
-    static MathRect Insets(uint32_t frameId) {
-        MathRect insets;
-        FrameGetInsets(&insets, frameId);
-        return insets;
-    }
     // Holds the first mouse button down over the control's point (x, y) from its bottom-left corner.
     void Press(float x, float y) {
         Move(100 + x, 100 + y);
@@ -92,9 +77,6 @@ protected:
         Move(100 + x, 100 + y);
         Pass();
     }
-
-    uint32_t m_parent = 0;
-    std::vector<unsigned> m_notified;
 };
 
 // ---- The game button ----
