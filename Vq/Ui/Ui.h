@@ -16,8 +16,8 @@ uint32_t UiInitialize(LogQueue* logQueue, const ClientLogin* login);
 // refresh rate with vertical sync on; a nonzero "fps" option replaces the result; the result paces the
 // context.
 void UiSetFrameRate(uint32_t rate);
-// The UI root; until the interface's stages are built, it logs in through the portal with the name and
-// password given at start (the UI's copy of the password is wiped either way).
+// Creates the UI root "Root" (Vq/Ui/UiRoot.h) with its game frame, whose pregame logs in with the name and
+// password given at start; the UI's copy of the password is wiped once the pregame has taken it.
 void UiRootCreate();
 // Undoes what UiInitialize did, in reverse; nothing for the steps that never ran.
 void UiShutdown();

@@ -5,7 +5,6 @@
 #include "Base/Rtl/Log.h"
 #include "Engine/Event/Event.h"
 #include "Engine/Gr/Gr.h"
-#include "Vq/Net/Cli/Gc.h"
 #include "Vq/Param/Param.h"
 #include "Vq/Pref/Pref.h"
 
@@ -18,7 +17,6 @@ constexpr uint32_t UI_FRAME_RATE_MIN = 15;
 constexpr uint32_t UI_FRAME_RATE_DEFAULT_REFRESH = 60;
 constexpr unsigned UI_FRAME_RATE_METRIC_VSYNC = 15;
 constexpr unsigned UI_FRAME_RATE_METRIC_REFRESH = 22;
-constexpr unsigned UI_FRAME_RATE_FLUSH_MS = 16;
 
 uint32_t s_uiFrameRateLast;
 
@@ -48,7 +46,4 @@ void UiSetFrameRate(uint32_t rate) {
     if (fps != s_uiFrameRateLast) LogMsg(LOG_DEBUG, "UiSetFrameRate(%u): %u", rate, fps);
     s_uiFrameRateLast = fps;
     EventSetFrameRateLimit(fps);
-    // Why here: the root frame flushes the account client's queued messages every frame, and the client asks
-    // for the frame rate every time step; until the root is built this call does it.
-    GcSetFlushInterval(UI_FRAME_RATE_FLUSH_MS);
 }

@@ -1,0 +1,9 @@
+// GmView.h: the game view (the game frame's child 6). A stand-in until it is built: a frame over the whole
+// stage that keeps its create parameter, the map's connect flags. The game thread.
+#pragma once
+
+#include "Engine/Frame/Frame.h"
+
+#include <cstdint>
+
+int32_t GmViewProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);

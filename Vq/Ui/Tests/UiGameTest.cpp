@@ -1,0 +1,506 @@
+// UiGameTest.cpp: the game frame over real frames on the harness's fake clock, with the stages' stand-ins
+// and the modules around it scripted through its calls table: the state it answers for each set of
+// children, the flows between the stages (leaving a game, the travel results, character creation), the
+// district it remembers when a game view is made, and when an armed download mode applies.
+#include "Vq/Ui/UiGame.h"
+#include "Vq/Ui/UiGameLocal.h"
+
+#include "Vq/Ui/Account/UiAccountScreens.h"
+#include "Vq/Ui/CharCreate/CcFrame.h"
+#include "Vq/Ui/Game/GmView.h"
+#include "Vq/Ui/Loading/LdFrameLocal.h"
+#include "Vq/Ui/Pregame/UiPregame.h"
+#include "Vq/Ui/Ui.h"
+#include "Vq/Ui/UiContext.h"
+#include "Vq/Ui/UiInitLocal.h"
+#include "Vq/Ui/UiMsg.h"
+
+#include "Base/Rtl/Str.h"
+#include "Engine/Frame/Tests/FrameInputTest.h"
+#include "Vq/Const/ConstMission.h"
+#include "Vq/Pref/Pref.h"
+#include "Vq/Pref/PrefLocal.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// What the scripted modules answer, and what they were asked.
+struct GameTestWorld {
+    std::vector<std::string> calls;
+    uint32_t reconnectRecord = 0;
+    uint32_t travelPending = 0;
+    uint32_t mapLoaded = 0;
+    uint32_t mapKind = 0, missionType = 1, language = 2;
+    int32_t territory = 3;
+};
+GameTestWorld* s_gameWorld = nullptr;
+
+void GameTestCall(const std::string& call) {
+    s_gameWorld->calls.push_back(call);
+}
+
+UiGameCalls GameTestCalls() {
+    UiGameCalls c = {};
+    c.missionAttach = [] { GameTestCall("attach"); };
+    c.missionDetach = [] { GameTestCall("detach"); };
+    c.travelResume = [](const void* option) { GameTestCall(option ? "resume option" : "resume"); };
+    c.cancelTravel = [] { GameTestCall("cancel travel"); };
+    c.retryTravel = [] { GameTestCall("retry"); };
+    c.disconnect = [] { GameTestCall("disconnect"); };
+    c.reconnect = [] {
+        GameTestCall("reconnect");
+        return 1u;
+    };
+    c.hasReconnectRecord = [](const uint8_t*) { return s_gameWorld->reconnectRecord; };
+    c.deleteReconnectRecord = [] {
+        GameTestCall("delete record");
+        s_gameWorld->reconnectRecord = 0;
+    };
+    c.isTravelPending = [] { return s_gameWorld->travelPending; };
+    c.getDistrict = [](uint32_t* mapKind, uint32_t* type, uint32_t* language, int32_t* territory) {
+        *mapKind = s_gameWorld->mapKind;
+        *type = s_gameWorld->missionType;
+        *language = s_gameWorld->language;
+        *territory = s_gameWorld->territory;
+    };
+    c.gcLogout = [] { GameTestCall("logout"); };
+    c.loadAccountPrefs = [] { GameTestCall("account prefs"); };
+    c.downloadSetMode = [](uint32_t mode) { GameTestCall("mode " + std::to_string(mode)); };
+    c.downloadRequeueManifest = [] { GameTestCall("requeue"); };
+    c.downloadCancelTracked = [] { GameTestCall("cancel tracked"); };
+    c.mapLoad = [](const UiMsgMapLoad*) {
+        s_gameWorld->mapLoaded = 1;
+        return 1u;
+    };
+    c.mapIsCreated = [] { return s_gameWorld->mapLoaded; };
+    c.mapUnload = [] {
+        GameTestCall("unload");
+        s_gameWorld->mapLoaded = 0;
+    };
+    c.friendInit = [] {};
+    c.friendShutdown = [] {};
+    c.friendSetStatus = [](uint32_t status) { GameTestCall("friend " + std::to_string(status)); };
+    c.chatDestroy = [] { GameTestCall("chat destroy"); };
+    c.travel = [](uint32_t, const UiTravelDestination& dest, uint32_t flag) {
+        GameTestCall("travel " + std::to_string(dest.mission) + " " + std::to_string(flag));
+    };
+    c.travelLast = [](uint32_t) { GameTestCall("travel last"); };
+    c.enterGame = [](uint32_t, uint32_t mission, const uint8_t*, uint32_t status, const void*,
+                     const GcCharacterEntry*) {
+        GameTestCall("enter " + std::to_string(mission) + " " + std::to_string(status));
+    };
+    c.sendSummary = [](uint32_t mission, uint32_t value, uint32_t flag) {
+        GameTestCall("summary " + std::to_string(mission) + " " + std::to_string(value) + " " +
+                     std::to_string(flag));
+    };
+    return c;
+}
+
+const LdFrameSeams GAME_TEST_LD_SEAMS = {
+    [] {}, [] {}, [](uint32_t, uint32_t) {}, [] {}, [](DownloadTrackState* state) {
+        *state = {};
+        return (int32_t)0;
+    },
+    [](uint8_t*) {},
+};
+
+class UiGameTest : public FrameInputTest {
+protected:
+    void SetUp() override {
+        FrameInputTest::SetUp();
+        s_gameWorld = &m_world;
+        GrDeviceSetCurrent(m_device);
+        PrefResetForTest();
+        m_prefSeams = PrefGetSeams();
+        m_prefSeams.localCopyPath = u"UiGameTestMissing.dat";
+        m_prefSeams.setTimer = [](uint32_t, uint32_t) {};
+        m_prefSeams.killTimer = [](uint32_t) {};
+        m_prefSeams.broadcast = [](uint32_t, const PrefMsg*) {};
+        PrefSetSeams(&m_prefSeams);
+        InContext([] {
+            PrInitialize();
+            UiContextCreate();
+        });
+        LdFrameTestSetSeams(&GAME_TEST_LD_SEAMS);
+        const UiGameCalls calls = GameTestCalls();
+        UiGameSetCallsForTest(&calls);
+        m_parent = Box(0, 0, 0, 1024, 768);
+        InContext([this] { m_game = FrameCreate(m_parent, 0, 2, UiGameFrameProc, 0, u"Game"); });
+        Pass(0);
+        m_world.calls.clear();
+    }
+    void TearDown() override {
+        InContext([this] {
+            if (FrameIsValid(m_game)) FrameDestroy(m_game);
+            UiContextDestroy();
+        });
+        UiGameSetCallsForTest(nullptr);
+        LdFrameTestSetSeams(nullptr);
+        s_gameWorld = nullptr;
+        FrameInputTest::TearDown();
+        PrefResetForTest();
+        PrefSetSeams(nullptr);
+    }
+
+    uint32_t State() {
+        uint32_t state = 0;
+        InContext([&] { state = UiGetState(); });
+        return state;
+    }
+    uint32_t Child(uint32_t code) { return FrameGetChild(m_game, code); }
+    void Broadcast(uint32_t msgId, const void* record) {
+        InContext([&] { FrameBroadcastMsg(msgId, (uintptr_t)record, nullptr); });
+    }
+    // The child with code tells the game frame notifyId.
+    void Notify(uint32_t code, uint32_t notifyId, uintptr_t wparam = 0) {
+        const uint32_t child = Child(code);
+        ASSERT_NE(child, 0u) << "child " << code;
+        InContext([&] { FrameNotify(child, notifyId, wparam, 0); });
+    }
+    uint32_t Make(uint32_t code, FrameProc proc, uintptr_t param = 0, uint32_t style = 0) {
+        uint32_t frame = 0;
+        InContext([&] { frame = FrameCreate(m_game, style, code, proc, param, nullptr); });
+        return frame;
+    }
+    // The game view's agents report after a map change and load: the game stage shows.
+    void EnterMap(uint32_t connectFlags = 0) {
+        const UiMsgMapConnecting connecting = {12, 0, 0};
+        Broadcast(UI_MSG_MAP_CONNECTING, &connecting);
+        uint32_t result = 0;
+        const UiMsgMapLoad load = {u"map", 12, 0, 0, 0, 0.0f, connectFlags, &result};
+        Broadcast(UI_MSG_MAP_LOAD, &load);
+        ASSERT_EQ(result, 1u);
+        Broadcast(UI_MSG_AGENT_INIT_REPORTING, nullptr);
+        ASSERT_EQ(State(), UI_STATE_GAME);
+    }
+    bool Called(const std::string& call) const {
+        for (const std::string& c : m_world.calls)
+            if (c == call) return true;
+        return false;
+    }
+
+    GameTestWorld m_world;
+    PrefSeams m_prefSeams = {};
+    uint32_t m_parent = 0, m_game = 0;
+};
+
+} // namespace
+
+TEST_F(UiGameTest, AnswersTheStateOfTheFirstStageInItsOrder) {
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> children;
+        uint32_t pregameState;
+        uint32_t leaving;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {"nothing", {}, 0, 0, UI_STATE_NONE},
+        {"a store and a game view", {CONTROL_STORE, CONTROL_GAME_VIEW}, 0, 0, UI_STATE_STORE},
+        {"character creation over everything",
+         {CONTROL_GAME_VIEW, CONTROL_STORE, CONTROL_LOADING, CONTROL_PREGAME, CONTROL_CHAR_CREATE}, 0, 0,
+         UI_STATE_CHAR_CREATE},
+        {"a game view", {CONTROL_GAME_VIEW, CONTROL_PREGAME}, 0, 0, UI_STATE_GAME},
+        {"a game view while leaving", {CONTROL_GAME_VIEW}, 0, 1, UI_STATE_GAME_LEAVING},
+        {"loading over account editing", {CONTROL_ACCOUNT_EDIT, CONTROL_LOADING}, 0, 0, UI_STATE_LOADING},
+        {"account editing over the pregame", {CONTROL_PREGAME, CONTROL_ACCOUNT_EDIT}, 0, 0, UI_STATE_ACCOUNT_EDIT},
+        {"the pregame's log-in", {CONTROL_PREGAME}, UI_STATE_PREGAME_LOGIN, 0, UI_STATE_PREGAME_LOGIN},
+        {"the pregame preparing creation", {CONTROL_PREGAME}, UI_STATE_PREGAME_CHAR_CREATE_PREPARE, 0,
+         UI_STATE_PREGAME_CHAR_CREATE_PREPARE},
+        {"the pregame with no screen", {CONTROL_PREGAME}, UI_STATE_PREGAME, 0, UI_STATE_PREGAME},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InContext([this] { FrameDestroyChildren(m_game); });
+        for (uint32_t code : c.children) {
+            switch (code) {
+            case CONTROL_PREGAME: Make(code, UiPregameProc, (uintptr_t)u"name"); break;
+            case CONTROL_CHAR_CREATE: Make(code, CcFrameProc); break;
+            case CONTROL_GAME_VIEW: Make(code, GmViewProc); break;
+            case CONTROL_STORE: Make(code, UiStoreProc); break;
+            default: Make(code, UiAccountEditProc); break;
+            }
+        }
+        if (c.pregameState) UiPregameSetStateForTest(c.pregameState);
+        if (c.leaving) {
+            const UiMsgGameLeave leave = {1, 1};
+            Broadcast(UI_MSG_GAME_LEAVE, &leave);
+        }
+        EXPECT_EQ(State(), c.expected);
+        const UiMsgGameLeave stay = {0, 0};
+        Broadcast(UI_MSG_GAME_LEAVE, &stay); // ignored: leave 0
+        EXPECT_EQ(State(), c.expected);
+        InContext([this] { FrameDestroyChildren(m_game); });
+        // Clear the leaving flag for the next case through a fresh pregame.
+        const UiMsgMapConnecting connecting = {0, 0, 0};
+        Broadcast(UI_MSG_MAP_CONNECTING, &connecting);
+    }
+}
+
+TEST_F(UiGameTest, StartsOnThePregameWithNothingElse) {
+    EXPECT_NE(Child(CONTROL_PREGAME), 0u);
+    EXPECT_EQ(State(), UI_STATE_PREGAME_LOGIN);
+    for (uint32_t code = 0; code <= CONTROL_ERROR_FATAL; ++code)
+        if (code != CONTROL_PREGAME) EXPECT_EQ(Child(code), 0u) << code;
+}
+
+TEST_F(UiGameTest, LeavingToCharacterSelectOrToTheLogInScreen) {
+    struct Case {
+        uint32_t toCharSelect;
+        uint32_t expectedState;
+        bool logsOut;
+    };
+    const Case cases[] = {{1, UI_STATE_PREGAME_CHAR_SELECT, false}, {0, UI_STATE_PREGAME_LOGIN, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.toCharSelect);
+        EnterMap();
+        const UiMsgGameLeave leave = {1, c.toCharSelect};
+        Broadcast(UI_MSG_GAME_LEAVE, &leave);
+        EXPECT_EQ(State(), UI_STATE_GAME_LEAVING);
+        m_world.calls.clear();
+        const uint32_t reason = 0;
+        Broadcast(UI_MSG_GAME_DISCONNECTED, &reason);
+        EXPECT_EQ(State(), c.expectedState);
+        EXPECT_EQ(Called("logout"), c.logsOut);
+        EXPECT_EQ(Called("chat destroy"), c.logsOut);
+        EXPECT_TRUE(Called("friend 0"));
+        EXPECT_TRUE(Called("summary 880 2 0")); // the leave sends the summary outside character creation
+        EXPECT_TRUE(Called("unload"));
+        EXPECT_EQ(Child(CONTROL_GAME_VIEW), 0u);
+        EXPECT_EQ(Child(CONTROL_ERROR_FATAL), 0u); // reason 0 is no error
+        EXPECT_EQ(UiGameGetTestState().flags, 0u);
+    }
+}
+
+TEST_F(UiGameTest, ALostConnectionOffersTheReconnectOrShowsTheReason) {
+    EnterMap();
+    m_world.reconnectRecord = 1;
+    const uint32_t lost = 7;
+    Broadcast(UI_MSG_GAME_DISCONNECTED, &lost);
+    const uint32_t offer = Child(CONTROL_RECONNECT);
+    ASSERT_NE(offer, 0u);
+    EXPECT_EQ(FrameGetUserData(offer), 47342u);
+    EXPECT_EQ(Child(CONTROL_ERROR_FATAL), 0u);
+    // Declining deletes the record and logs out.
+    m_world.calls.clear();
+    Notify(CONTROL_RECONNECT, 8);
+    EXPECT_TRUE(Called("delete record"));
+    EXPECT_TRUE(Called("logout"));
+    EXPECT_EQ(State(), UI_STATE_PREGAME_LOGIN);
+
+    // Another reason: back to character select with the error of the reason.
+    EnterMap();
+    const uint32_t refused = 9;
+    Broadcast(UI_MSG_GAME_DISCONNECTED, &refused);
+    EXPECT_EQ(State(), UI_STATE_PREGAME_CHAR_SELECT);
+    EXPECT_NE(Child(CONTROL_ERROR_FATAL), 0u);
+
+    // While the mission module still travels, nothing changes.
+    EnterMap();
+    m_world.travelPending = 1;
+    Broadcast(UI_MSG_GAME_DISCONNECTED, &lost);
+    EXPECT_EQ(Child(CONTROL_PREGAME), 0u);
+    EXPECT_EQ(Child(CONTROL_GAME_VIEW), 0u);
+}
+
+TEST_F(UiGameTest, TravelResults) {
+    struct Case {
+        const char* name;
+        uint32_t code;
+        uint32_t record;
+        uint32_t expectedChild;
+        bool deletesRecord;
+    };
+    const Case cases[] = {
+        {"5 without a record: error box", 5, 0, CONTROL_ERROR, true},
+        {"5 with a record: the offer, the record kept", 5, 1, CONTROL_RECONNECT, false},
+        {"187 with a record", 187, 1, CONTROL_RECONNECT, false},
+        {"106: account editing", 106, 0, CONTROL_MESSAGE, true},
+        {"116: account editing", 116, 0, CONTROL_MESSAGE, true},
+        {"another code", 42, 1, CONTROL_ERROR, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Make(CONTROL_TRAVEL_CANCEL, UiAccountEditProc);
+        m_world.reconnectRecord = c.record;
+        m_world.calls.clear();
+        const UiMsgMapConnectResult result = {c.code, {}, 0};
+        Broadcast(UI_MSG_MAP_CONNECT_RESULT, &result);
+        EXPECT_EQ(Child(CONTROL_TRAVEL_CANCEL), 0u);
+        EXPECT_NE(Child(c.expectedChild), 0u);
+        EXPECT_EQ(Called("delete record"), c.deletesRecord);
+        if (c.code == 106 || c.code == 116) {
+            const uint32_t edit = Child(CONTROL_ACCOUNT_EDIT);
+            ASSERT_NE(edit, 0u);
+            EXPECT_EQ(FrameTestStyles(edit, 0x4000), 0x4000u);
+            EXPECT_EQ(State(), UI_STATE_ACCOUNT_EDIT);
+        }
+        InContext([this] { FrameDestroyChildren(m_game); });
+    }
+    // Code 0 only ends the wait; code 1 logs out.
+    Make(CONTROL_TRAVEL_CANCEL, UiAccountEditProc);
+    const UiMsgMapConnectResult ok = {0, {}, 0};
+    Broadcast(UI_MSG_MAP_CONNECT_RESULT, &ok);
+    EXPECT_EQ(Child(CONTROL_TRAVEL_CANCEL), 0u);
+    m_world.calls.clear();
+    const UiMsgMapConnectResult one = {1, {}, 0};
+    Broadcast(UI_MSG_MAP_CONNECT_RESULT, &one);
+    EXPECT_TRUE(Called("logout"));
+}
+
+TEST_F(UiGameTest, CharacterCreationIsRequestedPreparedAndShown) {
+    Notify(CONTROL_PREGAME, 15, 1);
+    EXPECT_NE(Child(CONTROL_NET_CANCEL), 0u);
+    EXPECT_FALSE(FrameIsEnabled(Child(CONTROL_PREGAME)));
+    EXPECT_TRUE(Called("resume option"));
+    EXPECT_EQ(UiGameGetTestState().flags, UI_GAME_FLAG_CHAR_CREATE | UI_GAME_FLAG_CHAR_CREATE_OPTION);
+
+    // A map change while creation is requested is ignored.
+    const UiMsgMapConnecting connecting = {12, 0, 0};
+    Broadcast(UI_MSG_MAP_CONNECTING, &connecting);
+    EXPECT_EQ(Child(CONTROL_LOADING), 0u);
+    EXPECT_NE(Child(CONTROL_PREGAME), 0u);
+
+    // Ready while the pregame prepares it: creation shows.
+    UiPregameSetStateForTest(UI_STATE_PREGAME_CHAR_CREATE_PREPARE);
+    Broadcast(UI_MSG_CHAR_CREATE_READY, nullptr);
+    EXPECT_EQ(Child(CONTROL_NET_CANCEL), 0u);
+    EXPECT_NE(Child(CONTROL_CHAR_CREATE), 0u);
+    EXPECT_EQ(State(), UI_STATE_CHAR_CREATE);
+    // A second ready does not make a second one.
+    Broadcast(UI_MSG_CHAR_CREATE_READY, nullptr);
+    EXPECT_EQ(State(), UI_STATE_CHAR_CREATE);
+
+    // The character made enters the game.
+    m_world.calls.clear();
+    uint8_t id[16] = {7};
+    const UiGameCharacter character = {{7}, u"Maker", 33, 4, nullptr, nullptr};
+    (void)id;
+    Notify(CONTROL_CHAR_CREATE, 9, (uintptr_t)&character);
+    EXPECT_TRUE(Called("enter 33 4"));
+    EXPECT_EQ(UiGameGetTestState().flags & UI_GAME_FLAG_CHAR_CREATE, 0u);
+}
+
+TEST_F(UiGameTest, CancellingTheCharacterCreationWaitEnablesTheStagesAgain) {
+    Notify(CONTROL_PREGAME, 15);
+    EXPECT_TRUE(Called("resume"));
+    Notify(CONTROL_NET_CANCEL, 8);
+    EXPECT_TRUE(Called("cancel travel"));
+    EXPECT_EQ(Child(CONTROL_NET_CANCEL), 0u);
+    EXPECT_TRUE(FrameIsEnabled(Child(CONTROL_PREGAME)));
+}
+
+TEST_F(UiGameTest, TheStoreOpensFromThePregameAndGoesBack) {
+    const UiGameStoreParam param = {{1, 2, 3}};
+    Notify(CONTROL_PREGAME, 11, (uintptr_t)&param);
+    EXPECT_TRUE(Called("cancel tracked"));
+    EXPECT_EQ(State(), UI_STATE_STORE);
+    EXPECT_FALSE(FrameIsEnabled(Child(CONTROL_PREGAME)));
+    Notify(CONTROL_STORE, 7);
+    EXPECT_TRUE(FrameIsEnabled(Child(CONTROL_PREGAME)));
+}
+
+TEST_F(UiGameTest, TheDownloadModeAppliesOneFrameAfterItWasArmed) {
+    m_world.calls.clear();
+    const UiMsgMapConnecting connecting = {12, 0, 0};
+    Broadcast(UI_MSG_MAP_CONNECTING, &connecting);
+    EXPECT_EQ(UiGameGetTestState().downloadArmed, 1u);
+    EXPECT_FALSE(Called("mode 3"));
+    Pass(16); // the frame that armed it only counts
+    EXPECT_FALSE(Called("mode 3"));
+    Pass(16);
+    EXPECT_TRUE(Called("mode 3"));
+    EXPECT_EQ(UiGameGetTestState().downloadArmed, 0u);
+    m_world.calls.clear();
+    Pass(16);
+    EXPECT_TRUE(m_world.calls.empty());
+
+    // The pregame's mode also queues its manifests again; a map load disarms and sets mode 4 at once.
+    InContext([this] { FrameDestroy(m_game); });
+    InContext([this] { m_game = FrameCreate(m_parent, 0, 2, UiGameFrameProc, 0, u"Game"); });
+    m_world.calls.clear();
+    Pass(16);
+    Pass(16);
+    EXPECT_EQ(m_world.calls, (std::vector<std::string>{"mode 1", "requeue"}));
+    Broadcast(UI_MSG_MAP_CONNECTING, &connecting);
+    m_world.calls.clear();
+    uint32_t result = 0;
+    const UiMsgMapLoad load = {u"map", 12, 0, 0, 0, 0.0f, 0, &result};
+    Broadcast(UI_MSG_MAP_LOAD, &load);
+    EXPECT_EQ(m_world.calls, (std::vector<std::string>{"mode 4"}));
+    Pass(16);
+    Pass(16);
+    EXPECT_EQ(m_world.calls, (std::vector<std::string>{"mode 4"}));
+}
+
+TEST_F(UiGameTest, TheDistrictIsRememberedOnlyInOrdinaryOutposts) {
+    struct Case {
+        const char* name;
+        uint32_t mapKind, missionType, language;
+        int32_t territory;
+        uint32_t expected[4]; // preferences 3 to 6
+    };
+    const Case cases[] = {
+        {"an outpost", 0, 1, 2, 3, {2, 3, 2, 3}},
+        {"an international district", 0, 1, 4, -2, {4, (uint32_t)-2, 0, 0}},
+        {"a mission map", 1, 1, 2, 3, {0, 0, 0, 0}},
+        {"an outpost of type 4", 0, 4, 2, 3, {0, 0, 0, 0}},
+        {"an outpost of type 19", 0, 19, 2, 3, {0, 0, 0, 0}},
+        {"a territory from the server out of range", 0, 1, 2, 9, {0, 0, 0, 0}},
+        {"a language from the server out of range", 0, 1, 18, 3, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InContext([] {
+            for (uint32_t pref = 3; pref <= 6; ++pref) PrSetValue(pref, 0);
+        });
+        m_world.mapKind = c.mapKind;
+        m_world.missionType = c.missionType;
+        m_world.language = c.language;
+        m_world.territory = c.territory;
+        EnterMap();
+        uint32_t stored[4] = {};
+        InContext([&] {
+            for (uint32_t pref = 3; pref <= 6; ++pref) stored[pref - 3] = PrGetValue(pref);
+        });
+        for (unsigned i = 0; i < 4; ++i) EXPECT_EQ(stored[i], c.expected[i]) << "preference " << i + 3;
+        const uint32_t reason = 0;
+        Broadcast(UI_MSG_GAME_DISCONNECTED, &reason);
+    }
+}
+
+TEST_F(UiGameTest, TheGameViewClosesTheLoadingScreenUnlessTheMapShowsNone) {
+    EnterMap();
+    EXPECT_EQ(FrameGetUserData(Child(CONTROL_GAME_VIEW)), 0u);
+    EXPECT_EQ(Child(CONTROL_LOADING) ? LdFrameTestGetFlags() & LD_FLAG_DONE : LD_FLAG_DONE, LD_FLAG_DONE);
+    // The map's skill icons arriving again keep the one view.
+    const uint32_t view = Child(CONTROL_GAME_VIEW);
+    Broadcast(UI_MSG_MAP_SKILL_ICONS, nullptr);
+    EXPECT_EQ(Child(CONTROL_GAME_VIEW), view);
+    // Without a loading screen the view is still made.
+    const uint32_t reason = 0;
+    Broadcast(UI_MSG_GAME_DISCONNECTED, &reason);
+    Broadcast(UI_MSG_AGENT_INIT_REPORTING, nullptr);
+    EXPECT_NE(Child(CONTROL_GAME_VIEW), 0u);
+}
+
+TEST_F(UiGameTest, NoticesAndQuestionsFromTheGame) {
+    const wchar* coded = u"\x0108\x0101\x0100"; // any coded text: the box only shows it
+    const UiMsgPartyNotice notice = {1, coded};
+    Broadcast(UI_MSG_PARTY_NOTICE, &notice);
+    ASSERT_NE(Child(CONTROL_QUESTION), 0u);
+    Notify(CONTROL_QUESTION, 12);
+    EXPECT_TRUE(Called("travel last"));
+    const uintptr_t text = (uintptr_t)coded;
+    Broadcast(UI_MSG_NOTICE_TEXT, &text);
+    EXPECT_NE(Child(CONTROL_NOTICE), 0u);
+}
+
+TEST_F(UiGameTest, TravelRequestsByMessage) {
+    Broadcast(UI_MSG_TRAVEL_FIXED, nullptr);
+    const UiMsgDistrictTravel district = {77, 1, 2, 3};
+    Broadcast(UI_MSG_DISTRICT_TRAVEL, &district);
+    EXPECT_EQ(m_world.calls, (std::vector<std::string>{"travel 549 1", "travel 77 1"}));
+}
