@@ -10,11 +10,6 @@
 
 namespace {
 
-struct UiArtPath {
-    wchar text[FILE_ID_PATH_CHARS];
-    explicit UiArtPath(uint32_t fileId) { FileIdToPath(fileId, text); }
-};
-
 constexpr GrImageDims UI_ART_HIGHLIGHT_DIMS = {16, 16};
 constexpr float UI_ART_HIGHLIGHT_GROW = 2;
 

@@ -4,6 +4,7 @@
 // built (FRAME_MSG_CONTENT). Every call: the game thread.
 #pragma once
 
+#include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/RtlMath.h"
 #include "Engine/Frame/Frame.h"
 
@@ -18,6 +19,12 @@ constexpr uint32_t UI_ART_BANNER = 164426;                   // 256 x 64
 constexpr uint32_t UI_ART_BOX = 164437;                      // 128 x 128, nine-slice
 constexpr uint32_t UI_ART_INLINE_IMAGES = 192402;            // 64 x 64 in cells of 16 x 16
 constexpr uint32_t UI_ART_TOGGLE = 151338;                   // 64 x 32: three images of 32 x 16
+
+// The archive path of a content file, for the frame calls that take art by path.
+struct UiArtPath {
+    wchar text[FILE_ID_PATH_CHARS];
+    explicit UiArtPath(uint32_t fileId) { FileIdToPath(fileId, text); }
+};
 
 // The nine-slice highlight of the state over rect grown by 2 units on each side, into layer; outModel (may
 // be null) receives the model with a reference of its own. 0 (and nothing added) when neither selected nor

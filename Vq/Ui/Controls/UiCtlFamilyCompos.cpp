@@ -5,17 +5,13 @@
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlProgress.h"
 #include "Vq/Ui/Controls/UiCtlSkin.h"
+#include "Vq/Ui/UiArt.h"
 
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Handle.h"
 
 namespace {
-
-struct UiFamilyArtPath {
-    wchar text[FILE_ID_PATH_CHARS];
-    explicit UiFamilyArtPath(uint32_t fileId) { FileIdToPath(fileId, text); }
-};
 
 // ---- Bullet ----
 
@@ -25,7 +21,7 @@ CtlImageListDesc s_bulletDesc = {nullptr, 0};
 void UiBulletRegister() {
     if (s_bulletImageList) ASSERT_TEXT("!s_bulletImageList");
     s_bulletImageList =
-        FrameImageListCreate(0, 0, 0, {13, 13}, {32, 16}, UiFamilyArtPath(UI_CTL_ART_BULLET).text, 2);
+        FrameImageListCreate(0, 0, 0, {13, 13}, {32, 16}, UiArtPath(UI_CTL_ART_BULLET).text, 2);
     s_bulletDesc = {s_bulletImageList, 0};
 }
 
@@ -42,8 +38,7 @@ HFrameImageList s_imageList = nullptr;
 
 void UiExpandRegister() {
     if (s_imageList) ASSERT_TEXT("!s_imageList");
-    s_imageList =
-        FrameImageListCreate(0, 0, 26, {16, 16}, {32, 32}, UiFamilyArtPath(UI_CTL_ART_EXPAND).text, 4);
+    s_imageList = FrameImageListCreate(0, 0, 26, {16, 16}, {32, 32}, UiArtPath(UI_CTL_ART_EXPAND).text, 4);
 }
 
 void UiExpandUnregister() {
@@ -60,11 +55,9 @@ HFrameImageList s_closeWarningImgList = nullptr;
 
 void UiHintRegister() {
     if (s_closeStandardImgList) ASSERT_TEXT("!s_closeStandardImgList");
-    s_closeStandardImgList =
-        FrameImageListCreate(0, 0, 0, {16, 16}, {32, 16}, UiFamilyArtPath(151818).text, 2);
-    s_closeAltImgList = FrameImageListCreate(0, 0, 0, {16, 16}, {32, 16}, UiFamilyArtPath(151820).text, 2);
-    s_closeWarningImgList =
-        FrameImageListCreate(0, 0, 0, {16, 16}, {32, 16}, UiFamilyArtPath(151820).text, 2);
+    s_closeStandardImgList = FrameImageListCreate(0, 0, 0, {16, 16}, {32, 16}, UiArtPath(151818).text, 2);
+    s_closeAltImgList = FrameImageListCreate(0, 0, 0, {16, 16}, {32, 16}, UiArtPath(151820).text, 2);
+    s_closeWarningImgList = FrameImageListCreate(0, 0, 0, {16, 16}, {32, 16}, UiArtPath(151820).text, 2);
 }
 
 void UiHintUnregister() {
@@ -112,11 +105,10 @@ void UiSeparatorContent(const FrameMsgHdr* hdr, const FrameMsgContent& content) 
     if (styles & UI_CTL_SEPARATOR_DECORATED) {
         const float middle = (rect.y0 + rect.y1) / 2;
         FrameContentAddArtGridEx(frameId, {rect.x0 - 7, middle - 8, rect.x1 + 8, middle + 8}, {5, 5, 5, 5},
-                                 UiFamilyArtPath(UI_CTL_ART_SEPARATOR).text, {64, 16}, 0, 0, 0, &model);
+                                 UiArtPath(UI_CTL_ART_SEPARATOR).text, {64, 16}, 0, 0, 0, &model);
     } else {
         const uint32_t art = (styles & UI_CTL_SEPARATOR_ALT) ? UI_CTL_ART_RULE_ALT : UI_CTL_ART_RULE;
-        FrameContentAddArt(frameId, rect, UiFamilyArtPath(art).text, {32, 4}, {0, 0}, {32, 4}, 0, 0, 0,
-                           &model);
+        FrameContentAddArt(frameId, rect, UiArtPath(art).text, {32, 4}, {0, 0}, {32, 4}, 0, 0, 0, &model);
     }
     if (model && vertical) CtlProgressRotateModels(1, &model);
     HandleCloseIfValid(model);

@@ -174,8 +174,8 @@ uint32_t UiCtlProgressBlendColor(float secondsLeft, uint32_t from, uint32_t to) 
 
 void UiCtlProgressAcquireRateArrows() {
     if (!sm_referenceCount++)
-        sm_rateArrowImageList = FrameImageListCreate(0, 0, 0, {10, 16}, {32, 16},
-                                                     UiCtlProgressArtPath(UI_PROGRESS_ARROW_ART).text, 2);
+        sm_rateArrowImageList =
+            FrameImageListCreate(0, 0, 0, {10, 16}, {32, 16}, UiArtPath(UI_PROGRESS_ARROW_ART).text, 2);
 }
 
 void UiCtlProgressReleaseRateArrows() {
@@ -241,7 +241,7 @@ void UiCtlProgressFillSourcesRelease(UiCtlProgressFillSource* sources, unsigned 
 }
 
 HGrTexture UiCtlProgressLoadTexture(uint32_t fileId, uint32_t flags) {
-    HGrTexture texture = GrTextureCreateFromFile(UiCtlProgressArtPath(fileId).text, flags);
+    HGrTexture texture = GrTextureCreateFromFile(UiArtPath(fileId).text, flags);
     if (!texture) ASSERT_TEXT("texture");
     return texture;
 }

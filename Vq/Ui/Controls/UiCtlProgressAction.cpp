@@ -170,8 +170,8 @@ void UiActionDraw(UiActionBar* bar, const CtlProgressBar& draw) {
     if (draw.layerMask & UI_CTL_PROGRESS_LAYER_8) {
         HGrModel model = nullptr;
         FrameContentAddArtGridEx(bar->frameId, UiActionBorderRect(rect), UI_ACTION_BORDER_CORNERS,
-                                 UiCtlProgressArtPath(UI_ACTION_BORDER_ART).text, {32, 32},
-                                 UI_ACTION_BORDER_OPERATION, 0, 8, &model);
+                                 UiArtPath(UI_ACTION_BORDER_ART).text, {32, 32}, UI_ACTION_BORDER_OPERATION,
+                                 0, 8, &model);
         bar->layerModels[8].Add(model);
         made.Add(model);
     }
@@ -180,8 +180,8 @@ void UiActionDraw(UiActionBar* bar, const CtlProgressBar& draw) {
         bar->pulseModel = nullptr;
         if (bar->pulseState != UI_ACTION_PULSE_IDLE) {
             FrameContentAddArtGridEx(bar->frameId, UiActionBorderRect(rect), UI_ACTION_BORDER_CORNERS,
-                                     UiCtlProgressArtPath(UI_ACTION_PULSE_ART[bar->pulseState & 1]).text,
-                                     {32, 32}, UI_ACTION_PULSE_OPERATION, 0, 9, &bar->pulseModel);
+                                     UiArtPath(UI_ACTION_PULSE_ART[bar->pulseState & 1]).text, {32, 32},
+                                     UI_ACTION_PULSE_OPERATION, 0, 9, &bar->pulseModel);
             made.Add(bar->pulseModel);
         }
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Vq/Ui/Controls/UiCtlProgress.h"
+#include "Vq/Ui/UiArt.h"
 
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Assert.h"
@@ -22,12 +23,6 @@ constexpr uint32_t UI_CTL_PROGRESS_LAYER_0 = 0x1, UI_CTL_PROGRESS_LAYER_1 = 0x2,
 // The base's change bits (CTL_PROGRESS_MSG_INVALIDATE).
 constexpr uint32_t UI_CTL_PROGRESS_CHANGED_VALUE = 0x1, UI_CTL_PROGRESS_CHANGED_MAX = 0x2,
                    UI_CTL_PROGRESS_CHANGED_TEXT = 0x4;
-
-// The archive path of a content file.
-struct UiCtlProgressArtPath {
-    wchar text[FILE_ID_PATH_CHARS];
-    explicit UiCtlProgressArtPath(uint32_t fileId) { FileIdToPath(fileId, text); }
-};
 
 // Fill images packed into one image list of cells, and which image feeds which fill source.
 struct UiCtlProgressFillImages {

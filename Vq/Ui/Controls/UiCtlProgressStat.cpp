@@ -148,7 +148,7 @@ void UiStatDrawBorder(const FrameMsgHdr* hdr, const MathRect& rect, TArray<HGrMo
         dims = {16, 16};
     }
     HGrModel model = nullptr;
-    FrameContentAddArtGrid(hdr->frameId, grown, UiCtlProgressArtPath(art).text, dims, 0, 0, 6, &model);
+    FrameContentAddArtGrid(hdr->frameId, grown, UiArtPath(art).text, dims, 0, 0, 6, &model);
     made->Add(model);
 }
 
@@ -185,7 +185,7 @@ void UiStatDrawMarks(const FrameMsgHdr* hdr, const UiStatBar& bar, const MathRec
     if (!art) return;
     const MathRect grown = {rect.x0 - 2, rect.y0 - 2, rect.x1 + 2, rect.y1 + 2};
     HGrModel model = nullptr;
-    FrameContentAddArtGrid(hdr->frameId, grown, UiCtlProgressArtPath(art).text, {16, 16}, 0, 0, 9, &model);
+    FrameContentAddArtGrid(hdr->frameId, grown, UiArtPath(art).text, {16, 16}, 0, 0, 9, &model);
     made->Add(model);
 }
 

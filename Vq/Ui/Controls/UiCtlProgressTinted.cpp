@@ -107,8 +107,8 @@ void UiTintedDraw(UiTintedBar* bar, const CtlProgressBar& draw) {
         HandleCloseIfValid(bar->borderModel);
         bar->borderModel = nullptr;
         const MathRect grown = {rect.x0 - 3, rect.y0 - 3, rect.x1 + 3, rect.y1 + 3};
-        FrameContentAddArtGrid(bar->frameId, grown, UiCtlProgressArtPath(UI_TINTED_BORDER_ART).text, {16, 16},
-                               0, 0, 8, &bar->borderModel);
+        FrameContentAddArtGrid(bar->frameId, grown, UiArtPath(UI_TINTED_BORDER_ART).text, {16, 16}, 0, 0, 8,
+                               &bar->borderModel);
         UiTintedColour(bar->borderModel, bar->border);
         made.Add(HandleCast<HGrModel>(HandleDuplicate(bar->borderModel)));
     }

@@ -7,6 +7,7 @@
 #include "Engine/Controls/CtlScroll.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/CtlView.h"
+#include "Vq/Ui/UiArt.h"
 
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Exe/File.h"
@@ -18,11 +19,6 @@ uint32_t s_uiCtlLook = 0;
 constexpr uint32_t UI_SKIN_HIGHLIGHT_ART = 134700;
 constexpr uint32_t UI_SKIN_WHITE = 0xffffffff;
 constexpr unsigned UI_SKIN_TEXT_LAYER = 6;
-
-struct UiSkinArtPath {
-    wchar text[FILE_ID_PATH_CHARS];
-    explicit UiSkinArtPath(uint32_t fileId) { FileIdToPath(fileId, text); }
-};
 
 bool UiSkinMobile() {
     return UiCtlTestLook(UI_CTL_LOOK_MOBILE);
@@ -45,7 +41,7 @@ void UiScrollRegister() {
     for (unsigned i = 0; i < 2; ++i) {
         if (s_scrollImageLists[i]) ASSERT_TEXT("!s_scrollImageLists[i]");
         s_scrollImageLists[i] =
-            FrameImageListCreate(0, 0, 0, {16, 16}, {64, 16}, UiSkinArtPath(UI_SCROLL_ARROW_ART[i]).text, 4);
+            FrameImageListCreate(0, 0, 0, {16, 16}, {64, 16}, UiArtPath(UI_SCROLL_ARROW_ART[i]).text, 4);
     }
 }
 
@@ -68,7 +64,7 @@ void UiScrollDrawThumb(uint32_t frameId, const FrameMsgDrawLayer& draw, unsigned
         UiCtlSkinAddGrid(frameId, draw.rect, art.thumbMobile, {8, 8}, draw.layer, draw.outModel);
         return;
     }
-    FrameContentAddArt(frameId, draw.rect, UiSkinArtPath(art.thumb).text, {16, 16}, {0, 0}, {16, 16}, 0, 0,
+    FrameContentAddArt(frameId, draw.rect, UiArtPath(art.thumb).text, {16, 16}, {0, 0}, {16, 16}, 0, 0,
                        draw.layer, draw.outModel);
 }
 
@@ -79,7 +75,7 @@ void UiScrollDrawTrack(uint32_t frameId, const FrameMsgDrawLayer& draw, unsigned
         return;
     }
     FrameContentAddArtGridEx(frameId, draw.rect, UI_SCROLL_MOBILE_CORNERS[axis],
-                             UiSkinArtPath(art.trackMobile).text, {8, 8}, 0, 0, draw.layer, draw.outModel);
+                             UiArtPath(art.trackMobile).text, {8, 8}, 0, 0, draw.layer, draw.outModel);
 }
 
 // The bar's draw kinds: 1 the forward and 2 the back button, 3 the track, 4 the thumb.
@@ -139,12 +135,12 @@ bool UiCtlTestLook(uint32_t bits) {
 
 void UiCtlSkinAddGrid(uint32_t frameId, const MathRect& rect, uint32_t artId, const GrImageDims& artDims,
                       unsigned layer, HGrModel* outModel) {
-    FrameContentAddArtGrid(frameId, rect, UiSkinArtPath(artId).text, artDims, 0, 0, layer, outModel);
+    FrameContentAddArtGrid(frameId, rect, UiArtPath(artId).text, artDims, 0, 0, layer, outModel);
 }
 
 void UiCtlSkinAddHighlight(uint32_t frameId, const MathRect& rect, unsigned layer) {
-    FrameContentAddArt(frameId, rect, UiSkinArtPath(UI_SKIN_HIGHLIGHT_ART).text, {32, 32}, {0, 0}, {32, 32},
-                       14, 0x100000, layer, nullptr);
+    FrameContentAddArt(frameId, rect, UiArtPath(UI_SKIN_HIGHLIGHT_ART).text, {32, 32}, {0, 0}, {32, 32}, 14,
+                       0x100000, layer, nullptr);
 }
 
 int32_t UiCtlViewSkinProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
