@@ -92,9 +92,8 @@ void UiBtnMeasure(const FrameMsgHdr* hdr, const FrameMsgMeasure& measure) {
 
 void UiBtnDrawCaption(uint32_t frameId, const FrameTextMsg& record) {
     const bool dim = !FrameIsEnabled(frameId) || (record.c & 1);
-    FrameContentAddText(frameId, record.text, record.value, record.rect, record.a, FRAME_TEXT_STYLE_DEFAULT,
-                        record.b | UI_BTN_CAPTION_FONT_FLAGS, dim ? UI_CTL_SKIN_DIM_COLOUR : 0xffffffff,
-                        (FrameTextParams*)record.data, (TArray<HGrModel>*)record.out, UI_BTN_CAPTION_LAYER);
+    UiCtlSkinAddText(frameId, record, record.a, record.b | UI_BTN_CAPTION_FONT_FLAGS,
+                     dim ? UI_CTL_SKIN_DIM_COLOUR : 0xffffffff, UI_BTN_CAPTION_LAYER);
 }
 
 void UiBtnRegister() {

@@ -92,9 +92,7 @@ bool UiEditDrawLayer(const FrameMsgHdr* hdr, const UiEditBoxState& state, const 
 
 void UiEditDrawText(uint32_t frameId, const FrameTextMsg& record) {
     const uint32_t colour = FrameIsEnabled(frameId) ? 0xfff0f0f0 : UI_CTL_SKIN_DIM_COLOUR;
-    FrameContentAddText(frameId, record.text, record.value, record.rect, record.a, FRAME_TEXT_STYLE_DEFAULT,
-                        record.b, colour, (FrameTextParams*)record.data, (TArray<HGrModel>*)record.out,
-                        UI_EDIT_TEXT_LAYER);
+    UiCtlSkinAddText(frameId, record, record.a, record.b, colour, UI_EDIT_TEXT_LAYER);
 }
 
 // The candidate window's page buttons: a plain caption on the tab-like button, insets of their own.

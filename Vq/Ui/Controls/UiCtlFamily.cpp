@@ -70,9 +70,7 @@ void UiSelTextDraw(const FrameMsgHdr* hdr, const FrameTextMsg& record, uint32_t 
         colour = UI_FAMILY_DISABLED;
     else if (CtlTextSelectableIsSelected(frameId))
         colour = UI_FAMILY_SELECTED;
-    FrameContentAddText(frameId, record.text, record.value, record.rect, record.a | 4,
-                        FRAME_TEXT_STYLE_DEFAULT, record.b | flagsAdd, colour, (FrameTextParams*)record.data,
-                        (TArray<HGrModel>*)record.out, UI_FAMILY_TEXT_LAYER);
+    UiCtlSkinAddText(frameId, record, record.a | 4, record.b | flagsAdd, colour, UI_FAMILY_TEXT_LAYER);
 }
 
 // Why: the selectable rebuilds only its highlight layer (0) on a change of hover or selection, so the skin
@@ -99,23 +97,19 @@ constexpr CtlPageMetrics UI_PAGE_METRICS[2] = {
 // ---- List ----
 
 void UiListDrawText(uint32_t frameId, const FrameTextMsg& record, uint32_t colour) {
-    FrameContentAddText(frameId, record.text, record.value, record.rect, record.a, FRAME_TEXT_STYLE_DEFAULT,
-                        record.b | 0x10, colour, (FrameTextParams*)record.data, (TArray<HGrModel>*)record.out,
-                        UI_FAMILY_TEXT_LAYER);
+    UiCtlSkinAddText(frameId, record, record.a, record.b | 0x10, colour, UI_FAMILY_TEXT_LAYER);
 }
 
 // ---- Slider ----
 
 void UiSliderDraw(uint32_t frameId, const FrameMsgDrawLayer& draw) {
     const bool enabled = FrameIsEnabled(frameId) != 0;
-    wchar path[FILE_ID_PATH_CHARS];
     if (draw.kind == 1) {
-        FileIdToPath(enabled ? 134729 : 205451, path);
-        FrameContentAddArtGrid(frameId, draw.rect, path, {32, 16}, 0, 0, draw.layer, draw.outModel);
+        UiCtlSkinAddGrid(frameId, draw.rect, enabled ? 134729 : 205451, {32, 16}, draw.layer, draw.outModel);
         return;
     }
-    FileIdToPath(enabled ? 134730 : 205452, path);
-    FrameContentAddArt(frameId, draw.rect, path, {32, 32}, {0, 0}, {32, 32}, 0, 0, draw.layer, draw.outModel);
+    FrameContentAddArt(frameId, draw.rect, UiArtPath(enabled ? 134730 : 205452).text, {32, 32}, {0, 0},
+                       {32, 32}, 0, 0, draw.layer, draw.outModel);
 }
 
 // ---- Fitted image ----
@@ -147,11 +141,10 @@ void UiFitContent(const FrameMsgHdr* hdr, const FrameMsgContent& content) {
 // ---- Tab-like button ----
 
 void UiTabLikeDraw(uint32_t frameId, const FrameMsgDrawLayer& draw) {
-    wchar path[FILE_ID_PATH_CHARS];
     if (draw.kind == 1) {
         if (!CtlBtnIsChecked(frameId)) return;
-        FileIdToPath(157942, path);
-        FrameContentAddArt(frameId, draw.rect, path, {64, 64}, {0, 0}, {64, 64}, 0, 0, 4, draw.outModel);
+        FrameContentAddArt(frameId, draw.rect, UiArtPath(157942).text, {64, 64}, {0, 0}, {64, 64}, 0, 0, 4,
+                           draw.outModel);
         return;
     }
     uint32_t art = 0;
@@ -160,8 +153,7 @@ void UiTabLikeDraw(uint32_t frameId, const FrameMsgDrawLayer& draw) {
     else if (FrameHasMouseFocus(frameId))
         art = 134696;
     if (!art) return;
-    FileIdToPath(art, path);
-    FrameContentAddArtGrid(frameId, draw.rect, path, {32, 32}, 0, 0, 0, draw.outModel);
+    UiCtlSkinAddGrid(frameId, draw.rect, art, {32, 32}, 0, draw.outModel);
 }
 
 // ---- Auto-complete popup ----
@@ -271,9 +263,7 @@ int32_t UiCtlTabBtnSkinProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result)
     case CTL_BTN_MSG_DRAW_CAPTION: {
         const FrameTextMsg& record = *(const FrameTextMsg*)msg;
         const uint32_t colour = FrameIsEnabled(hdr->frameId) ? UI_FAMILY_WHITE : UI_FAMILY_DISABLED;
-        FrameContentAddText(hdr->frameId, record.text, record.value, record.rect, record.a,
-                            FRAME_TEXT_STYLE_DEFAULT, record.b | 0x40, colour, (FrameTextParams*)record.data,
-                            (TArray<HGrModel>*)record.out, UI_FAMILY_TEXT_LAYER);
+        UiCtlSkinAddText(hdr->frameId, record, record.a, record.b | 0x40, colour, UI_FAMILY_TEXT_LAYER);
         return 0;
     }
     default:

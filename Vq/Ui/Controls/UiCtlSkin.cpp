@@ -118,9 +118,8 @@ void UiDropGamepadTarget(uint32_t frameId, FrameGamepadTarget* target) {
 
 void UiDropDrawText(uint32_t frameId, const FrameTextMsg& record) {
     const uint32_t colour = FrameIsEnabled(frameId) ? UI_SKIN_WHITE : UI_CTL_SKIN_DIM_COLOUR;
-    FrameContentAddText(frameId, record.text, record.value, record.rect, record.a | FRAME_TEXT_CENTER_Y,
-                        FRAME_TEXT_STYLE_DEFAULT, record.b | 0x10, colour, (FrameTextParams*)record.data,
-                        (TArray<HGrModel>*)record.out, UI_SKIN_TEXT_LAYER);
+    UiCtlSkinAddText(frameId, record, record.a | FRAME_TEXT_CENTER_Y, record.b | 0x10, colour,
+                     UI_SKIN_TEXT_LAYER);
 }
 
 } // namespace
@@ -136,6 +135,13 @@ bool UiCtlTestLook(uint32_t bits) {
 void UiCtlSkinAddGrid(uint32_t frameId, const MathRect& rect, uint32_t artId, const GrImageDims& artDims,
                       unsigned layer, HGrModel* outModel) {
     FrameContentAddArtGrid(frameId, rect, UiArtPath(artId).text, artDims, 0, 0, layer, outModel);
+}
+
+void UiCtlSkinAddText(uint32_t frameId, const FrameTextMsg& record, uint32_t layoutFlags, uint32_t fontFlags,
+                      uint32_t colour, unsigned layer) {
+    FrameContentAddText(frameId, record.text, record.value, record.rect, layoutFlags,
+                        FRAME_TEXT_STYLE_DEFAULT, fontFlags, colour, (FrameTextParams*)record.data,
+                        (TArray<HGrModel>*)record.out, layer);
 }
 
 void UiCtlSkinAddHighlight(uint32_t frameId, const MathRect& rect, unsigned layer) {

@@ -41,3 +41,7 @@ void UiCtlSkinAddGrid(uint32_t frameId, const MathRect& rect, uint32_t artId, co
                       unsigned layer, HGrModel* outModel);
 // The mouse-over highlight (art file 134700, a 32 x 32 quad, additive) over rect into layer.
 void UiCtlSkinAddHighlight(uint32_t frameId, const MathRect& rect, unsigned layer);
+// A control's text record (its text, box, parameters and model list) in colour into layer, laid out with
+// layoutFlags and drawn with fontFlags in place of the record's own a and b.
+void UiCtlSkinAddText(uint32_t frameId, const FrameTextMsg& record, uint32_t layoutFlags, uint32_t fontFlags,
+                      uint32_t colour, unsigned layer);
