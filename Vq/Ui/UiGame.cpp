@@ -26,6 +26,7 @@
 #include "Engine/Map/Map.h"
 #include "Engine/Text/Text.h"
 #include "Vq/Chat/ChatLog.h"
+#include "Vq/AgentView/AvModules.h"
 #include "Vq/Const/ConstMission.h"
 #include "Vq/Download/Download.h"
 #include "Vq/Friend/Friend.h"
@@ -33,7 +34,6 @@
 #include "Vq/Lang/Lang.h"
 #include "Vq/Mission/Cli/MissionCliTravel.h"
 #include "Vq/Net/Cli/Gc.h"
-#include "Vq/Net/Cli/GcLocal.h"
 #include "Vq/Pref/Pref.h"
 
 #include <cstdint>
@@ -104,6 +104,13 @@ uint32_t UiGameRealMapIsCreated() {
 }
 
 void UiGameRealGetDistrict(uint32_t* mapKind, uint32_t* missionType, uint32_t* language, int32_t* territory) {
+    // Why: without a current mission there is no district to remember (and no row of the mission table).
+    if (MissionCliGetMission() >= MISSIONS) {
+        *mapKind = MISSION_MAP_NONE;
+        *missionType = *language = 0;
+        *territory = 0;
+        return;
+    }
     *mapKind = MissionCliGetMap();
     *missionType = MissionCliGetMissionType();
     *language = MissionCliGetDistrictLanguage();
@@ -112,6 +119,10 @@ void UiGameRealGetDistrict(uint32_t* mapKind, uint32_t* missionType, uint32_t* l
 
 void UiGameRealLoadAccountPrefs() {
     // Why here: the account's stored preferences are the server's copy; they replace the local account rows.
+    if (GcGetPrefBlockStatus() == -1) {
+        LogMsg(LOG_ERROR, "UiGameRealLoadAccountPrefs: the account's preferences have not arrived; the local ones stay");
+        return;
+    }
     TArray<uint8_t> block;
     PrResetAccount();
     if (GcGetPrefBlock(&block)) PrLoadAccount(block.Count(), block.Ptr());
@@ -307,7 +318,12 @@ void UiGameOnMapLoad(const UiMsgMapLoad* load) {
     s_gameCalls.downloadSetMode(UI_GAME_DOWNLOAD_MAP);
     const uint32_t loaded = s_gameCalls.mapLoad(load);
     if (load->result) *load->result = loaded;
-    if (loaded) s_missionConnectFlags = load->connectFlags;
+    if (!loaded) {
+        LogMsg(LOG_ERROR, "UiGameOnMapLoad: the map of mission %u did not load; the mission module is told", load->mission);
+        return;
+    }
+    s_missionConnectFlags = load->connectFlags;
+    LogMsg(LOG_DEBUG, "UiGameOnMapLoad: the map of mission %u loaded", load->mission);
 }
 
 void UiGameOnCharCreateReady() {

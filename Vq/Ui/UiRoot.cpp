@@ -118,11 +118,6 @@ void UiRootRealChatReady(uint32_t ready) {
     ready ? ChatLogReady() : ChatLogNotReady();
 }
 
-uint32_t UiRootRealServerPerf() {
-    uint32_t value = 0;
-    return GcGetAuthServerStatus(&value) == 0 && value == 1 ? 1u : 0u;
-}
-
 UiRootCalls s_rootCalls = UiRootDefaultCalls();
 
 // ---- Events and timers
@@ -518,7 +513,7 @@ UiRootCalls UiRootDefaultCalls() {
     calls.disconnect = MissionCliDisconnect;
     calls.resetChapterMasks = MissionCliResetChapterMasks;
     calls.isGameMaster = MissionCliIsGameMaster;
-    calls.serverPerfAvailable = UiRootRealServerPerf;
+    calls.serverPerfAvailable = GcServerPerfAvailable;
     return calls;
 }
 

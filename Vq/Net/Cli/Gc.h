@@ -3,6 +3,7 @@
 // unless a line says otherwise.
 #pragma once
 
+#include "Base/Rtl/Array.h"
 #include "Base/Rtl/Types.h"
 
 #include <cstdint>
@@ -49,6 +50,8 @@ int GcIsLoggedIn();
 // 0 with the latest server hello value when the account connection is up; else -1 in *value and the
 // connection's status (-1 connecting, 26 no address known, 58 every address failed).
 int GcGetAuthServerStatus(uint32_t* value);
+// 1 when the account server's hello value says it reports its context's figures (CPU and tick rate), else 0.
+uint32_t GcServerPerfAvailable();
 // Requests the account connection of a server set (0, or 1 to keep the current one); a changed set stops
 // using the present account connection.
 void GcAuthReset(uint32_t set);
@@ -153,6 +156,9 @@ uint32_t GcGetPaidRenamesUsed();
 void GcAddPaidRenameUsed();
 // -1 until the login's block arrived, 0 once known, else the error of the last store.
 int32_t GcGetPrefBlockStatus();
+// The account's preference block as the account server keeps it (copied into block); 1. Only once the
+// login's block arrived (GcGetPrefBlockStatus not -1, asserted).
+int GcGetPrefBlock(TArray<uint8_t>* block);
 
 // ---- The game connection ----
 

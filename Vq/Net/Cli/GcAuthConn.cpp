@@ -201,6 +201,11 @@ int GcGetAuthServerStatus(uint32_t* value) {
     return Gc::GcAuthCmdQueryServerError(&id);
 }
 
+uint32_t GcServerPerfAvailable() {
+    uint32_t value = 0;
+    return GcGetAuthServerStatus(&value) == 0 && value == 1 ? 1u : 0u;
+}
+
 void GcAuthReset(uint32_t set) {
     NetAddr cached;
     GcConnGetLastGood(&cached);

@@ -304,8 +304,6 @@ struct GcFields {
 
 // A notice (account message 13, game message 14): record 46.
 int GcRecvNotice(const void* msg, void* param);
-// The cached preference block; asserts a known status.
-int GcGetPrefBlock(TArray<uint8_t>* block);
 
 // ---- Stored credentials ----------------------------------------------------------------------------------
 

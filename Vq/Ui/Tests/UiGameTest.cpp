@@ -8,6 +8,7 @@
 #include "Vq/Ui/Account/UiAccountScreens.h"
 #include "Vq/Ui/CharCreate/CcFrame.h"
 #include "Vq/Ui/Game/GmView.h"
+#include "Vq/Ui/Loading/LdFrame.h"
 #include "Vq/Ui/Loading/LdFrameLocal.h"
 #include "Vq/Ui/Pregame/UiPregame.h"
 #include "Vq/Ui/Ui.h"
@@ -243,7 +244,9 @@ TEST_F(UiGameTest, StartsOnThePregameWithNothingElse) {
     EXPECT_NE(Child(CONTROL_PREGAME), 0u);
     EXPECT_EQ(State(), UI_STATE_PREGAME_LOGIN);
     for (uint32_t code = 0; code <= CONTROL_ERROR_FATAL; ++code)
-        if (code != CONTROL_PREGAME) EXPECT_EQ(Child(code), 0u) << code;
+        if (code != CONTROL_PREGAME) {
+            EXPECT_EQ(Child(code), 0u) << code;
+        }
 }
 
 TEST_F(UiGameTest, LeavingToCharacterSelectOrToTheLogInScreen) {
@@ -375,9 +378,7 @@ TEST_F(UiGameTest, CharacterCreationIsRequestedPreparedAndShown) {
 
     // The character made enters the game.
     m_world.calls.clear();
-    uint8_t id[16] = {7};
     const UiGameCharacter character = {{7}, u"Maker", 33, 4, nullptr, nullptr};
-    (void)id;
     Notify(CONTROL_CHAR_CREATE, 9, (uintptr_t)&character);
     EXPECT_TRUE(Called("enter 33 4"));
     EXPECT_EQ(UiGameGetTestState().flags & UI_GAME_FLAG_CHAR_CREATE, 0u);
@@ -474,7 +475,8 @@ TEST_F(UiGameTest, TheDistrictIsRememberedOnlyInOrdinaryOutposts) {
 TEST_F(UiGameTest, TheGameViewClosesTheLoadingScreenUnlessTheMapShowsNone) {
     EnterMap();
     EXPECT_EQ(FrameGetUserData(Child(CONTROL_GAME_VIEW)), 0u);
-    EXPECT_EQ(Child(CONTROL_LOADING) ? LdFrameTestGetFlags() & LD_FLAG_DONE : LD_FLAG_DONE, LD_FLAG_DONE);
+    ASSERT_NE(Child(CONTROL_LOADING), 0u);
+    EXPECT_EQ(LdFrameTestGetFlags() & LD_FLAG_DONE, LD_FLAG_DONE); // told that the view exists
     // The map's skill icons arriving again keep the one view.
     const uint32_t view = Child(CONTROL_GAME_VIEW);
     Broadcast(UI_MSG_MAP_SKILL_ICONS, nullptr);
@@ -484,6 +486,15 @@ TEST_F(UiGameTest, TheGameViewClosesTheLoadingScreenUnlessTheMapShowsNone) {
     Broadcast(UI_MSG_GAME_DISCONNECTED, &reason);
     Broadcast(UI_MSG_AGENT_INIT_REPORTING, nullptr);
     EXPECT_NE(Child(CONTROL_GAME_VIEW), 0u);
+    Broadcast(UI_MSG_GAME_DISCONNECTED, &reason);
+
+    // A map that shows no loading screen at its view: the view gets the flags, a cut-scene's start closes it.
+    EnterMap(1);
+    EXPECT_EQ(FrameGetUserData(Child(CONTROL_GAME_VIEW)), 1u);
+    EXPECT_EQ(LdFrameTestGetFlags() & LD_FLAG_DONE, 0u);
+    const uint32_t playing = 1;
+    Broadcast(UI_MSG_CINEMATIC_BEGIN, &playing);
+    EXPECT_EQ(LdFrameTestGetFlags() & LD_FLAG_DONE, LD_FLAG_DONE);
 }
 
 TEST_F(UiGameTest, NoticesAndQuestionsFromTheGame) {
