@@ -16,7 +16,8 @@
 #include <vector>
 
 void PeerFileAddContent(PeerFile* peer, uint32_t depFileId, const uint32_t* baseIds, unsigned count,
-                        unsigned bytesEach, const PeerContentFile* extra, unsigned extraCount) {
+                        unsigned bytesEach, const PeerContentFile* extra, unsigned extraCount,
+                        const PeerContentFile* alone, unsigned aloneCount) {
     ASSERT(!extraCount || (count && extra));
     std::vector<uint8_t> table(4, 0); // header 0
     auto put = [&table](uint32_t word) {
@@ -36,16 +37,18 @@ void PeerFileAddContent(PeerFile* peer, uint32_t depFileId, const uint32_t* base
         for (unsigned i = 0; i < bytesEach; ++i) content[i] = (uint8_t)('a' + (i * 7 + fileId) % 26);
         PeerFileAdd(peer, fileId, content.data(), bytesEach);
     }
-    for (unsigned e = 0; e < extraCount; ++e) {
+    const auto addAlone = [&](const PeerContentFile& file) {
         // Why: a base id with two entries makes the client refuse the whole table.
-        const bool baseIdIsNew = served.insert(extra[e].baseId).second;
+        const bool baseIdIsNew = served.insert(file.baseId).second;
         ASSERT(baseIdIsNew);
-        const uint32_t fileId = PeerContentFileId(extra[e].baseId);
+        const uint32_t fileId = PeerContentFileId(file.baseId);
         put(fileId);
-        put(extra[e].baseId);
+        put(file.baseId);
         put(0);
-        PeerFileAdd(peer, fileId, extra[e].data, extra[e].bytes);
-    }
+        PeerFileAdd(peer, fileId, file.data, file.bytes);
+    };
+    for (unsigned e = 0; e < extraCount; ++e) addAlone(extra[e]);
+    for (unsigned a = 0; a < aloneCount; ++a) addAlone(alone[a]);
     PeerFileAdd(peer, depFileId, table.data(), (unsigned)table.size());
 }
 

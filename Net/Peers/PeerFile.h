@@ -135,9 +135,12 @@ struct PeerContentFile {
 // Serves a dependency table as depFileId (the options' depFileId must name it) with one entry per base id,
 // and for each a file of bytesEach plain bytes. With extra files (count > 0, no base id among baseIds or
 // given twice): each is served under PeerContentFileId of its base id, and the first base id depends on
-// them all, so that the client's request for it brings them along.
+// them all, so that the client's request for it brings them along. Files alone (no base id among the others)
+// are each served under PeerContentFileId of its base id with an entry of their own that depends on nothing:
+// content fetched only when the client asks for it, such as a map's.
 void PeerFileAddContent(PeerFile* peer, uint32_t depFileId, const uint32_t* baseIds, unsigned count,
-                        unsigned bytesEach, const PeerContentFile* extra = nullptr, unsigned extraCount = 0);
+                        unsigned bytesEach, const PeerContentFile* extra = nullptr, unsigned extraCount = 0,
+                        const PeerContentFile* alone = nullptr, unsigned aloneCount = 0);
 // The interface's start-up content (the font table's glyph files, the form file, the UI tuning file, the
 // inline-image art and the bars' art), made at build time by ThPackUi (library NetPeersStartup), by base id
 // ascending; *count set.

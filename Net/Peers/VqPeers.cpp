@@ -3,7 +3,8 @@
 // dependency table naming a few files of the start-up manifest and, with the first, the interface's start-up
 // content: the fixture fonts' glyph files, the form and tuning files and the bars' art), the account and the
 // game servers attached (the demo account's game address names the router's port; each game login is printed
-// and answered with the map information, the demo character's map entry, its inventory and then a fight,
+// and answered with the map information, the fixture map to load with its manifest (the file server serves
+// its files), the demo character's map entry, its inventory and then a fight,
 // played from the wait loop); the web portal beside it; and a Vq.ini whose host entries point the client's file-server names at
 // the router and which carries the key material and the portal. The demo account's password is the first line
 // of standard input, so that it is never written into a file or onto a command line. Ends on an interrupt or
@@ -14,6 +15,7 @@
 #include "Net/Peers/PeerFile.h"
 #include "Net/Peers/PeerGame.h"
 #include "Net/Peers/PeerItemScript.h"
+#include "Net/Peers/PeerMap.h"
 #include "Net/Peers/PeerPortal.h"
 #include "Platform/Signal/PlatSignal.h"
 #include "Vq/Const/Const.h"
@@ -56,7 +58,8 @@ std::vector<std::vector<PeerGameStep>> s_scriptsNext;
 constexpr uint32_t SCRIPT_TICK_MS = 10;
 
 // The travel's half of the map entry: the map information (the demo character as player PEER_CHAR_PLAYER on
-// its game map), on which the client sends its ready message, then the character's entry.
+// its game map), on which the client sends its ready message, the fixture map to load and its manifest (the
+// client sends 136 once its files are in), then the character's entry.
 std::vector<PeerGameStep> TravelEntryScript() {
     std::vector<PeerGameStep> script = {PeerCharRecord(MISSION_SRV_MAP_INFO)
                                             .Word(PEER_CHAR_PLAYER)
@@ -66,6 +69,15 @@ std::vector<PeerGameStep> TravelEntryScript() {
                                             .Word(0) // district language
                                             .Word(0) // not observing
                                             .Step(0)};
+    // Then the map to load and its manifest, whose files the file server serves.
+    const uint64_t unixTicks = (uint64_t)std::chrono::duration_cast<std::chrono::microseconds>(
+                                   std::chrono::system_clock::now().time_since_epoch())
+                                   .count() *
+                               10;
+    constexpr uint64_t FILE_TIME_AT_UNIX_EPOCH = 116444736000000000ull;
+    const std::vector<PeerGameStep> map =
+        PeerMapTravelScript(PEER_CHAR_MAP, 0, 0, unixTicks + FILE_TIME_AT_UNIX_EPOCH);
+    script.insert(script.end(), map.begin(), map.end());
     const std::vector<PeerGameStep> entry = PeerCharEntryScript();
     script.insert(script.end(), entry.begin(), entry.end());
     return script;
@@ -191,8 +203,18 @@ int main(int argc, char** argv) {
     PeerFile* file = PeerFileCreate(&options);
     unsigned uiFiles = 0;
     const PeerContentFile* ui = PeerStartupFiles(&uiFiles);
+    // The fixture map's files, fetched when the game server's manifest names them.
+    const std::vector<PeerMapFile> mapFiles = PeerMapFiles();
+    if (mapFiles.empty()) {
+        fprintf(stderr, "VqPeers: the fixture map's textures could not be encoded\n");
+        PeerFileDestroy(file);
+        return 1;
+    }
+    std::vector<PeerContentFile> mapContent;
+    for (const PeerMapFile& mapFile : mapFiles)
+        mapContent.push_back({mapFile.baseId, mapFile.bytes.data(), (unsigned)mapFile.bytes.size()});
     PeerFileAddContent(file, DEP_TABLE_FILE_ID, ConstManifestGet(0, nullptr), STARTUP_FILES,
-                       STARTUP_FILE_BYTES, ui, uiFiles);
+                       STARTUP_FILE_BYTES, ui, uiFiles, mapContent.data(), (unsigned)mapContent.size());
     PeerRouter* router = PeerRouterCreate();
     PeerFileAttach(file, router);
     PeerKeyMaterial material;

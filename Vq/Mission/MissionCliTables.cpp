@@ -7,6 +7,7 @@
 #include "Net/Msg/Msg.h"
 #include "Vq/Account/Cli/AccountCli.h"
 #include "Vq/Account/Cli/AccountCliMsg.h"
+#include "Vq/Chat/ChatLog.h"
 #include "Vq/Comm/CommCli.h"
 #include "Vq/Comm/CommCliMsg.h"
 #include "Vq/Cinematic/Cli/CinematicCli.h"
@@ -77,6 +78,7 @@ void MissionCliRegisterMessages() {
     links.guildGetConnectValue = GuildCliGetConnectValue;
     links.guildClearOwnGuild = GuildCliClearOwnGuild;
     links.guildReset = GuildCliReset;
+    links.chatLanguageIsAvailable = ChatLanguageIsAvailable;
     memset(s_missionMsgRecv, 0, sizeof(s_missionMsgRecv));
     MissionMsgRecvAdd(MISSION_RECV_MAP, MISSION_RECV_MAP_COUNT);
     MissionMsgRecvAdd(MISSION_RECV_MATCH, MISSION_RECV_MATCH_COUNT);

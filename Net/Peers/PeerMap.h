@@ -1,0 +1,32 @@
+// PeerMap.h: the fixture map of a local run as the file servers deliver it (the map, its tree and grass
+// models packed as stream 0 and their one-colour textures), the dependency-table entries that serve them,
+// and the game server's half of a travel to it: the map to load (405) and its manifest (408, 406, 407).
+// Test support only: never linked into the client.
+#pragma once
+
+#include "Net/Peers/PeerGame.h"
+
+#include <cstdint>
+#include <vector>
+
+struct PeerFile;
+
+// The map file's base id; the files its zones name follow it (Tools/Pack's PACK_ZONE_ offsets).
+constexpr uint32_t PEER_MAP_FILE_ID = 0x00A00000;
+constexpr unsigned PEER_MAP_FILES = 6; // the map and its five zone files
+
+// A file as the file server delivers it, under its base id.
+struct PeerMapFile {
+    uint32_t baseId;
+    std::vector<uint8_t> bytes;
+};
+// The fixture map and its zone files in base-id order, built anew by each call (models expand with the
+// client's own model expansion). Empty when a texture could not be encoded.
+std::vector<PeerMapFile> PeerMapFiles();
+
+// A manifest id list (uint16 count, uint32 first id, then one delta code per id) of ids in ascending order.
+std::vector<uint8_t> PeerMapManifestList(const std::vector<uint32_t>& ids);
+
+// The travel's map half for mission: 405 with the map file at position (x, y), the server time in 100-ns
+// units since 1601, then the manifest of the map's files (type 0, version 1), each step at time 0.
+std::vector<PeerGameStep> PeerMapTravelScript(uint32_t mission, float x, float y, uint64_t serverTime);

@@ -1,0 +1,206 @@
+// MissionCliMapDownloadFlowTest.cpp: the road into a map with the real downloader: a travel to the game
+// peer, whose map information, map load and manifest name the fixture map; the downloader fetches the map's
+// files from the file-server peer in their delivered form and expands them, the client then reports the
+// map's content complete (136), and the map loads from the archive it was downloaded into.
+#include "Vq/Mission/Tests/GameFlowTest.h"
+
+#include "Base/Rtl/Str.h"
+#include "Engine/Map/Map.h"
+#include "Engine/Model/Model.h"
+#include "Net/FileCli/FcCli.h"
+#include "Net/Peers/PeerMap.h"
+#include "Tools/Pack/PackZones.h"
+#include "Vq/Download/DnBloat.h"
+#include "Vq/Download/Download.h"
+#include "Vq/Mission/Cli/MissionCliManifest.h"
+#include "Vq/Mission/Cli/MissionCliTravel.h"
+#include "Vq/Ui/UiMsg.h"
+
+#include <filesystem>
+#include <set>
+#include <stdlib.h>
+
+namespace {
+
+constexpr uint32_t MAP_DEP_TABLE_FILE_ID = 0x00F00001;
+unsigned s_mapFilePort = 0;
+
+// Every file-server name leads to the peer.
+bool MapFilePeerOverride(const wchar* name, NetAddr* addr, unsigned) {
+    if (std::u16string(name).rfind(u"File", 0) != 0) return false;
+    *addr = {};
+    addr->family = NET_ADDR_FAMILY_INET;
+    addr->addr = 0x0100007F; // 127.0.0.1 in network order
+    NetAddrSetPort(s_mapFilePort, addr);
+    return true;
+}
+
+const FcBloatProcs s_mapBloatProcs = {DnBloatIsMap, DnBloatFile};
+
+class MissionCliMapDownloadFlowTest : public GameFlowTest {
+protected:
+    void SetUp() override {
+        GameFlowTest::SetUp();
+        if (HasFatalFailure()) return;
+        m_files = PeerMapFiles();
+        ASSERT_EQ(m_files.size(), PEER_MAP_FILES);
+        PeerFileOptions options = {};
+        options.compress = true;
+        options.depFileId = MAP_DEP_TABLE_FILE_ID;
+        m_filePeer = PeerFileCreate(&options);
+        std::vector<PeerContentFile> content;
+        for (const PeerMapFile& file : m_files)
+            content.push_back({file.baseId, file.bytes.data(), (unsigned)file.bytes.size()});
+        PeerFileAddContent(m_filePeer, MAP_DEP_TABLE_FILE_ID, nullptr, 0, 0, nullptr, 0, content.data(),
+                           (unsigned)content.size());
+        s_mapFilePort = PeerFilePort(m_filePeer);
+        FcSrvSetHostOverride(MapFilePeerOverride);
+        // The downloader's archive, in a folder of its own: the default archive while it is open.
+        char folder[] = "/tmp/MapDownload.XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        m_downloadFolder = folder;
+        const std::string base = m_downloadFolder + "/Vq";
+        wchar wide[MAX_PATH];
+        StrFromUtf8(wide, base.c_str(), MAX_PATH);
+        DnArchiveTestSetBase(wide);
+        ASSERT_EQ(DnArchiveOpen(1), 1u);
+        m_archiveOpen = true;
+    }
+    void TearDown() override {
+        GameFlowTest::TearDown();
+        // Why after: the file client lets go of the client context on its quit.
+        if (m_downloading) DownloadShutdown();
+        FcArchiveSetBloatProcs(nullptr);
+        if (m_archiveOpen) DnArchiveRelease();
+        DnArchiveTestSetBase(nullptr);
+        FcSrvSetHostOverride(nullptr);
+        if (m_filePeer) PeerFileDestroy(m_filePeer);
+        std::error_code error;
+        if (!m_downloadFolder.empty()) std::filesystem::remove_all(m_downloadFolder, error);
+    }
+    // The downloader as the client starts it, with the mission module's real links to it.
+    void StartWorld() override {
+        FcArchiveSetBloatProcs(&s_mapBloatProcs);
+        DownloadSetEnabled(1);
+        DownloadAttachArchive(0, 0);
+        m_downloading = true;
+        // Why: the preferences are not started here; the downloader's entries stay the real ones.
+        g_missionCliTravelLinks.interfaceLanguage = [](uint32_t use) { return use ? 2u : 4u; };
+        const uint8_t id[16] = {0xA2, 0xA2, 0xA2, 0xA2, 0xA2, 0xA2, 0xA2, 0xA2,
+                                0xA2, 0xA2, 0xA2, 0xA2, 0xA2, 0xA2, 0xA2, 0xA2};
+        MissionCliSetCharacterId(id);
+        MissionCliSetPlayerName(u"Second Hero");
+        MissionCliAttach();
+    }
+    void StopWorld() override {
+        MapUnload();
+        ModelShutdown();
+        MissionCliDetach();
+        g_missionCliTravelLinks = MissionCliTravelDefaultLinks();
+    }
+    // The frame takes the map the mission module asks it to load.
+    GameFlowUi ReadUi(uint32_t id, uintptr_t msg) override {
+        if (id == UI_MSG_MAP_LOAD) {
+            const auto* load = (const UiMsgMapLoad*)msg;
+            *load->result = 1;
+            return {id, {load->mission}, load->mapFile};
+        }
+        return {id, {}, {}};
+    }
+
+    // Passes of the client, each reading the download progress as the loading screen does (which runs what
+    // waits for the downloads), until the game peer heard message id.
+    bool HeardWhileDownloading(uint32_t id) {
+        return PumpUntil(
+            [&] {
+                OnGameThread([] {
+                    uint32_t bytes = 0;
+                    DownloadGetProgress(&bytes);
+                });
+                return HeardCount(id) > 0;
+            },
+            FRAME_MS);
+    }
+
+    std::vector<PeerMapFile> m_files;
+    PeerFile* m_filePeer = nullptr;
+    std::string m_downloadFolder;
+    bool m_archiveOpen = false;
+    bool m_downloading = false;
+};
+
+TEST_F(MissionCliMapDownloadFlowTest, TravelFetchesTheMapsFilesThenSends136AndTheMapLoads) {
+    ASSERT_NO_FATAL_FAILURE(StartLoggedIn({UI_MSG_MAP_LOAD}));
+    CLogRecorder log; // no file fails its expansion or is fetched again, and the map is not the default one
+    OnGameThread([] { MissionCliTravelTo(1, nullptr); });
+    ASSERT_EQ(WaitRecord(29).Word(0), 0u);
+    ASSERT_EQ(WaitRecord(30).Word(0), 0u);
+    ASSERT_TRUE(PumpUntil([&] { return PeerGameConnected(m_game); }));
+
+    std::vector<PeerGameStep> script = {PeerCharRecord(MISSION_SRV_MAP_INFO)
+                                            .Word(PLAYER_ID)
+                                            .Word(MISSION)
+                                            .Word(MISSION_MAP_GAME)
+                                            .Word(1)
+                                            .Word(0)
+                                            .Word(0)
+                                            .Step(0)};
+    const std::vector<PeerGameStep> map = PeerMapTravelScript(MISSION, 0, 0, 0);
+    script.insert(script.end(), map.begin(), map.end());
+    ASSERT_TRUE(PeerGameScriptStart(m_game, script, SCRIPT_START_MS));
+    PeerGameScriptRun(m_game, SCRIPT_START_MS);
+
+    Heard(MISSION_CLI_READY);
+    Heard(MISSION_CLI_MAP_LOADED);
+    ASSERT_EQ(UiOf(UI_MSG_MAP_LOAD).size(), 1u);
+    wchar mapPath[FILE_ID_PATH_CHARS];
+    FileIdToPath(PEER_MAP_FILE_ID, mapPath);
+    EXPECT_EQ(UiOf(UI_MSG_MAP_LOAD)[0].text, std::u16string(mapPath));
+
+    ASSERT_TRUE(HeardWhileDownloading(MISSION_CLI_MANIFEST_DONE));
+    // 136 came only once every file of the manifest had been served, each once.
+    const PeerFileStats stats = PeerFileGetStats(m_filePeer);
+    std::multiset<uint32_t> requested;
+    for (const PeerFileRequest& request : stats.requests) requested.insert(request.fileId);
+    for (const PeerMapFile& file : m_files) {
+        SCOPED_TRACE(file.baseId);
+        EXPECT_EQ(requested.count(PeerContentFileId(file.baseId)), 1u);
+    }
+    EXPECT_EQ(HeardCount(MISSION_CLI_MAP_REFUSED), 0u) << "the map was refused and fetched again";
+
+    EXPECT_EQ(log.Count(LOG_ERROR, ""), 0u);
+    // The map loads from what was downloaded: not the default map, and its tree model expanded.
+    unsigned loaded = 0;
+    MathRect rect = {};
+    OnGameThread([&] {
+        loaded = MapLoad(mapPath, 0, nullptr, nullptr);
+        MapGetRect(&rect);
+    });
+    EXPECT_NE(loaded, 0u);
+    EXPECT_EQ(log.Count(LOG_ERROR, ""), 0u) << "the downloaded map, not the default one";
+    EXPECT_LT(rect.x0, rect.x1);
+    EXPECT_LT(rect.y0, rect.y1);
+    OnGameThread([&] {
+        EXPECT_TRUE(FileExists(DnArchiveGetInterface(), PEER_MAP_FILE_ID + PACK_ZONE_TREE, 2))
+            << "the tree's expanded stream";
+    });
+}
+
+// The manifest list the game peer sends decodes to the ids it was made from, across the three code widths.
+TEST(PeerMapManifestList, DecodesToItsIds) {
+    const std::vector<std::vector<uint32_t>> cases = {
+        {},
+        {PEER_MAP_FILE_ID},
+        {1, 2, 3, 257, 258, 258 + 65790, 258 + 65791, 0x7FFFFFFF},
+        {900, 1154, 1155, 1156 + 65790},
+    };
+    for (const std::vector<uint32_t>& ids : cases) {
+        SCOPED_TRACE(ids.size());
+        const std::vector<uint8_t> list = PeerMapManifestList(ids);
+        TArray<uint32_t> decoded;
+        ASSERT_TRUE(MissionManifestDecodeIds(list.data(), (unsigned)list.size(), &decoded));
+        EXPECT_EQ(std::vector<uint32_t>(decoded.Ptr(), decoded.Term()), ids);
+    }
+}
+
+} // namespace
