@@ -168,6 +168,10 @@ unsigned EventContextRun(EventContext* context, uint32_t nowMs);
 // at its next pass. 0 when the context quits (nothing copied) or bytes exceeds EVENT_MAX_POST_BYTES
 // (refused, logged); else 1. A replay drops records of source 0 and answers 1. Any thread.
 unsigned EventPost(EventContext* context, uint32_t source, uint32_t type, const void* data, unsigned bytes);
+// Reads the posted record a handler of EVENT_POSTED was given: its head into *head, with head->bytes cut to
+// the bytes the record holds after it, and *body (may be null) at those bytes. false, with nothing set, for
+// a null hdr or data or a record shorter than its head. Any thread.
+bool EventPostRead(const EventHdr* hdr, const void* data, EventPostHead* head, const uint8_t** body);
 // Marks an asynchronous completion with signalId, so that a replay handles it in the same order. Any
 // thread.
 void EventSignal(EventContext* context, uint32_t signalId);

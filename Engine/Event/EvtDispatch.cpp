@@ -168,3 +168,14 @@ unsigned EventPost(EventContext* context, uint32_t source, uint32_t type, const 
     }
     ASSERT_NO_CASE(pushed);
 }
+
+bool EventPostRead(const EventHdr* hdr, const void* data, EventPostHead* head, const uint8_t** body) {
+    ASSERT(head);
+    if (!hdr || !data || hdr->bytes < sizeof(EventPostHead)) return false;
+    memcpy(head, data, sizeof(*head));
+    // Why: the head's count comes with the record; what is read after it must not pass the record's end.
+    const unsigned available = hdr->bytes - (unsigned)sizeof(EventPostHead);
+    if (head->bytes > available) head->bytes = available;
+    if (body) *body = (const uint8_t*)data + sizeof(EventPostHead);
+    return true;
+}

@@ -194,9 +194,8 @@ void ChatEditDisable() {
 }
 
 void ChatEditOnAccountRecord(const EventHdr* hdr, const void* data) {
-    if (!hdr || !data || hdr->bytes < sizeof(EventPostHead)) return;
     EventPostHead head;
-    memcpy(&head, data, sizeof(head));
+    if (!EventPostRead(hdr, data, &head, nullptr)) return;
     if (head.type == CHAT_EDIT_REC_FRIEND || head.type == CHAT_EDIT_REC_STATUS) ChatEditRebuildNameSet();
 }
 

@@ -174,12 +174,10 @@ void ChatOnMessageCount(const uint8_t* data) {
 void ChatLogOnAccountRecord(const EventHdr* hdr, const void* data) {
     ChatLogState* log = ChatLogGet();
     ASSERT(log && "s_log");
-    if (!hdr || !data || hdr->bytes < sizeof(EventPostHead)) return;
     EventPostHead head;
-    memcpy(&head, data, sizeof(head));
-    const uint8_t* body = (const uint8_t*)data + sizeof(head);
-    const unsigned available = hdr->bytes - (unsigned)sizeof(head);
-    const unsigned bytes = head.bytes < available ? head.bytes : available;
+    const uint8_t* body;
+    if (!EventPostRead(hdr, data, &head, &body)) return;
+    const unsigned bytes = head.bytes;
     unsigned needed;
     switch (head.type) {
     case CHAT_REC_WHISPER:

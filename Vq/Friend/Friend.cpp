@@ -336,12 +336,10 @@ void FriendClear() {
 }
 
 void FriendOnAccountRecord(const EventHdr* hdr, const void* data) {
-    if (!hdr || !data || hdr->bytes < sizeof(EventPostHead)) return;
     EventPostHead head;
-    memcpy(&head, data, sizeof(head));
-    const uint8_t* body = (const uint8_t*)data + sizeof(head);
-    const unsigned available = hdr->bytes - (unsigned)sizeof(head);
-    const unsigned bytes = head.bytes < available ? head.bytes : available;
+    const uint8_t* body;
+    if (!EventPostRead(hdr, data, &head, &body)) return;
+    const unsigned bytes = head.bytes;
     unsigned needed;
     void (*handler)(const uint8_t*);
     switch (head.type) {

@@ -318,3 +318,46 @@ TEST_F(EventQueueThreads, EventPostRefusesOversizedRecordsAndLogs) {
     EXPECT_EQ(EventPost(context, 1, 1, data.data(), EVENT_MAX_POST_BYTES), 1u);
     EXPECT_EQ(log.Count(LOG_ERROR, "EventPost"), 1u);
 }
+
+TEST(EventQueue, PostReadKeepsWithinTheRecord) {
+    struct Case {
+        const char* what;
+        unsigned recordBytes; // what the event header says the record holds
+        uint32_t headBytes;   // what the record's head claims
+        bool read;
+        uint32_t bytes; // the head's count after the read
+    };
+    static const Case cases[] = {
+        {"head and all its data", 12 + 4, 4, true, 4},
+        {"a head claiming more than came: cut", 12 + 4, 1000, true, 4},
+        {"a head claiming less: kept", 12 + 4, 2, true, 2},
+        {"only the head", 12, 7, true, 0},
+        {"shorter than a head", 11, 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        uint8_t record[16] = {};
+        const EventPostHead written = {42, 7, c.headBytes};
+        memcpy(record, &written, sizeof(written));
+        EventHdr hdr = {};
+        hdr.id = EVENT_POSTED;
+        hdr.bytes = c.recordBytes;
+        EventPostHead head = {1, 1, 1};
+        const uint8_t* body = nullptr;
+        ASSERT_EQ(EventPostRead(&hdr, record, &head, &body), c.read);
+        if (!c.read) {
+            EXPECT_EQ(body, nullptr);
+            EXPECT_EQ(head.type, 1u);
+            continue;
+        }
+        EXPECT_EQ(head.type, 42u);
+        EXPECT_EQ(head.source, 7u);
+        EXPECT_EQ(head.bytes, c.bytes);
+        EXPECT_EQ(body, record + sizeof(EventPostHead));
+    }
+    EventPostHead head;
+    EventHdr hdr = {};
+    hdr.bytes = 16;
+    EXPECT_FALSE(EventPostRead(nullptr, &head, &head, nullptr));
+    EXPECT_FALSE(EventPostRead(&hdr, nullptr, &head, nullptr));
+}
