@@ -9,8 +9,8 @@
 #include "Engine/Event/Event.h"
 #include "Engine/Frame/Frame.h"
 #include "Engine/Text/Text.h"
-#include "Fuzz/FuzzFolder.h"
 #include "Fuzz/FuzzFrameContext.h"
+#include "Fuzz/FuzzPrefs.h"
 #include "Vq/Chat/ChatEdit.h"
 #include "Vq/Chat/ChatFilter.h"
 #include "Vq/Chat/ChatLog.h"
@@ -52,20 +52,9 @@ const ChatLogCalls s_chatRecordFuzzCalls = {
 };
 
 void ChatRecordFuzzPrefs() {
-    static PrefSeams s_seams;
-    static std::u16string s_prefsPath;
-    const std::string path = FuzzFolder("ChatAccountRecordFuzz") + "Prefs.ini";
-    s_prefsPath.assign(path.begin(), path.end());
-    s_seams = PrefGetSeams();
-    s_seams.broadcast = [](uint32_t, const PrefMsg*) {};
-    s_seams.setTimer = [](uint32_t, uint32_t) {};
-    s_seams.killTimer = [](uint32_t) {};
-    s_seams.nowMs = [] { return 0u; };
-    s_seams.isPlayback = [] { return 0u; };
-    s_seams.setKeyRemap = [](const uint32_t*) {};
-    s_seams.accountTerritory = [] { return 0u; };
-    s_seams.localCopyPath = s_prefsPath.c_str();
-    PrefSetSeams(&s_seams);
+    PrefSeams* seams = FuzzPrefSeams("ChatAccountRecordFuzz");
+    seams->accountTerritory = [] { return 0u; };
+    PrefSetSeams(seams);
     ParamResetForTest();
     PrInitialize();
 }

@@ -4,6 +4,7 @@
 //
 // Input: byte 0 is the gamepad cursor speed preference (the slider value); the rest is the tuning file.
 #include "Fuzz/FuzzFolder.h"
+#include "Fuzz/FuzzPrefs.h"
 #include "Vq/Param/ParamLocal.h"
 #include "Vq/Pref/PrefLocal.h"
 #include "Vq/Ui/UiInput.h"
@@ -18,19 +19,7 @@
 namespace {
 
 void UiTuningFuzzPrefs() {
-    static PrefSeams s_seams;
-    static std::u16string s_prefsPath;
-    const std::string path = FuzzFolder("UiLoadTuningFuzz") + "Prefs.ini";
-    s_prefsPath.assign(path.begin(), path.end());
-    s_seams = PrefGetSeams();
-    s_seams.broadcast = [](uint32_t, const PrefMsg*) {};
-    s_seams.setTimer = [](uint32_t, uint32_t) {};
-    s_seams.killTimer = [](uint32_t) {};
-    s_seams.nowMs = [] { return 0u; };
-    s_seams.isPlayback = [] { return 0u; };
-    s_seams.setKeyRemap = [](const uint32_t*) {};
-    s_seams.localCopyPath = s_prefsPath.c_str();
-    PrefSetSeams(&s_seams);
+    PrefSetSeams(FuzzPrefSeams("UiLoadTuningFuzz"));
     ParamResetForTest();
     PrInitialize();
 }
