@@ -47,6 +47,7 @@ protected:
         PeerFileOptions options = {};
         options.compress = true;
         options.depFileId = MAP_DEP_TABLE_FILE_ID;
+        options.holdHello = m_holdHello;
         m_filePeer = PeerFileCreate(&options);
         std::vector<PeerContentFile> content;
         for (const PeerMapFile& file : m_files)
@@ -122,6 +123,29 @@ protected:
             FRAME_MS);
     }
 
+    // Travels to the game peer, which plays the map information, the map load and the map's manifest.
+    void TravelToTheMap() {
+        OnGameThread([] { MissionCliTravelTo(1, nullptr); });
+        ASSERT_EQ(WaitRecord(29).Word(0), 0u);
+        ASSERT_EQ(WaitRecord(30).Word(0), 0u);
+        ASSERT_TRUE(PumpUntil([&] { return PeerGameConnected(m_game); }));
+        std::vector<PeerGameStep> script = {PeerCharRecord(MISSION_SRV_MAP_INFO)
+                                                .Word(PLAYER_ID)
+                                                .Word(MISSION)
+                                                .Word(MISSION_MAP_GAME)
+                                                .Word(1)
+                                                .Word(0)
+                                                .Word(0)
+                                                .Step(0)};
+        const std::vector<PeerGameStep> map = PeerMapTravelScript(MISSION, 0, 0, 0);
+        script.insert(script.end(), map.begin(), map.end());
+        ASSERT_TRUE(PeerGameScriptStart(m_game, script, SCRIPT_START_MS));
+        PeerGameScriptRun(m_game, SCRIPT_START_MS);
+        Heard(MISSION_CLI_READY);
+        Heard(MISSION_CLI_MAP_LOADED);
+    }
+
+    bool m_holdHello = false; // the file server holds its hello until released
     std::vector<PeerMapFile> m_files;
     PeerFile* m_filePeer = nullptr;
     std::string m_downloadFolder;
@@ -132,33 +156,14 @@ protected:
 TEST_F(MissionCliMapDownloadFlowTest, TravelFetchesTheMapsFilesThenSends136AndTheMapLoads) {
     ASSERT_NO_FATAL_FAILURE(StartLoggedIn({UI_MSG_MAP_LOAD}));
     CLogRecorder log; // no file fails its expansion or is fetched again, and the map is not the default one
-    OnGameThread([] { MissionCliTravelTo(1, nullptr); });
-    ASSERT_EQ(WaitRecord(29).Word(0), 0u);
-    ASSERT_EQ(WaitRecord(30).Word(0), 0u);
-    ASSERT_TRUE(PumpUntil([&] { return PeerGameConnected(m_game); }));
-
-    std::vector<PeerGameStep> script = {PeerCharRecord(MISSION_SRV_MAP_INFO)
-                                            .Word(PLAYER_ID)
-                                            .Word(MISSION)
-                                            .Word(MISSION_MAP_GAME)
-                                            .Word(1)
-                                            .Word(0)
-                                            .Word(0)
-                                            .Step(0)};
-    const std::vector<PeerGameStep> map = PeerMapTravelScript(MISSION, 0, 0, 0);
-    script.insert(script.end(), map.begin(), map.end());
-    ASSERT_TRUE(PeerGameScriptStart(m_game, script, SCRIPT_START_MS));
-    PeerGameScriptRun(m_game, SCRIPT_START_MS);
-
-    Heard(MISSION_CLI_READY);
-    Heard(MISSION_CLI_MAP_LOADED);
+    ASSERT_NO_FATAL_FAILURE(TravelToTheMap());
     ASSERT_EQ(UiOf(UI_MSG_MAP_LOAD).size(), 1u);
     wchar mapPath[FILE_ID_PATH_CHARS];
     FileIdToPath(PEER_MAP_FILE_ID, mapPath);
     EXPECT_EQ(UiOf(UI_MSG_MAP_LOAD)[0].text, std::u16string(mapPath));
 
     ASSERT_TRUE(HeardWhileDownloading(MISSION_CLI_MANIFEST_DONE));
-    // 136 came only once every file of the manifest had been served, each once.
+    // Every file of the manifest was asked for, each once.
     const PeerFileStats stats = PeerFileGetStats(m_filePeer);
     std::multiset<uint32_t> requested;
     for (const PeerFileRequest& request : stats.requests) requested.insert(request.fileId);
@@ -184,6 +189,30 @@ TEST_F(MissionCliMapDownloadFlowTest, TravelFetchesTheMapsFilesThenSends136AndTh
         EXPECT_TRUE(FileExists(DnArchiveGetInterface(), PEER_MAP_FILE_ID + PACK_ZONE_TREE, 2))
             << "the tree's expanded stream";
     });
+}
+
+class MissionCliMapDownloadHeldTest : public MissionCliMapDownloadFlowTest {
+protected:
+    MissionCliMapDownloadHeldTest() { m_holdHello = true; }
+};
+
+// The map's content is not reported complete while its files cannot come; it is once they came.
+TEST_F(MissionCliMapDownloadHeldTest, No136WhileTheFileServerHoldsItsFiles) {
+    ASSERT_NO_FATAL_FAILURE(StartLoggedIn({UI_MSG_MAP_LOAD}));
+    ASSERT_NO_FATAL_FAILURE(TravelToTheMap());
+    for (unsigned pass = 0; pass < 50; ++pass) {
+        Pump(1, FRAME_MS);
+        OnGameThread([] {
+            uint32_t bytes = 0;
+            DownloadGetProgress(&bytes);
+        });
+    }
+    EXPECT_EQ(HeardCount(MISSION_CLI_MANIFEST_DONE), 0u);
+    EXPECT_EQ(PeerFileGetStats(m_filePeer).filesSent, 0u);
+    PeerFileReleaseHello(m_filePeer);
+    ASSERT_TRUE(HeardWhileDownloading(MISSION_CLI_MANIFEST_DONE));
+    EXPECT_EQ(HeardCount(MISSION_CLI_MANIFEST_DONE), 1u);
+    EXPECT_GE(PeerFileGetStats(m_filePeer).filesSent, PEER_MAP_FILES);
 }
 
 // The manifest list the game peer sends decodes to the ids it was made from, across the three code widths.
