@@ -6,17 +6,18 @@
 #include "Base/Rtl/Exe/Tests/ExeScratchArchive.h"
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlDef.h"
+#include "Engine/Controls/CtlPages.h"
 #include "Engine/Event/EventLocal.h"
 #include "Engine/Frame/FrameLocal.h"
 #include "Engine/Gr/Gles3/Tests/GlHeadless.h"
 #include "Engine/Text/Text.h"
 #include "Vq/Pref/Pref.h"
 #include "Vq/Ui/Controls/UiCtlDlg.h"
+#include "Vq/Ui/Controls/UiCtlFamily.h"
 #include "Vq/Ui/Controls/UiCtlSkin.h"
 #include "Vq/Ui/Controls/UiTip.h"
-#include "Vq/Ui/Controls/UiCtlFamily.h"
 #include "Vq/Ui/Dialog/OptDlg.h"
-#include "Engine/Controls/CtlPages.h"
+#include "Vq/Ui/Tests/UiCaptureSupport.h"
 #include "Vq/Ui/Tests/UiCtlCaptureArt.h"
 
 #include <gtest/gtest.h>
@@ -67,14 +68,7 @@ protected:
     void TearDown() override {
         if (m_started) {
             FrameSystemShutdown();
-            EventPostQuit();
-            for (unsigned i = 0; i < 4 && EvtTestContextCount(); ++i) {
-                m_tick.Advance(1);
-                EventScheduler(ExeGetMs(), 1);
-            }
-            EvtTestSetHooks(nullptr);
-            EvtTestReset();
-            PropContextSet(nullptr);
+            UiCaptureStopContext(m_tick);
         }
         s_uiCaptureDevice = nullptr;
         ArchiveSetDefault(nullptr);
@@ -98,22 +92,10 @@ protected:
 // Root units become pixels at the root's scale (the root keeps a least size in units on small screens).
 void UiCaptureExpect(const GlPicture& picture, const UiCaptureSample& sample) {
     SCOPED_TRACE(sample.element);
-    MathVec2 root;
-    FrameGetRootSize(&root);
-    const float scale = (float)UI_CAPTURE_WIDTH / root.x;
-    const int x = (int)(sample.point.x * scale),
-              y = (int)UI_CAPTURE_HEIGHT - 1 - (int)(sample.point.y * scale);
-    ASSERT_TRUE(x >= 0 && y >= 0 && x < (int)picture.width && y < (int)picture.height);
     const uint32_t want = PackFlatArtColor(sample.fileId, sample.cell);
     // Why: art of the background's colour would pass even where nothing was drawn.
     ASSERT_NE(want & 0xFFFFFF, UI_CAPTURE_BACKGROUND & 0xFFFFFF);
-    const uint8_t* got = picture.At((unsigned)x, (unsigned)y);
-    const int wantRgb[3] = {(int)(want >> 16 & 0xFF), (int)(want >> 8 & 0xFF), (int)(want & 0xFF)};
-    for (unsigned c = 0; c < 3; ++c)
-        EXPECT_LE(std::abs(got[c] - wantRgb[c]), (int)UI_CAPTURE_TOLERANCE)
-            << "art " << sample.fileId << " cell " << sample.cell << " at " << x << ", " << y << ": got "
-            << (int)got[0] << " " << (int)got[1] << " " << (int)got[2] << ", want " << wantRgb[0] << " "
-            << wantRgb[1] << " " << wantRgb[2];
+    UiCaptureExpectPixel(picture, sample.point, want, UI_CAPTURE_TOLERANCE, sample.fileId, sample.cell);
 }
 
 // Every framed element (dialog, tip frame, skinned button and drop list) draws its art in client

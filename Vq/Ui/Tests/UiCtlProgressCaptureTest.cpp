@@ -13,6 +13,7 @@
 #include "Vq/Ui/Controls/UiCtlDistrict.h"
 #include "Vq/Ui/Controls/UiCtlDistrictLocal.h"
 #include "Vq/Ui/Controls/UiCtlProgress.h"
+#include "Vq/Ui/Tests/UiCaptureSupport.h"
 #include "Vq/Ui/Tests/UiCtlCaptureArt.h"
 #include "Vq/Ui/Tests/UiCtlProgressArt.h"
 #include "Vq/Ui/UiContext.h"
@@ -95,14 +96,7 @@ protected:
             UiContextDestroy();
             DistrictCountsSetQueryHook(nullptr);
             UiCtlDistrictSetEnv(nullptr);
-            EventPostQuit();
-            for (unsigned i = 0; i < 4 && EvtTestContextCount(); ++i) {
-                m_tick.Advance(1);
-                EventScheduler(ExeGetMs(), 1);
-            }
-            EvtTestSetHooks(nullptr);
-            EvtTestReset();
-            PropContextSet(nullptr);
+            UiCaptureStopContext(m_tick);
         }
         s_uiBarCaptureDevice = nullptr;
         ArchiveSetDefault(nullptr);
@@ -131,21 +125,9 @@ protected:
 
 void UiBarCaptureExpect(const GlPicture& picture, const UiBarCaptureSample& sample) {
     SCOPED_TRACE(sample.element);
-    MathVec2 root;
-    FrameGetRootSize(&root);
-    const float scale = (float)UI_BAR_CAPTURE_WIDTH / root.x;
-    const int x = (int)(sample.point.x * scale),
-              y = (int)UI_BAR_CAPTURE_HEIGHT - 1 - (int)(sample.point.y * scale);
-    ASSERT_TRUE(x >= 0 && y >= 0 && x < (int)picture.width && y < (int)picture.height);
     const uint32_t want =
         sample.fileId ? PackFlatArtColor(sample.fileId, sample.cell) : UI_BAR_CAPTURE_BACKGROUND;
-    const uint8_t* got = picture.At((unsigned)x, (unsigned)y);
-    const int wantRgb[3] = {(int)(want >> 16 & 0xFF), (int)(want >> 8 & 0xFF), (int)(want & 0xFF)};
-    for (unsigned c = 0; c < 3; ++c)
-        EXPECT_LE(std::abs(got[c] - wantRgb[c]), (int)UI_BAR_CAPTURE_TOLERANCE)
-            << "art " << sample.fileId << " cell " << sample.cell << " at " << x << ", " << y << ": got "
-            << (int)got[0] << " " << (int)got[1] << " " << (int)got[2] << ", want " << wantRgb[0] << " "
-            << wantRgb[1] << " " << wantRgb[2];
+    UiCaptureExpectPixel(picture, sample.point, want, UI_BAR_CAPTURE_TOLERANCE, sample.fileId, sample.cell);
 }
 
 // The opaque flat borders cover the fills: what shows is each border's reach beyond the bar, the rate arrow

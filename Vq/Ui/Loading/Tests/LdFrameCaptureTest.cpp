@@ -6,6 +6,7 @@
 #include "Vq/Ui/Loading/LdFrameLocal.h"
 
 #include "Vq/Ui/Loading/Tests/LdTestTables.h"
+#include "Vq/Ui/Tests/UiCaptureSupport.h"
 
 #include "Base/Os/Tests/ExeTestSupport.h"
 #include "Base/Rtl/Exe/Tests/ExeScratchArchive.h"
@@ -108,14 +109,7 @@ protected:
         if (m_started) {
             if (MapIsCreated()) MapUnload();
             FrameSystemShutdown();
-            EventPostQuit();
-            for (unsigned i = 0; i < 4 && EvtTestContextCount(); ++i) {
-                m_tick.Advance(1);
-                EventScheduler(ExeGetMs(), 1);
-            }
-            EvtTestSetHooks(nullptr);
-            EvtTestReset();
-            PropContextSet(nullptr);
+            UiCaptureStopContext(m_tick);
         }
         LdFrameTestSetSeams(nullptr);
         s_ldCaptureDevice = nullptr;
