@@ -7,6 +7,7 @@
 
 #include "Vq/Const/ConstLoad.h"
 #include "Vq/Const/ConstMission.h"
+#include "Vq/Const/Tests/ConstMissionTestTables.h"
 #include "Vq/Download/Download.h"
 
 #include "Engine/Controls/CtlImg.h"
@@ -27,24 +28,7 @@ constexpr unsigned UI_MISSION_TEST_IMAGE_LAYER = 5; // where a CtlImg draws
 
 // Loads the placeholder table image with mission's picture file set to fileId.
 void UiMissionTestLoadTables(unsigned mission, uint32_t fileId) {
-    TArray<uint8_t> placeholder, image;
-    ConstImageWritePlaceholder(&placeholder);
-    const ConstTable& clients = ConstMissionTables().tables[0];
-    HRiff riff = RiffOpen(RIFF_CREATE_WRITE, placeholder.Count(), placeholder.Ptr());
-    unsigned bytes = 0;
-    const uint8_t* data = (const uint8_t*)RiffChunkLock(riff, clients.chunkId, &bytes);
-    std::vector<uint8_t> rows(data, data + bytes);
-    RiffChunkUnlock(riff, clients.chunkId);
-    // The record's fields are written in their order, one 32-bit word each, after the count word.
-    const unsigned offset = 4 + mission * clients.recordBytes + offsetof(ConstMissionClientData, mapFileId);
-    ASSERT_LE(offset + sizeof(fileId), rows.size());
-    memcpy(rows.data() + offset, &fileId, sizeof(fileId));
-    TArray<uint8_t>* chunk = RiffChunkWriteLock(riff, clients.chunkId);
-    chunk->Add(rows.data(), (unsigned)rows.size());
-    RiffChunkWriteUnlock(riff, clients.chunkId);
-    RiffWrite(riff, &image);
-    HandleClose(riff);
-    ASSERT_TRUE(ConstLoadTables(image.Count(), image.Ptr()));
+    ConstTestLoadMissionWords({{mission, offsetof(ConstMissionClientData, mapFileId), fileId}});
 }
 
 class UiCtlMissionImageTest : public FrameRenderTest {
