@@ -614,6 +614,7 @@ int32_t UiRootBtnProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
             FileIdToPath(UI_ROOT_BTN_ART, path);
             s_btnImages = FrameImageListCreate(0, 0, 0, {21, 21}, {128, 32}, path, 6);
         }
+        if (s_btnImages) CtlBtnSetImage(hdr->frameId, s_btnImages, UiRootBtnImage(hdr->styles, false));
         break;
     case FRAME_MSG_DESTROY:
         if (!--s_btnCount && s_btnImages) {
@@ -621,14 +622,11 @@ int32_t UiRootBtnProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
             s_btnImages = nullptr;
         }
         break;
-    case FRAME_MSG_DRAW_LAYER: {
-        const FrameMsgDrawLayer* draw = (const FrameMsgDrawLayer*)msg;
-        if (draw->kind != 0 || !s_btnImages) break;
-        FrameContentAddImage(hdr->frameId, draw->rect, s_btnImages,
-                             UiRootBtnImage(hdr->styles, FrameHasMouseFocus(hdr->frameId) != 0), draw->layer,
-                             draw->outModel);
-        return 1;
-    }
+    case FRAME_MSG_MOUSE_HOVER:
+        if (s_btnImages)
+            CtlBtnSetImage(hdr->frameId, s_btnImages,
+                           UiRootBtnImage(hdr->styles, FrameHasMouseFocus(hdr->frameId) != 0));
+        break;
     default: break;
     }
     return FrameCallBaseProc(hdr, msg, result);

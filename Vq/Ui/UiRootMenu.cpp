@@ -12,7 +12,6 @@
 
 #include "Base/Rtl/Log.h"
 #include "Engine/Controls/CtlBtn.h"
-#include "Engine/Controls/CtlText.h"
 #include "Engine/Event/Event.h"
 #include "Engine/Text/Text.h"
 #include "Vq/Mission/Cli/MissionCli.h"
@@ -25,6 +24,7 @@ namespace {
 constexpr uint32_t UI_MENU_KEY_OPTIONS_GAME = 193, UI_MENU_KEY_OPTIONS = 141, UI_MENU_KEY_MENU = 135;
 constexpr uint32_t UI_MENU_KEY_FLAGS = 4;
 constexpr uint32_t UI_MENU_STYLE = 48;
+constexpr uint32_t UI_MENU_STYLE_BUTTON = 0x40000; // the game button's body
 constexpr uint32_t UI_MENU_TEXT_TITLE = 1145;
 constexpr float UI_MENU_WIDTH = 150, UI_MENU_MARGIN = 10, UI_MENU_BUTTON_HEIGHT = 24;
 constexpr uint32_t UI_MENU_PREF_PLATFORM_AUTO_LOGIN = 104;
@@ -41,7 +41,6 @@ constexpr UiMenuButton UI_MENU_BUTTONS[] = {
     {9, 79595, false}, // log out
     {10, 79594, false}, // exit
 };
-constexpr uint32_t UI_MENU_CHILD_TITLE = 1;
 
 bool UiMenuOpensIn(uint32_t state) {
     return state != UI_STATE_ACCOUNT_EDIT && state != UI_STATE_PREGAME_LOGIN && state != UI_STATE_LOADING &&
@@ -139,22 +138,31 @@ int32_t UiRootMenuClassProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result)
 
 int32_t UiRootMenuProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     switch (hdr->msgId) {
-    case FRAME_MSG_CLASS_CREATE: ((FrameClassCreate*)msg)->baseProc = UiCtlDlgProc; break;
+    case FRAME_MSG_CLASS_CREATE: {
+        FrameClassCreate* record = (FrameClassCreate*)msg;
+        record->baseProc = UiCtlDlgProc;
+        record->baseFlags = UI_CTL_DLG_TITLE;
+        break;
+    }
     case FRAME_MSG_CREATE: {
         const uint32_t menu = hdr->frameId;
         const uint32_t state = (uint32_t)*(const uintptr_t*)msg;
         FrameSetUserData(menu, state);
-        const uint32_t title = FrameCreate(menu, 0, UI_MENU_CHILD_TITLE, CtlTextProc, 0, nullptr);
-        CtlTextSetText(title, TextGet(UI_MENU_TEXT_TITLE));
-        float y = UI_MENU_MARGIN + UI_MENU_BUTTON_HEIGHT;
+        FrameSetTitle(menu, TextGet(UI_MENU_TEXT_TITLE));
+        // From top to bottom, with y growing upward: the first shown button is the highest.
+        unsigned shown = 0;
+        for (const UiMenuButton& b : UI_MENU_BUTTONS) shown += !b.gameOnly || state == UI_STATE_GAME;
+        unsigned row = 0;
         for (const UiMenuButton& b : UI_MENU_BUTTONS) {
             if (b.gameOnly && state != UI_STATE_GAME) continue;
-            const uint32_t button = FrameCreate(menu, 0, 10 + b.notify, UiCtlBtnProc, 0, nullptr);
+            const uint32_t button = FrameCreate(menu, UI_MENU_STYLE_BUTTON, 10 + b.notify, UiCtlBtnProc, 0, nullptr);
             CtlBtnSetText(button, TextGet(b.textId));
+            const float y = UI_MENU_MARGIN + (float)(shown - 1 - row) * (UI_MENU_BUTTON_HEIGHT + UI_MENU_MARGIN);
             FrameSetRect(button, {UI_MENU_MARGIN, y}, {UI_MENU_WIDTH, UI_MENU_BUTTON_HEIGHT});
-            y += UI_MENU_BUTTON_HEIGHT + UI_MENU_MARGIN;
+            ++row;
         }
-        FrameSetSize(menu, {UI_MENU_WIDTH + 2 * UI_MENU_MARGIN, y});
+        FrameSetSize(menu, {UI_MENU_WIDTH + 2 * UI_MENU_MARGIN,
+                            UI_MENU_MARGIN + (float)shown * (UI_MENU_BUTTON_HEIGHT + UI_MENU_MARGIN)});
         break;
     }
     case FRAME_MSG_NOTIFY: {
