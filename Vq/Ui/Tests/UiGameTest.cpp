@@ -515,3 +515,18 @@ TEST_F(UiGameTest, TravelRequestsByMessage) {
     Broadcast(UI_MSG_DISTRICT_TRAVEL, &district);
     EXPECT_EQ(m_world.calls, (std::vector<std::string>{"travel 549 1", "travel 77 1"}));
 }
+
+TEST_F(UiGameTest, ThePregameTakesTheStartUpPasswordAndTheCopyIsWiped) {
+    InContext([this] { FrameDestroy(m_game); });
+    ClientLogin* login = UiInitGetLogin();
+    StrCopy(login->password, u"secret-password", CLIENT_LOGIN_TEXT_CHARS);
+    InContext([this] { m_game = FrameCreate(m_parent, 0, 2, UiGameFrameProc, 0, u"Game"); });
+    for (wchar c : login->password) ASSERT_EQ(c, 0);
+    // A log-out shows the log-in screen again with nothing left to log in with.
+    m_world.calls.clear();
+    const UiMsgMapConnectResult one = {1, {}, 0};
+    Broadcast(UI_MSG_MAP_CONNECT_RESULT, &one);
+    EXPECT_TRUE(Called("logout"));
+    EXPECT_EQ(State(), UI_STATE_PREGAME_LOGIN);
+    for (wchar c : login->password) ASSERT_EQ(c, 0);
+}
