@@ -285,6 +285,27 @@ TEST_F(UiRootTest, ChoosesTheUiScaleByScreenSize) {
     }
 }
 
+TEST_F(UiRootTest, AScreenOf800By600TakesTheSmallestScale) {
+    InContext([] { PrSetEnum(PREF_ENUM_UI_SCALE, 2); });
+    GrDeviceSetMode(nullptr, GR_MODE_WINDOWED);
+    struct Case {
+        uint32_t width, height;
+        int32_t expected;
+    };
+    for (const Case& c : {Case{800, 600, -1}, Case{1024, 768, 2}, Case{1280, 600, -1}}) {
+        for (unsigned mode = 0; mode < GR_MODES; ++mode) {
+            GrDeviceSetMetric(nullptr, mode, 10, c.width);
+            GrDeviceSetMetric(nullptr, mode, 11, c.height);
+        }
+        InjectSize(c.width, c.height);
+        Pass(0);
+        Pass(0);
+        int32_t scale = 0;
+        InContext([&] { scale = FrameGetUiScale(); });
+        EXPECT_EQ(scale, c.expected) << c.width << " x " << c.height;
+    }
+}
+
 TEST_F(UiRootTest, ThePlaytimeReminderNeverRepeatsWithinAnHour) {
     const UiMsgGamePresence entering = {1, 0};
     Broadcast(UI_MSG_GAME_PRESENCE, &entering);
