@@ -1,13 +1,32 @@
-// GmViewStandIn.cpp: the least body of the game view: it logs its creation with the map's connect flags.
+// GmViewStandIn.cpp: the least body of the game view: it logs its creation with the map's connect flags and,
+// as the view will, keeps flushing the account client's queue while it lives (the root's upkeep stops while
+// a game view exists).
 #include "Vq/Ui/Game/GmView.h"
 
 #include "Base/Rtl/Log.h"
+#include "Vq/Mission/Cli/MissionCli.h"
+#include "Vq/Net/Cli/Gc.h"
+
+namespace {
+
+constexpr uint32_t GM_VIEW_FLUSH_DEFAULT_MS = 16;
+
+} // namespace
 
 int32_t GmViewProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
-    if (hdr->msgId == FRAME_MSG_CREATE) {
+    switch (hdr->msgId) {
+    case FRAME_MSG_CREATE: {
         const uint32_t connectFlags = (uint32_t)*(const uintptr_t*)msg;
         FrameSetUserData(hdr->frameId, connectFlags);
+        FrameSubscribeMsg(hdr->frameId, FRAME_MSG_UPDATE);
         LogMsg(LOG_DEBUG, "GmViewProc: the game view (connect flags %u)", connectFlags);
+        break;
+    }
+    case FRAME_MSG_UPDATE:
+        GcSetFlushInterval(MissionCliConfigGetInt("MsgQueueFlushMs", GM_VIEW_FLUSH_DEFAULT_MS));
+        break;
+    default:
+        break;
     }
     return FrameCallBaseProc(hdr, msg, result);
 }
