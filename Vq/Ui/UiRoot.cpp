@@ -9,6 +9,7 @@
 #include "Vq/Ui/UiContext.h"
 #include "Vq/Ui/UiGame.h"
 #include "Vq/Ui/UiInitLocal.h"
+#include "Vq/Ui/UiInput.h"
 #include "Vq/Ui/UiLanguage.h"
 #include "Vq/Ui/UiMsg.h"
 #include "Vq/Ui/UiScreenshot.h"
@@ -23,6 +24,7 @@
 #include "Base/Rtl/Time.h"
 #include "Base/Services/Url.h"
 #include "Engine/Controls/CtlBtn.h"
+#include "Engine/Controls/CtlEdit.h"
 #include "Engine/Controls/DlgMsg.h"
 #include "Engine/Event/Event.h"
 #include "Engine/Gr/Gr.h"
@@ -586,6 +588,14 @@ int32_t UiRootFrameProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
 
 void UiRootCreate() {
     LogMsg(LOG_DEBUG, "UiRootCreate()");
+    const UiTuning& tuning = UiGetTuning();
+    // Why the guard: before a tuning profile was read its sizes are 0, and the toolkit refuses an empty overlay.
+    if (tuning.cursorOverlaySize) {
+        const float diameter = (float)tuning.cursorDiameter;
+        FrameSetGamepadCursor(nullptr, {diameter, diameter}, {diameter / 2, diameter / 2},
+                              (float)tuning.cursorOverlaySize);
+    }
+    if (ClientFeatureIsEnabled(CLIENT_FEATURE_ON_SCREEN_KEYBOARD)) CtlEditEnableOsk(1);
     FrameCreate(0, 0, 0, UiRootFrameProc, (uintptr_t)UiInitGetMockDevice(), u"Root");
     FrameApplyForm(0, u"SCREEN");
 }
