@@ -4,7 +4,7 @@
 #pragma once
 
 #include "Fuzz/FuzzFolder.h"
-#include "Vq/Pref/PrefLocal.h"
+#include "Vq/Pref/Tests/PrefQuietSeams.h"
 
 #include <string>
 
@@ -15,13 +15,7 @@ inline PrefSeams* FuzzPrefSeams(const char* name) {
     static std::u16string s_prefsPath;
     const std::string path = FuzzFolder(name) + "Prefs.ini";
     s_prefsPath.assign(path.begin(), path.end());
-    s_seams = PrefGetSeams();
-    s_seams.broadcast = [](uint32_t, const PrefMsg*) {};
-    s_seams.setTimer = [](uint32_t, uint32_t) {};
-    s_seams.killTimer = [](uint32_t) {};
-    s_seams.nowMs = [] { return 0u; };
-    s_seams.isPlayback = [] { return 0u; };
-    s_seams.setKeyRemap = [](const uint32_t*) {};
+    s_seams = PrefQuietSeams();
     s_seams.localCopyPath = s_prefsPath.c_str();
     return &s_seams;
 }

@@ -19,6 +19,7 @@
 #include "Vq/Param/ParamLocal.h"
 #include "Vq/Pref/Pref.h"
 #include "Vq/Pref/PrefLocal.h"
+#include "Vq/Pref/Tests/PrefQuietSeams.h"
 #include "Vq/Ui/UiMsg.h"
 
 #include <gtest/gtest.h>
@@ -137,13 +138,7 @@ public:
     void Open(const COsTestFolder& folder) {
         LogAddHandler(ChatLogTestLog);
         m_prefsPath = folder.Wide("Prefs.ini");
-        m_seams = PrefGetSeams();
-        m_seams.broadcast = [](uint32_t, const PrefMsg*) {};
-        m_seams.setTimer = [](uint32_t, uint32_t) {};
-        m_seams.killTimer = [](uint32_t) {};
-        m_seams.nowMs = [] { return 0u; };
-        m_seams.isPlayback = [] { return 0u; };
-        m_seams.setKeyRemap = [](const uint32_t*) {};
+        m_seams = PrefQuietSeams();
         m_seams.accountTerritory = [] { return 0u; };
         m_seams.localCopyPath = m_prefsPath.c_str();
         PrefResetForTest();

@@ -26,6 +26,7 @@
 #include "Vq/Param/ParamLocal.h"
 #include "Vq/Pref/Pref.h"
 #include "Vq/Pref/PrefLocal.h"
+#include "Vq/Pref/Tests/PrefQuietSeams.h"
 #include "Vq/Ui/Game/UiGameStandIn.h"
 #include "Vq/Ui/Ui.h"
 #include "Vq/Ui/UiInitLocal.h"
@@ -112,13 +113,7 @@ public:
         UiInitSetStepObserverForTest(UiInitTestObserve);
         ASSERT_NO_FATAL_FAILURE(m_archive.Open("UiInitTest"));
         ArchiveSetDefault(m_archive.Archive());
-        m_seams = PrefGetSeams();
-        m_seams.broadcast = [](uint32_t, const PrefMsg*) {};
-        m_seams.setTimer = [](uint32_t, uint32_t) {};
-        m_seams.killTimer = [](uint32_t) {};
-        m_seams.nowMs = [] { return 0u; };
-        m_seams.isPlayback = [] { return 0u; };
-        m_seams.setKeyRemap = [](const uint32_t*) {};
+        m_seams = PrefQuietSeams();
         PrefResetForTest();
         ParamResetForTest();
         PrefSetSeams(&m_seams);

@@ -12,6 +12,7 @@
 #include "Vq/Param/ParamLocal.h"
 #include "Vq/Pref/Pref.h"
 #include "Vq/Pref/PrefLocal.h"
+#include "Vq/Pref/Tests/PrefQuietSeams.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -42,13 +43,7 @@ public:
         m_folder = folder;
         const std::string prefs = m_folder + "/Prefs.ini";
         m_prefsPath.assign(prefs.begin(), prefs.end());
-        m_seams = PrefGetSeams();
-        m_seams.broadcast = [](uint32_t, const PrefMsg*) {};
-        m_seams.setTimer = [](uint32_t, uint32_t) {};
-        m_seams.killTimer = [](uint32_t) {};
-        m_seams.nowMs = [] { return 0u; };
-        m_seams.isPlayback = [] { return 0u; };
-        m_seams.setKeyRemap = [](const uint32_t*) {};
+        m_seams = PrefQuietSeams();
         m_seams.localCopyPath = m_prefsPath.c_str();
         PrefResetForTest();
         ParamResetForTest();
