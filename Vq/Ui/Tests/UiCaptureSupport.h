@@ -1,5 +1,5 @@
-// UiCaptureSupport.h: what the headless captures of the game's windows share: ending the windowless event
-// context a capture ran in, and checking the colour a root point shows in the captured picture.
+// UiCaptureSupport.h: what the headless captures of the game's windows share: the preference store brought up
+// once, ending the windowless event context a capture ran in, and checking the colour a root point shows.
 #pragma once
 
 #include "Base/Os/Tests/ExeTestSupport.h"
@@ -7,10 +7,18 @@
 #include "Engine/Event/EventLocal.h"
 #include "Engine/Frame/Frame.h"
 #include "Engine/Gr/Gles3/Tests/GlHeadless.h"
+#include "Vq/Pref/Pref.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+
+// Brings the preference store up with its defaults, once per process whichever capture asks first (the
+// chrome's close keys read a preference); true once it is up.
+inline bool UiCaptureInitPrefs() {
+    static const bool s_ready = (PrInitialize(), true);
+    return s_ready;
+}
 
 // Ends the capture's event context: posts the quit and runs passes on tick (at most four) until the
 // context is gone, then drops the test hooks and the property context.

@@ -60,9 +60,7 @@ protected:
         EventContextCreate(UiCaptureStarted, 0, nullptr, nullptr);
         EventScheduler(ExeGetMs(), 1);
         FrameComputeRootSize(UI_CAPTURE_WIDTH, UI_CAPTURE_HEIGHT, 1.0f);
-        // The chrome's close keys read a preference: the store comes up once per process, with its defaults.
-        static const bool prefsReady = (PrInitialize(), true);
-        ASSERT_TRUE(prefsReady);
+        ASSERT_TRUE(UiCaptureInitPrefs());
         m_started = true;
     }
     void TearDown() override {
