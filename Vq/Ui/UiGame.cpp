@@ -117,6 +117,14 @@ void UiGameRealGetDistrict(uint32_t* mapKind, uint32_t* missionType, uint32_t* l
     *territory = (int32_t)GcGetCurrentTerritory();
 }
 
+uint32_t UiGameRealLanguageRecheck() {
+    uint32_t reason = 0;
+    if (UiLanguageCheck(UiLanguageGetChosen(LANGUAGE_USE_TEXT), LANGUAGE_USE_TEXT, &reason)) return 0;
+    // Why: the account may not allow the language chosen before the log-in.
+    UiLanguageSelectBest();
+    return reason;
+}
+
 void UiGameRealLoadAccountPrefs() {
     // Why here: the account's stored preferences are the server's copy; they replace the local account rows.
     if (GcGetPrefBlockStatus() == -1) {
@@ -451,11 +459,10 @@ void UiGameOnAccountData(const UiAccountData* data) {
     if ((int32_t)GcGetAccountTerritory() == -1 && !data->territory[0] && !data->territory[1] &&
         !data->territory[2] && !data->territory[3])
         UiGameShowAccountEdit(UI_GAME_STYLE_EDIT_REQUIRED);
-    uint32_t reason = 0;
-    const uint32_t language = UiLanguageGetChosen(LANGUAGE_USE_TEXT);
-    if (!UiLanguageCheck(language, LANGUAGE_USE_TEXT, &reason) && reason == 1) {
+    if (s_gameCalls.languageRecheck() == LANGUAGE_REFUSED_TERRITORY_7) {
+        const uint32_t chosen = UiLanguageGetChosen(LANGUAGE_USE_TEXT);
         const wchar* coded =
-            TextFormat(UI_GAME_TEXT_LANGUAGE_CHANGED, TEXT_PARAM_SEGMENT1, TextGet(LangGetNameTextId(language)));
+            TextFormat(UI_GAME_TEXT_LANGUAGE_CHANGED, TEXT_PARAM_SEGMENT1, TextGet(LangGetNameTextId(chosen)));
         UiCreateMessageBox(s_gameFrame, CONTROL_MESSAGE, coded, false, false);
     }
     if (s_gameCalls.hasReconnectRecord(data->characterId)) {
@@ -752,6 +759,7 @@ UiGameCalls UiGameDefaultCalls() {
     calls.getDistrict = UiGameRealGetDistrict;
     calls.gcLogout = GcLogout;
     calls.loadAccountPrefs = UiGameRealLoadAccountPrefs;
+    calls.languageRecheck = UiGameRealLanguageRecheck;
     calls.downloadSetMode = DownloadSetMode;
     calls.downloadRequeueManifest = DownloadRequeueManifest;
     calls.downloadCancelTracked = DownloadCancelTracked;

@@ -27,6 +27,9 @@ struct UiGameCalls {
     void (*gcLogout)();
     // The account's preference block fetched and loaded (log-in).
     void (*loadAccountPrefs)();
+    // The interface language checked again for the account: 0 when still allowed, else why it was refused
+    // (LANGUAGE_REFUSED_*), the best allowed one then chosen.
+    uint32_t (*languageRecheck)();
     // The downloader.
     void (*downloadSetMode)(uint32_t mode);
     void (*downloadRequeueManifest)();

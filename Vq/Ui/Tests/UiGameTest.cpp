@@ -35,6 +35,7 @@ struct GameTestWorld {
     uint32_t mapLoaded = 0;
     uint32_t mapKind = 0, missionType = 1, language = 2;
     int32_t territory = 3;
+    uint32_t languageRefused = 0;
 };
 GameTestWorld* s_gameWorld = nullptr;
 
@@ -68,6 +69,7 @@ UiGameCalls GameTestCalls() {
     };
     c.gcLogout = [] { GameTestCall("logout"); };
     c.loadAccountPrefs = [] { GameTestCall("account prefs"); };
+    c.languageRecheck = [] { return s_gameWorld->languageRefused; };
     c.downloadSetMode = [](uint32_t mode) { GameTestCall("mode " + std::to_string(mode)); };
     c.downloadRequeueManifest = [] { GameTestCall("requeue"); };
     c.downloadCancelTracked = [] { GameTestCall("cancel tracked"); };
@@ -529,4 +531,33 @@ TEST_F(UiGameTest, ThePregameTakesTheStartUpPasswordAndTheCopyIsWiped) {
     EXPECT_TRUE(Called("logout"));
     EXPECT_EQ(State(), UI_STATE_PREGAME_LOGIN);
     for (wchar c : login->password) ASSERT_EQ(c, 0);
+}
+
+TEST_F(UiGameTest, TheAccountsDataLoadsItsPreferencesAndOffersWhatItHas) {
+    UiAccountData data = {{1, 2, 3, 4}, {1, 0, 0, 0}, {9}};
+    Notify(CONTROL_PREGAME, 12, (uintptr_t)&data);
+    EXPECT_TRUE(Called("account prefs"));
+    EXPECT_EQ(UiContextGet()->playerId[2], 3u);
+    EXPECT_EQ(Child(CONTROL_RECONNECT_OFFER), 0u);
+    EXPECT_EQ(Child(CONTROL_SKILL_TEXT_OFFER), 0u);
+    EXPECT_EQ(Child(CONTROL_MESSAGE), 0u);
+    // A language the account's territory refuses: the box naming the one chosen instead.
+    m_world.languageRefused = 1;
+    Notify(CONTROL_PREGAME, 12, (uintptr_t)&data);
+    EXPECT_NE(Child(CONTROL_MESSAGE), 0u);
+    m_world.languageRefused = 0;
+
+    // A reconnect record for the character and the concise-text flag: both offers.
+    m_world.reconnectRecord = 1;
+    InContext([] { PrSetFlag(37, 1); });
+    Notify(CONTROL_PREGAME, 12, (uintptr_t)&data);
+    const uint32_t offer = Child(CONTROL_RECONNECT_OFFER);
+    ASSERT_NE(offer, 0u);
+    EXPECT_EQ(FrameGetUserData(offer), 47344u);
+    EXPECT_NE(Child(CONTROL_SKILL_TEXT_OFFER), 0u);
+    // Declining deletes the record and keeps the pregame.
+    Notify(CONTROL_RECONNECT_OFFER, 8);
+    EXPECT_TRUE(Called("delete record"));
+    EXPECT_EQ(Child(CONTROL_RECONNECT_OFFER), 0u);
+    EXPECT_NE(Child(CONTROL_PREGAME), 0u);
 }

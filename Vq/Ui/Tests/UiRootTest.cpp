@@ -76,6 +76,7 @@ UiGameCalls RootTestGameCalls() {
     c.downloadCancelTracked = c.mapUnload = c.friendInit = c.friendShutdown = c.chatDestroy = [] {};
     c.travelResume = [](const void*) {};
     c.reconnect = [] { return 0u; };
+    c.languageRecheck = [] { return 0u; };
     c.hasReconnectRecord = [](const uint8_t*) { return 0u; };
     c.isTravelPending = [] { return 0u; };
     c.downloadSetMode = [](uint32_t) {};
