@@ -81,14 +81,14 @@ void UiCtlDropMenuNotify(uint32_t frameId, const FrameNotifyRecord& record) {
         UiCtlDropMenuPicked(frameId, *(const FrameNotifyRecord*)record.wparam);
 }
 
-void UiCtlDropMenuAdd(uint32_t frameId, const UiCtlDropMenuEntrySpec* spec, bool enabled) {
+void UiCtlDropMenuAdd(uint32_t frameId, const UiCtlDropMenuEntrySpec* entry, bool enabled) {
     const uint32_t list = UiCtlDropMenuList(frameId);
     if (!list) ASSERT_TEXT("listFrame");
-    if (!spec) ASSERT_TEXT("spec");
-    const FrameProc proc = spec->proc ? spec->proc : UiCtlDropMenuEntryProc;
-    const uint32_t item = CtlFrameListAddItem(list, 0, UI_MENU_ENTRY_CODE, proc, spec->param);
+    if (!entry) ASSERT_TEXT("entry");
+    const FrameProc proc = entry->proc ? entry->proc : UiCtlDropMenuEntryProc;
+    const uint32_t item = CtlFrameListAddItem(list, 0, UI_MENU_ENTRY_CODE, proc, entry->param);
     if (!FrameIsValid(item)) return;
-    FrameSetUserData(item, spec->userValue);
+    FrameSetUserData(item, entry->userValue);
     if (!enabled) FrameEnable(item, 0);
 }
 
