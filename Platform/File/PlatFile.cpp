@@ -29,18 +29,24 @@ uint64_t FileTime(const struct timespec& when) {
     return ((uint64_t)when.tv_sec + UNIX_EPOCH_SECONDS) * 10000000ull + (uint64_t)when.tv_nsec / 100;
 }
 
-unsigned Attributes(const char* name, const struct stat& info, bool link) {
+// The directory, system, hidden and link bits of an entry of the given type; 0 for a plain visible file.
+unsigned KindAttributes(const char* name, mode_t mode, bool link) {
     unsigned attributes = 0;
-    if (S_ISDIR(info.st_mode))
+    if (S_ISDIR(mode))
         attributes |= PLAT_FILE_ATTR_DIRECTORY;
-    else if (!S_ISREG(info.st_mode))
+    else if (!S_ISREG(mode))
         attributes |= PLAT_FILE_ATTR_SYSTEM;
-    if (!(info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH))) attributes |= PLAT_FILE_ATTR_READONLY;
     const char* base = strrchr(name, '/');
     base = base ? base + 1 : name;
     if (base[0] == '.' && strcmp(base, ".") != 0 && strcmp(base, "..") != 0)
         attributes |= PLAT_FILE_ATTR_HIDDEN;
     if (link) attributes |= PLAT_FILE_ATTR_REPARSE;
+    return attributes;
+}
+
+unsigned Attributes(const char* name, const struct stat& info, bool link) {
+    unsigned attributes = KindAttributes(name, info.st_mode, link);
+    if (!(info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH))) attributes |= PLAT_FILE_ATTR_READONLY;
     return attributes ? attributes : PLAT_FILE_ATTR_NORMAL;
 }
 
@@ -430,10 +436,36 @@ bool PlatFileDiskFree(const char* path, uint64_t* available, uint64_t* free) {
 struct PlatDir {
     DIR* dir;
     int fd;
+    unsigned flags;
     char name[256];
 };
 
-PlatDir* PlatDirOpen(const char* folder) {
+namespace {
+
+// The type a listing gives for an entry, or 0 when only the entry's status can tell: the file system gave
+// none, or the entry is a link (whose target's kind is wanted).
+mode_t ListedType(unsigned char type) {
+    switch (type) {
+    case DT_REG:
+        return S_IFREG;
+    case DT_DIR:
+        return S_IFDIR;
+    case DT_FIFO:
+        return S_IFIFO;
+    case DT_SOCK:
+        return S_IFSOCK;
+    case DT_CHR:
+        return S_IFCHR;
+    case DT_BLK:
+        return S_IFBLK;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+PlatDir* PlatDirOpen(const char* folder, unsigned flags) {
     DIR* dir = opendir(folder);
     if (!dir) {
         if (errno == ENOENT || errno == ENOTDIR)
@@ -445,6 +477,7 @@ PlatDir* PlatDirOpen(const char* folder) {
     PlatDir* result = new PlatDir();
     result->dir = dir;
     result->fd = dirfd(dir);
+    result->flags = flags;
     return result;
 }
 
@@ -456,13 +489,30 @@ bool PlatDirNext(PlatDir* dir, PlatDirEntry* entry) {
             PlatErrorSetLast(errno ? PlatErrorFromErrno(errno) : PLAT_ERROR_NO_MORE_FILES);
             return false;
         }
-        struct stat info;
-        if (fstatat(dir->fd, next->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue; // gone meanwhile
-        bool link = S_ISLNK(info.st_mode);
-        if (link && fstatat(dir->fd, next->d_name, &info, 0) != 0)
-            fstatat(dir->fd, next->d_name, &info, AT_SYMLINK_NOFOLLOW);
-        snprintf(dir->name, sizeof(dir->name), "%s", next->d_name);
+        // Why: a caller that needs only kinds is spared a status call per entry where the listing tells.
+        const bool kindsOnly = dir->flags & PLAT_DIR_KINDS_ONLY;
+        mode_t type = kindsOnly ? ListedType(next->d_type) : 0;
+        bool link = false;
+        struct stat info = {};
+        if (!type) {
+            if (fstatat(dir->fd, next->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue; // gone meanwhile
+            link = S_ISLNK(info.st_mode);
+            if (link && fstatat(dir->fd, next->d_name, &info, 0) != 0)
+                fstatat(dir->fd, next->d_name, &info, AT_SYMLINK_NOFOLLOW);
+            type = info.st_mode;
+        }
+        // Why: run for every entry, so a plain bounded copy rather than a formatted one.
+        const size_t length = strnlen(next->d_name, sizeof(dir->name) - 1);
+        memcpy(dir->name, next->d_name, length);
+        dir->name[length] = 0;
         entry->name = dir->name;
+        if (kindsOnly) {
+            const unsigned attributes = KindAttributes(dir->name, type, link);
+            entry->attributes = attributes ? attributes : PLAT_FILE_ATTR_NORMAL;
+            entry->size = 0;
+            entry->writeTime = 0;
+            return true;
+        }
         entry->attributes = Attributes(dir->name, info, link);
         entry->size = S_ISREG(info.st_mode) ? (uint64_t)info.st_size : 0;
         entry->writeTime = FileTime(info.st_mtim);

@@ -115,7 +115,14 @@ struct PlatDirEntry {
     uint64_t size;
     uint64_t writeTime;
 };
-PlatDir* PlatDirOpen(const char* folder);            // null on failure (3 when it is missing)
+// Flags of PlatDirOpen.
+enum : unsigned {
+    // Entries carry only their kind: attributes hold the directory, system, hidden and link bits (or
+    // NORMAL), never read-only, and size and writeTime are 0. The kind comes from the listing itself; an
+    // entry's status is read only when the file system gives no kind or the entry is a link.
+    PLAT_DIR_KINDS_ONLY = 1,
+};
+PlatDir* PlatDirOpen(const char* folder, unsigned flags = 0); // null on failure (3 when it is missing)
 bool PlatDirNext(PlatDir* dir, PlatDirEntry* entry); // false at the end (18)
 void PlatDirClose(PlatDir* dir);                     // null is ignored
 

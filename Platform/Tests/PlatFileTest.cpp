@@ -1,6 +1,6 @@
 // PlatFileTest.cpp: reading a whole file (its end marker, the size limit, the errors) and the atomic save
 // (pieces in order, the exact mode whatever the umask, a link or stale file at the temporary name, and a
-// failed save that leaves the old file whole).
+// failed save that leaves the old file whole), and folder listings with and without each entry's status.
 #include "Platform/File/PlatFile.h"
 
 #include "Base/Rtl/Mem.h"
@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -154,3 +155,58 @@ TEST_F(PlatFileTest, ReadSeekAndSizeOfAnOpenFile) {
     EXPECT_EQ(PlatFileSize(file), -1);
     EXPECT_FALSE(PlatFileSeek(file, 0));
 }
+
+namespace {
+
+// Every entry of a folder by name: its attributes, size and write time, as one listing gives them.
+std::map<std::string, std::string> PlatFileListing(const std::string& folder, unsigned flags) {
+    std::map<std::string, std::string> listed;
+    PlatDir* dir = PlatDirOpen(folder.c_str(), flags);
+    if (!dir) return listed;
+    PlatDirEntry entry;
+    while (PlatDirNext(dir, &entry))
+        listed[entry.name] = std::to_string(entry.attributes) + ":" + std::to_string(entry.size) + ":" +
+                             std::to_string(entry.writeTime);
+    PlatDirClose(dir);
+    return listed;
+}
+
+// A kinds-only listing gives each entry's kind bits as the full one does, but no read-only bit, size or
+// time: its answers for entries the listing types itself and for links (whose status it still reads).
+TEST_F(PlatFileTest, KindsOnlyListingGivesTheKindsWithoutStatus) {
+    Put("plain", "12345");
+    Put("ro", "1");
+    chmod(Path("ro").c_str(), 0400);
+    Put(".hidden", "1");
+    std::filesystem::create_directory(Path("dir"));
+    std::filesystem::create_directory_symlink(Path("dir"), Path("dlink"));
+    std::filesystem::create_symlink(Path("gone"), Path("dangle"));
+    ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0600), 0);
+    const std::string D = std::to_string(PLAT_FILE_ATTR_DIRECTORY), N = std::to_string(PLAT_FILE_ATTR_NORMAL);
+    const std::map<std::string, std::string> expected = {
+        {".", D + ":0:0"},
+        {"..", D + ":0:0"},
+        {"plain", N + ":0:0"},
+        {"ro", N + ":0:0"},
+        {".hidden", std::to_string(PLAT_FILE_ATTR_HIDDEN) + ":0:0"},
+        {"dir", D + ":0:0"},
+        {"dlink", std::to_string(PLAT_FILE_ATTR_DIRECTORY | PLAT_FILE_ATTR_REPARSE) + ":0:0"},
+        {"dangle", std::to_string(PLAT_FILE_ATTR_SYSTEM | PLAT_FILE_ATTR_REPARSE) + ":0:0"},
+        {"pipe", std::to_string(PLAT_FILE_ATTR_SYSTEM) + ":0:0"},
+    };
+    EXPECT_EQ(PlatFileListing(m_folder, PLAT_DIR_KINDS_ONLY), expected);
+    // The full listing reads each status: the same kinds plus the read-only bit, and sizes and times.
+    const auto attributesOf = [](const std::map<std::string, std::string>& listing) {
+        std::map<std::string, std::string> attributes;
+        for (const auto& [name, listed] : listing) attributes[name] = listed.substr(0, listed.find(':'));
+        return attributes;
+    };
+    const std::map<std::string, std::string> full = PlatFileListing(m_folder, 0);
+    std::map<std::string, std::string> fullAttributes = attributesOf(expected);
+    fullAttributes["ro"] = std::to_string(PLAT_FILE_ATTR_READONLY);
+    EXPECT_EQ(attributesOf(full), fullAttributes);
+    ASSERT_TRUE(full.count("plain"));
+    EXPECT_EQ(full.at("plain").substr(0, full.at("plain").rfind(':')), N + ":5");
+}
+
+} // namespace

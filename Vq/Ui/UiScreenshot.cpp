@@ -160,7 +160,7 @@ unsigned UiScreenshotMakePath(unsigned chars, wchar* path) {
     // Why: an entry is over half a kilobyte and a large array grows by a fixed step; room for a full folder
     // up front saves copying the listing over and over while it grows.
     found.SetCount(UI_SCREENSHOT_NUMBERS, 0);
-    PathFindFiles(&found, pattern, PATH_FIND_FILES);
+    PathFindFiles(&found, pattern, PATH_FIND_FILES | PATH_FIND_NAMES_ONLY);
     TArray<const wchar*> names;
     names.SetCount(found.Count());
     for (unsigned i = 0; i < found.Count(); ++i) names[i] = PathFindFileName(found[i].path);

@@ -12,7 +12,10 @@
 #include <cstring>
 #include <filesystem>
 #include <set>
+#include <string>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -215,6 +218,65 @@ TEST_F(OsPathDisk, FindFiles) {
     PathFindFiles(&files, m_folder.Wide("missing/*").c_str(), PATH_FIND_FILES);
     EXPECT_EQ(files.Count(), 1u);
     EXPECT_EQ(OsGetLastError(), PLAT_ERROR_PATH_NOT_FOUND);
+}
+
+// Paths and kinds of a listing in the order found.
+std::vector<std::string> Listed(const TArray<PathFoundFile>& files, const COsTestFolder& folder) {
+    std::vector<std::string> listed;
+    const std::string prefix = OsTestNarrow(folder.Wide()) + "\\";
+    for (unsigned i = 0; i < files.Count(); ++i)
+        listed.push_back(OsTestNarrow(files[i].path).substr(prefix.size()) + ":" +
+                         std::to_string(files[i].kind));
+    return listed;
+}
+
+// Names-only listings skip the status calls; the paths and kinds they give must still be the full
+// listing's, for every kind of entry: files, folders, hidden names, links to each, a dangling link and a
+// pipe (a "system" entry), read-only or not, at the top and in sub-folders.
+TEST_F(OsPathDisk, FindNamesOnlyGivesTheFullListingsPathsAndKinds) {
+    m_folder.WriteFile("a.dat", "123");
+    m_folder.WriteFile(".h.dat");
+    m_folder.WriteFile("ro.dat");
+    std::filesystem::permissions(m_folder.Native("ro.dat"), std::filesystem::perms::owner_read);
+    m_folder.WriteFile("dir/b.dat");
+    m_folder.WriteFile(".hdir/c.dat");
+    std::filesystem::create_symlink(m_folder.Native("a.dat"), m_folder.Native("flink.dat"));
+    std::filesystem::create_directory_symlink(m_folder.Native("dir"), m_folder.Native("dlink"));
+    std::filesystem::create_symlink(m_folder.Native("gone"), m_folder.Native("dangle.dat"));
+    ASSERT_EQ(mkfifo(m_folder.Native("dir/pipe.dat").c_str(), 0600), 0);
+
+    const unsigned every = PATH_FIND_FILES | PATH_FIND_DIRS | PATH_FIND_HIDDEN | PATH_FIND_SYSTEM;
+    struct Case {
+        std::string pattern;
+        unsigned flags;
+    };
+    const Case cases[] = {
+        {"*", every},
+        {"*.dat", PATH_FIND_FILES},
+        {"*", PATH_FIND_DIRS | PATH_FIND_HIDDEN},
+        {"*.dat", every | PATH_FIND_RECURSE},
+        {"**", PATH_FIND_FILES | PATH_FIND_SYSTEM},
+        {"none*", every},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern + " flags " + std::to_string(c.flags));
+        TArray<PathFoundFile> full, names;
+        PathFindFiles(&full, m_folder.Wide(c.pattern).c_str(), c.flags);
+        PathFindFiles(&names, m_folder.Wide(c.pattern).c_str(), c.flags | PATH_FIND_NAMES_ONLY);
+        EXPECT_EQ(Listed(names, m_folder), Listed(full, m_folder));
+        for (unsigned i = 0; i < names.Count(); ++i) {
+            EXPECT_EQ(names[i].size, 0u);
+            EXPECT_EQ(names[i].writeTime, 0u);
+        }
+    }
+    // The comparison above holds each kind: links take their target's kind, a dangling one and a pipe
+    // are system entries, and the link to a folder is listed but not entered.
+    TArray<PathFoundFile> names;
+    PathFindFiles(&names, m_folder.Wide("*").c_str(), every | PATH_FIND_RECURSE | PATH_FIND_NAMES_ONLY);
+    EXPECT_EQ(Found(names, m_folder),
+              (std::set<std::string>{"a.dat:1", ".h.dat:5", "ro.dat:1", "dir:2", ".hdir:6", "flink.dat:1",
+                                     "dlink:2", "dangle.dat:9", "dir\\b.dat:1", "dir\\pipe.dat:9",
+                                     ".hdir\\c.dat:1"}));
 }
 
 } // namespace

@@ -165,7 +165,7 @@ bool NextMatch(OsFind* find, OsFindData* data) {
 
 } // namespace
 
-HOsFind OsFindFirstFile(const wchar* pattern, OsFindData* data) {
+HOsFind OsFindFirstFile(const wchar* pattern, OsFindData* data, unsigned dirFlags) {
     ASSERT(pattern);
     ASSERT(data);
     data->name[0] = 0;
@@ -182,7 +182,7 @@ HOsFind OsFindFirstFile(const wchar* pattern, OsFindData* data) {
     StrCopy(folder, folderChars ? pattern : u".", folderChars ? folderChars + 1 : 2);
     char native[PLAT_PATH_NATIVE_BYTES];
     if (!ToNative(folder, native)) return nullptr;
-    PlatDir* dir = PlatDirOpen(native);
+    PlatDir* dir = PlatDirOpen(native, dirFlags);
     if (!dir) return nullptr;
     OsFind* find = new OsFind;
     find->dir = dir;

@@ -45,8 +45,9 @@ struct OsFindData {
     uint64_t writeTime;
     wchar name[MAX_PATH];
 };
-// The first match, or null: 3 when the folder is missing, 2 when nothing matches.
-HOsFind OsFindFirstFile(const wchar* pattern, OsFindData* data);
+// The first match, or null: 3 when the folder is missing, 2 when nothing matches. dirFlags are the
+// PLAT_DIR_... flags of PlatDirOpen (PLAT_DIR_KINDS_ONLY: attributes hold the kind only, size and time 0).
+HOsFind OsFindFirstFile(const wchar* pattern, OsFindData* data, unsigned dirFlags = 0);
 bool OsFindNextFile(HOsFind find, OsFindData* data); // false at the end (18)
 void OsFindClose(HOsFind find);                      // null is ignored
 

@@ -5,6 +5,7 @@
 #include "Base/Os/Win32/OsAnsi.h"
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Log.h"
+#include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Path.h"
 #include "Base/Rtl/Str.h"
 
@@ -173,16 +174,17 @@ void SplitPattern(const wchar* pattern, wchar* folder, const wchar** name) {
     StrCopy(folder, pattern, chars + 1 < MAX_PATH ? chars + 1 : MAX_PATH);
 }
 
+// Why: run once for every entry found, so each part is measured once and copied whole.
 bool Join(wchar* dest, const wchar* folder, const wchar* name, const wchar* more) {
-    unsigned total = StrLen(folder) + StrLen(name) + StrLen(more);
-    if (total >= MAX_PATH) {
+    const unsigned folderChars = StrLen(folder), nameChars = StrLen(name), moreChars = StrLen(more);
+    if (folderChars + nameChars + moreChars >= MAX_PATH) {
         LOG_ONCE(LOG_ERROR, u"PathFindFiles: a path under '%s' is too long and is left out",
                  PathShow(folder).text);
         return false;
     }
-    StrCopy(dest, folder, MAX_PATH);
-    StrAppend(dest, name, MAX_PATH);
-    StrAppend(dest, more, MAX_PATH);
+    MemCopy(dest, folder, folderChars * (unsigned)sizeof(wchar));
+    MemCopy(dest + folderChars, name, nameChars * (unsigned)sizeof(wchar));
+    MemCopy(dest + folderChars + nameChars, more, (moreChars + 1) * (unsigned)sizeof(wchar));
     return true;
 }
 
@@ -196,7 +198,7 @@ void FindIn(TArray<PathFoundFile>* files, const wchar* pattern, unsigned flags) 
     SplitPattern(pattern, folder, &namePart);
 
     OsFindData data;
-    HOsFind find = OsFindFirstFile(pattern, &data);
+    HOsFind find = OsFindFirstFile(pattern, &data, (flags & PATH_FIND_NAMES_ONLY) ? PLAT_DIR_KINDS_ONLY : 0);
     if (!find) {
         unsigned code = OsGetLastError();
         if (code != PLAT_ERROR_FILE_NOT_FOUND && code != PLAT_ERROR_PATH_NOT_FOUND) {
@@ -221,12 +223,15 @@ void FindIn(TArray<PathFoundFile>* files, const wchar* pattern, unsigned flags) 
                 if (!(flags & PATH_FIND_SYSTEM)) continue;
                 kind += PATH_FIND_SYSTEM;
             }
-            PathFoundFile found;
-            if (!Join(found.path, folder, data.name, u"")) continue;
-            found.kind = kind;
-            found.size = data.size;
-            found.writeTime = data.writeTime;
-            files->Add(found);
+            // Why: an entry is over half a kilobyte; it is filled in place rather than copied in.
+            PathFoundFile* found = files->New();
+            if (!Join(found->path, folder, data.name, u"")) {
+                files->Trim(files->Count() - 1);
+                continue;
+            }
+            found->kind = kind;
+            found->size = data.size;
+            found->writeTime = data.writeTime;
         } while (OsFindNextFile(find, &data));
         OsFindClose(find);
     }
@@ -234,7 +239,8 @@ void FindIn(TArray<PathFoundFile>* files, const wchar* pattern, unsigned flags) 
     if (!(flags & PATH_FIND_RECURSE) && !StrStr(pattern, u"**")) return;
     wchar all[MAX_PATH];
     if (!Join(all, folder, u"*", u"")) return;
-    find = OsFindFirstFile(all, &data);
+    // Why: the walk into sub-folders looks at kinds only, so no entry's status is read for it.
+    find = OsFindFirstFile(all, &data, PLAT_DIR_KINDS_ONLY);
     if (!find) return;
     do {
         unsigned attributes = data.attributes;

@@ -53,6 +53,9 @@ enum : unsigned {
     PATH_FIND_HIDDEN = 4,   // names starting with "."
     PATH_FIND_SYSTEM = 8,   // entries that are neither files nor folders
     PATH_FIND_RECURSE = 16, // also the sub-folders (as does "**" in the pattern)
+    // Only paths and kinds are wanted: size and writeTime are left 0, and an entry's status is read only
+    // where the folder listing does not give its kind (a link, or a file system that gives none).
+    PATH_FIND_NAMES_ONLY = 32,
 };
 struct PathFoundFile {
     uint32_t kind;
