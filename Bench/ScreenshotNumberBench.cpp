@@ -1,9 +1,10 @@
 // ScreenshotNumberBench.cpp: choosing the next screenshot's path in a folder of 999 shots (vq000.jpg to
 // vq998.jpg, so vq999.jpg is next) beside glob(3) listing the same pattern and reading the largest number;
-// both must answer 999.
+// both must answer 999. Apart, the two halves of ours: listing the folder, and scanning the names listed.
 #include "Bench/BenchRatio.h"
 #include "Vq/Ui/UiScreenshot.h"
 
+#include "Base/Os/Win32/OsPath.h"
 #include "Base/Rtl/Path.h"
 
 #include <glob.h>
@@ -83,6 +84,40 @@ void BM_ScreenshotGlob(benchmark::State& state) {
     if (next != SHOT_BENCH_EXPECTED) abort();
 }
 BENCHMARK(BM_ScreenshotGlob);
+
+// Ours, its listing alone: the pattern's names and kinds, with room for a full folder as ours makes.
+void BM_ScreenshotListOnly(benchmark::State& state) {
+    const std::u16string pattern = ShotBenchData().wide + u"/Screens/vq???.???";
+    unsigned count = 0;
+    for (auto _ : state) {
+        TArray<PathFoundFile> found;
+        found.SetCount(UI_SCREENSHOT_NUMBERS, 0);
+        PathFindFiles(&found, pattern.c_str(), PATH_FIND_FILES | PATH_FIND_NAMES_ONLY);
+        count = found.Count();
+        benchmark::DoNotOptimize(found.Ptr());
+    }
+    if (count != SHOT_BENCH_FILES) abort();
+}
+BENCHMARK(BM_ScreenshotListOnly);
+
+// Ours, its scan alone: the number chosen among the folder's names.
+void BM_ScreenshotChooseOnly(benchmark::State& state) {
+    std::u16string names[SHOT_BENCH_FILES];
+    const wchar* pointers[SHOT_BENCH_FILES];
+    for (unsigned n = 0; n < SHOT_BENCH_FILES; ++n) {
+        char name[16];
+        snprintf(name, sizeof(name), "vq%03u.jpg", n);
+        names[n].assign(name, name + strlen(name));
+        pointers[n] = names[n].c_str();
+    }
+    unsigned number = 0;
+    for (auto _ : state) {
+        number = UiScreenshotChooseNumber(pointers, SHOT_BENCH_FILES);
+        benchmark::DoNotOptimize(number);
+    }
+    if (number != SHOT_BENCH_EXPECTED) abort();
+}
+BENCHMARK(BM_ScreenshotChooseOnly);
 
 const BenchPair SHOT_BENCH_PAIRS[] = {{"BM_ScreenshotMakePath", "BM_ScreenshotGlob"}};
 
