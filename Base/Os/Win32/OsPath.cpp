@@ -198,7 +198,9 @@ void FindIn(TArray<PathFoundFile>* files, const wchar* pattern, unsigned flags) 
     SplitPattern(pattern, folder, &namePart);
 
     OsFindData data;
-    HOsFind find = OsFindFirstFile(pattern, &data, (flags & PATH_FIND_NAMES_ONLY) ? PLAT_DIR_KINDS_ONLY : 0);
+    unsigned dirFlags = 0;
+    if (flags & PATH_FIND_NAMES_ONLY) dirFlags = PLAT_DIR_KINDS_ONLY;
+    HOsFind find = OsFindFirstFile(pattern, &data, dirFlags);
     if (!find) {
         unsigned code = OsGetLastError();
         if (code != PLAT_ERROR_FILE_NOT_FOUND && code != PLAT_ERROR_PATH_NOT_FOUND) {
