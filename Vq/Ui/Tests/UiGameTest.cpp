@@ -21,6 +21,7 @@
 #include "Vq/Const/ConstMission.h"
 #include "Vq/Pref/Pref.h"
 #include "Vq/Pref/PrefLocal.h"
+#include "Vq/Pref/Tests/PrefQuietSeams.h"
 
 #include <string>
 #include <vector>
@@ -116,11 +117,8 @@ protected:
         s_gameWorld = &m_world;
         GrDeviceSetCurrent(m_device);
         PrefResetForTest();
-        m_prefSeams = PrefGetSeams();
+        m_prefSeams = PrefQuietSeams();
         m_prefSeams.localCopyPath = u"UiGameTestMissing.dat";
-        m_prefSeams.setTimer = [](uint32_t, uint32_t) {};
-        m_prefSeams.killTimer = [](uint32_t) {};
-        m_prefSeams.broadcast = [](uint32_t, const PrefMsg*) {};
         PrefSetSeams(&m_prefSeams);
         InContext([] {
             PrInitialize();

@@ -8,6 +8,7 @@
 #include "Engine/Gr/Gles3/Tests/GlHeadless.h"
 #include "Engine/Text/Text.h"
 #include "Vq/Pref/Pref.h"
+#include "Vq/Ui/Tests/UiCaptureSupport.h"
 #include "Vq/Ui/Tests/UiCtlCaptureArt.h"
 #include "Vq/Ui/UiError.h"
 #include "Vq/Ui/UiGame.h"
@@ -45,21 +46,13 @@ protected:
         EventContextCreate(RootCaptureStarted, 0, nullptr, nullptr);
         EventScheduler(ExeGetMs(), 1);
         FrameComputeRootSize(ROOT_CAPTURE_WIDTH, ROOT_CAPTURE_HEIGHT, 1.0f);
-        static const bool prefsReady = (PrInitialize(), true);
-        ASSERT_TRUE(prefsReady);
+        ASSERT_TRUE(UiCaptureInitPrefs());
         m_started = true;
     }
     void TearDown() override {
         if (m_started) {
             FrameSystemShutdown();
-            EventPostQuit();
-            for (unsigned i = 0; i < 4 && EvtTestContextCount(); ++i) {
-                m_tick.Advance(1);
-                EventScheduler(ExeGetMs(), 1);
-            }
-            EvtTestSetHooks(nullptr);
-            EvtTestReset();
-            PropContextSet(nullptr);
+            UiCaptureStopContext(m_tick);
         }
         s_rootCaptureDevice = nullptr;
         ArchiveSetDefault(nullptr);

@@ -19,6 +19,7 @@
 #include "Engine/Frame/Tests/FrameInputTest.h"
 #include "Vq/Pref/Pref.h"
 #include "Vq/Pref/PrefLocal.h"
+#include "Vq/Pref/Tests/PrefQuietSeams.h"
 
 #include <string>
 #include <vector>
@@ -102,11 +103,8 @@ protected:
         s_rootWorld = &m_world;
         GrDeviceSetCurrent(m_device);
         PrefResetForTest();
-        m_prefSeams = PrefGetSeams();
+        m_prefSeams = PrefQuietSeams();
         m_prefSeams.localCopyPath = u"UiRootTestMissing.dat";
-        m_prefSeams.setTimer = [](uint32_t, uint32_t) {};
-        m_prefSeams.killTimer = [](uint32_t) {};
-        m_prefSeams.broadcast = [](uint32_t, const PrefMsg*) {};
         PrefSetSeams(&m_prefSeams);
         const UiRootCalls calls = RootTestCalls();
         UiRootSetCallsForTest(&calls);
