@@ -14,6 +14,7 @@
 #include "Vq/Ui/UiMsg.h"
 #include "Vq/Ui/UiScreenshot.h"
 #include "Vq/Ui/Controls/UiCtlDlg.h"
+#include "Vq/Ui/Controls/UiCtlMissionImage.h"
 
 #include "Base/Os/Win32/OsWindow.h"
 #include "Base/Rtl/Assert.h"
@@ -74,6 +75,12 @@ constexpr uint32_t UI_ROOT_PLAYTIME_LONG = 120;     // minutes played past which
 constexpr uint32_t UI_ROOT_TEXT_PLAYTIME = 31476, UI_ROOT_TEXT_PLAYTIME_LONG = 31477;
 constexpr uint32_t UI_ROOT_COMM_INTERFACE = 2;
 constexpr float UI_ROOT_RATING_PERIOD = 3600.0f;
+constexpr uint32_t UI_ROOT_RATING_TERRITORY = 1;
+constexpr uint32_t UI_ROOT_STYLE_RATING = 32;
+constexpr uint32_t UI_ROOT_RATING_ART = 106033;
+constexpr float UI_ROOT_RATING_FADE = 0.25f;  // seconds, in and out
+constexpr float UI_ROOT_RATING_SHOWN = 3.0f;  // seconds the notice stays before it fades out
+constexpr uint32_t UI_ROOT_RATING_TIMER_HIDE = 0;
 constexpr uint32_t UI_ROOT_FLUSH_DEFAULT_MS = 16;
 
 // The cursors installed at creation: {cursor, art, hot spot}.
@@ -145,9 +152,14 @@ void UiRootPlaytimeReminder(uint32_t frame) {
 
 void UiRootRatingNotice(uint32_t frame) {
     FrameSetTimer(frame, UI_ROOT_TIMER_RATING, UI_ROOT_RATING_PERIOD);
-    // The notice belongs to one territory's rules; that territory's art is content the fixture lacks.
-    if (GcGetAccountTerritory() != 1 || !PrGetFlag(UI_ROOT_PREF_RATING)) return;
-    LogMsg(LOG_DEBUG, "UiRootRatingNotice: the rating notice is due");
+    if (s_rootCalls.accountTerritory() != UI_ROOT_RATING_TERRITORY || !PrGetFlag(UI_ROOT_PREF_RATING)) return;
+    uint32_t notice = FrameGetChild(frame, UI_ROOT_CHILD_RATING);
+    if (!notice) notice = FrameCreate(frame, UI_ROOT_STYLE_RATING, UI_ROOT_CHILD_RATING, UiRootRatingProc, 0,
+                                      u"RatingKorea");
+    if (!notice) return;
+    FrameSetDepthLayer(notice, 1);
+    FrameFadeOpacity(notice, 0.0f, 1.0f, UI_ROOT_RATING_FADE, FRAME_FADE_FROM_SOURCE);
+    FrameApplyForm(notice, u"UiRoot");
 }
 
 void UiRootGraphSample() {
@@ -516,6 +528,7 @@ UiRootCalls UiRootDefaultCalls() {
     calls.resetChapterMasks = MissionCliResetChapterMasks;
     calls.isGameMaster = MissionCliIsGameMaster;
     calls.serverPerfAvailable = GcServerPerfAvailable;
+    calls.accountTerritory = GcGetAccountTerritory;
     return calls;
 }
 
@@ -637,6 +650,31 @@ int32_t UiRootBtnProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
             CtlBtnSetImage(hdr->frameId, s_btnImages,
                            UiRootBtnImage(hdr->styles, FrameHasMouseFocus(hdr->frameId) != 0));
         break;
+    default: break;
+    }
+    return FrameCallBaseProc(hdr, msg, result);
+}
+
+// ---- The rating notice
+
+int32_t UiRootRatingProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    switch (hdr->msgId) {
+    case FRAME_MSG_CREATE:
+        FrameSetMouseMask(hdr->frameId, 0, 0xFFFFFFFFu);
+        FrameSetTimer(hdr->frameId, UI_ROOT_RATING_TIMER_HIDE, UI_ROOT_RATING_SHOWN);
+        break;
+    case FRAME_MSG_TIMER:
+        FrameKillTimer(hdr->frameId, UI_ROOT_RATING_TIMER_HIDE);
+        FrameFadeOpacity(hdr->frameId, 1.0f, 0.0f, UI_ROOT_RATING_FADE, 0);
+        break;
+    case FRAME_MSG_DRAW_LAYER: {
+        const FrameMsgDrawLayer* draw = (const FrameMsgDrawLayer*)msg;
+        if (draw->kind != 0) break;
+        const HGrMaterial material = UiMaterialFromFileId(UI_ROOT_RATING_ART);
+        FrameContentAddMaterial(hdr->frameId, draw->rect, material, {0, 0}, {1, 1}, draw->layer, draw->outModel);
+        HandleClose(material);
+        return 1;
+    }
     default: break;
     }
     return FrameCallBaseProc(hdr, msg, result);

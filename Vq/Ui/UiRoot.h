@@ -31,6 +31,9 @@ void UiRootOpenUrl(const char* url);
 void UiRootConfirmUrl(uint32_t frame, const char* url);
 // The window buttons' procedure (over the standard button): art 143762, image by style and hover.
 int32_t UiRootBtnProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
+// The rating notice (child 7): art 106033 over its rectangle, no mouse input; it fades out after a few
+// seconds and stays, hidden, for the next hour's notice.
+int32_t UiRootRatingProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
 // The game menu (the root's child 1); create parameter: the UI state it opened in.
 int32_t UiRootMenuProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
 // The class the root adds on top of itself for the game menu and the options keys.

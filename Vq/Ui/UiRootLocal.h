@@ -25,6 +25,7 @@ struct UiRootCalls {
     void (*resetChapterMasks)();
     uint32_t (*isGameMaster)();
     uint32_t (*serverPerfAvailable)();
+    uint32_t (*accountTerritory)();
 };
 UiRootCalls UiRootDefaultCalls();
 // Replaces the table; null restores the real calls.

@@ -35,6 +35,7 @@ struct RootTestWorld {
     std::vector<UiMsgGameLeave> leaves;
     unsigned chatLines = 0;
     unsigned flushes = 0;
+    uint32_t territory = 0;
 };
 RootTestWorld* s_rootWorld = nullptr;
 
@@ -66,6 +67,7 @@ UiRootCalls RootTestCalls() {
     c.resetChapterMasks = [] { s_rootWorld->calls.push_back("chapters"); };
     c.isGameMaster = [] { return 1u; };
     c.serverPerfAvailable = [] { return 0u; };
+    c.accountTerritory = [] { return s_rootWorld->territory; };
     return c;
 }
 
@@ -402,4 +404,32 @@ TEST_F(UiRootTest, TheCharacterSelectConfirmationLeavesTheGame) {
     uintptr_t read = 0;
     Broadcast(UI_MSG_SHARED_VALUE_GET, &read);
     EXPECT_EQ(read, value);
+}
+
+TEST_F(UiRootTest, TheRatingNoticeShowsHourlyForItsTerritoryFromTheStartMessageToThePregame) {
+    constexpr uint32_t PREF_FLAG_RATING = 18;
+    struct Case {
+        uint32_t territory, flag;
+        bool shows;
+    };
+    for (const Case& c : {Case{0, 1, false}, Case{1, 0, false}, Case{1, 1, true}}) {
+        SCOPED_TRACE(c.territory * 10 + c.flag);
+        m_world.territory = c.territory;
+        SetFlag(PREF_FLAG_RATING, c.flag);
+        Broadcast(UI_MSG_RATING_NOTICE_START, nullptr);
+        Pass(1000);
+        const uint32_t notice = FrameGetChild(m_root, UI_ROOT_CHILD_RATING);
+        EXPECT_EQ(notice != 0, c.shows);
+        if (notice) {
+            InContext([&] { FrameDestroy(notice); });
+            // Again an hour later, until the pregame shows.
+            for (unsigned minute = 0; minute < 61; ++minute) Pass(60 * 1000);
+            EXPECT_NE(FrameGetChild(m_root, UI_ROOT_CHILD_RATING), 0u);
+            InContext([&] { FrameDestroy(FrameGetChild(m_root, UI_ROOT_CHILD_RATING)); });
+            Broadcast(UI_MSG_PREGAME_SHOWN, nullptr);
+            for (unsigned minute = 0; minute < 61; ++minute) Pass(60 * 1000);
+            EXPECT_EQ(FrameGetChild(m_root, UI_ROOT_CHILD_RATING), 0u);
+        }
+        Broadcast(UI_MSG_PREGAME_SHOWN, nullptr);
+    }
 }
