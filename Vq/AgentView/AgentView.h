@@ -45,6 +45,9 @@ struct AvStatRecord {
 // ---- Life: entering and leaving a map, and the frame
 void AvStartup();
 void AvShutdown(); // a second call does nothing
+// The views start afresh for a newly loaded map: every agent and view of the previous one goes (as
+// AvShutdown), then the views start as AvStartup does. Game thread; whether or not they had started.
+void AvResetViews();
 // Nothing at all when elapsed is exactly 0.
 void AvUpdate(float elapsed);
 // Appends the views' graphics models (duplicates the caller closes) to models; *before: the count before,

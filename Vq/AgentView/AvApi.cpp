@@ -92,6 +92,11 @@ void AvShutdown() {
     AvManagerShutdown();
 }
 
+void AvResetViews() {
+    AvShutdown();
+    AvStartup();
+}
+
 void AvUpdate(float elapsed) {
     if (elapsed == 0) return;
     AvManagerUpdate(elapsed);

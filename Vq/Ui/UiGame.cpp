@@ -23,9 +23,12 @@
 #include "Base/Rtl/Str.h"
 #include "Engine/Controls/DlgMsg.h"
 #include "Engine/Gr/Gr.h"
+#include "Engine/Agent/Agent.h"
 #include "Engine/Map/Map.h"
+#include "Engine/Sound/Snd.h"
 #include "Engine/Text/Text.h"
 #include "Vq/Chat/ChatLog.h"
+#include "Vq/AgentView/AgentView.h"
 #include "Vq/AgentView/AvModules.h"
 #include "Vq/Const/ConstMission.h"
 #include "Vq/Download/Download.h"
@@ -45,6 +48,7 @@ constexpr uint32_t UI_GAME_DOWNLOAD_PREGAME = 1;
 constexpr uint32_t UI_GAME_DOWNLOAD_CHAR_CREATE = 2;
 constexpr uint32_t UI_GAME_DOWNLOAD_LOADING = 3;
 constexpr uint32_t UI_GAME_DOWNLOAD_MAP = 4;
+constexpr uint32_t UI_GAME_MAP_LOAD_SOUND_FADE_MS = 500; // every sound fades out before a map loads
 
 constexpr uint32_t UI_GAME_STYLE_STAGE = FRAME_STYLE_FILL_PARENT;
 constexpr uint32_t UI_GAME_STYLE_STORE = 0x40;
@@ -92,8 +96,14 @@ UiGameCalls s_gameCalls = UiGameDefaultCalls();
 // ---- The map: the real load and what the map and the agents need before the view can show it
 
 uint32_t UiGameRealMapLoad(const UiMsgMapLoad* load) {
+    SndStopAll(UI_GAME_MAP_LOAD_SOUND_FADE_MS);
     if (!MapLoad(load->mapFile, 0, nullptr, nullptr)) return 0;
     MapSetMissionId(load->mission);
+    MathRect rect;
+    MapGetRect(&rect);
+    AgentSetWorldRect(rect);
+    // Why: the new map's agents arrive next; their views need the agent view started on this map.
+    AvResetViews();
     // Why: the first frame of the view must not wait for the device to finish the load's uploads.
     GrDeviceFlush(nullptr);
     return 1;

@@ -429,4 +429,21 @@ TEST_F(AvApiTest, ShutdownFreesEverythingOnceEvenAfterTheMap) {
     AvShutdown(); // a second time does nothing
 }
 
+// A new map: the previous map's agents and views go, and views of the new map's agents can be made at once
+// (their health bars need the shared art that the start made), whether or not the views had started.
+TEST_F(AvApiTest, ResetViewsStartsAfreshForTheNewMap) {
+    MakeChar(5);
+    AvResetViews();
+    EXPECT_EQ(ManagerFindAgent(5), nullptr);
+    EXPECT_FALSE(AgentExists(5));
+    EXPECT_NE(MakeChar(6, 200, 0), nullptr);
+    EXPECT_TRUE(AvValidate(6));
+    Frame(0.016f);
+
+    AvShutdown();
+    AvResetViews();
+    EXPECT_NE(MakeChar(7), nullptr);
+    EXPECT_TRUE(AvValidate(7));
+}
+
 } // namespace

@@ -108,7 +108,7 @@ void UiEntryCreate(uint32_t frameId, const UiCtlDropMenuEntryCreate* param) {
     const uint32_t label = FrameCreate(frameId, UI_ENTRY_LABEL_STYLE, UI_CTL_DROP_MENU_ENTRY_LABEL,
                                        CtlTextProc, (uintptr_t)(param ? param->codedText : nullptr), nullptr);
     CtlTextSetTextFlags(label, UI_ENTRY_LABEL_TEXT_FLAGS);
-    FrameSetGamepadFlags(frameId, FRAME_GAMEPAD_NAV_TARGET | FRAME_GAMEPAD_SNAP, 0);
+    FrameSetGamepadFlags(frameId, UI_MENU_GAMEPAD_NAV, 0);
 }
 
 void UiEntryRefresh(uint32_t frameId) {

@@ -36,10 +36,6 @@ int ItMsgKeep(const void* msg, void*) {
     return 1;
 }
 
-uint32_t ItMsgF(float value) {
-    return MsgTestFloatBits(value);
-}
-
 // The inventory every test starts with: the player's inventory 1 with a basic bag (id 20, bag slot 0, 4
 // slots) holding items 1 and 2, the equipment bag (21) and a storage bag (22, bag slot 7, 4 slots); items 1
 // to 10 with details: 3 and 10 bag items, 5 a weapon (type 2), 6 an off-hand item (type 12), the others
