@@ -27,16 +27,9 @@
 
 namespace {
 
-constexpr unsigned UI_CAPTURE_WIDTH = 480, UI_CAPTURE_HEIGHT = 360;
-constexpr uint32_t UI_CAPTURE_BACKGROUND = 0xFF000000;
 constexpr uint32_t UI_CAPTURE_GAME_BUTTON = 0x40000; // the game button's body style
 constexpr unsigned UI_CAPTURE_TOLERANCE = 2;
 
-HGrDevice s_uiCaptureDevice = nullptr;
-
-void UiCaptureStarted(const EventHdr*, const void*) {
-    FrameSystemInit(s_uiCaptureDevice);
-}
 
 // A point in root frame units (y growing upward) and the art the element there must show.
 struct UiCaptureSample {
@@ -46,53 +39,14 @@ struct UiCaptureSample {
     unsigned cell;
 };
 
-class UiCtlCapture : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(m_archive.Open("UiCtlCapture"));
-        ArchiveSetDefault(m_archive.Archive());
-        std::string error;
-        for (const PackFlatArtDesc& art : UI_CTL_CAPTURE_ART)
-            ASSERT_TRUE(PackWriteFlatArt(m_archive.Archive(), art, &error)) << error;
-        ASSERT_TRUE(m_gl.Open(UI_CAPTURE_WIDTH, UI_CAPTURE_HEIGHT));
-        s_uiCaptureDevice = m_gl.Device();
-        EvtTestSetHooks(EvtTestWindowlessHooks());
-        EventContextCreate(UiCaptureStarted, 0, nullptr, nullptr);
-        EventScheduler(ExeGetMs(), 1);
-        FrameComputeRootSize(UI_CAPTURE_WIDTH, UI_CAPTURE_HEIGHT, 1.0f);
-        ASSERT_TRUE(UiCaptureInitPrefs());
-        m_started = true;
-    }
-    void TearDown() override {
-        if (m_started) {
-            FrameSystemShutdown();
-            UiCaptureStopContext(m_tick);
-        }
-        s_uiCaptureDevice = nullptr;
-        ArchiveSetDefault(nullptr);
-    }
-
-    // Lays the frames out, builds their content and draws them over the background; the back buffer.
-    GlPicture Draw() {
-        FrameRectLayoutPass();
-        FrameContentUpdate(0);
-        m_gl.Clear(UI_CAPTURE_BACKGROUND);
-        FrameCacheDraw(0.016f);
-        return m_gl.Capture();
-    }
-
-    CFakeTick m_tick{30000};
-    CExeScratchArchive m_archive;
-    GlHeadless m_gl;
-    bool m_started = false;
-};
+using UiCtlCapture = UiCaptureFixture;
 
 // Root units become pixels at the root's scale (the root keeps a least size in units on small screens).
 void UiCaptureExpect(const GlPicture& picture, const UiCaptureSample& sample) {
     SCOPED_TRACE(sample.element);
     const uint32_t want = PackFlatArtColor(sample.fileId, sample.cell);
     // Why: art of the background's colour would pass even where nothing was drawn.
-    ASSERT_NE(want & 0xFFFFFF, UI_CAPTURE_BACKGROUND & 0xFFFFFF);
+    ASSERT_NE(want & 0xFFFFFF, UiCaptureFixture::BACKGROUND & 0xFFFFFF);
     UiCaptureExpectPixel(picture, sample.point, want, UI_CAPTURE_TOLERANCE, sample.fileId, sample.cell);
 }
 

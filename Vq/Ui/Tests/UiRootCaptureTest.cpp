@@ -21,56 +21,17 @@
 
 namespace {
 
-constexpr unsigned ROOT_CAPTURE_WIDTH = 480, ROOT_CAPTURE_HEIGHT = 360;
-constexpr uint32_t ROOT_CAPTURE_BACKGROUND = 0xFF000000;
 constexpr unsigned ROOT_CAPTURE_TOLERANCE = 2;
 constexpr uint32_t ROOT_CAPTURE_DIALOG_BODIES[] = {134710, 134711, 134712, 158484, 293020, 293021};
 
-HGrDevice s_rootCaptureDevice = nullptr;
-
-void RootCaptureStarted(const EventHdr*, const void*) {
-    FrameSystemInit(s_rootCaptureDevice);
-}
-
-class UiRootCapture : public ::testing::Test {
+class UiRootCapture : public UiCaptureFixture {
 protected:
-    void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(m_archive.Open("UiRootCapture"));
-        ArchiveSetDefault(m_archive.Archive());
-        std::string error;
-        for (const PackFlatArtDesc& art : UI_CTL_CAPTURE_ART)
-            ASSERT_TRUE(PackWriteFlatArt(m_archive.Archive(), art, &error)) << error;
-        ASSERT_TRUE(m_gl.Open(ROOT_CAPTURE_WIDTH, ROOT_CAPTURE_HEIGHT));
-        s_rootCaptureDevice = m_gl.Device();
-        EvtTestSetHooks(EvtTestWindowlessHooks());
-        EventContextCreate(RootCaptureStarted, 0, nullptr, nullptr);
-        EventScheduler(ExeGetMs(), 1);
-        FrameComputeRootSize(ROOT_CAPTURE_WIDTH, ROOT_CAPTURE_HEIGHT, 1.0f);
-        ASSERT_TRUE(UiCaptureInitPrefs());
-        m_started = true;
-    }
-    void TearDown() override {
-        if (m_started) {
-            FrameSystemShutdown();
-            UiCaptureStopContext(m_tick);
-        }
-        s_rootCaptureDevice = nullptr;
-        ArchiveSetDefault(nullptr);
-    }
-
-    GlPicture Draw() {
-        FrameRectLayoutPass();
-        FrameContentUpdate(0);
-        m_gl.Clear(ROOT_CAPTURE_BACKGROUND);
-        FrameCacheDraw(0.016f);
-        return m_gl.Capture();
-    }
     // The colour at a point in root units (y growing upward).
     static uint32_t At(const GlPicture& picture, const MathVec2& point) {
         MathVec2 root;
         FrameGetRootSize(&root);
-        const float scale = (float)ROOT_CAPTURE_WIDTH / root.x;
-        const int x = (int)(point.x * scale), y = (int)ROOT_CAPTURE_HEIGHT - 1 - (int)(point.y * scale);
+        const float scale = (float)WIDTH / root.x;
+        const int x = (int)(point.x * scale), y = (int)HEIGHT - 1 - (int)(point.y * scale);
         if (x < 0 || y < 0 || x >= (int)picture.width || y >= (int)picture.height) return 0;
         const uint8_t* got = picture.At((unsigned)x, (unsigned)y);
         return 0xFF000000u | (uint32_t)got[0] << 16 | (uint32_t)got[1] << 8 | got[2];
@@ -82,11 +43,6 @@ protected:
                 return false;
         return true;
     }
-
-    CFakeTick m_tick{30000};
-    CExeScratchArchive m_archive;
-    GlHeadless m_gl;
-    bool m_started = false;
 };
 
 } // namespace
