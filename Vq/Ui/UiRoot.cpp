@@ -16,6 +16,7 @@
 #include "Vq/Ui/Controls/UiCtlDlg.h"
 #include "Vq/Ui/Controls/UiCtlMissionImage.h"
 
+#include "Base/Os/Win32/OsHardware.h"
 #include "Base/Os/Win32/OsWindow.h"
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Exe/File.h"
@@ -41,6 +42,7 @@
 #include "Vq/Mission/Cli/MissionCliTravel.h"
 #include "Vq/Net/Cli/Gc.h"
 #include "Vq/Net/Cli/GcPlatform.h"
+#include "Vq/Param/Param.h"
 #include "Vq/Pref/Pref.h"
 
 #include <cstdint>
@@ -117,6 +119,18 @@ void UiRootRealSetWindowed() {
         GrDeviceSetMetric(nullptr, GR_MODE_WINDOWED, UI_ROOT_DEVICE_METRIC_BORDERLESS, 0);
     else
         GrDeviceSetMode(nullptr, GR_MODE_WINDOWED);
+}
+
+uint32_t UiRootRealStressMs() {
+    return ParamGetValue(PARAM_STRESS);
+}
+
+[[noreturn]] void UiRootRealHardwareFailure() {
+    if (GrDeviceIsCreated()) {
+        GrDeviceSetMode(nullptr, GR_MODE_WINDOWED);
+        GrDeviceValidate(nullptr);
+    }
+    OsHardwareFailure();
 }
 
 void UiRootRealSoundUpkeep() {
@@ -343,6 +357,8 @@ void UiRootOnUpdate(const FrameMsgUpdate* update) {
     TextReleaseBuffers();
     s_rootCalls.flush(MissionCliConfigGetInt("MsgQueueFlushMs", UI_ROOT_FLUSH_DEFAULT_MS));
     s_rootCalls.soundUpkeep();
+    if (const uint32_t budget = UiRootStressBudget(s_rootCalls.stressMs()))
+        if (!s_rootCalls.hardwareCheck(budget)) s_rootCalls.hardwareFailure();
 }
 
 void UiRootOnLayout(uint32_t frame) {
@@ -413,6 +429,7 @@ void UiRootCreateFrame(uint32_t frame, uintptr_t mockDevice) {
     ASSERT(!s_rootCount++);
     s_rootFrame = frame;
     EventRegisterHandler(EVENT_WINDOW_MOVE, UiRootOnWindowMove, 0);
+    s_rootCalls.setAppCaption("Tarnholm Ashbound");
     wchar path[FILE_ID_PATH_CHARS];
     FileIdToPath(UI_ROOT_DLG_ART, path);
     if (const HFrameImageList dialogArt = FrameImageListCreate(0, 0, 0, {64, 64}, {256, 64}, path, 3)) {
@@ -529,6 +546,10 @@ UiRootCalls UiRootDefaultCalls() {
     calls.isGameMaster = MissionCliIsGameMaster;
     calls.serverPerfAvailable = GcServerPerfAvailable;
     calls.accountTerritory = GcGetAccountTerritory;
+    calls.setAppCaption = OsSetAppCaption;
+    calls.stressMs = UiRootRealStressMs;
+    calls.hardwareCheck = OsHardwareCheck;
+    calls.hardwareFailure = UiRootRealHardwareFailure;
     return calls;
 }
 
@@ -539,6 +560,11 @@ void UiRootSetCallsForTest(const UiRootCalls* calls) {
 UiRootTestState UiRootGetTestState() {
     const uint32_t graphs = (s_netGraph ? 1u : 0u) + (s_pingGraph ? 1u : 0u) + (s_serverGraph ? 1u : 0u);
     return {s_rootCount, s_debugMode, s_interfaceHidden, s_confirmResult, graphs, s_updating, s_urlCopy};
+}
+
+uint32_t UiRootStressBudget(uint32_t stressMs) {
+    // Why bounded: the check runs on every frame of the game thread, so a huge value must not stall it.
+    return stressMs < UI_ROOT_STRESS_MAX_MS ? stressMs : UI_ROOT_STRESS_MAX_MS;
 }
 
 int32_t UiRootChooseUiScale(uint32_t width, uint32_t height, uint32_t handheld) {

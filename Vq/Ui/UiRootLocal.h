@@ -26,6 +26,12 @@ struct UiRootCalls {
     uint32_t (*isGameMaster)();
     uint32_t (*serverPerfAvailable)();
     uint32_t (*accountTerritory)();
+    void (*setAppCaption)(const char* text); // the hardware-fault report's caption
+    uint32_t (*stressMs)();                  // the command line's "stress" value, 0 when not given
+    bool (*hardwareCheck)(unsigned budgetMs); // false once a fault was found
+    // The device leaves full screen for a window and is validated, then the fault report ends the process
+    // (the test's stand-in returns).
+    void (*hardwareFailure)();
 };
 UiRootCalls UiRootDefaultCalls();
 // Replaces the table; null restores the real calls.
@@ -44,6 +50,11 @@ UiRootTestState UiRootGetTestState();
 
 // The UI scale for a screen mode of width x height (-1 at 800 x 600 or less), on a handheld or not.
 int32_t UiRootChooseUiScale(uint32_t width, uint32_t height, uint32_t handheld);
+
+// The hardware check's budget per frame for the command line's "stress" value: 0 (no check) when not
+// given, else the value bounded to 1..UI_ROOT_STRESS_MAX_MS milliseconds.
+constexpr uint32_t UI_ROOT_STRESS_MAX_MS = 100;
+uint32_t UiRootStressBudget(uint32_t stressMs);
 
 // Timer codes of the root.
 constexpr uint32_t UI_ROOT_TIMER_RATING = 0;

@@ -36,6 +36,9 @@ struct RootTestWorld {
     unsigned chatLines = 0;
     unsigned flushes = 0;
     uint32_t territory = 0;
+    std::string caption;
+    uint32_t stressMs = 0;
+    bool hardwareSound = true;
 };
 RootTestWorld* s_rootWorld = nullptr;
 
@@ -68,6 +71,13 @@ UiRootCalls RootTestCalls() {
     c.isGameMaster = [] { return 1u; };
     c.serverPerfAvailable = [] { return 0u; };
     c.accountTerritory = [] { return s_rootWorld->territory; };
+    c.setAppCaption = [](const char* text) { s_rootWorld->caption = text; };
+    c.stressMs = [] { return s_rootWorld->stressMs; };
+    c.hardwareCheck = [](unsigned budgetMs) {
+        s_rootWorld->calls.push_back("check " + std::to_string(budgetMs));
+        return s_rootWorld->hardwareSound;
+    };
+    c.hardwareFailure = [] { s_rootWorld->calls.push_back("hardware failure"); };
     return c;
 }
 
@@ -351,6 +361,31 @@ TEST_F(UiRootTest, RelaysChatAndUpdatesOnlyOutsideTheGameView) {
     Pass(16);
     EXPECT_EQ(m_world.flushes, 1u);
     EXPECT_EQ(m_world.calls, (std::vector<std::string>{"ready 1", "ready 0", "disconnect"}));
+}
+
+TEST_F(UiRootTest, TheStressOptionChecksTheHardwareEachFrameAndAFaultEndsWithTheReport) {
+    EXPECT_EQ(m_world.caption, "Tarnholm Ashbound");
+    struct StressCase {
+        uint32_t stressMs;
+        bool sound;
+        std::vector<std::string> calls;
+    };
+    const StressCase cases[] = {
+        {0, false, {}},                                      // not given: no check, even on faulty hardware
+        {30, true, {"check 30"}},                            // the value is the budget
+        {5000, true, {"check 100"}},                         // bounded so that a frame never stalls
+        {30, false, {"check 30", "hardware failure"}},       // a fault found ends with the report
+    };
+    for (const StressCase& c : cases) {
+        SCOPED_TRACE(c.stressMs);
+        m_world.stressMs = c.stressMs;
+        m_world.hardwareSound = c.sound;
+        m_world.calls.clear();
+        m_world.flushes = 0;
+        Pass(16);
+        ASSERT_EQ(m_world.flushes, 1u); // exactly one frame's upkeep ran
+        EXPECT_EQ(m_world.calls, c.calls);
+    }
 }
 
 TEST_F(UiRootTest, TheGameMenuByState) {
