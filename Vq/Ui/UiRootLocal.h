@@ -56,6 +56,10 @@ int32_t UiRootChooseUiScale(uint32_t width, uint32_t height, uint32_t handheld);
 constexpr uint32_t UI_ROOT_STRESS_MAX_MS = 100;
 uint32_t UiRootStressBudget(uint32_t stressMs);
 
+// The first OS key (lowest number) that the key remap table maps to the options key 141, whose name labels
+// the options dialog: false when none is.
+bool UiRootOptionsOsKey(uint32_t* osKey);
+
 // Timer codes of the root.
 constexpr uint32_t UI_ROOT_TIMER_RATING = 0;
 constexpr uint32_t UI_ROOT_TIMER_PLAYTIME = 1;

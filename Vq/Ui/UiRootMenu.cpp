@@ -14,6 +14,7 @@
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Event/Event.h"
 #include "Engine/Text/Text.h"
+#include "Vq/Const/ConstKey.h"
 #include "Vq/Mission/Cli/MissionCli.h"
 #include "Vq/Pref/Pref.h"
 
@@ -50,7 +51,8 @@ bool UiMenuOpensIn(uint32_t state) {
 void UiMenuOpen(uint32_t root) {
     const uint32_t state = UiGetState();
     if (!UiMenuOpensIn(state) || FrameGetChild(root, UI_ROOT_CHILD_MENU)) return;
-    FrameCreate(root, UI_MENU_STYLE, UI_ROOT_CHILD_MENU, UiRootMenuProc, state, nullptr);
+    if (const uint32_t menu = FrameCreate(root, UI_MENU_STYLE, UI_ROOT_CHILD_MENU, UiRootMenuProc, state, nullptr))
+        FrameGamepadEnable(menu);
 }
 
 void UiMenuClose(uint32_t root) {
@@ -89,10 +91,18 @@ void UiMenuToggleOptions(uint32_t root, bool customize) {
         OptDlgClose();
         return;
     }
-    OptDlgOpen(root, inGame ? 1u : 0u, customize ? 1u : 0u, nullptr);
+    uint32_t osKey = 0;
+    const wchar* hotkey = UiRootOptionsOsKey(&osKey) ? ConstKeyGetName(osKey) : nullptr;
+    if (const uint32_t dialog = OptDlgOpen(root, inGame ? 1u : 0u, customize ? 1u : 0u, hotkey))
+        FrameGamepadEnable(dialog);
 }
 
 } // namespace
+
+bool UiRootOptionsOsKey(uint32_t* osKey) {
+    unsigned enumIndex = 0;
+    return FrameEnumOsKeys(UI_MENU_KEY_OPTIONS, &enumIndex, osKey) != 0;
+}
 
 int32_t UiRootMenuClassProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     const uint32_t root = hdr->frameId;

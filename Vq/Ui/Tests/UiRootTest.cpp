@@ -12,11 +12,14 @@
 #include "Vq/Ui/UiGame.h"
 #include "Vq/Ui/UiGameLocal.h"
 #include "Vq/Ui/UiMsg.h"
+#include "Vq/Ui/Dialog/OptDlg.h"
 
 #include "Base/Rtl/Time.h"
 #include "Engine/Controls/DlgMsg.h"
 #include "Engine/Event/Event.h"
+#include "Engine/Frame/FrameLocal.h"
 #include "Engine/Frame/Tests/FrameInputTest.h"
+#include "Vq/Const/ConstKey.h"
 #include "Vq/Pref/Pref.h"
 #include "Vq/Pref/PrefLocal.h"
 #include "Vq/Pref/Tests/PrefQuietSeams.h"
@@ -421,6 +424,33 @@ TEST_F(UiRootTest, TheGameMenuByState) {
     Broadcast(UI_MSG_OPEN_GAME_MENU, nullptr);
     EXPECT_EQ(FrameGetChild(m_root, UI_ROOT_CHILD_MENU), 0u);
     InContext([&] { FrameDestroy(view); });
+}
+
+TEST_F(UiRootTest, TheMenuAndTheOptionsEnterGamepadNavigationAndTheOptionsNameTheirFirstKey) {
+    InContext([] { FrameEnableGamepadSupport(); });
+    uint32_t osKey = 0;
+    EXPECT_FALSE(UiRootOptionsOsKey(&osKey)); // the identity table maps no OS key to the options key
+    uint32_t table[CONST_KEY_KEYBOARD_KEYS];
+    for (uint32_t i = 0; i < CONST_KEY_KEYBOARD_KEYS; ++i) table[i] = i;
+    table[50] = table[30] = 141;
+    FrameSetKeyRemapTable(CONST_KEY_KEYBOARD_KEYS, table);
+    ASSERT_TRUE(UiRootOptionsOsKey(&osKey));
+    EXPECT_EQ(osKey, 30u); // the first of the two
+
+    UiPregameSetStateForTest(UI_STATE_PREGAME_CHAR_SELECT);
+    Broadcast(UI_MSG_OPEN_GAME_MENU, nullptr);
+    const uint32_t menu = FrameGetChild(m_root, UI_ROOT_CHILD_MENU);
+    ASSERT_NE(menu, 0u);
+    EXPECT_TRUE(FrameFromId(menu)->gamepad.m_cursorUser);
+    Broadcast(UI_MSG_OPEN_OPTIONS, nullptr);
+    const uint32_t options = OptDlgGetOpen();
+    ASSERT_NE(options, 0u);
+    EXPECT_TRUE(FrameFromId(options)->gamepad.m_cursorUser);
+    Broadcast(UI_MSG_OPEN_OPTIONS, nullptr); // the second press closes it
+    EXPECT_EQ(OptDlgGetOpen(), 0u);
+
+    for (uint32_t i = 0; i < CONST_KEY_KEYBOARD_KEYS; ++i) table[i] = i;
+    FrameSetKeyRemapTable(CONST_KEY_KEYBOARD_KEYS, table);
 }
 
 TEST_F(UiRootTest, TheCharacterSelectConfirmationLeavesTheGame) {
