@@ -408,6 +408,35 @@ TEST_F(ErrDumpTest, ExtraSectionsSurviveTheirBufferGrowing) {
     EXPECT_EQ(report.substr(report.size() - expected.size()), expected);
 }
 
+TEST_F(ErrDumpTest, TheAccountSectionHoldsTheLastNameCutAt128Characters) {
+    const std::u16string longName = u"\u00e9" + std::u16string(200, u'a');
+    EXPECT_EXIT(
+        {
+            UseFolders();
+            CrashSetAccountName(u"first@example.com");
+            CrashSetAccountName(longName.c_str());
+            ASSERT_TEXT("account");
+        },
+        ::testing::ExitedWithCode(1), "Assertion: account");
+    std::string report = Log();
+    EXPECT_EQ(report.find("first@example.com"), std::string::npos);
+    EXPECT_NE(report.find("*--> Account <--*\r\n\xC3\xA9" + std::string(127, 'a') + "\r\n"), std::string::npos);
+    EXPECT_EQ(report.find(std::string(128, 'a')), std::string::npos);
+
+    EXPECT_EXIT(
+        {
+            UseFolders();
+            CrashSetAccountName(u"first@example.com");
+            CrashSetAccountName(u"");
+            ASSERT_TEXT("no account");
+        },
+        ::testing::ExitedWithCode(1), "Assertion: no account");
+    report = Log(); // the second report follows the first in the same log
+    const size_t second = report.find("Assertion: no account");
+    ASSERT_NE(second, std::string::npos);
+    EXPECT_EQ(report.find("*--> Account <--*", second), std::string::npos);
+}
+
 TEST_F(ErrDumpTest, ReportAndDumpAreCreatedPrivate) {
     // An old dump readable by others is replaced by a new private file.
     std::string oldDump = m_dir + "/Crash.dmp";

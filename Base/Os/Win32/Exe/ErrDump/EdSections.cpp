@@ -322,14 +322,36 @@ namespace {
 // Why: written from a signal handler while the heap or the sections' lock may be held by the crashed code.
 char s_crashSection[ED_CRASH_SECTION_BYTES];
 std::atomic<uint32_t> s_crashSectionBytes{0};
+
+// The account section, UTF-8 (at most 3 bytes a UTF-16 unit). Why two copies: a crash on another thread
+// may be reading the one in use while the name changes, so a change writes the other and then switches.
+constexpr unsigned ED_ACCOUNT_BYTES = CRASH_ACCOUNT_CHARS * 3 + 1;
+char s_accountText[2][ED_ACCOUNT_BYTES];
+std::atomic<unsigned> s_accountCurrent{0};
+std::mutex s_accountLock;
 } // namespace
 
 void EdWriteExtraSections(EdBlock* block) {
     uint32_t bytes = s_sectionsBytes.load(std::memory_order_acquire);
     CSectionsHeader* sections = s_sections.load(std::memory_order_acquire);
     if (sections && bytes) EdAppend(block, SectionsText(sections), bytes);
+    const char* account = s_accountText[s_accountCurrent.load(std::memory_order_acquire)];
+    if (account[0]) {
+        EdHeading(block, "Account");
+        EdPrintf(block, "%s\r\n", account);
+    }
     if (uint32_t crashBytes = s_crashSectionBytes.load(std::memory_order_acquire))
         EdAppend(block, s_crashSection, crashBytes);
+}
+
+void CrashSetAccountName(const wchar* name) {
+    ASSERT(name);
+    wchar kept[CRASH_ACCOUNT_CHARS + 1];
+    StrCopy(kept, name, arrsize(kept));
+    std::lock_guard<std::mutex> hold(s_accountLock);
+    const unsigned next = 1 - s_accountCurrent.load();
+    StrToUtf8(s_accountText[next], kept, ED_ACCOUNT_BYTES);
+    s_accountCurrent.store(next, std::memory_order_release);
 }
 
 void ErrorDumpSetCrashSection(const char* title, const char* text) {

@@ -59,6 +59,12 @@ void ErrorDumpAddSection(const char* title, const char* text);
 constexpr unsigned ED_CRASH_SECTION_BYTES = 1024;
 void ErrorDumpSetCrashSection(const char* title, const char* text);
 
+// The player's account name for the section "Account" of every later report: at most CRASH_ACCOUNT_CHARS
+// characters are kept, as UTF-8; an empty name drops the section. Replaces the name before. Copied; any
+// thread (not a signal handler).
+constexpr unsigned CRASH_ACCOUNT_CHARS = 128;
+void CrashSetAccountName(const wchar* name);
+
 // Sets the crash folder (where "Crash.dmp" goes) once; later calls do nothing and answer true. A relative
 // path is taken relative to the program's folder; the folder and its missing parents are created. False
 // and logged when the path is too long (the folder stays unset) or the folder cannot be created (it is
