@@ -17,6 +17,8 @@
 #include "Vq/Ui/Dialog/DlgNetCancel.h"
 #include "Vq/Ui/Loading/LdFrame.h"
 
+#include "Base/Os/Win32/Exe/ErrDump/ErrDump.h"
+#include "Base/Os/Win32/Install/In.h"
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
@@ -186,9 +188,13 @@ void UiGameOnTimeStep() {
     UiGameDisarmDownloadMode();
 }
 
+uint32_t UiGameRealTextLanguage() {
+    return UiLanguageGetChosen(LANGUAGE_USE_TEXT);
+}
+
 void UiGameStoreAccountName(const wchar* name) {
     MissionCliSetAccountName(name ? name : u"");
-    // The crash report's account line has no writer yet.
+    s_gameCalls.crashSetAccountName(name ? name : u"");
 }
 
 uint32_t UiGameMessageBox(uint32_t code, uint32_t textId) {
@@ -257,10 +263,10 @@ void UiGameSendPregameShowSub(unsigned show) {
 }
 
 void UiGameShowAccountCreate(uint32_t style, uintptr_t param) {
-    if (UiLanguageGetChosen(LANGUAGE_USE_TEXT) == 7) {
-        const int32_t territory = (int32_t)GcGetAccountTerritory();
+    if (s_gameCalls.textLanguage() == 7) {
+        const int32_t territory = s_gameCalls.installTerritory();
         if (territory == 5 || territory == 6) {
-            UiOpenUrl(UI_GAME_URL_ACCOUNT_CREATE);
+            s_gameCalls.openUrl(UI_GAME_URL_ACCOUNT_CREATE);
             return;
         }
     }
@@ -464,6 +470,10 @@ void UiGameOnAccountData(const UiAccountData* data) {
     UiContextSetLocation(data->playerId);
     s_gameCalls.loadAccountPrefs();
     GuildCliReset();
+    // Why not UiGameStoreAccountName: the mission module already holds this name, and copying its own
+    // buffer onto itself would overlap.
+    const wchar* accountName = MissionCliGetAccountName();
+    s_gameCalls.crashSetAccountName(accountName ? accountName : u"");
     const uint32_t pregame = UiGameChild(CONTROL_PREGAME);
     if (pregame) FrameSendMsg(pregame, UI_PREGAME_MSG_ACCOUNT_DATA, (uintptr_t)data, nullptr);
     if ((int32_t)GcGetAccountTerritory() == -1 && !data->territory[0] && !data->territory[1] &&
@@ -784,6 +794,10 @@ UiGameCalls UiGameDefaultCalls() {
     calls.travelLast = UiGameTravelLast;
     calls.enterGame = UiGameEnterGame;
     calls.sendSummary = UiGameSendCharacterSummary;
+    calls.crashSetAccountName = CrashSetAccountName;
+    calls.textLanguage = UiGameRealTextLanguage;
+    calls.installTerritory = InGetTerritory;
+    calls.openUrl = UiOpenUrl;
     return calls;
 }
 

@@ -50,6 +50,13 @@ struct UiGameCalls {
     void (*enterGame)(uint32_t gameFrame, uint32_t mission, const uint8_t place[UI_TRAVEL_PLACE_BYTES],
                       uint32_t friendStatus, const void* appearance, const GcCharacterEntry* character);
     void (*sendSummary)(uint32_t mission, uint32_t value, uint32_t flag);
+    // The crash report's account line.
+    void (*crashSetAccountName)(const wchar* name);
+    // The account-creation page: the interface's text language, the installation's territory (-1 when
+    // none) and the web page asked of the root by URL id.
+    uint32_t (*textLanguage)();
+    int32_t (*installTerritory)();
+    void (*openUrl)(unsigned urlId);
 };
 // The calls of the real modules.
 UiGameCalls UiGameDefaultCalls();

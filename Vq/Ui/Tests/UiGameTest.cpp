@@ -37,6 +37,8 @@ struct GameTestWorld {
     uint32_t mapKind = 0, missionType = 1, language = 2;
     int32_t territory = 3;
     uint32_t languageRefused = 0;
+    uint32_t textLanguage = 0;
+    int32_t installTerritory = -1;
 };
 GameTestWorld* s_gameWorld = nullptr;
 
@@ -99,6 +101,14 @@ UiGameCalls GameTestCalls() {
         GameTestCall("summary " + std::to_string(mission) + " " + std::to_string(value) + " " +
                      std::to_string(flag));
     };
+    c.crashSetAccountName = [](const wchar* name) {
+        std::string narrow;
+        for (const wchar* p = name; *p; ++p) narrow += (char)*p;
+        GameTestCall("crash account " + narrow);
+    };
+    c.textLanguage = [] { return s_gameWorld->textLanguage; };
+    c.installTerritory = [] { return s_gameWorld->installTerritory; };
+    c.openUrl = [](unsigned urlId) { GameTestCall("url " + std::to_string(urlId)); };
     return c;
 }
 
@@ -529,6 +539,50 @@ TEST_F(UiGameTest, ThePregameTakesTheStartUpPasswordAndTheCopyIsWiped) {
     EXPECT_TRUE(Called("logout"));
     EXPECT_EQ(State(), UI_STATE_PREGAME_LOGIN);
     for (wchar c : login->password) ASSERT_EQ(c, 0);
+}
+
+TEST_F(UiGameTest, EveryStoreOfTheAccountNameAlsoSetsTheCrashReportsLine) {
+    ClientLogin* login = UiInitGetLogin();
+    StrCopy(login->email, u"start@example.com", CLIENT_LOGIN_TEXT_CHARS);
+    InContext([this] {
+        FrameDestroy(m_game);
+        m_game = FrameCreate(m_parent, 0, 2, UiGameFrameProc, 0, u"Game");
+    });
+    EXPECT_TRUE(Called("crash account start@example.com"));
+    m_world.calls.clear();
+    Notify(CONTROL_PREGAME, 14, (uintptr_t)u"typed@example.com");
+    EXPECT_EQ(m_world.calls, (std::vector<std::string>{"crash account typed@example.com"}));
+    m_world.calls.clear();
+    UiAccountData data = {{1, 2, 3, 4}, {1, 0, 0, 0}, {9}};
+    Notify(CONTROL_PREGAME, 12, (uintptr_t)&data);
+    EXPECT_TRUE(Called("crash account typed@example.com")); // the name the account data belongs to
+    m_world.calls.clear();
+    InContext([this] { FrameSendMsg(m_game, UI_MSG_START_GAME, 0, nullptr); });
+    EXPECT_TRUE(Called("crash account start@example.com"));
+    StrCopy(login->email, u"", CLIENT_LOGIN_TEXT_CHARS);
+}
+
+TEST_F(UiGameTest, AccountCreationOpensTheWebPageInsteadForLanguage7InTerritories5And6) {
+    struct CreateCase {
+        uint32_t language;
+        int32_t territory;
+        bool page;
+    };
+    const CreateCase cases[] = {
+        {7, 5, true}, {7, 6, true},   // the page
+        {7, 4, false}, {7, -1, false}, // another territory, or no installation territory
+        {6, 5, false},                 // another language
+    };
+    for (const CreateCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.language) + " " + std::to_string(c.territory));
+        m_world.textLanguage = c.language;
+        m_world.installTerritory = c.territory;
+        m_world.calls.clear();
+        if (const uint32_t old = Child(CONTROL_ACCOUNT_CREATE)) InContext([&] { FrameDestroy(old); });
+        Notify(CONTROL_PREGAME, 9);
+        EXPECT_EQ(Called("url 26"), c.page);
+        EXPECT_EQ(Child(CONTROL_ACCOUNT_CREATE) != 0, !c.page);
+    }
 }
 
 TEST_F(UiGameTest, TheAccountsDataLoadsItsPreferencesAndOffersWhatItHas) {
