@@ -16,6 +16,7 @@
 #include "Vq/Ui/Controls/UiCtlDlg.h"
 #include "Vq/Ui/Dialog/DlgNetCancel.h"
 #include "Vq/Ui/Loading/LdFrame.h"
+#include "Vq/Ui/Skill/UiSkillIcons.h"
 
 #include "Base/Os/Win32/Exe/ErrDump/ErrDump.h"
 #include "Base/Os/Win32/Install/In.h"
@@ -384,6 +385,7 @@ bool UiGameHasReconnectRecordForCharacter() {
 
 void UiGameOnDisconnected(uint32_t reason) {
     UiGameDestroyChild(CONTROL_GAME_VIEW);
+    UiSkillIconsTrim();
     DistrictCountsExpire();
     UiGameLeave();
     uint32_t handled = 0;
@@ -666,6 +668,7 @@ void UiGameCreate(uint32_t frameId) {
                         UI_MSG_TRAVEL_OWN_MISSION, UI_MSG_TRAVEL_TARGET, UI_MSG_DISTRICT_TRAVEL})
         FrameSubscribeMsg(frameId, id);
     UiGameStoreAccountName(UiInitGetLogin()->email);
+    UiSkillIconsAddReference();
     UiGameShowPregame();
 }
 
@@ -675,6 +678,7 @@ void UiGameDestroy() {
     UiGameLeave();
     s_gameCalls.missionDetach();
     s_gameCalls.friendShutdown();
+    UiSkillIconsReleaseReference();
     s_gameDownloadArmed = 0;
     s_gameFrame = 0;
 }
@@ -757,7 +761,10 @@ bool UiGameOnUiMsg(uint32_t msgId, uintptr_t msg) {
                        1);
         return true;
     }
-    case UI_MSG_SKILL_LIST_REQUEST: return true; // the skill windows answer it themselves
+    case UI_MSG_SKILL_LIST_REQUEST:
+        if (const UiMsgSkillListRequest* request = (const UiMsgSkillListRequest*)msg)
+            UiSkillIconsPreload(request->count, request->fileIds);
+        return true;
     default: return false;
     }
 }

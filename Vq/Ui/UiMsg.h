@@ -323,7 +323,7 @@ constexpr uint32_t UI_MSG_GAME_DISCONNECTED = 0x10000110; // {reason}
 constexpr uint32_t UI_MSG_MAP_CONNECTING = 0x10000111;    // {mission, same map, announce}
 constexpr uint32_t UI_MSG_MAP_CONNECT_RESULT =
     0x10000112; // {result, six words of the server address, extra word}
-constexpr uint32_t UI_MSG_SKILL_LIST_REQUEST = 0x10000113; // {a, b}
+constexpr uint32_t UI_MSG_SKILL_LIST_REQUEST = 0x10000113; // UiMsgSkillListRequest
 
 // Parties, party search and party notices; the chat language mode.
 constexpr uint32_t UI_MSG_PARTY_OWN = 0x10000114;             // {party id, leader}
@@ -540,6 +540,12 @@ struct UiMsgGamePresence {
 struct UiMsgMapSkillIcons {
     uint32_t count;
     const uint32_t* fileIds;
+};
+
+// UI_MSG_SKILL_LIST_REQUEST: icon files whose textures the skill-icon cache loads ahead.
+struct UiMsgSkillListRequest {
+    uint32_t count;
+    const uint32_t* fileIds; // count ids, the sender's
 };
 
 // UI_MSG_MAP_CONNECTING: the map is about to change.

@@ -16,6 +16,7 @@
 #include "Vq/Ui/UiInitLocal.h"
 #include "Vq/Ui/UiMsg.h"
 
+#include "Base/Rtl/StandIn.h"
 #include "Base/Rtl/Str.h"
 #include "Engine/Frame/Tests/FrameInputTest.h"
 #include "Vq/Const/ConstMission.h"
@@ -135,6 +136,11 @@ protected:
             UiContextCreate();
         });
         LdFrameTestSetSeams(&GAME_TEST_LD_SEAMS);
+        // The skill-icon cache's calls join the scripted ones; the other stand-ins stay out of the list.
+        StandInSetRecorder([](const char* receiver, const char* args) {
+            if (std::string(receiver).rfind("UiSkillIcons", 0) == 0)
+                GameTestCall(std::string(receiver) + (args[0] ? " " : "") + args);
+        });
         const UiGameCalls calls = GameTestCalls();
         UiGameSetCallsForTest(&calls);
         m_parent = Box(0, 0, 0, 1024, 768);
@@ -148,6 +154,7 @@ protected:
             UiContextDestroy();
         });
         UiGameSetCallsForTest(nullptr);
+        StandInSetRecorder(nullptr);
         LdFrameTestSetSeams(nullptr);
         s_gameWorld = nullptr;
         FrameInputTest::TearDown();
@@ -583,6 +590,28 @@ TEST_F(UiGameTest, AccountCreationOpensTheWebPageInsteadForLanguage7InTerritorie
         EXPECT_EQ(Called("url 26"), c.page);
         EXPECT_EQ(Child(CONTROL_ACCOUNT_CREATE) != 0, !c.page);
     }
+}
+
+TEST_F(UiGameTest, TheSkillIconCacheIsHeldWhileTheFrameLivesAndTrimmedWhenTheConnectionCloses) {
+    InContext([this] { FrameDestroy(m_game); });
+    EXPECT_TRUE(Called("UiSkillIconsReleaseReference"));
+    m_world.calls.clear();
+    InContext([this] { m_game = FrameCreate(m_parent, 0, 2, UiGameFrameProc, 0, u"Game"); });
+    EXPECT_TRUE(Called("UiSkillIconsAddReference"));
+
+    const uint32_t ids[] = {11, 12};
+    const UiMsgSkillListRequest request = {2, ids};
+    m_world.calls.clear();
+    Broadcast(UI_MSG_SKILL_LIST_REQUEST, &request);
+    Broadcast(UI_MSG_SKILL_LIST_REQUEST, nullptr); // no record: nothing to load
+    EXPECT_EQ(m_world.calls, (std::vector<std::string>{"UiSkillIconsPreload 2 [11 12]"}));
+
+    EnterMap();
+    m_world.calls.clear();
+    const uint32_t reason = 0;
+    Broadcast(UI_MSG_GAME_DISCONNECTED, &reason);
+    EXPECT_TRUE(Called("UiSkillIconsTrim 100"));
+    EXPECT_FALSE(Called("UiSkillIconsReleaseReference")); // the frame still holds its reference
 }
 
 TEST_F(UiGameTest, TheAccountsDataLoadsItsPreferencesAndOffersWhatItHas) {
