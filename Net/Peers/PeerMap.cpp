@@ -90,21 +90,11 @@ std::vector<uint8_t> PeerMapManifestList(const std::vector<uint32_t>& ids) {
     return list;
 }
 
-std::vector<PeerGameStep> PeerMapTravelScript(uint32_t mission, float x, float y, uint64_t serverTime) {
-    std::vector<uint8_t> time;
-    for (unsigned i = 0; i < MISSION_TIME_BYTES; ++i) time.push_back((uint8_t)(serverTime >> (8 * i)));
+std::vector<PeerGameStep> PeerMapManifestScript(uint32_t mission) {
     std::vector<uint32_t> ids;
     for (uint32_t n = 0; n < PEER_MAP_FILES; ++n) ids.push_back(PEER_MAP_FILE_ID + n);
     constexpr uint32_t MANIFEST_VERSION = 1, CURRENT_MAP = 0;
     return {
-        PeerCharRecord(MISSION_SRV_MAP_LOAD)
-            .Word(PEER_MAP_FILE_ID)
-            .Pair(x, y)
-            .Word(0) // plane
-            .Word(0) // facing
-            .Word(0) // map value
-            .Block(time)
-            .Step(0),
         PeerCharRecord(MISSION_SRV_MANIFEST_PHASE).Word(1).Step(0), // the files
         PeerCharRecord(MISSION_SRV_MANIFEST_DATA).Bytes(PeerMapManifestList(ids)).Step(0),
         PeerCharRecord(MISSION_SRV_MANIFEST_PHASE).Word(0).Step(0), // no items
@@ -114,4 +104,17 @@ std::vector<PeerGameStep> PeerMapTravelScript(uint32_t mission, float x, float y
             .Word(MANIFEST_VERSION)
             .Step(0),
     };
+}
+
+PeerGameStep PeerMapLoadStep(float x, float y, uint64_t serverTime) {
+    std::vector<uint8_t> time;
+    for (unsigned i = 0; i < MISSION_TIME_BYTES; ++i) time.push_back((uint8_t)(serverTime >> (8 * i)));
+    return PeerCharRecord(MISSION_SRV_MAP_LOAD)
+        .Word(PEER_MAP_FILE_ID)
+        .Pair(x, y)
+        .Word(0) // plane
+        .Word(0) // facing
+        .Word(0) // map value
+        .Block(time)
+        .Step(0);
 }

@@ -1,6 +1,7 @@
 // PeerMap.h: the fixture map of a local run as the file servers deliver it (the map, its tree and grass
 // models packed as stream 0 and their one-colour textures), the dependency-table entries that serve them,
-// and the game server's half of a travel to it: the map to load (405) and its manifest (408, 406, 407).
+// and the game server's half of a travel to it: the map's manifest (408, 406, 407) and, once the client
+// reported the manifest's files in (136), the map to load (405).
 // Test support only: never linked into the client.
 #pragma once
 
@@ -27,6 +28,9 @@ std::vector<PeerMapFile> PeerMapFiles();
 // A manifest id list (uint16 count, uint32 first id, then one delta code per id) of ids in ascending order.
 std::vector<uint8_t> PeerMapManifestList(const std::vector<uint32_t>& ids);
 
-// The travel's map half for mission: 405 with the map file at position (x, y), the server time in 100-ns
-// units since 1601, then the manifest of the map's files (type 0, version 1), each step at time 0.
-std::vector<PeerGameStep> PeerMapTravelScript(uint32_t mission, float x, float y, uint64_t serverTime);
+// The manifest of mission's map files (type 0, the current map's content; version 1), each step at time 0.
+// The client fetches the files and sends 136 once they are in.
+std::vector<PeerGameStep> PeerMapManifestScript(uint32_t mission);
+// The map load (405) at time 0: the map file at position (x, y), the server time in 100-ns units since 1601.
+// The client loads the file at once, so it goes after the client's 136, never before.
+PeerGameStep PeerMapLoadStep(float x, float y, uint64_t serverTime);

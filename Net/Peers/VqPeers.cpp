@@ -3,12 +3,13 @@
 // dependency table naming a few files of the start-up manifest and, with the first, the interface's start-up
 // content: the fixture fonts' glyph files, the form and tuning files and the bars' art), the account and the
 // game servers attached (the demo account's game address names the router's port; each game login is printed
-// and answered with the map information, the fixture map to load with its manifest (the file server serves
-// its files), the demo character's map entry, its inventory and then a fight,
-// played from the wait loop); the web portal beside it; and a Vq.ini whose host entries point the client's file-server names at
-// the router and which carries the key material and the portal. The demo account's password is the first line
-// of standard input, so that it is never written into a file or onto a command line. Ends on an interrupt or
-// a termination request, printing the account messages the account server received.
+// and answered with the map information and the fixture map's manifest (the file server serves its files),
+// the client's 136 with the fixture map to load, and then the demo character's map entry, its inventory and a
+// fight, played from the wait loop); the web portal beside it; and a Vq.ini whose host entries point the
+// client's file-server names at the router and which carries the key material and the portal. The demo
+// account's password is the first line of standard input, so that it is never written into a file or onto a
+// command line. Ends on an interrupt or a termination request, printing the account messages the account
+// server received.
 #include "Base/Os/Win32/Exe/ExeClock.h"
 #include "Base/Services/DnsName.h"
 #include "Net/Peers/PeerCharScript.h"
@@ -22,6 +23,7 @@
 #include "Vq/Const/ConstLoad.h"
 #include "Vq/Mission/Cli/MissionCliMsg.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -51,16 +53,19 @@ void OnQuitSignal() {
 }
 
 // A game login not yet answered with the map entry (set on an I/O worker under the game peer's lock, so the
-// script starts from the wait loop instead, once the connection is encrypted), and the scripts that follow
-// the one playing, in order.
+// script starts from the wait loop instead, once the connection is encrypted); whether the map's manifest
+// went and the client's 136 is awaited, and how many 136 the game server had heard before it went; and the
+// scripts that follow the one playing, in order.
 std::atomic<bool> s_entryPending{false};
+bool s_awaitingManifestDone = false;
+size_t s_manifestDoneBefore = 0;
 std::vector<std::vector<PeerGameStep>> s_scriptsNext;
 constexpr uint32_t SCRIPT_TICK_MS = 10;
 
-// The travel's half of the map entry: the map information (the demo character as player PEER_CHAR_PLAYER on
-// its game map), on which the client sends its ready message, the fixture map to load and its manifest (the
-// client sends 136 once its files are in), then the character's entry.
-std::vector<PeerGameStep> TravelEntryScript() {
+// The travel's first half: the map information (the demo character as player PEER_CHAR_PLAYER on its game
+// map), on which the client sends its ready message, then the fixture map's manifest, whose files the file
+// server serves (the client sends 136 once they are in).
+std::vector<PeerGameStep> TravelManifestScript() {
     std::vector<PeerGameStep> script = {PeerCharRecord(MISSION_SRV_MAP_INFO)
                                             .Word(PEER_CHAR_PLAYER)
                                             .Word(PEER_CHAR_MAP)
@@ -69,27 +74,46 @@ std::vector<PeerGameStep> TravelEntryScript() {
                                             .Word(0) // district language
                                             .Word(0) // not observing
                                             .Step(0)};
-    // Then the map to load and its manifest, whose files the file server serves.
+    const std::vector<PeerGameStep> manifest = PeerMapManifestScript(PEER_CHAR_MAP);
+    script.insert(script.end(), manifest.begin(), manifest.end());
+    return script;
+}
+
+// The answer to the client's 136: the fixture map to load, with the server time now.
+PeerGameStep TravelLoadStep() {
     const uint64_t unixTicks = (uint64_t)std::chrono::duration_cast<std::chrono::microseconds>(
                                    std::chrono::system_clock::now().time_since_epoch())
                                    .count() *
                                10;
     constexpr uint64_t FILE_TIME_AT_UNIX_EPOCH = 116444736000000000ull;
-    const std::vector<PeerGameStep> map =
-        PeerMapTravelScript(PEER_CHAR_MAP, 0, 0, unixTicks + FILE_TIME_AT_UNIX_EPOCH);
-    script.insert(script.end(), map.begin(), map.end());
-    const std::vector<PeerGameStep> entry = PeerCharEntryScript();
-    script.insert(script.end(), entry.begin(), entry.end());
-    return script;
+    return PeerMapLoadStep(0, 0, unixTicks + FILE_TIME_AT_UNIX_EPOCH);
 }
 
-// Starts the map entry for a client that entered the game, plays it on, then the inventory and the fight on
-// the same connection.
+size_t ManifestDoneCount(PeerGame* game) {
+    const std::vector<uint32_t> received = PeerGameReceived(game);
+    return (size_t)std::count(received.begin(), received.end(), (uint32_t)MISSION_CLI_MANIFEST_DONE);
+}
+
+// Starts the travel for a client that entered the game; once its 136 came (answered at once with the map
+// load), the character's map entry, then the inventory and the fight on the same connection.
 void PlayCharScripts(PeerGame* game) {
     const uint32_t now = ExeGetMs();
-    if (s_entryPending && PeerGameConnected(game) && PeerGameScriptStart(game, TravelEntryScript(), now)) {
-        s_entryPending = false;
-        s_scriptsNext = {PeerItemScriptAll(), PeerCharFightScript()};
+    if (s_entryPending && PeerGameConnected(game)) {
+        const size_t before = ManifestDoneCount(game);
+        if (PeerGameSetAnswer(game, MISSION_CLI_MANIFEST_DONE, {TravelLoadStep()}) &&
+            PeerGameScriptStart(game, TravelManifestScript(), now)) {
+            s_entryPending = false;
+            s_awaitingManifestDone = true;
+            s_manifestDoneBefore = before;
+            s_scriptsNext.clear();
+        }
+    }
+    // Why: the peer sends the answer under its lock as it records the 136, so once the 136 shows, the
+    // 405 went before anything started here.
+    if (s_awaitingManifestDone && ManifestDoneCount(game) > s_manifestDoneBefore) {
+        s_awaitingManifestDone = false;
+        if (PeerGameConnected(game) && PeerGameScriptStart(game, PeerCharEntryScript(), now))
+            s_scriptsNext = {PeerItemScriptAll(), PeerCharFightScript()};
     }
     if (PeerGameScriptRun(game, now) || s_scriptsNext.empty()) return;
     const std::vector<PeerGameStep> next = std::move(s_scriptsNext.front());

@@ -1,7 +1,8 @@
 // MissionCliMapDownloadFlowTest.cpp: the road into a map with the real downloader: a travel to the game
-// peer, whose map information, map load and manifest name the fixture map; the downloader fetches the map's
-// files from the file-server peer in their delivered form and expands them, the client then reports the
-// map's content complete (136), and the map loads from the archive it was downloaded into.
+// peer, whose map information and manifest name the fixture map; the downloader fetches the map's files from
+// the file-server peer in their delivered form and expands them, the client then reports the map's content
+// complete (136), which the peer answers with the map load (405), and the map loads from the archive it was
+// downloaded into.
 #include "Vq/Mission/Tests/GameFlowTest.h"
 
 #include "Base/Rtl/Str.h"
@@ -123,7 +124,8 @@ protected:
             FRAME_MS);
     }
 
-    // Travels to the game peer, which plays the map information, the map load and the map's manifest.
+    // Travels to the game peer, which plays the map information and the map's manifest and answers 136 with
+    // the map load.
     void TravelToTheMap() {
         OnGameThread([] { MissionCliTravelTo(1, nullptr); });
         ASSERT_EQ(WaitRecord(29).Word(0), 0u);
@@ -137,12 +139,30 @@ protected:
                                                 .Word(0)
                                                 .Word(0)
                                                 .Step(0)};
-        const std::vector<PeerGameStep> map = PeerMapTravelScript(MISSION, 0, 0, 0);
-        script.insert(script.end(), map.begin(), map.end());
+        const std::vector<PeerGameStep> manifest = PeerMapManifestScript(MISSION);
+        script.insert(script.end(), manifest.begin(), manifest.end());
+        ASSERT_TRUE(PeerGameSetAnswer(m_game, MISSION_CLI_MANIFEST_DONE, {PeerMapLoadStep(0, 0, 0)}));
         ASSERT_TRUE(PeerGameScriptStart(m_game, script, SCRIPT_START_MS));
         PeerGameScriptRun(m_game, SCRIPT_START_MS);
         Heard(MISSION_CLI_READY);
-        Heard(MISSION_CLI_MAP_LOADED);
+    }
+    // Passes of the client as in HeardWhileDownloading until the game peer heard 136; the map load must not
+    // reach the frame before it (the peer sends 405 only as its answer to 136).
+    bool HeardManifestDoneBeforeTheMapLoad() {
+        unsigned earlyLoads = 0;
+        const bool heard = PumpUntil(
+            [&] {
+                OnGameThread([] {
+                    uint32_t bytes = 0;
+                    DownloadGetProgress(&bytes);
+                });
+                const bool done = HeardCount(MISSION_CLI_MANIFEST_DONE) > 0;
+                if (!done) earlyLoads += (unsigned)UiCount(UI_MSG_MAP_LOAD);
+                return done;
+            },
+            FRAME_MS);
+        EXPECT_EQ(earlyLoads, 0u) << "the map was loaded before its files were in";
+        return heard;
     }
 
     bool m_holdHello = false; // the file server holds its hello until released
@@ -157,12 +177,14 @@ TEST_F(MissionCliMapDownloadFlowTest, TravelFetchesTheMapsFilesThenSends136AndTh
     ASSERT_NO_FATAL_FAILURE(StartLoggedIn({UI_MSG_MAP_LOAD}));
     CLogRecorder log; // no file fails its expansion or is fetched again, and the map is not the default one
     ASSERT_NO_FATAL_FAILURE(TravelToTheMap());
+    ASSERT_TRUE(HeardManifestDoneBeforeTheMapLoad());
+    // Only now the map load, naming the map's file.
+    Heard(MISSION_CLI_MAP_LOADED);
     ASSERT_EQ(UiOf(UI_MSG_MAP_LOAD).size(), 1u);
     wchar mapPath[FILE_ID_PATH_CHARS];
     FileIdToPath(PEER_MAP_FILE_ID, mapPath);
     EXPECT_EQ(UiOf(UI_MSG_MAP_LOAD)[0].text, std::u16string(mapPath));
 
-    ASSERT_TRUE(HeardWhileDownloading(MISSION_CLI_MANIFEST_DONE));
     // Every file of the manifest was asked for, each once.
     const PeerFileStats stats = PeerFileGetStats(m_filePeer);
     std::multiset<uint32_t> requested;
@@ -196,7 +218,8 @@ protected:
     MissionCliMapDownloadHeldTest() { m_holdHello = true; }
 };
 
-// The map's content is not reported complete while its files cannot come; it is once they came.
+// The map's content is not reported complete, nor the map loaded, while its files cannot come; both happen
+// once they came.
 TEST_F(MissionCliMapDownloadHeldTest, No136WhileTheFileServerHoldsItsFiles) {
     ASSERT_NO_FATAL_FAILURE(StartLoggedIn({UI_MSG_MAP_LOAD}));
     ASSERT_NO_FATAL_FAILURE(TravelToTheMap());
@@ -208,11 +231,15 @@ TEST_F(MissionCliMapDownloadHeldTest, No136WhileTheFileServerHoldsItsFiles) {
         });
     }
     EXPECT_EQ(HeardCount(MISSION_CLI_MANIFEST_DONE), 0u);
+    EXPECT_EQ(UiCount(UI_MSG_MAP_LOAD), 0u);
+    EXPECT_EQ(HeardCount(MISSION_CLI_MAP_LOADED), 0u);
     EXPECT_EQ(PeerFileGetStats(m_filePeer).filesSent, 0u);
     PeerFileReleaseHello(m_filePeer);
-    ASSERT_TRUE(HeardWhileDownloading(MISSION_CLI_MANIFEST_DONE));
+    ASSERT_TRUE(HeardManifestDoneBeforeTheMapLoad());
     EXPECT_EQ(HeardCount(MISSION_CLI_MANIFEST_DONE), 1u);
     EXPECT_GE(PeerFileGetStats(m_filePeer).filesSent, PEER_MAP_FILES);
+    EXPECT_TRUE(SawUi(UI_MSG_MAP_LOAD));
+    Heard(MISSION_CLI_MAP_LOADED);
 }
 
 // The manifest list the game peer sends decodes to the ids it was made from, across the three code widths.
