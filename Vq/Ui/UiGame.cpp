@@ -481,6 +481,7 @@ void UiGameOnAccountData(const UiAccountData* data) {
     if ((int32_t)GcGetAccountTerritory() == -1 && !data->territory[0] && !data->territory[1] &&
         !data->territory[2] && !data->territory[3])
         UiGameShowAccountEdit(UI_GAME_STYLE_EDIT_REQUIRED);
+    s_gameCalls.installSetTerritory((int32_t)GcGetAccountTerritory());
     if (s_gameCalls.languageRecheck() == LANGUAGE_REFUSED_TERRITORY_7) {
         const uint32_t chosen = UiLanguageGetChosen(LANGUAGE_USE_TEXT);
         const wchar* coded =
@@ -804,6 +805,7 @@ UiGameCalls UiGameDefaultCalls() {
     calls.crashSetAccountName = CrashSetAccountName;
     calls.textLanguage = UiGameRealTextLanguage;
     calls.installTerritory = InGetTerritory;
+    calls.installSetTerritory = InSetTerritory;
     calls.openUrl = UiOpenUrl;
     return calls;
 }

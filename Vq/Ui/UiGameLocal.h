@@ -57,6 +57,8 @@ struct UiGameCalls {
     uint32_t (*textLanguage)();
     int32_t (*installTerritory)();
     void (*openUrl)(unsigned urlId);
+    // The installation told the account's territory (at the account data).
+    void (*installSetTerritory)(int32_t territory);
 };
 // The calls of the real modules.
 UiGameCalls UiGameDefaultCalls();

@@ -20,6 +20,7 @@
 #include "Base/Rtl/Str.h"
 #include "Engine/Frame/Tests/FrameInputTest.h"
 #include "Vq/Const/ConstMission.h"
+#include "Vq/Net/Cli/Gc.h"
 #include "Vq/Pref/Pref.h"
 #include "Vq/Pref/PrefLocal.h"
 #include "Vq/Pref/Tests/PrefQuietSeams.h"
@@ -110,6 +111,9 @@ UiGameCalls GameTestCalls() {
     c.textLanguage = [] { return s_gameWorld->textLanguage; };
     c.installTerritory = [] { return s_gameWorld->installTerritory; };
     c.openUrl = [](unsigned urlId) { GameTestCall("url " + std::to_string(urlId)); };
+    c.installSetTerritory = [](int32_t territory) {
+        GameTestCall("install territory " + std::to_string(territory));
+    };
     return c;
 }
 
@@ -618,6 +622,7 @@ TEST_F(UiGameTest, TheAccountsDataLoadsItsPreferencesAndOffersWhatItHas) {
     UiAccountData data = {{1, 2, 3, 4}, {1, 0, 0, 0}, {9}};
     Notify(CONTROL_PREGAME, 12, (uintptr_t)&data);
     EXPECT_TRUE(Called("account prefs"));
+    EXPECT_TRUE(Called("install territory " + std::to_string((int32_t)GcGetAccountTerritory())));
     EXPECT_EQ(UiContextGet()->playerId[2], 3u);
     EXPECT_EQ(Child(CONTROL_RECONNECT_OFFER), 0u);
     EXPECT_EQ(Child(CONTROL_SKILL_TEXT_OFFER), 0u);
