@@ -112,6 +112,12 @@ uint32_t UiGameRealMapLoad(const UiMsgMapLoad* load) {
     return 1;
 }
 
+void UiGameRealMapUnload() {
+    // Why first: the agents of the map go with their views before the map they walk on.
+    AvResetViews();
+    MapUnload();
+}
+
 uint32_t UiGameRealMapIsCreated() {
     return MapIsCreated();
 }
@@ -793,7 +799,7 @@ UiGameCalls UiGameDefaultCalls() {
     calls.downloadCancelTracked = DownloadCancelTracked;
     calls.mapLoad = UiGameRealMapLoad;
     calls.mapIsCreated = UiGameRealMapIsCreated;
-    calls.mapUnload = MapUnload;
+    calls.mapUnload = UiGameRealMapUnload;
     calls.friendInit = FriendInit;
     calls.friendShutdown = FriendShutdown;
     calls.friendSetStatus = FriendSetPlayerStatus;
