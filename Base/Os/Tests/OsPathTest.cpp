@@ -163,15 +163,22 @@ TEST_F(OsPathDisk, FilesAndCaseOfExistingNames) {
     EXPECT_EQ(OsGetLastError(), PLAT_ERROR_FILE_NOT_FOUND);
 }
 
-std::set<std::string> Found(const TArray<PathFoundFile>& files, const COsTestFolder& folder) {
-    std::set<std::string> names;
-    std::string prefix = OsTestNarrow(folder.Wide()) + "\\";
+// Paths (relative to folder where they lie under it) and kinds of a listing in the order found.
+std::vector<std::string> Listed(const TArray<PathFoundFile>& files, const COsTestFolder& folder) {
+    std::vector<std::string> listed;
+    const std::string prefix = OsTestNarrow(folder.Wide()) + "\\";
     for (unsigned i = 0; i < files.Count(); ++i) {
-        std::string path = OsTestNarrow(files[i].path);
-        names.insert((path.compare(0, prefix.size(), prefix) ? path : path.substr(prefix.size())) + ":" +
-                     std::to_string(files[i].kind));
+        const std::string path = OsTestNarrow(files[i].path);
+        listed.push_back((path.compare(0, prefix.size(), prefix) ? path : path.substr(prefix.size())) + ":" +
+                         std::to_string(files[i].kind));
     }
-    return names;
+    return listed;
+}
+
+// The same, in any order.
+std::set<std::string> Found(const TArray<PathFoundFile>& files, const COsTestFolder& folder) {
+    const std::vector<std::string> listed = Listed(files, folder);
+    return {listed.begin(), listed.end()};
 }
 
 TEST_F(OsPathDisk, FindFiles) {
@@ -218,16 +225,6 @@ TEST_F(OsPathDisk, FindFiles) {
     PathFindFiles(&files, m_folder.Wide("missing/*").c_str(), PATH_FIND_FILES);
     EXPECT_EQ(files.Count(), 1u);
     EXPECT_EQ(OsGetLastError(), PLAT_ERROR_PATH_NOT_FOUND);
-}
-
-// Paths and kinds of a listing in the order found.
-std::vector<std::string> Listed(const TArray<PathFoundFile>& files, const COsTestFolder& folder) {
-    std::vector<std::string> listed;
-    const std::string prefix = OsTestNarrow(folder.Wide()) + "\\";
-    for (unsigned i = 0; i < files.Count(); ++i)
-        listed.push_back(OsTestNarrow(files[i].path).substr(prefix.size()) + ":" +
-                         std::to_string(files[i].kind));
-    return listed;
 }
 
 // Names-only listings skip the status calls; the paths and kinds they give must still be the full
