@@ -44,6 +44,7 @@ void PeerFileAddContent(PeerFile* peer, uint32_t depFileId, const uint32_t* base
         const uint32_t fileId = PeerContentFileId(file.baseId);
         put(fileId);
         put(file.baseId);
+        for (unsigned d = 0; d < file.dependsOnCount; ++d) put(file.dependsOn[d]);
         put(0);
         PeerFileAdd(peer, fileId, file.data, file.bytes);
     };

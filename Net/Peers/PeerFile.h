@@ -126,18 +126,21 @@ uint32_t PeerFileCheckWord(uint32_t fileId, const void* data, unsigned bytes);
 inline uint32_t PeerContentFileId(uint32_t baseId) {
     return baseId + 0x01000000;
 }
-// A content file of a local run: its base id and its bytes (read-only, valid for the process's lifetime).
+// A content file of a local run: its base id, its bytes and the base ids it depends on (all read-only,
+// valid for the process's lifetime).
 struct PeerContentFile {
     uint32_t baseId;
     const uint8_t* data;
     unsigned bytes;
+    const uint32_t* dependsOn; // files alone only; may be null when dependsOnCount is 0
+    unsigned dependsOnCount;
 };
 // Serves a dependency table as depFileId (the options' depFileId must name it) with one entry per base id,
 // and for each a file of bytesEach plain bytes. With extra files (count > 0, no base id among baseIds or
 // given twice): each is served under PeerContentFileId of its base id, and the first base id depends on
 // them all, so that the client's request for it brings them along. Files alone (no base id among the others)
-// are each served under PeerContentFileId of its base id with an entry of their own that depends on nothing:
-// content fetched only when the client asks for it, such as a map's.
+// are each served under PeerContentFileId of its base id with an entry of their own that depends on the
+// file's dependsOn: content fetched only when the client asks for it, such as a map's.
 void PeerFileAddContent(PeerFile* peer, uint32_t depFileId, const uint32_t* baseIds, unsigned count,
                         unsigned bytesEach, const PeerContentFile* extra = nullptr, unsigned extraCount = 0,
                         const PeerContentFile* alone = nullptr, unsigned aloneCount = 0);

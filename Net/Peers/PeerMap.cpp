@@ -67,6 +67,19 @@ std::vector<PeerMapFile> PeerMapFiles() {
     return files;
 }
 
+std::vector<PeerContentFile> PeerMapContent(const std::vector<PeerMapFile>& files) {
+    static const uint32_t s_zoneFiles[PEER_MAP_FILES - 1] = {PEER_MAP_FILE_ID + 1, PEER_MAP_FILE_ID + 2,
+                                                             PEER_MAP_FILE_ID + 3, PEER_MAP_FILE_ID + 4,
+                                                             PEER_MAP_FILE_ID + 5};
+    std::vector<PeerContentFile> content;
+    for (const PeerMapFile& file : files) {
+        const bool isMap = file.baseId == PEER_MAP_FILE_ID;
+        content.push_back({file.baseId, file.bytes.data(), (unsigned)file.bytes.size(),
+                           isMap ? s_zoneFiles : nullptr, isMap ? PEER_MAP_FILES - 1 : 0});
+    }
+    return content;
+}
+
 std::vector<uint8_t> PeerMapManifestList(const std::vector<uint32_t>& ids) {
     std::vector<uint8_t> list;
     const auto put = [&list](uint32_t value, unsigned bytes) {

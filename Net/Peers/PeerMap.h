@@ -5,12 +5,11 @@
 // Test support only: never linked into the client.
 #pragma once
 
+#include "Net/Peers/PeerFile.h"
 #include "Net/Peers/PeerGame.h"
 
 #include <cstdint>
 #include <vector>
-
-struct PeerFile;
 
 // The map file's base id; the files its zones name follow it (Tools/Pack's PACK_ZONE_ offsets).
 constexpr uint32_t PEER_MAP_FILE_ID = 0x00A00000;
@@ -24,6 +23,9 @@ struct PeerMapFile {
 // The fixture map and its zone files in base-id order, built anew by each call (models expand with the
 // client's own model expansion). Empty when a texture could not be encoded.
 std::vector<PeerMapFile> PeerMapFiles();
+// The files as the file server's content (valid while files lives): the map depends on its zone files, so a
+// request for it fetches them first and they are stored before the map's expansion reads their collision data.
+std::vector<PeerContentFile> PeerMapContent(const std::vector<PeerMapFile>& files);
 
 // A manifest id list (uint16 count, uint32 first id, then one delta code per id) of ids in ascending order.
 std::vector<uint8_t> PeerMapManifestList(const std::vector<uint32_t>& ids);

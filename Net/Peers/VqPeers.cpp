@@ -234,9 +234,7 @@ int main(int argc, char** argv) {
         PeerFileDestroy(file);
         return 1;
     }
-    std::vector<PeerContentFile> mapContent;
-    for (const PeerMapFile& mapFile : mapFiles)
-        mapContent.push_back({mapFile.baseId, mapFile.bytes.data(), (unsigned)mapFile.bytes.size()});
+    const std::vector<PeerContentFile> mapContent = PeerMapContent(mapFiles);
     PeerFileAddContent(file, DEP_TABLE_FILE_ID, ConstManifestGet(0, nullptr), STARTUP_FILES,
                        STARTUP_FILE_BYTES, ui, uiFiles, mapContent.data(), (unsigned)mapContent.size());
     PeerRouter* router = PeerRouterCreate();

@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
         PackWriteByteArray(out, "peerStartup" + std::to_string(file.fileId), file.bytes);
     fprintf(out, "\nconst PeerContentFile s_peerStartupFiles[] = {\n");
     for (const PackUiFile& file : files)
-        fprintf(out, "    {%u, s_peerStartup%u, sizeof(s_peerStartup%u)},\n", file.fileId, file.fileId,
+        fprintf(out, "    {%u, s_peerStartup%u, sizeof(s_peerStartup%u), nullptr, 0},\n", file.fileId, file.fileId,
                 file.fileId);
     fprintf(out, "};\n\n} // namespace\n\n");
     fprintf(out, "const PeerContentFile* PeerStartupFiles(unsigned* count) {\n");

@@ -29,6 +29,14 @@ public:
             count += lineSeverity == severity && text.find(part) != std::string::npos;
         return count;
     }
+    // The lines of the severity, one a line: what a failed count prints.
+    std::string Text(unsigned severity) {
+        std::lock_guard<std::mutex> guard(Lock());
+        std::string text;
+        for (const auto& [lineSeverity, line] : Lines())
+            if (lineSeverity == severity) text += line + "\n";
+        return text;
+    }
 
 private:
     static std::mutex& Lock() {

@@ -50,9 +50,7 @@ protected:
         options.depFileId = MAP_DEP_TABLE_FILE_ID;
         options.holdHello = m_holdHello;
         m_filePeer = PeerFileCreate(&options);
-        std::vector<PeerContentFile> content;
-        for (const PeerMapFile& file : m_files)
-            content.push_back({file.baseId, file.bytes.data(), (unsigned)file.bytes.size()});
+        const std::vector<PeerContentFile> content = PeerMapContent(m_files);
         PeerFileAddContent(m_filePeer, MAP_DEP_TABLE_FILE_ID, nullptr, 0, 0, nullptr, 0, content.data(),
                            (unsigned)content.size());
         s_mapFilePort = PeerFilePort(m_filePeer);
@@ -195,7 +193,7 @@ TEST_F(MissionCliMapDownloadFlowTest, TravelFetchesTheMapsFilesThenSends136AndTh
     }
     EXPECT_EQ(HeardCount(MISSION_CLI_MAP_REFUSED), 0u) << "the map was refused and fetched again";
 
-    EXPECT_EQ(log.Count(LOG_ERROR, ""), 0u);
+    EXPECT_EQ(log.Count(LOG_ERROR, ""), 0u) << log.Text(LOG_ERROR);
     // The map loads from what was downloaded: not the default map, and its tree model expanded.
     unsigned loaded = 0;
     MathRect rect = {};
@@ -204,7 +202,7 @@ TEST_F(MissionCliMapDownloadFlowTest, TravelFetchesTheMapsFilesThenSends136AndTh
         MapGetRect(&rect);
     });
     EXPECT_NE(loaded, 0u);
-    EXPECT_EQ(log.Count(LOG_ERROR, ""), 0u) << "the downloaded map, not the default one";
+    EXPECT_EQ(log.Count(LOG_ERROR, ""), 0u) << "the downloaded map, not the default one\n" << log.Text(LOG_ERROR);
     EXPECT_LT(rect.x0, rect.x1);
     EXPECT_LT(rect.y0, rect.y1);
     OnGameThread([&] {
