@@ -553,6 +553,10 @@ void SndSetMusicParam3(int32_t c) {
     SndSetValue(SND_VALUE_MUSIC_C, c);
 }
 
+void SndSetMapValue(uint32_t mission) {
+    SndSetValue(SND_VALUE_MAP, (int32_t)mission);
+}
+
 int32_t SndGetMusicParam1() {
     return SndGetValue(SND_VALUE_MUSIC_A);
 }

@@ -19,7 +19,7 @@ enum : uint32_t {
     SND_DEVICE_NONE = 4,
     SND_DEVICE_OPENAL = 5,
 };
-// Keys of SndSetValue that the start-up flags set.
+// Keys of SndSetValue that the engine itself sets (the start-up flags, the music, the map).
 enum : uint32_t {
     SND_VALUE_ASIO = 0x30027BEA,
     SND_VALUE_WINMM = 0x30311CD0,
@@ -27,6 +27,7 @@ enum : uint32_t {
     SND_VALUE_MUSIC_A = 0x4dd95b92,
     SND_VALUE_MUSIC_B = 0x9735747c,
     SND_VALUE_MUSIC_C = 0x9f0460ba,
+    SND_VALUE_MAP = 0x4d415056, // the mission whose map is loaded (SndSetMapValue)
 };
 
 // Sound flags (the low four bits: the sound type).
@@ -112,6 +113,8 @@ int32_t SndSetValue(uint32_t key, int32_t value);
 int32_t SndGetValue(uint32_t key);
 void SndSetMusicParams(int32_t a, int32_t b);
 void SndSetMusicParam3(int32_t c);
+// The mission whose map is loaded, for the sound scripts (key SND_VALUE_MAP).
+void SndSetMapValue(uint32_t mission);
 int32_t SndGetMusicParam1();
 typedef void (*FSndCallback)(void* param);
 void SndRegisterCallback(FSndCallback callback, uint32_t key, void* param);

@@ -3,7 +3,11 @@
 // uploads. A stand-in until the composite module is built: it answers what a test scripted. The game thread.
 #pragma once
 
+#include "Base/Rtl/Handle.h"
+
 #include <cstdint>
+
+HANDLE_DECLARE(HCompositePlayer);
 
 constexpr unsigned CPS_SUMMARY_MAX_ENTRIES = 5;
 
@@ -16,6 +20,8 @@ struct CpsSummary {
     uint32_t extras[CPS_SUMMARY_MAX_ENTRIES];
 };
 
+// The controlled player's composite (null: none): the stand-in only reports the call.
+void CpsSetControlled(HCompositePlayer composite);
 // Fills *summary from the controlled composite (the one CpsSetControlled named): 1, or 0 when there is none.
 uint32_t CpsGetSummary(CpsSummary* summary);
 // 1 when the composite id names an item.

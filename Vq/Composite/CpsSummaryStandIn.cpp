@@ -12,6 +12,10 @@ uint32_t s_cpsFirstItemId = 1;
 
 } // namespace
 
+void CpsSetControlled(HCompositePlayer composite) {
+    StandInCall("CpsSetControlled", "%s", composite ? "a composite" : "none");
+}
+
 uint32_t CpsGetSummary(CpsSummary* summary) {
     StandInCall("CpsGetSummary", "%s", s_cpsHasSummary ? "scripted" : "none");
     if (!s_cpsHasSummary) return 0;

@@ -2,6 +2,7 @@
 // downloader are told at each step, and the boxes that report failures.
 #include "Vq/Ui/UiGame.h"
 #include "Vq/Ui/UiGameLocal.h"
+#include "Vq/Ui/UiGameMap.h"
 
 #include "Vq/Ui/Account/UiAccountScreens.h"
 #include "Vq/Ui/CharCreate/CcFrame.h"
@@ -26,13 +27,11 @@
 #include "Base/Rtl/Str.h"
 #include "Engine/Controls/DlgMsg.h"
 #include "Engine/Gr/Gr.h"
-#include "Engine/Agent/Agent.h"
 #include "Engine/Map/Map.h"
-#include "Engine/Sound/Snd.h"
 #include "Engine/Text/Text.h"
-#include "Vq/Chat/ChatLog.h"
-#include "Vq/AgentView/AgentView.h"
 #include "Vq/AgentView/AvModules.h"
+#include "Vq/Chat/ChatLog.h"
+#include "Vq/Composite/CpsSummary.h"
 #include "Vq/Const/ConstMission.h"
 #include "Vq/Download/Download.h"
 #include "Vq/Friend/Friend.h"
@@ -51,7 +50,6 @@ constexpr uint32_t UI_GAME_DOWNLOAD_PREGAME = 1;
 constexpr uint32_t UI_GAME_DOWNLOAD_CHAR_CREATE = 2;
 constexpr uint32_t UI_GAME_DOWNLOAD_LOADING = 3;
 constexpr uint32_t UI_GAME_DOWNLOAD_MAP = 4;
-constexpr uint32_t UI_GAME_MAP_LOAD_SOUND_FADE_MS = 500; // every sound fades out before a map loads
 
 constexpr uint32_t UI_GAME_STYLE_STAGE = FRAME_STYLE_FILL_PARENT;
 constexpr uint32_t UI_GAME_STYLE_STORE = 0x40;
@@ -96,27 +94,7 @@ uint32_t s_gameInstance;
 uint32_t s_gameFrame;
 UiGameCalls s_gameCalls = UiGameDefaultCalls();
 
-// ---- The map: the real load and what the map and the agents need before the view can show it
-
-uint32_t UiGameRealMapLoad(const UiMsgMapLoad* load) {
-    SndStopAll(UI_GAME_MAP_LOAD_SOUND_FADE_MS);
-    if (!MapLoad(load->mapFile, 0, nullptr, nullptr)) return 0;
-    MapSetMissionId(load->mission);
-    MathRect rect;
-    MapGetRect(&rect);
-    AgentSetWorldRect(rect);
-    // Why: the new map's agents arrive next; their views need the agent view started on this map.
-    AvResetViews();
-    // Why: the first frame of the view must not wait for the device to finish the load's uploads.
-    GrDeviceFlush(nullptr);
-    return 1;
-}
-
-void UiGameRealMapUnload() {
-    // Why first: the agents of the map go with their views before the map they walk on.
-    AvResetViews();
-    MapUnload();
-}
+// ---- The real calls
 
 uint32_t UiGameRealMapIsCreated() {
     return MapIsCreated();
@@ -260,6 +238,7 @@ void UiGameLeave() {
         FrameBroadcastMsg(UI_MSG_CHAR_CREATE_LEAVE_QUERY, (uintptr_t)&answered, nullptr);
         if (!answered) s_gameCalls.sendSummary(MISSIONS, 2, 0);
     }
+    s_gameCalls.releaseControlled();
     if (s_gameCalls.mapIsCreated()) s_gameCalls.mapUnload();
     GrFontPurgeRanges();
 }
@@ -797,9 +776,10 @@ UiGameCalls UiGameDefaultCalls() {
     calls.downloadSetMode = DownloadSetMode;
     calls.downloadRequeueManifest = DownloadRequeueManifest;
     calls.downloadCancelTracked = DownloadCancelTracked;
-    calls.mapLoad = UiGameRealMapLoad;
+    calls.mapLoad = UiGameMapLoad;
     calls.mapIsCreated = UiGameRealMapIsCreated;
-    calls.mapUnload = UiGameRealMapUnload;
+    calls.mapUnload = UiGameMapUnload;
+    calls.releaseControlled = [] { CpsSetControlled(nullptr); };
     calls.friendInit = FriendInit;
     calls.friendShutdown = FriendShutdown;
     calls.friendSetStatus = FriendSetPlayerStatus;

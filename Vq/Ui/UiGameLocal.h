@@ -39,6 +39,8 @@ struct UiGameCalls {
     uint32_t (*mapLoad)(const UiMsgMapLoad* load);
     uint32_t (*mapIsCreated)();
     void (*mapUnload)();
+    // The controlled player's composite let go (leaving the game).
+    void (*releaseControlled)();
     // Friends and chat.
     void (*friendInit)();
     void (*friendShutdown)();

@@ -25,6 +25,7 @@
 #include "Vq/Pref/PrefLocal.h"
 #include "Vq/Pref/Tests/PrefQuietSeams.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,7 @@ UiGameCalls GameTestCalls() {
         return 1u;
     };
     c.mapIsCreated = [] { return s_gameWorld->mapLoaded; };
+    c.releaseControlled = [] { GameTestCall("release controlled"); };
     c.mapUnload = [] {
         GameTestCall("unload");
         s_gameWorld->mapLoaded = 0;
@@ -291,7 +293,11 @@ TEST_F(UiGameTest, LeavingToCharacterSelectOrToTheLogInScreen) {
         EXPECT_EQ(Called("chat destroy"), c.logsOut);
         EXPECT_TRUE(Called("friend 0"));
         EXPECT_TRUE(Called("summary 880 2 0")); // the leave sends the summary outside character creation
-        EXPECT_TRUE(Called("unload"));
+        // The controlled player's composite goes before the map it stands on.
+        const auto& calls = m_world.calls;
+        const auto released = std::find(calls.begin(), calls.end(), "release controlled");
+        EXPECT_LT(released, std::find(calls.begin(), calls.end(), "unload"));
+        EXPECT_NE(std::find(calls.begin(), calls.end(), "unload"), calls.end());
         EXPECT_EQ(Child(CONTROL_GAME_VIEW), 0u);
         EXPECT_EQ(Child(CONTROL_ERROR_FATAL), 0u); // reason 0 is no error
         EXPECT_EQ(UiGameGetTestState().flags, 0u);

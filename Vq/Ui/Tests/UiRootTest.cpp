@@ -89,7 +89,7 @@ UiGameCalls RootTestGameCalls() {
     UiGameCalls c = UiGameDefaultCalls();
     c.missionAttach = c.missionDetach = c.cancelTravel = c.retryTravel = c.disconnect = [] {};
     c.deleteReconnectRecord = c.gcLogout = c.loadAccountPrefs = c.downloadRequeueManifest = [] {};
-    c.downloadCancelTracked = c.mapUnload = c.friendInit = c.friendShutdown = c.chatDestroy = [] {};
+    c.downloadCancelTracked = c.mapUnload = c.releaseControlled = c.friendInit = c.friendShutdown = c.chatDestroy = [] {};
     c.travelResume = [](const void*) {};
     c.reconnect = [] { return 0u; };
     c.languageRecheck = [] { return 0u; };
