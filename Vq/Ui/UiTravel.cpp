@@ -147,7 +147,7 @@ UiTravelDestination TravelToSummaryMission(uint32_t mission) {
 
 // The first rule that applies names where a character enters the world.
 UiTravelDestination TravelChooseEntry(uint32_t mission, const uint8_t* place, bool summaryLoaded,
-                                      const CharSummary& summary) {
+                                      const UiChSummary& summary) {
     if (mission != MISSIONS) return UiTravelDestFromMission(mission);
     if (!TravelIsZeroPlace(place)) return UiTravelDestFromPlace(place);
     if (TravelCalls().paramFlag(PARAM_RESETMAP)) return UiTravelDestFromMission(0);
@@ -155,8 +155,8 @@ UiTravelDestination TravelChooseEntry(uint32_t mission, const uint8_t* place, bo
     if (startMission && startMission != MISSIONS) return UiTravelDestFromMission(startMission);
     if (summaryLoaded) {
         uint8_t summaryPlace[UI_TRAVEL_PLACE_BYTES];
-        memcpy(summaryPlace, summary.guildWords, sizeof(summaryPlace));
-        if (TravelIsZeroPlace(summaryPlace)) return TravelToSummaryMission(summary.missionId);
+        memcpy(summaryPlace, summary.guildHall, sizeof(summaryPlace));
+        if (TravelIsZeroPlace(summaryPlace)) return TravelToSummaryMission(summary.map);
         return UiTravelDestFromPlace(summaryPlace);
     }
     return UiTravelDestFromMission(0);
@@ -164,10 +164,10 @@ UiTravelDestination TravelChooseEntry(uint32_t mission, const uint8_t* place, bo
 
 } // namespace
 
-CUiChSummary& UiTravelSummary() {
+UiChSummary& UiTravelSummary() {
     // Why: one object for the process, made on first use so no start-up order can reach it unbuilt; each
     // entry into the game loads it again.
-    static CUiChSummary s_summary;
+    static UiChSummary s_summary;
     return s_summary;
 }
 
@@ -280,8 +280,12 @@ void UiGameEnterGame(uint32_t gameFrame, uint32_t mission, const uint8_t place[U
     // the game means online.
     TravelCalls().friendSetStatus(friendStatus == FRIEND_STATUSES ? UI_TRAVEL_FRIEND_STATUS_ONLINE
                                                                   : friendStatus);
-    const bool loaded = UiTravelSummary().Load(appearance, character);
-    UiTravelDestination dest = TravelChooseEntry(mission, place, loaded, UiTravelSummary().Get());
+    (void)appearance;
+    UiChSummary& summary = UiTravelSummary();
+    summary.Init();
+    uint32_t outdated = 0;
+    const bool loaded = character && summary.ReadEntry(*character, &outdated);
+    UiTravelDestination dest = TravelChooseEntry(mission, place, loaded, summary);
     if (dest.target == UI_TRAVEL_TARGET_MISSION &&
         (dest.mission >= MISSIONS || ConstMissionGetClientData(dest.mission).type == UI_TRAVEL_TYPE_NO_ENTRY))
         dest = UiTravelDestFromMission(0);

@@ -51,7 +51,7 @@ struct UiTravelCalls {
     // The frame toolkit's cached art.
     void (*releaseFrameArt)();
 };
-class CUiChSummary;
+class UiChSummary;
 
 // The calls of the real modules.
 UiTravelCalls UiTravelDefaultCalls();
@@ -59,4 +59,4 @@ UiTravelCalls UiTravelDefaultCalls();
 void UiTravelSetCallsForTest(const UiTravelCalls* calls);
 const UiTravelCalls& UiTravelGetCalls();
 // The character-summary builder the entry into the game loads and the upload merges into.
-CUiChSummary& UiTravelSummary();
+UiChSummary& UiTravelSummary();

@@ -67,34 +67,31 @@ void UiGameSendCharacterSummary(uint32_t mission, uint32_t value, uint32_t flag)
     const uint8_t* characterId = calls.getCharacterId();
     if (!agent || !name || !characterId) return;
 
-    CUiChSummary& summary = UiTravelSummary();
-    CharSummary current = summary.Get();
-    memset(current.guildWords, 0, sizeof(current.guildWords));
+    UiChSummary& summary = UiTravelSummary();
+    UiChSummaryGame current = {};
     if (ConstMissionGetClientData(mission).type == UI_SUMMARY_TYPE_GUILD_PLACE &&
         calls.ownGuildStatus() >= UI_SUMMARY_GUILD_STATUS_HALL && !calls.ownGuildFlagged()) {
         if (const uint8_t* guild = calls.ownGuildId())
-            memcpy(current.guildWords, guild, sizeof(current.guildWords));
+            memcpy(current.guildHall, guild, sizeof(current.guildHall));
     }
-    current.missionId = mission;
-    current.valueB = value;
-    current.word0 = appearance.appearance;
-    current.count = appearance.count;
-    for (unsigned i = 0; i < CHAR_SUMMARY_MAX_ENTRIES; ++i) {
-        const bool used = i < appearance.count;
-        current.compositeIds[i] = used ? appearance.compositeIds[i] : 0;
-        current.colours[i] = used ? appearance.colours[i] : 0;
-        current.thirdValues[i] = used ? appearance.extras[i] : 0;
-    }
-    current.kind = calls.agentPrimary(agent);
-    current.valueE = calls.agentSecondary(agent);
-    current.valueC = calls.agentLevel(agent);
+    current.updateLocation = flag;
+    current.map = mission;
+    current.district = value;
+    current.appearance = appearance.appearance;
+    current.equipmentCount = appearance.count;
+    for (unsigned i = 0; i < appearance.count; ++i)
+        current.equipment[i] = {appearance.compositeIds[i], appearance.colours[i], appearance.extras[i]};
+    current.chapter = calls.agentPrimary(agent);
+    current.secondary = calls.agentSecondary(agent);
+    current.level = calls.agentLevel(agent);
     const uint32_t playerFlags = calls.playerFlags(calls.getPlayerId());
-    current.flagG = (playerFlags & UI_SUMMARY_PLAYER_FLAG_0) ? 1 : 0;
-    current.flagI = (playerFlags & UI_SUMMARY_PLAYER_FLAG_1) ? 1 : 0;
-    current.flagH = (playerFlags & UI_SUMMARY_PLAYER_FLAG_2) ? 1 : 0;
-    current.flagD = calls.isPvpMode();
+    current.flagB = (playerFlags & UI_SUMMARY_PLAYER_FLAG_0) ? 1 : 0;
+    current.flagD = (playerFlags & UI_SUMMARY_PLAYER_FLAG_1) ? 1 : 0;
+    current.flagC = (playerFlags & UI_SUMMARY_PLAYER_FLAG_2) ? 1 : 0;
+    current.pvp = calls.isPvpMode();
+    current.flagA = summary.flagA;
 
-    summary.Merge(current, flag);
+    summary.Set(current);
     TArray<uint8_t> bytes;
     summary.Write(&bytes);
     calls.sendSummary(name, characterId, bytes.Count(), bytes.Ptr());
