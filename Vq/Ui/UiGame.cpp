@@ -197,9 +197,9 @@ void UiGameShowPregame() {
     const uint32_t pregame = FrameCreate(s_gameFrame, UI_GAME_STYLE_STAGE, CONTROL_PREGAME, UiPregameProc,
                                          (uintptr_t)accountName, nullptr);
     ClientLogin* login = UiInitGetLogin();
-    // Why no character is needed: a name and password given at start log in; the character, when one was
-    // named, is the one the character-select screen enters with.
-    if (pregame && accountName[0] && login->password[0]) {
+    // The log-in given at start: the scene's log-in dialog logs in with the password, only when the name,
+    // the password and the character were all given.
+    if (pregame && accountName[0] && login->password[0] && login->character[0]) {
         const UiPregameAutoLogin record = {accountName, login->password, login->character};
         FrameSendMsg(pregame, UI_PREGAME_MSG_AUTO_LOGIN, (uintptr_t)&record, nullptr);
     }

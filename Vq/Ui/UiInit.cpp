@@ -356,7 +356,6 @@ uint32_t UiInitialize(LogQueue*, const ClientLogin* login) {
 
 void UiShutdown() {
     LogMsg(LOG_DEBUG, "UiShutdown()");
-    UiRootLoginEnd();
     UiInitWipePassword();
     const UiInitSeams& calls = UiInitCalls();
     if (s_uiInitReached >= UI_INIT_COMPLETE) {

@@ -50,5 +50,3 @@ void UiOnDriverError(const EventHdr* hdr, const void* data);
 // Registers the constant tables' fonts and text styles with the frame toolkit; the fonts registered (rows
 // the toolkit cannot take are skipped and logged).
 unsigned UiInitRegisterFonts();
-// Ends the log-in at start's watch for the log-in's end (UiShutdown).
-void UiRootLoginEnd();

@@ -639,10 +639,6 @@ void UiRootCreate() {
     FrameApplyForm(0, u"SCREEN");
 }
 
-void UiRootLoginEnd() {
-    UiPregameLoginWatchEnd();
-}
-
 // ---- The window buttons
 
 namespace {

@@ -11,6 +11,7 @@
 #include "Vq/Ui/Loading/LdFrame.h"
 #include "Vq/Ui/Loading/LdFrameLocal.h"
 #include "Vq/Ui/Pregame/UiPregame.h"
+#include "Vq/Ui/Pregame/Tests/UiPregameQuiet.h"
 #include "Vq/Ui/Ui.h"
 #include "Vq/Ui/UiContext.h"
 #include "Vq/Ui/UiInitLocal.h"
@@ -149,6 +150,7 @@ protected:
         });
         const UiGameCalls calls = GameTestCalls();
         UiGameSetCallsForTest(&calls);
+        UiPregameSetCallsForTest(&m_pregameCalls);
         m_parent = Box(0, 0, 0, 1024, 768);
         InContext([this] { m_game = FrameCreate(m_parent, 0, 2, UiGameFrameProc, 0, u"Game"); });
         Pass(0);
@@ -160,6 +162,7 @@ protected:
             UiContextDestroy();
         });
         UiGameSetCallsForTest(nullptr);
+        UiPregameSetCallsForTest(nullptr);
         StandInSetRecorder(nullptr);
         LdFrameTestSetSeams(nullptr);
         s_gameWorld = nullptr;
@@ -206,6 +209,7 @@ protected:
     }
 
     GameTestWorld m_world;
+    const UiPregameCalls m_pregameCalls = UiPregameQuietCalls();
     PrefSeams m_prefSeams = {};
     uint32_t m_parent = 0, m_game = 0;
 };

@@ -7,6 +7,7 @@
 
 #include "Vq/Ui/Game/GmView.h"
 #include "Vq/Ui/Pregame/UiPregame.h"
+#include "Vq/Ui/Pregame/Tests/UiPregameQuiet.h"
 #include "Vq/Ui/Ui.h"
 #include "Vq/Ui/UiContext.h"
 #include "Vq/Ui/UiGame.h"
@@ -125,6 +126,7 @@ protected:
         UiRootSetCallsForTest(&calls);
         const UiGameCalls gameCalls = RootTestGameCalls();
         UiGameSetCallsForTest(&gameCalls);
+        UiPregameSetCallsForTest(&m_pregameCalls);
         InContext([this] {
             PrInitialize();
             UiContextCreate();
@@ -155,6 +157,7 @@ protected:
         });
         UiRootSetCallsForTest(nullptr);
         UiGameSetCallsForTest(nullptr);
+        UiPregameSetCallsForTest(nullptr);
         s_rootWorld = nullptr;
         FrameInputTest::TearDown();
         PrefResetForTest();
@@ -181,6 +184,7 @@ protected:
     }
 
     RootTestWorld m_world;
+    const UiPregameCalls m_pregameCalls = UiPregameQuietCalls();
     PrefSeams m_prefSeams = {};
     uint32_t m_root = 0, m_listener = 0;
 };
