@@ -473,10 +473,13 @@ void UiPregameNotifyLoginDone(uintptr_t wparam) {
         FrameNotify(s_scene->frame, PREGAME_NOTIFY_LOGIN_DONE, 0, 0);
         return;
     }
-    const GcLoginRecord* login = (const GcLoginRecord*)wparam;
+    // Why a copy: the log-in screen hands its own bytes, which need not be aligned for the record.
+    GcLoginRecord login;
+    MemCopy(&login, (const void*)wparam, sizeof(login));
     UiAccountData data = {};
-    if ((int32_t)login->territory != -1) data.territory[0] = login->territory;
-    MemCopy(data.characterId, login->characterId, sizeof(data.characterId));
+    if ((int32_t)login.territory != -1) data.territory[0] = login.territory;
+    MemCopy(data.characterId, login.characterId, sizeof(data.characterId));
+    MemZeroSecure(&login, sizeof(login));
     FrameNotify(s_scene->frame, PREGAME_NOTIFY_LOGIN_DONE, (uintptr_t)&data, 0);
 }
 
