@@ -18,6 +18,7 @@
 #include "Net/Peers/PeerItemScript.h"
 #include "Net/Peers/PeerMap.h"
 #include "Net/Peers/PeerPortal.h"
+#include "Net/Peers/PeerSummary.h"
 #include "Platform/Signal/PlatSignal.h"
 #include "Vq/Const/Const.h"
 #include "Vq/Const/ConstLoad.h"
@@ -130,31 +131,6 @@ void WaitForQuit(PeerGame* game) {
     }
 }
 
-// The demo character's summary as the account server keeps it: the stored form's version 8 with a place,
-// looks, level and professions and all five equipment entries, the longest it can be (37 + 5 * 5 bytes).
-std::vector<uint8_t> DemoSummary() {
-    std::vector<uint8_t> summary;
-    const auto put = [&summary](uint32_t value, unsigned bytes) {
-        for (unsigned i = 0; i < bytes; ++i) summary.push_back((uint8_t)(value >> (8 * i)));
-    };
-    put(8, 2);                            // version
-    put(PEER_CHAR_MAP, 2);                // the map it was last on
-    put(0x6E657762, 4);                   // that map's district
-    put(PEER_CHAR_APPEARANCE, 4);         // appearance
-    summary.insert(summary.end(), 16, 0); // no guild hall
-    constexpr uint32_t CHAPTER = 1, LEVEL = 20, FLAG_A = 1;
-    put(CHAPTER | LEVEL << 4 | PEER_CHAR_SECONDARY << 10 | FLAG_A << 14, 4);
-    constexpr unsigned EQUIPMENT = 5;
-    put(EQUIPMENT, 1);
-    put(0, 4); // reserved
-    for (uint32_t i = 0; i < EQUIPMENT; ++i) {
-        put(100 + i, 2); // composite item id
-        put(i, 2);       // dye colour
-        put(0, 1);       // extra
-    }
-    return summary;
-}
-
 // The account every server knows: one character, whose id the game server's hello check accepts, and the
 // game server at gamePort.
 PeerAuthAccount DemoAccount(const std::string& password, unsigned gamePort) {
@@ -166,7 +142,7 @@ PeerAuthAccount DemoAccount(const std::string& password, unsigned gamePort) {
     account.territory = 2;
     account.accountType = 1;
     memset(account.sessionKey, 0x33, 16);
-    PeerAuthCharacter character = {PEER_CHAR_NAME, {}, 0, DemoSummary()};
+    PeerAuthCharacter character = {PEER_CHAR_NAME, {}, 0, PeerSummaryDemo()};
     memset(character.id, 0xA1, 16);
     account.characters = {character};
     account.gameServer.family = NET_ADDR_FAMILY_INET;

@@ -18,18 +18,20 @@ constexpr uint32_t UI_CH_SUMMARY_MAP_KEEPS_NO_LOCATION = 0x400;
 
 // The guild id travels as four little-endian words in the codec's form.
 void ChSummaryGuildFromWords(const uint32_t words[4], uint8_t guild[UI_CH_SUMMARY_GUILD_BYTES]) {
-    for (unsigned i = 0; i < UI_CH_SUMMARY_GUILD_BYTES; ++i) guild[i] = (uint8_t)(words[i / 4] >> (8 * (i % 4)));
+    for (unsigned i = 0; i < UI_CH_SUMMARY_GUILD_BYTES; ++i)
+        guild[i] = (uint8_t)(words[i / 4] >> (8 * (i % 4)));
 }
 
 void ChSummaryGuildToWords(const uint8_t guild[UI_CH_SUMMARY_GUILD_BYTES], uint32_t words[4]) {
     for (unsigned i = 0; i < 4; ++i)
-        words[i] = (uint32_t)guild[4 * i] | (uint32_t)guild[4 * i + 1] << 8 | (uint32_t)guild[4 * i + 2] << 16 |
-                   (uint32_t)guild[4 * i + 3] << 24;
+        words[i] = (uint32_t)guild[4 * i] | (uint32_t)guild[4 * i + 1] << 8 |
+                   (uint32_t)guild[4 * i + 2] << 16 | (uint32_t)guild[4 * i + 3] << 24;
 }
 
 bool ChSummaryItemsEqual(unsigned count, const UiChSummaryItem* a, const UiChSummaryItem* b) {
     for (unsigned i = 0; i < count; ++i) {
-        if (a[i].itemId != b[i].itemId || a[i].colour != b[i].colour || a[i].extra != b[i].extra) return false;
+        if (a[i].itemId != b[i].itemId || a[i].colour != b[i].colour || a[i].extra != b[i].extra)
+            return false;
     }
     return true;
 }
@@ -70,7 +72,9 @@ bool UiChSummary::Read(unsigned bytes, const void* data, uint32_t* outdated) {
     *outdated = 0;
     const uint8_t* p = (const uint8_t*)data;
     if (bytes == UI_CH_SUMMARY_LEGACY_BYTES || (bytes == 1 && p[0] == 0)) {
-        appearance = bytes == 1 ? 0 : (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
+        appearance = bytes == 1
+                         ? 0
+                         : (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
         map = 0;
         district = UI_CH_SUMMARY_DISTRICT_DEFAULT;
         memset(guildHall, 0, sizeof(guildHall));
@@ -124,7 +128,8 @@ void UiChSummary::Write(TArray<uint8_t>* out) const {
     ChSummaryGuildToWords(guildHall, record.guildWords);
     // Why: the stored form has room for five entries; the fields are open to callers, so a larger count is
     // cut here instead of reaching the codec's assertion.
-    record.count = equipmentCount < UI_CH_SUMMARY_MAX_EQUIPMENT ? equipmentCount : UI_CH_SUMMARY_MAX_EQUIPMENT;
+    record.count =
+        equipmentCount < UI_CH_SUMMARY_MAX_EQUIPMENT ? equipmentCount : UI_CH_SUMMARY_MAX_EQUIPMENT;
     for (unsigned i = 0; i < record.count; ++i) {
         record.compositeIds[i] = equipment[i].itemId;
         record.colours[i] = equipment[i].colour;
@@ -145,19 +150,21 @@ void UiChSummary::Write(TArray<uint8_t>* out) const {
 bool UiChSummary::Set(const UiChSummaryGame& game) {
     unsigned count = game.equipmentCount;
     if (count > UI_CH_SUMMARY_MAX_EQUIPMENT) {
-        LogMsg(LOG_ERROR, "UiChSummary::Set: %u equipment entries, more than %u; the first %u are kept", count,
-               UI_CH_SUMMARY_MAX_EQUIPMENT, UI_CH_SUMMARY_MAX_EQUIPMENT);
+        LogMsg(LOG_ERROR, "UiChSummary::Set: %u equipment entries, more than %u; the first %u are kept",
+               count, UI_CH_SUMMARY_MAX_EQUIPMENT, UI_CH_SUMMARY_MAX_EQUIPMENT);
         count = UI_CH_SUMMARY_MAX_EQUIPMENT;
     }
-    const bool sameLocation = !game.updateLocation || (memcmp(guildHall, game.guildHall, sizeof(guildHall)) == 0 &&
-                                                       map == game.map && district == game.district);
+    const bool sameLocation =
+        !game.updateLocation || (memcmp(guildHall, game.guildHall, sizeof(guildHall)) == 0 &&
+                                 map == game.map && district == game.district);
     if (game.pvp == pvp && game.appearance == appearance && game.level == level && game.chapter == chapter &&
         game.secondary == secondary && sameLocation && game.flagB == flagB && game.flagC == flagC &&
-        game.flagD == flagD && count == equipmentCount && ChSummaryItemsEqual(count, game.equipment, equipment))
+        game.flagD == flagD && count == equipmentCount &&
+        ChSummaryItemsEqual(count, game.equipment, equipment))
         return false;
 
-    if (game.updateLocation &&
-        (game.map >= MISSIONS || !(ConstMissionGetClientData(game.map).flags & UI_CH_SUMMARY_MAP_KEEPS_NO_LOCATION))) {
+    if (game.updateLocation && (game.map >= MISSIONS || !(ConstMissionGetClientData(game.map).flags &
+                                                          UI_CH_SUMMARY_MAP_KEEPS_NO_LOCATION))) {
         memcpy(guildHall, game.guildHall, sizeof(guildHall));
         map = game.map;
         district = game.district;
