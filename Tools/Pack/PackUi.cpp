@@ -204,7 +204,10 @@ const std::vector<PackUiArt>& PackUiArtFiles() {
 
 std::string PackUiFormText() {
     return "[SCREEN]\n"
-           "DefSize = 1280, 800\n";
+           "DefSize = 1280, 800\n"
+           "[UiPregame]\n"
+           "DefSize = 1280, 800\n"
+           "DnStat = 1000, 764, 264, 28, RB\n";
 }
 
 std::string PackUiTuningText() {

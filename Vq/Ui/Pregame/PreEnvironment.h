@@ -24,7 +24,7 @@ public:
     virtual void Render(float elapsed, const MathVec3& eye, const MathVec3& lookAt);
     // The model the set looks at (not owned; null: none).
     virtual void SetFocus(void* model);
-    virtual void* GetLightZone() = 0;                                 // null: the shared character lights
+    virtual void* GetLightZone() = 0;                                    // null: the shared character lights
     virtual void GetPlacement(MathVec3* position, MathVec3* facing) = 0; // either may be null
     virtual uint32_t HasFixedProjection() { return 0; }
     virtual uint32_t GetTexMode() { return 1; } // the model engine's texture mode the set needs

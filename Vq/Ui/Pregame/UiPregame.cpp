@@ -69,7 +69,8 @@ struct UiPregameScene {
     uint32_t frame = 0;
     uint32_t environmentIndex = PREGAME_CAMERAS; // 4: no environment built yet
     PreEnvironment* environment = nullptr;
-    UiPregameCamera camera = {PREGAME_CAMERA_LOGIN, 0, PREGAME_DISTANCE, PREGAME_FOV, 0, PREGAME_LOGIN_LOOK_AT};
+    UiPregameCamera camera = {PREGAME_CAMERA_LOGIN, 0, PREGAME_DISTANCE,
+                              PREGAME_FOV,          0, PREGAME_LOGIN_LOOK_AT};
     uint32_t charCreation = PREGAME_SLOT_NONE;
     uint32_t focusedSlot = PREGAME_SLOT_NONE;
     uint32_t savedFocusedSlot = PREGAME_SLOT_NONE;
@@ -355,7 +356,9 @@ void UiPregameLoginStored(const UiPregameAutoLogin* stored) {
 
 void UiPregameShow(uint32_t show) {
     switch (UiPregameState()) {
-    case PREGAME_STATE_LOGIN: FrameShow(UiPregameChild(PREGAME_CHILD_LOGIN), show); break;
+    case PREGAME_STATE_LOGIN:
+        FrameShow(UiPregameChild(PREGAME_CHILD_LOGIN), show);
+        break;
     case PREGAME_STATE_SELECT:
         if (show) {
             UiPregameFocus(s_scene->savedFocusedSlot);
@@ -365,8 +368,11 @@ void UiPregameShow(uint32_t show) {
         }
         FrameShow(UiPregameChild(PREGAME_CHILD_SELECT), show);
         break;
-    case PREGAME_STATE_CREATE: FrameShow(UiPregameChild(PREGAME_CHILD_PLAY_STYLE), show); break;
-    default: break;
+    case PREGAME_STATE_CREATE:
+        FrameShow(UiPregameChild(PREGAME_CHILD_PLAY_STYLE), show);
+        break;
+    default:
+        break;
     }
 }
 
@@ -375,7 +381,8 @@ void UiPregameShow(uint32_t show) {
 uint32_t UiPregameFindSlot(const wchar* name) {
     if (!name) return PREGAME_SLOT_NONE;
     for (uint32_t i = 0; i < s_scene->charSlots.size(); ++i)
-        if (s_scene->charSlots[i].name[0] && StrCmp(s_scene->charSlots[i].name, name, PREGAME_NAME_CHARS) == 0)
+        if (s_scene->charSlots[i].name[0] &&
+            StrCmp(s_scene->charSlots[i].name, name, PREGAME_NAME_CHARS) == 0)
             return i;
     return PREGAME_SLOT_NONE;
 }
@@ -395,10 +402,11 @@ void UiPregameAddSlot(const UiPregameSlotAdded* added) {
     uint32_t outdated = 0;
     if (!slot.summary.ReadEntry(*added->entry, &outdated)) {
         // Why the slot and not the name: names stay out of the log.
-        LogMsg(LOG_ERROR,
-               "UiPregameAddSlot: Character summary invalid for slot %u.  Please log in with this character to "
-               "correct the problem.",
-               (unsigned)(s_scene->charSlots.size() - 1));
+        LogMsg(
+            LOG_ERROR,
+            "UiPregameAddSlot: Character summary invalid for slot %u.  Please log in with this character to "
+            "correct the problem.",
+            (unsigned)(s_scene->charSlots.size() - 1));
     }
 }
 
@@ -456,7 +464,8 @@ void UiPregameEndPreview() {
         FrameShow(page, 1);
         FrameEnable(page, 1);
         if (s_scene->charCreation != PREGAME_SLOT_NONE) {
-            if (s_scene->charCreation < s_scene->charSlots.size()) s_scene->charSlots[s_scene->charCreation].model = nullptr;
+            if (s_scene->charCreation < s_scene->charSlots.size())
+                s_scene->charSlots[s_scene->charCreation].model = nullptr;
             s_scene->charCreation = PREGAME_SLOT_NONE;
         }
     } else {
@@ -485,45 +494,74 @@ void UiPregameNotifyLoginDone(uintptr_t wparam) {
 
 void UiPregameOnLoginNotify(const FrameNotifyRecord* n) {
     switch (n->notifyId) {
-    case 7: UiPregameNotifyLoginDone(n->wparam); break;
-    case 8: FrameNotify(s_scene->frame, PREGAME_NOTIFY_ACCOUNT_CREATE, n->wparam, 0); break;
-    case 9: FrameNotify(s_scene->frame, PREGAME_NOTIFY_10, 0, 0); break;
-    default: break;
+    case 7:
+        UiPregameNotifyLoginDone(n->wparam);
+        break;
+    case 8:
+        FrameNotify(s_scene->frame, PREGAME_NOTIFY_ACCOUNT_CREATE, n->wparam, 0);
+        break;
+    case 9:
+        FrameNotify(s_scene->frame, PREGAME_NOTIFY_10, 0, 0);
+        break;
+    default:
+        break;
     }
 }
 
 void UiPregameOnSelectNotify(const FrameNotifyRecord* n) {
     switch (n->notifyId) {
-    case PREGAME_SELECT_NOTIFY_EDIT_ACCOUNT: FrameNotify(s_scene->frame, PREGAME_NOTIFY_ACCOUNT_EDIT, 0, 0); break;
-    case PREGAME_SELECT_NOTIFY_SLOT_ADDED: UiPregameAddSlot((const UiPregameSlotAdded*)n->wparam); break;
-    case PREGAME_SELECT_NOTIFY_CREATE: UiPregameBeginCreation((uint32_t)n->wparam); break;
+    case PREGAME_SELECT_NOTIFY_EDIT_ACCOUNT:
+        FrameNotify(s_scene->frame, PREGAME_NOTIFY_ACCOUNT_EDIT, 0, 0);
+        break;
+    case PREGAME_SELECT_NOTIFY_SLOT_ADDED:
+        UiPregameAddSlot((const UiPregameSlotAdded*)n->wparam);
+        break;
+    case PREGAME_SELECT_NOTIFY_CREATE:
+        UiPregameBeginCreation((uint32_t)n->wparam);
+        break;
     case PREGAME_SELECT_NOTIFY_LIST_RESET:
         if (s_scene->focusedSlot != PREGAME_SLOT_NONE) UiPregameFocus(PREGAME_SLOT_NONE);
         s_scene->charSlots.clear();
         break;
-    case PREGAME_SELECT_NOTIFY_DELETED: UiPregameOnDeleted((const wchar*)n->wparam); break;
+    case PREGAME_SELECT_NOTIFY_DELETED:
+        UiPregameOnDeleted((const wchar*)n->wparam);
+        break;
     case PREGAME_SELECT_NOTIFY_LOGOUT:
         PrSetValue(PREF_VALUE_LAST_LOGIN_METHOD, PREGAME_LOGIN_METHOD_NONE);
         PrSetFlag(PREGAME_PREF_FLAG_PLATFORM_AUTO_LOGIN, 0);
         UiPregameLogout(0);
         break;
-    case PREGAME_SELECT_NOTIFY_NAME_CHANGED: UiPregameOnNameChanged((const wchar*)n->wparam); break;
-    case PREGAME_SELECT_NOTIFY_PLAY: FrameNotify(s_scene->frame, PREGAME_NOTIFY_PLAY, n->wparam, 0); break;
-    case PREGAME_SELECT_NOTIFY_SELECTED: UiPregameFocus(UiPregameFindSlot((const wchar*)n->wparam)); break;
-    case PREGAME_SELECT_NOTIFY_17: FrameNotify(s_scene->frame, PREGAME_NOTIFY_14, n->wparam, 0); break;
-    default: break;
+    case PREGAME_SELECT_NOTIFY_NAME_CHANGED:
+        UiPregameOnNameChanged((const wchar*)n->wparam);
+        break;
+    case PREGAME_SELECT_NOTIFY_PLAY:
+        FrameNotify(s_scene->frame, PREGAME_NOTIFY_PLAY, n->wparam, 0);
+        break;
+    case PREGAME_SELECT_NOTIFY_SELECTED:
+        UiPregameFocus(UiPregameFindSlot((const wchar*)n->wparam));
+        break;
+    case PREGAME_SELECT_NOTIFY_17:
+        FrameNotify(s_scene->frame, PREGAME_NOTIFY_14, n->wparam, 0);
+        break;
+    default:
+        break;
     }
 }
 
 void UiPregameOnNotify(const FrameNotifyRecord* n) {
     switch (n->childCode) {
-    case PREGAME_CHILD_LOGIN: UiPregameOnLoginNotify(n); break;
-    case PREGAME_CHILD_SELECT: UiPregameOnSelectNotify(n); break;
+    case PREGAME_CHILD_LOGIN:
+        UiPregameOnLoginNotify(n);
+        break;
+    case PREGAME_CHILD_SELECT:
+        UiPregameOnSelectNotify(n);
+        break;
     case PREGAME_CHILD_PLAY_STYLE:
         if (n->notifyId == 7) UiPregameReturnToCharSelect();
         if (n->notifyId == 8) FrameNotify(s_scene->frame, PREGAME_NOTIFY_PLAY_STYLE, n->wparam, 0);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -590,14 +628,19 @@ bool UiPregameOnUiMsg(uint32_t msgId, uintptr_t msg) {
         FrameBroadcastMsg(UI_MSG_GAME_LEAVE, (uintptr_t)&leave, nullptr);
         return true;
     }
-    default: return false;
+    default:
+        return false;
     }
 }
 
 int32_t UiPregameOnSceneMsg(unsigned msgId, uintptr_t msg, void* result) {
     switch (msgId) {
-    case PREGAME_MSG_CREATE_PREVIEW_END: UiPregameEndPreview(); break;
-    case PREGAME_MSG_CREATE_PREVIEW_BEGIN: UiPregameBeginPreview(); break;
+    case PREGAME_MSG_CREATE_PREVIEW_END:
+        UiPregameEndPreview();
+        break;
+    case PREGAME_MSG_CREATE_PREVIEW_BEGIN:
+        UiPregameBeginPreview();
+        break;
     case PREGAME_MSG_CREATE_MODEL_HEIGHT:
         // The creation model comes with the character models; until then there is no height.
         if (result) *(float*)result = 0;
@@ -606,23 +649,35 @@ int32_t UiPregameOnSceneMsg(unsigned msgId, uintptr_t msg, void* result) {
         if (result) ((float*)result)[0] = ((float*)result)[1] = 0;
         break;
     case PREGAME_MSG_CREATE_SET_APPEARANCE:
-    case PREGAME_MSG_CREATE_SET_EQUIPMENT: break; // no creation model yet
-    case PREGAME_MSG_CREATE_FOCUS: UiPregameFocus(msg ? s_scene->charCreation : PREGAME_SLOT_NONE); break;
+    case PREGAME_MSG_CREATE_SET_EQUIPMENT:
+        break; // no creation model yet
+    case PREGAME_MSG_CREATE_FOCUS:
+        UiPregameFocus(msg ? s_scene->charCreation : PREGAME_SLOT_NONE);
+        break;
     case PREGAME_MSG_GET_CREATE_SLOT:
         if (result) *(uint32_t*)result = s_scene->charCreation;
         break;
     case PREGAME_MSG_GET_STATE:
         if (result) *(uint32_t*)result = UiPregameState();
         break;
-    case PREGAME_MSG_LOGIN_STORED: UiPregameLoginStored((const UiPregameAutoLogin*)msg); break;
-    case PREGAME_MSG_LOGIN_DONE: UiPregameLoginDone(); break;
-    case PREGAME_MSG_SET_CAMERA: UiPregameSetCameraMode((uint32_t)msg); break;
+    case PREGAME_MSG_LOGIN_STORED:
+        UiPregameLoginStored((const UiPregameAutoLogin*)msg);
+        break;
+    case PREGAME_MSG_LOGIN_DONE:
+        UiPregameLoginDone();
+        break;
+    case PREGAME_MSG_SET_CAMERA:
+        UiPregameSetCameraMode((uint32_t)msg);
+        break;
     case PREGAME_MSG_CHAR_SELECT_REFRESH:
         if (const uint32_t select = UiPregameChild(PREGAME_CHILD_SELECT))
             FrameSendMsg(select, PREGAME_SELECT_MSG_REFRESH, 0, nullptr);
         break;
-    case PREGAME_MSG_SHOW: UiPregameShow(msg ? 1 : 0); break;
-    default: return 0;
+    case PREGAME_MSG_SHOW:
+        UiPregameShow(msg ? 1 : 0);
+        break;
+    default:
+        return 0;
     }
     return 1;
 }
@@ -635,8 +690,12 @@ int32_t UiPregameProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         if (FrameClassCreate* create = (FrameClassCreate*)msg; create && create->style)
             *create->style |= PREGAME_CLASS_STYLE;
         break;
-    case FRAME_MSG_CREATE: UiPregameCreate(hdr->frameId, msg ? *(const uintptr_t*)msg : 0); break;
-    case FRAME_MSG_DESTROY: UiPregameDestroy(hdr->frameId); break;
+    case FRAME_MSG_CREATE:
+        UiPregameCreate(hdr->frameId, msg ? *(const uintptr_t*)msg : 0);
+        break;
+    case FRAME_MSG_DESTROY:
+        UiPregameDestroy(hdr->frameId);
+        break;
     case FRAME_MSG_ENABLE:
         if (s_scene)
             for (uint32_t code = 0; code < PREGAME_CHILDREN; ++code)

@@ -62,7 +62,7 @@ enum : unsigned {
     PREGAME_SELECT_NOTIFY_SLOT_ADDED = 8, // wparam: const UiPregameSlotAdded*
     PREGAME_SELECT_NOTIFY_CREATE = 9,     // wparam: the slot index
     PREGAME_SELECT_NOTIFY_LIST_RESET = 10,
-    PREGAME_SELECT_NOTIFY_DELETED = 11,      // wparam: const wchar* name
+    PREGAME_SELECT_NOTIFY_DELETED = 11, // wparam: const wchar* name
     PREGAME_SELECT_NOTIFY_LOGOUT = 12,
     PREGAME_SELECT_NOTIFY_NAME_CHANGED = 14, // wparam: const wchar[40] {old name, new name}
     PREGAME_SELECT_NOTIFY_PLAY = 15,         // wparam: the play record, passed on

@@ -10,6 +10,7 @@
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Str.h"
 #include "Engine/Frame/Tests/FrameInputTest.h"
+#include "Tools/Pack/PackUi.h"
 #include "Vq/Net/Cli/Gc.h"
 #include "Vq/Pref/Pref.h"
 #include "Vq/Pref/PrefLocal.h"
@@ -18,6 +19,7 @@
 #include "Vq/Ui/UiMsg.h"
 
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -149,7 +151,8 @@ protected:
 
     // The scene with param (0: back from a game).
     void MakeScene(uintptr_t param) {
-        InContext([&] { m_scene = FrameCreate(m_parent, 0, CONTROL_PREGAME, UiPregameProc, param, nullptr); });
+        InContext(
+            [&] { m_scene = FrameCreate(m_parent, FRAME_STYLE_FILL_PARENT, CONTROL_PREGAME, UiPregameProc, param, nullptr); });
         Pass(0);
         m_notices.clear(); // the toolkit's "created"
     }
@@ -247,9 +250,7 @@ TEST_F(UiPregameTest, RelaysItsScreensNotificationsUnderItsOwnNumbers) {
     };
     MakeScene((uintptr_t)u"name");
     InContext([] { UiPregameSetStateForTest(PREGAME_STATE_CREATE); });
-    InContext([this] {
-        FrameCreate(m_scene, 0x80, PREGAME_CHILD_LOGIN, PregameTestLoginProc, 0, nullptr);
-    });
+    InContext([this] { FrameCreate(m_scene, 0x80, PREGAME_CHILD_LOGIN, PregameTestLoginProc, 0, nullptr); });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_notices.clear();
@@ -529,6 +530,24 @@ TEST_F(UiPregameTest, TheMusicPlaysOnceItsFileIsPresentCheckingEverySecond) {
     EXPECT_EQ(m_world.calls, (std::vector<std::string>{"sound 134812 67"}));
     for (int i = 0; i < 5; ++i) Pass(500);
     EXPECT_EQ(m_world.calls.size(), 1u);
+}
+
+TEST_F(UiPregameTest, ItsFormPlacesTheDownloadStatusAtTheBottomRight) {
+    const std::string path = ::testing::TempDir() + "UiPregameForms.ini";
+    std::ofstream(path, std::ios::binary) << PackUiFormText();
+    const std::u16string wide(path.begin(), path.end());
+    unsigned loaded = 0;
+    InContext([&] { loaded = FrameLoadFormFile(wide.c_str()); });
+    ASSERT_EQ(loaded, 1u);
+    MakeScene((uintptr_t)u"name");
+    Pass(16);
+    MathVec2 position = {}, size = {}, parent = {};
+    FrameGetGeometry(Child(PREGAME_CHILD_DOWNLOAD), &position, &size, &parent, nullptr);
+    ASSERT_GT(parent.x, 0.0f);
+    EXPECT_GT(size.x, 0.0f);
+    EXPECT_GT(size.y, 0.0f);
+    EXPECT_NEAR(position.x + size.x, parent.x, parent.x * 0.05f); // at the right edge
+    EXPECT_LT(position.y, parent.y * 0.1f);                       // at the bottom (y grows upward)
 }
 
 TEST_F(UiPregameTest, ASecondSceneIsAProgramError) {
