@@ -169,6 +169,23 @@ void OnSelect(PeerAuthConn* served, const void* msg) {
     Send(served, {8, transId, 7, P(&served->peer->account.gameServer), 0});
 }
 
+// {7, transId, name}: the character leaves the account (and stops being its current one); a name the
+// account lacks gets error 2.
+void OnDelete(PeerAuthConn* served, const void* msg) {
+    PeerAuth* peer = served->peer;
+    if (peer->options.mode == PEER_AUTH_TEST_REPLIES) return;
+    const uint32_t transId = Word(msg, 1);
+    char16_t name[20];
+    memcpy(name, (const uint8_t*)msg + 8, sizeof(name));
+    name[19] = 0;
+    std::vector<PeerAuthCharacter>& characters = peer->account.characters;
+    const PeerAuthCharacter* character = FindCharacter(peer->account, name);
+    if (!character) return Send(served, {3, transId, 2});
+    if (peer->account.currentCharacter == name) peer->account.currentCharacter.clear();
+    characters.erase(characters.begin() + (character - characters.data()));
+    Send(served, {3, transId, 0});
+}
+
 void OnPlay(PeerAuthConn* served, const void* msg) {
     PeerAuth* peer = served->peer;
     const unsigned index = peer->playsAnswered++;
@@ -390,7 +407,7 @@ PEER_MSG(r56, 56, U32, B(16), B(16), S(20), S(32))
 
 const MsgRecvDesc s_recv[] = {
     PEER_RECV(r0, OnNothing),       PEER_RECV(r1, OnClientHello), PEER_RECV(r2, OnNothing),
-    PEER_RECV(r4, OnRequest),       PEER_RECV(r5, OnChange),      PEER_RECV(r7, OnRequest),
+    PEER_RECV(r4, OnRequest),       PEER_RECV(r5, OnChange),      PEER_RECV(r7, OnDelete),
     PEER_RECV(r9, OnRequest),       PEER_RECV(r10, OnSelect),     PEER_RECV(r11, OnDistrictCounts),
     PEER_RECV(r12, OnFriendById),   PEER_RECV(r13, OnNothing),    PEER_RECV(r14, OnNothing),
     PEER_RECV(r17, OnNothing),      PEER_RECV(r22, OnNothing),    PEER_RECV(r23, OnRequest),
@@ -524,6 +541,11 @@ std::string PeerAuthLast(PeerAuth* peer, uint32_t id) {
 std::vector<PeerAuthFriend> PeerAuthFriends(PeerAuth* peer) {
     std::lock_guard<std::mutex> guard(peer->lock);
     return peer->account.friends;
+}
+
+std::vector<PeerAuthCharacter> PeerAuthCharacters(PeerAuth* peer) {
+    std::lock_guard<std::mutex> guard(peer->lock);
+    return peer->account.characters;
 }
 
 unsigned PeerAuthHellos(PeerAuth* peer) {

@@ -91,6 +91,8 @@ std::vector<uint32_t> PeerAuthReceived(PeerAuth* peer);
 std::string PeerAuthLast(PeerAuth* peer, uint32_t id);
 // The account's friend list as it stands.
 std::vector<PeerAuthFriend> PeerAuthFriends(PeerAuth* peer);
+// The account's characters as they stand (a deletion, message 7, removes one).
+std::vector<PeerAuthCharacter> PeerAuthCharacters(PeerAuth* peer);
 unsigned PeerAuthHellos(PeerAuth* peer);   // 16-byte hellos taken
 unsigned PeerAuthProofsOk(PeerAuth* peer); // name and password changes whose proof held
 // Sends on the newest encrypted connection: words as the message layer's array form; or plaintext bytes

@@ -1,0 +1,361 @@
+// UiChSelectTest.cpp: the character select screen over real frames, logged in to the account peer on the fake
+// clock: what it tells its parent at creation (an account without characters asks for creation in slot 0,
+// more characters than slots), Play with and without a request, a character that must be renamed first,
+// deletion down to the last character with the saved slot order kept, an unlock update adding a slot, the
+// buttons' states, and server replies it drops.
+#include "Vq/Ui/Char/UiChSelect.h"
+
+#include "Vq/Net/Cli/Tests/GcTestSupport.h"
+#include "Vq/Pref/Pref.h"
+#include "Vq/Pref/Tests/PrefQuietSeams.h"
+#include "Vq/Ui/UiMsg.h"
+
+#include "Base/Rtl/Log.h"
+#include "Engine/Controls/CtlBtn.h"
+#include "Engine/Controls/CtlText.h"
+#include "Engine/Gr/GrNull.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// What the parent was told, the payloads copied while they were valid.
+struct UiChSelectNote {
+    uint32_t id;
+    std::u16string name;      // 8: the slot's character ("" empty); 11, 16: the name ("" for null)
+    uintptr_t value = 0;      // 9: the slot
+    UiChSelectPlay play = {}; // 15
+};
+std::vector<UiChSelectNote> s_chNotes;
+std::vector<std::u16string> s_chErrors;
+std::vector<std::u16string> s_chDebug;
+
+unsigned UiChSelectTestLog(unsigned severity, const wchar* text) {
+    if (severity == LOG_ERROR) s_chErrors.push_back(text);
+    if (severity == LOG_DEBUG) s_chDebug.push_back(text);
+    return 0;
+}
+
+int32_t UiChSelectTestParentProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    if (hdr->msgId == FRAME_MSG_NOTIFY) {
+        const FrameNotifyRecord& note = *(const FrameNotifyRecord*)msg;
+        if (note.childCode == UI_CH_SELECT_CHILD_CODE && note.notifyId >= FRAME_NOTIFY_EX) {
+            UiChSelectNote kept = {note.notifyId, u""};
+            switch (note.notifyId) {
+            case CHAR_SELECT_NOTIFY_SLOT_ADDED: {
+                const UiChSelectSlotAdded* slot = (const UiChSelectSlotAdded*)note.wparam;
+                if (slot->entry) kept.name = slot->entry->name;
+                break;
+            }
+            case CHAR_SELECT_NOTIFY_DELETED:
+            case CHAR_SELECT_NOTIFY_SELECTED:
+                if (note.wparam) kept.name = (const wchar*)note.wparam;
+                break;
+            case CHAR_SELECT_NOTIFY_PLAY:
+                kept.play = *(const UiChSelectPlay*)note.wparam;
+                break;
+            default:
+                kept.value = note.wparam;
+                break;
+            }
+            s_chNotes.push_back(kept);
+        }
+    }
+    return FrameCallBaseProc(hdr, msg, result);
+}
+
+class UiChSelectTest : public GcTest {
+protected:
+    void SetUp() override {
+        GcTest::SetUp();
+        s_chNotes.clear();
+        s_chErrors.clear();
+        s_chDebug.clear();
+        LogAddHandler(UiChSelectTestLog);
+        PrefResetForTest();
+        m_seams = PrefQuietSeams();
+        m_seams.localCopyPath = u"UiChSelectTestMissing.dat";
+        PrefSetSeams(&m_seams);
+    }
+    void TearDown() override {
+        if (m_context) {
+            OnGameThread([] { FrameSystemShutdown(); });
+            StopClient();
+        }
+        HandleClose(m_device);
+        LogRemoveHandler(UiChSelectTestLog);
+        PrefResetForTest();
+        PrefSetSeams(nullptr);
+        GcTest::TearDown();
+    }
+    // The peer with the account's characters and extra slots, logged in with current as the character (none:
+    // the client takes the first listed), the frame toolkit and the preferences up, the saved slot order
+    // given.
+    void Start(const std::vector<PeerAuthCharacter>& characters, uint32_t extraSlots, const std::u16string& current,
+               const std::vector<uint8_t>& slotOrder = {}) {
+        m_account.characters = characters;
+        m_account.currentCharacter = current;
+        m_account.features = {(uint32_t)(extraSlots << 16 | 1)};
+        StartPeer();
+        UseFixedServer();
+        StartClient();
+        ASSERT_TRUE(LogIn(current.empty() ? nullptr : current.c_str()));
+        m_device = GrNullDeviceCreate();
+        OnGameThread([&] {
+            FrameSystemInit(m_device);
+            PrInitialize();
+            std::u16string order;
+            for (size_t i = 0; i < slotOrder.size(); i += 2)
+                order += (char16_t)(slotOrder[i] | (i + 1 < slotOrder.size() ? slotOrder[i + 1] << 8 : 0));
+            PrSetString(PREF_STRING_SLOT_ORDER, order.c_str());
+            PrSetEnum(PREF_ENUM_CHAR_SORT_ORDER, 0);
+            m_parent = FrameCreate(0, 0, 5, UiChSelectTestParentProc, 0, nullptr);
+            FrameSetRect(m_parent, {0, 0}, {1024, 768});
+        });
+    }
+    void Open() {
+        OnGameThread([&] {
+            m_screen = FrameCreate(m_parent, UI_CH_SELECT_STYLE, UI_CH_SELECT_CHILD_CODE, UiCharSelectProc, 0,
+                                   nullptr);
+        });
+        Pump(2);
+    }
+    static PeerAuthCharacter Character(const std::u16string& name, uint8_t id, uint32_t value = 0) {
+        PeerAuthCharacter character = {name, {}, value, {0}};
+        memset(character.id, id, 16);
+        return character;
+    }
+    uint32_t Child(uint32_t code) {
+        uint32_t child = 0;
+        OnGameThread([&] { child = FrameGetChild(m_screen, code); });
+        return child;
+    }
+    bool Enabled(uint32_t code) {
+        unsigned enabled = 0;
+        OnGameThread([&] { enabled = FrameIsEnabled(FrameGetChild(m_screen, code)); });
+        return enabled != 0;
+    }
+    void Click(uint32_t code) {
+        OnGameThread([&] { FrameSendMsg(FrameGetChild(m_screen, code), CTL_BTN_MSG_CLICK, 0, nullptr); });
+    }
+    void SelectCharacter(const wchar* name) {
+        OnGameThread([&] { FrameSendMsg(m_screen, CHAR_SELECT_MSG_SELECT_CHARACTER, (uintptr_t)name, nullptr); });
+    }
+    std::vector<uint32_t> NoteIds() const {
+        std::vector<uint32_t> ids;
+        for (const UiChSelectNote& note : s_chNotes) ids.push_back(note.id);
+        return ids;
+    }
+    // The slots the parent was last given, in order ("" for an empty slot).
+    std::vector<std::u16string> Slots() const {
+        std::vector<std::u16string> slots;
+        for (const UiChSelectNote& note : s_chNotes) {
+            if (note.id == CHAR_SELECT_NOTIFY_LIST_RESET) slots.clear();
+            if (note.id == CHAR_SELECT_NOTIFY_SLOT_ADDED) slots.push_back(note.name);
+        }
+        return slots;
+    }
+    const UiChSelectNote* Last(uint32_t id) const {
+        for (size_t i = s_chNotes.size(); i-- > 0;)
+            if (s_chNotes[i].id == id) return &s_chNotes[i];
+        return nullptr;
+    }
+    unsigned Sent(uint32_t id) const {
+        unsigned count = 0;
+        for (uint32_t received : PeerAuthReceived(m_peer)) count += received == id;
+        return count;
+    }
+    std::vector<uint8_t> SavedOrder() {
+        std::vector<uint8_t> bytes;
+        OnGameThread([&] {
+            for (const wchar* c = PrGetString(PREF_STRING_SLOT_ORDER); *c; ++c) {
+                bytes.push_back((uint8_t)(*c & 0xFF));
+                if (*c >> 8) bytes.push_back((uint8_t)(*c >> 8));
+            }
+        });
+        return bytes;
+    }
+    bool Logged(const std::vector<std::u16string>& lines, const std::u16string& part) const {
+        for (const std::u16string& line : lines)
+            if (line.find(part) != std::u16string::npos) return true;
+        return false;
+    }
+
+    PrefSeams m_seams;
+    HGrDevice m_device = nullptr;
+    uint32_t m_parent = 0, m_screen = 0;
+};
+
+} // namespace
+
+TEST_F(UiChSelectTest, AnAccountWithoutCharactersAsksForCreationInSlotZero) {
+    ASSERT_NO_FATAL_FAILURE(Start({}, 0, u""));
+    Open();
+    EXPECT_EQ(NoteIds(), std::vector<uint32_t>({CHAR_SELECT_NOTIFY_LIST_RESET, CHAR_SELECT_NOTIFY_SLOT_ADDED,
+                                                CHAR_SELECT_NOTIFY_SLOT_ADDED, CHAR_SELECT_NOTIFY_SELECTED,
+                                                CHAR_SELECT_NOTIFY_CREATE}));
+    EXPECT_EQ(Slots(), std::vector<std::u16string>({u"", u""}));
+    EXPECT_EQ(Last(CHAR_SELECT_NOTIFY_SELECTED)->name, u"");
+    EXPECT_EQ(Last(CHAR_SELECT_NOTIFY_CREATE)->value, 0u);
+    EXPECT_TRUE(Logged(s_chDebug, u"UiCharSelect: 0 characters in 2 slots"));
+    // The no-selection layout: its Create is the one to press, Play stays off.
+    OnGameThread([&] {
+        EXPECT_TRUE(FrameIsShown(FrameGetChild(m_screen, UI_CH_SELECT_CHILD_CREATE_NO_CHAR)));
+        EXPECT_FALSE(FrameIsShown(FrameGetChild(m_screen, UI_CH_SELECT_CHILD_PLAY)));
+    });
+    EXPECT_TRUE(Enabled(UI_CH_SELECT_CHILD_CREATE_NO_CHAR));
+    EXPECT_FALSE(Enabled(UI_CH_SELECT_CHILD_PLAY_NO_CHAR));
+    EXPECT_FALSE(Enabled(UI_CH_SELECT_CHILD_DELETE));
+}
+
+TEST_F(UiChSelectTest, MoreCharactersThanSlotsShowsThemAllWithCreateDisabled) {
+    ASSERT_NO_FATAL_FAILURE(Start({Character(u"Cid", 3), Character(u"Ann", 1), Character(u"Bob", 2)}, 0, u"Bob"));
+    Open();
+    EXPECT_EQ(Slots(), std::vector<std::u16string>({u"Ann", u"Bob", u"Cid"}));
+    EXPECT_EQ(Last(CHAR_SELECT_NOTIFY_SELECTED)->name, u"Bob"); // the account's current character
+    EXPECT_FALSE(Last(CHAR_SELECT_NOTIFY_CREATE));
+    EXPECT_TRUE(Logged(s_chDebug, u"UiCharSelect: 3 characters in 2 slots"));
+    EXPECT_FALSE(Enabled(UI_CH_SELECT_CHILD_CREATE));
+    EXPECT_TRUE(Enabled(UI_CH_SELECT_CHILD_PLAY));
+    EXPECT_TRUE(Enabled(UI_CH_SELECT_CHILD_DELETE));
+    TArray<wchar> text;
+    OnGameThread([&] { CtlTextGetCodedText(FrameGetChild(m_screen, UI_CH_SELECT_CHILD_SLOT_COUNT), &text); });
+    EXPECT_GT(text.Count(), 1u);
+}
+
+TEST_F(UiChSelectTest, TheSavedSlotOrderPlacesTheCharacters) {
+    ASSERT_NO_FATAL_FAILURE(
+        Start({Character(u"Ann", 1), Character(u"Bob", 2), Character(u"Cid", 3)}, 2, u"", {2, 2}));
+    Open();
+    EXPECT_EQ(Slots(), std::vector<std::u16string>({u"Bob", u"Ann", u"Cid", u""}));
+    EXPECT_EQ(SavedOrder(), std::vector<uint8_t>({2, 1, 3})); // corrected and written back
+}
+
+TEST_F(UiChSelectTest, PlayAsksTheServerAndHandsThePlayRecordOn) {
+    PeerAuthCharacter ann = Character(u"Ann", 0xA1);
+    ann.summary = {0};
+    ASSERT_NO_FATAL_FAILURE(Start({ann, Character(u"Bob", 0xB2)}, 0, u"Bob"));
+    Open();
+    SelectCharacter(u"Ann");
+    Click(UI_CH_SELECT_CHILD_PLAY);
+    EXPECT_NE(Child(UI_CH_SELECT_CHILD_PLAY_WAIT), 0u);
+    EXPECT_FALSE(Enabled(UI_CH_SELECT_CHILD_PLAY)); // the screen waits
+    ASSERT_TRUE(PumpUntil([&] { return Last(CHAR_SELECT_NOTIFY_PLAY) != nullptr; }));
+    EXPECT_EQ(Sent(10), 1u);
+    const UiChSelectPlay& play = Last(CHAR_SELECT_NOTIFY_PLAY)->play;
+    EXPECT_EQ(std::u16string(play.name), u"Ann");
+    EXPECT_EQ(play.id[0], 0xA1);
+    EXPECT_EQ(play.summaryBytes, 1u);
+    EXPECT_EQ(play.friendStatus, 1u); // the first status item
+    EXPECT_EQ(Child(UI_CH_SELECT_CHILD_PLAY_WAIT), 0u);
+    EXPECT_TRUE(Enabled(UI_CH_SELECT_CHILD_PLAY));
+}
+
+TEST_F(UiChSelectTest, TheCurrentCharacterPlaysWithoutARequest) {
+    ASSERT_NO_FATAL_FAILURE(Start({Character(u"Ann", 1), Character(u"Bob", 2)}, 0, u"Bob"));
+    Open();
+    Click(UI_CH_SELECT_CHILD_PLAY);
+    ASSERT_NE(Last(CHAR_SELECT_NOTIFY_PLAY), nullptr);
+    EXPECT_EQ(std::u16string(Last(CHAR_SELECT_NOTIFY_PLAY)->play.name), u"Bob");
+    Pump(5);
+    EXPECT_EQ(Sent(10), 0u);
+    EXPECT_EQ(Child(UI_CH_SELECT_CHILD_PLAY_WAIT), 0u);
+}
+
+TEST_F(UiChSelectTest, ACharacterThatMustTakeANewNameOpensTheRenameDialog) {
+    ASSERT_NO_FATAL_FAILURE(Start({Character(u"Ann", 1, UI_CH_SELECT_STATUS_RENAME)}, 0, u""));
+    Open();
+    OnGameThread([&] { FrameSendMsg(m_screen, CHAR_SELECT_MSG_PLAY_CHARACTER, (uintptr_t)u"Ann", nullptr); });
+    const uint32_t dialog = Child(UI_CH_SELECT_CHILD_RENAME_DLG);
+    EXPECT_NE(dialog, 0u);
+    EXPECT_FALSE(Enabled(UI_CH_SELECT_CHILD_LOGOUT)); // the dialog keeps the screen disabled
+    EXPECT_FALSE(Last(CHAR_SELECT_NOTIFY_PLAY));
+    // Its new name: the screen selects it and tells the parent.
+    UiChSelectRename rename = {u"Ann", u"Annabel"};
+    OnGameThread([&] {
+        FrameNotify(dialog, UI_CH_SELECT_DLG_NOTIFY_DONE, (uintptr_t)&rename, 0);
+        FrameDestroy(dialog);
+    });
+    EXPECT_TRUE(Enabled(UI_CH_SELECT_CHILD_LOGOUT));
+    EXPECT_NE(Last(CHAR_SELECT_NOTIFY_NAME_CHANGED), nullptr);
+    Pump(5);
+    EXPECT_EQ(Sent(10), 0u);
+}
+
+TEST_F(UiChSelectTest, DeletingKeepsTheOthersSlotsAndTheLastAsksForSlotZero) {
+    ASSERT_NO_FATAL_FAILURE(Start({Character(u"Ann", 1), Character(u"Bob", 2)}, 1, u"", {3, 1}));
+    Open();
+    EXPECT_EQ(Slots(), std::vector<std::u16string>({u"Bob", u"", u"Ann"}));
+    for (const wchar* name : {u"Bob", u"Ann"}) {
+        SCOPED_TRACE(std::string(name[0] == u'B' ? "Bob" : "Ann"));
+        SelectCharacter(name);
+        Click(UI_CH_SELECT_CHILD_DELETE);
+        const uint32_t dialog = Child(UI_CH_SELECT_CHILD_DELETE_DLG);
+        ASSERT_NE(dialog, 0u);
+        OnGameThread([&] {
+            FrameNotify(dialog, UI_CH_SELECT_DLG_NOTIFY_DONE, (uintptr_t)name, 0);
+            FrameDestroy(dialog);
+        });
+        EXPECT_NE(Child(UI_CH_SELECT_CHILD_DELETE_WAIT), 0u);
+        ASSERT_TRUE(PumpUntil([&] { return Last(CHAR_SELECT_NOTIFY_DELETED) &&
+                                           Last(CHAR_SELECT_NOTIFY_DELETED)->name == name; }));
+        EXPECT_EQ(Child(UI_CH_SELECT_CHILD_DELETE_WAIT), 0u);
+    }
+    // After Bob: Ann kept slot 2; after Ann, nothing saved and creation asked for slot 0.
+    EXPECT_EQ(SavedOrder(), std::vector<uint8_t>());
+    EXPECT_EQ(Last(CHAR_SELECT_NOTIFY_CREATE)->value, 0u);
+    EXPECT_EQ(Slots(), std::vector<std::u16string>({u"", u"", u""}));
+    EXPECT_TRUE(PeerAuthCharacters(m_peer).empty());
+    EXPECT_EQ(Sent(7), 2u);
+}
+
+TEST_F(UiChSelectTest, DeletingOneOfThreeKeepsTheSlotsOfTheRest) {
+    ASSERT_NO_FATAL_FAILURE(
+        Start({Character(u"Ann", 1), Character(u"Bob", 2), Character(u"Cid", 3)}, 2, u"", {4, 1, 2}));
+    Open();
+    EXPECT_EQ(Slots(), std::vector<std::u16string>({u"Bob", u"Cid", u"", u"Ann"}));
+    SelectCharacter(u"Bob");
+    Click(UI_CH_SELECT_CHILD_DELETE);
+    const uint32_t dialog = Child(UI_CH_SELECT_CHILD_DELETE_DLG);
+    OnGameThread([&] {
+        FrameNotify(dialog, UI_CH_SELECT_DLG_NOTIFY_DONE, (uintptr_t)u"Bob", 0);
+        FrameDestroy(dialog);
+    });
+    ASSERT_TRUE(PumpUntil([&] { return Last(CHAR_SELECT_NOTIFY_DELETED) != nullptr; }));
+    EXPECT_EQ(SavedOrder(), std::vector<uint8_t>({4, 2}));
+    EXPECT_EQ(Slots(), std::vector<std::u16string>({u"", u"Cid", u"", u"Ann"}));
+    EXPECT_FALSE(Last(CHAR_SELECT_NOTIFY_CREATE));
+}
+
+TEST_F(UiChSelectTest, OneMoreSlotUnlockAddsOneEmptySlot) {
+    ASSERT_NO_FATAL_FAILURE(Start({Character(u"Ann", 1), Character(u"Bob", 2)}, 0, u"Ann"));
+    Open();
+    EXPECT_FALSE(Enabled(UI_CH_SELECT_CHILD_CREATE));
+    s_chNotes.clear();
+    const uint64_t rights = 0;
+    const uint32_t features[1] = {(1u << 16) | 1};
+    ASSERT_TRUE(PeerAuthSendArray(m_peer, {24, 0, (unsigned_ptr)&rights, (unsigned_ptr)&rights, 4,
+                                           (unsigned_ptr)features}));
+    ASSERT_TRUE(PumpUntil([&] { return !s_chNotes.empty(); }));
+    Pump(2);
+    EXPECT_EQ(NoteIds(), std::vector<uint32_t>({CHAR_SELECT_NOTIFY_SLOT_ADDED}));
+    EXPECT_EQ(s_chNotes[0].name, u"");
+    EXPECT_TRUE(Enabled(UI_CH_SELECT_CHILD_CREATE));
+}
+
+TEST_F(UiChSelectTest, RepliesToRequestsOfOthersAreDropped) {
+    ASSERT_NO_FATAL_FAILURE(Start({Character(u"Ann", 1)}, 0, u"Ann"));
+    Open();
+    s_chNotes.clear();
+    // A selection another screen asked for: no play.
+    OnGameThread([] { GcCharacterSelect(u"Ann"); });
+    ASSERT_TRUE(PumpUntil([&] { return Has(35); }));
+    Pump(2);
+    EXPECT_FALSE(Last(CHAR_SELECT_NOTIFY_PLAY));
+    // A delete reply naming nobody the screen asked for is not taken as this screen's.
+    OnGameThread([] { GcCharacterDelete(u"Ann"); });
+    ASSERT_TRUE(PumpUntil([&] { return Has(33); }));
+    Pump(2);
+    EXPECT_FALSE(Last(CHAR_SELECT_NOTIFY_DELETED));
+}

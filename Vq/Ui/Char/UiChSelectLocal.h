@@ -1,0 +1,22 @@
+// UiChSelectLocal.h: what the character select screen's files share: the sort box, the info panel's
+// backdrop class and the frames standing in for the selector and the dialogs that later work fills.
+#pragma once
+
+#include "Engine/Frame/Frame.h"
+
+#include <cstdint>
+
+// The sort box (child 22, "Sort"): a drop list of the three sort modes with the current "CharSortOrder"
+// selected and its label; the list's choices (notification 7 and up) reach the screen as the box's own.
+int32_t UiChSelectSortProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
+// Child codes of the sort box.
+constexpr uint32_t UI_CH_SELECT_SORT_CHILD_LIST = 0;
+constexpr uint32_t UI_CH_SELECT_SORT_CHILD_LABEL = 1;
+
+// The class the screen adds to its info panel: the panel's backdrop art (296984) under its content,
+// extended 36 units below it.
+int32_t UiChSelectBackdropProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
+
+// An empty frame: the selector's cards and the delete and rename dialogs come with later work; until then
+// their children are frames of this procedure, which answer nothing.
+int32_t UiChSelectEmptyProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
