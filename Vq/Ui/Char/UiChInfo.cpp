@@ -47,11 +47,9 @@ enum : uint32_t {
 };
 
 // State bits.
-enum : uint32_t {
-    UI_CH_INFO_STATE_PVP = 0x1,
-    UI_CH_INFO_STATE_VALID = 0x2,
-    UI_CH_INFO_STATE_FLAG_A = 0x4,
-};
+constexpr uint32_t UI_CH_INFO_STATE_PVP = 0x1;
+constexpr uint32_t UI_CH_INFO_STATE_VALID = 0x2;
+constexpr uint32_t UI_CH_INFO_STATE_FLAG_A = 0x4;
 
 // The text children in layout order.
 constexpr uint32_t s_chInfoLines[] = {

@@ -124,6 +124,33 @@ TEST_F(UiChSummaryTest, ReadsEveryFormItTakesAndResetsOnTheOthers) {
     }
 }
 
+TEST_F(UiChSummaryTest, EachBitReadsIntoItsOwnFieldAndWritesBackToItsPlace) {
+    struct Case {
+        const char* name;
+        uint32_t PeerSummary::*stored;
+        uint32_t UiChSummary::*read;
+    } const cases[] = {
+        {"PvP", &PeerSummary::pvp, &UiChSummary::pvp},
+        {"flag A", &PeerSummary::flagA, &UiChSummary::flagA},
+        {"flag B", &PeerSummary::flagB, &UiChSummary::flagB},
+        {"flag C", &PeerSummary::flagC, &UiChSummary::flagC},
+        {"flag D", &PeerSummary::flagD, &UiChSummary::flagD},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PeerSummary one;
+        one.*c.stored = 1;
+        const std::vector<uint8_t> bytes = PeerSummaryWrite(one);
+        UiChSummary summary;
+        uint32_t outdated = 0;
+        ASSERT_TRUE(summary.Read((unsigned)bytes.size(), bytes.data(), &outdated));
+        for (const Case& other : cases) EXPECT_EQ(summary.*other.read, &other == &c ? 1u : 0u) << other.name;
+        TArray<uint8_t> written;
+        summary.Write(&written);
+        EXPECT_EQ(std::vector<uint8_t>(written.Ptr(), written.Ptr() + written.Count()), bytes);
+    }
+}
+
 TEST_F(UiChSummaryTest, AnEntryWhoseByteCountRunsPastItsSummaryDoesNotRead) {
     GcCharacterEntry entry = {};
     const std::vector<uint8_t> full = PeerSummaryWrite(UiChSummaryTestFull());
@@ -262,7 +289,9 @@ TEST_F(UiChSummarySetTest, ReportsAChangeOfAnyComparedValueButNotOfFlagAAlone) {
         UiChSummaryGame game = Live(summary);
         c.change(&game);
         EXPECT_EQ(summary.Set(game), c.changed);
-        if (!c.changed) EXPECT_EQ(UiChSummaryTestBytes(summary), UI_CH_SUMMARY_GOLDEN);
+        if (!c.changed) {
+            EXPECT_EQ(UiChSummaryTestBytes(summary), UI_CH_SUMMARY_GOLDEN);
+        }
         // Once stored, the same values are no change.
         EXPECT_FALSE(summary.Set(game));
     }
