@@ -207,7 +207,24 @@ std::string PackUiFormText() {
            "DefSize = 1280, 800\n"
            "[UiPregame]\n"
            "DefSize = 1280, 800\n"
-           "DnStat = 1000, 764, 264, 28, RB\n";
+           "DnStat = 1000, 764, 264, 28, RB\n"
+           // Character select: the buttons along the bottom, Play and Create at the right in both layouts,
+           // the sort box and slot count at the top, the info panel at the left, the cards across the middle.
+           "[UiCharSelect]\n"
+           "DefSize = 1280, 800\n"
+           "Logout = 20, 744, 150, 36, LB\n"
+           "EditAcct = 180, 744, 150, 36, LB\n"
+           "CharDelete = 340, 744, 150, 36, LB\n"
+           "CharRename = 500, 744, 150, 36, LB\n"
+           "StatusOverride = 950, 700, 150, 32, RB\n"
+           "CharCreate = 950, 744, 150, 36, RB\n"
+           "CharCreateNoChar = 950, 744, 150, 36, RB\n"
+           "Play = 1110, 744, 150, 36, RB\n"
+           "PlayNoChar = 1110, 744, 150, 36, RB\n"
+           "Selector = 0, 420, 1280, 260, LRB\n"
+           "Info = 20, 90, 300, 200, LT\n"
+           "Sort = 20, 20, 260, 56, LT\n"
+           "SlotCount = 1040, 20, 220, 24, RT\n";
 }
 
 std::string PackUiTuningText() {

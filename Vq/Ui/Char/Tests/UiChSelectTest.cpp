@@ -2,7 +2,7 @@
 // clock: what it tells its parent at creation (an account without characters asks for creation in slot 0,
 // more characters than slots), Play with and without a request, a character that must be renamed first,
 // deletion down to the last character with the saved slot order kept, an unlock update adding a slot, the
-// buttons' states, and server replies it drops.
+// buttons' states, server replies it drops, and the fixture form placing the buttons.
 #include "Vq/Ui/Char/UiChSelect.h"
 
 #include "Vq/Net/Cli/Tests/GcTestSupport.h"
@@ -14,7 +14,9 @@
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Gr/GrNull.h"
+#include "Tools/Pack/PackUi.h"
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -358,4 +360,38 @@ TEST_F(UiChSelectTest, RepliesToRequestsOfOthersAreDropped) {
     ASSERT_TRUE(PumpUntil([&] { return Has(33); }));
     Pump(2);
     EXPECT_FALSE(Last(CHAR_SELECT_NOTIFY_DELETED));
+}
+
+TEST_F(UiChSelectTest, TheFormPlacesPlayAtTheBottomRightAndLogoutAtTheBottomLeft) {
+    ASSERT_NO_FATAL_FAILURE(Start({Character(u"Ann", 1)}, 0, u"Ann"));
+    const std::string path = m_folder + "/UiCharSelectForms.ini";
+    std::ofstream(path, std::ios::binary) << PackUiFormText();
+    const std::u16string wide(path.begin(), path.end());
+    unsigned loaded = 0;
+    OnGameThread([&] { loaded = FrameLoadFormFile(wide.c_str()); });
+    ASSERT_EQ(loaded, 1u);
+    // The window the frames are laid out in, as the input layer reports it.
+    const uint32_t window[2] = {1280, 800}, dpi[2] = {96, 96};
+    ASSERT_EQ(m_context->postQueue.Push(EVENT_SIZE, sizeof(window), window, 0, nullptr), EVT_PUSH_DONE);
+    ASSERT_EQ(m_context->postQueue.Push(EVENT_DPI, sizeof(dpi), dpi, 0, nullptr), EVT_PUSH_DONE);
+    Open();
+    Pump(3, 16);
+    struct Placed {
+        uint32_t code;
+        bool right, bottom;
+    };
+    const Placed placed[] = {{UI_CH_SELECT_CHILD_PLAY, true, true},
+                             {UI_CH_SELECT_CHILD_LOGOUT, false, true},
+                             {UI_CH_SELECT_CHILD_SORT, false, false},
+                             {UI_CH_SELECT_CHILD_SLOT_COUNT, true, false}};
+    for (const Placed& p : placed) {
+        SCOPED_TRACE(p.code);
+        MathVec2 position = {}, size = {}, parent = {};
+        OnGameThread([&] { FrameGetGeometry(FrameGetChild(m_screen, p.code), &position, &size, &parent, nullptr); });
+        ASSERT_GT(parent.x, 0.0f);
+        EXPECT_GT(size.x, 0.0f);
+        const float centreX = position.x + size.x / 2, centreY = position.y + size.y / 2;
+        EXPECT_EQ(centreX > parent.x / 2, p.right);
+        EXPECT_EQ(centreY < parent.y / 2, p.bottom); // y grows upward
+    }
 }
