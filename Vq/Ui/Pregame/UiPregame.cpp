@@ -12,10 +12,13 @@
 #include "Engine/Model/MdlTexture.h"
 #include "Engine/Sound/Snd.h"
 #include "Vq/Chat/ChatLog.h"
+#include "Vq/Const/ConstMission.h"
 #include "Vq/Download/Download.h"
 #include "Vq/Net/Cli/Gc.h"
 #include "Vq/Param/Param.h"
 #include "Vq/Pref/Pref.h"
+#include "Vq/Ui/Account/ActFrLogin.h"
+#include "Vq/Ui/Char/UiChSelect.h"
 #include "Vq/Ui/Char/UiChSummary.h"
 #include "Vq/Ui/UiGame.h"
 #include "Vq/Ui/UiMsg.h"
@@ -107,7 +110,9 @@ int32_t UiPregameEmptyScreenProc(const FrameMsgHdr* hdr, uintptr_t msg, void* re
 }
 
 const UiPregameCalls s_pregameRealCalls = {
-    {UiPregameEmptyScreenProc, UiPregameEmptyScreenProc, UiPregameEmptyScreenProc, UiPregameEmptyScreenProc},
+    // The log-in frame's procedure is wired when it lands; the play-style page and the download status are
+    // not built yet.
+    {UiPregameEmptyScreenProc, UiCharSelectProc, UiPregameEmptyScreenProc, UiPregameEmptyScreenProc},
     GcLogout,
     ChatDestroy,
     UiPregameRealPlaySound,
@@ -291,7 +296,7 @@ void UiPregameApplyEnvironment() {
 void UiPregameEnterCharSelect() {
     FrameBroadcastMsg(UI_MSG_RATING_NOTICE_START, 0, nullptr);
     UiPregameRegisterKeys();
-    UiPregameCreateChild(PREGAME_CHILD_SELECT, PREGAME_STYLE_SCREEN, 0, nullptr);
+    UiPregameCreateChild(PREGAME_CHILD_SELECT, PREGAME_STYLE_SCREEN, 0, u"UiCharSelect");
     UiPregameCameraToSelect();
 }
 
@@ -299,9 +304,10 @@ void UiPregameReturnToCharSelect() {
     UiPregameDestroyChild(PREGAME_CHILD_PLAY_STYLE);
     UiPregameRegisterKeys();
     if (const uint32_t select = UiPregameChild(PREGAME_CHILD_SELECT)) {
-        uint32_t slot = PREGAME_SLOT_NONE;
-        FrameSendMsg(select, PREGAME_SELECT_MSG_GET_SLOT, 0, &slot);
-        UiPregameFocus(slot < s_scene->charSlots.size() ? slot : PREGAME_SLOT_NONE);
+        int32_t slot = -1;
+        FrameSendMsg(select, CHAR_SELECT_MSG_GET_SLOT, 0, &slot);
+        const bool known = slot >= 0 && (uint32_t)slot < s_scene->charSlots.size();
+        UiPregameFocus(known ? (uint32_t)slot : PREGAME_SLOT_NONE);
         FrameShow(select, 1);
         FrameEnable(select, 1);
         UiPregameCameraToSelect();
@@ -346,12 +352,12 @@ void UiPregameLoginStored(const UiPregameAutoLogin* stored) {
         return;
     }
     const uint32_t login = UiPregameChild(PREGAME_CHILD_LOGIN);
-    const uint32_t dialog = login ? FrameGetChild(login, PREGAME_LOGIN_DIALOG_CODE) : 0;
+    const uint32_t dialog = login ? FrameGetChild(login, ACT_FR_LOGIN_DLG_CODE + DLG_LOGIN) : 0;
     if (!dialog) {
         LogMsg(LOG_ERROR, "UiPregameLoginStored: the log-in dialog is not open; ignored");
         return;
     }
-    FrameSendMsg(dialog, PREGAME_LOGIN_DIALOG_MSG_PASSWORD, (uintptr_t)stored->password, nullptr);
+    FrameSendMsg(dialog, DLG_LOGIN_MSG_LOGIN, (uintptr_t)stored->password, nullptr);
 }
 
 void UiPregameShow(uint32_t show) {
@@ -387,7 +393,7 @@ uint32_t UiPregameFindSlot(const wchar* name) {
     return PREGAME_SLOT_NONE;
 }
 
-void UiPregameAddSlot(const UiPregameSlotAdded* added) {
+void UiPregameAddSlot(const UiChSelectSlotAdded* added) {
     if (s_scene->charSlots.size() >= PREGAME_MAX_SLOTS) {
         LogMsg(LOG_ERROR, "UiPregameAddSlot: %u slots already; the slot is dropped", PREGAME_MAX_SLOTS);
         return;
@@ -492,15 +498,35 @@ void UiPregameNotifyLoginDone(uintptr_t wparam) {
     FrameNotify(s_scene->frame, PREGAME_NOTIFY_LOGIN_DONE, (uintptr_t)&data, 0);
 }
 
+// The game frame's character to enter the game with, from character select's play record.
+void UiPregameNotifyPlay(uintptr_t wparam) {
+    if (!wparam) {
+        LogMsg(LOG_ERROR, "UiPregameNotifyPlay: no play record; ignored");
+        return;
+    }
+    UiChSelectPlay play;
+    MemCopy(&play, (const void*)wparam, sizeof(play));
+    GcCharacterEntry entry = {};
+    MemCopy(entry.id, play.id, sizeof(entry.id));
+    StrCopy(entry.name, play.name, PREGAME_NAME_CHARS);
+    // Why the bound: the count comes with the record; past the entry's 64 bytes there is nothing to copy.
+    entry.summaryBytes =
+        play.summaryBytes <= sizeof(entry.summary) ? play.summaryBytes : sizeof(entry.summary);
+    MemCopy(entry.summary, play.summary, entry.summaryBytes);
+    UiGameCharacter character = {{}, entry.name, MISSIONS, play.friendStatus, nullptr, &entry};
+    MemCopy(character.id, play.id, sizeof(character.id));
+    FrameNotify(s_scene->frame, PREGAME_NOTIFY_PLAY, (uintptr_t)&character, 0);
+}
+
 void UiPregameOnLoginNotify(const FrameNotifyRecord* n) {
     switch (n->notifyId) {
-    case 7:
+    case ACT_FR_LOGIN_NOTIFY_DONE:
         UiPregameNotifyLoginDone(n->wparam);
         break;
-    case 8:
+    case ACT_FR_LOGIN_NOTIFY_CREATE:
         FrameNotify(s_scene->frame, PREGAME_NOTIFY_ACCOUNT_CREATE, n->wparam, 0);
         break;
-    case 9:
+    case ACT_FR_LOGIN_NOTIFY_RESET:
         FrameNotify(s_scene->frame, PREGAME_NOTIFY_10, 0, 0);
         break;
     default:
@@ -510,34 +536,34 @@ void UiPregameOnLoginNotify(const FrameNotifyRecord* n) {
 
 void UiPregameOnSelectNotify(const FrameNotifyRecord* n) {
     switch (n->notifyId) {
-    case PREGAME_SELECT_NOTIFY_EDIT_ACCOUNT:
+    case CHAR_SELECT_NOTIFY_EDIT_ACCOUNT:
         FrameNotify(s_scene->frame, PREGAME_NOTIFY_ACCOUNT_EDIT, 0, 0);
         break;
-    case PREGAME_SELECT_NOTIFY_SLOT_ADDED:
-        UiPregameAddSlot((const UiPregameSlotAdded*)n->wparam);
+    case CHAR_SELECT_NOTIFY_SLOT_ADDED:
+        UiPregameAddSlot((const UiChSelectSlotAdded*)n->wparam);
         break;
-    case PREGAME_SELECT_NOTIFY_CREATE:
+    case CHAR_SELECT_NOTIFY_CREATE:
         UiPregameBeginCreation((uint32_t)n->wparam);
         break;
-    case PREGAME_SELECT_NOTIFY_LIST_RESET:
+    case CHAR_SELECT_NOTIFY_LIST_RESET:
         if (s_scene->focusedSlot != PREGAME_SLOT_NONE) UiPregameFocus(PREGAME_SLOT_NONE);
         s_scene->charSlots.clear();
         break;
-    case PREGAME_SELECT_NOTIFY_DELETED:
+    case CHAR_SELECT_NOTIFY_DELETED:
         UiPregameOnDeleted((const wchar*)n->wparam);
         break;
-    case PREGAME_SELECT_NOTIFY_LOGOUT:
+    case CHAR_SELECT_NOTIFY_LOGOUT:
         PrSetValue(PREF_VALUE_LAST_LOGIN_METHOD, PREGAME_LOGIN_METHOD_NONE);
         PrSetFlag(PREGAME_PREF_FLAG_PLATFORM_AUTO_LOGIN, 0);
         UiPregameLogout(0);
         break;
-    case PREGAME_SELECT_NOTIFY_NAME_CHANGED:
+    case CHAR_SELECT_NOTIFY_NAME_CHANGED:
         UiPregameOnNameChanged((const wchar*)n->wparam);
         break;
-    case PREGAME_SELECT_NOTIFY_PLAY:
-        FrameNotify(s_scene->frame, PREGAME_NOTIFY_PLAY, n->wparam, 0);
+    case CHAR_SELECT_NOTIFY_PLAY:
+        UiPregameNotifyPlay(n->wparam);
         break;
-    case PREGAME_SELECT_NOTIFY_SELECTED:
+    case CHAR_SELECT_NOTIFY_SELECTED:
         UiPregameFocus(UiPregameFindSlot((const wchar*)n->wparam));
         break;
     case PREGAME_SELECT_NOTIFY_17:
@@ -731,7 +757,7 @@ void UiPregameSetStateForTest(uint32_t state) {
     if (wantLogin && !UiPregameChild(PREGAME_CHILD_LOGIN))
         UiPregameCreateChild(PREGAME_CHILD_LOGIN, PREGAME_STYLE_SCREEN, 0, u"ActFrLogin");
     if (wantSelect && !UiPregameChild(PREGAME_CHILD_SELECT))
-        UiPregameCreateChild(PREGAME_CHILD_SELECT, PREGAME_STYLE_SCREEN, 0, nullptr);
+        UiPregameCreateChild(PREGAME_CHILD_SELECT, PREGAME_STYLE_SCREEN, 0, u"UiCharSelect");
     if (wantCreate && !UiPregameChild(PREGAME_CHILD_PLAY_STYLE))
         UiPregameCreateChild(PREGAME_CHILD_PLAY_STYLE, PREGAME_STYLE_SCREEN, 0, nullptr);
 }

@@ -41,14 +41,6 @@ enum : unsigned {
     PREGAME_MSG_SHOW = 98, // msg: 1 show, 0 hide the current screen
 };
 
-// Character select's notification 8 (a slot added, in slot order): both null for an empty slot. The
-// entry is read during the call; the model (a pregame character model, null until those exist) is kept.
-struct GcCharacterEntry;
-struct UiPregameSlotAdded {
-    const GcCharacterEntry* entry;
-    void* model;
-};
-
 // PREGAME_MSG_GET_STATE's answers, from the children that exist and are not being destroyed.
 enum : uint32_t {
     PREGAME_STATE_LOGIN = 1,

@@ -56,25 +56,10 @@ constexpr unsigned PREGAME_NAME_CHARS = 20;
 // Why 254: character select saves a slot as one byte (slot + 1); more could not be shown again.
 constexpr unsigned PREGAME_MAX_SLOTS = 254;
 
-// Notifications of character select to the scene.
-enum : unsigned {
-    PREGAME_SELECT_NOTIFY_EDIT_ACCOUNT = 7,
-    PREGAME_SELECT_NOTIFY_SLOT_ADDED = 8, // wparam: const UiPregameSlotAdded*
-    PREGAME_SELECT_NOTIFY_CREATE = 9,     // wparam: the slot index
-    PREGAME_SELECT_NOTIFY_LIST_RESET = 10,
-    PREGAME_SELECT_NOTIFY_DELETED = 11, // wparam: const wchar* name
-    PREGAME_SELECT_NOTIFY_LOGOUT = 12,
-    PREGAME_SELECT_NOTIFY_NAME_CHANGED = 14, // wparam: const wchar[40] {old name, new name}
-    PREGAME_SELECT_NOTIFY_PLAY = 15,         // wparam: the play record, passed on
-    PREGAME_SELECT_NOTIFY_SELECTED = 16,     // wparam: const wchar* name, may be null
-    PREGAME_SELECT_NOTIFY_17 = 17,
-};
-// Character select's message asking for its selected slot (result: uint32_t*), and its refresh.
+// Character select's notification 17 (relayed as 14) and the refresh the scene asks of it; the screen's other
+// numbers are in Vq/Ui/Char/UiChSelect.h.
+constexpr unsigned PREGAME_SELECT_NOTIFY_17 = 17;
 constexpr unsigned PREGAME_SELECT_MSG_REFRESH = 88;
-constexpr unsigned PREGAME_SELECT_MSG_GET_SLOT = 89;
-// The log-in dialog's message taking the stored password (wparam), sent to the log-in frame's child 11.
-constexpr unsigned PREGAME_LOGIN_DIALOG_MSG_PASSWORD = 85;
-constexpr uint32_t PREGAME_LOGIN_DIALOG_CODE = 11;
 
 // Notifications the scene sends the game frame.
 enum : unsigned {
@@ -82,7 +67,7 @@ enum : unsigned {
     PREGAME_NOTIFY_ACCOUNT_EDIT = 8,
     PREGAME_NOTIFY_10 = 10,
     PREGAME_NOTIFY_LOGIN_DONE = 12, // wparam: const UiAccountData*
-    PREGAME_NOTIFY_PLAY = 13,
+    PREGAME_NOTIFY_PLAY = 13,       // wparam: const UiGameCharacter*
     PREGAME_NOTIFY_14 = 14,
     PREGAME_NOTIFY_PLAY_STYLE = 15,
 };

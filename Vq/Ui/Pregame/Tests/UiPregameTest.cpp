@@ -11,10 +11,13 @@
 #include "Base/Rtl/Str.h"
 #include "Engine/Frame/Tests/FrameInputTest.h"
 #include "Tools/Pack/PackUi.h"
+#include "Vq/Const/ConstMission.h"
 #include "Vq/Net/Cli/Gc.h"
 #include "Vq/Pref/Pref.h"
 #include "Vq/Pref/PrefLocal.h"
 #include "Vq/Pref/Tests/PrefQuietSeams.h"
+#include "Vq/Ui/Account/ActFrLogin.h"
+#include "Vq/Ui/Char/UiChSelect.h"
 #include "Vq/Ui/UiGame.h"
 #include "Vq/Ui/UiMsg.h"
 
@@ -50,7 +53,7 @@ unsigned PregameTestLog(unsigned severity, const wchar* text) {
 }
 
 int32_t PregameTestDialogProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
-    if (hdr->msgId == PREGAME_LOGIN_DIALOG_MSG_PASSWORD) {
+    if (hdr->msgId == DLG_LOGIN_MSG_LOGIN) {
         s_pregameWorld->password = PregameTestNarrow((const wchar*)msg);
         return 1;
     }
@@ -61,13 +64,13 @@ int32_t PregameTestDialogProc(const FrameMsgHdr* hdr, uintptr_t msg, void* resul
 int32_t PregameTestLoginProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     if (hdr->msgId == FRAME_MSG_CREATE) {
         s_pregameWorld->loginParam = *(const uintptr_t*)msg;
-        FrameCreate(hdr->frameId, 0, PREGAME_LOGIN_DIALOG_CODE, PregameTestDialogProc, 0, nullptr);
+        FrameCreate(hdr->frameId, 0, ACT_FR_LOGIN_DLG_CODE + DLG_LOGIN, PregameTestDialogProc, 0, nullptr);
     }
     return FrameCallBaseProc(hdr, msg, result);
 }
 
 int32_t PregameTestSelectProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
-    if (hdr->msgId == PREGAME_SELECT_MSG_GET_SLOT) {
+    if (hdr->msgId == CHAR_SELECT_MSG_GET_SLOT) {
         *(uint32_t*)result = s_pregameWorld->selectedSlot;
         return 1;
     }
@@ -133,6 +136,12 @@ protected:
                 m_notices.push_back({n->notifyId, n->wparam});
                 if (n->notifyId == PREGAME_NOTIFY_LOGIN_DONE && n->wparam)
                     MemCopy(&m_accountData, (const void*)n->wparam, sizeof(m_accountData));
+                if (n->notifyId == PREGAME_NOTIFY_PLAY && n->wparam) {
+                    const UiGameCharacter* c = (const UiGameCharacter*)n->wparam;
+                    m_played = {PregameTestNarrow(c->name), c->mission, c->status,
+                                c->entry ? *c->entry : GcCharacterEntry{}};
+                    MemCopy(m_played.id, c->id, sizeof(m_played.id));
+                }
             }
             return 1;
         });
@@ -151,8 +160,10 @@ protected:
 
     // The scene with param (0: back from a game).
     void MakeScene(uintptr_t param) {
-        InContext(
-            [&] { m_scene = FrameCreate(m_parent, FRAME_STYLE_FILL_PARENT, CONTROL_PREGAME, UiPregameProc, param, nullptr); });
+        InContext([&] {
+            m_scene = FrameCreate(m_parent, FRAME_STYLE_FILL_PARENT, CONTROL_PREGAME, UiPregameProc, param,
+                                  nullptr);
+        });
         Pass(0);
         m_notices.clear(); // the toolkit's "created"
     }
@@ -173,8 +184,8 @@ protected:
         InContext([&] { FrameNotify(child, notifyId, wparam, 0); });
     }
     void AddSlot(const GcCharacterEntry* entry) {
-        const UiPregameSlotAdded added = {entry, nullptr};
-        ChildNotify(PREGAME_CHILD_SELECT, PREGAME_SELECT_NOTIFY_SLOT_ADDED, (uintptr_t)&added);
+        const UiChSelectSlotAdded added = {entry, nullptr};
+        ChildNotify(PREGAME_CHILD_SELECT, CHAR_SELECT_NOTIFY_SLOT_ADDED, (uintptr_t)&added);
     }
     UiPregameInfo Info() {
         UiPregameInfo info = {};
@@ -197,6 +208,12 @@ protected:
     PrefSeams m_prefSeams = {};
     std::vector<PregameNotice> m_notices;
     UiAccountData m_accountData = {};
+    struct {
+        std::string name;
+        uint32_t mission, status;
+        GcCharacterEntry entry;
+        uint8_t id[16];
+    } m_played = {};
     uint32_t m_parent = 0, m_scene = 0;
 };
 
@@ -237,13 +254,11 @@ TEST_F(UiPregameTest, RelaysItsScreensNotificationsUnderItsOwnNumbers) {
         uintptr_t expectedWparam;
     };
     static const int32_t territory = 2;
-    static const uint8_t play[128] = {7};
     const Case cases[] = {
         {"create an account", PREGAME_CHILD_LOGIN, 8, (uintptr_t)&territory, PREGAME_NOTIFY_ACCOUNT_CREATE,
          (uintptr_t)&territory},
         {"password reset", PREGAME_CHILD_LOGIN, 9, 5, PREGAME_NOTIFY_10, 0},
         {"edit the account", PREGAME_CHILD_SELECT, 7, 5, PREGAME_NOTIFY_ACCOUNT_EDIT, 0},
-        {"play", PREGAME_CHILD_SELECT, 15, (uintptr_t)play, PREGAME_NOTIFY_PLAY, (uintptr_t)play},
         {"select's 17", PREGAME_CHILD_SELECT, 17, 3, PREGAME_NOTIFY_14, 3},
         {"play style chosen", PREGAME_CHILD_PLAY_STYLE, 8, 4, PREGAME_NOTIFY_PLAY_STYLE, 4},
         {"a number nobody relays", PREGAME_CHILD_LOGIN, 20, 1, 0, 0},
@@ -287,6 +302,37 @@ TEST_F(UiPregameTest, TheLogInResultBecomesTheGameFramesAccountData) {
     EXPECT_EQ(m_accountData.territory[0], 0u);
 }
 
+TEST_F(UiPregameTest, PlayHandsTheGameFrameTheCharacterFromThePlayRecord) {
+    MakeScene(0);
+    UiChSelectPlay play = {};
+    for (uint8_t i = 0; i < 16; ++i) play.id[i] = (uint8_t)(0x40 + i);
+    StrCopy(play.name, u"Wanderer", 20);
+    play.summaryBytes = 3;
+    play.summary[0] = 9;
+    play.summary[2] = 7;
+    play.friendStatus = 2;
+    ChildNotify(PREGAME_CHILD_SELECT, CHAR_SELECT_NOTIFY_PLAY, (uintptr_t)&play);
+    ASSERT_EQ(m_notices.size(), 1u);
+    EXPECT_EQ(m_notices[0].id, PREGAME_NOTIFY_PLAY);
+    EXPECT_EQ(m_played.name, "Wanderer");
+    EXPECT_EQ(m_played.mission, (uint32_t)MISSIONS); // where the travel rules choose
+    EXPECT_EQ(m_played.status, 2u);
+    EXPECT_EQ(memcmp(m_played.id, play.id, 16), 0);
+    EXPECT_EQ(memcmp(m_played.entry.id, play.id, 16), 0);
+    EXPECT_EQ(m_played.entry.summaryBytes, 3u);
+    EXPECT_EQ(m_played.entry.summary[2], 7);
+
+    // A count past the record's 64 bytes is cut to them; no record is dropped with an Error line.
+    play.summaryBytes = 1000;
+    ChildNotify(PREGAME_CHILD_SELECT, CHAR_SELECT_NOTIFY_PLAY, (uintptr_t)&play);
+    EXPECT_EQ(m_played.entry.summaryBytes, 64u);
+    m_notices.clear();
+    ChildNotify(PREGAME_CHILD_SELECT, CHAR_SELECT_NOTIFY_PLAY, 0);
+    EXPECT_TRUE(m_notices.empty());
+    ASSERT_FALSE(m_world.errors.empty());
+    EXPECT_EQ(m_world.errors.back().rfind("UiPregameNotifyPlay:", 0), 0u);
+}
+
 TEST_F(UiPregameTest, WalksLogInSelectCreationAndBackAndLeavesToTheLogInScreen) {
     MakeScene((uintptr_t)u"name");
     const uint32_t login = Child(PREGAME_CHILD_LOGIN);
@@ -300,7 +346,7 @@ TEST_F(UiPregameTest, WalksLogInSelectCreationAndBackAndLeavesToTheLogInScreen) 
     static const GcCharacterEntry ann = PregameTestEntry(u"Ann");
     AddSlot(&ann);
     AddSlot(nullptr);
-    ChildNotify(PREGAME_CHILD_SELECT, PREGAME_SELECT_NOTIFY_CREATE, 1);
+    ChildNotify(PREGAME_CHILD_SELECT, CHAR_SELECT_NOTIFY_CREATE, 1);
     const uint32_t select = Child(PREGAME_CHILD_SELECT);
     EXPECT_EQ(State(), PREGAME_STATE_CREATE);
     EXPECT_FALSE(FrameIsShown(select));
@@ -317,7 +363,7 @@ TEST_F(UiPregameTest, WalksLogInSelectCreationAndBackAndLeavesToTheLogInScreen) 
     EXPECT_EQ(Info().camera.mode, PREGAME_CAMERA_SELECT);
 
     // Leaving during creation goes back through character select, then logs out.
-    ChildNotify(PREGAME_CHILD_SELECT, PREGAME_SELECT_NOTIFY_CREATE, 0);
+    ChildNotify(PREGAME_CHILD_SELECT, CHAR_SELECT_NOTIFY_CREATE, 0);
     m_world.calls.clear();
     const UiMsgGameLeave stay = {0, 1};
     InContext([&] { FrameBroadcastMsg(UI_MSG_GAME_LEAVE, (uintptr_t)&stay, nullptr); });
@@ -338,7 +384,7 @@ TEST_F(UiPregameTest, LogoutFromCharacterSelectForgetsTheLogInMethod) {
         PrSetValue(PREF_VALUE_LAST_LOGIN_METHOD, 1);
         PrSetFlag(104, 1);
     });
-    ChildNotify(PREGAME_CHILD_SELECT, PREGAME_SELECT_NOTIFY_LOGOUT);
+    ChildNotify(PREGAME_CHILD_SELECT, CHAR_SELECT_NOTIFY_LOGOUT);
     EXPECT_EQ(State(), PREGAME_STATE_LOGIN);
     InContext([] {
         EXPECT_EQ(PrGetValue(PREF_VALUE_LAST_LOGIN_METHOD), 0u);
@@ -390,7 +436,7 @@ TEST_F(UiPregameTest, AnswersItsMessagesInEachState) {
     EXPECT_EQ(m_world.refreshes, 1u);
     static const GcCharacterEntry ann = PregameTestEntry(u"Ann");
     AddSlot(&ann);
-    ChildNotify(PREGAME_CHILD_SELECT, PREGAME_SELECT_NOTIFY_SELECTED, (uintptr_t)u"Ann");
+    ChildNotify(PREGAME_CHILD_SELECT, CHAR_SELECT_NOTIFY_SELECTED, (uintptr_t)u"Ann");
     Send(PREGAME_MSG_SHOW, 0);
     EXPECT_FALSE(FrameIsShown(Child(PREGAME_CHILD_SELECT)));
     EXPECT_EQ(Info().focusedSlot, PREGAME_SLOT_NONE);
@@ -410,7 +456,7 @@ TEST_F(UiPregameTest, AnswersItsMessagesInEachState) {
     Send(PREGAME_MSG_CREATE_PREVIEW_BEGIN);
     EXPECT_EQ(Info().charCreation, PREGAME_SLOT_NONE);
     AddSlot(nullptr);
-    ChildNotify(PREGAME_CHILD_SELECT, PREGAME_SELECT_NOTIFY_CREATE, 1);
+    ChildNotify(PREGAME_CHILD_SELECT, CHAR_SELECT_NOTIFY_CREATE, 1);
     Send(PREGAME_MSG_CREATE_PREVIEW_BEGIN);
     EXPECT_EQ(Info().charCreation, 1u);
     EXPECT_FALSE(FrameIsShown(Child(PREGAME_CHILD_PLAY_STYLE)));
@@ -435,41 +481,41 @@ TEST_F(UiPregameTest, KeepsCharacterSlotsByName) {
     EXPECT_EQ(SlotName(1), "");
     EXPECT_EQ(SlotName(2), "Bob");
 
-    ChildNotify(PREGAME_CHILD_SELECT, PREGAME_SELECT_NOTIFY_SELECTED, (uintptr_t)u"Bob");
+    ChildNotify(PREGAME_CHILD_SELECT, CHAR_SELECT_NOTIFY_SELECTED, (uintptr_t)u"Bob");
     EXPECT_EQ(Info().focusedSlot, 2u);
-    ChildNotify(PREGAME_CHILD_SELECT, PREGAME_SELECT_NOTIFY_SELECTED, (uintptr_t)u"Nobody");
+    ChildNotify(PREGAME_CHILD_SELECT, CHAR_SELECT_NOTIFY_SELECTED, (uintptr_t)u"Nobody");
     EXPECT_EQ(Info().focusedSlot, PREGAME_SLOT_NONE);
-    ChildNotify(PREGAME_CHILD_SELECT, PREGAME_SELECT_NOTIFY_SELECTED, 0);
+    ChildNotify(PREGAME_CHILD_SELECT, CHAR_SELECT_NOTIFY_SELECTED, 0);
     EXPECT_EQ(Info().focusedSlot, PREGAME_SLOT_NONE);
 
     // A rename or delete of a name no slot holds changes nothing.
     const wchar rename[40] = u"Nobody\0\0\0\0\0\0\0\0\0\0\0\0\0\0Zed";
-    ChildNotify(PREGAME_CHILD_SELECT, PREGAME_SELECT_NOTIFY_NAME_CHANGED, (uintptr_t)rename);
-    ChildNotify(PREGAME_CHILD_SELECT, PREGAME_SELECT_NOTIFY_DELETED, (uintptr_t)u"Nobody");
+    ChildNotify(PREGAME_CHILD_SELECT, CHAR_SELECT_NOTIFY_NAME_CHANGED, (uintptr_t)rename);
+    ChildNotify(PREGAME_CHILD_SELECT, CHAR_SELECT_NOTIFY_DELETED, (uintptr_t)u"Nobody");
     EXPECT_EQ(SlotName(0), "Ann");
     EXPECT_EQ(SlotName(2), "Bob");
 
     wchar bobToCid[40] = {};
     StrCopy(bobToCid, u"Bob", 20);
     StrCopy(bobToCid + 20, u"Cid", 20);
-    ChildNotify(PREGAME_CHILD_SELECT, PREGAME_SELECT_NOTIFY_NAME_CHANGED, (uintptr_t)bobToCid);
+    ChildNotify(PREGAME_CHILD_SELECT, CHAR_SELECT_NOTIFY_NAME_CHANGED, (uintptr_t)bobToCid);
     EXPECT_EQ(SlotName(2), "Cid");
 
     // Deleting the focused character empties its slot, keeps the count and unfocuses.
-    ChildNotify(PREGAME_CHILD_SELECT, PREGAME_SELECT_NOTIFY_SELECTED, (uintptr_t)u"Cid");
-    ChildNotify(PREGAME_CHILD_SELECT, PREGAME_SELECT_NOTIFY_DELETED, (uintptr_t)u"Cid");
+    ChildNotify(PREGAME_CHILD_SELECT, CHAR_SELECT_NOTIFY_SELECTED, (uintptr_t)u"Cid");
+    ChildNotify(PREGAME_CHILD_SELECT, CHAR_SELECT_NOTIFY_DELETED, (uintptr_t)u"Cid");
     EXPECT_EQ(SlotName(2), "");
     EXPECT_EQ(Info().slots, 3u);
     EXPECT_EQ(Info().focusedSlot, PREGAME_SLOT_NONE);
 
-    ChildNotify(PREGAME_CHILD_SELECT, PREGAME_SELECT_NOTIFY_LIST_RESET);
+    ChildNotify(PREGAME_CHILD_SELECT, CHAR_SELECT_NOTIFY_LIST_RESET);
     EXPECT_EQ(Info().slots, 0u);
 }
 
 TEST_F(UiPregameTest, BadSlotsFromCharacterSelectAreLoggedAndChangeNothing) {
     SelectWithThreeSlots();
     // Creation in a slot past the list.
-    ChildNotify(PREGAME_CHILD_SELECT, PREGAME_SELECT_NOTIFY_CREATE, 3);
+    ChildNotify(PREGAME_CHILD_SELECT, CHAR_SELECT_NOTIFY_CREATE, 3);
     EXPECT_EQ(State(), PREGAME_STATE_SELECT);
     EXPECT_EQ(Info().createSlot, PREGAME_SLOT_NONE);
     ASSERT_EQ(m_world.errors.size(), 1u);
@@ -499,7 +545,7 @@ TEST_F(UiPregameTest, TheEnvironmentFollowsItsPreferenceExceptDuringCreation) {
     EXPECT_EQ(Info().environmentIndex, 1u);
 
     AddSlot(nullptr);
-    ChildNotify(PREGAME_CHILD_SELECT, PREGAME_SELECT_NOTIFY_CREATE, 0);
+    ChildNotify(PREGAME_CHILD_SELECT, CHAR_SELECT_NOTIFY_CREATE, 0);
     InContext([] { PrSetValue(PREF_VALUE_PREGAME_SCENE, 2); });
     EXPECT_EQ(Info().environmentIndex, 1u);
     ChildNotify(PREGAME_CHILD_PLAY_STYLE, 7);
