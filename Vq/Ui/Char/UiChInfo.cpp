@@ -83,7 +83,7 @@ public:
 
     void OnLayout(uintptr_t record) override {
         const FrameMsgLayout& layout = *(const FrameMsgLayout*)record;
-        if (layout.width <= 0 && layout.height <= 0) return;
+        if (layout.width <= 0 || layout.height <= 0) return;
         MathRect margins = {0, 0, layout.width, layout.height};
         FrameMarginsShrink(UI_CH_INFO_INDENT, FRAME_MARGINS_LEFT, &margins);
         const float h = FrameGetTextHeight(frameId) / 2;
