@@ -44,10 +44,6 @@ constexpr uint32_t ACT_FR_LOGIN_CHILD_OPTIONS = 5;
 constexpr uint32_t ACT_FR_LOGIN_CHILD_VALIDATED_BOX = 6;
 constexpr uint32_t ACT_FR_LOGIN_CHILD_RATING_TEXT = 9;
 
-// The value map of value preference 42 ("LastLoginMethod") for the preference module: a table of count pairs
-// {value, stored}; null and 0 for any other preference. The table is static.
-const uint32_t (*ActFrLoginGetValueMap(uint32_t pref, unsigned* count))[2];
-
 // The login dialog: the login frame's child 11. Create parameter: unused. Its messages:
 enum ActDlgLoginMsg : unsigned {
     DLG_LOGIN_MSG_LOGIN = FRAME_MSG_EX,  // msg: const wchar* password; logs in at once with the typed name
