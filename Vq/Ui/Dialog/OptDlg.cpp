@@ -8,6 +8,7 @@
 #include "Vq/Ui/Controls/UiCtlDlg.h"
 #include "Vq/Ui/Controls/UiCtlFamily.h"
 #include "Vq/Ui/Controls/UiCtlSkin.h"
+#include "Vq/Ui/Dialog/DlgCustomize.h"
 #include "Vq/Ui/UiMsg.h"
 
 #include "Engine/Controls/CtlDef.h"
@@ -49,8 +50,8 @@ constexpr OptDlgPage OPT_DLG_PAGE_INFO[OPT_PAGES] = {
 };
 static_assert(sizeof(OPT_DLG_PAGE_INFO) / sizeof(OPT_DLG_PAGE_INFO[0]) == OPT_PAGES);
 
-// The pages' content procedures; none is built yet, so every tab is disabled until its page lands.
-FrameProc s_optPageProcs[OPT_PAGES];
+// The pages' content procedures; a page not built yet keeps its tab disabled until it lands.
+FrameProc s_optPageProcs[OPT_PAGES] = {nullptr, nullptr, nullptr, nullptr, DlgCustomizeProc, nullptr};
 uint32_t s_lastPage;
 uint32_t s_optDialog;
 

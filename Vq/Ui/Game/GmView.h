@@ -8,3 +8,9 @@
 #include <cstdint>
 
 int32_t GmViewProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
+
+struct UiCustomizeQuery;
+// Test seam: the windows the view offers the customisation page (UI_MSG_PLACE_QUERY): a copy of query (its
+// arrays stay the caller's and must outlive the views that answer); a parent of 0 names the view itself.
+// Null: the view answers nothing.
+void GmViewTestSetPlaceQuery(const UiCustomizeQuery* query);
