@@ -240,8 +240,9 @@ TEST_F(UiChInfoTest, TheIconsOfTheSetFlagsStandInARowBesideTheName) {
     UiChInfoTestAdd(u"Ann", PeerSummaryWrite(UiChInfoTestCharacter())); // icons 0 and 3
     Open(u"Ann");
     RunPass(16);
-    MathVec2 namePos, nameSize, pos0, size0, pos3, size3;
+    MathVec2 namePos, nameSize, pos0, size0, pos3, size3, preferred;
     InContext([&] {
+        FrameGetPreferredSize(&preferred, m_panel);
         const auto child = [&](uint32_t code) { return FrameGetChild(m_panel, code); };
         FrameGetGeometry(child(UI_CH_INFO_CHILD_NAME), &namePos, &nameSize, nullptr, nullptr);
         FrameGetGeometry(child(UI_CH_INFO_CHILD_ICON0), &pos0, &size0, nullptr, nullptr);
@@ -254,6 +255,8 @@ TEST_F(UiChInfoTest, TheIconsOfTheSetFlagsStandInARowBesideTheName) {
     EXPECT_EQ(pos3.x, pos0.x + size0.x); // icons 1 and 2 (flag D clear, never set) take no place
     EXPECT_EQ(pos3.y, pos0.y);
     EXPECT_GE(pos0.y + size0.y, namePos.y + nameSize.y); // level with the name's top
+    EXPECT_GE(preferred.x, 256);
+    EXPECT_GE(preferred.y, 140);
 }
 
 } // namespace
