@@ -395,3 +395,66 @@ TEST_F(UiChSelectTest, TheFormPlacesPlayAtTheBottomRightAndLogoutAtTheBottomLeft
         EXPECT_EQ(centreY < parent.y / 2, p.bottom); // y grows upward
     }
 }
+
+TEST_F(UiChSelectTest, TheSelectorsChoiceSelectsAndItsDoubleClickCreatesOrPlays) {
+    ASSERT_NO_FATAL_FAILURE(Start({Character(u"Ann", 1)}, 0, u"Ann"));
+    Open();
+    const uint32_t selector = Child(UI_CH_SELECT_CHILD_SELECTOR);
+    auto choose = [&](const wchar* name, uint32_t activated, int32_t slot) {
+        const UiChSelectorChoice choice = {name, activated, slot};
+        OnGameThread([&] { FrameNotify(selector, UI_CH_SELECTOR_NOTIFY_CHOSEN, (uintptr_t)&choice, 0); });
+    };
+    choose(nullptr, 0, 1); // an empty slot: no name, Play, Delete and Rename off
+    EXPECT_EQ(Last(CHAR_SELECT_NOTIFY_SELECTED)->name, u"");
+    for (uint32_t code : {UI_CH_SELECT_CHILD_PLAY_NO_CHAR, UI_CH_SELECT_CHILD_DELETE, UI_CH_SELECT_CHILD_RENAME})
+        EXPECT_FALSE(Enabled(code)) << code;
+    EXPECT_TRUE(Enabled(UI_CH_SELECT_CHILD_CREATE_NO_CHAR));
+    int32_t slot = -1;
+    OnGameThread([&] { FrameSendMsg(m_screen, CHAR_SELECT_MSG_GET_SLOT, 0, &slot); });
+    EXPECT_EQ(slot, 1);
+    choose(nullptr, 1, 1); // double click on it: creation there
+    ASSERT_NE(Last(CHAR_SELECT_NOTIFY_CREATE), nullptr);
+    EXPECT_EQ(Last(CHAR_SELECT_NOTIFY_CREATE)->value, 1u);
+    choose(u"Ann", 1, 0); // double click on the current character: plays at once
+    ASSERT_NE(Last(CHAR_SELECT_NOTIFY_PLAY), nullptr);
+    EXPECT_EQ(std::u16string(Last(CHAR_SELECT_NOTIFY_PLAY)->play.name), u"Ann");
+}
+
+TEST_F(UiChSelectTest, TheSortBoxsChoiceIsStoredAndReordersTheList) {
+    ASSERT_NO_FATAL_FAILURE(
+        Start({Character(u"Ann", 1), Character(u"Bob", 2), Character(u"Cid", 3)}, 2, u"", {3, 1, 2}));
+    Open();
+    EXPECT_EQ(Slots(), std::vector<std::u16string>({u"Bob", u"Cid", u"Ann", u""}));
+    OnGameThread([&] {
+        const uint32_t list = FrameGetChild(FrameGetChild(m_screen, UI_CH_SELECT_CHILD_SORT), 0);
+        FrameNotify(list, UI_CH_SELECT_SORT_NOTIFY_CHOSEN, UI_CH_SELECT_SORT_NAME, 0);
+    });
+    EXPECT_EQ(Slots(), std::vector<std::u16string>({u"Ann", u"Bob", u"Cid", u""}));
+    int32_t mode = -1;
+    OnGameThread([&] { mode = PrGetEnum(PREF_ENUM_CHAR_SORT_ORDER); });
+    EXPECT_EQ(mode, UI_CH_SELECT_SORT_NAME);
+    EXPECT_EQ(SavedOrder(), std::vector<uint8_t>({3, 1, 2})); // the saved order is left as it was
+}
+
+TEST_F(UiChSelectTest, ACancelledPlayRestoresTheScreenAndAnAccountStatusShowsItsBox) {
+    ASSERT_NO_FATAL_FAILURE(Start({Character(u"Ann", 1), Character(u"Bob", 2, 58)}, 0, u"Ann"));
+    Open();
+    // Bob's status is an account error: its box, no request.
+    SelectCharacter(u"Bob");
+    Click(UI_CH_SELECT_CHILD_PLAY);
+    EXPECT_NE(Child(UI_CH_SELECT_CHILD_ERROR), 0u);
+    OnGameThread([&] { FrameDestroy(FrameGetChild(m_screen, UI_CH_SELECT_CHILD_ERROR)); });
+    // Ann is not the current one once Bob was asked for: the request waits, and the player cancels it.
+    OnGameThread([&] {
+        GcLoginSetCurrent(u"", nullptr);
+        FrameSendMsg(m_screen, CHAR_SELECT_MSG_PLAY_CHARACTER, (uintptr_t)u"Ann", nullptr);
+        FrameNotify(FrameGetChild(m_screen, UI_CH_SELECT_CHILD_PLAY_WAIT), UI_CH_SELECT_DLG_NOTIFY_CANCEL, 0, 0);
+    });
+    ASSERT_TRUE(PumpUntil([&] { return Has(35); }));
+    Pump(2);
+    EXPECT_EQ(Records(35).back().Word(0), 1u);
+    EXPECT_FALSE(Last(CHAR_SELECT_NOTIFY_PLAY));
+    EXPECT_EQ(Child(UI_CH_SELECT_CHILD_PLAY_WAIT), 0u);
+    EXPECT_EQ(Child(UI_CH_SELECT_CHILD_ERROR), 0u);
+    EXPECT_TRUE(Enabled(UI_CH_SELECT_CHILD_PLAY));
+}
