@@ -349,6 +349,8 @@ bool UiCharSelect::AnswerMsg(const FrameMsgHdr* hdr, uintptr_t msg, void* result
     case CHAR_SELECT_MSG_SELECT_CHARACTER:
         Select((const wchar*)msg, false);
         break;
+    // Why 88: the pregame scene asks its select screen to refresh with it.
+    case CHAR_SELECT_MSG_REFRESH:
     case UI_MSG_CHAPTER_MASKS:
         Refresh();
         break;

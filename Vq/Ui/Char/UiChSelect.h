@@ -20,6 +20,7 @@ enum : uint32_t {
     CHAR_SELECT_MSG_GET_SLOT = 85,         // result: int32_t*, the selected slot
     CHAR_SELECT_MSG_PLAY_CHARACTER = 86,   // msg: const wchar* name or null; selects it, then plays
     CHAR_SELECT_MSG_SELECT_CHARACTER = 87, // msg: const wchar* name or null (none); no notification 16
+    CHAR_SELECT_MSG_REFRESH = 88,          // none: slots and paid renames again, as on an unlock update
 };
 
 // Notifications to the parent (FrameNotify from the screen; wparam as listed).

@@ -344,6 +344,12 @@ TEST_F(UiChSelectTest, OneMoreSlotUnlockAddsOneEmptySlot) {
     EXPECT_EQ(NoteIds(), std::vector<uint32_t>({CHAR_SELECT_NOTIFY_SLOT_ADDED}));
     EXPECT_EQ(s_chNotes[0].name, u"");
     EXPECT_TRUE(Enabled(UI_CH_SELECT_CHILD_CREATE));
+    // Refreshes with the count unchanged (the scene's 88, the chapter masks) add nothing.
+    OnGameThread([&] {
+        FrameSendMsg(m_screen, CHAR_SELECT_MSG_REFRESH, 0, nullptr);
+        FrameBroadcastMsg(UI_MSG_CHAPTER_MASKS, 0, nullptr);
+    });
+    EXPECT_EQ(s_chNotes.size(), 1u);
 }
 
 TEST_F(UiChSelectTest, RepliesToRequestsOfOthersAreDropped) {
