@@ -1,6 +1,7 @@
 // GcTrans.cpp: transactions: the FIFO list, the state machine that runs its head, cancellation, the replies'
 // entry points and the login-state record.
 #include "Vq/Net/Cli/GcLocal.h"
+#include "Vq/Net/Cli/GcPortal.h"
 
 #include "Base/Rtl/Log.h"
 #include "Engine/Event/Event.h"
@@ -152,6 +153,9 @@ void GcCancelMatching(uint32_t mask) {
 }
 
 void GcCancel(uint32_t operation) {
+    // Why: before its transaction exists a login is only the portal's request; cancelling stops that too.
+    constexpr uint32_t GC_OPERATION_LOGIN = 1;
+    if ((operation & 0xFFFF) == GC_OPERATION_LOGIN) GcPortalAbort();
     GcCancelMatching(operation & 0xFFFF);
     GcProcessTransactions();
 }

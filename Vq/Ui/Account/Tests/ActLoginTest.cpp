@@ -97,6 +97,7 @@ protected:
         PlatRegSetStoreFolder(PLAT_REG_CURRENT_USER, nullptr);
         PlatLocaleSetFake(nullptr);
         ParamSetFlag(PARAM_AUTOLOGIN, 0);
+        ParamSetString(PARAM_EMAIL, u"");
         s_test = nullptr;
     }
 
@@ -281,6 +282,8 @@ TEST_F(ActLoginTest, ValidityNeedsANameAndAPasswordUnlessTheNameIsADomainAccount
 
 TEST_F(ActLoginTest, TheRememberBoxesCoupleBothWays) {
     ASSERT_NO_FATAL_FAILURE(Start());
+    SetFlag(ACT_PREF_EMAIL_ADDRESS, 0);
+    SetFlag(ACT_PREF_SAVE_PASSWORD, 0);
     ASSERT_NO_FATAL_FAILURE(CreateFrame());
     const uint32_t account = FrameGetChild(Control(), CTL_BTN_REMEMBER);
     const uint32_t password = FrameGetChild(Control(), CTL_BTN_REMEMBER_PASS);
@@ -303,8 +306,8 @@ TEST_F(ActLoginTest, ASavedPasswordIsUsedOnlyForTheExactNameAndAutologinLogsInAt
     SetFlag(ACT_PREF_SAVE_PASSWORD, 1);
     SetFlag(ACT_PREF_EMAIL_ADDRESS, 1);
 
-    // The remembered name differs in case: the password must be typed.
-    OnGameThread([] { PrSetString(PREF_STRING_EMAIL, u"player@example.org"); });
+    // The name given differs in case: the password must be typed.
+    ParamSetString(PARAM_EMAIL, u"player@example.org");
     ASSERT_NO_FATAL_FAILURE(CreateFrame());
     ASSERT_TRUE(PumpUntil([&] { return FrameIsEnabled(Password()) != 0; }));
     EXPECT_EQ(Valid(), 0u);
@@ -313,7 +316,7 @@ TEST_F(ActLoginTest, ASavedPasswordIsUsedOnlyForTheExactNameAndAutologinLogsInAt
 
     // The exact name: the saved password stands in until the player types; with "autologin" the login runs.
     ParamSetFlag(PARAM_AUTOLOGIN, 1);
-    OnGameThread([&] { PrSetString(PREF_STRING_EMAIL, m_account.loginName.c_str()); });
+    ParamSetString(PARAM_EMAIL, m_account.loginName.c_str());
     const size_t reads = Records(ACT_REC_CRED_READ).size();
     ASSERT_NO_FATAL_FAILURE(CreateFrame());
     ASSERT_TRUE(PumpUntil([&] { return Records(ACT_REC_CRED_READ).size() > reads; }));
@@ -327,10 +330,11 @@ TEST_F(ActLoginTest, TypingDropsTheSavedPassword) {
     ASSERT_NO_FATAL_FAILURE(Save(m_account.loginName.c_str(), m_account.password.c_str()));
     SetFlag(ACT_PREF_SAVE_PASSWORD, 1);
     SetFlag(ACT_PREF_EMAIL_ADDRESS, 1);
-    OnGameThread([&] { PrSetString(PREF_STRING_EMAIL, m_account.loginName.c_str()); });
+    ParamSetString(PARAM_EMAIL, m_account.loginName.c_str());
     ASSERT_NO_FATAL_FAILURE(CreateFrame());
     ASSERT_TRUE(PumpUntil([&] { return FrameIsEnabled(Password()) != 0; }));
     EXPECT_EQ(Valid(), 1u);
+    EXPECT_EQ(EditLength(Password()), 0u) << "a saved password is never shown";
     Type(Account(), u"other@example.org");
     EXPECT_EQ(Valid(), 0u);
     EXPECT_EQ(Credentials().second, u"");
@@ -476,9 +480,10 @@ TEST_F(ActLoginTest, ASavedLoginIsKeptWhenTheStoreTakesIt) {
     EXPECT_EQ(Records(ACT_REC_CRED_WRITE).back().Word(0), 0u);
     EXPECT_EQ(m_store.writes, 1u);
     EXPECT_EQ(Flag(ACT_PREF_SAVE_PASSWORD), 1u);
-    const std::string saved = Records(ACT_REC_CRED_WRITE).back().data;
+    const size_t reads = Records(ACT_REC_CRED_READ).size();
     OnGameThread([] { GcCredentialsRead(); });
-    const GcRecord read = WaitRecord(ACT_REC_CRED_READ);
+    ASSERT_TRUE(PumpUntil([&] { return Records(ACT_REC_CRED_READ).size() > reads; }));
+    const GcRecord read = Records(ACT_REC_CRED_READ).back();
     ASSERT_GE(read.data.size(), 334u);
     EXPECT_EQ(std::u16string((const char16_t*)(read.data.data() + 4)).substr(0, 64), m_account.loginName);
     EXPECT_EQ(std::u16string((const char16_t*)(read.data.data() + 132)), m_account.password);
