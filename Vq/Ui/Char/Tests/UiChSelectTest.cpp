@@ -241,8 +241,12 @@ TEST_F(UiChSelectTest, PlayAsksTheServerAndHandsThePlayRecordOn) {
     Open();
     SelectCharacter(u"Ann");
     Click(UI_CH_SELECT_CHILD_PLAY);
-    EXPECT_NE(Child(UI_CH_SELECT_CHILD_PLAY_WAIT), 0u);
-    EXPECT_FALSE(Enabled(UI_CH_SELECT_CHILD_PLAY)); // the screen waits
+    const uint32_t wait = Child(UI_CH_SELECT_CHILD_PLAY_WAIT);
+    ASSERT_NE(wait, 0u);
+    EXPECT_FALSE(Enabled(UI_CH_SELECT_CHILD_PLAY)); // the screen waits ...
+    unsigned cancellable = 0;
+    OnGameThread([&] { cancellable = FrameIsEnabledInTree(wait); });
+    EXPECT_TRUE(cancellable); // ... and its wait can still be cancelled
     ASSERT_TRUE(PumpUntil([&] { return Last(CHAR_SELECT_NOTIFY_PLAY) != nullptr; }));
     EXPECT_EQ(Sent(10), 1u);
     const UiChSelectPlay& play = Last(CHAR_SELECT_NOTIFY_PLAY)->play;
