@@ -95,11 +95,13 @@ protected:
     // the client takes the first listed), the frame toolkit and the preferences up, the saved slot order
     // given.
     void Start(const std::vector<PeerAuthCharacter>& characters, uint32_t extraSlots, const std::u16string& current,
-               const std::vector<uint8_t>& slotOrder = {}) {
+               const std::vector<uint8_t>& slotOrder = {}, EPeerAuthSwitch mode = PEER_AUTH_NORMAL) {
         m_account.characters = characters;
         m_account.currentCharacter = current;
         m_account.features = {(uint32_t)(extraSlots << 16 | 1)};
-        StartPeer();
+        PeerAuthOptions options = {7, 99};
+        options.mode = mode;
+        StartPeer(options);
         UseFixedServer();
         StartClient();
         ASSERT_TRUE(LogIn(current.empty() ? nullptr : current.c_str()));
@@ -467,4 +469,35 @@ TEST_F(UiChSelectTest, ACancelledPlayRestoresTheScreenAndAnAccountStatusShowsIts
     EXPECT_EQ(Child(UI_CH_SELECT_CHILD_PLAY_WAIT), 0u);
     EXPECT_EQ(Child(UI_CH_SELECT_CHILD_ERROR), 0u);
     EXPECT_TRUE(Enabled(UI_CH_SELECT_CHILD_PLAY));
+}
+
+TEST_F(UiChSelectTest, ServerDataTheScreenCannotUseIsLoggedAndDropped) {
+    // The peer leaves deletions to the test, which answers one the screen's list cannot hold.
+    ASSERT_NO_FATAL_FAILURE(Start({}, 0, u"", {}, PEER_AUTH_TEST_REPLIES));
+    Open();
+    s_chNotes.clear();
+    // A name the account does not list: nothing played, nothing asked.
+    OnGameThread([&] { FrameSendMsg(m_screen, CHAR_SELECT_MSG_PLAY_CHARACTER, (uintptr_t)u"Ghost", nullptr); });
+    EXPECT_TRUE(Logged(s_chErrors, u"UiCharSelect::Play: the account lists no character"));
+    EXPECT_FALSE(Last(CHAR_SELECT_NOTIFY_PLAY));
+    EXPECT_EQ(Child(UI_CH_SELECT_CHILD_PLAY_WAIT), 0u);
+    // A successful deletion while the list holds no character.
+    uint32_t dialog = 0;
+    OnGameThread([&] {
+        dialog = FrameCreate(m_screen, 0x30, UI_CH_SELECT_CHILD_DELETE_DLG, UiChSelectTestParentProc, 0, nullptr);
+        FrameNotify(dialog, UI_CH_SELECT_DLG_NOTIFY_DONE, (uintptr_t)u"Ghost", 0);
+        FrameDestroy(dialog);
+    });
+    ASSERT_TRUE(PumpUntil([&] { return Sent(7) == 1; }));
+    uint32_t transId = 0;
+    const std::string request = PeerAuthLast(m_peer, 7);
+    ASSERT_GE(request.size(), 8u);
+    memcpy(&transId, request.data() + 4, 4);
+    ASSERT_TRUE(PeerAuthSendArray(m_peer, {3, transId, 0}));
+    ASSERT_TRUE(PumpUntil([&] { return Has(33); }));
+    Pump(2);
+    EXPECT_TRUE(Logged(s_chErrors, u"UiCharSelect::OnDeleteRecord: a deletion reply for a list without characters"));
+    EXPECT_FALSE(Last(CHAR_SELECT_NOTIFY_DELETED));
+    EXPECT_EQ(Child(UI_CH_SELECT_CHILD_DELETE_WAIT), 0u);
+    EXPECT_TRUE(Enabled(UI_CH_SELECT_CHILD_LOGOUT)); // the screen is usable again
 }
