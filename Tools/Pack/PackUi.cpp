@@ -119,6 +119,11 @@ constexpr PackUiArt PACK_UI_ART[] = {
     {205455, 256, 64, 0, 0},  // the loading screen's backdrop band
     {386816, 256, 64, 0, 0},  // mode icons: four of 64 x 64
     {990101, 64, 64, 0, 0},   // the animated selection border
+    {382140, 512, 256, 0, 0}, // the login screen's logo: ordinary, simplified and traditional Chinese
+    {199311, 512, 256, 0, 0},
+    {164309, 512, 256, 0, 0},
+    {106033, 256, 128, 0, 0}, // the rating notice and its border
+    {296233, 128, 128, 0, 0},
 };
 
 // The fonts table of the image, found by its name so that its chunk id lives in one place.
@@ -224,7 +229,37 @@ std::string PackUiFormText() {
            "Selector = 0, 420, 1280, 260, LRB\n"
            "Info = 20, 90, 300, 200, LT\n"
            "Sort = 20, 20, 260, 56, LT\n"
-           "SlotCount = 1040, 20, 220, 24, RT\n";
+           "SlotCount = 1040, 20, 220, 24, RT\n"
+           // The login screen: the login dialog below the logo, the hide-UI toggle and Options on the bottom
+           // bar, the rating notice at the top left and the message of the day's place at the right.
+           "[ActFrLogin]\n"
+           "DefSize = 1280, 800\n"
+           "Login = 0, 30, 420, 330, HV\n"
+           "HideUi = 20, 750, 150, 32, LB\n"
+           "OptionsBtn = 1110, 750, 150, 32, RB\n"
+           "BottomBar = 0, 736, 1280, 64, LRB\n"
+           "RatingKorea = 20, 20, 85, 128, LT\n"
+           "RatingKoreaReason = 115, 20, 167, 128, LT\n"
+           "RatingKoreaTxt = 20, 160, 300, 24, LT\n"
+           "Motd = 900, 120, 360, 560, RT\n"
+           "[ActDlgLogin]\n"
+           "DefSize = 420, 330\n"
+           "Login = 20, 10, 380, 170, LRT\n"
+           "BtnLogin = 135, 190, 150, 36, T\n"
+           "TxtTerritory = 20, 234, 120, 24, LT\n"
+           "DrpTerritory = 150, 234, 250, 24, LRT\n"
+           "BtnCreate = 20, 266, 180, 20, LT\n"
+           "BtnForgot = 220, 266, 180, 20, LT\n"
+           "UrlSupport = 20, 290, 180, 20, LT\n"
+           "BtnNetDiag = 220, 290, 180, 20, LT\n"
+           "[ActCtlLogin]\n"
+           "DefSize = 380, 150\n"
+           "TxtAccount = 0, 0, 380, 20, LRT\n"
+           "EditAccount = 0, 22, 380, 28, LRT\n"
+           "BtnRemember = 0, 52, 380, 20, LT\n"
+           "TxtPassword = 0, 76, 380, 20, LRT\n"
+           "EditPassword = 0, 98, 380, 28, LRT\n"
+           "BtnRememberPass = 0, 128, 380, 20, LT\n";
 }
 
 std::string PackUiTuningText() {

@@ -237,7 +237,9 @@ TEST_F(PackUiTextTest, TheFormFileHoldsTheScreenFormWithItsDesignSize) {
     HProfSectionEnum sections = ProfSectionEnumCreate(profile);
     while (const wchar* form = ProfSectionEnumNext(sections)) forms.push_back(form);
     HandleClose(sections);
-    EXPECT_EQ(forms, std::vector<std::u16string>{u"SCREEN"});
+    const std::vector<std::u16string> expected = {u"SCREEN",     u"UiPregame",   u"UiCharSelect",
+                                                  u"ActFrLogin", u"ActDlgLogin", u"ActCtlLogin"};
+    EXPECT_EQ(forms, expected);
     EXPECT_EQ(ProfileGetValueCount(profile, u"SCREEN", u"DefSize"), 2u);
     EXPECT_EQ(ProfileGetUnsigned(profile, u"SCREEN", u"DefSize", 0, 0), 1280u);
     EXPECT_EQ(ProfileGetUnsigned(profile, u"SCREEN", u"DefSize", 0, 1), 800u);
