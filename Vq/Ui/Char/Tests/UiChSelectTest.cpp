@@ -5,6 +5,8 @@
 // buttons' states, server replies it drops, and the fixture form placing the buttons.
 #include "Vq/Ui/Char/UiChSelect.h"
 
+#include "Vq/Ui/Char/UiChSelectList.h"
+
 #include "Vq/Net/Cli/Tests/GcTestSupport.h"
 #include "Vq/Pref/Pref.h"
 #include "Vq/Pref/Tests/PrefQuietSeams.h"
