@@ -307,7 +307,7 @@ void ActCtlGetCredentials(const ActCtlState* state, wchar* buffer) {
 }
 
 uint32_t ActCtlCreateAccountEdit(const ActCtlState* state, uint32_t controlStyle, const wchar* text) {
-    const uint32_t style = PrGetFlag(ACT_PREF_HIDE_ACCOUNT_NAME) ? CTL_EDIT_STYLE_PASSWORD : 0;
+    const uint32_t style = PrGetFlag(ACT_PREF_HIDE_ACCOUNT_NAME) ? (uint32_t)CTL_EDIT_STYLE_PASSWORD : 0u;
     const uint32_t edit =
         FrameCreate(state->frame, style, CTL_CHILD_EDIT_ACCOUNT, ActCtlLoginEditProc, 0, u"EditAccount");
     FrameSendMsg(edit, CTL_EDIT_MSG_SET_MAX_CHARS, CTL_NAME_CAPACITY, nullptr);

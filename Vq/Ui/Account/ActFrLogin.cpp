@@ -265,7 +265,7 @@ int32_t ActFrLoginMotdProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) 
 
 void FrCreateMotd(uint32_t frame, bool hidden) {
     if (FrameGetChild(frame, ACT_FR_LOGIN_CHILD_MOTD)) return;
-    FrameCreate(frame, hidden ? FRAME_STYLE_HIDDEN : 0, ACT_FR_LOGIN_CHILD_MOTD, ActFrLoginMotdProc, 0, u"Motd");
+    FrameCreate(frame, hidden ? (uint32_t)FRAME_STYLE_HIDDEN : 0u, ACT_FR_LOGIN_CHILD_MOTD, ActFrLoginMotdProc, 0, u"Motd");
 }
 
 void FrCreate(const FrameMsgHdr* hdr, uintptr_t createParam) {
