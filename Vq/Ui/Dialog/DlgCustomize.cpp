@@ -121,8 +121,12 @@ void DlgCustomizeEnable(uint32_t frameId, uint32_t childCode, bool enable) {
     if (const uint32_t button = FrameGetChild(frameId, childCode)) FrameEnable(button, enable ? 1 : 0);
 }
 
-DlgCustomizePage* DlgCustomizeCreate(uint32_t frameId) {
+void DlgCustomizeCreate(const FrameMsgHdr* hdr) {
+    if (*hdr->param) ASSERT_TEXT("!*hdr.param");
+    const uint32_t frameId = hdr->frameId;
     DlgCustomizePage* page = new (MEM_ALLOC(sizeof(DlgCustomizePage))) DlgCustomizePage;
+    // Why first: the children tell the page of their creation while it is still being built.
+    *hdr->param = (uintptr_t)page;
     page->frameId = frameId;
     page->entries.SetChunk(DLG_CUSTOMIZE_ENTRY_CHUNK);
 
@@ -145,7 +149,6 @@ DlgCustomizePage* DlgCustomizeCreate(uint32_t frameId) {
     }
     if (!DlgCustomizeAnyChanged(*page, true)) DlgCustomizeEnable(frameId, DLG_CUSTOMIZE_CHILD_RESET, false);
     FrameSubscribeMsg(frameId, UI_MSG_PREF_WINDOW_CHANGED);
-    return page;
 }
 
 void DlgCustomizeNotify(const DlgCustomizePage& page, const FrameNotifyRecord& record) {
@@ -255,8 +258,7 @@ int32_t DlgCustomizeProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         ((FrameClassCreate*)msg)->baseProc = CtlDefProc;
         return 0;
     case FRAME_MSG_CREATE:
-        if (*hdr->param) ASSERT_TEXT("!*hdr.param");
-        *hdr->param = (uintptr_t)DlgCustomizeCreate(hdr->frameId);
+        DlgCustomizeCreate(hdr);
         return 0;
     case FRAME_MSG_DESTROY: {
         DlgCustomizePage* page = DlgCustomizeGet(hdr);

@@ -144,8 +144,9 @@ void DlgDevSoundApplyForm(uint32_t frameId) {
 }
 
 uint32_t DlgDevSoundCreateText(uint32_t frameId, uint32_t childCode, uint32_t style, const wchar* literal) {
-    return FrameCreate(frameId, style, childCode, CtlTextProc, literal ? (uintptr_t)DlgDevLiteral(literal) : 0,
-                       nullptr);
+    const uint32_t text = FrameCreate(frameId, style, childCode, CtlTextProc, 0, nullptr);
+    if (literal) CtlTextSetLiteral(text, literal);
+    return text;
 }
 
 void DlgDevSoundCreateSlider(uint32_t frameId, uint32_t childCode, int32_t min, int32_t max) {
