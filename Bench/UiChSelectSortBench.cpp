@@ -1,8 +1,17 @@
 // UiChSelectSortBench.cpp: the character select list's name order of 254 characters beside libstdc++'s
 // std::stable_sort ordering the same items by the same rule (both start from the same shuffled copy, and
-// their orders are checked equal), and the list's whole build from 254 entries with summaries in the saved
-// slot order and in the summary order (target: 2 ms).
+// their orders are checked equal), the list's whole build from 254 entries with summaries in the saved slot
+// order and in the summary order, and the select screen's whole rebuild of 254 characters over the frame
+// toolkit on the recording back end: the list, 254 slots handed to the parent and the selector, the
+// selection and its info panel (target: 2 ms; no standard component builds this screen, so no peer).
+#include "Bench/BenchFrame.h"
 #include "Bench/BenchRatio.h"
+#include "Base/Rtl/Exe/File.h"
+#include "Engine/Frame/FrameLocal.h"
+#include "Vq/Net/Cli/GcLocal.h"
+#include "Vq/Pref/Pref.h"
+#include "Vq/Pref/Tests/PrefQuietSeams.h"
+#include "Vq/Ui/Char/UiChSelect.h"
 #include "Vq/Ui/Char/UiChSelectList.h"
 #include "Vq/Ui/Char/UiChSummary.h"
 
@@ -11,8 +20,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -115,6 +126,78 @@ void BM_UiChSelectRebuild(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_UiChSelectRebuild)->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+unsigned s_uiChSortBenchSlots = 0;
+
+// The pregame scene's stand-in: counts the slots the screen hands it.
+int32_t UiChSortBenchParentProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    if (hdr->msgId == FRAME_MSG_NOTIFY) {
+        const FrameNotifyRecord& note = *(const FrameNotifyRecord*)msg;
+        if (note.notifyId == CHAR_SELECT_NOTIFY_LIST_RESET) s_uiChSortBenchSlots = 0;
+        if (note.notifyId == CHAR_SELECT_NOTIFY_SLOT_ADDED) ++s_uiChSortBenchSlots;
+    }
+    return FrameCallBaseProc(hdr, msg, result);
+}
+
+// An empty archive as the default one while it lives: where the preference store keeps its local copy.
+class CUiChSortBenchArchive {
+public:
+    CUiChSortBenchArchive() {
+        const char* base = getenv("BENCH_DIR");
+        m_folder = std::string(base ? base : "/tmp") + "/UiChSelectSortBench.XXXXXX";
+        if (!mkdtemp(m_folder.data())) abort();
+        const std::string path = m_folder + "/Vq.dat";
+        m_archive = ArchiveOpen(std::u16string(path.begin(), path.end()).c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE,
+                                nullptr, nullptr);
+        if (!m_archive) abort();
+        ArchiveSetDefault(m_archive);
+    }
+    ~CUiChSortBenchArchive() {
+        ArchiveSetDefault(nullptr);
+        HandleClose(m_archive);
+        std::error_code ignored;
+        std::filesystem::remove_all(m_folder, ignored);
+    }
+    CUiChSortBenchArchive(const CUiChSortBenchArchive&) = delete;
+    CUiChSortBenchArchive& operator=(const CUiChSortBenchArchive&) = delete;
+
+private:
+    std::string m_folder;
+    HArchive m_archive = nullptr;
+};
+
+// Record 36 (a character entry changed) makes the screen rebuild with its sort mode.
+void BM_UiCharSelectRebuild(benchmark::State& state) {
+    UiChSortBenchData& data = UiChSortBench();
+    CUiChSortBenchArchive archive;
+    CBenchFrameSystem system;
+    // The store without broadcasts, timers or playback checks: the benchmark drives no event pass.
+    static const PrefSeams s_seams = PrefQuietSeams();
+    PrefResetForTest();
+    PrefSetSeams(&s_seams);
+    PrInitialize();
+    PrSetEnum(PREF_ENUM_CHAR_SORT_ORDER, (int32_t)state.range(0));
+    PrSetString(PREF_STRING_SLOT_ORDER, data.order.data());
+    for (const GcCharacterEntry& entry : data.entries) *GcCharacterFindOrAdd(entry.name) = entry;
+    const uint32_t features[] = {(uint32_t)(UI_CH_SELECT_MAX_SLOTS - 2) << 16 | UI_CH_SELECT_UNLOCK_SLOTS};
+    GcLoginOnRightsUpdate(0, 0, features, 1);
+    GcLoginSetCurrent(data.entries[0].name, data.entries[0].id);
+    const uint32_t parent = FrameCreate(0, 0, 5, UiChSortBenchParentProc, 0, nullptr);
+    FrameCreate(parent, UI_CH_SELECT_STYLE, UI_CH_SELECT_CHILD_CODE, UiCharSelectProc, 0, nullptr);
+    const uint32_t result = 0;
+    const FrameMsgPosted posted = {UI_CH_SELECT_REC_CHARACTER_UPDATE, 0, sizeof(result), &result};
+    for (auto _ : state) {
+        s_uiChSortBenchSlots = 0;
+        // As the toolkit hands a posted record to its subscribers.
+        FrameMsgBroadcast(FRAME_MSG_POSTED, (uintptr_t)&posted, nullptr);
+        if (s_uiChSortBenchSlots != UI_CH_SELECT_MAX_SLOTS) return state.SkipWithError("a slot went missing");
+    }
+    state.counters["target_us"] = 2000;
+    GcLoginShutdown();
+    PrefResetForTest();
+    PrefSetSeams(nullptr);
+}
+BENCHMARK(BM_UiCharSelectRebuild)->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 const BenchPair UI_CH_SORT_BENCH_PAIRS[] = {{"BM_UiChSelectNameSort", "BM_StdStableSortNames"}};
 
