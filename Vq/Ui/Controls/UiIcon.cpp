@@ -12,11 +12,12 @@
 
 #include "Base/Rtl/Exe/File.h"
 
-#include <new>
 
 namespace {
 
-constexpr unsigned UI_ICON_HASH_SLOTS = 8;
+constexpr unsigned UI_ICON_MAX_ENTRIES = 65536;
+constexpr unsigned UI_ICON_MIN_BUCKET_BITS = 3;
+constexpr unsigned UI_ICON_MIN_BUCKETS = 1u << UI_ICON_MIN_BUCKET_BITS;
 constexpr uint32_t UI_ICON_PVP_KEY_STRIDE = ITEM_PVP_ITEM_COUNT; // key = index * 340 + dye value
 constexpr uint32_t UI_ICON_TEXTURE_FLAGS = 80;
 constexpr uint32_t UI_ICON_MIXED_DYE = ITEM_COLOR_FLAG_MIXED;
@@ -85,86 +86,134 @@ void UiIconAddOverlay(HFrameImageList imageList, unsigned imageIndex, unsigned o
 UiIconCache::UiIconCache(unsigned maxCount, FUiIconCreate create, FUiIconCreateVariant createVariant)
     : m_maxCount(maxCount), m_create(create), m_createVariant(createVariant) {
     if (!maxCount) ASSERT_TEXT("maxCount");
-    m_hash.Initialize(offsetof(UiIconCacheNode, hashLink), UI_ICON_HASH_SLOTS);
+    ASSERT(maxCount <= UI_ICON_MAX_ENTRIES);
+    // Twice as many buckets as entries, a power of two: the multiplicative hash's top bits pick one.
+    unsigned buckets = UI_ICON_MIN_BUCKETS;
+    m_bucketShift = 32 - UI_ICON_MIN_BUCKET_BITS;
+    while (buckets < 2 * maxCount) {
+        buckets <<= 1;
+        --m_bucketShift;
+    }
+    m_nodes = (UiIconCacheNode*)MemAlloc((maxCount + 1) * (unsigned)sizeof(UiIconCacheNode), MEM_FLAG_ZERO,
+                                         __FILE__, __LINE__);
+    m_nodes[maxCount].newer = m_nodes[maxCount].older = maxCount; // the empty ring
+    m_buckets = (uint32_t*)MemAlloc(buckets * (unsigned)sizeof(uint32_t), 0, __FILE__, __LINE__);
+    for (unsigned b = 0; b < buckets; ++b) m_buckets[b] = UI_ICON_CACHE_NONE;
 }
 
 UiIconCache::~UiIconCache() {
     Clear();
+    MemFree(m_buckets);
+    MemFree(m_nodes);
 }
 
-UiIconCacheNode* UiIconCache::Find(uint32_t key, uint32_t hash) const {
-    for (UiIconCacheNode* node = m_hash.FindHash(hash); node; node = m_hash.FindHashNext(node))
-        if (node->key == key) return node;
-    return nullptr;
+// The recency list is a ring through the sentinel node m_maxCount: its older link is the newest entry, its
+// newer link the oldest. Why: a ring needs no branch for the ends on the hit path.
+void UiIconCache::UnlinkRecency(uint32_t n) {
+    UiIconCacheNode& node = m_nodes[n];
+    m_nodes[node.newer].older = node.older;
+    m_nodes[node.older].newer = node.newer;
 }
 
-UiIconCacheNode* UiIconCache::FindVariant(uint32_t key, uint32_t hash, uint32_t index,
-                                          uint32_t dyeValue) const {
-    // Why: index * 340 + dye value is the same for (1, 0) and (0, 340); the pair decides, not the key.
-    for (UiIconCacheNode* node = m_hash.FindHash(hash); node; node = m_hash.FindHashNext(node))
-        if (node->key == key && node->index == index && node->dyeValue == dyeValue) return node;
-    return nullptr;
+void UiIconCache::LinkFront(uint32_t n) {
+    UiIconCacheNode& sentinel = m_nodes[m_maxCount];
+    UiIconCacheNode& node = m_nodes[n];
+    node.newer = m_maxCount;
+    node.older = sentinel.older;
+    m_nodes[sentinel.older].newer = n;
+    sentinel.older = n;
 }
 
-UiIconCacheNode* UiIconCache::Insert(uint32_t key, uint32_t hash, HGrTexture texture) {
-    UiIconCacheNode* node;
+void UiIconCache::Touch(uint32_t n) {
+    if (n == m_nodes[m_maxCount].older) return;
+    UnlinkRecency(n);
+    LinkFront(n);
+}
+
+void UiIconCache::UnlinkBucket(uint32_t n) {
+    uint32_t* link = &m_buckets[Bucket(m_nodes[n].key)];
+    while (*link != n) link = &m_nodes[*link].chainNext;
+    *link = m_nodes[n].chainNext;
+}
+
+uint32_t UiIconCache::Insert(uint32_t key, HGrTexture texture) {
+    uint32_t n;
     if (m_count < m_maxCount) {
         ++m_count;
-        node = new (MemAlloc(sizeof(UiIconCacheNode), 0, __FILE__, __LINE__)) UiIconCacheNode();
+        if (m_free != UI_ICON_CACHE_NONE) {
+            n = m_free;
+            m_free = m_nodes[n].chainNext;
+        } else {
+            n = m_used++;
+        }
     } else {
         // Full: the least recently used entry goes, and its node carries the new one.
-        node = m_recency.Tail();
-        m_hash.Unlink(node);
-        HandleClose(node->texture);
+        n = m_nodes[m_maxCount].newer;
+        UnlinkBucket(n);
+        UnlinkRecency(n);
+        HandleClose(m_nodes[n].texture);
     }
-    node->key = key;
-    node->texture = texture;
-    m_hash.Add(node, hash);
-    return node;
+    LinkFront(n);
+    UiIconCacheNode& node = m_nodes[n];
+    node.key = key;
+    node.texture = texture;
+    const uint32_t bucket = Bucket(key);
+    node.chainNext = m_buckets[bucket];
+    m_buckets[bucket] = n;
+    return n;
 }
 
 HGrTexture UiIconCache::Get(uint32_t id) {
     if (!id) ASSERT_TEXT("id");
-    const uint32_t hash = HashData(id);
-    UiIconCacheNode* node = Find(id, hash);
-    if (!node) {
-        node = Insert(id, hash, m_create(id));
-        node->index = id;
-        node->dyeValue = 0;
+    uint32_t n = m_buckets[Bucket(id)];
+    while (n != UI_ICON_CACHE_NONE && m_nodes[n].key != id) n = m_nodes[n].chainNext;
+    if (n == UI_ICON_CACHE_NONE) {
+        if (!m_create) ASSERT_TEXT("m_create");
+        n = Insert(id, m_create(id));
+        m_nodes[n].index = id;
+        m_nodes[n].dyeValue = 0;
+    } else {
+        Touch(n);
     }
-    m_recency.LinkHead(node);
-    return node->texture;
+    return m_nodes[n].texture;
 }
 
 HGrTexture UiIconCache::GetVariant(uint32_t index, uint32_t dyeValue) {
     if (!m_createVariant) ASSERT_TEXT("m_createVariant");
     const uint32_t key = index * UI_ICON_PVP_KEY_STRIDE + dyeValue;
-    const uint32_t hash = HashData(key);
-    UiIconCacheNode* node = FindVariant(key, hash, index, dyeValue);
-    if (!node) {
-        node = Insert(key, hash, m_createVariant(index, dyeValue));
-        node->index = index;
-        node->dyeValue = dyeValue;
+    // Why: index * 340 + dye value is the same for (1, 0) and (0, 340); the pair decides, not the key.
+    uint32_t n = m_buckets[Bucket(key)];
+    while (n != UI_ICON_CACHE_NONE &&
+           (m_nodes[n].key != key || m_nodes[n].index != index || m_nodes[n].dyeValue != dyeValue))
+        n = m_nodes[n].chainNext;
+    if (n == UI_ICON_CACHE_NONE) {
+        n = Insert(key, m_createVariant(index, dyeValue));
+        m_nodes[n].index = index;
+        m_nodes[n].dyeValue = dyeValue;
+    } else {
+        Touch(n);
     }
-    m_recency.LinkHead(node);
-    return node->texture;
+    return m_nodes[n].texture;
 }
 
-void UiIconCache::Delete(UiIconCacheNode* node) {
-    m_hash.Unlink(node);
-    m_recency.Unlink(node);
-    HandleClose(node->texture);
-    node->~UiIconCacheNode();
-    MemFree(node);
+void UiIconCache::Delete(uint32_t n) {
+    UnlinkBucket(n);
+    UnlinkRecency(n);
+    HandleClose(m_nodes[n].texture);
+    m_nodes[n].texture = nullptr;
+    m_nodes[n].chainNext = m_free;
+    m_free = n;
     --m_count;
 }
 
 void UiIconCache::Forget(uint32_t id) {
-    if (UiIconCacheNode* node = Find(id, HashData(id))) Delete(node);
+    uint32_t n = m_buckets[Bucket(id)];
+    while (n != UI_ICON_CACHE_NONE && m_nodes[n].key != id) n = m_nodes[n].chainNext;
+    if (n != UI_ICON_CACHE_NONE) Delete(n);
 }
 
 void UiIconCache::Clear() {
-    while (UiIconCacheNode* node = m_recency.Head()) Delete(node);
+    while (m_count) Delete(m_nodes[m_maxCount].older);
 }
 
 UiIconCache& UiIconGetCache(EUiIconCache cache) {

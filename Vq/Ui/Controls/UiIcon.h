@@ -3,8 +3,6 @@
 // drawn over them. The game thread.
 #pragma once
 
-#include "Base/Rtl/Hash.h"
-#include "Base/Rtl/List.h"
 #include "Engine/Frame/Frame.h"
 #include "Engine/Gr/Gr.h"
 
@@ -12,24 +10,26 @@
 
 // ---- The caches ----
 
-// One cached texture. The key comes first (the hash table compares it); the PvP cache also keeps the pair
-// the key was made from, because different pairs can make the same key.
+// One cached texture, with its links in the cache's recency list and in its hash bucket (node numbers). The
+// PvP cache also keeps the pair the key was made from, because different pairs can make the same key.
 struct UiIconCacheNode {
     uint32_t key;
     uint32_t index;
     uint32_t dyeValue;
+    uint32_t newer, older; // recency neighbours (node numbers; the cache's sentinel at the ends)
+    uint32_t chainNext;    // the next node of the bucket, or of the free list
     HGrTexture texture;
-    CHashLink hashLink;
-    TLink<UiIconCacheNode> recencyLink;
 };
+constexpr uint32_t UI_ICON_CACHE_NONE = 0xFFFFFFFF;
 
 // The creation operations: a new texture (one reference, which the cache takes) for an id, or for a pair
 // (index, dye value).
 typedef HGrTexture (*FUiIconCreate)(uint32_t id);
 typedef HGrTexture (*FUiIconCreateVariant)(uint32_t index, uint32_t dyeValue);
 
-// A cache of at most maxCount textures (nonzero, asserted "maxCount"). A hit costs one hash lookup and a
-// list move and allocates nothing; a miss over a full cache reuses the least recently used entry.
+// A least-recently-used cache of at most maxCount textures (nonzero, asserted "maxCount"; at most 65,536).
+// Its entries and hash buckets are made once, with the cache: a hit costs one hash lookup and a list move,
+// and no lookup allocates.
 class UiIconCache {
 public:
     UiIconCache(unsigned maxCount, FUiIconCreate create, FUiIconCreateVariant createVariant = nullptr);
@@ -50,19 +50,26 @@ public:
     unsigned Count() const { return m_count; }
     unsigned MaxCount() const { return m_maxCount; }
     // The entries from the most to the least recently used.
-    const UiIconCacheNode* Newest() const { return m_recency.Head(); }
-    const UiIconCacheNode* Older(const UiIconCacheNode* node) const { return m_recency.Next(node); }
+    const UiIconCacheNode* Newest() const { return Node(m_nodes[m_maxCount].older); }
+    const UiIconCacheNode* Older(const UiIconCacheNode* node) const { return Node(node->older); }
 
 private:
-    UiIconCacheNode* Find(uint32_t key, uint32_t hash) const;
-    UiIconCacheNode* FindVariant(uint32_t key, uint32_t hash, uint32_t index, uint32_t dyeValue) const;
-    UiIconCacheNode* Insert(uint32_t key, uint32_t hash, HGrTexture texture);
-    void Delete(UiIconCacheNode* node);
+    const UiIconCacheNode* Node(uint32_t n) const { return n == m_maxCount ? nullptr : &m_nodes[n]; }
+    uint32_t Bucket(uint32_t key) const { return (key * 0x9E3779B1u) >> m_bucketShift; }
+    uint32_t Insert(uint32_t key, HGrTexture texture);
+    void LinkFront(uint32_t n);
+    void Touch(uint32_t n);
+    void UnlinkRecency(uint32_t n);
+    void UnlinkBucket(uint32_t n);
+    void Delete(uint32_t n);
 
-    THashTable<UiIconCacheNode> m_hash;
-    LIST_DECLARE(UiIconCacheNode, recencyLink) m_recency;
+    UiIconCacheNode* m_nodes; // maxCount entries, then the recency ring's sentinel
+    uint32_t* m_buckets;
+    unsigned m_bucketShift;
     unsigned m_count = 0;
     unsigned m_maxCount;
+    uint32_t m_used = 0; // nodes ever handed out; the rest are fresh
+    uint32_t m_free = UI_ICON_CACHE_NONE;
     FUiIconCreate m_create;
     FUiIconCreateVariant m_createVariant;
 };

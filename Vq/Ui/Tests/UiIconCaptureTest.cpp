@@ -5,6 +5,7 @@
 
 #include "Vq/Const/ConstImage.h"
 #include "Vq/Const/ConstSkill.h"
+#include "Engine/Frame/FrameLocal.h" // before the capture support, which draws through it
 #include "Vq/Ui/Tests/UiCaptureSupport.h"
 
 #include "Base/Rtl/Array.h"

@@ -11,7 +11,10 @@
 #include "Vq/Const/ConstItem.h"
 #include "Vq/Const/ConstSkill.h"
 
+#include <algorithm>
 #include <functional>
+#include <list>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -228,4 +231,84 @@ TEST_F(UiIconTest, UnlockIconsComeFromTheUnlockRecord) {
              record->flags | ITEM_COLOR_FLAG_MIXED);
     ASSERT_EQ(s_calls.size(), 1u);
     EXPECT_EQ(s_calls[0], expected);
+}
+
+namespace {
+
+HGrTexture s_sharedTexture = nullptr;
+unsigned s_created = 0;
+HGrTexture UiIconTestCreate(uint32_t) {
+    ++s_created;
+    return HandleCast<HGrTexture>(HandleDuplicate(s_sharedTexture));
+}
+HGrTexture UiIconTestCreateVariant(uint32_t, uint32_t) {
+    return UiIconTestCreate(0);
+}
+
+} // namespace
+
+TEST_F(UiIconTest, RandomStepsKeepTheOrderOfAStandardListModel) {
+    InContext([] {
+        const uint32_t white = 0xffffffff;
+        s_sharedTexture = GrTextureCreateColor(&white);
+    });
+    std::mt19937 random(3);
+    // A cache answers ids (Get, Forget) or pairs (GetVariant), never both; Clear either.
+    for (const auto& run : {std::pair{1u, false}, std::pair{2u, false}, std::pair{5u, false},
+                                            std::pair{13u, false}, std::pair{1u, true}, std::pair{2u, true},
+                                            std::pair{5u, true}}) {
+        const unsigned maxCount = run.first;
+        const bool variant = run.second;
+        SCOPED_TRACE(testing::Message() << maxCount << (variant ? " pairs" : " ids"));
+        // The model: (key, index, dye) from the most to the least recently used.
+        struct Entry {
+            uint32_t key, index, dye;
+            bool operator==(const Entry&) const = default;
+        };
+        std::list<Entry> model;
+        InContext([&] {
+            UiIconCache cache(maxCount, UiIconTestCreate, UiIconTestCreateVariant);
+            for (unsigned step = 0; step < 3000; ++step) {
+                unsigned what = random() % 16;
+                if (what < 14) what = variant ? 7 + what % 7 : what % 7;
+                const unsigned created = s_created;
+                bool hit = false;
+                if (what < 7) {
+                    const uint32_t id = 1 + random() % 24;
+                    cache.Get(id);
+                    auto found = std::find(model.begin(), model.end(), Entry{id, id, 0});
+                    hit = found != model.end();
+                    if (hit) model.erase(found);
+                    model.push_front({id, id, 0});
+                } else if (what < 14) {
+                    // Pairs around the colliding keys: index 0..2, dyes 0 or 340 apart.
+                    const uint32_t index = random() % 3, dye = (random() % 2) * 340 + random() % 2;
+                    cache.GetVariant(index, dye);
+                    const Entry entry = {index * 340 + dye, index, dye};
+                    auto found = std::find(model.begin(), model.end(), entry);
+                    hit = found != model.end();
+                    if (hit) model.erase(found);
+                    model.push_front(entry);
+                } else if (what < 15 && !variant) {
+                    const uint32_t id = 1 + random() % 24;
+                    cache.Forget(id);
+                    auto found = std::find(model.begin(), model.end(), Entry{id, id, 0});
+                    if (found != model.end()) model.erase(found);
+                    hit = true;
+                } else if (what == 15 || variant) {
+                    cache.Clear();
+                    model.clear();
+                    hit = true;
+                }
+                if (model.size() > maxCount) model.pop_back();
+                ASSERT_EQ(s_created - created, hit ? 0u : 1u) << step;
+                std::vector<Entry> order;
+                for (const UiIconCacheNode* node = cache.Newest(); node; node = cache.Older(node))
+                    order.push_back({node->key, node->index, node->dyeValue});
+                ASSERT_EQ(order, std::vector<Entry>(model.begin(), model.end())) << step;
+                ASSERT_EQ(cache.Count(), model.size()) << step;
+            }
+        });
+    }
+    InContext([] { HandleClose(s_sharedTexture); });
 }
