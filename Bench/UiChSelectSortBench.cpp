@@ -4,9 +4,9 @@
 // order and in the summary order, and the select screen's whole rebuild of 254 characters over the frame
 // toolkit on the recording back end: the list, 254 slots handed to the parent and the selector, the
 // selection and its info panel (target: 2 ms; no standard component builds this screen, so no peer).
+#include "Base/Rtl/Exe/File.h"
 #include "Bench/BenchFrame.h"
 #include "Bench/BenchRatio.h"
-#include "Base/Rtl/Exe/File.h"
 #include "Engine/Frame/FrameLocal.h"
 #include "Vq/Net/Cli/GcLocal.h"
 #include "Vq/Pref/Pref.h"
@@ -112,7 +112,8 @@ void BM_StdStableSortNames(benchmark::State& state) {
 }
 BENCHMARK(BM_StdStableSortNames);
 
-// The whole build of the list from the account's entries: mode 0 (the saved order) and 2 (every summary read).
+// The whole build of the list from the account's entries: mode 0 (the saved order) and 2 (every summary
+// read).
 void BM_UiChSelectRebuild(benchmark::State& state) {
     UiChSortBenchData& data = UiChSortBench();
     auto list = std::make_unique<UiChSelectList>();
@@ -147,8 +148,8 @@ public:
         m_folder = std::string(base ? base : "/tmp") + "/UiChSelectSortBench.XXXXXX";
         if (!mkdtemp(m_folder.data())) abort();
         const std::string path = m_folder + "/Vq.dat";
-        m_archive = ArchiveOpen(std::u16string(path.begin(), path.end()).c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE,
-                                nullptr, nullptr);
+        m_archive = ArchiveOpen(std::u16string(path.begin(), path.end()).c_str(),
+                                FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
         if (!m_archive) abort();
         ArchiveSetDefault(m_archive);
     }

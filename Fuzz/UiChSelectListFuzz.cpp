@@ -68,8 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     auto list = std::make_unique<UiChSelectList>();
     wchar rewrite[UI_CH_SELECT_ORDER_CHARS];
-    const bool rewritten = UiChSelectListBuild(list.get(), entries.data(), (unsigned)entries.size(), slots, mode,
-                                               orderText.data(), rewrite);
+    const bool rewritten = UiChSelectListBuild(list.get(), entries.data(), (unsigned)entries.size(), slots,
+                                               mode, orderText.data(), rewrite);
 
     // The characters kept: not deleted, named, the first UI_CH_SELECT_MAX_SLOTS of them.
     std::vector<std::string> kept;
@@ -100,7 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const GcCharacterEntry& b = list->items[i].entry;
         if (mode == UI_CH_SELECT_SORT_NAME)
             UiChListFuzzCheck(!b.name[0] || (a.name[0] && UiChListFuzzNameCompare(a.name, b.name) <= 0));
-        if (mode == UI_CH_SELECT_SORT_SUMMARY) UiChListFuzzCheck(UiChListFuzzGroup(a) <= UiChListFuzzGroup(b));
+        if (mode == UI_CH_SELECT_SORT_SUMMARY)
+            UiChListFuzzCheck(UiChListFuzzGroup(a) <= UiChListFuzzGroup(b));
     }
 
     if (rewritten) {
@@ -108,8 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         UiChListFuzzCheck(rewrite[UI_CH_SELECT_ORDER_CHARS - 1] == 0);
         auto again = std::make_unique<UiChSelectList>();
         wchar unused[UI_CH_SELECT_ORDER_CHARS];
-        UiChListFuzzCheck(!UiChSelectListBuild(again.get(), entries.data(), (unsigned)entries.size(), slots, mode,
-                                               rewrite, unused));
+        UiChListFuzzCheck(!UiChSelectListBuild(again.get(), entries.data(), (unsigned)entries.size(), slots,
+                                               mode, rewrite, unused));
         UiChListFuzzCheck(again->count == list->count);
         for (unsigned i = 0; i < list->count; ++i)
             UiChListFuzzCheck(!memcmp(&again->items[i], &list->items[i], sizeof(UiChSelectItem)));

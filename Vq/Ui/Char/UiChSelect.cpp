@@ -69,7 +69,8 @@ constexpr UiChSelectStatus UI_CH_SELECT_STATUSES[] = {{71971, 1}, {71968, 3}, {7
 unsigned UiChSelectSlotCount() {
     const uint32_t extra = GcGetFeatureCount(UI_CH_SELECT_UNLOCK_SLOTS);
     if (extra > UI_CH_SELECT_MAX_SLOTS - 2) {
-        LogMsg(LOG_ERROR, "UiChSelectSlotCount: %u extra slots; %u slots shown", extra, UI_CH_SELECT_MAX_SLOTS);
+        LogMsg(LOG_ERROR, "UiChSelectSlotCount: %u extra slots; %u slots shown", extra,
+               UI_CH_SELECT_MAX_SLOTS);
         return UI_CH_SELECT_MAX_SLOTS;
     }
     return 2 + extra;
@@ -139,7 +140,8 @@ private:
 void UiCharSelect::OnCreate(uintptr_t) {
     FrameSetMouseMask(frameId, 0, 0xFFFFFFFF);
     for (const UiChSelectButton& button : UI_CH_SELECT_BUTTONS) {
-        const uint32_t child = FrameCreate(frameId, button.style, button.childCode, UiCtlBtnProc, 0, button.name);
+        const uint32_t child =
+            FrameCreate(frameId, button.style, button.childCode, UiCtlBtnProc, 0, button.name);
         CtlBtnSetText(child, TextGet(button.textId));
     }
     if (GcGetFeatureCount(UI_CH_SELECT_UNLOCK_PAID_RENAMES) == GcGetPaidRenamesUsed()) {
@@ -156,8 +158,8 @@ void UiCharSelect::OnCreate(uintptr_t) {
     const uint32_t selector =
         FrameCreate(frameId, 0, UI_CH_SELECT_CHILD_SELECTOR, UiChSelectEmptyProc, 0, u"Selector");
     FrameSetDepthLayer(selector, -1);
-    const uint32_t sort =
-        FrameCreate(frameId, UI_CH_SELECT_SORT_STYLE, UI_CH_SELECT_CHILD_SORT, UiChSelectSortProc, 0, u"Sort");
+    const uint32_t sort = FrameCreate(frameId, UI_CH_SELECT_SORT_STYLE, UI_CH_SELECT_CHILD_SORT,
+                                      UiChSelectSortProc, 0, u"Sort");
     FrameSetDepthLayer(sort, 2);
     const uint32_t count = FrameCreate(frameId, UI_CH_SELECT_SLOT_COUNT_STYLE, UI_CH_SELECT_CHILD_SLOT_COUNT,
                                        CtlTextProc, 0, u"SlotCount");
@@ -205,7 +207,8 @@ void UiCharSelect::Rebuild(int32_t mode) {
         const UiChSelectSlotAdded slot = {item.entry.name[0] ? &item.entry : nullptr, nullptr};
         FrameNotify(frameId, CHAR_SELECT_NOTIFY_SLOT_ADDED, (uintptr_t)&slot, 0);
         if (Alive())
-            FrameSendMsg(Child(UI_CH_SELECT_CHILD_SELECTOR), UI_CH_SELECTOR_MSG_ADD, (uintptr_t)&slot, nullptr);
+            FrameSendMsg(Child(UI_CH_SELECT_CHILD_SELECTOR), UI_CH_SELECTOR_MSG_ADD, (uintptr_t)&slot,
+                         nullptr);
     }
     if (!Alive()) {
         MemFree(list);
@@ -252,7 +255,8 @@ void UiCharSelect::Refresh() {
         const UiChSelectSlotAdded empty = {nullptr, nullptr};
         FrameNotify(frameId, CHAR_SELECT_NOTIFY_SLOT_ADDED, (uintptr_t)&empty, 0);
         if (Alive())
-            FrameSendMsg(Child(UI_CH_SELECT_CHILD_SELECTOR), UI_CH_SELECTOR_MSG_ADD, (uintptr_t)&empty, nullptr);
+            FrameSendMsg(Child(UI_CH_SELECT_CHILD_SELECTOR), UI_CH_SELECTOR_MSG_ADD, (uintptr_t)&empty,
+                         nullptr);
     }
     if (!Alive()) return;
     UpdateRenameButton();
@@ -279,7 +283,8 @@ void UiCharSelect::Select(const wchar* name, bool notify) {
     const wchar* selected = m_selected[0] ? m_selected : nullptr;
     if (notify) FrameNotify(frameId, CHAR_SELECT_NOTIFY_SELECTED, (uintptr_t)selected, 0);
     if (Alive())
-        FrameSendMsg(Child(UI_CH_SELECT_CHILD_SELECTOR), UI_CH_SELECTOR_MSG_SELECT, (uintptr_t)selected, nullptr);
+        FrameSendMsg(Child(UI_CH_SELECT_CHILD_SELECTOR), UI_CH_SELECTOR_MSG_SELECT, (uintptr_t)selected,
+                     nullptr);
 }
 
 void UiCharSelect::ShowInfo(const wchar* name) {
@@ -288,7 +293,8 @@ void UiCharSelect::ShowInfo(const wchar* name) {
         FrameFadeOpacity(info, 0, 1, UI_CH_SELECT_FADE_SECONDS, 0);
         return;
     }
-    const uint32_t info = FrameCreate(frameId, 0, UI_CH_SELECT_CHILD_INFO, UiChInfoProc, (uintptr_t)name, u"Info");
+    const uint32_t info =
+        FrameCreate(frameId, 0, UI_CH_SELECT_CHILD_INFO, UiChInfoProc, (uintptr_t)name, u"Info");
     if (!info) return;
     FrameApplyForm(frameId, UI_CH_SELECT_FORM);
     FrameAddClass(info, UiChSelectBackdropProc, 0);
@@ -330,8 +336,8 @@ void UiCharSelect::OpenDialog(uint32_t childCode) {
         LogMsg(LOG_ERROR, "UiCharSelect::OpenDialog: no character selected; dialog %u not opened", childCode);
         return;
     }
-    const uint32_t dialog =
-        FrameCreate(frameId, UI_CH_SELECT_DLG_STYLE, childCode, UiChSelectEmptyProc, (uintptr_t)m_selected, nullptr);
+    const uint32_t dialog = FrameCreate(frameId, UI_CH_SELECT_DLG_STYLE, childCode, UiChSelectEmptyProc,
+                                        (uintptr_t)m_selected, nullptr);
     if (dialog) FrameAddClass(dialog, UiCtlDlgProc, 0);
 }
 
@@ -478,7 +484,8 @@ void UiCharSelect::Play() {
     GcCharacterEntry entry;
     GcGetCharacterByName(m_selected, &entry);
     if (StrCmp(entry.name, m_selected, UI_CH_SELECT_NAME_CHARS)) {
-        LogMsg(LOG_ERROR, "UiCharSelect::Play: the account lists no character of the selected name; nothing played");
+        LogMsg(LOG_ERROR,
+               "UiCharSelect::Play: the account lists no character of the selected name; nothing played");
         return;
     }
     if (entry.value == UI_CH_SELECT_STATUS_RENAME) return OpenDialog(UI_CH_SELECT_CHILD_RENAME_DLG);
@@ -542,7 +549,8 @@ void UiCharSelect::PlayAccepted() {
     // Why: the byte count comes from the server; the record never claims more than its 64 bytes.
     play.summaryBytes = entry.summaryBytes <= sizeof(play.summary) ? entry.summaryBytes : 0;
     if (entry.summaryBytes > sizeof(play.summary))
-        LogMsg(LOG_ERROR, "UiCharSelect::PlayAccepted: a summary of %u bytes; sent empty", entry.summaryBytes);
+        LogMsg(LOG_ERROR, "UiCharSelect::PlayAccepted: a summary of %u bytes; sent empty",
+               entry.summaryBytes);
     MemCopy(play.summary, entry.summary, play.summaryBytes);
     play.friendStatus = status;
     FrameNotify(frameId, CHAR_SELECT_NOTIFY_PLAY, (uintptr_t)&play, 0);
@@ -626,11 +634,14 @@ void UiCharSelect::Renamed(const UiChSelectRename& rename) {
     names.oldName[UI_CH_SELECT_NAME_CHARS - 1] = 0;
     names.newName[UI_CH_SELECT_NAME_CHARS - 1] = 0;
     HideInfo();
-    ShowInfo(names.newName);
-    Select(names.newName, false);
-    if (!Alive()) return;
+    StrCopy(m_selected, names.newName, UI_CH_SELECT_SELECTED_CHARS);
+    ShowInfo(m_selected);
+    UpdateButtons();
+    // The selector learns the new name from message 90 below, after the parent.
     FrameNotify(frameId, CHAR_SELECT_NOTIFY_NAME_CHANGED, (uintptr_t)&names, 0);
-    if (Alive()) FrameSendMsg(Child(UI_CH_SELECT_CHILD_SELECTOR), UI_CH_SELECTOR_MSG_RENAME, (uintptr_t)&names, nullptr);
+    if (Alive())
+        FrameSendMsg(Child(UI_CH_SELECT_CHILD_SELECTOR), UI_CH_SELECTOR_MSG_RENAME, (uintptr_t)&names,
+                     nullptr);
 }
 
 int32_t UiCharSelectProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {

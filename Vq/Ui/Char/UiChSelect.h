@@ -25,15 +25,15 @@ enum : uint32_t {
 
 // Notifications to the parent (FrameNotify from the screen; wparam as listed).
 enum : uint32_t {
-    CHAR_SELECT_NOTIFY_EDIT_ACCOUNT = 7, // none
-    CHAR_SELECT_NOTIFY_SLOT_ADDED = 8,   // const UiChSelectSlotAdded*, in slot order
-    CHAR_SELECT_NOTIFY_CREATE = 9,       // the slot index to create a character in
-    CHAR_SELECT_NOTIFY_LIST_RESET = 10,  // none: every slot is about to be added anew
-    CHAR_SELECT_NOTIFY_DELETED = 11,     // const wchar* name
-    CHAR_SELECT_NOTIFY_LOGOUT = 12,      // none
+    CHAR_SELECT_NOTIFY_EDIT_ACCOUNT = 7,  // none
+    CHAR_SELECT_NOTIFY_SLOT_ADDED = 8,    // const UiChSelectSlotAdded*, in slot order
+    CHAR_SELECT_NOTIFY_CREATE = 9,        // the slot index to create a character in
+    CHAR_SELECT_NOTIFY_LIST_RESET = 10,   // none: every slot is about to be added anew
+    CHAR_SELECT_NOTIFY_DELETED = 11,      // const wchar* name
+    CHAR_SELECT_NOTIFY_LOGOUT = 12,       // none
     CHAR_SELECT_NOTIFY_NAME_CHANGED = 14, // const UiChSelectRename*
-    CHAR_SELECT_NOTIFY_PLAY = 15,        // const UiChSelectPlay*: the server accepted the character
-    CHAR_SELECT_NOTIFY_SELECTED = 16,    // const wchar* name or null
+    CHAR_SELECT_NOTIFY_PLAY = 15,         // const UiChSelectPlay*: the server accepted the character
+    CHAR_SELECT_NOTIFY_SELECTED = 16,     // const wchar* name or null
 };
 
 // Child codes.
@@ -61,12 +61,12 @@ enum : uint32_t {
 
 // Messages the screen sends its selector (child 20).
 enum : uint32_t {
-    UI_CH_SELECTOR_MSG_ADD = 85,        // const UiChSelectSlotAdded*
-    UI_CH_SELECTOR_MSG_CLEAR = 86,      // none
-    UI_CH_SELECTOR_MSG_SELECT = 87,     // const wchar* name or null (none)
-    UI_CH_SELECTOR_MSG_GET_SLOT = 88,   // result: int32_t*, -1 when none
-    UI_CH_SELECTOR_MSG_REMOVE = 89,     // const wchar* name
-    UI_CH_SELECTOR_MSG_RENAME = 90,     // const UiChSelectRename*
+    UI_CH_SELECTOR_MSG_ADD = 85,      // const UiChSelectSlotAdded*
+    UI_CH_SELECTOR_MSG_CLEAR = 86,    // none
+    UI_CH_SELECTOR_MSG_SELECT = 87,   // const wchar* name or null (none)
+    UI_CH_SELECTOR_MSG_GET_SLOT = 88, // result: int32_t*, -1 when none
+    UI_CH_SELECTOR_MSG_REMOVE = 89,   // const wchar* name
+    UI_CH_SELECTOR_MSG_RENAME = 90,   // const UiChSelectRename*
 };
 // The selector's notification: the player chose a card (wparam: const UiChSelectorChoice*).
 constexpr uint32_t UI_CH_SELECTOR_NOTIFY_CHOSEN = 8;
@@ -89,7 +89,7 @@ struct UiChSelectRename {
 };
 
 struct UiChSelectorChoice {
-    const wchar* name; // null: an empty slot
+    const wchar* name;  // null: an empty slot
     uint32_t activated; // nonzero: a double click
     int32_t slot;       // -1: none
 };
@@ -99,7 +99,7 @@ struct UiChSelectPlay {
     uint8_t id[16];
     wchar name[20];
     uint32_t summaryBytes;
-    uint8_t summary[64]; // summaryBytes of them count
+    uint8_t summary[64];   // summaryBytes of them count
     uint32_t friendStatus; // the status override chosen, below FRIEND_STATUSES
 };
 static_assert(sizeof(UiChSelectPlay) == 128, "the play record is 128 bytes");

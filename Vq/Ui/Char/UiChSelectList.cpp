@@ -113,7 +113,8 @@ void UiChSelectListPad(UiChSelectList* list, unsigned slotCount) {
     }
 }
 
-bool UiChSelectListApplyOrder(UiChSelectList* list, const wchar* order, wchar rewrite[UI_CH_SELECT_ORDER_CHARS]) {
+bool UiChSelectListApplyOrder(UiChSelectList* list, const wchar* order,
+                              wchar rewrite[UI_CH_SELECT_ORDER_CHARS]) {
     uint8_t bytes[UI_CH_SELECT_MAX_SLOTS];
     const unsigned saved = UiChSelectOrderBytes(order, bytes, list->count);
     bool taken[UI_CH_SELECT_MAX_SLOTS] = {};

@@ -47,7 +47,8 @@ void UiChSelectListPad(UiChSelectList* list, unsigned slotCount);
 // Gives every item of a list in name order a slot from the saved order (below), then orders the items by
 // slot. Returns true when the saved order was invalid (a repeated slot, or one outside the list): rewrite
 // then receives the corrected order, else it is left as it was. order may be null (nothing saved).
-bool UiChSelectListApplyOrder(UiChSelectList* list, const wchar* order, wchar rewrite[UI_CH_SELECT_ORDER_CHARS]);
+bool UiChSelectListApplyOrder(UiChSelectList* list, const wchar* order,
+                              wchar rewrite[UI_CH_SELECT_ORDER_CHARS]);
 // The saved order of a list whose items have their slots, in name order: one byte of slot + 1 for each item
 // up to the first without a name, two bytes to a wide character (the first in the low byte), zero-filled to
 // a whole zero character.

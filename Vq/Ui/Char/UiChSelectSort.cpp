@@ -30,9 +30,8 @@ constexpr uint32_t UI_CH_BACKDROP_BLEND = 7, UI_CH_BACKDROP_FLAGS = 18;
 class UiChSelectSort : public UiCtlHandler {
 public:
     void OnCreate(uintptr_t) override {
-        const uint32_t list =
-            FrameCreate(frameId, UI_CH_SORT_LIST_STYLE, UI_CH_SELECT_SORT_CHILD_LIST, UiCtlDropListSkinProc, 0,
-                        nullptr);
+        const uint32_t list = FrameCreate(frameId, UI_CH_SORT_LIST_STYLE, UI_CH_SELECT_SORT_CHILD_LIST,
+                                          UiCtlDropListSkinProc, 0, nullptr);
         for (unsigned textId : UI_CH_SORT_MODE_TEXTS) CtlDropListAddItem(list, TextGet(textId), 0);
         const uint32_t mode = PrGetEnumIndex(PREF_ENUM_CHAR_SORT_ORDER);
         CtlDropListSetSelection(list, mode < arrsize(UI_CH_SORT_MODE_TEXTS) ? (int32_t)mode : 0);

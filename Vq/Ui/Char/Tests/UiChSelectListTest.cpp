@@ -83,7 +83,10 @@ TEST(UiChSelectList, SavedSlotOrders) {
         {"a slot past the list", {5}, {u"Ann", u"Bob", u"Cid", u"-"}, {1, 2, 3}},
         {"a shorter order leaves the lowest free slots", {4, 1}, {u"Bob", u"Cid", u"-", u"Ann"}, {}},
         {"an empty slot first", {2, 3, 4}, {u"-", u"Ann", u"Bob", u"Cid"}, {}},
-        {"bytes beyond the characters place the empty slots", {1, 2, 3, 4}, {u"Ann", u"Bob", u"Cid", u"-"}, {}},
+        {"bytes beyond the characters place the empty slots",
+         {1, 2, 3, 4},
+         {u"Ann", u"Bob", u"Cid", u"-"},
+         {}},
         {"a byte of 255", {255, 1}, {u"Bob", u"Ann", u"Cid", u"-"}, {2, 1, 3}},
     };
     for (const Case& c : cases) {
@@ -143,12 +146,12 @@ TEST(UiChSelectList, SummaryOrderPutsPlayableFirstPvpLeadingAndOutdatedLast) {
     outdated[0] = 7; // an older version: read through the converter and reported as outdated
     const std::vector<uint8_t> unreadable = {9, 0};
     const std::vector<GcCharacterEntry> entries = {
-        UiChListEntry(u"Ann", outdated), UiChListEntry(u"Bob", campaign), UiChListEntry(u"Cid", pvp),
+        UiChListEntry(u"Ann", outdated),   UiChListEntry(u"Bob", campaign), UiChListEntry(u"Cid", pvp),
         UiChListEntry(u"Dan", unreadable), UiChListEntry(u"Eve", campaign), UiChListEntry(u"Fay", pvp),
         UiChListEntry(u"Gil", {0})}; // one zero byte: an empty summary, readable
     const UiChListResult result = UiChListBuild(entries, 9, UI_CH_SELECT_SORT_SUMMARY, {});
-    EXPECT_EQ(UiChListNames(*result.list),
-              std::vector<std::u16string>({u"Cid", u"Fay", u"Bob", u"Eve", u"Gil", u"Ann", u"Dan", u"-", u"-"}));
+    EXPECT_EQ(UiChListNames(*result.list), std::vector<std::u16string>({u"Cid", u"Fay", u"Bob", u"Eve",
+                                                                        u"Gil", u"Ann", u"Dan", u"-", u"-"}));
     EXPECT_FALSE(result.rewritten);
 }
 

@@ -96,8 +96,9 @@ protected:
     // The peer with the account's characters and extra slots, logged in with current as the character (none:
     // the client takes the first listed), the frame toolkit and the preferences up, the saved slot order
     // given.
-    void Start(const std::vector<PeerAuthCharacter>& characters, uint32_t extraSlots, const std::u16string& current,
-               const std::vector<uint8_t>& slotOrder = {}, EPeerAuthSwitch mode = PEER_AUTH_NORMAL) {
+    void Start(const std::vector<PeerAuthCharacter>& characters, uint32_t extraSlots,
+               const std::u16string& current, const std::vector<uint8_t>& slotOrder = {},
+               EPeerAuthSwitch mode = PEER_AUTH_NORMAL) {
         m_account.characters = characters;
         m_account.currentCharacter = current;
         m_account.features = {(uint32_t)(extraSlots << 16 | 1)};
@@ -146,7 +147,8 @@ protected:
         OnGameThread([&] { FrameSendMsg(FrameGetChild(m_screen, code), CTL_BTN_MSG_CLICK, 0, nullptr); });
     }
     void SelectCharacter(const wchar* name) {
-        OnGameThread([&] { FrameSendMsg(m_screen, CHAR_SELECT_MSG_SELECT_CHARACTER, (uintptr_t)name, nullptr); });
+        OnGameThread(
+            [&] { FrameSendMsg(m_screen, CHAR_SELECT_MSG_SELECT_CHARACTER, (uintptr_t)name, nullptr); });
     }
     std::vector<uint32_t> NoteIds() const {
         std::vector<uint32_t> ids;
@@ -216,7 +218,8 @@ TEST_F(UiChSelectTest, AnAccountWithoutCharactersAsksForCreationInSlotZero) {
 }
 
 TEST_F(UiChSelectTest, MoreCharactersThanSlotsShowsThemAllWithCreateDisabled) {
-    ASSERT_NO_FATAL_FAILURE(Start({Character(u"Cid", 3), Character(u"Ann", 1), Character(u"Bob", 2)}, 0, u"Bob"));
+    ASSERT_NO_FATAL_FAILURE(
+        Start({Character(u"Cid", 3), Character(u"Ann", 1), Character(u"Bob", 2)}, 0, u"Bob"));
     Open();
     EXPECT_EQ(Slots(), std::vector<std::u16string>({u"Ann", u"Bob", u"Cid"}));
     EXPECT_EQ(Last(CHAR_SELECT_NOTIFY_SELECTED)->name, u"Bob"); // the account's current character
@@ -308,8 +311,9 @@ TEST_F(UiChSelectTest, DeletingKeepsTheOthersSlotsAndTheLastAsksForSlotZero) {
             FrameDestroy(dialog);
         });
         EXPECT_NE(Child(UI_CH_SELECT_CHILD_DELETE_WAIT), 0u);
-        ASSERT_TRUE(PumpUntil([&] { return Last(CHAR_SELECT_NOTIFY_DELETED) &&
-                                           Last(CHAR_SELECT_NOTIFY_DELETED)->name == name; }));
+        ASSERT_TRUE(PumpUntil([&] {
+            return Last(CHAR_SELECT_NOTIFY_DELETED) && Last(CHAR_SELECT_NOTIFY_DELETED)->name == name;
+        }));
         EXPECT_EQ(Child(UI_CH_SELECT_CHILD_DELETE_WAIT), 0u);
     }
     // After Bob: Ann kept slot 2; after Ann, nothing saved and creation asked for slot 0.
@@ -345,8 +349,8 @@ TEST_F(UiChSelectTest, OneMoreSlotUnlockAddsOneEmptySlot) {
     s_chNotes.clear();
     const uint64_t rights = 0;
     const uint32_t features[1] = {(1u << 16) | 1};
-    ASSERT_TRUE(PeerAuthSendArray(m_peer, {24, 0, (unsigned_ptr)&rights, (unsigned_ptr)&rights, 4,
-                                           (unsigned_ptr)features}));
+    ASSERT_TRUE(PeerAuthSendArray(
+        m_peer, {24, 0, (unsigned_ptr)&rights, (unsigned_ptr)&rights, 4, (unsigned_ptr)features}));
     ASSERT_TRUE(PumpUntil([&] { return !s_chNotes.empty(); }));
     Pump(2);
     EXPECT_EQ(NoteIds(), std::vector<uint32_t>({CHAR_SELECT_NOTIFY_SLOT_ADDED}));
@@ -401,7 +405,8 @@ TEST_F(UiChSelectTest, TheFormPlacesPlayAtTheBottomRightAndLogoutAtTheBottomLeft
     for (const Placed& p : placed) {
         SCOPED_TRACE(p.code);
         MathVec2 position = {}, size = {}, parent = {};
-        OnGameThread([&] { FrameGetGeometry(FrameGetChild(m_screen, p.code), &position, &size, &parent, nullptr); });
+        OnGameThread(
+            [&] { FrameGetGeometry(FrameGetChild(m_screen, p.code), &position, &size, &parent, nullptr); });
         ASSERT_GT(parent.x, 0.0f);
         EXPECT_GT(size.x, 0.0f);
         const float centreX = position.x + size.x / 2, centreY = position.y + size.y / 2;
@@ -420,7 +425,8 @@ TEST_F(UiChSelectTest, TheSelectorsChoiceSelectsAndItsDoubleClickCreatesOrPlays)
     };
     choose(nullptr, 0, 1); // an empty slot: no name, Play, Delete and Rename off
     EXPECT_EQ(Last(CHAR_SELECT_NOTIFY_SELECTED)->name, u"");
-    for (uint32_t code : {UI_CH_SELECT_CHILD_PLAY_NO_CHAR, UI_CH_SELECT_CHILD_DELETE, UI_CH_SELECT_CHILD_RENAME})
+    for (uint32_t code :
+         {UI_CH_SELECT_CHILD_PLAY_NO_CHAR, UI_CH_SELECT_CHILD_DELETE, UI_CH_SELECT_CHILD_RENAME})
         EXPECT_FALSE(Enabled(code)) << code;
     EXPECT_TRUE(Enabled(UI_CH_SELECT_CHILD_CREATE_NO_CHAR));
     int32_t slot = -1;
@@ -462,7 +468,8 @@ TEST_F(UiChSelectTest, ACancelledPlayRestoresTheScreenAndAnAccountStatusShowsIts
     OnGameThread([&] {
         GcLoginSetCurrent(u"", nullptr);
         FrameSendMsg(m_screen, CHAR_SELECT_MSG_PLAY_CHARACTER, (uintptr_t)u"Ann", nullptr);
-        FrameNotify(FrameGetChild(m_screen, UI_CH_SELECT_CHILD_PLAY_WAIT), UI_CH_SELECT_DLG_NOTIFY_CANCEL, 0, 0);
+        FrameNotify(FrameGetChild(m_screen, UI_CH_SELECT_CHILD_PLAY_WAIT), UI_CH_SELECT_DLG_NOTIFY_CANCEL, 0,
+                    0);
     });
     ASSERT_TRUE(PumpUntil([&] { return Has(35); }));
     Pump(2);
@@ -479,14 +486,16 @@ TEST_F(UiChSelectTest, ServerDataTheScreenCannotUseIsLoggedAndDropped) {
     Open();
     s_chNotes.clear();
     // A name the account does not list: nothing played, nothing asked.
-    OnGameThread([&] { FrameSendMsg(m_screen, CHAR_SELECT_MSG_PLAY_CHARACTER, (uintptr_t)u"Ghost", nullptr); });
+    OnGameThread(
+        [&] { FrameSendMsg(m_screen, CHAR_SELECT_MSG_PLAY_CHARACTER, (uintptr_t)u"Ghost", nullptr); });
     EXPECT_TRUE(Logged(s_chErrors, u"UiCharSelect::Play: the account lists no character"));
     EXPECT_FALSE(Last(CHAR_SELECT_NOTIFY_PLAY));
     EXPECT_EQ(Child(UI_CH_SELECT_CHILD_PLAY_WAIT), 0u);
     // A successful deletion while the list holds no character.
     uint32_t dialog = 0;
     OnGameThread([&] {
-        dialog = FrameCreate(m_screen, 0x30, UI_CH_SELECT_CHILD_DELETE_DLG, UiChSelectTestParentProc, 0, nullptr);
+        dialog =
+            FrameCreate(m_screen, 0x30, UI_CH_SELECT_CHILD_DELETE_DLG, UiChSelectTestParentProc, 0, nullptr);
         FrameNotify(dialog, UI_CH_SELECT_DLG_NOTIFY_DONE, (uintptr_t)u"Ghost", 0);
         FrameDestroy(dialog);
     });
@@ -498,7 +507,8 @@ TEST_F(UiChSelectTest, ServerDataTheScreenCannotUseIsLoggedAndDropped) {
     ASSERT_TRUE(PeerAuthSendArray(m_peer, {3, transId, 0}));
     ASSERT_TRUE(PumpUntil([&] { return Has(33); }));
     Pump(2);
-    EXPECT_TRUE(Logged(s_chErrors, u"UiCharSelect::OnDeleteRecord: a deletion reply for a list without characters"));
+    EXPECT_TRUE(
+        Logged(s_chErrors, u"UiCharSelect::OnDeleteRecord: a deletion reply for a list without characters"));
     EXPECT_FALSE(Last(CHAR_SELECT_NOTIFY_DELETED));
     EXPECT_EQ(Child(UI_CH_SELECT_CHILD_DELETE_WAIT), 0u);
     EXPECT_TRUE(Enabled(UI_CH_SELECT_CHILD_LOGOUT)); // the screen is usable again
