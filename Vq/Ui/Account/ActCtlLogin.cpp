@@ -171,6 +171,7 @@ int32_t ActCtlLoginEditProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result)
         state = (ActEditState*)MEM_ALLOC_ZERO(sizeof(ActEditState));
         state->territory = EDIT_NO_TERRITORY;
         *hdr->param = (uintptr_t)state;
+        FrameSubscribeMsg(hdr->frameId, FRAME_MSG_LANGUAGE);
         break;
     case FRAME_MSG_DESTROY:
         if (!state) ASSERT_TEXT("obj");

@@ -210,7 +210,8 @@ void DlgOnLogin(const ActDlgState* state, const FrameMsgPosted* posted) {
         ActLoginGetCalls().errorBox(dialog, DLG_CHILD_BOX, UI_ERROR_SOURCE_LOGIN, &record);
         break;
     }
-    }
+    }    // Why: the result holds the session key.
+    MemZeroSecure(&login, sizeof(login));
 }
 
 void DlgOnPosted(ActDlgState* state, const FrameMsgPosted* posted) {
@@ -350,11 +351,8 @@ void DlgOnNotify(ActDlgState* state, const FrameNotifyRecord* record) {
         }
         break;
     case DLG_CHILD_BOX:
-        if (record->notifyId == 7) {
-            if (record->childId && FrameIsValid(record->childId) && !FrameIsDestroying(record->childId))
-                FrameDestroy(record->childId);
-            DlgReenable(dialog);
-        }
+        // The box ends itself once it has answered.
+        if (record->notifyId == 7) DlgReenable(dialog);
         break;
     default:
         break;

@@ -513,7 +513,7 @@ TEST_F(ActLoginTest, Kind3OpensTheValidationDialogAndLeavesTheCredentials) {
     }));
 }
 
-TEST_F(ActLoginTest, ARepeatedPortalRequestIsDroppedWithAnErrorLine) {
+TEST_F(ActLoginTest, ARepeatedPortalRequestOrDialogIsDroppedWithAnErrorLine) {
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_NO_FATAL_FAILURE(CreateFrame());
     CLogRecorder log;
@@ -526,8 +526,21 @@ TEST_F(ActLoginTest, ARepeatedPortalRequestIsDroppedWithAnErrorLine) {
     EXPECT_EQ(FrameGetChild(m_login, portal), first);
     EXPECT_EQ(log.Count(LOG_ERROR, "FrOnLoginDialog"), 1u);
 
+    // A second dialog of one row is dropped too.
+    const uint32_t choose = DLG_CHOOSE_ACCOUNT + ACT_FR_LOGIN_DLG_CODE;
+    OnGameThread([&] { FrameNotify(Dialog(), 10, 0, 0); });
+    const uint32_t chooser = FrameGetChild(m_login, choose);
+    ASSERT_NE(chooser, 0u);
+    EXPECT_EQ(FrameGetChild(m_login, portal), 0u) << "the account choice replaces the portal dialog";
+    OnGameThread([&] { FrameNotify(Dialog(), 10, 0, 0); });
+    EXPECT_EQ(FrameGetChild(m_login, choose), chooser);
+    EXPECT_EQ(log.Count(LOG_ERROR, "FrOpenDialog"), 1u);
+    OnGameThread([&] { FrameNotify(Dialog(), ACT_DLG_LOGIN_NOTIFY_PORTAL, 5, 0); });
+    const uint32_t again = FrameGetChild(m_login, portal);
+    ASSERT_NE(again, 0u);
+
     // Its close cancels the pending login and shows the login dialog again.
-    OnGameThread([&] { FrameNotify(first, 7, 0, 0); });
+    OnGameThread([&] { FrameNotify(again, 7, 0, 0); });
     EXPECT_EQ(FrameGetChild(m_login, portal), 0u);
     EXPECT_TRUE(FrameIsShown(Dialog()));
 }
