@@ -12,6 +12,7 @@
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlEdit.h"
 #include "Engine/Controls/CtlText.h"
+#include "Engine/Controls/CtlTextBtn.h"
 #include "Engine/Gr/DdiRecord.h"
 #include "Engine/Gr/Gr.h"
 #include "Engine/Text/Text.h"
@@ -53,6 +54,7 @@ struct ActBox {
 struct ActNotice {
     uint32_t notifyId;
     size_t recordsBefore; // how many records the client had posted when it came
+    int32_t territory;    // notification 8: the territory it points to
 };
 
 class ActLoginTest : public GcTest {
@@ -217,7 +219,10 @@ protected:
         if (hdr->msgId == FRAME_MSG_NOTIFY && s_test) {
             const FrameNotifyRecord* record = (const FrameNotifyRecord*)msg;
             if (record->childCode == 0 && record->notifyId >= ACT_FR_LOGIN_NOTIFY_DONE)
-                s_test->m_notices.push_back({record->notifyId, g_gcRecords.size()});
+                s_test->m_notices.push_back(
+                    {record->notifyId, g_gcRecords.size(),
+                     record->notifyId == ACT_FR_LOGIN_NOTIFY_CREATE && record->wparam ? *(const int32_t*)record->wparam
+                                                                                       : 0});
         }
         return FrameCallBaseProc(hdr, msg, result);
     }
@@ -578,4 +583,24 @@ TEST_F(ActLoginTest, AShortRecordIsDroppedWithAnErrorLine) {
     ASSERT_TRUE(Notified(ACT_FR_LOGIN_NOTIFY_DONE)) << "the real result still completes the login";
     EXPECT_EQ(log.Count(LOG_ERROR, "DlgOnLogin"), 1u);
     EXPECT_EQ(log.Count(LOG_ERROR, "FrOnPosted"), 1u);
+}
+
+TEST_F(ActLoginTest, CreateAndResetReachTheSceneWithTheEffectiveTerritory) {
+    PlatLocaleSetFake("ko_KR.UTF-8"); // the locale's territory 1 until the server's is known
+    PeerAuthOptions options = {7, 0};
+    ASSERT_NO_FATAL_FAILURE(Start(options, false));
+    ASSERT_NO_FATAL_FAILURE(CreateFrame());
+    const uint32_t create = FrameGetChild(Dialog(), 3);
+    OnGameThread([&] { FrameSendMsg(create, CTLTEXTBTN_MSG_CLICK, 0, nullptr); });
+    ASSERT_EQ(m_notices.size(), 1u);
+    EXPECT_EQ(m_notices[0].notifyId, ACT_FR_LOGIN_NOTIFY_CREATE);
+    EXPECT_EQ(m_notices[0].territory, 1);
+    ASSERT_TRUE(PumpUntil([&] { return Has(ACT_REC_SERVER_HELLO); }));
+    Pump(2);
+    OnGameThread([&] { FrameSendMsg(create, CTLTEXTBTN_MSG_CLICK, 0, nullptr); });
+    ASSERT_EQ(m_notices.size(), 2u);
+    EXPECT_EQ(m_notices[1].territory, 0) << "the server's territory once announced";
+    OnGameThread([&] { FrameNotify(Dialog(), 9, 0, 0); });
+    ASSERT_EQ(m_notices.size(), 3u);
+    EXPECT_EQ(m_notices[2].notifyId, ACT_FR_LOGIN_NOTIFY_RESET);
 }
