@@ -13,10 +13,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <list>
 #include <malloc.h>
 #include <random>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -203,16 +205,22 @@ void BM_StdLruHits(benchmark::State& state) {
     Report(state, none, none, hits, s_allocs);
 }
 
-BENCHMARK(BM_StdLruMixed);
-BENCHMARK(BM_UiIconCacheMixed);
-BENCHMARK(BM_StdLruHits);
-BENCHMARK(BM_UiIconCacheHits);
-
-const BenchPair s_iconBenchPairs[] = {
-    {"BM_UiIconCacheMixed", "BM_StdLruMixed"},
-    {"BM_UiIconCacheHits", "BM_StdLruHits"},
-};
+// Why: a lookup takes a few nanoseconds; a second of each keeps other work on a shared machine from
+// deciding the ratio.
+const double s_minTime = BenchSmoke() ? 0.01 : 1.0;
+BENCHMARK(BM_StdLruMixed)->MinTime(s_minTime);
+BENCHMARK(BM_UiIconCacheMixed)->MinTime(s_minTime);
+BENCHMARK(BM_StdLruHits)->MinTime(s_minTime);
+BENCHMARK(BM_UiIconCacheHits)->MinTime(s_minTime);
 
 } // namespace
 
-BENCH_MAIN_WITH_RATIOS(s_iconBenchPairs)
+int main(int argc, char** argv) {
+    // The names carry the minimum time as Google Benchmark prints it.
+    char suffix[32];
+    snprintf(suffix, sizeof(suffix), "/min_time:%.3f", s_minTime);
+    const std::string names[4] = {std::string("BM_UiIconCacheMixed") + suffix, std::string("BM_StdLruMixed") + suffix,
+                                  std::string("BM_UiIconCacheHits") + suffix, std::string("BM_StdLruHits") + suffix};
+    const BenchPair pairs[] = {{names[0].c_str(), names[1].c_str()}, {names[2].c_str(), names[3].c_str()}};
+    return BenchMainWithRatios(argc, argv, pairs, 2);
+}
