@@ -76,6 +76,10 @@ unsigned UiChSelectSlotCount() {
     return 2 + extra;
 }
 
+bool UiChSelectPaidRenamesLeft() {
+    return GcGetFeatureCount(UI_CH_SELECT_UNLOCK_PAID_RENAMES) != GcGetPaidRenamesUsed();
+}
+
 // A posted record's first word (its result), false when it has none.
 bool UiChSelectResult(const FrameMsgPosted& posted, uint32_t* result) {
     if (!posted.data || posted.bytes < sizeof(uint32_t)) return false;
@@ -144,7 +148,7 @@ void UiCharSelect::OnCreate(uintptr_t) {
             FrameCreate(frameId, button.style, button.childCode, UiCtlBtnProc, 0, button.name);
         CtlBtnSetText(child, TextGet(button.textId));
     }
-    if (GcGetFeatureCount(UI_CH_SELECT_UNLOCK_PAID_RENAMES) == GcGetPaidRenamesUsed()) {
+    if (!UiChSelectPaidRenamesLeft()) {
         const uint32_t rename = Child(UI_CH_SELECT_CHILD_RENAME);
         FrameEnable(rename, 0);
         FrameSetOpacity(rename, 0);
@@ -242,7 +246,7 @@ void UiCharSelect::SetSlotCountText() {
 
 void UiCharSelect::UpdateRenameButton() {
     const uint32_t rename = Child(UI_CH_SELECT_CHILD_RENAME);
-    const bool left = GcGetFeatureCount(UI_CH_SELECT_UNLOCK_PAID_RENAMES) != GcGetPaidRenamesUsed();
+    const bool left = UiChSelectPaidRenamesLeft();
     FrameEnable(rename, left);
     FrameSetOpacity(rename, left ? 1.0f : 0.0f);
 }
@@ -319,7 +323,8 @@ void UiCharSelect::UpdateButtons() {
     FrameEnable(Child(UI_CH_SELECT_CHILD_CREATE_NO_CHAR), enabled && room);
     const bool character = enabled && m_charCount > 0 && selected;
     FrameEnable(Child(UI_CH_SELECT_CHILD_DELETE), character);
-    FrameEnable(Child(UI_CH_SELECT_CHILD_RENAME), character);
+    // Why: without paid renames left the button is hidden (opacity 0); enabled it would still take clicks.
+    FrameEnable(Child(UI_CH_SELECT_CHILD_RENAME), character && UiChSelectPaidRenamesLeft());
     FrameEnable(Child(UI_CH_SELECT_CHILD_EDIT_ACCOUNT), enabled);
     FrameEnable(Child(UI_CH_SELECT_CHILD_LOGOUT), enabled);
     FrameEnable(Child(UI_CH_SELECT_CHILD_PLAY), enabled && selected);

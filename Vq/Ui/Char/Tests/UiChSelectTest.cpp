@@ -101,7 +101,7 @@ protected:
                EPeerAuthSwitch mode = PEER_AUTH_NORMAL) {
         m_account.characters = characters;
         m_account.currentCharacter = current;
-        m_account.features = {(uint32_t)(extraSlots << 16 | 1)};
+        m_account.features = {(uint32_t)(extraSlots << 16 | 1), m_renamesBought << 16 | 89};
         PeerAuthOptions options = {7, 99};
         options.mode = mode;
         StartPeer(options);
@@ -191,6 +191,7 @@ protected:
     }
 
     PrefSeams m_seams;
+    uint32_t m_renamesBought = 0; // the account's paid renames (unlock 89); it has used 3
     HGrDevice m_device = nullptr;
     uint32_t m_parent = 0, m_screen = 0;
 };
@@ -512,4 +513,30 @@ TEST_F(UiChSelectTest, ServerDataTheScreenCannotUseIsLoggedAndDropped) {
     EXPECT_FALSE(Last(CHAR_SELECT_NOTIFY_DELETED));
     EXPECT_EQ(Child(UI_CH_SELECT_CHILD_DELETE_WAIT), 0u);
     EXPECT_TRUE(Enabled(UI_CH_SELECT_CHILD_LOGOUT)); // the screen is usable again
+}
+
+// Paid renames: the account has used 3; bought is its unlock 89.
+TEST_F(UiChSelectTest, PaidRenameIsOfferedWhileRenamesAreLeft) {
+    m_renamesBought = 4;
+    ASSERT_NO_FATAL_FAILURE(Start({Character(u"Ann", 1)}, 0, u"Ann"));
+    Open();
+    float opacity = -1;
+    OnGameThread([&] { opacity = FrameGetOpacity(FrameGetChild(m_screen, UI_CH_SELECT_CHILD_RENAME)); });
+    EXPECT_EQ(opacity, 1.0f);
+    EXPECT_TRUE(Enabled(UI_CH_SELECT_CHILD_RENAME));
+    Click(UI_CH_SELECT_CHILD_RENAME);
+    EXPECT_NE(Child(UI_CH_SELECT_CHILD_PAID_RENAME_DLG), 0u);
+}
+
+TEST_F(UiChSelectTest, PaidRenameIsHiddenAndOffWithNoneLeftEvenWithACharacterSelected) {
+    m_renamesBought = 3;
+    ASSERT_NO_FATAL_FAILURE(Start({Character(u"Ann", 1)}, 0, u"Ann"));
+    Open();
+    float opacity = -1;
+    OnGameThread([&] { opacity = FrameGetOpacity(FrameGetChild(m_screen, UI_CH_SELECT_CHILD_RENAME)); });
+    EXPECT_EQ(opacity, 0.0f);
+    EXPECT_EQ(Last(CHAR_SELECT_NOTIFY_SELECTED)->name, u"Ann");
+    EXPECT_FALSE(Enabled(UI_CH_SELECT_CHILD_RENAME));
+    Click(UI_CH_SELECT_CHILD_RENAME);
+    EXPECT_EQ(Child(UI_CH_SELECT_CHILD_PAID_RENAME_DLG), 0u);
 }
