@@ -10,6 +10,7 @@
 #include "Base/Os/Win32/Install/InLocal.h"
 #include "Base/Os/Win32/OsCredLocal.h"
 #include "Engine/Controls/CtlBtn.h"
+#include "Engine/Controls/CtlDropList.h"
 #include "Engine/Controls/CtlEdit.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/CtlTextBtn.h"
@@ -603,4 +604,47 @@ TEST_F(ActLoginTest, CreateAndResetReachTheSceneWithTheEffectiveTerritory) {
     OnGameThread([&] { FrameNotify(Dialog(), 9, 0, 0); });
     ASSERT_EQ(m_notices.size(), 3u);
     EXPECT_EQ(m_notices[2].notifyId, ACT_FR_LOGIN_NOTIFY_RESET);
+}
+
+TEST_F(ActLoginTest, ChineseSimplifiedChoosesTerritory5AndShowsTheChoice) {
+    struct TerritoryCase {
+        unsigned language;
+        int32_t item;
+        bool shown;
+        const char16_t* suffix; // after a bare name
+    };
+    const TerritoryCase cases[] = {{0, 0, false, u""}, {7, 1, true, u"@china-ct"}};
+    ASSERT_NO_FATAL_FAILURE(Start());
+    for (const TerritoryCase& c : cases) {
+        SCOPED_TRACE(c.language);
+        OnGameThread([&] { TextSetLanguage(c.language); });
+        ASSERT_NO_FATAL_FAILURE(CreateFrame());
+        const uint32_t list = FrameGetChild(Dialog(), 4);
+        int32_t selected = -1;
+        OnGameThread([&] { FrameSendMsg(list, CTL_DROPLIST_MSG_GET_SELECTION, 0, &selected); });
+        EXPECT_EQ(selected, c.item);
+        EXPECT_EQ(FrameIsShown(list) != 0, c.shown);
+        EXPECT_EQ(FrameIsShown(FrameGetChild(Dialog(), 5)) != 0, c.shown);
+        Type(Account(), u"player");
+        EXPECT_EQ(Credentials().first, std::u16string(u"player") + c.suffix);
+        OnGameThread([&] { FrameDestroy(m_login); });
+    }
+}
+
+TEST_F(ActLoginTest, HidingTheAccountNameMakesTheEditAgainWithItsText) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(CreateFrame());
+    Type(Account(), u"player@example.org");
+    const uint32_t before = Account();
+    EXPECT_EQ(FrameTestStyles(before, CTL_EDIT_STYLE_PASSWORD), 0u);
+    OnGameThread([&] {
+        PrSetFlag(ACT_PREF_HIDE_ACCOUNT_NAME, 1);
+        const PrefMsg change = {ACT_PREF_HIDE_ACCOUNT_NAME, 1};
+        FrameBroadcastMsg(PREF_MSG_FLAG, (uintptr_t)&change, nullptr);
+    });
+    const uint32_t after = Account();
+    ASSERT_NE(after, 0u);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(FrameTestStyles(after, CTL_EDIT_STYLE_PASSWORD), (uint32_t)CTL_EDIT_STYLE_PASSWORD);
+    EXPECT_EQ(Credentials().first, u"player@example.org");
 }
