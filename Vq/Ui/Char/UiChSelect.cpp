@@ -39,6 +39,8 @@ constexpr unsigned UI_CH_SELECT_SLOT_COUNT_TEXT = 41843;
 // Colour word 8: its alpha is 0, so the count keeps its text style's colour.
 constexpr uint32_t UI_CH_SELECT_SLOT_COUNT_COLOUR = 8;
 constexpr unsigned UI_CH_SELECT_BANNER_LAYER = 0;
+// The error box's answer after its re-authentication succeeded (error 14): the request is to be sent again.
+constexpr uint32_t UI_CH_SELECT_ERROR_NOTIFY_RETRY = 8;
 
 struct UiChSelectButton {
     uint32_t childCode;
@@ -126,6 +128,8 @@ private:
     void OnDeleteRecord(const FrameMsgPosted& posted);
     void KeepSlotsAfterDelete(const wchar* deleted);
     void Renamed(const UiChSelectRename& rename);
+    void ShowRequestError(uint32_t source, const UiErrorRecord& error, const wchar* name);
+    void Retry();
     void Chosen(const UiChSelectorChoice& choice);
 
     uint32_t m_charCount = 0;
@@ -137,6 +141,9 @@ private:
     // end its waits.
     bool m_deletePending = false;
     bool m_playPending = false;
+    // The request whose failure the error box shows, sent again when the box's re-authentication succeeds.
+    uint32_t m_failedRequest = 0; // 0 none, else UI_CH_SELECT_REC_DELETE or UI_CH_SELECT_REC_SELECT
+    wchar m_failedName[UI_CH_SELECT_NAME_CHARS] = {};
 };
 
 // ---- Creation and the list ----
@@ -423,6 +430,8 @@ void UiCharSelect::OnNotify(uintptr_t record) {
         return GcCancel(UI_CH_SELECT_OP_DELETE);
     if (note.childCode == UI_CH_SELECT_CHILD_PLAY_WAIT && note.notifyId == UI_CH_SELECT_DLG_NOTIFY_CANCEL)
         return GcCancel(UI_CH_SELECT_OP_SELECT);
+    if (note.childCode == UI_CH_SELECT_CHILD_ERROR && note.notifyId == UI_CH_SELECT_ERROR_NOTIFY_RETRY)
+        return Retry();
     if (note.notifyId != CTL_BTN_NOTIFY_CLICKED || !note.childCode) return;
     UiPlaySound(UiArtPath(UI_CH_SELECT_CLICK_SOUND).text, 0);
     if (Alive()) OnClicked(note.childCode, note);
@@ -527,7 +536,7 @@ void UiCharSelect::OnPlayRecord(const FrameMsgPosted& posted) {
         // Record 35: {result, name 20 characters, id 16 bytes, address 24 bytes, value}.
         if (posted.bytes >= 4 + 40 + 16 + sizeof(NetAddr))
             MemCopy(&error.address, (const uint8_t*)posted.data + 4 + 40 + 16, sizeof(NetAddr));
-        UiCreateErrorBox(frameId, UI_CH_SELECT_CHILD_ERROR, UI_ERROR_SOURCE_CHAR_SELECT, &error);
+        ShowRequestError(UI_CH_SELECT_REC_SELECT, error, m_selected);
         return;
     }
     if (m_selected[0]) PlayAccepted();
@@ -586,7 +595,7 @@ void UiCharSelect::OnDeleteRecord(const FrameMsgPosted& posted) {
         UiErrorRecord error = {};
         error.code = result;
         StrCopy(error.name, name, UI_CH_SELECT_NAME_CHARS);
-        UiCreateErrorBox(frameId, UI_CH_SELECT_CHILD_ERROR, UI_CH_SELECT_REC_DELETE, &error);
+        ShowRequestError(UI_CH_SELECT_REC_DELETE, error, name);
         return;
     }
     if (!m_charCount || !name[0]) {
@@ -647,6 +656,24 @@ void UiCharSelect::Renamed(const UiChSelectRename& rename) {
     if (Alive())
         FrameSendMsg(Child(UI_CH_SELECT_CHILD_SELECTOR), UI_CH_SELECTOR_MSG_RENAME, (uintptr_t)&names,
                      nullptr);
+}
+
+void UiCharSelect::ShowRequestError(uint32_t source, const UiErrorRecord& error, const wchar* name) {
+    m_failedRequest = source;
+    StrCopy(m_failedName, name, UI_CH_SELECT_NAME_CHARS);
+    UiCreateErrorBox(frameId, UI_CH_SELECT_CHILD_ERROR, source, &error);
+}
+
+void UiCharSelect::Retry() {
+    const uint32_t request = m_failedRequest;
+    m_failedRequest = 0;
+    if (request == UI_CH_SELECT_REC_DELETE && m_failedName[0]) return Delete(m_failedName);
+    if (request == UI_CH_SELECT_REC_SELECT && m_failedName[0]) {
+        wchar name[UI_CH_SELECT_NAME_CHARS];
+        StrCopy(name, m_failedName, UI_CH_SELECT_NAME_CHARS);
+        Select(name, false);
+        if (Alive()) Play();
+    }
 }
 
 int32_t UiCharSelectProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {

@@ -540,3 +540,31 @@ TEST_F(UiChSelectTest, PaidRenameIsHiddenAndOffWithNoneLeftEvenWithACharacterSel
     Click(UI_CH_SELECT_CHILD_RENAME);
     EXPECT_EQ(Child(UI_CH_SELECT_CHILD_PAID_RENAME_DLG), 0u);
 }
+
+TEST_F(UiChSelectTest, ADeletionRefusedForAuthenticationIsSentAgainOnceReauthenticated) {
+    ASSERT_NO_FATAL_FAILURE(Start({Character(u"Ann", 1)}, 0, u"Ann", {}, PEER_AUTH_TEST_REPLIES));
+    Open();
+    Click(UI_CH_SELECT_CHILD_DELETE);
+    const uint32_t dialog = Child(UI_CH_SELECT_CHILD_DELETE_DLG);
+    ASSERT_NE(dialog, 0u);
+    OnGameThread([&] {
+        FrameNotify(dialog, UI_CH_SELECT_DLG_NOTIFY_DONE, (uintptr_t)u"Ann", 0);
+        FrameDestroy(dialog);
+    });
+    ASSERT_TRUE(PumpUntil([&] { return Sent(7) == 1; }));
+    uint32_t transId = 0;
+    memcpy(&transId, PeerAuthLast(m_peer, 7).data() + 4, 4);
+    ASSERT_TRUE(PeerAuthSendArray(m_peer, {3, transId, 14})); // the session must authenticate again
+    ASSERT_TRUE(PumpUntil([&] { return Has(33); }));
+    Pump(2);
+    const uint32_t box = Child(UI_CH_SELECT_CHILD_ERROR);
+    ASSERT_NE(box, 0u);
+    EXPECT_FALSE(Last(CHAR_SELECT_NOTIFY_DELETED));
+    // The box reports the re-authentication's success: the same deletion goes out again.
+    OnGameThread([&] { FrameNotify(box, 8, 0, 0); });
+    ASSERT_TRUE(PumpUntil([&] { return Sent(7) == 2; }));
+    EXPECT_NE(Child(UI_CH_SELECT_CHILD_DELETE_WAIT), 0u);
+    const std::string again = PeerAuthLast(m_peer, 7);
+    ASSERT_GE(again.size(), 14u);
+    EXPECT_EQ(std::u16string((const char16_t*)(again.data() + 8), 3), u"Ann");
+}
