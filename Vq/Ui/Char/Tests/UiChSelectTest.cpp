@@ -16,6 +16,7 @@
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Gr/GrNull.h"
+#include "Engine/Text/Text.h"
 #include "Tools/Pack/PackUi.h"
 
 #include <fstream>
@@ -229,9 +230,16 @@ TEST_F(UiChSelectTest, MoreCharactersThanSlotsShowsThemAllWithCreateDisabled) {
     EXPECT_FALSE(Enabled(UI_CH_SELECT_CHILD_CREATE));
     EXPECT_TRUE(Enabled(UI_CH_SELECT_CHILD_PLAY));
     EXPECT_TRUE(Enabled(UI_CH_SELECT_CHILD_DELETE));
-    TArray<wchar> text;
-    OnGameThread([&] { CtlTextGetCodedText(FrameGetChild(m_screen, UI_CH_SELECT_CHILD_SLOT_COUNT), &text); });
-    EXPECT_GT(text.Count(), 1u);
+    // "SlotCount": text 41843 with the slots as parameter 1 and the characters as parameter 2.
+    std::u16string shown, expected;
+    OnGameThread([&] {
+        TArray<wchar> text;
+        CtlTextGetCodedText(FrameGetChild(m_screen, UI_CH_SELECT_CHILD_SLOT_COUNT), &text);
+        shown.assign(text.Ptr(), text.Count());
+        expected = TextFormat(41843, TEXT_PARAM_NUM1, 2u, TEXT_PARAM_NUM1 + 1, 3u);
+    });
+    while (!shown.empty() && !shown.back()) shown.pop_back();
+    EXPECT_EQ(shown, expected);
 }
 
 TEST_F(UiChSelectTest, TheSavedSlotOrderPlacesTheCharacters) {
