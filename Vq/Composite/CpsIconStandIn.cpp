@@ -21,7 +21,9 @@ HGrTexture CpsIconColourTexture(uint32_t kind, uint32_t a, uint32_t b, uint32_t 
 HGrTexture CpsGetItemIcon(uint32_t itemId) {
     if (!itemId) ASSERT_TEXT("itemId");
     StandInCall("CpsGetItemIcon", "%u", itemId);
-    return CpsIconColourTexture(1, itemId, 0, 0);
+    // Why: an odd multiplier is a bijection of the low 24 bits, so items below 2^24 never share a colour.
+    const uint32_t colour = 0xff000000u | ((itemId * 0x9E3779B1u) & 0xffffffu);
+    return GrTextureCreateColor(&colour);
 }
 
 HGrTexture CpsGetUnlockIcon(uint32_t iconFileId, uint32_t itemFlags) {

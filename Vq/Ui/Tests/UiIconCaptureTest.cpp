@@ -9,6 +9,7 @@
 #include "Vq/Ui/Tests/UiCaptureSupport.h"
 
 #include "Base/Rtl/Array.h"
+#include "Base/Rtl/Exe/File.h"
 #include "Engine/Controls/CtlImg.h"
 
 #include <algorithm>
@@ -18,7 +19,7 @@ namespace {
 
 constexpr uint32_t ICON_CAPTURE_OVERLAYS = 104946;
 constexpr uint32_t ICON_CAPTURE_LOCKED = 122685;
-constexpr uint32_t ICON_CAPTURE_PLAIN_ART = 300101, ICON_CAPTURE_ELITE_ART = 300102;
+constexpr uint32_t ICON_CAPTURE_PLAIN_ART = 300101, ICON_CAPTURE_ELITE_ART = 300102, ICON_CAPTURE_FILE = 300103;
 constexpr unsigned ICON_CAPTURE_PLAIN = 10, ICON_CAPTURE_ELITE = 11; // skills
 constexpr unsigned ICON_CAPTURE_TOLERANCE = 2;
 
@@ -27,6 +28,7 @@ const PackFlatArtDesc ICON_CAPTURE_ART[] = {
     {ICON_CAPTURE_LOCKED, 64, 64, 0, 0},
     {ICON_CAPTURE_PLAIN_ART, 64, 64, 0, 0},
     {ICON_CAPTURE_ELITE_ART, 64, 64, 0, 0},
+    {ICON_CAPTURE_FILE, 64, 64, 0, 0},
 };
 
 // The skill table from its placeholder rows, with the two test skills written in when testRows: their icon
@@ -75,10 +77,14 @@ protected:
         IconCaptureLoadSkills(false);
         UiCaptureFixture::TearDown();
     }
-    // Composes skill with flags into the next slot and shows it in a 56 x 56 image control; its centre.
-    MathVec2 Slot(unsigned skill, uint32_t flags) {
+    // Composes skill with flags (or, with a file name, that file) into the next slot and shows it in a 56 x 56
+    // image control; its centre.
+    MathVec2 Slot(unsigned skill, uint32_t flags, const wchar* fileName = nullptr) {
         const unsigned index = m_next++;
-        UiIconSetSkillImage(m_list, index, skill, flags);
+        if (fileName)
+            UiIconSetFileImage(m_list, index, fileName);
+        else
+            UiIconSetSkillImage(m_list, index, skill, flags);
         const uint32_t frame = FrameCreate(0, 0, 0, CtlImageListProc, 0, nullptr);
         CtlImageListSetImage(frame, m_list, (int32_t)index);
         const MathVec2 at = {20.0f + 64 * index, 200};
@@ -131,6 +137,11 @@ TEST_F(UiIconCapture, SlotsShowTheFrameAndMarksTheirSkillAndFlagsAsk) {
     };
     std::vector<MathVec2> centres;
     for (const Case& c : cases) centres.push_back(Slot(c.skill, c.flags));
+    // The locked slots loaded no skill icon: only the two unlocked skills are cached.
+    EXPECT_EQ(UiIconGetCache(UI_ICON_CACHE_SKILLS).Count(), 2u);
+    wchar path[FILE_ID_PATH_CHARS];
+    FileIdToPath(ICON_CAPTURE_FILE, path);
+    const MathVec2 file = Slot(0, 0, path);
     const GlPicture picture = Settled();
     EXPECT_FALSE(picture.SavePng("UiIconCapture").empty());
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -138,6 +149,9 @@ TEST_F(UiIconCapture, SlotsShowTheFrameAndMarksTheirSkillAndFlagsAsk) {
         UiCaptureExpectPixel(picture, centres[i], PackFlatArtColor(ICON_CAPTURE_OVERLAYS, cases[i].overlay),
                              ICON_CAPTURE_TOLERANCE, ICON_CAPTURE_OVERLAYS, cases[i].overlay);
     }
+    // A file's icon under the skill frame.
+    UiCaptureExpectPixel(picture, file, PackFlatArtColor(ICON_CAPTURE_OVERLAYS, 0), ICON_CAPTURE_TOLERANCE,
+                         ICON_CAPTURE_OVERLAYS, 0);
 }
 
 TEST_F(UiIconCapture, TheGreyFlagDesaturatesTheOverlaysToo) {
