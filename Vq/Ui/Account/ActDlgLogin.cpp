@@ -351,8 +351,9 @@ void DlgOnNotify(ActDlgState* state, const FrameNotifyRecord* record) {
         }
         break;
     case DLG_CHILD_BOX:
-        // The box ends itself once it has answered.
-        if (record->notifyId == 7) DlgReenable(dialog);
+        // The box ends itself once it has answered. Why 8 too: a re-authentication box (error 14) answers 8
+        // after its success; the login is not sent again (its password is gone), the dialog comes back.
+        if (record->notifyId == 7 || record->notifyId == 8) DlgReenable(dialog);
         break;
     default:
         break;

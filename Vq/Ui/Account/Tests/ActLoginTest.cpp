@@ -364,10 +364,16 @@ TEST_F(ActLoginTest, ABareNameShowsBox1276AndSendsNothing) {
     EXPECT_TRUE(PeerPortalRequests(m_portal).empty());
     EXPECT_FALSE(Has(ACT_REC_LOGIN));
 
-    // The box closed: enabled again, the password to be typed afresh.
-    OnGameThread([&] { FrameNotify(FrameCreate(Dialog(), 0, 12, BoxProc, 0, nullptr), 7, 0, 0); });
-    EXPECT_TRUE(FrameIsEnabled(Dialog()));
-    EXPECT_EQ(EditLength(Password()), 0u);
+    // The box closed (7, or 8 after a re-authentication): enabled again, the password to be typed afresh.
+    uint32_t box = 0;
+    OnGameThread([&] { box = FrameCreate(Dialog(), 0, 12, BoxProc, 0, nullptr); });
+    for (unsigned answer : {7u, 8u}) {
+        SCOPED_TRACE(answer);
+        OnGameThread([&] { FrameEnable(Dialog(), 0); });
+        OnGameThread([&] { FrameNotify(box, answer, 0, 0); });
+        EXPECT_TRUE(FrameIsEnabled(Dialog()));
+        EXPECT_EQ(EditLength(Password()), 0u);
+    }
 }
 
 TEST_F(ActLoginTest, CancelShowsNoBoxAndClearsThePassword) {
