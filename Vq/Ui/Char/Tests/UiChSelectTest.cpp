@@ -129,6 +129,12 @@ protected:
         });
         Pump(2);
     }
+    // The window the frames are laid out in, as the input layer reports it (handled in the next pass).
+    void OpenWindow() {
+        const uint32_t window[2] = {1280, 800}, dpi[2] = {96, 96};
+        ASSERT_EQ(m_context->postQueue.Push(EVENT_SIZE, sizeof(window), window, 0, nullptr), EVT_PUSH_DONE);
+        ASSERT_EQ(m_context->postQueue.Push(EVENT_DPI, sizeof(dpi), dpi, 0, nullptr), EVT_PUSH_DONE);
+    }
     static PeerAuthCharacter Character(const std::u16string& name, uint8_t id, uint32_t value = 0) {
         PeerAuthCharacter character = {name, {}, value, {0}};
         memset(character.id, id, 16);
@@ -397,10 +403,7 @@ TEST_F(UiChSelectTest, TheFormPlacesPlayAtTheBottomRightAndLogoutAtTheBottomLeft
     unsigned loaded = 0;
     OnGameThread([&] { loaded = FrameLoadFormFile(wide.c_str()); });
     ASSERT_EQ(loaded, 1u);
-    // The window the frames are laid out in, as the input layer reports it.
-    const uint32_t window[2] = {1280, 800}, dpi[2] = {96, 96};
-    ASSERT_EQ(m_context->postQueue.Push(EVENT_SIZE, sizeof(window), window, 0, nullptr), EVT_PUSH_DONE);
-    ASSERT_EQ(m_context->postQueue.Push(EVENT_DPI, sizeof(dpi), dpi, 0, nullptr), EVT_PUSH_DONE);
+    ASSERT_NO_FATAL_FAILURE(OpenWindow());
     Open();
     Pump(3, 16);
     struct Placed {
@@ -432,8 +435,18 @@ TEST_F(UiChSelectTest, TheSelectorsChoiceSelectsAndItsDoubleClickCreatesOrPlays)
         const UiChSelectorChoice choice = {name, activated, slot};
         OnGameThread([&] { FrameNotify(selector, UI_CH_SELECTOR_NOTIFY_CHOSEN, (uintptr_t)&choice, 0); });
     };
-    choose(nullptr, 0, 1); // an empty slot: no name, Play, Delete and Rename off
+    ASSERT_NO_FATAL_FAILURE(OpenWindow()); // passes render and fades advance
+    auto infoOpacity = [&] {
+        float opacity = -1;
+        OnGameThread([&] { opacity = FrameGetOpacity(FrameGetChild(m_screen, UI_CH_SELECT_CHILD_INFO)); });
+        return opacity;
+    };
+    Pump(30, 10);
+    EXPECT_EQ(infoOpacity(), 1.0f); // Ann, the current character, is shown
+    choose(nullptr, 0, 1);          // an empty slot: no name, no info, Play, Delete and Rename off
     EXPECT_EQ(Last(CHAR_SELECT_NOTIFY_SELECTED)->name, u"");
+    Pump(30, 10);
+    EXPECT_EQ(infoOpacity(), 0.0f);
     for (uint32_t code :
          {UI_CH_SELECT_CHILD_PLAY_NO_CHAR, UI_CH_SELECT_CHILD_DELETE, UI_CH_SELECT_CHILD_RENAME})
         EXPECT_FALSE(Enabled(code)) << code;
