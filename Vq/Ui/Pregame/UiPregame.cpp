@@ -110,9 +110,8 @@ int32_t UiPregameEmptyScreenProc(const FrameMsgHdr* hdr, uintptr_t msg, void* re
 }
 
 const UiPregameCalls s_pregameRealCalls = {
-    // The log-in frame's procedure is wired when it lands; the play-style page and the download status are
-    // not built yet.
-    {UiPregameEmptyScreenProc, UiCharSelectProc, UiPregameEmptyScreenProc, UiPregameEmptyScreenProc},
+    // The play-style page and the download status are not built yet.
+    {ActFrLoginProc, UiCharSelectProc, UiPregameEmptyScreenProc, UiPregameEmptyScreenProc},
     GcLogout,
     ChatDestroy,
     UiPregameRealPlaySound,
