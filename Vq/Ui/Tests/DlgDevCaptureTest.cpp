@@ -1,6 +1,7 @@
 // DlgDevCaptureTest.cpp: the text-style viewer drawn headless by the GL ES 3 back end: with a string file for
 // its sample text and the built-in font standing in for every glyph file, each of the 15 styles' samples
 // shows the style's own colour.
+#include "Engine/Frame/FrameLocal.h"
 #include "Vq/Const/ConstText.h"
 #include "Vq/Ui/Dialog/DlgDev.h"
 #include "Vq/Ui/Tests/UiCaptureSupport.h"
@@ -127,7 +128,9 @@ TEST_F(DlgDevCapture, TheTextStyleViewerSamplesEveryStyleInItsColour) {
         SCOPED_TRACE(style);
         CtlFrameListShowItem(list, 2 * style, 1);
         const GlPicture picture = Settle();
-        if (style == 0) EXPECT_FALSE(picture.SavePng("DlgDevTextCapture").empty());
+        if (style == 0) {
+            EXPECT_FALSE(picture.SavePng("DlgDevTextCapture").empty());
+        }
         const ConstTxtStyle& s = *ConstTxtStyleGetData(style);
         const uint32_t colour = (s.red & 0xFF) << 16 | (s.green & 0xFF) << 8 | (s.blue & 0xFF);
         const MathRect rect = UiCaptureFrameRect(CtlFrameListGetItemFrameId(list, 2 * style));

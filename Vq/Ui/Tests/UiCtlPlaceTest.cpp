@@ -6,6 +6,7 @@
 #include "Vq/Ui/Controls/UiCtlFamily.h"
 #include "Vq/Ui/Controls/UiCtlSkin.h"
 #include "Vq/Ui/Tests/UiPlaceTestPref.h"
+#include "Vq/Ui/UiMsg.h"
 
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlText.h"
@@ -133,6 +134,7 @@ TEST_F(UiCtlPlaceTest, ArrowKeysMoveTheClientOneScreenPixelAndStoreEachTime) {
         };
         const Step steps[] = {{30, 1, 0}, {28, 1, 1}, {29, 0, 1}, {31, 0, 0}, {31, 0, -1}};
         s_windowBroadcasts.clear();
+        s_saveDelays.clear();
         unsigned stored = 0;
         for (const Step& s : steps) {
             Key(EVENT_KEY_DOWN, s.key);
@@ -147,6 +149,13 @@ TEST_F(UiCtlPlaceTest, ArrowKeysMoveTheClientOneScreenPixelAndStoreEachTime) {
             EXPECT_EQ(s_windowBroadcasts.size(), ++stored);
             ExpectStored();
         }
+        // A moved window is saved 30 s after the first change still unsaved (the first round's, later).
+        ASSERT_FALSE(s_saveDelays.empty());
+        if (uiStep == 0) {
+            EXPECT_EQ(s_saveDelays.front(), 30000u);
+        }
+        EXPECT_GT(s_saveDelays.back(), 3000u);
+        EXPECT_LE(s_saveDelays.back(), 30000u);
         // Other keys go on without moving anything.
         Key(EVENT_KEY_DOWN, 40);
         Pass();
