@@ -249,20 +249,20 @@ TEST(MainProcess, LogsInAsTheRunsAccountAgainstTheTestServersAndShutsDownInOrder
     CPeersProgram peers(folder, password);
     const unsigned port = peers.WaitReady();
     ASSERT_NE(port, 0u) << peers.Output();
-    const pid_t pid =
-        folder.Start({"-nopatchui", "-log", "-authsrv", "127.0.0.1:" + std::to_string(port), "-portal",
-                      "127.0.0.1", "-email", "player@peers.invalid", "-password", "-"},
-                     password + "\n");
+    const pid_t pid = folder.Start({"-nopatchui", "-log", "-authsrv", "127.0.0.1:" + std::to_string(port),
+                                    "-portal", "127.0.0.1", "-email", "player@peers.invalid", "-password",
+                                    "-", "-character", "Wanderer"},
+                                   password + "\n");
     // Why no early return: the program must be asked to quit however the login went.
-    EXPECT_TRUE(folder.WaitForLog("UiLoginEnded(")) << folder.Log();
+    EXPECT_TRUE(folder.WaitForLog("UiCharSelect: ")) << folder.Log();
     kill(pid, SIGINT);
     EXPECT_EQ(CProgramFolder::Wait(pid), 0);
     EXPECT_EQ(peers.Stop(), 0);
     const std::vector<std::string> lines = folder.DebugLines();
-    EXPECT_TRUE(
-        InOrder(lines, {"Download progress: connecting", "Download manifest progress: ", "GcInitialize(",
-                        "UiInitialize(", "UiLogin()", "DnSplashDestroy()", "UiLoginEnded(0)", "UiShutdown()",
-                        "AgentShutdown(1)", "GcShutdown()", "CompositeShutdown()", "DownloadShutdown()"}))
+    EXPECT_TRUE(InOrder(
+        lines, {"Download progress: connecting", "Download manifest progress: ", "GcInitialize(",
+                "UiInitialize(", "DnSplashDestroy()", "UiCharSelect: 1 characters in 2 slots", "UiShutdown()",
+                "AgentShutdown(1)", "GcShutdown()", "CompositeShutdown()", "DownloadShutdown()"}))
         << folder.Log();
     const std::vector<uint32_t> received = peers.Received();
     for (uint32_t id : {1u, 2u, 35u, 56u})
