@@ -10,6 +10,7 @@
 
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlText.h"
+#include "Engine/Frame/Tests/FrameRenderTest.h"
 #include "Engine/Text/Text.h"
 
 #include <climits>
@@ -206,6 +207,43 @@ TEST_F(UiCtlPlaceTest, ThePageBroadcastsShowHideAndDestroyTheHandle) {
     FrameBroadcastMsg(UI_MSG_PLACE_DESTROY, 0, nullptr);
     EXPECT_FALSE(FrameIsValid(m_handle));
     EXPECT_TRUE(FrameIsValid(m_client));
+}
+
+// The outlines of the handle's layer 0: each one's colour and the rectangle it runs round (client units).
+struct PlaceOutline {
+    uint32_t colour;
+    MathRect rect;
+};
+std::vector<PlaceOutline> PlaceOutlines(uint32_t handle) {
+    std::vector<PlaceOutline> outlines;
+    const TArray<HGrModel>* models = FrameRenderTest::LayerModels(handle, 0);
+    for (unsigned i = 0; models && i < models->Count(); ++i) {
+        float v[8 * 5];
+        if (GrNullModelGetVertices((*models)[i], 0, v, 8) != 8) continue;
+        // The first texel holds the colour; the fourth vertex is the top-right corner.
+        outlines.push_back({GrNullModelTexel((*models)[i], 0, 0, 0), {v[0], v[1], v[15], v[16]}});
+    }
+    return outlines;
+}
+
+TEST_F(UiCtlPlaceTest, TheOutlinesShowTheClientTheHandleAndWithTheFocusTheSquares) {
+    // The client measures smaller than it stands: the handle keeps the client's size, the client shrinks to
+    // its measured size and the handle's own outline shows the difference.
+    Open({100, 60});
+    std::vector<PlaceOutline> outlines = PlaceOutlines(m_handle);
+    ASSERT_EQ(outlines.size(), 2u);
+    EXPECT_EQ(outlines[0].colour, 0xFFC8C8C8u); // idle: grey
+    ExpectRect(outlines[0].rect, {0, 20, 100, 80});               // the client, kept at the handle's top
+    EXPECT_EQ(outlines[1].colour, 0x0F0F0F0Fu);
+    ExpectRect(outlines[1].rect, {0, 0, 150, 80});
+    // With the key focus: yellow, and the eight squares in the same colour.
+    FrameSetKeyFocus(m_handle);
+    Pass();
+    outlines = PlaceOutlines(m_handle);
+    ASSERT_EQ(outlines.size(), 10u);
+    for (const PlaceOutline& outline : outlines)
+        if (outline.colour != 0x0F0F0F0Fu) EXPECT_EQ(outline.colour, 0xFFFFFF00u);
+    ExpectRect(outlines[2].rect, {-4, 76, 4, 84}); // the first square: the top-left corner
 }
 
 TEST_F(UiCtlPlaceTest, PartsAreEightUnitSquaresAroundTheirPoints) {
