@@ -68,6 +68,7 @@ unsigned UiChSelectSummaryGroup(const UiChSelectItem& item) {
 void UiChSelectListClear(UiChSelectList* list) {
     list->count = 0;
     list->charCount = 0;
+    list->dropped = 0;
 }
 
 bool UiChSelectListAppend(UiChSelectList* list, const GcCharacterEntry& entry) {
@@ -77,8 +78,9 @@ bool UiChSelectListAppend(UiChSelectList* list, const GcCharacterEntry& entry) {
         return false;
     }
     if (list->count >= UI_CH_SELECT_MAX_SLOTS) {
-        LogMsg(LOG_ERROR, "UiChSelectListAppend: more than %u characters; the rest are not shown",
-               UI_CH_SELECT_MAX_SLOTS);
+        if (!list->dropped++)
+            LogMsg(LOG_ERROR, "UiChSelectListAppend: more than %u characters; the rest are not shown",
+                   UI_CH_SELECT_MAX_SLOTS);
         return false;
     }
     UiChSelectItem& item = list->items[list->count++];

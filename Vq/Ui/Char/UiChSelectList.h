@@ -30,14 +30,15 @@ struct UiChSelectItem {
 struct UiChSelectList {
     unsigned count;     // items in list order, at most UI_CH_SELECT_MAX_SLOTS
     unsigned charCount; // items with a name
+    unsigned dropped;   // characters past UI_CH_SELECT_MAX_SLOTS left out
     UiChSelectItem items[UI_CH_SELECT_MAX_SLOTS];
 };
 
 // The list emptied.
 void UiChSelectListClear(UiChSelectList* list);
 // Appends entry when it is not marked deleted (its status word); returns true when it was appended. An entry
-// without a name, or one past UI_CH_SELECT_MAX_SLOTS, is dropped with an Error line. The name is kept
-// terminated within its 20 characters.
+// without a name is dropped with an Error line, and so are those past UI_CH_SELECT_MAX_SLOTS (one line for
+// the first of them). The name is kept terminated within its 20 characters.
 bool UiChSelectListAppend(UiChSelectList* list, const GcCharacterEntry& entry);
 // Orders the items by name, comparing code units as unsigned 16-bit values, empty slots last; items of equal
 // names keep their order.

@@ -187,6 +187,7 @@ TEST(UiChSelectList, AtMost254CharactersAndSlots) {
     EXPECT_EQ(result.list->count, UI_CH_SELECT_MAX_SLOTS);
     EXPECT_EQ(result.list->charCount, UI_CH_SELECT_MAX_SLOTS);
     EXPECT_EQ(std::u16string(result.list->items[253].entry.name), u"1253");
+    EXPECT_EQ(result.list->dropped, 300u - UI_CH_SELECT_MAX_SLOTS);
     // The largest order fits the string preference with its terminator.
     wchar order[UI_CH_SELECT_ORDER_CHARS];
     UiChSelectListWriteOrder(result.list.get(), order);
