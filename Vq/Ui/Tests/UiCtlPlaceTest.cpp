@@ -241,8 +241,11 @@ TEST_F(UiCtlPlaceTest, TheOutlinesShowTheClientTheHandleAndWithTheFocusTheSquare
     Pass();
     outlines = PlaceOutlines(m_handle);
     ASSERT_EQ(outlines.size(), 10u);
-    for (const PlaceOutline& outline : outlines)
-        if (outline.colour != 0x0F0F0F0Fu) EXPECT_EQ(outline.colour, 0xFFFFFF00u);
+    for (const PlaceOutline& outline : outlines) {
+        if (outline.colour != 0x0F0F0F0Fu) {
+            EXPECT_EQ(outline.colour, 0xFFFFFF00u);
+        }
+    }
     ExpectRect(outlines[2].rect, {-4, 76, 4, 84}); // the first square: the top-left corner
 }
 
