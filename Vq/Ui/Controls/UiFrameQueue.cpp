@@ -260,8 +260,11 @@ int32_t UiFrameQueueProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     case FRAME_MSG_DESTROY:
         UiFrameQueueOnDestroy(hdr);
         break;
-    case FRAME_MSG_NOTIFY:
-        return UiFrameQueueNotify(hdr, *(const FrameNotifyRecord*)msg);
+    case FRAME_MSG_NOTIFY: {
+        const int32_t answer = UiFrameQueueNotify(hdr, *(const FrameNotifyRecord*)msg);
+        if (FrameIsValid(hdr->frameId)) FrameCallBaseProc(hdr, msg, result);
+        return answer;
+    }
     case UI_FRAME_QUEUE_MSG_CLEAR:
         FrameDestroyChildren(hdr->frameId);
         break;
