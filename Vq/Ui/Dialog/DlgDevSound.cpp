@@ -138,9 +138,7 @@ void DlgDevSoundApplyForm(uint32_t frameId) {
     ASSERT(count == DLG_DEV_SOUND_CONTROLS);
     const int32_t height = (int32_t)DLG_DEV_SOUND_ROWS * DLG_DEV_SOUND_ROW;
     FrameRegisterForm(frameId, DLG_DEV_SOUND_FORM, {DLG_DEV_SOUND_WIDTH, height}, count, controls);
-    // Why anchored to the top: the window opens in the screen's top-left corner whatever the parent's size.
-    FrameSetRectAnchored(frameId, {0, -(float)height}, {(float)DLG_DEV_SOUND_WIDTH, (float)height},
-                         FRAME_PIN_LEFT | FRAME_PIN_TOP);
+    FrameSetRect(frameId, {0, 0}, {(float)DLG_DEV_SOUND_WIDTH, (float)height});
 }
 
 uint32_t DlgDevSoundCreateText(uint32_t frameId, uint32_t childCode, uint32_t style, const wchar* literal) {

@@ -135,6 +135,20 @@ TEST_F(DlgDevTest, TheSoundDialogShowsItsValuesAndDrivesTheDistanceModel) {
     EXPECT_EQ(text(14), u"default");
     EXPECT_EQ(text(16), u"0");
     EXPECT_TRUE(s_set3d.empty());
+    // At (0, 0), 404 wide, 28 rows of 24 high; its controls on the form's rows and columns.
+    Pass();
+    MathVec2 position, size;
+    FrameGetGeometry(dialog, &position, &size, nullptr, nullptr);
+    EXPECT_FLOAT_EQ(position.x, 0);
+    EXPECT_FLOAT_EQ(position.y, 0);
+    EXPECT_FLOAT_EQ(size.x, 404);
+    EXPECT_FLOAT_EQ(size.y, 28 * 24);
+    MathVec2 client;
+    FrameGetGeometry(FrameGetChild(dialog, 7), &position, &size, &client, nullptr); // MaxDist, third row
+    EXPECT_FLOAT_EQ(position.x, 84);
+    EXPECT_FLOAT_EQ(position.y, client.y - 3 * 24); // the form's rows run down from the client's top
+    EXPECT_FLOAT_EQ(size.x, 256);
+    EXPECT_FLOAT_EQ(size.y, 24);
 
     struct SlideCase {
         uint32_t slider;
