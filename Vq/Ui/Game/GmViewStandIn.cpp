@@ -1,11 +1,13 @@
 // GmViewStandIn.cpp: the least body of the game view: it logs its creation with the map's connect flags and,
 // as the view will, keeps flushing the account client's queue while it lives (the root's upkeep stops while
-// a game view exists). It answers the customisation page's query with the list a test scripted.
+// a game view exists) and holds the skill icons' overlays. It answers the customisation page's query with
+// the list a test scripted.
 #include "Vq/Ui/Game/GmView.h"
 
 #include "Base/Rtl/Log.h"
 #include "Vq/Mission/Cli/MissionCli.h"
 #include "Vq/Net/Cli/Gc.h"
+#include "Vq/Ui/Controls/UiIcon.h"
 #include "Vq/Ui/Dialog/DlgCustomize.h"
 #include "Vq/Ui/UiMsg.h"
 
@@ -24,9 +26,14 @@ int32_t GmViewProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         FrameSetUserData(hdr->frameId, connectFlags);
         FrameSubscribeMsg(hdr->frameId, FRAME_MSG_UPDATE);
         FrameSubscribeMsg(hdr->frameId, UI_MSG_PLACE_QUERY);
+        // Why: the skill icons' overlays live while a game view does.
+        UiIconInit();
         LogMsg(LOG_DEBUG, "GmViewProc: the game view (connect flags %u)", connectFlags);
         break;
     }
+    case FRAME_MSG_DESTROY:
+        UiIconShutdown();
+        break;
     case FRAME_MSG_UPDATE:
         GcSetFlushInterval(MissionCliConfigGetInt("MsgQueueFlushMs", GM_VIEW_FLUSH_DEFAULT_MS));
         break;
