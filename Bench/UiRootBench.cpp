@@ -1,10 +1,15 @@
 // UiRootBench.cpp: the interface's root on the recording back end: one frame of the log-in screen (the root,
-// its game frame and the pregame stand-in; target 2.5 ms of game-thread CPU) and UiGetState (target 1 us).
+// its game frame, the pregame scene and its log-in screen; target 2.5 ms of game-thread CPU) and UiGetState
+// (target 1 us).
 // No peer: no standard component runs this frame tree.
 #include "Bench/BenchFrame.h"
 #include "Bench/BenchRatio.h"
 
 #include "Base/Os/Win32/Exe/ExeClock.h"
+#include "Base/Os/Win32/Install/In.h"
+#include "Base/Os/Win32/Install/InLocal.h"
+#include "Platform/Registry/PlatRegistryLocal.h"
+#include "Vq/Ui/UiArt.h"
 #include "Engine/Event/Event.h"
 #include "Engine/Frame/Frame.h"
 #include "Vq/Pref/Pref.h"
@@ -26,6 +31,9 @@
 
 namespace {
 
+const char* const UI_ROOT_BENCH_IN_TEXTS[IN_TEXTS] = {"Tarnholm", "", "", "", "", "",
+                                                      "OK",       "Cancel", "", "", "", "", "", "", ""};
+
 // An archive of flat art for everything the root and its children draw: the controls', the window buttons'
 // (143762), the dialogs' icons (144535) and the six cursors'.
 class CUiRootBenchArchive {
@@ -44,10 +52,20 @@ public:
         const PackFlatArtDesc own[] = {
             {143762, 128, 32, 21, 21}, {144535, 256, 64, 64, 64}, {8957, 32, 32, 0, 0},   {134682, 32, 32, 0, 0},
             {134688, 32, 32, 0, 0},    {134690, 32, 32, 0, 0},    {134692, 32, 32, 0, 0}, {134694, 32, 32, 0, 0},
+            {382140, 512, 256, 0, 0},  {UI_ART_BANNER, 256, 64, 0, 0},
         };
         for (const PackFlatArtDesc& art : own) PackWriteFlatArt(m_archive, art, &error);
+        // The log-in screen reads the installation's registry (no territory in it).
+        for (const char* hive : {"/machine/", "/user/"}) std::filesystem::create_directories(m_folder + hive);
+        PlatRegSetStoreFolder(PLAT_REG_LOCAL_MACHINE, (m_folder + "/machine/").c_str());
+        PlatRegSetStoreFolder(PLAT_REG_CURRENT_USER, (m_folder + "/user/").c_str());
+        InResetForTests();
+        InInit(UI_ROOT_BENCH_IN_TEXTS, Guid{});
     }
     ~CUiRootBenchArchive() {
+        InResetForTests();
+        PlatRegSetStoreFolder(PLAT_REG_LOCAL_MACHINE, nullptr);
+        PlatRegSetStoreFolder(PLAT_REG_CURRENT_USER, nullptr);
         ArchiveSetDefault(nullptr);
         HandleClose(m_archive);
         std::error_code ignored;
