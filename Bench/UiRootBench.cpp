@@ -31,8 +31,8 @@
 
 namespace {
 
-const char* const UI_ROOT_BENCH_IN_TEXTS[IN_TEXTS] = {"Tarnholm", "", "", "", "", "",
-                                                      "OK",       "Cancel", "", "", "", "", "", "", ""};
+const char* const UI_ROOT_BENCH_IN_TEXTS[IN_TEXTS] = {"Tarnholm", "", "", "", "", "", "OK", "Cancel",
+                                                      "",         "", "", "", "", "", ""};
 
 // An archive of flat art for everything the root and its children draw: the controls', the window buttons'
 // (143762), the dialogs' icons (144535) and the six cursors'.
