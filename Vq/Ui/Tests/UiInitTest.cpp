@@ -28,6 +28,7 @@
 #include "Vq/Pref/PrefLocal.h"
 #include "Vq/Pref/Tests/PrefQuietSeams.h"
 #include "Vq/Ui/Game/UiGameStandIn.h"
+#include "Vq/Ui/Pregame/Tests/UiPregameQuiet.h"
 #include "Vq/Ui/Ui.h"
 #include "Vq/Ui/UiInitLocal.h"
 #include "Vq/Ui/UiLanguage.h"
@@ -111,6 +112,7 @@ public:
         UiInitResetForTest();
         UiInitSetSeamsForTest(&UI_INIT_TEST_SEAMS);
         UiInitSetStepObserverForTest(UiInitTestObserve);
+        UiPregameSetCallsForTest(&m_pregameCalls); // the scene's screens stay empty frames
         ASSERT_NO_FATAL_FAILURE(m_archive.Open("UiInitTest"));
         ArchiveSetDefault(m_archive.Archive());
         m_seams = PrefQuietSeams();
@@ -133,6 +135,7 @@ public:
         InContext([] { UiShutdown(); });
         UiInitSetStepObserverForTest(nullptr);
         UiInitSetSeamsForTest(nullptr);
+        UiPregameSetCallsForTest(nullptr);
         UiInitResetForTest();
         FrameSetUiScale(0);
         FrameSetDpiScaling(0, 0);
@@ -171,6 +174,7 @@ public:
     CFakeTick m_tick{30000};
     CExeScratchArchive m_archive;
     PrefSeams m_seams;
+    const UiPregameCalls m_pregameCalls = UiPregameQuietCalls();
     HGrDevice m_device = nullptr;
     EventContext* m_context = nullptr;
 
