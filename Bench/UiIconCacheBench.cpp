@@ -168,9 +168,8 @@ void BM_StdLruMixed(benchmark::State& state) {
     Report(state, s_peer, s_ours, 0, 0);
 }
 
-void BM_UiIconCacheHits(benchmark::State& state) {
-    IconBenchWorld& world = World();
-    UiIconCache cache(ICON_BENCH_MAX, BenchCreate);
+// The hot lookups alone on a warmed cache, ours or the peer, counting the heap blocks they take.
+template <class Cache> void IconBenchHits(benchmark::State& state, const IconBenchWorld& world, Cache& cache) {
     for (uint32_t id = 1; id <= ICON_BENCH_HOT; ++id) cache.Get(id);
     MemSetHeap(&s_countingHeap);
     s_allocs = 0;
@@ -184,25 +183,19 @@ void BM_UiIconCacheHits(benchmark::State& state) {
     MemSetHeap(nullptr);
     const IconBenchAnswer none;
     Report(state, none, none, hits, s_allocs);
+}
+
+void BM_UiIconCacheHits(benchmark::State& state) {
+    IconBenchWorld& world = World();
+    UiIconCache cache(ICON_BENCH_MAX, BenchCreate);
+    IconBenchHits(state, world, cache);
     cache.Clear();
 }
 
 void BM_StdLruHits(benchmark::State& state) {
     IconBenchWorld& world = World();
     PeerLru cache(ICON_BENCH_MAX);
-    for (uint32_t id = 1; id <= ICON_BENCH_HOT; ++id) cache.Get(id);
-    MemSetHeap(&s_countingHeap);
-    s_allocs = 0;
-    s_counting = true;
-    uint64_t hits = 0;
-    for (auto _ : state) {
-        for (uint32_t id : world.hits) benchmark::DoNotOptimize(cache.Get(id));
-        hits += world.hits.size();
-    }
-    s_counting = false;
-    MemSetHeap(nullptr);
-    const IconBenchAnswer none;
-    Report(state, none, none, hits, s_allocs);
+    IconBenchHits(state, world, cache);
 }
 
 // Why: a lookup takes a few nanoseconds; a second of each keeps other work on a shared machine from
