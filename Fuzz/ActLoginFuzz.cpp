@@ -14,6 +14,7 @@
 #include "Fuzz/FuzzArchive.h"
 #include "Fuzz/FuzzFolder.h"
 #include "Fuzz/FuzzFrameContext.h"
+#include "Fuzz/FuzzInput.h"
 #include "Fuzz/FuzzPrefs.h"
 #include "Platform/Cred/PlatCredMemory.h"
 #include "Platform/Registry/PlatRegistryLocal.h"
@@ -31,22 +32,7 @@ namespace {
 const uint8_t* s_input = nullptr;
 size_t s_inputSize = 0;
 
-[[noreturn]] void Fail(const char* what, int line) {
-    fprintf(stderr, "ActLoginFuzz: check failed at line %d: %s\ninput:", line, what);
-    for (size_t i = 0; i < s_inputSize; ++i) fprintf(stderr, " %02x", s_input[i]);
-    fprintf(stderr, "\n");
-    abort();
-}
-#define Check(ok) ((ok) ? (void)0 : Fail(#ok, __LINE__))
-
-struct Reader {
-    const uint8_t* data;
-    size_t size;
-    size_t at;
-    bool More() const { return at < size; }
-    uint8_t Byte() { return at < size ? data[at++] : 0; }
-    uint16_t Unit() { return (uint16_t)(Byte() | Byte() << 8); }
-};
+#define Check(ok) ((ok) ? (void)0 : FuzzCheckFailed("ActLoginFuzz", #ok, __LINE__, s_input, s_inputSize))
 
 const char* const FUZZ_IN_TEXTS[IN_TEXTS] = {"Tarnholm", "", "", "", "", "", "OK", "Cancel", "", "", "", "", "", "", ""};
 const uint32_t FUZZ_RECORDS[] = {ACT_REC_SERVER_HELLO, ACT_REC_LOGIN,     ACT_REC_LOGIN_KIND,
@@ -61,11 +47,6 @@ void StartHandler(const EventHdr*, const void*) {
     s_context = EventContextGetActive();
     FrameSystemInit(FuzzFrameDevice());
     s_login = FrameCreate(0, 128, 0, ActFrLoginProc, 0, u"ActFrLogin");
-}
-
-void Pass(uint32_t ms) {
-    PlatClockFakeAdvance(ms);
-    EventScheduler(ExeGetMs(), 1);
 }
 
 uint32_t Dialog() {
@@ -100,7 +81,7 @@ void CheckCredentials() {
     Check(passwordEnds);
 }
 
-void SetText(uint32_t edit, Reader& in, unsigned most) {
+void SetText(uint32_t edit, FuzzReader& in, unsigned most) {
     if (!edit) return;
     wchar text[128];
     const unsigned chars = in.Byte() % (most + 1);
@@ -110,7 +91,7 @@ void SetText(uint32_t edit, Reader& in, unsigned most) {
     FrameNotify(edit, CTL_EDIT_NOTIFY_CHANGED, 0, 0);
 }
 
-void Act(Reader& in) {
+void Act(FuzzReader& in) {
     const uint32_t control = Control();
     switch (in.Byte() % 8) {
     case 0:
@@ -144,7 +125,7 @@ void Act(Reader& in) {
         if (Dialog()) FrameSendMsg(Dialog(), DLG_LOGIN_MSG_REFRESH, 0, nullptr);
         break;
     default:
-        Pass(16);
+        FuzzFramePass(16);
         break;
     }
 }
@@ -175,7 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SetUpOnce();
     s_input = data;
     s_inputSize = size;
-    Reader in = {data, size, 0};
+    FuzzReader in = {data, size, 0};
     // The preferences the control starts from.
     PrSetFlag(ACT_PREF_SAVE_PASSWORD, in.Byte() & 1);
     PrSetFlag(ACT_PREF_EMAIL_ADDRESS, in.Byte() & 1);
@@ -185,12 +166,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzFrameStart(StartHandler);
     Check(s_context);
     Check(s_login);
-    Pass(16);
+    FuzzFramePass(16);
     while (in.More()) {
         Act(in);
         if (FrameIsValid(s_login)) CheckCredentials();
     }
-    Pass(16);
+    FuzzFramePass(16);
     FuzzFrameQuit();
     FuzzFrameClose();
     return 0;

@@ -41,6 +41,12 @@ inline void FuzzFrameStart(FEventHandler start) {
     EventScheduler(ExeGetMs(), 1);
 }
 
+// One scheduler pass after ms of fake time.
+inline void FuzzFramePass(uint32_t ms) {
+    PlatClockFakeAdvance(ms);
+    EventScheduler(ExeGetMs(), 1);
+}
+
 // Ends the frame system and quits; aborts when the context outlives a few time steps.
 inline void FuzzFrameQuit() {
     FrameSystemShutdown();

@@ -13,6 +13,7 @@
 #include "Engine/Text/Text.h"
 #include "Fuzz/FuzzArchive.h"
 #include "Fuzz/FuzzFrameContext.h"
+#include "Fuzz/FuzzInput.h"
 #include "Net/Msg/MsgRules.h"
 #include "Platform/Clock/PlatClockFake.h"
 #include "Vq/Ui/Controls/UiNameCreator.h"
@@ -28,22 +29,7 @@ namespace {
 const uint8_t* s_input = nullptr;
 size_t s_inputSize = 0;
 
-[[noreturn]] void Fail(const char* what, int line) {
-    fprintf(stderr, "UiNameCreatorFuzz: check failed at line %d: %s\ninput:", line, what);
-    for (size_t i = 0; i < s_inputSize; ++i) fprintf(stderr, " %02x", s_input[i]);
-    fprintf(stderr, "\n");
-    abort();
-}
-#define Check(ok) ((ok) ? (void)0 : Fail(#ok, __LINE__))
-
-struct Reader {
-    const uint8_t* data;
-    size_t size;
-    size_t at;
-    bool More() const { return at < size; }
-    uint8_t Byte() { return at < size ? data[at++] : 0; }
-    uint16_t Unit() { return (uint16_t)(Byte() | Byte() << 8); }
-};
+#define Check(ok) ((ok) ? (void)0 : FuzzCheckFailed("UiNameCreatorFuzz", #ok, __LINE__, s_input, s_inputSize))
 
 // The rules' answers come from the input's tail, walked backwards and round again, so that the actions at its
 // head and the answers vary independently.
@@ -114,11 +100,6 @@ void StartHandler(const EventHdr*, const void*) {
     FrameSetRect(s_creator, {100, 100}, {400, 500});
 }
 
-void Pass(uint32_t ms) {
-    PlatClockFakeAdvance(ms);
-    EventScheduler(ExeGetMs(), 1);
-}
-
 void CheckCoded(uint32_t textFrame, bool markedUp) {
     if (!textFrame || !FrameIsShown(textFrame)) return;
     TArray<wchar> coded;
@@ -157,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     s_inputSize = size;
     s_answers = {};
     s_marks.clear();
-    Reader in = {data, size, 0};
+    FuzzReader in = {data, size, 0};
     s_creatorType = in.Byte() % NAME_CREATOR_TYPES;
     s_territory = in.Byte();
     s_modeCount = 1 + in.Byte() % NAME_MODES;
@@ -171,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(s_context);
     EvtOsDispatchMsg(OsMsg{OS_MSG_SIZE, 1024, 768, 0, 0, nullptr}, s_context);
     EvtOsDispatchMsg(OsMsg{OS_MSG_DPI, 96, 96, 0, 0, nullptr}, s_context);
-    Pass(16);
+    FuzzFramePass(16);
     CheckState();
 
     while (in.More()) {
@@ -206,12 +187,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         }
         default:
-            Pass(16);
+            FuzzFramePass(16);
             break;
         }
         CheckState();
     }
-    Pass(16);
+    FuzzFramePass(16);
     CheckState();
 
     FuzzFrameQuit();
