@@ -394,6 +394,10 @@ bool PlatWindowInit() {
     sdl->SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // Why: the system draws the input method's candidate list, which SDL does not hand over.
     sdl->SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
+    // Why: windows painted from a pixel buffer (PlatWindowPresent) would otherwise get a GL renderer of
+    // SDL's own, whose context stays current on the window thread; EGL then refuses to make the game
+    // window's context current on that thread (EGL_BAD_ACCESS) for as long as such a window lives.
+    sdl->SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (sdl->SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         LogMsg(LOG_ERROR, "PlatWindowInit: no window system (%s); windows cannot be created",
                sdl->SDL_GetError());
@@ -429,6 +433,13 @@ HPlatWindow PlatWindowCreate(const char* titleUtf8, int x, int y, unsigned width
     *rec = WindowRec{(HPlatWindow)s_nextId++, sdl, sdlId, proc, userData, flags, false, true, false};
     const HPlatWindow id = rec->id;
     PlatWindowSend(id, WM_CREATE, 0, 0);
+    // Why: the system's creation tells the procedure the new client area's size and place, as a later
+    // placement tells it only of a change; without these a window placed at the size it was made with
+    // never reports its size, and whoever sizes its drawing from WM_SIZE never draws.
+    unsigned w = 0, h = 0;
+    int left = 0, top = 0;
+    if (PlatWindowGetClientSize(id, &w, &h)) PlatWindowSend(id, WM_SIZE, 0, Point((int)w, (int)h));
+    if (PlatWindowGetPos(id, &left, &top)) PlatWindowSend(id, WM_MOVE, 0, Point(left, top));
     return id;
 }
 

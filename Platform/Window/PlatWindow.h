@@ -72,7 +72,8 @@ bool PlatWindowInit();
 // Stops the window system after the last window is gone (tests; the process's exit does it otherwise).
 void PlatWindowShutdown();
 
-// Creates a window with a client area of width x height pixels at screen (x, y); WM_CREATE reaches proc
+// Creates a window with a client area of width x height pixels at screen (x, y); WM_CREATE, then WM_SIZE
+// (the client size) and WM_MOVE (its place) reach proc
 // before it returns. userData is kept for PlatWindowGetUserData. Null and logged on failure.
 HPlatWindow PlatWindowCreate(const char* titleUtf8, int x, int y, unsigned width, unsigned height,
                              unsigned flags, FPlatWindowProc proc, uintptr_t userData);

@@ -208,8 +208,13 @@ const std::vector<PackUiArt>& PackUiArtFiles() {
 }
 
 std::string PackUiFormText() {
+    // The interface's root fills the screen, and the game frame (the pregame scene's parent) fills the root.
     return "[SCREEN]\n"
            "DefSize = 1280, 800\n"
+           "Root = 0, 0, 1280, 800, LRTB\n"
+           "[UiRoot]\n"
+           "DefSize = 1280, 800\n"
+           "Game = 0, 0, 1280, 800, LRTB\n"
            "[UiPregame]\n"
            "DefSize = 1280, 800\n"
            "DnStat = 1000, 764, 264, 28, RB\n"

@@ -54,7 +54,8 @@ struct PackUiArt {
 // The inline-image art and every art file the stat, action and tinted bars and their rate arrows read.
 const std::vector<PackUiArt>& PackUiArtFiles();
 
-// The text files, UTF-8: the form file (a "SCREEN" form of the 1280 x 800 design size, the pregame scene's
+// The text files, UTF-8: the form file (a "SCREEN" form of the 1280 x 800 design size that stretches the
+// interface's "Root" over the screen, "UiRoot" stretching its "Game" over the root, the pregame scene's
 // "UiPregame" placing the download status at the bottom right) and the tuning
 // profile (every key the tuning reader knows, in the unnamed section).
 std::string PackUiFormText();

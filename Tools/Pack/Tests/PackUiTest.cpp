@@ -237,7 +237,7 @@ TEST_F(PackUiTextTest, TheFormFileHoldsTheScreenFormWithItsDesignSize) {
     HProfSectionEnum sections = ProfSectionEnumCreate(profile);
     while (const wchar* form = ProfSectionEnumNext(sections)) forms.push_back(form);
     HandleClose(sections);
-    const std::vector<std::u16string> expected = {u"SCREEN",     u"UiPregame",   u"UiCharSelect",
+    const std::vector<std::u16string> expected = {u"SCREEN",     u"UiRoot",      u"UiPregame",   u"UiCharSelect",
                                                   u"ActFrLogin", u"ActDlgLogin", u"ActCtlLogin"};
     EXPECT_EQ(forms, expected);
     EXPECT_EQ(ProfileGetValueCount(profile, u"SCREEN", u"DefSize"), 2u);
