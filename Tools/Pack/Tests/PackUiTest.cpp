@@ -237,12 +237,20 @@ TEST_F(PackUiTextTest, TheFormFileHoldsTheScreenFormWithItsDesignSize) {
     HProfSectionEnum sections = ProfSectionEnumCreate(profile);
     while (const wchar* form = ProfSectionEnumNext(sections)) forms.push_back(form);
     HandleClose(sections);
-    const std::vector<std::u16string> expected = {u"SCREEN",     u"UiRoot",      u"UiPregame",   u"UiCharSelect",
-                                                  u"ActFrLogin", u"ActDlgLogin", u"ActCtlLogin"};
+    const std::vector<std::u16string> expected = {
+        u"SCREEN", u"UiRoot", u"UiPregame", u"UiCharSelect", u"ActFrLogin", u"ActDlgLogin", u"ActCtlLogin"};
     EXPECT_EQ(forms, expected);
     EXPECT_EQ(ProfileGetValueCount(profile, u"SCREEN", u"DefSize"), 2u);
     EXPECT_EQ(ProfileGetUnsigned(profile, u"SCREEN", u"DefSize", 0, 0), 1280u);
     EXPECT_EQ(ProfileGetUnsigned(profile, u"SCREEN", u"DefSize", 0, 1), 800u);
+    // Without these the interface's root and game frame stay of no size and nothing under them is drawn.
+    const wchar* const stretched[][2] = {{u"SCREEN", u"Root"}, {u"UiRoot", u"Game"}};
+    for (const auto& entry : stretched) {
+        SCOPED_TRACE(std::string(entry[1], entry[1] + 4));
+        EXPECT_EQ(ProfileGetValueCount(profile, entry[0], entry[1]), 5u);
+        EXPECT_EQ(ProfileGetUnsigned(profile, entry[0], entry[1], 0, 2), 1280u);
+        EXPECT_EQ(ProfileGetUnsigned(profile, entry[0], entry[1], 0, 3), 800u);
+    }
     HandleClose(profile);
 }
 
