@@ -37,8 +37,10 @@ private:
 };
 
 // The viewports, lights and draw batches received since the last DdiRecordClearCalls, one line per record,
-// a batch's sub-commands indented under it; every other record is left out.
-inline std::string GrGoldenBatchStream() {
+// a batch's sub-commands indented under it; every other record is left out. Without withTextures the texture
+// set records are left out too: for callers whose text labels land on whichever font page had room when they
+// were built, which timing outside the test decides.
+inline std::string GrGoldenBatchStream(bool withTextures = true) {
     GrGoldenNames model('m'), geometry('g'), camera('c'), shader('s'), textures('t');
     std::string text;
     char line[256];
@@ -65,6 +67,7 @@ inline std::string GrGoldenBatchStream() {
             break;
         }
         case DDI_CMD_BATCH_SET_TEXTURES: {
+            if (!withTextures) continue;
             const DdiCmdBatchSetTextures* t = (const DdiCmdBatchSetTextures*)w;
             snprintf(line, sizeof(line), "  textures %s depth %g\n", textures(t->textureSetId).c_str(),
                      (double)t->depth);

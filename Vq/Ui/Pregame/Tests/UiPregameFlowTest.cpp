@@ -194,10 +194,10 @@ protected:
         return std::find(m_seen.debug.begin(), m_seen.debug.end(), line) != m_seen.debug.end();
     }
     // The draw stream of one rendered pass.
-    std::string Drawn() {
+    std::string Drawn(bool withTextures = true) {
         OnGameThread([] { DdiRecordClearCalls(); });
         Pump(1, 16);
-        return GrGoldenBatchStream();
+        return GrGoldenBatchStream(withTextures);
     }
 
     PregameFlowSeen m_seen;
@@ -252,7 +252,9 @@ TEST_F(UiPregameFlowTest, APlayerLogsInByKeyboardSeesTheCharactersAndPlays) {
     EXPECT_EQ(state, (uint32_t)PREGAME_STATE_SELECT);
     EXPECT_EQ(m_seen.notices, (std::vector<uint32_t>{12}));
     Pump(30, 16); // the log-in screen's fade ends
-    GrGoldenCheck(PREGAME_TEST_GOLDEN, "UiPregameSelect", Drawn());
+    // Which font page each of the select screen's labels takes depends on which labels still held room when
+    // it was built, and so on when the server answered: the texture sets stay out of this stream.
+    GrGoldenCheck(PREGAME_TEST_GOLDEN, "UiPregameSelect", Drawn(false));
 
     // Cid is not the log-in's character, so Play asks the server for it. (The cards to click come with the
     // character models; the screen's own message selects meanwhile.)
