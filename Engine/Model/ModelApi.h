@@ -111,6 +111,11 @@ void ModelEnumActionPoints(HModel model, TArray<uint32_t>* ids);
 // kind 2 with exactly one MODEL_FOCUS_POINT_ID point: 1, its position and bounding cylinder 2's radius.
 unsigned ModelGetFocus(HModel model, unsigned kind, MathVec3* position, float* radius);
 void ModelGetBounds(HModel model, unsigned cylinder, float* radius, float* maximum, float* minimum);
+// Animated camera id of the skeleton file (read on first use), sampled at the time of the model's main
+// sequence: position, rotation (quaternion x, y, z, w) and field of view (radians) from their keys, or the
+// camera's own values without keys. The outputs start as (0, 0, 0), (-0.70710677, 0, 0, 0.70710677) and 1.0
+// and keep those when no camera has the id: 0 and "Animated camera %u not found in model %s"; 1 when found.
+unsigned ModelGetCamera(HModel model, uint32_t id, MathVec3* position, float rotation[4], float* fov);
 // Appends the file name of every sound record with key (pointers into the model's file record).
 void ModelGetSoundFiles(HModel model, uint32_t key, TArray<const wchar*>* files);
 // Stores a sound-script value of the model: every sound it plays gets each stored value when it starts, and

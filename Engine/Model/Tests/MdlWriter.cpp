@@ -387,7 +387,17 @@ std::vector<uint8_t> MdlWriteCameras(const MdlDesc& desc) {
     out.Put(uint32_t{1});
     out.Put((uint32_t)desc.cameras.size());
     for (const MdlDescCamera& camera : desc.cameras) {
-        out.Zeros(36);
+        out.Put(camera.id);
+        for (float v : {camera.position.x, camera.position.y, camera.position.z}) out.Put(v);
+        for (float v : camera.rotation) out.Put(v);
+        out.Put(camera.fov);
+        if (!camera.positionKeys.empty()) {
+            out.Put((uint32_t)camera.positionKeys.size());
+            out.Zeros(8);
+            for (const auto& [seconds, p] : camera.positionKeys)
+                for (float v : {seconds, p.x, p.y, p.z}) out.Put(v);
+            continue;
+        }
         out.Put(uint32_t{1});
         out.Put(uint32_t{1});
         out.Put(uint32_t{1});

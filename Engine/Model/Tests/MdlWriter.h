@@ -83,6 +83,13 @@ struct MdlDescCylinder {
 };
 struct MdlDescCamera {
     float positionTime = 0, rotationTime = 0, fovTime = 0; // one key of each list
+    uint32_t id = 0;
+    MathVec3 position = {0, 0, 0}; // the camera's own values
+    std::array<float, 4> rotation = {0, 0, 0, 0};
+    float fov = 0;
+    // When not empty: the position keys {seconds, value} in place of the three single keys (then no rotation
+    // or field-of-view keys).
+    std::vector<std::pair<float, MathVec3>> positionKeys;
 };
 
 struct MdlDescLight {
