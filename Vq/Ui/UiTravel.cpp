@@ -201,7 +201,7 @@ UiTravelCalls UiTravelDefaultCalls() {
     calls.agentSecondary = CharCliProfessionGetSecondary;
     calls.agentLevel = CharCliAgentGetLevel;
     calls.playerFlags = CharCliPlayerGetFlags;
-    calls.appearanceSummary = CpsGetSummary;
+    calls.appearanceSummary = [](CpsSummary* summary) { return CpsGetSummary(nullptr, summary); };
     calls.isItem = CpsIsItem;
     calls.ownGuildStatus = TravelOwnGuildStatus;
     calls.ownGuildFlagged = TravelOwnGuildFlagged;
