@@ -1,0 +1,54 @@
+// UiChSelector.h: the character selector, child 20 ("Selector") of the character select screen: one card per
+// character slot shown through the pregame card carousel (its child 0), each card's portrait (the character's
+// model before the backdrop of the region it was last in) rendered into one of eight small render targets
+// reused in turn, and the player's choice reported to the screen. The game thread.
+#pragma once
+
+#include "Engine/Frame/Frame.h"
+#include "Engine/Gr/Gr.h"
+#include "Vq/Net/Cli/Gc.h"
+
+#include <cstdint>
+
+// The frame procedure; the screen creates it with style 0 and no create parameter. Its messages are
+// character select's UI_CH_SELECTOR_MSG_* (UiChSelect.h); it notifies UI_CH_SELECTOR_NOTIFY_CHOSEN.
+int32_t UiChSelectorProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
+
+constexpr uint32_t UI_CH_SELECTOR_CAROUSEL_CODE = 0;
+constexpr unsigned UI_CH_SELECTOR_TARGETS = 8;
+constexpr unsigned UI_CH_SELECTOR_TARGET_SIZE = 128;
+constexpr uint32_t UI_CH_SELECTOR_BACKDROP_DEFAULT = 164404; // unreadable summary, unknown map or region
+constexpr unsigned UI_CH_SELECTOR_REGIONS = 27;
+constexpr uint32_t UI_CH_SELECTOR_FOCUS_POINT = 39456; // the model's action point the portrait looks at
+
+// The backdrop texture file of a character-list entry's summary (the region of its last map).
+uint32_t UiChSelectorBackdropFile(const GcCharacterEntry& entry);
+
+// The carousel's messages and records as the selector sends them.
+enum : unsigned {
+    UI_CARD_MSG_ADD = 85,         // const UiChSelectorCardAdd*
+    UI_CARD_MSG_CLEAR = 86,       // none
+    UI_CARD_MSG_SELECTED = 89,    // result: int32_t*
+    UI_CARD_MSG_WANTS_PICTURE = 90, // msg: card index; result: uint32_t* 1 when its picture is wanted
+    UI_CARD_MSG_SHOWN = 91,       // none: the intro again
+    UI_CARD_MSG_SELECT = 92,      // msg: card index or -1 (as uint32_t)
+    UI_CARD_MSG_SET_PICTURE = 93, // const UiChSelectorPicture*
+};
+constexpr uint32_t UI_CARD_NOTIFY_CHOSEN = 8; // wparam: const UiChSelectorCardChoice*
+struct UiChSelectorCardAdd {
+    uint32_t enabled;
+    HGrMaterial material;
+    MathRect range;  // texture range of the picture (left, top, right, bottom)
+    MathRect range2; // carried for the carousel, not read by it
+};
+struct UiChSelectorPicture {
+    uint32_t index;
+    HGrMaterial material;
+};
+struct UiChSelectorCardChoice {
+    uint32_t activated;
+    uint32_t index;
+};
+
+// The carousel's frame procedure (null: the real carousel); tests put a recording one in its place.
+void UiChSelectorSetCarouselProcForTest(FrameProc proc);
