@@ -5,10 +5,10 @@
 #include "Engine/Gr/Gr.h"
 #include "Engine/Model/ModelApi.h"
 #include "Vq/Const/ConstAppearance.h"
+#include "Vq/Const/ConstItem.h" // COMPOSITE_COMPONENTS
 
 #include <cstdint>
 
-constexpr unsigned COMPOSITE_COMPONENTS = 8;
 constexpr unsigned COMPOSITE_TEXTURES = 4;
 
 // Bits of CompositeComponent::m_flags.
