@@ -22,6 +22,7 @@ constexpr uint32_t UI_CH_MODEL_PLAY_CONTINUE = 2; // a rebuilt model picks up th
 constexpr unsigned UI_CH_MODEL_RESTART_STEPS = 50; // a restart lands in one of 50 points of the first half
 constexpr float UI_CH_MODEL_RESTART_STEP = 0.01f;
 constexpr int32_t UI_CH_MODEL_BODY_SMALLEST = -8, UI_CH_MODEL_BODY_LARGEST = 7;
+constexpr uint32_t UI_CH_MODEL_KIND_NONE = 20; // the composite kind of id 0 or an unknown id
 constexpr unsigned UI_CH_MODEL_PRESETS = 8; // ConstCharGetModelPreset's indexes
 constexpr unsigned UI_CH_MODEL_STARTER_CHAPTERS = 5; // the starter table's chapters 1 to 5
 
@@ -98,6 +99,23 @@ unsigned UiChModelRealRandom() {
     return RandomUnsigned();
 }
 
+uint32_t UiChModelRealIsItem(uint32_t compositeId) {
+    return CpsIsItem(compositeId);
+}
+
+uint32_t UiChModelRealGetKind(uint32_t compositeId) {
+    (void)compositeId;
+    return UI_CH_MODEL_KIND_NONE;
+}
+
+uint32_t UiChModelRealItemMatches(uint32_t, uint32_t, uint32_t) {
+    return 0;
+}
+
+void UiChModelRealManifestFiles(unsigned, const uint32_t*, TArray<uint32_t>*) {}
+
+void UiChModelRealUpdatePending() {}
+
 const UiChModelCalls s_chModelRealCalls = {
     UiChModelRealCreatePlayer,
     UiChModelRealUpdateAppearance,
@@ -117,6 +135,11 @@ const UiChModelCalls s_chModelRealCalls = {
     UiChModelRealHeight,
     ConstItemGetStarter,
     UiChModelRealRandom,
+    UiChModelRealIsItem,
+    UiChModelRealGetKind,
+    UiChModelRealItemMatches,
+    UiChModelRealManifestFiles,
+    UiChModelRealUpdatePending,
 };
 const UiChModelCalls* s_chModelCalls = &s_chModelRealCalls;
 
@@ -368,6 +391,10 @@ void UiChModel::GetHeightRange(float range[2], float* height) {
 
 void UiChModelSetCallsForTest(const UiChModelCalls* calls) {
     s_chModelCalls = calls ? calls : &s_chModelRealCalls;
+}
+
+const UiChModelCalls& UiChModelCallsInUse() {
+    return *s_chModelCalls;
 }
 
 const UiChModelCalls& UiChModelRealCalls() {

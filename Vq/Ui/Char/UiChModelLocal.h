@@ -27,7 +27,15 @@ struct UiChModelCalls {
     float (*modelHeight)(HModel model); // vertical extent of the model's bounds
     uint32_t (*starterItem)(unsigned chapter, unsigned profession, unsigned type, uint32_t* second);
     unsigned (*random)();
+    // The composite data queries and the per-frame work the pregame scene dresses its slots with.
+    uint32_t (*isItem)(uint32_t compositeId);
+    uint32_t (*getKind)(uint32_t compositeId);
+    uint32_t (*itemMatches)(uint32_t compositeId, uint32_t profession, uint32_t kind);
+    void (*manifestFiles)(unsigned count, const uint32_t* ids, TArray<uint32_t>* files);
+    void (*updatePending)();
 };
+// The calls in force.
+const UiChModelCalls& UiChModelCallsInUse();
 // Replaces the table (null: the real calls); the table must outlive the models made under it.
 void UiChModelSetCallsForTest(const UiChModelCalls* calls);
 const UiChModelCalls& UiChModelRealCalls();

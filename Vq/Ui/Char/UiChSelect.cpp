@@ -5,8 +5,10 @@
 #include "Vq/Friend/Friend.h"
 #include "Vq/Pref/Pref.h"
 #include "Vq/Ui/Char/UiChInfo.h"
+#include "Vq/Ui/Char/UiChModel.h"
 #include "Vq/Ui/Char/UiChSelectList.h"
 #include "Vq/Ui/Char/UiChSelectLocal.h"
+#include "Vq/Ui/Char/UiChSelector.h"
 #include "Vq/Ui/Controls/UiCtlDlg.h"
 #include "Vq/Ui/Controls/UiCtlSkin.h"
 #include "Vq/Ui/Dialog/DlgNetCancel.h"
@@ -167,7 +169,7 @@ void UiCharSelect::OnCreate(uintptr_t) {
     CtlDropListSetSelection(status, 0);
 
     const uint32_t selector =
-        FrameCreate(frameId, 0, UI_CH_SELECT_CHILD_SELECTOR, UiChSelectEmptyProc, 0, u"Selector");
+        FrameCreate(frameId, 0, UI_CH_SELECT_CHILD_SELECTOR, UiChSelectorProc, 0, u"Selector");
     FrameSetDepthLayer(selector, -1);
     const uint32_t sort = FrameCreate(frameId, UI_CH_SELECT_SORT_STYLE, UI_CH_SELECT_CHILD_SORT,
                                       UiChSelectSortProc, 0, u"Sort");
@@ -214,12 +216,19 @@ void UiCharSelect::Rebuild(int32_t mode) {
     if (Alive()) FrameSendMsg(Child(UI_CH_SELECT_CHILD_SELECTOR), UI_CH_SELECTOR_MSG_CLEAR, 0, nullptr);
     for (unsigned i = 0; i < list->count && Alive(); ++i) {
         const UiChSelectItem& item = list->items[i];
-        // The pregame character models come with the 3D pregame; until then every slot hands none.
-        const UiChSelectSlotAdded slot = {item.entry.name[0] ? &item.entry : nullptr, nullptr};
+        // The screen holds one reference on the model while it hands it out; the scene and the selector
+        // keep references of their own.
+        UiChModel* model = nullptr;
+        if (item.entry.name[0]) {
+            model = new UiChModel();
+            model->IncRef();
+        }
+        const UiChSelectSlotAdded slot = {model ? &item.entry : nullptr, model};
         FrameNotify(frameId, CHAR_SELECT_NOTIFY_SLOT_ADDED, (uintptr_t)&slot, 0);
         if (Alive())
             FrameSendMsg(Child(UI_CH_SELECT_CHILD_SELECTOR), UI_CH_SELECTOR_MSG_ADD, (uintptr_t)&slot,
                          nullptr);
+        if (model) model->DecRef();
     }
     if (!Alive()) {
         MemFree(list);

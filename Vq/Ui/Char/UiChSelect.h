@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+class UiChModel; // Vq/Ui/Char/UiChModel.h
+
 // The frame procedure. The parent creates the screen as its child UI_CH_SELECT_CHILD_CODE with style
 // UI_CH_SELECT_STYLE and no create parameter.
 int32_t UiCharSelectProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
@@ -76,11 +78,11 @@ constexpr uint32_t UI_CH_SELECT_SORT_NOTIFY_CHOSEN = 7;
 constexpr uint32_t UI_CH_SELECT_DLG_NOTIFY_DONE = 7;
 constexpr uint32_t UI_CH_SELECT_DLG_NOTIFY_CANCEL = 8;
 
-// A slot as the parent and the selector receive it: a character's entry (null for an empty slot) and its
-// model (null until the pregame character models exist).
+// A slot as the parent and the selector receive it: a character's entry and its model (both null for an
+// empty slot); a receiver that keeps the model takes a reference of its own.
 struct UiChSelectSlotAdded {
     const GcCharacterEntry* entry;
-    void* model;
+    UiChModel* model;
 };
 
 struct UiChSelectRename {

@@ -20,18 +20,20 @@
 #include <cmath>
 #include <vector>
 
-uint32_t UiChSelectorBackdropFile(const GcCharacterEntry& entry) {
+uint32_t UiChSelectorRegionFile(uint32_t region) {
     static constexpr uint32_t REGION_FILES[UI_CH_SELECTOR_REGIONS] = {
         164400, 164406, 164414, 164418, 164410, 164402, 164422, 164404, 164420,
         164408, 164416, 164412, 256676, 256674, 256670, 256672, 256678, 283980,
         283986, 283982, 283984, 293931, 256674, 283984, 164412, 164400, 164400,
     };
+    return region < UI_CH_SELECTOR_REGIONS ? REGION_FILES[region] : UI_CH_SELECTOR_BACKDROP_DEFAULT;
+}
+
+uint32_t UiChSelectorBackdropFile(const GcCharacterEntry& entry) {
     UiChSummary summary;
     uint32_t outdated = 0;
-    if (!summary.ReadEntry(entry, &outdated) || summary.map >= MISSIONS)
-        return UI_CH_SELECTOR_BACKDROP_DEFAULT;
-    const uint32_t region = ConstMissionGetClientData(summary.map).region;
-    return region < UI_CH_SELECTOR_REGIONS ? REGION_FILES[region] : UI_CH_SELECTOR_BACKDROP_DEFAULT;
+    if (!summary.ReadEntry(entry, &outdated) || summary.map >= MISSIONS) return UI_CH_SELECTOR_BACKDROP_DEFAULT;
+    return UiChSelectorRegionFile(ConstMissionGetClientData(summary.map).region);
 }
 
 namespace {

@@ -21,6 +21,8 @@ constexpr uint32_t UI_CH_SELECTOR_BACKDROP_DEFAULT = 164404; // unreadable summa
 constexpr unsigned UI_CH_SELECTOR_REGIONS = 27;
 constexpr uint32_t UI_CH_SELECTOR_FOCUS_POINT = 39456; // the model's action point the portrait looks at
 
+// The backdrop texture file of a region value (27 and more: the default).
+uint32_t UiChSelectorRegionFile(uint32_t region);
 // The backdrop texture file of a character-list entry's summary (the region of its last map).
 uint32_t UiChSelectorBackdropFile(const GcCharacterEntry& entry);
 
