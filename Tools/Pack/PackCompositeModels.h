@@ -1,0 +1,27 @@
+// PackCompositeModels.h: the composite fixture's model files (PackComposite.h names their ids): a skeleton for
+// each fixture profession and sex carrying the four link action points, a geometry part for each body part,
+// the face, the hair, the emblem part and the items of each sex, the masked item's picture geometry and a
+// whole link weapon. Every file is the expanded model container, stored as stream 2 (what the model engine
+// reads) and as stream 0 (what tells the archive the file is there). For tests and ThPack.
+#pragma once
+
+#include "Base/Rtl/Exe/File.h"
+#include "Engine/Model/Tests/MdlWriter.h"
+
+#include <cstdint>
+#include <string>
+
+// The action points the composites hang their link models at, links 0 to 3.
+constexpr uint32_t PACK_CPS_LINK_POINTS[4] = {0x0932B878, 0x5F19EA9B, 0x00009A20, 0x002AE38F};
+// The fixture skeletons' height (bounding cylinder 0 spans 0..this).
+constexpr float PACK_CPS_SKELETON_HEIGHT = 72.0f;
+
+// A skeleton of four nodes with the link points and bounding cylinder 0 of height.
+MdlDesc PackCpsSkeletonDesc(float height);
+// A geometry part on node 2 of the skeleton whose one material samples blit slot (0 skin, 1 armour, 2
+// emblem); its triangle spans x -halfWidth..halfWidth at height z (z grows downward).
+MdlDesc PackCpsPartDesc(unsigned blitSlot, float halfWidth, float z);
+// Stores desc as file fileId of archive (null: the default archive) in streams 0 and 2.
+bool PackCpsWriteModel(HArchive archive, uint32_t fileId, const MdlDesc& desc);
+// Every fixture model file; false with the reason in error.
+bool PackCpsModels(HArchive archive, std::string* error);

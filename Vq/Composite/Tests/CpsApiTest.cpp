@@ -1,0 +1,199 @@
+// CpsApiTest.cpp: the module's calls around the composites: start-up and shut-down with the entries the agent
+// view and the item module read, the controlled player's reference, the pending list's frame, the data
+// queries, the manifests, the item previews' geometry and models.
+#include "Vq/Composite/Tests/CpsModelTestSupport.h"
+
+#include "Vq/AgentView/AvModules.h"
+#include "Vq/Item/Cli/ItCliModules.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr unsigned CPS_API_TEST_P1 = PACK_CPS_PROFESSIONS[0];
+
+class CpsApiTest : public CpsModelFixture {
+protected:
+    void SetUp() override {
+        CpsModelFixture::SetUp();
+        m_name = "CpsApiTest";
+    }
+    static std::vector<uint32_t> Files(const TArray<uint32_t>& files) {
+        return std::vector<uint32_t>(files.Ptr(), files.Ptr() + files.Count());
+    }
+};
+
+TEST_F(CpsApiTest, StartupFillsTheModulesEntriesAndShutdownEmptiesThem) {
+    ASSERT_NO_FATAL_FAILURE(Start(PackCpsFixtureDesc()));
+    EXPECT_EQ(g_avModuleHooks.cpsUpdatePending, &CpsUpdatePending);
+    EXPECT_EQ(g_itemCliModuleHooks.cpsOnItemDataChanged, &CpsOnItemDataChanged);
+    EXPECT_EQ(g_itemCliModuleHooks.cpsGetManifestFiles, &CpsGetManifestFiles);
+    // The agent view's frame reaches the pending composites through its entry.
+    HCompositePlayer player = Player(CpsTestAppearance(CPS_API_TEST_P1));
+    AvModCpsUpdatePending();
+    EXPECT_FALSE(Object(player)->IsPending());
+    CpsShutdown();
+    EXPECT_EQ(g_avModuleHooks.cpsUpdatePending, nullptr);
+    EXPECT_EQ(g_itemCliModuleHooks.cpsOnItemDataChanged, nullptr);
+    EXPECT_EQ(g_itemCliModuleHooks.cpsGetManifestFiles, nullptr);
+}
+
+TEST_F(CpsApiTest, StartupWithoutTheDataFileFailsAndFillsNothing) {
+    ASSERT_NO_FATAL_FAILURE(m_scratch.OpenAsDefault(m_name));
+    CCpsLogLines log;
+    EXPECT_FALSE(CpsStartup());
+    EXPECT_EQ(log.Errors(), 1u) << log.All();
+    EXPECT_EQ(g_avModuleHooks.cpsUpdatePending, nullptr);
+    EXPECT_EQ(g_itemCliModuleHooks.cpsGetManifestFiles, nullptr);
+}
+
+TEST_F(CpsApiTest, ControlledPlayerHoldsOneReferenceHoweverOftenItIsNamed) {
+    ASSERT_NO_FATAL_FAILURE(Start(PackCpsFixtureDesc()));
+    const MathVec3 origin = {0, 0, 0};
+    HCompositePlayer player = CpsCreatePlayer(0, 0, CpsTestAppearance(CPS_API_TEST_P1), &origin, nullptr, nullptr);
+    CIComposite* object = Base(player);
+    CpsSetControlled(player);
+    CpsSetControlled(player);
+    EXPECT_EQ(object->RefCount(), 2);
+    // Null composites take the controlled one.
+    CpsSummary summary;
+    EXPECT_EQ(CpsGetSummary(nullptr, &summary), 1u);
+    EXPECT_EQ(summary.profession, CPS_API_TEST_P1);
+    HandleClose(player);
+    EXPECT_FALSE(CpsGetAllList().Empty()) << "the controlled reference keeps it";
+    EXPECT_EQ(CpsGetCompositeGeometry(PACK_CPS_ID_COSTUME), PACK_CPS_FILE_COSTUME[0]);
+    CpsSetControlled(nullptr);
+    EXPECT_TRUE(CpsGetAllList().Empty());
+    EXPECT_EQ(CpsGetSummary(nullptr, &summary), 0u);
+}
+
+TEST_F(CpsApiTest, PendingListUnlinksTheCompleteAndKeepsGoing) {
+    ASSERT_NO_FATAL_FAILURE(Start(PackCpsFixtureDesc(), false));
+    // The first figure waits for its textures (only reduced copies, none here at all: the cache makes them
+    // from the file names), the second is a creature whose work is done in one frame.
+    PackWriteArchiveFile(nullptr, PACK_CPS_TEX_HAIR + 1,
+                         PackCpsTexture(GR_FORMAT_DXT5, 32, 32, PackCpsTextureColor(PACK_CPS_TEX_HAIR + 1)));
+    HCompositePlayer waiting = Player(CpsTestAppearance(CPS_API_TEST_P1));
+    const MathVec3 origin = {0, 0, 0};
+    HComposite creature = Keep(CpsCreateCreature(PACK_CPS_FILE_SKELETON[0][0], 0, &origin, nullptr, nullptr));
+    MakeItem(40, PACK_CPS_FILE_LINK_WEAPON, 2, 0);
+    CpsSetSlotItem(creature, 3, 40, 0);
+    ASSERT_TRUE(Object(waiting)->IsPending());
+    ASSERT_EQ(CpsGetPendingList().Head()->owner, Base(waiting));
+    CpsUpdatePending();
+    EXPECT_TRUE(Object(waiting)->IsPending());
+    EXPECT_FALSE(Base(creature)->IsPending());
+    EXPECT_TRUE(Base(creature)->m_linkModels[1]);
+    // Queued again, a composite goes to the tail.
+    CpsSetSlotItem(creature, 3, 40, 9);
+    Object(waiting)->Queue();
+    EXPECT_EQ(CpsGetPendingList().Tail()->owner, Object(waiting));
+}
+
+TEST_F(CpsApiTest, DataQueriesAnswerOutOfRangeIds) {
+    PackCpsDesc desc = PackCpsFixtureDesc();
+    desc.records[13].type = PackCpsType(16, 2);
+    ASSERT_NO_FATAL_FAILURE(Start(desc));
+    struct Case {
+        uint32_t id;
+        uint32_t item, kind;
+    };
+    const Case cases[] = {
+        {0, 0, 20},
+        {PACK_CPS_RECORDS, 0, 20},
+        {PACK_CPS_ID_FACE_SEX0, 0, 11},
+        {PACK_CPS_ID_ITEM_MASKED, 1, 14},
+        {13, 1, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(CpsIsItem(c.id), c.item);
+        EXPECT_EQ(CpsGetKind(c.id), c.kind);
+    }
+    EXPECT_EQ(CpsItemMatches(13, 2, 16), 1u);
+    EXPECT_EQ(CpsItemMatches(13, 1, 16), 0u);
+    EXPECT_EQ(CpsItemMatches(13, 2, 15), 0u);
+    EXPECT_EQ(CpsItemMatches(0, 0, 0), 0u);
+    unsigned count = 0;
+    const uint16_t* list = CpsGetBaseComposites(3, PACK_CPS_RACE, CPS_API_TEST_P1, &count);
+    ASSERT_EQ(count, 1u);
+    EXPECT_EQ(list[0], PACK_CPS_ID_BODY_3);
+}
+
+TEST_F(CpsApiTest, ManifestsListTheRecordsFiles) {
+    PackCpsDesc desc = PackCpsFixtureDesc();
+    desc.records[13] = desc.records[PACK_CPS_ID_ITEM_MASKED];
+    desc.records[13].type |= COMPOSITE_TYPE_DEV;
+    ASSERT_NO_FATAL_FAILURE(Start(desc));
+    const PackCpsRecord& masked = desc.records[PACK_CPS_ID_ITEM_MASKED];
+
+    TArray<uint32_t> files;
+    CpsGetManifestFiles(0, nullptr, &files);
+    EXPECT_EQ(files.Count(), 0u);
+
+    CCpsLogLines log;
+    const uint32_t ids[] = {PACK_CPS_ID_ITEM_MASKED, 13, PACK_CPS_ID_BODY_3, PACK_CPS_RECORDS + 1};
+    CpsGetManifestFiles(4, ids, &files);
+    std::vector<uint32_t> expected;
+    for (const uint32_t file : masked.file)
+        if (file) expected.push_back(file);
+    for (const uint32_t file : desc.records[PACK_CPS_ID_BODY_3].file)
+        if (file) expected.push_back(file);
+    EXPECT_EQ(Files(files), expected);
+    EXPECT_EQ(log.Count(LOG_PERF, "Non-item composite 7 requested for manifest"), 1u) << log.All();
+    EXPECT_EQ(log.Count(LOG_ERROR, "CpsGetManifestFiles"), 1u) << log.All();
+
+    // The whole file: texture slots as their reduced copies, DEV records left out.
+    TArray<uint32_t> all;
+    CpsGetAllManifestFiles(&all);
+    std::vector<uint32_t> whole;
+    for (uint32_t id = 1; id < desc.records.size(); ++id) {
+        if (desc.records[id].type & COMPOSITE_TYPE_DEV) continue;
+        for (unsigned slot = 0; slot < 11; ++slot) {
+            const uint32_t file = desc.records[id].file[slot];
+            const bool texture = slot != 0 && slot != 5 && slot != 10;
+            if (file) whole.push_back(file + (texture ? 1 : 0));
+        }
+    }
+    EXPECT_EQ(Files(all), whole);
+    EXPECT_NE(std::find(whole.begin(), whole.end(), PACK_CPS_TEX_ITEM_MASK + 1), whole.end());
+}
+
+TEST_F(CpsApiTest, ItemPreviewGeometryAndModels) {
+    ASSERT_NO_FATAL_FAILURE(Start(PackCpsFixtureDesc()));
+    CCpsLogLines log;
+    // Geometry: the picture geometry first, else the controlled player's sex (none: sex 0).
+    EXPECT_EQ(CpsGetCompositeGeometry(PACK_CPS_ID_ITEM_MASKED), PACK_CPS_FILE_ITEM_MASKED_UI);
+    EXPECT_EQ(CpsGetCompositeGeometry(PACK_CPS_ID_COSTUME), PACK_CPS_FILE_COSTUME[0]);
+    HCompositePlayer player = Player(CpsTestAppearance(CPS_API_TEST_P1, PACK_CPS_RACE, 1));
+    CpsSetControlled(player);
+    EXPECT_EQ(CpsGetCompositeGeometry(PACK_CPS_ID_COSTUME), PACK_CPS_FILE_COSTUME[1]);
+    EXPECT_EQ(CpsGetCompositeGeometry(PACK_CPS_ID_FACE_SEX0), 0u);
+    EXPECT_EQ(log.Count(LOG_ERROR, "Composite id 3 is not an item."), 1u) << log.All();
+
+    // Models: the costume has no picture geometry, so it stands on its profession's skeleton.
+    const MathVec3 origin = {0, 0, 0};
+    MakeItem(80, PACK_CPS_ID_COSTUME, 0, ITEM_FLAG_COMPOSITE);
+    MakeItem(81, PACK_CPS_ID_ITEM_MASKED, 0, ITEM_FLAG_COMPOSITE);
+    MakeItem(82, PACK_CPS_ID_FACE_SEX0, 0, ITEM_FLAG_COMPOSITE);
+    HModel costume = Keep(CpsCreateItemModel(80, &origin));
+    ASSERT_TRUE(costume);
+    EXPECT_EQ(ModelIsLoaded(costume), 1u);
+    wchar name[16] = {};
+    ModelGetFileName(costume, 16, name);
+    wchar skeleton[FILE_ID_MAX_PATH];
+    CpsFilePath(PACK_CPS_FILE_SKELETON[0][1], skeleton);
+    EXPECT_EQ(std::u16string(name), std::u16string(skeleton));
+    HModel picture = Keep(CpsCreateItemModel(81, &origin));
+    ModelGetFileName(picture, 16, name);
+    wchar ui[FILE_ID_MAX_PATH];
+    CpsFilePath(PACK_CPS_FILE_ITEM_MASKED_UI, ui);
+    EXPECT_EQ(std::u16string(name), std::u16string(ui));
+    log.Clear();
+    HModel none = Keep(CpsCreateItemModel(82, &origin));
+    EXPECT_TRUE(none);
+    EXPECT_EQ(log.Count(LOG_ERROR, "CICompositePlayer::CreateItemModel(): Composite id 3 is not an item."), 1u);
+    CpsSetControlled(nullptr);
+}
+
+} // namespace
