@@ -44,6 +44,9 @@ constexpr int32_t DLG_OPT_SOUND_QUALITY_MAX = 4;
 constexpr uint32_t DLG_OPT_SOUND_CHILD_QUALITY_LABEL = 16;
 constexpr uint32_t DLG_OPT_SOUND_CHILD_VOLUME_NOTE = 14;
 constexpr uint32_t DLG_OPT_SOUND_CHILD_QUALITY_NOTE = 15;
+// Sliders keep one width, so that the settings column stands beside the volumes whatever the texts measure.
+constexpr float DLG_OPT_SOUND_SLIDER_WIDTH = 200;
+constexpr unsigned DLG_OPT_SOUND_DIMS_FIXED = 2;
 
 constexpr unsigned DLG_OPT_SOUND_TEXT_HEADER = 1410;
 constexpr unsigned DLG_OPT_SOUND_TEXT_MUTE = 50543;
@@ -309,7 +312,8 @@ void DlgOptSoundPage::BuildLayout(Ui::CLayout* layout) {
     layout->AddSpace(gap, 0, 0);
     for (const DlgOptSoundVolume& volume : DLG_OPT_SOUND_VOLUMES) {
         layout->AddFrame(volume.slider - 1, 0, 0, 1);
-        layout->AddFrame(volume.slider, 3, 0, 1);
+        layout->AddFrame(volume.slider, 0, 0, 1)
+            ->SetDims({DLG_OPT_SOUND_SLIDER_WIDTH, 0}, DLG_OPT_SOUND_DIMS_FIXED);
         layout->AddSpace(gap, 0, 0);
     }
     layout->AddFrame(DLG_OPT_SOUND_CHILD_MUTE_BACKGROUND, 0, 0, 1);
@@ -317,7 +321,8 @@ void DlgOptSoundPage::BuildLayout(Ui::CLayout* layout) {
     for (const uint32_t code : {DLG_OPT_SOUND_CHILD_VOLUME_NOTE, DLG_OPT_SOUND_CHILD_QUALITY_NOTE,
                                 DLG_OPT_SOUND_CHILD_QUALITY_LABEL})
         layout->AddFrame(code, 0, 0, 1);
-    layout->AddFrame(DLG_OPT_SOUND_CHILD_QUALITY, 3, 0, 1);
+    layout->AddFrame(DLG_OPT_SOUND_CHILD_QUALITY, 0, 0, 1)
+        ->SetDims({DLG_OPT_SOUND_SLIDER_WIDTH, 0}, DLG_OPT_SOUND_DIMS_FIXED);
     layout->End();
     layout->AddSpace(gap * 2, 0, 0);
     layout->BeginColumn(0, 0, 1);

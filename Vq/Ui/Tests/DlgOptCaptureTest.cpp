@@ -3,6 +3,7 @@
 // check boxes show the checked, unchecked and disabled images their state asks for, the sliders their track,
 // the drop lists their body, and the sound page the music plug-in's status image (the test's tone plug-in).
 #include "Vq/Param/ParamLocal.h"
+#include "Vq/Pref/PrefLocal.h"
 #include "Vq/Ui/Controls/UiCtlFamily.h"
 #include "Vq/Ui/Dialog/DlgOptGamepad.h"
 #include "Vq/Ui/Dialog/DlgOptSound.h"
@@ -74,16 +75,31 @@ protected:
         for (const PackFlatArtDesc& a : art)
             ASSERT_TRUE(PackWriteFlatArt(m_archive.Archive(), a, &error)) << error;
         m_deviceSetting = SndGetDeviceSetting();
+        // Why: the player's changes write preferences, whose saving asks the event context; the capture runs
+        // outside a pass, so the changes are kept without a save.
+        m_seams = PrefGetSeams();
+        m_seams.isPlayback = [] { return 0u; };
+        m_seams.nowMs = [] { return 0u; };
+        m_seams.setTimer = [](uint32_t, uint32_t) {};
+        m_seams.killTimer = [](uint32_t) {};
+        m_seams.broadcast = [](uint32_t, const PrefMsg*) {};
+        PrefSetSeams(&m_seams);
+        for (unsigned page = 0; page < OPT_PAGES; ++page) {
+            m_procs[page] = OptDlgTestGetPageProc(page);
+            OptDlgTestSetPageProc(page, nullptr);
+        }
     }
     void TearDown() override {
         OptDlgClose();
         OptDlgTestSetLastPage(0);
+        for (unsigned page = 0; page < OPT_PAGES; ++page) OptDlgTestSetPageProc(page, m_procs[page]);
         ParamSetFlag(PARAM_SMX, 0);
         SndResetOptions();
         SndSetSoftware3d(1);
         SndSetDeviceSetting(m_deviceSetting);
         SndMusicPluginSetForTest(nullptr);
-        SndMusicPluginLoad();
+        SndMusicPluginUnload(); // the loaded tone goes, and with it the state: no plug-in
+        PrefSetSeams(nullptr);
         UiCaptureFixture::TearDown();
     }
     // The dialog in the game on page, over most of the root; the page's frame.
@@ -113,6 +129,8 @@ protected:
     }
 
     uint32_t m_deviceSetting = 0;
+    PrefSeams m_seams = {};
+    FrameProc m_procs[OPT_PAGES] = {}; // only the page under test is in the dialog
 };
 
 } // namespace

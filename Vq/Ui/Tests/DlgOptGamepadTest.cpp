@@ -33,12 +33,17 @@ protected:
         m_folder = (std::filesystem::temp_directory_path() / "DlgOptGamepadTest").string();
         std::filesystem::create_directories(m_folder);
         Tuning("0.5, 1, 2"); // slider values 51, 101, 201
-        OptDlgTestSetPageProc(OPT_PAGE_GAMEPAD, DlgOptGamepadProc);
+        // Only this page in the dialog: the others' content is theirs to test.
+        for (unsigned page = 0; page < OPT_PAGES; ++page) {
+            m_procs[page] = OptDlgTestGetPageProc(page);
+            OptDlgTestSetPageProc(page, page == OPT_PAGE_GAMEPAD ? DlgOptGamepadProc : nullptr);
+        }
         OptDlgTestSetLastPage(OPT_PAGE_GAMEPAD);
     }
     void TearDown() override {
         InContext([] { OptDlgClose(); });
         OptDlgTestSetLastPage(0);
+        for (unsigned page = 0; page < OPT_PAGES; ++page) OptDlgTestSetPageProc(page, m_procs[page]);
         InContext([] { FrameGamepadSetActive(1); });
         UiPlacePrefTest::TearDown();
         std::filesystem::remove_all(m_folder);
@@ -87,6 +92,7 @@ protected:
 
     std::string m_folder;
     uint32_t m_page = 0;
+    FrameProc m_procs[OPT_PAGES] = {};
 };
 
 } // namespace

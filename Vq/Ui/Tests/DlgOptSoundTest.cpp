@@ -67,19 +67,27 @@ protected:
         SndSetSoftware3d(1);
         SndSetMasterVolume(1.0f);
         ParamSetFlag(PARAM_SMX, 0);
-        OptDlgTestSetPageProc(OPT_PAGE_SOUND, DlgOptSoundProc);
+        // Only this page in the dialog: the others' content is theirs to test.
+        for (unsigned page = 0; page < OPT_PAGES; ++page) {
+            m_procs[page] = OptDlgTestGetPageProc(page);
+            OptDlgTestSetPageProc(page, page == OPT_PAGE_SOUND ? DlgOptSoundProc : nullptr);
+        }
         OptDlgTestSetLastPage(OPT_PAGE_SOUND);
     }
     void TearDown() override {
         InContext([] { OptDlgClose(); });
         OptDlgTestSetLastPage(0);
+        for (unsigned page = 0; page < OPT_PAGES; ++page) OptDlgTestSetPageProc(page, m_procs[page]);
         ParamSetFlag(PARAM_SMX, 0);
         SndResetOptions();
         SndSetSoftware3d(1);
         SndSetDeviceSetting(m_deviceSetting);
-        SndMusicPluginSetForTest(nullptr);
-        SndMusicPluginLoad();
+        // Back to no plug-in without reading the registry: a loaded plug-in's unload leaves none.
         s_toneInitialize = 1;
+        SndMusicPluginSetForTest(&OPT_SOUND_TONE);
+        SndMusicPluginLoad();
+        SndMusicPluginSetForTest(nullptr);
+        SndMusicPluginUnload();
         UiPlacePrefTest::TearDown();
     }
     // Opens the dialog in the game on the sound page; the page's frame.
@@ -119,6 +127,7 @@ protected:
 
     uint32_t m_page = 0;
     uint32_t m_deviceSetting = 0;
+    FrameProc m_procs[OPT_PAGES] = {};
 };
 
 } // namespace
@@ -278,8 +287,12 @@ TEST_F(DlgOptSoundTest, ThePluginStatusIconFollowsThePluginsState) {
     for (const StatusCase& c : cases) {
         SCOPED_TRACE(c.name);
         s_toneInitialize = c.state == SND_MUSIC_PLUGIN_REGISTERED ? 0 : 1;
-        SndMusicPluginSetForTest(c.state == SND_MUSIC_PLUGIN_NONE ? nullptr : &OPT_SOUND_TONE);
+        SndMusicPluginSetForTest(&OPT_SOUND_TONE);
         SndMusicPluginLoad();
+        if (c.state == SND_MUSIC_PLUGIN_NONE) {
+            SndMusicPluginSetForTest(nullptr);
+            SndMusicPluginUnload();
+        }
         const int32_t params[SND_MUSIC_PARAMS] = {};
         if (c.state == SND_MUSIC_PLUGIN_PLAYING) SndMusicPluginStart(params);
         ASSERT_EQ(SndGetMusicPluginState(), c.state);
