@@ -41,6 +41,7 @@ MdlDesc PackCpsPartDesc(unsigned blitSlot, float halfWidth, float z) {
     part.layered[0].stages[0].mode = (uint8_t)blitSlot;
     part.geosets[0].transformIds = {2};
     part.geosets[0].positions = {{-halfWidth, 0, z}, {halfWidth, 0, z}, {0, 0, z - 2 * halfWidth}};
+    part.geosets[0].indices = {0, 1, 2, 0, 2, 1}; // both sides, so no winding hides it
     part.tracks = 4;
     return part;
 }

@@ -6,6 +6,7 @@
 #include "Base/Rtl/Exe/Tests/ExeScratchArchive.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Time.h"
+#include "Engine/Gr/Img/Img.h"
 #include "Engine/Gr/Tests/GrTestSupport.h"
 #include "Engine/Model/Model.h"
 #include "Tools/Pack/Pack.h"
@@ -73,20 +74,23 @@ inline uint32_t CpsTestAppearance(unsigned profession, unsigned race = PACK_CPS_
            (uint32_t)skinColor << 5;
 }
 
-class CpsModelFixture : public GrDeviceFixture {
+// The composite scene on a device fixture (Device: the recording back end's, or a GL ES 3 one).
+template <class Device> class TCpsModelFixture : public Device {
 protected:
     // With textures false the fixture's textures are left out (a test writes what it needs).
     void Start(const PackCpsDesc& desc, bool textures = true) {
         ASSERT_NO_FATAL_FAILURE(m_scratch.OpenAsDefault(m_name));
         TimeSetRealTime(0x01D9000000000000ull, 0xFFFFF000u); // a fake clock, near its wrap
         std::string error;
-        if (textures) ASSERT_TRUE(PackCpsFixture(nullptr, &error)) << error;
+        if (textures) {
+            ASSERT_TRUE(PackCpsFixture(nullptr, &error)) << error;
+        }
         ASSERT_TRUE(PackCpsModels(nullptr, &error)) << error;
         PackWriteArchiveFile(nullptr, CPS_DATA_FILE_ID, PackCpsDataFile(desc));
         ASSERT_TRUE(CpsStartup());
     }
     void SetUp() override {
-        GrDeviceFixture::SetUp();
+        Device::SetUp();
         // Four hair and four skin colours for every profession of race 0.
         for (CCpsConstRows* rows : {&m_hairLists, &m_skinLists}) {
             for (unsigned profession = 0; profession < 11; ++profession)
@@ -95,12 +99,16 @@ protected:
         }
     }
     void TearDown() override {
+        Stop();
+        Device::TearDown();
+    }
+    // Undoes Start: the handles kept, the module, the tables and the archive.
+    void Stop() {
         for (HHandle handle : m_handles) HandleClose(handle);
         m_handles.clear();
         CpsShutdown();
         CpsDataClear();
         m_scratch.Close();
-        GrDeviceFixture::TearDown();
     }
     // Keeps a handle until the end of the test.
     template <class H> H Keep(H handle) {
@@ -133,3 +141,5 @@ protected:
     CExeScratchArchive m_scratch;
     std::vector<HHandle> m_handles;
 };
+
+using CpsModelFixture = TCpsModelFixture<GrDeviceFixture>;

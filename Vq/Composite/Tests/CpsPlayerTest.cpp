@@ -71,7 +71,9 @@ TEST_F(CpsPlayerTest, MissingAssetsAreSubstitutedInTheSearchOrder) {
         EXPECT_EQ(object->m_race, c.race);
         EXPECT_EQ(object->m_sex, c.sex);
         EXPECT_EQ(object->m_profession, c.profession);
-        if (c.perf) EXPECT_EQ(log.Count(LOG_PERF, c.perf), 1u) << log.All();
+        if (c.perf) {
+            EXPECT_EQ(log.Count(LOG_PERF, c.perf), 1u) << log.All();
+        }
         EXPECT_EQ(log.Count(LOG_PERF, "Composite: Substituting"), 1u) << log.All();
         EXPECT_EQ(log.Errors(), c.errors) << log.All();
         CpsUpdatePending();
