@@ -2,6 +2,7 @@
 // end over flat art, after a scripted sequence of the player's changes whose preferences are read back: the
 // check boxes show the checked, unchecked and disabled images their state asks for, the sliders their track,
 // the drop lists their body, and the sound page the music plug-in's status image (the test's tone plug-in).
+#include "Engine/Frame/FrameLocal.h"
 #include "Vq/Param/ParamLocal.h"
 #include "Vq/Pref/PrefLocal.h"
 #include "Vq/Ui/Controls/UiCtlFamily.h"

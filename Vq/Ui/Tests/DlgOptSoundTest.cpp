@@ -167,9 +167,11 @@ TEST_F(DlgOptSoundTest, EveryChangeReachesTheEngineAndItsPreference) {
         Move(v.slider, value);
         EXPECT_EQ(PrGetValue(v.pref), (uint32_t)value);
         EXPECT_NEAR(SndGetTypeVolume(v.type), (float)value / 100.0f, 0.005f);
-        for (const OptSoundVolume& other : OPT_SOUND_TYPES)
-            if (other.type != v.type)
+        for (const OptSoundVolume& other : OPT_SOUND_TYPES) {
+            if (other.type != v.type) {
                 EXPECT_NE(PrGetValue(other.pref), (uint32_t)value) << "pref " << other.pref;
+            }
+        }
         value += 7;
     }
     Move(DLG_OPT_SOUND_CHILD_MASTER, 55);
