@@ -138,6 +138,24 @@ void PrWindowToFrame(const PrWindow* record, PrFramePlacement* placement);
 uint32_t PrGetChatLanguageMode();
 uint32_t PrGetPostProcessMask();
 
+// Recommended graphics settings for a device. The rule: reflections 2 with hardware transform (capability
+// 0x100) and 32 MB, else 0; terrain 1 unless 0x100 and 16 MB, then 3 above 32 MB with 0x8000, else 2;
+// shadows 2 above 32 MB, else 1; post-processing with 0x8000, 0x2000000 and 64 MB; texture detail 2 below
+// 9 MB, 1 below 17 MB, else 0; forced filtering with anisotropic filtering (0x2, 0x4 or 0x8) unless a
+// performance grade is 0; the advanced effects with post-processing when both grades are 2.
+struct PrDetectedSettings {
+    uint32_t forcedFiltering, postProcess, advancedPostProcess;
+    uint32_t reflections, shadowQuality, terrainQuality, textureLod;
+};
+// The rule over capability flags, video memory in MB and the two performance grades 0..2 (larger as 2).
+void PrDetectSettingsFrom(uint32_t caps, uint32_t videoMemoryMb, uint32_t gradeA, uint32_t gradeB,
+                          PrDetectedSettings* out);
+// fromDevice nonzero with a current graphics device: its metrics 19 (capabilities) and 25 (video memory
+// bytes), with 20 and 21 (grades) on the Direct3D 9 interface, the only one that grades its chip (2
+// elsewhere); otherwise the first adapter's flags and memory with both grades 2 (no adapter: no capability
+// and no memory). The game thread.
+void PrDetectSettings(unsigned fromDevice, PrDetectedSettings* out);
+
 // ---- Writes by client code: each marks its location dirty when it changes something ----
 void PrSetEnum(uint32_t pref, int32_t value);  // a value not in the row's table selects index 0
 void PrSetFlag(uint32_t pref, uint32_t value); // nothing when the truth value is unchanged

@@ -2,9 +2,12 @@
 #include "Vq/Pref/PrefLocal.h"
 
 #include "Base/Rtl/Str.h"
+#include "Engine/Gr/Gr.h"
+#include "Engine/Gr/GrDdi.h"
 #include "Vq/Const/ConstKey.h"
 #include "Vq/Lang/Lang.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -308,14 +311,13 @@ namespace {
 
 // The graphics settings the adapter can carry: capability word F, video memory in MB.
 void ApplyGraphicsDefaults() {
-    uint32_t f = 0, mb = 0;
-    if (!PrefGetSeams().getAdapter(&f, &mb)) f = mb = 0;
-    const bool shaders = (f & 0x100) != 0;
-    SetEnumValue(PREF_ENUM_REFLECTIONS, shaders && mb >= 32 ? 2 : 0);
-    SetEnumValue(PREF_ENUM_TERRAIN_QUALITY, !(shaders && mb >= 16) ? 1 : mb > 32 && (f & 0x8000) ? 3 : 2);
-    SetEnumValue(PREF_ENUM_SHADOW_QUALITY, mb > 32 ? 2 : 1);
-    PrefSetFlagInternal(PREF_FLAG_POST_PROCESS, (f & 0x8000) && (f & 0x2000000) && mb >= 64, false);
-    PrefSetValueInternal(PREF_VALUE_TEXTURE_LOD, mb < 9 ? 2 : mb < 17 ? 1 : 0, false);
+    PrDetectedSettings d;
+    PrDetectSettings(0, &d);
+    SetEnumValue(PREF_ENUM_REFLECTIONS, (int32_t)d.reflections);
+    SetEnumValue(PREF_ENUM_TERRAIN_QUALITY, (int32_t)d.terrainQuality);
+    SetEnumValue(PREF_ENUM_SHADOW_QUALITY, (int32_t)d.shadowQuality);
+    PrefSetFlagInternal(PREF_FLAG_POST_PROCESS, d.postProcess, false);
+    PrefSetValueInternal(PREF_VALUE_TEXTURE_LOD, d.textureLod, false);
 }
 
 struct ValueDefault {
@@ -372,4 +374,35 @@ void PrefApplyLocalDefaults() {
     SetEnumValue(PREF_ENUM_UI_SCALE, 0);
     SetEnumValue(PREF_ENUM_FPS_LIMIT, 0);
     for (const ValueDefault& d : LOCAL_VALUES) PrefSetValueInternal(d.pref, d.value, false);
+}
+
+void PrDetectSettingsFrom(uint32_t caps, uint32_t videoMemoryMb, uint32_t gradeA, uint32_t gradeB,
+                          PrDetectedSettings* out) {
+    const uint32_t mb = videoMemoryMb;
+    const bool shaders = (caps & 0x100) != 0;
+    const uint32_t grade = std::min(std::min(gradeA, gradeB), 2u);
+    out->reflections = shaders && mb >= 32 ? 2 : 0;
+    out->terrainQuality = !(shaders && mb >= 16) ? 1 : mb > 32 && (caps & 0x8000) ? 3 : 2;
+    out->shadowQuality = mb > 32 ? 2 : 1;
+    out->postProcess = (caps & 0x8000) && (caps & 0x2000000) && mb >= 64 ? 1 : 0;
+    out->textureLod = mb < 9 ? 2 : mb < 17 ? 1 : 0;
+    out->forcedFiltering = (caps & 0xE) && grade >= 1 ? 1 : 0;
+    out->advancedPostProcess = out->postProcess && grade >= 2 ? 1 : 0;
+}
+
+void PrDetectSettings(unsigned fromDevice, PrDetectedSettings* out) {
+    constexpr unsigned METRIC_CAPS = 19, METRIC_GRADE_A = 20, METRIC_GRADE_B = 21, METRIC_VIDEO_MEMORY = 25;
+    constexpr uint32_t UNKNOWN_GRADE = 2;
+    if (fromDevice && GrDeviceIsCreated()) {
+        // Why: only the Direct3D 9 back end grades its chip; elsewhere the metrics stay 0, which is no grade.
+        const bool graded = GrDeviceGetInterface(nullptr) == GR_INTERFACE_DX9;
+        PrDetectSettingsFrom(GrDeviceGetMetric(nullptr, METRIC_CAPS),
+                             GrDeviceGetMetric(nullptr, METRIC_VIDEO_MEMORY) >> 20,
+                             graded ? GrDeviceGetMetric(nullptr, METRIC_GRADE_A) : UNKNOWN_GRADE,
+                             graded ? GrDeviceGetMetric(nullptr, METRIC_GRADE_B) : UNKNOWN_GRADE, out);
+        return;
+    }
+    uint32_t caps = 0, mb = 0;
+    if (!PrefGetSeams().getAdapter(&caps, &mb)) caps = mb = 0;
+    PrDetectSettingsFrom(caps, mb, UNKNOWN_GRADE, UNKNOWN_GRADE, out);
 }
