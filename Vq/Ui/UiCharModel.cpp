@@ -48,19 +48,13 @@ const ItemCliData* UiCharRealItemGetData(uint32_t item) {
     return item && ItemCliValidate(item) ? ItemCliGetData(item) : nullptr;
 }
 
-void UiCharRealSetSlotItem(HComposite composite, unsigned slot, uint32_t item, uint32_t dye) {
-    (void)composite;
-    (void)slot;
-    (void)item;
-    (void)dye;
-}
 
 unsigned UiCharRealGetTexMode() {
     return ModelGetTexMode();
 }
 
 const UiCharModelCalls s_charModelRealCalls = {
-    UiCharRealItemValidate, UiCharRealItemGetData, UiCharRealSetSlotItem,
+    UiCharRealItemValidate, UiCharRealItemGetData, CpsSetSlotItem,
     ModelFindSequences,     ModelPlaySequenceIndex, UiCharRealGetTexMode,
 };
 const UiCharModelCalls* s_charModelCalls = &s_charModelRealCalls;

@@ -22,7 +22,9 @@ constexpr uint32_t UI_CH_MODEL_PLAY_CONTINUE = 2; // a rebuilt model picks up th
 constexpr unsigned UI_CH_MODEL_RESTART_STEPS = 50; // a restart lands in one of 50 points of the first half
 constexpr float UI_CH_MODEL_RESTART_STEP = 0.01f;
 constexpr int32_t UI_CH_MODEL_BODY_SMALLEST = -8, UI_CH_MODEL_BODY_LARGEST = 7;
-constexpr uint32_t UI_CH_MODEL_KIND_NONE = 20; // the composite kind of id 0 or an unknown id
+// A figure for the user interface, from the second skeleton list, at full texture resolution.
+constexpr uint32_t UI_CH_MODEL_CREATE_FLAGS = CPS_CREATE_SKELETON_LIST_2 | CPS_CREATE_UI;
+constexpr uint32_t UI_CH_MODEL_RESOLUTION = 0;
 constexpr unsigned UI_CH_MODEL_PRESETS = 8; // ConstCharGetModelPreset's indexes
 constexpr unsigned UI_CH_MODEL_STARTER_CHAPTERS = 5; // the starter table's chapters 1 to 5
 
@@ -39,21 +41,13 @@ UiChModel* s_controlledPreview;
 // ---- The real calls
 
 HComposite UiChModelRealCreatePlayer(uint32_t appearance, const MathVec3* position, HModel* model) {
-    // The composite module's player calls land with its interface; until then no composite is built.
-    (void)appearance;
-    (void)position;
     *model = nullptr;
-    return nullptr;
+    return CpsCreatePlayer(UI_CH_MODEL_CREATE_FLAGS, UI_CH_MODEL_RESOLUTION, appearance, position, model, nullptr);
 }
 
-unsigned UiChModelRealUpdateAppearance(HComposite, uint32_t, float* size) {
-    if (size) *size = 0;
-    return 0;
+unsigned UiChModelRealUpdateAppearance(HComposite composite, uint32_t appearance, float* size) {
+    return CpsUpdateAppearance(composite, appearance, size);
 }
-
-void UiChModelRealSetItem(HComposite, uint32_t, uint32_t, uint32_t) {}
-void UiChModelRealClearItems(HComposite) {}
-void UiChModelRealSetControlled(HComposite) {}
 
 void UiChModelRealCloseComposite(HComposite composite) {
     HandleClose(composite);
@@ -99,29 +93,12 @@ unsigned UiChModelRealRandom() {
     return RandomUnsigned();
 }
 
-uint32_t UiChModelRealIsItem(uint32_t compositeId) {
-    return CpsIsItem(compositeId);
-}
-
-uint32_t UiChModelRealGetKind(uint32_t compositeId) {
-    (void)compositeId;
-    return UI_CH_MODEL_KIND_NONE;
-}
-
-uint32_t UiChModelRealItemMatches(uint32_t, uint32_t, uint32_t) {
-    return 0;
-}
-
-void UiChModelRealManifestFiles(unsigned, const uint32_t*, TArray<uint32_t>*) {}
-
-void UiChModelRealUpdatePending() {}
-
 const UiChModelCalls s_chModelRealCalls = {
     UiChModelRealCreatePlayer,
     UiChModelRealUpdateAppearance,
-    UiChModelRealSetItem,
-    UiChModelRealClearItems,
-    UiChModelRealSetControlled,
+    CpsSetItem,
+    CpsClearItems,
+    CpsSetControlled,
     UiChModelRealCloseComposite,
     UiChModelRealOpenModel,
     UiChModelRealCloseModel,
@@ -135,11 +112,11 @@ const UiChModelCalls s_chModelRealCalls = {
     UiChModelRealHeight,
     ConstItemGetStarter,
     UiChModelRealRandom,
-    UiChModelRealIsItem,
-    UiChModelRealGetKind,
-    UiChModelRealItemMatches,
-    UiChModelRealManifestFiles,
-    UiChModelRealUpdatePending,
+    CpsIsItem,
+    CpsGetKind,
+    CpsItemMatches,
+    CpsGetManifestFiles,
+    CpsUpdatePending,
 };
 const UiChModelCalls* s_chModelCalls = &s_chModelRealCalls;
 
@@ -243,6 +220,12 @@ void UiChModel::SetAppearance(uint32_t appearance) {
 
 void UiChModel::SetItem(uint32_t compositeId, uint32_t colour, uint32_t extra) {
     if (!m_composite || !compositeId) return;
+    // Why: the ids come from stored summaries and the starter table; the composite module asserts on an id
+    // that is no item of its data.
+    if (!s_chModelCalls->isItem(compositeId)) {
+        LogMsg(LOG_ERROR, "UiChModel::SetItem: %u is no composite item; not put on", compositeId);
+        return;
+    }
     s_chModelCalls->setItem(m_composite, compositeId, colour, extra);
 }
 

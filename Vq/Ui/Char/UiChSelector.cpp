@@ -9,6 +9,7 @@
 #include "Vq/Ui/Char/UiChSelectLocal.h"
 #include "Vq/Ui/Char/UiChSummary.h"
 #include "Vq/Ui/UiArt.h"
+#include "Vq/Ui/UiCardSelect.h"
 #include "Vq/Ui/UiCtlHandler.h"
 
 #include "Base/Rtl/Log.h"
@@ -67,7 +68,7 @@ constexpr float UI_CH_SELECTOR_STRIP_CAP = 502, UI_CH_SELECTOR_STRIP_HEIGHT = 25
 constexpr float UI_CH_SELECTOR_STRIP_U = 0.98046875f;
 constexpr float UI_CH_SELECTOR_STRIP_V0 = 1.0f / 512, UI_CH_SELECTOR_STRIP_V1 = 0.998046875f;
 
-FrameProc s_carouselProc = UiChSelectEmptyProc;
+FrameProc s_carouselProc = UiCardSelectProc;
 
 struct UiChSelectorCard {
     HGrModel backdrop = nullptr;
@@ -132,13 +133,10 @@ void UiChSelector::FreeCard(UiChSelectorCard* card) {
 // ---- Creation
 
 void UiChSelector::OnCreate(uintptr_t) {
-    static constexpr float CREATE_RECORD[8] = {UI_CH_SELECTOR_CARD_SIZE, UI_CH_SELECTOR_CARD_SIZE, 0.0f, 1.0f,
-                                               1.0f, 0.0f, 0.0f, 1.0f};
-    uint32_t record[8];
-    MemCopy(record, CREATE_RECORD, sizeof(record));
-    record[5] = UI_CH_SELECTOR_VISIBLE_CARDS;
+    const UiCardSelectParams params = {UI_CH_SELECTOR_CARD_SIZE, UI_CH_SELECTOR_CARD_SIZE, 0.0f, 1.0f, 1.0f,
+                                       UI_CH_SELECTOR_VISIBLE_CARDS};
     FrameCreate(frameId, UI_CH_SELECTOR_CAROUSEL_STYLE, UI_CH_SELECTOR_CAROUSEL_CODE, s_carouselProc,
-                (uintptr_t)record, nullptr);
+                (uintptr_t)&params, nullptr);
     FrameSubscribeMsg(frameId, FRAME_MSG_PREPARE);
     HGrTexture image =
         GrTextureCreateFromFile(UiArtPath(UI_CH_SELECTOR_DEFAULT_IMAGE).text, UI_CH_SELECTOR_DEFAULT_TEXTURE_FLAGS);
@@ -191,15 +189,15 @@ bool UiChSelector::AnswerMsg(const FrameMsgHdr* hdr, uintptr_t msg, void* result
     case UI_CH_SELECTOR_MSG_SELECT: {
         const wchar* name = (const wchar*)msg;
         if (!name) {
-            FrameSendMsg(Carousel(), UI_CARD_MSG_SELECT, (uintptr_t)(uint32_t)-1, nullptr);
+            FrameSendMsg(Carousel(), CARD_SELECT_MSG_SELECT, (uintptr_t)(uint32_t)-1, nullptr);
         } else if (const int32_t index = FindCard(name); index >= 0) {
-            FrameSendMsg(Carousel(), UI_CARD_MSG_SELECT, (uintptr_t)(uint32_t)index, nullptr);
+            FrameSendMsg(Carousel(), CARD_SELECT_MSG_SELECT, (uintptr_t)(uint32_t)index, nullptr);
         }
         break;
     }
     case UI_CH_SELECTOR_MSG_GET_SLOT: {
         int32_t selected = -1;
-        FrameSendMsg(Carousel(), UI_CARD_MSG_SELECTED, 0, &selected);
+        FrameSendMsg(Carousel(), CARD_SELECT_MSG_GET_SELECTED, 0, &selected);
         if (result) *(int32_t*)result = selected;
         break;
     }
@@ -241,14 +239,14 @@ void UiChSelector::Add(const UiChSelectSlotAdded* slot) {
         GrModelSetCamera(card->backdrop);
         for (unsigned t : {GR_TRANSFORM_PROJECTION, GR_TRANSFORM_VIEW, GR_TRANSFORM_WORLD}) GrTransformPop(t, 1);
     }
+    // Every slot is a card of the carousel, an empty one too (choosing it starts a new character there).
     m_cards.push_back(card);
-    if (!card) return;
-    const UiChSelectorCardAdd add = {1, m_defaultImage, {0, 0, 1, 1}, {0, 0, 1, 1}};
-    FrameSendMsg(Carousel(), UI_CARD_MSG_ADD, (uintptr_t)&add, nullptr);
+    const UiCardSelectAdd add = {1, m_defaultImage, {0, 0, 1, 1}};
+    FrameSendMsg(Carousel(), CARD_SELECT_MSG_ADD, (uintptr_t)&add, nullptr);
 }
 
 void UiChSelector::Clear() {
-    FrameSendMsg(Carousel(), UI_CARD_MSG_CLEAR, 0, nullptr);
+    FrameSendMsg(Carousel(), CARD_SELECT_MSG_CLEAR, 0, nullptr);
     for (UiChSelectorCard* card : m_cards) FreeCard(card);
     m_cards.clear();
 }
@@ -265,8 +263,8 @@ void UiChSelector::Remove(const wchar* name) {
     if (index < 0) return;
     FreeCard(m_cards[index]);
     m_cards[index] = nullptr;
-    const UiChSelectorPicture picture = {(uint32_t)index, m_defaultImage};
-    FrameSendMsg(Carousel(), UI_CARD_MSG_SET_PICTURE, (uintptr_t)&picture, nullptr);
+    const UiCardSelectMaterial picture = {(uint32_t)index, m_defaultImage};
+    FrameSendMsg(Carousel(), CARD_SELECT_MSG_SET_MATERIAL, (uintptr_t)&picture, nullptr);
 }
 
 void UiChSelector::Rename(const UiChSelectRename* names) {
@@ -278,23 +276,22 @@ void UiChSelector::Rename(const UiChSelectRename* names) {
 
 void UiChSelector::OnNotify(uintptr_t record) {
     const FrameNotifyRecord& note = *(const FrameNotifyRecord*)record;
-    if (note.childCode != UI_CH_SELECTOR_CAROUSEL_CODE || note.notifyId != UI_CARD_NOTIFY_CHOSEN || !note.wparam)
-        return;
-    const UiChSelectorCardChoice& choice = *(const UiChSelectorCardChoice*)note.wparam;
+    if (note.childCode != UI_CH_SELECTOR_CAROUSEL_CODE || note.notifyId != CARD_SELECT_NOTIFY_SELECT) return;
+    const uintptr_t index = note.lparam;
     // Why not an assertion: the index comes from the carousel's own cards, which may outnumber the slots for a
     // moment while a rebuild runs.
-    if (choice.index >= m_cards.size()) {
-        LogMsg(LOG_ERROR, "UiChSelector::OnNotify: card %u of %u slots; ignored", choice.index,
+    if (index >= m_cards.size()) {
+        LogMsg(LOG_ERROR, "UiChSelector::OnNotify: card %u of %u slots; ignored", (unsigned)index,
                (unsigned)m_cards.size());
         return;
     }
-    const UiChSelectorCard* card = m_cards[choice.index];
-    const UiChSelectorChoice out = {card ? card->entry.name : nullptr, choice.activated, (int32_t)choice.index};
+    const UiChSelectorCard* card = m_cards[index];
+    const UiChSelectorChoice out = {card ? card->entry.name : nullptr, (uint32_t)note.wparam, (int32_t)index};
     FrameNotify(frameId, UI_CH_SELECTOR_NOTIFY_CHOSEN, (uintptr_t)&out, 0);
 }
 
 void UiChSelector::OnShow(uintptr_t record) {
-    if (record) FrameSendMsg(Carousel(), UI_CARD_MSG_SHOWN, 0, nullptr);
+    if (record) FrameSendMsg(Carousel(), CARD_SELECT_MSG_RESTART_INTRO, 0, nullptr);
 }
 
 // ---- Drawing
@@ -341,12 +338,12 @@ void UiChSelector::OnPrepare(uintptr_t) {
     for (size_t i = 0; i < m_cards.size(); ++i) {
         if (!m_cards[i]) continue;
         uint32_t wanted = 0;
-        FrameSendMsg(carousel, UI_CARD_MSG_WANTS_PICTURE, (uintptr_t)i, &wanted);
+        FrameSendMsg(carousel, CARD_SELECT_MSG_IS_SHOWN, (uintptr_t)i, &wanted);
         if (!wanted) continue;
         m_nextTarget = (m_nextTarget + 1) % UI_CH_SELECTOR_TARGETS;
         RenderPortrait(*m_cards[i], m_nextTarget);
-        const UiChSelectorPicture picture = {(uint32_t)i, m_targetMaterials[m_nextTarget]};
-        FrameSendMsg(carousel, UI_CARD_MSG_SET_PICTURE, (uintptr_t)&picture, nullptr);
+        const UiCardSelectMaterial picture = {(uint32_t)i, m_targetMaterials[m_nextTarget]};
+        FrameSendMsg(carousel, CARD_SELECT_MSG_SET_MATERIAL, (uintptr_t)&picture, nullptr);
     }
 }
 
@@ -385,5 +382,5 @@ int32_t UiChSelectorProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
 }
 
 void UiChSelectorSetCarouselProcForTest(FrameProc proc) {
-    s_carouselProc = proc ? proc : UiChSelectEmptyProc;
+    s_carouselProc = proc ? proc : UiCardSelectProc;
 }

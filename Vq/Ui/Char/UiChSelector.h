@@ -26,31 +26,5 @@ uint32_t UiChSelectorRegionFile(uint32_t region);
 // The backdrop texture file of a character-list entry's summary (the region of its last map).
 uint32_t UiChSelectorBackdropFile(const GcCharacterEntry& entry);
 
-// The carousel's messages and records as the selector sends them.
-enum : unsigned {
-    UI_CARD_MSG_ADD = 85,         // const UiChSelectorCardAdd*
-    UI_CARD_MSG_CLEAR = 86,       // none
-    UI_CARD_MSG_SELECTED = 89,    // result: int32_t*
-    UI_CARD_MSG_WANTS_PICTURE = 90, // msg: card index; result: uint32_t* 1 when its picture is wanted
-    UI_CARD_MSG_SHOWN = 91,       // none: the intro again
-    UI_CARD_MSG_SELECT = 92,      // msg: card index or -1 (as uint32_t)
-    UI_CARD_MSG_SET_PICTURE = 93, // const UiChSelectorPicture*
-};
-constexpr uint32_t UI_CARD_NOTIFY_CHOSEN = 8; // wparam: const UiChSelectorCardChoice*
-struct UiChSelectorCardAdd {
-    uint32_t enabled;
-    HGrMaterial material;
-    MathRect range;  // texture range of the picture (left, top, right, bottom)
-    MathRect range2; // carried for the carousel, not read by it
-};
-struct UiChSelectorPicture {
-    uint32_t index;
-    HGrMaterial material;
-};
-struct UiChSelectorCardChoice {
-    uint32_t activated;
-    uint32_t index;
-};
-
-// The carousel's frame procedure (null: the real carousel); tests put a recording one in its place.
+// The carousel's frame procedure (null: the real one, UiCardSelectProc); tests put a recording one in its place.
 void UiChSelectorSetCarouselProcForTest(FrameProc proc);

@@ -8,9 +8,11 @@
 #include "Base/Rtl/Log.h"
 #include "Vq/Char/CharData.h"
 #include "Vq/Const/ConstChar.h"
+#include "Vq/Ui/Pregame/UiPregameSlots.h"
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -110,8 +112,12 @@ const UiChModelCalls s_uiChModelFakeCalls = {
     UiChModelFake::Find,      UiChModelFake::Seconds,    UiChModelFake::PlayIndex, UiChModelFake::Animate,
     UiChModelFake::SetPosition, UiChModelFake::SetAlpha, UiChModelFake::IsLoaded,  UiChModelFake::Height,
     UiChModelFake::Starter,   UiChModelFake::Random,
-    [](uint32_t) -> uint32_t { return 0; }, [](uint32_t) -> uint32_t { return 20; },
-    [](uint32_t, uint32_t, uint32_t) -> uint32_t { return 0; }, [](unsigned, const uint32_t*, TArray<uint32_t>*) {},
+    [](uint32_t id) -> uint32_t { return id != 0; },
+    [](uint32_t id) -> uint32_t { return id ? 14 + (id / 100 == 17 ? 3 : id / 100 == 19 ? 5 : 0) : 20; },
+    [](uint32_t, uint32_t, uint32_t) -> uint32_t { return 0; },
+    [](unsigned count, const uint32_t* ids, TArray<uint32_t>* files) {
+        for (unsigned i = 0; i < count; ++i) files->Add(ids[i] * 10);
+    },
     [] {},
 };
 
@@ -261,6 +267,100 @@ TEST_F(UiChModelTest, WordWithoutCompositeLeavesNoModel) {
     float range[2] = {1, 1}, height = 1;
     m_model->GetHeightRange(range, &height);
     EXPECT_EQ(range[0] + range[1] + height, 0.0f);
+}
+
+// ---- The scene's slots
+
+struct UiPregameSlotFake {
+    static inline std::set<uint32_t> present; // content files in the archive
+    static inline std::vector<uint32_t> queued;
+    static void Queue(uint32_t count, const uint32_t* ids, uint32_t flags) {
+        EXPECT_EQ(flags, UI_PREGAME_SLOT_DOWNLOAD_FLAGS);
+        queued.insert(queued.end(), ids, ids + count);
+    }
+    static bool Ready(uint32_t fileId) { return present.count(fileId) != 0; }
+};
+
+class UiPregameSlotTest : public UiChModelTest {
+protected:
+    void SetUp() override {
+        UiChModelTest::SetUp();
+        UiPregameSlotFake::present.clear();
+        UiPregameSlotFake::queued.clear();
+    }
+    static UiChSummary Summary(uint32_t flagA, std::vector<uint32_t> ids, uint32_t chapter = 2) {
+        UiChSummary summary;
+        summary.appearance = CharDataAppearancePack(UI_CH_MODEL_PROPERTY_PROFESSION, 4);
+        summary.chapter = chapter;
+        summary.flagA = flagA;
+        summary.equipmentCount = (uint32_t)ids.size();
+        for (size_t i = 0; i < ids.size(); ++i) summary.equipment[i] = {ids[i], 50 + (uint32_t)i, 60 + (uint32_t)i};
+        return summary;
+    }
+    static std::vector<uint32_t> ItemIds() {
+        std::vector<uint32_t> ids;
+        for (const UiChModelFake::Item& item : UiChModelFake::items) ids.push_back(item.id);
+        return ids;
+    }
+    const UiPregameSlotFiles m_files = {UiPregameSlotFake::Queue, UiPregameSlotFake::Ready};
+};
+
+TEST_F(UiPregameSlotTest, PresentFilesDressFromTheSummaryFlagAShowsKinds17And19) {
+    for (uint32_t id : {310u, 17010u, 19020u}) UiPregameSlotFake::present.insert(id);
+    struct Case {
+        uint32_t flagA;
+        std::vector<uint32_t> items;
+    };
+    const Case cases[] = {{0, {31}}, {1, {31, 1701, 1902}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flagA);
+        UiChModelFake::items.clear();
+        EXPECT_TRUE(UiPregameSlotSetUp(m_model, Summary(c.flagA, {31, 1701, 1902}), m_files));
+        EXPECT_EQ(ItemIds(), c.items);
+        EXPECT_EQ(UiChModelFake::items[0].colour, 50u);
+        EXPECT_EQ(UiChModelFake::items[0].extra, 60u);
+    }
+    EXPECT_EQ(UiPregameSlotFake::queued, (std::vector<uint32_t>{310, 17010, 19020, 310, 17010, 19020}));
+}
+
+TEST_F(UiPregameSlotTest, MissingFilesShowTheStarterOutfitUntilTheyArrive) {
+    struct Case {
+        uint32_t chapter;
+        unsigned profession;
+        uint32_t starterChapter;
+    };
+    // Profession 4 has no introducing chapter in the tables: chapter 0 falls back to 1.
+    const Case cases[] = {{3, 4, 3}, {0, 4, ConstCharGetProfessionChapter(4) ? ConstCharGetProfessionChapter(4) : 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chapter);
+        UiChModelFake::items.clear();
+        UiChModelFake::randoms = {0};
+        const UiChSummary summary = Summary(0, {31}, c.chapter);
+        EXPECT_FALSE(UiPregameSlotSetUp(m_model, summary, m_files));
+        ASSERT_FALSE(UiChModelFake::items.empty());
+        EXPECT_EQ(UiChModelFake::items[0].id, 1000 * c.starterChapter + 40);
+        EXPECT_EQ(UiChModelFake::items[0].colour, ConstCharGetModelPreset(0)) << "preset 14 is not listed";
+    }
+    EXPECT_EQ(UiPregameSlotFake::queued, (std::vector<uint32_t>{310, 310}));
+
+    const UiChSummary summary = Summary(0, {31, 1701});
+    UiChModelFake::items.clear();
+    const unsigned clears = UiChModelFake::clears;
+    EXPECT_FALSE(UiPregameSlotDressLater(m_model, summary, m_files));
+    EXPECT_TRUE(UiChModelFake::items.empty());
+    EXPECT_EQ(UiChModelFake::clears, clears);
+    UiPregameSlotFake::present = {310, 17010};
+    EXPECT_TRUE(UiPregameSlotDressLater(m_model, summary, m_files));
+    EXPECT_EQ(UiChModelFake::clears, clears + 1);
+    EXPECT_EQ(ItemIds(), (std::vector<uint32_t>{31, 1701})) << "the later dressing puts on every item";
+    EXPECT_EQ(UiPregameSlotFake::queued.size(), 2u) << "nothing is requested again";
+}
+
+TEST_F(UiPregameSlotTest, HiddenAppearanceShowsWordZero) {
+    UiChSummary summary = Summary(0, {});
+    EXPECT_EQ(UiPregameSlotAppearance(summary), summary.appearance);
+    summary.appearance |= CharDataAppearancePack(4, 3);
+    EXPECT_EQ(UiPregameSlotAppearance(summary), 0u);
 }
 
 } // namespace

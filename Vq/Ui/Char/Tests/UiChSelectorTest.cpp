@@ -7,6 +7,7 @@
 #include "Vq/Ui/Char/UiChSelect.h"
 #include "Vq/Ui/Char/UiChSummary.h"
 #include "Vq/Ui/Tests/UiArtTest.h"
+#include "Vq/Ui/UiCardSelect.h"
 
 #include "Base/Rtl/Str.h"
 #include "Vq/Const/ConstMission.h"
@@ -25,32 +26,32 @@ struct UiChSelectorCarousel {
         HGrMaterial material;  // 85, 93
     };
     static inline std::vector<Msg> msgs;
-    static inline std::vector<uint32_t> createRecord;
+    static inline UiCardSelectParams params;
     static inline bool wantsAll = true;
     static inline int32_t selected = -1;
     static int32_t Proc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         switch (hdr->msgId) {
         case FRAME_MSG_CREATE:
-            createRecord.assign((const uint32_t*)*(const uintptr_t*)msg, (const uint32_t*)*(const uintptr_t*)msg + 8);
+            params = *(const UiCardSelectParams*)*(const uintptr_t*)msg;
             break;
-        case UI_CARD_MSG_ADD:
-            msgs.push_back({hdr->msgId, 0, ((const UiChSelectorCardAdd*)msg)->material});
+        case CARD_SELECT_MSG_ADD:
+            msgs.push_back({hdr->msgId, 0, ((const UiCardSelectAdd*)msg)->material});
             return 1;
-        case UI_CARD_MSG_WANTS_PICTURE:
+        case CARD_SELECT_MSG_IS_SHOWN:
             msgs.push_back({hdr->msgId, (uint32_t)msg, nullptr});
             *(uint32_t*)result = wantsAll ? 1 : 0;
             return 1;
-        case UI_CARD_MSG_SET_PICTURE: {
-            const UiChSelectorPicture* picture = (const UiChSelectorPicture*)msg;
+        case CARD_SELECT_MSG_SET_MATERIAL: {
+            const UiCardSelectMaterial* picture = (const UiCardSelectMaterial*)msg;
             msgs.push_back({hdr->msgId, picture->index, picture->material});
             return 1;
         }
-        case UI_CARD_MSG_SELECTED:
+        case CARD_SELECT_MSG_GET_SELECTED:
             *(int32_t*)result = selected;
             return 1;
-        case UI_CARD_MSG_CLEAR:
-        case UI_CARD_MSG_SHOWN:
-        case UI_CARD_MSG_SELECT:
+        case CARD_SELECT_MSG_CLEAR:
+        case CARD_SELECT_MSG_RESTART_INTRO:
+        case CARD_SELECT_MSG_SELECT:
             msgs.push_back({hdr->msgId, (uint32_t)msg, nullptr});
             return 1;
         default:
@@ -123,27 +124,26 @@ protected:
 
 TEST_F(UiChSelectorTest, CreatesTheCarouselWithEightVisibleCards) {
     Open(false);
-    ASSERT_EQ(UiChSelectorCarousel::createRecord.size(), 8u);
-    float width;
-    memcpy(&width, &UiChSelectorCarousel::createRecord[0], 4);
-    EXPECT_FLOAT_EQ(width, 0.4f);
-    EXPECT_EQ(UiChSelectorCarousel::createRecord[5], 8u);
+    EXPECT_FLOAT_EQ(UiChSelectorCarousel::params.cardWidth, 0.4f);
+    EXPECT_FLOAT_EQ(UiChSelectorCarousel::params.centreDepth, 1.0f);
+    EXPECT_EQ(UiChSelectorCarousel::params.visibleCards, 8u);
 }
 
 TEST_F(UiChSelectorTest, WithoutRenderTargetsCardsKeepTheDefaultImage) {
     Open(false);
     const GcCharacterEntry a = Entry(u"Ada"), b = Entry(u"Bo");
     Add(&a);
-    Add(nullptr); // an empty slot has no card
+    Add(nullptr); // an empty slot: a card of the carousel too, with nothing to portray
     Add(&b);
     Pass();
     Pass();
-    const auto adds = UiChSelectorCarousel::Take(UI_CARD_MSG_ADD);
-    ASSERT_EQ(adds.size(), 2u);
+    const auto adds = UiChSelectorCarousel::Take(CARD_SELECT_MSG_ADD);
+    ASSERT_EQ(adds.size(), 3u);
     EXPECT_TRUE(adds[0].material);
     EXPECT_EQ(adds[0].material, adds[1].material);
-    EXPECT_TRUE(UiChSelectorCarousel::Take(UI_CARD_MSG_WANTS_PICTURE).empty());
-    EXPECT_TRUE(UiChSelectorCarousel::Take(UI_CARD_MSG_SET_PICTURE).empty());
+    EXPECT_EQ(adds[0].material, adds[2].material);
+    EXPECT_TRUE(UiChSelectorCarousel::Take(CARD_SELECT_MSG_IS_SHOWN).empty());
+    EXPECT_TRUE(UiChSelectorCarousel::Take(CARD_SELECT_MSG_SET_MATERIAL).empty());
 }
 
 TEST_F(UiChSelectorTest, RemovedCardKeepsItsSlot) {
@@ -151,9 +151,9 @@ TEST_F(UiChSelectorTest, RemovedCardKeepsItsSlot) {
     const GcCharacterEntry a = Entry(u"Ada"), b = Entry(u"Bo");
     Add(&a);
     Add(&b);
-    const HGrMaterial defaultImage = UiChSelectorCarousel::Take(UI_CARD_MSG_ADD)[0].material;
+    const HGrMaterial defaultImage = UiChSelectorCarousel::Take(CARD_SELECT_MSG_ADD)[0].material;
     InContext([&] { FrameSendMsg(m_selector, UI_CH_SELECTOR_MSG_REMOVE, (uintptr_t)u"Ada", nullptr); });
-    const auto pictures = UiChSelectorCarousel::Take(UI_CARD_MSG_SET_PICTURE);
+    const auto pictures = UiChSelectorCarousel::Take(CARD_SELECT_MSG_SET_MATERIAL);
     ASSERT_EQ(pictures.size(), 1u);
     EXPECT_EQ(pictures[0].index, 0u);
     EXPECT_EQ(pictures[0].material, defaultImage);
@@ -166,7 +166,7 @@ TEST_F(UiChSelectorTest, RemovedCardKeepsItsSlot) {
         FrameSendMsg(m_selector, UI_CH_SELECTOR_MSG_RENAME, (uintptr_t)&rename, nullptr);
         FrameSendMsg(m_selector, UI_CH_SELECTOR_MSG_SELECT, (uintptr_t)u"Cy", nullptr);
     });
-    const auto selects = UiChSelectorCarousel::Take(UI_CARD_MSG_SELECT);
+    const auto selects = UiChSelectorCarousel::Take(CARD_SELECT_MSG_SELECT);
     ASSERT_EQ(selects.size(), 3u);
     EXPECT_EQ(selects[0].index, 1u) << "Bo keeps slot 1";
     EXPECT_EQ(selects[1].index, 0xFFFFFFFFu);
@@ -190,10 +190,8 @@ TEST_F(UiChSelectorTest, ChoiceReachesTheScreenWithTheCardsName) {
     });
     const uint32_t carousel = FrameGetChild(m_selector, UI_CH_SELECTOR_CAROUSEL_CODE);
     InContext([&] {
-        for (uint32_t index : {1u, 0u, 2u}) { // 2 is past the slots: dropped
-            const UiChSelectorCardChoice choice = {1, index};
-            FrameNotify(carousel, UI_CARD_NOTIFY_CHOSEN, (uintptr_t)&choice, 0);
-        }
+        for (uint32_t index : {1u, 0u, 2u}) // 2 is past the slots: dropped
+            FrameNotify(carousel, CARD_SELECT_NOTIFY_SELECT, 1, index);
     });
     EXPECT_EQ(names, (std::vector<std::u16string>{u"Ada", u"<none>"}));
     EXPECT_EQ(slots, (std::vector<int32_t>{1, 0}));
@@ -206,7 +204,7 @@ TEST_F(UiChSelectorTest, OnePortraitPerCardPerFrameEightTargetsInTurn) {
     for (const GcCharacterEntry& entry : entries) Add(&entry);
     UiChSelectorCarousel::msgs.clear();
     Pass();
-    const auto first = UiChSelectorCarousel::Take(UI_CARD_MSG_SET_PICTURE);
+    const auto first = UiChSelectorCarousel::Take(CARD_SELECT_MSG_SET_MATERIAL);
     ASSERT_EQ(first.size(), 10u) << "one target per card";
     for (unsigned i = 0; i < 10; ++i) EXPECT_EQ(first[i].index, i);
     for (unsigned i = 0; i < 8; ++i)
@@ -215,21 +213,21 @@ TEST_F(UiChSelectorTest, OnePortraitPerCardPerFrameEightTargetsInTurn) {
     EXPECT_EQ(first[9].material, first[1].material);
     UiChSelectorCarousel::msgs.clear();
     Pass();
-    const auto second = UiChSelectorCarousel::Take(UI_CARD_MSG_SET_PICTURE);
+    const auto second = UiChSelectorCarousel::Take(CARD_SELECT_MSG_SET_MATERIAL);
     ASSERT_EQ(second.size(), 10u);
     EXPECT_EQ(second[0].material, first[2].material) << "the round goes on where it stopped";
 
     UiChSelectorCarousel::wantsAll = false;
     UiChSelectorCarousel::msgs.clear();
     Pass();
-    EXPECT_TRUE(UiChSelectorCarousel::Take(UI_CARD_MSG_SET_PICTURE).empty());
-    EXPECT_EQ(UiChSelectorCarousel::Take(UI_CARD_MSG_WANTS_PICTURE).size(), 10u);
+    EXPECT_TRUE(UiChSelectorCarousel::Take(CARD_SELECT_MSG_SET_MATERIAL).empty());
+    EXPECT_EQ(UiChSelectorCarousel::Take(CARD_SELECT_MSG_IS_SHOWN).size(), 10u);
 
     UiChSelectorCarousel::wantsAll = true;
     UiChSelectorCarousel::msgs.clear();
     FrameShow(m_selector, 0);
     Pass();
-    EXPECT_TRUE(UiChSelectorCarousel::Take(UI_CARD_MSG_WANTS_PICTURE).empty()) << "hidden: no portraits";
+    EXPECT_TRUE(UiChSelectorCarousel::Take(CARD_SELECT_MSG_IS_SHOWN).empty()) << "hidden: no portraits";
 }
 
 TEST_F(UiChSelectorTest, BackdropByRegion) {
