@@ -223,21 +223,7 @@ void UiChSelector::Add(const UiChSelectSlotAdded* slot) {
         card->model = (UiChModel*)slot->model;
         if (card->model) card->model->IncRef();
         card->entry = *slot->entry;
-        HGrTexture texture = GrTextureCreateFromFile(UiArtPath(UiChSelectorBackdropFile(card->entry)).text, 0);
-        HGrMaterial material =
-            UiChSelectorMaterial(texture, UI_CH_SELECTOR_BACKDROP_FLAGS, UI_CH_SELECTOR_BACKDROP_SORT);
-        const MathRect rect = {-1, -1, 1, 1};
-        card->backdrop = GrBuildModelRect(&rect, 0, UI_CH_SELECTOR_BACKDROP_UV_SET, material);
-        HandleClose(material);
-        HandleClose(texture);
-        // The quad keeps a camera of its own: the whole target, whatever the portrait's view.
-        for (unsigned t : {GR_TRANSFORM_PROJECTION, GR_TRANSFORM_VIEW, GR_TRANSFORM_WORLD}) GrTransformPush(t);
-        GrTransformSetIdentity(GR_TRANSFORM_VIEW);
-        GrTransformSetIdentity(GR_TRANSFORM_WORLD);
-        GrTransformOrthoOffCenter(GR_TRANSFORM_PROJECTION, &rect, 1);
-        GrModelSetTransform(card->backdrop, 0);
-        GrModelSetCamera(card->backdrop);
-        for (unsigned t : {GR_TRANSFORM_PROJECTION, GR_TRANSFORM_VIEW, GR_TRANSFORM_WORLD}) GrTransformPop(t, 1);
+        card->backdrop = UiChSelectorBuildBackdrop(UiChSelectorBackdropFile(card->entry));
     }
     // Every slot is a card of the carousel, an empty one too (choosing it starts a new character there).
     m_cards.push_back(card);
@@ -348,9 +334,32 @@ void UiChSelector::OnPrepare(uintptr_t) {
 }
 
 void UiChSelector::RenderPortrait(UiChSelectorCard& card, unsigned target) {
-    card.points.Trim(0);
-    if (card.model) card.model->GetActionPoints(UI_CH_SELECTOR_FOCUS_POINT, &card.points, nullptr);
-    const MathVec3 focus = card.points.Count() ? card.points[0] : UI_CH_SELECTOR_NO_FOCUS;
+    UiChSelectorRenderPortrait(card.model, card.backdrop, m_targets[target], &card.drawList, &card.points);
+}
+
+HGrModel UiChSelectorBuildBackdrop(uint32_t fileId) {
+    HGrTexture texture = GrTextureCreateFromFile(UiArtPath(fileId).text, 0);
+    HGrMaterial material = UiChSelectorMaterial(texture, UI_CH_SELECTOR_BACKDROP_FLAGS, UI_CH_SELECTOR_BACKDROP_SORT);
+    const MathRect rect = {-1, -1, 1, 1};
+    HGrModel backdrop = GrBuildModelRect(&rect, 0, UI_CH_SELECTOR_BACKDROP_UV_SET, material);
+    HandleClose(material);
+    HandleClose(texture);
+    // The quad keeps a camera of its own: the whole target, whatever the portrait's view.
+    for (unsigned t : {GR_TRANSFORM_PROJECTION, GR_TRANSFORM_VIEW, GR_TRANSFORM_WORLD}) GrTransformPush(t);
+    GrTransformSetIdentity(GR_TRANSFORM_VIEW);
+    GrTransformSetIdentity(GR_TRANSFORM_WORLD);
+    GrTransformOrthoOffCenter(GR_TRANSFORM_PROJECTION, &rect, 1);
+    GrModelSetTransform(backdrop, 0);
+    GrModelSetCamera(backdrop);
+    for (unsigned t : {GR_TRANSFORM_PROJECTION, GR_TRANSFORM_VIEW, GR_TRANSFORM_WORLD}) GrTransformPop(t, 1);
+    return backdrop;
+}
+
+void UiChSelectorRenderPortrait(const UiChModel* model, HGrModel backdrop, HGrTexture target,
+                                TArray<HGrModel>* drawList, TArray<MathVec3>* points) {
+    points->Trim(0);
+    if (model) model->GetActionPoints(UI_CH_SELECTOR_FOCUS_POINT, points, nullptr);
+    const MathVec3 focus = points->Count() ? (*points)[0] : UI_CH_SELECTOR_NO_FOCUS;
     const MathVec3 eye = {focus.x, focus.y + UI_CH_SELECTOR_EYE_Y, focus.z + UI_CH_SELECTOR_EYE_Z};
     const MathVec3 up = {0, 0, -1};
     for (unsigned t : {GR_TRANSFORM_PROJECTION, GR_TRANSFORM_VIEW, GR_TRANSFORM_WORLD}) GrTransformPush(t);
@@ -363,15 +372,15 @@ void UiChSelector::RenderPortrait(UiChSelectorCard& card, unsigned target) {
     GrTransformUnproject(&origin, 0, 0, 0);
     ModelSetView(origin.x, origin.y, origin.z, ray.x, ray.y, ray.z);
     GrTransformSetIdentity(GR_TRANSFORM_WORLD);
-    card.drawList.Trim(0);
-    if (card.model) card.model->CollectRenderList(&card.drawList);
-    if (card.drawList.Count()) GrModelsSetCamera(card.drawList.Count(), card.drawList.Ptr());
-    card.drawList.Add(card.backdrop);
+    drawList->Trim(0);
+    if (model) model->CollectRenderList(drawList);
+    if (drawList->Count()) GrModelsSetCamera(drawList->Count(), drawList->Ptr());
+    if (backdrop) drawList->Add(backdrop);
     GrDeviceFlush(nullptr);
-    GrDeviceSetRenderTarget(nullptr, m_targets[target], 1, nullptr);
+    GrDeviceSetRenderTarget(nullptr, target, 1, nullptr);
     const uint32_t colour = 0;
     GrDeviceClear(nullptr, UI_CH_SELECTOR_CLEAR_DEPTH, &colour);
-    GrDeviceDrawModels(nullptr, card.drawList.Count(), card.drawList.Ptr(), 0);
+    if (drawList->Count()) GrDeviceDrawModels(nullptr, drawList->Count(), drawList->Ptr(), 0);
     GrDeviceSetRenderTarget(nullptr, nullptr, 1, nullptr);
     GrDeviceFlush(nullptr);
     for (unsigned t : {GR_TRANSFORM_PROJECTION, GR_TRANSFORM_VIEW, GR_TRANSFORM_WORLD}) GrTransformPop(t, 1);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Engine/Frame/Frame.h"
+#include "Base/Rtl/Array.h"
 #include "Engine/Gr/Gr.h"
 #include "Vq/Net/Cli/Gc.h"
 
@@ -25,6 +26,16 @@ constexpr uint32_t UI_CH_SELECTOR_FOCUS_POINT = 39456; // the model's action poi
 uint32_t UiChSelectorRegionFile(uint32_t region);
 // The backdrop texture file of a character-list entry's summary (the region of its last map).
 uint32_t UiChSelectorBackdropFile(const GcCharacterEntry& entry);
+
+// The quad a card's portrait stands before: texture fileId over the whole target, with a camera of its own
+// (one reference for the caller).
+HGrModel UiChSelectorBuildBackdrop(uint32_t fileId);
+// Renders model (null: none) before backdrop (null: none) into render target, looking at the model's action
+// point UI_CH_SELECTOR_FOCUS_POINT (60 units above its origin without one); drawList and points are
+// scratch. The transforms are as they were afterwards. Outside a sub-frame.
+class UiChModel;
+void UiChSelectorRenderPortrait(const UiChModel* model, HGrModel backdrop, HGrTexture target,
+                                TArray<HGrModel>* drawList, TArray<MathVec3>* points);
 
 // The carousel's frame procedure (null: the real one, UiCardSelectProc); tests put a recording one in its place.
 void UiChSelectorSetCarouselProcForTest(FrameProc proc);

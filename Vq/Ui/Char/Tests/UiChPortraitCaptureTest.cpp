@@ -1,0 +1,119 @@
+// UiChPortraitCaptureTest.cpp: a selector card's portrait drawn by the GL ES 3 back end without a window: a
+// pregame model dressed on the composite fixture before its region backdrop, into a 128 x 128 render target
+// shown on the screen. The portrait with the model differs from the same card without it only where the
+// figure stands, and the figure moves across the card with the model's place.
+#include "Vq/Composite/Tests/CpsModelTestSupport.h"
+
+#include <cstring>
+
+#include "Engine/Gr/GrProcGeo.h"
+#include "Engine/Gr/GrTexture.h"
+#include "Engine/Gr/Gles3/Tests/GlHeadless.h"
+#include "Tools/Pack/PackTexture.h"
+#include "Vq/Ui/Char/UiChModel.h"
+#include "Vq/Ui/Char/UiChSelector.h"
+
+namespace {
+
+constexpr unsigned UI_CH_PORTRAIT_SIZE = UI_CH_SELECTOR_TARGET_SIZE;
+constexpr uint32_t UI_CH_PORTRAIT_BACKDROP_ARGB = 0xFF2060A0;
+
+class UiChPortraitDevice : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_gl.Open(UI_CH_PORTRAIT_SIZE, UI_CH_PORTRAIT_SIZE)); }
+    void TearDown() override {}
+    GlHeadless m_gl;
+};
+
+class UiChPortraitCaptureTest : public TCpsModelFixture<UiChPortraitDevice> {
+protected:
+    void SetUp() override {
+        TCpsModelFixture<UiChPortraitDevice>::SetUp();
+        m_name = "UiChPortraitCaptureTest";
+        TimeUseContextClocks();
+    }
+    void TearDown() override {
+        if (m_model) m_model->DecRef();
+        m_model = nullptr;
+        TCpsModelFixture<UiChPortraitDevice>::TearDown();
+        ModelShutdown();
+        TimeUseSystemClock();
+    }
+    // The card's picture: the render target drawn over the whole screen.
+    GlPicture Show(HGrTexture target) {
+        const uint32_t op = 0, layer = 384;
+        HGrMaterial material = GrMaterialCreate(1, &target, &op, &layer, nullptr, nullptr, 384, 0);
+        const MathRect rect = {-1, -1, 1, 1};
+        HGrModel quad = GrBuildModelRect(&rect, 0, 0, material);
+        GrTransformSetIdentity(GR_TRANSFORM_VIEW);
+        GrTransformSetIdentity(GR_TRANSFORM_WORLD);
+        GrTransformOrthoOffCenter(GR_TRANSFORM_PROJECTION, &rect, 1);
+        GrModelSetTransform(quad, 0);
+        GrModelSetCamera(quad);
+        m_gl.Clear(0xFF000000);
+        m_gl.Draw(1, &quad);
+        GlPicture picture = m_gl.Capture();
+        HandleClose(quad);
+        HandleClose(material);
+        return picture;
+    }
+    UiChModel* m_model = nullptr;
+};
+
+TEST_F(UiChPortraitCaptureTest, PortraitDiffersFromTheEmptyCardOnlyWhereTheFigureStands) {
+    ASSERT_NO_FATAL_FAILURE(Start(PackCpsFixtureDesc()));
+    PackWriteArchiveFile(nullptr, UI_CH_SELECTOR_BACKDROP_DEFAULT, PackPlainTexture(UI_CH_PORTRAIT_BACKDROP_ARGB));
+    HGrTexture art = GrTextureCreateFromFile(ExeTestIdPath(UI_CH_SELECTOR_BACKDROP_DEFAULT).c_str(), 0);
+    GrTextureComplete(art);
+
+    m_model = new UiChModel();
+    m_model->IncRef();
+    m_model->SetPlacement({0, 0, 0}, {0, 1, 0});
+    m_model->SetAppearance(CpsTestAppearance(PACK_CPS_PROFESSIONS[0]));
+    ASSERT_TRUE(m_model->Model());
+    CpsUpdatePending();
+    m_model->Update(0, nullptr);
+    ASSERT_GT(m_model->RenderCount(), 0u);
+
+    const GrImageDims dims = {UI_CH_PORTRAIT_SIZE, UI_CH_PORTRAIT_SIZE};
+    HGrTexture withModel = GrTextureCreateRenderTarget(&dims, 0);
+    HGrTexture without = GrTextureCreateRenderTarget(&dims, 0);
+    HGrModel backdrop = UiChSelectorBuildBackdrop(UI_CH_SELECTOR_BACKDROP_DEFAULT);
+    TArray<HGrModel> list;
+    TArray<MathVec3> points;
+    UiChSelectorRenderPortrait(m_model, backdrop, withModel, &list, &points);
+    UiChSelectorRenderPortrait(nullptr, backdrop, without, &list, &points);
+    const GlPicture figure = Show(withModel);
+    const GlPicture empty = Show(without);
+    EXPECT_FALSE(figure.SavePng("UiChPortraitFigure").empty());
+    EXPECT_FALSE(empty.SavePng("UiChPortraitEmpty").empty());
+
+    EXPECT_TRUE(empty.Covered(UI_CH_PORTRAIT_BACKDROP_ARGB, 8).Empty()) << "the empty card is all backdrop";
+    const GlBox changed = figure.Covered(UI_CH_PORTRAIT_BACKDROP_ARGB, 8);
+    ASSERT_FALSE(changed.Empty()) << "the figure shows";
+    EXPECT_LT(changed.x1 - changed.x0, (int)UI_CH_PORTRAIT_SIZE / 2) << "the backdrop shows around the figure";
+    EXPECT_LT(changed.y1 - changed.y0, (int)UI_CH_PORTRAIT_SIZE / 2);
+    unsigned outside = 0;
+    for (unsigned y = 0; y < UI_CH_PORTRAIT_SIZE; ++y)
+        for (unsigned x = 0; x < UI_CH_PORTRAIT_SIZE; ++x) {
+            const bool inBox = (int)x >= changed.x0 && (int)x <= changed.x1 && (int)y >= changed.y0 && (int)y <= changed.y1;
+            if (!inBox) outside += memcmp(figure.At(x, y), empty.At(x, y), 3) != 0;
+        }
+    EXPECT_EQ(outside, 0u) << "pixels away from the figure that differ from the empty card";
+
+    // The figure is drawn where the model stands: moved along x, it moves across the card.
+    m_model->SetPlacement({20, 0, 0}, {0, 1, 0});
+    m_model->Update(0, nullptr);
+    UiChSelectorRenderPortrait(m_model, backdrop, withModel, &list, &points);
+    const GlBox moved = Show(withModel).Covered(UI_CH_PORTRAIT_BACKDROP_ARGB, 8);
+    ASSERT_FALSE(moved.Empty());
+    EXPECT_NE(moved.x0, changed.x0);
+    EXPECT_EQ(moved.x1 - moved.x0, changed.x1 - changed.x0) << "the same figure, elsewhere";
+
+    HandleClose(backdrop);
+    HandleClose(withModel);
+    HandleClose(without);
+    HandleClose(art);
+}
+
+} // namespace
