@@ -2,6 +2,7 @@
 // messages, the character slots, the environment and the camera's fixed targets, the ambience and music.
 #include "Vq/Ui/Pregame/UiPregame.h"
 #include "Vq/Ui/Pregame/PreEnvironment.h"
+#include "Vq/Ui/Pregame/UiPregameCamera.h"
 #include "Vq/Ui/Pregame/UiPregameLocal.h"
 
 #include "Base/Rtl/Assert.h"
@@ -19,7 +20,10 @@
 #include "Vq/Pref/Pref.h"
 #include "Vq/Ui/Account/ActFrLogin.h"
 #include "Vq/Ui/Char/UiChSelect.h"
+#include "Vq/Ui/Char/UiChModel.h"
+#include "Vq/Ui/Char/UiChModelLocal.h"
 #include "Vq/Ui/Char/UiChSummary.h"
+#include "Vq/Ui/Pregame/UiPregameSlots.h"
 #include "Vq/Ui/UiGame.h"
 #include "Vq/Ui/UiMsg.h"
 
@@ -49,22 +53,13 @@ constexpr uint32_t PREGAME_KEYS[] = {28, 29, 30, 31};
 constexpr uint32_t PREGAME_DOWNLOAD_LAYER = 1;
 constexpr float PREGAME_LOGIN_FADE_SECONDS = 0.25f;
 constexpr float PREGAME_MUSIC_RETRY_SECONDS = 1.0f;
+constexpr float PREGAME_DEFERRED_SECONDS = 1.0f; // how often a waiting slot checks its files
 constexpr uint32_t PREGAME_PREF_FLAG_PLATFORM_AUTO_LOGIN = 104; // "PlatformAutoLogin"
 constexpr uint32_t PREGAME_LOGIN_METHOD_NONE = 0;
 
-// The camera's targets in each view (radians and world units).
-constexpr float PREGAME_FOV = 1.3089970f; // 75 degrees
-constexpr float PREGAME_SELECT_PITCH = 0.0190058f;
-constexpr float PREGAME_DISTANCE = 100.0f;
-constexpr float PREGAME_CREATE_WIDE_DISTANCE = 120.00001f;
-constexpr float PREGAME_CREATE_CLOSE_DISTANCE = 85.0f;
-constexpr float PREGAME_CREATE_CLOSE_FOV = 0.87266469f; // 50 degrees
-constexpr MathVec2 PREGAME_LOGIN_LOOK_AT = {-50.0f, 75.0f};
-constexpr float PREGAME_FAR_PLANE = 48000.0f;
-
 struct PregameSlot {
     UiChSummary summary;
-    void* model = nullptr; // the pregame character model; none are handed out yet
+    UiChModel* model = nullptr; // the pregame character model (one reference); null for an empty slot
     wchar name[PREGAME_NAME_CHARS] = {};
 };
 
@@ -72,14 +67,15 @@ struct UiPregameScene {
     uint32_t frame = 0;
     uint32_t environmentIndex = PREGAME_CAMERAS; // 4: no environment built yet
     PreEnvironment* environment = nullptr;
-    UiPregameCamera camera = {PREGAME_CAMERA_LOGIN, 0, PREGAME_DISTANCE,
-                              PREGAME_FOV,          0, PREGAME_LOGIN_LOOK_AT};
+    UiPregameCamera camera;
     uint32_t charCreation = PREGAME_SLOT_NONE;
     uint32_t focusedSlot = PREGAME_SLOT_NONE;
     uint32_t savedFocusedSlot = PREGAME_SLOT_NONE;
     std::vector<PregameSlot> charSlots;
     uint32_t createSlot = PREGAME_SLOT_NONE;
     uint32_t keysRegistered = 0;
+    TArray<HGrModel> renderList;    // the characters' parts of the frame, handed to the lights
+    std::vector<uint32_t> deferred; // slots whose model waits for the content files of its equipment
 };
 
 UiPregameScene* s_scene;
@@ -119,6 +115,7 @@ const UiPregameCalls s_pregameRealCalls = {
     UiPregameRealFileReady,
     UiPregameRealGetTexMode,
     UiPregameRealSetTexMode,
+    PreEnvironmentCreate,
 };
 const UiPregameCalls* s_pregameCalls = &s_pregameRealCalls;
 
@@ -171,53 +168,28 @@ void UiPregameUnregisterKeys() {
 
 // ---- Environment and camera
 
+// What the camera works on: the focused slot's model, else the creation slot's.
+UiPregameCameraView UiPregameView() {
+    UiPregameCameraView view = {s_scene->frame, s_scene->environment, nullptr, false};
+    const uint32_t slots = (uint32_t)s_scene->charSlots.size();
+    if (s_scene->focusedSlot < slots && s_scene->charSlots[s_scene->focusedSlot].model) {
+        view.shown = (UiChModel*)s_scene->charSlots[s_scene->focusedSlot].model;
+        view.shownFocused = true;
+    } else if (s_scene->charCreation < slots) {
+        view.shown = (UiChModel*)s_scene->charSlots[s_scene->charCreation].model;
+    }
+    return view;
+}
+
 void UiPregameFocus(uint32_t slot) {
     s_scene->focusedSlot = slot;
     void* model = slot < s_scene->charSlots.size() ? s_scene->charSlots[slot].model : nullptr;
-    if (s_scene->environment) s_scene->environment->SetFocus(model);
+    if (s_scene->environment) s_scene->environment->SetFocus((UiChModel*)model);
+    UiPregameCameraFrame(&s_scene->camera, UiPregameView(), false);
 }
 
 void UiPregameSetCameraMode(uint32_t mode) {
-    UiPregameCamera& camera = s_scene->camera;
-    switch (mode) {
-    case PREGAME_CAMERA_LOGIN:
-        camera.pitch = 0;
-        camera.distance = PREGAME_DISTANCE;
-        camera.fov = PREGAME_FOV;
-        camera.lookAtOffset = PREGAME_LOGIN_LOOK_AT;
-        break;
-    case PREGAME_CAMERA_CREATE_WIDE:
-        camera.pitch = PREGAME_SELECT_PITCH;
-        camera.distance = PREGAME_CREATE_WIDE_DISTANCE;
-        camera.fov = PREGAME_FOV;
-        break;
-    case PREGAME_CAMERA_CREATE_CLOSE:
-        camera.pitch = PREGAME_SELECT_PITCH;
-        camera.distance = PREGAME_CREATE_CLOSE_DISTANCE;
-        camera.fov = PREGAME_CREATE_CLOSE_FOV;
-        camera.yaw = 0;
-        break;
-    case PREGAME_CAMERA_SELECT:
-        camera.fov = PREGAME_FOV;
-        if (camera.mode == PREGAME_CAMERA_LOGIN) {
-            camera.pitch = PREGAME_SELECT_PITCH;
-            camera.distance = PREGAME_DISTANCE;
-            camera.yaw = 0;
-        }
-        break;
-    default:
-        // Why not an assertion: the mode comes from another screen's message; an unknown one sets nothing.
-        LogMsg(LOG_ERROR, "UiPregameSetCameraMode: unknown camera mode %u; ignored", mode);
-        return;
-    }
-    camera.mode = mode;
-    // Outside the log-in view the look-at point stands over the characters' spot.
-    if (mode != PREGAME_CAMERA_LOGIN) camera.lookAtOffset = {0.0f, 35.0f};
-}
-
-// The camera's way back to the log-in view (log-out and the play-style page).
-void UiPregameCameraToLogin() {
-    UiPregameSetCameraMode(PREGAME_CAMERA_LOGIN);
+    UiPregameCameraSetMode(&s_scene->camera, UiPregameView(), mode);
 }
 
 // The camera as character select wants it (entering it and coming back from creation).
@@ -225,38 +197,76 @@ void UiPregameCameraToSelect() {
     UiPregameSetCameraMode(PREGAME_CAMERA_SELECT);
 }
 
-// Eye and look-at orbiting the placement point with the camera's targets.
-void UiPregameOrbit(MathVec3* eye, MathVec3* lookAt) {
-    MathVec3 base = {0, 0, 0};
-    if (s_scene->environment) s_scene->environment->GetPlacement(&base, nullptr);
-    const UiPregameCamera& c = s_scene->camera;
-    *lookAt = {base.x + c.lookAtOffset.x * std::sin(c.yaw), base.y + c.lookAtOffset.x * std::cos(c.yaw),
-               base.z - c.lookAtOffset.y};
-    *eye = {lookAt->x + c.distance * std::cos(c.pitch) * std::sin(c.yaw),
-            lookAt->y + c.distance * std::cos(c.pitch) * std::cos(c.yaw),
-            lookAt->z - c.distance * std::sin(c.pitch)};
-}
-
-uint32_t UiPregameProjectionFlags() {
-    if (s_scene->environment && s_scene->environment->HasFixedProjection()) return 1;
-    return ParamGetFlag(PARAM_OLDFOV) ? 0 : 2;
-}
-
 void UiPregameRender(const FrameMsgRender3D* record) {
-    if (!s_scene->environment) return;
-    MathVec3 eye, lookAt;
-    float fov = s_scene->camera.fov;
-    if (s_scene->camera.mode != PREGAME_CAMERA_LOGIN ||
-        !s_scene->environment->GetLoginCamera(record ? record->elapsed : 0, &eye, &lookAt, &fov))
-        UiPregameOrbit(&eye, &lookAt);
-    FrameSetProjection(s_scene->frame, fov, PREGAME_FAR_PLANE, UiPregameProjectionFlags());
-    s_scene->environment->Render(record ? record->elapsed : 0, eye, lookAt);
+    UiPregameCameraRender(&s_scene->camera, UiPregameView(), record);
+}
+
+void UiPregameUpdateModels(float elapsed);
+
+// Once a frame, before rendering (elapsed seconds).
+void UiPregamePrepare(float elapsed) {
+    UiPregameCameraStep(&s_scene->camera, UiPregameView(), elapsed);
+    UiPregameUpdateModels(elapsed);
 }
 
 void UiPregameEnterCharSelect();
 
-void UiPregameReleaseModels() {
-    for (PregameSlot& slot : s_scene->charSlots) slot.model = nullptr;
+// ---- Slot models
+
+UiPregameSlotFiles UiPregameFiles() {
+    return {Calls().queueFiles, Calls().fileReady};
+}
+
+void UiPregameDropDeferred(uint32_t index) {
+    std::vector<uint32_t>& deferred = s_scene->deferred;
+    for (size_t i = 0; i < deferred.size(); ++i)
+        if (deferred[i] == index) {
+            deferred.erase(deferred.begin() + (ptrdiff_t)i);
+            if (deferred.empty()) FrameKillTimer(s_scene->frame, PREGAME_TIMER_DEFERRED);
+            return;
+        }
+}
+
+void UiPregameReleaseSlotModel(uint32_t index) {
+    PregameSlot& slot = s_scene->charSlots[index];
+    UiPregameDropDeferred(index);
+    if (slot.model) slot.model->DecRef();
+    slot.model = nullptr;
+}
+
+void UiPregameReleaseAllSlots() {
+    s_scene->deferred.clear();
+    for (uint32_t i = 0; i < s_scene->charSlots.size(); ++i) UiPregameReleaseSlotModel(i);
+    s_scene->charSlots.clear();
+}
+
+// Appearance and clothes of slot index's model from its summary; a slot whose files are still to come waits
+// in the deferred list in its starter outfit.
+void UiPregameSetUpSlot(uint32_t index) {
+    PregameSlot& slot = s_scene->charSlots[index];
+    if (UiPregameSlotSetUp(slot.model, slot.summary, UiPregameFiles())) return;
+    if (s_scene->deferred.empty()) FrameSetTimer(s_scene->frame, PREGAME_TIMER_DEFERRED, PREGAME_DEFERRED_SECONDS);
+    s_scene->deferred.push_back(index);
+}
+
+void UiPregameOnDeferredTimer() {
+    std::vector<uint32_t>& deferred = s_scene->deferred;
+    for (size_t i = 0; i < deferred.size();) {
+        PregameSlot& slot = s_scene->charSlots[deferred[i]];
+        if (slot.model && UiPregameSlotDressLater(slot.model, slot.summary, UiPregameFiles()))
+            deferred.erase(deferred.begin() + (ptrdiff_t)i);
+        else
+            ++i;
+    }
+    if (!deferred.empty()) FrameSetTimer(s_scene->frame, PREGAME_TIMER_DEFERRED, PREGAME_DEFERRED_SECONDS);
+}
+
+void UiPregameUpdateModels(float elapsed) {
+    std::vector<UiChModel*> models;
+    models.reserve(s_scene->charSlots.size());
+    for (const PregameSlot& slot : s_scene->charSlots) models.push_back(slot.model);
+    HGrLightZone zone = s_scene->environment ? s_scene->environment->GetLightZone() : nullptr;
+    UiPregameSlotsUpdate(elapsed, (unsigned)models.size(), models.data(), zone, &s_scene->renderList);
 }
 
 void UiPregameApplyEnvironment() {
@@ -265,26 +275,43 @@ void UiPregameApplyEnvironment() {
     if (index == s_scene->environmentIndex) return;
     s_scene->environmentIndex = index;
     if (s_scene->environment) s_scene->environment->Release();
-    s_scene->environment = PreEnvironmentCreate(index);
+    s_scene->environment = Calls().createEnvironment(index);
     bool selectRebuilt = false;
     const uint32_t texMode = s_scene->environment->GetTexMode();
     if (texMode != Calls().modelGetTexMode()) {
         // The characters' models take their textures in the engine's mode; the screen holding them is made
         // afresh once the mode changed.
-        UiPregameReleaseModels();
+        std::vector<uint32_t> rebuilt;
+        for (uint32_t i = 0; i < s_scene->charSlots.size(); ++i)
+            if (s_scene->charSlots[i].model) {
+                rebuilt.push_back(i);
+                UiPregameReleaseSlotModel(i);
+            }
         if (const uint32_t select = UiPregameChild(PREGAME_CHILD_SELECT)) {
             FrameDestroy(select);
             selectRebuilt = true;
         }
         Calls().modelSetTexMode(texMode);
+        for (uint32_t i : rebuilt) {
+            if (i >= s_scene->charSlots.size()) continue; // Why: the select screen's end may reset the list
+            UiChModel* model = new UiChModel();
+            model->IncRef();
+            s_scene->charSlots[i].model = model;
+            UiPregameSetUpSlot(i);
+        }
     }
     s_scene->environment->Load();
     s_scene->environment->Activate();
+    for (uint32_t i = 0; i < s_scene->charSlots.size(); ++i)
+        if (s_scene->charSlots[i].model && i != s_scene->charCreation)
+            UiPregameSlotPlace(s_scene->charSlots[i].model, s_scene->environment);
+    if (s_scene->focusedSlot < s_scene->charSlots.size() && s_scene->charSlots[s_scene->focusedSlot].model)
+        s_scene->charSlots[s_scene->focusedSlot].model->MakeControlledPreview();
     if (s_scene->focusedSlot != PREGAME_SLOT_NONE) UiPregameFocus(s_scene->focusedSlot);
     if (selectRebuilt) UiPregameEnterCharSelect();
     if (s_scene->environment->HasFixedProjection()) {
         const uint32_t mode = s_scene->camera.mode;
-        s_scene->camera.yaw = 0;
+        s_scene->camera.yaw.value = s_scene->camera.yaw.target = 0;
         s_scene->camera.mode = PREGAME_CAMERA_LOGIN;
         UiPregameSetCameraMode(mode);
     }
@@ -320,13 +347,13 @@ void UiPregameLogout(uint32_t flag) {
     UiPregameDestroyChild(PREGAME_CHILD_SELECT);
     if (s_scene->focusedSlot != PREGAME_SLOT_NONE) UiPregameFocus(PREGAME_SLOT_NONE);
     s_scene->charCreation = PREGAME_SLOT_NONE;
-    s_scene->charSlots.clear();
+    UiPregameReleaseAllSlots();
     Calls().chatDestroy();
     Calls().gcLogout();
     // Why: a log-in screen still fading out from the last log-in holds child 0; the new one takes its place.
     UiPregameDestroyChild(PREGAME_CHILD_LOGIN);
     UiPregameCreateChild(PREGAME_CHILD_LOGIN, PREGAME_STYLE_SCREEN + flag, 0, u"ActFrLogin");
-    UiPregameCameraToLogin();
+    UiPregameCameraToLogin(&s_scene->camera);
     FrameBroadcastMsg(UI_MSG_PREGAME_SHOWN, 0, nullptr);
 }
 
@@ -398,12 +425,15 @@ void UiPregameAddSlot(const UiChSelectSlotAdded* added) {
         return;
     }
     s_scene->charSlots.emplace_back();
+    const uint32_t index = (uint32_t)(s_scene->charSlots.size() - 1);
     PregameSlot& slot = s_scene->charSlots.back();
-    // Why the entry alone is enough: the character models come later, and until then the screen hands
-    // null models; the slot still carries the character's name and summary so it can be found by name.
     if (!added || !added->entry || !added->entry->name[0]) return;
-    slot.model = added->model;
     StrCopy(slot.name, added->entry->name, PREGAME_NAME_CHARS);
+    slot.model = added->model;
+    if (slot.model) {
+        slot.model->IncRef();
+        UiPregameSlotPlace(slot.model, s_scene->environment);
+    }
     uint32_t outdated = 0;
     if (!slot.summary.ReadEntry(*added->entry, &outdated)) {
         // Why the slot and not the name: names stay out of the log.
@@ -413,12 +443,12 @@ void UiPregameAddSlot(const UiChSelectSlotAdded* added) {
             "correct the problem.",
             (unsigned)(s_scene->charSlots.size() - 1));
     }
+    if (slot.model) UiPregameSetUpSlot(index);
 }
 
 void UiPregameEmptySlot(uint32_t index) {
-    PregameSlot& slot = s_scene->charSlots[index];
-    slot.model = nullptr;
-    MemZero(slot.name, sizeof(slot.name));
+    UiPregameReleaseSlotModel(index);
+    MemZero(s_scene->charSlots[index].name, sizeof(s_scene->charSlots[index].name));
 }
 
 void UiPregameOnDeleted(const wchar* name) {
@@ -448,7 +478,7 @@ void UiPregameBeginCreation(uint32_t slot) {
     s_scene->createSlot = slot;
     if (select) FrameShow(select, 0);
     UiPregameCreateChild(PREGAME_CHILD_PLAY_STYLE, PREGAME_STYLE_SCREEN, 0, nullptr);
-    UiPregameCameraToLogin();
+    UiPregameCameraToLogin(&s_scene->camera);
     UiPregameFocus(PREGAME_SLOT_NONE);
 }
 
@@ -460,7 +490,24 @@ void UiPregameBeginPreview() {
             FrameShow(child, 0);
         }
     if (s_scene->charCreation != PREGAME_SLOT_NONE) return;
-    s_scene->charCreation = s_scene->createSlot;
+    uint32_t index = s_scene->createSlot;
+    if (index < s_scene->charSlots.size() && s_scene->charSlots[index].model) {
+        index = PREGAME_SLOT_NONE;
+        for (uint32_t i = 0; i < s_scene->charSlots.size() && index == PREGAME_SLOT_NONE; ++i)
+            if (!s_scene->charSlots[i].model) index = i;
+    }
+    // Why not an assertion: the slot comes from character select; without a free one there is no preview.
+    if (index >= s_scene->charSlots.size()) {
+        LogMsg(LOG_ERROR, "UiPregameBeginPreview: no free slot for the preview; none is shown");
+        return;
+    }
+    s_scene->charCreation = index;
+    UiChModel* model = new UiChModel();
+    model->IncRef();
+    model->MakeControlledPreview();
+    UiPregameSlotPlace(model, s_scene->environment);
+    s_scene->charSlots[index].model = model;
+    MemZero(s_scene->charSlots[index].name, sizeof(s_scene->charSlots[index].name));
     UiPregameFocus(PREGAME_SLOT_NONE);
 }
 
@@ -470,7 +517,7 @@ void UiPregameEndPreview() {
         FrameEnable(page, 1);
         if (s_scene->charCreation != PREGAME_SLOT_NONE) {
             if (s_scene->charCreation < s_scene->charSlots.size())
-                s_scene->charSlots[s_scene->charCreation].model = nullptr;
+                UiPregameReleaseSlotModel(s_scene->charCreation);
             s_scene->charCreation = PREGAME_SLOT_NONE;
         }
     } else {
@@ -546,7 +593,7 @@ void UiPregameOnSelectNotify(const FrameNotifyRecord* n) {
         break;
     case CHAR_SELECT_NOTIFY_LIST_RESET:
         if (s_scene->focusedSlot != PREGAME_SLOT_NONE) UiPregameFocus(PREGAME_SLOT_NONE);
-        s_scene->charSlots.clear();
+        UiPregameReleaseAllSlots();
         break;
     case CHAR_SELECT_NOTIFY_DELETED:
         UiPregameOnDeleted((const wchar*)n->wparam);
@@ -618,12 +665,17 @@ void UiPregameCreate(uint32_t frame, uintptr_t param) {
 
 void UiPregameDestroy(uint32_t frame) {
     if (!s_scene || s_scene->frame != frame) return;
+    UiPregameReleaseAllSlots();
     if (s_scene->environment) s_scene->environment->Release();
     delete s_scene;
     s_scene = nullptr;
 }
 
 void UiPregameOnTimer(const FrameMsgTimer* timer) {
+    if (timer && timer->code == PREGAME_TIMER_DEFERRED) {
+        UiPregameOnDeferredTimer();
+        return;
+    }
     if (!timer || timer->code != PREGAME_TIMER_MUSIC) return;
     if (Calls().fileReady(PREGAME_FILE_MUSIC))
         Calls().playSound(PREGAME_FILE_MUSIC, PREGAME_SOUND_FLAGS_MUSIC);
@@ -658,6 +710,34 @@ bool UiPregameOnUiMsg(uint32_t msgId, uintptr_t msg) {
     }
 }
 
+// The character being created; null (Error line) without one.
+UiChModel* UiPregameCreationModel() {
+    const uint32_t index = s_scene->charCreation;
+    UiChModel* model = index < s_scene->charSlots.size() ? s_scene->charSlots[index].model : nullptr;
+    // Why not an assertion: character creation's messages may arrive before its preview began.
+    if (!model) LogMsg(LOG_ERROR, "UiPregameCreationModel: no character is being created; ignored");
+    return model;
+}
+
+float UiPregameCreationHeight() {
+    if (s_scene->charCreation == PREGAME_SLOT_NONE) return 0;
+    UiChModel* model = UiPregameCreationModel();
+    if (!model) return 0;
+    float range[2] = {0, 0}, height = 0;
+    model->GetHeightRange(range, &height);
+    return range[0] == 0 && range[1] == 0 ? 0 : height;
+}
+
+void UiPregameCreationAppearance(uint32_t appearance) {
+    UiChModel* model = UiPregameCreationModel();
+    if (!model) return;
+    model->SetAppearance(appearance);
+    UiChModelCallsInUse().updatePending();
+    model->Update(0, nullptr);
+    if (s_scene->camera.mode != PREGAME_CAMERA_CREATE_WIDE && s_scene->camera.mode != PREGAME_CAMERA_CREATE_CLOSE)
+        UiPregameCameraFrame(&s_scene->camera, UiPregameView(), false);
+}
+
 int32_t UiPregameOnSceneMsg(unsigned msgId, uintptr_t msg, void* result) {
     switch (msgId) {
     case PREGAME_MSG_CREATE_PREVIEW_END:
@@ -667,15 +747,23 @@ int32_t UiPregameOnSceneMsg(unsigned msgId, uintptr_t msg, void* result) {
         UiPregameBeginPreview();
         break;
     case PREGAME_MSG_CREATE_MODEL_HEIGHT:
-        // The creation model comes with the character models; until then there is no height.
-        if (result) *(float*)result = 0;
+        if (result) *(float*)result = UiPregameCreationHeight();
         break;
     case PREGAME_MSG_CREATE_MODEL_SCREEN_SPAN:
-        if (result) ((float*)result)[0] = ((float*)result)[1] = 0;
+        if (result) {
+            UiPregameCameraView view = UiPregameView();
+            const bool creation = s_scene->charCreation < s_scene->charSlots.size();
+            view.shown = creation ? (UiChModel*)s_scene->charSlots[s_scene->charCreation].model : nullptr;
+            UiPregameCameraScreenSpan(&s_scene->camera, view, (float*)result);
+        }
         break;
     case PREGAME_MSG_CREATE_SET_APPEARANCE:
+        UiPregameCreationAppearance((uint32_t)msg);
+        break;
     case PREGAME_MSG_CREATE_SET_EQUIPMENT:
-        break; // no creation model yet
+        if (UiChModel* model = UiPregameCreationModel(); model && msg)
+            model->SetEquipment(((const uint32_t*)msg)[0], ((const uint32_t*)msg)[1]);
+        break;
     case PREGAME_MSG_CREATE_FOCUS:
         UiPregameFocus(msg ? s_scene->charCreation : PREGAME_SLOT_NONE);
         break;
@@ -731,6 +819,21 @@ int32_t UiPregameProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         break;
     case FRAME_MSG_RENDER_3D:
         if (s_scene) UiPregameRender((const FrameMsgRender3D*)msg);
+        break;
+    case FRAME_MSG_PREPARE:
+        if (s_scene) UiPregamePrepare(msg ? *(const float*)msg : 0);
+        break;
+    case FRAME_MSG_LAYOUT:
+        if (s_scene) UiPregameCameraFrame(&s_scene->camera, UiPregameView(), false);
+        break;
+    case FRAME_MSG_MOUSE_DOWN:
+        if (s_scene) UiPregameCameraMouseDown(&s_scene->camera, UiPregameView(), (const FrameMsgMouse*)msg);
+        break;
+    case FRAME_MSG_MOUSE_RELATIVE:
+        if (s_scene) UiPregameCameraMouseMove(&s_scene->camera, (const FrameMsgMouse*)msg);
+        break;
+    case FRAME_MSG_MOUSE_WHEEL:
+        if (s_scene) UiPregameCameraMouseWheel(&s_scene->camera, (const FrameMsgMouse*)msg);
         break;
     case FRAME_MSG_TIMER:
         if (s_scene) UiPregameOnTimer((const FrameMsgTimer*)msg);

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "Vq/Ui/Pregame/UiPregame.h"
+#include "Vq/Ui/Pregame/PreEnvironment.h"
+#include "Vq/Ui/Pregame/UiPregameCamera.h"
 
 #include "Base/Rtl/RtlMath.h"
 
@@ -17,18 +19,13 @@ struct UiPregameCalls {
     bool (*fileReady)(uint32_t fileId); // the content file is in the local archive
     uint32_t (*modelGetTexMode)();
     void (*modelSetTexMode)(uint32_t mode);
+    PreEnvironment* (*createEnvironment)(uint32_t scene); // PreEnvironmentCreate
 };
 // Replaces the table (null: the real calls); a test's table must outlive the scenes it creates.
 void UiPregameSetCallsForTest(const UiPregameCalls* calls);
 // The real calls, for a test to start from.
 const UiPregameCalls& UiPregameRealCalls();
 
-// The camera's targets (the orbit springs come with the pregame camera).
-struct UiPregameCamera {
-    uint32_t mode;
-    float pitch, distance, fov, yaw;
-    MathVec2 lookAtOffset;
-};
 
 // A snapshot of the live scene; false without one.
 struct UiPregameInfo {

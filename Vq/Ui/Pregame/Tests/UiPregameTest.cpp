@@ -38,6 +38,7 @@ struct PregameTestWorld {
     uint32_t refreshes = 0;
     bool musicPresent = false;
     uint32_t texMode = 0;
+    bool chapterTexModes = false; // the sets ask for their chapters' texture modes, else for mode 0
 };
 PregameTestWorld* s_pregameWorld;
 
@@ -97,6 +98,10 @@ UiPregameCalls PregameTestCalls() {
     c.fileReady = [](uint32_t) { return s_pregameWorld->musicPresent; };
     c.modelGetTexMode = [] { return s_pregameWorld->texMode; };
     c.modelSetTexMode = [](uint32_t mode) { s_pregameWorld->texMode = mode; };
+    c.createEnvironment = [](uint32_t scene) -> PreEnvironment* {
+        const uint32_t mode = s_pregameWorld->chapterTexModes && scene >= 2 ? 1 : 0;
+        return new UiPregameQuietSet(mode);
+    };
     return c;
 }
 
@@ -448,7 +453,7 @@ TEST_F(UiPregameTest, AnswersItsMessagesInEachState) {
     // Camera modes: a known one is taken, an unknown one changes nothing.
     Send(PREGAME_MSG_SET_CAMERA, PREGAME_CAMERA_CREATE_CLOSE);
     EXPECT_EQ(Info().camera.mode, PREGAME_CAMERA_CREATE_CLOSE);
-    EXPECT_FLOAT_EQ(Info().camera.distance, 85.0f);
+    EXPECT_FLOAT_EQ(Info().camera.distance.target, 85.0f);
     Send(PREGAME_MSG_SET_CAMERA, 9);
     EXPECT_EQ(Info().camera.mode, PREGAME_CAMERA_CREATE_CLOSE);
 
@@ -553,17 +558,25 @@ TEST_F(UiPregameTest, TheEnvironmentFollowsItsPreferenceExceptDuringCreation) {
 }
 
 TEST_F(UiPregameTest, ASetNeedingAnotherTextureModeRebuildsCharacterSelect) {
-    m_world.texMode = 1; // the stand-in set asks for mode 0
-    MakeScene(0);
+    m_world.chapterTexModes = true; // chapters 1 and 2 draw in mode 0, chapters 3 and 4 in mode 1
+    m_world.texMode = 0;
+    MakeScene(0); // the preference's default, the fourth chapter
     // The scene was built with the old mode, so the screen made at creation is made again.
-    EXPECT_EQ(m_world.texMode, 0u);
+    EXPECT_EQ(m_world.texMode, 1u);
     EXPECT_EQ(State(), PREGAME_STATE_SELECT);
-    const uint32_t select = Child(PREGAME_CHILD_SELECT);
-    m_world.texMode = 1;
-    InContext([] { PrSetValue(PREF_VALUE_PREGAME_SCENE, 0); });
+    InContext([] { PrSetValue(PREF_VALUE_PREGAME_SCENE, 1); });
     EXPECT_EQ(m_world.texMode, 0u);
+    const uint32_t select = Child(PREGAME_CHILD_SELECT);
+    EXPECT_NE(select, 0u);
+    // From the second chapter to the third the mode changes again and the screen is made afresh.
+    InContext([] { PrSetValue(PREF_VALUE_PREGAME_SCENE, 2); });
+    EXPECT_EQ(m_world.texMode, 1u);
     EXPECT_NE(Child(PREGAME_CHILD_SELECT), 0u);
     EXPECT_NE(Child(PREGAME_CHILD_SELECT), select);
+    // The fourth chapter keeps the mode and the screen.
+    const uint32_t kept = Child(PREGAME_CHILD_SELECT);
+    InContext([] { PrSetValue(PREF_VALUE_PREGAME_SCENE, 3); });
+    EXPECT_EQ(Child(PREGAME_CHILD_SELECT), kept);
 }
 
 TEST_F(UiPregameTest, TheMusicPlaysOnceItsFileIsPresentCheckingEverySecond) {
