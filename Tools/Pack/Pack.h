@@ -22,6 +22,11 @@ struct PackString {
 void PackStringRecord(const PackString& string, std::vector<uint8_t>* out);
 // A string file: the records of consecutive text ids, back to back. A missing text is an empty record.
 std::vector<uint8_t> PackStringFile(const std::vector<PackString>& strings);
+// The name each interface language 0..10 gives itself, in its own language; null above 10.
+const char16_t* PackLanguageNativeName(unsigned language);
+// File nameTextId / stringsPerFile of a language's string files: the language's native name at text id
+// nameTextId, every other record empty.
+std::vector<uint8_t> PackLanguageNameFile(unsigned language, uint32_t nameTextId, unsigned stringsPerFile);
 
 // ---- Archives
 // ------------------------------------------------------------------------------------------------

@@ -55,4 +55,5 @@ uint32_t OptDlgGetLastPage();
 
 // Test seams: the content procedure of a page (null: absent), and the remembered page.
 void OptDlgTestSetPageProc(unsigned page, FrameProc proc);
+FrameProc OptDlgTestGetPageProc(unsigned page);
 void OptDlgTestSetLastPage(uint32_t page);
