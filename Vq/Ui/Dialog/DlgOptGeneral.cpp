@@ -284,8 +284,8 @@ void DlgOptGeneralCreateRows(uint32_t page) {
         if (slider) continue; // after the check boxes
         const bool language = row.controlCode == DLG_OPT_GENERAL_CHILD_LANGUAGE ||
                               row.controlCode == DLG_OPT_GENERAL_CHILD_LANGUAGE_AUDIO;
-        FrameCreate(page, language ? FRAME_STYLE_DISABLED : 0, row.controlCode, UiCtlDropListSkinProc, 0,
-                    row.controlName);
+        FrameCreate(page, language ? (uint32_t)FRAME_STYLE_DISABLED : 0u, row.controlCode,
+                    UiCtlDropListSkinProc, 0, row.controlName);
     }
 }
 

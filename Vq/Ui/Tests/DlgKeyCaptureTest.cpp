@@ -1,6 +1,7 @@
 // DlgKeyCaptureTest.cpp: the key bindings page in the options dialog drawn by the GL ES 3 back end headless
 // over flat art, after a key was captured and assigned through the page's own controls: the map read back
 // from the preference, and the buttons and the capture box showing the art of their new states.
+#include "Engine/Frame/FrameLocal.h"
 #include "Vq/Const/ConstKey.h"
 #include "Vq/Ui/Controls/UiCtlEditBox.h"
 #include "Vq/Ui/Controls/UiCtlFamily.h"
@@ -12,7 +13,6 @@
 
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlPages.h"
-#include "Engine/Frame/FrameLocal.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 // headless over flat art, after a scripted run of changes through its controls whose preferences are read
 // back: the language lists still disabled (no native names in this archive), the other lists enabled, a
 // check box checked and the sliders' tracks.
+#include "Engine/Frame/FrameLocal.h"
 #include "Vq/Ui/Controls/UiCtlFamily.h"
 #include "Vq/Ui/Dialog/DlgOptGeneral.h"
 #include "Vq/Ui/Dialog/OptDlg.h"
