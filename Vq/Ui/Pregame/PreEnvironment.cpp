@@ -12,6 +12,8 @@
 #include "Engine/Model/Model.h"
 #include "Engine/Services/PostProc/PostProc.h"
 #include "Engine/Services/PostProc/PostProcTargets.h"
+#include "Vq/Ui/Char/UiChModel.h"
+#include "Vq/Ui/UiCharModel.h"
 
 #include <cmath>
 
@@ -137,22 +139,22 @@ MathVec3 PreLightDirection(float elevation, float azimuth) {
 
 namespace {
 
-void PreModelNoCollect(UiChModel*, TArray<HGrModel>*) {}
-float PreModelNoScale(UiChModel*) {
-    return 1.0f;
+void PreModelCollect(UiChModel* model, TArray<HGrModel>* list) {
+    model->CollectRenderList(list);
 }
-void PreModelNoPoints(UiChModel*, uint32_t, TArray<MathVec3>*, TArray<MathVec3>*) {}
-void PreModelNoHeights(UiChModel*, float references[2], float* height) {
-    references[0] = references[1] = 0;
-    if (height) *height = 0;
+float PreModelScale(UiChModel* model) {
+    return model->GetScale();
 }
-void PreModelNoLights() {}
-void PreModelNoApply(unsigned, const HGrModel*) {}
+void PreModelPoints(UiChModel* model, uint32_t id, TArray<MathVec3>* positions, TArray<MathVec3>* facings) {
+    model->GetActionPoints(id, positions, facings);
+}
+void PreModelHeights(UiChModel* model, float references[2], float* height) {
+    model->GetHeightRange(references, height);
+}
 
-// Why stand-ins: the character models are built beside this module; until they are linked here the sets
-// show no character.
-const PreModelCalls s_preModelReal = {PreModelNoCollect, PreModelNoScale,  PreModelNoPoints, PreModelNoHeights,
-                                      PreModelNoLights,  PreModelNoLights, PreModelNoApply};
+const PreModelCalls s_preModelReal = {PreModelCollect,          PreModelScale,           PreModelPoints,
+                                      PreModelHeights,          UiCharModelAcquireLights, UiCharModelReleaseLights,
+                                      UiCharModelApplyLights};
 const PreModelCalls* s_preModel = &s_preModelReal;
 
 } // namespace
