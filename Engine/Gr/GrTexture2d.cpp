@@ -467,9 +467,10 @@ bool Adjustable(unsigned format) {
 
 void CIGrTexture2dData::RunAdjust(const float* adjust) {
     if (!Modifiable() || !m_bits) return;
+    const bool blocks = (ImgFmtClassify(m_format) & IMG_FMT_COMPRESSED) != 0;
     // Why: a file may bring a format the colour matrix cannot read; that is the file's fault, not the
     // caller's.
-    if (!Adjustable(m_format)) {
+    if (!Adjustable(m_format) && !blocks) {
         LogMsg(LOG_ERROR, "ProcessAdjustColor(): Format %u cannot be adjusted", m_format);
         return;
     }
@@ -478,7 +479,17 @@ void CIGrTexture2dData::RunAdjust(const float* adjust) {
     if (adjust[0] != 0 || adjust[1] != 1) ImgAdjBrightnessContrast(adjust[0], adjust[1], &matrix);
     if (adjust[2] != 0 || adjust[3] != 1 || adjust[4] != 1)
         ImgAdjHueSaturationValue(adjust[2], adjust[3], adjust[4], &matrix);
-    ImgAdjApply(m_bits, m_format, m_dims, m_levels, &matrix);
+    if (blocks) {
+        // Why: dyed and tinted textures (composite blit textures, emblems) are block-coded; the matrix runs
+        // over their decoded texels and the result is coded again.
+        void** texels = GrImageAlloc(GR_FORMAT_ARGB_8888, m_dims, m_levels, nullptr);
+        GrImageBlt(texels, nullptr, GR_FORMAT_ARGB_8888, m_bits, nullptr, m_format, m_dims, m_levels, 0);
+        ImgAdjApply(texels, GR_FORMAT_ARGB_8888, m_dims, m_levels, &matrix);
+        GrImageBlt(m_bits, nullptr, m_format, texels, nullptr, GR_FORMAT_ARGB_8888, m_dims, m_levels, 0);
+        GrImageFree(texels);
+    } else {
+        ImgAdjApply(m_bits, m_format, m_dims, m_levels, &matrix);
+    }
     AddDirtyRect({0, 0, m_dims.x, m_dims.y});
     ++s_modifyCount;
 }

@@ -95,5 +95,6 @@ bool PackCpsFixture(HArchive archive, std::string* error);
 // The bytes of a texture file (DDS) of format (GR_FORMAT_DXT1 or GR_FORMAT_DXT5) and size with its full
 // level chain, every texel argb (alpha taken from argb too); empty when it cannot be encoded.
 std::vector<uint8_t> PackCpsTexture(unsigned format, unsigned width, unsigned height, uint32_t argb);
-// The colour of fixture texture fileId (its reduced copy: the same colour), opaque unless the file is a mask.
+// The colour of every texel of fixture texture fileId: a primary, another one for its reduced copy; half
+// transparent for the mask, opaque otherwise.
 uint32_t PackCpsTextureColor(uint32_t fileId);

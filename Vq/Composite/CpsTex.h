@@ -17,8 +17,8 @@ constexpr unsigned CPS_TEX_STYLES = 14; // tabard styles: 0 none, 1..13
 
 // The divisor of sizes and coordinates at a resolution (< CPS_TEX_RESOLUTIONS, asserted).
 unsigned CpsTexGetScale(unsigned resolution);
-// A new empty modifiable texture (the caller closes it) of blit's format and size at resolution, one level,
-// with flags (| 8 at half resolution).
+// A new empty modifiable texture (the caller closes it) of blit's format and size at resolution, its whole
+// level chain, with flags (| 8 at half resolution).
 HGrTexture CpsTexCreateBlitTexture(unsigned blit, unsigned resolution, uint32_t flags);
 // The bounding box, in full-size texels, of component's regions in blit for (profession, sex); {blit width,
 // blit height, 0, 0} when it has none.

@@ -623,6 +623,10 @@ bool ConstItemColorIsDefault(uint32_t dye, uint32_t flags) {
     return dye == ((flags & ITEM_COLOR_FLAG_MIXED) ? ITEM_COLOR_IDENTITY : ITEM_COLOR_DEFAULT);
 }
 
+void ConstColorMakeAdjust(const uint8_t record[5], float out[5]) {
+    ConstItemDyeToAdjust(record, out);
+}
+
 void ConstItemColorDecode(uint32_t dye, uint32_t flags, unsigned material, float out[5]) {
     if (flags & ITEM_COLOR_FLAG_MIXED)
         ConstItemDecodeMixed(dye, material, out);

@@ -127,6 +127,8 @@ bool ConstItemColorIsDefault(uint32_t dye, uint32_t flags);
 // server: a mixed dye that names no colour 1..13 gives the undyed adjustment, and of more than four colours
 // the first four count, each with an Error line.
 void ConstItemColorDecode(uint32_t dye, uint32_t flags, unsigned material, float out[5]);
+// The colour adjustment of a hair or skin colour record, whose five bytes read as a dye record's.
+void ConstColorMakeAdjust(const uint8_t record[5], float out[5]);
 
 // The rectangles of component (< COMPOSITE_COMPONENTS) in the texture blitId (< MODEL_NUM_TEX_BLITIDS) of
 // (profession < 11, sex < 2); their number goes to *count (not null). The pointer is valid for *count

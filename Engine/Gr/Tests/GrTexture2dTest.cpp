@@ -284,15 +284,18 @@ TEST_F(GrTexture2d, AChangeQueuedBehindALoadingSourceRunsWhenItArrives) {
 }
 
 TEST_F(GrTexture2d, ChangesAFormatCannotTakeAreRefusedWithAnError) {
-    // A block-compressed image (as a file may bring) has no colour matrix or alpha stretch of its own.
+    // A block-compressed image is coloured through its decoded texels (dyes and tints of block-coded blit
+    // textures); a DXT1 image has no alpha to stretch.
     const uint32_t colour = 0xFF00FF00;
     HGrTexture texture = GrTextureCreateColorEx(&colour, GR_TEXTURE_ENABLE_MODIFICATION);
-    const uint32_t before = GrNullTextureTexel(texture, 0, 0);
     GrTextureAdjustColor(texture, 0.5f, 1, 0, 1, 1);
+    EXPECT_EQ(Errors("cannot be adjusted"), 0u);
+    const uint32_t adjusted = GrNullTextureTexel(texture, 0, 0);
+    EXPECT_NE(adjusted, 0xFF00FF00u);
+    EXPECT_EQ(adjusted & 0xFF00FF00u, 0xFF00FF00u); // brighter red and blue, green and alpha full
     GrTextureUnpack(texture, 1);
-    EXPECT_EQ(Errors("cannot be adjusted"), 1u);
     EXPECT_EQ(Errors("cannot be unpacked"), 1u);
-    EXPECT_EQ(GrNullTextureTexel(texture, 0, 0), before);
+    EXPECT_EQ(GrNullTextureTexel(texture, 0, 0), adjusted);
     HandleClose(texture);
 }
 

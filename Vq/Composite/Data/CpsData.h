@@ -40,10 +40,11 @@ inline unsigned CpsRecordProfession(const CompositeRecord& record) {
 
 // Loads archive file fileId (the composite data file) in place of the tables in use. A file that is missing
 // leaves the tables as they were: false with an Error line. A corrupt one (a file id or a list cut off by the
-// end, or bytes left after the last record) does too, and is also deleted from the default archive, whose
-// changes are then written, so that a later start fetches it again. Records of a type of 20 or more or a
-// profession of 11 or more are kept as DEV records (unusable), list ids past the last record leave their
-// list; each with an Error line.
+// end) does too, and is also deleted from the default archive, whose
+// changes are then written, so that a later start fetches it again; so is one naming a file id with bit 31.
+// Records of a type of 20 or more or a profession of 11 or more are kept as DEV records (unusable: callers
+// test COMPOSITE_TYPE_DEV before they index by type), list ids 0 or past the last record leave their list;
+// each with an Error line. Fewer than 4 bytes after the last record are ignored.
 bool CpsDataLoad(uint32_t fileId);
 // Parses a data file held in memory into the tables: what CpsDataLoad does with the file's bytes, without
 // the archive (false with an Error line; the tables in use stay).
