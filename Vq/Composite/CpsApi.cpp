@@ -72,7 +72,11 @@ HComposite CpsCreateMonster(uint32_t agentId, uint32_t classId, const MathVec3* 
                             float* scale) {
     CICompositeMonster* monster = new CICompositeMonster;
     monster->m_model = CpsCacheGetMonsterModel(agentId, classId, position);
-    if (!monster->m_model) ASSERT_TEXT("model");
+    if (!monster->m_model) {
+        // Why: the creature goes on as the empty model rather than ending the client.
+        LogMsg(LOG_ERROR, "CpsCreateMonster: no model; the empty model stands in");
+        monster->m_model = ModelCreateSimple(u"", position);
+    }
     const uint32_t percent = CharCliAgentGetModelAdjust(agentId) >> 24;
     const float figureScale = (float)percent * 0.01f;
     // Why: a scale of 0 from the servers would be refused by the model engine; the model keeps its own.
@@ -86,7 +90,11 @@ HComposite CpsCreateCreature(uint32_t modelFileId, uint32_t geometryFileId, cons
                              HModel* model, float* scale) {
     CICompositeMonster* monster = new CICompositeMonster;
     monster->m_model = CpsCreateCreatureModel(modelFileId, geometryFileId, position);
-    if (!monster->m_model) ASSERT_TEXT("model");
+    if (!monster->m_model) {
+        // Why: the creature goes on as the empty model rather than ending the client.
+        LogMsg(LOG_ERROR, "CpsCreateCreature: no model; the empty model stands in");
+        monster->m_model = ModelCreateSimple(u"", position);
+    }
     if (scale) *scale = 1.0f;
     if (model) *model = CpsDuplicateModel(monster->m_model);
     return CpsMakeHandle<HComposite>(monster, "HComposite");

@@ -192,7 +192,12 @@ HModel CpsCreateSkeletonModel(uint32_t skeletonFileId, uint32_t resolution, cons
     wchar path[FILE_ID_MAX_PATH];
     CpsFilePath(skeletonFileId, path);
     HModel model = ModelCreateFromSkeleton(path, position, modelFlags, blits);
-    if (!model) ASSERT_TEXT("model");
+    if (!model) {
+        // Why: the figure goes on as the empty model rather than ending the client.
+        LogMsg(LOG_ERROR, "CpsCreateSkeletonModel: skeleton %u gave no model; the empty model stands in",
+               skeletonFileId);
+        model = ModelCreateSimple(u"", position);
+    }
     for (HGrTexture texture : blits) HandleCloseIfValid(texture);
     return model;
 }
