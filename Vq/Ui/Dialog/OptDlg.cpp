@@ -9,6 +9,11 @@
 #include "Vq/Ui/Controls/UiCtlFamily.h"
 #include "Vq/Ui/Controls/UiCtlSkin.h"
 #include "Vq/Ui/Dialog/DlgCustomize.h"
+#include "Vq/Ui/Dialog/DlgKey.h"
+#include "Vq/Ui/Dialog/DlgOptGamepad.h"
+#include "Vq/Ui/Dialog/DlgOptGeneral.h"
+#include "Vq/Ui/Dialog/DlgOptGr.h"
+#include "Vq/Ui/Dialog/DlgOptSound.h"
 #include "Vq/Ui/UiMsg.h"
 
 #include "Engine/Controls/CtlDef.h"
@@ -51,7 +56,8 @@ constexpr OptDlgPage OPT_DLG_PAGE_INFO[OPT_PAGES] = {
 static_assert(sizeof(OPT_DLG_PAGE_INFO) / sizeof(OPT_DLG_PAGE_INFO[0]) == OPT_PAGES);
 
 // The pages' content procedures; a page not built yet keeps its tab disabled until it lands.
-FrameProc s_optPageProcs[OPT_PAGES] = {nullptr, nullptr, nullptr, nullptr, DlgCustomizeProc, nullptr};
+FrameProc s_optPageProcs[OPT_PAGES] = {DlgOptGeneralProc, DlgOptGrProc,     DlgOptSoundProc,
+                                       DlgKeyProc,        DlgCustomizeProc, DlgOptGamepadProc};
 uint32_t s_lastPage;
 uint32_t s_optDialog;
 
@@ -239,6 +245,11 @@ uint32_t OptDlgGetLastPage() {
 void OptDlgTestSetPageProc(unsigned page, FrameProc proc) {
     ASSERT(page < OPT_PAGES);
     s_optPageProcs[page] = proc;
+}
+
+FrameProc OptDlgTestGetPageProc(unsigned page) {
+    ASSERT(page < OPT_PAGES);
+    return s_optPageProcs[page];
 }
 
 void OptDlgTestSetLastPage(uint32_t page) {
