@@ -15,6 +15,7 @@
 #include "Tools/Pack/PackCompositeModels.h"
 #include "Vq/Composite/CpsApi.h"
 #include "Vq/Ui/Char/UiChModel.h"
+#include "Vq/Ui/Char/Tests/UiChCpsFixture.h"
 #include "Vq/Ui/Char/UiChSummary.h"
 #include "Vq/Ui/Pregame/UiPregameSlots.h"
 
@@ -60,8 +61,8 @@ void UiChModelFuzzSetup() {
     DdiRecordInstall();
     s_device = GrDeviceCreate(GR_INTERFACE_RECORD, 0, nullptr);
     std::string error;
-    if (!PackCpsFixture(nullptr, &error) || !PackCpsModels(nullptr, &error)) abort();
-    PackWriteArchiveFile(nullptr, CPS_DATA_FILE_ID, PackCpsDataFile(PackCpsFixtureDesc()));
+    if (!UiChCpsFixtureColours() || !PackCpsFixture(nullptr, &error) || !PackCpsModels(nullptr, &error)) abort();
+    PackWriteArchiveFile(nullptr, CPS_DATA_FILE_ID, PackCpsDataFile(UiChCpsFixtureDesc()));
     if (!CpsStartup()) abort();
     LogAddHandler(UiChModelFuzzQuiet);
     atexit(UiChModelFuzzTeardown);

@@ -1,7 +1,7 @@
 // UiChPortraitCaptureTest.cpp: a selector card's portrait drawn by the GL ES 3 back end without a window: a
 // pregame model dressed on the composite fixture before its region backdrop, into a 128 x 128 render target
 // shown on the screen. The portrait with the model differs from the same card without it only where the
-// figure stands, and the figure moves across the card with the model's place.
+// figure stands, and it frames the figure alike wherever the model stands.
 #include "Vq/Composite/Tests/CpsModelTestSupport.h"
 
 #include <cstring>
@@ -12,6 +12,7 @@
 #include "Tools/Pack/PackTexture.h"
 #include "Vq/Ui/Char/UiChModel.h"
 #include "Vq/Ui/Char/UiChSelector.h"
+#include "Vq/Ui/Char/Tests/UiChCpsFixture.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ protected:
 };
 
 TEST_F(UiChPortraitCaptureTest, PortraitDiffersFromTheEmptyCardOnlyWhereTheFigureStands) {
-    ASSERT_NO_FATAL_FAILURE(Start(PackCpsFixtureDesc()));
+    ASSERT_NO_FATAL_FAILURE(Start(UiChCpsFixtureDesc()));
     PackWriteArchiveFile(nullptr, UI_CH_SELECTOR_BACKDROP_DEFAULT, PackPlainTexture(UI_CH_PORTRAIT_BACKDROP_ARGB));
     HGrTexture art = GrTextureCreateFromFile(ExeTestIdPath(UI_CH_SELECTOR_BACKDROP_DEFAULT).c_str(), 0);
     GrTextureComplete(art);
@@ -82,6 +83,8 @@ TEST_F(UiChPortraitCaptureTest, PortraitDiffersFromTheEmptyCardOnlyWhereTheFigur
     TArray<HGrModel> list;
     TArray<MathVec3> points;
     UiChSelectorRenderPortrait(m_model, backdrop, withModel, &list, &points);
+    ASSERT_GT(points.Count(), 0u);
+    const MathVec3 changedFocus = points[0];
     UiChSelectorRenderPortrait(nullptr, backdrop, without, &list, &points);
     const GlPicture figure = Show(withModel);
     const GlPicture empty = Show(without);
@@ -101,19 +104,55 @@ TEST_F(UiChPortraitCaptureTest, PortraitDiffersFromTheEmptyCardOnlyWhereTheFigur
         }
     EXPECT_EQ(outside, 0u) << "pixels away from the figure that differ from the empty card";
 
-    // The figure is drawn where the model stands: moved along x, it moves across the card.
-    m_model->SetPlacement({20, 0, 0}, {0, 1, 0});
-    m_model->Update(0, nullptr);
+    // The portrait looks at the model's action point 39456: wherever the model stands, the card frames it alike.
+    m_model->SetPlacement({20, -30, 0}, {0, 1, 0});
+    m_model->Update(0.1f, nullptr);
     UiChSelectorRenderPortrait(m_model, backdrop, withModel, &list, &points);
+    ASSERT_GT(points.Count(), 0u) << "the fixture skeleton has the point";
+    EXPECT_FLOAT_EQ(points[0].x - 20, changedFocus.x);
     const GlBox moved = Show(withModel).Covered(UI_CH_PORTRAIT_BACKDROP_ARGB, 8);
-    ASSERT_FALSE(moved.Empty());
-    EXPECT_NE(moved.x0, changed.x0);
-    EXPECT_EQ(moved.x1 - moved.x0, changed.x1 - changed.x0) << "the same figure, elsewhere";
+    EXPECT_EQ(moved.x0, changed.x0);
+    EXPECT_EQ(moved.x1, changed.x1);
+    EXPECT_EQ(moved.y0, changed.y0);
 
     HandleClose(backdrop);
     HandleClose(withModel);
     HandleClose(without);
     HandleClose(art);
+}
+
+// The same model over the real composite module: a word it takes in place keeps the model, a new profession
+// builds a new one, and the reference heights come from the smallest and the largest body with the word kept.
+TEST_F(UiChPortraitCaptureTest, ModelOnTheCompositeModule) {
+    ASSERT_NO_FATAL_FAILURE(Start(UiChCpsFixtureDesc()));
+    m_model = new UiChModel();
+    m_model->IncRef();
+    const uint32_t word = CpsTestAppearance(PACK_CPS_PROFESSIONS[0], PACK_CPS_RACE, 0, 0);
+    m_model->SetAppearance(word);
+    const HModel first = m_model->Model();
+    ASSERT_TRUE(first);
+    CpsUpdatePending();
+    m_model->Update(0.5f, nullptr);
+    m_model->SetAppearance(CpsTestAppearance(PACK_CPS_PROFESSIONS[0], PACK_CPS_RACE, 0, 5));
+    EXPECT_EQ(m_model->Model(), first) << "a new height is taken in place";
+    EXPECT_FLOAT_EQ(m_model->AnimationTime(), 0.5f);
+    m_model->SetAppearance(word);
+    CpsUpdatePending();
+    m_model->Update(0, nullptr);
+
+    float range[2] = {}, height = 0;
+    m_model->GetHeightRange(range, &height);
+    EXPECT_GT(height, 0.0f);
+    EXPECT_GT(range[0], 0.0f);
+    EXPECT_LT(range[0], range[1]) << "the smallest body is shorter than the largest";
+    CpsSummary summary = {};
+    ASSERT_EQ(CpsGetSummary(m_model->Composite(), &summary), 1u);
+    EXPECT_EQ(summary.appearance, word) << "the word is restored";
+
+    m_model->SetAppearance(CpsTestAppearance(PACK_CPS_PROFESSIONS[1]));
+    EXPECT_TRUE(m_model->Model());
+    EXPECT_NE(m_model->Model(), first) << "another profession builds a new composite";
+    EXPECT_FLOAT_EQ(m_model->AnimationTime(), 0.5f) << "the pose goes on";
 }
 
 } // namespace
