@@ -12,6 +12,7 @@
 #include "Engine/Controls/CtlPages.h"
 #include "Engine/Event/Event.h"
 #include "Engine/Frame/Frame.h"
+#include "Engine/Gr/GrNull.h"
 #include "Vq/Mission/Cli/MissionCli.h"
 #include "Vq/Pref/Pref.h"
 #include "Vq/Ui/Controls/UiCtlFamily.h"
@@ -61,7 +62,10 @@ std::string OptDlgBenchPages(uint32_t dialog) {
 
 void BM_OptDlgOpen(benchmark::State& state) {
     COptDlgBenchFolder folder;
-    CBenchFrameSystem system;
+    // The graphics pages ask the current device, as in the client.
+    const HGrDevice device = GrNullDeviceCreate();
+    GrDeviceSetCurrent(device);
+    CBenchFrameSystem system(device);
     s_optDlgBenchContext = UiBenchPassContext();
     if (!s_optDlgBenchContext) return state.SkipWithError("no pass reached a frame");
     OptDlgBenchInContext([] {

@@ -4,11 +4,11 @@
 // the drop lists their body, and the sound page the music plug-in's status image (the test's tone plug-in).
 #include "Engine/Frame/FrameLocal.h"
 #include "Vq/Param/ParamLocal.h"
-#include "Vq/Pref/PrefLocal.h"
 #include "Vq/Ui/Controls/UiCtlFamily.h"
 #include "Vq/Ui/Dialog/DlgOptGamepad.h"
 #include "Vq/Ui/Dialog/DlgOptSound.h"
 #include "Vq/Ui/Dialog/OptDlg.h"
+#include "Vq/Ui/Tests/OptDlgTestPages.h"
 #include "Vq/Ui/Tests/UiCaptureSupport.h"
 #include "Vq/Ui/UiInput.h"
 
@@ -24,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 namespace {
@@ -78,33 +79,24 @@ protected:
         m_deviceSetting = SndGetDeviceSetting();
         // Why: the player's changes write preferences, whose saving asks the event context; the capture runs
         // outside a pass, so the changes are kept without a save.
-        m_seams = PrefGetSeams();
-        m_seams.isPlayback = [] { return 0u; };
-        m_seams.nowMs = [] { return 0u; };
-        m_seams.setTimer = [](uint32_t, uint32_t) {};
-        m_seams.killTimer = [](uint32_t) {};
-        m_seams.broadcast = [](uint32_t, const PrefMsg*) {};
-        PrefSetSeams(&m_seams);
-        for (unsigned page = 0; page < OPT_PAGES; ++page) {
-            m_procs[page] = OptDlgTestGetPageProc(page);
-            OptDlgTestSetPageProc(page, nullptr);
-        }
+        m_quietPrefs = std::make_unique<COptDlgTestQuietPrefs>();
     }
     void TearDown() override {
         OptDlgClose();
         OptDlgTestSetLastPage(0);
-        for (unsigned page = 0; page < OPT_PAGES; ++page) OptDlgTestSetPageProc(page, m_procs[page]);
+        m_pages.reset();
         ParamSetFlag(PARAM_SMX, 0);
         SndResetOptions();
         SndSetSoftware3d(1);
         SndSetDeviceSetting(m_deviceSetting);
         SndMusicPluginSetForTest(nullptr);
         SndMusicPluginUnload(); // the loaded tone goes, and with it the state: no plug-in
-        PrefSetSeams(nullptr);
+        m_quietPrefs.reset();
         UiCaptureFixture::TearDown();
     }
-    // The dialog in the game on page, over most of the root; the page's frame.
-    uint32_t Open(unsigned page) {
+    // The dialog in the game on page (proc its only content), over most of the root; the page's frame.
+    uint32_t Open(unsigned page, FrameProc proc) {
+        m_pages = std::make_unique<COptDlgTestPages>(page, proc);
         OptDlgTestSetLastPage(page);
         const uint32_t dialog = OptDlgOpen(0, 1, 0, nullptr);
         EXPECT_NE(dialog, 0u);
@@ -130,8 +122,8 @@ protected:
     }
 
     uint32_t m_deviceSetting = 0;
-    PrefSeams m_seams = {};
-    FrameProc m_procs[OPT_PAGES] = {}; // only the page under test is in the dialog
+    std::unique_ptr<COptDlgTestQuietPrefs> m_quietPrefs;
+    std::unique_ptr<COptDlgTestPages> m_pages;
 };
 
 } // namespace
@@ -143,8 +135,7 @@ TEST_F(DlgOptCapture, TheSoundPageAfterThePlayersChanges) {
     SndMusicPluginSetForTest(&OPT_CAPTURE_TONE);
     SndMusicPluginLoad();
     ASSERT_EQ(SndGetMusicPluginState(), SND_MUSIC_PLUGIN_LOADED);
-    OptDlgTestSetPageProc(OPT_PAGE_SOUND, DlgOptSoundProc);
-    const uint32_t page = Open(OPT_PAGE_SOUND);
+    const uint32_t page = Open(OPT_PAGE_SOUND, DlgOptSoundProc);
     ASSERT_NE(page, 0u);
     auto child = [&](uint32_t code) { return FrameGetChild(page, code); };
 
@@ -185,8 +176,7 @@ TEST_F(DlgOptCapture, TheGamepadPageAfterThePlayersChanges) {
     std::filesystem::remove_all(folder);
     PrSetValue(PREF_VALUE_GAMEPAD_CURSOR_SPEED, 0);
     PrSetFlag(102, 0);
-    OptDlgTestSetPageProc(OPT_PAGE_GAMEPAD, DlgOptGamepadProc);
-    const uint32_t page = Open(OPT_PAGE_GAMEPAD);
+    const uint32_t page = Open(OPT_PAGE_GAMEPAD, DlgOptGamepadProc);
     ASSERT_NE(page, 0u);
     auto child = [&](uint32_t code) { return FrameGetChild(page, code); };
     EXPECT_EQ(PrGetValue(PREF_VALUE_GAMEPAD_CURSOR_SPEED), 101u); // unset: the default, written back

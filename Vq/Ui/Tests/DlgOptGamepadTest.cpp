@@ -5,6 +5,7 @@
 #include "Vq/Ui/Dialog/DlgOptGamepad.h"
 
 #include "Vq/Ui/Dialog/OptDlg.h"
+#include "Vq/Ui/Tests/OptDlgTestPages.h"
 #include "Vq/Ui/Tests/UiPlaceTestPref.h"
 #include "Vq/Ui/UiInput.h"
 
@@ -19,6 +20,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 namespace {
@@ -33,17 +35,13 @@ protected:
         m_folder = (std::filesystem::temp_directory_path() / "DlgOptGamepadTest").string();
         std::filesystem::create_directories(m_folder);
         Tuning("0.5, 1, 2"); // slider values 51, 101, 201
-        // Only this page in the dialog: the others' content is theirs to test.
-        for (unsigned page = 0; page < OPT_PAGES; ++page) {
-            m_procs[page] = OptDlgTestGetPageProc(page);
-            OptDlgTestSetPageProc(page, page == OPT_PAGE_GAMEPAD ? DlgOptGamepadProc : nullptr);
-        }
+        m_pages = std::make_unique<COptDlgTestPages>(OPT_PAGE_GAMEPAD, DlgOptGamepadProc);
         OptDlgTestSetLastPage(OPT_PAGE_GAMEPAD);
     }
     void TearDown() override {
         InContext([] { OptDlgClose(); });
         OptDlgTestSetLastPage(0);
-        for (unsigned page = 0; page < OPT_PAGES; ++page) OptDlgTestSetPageProc(page, m_procs[page]);
+        m_pages.reset();
         InContext([] { FrameGamepadSetActive(1); });
         UiPlacePrefTest::TearDown();
         std::filesystem::remove_all(m_folder);
@@ -92,7 +90,7 @@ protected:
 
     std::string m_folder;
     uint32_t m_page = 0;
-    FrameProc m_procs[OPT_PAGES] = {};
+    std::unique_ptr<COptDlgTestPages> m_pages;
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "Vq/Param/ParamLocal.h"
 #include "Vq/Ui/Dialog/OptDlg.h"
+#include "Vq/Ui/Tests/OptDlgTestPages.h"
 #include "Vq/Ui/Tests/UiPlaceTestPref.h"
 
 #include "Engine/Controls/CtlBtn.h"
@@ -20,6 +21,7 @@
 #include "Engine/Text/Text.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -67,17 +69,13 @@ protected:
         SndSetSoftware3d(1);
         SndSetMasterVolume(1.0f);
         ParamSetFlag(PARAM_SMX, 0);
-        // Only this page in the dialog: the others' content is theirs to test.
-        for (unsigned page = 0; page < OPT_PAGES; ++page) {
-            m_procs[page] = OptDlgTestGetPageProc(page);
-            OptDlgTestSetPageProc(page, page == OPT_PAGE_SOUND ? DlgOptSoundProc : nullptr);
-        }
+        m_pages = std::make_unique<COptDlgTestPages>(OPT_PAGE_SOUND, DlgOptSoundProc);
         OptDlgTestSetLastPage(OPT_PAGE_SOUND);
     }
     void TearDown() override {
         InContext([] { OptDlgClose(); });
         OptDlgTestSetLastPage(0);
-        for (unsigned page = 0; page < OPT_PAGES; ++page) OptDlgTestSetPageProc(page, m_procs[page]);
+        m_pages.reset();
         ParamSetFlag(PARAM_SMX, 0);
         SndResetOptions();
         SndSetSoftware3d(1);
@@ -127,7 +125,7 @@ protected:
 
     uint32_t m_page = 0;
     uint32_t m_deviceSetting = 0;
-    FrameProc m_procs[OPT_PAGES] = {};
+    std::unique_ptr<COptDlgTestPages> m_pages;
 };
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "Vq/Ui/Dialog/OptDlg.h"
 #include "Vq/Ui/Tests/UiCaptureSupport.h"
 #include "Vq/Ui/Tests/UiCtlCaptureArt.h"
+#include "Vq/Ui/Tests/OptDlgTestPages.h"
 
 #include <gtest/gtest.h>
 
@@ -103,7 +104,8 @@ TEST_F(UiCtlCapture, TheOptionsDialogShowsItsChromeTabsAndPage) {
     for (const PackFlatArtDesc& art : pageArt)
         ASSERT_TRUE(PackWriteFlatArt(m_archive.Archive(), art, &error));
     OptDlgTestSetLastPage(OPT_PAGE_GRAPHICS);
-    OptDlgTestSetPageProc(OPT_PAGE_GRAPHICS, CtlDefProc);
+    // Every page an empty frame: the chrome, tabs and body are what this capture samples.
+    const COptDlgTestPages testPages(OPT_PAGE_GRAPHICS, CtlDefProc);
     const uint32_t dialog = OptDlgOpen(0, 1, 0, nullptr);
     ASSERT_NE(dialog, 0u);
     FrameSetRect(dialog, {40, 40}, {380, 280});
@@ -126,7 +128,6 @@ TEST_F(UiCtlCapture, TheOptionsDialogShowsItsChromeTabsAndPage) {
     };
     for (const UiCaptureSample& sample : samples) UiCaptureExpect(picture, sample);
     OptDlgClose();
-    OptDlgTestSetPageProc(OPT_PAGE_GRAPHICS, nullptr);
     OptDlgTestSetLastPage(0);
 }
 
