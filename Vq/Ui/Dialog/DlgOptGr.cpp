@@ -37,6 +37,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -662,8 +663,13 @@ void DlgOptGrBuildModeList(const DlgOptGrMode* modes, unsigned count, TArray<Dlg
         resolutions->Add({GR_MODE_WINDOWED, style, 0, 0, 0, 1});
     refreshRates->Add(0);
 
-    // Each kept mode's group, found through the table by the group's 8-byte size key.
-    std::unique_ptr<GrModeGroup[]> groups(new GrModeGroup[count ? count : 1]);
+    // Each kept mode's group, found through the table by the group's 8-byte size key. Why raw storage: only
+    // the groups found are built, not one per mode.
+    struct GroupStore {
+        alignas(GrModeGroup) unsigned char bytes[sizeof(GrModeGroup)];
+    };
+    std::unique_ptr<GroupStore[]> store(new GroupStore[count ? count : 1]);
+    GrModeGroup* groups = reinterpret_cast<GrModeGroup*>(store.get());
     std::unique_ptr<uint32_t[]> groupOf(new uint32_t[count ? count : 1]);
     THashTable<GrModeGroup> table;
     table.Initialize(offsetof(GrModeGroup, link), GR_PAGE_GROUP_SLOTS);
@@ -677,13 +683,13 @@ void DlgOptGrBuildModeList(const DlgOptGrMode* modes, unsigned count, TArray<Dlg
         const uint64_t key = (uint64_t)mode.width | (uint64_t)mode.height << 32;
         GrModeGroup* group = table.FindKey64(key);
         if (!group) {
-            group = &groups[groupCount++];
+            group = new (&groups[groupCount++]) GrModeGroup;
             group->key = key;
             group->rateCount = 1; // the device's default rate
             table.Add(group, HashKey8(key));
         }
         ++group->rateCount;
-        groupOf[i] = (uint32_t)(group - groups.get());
+        groupOf[i] = (uint32_t)(group - groups);
     }
     // Each group's rates in one run of refreshRates, in the order the groups were found.
     uint32_t next = refreshRates->Count();
@@ -705,6 +711,7 @@ void DlgOptGrBuildModeList(const DlgOptGrMode* modes, unsigned count, TArray<Dlg
         std::sort(rates + res.refreshFirst, rates + res.refreshFirst + res.refreshCount);
     }
     table.Destroy();
+    for (uint32_t g = 0; g < groupCount; ++g) groups[g].~GrModeGroup();
     std::sort(resolutions->Ptr() + DLG_OPT_GR_WINDOWED_ENTRIES, resolutions->Term(), GrResBefore);
 }
 

@@ -2,9 +2,11 @@
 // the GL ES 3 back end over flat art, after a scripted sequence of the player's changes whose preferences are
 // read back: the page's lists and quality slider at the top, then, scrolled down, the panel's check boxes
 // showing the images their new states ask for and its gamma slider's track.
+#include "Engine/Frame/FrameLocal.h"
 #include "Vq/AgentView/AgentView.h"
 #include "Vq/Mission/Cli/MissionCli.h"
 #include "Vq/Pref/PrefLocal.h"
+#include "Vq/Ui/Controls/UiCtlFamily.h"
 #include "Vq/Ui/Dialog/DlgOptGr.h"
 #include "Vq/Ui/Dialog/DlgOptGrAdv.h"
 #include "Vq/Ui/Dialog/OptDlg.h"

@@ -348,7 +348,9 @@ TEST_F(DlgOptGrTest, AnUnconfirmedChangeIsUndoneWhenTheCountdownEndsOrIsCancelle
         EXPECT_EQ(Metric(FS, 10), undone || c.rate ? 1920u : 1280u);
         EXPECT_EQ(Metric(FS, 8), undone ? 60u : 0u);
         EXPECT_EQ(PrGetValue(PREF_VALUE_REFRESH), undone ? 60u : 0u);
-        if (undone) EXPECT_EQ((uint32_t)Selected(Child(DLG_OPT_GR_CHILD_RESOLUTION)), before);
+        if (undone) {
+            EXPECT_EQ((uint32_t)Selected(Child(DLG_OPT_GR_CHILD_RESOLUTION)), before);
+        }
         const uint32_t refresh = Child(DLG_OPT_GR_CHILD_REFRESH);
         EXPECT_EQ(Data(refresh)[Selected(refresh)], undone ? 60u : 0u);
         EXPECT_TRUE(m_world.alerts.empty());
