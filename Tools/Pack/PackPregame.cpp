@@ -48,7 +48,8 @@ MdlDesc PackPregameModel(uint32_t fileId, const PackPregameRig& rig) {
     switch (fileId) {
     case PRE_CH1_BIRDS:
     case PRE_CH2_BIRDS:
-        desc.sequenceRecords = {{PRE_ANIM_BIRD, 0, PACK_PREGAME_TICKS}, {PRE_ANIM_FLOCK, 0, 4 * PACK_PREGAME_TICKS}};
+        // Sequences by ascending id: the lookups halve the list.
+        desc.sequenceRecords = {{PRE_ANIM_FLOCK, 0, 4 * PACK_PREGAME_TICKS}, {PRE_ANIM_BIRD, 0, PACK_PREGAME_TICKS}};
         for (unsigned i = 0; i < rig.birdPoints; ++i)
             PackPregameAddPoint(&desc, i < PACK_PREGAME_FIRST_KIND ? PRE_POINT_BIRD_A : PRE_POINT_BIRD_B,
                                 PackPregameBirdPoint(i));

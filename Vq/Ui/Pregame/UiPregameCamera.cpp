@@ -56,6 +56,13 @@ void UiPregameCameraLook(const MathVec3& eye, const MathVec3& lookAt) {
     GrTransformLookAt(GR_TRANSFORM_VIEW, &eye, &lookAt, &up);
 }
 
+// The vertical part of the unit direction from eye to point (only that part of the rays is needed).
+float UiPregameCameraRayZ(const MathVec3& point, const MathVec3& eye) {
+    const MathVec3 r = {point.x - eye.x, point.y - eye.y, point.z - eye.z};
+    const float length = std::sqrt(r.x * r.x + r.y * r.y + r.z * r.z);
+    return length > 0 ? r.z / length : 0.0f;
+}
+
 // Why not a press: the shell's state 6 (the store) owns the mouse.
 bool UiPregameCameraInputBlocked() {
     return s_cameraCalls->uiState() == PREGAME_CAM_UI_STATE_NO_INPUT;
@@ -152,6 +159,15 @@ void UiPregameCameraZoom(UiPregameCamera* camera, float amount) {
                                                      PREGAME_CAM_DISTANCE_MAX));
 }
 
+float UiPregameCameraVisibleHeight(const MathVec3& eye, const MathVec3& base, float lookAtZ) {
+    UiPregameCameraLook(eye, {base.x, base.y, lookAtZ});
+    MathVec3 a, b;
+    GrTransformUnproject(&a, 0, -1, 0);
+    GrTransformUnproject(&b, 0, 1, 0);
+    const float d = std::sqrt((a.x - base.x) * (a.x - base.x) + (a.y - base.y) * (a.y - base.y));
+    return (d * UiPregameCameraRayZ(a, eye) + a.z) - (d * UiPregameCameraRayZ(b, eye) + b.z);
+}
+
 float UiPregameCameraLookAtHeight(uint32_t mode, float visible, float height, float second) {
     if (mode == PREGAME_CAMERA_CREATE_WIDE) return 0.8f * visible < second ? second - 0.4f * visible : 0.5f * second;
     return height > visible ? height - 0.5f * visible : 0.5f * height;
@@ -169,15 +185,8 @@ void UiPregameCameraFrame(UiPregameCamera* camera, const UiPregameCameraView& vi
     UiPregameCameraOrbit(*camera, view.environment, true, &eye, &lookAt);
     FrameSetProjection(view.frame, camera->fov.target, PREGAME_CAM_FAR,
                        UiPregameCameraProjectionFlags(view.environment));
-    const MathVec3 base = UiPregameCameraBase(view.environment);
-    UiPregameCameraLook(eye, {base.x, base.y, lookAt.z});
-    MathVec3 a, b, da, db;
-    GrTransformUnproject(&a, 0, -1, 0);
-    GrTransformUnproject(&b, 0, 1, 0);
-    MathNormalize(&da, {a.x - eye.x, a.y - eye.y, a.z - eye.z});
-    MathNormalize(&db, {b.x - eye.x, b.y - eye.y, b.z - eye.z});
-    const float d = std::sqrt((a.x - base.x) * (a.x - base.x) + (a.y - base.y) * (a.y - base.y));
-    const float visible = (d * da.z + a.z) - (d * db.z + b.z);
+    const float visible =
+        UiPregameCameraVisibleHeight(eye, UiPregameCameraBase(view.environment), lookAt.z);
     if (view.shown) {
         if (refresh) s_cameraCalls->updatePending();
         float references[2], height;

@@ -71,6 +71,10 @@ void UiPregameCameraZoom(UiPregameCamera* camera, float amount);
 // Sets the look-at offset's target so the shown character fits the view (refresh: the pending composites
 // are built first).
 void UiPregameCameraFrame(UiPregameCamera* camera, const UiPregameCameraView& view, bool refresh);
+// The height the view shows at the placement point base, under the current projection: the view looks from
+// eye at base raised to lookAtZ; the screen's bottom and top are unprojected and their rays followed out to
+// base's horizontal distance.
+float UiPregameCameraVisibleHeight(const MathVec3& eye, const MathVec3& base, float lookAtZ);
 // The look-at height for visible height visible: in the wide creation view from the second reference height
 // (second), else from the height; a character that fits is centred, a taller one keeps its top in view.
 float UiPregameCameraLookAtHeight(uint32_t mode, float visible, float height, float second);
