@@ -1,0 +1,136 @@
+// CpsModelBench.cpp: the per-frame work of the composite models on the recording back end: 50 player figures
+// dressed at once (an item swapped and re-dyed on each), finished by one CpsUpdatePending, which merges
+// their geometry and blits their textures. The target: at most 5 ms for the 50. No peer does this work.
+#include "Bench/BenchRatio.h"
+
+#include "Base/Rtl/Exe/File.h"
+#include "Base/Rtl/Prop.h"
+#include "Base/Rtl/Time.h"
+#include "Engine/Gr/DdiRecord.h"
+#include "Engine/Gr/Gr.h"
+#include "Engine/Model/Model.h"
+#include "Tools/Pack/Pack.h"
+#include "Tools/Pack/PackComposite.h"
+#include "Tools/Pack/PackCompositeModels.h"
+#include "Vq/Composite/CpsApi.h"
+#include "Vq/Const/ConstAppearance.h"
+#include "Vq/Const/ConstImage.h"
+#include "Vq/Const/ConstItem.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr unsigned CPS_BENCH_FIGURES = 50;
+
+// Gives every profession of race 0 four hair and four skin colours (the placeholder tables have none).
+bool CpsBenchColourLists() {
+    for (const uint32_t chunk : {CONST_CHUNK_APPEARANCE + 2, CONST_CHUNK_APPEARANCE + 4}) {
+        const ConstTableList list = ConstAppearanceTables();
+        for (unsigned i = 0; i < list.count; ++i) {
+            const ConstTable& table = list.tables[i];
+            if (table.chunkId != chunk) continue;
+            TArray<uint8_t> bytes;
+            ConstWriter writer(&bytes);
+            table.writePlaceholder(writer);
+            for (unsigned profession = 0; profession < 11; ++profession) bytes[profession * 8 + 4] = 4;
+            ConstReader reader(bytes.Ptr(), bytes.Count());
+            if (!table.read(reader)) return false;
+            table.commit();
+        }
+    }
+    return true;
+}
+
+// The scene: the recording device, a scratch archive with the composite fixture, the module started and 50
+// figures of the fixture's first profession.
+struct CpsBenchScene {
+    HGrDevice device = nullptr;
+    HArchive archive = nullptr;
+    PropContext* context = nullptr;
+    std::string folder;
+    std::vector<HCompositePlayer> figures;
+    bool ok = false;
+
+    CpsBenchScene() {
+        DdiRecordInstall();
+        device = GrDeviceCreate(GR_INTERFACE_RECORD, 0, nullptr);
+        char name[] = "/tmp/CpsModelBench.XXXXXX";
+        if (!device || !mkdtemp(name)) return;
+        folder = name;
+        const std::string path = folder + "/Test.dat";
+        archive = ArchiveOpen(std::u16string(path.begin(), path.end()).c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE,
+                              nullptr, nullptr);
+        if (!archive) return;
+        ArchiveSetDefault(archive);
+        context = PropContextCreate(PROP_FLAG_INTERACTIVE);
+        PropContextSet(context);
+        TimeUseContextClocks();
+        TimeSetRealTime(0x01D9000000000000ull, 0x1000);
+        std::string error;
+        if (!CpsBenchColourLists() || !PackCpsFixture(nullptr, &error) || !PackCpsModels(nullptr, &error)) {
+            fprintf(stderr, "CpsModelBench: %s\n", error.c_str());
+            return;
+        }
+        PackWriteArchiveFile(nullptr, CPS_DATA_FILE_ID, PackCpsFixtureDataFile());
+        if (!CpsStartup()) return;
+        const MathVec3 origin = {0, 0, 0};
+        const uint32_t appearance = (uint32_t)PACK_CPS_PROFESSIONS[0] << 20;
+        for (unsigned i = 0; i < CPS_BENCH_FIGURES; ++i)
+            figures.push_back(CpsCreatePlayer(0, 0, appearance, &origin, nullptr, nullptr));
+        CpsUpdatePending();
+        ok = true;
+    }
+    ~CpsBenchScene() {
+        for (HCompositePlayer figure : figures) HandleClose(figure);
+        CpsShutdown();
+        ModelShutdown();
+        if (context) {
+            PropContextSet(nullptr);
+            PropContextDestroy(context);
+        }
+        TimeUseSystemClock();
+        ArchiveSetDefault(nullptr);
+        if (archive) HandleClose(archive);
+        if (device) HandleClose(device);
+        DdiRecordUninstall();
+        std::error_code ignored;
+        if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
+    }
+};
+
+void BM_CpsUpdatePending50(benchmark::State& state) {
+    CpsBenchScene scene;
+    if (!scene.ok) {
+        state.SkipWithError("the composite scene could not be set up");
+        return;
+    }
+    unsigned round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // Every figure changes: the masked item on and re-dyed, or taken off for the costume piece.
+        ++round;
+        for (HCompositePlayer figure : scene.figures) {
+            if (round & 1) {
+                CpsSetItem(figure, PACK_CPS_ID_ITEM_MASKED, 10 + (round & 6), 3);
+            } else {
+                CpsClearItems(figure);
+                CpsSetItem(figure, PACK_CPS_ID_COSTUME, ITEM_COLOR_DEFAULT, 0);
+            }
+        }
+        state.ResumeTiming();
+        CpsUpdatePending();
+    }
+    state.counters["figures"] = CPS_BENCH_FIGURES;
+}
+BENCHMARK(BM_CpsUpdatePending50)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCH_MAIN_WITHOUT_PEERS()
