@@ -346,8 +346,8 @@ HGrModel UiChSelectorBuildBackdrop(uint32_t fileId) {
     HandleClose(texture);
     // The quad keeps a camera of its own: the whole target, whatever the portrait's view.
     for (unsigned t : {GR_TRANSFORM_PROJECTION, GR_TRANSFORM_VIEW, GR_TRANSFORM_WORLD}) GrTransformPush(t);
-    GrTransformSetIdentity(GR_TRANSFORM_VIEW);
-    GrTransformSetIdentity(GR_TRANSFORM_WORLD);
+    // Why the identities first: the transform calls compose with the current matrix.
+    for (unsigned t : {GR_TRANSFORM_PROJECTION, GR_TRANSFORM_VIEW, GR_TRANSFORM_WORLD}) GrTransformSetIdentity(t);
     GrTransformOrthoOffCenter(GR_TRANSFORM_PROJECTION, &rect, 1);
     GrModelSetTransform(backdrop, 0);
     GrModelSetCamera(backdrop);
@@ -362,7 +362,11 @@ void UiChSelectorRenderPortrait(const UiChModel* model, HGrModel backdrop, HGrTe
     const MathVec3 focus = points->Count() ? (*points)[0] : UI_CH_SELECTOR_NO_FOCUS;
     const MathVec3 eye = {focus.x, focus.y + UI_CH_SELECTOR_EYE_Y, focus.z + UI_CH_SELECTOR_EYE_Z};
     const MathVec3 up = {0, 0, -1};
-    for (unsigned t : {GR_TRANSFORM_PROJECTION, GR_TRANSFORM_VIEW, GR_TRANSFORM_WORLD}) GrTransformPush(t);
+    for (unsigned t : {GR_TRANSFORM_PROJECTION, GR_TRANSFORM_VIEW, GR_TRANSFORM_WORLD}) {
+        GrTransformPush(t);
+        // Why: the transform calls compose with the current matrix, which is the scene's camera.
+        GrTransformSetIdentity(t);
+    }
     GrTransformLookAt(GR_TRANSFORM_VIEW, &eye, &focus, &up);
     const float e = UI_CH_SELECTOR_DEPTH * std::tan(UI_CH_SELECTOR_FOV / 2);
     const MathRect rect = {-e, -e, e, e};

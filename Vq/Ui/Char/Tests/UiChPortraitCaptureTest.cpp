@@ -46,6 +46,7 @@ protected:
         HGrMaterial material = GrMaterialCreate(1, &target, &op, &layer, nullptr, nullptr, 384, 0);
         const MathRect rect = {-1, -1, 1, 1};
         HGrModel quad = GrBuildModelRect(&rect, 0, 0, material);
+        GrTransformSetIdentity(GR_TRANSFORM_PROJECTION);
         GrTransformSetIdentity(GR_TRANSFORM_VIEW);
         GrTransformSetIdentity(GR_TRANSFORM_WORLD);
         GrTransformOrthoOffCenter(GR_TRANSFORM_PROJECTION, &rect, 1);
@@ -105,9 +106,15 @@ TEST_F(UiChPortraitCaptureTest, PortraitDiffersFromTheEmptyCardOnlyWhereTheFigur
     EXPECT_EQ(outside, 0u) << "pixels away from the figure that differ from the empty card";
 
     // The portrait looks at the model's action point 39456: wherever the model stands, the card frames it alike.
+    // The scene's camera is current when the selector renders; the portrait neither takes it in nor keeps its own.
     m_model->SetPlacement({20, -30, 0}, {0, 1, 0});
     m_model->Update(0.1f, nullptr);
+    const MathVec3 sceneEye = {500, 400, -300}, sceneTarget = {0, 0, 0}, sceneUp = {0, 0, -1};
+    GrTransformSetIdentity(GR_TRANSFORM_VIEW);
+    GrTransformLookAt(GR_TRANSFORM_VIEW, &sceneEye, &sceneTarget, &sceneUp);
+    const GrMatrix sceneView = *GrTransformGetMatrix(GR_TRANSFORM_VIEW);
     UiChSelectorRenderPortrait(m_model, backdrop, withModel, &list, &points);
+    EXPECT_EQ(memcmp(GrTransformGetMatrix(GR_TRANSFORM_VIEW), &sceneView, sizeof(sceneView)), 0);
     ASSERT_GT(points.Count(), 0u) << "the fixture skeleton has the point";
     EXPECT_FLOAT_EQ(points[0].x - 20, changedFocus.x);
     const GlBox moved = Show(withModel).Covered(UI_CH_PORTRAIT_BACKDROP_ARGB, 8);
