@@ -108,14 +108,18 @@ void DlgKeyCreateActions(uint32_t page) {
 // Why checked: the map comes from the account's stored block, whose entries are any 16-bit value; naming
 // one that is neither a key nor an action would be a fatal assertion in the key names.
 void DlgKeyCheckStoredMap() {
+    unsigned odd = 0;
+    uint32_t firstKey = 0;
     for (uint32_t key = 0; key < PREF_KEYS; ++key) {
         const uint32_t entry = DlgKeyState::s_keys[key];
         if (entry == key || DlgKeyBoundTo(key, entry) != DLG_KEY_NONE) continue;
-        LogMsg(LOG_ERROR,
-               "DlgKeyCheckStoredMap: key %u is bound to %u, neither a key nor an action; shown as "
-               "unbound and kept until changed",
-               key, entry);
+        if (!odd++) firstKey = key;
     }
+    if (!odd) return;
+    LogMsg(LOG_ERROR,
+           "DlgKeyCheckStoredMap: %u keys of the stored map are bound to neither a key nor an action (the "
+           "first key %u to %u); they show as unbound and are kept until the map is changed",
+           odd, firstKey, DlgKeyState::s_keys[firstKey]);
 }
 
 // ---- The bound keys and the status ----

@@ -17,9 +17,12 @@
 #include "Engine/Controls/CtlView.h"
 #include "Engine/Text/Text.h"
 
+#include "Base/Rtl/Log.h"
+
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -332,7 +335,21 @@ TEST_F(DlgKeyTest, AStoredMapThatNamesNothingShowsTheKeyUnbound) {
     stored[KEY_TEST_FREE + 1] = 0x129;          // the last action
     stored[KEY_TEST_FREE + 2] = KEY_TEST_BOUND; // another keyboard key
     StoreKeys(stored);
+    static std::vector<std::u16string> s_errors;
+    s_errors.clear();
+    const FLogHandler collect = [](unsigned severity, const wchar* text) -> unsigned {
+        // Why filtered: without string files every text the page decodes logs its own Error line.
+        if (severity == LOG_ERROR && std::u16string_view(text).starts_with(u"DlgKey"))
+            s_errors.emplace_back(text);
+        return 0;
+    };
+    LogAddHandler(collect);
     Open();
+    LogRemoveHandler(collect);
+    // One line for the page, naming the function, how many keys and the first of them.
+    ASSERT_EQ(s_errors.size(), 1u);
+    EXPECT_EQ(s_errors[0].rfind(u"DlgKeyCheckStoredMap: 2 keys", 0), 0u);
+    EXPECT_NE(s_errors[0].find(u"first key 5 to 120"), std::u16string::npos);
     EXPECT_TRUE(BoundKeys().empty()); // key 21 no longer triggers action 0x80
     struct ShownCase {
         uint32_t key;
