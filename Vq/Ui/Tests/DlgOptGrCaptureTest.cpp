@@ -10,6 +10,7 @@
 #include "Vq/Ui/Dialog/DlgOptGr.h"
 #include "Vq/Ui/Dialog/DlgOptGrAdv.h"
 #include "Vq/Ui/Dialog/OptDlg.h"
+#include "Vq/Ui/Tests/OptDlgTestPages.h"
 #include "Vq/Ui/Tests/UiCaptureSupport.h"
 
 #include "Engine/Controls/CtlBtn.h"
@@ -21,6 +22,8 @@
 #include "Engine/Event/Event.h"
 #include "Engine/Map/Map.h"
 #include "Engine/Services/PostProc/PostProc.h"
+
+#include <memory>
 
 namespace {
 
@@ -57,20 +60,10 @@ protected:
         std::string error;
         for (const PackFlatArtDesc& a : art)
             ASSERT_TRUE(PackWriteFlatArt(m_archive.Archive(), a, &error)) << error;
-        // Why: the player's changes write preferences, whose saving asks the event context; the capture runs
-        // outside a pass, so the changes are kept without a save.
-        m_seams = PrefGetSeams();
-        m_seams.isPlayback = [] { return 0u; };
-        m_seams.nowMs = [] { return 0u; };
-        m_seams.setTimer = [](uint32_t, uint32_t) {};
-        m_seams.killTimer = [](uint32_t) {};
-        m_seams.broadcast = [](uint32_t, const PrefMsg*) {};
-        PrefSetSeams(&m_seams);
-        for (unsigned page = 0; page < OPT_PAGES; ++page) {
-            m_procs[page] = OptDlgTestGetPageProc(page);
-            OptDlgTestSetPageProc(page, nullptr);
-        }
-        OptDlgTestSetPageProc(OPT_PAGE_GRAPHICS, DlgOptGrProc);
+        // Why quiet preferences: the player's changes write preferences, whose saving asks the event
+        // context; the capture runs outside a pass, so the changes are kept without a save.
+        m_prefs = std::make_unique<COptDlgTestQuietPrefs>();
+        m_pages = std::make_unique<COptDlgTestPages>(OPT_PAGE_GRAPHICS, DlgOptGrProc);
         DlgOptGrTestSetSeams(&GR_CAPTURE_SEAMS);
         MapSetPref(1, 1);
         MapSetPref(2, 2);
@@ -80,13 +73,13 @@ protected:
     void TearDown() override {
         OptDlgClose();
         OptDlgTestSetLastPage(0);
-        for (unsigned page = 0; page < OPT_PAGES; ++page) OptDlgTestSetPageProc(page, m_procs[page]);
+        m_pages.reset();
         DlgOptGrTestSetSeams(nullptr);
         PostProcReset();
         // Why: the panel's apply sets the client's frame rate; a limited context would not end in the few
         // milliseconds the fixture gives it.
         EventSetFrameRateLimit(0);
-        PrefSetSeams(nullptr);
+        m_prefs.reset();
         UiCaptureFixture::TearDown();
     }
     // The dialog in the game on the graphics page, over the whole root; the scrolling view and the page.
@@ -123,8 +116,8 @@ protected:
         return {r.x0 + 9, (r.y0 + r.y1) / 2};
     }
 
-    PrefSeams m_seams = {};
-    FrameProc m_procs[OPT_PAGES] = {};
+    std::unique_ptr<COptDlgTestQuietPrefs> m_prefs;
+    std::unique_ptr<COptDlgTestPages> m_pages; // only the graphics page has its content
 };
 
 } // namespace
