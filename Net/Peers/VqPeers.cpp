@@ -20,6 +20,7 @@
 #include "Net/Peers/PeerPortal.h"
 #include "Net/Peers/PeerSummary.h"
 #include "Platform/Signal/PlatSignal.h"
+#include "Tools/Pack/PackPregame.h"
 #include "Vq/Const/Const.h"
 #include "Vq/Const/ConstLoad.h"
 #include "Vq/Mission/Cli/MissionCliMsg.h"
@@ -203,6 +204,20 @@ int main(int argc, char** argv) {
     PeerFile* file = PeerFileCreate(&options);
     unsigned uiFiles = 0;
     const PeerContentFile* ui = PeerStartupFiles(&uiFiles);
+    // The pregame sets' placeholder models, their textures and the cards' art come with the start-up files,
+    // so that the first run has them before the pregame scene opens. A base id served already is kept as it is.
+    const std::vector<PackPregameFile> pregame = PackPregameServedFiles();
+    std::vector<PeerContentFile> startup(ui, ui + uiFiles);
+    unsigned manifestCount = 0;
+    const uint32_t* manifest = ConstManifestGet(0, &manifestCount);
+    for (const PackPregameFile& f : pregame) {
+        const bool taken = std::any_of(startup.begin(), startup.end(),
+                                       [&](const PeerContentFile& s) { return s.baseId == f.fileId; }) ||
+                           std::find(manifest, manifest + manifestCount, f.fileId) != manifest + manifestCount;
+        if (!taken) startup.push_back({f.fileId, f.bytes.data(), (unsigned)f.bytes.size(), nullptr, 0});
+    }
+    std::sort(startup.begin(), startup.end(),
+              [](const PeerContentFile& a, const PeerContentFile& b) { return a.baseId < b.baseId; });
     // The fixture map's files, fetched when the game server's manifest names them.
     const std::vector<PeerMapFile> mapFiles = PeerMapFiles();
     if (mapFiles.empty()) {
@@ -212,7 +227,8 @@ int main(int argc, char** argv) {
     }
     const std::vector<PeerContentFile> mapContent = PeerMapContent(mapFiles);
     PeerFileAddContent(file, DEP_TABLE_FILE_ID, ConstManifestGet(0, nullptr), STARTUP_FILES,
-                       STARTUP_FILE_BYTES, ui, uiFiles, mapContent.data(), (unsigned)mapContent.size());
+                       STARTUP_FILE_BYTES, startup.data(), (unsigned)startup.size(), mapContent.data(),
+                       (unsigned)mapContent.size());
     PeerRouter* router = PeerRouterCreate();
     PeerFileAttach(file, router);
     PeerKeyMaterial material;

@@ -1,8 +1,10 @@
 // PackPregame.cpp: the placeholder models of the pregame sets.
 #include "Tools/Pack/PackPregame.h"
 #include "Tools/Pack/Pack.h"
+#include "Tools/Pack/PackTexture.h"
 
 #include "Vq/Ui/Pregame/PreEnvironment.h"
+#include "Vq/Ui/UiCardSelect.h"
 
 #include <algorithm>
 
@@ -96,4 +98,82 @@ std::vector<uint32_t> PackPregameModelIds() {
 void PackPregameWriteModels(HArchive archive, const PackPregameRig& rig) {
     for (uint32_t id : PackPregameModelIds())
         PackWriteArchiveStream(archive, id, 2, MdlWriteFile(PackPregameModel(id, rig)));
+}
+
+namespace {
+
+constexpr uint32_t PACK_PREGAME_POINT_SHIFT = 8; // a track's flags name how many points hang on its node
+constexpr uint32_t PACK_PREGAME_CAMERAS_CHUNK = 3006;
+
+// Half the side of the placeholder square for a file: the scenes and skies large, the birds small.
+float PackPregameHalfSide(uint32_t fileId) {
+    switch (fileId) {
+    case PRE_CH1_SCENE:
+    case PRE_CH2_SCENE:
+    case PRE_CH3_SCENE:
+    case PRE_CH4_SCENE:
+        return 400;
+    case PRE_CH2_SKY:
+    case PRE_CH3_SKY:
+    case PRE_CH4_SKY:
+        return 4000;
+    case PRE_CH1_BIRDS:
+    case PRE_CH2_BIRDS:
+        return 3;
+    default:
+        return 20;
+    }
+}
+
+} // namespace
+
+std::vector<uint8_t> PackPregamePackedModel(uint32_t fileId, const PackPregameRig& rig) {
+    const MdlDesc desc = PackPregameModel(fileId, rig);
+    MdlPackDesc skeleton;
+    skeleton.sectionFlags = 0x8 | 0x10;
+    MdlPackTrack track;
+    track.flags = (uint32_t)desc.pointIds.size() << PACK_PREGAME_POINT_SHIFT;
+    skeleton.tracks = {track};
+    for (size_t i = 0; i < desc.pointIds.size(); ++i) {
+        const MathVec3& o = desc.pointOffsets[i];
+        skeleton.points.push_back({desc.pointIds[i], {o.x, o.y, o.z}});
+    }
+    skeleton.sequences.clear();
+    for (const MdlDescSequence& record : desc.sequenceRecords) {
+        MdlPackSequence sequence;
+        sequence.id = record.id;
+        sequence.words[0] = (uint32_t)record.start;
+        sequence.words[1] = (uint32_t)record.end;
+        skeleton.sequences.push_back(sequence);
+    }
+    MdlPackGeometry geometry;
+    geometry.layered = {MdlDescLayeredMtl{0x1, 0, 0, {MdlDescStage{}}}}; // seen from both sides
+    MdlPackGeoset square;
+    const float h = PackPregameHalfSide(fileId);
+    square.positions = {-h, -h, 0, h, -h, 0, h, h, 0, -h, h, 0};
+    square.indices = {0, 1, 2, 0, 2, 3};
+    square.fractions = {{0, 0}, {65535, 0}, {65535, 65535}, {0, 65535}};
+    geometry.geosets = {square};
+    wchar texture[FILE_ID_PATH_CHARS];
+    FileIdToPath(PACK_PREGAME_TEXTURE_ID, texture);
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> chunks = {
+        {3000, MdlWritePackedGeometry(geometry)},
+        {3001, MdlWritePackedSkeleton(skeleton)},
+        {3003, MdlWritePackedNameList({texture})},
+    };
+    if (!desc.cameras.empty()) chunks.push_back({PACK_PREGAME_CAMERAS_CHUNK, MdlWriteCameras(desc)});
+    return MdlWritePackedContainer(2, chunks);
+}
+
+std::vector<PackPregameFile> PackPregameServedFiles() {
+    std::vector<PackPregameFile> files;
+    for (uint32_t id : PackPregameModelIds()) files.push_back({id, PackPregamePackedModel(id, {})});
+    files.push_back({PACK_PREGAME_TEXTURE_ID, PackPlainTexture(PACK_PREGAME_MODEL_ARGB)});
+    files.push_back({PRE_WATER_PATTERN, PackPlainTexture(PACK_PREGAME_WATER_ARGB)});
+    files.push_back({PRE_WATER_PERTURBATION, PackPlainTexture(0xFF808080)});
+    files.push_back({CARD_SELECT_FILE_BORDER, PackPlainTexture(PACK_PREGAME_CARD_BORDER_ARGB)});
+    files.push_back({CARD_SELECT_FILE_CAPTION, PackPlainTexture(PACK_PREGAME_CAPTION_ARGB)});
+    std::sort(files.begin(), files.end(),
+              [](const PackPregameFile& a, const PackPregameFile& b) { return a.fileId < b.fileId; });
+    return files;
 }

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "Base/Rtl/Exe/File.h"
-#include "Engine/Model/Tests/MdlWriter.h"
+#include "Engine/Model/Tests/MdlPackWriter.h"
 
 #include <cstdint>
 #include <vector>
@@ -31,3 +31,19 @@ MdlDesc PackPregameModel(uint32_t fileId, const PackPregameRig& rig);
 std::vector<uint32_t> PackPregameModelIds();
 // Writes every model as its expanded stream into archive (null: the default archive).
 void PackPregameWriteModels(HArchive archive, const PackPregameRig& rig);
+
+// The texture every placeholder model is drawn with, and the plain colours a local run shows.
+constexpr uint32_t PACK_PREGAME_TEXTURE_ID = 386990;
+constexpr uint32_t PACK_PREGAME_MODEL_ARGB = 0xFF6A7F5A, PACK_PREGAME_WATER_ARGB = 0xFF305870;
+constexpr uint32_t PACK_PREGAME_CARD_BORDER_ARGB = 0xFFC8B070, PACK_PREGAME_CAPTION_ARGB = 0xC0101010;
+
+// The model file as the content servers deliver it (compressed, stream 0) for fileId: the same points,
+// sequences and camera as PackPregameModel, a flat square sized to its role, drawn with PACK_PREGAME_TEXTURE_ID.
+std::vector<uint8_t> PackPregamePackedModel(uint32_t fileId, const PackPregameRig& rig);
+// Every file a local run serves for the pregame sets: the compressed models, their texture, the water's two
+// textures and the card carousel's border and caption art, by file id ascending.
+struct PackPregameFile {
+    uint32_t fileId;
+    std::vector<uint8_t> bytes;
+};
+std::vector<PackPregameFile> PackPregameServedFiles();

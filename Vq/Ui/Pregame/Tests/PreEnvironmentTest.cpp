@@ -5,7 +5,9 @@
 #include "Vq/Ui/Pregame/PreEnvironmentLocal.h"
 
 #include "Engine/Gr/GrProcGeo.h"
+#include "Engine/Model/MdlChunkExpand.h"
 #include "Engine/Model/Tests/MdlModelFixture.h"
+#include "Tools/Pack/Pack.h"
 #include "Tools/Pack/PackPregame.h"
 
 #include <cmath>
@@ -259,6 +261,35 @@ TEST_F(PreEnvironmentTest, ReleasingASetLeavesNoHandleBehind) {
         set->Release();
         EXPECT_EQ(HandleGetLiveCount(), before);
     }
+}
+
+TEST_F(PreEnvironmentTest, TheServedCompressedRigsExpandToTheSamePointsAndFlight) {
+    const std::vector<PackPregameFile> files = PackPregameServedFiles();
+    for (const PackPregameFile& file : files) {
+        ASSERT_FALSE(file.bytes.empty()) << file.fileId;
+        PackWriteArchiveFile(m_archive, file.fileId, file.bytes);
+    }
+    for (uint32_t id : PackPregameModelIds()) {
+        SCOPED_TRACE(id);
+        const std::vector<uint8_t> packed = PackPregamePackedModel(id, {});
+        EXPECT_NE(MdlBloat(id, (unsigned)packed.size(), packed.data(), nullptr), 0u);
+    }
+    const MathVec3 origin = {0, 0, 0};
+    HModel rig = Keep(ModelCreate(IdPath(PRE_CH2_BIRDS).c_str(), &origin, 0x22, nullptr));
+    ASSERT_EQ(ModelIsLoaded(rig), 1u);
+    ModelPlaySequence(rig, PRE_ANIM_FLOCK, 0);
+    TArray<HGrModel> list;
+    ModelAnimate(rig, 0.1f, &list, MODEL_UPDATE_NO_DRAW);
+    TArray<MathVec3> positions, facings;
+    ModelGetActionPoints(rig, PRE_POINT_BIRD_A, &positions, &facings);
+    ModelGetActionPoints(rig, PRE_POINT_BIRD_B, &positions, &facings);
+    ASSERT_EQ(positions.Count(), PRE_BIRD_MODELS);
+    for (unsigned i = 0; i < PRE_BIRD_MODELS; ++i) ExpectNear(positions[i], PackPregameBirdPoint(i));
+    HModel camera = Keep(ModelCreate(IdPath(PRE_CH1_CAMERA_RIG).c_str(), &origin, 0xA2, nullptr));
+    MathVec3 p;
+    float q[4], fov;
+    EXPECT_EQ(ModelGetCamera(camera, 0, &p, q, &fov), 1u);
+    EXPECT_FLOAT_EQ(fov, PACK_PREGAME_FLIGHT_FOV);
 }
 
 TEST(PrePlacement, FacingsAreFlattenedAndBadPointsStandNowhere) {
