@@ -8,6 +8,7 @@
 
 #include "Base/Rtl/Assert.h"
 #include "Base/Services/DnsName.h"
+#include "Tools/Pack/PackComposite.h"
 
 #include <cstdint>
 #include <fstream>
@@ -33,6 +34,12 @@ void PeerFileAddContent(PeerFile* peer, uint32_t depFileId, const uint32_t* base
         // first file depends on they come with the start-up update all the same.
         for (unsigned e = 0; n == 0 && e < extraCount; ++e) put(extra[e].baseId);
         put(0); // end of the dependencies
+        // Why: the client reads the composite data file before the login; plain bytes would be a corrupt one.
+        if (baseIds[n] == PACK_CPS_DATA_FILE_ID) {
+            const std::vector<uint8_t> composites = PackCpsFixtureDataFile();
+            PeerFileAdd(peer, fileId, composites.data(), (unsigned)composites.size());
+            continue;
+        }
         // Plain bytes that no expansion claims, different per file.
         for (unsigned i = 0; i < bytesEach; ++i) content[i] = (uint8_t)('a' + (i * 7 + fileId) % 26);
         PeerFileAdd(peer, fileId, content.data(), bytesEach);

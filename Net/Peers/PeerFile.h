@@ -136,7 +136,7 @@ struct PeerContentFile {
     unsigned dependsOnCount;
 };
 // Serves a dependency table as depFileId (the options' depFileId must name it) with one entry per base id,
-// and for each a file of bytesEach plain bytes. With extra files (count > 0, no base id among baseIds or
+// and for each a file of bytesEach plain bytes (base id 13290, the composite data file: the fixture's). With extra files (count > 0, no base id among baseIds or
 // given twice): each is served under PeerContentFileId of its base id, and the first base id depends on
 // them all, so that the client's request for it brings them along. Files alone (no base id among the others)
 // are each served under PeerContentFileId of its base id with an entry of their own that depends on the

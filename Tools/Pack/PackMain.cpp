@@ -17,6 +17,7 @@
 #include "Tools/FontGlyphs/FontGlyphRender.h"
 #include "Tools/Pack/Pack.h"
 #include "Tools/Pack/PackCharacter.h"
+#include "Tools/Pack/PackComposite.h"
 #include "Tools/Pack/PackZones.h"
 
 #include "Base/Rtl/Utf.h"
@@ -172,6 +173,16 @@ int Character(const char* archivePath, const char* fileIdText) {
     });
 }
 
+// The composite fixture: the composite data file and the textures of its parts with their reduced copies.
+int Composites(const char* archivePath) {
+    return InDefaultArchive(archivePath, [&] {
+        std::string reason;
+        if (PackCpsFixture(nullptr, &reason)) return 0;
+        fprintf(stderr, "ThPack: %s\n", reason.c_str());
+        return 1;
+    });
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -180,10 +191,12 @@ int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "map") return Map(argv[2], argv[3]);
     if (argc == 4 && std::string(argv[1]) == "model") return Model(argv[2], argv[3]);
     if (argc == 4 && std::string(argv[1]) == "character") return Character(argv[2], argv[3]);
+    if (argc == 3 && std::string(argv[1]) == "composites") return Composites(argv[2]);
     fprintf(stderr, "usage: ThPack strings ARCHIVE FILEID TEXTFILE\n"
                     "       ThPack fontrange ARCHIVE FILEID FIRST TERM CELLWIDTH CELLHEIGHT\n"
                     "       ThPack map ARCHIVE FILEID\n"
                     "       ThPack model ARCHIVE FILEID\n"
-                    "       ThPack character ARCHIVE FILEID\n");
+                    "       ThPack character ARCHIVE FILEID\n"
+                    "       ThPack composites ARCHIVE\n");
     return 2;
 }

@@ -14,8 +14,10 @@ constexpr unsigned MANIFEST_ALL_IDS = CONST_MANIFEST_IDS[0] + CONST_MANIFEST_IDS
 constexpr unsigned s_manifestStart[MANIFEST_LISTS] = {0, CONST_MANIFEST_IDS[0],
                                                  CONST_MANIFEST_IDS[0] + CONST_MANIFEST_IDS[1]};
 constexpr const char* s_manifestNames[MANIFEST_LISTS] = {"manifest 0", "manifest 1", "manifest 2"};
-// The placeholder manifests: runs of consecutive base ids, which the test file server serves.
+// The placeholder manifests: runs of consecutive base ids, which the test file server serves. Manifest 0
+// first names the composite data file, which the client loads before the login.
 constexpr uint32_t s_manifestPlaceholderFirst[MANIFEST_LISTS] = {0x10000, 0x20000, 0x30000};
+constexpr uint32_t MANIFEST_COMPOSITE_DATA_ID = 13290;
 
 // The three lists back to back.
 uint32_t s_manifestStaged[MANIFEST_ALL_IDS];
@@ -40,8 +42,10 @@ template <unsigned MANIFEST> void ManifestCommit() {
 }
 
 template <unsigned MANIFEST> void ManifestWritePlaceholder(ConstWriter& writer) {
-    for (unsigned i = 0; i < CONST_MANIFEST_IDS[MANIFEST]; ++i)
-        writer.U32(s_manifestPlaceholderFirst[MANIFEST] + i);
+    const unsigned first = MANIFEST == 0 ? 1 : 0;
+    if (first) writer.U32(MANIFEST_COMPOSITE_DATA_ID);
+    for (unsigned i = first; i < CONST_MANIFEST_IDS[MANIFEST]; ++i)
+        writer.U32(s_manifestPlaceholderFirst[MANIFEST] + i - first);
 }
 
 const ConstTable s_manifestTables[] = {

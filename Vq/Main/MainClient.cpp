@@ -196,7 +196,10 @@ void ClientOnCreate(const EventHdr*, const void*) {
 
 void ClientStart() {
     s_clientStarted = 1;
-    CompositeInitialize();
+    if (!CompositeInitialize()) {
+        MainFail();
+        return;
+    }
     // Why: the game channel's rows must all be there before its first connection.
     GcRegisterSystemReport();
     AgMsgRegister();

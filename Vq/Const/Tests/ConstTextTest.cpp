@@ -514,16 +514,20 @@ TEST(ConstStoreRegion, TerritoryTwoSplitsByLanguage) {
 // ---- Manifests ---------------------------------------------------------------------------------------
 
 TEST_F(ConstTextGroup, ThePlaceholderManifestsAreRunsOfIdsTheTestFileServerServes) {
+    // Manifest 0 names the composite data file first, then its run.
     const uint32_t first[] = {0x10000, 0x20000, 0x30000};
     for (unsigned m = 0; m < 3; ++m) {
         unsigned count = 0;
         const uint32_t* ids = ConstManifestGet(m, &count);
+        const unsigned before = m == 0 ? 1 : 0;
         EXPECT_EQ(count, CONST_MANIFEST_IDS[m]);
-        EXPECT_EQ(ids[0], first[m]);
-        EXPECT_EQ(ids[count - 1], first[m] + count - 1);
-        EXPECT_TRUE(ConstManifestContains(m, first[m] + count - 1));
-        EXPECT_FALSE(ConstManifestContains(m, first[m] + count));
+        EXPECT_EQ(ids[before], first[m]);
+        EXPECT_EQ(ids[count - 1], first[m] + count - 1 - before);
+        EXPECT_TRUE(ConstManifestContains(m, first[m] + count - 1 - before));
+        EXPECT_FALSE(ConstManifestContains(m, first[m] + count - before));
     }
+    EXPECT_EQ(ConstManifestGet(0, nullptr)[0], 13290u);
+    EXPECT_TRUE(ConstManifestContains(0, 13290));
     EXPECT_EQ(ConstProgramFileId(), 387425u);
 }
 

@@ -12,6 +12,7 @@
 #include "Net/Peers/PeerFile.h"
 #include "Platform/Registry/PlatRegistry.h"
 #include "Platform/Registry/PlatRegistryLocal.h"
+#include "Tools/Pack/PackComposite.h"
 #include "Vq/Const/Const.h"
 #include "Vq/Const/ConstLoad.h"
 #include "Vq/Main/Tests/MainProcessSupport.h"
@@ -359,6 +360,34 @@ TEST(MainProcess, TheInstallCheckCountsInstalledCopies) {
     fs::remove(folder.File("Vq.dat"));
     std::ofstream(folder.File("Vq.snapshot")) << "";
     EXPECT_EQ(UpdateLine(folder), "DownloadRunUpdate(0,"); // the snapshot marker
+}
+
+// A composite data file cut short ends the start before the login (exit code 1, no crash report) and leaves
+// the archive, so that the next start fetches it again and reaches the login.
+TEST(MainProcess, ACorruptCompositeDataFileEndsTheStartAndIsFetchedAgain) {
+    CProgramFolder folder;
+    const uint32_t served = PeerContentFileId(PACK_CPS_DATA_FILE_ID);
+    const uint8_t cut[] = {1, 0}; // one race group, then its lists cut off
+    PeerFileAdd(folder.Peer(), served, cut, sizeof(cut));
+    EXPECT_EQ(folder.RunBounded({"-nopatchui", "-log"}), 1);
+    const std::string log = folder.Log();
+    EXPECT_NE(log.find("Error: CpsDataLoad: composite data file 13290 is corrupt; removed from the archive"),
+              std::string::npos) << log;
+    EXPECT_NE(log.find("CompositeInitialize()"), std::string::npos) << log;
+    EXPECT_EQ(log.find("GcInitialize("), std::string::npos) << log;
+    EXPECT_EQ(log.find("UiInitialize("), std::string::npos) << log;
+    EXPECT_FALSE(folder.Has("Crash.dmp"));
+
+    const std::vector<uint8_t> whole = PackCpsFixtureDataFile();
+    PeerFileAdd(folder.Peer(), served, whole.data(), (unsigned)whole.size());
+    const pid_t pid = folder.Start({"-nopatchui", "-log"});
+    ASSERT_TRUE(folder.WaitForLog("UiRootCreate()")); // (the first run's log ends before it)
+    kill(pid, SIGTERM);
+    EXPECT_EQ(CProgramFolder::Wait(pid), 0);
+    unsigned asked = 0;
+    for (const PeerFileRequest& request : PeerFileGetStats(folder.Peer()).requests)
+        asked += request.fileId == served;
+    EXPECT_EQ(asked, 2u);
 }
 
 } // namespace
