@@ -366,7 +366,7 @@ bool UiCardSelect::AnswerMsg(const FrameMsgHdr* hdr, uintptr_t msg, void* result
         Card& card = m_cards.back();
         card.material = add->material ? HandleCast<HGrMaterial>(HandleDuplicate(add->material)) : nullptr;
         card.range = add->textureRange;
-        card.flags = add->enabled ? CARD_FLAG_ENABLED : 0;
+        card.flags = add->enabled ? uint32_t(CARD_FLAG_ENABLED) : 0u;
         BuildCard((unsigned)m_cards.size() - 1);
         m_fadeIn.push_back({CARD_FADE_SMOOTH, 0, 1, 0});
         return true;
@@ -440,7 +440,7 @@ bool UiCardSelect::AnswerMsg(const FrameMsgHdr* hdr, uintptr_t msg, void* result
         Card& card = m_cards[set->index];
         card.coded = set->codedText ? set->codedText : u"";
         card.caption.clear();
-        card.flags = (card.flags & ~CARD_FLAG_CAPTION_STYLE) | ((set->flags & 1) ? CARD_FLAG_CAPTION_STYLE : 0);
+        card.flags = (card.flags & ~CARD_FLAG_CAPTION_STYLE) | ((set->flags & 1) ? uint32_t(CARD_FLAG_CAPTION_STYLE) : 0u);
         card.decodeId = (int32_t)set->index;
         if (!card.coded.empty()) FrameDecodeText(frameId, set->index, card.coded.c_str());
         return true;
