@@ -43,6 +43,7 @@ struct GrTestWorld {
     uint32_t features = 0;
     unsigned quits = 0;
     std::vector<std::pair<std::string, uint32_t>> alerts;
+    bool handheld = false;
     uint32_t refusedWidth = 0; // a current mode of this width does not validate
     bool refuseAll = false;
     HGrDevice device = nullptr;
@@ -51,7 +52,7 @@ GrTestWorld* s_grWorld;
 
 const DlgOptGrSeams GR_TEST_SEAMS = {
     [](unsigned feature) -> uint32_t { return (s_grWorld->features >> feature) & 1; },
-    [] { return 0; },
+    [] { return s_grWorld->handheld ? 1 : 0; },
     [] { ++s_grWorld->quits; },
 };
 
@@ -290,6 +291,72 @@ TEST_F(DlgOptGrTest, ACurrentModeThatMatchesNothingSelectsTheFirstEntry) {
         EXPECT_EQ(Selected(Child(DLG_OPT_GR_CHILD_RESOLUTION)), c.entry);
         Close();
     }
+}
+
+TEST_F(DlgOptGrTest, TheScaleListOffersTheLargestScalesOnlyOnADesktopWithTheLargestFonts) {
+    struct ScaleCase {
+        const char* name;
+        bool handheld, largestFonts;
+        uint32_t width, height; // the back buffer
+        std::vector<int32_t> values;
+        bool enabled;
+    };
+    const ScaleCase cases[] = {
+        {"desktop with the largest fonts", false, true, 1920, 1080, {-1, 0, 1, 2, 3, 4}, true},
+        {"desktop without them", false, false, 1920, 1080, {-1, 0, 1, 2}, true},
+        {"handheld", true, true, 1280, 800, {-1, 0, 1, 2}, true},
+        {"a back buffer of 800 x 600", false, true, 800, 600, {-1, 0, 1, 2, 3, 4}, false},
+        {"one pixel more each way", false, true, 801, 601, {-1, 0, 1, 2, 3, 4}, true},
+    };
+    for (const ScaleCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_world.handheld = c.handheld;
+        m_world.features = c.largestFonts ? 1u << CLIENT_FEATURE_LARGEST_FONTS : 0;
+        Device(FS, c.width, c.height, 60);
+        Open();
+        const uint32_t list = Child(DLG_OPT_GR_CHILD_SCALE);
+        std::vector<int32_t> values;
+        for (uint32_t data : Data(list)) values.push_back((int32_t)data);
+        EXPECT_EQ(values, c.values);
+        EXPECT_EQ(FrameIsEnabled(list) != 0, c.enabled);
+        EXPECT_EQ((int32_t)Data(list)[Selected(list)], FrameGetUiScale());
+        Close();
+    }
+}
+
+TEST_F(DlgOptGrTest, AScaleGoesToTheToolkitAndToThePreferenceOfThePlatform) {
+    for (const bool handheld : {false, true}) {
+        SCOPED_TRACE(handheld ? "handheld" : "desktop");
+        m_world.handheld = handheld;
+        Open();
+        Choose(Child(DLG_OPT_GR_CHILD_SCALE), 1);
+        EXPECT_EQ(FrameGetUiScale(), 1);
+        EXPECT_EQ(PrGetEnum(PREF_ENUM_UI_SCALE), handheld ? 0 : 1);
+        EXPECT_EQ(PrGetValue(PREF_VALUE_MOBILE_UI_SCALE), handheld ? 1u : 2u);
+        Choose(Child(DLG_OPT_GR_CHILD_SCALE), (uint32_t)-1);
+        EXPECT_EQ(FrameGetUiScale(), -1);
+        Close();
+        InContext([] { FrameSetUiScale(0); });
+        InContext([] { PrSetEnum(PREF_ENUM_UI_SCALE, 0); });
+    }
+    // A screen that becomes too small disables the list and shows the first choice.
+    Open();
+    Device(FS, 800, 600, 60);
+    InjectSize(800, 600);
+    Pass();
+    EXPECT_FALSE(FrameIsEnabled(Child(DLG_OPT_GR_CHILD_SCALE)));
+    EXPECT_EQ(Selected(Child(DLG_OPT_GR_CHILD_SCALE)), 0);
+}
+
+TEST_F(DlgOptGrTest, TheDpiBoxSwitchesTheToolkitsScalingAndItsPreference) {
+    InContext([] { PrSetFlag(94, 1); });
+    Open();
+    const uint32_t box = Child(DLG_OPT_GR_CHILD_DPI_SCALING);
+    EXPECT_EQ(CtlBtnIsChecked(box), 1u);
+    Click(box);
+    EXPECT_EQ(PrGetFlag(94), 0u);
+    Click(box);
+    EXPECT_EQ(PrGetFlag(94), 1u);
 }
 
 // ---- Display changes
@@ -557,6 +624,20 @@ TEST_F(DlgOptGrTest, PostProcessingOffDisablesButKeepsTheAdvancedBoxesAndTheirPr
     EXPECT_EQ(CtlBtnIsChecked(ssao), 1u);
     EXPECT_EQ(PrGetFlag(PREF_FLAG_POST_PROC_BLOOM_HD), 1u);
     EXPECT_EQ(PrGetFlag(PREF_FLAG_POST_PROC_SSAO), 1u);
+    // The high-definition interface box exists with its feature and writes its flag.
+    ASSERT_EQ(CtlBtnIsChecked(Panel(DLG_OPT_GR_ADV_CHILD_HD_UI)), 1u);
+    Click(Panel(DLG_OPT_GR_ADV_CHILD_HD_UI));
+    EXPECT_EQ(PrGetFlag(PREF_FLAG_HD_UI), 0u);
+}
+
+TEST_F(DlgOptGrTest, TheFrameRateLimitShowsItsPreferenceAndWritesIt) {
+    InContext([] { PrSetEnum(PREF_ENUM_FPS_LIMIT, 2); });
+    Open();
+    const uint32_t list = Panel(DLG_OPT_GR_ADV_CHILD_FPS_LIMIT);
+    EXPECT_EQ(Data(list)[Selected(list)], 2u);
+    EXPECT_TRUE(FrameIsEnabled(list));
+    Choose(list, 3);
+    EXPECT_EQ(PrGetEnum(PREF_ENUM_FPS_LIMIT), 3);
 }
 
 TEST(DlgOptGrAdvGamma, SliderAndMetricConvertBothWays) {
