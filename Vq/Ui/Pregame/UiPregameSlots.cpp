@@ -91,13 +91,16 @@ bool UiPregameSlotDressLater(UiChModel* model, const UiChSummary& summary, const
 void UiPregameSlotsUpdate(float elapsed, unsigned count, UiChModel* const* models, HGrLightZone zone,
                           TArray<HGrModel>* list) {
     UiChModelCallsInUse().updatePending();
-    ModelAdvanceTime(elapsed);
+    // Why the check: the model clock's upkeep works on the current device; without one nothing is drawn.
+    if (GrDeviceIsCreated()) ModelAdvanceTime(elapsed);
     list->Trim(0);
     for (unsigned i = 0; i < count; ++i)
         if (models[i]) models[i]->Update(elapsed, list);
     if (zone) {
         if (list->Count()) GrModelsSetLightZone(list->Count(), list->Ptr(), zone);
     } else if (list->Count() && UiCharModelGetLightZone()) {
+        // Why the check: a set without a zone of its own holds the shared lights; one that holds neither (a
+        // set still loading) leaves the characters unlit rather than asserting.
         UiCharModelApplyLights(list->Count(), list->Ptr());
     }
     list->Trim(0);
