@@ -65,8 +65,8 @@ struct CpsBenchScene {
         if (!device || !mkdtemp(name)) return;
         folder = name;
         const std::string path = folder + "/Test.dat";
-        archive = ArchiveOpen(std::u16string(path.begin(), path.end()).c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE,
-                              nullptr, nullptr);
+        archive = ArchiveOpen(std::u16string(path.begin(), path.end()).c_str(),
+                              FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
         if (!archive) return;
         ArchiveSetDefault(archive);
         context = PropContextCreate(PROP_FLAG_INTERACTIVE);

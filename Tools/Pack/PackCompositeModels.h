@@ -1,7 +1,7 @@
-// PackCompositeModels.h: the composite fixture's model files (PackComposite.h names their ids): a skeleton for
-// each fixture profession and sex carrying the four link action points, a geometry part for each body part,
-// the face, the hair, the emblem part and the items of each sex, the masked item's picture geometry and a
-// whole link weapon. Every file is the expanded model container, stored as stream 2 (what the model engine
+// PackCompositeModels.h: the composite fixture's model files (PackComposite.h names their ids): a skeleton
+// for each fixture profession and sex carrying the four link action points, a geometry part for each body
+// part, the face, the hair, the emblem part and the items of each sex, the masked item's picture geometry and
+// a whole link weapon. Every file is the expanded model container, stored as stream 2 (what the model engine
 // reads) and as stream 0 (what tells the archive the file is there). For tests and ThPack.
 #pragma once
 

@@ -58,7 +58,8 @@ void CpsAddManifestFile(TArray<uint32_t>* files, uint32_t fileId) {
 
 } // namespace
 
-// ---- Creation -----------------------------------------------------------------------------------------------
+// ---- Creation
+// -----------------------------------------------------------------------------------------------
 
 HCompositePlayer CpsCreatePlayer(uint32_t createFlags, uint32_t resolution, uint32_t appearance,
                                  const MathVec3* position, HModel* model, float* scale) {
@@ -100,7 +101,8 @@ HComposite CpsCreateCreature(uint32_t modelFileId, uint32_t geometryFileId, cons
     return CpsMakeHandle<HComposite>(monster, "HComposite");
 }
 
-// ---- Figures ------------------------------------------------------------------------------------------------
+// ---- Figures
+// ------------------------------------------------------------------------------------------------
 
 void CpsSetControlled(HComposite composite) {
     CIComposite* object = composite ? CpsObject(composite) : nullptr;
@@ -212,10 +214,12 @@ void CpsOnItemDataChanged(uint32_t itemId) {
     CIComposite::OnItemDataChanged(itemId);
 }
 
-// ---- Data queries -------------------------------------------------------------------------------------------
+// ---- Data queries
+// -------------------------------------------------------------------------------------------
 
 uint32_t CpsIsItem(uint32_t compositeId) {
-    return CpsDataHasRecord(compositeId) && CpsRecordType(CpsDataGetRecord(compositeId)) >= COMPOSITE_TYPE_ITEM;
+    return CpsDataHasRecord(compositeId) &&
+           CpsRecordType(CpsDataGetRecord(compositeId)) >= COMPOSITE_TYPE_ITEM;
 }
 
 uint32_t CpsGetKind(uint32_t compositeId) {
@@ -233,8 +237,8 @@ const uint16_t* CpsGetBaseComposites(uint32_t type, uint32_t race, uint32_t prof
 }
 
 uint32_t CpsGetCompositeGeometry(uint32_t compositeId) {
-    return CICompositePlayer::GetCompositeGeometry(compositeId,
-                                                   s_controlledPlayer ? s_controlledPlayer->AsPlayer() : nullptr);
+    return CICompositePlayer::GetCompositeGeometry(
+        compositeId, s_controlledPlayer ? s_controlledPlayer->AsPlayer() : nullptr);
 }
 
 HModel CpsCreateItemModel(uint32_t itemId, const MathVec3* position) {
@@ -268,11 +272,13 @@ void CpsGetAllManifestFiles(TArray<uint32_t>* files) {
         const CompositeRecord& record = CpsDataGetRecord(id);
         if (record.type & COMPOSITE_TYPE_DEV) continue;
         for (unsigned slot = 0; slot < COMPOSITE_FILES; ++slot)
-            if (const uint32_t file = record.file[slot]) CpsAddManifestFile(files, file + (s_cpsFileFlags[slot] & 1));
+            if (const uint32_t file = record.file[slot])
+                CpsAddManifestFile(files, file + (s_cpsFileFlags[slot] & 1));
     }
 }
 
-// ---- Pictures for the user interface ------------------------------------------------------------------------
+// ---- Pictures for the user interface
+// ------------------------------------------------------------------------
 
 HGrTexture CpsLoadItemUiTexture(uint32_t itemId) {
     ASSERT(itemId);
@@ -299,7 +305,8 @@ HGrTexture CpsCreateEmblemTexture(uint32_t resolution) {
     return CpsTexCreateBlitTexture(CPS_TEX_BLIT_EMBLEM, resolution, GR_TEXTURE_ENABLE_MODIFICATION);
 }
 
-// ---- The module ---------------------------------------------------------------------------------------------
+// ---- The module
+// ---------------------------------------------------------------------------------------------
 
 bool CpsStartup() {
     if (!CpsDataLoad(CPS_DATA_FILE_ID)) return false;

@@ -55,10 +55,10 @@ struct CompositeTabard {
 };
 static_assert(sizeof(CompositeTabard) == 28);
 
-// ---- Creation: each returns a new handle (the caller closes it); *model (when asked) gets a duplicate of the
-// composite's model, *scale (when asked) the scale the caller places it with.
-// A player figure from an appearance word; resolution 0 full, 1 half textures. Assets missing for the
-// appearance's race, sex or profession are substituted with an Error line.
+// ---- Creation: each returns a new handle (the caller closes it); *model (when asked) gets a duplicate of
+// the composite's model, *scale (when asked) the scale the caller places it with. A player figure from an
+// appearance word; resolution 0 full, 1 half textures. Assets missing for the appearance's race, sex or
+// profession are substituted with an Error line.
 HCompositePlayer CpsCreatePlayer(uint32_t createFlags, uint32_t resolution, uint32_t appearance,
                                  const MathVec3* position, HModel* model, float* scale);
 // A creature built from the class of a character agent (the agent's model adjustment gives the scale).
@@ -117,11 +117,11 @@ void CpsGetManifestFiles(unsigned count, const uint32_t* ids, TArray<uint32_t>* 
 void CpsGetAllManifestFiles(TArray<uint32_t>* files);
 
 // ---- Pictures for the user interface: each returns a texture the caller closes.
-HGrTexture CpsLoadItemUiTexture(uint32_t itemId);                      // itemId not 0
-HGrTexture CpsLoadUiTexture(uint32_t id, uint32_t itemFlags);          // a file or composite id
+HGrTexture CpsLoadItemUiTexture(uint32_t itemId);             // itemId not 0
+HGrTexture CpsLoadUiTexture(uint32_t id, uint32_t itemFlags); // a file or composite id
 HGrTexture CpsLoadUiTextureDyed(uint32_t id, uint32_t itemFlags, uint32_t dyeColor, uint32_t dyeByte);
-HGrTexture CpsLoadUiTextureFile(uint32_t fileId);                      // fileId not 0
-HGrTexture CpsCreateEmblemTexture(uint32_t resolution);                // an empty emblem texture
+HGrTexture CpsLoadUiTextureFile(uint32_t fileId);       // fileId not 0
+HGrTexture CpsCreateEmblemTexture(uint32_t resolution); // an empty emblem texture
 
 // ---- The module
 // Loads the composite data file (CPS_DATA_FILE_ID) and fills the module's entries of the agent view and the

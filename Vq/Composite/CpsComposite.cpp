@@ -71,9 +71,20 @@ void CIComposite::Queue() {
 
 unsigned CIComposite::LinksOfType(unsigned type) {
     switch (type) {
-    case 5: case 12: case 15: case 35:
+    case 5:
+    case 12:
+    case 15:
+    case 35:
         return 0x1;
-    case 1: case 2: case 6: case 22: case 26: case 27: case 28: case 36: case 42:
+    case 1:
+    case 2:
+    case 6:
+    case 22:
+    case 26:
+    case 27:
+    case 28:
+    case 36:
+    case 42:
         return 0x2;
     case 16:
         return 0x4;
@@ -164,7 +175,8 @@ void CIComposite::SetSlotItem(unsigned slot, uint32_t itemId, uint32_t dye) {
         const unsigned index = profession - 1;
         if (slot == CPS_SLOT_COSTUME_BODY || slot == CPS_SLOT_COSTUME_HEAD) {
             over = itemId ? ItemCliGetData(itemId)->fileId : 0;
-        } else if ((slot == 2 || slot == 3 || slot == 5 || slot == 6) && m_slotItemId[CPS_SLOT_COSTUME_BODY]) {
+        } else if ((slot == 2 || slot == 3 || slot == 5 || slot == 6) &&
+                   m_slotItemId[CPS_SLOT_COSTUME_BODY]) {
             const unsigned set = ConstCostumeFindBodySet(m_slotItemData[CPS_SLOT_COSTUME_BODY].fileId, 0);
             if (set) over = ConstCostumeGetBodyFile(set, CPS_COSTUME_PART_OF_SLOT[slot], index);
         } else if (slot == 4 && m_slotItemId[CPS_SLOT_COSTUME_HEAD]) {
@@ -208,7 +220,8 @@ void CIComposite::SetSlotItem(unsigned slot, uint32_t itemId, uint32_t dye) {
 
     // 5. What changed decides between nothing, a refresh and a new item.
     const ItemCliData& old = m_slotItemData[slot];
-    const bool colorChanged = ((old.flags ^ data.flags) & CPS_ITEM_FLAG_DYED) || old.dyeColor != data.dyeColor;
+    const bool colorChanged =
+        ((old.flags ^ data.flags) & CPS_ITEM_FLAG_DYED) || old.dyeColor != data.dyeColor;
     if (itemId == m_slotItemId[slot] && !colorChanged && !changed) return;
     if (itemId == m_slotItemId[slot] && colorChanged && !changed) {
         m_slotItemData[slot] = data;
@@ -380,7 +393,8 @@ HModel CpsCacheGetMonsterModel(uint32_t agentId, uint32_t classId, const MathVec
     const bool hueShift = (adjust & 0xFFFFFF) != 0;
     const uint32_t* record = CharCliClassGetData(classId);
     if (!record) {
-        LogMsg(LOG_ERROR, "CpsCacheGetMonsterModel(): class %u is unknown; the empty model stands in", classId);
+        LogMsg(LOG_ERROR, "CpsCacheGetMonsterModel(): class %u is unknown; the empty model stands in",
+               classId);
         return ModelCreateSimple(u"", position);
     }
     const uint32_t modelFileId = record[0], skinFileId = record[1];

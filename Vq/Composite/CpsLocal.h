@@ -78,8 +78,8 @@ class CICompositeMonster : public CIComposite {};
 class CICompositePlayer : public CIComposite {
 public:
     // Builds the figure of appearance; *scale gets its scale. The model is m_model.
-    CICompositePlayer(uint32_t createFlags, uint32_t resolution, uint32_t appearance, const MathVec3* position,
-                      float* scale);
+    CICompositePlayer(uint32_t createFlags, uint32_t resolution, uint32_t appearance,
+                      const MathVec3* position, float* scale);
     ~CICompositePlayer() override;
 
     uint32_t GetItemClassFlags(unsigned slot) override;

@@ -31,8 +31,8 @@ constexpr unsigned CPS_BODY_TYPES[4] = {3, 5, 6, 4};
 constexpr unsigned CPS_BODY_COMPONENTS[4] = {3, 4, 5, 6};
 constexpr unsigned CPS_ASSET_BODY_TYPES[4] = {3, 4, 5, 6}; // the order the asset test walks
 
-const float s_cpsScaleBase[CHAR_PROFESSIONS] = {1.0f, 1.05f, 1.0f, 0.95f, 1.03f, 1.05f,
-                                                1.05f, 1.0f, 1.03f, 1.0f, 1.0f};
+const float s_cpsScaleBase[CHAR_PROFESSIONS] = {1.0f,  1.05f, 1.0f,  0.95f, 1.03f, 1.05f,
+                                                1.05f, 1.0f,  1.03f, 1.0f,  1.0f};
 
 void CpsLogAssets(const char* word, unsigned race, unsigned sex, unsigned profession) {
     LogMsg(LOG_PERF, "Composite: %s [race %u, sex %u, profession %u]", word, race, sex, profession);
@@ -57,7 +57,8 @@ void CpsSplitColor(bool hair, uint32_t field, unsigned race, unsigned profession
     *group = race;
     if (profession < 1 || profession >= CHAR_PROFESSIONS) return;
     if (hair) {
-        if (ConstCharGetHairColorChoices(profession)) ConstCharChoiceToHairColor(field, profession, index, group);
+        if (ConstCharGetHairColorChoices(profession))
+            ConstCharChoiceToHairColor(field, profession, index, group);
     } else if (ConstCharGetSkinColorChoices(profession)) {
         ConstCharChoiceToSkinColor(field, profession, index, group);
     }
@@ -101,8 +102,8 @@ uint32_t CpsSelectFace(uint32_t appearance, unsigned race, unsigned sex, unsigne
     unsigned count = 0;
     const uint16_t* list = CpsDataGetBaseList(CPS_TYPE_FACE[sex], group, profession, &count);
     if (!count) {
-        LogMsg(LOG_ERROR, "CICompositePlayer: no faces for group %u, sex %u, profession %u; none is shown", group,
-               sex, profession);
+        LogMsg(LOG_ERROR, "CICompositePlayer: no faces for group %u, sex %u, profession %u; none is shown",
+               group, sex, profession);
         return 0;
     }
     return list[face % count];
@@ -115,8 +116,9 @@ uint32_t CpsSelectHairstyle(uint32_t appearance, unsigned race, unsigned sex, un
     unsigned count = 0;
     const uint16_t* list = CpsDataGetBaseList(CPS_TYPE_HAIRSTYLE[sex], group, profession, &count);
     if (!count) {
-        LogMsg(LOG_ERROR, "CICompositePlayer: no hairstyles for group %u, sex %u, profession %u; none is shown",
-               group, sex, profession);
+        LogMsg(LOG_ERROR,
+               "CICompositePlayer: no hairstyles for group %u, sex %u, profession %u; none is shown", group,
+               sex, profession);
         return 0;
     }
     return list[index % count];
@@ -182,7 +184,8 @@ uint32_t CpsCheckAssets(uint32_t createFlags, unsigned race, unsigned sex, unsig
 HModel CpsCreateSkeletonModel(uint32_t skeletonFileId, uint32_t resolution, const MathVec3* position,
                               uint32_t modelFlags) {
     HGrTexture blits[MODEL_NUM_TEX_BLITIDS] = {};
-    blits[CPS_TEX_BLIT_ARMOR] = CpsTexCreateBlitTexture(CPS_TEX_BLIT_ARMOR, resolution, GR_TEXTURE_ENABLE_MODIFICATION);
+    blits[CPS_TEX_BLIT_ARMOR] =
+        CpsTexCreateBlitTexture(CPS_TEX_BLIT_ARMOR, resolution, GR_TEXTURE_ENABLE_MODIFICATION);
     if (!(modelFlags & MODEL_CREATE_BLITS_ONLY)) {
         blits[CPS_TEX_BLIT_EMBLEM] =
             CpsTexCreateBlitTexture(CPS_TEX_BLIT_EMBLEM, resolution, GR_TEXTURE_ENABLE_MODIFICATION);

@@ -46,7 +46,8 @@ unsigned CpsItemComponent(uint32_t id, const char* caller) {
 
 } // namespace
 
-// ---- Show masks ---------------------------------------------------------------------------------------------
+// ---- Show masks
+// ---------------------------------------------------------------------------------------------
 
 void CICompositePlayer::SetVisibility(uint32_t showBase, uint32_t hideBase, uint32_t showItem,
                                       uint32_t hideItem) {
@@ -84,23 +85,27 @@ void CICompositePlayer::ClearItems() {
     Queue();
 }
 
-// ---- Items --------------------------------------------------------------------------------------------------
+// ---- Items
+// --------------------------------------------------------------------------------------------------
 
 void CICompositePlayer::SetItem(uint32_t id, uint32_t dyeColor, uint32_t flags, uint32_t dyeByte) {
     if (m_noAssets) return;
     // Why: composite ids come from item data the servers send; one past the data file is refused.
     if (!CpsDataHasRecord(id)) {
-        LogMsg(LOG_ERROR, "CICompositePlayer::SetItem(): Composite item %u is not in the composite data.", id);
+        LogMsg(LOG_ERROR, "CICompositePlayer::SetItem(): Composite item %u is not in the composite data.",
+               id);
         return;
     }
     const CompositeRecord& record = CpsDataGetRecord(id);
     // 1. to 3.
     if (CpsRecordProfession(record) != m_profession) {
-        LogMsg(LOG_ERROR, "Composite item %u is not compatible with character profession %u", id, m_profession);
+        LogMsg(LOG_ERROR, "Composite item %u is not compatible with character profession %u", id,
+               m_profession);
         return;
     }
     if (record.type & COMPOSITE_TYPE_DEV) {
-        LogMsg(LOG_ERROR, "Composite::ValidateComposite(): Composite item %u marked with DEV flag used in LIVE build",
+        LogMsg(LOG_ERROR,
+               "Composite::ValidateComposite(): Composite item %u marked with DEV flag used in LIVE build",
                id);
         return;
     }
@@ -132,7 +137,8 @@ void CICompositePlayer::SetItem(uint32_t id, uint32_t dyeColor, uint32_t flags, 
     }
     // 6.
     if (m_profession >= 1 && m_profession < CHAR_PROFESSIONS) {
-        if (ConstCostumeFindBodySet(id, m_profession - 1) == CPS_BODY_SET_HIDES_HEAD) Hide(CPS_HEAD_COMPONENTS);
+        if (ConstCostumeFindBodySet(id, m_profession - 1) == CPS_BODY_SET_HIDES_HEAD)
+            Hide(CPS_HEAD_COMPONENTS);
         const unsigned hat = ConstCostumeFindHatSet(id, m_profession - 1);
         for (const unsigned set : s_cpsFaceHidingHatSets)
             if (hat == set) Hide(0x1);
@@ -215,7 +221,8 @@ uint32_t CICompositePlayer::GetItemClassFlags(unsigned slot) {
     return index == CPS_NO_CLASS_INDEX ? 0 : m_geometryClassFlags[index];
 }
 
-// ---- The per-frame update -----------------------------------------------------------------------------------
+// ---- The per-frame update
+// -----------------------------------------------------------------------------------
 
 uint32_t CICompositePlayer::Update() {
     // 1. Face, headgear and hair share texture regions: one of them dirty redraws all three.
@@ -256,7 +263,8 @@ uint32_t CICompositePlayer::Update() {
         if (baseShown) {
             if (!itemShown || !itemGeometry || overlay) {
                 uint32_t baseOverlay = 0;
-                if (const uint32_t baseGeometry = base.Geometry(&baseOverlay)) geometry[count++] = baseGeometry;
+                if (const uint32_t baseGeometry = base.Geometry(&baseOverlay))
+                    geometry[count++] = baseGeometry;
             }
             if (m_textureDirty & bit) base.Blit(m_model, m_profession, m_sex, i, m_resolution);
         }
@@ -275,7 +283,8 @@ uint32_t CICompositePlayer::Update() {
     return m_pendingMask == 0;
 }
 
-// ---- The emblem ---------------------------------------------------------------------------------------------
+// ---- The emblem
+// ---------------------------------------------------------------------------------------------
 
 void CICompositePlayer::SetEmblem(uint32_t teamColorId, const CompositeTabard* tabard) {
     if (m_noAssets) return;
@@ -322,7 +331,8 @@ void CICompositePlayer::ClearEmblem() {
     Queue();
 }
 
-// ---- Summary and previews -----------------------------------------------------------------------------------
+// ---- Summary and previews
+// -----------------------------------------------------------------------------------
 
 void CICompositePlayer::GetSummary(CpsSummary* summary) const {
     memset(summary, 0, sizeof(*summary));
@@ -334,8 +344,9 @@ void CICompositePlayer::GetSummary(CpsSummary* summary) const {
         const unsigned n = summary->count++;
         summary->compositeIds[n] = data.fileId;
         summary->colours[n] = data.dyeColor;
-        summary->extras[n] =
-            (data.flags & CPS_ITEM_FLAG_DYED) ? (data.dyeByte ? data.dyeByte : CPS_SUMMARY_DEFAULT_DYE_BYTE) : 0;
+        summary->extras[n] = (data.flags & CPS_ITEM_FLAG_DYED)
+                                 ? (data.dyeByte ? data.dyeByte : CPS_SUMMARY_DEFAULT_DYE_BYTE)
+                                 : 0;
     }
 }
 
@@ -348,7 +359,8 @@ uint32_t CICompositePlayer::GetCompositeGeometry(uint32_t id, const CICompositeP
     uint32_t file = record.file[COMPOSITE_FILE_GEOMETRY_UI];
     if (!file) file = record.file[player && player->m_sex == 1 ? COMPOSITE_SEX_FILES : 0];
     if (!file)
-        LogMsg(LOG_ERROR, "CICompositePlayer::GetCompositeGeometry(): Composite id %u does not have a geometry file.",
+        LogMsg(LOG_ERROR,
+               "CICompositePlayer::GetCompositeGeometry(): Composite id %u does not have a geometry file.",
                id);
     return file;
 }
@@ -381,7 +393,8 @@ HModel CICompositePlayer::CreateItemModel(const CICompositePlayer* player, uint3
         geometry = record.file[sex * COMPOSITE_SEX_FILES];
     }
     if (!geometry) {
-        LogMsg(LOG_ERROR, "CICompositePlayer::CreateItemModel(): No geometry defined for composite id %u.", id);
+        LogMsg(LOG_ERROR, "CICompositePlayer::CreateItemModel(): No geometry defined for composite id %u.",
+               id);
         return ModelCreateSimple(u"", &origin);
     }
     // 5. The skeleton of the item's profession, from the race group of the chapter that introduced it.

@@ -50,7 +50,8 @@ TEST_F(CpsApiTest, StartupWithoutTheDataFileFailsAndFillsNothing) {
 TEST_F(CpsApiTest, ControlledPlayerHoldsOneReferenceHoweverOftenItIsNamed) {
     ASSERT_NO_FATAL_FAILURE(Start(PackCpsFixtureDesc()));
     const MathVec3 origin = {0, 0, 0};
-    HCompositePlayer player = CpsCreatePlayer(0, 0, CpsTestAppearance(CPS_API_TEST_P1), &origin, nullptr, nullptr);
+    HCompositePlayer player =
+        CpsCreatePlayer(0, 0, CpsTestAppearance(CPS_API_TEST_P1), &origin, nullptr, nullptr);
     CIComposite* object = Base(player);
     CpsSetControlled(player);
     CpsSetControlled(player);
@@ -192,7 +193,8 @@ TEST_F(CpsApiTest, ItemPreviewGeometryAndModels) {
     log.Clear();
     HModel none = Keep(CpsCreateItemModel(82, &origin));
     EXPECT_TRUE(none);
-    EXPECT_EQ(log.Count(LOG_ERROR, "CICompositePlayer::CreateItemModel(): Composite id 3 is not an item."), 1u);
+    EXPECT_EQ(log.Count(LOG_ERROR, "CICompositePlayer::CreateItemModel(): Composite id 3 is not an item."),
+              1u);
     CpsSetControlled(nullptr);
 }
 

@@ -27,7 +27,8 @@ protected:
     // fixture's first profession the masked item.
     void CostumeRows() {
         const unsigned index = CPS_COMPOSITE_TEST_P1 - 1;
-        m_bodies.Set(0, 1 + 0 * 4 + 0, PACK_CPS_ID_COSTUME).Set(0, 1 + index * 4 + 3, PACK_CPS_ID_ITEM_MASKED);
+        m_bodies.Set(0, 1 + 0 * 4 + 0, PACK_CPS_ID_COSTUME)
+            .Set(0, 1 + index * 4 + 3, PACK_CPS_ID_ITEM_MASKED);
         m_bodies.Load();
     }
     CCpsConstRows m_bodies{CCpsConstRows::Find(ConstItemTables(), CONST_CHUNK_ITEM + 11)};
@@ -164,8 +165,8 @@ TEST_F(CpsCompositeTest, ChangedItemDataReachesTheCompositesWearingIt) {
     EXPECT_FALSE(Object(first)->m_componentItem[6].m_adjustA);
 
     // The item module hears of a new dye and tells the composites through the module's entry.
-    const ItemCliGeneral dyed = {item, PACK_CPS_ID_ITEM_MASKED, 0, 0, 3, 0, 0,
-                                 ITEM_FLAG_COMPOSITE | ITEM_COLOR_FLAG_MIXED, 0};
+    const ItemCliGeneral dyed = {
+        item, PACK_CPS_ID_ITEM_MASKED, 0, 0, 3, 0, 0, ITEM_FLAG_COMPOSITE | ITEM_COLOR_FLAG_MIXED, 0};
     ItemCliOnGeneral(dyed, false);
     for (HCompositePlayer player : {first, second}) {
         CICompositePlayer* object = Object(player);
@@ -179,7 +180,8 @@ TEST_F(CpsCompositeTest, ChangedItemDataReachesTheCompositesWearingIt) {
 TEST_F(CpsCompositeTest, TheLastCompositeGoneEmptiesBothCaches) {
     ASSERT_NO_FATAL_FAILURE(Start(PackCpsFixtureDesc()));
     const MathVec3 origin = {0, 0, 0};
-    HCompositePlayer first = CpsCreatePlayer(0, 0, CpsTestAppearance(CPS_COMPOSITE_TEST_P1), &origin, nullptr, nullptr);
+    HCompositePlayer first =
+        CpsCreatePlayer(0, 0, CpsTestAppearance(CPS_COMPOSITE_TEST_P1), &origin, nullptr, nullptr);
     HComposite second = CpsCreateCreature(PACK_CPS_FILE_SKELETON[0][0], 0, &origin, nullptr, nullptr);
     EXPECT_GT(CpsCacheGetCount(), 0u);
     uint32_t interim = 0;

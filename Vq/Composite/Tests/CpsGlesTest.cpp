@@ -90,9 +90,9 @@ protected:
 };
 
 // The textures of the parts worn, whose full files come later in the second build.
-const uint32_t s_cpsGlesPartTextures[] = {PACK_CPS_TEX_FACE_SKIN, PACK_CPS_TEX_HAIR,      PACK_CPS_TEX_BODY_ARMOR,
-                                          PACK_CPS_TEX_BODY_SKIN, PACK_CPS_TEX_ITEM_ARMOR, PACK_CPS_TEX_ITEM_MASK,
-                                          PACK_CPS_TEX_COSTUME,   PACK_CPS_TEX_EMBLEM_PART};
+const uint32_t s_cpsGlesPartTextures[] = {
+    PACK_CPS_TEX_FACE_SKIN,  PACK_CPS_TEX_HAIR,      PACK_CPS_TEX_BODY_ARMOR, PACK_CPS_TEX_BODY_SKIN,
+    PACK_CPS_TEX_ITEM_ARMOR, PACK_CPS_TEX_ITEM_MASK, PACK_CPS_TEX_COSTUME,    PACK_CPS_TEX_EMBLEM_PART};
 
 TEST_F(CpsGlesTest, FigureFromReducedCopiesEqualsTheFigureFromFullFilesOnceTheyArrive) {
     // Every file present.

@@ -118,7 +118,8 @@ protected:
     HCompositePlayer Player(uint32_t appearance, uint32_t flags = 0, uint32_t resolution = 0) {
         const MathVec3 origin = {0, 0, 0};
         HModel model = nullptr;
-        HCompositePlayer player = Keep(CpsCreatePlayer(flags, resolution, appearance, &origin, &model, nullptr));
+        HCompositePlayer player =
+            Keep(CpsCreatePlayer(flags, resolution, appearance, &origin, &model, nullptr));
         Keep(model);
         return player;
     }

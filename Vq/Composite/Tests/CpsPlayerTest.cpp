@@ -4,8 +4,8 @@
 // figure that waits for its full textures.
 #include "Vq/Composite/Tests/CpsModelTestSupport.h"
 
-#include "Vq/Const/ConstImage.h"
 #include "Vq/Composite/Tests/CpsDataTestSupport.h"
+#include "Vq/Const/ConstImage.h"
 
 namespace {
 
@@ -52,8 +52,8 @@ TEST_F(CpsPlayerTest, MissingAssetsAreSubstitutedInTheSearchOrder) {
     struct Case {
         uint32_t appearance;
         unsigned race, sex, profession;
-        const char* perf;  // the first missing asset logged
-        unsigned errors;   // Error lines: appearances out of range
+        const char* perf; // the first missing asset logged
+        unsigned errors;  // Error lines: appearances out of range
     };
     const Case cases[] = {
         // The fixture has race 0 only: race 1 goes on to 2, then 0.
@@ -89,7 +89,8 @@ TEST_F(CpsPlayerTest, NoAssetsAtAllGiveAnEmptyFigureInPlaceOfTheEnd) {
     float scale = 0;
     const MathVec3 origin = {0, 0, 0};
     HModel model = nullptr;
-    HCompositePlayer player = Keep(CpsCreatePlayer(0, 0, CpsTestAppearance(CPS_PLAYER_TEST_P1), &origin, &model, &scale));
+    HCompositePlayer player =
+        Keep(CpsCreatePlayer(0, 0, CpsTestAppearance(CPS_PLAYER_TEST_P1), &origin, &model, &scale));
     Keep(model);
     ASSERT_TRUE(model);
     EXPECT_EQ(scale, 1.0f);
@@ -98,7 +99,8 @@ TEST_F(CpsPlayerTest, NoAssetsAtAllGiveAnEmptyFigureInPlaceOfTheEnd) {
     CpsSetItem(player, PACK_CPS_ID_ITEM_MASKED, 0, 0);
     CpsUpdatePending();
     EXPECT_FALSE(Object(player)->IsPending());
-    EXPECT_EQ(CpsUpdateAppearance(player, CpsTestAppearance(CPS_PLAYER_TEST_P1, PACK_CPS_RACE, 0, 3), nullptr), 1u);
+    EXPECT_EQ(
+        CpsUpdateAppearance(player, CpsTestAppearance(CPS_PLAYER_TEST_P1, PACK_CPS_RACE, 0, 3), nullptr), 1u);
 }
 
 TEST_F(CpsPlayerTest, HeightSpansTheProfessionsRangeAndSexOneIsLower) {
@@ -108,13 +110,13 @@ TEST_F(CpsPlayerTest, HeightSpansTheProfessionsRangeAndSexOneIsLower) {
         float scale;
     };
     const Case cases[] = {
-        {1, 0, -8, 1.05f - 0.08f}, {1, 0, 7, 1.05f + 0.08f}, {3, 0, -8, 0.95f - 0.08f},
+        {1, 0, -8, 1.05f - 0.08f},        {1, 0, 7, 1.05f + 0.08f},         {3, 0, -8, 0.95f - 0.08f},
         {3, 1, 7, 0.95f + 0.08f - 0.06f}, {0, 1, -8, 1.0f - 0.08f - 0.06f}, {2, 0, 0, 0.92f + 8 * 0.16f / 15},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.profession << " " << c.sex << " " << c.height);
-        EXPECT_NEAR(CpsGetScale(CpsTestAppearance(c.profession, 0, c.sex, c.height), c.sex, c.profession), c.scale,
-                    1e-6f);
+        EXPECT_NEAR(CpsGetScale(CpsTestAppearance(c.profession, 0, c.sex, c.height), c.sex, c.profession),
+                    c.scale, 1e-6f);
     }
 }
 
@@ -132,7 +134,9 @@ TEST_F(CpsPlayerTest, AppearanceUpdateRedrawsInPlaceOrAsksForANewComposite) {
     EXPECT_FALSE(object->IsPending());
 
     // Hair colour: face, headgear and hair are blitted again, no geometry is merged.
-    EXPECT_EQ(CpsUpdateAppearance(player, CpsTestAppearance(CPS_PLAYER_TEST_P1, PACK_CPS_RACE, 0, 0, 0, 1), nullptr), 1u);
+    EXPECT_EQ(CpsUpdateAppearance(player, CpsTestAppearance(CPS_PLAYER_TEST_P1, PACK_CPS_RACE, 0, 0, 0, 1),
+                                  nullptr),
+              1u);
     EXPECT_EQ(object->m_textureDirty, 0x5u);
     EXPECT_EQ(object->m_geometryDirty, 0u);
     EXPECT_TRUE(object->IsPending());
@@ -141,7 +145,9 @@ TEST_F(CpsPlayerTest, AppearanceUpdateRedrawsInPlaceOrAsksForANewComposite) {
 
     // Height: a new scale for the model and the caller.
     float scale = 0;
-    EXPECT_EQ(CpsUpdateAppearance(player, CpsTestAppearance(CPS_PLAYER_TEST_P1, PACK_CPS_RACE, 0, 7, 0, 1), &scale), 1u);
+    EXPECT_EQ(
+        CpsUpdateAppearance(player, CpsTestAppearance(CPS_PLAYER_TEST_P1, PACK_CPS_RACE, 0, 7, 0, 1), &scale),
+        1u);
     EXPECT_FLOAT_EQ(scale, 1.05f + 0.08f);
     EXPECT_FLOAT_EQ(ModelGetScale(object->m_model), scale);
 
@@ -158,7 +164,9 @@ TEST_F(CpsPlayerTest, AppearanceUpdateRedrawsInPlaceOrAsksForANewComposite) {
     }
     // The controlled player's composite stands in for a null one.
     CpsSetControlled(player);
-    EXPECT_EQ(CpsUpdateAppearance(nullptr, CpsTestAppearance(CPS_PLAYER_TEST_P1, PACK_CPS_RACE, 0, 7, 1, 1), nullptr), 1u);
+    EXPECT_EQ(CpsUpdateAppearance(nullptr, CpsTestAppearance(CPS_PLAYER_TEST_P1, PACK_CPS_RACE, 0, 7, 1, 1),
+                                  nullptr),
+              1u);
     EXPECT_EQ(object->m_geometryDirty, 0x1u);
     CpsSetControlled(nullptr);
 }
@@ -189,7 +197,8 @@ TEST_F(CpsPlayerTest, CompositeItemsThatDoNotFitAreLoggedAndLeftOff) {
         CCpsLogLines log;
         CpsSetItem(player, c.id, 0, 0);
         EXPECT_EQ(log.Count(LOG_ERROR, c.error), 1u) << log.All();
-        for (const CompositeComponent& component : Object(player)->m_componentItem) EXPECT_EQ(component.m_id, 0u);
+        for (const CompositeComponent& component : Object(player)->m_componentItem)
+            EXPECT_EQ(component.m_id, 0u);
     }
 }
 
@@ -248,7 +257,8 @@ TEST_F(CpsPlayerTest, SummaryListsFiveCompositeItemsInSlotOrder) {
     const uint32_t dyed = ITEM_COLOR_FLAG_MIXED | ITEM_FLAG_COMPOSITE;
     for (unsigned slot = 0; slot < 7; ++slot) {
         const uint32_t flags = slot == 3 ? ITEM_FLAG_COMPOSITE : dyed;
-        MakeItem(100 + slot, 1000 + slot, 0, flags, slot == 3 ? ITEM_COLOR_DEFAULT : 10 + slot, slot == 2 ? 0 : 5);
+        MakeItem(100 + slot, 1000 + slot, 0, flags, slot == 3 ? ITEM_COLOR_DEFAULT : 10 + slot,
+                 slot == 2 ? 0 : 5);
         CpsSetSlotItem(player, slot, 100 + slot, 0);
     }
     // A non-composite item in slot 1 does not count either.

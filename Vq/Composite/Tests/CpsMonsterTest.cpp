@@ -1,0 +1,141 @@
+// CpsMonsterTest.cpp: creature composites of character agents, with the character module as the client runs
+// it: the class's skin hue-shifted once by the agent's model adjustment and kept for the class, the scale the
+// adjustment gives, a hue shift on a model without a skin, and the class's composite ids (at most eight).
+#include "Vq/Char/Cli/Tests/ChCliTestContext.h"
+
+#include "Engine/Gr/GrNull.h"
+#include "Engine/Gr/GrTexture.h"
+#include "Engine/Gr/Img/Img.h"
+#include "Tools/Pack/Pack.h"
+#include "Tools/Pack/PackComposite.h"
+#include "Tools/Pack/PackCompositeModels.h"
+#include "Vq/Composite/CpsApi.h"
+#include "Vq/Composite/CpsCache.h"
+#include "Vq/Composite/Data/CpsData.h"
+
+namespace {
+
+constexpr uint32_t CPS_MONSTER_CLASS = 3, CPS_MONSTER_BARE_CLASS = 4;
+constexpr uint32_t CPS_MONSTER_SKIN_FILE = 362000, CPS_MONSTER_SKIN_ARGB = 0xFF3070B0; // a coloured skin
+unsigned s_cpsMonsterTruncated = 0; // Perf lines of truncated composite lists
+
+class CpsMonsterTest : public ChCliTestContext {
+protected:
+    void SetUp() override {
+        ChCliTestContext::SetUp();
+        if (HasFatalFailure()) return;
+        std::string error;
+        ASSERT_TRUE(PackCpsFixture(nullptr, &error)) << error;
+        ASSERT_TRUE(PackCpsModels(nullptr, &error)) << error;
+        PackWriteArchiveFile(nullptr, CPS_DATA_FILE_ID, PackCpsFixtureDataFile());
+        PackWriteArchiveFile(nullptr, CPS_MONSTER_SKIN_FILE,
+                             PackCpsTexture(GR_FORMAT_DXT1, 64, 64, CPS_MONSTER_SKIN_ARGB));
+        ASSERT_TRUE(CpsStartup());
+    }
+    void TearDown() override {
+        for (HHandle handle : m_kept) HandleClose(handle);
+        CpsShutdown();
+        CpsDataClear();
+        ChCliTestContext::TearDown();
+    }
+    // A creature composite of agent; its model and scale.
+    HComposite Monster(uint32_t agent, uint32_t classIndex, HModel* model, float* scale) {
+        const MathVec3 origin = {0, 0, 0};
+        HComposite monster =
+            CpsCreateMonster(agent, CHAR_CLASS_MONSTER_BASE + classIndex, &origin, model, scale);
+        m_kept.push_back(monster);
+        m_kept.push_back(*model);
+        return monster;
+    }
+    static std::u16string Path(uint32_t fileId) {
+        wchar path[FILE_ID_PATH_CHARS];
+        FileIdToPath(fileId, path);
+        return path;
+    }
+    std::vector<HHandle> m_kept;
+};
+
+TEST_F(CpsMonsterTest, SkinIsHueShiftedOncePerClassAndTheAdjustmentScales) {
+    // Hue +10, saturation -20, value +5, scale 120 %.
+    const uint32_t adjust = 10u | (uint32_t)(uint8_t)-20 << 8 | 5u << 16 | 120u << 24;
+    const uint32_t data[CHAR_DATA_WORDS] = {
+        PACK_CPS_FILE_SKELETON[0][0], CPS_MONSTER_SKIN_FILE, adjust, 0, 0, 0, 0, 1};
+    CharCliNpcClassSet(CPS_MONSTER_CLASS, data, nullptr);
+    AddChar(100, CHAR_CLASS_MONSTER_BASE + CPS_MONSTER_CLASS);
+    AddChar(101, CHAR_CLASS_MONSTER_BASE + CPS_MONSTER_CLASS);
+
+    HModel model = nullptr;
+    float scale = 0;
+    Monster(100, CPS_MONSTER_CLASS, &model, &scale);
+    EXPECT_FLOAT_EQ(scale, 1.2f);
+    EXPECT_FLOAT_EQ(ModelGetScale(model), 1.2f);
+    ASSERT_EQ(CpsCacheGetSkinCount(), 1u);
+
+    // The kept skin is the class's skin file adjusted with (0, 1, hue x 0.0628, 1 + saturation / 100,
+    // 1 + value / 100).
+    HGrTexture skin = CpsCacheFindSkin(CHAR_CLASS_MONSTER_BASE + CPS_MONSTER_CLASS);
+    ASSERT_TRUE(skin);
+    HGrTexture reference =
+        GrTextureCreateFromFile(Path(CPS_MONSTER_SKIN_FILE).c_str(), GR_TEXTURE_ENABLE_MODIFICATION);
+    GrTextureComplete(reference);
+    GrTextureComplete(skin);
+    const uint32_t plain = GrNullTextureTexel(reference, 4, 4);
+    GrTextureAdjustColor(reference, 0, 1, 10 * 0.0628f, 1 - 0.2f, 1.05f);
+    EXPECT_EQ(GrNullTextureTexel(skin, 4, 4), GrNullTextureTexel(reference, 4, 4));
+    EXPECT_NE(GrNullTextureTexel(skin, 4, 4), plain);
+
+    // The second creature of the class takes the kept skin as it is: not shifted twice.
+    HModel second = nullptr;
+    Monster(101, CPS_MONSTER_CLASS, &second, &scale);
+    EXPECT_EQ(CpsCacheGetSkinCount(), 1u);
+    EXPECT_EQ(GrNullTextureTexel(skin, 4, 4), GrNullTextureTexel(reference, 4, 4));
+    HGrTexture shown = nullptr;
+    ModelGetTexture(second, 0, &shown, nullptr);
+    EXPECT_EQ(GrTextureGetDdiId(shown), GrTextureGetDdiId(skin));
+    HandleClose(shown);
+    HandleClose(reference);
+    HandleClose(skin);
+}
+
+TEST_F(CpsMonsterTest, HueShiftWithoutASkinIsLoggedAndTheScaleOfOneHundredLeavesTheModel) {
+    const uint32_t adjust = 7u | 100u << 24;
+    const uint32_t data[CHAR_DATA_WORDS] = {PACK_CPS_FILE_SKELETON[0][0], 0, adjust, 0, 0, 0, 0, 1};
+    CharCliNpcClassSet(CPS_MONSTER_BARE_CLASS, data, nullptr);
+    AddChar(102, CHAR_CLASS_MONSTER_BASE + CPS_MONSTER_BARE_CLASS);
+    HModel model = nullptr;
+    float scale = 0;
+    Monster(102, CPS_MONSTER_BARE_CLASS, &model, &scale);
+    EXPECT_FLOAT_EQ(scale, 1.0f);
+    EXPECT_FLOAT_EQ(ModelGetScale(model), 1.0f);
+    EXPECT_EQ(ChCliTestErrorCount("specifies a hue shift but model does not use MODEL_TEX_BLITID_SKIN"), 1u);
+    EXPECT_EQ(CpsCacheGetSkinCount(), 0u);
+}
+
+TEST_F(CpsMonsterTest, ClassCompositesAreReadUpToEight) {
+    const uint32_t data[CHAR_DATA_WORDS] = {PACK_CPS_FILE_SKELETON[0][0], 0, 0, 0, 0x4, 0, 0, 1};
+    CharCliNpcClassSet(CPS_MONSTER_CLASS, data, nullptr);
+    const uint32_t ids[9] = {PACK_CPS_FILE_BODY_3[0], PACK_CPS_FILE_BODY_4[0],  PACK_CPS_FILE_BODY_5[0],
+                             PACK_CPS_FILE_BODY_6[0], PACK_CPS_FILE_FACE[0],    PACK_CPS_FILE_HAIR[0],
+                             PACK_CPS_FILE_EMBLEM[0], PACK_CPS_FILE_COSTUME[0], PACK_CPS_FILE_ITEM_MASKED[0]};
+    CharCliNpcClassSetComposites(CPS_MONSTER_CLASS, 9, ids);
+    AddChar(103, CHAR_CLASS_MONSTER_BASE + CPS_MONSTER_CLASS);
+    std::vector<std::string> perf;
+    const auto keep = [](unsigned severity, const wchar* text) -> unsigned {
+        if (severity != LOG_PERF) return 0;
+        std::string line;
+        for (; *text; ++text) line += (char)*text;
+        if (line.find("returned more than 7 composite ids") != std::string::npos) ++s_cpsMonsterTruncated;
+        return 0;
+    };
+    s_cpsMonsterTruncated = 0;
+    LogAddHandler(keep);
+    HModel model = nullptr;
+    float scale = 0;
+    HComposite monster = Monster(103, CPS_MONSTER_CLASS, &model, &scale);
+    EXPECT_EQ(ModelIsLoaded(model), 1u);
+    CpsSetAgentGeometry(monster, 103);
+    LogRemoveHandler(keep);
+    EXPECT_EQ(s_cpsMonsterTruncated, 2u) << "once for the model, once for the geometry call";
+}
+
+} // namespace
