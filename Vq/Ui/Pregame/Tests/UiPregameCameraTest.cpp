@@ -308,3 +308,21 @@ TEST_F(UiPregameCameraTest, TheRenderUsesTheLoginFlightInTheLoginViewAndTheOrbit
     EXPECT_NEAR(at.x, 10.0f, 1e-3f); // over the placement point
     EXPECT_NEAR(at.y, 20.0f, 1e-3f);
 }
+
+TEST_F(UiPregameCameraTest, TheCreationModelsScreenSpanOrdersItsTwoHeightsAndIsEmptyWithoutOne) {
+    PreEnvironment* set = Set();
+    Mode(set, PREGAME_CAMERA_CREATE_CLOSE);
+    float span[2] = {9, 9};
+    InContext([&] { UiPregameCameraScreenSpan(&m_camera, View(set), span); });
+    EXPECT_EQ(span[0], 0.0f); // no creation model
+    EXPECT_EQ(span[1], 0.0f);
+    InContext([&] { UiPregameCameraScreenSpan(&m_camera, View(set, true), span); });
+    EXPECT_EQ(span[0], 0.0f); // both reference heights 0
+    EXPECT_EQ(span[1], 0.0f);
+    m_world.heights[0] = 90; // the larger reference stands higher on the screen
+    m_world.heights[1] = 40;
+    InContext([&] { UiPregameCameraScreenSpan(&m_camera, View(set, true), span); });
+    EXPECT_LT(span[0], span[1]);
+    EXPECT_GT(span[1] - span[0], 0.05f);
+    EXPECT_TRUE(std::isfinite(span[0]) && std::isfinite(span[1]));
+}
