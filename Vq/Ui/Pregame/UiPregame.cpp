@@ -333,6 +333,7 @@ void UiPregameReturnToCharSelect() {
         int32_t slot = -1;
         FrameSendMsg(select, CHAR_SELECT_MSG_GET_SLOT, 0, &slot);
         const bool known = slot >= 0 && (uint32_t)slot < s_scene->charSlots.size();
+        if (known && s_scene->charSlots[slot].model) s_scene->charSlots[slot].model->MakeControlledPreview();
         UiPregameFocus(known ? (uint32_t)slot : PREGAME_SLOT_NONE);
         FrameShow(select, 1);
         FrameEnable(select, 1);
