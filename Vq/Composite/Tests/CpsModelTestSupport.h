@@ -74,6 +74,40 @@ inline uint32_t CpsTestAppearance(unsigned profession, unsigned race = PACK_CPS_
            (uint32_t)skinColor << 5;
 }
 
+// Writes the fixture's textures into the default archive. Why: encoding them takes most of a test's time, so
+// the first call encodes them (PackCpsFixture) and keeps their bytes, and later calls write those bytes.
+inline void CpsTestWriteTextures() {
+    struct File {
+        uint32_t fileId;
+        std::vector<uint8_t> bytes;
+    };
+    static std::vector<File> s_files;
+    if (!s_files.empty()) {
+        for (const File& file : s_files) PackWriteArchiveFile(nullptr, file.fileId, file.bytes);
+        return;
+    }
+    std::string error;
+    ASSERT_TRUE(PackCpsFixture(nullptr, &error)) << error;
+    const uint32_t textures[] = {PACK_CPS_TEX_FACE_SKIN,        PACK_CPS_TEX_HAIR,
+                                 PACK_CPS_TEX_BODY_ARMOR,       PACK_CPS_TEX_BODY_SKIN,
+                                 PACK_CPS_TEX_ITEM_ARMOR,       PACK_CPS_TEX_ITEM_MASK,
+                                 PACK_CPS_TEX_COSTUME,          PACK_CPS_TEX_EMBLEM_PART,
+                                 PACK_CPS_TEX_SHAPE_BASE[0],    PACK_CPS_TEX_SHAPE_BASE[1],
+                                 PACK_CPS_TEX_SHAPE_PATTERN[0], PACK_CPS_TEX_SHAPE_PATTERN[1],
+                                 PACK_CPS_TEX_TRIM,             PACK_CPS_TEX_GUILD_EMBLEM};
+    for (const uint32_t texture : textures) {
+        for (const uint32_t fileId : {texture, texture + 1}) {
+            HFile file = FileOpenId(nullptr, fileId, 0, FILE_OPEN_READ, nullptr);
+            ASSERT_TRUE(file) << fileId;
+            unsigned bytes = 0;
+            const uint8_t* data = static_cast<const uint8_t*>(FileLock(file, &bytes));
+            s_files.push_back({fileId, std::vector<uint8_t>(data, data + bytes)});
+            FileUnlock(file, data);
+            HandleClose(file);
+        }
+    }
+}
+
 // The composite scene on a device fixture (Device: the recording back end's, or a GL ES 3 one).
 template <class Device> class TCpsModelFixture : public Device {
 protected:
@@ -82,9 +116,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(m_scratch.OpenAsDefault(m_name));
         TimeSetRealTime(0x01D9000000000000ull, 0xFFFFF000u); // a fake clock, near its wrap
         std::string error;
-        if (textures) {
-            ASSERT_TRUE(PackCpsFixture(nullptr, &error)) << error;
-        }
+        if (textures) ASSERT_NO_FATAL_FAILURE(CpsTestWriteTextures());
         ASSERT_TRUE(PackCpsModels(nullptr, &error)) << error;
         PackWriteArchiveFile(nullptr, CPS_DATA_FILE_ID, PackCpsDataFile(desc));
         ASSERT_TRUE(CpsStartup());
