@@ -129,9 +129,10 @@ void UiPregameCameraSetMode(UiPregameCamera* camera, const UiPregameCameraView& 
         }
         break;
     default:
-        // Why not an assertion: the mode comes in another screen's message.
-        LogMsg(LOG_ERROR, "UiPregameCameraSetMode: unknown camera mode %u; no targets set", mode);
-        break;
+        // Why not stored: the mode comes in another screen's message; a mode the camera does not know would
+        // leave it with no targets and no input, so the camera stays as it is.
+        LogMsg(LOG_ERROR, "UiPregameCameraSetMode: unknown camera mode %u; ignored", mode);
+        return;
     }
     bool snap = false;
     if (mode != camera->mode && camera->mode == PREGAME_CAMERA_LOGIN && view.environment) {

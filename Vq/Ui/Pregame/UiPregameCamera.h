@@ -61,8 +61,8 @@ void UiPregameCameraOrbit(const UiPregameCamera& camera, PreEnvironment* environ
 unsigned UiPregameCameraProjectionFlags(PreEnvironment* environment);
 // The input bits (PREGAME_CAM_INPUT_*) mode allows; 0 for an unknown mode.
 uint32_t UiPregameCameraInput(uint32_t mode);
-// Sets the mode's targets and the mode (an unknown mode sets no targets); leaving the log-in view towards an
-// environment with a log-in camera snaps every spring to its target; then frames.
+// Sets the mode's targets and the mode (an unknown mode changes nothing, with an Error line); leaving the
+// log-in view towards an environment with a log-in camera snaps every spring to its target; then frames.
 void UiPregameCameraSetMode(UiPregameCamera* camera, const UiPregameCameraView& view, uint32_t mode);
 // The glide back to the log-in view (log-out, the play-style page): targets and mode, no snap.
 void UiPregameCameraToLogin(UiPregameCamera* camera);
