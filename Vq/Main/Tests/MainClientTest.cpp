@@ -6,12 +6,16 @@
 #include "Vq/Net/Cli/Tests/GcTestSupport.h"
 
 #include "Engine/Agent/Agent.h"
+#include "Base/Rtl/Exe/File.h"
 #include "Engine/Sound/Snd.h"
+#include "Tools/Pack/PackComposite.h"
 #include "Vq/Param/Param.h"
 #include "Vq/Param/ParamLocal.h"
 #include "Vq/Pref/PrefLocal.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -155,6 +159,11 @@ protected:
         // Why: the frame-rate limit that other cases' handlers set would hold back the context's first pass.
         EvtTestReset();
         GcTest::SetUp();
+        // The composite data file the start loads first.
+        const std::vector<uint8_t> composites = PackCpsFixtureDataFile();
+        HFile file = FileOpenId(nullptr, PACK_CPS_DATA_FILE_ID, 0, FILE_OPEN_WRITE, nullptr);
+        FileWrite(file, composites.data(), (unsigned)composites.size());
+        HandleClose(file);
     }
     // Creates the client context, whose first pass runs ClientStart.
     void StartClientStart() {
