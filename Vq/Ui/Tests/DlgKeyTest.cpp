@@ -172,6 +172,28 @@ TEST_F(DlgKeyTest, OpensOnTheFirstActionWithItsBoundKeys) {
     EXPECT_EQ(BoundKeys(), (std::vector<uint32_t>{3, 70}));
 }
 
+// The header on top; the action list in a left column at least 162 wide; on the right, top down, the
+// description, the capture box, the status, the bound keys, then the four buttons 130 wide.
+TEST_F(DlgKeyTest, LaysTheListLeftAndTheRestRight) {
+    Open();
+    const MathRect header = Rect(Child(DLG_KEY_CHILD_HEADER)), actions = Rect(Child(DLG_KEY_CHILD_ACTIONS));
+    EXPECT_GE(actions.x1 - actions.x0, 162.0f);
+    EXPECT_LE(actions.y1, header.y0); // y grows upward
+    const uint32_t column[] = {DLG_KEY_CHILD_DESCRIPTION, DLG_KEY_CHILD_CAPTURE, DLG_KEY_CHILD_STATUS,
+                               DLG_KEY_CHILD_BOUND,       DLG_KEY_CHILD_ASSIGN,  DLG_KEY_CHILD_REMOVE,
+                               DLG_KEY_CHILD_DEFAULTS,    DLG_KEY_CHILD_REVERT};
+    float above = header.y0;
+    for (const uint32_t code : column) {
+        SCOPED_TRACE(code);
+        const MathRect r = Rect(Child(code));
+        EXPECT_GE(r.x0, actions.x1);
+        EXPECT_LE(r.y1, above + 0.01f);
+        EXPECT_GT(r.y1, r.y0);
+        above = r.y0;
+        if (code >= DLG_KEY_CHILD_ASSIGN) EXPECT_FLOAT_EQ(r.x1 - r.x0, 130.0f);
+    }
+}
+
 TEST_F(DlgKeyTest, RemovingABindingFreesTheKeyAndLetsItBeAssigned) {
     Open();
     Press(KEY_TEST_BOUND);

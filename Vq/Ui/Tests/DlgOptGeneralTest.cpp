@@ -17,6 +17,7 @@
 #include "Engine/Controls/CtlDropList.h"
 #include "Engine/Controls/CtlPages.h"
 #include "Engine/Controls/CtlSlider.h"
+#include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/CtlView.h"
 #include "Engine/Text/Tests/TextTestPack.h"
 
@@ -401,6 +402,48 @@ TEST_F(DlgOptGeneralTest, CheckBoxesStoreTheirFlags) {
         InContext([&] { CtlBtnClick(Child(c.code)); });
         Pass();
         EXPECT_EQ(Flag(c.flag), c.inverted ? 1u : 0u);
+    }
+}
+
+// The header, then each label beside its control (the controls in one column as far right as the widest
+// label's text plus 10, kept so when a label's text changes), then the check boxes in their order, top down.
+TEST_F(DlgOptGeneralTest, LaysTheRowsThenTheCheckBoxes) {
+    Open();
+    const uint32_t rows[][2] = {
+        {0, DLG_OPT_GENERAL_CHILD_LANGUAGE},      {1, DLG_OPT_GENERAL_CHILD_LANGUAGE_AUDIO},
+        {2, DLG_OPT_GENERAL_CHILD_FILTER},        {3, DLG_OPT_GENERAL_CHILD_CLOCK},
+        {5, DLG_OPT_GENERAL_CHILD_PREGAME_SCENE}, {31, DLG_OPT_GENERAL_CHILD_FLOATER_SCALE},
+        {32, DLG_OPT_GENERAL_CHILD_CAMERA_FOV},   {33, DLG_OPT_GENERAL_CHILD_CAMERA_ROTATE}};
+    // A label grows (its text arrives): the column follows it.
+    InContext([&] { CtlTextSetLiteral(Child(32), u"A label longer than the others"); });
+    for (unsigned i = 0; i < 3; ++i) Pass();
+    float widestLabel = 0;
+    InContext([&] {
+        for (const auto& row : rows) {
+            MathVec2 size;
+            FrameMeasure(&size, Child(row[0]), {0, 0});
+            widestLabel = std::max(widestLabel, size.x);
+        }
+    });
+    ASSERT_GT(widestLabel, 20.0f);
+    float above = Rect(Child(DLG_OPT_GENERAL_CHILD_HEADER)).y0;
+    const float column = Rect(Child(rows[0][1])).x0;
+    EXPECT_NEAR(column, widestLabel + 10, 0.01f);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row[1]);
+        const MathRect control = Rect(Child(row[1]));
+        EXPECT_FLOAT_EQ(control.x0, column);
+        EXPECT_GT(control.x1, control.x0);
+        EXPECT_LE(control.y1, above + 0.01f);
+        above = control.y0;
+    }
+    const uint32_t checks[] = {7,  8,  10, 11, 26, 9,  24, 27, 17, 16, 28, 22,
+                               23, 25, 13, 14, 15, 18, 19, 20, 21, 29, 30};
+    for (const uint32_t code : checks) {
+        SCOPED_TRACE(code);
+        const MathRect box = Rect(Child(code));
+        EXPECT_LE(box.y1, above + 0.01f);
+        above = box.y0;
     }
 }
 
