@@ -90,6 +90,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ModelBlendSequence(model, 0, 0.05f, 0.2f, 0.05f, 0.05f, 0.5f);
     TArray<HGrModel> drawn;
     for (const float seconds : {0.0f, 0.07f, 0.3f, 2.5f}) ModelAnimate(model, seconds, &drawn, 0);
+    // Its animated cameras sampled at the sequence's time (keys from the file, in any order).
+    for (const uint32_t id : {0u, 1u}) {
+        MathVec3 position;
+        float rotation[4], fov;
+        ModelGetCamera(model, id, &position, rotation, &fov);
+    }
     // Seen beyond a short impostor distance (its impostor, at the same detail level), with its diagnostic
     // models, and asked for its particles' time.
     ModelSetImpostorDistance(model, 10);
