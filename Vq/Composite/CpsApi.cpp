@@ -308,8 +308,25 @@ HGrTexture CpsCreateEmblemTexture(uint32_t resolution) {
 // ---- The module
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+
+// Empties the module's entries in the tables of the agent view and the item module when the module's tables
+// go at the program's end. Why not at CpsShutdown: the character creation window runs it too, and the game's
+// figures must still be finished afterwards.
+struct CpsModuleEntries {
+    ~CpsModuleEntries() {
+        g_avModuleHooks.cpsUpdatePending = nullptr;
+        g_itemCliModuleHooks.cpsOnItemDataChanged = nullptr;
+        g_itemCliModuleHooks.cpsGetManifestFiles = nullptr;
+    }
+};
+
+} // namespace
+
 bool CpsStartup() {
     if (!CpsDataLoad(CPS_DATA_FILE_ID)) return false;
+    static CpsModuleEntries s_emptiedAtExit;
+    (void)s_emptiedAtExit;
     g_avModuleHooks.cpsUpdatePending = CpsUpdatePending;
     g_itemCliModuleHooks.cpsOnItemDataChanged = CpsOnItemDataChanged;
     g_itemCliModuleHooks.cpsGetManifestFiles = CpsGetManifestFiles;
@@ -317,9 +334,6 @@ bool CpsStartup() {
 }
 
 void CpsShutdown() {
-    g_avModuleHooks.cpsUpdatePending = nullptr;
-    g_itemCliModuleHooks.cpsOnItemDataChanged = nullptr;
-    g_itemCliModuleHooks.cpsGetManifestFiles = nullptr;
     CpsCacheFlush();
     CpsSetControlled(nullptr);
 }

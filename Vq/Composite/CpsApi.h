@@ -125,10 +125,11 @@ HGrTexture CpsCreateEmblemTexture(uint32_t resolution); // an empty emblem textu
 
 // ---- The module
 // Loads the composite data file (CPS_DATA_FILE_ID) and fills the module's entries of the agent view and the
-// item module: true, or false with an Error line when the file is missing or corrupt (a corrupt one is
-// removed from the archive so that a later start fetches it again).
+// item module (emptied at the program's end): true, or false with an Error line when the file is missing or
+// corrupt (a corrupt one is removed from the archive so that a later start fetches it again).
 bool CpsStartup();
-// Frees the texture caches and the controlled player's reference and empties the module's entries.
+// Frees the texture caches and the controlled player's reference (the client's shut-down, and the character
+// creation window when it closes); the tables and the module's entries stay.
 void CpsShutdown();
 // Once a frame, before the models are updated: finishes the work of the composites waiting for it.
 void CpsUpdatePending();

@@ -23,7 +23,9 @@ protected:
     }
 };
 
-TEST_F(CpsApiTest, StartupFillsTheModulesEntriesAndShutdownEmptiesThem) {
+TEST_F(CpsApiTest, StartupFillsTheModulesEntriesAndShutdownKeepsThem) {
+    g_avModuleHooks = {};
+    g_itemCliModuleHooks = {};
     ASSERT_NO_FATAL_FAILURE(Start(PackCpsFixtureDesc()));
     EXPECT_EQ(g_avModuleHooks.cpsUpdatePending, &CpsUpdatePending);
     EXPECT_EQ(g_itemCliModuleHooks.cpsOnItemDataChanged, &CpsOnItemDataChanged);
@@ -32,13 +34,21 @@ TEST_F(CpsApiTest, StartupFillsTheModulesEntriesAndShutdownEmptiesThem) {
     HCompositePlayer player = Player(CpsTestAppearance(CPS_API_TEST_P1));
     AvModCpsUpdatePending();
     EXPECT_FALSE(Object(player)->IsPending());
+    // The character creation window's shut-down frees the caches; the game's figures are still finished.
+    CpsSetControlled(player);
     CpsShutdown();
-    EXPECT_EQ(g_avModuleHooks.cpsUpdatePending, nullptr);
-    EXPECT_EQ(g_itemCliModuleHooks.cpsOnItemDataChanged, nullptr);
-    EXPECT_EQ(g_itemCliModuleHooks.cpsGetManifestFiles, nullptr);
+    EXPECT_EQ(CpsCacheGetCount(), 0u);
+    EXPECT_EQ(Object(player)->RefCount(), 1) << "the controlled reference went";
+    EXPECT_EQ(g_avModuleHooks.cpsUpdatePending, &CpsUpdatePending);
+    CpsSetItem(player, PACK_CPS_ID_ITEM_MASKED, ITEM_COLOR_DEFAULT, 0);
+    AvModCpsUpdatePending();
+    EXPECT_FALSE(Object(player)->IsPending());
+    EXPECT_EQ(Object(player)->m_componentItem[6].m_id, PACK_CPS_ID_ITEM_MASKED);
 }
 
 TEST_F(CpsApiTest, StartupWithoutTheDataFileFailsAndFillsNothing) {
+    g_avModuleHooks = {};
+    g_itemCliModuleHooks = {};
     ASSERT_NO_FATAL_FAILURE(m_scratch.OpenAsDefault(m_name));
     CCpsLogLines log;
     EXPECT_FALSE(CpsStartup());
