@@ -190,7 +190,9 @@ TEST_F(DlgKeyTest, LaysTheListLeftAndTheRestRight) {
         EXPECT_LE(r.y1, above + 0.01f);
         EXPECT_GT(r.y1, r.y0);
         above = r.y0;
-        if (code >= DLG_KEY_CHILD_ASSIGN) EXPECT_FLOAT_EQ(r.x1 - r.x0, 130.0f);
+        if (code >= DLG_KEY_CHILD_ASSIGN) {
+            EXPECT_FLOAT_EQ(r.x1 - r.x0, 130.0f);
+        }
     }
 }
 
