@@ -26,6 +26,7 @@ namespace {
 struct UiPregameSlotsWorld {
     static inline std::set<uint32_t> present; // content files in the archive
     static inline std::vector<uint32_t> queued;
+    static inline uint32_t texMode = 0;
 };
 
 class UiPregameSlotsTest : public FrameInputTest {
@@ -39,12 +40,21 @@ protected:
         PrefResetForTest();
         m_prefSeams = PrefQuietSeams();
         m_prefSeams.localCopyPath = u"UiPregameSlotsTestMissing.dat";
+        // The scene hears preference changes as the game does.
+        m_prefSeams.broadcast = [](uint32_t msgId, const PrefMsg* msg) {
+            FrameBroadcastMsg(msgId, (uintptr_t)msg, nullptr);
+        };
         PrefSetSeams(&m_prefSeams);
         InContext([] { PrInitialize(); });
         m_calls.queueFiles = [](uint32_t count, const uint32_t* ids, uint32_t) {
             UiPregameSlotsWorld::queued.insert(UiPregameSlotsWorld::queued.end(), ids, ids + count);
         };
         m_calls.fileReady = [](uint32_t fileId) { return UiPregameSlotsWorld::present.count(fileId) != 0; };
+        // Scene value 1 asks for the other texture mode, which the engine then takes.
+        UiPregameSlotsWorld::texMode = 0;
+        m_calls.createEnvironment = [](uint32_t scene) -> PreEnvironment* { return new UiPregameQuietSet(scene == 1); };
+        m_calls.modelGetTexMode = [] { return UiPregameSlotsWorld::texMode; };
+        m_calls.modelSetTexMode = [](uint32_t mode) { UiPregameSlotsWorld::texMode = mode; };
         UiPregameSetCallsForTest(&m_calls);
         InContext([&] {
             m_scene = FrameCreate(0, FRAME_STYLE_FILL_PARENT, CONTROL_PREGAME, UiPregameProc, 0, nullptr);
@@ -152,6 +162,23 @@ TEST_F(UiPregameSlotsTest, ModelsAreUpdatedEachFrameAndLetGoOnDeletionAndReset) 
     EXPECT_EQ(b->RefCount(), 2);
     Notify(CHAR_SELECT_NOTIFY_LIST_RESET);
     EXPECT_EQ(b->RefCount(), 1);
+}
+
+TEST_F(UiPregameSlotsTest, AnotherTextureModeRebuildsEveryModelInItsSlot) {
+    UiPregameSlotsWorld::present = {310};
+    const GcCharacterEntry ann = Entry(u"Ann", {31});
+    UiChModel* handed = AddSlot(&ann);
+    AddSlot(nullptr);
+    const size_t built = UiChModelFake::composites.size();
+    UiChModelFake::items.clear();
+    InContext([] { PrSetValue(PREF_VALUE_PREGAME_SCENE, 1); });
+    EXPECT_EQ(UiPregameSlotsWorld::texMode, 1u);
+    EXPECT_EQ(handed->RefCount(), 1) << "the old model is let go";
+    EXPECT_EQ(UiChModelFake::composites.size(), built + 1) << "one new model, for the one character";
+    EXPECT_EQ(ItemIds(), (std::vector<uint32_t>{31})) << "dressed again from the summary";
+    UiPregameInfo info = {};
+    ASSERT_TRUE(UiPregameGetInfoForTest(&info));
+    EXPECT_EQ(info.slots, 2u);
 }
 
 } // namespace
