@@ -48,6 +48,65 @@ bool CpsBenchColourLists() {
     return true;
 }
 
+// A placeholder table of the image with some of its 32-bit words set, made the table in use.
+struct CpsBenchWord {
+    unsigned record, word;
+    uint32_t value;
+};
+bool CpsBenchTable(ConstTableList list, uint32_t chunk, const std::vector<CpsBenchWord>& words) {
+    for (unsigned i = 0; i < list.count; ++i) {
+        const ConstTable& table = list.tables[i];
+        if (table.chunkId != chunk) continue;
+        TArray<uint8_t> bytes;
+        ConstWriter writer(&bytes);
+        table.writePlaceholder(writer);
+        for (const CpsBenchWord& w : words)
+            for (unsigned b = 0; b < 4; ++b)
+                bytes[w.record * table.recordBytes + 4 * w.word + b] = (uint8_t)(w.value >> 8 * b);
+        ConstReader reader(bytes.Ptr(), bytes.Count());
+        if (!table.read(reader)) return false;
+        table.commit();
+        return true;
+    }
+    return false;
+}
+
+// The regions of the fixture's first profession (sex 0): the skin and armour textures shared out among the
+// body, face and hair components, as a content layout does.
+bool CpsBenchRegions() {
+    struct Region {
+        unsigned component;
+        uint32_t left, top, right, bottom;
+    };
+    const std::vector<Region> regions[2] = {
+        {{0, 0, 0, 128, 128},
+         {3, 128, 0, 256, 256},
+         {4, 256, 0, 384, 256},
+         {5, 384, 0, 512, 256},
+         {6, 0, 128, 128, 256}},
+        {{2, 0, 0, 128, 128},
+         {3, 128, 0, 512, 256},
+         {4, 0, 256, 256, 512},
+         {5, 256, 256, 512, 512},
+         {6, 0, 128, 128, 256}},
+    };
+    std::vector<CpsBenchWord> words;
+    for (unsigned blit = 0; blit < 2; ++blit) {
+        const unsigned record = (PACK_CPS_PROFESSIONS[0] * 2 + 0) * 6 + blit;
+        for (unsigned k = 0; k <= 8; ++k) {
+            uint32_t before = 0;
+            for (const Region& region : regions[blit]) before += region.component < k;
+            words.push_back({record, k, before});
+        }
+        for (unsigned i = 0; i < regions[blit].size(); ++i) {
+            const Region& r = regions[blit][i];
+            const uint32_t rect[4] = {r.left, r.top, r.right, r.bottom};
+            for (unsigned j = 0; j < 4; ++j) words.push_back({record, 9 + 4 * i + j, rect[j]});
+        }
+    }
+    return CpsBenchTable(ConstItemTables(), CONST_CHUNK_ITEM + 10, words);
+}
+
 // The scene: the recording device, a scratch archive with the composite fixture, the module started and 50
 // figures of the fixture's first profession.
 struct CpsBenchScene {
@@ -74,7 +133,8 @@ struct CpsBenchScene {
         TimeUseContextClocks();
         TimeSetRealTime(0x01D9000000000000ull, 0x1000);
         std::string error;
-        if (!CpsBenchColourLists() || !PackCpsFixture(nullptr, &error) || !PackCpsModels(nullptr, &error)) {
+        if (!CpsBenchColourLists() || !CpsBenchRegions() || !PackCpsFixture(nullptr, &error) ||
+            !PackCpsModels(nullptr, &error)) {
             fprintf(stderr, "CpsModelBench: %s\n", error.c_str());
             return;
         }
