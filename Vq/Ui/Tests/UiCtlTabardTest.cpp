@@ -6,7 +6,6 @@
 #include "Vq/Ui/Tests/UiArtTest.h"
 #include "Vq/Ui/UiMsg.h"
 
-#include "Base/Rtl/StandIn.h"
 #include "Engine/Gr/GrMaterial.h"
 
 #include <string>
@@ -25,12 +24,20 @@ protected:
         // As the UI's start-up does: the overlay's material is validated on the current device.
         GrDeviceSetCurrent(m_device);
         s_calls.clear();
-        StandInSetRecorder([](const char* receiver, const char* args) {
-            s_calls.push_back(std::string(receiver) + " " + args);
+        CpsTabardSetObserver([](uint32_t fullResolution, const uint32_t* cape, uint32_t value) {
+            std::string words = "none";
+            if (cape) {
+                words = "[";
+                for (unsigned i = 0; i < CPS_TABARD_CAPE_WORDS; ++i)
+                    words += (i ? " " : "") + std::to_string(cape[i]);
+                words += "]";
+            }
+            s_calls.push_back("CpsTexComposeEmblem full " + std::to_string(fullResolution) + " cape " + words +
+                              " value " + std::to_string(value));
         });
     }
     void TearDown() override {
-        StandInSetRecorder(nullptr);
+        CpsTabardSetObserver(nullptr);
         UiArtTest::TearDown();
         EXPECT_EQ(UiTabardGetCache().EntryCount(), 0u); // every control let go of its entry
     }
