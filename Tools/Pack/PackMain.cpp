@@ -18,6 +18,7 @@
 #include "Tools/Pack/Pack.h"
 #include "Tools/Pack/PackCharacter.h"
 #include "Tools/Pack/PackComposite.h"
+#include "Tools/Pack/PackCompositeModels.h"
 #include "Tools/Pack/PackZones.h"
 
 #include "Base/Rtl/Utf.h"
@@ -173,11 +174,12 @@ int Character(const char* archivePath, const char* fileIdText) {
     });
 }
 
-// The composite fixture: the composite data file and the textures of its parts with their reduced copies.
+// The composite fixture: the composite data file, the textures of its parts with their reduced copies and
+// its model files.
 int Composites(const char* archivePath) {
     return InDefaultArchive(archivePath, [&] {
         std::string reason;
-        if (PackCpsFixture(nullptr, &reason)) return 0;
+        if (PackCpsFixture(nullptr, &reason) && PackCpsModels(nullptr, &reason)) return 0;
         fprintf(stderr, "ThPack: %s\n", reason.c_str());
         return 1;
     });
