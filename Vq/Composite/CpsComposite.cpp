@@ -359,10 +359,17 @@ void CIComposite::BuildLink(unsigned link) {
 // ---- Creatures ------------------------------------------------------------------------------------------
 
 HModel CpsCreateCreatureModel(uint32_t modelFileId, uint32_t geometryFileId, const MathVec3* position) {
+    // Why: the file ids come from the servers' records; one that names no file gives the empty model.
+    if (!modelFileId || (modelFileId & FILE_ID_RESERVED_BIT)) {
+        LogMsg(LOG_ERROR,
+               "CpsCreateCreatureModel(): model file 0x%x names no file; the empty model stands in",
+               modelFileId);
+        return ModelCreateSimple(u"", position);
+    }
     wchar path[FILE_ID_MAX_PATH];
     CpsFilePath(modelFileId, path);
     HModel model = nullptr;
-    if (geometryFileId) {
+    if (geometryFileId && !(geometryFileId & FILE_ID_RESERVED_BIT)) {
         model = ModelCreateFromSkeleton(path, position, 0, nullptr);
         if (model) ModelSetGeometryIds(model, 1, &geometryFileId, nullptr);
     }

@@ -139,6 +139,20 @@ TEST_F(CpsCompositeTest, PlayerCostumeBodyPutsTheSetsPieceInPlaceOfTheArmour) {
     EXPECT_EQ(object->m_slotItemId[2], armour);
 }
 
+TEST_F(CpsCompositeTest, CreatureOfAFileIdThatNamesNoFileIsTheEmptyModel) {
+    ASSERT_NO_FATAL_FAILURE(Start(PackCpsFixtureDesc()));
+    for (const uint32_t fileId : {0u, 0x80000005u}) {
+        SCOPED_TRACE(fileId);
+        CCpsLogLines log;
+        const MathVec3 origin = {0, 0, 0};
+        HModel model = nullptr;
+        Keep(CpsCreateCreature(fileId, 0, &origin, &model, nullptr));
+        Keep(model);
+        EXPECT_TRUE(model);
+        EXPECT_EQ(log.Count(LOG_ERROR, "names no file"), 1u) << log.All();
+    }
+}
+
 TEST_F(CpsCompositeTest, CreatureComputesNoCostumeOverrides) {
     ASSERT_NO_FATAL_FAILURE(Start(PackCpsFixtureDesc()));
     CostumeRows();
