@@ -116,7 +116,9 @@ protected:
         ASSERT_NO_FATAL_FAILURE(m_scratch.OpenAsDefault(m_name));
         TimeSetRealTime(0x01D9000000000000ull, 0xFFFFF000u); // a fake clock, near its wrap
         std::string error;
-        if (textures) ASSERT_NO_FATAL_FAILURE(CpsTestWriteTextures());
+        if (textures) {
+            ASSERT_NO_FATAL_FAILURE(CpsTestWriteTextures());
+        }
         ASSERT_TRUE(PackCpsModels(nullptr, &error)) << error;
         PackWriteArchiveFile(nullptr, CPS_DATA_FILE_ID, PackCpsDataFile(desc));
         ASSERT_TRUE(CpsStartup());
