@@ -13,6 +13,7 @@
 #include "Engine/Services/PostProc/PostProc.h"
 #include "Engine/Services/PostProc/PostProcTargets.h"
 #include "Vq/Ui/Char/UiChModel.h"
+#include "Vq/Ui/Char/UiChModelLocal.h"
 #include "Vq/Ui/UiCharModel.h"
 
 #include <cmath>
@@ -151,10 +152,17 @@ void PreModelPoints(UiChModel* model, uint32_t id, TArray<MathVec3>* positions, 
 void PreModelHeights(UiChModel* model, float references[2], float* height) {
     model->GetHeightRange(references, height);
 }
+// Why not the height range: that one dresses the composite at two body sizes, too much for every frame.
+float PreModelHeight(UiChModel* model) {
+    const UiChModelCalls& calls = UiChModelCallsInUse();
+    HModel handle = model->Model();
+    if (!handle || !calls.isLoaded(handle) || !model->RenderCount()) return 0;
+    return calls.modelHeight(handle);
+}
 
 const PreModelCalls s_preModelReal = {PreModelCollect,          PreModelScale,           PreModelPoints,
-                                      PreModelHeights,          UiCharModelAcquireLights, UiCharModelReleaseLights,
-                                      UiCharModelApplyLights};
+                                      PreModelHeights,          PreModelHeight,          UiCharModelAcquireLights,
+                                      UiCharModelReleaseLights, UiCharModelApplyLights};
 const PreModelCalls* s_preModel = &s_preModelReal;
 
 } // namespace

@@ -73,6 +73,8 @@ struct PreModelCalls {
                             TArray<MathVec3>* facings);
     // The two reference heights and the height; zeros while the model is not built.
     void (*getHeightRange)(UiChModel* model, float references[2], float* height);
+    // The height alone, cheap enough for every frame; 0 while the model is not built and drawn.
+    float (*getHeight)(UiChModel* model);
     void (*acquireLights)();
     void (*releaseLights)();
     void (*applyLights)(unsigned count, const HGrModel* models);

@@ -206,10 +206,9 @@ void UiPregameCameraFrame(UiPregameCamera* camera, const UiPregameCameraView& vi
 
 void UiPregameCameraStep(UiPregameCamera* camera, const UiPregameCameraView& view, float elapsed) {
     if (view.shown) {
-        float references[2], height;
-        PreModel().getHeightRange(view.shown, references, &height);
-        if (references[0] == 0 && references[1] == 0) height = PREGAME_CAM_DEFAULT_HEIGHT;
-        if (std::fabs(height - camera->shownHeight) > PREGAME_CAM_FRAMING_TOLERANCE) {
+        // A model not built yet has no height to frame by; it is framed once it has one.
+        const float height = PreModel().getHeight(view.shown);
+        if (height > 0 && std::fabs(height - camera->shownHeight) > PREGAME_CAM_FRAMING_TOLERANCE) {
             if (view.shownFocused && view.environment) view.environment->SetFocus(view.shown);
             UiPregameCameraFrame(camera, view, true);
         }

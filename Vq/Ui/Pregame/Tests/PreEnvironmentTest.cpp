@@ -41,6 +41,7 @@ const PreModelCalls s_preFakeCalls = {
         references[0] = references[1] = 0;
         *height = 0;
     },
+    [](UiChModel*) { return 0.0f; },
     [] { ++s_preCharacter->lightsHeld; },
     [] { --s_preCharacter->lightsHeld; },
     [](unsigned, const HGrModel*) { ++s_preCharacter->lightsApplied; },

@@ -65,6 +65,7 @@ const PreModelCalls s_cameraModelCalls = {
         references[1] = s_cameraWorld->heights[1];
         *height = s_cameraWorld->heights[2];
     },
+    [](UiChModel*) { return s_cameraWorld->heights[2]; },
     [] {},
     [] {},
     [](unsigned, const HGrModel*) {},
@@ -233,6 +234,9 @@ TEST_F(UiPregameCameraTest, ATallerCharacterIsFramedAgainOnceItsHeightChanges) {
     m_world.heights[0] = 60;
     m_world.heights[1] = 80;
     m_world.heights[2] = 70.5f; // within the tolerance of the stored 70
+    UiPregameCameraStep(&m_camera, View(set, true), 0);
+    EXPECT_EQ(m_camera.shownHeight, 70.0f);
+    m_world.heights[2] = 0; // not built yet: nothing to frame by
     UiPregameCameraStep(&m_camera, View(set, true), 0);
     EXPECT_EQ(m_camera.shownHeight, 70.0f);
     m_world.heights[2] = 400;
