@@ -81,6 +81,33 @@ TEST_F(CpsPlayerTest, MissingAssetsAreSubstitutedInTheSearchOrder) {
     }
 }
 
+// Appearance words come from the servers: every race, profession and sex field, with the face, hair and
+// colour fields at their largest, builds a figure of the fixture's assets and updates in place.
+TEST_F(CpsPlayerTest, EveryAppearanceWordBuildsAFigure) {
+    ASSERT_NO_FATAL_FAILURE(Start(PackCpsFixtureDesc()));
+    for (unsigned race = 0; race < 4; ++race) {
+        for (unsigned profession = 0; profession < 16; ++profession) {
+            for (unsigned sex = 0; sex < 2; ++sex) {
+                SCOPED_TRACE(testing::Message() << race << " " << profession << " " << sex);
+                const uint32_t word = CpsTestAppearance(profession, race, sex, -8, 31, 31, 63, 31);
+                const MathVec3 origin = {0, 0, 0};
+                float scale = 0;
+                HCompositePlayer player = CpsCreatePlayer(0, 1, word, &origin, nullptr, &scale);
+                CICompositePlayer* object = Object(player);
+                EXPECT_EQ(object->m_race, PACK_CPS_RACE);
+                EXPECT_TRUE(object->m_profession == CPS_PLAYER_TEST_P1 ||
+                            object->m_profession == CPS_PLAYER_TEST_P2);
+                EXPECT_GT(scale, 0.7f);
+                EXPECT_EQ(CpsUpdateAppearance(player, word ^ 0x000FFFE0u, nullptr), 1u)
+                    << "face and colours change";
+                CpsUpdatePending();
+                EXPECT_FALSE(object->IsPending());
+                HandleClose(player);
+            }
+        }
+    }
+}
+
 TEST_F(CpsPlayerTest, NoAssetsAtAllGiveAnEmptyFigureInPlaceOfTheEnd) {
     PackCpsDesc desc = PackCpsFixtureDesc();
     for (auto& list : desc.lists) list.clear();
