@@ -4,6 +4,7 @@
 #include "Tools/Pack/PackTexture.h"
 
 #include "Vq/Ui/Pregame/PreEnvironment.h"
+#include "Vq/Ui/Char/UiChSelector.h"
 #include "Vq/Ui/UiCardSelect.h"
 
 #include <algorithm>
@@ -173,6 +174,8 @@ std::vector<PackPregameFile> PackPregameServedFiles() {
     files.push_back({PRE_WATER_PERTURBATION, PackPlainTexture(0xFF808080)});
     files.push_back({CARD_SELECT_FILE_BORDER, PackPlainTexture(PACK_PREGAME_CARD_BORDER_ARGB)});
     files.push_back({CARD_SELECT_FILE_CAPTION, PackPlainTexture(PACK_PREGAME_CAPTION_ARGB)});
+    // The selector's backdrop for a character without a known region (the demo character's summary names none).
+    files.push_back({UI_CH_SELECTOR_BACKDROP_DEFAULT, PackBandTexture(64, 16, {0xFF384858, 0xFF58687A})});
     std::sort(files.begin(), files.end(),
               [](const PackPregameFile& a, const PackPregameFile& b) { return a.fileId < b.fileId; });
     return files;

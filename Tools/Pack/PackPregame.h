@@ -41,7 +41,8 @@ constexpr uint32_t PACK_PREGAME_CARD_BORDER_ARGB = 0xFFC8B070, PACK_PREGAME_CAPT
 // sequences and camera as PackPregameModel, a flat square sized to its role, drawn with PACK_PREGAME_TEXTURE_ID.
 std::vector<uint8_t> PackPregamePackedModel(uint32_t fileId, const PackPregameRig& rig);
 // Every file a local run serves for the pregame sets: the compressed models, their texture, the water's two
-// textures and the card carousel's border and caption art, by file id ascending.
+// textures, the card carousel's border and caption art and the selector's default backdrop, by file id
+// ascending.
 struct PackPregameFile {
     uint32_t fileId;
     std::vector<uint8_t> bytes;
