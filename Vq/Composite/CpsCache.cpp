@@ -113,20 +113,24 @@ HGrTexture CpsCacheGetTexture(uint32_t fileId, unsigned mode, uint32_t* interim)
     if (!fileId) ASSERT_TEXT("fileId");
     if (!interim) ASSERT_TEXT("interim");
     const uint32_t key = (mode & 1) ? fileId | CPS_CACHE_HALF_KEY_BIT : fileId;
+    CpsCacheTable& cache = CpsCacheTextures();
+    CpsCacheEntry* entry = cache.table.FindKey32(key);
+    // Why: a hit on a finished texture needs no path and no archive lookup; only an interim one asks whether
+    // its full file has arrived.
+    if (entry && (!entry->interim || (mode & 1))) {
+        *interim = entry->interim;
+        return CpsCacheDuplicate(entry->texture);
+    }
     const uint32_t loadId = mode == CPS_CACHE_REDUCED ? fileId + 1 : fileId;
     wchar path[FILE_ID_MAX_PATH];
     CpsDataFileIdToPath(loadId, path, FILE_ID_MAX_PATH);
-    const bool present = FileExists(nullptr, path);
-
-    CpsCacheTable& cache = CpsCacheTextures();
-    if (CpsCacheEntry* entry = cache.table.FindKey32(key)) {
-        if (!entry->interim || (mode & 1) || !present) {
-            *interim = entry->interim;
-            return CpsCacheDuplicate(entry->texture);
-        }
-        // The full file has arrived: the interim texture makes way (models that use it keep it).
-        cache.Remove(entry);
+    if (entry && !FileExists(nullptr, path)) {
+        *interim = entry->interim;
+        return CpsCacheDuplicate(entry->texture);
     }
+    // The full file has arrived: the interim texture makes way (models that use it keep it).
+    if (entry) cache.Remove(entry);
+    const bool present = FileExists(nullptr, path);
 
     HGrTexture texture = nullptr;
     uint32_t isInterim = 0;

@@ -7,6 +7,7 @@
 #include "Base/Rtl/Log.h"
 #include "Vq/Const/ConstChar.h"
 
+#include <bit>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -27,6 +28,10 @@ struct CpsDataTables {
 
 CpsDataTables s_cpsData;
 
+uint32_t CpsDataReadU32(const uint8_t* at) {
+    return (uint32_t)at[0] | (uint32_t)at[1] << 8 | (uint32_t)at[2] << 16 | (uint32_t)at[3] << 24;
+}
+
 // Reads little-endian words from the file; Take* are false when the data ends first.
 class CpsDataReader {
 public:
@@ -41,12 +46,6 @@ public:
         if (Left() < 2) return false;
         *value = (uint16_t)(m_at[0] | m_at[1] << 8);
         m_at += 2;
-        return true;
-    }
-    bool TakeU32(uint32_t* value) {
-        if (Left() < 4) return false;
-        *value = (uint32_t)m_at[0] | (uint32_t)m_at[1] << 8 | (uint32_t)m_at[2] << 16 | (uint32_t)m_at[3] << 24;
-        m_at += 4;
         return true;
     }
     const uint8_t* At() const { return m_at; }
@@ -76,9 +75,12 @@ bool CpsDataParseLists(CpsDataReader& reader, CpsDataTables* tables) {
                     return false;
                 }
                 group.count[p][t] = count;
-                group.offset[p][t] = (uint32_t)tables->pool.size();
+                const size_t offset = tables->pool.size();
+                group.offset[p][t] = (uint32_t)offset;
+                tables->pool.resize(offset + count);
                 const uint8_t* ids = reader.At();
-                for (unsigned i = 0; i < count; ++i) tables->pool.push_back((uint16_t)(ids[2 * i] | ids[2 * i + 1] << 8));
+                for (unsigned i = 0; i < count; ++i)
+                    tables->pool[offset + i] = (uint16_t)(ids[2 * i] | ids[2 * i + 1] << 8);
                 reader.Skip((size_t)count * 2);
             }
         }
@@ -87,25 +89,44 @@ bool CpsDataParseLists(CpsDataReader& reader, CpsDataTables* tables) {
 }
 
 // The records up to the end; false (with an Error line) when a file id is cut off or names the reserved bit.
+// Why two passes: the first counts the records from their type words, so the table is sized once and the
+// second fills it in place.
 bool CpsDataParseRecords(CpsDataReader& reader, CpsDataTables* tables) {
-    while (reader.Left() >= 4) {
-        CompositeRecord record = {};
-        reader.TakeU32(&record.type);
-        for (unsigned k = 0; k < COMPOSITE_FILES; ++k) {
-            if (!(record.type & (1u << k))) continue;
-            if (!reader.TakeU32(&record.file[k])) {
-                LogMsg(LOG_ERROR, "CpsDataLoad: record %u ends inside file slot %u", (unsigned)tables->items.size(), k);
-                return false;
-            }
+    const uint8_t* const start = reader.At();
+    const size_t left = reader.Left();
+    size_t count = 0;
+    for (size_t at = 0; left - at >= 4;) {
+        const uint32_t type = CpsDataReadU32(start + at);
+        const size_t files = (size_t)std::popcount(type & COMPOSITE_TYPE_FILE_MASK);
+        if ((left - at - 4) / 4 < files) {
+            LogMsg(LOG_ERROR, "CpsDataLoad: record %u ends inside its file ids", (unsigned)count);
+            return false;
+        }
+        at += 4 + 4 * files;
+        ++count;
+    }
+    tables->items.resize(count);
+    const uint8_t* at = start;
+    for (size_t id = 0; id < count; ++id) {
+        CompositeRecord& record = tables->items[id];
+        record.type = CpsDataReadU32(at);
+        at += 4;
+        uint32_t slots = record.type & COMPOSITE_TYPE_FILE_MASK;
+        for (unsigned k = 0; k < COMPOSITE_FILES; ++k) record.file[k] = 0;
+        while (slots) {
+            const unsigned k = (unsigned)std::countr_zero(slots);
+            slots &= slots - 1;
+            record.file[k] = CpsDataReadU32(at);
+            at += 4;
             // Why: such an id has no archive path; the file is corrupt rather than a record to skip.
             if (record.file[k] & FILE_ID_RESERVED_BIT) {
-                LogMsg(LOG_ERROR, "CpsDataLoad: record %u names file id 0x%x with the reserved bit",
-                       (unsigned)tables->items.size(), record.file[k]);
+                LogMsg(LOG_ERROR, "CpsDataLoad: record %u names file id 0x%x with the reserved bit", (unsigned)id,
+                       record.file[k]);
                 return false;
             }
         }
-        tables->items.push_back(record);
     }
+    reader.Skip((size_t)(at - start));
     return true;
 }
 
