@@ -153,6 +153,51 @@ TEST_F(CpsCompositeTest, CreatureOfAFileIdThatNamesNoFileIsTheEmptyModel) {
     }
 }
 
+// Item data comes from the servers: files that name nothing, ids past the data file, every type, with and
+// without the composite flag, in every slot of a player and of a creature: logged where they cannot be shown,
+// and the figures finish.
+TEST_F(CpsCompositeTest, ItemDataTheFiguresCannotShowLeavesThemUsable) {
+    ASSERT_NO_FATAL_FAILURE(Start(PackCpsFixtureDesc()));
+    CostumeRows();
+    HCompositePlayer player = Player(CpsTestAppearance(CPS_COMPOSITE_TEST_P1));
+    HComposite creature = Creature();
+    const uint32_t files[] = {0,
+                              0x80000001u,
+                              PACK_CPS_RECORDS + 10,
+                              PACK_CPS_ID_FACE_SEX0,
+                              PACK_CPS_ID_COSTUME,
+                              PACK_CPS_FILE_LINK_WEAPON};
+    uint32_t itemId = 200;
+    for (const uint32_t fileId : files) {
+        for (const uint32_t type : {0u, 2u, 5u, 16u, 24u, 32u, 45u, 255u}) {
+            for (const uint32_t flags : {0u, (uint32_t)ITEM_FLAG_COMPOSITE}) {
+                ++itemId;
+                MakeItem(itemId, fileId, type, flags | ITEM_COLOR_FLAG_MIXED, itemId & 0xFF, itemId & 3);
+                for (HComposite composite : {(HComposite)player, creature}) {
+                    for (unsigned slot = 0; slot < CPS_EQUIP_SLOTS; ++slot) {
+                        SCOPED_TRACE(testing::Message()
+                                     << fileId << " " << type << " " << flags << " " << slot);
+                        CpsSetSlotItem(composite, slot, itemId, slot);
+                        CpsGetItemClassFlags(composite, slot);
+                        HandleCloseIfValid(CpsGetLinkModel(composite, slot, 1));
+                    }
+                }
+            }
+        }
+    }
+    CpsUpdatePending();
+    for (HComposite composite : {(HComposite)player, creature}) {
+        for (unsigned slot = 0; slot < CPS_EQUIP_SLOTS; ++slot) CpsSetSlotItem(composite, slot, 0, 0);
+    }
+    CpsUpdatePending();
+    EXPECT_FALSE(Base(player)->IsPending());
+    EXPECT_FALSE(Base(creature)->IsPending());
+    for (const HModel link : Base(creature)->m_linkModels) EXPECT_EQ(link, nullptr);
+    CpsSummary summary;
+    EXPECT_EQ(CpsGetSummary(player, &summary), 1u);
+    EXPECT_EQ(summary.count, 0u);
+}
+
 TEST_F(CpsCompositeTest, CreatureComputesNoCostumeOverrides) {
     ASSERT_NO_FATAL_FAILURE(Start(PackCpsFixtureDesc()));
     CostumeRows();
