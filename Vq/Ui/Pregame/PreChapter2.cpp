@@ -9,8 +9,9 @@ const PreAtmosphere s_ch2Atmosphere = {
     0xFF3A4656u,     0.0f, 26000.0f,     4999.0f, 5000.0f, 0.48f, true,
 };
 
+// Why the alphas: an opaque surface colour would hide the reflection the chapter draws for the water.
 const PreWaterLook s_ch2Water = {4.0840840f, 1.69f,      1.4094090f, 0.8028030f, 0.01f,
-                                 0.3f,       0.9929930f, 0xFF10283Cu, 0xFF3C6478u};
+                                 0.3f,       0.9929930f, 0xC010283Cu, 0x603C6478u};
 
 constexpr uint32_t PRE_CH2_FLOCK_FLAGS = 2;
 

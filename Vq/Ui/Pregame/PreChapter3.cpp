@@ -11,7 +11,7 @@ const PreAtmosphere s_ch3Atmosphere = {
 };
 
 const PreWaterLook s_ch3Water = {1.7617620f, 0.7367370f, 0.8008000f, 0.6386390f, 0.1001000f,
-                                 0.3f,       0.9929930f, 0xFF081820u, 0xFF284858u};
+                                 0.3f,       0.9929930f, 0xC0081820u, 0x60284858u};
 
 // The zone's two lights: A with its own direction, B along the global light.
 const uint8_t PRE_CH3_LIGHT_A[3] = {134, 164, 209}, PRE_CH3_LIGHT_A_AMBIENT[3] = {80, 80, 80};

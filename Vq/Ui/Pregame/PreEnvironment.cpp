@@ -343,6 +343,7 @@ void PreChapter::CreateWater() {
 
 bool PreChapter::ReflectWater(float t, const MathVec3& eye, const MathVec3& lookAt, const PreWaterLook& look,
                               HModel sky) {
+    m_reflected = false;
     if (!m_water) return false;
     MapWaterParams params = MapWaterGetDefaultParams();
     params.patternScale = look.patternScale;
@@ -368,6 +369,7 @@ bool PreChapter::ReflectWater(float t, const MathVec3& eye, const MathVec3& look
     DrawScene(t, &m_drawList);
     AddSky(sky, t, eye, lookAt, true, &m_drawList);
     MapWaterRenderReflection(m_water, m_drawList.Count(), m_drawList.Ptr());
+    m_reflected = true;
     m_drawList.SetCount(0);
     m_camerasGiven = 0;
     const MathVec3 normalEye = eye, normalAt = lookAt;

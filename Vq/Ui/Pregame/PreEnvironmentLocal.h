@@ -47,6 +47,7 @@ public:
     const TArray<HGrModel>& LastDrawList() const { return m_lastDrawList; }
     HGrLight GlobalLight() const { return m_globalLight; }
     HModel OpenedModel(unsigned i) const { return i < m_models.size() ? m_models[i] : nullptr; } // in order
+    bool WaterReflected() const { return m_reflected; } // the last render ran the reflection pass
 
 protected:
     explicit PreChapter(const PreAtmosphere& atmosphere) : m_atmosphere(atmosphere) {}
@@ -109,6 +110,7 @@ protected:
     TArray<HGrModel> m_lastDrawList;   // a copy of the last main pass's draw list, for the tests
     bool m_holdsLights = false;
     bool m_flockLogged = false;
+    bool m_reflected = false;
 };
 
 class PreChapter1 final : public PreChapter {

@@ -5,6 +5,7 @@
 #include "Vq/Ui/Pregame/PreEnvironmentLocal.h"
 
 #include "Engine/Gr/GrProcGeo.h"
+#include "Engine/Map/MapWater.h"
 #include "Engine/Model/MdlChunkExpand.h"
 #include "Engine/Model/Tests/MdlModelFixture.h"
 #include "Tools/Pack/Pack.h"
@@ -291,6 +292,38 @@ TEST_F(PreEnvironmentTest, TheServedCompressedRigsExpandToTheSamePointsAndFlight
     float q[4], fov;
     EXPECT_EQ(ModelGetCamera(camera, 0, &p, q, &fov), 1u);
     EXPECT_FLOAT_EQ(fov, PACK_PREGAME_FLIGHT_FOV);
+}
+
+TEST_F(PreEnvironmentTest, WithAReflectionPassTheSetsModelsStillMoveOnceAFrame) {
+    // A device whose water draws reflections (techniques with programs and video memory enough).
+    const MapWaterDevice saved = g_mapWaterDevice;
+    g_mapWaterDevice.getMetric = [](unsigned metric) -> uint32_t {
+        switch (metric) {
+        case 10:
+            return 1024;
+        case 11:
+            return 768;
+        case 19:
+            return MAP_WATER_CAPS_TECHNIQUES | MAP_WATER_CAPS_PROGRAMS | MAP_WATER_CAPS_SHADERS;
+        case 25:
+            return MAP_WATER_HIGH_QUALITY_MEMORY;
+        default:
+            return 0;
+        }
+    };
+    g_mapWaterDevice.validateTechnique = [](MapWater*, unsigned) { return 1u; };
+    for (uint32_t scene : {1u, 2u}) {
+        SCOPED_TRACE(scene);
+        Open(scene);
+        Render(0.25f);
+        Render(0.25f);
+        EXPECT_TRUE(m_set->WaterReflected());
+        // The scene model's sequence (a second long) stands half a second in, not a whole one.
+        EXPECT_EQ(Instance(m_set->OpenedModel(0))->m_seqSlot.time, 50000);
+        m_set->Release();
+        m_set = nullptr;
+    }
+    g_mapWaterDevice = saved;
 }
 
 TEST(PrePlacement, FacingsAreFlattenedAndBadPointsStandNowhere) {
