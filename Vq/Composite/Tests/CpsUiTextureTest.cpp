@@ -155,7 +155,9 @@ TEST_F(CpsUiTextureTest, ADiskModelsPictureRunsFromItsOffsetToTheChunksEnd) {
         UiImageLoad(path.c_str(), &texture, CPS_UI_TEXTURE_FLAGS, &mask, 2);
         EXPECT_EQ(mask, nullptr); // a disk path has no mask
         EXPECT_EQ(texture != nullptr, c.picture);
-        if (texture) EXPECT_EQ(Texel(texture), CPS_UI_TEST_PICTURE);
+        if (texture) {
+            EXPECT_EQ(Texel(texture), CPS_UI_TEST_PICTURE);
+        }
         EXPECT_EQ(log.Count(c.error ? c.error : "UiImageLoad"), c.error ? 1u : 0u);
         HandleCloseIfValid(texture);
     }
