@@ -108,6 +108,44 @@ TEST_F(CpsPlayerTest, EveryAppearanceWordBuildsAFigure) {
     }
 }
 
+// The face field counts through the faces the appearance tables give each race group (here 2, 3 and 1 for
+// the first profession and sex 0); a group the data file has no list for leaves the face off.
+TEST_F(CpsPlayerTest, FaceFieldCountsThroughTheGroupsAndAnEmptyListLeavesTheFaceOff) {
+    PackCpsDesc desc = PackCpsFixtureDesc();
+    desc.raceGroups = 2;
+    desc.lists.resize((size_t)2 * 11 * 20);
+    desc.lists[PackCpsListIndex(1, CPS_PLAYER_TEST_P1, 11)] = {PACK_CPS_ID_FACE_SEX1, PACK_CPS_ID_FACE_SEX0};
+    ASSERT_NO_FATAL_FAILURE(Start(desc));
+    CCpsConstRows counts(CCpsConstRows::Find(ConstAppearanceTables(), CONST_CHUNK_APPEARANCE + 0));
+    const unsigned faceCounts[3] = {2, 3, 1};
+    for (unsigned group = 0; group < 3; ++group)
+        counts.Set((group * 2 + 0) * 10 + (CPS_PLAYER_TEST_P1 - 1), 0, faceCounts[group]);
+    counts.Load();
+    struct Case {
+        unsigned face;
+        uint32_t id; // 0: none
+    };
+    const Case cases[] = {
+        {1, PACK_CPS_ID_FACE_SEX0}, // group 0
+        {2, PACK_CPS_ID_FACE_SEX1}, // group 1, its first
+        {3, PACK_CPS_ID_FACE_SEX0}, // group 1, its second
+        {4, PACK_CPS_ID_FACE_SEX1}, // group 1, its third: 2 mod 2 wraps to the first
+        {5, 0},                     // group 2: no list
+        {6, PACK_CPS_ID_FACE_SEX0}, // past every group: the race's own list
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.face);
+        CCpsLogLines log;
+        CICompositePlayer* object =
+            Object(Player(CpsTestAppearance(CPS_PLAYER_TEST_P1, PACK_CPS_RACE, 0, 0, c.face)));
+        EXPECT_EQ(object->m_componentBase[0].m_id, c.id);
+        EXPECT_EQ(log.Count(LOG_ERROR, "no faces for group 2"), c.id ? 0u : 1u) << log.All();
+        CpsUpdatePending();
+        EXPECT_FALSE(object->IsPending());
+        EXPECT_EQ(ModelIsLoaded(object->m_model), 1u);
+    }
+}
+
 TEST_F(CpsPlayerTest, NoAssetsAtAllGiveAnEmptyFigureInPlaceOfTheEnd) {
     PackCpsDesc desc = PackCpsFixtureDesc();
     for (auto& list : desc.lists) list.clear();
