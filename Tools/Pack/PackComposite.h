@@ -19,7 +19,7 @@ constexpr unsigned PACK_CPS_PROFESSIONS[2] = {1, 2};             // both sexes f
 constexpr unsigned PACK_CPS_RECORDS = 2802;                      // ids 0 .. 2801
 
 // Composite ids (records). Base parts serve both professions and both sexes.
-constexpr uint32_t PACK_CPS_ID_SKELETON_P1 = 1; // type 1, profession 1
+constexpr uint32_t PACK_CPS_ID_SKELETON_P1 = 1; // type 1, profession 1 (in base lists 1 and 2)
 constexpr uint32_t PACK_CPS_ID_SKELETON_P2 = 2; // type 1, profession 2
 constexpr uint32_t PACK_CPS_ID_FACE_SEX0 = 3;   // type 11 (component 0)
 constexpr uint32_t PACK_CPS_ID_FACE_SEX1 = 4;   // type 10

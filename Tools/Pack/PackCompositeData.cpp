@@ -66,7 +66,8 @@ PackCpsDesc PackCpsFixtureDesc() {
         auto list = [&](unsigned type) -> std::vector<uint16_t>& {
             return desc.lists[PackCpsListIndex(PACK_CPS_RACE, PACK_CPS_PROFESSIONS[p], type)];
         };
-        list(1) = {(uint16_t)skeletons[p]};
+        list(1) = {(uint16_t)skeletons[p]}; // the world's figures
+        list(2) = {(uint16_t)skeletons[p]}; // the interface's figures (creation flag 1)
         list(3) = {PACK_CPS_ID_BODY_3};
         list(4) = {PACK_CPS_ID_BODY_4};
         list(5) = {PACK_CPS_ID_BODY_5};

@@ -197,7 +197,7 @@ TEST(CpsData, TheFixtureFileHoldsEveryBaseListOfBothProfessions) {
     EXPECT_EQ(CpsDataGetRecordCount(), PACK_CPS_RECORDS);
     for (unsigned profession : PACK_CPS_PROFESSIONS) {
         SCOPED_TRACE(profession);
-        for (unsigned type : {1u, 3u, 4u, 5u, 6u, 9u, 10u, 11u, 12u, 13u})
+        for (unsigned type : {1u, 2u, 3u, 4u, 5u, 6u, 9u, 10u, 11u, 12u, 13u})
             EXPECT_EQ(CpsDataTestList(type, PACK_CPS_RACE, profession).size(), 1u) << "type " << type;
     }
     const CompositeRecord& costume = CpsDataGetRecord(PACK_CPS_ID_COSTUME);
