@@ -4,6 +4,8 @@
 #include "Vq/Composite/CpsLocal.h"
 
 #include "Base/Rtl/Log.h"
+#include "Engine/Map/CubeMap.h"
+#include "Engine/Map/MapQuery.h"
 #include "Vq/Char/CharData.h"
 #include "Vq/Composite/CpsTex.h"
 #include "Vq/Composite/Data/CpsData.h"
@@ -30,6 +32,9 @@ constexpr unsigned CPS_TYPE_HAIRSTYLE[CPS_SEXES] = {13, 12};
 constexpr unsigned CPS_BODY_TYPES[4] = {3, 5, 6, 4};
 constexpr unsigned CPS_BODY_COMPONENTS[4] = {3, 4, 5, 6};
 constexpr unsigned CPS_ASSET_BODY_TYPES[4] = {3, 4, 5, 6}; // the order the asset test walks
+
+constexpr uint32_t CPS_ENVIRONMENT_CUBE_FILE_ID = 296939;
+constexpr unsigned CPS_BLIT_ENVIRONMENT = 4;
 
 const float s_cpsScaleBase[CHAR_PROFESSIONS] = {1.0f,  1.05f, 1.0f,  0.95f, 1.03f, 1.05f,
                                                 1.05f, 1.0f,  1.03f, 1.0f,  1.0f};
@@ -192,6 +197,15 @@ HModel CpsCreateSkeletonModel(uint32_t skeletonFileId, uint32_t resolution, cons
         blits[CPS_TEX_BLIT_SKIN] =
             CpsTexCreateBlitTexture(CPS_TEX_BLIT_SKIN, resolution, GR_TEXTURE_ENABLE_MODIFICATION);
     }
+    // The environment reflected by the figure: the map's, or without one the fallback cube file.
+    HGrTextureCube cube = MapGetGlobalCubeMap(CUBE_MAP_KIND_GLOBAL);
+    if (!cube) {
+        wchar cubePath[FILE_ID_MAX_PATH];
+        CpsFilePath(CPS_ENVIRONMENT_CUBE_FILE_ID, cubePath);
+        cube = GrTextureCubeCreateFromFile(cubePath, 0);
+    }
+    // Why a cast: the model engine keeps cube textures in its texture slots as plain texture handles.
+    blits[CPS_BLIT_ENVIRONMENT] = HandleCast<HGrTexture>(cube);
     wchar path[FILE_ID_MAX_PATH];
     CpsFilePath(skeletonFileId, path);
     HModel model = ModelCreateFromSkeleton(path, position, modelFlags, blits);

@@ -190,6 +190,12 @@ TEST_F(CpsApiTest, ItemPreviewGeometryAndModels) {
     HModel costume = Keep(CpsCreateItemModel(80, &origin));
     ASSERT_TRUE(costume);
     EXPECT_EQ(ModelIsLoaded(costume), 1u);
+    // A preview has the armour texture alone.
+    for (const unsigned slot : {0u, 1u, 2u}) {
+        HGrTexture texture = ModelGetBlitTexture(costume, slot);
+        EXPECT_EQ(texture != nullptr, slot == 1) << slot;
+        HandleCloseIfValid(texture);
+    }
     wchar name[16] = {};
     ModelGetFileName(costume, 16, name);
     wchar skeleton[FILE_ID_MAX_PATH];

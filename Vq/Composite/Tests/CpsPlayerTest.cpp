@@ -39,6 +39,12 @@ TEST_F(CpsPlayerTest, FigureIsBuiltFromTheAppearanceAndCompletesWhenItsFilesAreP
         EXPECT_EQ(object->m_componentBase[1].m_id, 0u);
         EXPECT_EQ(object->m_pendingMask, 0u);
         EXPECT_TRUE(object->IsPending());
+        // Skin, armour and emblem textures to blit into, and the environment (no map: the fallback cube).
+        for (const unsigned slot : {0u, 1u, 2u, 4u}) {
+            HGrTexture texture = ModelGetBlitTexture(object->m_model, slot);
+            EXPECT_TRUE(texture) << slot;
+            HandleCloseIfValid(texture);
+        }
         CpsUpdatePending();
         EXPECT_FALSE(object->IsPending());
         EXPECT_EQ(ModelIsLoaded(object->m_model), 1u);
