@@ -36,10 +36,10 @@ PackCpsDesc CpsBenchDesc() {
     desc.lists.resize(3 * 11 * 20);
     std::mt19937 random(5);
     for (std::vector<uint16_t>& list : desc.lists)
-        for (unsigned i = random() % 4; i > 0; --i) list.push_back((uint16_t)(1 + random() % 60000));
+        for (unsigned i = random() % 4; i > 0; --i) list.push_back((uint16_t)(1 + random() % 30000));
     size_t bytes = 1 + 3 * 11 * 20 * 2;
     for (const std::vector<uint16_t>& list : desc.lists) bytes += list.size() * 2;
-    while (bytes < CPS_BENCH_BYTES || desc.records.size() < 60001) {
+    while (bytes < CPS_BENCH_BYTES || desc.records.size() < 30001) {
         PackCpsRecord record;
         record.type = PackCpsType(random() % 20, random() % 11);
         const unsigned files = 1 + random() % 11;
