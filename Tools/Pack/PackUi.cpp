@@ -7,6 +7,7 @@
 #include "Base/Services/Riff.h"
 #include "Tools/FontGlyphs/FontGlyphRender.h"
 #include "Tools/Pack/Pack.h"
+#include "Tools/Pack/PackCharStarter.h"
 #include "Vq/Const/ConstImage.h"
 
 #include <algorithm>
@@ -198,6 +199,7 @@ void PackUiConstImage(TArray<uint8_t>* image) {
     const bool rowsFitTheTable = chunk->Count() == 4 + fonts.count * fonts.recordBytes;
     ASSERT(rowsFitTheTable);
     RiffChunkWriteUnlock(riff, fonts.chunkId);
+    PackCharStarterRows(riff);
     RiffWrite(riff, image);
     HandleClose(riff);
 }

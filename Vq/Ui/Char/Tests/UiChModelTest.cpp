@@ -8,7 +8,11 @@
 
 #include "Base/Rtl/Log.h"
 #include "Vq/Char/CharData.h"
+#include "Tools/Pack/PackComposite.h"
+#include "Tools/Pack/PackUi.h"
 #include "Vq/Const/ConstChar.h"
+#include "Vq/Const/ConstItem.h"
+#include "Vq/Const/ConstLoad.h"
 #include "Vq/Ui/Pregame/UiPregameSlots.h"
 
 #include <gtest/gtest.h>
@@ -165,6 +169,28 @@ TEST_F(UiChModelTest, WordWithoutCompositeLeavesNoModel) {
     float range[2] = {1, 1}, height = 1;
     m_model->GetHeightRange(range, &height);
     EXPECT_EQ(range[0] + range[1] + height, 0.0f);
+}
+
+// The fixture's table image (what the program compiles in): the composite fixture's first profession starts
+// in its masked armour piece, so a character whose files are missing is dressed in something it can show.
+TEST_F(UiChModelTest, FixtureImageDressesTheFirstProfessionInAnItemOfTheCompositeFixture) {
+    TArray<uint8_t> image, placeholder;
+    PackUiConstImage(&image);
+    ASSERT_TRUE(ConstLoadTables(image.Count(), image.Ptr()));
+    UiChModelCalls calls = s_uiChModelFakeCalls;
+    calls.starterItem = ConstItemGetStarter;
+    UiChModelSetCallsForTest(&calls);
+    m_model->SetAppearance(CharDataAppearancePack(UI_CH_MODEL_PROPERTY_PROFESSION, PACK_CPS_PROFESSIONS[0]));
+    for (unsigned chapter = 1; chapter <= 5; ++chapter) {
+        UiChModelFake::items.clear();
+        m_model->DressStarter(chapter, ConstCharGetModelPreset(0));
+        ASSERT_EQ(UiChModelFake::items.size(), 1u) << chapter;
+        EXPECT_EQ(UiChModelFake::items[0].id, PACK_CPS_ID_ITEM_MASKED);
+    }
+    EXPECT_EQ(ConstItemGetStarter(1, PACK_CPS_PROFESSIONS[1], 0, nullptr), 0u);
+    UiChModelSetCallsForTest(&s_uiChModelFakeCalls); // the model outlives this table
+    ConstImageWritePlaceholder(&placeholder);
+    EXPECT_TRUE(ConstLoadTables(placeholder.Count(), placeholder.Ptr()));
 }
 
 // ---- The scene's slots
