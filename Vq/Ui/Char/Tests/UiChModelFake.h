@@ -43,6 +43,7 @@ struct UiChModelFake {
         animates.clear();
         plays.clear();
         alphas.clear();
+        places.clear();
         items.clear();
         clears = 0;
         randoms.clear();
@@ -80,7 +81,14 @@ struct UiChModelFake {
     static void Animate(HModel model, float seconds, TArray<HGrModel>* list) {
         animates.push_back({(uintptr_t)model, seconds, list != nullptr});
     }
-    static void SetPosition(HModel, const MathVec3*, const MathVec3*) {}
+    struct Place {
+        uintptr_t model;
+        MathVec3 position, forward;
+    };
+    static inline std::vector<Place> places;
+    static void SetPosition(HModel model, const MathVec3* position, const MathVec3* forward) {
+        places.push_back({(uintptr_t)model, *position, *forward});
+    }
     static void SetAlpha(HModel, uint32_t alpha) { alphas.push_back(alpha); }
     static unsigned IsLoaded(HModel) { return 1; }
     static float Height(HModel) { return 80.0f; }

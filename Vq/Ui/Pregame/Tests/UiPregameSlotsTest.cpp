@@ -29,6 +29,24 @@ struct UiPregameSlotsWorld {
     static inline uint32_t texMode = 0;
 };
 
+// A set whose characters' spot is away from the origin, facing along -x.
+constexpr MathVec3 UI_PREGAME_SLOTS_SPOT = {30, 40, -5}, UI_PREGAME_SLOTS_FACING = {-1, 0, 0};
+class UiPregameSlotsSpotSet final : public PreEnvironment {
+public:
+    HGrLightZone GetLightZone() override { return nullptr; }
+    void GetPlacement(MathVec3* position, MathVec3* facing) override {
+        if (position) *position = UI_PREGAME_SLOTS_SPOT;
+        if (facing) *facing = UI_PREGAME_SLOTS_FACING;
+    }
+    uint32_t GetTexMode() override { return 0; }
+
+private:
+    void OnLoad() override {}
+    void OnUnload() override {}
+    void OnActivate() override {}
+    void OnRender(float, const MathVec3&, const MathVec3&) override {}
+};
+
 class UiPregameSlotsTest : public FrameInputTest {
 protected:
     void SetUp() override {
@@ -52,7 +70,9 @@ protected:
         m_calls.fileReady = [](uint32_t fileId) { return UiPregameSlotsWorld::present.count(fileId) != 0; };
         // Scene value 1 asks for the other texture mode, which the engine then takes.
         UiPregameSlotsWorld::texMode = 0;
-        m_calls.createEnvironment = [](uint32_t scene) -> PreEnvironment* { return new UiPregameQuietSet(scene == 1); };
+        m_calls.createEnvironment = [](uint32_t scene) -> PreEnvironment* {
+            return scene == 3 ? (PreEnvironment*)new UiPregameSlotsSpotSet() : new UiPregameQuietSet(scene == 1);
+        };
         m_calls.modelGetTexMode = [] { return UiPregameSlotsWorld::texMode; };
         m_calls.modelSetTexMode = [](uint32_t mode) { UiPregameSlotsWorld::texMode = mode; };
         UiPregameSetCallsForTest(&m_calls);
@@ -179,6 +199,26 @@ TEST_F(UiPregameSlotsTest, AnotherTextureModeRebuildsEveryModelInItsSlot) {
     UiPregameInfo info = {};
     ASSERT_TRUE(UiPregameGetInfoForTest(&info));
     EXPECT_EQ(info.slots, 2u);
+}
+
+TEST_F(UiPregameSlotsTest, CharactersStandAtTheSetsSpotAndMoveWithANewSet) {
+    InContext([] { PrSetValue(PREF_VALUE_PREGAME_SCENE, 0); });
+    const GcCharacterEntry ann = Entry(u"Ann", {});
+    UiChModel* model = AddSlot(&ann);
+    ASSERT_FALSE(UiChModelFake::places.empty());
+    const UiChModelFake::Place& first = UiChModelFake::places.back();
+    EXPECT_EQ(first.model, (uintptr_t)model->Model());
+    EXPECT_EQ(first.position.x, 0.0f) << "the quiet set's spot is the origin";
+    EXPECT_EQ(first.forward.y, 1.0f);
+    UiChModelFake::places.clear();
+    InContext([] { PrSetValue(PREF_VALUE_PREGAME_SCENE, 3); });
+    ASSERT_FALSE(UiChModelFake::places.empty());
+    const UiChModelFake::Place& moved = UiChModelFake::places.back();
+    EXPECT_EQ(moved.model, (uintptr_t)model->Model());
+    EXPECT_EQ(moved.position.x, UI_PREGAME_SLOTS_SPOT.x);
+    EXPECT_EQ(moved.position.y, UI_PREGAME_SLOTS_SPOT.y);
+    EXPECT_EQ(moved.position.z, UI_PREGAME_SLOTS_SPOT.z);
+    EXPECT_EQ(moved.forward.x, UI_PREGAME_SLOTS_FACING.x);
 }
 
 } // namespace
