@@ -439,7 +439,8 @@ void MdlInstanceSetOpacity(MdlInstance* instance, uint32_t value, unsigned mode)
             if (child->m_flags & MODEL_FLAG_FOLLOW_ALPHA) MdlInstanceSetOpacity(child, value, mode);
 }
 
-void MdlInstanceSetGeometry(MdlInstance* instance, unsigned count, const wchar* const* names) {
+void MdlInstanceSetGeometry(MdlInstance* instance, unsigned count, const wchar* const* names,
+                            uint32_t* classFlags) {
     ASSERT(instance->m_ownsGeometry);
     CloseGraphics(instance);
     for (HGrLight light : instance->m_iLights) HandleClose(light);
@@ -475,6 +476,7 @@ void MdlInstanceSetGeometry(MdlInstance* instance, unsigned count, const wchar* 
         MdlLoad(names[i], &part, nullptr, nullptr);
         MdlFileAcquire(part);
         parts.push_back(part);
+        if (classFlags) classFlags[i] = part->m_geometry.m_classFlags;
         allHaveParts = allHaveParts && PartCount(part->m_geometry);
     }
     if (allHaveParts && count == 1) {

@@ -139,7 +139,9 @@ void MdlInstanceLink(MdlInstance* parent, uint32_t id, MdlInstance* child, uint3
 // Builds the graphics side; an instance whose files are not valid gets the white placeholder cylinder.
 void MdlInstanceBuild(MdlInstance* instance);
 // Gives a skeleton instance the geometry of the named files (one part is taken as it stands) and builds it.
-void MdlInstanceSetGeometry(MdlInstance* instance, unsigned count, const wchar* const* names);
+// classFlags (count words, or null) receives each part's class flags (0 for a part not loaded).
+void MdlInstanceSetGeometry(MdlInstance* instance, unsigned count, const wchar* const* names,
+                            uint32_t* classFlags = nullptr);
 // The alpha step (mode 1) or the fade step (mode 0), passed on to children that follow alpha.
 void MdlInstanceSetOpacity(MdlInstance* instance, uint32_t value, unsigned mode);
 // The colour of the instance's parts: material parameter 3 with the drawn opacity as alpha (ARGB).

@@ -89,20 +89,20 @@ HModel ModelCreateFromSkeleton(const wchar* skelFileName, const MathVec3* positi
     return Register(instance);
 }
 
-void ModelSetGeometry(HModel model, unsigned count, const wchar* const* fileNames, uint32_t*) {
+void ModelSetGeometry(HModel model, unsigned count, const wchar* const* fileNames, uint32_t* classFlags) {
     if (!count) ASSERT_TEXT("geomCount");
     if (!fileNames) ASSERT_TEXT("geomFileNames");
-    MdlInstanceSetGeometry(Get(model), count, fileNames);
+    MdlInstanceSetGeometry(Get(model), count, fileNames, classFlags);
 }
 
-void ModelSetGeometryIds(HModel model, unsigned count, const uint32_t* fileIds, uint32_t* scratch) {
+void ModelSetGeometryIds(HModel model, unsigned count, const uint32_t* fileIds, uint32_t* classFlags) {
     std::vector<std::array<wchar, FILE_ID_PATH_CHARS>> paths(count);
     std::vector<const wchar*> names(count);
     for (unsigned i = 0; i < count; ++i) {
         FileIdToPath(fileIds[i], paths[i].data());
         names[i] = paths[i].data();
     }
-    ModelSetGeometry(model, count, count ? names.data() : nullptr, scratch);
+    ModelSetGeometry(model, count, count ? names.data() : nullptr, classFlags);
 }
 
 // ---- Files and state --------------------------------------------------------------------------------------

@@ -73,9 +73,9 @@ HModel ModelCreateSimple(const wchar* fileName, const MathVec3* position);
 HModel ModelCreateFromSkeleton(const wchar* skelFileName, const MathVec3* position, uint32_t flags,
                                const HGrTexture* blitTextures);
 // Gives a skeleton model the geometry of the named files and builds it again; children stay at their points.
-// scratch: count words or null.
-void ModelSetGeometry(HModel model, unsigned count, const wchar* const* fileNames, uint32_t* scratch);
-void ModelSetGeometryIds(HModel model, unsigned count, const uint32_t* fileIds, uint32_t* scratch);
+// classFlags (count words, or null) receives each file's class flags (0 for a file not loaded).
+void ModelSetGeometry(HModel model, unsigned count, const wchar* const* fileNames, uint32_t* classFlags);
+void ModelSetGeometryIds(HModel model, unsigned count, const uint32_t* fileIds, uint32_t* classFlags);
 
 // ---- Files and state --------------------------------------------------------------------------------------
 unsigned ModelIsLoaded(HModel model);

@@ -11,12 +11,13 @@ struct PackCpsPartFile {
     uint32_t fileId;
     unsigned blitSlot;
     float halfWidth, z;
+    uint32_t classFlags = 0;
 };
 
 void PackCpsAddPairs(std::vector<PackCpsPartFile>* parts, const uint32_t files[2], unsigned blitSlot,
-                     float halfWidth, float z) {
-    parts->push_back({files[0], blitSlot, halfWidth, z});
-    parts->push_back({files[1], blitSlot, halfWidth, z});
+                     float halfWidth, float z, uint32_t classFlags = 0) {
+    parts->push_back({files[0], blitSlot, halfWidth, z, classFlags});
+    parts->push_back({files[1], blitSlot, halfWidth, z, classFlags});
 }
 
 } // namespace
@@ -73,12 +74,13 @@ bool PackCpsModels(HArchive archive, std::string* error) {
     PackCpsAddPairs(&parts, PACK_CPS_FILE_BODY_5, 0, 8, -40);
     PackCpsAddPairs(&parts, PACK_CPS_FILE_BODY_6, 0, 9, -20);
     PackCpsAddPairs(&parts, PACK_CPS_FILE_EMBLEM, 2, 10, -35);
-    PackCpsAddPairs(&parts, PACK_CPS_FILE_ITEM_MASKED, 1, 11, -20);
+    PackCpsAddPairs(&parts, PACK_CPS_FILE_ITEM_MASKED, 1, 11, -20, PACK_CPS_ITEM_MASKED_CLASS_FLAGS);
     PackCpsAddPairs(&parts, PACK_CPS_FILE_COSTUME, 1, 14, -32);
     parts.push_back({PACK_CPS_FILE_ITEM_MASKED_UI, 1, 11, -20});
     for (const PackCpsPartFile& part : parts) {
-        if (PackCpsWriteModel(archive, part.fileId, PackCpsPartDesc(part.blitSlot, part.halfWidth, part.z)))
-            continue;
+        MdlDesc desc = PackCpsPartDesc(part.blitSlot, part.halfWidth, part.z);
+        desc.classFlags = part.classFlags;
+        if (PackCpsWriteModel(archive, part.fileId, desc)) continue;
         *error = "PackCpsModels: part " + std::to_string(part.fileId) + " could not be written";
         return false;
     }

@@ -13,6 +13,8 @@
 
 // The action points the composites hang their link models at, links 0 to 3.
 constexpr uint32_t PACK_CPS_LINK_POINTS[4] = {0x0932B878, 0x5F19EA9B, 0x00009A20, 0x002AE38F};
+// The class flags of the masked item's geometry files (the others have none).
+constexpr uint32_t PACK_CPS_ITEM_MASKED_CLASS_FLAGS = 0x20;
 // The fixture skeletons' height (bounding cylinder 0 spans 0..this).
 constexpr float PACK_CPS_SKELETON_HEIGHT = 72.0f;
 

@@ -286,6 +286,13 @@ TEST_F(CpsPlayerTest, DyedItemIsBlittedAgainWithoutNewGeometryAndUndyedLosesTheD
     // The item replaces its body part in the merged geometry: one part of each of the six components.
     EXPECT_EQ(object->m_componentClassIndex[6], 5u);
     EXPECT_EQ(object->m_componentClassIndex[3], 0xFFu);
+    EXPECT_EQ(object->m_geometryClassFlags[5], PACK_CPS_ITEM_MASKED_CLASS_FLAGS);
+    // A slot holding the item answers its geometry's class flags.
+    MakeItem(71, PACK_CPS_ID_ITEM_MASKED, 0, ITEM_FLAG_COMPOSITE);
+    CpsSetSlotItem(player, 2, 71, 0);
+    CpsUpdatePending();
+    EXPECT_EQ(CpsGetItemClassFlags(player, 2), PACK_CPS_ITEM_MASKED_CLASS_FLAGS);
+    EXPECT_EQ(CpsGetItemClassFlags(player, 3), 0u) << "an empty slot";
 
     // A new dye: textures only.
     CpsSetItem(player, PACK_CPS_ID_ITEM_MASKED, 3, 2);
