@@ -224,7 +224,7 @@ void UiDeviceSetInterface(unsigned interfaceId) {
 uint32_t UiCreateDevice(HGrDevice* device, bool safeMode, const UiMockDevice* mock) {
     ASSERT(device);
     unsigned interfaceId = s_uiDeviceInterface;
-    if (!interfaceId) interfaceId = ParamGetFlag(UI_DEVICE_PARAM_GLES) ? GR_INTERFACE_GLES3 : 0;
+    if (!interfaceId) interfaceId = ParamGetFlag(UI_DEVICE_PARAM_GLES) ? (unsigned)GR_INTERFACE_GLES3 : 0u;
     *device = GrDeviceCreate(interfaceId, 0, nullptr);
     if (!*device) {
         LogMsg(LOG_ERROR, "UiCreateDevice: no device on interface %u; the game window cannot open",
