@@ -24,6 +24,7 @@ enum : uint32_t {
     CONST_CHUNK_CHAR = 0x11000,       // characters, colours, guilds, observers, countries
     CONST_CHUNK_SEALED = 0x11100,     // sealed-deck skill sets
     CONST_CHUNK_APPEARANCE = 0x11200, // character appearance
+    CONST_CHUNK_AV_CONTENT = 0x11300, // the character views' content files
 };
 
 // Reads little-endian fields from a chunk. A read past the end gives 0 and marks the reader failed.
@@ -91,6 +92,7 @@ ConstTableList ConstKeyTables();
 ConstTableList ConstCharTables();
 ConstTableList ConstSealedTables();
 ConstTableList ConstAppearanceTables();
+ConstTableList ConstAvContentTables(); // ConstAvContent.h
 // The word filter's trie, its root and the half-width katakana table, handed to ConstFilterSetData
 // (Net/Msg/MsgRules.h) at commit.
 ConstTableList ConstWordFilterTables();
