@@ -89,6 +89,7 @@ struct AvRingStyle {
 
 namespace IAgentView {
 class CAgent;
+class CTrigger;
 }
 
 // The first fields of every view: its record in the manager's partition and its links in the manager's
@@ -121,6 +122,8 @@ public:
     virtual unsigned Render(bool notVisible, float elapsed, TArray<HGrModel>* models) = 0;
     // Non-zero when the view passes mask: the mask masked with the view's type; *priority 0.
     virtual uint32_t Filter(uint32_t mask, unsigned* priority);
+    // A trigger that names this view's agent came due (AvTrigger.h); the trigger is freed after the call.
+    virtual void OnTrigger(CTrigger* trigger) { (void)trigger; }
 
     // ---- Model and presentation
     void SetModel(HModel model); // keeps a duplicate; reads the bounds and places the model
