@@ -34,12 +34,16 @@ constexpr unsigned AV_ACTION_DATA_BYTES = 96, AV_EFFECT_DATA_BYTES = 96;
 // A character view's action. The three links belong to the character view's lists (m_link: its queue;
 // m_triggerLink: the action list of the trigger that carries it; m_subLink: the sub-list of another action);
 // m_subList holds further actions through their m_subLink.
+struct EffectChar;
 struct ActionChar {
     int32_t code;
     TLink<ActionChar> m_link;
     TLink<ActionChar> m_triggerLink;
     TLink<ActionChar> m_subLink;
     TList<ActionChar> m_subList;
+    // The effects bound to the action (through EffectChar::m_link2); the character view's action queue
+    // sets the offset and empties it before the action is freed.
+    TList<EffectChar> m_effects;
     alignas(8) unsigned char m_data[AV_ACTION_DATA_BYTES];
 
     template <class T> T* Data() {
@@ -86,9 +90,22 @@ public:
 
 } // namespace IAgentView
 
+// Why: the records hold intrusive lists, which makes them non-standard-layout for the language although none
+// has a virtual base, so the offsets of their members are fixed.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+inline constexpr unsigned_ptr AV_TRIGGER_PRIORITY_OFFSET = offsetof(IAgentView::CTrigger, m_priority);
+inline constexpr unsigned_ptr AV_TRIGGER_OWNER_LINK_OFFSET = offsetof(IAgentView::CTrigger, m_ownerLink);
+inline constexpr unsigned_ptr AV_ACTION_LINK_OFFSET = offsetof(IAgentView::ActionChar, m_link);
+inline constexpr unsigned_ptr AV_ACTION_TRIGGER_LINK_OFFSET = offsetof(IAgentView::ActionChar, m_triggerLink);
+inline constexpr unsigned_ptr AV_ACTION_SUB_LINK_OFFSET = offsetof(IAgentView::ActionChar, m_subLink);
+inline constexpr unsigned_ptr AV_EFFECT_LINK_OFFSET = offsetof(IAgentView::EffectChar, m_link);
+inline constexpr unsigned_ptr AV_EFFECT_LINK2_OFFSET = offsetof(IAgentView::EffectChar, m_link2);
+#pragma GCC diagnostic pop
+
 // An empty owner list of triggers (through CTrigger::m_ownerLink).
 inline void AvTriggerInitOwnerList(TList<IAgentView::CTrigger>* list) {
-    list->SetLinkOffset(offsetof(IAgentView::CTrigger, m_ownerLink));
+    list->SetLinkOffset(AV_TRIGGER_OWNER_LINK_OFFSET);
 }
 
 // ---- Triggers

@@ -287,8 +287,10 @@ unsigned TrnQueryIntersect(const TrnTerrain*, const MathVec3&, const MathVec3&, 
     *distance = s_script.terrainHitDistance;
     return 1;
 }
-unsigned TrnQueryLine(TrnTerrain*, MathVec2, MathVec2, TArray<MathVec3>*) {
+unsigned TrnQueryLine(TrnTerrain*, MathVec2, MathVec2, TArray<MathVec3>* lineVertices) {
     s_calls.push_back("TrnQueryLine");
+    if (!s_script.terrainLineFound) return 0;
+    for (const MathVec3& point : s_script.terrainLine) lineVertices->Add(point);
     return 1;
 }
 unsigned TrnGetTileAt(const TrnTerrain*, MathVec2, unsigned* tile) {

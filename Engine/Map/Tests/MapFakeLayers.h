@@ -37,6 +37,8 @@ struct MapFakeScript {
     std::vector<uint8_t> tileMap;
     unsigned vertexRectFound = 1; // TrnQueryRect's answer
     float terrainSegmentFraction = -1; // below 0: the terrain segment query misses
+    bool terrainLineFound = true;         // TrnQueryLine's answer, with these points appended
+    std::vector<MathVec3> terrainLine;
     // PathFindObstacle's obstacle circles (its limit rectangle is not applied); until obstaclesScripted is
     // set it answers 7 without naming a circle.
     bool obstaclesScripted = false;
