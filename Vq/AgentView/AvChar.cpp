@@ -50,6 +50,8 @@ CChar::CChar(uint32_t agentId, uint32_t classId, uint32_t allegiance, uint32_t p
 }
 
 CChar::~CChar() {
+    FreeActions();
+    FreeAttachments();
     // Why: the records go at the agent view's shut-down, before the manager deletes the views it still
     // holds; the table, not m_data, says whether the record is still there.
     CCharData* data = m_agentId ? AvCharFindData(m_agentId) : nullptr;
@@ -58,25 +60,16 @@ CChar::~CChar() {
     if ((m_viewFlags & (AV_CHAR_ALERT | AV_CHAR_ALLY)) == (AV_CHAR_ALERT | AV_CHAR_ALLY))
         AvManagerAlertRelease();
     AvCharFreeHealthBar(&m_healthBar);
+    FreeModel();
 }
 
 // ---- The model
 
-void CChar::BuildModel() {
-    const uint32_t fileId = AvModCharClassGetData(m_classId)[CHAR_DATA_MODEL];
-    if (!fileId) {
-        if (m_model) ReleaseModel();
-        return;
-    }
-    wchar path[FILE_ID_PATH_CHARS];
-    FileIdToPath(fileId, path);
-    HModel model = ModelCreate(path, &m_position, 0, nullptr);
-    SetModel(model);
-    HandleClose(model);
-}
+// BuildModel: AvCharEquip.cpp.
 
 unsigned CChar::Render(bool notVisible, float elapsed, TArray<HGrModel>* models) {
     if (!m_model) return 0;
+    ApplySequence();
     UpdateFade();
     if (notVisible) {
         // The sequences go on while the character is out of sight.
@@ -95,6 +88,9 @@ void CChar::Update(float elapsed) {
     if (m_viewFlags & AV_CHAR_FOCUS) AvManagerSetFocusPoint(m_position);
     UpdateWater();
     UpdateFadeStep(elapsed);
+    ApplyUnboundEffects();
+    ServiceActions();
+    UpdateVoice();
     if (!(m_viewFlags & AV_CHAR_DEAD)) {
         for (CharStat& stat : m_dataVisible.stats) CharStatAdvance(&stat, elapsed);
         UpdateHealthBar();

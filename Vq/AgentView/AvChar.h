@@ -5,10 +5,14 @@
 #pragma once
 
 #include "Engine/Gr/GrGeoset.h"
+#include "Engine/Sound/Snd.h"
 #include "Vq/AgentView/AgentView.h"
 #include "Vq/AgentView/AvAgent.h"
+#include "Vq/AgentView/AvCharAction.h"
 #include "Vq/AgentView/AvCharAnim.h"
 #include "Vq/AgentView/AvCharData.h"
+#include "Vq/AgentView/AvCharModel.h"
+#include "Vq/AgentView/AvCharLink.h"
 
 // View state bits of a character view.
 enum : uint32_t {
@@ -95,6 +99,182 @@ public:
     uint8_t m_mainItemType = 46, m_offItemType = 46; // 46: none
     uint16_t m_mainItem = 0, m_offItem = 0;
 
+    // ---- Action queue and triggers (AvCharAction.cpp, AvCharTrigger.cpp)
+    // A pooled action of code with this agent and the clock's time, at the tail of m_actionQueue and of
+    // the global sequence list.
+    ActionChar* QueueAction(int32_t code);
+    // The queuing operations of the API: the action of code with its payload words (floats as their bits),
+    // the follow-up mark for codes 3 and 21, and the sequence target the code sets. Codes that are never
+    // queued are logged at Error and give null.
+    ActionChar* QueueActionWith(int32_t code, const uint32_t* payload, unsigned count);
+    // Works off up to AV_ACTIONS_PER_CALL head actions until the queue is empty or busy.
+    void ProcessActions();
+    // The per-frame service: death, congestion, catching up.
+    void ServiceActions();
+    // Unbinds its effects, unlinks it everywhere, frees it and runs the deferred callbacks now due.
+    void ReleaseAction(ActionChar* action);
+    // Applies the effects bound to action, and those queued before them (on the effects' own views).
+    void ApplyBoundEffects(ActionChar* action);
+    CTrigger* AddTrigger(float delay, int32_t code, uint32_t value, uint32_t value2);
+    CTrigger* FindTrigger(int32_t code, bool unfiredOnly = false) const;
+    void RemoveTrigger(int32_t code);
+    void RemoveTriggers(int32_t code);
+    void OnTrigger(CTrigger* trigger) override;
+    // Finishes every pending action and trigger at once (effects applied, flush-marked triggers fired).
+    void Flush() override;
+
+    TList<ActionChar> m_actionQueue{AV_ACTION_LINK_OFFSET};
+    TList<ActionChar> m_actionSidelineQueue{AV_ACTION_LINK_OFFSET};
+    TList<CTrigger> m_triggerList{AV_TRIGGER_OWNER_LINK_OFFSET};
+    float m_castTime = 0; // the cast-time override of the next skill; 0: none
+
+    // Parts of the action queue (AvCharAction.cpp, AvCharTrigger.cpp).
+    void DispatchAction(ActionChar* action);
+    void StartBeside(ActionChar* action, int32_t triggerCode);
+    void EndAttack(ActionChar* action);
+    void PlayOneShot(ActionChar* action);
+    void StartCallbackPoint(ActionChar* action);
+    void PickUp(ActionChar* action);
+    void FireTriggersPresent();
+    void DiscardTrigger(CTrigger* trigger); // releases its actions, then the trigger
+    void ClearTriggerMask(int32_t code, const CTrigger* except);
+    void PlayPackedSequence(CTrigger* trigger, bool attack);
+    void ReleaseAttached(CTrigger* trigger);
+    void FreeActions(); // the view's end: its actions and triggers go without running anything
+
+    // What the action queue calls of the effects, fight and skills (AvCharEffect.cpp, AvCharFight.cpp;
+    // AvCharActionDefaults.cpp keeps weak bodies that report to the stand-in log until those land).
+    void ApplyEffect(EffectChar* effect); // applies it, unlinks it from its queue and action, frees it
+    // Applies the head effects until one is bound; an emptied queue copies the server's stats into the shown.
+    void ApplyUnboundEffects();
+    void EnterAlert(); // for 4 seconds (trigger 1)
+    void LeaveAlert(bool fromTrigger);
+    // The target's hit reaction, as its attacker shows it: sound, spark, blended hit sequence.
+    void ShowHit(uint32_t target, uint32_t flags, uint32_t soundItem);
+    void Impact(CTrigger* trigger);            // trigger 8, before its actions move to trigger 6
+    void LaunchProjectile(ActionChar* action); // the code-11 action trigger 6 released
+    void DrawStreak(uint32_t streakClass, float seconds);
+    // A ghost of the file at the agent (placement 1, build flags 8 for the focus agent) toward target.
+    void StartGhost(uint32_t fileId, uint32_t targetAgent);
+    // Action codes 3 (attack), 21 and 25 (skill use and activation), 19 (finished), 23 (interrupted); each
+    // releases its action.
+    void ActionAttack(ActionChar* action);
+    void ActionSkillUse(ActionChar* action);
+    void ActionSkillFinished(ActionChar* action);
+    void ActionSkillInterrupted(ActionChar* action);
+    TList<EffectChar> m_effectQueue{AV_EFFECT_LINK_OFFSET};
+    // A duplicate of the main-hand link model, or null (the weapon swing sound of trigger 18).
+    HModel MainHandModel() const;
+    // The ghost of an effect's model file (none when the effect has none) at the agent toward targetAgent.
+    void StartEffectGhost(uint32_t effect, uint32_t targetAgent);
+
+    // ---- Attacks, attached objects and voice
+    // Stores the attack speed (seconds of one attack, its factor); an interval or modifier that is 0,
+    // negative or not finite is logged at Error and ignored, keeping the old values: false then.
+    bool SetAttackSpeed(float interval, float modifier);
+    // The object attached to the model, or null: when dead as shown; while the file is read (unless flags
+    // hold AV_ATTACH_NOT_LOADED); the existing one of type and key with AV_ATTACH_REUSE. scale counts only
+    // when the model file's own scale is 1.
+    IAgentView::LinkObject* AttachObject(uint32_t type, uint32_t key, const wchar* fileName, float scale,
+                                         uint32_t flags);
+    // Every not fading object of type and key stops emitting; one without live particles goes at once, one
+    // with them is marked fading and its time returned (the longest, 0 when all went), for the trigger that
+    // removes it (RemoveFadedObjects).
+    float DetachObject(uint32_t type, uint32_t key);
+    // DetachObject for every object whose type is not keptType; atOnce removes even those with particles.
+    float DetachObjectsExcept(bool atOnce, uint32_t keptType);
+    // Removes the fading objects of type and key (their particles have died out).
+    void RemoveFadedObjects(uint32_t type, uint32_t key);
+    // The action point of the type's model index: the type's own, else the one the attached model's file
+    // names; 0 or a point the character's animation set lacks gives AV_POINT_DEFAULT.
+    uint32_t GetAttachPoint(uint32_t type, HModel model, unsigned index) const;
+    // A voice line at the character; nothing while the last still plays. With SND_FLAG_MEASURE it also
+    // drives the lip sync.
+    void PlayVoice(const wchar* fileName, uint32_t soundFlags);
+    void StartLipSync(HSound sound); // keeps a duplicate of sound
+    void StopLipSync();
+    // Each frame: the voice follows the character and is closed when ended; the lip-sync weight follows the
+    // level of its sound, which ends the lip sync when it stops.
+    void UpdateVoice();
+    // The view's end: every attached object removed at once, the voice and lip sync closed.
+    void FreeAttachments();
+
+    float m_attackInterval = 0, m_attackModifier = 1;
+    uint16_t m_skill = 0;
+    uint8_t m_streakClass = 0;
+    uint8_t m_weaponSound = 0;
+    HSound m_loopSound = nullptr;
+    HSound m_lipSyncSound = nullptr;
+    IAgentView::LinkObjectList m_linkObjects;
+
+    // ---- Effects (AvCharEffect.cpp) and fight (AvCharFight.cpp), besides what the action queue calls
+    // A pooled effect of code for this agent at the tail of m_effectQueue, bound to the sequence target's
+    // newest action when there is one.
+    EffectChar* QueueEffect(uint32_t code);
+    // Plays the attack's sequence timed to duration seconds and adds its triggers; *release: when the
+    // effects land; returns the played length. word takes the held-prop value for a bow or held prop.
+    float PlayAttack(unsigned animation, uint32_t seqId, int seqIndex, bool followUp, float duration,
+                     uint32_t streakClass, uint32_t heldPropValue, float* release, uint32_t* word);
+    void ShowHitSpark(uint32_t otherAgent, unsigned kind); // kinds 0, 1, 2
+
+    // ---- Animation control (AvCharAnimCtl.cpp)
+    // Applies the animation's transition bits, starts or stops a player's music cue on bit 0x2, stores the
+    // animation and plays the sequence.
+    void SetAnimation(unsigned animation, uint32_t seqId, int seqIndex, float duration);
+    // Marks the sequence for ApplySequence and scales it to last duration seconds (infinity: its own
+    // length); a scale above AV_ANIM_SCALE_LIMIT is logged at Error and played at 1. Returns seqId.
+    uint32_t PlaySequence(uint32_t seqId, int seqIndex, float duration);
+    // The animation from the override set, else the character's own, for m_weaponKind.
+    void PlayAnimation(unsigned animation, float duration = AV_ANIM_NATURAL);
+    unsigned ChooseMoveAnimation() const; // CHAR_ANIMATIONS when standing still and not turning
+    unsigned ChooseIdleAnimation() const;
+    unsigned ChooseRestAnimation() const; // dead, else moving, else idle
+    void PlayRestAnimation() { PlayAnimation(ChooseRestAnimation()); }
+    // At render time while AV_CHAR_SEQ_RESTART or AV_CHAR_SEQ_CHANGED is set.
+    void ApplySequence();
+    // Trigger handlers: 3 (the animation that ended), 9, 10 (foot 0 or 1).
+    void OnSequenceEnd(unsigned animation);
+    void Fidget();
+    void ArmFidget();
+    void Footstep(unsigned foot);
+    // Action code 5 (sequence id, play flags, parameter) and 6 (ghost index); both release nothing: the
+    // caller releases the action.
+    void PlayEmote(uint32_t seqId, uint32_t playFlags, uint32_t param);
+    void PlayGesture(uint32_t ghostIndex);
+    int PlayCinematic(uint32_t seqId, uint32_t param, bool loop); // sequence index, -1, or the priority
+    void EndCinematic();
+    void SetKneel();
+    // The current animation's priority (0 for none).
+    uint32_t AnimationPriority() const;
+
+    float m_seqDuration = 1;
+    uint32_t m_seqId = 0;
+    int m_seqIndex = -1;
+    CCharAnimSet* m_animSetOverride = nullptr;
+
+    // ---- Model, equipment and appearance (AvCharEquip.cpp)
+    // Sets the held items, their types (46 for none or an item the item module does not know), the weapon
+    // kind and sound class; a changed kind during an idle plays the rest animation for it.
+    void SetWeapons(uint32_t mainItem, uint32_t offItem);
+    // Action codes 9 and 27; an unknown item is logged at Error and ignored.
+    void Equip(unsigned slot, uint32_t item);
+    void Unequip(unsigned slot);
+    void SetSlot(unsigned slot, uint32_t item); // the composite's slot and, for 0 and 1, the transform's
+    void ApplyStatusEquipment();
+    void ApplyStowedWeapon();
+    void Transform(uint32_t classId);
+    void EndTransform();
+    void RefreshCape();
+    void ShowCape(bool on);
+    void SetGlow(unsigned glow);
+    uint32_t GetArmourSound(unsigned slot) const;
+    // Releases the animation sets and composites (the view's end).
+    void FreeModel();
+
+    HHandle m_composite = nullptr; // composites made through the module table (AvModules.h)
+    HHandle m_transformComposite = nullptr;
+    uint32_t m_transformClassId = 0;
+
 private:
     void UpdateWater();
     void UpdateFadeStep(float elapsed);
@@ -116,4 +296,16 @@ void AvCharBuildHealthBar(CharHealthBar* bar);
 void AvCharFreeHealthBar(CharHealthBar* bar);
 // 1 when the global sequence list is congested (its oldest entry more than 5 s old, past 30 s of the clock).
 bool AvCharIsSequenceCongested();
+// Preloads the model files of a skill's four effect slots and of its effect.
+void AvCharPreloadSkill(uint32_t skill);
+// A ghost of the model file at point (placement 8), owned by owner, with ghost flags; waits for its file
+// when it is not loaded yet (AvCharLoadPendingGhosts).
+void AvCharStartGhostAt(IAgentView::CChar* owner, const wchar* fileName, const MathVec3& point,
+                        uint32_t ghostFlags);
+// Each frame: starts the waiting ghosts whose files have loaded (those of removed owners are dropped).
+void AvCharLoadPendingGhosts();
+unsigned AvCharPendingGhostCount();
+void AvCharPendingGhostsShutdown(); // frees the waiting ghosts
 void AvCharFlushWorld();
+// Forgets the dancer ghosts of the characters (before the ghosts go at shut-down).
+void AvCharDancerShutdown();

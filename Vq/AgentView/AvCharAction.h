@@ -4,16 +4,14 @@
 // thread.
 #pragma once
 
-#include "Base/Rtl/List.h"
 #include "Base/Rtl/Types.h"
+#include "Vq/AgentView/AvTrigger.h"
 
 #include <cstdint>
 
 namespace IAgentView {
-struct EffectChar;
-class CTrigger;
 class CChar;
-} // namespace IAgentView
+}
 
 // Action codes (the server's order of character actions).
 enum : int32_t {
@@ -80,22 +78,44 @@ constexpr double AV_SEQUENCE_CONGESTION_AFTER = 30; // of the clock, before cong
 
 typedef void (*FAvCharDeferred)();
 
-namespace IAgentView {
-
-// One queued character action. Pooled (AvActionCharNew); the trigger that carries it frees it.
-struct ActionChar {
-    int32_t code;
+// What a character view keeps in an action record's data (ActionChar::Data<AvActionData>()). The record's
+// links: m_link in m_actionQueue or m_actionSidelineQueue, m_triggerLink in a trigger's actions, m_subLink
+// in the global sequence list; m_effects holds the bound effects (EffectChar::m_link2).
+struct AvActionData {
     uint32_t agentId;
+    uint32_t reserved;
     double queued; // the agent-view clock when queued, seconds
-    TLink<ActionChar> queueLink;    // m_actionQueue or m_actionSidelineQueue
-    TLink<ActionChar> triggerLink;  // a trigger's action list
-    TLink<ActionChar> sequenceLink; // the global sequence list
-    TList<EffectChar> effects;      // bound effects (through their effectLink)
     uint32_t payload[AV_ACTION_PAYLOAD];
     FAvCharDeferred function; // code 16
 };
-
-} // namespace IAgentView
+AvActionData* AvActionGetData(IAgentView::ActionChar* action);
+// A payload word read as the float whose bits it holds.
+float AvActionPayloadFloat(const IAgentView::ActionChar* action, unsigned index);
+uint32_t AvFloatBits(float value);
+// The head of what a character view keeps in an effect record's data (EffectChar::Data<AvEffectHead>()); the
+// effect code's payload follows it. The record's links: m_link in the view's m_effectQueue, m_link2 in the
+// bound action's m_effects.
+struct AvEffectHead {
+    uint32_t code;
+    uint32_t agentId;
+    IAgentView::ActionChar* action; // bound to; null when unbound
+    uint32_t flags;                 // AV_EFFECT_KILLING_BLOW, AV_EFFECT_REACTION_SHOWN
+    uint32_t payload[12];           // the code's words in the order of its queuing call (floats as bits)
+};
+enum : uint32_t {
+    AV_EFFECT_DAMAGE = 2,
+    AV_EFFECT_STATUS_CHANGE = 18,
+    AV_EFFECT_KNOCK_DOWN = 19,
+};
+constexpr uint32_t AV_EFFECT_KILLING_BLOW = 0x10000, AV_EFFECT_REACTION_SHOWN = 0x20000;
+constexpr uint32_t AV_STATUS_DEAD_BIT = 0x10; // a status change holding it kills
+AvEffectHead* AvEffectGetHead(IAgentView::EffectChar* effect);
+// A death (status change holding AV_STATUS_DEAD_BIT, its bits the first payload word) or a knock-down.
+bool AvEffectIsFatal(IAgentView::EffectChar* effect);
+// Binds effect to action (m_link2 into action's m_effects); AvActionUnbindEffect undoes it (an unbound
+// effect is left alone).
+void AvActionBindEffect(IAgentView::ActionChar* action, IAgentView::EffectChar* effect);
+void AvActionUnbindEffect(IAgentView::EffectChar* effect);
 
 // Per trigger code: the sequence event key a trigger of it is timed from, the m_animFlags bits set while one
 // is pending, and whether a flush fires it (else it is discarded). Codes from AV_TRIGGER_CODES on: none.

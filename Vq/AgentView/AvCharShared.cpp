@@ -87,17 +87,13 @@ void AvCharShutdown() {
     s_modelPointer = nullptr;
     delete s_world;
     s_world = nullptr;
+    AvCharActionShutdown();
+    AvCharPendingGhostsShutdown();
     AvCharDataShutdown();
 }
 
 IAgentView::CChar* AvCharGetWorld() {
     return s_world;
-}
-
-bool AvCharIsSequenceCongested() {
-    // The global sequence list holds the characters' queued actions; no action is queued yet, so it is
-    // never congested.
-    return false;
 }
 
 void AvCharFlushWorld() {

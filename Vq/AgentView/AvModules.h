@@ -5,6 +5,9 @@
 // map), not observing, nothing pending. The game thread.
 #pragma once
 
+#include "Base/Rtl/Handle.h"
+#include "Engine/Model/ModelApi.h"
+
 #include <cstdint>
 
 // The eight words of a character class's data block: model file id, skin texture file id, model adjustment,
@@ -43,12 +46,28 @@ struct AvModuleHooks {
     uint32_t (*missionGetMap)(); // MISSION_MAP_*
     uint32_t (*missionGetPlayerId)();
     uint32_t (*missionIsObserver)();
+    uint32_t (*missionGetFlags)(); // the current mission's flags (0x40000: team colours)
     // The party module: whether the own party holds the player, the non-player member, the hero.
     uint32_t (*partyFindPlayer)(uint32_t player);
     uint32_t (*partyFindNpcMember)(uint32_t agent);
     uint32_t (*partyFindHero)(uint32_t agent);
     // The composite models: starts the loads of composites waiting for their files.
     void (*cpsUpdatePending)();
+    // The item module: the type byte of a known item's data (AV_ITEM_TYPE_NONE for an unknown one) and a
+    // property of it (587, 598).
+    uint32_t (*itemGetType)(uint32_t item);
+    uint32_t (*itemGetProperty)(uint32_t item, unsigned prop);
+    // The composite models a character view is built from (the handles are composites; the caller closes
+    // them): a creature of a class with a duplicate of its model and its scale, the items of its slots, the
+    // class flags of a slot's geometry.
+    HHandle (*cpsCreateMonster)(uint32_t agent, uint32_t classId, const MathVec3* position, HModel* model,
+                                float* scale);
+    void (*cpsSetSlotItem)(HHandle composite, unsigned slot, uint32_t item);
+    uint32_t (*cpsGetSlotItem)(HHandle composite, unsigned slot);
+    uint32_t (*cpsGetItemClassFlags)(HHandle composite, unsigned slot);
+    HModel (*cpsGetModel)(HHandle composite); // a duplicate the caller closes
+    // The agent's composite-data geometry added to the composite (action 15).
+    void (*cpsSetAgentGeometry)(HHandle composite, uint32_t agent);
 };
 extern AvModuleHooks g_avModuleHooks;
 
@@ -62,7 +81,16 @@ uint32_t AvModCharAppearanceUnpack(unsigned slot, uint32_t appearance);
 uint32_t AvModMissionGetMap();
 uint32_t AvModMissionGetPlayerId();
 uint32_t AvModMissionIsObserver();
+uint32_t AvModMissionGetFlags();
 uint32_t AvModPartyFindPlayer(uint32_t player);
 uint32_t AvModPartyFindNpcMember(uint32_t agent);
 uint32_t AvModPartyFindHero(uint32_t agent);
 void AvModCpsUpdatePending();
+uint32_t AvModItemGetType(uint32_t item); // AV_ITEM_TYPE_NONE (46) for 0 or without the module
+uint32_t AvModItemGetProperty(uint32_t item, unsigned prop);
+HHandle AvModCpsCreateMonster(uint32_t agent, uint32_t classId, const MathVec3* position, HModel* model,
+                              float* scale); // null (and *model null) without the module
+void AvModCpsSetSlotItem(HHandle composite, unsigned slot, uint32_t item); // nothing for a null composite
+uint32_t AvModCpsGetSlotItem(HHandle composite, unsigned slot);
+uint32_t AvModCpsGetItemClassFlags(HHandle composite, unsigned slot);
+HModel AvModCpsGetModel(HHandle composite); // null for a null composite or without the module

@@ -16,3 +16,33 @@ HStreak AvStreakCreate(unsigned streakClass, HModel emitter, float duration, uns
                 noHandle, allowFallback);
     return nullptr;
 }
+
+void AvSelectRefreshAgent(uint32_t agent) {
+    StandInCall("AvSelectRefreshAgent", "%u", agent);
+}
+
+void AvItemCompletePickUps(uint32_t agent) {
+    StandInCall("AvItemCompletePickUps", "%u", agent);
+}
+
+void AvSoundPlayImpact(uint32_t weaponSound, uint32_t armourSound, const MathVec3* position, int32_t value,
+                       unsigned critical, unsigned down, unsigned focus) {
+    StandInCall("AvSoundPlayImpact", "%u %u %g,%g,%g %d %u %u %u", weaponSound, armourSound, (double)position->x,
+                (double)position->y, (double)position->z, value, critical, down, focus);
+}
+
+void AvSoundPlayScript(uint32_t weaponSound, uint32_t armourSound, const MathVec3* position, uint32_t reason,
+                       unsigned focus) {
+    StandInCall("AvSoundPlayScript", "%u %u %g,%g,%g %u %u", weaponSound, armourSound, (double)position->x,
+                (double)position->y, (double)position->z, reason, focus);
+}
+
+void AvSoundPlayEffect(unsigned effect, const MathVec3* position) {
+    StandInCall("AvSoundPlayEffect", "%u %g,%g,%g", effect, (double)position->x, (double)position->y,
+                (double)position->z);
+}
+
+void AvSoundPlayBetween(const MathVec3* start, const MathVec3* end, float seconds) {
+    StandInCall("AvSoundPlayBetween", "%g,%g,%g %g,%g,%g %g", (double)start->x, (double)start->y,
+                (double)start->z, (double)end->x, (double)end->y, (double)end->z, (double)seconds);
+}

@@ -18,3 +18,18 @@ HSound AvSoundPlayEvent(HModel model, unsigned eventIndex, const MathVec3* posit
 // itself and null is returned.
 HStreak AvStreakCreate(unsigned streakClass, HModel emitter, float duration, unsigned noHandle,
                        unsigned allowFallback);
+// The selection marks of the agent refreshed (a character died).
+void AvSelectRefreshAgent(uint32_t agent);
+// The item view finishes the pick-ups the character shows (trigger 16).
+void AvItemCompletePickUps(uint32_t agent);
+
+// The fight's sounds (model sounds and sound scripts still to come). The hit of weaponSound against
+// armourSound at position with value, the critical, down and focus flags.
+void AvSoundPlayImpact(uint32_t weaponSound, uint32_t armourSound, const MathVec3* position, int32_t value,
+                       unsigned critical, unsigned down, unsigned focus);
+// The avoidance script of weaponSound against armourSound at position with the reason and focus flag.
+void AvSoundPlayScript(uint32_t weaponSound, uint32_t armourSound, const MathVec3* position, uint32_t reason,
+                       unsigned focus);
+void AvSoundPlayEffect(unsigned effect, const MathVec3* position);
+// The flight sound of a projectile from start to end over seconds.
+void AvSoundPlayBetween(const MathVec3* start, const MathVec3* end, float seconds);
