@@ -58,3 +58,40 @@ uint32_t AvModPartyFindHero(uint32_t agent) {
 void AvModCpsUpdatePending() {
     if (g_avModuleHooks.cpsUpdatePending) g_avModuleHooks.cpsUpdatePending();
 }
+
+uint32_t AvModItemGetType(uint32_t item) {
+    return item && g_avModuleHooks.itemGetType ? g_avModuleHooks.itemGetType(item) : 46;
+}
+
+uint32_t AvModItemGetProperty(uint32_t item, unsigned prop) {
+    return item && g_avModuleHooks.itemGetProperty ? g_avModuleHooks.itemGetProperty(item, prop) : 0;
+}
+
+HHandle AvModCpsCreateMonster(uint32_t agent, uint32_t classId, const MathVec3* position, HModel* model,
+                              float* scale) {
+    if (model) *model = nullptr;
+    if (!g_avModuleHooks.cpsCreateMonster) return nullptr;
+    return g_avModuleHooks.cpsCreateMonster(agent, classId, position, model, scale);
+}
+
+void AvModCpsSetSlotItem(HHandle composite, unsigned slot, uint32_t item) {
+    if (composite && g_avModuleHooks.cpsSetSlotItem) g_avModuleHooks.cpsSetSlotItem(composite, slot, item);
+}
+
+uint32_t AvModCpsGetSlotItem(HHandle composite, unsigned slot) {
+    return composite && g_avModuleHooks.cpsGetSlotItem ? g_avModuleHooks.cpsGetSlotItem(composite, slot) : 0;
+}
+
+uint32_t AvModCpsGetItemClassFlags(HHandle composite, unsigned slot) {
+    return composite && g_avModuleHooks.cpsGetItemClassFlags
+               ? g_avModuleHooks.cpsGetItemClassFlags(composite, slot)
+               : 0;
+}
+
+uint32_t AvModMissionGetFlags() {
+    return g_avModuleHooks.missionGetFlags ? g_avModuleHooks.missionGetFlags() : 0;
+}
+
+HModel AvModCpsGetModel(HHandle composite) {
+    return composite && g_avModuleHooks.cpsGetModel ? g_avModuleHooks.cpsGetModel(composite) : nullptr;
+}

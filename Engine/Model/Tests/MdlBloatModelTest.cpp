@@ -2,6 +2,7 @@
 // expansion, the model built with three distinct detail levels, and a second expansion writing the same
 // bytes; the character fixture's sequences in id order and its limbs' ends where its poses put them.
 #include "Engine/Model/MdlChunkExpand.h"
+#include "Engine/Model/MdlFile.h"
 #include "Engine/Model/Tests/MdlModelFixture.h"
 #include "Engine/Model/Tests/MdlPackWriter.h"
 
@@ -83,12 +84,30 @@ TEST_F(MdlBloatModelTest, TheCharacterListsItsSequencesByIdAndMovesItsLimbs) {
     ASSERT_EQ(1u, ModelIsLoaded(model));
     TArray<uint32_t> ids;
     ModelGetSequenceIds(model, &ids);
-    EXPECT_EQ(std::vector<uint32_t>(ids.Ptr(), ids.Ptr() + ids.Count()),
-              (std::vector<uint32_t>{MDL_CHAR_ANIM_DEATH_S, MDL_CHAR_ANIM_DEATH_U, MDL_CHAR_ANIM_CALM_S,
-                                     MDL_CHAR_ANIM_CALM_U, MDL_CHAR_ANIM_WALK_S, MDL_CHAR_ANIM_WALK_U,
-                                     MDL_CHAR_ANIM_RUN_S, MDL_CHAR_ANIM_RUN_U, MDL_CHAR_ANIM_ALERT_S,
-                                     MDL_CHAR_ANIM_ALERT_U, MDL_CHAR_ANIM_ALERT_U, MDL_CHAR_ANIM_ALERT_U}));
-    EXPECT_TRUE(std::is_sorted(ids.Ptr(), ids.Ptr() + ids.Count()));
+    std::vector<uint32_t> expected{MDL_CHAR_ANIM_DEATH_S,  MDL_CHAR_ANIM_DEATH_U,     MDL_CHAR_ANIM_CALM_S,
+                                   MDL_CHAR_ANIM_CALM_U,   MDL_CHAR_ANIM_WALK_S,      MDL_CHAR_ANIM_WALK_U,
+                                   MDL_CHAR_ANIM_RUN_S,    MDL_CHAR_ANIM_RUN_U,       MDL_CHAR_ANIM_ALERT_S,
+                                   MDL_CHAR_ANIM_ALERT_U,  MDL_CHAR_ANIM_ALERT_U,     MDL_CHAR_ANIM_ALERT_U,
+                                   MDL_CHAR_ANIM_ATTACK_U, MDL_CHAR_ANIM_CAST_U,      MDL_CHAR_ANIM_HIT_U,
+                                   MDL_CHAR_ANIM_KNOCKDOWN_U, MDL_CHAR_SEQ_EMOTE, MDL_CHAR_SEQ_CINEMATIC};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(std::vector<uint32_t>(ids.Ptr(), ids.Ptr() + ids.Count()), expected);
+    // The event sequences carry their keys at their times; walk carries the footfalls only.
+    for (unsigned i = 0; i < ids.Count(); ++i) {
+        unsigned count = 0;
+        const MdlEvent* events = ModelGetSequenceEvents(model, i, &count);
+        if (ids[i] == MDL_CHAR_ANIM_ATTACK_U) {
+            ASSERT_EQ(count, 5u);
+            EXPECT_EQ(events[2].kind, 1);
+            EXPECT_NEAR(events[2].seconds, MDL_CHAR_EVENT_STRIKE, 1e-5f);
+        } else if (ids[i] == MDL_CHAR_ANIM_WALK_U) {
+            ASSERT_EQ(count, 2u);
+            EXPECT_EQ(events[1].kind, 6);
+            EXPECT_NEAR(events[1].seconds, MDL_CHAR_EVENT_FOOT_1, 1e-5f);
+        } else if (ids[i] == MDL_CHAR_ANIM_CALM_U) {
+            EXPECT_EQ(count, 0u);
+        }
+    }
 
     // Standing: the feet on the ground under the hips, the hands at the ends of the hanging arms.
     const struct {

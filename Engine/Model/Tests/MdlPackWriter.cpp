@@ -459,6 +459,9 @@ std::vector<uint8_t> MdlPackedCharacterModel() {
         {MDL_CHAR_ANIM_RUN_S, CHAR_SLOT_RUN},         {MDL_CHAR_ANIM_RUN_U, CHAR_SLOT_RUN},
         {MDL_CHAR_ANIM_ALERT_S, CHAR_SLOT_ALERT},     {MDL_CHAR_ANIM_ALERT_U, CHAR_SLOT_ALERT},
         {MDL_CHAR_ANIM_ALERT_U, CHAR_SLOT_ALERT + 1}, {MDL_CHAR_ANIM_ALERT_U, CHAR_SLOT_ALERT + 2},
+        {MDL_CHAR_ANIM_ATTACK_U, CHAR_SLOT_CALM},     {MDL_CHAR_ANIM_CAST_U, CHAR_SLOT_CALM},
+        {MDL_CHAR_ANIM_HIT_U, CHAR_SLOT_CALM},        {MDL_CHAR_ANIM_KNOCKDOWN_U, CHAR_SLOT_CALM},
+        {MDL_CHAR_SEQ_EMOTE, CHAR_SLOT_CALM},         {MDL_CHAR_SEQ_CINEMATIC, CHAR_SLOT_CALM},
     };
     skeleton.sequences.clear();
     for (const auto& q : sequences) {
@@ -471,6 +474,33 @@ std::vector<uint8_t> MdlPackedCharacterModel() {
     // Lookups halve the list: ascending ids, the variants of one id in their slots' order.
     std::stable_sort(skeleton.sequences.begin(), skeleton.sequences.end(),
                      [](const MdlPackSequence& a, const MdlPackSequence& b) { return a.id < b.id; });
+    // Events, in ticks from the sequence's start, each sequence's contiguous in the list.
+    const auto ticks = [](float seconds) { return (uint32_t)(seconds * 100000 + 0.5f); };
+    const std::pair<uint32_t, uint8_t> footfalls[] = {{ticks(MDL_CHAR_EVENT_FOOT_0), 2},
+                                                      {ticks(MDL_CHAR_EVENT_FOOT_1), 6}};
+    const std::pair<uint32_t, uint8_t> all[] = {
+        {ticks(MDL_CHAR_EVENT_FOOT_0), 2}, {ticks(MDL_CHAR_EVENT_NOCK), 19}, {ticks(MDL_CHAR_EVENT_STRIKE), 1},
+        {ticks(MDL_CHAR_EVENT_FOOT_1), 6}, {ticks(MDL_CHAR_EVENT_STRIKE_2), 21}};
+    for (MdlPackSequence& sequence : skeleton.sequences) {
+        std::vector<std::pair<uint32_t, uint8_t>> events;
+        switch (sequence.id) {
+        case MDL_CHAR_ANIM_WALK_S:
+        case MDL_CHAR_ANIM_WALK_U:
+        case MDL_CHAR_ANIM_RUN_S:
+        case MDL_CHAR_ANIM_RUN_U: events.assign(std::begin(footfalls), std::end(footfalls)); break;
+        case MDL_CHAR_ANIM_ATTACK_U:
+        case MDL_CHAR_ANIM_CAST_U:
+        case MDL_CHAR_ANIM_HIT_U:
+        case MDL_CHAR_ANIM_KNOCKDOWN_U:
+        case MDL_CHAR_SEQ_EMOTE:
+        case MDL_CHAR_SEQ_CINEMATIC: events.assign(std::begin(all), std::end(all)); break;
+        default: break;
+        }
+        sequence.firstEvent = (uint8_t)skeleton.events.size();
+        skeleton.events.insert(skeleton.events.end(), events.begin(), events.end());
+        sequence.endEvent = (uint8_t)skeleton.events.size();
+    }
+    if (!skeleton.events.empty()) skeleton.sectionFlags |= 0x100;
     wchar texture[FILE_ID_PATH_CHARS];
     FileIdToPath(MDL_CHAR_TEXTURE_FILE_ID, texture);
     return MdlWritePackedContainer(2, {{3000, MdlWritePackedGeometry(geometry)},

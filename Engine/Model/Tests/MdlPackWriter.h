@@ -162,6 +162,21 @@ enum : uint32_t {
     MDL_CHAR_ANIM_ALERT_U = MdlCharAnimId(923960970, MDL_CHAR_KIND_U),
 };
 constexpr unsigned MDL_CHAR_ALERT_U_SEQUENCES = 3;
+// Sequences that stand still (the calm pose) and carry the timed events the character views act on: the
+// attack (36), the cast (41), the hit reaction (53), the knock-down (56), an emote and a cut-scene sequence.
+enum : uint32_t {
+    MDL_CHAR_ANIM_ATTACK_U = MdlCharAnimId(808590210, MDL_CHAR_KIND_U),
+    MDL_CHAR_ANIM_CAST_U = MdlCharAnimId(863803073, MDL_CHAR_KIND_U),
+    MDL_CHAR_ANIM_HIT_U = MdlCharAnimId(864033205, MDL_CHAR_KIND_U),
+    MDL_CHAR_ANIM_KNOCKDOWN_U = MdlCharAnimId(805433333, MDL_CHAR_KIND_U),
+    MDL_CHAR_SEQ_EMOTE = 0x31939CBB,
+    MDL_CHAR_SEQ_CINEMATIC = 0x5C3E0001,
+};
+// Event keys and their times in seconds from the sequence's start: every sequence above carries all five;
+// walk and run carry the two footfalls (keys 2 and 6). Every sequence lasts 0.8 s.
+constexpr float MDL_CHAR_EVENT_STRIKE = 0.3f, MDL_CHAR_EVENT_FOOT_0 = 0.1f, MDL_CHAR_EVENT_FOOT_1 = 0.5f,
+                MDL_CHAR_EVENT_NOCK = 0.2f, MDL_CHAR_EVENT_STRIKE_2 = 0.6f;
+constexpr float MDL_CHAR_SEQUENCE_SECONDS = 0.8f;
 static_assert(MDL_CHAR_ANIM_CALM_U == 0x8985FC38u);
 
 // The character's action points, one each, at the ends of its limbs: the feet where the character view
@@ -182,5 +197,5 @@ constexpr uint32_t MDL_CHAR_TEXTURE_FILE_ID = 900001;
 // cylinder radius 24) with box arms and legs on a skeleton of five nodes (the body, then legs 0 and 1 and
 // arms 0 and 1, each turning about its hip or shoulder), the action points above, and the sequences of the
 // MDL_CHAR_ANIM_ ids in ascending id order (the death falls over, walk and run swing the limbs, the calm idle
-// stands still).
+// stands still) with the event sequences above.
 std::vector<uint8_t> MdlPackedCharacterModel();
