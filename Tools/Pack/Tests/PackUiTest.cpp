@@ -12,6 +12,7 @@
 #include "Base/Services/Riff.h"
 #include "Engine/Gr/Img/ImgFile.h"
 #include "Tools/Pack/Pack.h"
+#include "Tools/Pack/PackCharStarter.h"
 #include "Vq/Const/ConstImage.h"
 #include "Vq/Const/ConstLoad.h"
 
@@ -92,7 +93,8 @@ TEST(PackUi, TheFontRowsLoadAndTakeEverySlotOnceWhileTheOtherTablesKeepTheirPlac
     for (uint32_t variant = 0; variant < 5; ++variant)
         for (uint32_t style = 0; style < 8; ++style) EXPECT_EQ(slots.count({0u, variant, style}), 1u);
 
-    // Only the font chunk differs: the placeholder image with it put in is the fixture image.
+    // Only the font chunk and the starter outfits differ: the placeholder image with both put in is the
+    // fixture image.
     TArray<uint8_t> placeholder;
     ConstImageWritePlaceholder(&placeholder);
     HRiff fixture = RiffOpen(0, image.Count(), image.Ptr());
@@ -104,6 +106,7 @@ TEST(PackUi, TheFontRowsLoadAndTakeEverySlotOnceWhileTheOtherTablesKeepTheirPlac
     RiffChunkWriteLock(rebuilt, fontChunk)->Add(fonts, bytes);
     RiffChunkWriteUnlock(rebuilt, fontChunk);
     RiffChunkUnlock(fixture, fontChunk);
+    PackCharStarterRows(rebuilt);
     TArray<uint8_t> merged;
     RiffWrite(rebuilt, &merged);
     HandleClose(rebuilt);
