@@ -8,9 +8,12 @@
 #include "Engine/Sound/Snd.h"
 #include "Vq/AgentView/AvChar.h"
 #include "Vq/AgentView/AvCharAnim.h"
+#include "Vq/AgentView/AvGhost.h"
 #include "Vq/AgentView/AvItem.h"
 #include "Vq/AgentView/AvManager.h"
 #include "Vq/AgentView/AvModules.h"
+#include "Vq/AgentView/AvProj.h"
+#include "Vq/AgentView/AvTrigger.h"
 #include "Vq/AgentView/AvUtil.h"
 #include "Vq/Const/ConstText.h"
 
@@ -77,6 +80,7 @@ void AvStartup() {
     ASSERT(!s_avStarted);
     AvManagerStartup();
     AvCharStartup();
+    AvTriggerResetClock();
     s_avStarted = true;
 }
 
@@ -87,9 +91,16 @@ void AvShutdown() {
     // The views still held go last, with the manager; the records and animation sets go before them (a
     // view finds its record through the table when it goes).
     AvUtilShutdown();
+    AvCharDancerShutdown();
+    AvGhostShutdown();
+    AvProjShutdown();
+    AvTriggerShutdown();
     AvCharShutdown();
-    AvCharAnimCacheShutdown();
     AvManagerShutdown();
+    // Why after the manager: the views it still held release their animation sets as they go.
+    AvCharAnimCacheShutdown();
+    // Why after the manager: the views it still holds return their queued actions to these pools.
+    AvCharRecordPoolsClear();
 }
 
 void AvResetViews() {
@@ -99,14 +110,24 @@ void AvResetViews() {
 
 void AvUpdate(float elapsed) {
     if (elapsed == 0) return;
+    AvTriggerAdvance(elapsed);
     AvManagerUpdate(elapsed);
+    AvCharLoadPendingGhosts();
 }
 
 void AvPrepareRender(float elapsed, TArray<HGrModel>* models, unsigned* before, unsigned* added) {
     AvModCpsUpdatePending();
+    // Ghosts and projectiles append their models without references, as the model engine does; the caller
+    // closes what it receives.
+    TArray<HGrModel> drawn;
+    AvGhostUpdateAll(elapsed, &drawn);
+    for (unsigned i = 0; i < drawn.Count(); ++i) models->Add(HandleCast<HGrModel>(HandleDuplicate(drawn[i])));
     *before = models->Count();
     AvManagerCollectModels(elapsed, models);
     *added = models->Count() - *before;
+    drawn.Trim(0);
+    AvProjUpdateAll(elapsed, &drawn);
+    for (unsigned i = 0; i < drawn.Count(); ++i) models->Add(HandleCast<HGrModel>(HandleDuplicate(drawn[i])));
 }
 
 void AvSaveLog() {

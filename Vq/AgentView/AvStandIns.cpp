@@ -3,15 +3,6 @@
 #include "Base/Rtl/StandIn.h"
 #include "Vq/AgentView/AgentView.h"
 
-void AvCharSetAttackSpeed(uint32_t agent, float interval, float modifier) {
-    StandInCall("AvCharSetAttackSpeed", "%u %g %g", agent, (double)interval, (double)modifier);
-}
-void AvCharSetCapeVisible(uint32_t agent, uint32_t on) {
-    StandInCall("AvCharSetCapeVisible", "%u %u", agent, on);
-}
-void AvCharSpeak(uint32_t agent, const wchar* soundFile, uint32_t flags) {
-    StandInCall("AvCharSpeak", "%u %s %u", agent, CStandInText(soundFile).Str(), flags);
-}
 void AvCharReset(uint32_t agent) {
     StandInCall("AvCharReset", "%u", agent);
 }

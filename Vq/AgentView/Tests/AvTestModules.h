@@ -3,6 +3,7 @@
 // g_avModuleHooks at it, and AvTestModulesRemove empties both again.
 #pragma once
 
+#include "Base/Rtl/Exe/File.h"
 #include "Vq/AgentView/AvModules.h"
 
 #include <array>
@@ -21,6 +22,13 @@ struct AvTestModuleState {
     uint32_t observer = 0;
     std::set<uint32_t> partyPlayers, partyNpcs, partyHeroes; // player ids; agents; agents
     unsigned cpsUpdates = 0;
+    std::map<uint32_t, uint32_t> itemTypes;                      // known items' types
+    std::map<std::pair<uint32_t, unsigned>, uint32_t> itemProps; // by item and property
+    uint32_t missionFlags = 0;
+    // With composites set, a creature composite is the class's model file (the handle a duplicate of its
+    // model) with nine item slots.
+    bool composites = false;
+    std::map<HHandle, std::array<uint32_t, 9>> slots;
 };
 inline AvTestModuleState g_avTestModules;
 
@@ -63,6 +71,39 @@ inline void AvTestModulesInstall() {
     h.partyFindNpcMember = [](uint32_t agent) -> uint32_t { return g_avTestModules.partyNpcs.count(agent); };
     h.partyFindHero = [](uint32_t agent) -> uint32_t { return g_avTestModules.partyHeroes.count(agent); };
     h.cpsUpdatePending = []() { ++g_avTestModules.cpsUpdates; };
+    h.itemGetType = [](uint32_t item) -> uint32_t {
+        auto found = g_avTestModules.itemTypes.find(item);
+        return found == g_avTestModules.itemTypes.end() ? 46 : found->second;
+    };
+    h.itemGetProperty = [](uint32_t item, unsigned prop) -> uint32_t {
+        auto found = g_avTestModules.itemProps.find({item, prop});
+        return found == g_avTestModules.itemProps.end() ? 0 : found->second;
+    };
+    h.missionGetFlags = []() { return g_avTestModules.missionFlags; };
+    h.cpsCreateMonster = [](uint32_t, uint32_t classId, const MathVec3* position, HModel* model,
+                            float* scale) -> HHandle {
+        auto found = g_avTestModules.classData.find(classId);
+        if (!g_avTestModules.composites || found == g_avTestModules.classData.end()) return nullptr;
+        wchar path[FILE_ID_PATH_CHARS];
+        FileIdToPath(found->second[CHAR_DATA_MODEL], path);
+        HModel made = ModelCreate(path, position, 0, nullptr);
+        HHandle composite = HandleDuplicate(made);
+        g_avTestModules.slots[composite] = {};
+        if (model)
+            *model = made;
+        else
+            HandleClose(made);
+        if (scale) *scale = 1;
+        return composite;
+    };
+    h.cpsSetSlotItem = [](HHandle composite, unsigned slot, uint32_t item) {
+        if (slot < 9) g_avTestModules.slots[composite][slot] = item;
+    };
+    h.cpsGetSlotItem = [](HHandle composite, unsigned slot) -> uint32_t {
+        return slot < 9 ? g_avTestModules.slots[composite][slot] : 0;
+    };
+    h.cpsGetItemClassFlags = [](HHandle, unsigned) -> uint32_t { return 0; };
+    h.cpsGetModel = [](HHandle composite) -> HModel { return HandleCast<HModel>(HandleDuplicate(composite)); };
 }
 
 inline void AvTestModulesRemove() {

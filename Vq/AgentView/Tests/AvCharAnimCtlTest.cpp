@@ -1,0 +1,251 @@
+// AvCharAnimCtlTest.cpp: animation control and equipment of a character view on a running agent view with
+// the fixture character model: the scale limit, the sequence-end rows, the looping emote, the end of dying,
+// the footstep's calls, held items and their overrides, a transformation and back, capes and glows.
+#include "Base/Rtl/Log.h"
+#include "Base/Rtl/StandIn.h"
+#include "Engine/Model/Tests/MdlPackWriter.h"
+#include "Vq/AgentView/AvSeq.h"
+#include "Vq/AgentView/Tests/AvTestScene.h"
+#include "Vq/Const/ConstText.h"
+
+#include <string>
+#include <vector>
+
+using IAgentView::CChar;
+
+namespace {
+
+constexpr uint32_t ANIM_TEST_SWORD = 100, ANIM_TEST_SHIELD = 101, ANIM_TEST_BOW = 102, ANIM_TEST_AXE = 103;
+
+class AvCharAnimCtlTest : public AvTestScene {
+protected:
+    void SetUp() override {
+        AvTestScene::SetUp();
+        s_errors.clear();
+        s_calls.clear();
+        LogAddHandler(RecordError);
+        StandInSetRecorder([](const char* receiver, const char* args) {
+            s_calls.push_back(std::string(receiver) + " " + args);
+        });
+        g_avTestModules.itemTypes = {{ANIM_TEST_SWORD, 36}, {ANIM_TEST_SHIELD, 24}, {ANIM_TEST_BOW, 5},
+                                     {ANIM_TEST_AXE, 2}};
+    }
+    void TearDown() override {
+        StandInSetRecorder(nullptr);
+        LogRemoveHandler(RecordError);
+        AvTestScene::TearDown();
+    }
+    static unsigned RecordError(unsigned severity, const wchar* text) {
+        if (severity == LOG_ERROR) {
+            std::string narrow;
+            for (const wchar* c = text; *c; ++c) narrow += (char)*c;
+            s_errors.push_back(narrow);
+        }
+        return 0;
+    }
+    static bool Called(const std::string& prefix) {
+        for (const std::string& call : s_calls)
+            if (call.compare(0, prefix.size(), prefix) == 0) return true;
+        return false;
+    }
+    static inline std::vector<std::string> s_errors, s_calls;
+};
+
+TEST_F(AvCharAnimCtlTest, SequencesScaleToTheirDurationWithinTheLimit) {
+    CChar* view = MakeChar(5);
+    ASSERT_TRUE(view->m_model);
+    const int index = AvSeqChoose(view->m_model, MDL_CHAR_ANIM_ATTACK_U, 0);
+    ASSERT_NE(index, SEQ_INDEX_UNDEFINED);
+    const float length = AvSeqGetDuration(view->m_model, index);
+    EXPECT_NEAR(length, MDL_CHAR_SEQUENCE_SECONDS, 1e-4f);
+
+    view->SetAnimation(36, MDL_CHAR_ANIM_ATTACK_U, index, length / 2);
+    EXPECT_FLOAT_EQ(view->m_animScale, 2);
+    EXPECT_EQ(view->m_animation, 36u);
+    EXPECT_TRUE(view->m_viewFlags & AV_CHAR_SEQ_CHANGED);
+    EXPECT_TRUE(s_errors.empty());
+
+    // Sixty times too long: its own speed, and the limit logged; a zero duration likewise.
+    for (float duration : {length / 60, 0.0f, -1.0f}) {
+        s_errors.clear();
+        view->PlaySequence(MDL_CHAR_ANIM_ATTACK_U, index, duration);
+        EXPECT_FLOAT_EQ(view->m_animScale, 1) << duration;
+        ASSERT_EQ(s_errors.size(), 1u) << duration;
+        EXPECT_NE(s_errors[0].find("Animation scale limit exceeded"), std::string::npos);
+    }
+    // No sequence: length 1 and speed 1.
+    view->PlaySequence(AV_SEQ_NONE, SEQ_INDEX_UNDEFINED, 0.01f);
+    EXPECT_FLOAT_EQ(view->m_seqDuration, 1);
+    EXPECT_FLOAT_EQ(view->m_animScale, 1);
+}
+
+TEST_F(AvCharAnimCtlTest, SequenceEndRows) {
+    const struct {
+        unsigned playing, ended, next;
+    } cases[] = {
+        {4, 4, 0},   {5, 5, 1},   {6, 6, 2},   {7, 7, 3}, // fidgets return to their idles
+        {2, 2, 2},   {12, 12, 2}, {55, 55, 2}, {9, 9, 2}, // the idle, the rest animation when standing
+        {21, 21, 21}, {53, 53, 53}, {61, 61, 61},         // nothing
+        {13, 13, 13}, {35, 35, 35},
+    };
+    CChar* view = MakeChar(5);
+    for (const auto& c : cases) {
+        view->PlayAnimation(c.playing);
+        view->OnSequenceEnd(c.ended);
+        EXPECT_EQ(view->m_animation, c.next) << c.ended;
+    }
+    // A dead character rests dead.
+    view->m_viewFlags |= AV_CHAR_DEAD;
+    view->OnSequenceEnd(55);
+    EXPECT_EQ(view->m_animation, 61u);
+}
+
+TEST_F(AvCharAnimCtlTest, TheEndOfDyingReleasesEveryQueuedAction) {
+    CChar* view = MakeChar(5);
+    view->m_actionQueue.Head(); // the queue exists from the start
+    for (unsigned i = 0; i < 3; ++i) ASSERT_TRUE(view->QueueAction(AV_ACTION_EMOTE));
+    view->OnSequenceEnd(62);
+    EXPECT_TRUE(view->m_actionQueue.Empty());
+    EXPECT_TRUE(Called("AvShadowFadeOut 5 5"));
+}
+
+TEST_F(AvCharAnimCtlTest, ARepeatedLoopingEmoteChangesNothing) {
+    CChar* view = MakeChar(5);
+    view->PlayAnimation(2);
+    Frame(0.01f);
+    view->PlayEmote(MDL_CHAR_SEQ_EMOTE, 0x10, 0);
+    EXPECT_EQ(view->m_animation, 13u);
+    EXPECT_EQ(view->m_seqId, MDL_CHAR_SEQ_EMOTE);
+    Frame(0.01f); // applied: the restart flags are clear again
+    ASSERT_FALSE(view->m_viewFlags & (AV_CHAR_SEQ_RESTART | AV_CHAR_SEQ_CHANGED));
+    const int index = view->m_seqIndex;
+    view->PlayEmote(MDL_CHAR_SEQ_EMOTE, 0x18, 0);
+    EXPECT_EQ(view->m_animation, 13u);
+    EXPECT_EQ(view->m_seqIndex, index);
+    EXPECT_FALSE(view->m_viewFlags & (AV_CHAR_SEQ_RESTART | AV_CHAR_SEQ_CHANGED));
+    // An emote the model lacks plays the rest animation; a busier animation takes no emote at all.
+    view->PlayEmote(0x12345678, 0, 0);
+    EXPECT_EQ(view->m_animation, 2u);
+    view->PlayAnimation(36);
+    view->PlayEmote(MDL_CHAR_SEQ_EMOTE, 0, 0);
+    EXPECT_EQ(view->m_animation, 36u);
+}
+
+TEST_F(AvCharAnimCtlTest, CutScenesPlayAboveEverythingButDeath) {
+    CChar* view = MakeChar(5);
+    EXPECT_EQ(view->PlayCinematic(0x12345678, 0, true), -1);
+    EXPECT_EQ(view->PlayCinematic(MDL_CHAR_SEQ_CINEMATIC, 0, true), (int)MDL_CHAR_SEQ_CINEMATIC);
+    EXPECT_EQ(view->m_animation, 60u);
+    view->EndCinematic();
+    EXPECT_EQ(view->m_animation, 2u);
+    view->PlayAnimation(62);
+    EXPECT_EQ(view->PlayCinematic(MDL_CHAR_SEQ_CINEMATIC, 0, false), 1280);
+    EXPECT_EQ(view->m_animation, 62u);
+}
+
+TEST_F(AvCharAnimCtlTest, FootstepsSoundAndLeavePrintsByFootAndSex) {
+    CChar* view = MakeChar(5);
+    view->Footstep(1);
+    EXPECT_TRUE(Called("AvSoundPlayFootstep model 1 "));
+    EXPECT_TRUE(Called("AvSoundPlayArmour 0x8 "));
+    ASSERT_FALSE(s_calls.empty());
+    EXPECT_EQ(s_calls.back().substr(s_calls.back().rfind(' ')), " 3");
+    view->m_viewFlags |= AV_CHAR_FEMALE;
+    view->Footstep(0);
+    EXPECT_EQ(s_calls.back().substr(s_calls.back().rfind(' ')), " 0");
+}
+
+TEST_F(AvCharAnimCtlTest, HeldItemsSetKindAndSoundAndUnknownItemsAreRefused) {
+    CChar* view = MakeChar(5);
+    view->Equip(0, ANIM_TEST_SWORD);
+    view->Equip(1, ANIM_TEST_SHIELD);
+    EXPECT_EQ(view->m_weaponKind, 11); // type 36 keeps its kind beside a type-24 off-hand
+    EXPECT_EQ(view->m_weaponSound, 6);
+    EXPECT_EQ(view->m_mainItem, ANIM_TEST_SWORD);
+    EXPECT_EQ(view->m_offItemType, 24);
+
+    for (const auto& bad : {std::pair<unsigned, uint32_t>{0, 999}, {12, ANIM_TEST_BOW}}) {
+        s_errors.clear();
+        view->Equip(bad.first, bad.second);
+        ASSERT_EQ(s_errors.size(), 1u);
+        EXPECT_NE(s_errors[0].find("equipped unreported item"), std::string::npos);
+        EXPECT_EQ(view->m_mainItem, ANIM_TEST_SWORD);
+        EXPECT_EQ(view->m_weaponKind, 11);
+    }
+    view->Unequip(1);
+    EXPECT_EQ(view->m_offItem, 0);
+    EXPECT_EQ(view->m_offItemType, AV_ITEM_TYPE_NONE);
+    view->Unequip(0);
+    EXPECT_EQ(view->m_weaponKind, 0);
+}
+
+TEST_F(AvCharAnimCtlTest, OverrideKindThreeNeedsASwordOrAxe) {
+    g_avTestModules.composites = true;
+    CChar* view = MakeChar(5);
+    ASSERT_TRUE(view->m_composite);
+    view->m_dataVisible.status = 0x00030000;
+    view->Equip(0, ANIM_TEST_BOW);
+    EXPECT_EQ(view->m_weaponKind, 4); // the bow's own kind: the override changed nothing
+    EXPECT_EQ(g_avTestModules.slots[view->m_composite][0], 0u);
+    view->Equip(0, ANIM_TEST_AXE);
+    EXPECT_EQ(view->m_weaponKind, 1); // the override's kind
+    EXPECT_EQ(g_avTestModules.slots[view->m_composite][0], 0u);
+}
+
+TEST_F(AvCharAnimCtlTest, TransformedAndBackTheHeldItemsStayInTheSlots) {
+    g_avTestModules.composites = true;
+    CChar* view = MakeChar(5);
+    view->Equip(0, ANIM_TEST_SWORD);
+    view->Equip(1, ANIM_TEST_SHIELD);
+    view->Equip(4, ANIM_TEST_AXE);
+    ASSERT_EQ(g_avTestModules.slots[view->m_composite][0], ANIM_TEST_SWORD);
+    view->Transform(AV_TEST_CLASS);
+    ASSERT_TRUE(view->m_transformComposite);
+    EXPECT_EQ(g_avTestModules.slots[view->m_transformComposite][0], ANIM_TEST_SWORD);
+    EXPECT_EQ(g_avTestModules.slots[view->m_transformComposite][1], ANIM_TEST_SHIELD);
+    EXPECT_TRUE(view->m_animSetOverride);
+    view->EndTransform();
+    EXPECT_FALSE(view->m_transformComposite);
+    EXPECT_FALSE(view->m_animSetOverride);
+    EXPECT_EQ(view->m_transformClassId, 0u);
+    const auto& slots = g_avTestModules.slots[view->m_composite];
+    EXPECT_EQ(slots[0], ANIM_TEST_SWORD);
+    EXPECT_EQ(slots[1], ANIM_TEST_SHIELD);
+    EXPECT_EQ(slots[4], ANIM_TEST_AXE);
+    EXPECT_EQ(view->m_weaponKind, 11);
+    EXPECT_TRUE(view->m_model);
+}
+
+TEST_F(AvCharAnimCtlTest, AHiddenCapeStillShowsOnATeamColourMap) {
+    CChar* view = MakeChar(5);
+    Frame(0.01f); // capes wait for the first animated frame
+    view->m_dataVisible.teamColor = 2;
+    g_avTestModules.missionFlags = AV_MISSION_TEAM_COLOURS;
+    view->ShowCape(false);
+    EXPECT_TRUE(view->m_viewFlags & AV_CHAR_CAPE_HIDDEN);
+    EXPECT_TRUE(view->m_viewFlags & AV_CHAR_TEAM_COLOUR);
+    // Without team colours the colour goes.
+    g_avTestModules.missionFlags = 0;
+    view->RefreshCape();
+    EXPECT_FALSE(view->m_viewFlags & AV_CHAR_TEAM_COLOUR);
+    // A player's composite is told whether its cape shows.
+    g_avTestModules.missionFlags = AV_MISSION_TEAM_COLOURS;
+    view->m_playerId = 3;
+    view->RefreshCape();
+    EXPECT_TRUE(Called("AvCpsApplyCape null 0 2 1"));
+    s_calls.clear();
+    view->ShowCape(false); // unchanged: nothing happens
+    EXPECT_TRUE(s_calls.empty());
+}
+
+TEST_F(AvCharAnimCtlTest, AGlowSetsItsFlagsAndAnUnknownGlowIsRefused) {
+    CChar* view = MakeChar(5);
+    view->SetGlow(1);
+    EXPECT_EQ(view->m_viewFlags & 0xC00, 0xC00u);
+    CChar* other = MakeChar(6, 50, 0);
+    other->SetGlow(CONST_GLOWS);
+    EXPECT_EQ(other->m_viewFlags & 0xC00, 0u);
+    EXPECT_EQ(s_errors.size(), 1u);
+}
+
+} // namespace
