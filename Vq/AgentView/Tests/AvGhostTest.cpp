@@ -15,25 +15,25 @@ using IAgentView::CTrigger;
 
 namespace {
 
-std::vector<uintptr_t> s_fired; // the data of each trigger delivered, in order
-bool s_releaseInDelivery = false;
-float s_particleTime = 0;
-unsigned s_endCalls = 0;
+std::vector<uintptr_t> s_ghostTestFired; // the data of each trigger delivered, in order
+bool s_ghostTestRelease = false;
+float s_ghostTestParticleTime = 0;
+unsigned s_ghostTestEndCalls = 0;
 
 void AvGhostTestRecord(CTrigger* trigger) {
-    s_fired.push_back(trigger->m_data);
-    if (s_releaseInDelivery) AvTriggerRelease(trigger);
+    s_ghostTestFired.push_back(trigger->m_data);
+    if (s_ghostTestRelease) AvTriggerRelease(trigger);
 }
 
 float AvGhostTestParticles(HModel, bool) {
-    return s_particleTime;
+    return s_ghostTestParticleTime;
 }
 
 class AvTriggerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        s_fired.clear();
-        s_releaseInDelivery = false;
+        s_ghostTestFired.clear();
+        s_ghostTestRelease = false;
         AvTriggerResetClock();
     }
     void TearDown() override {
@@ -51,21 +51,21 @@ TEST_F(AvTriggerTest, FireInTimeOrderOnTheClockAndInfinityNever) {
     AvTriggerCreate(50, INFINITY, 9, nullptr, AvGhostTestRecord);
     AvTriggerCreate(50, 0.2f, 2, nullptr, AvGhostTestRecord);
     AvTriggerAdvance(0.15);
-    EXPECT_EQ(s_fired, (std::vector<uintptr_t>{1}));
+    EXPECT_EQ(s_ghostTestFired, (std::vector<uintptr_t>{1}));
     AvTriggerAdvance(0.05); // exactly due counts
-    EXPECT_EQ(s_fired, (std::vector<uintptr_t>{1, 2}));
+    EXPECT_EQ(s_ghostTestFired, (std::vector<uintptr_t>{1, 2}));
     AvTriggerAdvance(1e6);
-    EXPECT_EQ(s_fired, (std::vector<uintptr_t>{1, 2, 3}));
+    EXPECT_EQ(s_ghostTestFired, (std::vector<uintptr_t>{1, 2, 3}));
     EXPECT_EQ(AvTriggerQueueCount(), 1u);
     // A delay that is not a number is due at once; a negative one too.
     AvTriggerCreate(50, NAN, 4, nullptr, AvGhostTestRecord);
     AvTriggerCreate(50, -5, 5, nullptr, AvGhostTestRecord);
     AvTriggerAdvance(0.001);
-    EXPECT_EQ(s_fired.size(), 5u);
+    EXPECT_EQ(s_ghostTestFired.size(), 5u);
 }
 
 TEST_F(AvTriggerTest, ReleasedByItsReceiverIsFreedOnceWithItsActions) {
-    s_releaseInDelivery = true;
+    s_ghostTestRelease = true;
     CTrigger* trigger = AvTriggerCreate(50, 0.1f, 1, nullptr, AvGhostTestRecord);
     for (int i = 0; i < 2; ++i) {
         ActionChar* action = AvActionCharNew();
@@ -76,7 +76,7 @@ TEST_F(AvTriggerTest, ReleasedByItsReceiverIsFreedOnceWithItsActions) {
         EXPECT_TRUE(action->m_subList.Empty());
     }
     AvTriggerAdvance(0.2);
-    EXPECT_EQ(s_fired.size(), 1u);
+    EXPECT_EQ(s_ghostTestFired.size(), 1u);
     EXPECT_EQ(AvTriggerQueueCount(), 0u);
     EXPECT_EQ(AvCharRecordLiveCount(), 0u);
     // A record returned twice to its pool would be handed out twice.
@@ -93,7 +93,7 @@ TEST_F(AvTriggerTest, ReleaseCancelsFireNowDeliversAndAnAbsentViewGetsNothing) {
     AvTriggerFireNow(AvTriggerCreate(50, 100, 2, nullptr, AvGhostTestRecord));
     AvTriggerCreateForAgent(50, 0.1f, 3, nullptr, 77); // no view of agent 77: dropped
     AvTriggerAdvance(1);
-    EXPECT_EQ(s_fired, (std::vector<uintptr_t>{2}));
+    EXPECT_EQ(s_ghostTestFired, (std::vector<uintptr_t>{2}));
     EXPECT_EQ(AvTriggerQueueCount(), 0u);
     // An owner's list loses the trigger when it goes.
     TList<CTrigger> owned;
@@ -128,9 +128,9 @@ class AvGhostTest : public AvModelFixture {
 protected:
     void SetUp() override {
         AvModelFixture::SetUp();
-        s_fired.clear();
-        s_particleTime = 0;
-        s_endCalls = 0;
+        s_ghostTestFired.clear();
+        s_ghostTestParticleTime = 0;
+        s_ghostTestEndCalls = 0;
         AvSetStopEmittersForTest(AvGhostTestParticles);
         AvTriggerResetClock();
         // Sequence A lasts 0.1 s, B 0.2 s.
@@ -177,7 +177,8 @@ TEST_F(AvGhostTest, DurationZeroLivesItsFirstSequenceAndInfinityHasNoTrigger) {
     Ghost* forever = At(GHOST_ANIM_A, INFINITY);
     EXPECT_EQ(AvTriggerQueueCount(), 0u);
     EXPECT_TRUE(forever->triggers.Empty());
-    Frame(1e5f);
+    AvTriggerAdvance(1e5);
+    Frame(0.01f);
     EXPECT_TRUE(IsLive(forever));
     AvGhostDestroy(forever);
     EXPECT_FALSE(IsLive(forever));
@@ -187,12 +188,12 @@ TEST_F(AvGhostTest, DurationZeroLivesItsFirstSequenceAndInfinityHasNoTrigger) {
 
 TEST_F(AvGhostTest, DestroyStartEndsAtOnceWithoutParticlesAndFadesWithThem) {
     for (float particles : {0.0f, 0.5f}) {
-        s_particleTime = particles;
-        s_endCalls = 0;
+        s_ghostTestParticleTime = particles;
+        s_ghostTestEndCalls = 0;
         Ghost* ghost = At(GHOST_ANIM_A, 1);
-        ghost->endProc = [](Ghost*) { ++s_endCalls; };
+        ghost->endProc = [](Ghost*) { ++s_ghostTestEndCalls; };
         Frame(1.01f);
-        EXPECT_EQ(s_endCalls, 1u);
+        EXPECT_EQ(s_ghostTestEndCalls, 1u);
         if (particles == 0) {
             EXPECT_FALSE(IsLive(ghost));
             continue;
@@ -203,7 +204,7 @@ TEST_F(AvGhostTest, DestroyStartEndsAtOnceWithoutParticlesAndFadesWithThem) {
         EXPECT_TRUE(IsLive(ghost));
         Frame(0.1f);
         EXPECT_FALSE(IsLive(ghost));
-        EXPECT_EQ(s_endCalls, 1u);
+        EXPECT_EQ(s_ghostTestEndCalls, 1u);
     }
     EXPECT_EQ(AvTriggerQueueCount(), 0u);
 }
