@@ -63,7 +63,3 @@ uint32_t AvEffectNumberColour(uint32_t kind);
 // The text of an avoided attack (effect 7) by its reason; 480 for a reason past 4.
 uint32_t AvEffectAvoidedText(uint32_t reason);
 
-// Tests: replaces the model engine's particle time of a detach (ModelStopEmitters with stop) with func;
-// null restores it.
-typedef float (*FAvParticleTime)(HModel model, bool stop);
-void AvCharSetParticleTimeForTest(FAvParticleTime func);

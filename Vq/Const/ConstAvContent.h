@@ -47,6 +47,11 @@ enum ConstAvContent : unsigned {
     CONST_AV_STOWED_32,
     CONST_AV_STOWED_35,
     CONST_AV_STOWED_36,
+    // The fight's ghosts: the hit sparks of kinds 0, 1 and 2, and the ghost of a finished skill.
+    CONST_AV_HIT_SPARK_0,
+    CONST_AV_HIT_SPARK_1,
+    CONST_AV_HIT_SPARK_2,
+    CONST_AV_SKILL_FINISH,
 
     CONST_AV_CONTENTS
 };
