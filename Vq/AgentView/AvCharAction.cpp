@@ -209,13 +209,11 @@ ActionChar* CChar::QueueActionWith(int32_t code, const uint32_t* payload, unsign
         data->payload[3] = s_action.followUp;
         s_action.followUp = false;
     }
+    // The world character's callback point sets {0, 12}: agent 0, so no effect binds to it.
     if (row->target == TARGET_SET)
-        AvCharSetSequenceTarget(code == AV_ACTION_CALLBACK_POINT && !m_agentId ? 0 : m_agentId, code);
+        AvCharSetSequenceTarget(m_agentId, code);
     else if (row->target == TARGET_CLEAR)
         AvCharSetSequenceTarget(0, 0);
-    // Why: the world character's callback points leave the target empty, so effects queued next apply at
-    // once instead of waiting for a point the server may never complete.
-    if (code == AV_ACTION_CALLBACK_POINT && !m_agentId) s_action.targetCode = AV_ACTION_CALLBACK_POINT;
     return action;
 }
 

@@ -215,7 +215,7 @@ void CChar::OnTrigger(CTrigger* trigger) {
             if (!model && m_model) model = HandleCast<HModel>(HandleDuplicate((HHandle)m_model));
             if (model) {
                 HSound sound = AvSoundPlayEvent(model, 5, &m_position, (m_viewFlags & AV_CHAR_FOCUS) ? 1 : 0);
-                HandleClose(sound);
+                HandleCloseIfValid(sound);
                 HandleClose(model);
             }
         }
