@@ -247,7 +247,13 @@ void CChar::ActionSkillUse(ActionChar* action) {
     m_skill = (uint16_t)skill;
     float a = row->activation;
     if (activation && m_castTime != FIGHT_NO_CAST_OVERRIDE) {
-        a = m_castTime;
+        // Why: the override comes from a server message; a negative or NaN time would time the cast's
+        // triggers nowhere.
+        if (std::isfinite(m_castTime) && m_castTime > 0)
+            a = m_castTime;
+        else
+            LogMsg(LOG_ERROR, "CChar::ActionSkillUse: cast time %g of agent %u ignored", (double)m_castTime,
+                   m_agentId);
         m_castTime = FIGHT_NO_CAST_OVERRIDE;
     }
     AvCharPreloadSkill(skill);

@@ -334,3 +334,34 @@ TEST_F(AvCharFightTest, EffectsApplyInOrderAndStatsFollowAnEmptyQueue) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AvCharFightTest, QuickActivationCastsNothingAndReleasesAtOnce) {
+    CChar* view = MakeChar(5);
+    Frame(0.016f);
+    const unsigned before = view->m_animation;
+    const uint32_t skill = 1;
+    const uint32_t payload[2] = {0, skill};
+    view->m_castTime = 0.05f;
+    const double now = AvTriggerGetClock();
+    ASSERT_NE(view->QueueActionWith(AV_ACTION_SKILL_ACTIVATION, payload, 2), nullptr);
+    view->ProcessActions();
+    EXPECT_EQ(view->m_skill, skill);
+    EXPECT_EQ(view->m_castTime, 0.0f); // used up
+    EXPECT_EQ(view->m_animation, before);
+    const CTrigger* release = view->FindTrigger(AV_TRIGGER_RELEASE);
+    ASSERT_NE(release, nullptr);
+    EXPECT_NEAR(release->m_fireTime - now, 0.05, 1e-4);
+    EXPECT_EQ(view->FindTrigger(AV_TRIGGER_CAST_START), nullptr);
+    EXPECT_TRUE(view->m_actionQueue.Empty());
+
+    // An override from the server that is not a time is refused; the skill's own activation counts.
+    view->m_castTime = NAN;
+    ASSERT_NE(view->QueueActionWith(AV_ACTION_SKILL_ACTIVATION, payload, 2), nullptr);
+    view->ProcessActions();
+    EXPECT_EQ(view->m_castTime, 0.0f);
+    EXPECT_TRUE(view->m_actionQueue.Empty());
+}
+
+} // namespace
