@@ -155,12 +155,13 @@ uint32_t AvCharSetFade(uint32_t agent, float alpha, uint32_t milliseconds);
 void AvCharRefreshParty(uint32_t agent);
 void AvCharRefreshPartyAll();
 void AvCharRebuild(uint32_t agent);
+// Shows (on) or hides the character's cape; a cape shows on team-colour maps all the same.
+void AvCharSetCapeVisible(uint32_t agent, uint32_t on);
 
 // ---- Operations whose view side comes with the character views in motion (their action queue, effects,
 // voices, capes, transformations and the selection) and with the mannequins: until then each reports its call
 // to the stand-in log (Base/Rtl/StandIn.h) and changes nothing.
 void AvCharSetAttackSpeed(uint32_t agent, float interval, float modifier);
-void AvCharSetCapeVisible(uint32_t agent, uint32_t on);
 void AvCharSpeak(uint32_t agent, const wchar* soundFile, uint32_t flags);
 void AvCharReset(uint32_t agent);
 // The view's projectile (action 11) and callback point (action 12) of a character, and a gadget's.

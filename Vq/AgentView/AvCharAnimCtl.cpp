@@ -278,8 +278,7 @@ void CChar::ArmFidget() {
 void CChar::Footstep(unsigned foot) {
     uint32_t surface;
     // Why the exception: that mission's water lies under a floor the characters walk on.
-    const bool dryWater = AvModMissionGetMap() != MISSION_MAP_NONE && false;
-    (void)ANIM_MISSION_DRY_WATER;
+    const bool dryWater = AvModMissionGetId() == ANIM_MISSION_DRY_WATER;
     if ((m_viewFlags & AV_CHAR_IN_WATER) && !dryWater)
         surface = (m_viewFlags & AV_CHAR_SUBMERGED) ? ANIM_SURFACE_SUBMERGED : ANIM_SURFACE_WATER;
     else

@@ -95,3 +95,7 @@ uint32_t AvModMissionGetFlags() {
 HModel AvModCpsGetModel(HHandle composite) {
     return composite && g_avModuleHooks.cpsGetModel ? g_avModuleHooks.cpsGetModel(composite) : nullptr;
 }
+
+uint32_t AvModMissionGetId() {
+    return g_avModuleHooks.missionGetId ? g_avModuleHooks.missionGetId() : 0;
+}

@@ -47,6 +47,7 @@ struct AvModuleHooks {
     uint32_t (*missionGetPlayerId)();
     uint32_t (*missionIsObserver)();
     uint32_t (*missionGetFlags)(); // the current mission's flags (0x40000: team colours)
+    uint32_t (*missionGetId)();    // the current mission's id, 0 for none
     // The party module: whether the own party holds the player, the non-player member, the hero.
     uint32_t (*partyFindPlayer)(uint32_t player);
     uint32_t (*partyFindNpcMember)(uint32_t agent);
@@ -82,6 +83,7 @@ uint32_t AvModMissionGetMap();
 uint32_t AvModMissionGetPlayerId();
 uint32_t AvModMissionIsObserver();
 uint32_t AvModMissionGetFlags();
+uint32_t AvModMissionGetId();
 uint32_t AvModPartyFindPlayer(uint32_t player);
 uint32_t AvModPartyFindNpcMember(uint32_t agent);
 uint32_t AvModPartyFindHero(uint32_t agent);

@@ -153,6 +153,22 @@ TEST_F(AvCharAnimCtlTest, FootstepsSoundAndLeavePrintsByFootAndSex) {
     view->m_viewFlags |= AV_CHAR_FEMALE;
     view->Footstep(0);
     EXPECT_EQ(s_calls.back().substr(s_calls.back().rfind(' ')), " 0");
+
+    // Water sounds by depth (surface kinds 32 and 36, a quarter of them handed on), but not on the mission
+    // whose water lies under a floor.
+    const struct {
+        uint32_t flags, mission;
+        const char* step;
+    } water[] = {{AV_CHAR_IN_WATER, 0, "AvSoundPlayFootstep model 0 0 8 "},
+                 {AV_CHAR_IN_WATER | AV_CHAR_SUBMERGED, 0, "AvSoundPlayFootstep model 0 0 9 "},
+                 {AV_CHAR_IN_WATER, 677, "AvSoundPlayFootstep model 0 0 1 "}};
+    for (const auto& c : water) {
+        s_calls.clear();
+        view->m_viewFlags = (view->m_viewFlags & ~(AV_CHAR_IN_WATER | AV_CHAR_SUBMERGED)) | c.flags;
+        g_avTestModules.missionId = c.mission;
+        view->Footstep(0);
+        EXPECT_TRUE(Called(c.step)) << c.step << " got " << (s_calls.empty() ? "" : s_calls[0]);
+    }
 }
 
 TEST_F(AvCharAnimCtlTest, HeldItemsSetKindAndSoundAndUnknownItemsAreRefused) {

@@ -138,7 +138,9 @@ TEST(AvCharModelTest, StatusOverridesByKindAndSubKind) {
         EXPECT_EQ(got.kind, c.expected.kind) << std::hex << c.status;
         EXPECT_EQ(got.mainModel, c.expected.mainModel) << std::hex << c.status;
         EXPECT_EQ(got.offModel, c.expected.offModel) << std::hex << c.status;
-        if (got.offModel != none) EXPECT_EQ(got.offType, c.expected.offType) << std::hex << c.status;
+        if (got.offModel != none) {
+            EXPECT_EQ(got.offType, c.expected.offType) << std::hex << c.status;
+        }
     }
 }
 

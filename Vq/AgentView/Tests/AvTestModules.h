@@ -25,6 +25,7 @@ struct AvTestModuleState {
     std::map<uint32_t, uint32_t> itemTypes;                      // known items' types
     std::map<std::pair<uint32_t, unsigned>, uint32_t> itemProps; // by item and property
     uint32_t missionFlags = 0;
+    uint32_t missionId = 0;
     // With composites set, a creature composite is the class's model file (the handle a duplicate of its
     // model) with nine item slots.
     bool composites = false;
@@ -80,6 +81,7 @@ inline void AvTestModulesInstall() {
         return found == g_avTestModules.itemProps.end() ? 0 : found->second;
     };
     h.missionGetFlags = []() { return g_avTestModules.missionFlags; };
+    h.missionGetId = []() { return g_avTestModules.missionId; };
     h.cpsCreateMonster = [](uint32_t, uint32_t classId, const MathVec3* position, HModel* model,
                             float* scale) -> HHandle {
         auto found = g_avTestModules.classData.find(classId);

@@ -293,7 +293,7 @@ TEST_F(ChMsgRecv48Test, EveryMessageReachesItsReceiverWithItsFieldsInOrder) {
         {"47 00 00 00 C0 3F 00 00 80 3E 00 00 00 40 00 00 40 40 04 00",
          {},
          {{CHAR_UI_PAIR_POINT, {Recv48F(1.5f), Recv48F(0.25f), Recv48F(2.0f), Recv48F(3.0f), 4, 0}}}},
-        {"48 00 09 00 00 00 01", {"AvCharSetCapeVisible 9 1"}, {}},
+        {"48 00 09 00 00 00 01", {}, {}}, // the cape switch reaches the view (none here): no stand-in
         // 73-84: quest 5 (made active), quest 6 completed, quest 8 added without a marker and removed.
         {"49 00 05 00 00 00 00 00 28 41 00 00 40 C0 07 00 2A 00 08 00 00 00 01 00 4E 00 01 00 44 00 01 00 54 "
          "00 "
