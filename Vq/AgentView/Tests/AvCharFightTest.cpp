@@ -2,6 +2,7 @@
 // its choices (animations, streaks, colours, texts, the hit spark's place), the attack speed the server sets,
 // and on a running agent view the objects attached to a character with their fading removal, the triggers an
 // attack adds and the effect queue's numbers and stats.
+#include "Engine/Model/MdlPreload.h"
 #include "Vq/AgentView/AvCharAttack.h"
 #include "Vq/AgentView/AvCharAction.h"
 #include "Vq/AgentView/AvGhost.h"
@@ -362,6 +363,41 @@ TEST_F(AvCharFightTest, QuickActivationCastsNothingAndReleasesAtOnce) {
     view->ProcessActions();
     EXPECT_EQ(view->m_castTime, 0.0f);
     EXPECT_TRUE(view->m_actionQueue.Empty());
+}
+
+} // namespace
+
+namespace {
+
+bool s_filesReady = true;
+bool FakeReady(HFile) {
+    return s_filesReady;
+}
+
+TEST_F(AvCharFightTest, GhostWaitsForItsFileAndStartsTheFrameAfter) {
+    constexpr uint32_t LATE_FILE = AV_TEST_MODEL_FILE + 7;
+    std::string error;
+    ASSERT_TRUE(PackCharacter(LATE_FILE, &error)) << error;
+    MdlPreloadSetReadyCheck(FakeReady);
+    s_filesReady = false; // still downloading
+    CChar* view = MakeChar(5);
+    MakeChar(6, 100, 0);
+    Frame(0.016f);
+    const unsigned ghostsBefore = AvGhostLiveCount();
+    view->StartGhost(LATE_FILE, 6);
+    AvManagerFindChar(6)->StartGhost(LATE_FILE, 5);
+    EXPECT_EQ(AvCharPendingGhostCount(), 2u);
+    Frame(0.016f);
+    EXPECT_EQ(AvCharPendingGhostCount(), 2u);
+    EXPECT_EQ(AvGhostLiveCount(), ghostsBefore);
+    // The second owner goes while its ghost waits: its ghost is dropped, not started on a stale view.
+    AvCharRemove(6);
+    s_filesReady = true;
+    Frame(0.016f);
+    EXPECT_EQ(AvCharPendingGhostCount(), 0u);
+    EXPECT_EQ(AvGhostLiveCount(), ghostsBefore + 1);
+    MdlPreloadSetReadyCheck(nullptr);
+    MdlPreloadClear(); // the preload cache's files and models are not the agent view's
 }
 
 } // namespace
