@@ -42,8 +42,6 @@ struct AvGhostState {
 };
 AvGhostState s_ghost;
 
-void AvGhostTriggerProc(CTrigger* trigger);
-
 void AvGhostUnregisterWater(Ghost* ghost) {
     unsigned kept = 0;
     for (unsigned i = 0; i < s_ghost.water.Count(); ++i)
@@ -102,6 +100,8 @@ Ghost* AvGhostInit(Ghost* ghost, HModel model, uint32_t animationId, float durat
     return ghost;
 }
 
+} // namespace
+
 void AvGhostTriggerProc(CTrigger* trigger) {
     Ghost* ghost = (Ghost*)trigger->m_data;
     switch (trigger->GetType()) {
@@ -136,6 +136,8 @@ void AvGhostTriggerProc(CTrigger* trigger) {
         ASSERT_NO_CASE(trigger->m_type);
     }
 }
+
+namespace {
 
 // The ghost's agent's view, and the placement of the ghost at it.
 void AvGhostPlaceAtAgent(Ghost* ghost) {

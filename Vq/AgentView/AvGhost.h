@@ -66,6 +66,9 @@ void AvGhostSetTint(Ghost* ghost, unsigned colorId);
 void AvGhostPlayAnimation(Ghost* ghost, uint32_t animationId);
 // The first water-effect ghost registered for the agent, or null.
 Ghost* AvGhostFindWaterEffect(uint32_t agentId);
+// The procedure of a ghost's triggers (the ghost is the trigger's data): destroy-start, destroy-final, and
+// sequence-change, whose ACTION_GHOST_CHANGE_SEQUENCE actions play their animations. Another type asserts.
+void AvGhostTriggerProc(IAgentView::CTrigger* trigger);
 // Recycles last frame's destroyed records, then places and animates every live ghost into drawList (as
 // ModelAnimate appends: no references taken); true when drawList received entries.
 bool AvGhostUpdateAll(float elapsedSeconds, TArray<HGrModel>* drawList);

@@ -236,6 +236,23 @@ TEST_F(AvGhostTest, DestroyReleasesPendingTriggersWithTheirActions) {
     EXPECT_EQ(AvCharRecordLiveCount(), 0u);
 }
 
+TEST_F(AvGhostTest, SequenceChangePlaysItsActionsAndLeavesTheGhostLiving) {
+    Ghost* ghost = At(GHOST_ANIM_A, INFINITY);
+    CTrigger* change = AvTriggerCreate(TRIGGER_TYPE_SEQUENCE_CHANGE, 0.5f, (uintptr_t)ghost, nullptr,
+                                       AvGhostTriggerProc);
+    for (uint32_t animation : {GHOST_ANIM_B, GHOST_ANIM_A}) {
+        ActionChar* action = AvActionCharNew();
+        action->code = ACTION_GHOST_CHANGE_SEQUENCE;
+        action->AnimationId() = animation;
+        change->m_actions.LinkTail(action);
+    }
+    ghost->triggers.LinkTail(change);
+    Frame(0.6f);
+    EXPECT_TRUE(IsLive(ghost));
+    EXPECT_TRUE(ghost->triggers.Empty());
+    EXPECT_EQ(AvCharRecordLiveCount(), 0u);
+}
+
 TEST_F(AvGhostTest, FacingZeroDrawsAlongX) {
     Ghost* ghost = At(GHOST_ANIM_A, INFINITY);
     const MathVec2 none = {0, 0};
