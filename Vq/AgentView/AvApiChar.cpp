@@ -282,5 +282,5 @@ void AvCharRefreshPartyAll() {
 }
 
 void AvCharRebuild(uint32_t agent) {
-    if (CChar* view = AvManagerFindChar(agent)) view->BuildModel();
+    if (CChar* view = AvManagerFindChar(agent)) view->RebuildModel();
 }

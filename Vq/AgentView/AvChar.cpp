@@ -46,6 +46,7 @@ CChar::CChar(uint32_t agentId, uint32_t classId, uint32_t allegiance, uint32_t p
         m_viewFlags |= AV_CHAR_DEAD;
         SetGroundAligned(true);
     }
+    if (m_dataVisible.status & AV_STATUS_KNEEL) SetKneel();
     RefreshAlly();
 }
 

@@ -270,6 +270,8 @@ public:
     uint32_t GetArmourSound(unsigned slot) const;
     // Releases the animation sets and composites (the view's end).
     void FreeModel();
+    // Builds the model again keeping the nine slots' items, refreshes cape and colour, plays animation 6.
+    void RebuildModel();
 
     HHandle m_composite = nullptr; // composites made through the module table (AvModules.h)
     HHandle m_transformComposite = nullptr;

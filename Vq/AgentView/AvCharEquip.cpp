@@ -75,6 +75,16 @@ void CChar::BuildModel() {
     HandleClose(model);
 }
 
+void CChar::RebuildModel() {
+    uint32_t items[AV_EQUIP_SLOTS];
+    for (unsigned slot = 0; slot < AV_EQUIP_SLOTS; ++slot) items[slot] = AvModCpsGetSlotItem(m_composite, slot);
+    BuildModel();
+    for (unsigned slot = 0; slot < AV_EQUIP_SLOTS; ++slot)
+        if (items[slot]) AvModCpsSetSlotItem(m_composite, slot, items[slot]);
+    RefreshCape();
+    PlayAnimation(6);
+}
+
 void CChar::FreeModel() {
     if (m_animSetOverride) AvCharAnimRelease(m_animSetOverride);
     if (m_animSet) AvCharAnimRelease(m_animSet);

@@ -254,6 +254,28 @@ TEST_F(AvCharAnimCtlTest, AHiddenCapeStillShowsOnATeamColourMap) {
     EXPECT_TRUE(s_calls.empty());
 }
 
+TEST_F(AvCharAnimCtlTest, CreatedKneelingTakesTheKneelPose) {
+    AvCharGetData(7)->status = AV_STATUS_KNEEL;
+    AvCharGetData(7)->pose = 2; // a pose sequence the model lacks: the set's kneel animation
+    CChar* view = MakeChar(7);
+    EXPECT_TRUE(view->m_viewFlags & AV_CHAR_KNEEL);
+    EXPECT_EQ(view->m_animation, 16u);
+    EXPECT_FALSE(MakeChar(8, 50, 0)->m_viewFlags & AV_CHAR_KNEEL);
+}
+
+TEST_F(AvCharAnimCtlTest, ARebuildKeepsTheSlotsAndFidgets) {
+    g_avTestModules.composites = true;
+    CChar* view = MakeChar(5);
+    view->Equip(0, ANIM_TEST_SWORD);
+    view->Equip(6, ANIM_TEST_AXE);
+    AvCharRebuild(5); // a new composite starts with empty slots (AvTestModules.h)
+    ASSERT_TRUE(view->m_composite);
+    EXPECT_EQ(g_avTestModules.slots[view->m_composite][0], ANIM_TEST_SWORD);
+    EXPECT_EQ(g_avTestModules.slots[view->m_composite][6], ANIM_TEST_AXE);
+    EXPECT_EQ(view->m_animation, 6u);
+    EXPECT_TRUE(view->m_animSet);
+}
+
 TEST_F(AvCharAnimCtlTest, AGlowSetsItsFlagsAndAnUnknownGlowIsRefused) {
     CChar* view = MakeChar(5);
     view->SetGlow(1);
