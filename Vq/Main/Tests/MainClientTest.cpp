@@ -126,6 +126,7 @@ TEST_F(MainClientTest, NoTimeStepBeforeTheClientStart) {
     ClientSetStartedForTest(1);
     ClientOnTimeStep(&hdr, &elapsed);
     EXPECT_EQ(AgentTimerGetAsyncTime(), clientTime + elapsed); // the shown world's clock took the step
+    EventSetFrameRateLimit(0); // the step capped the frame rate, which would hold back later tests' contexts
 }
 
 TEST_F(MainClientTest, TheLoginRecordFallsBackToThePreferences) {
