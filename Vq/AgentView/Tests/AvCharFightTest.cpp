@@ -2,7 +2,9 @@
 // its choices (animations, streaks, colours, texts, the hit spark's place), the attack speed the server sets,
 // and on a running agent view the objects attached to a character with their fading removal, the triggers an
 // attack adds and the effect queue's numbers and stats.
+#include "Base/Rtl/Time.h"
 #include "Engine/Model/MdlPreload.h"
+#include "Engine/Sound/Tests/SndScriptTestSupport.h"
 #include "Vq/AgentView/AvCharAttack.h"
 #include "Vq/AgentView/AvCharAction.h"
 #include "Vq/AgentView/AvGhost.h"
@@ -398,6 +400,94 @@ TEST_F(AvCharFightTest, GhostWaitsForItsFileAndStartsTheFrameAfter) {
     EXPECT_EQ(AvGhostLiveCount(), ghostsBefore + 1);
     MdlPreloadSetReadyCheck(nullptr);
     MdlPreloadClear(); // the preload cache's files and models are not the agent view's
+}
+
+} // namespace
+
+namespace {
+
+// The character's voice on the sound engine itself (the mute device): a voice line is a script that keeps
+// sounding until the test lets it end.
+class AvCharVoiceTest : public AvTestScene {
+protected:
+    static constexpr uint32_t VOICE_FILE = 700101, OTHER_VOICE_FILE = 700102;
+    static constexpr uint32_t VOICE_END_KEY = 0x30000D21;
+    void SetUp() override {
+        AvTestScene::SetUp();
+        SndSetDeviceSetting(SND_DEVICE_MUTE);
+        SndLoadCategories(nullptr);
+        SndInitialize(1);
+        // Waits 20 ms at a time until the engine's value VOICE_END_KEY turns 1.
+        const std::string script = ScriptAsm()
+                                       .Push(20)
+                                       .Op(SND_OP_WAIT)
+                                       .Push((int32_t)VOICE_END_KEY)
+                                       .Op(SND_OP_GETVALUE)
+                                       .Jump(SND_OP_JZ, 0)
+                                       .Container();
+        for (uint32_t file : {VOICE_FILE, OTHER_VOICE_FILE}) {
+            HFile out = FileOpenId(nullptr, file, 0, FILE_OPEN_WRITE, nullptr);
+            FileWrite(out, script.data(), (unsigned)script.size());
+            HandleClose(out);
+        }
+        SndSetValue(VOICE_END_KEY, 0);
+    }
+    void TearDown() override {
+        AvShutdown(); // the views close their voices before the engine goes
+        SndDestroy();
+        SndSetDeviceSetting(SND_DEVICE_DEFAULT);
+        AvTestScene::TearDown();
+    }
+    static std::u16string Path(uint32_t file) {
+        wchar path[FILE_ID_PATH_CHARS];
+        FileIdToPath(file, path);
+        return path;
+    }
+    static void Frames(unsigned count) {
+        for (unsigned i = 0; i < count; ++i) {
+            TimeAdvance(20);
+            SndUpdate();
+            Frame(0.02f);
+        }
+    }
+};
+
+TEST_F(AvCharVoiceTest, SecondLineIsDroppedWhileTheFirstSpeaks) {
+    CChar* view = MakeChar(5, 100, 200);
+    Frames(1);
+    AvCharSpeak(5, Path(VOICE_FILE).c_str(), SND_FLAG_NO_HANDLE);
+    HSound first = view->m_loopSound;
+    ASSERT_NE(first, nullptr); // the voice keeps its handle even when asked for none
+    Frames(5);
+    ASSERT_TRUE(SndIsPlaying(first));
+    AvCharSpeak(5, Path(OTHER_VOICE_FILE).c_str(), 0);
+    EXPECT_EQ(view->m_loopSound, first);
+    // The line ends: the next frame closes it, and a new line may speak.
+    SndSetValue(VOICE_END_KEY, 1);
+    Frames(5);
+    EXPECT_EQ(view->m_loopSound, nullptr);
+    AvCharSpeak(5, Path(OTHER_VOICE_FILE).c_str(), 0);
+    EXPECT_NE(view->m_loopSound, nullptr);
+}
+
+TEST_F(AvCharVoiceTest, LipSyncFollowsTheMeasuredLineAndEndsWithIt) {
+    CChar* view = MakeChar(5);
+    Frames(1);
+    view->PlayVoice(Path(VOICE_FILE).c_str(), SND_FLAG_MEASURE);
+    ASSERT_NE(view->m_lipSyncSound, nullptr);
+    EXPECT_NE(view->m_lipSyncSound, view->m_loopSound); // a duplicate of its own
+    Frames(5);
+    EXPECT_NE(view->m_lipSyncSound, nullptr);
+    SndSetValue(VOICE_END_KEY, 1);
+    Frames(5);
+    EXPECT_EQ(view->m_lipSyncSound, nullptr);
+    EXPECT_EQ(view->m_loopSound, nullptr);
+    // A view removed while it speaks closes both.
+    SndSetValue(VOICE_END_KEY, 0);
+    view->PlayVoice(Path(VOICE_FILE).c_str(), SND_FLAG_MEASURE);
+    Frames(2);
+    AvCharRemove(5);
+    Frames(1);
 }
 
 } // namespace
