@@ -66,7 +66,7 @@ struct UiPortraitBenchScene {
             fprintf(stderr, "UiChPortraitBench: %s\n", error.c_str());
             return;
         }
-        PackWriteArchiveFile(nullptr, CPS_DATA_FILE_ID, PackCpsDataFile(UiChCpsFixtureDesc()));
+        PackWriteArchiveFile(nullptr, CPS_DATA_FILE_ID, PackCpsFixtureDataFile());
         PackWriteArchiveFile(nullptr, UI_CH_SELECTOR_BACKDROP_DEFAULT, PackPlainTexture(0xFF2060A0));
         if (!CpsStartup()) return;
         wchar artPath[FILE_ID_PATH_CHARS];

@@ -74,7 +74,7 @@ struct UiFrameBenchScene {
             fprintf(stderr, "UiPregameFrameBench: %s\n", error.c_str());
             return;
         }
-        PackWriteArchiveFile(nullptr, CPS_DATA_FILE_ID, PackCpsDataFile(UiChCpsFixtureDesc()));
+        PackWriteArchiveFile(nullptr, CPS_DATA_FILE_ID, PackCpsFixtureDataFile());
         PackPregameWriteModels(nullptr, {});
         if (!CpsStartup()) return;
         set = PreEnvironmentCreate(UI_FRAME_BENCH_CHAPTER_3);

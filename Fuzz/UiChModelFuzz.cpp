@@ -62,7 +62,7 @@ void UiChModelFuzzSetup() {
     s_device = GrDeviceCreate(GR_INTERFACE_RECORD, 0, nullptr);
     std::string error;
     if (!UiChCpsFixtureColours() || !PackCpsFixture(nullptr, &error) || !PackCpsModels(nullptr, &error)) abort();
-    PackWriteArchiveFile(nullptr, CPS_DATA_FILE_ID, PackCpsDataFile(UiChCpsFixtureDesc()));
+    PackWriteArchiveFile(nullptr, CPS_DATA_FILE_ID, PackCpsFixtureDataFile());
     if (!CpsStartup()) abort();
     LogAddHandler(UiChModelFuzzQuiet);
     atexit(UiChModelFuzzTeardown);

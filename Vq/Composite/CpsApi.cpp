@@ -13,6 +13,7 @@
 #include "Vq/Composite/CpsUiTexture.h"
 #include "Vq/Composite/Data/CpsData.h"
 #include "Vq/Item/Cli/ItCliModules.h"
+#include "Vq/Mission/Cli/MissionCliModules.h"
 
 namespace {
 
@@ -310,14 +311,39 @@ HGrTexture CpsCreateEmblemTexture(uint32_t resolution) {
 
 namespace {
 
-// Empties the module's entries in the tables of the agent view and the item module when the module's tables
-// go at the program's end. Why not at CpsShutdown: the character creation window runs it too, and the game's
-// figures must still be finished afterwards.
+// Empties the module's entries in the tables of the agent view, the item module and the mission module when
+// the module's tables go at the program's end. Why not at CpsShutdown: the character creation window runs it
+// too, and the game's figures must still be finished afterwards.
+// The agent view's entries for the character views' composites (it holds them as plain handles).
+HHandle CpsAvCreateMonster(uint32_t agent, uint32_t classId, const MathVec3* position, HModel* model,
+                           float* scale) {
+    return CpsCreateMonster(agent, classId, position, model, scale);
+}
+void CpsAvSetSlotItem(HHandle composite, unsigned slot, uint32_t itemId) {
+    CpsSetSlotItem(HandleCast<HComposite>(composite), slot, itemId, 0);
+}
+uint32_t CpsAvGetSlotItem(HHandle composite, unsigned slot) {
+    return CpsGetSlotItem(HandleCast<HComposite>(composite), slot);
+}
+uint32_t CpsAvGetItemClassFlags(HHandle composite, unsigned slot) {
+    return CpsGetItemClassFlags(HandleCast<HComposite>(composite), slot);
+}
+HModel CpsAvGetModel(HHandle composite) {
+    return CpsGetModel(HandleCast<HComposite>(composite));
+}
+
 struct CpsModuleEntries {
     ~CpsModuleEntries() {
         g_avModuleHooks.cpsUpdatePending = nullptr;
+        g_avModuleHooks.cpsCreateMonster = nullptr;
+        g_avModuleHooks.cpsSetSlotItem = nullptr;
+        g_avModuleHooks.cpsGetSlotItem = nullptr;
+        g_avModuleHooks.cpsGetItemClassFlags = nullptr;
+        g_avModuleHooks.cpsGetModel = nullptr;
         g_itemCliModuleHooks.cpsOnItemDataChanged = nullptr;
         g_itemCliModuleHooks.cpsGetManifestFiles = nullptr;
+        g_missionCliModuleHooks.cpsGetManifestFiles = nullptr;
+        g_missionCliModuleHooks.cpsGetAllManifestFiles = nullptr;
     }
 };
 
@@ -328,8 +354,15 @@ bool CpsStartup() {
     static CpsModuleEntries s_emptiedAtExit;
     (void)s_emptiedAtExit;
     g_avModuleHooks.cpsUpdatePending = CpsUpdatePending;
+    g_avModuleHooks.cpsCreateMonster = CpsAvCreateMonster;
+    g_avModuleHooks.cpsSetSlotItem = CpsAvSetSlotItem;
+    g_avModuleHooks.cpsGetSlotItem = CpsAvGetSlotItem;
+    g_avModuleHooks.cpsGetItemClassFlags = CpsAvGetItemClassFlags;
+    g_avModuleHooks.cpsGetModel = CpsAvGetModel;
     g_itemCliModuleHooks.cpsOnItemDataChanged = CpsOnItemDataChanged;
     g_itemCliModuleHooks.cpsGetManifestFiles = CpsGetManifestFiles;
+    g_missionCliModuleHooks.cpsGetManifestFiles = CpsGetManifestFiles;
+    g_missionCliModuleHooks.cpsGetAllManifestFiles = CpsGetAllManifestFiles;
     return true;
 }
 

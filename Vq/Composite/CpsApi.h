@@ -54,6 +54,8 @@ struct CompositeTabard {
     uint32_t style;
 };
 static_assert(sizeof(CompositeTabard) == 28);
+// The words of a guild's cape record as the guild module keeps it: a CompositeTabard's.
+constexpr unsigned CPS_TABARD_CAPE_WORDS = sizeof(CompositeTabard) / sizeof(uint32_t);
 
 // ---- Creation: each returns a new handle (the caller closes it); *model (when asked) gets a duplicate of
 // the composite's model, *scale (when asked) the scale the caller places it with. A player figure from an
@@ -122,11 +124,16 @@ HGrTexture CpsLoadUiTexture(uint32_t id, uint32_t itemFlags); // a file or compo
 HGrTexture CpsLoadUiTextureDyed(uint32_t id, uint32_t itemFlags, uint32_t dyeColor, uint32_t dyeByte);
 HGrTexture CpsLoadUiTextureFile(uint32_t fileId);       // fileId not 0
 HGrTexture CpsCreateEmblemTexture(uint32_t resolution); // an empty emblem texture
+// Paints the tabard (null: none) or team colour (colour id 1..7; 0: none; at least one of the two) into
+// target, an emblem texture at resolution (0 full, 1 half): the tabard editor's, gadgets' and guild windows'.
+void CpsTexComposeEmblem(HGrTexture target, unsigned resolution, const CompositeTabard* tabard,
+                         uint32_t teamColorId);
 
 // ---- The module
-// Loads the composite data file (CPS_DATA_FILE_ID) and fills the module's entries of the agent view and the
-// item module (emptied at the program's end): true, or false with an Error line when the file is missing or
-// corrupt (a corrupt one is removed from the archive so that a later start fetches it again).
+// Loads the composite data file (CPS_DATA_FILE_ID) and fills the module's entries of the agent view, the
+// item module and the mission module (emptied at the program's end): true, or false with an Error line when
+// the file is missing or corrupt (a corrupt one is removed from the archive so that a later start fetches it
+// again).
 bool CpsStartup();
 // Frees the texture caches and the controlled player's reference (the client's shut-down, and the character
 // creation window when it closes); the tables and the module's entries stay.

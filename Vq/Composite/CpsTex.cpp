@@ -223,8 +223,17 @@ const float* CpsTexGetStyleValues(unsigned style) {
     return s_styleValues[style];
 }
 
+namespace {
+FCpsTexEmblemObserver s_cpsTexEmblemObserver;
+} // namespace
+
+void CpsTexSetEmblemObserver(FCpsTexEmblemObserver observer) {
+    s_cpsTexEmblemObserver = observer;
+}
+
 void CpsTexComposeEmblem(HGrTexture target, unsigned resolution, const CompositeTabard* tabard,
                          uint32_t teamColorId) {
+    if (s_cpsTexEmblemObserver) s_cpsTexEmblemObserver(resolution, tabard, teamColorId);
     if (!teamColorId && !tabard) ASSERT_TEXT("teamColorId || tabard");
     if (!target) ASSERT_TEXT("target");
     const unsigned d = CpsTexGetScale(resolution);

@@ -27,10 +27,10 @@ GrPixelRect CpsTexGetRegionBounds(unsigned profession, unsigned sex, unsigned bl
 // model without that texture is left alone.
 void CpsTexBlit(HModel model, HGrTexture source, unsigned profession, unsigned sex, unsigned blit,
                 unsigned component, unsigned resolution, uint32_t bltFlags);
-// Paints the tabard (null: none) or team colour (colour id 1..7; 0: none; at least one of the two) into
-// target, an emblem texture at resolution.
-void CpsTexComposeEmblem(HGrTexture target, unsigned resolution, const CompositeTabard* tabard,
-                         uint32_t teamColorId);
+// CpsTexComposeEmblem (CpsApi.h) paints tabards and team colours into emblem textures. Tests: observer
+// (null: none) hears the arguments of every emblem composed.
+typedef void (*FCpsTexEmblemObserver)(unsigned resolution, const CompositeTabard* tabard, uint32_t teamColorId);
+void CpsTexSetEmblemObserver(FCpsTexEmblemObserver observer);
 // The five adjust values of tabard style (1..13).
 const float* CpsTexGetStyleValues(unsigned style);
 

@@ -5,6 +5,7 @@
 
 #include "Vq/AgentView/AvModules.h"
 #include "Vq/Item/Cli/ItCliModules.h"
+#include "Vq/Mission/Cli/MissionCliModules.h"
 
 #include <algorithm>
 
@@ -26,10 +27,14 @@ protected:
 TEST_F(CpsApiTest, StartupFillsTheModulesEntriesAndShutdownKeepsThem) {
     g_avModuleHooks = {};
     g_itemCliModuleHooks = {};
+    g_missionCliModuleHooks.cpsGetManifestFiles = nullptr;
+    g_missionCliModuleHooks.cpsGetAllManifestFiles = nullptr;
     ASSERT_NO_FATAL_FAILURE(Start(PackCpsFixtureDesc()));
     EXPECT_EQ(g_avModuleHooks.cpsUpdatePending, &CpsUpdatePending);
     EXPECT_EQ(g_itemCliModuleHooks.cpsOnItemDataChanged, &CpsOnItemDataChanged);
     EXPECT_EQ(g_itemCliModuleHooks.cpsGetManifestFiles, &CpsGetManifestFiles);
+    EXPECT_EQ(g_missionCliModuleHooks.cpsGetManifestFiles, &CpsGetManifestFiles);
+    EXPECT_EQ(g_missionCliModuleHooks.cpsGetAllManifestFiles, &CpsGetAllManifestFiles);
     // The agent view's frame reaches the pending composites through its entry.
     HCompositePlayer player = Player(CpsTestAppearance(CPS_API_TEST_P1));
     AvModCpsUpdatePending();
@@ -49,12 +54,18 @@ TEST_F(CpsApiTest, StartupFillsTheModulesEntriesAndShutdownKeepsThem) {
 TEST_F(CpsApiTest, StartupWithoutTheDataFileFailsAndFillsNothing) {
     g_avModuleHooks = {};
     g_itemCliModuleHooks = {};
+    g_missionCliModuleHooks.cpsGetManifestFiles = nullptr;
+    g_missionCliModuleHooks.cpsGetAllManifestFiles = nullptr;
     ASSERT_NO_FATAL_FAILURE(m_scratch.OpenAsDefault(m_name));
     CCpsLogLines log;
     EXPECT_FALSE(CpsStartup());
     EXPECT_EQ(log.Errors(), 1u) << log.All();
     EXPECT_EQ(g_avModuleHooks.cpsUpdatePending, nullptr);
     EXPECT_EQ(g_itemCliModuleHooks.cpsGetManifestFiles, nullptr);
+    // The mission module's manifests then add no composite files.
+    TArray<uint32_t> files;
+    MissionCliModCpsGetAllManifestFiles(&files);
+    EXPECT_EQ(files.Count(), 0u);
 }
 
 TEST_F(CpsApiTest, ControlledPlayerHoldsOneReferenceHoweverOftenItIsNamed) {
@@ -101,6 +112,28 @@ TEST_F(CpsApiTest, PendingListUnlinksTheCompleteAndKeepsGoing) {
     EXPECT_EQ(CpsGetPendingList().Tail()->owner, Object(waiting));
 }
 
+// The data file the file servers serve (the fixture's) lists skeletons for the interface's figures too: every
+// sex of both professions builds without a substitute.
+TEST_F(CpsApiTest, InterfaceFiguresBuildFromTheServedDataFile) {
+    ASSERT_NO_FATAL_FAILURE(Start(PackCpsFixtureDesc()));
+    for (const unsigned profession : PACK_CPS_PROFESSIONS) {
+        for (const unsigned sex : {0u, 1u}) {
+            SCOPED_TRACE(testing::Message() << "profession " << profession << " sex " << sex);
+            unsigned count = 0;
+            const uint16_t* list = CpsGetBaseComposites(2, PACK_CPS_RACE, profession, &count);
+            ASSERT_EQ(count, 1u);
+            EXPECT_EQ(list[0], profession == PACK_CPS_PROFESSIONS[0] ? PACK_CPS_ID_SKELETON_P1
+                                                                     : PACK_CPS_ID_SKELETON_P2);
+            CCpsLogLines log;
+            CICompositePlayer* object = Object(Player(CpsTestAppearance(profession, PACK_CPS_RACE, sex), 3));
+            EXPECT_EQ(object->m_profession, profession);
+            EXPECT_EQ(object->m_sex, sex);
+            EXPECT_EQ(log.All().find("Missing"), std::string::npos) << log.All();
+            EXPECT_EQ(log.Errors(), 0u) << log.All();
+        }
+    }
+}
+
 TEST_F(CpsApiTest, DataQueriesAnswerOutOfRangeIds) {
     PackCpsDesc desc = PackCpsFixtureDesc();
     desc.records[13].type = PackCpsType(16, 2);
@@ -131,6 +164,7 @@ TEST_F(CpsApiTest, DataQueriesAnswerOutOfRangeIds) {
     EXPECT_EQ(list[0], PACK_CPS_ID_BODY_3);
 }
 
+// Asked as the mission module asks, through its entries, which the start-up filled.
 TEST_F(CpsApiTest, ManifestsListTheRecordsFiles) {
     PackCpsDesc desc = PackCpsFixtureDesc();
     desc.records[13] = desc.records[PACK_CPS_ID_ITEM_MASKED];
@@ -139,12 +173,12 @@ TEST_F(CpsApiTest, ManifestsListTheRecordsFiles) {
     const PackCpsRecord& masked = desc.records[PACK_CPS_ID_ITEM_MASKED];
 
     TArray<uint32_t> files;
-    CpsGetManifestFiles(0, nullptr, &files);
+    MissionCliModCpsGetManifestFiles(0, nullptr, &files);
     EXPECT_EQ(files.Count(), 0u);
 
     CCpsLogLines log;
     const uint32_t ids[] = {PACK_CPS_ID_ITEM_MASKED, 13, PACK_CPS_ID_BODY_3, PACK_CPS_RECORDS + 1};
-    CpsGetManifestFiles(4, ids, &files);
+    MissionCliModCpsGetManifestFiles(4, ids, &files);
     std::vector<uint32_t> expected;
     for (const uint32_t file : masked.file)
         if (file) expected.push_back(file);
@@ -156,7 +190,7 @@ TEST_F(CpsApiTest, ManifestsListTheRecordsFiles) {
 
     // The whole file: texture slots as their reduced copies, DEV records left out.
     TArray<uint32_t> all;
-    CpsGetAllManifestFiles(&all);
+    MissionCliModCpsGetAllManifestFiles(&all);
     std::vector<uint32_t> whole;
     for (uint32_t id = 1; id < desc.records.size(); ++id) {
         if (desc.records[id].type & COMPOSITE_TYPE_DEV) continue;

@@ -163,10 +163,6 @@ int MissionCliRecvConfigValue(const void* msg, void* param);
 
 // Whether the loaded map's path data matches the game server's (a stand-in until the map layer checks it).
 bool MissionCliPathDataInSync();
-// The composite models' files a manifest adds when missing (stand-ins until the composite module lists
-// them): those of the item composites given, and those of every composite known.
-void MissionCliCpsGetManifestFiles(unsigned count, const uint32_t* compositeIds, TArray<uint32_t>* files);
-void MissionCliCpsGetAllManifestFiles(TArray<uint32_t>* files);
 
 // ---- Map loading (MissionCliMap.cpp)
 

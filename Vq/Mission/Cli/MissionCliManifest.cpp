@@ -16,6 +16,7 @@
 #include "Vq/AgentView/AvModules.h"
 #include "Vq/Const/ConstSkill.h"
 #include "Vq/Mission/Cli/MissionCliLocal.h"
+#include "Vq/Mission/Cli/MissionCliModules.h"
 #include "Vq/Mission/Cli/MissionCliTravel.h"
 #include "Vq/Ui/UiMsg.h"
 
@@ -235,8 +236,8 @@ void ManifestStart(MissionContext* context, MissionManifestState* m, uint32_t ty
         m->phase = MANIFEST_PHASE_NONE;
         return;
     }
-    if (type == 0 && context->map == MISSION_MAP_OUTPOST) MissionCliCpsGetAllManifestFiles(&files);
-    MissionCliCpsGetManifestFiles(items.Count(), items.Ptr(), &files);
+    if (type == 0 && context->map == MISSION_MAP_OUTPOST) MissionCliModCpsGetAllManifestFiles(&files);
+    MissionCliModCpsGetManifestFiles(items.Count(), items.Ptr(), &files);
     if (type != 2 && context->map == MISSION_MAP_GAME) {
         const CManifestIconSet& icons = ManifestIconSet();
         for (unsigned i = 0; i < files.Count(); ++i)

@@ -1,5 +1,5 @@
-// MissionCliModules.cpp: the party module's entries as the mission module reads them, "none" where the party
-// module has not filled its entry.
+// MissionCliModules.cpp: the party module's and the composite models' entries as the mission module reads
+// them, "none" where a module has not filled its entry.
 #include "Vq/Mission/Cli/MissionCliModules.h"
 
 MissionCliModuleHooks g_missionCliModuleHooks = {};
@@ -18,4 +18,13 @@ bool MissionCliModPartyHasEntryState() {
 
 bool MissionCliModPartyIsLeader() {
     return g_missionCliModuleHooks.partyIsLeader && g_missionCliModuleHooks.partyIsLeader();
+}
+
+void MissionCliModCpsGetManifestFiles(unsigned count, const uint32_t* compositeIds, TArray<uint32_t>* files) {
+    if (g_missionCliModuleHooks.cpsGetManifestFiles)
+        g_missionCliModuleHooks.cpsGetManifestFiles(count, compositeIds, files);
+}
+
+void MissionCliModCpsGetAllManifestFiles(TArray<uint32_t>* files) {
+    if (g_missionCliModuleHooks.cpsGetAllManifestFiles) g_missionCliModuleHooks.cpsGetAllManifestFiles(files);
 }

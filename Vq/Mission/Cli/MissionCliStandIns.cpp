@@ -1,18 +1,9 @@
 // MissionCliStandIns.cpp: what the mission module asks of layers not built yet, each reporting its call to
-// the stand-in log until it is built: whether the loaded map's path data matches the game server's, and the
-// composite models' files a manifest adds (none).
+// the stand-in log until it is built: whether the loaded map's path data matches the game server's.
 #include "Base/Rtl/StandIn.h"
 #include "Vq/Mission/Cli/MissionCliLocal.h"
 
 bool MissionCliPathDataInSync() {
     StandInCall("MissionCliPathDataInSync", "%s", "");
     return true;
-}
-
-void MissionCliCpsGetManifestFiles(unsigned count, const uint32_t*, TArray<uint32_t>*) {
-    StandInCall("MissionCliCpsGetManifestFiles", "%u", count);
-}
-
-void MissionCliCpsGetAllManifestFiles(TArray<uint32_t>*) {
-    StandInCall("MissionCliCpsGetAllManifestFiles", "%s", "");
 }

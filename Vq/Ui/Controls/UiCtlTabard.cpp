@@ -192,10 +192,14 @@ HGrMaterial UiCtlTabard::GetMaterial() {
     if (!m_tabardId) ASSERT_TEXT("m_tabardId");
     UiTabardEntry* entry = UiTabardGetCache().Get(m_tabardId);
     if (entry->material) return HandleCast<HGrMaterial>(HandleDuplicate(entry->material));
-    const uint32_t fullResolution = (entry->desc.flags & UI_TABARD_FLAG_REDUCED) ? 0 : 1;
-    HGrTexture texture = CpsCreateTabardTexture(fullResolution);
-    CpsTexComposeEmblem(texture, fullResolution,
-                        (entry->desc.flags & UI_TABARD_FLAG_NO_CAPE) ? nullptr : entry->desc.cape,
+    const unsigned resolution = (entry->desc.flags & UI_TABARD_FLAG_REDUCED) ? 1 : 0;
+    HGrTexture texture = CpsCreateEmblemTexture(resolution);
+    // Why: the cape record is a tabard word for word; without one the default look is the all-zero tabard
+    // (shape 0, no trim, emblem 0), or the team colour alone when a value names one.
+    CompositeTabard tabard = {};
+    const bool hasCape = !(entry->desc.flags & UI_TABARD_FLAG_NO_CAPE);
+    if (hasCape) memcpy(&tabard, entry->desc.cape, sizeof(tabard));
+    CpsTexComposeEmblem(texture, resolution, hasCape || !entry->desc.value ? &tabard : nullptr,
                         entry->desc.value);
     GrTextureUnpack(texture, UI_TABARD_UNPACK_MODE);
     HGrMaterial material = UiTabardBuildMaterial(texture, entry->desc.flags & UI_TABARD_FLAG_OVERLAY);

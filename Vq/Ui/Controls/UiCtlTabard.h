@@ -2,7 +2,7 @@
 // every control showing the same tabard shares one entry and one material. The game thread.
 #pragma once
 
-#include "Vq/Composite/CpsTabard.h"
+#include "Vq/Composite/CpsApi.h"
 
 #include "Base/Rtl/Hash.h"
 #include "Base/Rtl/IdMgr.h"

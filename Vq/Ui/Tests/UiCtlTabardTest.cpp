@@ -3,6 +3,8 @@
 // quad with its quarter-turned texture, the measure, and a control following the own guild without a cape.
 #include "Vq/Ui/Controls/UiCtlTabard.h"
 
+#include "Vq/Composite/CpsTex.h"
+
 #include "Vq/Ui/Tests/UiArtTest.h"
 #include "Vq/Ui/UiMsg.h"
 
@@ -24,20 +26,21 @@ protected:
         // As the UI's start-up does: the overlay's material is validated on the current device.
         GrDeviceSetCurrent(m_device);
         s_calls.clear();
-        CpsTabardSetObserver([](uint32_t fullResolution, const uint32_t* cape, uint32_t value) {
+        CpsTexSetEmblemObserver([](unsigned resolution, const CompositeTabard* tabard, uint32_t teamColorId) {
             std::string words = "none";
-            if (cape) {
+            if (tabard) {
+                const uint32_t* cape = (const uint32_t*)tabard;
                 words = "[";
                 for (unsigned i = 0; i < CPS_TABARD_CAPE_WORDS; ++i)
                     words += (i ? " " : "") + std::to_string(cape[i]);
                 words += "]";
             }
-            s_calls.push_back("CpsTexComposeEmblem full " + std::to_string(fullResolution) + " cape " + words +
-                              " value " + std::to_string(value));
+            s_calls.push_back("CpsTexComposeEmblem resolution " + std::to_string(resolution) + " tabard " +
+                              words + " team " + std::to_string(teamColorId));
         });
     }
     void TearDown() override {
-        CpsTabardSetObserver(nullptr);
+        CpsTexSetEmblemObserver(nullptr);
         UiArtTest::TearDown();
         EXPECT_EQ(UiTabardGetCache().EntryCount(), 0u); // every control let go of its entry
     }
@@ -82,7 +85,7 @@ TEST_F(UiCtlTabardTest, ControlsOfOneGuildShareAnEntryComposedOnce) {
     const uint32_t second = Tabard(0, UI_TABARD_TEST_CAPE_A);
     EXPECT_EQ(UiTabardGetCache().EntryCount(), 1u);
     EXPECT_EQ(Compositions(), 1u);
-    EXPECT_EQ(s_calls.back(), "CpsTexComposeEmblem full 1 cape [1 2 3 4 5 6 7] value 9");
+    EXPECT_EQ(s_calls.back(), "CpsTexComposeEmblem resolution 0 tabard [1 2 3 4 5 6 7] team 9");
     const uint32_t id = IdOf(Desc(UI_TABARD_TEST_CAPE_A, 0));
     HGrMaterial material = UiTabardGetCache().Get(id)->material;
     ASSERT_NE(material, nullptr);
@@ -107,18 +110,23 @@ TEST_F(UiCtlTabardTest, StylesAndCapesMakeEntriesOfTheirOwn) {
                                     Tabard(UI_CTL_TABARD_STYLE_REDUCED, UI_TABARD_TEST_CAPE_A),
                                     Tabard(0, UI_TABARD_TEST_CAPE_B),
                                     Tabard(0, nullptr),
-                                    Tabard(0, UI_TABARD_TEST_CAPE_A, 10)};
-    EXPECT_EQ(UiTabardGetCache().EntryCount(), 6u);
+                                    Tabard(0, UI_TABARD_TEST_CAPE_A, 10),
+                                    Tabard(0, nullptr, 0)};
+    EXPECT_EQ(UiTabardGetCache().EntryCount(), 7u);
     EXPECT_NE(IdOf(Desc(UI_TABARD_TEST_CAPE_A, UI_TABARD_FLAG_OVERLAY)),
               IdOf(Desc(UI_TABARD_TEST_CAPE_A, 0)));
-    // Without cape data the default look is composed; the reduced one at the lower resolution.
+    // Without cape data the team colour alone is composed, or with no colour either the all-zero tabard; the
+    // reduced one at the half resolution.
     std::vector<std::string> composed;
     for (const std::string& call : s_calls)
         if (call.rfind("CpsTexComposeEmblem", 0) == 0) composed.push_back(call);
-    EXPECT_NE(std::find(composed.begin(), composed.end(), "CpsTexComposeEmblem full 1 cape none value 9"),
+    EXPECT_NE(std::find(composed.begin(), composed.end(), "CpsTexComposeEmblem resolution 0 tabard none team 9"),
               composed.end());
     EXPECT_NE(std::find(composed.begin(), composed.end(),
-                        "CpsTexComposeEmblem full 0 cape [1 2 3 4 5 6 7] value 9"),
+                        "CpsTexComposeEmblem resolution 1 tabard [1 2 3 4 5 6 7] team 9"),
+              composed.end());
+    EXPECT_NE(std::find(composed.begin(), composed.end(),
+                        "CpsTexComposeEmblem resolution 0 tabard [0 0 0 0 0 0 0] team 0"),
               composed.end());
     for (uint32_t frameId : frames) Destroy(frameId);
 }

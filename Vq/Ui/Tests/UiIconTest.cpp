@@ -1,15 +1,26 @@
-// UiIconTest.cpp: the icon caches over real frames on the recording back end: their sizes and eviction
-// order, the PvP entries kept apart by their pair where the key collides, the item-change broadcast, and the
-// caches filling again after the shut-down.
+// UiIconTest.cpp: the icon caches over real frames on the recording back end, their icons built by the
+// composite module from pictures in a scratch archive and the composite fixture's data: their sizes and
+// eviction order, a hit sharing the cached texture, items' own, composite and dyed pictures, the PvP entries
+// kept apart by their pair where the key collides and dyed by it, unlock pictures, the item-change broadcast,
+// and the caches filling again after the shut-down.
 #include "Vq/Ui/Controls/UiIcon.h"
 
 #include "Vq/Ui/Tests/UiArtTest.h"
 #include "Vq/Ui/UiMsg.h"
 #include "Vq/Ui/UiServicesLocal.h"
 
-#include "Base/Rtl/StandIn.h"
+#include "Base/Rtl/Exe/Tests/ExeScratchArchive.h"
+#include "Engine/Gr/GrNull.h"
+#include "Engine/Gr/GrTexture.h"
+#include "Engine/Gr/GrTextureLocal.h"
+#include "Tools/Pack/Pack.h"
+#include "Tools/Pack/PackComposite.h"
+#include "Vq/Composite/CpsUiTexture.h"
+#include "Vq/Composite/Tests/CpsDataTestSupport.h"
 #include "Vq/Const/ConstItem.h"
 #include "Vq/Const/ConstSkill.h"
+#include "Vq/Item/Cli/ItCliRecv.h"
+#include "Vq/Item/Cli/ItemCli.h"
 
 #include <algorithm>
 #include <functional>
@@ -30,27 +41,89 @@ const ConstSkillData* UiIconTestSkill(unsigned skill) {
 }
 const UiServicesSeams UI_ICON_TEST_SEAMS = {nullptr, nullptr, nullptr, UiIconTestSkill};
 
+// Picture files: an item's, another one it changes to, a PvP record's and an unlock record's; a file without
+// a picture stands for items whose picture has not come.
+constexpr uint32_t UI_ICON_TEST_ITEM_FILE = 0x5E001, UI_ICON_TEST_OTHER_FILE = 0x5E002;
+constexpr uint32_t UI_ICON_TEST_PVP_FILE = 0x5E003, UI_ICON_TEST_UNLOCK_FILE = 0x5E004;
+constexpr uint32_t UI_ICON_TEST_BARE_FILE = 0x5E00F;
+constexpr uint32_t UI_ICON_TEST_ITEM = 0xFF00FF00, UI_ICON_TEST_OTHER = 0xFF0000FF, UI_ICON_TEST_PVP = 0xFFFFFF00;
+constexpr uint32_t UI_ICON_TEST_UNLOCK = 0xFF00FFFF, UI_ICON_TEST_COMPOSITE = 0xFFFF00FF;
+constexpr uint32_t UI_ICON_TEST_MISSING = 0xFFFF0000, UI_ICON_TEST_MASK = 0x80FFFFFF;
+constexpr uint32_t UI_ICON_TEST_ITEM_TYPE = 2;
+constexpr unsigned UI_ICON_TEST_PVP_RECORD = 4, UI_ICON_TEST_UNLOCK_RECORD = 12;
+constexpr uint32_t UI_ICON_TEST_PVP_FLAGS = 0x40; // a record's own icon flags travel with the mixed-dye flag
+
+// An item of the item module (made again when it exists): its picture file, flags and dye.
+void UiIconTestItem(uint32_t itemId, uint32_t fileId = UI_ICON_TEST_BARE_FILE, uint32_t flags = 0,
+                    uint32_t dyeColor = ITEM_COLOR_DEFAULT, uint32_t dyeByte = 0) {
+    const ItemCliGeneral general = {itemId, fileId, UI_ICON_TEST_ITEM_TYPE, dyeByte, dyeColor, 0, 0, flags, 0};
+    ItemCliOnGeneral(general, true);
+}
+
 class UiIconTest : public UiArtTest {
 protected:
     UiIconTest() : UiArtTest({}) {}
     void SetUp() override {
         UiArtTest::SetUp();
         UiServicesSetSeamsForTest(&UI_ICON_TEST_SEAMS);
-        s_calls.clear();
-        StandInSetRecorder([](const char* receiver, const char* args) {
-            s_calls.push_back(std::string(receiver) + " " + args);
-        });
+        ASSERT_NO_FATAL_FAILURE(m_scratch.OpenAsDefault("UiIconTest"));
+        ASSERT_NO_FATAL_FAILURE(CpsTestLoad(PackCpsFixtureDesc()));
+        // The fixed pictures shown for a model without one.
+        m_files.Put(CGrTestFiles::IdPath(CPS_UI_MISSING_TEXTURE_ID),
+                    PackCpsTexture(GR_FORMAT_DXT5, 16, 16, UI_ICON_TEST_MISSING));
+        m_files.Put(CGrTestFiles::IdPath(CPS_UI_MISSING_MASK_ID), PackCpsTexture(GR_FORMAT_DXT5, 16, 16, UI_ICON_TEST_MASK));
+        Picture(UI_ICON_TEST_ITEM_FILE, UI_ICON_TEST_ITEM, true);
+        Picture(UI_ICON_TEST_OTHER_FILE, UI_ICON_TEST_OTHER, false);
+        Picture(UI_ICON_TEST_PVP_FILE, UI_ICON_TEST_PVP, true);
+        Picture(UI_ICON_TEST_UNLOCK_FILE, UI_ICON_TEST_UNLOCK, false);
+        // The composite fixture's masked item shows the picture of its picture geometry.
+        Picture(PACK_CPS_FILE_ITEM_MASKED_UI, UI_ICON_TEST_COMPOSITE, false);
+        m_pvpRows.Set(UI_ICON_TEST_PVP_RECORD, 0, UI_ICON_TEST_PVP_FILE).Set(UI_ICON_TEST_PVP_RECORD, 6, UI_ICON_TEST_PVP_FLAGS);
+        m_pvpRows.Load();
+        m_unlockRows.Set(UI_ICON_TEST_UNLOCK_RECORD, 0, UI_ICON_TEST_UNLOCK_FILE);
+        m_unlockRows.Load();
     }
     void TearDown() override {
         InContext([] { UiIconShutdown(); });
-        StandInSetRecorder(nullptr);
         UiServicesSetSeamsForTest(nullptr);
+        CpsDataClear();
+        m_scratch.Close();
         UiArtTest::TearDown();
     }
-    static unsigned Calls(const char* receiver) {
-        unsigned count = 0;
-        for (const std::string& call : s_calls) count += call.rfind(receiver, 0) == 0;
-        return count;
+    // A model file's picture (stream 1, DXT5 as the content's) of one colour, with a half-transparent mask
+    // (stream 12) when masked.
+    void Picture(uint32_t fileId, uint32_t argb, bool masked) {
+        wchar path[FILE_ID_PATH_CHARS];
+        for (const unsigned stream : masked ? std::vector<unsigned>{1, 12} : std::vector<unsigned>{1}) {
+            PackWriteArchiveStream(nullptr, fileId, stream, {1}); // the archive tells the picture is there
+            FileIdToPath(fileId, stream, path);
+            m_files.Put(path, PackCpsTexture(GR_FORMAT_DXT5, 32, 32, stream == 1 ? argb : UI_ICON_TEST_MASK));
+        }
+    }
+    static uint32_t Texel(HGrTexture texture) {
+        GrTextureComplete(texture);
+        return GrNullTextureTexel(texture, 1, 1);
+    }
+    static uint32_t Width(HGrTexture texture) {
+        GrTextureComplete(texture);
+        GrTexture2dState state = {};
+        IGrTexture2dGetState(texture, &state);
+        return state.dims.width;
+    }
+    // The texel and width of an icon the caller gets (its reference closed).
+    template <class F> std::pair<uint32_t, uint32_t> Look(F get) {
+        std::pair<uint32_t, uint32_t> seen;
+        InContext([&] {
+            HGrTexture texture = get();
+            seen = {Texel(texture), Width(texture)};
+            HandleClose(texture);
+        });
+        return seen;
+    }
+    // An item made where the icons are asked for: in the interface's context.
+    void Item(uint32_t itemId, uint32_t fileId, uint32_t flags = 0, uint32_t dyeColor = ITEM_COLOR_DEFAULT,
+              uint32_t dyeByte = 0) {
+        InContext([&] { UiIconTestItem(itemId, fileId, flags, dyeColor, dyeByte); });
     }
     // The cache's keys from the most to the least recently used.
     static std::vector<uint32_t> Keys(EUiIconCache kind) {
@@ -65,7 +138,9 @@ protected:
         return std::find(keys.begin(), keys.end(), key) != keys.end();
     }
 
-    static inline std::vector<std::string> s_calls;
+    CExeScratchArchive m_scratch;
+    CCpsConstRows m_pvpRows{CCpsConstRows::Find(ConstItemTables(), CONST_CHUNK_ITEM + 0)};
+    CCpsConstRows m_unlockRows{CCpsConstRows::Find(ConstItemTables(), CONST_CHUNK_ITEM + 1)};
 };
 
 // One kind of cache as the game reaches it: its maximum and a lookup of its n-th distinct id (n from 1).
@@ -78,7 +153,11 @@ struct UiIconCacheCase {
 };
 
 const UiIconCacheCase UI_ICON_CACHE_CASES[] = {
-    {"items", UI_ICON_CACHE_ITEMS, 89, [](unsigned n) { HandleClose(UiIconGetItem(1000 + n)); },
+    {"items", UI_ICON_CACHE_ITEMS, 89,
+     [](unsigned n) {
+         UiIconTestItem(1000 + n);
+         HandleClose(UiIconGetItem(1000 + n));
+     },
      [](unsigned n) { return 1000 + n; }},
     // Index 1 in a new dye value each time: every lookup is a new pair.
     {"pvp items", UI_ICON_CACHE_PVP_ITEMS, 89, [](unsigned n) { HandleClose(UiIconGetPvpItem(1, n)); },
@@ -118,22 +197,53 @@ TEST_F(UiIconTest, EachCacheKeepsItsMaximumAndEvictsTheLeastRecentlyUsed) {
     }
 }
 
-TEST_F(UiIconTest, AHitCreatesNothingAndTheCallerHoldsItsOwnReference) {
+TEST_F(UiIconTest, AHitSharesTheCachedPictureAndTheCallerHoldsItsOwnReference) {
+    Item(7, UI_ICON_TEST_ITEM_FILE);
     HGrTexture first = nullptr, second = nullptr;
     InContext([&] {
         first = UiIconGetItem(7);
         second = UiIconGetItem(7);
     });
-    EXPECT_EQ(Calls("CpsGetItemIcon"), 1u);
-    EXPECT_EQ(s_calls.back(), "CpsGetItemIcon 7");
-    // Each caller gets its own reference to the cached texture: closing one leaves the other usable.
+    EXPECT_EQ(Texel(first), UI_ICON_TEST_ITEM);
+    // Each caller gets its own reference to the one cached texture: closing one leaves the other usable.
     EXPECT_NE(first, second);
+    EXPECT_EQ(HandleGetObject(first, GR_TEXTURE_HANDLE_KEY), HandleGetObject(second, GR_TEXTURE_HANDLE_KEY));
     InContext([&] {
         HandleClose(first);
         UiIconForgetItem(7); // the cache's reference goes too
         EXPECT_EQ(UiIconGetCache(UI_ICON_CACHE_ITEMS).Count(), 0u);
+        EXPECT_EQ(Texel(second), UI_ICON_TEST_ITEM);
         HandleClose(second);
     });
+}
+
+TEST_F(UiIconTest, AnItemsIconIsThePictureOfItsFileCompositeOrDyed) {
+    struct Case {
+        const char* what;
+        uint32_t fileId, flags, dyeColor, dyeByte;
+        uint32_t texel, width; // texel 0: any colour but the plain picture's
+    };
+    const Case cases[] = {
+        {"plain", UI_ICON_TEST_OTHER_FILE, 0, ITEM_COLOR_DEFAULT, 0, UI_ICON_TEST_OTHER, 32},
+        // A composite item shows its picture geometry's picture.
+        {"composite", PACK_CPS_ID_ITEM_MASKED, ITEM_FLAG_COMPOSITE, ITEM_COLOR_DEFAULT, 0, UI_ICON_TEST_COMPOSITE, 32},
+        // Masked and undyed: the picture as it is; dyed: coloured through the mask into a 64 x 64 texture.
+        {"masked undyed", UI_ICON_TEST_ITEM_FILE, 0, ITEM_COLOR_DEFAULT, 0, UI_ICON_TEST_ITEM, 32},
+        {"masked dyed", UI_ICON_TEST_ITEM_FILE, 0, 0, 0, 0, 64},
+        // No picture yet: the fixed one.
+        {"no picture", UI_ICON_TEST_BARE_FILE, 0, ITEM_COLOR_DEFAULT, 0, UI_ICON_TEST_MISSING, 16},
+    };
+    uint32_t itemId = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Item(++itemId, c.fileId, c.flags, c.dyeColor, c.dyeByte);
+        const auto [texel, width] = Look([&] { return UiIconGetItem(itemId); });
+        if (c.texel)
+            EXPECT_EQ(texel, c.texel);
+        else
+            EXPECT_NE(texel, UI_ICON_TEST_ITEM);
+        EXPECT_EQ(width, c.width);
+    }
 }
 
 TEST_F(UiIconTest, PvpEntriesAreKeptApartByTheirPairWhereTheKeysCollide) {
@@ -148,26 +258,21 @@ TEST_F(UiIconTest, PvpEntriesAreKeptApartByTheirPairWhereTheKeysCollide) {
         for (const Pair& p : pairs) textures.push_back(cache.GetVariant(p.index, p.dyeValue));
     });
     EXPECT_EQ(cache.Count(), 6u);
-    EXPECT_EQ(Calls("CpsGetPvpItemIcon"), 6u);
     for (size_t i = 0; i < textures.size(); ++i)
         for (size_t j = i + 1; j < textures.size(); ++j) EXPECT_NE(textures[i], textures[j]) << i << " " << j;
 
-    // Each pair finds its own entry again, without a new icon.
+    // Each pair finds its own entry again.
     InContext([&] {
         for (size_t i = 0; i < std::size(pairs); ++i)
             EXPECT_EQ(cache.GetVariant(pairs[i].index, pairs[i].dyeValue), textures[i]) << i;
     });
-    EXPECT_EQ(Calls("CpsGetPvpItemIcon"), 6u);
+    EXPECT_EQ(cache.Count(), 6u);
 
-    // The icon is asked with the record's icon, the mixed-dye flag and the dye value of the pair.
-    s_calls.clear();
-    InContext([] { HandleClose(UiIconGetPvpItem(4, 77)); });
-    const ConstItemPvpItem* record = ConstItemPvpGetItem(4);
-    char expected[128];
-    snprintf(expected, sizeof(expected), "CpsGetPvpItemIcon file %u flags 0x%x dye 77 variant %u",
-             record->iconFileId, record->iconFlags | ITEM_COLOR_FLAG_MIXED, record->variant);
-    ASSERT_EQ(s_calls.size(), 1u);
-    EXPECT_EQ(s_calls[0], expected);
+    // The icon is the record's picture; the undyed value 0 leaves it as it is, the pair's dye value (mixed
+    // colours 1 and 2) goes through the mask into the 64 x 64 dyed picture.
+    const auto undyed = Look([] { return UiIconGetPvpItem(UI_ICON_TEST_PVP_RECORD, ITEM_COLOR_IDENTITY); });
+    EXPECT_EQ(undyed, std::make_pair(UI_ICON_TEST_PVP, 32u));
+    EXPECT_EQ(Look([] { return UiIconGetPvpItem(UI_ICON_TEST_PVP_RECORD, 0x21); }).second, 64u);
 }
 
 TEST_F(UiIconTest, AnItemChangeForgetsTheIconAndBroadcastsCachedOrNot) {
@@ -178,9 +283,14 @@ TEST_F(UiIconTest, AnItemChangeForgetsTheIconAndBroadcastsCachedOrNot) {
         records.push_back({record[0], record[1]});
         return 0;
     });
+    Item(5, UI_ICON_TEST_OTHER_FILE);
+    EXPECT_EQ(Look([] { return UiIconGetItem(5); }).first, UI_ICON_TEST_OTHER);
+    // The item now shows another picture; until the change is told the cache keeps the old one.
+    Item(5, UI_ICON_TEST_ITEM_FILE);
+    EXPECT_EQ(Look([] { return UiIconGetItem(5); }).first, UI_ICON_TEST_OTHER);
+    records.clear();
     InContext([&] {
         FrameSubscribeMsg(listener, UI_MSG_ITEM_ICON_CHANGED);
-        HandleClose(UiIconGetItem(5));
         UiIconItemChanged(6); // never looked up
         UiIconItemChanged(5);
     });
@@ -190,11 +300,8 @@ TEST_F(UiIconTest, AnItemChangeForgetsTheIconAndBroadcastsCachedOrNot) {
     EXPECT_EQ(UiIconGetCache(UI_ICON_CACHE_ITEMS).Count(), 0u);
 
     // The next lookup builds the changed icon anew; forgetting an item tells nobody.
-    InContext([] {
-        HandleClose(UiIconGetItem(5));
-        UiIconForgetItem(5);
-    });
-    EXPECT_EQ(Calls("CpsGetItemIcon 5"), 2u);
+    EXPECT_EQ(Look([] { return UiIconGetItem(5); }).first, UI_ICON_TEST_ITEM);
+    InContext([] { UiIconForgetItem(5); });
     EXPECT_EQ(records.size(), 2u);
     EXPECT_EQ(UiIconGetCache(UI_ICON_CACHE_ITEMS).Count(), 0u);
 }
@@ -220,17 +327,18 @@ TEST_F(UiIconTest, AfterTheShutdownEachCacheFillsToItsMaximumBeforeEvicting) {
     }
 }
 
-TEST_F(UiIconTest, UnlockIconsComeFromTheUnlockRecord) {
-    InContext([] {
-        HandleClose(UiIconGetUnlock(12));
-        HandleClose(UiIconGetUnlock(12));
+TEST_F(UiIconTest, UnlockIconsAreTheUnlockRecordsPicture) {
+    HGrTexture first = nullptr, second = nullptr;
+    InContext([&] {
+        first = UiIconGetUnlock(UI_ICON_TEST_UNLOCK_RECORD);
+        second = UiIconGetUnlock(UI_ICON_TEST_UNLOCK_RECORD);
     });
-    const ConstItemPvpUnlock* record = ConstItemPvpGetUnlock(12);
-    char expected[96];
-    snprintf(expected, sizeof(expected), "CpsGetUnlockIcon file %u flags 0x%x", record->iconFileId,
-             record->flags | ITEM_COLOR_FLAG_MIXED);
-    ASSERT_EQ(s_calls.size(), 1u);
-    EXPECT_EQ(s_calls[0], expected);
+    EXPECT_EQ(Texel(first), UI_ICON_TEST_UNLOCK);
+    EXPECT_EQ(HandleGetObject(first, GR_TEXTURE_HANDLE_KEY), HandleGetObject(second, GR_TEXTURE_HANDLE_KEY));
+    InContext([&] {
+        HandleClose(first);
+        HandleClose(second);
+    });
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include "Base/Rtl/Exe/File.h"
 #include "Vq/AgentView/AvModules.h"
 #include "Vq/Mission/Cli/MissionCliManifest.h"
+#include "Vq/Mission/Cli/MissionCliModules.h"
 #include "Vq/Mission/Cli/MissionCliTravel.h"
 
 #include <string>
@@ -184,6 +185,46 @@ TEST_F(MissionCliManifestTest, DownloadsByTypeAndPriority) {
     Manifest(1, 20, 1, IdList(1, 500, ""));
     EXPECT_EQ(s_queued.size(), queued + 1);
     EXPECT_EQ(s_queued.back().flags, 0x11u);
+}
+
+// The composite models' entries: each appends a mark of what it was asked, so the queued list shows where the
+// composite files go.
+TEST_F(MissionCliManifestTest, TheCompositeModelsAddTheirFilesThroughTheirEntries) {
+    const MissionCliModuleHooks saved = g_missionCliModuleHooks;
+    g_missionCliModuleHooks.cpsGetManifestFiles = [](unsigned count, const uint32_t* ids, TArray<uint32_t>* files) {
+        for (unsigned i = 0; i < count; ++i) files->Add(ids[i] + 9000);
+    };
+    g_missionCliModuleHooks.cpsGetAllManifestFiles = [](TArray<uint32_t>* files) { files->Add(7777); };
+    struct Case {
+        const char* what;
+        uint32_t map, type;
+        std::vector<uint32_t> ids;
+    };
+    const Case cases[] = {
+        // Type 0 in an outpost: every composite's files, then the item composites'.
+        {"outpost type 0", MISSION_MAP_OUTPOST, 0, {100, 101, 7777, 9012, 9013}},
+        {"outpost type 2", MISSION_MAP_OUTPOST, 2, {100, 101, 9012, 9013}},
+        {"game type 0", MISSION_MAP_GAME, 0, {100, 101, 9012, 9013}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        s_queued.clear();
+        MissionManifestStop();
+        Map(c.map);
+        Manifest(c.type, 148, 3, IdList(2, 100, std::string("\x00", 1)), IdList(2, 12, std::string("\x00", 1)));
+        ASSERT_FALSE(s_queued.empty());
+        EXPECT_EQ(s_queued.back().ids, c.ids);
+    }
+    // Entries left empty add nothing.
+    g_missionCliModuleHooks.cpsGetManifestFiles = nullptr;
+    g_missionCliModuleHooks.cpsGetAllManifestFiles = nullptr;
+    s_queued.clear();
+    MissionManifestStop();
+    Map(MISSION_MAP_OUTPOST);
+    Manifest(0, 148, 3, IdList(2, 100, std::string("\x00", 1)), IdList(2, 12, std::string("\x00", 1)));
+    ASSERT_FALSE(s_queued.empty());
+    EXPECT_EQ(s_queued.back().ids, (std::vector<uint32_t>{100, 101}));
+    g_missionCliModuleHooks = saved;
 }
 
 TEST_F(MissionCliManifestTest, VersionsTheCacheHoldsSetTheirBitWithoutARequest) {

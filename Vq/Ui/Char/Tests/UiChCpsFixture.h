@@ -1,20 +1,11 @@
-// UiChCpsFixture.h: the composite fixture as the pregame character models need it, for their tests, fuzzing
-// and benchmarks: the user interface's figures take their skeletons from base list 2, which the fixture
-// fills only for the world's (list 1), and the appearance tables get skin and hair colours for race 0.
+// UiChCpsFixture.h: what the pregame character models need beside the composite fixture (whose description,
+// base list 2 included, they use as it is served), for their tests, fuzzing and benchmarks: the appearance
+// tables get skin and hair colours for race 0.
 #pragma once
 
 #include "Tools/Pack/PackComposite.h"
 #include "Vq/Const/ConstAppearance.h"
 #include "Vq/Const/ConstImage.h"
-
-// The fixture's description with base list 2 a copy of list 1 for each of its professions.
-inline PackCpsDesc UiChCpsFixtureDesc() {
-    PackCpsDesc desc = PackCpsFixtureDesc();
-    for (unsigned profession : PACK_CPS_PROFESSIONS)
-        desc.lists[PackCpsListIndex(PACK_CPS_RACE, profession, 2)] =
-            desc.lists[PackCpsListIndex(PACK_CPS_RACE, profession, 1)];
-    return desc;
-}
 
 // Four hair and four skin colours for every profession of race 0 (the placeholder tables have none): false
 // when a table refuses them.

@@ -63,7 +63,7 @@ protected:
 };
 
 TEST_F(UiChPortraitCaptureTest, PortraitDiffersFromTheEmptyCardOnlyWhereTheFigureStands) {
-    ASSERT_NO_FATAL_FAILURE(Start(UiChCpsFixtureDesc()));
+    ASSERT_NO_FATAL_FAILURE(Start(PackCpsFixtureDesc()));
     PackWriteArchiveFile(nullptr, UI_CH_SELECTOR_BACKDROP_DEFAULT, PackPlainTexture(UI_CH_PORTRAIT_BACKDROP_ARGB));
     HGrTexture art = GrTextureCreateFromFile(ExeTestIdPath(UI_CH_SELECTOR_BACKDROP_DEFAULT).c_str(), 0);
     GrTextureComplete(art);
@@ -131,7 +131,7 @@ TEST_F(UiChPortraitCaptureTest, PortraitDiffersFromTheEmptyCardOnlyWhereTheFigur
 // The same model over the real composite module: a word it takes in place keeps the model, a new profession
 // builds a new one, and the reference heights come from the smallest and the largest body with the word kept.
 TEST_F(UiChPortraitCaptureTest, ModelOnTheCompositeModule) {
-    ASSERT_NO_FATAL_FAILURE(Start(UiChCpsFixtureDesc()));
+    ASSERT_NO_FATAL_FAILURE(Start(PackCpsFixtureDesc()));
     m_model = new UiChModel();
     m_model->IncRef();
     const uint32_t word = CpsTestAppearance(PACK_CPS_PROFESSIONS[0], PACK_CPS_RACE, 0, 0);
