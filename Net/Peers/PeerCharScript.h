@@ -17,7 +17,9 @@
 // The demo character as the account and game servers know it.
 constexpr uint32_t PEER_CHAR_PLAYER = 2;                 // its player id
 constexpr uint32_t PEER_CHAR_AGENT = 1;                  // its agent
-constexpr uint32_t PEER_CHAR_APPEARANCE = 0x00030205;    // its appearance word (the summary's)
+// Its appearance word (the summary's): the composite fixture's race 0 and first profession (1), sex 1, height
+// 2, skin and hair colour 1, face and hairstyle 0.
+constexpr uint32_t PEER_CHAR_APPEARANCE = 0x00100425;
 constexpr uint32_t PEER_CHAR_SECONDARY = 2;              // its secondary profession
 constexpr uint32_t PEER_CHAR_MAP = 148;                  // the map it enters
 constexpr uint32_t PEER_CHAR_FOE = 5;                    // the hostile non-player character's agent

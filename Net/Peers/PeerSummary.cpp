@@ -2,6 +2,7 @@
 #include "Net/Peers/PeerSummary.h"
 
 #include "Net/Peers/PeerCharScript.h"
+#include "Tools/Pack/PackComposite.h"
 
 #include <algorithm>
 
@@ -14,6 +15,9 @@ void PeerSummaryPut(std::vector<uint8_t>* out, uint32_t value, unsigned bytes) {
 uint32_t PeerSummaryBits(uint32_t value, unsigned width, unsigned shift) {
     return (value & ((1u << width) - 1)) << shift;
 }
+
+// A summary entry's undyed colour word: the packed adjustment that changes nothing.
+constexpr uint32_t PEER_SUMMARY_UNDYED = 0xE038;
 
 } // namespace
 
@@ -47,6 +51,8 @@ std::vector<uint8_t> PeerSummaryDemo() {
     demo.level = 20;
     demo.secondary = PEER_CHAR_SECONDARY;
     demo.flagA = 1;
-    for (uint32_t i = 0; i < PEER_SUMMARY_MAX_ENTRIES; ++i) demo.equipment.push_back({100 + i, i, 0});
+    // The composite fixture's items of its first profession, undyed: the masked armour piece and the costume.
+    demo.equipment.push_back({PACK_CPS_ID_ITEM_MASKED, PEER_SUMMARY_UNDYED, 0});
+    demo.equipment.push_back({PACK_CPS_ID_COSTUME, PEER_SUMMARY_UNDYED, 0});
     return PeerSummaryWrite(demo);
 }

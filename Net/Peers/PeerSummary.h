@@ -34,6 +34,7 @@ struct PeerSummary {
 // reserved bits and bytes zero. Any thread.
 std::vector<uint8_t> PeerSummaryWrite(const PeerSummary& summary);
 
-// The demo character's summary (VqPeers' "Wanderer"): map 148, level 20, chapter 1, secondary profession
-// 2, flag A, five equipment entries; 62 bytes.
+// The demo character's summary (VqPeers' "Wanderer"): the composite fixture's race 0, profession 1, map 148,
+// level 20, chapter 1, secondary profession 2, flag A, wearing the fixture's masked armour piece (12) and
+// costume (2801) undyed; 47 bytes.
 std::vector<uint8_t> PeerSummaryDemo();

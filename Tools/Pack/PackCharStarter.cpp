@@ -1,8 +1,9 @@
-// PackCharStarter.cpp: the fixture's rows of the starter item table.
+// PackCharStarter.cpp: the fixture's rows of the starter item table and of the appearance colour lists.
 #include "Tools/Pack/PackCharStarter.h"
 
 #include "Base/Rtl/Assert.h"
 #include "Tools/Pack/PackComposite.h"
+#include "Vq/Const/ConstAppearance.h"
 #include "Vq/Const/ConstChar.h"
 #include "Vq/Const/ConstImage.h"
 #include "Vq/Const/ConstItem.h"
@@ -10,6 +11,9 @@
 namespace {
 
 constexpr uint32_t PACK_CHAR_STARTER_CHUNK = CONST_CHUNK_ITEM + 9; // the item module's starter table
+// The hair and skin colour lists: a {first, count} record per (race, profession), race by race.
+constexpr uint32_t PACK_CHAR_COLOUR_LIST_CHUNKS[2] = {CONST_CHUNK_APPEARANCE + 2, CONST_CHUNK_APPEARANCE + 4};
+constexpr uint32_t PACK_CHAR_COLOURS = 4;
 
 } // namespace
 
@@ -34,4 +38,26 @@ void PackCharStarterRows(HRiff riff) {
     const bool rowsFitTheTable = chunk->Count() == 4 + starters->count * starters->recordBytes;
     ASSERT(rowsFitTheTable);
     RiffChunkWriteUnlock(riff, starters->chunkId);
+}
+
+void PackCharColourRows(HRiff riff) {
+    const ConstTableList tables = ConstAppearanceTables();
+    for (const uint32_t chunkId : PACK_CHAR_COLOUR_LIST_CHUNKS) {
+        const ConstTable* lists = nullptr;
+        for (unsigned i = 0; i < tables.count; ++i)
+            if (tables.tables[i].chunkId == chunkId) lists = &tables.tables[i];
+        ASSERT(lists);
+        TArray<uint8_t>* chunk = RiffChunkWriteLock(riff, chunkId);
+        chunk->Trim(0);
+        ConstWriter writer(chunk);
+        writer.U32(lists->count);
+        for (unsigned row = 0; row < lists->count; ++row) {
+            const bool fixtureRace = row / CHAR_PROFESSIONS == PACK_CPS_RACE;
+            writer.U32(0);
+            writer.U32(fixtureRace ? PACK_CHAR_COLOURS : 0);
+        }
+        const bool rowsFitTheTable = chunk->Count() == 4 + lists->count * lists->recordBytes;
+        ASSERT(rowsFitTheTable);
+        RiffChunkWriteUnlock(riff, chunkId);
+    }
 }

@@ -1,6 +1,7 @@
-// PackCharStarter.h: the fixture's starter items in the constant tables' image: the composite fixture's first
-// profession starts in its masked armour piece in every chapter, so a pregame character whose content files
-// are still missing shows it; every other row stays empty.
+// PackCharStarter.h: the fixture's starter items and appearance colours in the constant tables' image: the
+// composite fixture's first profession starts in its masked armour piece in every chapter, so a pregame
+// character whose content files are still missing shows it (every other row stays empty); the fixture's race
+// has hair and skin colours for every profession, so its figures can be built.
 #pragma once
 
 #include "Base/Services/Riff.h"
@@ -11,3 +12,6 @@ constexpr uint32_t PACK_CHAR_STARTER_SECOND = 0; // the starter table's second v
 
 // Replaces the starter table's chunk of riff (an image being written) with the fixture's rows.
 void PackCharStarterRows(HRiff riff);
+// Replaces the hair and skin colour lists of riff with the fixture's: race 0 takes colours 0 to 3 of each
+// kind for every profession.
+void PackCharColourRows(HRiff riff);

@@ -200,6 +200,7 @@ void PackUiConstImage(TArray<uint8_t>* image) {
     ASSERT(rowsFitTheTable);
     RiffChunkWriteUnlock(riff, fonts.chunkId);
     PackCharStarterRows(riff);
+    PackCharColourRows(riff);
     RiffWrite(riff, image);
     HandleClose(riff);
 }

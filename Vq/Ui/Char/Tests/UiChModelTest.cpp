@@ -10,6 +10,7 @@
 #include "Vq/Char/CharData.h"
 #include "Tools/Pack/PackComposite.h"
 #include "Tools/Pack/PackUi.h"
+#include "Vq/Const/ConstAppearance.h"
 #include "Vq/Const/ConstChar.h"
 #include "Vq/Const/ConstItem.h"
 #include "Vq/Const/ConstLoad.h"
@@ -188,6 +189,19 @@ TEST_F(UiChModelTest, FixtureImageDressesTheFirstProfessionInAnItemOfTheComposit
         EXPECT_EQ(UiChModelFake::items[0].id, PACK_CPS_ID_ITEM_MASKED);
     }
     EXPECT_EQ(ConstItemGetStarter(1, PACK_CPS_PROFESSIONS[1], 0, nullptr), 0u);
+    // Both professions of the fixture's race have hair and skin colours for both sexes; other races none.
+    for (const unsigned profession : PACK_CPS_PROFESSIONS) {
+        for (const unsigned sex : {0u, 1u}) {
+            unsigned hair = 0, skin = 0;
+            ConstColorHairGet(PACK_CPS_RACE, sex, profession, &hair);
+            ConstColorSkinGet(PACK_CPS_RACE, sex, profession, &skin);
+            EXPECT_EQ(hair, 4u) << profession << " " << sex;
+            EXPECT_EQ(skin, 4u) << profession << " " << sex;
+        }
+    }
+    unsigned otherRace = 9;
+    ConstColorSkinGet(PACK_CPS_RACE + 1, 0, PACK_CPS_PROFESSIONS[0], &otherRace);
+    EXPECT_EQ(otherRace, 0u);
     UiChModelSetCallsForTest(&s_uiChModelFakeCalls); // the model outlives this table
     ConstImageWritePlaceholder(&placeholder);
     EXPECT_TRUE(ConstLoadTables(placeholder.Count(), placeholder.Ptr()));
