@@ -157,12 +157,15 @@ void AvCharRefreshPartyAll();
 void AvCharRebuild(uint32_t agent);
 // Shows (on) or hides the character's cape; a cape shows on team-colour maps all the same.
 void AvCharSetCapeVisible(uint32_t agent, uint32_t on);
+// Seconds of one attack and its factor; an interval or modifier that is 0, negative or not finite is logged
+// at Error and ignored. Nothing for an agent without a character view.
+void AvCharSetAttackSpeed(uint32_t agent, float interval, float modifier);
+// A voice line at the character (nothing while its last line still speaks; SND_FLAG_MEASURE: lip sync).
+void AvCharSpeak(uint32_t agent, const wchar* soundFile, uint32_t flags);
 
 // ---- Operations whose view side comes with the character views in motion (their action queue, effects,
 // voices, capes, transformations and the selection) and with the mannequins: until then each reports its call
 // to the stand-in log (Base/Rtl/StandIn.h) and changes nothing.
-void AvCharSetAttackSpeed(uint32_t agent, float interval, float modifier);
-void AvCharSpeak(uint32_t agent, const wchar* soundFile, uint32_t flags);
 void AvCharReset(uint32_t agent);
 // The view's projectile (action 11) and callback point (action 12) of a character, and a gadget's.
 void AvCharQueueProjectile(uint32_t agent, const MathVec3& target, float seconds, uint32_t a, uint32_t b);
