@@ -97,7 +97,7 @@ public:
     uint8_t m_allegiance;
     uint8_t m_weaponKind = 0;
     uint8_t m_mainItemType = 46, m_offItemType = 46; // 46: none
-    uint16_t m_mainItem = 0, m_offItem = 0;
+    uint32_t m_mainItem = 0, m_offItem = 0; // item ids reach 2^20
 
     // ---- Action queue and triggers (AvCharAction.cpp, AvCharTrigger.cpp)
     // A pooled action of code with this agent and the clock's time, at the tail of m_actionQueue and of
@@ -135,7 +135,8 @@ public:
     void PlayOneShot(ActionChar* action);
     void StartCallbackPoint(ActionChar* action);
     void PickUp(ActionChar* action);
-    void FireTriggersPresent();
+    // Fires the triggers present now, not those their handlers add; flushing discards the unmarked ones.
+    void FireTriggersPresent(bool flushing);
     void DiscardTrigger(CTrigger* trigger); // releases its actions, then the trigger
     void ClearTriggerMask(int32_t code, const CTrigger* except);
     void PlayPackedSequence(CTrigger* trigger, bool attack);

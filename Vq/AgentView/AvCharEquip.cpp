@@ -155,8 +155,8 @@ void CChar::SetWeapons(uint32_t mainItem, uint32_t offItem) {
     const uint32_t offType = offItem ? AvModItemGetType(offItem) : AV_ITEM_TYPE_NONE;
     m_mainItemType = (uint8_t)mainType;
     m_offItemType = (uint8_t)offType;
-    m_mainItem = (uint16_t)(mainType != AV_ITEM_TYPE_NONE ? mainItem : 0);
-    m_offItem = (uint16_t)(offType != AV_ITEM_TYPE_NONE ? offItem : 0);
+    m_mainItem = mainType != AV_ITEM_TYPE_NONE ? mainItem : 0;
+    m_offItem = offType != AV_ITEM_TYPE_NONE ? offItem : 0;
     const uint32_t sound = (mainType == 22 || mainType == 26)
                                ? AvSoundClassOfItemType(AvModItemGetProperty(mainItem, EQUIP_PROP_SOUND))
                                : 0;

@@ -47,7 +47,7 @@ struct AvModuleHooks {
     uint32_t (*missionGetPlayerId)();
     uint32_t (*missionIsObserver)();
     uint32_t (*missionGetFlags)(); // the current mission's flags (0x40000: team colours)
-    uint32_t (*missionGetId)();    // the current mission's id, 0 for none
+    uint32_t (*missionGetId)();    // the current mission's id
     // The party module: whether the own party holds the player, the non-player member, the hero.
     uint32_t (*partyFindPlayer)(uint32_t player);
     uint32_t (*partyFindNpcMember)(uint32_t agent);

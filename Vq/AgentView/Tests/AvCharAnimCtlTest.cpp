@@ -15,7 +15,8 @@ using IAgentView::CChar;
 
 namespace {
 
-constexpr uint32_t ANIM_TEST_SWORD = 100, ANIM_TEST_SHIELD = 101, ANIM_TEST_BOW = 102, ANIM_TEST_AXE = 103;
+// The sword's id needs more than 16 bits, as item ids do.
+constexpr uint32_t ANIM_TEST_SWORD = 0x10064, ANIM_TEST_SHIELD = 101, ANIM_TEST_BOW = 102, ANIM_TEST_AXE = 103;
 
 class AvCharAnimCtlTest : public AvTestScene {
 protected:
