@@ -93,8 +93,8 @@ TEST(PackUi, TheFontRowsLoadAndTakeEverySlotOnceWhileTheOtherTablesKeepTheirPlac
     for (uint32_t variant = 0; variant < 5; ++variant)
         for (uint32_t style = 0; style < 8; ++style) EXPECT_EQ(slots.count({0u, variant, style}), 1u);
 
-    // Only the font chunk and the starter outfits differ: the placeholder image with both put in is the
-    // fixture image.
+    // Only the font chunk, the starter outfits and the colour lists differ: the placeholder image with them put
+    // in is the fixture image.
     TArray<uint8_t> placeholder;
     ConstImageWritePlaceholder(&placeholder);
     HRiff fixture = RiffOpen(0, image.Count(), image.Ptr());
@@ -107,6 +107,7 @@ TEST(PackUi, TheFontRowsLoadAndTakeEverySlotOnceWhileTheOtherTablesKeepTheirPlac
     RiffChunkWriteUnlock(rebuilt, fontChunk);
     RiffChunkUnlock(fixture, fontChunk);
     PackCharStarterRows(rebuilt);
+    PackCharColourRows(rebuilt);
     TArray<uint8_t> merged;
     RiffWrite(rebuilt, &merged);
     HandleClose(rebuilt);
