@@ -3,6 +3,7 @@
 // and on a running agent view the objects attached to a character with their fading removal, the triggers an
 // attack adds and the effect queue's numbers and stats.
 #include "Base/Rtl/Time.h"
+#include "Engine/Model/MdlInstance.h"
 #include "Engine/Model/MdlPreload.h"
 #include "Engine/Sound/Tests/SndScriptTestSupport.h"
 #include "Vq/AgentView/AvCharAttack.h"
@@ -488,6 +489,32 @@ TEST_F(AvCharVoiceTest, LipSyncFollowsTheMeasuredLineAndEndsWithIt) {
     Frames(2);
     AvCharRemove(5);
     Frames(1);
+}
+
+} // namespace
+
+namespace {
+
+bool IsBlending(HModel model) {
+    return MdlInstanceFromHandle(model, "model")->m_flags & MODEL_FLAG_BLENDING;
+}
+
+TEST_F(AvCharFightTest, KillingBlowShowsNoHitReaction) {
+    CChar* attacker = MakeChar(5);
+    CChar* target = MakeChar(6, 60, 0);
+    Frame(0.016f);
+    ASSERT_NE(target->m_model, nullptr);
+    attacker->ShowHit(6, AV_EFFECT_KILLING_BLOW, 0);
+    EXPECT_FALSE(IsBlending(target->m_model));
+    attacker->ShowHit(7, 0, 0); // no such view: nothing
+    attacker->ShowHit(6, 0, 0);
+    EXPECT_TRUE(IsBlending(target->m_model));
+    // The dead show no reaction either.
+    CChar* dead = MakeChar(8, -60, 0);
+    AvCharSetStatus(8, CHAR_STATUS_DEAD, false);
+    Frame(0.016f);
+    attacker->ShowHit(8, 1, 0);
+    EXPECT_FALSE(IsBlending(dead->m_model));
 }
 
 } // namespace
