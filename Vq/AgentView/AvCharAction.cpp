@@ -8,6 +8,7 @@
 #include "Vq/AgentView/AvModules.h"
 #include "Vq/AgentView/AvPending.h"
 #include "Vq/AgentView/AvSeq.h"
+#include "Vq/Const/ConstAvContent.h"
 
 #include <cmath>
 #include <cstring>
@@ -36,10 +37,6 @@ constexpr ActionCodeRow ACTION_ROWS[AV_ACTION_CODES] = {
 };
 static_assert(sizeof(ACTION_ROWS) / sizeof(ACTION_ROWS[0]) == AV_ACTION_CODES);
 
-// Ghost files of actions 7 (by intensity) and 8 (by grade).
-constexpr uint32_t INTENSITY_GHOSTS[5] = {201101, 201102, 201103, 201104, 201105};
-constexpr uint32_t GRADE_GHOSTS[12] = {201111, 201112, 201113, 201114, 201115, 201116,
-                                       201117, 201118, 201119, 201120, 201121, 201122};
 constexpr uint32_t ANIM_ONE_SHOT = 12, ANIM_PICK_UP = 33, ANIM_KNOCKED = 40, ANIM_DEATH = 62;
 constexpr uint32_t PICK_UP_PRIORITY = 80, KNOCKED_PRIORITY = 273;
 
@@ -288,12 +285,13 @@ void CChar::PlayOneShot(ActionChar* action) {
     }
     uint32_t file = 0;
     if (action->code == AV_ACTION_INTENSITY) {
-        int index = ((int)data->payload[1] - 3) / 3;
+        // Why: in 64 bits, so that a server's extreme intensity cannot overflow before the clamp.
+        int64_t index = ((int64_t)(int32_t)data->payload[1] - 3) / 3;
         index = index < 0 ? 0 : index > 4 ? 4 : index;
-        file = INTENSITY_GHOSTS[index];
+        file = ConstAvGetContent(CONST_AV_INTENSITY_GHOST + (unsigned)index);
     } else if (data->payload[1]) {
         const uint32_t grade = data->payload[1] > 12 ? 12 : data->payload[1];
-        file = GRADE_GHOSTS[grade - 1];
+        file = ConstAvGetContent(CONST_AV_GRADE_GHOST + grade - 1);
     }
     if (file) StartGhost(file, 0);
     ReleaseAction(action);
@@ -386,7 +384,11 @@ void CChar::DispatchAction(ActionChar* action) {
 
 void CChar::ProcessActions() {
     unsigned done = 0;
+    bool busy = false;
     while (ActionChar* head = m_actionQueue.Head()) {
+        // Busy: only the actions that start beside a busy queue still start, in order.
+        const ActionCodeRow* row = ActionRow(head->code);
+        if (busy && !(row && (row->start & (START_BESIDE | START_FOLLOW_UP)))) break;
         if (done == AV_ACTIONS_PER_CALL) {
             // Why: a server burst may queue more in one frame than one call should show; the rest waits.
             LogMsg(LOG_ERROR, "CChar::ProcessActions: agent %u has more than %u actions, the rest next frame",
@@ -395,17 +397,11 @@ void CChar::ProcessActions() {
         }
         ++done;
         DispatchAction(head);
-        if (m_animFlags & AV_ANIM_BUSY) break;
-    }
-    // Busy: the actions that start beside a busy queue still start, in order.
-    while (ActionChar* head = m_actionQueue.Head()) {
-        const ActionCodeRow* row = ActionRow(head->code);
-        if (!row || !(row->start & (START_BESIDE | START_FOLLOW_UP))) break;
-        DispatchAction(head);
+        if (m_animFlags & AV_ANIM_BUSY) busy = true;
     }
 }
 
-void CChar::FireTriggersPresent() {
+void CChar::FireTriggersPresent(bool flushing) {
     CTrigger* last = m_triggerList.Tail();
     // Why: a handler may remove the last one; the count bounds the pass to the triggers present at its start.
     unsigned count = 0;
@@ -414,7 +410,10 @@ void CChar::FireTriggersPresent() {
         CTrigger* head = m_triggerList.Head();
         if (!head) break;
         const bool isLast = head == last;
-        AvTriggerFireNow(head);
+        if (!flushing || AvTriggerGetCodeInfo(head->GetType()).fireOnFlush)
+            AvTriggerFireNow(head);
+        else
+            DiscardTrigger(head);
         if (isLast) break;
     }
 }
@@ -446,16 +445,21 @@ void CChar::ServiceActions() {
         ProcessActions();
         return;
     }
+    unsigned stalled = 0;
     while ((head = m_actionQueue.Head()) && now - AvActionGetData(head)->queued >= AV_ACTION_CATCH_UP_TO) {
-        const ActionChar* before = head;
-        FireTriggersPresent();
+        FireTriggersPresent(false);
         ProcessActions();
-        // Why: a head that neither triggers nor processing moved (busy with no trigger left) would spin.
-        if (m_actionQueue.Head() == before && m_triggerList.Empty()) {
-            m_animFlags &= ~AV_ANIM_BUSY;
-            ProcessActions();
-            if (m_actionQueue.Head() == before) break;
+        if (m_actionQueue.Head() != head) {
+            stalled = 0;
+            continue;
         }
+        // Why: triggers that only re-arm themselves (a fidget) never free a busy head; after a few passes
+        // the queue is forced on, as the congestion limit would, rather than spinning in this frame.
+        if (++stalled < 3) continue;
+        m_animFlags &= ~AV_ANIM_BUSY;
+        ProcessActions();
+        if (m_actionQueue.Head() == head) break;
+        stalled = 0;
     }
 }
 
@@ -469,21 +473,15 @@ void CChar::Flush() {
                    m_agentId);
             break;
         }
-        CTrigger* last = m_triggerList.Tail();
-        while (CTrigger* trigger = m_triggerList.Head()) {
-            const bool isLast = trigger == last;
-            if (AvTriggerGetCodeInfo(trigger->GetType()).fireOnFlush)
-                AvTriggerFireNow(trigger);
-            else
-                DiscardTrigger(trigger);
-            if (isLast) break;
-        }
+        FireTriggersPresent(true);
         m_animFlags &= ~AV_ANIM_BUSY;
         ProcessActions();
     }
     while (ActionChar* action = m_actionQueue.Head()) ReleaseAction(action);
     while (ActionChar* action = m_actionSidelineQueue.Head()) ReleaseAction(action);
     while (CTrigger* trigger = m_triggerList.Head()) DiscardTrigger(trigger);
+    // What the handlers queued meanwhile, and the effects of the actions released unbound.
+    while (EffectChar* effect = m_effectQueue.Head()) ApplyEffect(effect);
     m_animFlags &= ~AV_ANIM_BUSY;
 }
 

@@ -117,7 +117,15 @@ void CChar::PlayPackedSequence(CTrigger* trigger, bool attack) {
         LogMsg(LOG_ERROR, "CChar::OnTrigger: animation %u of agent %u out of range, ignored", animation, m_agentId);
         return;
     }
-    if (transformed == (m_transformComposite != nullptr))
+    // Why: the index was taken from the model of that time; one the current model does not hold under the
+    // id (rebuilt since) is looked up again rather than played out of range.
+    bool held = index < 0;
+    if (!held && m_model) {
+        unsigned count = 0, first = 0;
+        ModelFindSequences(m_model, seqId, &count, &first);
+        held = (unsigned)index >= first && (unsigned)index - first < count;
+    }
+    if (held && transformed == (m_transformComposite != nullptr))
         SetAnimation(animation, seqId, index, AV_ANIM_NATURAL);
     else
         PlayAnimation(animation);

@@ -52,8 +52,11 @@ enum ConstAvContent : unsigned {
     CONST_AV_HIT_SPARK_1,
     CONST_AV_HIT_SPARK_2,
     CONST_AV_SKILL_FINISH,
+    // The ghosts of the one-shot sequences: action 7's by intensity (five rows), action 8's by grade 1..12.
+    CONST_AV_INTENSITY_GHOST,
+    CONST_AV_GRADE_GHOST = CONST_AV_INTENSITY_GHOST + 5,
 
-    CONST_AV_CONTENTS
+    CONST_AV_CONTENTS = CONST_AV_GRADE_GHOST + 12
 };
 
 // The placeholder image's rows: row i is file CONST_AV_CONTENT_PLACEHOLDER + i, so tests store fixture
