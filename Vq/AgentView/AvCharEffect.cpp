@@ -5,6 +5,7 @@
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"
+#include "Base/Rtl/Random.h"
 #include "Engine/Frame/Frame.h"
 #include "Engine/Map/MapQuery.h"
 #include "Engine/Text/Text.h"

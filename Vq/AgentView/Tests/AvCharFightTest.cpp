@@ -68,7 +68,9 @@ TEST(AvAttackTiming, Cases) {
         EXPECT_NEAR(plan.swing, c.swing, 1e-5f);
         EXPECT_NEAR(plan.impact, c.impact, 1e-5f);
         EXPECT_EQ(plan.wait, c.wait);
-        if (c.wait) EXPECT_NEAR(plan.waitDelay, c.waitDelay, 1e-5f);
+        if (c.wait) {
+            EXPECT_NEAR(plan.waitDelay, c.waitDelay, 1e-5f);
+        }
         EXPECT_NEAR(plan.scale, c.scale, 1e-5f);
         EXPECT_NEAR(plan.playSeconds, c.wait ? 3.0f : 3.0f * c.scale, 1e-4f);
         EXPECT_EQ(plan.streak, !c.wait);
@@ -78,10 +80,11 @@ TEST(AvAttackTiming, Cases) {
             EXPECT_NEAR(plan.secondStrike, c.secondStrikeAt, 1e-5f);
             EXPECT_NEAR(plan.secondSwing, std::max(c.secondStrikeAt - 0.05f, 0.0f), 1e-5f);
         }
-        if (std::isinf(c.heldPropAt))
+        if (std::isinf(c.heldPropAt)) {
             EXPECT_TRUE(std::isinf(plan.heldProp));
-        else
+        } else {
             EXPECT_NEAR(plan.heldProp, c.heldPropAt, 1e-5f);
+        }
     }
     EXPECT_FLOAT_EQ(AvAttackDuration(2, 1, true), 2.5f);
 }
