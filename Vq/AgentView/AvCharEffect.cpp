@@ -499,13 +499,13 @@ void CChar::ApplyEffect(EffectChar* effect) {
         StartEffectGhost(p[1], p[0]);
         break;
     case 10: { // ground effect
-        wchar path[FILE_ID_PATH_CHARS];
-        if (!EffectFile(p[4], path)) break;
         const float x = EffectFloat(head, 0), y = EffectFloat(head, 1);
         if (!std::isfinite(x) || !std::isfinite(y)) {
             LogMsg(LOG_ERROR, "CChar::ApplyEffect: ground effect at %g,%g refused", (double)x, (double)y);
             break;
         }
+        wchar path[FILE_ID_PATH_CHARS];
+        if (!EffectFile(p[4], path)) break;
         GhostRequest pending = EffectGhostOf(this, GHOST_PLACE_AT_POINT, 0);
         pending.buildFlags = 0;
         pending.position = {x, y, MapGetAltitude({x, y, p[2] & 0xFFFF, 0}, 0)};

@@ -521,3 +521,36 @@ TEST_F(AvCharFightTest, KillingBlowShowsNoHitReaction) {
 }
 
 } // namespace
+
+namespace {
+
+void SetPayloadFloat(IAgentView::EffectChar* effect, unsigned index, float value) {
+    std::memcpy(&AvEffectGetHead(effect)->payload[index], &value, sizeof value);
+}
+
+TEST_F(AvCharFightTest, LevelUpAndGroundEffects) {
+    CChar* view = MakeChar(5);
+    Frame(0.016f);
+    const unsigned ghosts = AvGhostLiveCount();
+    ClearMessages();
+    AvEffectGetHead(view->QueueEffect(6))->payload[0] = 12;
+    view->ApplyUnboundEffects();
+    EXPECT_EQ(view->m_dataVisible.level, 12u);
+    ASSERT_EQ(Messages(AV_MSG_CHAR_LEVEL).size(), 1u);
+    EXPECT_EQ(Messages(AV_MSG_CHAR_LEVEL)[0].words, (std::vector<uint32_t>{5, 12}));
+    EXPECT_EQ(AvGhostLiveCount(), ghosts + 1); // the level-up ghost at the agent
+
+    // A ground effect at a place that is not a number is refused with nothing started; the queue goes on.
+    IAgentView::EffectChar* ground = view->QueueEffect(10);
+    SetPayloadFloat(ground, 0, NAN);
+    AvEffectGetHead(ground)->payload[4] = 1;
+    IAgentView::EffectChar* rate = view->QueueEffect(15);
+    AvEffectGetHead(rate)->payload[0] = AV_CHAR_STAT_ENERGY;
+    SetPayloadFloat(rate, 1, -0.25f);
+    view->ApplyUnboundEffects();
+    EXPECT_TRUE(view->m_effectQueue.Empty());
+    EXPECT_FLOAT_EQ(view->m_dataVisible.stats[AV_CHAR_STAT_ENERGY].rate, -0.25f);
+    EXPECT_EQ(AvGhostLiveCount(), ghosts + 1);
+}
+
+} // namespace
