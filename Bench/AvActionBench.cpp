@@ -5,6 +5,7 @@
 // fire the trigger, release the action and apply its effect: the trigger clock and every view's service of
 // its queue, the share of the agent view's frame that belongs to actions. The figure is the time of one
 // frame, the round's two over two; every queue is checked empty and every effect applied after it.
+#include "Bench/BenchRatio.h"
 #include "Bench/BenchScale.h"
 #include "Bench/MdlBenchWorld.h"
 #include "Engine/Agent/Tests/AgTestAgent.h"
@@ -119,3 +120,5 @@ void BM_AvActions500x20(benchmark::State& state) {
 BENCHMARK(BM_AvActions500x20)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+BENCH_MAIN_WITHOUT_PEERS()
