@@ -400,7 +400,8 @@ void CChar::LaunchProjectile(ActionChar* action) {
     const uint32_t point = (set && AvCharAnimHasActionPoint(const_cast<CCharAnimSet*>(set), FIGHT_PROJ_POINT))
                                ? FIGHT_PROJ_POINT
                                : AV_POINT_HAND_A;
-    GetActionPoint(point, &start);
+    MathVec3 atPoint;
+    if (GetActionPoint(point, &atPoint)) start = atPoint; // without the point (or a model): the agent's place
     const float ground = MapGetAltitude({start.x, start.y, 0, 0}, 0);
     if (start.z > ground) start.z = ground - 1; // z grows downwards: below the ground is larger
     DetachObject(AV_LINK_HELD_PROP, 0);

@@ -554,3 +554,41 @@ TEST_F(AvCharFightTest, LevelUpAndGroundEffects) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AvCharFightTest, ProjectileLandsItsEffectsAfterTheFlight) {
+    struct LaunchCase {
+        const char* name;
+        float seconds, x, y;
+        float landsAfter; // trigger 14's delay
+    };
+    const LaunchCase cases[] = {
+        {"flight", 1.5f, 300, 0, 1.5f},
+        {"target not a number", 1.5f, NAN, 0, 0},
+        {"flight not a number", NAN, 300, 0, 0},
+        {"negative flight", -2, 300, 0, 0},
+    };
+    CChar* view = MakeChar(5);
+    Frame(0.016f);
+    for (const LaunchCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        IAgentView::ActionChar* action = view->QueueAction(AV_ACTION_PROJECTILE);
+        AvActionData* data = AvActionGetData(action);
+        data->payload[0] = 77;
+        data->payload[1] = AvFloatBits(c.seconds);
+        data->payload[2] = 1;
+        data->payload[3] = AvFloatBits(c.x);
+        data->payload[4] = AvFloatBits(c.y);
+        const double now = AvTriggerGetClock();
+        view->LaunchProjectile(action);
+        view->ReleaseAction(action);
+        const CTrigger* lands = view->FindTrigger(AV_TRIGGER_CALLBACK_POINT);
+        ASSERT_NE(lands, nullptr);
+        EXPECT_EQ(lands->m_data, 77u);
+        EXPECT_NEAR(lands->m_fireTime - now, c.landsAfter, 1e-4);
+        view->RemoveTriggers(AV_TRIGGER_CALLBACK_POINT);
+    }
+}
+
+} // namespace
