@@ -423,13 +423,12 @@ void CChar::ServiceActions() {
         m_animFlags &= ~AV_ANIM_BUSY;
         m_viewFlags &= ~AV_CHAR_DEATH_PENDING;
         LeaveAlert(false);
-        const uint32_t oldFlags = m_viewFlags;
         m_viewFlags |= AV_CHAR_DEAD;
         AvManagerApplyNameTagMasks(this);
         Flush();
         SetGroundAligned(true);
         PlayAnimation(ANIM_DEATH);
-        UpdateNameTag(oldFlags, m_viewFlags, false);
+        UpdateNameTag(m_flags, m_flags, true);
         AvSelectRefreshAgent(m_agentId);
         return;
     }

@@ -250,3 +250,53 @@ TEST_F(AvCharActionTest, WorldCallbackPointCompletesNewestMatchingKey) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AvCharActionTest, StoredSequenceOfTheTriggerPlaysOnlyWhileTheModelHoldsIt) {
+    CChar* view = MakeChar(5);
+    ASSERT_NE(view->m_model, nullptr);
+    TArray<uint32_t> ids;
+    ModelGetSequenceIds(view->m_model, &ids);
+    ASSERT_GT(ids.Count(), 0u);
+    unsigned count = 0, first = 0;
+    ModelFindSequences(view->m_model, ids[0], &count, &first);
+    ASSERT_GT(count, 0u);
+    constexpr uint32_t ANIMATION = 12;
+    struct Case {
+        const char* name;
+        uint32_t index;
+        bool stored; // the stored index is played
+    };
+    const Case cases[] = {
+        {"held", first, true},
+        {"rebuilt since: out of the model's range", 0xFFFF, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view->AddTrigger(0, AV_TRIGGER_CAST_START, ids[0], AvTriggerPackSequence(c.index, ANIMATION, false));
+        Frame(0.016f);
+        EXPECT_EQ(view->m_animation, ANIMATION);
+        if (c.stored) {
+            EXPECT_EQ(view->m_seqIndex, (int)c.index);
+        } else {
+            EXPECT_NE(view->m_seqIndex, (int)c.index);
+        }
+        Frame(0.016f); // the render pass plays whatever was chosen
+    }
+}
+
+TEST_F(AvCharActionTest, SkillBeginAndReleaseGoWithTheReleaseTrigger) {
+    CChar* view = MakeChar(5);
+    view->m_skill = 321;
+    view->AddTrigger(1, AV_TRIGGER_RELEASE, 0, 0);
+    Queue(view, AV_ACTION_SKILL_BEGIN);   // start word 5: waits on trigger 8, added at once
+    Queue(view, AV_ACTION_SKILL_RELEASE); // start word 1: beside the busy queue, on the pending trigger 6
+    Frame(0.016f);
+    EXPECT_EQ(Count(view->FindTrigger(AV_TRIGGER_RELEASE)->m_actions), 1u);
+    Frame(1.0f);
+    EXPECT_EQ(view->m_actionSidelineQueue.Head(), nullptr);
+    EXPECT_EQ(view->m_skill, 0u); // cleared after the release, no second strike pending
+}
+
+} // namespace
