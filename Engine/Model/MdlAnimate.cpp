@@ -16,6 +16,7 @@
 #include "Engine/Model/Model.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -115,7 +116,13 @@ const MdlSkeleton& Animation(const MdlInstance& instance, const MdlSequenceSlot&
 } // namespace
 
 int32_t MdlSecondsToTicks(float seconds) {
-    return (int32_t)((double)seconds * 100000.0);
+    const double ticks = (double)seconds * 100000.0;
+    // Why: a stalled frame or a caller's bad time can pass hours (or NaN), past what the tick count holds;
+    // converting such a value is undefined, so it stops at the ends of the range.
+    if (!(ticks == ticks)) return 0;
+    if (ticks >= (double)INT32_MAX) return INT32_MAX;
+    if (ticks <= (double)INT32_MIN) return INT32_MIN;
+    return (int32_t)ticks;
 }
 
 uint32_t MdlClock() {

@@ -10,7 +10,7 @@
 constexpr int32_t MDL_UPKEEP_TICKS = 1000000; // ten seconds between sweeps of unused files
 constexpr int32_t MDL_FADE_IN_TICKS = 40000;
 
-// Seconds as ticks, truncated toward zero.
+// Seconds as ticks, truncated toward zero; beyond the range of ticks the nearest end, NaN 0.
 int32_t MdlSecondsToTicks(float seconds);
 // The module clock: 32-bit ticks that wrap; compare two readings by their signed difference.
 uint32_t MdlClock();

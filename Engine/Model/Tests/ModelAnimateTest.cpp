@@ -70,7 +70,13 @@ TEST_F(ModelAnimateTest, TheClockAddsTruncatedTicks) {
         uint32_t ticks;
     };
     // 0.01 is a little below 0.01 in single precision.
-    const Case cases[] = {{0.5f, 50000}, {0.01f, 999}, {0.000009f, 0}, {-0.5f, (uint32_t)-50000}};
+    const Case cases[] = {{0.5f, 50000},
+                          {0.01f, 999},
+                          {0.000009f, 0},
+                          {-0.5f, (uint32_t)-50000},
+                          {1e5f, (uint32_t)INT32_MAX}, // past the ticks' range: its end
+                          {-1e5f, (uint32_t)INT32_MIN},
+                          {NAN, 0}};
     for (const Case& c : cases) {
         MdlSetClock(1000);
         ModelAdvanceTime(c.seconds);
