@@ -143,8 +143,7 @@ public:
     void ReleaseAttached(CTrigger* trigger);
     void FreeActions(); // the view's end: its actions and triggers go without running anything
 
-    // What the action queue calls of the effects, fight and skills (AvCharEffect.cpp, AvCharFight.cpp;
-    // AvCharActionDefaults.cpp keeps weak bodies that report to the stand-in log until those land).
+    // What the action queue calls of the effects, fight and skills (AvCharEffect.cpp, AvCharFight.cpp).
     void ApplyEffect(EffectChar* effect); // applies it, unlinks it from its queue and action, frees it
     // Applies the head effects until one is bound; an emptied queue copies the server's stats into the shown.
     void ApplyUnboundEffects();

@@ -7,6 +7,7 @@
 #include "Engine/Frame/Frame.h"
 #include "Engine/Model/ModelApi.h"
 #include "Vq/AgentView/AvManager.h"
+#include "Vq/AgentView/AvModules.h"
 #include "Vq/AgentView/AvPending.h"
 
 #include <cmath>
@@ -32,6 +33,7 @@ constexpr uint32_t VIEW_HIT_FLASH = 0x2000, RENDER_MODE_HIT_FLASH = 8;
 constexpr uint32_t MODEL_ANIMATED = 0x2; // base flag: the model has been animated
 constexpr uint32_t UI_MSG_SKILL_RELEASED = 0x10000024;
 constexpr uint32_t NO_ITEM_TYPE = 46;
+constexpr unsigned AV_MAIN_HAND_SLOT = 0;
 
 uint32_t TriggerValue2(const CTrigger* trigger) {
     return (uint32_t)(uintptr_t)trigger->m_object;
@@ -219,7 +221,7 @@ void CChar::OnTrigger(CTrigger* trigger) {
     case AV_TRIGGER_PICK_UP: AvItemCompletePickUps(m_agentId); break;
     case AV_TRIGGER_SWING:
         if (m_flags & MODEL_ANIMATED) {
-            HModel model = m_mainItemType != NO_ITEM_TYPE ? MainHandModel() : nullptr;
+            HModel model = MainHandModel();
             if (!model && m_model) model = HandleCast<HModel>(HandleDuplicate((HHandle)m_model));
             if (model) {
                 HSound sound = AvSoundPlayEvent(model, 5, &m_position, (m_viewFlags & AV_CHAR_FOCUS) ? 1 : 0);
@@ -243,4 +245,9 @@ void CChar::OnTrigger(CTrigger* trigger) {
     case AV_TRIGGER_FADE_END: RemoveFadedObjects(value, TriggerValue2(trigger)); break;
     default: break; // 0, 11, 12, 15, 17, 20: nothing for a character
     }
+}
+
+HModel CChar::MainHandModel() const {
+    if (m_mainItemType == NO_ITEM_TYPE || !m_composite || !g_avModuleHooks.cpsGetLinkModel) return nullptr;
+    return g_avModuleHooks.cpsGetLinkModel(m_composite, AV_MAIN_HAND_SLOT, 0);
 }

@@ -69,6 +69,8 @@ struct AvModuleHooks {
     HModel (*cpsGetModel)(HHandle composite); // a duplicate the caller closes
     // The agent's composite-data geometry added to the composite (action 15).
     void (*cpsSetAgentGeometry)(HHandle composite, uint32_t agent);
+    // A duplicate of the link model showing the slot's item (null: none); second picks its second link.
+    HModel (*cpsGetLinkModel)(HHandle composite, unsigned slot, uint32_t second);
 };
 extern AvModuleHooks g_avModuleHooks;
 

@@ -331,6 +331,12 @@ uint32_t CpsAvGetItemClassFlags(HHandle composite, unsigned slot) {
 HModel CpsAvGetModel(HHandle composite) {
     return CpsGetModel(HandleCast<HComposite>(composite));
 }
+void CpsAvSetAgentGeometry(HHandle composite, uint32_t agent) {
+    CpsSetAgentGeometry(HandleCast<HComposite>(composite), agent);
+}
+HModel CpsAvGetLinkModel(HHandle composite, unsigned slot, uint32_t second) {
+    return CpsGetLinkModel(HandleCast<HComposite>(composite), slot, second);
+}
 
 struct CpsModuleEntries {
     ~CpsModuleEntries() {
@@ -340,6 +346,8 @@ struct CpsModuleEntries {
         g_avModuleHooks.cpsGetSlotItem = nullptr;
         g_avModuleHooks.cpsGetItemClassFlags = nullptr;
         g_avModuleHooks.cpsGetModel = nullptr;
+        g_avModuleHooks.cpsSetAgentGeometry = nullptr;
+        g_avModuleHooks.cpsGetLinkModel = nullptr;
         g_itemCliModuleHooks.cpsOnItemDataChanged = nullptr;
         g_itemCliModuleHooks.cpsGetManifestFiles = nullptr;
         g_missionCliModuleHooks.cpsGetManifestFiles = nullptr;
@@ -359,6 +367,8 @@ bool CpsStartup() {
     g_avModuleHooks.cpsGetSlotItem = CpsAvGetSlotItem;
     g_avModuleHooks.cpsGetItemClassFlags = CpsAvGetItemClassFlags;
     g_avModuleHooks.cpsGetModel = CpsAvGetModel;
+    g_avModuleHooks.cpsSetAgentGeometry = CpsAvSetAgentGeometry;
+    g_avModuleHooks.cpsGetLinkModel = CpsAvGetLinkModel;
     g_itemCliModuleHooks.cpsOnItemDataChanged = CpsOnItemDataChanged;
     g_itemCliModuleHooks.cpsGetManifestFiles = CpsGetManifestFiles;
     g_missionCliModuleHooks.cpsGetManifestFiles = CpsGetManifestFiles;
