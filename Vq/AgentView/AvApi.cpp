@@ -110,9 +110,9 @@ void AvResetViews() {
 
 void AvUpdate(float elapsed) {
     if (elapsed == 0) return;
+    AvCharLoadPendingGhosts();
     AvTriggerAdvance(elapsed);
     AvManagerUpdate(elapsed);
-    AvCharLoadPendingGhosts();
 }
 
 void AvPrepareRender(float elapsed, TArray<HGrModel>* models, unsigned* before, unsigned* added) {

@@ -89,6 +89,7 @@ void CChar::Update(float elapsed) {
     if (m_viewFlags & AV_CHAR_FOCUS) AvManagerSetFocusPoint(m_position);
     UpdateWater();
     UpdateFadeStep(elapsed);
+    ApplyUnboundEffects();
     ServiceActions();
     UpdateVoice();
     if (!(m_viewFlags & AV_CHAR_DEAD)) {

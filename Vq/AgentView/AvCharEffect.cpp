@@ -557,6 +557,9 @@ void CChar::ApplyEffect(EffectChar* effect) {
 }
 
 void CChar::ApplyUnboundEffects() {
+    // Why: the copy marks the moment the last queued change became visible; on a queue that was empty
+    // already it would overwrite, every frame, the shown stats that advance on their own.
+    if (m_effectQueue.Empty()) return;
     while (EffectChar* head = m_effectQueue.Head()) {
         if (AvEffectGetHead(head)->action) return;
         ApplyEffect(head);

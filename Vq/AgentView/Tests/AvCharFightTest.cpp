@@ -592,3 +592,17 @@ TEST_F(AvCharFightTest, ProjectileLandsItsEffectsAfterTheFlight) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AvCharFightTest, UnboundEffectsApplyInTheNextFrame) {
+    CChar* view = MakeChar(5);
+    Frame(0.016f);
+    AvEffectGetHead(view->QueueEffect(3))->payload[0] = 3;
+    EXPECT_EQ(view->m_comboState, 0u);
+    Frame(0.016f);
+    EXPECT_EQ(view->m_comboState, 3u);
+    EXPECT_TRUE(view->m_effectQueue.Empty());
+}
+
+} // namespace
