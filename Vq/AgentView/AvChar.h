@@ -142,6 +142,7 @@ public:
     void PlayPackedSequence(CTrigger* trigger, bool attack);
     void ReleaseAttached(CTrigger* trigger);
     void FreeActions(); // the view's end: its actions and triggers go without running anything
+    void DetachHeldProps(); // type 0, key 0; those still fading go with trigger 21
 
     // What the action queue calls of the effects, fight and skills (AvCharEffect.cpp, AvCharFight.cpp).
     void ApplyEffect(EffectChar* effect); // applies it, unlinks it from its queue and action, frees it

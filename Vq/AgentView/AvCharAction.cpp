@@ -264,7 +264,7 @@ void CChar::StartBeside(ActionChar* action, int32_t triggerCode) {
 }
 
 void CChar::EndAttack(ActionChar* action) {
-    DetachObject(AV_LINK_HELD_PROP, 0);
+    DetachHeldProps();
     m_castTime = 0;
     if (m_animFlags & 0x100) RemoveTrigger(AV_TRIGGER_ATTACK_START);
     static constexpr int32_t CODES[] = {AV_TRIGGER_HELD_PROP, AV_TRIGGER_SWING, AV_TRIGGER_IMPACT,

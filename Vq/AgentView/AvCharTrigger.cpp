@@ -145,7 +145,7 @@ void CChar::ReleaseAttached(CTrigger* trigger) {
     while (ActionChar* action = trigger->m_actions.Head()) {
         any = true;
         switch (action->code) {
-        case AV_ACTION_ATTACK_BEGIN: DetachObject(AV_LINK_HELD_PROP, 0); break;
+        case AV_ACTION_ATTACK_BEGIN: DetachHeldProps(); break;
         case AV_ACTION_PROJECTILE: LaunchProjectile(action); break;
         case AV_ACTION_SKILL_BEGIN:
         case AV_ACTION_SKILL_RELEASE: {
@@ -250,4 +250,10 @@ void CChar::OnTrigger(CTrigger* trigger) {
 HModel CChar::MainHandModel() const {
     if (m_mainItemType == NO_ITEM_TYPE || !m_composite || !g_avModuleHooks.cpsGetLinkModel) return nullptr;
     return g_avModuleHooks.cpsGetLinkModel(m_composite, AV_MAIN_HAND_SLOT, 0);
+}
+
+void CChar::DetachHeldProps() {
+    // Why: props with live particles stay until they have died out; trigger 21 removes them then.
+    const float fade = DetachObject(AV_LINK_HELD_PROP, 0);
+    if (fade > 0) AddTrigger(fade, AV_TRIGGER_FADE_END, AV_LINK_HELD_PROP, 0);
 }

@@ -2,7 +2,9 @@
 // trigger of the action they follow, the busy queue's congestion limit, catching up a backlog, deferred
 // callbacks in global order, shared start-beside triggers, the per-call limit, trigger masks and flush.
 #include "Engine/Gr/Tests/GrLogCapture.h"
+#include "Base/Rtl/Exe/File.h"
 #include "Vq/AgentView/AvCharAction.h"
+#include "Vq/AgentView/AvGhost.h"
 #include "Vq/AgentView/Tests/AvTestScene.h"
 
 #include <cmath>
@@ -297,6 +299,41 @@ TEST_F(AvCharActionTest, SkillBeginAndReleaseGoWithTheReleaseTrigger) {
     Frame(1.0f);
     EXPECT_EQ(view->m_actionSidelineQueue.Head(), nullptr);
     EXPECT_EQ(view->m_skill, 0u); // cleared after the release, no second strike pending
+}
+
+} // namespace
+
+namespace {
+
+float s_actionParticleSeconds;
+float ActionTestParticles(HModel, bool) {
+    return s_actionParticleSeconds;
+}
+
+unsigned CountHeldProps(const CChar* view) {
+    unsigned count = 0;
+    for (auto* object = view->m_linkObjects.Head(); object; object = view->m_linkObjects.Next(object))
+        count += object->type == AV_LINK_HELD_PROP;
+    return count;
+}
+
+// The attack's end takes the held props off; one whose particles still live goes when trigger 21 fires.
+TEST_F(AvCharActionTest, AttackEndRemovesFadingHeldPropsThroughTrigger21) {
+    CChar* view = MakeChar(5);
+    wchar path[FILE_ID_PATH_CHARS];
+    FileIdToPath(AV_TEST_MODEL_FILE, path);
+    for (float particles : {0.0f, 0.5f}) {
+        SCOPED_TRACE(particles);
+        ASSERT_NE(view->AttachObject(AV_LINK_HELD_PROP, 0, path, 1, 0), nullptr);
+        s_actionParticleSeconds = particles;
+        AvSetStopEmittersForTest(ActionTestParticles);
+        Queue(view, AV_ACTION_ATTACK_END);
+        Frame(0.016f);
+        AvSetStopEmittersForTest(nullptr);
+        EXPECT_EQ(CountHeldProps(view), particles > 0 ? 1u : 0u);
+        Frame(0.6f);
+        EXPECT_EQ(CountHeldProps(view), 0u);
+    }
 }
 
 } // namespace
