@@ -3,6 +3,7 @@
 // the footstep's calls, held items and their overrides, a transformation and back, capes and glows.
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/StandIn.h"
+#include "Engine/Model/MdlInstance.h"
 #include "Engine/Model/Tests/MdlPackWriter.h"
 #include "Vq/AgentView/AvSeq.h"
 #include "Vq/AgentView/Tests/AvTestScene.h"
@@ -241,10 +242,13 @@ TEST_F(AvCharAnimCtlTest, AHiddenCapeStillShowsOnATeamColourMap) {
     view->ShowCape(false);
     EXPECT_TRUE(view->m_viewFlags & AV_CHAR_CAPE_HIDDEN);
     EXPECT_TRUE(view->m_viewFlags & AV_CHAR_TEAM_COLOUR);
+    const MdlInstance* instance = MdlInstanceFromHandle(view->m_model, "model");
+    EXPECT_EQ(instance->m_renderModes[0], AV_RENDER_MODE_COLOUR);
     // Without team colours the colour goes.
     g_avTestModules.missionFlags = 0;
     view->RefreshCape();
     EXPECT_FALSE(view->m_viewFlags & AV_CHAR_TEAM_COLOUR);
+    EXPECT_EQ(instance->m_renderModes[0], 0);
     // A player's composite is told whether its cape shows.
     g_avTestModules.missionFlags = AV_MISSION_TEAM_COLOURS;
     view->m_playerId = 3;
@@ -281,6 +285,7 @@ TEST_F(AvCharAnimCtlTest, AGlowSetsItsFlagsAndAnUnknownGlowIsRefused) {
     CChar* view = MakeChar(5);
     view->SetGlow(1);
     EXPECT_EQ(view->m_viewFlags & 0xC00, 0xC00u);
+    EXPECT_EQ(MdlInstanceFromHandle(view->m_model, "model")->m_renderModes[0], AV_RENDER_MODE_COLOUR);
     CChar* other = MakeChar(6, 50, 0);
     other->SetGlow(CONST_GLOWS);
     EXPECT_EQ(other->m_viewFlags & 0xC00, 0u);

@@ -107,7 +107,8 @@ TEST_F(CpsMonsterTest, HueShiftWithoutASkinIsLoggedAndTheScaleOfOneHundredLeaves
     Monster(102, CPS_MONSTER_BARE_CLASS, &model, &scale);
     EXPECT_FLOAT_EQ(scale, 1.0f);
     EXPECT_FLOAT_EQ(ModelGetScale(model), 1.0f);
-    EXPECT_EQ(ChCliTestErrorCount("specifies a hue shift but model does not use MODEL_TEX_BLITID_SKIN"), 1u);
+    // Once for each creature built: the character view's own composite and this one.
+    EXPECT_EQ(ChCliTestErrorCount("specifies a hue shift but model does not use MODEL_TEX_BLITID_SKIN"), 2u);
     EXPECT_EQ(CpsCacheGetSkinCount(), 0u);
 }
 

@@ -6,6 +6,7 @@
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Prop.h"
 #include "Vq/Item/Cli/ItCliFiles.h"
+#include "Vq/AgentView/AvModules.h"
 #include "Vq/Item/Cli/ItCliInv.h"
 
 #include <new>
@@ -31,6 +32,20 @@ void ItCliContextReset(ItCliContext* context) {
     ItemCliMarketClear();
 }
 
+// The agent view's entries: a held item's type and its properties. An item without its details answers its
+// properties' defaults (0) instead of asserting: the ids come from the server.
+uint32_t ItCliContextAvItemType(uint32_t itemId) {
+    const ItCliItem* item = ItCliItemFind(itemId);
+    return item ? item->data.type : 46;
+}
+uint32_t ItCliContextAvItemProperty(uint32_t itemId, unsigned prop) {
+    const ItCliItem* item = ItCliItemFind(itemId);
+    if (!item || !(item->internalFlags & ITEM_FLAG_INTERNAL_DETAIL)) return 0;
+    if (prop == 587) return ItemCliGetProperty587(itemId);
+    if (prop == 598) return ItemCliGetProperty598(itemId);
+    return 0;
+}
+
 } // namespace
 
 // Why: nothing else in a program names this file when it uses only other parts of the module; the library's
@@ -47,11 +62,16 @@ ItCliContext* ItCliCreate() {
     context->invState = ItCliInvCreate();
     AgentRegisterDef(VQ_AGENTDEF_ITEM, ItCliItemFactory);
     ItCliContextReset(context);
+    g_avModuleHooks.itemGetType = ItCliContextAvItemType;
+    g_avModuleHooks.itemGetProperty = ItCliContextAvItemProperty;
     return context;
 }
 
 void ItCliDestroy(ItCliContext* context) {
     if (!context) return;
+    // Only entries that are still this module's go: a test's scripted module keeps its own.
+    if (g_avModuleHooks.itemGetType == ItCliContextAvItemType) g_avModuleHooks.itemGetType = nullptr;
+    if (g_avModuleHooks.itemGetProperty == ItCliContextAvItemProperty) g_avModuleHooks.itemGetProperty = nullptr;
     ItCliContextReset(context);
     ItCliInvDestroy(context->invState);
     // Every assignment went with its item; a timer left would be the module's own fault.

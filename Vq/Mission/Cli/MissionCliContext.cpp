@@ -30,6 +30,8 @@ void MissionCliHooksFill() {
     g_avModuleHooks.missionGetMap = MissionCliGetMap;
     g_avModuleHooks.missionGetPlayerId = MissionCliGetPlayerId;
     g_avModuleHooks.missionIsObserver = MissionCliIsObserver;
+    g_avModuleHooks.missionGetFlags = MissionCliGetMissionFlags;
+    g_avModuleHooks.missionGetId = MissionCliGetMission;
     CharCliModuleHooks& h = g_charCliModuleHooks;
     h.missionGetMap = MissionCliGetMap;
     h.missionGetPlayerId = MissionCliGetPlayerId;
@@ -48,6 +50,8 @@ void MissionCliHooksEmpty() {
     MissionCliHookEmpty(g_avModuleHooks.missionGetMap, MissionCliGetMap);
     MissionCliHookEmpty(g_avModuleHooks.missionGetPlayerId, MissionCliGetPlayerId);
     MissionCliHookEmpty(g_avModuleHooks.missionIsObserver, MissionCliIsObserver);
+    MissionCliHookEmpty(g_avModuleHooks.missionGetFlags, MissionCliGetMissionFlags);
+    MissionCliHookEmpty(g_avModuleHooks.missionGetId, MissionCliGetMission);
     CharCliModuleHooks& h = g_charCliModuleHooks;
     MissionCliHookEmpty(h.missionGetMap, MissionCliGetMap);
     MissionCliHookEmpty(h.missionGetPlayerId, MissionCliGetPlayerId);
