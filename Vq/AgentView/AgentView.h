@@ -157,6 +157,10 @@ void AvCharRefreshPartyAll();
 void AvCharRebuild(uint32_t agent);
 // Shows (on) or hides the character's cape; a cape shows on team-colour maps all the same.
 void AvCharSetCapeVisible(uint32_t agent, uint32_t on);
+// The creature marker (index of the marker table) over the character, and its removal; nothing for an agent
+// without a character view.
+void AvCharSetOverheadMarker(uint32_t agent, uint32_t marker);
+void AvCharClearOverheadMarker(uint32_t agent);
 // Seconds of one attack and its factor; an interval or modifier that is 0, negative or not finite is logged
 // at Error and ignored. Nothing for an agent without a character view.
 void AvCharSetAttackSpeed(uint32_t agent, float interval, float modifier);

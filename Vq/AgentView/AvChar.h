@@ -32,6 +32,8 @@ constexpr float AV_SUBMERGED_DEPTH = 24;
 enum : uint32_t {
     CHAR_CLASS_FLAG_NPC = 0x10,           // a non-player party member
     CHAR_CLASS_FLAG_HERO = 0x20,          // a hero of the party
+    CHAR_CLASS_FLAG_MARKER_B = 0x40,      // the creature marker's second model
+    CHAR_CLASS_FLAG_MARKER_C = 0x80,      // and its third
     CHAR_CLASS_FLAGS_PROFESSION = 0x2030, // the class's profession stands in for a missing one
 };
 // Status bits a character view reads besides CHAR_STATUS_DEAD.
@@ -186,6 +188,10 @@ public:
     float DetachObjectsExcept(bool atOnce, uint32_t keptType);
     // Removes the fading objects of type and key (their particles have died out).
     void RemoveFadedObjects(uint32_t type, uint32_t key);
+    // The creature marker (an index of the marker table) over the character, replacing any other; false with
+    // an Error line for an index beyond the table. Both refresh the name-tag masks.
+    bool SetOverheadMarker(uint32_t marker);
+    void ClearOverheadMarker();
     // The action point of the type's model index: the type's own, else the one the attached model's file
     // names; 0 or a point the character's animation set lacks gives AV_POINT_DEFAULT.
     uint32_t GetAttachPoint(uint32_t type, HModel model, unsigned index) const;
