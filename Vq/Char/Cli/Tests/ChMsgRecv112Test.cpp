@@ -186,8 +186,6 @@ protected:
 // Every message of the group from its wire bytes to its receiver, in an order where each finds what it needs.
 TEST_F(ChMsgRecv112Test, EveryMessageReachesItsReceiverWithItsFieldsInOrder) {
     const std::u16string coded = ChRecvCoded(), bob = ChRecvCoded(u"Bob");
-    wchar path[FILE_ID_PATH_CHARS];
-    FileIdToPath(0x1234, path);
     const std::string team = std::to_string(TEAM);
     const std::vector<ChRecvRow> rows = {
         {RxId(112) + RxU8(9), "CharCliSetControlledValue 9"},
@@ -284,7 +282,8 @@ TEST_F(ChMsgRecv112Test, EveryMessageReachesItsReceiverWithItsFieldsInOrder) {
         {RxId(167) + RxU32(GADGET) + RxU32(1) + RxU32(2), "AvGadgetQueueCallbackPoint 9 1 2"},
         {RxId(167) + RxU32(40) + RxU32(1) + RxU32(2), ""},
         {RxId(168) + RxF32(1) + RxF32(2) + RxU16(3) + RxU32(4), "CharCliPlaySound 1,2 3 4"},
-        {RxId(169) + RxU32(AGENT) + RxU32(0x1234), "AvCharSpeak 7 " + ChRecvUtf8(path) + " 4"},
+        // The voice line goes to the agent's view, which agent 7 does not have here.
+        {RxId(169) + RxU32(AGENT) + RxU32(0x1234), ""},
         {RxId(171), "ui 10000013"},
         {RxId(172) + RxU32(AGENT) + RxU8(1), "AvSelectSetManual 7; ui 1000010e 1 " + team},
         {RxId(172) + RxU32(AGENT) + RxU8(0), "ui 1000010e 1 " + team},

@@ -201,7 +201,8 @@ TEST_F(ChMsgRecv48Test, EveryMessageReachesItsReceiverWithItsFieldsInOrder) {
              EXPECT_EQ(g_chCliTestModules.memberTargets,
                        (std::vector<std::pair<uint32_t, uint32_t>>{{3, NPC}}));
          }},
-        {"35 00 09 00 00 00 00 00 C0 3F 00 00 80 3E", {"AvCharSetAttackSpeed 9 1.5 0.25"}, {}},
+        // The attack speed goes to the agent's view, which agent 9 does not have here: nothing else changes.
+        {"35 00 09 00 00 00 00 00 C0 3F 00 00 80 3E", {}, {}},
         // 54-59: the attribute state of agents 9 and 11.
         {"36 00 09 00 00 00 00 00 00 00",
          {},
