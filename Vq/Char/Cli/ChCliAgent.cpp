@@ -215,6 +215,12 @@ void ChCliAgentEventStep(CharCliContext* context, uint32_t type, uint32_t agent,
     case 66:
         AvCharSetPose(agent, value);
         return;
+    case 11:
+        AvCharSetOverheadMarker(agent, value);
+        return;
+    case 12:
+        AvCharClearOverheadMarker(agent);
+        return;
     // The steps below are the view's actions and effects; its action queue and effects come later.
     case 1:  // the view queues action 0
     case 2:  // action 1
@@ -223,8 +229,6 @@ void ChCliAgentEventStep(CharCliContext* context, uint32_t type, uint32_t agent,
     case 6:  // effect 0: the aura (value) on
     case 7:  // effect 0: the aura (value) off
     case 9:  // effect 1
-    case 11: // the overhead marker (value) shown
-    case 12: // the overhead marker cleared
     case 13: // action 15
     case 19: // the next action 3 marked
     case 20: // effect 9 with the source and the effect id (value)

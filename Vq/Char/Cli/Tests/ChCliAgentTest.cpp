@@ -240,6 +240,19 @@ TEST_F(ChCliAgentTest, SyntheticModeKeepsPoolsObjectAndContextWordsButNoViewStep
     EXPECT_FLOAT_EQ(Stat(10, AV_CHAR_STAT_ENERGY).fraction, 0.25f);
 }
 
+TEST_F(ChCliAgentTest, OverheadMarkerEventsReachTheView) {
+    DefineClass(2, 0, 7);
+    AddChar(10, ChAgentMonster(2));
+    m_context->clientFlags = CHAR_CLIENT_FLAG_SYNTH; // the mode keeps the view's steps back
+    CharCliAgentEvent(11, 10, 0, 0);
+    EXPECT_EQ(AvHasOverheadMarker(10), 0u);
+    m_context->clientFlags = 0;
+    CharCliAgentEvent(11, 10, 0, 0); // marker 0
+    EXPECT_EQ(AvHasOverheadMarker(10), 1u);
+    CharCliAgentEvent(12, 10, 0, 0);
+    EXPECT_EQ(AvHasOverheadMarker(10), 0u);
+}
+
 TEST_F(ChCliAgentTest, EventStepsOnTheRecordsAndTheView) {
     DefineClass(2, 0, 7);
     AddChar(10, ChAgentMonster(2));
