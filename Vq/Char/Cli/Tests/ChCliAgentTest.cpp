@@ -420,13 +420,17 @@ TEST_F(ChCliAgentTest, TheSortedTablesMatchAStandardMapOverRandomSteps) {
             CharCliDisplay removed = {};
             const bool had = displayRef.count(agent) != 0;
             EXPECT_EQ(CharCliDisplayRemove(&display, agent, &removed), had);
-            if (had) EXPECT_EQ(removed.teamToken, displayRef[agent].teamToken);
+            if (had) {
+                EXPECT_EQ(removed.teamToken, displayRef[agent].teamToken);
+            }
             displayRef.erase(agent);
             EXPECT_EQ(CharCliListedRemove(&listed, agent), listedRef.erase(agent) != 0);
         } else {
             const CharCliDisplay* found = CharCliDisplayFind(&display, agent);
             ASSERT_EQ(found != nullptr, displayRef.count(agent) != 0);
-            if (found) EXPECT_EQ(found->teamToken, displayRef[agent].teamToken);
+            if (found) {
+                EXPECT_EQ(found->teamToken, displayRef[agent].teamToken);
+            }
         }
         ASSERT_EQ(display.Count(), displayRef.size());
         ASSERT_EQ(listed.Count(), listedRef.size());
