@@ -337,3 +337,25 @@ TEST_F(AvCharActionTest, AttackEndRemovesFadingHeldPropsThroughTrigger21) {
 }
 
 } // namespace
+
+namespace {
+
+// A server burst of 600 equips in one frame: 500 apply at once (with an Error line), the rest the next frame.
+TEST_F(AvCharActionTest, SixHundredEquipsApplyOverTwoFrames) {
+    g_avTestModules.composites = true;
+    constexpr unsigned SLOT = 4;
+    for (uint32_t item = 1001; item <= 1600; ++item) g_avTestModules.itemTypes[item] = 10;
+    CChar* view = MakeChar(5);
+    ASSERT_NE(view->m_composite, nullptr);
+    for (uint32_t item = 1001; item <= 1600; ++item) Queue(view, AV_ACTION_EQUIP, {SLOT, item});
+    GrLogCapture log;
+    Frame(0.016f);
+    EXPECT_EQ(g_avTestModules.slots[view->m_composite][SLOT], 1500u);
+    EXPECT_EQ(Count(view->m_actionQueue), 100u);
+    EXPECT_EQ(log.Count(LOG_ERROR, "CChar::ProcessActions"), 1u);
+    Frame(0.016f);
+    EXPECT_EQ(g_avTestModules.slots[view->m_composite][SLOT], 1600u);
+    EXPECT_EQ(view->m_actionQueue.Head(), nullptr);
+}
+
+} // namespace
