@@ -65,9 +65,9 @@ TEST_F(MainPlayTest, TheDemoCharactersPlayRequestReachesTheGameServerAtThePortIt
     GcCharacterEntry character = {};
     OnGameThread([&] { GcGetCharacterByIndex(0, &character); });
     EXPECT_EQ(std::u16string(character.name), u"Wanderer");
-    ASSERT_EQ(character.summaryBytes, 62u); // version 8 with all five equipment entries: 37 + 5 * 5
+    ASSERT_EQ(character.summaryBytes, 47u); // version 8 with the fixture's two items: 37 + 2 * 5
     EXPECT_EQ(character.summary[0], 8u);
-    EXPECT_EQ(character.summary[32], 5u);
+    EXPECT_EQ(character.summary[32], 2u);
 
     // Play: the selection, the play request for the character, then the game server the answer names.
     OnGameThread([&] { GcCharacterSelect(character.name); });

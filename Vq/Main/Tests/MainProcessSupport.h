@@ -19,6 +19,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -59,6 +60,9 @@ inline pid_t Spawn(const std::string& path, const std::vector<std::string>& args
     if (!input.empty() && pipe(pipeFds) != 0) return -1;
     pid_t pid = fork();
     if (pid == 0) {
+        // Why: a test program that aborts (a sanitizer's report) runs no destructor, and servers it started
+        // would otherwise live on, holding their ports.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (pipeFds[0] >= 0) {
             dup2(pipeFds[0], 0);
             close(pipeFds[0]);
