@@ -166,15 +166,23 @@ void AvCharClearOverheadMarker(uint32_t agent);
 void AvCharSetAttackSpeed(uint32_t agent, float interval, float modifier);
 // A voice line at the character (nothing while its last line still speaks; SND_FLAG_MEASURE: lip sync).
 void AvCharSpeak(uint32_t agent, const wchar* soundFile, uint32_t flags);
+// The character view's projectile (action 11: the target {x, y, plane}, flight seconds, the projectile
+// effect id and the source value whose callback points it lands) and callback point (action 12: key, value).
+// Nothing for an agent without a character view.
+void AvCharQueueProjectile(uint32_t agent, const MathVec3& target, float seconds, uint32_t effect,
+                           uint32_t source);
+void AvCharQueueCallbackPoint(uint32_t agent, uint32_t key, uint32_t value);
+// The sequence action a character's view queues when the server's value codes 22 and 28 close a staged
+// attack: the action (5 to 8; another is logged at Error and ignored) and its three values. Nothing for an
+// agent without a character view.
+void AvCharQueueAttack(uint32_t agent, uint32_t action, uint32_t v0, uint32_t v1, uint32_t v2);
 
 // ---- Operations whose view side comes with the character views in motion (their action queue, effects,
 // voices, capes, transformations and the selection) and with the mannequins: until then each reports its call
 // to the stand-in log (Base/Rtl/StandIn.h) and changes nothing.
 void AvCharReset(uint32_t agent);
-// The view's projectile (action 11) and callback point (action 12) of a character, and a gadget's.
-void AvCharQueueProjectile(uint32_t agent, const MathVec3& target, float seconds, uint32_t a, uint32_t b);
+// A gadget's projectile and callback point.
 void AvGadgetQueueProjectile(uint32_t agent, const MathVec3& target, float seconds, uint32_t a, uint32_t b);
-void AvCharQueueCallbackPoint(uint32_t agent, uint32_t a, uint32_t b);
 void AvGadgetQueueCallbackPoint(uint32_t agent, uint32_t a, uint32_t b);
 // Effect 10 (a ground effect) at {x, y, plane} by agent with three values.
 void AvCharEffectAt(const MathVec3& point, uint32_t agent, uint32_t a, uint32_t b, uint32_t c);
@@ -187,9 +195,6 @@ void AvMannequinSet(uint32_t slot, uint32_t appearance, uint32_t count,
                     const uint32_t dyeBytes[AV_MANNEQUIN_ITEMS]);
 void AvMannequinClear(uint32_t slot);
 void AvMannequinPlace(uint32_t slot, MathVec2 facing, MathVec3 position);
-// The attack action a character's view queues when the server's value codes 22 and 28 close a staged attack:
-// the action (5 to 8) and its three values.
-void AvCharQueueAttack(uint32_t agent, uint32_t action, uint32_t v0, uint32_t v1, uint32_t v2);
 
 // ---- Operations of the item view that come with it (its rebuild when its item changed, the owner an
 // assignment gives it, the pick-up it shows, the drop the dropper's view shows): until then each reports its

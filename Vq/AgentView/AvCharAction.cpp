@@ -131,6 +131,39 @@ void AvCharMarkNextAction(uint32_t agent) {
     if (AvManagerFindChar(agent)) s_action.followUp = true;
 }
 
+// ---- The agent-view API's queuing calls (a missing view keeps nothing: the server's record does)
+void AvCharQueueAttack(uint32_t agent, uint32_t action, uint32_t v0, uint32_t v1, uint32_t v2) {
+    CChar* view = AvManagerFindChar(agent);
+    if (!view) return;
+    // Why: the action comes from the server's staged value codes; only the sequence actions take three values.
+    if (action < AV_ACTION_EMOTE || action > AV_ACTION_GRADE) {
+        LogMsg(LOG_ERROR, "AvCharQueueAttack: action %u of agent %u is no sequence action, ignored", action, agent);
+        return;
+    }
+    const uint32_t payload[3] = {v0, v1, v2};
+    view->QueueActionWith((int32_t)action, payload, 3);
+}
+
+void AvCharQueueProjectile(uint32_t agent, const MathVec3& target, float seconds, uint32_t effect,
+                           uint32_t source) {
+    CChar* view = AvManagerFindChar(agent);
+    if (!view) return;
+    // The plane travels as a whole number; a value no plane can have becomes plane 0 rather than an undefined
+    // conversion. A target or flight time that is not finite is refused when the projectile launches.
+    const float plane = target.z;
+    const uint32_t planeWord = plane >= 0 && plane < 65536.0f ? (uint32_t)plane : 0;
+    const uint32_t payload[AV_ACTION_PAYLOAD] = {source,          AvFloatBits(seconds), effect,
+                                                 AvFloatBits(target.x), AvFloatBits(target.y), planeWord};
+    view->QueueActionWith(AV_ACTION_PROJECTILE, payload, AV_ACTION_PAYLOAD);
+}
+
+void AvCharQueueCallbackPoint(uint32_t agent, uint32_t key, uint32_t value) {
+    CChar* view = AvManagerFindChar(agent);
+    if (!view) return;
+    const uint32_t payload[2] = {key, value};
+    view->QueueActionWith(AV_ACTION_CALLBACK_POINT, payload, 2);
+}
+
 void AvCharRunDeferred() {
     while (ActionChar* head = s_action.sequence.Head()) {
         if (head->code != AV_ACTION_DEFERRED) break;

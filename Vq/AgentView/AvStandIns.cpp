@@ -6,16 +6,9 @@
 void AvCharReset(uint32_t agent) {
     StandInCall("AvCharReset", "%u", agent);
 }
-void AvCharQueueProjectile(uint32_t agent, const MathVec3& target, float seconds, uint32_t a, uint32_t b) {
-    StandInCall("AvCharQueueProjectile", "%u %g,%g,%g %g %u %u", agent, (double)target.x, (double)target.y,
-                (double)target.z, (double)seconds, a, b);
-}
 void AvGadgetQueueProjectile(uint32_t agent, const MathVec3& target, float seconds, uint32_t a, uint32_t b) {
     StandInCall("AvGadgetQueueProjectile", "%u %g,%g,%g %g %u %u", agent, (double)target.x, (double)target.y,
                 (double)target.z, (double)seconds, a, b);
-}
-void AvCharQueueCallbackPoint(uint32_t agent, uint32_t a, uint32_t b) {
-    StandInCall("AvCharQueueCallbackPoint", "%u %u %u", agent, a, b);
 }
 void AvGadgetQueueCallbackPoint(uint32_t agent, uint32_t a, uint32_t b) {
     StandInCall("AvGadgetQueueCallbackPoint", "%u %u %u", agent, a, b);
@@ -42,9 +35,6 @@ void AvMannequinClear(uint32_t slot) {
 void AvMannequinPlace(uint32_t slot, MathVec2 facing, MathVec3 position) {
     StandInCall("AvMannequinPlace", "%u %g,%g %g,%g,%g", slot, (double)facing.x, (double)facing.y,
                 (double)position.x, (double)position.y, (double)position.z);
-}
-void AvCharQueueAttack(uint32_t agent, uint32_t action, uint32_t v0, uint32_t v1, uint32_t v2) {
-    StandInCall("AvCharQueueAttack", "%u %u %u %u %u", agent, action, v0, v1, v2);
 }
 void AvItemRebuild(uint32_t agent) {
     StandInCall("AvItemRebuild", "%u", agent);

@@ -359,3 +359,45 @@ TEST_F(AvCharActionTest, SixHundredEquipsApplyOverTwoFrames) {
 }
 
 } // namespace
+
+namespace {
+
+// The API's projectile and callback point of one source: the effect bound to the callback point lands when
+// the projectile has flown, not before.
+TEST_F(AvCharActionTest, ApiProjectileLandsTheEffectsOfItsCallbackPointAfterTheFlight) {
+    CChar* view = MakeChar(5);
+    Frame(0.016f);
+    AvCharQueueProjectile(5, {300, 0, 0}, 1.5f, 1, 77);
+    AvCharQueueCallbackPoint(5, 77, 0);
+    QueueCombo(view, 6); // binds to the callback point
+    ASSERT_NE(AvEffectGetHead(view->m_effectQueue.Head())->action, nullptr);
+    Frames(0.1f, 10);
+    EXPECT_EQ(view->m_comboState, 0u);
+    Frames(0.1f, 7);
+    EXPECT_EQ(view->m_comboState, 6u);
+    EXPECT_EQ(view->m_actionQueue.Head(), nullptr);
+    EXPECT_EQ(view->m_actionSidelineQueue.Head(), nullptr);
+}
+
+TEST_F(AvCharActionTest, ApiQueuesOnlySequenceActionsAndOnlyOnAView) {
+    CChar* view = MakeChar(5);
+    GrLogCapture log;
+    AvCharQueueAttack(5, AV_ACTION_INTENSITY, 11, 6, 0);
+    ActionChar* queued = view->m_actionQueue.Head();
+    ASSERT_NE(queued, nullptr);
+    EXPECT_EQ(queued->code, AV_ACTION_INTENSITY);
+    EXPECT_EQ(AvActionGetData(queued)->payload[0], 11u);
+    EXPECT_EQ(AvActionGetData(queued)->payload[1], 6u);
+    for (uint32_t action : {0u, 4u, 9u, 16u, 0xFFFFFFFFu}) AvCharQueueAttack(5, action, 1, 2, 3);
+    EXPECT_EQ(log.Count(LOG_ERROR, "AvCharQueueAttack"), 5u);
+    EXPECT_EQ(Count(view->m_actionQueue), 1u);
+    // An agent without a view keeps nothing, and no queue of another view grows.
+    AvCharQueueAttack(6, AV_ACTION_EMOTE, 1, 2, 3);
+    AvCharQueueProjectile(6, {300, 0, 0}, 1, 1, 1);
+    AvCharQueueCallbackPoint(6, 1, 1);
+    EXPECT_EQ(Count(view->m_actionQueue), 1u);
+    EXPECT_EQ(log.Count(LOG_ERROR, ""), 5u);
+    view->Flush();
+}
+
+} // namespace

@@ -3,6 +3,8 @@
 // messages the client refuses.
 #include "Base/Rtl/Exe/File.h"
 #include "Engine/Text/Text.h"
+#include "Vq/AgentView/AvChar.h"
+#include "Vq/AgentView/AvManager.h"
 #include "Vq/Char/CharMsgUi.h"
 #include "Vq/Char/Cli/ChCliModules.h"
 #include "Vq/Char/Cli/Tests/ChCliTestObject.h"
@@ -270,15 +272,17 @@ TEST_F(ChMsgRecv112Test, EveryMessageReachesItsReceiverWithItsFieldsInOrder) {
              return "pool B " + std::to_string(b.value) + " " + std::to_string(b.rate);
          }},
         {RxId(158) + RxU32(1) + RxText(u"Ann") + RxU8(2) + RxText(u"hello"), "ui 1000000c 1 0 2 [Ann|hello]"},
+        // The projectile and the callback point go to the agent's view, which agent 7 does not have here
+        // (ViewsQueueTheProjectileAndCallbackPoint gives one a view).
         {RxId(164) + RxU32(AGENT) + RxF32(1) + RxF32(2) + RxU16(3) + RxF32(0.5f) + RxU32(4) + RxU32(5) +
              RxU8(6),
-         "AvCharQueueProjectile 7 1,2,3 0.5 4 5"},
+         ""},
         {RxId(164) + RxU32(GADGET) + RxF32(1) + RxF32(2) + RxU16(3) + RxF32(0.5f) + RxU32(4) + RxU32(5) +
              RxU8(6),
          "AvGadgetQueueProjectile 9 1,2,3 0.5 4 5"},
         {RxId(165) + RxU32(NPC) + RxText(u"Hey"), "ui 10000017 8 0 0 [Hey]"},
         {RxId(166) + RxU32(NPC) + RxU8(2) + RxU8(3), "ui 1000001d 8 2 3"},
-        {RxId(167) + RxU32(AGENT) + RxU32(1) + RxU32(2), "AvCharQueueCallbackPoint 7 1 2"},
+        {RxId(167) + RxU32(AGENT) + RxU32(1) + RxU32(2), ""},
         {RxId(167) + RxU32(GADGET) + RxU32(1) + RxU32(2), "AvGadgetQueueCallbackPoint 9 1 2"},
         {RxId(167) + RxU32(40) + RxU32(1) + RxU32(2), ""},
         {RxId(168) + RxF32(1) + RxF32(2) + RxU16(3) + RxU32(4), "CharCliPlaySound 1,2 3 4"},
@@ -329,6 +333,37 @@ TEST_F(ChMsgRecv112Test, EveryMessageReachesItsReceiverWithItsFieldsInOrder) {
     CharCliScoreGetColumn(0, 2, &column);
     EXPECT_EQ(std::vector<uint32_t>(column.Ptr(), column.Ptr() + column.Count()),
               (std::vector<uint32_t>{3, 6}));
+}
+
+// A character with a view queues the projectile (source value, flight seconds, effect id, x, y, plane) and
+// the callback point (key, value) on it, in the wire's order of fields.
+TEST_F(ChMsgRecv112Test, ViewsQueueTheProjectileAndCallbackPoint) {
+    AvCharCreate(NPC, CHAR_CLASS_MONSTER_BASE + 2);
+    IAgentView::CChar* view = AvManagerFindChar(NPC);
+    ASSERT_NE(view, nullptr);
+    Clear();
+    EXPECT_EQ(ServerSends(MsgTestHex((RxId(164) + RxU32(NPC) + RxF32(1) + RxF32(2) + RxU16(3) + RxF32(0.5f) +
+                                      RxU32(4) + RxU32(5) + RxU8(6))
+                                         .c_str())),
+              1);
+    EXPECT_EQ(ServerSends(MsgTestHex((RxId(167) + RxU32(NPC) + RxU32(11) + RxU32(12)).c_str())), 1);
+    EXPECT_TRUE(g_chCliTestErrors.empty());
+    IAgentView::ActionChar* projectile = view->m_actionQueue.Head();
+    ASSERT_NE(projectile, nullptr);
+    EXPECT_EQ(projectile->code, AV_ACTION_PROJECTILE);
+    const AvActionData* data = AvActionGetData(projectile);
+    EXPECT_EQ(data->payload[0], 5u);
+    EXPECT_EQ(AvActionPayloadFloat(projectile, 1), 0.5f);
+    EXPECT_EQ(data->payload[2], 4u);
+    EXPECT_EQ(AvActionPayloadFloat(projectile, 3), 1.0f);
+    EXPECT_EQ(AvActionPayloadFloat(projectile, 4), 2.0f);
+    EXPECT_EQ(data->payload[5], 3u);
+    IAgentView::ActionChar* callback = view->m_actionQueue.Next(projectile);
+    ASSERT_NE(callback, nullptr);
+    EXPECT_EQ(callback->code, AV_ACTION_CALLBACK_POINT);
+    EXPECT_EQ(AvActionGetData(callback)->payload[0], 11u);
+    EXPECT_EQ(AvActionGetData(callback)->payload[1], 12u);
+    EXPECT_EQ(view->m_actionQueue.Next(callback), nullptr);
 }
 
 // The repeat of 120 decodes each repetition in its own place: none, one, and the most the message holds.

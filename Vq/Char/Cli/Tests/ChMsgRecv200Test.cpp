@@ -2,7 +2,9 @@
 // messages 200 to 253, from golden wire bytes through the client's decoder: what each receiver, stand-in or
 // UI message got; the staged attack the value codes queue; an agent leaving every store; and the server data
 // the handlers refuse (an Error line, nothing changed).
+#include "Vq/AgentView/AvChar.h"
 #include "Vq/AgentView/AvCharData.h"
+#include "Vq/AgentView/AvManager.h"
 #include "Vq/Char/CharMsgRecv.h"
 #include "Vq/Char/CharMsgUi.h"
 #include "Vq/Char/Cli/Tests/ChCliTestObject.h"
@@ -341,30 +343,46 @@ TEST_F(ChMsgRecv200Test, TheFirstListsAppendOf132SharesTheHandler) {
     EXPECT_EQ(ChRecv200List(0), (ChRecv200Words{21, 22, 23}));
 }
 
+// The actions the agent's view has queued, "code value value value" each, taken off its queue.
+std::vector<std::string> ChRecv200TakeQueued(uint32_t agent) {
+    std::vector<std::string> queued;
+    IAgentView::CChar* view = AvManagerFindChar(agent);
+    if (!view) return queued;
+    while (IAgentView::ActionChar* action = view->m_actionQueue.Head()) {
+        const AvActionData* data = AvActionGetData(action);
+        queued.push_back(std::to_string(action->code) + " " + std::to_string(data->payload[0]) + " " +
+                         std::to_string(data->payload[1]) + " " + std::to_string(data->payload[2]));
+        view->ReleaseAction(action);
+    }
+    return queued;
+}
+
 TEST_F(ChMsgRecv200Test, StagedValueCodesQueueOneAttackAndClearTheStages) {
+    AvCharCreate(CH_RECV200_NPC, CHAR_CLASS_MONSTER_BASE + 2);
+    ASSERT_NE(AvManagerFindChar(CH_RECV200_NPC), nullptr);
     // 25 then 22: action 6 with stage 25, every stage cleared.
     ServerSends(MsgTestHex("9F 00 19 00 00 00 0A 00 00 00 03 00 00 00"));
     ServerSends(MsgTestHex("9F 00 16 00 00 00 0A 00 00 00 09 00 00 00"));
-    EXPECT_EQ(g_chCliTestStandIns, (std::vector<std::string>{"AvCharQueueAttack 10 6 9 3 0"}));
+    EXPECT_EQ(ChRecv200TakeQueued(CH_RECV200_NPC), (std::vector<std::string>{"6 9 3 0"}));
     for (uint32_t stage : m_context->pendingParams) EXPECT_EQ(stage, 0u);
     // A following 22 finds no stage: action 5 with zeros.
     Forget();
     ServerSends(MsgTestHex("9F 00 16 00 00 00 0A 00 00 00 09 00 00 00"));
-    EXPECT_EQ(g_chCliTestStandIns, (std::vector<std::string>{"AvCharQueueAttack 10 5 9 0 0"}));
+    EXPECT_EQ(ChRecv200TakeQueued(CH_RECV200_NPC), (std::vector<std::string>{"5 9 0 0"}));
 
     // 23 and 24 from the source's message, then 28: action 5 with stage 24 and stage 23 marked.
     Forget();
     ServerSends(MsgTestHex("A0 00 17 00 00 00 0A 00 00 00 07 00 00 00 01 00 00 00"));
     ServerSends(MsgTestHex("A0 00 18 00 00 00 0A 00 00 00 07 00 00 00 02 00 00 00"));
     ServerSends(MsgTestHex("A0 00 1C 00 00 00 0A 00 00 00 07 00 00 00 08 00 00 00"));
-    EXPECT_EQ(g_chCliTestStandIns, (std::vector<std::string>{"AvCharQueueAttack 10 5 8 2 17"}));
+    EXPECT_EQ(ChRecv200TakeQueued(CH_RECV200_NPC), (std::vector<std::string>{"5 8 2 17"}));
 
     // A client without a view of its own queues nothing and keeps no stage.
     Forget();
     m_context->clientFlags = CHAR_CLIENT_FLAG_SYNTH;
     ServerSends(MsgTestHex("9F 00 19 00 00 00 0A 00 00 00 03 00 00 00"));
     ServerSends(MsgTestHex("9F 00 16 00 00 00 0A 00 00 00 09 00 00 00"));
-    EXPECT_TRUE(g_chCliTestStandIns.empty());
+    EXPECT_TRUE(ChRecv200TakeQueued(CH_RECV200_NPC).empty());
     for (uint32_t stage : m_context->pendingParams) EXPECT_EQ(stage, 0u);
 }
 
