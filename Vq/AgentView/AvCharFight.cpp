@@ -343,7 +343,7 @@ void CChar::ActionSkillUse(ActionChar* action) {
 }
 
 void CChar::ActionSkillFinished(ActionChar* action) {
-    DetachObject(AV_LINK_HELD_PROP, 0);
+    DetachHeldProps();
     m_castTime = FIGHT_NO_CAST_OVERRIDE;
     if (m_animFlags & 0x100) RemoveTrigger(AV_TRIGGER_ATTACK_START);
     for (int32_t code : {AV_TRIGGER_HELD_PROP, AV_TRIGGER_SWING, AV_TRIGGER_IMPACT, AV_TRIGGER_RELEASE,
@@ -404,7 +404,7 @@ void CChar::LaunchProjectile(ActionChar* action) {
     if (GetActionPoint(point, &atPoint)) start = atPoint; // without the point (or a model): the agent's place
     const float ground = MapGetAltitude({start.x, start.y, 0, 0}, 0);
     if (start.z > ground) start.z = ground - 1; // z grows downwards: below the ground is larger
-    DetachObject(AV_LINK_HELD_PROP, 0);
+    DetachHeldProps();
     wchar path[FILE_ID_PATH_CHARS] = {};
     bool haveFile = false;
     if (m_mainItemType == FIGHT_ITEM_THROWN && effect == FIGHT_EFFECT_OWN_MODEL) {

@@ -317,22 +317,37 @@ unsigned CountHeldProps(const CChar* view) {
     return count;
 }
 
-// The attack's end takes the held props off; one whose particles still live goes when trigger 21 fires.
-TEST_F(AvCharActionTest, AttackEndRemovesFadingHeldPropsThroughTrigger21) {
+// Every action that takes the held props off (an attack's end, a skill's finish, a projectile's launch): one
+// whose particles still live goes when trigger 21 fires.
+TEST_F(AvCharActionTest, HeldPropsTakenOffFadeOutThroughTrigger21) {
+    struct TakeOffCase {
+        const char* name;
+        int32_t code;
+        std::initializer_list<uint32_t> payload;
+    };
+    const TakeOffCase cases[] = {
+        {"attack end", AV_ACTION_ATTACK_END, {}},
+        {"skill finished", AV_ACTION_SKILL_FINISHED, {}},
+        {"projectile", AV_ACTION_PROJECTILE, {77, AvFloatBits(0.1f), 1, AvFloatBits(300), AvFloatBits(0), 0}},
+    };
     CChar* view = MakeChar(5);
     wchar path[FILE_ID_PATH_CHARS];
     FileIdToPath(AV_TEST_MODEL_FILE, path);
-    for (float particles : {0.0f, 0.5f}) {
-        SCOPED_TRACE(particles);
-        ASSERT_NE(view->AttachObject(AV_LINK_HELD_PROP, 0, path, 1, 0), nullptr);
-        s_actionParticleSeconds = particles;
-        AvSetStopEmittersForTest(ActionTestParticles);
-        Queue(view, AV_ACTION_ATTACK_END);
-        Frame(0.016f);
-        AvSetStopEmittersForTest(nullptr);
-        EXPECT_EQ(CountHeldProps(view), particles > 0 ? 1u : 0u);
-        Frame(0.6f);
-        EXPECT_EQ(CountHeldProps(view), 0u);
+    for (const TakeOffCase& c : cases) {
+        for (float particles : {0.0f, 0.5f}) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(particles);
+            ASSERT_NE(view->AttachObject(AV_LINK_HELD_PROP, 0, path, 1, 0), nullptr);
+            s_actionParticleSeconds = particles;
+            AvSetStopEmittersForTest(ActionTestParticles);
+            Queue(view, c.code, c.payload);
+            // The projectile launches when its release trigger fires, the frame after it starts.
+            Frames(0.016f, 2);
+            AvSetStopEmittersForTest(nullptr);
+            EXPECT_EQ(CountHeldProps(view), particles > 0 ? 1u : 0u);
+            Frame(0.6f);
+            EXPECT_EQ(CountHeldProps(view), 0u);
+        }
     }
 }
 
