@@ -605,4 +605,22 @@ TEST_F(AvCharFightTest, UnboundEffectsApplyInTheNextFrame) {
     EXPECT_TRUE(view->m_effectQueue.Empty());
 }
 
+// The server's stats become the shown ones when the frame empties the effect queue, not in a frame that finds
+// it empty (the shown stats advance on their own then).
+TEST_F(AvCharFightTest, ShownStatsTakeTheServerValuesWhenTheEffectQueueEmpties) {
+    CChar* view = MakeChar(5);
+    Frame(0.016f);
+    CharStat& shown = view->m_dataVisible.stats[AV_CHAR_STAT_HEALTH];
+    CharStat& server = view->m_data->stats[AV_CHAR_STAT_HEALTH];
+    shown.rate = server.rate = 0;
+    shown.value = 0.25f;
+    server.cap = 0.75f;
+    server.value = 0.75f;
+    Frame(0.016f);
+    EXPECT_FLOAT_EQ(shown.value, 0.25f);
+    AvEffectGetHead(view->QueueEffect(3))->payload[0] = 1;
+    Frame(0.016f);
+    EXPECT_FLOAT_EQ(shown.value, 0.75f);
+}
+
 } // namespace
