@@ -183,6 +183,35 @@ void AvEventFuzzRemoveOrCreate(AvEventFuzzInput& in) {
         AvCharCreate(agent, AV_EVENT_FUZZ_CLASS);
 }
 
+// The agent-view API's queuing calls the server's messages make (any agent, with or without a view).
+void AvEventFuzzApiQueue(AvEventFuzzInput& in) {
+    const uint8_t pick = in.Byte();
+    const uint32_t agent = in.Agent();
+    switch (pick % 3) {
+    case 0: {
+        const uint32_t action = in.Payload();
+        const uint32_t v0 = in.Payload(), v1 = in.Payload();
+        AvCharQueueAttack(agent, action, v0, v1, in.Payload());
+        break;
+    }
+    case 1: {
+        MathVec3 target;
+        target.x = in.Float();
+        target.y = in.Float();
+        target.z = in.Float();
+        const float seconds = in.Float();
+        const uint32_t effect = in.Payload();
+        AvCharQueueProjectile(agent, target, seconds, effect, in.Payload());
+        break;
+    }
+    default: {
+        const uint32_t key = in.Payload();
+        AvCharQueueCallbackPoint(agent, key, in.Payload());
+        break;
+    }
+    }
+}
+
 void AvEventFuzzGlobal(AvEventFuzzInput& in) {
     const uint8_t pick = in.Byte();
     switch (pick % 3) {
@@ -195,7 +224,7 @@ void AvEventFuzzGlobal(AvEventFuzzInput& in) {
 void (*const AV_EVENT_FUZZ_OPS[])(AvEventFuzzInput&) = {
     AvEventFuzzQueueAction, AvEventFuzzQueueAction, AvEventFuzzQueueEffect,    AvEventFuzzQueueEffect,
     AvEventFuzzFrame,       AvEventFuzzFrame,       AvEventFuzzTrigger,        AvEventFuzzFlush,
-    AvEventFuzzTransform,   AvEventFuzzGlobal,      AvEventFuzzRemoveOrCreate,
+    AvEventFuzzTransform,   AvEventFuzzGlobal,      AvEventFuzzRemoveOrCreate, AvEventFuzzApiQueue,
 };
 
 // Leaving the map: every record and handle the agent view made is gone.
