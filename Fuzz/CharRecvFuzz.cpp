@@ -8,6 +8,7 @@
 // Leaving the map frees every character object.
 //
 // Input: operations of a byte each, with their fields in the bytes after it.
+#include "Base/Rtl/Time.h"
 #include "Engine/Agent/Tests/AgTestAgent.h"
 #include "Engine/Agent/Tests/AgTestLoad.h"
 #include "Engine/Model/Model.h"
@@ -161,6 +162,8 @@ void CharRecvFuzzRemoveAgent(uint32_t agent) {
 PropContext* CharRecvFuzzOpen() {
     PropContext* prop = PropContextCreate(PROP_FLAG_INTERACTIVE);
     PropContextSet(prop);
+    // Model files released when the views' ghosts go read the context's clock.
+    TimeSetRealTime(0x01D9000000000000ull, 0x1000);
     CharRecvFuzzModules();
     AgTestLoadWorld(CharRecvFuzzFactory);
     AgentRegisterDef(VQ_AGENTDEF_CHAR, CharCliCharFactory);
