@@ -13,6 +13,7 @@
 #include "Tools/Pack/PackComposite.h"
 #include "Tools/Pack/PackCompositeModels.h"
 #include "Vq/Composite/CpsApi.h"
+#include "Vq/Composite/Tests/CpsFixtureColours.h"
 #include "Vq/Const/ConstAppearance.h"
 #include "Vq/Const/ConstImage.h"
 #include "Vq/Const/ConstItem.h"
@@ -28,25 +29,6 @@
 namespace {
 
 constexpr unsigned CPS_BENCH_FIGURES = 50;
-
-// Gives every profession of race 0 four hair and four skin colours (the placeholder tables have none).
-bool CpsBenchColourLists() {
-    for (const uint32_t chunk : {CONST_CHUNK_APPEARANCE + 2, CONST_CHUNK_APPEARANCE + 4}) {
-        const ConstTableList list = ConstAppearanceTables();
-        for (unsigned i = 0; i < list.count; ++i) {
-            const ConstTable& table = list.tables[i];
-            if (table.chunkId != chunk) continue;
-            TArray<uint8_t> bytes;
-            ConstWriter writer(&bytes);
-            table.writePlaceholder(writer);
-            for (unsigned profession = 0; profession < 11; ++profession) bytes[profession * 8 + 4] = 4;
-            ConstReader reader(bytes.Ptr(), bytes.Count());
-            if (!table.read(reader)) return false;
-            table.commit();
-        }
-    }
-    return true;
-}
 
 // A placeholder table of the image with some of its 32-bit words set, made the table in use.
 struct CpsBenchWord {
@@ -133,7 +115,7 @@ struct CpsBenchScene {
         TimeUseContextClocks();
         TimeSetRealTime(0x01D9000000000000ull, 0x1000);
         std::string error;
-        if (!CpsBenchColourLists() || !CpsBenchRegions() || !PackCpsFixture(nullptr, &error) ||
+        if (!CpsFixtureColours() || !CpsBenchRegions() || !PackCpsFixture(nullptr, &error) ||
             !PackCpsModels(nullptr, &error)) {
             fprintf(stderr, "CpsModelBench: %s\n", error.c_str());
             return;

@@ -17,8 +17,8 @@
 #include "Tools/Pack/PackCompositeModels.h"
 #include "Tools/Pack/PackTexture.h"
 #include "Vq/Composite/CpsApi.h"
+#include "Vq/Composite/Tests/CpsFixtureColours.h"
 #include "Vq/Ui/Char/UiChModel.h"
-#include "Vq/Ui/Char/Tests/UiChCpsFixture.h"
 #include "Vq/Ui/Char/UiChSelector.h"
 
 #include <benchmark/benchmark.h>
@@ -62,7 +62,7 @@ struct UiPortraitBenchScene {
         TimeSetRealTime(0x01D9000000000000ull, 0x1000);
         if (!gl.Open(UI_PORTRAIT_BENCH_SCREEN, UI_PORTRAIT_BENCH_SCREEN)) return;
         std::string error;
-        if (!UiChCpsFixtureColours() || !PackCpsFixture(nullptr, &error) || !PackCpsModels(nullptr, &error)) {
+        if (!CpsFixtureColours() || !PackCpsFixture(nullptr, &error) || !PackCpsModels(nullptr, &error)) {
             fprintf(stderr, "UiChPortraitBench: %s\n", error.c_str());
             return;
         }

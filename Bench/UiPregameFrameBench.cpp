@@ -17,7 +17,7 @@
 #include "Tools/Pack/PackCompositeModels.h"
 #include "Tools/Pack/PackPregame.h"
 #include "Vq/Composite/CpsApi.h"
-#include "Vq/Ui/Char/Tests/UiChCpsFixture.h"
+#include "Vq/Composite/Tests/CpsFixtureColours.h"
 #include "Vq/Ui/Char/UiChModel.h"
 #include "Vq/Ui/Pregame/PreEnvironment.h"
 #include "Vq/Ui/Pregame/PreEnvironmentLocal.h"
@@ -70,7 +70,7 @@ struct UiFrameBenchScene {
         TimeUseContextClocks();
         TimeSetRealTime(0x01D9000000000000ull, 0x1000);
         std::string error;
-        if (!UiChCpsFixtureColours() || !PackCpsFixture(nullptr, &error) || !PackCpsModels(nullptr, &error)) {
+        if (!CpsFixtureColours() || !PackCpsFixture(nullptr, &error) || !PackCpsModels(nullptr, &error)) {
             fprintf(stderr, "UiPregameFrameBench: %s\n", error.c_str());
             return;
         }

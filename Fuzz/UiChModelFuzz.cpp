@@ -14,8 +14,8 @@
 #include "Tools/Pack/PackComposite.h"
 #include "Tools/Pack/PackCompositeModels.h"
 #include "Vq/Composite/CpsApi.h"
+#include "Vq/Composite/Tests/CpsFixtureColours.h"
 #include "Vq/Ui/Char/UiChModel.h"
-#include "Vq/Ui/Char/Tests/UiChCpsFixture.h"
 #include "Vq/Ui/Char/UiChSummary.h"
 #include "Vq/Ui/Pregame/UiPregameSlots.h"
 
@@ -61,7 +61,7 @@ void UiChModelFuzzSetup() {
     DdiRecordInstall();
     s_device = GrDeviceCreate(GR_INTERFACE_RECORD, 0, nullptr);
     std::string error;
-    if (!UiChCpsFixtureColours() || !PackCpsFixture(nullptr, &error) || !PackCpsModels(nullptr, &error)) abort();
+    if (!CpsFixtureColours() || !PackCpsFixture(nullptr, &error) || !PackCpsModels(nullptr, &error)) abort();
     PackWriteArchiveFile(nullptr, CPS_DATA_FILE_ID, PackCpsFixtureDataFile());
     if (!CpsStartup()) abort();
     LogAddHandler(UiChModelFuzzQuiet);

@@ -9,10 +9,11 @@
 #include "Engine/Gr/GrProcGeo.h"
 #include "Engine/Gr/GrTexture.h"
 #include "Engine/Gr/Gles3/Tests/GlHeadless.h"
+#include "Tools/Pack/PackComposite.h"
 #include "Tools/Pack/PackTexture.h"
+#include "Vq/Composite/Tests/CpsFixtureColours.h"
 #include "Vq/Ui/Char/UiChModel.h"
 #include "Vq/Ui/Char/UiChSelector.h"
-#include "Vq/Ui/Char/Tests/UiChCpsFixture.h"
 
 namespace {
 

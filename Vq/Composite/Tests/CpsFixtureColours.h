@@ -1,15 +1,14 @@
-// UiChCpsFixture.h: what the pregame character models need beside the composite fixture (whose description,
-// base list 2 included, they use as it is served), for their tests, fuzzing and benchmarks: the appearance
-// tables get skin and hair colours for race 0.
+// CpsFixtureColours.h: what player figures need beside the composite fixture (whose description they use as
+// it is served), for tests, fuzzing and benchmarks: the appearance tables get skin and hair colours for race
+// 0.
 #pragma once
 
-#include "Tools/Pack/PackComposite.h"
 #include "Vq/Const/ConstAppearance.h"
 #include "Vq/Const/ConstImage.h"
 
 // Four hair and four skin colours for every profession of race 0 (the placeholder tables have none): false
 // when a table refuses them.
-inline bool UiChCpsFixtureColours() {
+inline bool CpsFixtureColours() {
     for (const uint32_t chunk : {CONST_CHUNK_APPEARANCE + 2, CONST_CHUNK_APPEARANCE + 4}) {
         const ConstTableList list = ConstAppearanceTables();
         for (unsigned i = 0; i < list.count; ++i) {
