@@ -48,9 +48,7 @@ void PreChapter2::OnActivate() {
 }
 
 void PreChapter2::OnFocus(UiChModel* model) {
-    if (!model || !m_spotScaled) return;
-    const float scale = PreModel().getScale(model);
-    if (scale > 0 && scale < 10000) ModelSetScale(m_spotScaled, scale);
+    ScaleSpot(m_spotScaled, model);
 }
 
 void PreChapter2::DrawScene(float t, TArray<HGrModel>* list) {

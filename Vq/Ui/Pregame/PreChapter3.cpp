@@ -13,12 +13,8 @@ const PreAtmosphere s_ch3Atmosphere = {
 const PreWaterLook s_ch3Water = {1.7617620f, 0.7367370f, 0.8008000f, 0.6386390f, 0.1001000f,
                                  0.3f,       0.9929930f, 0xC0081820u, 0x60284858u};
 
-// The zone's two lights: A with its own direction, B along the global light.
-const uint8_t PRE_CH3_LIGHT_A[3] = {134, 164, 209}, PRE_CH3_LIGHT_A_AMBIENT[3] = {80, 80, 80};
-const uint8_t PRE_CH3_LIGHT_B[3] = {210, 220, 245};
-constexpr float PRE_CH3_LIGHT_A_INTENSITY = 0.25f, PRE_CH3_LIGHT_A_AMBIENT_INTENSITY = 0.79f;
-constexpr float PRE_CH3_LIGHT_B_INTENSITY = 0.4f;
-constexpr MathVec3 PRE_CH3_LIGHT_A_DIRECTION = {0.219465f, -0.845841f, 0.484308f};
+const PreZoneLights s_ch3Lights = {{134, 164, 209}, 0.25f, {80, 80, 80}, 0.79f, {0.219465f, -0.845841f, 0.484308f},
+                                   {210, 220, 245}, 0.4f};
 constexpr uint32_t PRE_CH3_FLOCK_FLAGS = 2;
 
 } // namespace
@@ -43,14 +39,7 @@ void PreChapter3::OnLoad() {
     ApplyHaze();
     ApplyPostProcessing();
 
-    m_lightZone = GrLightZoneCreate(1);
-    HGrLight a = GrLightCreate(m_lightZone, GR_LIGHT_DIRECTIONAL, PRE_CH3_LIGHT_A, PRE_CH3_LIGHT_A_INTENSITY);
-    GrLightSetAmbient(a, PRE_CH3_LIGHT_A_AMBIENT, PRE_CH3_LIGHT_A_AMBIENT_INTENSITY);
-    GrLightSetDirection(a, &PRE_CH3_LIGHT_A_DIRECTION, 0);
-    HGrLight b = GrLightCreate(m_lightZone, GR_LIGHT_DIRECTIONAL, PRE_CH3_LIGHT_B, PRE_CH3_LIGHT_B_INTENSITY);
-    const MathVec3 sun = PreLightDirection(m_atmosphere.elevation, m_atmosphere.azimuth);
-    GrLightSetDirection(b, &sun, 0);
-    m_zoneLights = {a, b};
+    CreateZoneLights(s_ch3Lights);
 }
 
 void PreChapter3::OnUnload() {
@@ -65,9 +54,7 @@ void PreChapter3::OnActivate() {
 }
 
 void PreChapter3::OnFocus(UiChModel* model) {
-    if (!model || !m_spotScaled) return;
-    const float scale = PreModel().getScale(model);
-    if (scale > 0 && scale < 10000) ModelSetScale(m_spotScaled, scale);
+    ScaleSpot(m_spotScaled, model);
 }
 
 void PreChapter3::DrawScene(float t, TArray<HGrModel>* list) {

@@ -12,11 +12,8 @@ const PreAtmosphere s_ch4Atmosphere = {
     0xFF0E162Bu,     1190.0f, 13503.0f,     4999.0f, 5000.0f,     0.5f, false,
 };
 
-const uint8_t PRE_CH4_LIGHT_A[3] = {210, 220, 245}, PRE_CH4_LIGHT_B[3] = {134, 164, 209};
-const uint8_t PRE_CH4_AMBIENT[3] = {80, 80, 80};
-constexpr float PRE_CH4_LIGHT_A_INTENSITY = 0.553554f, PRE_CH4_LIGHT_B_INTENSITY = 0.618218f;
-constexpr float PRE_CH4_AMBIENT_INTENSITY = 0.503504f;
-constexpr MathVec3 PRE_CH4_LIGHT_A_DIRECTION = {-0.177177f, -0.263263f, -0.801802f};
+const PreZoneLights s_ch4Lights = {{210, 220, 245}, 0.553554f, {80, 80, 80}, 0.503504f,
+                                   {-0.177177f, -0.263263f, -0.801802f}, {134, 164, 209}, 0.618218f};
 
 } // namespace
 
@@ -38,14 +35,7 @@ void PreChapter4::OnLoad() {
     ApplyHaze();
     ApplyPostProcessing();
 
-    m_lightZone = GrLightZoneCreate(1);
-    HGrLight a = GrLightCreate(m_lightZone, GR_LIGHT_DIRECTIONAL, PRE_CH4_LIGHT_A, PRE_CH4_LIGHT_A_INTENSITY);
-    GrLightSetAmbient(a, PRE_CH4_AMBIENT, PRE_CH4_AMBIENT_INTENSITY);
-    GrLightSetDirection(a, &PRE_CH4_LIGHT_A_DIRECTION, 0);
-    HGrLight b = GrLightCreate(m_lightZone, GR_LIGHT_DIRECTIONAL, PRE_CH4_LIGHT_B, PRE_CH4_LIGHT_B_INTENSITY);
-    const MathVec3 sun = PreLightDirection(m_atmosphere.elevation, m_atmosphere.azimuth);
-    GrLightSetDirection(b, &sun, 0);
-    m_zoneLights = {a, b};
+    CreateZoneLights(s_ch4Lights);
 }
 
 void PreChapter4::OnUnload() {

@@ -210,6 +210,23 @@ void PreChapter::CreateGlobalLight() {
     ApplyGlobalLight();
 }
 
+void PreChapter::CreateZoneLights(const PreZoneLights& lights) {
+    m_lightZone = GrLightZoneCreate(1);
+    HGrLight a = GrLightCreate(m_lightZone, GR_LIGHT_DIRECTIONAL, lights.a, lights.aIntensity);
+    GrLightSetAmbient(a, lights.ambient, lights.ambientIntensity);
+    GrLightSetDirection(a, &lights.aDirection, 0);
+    HGrLight b = GrLightCreate(m_lightZone, GR_LIGHT_DIRECTIONAL, lights.b, lights.bIntensity);
+    const MathVec3 sun = PreLightDirection(m_atmosphere.elevation, m_atmosphere.azimuth);
+    GrLightSetDirection(b, &sun, 0);
+    m_zoneLights = {a, b};
+}
+
+void PreChapter::ScaleSpot(HModel spotScaled, UiChModel* model) {
+    if (!model || !spotScaled) return;
+    const float scale = PreModel().getScale(model);
+    if (scale > 0 && scale < 10000) ModelSetScale(spotScaled, scale);
+}
+
 void PreChapter::ApplyGlobalLight() {
     if (!m_globalLight) return;
     const MathVec3 direction = PreLightDirection(m_atmosphere.elevation, m_atmosphere.azimuth);

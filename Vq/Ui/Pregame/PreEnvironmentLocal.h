@@ -36,6 +36,18 @@ struct PreWaterLook {
     uint32_t absorptionColor, surfaceColor;
 };
 
+// A set's light zone: light A (colour, intensity, ambient colour and intensity, direction) and light B
+// (colour, intensity), which follows the global light.
+struct PreZoneLights {
+    uint8_t a[3];
+    float aIntensity;
+    uint8_t ambient[3];
+    float ambientIntensity;
+    MathVec3 aDirection;
+    uint8_t b[3];
+    float bIntensity;
+};
+
 class PreChapter : public PreEnvironment {
 public:
     HGrLightZone GetLightZone() override { return m_lightZone; }
@@ -59,6 +71,10 @@ protected:
     static void Advance(HModel model, float t, TArray<HGrModel>* list);
     void CreateGlobalLight();
     void ApplyGlobalLight(); // direction, ambient and diffuse again
+    // The zone's two directional lights: A with its ambient at its own direction, B along the global light.
+    void CreateZoneLights(const PreZoneLights& lights);
+    // The focused model's scale on the scaled spot prop (chapters 2 and 3).
+    static void ScaleSpot(HModel spotScaled, UiChModel* model);
     void ApplyHaze();
     void ApplyPostProcessing();
     // Wind: the set's clock moves by t and the model engine feels the wind of that time.
