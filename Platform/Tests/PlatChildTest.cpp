@@ -38,7 +38,9 @@ TEST(PlatChild, OutputErrorAndExitCode) {
         PlatChildWaitEnd(&child);
         int code = -1;
         EXPECT_EQ(PlatChildReap(&child, &code), c.exited);
-        if (c.exited) EXPECT_EQ(code, c.code);
+        if (c.exited) {
+            EXPECT_EQ(code, c.code);
+        }
         EXPECT_EQ(child.out, -1);
         EXPECT_EQ(child.err, -1);
     }
