@@ -31,7 +31,7 @@
 #include "Engine/Text/Text.h"
 #include "Vq/AgentView/AvModules.h"
 #include "Vq/Chat/ChatLog.h"
-#include "Vq/Composite/CpsSummary.h"
+#include "Vq/Composite/CpsApi.h"
 #include "Vq/Const/ConstMission.h"
 #include "Vq/Download/Download.h"
 #include "Vq/Friend/Friend.h"

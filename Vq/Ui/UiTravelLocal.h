@@ -2,7 +2,7 @@
 // one table that tests replace. The game thread.
 #pragma once
 
-#include "Vq/Composite/CpsSummary.h"
+#include "Vq/Composite/CpsApi.h"
 #include "Vq/Ui/UiTravel.h"
 
 #include <cstdint>
