@@ -19,6 +19,7 @@
 #include "Engine/Agent/Tests/AgTestAgent.h"
 #include "Engine/Agent/Tests/AgTestLoad.h"
 #include "Engine/Model/Model.h"
+#include "Fuzz/FuzzInput.h"
 #include "Fuzz/FuzzRecordWorld.h"
 #include "Tools/Pack/PackCharacter.h"
 #include "Vq/AgentView/AgentView.h"
@@ -75,18 +76,7 @@ const float AV_API_FUZZ_FLOATS[] = {0.0f,
 
 const float AV_API_FUZZ_ELAPSED[] = {0.0f, 0.001f, 0.016f, 0.033f, 0.1f, 0.25f, 1.0f, 5.0f};
 
-struct AvApiFuzzInput {
-    const uint8_t* data;
-    size_t size;
-    size_t at = 0;
-
-    bool More() const { return at < size; }
-    uint8_t Byte() { return at < size ? data[at++] : 0; }
-    uint32_t Word() {
-        uint32_t w = 0;
-        for (int i = 0; i < 4; ++i) w = (w << 8) | Byte();
-        return w;
-    }
+struct AvApiFuzzInput : FuzzReader {
     // Mostly a value of the table; byte 255 takes the next four bytes as they are.
     float Float() {
         const uint8_t pick = Byte();
@@ -592,7 +582,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     static const bool s_ready = AvApiFuzzOpenProcess();
     (void)s_ready;
-    AvApiFuzzInput in{data, size};
+    AvApiFuzzInput in{{data, size, 0}};
     AvApiFuzzModules(in.Byte());
     const unsigned handlesBefore = AvApiFuzzOpenScene();
     AvApiFuzzCheck();

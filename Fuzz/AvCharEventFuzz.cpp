@@ -12,6 +12,7 @@
 #include "Engine/Agent/Tests/AgTestAgent.h"
 #include "Engine/Agent/Tests/AgTestLoad.h"
 #include "Engine/Model/Model.h"
+#include "Fuzz/FuzzInput.h"
 #include "Fuzz/FuzzRecordWorld.h"
 #include "Tools/Pack/PackCharacter.h"
 #include "Vq/AgentView/AgentView.h"
@@ -53,18 +54,7 @@ const float AV_EVENT_FUZZ_FLOATS[] = {0.0f,
                                       std::numeric_limits<float>::quiet_NaN()};
 const float AV_EVENT_FUZZ_ELAPSED[] = {0.0f, 0.016f, 0.05f, 0.5f, 2.1f, 6.5f};
 
-struct AvEventFuzzInput {
-    const uint8_t* data;
-    size_t size;
-    size_t at = 0;
-
-    bool More() const { return at < size; }
-    uint8_t Byte() { return at < size ? data[at++] : 0; }
-    uint32_t Word() {
-        uint32_t w = 0;
-        for (int i = 0; i < 4; ++i) w = (w << 8) | Byte();
-        return w;
-    }
+struct AvEventFuzzInput : FuzzReader {
     float Float() { return AV_EVENT_FUZZ_FLOATS[Byte() % std::size(AV_EVENT_FUZZ_FLOATS)]; }
     // A payload word: small numbers, agents, float bits or any word.
     uint32_t Payload() {
@@ -246,7 +236,7 @@ void AvEventFuzzClose(unsigned handlesBefore) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool s_ready = AvEventFuzzOpenProcess();
     (void)s_ready;
-    AvEventFuzzInput in{data, size};
+    AvEventFuzzInput in{{data, size, 0}};
     const unsigned handlesBefore = AvEventFuzzOpenScene();
     for (unsigned op = 0; in.More() && op < AV_EVENT_FUZZ_MAX_OPS; ++op)
         AV_EVENT_FUZZ_OPS[in.Byte() % std::size(AV_EVENT_FUZZ_OPS)](in);

@@ -15,6 +15,12 @@ struct FuzzReader {
     bool More() const { return at < size; }
     uint8_t Byte() { return at < size ? data[at++] : 0; }
     uint16_t Unit() { return (uint16_t)(Byte() | Byte() << 8); }
+    // Four bytes, the first the highest.
+    uint32_t Word() {
+        uint32_t w = 0;
+        for (int i = 0; i < 4; ++i) w = (w << 8) | Byte();
+        return w;
+    }
 };
 
 [[noreturn]] inline void FuzzCheckFailed(const char* fuzzer, const char* what, int line, const uint8_t* input,
