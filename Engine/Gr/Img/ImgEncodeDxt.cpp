@@ -38,6 +38,11 @@ void Gather(uint32_t* px, const void* sourceBits, unsigned sourcePitch, const Co
 template <unsigned FORMAT, Mode MODE> void EncodeBlocks(IMG_BLT_ARGS) {
     (void)destPalette, (void)inverse, (void)sourcePalette;
     const ImgDxtParams& params = ImgDxtGetParams(FORMAT);
+    // Why: a block's words depend on its 16 pixels alone, and art holds long runs of equal blocks (flat
+    // fills, borders, transparent margins); a block equal to the one before takes its words unsearched.
+    uint32_t lastPx[16], lastWords[4];
+    unsigned lastCount = 0;
+    bool haveLast = false;
     for (uint32_t y = 0; y < levelDims.y; y += 4) {
         uint8_t* block = (uint8_t*)destBits + (size_t)(y / 4) * destPitch;
         for (uint32_t x = 0; x < levelDims.x; x += 4, block += params.blockBytes) {
@@ -63,7 +68,16 @@ template <unsigned FORMAT, Mode MODE> void EncodeBlocks(IMG_BLT_ARGS) {
                     px[i] = last;
                 }
             }
-            ImgDxtEncodeBlock(words, &resultCount, px, params.alphaEnc, params.colorMode);
+            if (haveLast && memcmp(px, lastPx, sizeof(px)) == 0) {
+                memcpy(words, lastWords, sizeof(words));
+                resultCount = lastCount;
+            } else {
+                memcpy(lastPx, px, sizeof(px)); // the encoder changes px
+                ImgDxtEncodeBlock(words, &resultCount, px, params.alphaEnc, params.colorMode);
+                memcpy(lastWords, words, sizeof(words));
+                lastCount = resultCount;
+                haveLast = true;
+            }
             if (MODE == MODE_KEEP_COLOR) {
                 ASSERT(resultCount == 4);
                 memcpy(block, words, 8);

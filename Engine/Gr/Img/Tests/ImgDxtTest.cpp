@@ -226,6 +226,40 @@ TEST(ImgDxtEncode, RoundTripsCloseToTheSource) {
     }
 }
 
+TEST(ImgDxtEncode, ALevelEncodesEachBlockAsItWouldAlone) {
+    // Runs of equal blocks, a block equal to one two places back, and one that differs from the block before
+    // only in its last pixel: the level's blocks equal the blocks encoded one by one, in every format.
+    std::mt19937 rng(7);
+    uint32_t a[16], b[16], c[16];
+    for (unsigned i = 0; i < 16; ++i) {
+        a[i] = PixMake(255 - 8 * i, 30 + 9 * i, 200 - 5 * i, 60 + 3 * (i % 4));
+        b[i] = rng();
+    }
+    memcpy(c, b, sizeof(c));
+    c[15] ^= 0x00400000;
+    const uint32_t* const layout[2][4] = {{a, a, b, a}, {b, c, c, a}};
+    uint32_t level[8][16];
+    for (unsigned by = 0; by < 2; ++by)
+        for (unsigned bx = 0; bx < 4; ++bx)
+            for (unsigned i = 0; i < 16; ++i) level[4 * by + i / 4][4 * bx + i % 4] = layout[by][bx][i];
+    for (unsigned format = GR_FORMAT_DXT1; format <= GR_FORMAT_DXTL; ++format) {
+        SCOPED_TRACE(format);
+        const ImgDxtParams& p = ImgDxtGetParams(format);
+        const ImgBltConverter* encoder = ImgBltRegistryFind({format, GR_FORMAT_ARGB_8888, 0});
+        ASSERT_NE(encoder, nullptr);
+        const unsigned pitch = 4 * p.blockBytes;
+        uint8_t out[2 * 4 * 16];
+        encoder->Convert(out, nullptr, nullptr, pitch, level, nullptr, sizeof(level[0]), {16, 8});
+        for (unsigned by = 0; by < 2; ++by)
+            for (unsigned bx = 0; bx < 4; ++bx) {
+                const Encoded alone = Encode(layout[by][bx], p.alphaEnc, p.colorMode);
+                ASSERT_EQ(alone.count * 4, p.blockBytes);
+                EXPECT_EQ(memcmp(out + by * pitch + bx * p.blockBytes, alone.word, p.blockBytes), 0)
+                    << "block " << bx << ", " << by;
+            }
+    }
+}
+
 TEST(ImgDxtEncode, GoldenHashOfASyntheticSet) {
     // Pins every choice of the encoder: 64 synthetic blocks (gradients, noise, edges, partial transparency)
     // encoded in each block format, hashed with FNV-1a.
