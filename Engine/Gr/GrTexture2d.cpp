@@ -1006,10 +1006,23 @@ uint32_t IGrTexture2dTexel(uint32_t textureId, unsigned x, unsigned y) {
     if (object->GetType() != DDI_TEXTURE_2D) return 0;
     const CIGrTexture2dData* data = static_cast<CIGrTexture2dData*>(object);
     if (!data->m_bits || x >= data->m_dims.x || y >= data->m_dims.y) return 0;
-    void** argb = ImgMemAlloc(GR_FORMAT_ARGB_8888, data->m_dims, 1, nullptr);
-    ImgBltConvert(argb, nullptr, GR_FORMAT_ARGB_8888, nullptr, data->m_bits, nullptr, data->m_format, nullptr,
-                  data->m_dims, 1, 0, nullptr);
-    const uint32_t texel = ((const uint32_t*)argb[0])[y * data->m_dims.x + x];
+    // Why: tests read whole pictures a texel at a time, so only the pixel or 4 x 4 block that holds the
+    // texel is converted, not the whole level (every format's block is whole bytes).
+    Coord2u block;
+    ImgFmtGetBlockSize(&block, data->m_format);
+    const size_t blockBytes = (size_t)block.x * block.y * ImgFmtGetBitCount(data->m_format) / 8;
+    unsigned pitch = 0;
+    ImgBltCalcPitches(data->m_format, data->m_dims.x, 1, &pitch);
+    const uint32_t top = y - y % block.y, left = x - x % block.x;
+    const size_t offset = (size_t)(top / block.y) * pitch + (size_t)(left / block.x) * blockBytes;
+    Coord2u part = block;
+    if (part.x > data->m_dims.x - left) part.x = data->m_dims.x - left;
+    if (part.y > data->m_dims.y - top) part.y = data->m_dims.y - top;
+    const void* source[1] = {(const uint8_t*)data->m_bits[0] + offset};
+    void** argb = ImgMemAlloc(GR_FORMAT_ARGB_8888, part, 1, nullptr);
+    ImgBltConvert(argb, nullptr, GR_FORMAT_ARGB_8888, nullptr, source, nullptr, data->m_format, &pitch, part, 1,
+                  0, nullptr);
+    const uint32_t texel = ((const uint32_t*)argb[0])[(y - top) * part.x + (x - left)];
     GrImageFree(argb);
     return texel;
 }

@@ -5,6 +5,7 @@
 #include "Base/Os/Tests/OsTestFolder.h"
 #include "Engine/Gr/DdiId.h"
 #include "Engine/Gr/GrImage.h"
+#include "Engine/Gr/Img/Img.h"
 
 #include <filesystem>
 
@@ -242,6 +243,42 @@ TEST_F(GrTexture2d, TheTopLevelOfABlockSizedTextureStays) {
     EXPECT_EQ(GrNullTextureTexel(large, 7, 3), colour);
     HandleClose(small);
     HandleClose(large);
+}
+
+// The texel seam converts only the pixel or block that holds the texel: every texel of a random image, in
+// pixel and block formats of several sizes, equals the one the whole level converts to.
+TEST_F(GrTexture2d, EachTexelReadsAsTheWholeLevelConverts) {
+    struct Case {
+        unsigned format;
+        uint32_t width, height;
+    };
+    const Case cases[] = {
+        {GR_FORMAT_ARGB_8888, 8, 4}, {GR_FORMAT_ARGB_4444, 4, 8}, {GR_FORMAT_RGB_888, 8, 8},
+        {GR_FORMAT_L_8, 16, 4},      {GR_FORMAT_DXT1, 16, 8},     {GR_FORMAT_DXT5, 8, 16},
+    };
+    uint32_t seed = 12345;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        const Coord2u dims = {c.width, c.height};
+        unsigned pitch = 0;
+        ImgBltCalcPitches(c.format, c.width, 1, &pitch);
+        Coord2u block;
+        ImgFmtGetBlockSize(&block, c.format);
+        std::vector<uint8_t> bits((size_t)pitch * (c.height / block.y));
+        for (uint8_t& byte : bits) byte = (uint8_t)((seed = seed * 1103515245u + 12345u) >> 16);
+        const GrImageDims size = {c.width, c.height};
+        HGrTexture texture = GrTextureCreate(bits.data(), c.format, &size, 1, GR_TEXTURE_NO_MIP_LEVELS);
+        const void* source[1] = {bits.data()};
+        void** whole = ImgMemAlloc(GR_FORMAT_ARGB_8888, dims, 1, nullptr);
+        ImgBltConvert(whole, nullptr, GR_FORMAT_ARGB_8888, nullptr, source, nullptr, c.format, nullptr, dims, 1, 0,
+                      nullptr);
+        for (uint32_t y = 0; y < c.height; ++y)
+            for (uint32_t x = 0; x < c.width; ++x)
+                EXPECT_EQ(GrNullTextureTexel(texture, x, y), ((const uint32_t*)whole[0])[y * c.width + x])
+                    << x << " " << y;
+        GrImageFree(whole);
+        HandleClose(texture);
+    }
 }
 
 TEST_F(GrTexture2d, TheSixtyFirstChangeOfAFrameWaits) {
