@@ -235,9 +235,20 @@ void DnPattern::Draw(DnCanvas& canvas) {
     int l, t, r, b;
     canvas.ToPixels(rect, &l, &t, &r, &b);
     const int stripe = std::max(1, std::min((r - l) / rect.Width(), (b - t) / rect.Height()));
-    for (int y = t; y < b; ++y)
+    // Why: the pattern is the background of every window and is repainted on every pass; with opaque
+    // colours each row comes out the same whatever lay under it, so the first row is drawn and copied.
+    const bool opaque =
+        std::all_of(colours.begin(), colours.end(), [](uint32_t c) { return Channel(c, 24) == 255; });
+    for (int y = t; y < b; ++y) {
+        if (opaque && y > t) {
+            const size_t row = (size_t)canvas.pixelWidth * 3;
+            memcpy(canvas.pixels + (size_t)y * row + (size_t)l * 3,
+                   canvas.pixels + (size_t)t * row + (size_t)l * 3, (size_t)(r - l) * 3);
+            continue;
+        }
         for (int x = l; x < r; ++x)
             canvas.BlendPixel(x, y, colours[(size_t)((x - l) / stripe) % colours.size()]);
+    }
 }
 
 DnOption::DnOption(uint32_t id, const DnRect& rect, uint32_t colour, uint32_t focusColour, uint32_t flags,
@@ -307,26 +318,39 @@ DnImage::DnImage(uint32_t id, const DnRect& rect, unsigned width, unsigned heigh
         return;
     }
     data = std::move(blocks);
+    const unsigned blocksWide = (width + 3) / 4;
+    m_texels.resize((size_t)width * height);
+    uint32_t pixels[16];
+    for (unsigned by = 0; by < (height + 3) / 4; ++by)
+        for (unsigned bx = 0; bx < blocksWide; ++bx) {
+            DnBc1Decode(&data[((size_t)by * blocksWide + bx) * 8], pixels);
+            for (unsigned i = 0; i < 16; ++i) {
+                const unsigned u = bx * 4 + i % 4, v = by * 4 + i / 4;
+                if (u < width && v < height) m_texels[(size_t)v * width + u] = pixels[i];
+            }
+        }
 }
 
 void DnImage::Draw(DnCanvas& canvas) {
-    if (data.empty() || rect.Width() <= 0 || rect.Height() <= 0) return;
+    if (m_texels.empty() || rect.Width() <= 0 || rect.Height() <= 0) return;
     int l, t, r, b;
     canvas.ToPixels(rect, &l, &t, &r, &b);
     const int scale = std::max(1, std::min((r - l) / rect.Width(), (b - t) / rect.Height()));
     const int step = 4 * scale;
     const int ox = (l + ((r - l) - (int)width * scale) / 2) / step * step;
     const int oy = (t + ((b - t) - (int)height * scale) / 2) / step * step;
-    const unsigned blocksWide = (width + 3) / 4;
-    for (int y = t; y < b; ++y)
+    if (r <= l) return;
+    std::vector<uint32_t> columns((size_t)(r - l)); // the picture column of each pixel column, once a paint
+    for (int x = l; x < r; ++x)
+        columns[(size_t)(x - l)] = (uint32_t)((((x - ox) / scale) % (int)width + (int)width) % (int)width);
+    for (int y = t; y < b; ++y) {
+        const int v = (((y - oy) / scale) % (int)height + (int)height) % (int)height;
+        const uint32_t* row = &m_texels[(size_t)v * width];
         for (int x = l; x < r; ++x) {
-            const int u = (((x - ox) / scale) % (int)width + (int)width) % (int)width;
-            const int v = (((y - oy) / scale) % (int)height + (int)height) % (int)height;
-            uint32_t pixels[16];
-            DnBc1Decode(&data[((size_t)(v / 4) * blocksWide + (size_t)(u / 4)) * 8], pixels);
-            const uint32_t argb = pixels[(v % 4) * 4 + (u % 4)];
+            const uint32_t argb = row[columns[(size_t)(x - l)]];
             if (argb >> 24) canvas.BlendPixel(x, y, argb);
         }
+    }
 }
 
 // ---- Dialog ----

@@ -169,6 +169,11 @@ public:
     DnImage(uint32_t id, const DnRect& rect, unsigned width, unsigned height, std::vector<uint8_t> blocks);
     void Draw(DnCanvas& canvas) override;
     unsigned width, height;
+
+private:
+    // Why: the blocks decoded once, width x height ARGB rows; a paint then reads a pixel per pixel instead
+    // of decoding a block for each (every pass of the update loop repaints the window).
+    std::vector<uint32_t> m_texels;
 };
 
 // A PNG or JPEG picture as 8-bit RGBA rows.
