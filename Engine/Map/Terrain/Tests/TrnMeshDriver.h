@@ -9,10 +9,10 @@
 
 #include "Base/Rtl/Mem.h"
 
-#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 // Triangulates every queued chunk, then delivers every send; new queue entries and sends are worked off too.
 inline void TrnTestTriangulate(TrnTestTerrain& map, TArray<TrnDims>* triangulate) {
@@ -68,15 +68,21 @@ inline void TrnTestDecimate(TrnTestTerrain& map, const MathVec3& camera, int nea
 inline std::string TrnTestFindCrack(TrnTestTerrain& map) {
     const TrnBoxTables& t = TrnTables();
     const TrnDims grid = map.terrain->gridDims;
-    std::set<std::pair<unsigned, unsigned>> used;
+    // Why: one flag per map vertex; the search below asks about every point of every side, which a tree
+    // of points made the slowest part of the random-path cases.
+    const size_t width = (size_t)grid.x * CHUNK_SIZE + 1;
+    std::vector<bool> used(width * ((size_t)grid.y * CHUNK_SIZE + 1));
     auto point = [&](unsigned cx, unsigned cy, uint16_t v) {
         return std::make_pair(cx * CHUNK_SIZE + t.vertPos[v].x, cy * CHUNK_SIZE + t.vertPos[v].y);
     };
+    auto at = [&](const std::pair<unsigned, unsigned>& p) { return used[p.second * width + p.first]; };
     for (unsigned cy = 0; cy < grid.y; ++cy) {
         for (unsigned cx = 0; cx < grid.x; ++cx) {
             const TrnChunk* c = map.Chunk(cx, cy);
-            for (unsigned i = 0; i < c->m_indexBuffer.count; ++i)
-                used.insert(point(cx, cy, c->m_indexBuffer.indices[i]));
+            for (unsigned i = 0; i < c->m_indexBuffer.count; ++i) {
+                const auto p = point(cx, cy, c->m_indexBuffer.indices[i]);
+                used[p.second * width + p.first] = true;
+            }
         }
     }
     for (unsigned cy = 0; cy < grid.y; ++cy) {
@@ -90,7 +96,7 @@ inline std::string TrnTestFindCrack(TrnTestTerrain& map) {
                     const int steps = std::max(std::abs(dx), std::abs(dy));
                     for (int s = 1; s < steps; ++s) {
                         const auto p = std::make_pair(a.first + dx / steps * s, a.second + dy / steps * s);
-                        if (!used.count(p)) continue;
+                        if (!at(p)) continue;
                         std::ostringstream out;
                         out << "chunk (" << cx << ", " << cy << ") side (" << a.first << ", " << a.second
                             << ")-(" << b.first << ", " << b.second << ") passes vertex (" << p.first << ", "
