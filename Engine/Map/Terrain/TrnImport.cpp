@@ -66,6 +66,18 @@ void AppendF32(TArray<uint8_t>* out, float v) {
 
 // ---- Bloat ----
 
+// Makes room for more bytes at the end of out, at least doubling the capacity. Why: past its doubling
+// range an array grows by about what is added, so heights and shadows appended chunk by chunk were copied
+// again at every chunk; doubling keeps the output within twice what the decode has reached.
+void Reserve(TArray<uint8_t>* out, unsigned more) {
+    const uint64_t needed = (uint64_t)out->Count() + more;
+    if (needed <= out->Alloc() || needed > ArrayMaxCount(1)) return; // the last case is left to Add
+    uint64_t alloc = 2 * (uint64_t)out->Alloc();
+    if (alloc < needed) alloc = needed;
+    if (alloc > ArrayMaxCount(1)) alloc = ArrayMaxCount(1);
+    out->SetAlloc((unsigned)alloc);
+}
+
 struct BloatState {
     TrnImportContext context;
     TrnDims dims;
@@ -127,6 +139,7 @@ unsigned BloatHeights(BloatState& s) {
     float chunk[TRN_CHUNK_CELLS];
     for (unsigned i = 0; i < cells / TRN_CHUNK_CELLS; ++i) {
         if (!TrnHeightDecode(CHUNK_SIZE, CHUNK_SIZE, &reader, chunk)) return 0;
+        Reserve(s.out, sizeof(chunk));
         s.out->Add((const uint8_t*)chunk, sizeof(chunk));
     }
     s.in.at += TrnBitBytesConsumed(&reader);
@@ -194,6 +207,7 @@ unsigned BloatShadows(BloatState& s) {
     MsChunkWrite(MAP_STAGE_BLOAT, TAG_SHADOWS, 0, &sizeAt, s.out);
     static const uint8_t s_clearMask[TRN_SHADOW_MASK_BYTES] = {};
     for (unsigned i = 0; i < chunks; ++i) {
+        Reserve(s.out, 4 + TRN_SHADOW_MASK_BYTES);
         if (!present) {
             Append32(s.out, 0);
             s.out->Add(s_clearMask, TRN_SHADOW_MASK_BYTES);
@@ -202,6 +216,7 @@ unsigned BloatShadows(BloatState& s) {
         if (!s.in.Has(4)) return 0;
         const uint32_t n = s.in.U32();
         if (!s.in.Has((uint64_t)n + TRN_SHADOW_MASK_BYTES)) return 0;
+        Reserve(s.out, 4 + n + TRN_SHADOW_MASK_BYTES);
         Append32(s.out, n);
         s.out->Add(s.in.at, n + TRN_SHADOW_MASK_BYTES);
         s.in.at += n + TRN_SHADOW_MASK_BYTES;
