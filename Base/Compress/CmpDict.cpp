@@ -5,7 +5,9 @@
 #include "Base/Rtl/Mem.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -307,6 +309,37 @@ struct CMatch {
     uint32_t cursor; // old-source cursor after the copy
 };
 
+// Positions with the same hash form a chain, newest first. Each position keeps the distances back to its
+// previous four in the chain (16 bits each, capped), so the search loads one link per four candidates and
+// their bytes can be fetched at the same time instead of one after another. A head keeps the newest
+// position's first three links too, so inserting needs no second lookup.
+struct CWindowIndex {
+    struct CHead {
+        int32_t newest;
+        uint16_t back[LINKS - 1];
+    };
+    CHead head[CMP_DICT_WINDOW];
+    uint64_t links[CMP_DICT_WINDOW]; // read only at positions inserted before, so never cleared
+};
+
+// One index kept between calls. Why: most sources (archive streams of a few kilobytes) are far smaller than
+// the index's 640 KiB, which a fresh allocation for every call would map and fault in again; with a kept
+// index a call clears only the heads its source can reach. Taken and given back atomically, so calls on
+// other threads at the same time allocate their own. On the C heap: the index outlives any heap a test sets.
+std::atomic<CWindowIndex*> s_spareIndex{nullptr};
+
+CWindowIndex* TakeIndex() {
+    CWindowIndex* index = s_spareIndex.exchange(nullptr, std::memory_order_acquire);
+    if (index) return index;
+    index = (CWindowIndex*)malloc(sizeof(CWindowIndex));
+    if (!index) MemOutOfMemory(__FILE__, __LINE__);
+    return index;
+}
+
+void GiveBackIndex(CWindowIndex* index) {
+    free(s_spareIndex.exchange(index, std::memory_order_acq_rel));
+}
+
 class CCmpDictEncoder {
 public:
     CCmpDictEncoder(CCmpBitWriter* writer, const uint8_t* source, unsigned bytes);
@@ -331,16 +364,9 @@ private:
     bool m_delta = false;
     bool m_full = false; // the writer reached its limit
 
-    // Positions with the same hash form a chain, newest first. Each position keeps the distances back to its
-    // previous four in the chain (16 bits each, capped), so the search loads one link per four candidates and
-    // their bytes can be fetched at the same time instead of one after another. A head keeps the newest
-    // position's first three links too, so inserting needs no second lookup.
-    struct CHead {
-        int32_t newest;
-        uint16_t back[LINKS - 1];
-    };
-    CHead m_head[CMP_DICT_WINDOW];
-    uint64_t m_links[CMP_DICT_WINDOW];
+    CWindowIndex* m_index;
+    CWindowIndex::CHead* m_head; // m_index's tables
+    uint64_t* m_links;
 
     const uint8_t* m_old = nullptr;
     unsigned m_oldBytes = 0;
@@ -360,15 +386,23 @@ private:
 };
 
 CCmpDictEncoder::CCmpDictEncoder(CCmpBitWriter* writer, const uint8_t* source, unsigned bytes)
-    : m_writer(writer), m_src(source), m_bytes(bytes) {
-    for (unsigned i = 0; i < CMP_DICT_WINDOW; ++i)
-        m_head[i] = {EMPTY_WINDOW, {CHAIN_FAR, CHAIN_FAR, CHAIN_FAR}};
+    : m_writer(writer), m_src(source), m_bytes(bytes), m_index(TakeIndex()), m_head(m_index->head),
+      m_links(m_index->links) {
+    const CWindowIndex::CHead empty = {EMPTY_WINDOW, {CHAIN_FAR, CHAIN_FAR, CHAIN_FAR}};
+    // Why: heads are read and written only at the hashes of positions with three bytes left, so a short
+    // source clears just those; what other heads hold from an earlier call is never looked at.
+    if (bytes < CMP_DICT_WINDOW) {
+        for (unsigned p = 0; p + MIN_LENGTH <= bytes; ++p) m_head[Hash3(source + p)] = empty;
+    } else {
+        std::fill(m_head, m_head + CMP_DICT_WINDOW, empty);
+    }
     // A block never holds more items than there are source bytes.
     unsigned capacity = bytes < CMP_DICT_BLOCK_MAX_ITEMS ? bytes : CMP_DICT_BLOCK_MAX_ITEMS;
     m_items = (CItem*)MEM_ALLOC((capacity ? capacity : 1) * (unsigned)sizeof(CItem));
 }
 
 CCmpDictEncoder::~CCmpDictEncoder() {
+    GiveBackIndex(m_index);
     MemFree(m_items);
     MemFree(m_oldHead);
     MemFree(m_oldChain);
@@ -376,7 +410,7 @@ CCmpDictEncoder::~CCmpDictEncoder() {
 
 void CCmpDictEncoder::Insert(unsigned p) {
     if (p + MIN_LENGTH >= m_bytes) return;
-    CHead& head = m_head[Hash3(m_src + p)];
+    CWindowIndex::CHead& head = m_head[Hash3(m_src + p)];
     int64_t back = (int64_t)p - head.newest;
     uint64_t links = LINKS_FAR;
     if (back <= (int64_t)CMP_DICT_WINDOW) {

@@ -182,6 +182,23 @@ TEST_F(CmpTest, DeltaRoundTripAndMode) {
     }
 }
 
+// The match finder's tables are kept from call to call: a source gives the same stream whatever was compressed
+// before it, longer or shorter, plain or delta.
+TEST_F(CmpTest, StreamsDoNotDependOnEarlierCalls) {
+    const Bytes text = CmpTestText(3000, 22), other = CmpTestText(3000, 23);
+    const Bytes alone = Compress(text);
+    ASSERT_LT(alone.size(), text.size());
+    const Bytes big = CmpTestText(100000, 24), small = CmpTestBinary(40, 25);
+    const Bytes* before[] = {&big, &other, &small, &text};
+    for (const Bytes* earlier : before) {
+        SCOPED_TRACE(earlier->size());
+        Compress(*earlier);
+        EXPECT_TRUE(Compress(text) == alone);
+        Compress(*earlier, &other);
+        EXPECT_TRUE(Compress(text) == alone);
+    }
+}
+
 TEST_F(CmpTest, CorruptStreams) {
     Bytes output;
     // Equal lengths are a plain copy whatever the bytes; nothing into nothing succeeds.
