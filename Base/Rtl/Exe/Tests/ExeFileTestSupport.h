@@ -121,8 +121,14 @@ protected:
         return true;
     }
     Bytes FileBytes(const std::string& name) const {
-        std::ifstream file(m_folder.Native(name), std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        // Why: one read of the whole file; a byte-wise iterator costs seconds on the big archives.
+        std::ifstream file(m_folder.Native(name), std::ios::binary | std::ios::ate);
+        if (!file) return {};
+        Bytes bytes((size_t)file.tellg());
+        file.seekg(0);
+        file.read((char*)bytes.data(), (std::streamsize)bytes.size());
+        bytes.resize((size_t)file.gcount());
+        return bytes;
     }
     void PutFileBytes(const std::string& name, const Bytes& bytes) const {
         std::ofstream file(m_folder.Native(name), std::ios::binary | std::ios::trunc);
