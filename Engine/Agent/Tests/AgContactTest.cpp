@@ -8,6 +8,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -444,20 +445,32 @@ TEST_F(AgContactTest, RandomCrowdsNeverWalkIntoAnAgentAhead) {
                 {AgContactTestUniform(&random, -700, 700), AgContactTestUniform(&random, -700, 700), 0, 0}, 0,
                 -1);
         unsigned checks = 0;
+        // Why gathered once a tick: every pair below reads both agents' shown positions, and looking each
+        // one up again for every pair was most of this case's time.
+        struct Seen {
+            const AgAgent* agent;
+            MapPoint shown;
+            MathVec2 velocity; // zero when standing
+        };
+        std::vector<Seen> seen(agents + 1);
         RunMs(8000, [&] {
+            for (uint32_t j = 1; j <= agents; ++j) {
+                const AgAgent* o = AgContactTestAsync(j);
+                seen[j] = {o, o->ShownPositionAt(o->Now()), o->IsMoving() ? o->velocity : MathVec2{0, 0}};
+            }
             for (uint32_t i = 1; i <= agents; ++i) {
-                const AgAgent* a = AgContactTestAsync(i);
+                const AgAgent* a = seen[i].agent;
                 if (!a->IsMoving() || !(a->m_flags & AGENT_FLAG_CONTACTS) || a->detourCount > 6) continue;
                 if (a->velocity.x == 0 && a->velocity.y == 0) continue;
-                const MapPoint p = a->ShownPositionAt(a->Now());
+                const MapPoint p = seen[i].shown;
                 const float speed = std::hypot(a->velocity.x, a->velocity.y);
                 for (uint32_t j = 1; j <= agents; ++j) {
-                    const AgAgent* o = AgContactTestAsync(j);
+                    const AgAgent* o = seen[j].agent;
                     if (j == i || !(o->m_flags & AGENT_FLAG_CONTACTS)) continue;
-                    const MapPoint q = o->ShownPositionAt(o->Now());
+                    const MapPoint q = seen[j].shown;
                     const MathVec2 d = {q.x - p.x, q.y - p.y};
                     const float dist = std::hypot(d.x, d.y);
-                    const MathVec2 ov = o->IsMoving() ? o->velocity : MathVec2{0, 0};
+                    const MathVec2 ov = seen[j].velocity;
                     const bool ahead = (d.x * a->velocity.x + d.y * a->velocity.y) / (dist * speed) > 0.5f;
                     const bool closing = d.x * (ov.x - a->velocity.x) + d.y * (ov.y - a->velocity.y) < 0;
                     ++checks;
