@@ -186,7 +186,7 @@ void AccountMsgFuzzCheck() {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int AccountMsgFuzzOneInput(const uint8_t* data, size_t size) {
     static const bool s_ready =
         (FuzzArchiveOpen("AccountMsgFuzz"), FuzzFrameStart(AccountMsgFuzzStarted), atexit(AccountMsgFuzzStop),
          MsgSetRc4Mix(ACCOUNT_MSG_FUZZ_MIX), StandInSetRecorder(AccountMsgFuzzStandIn),

@@ -149,7 +149,7 @@ void SetUpOnce() {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int ActLoginFuzzOneInput(const uint8_t* data, size_t size) {
     if (size > 4096) return 0;
     static const HArchive s_archive = FuzzArchiveOpen("ActLoginFuzz");
     (void)s_archive;

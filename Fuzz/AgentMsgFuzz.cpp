@@ -55,7 +55,7 @@ void AgentMsgFuzzClose(PropContext* prop) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int AgentMsgFuzzOneInput(const uint8_t* data, size_t size) {
     static const bool s_registered = (AgMsgRegister(), true);
     (void)s_registered;
     if (size < 2 || size > 8192) return 0;

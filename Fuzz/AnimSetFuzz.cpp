@@ -118,7 +118,7 @@ bool AnimSetFuzzOpen() {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int AnimSetFuzzOneInput(const uint8_t* data, size_t size) {
     AnimSetFuzzLists lists;
     if (!AnimSetFuzzParse(data, size, &lists)) return 0;
     static const bool s_ready = AnimSetFuzzOpen();

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int ArchiveLockFuzzOneInput(const uint8_t* data, size_t size) {
     if (size < 2 || size - 2 >= (1u << 20)) return 0;
     const uint32_t extraBytes = data[0] | data[1] << 8;
     const uint32_t bytes = (uint32_t)(size - 2);

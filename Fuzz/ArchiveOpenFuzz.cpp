@@ -84,7 +84,7 @@ void ReadAll(ArchiveStore* store) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int ArchiveOpenFuzzOneInput(const uint8_t* data, size_t size) {
     static bool s_installed = false;
     if (!s_installed) {
         LogAddHandler(CountRepairs);

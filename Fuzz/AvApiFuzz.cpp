@@ -578,7 +578,7 @@ void AvApiFuzzClose(unsigned handlesBefore) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int AvApiFuzzOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     static const bool s_ready = AvApiFuzzOpenProcess();
     (void)s_ready;

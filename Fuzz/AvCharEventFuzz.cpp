@@ -233,7 +233,7 @@ void AvEventFuzzClose(unsigned handlesBefore) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int AvCharEventFuzzOneInput(const uint8_t* data, size_t size) {
     static const bool s_ready = AvEventFuzzOpenProcess();
     (void)s_ready;
     AvEventFuzzInput in{{data, size, 0}};

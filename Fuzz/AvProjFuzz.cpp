@@ -78,7 +78,7 @@ bool AvProjFuzzOpenProcess() {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int AvProjFuzzOneInput(const uint8_t* data, size_t size) {
     static const bool s_ready = AvProjFuzzOpenProcess();
     (void)s_ready;
     MapFakeReset();

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int Base64BitReaderFuzzOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;
     const unsigned chars = (unsigned)size;
     const char* text = (const char*)data;

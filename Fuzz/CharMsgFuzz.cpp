@@ -156,7 +156,7 @@ void CharMsgFuzzStep(uint32_t ms) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int CharMsgFuzzOneInput(const uint8_t* data, size_t size) {
     static const bool s_ready =
         (FuzzRecordWorldOpen("CharMsgFuzz"), ModelSetKeepUnusedFiles(0), CharMsgRegister(), true);
     (void)s_ready;

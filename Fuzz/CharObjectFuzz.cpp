@@ -287,7 +287,7 @@ void CharObjFuzzClose() {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int CharObjectFuzzOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     static const bool s_ready = (FuzzRecordWorldOpen("CharObjectFuzz"), true);
     (void)s_ready;

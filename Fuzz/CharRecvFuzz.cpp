@@ -386,7 +386,7 @@ void CharRecvFuzzOp(uint8_t op, CharRecvFuzzInput& in) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int CharRecvFuzzOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     static const bool s_ready = (FuzzRecordWorldOpen("CharRecvFuzz"), ModelSetKeepUnusedFiles(0), true);
     (void)s_ready;

@@ -123,7 +123,7 @@ void ChatRecordFuzzStart(const EventHdr*, const void*) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int ChatAccountRecordFuzzOneInput(const uint8_t* data, size_t size) {
     if (size > 16384) return 0;
     static bool s_started = [] {
         ChatRecordFuzzPrefs();

@@ -23,7 +23,7 @@ int ChatFuzzNotPending() {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int ChatFilterFuzzOneInput(const uint8_t* data, size_t size) {
     if (size < 3 || size > 16384) return 0;
     static const std::string s_path = FuzzFolder("ChatFilterFuzz") + "ChatFilter.ini";
     static const std::u16string s_widePath(s_path.begin(), s_path.end());

@@ -65,7 +65,7 @@ void CinematicMsgFuzzAfterRead(MsgConn* conn, uint8_t byte) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int CinematicMsgFuzzOneInput(const uint8_t* data, size_t size) {
     static const bool s_ready =
         (FuzzArchiveOpen("CinematicMsgFuzz"), MsgSetRc4Mix(CINEMATIC_MSG_FUZZ_MIX),
          MsgChannelRegister(MSG_CHANNEL_GAME, nullptr, CINEMATIC_CLI_MSGS, CINEMATIC_CLI_MSG_COUNT,

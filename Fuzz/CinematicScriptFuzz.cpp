@@ -23,7 +23,7 @@ void CinematicScriptFuzzFrame(CiCliScript* script, float seconds) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int CinematicScriptFuzzOneInput(const uint8_t* data, size_t size) {
     if (size > 65536) return 0;
     PropContext* process = PropContextGet();
     PropContext* prop = PropContextCreate(PROP_FLAG_INTERACTIVE);

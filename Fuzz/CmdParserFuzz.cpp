@@ -50,7 +50,7 @@ void Parse(const wchar* text) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int CmdParserFuzzOneInput(const uint8_t* data, size_t size) {
     // The bytes as UTF-16 text, given directly.
     std::u16string text;
     for (size_t i = 0; i + 1 < size; i += 2) text += (char16_t)(data[i] | data[i + 1] << 8);

@@ -29,7 +29,7 @@ uint8_t* Exact(const uint8_t* data, size_t bytes) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int CmpDecompressFuzzOneInput(const uint8_t* data, size_t size) {
     if (size < 4) return 0;
     const bool withOld = data[0] & 1;
     size_t outputBytes = Read24(data + 1) % MAX_OUTPUT;

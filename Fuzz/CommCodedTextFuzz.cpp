@@ -83,7 +83,7 @@ void CommFuzzStart(const EventHdr*, const void*) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int CommCodedTextFuzzOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > 8192) return 0;
     s_commFuzzInput = data;
     s_commFuzzInputSize = size;

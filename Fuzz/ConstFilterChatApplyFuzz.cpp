@@ -20,7 +20,7 @@ uint8_t s_kana[FILTER_KANA_ENTRIES] = {0x51, 0, 2, 4, 6, 8, 0x22, 0x24, 0x26, 0x
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int ConstFilterChatApplyFuzzOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > 16384) return 0;
     ConstFilterSetData(s_trie, sizeof(s_trie) / sizeof(*s_trie), 5, s_kana);
     const std::vector<wchar> text = FuzzText(data, size, 1);

@@ -51,7 +51,7 @@ uint32_t ConstFuzzReadTables() {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int ConstLoadFuzzOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > 65536) return 0;
     const uint32_t before = ConstFuzzReadTables();
     std::vector<uint8_t> image = ConstFuzzImage(data, size);

@@ -67,7 +67,7 @@ void CpsFuzzWalk() {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int CpsDataFuzzOneInput(const uint8_t* data, size_t size) {
     if (size > 65536) return 0;
     static const bool s_ready = [] {
         FuzzArchiveOpen("CpsDataFuzz", CpsFuzzClose);

@@ -141,7 +141,7 @@ void Candidates(Reader* in, unsigned msgId) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int CtlEditImeFuzzOneInput(const uint8_t* data, size_t size) {
     if (size > 4096) return 0;
     s_input = data;
     s_inputSize = size;

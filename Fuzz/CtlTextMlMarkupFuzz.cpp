@@ -81,7 +81,7 @@ void CountImage(const CtlTextMl::TextStyle&, HGrMaterial, const MathVec2&, const
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int CtlTextMlMarkupFuzzOneInput(const uint8_t* data, size_t size) {
     if (size < 2 || size > 8192) return 0;
     s_input = data;
     s_inputSize = size;

@@ -95,7 +95,7 @@ IDx9::CContext* Start() {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int DdiShaderBinaryFuzzOneInput(const uint8_t* data, size_t size) {
     static IDx9::CContext* const s_context = Start();
     ASSERT(s_context);
     if (size < 8 || size > 1 << 16) return 0;

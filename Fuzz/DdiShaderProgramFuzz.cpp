@@ -29,7 +29,7 @@ struct Hooks final : CDdiShaderCacheHooks {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int DdiShaderProgramFuzzOneInput(const uint8_t* data, size_t size) {
     if (size < 8) return 0;
     uint32_t declared;
     memcpy(&declared, data + 4, 4);

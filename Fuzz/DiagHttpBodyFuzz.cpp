@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int DiagHttpBodyFuzzOneInput(const uint8_t* data, size_t size) {
     const char* text = (const char*)data;
     size_t offset = 0, length = 0;
     if (!DiagHttpBody(text, size, &offset, &length)) return 0;

@@ -19,7 +19,7 @@ void OnAppend(const char* data, size_t bytes) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int DiagLineSplitterFuzzOneInput(const uint8_t* data, size_t size) {
     // Each piece: one length byte (times 64, so that blocks fill up), then that many bytes of output.
     s_got.clear();
     s_badPiece = false;

@@ -62,7 +62,7 @@ std::string Run(const uint8_t* data, size_t size, const std::vector<size_t>& cut
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int DispatchStreamFuzzOneInput(const uint8_t* data, size_t size) {
     static const bool s_registered = [] {
         MsgChannelRegister(CHANNEL, nullptr, nullptr, 0, s_recv, 4);
         return true;

@@ -20,7 +20,7 @@ void DisplayModeFuzzCheck(bool ok) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int DisplayModeFuzzOneInput(const uint8_t* data, size_t size) {
     if (!size) return 0;
     // Why two forms: raw records reach every value, while the packed form, a small range per field, makes
     // duplicate sizes, duplicate rates and zero rates common.

@@ -45,7 +45,7 @@ void DistrictFuzzStart() {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int DistrictCountsFuzzOneInput(const uint8_t* data, size_t size) {
     static const bool s_started = (DistrictFuzzStart(), true);
     (void)s_started;
     if (size > 4096) return 0;

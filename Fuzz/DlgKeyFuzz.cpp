@@ -126,7 +126,7 @@ void Act(FuzzReader& in) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int DlgKeyFuzzOneInput(const uint8_t* data, size_t size) {
     if (size > 4096) return 0;
     static const HArchive s_archive = FuzzArchiveOpen("DlgKeyFuzz");
     (void)s_archive;

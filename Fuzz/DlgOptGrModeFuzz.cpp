@@ -22,7 +22,7 @@ void GrModeFuzzCheck(bool ok) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int DlgOptGrModeFuzzOneInput(const uint8_t* data, size_t size) {
     if (!size) return 0;
     // Why two forms: raw records reach every value, while the packed form, a small range per field, makes
     // kept sizes, duplicates and the limits of 800 x 600 and 24 bits common.

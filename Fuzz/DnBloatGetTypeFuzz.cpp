@@ -40,7 +40,7 @@ struct Archive {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int DnBloatGetTypeFuzzOneInput(const uint8_t* data, size_t size) {
     static Archive s_archive;
     if (size > 1 << 20) return 0;
     const uint32_t type = DnBloatGetType((unsigned)size, data);

@@ -79,7 +79,7 @@ void Put32(std::vector<uint8_t>* out, uint32_t value) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int EventReplayFuzzOneInput(const uint8_t* data, size_t size) {
     if (size > 4096) return 0;
     // The header of this build and the start event; the input supplies every record after them.
     std::vector<uint8_t> recording = {'r', 't', 'v', 'e'};

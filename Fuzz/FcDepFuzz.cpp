@@ -8,7 +8,7 @@
 #include <set>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int FcDepFuzzOneInput(const uint8_t* data, size_t size) {
     static FcDepWorkSet* s_work = nullptr;
     if (size > 1 << 20) return 0;
     FcDepReleaseAll();

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int FcSavedDataFuzzOneInput(const uint8_t* data, size_t size) {
     if (size > 1 << 20) return 0;
     FcSavedTrailer trailer = {};
     if (!FcArchiveParseSaved((unsigned)size, data, &trailer)) return 0;

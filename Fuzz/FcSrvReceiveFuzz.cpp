@@ -63,7 +63,7 @@ Outcome Run(const uint8_t* data, size_t size, const std::vector<unsigned>& piece
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int FcSrvReceiveFuzzOneInput(const uint8_t* data, size_t size) {
     static const bool s_ready = [] {
         FcSrvSetClientProcs(&s_procs);
         return true;

@@ -62,7 +62,7 @@ void CheckFinite(uint32_t frameId) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int FrameFormFuzzOneInput(const uint8_t* data, size_t size) {
     if (size < 8) return 0;
     StartOnce();
     float sizes[4];

@@ -189,7 +189,7 @@ OsMsg ReadMsg(Reader* in, uint8_t op) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int FrameInputFuzzOneInput(const uint8_t* data, size_t size) {
     if (size > 4096) return 0;
     s_input = data;
     s_inputSize = size;

@@ -67,7 +67,7 @@ bool SplitsPair(const std::vector<wchar>& text, unsigned count, unsigned pos) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int FrameTextFuzzOneInput(const uint8_t* data, size_t size) {
     if (size < 8 || size > 8192) return 0;
     s_input = data;
     s_inputSize = size;

@@ -100,7 +100,7 @@ void FriendFuzzStart(const EventHdr*, const void*) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int FriendRecordFuzzOneInput(const uint8_t* data, size_t size) {
     if (size > 8192) return 0;
     s_friendFuzzInput = data;
     s_friendFuzzInputSize = size;

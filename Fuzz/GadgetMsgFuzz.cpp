@@ -95,7 +95,7 @@ void GadgetMsgFuzzStep(uint32_t ms) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int GadgetMsgFuzzOneInput(const uint8_t* data, size_t size) {
     static const bool s_ready =
         (FuzzRecordWorldOpen("GadgetMsgFuzz"), ModelSetKeepUnusedFiles(0), AgMsgRegister(),
          MsgChannelRegister(MSG_CHANNEL_GAME, nullptr, nullptr, 0, GADGET_SRV_RECV, GADGET_SRV_RECV_COUNT),

@@ -91,7 +91,7 @@ void Start() {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int GcAuthStreamFuzzOneInput(const uint8_t* data, size_t size) {
     static const bool s_started = (Start(), true);
     (void)s_started;
     if (size > 16384) return 0;

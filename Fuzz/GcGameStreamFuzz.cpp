@@ -74,7 +74,7 @@ void Start() {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int GcGameStreamFuzzOneInput(const uint8_t* data, size_t size) {
     static const bool s_started = (Start(), true);
     (void)s_started;
     if (size > 16384) return 0;

@@ -31,7 +31,7 @@ void Write(unsigned stream, const uint8_t* data, size_t bytes) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int GcNetRecordFuzzOneInput(const uint8_t* data, size_t size) {
     static const HArchive s_opened = OpenArchive();
     (void)s_opened;
     if (!size || size > 256) return 0;

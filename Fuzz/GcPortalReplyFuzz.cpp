@@ -31,7 +31,7 @@ void WalkRows(const char* body, unsigned bytes) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int GcPortalReplyFuzzOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     static const uint32_t s_statuses[] = {200, 204, 302, 400, 403, 404, 409, 500, 503, 0};
     const uint32_t status = s_statuses[data[0] % (sizeof(s_statuses) / sizeof(s_statuses[0]))];

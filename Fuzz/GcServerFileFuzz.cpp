@@ -39,7 +39,7 @@ std::string ServerFile() {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int GcServerFileFuzzOneInput(const uint8_t* data, size_t size) {
     static const HArchive s_opened = OpenArchive();
     (void)s_opened;
     if (size < 2 || size > 40000) return 0;

@@ -30,7 +30,7 @@ uint32_t ReadWhole(const DdiCmd& cmd, void* param) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int GlDdiWalkFuzzOneInput(const uint8_t* data, size_t size) {
     if (size > 1 << 16) return 0;
     uint8_t* buffer = new uint8_t[size ? size : 1];
     if (size) memcpy(buffer, data, size);

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int GlShaderGlslFuzzOneInput(const uint8_t* data, size_t size) {
     const uint32_t count = (uint32_t)(size / 4);
     std::vector<uint32_t> tokens(count);
     if (count) memcpy(tokens.data(), data, count * 4);

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int GmChatTextCleanFuzzOneInput(const uint8_t* data, size_t size) {
     if (size < 2 || size > 8192) return 0;
     const std::vector<wchar> text = FuzzText(data, size, 2);
     const unsigned region = data[0] % 10, maxDst = (unsigned)data[1] % 200 + 1;

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int GmEmailNormalizeFuzzOneInput(const uint8_t* data, size_t size) {
     if (size < 2 || size > 4096) return 0;
     const std::vector<wchar> text = FuzzText(data, size, 2);
     const unsigned flags = data[0] & 0x6, maxDst = (unsigned)data[1] % 300 + 1;

@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int GmNameApplyRulesFuzzOneInput(const uint8_t* data, size_t size) {
     if (size < 2 || size > 4096) return 0;
     const std::vector<wchar> text = FuzzText(data, size, 2);
     const unsigned creatorType = data[0] % 3, mode = (data[0] / 3) % NAME_MODES;

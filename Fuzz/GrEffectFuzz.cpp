@@ -244,7 +244,7 @@ void StreakRecord(Reader& in, uint8_t op, Effects& fx) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int GrEffectFuzzOneInput(const uint8_t* data, size_t size) {
     RandomRandSeed(1);
     Reader in(data, size);
     Effects fx;

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int GrFontRangeFuzzOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
     const wchar first = (wchar)(33 + data[0] % 64);
     const wchar term = (wchar)(first + 1 + data[1]);

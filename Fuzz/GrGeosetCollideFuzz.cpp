@@ -24,7 +24,7 @@ void CheckDistance(unsigned shortened, float dist) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int GrGeosetCollideFuzzOneInput(const uint8_t* data, size_t size) {
     float head[7] = {};
     memcpy(head, data, size < sizeof(head) ? size : sizeof(head));
     const size_t rest = size > sizeof(head) ? size - sizeof(head) : 0;

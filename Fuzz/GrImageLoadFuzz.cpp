@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int GrImageLoadFuzzOneInput(const uint8_t* data, size_t size) {
     if (size > 0xFFFFFFFF) return 0;
     void** bits = nullptr;
     uint32_t* palette = nullptr;

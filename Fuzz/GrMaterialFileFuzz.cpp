@@ -39,7 +39,7 @@ void Exercise(HGrMaterial handle, uint8_t capacitySeed) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int GrMaterialFileFuzzOneInput(const uint8_t* data, size_t size) {
     if (size < 2 || size > 0xFFFFFFFF) return 0;
     static const uint32_t s_texels[16] = {};
     static const GrImageDims s_dims = {4, 4};

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int GrTextureLoadFuzzOneInput(const uint8_t* data, size_t size) {
     if (size > 0xFFFFFFFF) return 0;
     CGrTestFiles files;
     const std::u16string name = CGrTestFiles::IdPath(0x55);

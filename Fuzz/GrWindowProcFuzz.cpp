@@ -40,7 +40,7 @@ constexpr uint32_t MESSAGES[] = {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int GrWindowProcFuzzOneInput(const uint8_t* data, size_t size) {
     static const bool s_ready = [] {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         return PlatWindowInit();

@@ -342,7 +342,7 @@ void GuildMsgFuzzRequest(uint8_t byte) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int GuildMsgFuzzOneInput(const uint8_t* data, size_t size) {
     static const bool s_ready =
         (FuzzArchiveOpen("GuildMsgFuzz"), FuzzFrameStart(GuildMsgFuzzStarted), atexit(GuildMsgFuzzStop),
          MsgChannelRegister(MSG_CHANNEL_GAME, nullptr, GUILD_CLI_MSGS, GUILD_CLI_MSG_COUNT, GUILD_SRV_RECV,

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int ImgAtexFuzzOneInput(const uint8_t* data, size_t size) {
     if (size > 0xFFFFFFFF) return 0;
     unsigned format, levels;
     Coord2u dims;

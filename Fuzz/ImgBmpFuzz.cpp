@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int ImgBmpFuzzOneInput(const uint8_t* data, size_t size) {
     if (size > 0xFFFFFFFF) return 0;
     unsigned format, levels;
     Coord2u dims;

@@ -69,7 +69,7 @@ void ConvertEveryMode(const uint32_t* source, const uint8_t* destBytes, const ui
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int ImgDxtFuzzOneInput(const uint8_t* data, size_t size) {
     uint8_t input[64 + 128] = {};
     memcpy(input, data, size < sizeof(input) ? size : sizeof(input));
     uint32_t source[16];

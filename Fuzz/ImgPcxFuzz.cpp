@@ -21,7 +21,7 @@ void ProbeAndRead(const uint8_t* data, uint32_t size, decltype(&ImgPcxProbe) pro
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int ImgPcxFuzzOneInput(const uint8_t* data, size_t size) {
     if (size > 0xFFFFFFFF) return 0;
     ProbeAndRead(data, (uint32_t)size, ImgPcxProbe, ImgPcxRead);
     ProbeAndRead(data, (uint32_t)size, ImgDcxProbe, ImgDcxRead);

@@ -27,7 +27,7 @@ unsigned ReadBackFormat(unsigned format) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int ImgWriteFuzzOneInput(const uint8_t* data, size_t size) {
     if (size < 6) return 0;
     const wchar* name = NAMES[data[0] % (sizeof(NAMES) / sizeof(NAMES[0]))];
     const unsigned format = data[1] % GR_FORMATS;

@@ -201,7 +201,7 @@ void ItemMsgFuzzStep(uint32_t ms) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int ItemMsgFuzzOneInput(const uint8_t* data, size_t size) {
     static const bool s_ready = (FuzzRecordWorldOpen("ItemMsgFuzz"), ModelSetKeepUnusedFiles(0),
                                  AgMsgRegister(), ItemMsgRegister(), true);
     (void)s_ready;

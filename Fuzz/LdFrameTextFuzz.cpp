@@ -23,7 +23,7 @@ void LdFuzzCheck(bool ok) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int LdFrameTextFuzzOneInput(const uint8_t* data, size_t size) {
     if (size < 24) return 0;
     DownloadTrackState track;
     track.change = LdFuzzWord(data);

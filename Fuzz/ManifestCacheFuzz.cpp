@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int ManifestCacheFuzzOneInput(const uint8_t* data, size_t size) {
     if (size > 65536) return 0;
     static MissionManifestCacheData s_cache, s_before, s_again;
     memset(&s_cache, 0x5A, sizeof(s_cache));

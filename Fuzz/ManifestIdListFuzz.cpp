@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int ManifestIdListFuzzOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;
     TArray<uint32_t> ids;
     ids.Add(0xDEADBEEF);

@@ -31,7 +31,7 @@ static bool ReadPlanes(const wchar*, TArray<uint8_t>* flags, TArray<uint32_t>* c
     return true;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int MapBloatFuzzOneInput(const uint8_t* data, size_t size) {
     if (!size || size > 0x1000000) return 0;
     g_propReadCollision = ReadCollision;
     g_stReadPlanes = ReadPlanes;

@@ -276,7 +276,7 @@ static void ReadSight(const uint8_t* payload, unsigned bytes) {
     StDestroy(sight);
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int MapChunkFuzzOneInput(const uint8_t* data, size_t size) {
     if (size < 2 || size > 0x100000) return 0;
     const uint8_t* payload = data + 1;
     const unsigned bytes = (unsigned)size - 1;

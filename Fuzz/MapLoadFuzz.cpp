@@ -55,7 +55,7 @@ void Frame(MapContext* map) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int MapLoadFuzzOneInput(const uint8_t* data, size_t size) {
     static const bool ready = (Setup(), true);
     (void)ready;
     if (!size || size > 0x1000000) return 0;

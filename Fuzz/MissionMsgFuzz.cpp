@@ -239,7 +239,7 @@ void MissionMsgFuzzAsk() {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int MissionMsgFuzzOneInput(const uint8_t* data, size_t size) {
     static const bool s_ready = (FuzzArchiveOpen("MissionMsgFuzz"), FuzzFrameStart(MissionMsgFuzzStarted),
                                  atexit(MissionMsgFuzzStop), MissionCliRegisterMessages(),
                                  g_missionCliTravelLinks = MissionCliTravelLinks{}, true);

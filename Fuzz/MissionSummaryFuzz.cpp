@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int MissionSummaryFuzzOneInput(const uint8_t* data, size_t size) {
     if (size > 0xFFFF) return 0;
     CharSummary summary;
     uint32_t converted;

@@ -20,7 +20,7 @@ void Setup() {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int ModelBloatFuzzOneInput(const uint8_t* data, size_t size) {
     if (!size || size > 0x1000000) return 0;
     static const bool ready = (Setup(), true);
     (void)ready;

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int ModelClothFuzzOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> expanded;
     const char* why = nullptr;
     if (!MdlClothExpand(data, size, &expanded, &why)) return 0;

@@ -45,7 +45,7 @@ void Check(const MdlGeometry& combined) {
 } // namespace
 
 // Input: node count n (1-32), n pop bytes, combination flags, then per part a 32-bit length and a chunk 4000.
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int ModelCombineFuzzOneInput(const uint8_t* data, size_t size) {
     static const bool ready = (Setup(), true);
     (void)ready;
     MdlCursor cursor(data, data + size);

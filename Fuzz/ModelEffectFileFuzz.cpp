@@ -72,7 +72,7 @@ void BuildPerKey(MdlInstance* instance, const std::vector<uint32_t>& keys) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int ModelEffectFileFuzzOneInput(const uint8_t* data, size_t size) {
     if (size > 0x100000) return 0;
     static const bool ready = (Setup(), true);
     (void)ready;

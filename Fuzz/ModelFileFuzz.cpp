@@ -67,7 +67,7 @@ void Setup() {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int ModelFileFuzzOneInput(const uint8_t* data, size_t size) {
     if (!size || size > 0x1000000 || !RiffGetType((unsigned)size, data)) return 0;
     static const bool ready = (Setup(), true);
     (void)ready;

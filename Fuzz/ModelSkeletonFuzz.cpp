@@ -106,7 +106,7 @@ void Animate(const MdlSkeleton& skeleton) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int ModelSkeletonFuzzOneInput(const uint8_t* data, size_t size) {
     static Archive s_archive;
     if (!size || size > 0x100000 || !RiffGetType((unsigned)size, data)) return 0;
     HRiff riff = RiffOpen(0, (unsigned)size, data);

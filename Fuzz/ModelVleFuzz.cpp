@@ -58,7 +58,7 @@ void Dwords(const uint8_t* data, const uint8_t* end, unsigned count) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int ModelVleFuzzOneInput(const uint8_t* data, size_t size) {
     if (!size || size > 0x10000) return 0;
     // The first byte picks how many dwords the run asks for; every byte after it is the input of both.
     Words(data + 1, data + size);

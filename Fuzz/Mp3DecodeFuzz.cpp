@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int Mp3DecodeFuzzOneInput(const uint8_t* data, size_t size) {
     if (size < 1)
         return 0;
     Mp3Start();

@@ -23,7 +23,7 @@ int Ready(void*, uint32_t) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int MsgConnRecvFuzzOneInput(const uint8_t* data, size_t size) {
     static const bool s_ready = [] {
         static PeerKeyMaterial material;
         PeerKeyMaterialMake(&material);

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int NetAddrFuzzOneInput(const uint8_t* data, size_t size) {
     if (size < 2 || size > 4096) return 0;
     // The first two bytes are the default port, the rest UTF-16 text.
     const unsigned defaultPort = data[0] | (unsigned)data[1] << 8;

@@ -23,7 +23,7 @@ bool ReadLine(char* dest, unsigned bytes) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int ParamFuzzOneInput(const uint8_t* data, size_t size) {
     static unsigned s_run = 0;
     const std::string path = Folder() + std::to_string(++s_run) + ".rsp";
     {

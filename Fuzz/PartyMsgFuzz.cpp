@@ -456,7 +456,7 @@ void PartyMsgFuzzCharCall(uint8_t byte) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int PartyMsgFuzzOneInput(const uint8_t* data, size_t size) {
     static const bool s_ready =
         (FuzzArchiveOpen("PartyMsgFuzz"), FuzzFrameStart(PartyMsgFuzzStarted), atexit(PartyMsgFuzzStop),
          MsgChannelRegister(MSG_CHANNEL_GAME, nullptr, nullptr, 0, PARTY_SRV_RECV, PARTY_SRV_RECV_COUNT),

@@ -96,7 +96,7 @@ bool Parse(const uint8_t* data, size_t size, Input* in) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int PathBloatFuzzOneInput(const uint8_t* data, size_t size) {
     Input in;
     if (!Parse(data, size, &in)) return 0;
     const std::vector<uint8_t> strip = PwWriteStrip({1, in.seeds, 0});

@@ -71,7 +71,7 @@ std::vector<uint8_t> Run(const Input& in) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int PathBuilderFuzzOneInput(const uint8_t* data, size_t size) {
     Input in;
     if (!Parse(data, size, &in)) return 0;
     const std::vector<uint8_t> first = Run(in);

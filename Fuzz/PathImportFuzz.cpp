@@ -95,7 +95,7 @@ void QueryPlane(PathState* path, const MathRect& rect, unsigned plane) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int PathImportFuzzOneInput(const uint8_t* data, size_t size) {
     Convert(data, size);
     PathState* path = PathCreateFromData(s_mapId, (unsigned)size, data, nullptr);
     if (!path) return 0;

@@ -41,7 +41,7 @@ float PreFuzzFloat(const uint8_t** data, size_t* size) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int PreEnvironmentFuzzOneInput(const uint8_t* data, size_t size) {
     if (size < 3) return 0;
     const unsigned points = data[0] % 21, facingCount = data[1] % 21, index = data[2] % 24;
     data += 3;

@@ -34,7 +34,7 @@ void Start() {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int PrefBlockFuzzOneInput(const uint8_t* data, size_t size) {
     if (!size || size > 0x10000) return 0;
     Start();
     const uint32_t location = data[0] & 1 ? PREF_LOCATION_CHAR : PREF_LOCATION_ACCT;

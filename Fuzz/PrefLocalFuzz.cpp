@@ -18,7 +18,7 @@ const std::string& Folder() { return FuzzFolder("PrefLocalFuzz"); }
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int PrefLocalFuzzOneInput(const uint8_t* data, size_t size) {
     // Why a new name each time: the file layer shares an object per path while a write may still finish.
     static unsigned s_run = 0;
     const std::string path = Folder() + std::to_string(++s_run) + ".ini";

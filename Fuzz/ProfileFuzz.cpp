@@ -49,7 +49,7 @@ std::vector<std::u16string> Outline(HProfile profile) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int ProfileFuzzOneInput(const uint8_t* data, size_t size) {
     // Why a new name each time: the file layer shares an object per path, and a closed file may still be
     // finishing when the next input arrives.
     static unsigned s_run = 0;

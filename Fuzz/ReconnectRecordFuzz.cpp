@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int ReconnectRecordFuzzOneInput(const uint8_t* data, size_t size) {
     if (size < 8 || size > 256) return 0;
     uint32_t build, now;
     memcpy(&build, data, 4);

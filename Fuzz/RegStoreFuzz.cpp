@@ -26,7 +26,7 @@ const std::string& Folder() {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int RegStoreFuzzOneInput(const uint8_t* data, size_t size) {
     std::string store = Folder() + "Registry.txt";
     FILE* file = fopen(store.c_str(), "wb");
     if (!file) return 0;

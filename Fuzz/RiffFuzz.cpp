@@ -45,7 +45,7 @@ void CheckSameChunks(HRiff a, HRiff b, const std::vector<uint32_t>& ids) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int RiffFuzzOneInput(const uint8_t* data, size_t size) {
     if (size > 0xFFFFFFF) return 0;
     uint8_t none = 0;
     const unsigned type = RiffGetType((unsigned)size, size ? data : &none);

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int ScreenshotNumberFuzzOneInput(const uint8_t* data, size_t size) {
     if (size > 65536) return 0;
     std::vector<wchar> units;
     for (size_t i = 0; i + 1 < size; i += 2) units.push_back((wchar)(data[i] | data[i + 1] << 8));

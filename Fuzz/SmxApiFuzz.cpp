@@ -79,7 +79,7 @@ HSmxSound MakeSound(HSmxSystem system, unsigned mode, unsigned frames) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int SmxApiFuzzOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
     logSetHandler(Quiet);
     Input in{data, size};

@@ -25,7 +25,7 @@ std::vector<std::string> Split(const std::string& text, char by) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int SmxAsioScanFuzzOneInput(const uint8_t* data, size_t size) {
     PlatAsioFakeView view;
     for (const std::string& line : Split(std::string((const char*)data, size), '\n')) {
         std::vector<std::string> f = Split(line, '|');

@@ -33,7 +33,7 @@ SystemI* System() {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int SmxCreateSoundFuzzOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     SystemI* system = System();
     const uint8_t choices = data[0];

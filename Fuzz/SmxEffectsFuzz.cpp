@@ -64,7 +64,7 @@ struct Input {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int SmxEffectsFuzzOneInput(const uint8_t* data, size_t size) {
     if (size < 3) return 0;
     logSetHandler(Quiet);
     Input in{data, size};

@@ -23,7 +23,7 @@ Result ScriptedConnect(const char*, unsigned, NetSocket** out) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int SmxNetFileFuzzOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 16)) return 0;
     logSetHandler(Quiet);
     netSetConnectForTests(ScriptedConnect);

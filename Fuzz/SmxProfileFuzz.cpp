@@ -34,7 +34,7 @@ unsigned Start() {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int SmxProfileFuzzOneInput(const uint8_t* data, size_t size) {
     static const unsigned port = Start();
     const int client = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a = {};

@@ -18,7 +18,7 @@ void Quiet(const char*) {}
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int SmxTagFuzzOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;
     logSetHandler(Quiet);
     const std::vector<uint8_t> bytes(data, data + size);

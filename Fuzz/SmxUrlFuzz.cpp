@@ -8,7 +8,7 @@
 
 using namespace Smx;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int SmxUrlFuzzOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     ParsedUrl u;
     if (parseUrl(text.c_str(), &u) == RESULT_OK) {

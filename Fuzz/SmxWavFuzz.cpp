@@ -63,7 +63,7 @@ void PlayAsStream(const std::vector<uint8_t>& file, CreateSoundInfo info, bool h
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int SmxWavFuzzOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     logSetHandler(Quiet);
     const bool headerless = data[0] & 1;

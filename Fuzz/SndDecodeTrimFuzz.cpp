@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int SndDecodeTrimFuzzOneInput(const uint8_t* data, size_t size) {
     if (size > 0x100000)
         return 0;
     Mp3Start();

@@ -58,7 +58,7 @@ void SetUpClock() {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int SndProfileFuzzOneInput(const uint8_t* data, size_t size) {
     SetUpClock();
     // Why a new name each time: the file layer shares an object per path.
     static unsigned s_run = 0;

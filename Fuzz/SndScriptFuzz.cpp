@@ -40,7 +40,7 @@ void SetUp() {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int SndScriptFuzzOneInput(const uint8_t* data, size_t size) {
     SetUp();
     if (RiffGetType(unsigned(size), data) != SND_SCRIPT_RIFF_TYPE) return 0;
     SndSetDeviceSetting(SND_DEVICE_MUTE);

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int StrParseFuzzOneInput(const uint8_t* data, size_t size) {
     std::vector<char> text(data, data + size);
     text.push_back(0);
 

@@ -66,7 +66,7 @@ void TemplateCodeFuzzEquip(const AccountTemplateDataEquip& data) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int TemplateCodeFuzzOneInput(const uint8_t* data, size_t size) {
     static const bool s_rows = TemplateCodeFuzzLoadRows();
     (void)s_rows;
     if (size > 4096) return 0;

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int TextCodedFuzzOneInput(const uint8_t* data, size_t size) {
     std::vector<wchar> words(size / 2 + 1, 0);
     if (size / 2) memcpy(words.data(), data, size / 2 * 2);
     words.back() = 0;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int TextFixupFuzzOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
     const unsigned language = data[0] % LANGUAGES;
     const unsigned feminine = data[1] & 1;

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int TextStringFileFuzzOneInput(const uint8_t* data, size_t size) {
     uint64_t key = 0;
     if (size >= 9 && (data[0] & 1)) {
         memcpy(&key, data + 1, 8);

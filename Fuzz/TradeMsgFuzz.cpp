@@ -277,7 +277,7 @@ void TradeMsgFuzzRequest(uint8_t byte) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int TradeMsgFuzzOneInput(const uint8_t* data, size_t size) {
     static const bool s_ready =
         (FuzzArchiveOpen("TradeMsgFuzz"), FuzzFrameStart(TradeMsgFuzzStarted), atexit(TradeMsgFuzzStop),
          MsgSetRc4Mix(TRADE_MSG_FUZZ_MIX),

@@ -86,7 +86,7 @@ void TravelFuzzCheck() {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int TravelMsgFuzzOneInput(const uint8_t* data, size_t size) {
     static const bool s_ready = (FuzzArchiveOpen("TravelMsgFuzz"), FuzzFrameStart(TravelFuzzStarted),
                                  atexit(TravelFuzzStop), MissionCliRegisterMessages(), true);
     (void)s_ready;

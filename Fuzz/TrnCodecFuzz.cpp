@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int TrnCodecFuzzOneInput(const uint8_t* data, size_t size) {
     if (!size) return 0;
     const uint8_t mode = data[0];
     ++data, --size;

@@ -4,7 +4,7 @@
 #include "Engine/Map/Terrain/TrnData.h"
 #include "Engine/Map/Terrain/TrnImport.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int TrnImportFuzzOneInput(const uint8_t* data, size_t size) {
     if (!size) return 0;
     const bool stripped = data[0] & 1;
     ++data, --size;

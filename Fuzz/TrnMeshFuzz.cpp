@@ -18,7 +18,7 @@ int16_t Read16(const uint8_t* p) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int TrnMeshFuzzOneInput(const uint8_t* data, size_t size) {
     if (!size) return 0;
     const float scale = ldexpf(1.0f, (int)(data[0] % 120) - 10);
     ++data, --size;

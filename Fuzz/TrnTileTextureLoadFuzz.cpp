@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int TrnTileTextureLoadFuzzOneInput(const uint8_t* data, size_t size) {
     static HArchive s_archive = FuzzArchiveOpen("TrnTileTextureLoadFuzz");
     (void)s_archive;
     constexpr uint32_t FILE_ID = 100;

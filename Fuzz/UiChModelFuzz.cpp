@@ -80,7 +80,7 @@ uint32_t UiChModelFuzzU32(const uint8_t* at) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int UiChModelFuzzOneInput(const uint8_t* data, size_t size) {
     static const bool ready = (UiChModelFuzzSetup(), true);
     (void)ready;
     if (size < 8) return 0;

@@ -49,7 +49,7 @@ int UiChListFuzzNameCompare(const wchar* a, const wchar* b) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int UiChSelectListFuzzOneInput(const uint8_t* data, size_t size) {
     if (size < 4 || size > 4 + 255 + 300 * sizeof(GcCharacterEntry)) return 0;
     const int32_t mode = (int32_t)(int8_t)data[0];
     const unsigned slots = data[1] | (unsigned)data[2] << 8;

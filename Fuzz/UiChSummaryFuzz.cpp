@@ -26,7 +26,7 @@ bool UiChSummaryFuzzSame(const UiChSummary& a, const UiChSummary& b) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int UiChSummaryFuzzOneInput(const uint8_t* data, size_t size) {
     if (size > UI_CH_SUMMARY_MAX_BYTES) return 0;
     UiChSummary first;
     uint32_t outdated = 0;

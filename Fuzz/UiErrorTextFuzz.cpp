@@ -65,7 +65,7 @@ std::u16string UiErrorFuzzText(uint32_t source, const UiErrorRecord& record, uin
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int UiErrorTextFuzzOneInput(const uint8_t* data, size_t size) {
     if (size < 5 || size > 5 + sizeof(UiErrorRecord)) return 0;
     static const bool s_started = (UiErrorFuzzStart(), true);
     (void)s_started;

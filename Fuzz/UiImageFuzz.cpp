@@ -30,7 +30,7 @@ unsigned UiImageFuzzQuiet(unsigned, const wchar*) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int UiImageFuzzOneInput(const uint8_t* data, size_t size) {
     if (size > 65536) return 0;
     static const std::string s_path = FuzzFolder("UiImageFuzz") + "Model.mdl";
     static const std::u16string s_widePath(s_path.begin(), s_path.end());

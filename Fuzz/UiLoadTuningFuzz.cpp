@@ -31,7 +31,7 @@ void UiTuningFuzzCheck(const float* values, unsigned count) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int UiLoadTuningFuzzOneInput(const uint8_t* data, size_t size) {
     static const bool s_ready = (UiTuningFuzzPrefs(), true);
     (void)s_ready;
     if (!size) return 0;

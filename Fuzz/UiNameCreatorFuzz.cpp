@@ -129,7 +129,7 @@ void Notify(uint32_t child, uintptr_t wparam) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int UiNameCreatorFuzzOneInput(const uint8_t* data, size_t size) {
     if (size > 2048) return 0;
     // The controls' art is read from the default archive (empty here: the textures just never arrive).
     static const HArchive s_archive = FuzzArchiveOpen("UiNameCreatorFuzz");

@@ -34,7 +34,7 @@ void PreferredFuzzStart() {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int UiPreferredDistrictFuzzOneInput(const uint8_t* data, size_t size) {
     static const bool s_started = (PreferredFuzzStart(), true);
     (void)s_started;
     memset(s_preferredFuzzWords, 0, sizeof(s_preferredFuzzWords));

@@ -17,7 +17,7 @@ const std::string& Folder() { return FuzzFolder("VqIniFuzz"); }
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int VqIniFuzzOneInput(const uint8_t* data, size_t size) {
     static unsigned s_run = 0;
     const std::string path = Folder() + std::to_string(++s_run) + ".ini";
     std::ofstream(path, std::ios::binary).write((const char*)data, (std::streamsize)size);

@@ -46,7 +46,7 @@ bool WebLinkFuzzUrlSafe(char c) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int WebLinkFuzzOneInput(const uint8_t* data, size_t size) {
     if (size < 6 || size > 4096) return 0;
     static const bool s_setUp = [] {
         UrlSetLanguage(URL_LANGUAGE_ENGLISH);
