@@ -375,11 +375,20 @@ TEST(PathBsp, ShiftedMazesSplitAndBuild) {
         // Walls meet only at corners, so no wall is cut.
         EXPECT_EQ(split.pieces.size(), plane.segments.size());
         EXPECT_LE(split.nodes, 8 * plane.segments.size());
+        // Why the boxes first: pieces that cross pass through each other, so their boxes overlap; the
+        // exact test on the few pairs that do keeps the pairwise look cheap on the large mazes.
+        const auto apart = [](const PathSegment& p, const PathSegment& q) {
+            return std::fmax(p.start.x, p.end.x) < std::fmin(q.start.x, q.end.x) ||
+                   std::fmax(q.start.x, q.end.x) < std::fmin(p.start.x, p.end.x) ||
+                   std::fmax(p.start.y, p.end.y) < std::fmin(q.start.y, q.end.y) ||
+                   std::fmax(q.start.y, q.end.y) < std::fmin(p.start.y, p.end.y);
+        };
         for (size_t i = 0; i < split.pieces.size(); ++i) {
             const PathSegment& p = split.pieces[i];
             ASSERT_GT(std::hypot(p.vector.x, p.vector.y), 0.5 * m.cell) << "piece " << i;
             for (size_t j = 0; j < i; ++j)
-                ASSERT_FALSE(PiecesCross(p, split.pieces[j])) << "pieces " << j << " and " << i;
+                if (!apart(p, split.pieces[j]))
+                    ASSERT_FALSE(PiecesCross(p, split.pieces[j])) << "pieces " << j << " and " << i;
         }
 
         PathPortalPairTable pairs;
