@@ -9,6 +9,7 @@
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/RtlMath.h"
 #include "Engine/Gr/Gr.h"
+#include "Engine/Model/ModelApi.h"
 
 #include <cstdint>
 
@@ -157,6 +158,9 @@ void AvCharRefreshPartyAll();
 void AvCharRebuild(uint32_t agent);
 // Shows (on) or hides the character's cape; a cape shows on team-colour maps all the same.
 void AvCharSetCapeVisible(uint32_t agent, uint32_t on);
+// A separate copy of the character's figure for a portrait (CChar::MakePreviewModel): the caller closes both;
+// both null without a character view or without the composite models.
+void AvCharGetPreviewModels(uint32_t agent, HModel* model, HHandle* composite);
 // The creature marker (index of the marker table) over the character, and its removal; nothing for an agent
 // without a character view.
 void AvCharSetOverheadMarker(uint32_t agent, uint32_t marker);

@@ -45,7 +45,3 @@ void AvFootprintAdd(const MathVec3* position, const float facing[2], float scale
 void AvShadowFadeOut(uint32_t agentId, float seconds) {
     StandInCall("AvShadowFadeOut", "%u %g", agentId, (double)seconds);
 }
-
-void AvCpsApplyCape(HHandle composite, uint32_t guild, uint32_t teamColor, bool shows) {
-    StandInCall("AvCpsApplyCape", "%s %u %u %d", composite ? "composite" : "null", guild, teamColor, shows);
-}

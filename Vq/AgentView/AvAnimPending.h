@@ -1,5 +1,5 @@
 // AvAnimPending.h: the calls of the character views' animation and equipment into modules still to come:
-// music cues, step and armour sounds, footprints, the shadow's fade and a player's cape on its composite.
+// music cues, step and armour sounds, footprints and the shadow's fade.
 // Their bodies (AvAnimPending.cpp) report each call to the stand-in log (Base/Rtl/StandIn.h) and do nothing
 // else until those modules give them their own.
 #pragma once
@@ -18,5 +18,3 @@ void AvSoundPlayArmour(uint32_t armourBits, const MathVec3* position);
 uint32_t AvSoundClassOfItemType(uint32_t property587);
 void AvFootprintAdd(const MathVec3* position, const float facing[2], float scale, uint32_t printKind);
 void AvShadowFadeOut(uint32_t agentId, float seconds);
-// A player's composite: the guild's cape with its team colour when shown, the emblem cleared otherwise.
-void AvCpsApplyCape(HHandle composite, uint32_t guild, uint32_t teamColor, bool shows);

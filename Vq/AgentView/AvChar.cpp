@@ -85,6 +85,7 @@ unsigned CChar::Render(bool notVisible, float elapsed, TArray<HGrModel>* models)
 // ---- The frame
 
 void CChar::Update(float elapsed) {
+    UpdateCompositeQuality();
     CAgent::Update(elapsed);
     if (m_viewFlags & AV_CHAR_FOCUS) AvManagerSetFocusPoint(m_position);
     UpdateWater();

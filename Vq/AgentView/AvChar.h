@@ -279,12 +279,28 @@ public:
     void FreeModel();
     // Builds the model again keeping the nine slots' items, refreshes cape and colour, plays animation 6.
     void RebuildModel();
+    // A separate copy of the character's figure for the interface's portraits, playing the portrait
+    // sequence: a player's from its class record wearing the items of the nine slots, else (or transformed)
+    // a creature of the shown class. Both null without the composite models; the caller closes both.
+    void MakePreviewModel(HModel* model, HHandle* composite) const;
+    // Each frame, for a player's figure: rebuilds it when the wanted detail changed (at most one character
+    // view a millisecond tick).
+    void UpdateCompositeQuality();
 
     HHandle m_composite = nullptr; // composites made through the module table (AvModules.h)
     HHandle m_transformComposite = nullptr;
     uint32_t m_transformClassId = 0;
+    uint32_t m_compositeQuality = 2; // player figures' textures: 0 full, 1 half, 2 not chosen yet
+    float m_compositeScale = 1;      // the scale of the figure (not of a transformation)
 
 private:
+    uint32_t WantedCompositeQuality() const;
+    // Entry of the agent's character record with packed part id packed (not 0) on the figure whose model is
+    // model: a composite item, or for entry 2 a model of its own linked to model once loaded.
+    void AddAgentPart(HModel model, unsigned entry, uint32_t packed, uint32_t second);
+    // A player's marker on maps of mission types 3 and 19 (link object type 2).
+    void AttachMapMarker();
+
     void UpdateWater();
     void UpdateFadeStep(float elapsed);
     void ApplyFadeOpacity();
@@ -296,6 +312,8 @@ private:
 // ---- State every character view shares
 // The bar material, the pointer model and the world character; a second start-up asserts.
 void AvCharStartup();
+// Forgets the tick of the last change of a player figure's detail (AvCharStartup).
+void AvCharResetQualityTick();
 // Closes the shared art, destroys the world character and frees every character record.
 void AvCharShutdown();
 IAgentView::CChar* AvCharGetWorld(); // null outside start-up and shut-down

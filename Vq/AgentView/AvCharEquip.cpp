@@ -1,12 +1,14 @@
-// AvCharEquip.cpp: a character view's model and what it wears: building the model (a creature composite of
-// the class when the composite models are there, else the class's model file) with its animation set,
-// transforming into a creature and back, the held items' weapon kind and sound class, the override and
-// stowed models of the status bits, capes, team colours and glows.
+// AvCharEquip.cpp: a character view's model and what it wears: building the figure (a player's composite
+// from the agent's character record or its class record, a creature composite of the class, else the class's
+// model file) with its animation set, detail and map marker, the portrait copy, transforming into a creature
+// and back, the held items' weapon kind and sound class, the override and stowed models of the status bits,
+// capes, team colours and glows.
 #include "Vq/AgentView/AvChar.h"
 
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Log.h"
+#include "Base/Rtl/Time.h"
 #include "Vq/AgentView/AvAnimPending.h"
 #include "Vq/AgentView/AvCharLink.h"
 #include "Vq/AgentView/AvManager.h"
@@ -29,12 +31,24 @@ constexpr uint32_t EQUIP_LINK_MAIN_OVERRIDE = 9;
 constexpr uint32_t EQUIP_HIT_FLASH = 0x2000;
 constexpr unsigned EQUIP_RENDER_MODE_HIT_FLASH = 8;
 constexpr unsigned EQUIP_PROP_SOUND = 587, EQUIP_PROP_KIND = 598;
+constexpr uint32_t EQUIP_QUALITY_UNCHOSEN = 2;
+constexpr uint32_t EQUIP_PREF_FULL_DETAIL = 82; // the flag preference that forces full composite detail
+constexpr uint32_t EQUIP_CREATE_UI = 0x2;    // composite creation flags of the own figure and the interface's
+constexpr unsigned EQUIP_PART_LINKED = 2;    // the agent part entry that is linked as a model of its own
+constexpr uint32_t EQUIP_DYE_BYTE_NONE = 43; // the dye byte of a part id without one
+constexpr uint32_t EQUIP_MISSION_TYPE_MARKER_A = 3, EQUIP_MISSION_TYPE_MARKER_B = 19;
+constexpr uint32_t EQUIP_MAP_MARKER_FILE = 14930;
+constexpr uint32_t EQUIP_PREVIEW_SEQUENCE = 0x8985FC38;
+
+// The tick of the last change of a player figure's detail, of any character view (since AvStartup).
+uint32_t s_qualityChangeMs = 0;
+bool s_qualityChanged = false;
 
 // Why a bad scale is not an assertion: it comes from model content or a class the server names.
 float CheckedScale(float scale, uint32_t agentId) {
     if (scale > EQUIP_SCALE_MIN && scale < EQUIP_SCALE_MAX) return scale;
     LogMsg(LOG_ERROR, "CChar::BuildModel: (AgentId=%u) composite scale %g outside 0.05..20, using 1", agentId,
-         (double)scale);
+           (double)scale);
     return 1;
 }
 
@@ -50,14 +64,32 @@ void ColourParam(uint32_t r, uint32_t g, uint32_t b, float alpha, uint32_t (&par
 
 void CChar::BuildModel() {
     DetachObjectsExcept(true, AV_LINK_KEEP_REBUILD);
+    if (m_compositeQuality == EQUIP_QUALITY_UNCHOSEN) m_compositeQuality = WantedCompositeQuality();
     if (m_animSet) AvCharAnimRelease(m_animSet);
     m_animSet = nullptr;
     if (m_composite) HandleClose(m_composite);
     m_composite = nullptr;
     HModel model = nullptr;
     float scale = 1;
-    m_composite = AvModCpsCreateMonster(m_agentId, m_classId, &m_position, &model, &scale);
+    const bool own = (m_viewFlags & AV_CHAR_OWN) != 0;
+    const uint32_t createFlags = own ? EQUIP_CREATE_UI : 0;
+    uint32_t parts[AV_AGENT_PARTS], seconds[AV_AGENT_PARTS];
+    if (const uint32_t appearance = AvModCpsGetAgentParts(m_agentId, parts, seconds)) {
+        m_composite =
+            AvModCpsCreatePlayer(createFlags, m_compositeQuality, appearance, &m_position, &model, &scale);
+        for (unsigned entry = 0; entry < AV_AGENT_PARTS && m_composite; ++entry)
+            if (parts[entry]) AddAgentPart(model, entry, parts[entry], seconds[entry]);
+    } else if (m_playerId) {
+        const uint32_t appearance = AvModCharClassGetData(m_classId)[CHAR_DATA_APPEARANCE];
+        m_composite =
+            AvModCpsCreatePlayer(createFlags, m_compositeQuality, appearance, &m_position, &model, &scale);
+    } else {
+        m_composite = AvModCpsCreateMonster(m_agentId, m_classId, &m_position, &model, &scale);
+    }
+    // Without the composite models the class's model file stands for the figure.
     if (!m_composite) {
+        if (model) HandleClose(model);
+        model = nullptr;
         const uint32_t fileId = AvModCharClassGetData(m_classId)[CHAR_DATA_MODEL];
         if (fileId) {
             wchar path[FILE_ID_PATH_CHARS];
@@ -71,13 +103,72 @@ void CChar::BuildModel() {
     }
     if (!m_transformClassId) SetModel(model);
     m_animSet = AvCharAnimGet(model, (GetClassFlags() & EQUIP_CLASS_FLAG_SPECIAL_IDLE) != 0);
-    if (!m_transformClassId) SetScale(CheckedScale(scale, m_agentId), true);
+    if (!m_transformClassId) AttachMapMarker();
+    if (own && m_composite) AvModCpsSetControlled(m_composite);
+    m_compositeScale = CheckedScale(scale, m_agentId);
+    if (!m_transformClassId) SetScale(m_compositeScale, true);
     HandleClose(model);
+}
+
+uint32_t CChar::WantedCompositeQuality() const {
+    const bool full = (m_viewFlags & AV_CHAR_OWN) || AvModMissionGetMap() == MISSION_MAP_GAME ||
+                      AvModPrefGetFlag(EQUIP_PREF_FULL_DETAIL);
+    return full ? 0 : 1;
+}
+
+void CChar::AddAgentPart(HModel model, unsigned entry, uint32_t packed, uint32_t second) {
+    const uint32_t compositeId = packed & 0xFFFF;
+    if (!compositeId) {
+        // Why: the part ids come with the server's agent record; a kind without a part names nothing.
+        LogMsg(LOG_ERROR,
+               "CChar::BuildModel: (AgentId=%u) part %u names kind %u without a composite; left off",
+               m_agentId, entry, packed >> 16);
+        return;
+    }
+    const uint32_t dyeByte = packed < 0x10000 ? EQUIP_DYE_BYTE_NONE : packed >> 16;
+    if (entry == EQUIP_PART_LINKED && model) {
+        // The part of this entry is a model of its own, linked at the point its file names once it is
+        // loaded; until then the figure wears it as an item.
+        if (const uint32_t file = AvModCpsGetItemGeometry(m_composite, compositeId)) {
+            wchar path[FILE_ID_PATH_CHARS];
+            FileIdToPath(file, path);
+            const MathVec3 origin = {0, 0, 0};
+            HModel part = ModelCreate(path, &origin, 0, nullptr);
+            const bool linked = part && ModelIsLoaded(part);
+            if (linked) ModelLink(model, ModelGetFileValue(part), part, 0);
+            if (part) HandleClose(part);
+            if (linked) return;
+        }
+    }
+    AvModCpsSetItem(m_composite, compositeId, second, dyeByte);
+}
+
+void CChar::AttachMapMarker() {
+    if (!m_playerId) return;
+    const uint32_t type = AvModMissionGetType();
+    if (type != EQUIP_MISSION_TYPE_MARKER_A && type != EQUIP_MISSION_TYPE_MARKER_B) return;
+    wchar path[FILE_ID_PATH_CHARS];
+    FileIdToPath(EQUIP_MAP_MARKER_FILE, path);
+    AttachObject(AV_LINK_MAP_MARKER, 0, path, 1, EQUIP_LINK_FLAGS);
+}
+
+void CChar::UpdateCompositeQuality() {
+    if (!m_playerId || !m_composite) return;
+    // Why one view a tick: a rebuild costs a whole figure, and a map change asks it of every player.
+    const uint32_t now = TimeGetMs();
+    if (s_qualityChanged && now == s_qualityChangeMs) return;
+    const uint32_t wanted = WantedCompositeQuality();
+    if (wanted == m_compositeQuality) return;
+    s_qualityChangeMs = now;
+    s_qualityChanged = true;
+    m_compositeQuality = wanted;
+    RebuildModel();
 }
 
 void CChar::RebuildModel() {
     uint32_t items[AV_EQUIP_SLOTS];
-    for (unsigned slot = 0; slot < AV_EQUIP_SLOTS; ++slot) items[slot] = AvModCpsGetSlotItem(m_composite, slot);
+    for (unsigned slot = 0; slot < AV_EQUIP_SLOTS; ++slot)
+        items[slot] = AvModCpsGetSlotItem(m_composite, slot);
     BuildModel();
     for (unsigned slot = 0; slot < AV_EQUIP_SLOTS; ++slot)
         if (items[slot]) AvModCpsSetSlotItem(m_composite, slot, items[slot]);
@@ -139,7 +230,8 @@ void CChar::EndTransform() {
     if (HModel model = AvModCpsGetModel(m_composite)) {
         SetModel(model);
         HandleClose(model);
-        SetScale(CheckedScale(m_scale, m_agentId), true);
+        AttachMapMarker();
+        SetScale(m_compositeScale, true);
     } else {
         BuildModel();
     }
@@ -175,8 +267,8 @@ void CChar::SetSlot(unsigned slot, uint32_t item) {
 
 void CChar::Equip(unsigned slot, uint32_t item) {
     if (slot >= AV_EQUIP_SLOTS || AvModItemGetType(item) == AV_ITEM_TYPE_NONE) {
-        LogMsg(LOG_ERROR, "CChar::Equip: (AgentId=%d) equipped unreported item #%d in slot %u", (int)m_agentId,
-             (int)item, slot);
+        LogMsg(LOG_ERROR, "CChar::Equip: (AgentId=%d) equipped unreported item #%d in slot %u",
+               (int)m_agentId, (int)item, slot);
         return;
     }
     const uint32_t status = m_dataVisible.status;
@@ -281,13 +373,15 @@ void CChar::RefreshCape() {
     const bool teamColours = (AvModMissionGetFlags() & AV_MISSION_TEAM_COLOURS) && team;
     const bool shows = AvCharCapeShows(teamColours, (m_viewFlags & AV_CHAR_CAPE_HIDDEN) != 0);
     if (m_playerId) {
-        AvCpsApplyCape(m_composite, m_dataVisible.guild, team, shows);
+        const uint32_t* cape = shows ? AvModGuildGetCape(m_dataVisible.guild) : nullptr;
+        AvModCpsSetEmblem(m_composite, cape, shows && teamColours ? team : 0);
     } else if (teamColours && m_model) {
         m_viewFlags |= AV_CHAR_TEAM_COLOUR;
         // The word's bytes in memory order, as the glow's colour is handed over.
         const uint32_t argb = ConstColorGetArgb(team);
         uint32_t param[4];
-        ColourParam(argb & 0xFF, (argb >> 8) & 0xFF, (argb >> 16) & 0xFF, ((argb >> 24) & 0xFF) / 255.0f, param);
+        ColourParam(argb & 0xFF, (argb >> 8) & 0xFF, (argb >> 16) & 0xFF, ((argb >> 24) & 0xFF) / 255.0f,
+                    param);
         ModelAddRenderMode(m_model, AV_RENDER_MODE_COLOUR);
         ModelSetMaterialParam(m_model, 0, param);
     } else {
@@ -322,12 +416,40 @@ void CChar::SetGlow(unsigned glow) {
     ModelAddRenderMode(m_model, AV_RENDER_MODE_COLOUR);
 }
 
+void CChar::MakePreviewModel(HModel* model, HHandle* composite) const {
+    *model = nullptr;
+    *composite = nullptr;
+    const uint32_t classId = m_transformClassId ? m_transformClassId : m_classId;
+    float scale = 1;
+    if (m_playerId && !m_transformClassId) {
+        // A portrait of the interface: its figure flags and full textures.
+        const uint32_t appearance = AvModCharClassGetData(classId)[CHAR_DATA_APPEARANCE];
+        *composite = AvModCpsCreatePlayer(EQUIP_CREATE_UI, 0, appearance, &m_position, model, &scale);
+        for (unsigned slot = 0; slot < AV_EQUIP_SLOTS && *composite; ++slot)
+            if (const uint32_t item = AvModCpsGetSlotItem(m_composite, slot))
+                AvModCpsSetSlotItem(*composite, slot, item);
+    } else {
+        *composite = AvModCpsCreateMonster(m_agentId, classId, &m_position, model, &scale);
+    }
+    if (*model) ModelPlaySequence(*model, EQUIP_PREVIEW_SEQUENCE, 0);
+}
+
 uint32_t CChar::GetArmourSound(unsigned slot) const {
     if (m_playerId && m_composite) return AvCharArmourSoundBits(AvModCpsGetItemClassFlags(m_composite, slot));
     return AvCharArmourSoundBits(m_model ? ModelGetFileFlags(m_model) : 0);
 }
 
 } // namespace IAgentView
+
+void AvCharResetQualityTick() {
+    IAgentView::s_qualityChanged = false;
+}
+
+void AvCharGetPreviewModels(uint32_t agent, HModel* model, HHandle* composite) {
+    *model = nullptr;
+    *composite = nullptr;
+    if (const IAgentView::CChar* view = AvManagerFindChar(agent)) view->MakePreviewModel(model, composite);
+}
 
 // The API's cape switch: agents without a character view are ignored.
 void AvCharSetCapeVisible(uint32_t agent, uint32_t on) {

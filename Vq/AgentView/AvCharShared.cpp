@@ -78,6 +78,7 @@ void AvCharStartup() {
     s_material = CharSharedBarMaterial();
     s_modelPointer = CharSharedPointerModel();
     s_world = new IAgentView::CChar(0, 0, 1, 0);
+    AvCharResetQualityTick();
 }
 
 void AvCharShutdown() {

@@ -99,3 +99,46 @@ HModel AvModCpsGetModel(HHandle composite) {
 uint32_t AvModMissionGetId() {
     return g_avModuleHooks.missionGetId ? g_avModuleHooks.missionGetId() : 0;
 }
+
+HHandle AvModCpsCreatePlayer(uint32_t createFlags, uint32_t quality, uint32_t appearance,
+                             const MathVec3* position, HModel* model, float* scale) {
+    if (model) *model = nullptr;
+    if (!g_avModuleHooks.cpsCreatePlayer) return nullptr;
+    return g_avModuleHooks.cpsCreatePlayer(createFlags, quality, appearance, position, model, scale);
+}
+
+uint32_t AvModCpsGetAgentParts(uint32_t agent, uint32_t* parts, uint32_t* seconds) {
+    for (unsigned i = 0; i < AV_AGENT_PARTS; ++i) parts[i] = seconds[i] = 0;
+    return g_avModuleHooks.cpsGetAgentParts ? g_avModuleHooks.cpsGetAgentParts(agent, parts, seconds) : 0;
+}
+
+void AvModCpsSetItem(HHandle composite, uint32_t compositeId, uint32_t dyeColor, uint32_t dyeByte) {
+    if (composite && g_avModuleHooks.cpsSetItem)
+        g_avModuleHooks.cpsSetItem(composite, compositeId, dyeColor, dyeByte);
+}
+
+uint32_t AvModCpsGetItemGeometry(HHandle composite, uint32_t compositeId) {
+    return composite && g_avModuleHooks.cpsGetItemGeometry
+               ? g_avModuleHooks.cpsGetItemGeometry(composite, compositeId)
+               : 0;
+}
+
+void AvModCpsSetControlled(HHandle composite) {
+    if (g_avModuleHooks.cpsSetControlled) g_avModuleHooks.cpsSetControlled(composite);
+}
+
+void AvModCpsSetEmblem(HHandle composite, const uint32_t* cape, uint32_t teamColor) {
+    if (composite && g_avModuleHooks.cpsSetEmblem) g_avModuleHooks.cpsSetEmblem(composite, cape, teamColor);
+}
+
+const uint32_t* AvModGuildGetCape(uint32_t guild) {
+    return g_avModuleHooks.guildGetCape ? g_avModuleHooks.guildGetCape(guild) : nullptr;
+}
+
+uint32_t AvModMissionGetType() {
+    return g_avModuleHooks.missionGetType ? g_avModuleHooks.missionGetType() : 0;
+}
+
+uint32_t AvModPrefGetFlag(uint32_t pref) {
+    return g_avModuleHooks.prefGetFlag ? g_avModuleHooks.prefGetFlag(pref) : 0;
+}

@@ -26,6 +26,9 @@ enum : unsigned {
 constexpr uint32_t CHAR_CLASS_MONSTER_BASE = 0x20000000;
 constexpr uint32_t CHAR_CLASS_PLAYER_BASE = 0x30000000;
 constexpr uint32_t CHAR_CLASS_BASE_MASK = 0xF0000000;
+// Entries of an agent's character record that name composite parts, and words of a guild's cape.
+constexpr unsigned AV_AGENT_PARTS = 5;
+constexpr unsigned AV_CAPE_WORDS = 7;
 
 // Map kinds of the mission module.
 enum : uint32_t {
@@ -71,6 +74,29 @@ struct AvModuleHooks {
     void (*cpsSetAgentGeometry)(HHandle composite, uint32_t agent);
     // A duplicate of the link model showing the slot's item (null: none); second picks its second link.
     HModel (*cpsGetLinkModel)(HHandle composite, unsigned slot, uint32_t second);
+    // A player figure of an appearance word (createFlags 2: the local player's own; quality 0 full, 1 half
+    // textures), with a duplicate of its model and its scale, as cpsCreateMonster.
+    HHandle (*cpsCreatePlayer)(uint32_t createFlags, uint32_t quality, uint32_t appearance,
+                               const MathVec3* position, HModel* model, float* scale);
+    // The agent's character record as the character module keeps it (the composite module reads it for the
+    // figure): its appearance word (0: none) and the packed part ids and second values of its
+    // AV_AGENT_PARTS entries.
+    uint32_t (*cpsGetAgentParts)(uint32_t agent, uint32_t* parts, uint32_t* seconds);
+    // Puts composite item compositeId on a player's figure with a dye colour and dye byte.
+    void (*cpsSetItem)(HHandle composite, uint32_t compositeId, uint32_t dyeColor, uint32_t dyeByte);
+    // The stand-alone geometry file of composite item compositeId for the figure's sex; 0 for none.
+    uint32_t (*cpsGetItemGeometry)(HHandle composite, uint32_t compositeId);
+    // The controlled player's figure (null: none).
+    void (*cpsSetControlled)(HHandle composite);
+    // A player's emblem: cleared, then the tabard of cape (AV_CAPE_WORDS words; null: none) with the team
+    // colour, or the team colour alone (0: none).
+    void (*cpsSetEmblem)(HHandle composite, const uint32_t* cape, uint32_t teamColor);
+    // The guild module: the cape of a guild by its index (AV_CAPE_WORDS words), null while it has none.
+    const uint32_t* (*guildGetCape)(uint32_t guild);
+    // The mission module: the current mission's type.
+    uint32_t (*missionGetType)();
+    // The preferences: a flag preference's value.
+    uint32_t (*prefGetFlag)(uint32_t pref);
 };
 extern AvModuleHooks g_avModuleHooks;
 
@@ -98,3 +124,15 @@ void AvModCpsSetSlotItem(HHandle composite, unsigned slot, uint32_t item); // no
 uint32_t AvModCpsGetSlotItem(HHandle composite, unsigned slot);
 uint32_t AvModCpsGetItemClassFlags(HHandle composite, unsigned slot);
 HModel AvModCpsGetModel(HHandle composite); // null for a null composite or without the module
+// Null and 0 without the module (or for a null composite).
+HHandle AvModCpsCreatePlayer(uint32_t createFlags, uint32_t quality, uint32_t appearance,
+                             const MathVec3* position, HModel* model, float* scale);
+uint32_t AvModCpsGetAgentParts(uint32_t agent, uint32_t* parts,
+                               uint32_t* seconds); // zeroes both arrays first
+void AvModCpsSetItem(HHandle composite, uint32_t compositeId, uint32_t dyeColor, uint32_t dyeByte);
+uint32_t AvModCpsGetItemGeometry(HHandle composite, uint32_t compositeId);
+void AvModCpsSetControlled(HHandle composite);
+void AvModCpsSetEmblem(HHandle composite, const uint32_t* cape, uint32_t teamColor);
+const uint32_t* AvModGuildGetCape(uint32_t guild);
+uint32_t AvModMissionGetType();           // 0 without the module
+uint32_t AvModPrefGetFlag(uint32_t pref); // 0 without the module

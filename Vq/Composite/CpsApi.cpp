@@ -15,6 +15,8 @@
 #include "Vq/Item/Cli/ItCliModules.h"
 #include "Vq/Mission/Cli/MissionCliModules.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr uint32_t CPS_UI_TEXTURE_DYED_FLAG = 0x20000000;
@@ -337,6 +339,43 @@ void CpsAvSetAgentGeometry(HHandle composite, uint32_t agent) {
 HModel CpsAvGetLinkModel(HHandle composite, unsigned slot, uint32_t second) {
     return CpsGetLinkModel(HandleCast<HComposite>(composite), slot, second);
 }
+HHandle CpsAvCreatePlayer(uint32_t createFlags, uint32_t quality, uint32_t appearance,
+                          const MathVec3* position, HModel* model, float* scale) {
+    return CpsCreatePlayer(createFlags, quality, appearance, position, model, scale);
+}
+// The figure of a player's character comes from the character module's record of the agent.
+uint32_t CpsAvGetAgentParts(uint32_t agent, uint32_t* parts, uint32_t* seconds) {
+    static_assert(AV_AGENT_PARTS == CHAR_AGENT_VALUES);
+    const uint32_t appearance = CharCliAgentGetCharRecord(agent);
+    if (!appearance) return 0;
+    for (unsigned i = 0; i < AV_AGENT_PARTS; ++i) {
+        parts[i] = CharCliAgentGetValueA(agent, i);
+        seconds[i] = CharCliAgentGetValueB(agent, i);
+    }
+    return appearance;
+}
+void CpsAvSetItem(HHandle composite, uint32_t compositeId, uint32_t dyeColor, uint32_t dyeByte) {
+    CpsSetItem(HandleCast<HComposite>(composite), compositeId, dyeColor, dyeByte);
+}
+uint32_t CpsAvGetItemGeometry(HHandle composite, uint32_t compositeId) {
+    CIComposite* object = CpsObject(HandleCast<HComposite>(composite));
+    return CICompositePlayer::GetCompositeGeometry(compositeId, object ? object->AsPlayer() : nullptr);
+}
+void CpsAvSetControlled(HHandle composite) {
+    CpsSetControlled(HandleCast<HComposite>(composite));
+}
+void CpsAvSetEmblem(HHandle composite, const uint32_t* cape, uint32_t teamColor) {
+    const HComposite figure = HandleCast<HComposite>(composite);
+    CpsClearEmblem(figure);
+    if (cape) {
+        static_assert(AV_CAPE_WORDS == CPS_TABARD_CAPE_WORDS);
+        CompositeTabard tabard;
+        memcpy(&tabard, cape, sizeof(tabard));
+        CpsSetTabard(figure, &tabard, teamColor);
+    } else if (teamColor) {
+        CpsSetTeamColor(figure, teamColor);
+    }
+}
 
 struct CpsModuleEntries {
     ~CpsModuleEntries() {
@@ -348,6 +387,12 @@ struct CpsModuleEntries {
         g_avModuleHooks.cpsGetModel = nullptr;
         g_avModuleHooks.cpsSetAgentGeometry = nullptr;
         g_avModuleHooks.cpsGetLinkModel = nullptr;
+        g_avModuleHooks.cpsCreatePlayer = nullptr;
+        g_avModuleHooks.cpsGetAgentParts = nullptr;
+        g_avModuleHooks.cpsSetItem = nullptr;
+        g_avModuleHooks.cpsGetItemGeometry = nullptr;
+        g_avModuleHooks.cpsSetControlled = nullptr;
+        g_avModuleHooks.cpsSetEmblem = nullptr;
         g_itemCliModuleHooks.cpsOnItemDataChanged = nullptr;
         g_itemCliModuleHooks.cpsGetManifestFiles = nullptr;
         g_missionCliModuleHooks.cpsGetManifestFiles = nullptr;
@@ -369,6 +414,12 @@ bool CpsStartup() {
     g_avModuleHooks.cpsGetModel = CpsAvGetModel;
     g_avModuleHooks.cpsSetAgentGeometry = CpsAvSetAgentGeometry;
     g_avModuleHooks.cpsGetLinkModel = CpsAvGetLinkModel;
+    g_avModuleHooks.cpsCreatePlayer = CpsAvCreatePlayer;
+    g_avModuleHooks.cpsGetAgentParts = CpsAvGetAgentParts;
+    g_avModuleHooks.cpsSetItem = CpsAvSetItem;
+    g_avModuleHooks.cpsGetItemGeometry = CpsAvGetItemGeometry;
+    g_avModuleHooks.cpsSetControlled = CpsAvSetControlled;
+    g_avModuleHooks.cpsSetEmblem = CpsAvSetEmblem;
     g_itemCliModuleHooks.cpsOnItemDataChanged = CpsOnItemDataChanged;
     g_itemCliModuleHooks.cpsGetManifestFiles = CpsGetManifestFiles;
     g_missionCliModuleHooks.cpsGetManifestFiles = CpsGetManifestFiles;

@@ -6,6 +6,7 @@
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Str.h"
+#include "Vq/AgentView/AvModules.h"
 #include "Vq/Char/Cli/ChCliModules.h"
 #include "Vq/Param/Param.h"
 
@@ -453,6 +454,7 @@ void PrInitialize() {
     g_charCliModuleHooks.prefLoadCharacter = PrLoadCharacter;
     g_charCliModuleHooks.prefSetValue = PrSetValue;
     g_charCliModuleHooks.prefSetFlag = PrSetFlag;
+    g_avModuleHooks.prefGetFlag = PrGetFlag;
     if (ParamGetFlag(PARAM_UISIZENORMAL)) {
         for (uint32_t i = 0; i < s_enumInfo[PREF_ENUM_UI_SCALE].count; ++i)
             if (s_enumInfo[PREF_ENUM_UI_SCALE].values[i] == 0) PrefSetEnumIndex(PREF_ENUM_UI_SCALE, i, false);

@@ -249,14 +249,10 @@ TEST_F(AvCharAnimCtlTest, AHiddenCapeStillShowsOnATeamColourMap) {
     view->RefreshCape();
     EXPECT_FALSE(view->m_viewFlags & AV_CHAR_TEAM_COLOUR);
     EXPECT_EQ(instance->m_renderModes[0], 0);
-    // A player's composite is told whether its cape shows.
+    // Unchanged: nothing happens (a player's figure and its emblem: AvCharPlayerTest.cpp).
     g_avTestModules.missionFlags = AV_MISSION_TEAM_COLOURS;
-    view->m_playerId = 3;
-    view->RefreshCape();
-    EXPECT_TRUE(Called("AvCpsApplyCape null 0 2 1"));
-    s_calls.clear();
-    view->ShowCape(false); // unchanged: nothing happens
-    EXPECT_TRUE(s_calls.empty());
+    view->ShowCape(false);
+    EXPECT_FALSE(view->m_viewFlags & AV_CHAR_TEAM_COLOUR);
 }
 
 TEST_F(AvCharAnimCtlTest, CreatedKneelingTakesTheKneelPose) {

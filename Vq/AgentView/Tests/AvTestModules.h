@@ -10,6 +10,14 @@
 #include <map>
 #include <set>
 #include <utility>
+#include <vector>
+
+// A player figure of the scripted composites: its creation and what was put on it.
+struct AvTestFigure {
+    uint32_t createFlags = 0, quality = 0, appearance = 0;
+    std::vector<std::array<uint32_t, 3>> items;                      // composite id, dye colour, dye byte
+    std::vector<std::pair<std::vector<uint32_t>, uint32_t>> emblems; // cape words (none: empty), team colour
+};
 
 struct AvTestModuleState {
     std::map<uint32_t, std::array<uint32_t, CHAR_DATA_WORDS>> classData; // by class id
@@ -30,6 +38,19 @@ struct AvTestModuleState {
     // model) with nine item slots.
     bool composites = false;
     std::map<HHandle, std::array<uint32_t, 9>> slots;
+    // With playerModelFile set (and composites), a player figure is that model file with nine item slots,
+    // placed at playerScale; figures records each one's creation and what was put on it.
+    uint32_t playerModelFile = 0;
+    float playerScale = 1;
+    std::map<HHandle, AvTestFigure> figures;
+    std::map<uint32_t, uint32_t> charRecords; // appearance words by agent
+    std::map<uint32_t, std::array<std::pair<uint32_t, uint32_t>, AV_AGENT_PARTS>> agentParts; // by agent
+    std::map<uint32_t, uint32_t> itemGeometry; // composite id -> stand-alone geometry file
+    HHandle controlled = nullptr;
+    unsigned controlledCalls = 0;
+    std::map<uint32_t, std::array<uint32_t, AV_CAPE_WORDS>> capes; // by guild
+    uint32_t missionType = 0;
+    std::set<uint32_t> prefFlags; // flag preferences that are on
 };
 inline AvTestModuleState g_avTestModules;
 
@@ -105,7 +126,58 @@ inline void AvTestModulesInstall() {
         return slot < 9 ? g_avTestModules.slots[composite][slot] : 0;
     };
     h.cpsGetItemClassFlags = [](HHandle, unsigned) -> uint32_t { return 0; };
-    h.cpsGetModel = [](HHandle composite) -> HModel { return HandleCast<HModel>(HandleDuplicate(composite)); };
+    h.cpsGetModel = [](HHandle composite) -> HModel {
+        return HandleCast<HModel>(HandleDuplicate(composite));
+    };
+    h.cpsCreatePlayer = [](uint32_t createFlags, uint32_t quality, uint32_t appearance,
+                           const MathVec3* position, HModel* model, float* scale) -> HHandle {
+        AvTestModuleState& m = g_avTestModules;
+        if (!m.composites || !m.playerModelFile) return nullptr;
+        wchar path[FILE_ID_PATH_CHARS];
+        FileIdToPath(m.playerModelFile, path);
+        HModel made = ModelCreate(path, position, 0, nullptr);
+        HHandle composite = HandleDuplicate(made);
+        m.slots[composite] = {};
+        m.figures[composite] = {createFlags, quality, appearance, {}, {}};
+        if (model)
+            *model = made;
+        else
+            HandleClose(made);
+        if (scale) *scale = m.playerScale;
+        return composite;
+    };
+    h.cpsGetAgentParts = [](uint32_t agent, uint32_t* parts, uint32_t* seconds) -> uint32_t {
+        AvTestModuleState& m = g_avTestModules;
+        auto found = m.agentParts.find(agent);
+        for (unsigned i = 0; found != m.agentParts.end() && i < AV_AGENT_PARTS; ++i) {
+            parts[i] = found->second[i].first;
+            seconds[i] = found->second[i].second;
+        }
+        auto record = m.charRecords.find(agent);
+        return record == m.charRecords.end() ? 0 : record->second;
+    };
+    h.cpsSetItem = [](HHandle composite, uint32_t compositeId, uint32_t dyeColor, uint32_t dyeByte) {
+        g_avTestModules.figures[composite].items.push_back({compositeId, dyeColor, dyeByte});
+    };
+    h.cpsGetItemGeometry = [](HHandle, uint32_t compositeId) -> uint32_t {
+        auto found = g_avTestModules.itemGeometry.find(compositeId);
+        return found == g_avTestModules.itemGeometry.end() ? 0 : found->second;
+    };
+    h.cpsSetControlled = [](HHandle composite) {
+        g_avTestModules.controlled = composite;
+        ++g_avTestModules.controlledCalls;
+    };
+    h.cpsSetEmblem = [](HHandle composite, const uint32_t* cape, uint32_t teamColor) {
+        std::vector<uint32_t> words;
+        if (cape) words.assign(cape, cape + AV_CAPE_WORDS);
+        g_avTestModules.figures[composite].emblems.push_back({words, teamColor});
+    };
+    h.guildGetCape = [](uint32_t guild) -> const uint32_t* {
+        auto found = g_avTestModules.capes.find(guild);
+        return found == g_avTestModules.capes.end() ? nullptr : found->second.data();
+    };
+    h.missionGetType = []() { return g_avTestModules.missionType; };
+    h.prefGetFlag = [](uint32_t pref) -> uint32_t { return g_avTestModules.prefFlags.count(pref); };
 }
 
 inline void AvTestModulesRemove() {

@@ -248,4 +248,43 @@ TEST_F(CpsApiTest, ItemPreviewGeometryAndModels) {
     CpsSetControlled(nullptr);
 }
 
+// The agent view dresses a player's character through its entries: the figure with a part on it, the
+// stand-alone geometry of a part for the figure's own sex, the controlled figure, and emblems with and
+// without a cape or team colour.
+TEST_F(CpsApiTest, PlayersFiguresThroughTheAgentViewsEntries) {
+    ASSERT_NO_FATAL_FAILURE(Start(PackCpsFixtureDesc()));
+    const MathVec3 origin = {0, 0, 0};
+    HModel model = nullptr;
+    float scale = 0;
+    HHandle figure = AvModCpsCreatePlayer(0, 1, CpsTestAppearance(CPS_API_TEST_P1, PACK_CPS_RACE, 1), &origin,
+                                          &model, &scale);
+    ASSERT_TRUE(figure && model);
+    Keep(figure);
+    Keep(model);
+    EXPECT_GT(scale, 0);
+    AvModCpsSetItem(figure, PACK_CPS_ID_ITEM_MASKED, ITEM_COLOR_DEFAULT, 0);
+    AvModCpsUpdatePending();
+    EXPECT_EQ(Object(HandleCast<HComposite>(figure))->m_componentItem[6].m_id, PACK_CPS_ID_ITEM_MASKED);
+    // The figure's own sex, with no controlled player to ask.
+    EXPECT_EQ(AvModCpsGetItemGeometry(figure, PACK_CPS_ID_COSTUME), PACK_CPS_FILE_COSTUME[1]);
+
+    CpsSummary summary;
+    AvModCpsSetControlled(figure);
+    EXPECT_EQ(CpsGetSummary(nullptr, &summary), 1u);
+    AvModCpsSetControlled(nullptr);
+    EXPECT_EQ(CpsGetSummary(nullptr, &summary), 0u);
+
+    // Neither cape nor colour only clears the emblem; the others paint it (the fixture's constant tables have
+    // no tabard pictures, which each painting logs).
+    CCpsLogLines log;
+    const uint32_t cape[AV_CAPE_WORDS] = {1, 2, 3, 1, 0, 5, 0};
+    AvModCpsSetEmblem(figure, nullptr, 0);
+    EXPECT_EQ(log.Errors(), 0u) << log.All();
+    AvModCpsSetEmblem(figure, cape, 2);
+    AvModCpsSetEmblem(figure, cape, 0);
+    AvModCpsSetEmblem(figure, nullptr, 2);
+    EXPECT_EQ(log.Count(LOG_ERROR, "CpsTexComposeEmblem: tabard shape 1 has"), 2u) << log.All();
+    EXPECT_EQ(log.Count(LOG_ERROR, "CpsTexComposeEmblem: tabard shape 0 has"), 1u) << log.All();
+}
+
 } // namespace

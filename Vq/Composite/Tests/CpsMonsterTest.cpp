@@ -1,6 +1,7 @@
 // CpsMonsterTest.cpp: creature composites of character agents, with the character module as the client runs
 // it: the class's skin hue-shifted once by the agent's model adjustment and kept for the class, the scale the
-// adjustment gives, a hue shift on a model without a skin, and the class's composite ids (at most eight).
+// adjustment gives, a hue shift on a model without a skin, and the class's composite ids (at most eight);
+// players' figures as the agent view's entries make and dress them from the character module's record.
 #include "Vq/Char/Cli/Tests/ChCliTestContext.h"
 
 #include "Engine/Gr/GrNull.h"
@@ -9,6 +10,7 @@
 #include "Tools/Pack/Pack.h"
 #include "Tools/Pack/PackComposite.h"
 #include "Tools/Pack/PackCompositeModels.h"
+#include "Vq/AgentView/AvModules.h"
 #include "Vq/Composite/CpsApi.h"
 #include "Vq/Composite/CpsCache.h"
 #include "Vq/Composite/Data/CpsData.h"
@@ -137,6 +139,26 @@ TEST_F(CpsMonsterTest, ClassCompositesAreReadUpToEight) {
     CpsSetAgentGeometry(monster, 103);
     LogRemoveHandler(keep);
     EXPECT_EQ(s_cpsMonsterTruncated, 2u) << "once for the model, once for the geometry call";
+}
+
+// The agent view reads a player's record through the composite module's entry: the appearance word and the
+// parts the character module keeps for the agent.
+TEST_F(CpsMonsterTest, AgentPartsComeFromTheCharacterRecord) {
+    const uint32_t data[CHAR_DATA_WORDS] = {PACK_CPS_FILE_SKELETON[0][0], 0, 0, 0, 0, 0, 0, 1};
+    CharCliNpcClassSet(CPS_MONSTER_CLASS, data, nullptr);
+    AddChar(104, CHAR_CLASS_MONSTER_BASE + CPS_MONSTER_CLASS);
+    uint32_t parts[AV_AGENT_PARTS], seconds[AV_AGENT_PARTS];
+    EXPECT_EQ(AvModCpsGetAgentParts(104, parts, seconds), 0u); // no record: the class dresses it
+    const uint32_t appearance = 0x12345678;
+    CharCliAgentEvent(0, 104, 0, appearance);
+    CharCliAgentEvent(14, 104, 3, 0x00050000 | PACK_CPS_ID_ITEM_MASKED);
+    CharCliAgentEvent(15, 104, 3, 0xFF00FF00);
+    EXPECT_EQ(AvModCpsGetAgentParts(104, parts, seconds), appearance);
+    EXPECT_EQ(parts[3], 0x00050000u | PACK_CPS_ID_ITEM_MASKED);
+    EXPECT_EQ(seconds[3], 0xFF00FF00u);
+    EXPECT_EQ(parts[0], 0u);
+    EXPECT_EQ(AvModCpsGetAgentParts(105, parts, seconds), 0u);
+    EXPECT_EQ(parts[3], 0u);
 }
 
 } // namespace

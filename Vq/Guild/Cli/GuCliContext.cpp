@@ -9,6 +9,7 @@
 #include "Base/Rtl/Str.h"
 #include "Engine/Frame/Frame.h"
 #include "Engine/Text/Text.h"
+#include "Vq/AgentView/AvModules.h"
 #include "Vq/Const/ConstMission.h"
 #include "Vq/Ui/UiMsg.h"
 
@@ -53,6 +54,14 @@ const bool GuildCliContextRegistered = (PropRegisterCreate(PROP_SLOT_GUILD, Guil
 
 GcMsgSink g_guildCliMsgSink = {};
 
+namespace {
+// The agent view below reads guild capes through its table of the modules above it.
+const uint32_t* GuildCtxGetCape(uint32_t guildIndex) {
+    const GuildCape* cape = GuildCliGetGuildCape(guildIndex);
+    return cape ? cape->values : nullptr;
+}
+} // namespace
+
 void GuildCliMsgTestSetConn(MsgConn* conn) {
     g_guildCliMsgSink.testConn = conn;
 }
@@ -68,6 +77,8 @@ GuildCliContext* GuildCliCreate() {
     context->members.Add(nullptr);
     context->hallMission = MISSIONS;
     context->listComplete = 1;
+    static_assert(GUILD_CAPE_VALUES == AV_CAPE_WORDS);
+    g_avModuleHooks.guildGetCape = GuildCtxGetCape;
     return context;
 }
 
@@ -78,6 +89,7 @@ void GuildCliDestroy(GuildCliContext* context) {
     GuildCliEmptyList(context);
     context->pool.Clear();
     if (PropGetSlot(PROP_SLOT_GUILD) == context) PropSetSlot(PROP_SLOT_GUILD, nullptr);
+    if (g_avModuleHooks.guildGetCape == GuildCtxGetCape) g_avModuleHooks.guildGetCape = nullptr;
     context->~GuildCliContext();
     MemFree(context);
 }

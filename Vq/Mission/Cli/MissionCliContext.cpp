@@ -32,6 +32,7 @@ void MissionCliHooksFill() {
     g_avModuleHooks.missionIsObserver = MissionCliIsObserver;
     g_avModuleHooks.missionGetFlags = MissionCliGetMissionFlags;
     g_avModuleHooks.missionGetId = MissionCliGetMission;
+    g_avModuleHooks.missionGetType = MissionCliGetMissionType;
     CharCliModuleHooks& h = g_charCliModuleHooks;
     h.missionGetMap = MissionCliGetMap;
     h.missionGetPlayerId = MissionCliGetPlayerId;
@@ -52,6 +53,7 @@ void MissionCliHooksEmpty() {
     MissionCliHookEmpty(g_avModuleHooks.missionIsObserver, MissionCliIsObserver);
     MissionCliHookEmpty(g_avModuleHooks.missionGetFlags, MissionCliGetMissionFlags);
     MissionCliHookEmpty(g_avModuleHooks.missionGetId, MissionCliGetMission);
+    MissionCliHookEmpty(g_avModuleHooks.missionGetType, MissionCliGetMissionType);
     CharCliModuleHooks& h = g_charCliModuleHooks;
     MissionCliHookEmpty(h.missionGetMap, MissionCliGetMap);
     MissionCliHookEmpty(h.missionGetPlayerId, MissionCliGetPlayerId);
