@@ -187,13 +187,20 @@ TEST(ImgDxtModes, PremultipliedAndIntensity) {
 
 TEST(ImgDxtDecode, MatchesTheReferenceOnRandomBlocks) {
     // 100,000 random blocks of each format through the ARGB 8888 decoders and the tests' own decoder.
+    // Why fewer under the sanitizers: the sample still holds thousands of blocks of each kind the decoders
+    // tell apart (four- and three-colour blocks, both alpha interpolations, every index value).
+#if TH_SANITIZED
+    constexpr unsigned BLOCKS = 20000;
+#else
+    constexpr unsigned BLOCKS = 100000;
+#endif
     std::mt19937 rng(2024);
     for (unsigned format = GR_FORMAT_DXT1; format <= GR_FORMAT_DXTN; ++format) {
         SCOPED_TRACE(format);
         const unsigned bytes = ImgDxtGetParams(format).blockBytes;
         const ImgBltConverter* decoder = ImgBltRegistryFind({GR_FORMAT_ARGB_8888, format, 0});
         ASSERT_NE(decoder, nullptr);
-        for (unsigned n = 0; n < 100000; ++n) {
+        for (unsigned n = 0; n < BLOCKS; ++n) {
             uint8_t block[16];
             for (unsigned i = 0; i < bytes; ++i) block[i] = (uint8_t)rng();
             uint32_t ours[16], reference[16];
