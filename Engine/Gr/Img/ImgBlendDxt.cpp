@@ -39,6 +39,11 @@ template <unsigned FORMAT, BlendMode MODE> void BlendBlocks(IMG_BLT_ARGS) {
     const ImgDxtParams& params = ImgDxtGetParams(FORMAT);
     const unsigned bytes = params.blockBytes;
     const size_t blocks = (levelDims.x + 3) / 4, rows = (levelDims.y + 3) / 4;
+    // Why: a combined block depends on its source and destination blocks alone, and a blit over flat art
+    // meets the same pair block after block; a pair equal to the one before takes its words unsearched.
+    uint8_t lastIn[16], lastOut[16];
+    uint32_t lastWords[4];
+    bool haveLast = false;
     for (size_t row = 0; row < rows; ++row) {
         uint8_t* out = (uint8_t*)destBits + row * destPitch;
         const uint8_t* in = (const uint8_t*)sourceBits + row * sourcePitch;
@@ -58,13 +63,22 @@ template <unsigned FORMAT, BlendMode MODE> void BlendBlocks(IMG_BLT_ARGS) {
                 memcpy(out, in, bytes);
                 continue;
             }
+            if (haveLast && memcmp(in, lastIn, bytes) == 0 && memcmp(out, lastOut, bytes) == 0) {
+                memcpy(out, lastWords, bytes);
+                continue;
+            }
+            memcpy(lastIn, in, bytes);
+            memcpy(lastOut, out, bytes);
             uint32_t s[16], d[16], words[4];
             ImgDxtDecodeBlock(s, in, params.alphaEnc, DXT_COLOR_STRAIGHT);
             ImgDxtDecodeBlock(d, out, params.alphaEnc, params.colorMode);
             for (unsigned i = 0; i < 16; ++i) d[i] = Combine<FORMAT, MODE>(s[i], d[i]);
             unsigned count;
             ImgDxtEncodeBlock(words, &count, d, params.alphaEnc, params.colorMode);
-            memcpy(out, words, 4 * count);
+            ASSERT(4 * count == bytes);
+            memcpy(out, words, bytes);
+            memcpy(lastWords, words, bytes);
+            haveLast = true;
         }
     }
 }

@@ -131,3 +131,47 @@ TEST(ImgBlendDxt, MixedBlocksEqualTheRoadThroughArgb) {
         EXPECT_EQ(direct, road) << format;
     }
 }
+
+TEST(ImgBlendDxt, ALevelBlendsEachBlockAsItWouldAlone) {
+    // Mixed blocks in runs: the same pair again, the same source over another destination, another source
+    // over the same destination, and a pair met two blocks back. Each block of the level equals the block
+    // blended alone, in every format and both blends.
+    for (unsigned format = GR_FORMAT_DXT1; format <= GR_FORMAT_DXT5; ++format) {
+        SCOPED_TRACE(format);
+        const unsigned bytes = ImgDxtGetParams(format).blockBytes;
+        const ImgBltConverter* encode = ImgBltRegistryFind({format, GR_FORMAT_ARGB_8888, 0});
+        ASSERT_NE(encode, nullptr);
+        // Four source and four destination blocks of random texels; half the source texels transparent in
+        // DXT1 so that no block takes the opaque shortcut.
+        Block sources[4], dests[4];
+        uint32_t seed = 11 + format;
+        for (unsigned k = 0; k < 8; ++k) {
+            uint32_t px[16];
+            for (unsigned i = 0; i < 16; ++i) {
+                px[i] = (seed = seed * 1103515245 + 12345);
+                if (k < 4 && format == GR_FORMAT_DXT1 && i % 2) px[i] &= 0xFFFFFF;
+            }
+            Block& block = k < 4 ? sources[k] : dests[k - 4];
+            block = {};
+            encode->Convert(block.data(), nullptr, nullptr, bytes, px, nullptr, 16, {4, 4});
+        }
+        const unsigned pairs[][2] = {{0, 0}, {0, 0}, {0, 1}, {1, 1}, {2, 2}, {0, 0}, {3, 3}, {3, 3}};
+        constexpr unsigned COUNT = sizeof(pairs) / sizeof(pairs[0]);
+        for (const uint32_t flags : {(uint32_t)GR_BLT_BLEND, (uint32_t)(GR_BLT_BLEND | GR_BLT_PRESERVE_DEST_ALPHA)}) {
+            SCOPED_TRACE(flags);
+            const ImgBltConverter* blend = ImgBltRegistryFind({format, format, flags});
+            ASSERT_NE(blend, nullptr);
+            std::vector<uint8_t> source(COUNT * bytes), dest(COUNT * bytes);
+            for (unsigned b = 0; b < COUNT; ++b) {
+                memcpy(&source[b * bytes], sources[pairs[b][0]].data(), bytes);
+                memcpy(&dest[b * bytes], dests[pairs[b][1]].data(), bytes);
+            }
+            blend->Convert(dest.data(), nullptr, nullptr, COUNT * bytes, source.data(), nullptr, COUNT * bytes,
+                           {4 * COUNT, 4});
+            for (unsigned b = 0; b < COUNT; ++b) {
+                const Block alone = Blend(format, flags, sources[pairs[b][0]], dests[pairs[b][1]]);
+                EXPECT_EQ(memcmp(&dest[b * bytes], alone.data(), bytes), 0) << "block " << b;
+            }
+        }
+    }
+}
