@@ -150,8 +150,10 @@ TEST_F(SmxReverb, FreezeKeepsTheTail) {
     const double last = Energy(run(unit, silence, 2));
     EXPECT_NEAR(last / first, 1.0, 0.1);
 
-    ASSERT_EQ(unit->setParameter(5, 0.0f), RESULT_OK); // back to normal: the tail decays
-    for (int i = 0; i < 20; ++i) run(unit, silence, 2);
+    // Back to normal: the tail decays, to about 3e-6 of the frozen energy in its second second (a leaky
+    // freeze is what the ten seconds above catch; this side needs no more than the decay itself).
+    ASSERT_EQ(unit->setParameter(5, 0.0f), RESULT_OK);
+    run(unit, silence, 2);
     EXPECT_LT(Energy(run(unit, silence, 2)), first * 1e-3);
 }
 
