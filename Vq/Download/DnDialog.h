@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -183,23 +184,44 @@ struct DnPictureData {
 };
 // Decodes PNG or JPEG bytes; false (logged at Error, picture unchanged) when they do not decode.
 bool DnPictureDecode(const void* bytes, unsigned count, DnPictureData* picture);
+// The decoded picture of bytes that stay in place as long as the program runs (the compiled-in art), shared
+// by every holder: decoded again only once nobody holds it. Empty (and logged as above) when it does not
+// decode. Any thread.
+std::shared_ptr<const DnPictureData> DnPictureShared(const void* bytes, unsigned count);
+
+// The picture sampled at each pixel of the rectangle a paint last gave it (ARGB rows), kept for the next
+// paint of the same rectangle.
+struct DnPictureSamples {
+    std::shared_ptr<const DnPictureData> source;
+    int left = 0, top = 0, right = 0, bottom = 0;
+    std::vector<uint32_t> argb;
+};
 
 // A picture covering its rectangle (cropped equally on both sides), sampled bilinearly and blended by its
 // alpha. A picture that does not decode draws nothing.
 class DnPicture : public DnControl {
 public:
     DnPicture(uint32_t id, const DnRect& rect, const void* bytes, unsigned count);
+    DnPicture(uint32_t id, const DnRect& rect, std::shared_ptr<const DnPictureData> picture);
     void Draw(DnCanvas& canvas) override;
-    DnPictureData picture;
+    std::shared_ptr<const DnPictureData> picture;
+
+private:
+    DnPictureSamples m_samples;
 };
 
 // The picture stretched over the rectangle up to the percentage in data (at most 100), the back colour after.
 class DnFillImage : public DnControl {
 public:
     DnFillImage(uint32_t id, const DnRect& rect, uint32_t backColour, const void* bytes, unsigned count);
+    DnFillImage(uint32_t id, const DnRect& rect, uint32_t backColour,
+                std::shared_ptr<const DnPictureData> picture);
     void Draw(DnCanvas& canvas) override;
     uint32_t backColour;
-    DnPictureData picture;
+    std::shared_ptr<const DnPictureData> picture;
+
+private:
+    DnPictureSamples m_samples;
 };
 
 class DnDialog : public OsWindow {

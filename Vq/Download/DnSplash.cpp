@@ -85,6 +85,11 @@ uint32_t IsSmall() {
     return std::ceil(1280.0f * scale) > (float)width || std::ceil(800.0f * scale) > (float)height;
 }
 
+// Why shared: windows that show the same art at the same time (and a caller that holds it) decode it once.
+std::shared_ptr<const DnPictureData> Art(const DnArtBytes& art) {
+    return DnPictureShared(art.bytes, art.count);
+}
+
 } // namespace
 
 // ---- The window ----
@@ -115,14 +120,13 @@ uint32_t DnSplashWindow::TextFlags(uint32_t flags) const {
 void DnSplashWindow::BuildProgressView() {
     const std::string connecting = Utf8(ConstTxtEmbGetText(TEXT_CONNECTING));
     AddControls({
-        new DnPicture(DN_SPLASH_ID_BACKGROUND, Design(0, 0, 1280, 800), DN_ART_SPLASH.bytes, DN_ART_SPLASH.count),
-        new DnPicture(DN_SPLASH_ID_LOGO, Design(0, 20, 740, 270), DN_ART_LOGO.bytes, DN_ART_LOGO.count),
+        new DnPicture(DN_SPLASH_ID_BACKGROUND, Design(0, 0, 1280, 800), Art(DN_ART_SPLASH)),
+        new DnPicture(DN_SPLASH_ID_LOGO, Design(0, 20, 740, 270), Art(DN_ART_LOGO)),
         new DnText(DN_SPLASH_ID_STATUS, Design(60, 645, 1225, 715), 0xFFFFFFFF, TextFlags(DN_TEXT_BOLD),
                    connecting.c_str()),
         new DnText(DN_SPLASH_ID_FILES, Design(60, 645, 1225, 715), 0xFFFFFFFF,
                    TextFlags(DN_TEXT_BOLD | DN_TEXT_RIGHT), ""),
-        new DnFillImage(DN_SPLASH_ID_FILL, Design(60, 715, 1225, 740), 0xFF1F2433, DN_ART_BAR.bytes,
-                        DN_ART_BAR.count),
+        new DnFillImage(DN_SPLASH_ID_FILL, Design(60, 715, 1225, 740), 0xFF1F2433, Art(DN_ART_BAR)),
     });
 }
 

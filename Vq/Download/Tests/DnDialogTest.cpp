@@ -354,6 +354,47 @@ TEST(DnPicture, CoversItsRectangleAndBlendsByAlpha) {
     EXPECT_EQ(outside[1], 0xFF);
 }
 
+// A control kept from paint to paint draws what a new one draws at the size and percentage of each paint:
+// the samples it keeps follow the rectangle and the art it shows.
+TEST(DnPicture, AKeptControlRepaintsAsANewOneAtEachSize) {
+    std::vector<uint8_t> rgba(16 * 8 * 4);
+    for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = (uint8_t)(i * 37 + i / 4 * 11); // no two neighbours alike
+    int bytes = 0;
+    unsigned char* encoded = stbi_write_png_to_mem(rgba.data(), 16 * 4, 16, 8, 4, &bytes);
+    const std::vector<uint8_t> png(encoded, encoded + bytes);
+    STBIW_FREE(encoded);
+    const auto shared = std::make_shared<DnPictureData>();
+    ASSERT_TRUE(DnPictureDecode(png.data(), (unsigned)png.size(), shared.get()));
+    struct Case {
+        unsigned width, height, percent;
+    };
+    const Case cases[] = {{100, 100, 30}, {61, 37, 30}, {61, 37, 80}, {100, 100, 80}, {100, 100, 30}};
+    TestDialog kept;
+    kept.AddControls({new DnPicture(1, {0, 0, 40, 30}, png.data(), (unsigned)png.size()),
+                      new DnPicture(2, {50, 0, 100, 20}, shared),
+                      new DnFillImage(3, {0, 40, 100, 60}, 0xFF0000FF, shared)});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at " << c.percent << "%");
+        TestDialog fresh;
+        fresh.AddControls({new DnPicture(1, {0, 0, 40, 30}, png.data(), (unsigned)png.size()),
+                           new DnPicture(2, {50, 0, 100, 20}, png.data(), (unsigned)png.size()),
+                           new DnFillImage(3, {0, 40, 100, 60}, 0xFF0000FF, png.data(), (unsigned)png.size())});
+        kept.SetControlData(3, &c.percent, 4);
+        fresh.SetControlData(3, &c.percent, 4);
+        std::vector<uint8_t> expected((size_t)c.width * c.height * 3, 0x80), painted = expected;
+        fresh.Draw(expected.data(), c.width, c.height);
+        kept.Draw(painted.data(), c.width, c.height);
+        EXPECT_EQ(painted, expected);
+    }
+    // Art shared by its bytes is decoded once for every holder and not kept once nobody holds it.
+    std::shared_ptr<const DnPictureData> first = DnPictureShared(png.data(), (unsigned)png.size());
+    EXPECT_EQ(DnPictureShared(png.data(), (unsigned)png.size()), first);
+    EXPECT_EQ(first->rgba, shared->rgba);
+    const std::weak_ptr<const DnPictureData> held = first;
+    first.reset();
+    EXPECT_TRUE(held.expired());
+}
+
 TEST(DnPicture, FillImageStopsAtItsPercentageAndBadBytesDrawNothing) {
     std::vector<uint8_t> png = Png(2, 2);
     const std::vector<uint8_t> pixels =

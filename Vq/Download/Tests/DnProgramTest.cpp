@@ -2,6 +2,7 @@
 // to run are an executable of this machine that this run received, checked, from the current file server;
 // a copy left by an earlier run is fetched again; the windowless update reports the patch, never the
 // manifest.
+#include "Vq/Download/DnArt.h"
 #include "Vq/Download/DnLocal.h"
 #include "Vq/Download/DnSplash.h"
 #include "Vq/Download/Download.h"
@@ -81,6 +82,14 @@ unsigned ErrorLines(LogQueue queue) {
 
 class DnProgram : public ::testing::Test {
 protected:
+    // Why held for the suite: its cases make splash windows again and again, which share the art's decoded
+    // pictures while someone holds them.
+    static void SetUpTestSuite() {
+        for (const DnArtBytes* art : {&DN_ART_SPLASH, &DN_ART_LOGO, &DN_ART_BAR})
+            s_art.push_back(DnPictureShared(art->bytes, art->count));
+    }
+    static void TearDownTestSuite() { s_art.clear(); }
+    static inline std::vector<std::shared_ptr<const DnPictureData>> s_art;
     void SetUp() override {
         ASSERT_TRUE(m_folder.Ok());
         PlatClockFakeStart(1000, 0);

@@ -80,6 +80,14 @@ public:
 
 class DnSplash : public ::testing::Test {
 protected:
+    // Why held for the suite: its cases make splash windows again and again, which share the art's decoded
+    // pictures while someone holds them.
+    static void SetUpTestSuite() {
+        for (const DnArtBytes* art : {&DN_ART_SPLASH, &DN_ART_LOGO, &DN_ART_BAR})
+            s_art.push_back(DnPictureShared(art->bytes, art->count));
+    }
+    static void TearDownTestSuite() { s_art.clear(); }
+    static inline std::vector<std::shared_ptr<const DnPictureData>> s_art;
     void SetUp() override {
         PlatClockFakeStart(0xFFFFF000u, 0); // the tick wraps during the tests
         DnFakeClient::Install();
