@@ -122,12 +122,23 @@ void AvCharLevelUp(uint32_t agent, uint32_t level) {
 
 void AvCharSetGuild(uint32_t agent, uint32_t guild) {
     if (!AvApiCharAgentInRange(__func__, agent)) return;
-    AvApiCharRecord(AvManagerFindChar(agent), agent)->guild = (uint16_t)guild;
+    CChar* view = AvManagerFindChar(agent);
+    AvApiCharRecord(view, agent)->guild = (uint16_t)guild;
+    if (!view) return;
+    // The cape shows the new guild's at once.
+    view->m_dataVisible.guild = (uint16_t)guild;
+    view->RefreshCape();
 }
 
 void AvCharSetTeamColor(uint32_t agent, uint32_t color) {
     if (!AvApiCharAgentValid(__func__, agent)) return;
-    AvApiCharRecord(AvManagerFindChar(agent), agent)->teamColor = (uint8_t)color;
+    CChar* view = AvManagerFindChar(agent);
+    CCharData* record = AvApiCharRecord(view, agent);
+    const bool changed = record->teamColor != (uint8_t)color;
+    record->teamColor = (uint8_t)color;
+    if (!view) return;
+    view->m_dataVisible.teamColor = (uint8_t)color;
+    if (changed) view->RefreshCape();
 }
 
 void AvCharSetProfessions(uint32_t agent, uint32_t primary, uint32_t secondary) {

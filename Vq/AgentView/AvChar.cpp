@@ -78,7 +78,11 @@ unsigned CChar::Render(bool notVisible, float elapsed, TArray<HGrModel>* models)
         return 0;
     }
     ModelAnimate(m_model, elapsed, models, 0);
-    SetFlags(AV_FLAG_ANIMATED, true);
+    // Capes and colours wait for the model's first animated frame.
+    if (!(m_flags & AV_FLAG_ANIMATED)) {
+        SetFlags(AV_FLAG_ANIMATED, true);
+        RefreshCape();
+    }
     return 1;
 }
 

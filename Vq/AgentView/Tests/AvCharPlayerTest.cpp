@@ -264,6 +264,32 @@ TEST_F(AvCharPlayerTest, TheEmblemShowsTheGuildCapeAndTeamColour) {
     EXPECT_EQ(Figure(view).emblems.size(), 1u);
 }
 
+TEST_F(AvCharPlayerTest, TheCapeComesWithTheFirstFrameAndFollowsGuildAndTeamColour) {
+    AvTestModuleState& m = g_avTestModules;
+    m.capes[6] = {1, 2, 3, 4, 5, 6, 7};
+    m.capes[9] = {9, 9, 9, 9, 9, 9, 9};
+    m.missionFlags = AV_MISSION_TEAM_COLOURS;
+    AvCharGetData(55)->guild = 6;
+    AvCharGetData(55)->teamColor = 3;
+    CChar* view = MakePlayer(55, 3);
+    ASSERT_TRUE(view && view->m_composite);
+    EXPECT_TRUE(Figure(view).emblems.empty()); // not animated yet
+    Frame(0.01f);
+    Frame(0.01f);
+    ASSERT_EQ(Figure(view).emblems.size(), 1u);
+    EXPECT_EQ(Figure(view).emblems[0].first, (std::vector<uint32_t>{1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(Figure(view).emblems[0].second, 3u);
+
+    AvCharSetGuild(55, 9);
+    ASSERT_EQ(Figure(view).emblems.size(), 2u);
+    EXPECT_EQ(Figure(view).emblems[1].first, (std::vector<uint32_t>(7, 9)));
+    AvCharSetTeamColor(55, 3); // unchanged
+    EXPECT_EQ(Figure(view).emblems.size(), 2u);
+    AvCharSetTeamColor(55, 5);
+    ASSERT_EQ(Figure(view).emblems.size(), 3u);
+    EXPECT_EQ(Figure(view).emblems[2].second, 5u);
+}
+
 TEST_F(AvCharPlayerTest, ThePortraitIsASeparateCopy) {
     CChar* view = MakePlayer(60, 3);
     ASSERT_TRUE(view && view->m_composite);
