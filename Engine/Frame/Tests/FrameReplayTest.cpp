@@ -71,9 +71,16 @@ std::vector<uint32_t> DeviceCalls() {
     return calls;
 }
 
+// Why in one read: the captured pictures are large, and a character-wise stream iterator took most of the
+// replay cases' time.
 std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), {});
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    const std::streamoff size = file ? (std::streamoff)file.tellg() : -1;
+    if (size < 0) return {};
+    std::string bytes((size_t)size, '\0');
+    file.seekg(0);
+    if (!file.read(bytes.data(), (std::streamsize)bytes.size())) return {};
+    return bytes;
 }
 
 std::vector<std::string> Names(const std::map<std::string, std::string>& files) {
