@@ -109,6 +109,21 @@ protected:
                 Cached& c = m_ranges[y * MAP_CX + x];
                 c.inside = CellRange(m_wcx * 16 + x, m_wcy * 16 + y, &c.top, &c.bottom);
             }
+        // Why: the reference looks at a cell's 3 x 3 block at every half step of every sight line; the
+        // lowest bottom of the block gives its lowest horizon (the horizon grows with the bottom), and
+        // the block counts only when all of it lies in the window.
+        m_around.assign(MAP_CX * MAP_CY, {0, 0, false});
+        for (int y = 0; y < (int)MAP_CY; ++y)
+            for (int x = 0; x < (int)MAP_CX; ++x) {
+                Cached& a = m_around[y * MAP_CX + x];
+                a = {0, INFINITY, true};
+                for (int ny = -1; ny <= 1; ++ny)
+                    for (int nx = -1; nx <= 1; ++nx) {
+                        float top, bottom;
+                        if (!Range(m_wcx * 16 + x + nx, m_wcy * 16 + y + ny, &top, &bottom)) a.inside = false;
+                        else a.bottom = fminf(a.bottom, bottom);
+                    }
+            }
     }
     bool Range(int mapX, int mapY, float* top, float* bottom) const {
         const int x = mapX - m_wcx * 16, y = mapY - m_wcy * 16;
@@ -131,13 +146,14 @@ protected:
         if (length < 6) return false;
         for (float d = 1.5f; d < length - 3; d += 0.5f) {
             const float px = ex + (tx - ex) * d / length, py = ey + (ty - ey) * d / length;
-            for (int ny = -1; ny <= 1; ++ny)
-                for (int nx = -1; nx <= 1; ++nx) {
-                    float ctop, cbottom;
-                    if (!Range((int)floorf(px) + nx, (int)floorf(py) + ny, &ctop, &cbottom)) return false;
-                    const float horizon = eyeZ + (cbottom - eyeZ) * (length + 1.5f) / (d - 1.5f);
-                    if (horizon <= top + 1) return false;
-                }
+            // The cell under the point and its neighbours: all in the window, none with a horizon at or
+            // above the target's top.
+            const int x = (int)floorf(px) - m_wcx * 16, y = (int)floorf(py) - m_wcy * 16;
+            if (x < 0 || y < 0 || x >= (int)MAP_CX || y >= (int)MAP_CY) return false;
+            const Cached& around = m_around[y * MAP_CX + x];
+            if (!around.inside) return false;
+            const float horizon = eyeZ + (around.bottom - eyeZ) * (length + 1.5f) / (d - 1.5f);
+            if (horizon <= top + 1) return false;
         }
         return true;
     }
@@ -163,6 +179,7 @@ protected:
         bool inside;
     };
     std::vector<Cached> m_ranges;
+    std::vector<Cached> m_around; // of each window cell's 3 x 3 block: the lowest bottom; inside when all are
     int m_wcx = 0, m_wcy = 0;
     PropContext* m_context = nullptr;
     void (*m_frustum)(const MathVec2&, const GrCullRange&, GrCullSpan*, GrCullBounds*) = g_mapVisFrustum;
