@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -54,20 +55,15 @@ TEST(MainProcess, AMalformedTableImageStopsTheStartWithExitCode1) {
     CProgramFolder folder;
     unsigned imageBytes = 0;
     const uint8_t* imageData = ConstImageBuiltIn(&imageBytes);
-    const std::string image(imageData, imageData + imageBytes);
-    std::string program;
-    {
-        std::ifstream file(folder.Program(), std::ios::binary);
-        std::stringstream text;
-        text << file.rdbuf();
-        program = text.str();
-    }
-    const auto found = std::search(program.begin(), program.end(),
-                                   std::boyer_moore_horspool_searcher(image.begin(), image.end()));
-    ASSERT_NE(found, program.end()) << "the program holds the image";
+    // Why read in one piece, searched with memmem and patched in place: the sanitized program is well over
+    // 100 MB, which a string stream and a rewrite of the whole file took seconds to copy.
+    std::vector<char> program(fs::file_size(folder.Program()));
+    std::ifstream(folder.Program(), std::ios::binary).read(program.data(), (std::streamsize)program.size());
+    const char* found = (const char*)memmem(program.data(), program.size(), imageData, imageBytes);
+    ASSERT_NE(found, nullptr) << "the program holds the image";
     // The skill table's chunk: its count word one less.
     const ConstTable& skills = ConstSkillTables().tables[0];
-    const size_t start = (size_t)(found - program.begin()), end = start + imageBytes;
+    const size_t start = (size_t)(found - program.data()), end = start + imageBytes;
     size_t at = start + RIFF_HEADER_BYTES;
     for (; at + RIFF_CHUNK_HEADER_BYTES <= end;) {
         ConstReader header((const uint8_t*)&program[at], RIFF_CHUNK_HEADER_BYTES);
@@ -78,8 +74,12 @@ TEST(MainProcess, AMalformedTableImageStopsTheStartWithExitCode1) {
     ASSERT_LE(at + RIFF_CHUNK_HEADER_BYTES + 4, end) << "the image holds the skill table";
     at += RIFF_CHUNK_HEADER_BYTES;
     const uint32_t shorter = skills.count - 1;
-    for (unsigned i = 0; i < 4; ++i) program[at + i] = (char)(shorter >> (8 * i));
-    std::ofstream(folder.Program(), std::ios::binary | std::ios::trunc) << program;
+    char count[4];
+    for (unsigned i = 0; i < 4; ++i) count[i] = (char)(shorter >> (8 * i));
+    std::fstream patched(folder.Program(), std::ios::binary | std::ios::in | std::ios::out);
+    patched.seekp((std::streamoff)at);
+    ASSERT_TRUE(patched.write(count, sizeof(count)).flush());
+    patched.close();
 
     const std::string output = folder.Root() + "/output.txt";
     EXPECT_EQ(CProgramFolder::Wait(Spawn(folder.Program(), {"-log", "-exit"}, folder.Env(), "", output)), 1);
