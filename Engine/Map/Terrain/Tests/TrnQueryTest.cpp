@@ -11,20 +11,43 @@ namespace {
 
 // The drawn triangles of every chunk, read once.
 struct DrawnMap {
+    // A triangle's x and y range, widened well past what TqHeightIn's border tolerance lets in.
+    struct Box {
+        float x0, x1, y0, y1;
+    };
     std::vector<std::vector<TqTriangle>> chunks;
+    std::vector<std::vector<Box>> boxes;
     unsigned w, h;
 
     explicit DrawnMap(const TqTerrain& map) : w(map.t->gridDims.x), h(map.t->gridDims.y) {
         for (unsigned y = 0; y < h; ++y)
-            for (unsigned x = 0; x < w; ++x) chunks.push_back(map.Drawn(x, y));
+            for (unsigned x = 0; x < w; ++x) {
+                chunks.push_back(map.Drawn(x, y));
+                boxes.emplace_back();
+                for (const TqTriangle& tri : chunks.back()) {
+                    Box b = {tri[0].x, tri[0].x, tri[0].y, tri[0].y};
+                    for (const MathVec3& v : tri) {
+                        b.x0 = std::fmin(b.x0, v.x), b.x1 = std::fmax(b.x1, v.x);
+                        b.y0 = std::fmin(b.y0, v.y), b.y1 = std::fmax(b.y1, v.y);
+                    }
+                    const float margin = 0.01f * std::fmax(b.x1 - b.x0, b.y1 - b.y0) + 1;
+                    boxes.back().push_back({b.x0 - margin, b.x1 + margin, b.y0 - margin, b.y1 + margin});
+                }
+            }
     }
-    // A drawn triangle of a chunk near point p holds it at its height.
+    // A drawn triangle of a chunk near point p holds it at its height. Why the boxes: the points are many
+    // and the chunks near the camera hold thousands of triangles; only those around p can hold it.
     bool Holds(const MathVec3& p, float tolerance) const {
         const int cx = (int)std::floor(p.x / TQ_CHUNK), cy = (int)std::floor(-p.y / TQ_CHUNK);
         for (int y = cy - 1; y <= cy + 1; ++y)
             for (int x = cx - 1; x <= cx + 1; ++x) {
                 if (x < 0 || y < 0 || x >= (int)w || y >= (int)h) continue;
-                for (const TqTriangle& tri : chunks[(unsigned)y * w + (unsigned)x]) {
+                const std::vector<TqTriangle>& tris = chunks[(unsigned)y * w + (unsigned)x];
+                const std::vector<Box>& around = boxes[(unsigned)y * w + (unsigned)x];
+                for (size_t i = 0; i < tris.size(); ++i) {
+                    const Box& b = around[i];
+                    if (p.x < b.x0 || p.x > b.x1 || p.y < b.y0 || p.y > b.y1) continue;
+                    const TqTriangle& tri = tris[i];
                     const float z = TqHeightIn(tri, p.x, p.y, 1e-3f);
                     if (!std::isnan(z) && std::fabs(z - p.z) <= tolerance) return true;
                 }
