@@ -18,8 +18,15 @@ unsigned MaskBit(const uint8_t* mask, unsigned x, unsigned y) {
 
 unsigned GroupBits(const uint8_t* mask, unsigned x, unsigned y, unsigned g) {
     unsigned count = 0;
-    for (unsigned j = 0; j < g; ++j)
-        for (unsigned i = 0; i < g; ++i) count += MaskBit(mask, x + i, y + j);
+    for (unsigned j = 0; j < g; ++j) {
+        if (x % 8 + g <= 8) {
+            // The row's bits share one byte: count them at once.
+            const unsigned row = mask[(y + j) * TRN_SHADOW_STRIDE + x / 8] >> (8 - x % 8 - g);
+            count += (unsigned)__builtin_popcount(row & ((1u << g) - 1));
+        } else {
+            for (unsigned i = 0; i < g; ++i) count += MaskBit(mask, x + i, y + j);
+        }
+    }
     return count;
 }
 
@@ -32,6 +39,14 @@ void TrnTileShade(unsigned level, unsigned c00, unsigned c10, unsigned c01, unsi
     const int a = (int)c00, b = (int)c10, c = (int)c01, d = (int)c11;
     // Level 0 and 1 soften the shadow edge with a 1-2-1 filter over the neighbouring groups.
     const unsigned fullWeight = level == 0 || level == 2 ? 16 : 64, fullShift = fullWeight == 16 ? 4 : 6;
+    // Why counted once: the filter reads each group for up to nine texels; groups[j + 1][i + 1] holds
+    // group (i, j), for i and j from -1 to n.
+    unsigned groups[10][10];
+    if (level < 2)
+        for (int j = -1; j <= n; ++j)
+            for (int i = -1; i <= n; ++i)
+                groups[j + 1][i + 1] = GroupBits(mask, maskX + (unsigned)(i * g), maskY + (unsigned)(j * g),
+                                                 (unsigned)g);
     for (int j = 0; j < n; ++j) {
         for (int i = 0; i < n; ++i) {
             const int light = i + j <= n ? (n * a + n / 2 + i * (b - a) + j * (c - a)) >> s
@@ -42,8 +57,7 @@ void TrnTileShade(unsigned level, unsigned c00, unsigned c10, unsigned c01, unsi
                 static const unsigned s_filter[3] = {1, 2, 1};
                 for (int dy = -1; dy <= 1; ++dy)
                     for (int dx = -1; dx <= 1; ++dx)
-                        w += s_filter[dx + 1] * s_filter[dy + 1] *
-                             GroupBits(mask, gx + (unsigned)(dx * g), gy + (unsigned)(dy * g), (unsigned)g);
+                        w += s_filter[dx + 1] * s_filter[dy + 1] * groups[j + dy + 1][i + dx + 1];
             } else {
                 w = GroupBits(mask, gx, gy, (unsigned)g);
             }

@@ -83,6 +83,52 @@ TEST(TrnLightShade, InterpolationAndShadowWeights) {
     EXPECT_EQ(out[3 * 8 + 1], 160);
 }
 
+// On random masks every texel's shadow weight is the bit count of its group, or at levels 0 and 1 the 1-2-1
+// filter over the groups around it, whether a group's row lies in one mask byte or straddles two.
+TEST(TrnLightShade, RandomMasksWeighTheGroupsBits) {
+    static uint8_t mask[272 * 34];
+    std::mt19937 random(5);
+    const auto bit = [](unsigned x, unsigned y) { return (mask[y * 34 + x / 8] >> (7 - x % 8)) & 1u; };
+    const auto group = [&](unsigned x, unsigned y, unsigned g) {
+        unsigned count = 0;
+        for (unsigned j = 0; j < g; ++j)
+            for (unsigned i = 0; i < g; ++i) count += bit(x + i, y + j);
+        return count;
+    };
+    const unsigned origins[][2] = {{8, 8}, {16, 40}, {13, 21}, {101, 130}};
+    for (unsigned round = 0; round < 8; ++round) {
+        const unsigned density = round % 4; // of 4: empty to mostly shadowed
+        for (uint8_t& byte : mask) {
+            uint8_t value = 0;
+            for (unsigned b = 0; b < 8; ++b) value = (uint8_t)(value << 1 | (random() % 4 < density));
+            byte = value;
+        }
+        for (const auto& origin : origins)
+            for (unsigned level = 0; level < 4; ++level) {
+                SCOPED_TRACE(testing::Message() << "round " << round << " level " << level << " at " << origin[0]
+                                                << "," << origin[1]);
+                uint8_t out[8 * 8];
+                TrnTileShade(level, 255, 255, 255, 255, mask, origin[0], origin[1], out, 8);
+                const unsigned n = 8 >> level, g = 8 / n, full = level == 0 || level == 2 ? 16 : 64,
+                               shift = full == 16 ? 4 : 6;
+                for (unsigned j = 0; j < n; ++j)
+                    for (unsigned i = 0; i < n; ++i) {
+                        const unsigned x = origin[0] + i * g, y = origin[1] + j * g;
+                        unsigned w = 0;
+                        if (level < 2) {
+                            static const unsigned s_filter[3] = {1, 2, 1};
+                            for (unsigned dy = 0; dy < 3; ++dy)
+                                for (unsigned dx = 0; dx < 3; ++dx)
+                                    w += s_filter[dx] * s_filter[dy] * group(x + dx * g - g, y + dy * g - g, g);
+                        } else {
+                            w = group(x, y, g);
+                        }
+                        ASSERT_EQ(out[j * 8 + i], ((full - w) * 255) >> shift) << i << "," << j;
+                    }
+            }
+    }
+}
+
 TEST(TrnLightMap, CellMaskAndShadowDecodeFailure) {
     TrnTestTerrain map(2, 1, [](unsigned, unsigned) { return 0.0f; });
     auto state = std::make_unique<TrnLightMapState>();
