@@ -20,6 +20,7 @@
 #include "Vq/Mission/Cli/MissionCliTravel.h"
 #include "Vq/Ui/UiMsg.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -203,6 +204,10 @@ int MissionCliRecvManifestData(const void* msg, void*) {
                m->phase, MANIFEST_PHASE_MAX_BYTES, bytes);
         return 1;
     }
+    // Why: the array grows to the exact count when a block reaches twice its size, so a phase sent in small
+    // pieces was copied whole for each of them; the capacity doubles instead, never past the phase's bound.
+    if (buffer.Count() + bytes > buffer.Alloc())
+        buffer.SetAlloc(std::min(std::max(buffer.Count() + bytes, 2 * buffer.Alloc()), MANIFEST_PHASE_MAX_BYTES));
     buffer.Add(data, bytes);
     return 1;
 }
