@@ -56,6 +56,10 @@ void ConstSkillTestWriteSkill(ConstWriter& w, const ConstSkillData& s) {
 
 // The chunk of table number (the image's order: skills, effects, auras, attributes, titles, heroes).
 void ConstSkillTestChunk(const ConstSkillTestImage& image, unsigned number, TArray<uint8_t>* out) {
+    // Why: room for the whole chunk at once; grown word by word, the skills' half megabyte is copied over
+    // and over, and the malformed-row cases write it once per row.
+    const ConstTable& table = ConstSkillTables().tables[number];
+    out->SetAlloc(out->Count() + table.count * table.recordBytes);
     ConstWriter w(out);
     switch (number) {
     case 0:
