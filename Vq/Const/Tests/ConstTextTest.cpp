@@ -44,15 +44,7 @@ constexpr unsigned TEXT_TEST_POOL_BYTES = 98304;
 // The group's chunks as a test sets them: the placeholder rows, then the case's changes.
 class CTextTestImage {
 public:
-    CTextTestImage() {
-        const ConstTableList list = ConstTextTables();
-        for (unsigned i = 0; i < list.count; ++i) {
-            TArray<uint8_t> bytes;
-            ConstWriter writer(&bytes);
-            list.tables[i].writePlaceholder(writer);
-            m_chunks.emplace_back(bytes.Ptr(), bytes.Ptr() + bytes.Count());
-        }
-    }
+    CTextTestImage() : m_chunks(Placeholders()) {}
     // Sets a field of bytes (1, 2 or 4) at offset within record of chunk, little-endian.
     void Set(uint32_t chunk, unsigned record, unsigned offset, unsigned bytes, uint32_t value) {
         const unsigned at = record * Table(chunk).recordBytes + offset;
@@ -87,6 +79,22 @@ public:
     }
 
 private:
+    // The placeholder chunks, written once. Why: they never change, and writing them field by field took
+    // most of the time of a case that builds an image per malformed row.
+    static const std::vector<std::vector<uint8_t>>& Placeholders() {
+        static const std::vector<std::vector<uint8_t>> s_chunks = [] {
+            std::vector<std::vector<uint8_t>> chunks;
+            const ConstTableList list = ConstTextTables();
+            for (unsigned i = 0; i < list.count; ++i) {
+                TArray<uint8_t> bytes;
+                ConstWriter writer(&bytes);
+                list.tables[i].writePlaceholder(writer);
+                chunks.emplace_back(bytes.Ptr(), bytes.Ptr() + bytes.Count());
+            }
+            return chunks;
+        }();
+        return s_chunks;
+    }
     unsigned Index(uint32_t chunk) const {
         const ConstTableList list = ConstTextTables();
         for (unsigned i = 0; i < list.count; ++i)
