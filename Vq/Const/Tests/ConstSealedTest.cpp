@@ -260,7 +260,15 @@ TEST_F(ConstSealedTest, EachPickStartsFromItsSeedDraw) {
 }
 
 TEST_F(ConstSealedTest, MembershipEqualsTheBuiltDeckForEverySkill) {
-    for (uint32_t seed = 1; seed <= 200; ++seed) {
+    // Why fewer seeds under the sanitizers: every seed asks about every skill of every profession, and each
+    // seed reaches every branch of the membership test (the common pair, skills outside the pools, dealt and
+    // not dealt, the always-included ones, normal and elite); 40 seeds still deal 400 decks of each kind.
+#if TH_SANITIZED
+    constexpr uint32_t SEEDS = 40;
+#else
+    constexpr uint32_t SEEDS = 200;
+#endif
+    for (uint32_t seed = 1; seed <= SEEDS; ++seed) {
         const uint32_t drawSeed = seed * 2654435761u; // seeds spread over the whole range
         for (unsigned profession = 0; profession < CHAR_PROFESSIONS; ++profession) {
             const std::vector<uint32_t> normal =
