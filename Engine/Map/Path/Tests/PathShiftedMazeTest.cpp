@@ -47,16 +47,26 @@ void CheckLegs(const PathTestPlane& plane, double tolerance, MapPoint from,
     Point previous = {from.x, from.y};
     ++legs->runs;
     bool through = false;
+    // Why the walls' boxes once a path: each leg is held against every wall, and the box test alone
+    // rules out nearly all of them.
+    struct Box {
+        double x0, x1, y0, y1;
+    };
+    std::vector<Box> boxes;
+    boxes.reserve(plane.segments.size());
+    for (const PathSegment& s : plane.segments)
+        boxes.push_back({std::fmin(s.start.x, s.end.x), std::fmax(s.start.x, s.end.x),
+                         std::fmin(s.start.y, s.end.y), std::fmax(s.start.y, s.end.y)});
     for (const MapPoint& p : points) {
         const Point next = {p.x, p.y};
         double deepest = 0;
         const PathSegment* wall = nullptr;
-        for (const PathSegment& s : plane.segments) {
-            if (std::fmax(s.start.x, s.end.x) < std::fmin(previous.x, next.x) ||
-                std::fmin(s.start.x, s.end.x) > std::fmax(previous.x, next.x) ||
-                std::fmax(s.start.y, s.end.y) < std::fmin(previous.y, next.y) ||
-                std::fmin(s.start.y, s.end.y) > std::fmax(previous.y, next.y))
-                continue;
+        const Box leg = {std::fmin(previous.x, next.x), std::fmax(previous.x, next.x),
+                         std::fmin(previous.y, next.y), std::fmax(previous.y, next.y)};
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            const Box& b = boxes[i];
+            if (b.x1 < leg.x0 || b.x0 > leg.x1 || b.y1 < leg.y0 || b.y0 > leg.y1) continue;
+            const PathSegment& s = plane.segments[i];
             const double reach = Reach(previous, next, {s.start.x, s.start.y}, {s.end.x, s.end.y});
             if (reach > deepest) deepest = reach, wall = &s;
         }
