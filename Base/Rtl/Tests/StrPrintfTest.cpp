@@ -15,8 +15,10 @@ namespace {
 
 // Byte-wise widening of ASCII text, for formats and expected results.
 std::u16string Widen(const std::string& text) {
-    std::u16string wide;
-    for (char ch : text) wide += (char16_t)(unsigned char)ch;
+    // Why sized once: the integer table widens 370,000 strings, and appending a unit at a time
+    // was a quarter of its run under the sanitizers.
+    std::u16string wide(text.size(), u'\0');
+    for (size_t i = 0; i < text.size(); ++i) wide[i] = (char16_t)(unsigned char)text[i];
     return wide;
 }
 
