@@ -373,8 +373,12 @@ void TrnAtlasAdd(TrnTileSet* set, TrnTileTexture* texture) {
     texture->atlasV = set->advV;
     if (set->atlas && texture->hiRes) {
         const GrImageDims dims = {HTILE_TEXEL_CX, HTILE_TEXEL_CY};
-        // The image is copied whole, levels one after another.
+        // The image is copied whole, levels one after another, into a block sized once.
+        unsigned total = 0;
+        for (unsigned l = 0; l < HTILE_LEVELS; ++l)
+            total += (unsigned)ImgCalcFormatLevelSize(GR_FORMAT_DXT3, Dims(HTILE_TEXEL_CX), l);
         TArray<uint8_t> flat;
+        flat.SetAlloc(total);
         for (unsigned l = 0; l < HTILE_LEVELS; ++l)
             flat.Add((const uint8_t*)texture->hiRes[l],
                      (unsigned)ImgCalcFormatLevelSize(GR_FORMAT_DXT3, Dims(HTILE_TEXEL_CX), l));
