@@ -180,6 +180,25 @@ void AvCharQueueCallbackPoint(uint32_t agent, uint32_t key, uint32_t value);
 // attack: the action (5 to 8; another is logged at Error and ignored) and its three values. Nothing for an
 // agent without a character view.
 void AvCharQueueAttack(uint32_t agent, uint32_t action, uint32_t v0, uint32_t v1, uint32_t v2);
+// The rest of the character event family the character module's value codes select; each queues one action or
+// effect on the agent's character view and does nothing without one. A code the call does not take is logged
+// at Error and ignored.
+// Actions: without payload 0, 1, 2 (attack begins, follows up, ends), 15 (composite), 17, 18, 19 (skill effect
+// begins, follows up, finished), 22, 23 (skill released, interrupted); with a target and a value 3 (attack:
+// variant), 21 (skill use: skill), 25 (skill activation: skill); with a value 13 (pick up).
+void AvCharQueueAction(uint32_t agent, uint32_t code, uint32_t target, uint32_t value);
+// Action 24: the cast time of the next skill; a time that is negative or not finite is logged and ignored.
+void AvCharQueueCastTime(uint32_t agent, float seconds);
+// Effects of one or two words: 0 (aura id, on), 1 (flash), 7 (source, reason), 9 (other agent, effect id),
+// 13 (word, value).
+void AvCharQueueEffect(uint32_t agent, uint32_t code, uint32_t first, uint32_t second);
+// Effect 19: a knock-down held for seconds; a time that is negative or not finite is logged and ignored.
+void AvCharQueueKnockDown(uint32_t agent, float seconds);
+// The character's glow (0: none); nothing without a view.
+void AvCharSetGlow(uint32_t agent, uint32_t glow);
+// Effect 10 on the world character: a ground effect at {x, y, plane} with a value the view keeps, the effect
+// id, its seconds (above 254: 255) and its tint; shown at once unless an action holds it back.
+void AvCharEffectAt(const MathVec3& point, uint32_t value, uint32_t effect, uint32_t seconds, uint32_t tint);
 
 // ---- Operations whose view side comes with the character views in motion (their action queue, effects,
 // voices, capes, transformations and the selection) and with the mannequins: until then each reports its call
@@ -188,8 +207,6 @@ void AvCharReset(uint32_t agent);
 // A gadget's projectile and callback point.
 void AvGadgetQueueProjectile(uint32_t agent, const MathVec3& target, float seconds, uint32_t a, uint32_t b);
 void AvGadgetQueueCallbackPoint(uint32_t agent, uint32_t a, uint32_t b);
-// Effect 10 (a ground effect) at {x, y, plane} by agent with three values.
-void AvCharEffectAt(const MathVec3& point, uint32_t agent, uint32_t a, uint32_t b, uint32_t c);
 void AvSelectSetManual(uint32_t agent); // 0 clears the manual selection
 // A mannequin slot: the figure from an appearance summary, its placement, its removal.
 constexpr unsigned AV_MANNEQUIN_ITEMS = 5;

@@ -1,8 +1,10 @@
 // AvApiChar.cpp: the character operations of the agent-view API. Each changes the agent's character record
-// (the server's truth) and, when the agent has a character view, what the view shows; without a view the
-// record alone keeps the change for the view that comes later. These are fed by server messages: an agent
-// id 0 where an agent is needed, an id no agent can have, or a stat that does not exist is logged at Error
-// and changes nothing.
+// (the server's truth) and, when the agent has a character view, what the view shows, mostly through the
+// view's effect queue, where a change waits for the action it belongs to; without a view the record alone
+// keeps the change for the view that comes later. Also the character event family: the actions and effects
+// the character module's value codes queue. These are fed by server messages: an agent id 0 where an agent
+// is needed, an id no agent can have, a stat that does not exist, a code outside the family or a time that
+// is not a number is logged at Error and changes nothing.
 #include "Vq/AgentView/AgentView.h"
 
 #include "Base/Rtl/Log.h"
@@ -74,6 +76,12 @@ CCharData* AvApiCharRecord(CChar* view, uint32_t agent) {
     return view ? view->m_data : AvCharGetData(agent);
 }
 
+// The view's effect of code with its payload: what the view shows of a change the record took at once waits
+// in the view's effect queue for the action it belongs to.
+void AvApiCharQueue(CChar* view, uint32_t code, std::initializer_list<uint32_t> payload) {
+    view->QueueEffectWith(code, payload.begin(), (unsigned)payload.size());
+}
+
 // The model of the agent's character view, null without either.
 HModel AvApiCharModel(uint32_t agent) {
     const CChar* view = AvManagerFindChar(agent);
@@ -116,8 +124,14 @@ void AvCharSetLevel(uint32_t agent, uint32_t level) {
 }
 
 void AvCharLevelUp(uint32_t agent, uint32_t level) {
-    // A level up shows at once, as setting the level does.
-    AvCharSetLevel(agent, level);
+    if (!AvApiCharAgentInRange(__func__, agent)) return;
+    CChar* view = AvManagerFindChar(agent);
+    AvApiCharRecord(view, agent)->level = (uint8_t)level;
+    // With a view its effect shows the level, its ghost and the message when its turn comes.
+    if (view)
+        AvApiCharQueue(view, AV_EFFECT_LEVEL_UP, {level});
+    else
+        AvApiCharBroadcastValue(AV_MSG_CHAR_LEVEL, agent, level);
 }
 
 void AvCharSetGuild(uint32_t agent, uint32_t guild) {
@@ -174,18 +188,17 @@ void AvCharSetStatRate(uint32_t agent, unsigned stat, float rate) {
     if (!AvApiCharFinite(__func__, {rate})) return;
     CChar* view = AvManagerFindChar(agent);
     AvApiCharRecord(view, agent)->stats[stat].rate = rate;
-    if (view) view->m_dataVisible.stats[stat].rate = rate;
+    if (view) AvApiCharQueue(view, AV_EFFECT_STAT_RATE, {stat, AvFloatBits(rate)});
 }
 
 void AvCharSetStatCap(uint32_t agent, unsigned stat, float cap, float capRate) {
     if (!AvApiCharAgentValid(__func__, agent) || !AvApiCharStatValid(__func__, stat)) return;
     if (!AvApiCharFinite(__func__, {cap, capRate})) return;
     CChar* view = AvManagerFindChar(agent);
-    for (CCharData* data : {AvApiCharRecord(view, agent), view ? &view->m_dataVisible : nullptr}) {
-        if (!data) continue;
-        data->stats[stat].cap = cap;
-        data->stats[stat].capRate = capRate;
-    }
+    CCharData* data = AvApiCharRecord(view, agent);
+    data->stats[stat].cap = cap;
+    data->stats[stat].capRate = capRate;
+    if (view) AvApiCharQueue(view, AV_EFFECT_STAT_CAP, {stat, AvFloatBits(cap), AvFloatBits(capRate)});
 }
 
 void AvCharSetStatMax(uint32_t agent, unsigned stat, uint32_t points) {
@@ -196,11 +209,9 @@ void AvCharSetStatMax(uint32_t agent, unsigned stat, uint32_t points) {
         return;
     }
     // An outpost shows every stat full.
-    const bool outpost = AvMapGetKind() == MISSION_MAP_OUTPOST;
-    for (CCharData* data : {view->m_data, &view->m_dataVisible}) {
-        AvCharDataSetMax(data, stat, points);
-        if (outpost) data->stats[stat].value = 1;
-    }
+    AvCharDataSetMax(view->m_data, stat, points);
+    if (AvMapGetKind() == MISSION_MAP_OUTPOST) view->m_data->stats[stat].value = 1;
+    AvApiCharQueue(view, AV_EFFECT_STAT_MAX, {stat, points});
 }
 
 void AvCharAddEnergy(uint32_t agent, unsigned stat, float delta) {
@@ -212,10 +223,11 @@ void AvCharAddEnergy(uint32_t agent, unsigned stat, float delta) {
     if (!AvApiCharAgentInRange(__func__, agent) || !AvApiCharFinite(__func__, {delta})) return;
     CChar* view = AvManagerFindChar(agent);
     AvCharDataChangeStat(AvApiCharRecord(view, agent), stat, delta);
-    if (view) AvCharDataChangeStat(&view->m_dataVisible, stat, delta);
+    if (view) AvApiCharQueue(view, AV_EFFECT_ENERGY, {stat, AvFloatBits(delta)});
 }
 
-void AvCharChangeStat(uint32_t agent, uint32_t, unsigned stat, float delta, uint32_t, uint32_t flags) {
+void AvCharChangeStat(uint32_t agent, uint32_t source, unsigned stat, float delta, uint32_t kind,
+                      uint32_t flags) {
     if (!AvApiCharAgentValid(__func__, agent) || !AvApiCharStatValid(__func__, stat)) return;
     if (!AvApiCharFinite(__func__, {delta})) return;
     CChar* view = AvManagerFindChar(agent);
@@ -223,21 +235,22 @@ void AvCharChangeStat(uint32_t agent, uint32_t, unsigned stat, float delta, uint
         if (!(flags & AV_STAT_CHANGE_KEEP)) AvCharDataChangeStat(AvCharGetData(agent), stat, delta);
         return;
     }
+    // The view shows the change the record took, when the effect's turn comes.
     const float change = AvCharDataChangeStat(view->m_data, stat, delta);
-    // The view shows the change the record took; a dead character's health shows none.
-    const bool deadHealth = stat == AV_CHAR_STAT_HEALTH && (view->m_dataVisible.status & CHAR_STATUS_DEAD);
-    if (!(flags & AV_STAT_CHANGE_KEEP) && !deadHealth)
-        AvCharDataChangeStat(&view->m_dataVisible, stat, change);
+    AvApiCharQueue(view, AV_EFFECT_STAT_CHANGE,
+                   {source, stat, AvFloatBits(delta), AvFloatBits(change), kind, flags});
 }
 
-void AvCharDamage(uint32_t agent, uint32_t, float amount, uint32_t, uint32_t flags) {
+void AvCharDamage(uint32_t agent, uint32_t source, float amount, uint32_t kind, uint32_t flags) {
     if (!AvApiCharAgentValid(__func__, agent)) return;
     if (!AvApiCharFinite(__func__, {amount})) return;
     CChar* view = AvManagerFindChar(agent);
-    if (flags & AV_DAMAGE_NO_CHANGE) return;
-    const float change = AvCharDataChangeStat(AvApiCharRecord(view, agent), AV_CHAR_STAT_HEALTH, amount);
-    if (view && !(view->m_dataVisible.status & CHAR_STATUS_DEAD))
-        AvCharDataChangeStat(&view->m_dataVisible, AV_CHAR_STAT_HEALTH, change);
+    const float change = (flags & AV_DAMAGE_NO_CHANGE)
+                             ? 0
+                             : AvCharDataChangeStat(AvApiCharRecord(view, agent), AV_CHAR_STAT_HEALTH, amount);
+    // With a view the damage waits for the blow that deals it (its hit reaction reads the effect).
+    if (view)
+        AvApiCharQueue(view, AV_EFFECT_DAMAGE, {source, AvFloatBits(amount), AvFloatBits(change), kind, flags});
 }
 
 // ---- Status
@@ -247,7 +260,7 @@ void AvCharSetStatus(uint32_t agent, uint32_t bits, bool tellUi) {
     CChar* view = AvManagerFindChar(agent);
     AvCharDataSetStatus(AvApiCharRecord(view, agent), bits);
     if (view)
-        view->ApplyStatus(bits);
+        AvApiCharQueue(view, AV_EFFECT_STATUS_SET, {bits});
     else if (tellUi)
         AvApiCharBroadcastPair(AV_MSG_CHAR_STATUS, agent, bits & CHAR_STATUS_UI_MASK, CHAR_STATUS_UI_MASK);
 }
@@ -259,7 +272,7 @@ void AvCharChangeStatus(uint32_t agent, uint32_t bits, bool tellUi) {
     const uint32_t changed = (data->status ^ bits) & CHAR_STATUS_UI_MASK;
     AvCharDataChangeStatus(data, bits);
     if (view)
-        view->ApplyStatus(bits);
+        AvApiCharQueue(view, AV_EFFECT_STATUS_CHANGE, {bits});
     else if (tellUi && changed)
         AvApiCharBroadcastPair(AV_MSG_CHAR_STATUS, agent, bits & CHAR_STATUS_UI_MASK, changed);
 }
@@ -267,8 +280,22 @@ void AvCharChangeStatus(uint32_t agent, uint32_t bits, bool tellUi) {
 void AvCharSetComboState(uint32_t agent, uint32_t state) {
     CChar* view = AvManagerFindChar(agent);
     if (!view) return;
-    view->m_comboState = (uint8_t)state;
-    AvApiCharBroadcastValue(AV_MSG_CHAR_COMBO, agent, state);
+    // Only the newest state waits; a cleared state shows at once.
+    for (IAgentView::EffectChar* effect = view->m_effectQueue.Head(); effect;) {
+        IAgentView::EffectChar* next = view->m_effectQueue.Next(effect);
+        if (AvEffectGetHead(effect)->code == AV_EFFECT_COMBO) {
+            view->m_effectQueue.Unlink(effect);
+            if (AvEffectGetHead(effect)->action) AvActionUnbindEffect(effect);
+            AvEffectCharDelete(effect);
+        }
+        effect = next;
+    }
+    if (state) {
+        AvApiCharQueue(view, AV_EFFECT_COMBO, {state});
+        return;
+    }
+    view->m_comboState = 0;
+    AvApiCharBroadcastValue(AV_MSG_CHAR_COMBO, agent, 0);
 }
 
 // ---- Presentation
@@ -294,4 +321,123 @@ void AvCharRefreshPartyAll() {
 
 void AvCharRebuild(uint32_t agent) {
     if (CChar* view = AvManagerFindChar(agent)) view->RebuildModel();
+}
+
+// ---- The character event family: the actions and effects the character module's value codes queue on a
+// character's view, and the ground effect queued on the world character
+
+namespace {
+
+// How an action code of the family takes the call's target and value.
+enum EAvEventPayload : uint8_t { EVENT_NONE, EVENT_TARGET_VARIANT, EVENT_TARGET_VALUE, EVENT_VALUE };
+
+bool AvEventActionPayload(uint32_t code, EAvEventPayload* payload) {
+    switch (code) {
+    case AV_ACTION_ATTACK_BEGIN:
+    case AV_ACTION_ATTACK_FOLLOW_UP:
+    case AV_ACTION_ATTACK_END:
+    case AV_ACTION_COMPOSITE:
+    case AV_ACTION_SKILL_BEGIN:
+    case AV_ACTION_SKILL_FOLLOW_UP:
+    case AV_ACTION_SKILL_FINISHED:
+    case AV_ACTION_SKILL_RELEASE:
+    case AV_ACTION_SKILL_INTERRUPTED:
+        *payload = EVENT_NONE;
+        return true;
+    case AV_ACTION_ATTACK:
+    case AV_ACTION_SKILL_USE:
+        *payload = EVENT_TARGET_VARIANT; // target, 0, variant or skill
+        return true;
+    case AV_ACTION_SKILL_ACTIVATION:
+        *payload = EVENT_TARGET_VALUE;
+        return true;
+    case AV_ACTION_PICK_UP:
+        *payload = EVENT_VALUE;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Why: the time comes from a server message; a negative or NaN time would place the view's triggers nowhere.
+bool AvEventTimeValid(const char* operation, uint32_t agent, float seconds) {
+    if (std::isfinite(seconds) && seconds >= 0) return true;
+    LogMsg(LOG_ERROR, "%s: time %g of agent %u ignored", operation, (double)seconds, agent);
+    return false;
+}
+
+} // namespace
+
+void AvCharQueueAction(uint32_t agent, uint32_t code, uint32_t target, uint32_t value) {
+    EAvEventPayload layout;
+    if (!AvEventActionPayload(code, &layout)) {
+        LogMsg(LOG_ERROR, "%s: action %u of agent %u is not queued this way, ignored", __func__, code, agent);
+        return;
+    }
+    CChar* view = AvManagerFindChar(agent);
+    if (!view) return;
+    uint32_t payload[3] = {};
+    unsigned count = 0;
+    switch (layout) {
+    case EVENT_NONE:
+        break;
+    case EVENT_TARGET_VARIANT:
+        payload[0] = target;
+        payload[2] = value;
+        count = 3;
+        break;
+    case EVENT_TARGET_VALUE:
+        payload[0] = target;
+        payload[1] = value;
+        count = 2;
+        break;
+    case EVENT_VALUE:
+        payload[0] = value;
+        count = 1;
+        break;
+    }
+    view->QueueActionWith((int32_t)code, payload, count);
+}
+
+void AvCharQueueCastTime(uint32_t agent, float seconds) {
+    CChar* view = AvManagerFindChar(agent);
+    if (!view || !AvEventTimeValid(__func__, agent, seconds)) return;
+    const uint32_t payload[1] = {AvFloatBits(seconds)};
+    view->QueueActionWith(AV_ACTION_CAST_TIME, payload, 1);
+}
+
+void AvCharQueueEffect(uint32_t agent, uint32_t code, uint32_t first, uint32_t second) {
+    if (code != 0 && code != 1 && code != 7 && code != 9 && code != 13) {
+        LogMsg(LOG_ERROR, "%s: effect %u of agent %u is not queued this way, ignored", __func__, code, agent);
+        return;
+    }
+    CChar* view = AvManagerFindChar(agent);
+    if (!view) return;
+    const uint32_t payload[2] = {first, second};
+    view->QueueEffectWith(code, payload, 2);
+}
+
+void AvCharQueueKnockDown(uint32_t agent, float seconds) {
+    CChar* view = AvManagerFindChar(agent);
+    if (!view || !AvEventTimeValid(__func__, agent, seconds)) return;
+    const uint32_t payload[1] = {AvFloatBits(seconds)};
+    view->QueueEffectWith(AV_EFFECT_KNOCK_DOWN, payload, 1);
+}
+
+void AvCharSetGlow(uint32_t agent, uint32_t glow) {
+    if (CChar* view = AvManagerFindChar(agent)) view->SetGlow(glow);
+}
+
+void AvCharEffectAt(const MathVec3& point, uint32_t value, uint32_t effect, uint32_t a, uint32_t b) {
+    CChar* world = AvCharGetWorld();
+    if (!world) return;
+    // The plane travels as a whole number, as a projectile's does; a place that is not a number is refused
+    // when the effect applies.
+    const float plane = point.z;
+    const uint32_t planeWord = plane >= 0 && plane < 65536.0f ? (uint32_t)plane : 0;
+    const uint32_t payload[7] = {AvFloatBits(point.x), AvFloatBits(point.y), planeWord, value, effect,
+                                 a > 254 ? 255u : a, b};
+    IAgentView::EffectChar* queued = world->QueueEffectWith(10, payload, 7);
+    // The world character has no frame of its own: an effect no action holds back shows now.
+    if (!AvEffectGetHead(queued)->action) world->ApplyUnboundEffects();
 }

@@ -94,13 +94,14 @@ void CChar::Update(float elapsed) {
     if (m_viewFlags & AV_CHAR_FOCUS) AvManagerSetFocusPoint(m_position);
     UpdateWater();
     UpdateFadeStep(elapsed);
+    // Why: the shown stats advance before the effects apply; a queue that empties now copies the server's
+    // record, which has advanced this frame already.
+    if (!(m_viewFlags & AV_CHAR_DEAD))
+        for (CharStat& stat : m_dataVisible.stats) CharStatAdvance(&stat, elapsed);
     ApplyUnboundEffects();
     ServiceActions();
     UpdateVoice();
-    if (!(m_viewFlags & AV_CHAR_DEAD)) {
-        for (CharStat& stat : m_dataVisible.stats) CharStatAdvance(&stat, elapsed);
-        UpdateHealthBar();
-    }
+    if (!(m_viewFlags & AV_CHAR_DEAD)) UpdateHealthBar();
 }
 
 void CChar::UpdateWater() {

@@ -150,6 +150,8 @@ public:
     void ApplyEffect(EffectChar* effect); // applies it, unlinks it from its queue and action, frees it
     // Applies the head effects until one is bound; an emptied queue copies the server's stats into the shown.
     void ApplyUnboundEffects();
+    // The server's stats as shown (the moment the effect queue has emptied); nothing while dead as shown.
+    void ShowServerStats();
     void EnterAlert(); // for 4 seconds (trigger 1)
     void LeaveAlert(bool fromTrigger);
     // The target's hit reaction, as its attacker shows it: sound, spark, blended hit sequence.
@@ -218,6 +220,8 @@ public:
     // A pooled effect of code for this agent at the tail of m_effectQueue, bound to the sequence target's
     // newest action when there is one.
     EffectChar* QueueEffect(uint32_t code);
+    // QueueEffect with the code's payload words (floats as their bits; at most 12).
+    EffectChar* QueueEffectWith(uint32_t code, const uint32_t* payload, unsigned count);
     // Plays the attack's sequence timed to duration seconds and adds its triggers; *release: when the
     // effects land; returns the played length. word takes the held-prop value for a bow or held prop.
     float PlayAttack(unsigned animation, uint32_t seqId, int seqIndex, bool followUp, float duration,

@@ -282,7 +282,12 @@ void CChar::ApplyBoundEffects(ActionChar* action) {
             if (last) break;
         }
         if (action->m_effects.Head() == bound) AvActionUnbindEffect(bound);
-        view->ApplyUnboundEffects();
+        // Why: a queue the bound effect has just emptied shows the server's stats too, as one emptied by the
+        // unbound effects does.
+        if (view->m_effectQueue.Empty())
+            view->ShowServerStats();
+        else
+            view->ApplyUnboundEffects();
     }
 }
 
@@ -496,6 +501,7 @@ void CChar::ServiceActions() {
 }
 
 void CChar::Flush() {
+    const bool effects = !m_effectQueue.Empty();
     while (EffectChar* effect = m_effectQueue.Head()) ApplyEffect(effect);
     if (!(m_animFlags & AV_ANIM_BUSY)) ProcessActions();
     unsigned loop = 0;
@@ -514,6 +520,7 @@ void CChar::Flush() {
     while (CTrigger* trigger = m_triggerList.Head()) DiscardTrigger(trigger);
     // What the handlers queued meanwhile, and the effects of the actions released unbound.
     while (EffectChar* effect = m_effectQueue.Head()) ApplyEffect(effect);
+    if (effects) ShowServerStats(); // the queue has emptied, as in a frame
     m_animFlags &= ~AV_ANIM_BUSY;
 }
 

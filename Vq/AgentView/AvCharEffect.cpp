@@ -78,6 +78,9 @@ IAgentView::CAgent* EffectFindView(uint32_t agent) {
 bool EffectStartGhostNow(const GhostRequest& pending, const wchar* fileName) {
     CChar* owner = pending.ownerAgent ? AvManagerFindChar(pending.ownerAgent) : AvCharGetWorld();
     if (!owner) return true; // the owner went while the file was read: nothing to show
+    // Why: the views still held finish their effects while the agent view shuts down, after the ghosts and the
+    // world character went; a ghost started then would outlive it.
+    if (!AvCharGetWorld()) return true;
     if (!ModelPreload(fileName)) return false;
     const uint32_t build = pending.buildFlags | ((pending.ghostFlags & GHOST_FLAG_MODEL_EXTRA) ? 10 : 2);
     HModel model = ModelCreate(fileName, &pending.position, build, nullptr);
@@ -389,6 +392,9 @@ float EffectFloat(const AvEffectHead* head, unsigned index) {
     return value;
 }
 
+// Flags of the damage (2: the health stays) and of the stat change (1: the shown value stays).
+constexpr uint32_t EFFECT_DAMAGE_NO_CHANGE = 0x2, EFFECT_STAT_KEEP = 0x1;
+
 bool EffectStatValid(uint32_t stat) {
     if (stat < AV_CHAR_STATS) return true;
     LogMsg(LOG_ERROR, "CChar::ApplyEffect: stat %u ignored", stat);
@@ -409,6 +415,14 @@ EffectChar* CChar::QueueEffect(uint32_t code) {
         head->action = action;
         AvActionBindEffect(action, effect);
     }
+    return effect;
+}
+
+EffectChar* CChar::QueueEffectWith(uint32_t code, const uint32_t* payload, unsigned count) {
+    EffectChar* effect = QueueEffect(code);
+    AvEffectHead* head = AvEffectGetHead(effect);
+    if (count > sizeof(head->payload) / sizeof(head->payload[0])) ASSERT_TEXT("count <= 12");
+    for (unsigned i = 0; i < count; ++i) head->payload[i] = payload[i];
     return effect;
 }
 
@@ -514,6 +528,15 @@ void CChar::ApplyEffect(EffectChar* effect) {
         EffectStartGhost(pending, path);
         break;
     }
+    case AV_EFFECT_DAMAGE: // the shown health takes the change the record took; a dead one shows none
+        if (!(p[4] & EFFECT_DAMAGE_NO_CHANGE) && !(m_dataVisible.status & CHAR_STATUS_DEAD))
+            AvCharDataChangeStat(&m_dataVisible, AV_CHAR_STAT_HEALTH, EffectFloat(head, 2));
+        break;
+    case AV_EFFECT_STAT_CHANGE: // the same for a stat, unless the change is kept from the shown value
+        if (EffectStatValid(p[1]) && !(p[5] & EFFECT_STAT_KEEP) &&
+            !(p[1] == AV_CHAR_STAT_HEALTH && (m_dataVisible.status & CHAR_STATUS_DEAD)))
+            AvCharDataChangeStat(&m_dataVisible, p[1], EffectFloat(head, 3));
+        break;
     case 12: // stat cap
         if (EffectStatValid(p[0])) {
             m_dataVisible.stats[p[0]].cap = EffectFloat(head, 1);
@@ -544,7 +567,7 @@ void CChar::ApplyEffect(EffectChar* effect) {
     case 18: // status change
         ApplyStatus(p[0]);
         break;
-    default: // 2, 11 and 19 show with damage and death; the shown stats follow when the queue empties
+    default: // 19 shows with damage and death; the shown stats follow when the queue empties
         break;
     }
     if (!m_effectQueue.IsLinked(effect)) ASSERT_TEXT("effect->queueLink.IsLinked()");
@@ -564,9 +587,17 @@ void CChar::ApplyUnboundEffects() {
         if (AvEffectGetHead(head)->action) return;
         ApplyEffect(head);
     }
-    if (!m_data) return;
+    ShowServerStats();
+}
+
+void CChar::ShowServerStats() {
+    // The dead show empty stats whatever the server's record holds.
+    if (!m_data || (m_viewFlags & AV_CHAR_DEAD)) return;
+    // Why the table: the records go before the views the agent view's shut-down still flushes.
+    const CCharData* data = AvCharFindData(m_agentId);
+    if (!data) return;
     for (unsigned stat = 0; stat < AV_CHAR_STATS; ++stat)
-        m_dataVisible.stats[stat].value = std::min(m_data->stats[stat].cap, m_data->stats[stat].value);
+        m_dataVisible.stats[stat].value = std::min(data->stats[stat].cap, data->stats[stat].value);
 }
 
 } // namespace IAgentView

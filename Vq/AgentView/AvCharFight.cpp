@@ -417,7 +417,8 @@ void CChar::LaunchProjectile(ActionChar* action) {
         haveFile = FightEffectFile(effect, path);
     }
     MathVec3 end = {x, y, MapGetAltitude({x, y, plane, 0}, 0) - FIGHT_PROJ_END_RAISE};
-    if (haveFile) {
+    // Why: a view flushed while the agent view shuts down launches after the projectiles went.
+    if (haveFile && AvCharGetWorld()) {
         if (AvProjectile* projectile = AvProjCreate(path, &start, &end, seconds, 0))
             if (m_streakClass) AvProjSetStreak(projectile, m_streakClass);
     }

@@ -13,10 +13,6 @@ void AvGadgetQueueProjectile(uint32_t agent, const MathVec3& target, float secon
 void AvGadgetQueueCallbackPoint(uint32_t agent, uint32_t a, uint32_t b) {
     StandInCall("AvGadgetQueueCallbackPoint", "%u %u %u", agent, a, b);
 }
-void AvCharEffectAt(const MathVec3& point, uint32_t agent, uint32_t a, uint32_t b, uint32_t c) {
-    StandInCall("AvCharEffectAt", "%g,%g,%g %u %u %u %u", (double)point.x, (double)point.y, (double)point.z,
-                agent, a, b, c);
-}
 void AvSelectSetManual(uint32_t agent) {
     StandInCall("AvSelectSetManual", "%u", agent);
 }

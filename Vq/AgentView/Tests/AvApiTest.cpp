@@ -69,9 +69,10 @@ TEST_F(AvApiTest, DeadCharactersReadNoHealth) {
     EXPECT_EQ(stat.status, CHAR_STATUS_DEAD);
 
     // With a view: cap 1.
-    MakeChar(5);
+    CChar* view = MakeChar(5);
     AvCharSetStatCap(5, AV_CHAR_STAT_HEALTH, 0.75f, 0);
     AvCharSetStatus(5, CHAR_STATUS_DEAD, false);
+    view->ApplyUnboundEffects(); // what the view shows waits in its effect queue for its turn
     AvGetHealth(5, &stat);
     EXPECT_EQ(stat.fraction, 0.0f);
     EXPECT_EQ(stat.rate, 0.0f);
@@ -150,7 +151,9 @@ TEST_F(AvApiTest, PrepareRenderReportsWhatTheViewsAdded) {
     for (unsigned i = 0; i < models.Count(); ++i) HandleClose(models[i]);
 }
 
-TEST_F(AvApiTest, ShownRecordFollowsTheServersAtOnce) {
+// The record changes at once; what the view shows of a level up and a combo state waits for its turn in the
+// view's effect queue.
+TEST_F(AvApiTest, ShownRecordFollowsTheServers) {
     CChar* view = MakeChar(5);
     AvCharSetLevel(5, 20);
     AvCharLevelUp(5, 21);
@@ -158,6 +161,9 @@ TEST_F(AvApiTest, ShownRecordFollowsTheServersAtOnce) {
     AvCharSetPose(5, 2);
     AvCharSetGuild(5, 9);
     AvCharSetTeamColor(5, 6);
+    EXPECT_EQ(view->m_dataVisible.level, 20u);
+    EXPECT_EQ(view->m_data->level, 21u);
+    view->ApplyUnboundEffects();
     EXPECT_EQ(view->m_dataVisible.level, 21u);
     EXPECT_EQ(view->m_data->level, 21u);
     EXPECT_EQ(AvGetLevel(5), 21u);
@@ -182,10 +188,17 @@ TEST_F(AvApiTest, ShownRecordFollowsTheServersAtOnce) {
     EXPECT_EQ(primary, 1u);
     EXPECT_EQ(Messages(AV_MSG_CHAR_PROFESSIONS).size(), 2u);
 
+    // Only the newest combo state waits; 0 shows at once.
+    AvCharSetComboState(5, 3);
     AvCharSetComboState(5, 2);
+    EXPECT_EQ(AvGetComboState(5), 0u);
+    view->ApplyUnboundEffects();
     EXPECT_EQ(AvGetComboState(5), 2u);
     ASSERT_EQ(Messages(AV_MSG_CHAR_COMBO).size(), 1u);
     EXPECT_EQ(Messages(AV_MSG_CHAR_COMBO)[0].words, (std::vector<uint32_t>{5, 2}));
+    AvCharSetComboState(5, 0);
+    EXPECT_EQ(AvGetComboState(5), 0u);
+    EXPECT_EQ(Messages(AV_MSG_CHAR_COMBO).size(), 2u);
 }
 
 TEST_F(AvApiTest, PrimaryProfessionFallsBackToTheClasssFor0x2030Classes) {
@@ -216,8 +229,9 @@ const HealthCase s_healthCases[] = {
     {"damage", [](uint32_t a) { AvCharDamage(a, 9, -0.25f, 0, 0); }, 0.5f, 0.5f, 0.5f},
     {"damage without change", [](uint32_t a) { AvCharDamage(a, 9, -0.25f, 0, 2); }, 0.75f, 0.75f, 0.75f},
     {"stat change", [](uint32_t a) { AvCharChangeStat(a, 9, AV_CHAR_STAT_HEALTH, 0.5f, 0, 0); }, 1, 1, 1},
+    // Kept from the shown value by the change, the record's reaches it when the effect queue empties.
     {"stat change kept", [](uint32_t a) { AvCharChangeStat(a, 9, AV_CHAR_STAT_HEALTH, -0.5f, 0, 1); }, 0.25f,
-     0.75f, 0.75f},
+     0.25f, 0.75f},
     {"value", [](uint32_t a) { AvCharSetStatValue(a, AV_CHAR_STAT_HEALTH, 0.1f); }, 0.1f, 0.1f, 0.1f},
     // 75 of 100 points and 50 more: 125 of 150.
     {"maximum", [](uint32_t a) { AvCharSetStatMax(a, AV_CHAR_STAT_HEALTH, 150); }, 125.0f / 150, 125.0f / 150,
@@ -233,6 +247,7 @@ TEST_F(AvApiTest, StatOperationsWithAndWithoutAView) {
             AvCharSetStatValue(agent, AV_CHAR_STAT_HEALTH, 0.75f);
             c.op(agent);
         }
+        view->ApplyUnboundEffects();
         EXPECT_NEAR(view->m_data->stats[AV_CHAR_STAT_HEALTH].value, c.record, 1e-6);
         EXPECT_NEAR(view->m_dataVisible.stats[AV_CHAR_STAT_HEALTH].value, c.shown, 1e-6);
         EXPECT_NEAR(AvCharFindData(40)->stats[AV_CHAR_STAT_HEALTH].value, c.recordAlone, 1e-6);
@@ -246,6 +261,7 @@ TEST_F(AvApiTest, OutpostsShowEveryStatFull) {
     CChar* view = MakeChar(5);
     AvCharSetStatValue(5, AV_CHAR_STAT_ENERGY, 0.2f);
     AvCharSetStatMax(5, AV_CHAR_STAT_ENERGY, 60);
+    view->ApplyUnboundEffects();
     EXPECT_EQ(view->m_data->stats[AV_CHAR_STAT_ENERGY].value, 1.0f);
     EXPECT_EQ(view->m_dataVisible.stats[AV_CHAR_STAT_ENERGY].value, 1.0f);
     EXPECT_EQ(view->m_dataVisible.stats[AV_CHAR_STAT_ENERGY].maximum, 60u);
@@ -257,6 +273,7 @@ TEST_F(AvApiTest, DeadShownCharactersTakeNoDamage) {
     AvCharSetStatValue(5, AV_CHAR_STAT_HEALTH, 0.5f); // the server's record only...
     view->m_dataVisible.stats[AV_CHAR_STAT_HEALTH].value = 0;
     AvCharDamage(5, 9, -0.25f, 0, 0);
+    view->ApplyUnboundEffects();
     EXPECT_FLOAT_EQ(view->m_data->stats[AV_CHAR_STAT_HEALTH].value, 0.25f);
     EXPECT_EQ(view->m_dataVisible.stats[AV_CHAR_STAT_HEALTH].value, 0.0f);
 }
@@ -265,24 +282,30 @@ TEST_F(AvApiTest, EnergyChangesApplyToEnergyOnly) {
     CChar* view = MakeChar(5);
     AvCharAddEnergy(5, AV_CHAR_STAT_ENERGY, -0.25f);
     AvCharAddEnergy(40, AV_CHAR_STAT_ENERGY, -0.5f);
+    view->ApplyUnboundEffects();
     EXPECT_FLOAT_EQ(view->m_data->stats[AV_CHAR_STAT_ENERGY].value, 0.75f);
     EXPECT_FLOAT_EQ(view->m_dataVisible.stats[AV_CHAR_STAT_ENERGY].value, 0.75f);
     EXPECT_FLOAT_EQ(AvCharFindData(40)->stats[AV_CHAR_STAT_ENERGY].value, 0.5f);
     EXPECT_EQ(view->m_data->stats[AV_CHAR_STAT_HEALTH].value, 1.0f);
 }
 
-TEST_F(AvApiTest, StatusShowsAtOnceAndTellsTheInterfaceOfItsBits) {
+TEST_F(AvApiTest, StatusShowsInItsTurnAndTellsTheInterfaceOfItsBits) {
     CChar* view = MakeChar(5);
     AvCharSetStatus(5, CHAR_STATUS_DEAD | 0x2, true);
+    EXPECT_FALSE(view->m_viewFlags & AV_CHAR_DEAD); // the status waits in the effect queue
+    EXPECT_EQ(view->m_data->stats[AV_CHAR_STAT_HEALTH].value, 0.0f);
+    view->ApplyUnboundEffects();
     EXPECT_TRUE(view->m_viewFlags & AV_CHAR_DEAD);
     EXPECT_TRUE(view->m_flags & AV_FLAG_GROUND_ALIGNED);
     EXPECT_EQ(AvGetCharFlags(5), CHAR_STATUS_DEAD | 0x2);
     EXPECT_EQ(view->m_dataVisible.stats[AV_CHAR_STAT_HEALTH].value, 0.0f);
     EXPECT_EQ(view->m_data->stats[AV_CHAR_STAT_HEALTH].value, 0.0f);
     AvCharChangeStatus(5, 0x2 | 0x1, true); // alive again; 0x1 is not the interface's
+    view->ApplyUnboundEffects();
     EXPECT_FALSE(view->m_viewFlags & AV_CHAR_DEAD);
     EXPECT_FALSE(view->m_flags & AV_FLAG_GROUND_ALIGNED);
     AvCharChangeStatus(5, 0x2 | 0x1 | 0x20, true); // nothing the interface is told of
+    view->ApplyUnboundEffects();
     std::vector<AvTestUiMsg> status = Messages(AV_MSG_CHAR_STATUS);
     ASSERT_EQ(status.size(), 2u);
     EXPECT_EQ(status[0].words,
@@ -427,6 +450,37 @@ TEST_F(AvApiTest, ShutdownFreesEverythingOnceEvenAfterTheMap) {
     EXPECT_EQ(ManagerFindAgent(5), nullptr);
     EXPECT_FALSE(AgentExists(5));
     AvShutdown(); // a second time does nothing
+}
+
+// A blow's damage waits for the blow; when it lands and empties the target's effect queue, the target shows
+// the server's health, which the server may have set meanwhile.
+TEST_F(AvApiTest, ABlowsDamageShowsWhenItLandsThenTheServersHealth) {
+    MakeChar(5);
+    CChar* target = MakeChar(6, 100, 0);
+    AvCharSetStatMax(6, AV_CHAR_STAT_HEALTH, 100);
+    Frame(0.016f);
+    AvCharQueueAction(5, AV_ACTION_ATTACK_BEGIN, 0, 0);
+    AvCharDamage(6, 5, -0.25f, 0, 0);
+    ASSERT_FALSE(target->m_effectQueue.Empty());
+    ASSERT_NE(AvEffectGetHead(target->m_effectQueue.Head())->action, nullptr);
+    EXPECT_FLOAT_EQ(target->m_dataVisible.stats[AV_CHAR_STAT_HEALTH].value, 1.0f); // not yet
+    AvCharSetStatValue(6, AV_CHAR_STAT_HEALTH, 0.9f);
+    for (unsigned frame = 0; frame < 10 && !target->m_effectQueue.Empty(); ++frame) Frame(0.016f);
+    ASSERT_TRUE(target->m_effectQueue.Empty());
+    EXPECT_FLOAT_EQ(target->m_dataVisible.stats[AV_CHAR_STAT_HEALTH].value, 0.9f);
+}
+
+// What a view still holds at the shut-down finishes without starting anything: the level up's ghost and the
+// projectile would outlive the agent view (the fixture counts the handles that do).
+TEST_F(AvApiTest, ShutdownFinishesWhatTheViewsHoldWithoutStartingGhosts) {
+    CChar* view = MakeChar(5);
+    AvCharLevelUp(5, 3);
+    AvCharQueueProjectile(5, {100, 0, 0}, 1, 1, 0);
+    ASSERT_FALSE(view->m_effectQueue.Empty());
+    ASSERT_FALSE(view->m_actionQueue.Empty());
+    ClearMessages();
+    AvShutdown();
+    EXPECT_EQ(Messages(AV_MSG_CHAR_LEVEL).size(), 1u);
 }
 
 // A new map: the previous map's agents and views go, and views of the new map's agents can be made at once

@@ -225,6 +225,7 @@ TEST_F(AvCharFightTest, AttachReusesAndRefusesTheDead) {
 
     // The dead take nothing new; what they hold stays until detached.
     AvCharSetStatus(5, CHAR_STATUS_DEAD, false);
+    view->ApplyUnboundEffects(); // the status waits in the effect queue for its turn
     ASSERT_TRUE(view->m_viewFlags & AV_CHAR_DEAD);
     EXPECT_EQ(view->AttachObject(AV_LINK_AURA, 3, path.c_str(), 1, 0), nullptr);
     EXPECT_EQ(CountLinks(view, AV_LINK_HELD_PROP), 2u);

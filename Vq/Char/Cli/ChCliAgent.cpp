@@ -11,6 +11,7 @@
 #include "Engine/Text/Text.h"
 #include "Vq/AgentView/AgentView.h"
 #include "Vq/AgentView/AvAgent.h"
+#include "Vq/AgentView/AvCharAction.h"
 #include "Vq/AgentView/AvCharData.h"
 #include "Vq/Char/Cli/ChCliBase.h"
 #include "Vq/Char/Cli/ChCliModules.h"
@@ -24,6 +25,7 @@ namespace {
 constexpr float CHAR_FACE_RATE = 2.0943952f; // rad/s, a third of a turn
 constexpr unsigned CHAR_TEXT_UNKNOWN = 3;    // the name of an agent that is not in the world
 constexpr uint32_t CHAR_EVENT_LAST = 66;     // later types reach the pools and the object only
+constexpr float CHAR_EVENT_KNOCK_DOWN = 0.4f; // seconds of the knock-down of type 35
 // Item slot of each equipment property (the agent view's slot numbering); its inverse maps the server's slots
 // to the view's.
 constexpr uint8_t CHAR_PROP_ITEM_SLOT[CHAR_EQUIP_PROPS] = {0, 1, 2, 4, 6, 3, 5, 7, 8};
@@ -221,30 +223,63 @@ void ChCliAgentEventStep(CharCliContext* context, uint32_t type, uint32_t agent,
     case 12:
         AvCharClearOverheadMarker(agent);
         return;
-    // The steps below are the view's actions and effects; its action queue and effects come later.
-    case 1:  // the view queues action 0
-    case 2:  // action 1
-    case 3:  // action 2
-    case 4:  // action 3 with the source as target, variant 0
-    case 6:  // effect 0: the aura (value) on
-    case 7:  // effect 0: the aura (value) off
-    case 9:  // effect 1
-    case 13: // action 15
-    case 19: // the next action 3 marked
-    case 20: // effect 9 with the source and the effect id (value)
-    case 21: // effect 9 with the agent itself
-    case 29: // the glow (value)
-    case 35: // effect 19 for 0.4 s
-    case 38: // effect 7 with the source and the value
-    case 39: // action 13 with the value
-    case 46: // action 17
-    case 47: // action 18
-    case 49: // action 19
-    case 50: // action 21 with the source as target and the value as skill
-    case 54: // effect 13 with 0 and the value
-    case 58: // action 22
-    case 59: // action 23
-    case 60: // action 25 with the source as target and the value as skill
+    case 1:
+    case 2:
+    case 3: // the attack begins, follows up, ends
+        AvCharQueueAction(agent, type - 1, 0, 0);
+        return;
+    case 4: // the attack on the source, variant 0
+        AvCharQueueAction(agent, AV_ACTION_ATTACK, source, 0);
+        return;
+    case 6:
+    case 7: // the aura (value) on or off
+        AvCharQueueEffect(agent, 0, value, type == 6 ? 1 : 0);
+        return;
+    case 9: // a flash
+        AvCharQueueEffect(agent, 1, 0, 0);
+        return;
+    case 13:
+        AvCharQueueAction(agent, AV_ACTION_COMPOSITE, 0, 0);
+        return;
+    case 19:
+        AvCharMarkNextAction(agent);
+        return;
+    case 20: // the effect's ghost toward the source, or at the agent itself
+    case 21:
+        AvCharQueueEffect(agent, 9, type == 20 ? source : agent, value);
+        return;
+    case 29:
+        AvCharSetGlow(agent, value);
+        return;
+    case 35:
+        AvCharQueueKnockDown(agent, CHAR_EVENT_KNOCK_DOWN);
+        return;
+    case 38: // an avoided attack: the source and the reason
+        AvCharQueueEffect(agent, 7, source, value);
+        return;
+    case 39:
+        AvCharQueueAction(agent, AV_ACTION_PICK_UP, 0, value);
+        return;
+    case 46:
+    case 47:
+        AvCharQueueAction(agent, AV_ACTION_SKILL_BEGIN + (type - 46), 0, 0);
+        return;
+    case 49:
+        AvCharQueueAction(agent, AV_ACTION_SKILL_FINISHED, 0, 0);
+        return;
+    case 50:
+        AvCharQueueAction(agent, AV_ACTION_SKILL_USE, source, value);
+        return;
+    case 54: // a number over the agent
+        AvCharQueueEffect(agent, 13, 0, value);
+        return;
+    case 58:
+    case 59: // the skill released, interrupted
+        AvCharQueueAction(agent, AV_ACTION_SKILL_RELEASE + (type - 58), 0, 0);
+        return;
+    case 60:
+        AvCharQueueAction(agent, AV_ACTION_SKILL_ACTIVATION, source, value);
+        return;
     default:
         return;
     }
@@ -278,8 +313,12 @@ void ChCliAgentFloatStep(CharCliContext* context, uint32_t type, uint32_t agent,
     case 62:
         AvCharAddEnergy(agent, AV_CHAR_STAT_ENERGY, x);
         return;
-    case 61: // the view queues action 24 for x seconds (its action queue comes later)
-    case 63: // effect 19 for x seconds
+    case 61:
+        AvCharQueueCastTime(agent, x);
+        return;
+    case 63:
+        AvCharQueueKnockDown(agent, x);
+        return;
     default:
         return;
     }

@@ -5,7 +5,9 @@
 #include "Vq/Char/Cli/Tests/ChCliTestContext.h"
 
 #include "Engine/Text/Text.h"
+#include "Vq/AgentView/AvChar.h"
 #include "Vq/AgentView/AvCharData.h"
+#include "Vq/AgentView/AvManager.h"
 #include "Vq/Item/Cli/ItCliRecv.h"
 
 #include <functional>
@@ -16,6 +18,12 @@
 namespace {
 
 constexpr uint32_t CH_AGENT_TEAM = 7; // the local player's side
+
+template <class T> unsigned ChAgentCount(const TList<T>& list) {
+    unsigned count = 0;
+    for (T* each = list.Head(); each; each = list.Next(each)) ++count;
+    return count;
+}
 
 uint32_t ChAgentMonster(uint32_t index) {
     return CHAR_CLASS_MONSTER_BASE + index;
@@ -31,6 +39,10 @@ protected:
         CharCliSetPlayerTeamToken(CH_AGENT_TEAM);
     }
     static void AdvanceAsync(uint32_t ms) { AgContextGet()->world[WORLD_ASYNC].timerQueue.Advance(ms); }
+    // The effects the agent's view holds that no action waits for take their turn, as in the view's frame.
+    static void ShowQueued(uint32_t agent) {
+        if (IAgentView::CChar* view = AvManagerFindChar(agent)) view->ApplyUnboundEffects();
+    }
     static AvStatRecord Stat(uint32_t agent, unsigned stat) {
         AvStatRecord record = {};
         if (stat == AV_CHAR_STAT_ENERGY)
@@ -231,6 +243,7 @@ TEST_F(ChCliAgentTest, SyntheticModeKeepsPoolsObjectAndContextWordsButNoViewStep
     CharCliAgentEvent(48, 10, 0, 9);
     CharCliAgentEvent(41, 10, 0, 200);
     CharCliAgentEventFloat(33, 10, 0, 0.25f);
+    ShowQueued(10);
     EXPECT_EQ(CharCliAgentGetLevel(10), 50u);
     EXPECT_EQ(AvGetLevel(10), 50u);
     EXPECT_EQ(CharCliAgentGetCharRecord(10), 9u);
@@ -266,6 +279,7 @@ TEST_F(ChCliAgentTest, EventStepsOnTheRecordsAndTheView) {
     CharCliAgentEvent(42, 10, 0, 480);
     CharCliAgentEventFloat(44, 10, 0, -0.1f);
     CharCliAgentEvent(32, 10, 0, 0);
+    ShowQueued(10);
     AvStatRecord health = Stat(10, AV_CHAR_STAT_HEALTH);
     EXPECT_EQ(health.maximum, 480u);
     EXPECT_EQ(health.rate, 0.0f);
@@ -274,12 +288,15 @@ TEST_F(ChCliAgentTest, EventStepsOnTheRecordsAndTheView) {
     CharCliAgentEvent(10, 10, 0, 3);
     CharCliAgentEventFloat(16, 10, 0, -0.25f);
     EXPECT_EQ(m_context->eventValue, 0u);
+    ShowQueued(10);
     EXPECT_FLOAT_EQ(Stat(10, AV_CHAR_STAT_HEALTH).fraction, 0.75f);
     CharCliAgentEventFloat(18, 10, 0, -0.25f); // flag 2: the health stays
+    ShowQueued(10);
     EXPECT_FLOAT_EQ(Stat(10, AV_CHAR_STAT_HEALTH).fraction, 0.75f);
     CharCliAgentEvent(10, 10, 0, 3);
     CharCliAgentEventFloat(55, 10, 0, 0.25f);
     EXPECT_EQ(m_context->eventValue, 0u);
+    ShowQueued(10);
     EXPECT_FLOAT_EQ(Stat(10, AV_CHAR_STAT_HEALTH).fraction, 1.0f);
     // Types past 66 reach the pools and the object only.
     const ChCliTestDigest before(m_context);
@@ -502,6 +519,7 @@ TEST_F(ChCliAgentTest, PoolsAndStatusReachTheRecordTheViewAndTheObject) {
     const CharCliAgentPools& pools = m_context->agentPools[12];
     EXPECT_FLOAT_EQ(pools.pools[CHAR_POOL_B].value, 50.0f);
     EXPECT_FLOAT_EQ(pools.pools[CHAR_POOL_B].rate, 10.0f);
+    ShowQueued(12);
     EXPECT_FLOAT_EQ(Stat(12, AV_CHAR_STAT_ENERGY).cap, 0.5f);
 
     CharCliAgentStatusSet(12, CHAR_STATUS_DEAD);
@@ -511,6 +529,7 @@ TEST_F(ChCliAgentTest, PoolsAndStatusReachTheRecordTheViewAndTheObject) {
         EXPECT_EQ(pool.rate, 0.0f);
     }
     EXPECT_EQ(Object(12)->m_status, CHAR_STATUS_DEAD);
+    ShowQueued(12);
     EXPECT_EQ(Stat(12, AV_CHAR_STAT_HEALTH).status & CHAR_STATUS_DEAD, CHAR_STATUS_DEAD);
 }
 
@@ -612,4 +631,122 @@ TEST_F(ChCliAgentTest, ObjectsOfClassesOrTeamsTheModuleCannotTakeStayInert) {
     EXPECT_FALSE(Object(44)->m_flags & CHAR_OBJ_CONTROLLED);
     EXPECT_TRUE(ChCliTestDigest(m_context) == before);
     EXPECT_EQ(g_chCliTestErrors.size(), 1u);
+}
+
+// The value codes that become the view's actions and effects: each queues its code with the payload the view
+// reads (floats as their bits), on the agent's own view.
+TEST_F(ChCliAgentTest, ValueCodesQueueTheViewsActionsAndEffects) {
+    DefineClass(2);
+    AddChar(10, ChAgentMonster(2));
+    AddChar(11, ChAgentMonster(2), 0, 0, 300);
+    IAgentView::CChar* view = AvManagerFindChar(10);
+    ASSERT_NE(view, nullptr);
+    const auto bits = [](float x) { return AvFloatBits(x); };
+    struct Row {
+        const char* what;
+        std::function<void()> event;
+        bool action; // else an effect
+        uint32_t code;
+        std::vector<uint32_t> payload; // the first words
+    };
+    const Row rows[] = {
+        {"1 attack begins", [] { CharCliAgentEvent(1, 10, 0, 0); }, true, AV_ACTION_ATTACK_BEGIN, {}},
+        {"2 attack follows up", [] { CharCliAgentEvent(2, 10, 0, 0); }, true, AV_ACTION_ATTACK_FOLLOW_UP, {}},
+        {"3 attack ends", [] { CharCliAgentEvent(3, 10, 0, 0); }, true, AV_ACTION_ATTACK_END, {}},
+        {"4 attack on the source", [] { CharCliAgentEvent(4, 10, 11, 9); }, true, AV_ACTION_ATTACK, {11, 0, 0, 0}},
+        {"19 marks the next attack", [] {
+             CharCliAgentEvent(19, 10, 0, 0);
+             CharCliAgentEvent(4, 10, 11, 0);
+         },
+         true, AV_ACTION_ATTACK, {11, 0, 0, 1}},
+        {"13 composite", [] { CharCliAgentEvent(13, 10, 0, 0); }, true, AV_ACTION_COMPOSITE, {}},
+        {"39 pick up", [] { CharCliAgentEvent(39, 10, 0, 7); }, true, AV_ACTION_PICK_UP, {7}},
+        {"46 skill begins", [] { CharCliAgentEvent(46, 10, 0, 0); }, true, AV_ACTION_SKILL_BEGIN, {}},
+        {"47 skill follows up", [] { CharCliAgentEvent(47, 10, 0, 0); }, true, AV_ACTION_SKILL_FOLLOW_UP, {}},
+        {"49 skill finished", [] { CharCliAgentEvent(49, 10, 0, 0); }, true, AV_ACTION_SKILL_FINISHED, {}},
+        {"50 skill use", [] { CharCliAgentEvent(50, 10, 11, 300); }, true, AV_ACTION_SKILL_USE, {11, 0, 300, 0}},
+        {"58 skill released", [] { CharCliAgentEvent(58, 10, 0, 0); }, true, AV_ACTION_SKILL_RELEASE, {}},
+        {"59 skill interrupted", [] { CharCliAgentEvent(59, 10, 0, 0); }, true, AV_ACTION_SKILL_INTERRUPTED, {}},
+        {"60 skill activation", [] { CharCliAgentEvent(60, 10, 11, 300); }, true, AV_ACTION_SKILL_ACTIVATION,
+         {11, 300}},
+        {"61 cast time", [] { CharCliAgentEventFloat(61, 10, 0, 1.5f); }, true, AV_ACTION_CAST_TIME, {bits(1.5f)}},
+        {"6 aura on", [] { CharCliAgentEvent(6, 10, 0, 3); }, false, 0, {3, 1}},
+        {"7 aura off", [] { CharCliAgentEvent(7, 10, 0, 3); }, false, 0, {3, 0}},
+        {"9 flash", [] { CharCliAgentEvent(9, 10, 0, 0); }, false, 1, {}},
+        {"20 ghost toward the source", [] { CharCliAgentEvent(20, 10, 11, 5); }, false, 9, {11, 5}},
+        {"21 ghost at the agent", [] { CharCliAgentEvent(21, 10, 11, 5); }, false, 9, {10, 5}},
+        {"35 knock-down", [] { CharCliAgentEvent(35, 10, 0, 0); }, false, AV_EFFECT_KNOCK_DOWN, {bits(0.4f)}},
+        {"63 knock-down", [] { CharCliAgentEventFloat(63, 10, 0, 2); }, false, AV_EFFECT_KNOCK_DOWN, {bits(2)}},
+        {"37 level up", [] { CharCliAgentEvent(37, 10, 0, 20); }, false, AV_EFFECT_LEVEL_UP, {20}},
+        {"38 avoided", [] { CharCliAgentEvent(38, 10, 11, 2); }, false, 7, {11, 2}},
+        {"54 number", [] { CharCliAgentEvent(54, 10, 0, 99); }, false, 13, {0, 99}},
+        {"41 energy maximum", [] { CharCliAgentEvent(41, 10, 0, 200); }, false, AV_EFFECT_STAT_MAX,
+         {AV_CHAR_STAT_ENERGY, 200}},
+        {"44 health rate", [] { CharCliAgentEventFloat(44, 10, 0, -0.5f); }, false, AV_EFFECT_STAT_RATE,
+         {AV_CHAR_STAT_HEALTH, bits(-0.5f)}},
+        {"16 damage", [] { CharCliAgentEventFloat(16, 10, 11, -0.25f); }, false, AV_EFFECT_DAMAGE,
+         {11, bits(-0.25f), bits(-0.25f), 0, 0}},
+        {"56 health change kept", [] { CharCliAgentEventFloat(56, 10, 11, 0.5f); }, false,
+         AV_EFFECT_STAT_CHANGE, {11, AV_CHAR_STAT_HEALTH, bits(0.5f)}},
+        {"62 energy change", [] { CharCliAgentEventFloat(62, 10, 0, -0.5f); }, false, AV_EFFECT_ENERGY,
+         {AV_CHAR_STAT_ENERGY, bits(-0.5f)}},
+        {"240 status", [] { CharCliAgentStatusSet(10, 0x2); }, false, AV_EFFECT_STATUS_SET, {0x2}},
+        {"241 status change", [] { CharCliAgentStatusChange(10, 0x6); }, false, AV_EFFECT_STATUS_CHANGE, {0x6}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        g_chCliTestErrors.clear();
+        row.event();
+        EXPECT_TRUE(g_chCliTestErrors.empty());
+        const uint32_t* payload = nullptr;
+        if (row.action) {
+            ASSERT_EQ(ChAgentCount(view->m_actionQueue), 1u);
+            IAgentView::ActionChar* action = view->m_actionQueue.Head();
+            EXPECT_EQ((uint32_t)action->code, row.code);
+            payload = AvActionGetData(action)->payload;
+        } else {
+            ASSERT_EQ(ChAgentCount(view->m_effectQueue), 1u);
+            AvEffectHead* head = AvEffectGetHead(view->m_effectQueue.Head());
+            EXPECT_EQ(head->code, row.code);
+            payload = head->payload;
+        }
+        for (unsigned i = 0; i < row.payload.size(); ++i) EXPECT_EQ(payload[i], row.payload[i]) << "word " << i;
+        EXPECT_TRUE(AvManagerFindChar(11)->m_actionQueue.Empty());
+        view->Flush();
+        ShowQueued(10);
+        ASSERT_TRUE(view->m_actionQueue.Empty());
+        ASSERT_TRUE(view->m_effectQueue.Empty());
+    }
+
+    // The damage a blow deals waits for it: queued after the attacker's blow begins, it is bound to that.
+    CharCliAgentEvent(4, 11, 10, 0);
+    CharCliAgentEvent(1, 11, 0, 0);
+    CharCliAgentEventFloat(16, 10, 11, -0.25f);
+    ASSERT_EQ(ChAgentCount(view->m_effectQueue), 1u);
+    IAgentView::ActionChar* blow = AvEffectGetHead(view->m_effectQueue.Head())->action;
+    ASSERT_NE(blow, nullptr);
+    EXPECT_EQ(blow->code, AV_ACTION_ATTACK_BEGIN);
+    EXPECT_EQ(AvActionGetData(blow)->agentId, 11u);
+    // ... and the record knows it at once, while the view shows it once the blow lets it go.
+    const float shown = Stat(10, AV_CHAR_STAT_HEALTH).fraction;
+    const float record = view->m_data->stats[AV_CHAR_STAT_HEALTH].value;
+    ShowQueued(10);
+    EXPECT_EQ(Stat(10, AV_CHAR_STAT_HEALTH).fraction, shown);
+    EXPECT_EQ(ChAgentCount(view->m_effectQueue), 1u);
+    AvManagerFindChar(11)->Flush();
+    EXPECT_TRUE(view->m_effectQueue.Empty());
+    EXPECT_FLOAT_EQ(Stat(10, AV_CHAR_STAT_HEALTH).fraction, record);
+
+    // Times that are no times are refused with an Error line; an agent without a view queues nothing.
+    g_chCliTestErrors.clear();
+    CharCliAgentEventFloat(61, 10, 0, -1);
+    CharCliAgentEventFloat(63, 10, 0, -1);
+    EXPECT_EQ(g_chCliTestErrors.size(), 2u);
+    EXPECT_TRUE(view->m_actionQueue.Empty());
+    EXPECT_TRUE(view->m_effectQueue.Empty());
+    m_context->clientFlags = CHAR_CLIENT_FLAG_SYNTH;
+    CharCliAgentEvent(1, 10, 0, 0);
+    CharCliAgentEvent(6, 10, 0, 3);
+    EXPECT_TRUE(view->m_actionQueue.Empty());
+    EXPECT_TRUE(view->m_effectQueue.Empty());
 }

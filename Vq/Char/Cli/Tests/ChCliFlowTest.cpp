@@ -169,12 +169,14 @@ protected:
         ASSERT_TRUE(PumpUntil([&] { return PeerGameConnected(m_game); }));
     }
 
-    // One frame of the game: the request of the frame, the agent engine's step, the peer's steps due, and
-    // the client's pass (its flush queue sends what was queued).
+    // One frame of the game: the request of the frame, the agent engine's step and the agent view's (the
+    // views' queued actions and effects), the peer's steps due, and the client's pass (its flush queue sends
+    // what was queued).
     void Frame(const std::function<void()>& request) {
         OnGameThread([&] {
             if (request) request();
             AgentUpdate(CH_FLOW_FRAME_MS);
+            AvUpdate(CH_FLOW_FRAME_MS / 1000.0f);
         });
         m_ms += CH_FLOW_FRAME_MS;
         PeerGameScriptRun(m_game, CH_FLOW_START_MS + m_ms);

@@ -96,11 +96,13 @@ TEST_F(ChMsgRecv200Test, EveryMessageReachesItsReceiverFromTheWire) {
              EXPECT_EQ(CharCliAgentGetValueA(CH_RECV200_NPC, 4), 40u);
              EXPECT_EQ(CharCliAgentGetValueA(CH_RECV200_NPC, 3), 0u);
          }},
+        // A ground effect no action holds back is shown at once on the world character (effect 258 has no
+        // model: nothing to see).
         {"161",
          "A1 00 00 00 C0 3F 00 00 00 C0 03 00 0A 00 00 00 02 01 05 06",
-         {"AvCharEffectAt 1.5,-2,3 10 258 5 6"},
          {},
-         nullptr},
+         {},
+         [] { EXPECT_TRUE(AvCharGetWorld()->m_effectQueue.Empty()); }},
         {"162: code 5 turns",
          "A2 00 05 00 00 00 0A 00 00 00 00 00 00 3F",
          {},

@@ -7,6 +7,8 @@
 #include "Vq/Char/Cli/Tests/ChCliTestObject.h"
 
 #include "Engine/Text/Text.h"
+#include "Vq/AgentView/AvChar.h"
+#include "Vq/AgentView/AvManager.h"
 #include "Vq/Char/CharData.h"
 #include "Vq/Const/ConstMission.h"
 #include "Vq/Item/Cli/ItCliRecv.h"
@@ -398,7 +400,14 @@ TEST_F(ChMsgRecv48Test, EveryMessageReachesItsReceiverWithItsFieldsInOrder) {
              EXPECT_EQ(std::u16string(CharCliPlayerGetRawName(6)), u"Bo");
          }},
         {"5B 00 10 00 00 00", {}, {}, [] { EXPECT_EQ(CharCliGetContext()->clientFlags, 0x10u); }},
-        {"5C 00 07 00 00 00 09 00 00 00 02 00 00 00", {}, {{AV_MSG_CHAR_COMBO, {NPC, 2}}}},
+        // The combo state waits in the view's effect queue for its turn.
+        {"5C 00 07 00 00 00 09 00 00 00 02 00 00 00",
+         {},
+         {},
+         [] {
+             AvManagerFindChar(NPC)->ApplyUnboundEffects();
+             EXPECT_EQ(AvGetComboState(NPC), 2u);
+         }},
         // 93-97: the dialogue texts; 93 collects the text 94 takes, the others find none.
         {"5D 00 01 00 64 01",
          {},
