@@ -34,6 +34,8 @@ constexpr float CHAR_SCRIPT_PLAYER_HIT = -0.25f, CHAR_SCRIPT_FOE_HIT = -0.6f,
                 CHAR_SCRIPT_PLAYER_HEALTH = 0.9f;
 constexpr uint32_t CHAR_SCRIPT_FOE_EVENT = 3;
 constexpr uint32_t CHAR_SCRIPT_DAMAGE_KIND = 2;
+// Both sides' attack speed (message 53): seconds of an attack and its factor.
+constexpr float CHAR_SCRIPT_ATTACK_INTERVAL = 2, CHAR_SCRIPT_ATTACK_MODIFIER = 1;
 
 uint32_t CharScriptBits(float value) {
     uint32_t bits;
@@ -170,14 +172,41 @@ std::vector<PeerGameStep> PeerCharFightScript() {
     CharScriptTicks(&script, CHAR_SCRIPT_TICK_MS, PEER_CHAR_FIGHT_END);
     // Each exchange right after its time message; the script stays in time order.
     const std::vector<PeerGameStep> blows = {
-        // The foe attacks the player (code 4, turning to it); the damage's kind (10), then the damage (16).
+        // Both sides' attack speed.
+        PeerCharRecord(CHAR_SRV_AGENT_VIEW_VALUES)
+            .Word(PEER_CHAR_FOE)
+            .Float(CHAR_SCRIPT_ATTACK_INTERVAL)
+            .Float(CHAR_SCRIPT_ATTACK_MODIFIER)
+            .Step(100),
+        PeerCharRecord(CHAR_SRV_AGENT_VIEW_VALUES)
+            .Word(PEER_CHAR_AGENT)
+            .Float(CHAR_SCRIPT_ATTACK_INTERVAL)
+            .Float(CHAR_SCRIPT_ATTACK_MODIFIER)
+            .Step(100),
+        // The foe attacks the player (code 4, turning to it) and the blow begins (1); the damage's kind (10),
+        // then the damage (16), which waits for the blow; the attack ends (3).
         CharScriptEvent(100, 4, PEER_CHAR_FOE, PEER_CHAR_AGENT, 0),
+        CharScriptEvent(100, 1, PEER_CHAR_FOE, 0, 0),
         CharScriptEvent(100, 10, PEER_CHAR_AGENT, 0, CHAR_SCRIPT_DAMAGE_KIND),
         CharScriptFloat(100, 16, PEER_CHAR_AGENT, PEER_CHAR_FOE, CHAR_SCRIPT_PLAYER_HIT),
-        // The player strikes back.
-        CharScriptEvent(200, 4, PEER_CHAR_AGENT, PEER_CHAR_FOE, 0),
+        CharScriptEvent(100, 3, PEER_CHAR_FOE, 0, 0),
+        // The player casts a skill at the foe (activation 60 with the skill, the skill effect begins 46) and
+        // its projectile (164) flies to the foe: the foe's damage waits for the launch; the skill
+        // finishes (49).
+        CharScriptEvent(200, 60, PEER_CHAR_AGENT, PEER_CHAR_FOE, PEER_CHAR_FIGHT_SKILL),
+        CharScriptEvent(200, 46, PEER_CHAR_AGENT, 0, 0),
+        PeerCharRecord(CHAR_SRV_AGENT_PROJECTILE)
+            .Word(PEER_CHAR_AGENT)
+            .Pair(CHAR_SCRIPT_FOE_X, CHAR_SCRIPT_FOE_Y)
+            .Word(0)
+            .Float(PEER_CHAR_FIGHT_FLIGHT)
+            .Word(PEER_CHAR_FIGHT_PROJECTILE)
+            .Word(0)
+            .Word(0)
+            .Step(200),
         CharScriptEvent(200, 10, PEER_CHAR_FOE, 0, 1),
         CharScriptFloat(200, 16, PEER_CHAR_FOE, PEER_CHAR_AGENT, CHAR_SCRIPT_FOE_HIT),
+        CharScriptEvent(200, 49, PEER_CHAR_AGENT, 0, 0),
         PeerCharRecord(CHAR_SRV_POOL_B).Word(PEER_CHAR_FOE).Float(0.4f).Float(0).Step(200),
         // A value for the windows (48), the foe's name once more (silent), the player's health set (34).
         CharScriptEvent(300, 48, PEER_CHAR_FOE, 0, CHAR_SCRIPT_FOE_EVENT),

@@ -2,9 +2,10 @@
 // and the peer's model of what the client must know after each script. The map entry: the time set, the
 // players (88, 89), the hostile class (86, 87), the teams (170), the agents (32, the player's handed over
 // with 34), their status (240), the player's equipment (110), pools (157), the foe's name (155), a quest (73,
-// 76), then the map ready (171). The fight: the foe and the player strike each other (value codes 159, 160,
-// 162 and 163 with sources), the foe's name again (silent), and the foe dies (240 with the dead bit). Test
-// support: never linked into the client.
+// 76), then the map ready (171). The fight: both sides' attack speed (53), the foe strikes the player (value
+// codes 4, 1, 10, 16 and 3: attack, blow, kind, damage, end), the player casts a skill whose projectile (164)
+// carries the foe's damage (codes 60, 46, 10, 16 and 49), the foe's name again (silent), and the foe dies
+// (240 with the dead bit). Test support: never linked into the client.
 #pragma once
 
 #include "Net/Peers/PeerGame.h"
@@ -33,6 +34,10 @@ constexpr uint32_t PEER_CHAR_SCRIPT_CLOCK = 100000; // the server clock the entr
 constexpr uint32_t PEER_CHAR_ENTRY_END = 500;       // script time of the entry's last step
 constexpr uint32_t PEER_CHAR_FIGHT_END = 500;       // and of the fight's; it goes on from the entry's clock
 extern const char16_t PEER_CHAR_NAME[];             // "Wanderer"
+// The fight's skill (its activation and effect codes), its projectile's effect id and flight seconds.
+constexpr uint32_t PEER_CHAR_FIGHT_SKILL = 1;
+constexpr uint32_t PEER_CHAR_FIGHT_PROJECTILE = 1;
+constexpr float PEER_CHAR_FIGHT_FLIGHT = 1.0f;
 
 std::vector<PeerGameStep> PeerCharEntryScript();
 std::vector<PeerGameStep> PeerCharFightScript();
