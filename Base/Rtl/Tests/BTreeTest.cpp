@@ -63,6 +63,7 @@ template <typename T> int CheckNode(const BTreeNode* node, bool isRoot, int dept
 // Every rule of the tree, and its items in order equal to the reference's.
 template <typename T> void CheckTree(const BTree& tree, const std::multiset<T>& reference) {
     std::vector<T> items;
+    items.reserve(reference.size()); // Why: the checks run thousands of times; regrowing was a tenth of them
     if (tree.GetRoot()) CheckNode(tree.GetRoot(), true, 0, &items);
     ASSERT_EQ(items.size(), reference.size());
     EXPECT_TRUE(std::equal(items.begin(), items.end(), reference.begin()));
