@@ -180,9 +180,15 @@ void StopPool() {
     s_api.shutdown(LONG_WAIT_MS);
 }
 
+// Why read in one call: the files reach 10 MiB, which a character iterator took a second to read.
 std::string ReadNativeFile(const std::string& native) {
-    std::ifstream in(native, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::ifstream in(native, std::ios::binary | std::ios::ate);
+    if (!in) return "";
+    std::string data((size_t)in.tellg(), '\0');
+    in.seekg(0);
+    in.read(data.data(), (std::streamsize)data.size());
+    data.resize((size_t)in.gcount());
+    return data;
 }
 
 uint64_t SizeOf(const std::string& native) {
