@@ -150,6 +150,11 @@ public:
         const unsigned bytes = params.blockBytes;
         destPitch = PackedPitch(destPitch, bytes, (next.x + 3) / 4);
         sourcePitch = PackedPitch(sourcePitch, bytes, (next.x * sx + 3) / 4);
+        // Why: a block's words depend on its 16 filtered pixels alone, and a level of flat art shrinks to
+        // runs of equal blocks; a block equal to the one before takes its words unsearched.
+        uint32_t lastResult[16], lastWords[4];
+        unsigned lastCount = 0;
+        bool haveLast = false;
         for (uint32_t by = 0; by < next.y; by += 4) {
             uint8_t* out = (uint8_t*)dest + (size_t)(by / 4) * destPitch;
             const uint8_t* in = (const uint8_t*)source + (size_t)(by / 4) * sy * sourcePitch;
@@ -183,9 +188,13 @@ public:
                             for (unsigned dx = 0; dx < sx; ++dx) v[n++] = px[bj][bi][(r0 + dy) * 4 + c0 + dx];
                         result[r * 4 + c] = FILTER(v, n);
                     }
-                unsigned count;
-                ImgDxtEncodeBlock(words, &count, result, params.alphaEnc, COLOR_MODE);
-                memcpy(out, words, 4 * count);
+                if (!haveLast || memcmp(result, lastResult, sizeof(result)) != 0) {
+                    memcpy(lastResult, result, sizeof(result)); // the encoder changes result
+                    ImgDxtEncodeBlock(lastWords, &lastCount, result, params.alphaEnc, COLOR_MODE);
+                    haveLast = true;
+                }
+                memcpy(words, lastWords, sizeof(words));
+                memcpy(out, words, 4 * lastCount);
             }
         }
     }

@@ -157,7 +157,8 @@ TEST(ImgBlendDxt, ALevelBlendsEachBlockAsItWouldAlone) {
         }
         const unsigned pairs[][2] = {{0, 0}, {0, 0}, {0, 1}, {1, 1}, {2, 2}, {0, 0}, {3, 3}, {3, 3}};
         constexpr unsigned COUNT = sizeof(pairs) / sizeof(pairs[0]);
-        for (const uint32_t flags : {(uint32_t)GR_BLT_BLEND, (uint32_t)(GR_BLT_BLEND | GR_BLT_PRESERVE_DEST_ALPHA)}) {
+        for (const uint32_t flags :
+             {(uint32_t)GR_BLT_BLEND, (uint32_t)(GR_BLT_BLEND | GR_BLT_PRESERVE_DEST_ALPHA)}) {
             SCOPED_TRACE(flags);
             const ImgBltConverter* blend = ImgBltRegistryFind({format, format, flags});
             ASSERT_NE(blend, nullptr);
@@ -166,8 +167,8 @@ TEST(ImgBlendDxt, ALevelBlendsEachBlockAsItWouldAlone) {
                 memcpy(&source[b * bytes], sources[pairs[b][0]].data(), bytes);
                 memcpy(&dest[b * bytes], dests[pairs[b][1]].data(), bytes);
             }
-            blend->Convert(dest.data(), nullptr, nullptr, COUNT * bytes, source.data(), nullptr, COUNT * bytes,
-                           {4 * COUNT, 4});
+            blend->Convert(dest.data(), nullptr, nullptr, COUNT * bytes, source.data(), nullptr,
+                           COUNT * bytes, {4 * COUNT, 4});
             for (unsigned b = 0; b < COUNT; ++b) {
                 const Block alone = Blend(format, flags, sources[pairs[b][0]], dests[pairs[b][1]]);
                 EXPECT_EQ(memcmp(&dest[b * bytes], alone.data(), bytes), 0) << "block " << b;

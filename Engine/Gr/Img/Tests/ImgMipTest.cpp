@@ -151,6 +151,44 @@ TEST(ImgMip, BlockLevels) {
     MemFree(bits);
 }
 
+TEST(ImgMip, ABlockLevelShrinksEachBlockAsItWouldAlone) {
+    // Level 0 of 6 x 2 blocks feeds 3 blocks of level 1, each from a 2 x 2 group of flat art: the first two
+    // groups equal, the third equal but for its last texel, which changes the lower right quarter of its
+    // level 1 block. Each block of level 1 equals the level 1 of its group alone, in every block format.
+    std::vector<uint32_t> groupPx[2];
+    groupPx[0].assign(64, 0xFF204060);
+    groupPx[1] = groupPx[0];
+    groupPx[1][63] = 0xFFE0C0A0;
+    for (unsigned format = GR_FORMAT_DXT1; format <= GR_FORMAT_DXTL; ++format) {
+        SCOPED_TRACE(format);
+        const unsigned bytes = ImgDxtGetParams(format).blockBytes;
+        const ImgBltConverter* encode = ImgBltRegistryFind({format, GR_FORMAT_ARGB_8888, 0});
+        ASSERT_NE(encode, nullptr);
+        // One 8 x 8 group in its own 2-level chain, and the three groups side by side in another.
+        std::vector<uint8_t> groupBlocks[2];
+        std::vector<uint8_t> alone[2];
+        for (unsigned g = 0; g < 2; ++g) {
+            void** bits = ImgMemAlloc(format, {8, 8}, 2, nullptr);
+            encode->Convert(bits[0], nullptr, nullptr, 2 * bytes, groupPx[g].data(), nullptr, 32, {8, 8});
+            groupBlocks[g].assign((uint8_t*)bits[0], (uint8_t*)bits[0] + 4 * bytes);
+            ASSERT_EQ(ImgMipBuild(bits, format, {8, 8}, nullptr, 1, 2), 1u);
+            alone[g].assign((uint8_t*)bits[1], (uint8_t*)bits[1] + bytes);
+            MemFree(bits);
+        }
+        const unsigned groups[3] = {0, 0, 1};
+        void** bits = ImgMemAlloc(format, {24, 8}, 2, nullptr);
+        for (unsigned k = 0; k < 3; ++k)
+            for (unsigned row = 0; row < 2; ++row)
+                memcpy((uint8_t*)bits[0] + row * 6 * bytes + 2 * k * bytes,
+                       groupBlocks[groups[k]].data() + row * 2 * bytes, 2 * bytes);
+        ASSERT_EQ(ImgMipBuild(bits, format, {24, 8}, nullptr, 1, 2), 1u);
+        for (unsigned k = 0; k < 3; ++k)
+            EXPECT_EQ(memcmp((uint8_t*)bits[1] + k * bytes, alone[groups[k]].data(), bytes), 0)
+                << "block " << k;
+        MemFree(bits);
+    }
+}
+
 TEST(ImgMip, FormatsWithoutRoutinesAreRefused) {
     for (unsigned format :
          {GR_FORMAT_DXTN, GR_FORMAT_R_32F, GR_FORMAT_P_8, GR_FORMAT_VU_88, GR_FORMAT_UV_88}) {
