@@ -52,6 +52,10 @@ std::string GlPictureFolder() {
 
 std::string GlPicture::SavePng(const char* name) const {
     const std::string path = GlPictureFolder() + "/" + name + ".png";
+    // Why: the pictures are for a person to look at, not to keep small; one fixed row filter and the writer's
+    // shortest match search take a fraction of its default effort, which dominated some picture tests.
+    stbi_write_force_png_filter = 1;
+    stbi_write_png_compression_level = 5;
     if (!stbi_write_png(path.c_str(), (int)width, (int)height, 4, rgba.data(), (int)width * 4)) return {};
     return path;
 }
