@@ -53,7 +53,9 @@ protected:
     }
     void TearDown() override {
         for (SampleSoftware* s : sounds) s->release(true);
-        if (system) EXPECT_EQ(system->release(), RESULT_OK);
+        if (system) {
+            EXPECT_EQ(system->release(), RESULT_OK);
+        }
     }
     // A 16-bit sample of frames frames at 1000 Hz (a millisecond a frame), added to the system's sounds.
     SampleSoftware* sound(unsigned mode = MODE_SOFTWARE_MIX | MODE_2D_SOUND, unsigned frames = 1000,
