@@ -250,7 +250,8 @@ void AvApiFuzzFrame(AvApiFuzzInput& in) {
     for (unsigned i = 0; i < held; ++i) models.Add(nullptr);
     unsigned before = 99, added = 99;
     AvPrepareRender(elapsed, &models, &before, &added);
-    if (before != held || added != models.Count() - held) abort();
+    // Ghosts (a level up's, a hit spark's) come before the views' models, projectiles after them.
+    if (before < held || added > models.Count() - before) abort();
     for (unsigned i = held; i < models.Count(); ++i) {
         if (!models[i]) abort();
         HandleClose(models[i]); // a closed or foreign handle asserts

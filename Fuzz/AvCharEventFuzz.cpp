@@ -2,9 +2,9 @@
 // NaN, infinite and huge floats as bits, unknown items and classes, agents with and without views), queued
 // on character views of the fixture model and on the world character, between frames, triggers of any code
 // and delay, follow-up marks, deferred callbacks, callback-point completions, flushes, transformations and
-// the removal and re-creation of views. After every flush the view's action, sideline, trigger and effect
-// lists are empty; leaving the map frees every action and effect record and every handle the agent view made
-// (and LSan finds nothing).
+// the removal and re-creation of views, and the agent-view API's character event family and record changes.
+// After every flush the view's action, sideline, trigger and effect lists are empty; leaving the map frees
+// every action and effect record and every handle the agent view made (and LSan finds nothing).
 //
 // Input: operations of a byte each, with their arguments in the bytes after it.
 #include "Base/Rtl/Handle.h"
@@ -177,7 +177,7 @@ void AvEventFuzzRemoveOrCreate(AvEventFuzzInput& in) {
 void AvEventFuzzApiQueue(AvEventFuzzInput& in) {
     const uint8_t pick = in.Byte();
     const uint32_t agent = in.Agent();
-    switch (pick % 3) {
+    switch (pick % 9) {
     case 0: {
         const uint32_t action = in.Payload();
         const uint32_t v0 = in.Payload(), v1 = in.Payload();
@@ -194,9 +194,64 @@ void AvEventFuzzApiQueue(AvEventFuzzInput& in) {
         AvCharQueueProjectile(agent, target, seconds, effect, in.Payload());
         break;
     }
-    default: {
+    case 2: {
         const uint32_t key = in.Payload();
         AvCharQueueCallbackPoint(agent, key, in.Payload());
+        break;
+    }
+    // The character event family and the ground effect.
+    case 3: {
+        const uint32_t code = in.Byte() % 32;
+        const uint32_t target = in.Agent();
+        AvCharQueueAction(agent, code, target, in.Payload());
+        break;
+    }
+    case 4: {
+        const uint32_t code = in.Byte() % AV_EVENT_FUZZ_EFFECT_CODES;
+        const uint32_t first = in.Payload();
+        AvCharQueueEffect(agent, code, first, in.Payload());
+        break;
+    }
+    case 5:
+        if (in.Byte() & 1)
+            AvCharQueueCastTime(agent, in.Float());
+        else
+            AvCharQueueKnockDown(agent, in.Float());
+        break;
+    case 6: {
+        MathVec3 point;
+        point.x = in.Float();
+        point.y = in.Float();
+        point.z = in.Float();
+        const uint32_t value = in.Payload(), effect = in.Payload(), seconds = in.Payload();
+        AvCharEffectAt(point, value, effect, seconds, in.Payload());
+        break;
+    }
+    // What the view shows of the record's changes, through its effect queue.
+    case 7: {
+        const uint32_t source = in.Agent(), stat = in.Byte() % 3;
+        const float amount = in.Float();
+        const uint32_t kind = in.Payload(), flags = in.Payload();
+        if (stat == 2)
+            AvCharDamage(agent, source, amount, kind, flags);
+        else
+            AvCharChangeStat(agent, source, stat, amount, kind, flags);
+        break;
+    }
+    default: {
+        const uint8_t which = in.Byte();
+        const uint32_t value = in.Payload();
+        const unsigned stat = which >> 4 & 3;
+        switch (which % 8) {
+        case 0: AvCharSetStatus(agent, value, which & 8); break;
+        case 1: AvCharChangeStatus(agent, value, which & 8); break;
+        case 2: AvCharSetComboState(agent, value); break;
+        case 3: AvCharLevelUp(agent, value); break;
+        case 4: AvCharSetStatMax(agent, stat, value); break;
+        case 5: AvCharSetStatRate(agent, stat, in.Float()); break;
+        case 6: AvCharSetStatCap(agent, stat, in.Float(), in.Float()); break;
+        default: AvCharAddEnergy(agent, stat, in.Float()); break;
+        }
         break;
     }
     }

@@ -228,6 +228,9 @@ void AvManagerUpdate(float elapsed) {
         view->Update(elapsed);
         AvManagerEnterPartition(view);
     }
+    // The world character is no registered view: its ground effects that an action released unbound (or
+    // whose action went with its view) show in the frame too.
+    if (IAgentView::CChar* world = AvCharGetWorld()) world->ApplyUnboundEffects();
 }
 
 void AvManagerCollectModels(float elapsed, TArray<HGrModel>* models) {
