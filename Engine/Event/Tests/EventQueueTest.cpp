@@ -216,6 +216,8 @@ TEST_F(EventQueueThreads, EventPostKeepsEachProducersOrder) {
     s_received = 0;
     s_inOrder = true;
     g_onStart = [] { EventRegisterHandler(EVENT_POSTED, CheckOrder, 0); };
+    // Why: this case reads no event log, and logging its 400,000 records only cost time.
+    EvtTestSetRecordObserver(nullptr);
     EventContext* context = CreateStarted();
 
     std::atomic<unsigned> finished{0};
