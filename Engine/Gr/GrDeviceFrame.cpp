@@ -274,6 +274,12 @@ void ReadBackConvert(void* destBits, uint32_t destFormat, const GrImageDims* des
     for (uint32_t y = 0; y < rect.height; ++y) {
         const uint8_t* in = (const uint8_t*)sourceBits + (size_t)y * sourcePitch;
         uint8_t* out = (uint8_t*)destBits + y * destPitch;
+        // Why: in the back buffer's own format each pixel would come back as it stands; a row copy gives the
+        // same bytes for the read-back of every frame a picture test takes.
+        if (destFormat == sourceFormat) {
+            memcpy(out, in, (size_t)rect.width * destPixel);
+            continue;
+        }
         for (uint32_t x = 0; x < rect.width; ++x, in += sourcePixel, out += destPixel)
             WriteArgb(out, destFormat, ReadArgb(in, sourceFormat));
     }

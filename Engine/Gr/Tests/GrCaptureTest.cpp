@@ -54,4 +54,15 @@ TEST_F(GrCapture, ConvertsTheCommonRectangle) {
     EXPECT_EQ(pixel[1], 2);    // green
     EXPECT_EQ(pixel[2], 5);    // red
     EXPECT_EQ(rgb[(2 * 80 + 64) * 3], 0xAB);
+
+    // The back buffer's own format: its bytes as they stand, R, G, B, A, within the rectangle only.
+    std::vector<uint8_t> abgr(80 * 40 * 4, 0xAB);
+    GrDeviceCapture(m_device, GR_FORMAT_ABGR8888, &dims, abgr.data());
+    const uint8_t* corner = &abgr[(39 * 80 + 63) * 4];
+    EXPECT_EQ(corner[0], 63);   // red
+    EXPECT_EQ(corner[1], 39);   // green
+    EXPECT_EQ(corner[2], 0x80); // blue
+    EXPECT_EQ(corner[3], 0xFF);
+    EXPECT_EQ(abgr[(39 * 80 + 64) * 4], 0xAB);
+    EXPECT_EQ(abgr[(39 * 80 + 64) * 4 + 3], 0xAB);
 }
