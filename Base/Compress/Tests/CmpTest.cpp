@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <random>
 
@@ -44,10 +45,16 @@ std::unique_ptr<uint8_t[]> Exact(const Bytes& data) {
     return block;
 }
 
+// A zeroed buffer of exactly bytes, made in place (a zeroed vector copied into it cost a sixth of the damage
+// case under the sanitizers).
+std::unique_ptr<uint8_t[]> Zeroed(size_t bytes) {
+    return std::unique_ptr<uint8_t[]>(new uint8_t[bytes + !bytes]());
+}
+
 Bytes Compress(const Bytes& source, const Bytes* old = nullptr) {
     auto in = Exact(source);
     auto oldIn = old ? Exact(*old) : nullptr;
-    auto out = Exact(Bytes(source.size()));
+    auto out = Zeroed(source.size());
     unsigned bytes = 0xFFFFFFFF;
     CmpCompress(out.get(), &bytes, in.get(), (unsigned)source.size(), oldIn.get(),
                 old ? (unsigned)old->size() : 0, 0);
@@ -58,7 +65,7 @@ Bytes Compress(const Bytes& source, const Bytes* old = nullptr) {
 bool Decompress(const Bytes& stream, size_t outputBytes, Bytes* output, const Bytes* old = nullptr) {
     auto in = Exact(stream);
     auto oldIn = old ? Exact(*old) : nullptr;
-    auto out = Exact(Bytes(outputBytes));
+    auto out = Zeroed(outputBytes);
     bool ok = CmpDecompress(out.get(), (unsigned)outputBytes, in.get(), (unsigned)stream.size(), oldIn.get(),
                             old ? (unsigned)old->size() : 0);
     output->assign(out.get(), out.get() + outputBytes);
@@ -321,6 +328,15 @@ bool DecompressAlloc(const Bytes& stream, size_t outputBytes, Bytes* output, int
     return block != nullptr;
 }
 
+// Whether every byte is 0. Why compared a block at a time: a byte-wise predicate over the dense streams' tens
+// of megabytes was two fifths of their case under the sanitizers.
+bool AllZero(const Bytes& data) {
+    static const uint8_t zeros[65536] = {};
+    for (size_t at = 0; at < data.size(); at += sizeof(zeros))
+        if (memcmp(data.data() + at, zeros, std::min(sizeof(zeros), data.size() - at)) != 0) return false;
+    return true;
+}
+
 // The densest stream the test writer makes: a block of 65,536 literals, then blocks of 65,536 copies of the
 // longest window length whose one-symbol codes take no bits.
 Bytes DenseStream(unsigned copyBlocks, size_t* outputBytes) {
@@ -346,7 +362,7 @@ TEST_F(CmpTest, MaxDecompressedBytes) {
         Bytes output;
         int64_t peak = 0;
         ASSERT_TRUE(DecompressAlloc(stream, outputBytes, &output, &peak));
-        EXPECT_TRUE(std::all_of(output.begin(), output.end(), [](uint8_t b) { return b == 0; }));
+        EXPECT_TRUE(AllZero(output));
     }
     for (unsigned bytes : {0u, 1u, 7u, 8u}) EXPECT_GE(CmpMaxDecompressedBytes(bytes), bytes);
     EXPECT_EQ(CmpMaxDecompressedBytes(7), 7u); // one word holds the head and no block
