@@ -11,6 +11,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -649,7 +650,9 @@ TEST(StrFromUtf8, EveryCodePointRoundTrips) {
         unsigned bytes = StrToUtf8(utf8, wide, sizeof(utf8));
         ASSERT_EQ(bytes, cp < 0x80 ? 1u : cp < 0x800 ? 2u : cp < 0x10000 ? 3u : 4u) << cp;
         ASSERT_EQ(StrFromUtf8(back, utf8, 4), (int)units) << cp;
-        ASSERT_EQ(std::u16string(back), std::u16string(wide)) << cp;
+        // Why units and terminator compared in place: two strings built for each of the 1.1 million code
+        // points were a quarter of the case under the sanitizers.
+        ASSERT_EQ(memcmp(back, wide, (units + 1) * sizeof(wchar)), 0) << cp;
     }
 }
 
