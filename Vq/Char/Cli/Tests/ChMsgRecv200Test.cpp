@@ -9,6 +9,8 @@
 #include "Vq/Char/CharMsgUi.h"
 #include "Vq/Char/Cli/Tests/ChCliTestObject.h"
 
+#include "Net/Peers/PeerCharScript.h"
+
 #include <functional>
 #include <string>
 #include <utility>
@@ -442,4 +444,67 @@ TEST_F(ChMsgRecv200Test, DataTheStoresCannotTakeIsDroppedWithTheStateUnchanged) 
         EXPECT_TRUE(AllMessages().empty());
         EXPECT_TRUE(ChCliTestDigest(m_context) == before);
     }
+}
+
+// The game peer's fight, its character records decoded by the client's handlers: the value codes queue the
+// blow, the skill and its projectile on the fighters' views, each damage bound to the action that deals it;
+// flushed, the views' queues empty and the shown health is the server's.
+TEST_F(ChMsgRecv200Test, ThePeersFightQueuesBlowSkillAndProjectileOnTheViews) {
+    AddChar(PEER_CHAR_AGENT, CHAR_CLASS_MONSTER_BASE + 2, 0, 0, 0);
+    AddChar(PEER_CHAR_FOE, CHAR_CLASS_MONSTER_BASE + 2, 0, 300, 0);
+    IAgentView::CChar* player = AvManagerFindChar(PEER_CHAR_AGENT);
+    IAgentView::CChar* foe = AvManagerFindChar(PEER_CHAR_FOE);
+    ASSERT_TRUE(player && foe);
+    const std::vector<PeerGameStep> script = PeerCharFightScript();
+    const auto play = [&](uint32_t timeMs) {
+        for (const PeerGameStep& step : script) {
+            if (step.timeMs != timeMs || step.record.empty()) continue;
+            MsgConn* server = PeerServerConn(m_pair->server);
+            MsgConnSendStruct(server, (unsigned)step.record.size(), step.record.data());
+            MsgConnFlush(server);
+            m_pair->ToClient();
+        }
+    };
+    const auto codes = [](const IAgentView::CChar* view) {
+        std::vector<int32_t> found;
+        for (IAgentView::ActionChar* a = view->m_actionQueue.Head(); a; a = view->m_actionQueue.Next(a))
+            found.push_back(a->code);
+        return found;
+    };
+
+    // The foe's blow: the attack on the player, its begin and end; the player's damage waits for the begin.
+    play(100);
+    EXPECT_EQ(codes(foe), (std::vector<int32_t>{AV_ACTION_ATTACK, AV_ACTION_ATTACK_BEGIN, AV_ACTION_ATTACK_END}));
+    EXPECT_EQ(AvActionGetData(foe->m_actionQueue.Head())->payload[0], PEER_CHAR_AGENT);
+    ASSERT_NE(player->m_effectQueue.Head(), nullptr);
+    AvEffectHead* damage = AvEffectGetHead(player->m_effectQueue.Head());
+    EXPECT_EQ(damage->code, AV_EFFECT_DAMAGE);
+    ASSERT_NE(damage->action, nullptr);
+    EXPECT_EQ(damage->action->code, AV_ACTION_ATTACK_BEGIN);
+    EXPECT_EQ(foe->m_attackInterval, 2.0f);
+
+    // The player's skill: activation on the foe, the effect's begin, the projectile to the foe's place and the
+    // finish; the foe's damage rides on the projectile.
+    play(200);
+    EXPECT_EQ(codes(player), (std::vector<int32_t>{AV_ACTION_SKILL_ACTIVATION, AV_ACTION_SKILL_BEGIN,
+                                                   AV_ACTION_PROJECTILE, AV_ACTION_SKILL_FINISHED}));
+    IAgentView::ActionChar* activation = player->m_actionQueue.Head();
+    EXPECT_EQ(AvActionGetData(activation)->payload[0], PEER_CHAR_FOE);
+    EXPECT_EQ(AvActionGetData(activation)->payload[1], PEER_CHAR_FIGHT_SKILL);
+    IAgentView::ActionChar* projectile = player->m_actionQueue.Next(player->m_actionQueue.Next(activation));
+    EXPECT_EQ(AvActionPayloadFloat(projectile, 1), PEER_CHAR_FIGHT_FLIGHT);
+    EXPECT_EQ(AvActionGetData(projectile)->payload[2], PEER_CHAR_FIGHT_PROJECTILE);
+    EXPECT_EQ(AvActionPayloadFloat(projectile, 3), 300.0f);
+    EXPECT_EQ(AvActionPayloadFloat(projectile, 4), 0.0f);
+    ASSERT_NE(foe->m_effectQueue.Head(), nullptr);
+    EXPECT_EQ(AvEffectGetHead(foe->m_effectQueue.Head())->action, projectile);
+
+    for (IAgentView::CChar* view : {foe, player}) view->Flush();
+    for (IAgentView::CChar* view : {foe, player}) {
+        EXPECT_TRUE(view->m_actionQueue.Empty());
+        EXPECT_TRUE(view->m_effectQueue.Empty());
+        EXPECT_EQ(view->m_dataVisible.stats[AV_CHAR_STAT_HEALTH].value,
+                  view->m_data->stats[AV_CHAR_STAT_HEALTH].value);
+    }
+    EXPECT_TRUE(g_chCliTestErrors.empty());
 }
