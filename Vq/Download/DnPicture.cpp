@@ -1,18 +1,9 @@
-// DnPicture.cpp: PNG and JPEG pictures of the dialog kit, decoded once with stb_image and drawn with
+// DnPicture.cpp: PNG and JPEG pictures of the dialog kit, decoded once (DnPictureDecode.cpp) and drawn with
 // bilinear sampling: covering their rectangle, or stretched over it up to a percentage.
 #include "Vq/Download/DnDialog.h"
 
-#include "Base/Rtl/Log.h"
-
 #include <algorithm>
-#include <climits>
 #include <mutex>
-
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
-#include <stb/stb_image.h>
 
 namespace {
 
@@ -76,22 +67,6 @@ const uint32_t* Samples(DnPictureSamples& samples, const std::shared_ptr<const D
 }
 
 } // namespace
-
-bool DnPictureDecode(const void* bytes, unsigned count, DnPictureData* picture) {
-    int width = 0, height = 0, channels = 0;
-    stbi_uc* pixels = count <= INT_MAX ? stbi_load_from_memory((const stbi_uc*)bytes, (int)count, &width,
-                                                               &height, &channels, 4)
-                                       : nullptr;
-    if (!pixels) {
-        LogMsg(LOG_ERROR, "DnPictureDecode: a picture of %u bytes does not decode; it is not drawn", count);
-        return false;
-    }
-    picture->width = (unsigned)width;
-    picture->height = (unsigned)height;
-    picture->rgba.assign(pixels, pixels + (size_t)width * (size_t)height * 4);
-    stbi_image_free(pixels);
-    return true;
-}
 
 std::shared_ptr<const DnPictureData> DnPictureShared(const void* bytes, unsigned count) {
     struct Entry {
