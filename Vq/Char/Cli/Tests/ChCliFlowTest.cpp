@@ -223,8 +223,13 @@ protected:
         for (uint32_t ms = 0; ms <= endMs; ms += CH_FLOW_FRAME_MS) Frame(nullptr);
         PumpUntil([&] { return s_chFlowUi.size() >= model.ui.size(); }, 0);
         // Why: the last steps (a death) change the bars but broadcast nothing the model follows; under load
-        // they reach the client after the followed messages.
-        PumpUntil([&] { return HealthHolds(model); }, 0);
+        // they reach the client after the followed messages. The views show them in their frames.
+        PumpUntil(
+            [&] {
+                OnGameThread([] { AvUpdate(CH_FLOW_FRAME_MS / 1000.0f); });
+                return HealthHolds(model);
+            },
+            0);
         for (unsigned i = 0; i < 10; ++i) Frame(nullptr);
     }
     bool HealthHolds(const PeerCharModel& model) {
