@@ -323,7 +323,9 @@ TEST_F(AgContactTest, ObstaclesAreWalkedAroundUnlessTheyHoldTheTarget) {
         });
         const MapPoint end = AgContactTestPosition(AG_CONTACT_TEST_MOVER);
         EXPECT_EQ(widest == 0, c.straight);
-        if (!c.straight) EXPECT_GE(closest, 70 - AG_CONTACT_TEST_LATE);
+        if (!c.straight) {
+            EXPECT_GE(closest, 70 - AG_CONTACT_TEST_LATE);
+        }
         if (c.arrives) {
             EXPECT_EQ(end.x, c.targetX);
         } else {
@@ -426,7 +428,7 @@ TEST_F(AgContactTest, RandomCrowdsNeverWalkIntoAnAgentAhead) {
                                     AgContactTestUniform(&random, -700, 700));
             init.boundingRadius = AgContactTestUniform(&random, 15, 30);
             init.teamRadius = init.boundingRadius * 0.5f;
-            init.flags = AgContactTestUniform(&random, 0, 1) < 0.8f ? AGENT_FLAG_CONTACTS : 0;
+            init.flags = AgContactTestUniform(&random, 0, 1) < 0.8f ? (uint32_t)AGENT_FLAG_CONTACTS : 0u;
             init.maxSpeed = AgContactTestUniform(&random, 40, 150);
             init.moveSpeed = 1.0f;
             bool free = true;

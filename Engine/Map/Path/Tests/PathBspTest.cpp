@@ -386,9 +386,11 @@ TEST(PathBsp, ShiftedMazesSplitAndBuild) {
         for (size_t i = 0; i < split.pieces.size(); ++i) {
             const PathSegment& p = split.pieces[i];
             ASSERT_GT(std::hypot(p.vector.x, p.vector.y), 0.5 * m.cell) << "piece " << i;
-            for (size_t j = 0; j < i; ++j)
-                if (!apart(p, split.pieces[j]))
+            for (size_t j = 0; j < i; ++j) {
+                if (!apart(p, split.pieces[j])) {
                     ASSERT_FALSE(PiecesCross(p, split.pieces[j])) << "pieces " << j << " and " << i;
+                }
+            }
         }
 
         PathPortalPairTable pairs;
