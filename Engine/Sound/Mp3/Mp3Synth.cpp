@@ -152,7 +152,12 @@ void Mp3Imdct12(const float in[18], float overlap[18], float out[18], bool odd) 
 // Why the folding: inputs k and 31 - k share each cosine up to the sign (-1)^i, so 16 products make a value.
 void Mp3Dct32(const float time[32], float* halfA, float* halfB, int bo) {
     alignas(16) float even[20] = {}, odd[16] = {};
-    for (int k = 0; k < 16; ++k) {
+    // Why: a silent slot (every subband +0 or -0) leaves every sum at the +0 it starts from, since it adds
+    // only zero products; silence and quiet tails then skip the products and store those zeros.
+    bool silent = true;
+    for (int k = 0; k < 32 && silent; ++k)
+        silent = time[k] == 0.0f;
+    for (int k = 0; k < 16 && !silent; ++k) {
         const float sum = time[k] + time[31 - k], diff = time[k] - time[31 - k];
         for (int e = 0; e < 20; ++e)
             even[e] += sum * s_dctEven[k][e];

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -111,6 +112,36 @@ TEST_F(Mp3SynthTest, FullScaleReachesTheLimitsAndLouderSaturates) {
         } else {
             EXPECT_EQ(low, -32768);
             EXPECT_LT(high, 32767);
+        }
+    }
+}
+
+// A silent slot (zeros of either sign) writes +0 to exactly the ring places a sounding slot writes, at every
+// offset: nothing stale is left behind, and no -0 reaches the window.
+TEST_F(Mp3SynthTest, ASilentSlotWritesPositiveZerosWhereASoundingOneWrites) {
+    std::uniform_real_distribution<float> value(-0.5f, 0.5f);
+    float loud[32], silent[32];
+    for (int k = 0; k < 32; ++k) {
+        loud[k] = value(m_random);
+        silent[k] = k % 3 ? 0.0f : -0.0f;
+    }
+    const float sentinel = 7.0f;
+    for (int bo = 0; bo < 16; ++bo) {
+        SCOPED_TRACE(bo);
+        std::vector<float> loudA(272, sentinel), loudB(272, sentinel), quietA(272, sentinel),
+            quietB(272, sentinel);
+        Mp3Dct32(loud, loudA.data(), loudB.data(), bo);
+        Mp3Dct32(silent, quietA.data(), quietB.data(), bo);
+        for (int i = 0; i < 272; ++i) {
+            for (const auto& [sounding, quiet] :
+                 {std::pair(loudA[i], quietA[i]), std::pair(loudB[i], quietB[i])}) {
+                if (sounding == sentinel) {
+                    EXPECT_EQ(quiet, sentinel) << i;
+                } else {
+                    EXPECT_EQ(quiet, 0.0f) << i;
+                    EXPECT_FALSE(std::signbit(quiet)) << i;
+                }
+            }
         }
     }
 }
