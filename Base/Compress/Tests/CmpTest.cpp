@@ -189,8 +189,8 @@ TEST_F(CmpTest, DeltaRoundTripAndMode) {
     }
 }
 
-// The match finder's tables are kept from call to call: a source gives the same stream whatever was compressed
-// before it, longer or shorter, plain or delta.
+// The match finder's tables are kept from call to call: a source gives the same stream whatever was
+// compressed before it, longer or shorter, plain or delta.
 TEST_F(CmpTest, StreamsDoNotDependOnEarlierCalls) {
     const Bytes text = CmpTestText(3000, 22), other = CmpTestText(3000, 23);
     const Bytes alone = Compress(text);

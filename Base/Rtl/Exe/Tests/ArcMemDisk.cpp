@@ -192,8 +192,8 @@ std::string ArcCompare(CArcMemDisk& disk, const CArcModel& model) {
         }
     }
     // No other file, and linked ids name one file. Why one array kept for every call: the listing grows its
-    // array by 65,536 records ahead, and the crash cases compare thousands of images; a fresh 2 MiB block each
-    // time cost most of their run under the sanitizers.
+    // array by 65,536 records ahead, and the crash cases compare thousands of images; a fresh 2 MiB block
+    // each time cost most of their run under the sanitizers.
     static TArray<ArchiveStreamRecord> records;
     records.SetCount(0);
     ArchiveStoreListStreams(disk.Store(), &records);
