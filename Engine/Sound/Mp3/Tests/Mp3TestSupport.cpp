@@ -225,15 +225,20 @@ Decoded PeerDecodeAll(const Bytes& data) {
 Bytes MakeFixture(const std::string& name, const std::string& soundArgs, const std::string& encoderArgs) {
     const std::string wav = ScratchFolder() + "/" + name + ".wav";
     const std::string mp3 = ScratchFolder() + "/" + name + ".mp3";
-    std::ifstream cached(mp3, std::ios::binary);
+    std::ifstream cached(mp3, std::ios::binary | std::ios::ate);
     if (!cached) {
         const std::string command = "sox -n " + wav + " " + soundArgs + " >/dev/null 2>&1 && lame --quiet -t " +
                                     encoderArgs + " " + wav + " " + mp3 + " >/dev/null 2>&1";
         if (std::system(command.c_str()) != 0)
             return {};
-        cached.open(mp3, std::ios::binary);
+        cached.open(mp3, std::ios::binary | std::ios::ate);
     }
-    return Bytes(std::istreambuf_iterator<char>(cached), {});
+    // Why one read: a byte-wise stream iterator over a minute of music is slow under the sanitizers.
+    Bytes data(cached ? size_t(cached.tellg()) : 0);
+    cached.seekg(0);
+    cached.read(reinterpret_cast<char*>(data.data()), std::streamsize(data.size()));
+    data.resize(size_t(cached.gcount()));
+    return data;
 }
 
 ErrorLog::ErrorLog() {
