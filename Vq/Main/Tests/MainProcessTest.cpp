@@ -222,11 +222,24 @@ TEST(MainProcess, UpdateFailureQuitsNonZeroWithoutStartingTheClient) {
         {"no file server answers", EServer::Closed, false, "Download failed, shutting down."},
         {"no file server answers, splash", EServer::Closed, true, unableToConnect},
     };
+    // Why side by side: a run that no file server answers waits out the pool's 10 s retry time before it
+    // gives up; one after another the runs took the sum of those waits.
+    struct Started {
+        std::unique_ptr<CProgramFolder> folder;
+        pid_t pid;
+    };
+    std::vector<Started> started;
     for (const Case& c : cases) {
+        auto folder = std::make_unique<CProgramFolder>(c.server);
+        const pid_t pid = folder->Start(c.splash ? std::vector<std::string>{"-log"}
+                                                 : std::vector<std::string>{"-nopatchui", "-log"});
+        started.push_back({std::move(folder), pid});
+    }
+    for (size_t i = 0; i < started.size(); ++i) {
+        const Case& c = cases[i];
         SCOPED_TRACE(c.name);
-        CProgramFolder folder(c.server);
-        const int code = folder.RunBounded(c.splash ? std::vector<std::string>{"-log"}
-                                                    : std::vector<std::string>{"-nopatchui", "-log"});
+        const CProgramFolder& folder = *started[i].folder;
+        const int code = CProgramFolder::WaitBounded(started[i].pid);
         EXPECT_GT(code, 0) << "a clean non-zero exit, not a hang (-1)";
         EXPECT_LT(code, 128) << "not a signal";
         const std::string log = folder.Log();
