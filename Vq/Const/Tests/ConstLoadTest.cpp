@@ -299,12 +299,16 @@ TEST_F(ConstLoad, AFaultyImageIsRefusedNamingTheTableAndTheTablesInUseStay) {
         const size_t line = errors.find("ConstLoadTables: " + std::string(c.named ? "table " : ""));
         ASSERT_NE(line, std::string::npos) << errors;
         const std::string loaderLine = errors.substr(line, errors.find('\n', line) - line);
-        if (c.named) EXPECT_NE(loaderLine.find(c.named), std::string::npos) << loaderLine;
+        if (c.named) {
+            EXPECT_NE(loaderLine.find(c.named), std::string::npos) << loaderLine;
+        }
         EXPECT_NE(loaderLine.find(c.fault), std::string::npos) << loaderLine;
         EXPECT_NE(loaderLine.find("the tables in use stay"), std::string::npos) << loaderLine;
         EXPECT_EQ(s_loadInUse, LoadGoodRows(IN_USE_BASE));
         for (const std::string& event : s_loadEvents) EXPECT_EQ(event.rfind("commit", 0), std::string::npos);
-        if (c.read) EXPECT_LT(errors.find(c.read), line) << errors;
+        if (c.read) {
+            EXPECT_LT(errors.find(c.read), line) << errors;
+        }
     }
     // A null image is refused as an empty one.
     s_loadErrors.clear();

@@ -582,7 +582,9 @@ TEST(ConstSortIndex, SortsEveryInputIntoAPermutationByKey) {
             ASSERT_LT(indexes[k], keys.size());
             ASSERT_FALSE(seen[indexes[k]]);
             seen[indexes[k]] = true;
-            if (k) ASSERT_LE(keys[indexes[k - 1]], keys[indexes[k]]);
+            if (k) {
+                ASSERT_LE(keys[indexes[k - 1]], keys[indexes[k]]);
+            }
         }
     }
 }
