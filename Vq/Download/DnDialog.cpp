@@ -234,6 +234,7 @@ void DnPattern::Draw(DnCanvas& canvas) {
     if (colours.empty() || rect.Width() <= 0 || rect.Height() <= 0) return;
     int l, t, r, b;
     canvas.ToPixels(rect, &l, &t, &r, &b);
+    if (r <= l || b <= t) return; // nothing of it on the canvas
     const int stripe = std::max(1, std::min((r - l) / rect.Width(), (b - t) / rect.Height()));
     // Why: the pattern is the background of every window and is repainted on every pass; with opaque
     // colours each row comes out the same whatever lay under it, so the first row is drawn and copied.
