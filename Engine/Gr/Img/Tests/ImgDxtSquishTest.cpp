@@ -19,11 +19,18 @@ TEST(ImgDxtSquish, DecodersAgree) {
     static const Pair s_pairs[] = {{GR_FORMAT_DXT1, squish::kDxt1, 8},
                                    {GR_FORMAT_DXT3, squish::kDxt3, 16},
                                    {GR_FORMAT_DXT5, squish::kDxt5, 16}};
+    // Why fewer under the sanitizers: each format's sample still holds thousands of blocks of every kind
+    // the decoders tell apart (for DXT1 four- and three-colour blocks, for DXT5 both alpha interpolations).
+#if TH_SANITIZED
+    constexpr unsigned BLOCKS = 20000;
+#else
+    constexpr unsigned BLOCKS = 100000;
+#endif
     std::mt19937 rng(5);
     for (const Pair& p : s_pairs) {
         SCOPED_TRACE(p.format);
         const ImgBltConverter* decoder = ImgBltRegistryFind({GR_FORMAT_ARGB_8888, p.format, 0});
-        for (unsigned n = 0; n < 100000; ++n) {
+        for (unsigned n = 0; n < BLOCKS; ++n) {
             uint8_t block[16];
             for (uint8_t& b : block) b = (uint8_t)rng();
             uint8_t* colour = block + p.bytes - 8;
