@@ -39,10 +39,33 @@
 namespace {
 
 constexpr const char* PEERS_DOMAIN = "peers.invalid";
-constexpr uint32_t DEP_TABLE_FILE_ID = 0x00F00001;
+// The dependency table's file ids: below the content files' (PeerContentFileId), above every base id.
+constexpr uint32_t DEP_TABLE_FILE_ID_FIRST = 0x00F00001, DEP_TABLE_FILE_IDS = 0x000FFFFF;
 // A few files of the start-up manifest, enough to see the update fetch, expand and store them.
 constexpr unsigned STARTUP_FILES = 8;
 constexpr unsigned STARTUP_FILE_BYTES = 4096;
+
+// The dependency table's file id for what it names. Why not one fixed id: a client that has stored a table
+// never asks for its file id again, so a program folder from an earlier run would keep the table it had and
+// never fetch the files added since (the composite data file of the start-up manifest, for one).
+uint32_t DepTableFileId(const uint32_t* manifest, const std::vector<PeerContentFile>& startup,
+                        const std::vector<PeerContentFile>& alone) {
+    uint32_t hash = 2166136261u; // FNV-1a
+    const auto mix = [&hash](const void* data, size_t bytes) {
+        for (size_t i = 0; i < bytes; ++i) hash = (hash ^ static_cast<const uint8_t*>(data)[i]) * 16777619u;
+    };
+    const uint32_t shape[2] = {STARTUP_FILES, STARTUP_FILE_BYTES};
+    mix(shape, sizeof(shape));
+    mix(manifest, STARTUP_FILES * sizeof(uint32_t));
+    for (const std::vector<PeerContentFile>* list : {&startup, &alone}) {
+        for (const PeerContentFile& file : *list) {
+            mix(&file.baseId, sizeof(file.baseId));
+            mix(file.data, file.bytes);
+            mix(file.dependsOn, file.dependsOnCount * sizeof(uint32_t));
+        }
+    }
+    return DEP_TABLE_FILE_ID_FIRST + hash % DEP_TABLE_FILE_IDS;
+}
 
 std::mutex s_quitLock;
 std::condition_variable s_quitChanged;
@@ -198,10 +221,6 @@ int main(int argc, char** argv) {
     PlatSignalWatchQuit(OnQuitSignal);
 
     DnsNameSetBase(0, PEERS_DOMAIN);
-    PeerFileOptions options = {};
-    options.compress = true;
-    options.depFileId = DEP_TABLE_FILE_ID;
-    PeerFile* file = PeerFileCreate(&options);
     unsigned uiFiles = 0;
     const PeerContentFile* ui = PeerStartupFiles(&uiFiles);
     // The pregame sets' placeholder models, their textures and the cards' art come with the start-up files,
@@ -222,11 +241,14 @@ int main(int argc, char** argv) {
     const std::vector<PeerMapFile> mapFiles = PeerMapFiles();
     if (mapFiles.empty()) {
         fprintf(stderr, "VqPeers: the fixture map's textures could not be encoded\n");
-        PeerFileDestroy(file);
         return 1;
     }
     const std::vector<PeerContentFile> mapContent = PeerMapContent(mapFiles);
-    PeerFileAddContent(file, DEP_TABLE_FILE_ID, ConstManifestGet(0, nullptr), STARTUP_FILES,
+    PeerFileOptions options = {};
+    options.compress = true;
+    options.depFileId = DepTableFileId(manifest, startup, mapContent);
+    PeerFile* file = PeerFileCreate(&options);
+    PeerFileAddContent(file, options.depFileId, ConstManifestGet(0, nullptr), STARTUP_FILES,
                        STARTUP_FILE_BYTES, startup.data(), (unsigned)startup.size(), mapContent.data(),
                        (unsigned)mapContent.size());
     PeerRouter* router = PeerRouterCreate();
