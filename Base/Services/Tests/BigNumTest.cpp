@@ -222,8 +222,15 @@ TEST(BigNum, ProductsMatchGmpAlsoInPlace) {
 }
 
 TEST(BigNum, DivideMatchesGmp) {
+    // Why fewer under the sanitizers: 10,000 divisions reach every line, region and branch of the arithmetic
+    // that 20,000 reach.
+#if TH_SANITIZED
+    constexpr unsigned ROUNDS = 10000;
+#else
+    constexpr unsigned ROUNDS = 20000;
+#endif
     CRandomNum random(13);
-    for (unsigned round = 0; round < 20000; ++round) {
+    for (unsigned round = 0; round < ROUNDS; ++round) {
         BigNum numer, divisor, rem, quot;
         random.Fill(&numer, random.Below(40), false);
         random.Fill(&divisor, 1 + random.Below(20), true);
