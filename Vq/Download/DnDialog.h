@@ -195,6 +195,7 @@ struct DnPictureSamples {
     std::shared_ptr<const DnPictureData> source;
     int left = 0, top = 0, right = 0, bottom = 0;
     std::vector<uint32_t> argb;
+    std::vector<uint8_t> opaqueRows; // when every sample is opaque: the rows as the canvas stores them
 };
 
 // A picture covering its rectangle (cropped equally on both sides), sampled bilinearly and blended by its

@@ -3,6 +3,7 @@
 #include "Vq/Download/DnDialog.h"
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -63,6 +64,16 @@ const uint32_t* Samples(DnPictureSamples& samples, const std::shared_ptr<const D
             out[x] = c[3] << 24 | c[0] << 16 | c[1] << 8 | c[2];
         }
     }
+    samples.opaqueRows.clear();
+    if (std::all_of(samples.argb.begin(), samples.argb.end(),
+                    [](uint32_t argb) { return argb >> 24 == 255; })) {
+        samples.opaqueRows.resize(samples.argb.size() * 3);
+        for (size_t i = 0; i < samples.argb.size(); ++i) {
+            samples.opaqueRows[i * 3] = (uint8_t)samples.argb[i];
+            samples.opaqueRows[i * 3 + 1] = (uint8_t)(samples.argb[i] >> 8);
+            samples.opaqueRows[i * 3 + 2] = (uint8_t)(samples.argb[i] >> 16);
+        }
+    }
     return samples.argb.data();
 }
 
@@ -113,6 +124,15 @@ void DnPicture::Draw(DnCanvas& canvas) {
     // Why kept: the splash repaints its whole window for each change of its progress, and sampling the
     // picture again for each paint cost more than all the rest of the paint.
     const uint32_t* argb = Samples(m_samples, picture, l, t, r, b, u0, step, v0, step);
+    // Why copied by rows: an opaque picture (the splash's photograph) hides what lay under it, so each row
+    // is the samples' bytes whatever the canvas held.
+    if (!m_samples.opaqueRows.empty()) {
+        const size_t bytes = (size_t)(r - l) * 3;
+        for (int y = t; y < b; ++y)
+            memcpy(canvas.pixels + ((size_t)y * canvas.pixelWidth + (size_t)l) * 3,
+                   &m_samples.opaqueRows[(size_t)(y - t) * bytes], bytes);
+        return;
+    }
     for (int y = t; y < b; ++y)
         for (int x = l; x < r; ++x)
             canvas.BlendPixel(x, y, argb[(size_t)(y - t) * (size_t)(r - l) + (size_t)(x - l)]);

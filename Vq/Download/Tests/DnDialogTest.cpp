@@ -395,6 +395,30 @@ TEST(DnPicture, AKeptControlRepaintsAsANewOneAtEachSize) {
     EXPECT_TRUE(held.expired());
 }
 
+// An opaque picture covering a rectangle of its own shape draws what a full fill of it draws, pixel by pixel,
+// whatever lay under it.
+TEST(DnPicture, AnOpaquePictureCoversAsAFullFillDrawsIt) {
+    std::vector<uint8_t> rgba(16 * 8 * 4);
+    for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = i % 4 == 3 ? 0xFF : (uint8_t)(i * 53 + i / 4 * 7);
+    int bytes = 0;
+    unsigned char* encoded = stbi_write_png_to_mem(rgba.data(), 16 * 4, 16, 8, 4, &bytes);
+    const std::vector<uint8_t> png(encoded, encoded + bytes);
+    STBIW_FREE(encoded);
+    std::vector<uint8_t> covered(100 * 100 * 3), filled(100 * 100 * 3);
+    for (size_t i = 0; i < covered.size(); ++i) covered[i] = filled[i] = (uint8_t)(i * 31);
+    TestDialog picture, fill;
+    picture.AddControls({new DnPicture(1, {0, 0, 32, 16}, png.data(), (unsigned)png.size())});
+    fill.AddControls({new DnFillImage(1, {0, 0, 32, 16}, 0xFF0000FF, png.data(), (unsigned)png.size())});
+    const uint32_t full = 100;
+    fill.SetControlData(1, &full, 4);
+    for (int paint = 0; paint < 2; ++paint) { // the first paint samples, the second reuses the samples
+        SCOPED_TRACE(paint);
+        picture.Draw(covered.data(), 100, 100);
+        fill.Draw(filled.data(), 100, 100);
+        EXPECT_EQ(covered, filled);
+    }
+}
+
 TEST(DnPicture, FillImageStopsAtItsPercentageAndBadBytesDrawNothing) {
     std::vector<uint8_t> png = Png(2, 2);
     const std::vector<uint8_t> pixels =
