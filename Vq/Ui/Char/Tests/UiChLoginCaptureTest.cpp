@@ -8,6 +8,8 @@
 
 #include "Vq/Composite/Tests/CpsModelTestSupport.h"
 
+#include "Base/Os/Win32/Input/OsInput.h"
+#include "Engine/Event/EventLocal.h"
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrProcGeo.h"
 #include "Engine/Gr/GrTexture.h"
@@ -38,6 +40,16 @@ const char16_t UI_CH_LOGIN_NAME[] = u"Wanderer";
 class UiChLoginDevice : public GcTest {
 protected:
     void SetUp() override {
+        // Why: a test before this one in the program may have ended an interactive property context (which
+        // asks every event context to quit) or left the window system's quit message waiting (which the
+        // client's context would take as its own); the client's context must run.
+        EvtTestReset();
+        for (unsigned i = 0; i < 256; ++i) {
+            bool quit = false;
+            if (!OsInputPumpOne(&quit)) break;
+        }
+        for (OsMsg msg = {}; OsInputReadMsg(&msg); msg = OsMsg{}) {
+        }
         GcTest::SetUp();
         if (HasFatalFailure()) return;
         PeerAuthCharacter demo = {UI_CH_LOGIN_NAME, {}, 0, PeerSummaryDemo()};
