@@ -28,7 +28,12 @@ struct Node64 {
 };
 
 std::vector<Node*> InOrder(const THashTable<Node>& table) {
+    // Why counted first: the random steps list the table at each of 16,000 steps, and regrowing the list
+    // was a third of their run under the sanitizers.
+    size_t count = 0;
+    for (Node* n = table.Head(); n; n = table.Next(n)) ++count;
     std::vector<Node*> nodes;
+    nodes.reserve(count);
     for (Node* n = table.Head(); n; n = table.Next(n)) nodes.push_back(n);
     return nodes;
 }
