@@ -139,8 +139,12 @@ TEST(DnDialog, Bars) {
         SCOPED_TRACE(c.value);
         const std::vector<uint8_t> pixels = DrawOne(new DnBar(7, {0, 0, 100, 10}, 0xFFFF0000), c.value);
         EXPECT_EQ(IsRed(pixels, 0, 5), c.lastRed != 0);
-        if (c.lastRed) EXPECT_TRUE(IsRed(pixels, c.lastRed, 5));
-        if (c.lastRed < 99) EXPECT_FALSE(IsRed(pixels, c.lastRed + 1, 5));
+        if (c.lastRed) {
+            EXPECT_TRUE(IsRed(pixels, c.lastRed, 5));
+        }
+        if (c.lastRed < 99) {
+            EXPECT_FALSE(IsRed(pixels, c.lastRed + 1, 5));
+        }
     }
     const Case percents[] = {{150, 97}, {100, 97}, {50, 49}};
     for (const Case& c : percents) {
@@ -263,7 +267,9 @@ TEST(DnDialog, RepairProgressShowsABarUntilDoneMeetsTotal) {
         ASSERT_EQ(window != nullptr, step.shown) << step.done;
         if (!window) continue;
         for (DnControl* c : window->Controls())
-            if (c->id == 1) EXPECT_EQ(c->Value(), step.bar);
+            if (c->id == 1) {
+                EXPECT_EQ(c->Value(), step.bar);
+            }
     }
 }
 
@@ -358,7 +364,8 @@ TEST(DnPicture, CoversItsRectangleAndBlendsByAlpha) {
 // the samples it keeps follow the rectangle and the art it shows.
 TEST(DnPicture, AKeptControlRepaintsAsANewOneAtEachSize) {
     std::vector<uint8_t> rgba(16 * 8 * 4);
-    for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = (uint8_t)(i * 37 + i / 4 * 11); // no two neighbours alike
+    for (size_t i = 0; i < rgba.size(); ++i)
+        rgba[i] = (uint8_t)(i * 37 + i / 4 * 11); // no two neighbours alike
     int bytes = 0;
     unsigned char* encoded = stbi_write_png_to_mem(rgba.data(), 16 * 4, 16, 8, 4, &bytes);
     const std::vector<uint8_t> png(encoded, encoded + bytes);
@@ -376,9 +383,10 @@ TEST(DnPicture, AKeptControlRepaintsAsANewOneAtEachSize) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at " << c.percent << "%");
         TestDialog fresh;
-        fresh.AddControls({new DnPicture(1, {0, 0, 40, 30}, png.data(), (unsigned)png.size()),
-                           new DnPicture(2, {50, 0, 100, 20}, png.data(), (unsigned)png.size()),
-                           new DnFillImage(3, {0, 40, 100, 60}, 0xFF0000FF, png.data(), (unsigned)png.size())});
+        fresh.AddControls(
+            {new DnPicture(1, {0, 0, 40, 30}, png.data(), (unsigned)png.size()),
+             new DnPicture(2, {50, 0, 100, 20}, png.data(), (unsigned)png.size()),
+             new DnFillImage(3, {0, 40, 100, 60}, 0xFF0000FF, png.data(), (unsigned)png.size())});
         kept.SetControlData(3, &c.percent, 4);
         fresh.SetControlData(3, &c.percent, 4);
         std::vector<uint8_t> expected((size_t)c.width * c.height * 3, 0x80), painted = expected;

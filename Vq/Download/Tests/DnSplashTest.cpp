@@ -160,8 +160,9 @@ TEST_F(DnSplash, TheStatusShowsBytesRateAndFilesAndChangesAtMostEvery200ms) {
         p.totalBytes += 100000;
         p.currentBytes = p.totalBytes;
         splash.Step(FILECLI_STATE_CONNECTED, &p);
-        if (p.totalBytes == 200000)
+        if (p.totalBytes == 200000) {
             EXPECT_EQ(ControlText(splash, DN_SPLASH_ID_STATUS), ShownText(18, 195u, 50u));
+        }
     }
     EXPECT_EQ(ControlText(splash, DN_SPLASH_ID_STATUS), ShownText(17, 1u, 4u, 50u));
     EXPECT_EQ(ControlText(splash, DN_SPLASH_ID_FILES), ShownText(23, 3u));

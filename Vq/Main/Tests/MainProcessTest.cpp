@@ -250,9 +250,10 @@ TEST(MainProcess, UpdateFailureQuitsNonZeroWithoutStartingTheClient) {
         EXPECT_NE(log.find(c.why), std::string::npos) << log;
         EXPECT_EQ(log.find("UiInitialize("), std::string::npos) << log;
         // The new program file was never asked for, so nothing could be written or started.
-        if (folder.Peer())
+        if (folder.Peer()) {
             for (const PeerFileRequest& request : PeerFileGetStats(folder.Peer()).requests)
                 EXPECT_NE(request.fileId, ConstProgramFileId() + 1);
+        }
         EXPECT_FALSE(folder.Has("Vq.exe"));
     }
 }
