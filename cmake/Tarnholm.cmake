@@ -79,23 +79,63 @@ function(th_tests name)
     endif()
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE th_options ${T_LIBS} GTest::gtest GTest::gtest_main)
+    th_test_headers(${name})
     th_gtest_entries(${name} ${name} "${T_LABEL}" ${T_SHARDS})
 endfunction()
 
-# th_tsan_tests(<test program> FILTER <gtest filter>): in a ThreadSanitizer build (TH_SANITIZE=thread), the
-# program's concurrency tests are registered once more as the entry "tsan.<program>", under the label
-# "tsan", and the program joins the target TsanTests; scripts/test builds that target and runs only that
-# label there.
+# th_test_headers(<test program>): with clang, the program's sources start from one precompiled header of
+# GoogleTest and the standard library, shared by every test program. Why: most programs are one unity batch,
+# and each batch parsed those headers anew, about a third of its compile time. The header holds no header of
+# ours, so the programs' own definitions cannot change what it means; clang checks that the language options
+# (sanitizers, exceptions, RTTI) match. The compiler cache takes such compiles given the sloppiness
+# scripts/test sets and a header without a time stamp.
+function(th_test_headers name)
+    if (NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        return()
+    endif()
+    if (NOT TARGET th_test_pch)
+        file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/ThTestPch.cpp CONTENT "// The precompiled header's owner.\n")
+        add_library(th_test_pch OBJECT ${CMAKE_BINARY_DIR}/ThTestPch.cpp)
+        target_link_libraries(th_test_pch PRIVATE th_options GTest::gtest)
+        target_compile_options(th_test_pch PRIVATE -Xclang -fno-pch-timestamp)
+        target_precompile_headers(th_test_pch PRIVATE <gtest/gtest.h> <algorithm> <array> <cmath> <cstdint>
+                                  <cstdio> <cstdlib> <cstring> <functional> <map> <memory> <random> <set>
+                                  <string> <string_view> <utility> <vector>)
+    endif()
+    target_precompile_headers(${name} REUSE_FROM th_test_pch)
+endfunction()
+
+# th_tsan_tests(<test program> [SOURCES ...] FILTER <gtest filter>): in a ThreadSanitizer build
+# (TH_SANITIZE=thread), the program's concurrency tests are registered once more as the entry
+# "tsan.<program>", under the label "tsan", and join the target TsanTests; scripts/test builds that target and
+# runs only that label there. With SOURCES (the files of those tests and the support files they use), the
+# entry runs <program>Tsan, built from those files alone with the program's libraries and definitions. Why:
+# the whole program's other test files cost most of that build.
 function(th_tsan_tests name)
-    cmake_parse_arguments(T "" "FILTER" "" ${ARGN})
+    cmake_parse_arguments(T "" "FILTER" "SOURCES" ${ARGN})
     if (NOT TH_SANITIZE STREQUAL "thread")
         return()
     endif()
     if (NOT TARGET TsanTests)
         add_custom_target(TsanTests)
     endif()
-    add_dependencies(TsanTests ${name})
-    th_gtest_entries(${name} tsan.${name} tsan 1 --gtest_filter=${T_FILTER})
+    set(program ${name})
+    if (T_SOURCES)
+        set(program ${name}Tsan)
+        add_executable(${program} ${T_SOURCES})
+        get_target_property(libs ${name} LINK_LIBRARIES)
+        target_link_libraries(${program} PRIVATE ${libs})
+        get_target_property(definitions ${name} COMPILE_DEFINITIONS)
+        if (definitions)
+            target_compile_definitions(${program} PRIVATE ${definitions})
+        endif()
+        get_target_property(dependencies ${name} MANUALLY_ADDED_DEPENDENCIES)
+        if (dependencies)
+            add_dependencies(${program} ${dependencies})
+        endif()
+    endif()
+    add_dependencies(TsanTests ${program})
+    th_gtest_entries(${program} tsan.${name} tsan 1 --gtest_filter=${T_FILTER})
 endfunction()
 
 # th_bench(<name> SOURCES ... LIBS ...): one Google Benchmark program.
