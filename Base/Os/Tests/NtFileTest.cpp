@@ -169,7 +169,7 @@ void ArmBlock() {
 
 // ---- Data ----
 
-std::string Pattern(size_t bytes, unsigned seed) {
+std::string FilePattern(size_t bytes, unsigned seed) {
     std::string data(bytes, '\0');
     for (size_t i = 0; i < bytes; ++i) data[i] = (char)((i * 7 + i / 4093 + seed) & 0xFF);
     return data;
@@ -374,7 +374,7 @@ TEST_F(NtFileTest, TransfersNotifyWithTheirRecords) {
     NtFile* file = Open("rw.dat", IO_FILE_OPEN_WRITE);
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(IoPerfCounterGet(IOPERF_FILES), m_files + 1);
-    std::string out = Pattern(65536, 1);
+    std::string out = FilePattern(65536, 1);
     const uint32_t write = IoFileWrite(file, 4096, out.data(), 65536, IO_FILE_RW_NOTIFY, (void*)11);
     ASSERT_TRUE(m_notes.WaitFor(1));
     std::vector<char> in(65536);
@@ -394,7 +394,7 @@ TEST_F(NtFileTest, TransfersNotifyWithTheirRecords) {
     EXPECT_EQ(std::string(in.begin(), in.end()), out);
 
     // Synchronous: the data is in place on return, and nobody is notified.
-    std::string more = Pattern(1000, 2);
+    std::string more = FilePattern(1000, 2);
     const uint32_t syncWrite = IoFileWrite(file, 0, more.data(), 1000, IO_FILE_RW_SYNC, nullptr);
     char back[1000] = {};
     const uint32_t syncRead = IoFileRead(file, 0, back, 1000, IO_FILE_RW_SYNC, nullptr);
@@ -410,7 +410,7 @@ TEST_F(NtFileTest, TransfersNotifyWithTheirRecords) {
 }
 
 TEST_F(NtFileTest, RefusedTransfersRunInChunksOfFourMiBAndNotifyOnce) {
-    const std::string content = Pattern(10 * MIB, 3);
+    const std::string content = FilePattern(10 * MIB, 3);
     m_folder.WriteFile("big.dat", content);
     struct ChunkCase {
         const char* name;
@@ -450,12 +450,12 @@ TEST_F(NtFileTest, RefusedTransfersRunInChunksOfFourMiBAndNotifyOnce) {
             s_refusals = c.refusals;
         }
         const size_t notesBefore = m_notes.Get().size();
-        std::string buffer = c.write ? Pattern(10 * MIB, 4) : std::string(10 * MIB, '\0');
+        std::string buffer = c.write ? FilePattern(10 * MIB, 4) : std::string(10 * MIB, '\0');
         const unsigned flags = c.sync ? IO_FILE_RW_SYNC : IO_FILE_RW_NOTIFY;
         const uint32_t id = c.write ? IoFileWrite(file, 0, buffer.data(), 10 * MIB, flags, (void*)7)
                                     : IoFileRead(file, 0, buffer.data(), 10 * MIB, flags, (void*)7);
         if (c.sync) {
-            EXPECT_EQ(buffer, c.write ? Pattern(10 * MIB, 4) : content); // in place on return
+            EXPECT_EQ(buffer, c.write ? FilePattern(10 * MIB, 4) : content); // in place on return
         }
         EXPECT_TRUE(IoFileWaitComplete(file, id, LONG_WAIT_MS));
         std::vector<Start> started = Started();
@@ -630,7 +630,7 @@ TEST_F(NtFileTest, UnbufferedReadAtTheEndIsZeroFilled) {
     std::vector<std::string> folders = {m_folder.Native()};
     char shm[] = "/dev/shm/NtFileTest.XXXXXX";
     if (mkdtemp(shm)) folders.push_back(shm);
-    const std::string content = Pattern(5000, 5);
+    const std::string content = FilePattern(5000, 5);
     for (const std::string& folder : folders) {
         SCOPED_TRACE(folder);
         const std::string native = folder + "/direct.dat";
@@ -781,7 +781,7 @@ TEST_F(NtFileTest, ThreadsWriteFlushAndReadTogether) {
     NtFile* shared = Open("shared.dat", IO_FILE_OPEN_WRITE);
     ASSERT_NE(shared, nullptr);
     std::vector<std::string> blocks(THREADS * WRITES);
-    for (unsigned i = 0; i < blocks.size(); ++i) blocks[i] = Pattern(BLOCK, i);
+    for (unsigned i = 0; i < blocks.size(); ++i) blocks[i] = FilePattern(BLOCK, i);
     // Every seventh chunk is refused once, so retries run alongside everything else.
     for (unsigned i = 0; i < blocks.size(); i += 7) Refuse((uint64_t)i * BLOCK, BLOCK, 1);
     std::vector<std::thread> threads;
@@ -827,7 +827,7 @@ TEST_F(NtFileTest, RefusedTransfersRacingEachOtherStartExactlyOnce) {
     NtFile* shared = Open("race.dat", IO_FILE_OPEN_WRITE);
     ASSERT_NE(shared, nullptr);
     std::vector<std::string> blocks(THREADS * WRITES);
-    for (unsigned i = 0; i < blocks.size(); ++i) blocks[i] = Pattern(BLOCK, i);
+    for (unsigned i = 0; i < blocks.size(); ++i) blocks[i] = FilePattern(BLOCK, i);
     for (unsigned round = 0; round < ROUNDS; ++round) {
         for (std::atomic<unsigned>& starts : s_startsPerBlock) starts = 0;
         PlatAioTestSetRefuse(RefuseHalfAndCount);
