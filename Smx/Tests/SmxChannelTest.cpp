@@ -484,15 +484,21 @@ TEST_F(SmxChannel, ThreadAFeedPullsBlocksWhileTheHostPlaysAndStops) {
     SampleSoftware* placed = sound(MODE_SOFTWARE_MIX | MODE_3D_SOUND, 2000);
     std::atomic<bool> done{false};
     std::atomic<int> failures{0};
+    std::atomic<int> hostSteps{0};
     std::thread feed([&] {
         std::vector<int16_t> block(size_t(system->dspBufferLength) * 2);
+        int seen = -1;
         while (!done.load()) {
+            // Why one block a host step: a feed that takes the DSP lock again at once starves the host (the
+            // lock is not fair), which under ThreadSanitizer made the test run for minutes.
+            if (hostSteps.load() == seen) {
+                std::this_thread::yield();
+                continue;
+            }
+            seen = hostSteps.load();
             if (Output::readFromMixer(&system->output->state, block.data(),
                                       unsigned(system->dspBufferLength)) != RESULT_OK)
                 ++failures;
-            // Why: the feed would take the DSP lock again at once and starve the host, which under
-            // ThreadSanitizer made the test run for minutes.
-            std::this_thread::yield();
         }
     });
     std::vector<unsigned> handles;
@@ -508,6 +514,7 @@ TEST_F(SmxChannel, ThreadAFeedPullsBlocksWhileTheHostPlaysAndStops) {
             if (i % 3 == 0) c->stop();
         }
         system->updateChannels(5);
+        ++hostSteps;
     }
     for (unsigned handle : handles) {
         ChannelI* c = nullptr;
