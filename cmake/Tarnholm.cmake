@@ -151,12 +151,21 @@ endfunction()
 # is Fuzz/Corpus/<name>/.
 option(TH_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
 
+# Why comparisons are not traced by default: the build that serves the tests and the fuzz programs runs
+# every test through the instrumented libraries, where a call at each comparison made the tests two to
+# three times slower, while a few seconds of fuzzing in CI gain little from it. A build for long fuzzing
+# turns it on (scripts/fuzz: FUZZ_BUILD and FUZZ_COMPARISONS).
+option(TH_FUZZ_COMPARISONS "Fuzz coverage also traces comparisons" OFF)
+
 # th_fuzz_coverage(<target>): the target's own code is instrumented for the fuzzer's coverage in a TH_FUZZ
 # build. Why only libraries and fuzz programs: the test files need no coverage, and its comparison hooks
 # make them compile about half again as long.
 function(th_fuzz_coverage name)
     if (TH_FUZZ)
         target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link)
+        if (NOT TH_FUZZ_COMPARISONS)
+            target_compile_options(${name} PRIVATE -fno-sanitize-coverage=trace-cmp)
+        endif()
     endif()
 endfunction()
 
