@@ -20,6 +20,7 @@
 #include "Net/Peers/PeerPortal.h"
 #include "Net/Peers/PeerSummary.h"
 #include "Platform/Signal/PlatSignal.h"
+#include "Tools/Pack/PackCompositeModels.h"
 #include "Tools/Pack/PackPregame.h"
 #include "Vq/Const/Const.h"
 #include "Vq/Const/ConstLoad.h"
@@ -226,15 +227,25 @@ int main(int argc, char** argv) {
     // The pregame sets' placeholder models, their textures and the cards' art come with the start-up files,
     // so that the first run has them before the pregame scene opens. A base id served already is kept as it is.
     const std::vector<PackPregameFile> pregame = PackPregameServedFiles();
+    // The composite fixture's model files and textures, packed as the client's expansion reads them, so
+    // that the demo character's figure is dressed on its card and in the set.
+    std::vector<PackCpsFile> composite;
+    std::string compositeError;
+    if (!PackCpsServedFiles(&composite, &compositeError)) {
+        fprintf(stderr, "VqPeers: %s\n", compositeError.c_str());
+        return 1;
+    }
     std::vector<PeerContentFile> startup(ui, ui + uiFiles);
     unsigned manifestCount = 0;
     const uint32_t* manifest = ConstManifestGet(0, &manifestCount);
-    for (const PackPregameFile& f : pregame) {
+    const auto addStartup = [&](uint32_t fileId, const std::vector<uint8_t>& bytes) {
         const bool taken = std::any_of(startup.begin(), startup.end(),
-                                       [&](const PeerContentFile& s) { return s.baseId == f.fileId; }) ||
-                           std::find(manifest, manifest + manifestCount, f.fileId) != manifest + manifestCount;
-        if (!taken) startup.push_back({f.fileId, f.bytes.data(), (unsigned)f.bytes.size(), nullptr, 0});
-    }
+                                       [&](const PeerContentFile& s) { return s.baseId == fileId; }) ||
+                           std::find(manifest, manifest + manifestCount, fileId) != manifest + manifestCount;
+        if (!taken) startup.push_back({fileId, bytes.data(), (unsigned)bytes.size(), nullptr, 0});
+    };
+    for (const PackPregameFile& f : pregame) addStartup(f.fileId, f.bytes);
+    for (const PackCpsFile& f : composite) addStartup(f.fileId, f.bytes);
     std::sort(startup.begin(), startup.end(),
               [](const PeerContentFile& a, const PeerContentFile& b) { return a.baseId < b.baseId; });
     // The fixture map's files, fetched when the game server's manifest names them.

@@ -7,6 +7,8 @@
 #include "Engine/Gr/Img/Img.h"
 #include "Tools/Pack/Pack.h"
 
+#include <algorithm>
+
 namespace {
 
 // A fixture texture: its file, format and full size.
@@ -64,19 +66,29 @@ std::vector<uint8_t> PackCpsTexture(unsigned format, unsigned width, unsigned he
     return std::vector<uint8_t>(file.Ptr(), file.Ptr() + file.Count());
 }
 
-bool PackCpsFixture(HArchive archive, std::string* error) {
-    PackWriteArchiveFile(archive, PACK_CPS_DATA_FILE_ID, PackCpsFixtureDataFile());
+bool PackCpsTextureFiles(std::vector<PackCpsFile>* files, std::string* error) {
+    files->clear();
     for (const PackCpsTextureDesc& texture : s_packCpsTextures) {
         for (unsigned reduced = 0; reduced < 2; ++reduced) {
             const uint32_t fileId = texture.fileId + reduced;
-            const std::vector<uint8_t> bytes = PackCpsTexture(texture.format, texture.width >> reduced,
-                                                              texture.height >> reduced, PackCpsTextureColor(fileId));
+            std::vector<uint8_t> bytes = PackCpsTexture(texture.format, texture.width >> reduced,
+                                                        texture.height >> reduced, PackCpsTextureColor(fileId));
             if (bytes.empty()) {
                 *error = "composite texture " + std::to_string(fileId) + " cannot be encoded";
                 return false;
             }
-            PackWriteArchiveFile(archive, fileId, bytes);
+            files->push_back({fileId, std::move(bytes)});
         }
     }
+    std::sort(files->begin(), files->end(),
+              [](const PackCpsFile& a, const PackCpsFile& b) { return a.fileId < b.fileId; });
+    return true;
+}
+
+bool PackCpsFixture(HArchive archive, std::string* error) {
+    PackWriteArchiveFile(archive, PACK_CPS_DATA_FILE_ID, PackCpsFixtureDataFile());
+    std::vector<PackCpsFile> textures;
+    if (!PackCpsTextureFiles(&textures, error)) return false;
+    for (const PackCpsFile& texture : textures) PackWriteArchiveFile(archive, texture.fileId, texture.bytes);
     return true;
 }

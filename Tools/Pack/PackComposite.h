@@ -89,6 +89,13 @@ std::vector<uint8_t> PackCpsDataFile(const PackCpsDesc& desc);
 PackCpsDesc PackCpsFixtureDesc();
 // The fixture's data file alone (what the start-up needs).
 std::vector<uint8_t> PackCpsFixtureDataFile();
+// A fixture file as a file server delivers it (stream 0's bytes), under its file id.
+struct PackCpsFile {
+    uint32_t fileId;
+    std::vector<uint8_t> bytes;
+};
+// The fixture's textures (full and reduced copies) in file-id order; false with the reason in error.
+bool PackCpsTextureFiles(std::vector<PackCpsFile>* files, std::string* error);
 // Writes the fixture's data file and textures (full and reduced copies) into archive (null: the default).
 // False with the reason in error.
 bool PackCpsFixture(HArchive archive, std::string* error);

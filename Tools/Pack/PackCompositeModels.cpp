@@ -2,7 +2,12 @@
 // parts, the item picture geometry and the link weapon.
 #include "Tools/Pack/PackCompositeModels.h"
 
+#include "Engine/Model/MdlChunkExpand.h"
+#include "Engine/Model/MdlSkeletonExpand.h"
+#include "Engine/Model/Tests/MdlPackWriter.h"
 #include "Tools/Pack/PackComposite.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -58,14 +63,14 @@ bool PackCpsWriteModel(HArchive archive, uint32_t fileId, const MdlDesc& desc) {
     return true;
 }
 
-bool PackCpsModels(HArchive archive, std::string* error) {
-    for (const auto& bySex : PACK_CPS_FILE_SKELETON) {
-        for (const uint32_t fileId : bySex) {
-            if (PackCpsWriteModel(archive, fileId, PackCpsSkeletonDesc(PACK_CPS_SKELETON_HEIGHT))) continue;
-            *error = "PackCpsModels: skeleton " + std::to_string(fileId) + " could not be written";
-            return false;
-        }
-    }
+namespace {
+
+// Every fixture model file with its description, in the order PackCpsModels writes them.
+std::vector<std::pair<uint32_t, MdlDesc>> PackCpsModelDescs() {
+    std::vector<std::pair<uint32_t, MdlDesc>> models;
+    for (const auto& bySex : PACK_CPS_FILE_SKELETON)
+        for (const uint32_t fileId : bySex)
+            models.push_back({fileId, PackCpsSkeletonDesc(PACK_CPS_SKELETON_HEIGHT)});
     std::vector<PackCpsPartFile> parts;
     PackCpsAddPairs(&parts, PACK_CPS_FILE_FACE, 0, 6, -60);
     PackCpsAddPairs(&parts, PACK_CPS_FILE_HAIR, 1, 7, -66);
@@ -80,18 +85,76 @@ bool PackCpsModels(HArchive archive, std::string* error) {
     for (const PackCpsPartFile& part : parts) {
         MdlDesc desc = PackCpsPartDesc(part.blitSlot, part.halfWidth, part.z);
         desc.classFlags = part.classFlags;
-        if (PackCpsWriteModel(archive, part.fileId, desc)) continue;
-        *error = "PackCpsModels: part " + std::to_string(part.fileId) + " could not be written";
-        return false;
+        models.push_back({part.fileId, desc});
     }
     // The link weapon: a whole model of its own.
     MdlDesc weapon = MdlFixtureModel();
     weapon.lightRecords.clear();
     weapon.soundNames.clear();
     weapon.soundRecords.clear();
-    if (!PackCpsWriteModel(archive, PACK_CPS_FILE_LINK_WEAPON, weapon)) {
-        *error = "PackCpsModels: the link weapon could not be written";
+    models.push_back({PACK_CPS_FILE_LINK_WEAPON, weapon});
+    return models;
+}
+
+} // namespace
+
+bool PackCpsModels(HArchive archive, std::string* error) {
+    for (const auto& [fileId, desc] : PackCpsModelDescs()) {
+        if (PackCpsWriteModel(archive, fileId, desc)) continue;
+        *error = "PackCpsModels: model " + std::to_string(fileId) + " could not be written";
         return false;
     }
+    return true;
+}
+
+std::vector<uint8_t> PackCpsPackedModel(const MdlDesc& desc) {
+    MdlPackGeometry geometry;
+    geometry.flags = 0x8 | (desc.forceGroups ? 0x1 : 0);
+    geometry.classFlags = desc.classFlags;
+    geometry.modeWord = desc.modeWord;
+    geometry.layered = desc.layered;
+    for (const MdlDescGeoset& source : desc.geosets) {
+        MdlPackGeoset geoset;
+        geoset.material = source.material;
+        geoset.indices = source.indices;
+        // Why (v, 0, 0): what the expanded writer gives a vertex without a position.
+        for (uint32_t v = 0; v < source.vertexCount; ++v) {
+            const MathVec3 p = v < source.positions.size() ? source.positions[v] : MathVec3{(float)v, 0, 0};
+            geoset.positions.insert(geoset.positions.end(), {p.x, p.y, p.z});
+        }
+        geoset.groupTransforms = {
+            std::vector<uint8_t>(source.transformIds.begin(), source.transformIds.end())};
+        geometry.geosets.push_back(geoset);
+    }
+    MdlPackDesc skeleton;
+    skeleton.sectionFlags = 0x8 | 0x10;
+    skeleton.cylinders = desc.cylinders;
+    skeleton.tracks.assign(desc.tracks, MdlPackTrack{});
+    for (size_t t = 0; t < desc.nodeFlags.size() && t < desc.tracks; ++t)
+        skeleton.tracks[t].flags = desc.nodeFlags[t];
+    for (size_t i = 0; i < desc.pointIds.size(); ++i) {
+        const MathVec3 o = i < desc.pointOffsets.size() ? desc.pointOffsets[i] : MathVec3{0, 0, 0};
+        skeleton.points.push_back({desc.pointIds[i], {o.x, o.y, o.z}});
+    }
+    skeleton.sequences.clear();
+    for (const MdlDescSequence& record : desc.sequenceRecords) {
+        MdlPackSequence sequence;
+        sequence.id = record.id;
+        sequence.words[0] = (uint32_t)record.start;
+        sequence.words[1] = (uint32_t)record.end;
+        skeleton.sequences.push_back(sequence);
+    }
+    return MdlWritePackedContainer(
+        2, {{MDL_CHUNK_PACKED_GEOMETRY, MdlWritePackedGeometry(geometry)},
+            {MDL_CHUNK_PACKED_SKELETON, MdlWritePackedSkeleton(skeleton)},
+            {MDL_CHUNK_PACKED_TEXTURE_NAMES, MdlWritePackedNameList(desc.textureNames)}});
+}
+
+bool PackCpsServedFiles(std::vector<PackCpsFile>* files, std::string* error) {
+    if (!PackCpsTextureFiles(files, error)) return false;
+    for (const auto& [fileId, desc] : PackCpsModelDescs())
+        files->push_back({fileId, PackCpsPackedModel(desc)});
+    std::sort(files->begin(), files->end(),
+              [](const PackCpsFile& a, const PackCpsFile& b) { return a.fileId < b.fileId; });
     return true;
 }

@@ -7,9 +7,11 @@
 
 #include "Base/Rtl/Exe/File.h"
 #include "Engine/Model/Tests/MdlWriter.h"
+#include "Tools/Pack/PackComposite.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The action points the composites hang their link models at, links 0 to 3.
 constexpr uint32_t PACK_CPS_LINK_POINTS[4] = {0x0932B878, 0x5F19EA9B, 0x00009A20, 0x002AE38F};
@@ -27,3 +29,12 @@ MdlDesc PackCpsPartDesc(unsigned blitSlot, float halfWidth, float z);
 bool PackCpsWriteModel(HArchive archive, uint32_t fileId, const MdlDesc& desc);
 // Every fixture model file; false with the reason in error.
 bool PackCpsModels(HArchive archive, std::string* error);
+// desc packed as a file server delivers it (stream 0: the compressed geometry, skeleton and texture names),
+// which the client's model expansion turns into what MdlWriteFile writes for the same description: the
+// geosets' positions, indices, materials (with the stage modes) and transform ids, the skeleton's nodes,
+// action points, sequences and bounding cylinders.
+std::vector<uint8_t> PackCpsPackedModel(const MdlDesc& desc);
+// What a file server delivers for the fixture: every model file PackCpsModels writes, packed, and the
+// textures PackCpsFixture writes, in file-id order (the data file goes with the start-up files); false with
+// the reason in error.
+bool PackCpsServedFiles(std::vector<PackCpsFile>* files, std::string* error);

@@ -354,6 +354,7 @@ std::vector<uint8_t> MdlWritePackedGeometry(const MdlPackGeometry& geometry) {
     for (unsigned i = 20; i < 36; ++i) out.Put((uint8_t)0);
     out.bytes[24] = (uint8_t)geometry.layered.size();
     out.bytes[28] = (uint8_t)stages;
+    memcpy(&out.bytes[32], &geometry.modeWord, 4);
     out.Put(geometry.classFlags);
     out.Put(geometry.ratio[0]);
     out.Put(geometry.ratio[1]);
@@ -361,7 +362,7 @@ std::vector<uint8_t> MdlWritePackedGeometry(const MdlPackGeometry& geometry) {
         out.Put((uint32_t)geometry.lights);
         out.Pattern(28ull * geometry.lights);
     }
-    const std::vector<uint8_t> layered = MdlWriteLayeredTable(geometry.layered, false);
+    const std::vector<uint8_t> layered = MdlWriteLayeredTable(geometry.layered, geometry.modeWord != 0);
     out.bytes.insert(out.bytes.end(), layered.begin(), layered.end());
     if (flags & 0x20) {
         std::vector<uint8_t> cloths;

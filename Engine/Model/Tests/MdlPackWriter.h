@@ -117,7 +117,10 @@ struct MdlPackGeometry {
     uint32_t flags = 0x8;
     uint32_t classFlags = 0;
     float ratio[2] = {0, 0};
-    std::vector<MdlDescLayeredMtl> layered; // the first material table (no mode word)
+    // Non-zero: the first material table carries each stage's mode byte (the texture a composite part's stage
+    // samples: skin, armour or emblem), as the expanded file's mode word says.
+    uint32_t modeWord = 0;
+    std::vector<MdlDescLayeredMtl> layered; // the first material table
     std::vector<MdlPackGeoset> geosets;
     std::vector<std::vector<uint8_t>> cloths; // compressed records (flag 0x20)
     unsigned lights = 0;                      // flag 0x2

@@ -4,8 +4,14 @@
 // figure that waits for its full textures.
 #include "Vq/Composite/Tests/CpsModelTestSupport.h"
 
+#include "Base/Services/Riff.h"
+#include "Engine/Model/MdlChunkExpand.h"
+#include "Engine/Model/MdlFile.h"
 #include "Vq/Composite/Tests/CpsDataTestSupport.h"
 #include "Vq/Const/ConstImage.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -392,6 +398,98 @@ TEST_F(CpsPlayerTest, FigureFromReducedCopiesWaitsUntilTheFullTexturesArrive) {
         EXPECT_EQ(object->IsPending(), i < 3) << i;
     }
     EXPECT_EQ(object->m_pendingMask, 0u);
+}
+
+// ---- The fixture as the file servers deliver it
+
+// The fixture's files as the test servers serve them: stored as stream 0 and expanded as a download does.
+class CpsPlayerServedTest : public CpsPlayerTest {
+protected:
+    void StartServed() {
+        // Why kept: encoding the textures takes most of the time.
+        static std::vector<PackCpsFile> s_served;
+        if (s_served.empty()) {
+            std::string error;
+            ASSERT_TRUE(PackCpsServedFiles(&s_served, &error)) << error;
+        }
+        ASSERT_NO_FATAL_FAILURE(m_scratch.OpenAsDefault("CpsPlayerServedTest"));
+        TimeSetRealTime(0x01D9000000000000ull, 0xFFFFF000u);
+        for (const PackCpsFile& file : s_served) {
+            PackWriteArchiveFile(nullptr, file.fileId, file.bytes);
+            ASSERT_NE(MdlBloat(file.fileId, (unsigned)file.bytes.size(), file.bytes.data(), nullptr), 0u)
+                << file.fileId;
+        }
+        PackWriteArchiveFile(nullptr, CPS_DATA_FILE_ID, PackCpsFixtureDataFile());
+        ASSERT_TRUE(CpsStartup());
+    }
+    static std::vector<uint8_t> GeometryChunk(uint32_t fileId) {
+        std::vector<uint8_t> out;
+        HFile file = FileOpenId(nullptr, fileId, 2, FILE_OPEN_READ, nullptr);
+        if (!file) return out;
+        unsigned bytes = 0;
+        const void* data = FileLock(file, &bytes);
+        HRiff riff = RiffOpen(0, bytes, data);
+        unsigned size = 0;
+        const uint8_t* chunk = static_cast<const uint8_t*>(RiffChunkLock(riff, MDL_CHUNK_GEOMETRY, &size));
+        if (chunk) {
+            out.assign(chunk, chunk + size);
+            RiffChunkUnlock(riff, MDL_CHUNK_GEOMETRY);
+        }
+        HandleClose(riff);
+        FileUnlock(file, data);
+        HandleClose(file);
+        return out;
+    }
+};
+
+TEST_F(CpsPlayerServedTest, ServedPartsKeepTheTextureEachStageSamples) {
+    ASSERT_NO_FATAL_FAILURE(StartServed());
+    // The stage mode picks the skin (0), armour (1) or emblem (2) texture; without it every part shows skin.
+    const struct {
+        uint32_t fileId;
+        unsigned blitSlot;
+    } parts[] = {{PACK_CPS_FILE_FACE[0], 0},        {PACK_CPS_FILE_HAIR[1], 1},
+                 {PACK_CPS_FILE_BODY_3[0], 0},      {PACK_CPS_FILE_EMBLEM[0], 2},
+                 {PACK_CPS_FILE_ITEM_MASKED[0], 1}, {PACK_CPS_FILE_COSTUME[1], 1}};
+    for (const auto& part : parts) {
+        SCOPED_TRACE(part.fileId);
+        const std::vector<uint8_t> geometry = GeometryChunk(part.fileId);
+        const std::vector<uint8_t> table =
+            MdlWriteLayeredTable(PackCpsPartDesc(part.blitSlot, 1, 0).layered, true);
+        ASSERT_GE(geometry.size(), MDL_GEOMETRY_HEADER_BYTES + table.size());
+        uint32_t modeWord = 0;
+        memcpy(&modeWord, geometry.data() + 32, 4);
+        EXPECT_EQ(modeWord, 1u);
+        EXPECT_EQ(std::vector<uint8_t>(geometry.begin() + MDL_GEOMETRY_HEADER_BYTES,
+                                       geometry.begin() + MDL_GEOMETRY_HEADER_BYTES + table.size()),
+                  table);
+    }
+}
+
+TEST_F(CpsPlayerServedTest, DemoCharacterDressesFromTheServedFiles) {
+    CCpsLogLines log;
+    ASSERT_NO_FATAL_FAILURE(StartServed());
+    // The demo character: profession 1 in the masked armour piece and the costume.
+    HCompositePlayer player = Player(CpsTestAppearance(CPS_PLAYER_TEST_P1));
+    CICompositePlayer* object = Object(player);
+    CpsSetItem(player, PACK_CPS_ID_ITEM_MASKED, ITEM_COLOR_DEFAULT, 0);
+    MakeItem(70, PACK_CPS_ID_COSTUME, 0, ITEM_FLAG_COMPOSITE);
+    CpsSetSlotItem(player, CPS_SLOT_COSTUME_BODY, 70, 0);
+    CpsUpdatePending();
+    EXPECT_FALSE(object->IsPending());
+    EXPECT_EQ(object->m_pendingMask, 0u);
+    EXPECT_EQ(ModelIsLoaded(object->m_model), 1u);
+    EXPECT_EQ(object->m_componentItem[6].m_id, PACK_CPS_ID_ITEM_MASKED);
+    EXPECT_EQ(object->m_geometryClassFlags[object->m_componentClassIndex[6]],
+              PACK_CPS_ITEM_MASKED_CLASS_FLAGS);
+    // The skeleton's link points came through: the figure's model answers them.
+    TArray<uint32_t> points;
+    ModelEnumActionPoints(object->m_model, &points);
+    for (const uint32_t point : PACK_CPS_LINK_POINTS)
+        EXPECT_NE(std::find(points.Ptr(), points.Ptr() + points.Count(), point),
+                  points.Ptr() + points.Count())
+            << point;
+    EXPECT_EQ(log.Errors(), 0u) << log.All();
 }
 
 } // namespace
