@@ -185,7 +185,8 @@ void AvCharQueueAttack(uint32_t agent, uint32_t action, uint32_t v0, uint32_t v1
 // at Error and ignored.
 // Actions: without payload 0, 1, 2 (attack begins, follows up, ends), 15 (composite), 17, 18, 19 (skill effect
 // begins, follows up, finished), 22, 23 (skill released, interrupted); with a target and a value 3 (attack:
-// variant), 21 (skill use: skill), 25 (skill activation: skill); with a value 13 (pick up).
+// variant), 21 (skill use: skill), 25 (skill activation: skill); with a value 13 (pick up), 27 (unequip: the
+// view's equipment slot); 9 (equip): the view's equipment slot as target, the item as value.
 void AvCharQueueAction(uint32_t agent, uint32_t code, uint32_t target, uint32_t value);
 // Action 24: the cast time of the next skill; a time that is negative or not finite is logged and ignored.
 void AvCharQueueCastTime(uint32_t agent, float seconds);
@@ -196,6 +197,10 @@ void AvCharQueueEffect(uint32_t agent, uint32_t code, uint32_t first, uint32_t s
 void AvCharQueueKnockDown(uint32_t agent, float seconds);
 // The character's glow (0: none); nothing without a view.
 void AvCharSetGlow(uint32_t agent, uint32_t glow);
+// The character's model becomes a creature of classId (CHAR_CLASS_MONSTER_BASE + index), holding the same
+// items, until AvCharUntransform gives it back its own figure. Nothing for an agent without a character view.
+void AvCharTransform(uint32_t agent, uint32_t classId);
+void AvCharUntransform(uint32_t agent);
 // Effect 10 on the world character: a ground effect at {x, y, plane} with a value the view keeps, the effect
 // id, its seconds (above 254: 255) and its tint; shown at once unless an action holds it back.
 void AvCharEffectAt(const MathVec3& point, uint32_t value, uint32_t effect, uint32_t seconds, uint32_t tint);

@@ -349,9 +349,11 @@ bool AvEventActionPayload(uint32_t code, EAvEventPayload* payload) {
         *payload = EVENT_TARGET_VARIANT; // target, 0, variant or skill
         return true;
     case AV_ACTION_SKILL_ACTIVATION:
+    case AV_ACTION_EQUIP: // slot, item
         *payload = EVENT_TARGET_VALUE;
         return true;
     case AV_ACTION_PICK_UP:
+    case AV_ACTION_UNEQUIP: // slot
         *payload = EVENT_VALUE;
         return true;
     default:
@@ -426,6 +428,15 @@ void AvCharQueueKnockDown(uint32_t agent, float seconds) {
 
 void AvCharSetGlow(uint32_t agent, uint32_t glow) {
     if (CChar* view = AvManagerFindChar(agent)) view->SetGlow(glow);
+}
+
+void AvCharTransform(uint32_t agent, uint32_t classId) {
+    if (CChar* view = AvManagerFindChar(agent)) view->Transform(classId);
+}
+
+void AvCharUntransform(uint32_t agent) {
+    CChar* view = AvManagerFindChar(agent);
+    if (view && view->m_transformClassId) view->EndTransform();
 }
 
 void AvCharEffectAt(const MathVec3& point, uint32_t value, uint32_t effect, uint32_t a, uint32_t b) {

@@ -5,16 +5,21 @@
 #include "Vq/Char/Cli/ChCliLocal.h"
 
 #include "Base/Rtl/Assert.h"
+#include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Str.h"
+#include "Engine/Model/ModelApi.h"
 #include "Engine/Text/Text.h"
 #include "Vq/AgentView/AgentView.h"
 #include "Vq/AgentView/AvAgent.h"
 #include "Vq/AgentView/AvCharAction.h"
 #include "Vq/AgentView/AvCharData.h"
 #include "Vq/Char/Cli/ChCliBase.h"
+#include "Vq/Char/Cli/ChCliHero.h"
 #include "Vq/Char/Cli/ChCliModules.h"
+#include "Vq/Const/ConstItem.h"
+#include "Vq/Const/ConstSkill.h"
 #include "Vq/Item/Cli/ItemCli.h"
 
 #include <cmath>
@@ -29,6 +34,15 @@ constexpr float CHAR_EVENT_KNOCK_DOWN = 0.4f; // seconds of the knock-down of ty
 // Item slot of each equipment property (the agent view's slot numbering); its inverse maps the server's slots
 // to the view's.
 constexpr uint8_t CHAR_PROP_ITEM_SLOT[CHAR_EQUIP_PROPS] = {0, 1, 2, 4, 6, 3, 5, 7, 8};
+constexpr uint8_t CHAR_ITEM_VIEW_SLOT[CHAR_EQUIP_SLOTS] = {0, 1, 2, 5, 3, 6, 4, 7, 8};
+constexpr bool ChCliAgentSlotTablesInverse() {
+    for (unsigned prop = 0; prop < CHAR_EQUIP_PROPS; ++prop)
+        if (CHAR_ITEM_VIEW_SLOT[CHAR_PROP_ITEM_SLOT[prop]] != prop) return false;
+    return true;
+}
+static_assert(ChCliAgentSlotTablesInverse(), "the view's slots and the item slots map both ways");
+constexpr unsigned CHAR_VIEW_SLOT_COSTUME_BODY = 7;
+constexpr unsigned CHAR_VIEW_SLOT_COSTUME_HAT = 8;
 
 // The character object a query names: a query about an agent that is not a character is the caller's mistake.
 ChCliBase* ChCliAgentQueried(uint32_t agent) {
@@ -199,7 +213,7 @@ void ChCliAgentEventStep(CharCliContext* context, uint32_t type, uint32_t agent,
         return;
     case 37:
         ChCliAgentSetOverrideLevel(context, agent, value);
-        // The hero state takes {agent, value} once it is built.
+        CharCliHeroSetLevel(agent, value);
         AvCharLevelUp(agent, value);
         return;
     case 41:
@@ -339,6 +353,21 @@ void ChCliAgentStatus(const char* operation, uint32_t agent, uint32_t status,
 
 // ---- Equipment
 
+// The aura of the costume set an item of the view's costume slot belongs to (the sets of profession 0), or
+// ITEM_AURA_NONE: for no item, one the item module does not know, one in no set and an aura that does not
+// exist.
+uint32_t ChCliAgentCostumeAura(unsigned viewSlot, uint32_t item) {
+    if (!item || !ItemCliValidate(item)) return ITEM_AURA_NONE;
+    const uint32_t fileId = ItemCliGetData(item)->fileId;
+    uint32_t aura = ITEM_AURA_NONE;
+    if (viewSlot == CHAR_VIEW_SLOT_COSTUME_HAT) {
+        if (const unsigned set = ConstCostumeFindHatSet(fileId, 0)) aura = ConstCostumeGetHatAura(set);
+    } else if (const unsigned set = ConstCostumeFindBodySet(fileId, 0)) {
+        aura = ConstCostumeGetBodyAura(set);
+    }
+    return aura < CONST_AURAS ? aura : ITEM_AURA_NONE;
+}
+
 void ChCliAgentEquip(ChCliBase* object, unsigned slot, uint32_t item) {
     const uint32_t old = object->m_items[slot];
     const bool carriedBundle = object->m_carried == CHAR_CARRIED_BUNDLE;
@@ -354,8 +383,27 @@ void ChCliAgentEquip(ChCliBase* object, unsigned slot, uint32_t item) {
             CharCliBroadcast(CHAR_UI_BUNDLE_DROPPED, &msg);
         }
     }
-    // The view sets its slot (0, 1, 2, 5, 3, 6, 4, 7, 8 for slots 0 to 8) and switches the costume aura of
-    // slots 7 and 8; its equipment comes later.
+    const unsigned viewSlot = CHAR_ITEM_VIEW_SLOT[slot];
+    // Why only on a change: message 110 sends all nine slots again, and switching an unchanged costume's aura
+    // off and on would fade it out and attach it anew.
+    if ((viewSlot == CHAR_VIEW_SLOT_COSTUME_BODY || viewSlot == CHAR_VIEW_SLOT_COSTUME_HAT) && item != old) {
+        const uint32_t agent = object->m_agent;
+        const uint32_t oldAura = ChCliAgentCostumeAura(viewSlot, old);
+        if (oldAura != ITEM_AURA_NONE) AvCharQueueEffect(agent, 0, oldAura, 0);
+        const uint32_t newAura = ChCliAgentCostumeAura(viewSlot, item);
+        if (newAura != ITEM_AURA_NONE) {
+            if (const uint32_t fileId = ConstAuraGetData(newAura)->fileId) {
+                wchar path[FILE_ID_PATH_CHARS];
+                FileIdToPath(fileId, path);
+                ModelPreload(path);
+            }
+            AvCharQueueEffect(agent, 0, newAura, 1);
+        }
+    }
+    if (item)
+        AvCharQueueAction(object->m_agent, AV_ACTION_EQUIP, viewSlot, item);
+    else
+        AvCharQueueAction(object->m_agent, AV_ACTION_UNEQUIP, 0, viewSlot);
 }
 
 } // namespace
@@ -647,8 +695,11 @@ void CharCliAgentSetOverride(uint32_t agent, uint32_t classIndex) {
     }
     ChCliBase* object = ChCliAgentReceiver(__func__, agent);
     if (!object) return;
-    // The view changes the character's model to the class and back (its model code comes later).
     object->m_classOverride = classIndex ? CHAR_CLASS_MONSTER_BASE + classIndex : 0;
+    if (classIndex)
+        AvCharTransform(agent, object->m_classOverride);
+    else
+        AvCharUntransform(agent);
 }
 
 void CharCliAgentPoolsSet(uint32_t agent, float fraction, float rate) {

@@ -33,6 +33,8 @@ void CharCliHeroDisable(uint32_t hero);                                         
 void CharCliHeroEnable(uint32_t hero);                                                          // 119
 void CharCliHeroSetValue(uint32_t hero, uint32_t value);                                        // 121
 void CharCliHeroRemoveAgent(uint32_t agent);                                                    // 248
+// Value code 37 (a level up): the pool entry of the hero activated as the agent takes the level.
+void CharCliHeroSetLevel(uint32_t agent, uint32_t level);
 void CharCliPetSetAiMode(uint32_t agent, uint32_t value);                                       // 98
 void CharCliPetSetValue99(uint32_t agent, uint32_t value);                                      // 99
 // 178: name is player-written.

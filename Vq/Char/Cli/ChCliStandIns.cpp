@@ -348,6 +348,10 @@ void CharCliHeroSetValue(uint32_t hero, uint32_t value) {
     StandInCall("CharCliHeroSetValue", "%u %u", hero, value);
 }
 
+void CharCliHeroSetLevel(uint32_t agent, uint32_t level) {
+    StandInCall("CharCliHeroSetLevel", "%u %u", agent, level);
+}
+
 void CharCliHeroRemoveAgent(uint32_t agent) {
     StandInCall("CharCliHeroRemoveAgent", "%u", agent);
 }

@@ -1,13 +1,16 @@
 // ChCliAgentTest.cpp: the character agents: class resolution with the override, levels, model adjustments,
 // allegiance, the agent events (pools, object, context words, the view's steps, the attack chosen from the
-// pending parameters, the synthetic mode), facing, equipment and bundles, the announced and listed agents
-// with their party records, names, composites, pools and status, and the server data the receivers refuse.
+// pending parameters, the synthetic mode), facing, equipment and bundles with the view's slots and costume
+// auras, transformations, the announced and listed agents with their party records, names, composites, pools
+// and status, and the server data the receivers refuse.
 #include "Vq/Char/Cli/Tests/ChCliTestContext.h"
 
 #include "Engine/Text/Text.h"
 #include "Vq/AgentView/AvChar.h"
 #include "Vq/AgentView/AvCharData.h"
 #include "Vq/AgentView/AvManager.h"
+#include "Vq/Const/ConstImage.h"
+#include "Vq/Const/ConstItem.h"
 #include "Vq/Item/Cli/ItCliRecv.h"
 
 #include <functional>
@@ -749,4 +752,183 @@ TEST_F(ChCliAgentTest, ValueCodesQueueTheViewsActionsAndEffects) {
     CharCliAgentEvent(6, 10, 0, 3);
     EXPECT_TRUE(view->m_actionQueue.Empty());
     EXPECT_TRUE(view->m_effectQueue.Empty());
+}
+
+namespace {
+
+// The costume tables holding the sets a test names ({set, aura, the profession-0 file of its first slot}) over
+// placeholder rows; destroyed, it gives the tables their placeholders back.
+class ChAgentCostumes {
+public:
+    struct Row {
+        unsigned set;
+        uint32_t aura, fileId;
+    };
+    ChAgentCostumes(std::initializer_list<Row> bodies, std::initializer_list<Row> hats) {
+        Load(CH_AGENT_BODY_TABLE, bodies);
+        Load(CH_AGENT_HAT_TABLE, hats);
+    }
+    ~ChAgentCostumes() {
+        Load(CH_AGENT_BODY_TABLE, {});
+        Load(CH_AGENT_HAT_TABLE, {});
+    }
+
+private:
+    static constexpr uint32_t CH_AGENT_BODY_TABLE = CONST_CHUNK_ITEM + 11;
+    static constexpr uint32_t CH_AGENT_HAT_TABLE = CONST_CHUNK_ITEM + 12;
+    // Both kinds of row start with the aura, then the files of profession 0.
+    static void Load(uint32_t chunkId, std::initializer_list<Row> rows) {
+        const ConstTableList list = ConstItemTables();
+        const ConstTable* table = nullptr;
+        for (unsigned i = 0; i < list.count; ++i)
+            if (list.tables[i].chunkId == chunkId) table = &list.tables[i];
+        ASSERT_NE(table, nullptr);
+        TArray<uint8_t> bytes;
+        ConstWriter writer(&bytes);
+        table->writePlaceholder(writer);
+        const auto put = [&](unsigned offset, uint32_t value) {
+            ASSERT_LE(offset + 4, bytes.Count());
+            for (unsigned i = 0; i < 4; ++i) bytes[offset + i] = (uint8_t)(value >> 8 * i);
+        };
+        for (const Row& row : rows) {
+            put((row.set - 1) * table->recordBytes, row.aura);
+            put((row.set - 1) * table->recordBytes + 4, row.fileId);
+        }
+        ConstReader reader(bytes.Ptr(), bytes.Count());
+        ASSERT_TRUE(table->read(reader));
+        table->commit();
+    }
+};
+
+// What one equipment message queued on a view: the actions {code, first two words} and the effects {code,
+// two words}, in order.
+struct ChAgentQueued {
+    std::vector<std::vector<uint32_t>> actions, effects;
+    bool operator==(const ChAgentQueued&) const = default;
+};
+
+ChAgentQueued ChAgentTakeQueued(IAgentView::CChar* view) {
+    ChAgentQueued queued;
+    for (IAgentView::ActionChar* a = view->m_actionQueue.Head(); a; a = view->m_actionQueue.Next(a)) {
+        const uint32_t* p = AvActionGetData(a)->payload;
+        queued.actions.push_back({(uint32_t)a->code, p[0], p[1]});
+    }
+    for (IAgentView::EffectChar* e = view->m_effectQueue.Head(); e; e = view->m_effectQueue.Next(e)) {
+        const AvEffectHead* head = AvEffectGetHead(e);
+        queued.effects.push_back({head->code, head->payload[0], head->payload[1]});
+    }
+    view->Flush();
+    view->ApplyUnboundEffects();
+    return queued;
+}
+
+} // namespace
+
+TEST_F(ChCliAgentTest, EquipmentSetsTheViewsSlotsAndSwitchesTheCostumeAuras) {
+    // Body set 1 (aura 12) and 2 (aura 5), hat set 59 (aura 43); body set 3 names aura 44, none.
+    const ChAgentCostumes costumes({{1, 12, 500}, {2, 5, 501}, {3, ITEM_AURA_NONE, 502}}, {{59, 43, 901}});
+    // 600 a plain item; 601, 603 and 605 body costumes, 602 a hat; 604 carries the hat's file, which no body
+    // set holds.
+    const std::pair<uint32_t, uint32_t> items[] = {{600, 77},  {601, 500}, {602, 901},
+                                                   {603, 501}, {604, 901}, {605, 502}};
+    for (const auto& [item, file] : items) ItemCliOnGeneral({item, file, 2, 0, 0, 0, 0, 0, 0}, false);
+    for (uint32_t armour = 12; armour <= 16; ++armour)
+        ItemCliOnGeneral({armour, 70, 2, 0, 0, 0, 0, 0, 0}, false);
+    DefineClass(2);
+    AddChar(10, ChAgentMonster(2));
+    IAgentView::CChar* view = AvManagerFindChar(10);
+    ASSERT_NE(view, nullptr);
+    const uint32_t on = 1, off = 0, equip = AV_ACTION_EQUIP, unequip = AV_ACTION_UNEQUIP;
+    const std::vector<std::vector<uint32_t>> allNine = {{equip, 0, 600}, {unequip, 1, 0}, {equip, 2, 12},
+                                                        {equip, 5, 13},  {equip, 3, 14},  {equip, 6, 15},
+                                                        {equip, 4, 16},  {equip, 7, 601}, {equip, 8, 602}};
+
+    struct Step {
+        const char* what;
+        unsigned first;
+        std::vector<uint32_t> items;
+        ChAgentQueued queued;
+    };
+    const Step steps[] = {
+        {"110: the server's slots 3 to 6 are the view's 5, 3, 6, 4",
+         0,
+         {600, 0, 12, 13, 14, 15, 16, 601, 602},
+         {allNine, {{0, 12, on}, {0, 43, on}}}},
+        {"110 again: the unchanged costumes keep their auras",
+         0,
+         {600, 0, 12, 13, 14, 15, 16, 601, 602},
+         {allNine, {}}},
+        {"111: another body costume switches the aura",
+         7,
+         {603},
+         {{{equip, 7, 603}}, {{0, 12, off}, {0, 5, on}}}},
+        {"111: the hat taken off", 8, {0}, {{{unequip, 8, 0}}, {{0, 43, off}}}},
+        {"111: a body item of no body set", 7, {604}, {{{equip, 7, 604}}, {{0, 5, off}}}},
+        {"111: a set without aura", 7, {605}, {{{equip, 7, 605}}, {}}},
+        {"109: the hands", 0, {0, 600}, {{{unequip, 0, 0}, {equip, 1, 600}}, {}}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        g_chCliTestErrors.clear();
+        CharCliAgentSetEquipment(10, step.first, (unsigned)step.items.size(), step.items.data());
+        // Unequip's slot is its first word.
+        ChAgentQueued queued = ChAgentTakeQueued(view);
+        for (std::vector<uint32_t>& action : queued.actions)
+            if (action[0] == unequip) action[2] = 0;
+        EXPECT_EQ(queued.actions, step.queued.actions);
+        EXPECT_EQ(queued.effects, step.queued.effects);
+        EXPECT_TRUE(g_chCliTestErrors.empty());
+    }
+    // The view holds what the actions equipped: the item moved to the off hand.
+    EXPECT_EQ(view->m_mainItem, 0u);
+    EXPECT_EQ(view->m_offItem, 600u);
+
+    // Without a view the object still takes the items.
+    AddChar(11, ChAgentMonster(2));
+    AvCharRemove(11);
+    const uint32_t hat = 602;
+    CharCliAgentSetEquipment(11, 8, 1, &hat);
+    EXPECT_EQ(Object(11)->m_items[8], 602u);
+}
+
+TEST_F(ChCliAgentTest, AClassOverrideTransformsTheViewAndItsRemovalGivesItBack) {
+    DefineClass(2);
+    DefineClass(3);
+    AddChar(10, ChAgentMonster(2));
+    IAgentView::CChar* view = AvManagerFindChar(10);
+    ASSERT_NE(view, nullptr);
+    ItemCliOnGeneral({600, 77, 2, 0, 0, 0, 0, 0, 0}, false);
+    const uint32_t sword = 600;
+    CharCliAgentSetEquipment(10, 0, 1, &sword);
+    view->Flush();
+
+    CharCliAgentSetOverride(10, 3);
+    EXPECT_EQ(view->m_transformClassId, ChAgentMonster(3));
+    EXPECT_EQ(view->m_mainItem, 600u); // the creature holds the same items
+    CharCliAgentSetOverride(10, 2);    // another creature
+    EXPECT_EQ(view->m_transformClassId, ChAgentMonster(2));
+    CharCliAgentSetOverride(10, 0);
+    EXPECT_EQ(view->m_transformClassId, 0u);
+    EXPECT_EQ(view->m_mainItem, 600u);
+    // Removing an override that is not there leaves the view as it is.
+    g_chCliTestErrors.clear();
+    CharCliAgentSetOverride(10, 0);
+    EXPECT_EQ(view->m_transformClassId, 0u);
+    EXPECT_TRUE(g_chCliTestErrors.empty());
+}
+
+TEST_F(ChCliAgentTest, ALevelUpTellsTheHeroStateAndTheView) {
+    DefineClass(2);
+    AddChar(10, ChAgentMonster(2));
+    g_chCliTestStandIns.clear();
+    CharCliAgentEvent(37, 10, 0, 21);
+    EXPECT_EQ(g_chCliTestStandIns, std::vector<std::string>{"CharCliHeroSetLevel 10 21"});
+    EXPECT_EQ(CharCliAgentGetLevel(10), 21u);
+    ASSERT_EQ(ChAgentCount(AvManagerFindChar(10)->m_effectQueue), 1u);
+    EXPECT_EQ(AvEffectGetHead(AvManagerFindChar(10)->m_effectQueue.Head())->code, AV_EFFECT_LEVEL_UP);
+    // Synthetic mode keeps the step back.
+    m_context->clientFlags = CHAR_CLIENT_FLAG_SYNTH;
+    g_chCliTestStandIns.clear();
+    CharCliAgentEvent(37, 10, 0, 22);
+    EXPECT_TRUE(g_chCliTestStandIns.empty());
 }
