@@ -19,7 +19,7 @@ namespace {
 // The sword's id needs more than 16 bits, as item ids do.
 constexpr uint32_t ANIM_TEST_SWORD = 0x10064, ANIM_TEST_SHIELD = 101, ANIM_TEST_BOW = 102, ANIM_TEST_AXE = 103;
 
-class AvCharAnimCtlTest : public AvTestScene {
+class AvCharAnimCtlTest : public AvTestScene, protected AvErrorLines {
 protected:
     void SetUp() override {
         AvTestScene::SetUp();
@@ -37,20 +37,12 @@ protected:
         LogRemoveHandler(RecordError);
         AvTestScene::TearDown();
     }
-    static unsigned RecordError(unsigned severity, const wchar* text) {
-        if (severity == LOG_ERROR) {
-            std::string narrow;
-            for (const wchar* c = text; *c; ++c) narrow += (char)*c;
-            s_errors.push_back(narrow);
-        }
-        return 0;
-    }
     static bool Called(const std::string& prefix) {
         for (const std::string& call : s_calls)
             if (call.compare(0, prefix.size(), prefix) == 0) return true;
         return false;
     }
-    static inline std::vector<std::string> s_errors, s_calls;
+    static inline std::vector<std::string> s_calls;
 };
 
 TEST_F(AvCharAnimCtlTest, SequencesScaleToTheirDurationWithinTheLimit) {

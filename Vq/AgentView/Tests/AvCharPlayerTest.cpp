@@ -29,7 +29,7 @@ constexpr uint32_t PLAYER_TEST_PART_FILE = 700101; // a hat whose file names the
 constexpr uint32_t PLAYER_TEST_SWORD = 0x10064, PLAYER_TEST_SHIELD = 101, PLAYER_TEST_ARMOUR = 102;
 constexpr uint32_t PLAYER_TEST_OWN_PLAYER = 7;
 
-class AvCharPlayerTest : public AvTestScene {
+class AvCharPlayerTest : public AvTestScene, protected AvErrorLines {
 protected:
     void SetUp() override {
         AvTestScene::SetUp();
@@ -59,14 +59,6 @@ protected:
         LogRemoveHandler(RecordError);
         AvTestScene::TearDown();
     }
-    static unsigned RecordError(unsigned severity, const wchar* text) {
-        if (severity == LOG_ERROR) {
-            std::string narrow;
-            for (const wchar* c = text; *c; ++c) narrow += (char)*c;
-            s_errors.push_back(narrow);
-        }
-        return 0;
-    }
     // A player's agent and character view.
     static CChar* MakePlayer(uint32_t agent, uint32_t playerId) {
         CreateAgent(agent, 0, 0);
@@ -85,7 +77,6 @@ protected:
     static unsigned ChildCount(const CChar* view) {
         return MdlInstanceFromHandle(view->m_model, "model")->m_childCount;
     }
-    static inline std::vector<std::string> s_errors;
 };
 
 TEST_F(AvCharPlayerTest, TheFigureComesFromTheCharacterRecord) {

@@ -8,6 +8,7 @@
 
 #include "Base/Rtl/Exe/Tests/ExeScratchArchive.h"
 #include "Base/Rtl/Handle.h"
+#include "Base/Rtl/Log.h"
 #include "Engine/Agent/Tests/AgTestAgent.h"
 #include "Engine/Agent/Tests/AgTestLoad.h"
 #include "Engine/Frame/Frame.h"
@@ -34,6 +35,20 @@ constexpr uint32_t AV_TEST_CLASS_LEVEL = 5;
 struct AvTestUiMsg {
     unsigned id;
     std::vector<uint32_t> words;
+};
+
+// The Error lines logged while a fixture has RecordError installed (LogAddHandler), for the character tests.
+class AvErrorLines {
+protected:
+    static unsigned RecordError(unsigned severity, const wchar* text) {
+        if (severity == LOG_ERROR) {
+            std::string narrow;
+            for (const wchar* c = text; *c; ++c) narrow += (char)*c;
+            s_errors.push_back(narrow);
+        }
+        return 0;
+    }
+    static inline std::vector<std::string> s_errors;
 };
 
 class AvTestScene : public ::testing::Test {
