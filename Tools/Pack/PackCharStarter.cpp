@@ -1,7 +1,9 @@
-// PackCharStarter.cpp: the fixture's rows of the starter item table and of the appearance colour lists.
+// PackCharStarter.cpp: the fixture's rows of the starter item table, of the appearance colour lists and of the
+// composite texture layouts.
 #include "Tools/Pack/PackCharStarter.h"
 
 #include "Base/Rtl/Assert.h"
+#include "Engine/Model/ModelApi.h"
 #include "Tools/Pack/PackComposite.h"
 #include "Vq/Const/ConstAppearance.h"
 #include "Vq/Const/ConstChar.h"
@@ -60,4 +62,36 @@ void PackCharColourRows(HRiff riff) {
         ASSERT(rowsFitTheTable);
         RiffChunkWriteUnlock(riff, chunkId);
     }
+}
+
+void PackCharLayoutRows(HRiff riff) {
+    constexpr uint32_t LAYOUT_CHUNK = CONST_CHUNK_ITEM + 10; // [profession][sex][blit id]
+    constexpr unsigned COMPONENT_OF_BLIT[3] = {3, 6, 7};     // skin, armour, emblem
+    const ConstTableList tables = ConstItemTables();
+    const ConstTable* layouts = nullptr;
+    for (unsigned i = 0; i < tables.count; ++i)
+        if (tables.tables[i].chunkId == LAYOUT_CHUNK) layouts = &tables.tables[i];
+    ASSERT(layouts);
+    TArray<uint8_t>* chunk = RiffChunkWriteLock(riff, layouts->chunkId);
+    chunk->Trim(0);
+    ConstWriter writer(chunk);
+    writer.U32(layouts->count);
+    for (unsigned row = 0; row < layouts->count; ++row) {
+        const unsigned blit = row % MODEL_NUM_TEX_BLITIDS, profession = row / MODEL_NUM_TEX_BLITIDS / 2;
+        const bool fixture =
+            (profession == PACK_CPS_PROFESSIONS[0] || profession == PACK_CPS_PROFESSIONS[1]) && blit < 3;
+        const unsigned component = fixture ? COMPONENT_OF_BLIT[blit] : COMPOSITE_COMPONENTS;
+        for (unsigned k = 0; k <= COMPOSITE_COMPONENTS; ++k) writer.U32(k <= component ? 0 : 1);
+        const ConstCompositeDims dims = ConstCompositeGetDims(blit);
+        for (unsigned r = 0; r < COMPOSITE_LAYOUT_RECTS; ++r) {
+            const bool used = fixture && r == 0;
+            writer.U32(0);
+            writer.U32(0);
+            writer.U32(used ? dims.width : 0);
+            writer.U32(used ? dims.height : 0);
+        }
+    }
+    const bool rowsFitTheTable = chunk->Count() == 4 + layouts->count * layouts->recordBytes;
+    ASSERT(rowsFitTheTable);
+    RiffChunkWriteUnlock(riff, layouts->chunkId);
 }

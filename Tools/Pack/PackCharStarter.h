@@ -15,3 +15,8 @@ void PackCharStarterRows(HRiff riff);
 // Replaces the hair and skin colour lists of riff with the fixture's: race 0 takes colours 0 to 3 of each
 // kind for every profession.
 void PackCharColourRows(HRiff riff);
+// Replaces the composite texture layouts of riff with the fixture's: for both sexes of the fixture's
+// professions, the skin texture is body part 3's (component 3), the armour texture the armour item's
+// (component 6) and the emblem texture the emblem part's (component 7), each whole, so a figure shows its
+// parts' art (without a layout nothing is copied into the figure's textures).
+void PackCharLayoutRows(HRiff riff);

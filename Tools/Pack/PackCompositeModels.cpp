@@ -122,6 +122,10 @@ std::vector<uint8_t> PackCpsPackedModel(const MdlDesc& desc) {
             const MathVec3 p = v < source.positions.size() ? source.positions[v] : MathVec3{(float)v, 0, 0};
             geoset.positions.insert(geoset.positions.end(), {p.x, p.y, p.z});
         }
+        // The expanded writer's normals (0, 0, -1) and texture coordinates (0.5, 0.5): the parts sample the
+        // middle of their slot's texture.
+        geoset.normals.assign(source.vertexCount, {32768, 0xC000});
+        geoset.fractions.assign(source.vertexCount * geoset.texSets, {32768, 32768});
         geoset.groupTransforms = {
             std::vector<uint8_t>(source.transformIds.begin(), source.transformIds.end())};
         geometry.geosets.push_back(geoset);

@@ -201,6 +201,7 @@ void PackUiConstImage(TArray<uint8_t>* image) {
     RiffChunkWriteUnlock(riff, fonts.chunkId);
     PackCharStarterRows(riff);
     PackCharColourRows(riff);
+    PackCharLayoutRows(riff);
     RiffWrite(riff, image);
     HandleClose(riff);
 }

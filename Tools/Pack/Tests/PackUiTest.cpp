@@ -108,6 +108,7 @@ TEST(PackUi, TheFontRowsLoadAndTakeEverySlotOnceWhileTheOtherTablesKeepTheirPlac
     RiffChunkUnlock(fixture, fontChunk);
     PackCharStarterRows(rebuilt);
     PackCharColourRows(rebuilt);
+    PackCharLayoutRows(rebuilt);
     TArray<uint8_t> merged;
     RiffWrite(rebuilt, &merged);
     HandleClose(rebuilt);
