@@ -136,18 +136,7 @@ std::vector<uint8_t> PackCpsPackedModel(const MdlDesc& desc) {
     skeleton.tracks.assign(desc.tracks, MdlPackTrack{});
     for (size_t t = 0; t < desc.nodeFlags.size() && t < desc.tracks; ++t)
         skeleton.tracks[t].flags = desc.nodeFlags[t];
-    for (size_t i = 0; i < desc.pointIds.size(); ++i) {
-        const MathVec3 o = i < desc.pointOffsets.size() ? desc.pointOffsets[i] : MathVec3{0, 0, 0};
-        skeleton.points.push_back({desc.pointIds[i], {o.x, o.y, o.z}});
-    }
-    skeleton.sequences.clear();
-    for (const MdlDescSequence& record : desc.sequenceRecords) {
-        MdlPackSequence sequence;
-        sequence.id = record.id;
-        sequence.words[0] = (uint32_t)record.start;
-        sequence.words[1] = (uint32_t)record.end;
-        skeleton.sequences.push_back(sequence);
-    }
+    MdlPackTakePointsAndSequences(desc, &skeleton);
     return MdlWritePackedContainer(
         2, {{MDL_CHUNK_PACKED_GEOMETRY, MdlWritePackedGeometry(geometry)},
             {MDL_CHUNK_PACKED_SKELETON, MdlWritePackedSkeleton(skeleton)},

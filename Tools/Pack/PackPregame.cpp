@@ -135,18 +135,7 @@ std::vector<uint8_t> PackPregamePackedModel(uint32_t fileId, const PackPregameRi
     MdlPackTrack track;
     track.flags = (uint32_t)desc.pointIds.size() << PACK_PREGAME_POINT_SHIFT;
     skeleton.tracks = {track};
-    for (size_t i = 0; i < desc.pointIds.size(); ++i) {
-        const MathVec3& o = desc.pointOffsets[i];
-        skeleton.points.push_back({desc.pointIds[i], {o.x, o.y, o.z}});
-    }
-    skeleton.sequences.clear();
-    for (const MdlDescSequence& record : desc.sequenceRecords) {
-        MdlPackSequence sequence;
-        sequence.id = record.id;
-        sequence.words[0] = (uint32_t)record.start;
-        sequence.words[1] = (uint32_t)record.end;
-        skeleton.sequences.push_back(sequence);
-    }
+    MdlPackTakePointsAndSequences(desc, &skeleton);
     MdlPackGeometry geometry;
     geometry.layered = {MdlDescLayeredMtl{0x1, 0, 0, {MdlDescStage{}}}}; // seen from both sides
     MdlPackGeoset square;

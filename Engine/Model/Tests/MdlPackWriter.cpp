@@ -508,3 +508,18 @@ std::vector<uint8_t> MdlPackedCharacterModel() {
                                        {3001, MdlWritePackedSkeleton(skeleton)},
                                        {3003, MdlWritePackedNameList({texture})}});
 }
+
+void MdlPackTakePointsAndSequences(const MdlDesc& desc, MdlPackDesc* skeleton) {
+    for (size_t i = 0; i < desc.pointIds.size(); ++i) {
+        const MathVec3 o = i < desc.pointOffsets.size() ? desc.pointOffsets[i] : MathVec3{0, 0, 0};
+        skeleton->points.push_back({desc.pointIds[i], {o.x, o.y, o.z}});
+    }
+    skeleton->sequences.clear();
+    for (const MdlDescSequence& record : desc.sequenceRecords) {
+        MdlPackSequence sequence;
+        sequence.id = record.id;
+        sequence.words[0] = (uint32_t)record.start;
+        sequence.words[1] = (uint32_t)record.end;
+        skeleton->sequences.push_back(sequence);
+    }
+}

@@ -135,6 +135,9 @@ MdlWritePackedContainer(unsigned type, const std::vector<std::pair<uint32_t, std
 // with a seam vertex whose reduction ratios give three distinct levels of detail, and one texture name.
 std::vector<uint8_t> MdlPackedFixtureModel();
 
+// The plain description's attachment points (offset 0 where none is given) and sequence records, as the
+// packed skeleton carries them.
+void MdlPackTakePointsAndSequences(const MdlDesc& desc, MdlPackDesc* skeleton);
 std::vector<uint8_t> MdlWritePackedSkeleton(const MdlPackDesc& desc);
 // A name-list chunk of stream 0 (texture names 3003, animation files 3005): the version 1, then the list.
 std::vector<uint8_t> MdlWritePackedNameList(const std::vector<std::u16string>& names);
