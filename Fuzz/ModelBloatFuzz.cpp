@@ -2,6 +2,7 @@
 // model instance made from them on the recording graphics back end and animated for a few frames. Nothing
 // asserts or reads outside the image; a chunk that fails answers 0 and the model is a placeholder.
 #include "Base/Rtl/Prop.h"
+#include "Base/Rtl/Time.h"
 #include "Engine/Gr/DdiRecord.h"
 #include "Engine/Model/MdlChunkExpand.h"
 #include "Engine/Model/Model.h"
@@ -16,6 +17,8 @@ HGrDevice s_device;
 
 void Setup() {
     s_device = FuzzRecordWorldOpen("ModelBloatFuzz");
+    // Where the event system is linked, the context's clock answers the time (a released file reads it).
+    TimeSetRealTime(0x01D9000000000000ull, 1000);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // ModelEffectFileFuzz.cpp: any bytes as an effect file: parsed, loaded as table 0 from the archive, looked up
 // by every key it names, and every material builder run per key on a written model's materials on the
 // recording graphics back end. Nothing asserts or reads outside the file; a bad file leaves the table empty.
+#include "Base/Rtl/Time.h"
 #include "Engine/Gr/DdiRecord.h"
 #include "Engine/Model/MdlInstance.h"
 #include "Engine/Model/MdlMaterialSet.h"
@@ -41,6 +42,8 @@ MdlDesc Model() {
 
 void Setup() {
     s_device = FuzzRecordWorldOpen("ModelEffectFileFuzz");
+    // Where the event system is linked, the context's clock answers the time (a released file reads it).
+    TimeSetRealTime(0x01D9000000000000ull, 1000);
     GrDeviceSetMode(s_device, GR_MODE_FULLSCREEN);
     GrDeviceSetMetric(s_device, GR_MODE_FULLSCREEN, MDL_METRIC_CAPS, MDL_CAP_PROGRAMS);
     const std::vector<uint8_t> model = MdlWriteFile(Model());

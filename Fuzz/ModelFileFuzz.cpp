@@ -3,6 +3,7 @@
 // model instance made from the file on the recording graphics back end, with its material sets. Nothing
 // asserts or reads outside the image; a chunk that fails its checks answers a failure code and the model
 // is a placeholder.
+#include "Base/Rtl/Time.h"
 #include "Engine/Gr/DdiRecord.h"
 #include "Engine/Model/MdlCache.h"
 #include "Engine/Model/MdlFile.h"
@@ -59,6 +60,8 @@ void ReadCollision(const wchar* name) {
 
 void Setup() {
     s_device = FuzzRecordWorldOpen("ModelFileFuzz");
+    // Where the event system is linked, the context's clock answers the time (a released file reads it).
+    TimeSetRealTime(0x01D9000000000000ull, 1000);
     // Impostors on: a skeleton that allows them gets its pictures rendered.
     GrDeviceSetMode(s_device, GR_MODE_FULLSCREEN);
     GrDeviceSetMetric(s_device, GR_MODE_FULLSCREEN, 19, 0x200000);

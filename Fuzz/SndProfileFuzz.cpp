@@ -45,10 +45,14 @@ const std::u16string& SoundFile() {
 void SetUpClock() {
     static bool s_done = [] {
         // The engine's objects live in this context for the whole run; at exit the default context is
-        // current again, as its teardown expects.
+        // current again, as its teardown expects, and the context goes (with what other modules keep in it,
+        // such as the event system's idle procedure, which must be gone by the end of the program).
         static PropContext* s_context = PropContextCreate(PROP_FLAG_INTERACTIVE);
         PropContextSet(s_context);
-        atexit([] { PropContextSet(nullptr); });
+        atexit([] {
+            PropContextSet(nullptr);
+            PropContextDestroy(s_context);
+        });
         TimeUseContextClocks();
         TimeSetRealTime(0x01D9000000000000ull, 1000);
         return true;

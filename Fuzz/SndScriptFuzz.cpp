@@ -25,9 +25,14 @@ const std::string& Folder() {
 void SetUp() {
     static bool s_done = [] {
         // Scripts may name archive files, read from the default archive as in the client. The archive is
-        // opened and, at exit, closed on the default context; the engine's objects live in their own.
-        FuzzArchiveOpen("SndScriptFuzz", [] { PropContextSet(nullptr); });
-        static PropContext* s_context = PropContextCreate(PROP_FLAG_INTERACTIVE);
+        // opened and, at exit, closed on the default context; the engine's objects live in their own, which
+        // goes first (with what other modules keep in it, such as the event system's idle procedure).
+        static PropContext* s_context = nullptr;
+        FuzzArchiveOpen("SndScriptFuzz", [] {
+            PropContextSet(nullptr);
+            PropContextDestroy(s_context);
+        });
+        s_context = PropContextCreate(PROP_FLAG_INTERACTIVE);
         PropContextSet(s_context);
         TimeUseContextClocks();
         TimeSetRealTime(0x01D9000000000000ull, 1000);
