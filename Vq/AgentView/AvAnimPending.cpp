@@ -45,3 +45,7 @@ void AvFootprintAdd(const MathVec3* position, const float facing[2], float scale
 void AvShadowFadeOut(uint32_t agentId, float seconds) {
     StandInCall("AvShadowFadeOut", "%u %g", agentId, (double)seconds);
 }
+
+void AvMusicNoteCombat() {
+    StandInCall("AvMusicNoteCombat", "%s", "calm time 0");
+}

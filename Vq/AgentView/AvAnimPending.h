@@ -18,3 +18,5 @@ void AvSoundPlayArmour(uint32_t armourBits, const MathVec3* position);
 uint32_t AvSoundClassOfItemType(uint32_t property587);
 void AvFootprintAdd(const MathVec3* position, const float facing[2], float scale, uint32_t printKind);
 void AvShadowFadeOut(uint32_t agentId, float seconds);
+// The music's calm time starts again (a fight between an ally and a stranger).
+void AvMusicNoteCombat();

@@ -14,6 +14,7 @@
 #include "Vq/AgentView/AvManager.h"
 #include "Vq/AgentView/AvMap.h"
 #include "Vq/AgentView/AvModules.h"
+#include "Vq/AgentView/AvSelect.h"
 
 #include <cmath>
 #include <initializer_list>
@@ -153,6 +154,7 @@ void AvCharSetTeamColor(uint32_t agent, uint32_t color) {
     if (!view) return;
     view->m_dataVisible.teamColor = (uint8_t)color;
     if (changed) view->RefreshCape();
+    AvSelectRefreshAgent(agent); // the ring and marks take the new colour
 }
 
 void AvCharSetProfessions(uint32_t agent, uint32_t primary, uint32_t secondary) {
@@ -244,6 +246,12 @@ void AvCharChangeStat(uint32_t agent, uint32_t source, unsigned stat, float delt
 void AvCharDamage(uint32_t agent, uint32_t source, float amount, uint32_t kind, uint32_t flags) {
     if (!AvApiCharAgentValid(__func__, agent)) return;
     if (!AvApiCharFinite(__func__, {amount})) return;
+    // Why: a damage takes health; a positive amount without the flag that keeps the health is a broken
+    // message, which must change neither the record nor what the view shows.
+    if (amount > 0 && !(flags & AV_DAMAGE_NO_CHANGE)) {
+        LogMsg(LOG_ERROR, "%s: damage %g to agent %u is not a loss; ignored", __func__, (double)amount, agent);
+        return;
+    }
     CChar* view = AvManagerFindChar(agent);
     const float change = (flags & AV_DAMAGE_NO_CHANGE)
                              ? 0

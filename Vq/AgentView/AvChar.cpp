@@ -48,6 +48,7 @@ CChar::CChar(uint32_t agentId, uint32_t classId, uint32_t allegiance, uint32_t p
     }
     if (m_dataVisible.status & AV_STATUS_KNEEL) SetKneel();
     RefreshAlly();
+    RefreshBarColor();
 }
 
 CChar::~CChar() {
@@ -60,6 +61,8 @@ CChar::~CChar() {
     if (data && !(m_viewFlags & AV_CHAR_ALLY)) AvCharDataReset(data);
     if ((m_viewFlags & (AV_CHAR_ALERT | AV_CHAR_ALLY)) == (AV_CHAR_ALERT | AV_CHAR_ALLY))
         AvManagerAlertRelease();
+    // The items a character shown dead dropped show when it goes.
+    if (m_agentId && (m_viewFlags & AV_CHAR_DEAD)) AvCharRevealDrops(m_agentId);
     AvCharFreeHealthBar(&m_healthBar);
     FreeModel();
 }
@@ -68,23 +71,7 @@ CChar::~CChar() {
 
 // BuildModel: AvCharEquip.cpp.
 
-unsigned CChar::Render(bool notVisible, float elapsed, TArray<HGrModel>* models) {
-    if (!m_model) return 0;
-    ApplySequence();
-    UpdateFade();
-    if (notVisible) {
-        // The sequences go on while the character is out of sight.
-        ModelAnimate(m_model, elapsed, nullptr, 0);
-        return 0;
-    }
-    ModelAnimate(m_model, elapsed, models, 0);
-    // Capes and colours wait for the model's first animated frame.
-    if (!(m_flags & AV_FLAG_ANIMATED)) {
-        SetFlags(AV_FLAG_ANIMATED, true);
-        RefreshCape();
-    }
-    return 1;
-}
+// Render: AvCharDisplay.cpp.
 
 // ---- The frame
 
@@ -192,33 +179,7 @@ void CChar::RefreshAlly() {
         AvManagerAlertRelease();
 }
 
-void CChar::ApplyStatus(uint32_t bits) {
-    const uint32_t old = m_dataVisible.status;
-    if (bits == old) return;
-    if (m_model && ((bits ^ old) & CHAR_STATUS_RENDER_MODE_3)) {
-        if (bits & CHAR_STATUS_RENDER_MODE_3)
-            ModelAddRenderMode(m_model, CHAR_RENDER_MODE_3);
-        else
-            ModelRemoveRenderMode(m_model, CHAR_RENDER_MODE_3);
-    }
-    if ((bits ^ old) & CHAR_STATUS_DEAD) SetDead((bits & CHAR_STATUS_DEAD) != 0);
-    m_dataVisible.status = bits;
-    const uint32_t changed = (bits ^ old) & CHAR_STATUS_UI_MASK;
-    if (!changed) return;
-    AvMsgAgentPair msg = {m_agentId, bits & CHAR_STATUS_UI_MASK, changed};
-    FrameBroadcastMsg(AV_MSG_CHAR_STATUS, (uintptr_t)&msg, nullptr);
-}
-
-void CChar::SetDead(bool dead) {
-    if (dead) {
-        AvCharDataSetStatus(&m_dataVisible, m_dataVisible.status | CHAR_STATUS_DEAD);
-        m_viewFlags |= AV_CHAR_DEAD;
-    } else {
-        m_dataVisible.status &= ~CHAR_STATUS_DEAD;
-        m_viewFlags &= ~AV_CHAR_DEAD;
-    }
-    SetGroundAligned(dead);
-}
+// ApplyStatus and SetDead: AvCharDamage.cpp.
 
 void CChar::GetStat(unsigned stat, AvStatRecord* record) const {
     AvCharDataReadStat(m_dataVisible, stat, record);

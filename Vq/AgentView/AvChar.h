@@ -49,6 +49,7 @@ struct CharHealthBar {
     HGrModel pointer = nullptr; // a clone of the shared pointer model
     float fill = 1;
     uint32_t style = 0; // 1 while targeted, highlighted or emphasised
+    float builtFill = -1; // the fill the geometry was built for; -1: not built
 };
 
 namespace IAgentView {
@@ -61,9 +62,47 @@ public:
     ~CChar() override;
 
     void Update(float elapsed) override;
-    // Animates the model into models and marks it animated; without a model (or not visible) nothing is
-    // drawn and 0 is returned.
+    // Animates the model by the elapsed time times the sequence's scale (a step outside 0..10,000 s is
+    // logged and clamped) into models, with the health bar and target pointer when they show; without a
+    // model (or not visible) nothing is drawn and 0 is returned (AvCharDisplay.cpp).
     unsigned Render(bool notVisible, float elapsed, TArray<HGrModel>* models) override;
+
+    // ---- Display (AvCharDisplay.cpp, AvFilter.cpp)
+    // The ring's colour (the name colour with alpha 192 highlighted, else 96) and kind (0 for a hostile on
+    // a team-colour map, else 1); returns 1.
+    int GetRingStyle(bool highlighted, AvRingStyle* style) override;
+    // The name and the light name colour; the second line only for players on outposts with a value.
+    void GetNameTag(AvNameTag* first, AvNameTag* second) override;
+    // Never hit while fully transparent; the cylinder reaches 0.8 x height (alive) or 0.2 x height (dead).
+    unsigned HitTest(const MathVec3& origin, const MathVec3& direction, float* distance) override;
+    // The agent filter of the enumerations and name-tag masks (allegiance, class and death bits of mask).
+    uint32_t Filter(uint32_t mask, unsigned* weight) override;
+    // ARGB of the name by death, allegiance, map, group and team colour; light: the team colour's light form.
+    uint32_t GetNameColor(bool light) const;
+    // The coded display name: with the guild tag for players, marked dead for the dead non-players. A
+    // scratch string (Engine/Text) or the character module's; null when the module names none.
+    const wchar* GetName() const;
+    // The name colour on the bar and pointer models.
+    void RefreshBarColor();
+    // The bar's four quads for its fill and style.
+    void BuildHealthBarGeometry();
+    void DrawHealthBar(const MathVec3& position, TArray<HGrModel>* models);
+
+    // ---- Damage, status, death and resurrection (AvCharDamage.cpp)
+    // Effect 2 {source, amount, change, kind, flags}; a positive amount without flag 2 is logged at Error
+    // and shown not at all.
+    void ApplyDamage(EffectChar* effect);
+    // Effect 11 {source, stat, delta, change, kind, flags}.
+    void ApplyStatChange(EffectChar* effect);
+    // Effect 19: a knock-down of seconds (56 then 58, scaled into the time).
+    void KnockDown(float seconds);
+    // The floating number and the shown health of a damage or heal (flags 2: a heal).
+    void ShowDamage(uint32_t source, float amount, float change, uint32_t kind, uint32_t flags);
+    // Render mode 8 for 0.15 s, unless it shows already or selection is disabled.
+    void StartHitFlash();
+    void EndHitFlash();
+    // A heal or hurt ghost at the character, following it (AvCharEffect.cpp).
+    void StartFollowGhost(uint32_t fileId, uint32_t ghostFlags);
 
     void SetFocus(bool on);
     // Fades to alpha (clamped to 0..1) over milliseconds; at once for 0.
@@ -75,7 +114,9 @@ public:
     // The shown status takes bits: the dead bit through SetDead; AV_MSG_CHAR_STATUS when bits of
     // CHAR_STATUS_UI_MASK changed.
     void ApplyStatus(uint32_t bits);
-    // Dead as shown: the shown stats empty, the model lies on the ground; alive: it stands up again.
+    // The shown dead bit changes (it must differ): a death empties the shown stats, drops the weapons of a
+    // non-player, reveals its drops and marks the death pending (the next frame lies down); a resurrection
+    // logs a shown health that is not 0, re-equips a non-player and stands the model up.
     void SetDead(bool dead);
     // The stat as the interface reads it, from the shown record; a dead character reads cap 1.
     void GetStat(unsigned stat, AvStatRecord* record) const;
@@ -340,3 +381,9 @@ void AvCharPendingGhostsShutdown(); // frees the waiting ghosts
 void AvCharFlushWorld();
 // Forgets the dancer ghosts of the characters (before the ghosts go at shut-down).
 void AvCharDancerShutdown();
+// The drop list of characters: the pair {item agent, character agent} of an item the character dropped; the
+// items of a character shown dead are revealed (AvItemReveal) and their pairs removed.
+void AvCharAddDrop(uint32_t itemAgent, uint32_t charAgent);
+void AvCharRevealDrops(uint32_t charAgent);
+unsigned AvCharDropCount();
+void AvCharDropsShutdown();

@@ -392,9 +392,6 @@ float EffectFloat(const AvEffectHead* head, unsigned index) {
     return value;
 }
 
-// Flags of the damage (2: the health stays) and of the stat change (1: the shown value stays).
-constexpr uint32_t EFFECT_DAMAGE_NO_CHANGE = 0x2, EFFECT_STAT_KEEP = 0x1;
-
 bool EffectStatValid(uint32_t stat) {
     if (stat < AV_CHAR_STATS) return true;
     LogMsg(LOG_ERROR, "CChar::ApplyEffect: stat %u ignored", stat);
@@ -431,6 +428,14 @@ void CChar::StartGhost(uint32_t fileId, uint32_t targetAgent) {
     wchar path[FILE_ID_PATH_CHARS];
     FileIdToPath(fileId, path);
     EffectStartGhost(EffectGhostOf(this, GHOST_PLACE_LINK, targetAgent), path);
+}
+
+void CChar::StartFollowGhost(uint32_t fileId, uint32_t ghostFlags) {
+    wchar path[FILE_ID_PATH_CHARS];
+    FileIdToPath(fileId, path);
+    GhostRequest pending = EffectGhostOf(this, GHOST_PLACE_SCALE | GHOST_PLACE_FOLLOW, 0);
+    pending.ghostFlags = ghostFlags;
+    EffectStartGhost(pending, path);
 }
 
 void CChar::StartEffectGhost(uint32_t effect, uint32_t targetAgent) {
@@ -528,14 +533,11 @@ void CChar::ApplyEffect(EffectChar* effect) {
         EffectStartGhost(pending, path);
         break;
     }
-    case AV_EFFECT_DAMAGE: // the shown health takes the change the record took; a dead one shows none
-        if (!(p[4] & EFFECT_DAMAGE_NO_CHANGE) && !(m_dataVisible.status & CHAR_STATUS_DEAD))
-            AvCharDataChangeStat(&m_dataVisible, AV_CHAR_STAT_HEALTH, EffectFloat(head, 2));
+    case AV_EFFECT_DAMAGE: // numbers, the shown health, the hit flash and the attacker's hit (AvCharDamage.cpp)
+        ApplyDamage(effect);
         break;
-    case AV_EFFECT_STAT_CHANGE: // the same for a stat, unless the change is kept from the shown value
-        if (EffectStatValid(p[1]) && !(p[5] & EFFECT_STAT_KEEP) &&
-            !(p[1] == AV_CHAR_STAT_HEALTH && (m_dataVisible.status & CHAR_STATUS_DEAD)))
-            AvCharDataChangeStat(&m_dataVisible, p[1], EffectFloat(head, 3));
+    case AV_EFFECT_STAT_CHANGE:
+        ApplyStatChange(effect);
         break;
     case 12: // stat cap
         if (EffectStatValid(p[0])) {
@@ -567,7 +569,10 @@ void CChar::ApplyEffect(EffectChar* effect) {
     case 18: // status change
         ApplyStatus(p[0]);
         break;
-    default: // 19 shows with damage and death; the shown stats follow when the queue empties
+    case AV_EFFECT_KNOCK_DOWN:
+        KnockDown(EffectFloat(head, 0));
+        break;
+    default: // the shown stats follow when the queue empties
         break;
     }
     if (!m_effectQueue.IsLinked(effect)) ASSERT_TEXT("effect->queueLink.IsLinked()");
@@ -592,7 +597,7 @@ void CChar::ApplyUnboundEffects() {
 
 void CChar::ShowServerStats() {
     // The dead show empty stats whatever the server's record holds.
-    if (!m_data || (m_viewFlags & AV_CHAR_DEAD)) return;
+    if (!m_data || (m_viewFlags & AV_CHAR_DEAD) || (m_dataVisible.status & CHAR_STATUS_DEAD)) return;
     // Why the table: the records go before the views the agent view's shut-down still flushes.
     const CCharData* data = AvCharFindData(m_agentId);
     if (!data) return;

@@ -91,6 +91,7 @@ void AvCharShutdown() {
     AvCharActionShutdown();
     AvCharPendingGhostsShutdown();
     AvCharDataShutdown();
+    AvCharDropsShutdown();
 }
 
 IAgentView::CChar* AvCharGetWorld() {

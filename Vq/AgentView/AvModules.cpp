@@ -142,3 +142,96 @@ uint32_t AvModMissionGetType() {
 uint32_t AvModPrefGetFlag(uint32_t pref) {
     return g_avModuleHooks.prefGetFlag ? g_avModuleHooks.prefGetFlag(pref) : 0;
 }
+
+uint32_t AvModItemGetData(uint32_t item, AvItemData* data) {
+    *data = {};
+    return item && g_avModuleHooks.itemGetData ? g_avModuleHooks.itemGetData(item, data) : 0;
+}
+
+const wchar* AvModItemGetName(uint32_t item, uint32_t style) {
+    return g_avModuleHooks.itemGetName ? g_avModuleHooks.itemGetName(item, style) : nullptr;
+}
+
+const wchar* AvModItemGetDescription(uint32_t item) {
+    return g_avModuleHooks.itemGetDescription ? g_avModuleHooks.itemGetDescription(item) : nullptr;
+}
+
+HModel AvModCpsCreateItemModel(uint32_t item, const MathVec3* position) {
+    return g_avModuleHooks.cpsCreateItemModel ? g_avModuleHooks.cpsCreateItemModel(item, position) : nullptr;
+}
+
+const wchar* AvModCharAgentGetName(uint32_t agent) {
+    return g_avModuleHooks.charAgentGetName ? g_avModuleHooks.charAgentGetName(agent) : nullptr;
+}
+
+uint32_t AvModGadgetGetKind(uint32_t kind, AvGadgetKind* entry) {
+    *entry = {};
+    return g_avModuleHooks.gadgetGetKind ? g_avModuleHooks.gadgetGetKind(kind, entry) : 0;
+}
+
+const wchar* AvModGadgetGetName(uint32_t agent) {
+    return g_avModuleHooks.gadgetGetName ? g_avModuleHooks.gadgetGetName(agent) : nullptr;
+}
+
+uint32_t AvModMissionFindTeam(uint32_t teamToken, unsigned index) {
+    return g_avModuleHooks.missionFindTeam ? g_avModuleHooks.missionFindTeam(teamToken, index) : 0;
+}
+
+uint32_t AvModMissionGetTeamValue(uint32_t party) {
+    return g_avModuleHooks.missionGetTeamValue ? g_avModuleHooks.missionGetTeamValue(party) : 0;
+}
+
+const uint32_t* AvModMissionGetTeamCape(uint32_t party) {
+    return g_avModuleHooks.missionGetTeamCape ? g_avModuleHooks.missionGetTeamCape(party) : nullptr;
+}
+
+void AvModCpsComposeEmblem(HGrTexture texture, const uint32_t* cape, uint32_t teamValue) {
+    if (texture && g_avModuleHooks.cpsComposeEmblem) g_avModuleHooks.cpsComposeEmblem(texture, cape, teamValue);
+}
+
+void AvModCharSelectReport(uint32_t shown, uint32_t secondary) {
+    if (g_avModuleHooks.charSelectReport) g_avModuleHooks.charSelectReport(shown, secondary);
+}
+
+uint32_t AvModClientFeatureIsEnabled(unsigned feature) {
+    return g_avModuleHooks.clientFeatureIsEnabled ? g_avModuleHooks.clientFeatureIsEnabled(feature) : 0;
+}
+
+const wchar* AvModCharGetPlayerNameOverride() {
+    return g_avModuleHooks.charGetPlayerNameOverride ? g_avModuleHooks.charGetPlayerNameOverride() : nullptr;
+}
+
+uint32_t AvModCharPlayerGetGroupSize(uint32_t player) {
+    return g_avModuleHooks.charPlayerGetGroupSize ? g_avModuleHooks.charPlayerGetGroupSize(player) : 0;
+}
+
+uint32_t AvModCharPlayerGetValue(uint32_t player) {
+    return g_avModuleHooks.charPlayerGetValue ? g_avModuleHooks.charPlayerGetValue(player) : 0;
+}
+
+const wchar* AvModCharPlayerValueText(uint32_t value, uint32_t sex) {
+    return g_avModuleHooks.charPlayerValueText ? g_avModuleHooks.charPlayerValueText(value, sex) : nullptr;
+}
+
+const wchar* AvModGuildGetTag(uint32_t guild) {
+    return g_avModuleHooks.guildGetTag ? g_avModuleHooks.guildGetTag(guild) : nullptr;
+}
+
+uint32_t AvModGuildGetOwnIndex() {
+    return g_avModuleHooks.guildGetOwnIndex ? g_avModuleHooks.guildGetOwnIndex() : 0;
+}
+
+uint32_t AvModGuildIsInAlliance(uint32_t guild) {
+    return g_avModuleHooks.guildIsInAlliance ? g_avModuleHooks.guildIsInAlliance(guild) : 0;
+}
+
+uint32_t AvModGuildGetAllianceRank(uint32_t guild) {
+    return g_avModuleHooks.guildGetAllianceRank ? g_avModuleHooks.guildGetAllianceRank(guild) : 0;
+}
+
+uint32_t AvModMissionGetGameMapValue() {
+    // Why: the mission module asserts its map kind; the agent view asks only on game maps, but a hook filled
+    // before the map's kind is known must not be reached off one.
+    if (AvModMissionGetMap() != MISSION_MAP_GAME) return 0;
+    return g_avModuleHooks.missionGetGameMapValue ? g_avModuleHooks.missionGetGameMapValue() : 0;
+}

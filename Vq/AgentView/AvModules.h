@@ -37,6 +37,22 @@ enum : uint32_t {
     MISSION_MAP_NONE = 2,
 };
 
+// An item's data as the item module keeps it.
+struct AvItemData {
+    uint32_t fileId;
+    uint32_t type;
+    uint32_t dyeByte;
+    uint32_t dyeColor;
+    uint32_t value;
+    uint32_t flags;
+};
+// A gadget kind: its model file, its value (the kind's flags), its scale in percent (100: the model's own).
+struct AvGadgetKind {
+    uint32_t model;
+    uint32_t value;
+    uint32_t percent;
+};
+
 struct AvModuleHooks {
     // The character module.
     const uint32_t* (*charClassGetData)(uint32_t classId);            // CHAR_DATA_WORDS words, or null
@@ -97,6 +113,43 @@ struct AvModuleHooks {
     uint32_t (*missionGetType)();
     // The preferences: a flag preference's value.
     uint32_t (*prefGetFlag)(uint32_t pref);
+    // The item module: a known item's data (0 for an unknown item), its name in style (255: may be taken,
+    // 254: reserved) and its description line (coded; null for none).
+    uint32_t (*itemGetData)(uint32_t item, AvItemData* data);
+    const wchar* (*itemGetName)(uint32_t item, uint32_t style);
+    const wchar* (*itemGetDescription)(uint32_t item);
+    // The composite models: a stand-alone model of a composite item (the caller closes it).
+    HModel (*cpsCreateItemModel)(uint32_t item, const MathVec3* position);
+    // The character module: a character agent's name (coded; null when it has none).
+    const wchar* (*charAgentGetName)(uint32_t agent);
+    // The gadget module: the entry of a gadget kind (0 when the table lacks it), a gadget agent's name as the
+    // server gave it (plain text; null when the agent is no gadget).
+    uint32_t (*gadgetGetKind)(uint32_t kind, AvGadgetKind* entry);
+    const wchar* (*gadgetGetName)(uint32_t agent);
+    // The mission module (game maps): the party of a match team, its colour id, its guild's cape
+    // (AV_CAPE_WORDS words; null for none); the composite models compose a cape and colour into a texture.
+    uint32_t (*missionFindTeam)(uint32_t teamToken, unsigned index);
+    uint32_t (*missionGetTeamValue)(uint32_t party);
+    const uint32_t* (*missionGetTeamCape)(uint32_t party);
+    void (*cpsComposeEmblem)(HGrTexture texture, const uint32_t* cape, uint32_t teamValue);
+    // The character module: the shown target and its secondary to the game server (message 193).
+    void (*charSelectReport)(uint32_t shown, uint32_t secondary);
+    // The mission module: a client feature's switch.
+    uint32_t (*clientFeatureIsEnabled)(unsigned feature);
+    // The character module for name tags: the local player's name override (coded; null for none), the size of
+    // a player's group, a player's value and its second name-tag line for the player's sex (coded; null: none).
+    const wchar* (*charGetPlayerNameOverride)();
+    uint32_t (*charPlayerGetGroupSize)(uint32_t player);
+    uint32_t (*charPlayerGetValue)(uint32_t player);
+    const wchar* (*charPlayerValueText)(uint32_t value, uint32_t sex);
+    // The guild module: a guild's tag (player-written; null for none), the own guild's index, whether a guild
+    // is in the alliance list and its alliance rank.
+    const wchar* (*guildGetTag)(uint32_t guild);
+    uint32_t (*guildGetOwnIndex)();
+    uint32_t (*guildIsInAlliance)(uint32_t guild);
+    uint32_t (*guildGetAllianceRank)(uint32_t guild);
+    // The mission module: the game map's value (game maps only).
+    uint32_t (*missionGetGameMapValue)();
 };
 extern AvModuleHooks g_avModuleHooks;
 
@@ -136,3 +189,25 @@ void AvModCpsSetEmblem(HHandle composite, const uint32_t* cape, uint32_t teamCol
 const uint32_t* AvModGuildGetCape(uint32_t guild);
 uint32_t AvModMissionGetType();           // 0 without the module
 uint32_t AvModPrefGetFlag(uint32_t pref); // 0 without the module
+uint32_t AvModItemGetData(uint32_t item, AvItemData* data); // 0 and *data zeroed for 0 or without the module
+const wchar* AvModItemGetName(uint32_t item, uint32_t style); // null without the module
+const wchar* AvModItemGetDescription(uint32_t item);
+HModel AvModCpsCreateItemModel(uint32_t item, const MathVec3* position); // null without the module
+const wchar* AvModCharAgentGetName(uint32_t agent);
+uint32_t AvModGadgetGetKind(uint32_t kind, AvGadgetKind* entry); // 0 and *entry zeroed without the module
+const wchar* AvModGadgetGetName(uint32_t agent);
+uint32_t AvModMissionFindTeam(uint32_t teamToken, unsigned index); // 0 without the module
+uint32_t AvModMissionGetTeamValue(uint32_t party);
+const uint32_t* AvModMissionGetTeamCape(uint32_t party);
+void AvModCpsComposeEmblem(HGrTexture texture, const uint32_t* cape, uint32_t teamValue);
+void AvModCharSelectReport(uint32_t shown, uint32_t secondary); // nothing without the module
+uint32_t AvModClientFeatureIsEnabled(unsigned feature);         // 0 without the module
+const wchar* AvModCharGetPlayerNameOverride();               // null without the module
+uint32_t AvModCharPlayerGetGroupSize(uint32_t player);        // 0 without the module
+uint32_t AvModCharPlayerGetValue(uint32_t player);            // 0 without the module
+const wchar* AvModCharPlayerValueText(uint32_t value, uint32_t sex); // null without the module
+const wchar* AvModGuildGetTag(uint32_t guild);                // null without the module
+uint32_t AvModGuildGetOwnIndex();                             // 0 without the module
+uint32_t AvModGuildIsInAlliance(uint32_t guild);              // 0 without the module
+uint32_t AvModGuildGetAllianceRank(uint32_t guild);           // 0 without the module
+uint32_t AvModMissionGetGameMapValue();                       // 0 without the module or off a game map

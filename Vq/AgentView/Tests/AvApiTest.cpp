@@ -295,6 +295,8 @@ TEST_F(AvApiTest, StatusShowsInItsTurnAndTellsTheInterfaceOfItsBits) {
     EXPECT_FALSE(view->m_viewFlags & AV_CHAR_DEAD); // the status waits in the effect queue
     EXPECT_EQ(view->m_data->stats[AV_CHAR_STAT_HEALTH].value, 0.0f);
     view->ApplyUnboundEffects();
+    EXPECT_TRUE(view->m_viewFlags & AV_CHAR_DEATH_PENDING);
+    Frame(0.016f); // the next frame lays the dead down
     EXPECT_TRUE(view->m_viewFlags & AV_CHAR_DEAD);
     EXPECT_TRUE(view->m_flags & AV_FLAG_GROUND_ALIGNED);
     EXPECT_EQ(AvGetCharFlags(5), CHAR_STATUS_DEAD | 0x2);

@@ -221,17 +221,18 @@ TEST_F(AvCharFightTest, AttachReusesAndRefusesTheDead) {
     LinkObject* pair = view->AttachObject(AV_LINK_PROFESSION, 1, path.c_str(), 1, 0);
     ASSERT_NE(pair, nullptr);
     EXPECT_NE(pair->models[1], nullptr);
+    ASSERT_NE(view->AttachObject(AV_LINK_AURA, 2, path.c_str(), 1, 0), nullptr);
     Frame(0.016f);
 
-    // The dead take nothing new; what they hold stays until detached.
+    // Death fades out everything but the auras (without particles: at once); the dead take nothing new.
     AvCharSetStatus(5, CHAR_STATUS_DEAD, false);
     view->ApplyUnboundEffects(); // the status waits in the effect queue for its turn
+    Frame(0.016f);               // and the next frame lays the dead down
     ASSERT_TRUE(view->m_viewFlags & AV_CHAR_DEAD);
     EXPECT_EQ(view->AttachObject(AV_LINK_AURA, 3, path.c_str(), 1, 0), nullptr);
-    EXPECT_EQ(CountLinks(view, AV_LINK_HELD_PROP), 2u);
-    EXPECT_EQ(view->DetachObject(AV_LINK_HELD_PROP, 0), 0.0f); // no particles: gone at once
     EXPECT_EQ(CountLinks(view, AV_LINK_HELD_PROP), 0u);
-    EXPECT_EQ(CountLinks(view, AV_LINK_PROFESSION), 1u);
+    EXPECT_EQ(CountLinks(view, AV_LINK_PROFESSION), 0u);
+    EXPECT_EQ(CountLinks(view, AV_LINK_AURA), 1u);
     // Removal of the view frees the rest (the scene checks that no handle outlives it).
 }
 

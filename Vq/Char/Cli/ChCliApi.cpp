@@ -6,6 +6,7 @@
 #include "Vq/Char/Cli/ChCliMorale.h"
 #include "Vq/Char/Cli/ChCliQuest.h"
 #include "Vq/Char/Cli/ChCliValues.h"
+#include "Vq/Char/Cli/CharCliRequest.h"
 
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Log.h"
@@ -42,6 +43,14 @@ void ChCliApiFillHooks() {
     hooks.charAgentIsDisplayed = CharCliAgentIsDisplayed;
     hooks.charPlayerGetAgent = CharCliPlayerGetAgent;
     hooks.charAppearanceUnpack = CharDataAppearanceUnpack;
+    hooks.charAgentGetName = CharCliAgentGetName;
+    hooks.charSelectReport = CharCliSelectReport;
+    hooks.charGetPlayerNameOverride = CharCliGetPlayerNameOverride;
+    hooks.charPlayerGetGroupSize = [](uint32_t player) -> uint32_t {
+        const CharCliPlayerGroup* group = CharCliPlayerGetGroup(player);
+        return group && group->members ? group->members->Count() : 0;
+    };
+    hooks.charPlayerGetValue = CharCliPlayerGetValue;
 }
 
 void ChCliApiEmptyHooks() {
@@ -52,6 +61,11 @@ void ChCliApiEmptyHooks() {
     hooks.charAgentIsDisplayed = nullptr;
     hooks.charPlayerGetAgent = nullptr;
     hooks.charAppearanceUnpack = nullptr;
+    hooks.charAgentGetName = nullptr;
+    hooks.charSelectReport = nullptr;
+    hooks.charGetPlayerNameOverride = nullptr;
+    hooks.charPlayerGetGroupSize = nullptr;
+    hooks.charPlayerGetValue = nullptr;
 }
 
 void ChCliApiFreeAcctName(CharCliContext* context) {

@@ -79,6 +79,11 @@ GuildCliContext* GuildCliCreate() {
     context->listComplete = 1;
     static_assert(GUILD_CAPE_VALUES == AV_CAPE_WORDS);
     g_avModuleHooks.guildGetCape = GuildCtxGetCape;
+    // The name tags' guild tag (a literal the agent view formats) and the alliance it is shown by.
+    g_avModuleHooks.guildGetTag = GuildCliGetGuildTag;
+    g_avModuleHooks.guildGetOwnIndex = GuildCliGetOwnGuildIndex;
+    g_avModuleHooks.guildIsInAlliance = [](uint32_t guild) -> uint32_t { return GuildCliIsInAlliance(guild); };
+    g_avModuleHooks.guildGetAllianceRank = GuildCliGetAllianceRank;
     return context;
 }
 
@@ -89,7 +94,13 @@ void GuildCliDestroy(GuildCliContext* context) {
     GuildCliEmptyList(context);
     context->pool.Clear();
     if (PropGetSlot(PROP_SLOT_GUILD) == context) PropSetSlot(PROP_SLOT_GUILD, nullptr);
-    if (g_avModuleHooks.guildGetCape == GuildCtxGetCape) g_avModuleHooks.guildGetCape = nullptr;
+    if (g_avModuleHooks.guildGetCape == GuildCtxGetCape) {
+        g_avModuleHooks.guildGetCape = nullptr;
+        g_avModuleHooks.guildGetTag = nullptr;
+        g_avModuleHooks.guildGetOwnIndex = nullptr;
+        g_avModuleHooks.guildIsInAlliance = nullptr;
+        g_avModuleHooks.guildGetAllianceRank = nullptr;
+    }
     context->~GuildCliContext();
     MemFree(context);
 }
