@@ -34,6 +34,7 @@ uint64_t MissionCliGetServerTime();
 // The current mission's constant data; only while a map is set (a mission of MISSIONS is fatal).
 uint32_t MissionCliGetMissionFlags();
 uint32_t MissionCliGetMissionType();
+uint32_t MissionCliGetGameMapValue(); // the value the server gave the map; on a game map only (asserted)
 uint32_t MissionCliGetWorld();
 uint32_t MissionCliIsChapter5Mission();  // 0/1
 uint32_t MissionCliUseRegionalArt();     // 0/1: the account's home territory is 5 or 6

@@ -161,6 +161,12 @@ uint32_t MissionCliGetMissionType() {
     return MissionCliCurrentData().type;
 }
 
+uint32_t MissionCliGetGameMapValue() {
+    const MissionContext* context = MissionCliGetContext();
+    if (context->map != MISSION_MAP_GAME) ASSERT_TEXT("context->map == MISSION_MAP_GAME");
+    return context->mapValue;
+}
+
 uint32_t MissionCliGetWorld() {
     return MissionCliCurrentData().world;
 }

@@ -33,6 +33,11 @@ void MissionCliHooksFill() {
     g_avModuleHooks.missionGetFlags = MissionCliGetMissionFlags;
     g_avModuleHooks.missionGetId = MissionCliGetMission;
     g_avModuleHooks.missionGetType = MissionCliGetMissionType;
+    g_avModuleHooks.missionGetGameMapValue = MissionCliGetGameMapValue;
+    g_avModuleHooks.missionFindTeam = MissionCliFindTeam;
+    g_avModuleHooks.missionGetTeamValue = MissionCliGetTeamValue;
+    g_avModuleHooks.missionGetTeamCape = MissionCliGetTeamPartyCape;
+    g_avModuleHooks.clientFeatureIsEnabled = ClientFeatureIsEnabled;
     CharCliModuleHooks& h = g_charCliModuleHooks;
     h.missionGetMap = MissionCliGetMap;
     h.missionGetPlayerId = MissionCliGetPlayerId;
@@ -54,6 +59,11 @@ void MissionCliHooksEmpty() {
     MissionCliHookEmpty(g_avModuleHooks.missionGetFlags, MissionCliGetMissionFlags);
     MissionCliHookEmpty(g_avModuleHooks.missionGetId, MissionCliGetMission);
     MissionCliHookEmpty(g_avModuleHooks.missionGetType, MissionCliGetMissionType);
+    MissionCliHookEmpty(g_avModuleHooks.missionGetGameMapValue, MissionCliGetGameMapValue);
+    MissionCliHookEmpty(g_avModuleHooks.missionFindTeam, MissionCliFindTeam);
+    MissionCliHookEmpty(g_avModuleHooks.missionGetTeamValue, MissionCliGetTeamValue);
+    MissionCliHookEmpty(g_avModuleHooks.missionGetTeamCape, MissionCliGetTeamPartyCape);
+    MissionCliHookEmpty(g_avModuleHooks.clientFeatureIsEnabled, ClientFeatureIsEnabled);
     CharCliModuleHooks& h = g_charCliModuleHooks;
     MissionCliHookEmpty(h.missionGetMap, MissionCliGetMap);
     MissionCliHookEmpty(h.missionGetPlayerId, MissionCliGetPlayerId);

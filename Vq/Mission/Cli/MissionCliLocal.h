@@ -108,6 +108,7 @@ struct MissionContext {
     MissionTravelKind travelKind;                    // the last travel request
     uint32_t reconnectTimerArmed;                    // 0/1: the 60-second save timer runs
     MissionManifestState* manifest;                  // owned (MissionCliManifestCreate)
+    uint32_t mapValue;                               // the value of the map last loaded (405, 420)
 };
 
 // ---- Life and lookup (MissionCliContext.cpp)

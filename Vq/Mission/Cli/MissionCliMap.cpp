@@ -214,6 +214,7 @@ const unsigned MISSION_RECV_MAP_COUNT = sizeof(MISSION_RECV_MAP) / sizeof(*MISSI
 
 void MissionCliLoadMap(uint32_t mapFileId, const uint32_t position[2], uint32_t facing, uint32_t mapValue,
                        bool confirm) {
+    MissionCliGetContext()->mapValue = mapValue;
     const MissionContext* context = MissionCliGetContext();
     wchar path[FILE_ID_PATH_CHARS];
     FileIdToPath(mapFileId, path);

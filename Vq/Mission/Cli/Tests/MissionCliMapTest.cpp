@@ -187,6 +187,15 @@ TEST_F(MissionCliMapTest, MapEnterSetsTheStateButNotTheMapInfoAndLoadsWithoutCon
     EXPECT_EQ(MissionTestDigest(m_context), before);
 }
 
+// The agent view greys hostiles by the game map's value; an outpost's is never asked.
+TEST_F(MissionCliMapTest, TheGameMapsValueReachesTheAgentView) {
+    ASSERT_EQ(ServerSends(MapEnter(100, MISSION_MAP_GAME, 0, 0x2345)), 1);
+    EXPECT_EQ(MissionCliGetGameMapValue(), 6u);
+    EXPECT_EQ(AvModMissionGetGameMapValue(), 6u);
+    ASSERT_EQ(ServerSends(MapEnter(100, MISSION_MAP_OUTPOST, 0, 0x2345)), 1);
+    EXPECT_EQ(AvModMissionGetGameMapValue(), 0u);
+}
+
 TEST_F(MissionCliMapTest, ATakenMapIsConfirmedWithTheInstallId) {
     ASSERT_EQ(ServerSends(MapInfo(7, 100, MISSION_MAP_GAME, 0)), 1);
     ASSERT_EQ(ServerSends(MapLoad(0x100, 255)), 1);
