@@ -24,6 +24,6 @@ bool PackModelFile(uint32_t fileId, const std::vector<uint8_t>& packed);
 
 // Stores into the default archive the character fixture (MdlPackedCharacterModel) as file fileId, as
 // PackModelFile does, its texture as file MDL_CHAR_TEXTURE_FILE_ID, and the health bar's and the pointer's
-// textures. False with the reason in error when fileId is one of those textures' files (nothing is written)
-// or the model did not expand.
+// textures, with the selection art (PackSelect.h) and the item and gadget art (PackItemArt.h). False with the reason in error when fileId is one of
+// those files (nothing is written) or a model did not expand.
 bool PackCharacter(uint32_t fileId, std::string* error);

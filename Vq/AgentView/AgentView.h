@@ -9,6 +9,7 @@
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/RtlMath.h"
 #include "Engine/Gr/Gr.h"
+#include "Engine/Map/Map.h"
 #include "Engine/Model/ModelApi.h"
 
 #include <cstdint>
@@ -22,6 +23,7 @@ enum : unsigned {
     AV_MSG_CHAR_LEVEL = 0x10000014,   // {agent, level}
     AV_MSG_CHAR_PROFESSIONS = 0x1000001d, // {agent, primary, secondary}
     AV_MSG_FOCUS_AGENT = 0x10000022,      // {agent}
+    AV_MSG_SELECT = 0x10000020,           // AvMsgSelect
 };
 // The records they carry (a pointer to one on the sender's stack).
 struct AvMsgAgent {
@@ -32,6 +34,11 @@ struct AvMsgAgentValue { // level, combo state
 };
 struct AvMsgAgentPair { // status: bits, changed; professions: primary, secondary
     uint32_t agent, first, second;
+};
+// A change of the targets: the one shown (the manual one, else the automatic one) and both, each with
+// whether it changed.
+struct AvMsgSelect {
+    uint32_t shown, shownChanged, autoId, autoChanged, manualId, manualChanged;
 };
 
 // A stat as the interface reads it.
@@ -66,17 +73,34 @@ void AvCharCreateEx(uint32_t agent, uint32_t classId, uint32_t playerId);
 void AvCharRemove(uint32_t agent); // always broadcasts AV_MSG_CHAR_REMOVED
 void AvCharResetData(uint32_t agent);
 void AvItemCreate(uint32_t agent, uint32_t itemId); // replaces another view with an Error line
-void AvItemRemove(uint32_t agent);
-void AvGadgetCreate(uint32_t agent, uint32_t gadgetValue);
+void AvItemRemove(uint32_t agent); // waits while the view shows a pick-up (the picker's trigger removes it)
+// The item view's model built again (its item's data changed); the agent the item is reserved for (0: none).
+void AvItemRebuild(uint32_t agent);
+void AvItemSetOwner(uint32_t agent, uint32_t owner);
+// The picker's character view shows the pick-up and its trigger removes the item; without one the item view
+// goes at once.
+void AvItemPickUp(uint32_t agent, uint32_t picker);
+// A dropper with a view hides the item until it reveals it: a character when shown dead, a gadget when its
+// open trigger fires.
+void AvItemDrop(uint32_t itemAgent, uint32_t dropper);
+void AvGadgetCreate(uint32_t agent, uint32_t gadgetValue); // replaces another view with an Error line
 void AvGadgetRemove(uint32_t agent);
-// A gadget's view (gadgetValue: its kind in the gadget module's kind table): the launch, colour, team, active
-// and idle animations, and the marked state. An agent without a gadget view is ignored.
+// A gadget's view (gadgetValue: its kind in the gadget module's kind table): the launch (trigger 15 at the
+// sequence's execute event launches the queued projectiles), the tint (colour id; 0 the file's own), the
+// match team's emblem or colour, the open (active) and closed (idle) animations with their flags, and the
+// marked state (hidden from filters). Launch and the marked state ignore an agent without a gadget view; the
+// others log it at Error and change nothing.
 void AvGadgetLaunch(uint32_t agent);
 void AvGadgetSetColor(uint32_t agent, uint32_t color);
 void AvGadgetSetTeam(uint32_t agent, uint32_t teamToken);
 void AvGadgetSetActive(uint32_t agent, uint32_t flags);
 void AvGadgetSetIdle(uint32_t agent, uint32_t flags);
 void AvGadgetSetMarked(uint32_t agent, uint32_t marked);
+// A gadget's projectile to {x, y, plane} in seconds with the effect's model (launched by the next trigger 15)
+// and callback point (key, value, landing with the projectile queued before it). Nothing without a view.
+void AvGadgetQueueProjectile(uint32_t agent, const MathVec3& target, float seconds, uint32_t effect,
+                             uint32_t source);
+void AvGadgetQueueCallbackPoint(uint32_t agent, uint32_t key, uint32_t value);
 // The music state 0..22 the game server names: its pair of music parameters goes to the sound engine; larger
 // states are ignored.
 void AvSetMusicState(uint32_t state);
@@ -128,6 +152,37 @@ void AvSetNameTagMask(uint32_t mask);
 void AvSetNearNameTagMask(uint32_t mask);
 void AvSelectionDisable();
 void AvSelectionEnable();
+
+// ---- Picking, target cycling and the targets
+// The agent under the screen point (x, y in -1..1, +y up) among the views drawn in the last frame that pass
+// mask, through the current camera transforms; 0 for none. Marks the views near the ray as hovered.
+uint32_t AvPickAgent(uint32_t mask, MathVec2 screen);
+void AvClearHover();
+// Target cycling around the focus agent by keys; the result (0 for none) becomes the manual target.
+uint32_t AvTargetNearest(uint32_t mask);
+uint32_t AvTargetNext(uint32_t mask);
+uint32_t AvTargetPrevious(uint32_t mask);
+uint32_t AvTargetRight(uint32_t mask);
+uint32_t AvTargetLeft(uint32_t mask);
+void AvTargetClear(); // the cycle restarts; no manual and no automatic target
+uint32_t AvSelectGetTarget(); // the manual target when there is one, else the automatic one
+uint32_t AvSelectGetAuto();
+uint32_t AvSelectGetManual();
+uint32_t AvSelectGetPending(); // a character manual target whose view went, reselected when it comes back
+uint32_t AvSelectGetMarked();  // the agent carrying the targeted mark
+// 0 clears the manual target. Named by the game server: an agent without a view is logged at Error and
+// ignored.
+void AvSelectSetManual(uint32_t agent);
+void AvSelectSetTargetedMark(uint32_t agent); // 0 or an agent with a view (asserted)
+bool AvSelectIsSteerTimerRunning();
+void AvSelectSetOption(bool searchNearManual); // mode 1 searches even while a manual target is near
+void AvSelectSetTargetFilter(uint32_t set, uint32_t clear);
+void AvSelectSetAutoOptionA(bool on); // choose by the camera's facing; a change chooses at once
+void AvSelectSetAutoOptionB(bool on); // choose the nearest; a change chooses at once
+void AvSelectSetSteering(float x, float y); // shorter than 0.2: not steering
+void AvSelectSetAutoTargetMode(uint32_t mode); // 0 or 1 (asserted)
+// The ground target cursor at the map point (the previous one goes); none while selection is disabled.
+void AvSelectShowTargetCursor(const MapPoint& point);
 
 // ---- Character operations (fed by the character module and the cut-scene scripts)
 // The model's overlay sequences: added with weight 1 (play flags 4 when fast, else 12), removed, weighted.
@@ -209,10 +264,6 @@ void AvCharEffectAt(const MathVec3& point, uint32_t value, uint32_t effect, uint
 // voices, capes, transformations and the selection) and with the mannequins: until then each reports its call
 // to the stand-in log (Base/Rtl/StandIn.h) and changes nothing.
 void AvCharReset(uint32_t agent);
-// A gadget's projectile and callback point.
-void AvGadgetQueueProjectile(uint32_t agent, const MathVec3& target, float seconds, uint32_t a, uint32_t b);
-void AvGadgetQueueCallbackPoint(uint32_t agent, uint32_t a, uint32_t b);
-void AvSelectSetManual(uint32_t agent); // 0 clears the manual selection
 // A mannequin slot: the figure from an appearance summary, its placement, its removal.
 constexpr unsigned AV_MANNEQUIN_ITEMS = 5;
 void AvMannequinSet(uint32_t slot, uint32_t appearance, uint32_t count,
@@ -221,11 +272,3 @@ void AvMannequinSet(uint32_t slot, uint32_t appearance, uint32_t count,
                     const uint32_t dyeBytes[AV_MANNEQUIN_ITEMS]);
 void AvMannequinClear(uint32_t slot);
 void AvMannequinPlace(uint32_t slot, MathVec2 facing, MathVec3 position);
-
-// ---- Operations of the item view that come with it (its rebuild when its item changed, the owner an
-// assignment gives it, the pick-up it shows, the drop the dropper's view shows): until then each reports its
-// call to the stand-in log and changes nothing.
-void AvItemRebuild(uint32_t agent);
-void AvItemSetOwner(uint32_t agent, uint32_t owner); // owner 0: none
-void AvItemPickUp(uint32_t agent, uint32_t picker);
-void AvItemDrop(uint32_t itemAgent, uint32_t dropper);

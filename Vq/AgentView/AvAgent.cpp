@@ -7,6 +7,7 @@
 #include "Engine/Frame/Frame.h"
 #include "Engine/Map/MapQuery.h"
 #include "Vq/AgentView/AvManager.h"
+#include "Vq/AgentView/AvSelect.h"
 #include "Vq/AgentView/AvUtil.h"
 #include "Vq/Const/ConstSkill.h"
 
@@ -79,6 +80,7 @@ CAgent::CAgent(uint32_t agentId, uint32_t type) : m_agentId(agentId), m_type(typ
 CAgent::~CAgent() {
     if (m_selectLink.IsLinked()) ASSERT_TEXT("!m_selectLink.IsLinked()");
     HandleCloseIfValid(m_model);
+    CloseRing();
     if (IsNameTagShown(m_flags)) Broadcast(AV_MSG_NAME_TAG_HIDE, &m_agentId);
     // The manager link and the partition record's tags unlink themselves as the members go.
 }
@@ -195,6 +197,7 @@ void CAgent::Update(float elapsed) {
     UpdateFacing(elapsed, &facingChanged);
     const bool moved = UpdatePosition();
     if ((moved || facingChanged) && m_model) PlaceModel();
+    PlaceRing();
     const MathVec3 focus = AvManagerGetFocusPoint();
     const float dx = m_position.x - focus.x, dy = m_position.y - focus.y, dz = m_position.z - focus.z;
     SetFlags(AV_FLAG_NEAR_FOCUS, dx * dx + dy * dy + dz * dz < AV_NEAR_FOCUS * AV_NEAR_FOCUS);
@@ -323,6 +326,10 @@ void CAgent::UpdateNameTag(uint32_t oldFlags, uint32_t newFlags, bool force) {
 
 void CAgent::SetTargeted(bool on) {
     SetFlags(AV_FLAG_TARGETED, on);
+    if (!(m_flags & AV_FLAG_HIGHLIGHTED)) {
+        CloseRing();
+        if (on) CreateRing();
+    }
     if (!m_model || m_agentId == AvManagerGetFocusAgent()) return;
     if (on)
         ModelAddRenderMode(m_model, 5);
@@ -332,6 +339,30 @@ void CAgent::SetTargeted(bool on) {
 
 void CAgent::SetHighlighted(bool on) {
     SetFlags(AV_FLAG_HIGHLIGHTED, on);
+    CloseRing();
+    if (on || (m_flags & AV_FLAG_TARGETED)) CreateRing();
+}
+
+void CAgent::CreateRing() {
+    AvRingStyle style = {0, 2};
+    GetRingStyle((m_flags & AV_FLAG_HIGHLIGHTED) != 0, &style);
+    // Why: the kind comes from the view's own answer; an unknown one draws the plain ring rather than assert.
+    m_targetRing = AvSelectArtCreate(Radius(), style.kind < SELECT_ART ? style.kind : 2);
+    if (!m_targetRing) return;
+    const uint32_t c = style.color;
+    MapOverlaySetColor(m_targetRing, (uint8_t)(c >> 16), (uint8_t)(c >> 8), (uint8_t)c, (uint8_t)(c >> 24));
+    PlaceRing();
+}
+
+void CAgent::CloseRing() {
+    if (!m_targetRing) return;
+    HandleClose(m_targetRing);
+    m_targetRing = nullptr;
+}
+
+void CAgent::PlaceRing() {
+    if (!m_targetRing) return;
+    MapOverlaySetPosition(m_targetRing, {m_position.x, m_position.y, m_plane, 0}, {m_facing[0], m_facing[1]});
 }
 
 void CAgent::SetEmphasised(bool on) {

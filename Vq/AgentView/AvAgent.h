@@ -8,6 +8,7 @@
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/List.h"
 #include "Engine/Map/Map.h"
+#include "Engine/Map/MapOverlay.h"
 #include "Engine/Model/ModelApi.h"
 #include "Engine/Services/Partition.h"
 
@@ -176,9 +177,13 @@ public:
     MathVec3 m_velocity = {0, 0, 0};
     MathVec3 m_forward = {1, 0, 0};
     MathVec3 m_up = {0, 0, -1};
+    HMapOverlay m_targetRing = nullptr; // under a targeted or highlighted view
 
 protected:
     void PlaceModel(); // the orientation from the facing and the ground, given to the model
+    void CreateRing();  // of the kind and colour GetRingStyle gives, at the view
+    void CloseRing();
+    void PlaceRing();
 
 private:
     MathVec2 AgentFacing() const;

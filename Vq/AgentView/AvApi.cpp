@@ -13,6 +13,7 @@
 #include "Vq/AgentView/AvManager.h"
 #include "Vq/AgentView/AvModules.h"
 #include "Vq/AgentView/AvProj.h"
+#include "Vq/AgentView/AvSelect.h"
 #include "Vq/AgentView/AvTrigger.h"
 #include "Vq/AgentView/AvUtil.h"
 #include "Vq/Const/ConstText.h"
@@ -50,6 +51,7 @@ void AvApiCreateChar(uint32_t agent, uint32_t classId, uint32_t playerId) {
     if (!AvApiAgentHeld("AvCharCreate", agent)) return;
     AvApiReplaceView(agent, "character");
     AvManagerAdd(new CChar(agent, classId, AvModCharAgentGetAllegiance(agent), playerId));
+    AvSelectOnViewCreated(agent);
     AvApiBroadcastAgent(AV_MSG_CHAR_CREATED, agent);
 }
 
@@ -80,6 +82,7 @@ void AvStartup() {
     ASSERT(!s_avStarted);
     AvManagerStartup();
     AvCharStartup();
+    AvSelectInit();
     AvTriggerResetClock();
     s_avStarted = true;
 }
@@ -95,7 +98,9 @@ void AvShutdown() {
     AvGhostShutdown();
     AvProjShutdown();
     AvTriggerShutdown();
+    AvSelectShutdown();
     AvCharShutdown();
+    AvItemListsShutdown();
     AvManagerShutdown();
     // Why after the manager: the views it still held release their animation sets as they go.
     AvCharAnimCacheShutdown();
@@ -113,6 +118,7 @@ void AvUpdate(float elapsed) {
     AvCharLoadPendingGhosts();
     AvTriggerAdvance(elapsed);
     AvManagerUpdate(elapsed);
+    AvSelectUpdate(elapsed);
 }
 
 void AvPrepareRender(float elapsed, TArray<HGrModel>* models, unsigned* before, unsigned* added) {
@@ -186,12 +192,13 @@ void AvItemCreate(uint32_t agent, uint32_t itemId) {
 }
 
 void AvItemRemove(uint32_t agent) {
-    if (CAgent* view = AvManagerFindItem(agent)) AvManagerRemove(view);
+    if (CAgent* view = AvManagerFindItem(agent)) static_cast<IAgentView::CItem*>(view)->RemoveUnlessPicking();
 }
 
 void AvGadgetCreate(uint32_t agent, uint32_t gadgetValue) {
-    if (ManagerFindAgent(agent)) ASSERT_TEXT("!ManagerFindAgent(agent)");
     if (!AvApiAgentHeld(__func__, agent)) return;
+    // Why not asserted: the gadget module makes views on the server's word; a second view replaces the first.
+    AvApiReplaceView(agent, "gadget");
     AvManagerAdd(new IAgentView::CGadget(agent, gadgetValue));
 }
 

@@ -8,6 +8,8 @@
 #include "Vq/AgentView/AvChar.h"
 #include "Vq/AgentView/AvCharData.h"
 #include "Vq/AgentView/AvModules.h"
+#include "Vq/AgentView/AvPick.h"
+#include "Vq/AgentView/AvSelect.h"
 
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Log.h"
@@ -199,6 +201,9 @@ void AvManagerRemove(CAgent* view) {
     TArray<CAgent*>& registry = s_manager.registry;
     const uint32_t agent = view->m_agentId;
     ASSERT(agent < registry.Count() && registry[agent] == view);
+    if (view->m_selectLink.IsLinked()) AvTargetCycleRemove(view);
+    if (view->m_flags & AV_FLAG_HOVER) AvManagerHoverRemove(view);
+    AvSelectOnViewRemoved(agent, view->m_type == AV_VIEW_CHAR);
     view->Flush();
     view->m_managerLink.Unlink();
     registry[agent] = nullptr;
@@ -265,6 +270,10 @@ float AvManagerGetPulsePhase() {
     return s_manager.pulsePhase;
 }
 
+HGrModel AvManagerGetFrameModel(unsigned index) {
+    return index < s_manager.models.Count() ? s_manager.models[index] : nullptr;
+}
+
 void AvManagerDeferClose(HModel model) {
     ASSERT(model);
     s_manager.deferred.Add(model);
@@ -315,6 +324,7 @@ void AvManagerStartup() {
     s_manager.state = 0;
     s_manager.alerts = 0;
     AvManagerFocusReset();
+    AvPickReset();
 }
 
 void AvManagerShutdown() {

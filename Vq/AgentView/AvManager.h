@@ -49,6 +49,9 @@ void AvManagerCollectModels(float elapsed, TArray<HGrModel>* models);
 bool AvManagerIsVisible(const IAgentView::CAgent* view);
 float AvManagerGetPulsePhase();         // radians in [0, 2 pi), 8 per second of collections
 void AvManagerDeferClose(HModel model); // takes the handle; closed at the next update
+// A graphics model of the last render pass by its place in the pass (a view's m_modelFirst onward); null
+// past the pass. No reference is taken.
+HGrModel AvManagerGetFrameModel(unsigned index);
 
 // ---- Queries
 // Append the agent ids of the views that pass their filter with mask: every view in registry order; the
@@ -97,4 +100,5 @@ bool AvManagerSelectionIsEnabled();
 void AvManagerSetCamera(const MathVec3& eye, const MathVec3& target);
 MathVec3 AvManagerGetCameraEye();
 MathVec2 AvManagerGetCameraDirection2d(); // unit x, y of the view direction; (0, 0) looking straight down
+MathVec3 AvManagerGetCameraDirection();   // unit direction from the eye to the target
 float AvManagerGetCameraDistance(const MathVec3& point); // from the eye

@@ -3,6 +3,7 @@
 #include "Vq/AgentView/AvChar.h"
 #include "Vq/AgentView/AvManager.h"
 #include "Vq/AgentView/AvModules.h"
+#include "Vq/AgentView/AvSelect.h"
 
 #include <cmath>
 
@@ -17,6 +18,7 @@ struct AvFocusState {
     int32_t selection = 0; // 0 enabled, below 0 disabled
     MathVec3 eye = {0, 0, 0};
     MathVec2 direction2d = {0, 0}; // unit x, y of the direction from the eye to the target
+    MathVec3 direction = {0, 0, 0};
 };
 AvFocusState s_focus;
 
@@ -85,13 +87,20 @@ void AvManagerApplyNameTagMasks(CAgent* view) {
 // ---- Selection switch ------------------------------------------------------------------------------------
 
 void AvManagerDisableSelection() {
-    if (s_focus.selection-- != 0) return;
+    if (s_focus.selection != 0) {
+        --s_focus.selection;
+        return;
+    }
+    // Why before the counter drops: the selection clears its targets, which it may only while enabled.
+    AvSelectHide(true);
+    s_focus.selection = -1;
     AvManagerForEach([](CAgent* view) { view->SetFlags(AV_FLAG_NO_SELECTION, true); });
 }
 
 void AvManagerEnableSelection() {
     if (++s_focus.selection != 0) return;
     AvManagerForEach([](CAgent* view) { view->SetFlags(AV_FLAG_NO_SELECTION, false); });
+    AvSelectHide(false);
 }
 
 bool AvManagerSelectionIsEnabled() {
@@ -105,6 +114,7 @@ void AvManagerSetCamera(const MathVec3& eye, const MathVec3& target) {
     MathVec3 direction;
     MathNormalize(&direction, {target.x - eye.x, target.y - eye.y, target.z - eye.z});
     MathNormalize(&s_focus.direction2d, {direction.x, direction.y});
+    s_focus.direction = direction;
 }
 
 MathVec3 AvManagerGetCameraEye() {
@@ -113,6 +123,10 @@ MathVec3 AvManagerGetCameraEye() {
 
 MathVec2 AvManagerGetCameraDirection2d() {
     return s_focus.direction2d;
+}
+
+MathVec3 AvManagerGetCameraDirection() {
+    return s_focus.direction;
 }
 
 float AvManagerGetCameraDistance(const MathVec3& point) {

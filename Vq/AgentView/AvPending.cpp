@@ -17,12 +17,9 @@ HStreak AvStreakCreate(unsigned streakClass, HModel emitter, float duration, uns
     return nullptr;
 }
 
-void AvSelectRefreshAgent(uint32_t agent) {
-    StandInCall("AvSelectRefreshAgent", "%u", agent);
-}
-
-void AvItemCompletePickUps(uint32_t agent) {
-    StandInCall("AvItemCompletePickUps", "%u", agent);
+void AvSoundPlayFile(uint32_t fileId, const MathVec3* position) {
+    StandInCall("AvSoundPlayFile", "%u %g,%g,%g", fileId, (double)position->x, (double)position->y,
+                (double)position->z);
 }
 
 void AvSoundPlayImpact(uint32_t weaponSound, uint32_t armourSound, const MathVec3* position, int32_t value,

@@ -5,6 +5,7 @@
 
 #include "Engine/Model/ModelApi.h"
 #include "Engine/Sound/Snd.h"
+#include "Vq/AgentView/AvSelect.h" // the selection calls its callers reached here before
 
 #include <cstdint>
 
@@ -18,10 +19,8 @@ HSound AvSoundPlayEvent(HModel model, unsigned eventIndex, const MathVec3* posit
 // itself and null is returned.
 HStreak AvStreakCreate(unsigned streakClass, HModel emitter, float duration, unsigned noHandle,
                        unsigned allowFallback);
-// The selection marks of the agent refreshed (a character died).
-void AvSelectRefreshAgent(uint32_t agent);
-// The item view finishes the pick-ups the character shows (trigger 16).
-void AvItemCompletePickUps(uint32_t agent);
+// Plays sound file fileId at position (the item views' drop and pick-up sounds).
+void AvSoundPlayFile(uint32_t fileId, const MathVec3* position);
 
 // The fight's sounds (model sounds and sound scripts still to come). The hit of weaponSound against
 // armourSound at position with value, the critical, down and focus flags.

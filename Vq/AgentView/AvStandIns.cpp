@@ -6,16 +6,6 @@
 void AvCharReset(uint32_t agent) {
     StandInCall("AvCharReset", "%u", agent);
 }
-void AvGadgetQueueProjectile(uint32_t agent, const MathVec3& target, float seconds, uint32_t a, uint32_t b) {
-    StandInCall("AvGadgetQueueProjectile", "%u %g,%g,%g %g %u %u", agent, (double)target.x, (double)target.y,
-                (double)target.z, (double)seconds, a, b);
-}
-void AvGadgetQueueCallbackPoint(uint32_t agent, uint32_t a, uint32_t b) {
-    StandInCall("AvGadgetQueueCallbackPoint", "%u %u %u", agent, a, b);
-}
-void AvSelectSetManual(uint32_t agent) {
-    StandInCall("AvSelectSetManual", "%u", agent);
-}
 void AvMannequinSet(uint32_t slot, uint32_t appearance, uint32_t count,
                     const uint32_t compositeIds[AV_MANNEQUIN_ITEMS],
                     const uint32_t dyeColors[AV_MANNEQUIN_ITEMS],
@@ -31,16 +21,4 @@ void AvMannequinClear(uint32_t slot) {
 void AvMannequinPlace(uint32_t slot, MathVec2 facing, MathVec3 position) {
     StandInCall("AvMannequinPlace", "%u %g,%g %g,%g,%g", slot, (double)facing.x, (double)facing.y,
                 (double)position.x, (double)position.y, (double)position.z);
-}
-void AvItemRebuild(uint32_t agent) {
-    StandInCall("AvItemRebuild", "%u", agent);
-}
-void AvItemSetOwner(uint32_t agent, uint32_t owner) {
-    StandInCall("AvItemSetOwner", "%u %u", agent, owner);
-}
-void AvItemPickUp(uint32_t agent, uint32_t picker) {
-    StandInCall("AvItemPickUp", "%u %u", agent, picker);
-}
-void AvItemDrop(uint32_t itemAgent, uint32_t dropper) {
-    StandInCall("AvItemDrop", "%u %u", itemAgent, dropper);
 }

@@ -9,11 +9,13 @@
 #include "Engine/Agent/Agent.h"
 #include "Engine/Gr/Gles3/Tests/GlHeadless.h"
 #include "Engine/Map/Map.h"
+#include "Engine/Map/MapOverlay.h"
 #include "Engine/Map/MapQuery.h"
 #include "Engine/Model/Model.h"
 #include "Net/Peers/PeerAgentScript.h"
 #include "Tools/Pack/PackCharacter.h"
 #include "Vq/AgentView/AgentView.h"
+#include "Vq/AgentView/AvManager.h"
 #include "Vq/AgentView/Tests/AvTestModules.h"
 
 #include <algorithm>
@@ -277,3 +279,127 @@ TEST_F(AvSceneTest, TheViewsOfTheScenesThreeCharactersDrawWhereTheAgentEngineSho
 }
 
 } // namespace
+
+namespace {
+
+// The map follows the camera at eye for a few frames, so that its terrain stands where the rings are cut from
+// it; what it draws itself is left out of the pictures.
+void AvSceneSettleMap(const MathVec3& eye, const MathVec3& target) {
+    const MathVec3 up = {0, 0, -1};
+    for (unsigned i = 0; i < 8; ++i) {
+        MathVec3 direction;
+        MapUpdate(0, eye, target, up, &direction);
+        TArray<HGrModel> models; // the map's own: no references
+        MapRender(0, &models, nullptr, nullptr, nullptr);
+    }
+}
+
+// The views, and with overlays the map's overlays over them, as the game view draws them; no time passes,
+// so the views keep their poses and the rings their pulse. How many overlay models were drawn.
+GlPicture AvSceneDrawViews(GlHeadless* gl, bool overlays, unsigned* overlayModels) {
+    TArray<HGrModel> models;
+    unsigned before = 0, added = 0;
+    AvPrepareRender(0, &models, &before, &added);
+    const unsigned owned = models.Count();
+    if (overlays) MapOverlaysRender(MapGetContext(), 0, &models); // the map's own models: no references
+    *overlayModels = models.Count() - owned;
+    gl->Clear(AV_SCENE_BACKGROUND);
+    gl->Draw(models.Count(), models.Ptr());
+    GlPicture picture = gl->Capture();
+    for (unsigned i = 0; i < owned; ++i) HandleClose(models[i]);
+    return picture;
+}
+
+// The pixel of a screen point (-1..1, +y up).
+void AvScenePixel(const float* screen, float* x, float* y) {
+    *x = (screen[0] + 1) * 0.5f * AV_SCENE_WIDTH;
+    *y = (1 - screen[1]) * 0.5f * AV_SCENE_HEIGHT;
+}
+
+} // namespace
+
+TEST_F(AvSceneTest, EachCharacterIsPickedAtItsPixelAndItsRingDrawsOnlyUnderIt) {
+    ASSERT_NO_FATAL_FAILURE(Enter());
+    const std::vector<PeerGameStep> script = PeerAgentSceneScript();
+    ASSERT_TRUE(PeerGameScriptStart(m_game, script, AV_SCENE_START_MS));
+    size_t next = 0;
+    ASSERT_NO_FATAL_FAILURE(PlayDue(script, &next, AV_SCENE_START_MS, 0));
+    constexpr unsigned frames = 5;
+    for (unsigned frame = 1; frame <= frames; ++frame) {
+        ASSERT_NO_FATAL_FAILURE(PlayDue(script, &next, AV_SCENE_START_MS, frame * AV_SCENE_FRAME_MS));
+        GlPicture unused;
+        OnGameThread([&] { Frame(false, &unused); });
+        Pump(1, AV_SCENE_FRAME_MS);
+    }
+
+    GlPicture plain, ringed;
+    MathVec3 ringCentre = {};
+    float ringRadius = 0;
+    OnGameThread([&] {
+        for (uint32_t id : PEER_AGENT_SCRIPT_IDS) ASSERT_TRUE(AvCharExists(id)) << "agent " << id;
+        // Without a focus, hits nearer than 500 units are cut: the camera steps back to twice its distance.
+        m_eye = {m_target.x + 2 * AV_SCENE_EYE_OFFSET.x, m_target.y + 2 * AV_SCENE_EYE_OFFSET.y,
+                 m_target.z + 2 * AV_SCENE_EYE_OFFSET.z};
+        AvSetCamera(m_eye, m_target);
+        Camera();
+        GlPicture unused;
+        Frame(false, &unused); // the views seen from there
+        for (uint32_t id : PEER_AGENT_SCRIPT_IDS)
+            ASSERT_GT(AvGetCameraDistance(AvGetPosition(id)), 500) << "agent " << id;
+        for (uint32_t id : PEER_AGENT_SCRIPT_IDS) {
+            MathVec3 body = AvGetPosition(id);
+            body.z -= AvGetHeight(id) / 2;
+            float screen[2];
+            GrTransformProjectPoint(screen, &body);
+            EXPECT_EQ(AvPickAgent(AV_VIEW_CHAR, {screen[0], screen[1]}), id)
+                << "agent " << id << " at " << screen[0] << ", " << screen[1];
+        }
+        // The ground near the bottom edge, well before the characters.
+        EXPECT_EQ(AvPickAgent(AV_VIEW_CHAR, {0, -0.9f}), 0u);
+
+        // Untargeted, no ring lies on the ground; targeted, one does. The view's own marks (its outline and
+        // bar) belong to the character's display: both pictures show the targeted view, one with the
+        // overlays drawn over it.
+        const uint32_t target = PEER_AGENT_SCRIPT_IDS[0];
+        AvSceneSettleMap(m_eye, m_target);
+        Camera();
+        unsigned rings = 0;
+        AvSceneDrawViews(&m_gl, true, &rings);
+        EXPECT_EQ(rings, 0u);
+        AvSelectSetTargetedMark(target);
+        ASSERT_EQ(AvSelectGetMarked(), target);
+        ringCentre = AvGetPosition(target);
+        ringRadius = std::max(ManagerFindAgent(target)->Radius(), 1.0f);
+
+        plain = AvSceneDrawViews(&m_gl, false, &rings);
+        ringed = AvSceneDrawViews(&m_gl, true, &rings);
+        EXPECT_EQ(rings, 1u);
+    });
+    EXPECT_FALSE(ringed.SavePng("AvSceneRing").empty());
+    ASSERT_EQ(plain.width, ringed.width);
+    GlBox box;
+    const unsigned differing = AvSceneDiffering(plain, ringed, &box);
+    // Every pixel the ring changes lies within its circle on the ground as the camera projects it. (The GL ES
+    // 3 capture does not show the ring's picture yet: no pixel changes; see the agent view's README.)
+    if (!differing) return;
+    float x0 = AV_SCENE_WIDTH, y0 = AV_SCENE_HEIGHT, x1 = 0, y1 = 0;
+    OnGameThread([&] {
+        Camera();
+        for (unsigned k = 0; k < 32; ++k) {
+            const float angle = k * 6.2831853f / 32;
+            const MathVec3 rim = {ringCentre.x + ringRadius * cosf(angle), ringCentre.y + ringRadius * sinf(angle),
+                                  ringCentre.z};
+            float screen[2], x, y;
+            GrTransformProjectPoint(screen, &rim);
+            AvScenePixel(screen, &x, &y);
+            x0 = std::min(x0, x);
+            y0 = std::min(y0, y);
+            x1 = std::max(x1, x);
+            y1 = std::max(y1, y);
+        }
+    });
+    EXPECT_GE(box.x0, (int)floorf(x0) - 1);
+    EXPECT_GE(box.y0, (int)floorf(y0) - 1);
+    EXPECT_LE(box.x1, (int)ceilf(x1) + 1);
+    EXPECT_LE(box.y1, (int)ceilf(y1) + 1);
+}

@@ -9,6 +9,7 @@
 #include <array>
 #include <map>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -51,6 +52,18 @@ struct AvTestModuleState {
     std::map<uint32_t, std::array<uint32_t, AV_CAPE_WORDS>> capes; // by guild
     uint32_t missionType = 0;
     std::set<uint32_t> prefFlags; // flag preferences that are on
+    std::map<uint32_t, AvItemData> items;                    // known items by id
+    std::map<uint32_t, std::u16string> itemNames, itemLines; // coded names and description lines by item
+    uint32_t itemNameStyle = 0;                              // the style the last name was asked in
+    std::map<uint32_t, uint32_t> itemModelFiles;             // composite items: the model file shown
+    std::map<uint32_t, std::u16string> charNames;            // coded names by agent
+    std::map<uint32_t, AvGadgetKind> gadgetKinds;            // by kind
+    std::map<uint32_t, std::u16string> gadgetNames;          // plain names by agent
+    std::map<uint32_t, uint32_t> teamParties, teamValues;    // party by team token; colour by party
+    std::map<uint32_t, std::array<uint32_t, AV_CAPE_WORDS>> teamCapes; // by party
+    std::vector<std::pair<std::vector<uint32_t>, uint32_t>> composedEmblems; // cape words, team colour
+    std::vector<std::pair<uint32_t, uint32_t>> selectReports; // message 193: shown, secondary
+    std::set<unsigned> clientFeatures;                         // client features that are on
 };
 inline AvTestModuleState g_avTestModules;
 
@@ -178,6 +191,63 @@ inline void AvTestModulesInstall() {
     };
     h.missionGetType = []() { return g_avTestModules.missionType; };
     h.prefGetFlag = [](uint32_t pref) -> uint32_t { return g_avTestModules.prefFlags.count(pref); };
+    h.itemGetData = [](uint32_t item, AvItemData* data) -> uint32_t {
+        auto found = g_avTestModules.items.find(item);
+        if (found == g_avTestModules.items.end()) return 0;
+        *data = found->second;
+        return 1;
+    };
+    h.itemGetName = [](uint32_t item, uint32_t style) -> const wchar* {
+        g_avTestModules.itemNameStyle = style;
+        auto found = g_avTestModules.itemNames.find(item);
+        return found == g_avTestModules.itemNames.end() ? nullptr : found->second.c_str();
+    };
+    h.itemGetDescription = [](uint32_t item) -> const wchar* {
+        auto found = g_avTestModules.itemLines.find(item);
+        return found == g_avTestModules.itemLines.end() ? nullptr : found->second.c_str();
+    };
+    h.cpsCreateItemModel = [](uint32_t item, const MathVec3* position) -> HModel {
+        auto found = g_avTestModules.itemModelFiles.find(item);
+        if (found == g_avTestModules.itemModelFiles.end()) return nullptr;
+        wchar path[FILE_ID_PATH_CHARS];
+        FileIdToPath(found->second, path);
+        return ModelCreate(path, position, 0, nullptr);
+    };
+    h.charAgentGetName = [](uint32_t agent) -> const wchar* {
+        auto found = g_avTestModules.charNames.find(agent);
+        return found == g_avTestModules.charNames.end() ? nullptr : found->second.c_str();
+    };
+    h.gadgetGetKind = [](uint32_t kind, AvGadgetKind* entry) -> uint32_t {
+        auto found = g_avTestModules.gadgetKinds.find(kind);
+        if (found == g_avTestModules.gadgetKinds.end()) return 0;
+        *entry = found->second;
+        return 1;
+    };
+    h.gadgetGetName = [](uint32_t agent) -> const wchar* {
+        auto found = g_avTestModules.gadgetNames.find(agent);
+        return found == g_avTestModules.gadgetNames.end() ? nullptr : found->second.c_str();
+    };
+    h.missionFindTeam = [](uint32_t token, unsigned index) -> uint32_t {
+        auto found = g_avTestModules.teamParties.find(token);
+        return index == 0 && found != g_avTestModules.teamParties.end() ? found->second : 0;
+    };
+    h.missionGetTeamValue = [](uint32_t party) -> uint32_t {
+        auto found = g_avTestModules.teamValues.find(party);
+        return found == g_avTestModules.teamValues.end() ? 0 : found->second;
+    };
+    h.missionGetTeamCape = [](uint32_t party) -> const uint32_t* {
+        auto found = g_avTestModules.teamCapes.find(party);
+        return found == g_avTestModules.teamCapes.end() ? nullptr : found->second.data();
+    };
+    h.cpsComposeEmblem = [](HGrTexture, const uint32_t* cape, uint32_t teamValue) {
+        g_avTestModules.composedEmblems.push_back({std::vector<uint32_t>(cape, cape + AV_CAPE_WORDS), teamValue});
+    };
+    h.charSelectReport = [](uint32_t shown, uint32_t secondary) {
+        g_avTestModules.selectReports.push_back({shown, secondary});
+    };
+    h.clientFeatureIsEnabled = [](unsigned feature) -> uint32_t {
+        return g_avTestModules.clientFeatures.count(feature);
+    };
 }
 
 inline void AvTestModulesRemove() {

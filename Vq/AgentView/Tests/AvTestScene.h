@@ -16,6 +16,7 @@
 #include "Tools/Pack/PackCharacter.h"
 #include "Vq/AgentView/AgentView.h"
 #include "Vq/AgentView/AvChar.h"
+#include "Vq/AgentView/AvItem.h"
 #include "Vq/AgentView/AvManager.h"
 #include "Vq/AgentView/Tests/AvTestContext.h"
 #include "Vq/AgentView/Tests/AvTestModules.h"
@@ -59,7 +60,8 @@ protected:
         ModelSetKeepUnusedFiles(0);
         ASSERT_NO_FATAL_FAILURE(m_context.Open(
             Listener, {AV_MSG_CHAR_CREATED, AV_MSG_CHAR_REMOVED, AV_MSG_CHAR_STATUS, AV_MSG_CHAR_COMBO,
-                       AV_MSG_CHAR_LEVEL, AV_MSG_CHAR_PROFESSIONS, AV_MSG_FOCUS_AGENT}));
+                       AV_MSG_CHAR_LEVEL, AV_MSG_CHAR_PROFESSIONS, AV_MSG_FOCUS_AGENT, AV_MSG_SELECT,
+                       AV_MSG_ITEM_PICKED_UP}));
         AvTestModulesInstall();
         AgTestLoadWorld(Factory);
         MapVisSetAllVisible();
@@ -137,10 +139,13 @@ private:
         case AV_MSG_CHAR_CREATED:
         case AV_MSG_CHAR_REMOVED:
         case AV_MSG_FOCUS_AGENT:
+        case AV_MSG_ITEM_PICKED_UP:
             return 1;
         case AV_MSG_CHAR_COMBO:
         case AV_MSG_CHAR_LEVEL:
             return 2;
+        case AV_MSG_SELECT:
+            return 6;
         default:
             return 3;
         }

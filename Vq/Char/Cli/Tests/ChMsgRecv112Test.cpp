@@ -272,26 +272,27 @@ TEST_F(ChMsgRecv112Test, EveryMessageReachesItsReceiverWithItsFieldsInOrder) {
              return "pool B " + std::to_string(b.value) + " " + std::to_string(b.rate);
          }},
         {RxId(158) + RxU32(1) + RxText(u"Ann") + RxU8(2) + RxText(u"hello"), "ui 1000000c 1 0 2 [Ann|hello]"},
-        // The projectile and the callback point go to the agent's view, which agent 7 does not have here
+        // The projectile and the callback point go to the agent's view, which agents 7 and 9 do not have here
         // (ViewsQueueTheProjectileAndCallbackPoint gives one a view).
         {RxId(164) + RxU32(AGENT) + RxF32(1) + RxF32(2) + RxU16(3) + RxF32(0.5f) + RxU32(4) + RxU32(5) +
              RxU8(6),
          ""},
         {RxId(164) + RxU32(GADGET) + RxF32(1) + RxF32(2) + RxU16(3) + RxF32(0.5f) + RxU32(4) + RxU32(5) +
              RxU8(6),
-         "AvGadgetQueueProjectile 9 1,2,3 0.5 4 5"},
+         ""},
         {RxId(165) + RxU32(NPC) + RxText(u"Hey"), "ui 10000017 8 0 0 [Hey]"},
         {RxId(166) + RxU32(NPC) + RxU8(2) + RxU8(3), "ui 1000001d 8 2 3"},
         {RxId(167) + RxU32(AGENT) + RxU32(1) + RxU32(2), ""},
-        {RxId(167) + RxU32(GADGET) + RxU32(1) + RxU32(2), "AvGadgetQueueCallbackPoint 9 1 2"},
+        {RxId(167) + RxU32(GADGET) + RxU32(1) + RxU32(2), ""},
         {RxId(167) + RxU32(40) + RxU32(1) + RxU32(2), ""},
         {RxId(168) + RxF32(1) + RxF32(2) + RxU16(3) + RxU32(4), "CharCliPlaySound 1,2 3 4"},
         // The voice line goes to the agent's view, which agent 7 does not have here.
         {RxId(169) + RxU32(AGENT) + RxU32(0x1234), ""},
         {RxId(171), "ui 10000013"},
-        {RxId(172) + RxU32(AGENT) + RxU8(1), "AvSelectSetManual 7; ui 1000010e 1 " + team},
+        // The manual target goes to the agent's view, which agent 7 does not have here.
+        {RxId(172) + RxU32(AGENT) + RxU8(1), "ui 1000010e 1 " + team},
         {RxId(172) + RxU32(AGENT) + RxU8(0), "ui 1000010e 1 " + team},
-        {RxId(173) + RxU32(3) + RxU8(1), "AvSelectSetManual 0"},
+        {RxId(173) + RxU32(3) + RxU8(1), ""},
         {RxId(174) + RxU32(NPC) + RxU32(5), "override 5",
          [] { return "override " + std::to_string(Object(NPC)->m_classOverride - CHAR_CLASS_MONSTER_BASE); }},
         {RxId(175) + RxText(bob), "override " + ChRecvUtf8(bob),
