@@ -173,6 +173,17 @@ void AvCharRunDeferred() {
     }
 }
 
+ActionChar* AvActionNewSequenced(int32_t code, uint32_t agentId) {
+    ActionChar* action = ActionNewRecord(code, agentId);
+    s_action.sequence.LinkTail(action);
+    return action;
+}
+
+void AvActionRelease(ActionChar* action) {
+    ActionFreeRecord(action);
+    AvCharRunDeferred();
+}
+
 void AvCharDefer(FAvCharDeferred function) {
     if (s_action.sequence.Empty()) {
         if (function) function();

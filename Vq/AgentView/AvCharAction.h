@@ -154,5 +154,10 @@ void AvCharDefer(FAvCharDeferred function);
 void AvCharCompleteCallbackPoint(uint32_t key);
 // Runs the deferred callbacks at the head of the global sequence list.
 void AvCharRunDeferred();
+// For views other than characters (gadgets): a pooled action of code for agentId with the clock's time, at
+// the tail of the global sequence list (the caller links m_link into its own queue); its release unlinks it
+// everywhere, frees it and runs the deferred callbacks it held back.
+IAgentView::ActionChar* AvActionNewSequenced(int32_t code, uint32_t agentId);
+void AvActionRelease(IAgentView::ActionChar* action);
 // Frees the deferred entries and forgets the target (agent-view shut-down, after every view is gone).
 void AvCharActionShutdown();

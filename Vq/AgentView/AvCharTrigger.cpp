@@ -6,6 +6,7 @@
 #include "Base/Rtl/Log.h"
 #include "Engine/Frame/Frame.h"
 #include "Engine/Model/ModelApi.h"
+#include "Vq/AgentView/AvItem.h"
 #include "Vq/AgentView/AvManager.h"
 #include "Vq/AgentView/AvModules.h"
 #include "Vq/AgentView/AvPending.h"

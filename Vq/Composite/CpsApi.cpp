@@ -377,6 +377,13 @@ void CpsAvSetEmblem(HHandle composite, const uint32_t* cape, uint32_t teamColor)
     }
 }
 
+// A gadget's team emblem: the match team's cape (AV_CAPE_WORDS words) with its colour, at full resolution.
+void CpsAvComposeEmblem(HGrTexture texture, const uint32_t* cape, uint32_t teamValue) {
+    CompositeTabard tabard;
+    memcpy(&tabard, cape, sizeof(tabard));
+    CpsTexComposeEmblem(texture, 0, &tabard, teamValue);
+}
+
 struct CpsModuleEntries {
     ~CpsModuleEntries() {
         g_avModuleHooks.cpsUpdatePending = nullptr;
@@ -393,6 +400,8 @@ struct CpsModuleEntries {
         g_avModuleHooks.cpsGetItemGeometry = nullptr;
         g_avModuleHooks.cpsSetControlled = nullptr;
         g_avModuleHooks.cpsSetEmblem = nullptr;
+        g_avModuleHooks.cpsCreateItemModel = nullptr;
+        g_avModuleHooks.cpsComposeEmblem = nullptr;
         g_itemCliModuleHooks.cpsOnItemDataChanged = nullptr;
         g_itemCliModuleHooks.cpsGetManifestFiles = nullptr;
         g_missionCliModuleHooks.cpsGetManifestFiles = nullptr;
@@ -420,6 +429,8 @@ bool CpsStartup() {
     g_avModuleHooks.cpsGetItemGeometry = CpsAvGetItemGeometry;
     g_avModuleHooks.cpsSetControlled = CpsAvSetControlled;
     g_avModuleHooks.cpsSetEmblem = CpsAvSetEmblem;
+    g_avModuleHooks.cpsCreateItemModel = CpsCreateItemModel;
+    g_avModuleHooks.cpsComposeEmblem = CpsAvComposeEmblem;
     g_itemCliModuleHooks.cpsOnItemDataChanged = CpsOnItemDataChanged;
     g_itemCliModuleHooks.cpsGetManifestFiles = CpsGetManifestFiles;
     g_missionCliModuleHooks.cpsGetManifestFiles = CpsGetManifestFiles;

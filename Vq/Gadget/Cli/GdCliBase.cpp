@@ -10,6 +10,7 @@
 #include "Engine/Map/MapQuery.h"
 #include "Vq/AgentView/AgentView.h"
 #include "Vq/AgentView/AvAgent.h"
+#include "Vq/AgentView/AvModules.h"
 
 #include <new>
 
@@ -53,6 +54,19 @@ void GdCliBaseAgentGone(GadgetCliGadget* gadget) {
     MemFree(gadget);
 }
 
+// The agent view's entries: a kind's look and a gadget's name (null for an agent that is no gadget: the view
+// asks of its own agents only, but the ids came from the server).
+uint32_t GdCliBaseAvKind(uint32_t kind, AvGadgetKind* entry) {
+    const GadgetCliContext* context = GadgetCliGetContext();
+    if (!context || kind >= context->kinds.Count()) return 0;
+    const GadgetCliKind& found = context->kinds[kind];
+    *entry = {found.model, found.flags, found.percent};
+    return 1;
+}
+const wchar* GdCliBaseAvName(uint32_t agent) {
+    return GadgetCliFindGadget(agent) ? GadgetCliGetName(agent) : nullptr;
+}
+
 } // namespace
 
 // Why: nothing else in a program names this file when it uses only other parts of the module; the library's
@@ -76,11 +90,16 @@ GadgetCliContext* GadgetCliContextCreate() {
     context->kinds.SetChunk(GDCLI_KIND_CHUNK);
     AgentRegisterDef(VQ_AGENTDEF_GADGET, GadgetCliAgentCreate);
     AgentRegisterDef(VQ_AGENTDEF_GADGET_COMPANION, GdCliBaseCompanionCreate);
+    g_avModuleHooks.gadgetGetKind = GdCliBaseAvKind;
+    g_avModuleHooks.gadgetGetName = GdCliBaseAvName;
     return context;
 }
 
 void GadgetCliContextDestroy(GadgetCliContext* context) {
     if (!context) return;
+    // Only the entries that are still this module's go: a test's scripted module keeps its own.
+    if (g_avModuleHooks.gadgetGetKind == GdCliBaseAvKind) g_avModuleHooks.gadgetGetKind = nullptr;
+    if (g_avModuleHooks.gadgetGetName == GdCliBaseAvName) g_avModuleHooks.gadgetGetName = nullptr;
     for (unsigned i = 0; i < context->kinds.Count(); ++i) MemFree(context->kinds[i].name);
     // Why: the gadget agents go with the agent engine's slot, after this one; their records keep what they
     // need (the kind's flags) and must find no state rather than a freed one.

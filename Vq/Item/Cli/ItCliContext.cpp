@@ -46,6 +46,26 @@ uint32_t ItCliContextAvItemProperty(uint32_t itemId, unsigned prop) {
     return 0;
 }
 
+uint32_t ItCliContextAvItemData(uint32_t itemId, AvItemData* data) {
+    const ItCliItem* item = ItCliItemFind(itemId);
+    if (!item) return 0;
+    *data = {item->data.fileId,   item->data.type,  item->data.dyeByte,
+             item->data.dyeColor, item->data.value, item->data.flags};
+    return 1;
+}
+// The item's coded name (the single item's for a quantity of one); the agent view's style words ask no more
+// of it here.
+const wchar* ItCliContextAvItemName(uint32_t itemId, uint32_t) {
+    const ItCliItem* item = ItCliItemFind(itemId);
+    if (!item) return nullptr;
+    const wchar* name = item->quantity <= 1 && item->singleName ? item->singleName : item->fullName;
+    return name ? name : item->nameCode;
+}
+const wchar* ItCliContextAvItemDescription(uint32_t itemId) {
+    const ItCliItem* item = ItCliItemFind(itemId);
+    return item ? item->description : nullptr;
+}
+
 } // namespace
 
 // Why: nothing else in a program names this file when it uses only other parts of the module; the library's
@@ -64,6 +84,9 @@ ItCliContext* ItCliCreate() {
     ItCliContextReset(context);
     g_avModuleHooks.itemGetType = ItCliContextAvItemType;
     g_avModuleHooks.itemGetProperty = ItCliContextAvItemProperty;
+    g_avModuleHooks.itemGetData = ItCliContextAvItemData;
+    g_avModuleHooks.itemGetName = ItCliContextAvItemName;
+    g_avModuleHooks.itemGetDescription = ItCliContextAvItemDescription;
     return context;
 }
 
@@ -72,6 +95,10 @@ void ItCliDestroy(ItCliContext* context) {
     // Only entries that are still this module's go: a test's scripted module keeps its own.
     if (g_avModuleHooks.itemGetType == ItCliContextAvItemType) g_avModuleHooks.itemGetType = nullptr;
     if (g_avModuleHooks.itemGetProperty == ItCliContextAvItemProperty) g_avModuleHooks.itemGetProperty = nullptr;
+    if (g_avModuleHooks.itemGetData == ItCliContextAvItemData) g_avModuleHooks.itemGetData = nullptr;
+    if (g_avModuleHooks.itemGetName == ItCliContextAvItemName) g_avModuleHooks.itemGetName = nullptr;
+    if (g_avModuleHooks.itemGetDescription == ItCliContextAvItemDescription)
+        g_avModuleHooks.itemGetDescription = nullptr;
     ItCliContextReset(context);
     ItCliInvDestroy(context->invState);
     // Every assignment went with its item; a timer left would be the module's own fault.

@@ -91,7 +91,7 @@ TEST_F(GadgetCliFlowTest, ThePeersGadgetTakesItsKindsLookThenTheNameAndStateTheP
     OnGameThread([] {
         EXPECT_EQ(AvGetType(GADGET_FLOW_AGENT), (uint32_t)AV_VIEW_GADGET);
         EXPECT_EQ(View()->m_value, GADGET_FLOW_KIND);
-        EXPECT_EQ(View()->m_marked, 0u);
+        EXPECT_FALSE(View()->IsHidden());
         EXPECT_EQ(std::u16string(GadgetCliGetName(GADGET_FLOW_AGENT)), u"Lever");
         const GadgetCliKind* kind = GadgetCliGetKind(GADGET_FLOW_KIND);
         EXPECT_EQ(kind->model, 0x1234u);
@@ -103,10 +103,10 @@ TEST_F(GadgetCliFlowTest, ThePeersGadgetTakesItsKindsLookThenTheNameAndStateTheP
         Play({PeerCharRecord(GADGET_SRV_NAME).Word(GADGET_FLOW_AGENT).Text(u"Old Lever").Step(0),
               PeerCharRecord(GADGET_SRV_STATE).Word(GADGET_FLOW_AGENT).Word(GADGET_STATE_MARKED).Step(0)},
              0));
-    ASSERT_TRUE(FramesUntil([] { return View()->m_marked == 1; }));
+    ASSERT_TRUE(FramesUntil([] { return View()->IsHidden(); }));
     OnGameThread([] {
         EXPECT_EQ(std::u16string(GadgetCliGetName(GADGET_FLOW_AGENT)), u"Old Lever");
-        EXPECT_FALSE(View()->m_active);
+        EXPECT_FALSE(View()->IsOpen());
         EXPECT_EQ(View()->m_animFlags, GADGET_STATE_MARKED);
     });
 
@@ -115,10 +115,10 @@ TEST_F(GadgetCliFlowTest, ThePeersGadgetTakesItsKindsLookThenTheNameAndStateTheP
         Play({PeerCharRecord(GADGET_SRV_NAME).Word(GADGET_FLOW_AGENT + 1).Text(u"Other").Step(0),
               PeerCharRecord(GADGET_SRV_STATE).Word(GADGET_FLOW_AGENT).Word(GADGET_STATE_ACTIVE).Step(0)},
              0));
-    ASSERT_TRUE(FramesUntil([] { return View()->m_marked == 0; }));
+    ASSERT_TRUE(FramesUntil([] { return !View()->IsHidden(); }));
     OnGameThread([] {
         EXPECT_EQ(std::u16string(GadgetCliGetName(GADGET_FLOW_AGENT)), u"Old Lever");
-        EXPECT_TRUE(View()->m_active);
+        EXPECT_TRUE(View()->IsOpen());
     });
 }
 

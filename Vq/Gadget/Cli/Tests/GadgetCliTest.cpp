@@ -199,9 +199,9 @@ TEST_F(GadgetCliTest, StateFlagsReachTheView) {
         Send(AgentWord(GADGET_SRV_STATE, 5, step.flags));
         EXPECT_EQ(TakeCalls(), step.calls);
         EXPECT_EQ(GadgetCliFindGadget(5)->stateFlags, step.flags);
-        EXPECT_EQ(View(5)->m_active, step.active);
+        EXPECT_EQ(View(5)->IsOpen(), step.active);
         EXPECT_EQ(View(5)->m_animFlags, step.flags);
-        EXPECT_EQ(View(5)->m_marked, step.marked);
+        EXPECT_EQ(View(5)->IsHidden(), step.marked != 0);
     }
 }
 
@@ -243,10 +243,8 @@ TEST_F(GadgetCliTest, TeamsMustBeInTheMatch) {
         EXPECT_EQ(TakeErrors("team 120 is not in the match"), 1u);
         EXPECT_TRUE(TakeCalls().empty());
     }
-    EXPECT_EQ(View(5)->m_teamToken, 0u);
     Send(AgentWord(GADGET_SRV_TEAM, 5, 0x77));
     EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"viewSetTeam 5 119"}));
-    EXPECT_EQ(View(5)->m_teamToken, 0x77u);
 }
 
 TEST_F(GadgetCliTest, GadgetsOfAKindTheTableLacksGetNothing) {

@@ -197,6 +197,8 @@ TEST_F(ItCliApiTest, ChangesNotifyTheViewTheInterfaceAndTheComposites) {
     g_itemCliModuleHooks.cpsOnItemDataChanged = [](uint32_t itemId) { s_changed.push_back(itemId); };
     ClearMessages();
     g_itCliTestStandIns.clear();
+    ASSERT_NE(ItCliTestItemView(40), nullptr);
+    const HModel modelBefore = ItCliTestItemView(40)->m_model;
     ItemCliOnQuantity(5, 70000);
     ItemCliOnCustomizer(5, u"Maker");
     ItemCliOnPrice(5, 9);
@@ -208,7 +210,7 @@ TEST_F(ItCliApiTest, ChangesNotifyTheViewTheInterfaceAndTheComposites) {
     EXPECT_EQ(ItemCliGetProfession(5), 3u);
     EXPECT_EQ(Messages(ITEM_UI_CHANGED).size(), 4u);
     EXPECT_EQ(s_changed, (std::vector<uint32_t>{5, 5, 5, 5}));
-    EXPECT_EQ(g_itCliTestStandIns, (std::vector<std::string>(4, "AvItemRebuild 40")));
+    EXPECT_NE(ItCliTestItemView(40)->m_model, modelBefore) << "the view built its model again";
 }
 
 TEST_F(ItCliApiTest, ReplacingGeneralMessageRecreatesTheRecord) {

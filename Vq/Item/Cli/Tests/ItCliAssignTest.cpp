@@ -25,13 +25,14 @@ TEST_F(ItCliAssignTest, AssignmentEndsWhenTheClockReachesIt) {
     g_itCliTestStandIns.clear();
     ItemCliOnAssign(5, 7, 1.5f);
     EXPECT_TRUE(IsAssigned(5));
-    EXPECT_EQ(g_itCliTestStandIns, std::vector<std::string>{}) << "an assignment in force shows no owner yet";
+    ASSERT_NE(ItCliTestItemView(40), nullptr);
+    EXPECT_EQ(ItCliTestItemView(40)->m_owner, 0u) << "an assignment in force shows no owner yet";
     AdvanceClock(1499);
     EXPECT_TRUE(IsAssigned(5));
     AdvanceClock(1);
     EXPECT_FALSE(IsAssigned(5));
     EXPECT_EQ(TimerCount(), 0u);
-    EXPECT_EQ(g_itCliTestStandIns, std::vector<std::string>{"AvItemSetOwner 40 0"});
+    EXPECT_EQ(ItCliTestItemView(40)->m_owner, 0u);
 }
 
 TEST_F(ItCliAssignTest, ZeroSecondsEndsInTheSameCall) {
@@ -93,9 +94,10 @@ TEST_F(ItCliAssignTest, PickUpWithdrawsAndShowsThePickUp) {
     EXPECT_FALSE(IsAssigned(5));
     EXPECT_EQ(TimerCount(), 0u);
     EXPECT_EQ(ItemCliGetData(5)->flags, 0x1u);
-    EXPECT_EQ(g_itCliTestStandIns, (std::vector<std::string>{"AvItemSetOwner 40 0", "AvItemPickUp 40 12"}));
+    // The picker has no character view here: the item's view goes at once.
+    EXPECT_EQ(AvGetType(40), 0u);
     AdvanceClock(10000); // nothing left to fire
-    EXPECT_EQ(g_itCliTestStandIns.size(), 2u);
+    EXPECT_TRUE(g_itCliTestStandIns.empty());
 }
 
 TEST_F(ItCliAssignTest, AssignmentWithoutDetailsOrItemIsDropped) {
@@ -130,7 +132,8 @@ TEST_F(ItCliAssignTest, ItemAssignedWhenItsAgentAppearsGetsItsOwnerAtOnce) {
     EXPECT_EQ(ItCliItemFind(5)->agentId, 40u);
     EXPECT_EQ(ItemCliGetAgentItem(40), 5u);
     EXPECT_EQ(AvItemGetId(40), 5u);
-    EXPECT_EQ(g_itCliTestStandIns, std::vector<std::string>{"AvItemSetOwner 40 7"});
+    ASSERT_NE(ItCliTestItemView(40), nullptr);
+    EXPECT_EQ(ItCliTestItemView(40)->m_owner, 7u);
 }
 
 TEST_F(ItCliAssignTest, AfterItsAgentGoesTheItemAnswersWithAgentZero) {

@@ -398,7 +398,7 @@ TEST_F(ItCliMsgTest, EveryServerMessageReachesItsReceiverWithItsFieldsInOrder) {
         {"65 01", {{0x100000FF, {}}}},
         {"66 01", {{0x10000100, {}}}},
         {"67 01 05", {{0x10000101, {5}}}},
-        {"68 01 46 00 28 00", {}, {"AvItemDrop 70 40"}},
+        {"68 01 46 00 28 00", {}, {}}, // the dropper has no view: nothing waits for a reveal
         {"69 01 02 09 00 00 00", {{0x10000109, {2, 9}}}},
         {"6A 01 01 00 02 00 00 00 01 00 03 00 00 00", {{0x10000108, {1, 2, 3, 0, 0}}}},
         {"6B 01", {{0x1000010A, {}}}},

@@ -13,6 +13,8 @@
 #include "Engine/Frame/Frame.h"
 #include "Engine/Model/Model.h"
 #include "Vq/AgentView/AgentView.h"
+#include "Vq/AgentView/AvItem.h"
+#include "Vq/AgentView/AvManager.h"
 #include "Vq/AgentView/Tests/AvTestContext.h"
 #include "Vq/Item/Cli/ItCliLocal.h"
 #include "Vq/Item/Cli/ItCliRecv.h"
@@ -67,7 +69,14 @@ inline bool ItCliTestUiSetWords(std::initializer_list<std::pair<unsigned, unsign
 // The calls the stand-ins of modules not built yet reported since the set-up: "name args".
 inline std::vector<std::string> g_itCliTestStandIns;
 inline void ItCliTestStandInRecorder(const char* receiver, const char* args) {
+    // The item views' sounds are the agent view's concern (its own tests read them).
+    if (std::string(receiver).rfind("AvSound", 0) == 0) return;
     g_itCliTestStandIns.push_back(std::string(receiver) + " " + args);
+}
+
+// The item view of an agent (the agent view's), null without one.
+inline const IAgentView::CItem* ItCliTestItemView(uint32_t agent) {
+    return static_cast<const IAgentView::CItem*>(AvManagerFindItem(agent));
 }
 
 // The Error lines logged since the set-up (or the last clear), in UTF-8 for ASCII texts.

@@ -1,0 +1,22 @@
+// PackItemArt.h: the art of items lying on the ground and of gadgets: the glow under an item, the model a
+// dropper reveals it with, and a gadget model with its open, closed and launch animations.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+constexpr uint32_t PACK_ITEM_GLOW_ID = 23098, PACK_ITEM_REVEAL_ID = 84584;
+constexpr uint32_t PACK_GADGET_MODEL_ID = 700400;
+// The gadget's sequences (ids) and where their execute event (key 1) falls, in ticks of 10 microseconds; the
+// reveal plays its one sequence (id 0, animation 0) for PACK_ITEM_REVEAL_TICKS.
+constexpr uint32_t PACK_GADGET_SEQ_OPEN = 0x35E6AE29, PACK_GADGET_SEQ_CLOSED = 0x36F05E31,
+                   PACK_GADGET_SEQ_LAUNCH = 0x6EBF21C4;
+constexpr uint32_t PACK_GADGET_OPEN_EVENT_TICKS = 20000, PACK_GADGET_LAUNCH_EVENT_TICKS = 30000;
+constexpr uint32_t PACK_ITEM_REVEAL_TICKS = 40000;
+// The point projectiles leave the gadget from, and its offset from the model's origin (z grows downward).
+constexpr uint32_t PACK_GADGET_LAUNCH_POINT = 34894;
+constexpr float PACK_GADGET_LAUNCH_POINT_Z = -40;
+
+// Stores the three models (compressed, with their expanded streams) into the default archive; they use the
+// character fixture's texture. False with the reason in error when one did not expand.
+bool PackItemArt(std::string* error);
