@@ -130,6 +130,7 @@ uint32_t AvGetAllegiance(uint32_t agent); // 7 without a character view
 uint32_t AvGetCharFlags(uint32_t agent);
 uint32_t AvGetComboState(uint32_t agent);
 uint32_t AvGetTeamColor(uint32_t agent);
+uint32_t AvGetMarkerColor(uint32_t agent, bool light); // the name colour (ARGB; asserts a character view)
 uint32_t AvHasOverheadMarker(uint32_t agent);
 uint32_t AvTestCharClassFlag(uint32_t agent);
 bool AvCharExists(uint32_t agent);

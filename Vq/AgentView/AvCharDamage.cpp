@@ -307,7 +307,7 @@ void CChar::ApplyStatus(uint32_t bits) {
         PlayAnimation((bits & DAMAGE_STATUS_4000) ? 8 : 9);
     }
     if (changed & AV_STATUS_OVERRIDES) {
-        take(AV_STATUS_OVERRIDES | AV_STATUS_STOWED);
+        take(AV_STATUS_OVERRIDES);
         ApplyStatusEquipment();
         ApplyStowedWeapon();
     }

@@ -3,6 +3,7 @@
 // floating health bar and the target pointer.
 #include "Vq/AgentView/AvChar.h"
 
+#include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Log.h"
 #include "Engine/Frame/Frame.h"
 #include "Engine/Gr/Gr.h"
@@ -273,3 +274,9 @@ void CChar::DrawHealthBar(const MathVec3& position, TArray<HGrModel>* models) {
 }
 
 } // namespace IAgentView
+
+uint32_t AvGetMarkerColor(uint32_t agent, bool light) {
+    const CChar* view = AvManagerFindChar(agent);
+    if (!view) ASSERT_TEXT("agent");
+    return view->GetNameColor(light);
+}

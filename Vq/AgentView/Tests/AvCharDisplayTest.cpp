@@ -129,6 +129,7 @@ TEST_F(AvCharDisplayTest, RingsTakeTheNameColourAtTheirAlpha) {
     EXPECT_EQ(style.kind, 1u);
     hostile->GetRingStyle(false, &style);
     EXPECT_EQ(style.color, 0x60FF0000u);
+    EXPECT_EQ(AvGetMarkerColor(5, false), 0xFFFF0000u); // the interface's markers take the name colour
     g_avTestModules.missionFlags = DISPLAY_TEST_TEAM_MAP;
     hostile->GetRingStyle(false, &style);
     EXPECT_EQ(style.kind, 0u); // a hostile on a team-colour map
