@@ -13,6 +13,7 @@
 #include "Engine/Map/MapQuery.h"
 #include "Engine/Model/Model.h"
 #include "Net/Peers/PeerAgentScript.h"
+#include "Platform/Window/PlatWindow.h"
 #include "Tools/Pack/PackCharacter.h"
 #include "Vq/AgentView/AgentView.h"
 #include "Vq/AgentView/AvManager.h"
@@ -101,6 +102,11 @@ std::u16string AvScenePath(uint32_t fileId) {
 class AvSceneTest : public GcGameMapTest {
 protected:
     void SetUp() override {
+        // Why: the device an earlier test closed after its contexts had ended left the window system's quit
+        // message waiting, and the client's context would take it and end at once.
+        PlatMsg waiting;
+        while (PlatWindowPeek(&waiting, true)) {
+        }
         GcGameMapTest::SetUp();
         if (HasFatalFailure()) return;
         ASSERT_TRUE(m_gl.Open(AV_SCENE_WIDTH, AV_SCENE_HEIGHT));
