@@ -4,6 +4,7 @@
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/StandIn.h"
 #include "Engine/Model/MdlCache.h"
+#include "Engine/Model/MdlInstance.h"
 #include "Engine/Model/Tests/MdlPackWriter.h"
 #include "Engine/Model/Tests/MdlWriter.h"
 #include "Vq/AgentView/AvCharAction.h"
@@ -200,10 +201,12 @@ TEST_F(AvCharDamageTest, DamageFlashesForAMomentUnlessSelectionIsOff) {
     AvCharDamage(5, 4, -0.1f, 0, 0);
     Frame(0.016f);
     EXPECT_TRUE(view->m_viewFlags & 0x2000);
+    EXPECT_EQ(MdlInstanceFromHandle(view->m_model, "model")->m_renderModes[0], 8);
     EXPECT_TRUE(view->m_viewFlags & AV_CHAR_ALERT);
     ASSERT_NE(view->FindTrigger(AV_TRIGGER_HIT_FLASH_END), nullptr);
     Frame(0.2f);
     EXPECT_FALSE(view->m_viewFlags & 0x2000);
+    EXPECT_EQ(MdlInstanceFromHandle(view->m_model, "model")->m_renderModes[0], 0);
     AvSelectionDisable();
     AvCharDamage(5, 4, -0.1f, 0, 0);
     Frame(0.016f);
@@ -273,6 +276,12 @@ const StatusCase s_statuses[] = {
 
 TEST_F(AvCharDamageTest, StatusRowsPlayTheirAnimations) {
     CChar* view = MakeChar(5);
+    // Status 0x4 draws the model in render mode 3.
+    const MdlInstance* instance = MdlInstanceFromHandle(view->m_model, "model");
+    view->ApplyStatus(0x4);
+    EXPECT_EQ(instance->m_renderModes[0], 3);
+    view->ApplyStatus(0);
+    EXPECT_EQ(instance->m_renderModes[0], 0);
     for (const StatusCase& c : s_statuses) {
         SCOPED_TRACE(c.name);
         view->ApplyStatus(c.bit);

@@ -1,6 +1,7 @@
 // AvCharDisplayTest.cpp: what a character view shows on a running agent view: the name colour by death,
 // allegiance, map and team colour, the ring's alpha and kind, the name with its guild tag, the hit cylinder,
 // the health bar's conditions, and the agent filter.
+#include "Base/Rtl/Log.h"
 #include "Engine/Text/Text.h"
 #include "Vq/AgentView/Tests/AvTestScene.h"
 #include "Vq/Const/ConstChar.h"
@@ -231,6 +232,36 @@ TEST_F(AvCharDisplayTest, TheHitCylinderShrinksWithDeathAndVanishesWhenTranspare
     view->m_opacity = 0;
     float distance = 1000;
     EXPECT_EQ(view->HitTest({-200, 0, view->m_position.z - 0.5f * height}, across, &distance), 0u);
+}
+
+// ---- Render
+
+// A step past 10,000 s (a long stall of the game thread), a negative one or one that is not a number is logged
+// and the model still animates and draws.
+TEST_F(AvCharDisplayTest, ARenderStepOutOfRangeIsLoggedAndClamped) {
+    static std::vector<std::string> s_lines;
+    s_lines.clear();
+    const FLogHandler record = [](unsigned severity, const wchar* text) -> unsigned {
+        if (severity != LOG_ERROR) return 0;
+        std::string narrow;
+        for (const wchar* c = text; *c; ++c) narrow += (char)*c;
+        s_lines.push_back(narrow);
+        return 0;
+    };
+    LogAddHandler(record);
+    CChar* view = MakeChar(5, 0, 0);
+    for (float elapsed : {20000.0f, -1.0f, NAN}) {
+        SCOPED_TRACE(elapsed);
+        TArray<HGrModel> models; // the view takes no references for them
+        EXPECT_EQ(view->Render(false, elapsed, &models), 1u);
+        EXPECT_GT(models.Count(), 0u);
+    }
+    LogRemoveHandler(record);
+    ASSERT_EQ(s_lines.size(), 3u);
+    EXPECT_NE(s_lines[0].find("scale=1 elapsed=20000"), std::string::npos) << s_lines[0];
+    TArray<HGrModel> models;
+    EXPECT_EQ(view->Render(false, 0.5f, &models), 1u); // in range: nothing logged
+    EXPECT_EQ(s_lines.size(), 3u);
 }
 
 // ---- Health bar
