@@ -48,8 +48,9 @@ constexpr uint32_t FIGHT_MAP_ID = 0x6100;
 constexpr uint32_t FIGHT_MODEL_FILE = 700001; // the fixture character
 constexpr uint32_t FIGHT_CLASS_INDEX = 2;     // both fighters are of this class
 constexpr uint32_t FIGHT_PROJ_FILE = 910301, FIGHT_PROJ_TEXTURE = 910302;
-constexpr uint32_t FIGHT_PROJ_ARGB = 0xFF20E040; // no colour of the characters or the background is this green
-constexpr float FIGHT_PROJ_HALF = 8;             // the projectile is a box 16 units wide
+// No colour of the characters or the background is this green; the projectile is a box 16 units wide.
+constexpr uint32_t FIGHT_PROJ_ARGB = 0xFF20E040;
+constexpr float FIGHT_PROJ_HALF = 8;
 constexpr uint32_t FIGHT_FRAME_MS = 16;
 constexpr float FIGHT_FRAME = FIGHT_FRAME_MS / 1000.0f;
 constexpr float FIGHT_TICKS_PER_SECOND = 100000; // model time
@@ -212,7 +213,8 @@ protected:
         m_target = {FIGHT_FOE_X / 2, 0, m_ground - FIGHT_EYE_RAISE};
         m_eye = {m_target.x, -FIGHT_EYE_DISTANCE, m_target.z};
         AvSetCamera(m_eye, m_target);
-        for (const auto& [agent, x] : {std::pair{PEER_CHAR_AGENT, 0.0f}, std::pair{PEER_CHAR_FOE, FIGHT_FOE_X}}) {
+        for (const auto& [agent, x] :
+             {std::pair{PEER_CHAR_AGENT, 0.0f}, std::pair{PEER_CHAR_FOE, FIGHT_FOE_X}}) {
             AgAgentInit init = AgTestAgentInit(agent, x, 0);
             init.creationValue = CHAR_CLASS_MONSTER_BASE + FIGHT_CLASS_INDEX;
             AgTestAgentCreate(init);
@@ -239,8 +241,8 @@ protected:
     void Camera() const {
         GrTransformSetIdentity(GR_TRANSFORM_WORLD);
         GrTransformSetIdentity(GR_TRANSFORM_PROJECTION);
-        GrTransformPerspective(GR_TRANSFORM_PROJECTION, FIGHT_FOV, FIGHT_DEPTH, (float)FIGHT_WIDTH / FIGHT_HEIGHT,
-                               GR_PERSPECTIVE_VERTICAL);
+        GrTransformPerspective(GR_TRANSFORM_PROJECTION, FIGHT_FOV, FIGHT_DEPTH,
+                               (float)FIGHT_WIDTH / FIGHT_HEIGHT, GR_PERSPECTIVE_VERTICAL);
         GrTransformSetIdentity(GR_TRANSFORM_VIEW);
         const MathVec3 up = {0, 0, -1};
         GrTransformLookAt(GR_TRANSFORM_VIEW, &m_eye, &m_target, &up);
@@ -255,7 +257,8 @@ protected:
             // The launch: the arc starts at the player's hand as the frame's update found it.
             m_launch = true;
             EXPECT_TRUE(m_player->GetActionPoint(MDL_CHAR_POINT_HAND_1, &m_start));
-            EXPECT_LT(m_start.z, MapGetAltitude({m_start.x, m_start.y, 0, 0}, 0)) << "the hand above the ground";
+            EXPECT_LT(m_start.z, MapGetAltitude({m_start.x, m_start.y, 0, 0}, 0))
+                << "the hand above the ground";
         }
         Camera();
         TArray<HGrModel> models;
@@ -265,9 +268,10 @@ protected:
         shown.clock = AvTriggerGetClock();
         shown.animation = m_foe->m_animation;
         const MdlInstance* foe = MdlInstanceFromHandle(m_foe->m_model, "model");
-        shown.seqIndex = foe->m_seqSlot.sequence
-                             ? (int)((foe->m_seqSlot.sequence - foe->m_skel->m_skeleton.m_sequences.data) / 23)
-                             : -1;
+        shown.seqIndex =
+            foe->m_seqSlot.sequence
+                ? (int)((foe->m_seqSlot.sequence - foe->m_skel->m_skeleton.m_sequences.data) / 23)
+                : -1;
         shown.ticks = foe->m_seqSlot.time;
         shown.flying = AvProjFlyingCount() != 0;
         if (shown.flying && !models.Count()) ADD_FAILURE() << "a projectile flies but nothing is drawn";
@@ -359,11 +363,15 @@ bool FightIsFoesSpeed(const PeerGameStep& step) {
 
 TEST_P(AvFightSpeedTest, TheFoesBlowPlaysItsSequenceAtTheScaledSpeed) {
     const FightSpeedCase& c = GetParam();
+    SCOPED_TRACE(c.name);
     ASSERT_NO_FATAL_FAILURE(Start(false));
     if (c.interval) {
         // The foe's attack speed in the peer's message, with the case's values.
-        EXPECT_TRUE(FightDeliver(
-            PeerCharRecord(CHAR_SRV_AGENT_VIEW_VALUES).Word(PEER_CHAR_FOE).Float(c.interval).Float(c.modifier).Step(0)));
+        EXPECT_TRUE(FightDeliver(PeerCharRecord(CHAR_SRV_AGENT_VIEW_VALUES)
+                                     .Word(PEER_CHAR_FOE)
+                                     .Float(c.interval)
+                                     .Float(c.modifier)
+                                     .Step(0)));
     }
     Play(100, c.interval ? FightIsFoesSpeed : nullptr);
     const FightShown blow = Frame();
