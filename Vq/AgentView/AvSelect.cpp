@@ -116,41 +116,45 @@ void AvSelectScoreDirectional(const MathVec2& d, AvSelectBest* best) {
                             ? 1 + AV_SELECT_STICKY_BONUS * s_select.stickiness / AV_SELECT_STICKY_SECONDS
                             : 1;
     const MathVec3 focus = AvManagerGetFocusPoint();
-    TArray<uint32_t> agents;
-    AvManagerEnumAgents((s_select.targetMask & AV_SELECT_FILTER_FACING) | AV_SELECT_MASK_BASE, &agents);
-    for (unsigned i = 0; i < agents.Count(); ++i) {
-        const MathVec3 offset = AvSelectOffset(agents[i], focus);
-        const float rSq = offset.x * offset.x + offset.y * offset.y;
-        if (!(rSq <= AV_SELECT_DIRECTION_RANGE_SQ)) continue;
+    const uint32_t mask = (s_select.targetMask & AV_SELECT_FILTER_FACING) | AV_SELECT_MASK_BASE;
+    // Why the range before the filter: the same views pass both in registry order, and most of a crowded map
+    // lies out of range, where the cheap test saves the filter's call.
+    AvManagerForEach([&](CAgent* view) {
+        const float dx = view->m_position.x - focus.x, dy = view->m_position.y - focus.y;
+        const float rSq = dx * dx + dy * dy;
+        unsigned priority;
+        if (!(rSq <= AV_SELECT_DIRECTION_RANGE_SQ) || !view->Filter(mask, &priority)) return;
+        const MathVec3 offset = {dx, dy, 0};
         const float r = sqrtf(rSq);
         const float nearness = fmaxf(0, (AV_SELECT_CLOSE - r) / AV_SELECT_CLOSE);
         const float farness = fmaxf(0, (AV_SELECT_FAR - r) / AV_SELECT_FAR);
         // Why: an agent right on the focus point has no direction; it counts as beside, not as NaN.
         const float k = r > 0 ? (offset.x * d.x + offset.y * d.y) / r : 0;
-        const float aim = k <= 0.5f ? 0 : powf((k - 0.5f) * 2, 3);
+        const float lead = (k - 0.5f) * 2;
+        const float aim = k <= 0.5f ? 0 : lead * lead * lead;
         const float score =
             ((1 - (1 - nearness) * (1 - nearness)) * 0.2f + nearness + (farness - nearness) * aim) / 1.2f;
         float threshold = best->score;
-        if (agents[i] == s_select.autoId) threshold /= bonus;
+        if (view->m_agentId == s_select.autoId) threshold /= bonus;
         if (best->id == s_select.autoId) threshold *= bonus;
         if (threshold < score) {
-            best->id = agents[i];
+            best->id = view->m_agentId;
             best->score = score;
             best->facing = aim;
         }
-    }
+    });
     if (!best->id != !(best->score > 0)) ASSERT_TEXT("bestId && bestScore");
 }
 
 void AvSelectScoreNearby(uint32_t mask, AvSelectBest* best) {
     const MathVec3 focus = AvManagerGetFocusPoint();
     const MathVec2 d = s_select.steer;
-    TArray<uint32_t> agents;
-    AvManagerEnumAgents(mask, &agents);
-    for (unsigned i = 0; i < agents.Count(); ++i) {
-        const MathVec3 offset = AvSelectOffset(agents[i], focus);
+    AvManagerForEach([&](CAgent* view) {
+        const MathVec3 offset = {view->m_position.x - focus.x, view->m_position.y - focus.y,
+                                 view->m_position.z - focus.z};
         const float rSq = offset.x * offset.x + offset.y * offset.y + offset.z * offset.z;
-        if (!(rSq <= AV_SELECT_NEAR_RANGE * AV_SELECT_NEAR_RANGE)) continue;
+        unsigned priority;
+        if (!(rSq <= AV_SELECT_NEAR_RANGE * AV_SELECT_NEAR_RANGE) || !view->Filter(mask, &priority)) return;
         const float r = sqrtf(rSq);
         const float a0 = fmaxf(0, (AV_SELECT_NEAR_RANGE - r) / AV_SELECT_NEAR_RANGE);
         const float a = a0 * a0;
@@ -159,31 +163,31 @@ void AvSelectScoreNearby(uint32_t mask, AvSelectBest* best) {
         const float h = sqrtf(offset.x * offset.x + offset.y * offset.y);
         const float k = h > 0 ? (offset.x * d.x + offset.y * d.y) / h : 0;
         const float s = fminf(1, fmaxf(0, (k - AV_SELECT_NEARBY_COS) / AV_SELECT_NEARBY_SPAN));
-        const float aim = 1 - powf(1 - s, 5);
+        const float miss = 1 - s;
+        const float aim = 1 - miss * miss * miss * miss * miss;
         const float score = a + (b - a) * aim;
         if (score > best->score) {
-            best->id = agents[i];
+            best->id = view->m_agentId;
             best->score = score;
             best->facing = aim;
         }
-    }
+    });
 }
 
 // The nearest view within 200 units of the focus point (three-dimensional); the first wins a tie.
 uint32_t AvSelectNearest() {
     const MathVec3 focus = AvManagerGetFocusPoint();
-    TArray<uint32_t> agents;
-    AvManagerEnumAgents((s_select.targetMask & AV_SELECT_FILTER_NEAR_A) | AV_SELECT_MASK_NEAR, &agents);
+    const uint32_t mask = (s_select.targetMask & AV_SELECT_FILTER_NEAR_A) | AV_SELECT_MASK_NEAR;
     uint32_t best = 0;
     float bestSq = AV_SELECT_NEAR_RANGE * AV_SELECT_NEAR_RANGE;
-    for (unsigned i = 0; i < agents.Count(); ++i) {
-        const MathVec3 offset = AvSelectOffset(agents[i], focus);
+    AvManagerForEach([&](CAgent* view) {
+        const MathVec3 offset = AvSelectOffset(view->m_agentId, focus);
         const float rSq = offset.x * offset.x + offset.y * offset.y + offset.z * offset.z;
-        if (rSq < bestSq || (!best && rSq == bestSq)) {
-            best = agents[i];
-            bestSq = rSq;
-        }
-    }
+        unsigned priority;
+        if (!(rSq < bestSq || (!best && rSq == bestSq)) || !view->Filter(mask, &priority)) return;
+        best = view->m_agentId;
+        bestSq = rSq;
+    });
     return best;
 }
 
