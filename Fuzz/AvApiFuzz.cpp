@@ -222,10 +222,12 @@ void AvApiFuzzCheck() {
         IAgentView::CAgent* view = ManagerFindAgent(id);
         if (!view) continue;
         if (view->m_agentId != id) abort();
-        registered.push_back(id);
+        // Why the filter: a view may refuse any mask (a hidden gadget, an item being picked up).
+        if (AvApiFuzzMaskFlag(view, 0xFFFFFFFF)) registered.push_back(id);
         AvApiFuzzCheckView(view);
     }
-    // Every registered view, and no other, in the registry's order and in the partition.
+    // Every registered view that passes its filter, and no other, in the registry's order and in the
+    // partition.
     TArray<uint32_t> all, region;
     AvEnumAgents(0xFFFFFFFF, &all);
     if (AvApiFuzzIds(all) != registered) abort();

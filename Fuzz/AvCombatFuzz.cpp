@@ -1,9 +1,12 @@
 // AvCombatFuzz.cpp: what a fight shows on character views, in the input's order: damage, stat changes,
 // status bits (death and resurrection among them), knock-downs and energy with server-fed agent ids, kinds,
 // flags and floats (NaN, infinite and huge ones among them), the same effects queued by hand with any words,
-// item drops registered on characters, frames, flushes, and the removal and re-creation of views. After
-// every operation the shown dead flag follows the shown status and the shown health is a number; leaving the
-// map frees every record, drop pair and handle the agent view made (and LSan finds nothing).
+// item drops registered on characters, frames, flushes, and the removal and re-creation of views; items on
+// the ground made, dropped, revealed, reserved, picked up and removed, and gadgets opened, closed, launched,
+// tinted and marked with projectiles (any target and flight time) and callback points queued on them. After
+// every operation the shown dead flag follows the shown status and the shown health is a number, a hidden item
+// shows nothing of its appearance and a gadget's actions each wait on a trigger; leaving the map frees every
+// record, drop pair and handle the agent view made (and LSan finds nothing).
 //
 // Input: operations of a byte each, with their arguments in the bytes after it.
 #include "Base/Rtl/Handle.h"
@@ -14,8 +17,10 @@
 #include "Fuzz/FuzzInput.h"
 #include "Fuzz/FuzzRecordWorld.h"
 #include "Tools/Pack/PackCharacter.h"
+#include "Tools/Pack/PackItemArt.h"
 #include "Vq/AgentView/AgentView.h"
 #include "Vq/AgentView/AvChar.h"
+#include "Vq/AgentView/AvItem.h"
 #include "Vq/AgentView/AvManager.h"
 #include "Vq/AgentView/AvTrigger.h"
 #include "Vq/AgentView/Tests/AvTestModules.h"
@@ -118,6 +123,18 @@ unsigned AvCombatFuzzOpenScene() {
     m.equipment = {{{1, 0}, 101}, {{1, 1}, 102}, {{2, 0}, 103}, {{2, 1}, 101}};
     m.composites = true;
     m.missionType = 3;
+    // Items: plain, composite, and reserved without a glow (a cut-scene type); 999 the item module lacks.
+    m.items = {{300, {AV_COMBAT_FUZZ_MODEL_FILE, 0, 0, 0, 0, 0}},
+               {301, {0, 2, 0, 0, 0, AV_ITEM_DATA_COMPOSITE}},
+               {302, {AV_COMBAT_FUZZ_MODEL_FILE, 6, 1, 3, 0, AV_ITEM_DATA_RESERVED | AV_ITEM_DATA_NO_GLOW}}};
+    m.itemModelFiles = {{301, AV_COMBAT_FUZZ_MODEL_FILE}};
+    m.charNames = {{2, u"\x0108"}, {3, u"\x0109"}};
+    // Gadgets: the content pack's, a scaled one and one without a model; kind 99 the gadget module lacks.
+    m.gadgetKinds = {{1, {PACK_GADGET_MODEL_ID, 0x2, 100}}, {2, {AV_COMBAT_FUZZ_MODEL_FILE, 0x4, 50}},
+                     {3, {0, 0x1, 100}}};
+    m.gadgetNames = {{5, u"Lever"}};
+    m.teamParties = {{0x77, 4}};
+    m.teamValues = {{4, 2}};
     AgTestLoadWorld(AvCombatFuzzFactory);
     MapVisSetAllVisible();
     for (uint32_t agent = 1; agent <= AV_COMBAT_FUZZ_AGENTS; ++agent)
@@ -243,14 +260,76 @@ void AvCombatFuzzFocus(AvCombatFuzzInput& in) {
     }
 }
 
+// Items on the ground: made, dropped, revealed, reserved, picked up and removed in any order.
+void AvCombatFuzzItem(AvCombatFuzzInput& in) {
+    static const uint32_t items[] = {300, 301, 302, 999};
+    const uint8_t pick = in.Byte();
+    const uint32_t agent = in.Agent();
+    switch (pick % 8) {
+    case 0: AvItemCreate(agent, items[(pick >> 3) % std::size(items)]); break;
+    case 1: AvItemRemove(agent); break;
+    case 2: AvItemPickUp(agent, in.Agent()); break;
+    case 3: AvItemDrop(agent, in.Agent()); break;
+    case 4: AvItemReveal(agent); break;
+    case 5: AvItemSetOwner(agent, in.Agent()); break;
+    case 6: AvItemRebuild(agent); break;
+    default: AvItemCompletePickUps(agent); break;
+    }
+}
+
+// Gadgets: made and removed, opened, closed, launched, with projectiles (any target and flight time) and
+// callback points queued on them, tinted, given teams and marked.
+void AvCombatFuzzGadget(AvCombatFuzzInput& in) {
+    static const uint32_t kinds[] = {1, 2, 3, 99};
+    const uint8_t pick = in.Byte();
+    const uint32_t agent = in.Agent();
+    switch (pick % 10) {
+    case 0: AvGadgetCreate(agent, kinds[(pick >> 4) % std::size(kinds)]); break;
+    case 1:
+        if (AvManagerFindGadget(agent)) AvGadgetRemove(agent);
+        break;
+    case 2: AvGadgetSetActive(agent, in.Byte()); break;
+    case 3: AvGadgetSetIdle(agent, in.Byte()); break;
+    case 4: AvGadgetLaunch(agent); break;
+    case 5: {
+        const MathVec3 target = {in.Float() * 400, in.Float() * 400, (float)(in.Byte() % 3)};
+        const float seconds = in.Float();
+        AvGadgetQueueProjectile(agent, target, seconds, in.Byte() % 2 ? 0 : in.Word(), in.Agent());
+        break;
+    }
+    case 6: AvGadgetQueueCallbackPoint(agent, in.Byte() % 4, in.Word()); break;
+    case 7: AvGadgetSetColor(agent, in.Byte() % 10); break;
+    case 8: AvGadgetSetTeam(agent, in.Byte() % 2 ? 0x77 : in.Word()); break;
+    default: AvGadgetSetMarked(agent, in.Byte() % 2); break;
+    }
+}
+
+// An item shows nothing of its appearance before it is shown, and its reveal model only while shown; a
+// gadget's queued actions each wait on one of its triggers.
+void AvCombatFuzzCheckItemsAndGadgets() {
+    AvManagerForEach([](IAgentView::CAgent* agent) {
+        if (agent->m_type == AV_VIEW_ITEM) {
+            const auto* item = static_cast<IAgentView::CItem*>(agent);
+            if (!(item->m_flags & AV_ITEM_SHOWN)) AV_COMBAT_CHECK(!item->m_glowModel && !item->m_revealModel);
+        } else if (agent->m_type == AV_VIEW_GADGET) {
+            const auto* gadget = static_cast<IAgentView::CGadget*>(agent);
+            for (const IAgentView::ActionChar* a = gadget->m_actionQueue.Head(); a; a = gadget->m_actionQueue.Next(a))
+                AV_COMBAT_CHECK(a->m_triggerLink.IsLinked());
+        }
+    });
+}
+
 void (*const AV_COMBAT_FUZZ_OPS[])(AvCombatFuzzInput&) = {
     AvCombatFuzzApi,   AvCombatFuzzApi,   AvCombatFuzzApi,  AvCombatFuzzEffect,         AvCombatFuzzEffect,
     AvCombatFuzzAction, AvCombatFuzzDrop, AvCombatFuzzFrame, AvCombatFuzzFrame,          AvCombatFuzzFlush,
-    AvCombatFuzzFocus, AvCombatFuzzRemoveOrCreate,
+    AvCombatFuzzFocus, AvCombatFuzzRemoveOrCreate, AvCombatFuzzItem, AvCombatFuzzGadget, AvCombatFuzzGadget,
 };
 
 // Leaving the map: every record, drop pair and handle the agent view made is gone.
 void AvCombatFuzzClose(unsigned handlesBefore) {
+    // The gadgets first: their flush lands their callback points on the world character, flushed next.
+    for (uint32_t agent = 1; agent <= AV_COMBAT_FUZZ_AGENTS; ++agent)
+        if (AvManagerFindGadget(agent)) AvGadgetRemove(agent);
     AvCharFlushWorld();
     for (uint32_t agent = 1; agent <= AV_COMBAT_FUZZ_AGENTS; ++agent)
         if (AvManagerFindChar(agent)) AvCharRemove(agent);
@@ -276,6 +355,7 @@ int AvCombatFuzzOneInput(const uint8_t* data, size_t size) {
     for (unsigned op = 0; in.More() && op < AV_COMBAT_FUZZ_MAX_OPS; ++op) {
         AV_COMBAT_FUZZ_OPS[in.Byte() % std::size(AV_COMBAT_FUZZ_OPS)](in);
         AvCombatFuzzCheckViews();
+        AvCombatFuzzCheckItemsAndGadgets();
     }
     AvCombatFuzzClose(handlesBefore);
     return 0;
