@@ -24,6 +24,7 @@ enum : unsigned {
     AV_MSG_CHAR_PROFESSIONS = 0x1000001d, // {agent, primary, secondary}
     AV_MSG_FOCUS_AGENT = 0x10000022,      // {agent}
     AV_MSG_SELECT = 0x10000020,           // AvMsgSelect
+    AV_MSG_MARKER = 0x10000070,           // AvMsgMarker
 };
 // The records they carry (a pointer to one on the sender's stack).
 struct AvMsgAgent {
@@ -34,6 +35,12 @@ struct AvMsgAgentValue { // level, combo state
 };
 struct AvMsgAgentPair { // status: bits, changed; professions: primary, secondary
     uint32_t agent, first, second;
+};
+// A map marker that became the focus, and its map point.
+struct AvMsgMarker {
+    uint32_t marker;
+    float x, y;
+    uint32_t plane, trapezoid;
 };
 // A change of the targets: the one shown (the manual one, else the automatic one) and both, each with
 // whether it changed.
@@ -96,6 +103,8 @@ void AvGadgetSetTeam(uint32_t agent, uint32_t teamToken);
 void AvGadgetSetActive(uint32_t agent, uint32_t flags);
 void AvGadgetSetIdle(uint32_t agent, uint32_t flags);
 void AvGadgetSetMarked(uint32_t agent, uint32_t marked);
+// The gadget's kind value (the second word of its kind's record); the agent must have a gadget view ("ptr").
+uint32_t AvGadgetGetValue(uint32_t agent);
 // A gadget's projectile to {x, y, plane} in seconds with the effect's model (launched by the next trigger 15)
 // and callback point (key, value, landing with the projectile queued before it). Nothing without a view.
 void AvGadgetQueueProjectile(uint32_t agent, const MathVec3& target, float seconds, uint32_t effect,
@@ -142,6 +151,10 @@ uint32_t AvItemGetId(uint32_t agent);
 // ---- Focus, camera, name tags, selection
 uint32_t AvGetFocusAgent();
 void AvSetFocusAgent(uint32_t agent);
+// A map marker of the character module as the focus instead of an agent (AV_MSG_MARKER); a marker the module
+// does not know (named by the server) is logged at Error and the focus stays.
+uint32_t AvGetMarker();
+void AvSetMarker(uint32_t marker);
 MathVec3 AvGetFocusPoint();
 void AvSetCamera(const MathVec3& eye, const MathVec3& target);
 MathVec3 AvGetCameraEye();

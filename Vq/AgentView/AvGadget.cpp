@@ -389,6 +389,12 @@ void AvGadgetSetIdle(uint32_t agent, uint32_t flags) {
     if (CGadget* view = AvGadgetFindLogged(__func__, agent)) view->Close(flags);
 }
 
+uint32_t AvGadgetGetValue(uint32_t agent) {
+    const CGadget* view = AvGadgetFind(agent);
+    if (!view) ASSERT_TEXT("ptr");
+    return view->m_kindValue;
+}
+
 // The gadget module tells the marked state of gadgets without a view too.
 void AvGadgetSetMarked(uint32_t agent, uint32_t marked) {
     if (CGadget* view = AvGadgetFind(agent)) view->SetHidden(marked != 0);

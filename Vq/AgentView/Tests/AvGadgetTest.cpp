@@ -98,6 +98,7 @@ TEST_F(AvGadgetTest, TheKindGivesModelScaleAndFilter) {
         ASSERT_NE(gadget, nullptr);
         ASSERT_NE(gadget->m_model, nullptr);
         EXPECT_FLOAT_EQ(gadget->m_scale, c.scale);
+        EXPECT_EQ(AvGadgetGetValue(agent), c.value);
         unsigned priority = 7;
         EXPECT_EQ(gadget->Filter(AV_VIEW_GADGET | AV_VIEW_ITEM, &priority), c.passes);
         EXPECT_EQ(priority, 0u);
