@@ -340,6 +340,18 @@ void AvSetFocusAgent(uint32_t agent) {
     AvApiBroadcastAgent(AV_MSG_FOCUS_AGENT, agent);
 }
 
+uint32_t AvGetMarker() {
+    return AvManagerGetMarker();
+}
+
+void AvSetMarker(uint32_t marker) {
+    if (!AvManagerSetMarker(marker)) return;
+    MapPoint point;
+    AvModCharGetMarker(marker, &point);
+    AvMsgMarker msg = {marker, point.x, point.y, point.plane, point.trapezoid};
+    FrameBroadcastMsg(AV_MSG_MARKER, (uintptr_t)&msg, nullptr);
+}
+
 MathVec3 AvGetFocusPoint() {
     return AvManagerGetFocusPoint();
 }

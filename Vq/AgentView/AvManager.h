@@ -84,6 +84,11 @@ uint32_t AvManagerGetFocusAgent(); // 0 unless the focus agent has a view
 void AvManagerSetFocusAgent(uint32_t agent);
 MathVec3 AvManagerGetFocusPoint();
 void AvManagerSetFocusPoint(const MathVec3& point);
+// A map marker of the character module becomes the focus instead of an agent: the focus point is its point
+// on the ground, AV_STATE_NOT_OWN is set. A marker the module does not know is logged at Error and nothing
+// changes (false).
+bool AvManagerSetMarker(uint32_t marker);
+uint32_t AvManagerGetMarker(); // 0: none (an agent or nothing is the focus)
 
 // ---- Name-tag masks: a view carries the flag while the mask is not 0 and the view passes its filter with it
 void AvManagerSetNameTagMask(uint32_t mask);     // AV_FLAG_NAME_MASK_A of every view

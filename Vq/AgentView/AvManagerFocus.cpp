@@ -1,6 +1,9 @@
 // AvManagerFocus.cpp: what relates the views to the player: the focus agent and focus point, the two
 // name-tag masks, the nesting switch that disables selection, and the camera.
+#include "Base/Rtl/Log.h"
+#include "Engine/Map/MapQuery.h"
 #include "Vq/AgentView/AvChar.h"
+#include "Vq/AgentView/AvItem.h"
 #include "Vq/AgentView/AvManager.h"
 #include "Vq/AgentView/AvModules.h"
 #include "Vq/AgentView/AvSelect.h"
@@ -13,6 +16,7 @@ namespace {
 
 struct AvFocusState {
     uint32_t focusAgent = 0;
+    uint32_t marker = 0;
     MathVec3 focusPoint = {0, 0, 0};
     uint32_t nameTagMask = 0, nearNameTagMask = 0;
     int32_t selection = 0; // 0 enabled, below 0 disabled
@@ -27,10 +31,18 @@ bool AvFocusMaskMatches(CAgent* view, uint32_t mask) {
     return mask && view->Filter(mask, &priority);
 }
 
+// Whether an item is reserved for someone else depends on who the focus is.
+void AvFocusRefreshReserved() {
+    AvManagerForEach([](CAgent* view) {
+        if (view->m_type == AV_VIEW_ITEM) static_cast<IAgentView::CItem*>(view)->RefreshReserved();
+    });
+}
+
 } // namespace
 
 void AvManagerFocusReset() {
     s_focus.focusAgent = 0;
+    s_focus.marker = 0;
     s_focus.focusPoint = {0, 0, 0};
     s_focus.nameTagMask = s_focus.nearNameTagMask = 0;
     s_focus.selection = 0;
@@ -47,12 +59,36 @@ void AvManagerSetFocusAgent(uint32_t agent) {
     if (IAgentView::CChar* view = AvManagerFindChar(old)) view->SetFocus(false);
     if (IAgentView::CChar* view = AvManagerFindChar(agent)) view->SetFocus(true);
     s_focus.focusAgent = agent;
+    s_focus.marker = 0;
     if (agent != AvModCharPlayerGetAgent(AvModMissionGetPlayerId()))
         AvManagerSetState(AV_STATE_NOT_OWN);
     else
         AvManagerClearState(AV_STATE_NOT_OWN);
+    AvFocusRefreshReserved();
     if (CAgent* view = ManagerFindAgent(agent)) AvManagerApplyNameTagMasks(view);
     if (CAgent* view = ManagerFindAgent(old)) AvManagerApplyNameTagMasks(view);
+}
+
+bool AvManagerSetMarker(uint32_t marker) {
+    MapPoint point;
+    // Why checked first: the marker comes from the server (message 173); an unknown one leaves the focus.
+    if (!AvModCharGetMarker(marker, &point)) {
+        LogMsg(LOG_ERROR, "AvManagerSetMarker: marker %u is unknown; the focus stays", marker);
+        return false;
+    }
+    const uint32_t old = s_focus.focusAgent;
+    if (IAgentView::CChar* view = AvManagerFindChar(old)) view->SetFocus(false);
+    AvManagerSetState(AV_STATE_NOT_OWN);
+    s_focus.focusAgent = 0;
+    s_focus.marker = marker;
+    s_focus.focusPoint = {point.x, point.y, MapGetAltitude(point, 0)};
+    AvFocusRefreshReserved();
+    if (CAgent* view = ManagerFindAgent(old)) AvManagerApplyNameTagMasks(view);
+    return true;
+}
+
+uint32_t AvManagerGetMarker() {
+    return s_focus.marker;
 }
 
 MathVec3 AvManagerGetFocusPoint() {

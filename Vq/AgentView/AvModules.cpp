@@ -235,3 +235,8 @@ uint32_t AvModMissionGetGameMapValue() {
     if (AvModMissionGetMap() != MISSION_MAP_GAME) return 0;
     return g_avModuleHooks.missionGetGameMapValue ? g_avModuleHooks.missionGetGameMapValue() : 0;
 }
+
+uint32_t AvModCharGetMarker(uint32_t marker, MapPoint* point) {
+    *point = {};
+    return g_avModuleHooks.charGetMarker ? g_avModuleHooks.charGetMarker(marker, point) : 0;
+}

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Base/Rtl/Handle.h"
+#include "Engine/Map/Map.h"
 #include "Engine/Model/ModelApi.h"
 
 #include <cstdint>
@@ -136,6 +137,8 @@ struct AvModuleHooks {
     void (*charSelectReport)(uint32_t shown, uint32_t secondary);
     // The mission module: a client feature's switch.
     uint32_t (*clientFeatureIsEnabled)(unsigned feature);
+    // The character module: a map marker's point (0 when it has no such marker).
+    uint32_t (*charGetMarker)(uint32_t marker, MapPoint* point);
     // The character module for name tags: the local player's name override (coded; null for none), the size of
     // a player's group, a player's value and its second name-tag line for the player's sex (coded; null: none).
     const wchar* (*charGetPlayerNameOverride)();
@@ -202,6 +205,7 @@ const uint32_t* AvModMissionGetTeamCape(uint32_t party);
 void AvModCpsComposeEmblem(HGrTexture texture, const uint32_t* cape, uint32_t teamValue);
 void AvModCharSelectReport(uint32_t shown, uint32_t secondary); // nothing without the module
 uint32_t AvModClientFeatureIsEnabled(unsigned feature);         // 0 without the module
+uint32_t AvModCharGetMarker(uint32_t marker, MapPoint* point);  // 0 (and *point zeroed) without the module
 const wchar* AvModCharGetPlayerNameOverride();               // null without the module
 uint32_t AvModCharPlayerGetGroupSize(uint32_t player);        // 0 without the module
 uint32_t AvModCharPlayerGetValue(uint32_t player);            // 0 without the module

@@ -192,6 +192,41 @@ TEST_F(AvSelectTest, DisablingHidesTheTargetsAndEnablingBringsThemBack) {
     EXPECT_EQ(AvSelectGetMarked(), 0u);
 }
 
+// ---- The focus ------------------------------------------------------------------------------------------
+
+TEST_F(AvSelectTest, AMarkerBecomesTheFocusAndAnUnknownOneChangesNothing) {
+    IAgentView::CChar* own = MakeChar(2, 10, 20);
+    g_avTestModules.playerAgents[1] = 2;
+    g_avTestModules.playerId = 1;
+    AvSetFocusAgent(2);
+    ASSERT_EQ(AvManagerTestState(AV_STATE_NOT_OWN), 0u);
+    const MathVec3 before = AvGetFocusPoint();
+
+    AvSetMarker(5); // unknown: the server named it
+    EXPECT_EQ(AvGetFocusAgent(), 2u);
+    EXPECT_EQ(AvGetMarker(), 0u);
+    EXPECT_EQ(AvManagerTestState(AV_STATE_NOT_OWN), 0u);
+    EXPECT_EQ(s_errors.size(), 1u);
+
+    g_avTestModules.markers[5] = {300, 400, 0, 0};
+    ClearMessages();
+    AvSetMarker(5);
+    EXPECT_EQ(AvGetFocusAgent(), 0u);
+    EXPECT_EQ(AvGetMarker(), 5u);
+    EXPECT_NE(AvManagerTestState(AV_STATE_NOT_OWN), 0u);
+    const MathVec3 point = AvGetFocusPoint();
+    EXPECT_EQ(point.x, 300);
+    EXPECT_EQ(point.y, 400);
+    EXPECT_FALSE(before.x == point.x && before.y == point.y);
+    ASSERT_EQ(Messages(AV_MSG_MARKER).size(), 1u);
+    EXPECT_EQ(Messages(AV_MSG_MARKER)[0].words[0], 5u);
+
+    AvSetFocusAgent(2); // an agent again: the marker goes
+    EXPECT_EQ(AvGetMarker(), 0u);
+    EXPECT_EQ(AvManagerTestState(AV_STATE_NOT_OWN), 0u);
+    (void)own;
+}
+
 // ---- The automatic choice ------------------------------------------------------------------------------
 
 TEST_F(AvSelectTest, TheCurrentAutoTargetKeepsATenPercentEdgeForAFifthOfASecond) {

@@ -64,6 +64,7 @@ struct AvTestModuleState {
     std::vector<std::pair<std::vector<uint32_t>, uint32_t>> composedEmblems; // cape words, team colour
     std::vector<std::pair<uint32_t, uint32_t>> selectReports; // message 193: shown, secondary
     std::set<unsigned> clientFeatures;                         // client features that are on
+    std::map<uint32_t, MapPoint> markers;                      // the character module's map markers
 };
 inline AvTestModuleState g_avTestModules;
 
@@ -247,6 +248,12 @@ inline void AvTestModulesInstall() {
     };
     h.clientFeatureIsEnabled = [](unsigned feature) -> uint32_t {
         return g_avTestModules.clientFeatures.count(feature);
+    };
+    h.charGetMarker = [](uint32_t marker, MapPoint* point) -> uint32_t {
+        auto found = g_avTestModules.markers.find(marker);
+        if (found == g_avTestModules.markers.end()) return 0;
+        *point = found->second;
+        return 1;
     };
 }
 

@@ -61,7 +61,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(m_context.Open(
             Listener, {AV_MSG_CHAR_CREATED, AV_MSG_CHAR_REMOVED, AV_MSG_CHAR_STATUS, AV_MSG_CHAR_COMBO,
                        AV_MSG_CHAR_LEVEL, AV_MSG_CHAR_PROFESSIONS, AV_MSG_FOCUS_AGENT, AV_MSG_SELECT,
-                       AV_MSG_ITEM_PICKED_UP}));
+                       AV_MSG_ITEM_PICKED_UP, AV_MSG_MARKER}));
         AvTestModulesInstall();
         AgTestLoadWorld(Factory);
         MapVisSetAllVisible();
@@ -146,6 +146,8 @@ private:
             return 2;
         case AV_MSG_SELECT:
             return 6;
+        case AV_MSG_MARKER:
+            return 5;
         default:
             return 3;
         }
