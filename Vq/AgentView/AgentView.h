@@ -275,7 +275,7 @@ void AvCharUntransform(uint32_t agent);
 void AvCharEffectAt(const MathVec3& point, uint32_t value, uint32_t effect, uint32_t seconds, uint32_t tint);
 
 // ---- Operations whose view side comes with the character views in motion (their action queue, effects,
-// voices, capes, transformations and the selection) and with the mannequins: until then each reports its call
+// voices, capes, transformations) and with the mannequins: until then each reports its call
 // to the stand-in log (Base/Rtl/StandIn.h) and changes nothing.
 void AvCharReset(uint32_t agent);
 // A mannequin slot: the figure from an appearance summary, its placement, its removal.
