@@ -280,6 +280,68 @@ TEST_F(AvSelectTest, AheadBeatsBesideAndNothingIsChosenOutOfRange) {
     }
 }
 
+TEST_F(AvSelectTest, InMode1SteeringPicksByDirectionAndMayTakeTheManualTarget) {
+    AvSetCamera({0, -100, -100}, {0, 0, -100});
+    IAgentView::CAgent* manual = Plain(2, 0, -2500); // beyond 2,168 units: the search runs
+    Plain(3, 0, 300);                                 // ahead of the steering
+    FocusAtOrigin(manual);
+    AvSelectSetAutoTargetMode(1);
+    AvSelectSetManual(2);
+    AvSelectSetAutoOptionA(true); // no steering direction yet: nothing by direction
+    EXPECT_EQ(AvSelectGetAuto(), 0u);
+
+    AvSelectSetSteering(0, 2); // any length from 0.2 up: its direction
+    AvSelectChooseAuto(0);
+    EXPECT_EQ(AvSelectGetAuto(), 3u);
+    EXPECT_EQ(AvSelectGetManual(), 2u);
+    EXPECT_TRUE(AvSelectIsSteerTimerRunning()); // half a second of cue
+
+    // Not steering: the cue runs down.
+    AvSelectSetSteering(0.1f, 0.1f);
+    AvSelectChooseAuto(0.3f);
+    EXPECT_TRUE(AvSelectIsSteerTimerRunning());
+    AvSelectChooseAuto(0.3f);
+    EXPECT_FALSE(AvSelectIsSteerTimerRunning());
+
+    // With client feature 2 the steered-at agent becomes the manual target.
+    g_avTestModules.clientFeatures.insert(2);
+    AvSelectSet(2, 0);
+    AvSelectSetSteering(0, 1);
+    AvSelectChooseAuto(0);
+    EXPECT_EQ(AvSelectGetManual(), 3u);
+    EXPECT_EQ(AvSelectGetAuto(), 0u);
+}
+
+TEST_F(AvSelectTest, InMode1AManualTargetNearbyStopsTheSearchUnlessAsked) {
+    IAgentView::CAgent* manual = Plain(2, 0, 1000); // within 2,168 units
+    Plain(3, 0, 100);
+    FocusAtOrigin(manual);
+    AvSelectSetAutoTargetMode(1);
+    AvSelectSetManual(2);
+    AvSelectSetAutoOptionB(true);
+    EXPECT_EQ(AvSelectGetAuto(), 0u);
+    AvSelectSetOption(true);
+    AvSelectChooseAuto(0);
+    EXPECT_EQ(AvSelectGetAuto(), 3u);
+}
+
+TEST_F(AvSelectTest, TheCycleKeysSetTheManualTargetAndClearEndsBoth) {
+    IAgentView::CChar* focus = MakeChar(1);
+    AvSetFocusAgent(1);
+    const float x = focus->m_position.x, y = focus->m_position.y;
+    Plain(2, x + 30, y);
+    Plain(3, x + 10, y);
+    EXPECT_EQ(AvTargetNext(AV_SELECT_TEST_TYPE), 3u);
+    EXPECT_EQ(AvSelectGetManual(), 3u);
+    EXPECT_EQ(AvTargetNext(AV_SELECT_TEST_TYPE), 2u);
+    EXPECT_EQ(AvSelectGetManual(), 2u);
+    AvSelectSet(2, 3);
+    AvTargetClear();
+    EXPECT_EQ(AvSelectGetTarget(), 0u);
+    EXPECT_EQ(AvSelectGetAuto(), 0u);
+    EXPECT_EQ(AvTargetNext(AV_SELECT_TEST_TYPE), 3u); // the cycle starts again
+}
+
 // ---- The art ----------------------------------------------------------------------------------------------
 
 TEST_F(AvSelectTest, AMarkedOrShownViewHasOneRingOfItsRadius) {
