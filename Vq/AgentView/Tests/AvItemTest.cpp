@@ -134,6 +134,23 @@ TEST_F(AvItemTest, AnItemAwaitingItsRevealDrawsNothingUntilThen) {
     EXPECT_EQ(Sounds(), std::vector<uint32_t>{91602});
 }
 
+TEST_F(AvItemTest, ADroppersDeathRevealsItsItems) {
+    SetItem(ITEM_TEST_ID, 0);
+    MakeChar(5);
+    AvItemDrop(10, 5);
+    AvItemDrop(11, 5);
+    CItem* first = Make(10, ITEM_TEST_ID);
+    CItem* second = Make(11, ITEM_TEST_ID, 20);
+    ASSERT_TRUE(first && second);
+    Frame(0.05f);
+    EXPECT_EQ(first->m_flags & AV_ITEM_SHOWN, 0u);
+    AvCharSetStatus(5, 0x10, false);
+    Frame(0.05f);
+    Frame(0.05f);
+    EXPECT_NE(first->m_flags & AV_ITEM_SHOWN, 0u);
+    EXPECT_NE(second->m_flags & AV_ITEM_SHOWN, 0u);
+}
+
 TEST_F(AvItemTest, ARevealWithoutItsModelFinishesAtOnce) {
     SetItem(ITEM_TEST_ID, 0);
     MakeChar(5);
