@@ -178,6 +178,10 @@ unsigned AvManagerRegistryCount() {
     return s_manager.registry.Count();
 }
 
+CAgent* const* AvManagerRegistry() {
+    return s_manager.registry.Ptr();
+}
+
 void AvManagerAdd(CAgent* view) {
     ASSERT(view);
     TArray<CAgent*>& registry = s_manager.registry;

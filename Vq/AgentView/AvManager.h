@@ -30,11 +30,16 @@ void AvManagerAdd(IAgentView::CAgent* view);
 void AvManagerRemove(IAgentView::CAgent* view); // flushes and deletes the view
 // The registry's count: one past the highest agent id with a view.
 unsigned AvManagerRegistryCount();
+// The registry's entries by agent id (AvManagerRegistryCount of them, null without a view); valid until a view
+// is added or removed.
+IAgentView::CAgent* const* AvManagerRegistry();
 // Every view in registry order (null entries skipped); the callback must not add or remove views.
 template <class F> void AvManagerForEach(F&& f) {
+    // Why the array: the walks over every view (picking, the automatic target) run each frame over thousands.
     const unsigned count = AvManagerRegistryCount();
+    IAgentView::CAgent* const* registry = AvManagerRegistry();
     for (unsigned id = 0; id < count; ++id)
-        if (IAgentView::CAgent* view = ManagerFindAgent(id)) f(view);
+        if (IAgentView::CAgent* view = registry[id]) f(view);
 }
 
 // ---- Frame
