@@ -4,7 +4,8 @@
 // floats, agents walking and turning, and frames (the update, then the render preparation whose handles are
 // closed). After every call the registry holds each view at its agent id, the enumeration and a region query
 // over the whole map answer exactly the registered views, the presentation flags follow the selection switch
-// and the name-tag masks, and every stat reads as the interface may show it. Leaving the map frees
+// and the name-tag masks, every stat reads as the interface may show it, and the targets picked, cycled,
+// chosen or named by the server are views (none while selection is disabled). Leaving the map frees
 // everything the agent view made.
 //
 // Calls the interface makes only for agents it has checked (the position, height, facing, velocity, combo
@@ -238,6 +239,10 @@ void AvApiFuzzCheck() {
     for (uint32_t agent : AV_API_FUZZ_IDS) AvApiFuzzCheckStat(agent);
     const uint32_t focus = AvGetFocusAgent();
     if (focus && !ManagerFindAgent(focus)) abort();
+    // The targets and the mark are views, however the server named them.
+    for (uint32_t target : {AvSelectGetManual(), AvSelectGetAuto(), AvSelectGetMarked()})
+        if (target && !ManagerFindAgent(target)) abort();
+    if (!AvManagerSelectionIsEnabled() && (AvSelectGetTarget() || AvSelectGetMarked())) abort();
 }
 
 // ---- The operations -----------------------------------------------------------------------------------
@@ -553,11 +558,67 @@ void AvApiFuzzPresentation(AvApiFuzzInput& in) {
     }
 }
 
+// Picking, the target cycle, the targets (a manual one named by the server with any id), the automatic
+// choice's switches and steering, the marker focus and the ground target cursor.
+void AvApiFuzzSelection(AvApiFuzzInput& in) {
+    const uint8_t what = in.Byte();
+    switch (what % 12) {
+    case 0:
+        AvSelectSetManual(in.Agent());
+        break;
+    case 1:
+        AvPickAgent(in.Mask(), {in.Float(), in.Float()});
+        break;
+    case 2: {
+        const uint32_t mask = in.Mask();
+        const uint8_t key = in.Byte() % 5;
+        uint32_t (*const keys[])(uint32_t) = {AvTargetNearest, AvTargetNext, AvTargetPrevious, AvTargetRight,
+                                              AvTargetLeft};
+        keys[key](mask);
+        break;
+    }
+    case 3:
+        AvTargetClear();
+        break;
+    case 4:
+        AvSelectSetAutoOptionA(in.Byte() & 1);
+        break;
+    case 5:
+        AvSelectSetAutoOptionB(in.Byte() & 1);
+        break;
+    case 6:
+        AvSelectSetSteering(in.Float(), in.Float());
+        break;
+    case 7:
+        AvSelectSetAutoTargetMode(in.Byte() & 1);
+        AvSelectSetOption(in.Byte() & 1);
+        AvSelectSetTargetFilter(in.Mask(), in.Mask());
+        break;
+    case 8: {
+        const uint32_t marker = in.Byte() % 4;
+        if (in.Byte() & 1) g_avTestModules.markers[marker] = {in.Float(), in.Float(), in.Byte() % 2u, 0};
+        AvSetMarker(marker);
+        break;
+    }
+    case 9:
+        AvSelectShowTargetCursor({in.Float(), in.Float(), 0, 0});
+        break;
+    case 10: {
+        const uint32_t agent = in.Agent();
+        if (!agent || ManagerFindAgent(agent)) AvSelectSetTargetedMark(agent); // the interface checks first
+        break;
+    }
+    default:
+        AvClearHover();
+        break;
+    }
+}
+
 void (*const AV_API_FUZZ_OPS[])(AvApiFuzzInput&) = {
     AvApiFuzzFrame,     AvApiFuzzMoveAgent,    AvApiFuzzChangeModules, AvApiFuzzValidated,
     AvApiFuzzQuery,     AvApiFuzzRegion,       AvApiFuzzViews,         AvApiFuzzCharRecord,
     AvApiFuzzCharStats, AvApiFuzzPresentation, AvApiFuzzCharStats,     AvApiFuzzCharRecord,
-    AvApiFuzzViews,     AvApiFuzzFrame,
+    AvApiFuzzViews,     AvApiFuzzFrame,        AvApiFuzzSelection,
 };
 
 // Leaving the map: the agent view goes first, then the engine's agents, the map and the models; nothing the
