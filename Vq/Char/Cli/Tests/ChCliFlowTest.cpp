@@ -353,6 +353,46 @@ TEST_F(ChCliFlowTest, ThePlayersCharacterWalksByKeysAndByClickAndTheServerHearsW
     EXPECT_EQ(Count(CHAR_CLI_POSITION_REPORT), 2u);
 }
 
+TEST_F(ChCliFlowTest, TheServerHearsOfTheShownTargetOnlyWhenItChanges) {
+    ASSERT_NO_FATAL_FAILURE(Enter());
+    OnGameThread([] {
+        const uint32_t data[CHAR_DATA_WORDS] = {};
+        CharCliPlayerSet(CH_FLOW_PLAYER, CH_FLOW_AGENT, data, u"Flow Walker");
+    });
+    ASSERT_TRUE(
+        PeerGameScriptStart(m_game,
+                            PeerAgentControlScript(CH_FLOW_AGENT, CHAR_CLASS_PLAYER_BASE + CH_FLOW_PLAYER,
+                                                   CH_FLOW_START_X, CH_FLOW_START_Y, CH_FLOW_SCRIPT_MS),
+                            CH_FLOW_START_MS));
+    PeerGameScriptRun(m_game, CH_FLOW_START_MS);
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            bool shown = false;
+            OnGameThread([&] { shown = AvCharExists(CH_FLOW_AGENT); });
+            return shown;
+        },
+        0))
+        << "the peer's character has its view";
+
+    // Message 193 carries the shown target and its secondary, and only a change of that pair sends it.
+    Frame([] { AvSelectSetManual(CH_FLOW_AGENT); });
+    std::string record = Heard(CHAR_CLI_SELECT_REPORT, 0);
+    ASSERT_EQ(record.size(), 12u);
+    uint32_t shown = 0, secondary = 9;
+    memcpy(&shown, record.data() + 4, 4);
+    memcpy(&secondary, record.data() + 8, 4);
+    EXPECT_EQ(shown, CH_FLOW_AGENT);
+    EXPECT_EQ(secondary, 0u);
+    Frame([] { AvSelectSetManual(CH_FLOW_AGENT); }); // the same pair
+    Frame([] { AvSelectSetManual(0); });
+    record = Heard(CHAR_CLI_SELECT_REPORT, 1);
+    ASSERT_EQ(record.size(), 12u);
+    memcpy(&shown, record.data() + 4, 4);
+    EXPECT_EQ(shown, 0u);
+    for (unsigned i = 0; i < 4; ++i) Frame(nullptr);
+    EXPECT_EQ(Count(CHAR_CLI_SELECT_REPORT), 2u);
+}
+
 TEST_F(ChCliFlowTest, TheDemoCharactersMapEntryAndFightLeaveTheClientKnowingWhatThePeersModelSays) {
     ASSERT_NO_FATAL_FAILURE(Enter());
     Subscribe();
