@@ -353,14 +353,36 @@ TEST_F(AvSelectTest, AMarkedOrShownViewHasOneRingOfItsRadius) {
     MapOverlayGetInfo(view->m_targetRing, &info);
     EXPECT_TRUE(info.circle);
     EXPECT_FLOAT_EQ(info.radius, fmaxf(view->Radius(), 1));
-    AvSelectSetManual(2); // highlighted too: still one ring
+    EXPECT_EQ(info.alpha, 96u); // the character's ring style: faint while only targeted
+    AvSelectSetManual(2);       // highlighted too: still one ring, now strong
     AvSelectSetTargetedMark(0);
-    EXPECT_NE(view->m_targetRing, nullptr);
+    ASSERT_NE(view->m_targetRing, nullptr);
+    MapOverlayGetInfo(view->m_targetRing, &info);
+    EXPECT_EQ(info.alpha, 192u);
     AvSelectSetManual(0);
     EXPECT_EQ(view->m_targetRing, nullptr);
     AvSelectSetManual(2);
     EXPECT_NE(view->m_targetRing, nullptr); // closed with the view (the fixture counts live handles)
     for (unsigned art = 0; art < SELECT_ART; ++art) HandleClose(AvSelectArtCreate(20, art));
+}
+
+TEST_F(AvSelectTest, ARefreshedAgentKeepsItsPlaceAndGetsItsMarksAnew) {
+    IAgentView::CChar* view = MakeChar(2);
+    Plain(3, 50, 0);
+    AvSelectSet(3, 2);
+    AvSelectSetTargetedMark(2);
+    const HMapOverlay ring = view->m_targetRing;
+    ASSERT_NE(ring, nullptr);
+    ClearMessages();
+    TakeReports();
+    AvSelectRefreshAgent(2); // e.g. its team colour changed: the ring takes its new style
+    EXPECT_EQ(AvSelectGetAuto(), 2u);
+    EXPECT_EQ(AvSelectGetManual(), 3u);
+    EXPECT_EQ(AvSelectGetMarked(), 2u);
+    EXPECT_NE(Flags(2) & AV_FLAG_EMPHASISED, 0u);
+    EXPECT_NE(view->m_targetRing, nullptr);
+    EXPECT_EQ(Messages(AV_MSG_SELECT).size(), 2u); // away and back
+    EXPECT_EQ(TakeReports(), (AvReports{{3, 0}, {3, 2}}));
 }
 
 TEST_F(AvSelectTest, TheTargetCursorIsOneGhostAndNoneWhileDisabled) {
