@@ -25,14 +25,23 @@ void MissionCliContextDestroySlot(void* object) {
     MissionCliDestroy(static_cast<MissionContext*>(object));
 }
 
+// Why: the agent view asks for the mission's data on a character's first frame, which can come before a
+// mission is current (a record stream that starts with characters); the mission's own calls assert then.
+uint32_t MissionCliHookFlags() {
+    return MissionCliGetMission() < MISSIONS ? MissionCliGetMissionFlags() : 0;
+}
+uint32_t MissionCliHookType() {
+    return MissionCliGetMission() < MISSIONS ? MissionCliGetMissionType() : 0;
+}
+
 // The entries this module answers in the tables of the modules below it.
 void MissionCliHooksFill() {
     g_avModuleHooks.missionGetMap = MissionCliGetMap;
     g_avModuleHooks.missionGetPlayerId = MissionCliGetPlayerId;
     g_avModuleHooks.missionIsObserver = MissionCliIsObserver;
-    g_avModuleHooks.missionGetFlags = MissionCliGetMissionFlags;
+    g_avModuleHooks.missionGetFlags = MissionCliHookFlags;
     g_avModuleHooks.missionGetId = MissionCliGetMission;
-    g_avModuleHooks.missionGetType = MissionCliGetMissionType;
+    g_avModuleHooks.missionGetType = MissionCliHookType;
     g_avModuleHooks.missionGetGameMapValue = MissionCliGetGameMapValue;
     g_avModuleHooks.missionFindTeam = MissionCliFindTeam;
     g_avModuleHooks.missionGetTeamValue = MissionCliGetTeamValue;
@@ -56,9 +65,9 @@ void MissionCliHooksEmpty() {
     MissionCliHookEmpty(g_avModuleHooks.missionGetMap, MissionCliGetMap);
     MissionCliHookEmpty(g_avModuleHooks.missionGetPlayerId, MissionCliGetPlayerId);
     MissionCliHookEmpty(g_avModuleHooks.missionIsObserver, MissionCliIsObserver);
-    MissionCliHookEmpty(g_avModuleHooks.missionGetFlags, MissionCliGetMissionFlags);
+    MissionCliHookEmpty(g_avModuleHooks.missionGetFlags, MissionCliHookFlags);
     MissionCliHookEmpty(g_avModuleHooks.missionGetId, MissionCliGetMission);
-    MissionCliHookEmpty(g_avModuleHooks.missionGetType, MissionCliGetMissionType);
+    MissionCliHookEmpty(g_avModuleHooks.missionGetType, MissionCliHookType);
     MissionCliHookEmpty(g_avModuleHooks.missionGetGameMapValue, MissionCliGetGameMapValue);
     MissionCliHookEmpty(g_avModuleHooks.missionFindTeam, MissionCliFindTeam);
     MissionCliHookEmpty(g_avModuleHooks.missionGetTeamValue, MissionCliGetTeamValue);

@@ -313,7 +313,12 @@ TEST_F(MissionCliMapTest, GameTypeIsTheFirstRowOfTheMissionTypeAndMapFlag) {
 }
 
 TEST_F(MissionCliMapTest, TheLowerModulesAskThroughTheirHookTablesUntilTheStateGoes) {
+    // Before any map a character view may already ask for the mission's data: none, not an assertion.
+    EXPECT_EQ(AvModMissionGetFlags(), 0u);
+    EXPECT_EQ(AvModMissionGetType(), 0u);
     ASSERT_EQ(ServerSends(MapInfo(7, 100, MISSION_MAP_OUTPOST, 1)), 1);
+    EXPECT_EQ(AvModMissionGetFlags(), ConstMissionGetClientData(100).flags);
+    EXPECT_EQ(AvModMissionGetType(), ConstMissionGetClientData(100).type);
     EXPECT_EQ(AvModMissionGetMap(), (uint32_t)MISSION_MAP_OUTPOST);
     EXPECT_EQ(AvModMissionGetPlayerId(), 7u);
     EXPECT_EQ(AvModMissionIsObserver(), 1u);
