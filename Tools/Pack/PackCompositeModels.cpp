@@ -15,14 +15,14 @@ namespace {
 struct PackCpsPartFile {
     uint32_t fileId;
     unsigned blitSlot;
-    float halfWidth, z;
+    float halfWidth, z, depth;
     uint32_t classFlags = 0;
 };
 
 void PackCpsAddPairs(std::vector<PackCpsPartFile>* parts, const uint32_t files[2], unsigned blitSlot,
-                     float halfWidth, float z, uint32_t classFlags = 0) {
-    parts->push_back({files[0], blitSlot, halfWidth, z, classFlags});
-    parts->push_back({files[1], blitSlot, halfWidth, z, classFlags});
+                     float halfWidth, float z, float depth, uint32_t classFlags = 0) {
+    parts->push_back({files[0], blitSlot, halfWidth, z, depth, classFlags});
+    parts->push_back({files[1], blitSlot, halfWidth, z, depth, classFlags});
 }
 
 } // namespace
@@ -39,14 +39,15 @@ MdlDesc PackCpsSkeletonDesc(float height) {
     return desc;
 }
 
-MdlDesc PackCpsPartDesc(unsigned blitSlot, float halfWidth, float z) {
+MdlDesc PackCpsPartDesc(unsigned blitSlot, float halfWidth, float z, float depth) {
     MdlDesc part;
     part.forceGroups = true;
     part.modeWord = 1;
     part.layered = {{0, 0, 0, {MdlDescStage{}}}};
     part.layered[0].stages[0].mode = (uint8_t)blitSlot;
     part.geosets[0].transformIds = {2};
-    part.geosets[0].positions = {{-halfWidth, 0, z}, {halfWidth, 0, z}, {0, 0, z - 2 * halfWidth}};
+    part.geosets[0].positions = {
+        {-halfWidth, depth, z}, {halfWidth, depth, z}, {0, depth, z - 2 * halfWidth}};
     part.geosets[0].indices = {0, 1, 2, 0, 2, 1}; // both sides, so no winding hides it
     part.tracks = 4;
     return part;
@@ -71,19 +72,22 @@ std::vector<std::pair<uint32_t, MdlDesc>> PackCpsModelDescs() {
     for (const auto& bySex : PACK_CPS_FILE_SKELETON)
         for (const uint32_t fileId : bySex)
             models.push_back({fileId, PackCpsSkeletonDesc(PACK_CPS_SKELETON_HEIGHT)});
+    // Why these sizes: the figure stands from its feet (z 0) to below the skeleton's height, which is what
+    // the pregame camera frames by, and each part has a layer of its own (coplanar parts would flicker where
+    // they overlap), body parts behind the items, the costume and the emblem, the face and the hair in front.
     std::vector<PackCpsPartFile> parts;
-    PackCpsAddPairs(&parts, PACK_CPS_FILE_FACE, 0, 6, -60);
-    PackCpsAddPairs(&parts, PACK_CPS_FILE_HAIR, 1, 7, -66);
-    PackCpsAddPairs(&parts, PACK_CPS_FILE_BODY_3, 0, 12, -30);
-    PackCpsAddPairs(&parts, PACK_CPS_FILE_BODY_4, 0, 10, -10);
-    PackCpsAddPairs(&parts, PACK_CPS_FILE_BODY_5, 0, 8, -40);
-    PackCpsAddPairs(&parts, PACK_CPS_FILE_BODY_6, 0, 9, -20);
-    PackCpsAddPairs(&parts, PACK_CPS_FILE_EMBLEM, 2, 10, -35);
-    PackCpsAddPairs(&parts, PACK_CPS_FILE_ITEM_MASKED, 1, 11, -20, PACK_CPS_ITEM_MASKED_CLASS_FLAGS);
-    PackCpsAddPairs(&parts, PACK_CPS_FILE_COSTUME, 1, 14, -32);
-    parts.push_back({PACK_CPS_FILE_ITEM_MASKED_UI, 1, 11, -20});
+    PackCpsAddPairs(&parts, PACK_CPS_FILE_FACE, 0, 6, -46, 2.0f);
+    PackCpsAddPairs(&parts, PACK_CPS_FILE_HAIR, 1, 7, -56, 2.5f);
+    PackCpsAddPairs(&parts, PACK_CPS_FILE_BODY_3, 0, 10, -26, 0.5f);
+    PackCpsAddPairs(&parts, PACK_CPS_FILE_BODY_4, 0, 9, 0, 0);
+    PackCpsAddPairs(&parts, PACK_CPS_FILE_BODY_5, 0, 7, -32, 0.75f);
+    PackCpsAddPairs(&parts, PACK_CPS_FILE_BODY_6, 0, 8, -12, 0.25f);
+    PackCpsAddPairs(&parts, PACK_CPS_FILE_EMBLEM, 2, 5, -30, 1.5f);
+    PackCpsAddPairs(&parts, PACK_CPS_FILE_ITEM_MASKED, 1, 10, 0, 1.0f, PACK_CPS_ITEM_MASKED_CLASS_FLAGS);
+    PackCpsAddPairs(&parts, PACK_CPS_FILE_COSTUME, 1, 11, -22, 1.25f);
+    parts.push_back({PACK_CPS_FILE_ITEM_MASKED_UI, 1, 10, 0, 1.0f});
     for (const PackCpsPartFile& part : parts) {
-        MdlDesc desc = PackCpsPartDesc(part.blitSlot, part.halfWidth, part.z);
+        MdlDesc desc = PackCpsPartDesc(part.blitSlot, part.halfWidth, part.z, part.depth);
         desc.classFlags = part.classFlags;
         models.push_back({part.fileId, desc});
     }

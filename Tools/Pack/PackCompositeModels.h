@@ -23,8 +23,9 @@ constexpr float PACK_CPS_SKELETON_HEIGHT = 72.0f;
 // A skeleton of four nodes with the link points and bounding cylinder 0 of height.
 MdlDesc PackCpsSkeletonDesc(float height);
 // A geometry part on node 2 of the skeleton whose one material samples blit slot (0 skin, 1 armour, 2
-// emblem); its triangle spans x -halfWidth..halfWidth at height z (z grows downward).
-MdlDesc PackCpsPartDesc(unsigned blitSlot, float halfWidth, float z);
+// emblem); its triangle spans x -halfWidth..halfWidth at height z (z grows downward) up to z - 2 halfWidth,
+// at y = depth (the parts' layer, larger in front).
+MdlDesc PackCpsPartDesc(unsigned blitSlot, float halfWidth, float z, float depth = 0);
 // Stores desc as file fileId of archive (null: the default archive) in streams 0 and 2.
 bool PackCpsWriteModel(HArchive archive, uint32_t fileId, const MdlDesc& desc);
 // Every fixture model file; false with the reason in error.

@@ -1,10 +1,15 @@
 // CpsGlesTest.cpp: a dressed player figure (appearance, five items, a tabard) drawn by the GL ES 3 back end
-// without a window. Built with every file present, and built from the parts' reduced copies and updated once
-// the full files arrived, it must give the same picture, pixel for pixel.
+// without a window, on the tables a local run is served. Built with every file present, and built from the
+// parts' reduced copies and updated once the full files arrived, it must give the same picture, pixel for
+// pixel; and its parts show the art of their textures, not black.
+#include "Vq/Composite/Tests/CpsFixtureTables.h"
 #include "Vq/Composite/Tests/CpsModelTestSupport.h"
 
 #include "Engine/Gr/Gles3/Tests/GlHeadless.h"
+#include "Engine/Gr/GrNull.h"
 #include "Engine/Model/MdlAnimate.h"
+
+#include <cstdlib>
 
 namespace {
 
@@ -29,18 +34,10 @@ protected:
         TCpsModelFixture<CpsGlesDevice>::SetUp();
         m_name = "CpsGlesTest";
         TimeUseContextClocks();
-        // The skin texture is body part 3's region, the armour texture the masked item's (component 6), each
-        // whole; the parts' texture coordinates sample the middle.
-        Region(0, 3, 512, 256);
-        Region(1, 6, 512, 512);
-        m_layouts.Load();
     }
-    void Region(unsigned blit, unsigned component, uint32_t width, uint32_t height) {
-        const unsigned row = (CPS_GLES_P1 * 2 + 0) * 6 + blit;
-        for (unsigned k = 0; k <= 8; ++k) m_layouts.Set(row, k, k <= component ? 0 : 1);
-        m_layouts.Set(row, 9 + 0, 0).Set(row, 9 + 1, 0).Set(row, 9 + 2, width).Set(row, 9 + 3, height);
-    }
-    CCpsConstRows m_layouts{CCpsConstRows::Find(ConstItemTables(), CONST_CHUNK_ITEM + 10)};
+    // The served tables' colours and layouts: the skin texture holds body part 3's art, the armour texture
+    // the masked item's, in the middle, where the parts' texture coordinates sample.
+    CCpsFixtureTables m_tables;
     void TearDown() override {
         TCpsModelFixture<CpsGlesDevice>::TearDown();
         ModelShutdown();
@@ -126,6 +123,70 @@ TEST_F(CpsGlesTest, FigureFromReducedCopiesEqualsTheFigureFromFullFilesOnceTheyA
     unsigned differ = 0;
     for (size_t i = 0; i < late.rgba.size(); ++i) differ += late.rgba[i] != expected.rgba[i];
     EXPECT_EQ(differ, 0u) << "bytes that differ from the figure built with every file";
+}
+
+// Where the figure's parts stand, in the parts' own units (feet at 0, heights growing upward), and the blit
+// texture each samples: the face the skin, the leg armour the armour.
+struct CpsGlesPartPoint {
+    const char* part;
+    float height, depth;
+    unsigned blit;
+};
+const CpsGlesPartPoint s_cpsGlesPartPoints[] = {
+    {"face", 50, 2.0f, 0},
+    {"leg armour", 6, 1.0f, 1},
+};
+
+// The middle texel of blit texture blit of model (its art, where the parts sample).
+uint32_t CpsGlesMiddleTexel(HModel model, unsigned blit) {
+    HGrTexture texture = nullptr;
+    ModelGetTexture(model, blit, &texture, nullptr);
+    if (!texture) return 0;
+    GrTextureComplete(texture);
+    const ConstCompositeDims dims = ConstCompositeGetDims(blit);
+    const uint32_t texel = GrNullTextureTexel(texture, dims.width / 2, dims.height / 2);
+    HandleClose(texture);
+    return texel;
+}
+
+TEST_F(CpsGlesTest, FigureShowsTheArtOfItsPartsNotBlack) {
+    ASSERT_NO_FATAL_FAILURE(Start(Desc()));
+    HCompositePlayer player = Dress();
+    CpsUpdatePending();
+    ASSERT_FALSE(Object(player)->IsPending());
+    HModel model = CpsGetModel(player);
+    const float scale = ModelGetScale(model);
+    const GlPicture picture = Draw(player);
+    EXPECT_FALSE(picture.SavePng("CpsGlesColours").empty());
+
+    // Why: a colour record of zeros or art laid out away from where the parts sample draws the figure black.
+    const GlBox figure = picture.Covered(CPS_GLES_BACKGROUND);
+    ASSERT_FALSE(figure.Empty());
+    unsigned black = 0;
+    for (int y = figure.y0; y <= figure.y1; ++y)
+        for (int x = figure.x0; x <= figure.x1; ++x) {
+            const uint8_t* p = picture.At((unsigned)x, (unsigned)y);
+            black += p[0] < 16 && p[1] < 16 && p[2] < 16;
+        }
+    EXPECT_EQ(black, 0u) << "black pixels on the figure";
+
+    // Each part shows its blit texture's art (the figure is drawn unlit here).
+    for (const CpsGlesPartPoint& point : s_cpsGlesPartPoints) {
+        SCOPED_TRACE(point.part);
+        const uint32_t art = CpsGlesMiddleTexel(model, point.blit);
+        EXPECT_NE(art & 0xFFFFFF, 0u) << "the art in the middle of blit texture " << point.blit;
+        const MathVec3 at = {0, point.depth * scale, -point.height * scale};
+        float screen[2];
+        GrTransformProjectPoint(screen, &at);
+        const unsigned x = (unsigned)((screen[0] + 1) * 0.5f * CPS_GLES_WIDTH);
+        const unsigned y = (unsigned)((1 - screen[1]) * 0.5f * CPS_GLES_HEIGHT);
+        ASSERT_LT(x, CPS_GLES_WIDTH);
+        ASSERT_LT(y, CPS_GLES_HEIGHT);
+        const uint8_t* pixel = picture.At(x, y);
+        for (unsigned c = 0; c < 3; ++c)
+            EXPECT_LE(std::abs((int)pixel[c] - (int)((art >> (16 - 8 * c)) & 0xFF)), 8) << "channel " << c;
+    }
+    HandleClose(model);
 }
 
 } // namespace

@@ -1,11 +1,13 @@
 // UiChLoginCaptureTest.cpp: the demo character after a log-in against the account and portal peers, drawn by
 // the GL ES 3 back end without a window: its list entry's summary dresses a pregame model on the composite
-// fixture (race 0, profession 1, items 12 and 2801), which stands at the fourth chapter's spot; the set drawn
-// through the select view's camera with and without the character differs only in a figure-sized patch over
-// the spot, and the character's card portrait differs from the same card without the model only where the
-// figure stands.
+// fixture (race 0, profession 1, items 12 and 2801) on the tables a local run is served, which stands at the
+// fourth chapter's spot; the set drawn through the select view's camera, framed and projected as the scene
+// does, with and without the character differs only in a figure-sized patch over the spot, in which the
+// figure stands whole, in its parts' colours, and the character's card portrait differs from the same card
+// without the model only where the figure stands.
 #include "Vq/Net/Cli/Tests/GcTestSupport.h"
 
+#include "Vq/Composite/Tests/CpsFixtureTables.h"
 #include "Vq/Composite/Tests/CpsModelTestSupport.h"
 
 #include "Base/Os/Win32/Input/OsInput.h"
@@ -34,6 +36,8 @@ namespace {
 constexpr unsigned UI_CH_LOGIN_WIDTH = 320, UI_CH_LOGIN_HEIGHT = 240;
 constexpr uint32_t UI_CH_LOGIN_BACKDROP_ARGB = 0xFF2060A0;
 constexpr uint32_t UI_CH_LOGIN_CHAPTER_4 = 3; // "PregameScene"'s default
+constexpr float UI_CH_LOGIN_REFERENCE_ASPECT = 1.3333334f; // the frames' projections take the angle at 4:3
+constexpr float UI_CH_LOGIN_FIRST_LOOK_AT_Y = 35.0f;       // the select view's look-at before it is framed
 const char16_t UI_CH_LOGIN_NAME[] = u"Wanderer";
 
 // The account peer's demo character, as the test servers of a local run keep it.
@@ -89,6 +93,27 @@ protected:
         }
         PackWriteArchiveFile(nullptr, backdrop, PackPlainTexture(UI_CH_LOGIN_BACKDROP_ARGB));
     }
+    // The scene's projection as the frame sets it for the select view (projection flags 2): the camera's
+    // angle is the diagonal one of a 4:3 screen.
+    static void SetSceneProjection(float fov) {
+        GrTransformSetIdentity(GR_TRANSFORM_PROJECTION);
+        const float vertical = GrTransformConvertFov(fov, UI_CH_LOGIN_REFERENCE_ASPECT,
+                                                     GR_PERSPECTIVE_DIAGONAL, GR_PERSPECTIVE_VERTICAL);
+        GrTransformPerspective(GR_TRANSFORM_PROJECTION, vertical, PREGAME_CAM_FAR,
+                               (float)UI_CH_LOGIN_WIDTH / UI_CH_LOGIN_HEIGHT, GR_PERSPECTIVE_VERTICAL);
+    }
+    // The select view's framing of a figure of height (second reference height second): the look-at height
+    // that keeps it in the visible height.
+    void Frame(UiPregameCamera* camera, float height, float second) {
+        camera->lookAtOffset.targetX = 0;
+        camera->lookAtOffset.targetY = UI_CH_LOGIN_FIRST_LOOK_AT_Y;
+        MathVec3 eye, lookAt, base;
+        UiPregameCameraOrbit(*camera, m_set, true, &eye, &lookAt);
+        SetSceneProjection(camera->fov.target);
+        m_set->GetPlacement(&base, nullptr);
+        const float visible = UiPregameCameraVisibleHeight(eye, base, lookAt.z);
+        camera->lookAtOffset.targetY = UiPregameCameraLookAtHeight(camera->mode, visible, height, second);
+    }
     // The set drawn through the select view's camera (its spring targets), the character focused or not.
     GlPicture DrawSet(UiChModel* focused, const UiPregameCamera& camera, MathVec3* spot) {
         m_set->SetFocus(focused);
@@ -98,9 +123,7 @@ protected:
             UiPregameSlotsUpdate(0.05f, 1, &m_model, m_set->GetLightZone(), &list);
             MathVec3 eye, lookAt;
             UiPregameCameraOrbit(camera, m_set, true, &eye, &lookAt);
-            GrTransformSetIdentity(GR_TRANSFORM_PROJECTION);
-            GrTransformPerspective(GR_TRANSFORM_PROJECTION, camera.fov.target, PREGAME_CAM_FAR,
-                                   (float)UI_CH_LOGIN_WIDTH / UI_CH_LOGIN_HEIGHT, GR_PERSPECTIVE_VERTICAL);
+            SetSceneProjection(camera.fov.target);
             const MathVec3 up = {0, 0, -1};
             GrTransformSetIdentity(GR_TRANSFORM_VIEW);
             GrTransformLookAt(GR_TRANSFORM_VIEW, &eye, &lookAt, &up);
@@ -109,6 +132,9 @@ protected:
             GrTransformProjectPoint(screen, spot);
             m_spotPixel[0] = (int)((screen[0] + 1) * 0.5f * UI_CH_LOGIN_WIDTH);
             m_spotPixel[1] = (int)((1 - screen[1]) * 0.5f * UI_CH_LOGIN_HEIGHT);
+            const MathVec3 top = {spot->x, spot->y, spot->z - m_framedHeight};
+            GrTransformProjectPoint(screen, &top);
+            m_topPixel = (int)((1 - screen[1]) * 0.5f * UI_CH_LOGIN_HEIGHT);
             m_gl.Clear(0xFF000000);
             GrDeviceFlush(nullptr);
             m_set->Render(0.05f, eye, lookAt);
@@ -138,6 +164,8 @@ protected:
     UiChModel* m_model = nullptr;
     std::vector<HHandle> m_kept;
     int m_spotPixel[2] = {};
+    float m_framedHeight = 0; // the height the camera frames the figure by
+    int m_topPixel = 0;       // the row of the spot raised by that height
 };
 
 unsigned UiChLoginDiffering(const GlPicture& a, const GlPicture& b, const GlBox* outside) {
@@ -183,6 +211,7 @@ TEST_F(UiChLoginCaptureTest, TheDemoCharacterStandsAtTheSpotAndOnItsCard) {
 
     // The composite fixture and the set, as a local run has them once its files came.
     ASSERT_NO_FATAL_FAILURE(Start(PackCpsFixtureDesc()));
+    const CCpsFixtureTables tables;
     TimeUseContextClocks();
     ASSERT_NO_FATAL_FAILURE(WriteContent(backdrop));
     m_set = PreEnvironmentCreate(UI_CH_LOGIN_CHAPTER_4);
@@ -215,23 +244,33 @@ TEST_F(UiChLoginCaptureTest, TheDemoCharacterStandsAtTheSpotAndOnItsCard) {
     EXPECT_NEAR(placed.m[1][3], spot.y, 0.01f);
     EXPECT_NEAR(placed.m[2][3], spot.z, 0.01f);
 
-    // Through the select view's camera the character is a figure over the spot, well inside the picture.
+    // Through the select view's camera, framed by the figure's height, the character is a figure standing on
+    // the spot, whole in the picture and no taller than the height it is framed by.
     UiPregameCamera camera;
     camera.mode = PREGAME_CAMERA_SELECT;
     camera.pitch.target = PREGAME_CAM_PITCH;
-    camera.lookAtOffset.targetX = 0;
-    camera.lookAtOffset.targetY = height > 0 ? 0.5f * height : PREGAME_CAM_DEFAULT_HEIGHT * 0.5f;
+    m_framedHeight = height;
+    Frame(&camera, m_framedHeight, range[1]);
     const GlPicture with = DrawSet(m_model, camera, &spot);
     const GlPicture without = DrawSet(nullptr, camera, &spot);
     EXPECT_FALSE(with.SavePng("UiChLoginSet").empty());
     const GlBox figure = UiChLoginChanged(with, without);
     ASSERT_FALSE(figure.Empty()) << "the character shows";
     EXPECT_LT(figure.x1 - figure.x0, (int)UI_CH_LOGIN_WIDTH / 2) << "the set shows around the character";
-    EXPECT_LT(figure.y1 - figure.y0, (int)UI_CH_LOGIN_HEIGHT * 3 / 4);
+    EXPECT_GT(figure.y0, 0) << "the figure's top is in the picture";
+    EXPECT_LT(figure.y1, (int)UI_CH_LOGIN_HEIGHT - 1) << "its feet are in the picture";
     EXPECT_LE(figure.x0, m_spotPixel[0]);
     EXPECT_GE(figure.x1, m_spotPixel[0]) << "over the spot";
-    EXPECT_LE(figure.y1, m_spotPixel[1]) << "standing on it, not below";
-    EXPECT_GT(figure.y1, m_spotPixel[1] - (figure.y1 - figure.y0) / 2) << "standing on it, not above";
+    EXPECT_NEAR(figure.y1, m_spotPixel[1], 2) << "its feet on the spot, neither below nor floating above";
+    EXPECT_GE(figure.y0, m_topPixel - 2) << "no taller than the height the camera frames it by";
+    unsigned black = 0;
+    for (int y = figure.y0; y <= figure.y1; ++y)
+        for (int x = figure.x0; x <= figure.x1; ++x) {
+            const uint8_t* p = with.At((unsigned)x, (unsigned)y);
+            if (memcmp(p, without.At((unsigned)x, (unsigned)y), 3))
+                black += p[0] < 16 && p[1] < 16 && p[2] < 16;
+        }
+    EXPECT_EQ(black, 0u) << "the figure's pixels show its parts' colours, not black";
 
     // The card: the portrait before the region's backdrop, and the same card without the model.
     const GrImageDims dims = {UI_CH_SELECTOR_TARGET_SIZE, UI_CH_SELECTOR_TARGET_SIZE};
