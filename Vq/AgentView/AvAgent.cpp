@@ -346,8 +346,7 @@ void CAgent::SetHighlighted(bool on) {
 void CAgent::CreateRing() {
     AvRingStyle style = {0, 2};
     GetRingStyle((m_flags & AV_FLAG_HIGHLIGHTED) != 0, &style);
-    // Why: the kind comes from the view's own answer; an unknown one draws the plain ring rather than assert.
-    m_targetRing = AvSelectArtCreate(Radius(), style.kind < SELECT_ART ? style.kind : 2);
+    m_targetRing = AvSelectArtCreate(Radius(), style.kind);
     if (!m_targetRing) return;
     const uint32_t c = style.color;
     MapOverlaySetColor(m_targetRing, (uint8_t)(c >> 16), (uint8_t)(c >> 8), (uint8_t)c, (uint8_t)(c >> 24));
