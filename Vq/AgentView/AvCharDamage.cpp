@@ -16,6 +16,7 @@
 #include "Vq/AgentView/AvPending.h"
 #include "Vq/AgentView/AvSelect.h"
 #include "Vq/AgentView/AvSeq.h"
+#include "Vq/Const/ConstAvContent.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,8 +43,7 @@ constexpr unsigned DAMAGE_MSG_DAMAGE_TAKEN = 0x1000000B;   // {points lost, kind
 constexpr unsigned DAMAGE_MSG_DAMAGE_UNSEEN = 0x1000001F;  // {colour, 1}
 constexpr unsigned DAMAGE_MSG_FOCUS_RESURRECTED = 0x1000008E; // {agent}
 
-// The heal and hurt ghosts (content files) and their placement: scaled by the radius, following the agent.
-constexpr uint32_t DAMAGE_GHOST_HEAL_FILE = 9185, DAMAGE_GHOST_HURT_FILE = 9186;
+// The heal and hurt ghosts (content table rows) start scaled by the radius, following the agent.
 constexpr uint32_t DAMAGE_GHOST_FLAG_FOCUS = 0x4;
 
 // Knock-down: the fall (56), the lying (57) and the getting up (58).
@@ -224,18 +224,18 @@ void CChar::ApplyStatChange(EffectChar* effect) {
             CharStat& energy = m_dataVisible.stats[AV_CHAR_STAT_ENERGY];
             CharStatAdd(std::min(energy.cap, energy.value), change, &energy.value, nullptr);
         }
-        StartFollowGhost(DAMAGE_GHOST_HEAL_FILE, focusThis ? DAMAGE_GHOST_FLAG_FOCUS : 0);
+        StartFollowGhost(ConstAvGetContent(CONST_AV_HEAL_GHOST), focusThis ? DAMAGE_GHOST_FLAG_FOCUS : 0);
         return;
     }
     uint32_t heal = 0;
     const uint32_t ghostFlags = (focusThis || (focus && focus == source)) ? DAMAGE_GHOST_FLAG_FOCUS : 0;
     if (delta > 0) {
         heal = DAMAGE_FLAG_HEAL;
-        StartFollowGhost(DAMAGE_GHOST_HEAL_FILE, ghostFlags);
+        StartFollowGhost(ConstAvGetContent(CONST_AV_HEAL_GHOST), ghostFlags);
     } else if (delta < 0) {
         EnterAlert();
         StartHitFlash();
-        StartFollowGhost(DAMAGE_GHOST_HURT_FILE, ghostFlags);
+        StartFollowGhost(ConstAvGetContent(CONST_AV_HURT_GHOST), ghostFlags);
     }
     if (!(flags & DAMAGE_FLAG_KEEP)) ShowDamage(source, delta, change, kind, heal);
 }

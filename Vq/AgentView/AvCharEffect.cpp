@@ -431,6 +431,7 @@ void CChar::StartGhost(uint32_t fileId, uint32_t targetAgent) {
 }
 
 void CChar::StartFollowGhost(uint32_t fileId, uint32_t ghostFlags) {
+    if (!fileId) return; // the content has none
     wchar path[FILE_ID_PATH_CHARS];
     FileIdToPath(fileId, path);
     GhostRequest pending = EffectGhostOf(this, GHOST_PLACE_SCALE | GHOST_PLACE_FOLLOW, 0);

@@ -55,8 +55,11 @@ enum ConstAvContent : unsigned {
     // The ghosts of the one-shot sequences: action 7's by intensity (five rows), action 8's by grade 1..12.
     CONST_AV_INTENSITY_GHOST,
     CONST_AV_GRADE_GHOST = CONST_AV_INTENSITY_GHOST + 5,
+    // The ghosts of a health or energy gain and of a health loss.
+    CONST_AV_HEAL_GHOST = CONST_AV_GRADE_GHOST + 12,
+    CONST_AV_HURT_GHOST,
 
-    CONST_AV_CONTENTS = CONST_AV_GRADE_GHOST + 12
+    CONST_AV_CONTENTS
 };
 
 // The placeholder image's rows: row i is file CONST_AV_CONTENT_PLACEHOLDER + i, so tests store fixture
