@@ -45,10 +45,10 @@ namespace {
 constexpr unsigned PICK_BENCH_VIEWS = 2000;
 constexpr uint32_t PICK_BENCH_TYPE = 0x800; // passes the masks of picking and of the choice
 constexpr float PICK_BENCH_RADIUS = 20, PICK_BENCH_HEIGHT = 100;
-constexpr float PICK_BENCH_FIELD = 4000;   // the moving views' square, around the origin
+constexpr float PICK_BENCH_FIELD = 4000; // the moving views' square, around the origin
 constexpr float PICK_BENCH_CHOICE_FIELD = 6000;
-constexpr float PICK_BENCH_STEP = 4;       // units a frame
-constexpr float PICK_BENCH_LIMIT = 5000;   // the pick's reach along the ray
+constexpr float PICK_BENCH_STEP = 4;           // units a frame
+constexpr float PICK_BENCH_LIMIT = 5000;       // the pick's reach along the ray
 constexpr float PICK_BENCH_RANGE_SQ = 1562500; // the facing choice's 1,250 units
 // Every view lies between 1,450 and 4,700 units from the eye: past the cut of picking without a focus (500)
 // and within its reach (5,000).
@@ -87,11 +87,12 @@ struct PickBenchScene {
         AgTestLoadWorld(PickBenchFactory);
         MapVisSetAllVisible();
         std::mt19937 random(7);
-        std::uniform_real_distribution<float> place(-PICK_BENCH_FIELD / 2, PICK_BENCH_FIELD / 2), turn(0, 6.2831853f);
+        std::uniform_real_distribution<float> place(-PICK_BENCH_FIELD / 2, PICK_BENCH_FIELD / 2),
+            turn(0, 6.2831853f);
         for (uint32_t i = 0; i < PICK_BENCH_VIEWS; ++i) {
             const float angle = turn(random);
-            cylinders.push_back({place(random), place(random), PICK_BENCH_STEP * cosf(angle),
-                                 PICK_BENCH_STEP * sinf(angle)});
+            cylinders.push_back(
+                {place(random), place(random), PICK_BENCH_STEP * cosf(angle), PICK_BENCH_STEP * sinf(angle)});
             AgTestAgentCreate(AgTestAgentInit(i + 1, cylinders[i].x, cylinders[i].y), false);
         }
         AgNotifyDeliver(AgContextGet());
@@ -170,7 +171,8 @@ void EmbreeIntersect(const RTCIntersectFunctionNArguments* args) {
     const PickBenchCylinder& c = user->cylinders[args->primID];
     RTCRayHit* rayhit = (RTCRayHit*)args->rayhit;
     RTCRay& ray = rayhit->ray;
-    const AvCylinder cylinder = {c.x, c.y, PICK_BENCH_RADIUS, user->groundZ - PICK_BENCH_HEIGHT, user->groundZ};
+    const AvCylinder cylinder = {c.x, c.y, PICK_BENCH_RADIUS, user->groundZ - PICK_BENCH_HEIGHT,
+                                 user->groundZ};
     float distance = ray.tfar;
     if (!AvRayCylinderTest(cylinder, {ray.org_x, ray.org_y, ray.org_z}, {ray.dir_x, ray.dir_y, ray.dir_z},
                            &distance) ||
@@ -203,8 +205,8 @@ struct EmbreePeer {
         RTCIntersectContext context;
         rtcInitIntersectContext(&context);
         RTCRayHit rayhit = {};
-        rayhit.ray = {origin.x, origin.y, origin.z, 0, direction.x, direction.y, direction.z, 0,
-                      PICK_BENCH_LIMIT, 0xFFFFFFFF, 0, 0};
+        rayhit.ray = {origin.x,    origin.y, origin.z,         0,          direction.x, direction.y,
+                      direction.z, 0,        PICK_BENCH_LIMIT, 0xFFFFFFFF, 0,           0};
         rayhit.hit.geomID = RTC_INVALID_GEOMETRY_ID;
         rtcIntersect1(rtc, &context, &rayhit);
         rtcReleaseScene(rtc);
@@ -277,7 +279,8 @@ struct ChoiceBench {
     ChoiceBench() {
         PickBenchScene& scene = PickBenchShared();
         std::mt19937 random(11);
-        std::uniform_real_distribution<float> place(-PICK_BENCH_CHOICE_FIELD / 2, PICK_BENCH_CHOICE_FIELD / 2);
+        std::uniform_real_distribution<float> place(-PICK_BENCH_CHOICE_FIELD / 2,
+                                                    PICK_BENCH_CHOICE_FIELD / 2);
         for (uint32_t i = 0; i < PICK_BENCH_VIEWS; ++i) {
             const float x = place(random), y = place(random);
             ManagerFindAgent(i + 1)->m_position = {x, y, scene.groundZ};
@@ -293,7 +296,8 @@ struct ChoiceBench {
     uint32_t Choose(uint32_t autoId, float stickiness) const {
         std::vector<ChoiceEntry> found;
         const float r = sqrtf(PICK_BENCH_RANGE_SQ);
-        tree.query(bgi::intersects(ChoiceBox(ChoicePoint(-r, -r), ChoicePoint(r, r))), std::back_inserter(found));
+        tree.query(bgi::intersects(ChoiceBox(ChoicePoint(-r, -r), ChoicePoint(r, r))),
+                   std::back_inserter(found));
         std::sort(found.begin(), found.end(),
                   [](const ChoiceEntry& a, const ChoiceEntry& b) { return a.second < b.second; });
         const float bonus = stickiness > 0 ? 1 + 0.1f * stickiness / 0.2f : 1;
@@ -304,7 +308,8 @@ struct ChoiceBench {
             const float rSq = x * x + y * y;
             if (!(rSq <= PICK_BENCH_RANGE_SQ)) continue;
             const float d = sqrtf(rSq);
-            const float nearness = fmaxf(0, (168 - d) / 168), farness = fmaxf(0, (12499.997f - d) / 12499.997f);
+            const float nearness = fmaxf(0, (168 - d) / 168),
+                        farness = fmaxf(0, (12499.997f - d) / 12499.997f);
             const float k = d > 0 ? (x * direction.x + y * direction.y) / d : 0;
             const float lead = (k - 0.5f) * 2;
             const float aim = k <= 0.5f ? 0 : lead * lead * lead;
@@ -340,7 +345,8 @@ BENCHMARK(BM_AvSelectChooseAuto)->Unit(benchmark::kMicrosecond);
 void BM_BoostRtreeChoose(benchmark::State& state) {
     ChoiceBench& choice = ChoiceShared();
     const uint32_t current = choice.Choose(0, 0);
-    for (auto _ : state) benchmark::DoNotOptimize(choice.Choose(current, 0.2f)); // as ours, just after a change
+    for (auto _ : state)
+        benchmark::DoNotOptimize(choice.Choose(current, 0.2f)); // as ours, just after a change
     state.SetLabel("peer");
 }
 BENCHMARK(BM_BoostRtreeChoose)->Unit(benchmark::kMicrosecond);

@@ -31,8 +31,8 @@ std::vector<uint8_t> PackSelectRing(bool dashed) {
         }
     const void* level0 = texels.data();
     ImgFileData file;
-    if (!GrImageEncode(&file, u"tga", &level0, nullptr, GR_FORMAT_ARGB_8888, {PACK_SELECT_SIDE, PACK_SELECT_SIDE},
-                       1))
+    if (!GrImageEncode(&file, u"tga", &level0, nullptr, GR_FORMAT_ARGB_8888,
+                       {PACK_SELECT_SIDE, PACK_SELECT_SIDE}, 1))
         return {};
     return std::vector<uint8_t>(file.Ptr(), file.Ptr() + file.Count());
 }

@@ -18,8 +18,8 @@ using IAgentView::CAgent;
 
 namespace {
 
-constexpr float AV_PICK_LIMIT = 5000;         // world units along the ray
-constexpr float AV_PICK_NEAR_CUT = 0.9f;      // of the distance to the focus view: nearer hits are ignored
+constexpr float AV_PICK_LIMIT = 5000;    // world units along the ray
+constexpr float AV_PICK_NEAR_CUT = 0.9f; // of the distance to the focus view: nearer hits are ignored
 constexpr float AV_PICK_NEAR_CUT_NO_FOCUS = 500;
 constexpr float AV_PICK_PRIORITY_UNITS = 200; // a priority step weighs as much as this distance
 constexpr float AV_PICK_MODEL_MIN = 20;
@@ -128,8 +128,8 @@ CAgent* AvCycleBestUnvisited(bool lowest, bool keepFirst) {
     AvManagerForEach([&](CAgent* view) {
         float score;
         if (view->m_selectLink.IsLinked() || !AvTargetCycleScore(view, s_pick.cycle.mask, &score)) return;
-        const bool better = !best || (lowest ? score < bestScore : score > bestScore) ||
-                            (!keepFirst && score == bestScore);
+        const bool better =
+            !best || (lowest ? score < bestScore : score > bestScore) || (!keepFirst && score == bestScore);
         if (better) {
             best = view;
             bestScore = score;
@@ -183,15 +183,15 @@ CAgent* AvManagerPickAgent(uint32_t mask, MathVec2 screen) {
     MathVec3 ground;
     uint32_t plane;
     if (MapIntersectRay(nearPoint, direction, &ground, &plane)) {
-        const float distance = AvPickLength(
-            {ground.x - nearPoint.x, ground.y - nearPoint.y, ground.z - nearPoint.z});
+        const float distance =
+            AvPickLength({ground.x - nearPoint.x, ground.y - nearPoint.y, ground.z - nearPoint.z});
         if (distance < limit) limit = distance;
     }
     float nearCut = AV_PICK_NEAR_CUT_NO_FOCUS;
     if (const CAgent* focus = ManagerFindAgent(AvManagerGetFocusAgent()))
-        nearCut = AV_PICK_NEAR_CUT * AvPickLength({focus->m_position.x - nearPoint.x,
-                                                   focus->m_position.y - nearPoint.y,
-                                                   focus->m_position.z - nearPoint.z});
+        nearCut = AV_PICK_NEAR_CUT *
+                  AvPickLength({focus->m_position.x - nearPoint.x, focus->m_position.y - nearPoint.y,
+                                focus->m_position.z - nearPoint.z});
 
     AvPickHoverUpkeep(mask, nearPoint, direction, limit);
     const bool hovering = AvManagerSelectionIsEnabled() && !AvManagerTestState(AV_STATE_NO_HOVER);
@@ -223,7 +223,8 @@ CAgent* AvManagerPickAgent(uint32_t mask, MathVec2 screen) {
         bool touched = false;
         for (unsigned i = 0; i < view->m_modelCount; ++i) {
             HGrModel model = AvManagerGetFrameModel(view->m_modelFirst + i);
-            if (model && GrModelIntersectRay(model, &nearPoint, &direction, AV_PICK_MODEL_SLOPE, &modelHit, 0))
+            if (model &&
+                GrModelIntersectRay(model, &nearPoint, &direction, AV_PICK_MODEL_SLOPE, &modelHit, 0))
                 touched = true;
         }
         if (!touched) return;
@@ -349,7 +350,8 @@ void AvPickReset() {
     AvTargetCycleReset();
 }
 
-// ---- The API's share ---------------------------------------------------------------------------------------
+// ---- The API's share
+// ---------------------------------------------------------------------------------------
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include "Base/Rtl/Exe/File.h"
 #include "Engine/Frame/Frame.h"
 #include "Engine/Gr/Gr.h"
+#include "Engine/Map/MapQuery.h"
+#include "Vq/AgentView/AgentView.h"
 #include "Vq/AgentView/AvChar.h"
 #include "Vq/AgentView/AvGhost.h"
 #include "Vq/AgentView/AvManager.h"
 #include "Vq/AgentView/AvMap.h"
 #include "Vq/AgentView/AvModules.h"
-#include "Vq/AgentView/AgentView.h"
-#include "Engine/Map/MapQuery.h"
 
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Log.h"
@@ -25,7 +25,7 @@ using IAgentView::CChar;
 namespace {
 
 constexpr uint32_t AV_SELECT_TEXTURE_FLAGS = 32;
-constexpr uint32_t AV_SELECT_HOSTILE = 3;          // the allegiance of a hostile character
+constexpr uint32_t AV_SELECT_HOSTILE = 3;           // the allegiance of a hostile character
 constexpr uint32_t AV_SELECT_NO_RESELECT = 0x10000; // class flag: never reselected by itself
 constexpr float AV_SELECT_STICKY_SECONDS = 0.2f;
 constexpr float AV_SELECT_STICKY_BONUS = 0.1f; // the current auto target's edge just after a change
@@ -40,7 +40,8 @@ constexpr float AV_SELECT_MANUAL_NEAR_SQ = 4700224;     // 2,168 units
 constexpr float AV_SELECT_NEARBY_COS = 0.93969f;        // cos 20 degrees
 constexpr float AV_SELECT_NEARBY_SPAN = 0.06031f;
 constexpr uint32_t AV_SELECT_MASK_BASE = 0x1F800, AV_SELECT_MASK_NEAR = 0x301F800;
-constexpr uint32_t AV_SELECT_FILTER_FACING = 0x8, AV_SELECT_FILTER_NEAR_A = 0x680, AV_SELECT_FILTER_NEAR_B = 0x131;
+constexpr uint32_t AV_SELECT_FILTER_FACING = 0x8, AV_SELECT_FILTER_NEAR_A = 0x680,
+                   AV_SELECT_FILTER_NEAR_B = 0x131;
 constexpr unsigned AV_SELECT_FEATURE_STEER = 2;
 
 struct AvSelectState {
@@ -217,7 +218,8 @@ void AvSelectChooseMode1(float elapsed) {
     AvSelectBest best;
     if (AvManagerSelectionIsEnabled() && (s_select.searchNearManual || !AvSelectManualNear())) {
         if (s_select.facingChoice &&
-            s_select.steer.x * s_select.steer.x + s_select.steer.y * s_select.steer.y >= AV_SELECT_MIN_STEER_SQ)
+            s_select.steer.x * s_select.steer.x + s_select.steer.y * s_select.steer.y >=
+                AV_SELECT_MIN_STEER_SQ)
             AvSelectScoreDirectional(s_select.steer, &best);
         if (s_select.nearestChoice) {
             AvSelectScoreNearby((s_select.targetMask & AV_SELECT_FILTER_NEAR_A) | AV_SELECT_MASK_NEAR, &best);
@@ -254,7 +256,8 @@ void AvSelectInit() {
     s_select.texSelect = AvSelectLoadTexture(AV_SELECT_TEXTURE);
     s_select.texSelectDashed = AvSelectLoadTexture(AV_SELECT_DASHED_TEXTURE);
     if (!s_select.texSelect || !s_select.texSelectDashed)
-        LogMsg(LOG_ERROR, "AvSelectInit: ring textures %u and %u not both loaded; rings without one are not drawn",
+        LogMsg(LOG_ERROR,
+               "AvSelectInit: ring textures %u and %u not both loaded; rings without one are not drawn",
                AV_SELECT_TEXTURE, AV_SELECT_DASHED_TEXTURE);
 }
 
@@ -284,7 +287,8 @@ HMapOverlay AvSelectArtCreate(float radius, unsigned art) {
         const uint32_t flags[2] = {MAP_OVERLAY_BLEND_ALT | MAP_OVERLAY_PULSE_SCALE,
                                    MAP_OVERLAY_BLEND_ALT | MAP_OVERLAY_PULSE_SCALE};
         HMapOverlay overlay = MapOverlayCreateRadius(radius, 2, textures, flags);
-        const MapOverlayParam params[] = {{0, 3, 0.25f}, {0, 5, THIRD}, {1, 3, 0.25f}, {1, 5, THIRD}, {1, 4, 1.5f}};
+        const MapOverlayParam params[] = {
+            {0, 3, 0.25f}, {0, 5, THIRD}, {1, 3, 0.25f}, {1, 5, THIRD}, {1, 4, 1.5f}};
         MapOverlaySetParams(overlay, 5, params);
         return overlay;
     }
@@ -417,7 +421,8 @@ void AvSelectTargetCursorEnded(Ghost* ghost) {
     s_select.targetCursor = nullptr;
 }
 
-// ---- The API's share ---------------------------------------------------------------------------------------
+// ---- The API's share
+// ---------------------------------------------------------------------------------------
 
 uint32_t AvSelectGetTarget() {
     return s_select.manualId ? s_select.manualId : s_select.autoId;
@@ -489,7 +494,8 @@ void AvSelectSetSteering(float x, float y) {
 }
 
 void AvSelectSetAutoTargetMode(uint32_t mode) {
-    if (!(mode < AV_AUTO_TARGET_MODES)) ASSERT_TEXT("mode >= (EAvAutoTargetMode)0 && mode < AV_AUTO_TARGET_MODES");
+    if (!(mode < AV_AUTO_TARGET_MODES))
+        ASSERT_TEXT("mode >= (EAvAutoTargetMode)0 && mode < AV_AUTO_TARGET_MODES");
     s_select.mode = mode;
 }
 

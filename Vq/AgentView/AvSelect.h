@@ -11,10 +11,10 @@
 
 struct Ghost;
 
-constexpr unsigned SELECT_ART = 3;   // ring kinds: 0 dashed and spinning, 1 double and pulsing, 2 plain
+constexpr unsigned SELECT_ART = 3; // ring kinds: 0 dashed and spinning, 1 double and pulsing, 2 plain
 constexpr unsigned AV_AUTO_TARGET_MODES = 2;
 constexpr uint32_t AV_SELECT_TEXTURE = 9089, AV_SELECT_DASHED_TEXTURE = 9091; // the rings' pictures
-constexpr uint32_t AV_TARGET_CURSOR_FILE = 9097;                             // the ground target cursor
+constexpr uint32_t AV_TARGET_CURSOR_FILE = 9097;                              // the ground target cursor
 
 void AvSelectInit();
 void AvSelectShutdown();

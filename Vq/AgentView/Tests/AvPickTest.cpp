@@ -17,7 +17,8 @@ constexpr float AV_PICK_TEST_EYE_Z = -50; // the camera's height: the rays run l
 // A view of the test kind with a priority and a cylinder of radius 5 and height 100.
 class CAvPickView : public CAvTestView {
 public:
-    CAvPickView(uint32_t agent, uint32_t type, unsigned priority) : CAvTestView(agent, type), m_priority(priority) {}
+    CAvPickView(uint32_t agent, uint32_t type, unsigned priority)
+        : CAvTestView(agent, type), m_priority(priority) {}
     uint32_t Filter(uint32_t mask, unsigned* priority) override {
         *priority = m_priority;
         return mask & m_type;
@@ -31,8 +32,8 @@ protected:
         AvTargetCycleReset();
         AvViewFixture::TearDown();
     }
-    CAvPickView* View(uint32_t agent, float x, float y, unsigned priority = 0, uint32_t type = AV_PICK_TEST_TYPE,
-                      MathVec2 facing = {1, 0}) {
+    CAvPickView* View(uint32_t agent, float x, float y, unsigned priority = 0,
+                      uint32_t type = AV_PICK_TEST_TYPE, MathVec2 facing = {1, 0}) {
         AddAgent(agent, x, y, facing);
         CAvPickView* view = new CAvPickView(agent, type, priority);
         view->SetModel(Model(5, 100));
@@ -153,7 +154,7 @@ TEST_F(AvPickTest, CycleScoresWeighTheTurnAgainstTheDistance) {
     AvManagerSetFocusAgent(1);
     CAvPickView* behind = View(2, 0, -10);
     CAvPickView* ahead = View(3, 0, 15);
-    CAvPickView* far = View(4, 100, 0, 6); // 750 x 6 + 5 + 100 is past 4,500
+    CAvPickView* far = View(4, 100, 0, 6);                      // 750 x 6 + 5 + 100 is past 4,500
     EXPECT_EQ(Id(AvTargetCycleNearest(AV_PICK_TEST_TYPE)), 3u); // the origin is the focus view from here on
     float score = 0;
     ASSERT_TRUE(AvTargetCycleScore(behind, AV_PICK_TEST_TYPE, &score));
@@ -208,9 +209,9 @@ TEST_F(AvPickTest, ARemovedCurrentViewHandsOnToTheNextVisited) {
     AvTargetCycleNext(AV_PICK_TEST_TYPE); // visited 2 3 4, current 4
     AvTargetCyclePrevious(AV_PICK_TEST_TYPE);
     ASSERT_EQ(Id(AvTargetCycleNext(AV_PICK_TEST_TYPE)), 4u);
-    AvManagerRemove(ManagerFindAgent(4)); // none after it: the one before
+    AvManagerRemove(ManagerFindAgent(4));                    // none after it: the one before
     EXPECT_EQ(Id(AvTargetCycleNext(AV_PICK_TEST_TYPE)), 2u); // 3 was current; the list is 3 2
-    AvManagerRemove(ManagerFindAgent(2)); // the current again: 3 before it takes over
+    AvManagerRemove(ManagerFindAgent(2));                    // the current again: 3 before it takes over
     EXPECT_EQ(Id(AvTargetCycleNext(AV_PICK_TEST_TYPE)), 3u);
     AvManagerRemove(ManagerFindAgent(3));
     EXPECT_EQ(AvTargetCycleNext(AV_PICK_TEST_TYPE), nullptr);

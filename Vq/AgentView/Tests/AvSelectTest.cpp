@@ -58,7 +58,8 @@ typedef std::vector<std::pair<uint32_t, uint32_t>> AvReports;
 
 } // namespace
 
-// ---- The shown target and its secondary --------------------------------------------------------------------
+// ---- The shown target and its secondary
+// --------------------------------------------------------------------
 
 TEST_F(AvSelectTest, TheSecondaryIsTheAutoTargetBesideAManualOneUnlessThatIsHostileInMode0) {
     MakeChar(2);     // a friendly manual target
@@ -95,12 +96,11 @@ TEST_F(AvSelectTest, TheServerHearsOnlyOfAChangedShownPair) {
         AvReports reports;
     };
     const Step steps[] = {
-        {0, 4, {{4, 0}}},
-        {0, 4, {}},       // nothing changed
-        {3, 4, {{3, 4}}}, // a manual target: the auto one becomes its secondary
-        {3, 5, {{3, 5}}}, // the secondary changed
-        {2, 5, {{2, 0}}}, // hostile in mode 0: no secondary
-        {2, 4, {}},       // the auto target changed, the pair did not
+        {0, 4, {{4, 0}}}, {0, 4, {}}, // nothing changed
+        {3, 4, {{3, 4}}},             // a manual target: the auto one becomes its secondary
+        {3, 5, {{3, 5}}},             // the secondary changed
+        {2, 5, {{2, 0}}},             // hostile in mode 0: no secondary
+        {2, 4, {}},                   // the auto target changed, the pair did not
         {0, 4, {{4, 0}}},
     };
     for (const Step& s : steps) {
@@ -231,7 +231,7 @@ TEST_F(AvSelectTest, AMarkerBecomesTheFocusAndAnUnknownOneChangesNothing) {
 
 TEST_F(AvSelectTest, TheCurrentAutoTargetKeepsATenPercentEdgeForAFifthOfASecond) {
     AvSetCamera({0, -100, -100}, {0, 0, -100}); // looking along +y
-    FocusAtOrigin(Plain(1, 0, 1000)); // ahead at 1,000: (12,500 - 1,000) / 12,500 / 1.2 = 0.767
+    FocusAtOrigin(Plain(1, 0, 1000));           // ahead at 1,000: (12,500 - 1,000) / 12,500 / 1.2 = 0.767
     AvSelectSetAutoOptionA(true);
     ASSERT_EQ(AvSelectGetAuto(), 1u);
     Plain(2, 0, 500); // 0.8: 4.3 % better
@@ -252,14 +252,12 @@ TEST_F(AvSelectTest, AheadBeatsBesideAndNothingIsChosenOutOfRange) {
         uint32_t chosen; // 2 beside, 3 ahead, 0 none
     };
     const Case cases[] = {
-        {true, {100, 0}, {0, 100}, 3},
-        {true, {-100, 0}, {0, 100}, 3},
-        {true, {1300, 0}, {0, 1300}, 0},  // past 1,250 units by direction
-        {true, {1300, 0}, {0, 1200}, 3},
-        {true, {0, -1000}, {0, -1200}, 0}, // both behind: neither aims
-        {false, {0, 210}, {0, 220}, 0},   // past 200 units by nearness
-        {false, {0, 190}, {0, 150}, 3},   // the nearest
-        {false, {150, 0}, {0, 150}, 2},   // a tie keeps the first in registry order
+        {true, {100, 0}, {0, 100}, 3},   {true, {-100, 0}, {0, 100}, 3},
+        {true, {1300, 0}, {0, 1300}, 0},                                    // past 1,250 units by direction
+        {true, {1300, 0}, {0, 1200}, 3}, {true, {0, -1000}, {0, -1200}, 0}, // both behind: neither aims
+        {false, {0, 210}, {0, 220}, 0},                                     // past 200 units by nearness
+        {false, {0, 190}, {0, 150}, 3},                                     // the nearest
+        {false, {150, 0}, {0, 150}, 2}, // a tie keeps the first in registry order
     };
     IAgentView::CAgent* beside = Plain(2, 0, 0);
     IAgentView::CAgent* ahead = Plain(3, 0, 0);
@@ -283,7 +281,7 @@ TEST_F(AvSelectTest, AheadBeatsBesideAndNothingIsChosenOutOfRange) {
 TEST_F(AvSelectTest, InMode1SteeringPicksByDirectionAndMayTakeTheManualTarget) {
     AvSetCamera({0, -100, -100}, {0, 0, -100});
     IAgentView::CAgent* manual = Plain(2, 0, -2500); // beyond 2,168 units: the search runs
-    Plain(3, 0, 300);                                 // ahead of the steering
+    Plain(3, 0, 300);                                // ahead of the steering
     FocusAtOrigin(manual);
     AvSelectSetAutoTargetMode(1);
     AvSelectSetManual(2);
