@@ -393,8 +393,8 @@ TEST_F(AvSceneTest, EachCharacterIsPickedAtItsPixelAndItsRingDrawsOnlyUnderIt) {
         Camera();
         for (unsigned k = 0; k < 32; ++k) {
             const float angle = k * 6.2831853f / 32;
-            const MathVec3 rim = {ringCentre.x + ringRadius * cosf(angle), ringCentre.y + ringRadius * sinf(angle),
-                                  ringCentre.z};
+            const MathVec3 rim = {ringCentre.x + ringRadius * cosf(angle),
+                                  ringCentre.y + ringRadius * sinf(angle), ringCentre.z};
             float screen[2], x, y;
             GrTransformProjectPoint(screen, &rim);
             AvScenePixel(screen, &x, &y);
