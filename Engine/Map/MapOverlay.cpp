@@ -91,7 +91,7 @@ void BuildMaterial(Overlay* overlay) {
     const unsigned count = overlay->layers.Count();
     TArray<HGrTexture> textures;
     TArray<uint32_t> operations, layerFlags;
-    TArray<int32_t> transforms;
+    TArray<int32_t> transforms, coordinates;
     for (unsigned i = 0; i < count; ++i) {
         const Layer& layer = overlay->layers[i];
         textures.Add(layer.texture);
@@ -100,9 +100,12 @@ void BuildMaterial(Overlay* overlay) {
         layerFlags.Add(layer.flags & MAP_OVERLAY_BLEND_ALT ? 0x99a : 0x980);
         operations.Add(7 | (layer.flags & MAP_OVERLAY_LAYER_FLAG));
         transforms.Add((int32_t)i);
+        // Why: the ground the terrain or a prop cuts has no texture coordinates; each layer takes the
+        // view-space position, which its transform carries onto the picture.
+        coordinates.Add(-1);
     }
-    overlay->material = GrMaterialCreate(count, textures.Ptr(), operations.Ptr(), layerFlags.Ptr(), nullptr,
-                                         transforms.Ptr(), 64, 4);
+    overlay->material = GrMaterialCreate(count, textures.Ptr(), operations.Ptr(), layerFlags.Ptr(),
+                                         coordinates.Ptr(), transforms.Ptr(), 64, 4);
 }
 
 void SetCircle(Overlay* overlay, float r) {
@@ -221,9 +224,11 @@ void BuildGeometry(MapContext* map, Overlay* overlay) {
 
 // The layers' opacity pulse, spin and scale pulse at time t.
 void AnimateLayers(Overlay* overlay, float t) {
+    // The middle of the shape on the ground: the rectangle's middle turned as its corners are.
     const MathRect& r = overlay->rect;
-    const float cx = overlay->position.x + r.x0 + (r.x1 - r.x0) / 2;
-    const float cy = overlay->position.y + r.y0 + (r.y1 - r.y0) / 2;
+    const float a = overlay->orientation.x, b = overlay->orientation.y;
+    const float mu = (r.x0 + r.x1) / 2, mv = (r.y0 + r.y1) / 2;
+    const float cx = overlay->position.x + b * mu - a * mv, cy = overlay->position.y + a * mu + b * mv;
     for (unsigned i = 0; i < overlay->layers.Count(); ++i) {
         const Layer& layer = overlay->layers[i];
         const float* p = layer.params;
@@ -234,7 +239,7 @@ void AnimateLayers(Overlay* overlay, float t) {
             const uint32_t argb = ArgbOfRgba(c);
             GrModelSetSubmodelColor(overlay->model, 0, &argb);
         }
-        float e = overlay->orientation.x, f = overlay->orientation.y;
+        float e = a, f = b;
         if (layer.flags & MAP_OVERLAY_SPIN) {
             e = std::cos(t * p[6]);
             f = std::sin(t * p[6]);
@@ -245,20 +250,17 @@ void AnimateLayers(Overlay* overlay, float t) {
             sx *= k;
             sy *= k;
         }
-        // Scale about (0.5, 0.5) after the basis rows (f, -e), (e, f) after the move of the centre to the
-        // origin, then inverted: the texture transform the model applies. Why: inverted here in 2D, since the
-        // rectangle's negative v scale is a mirror, which the general 3D inverse refuses.
-        const float a00 = sx * f, a01 = -sx * e, t0 = 0.5f - 0.5f * sx - sx * (f * cx - e * cy);
-        const float a10 = sy * e, a11 = sy * f, t1 = 0.5f - 0.5f * sy - sy * (e * cx + f * cy);
-        const float det = a00 * a11 - a01 * a10;
-        const float i00 = a11 / det, i01 = -a01 / det, i10 = -a10 / det, i11 = a00 / det;
-        const float row0[4] = {i00, i01, 0, -(i00 * t0 + i01 * t1)};
-        const float row1[4] = {i10, i11, 0, -(i10 * t0 + i11 * t1)};
-        const float row2[4] = {0, 0, 1, 0};
-        GrMatrix m;
-        GrMatrixFromRows(&m, row0, row1, row2);
+        // From the view-space position the layer samples at (the ground's vertices carry positions only):
+        // back into the world, the shape's middle to the origin, into the overlay's own axes (x along
+        // (f, e), y along (-e, f), as the rectangle lies), scaled, and the middle to the picture's middle.
+        const float row0[4] = {f, e, 0, 0}, row1[4] = {-e, f, 0, 0}, row2[4] = {0, 0, 1, 0};
+        const MathVec3 scale = {sx, sy, 1}, middle = {0.5f, 0.5f, 0}, centre = {-cx, -cy, 0};
         GrTransformPush(GR_TRANSFORM_TEXTURE);
-        GrTransformSetMatrix(GR_TRANSFORM_TEXTURE, &m);
+        GrTransformSetIdentity(GR_TRANSFORM_TEXTURE);
+        GrTransformScaleOffset(GR_TRANSFORM_TEXTURE, &scale, &middle);
+        GrTransformMultiplyBasis(GR_TRANSFORM_TEXTURE, row0, row1, row2);
+        GrTransformTranslate(GR_TRANSFORM_TEXTURE, &centre);
+        GrTransformMultiplyInverseView(GR_TRANSFORM_TEXTURE);
         GrModelSetTextureTransform(overlay->model, i);
         GrTransformPop(GR_TRANSFORM_TEXTURE, 1);
     }
