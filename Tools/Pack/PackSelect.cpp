@@ -22,7 +22,10 @@ std::vector<uint8_t> PackSelectRing(bool dashed) {
         for (unsigned x = 0; x < PACK_SELECT_SIDE; ++x) {
             const float dx = (x + 0.5f - half) / half, dy = (y + 0.5f - half) / half;
             const float r = sqrtf(dx * dx + dy * dy);
-            bool on = r >= PACK_SELECT_RING_INNER && r <= PACK_SELECT_RING_OUTER;
+            // Why: the ground an overlay is cut from reaches past its circle, where the picture's edge
+            // texels repeat; a clear border keeps the ring from streaking across it.
+            const bool border = !x || !y || x + 1 == PACK_SELECT_SIDE || y + 1 == PACK_SELECT_SIDE;
+            bool on = !border && r >= PACK_SELECT_RING_INNER && r <= PACK_SELECT_RING_OUTER;
             if (dashed) {
                 const float turn = (atan2f(dy, dx) + 3.14159265f) / 6.2831853f; // 0..1 around
                 on = on && ((unsigned)(turn * 2 * PACK_SELECT_RING_DASHES) % 2 == 0);

@@ -48,6 +48,11 @@ constexpr float AV_SCENE_GROUND_LIFT = 1;
 // Both pictures come from the same inputs through the same back end; a channel may still round apart.
 constexpr int AV_SCENE_TOLERANCE = 2;
 constexpr unsigned AV_SCENE_MIN_COVERED = 1000; // the three characters cover a few thousand pixels
+// The target ring's rim as a polygon of points, how far past it (in pixels) filtering and rounding may
+// reach, and how many pixels of at least one full layer's strength it shows (its two bands, about 200).
+constexpr unsigned AV_SCENE_RIM_POINTS = 64;
+constexpr float AV_SCENE_RIM_MARGIN = 1.5f;
+constexpr unsigned AV_SCENE_MIN_RING_PIXELS = 100;
 
 // The character module's stand-in: every character agent gets a view of the fixture's class, as the
 // module's agent listener makes them.
@@ -322,6 +327,38 @@ void AvScenePixel(const float* screen, float* x, float* y) {
     *y = (1 - screen[1]) * 0.5f * AV_SCENE_HEIGHT;
 }
 
+// Whether point lies within the convex outline (either winding) or at most margin outside it.
+bool AvSceneInside(const std::vector<MathVec2>& outline, MathVec2 point, float margin) {
+    float area = 0;
+    for (size_t i = 0; i < outline.size(); ++i) {
+        const MathVec2 a = outline[i], b = outline[(i + 1) % outline.size()];
+        area += a.x * b.y - a.y * b.x;
+    }
+    const float sign = area < 0 ? -1.0f : 1.0f;
+    for (size_t i = 0; i < outline.size(); ++i) {
+        const MathVec2 a = outline[i], b = outline[(i + 1) % outline.size()];
+        const float ex = b.x - a.x, ey = b.y - a.y, length = std::hypot(ex, ey);
+        if (length == 0) continue;
+        if (sign * (ex * (point.y - a.y) - ey * (point.x - a.x)) / length < -margin) return false;
+    }
+    return true;
+}
+
+// Whether shown is below moved towards tint in every channel by one strength (into *strength, 0 or more),
+// within the channels' rounding.
+bool AvSceneFaded(const uint8_t* below, const uint8_t* shown, const int* tint, float* strength) {
+    unsigned widest = 0;
+    for (unsigned c = 1; c < 3; ++c)
+        if (std::abs(tint[c] - below[c]) > std::abs(tint[widest] - below[widest])) widest = c;
+    if (tint[widest] == below[widest]) return false;
+    *strength = (float)(shown[widest] - below[widest]) / (float)(tint[widest] - below[widest]);
+    if (*strength < 0) return false;
+    for (unsigned c = 0; c < 3; ++c)
+        if (std::fabs(below[c] + *strength * (float)(tint[c] - below[c]) - shown[c]) > AV_SCENE_TOLERANCE + 2)
+            return false;
+    return true;
+}
+
 } // namespace
 
 TEST_F(AvSceneTest, EachCharacterIsPickedAtItsPixelAndItsRingDrawsOnlyUnderIt) {
@@ -341,6 +378,7 @@ TEST_F(AvSceneTest, EachCharacterIsPickedAtItsPixelAndItsRingDrawsOnlyUnderIt) {
     GlPicture plain, ringed;
     MathVec3 ringCentre = {};
     float ringRadius = 0;
+    AvRingStyle style = {};
     OnGameThread([&] {
         for (uint32_t id : PEER_AGENT_SCRIPT_IDS) ASSERT_TRUE(AvCharExists(id)) << "agent " << id;
         // Without a focus, hits nearer than 500 units are cut: the camera steps back to twice its distance.
@@ -376,6 +414,7 @@ TEST_F(AvSceneTest, EachCharacterIsPickedAtItsPixelAndItsRingDrawsOnlyUnderIt) {
         ASSERT_EQ(AvSelectGetMarked(), target);
         ringCentre = AvGetPosition(target);
         ringRadius = std::max(ManagerFindAgent(target)->Radius(), 1.0f);
+        ManagerFindAgent(target)->GetRingStyle(false, &style); // targeted, not shown
 
         plain = AvSceneDrawViews(&m_gl, false, &rings);
         ringed = AvSceneDrawViews(&m_gl, true, &rings);
@@ -383,29 +422,48 @@ TEST_F(AvSceneTest, EachCharacterIsPickedAtItsPixelAndItsRingDrawsOnlyUnderIt) {
     });
     EXPECT_FALSE(ringed.SavePng("AvSceneRing").empty());
     ASSERT_EQ(plain.width, ringed.width);
-    GlBox box;
-    const unsigned differing = AvSceneDiffering(plain, ringed, &box);
-    // Every pixel the ring changes lies within its circle on the ground as the camera projects it. (The GL ES
-    // 3 capture does not show the ring's picture yet: no pixel changes; see the agent view's README.)
-    if (!differing) return;
-    float x0 = AV_SCENE_WIDTH, y0 = AV_SCENE_HEIGHT, x1 = 0, y1 = 0;
+
+    // The ring's rim on the ground as the camera projects it: a convex outline in pixels.
+    std::vector<MathVec2> rim;
     OnGameThread([&] {
         Camera();
-        for (unsigned k = 0; k < 32; ++k) {
-            const float angle = k * 6.2831853f / 32;
-            const MathVec3 rim = {ringCentre.x + ringRadius * cosf(angle),
-                                  ringCentre.y + ringRadius * sinf(angle), ringCentre.z};
-            float screen[2], x, y;
-            GrTransformProjectPoint(screen, &rim);
-            AvScenePixel(screen, &x, &y);
-            x0 = std::min(x0, x);
-            y0 = std::min(y0, y);
-            x1 = std::max(x1, x);
-            y1 = std::max(y1, y);
+        for (unsigned k = 0; k < AV_SCENE_RIM_POINTS; ++k) {
+            const float angle = k * 6.2831853f / AV_SCENE_RIM_POINTS;
+            const MathVec3 point = {ringCentre.x + ringRadius * cosf(angle),
+                                    ringCentre.y + ringRadius * sinf(angle), ringCentre.z};
+            float screen[2];
+            MathVec2 pixel;
+            GrTransformProjectPoint(screen, &point);
+            AvScenePixel(screen, &pixel.x, &pixel.y);
+            rim.push_back(pixel);
         }
     });
-    EXPECT_GE(box.x0, (int)floorf(x0) - 1);
-    EXPECT_GE(box.y0, (int)floorf(y0) - 1);
-    EXPECT_LE(box.x1, (int)ceilf(x1) + 1);
-    EXPECT_LE(box.y1, (int)ceilf(y1) + 1);
+    // Every pixel the ring changes lies within its rim (or within the margin past it) and is the picture
+    // below faded towards the ring's colour by at most its two layers' opacity; enough of them carry the full
+    // strength of one layer: the ring itself, not a trace of it.
+    const float alpha = (float)(style.color >> 24) / 255;
+    const int tint[3] = {(int)(style.color >> 16 & 0xFF), (int)(style.color >> 8 & 0xFF),
+                         (int)(style.color & 0xFF)};
+    unsigned changed = 0, wrong = 0, full = 0;
+    for (unsigned y = 0; y < plain.height && wrong < 5; ++y)
+        for (unsigned x = 0; x < plain.width && wrong < 5; ++x) {
+            const uint8_t *below = plain.At(x, y), *shown = ringed.At(x, y);
+            if (AvSceneNear(below, shown)) continue;
+            ++changed;
+            float strength = 0;
+            const bool inside = AvSceneInside(rim, {x + 0.5f, y + 0.5f}, AV_SCENE_RIM_MARGIN);
+            const bool faded = AvSceneFaded(below, shown, tint, &strength) &&
+                               strength <= 1 - (1 - alpha) * (1 - alpha) + 0.05f;
+            if (!inside || !faded) {
+                ++wrong;
+                ADD_FAILURE() << "pixel " << x << ", " << y << (inside ? "" : " outside the rim") << ": ("
+                              << (int)shown[0] << ", " << (int)shown[1] << ", " << (int)shown[2] << ") over ("
+                              << (int)below[0] << ", " << (int)below[1] << ", " << (int)below[2]
+                              << "), the ring's colour (" << tint[0] << ", " << tint[1] << ", " << tint[2]
+                              << ") at alpha " << alpha;
+                continue;
+            }
+            full += std::fabs(strength - alpha) <= 0.04f;
+        }
+    EXPECT_GE(full, AV_SCENE_MIN_RING_PIXELS) << changed << " pixels changed";
 }
