@@ -36,6 +36,9 @@ add_library(th_options INTERFACE)
 target_include_directories(th_options INTERFACE ${CMAKE_SOURCE_DIR})
 target_compile_options(th_options INTERFACE
     -Wall -Wextra -Wno-missing-field-initializers
+    # Why: a unity batch includes each source, so g++ takes every file-local test fixture for a type of a
+    # header used by another file's type and warns on each test of it.
+    $<$<AND:$<COMPILE_LANGUAGE:CXX>,$<CXX_COMPILER_ID:GNU>,$<BOOL:${CMAKE_UNITY_BUILD}>>:-Wno-subobject-linkage>
     $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>)
 target_link_libraries(th_options INTERFACE Threads::Threads)
 

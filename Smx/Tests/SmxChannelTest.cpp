@@ -83,7 +83,9 @@ TEST(SmxChannelNoArray, AChannelOfASystemWithoutChannelsIsNotStarted) {
         SystemI* system = memNew<SystemI>(__FILE__, __LINE__, 0);
         ASSERT_EQ(systemListAdd(system), RESULT_OK);
         ASSERT_EQ(UseTestOutput(system), RESULT_OK);
-        if (initialise) ASSERT_EQ(system->init(0, 0, nullptr), RESULT_OK);
+        if (initialise) {
+            ASSERT_EQ(system->init(0, 0, nullptr), RESULT_OK);
+        }
         ChannelI* out = nullptr;
         EXPECT_EQ(validateChannel((unsigned(system->systemIndex) << 28) | 1, &out), RESULT_NOT_STARTED);
         if (initialise) {
@@ -286,7 +288,9 @@ TEST_F(SmxChannel, SpeakerLevelRowsBySpeakerMode) {
                  {-1, RESULT_BAD_ARGUMENT, -1}};
     for (const Case& k : cases) {
         EXPECT_EQ(c->setSpeakerLevels(k.speaker, one, 1, true), k.result) << k.speaker;
-        if (k.row >= 0) EXPECT_EQ(c->levelBlock[k.row * system->maxInputChannels], 0.75f) << k.speaker;
+        if (k.row >= 0) {
+            EXPECT_EQ(c->levelBlock[k.row * system->maxInputChannels], 0.75f) << k.speaker;
+        }
     }
     float many[16] = {};
     EXPECT_EQ(c->setSpeakerLevels(0, many, system->maxInputChannels + 1, true), RESULT_CHANNELS_OVER_LIMIT);

@@ -142,7 +142,9 @@ TEST_F(SmxSoundReadFixture, ReadPcmCases) {
         EXPECT_EQ(Callbacks::readBytes, c.read) << c.what;
         EXPECT_EQ(sample->readPosition, c.read / 2) << c.what;
         for (unsigned k = 0; k < c.read / 2; ++k) ASSERT_EQ(out[k], expected(k)) << c.what << " " << k;
-        if (c.read < c.length) EXPECT_EQ(out[c.read / 2], -1) << c.what;
+        if (c.read < c.length) {
+            EXPECT_EQ(out[c.read / 2], -1) << c.what;
+        }
         EXPECT_FALSE(sample->soundFlags & SOUNDFLAG_READING);
     }
 }
@@ -216,7 +218,9 @@ TEST_F(SmxSoundReadFixture, ACompressedSoundReadsTheFilesRawBytes) {
         EXPECT_EQ(Callbacks::readBytes, c.read) << c.what;
         EXPECT_EQ(sample->readPosition, c.read / 2) << c.what;
         EXPECT_TRUE(std::equal(out.begin(), out.begin() + c.read, bytes.begin() + c.from)) << c.what;
-        if (c.read < c.length) EXPECT_EQ(out[c.read], 0xEE) << c.what;
+        if (c.read < c.length) {
+            EXPECT_EQ(out[c.read], 0xEE) << c.what;
+        }
     }
     EXPECT_EQ(generated.calls, 0); // the decoder is never asked
     file.close();
@@ -260,7 +264,9 @@ TEST(SmxSoundReadCompressed, LoadFromCodecCopiesTheFilesBytes) {
         EXPECT_EQ(sample->loadFromCodec(0, d.lengthBytes, &loaded), c.result) << c.what;
         EXPECT_EQ(loaded, c.loaded) << c.what; // in bytes, as the data is kept
         EXPECT_TRUE(std::equal(bytes.begin(), bytes.begin() + c.loaded, sample->data)) << c.what;
-        if (c.loaded < d.lengthBytes) EXPECT_EQ(sample->data[c.loaded], 0) << c.what;
+        if (c.loaded < d.lengthBytes) {
+            EXPECT_EQ(sample->data[c.loaded], 0) << c.what;
+        }
         file.close();
         codec->state.file = nullptr;
     }
@@ -324,7 +330,9 @@ TEST(SmxSoundReadSplit, LoadFromCodecFillsEachChannelOfASplitSample) {
             const int16_t* data = reinterpret_cast<const int16_t*>(channel[i]->data);
             for (unsigned f = 0; f < c.loaded; ++f)
                 ASSERT_EQ(data[f], SmxSoundReadFixture::expected(2 * f + unsigned(i))) << c.what << " " << f;
-            if (c.loaded < frames) EXPECT_EQ(data[c.loaded], 0) << c.what;
+            if (c.loaded < frames) {
+                EXPECT_EQ(data[c.loaded], 0) << c.what;
+            }
         }
         EXPECT_FALSE(parent->splitLocked) << c.what;
     }

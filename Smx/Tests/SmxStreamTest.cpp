@@ -139,7 +139,9 @@ protected:
         ASSERT_EQ(system->pluginFactory->registerCodec(&c, nullptr), RESULT_OK);
     }
     void TearDown() override {
-        if (stream) EXPECT_EQ(stream->release(true), RESULT_OK);
+        if (stream) {
+            EXPECT_EQ(stream->release(true), RESULT_OK);
+        }
         SystemFixture::TearDown();
         logSetHandler(nullptr);
     }

@@ -70,7 +70,9 @@ TEST(DiagHttpBody, TakesTheTextBetweenTheTags) {
         SCOPED_TRACE(c.answer);
         size_t offset = 99, length = 99;
         ASSERT_EQ(DiagHttpBody(c.answer.data(), c.answer.size(), &offset, &length), c.found);
-        if (c.found) EXPECT_EQ(c.answer.substr(offset, length), c.body);
+        if (c.found) {
+            EXPECT_EQ(c.answer.substr(offset, length), c.body);
+        }
     }
 }
 
