@@ -1,6 +1,7 @@
 // MapOverlayPictureTest.cpp: overlays drawn headless through the GL ES 3 back end over a patch of ground as
 // the terrain hands it over (positions only): the layer's picture lies on the ground the right way round,
-// centred on the overlay, and its colour and opacity tint and fade it over what is below.
+// centred on the overlay and as wide as its circle (half as wide at scale 0.5), turns and moves with a
+// rectangle, and the overlay's colour and opacity tint and fade it over what is below.
 #include "Engine/Map/MapOverlay.h"
 
 #include "Engine/Map/Tests/MapFakeLayers.h"
@@ -51,7 +52,10 @@ protected:
         std::vector<uint32_t> texels(16 * 16);
         for (unsigned row = 0; row < 16; ++row)
             for (unsigned column = 0; column < 16; ++column)
-                texels[row * 16 + column] = OVERLAY_QUADRANTS[(row >= 8) * 2 + (column >= 8)];
+                texels[row * 16 + column] =
+                    !row || !column || row == 15 || column == 15
+                        ? 0 // a clear border, which the ground past the picture repeats
+                        : OVERLAY_QUADRANTS[(row >= 8) * 2 + (column >= 8)];
         const GrImageDims dims = {16, 16};
         m_picture = GrTextureCreate(texels.data(), GR_FORMAT_ARGB_8888, &dims, 1, GR_TEXTURE_NO_MIP_LEVELS);
         // Straight down on the overlay from above (z points down).
@@ -100,7 +104,7 @@ protected:
     std::vector<HMapOverlay> m_overlays;
 };
 
-::testing::AssertionResult Near(const uint8_t* got, uint32_t argb, int tolerance) {
+::testing::AssertionResult OverlayNear(const uint8_t* got, uint32_t argb, int tolerance) {
     const int want[3] = {(int)(argb >> 16 & 0xFF), (int)(argb >> 8 & 0xFF), (int)(argb & 0xFF)};
     for (unsigned c = 0; c < 3; ++c)
         if (std::abs(got[c] - want[c]) > tolerance)
@@ -111,19 +115,30 @@ protected:
 }
 
 TEST_F(MapOverlayPicture, ThePictureLiesOnTheGroundAroundTheOverlay) {
-    Circle(0);
-    const GlPicture picture = Draw();
-    EXPECT_FALSE(picture.SavePng("MapOverlayQuadrants").empty());
-    // Each quadrant's middle: u grows with x, v with y.
-    const float h = OVERLAY_RADIUS / 2;
-    const float at[4][2] = {{-h, -h}, {h, -h}, {-h, h}, {h, h}};
-    for (unsigned q = 0; q < 4; ++q) {
-        unsigned x, y;
-        Pixel(at[q][0], at[q][1], &x, &y);
-        SCOPED_TRACE(testing::Message() << "quadrant " << q << " at pixel " << x << ", " << y);
-        ASSERT_LT(x, OVERLAY_PICTURE_SIZE);
-        ASSERT_LT(y, OVERLAY_PICTURE_SIZE);
-        EXPECT_TRUE(Near(picture.At(x, y), OVERLAY_QUADRANTS[q], 8));
+    HMapOverlay overlay = Circle(0);
+    // Probes at (+-d, +-d) radii from the centre, one in each quadrant: u grows with x, v with y. The picture
+    // spans the circle's square at scale 1 and half of it at scale 0.5; past it the ground shows through.
+    struct Case {
+        float scale, d;
+        bool inside;
+    };
+    const Case cases[] = {{1, 0.5f, true}, {1, 1.1f, false}, {0.5f, 0.25f, true}, {0.5f, 0.6f, false}};
+    for (const Case& c : cases) {
+        MapOverlaySetScale(overlay, c.scale);
+        const GlPicture picture = Draw();
+        if (c.scale == 1) EXPECT_FALSE(picture.SavePng("MapOverlayQuadrants").empty());
+        const float h = c.d * OVERLAY_RADIUS;
+        const float at[4][2] = {{-h, -h}, {h, -h}, {-h, h}, {h, h}};
+        for (unsigned q = 0; q < 4; ++q) {
+            unsigned x, y;
+            Pixel(at[q][0], at[q][1], &x, &y);
+            SCOPED_TRACE(testing::Message() << "scale " << c.scale << ", quadrant " << q << " at " << c.d
+                                            << " radii, pixel " << x << ", " << y);
+            ASSERT_LT(x, OVERLAY_PICTURE_SIZE);
+            ASSERT_LT(y, OVERLAY_PICTURE_SIZE);
+            EXPECT_TRUE(
+                OverlayNear(picture.At(x, y), c.inside ? OVERLAY_QUADRANTS[q] : OVERLAY_BACKGROUND, 8));
+        }
     }
 }
 
@@ -157,7 +172,7 @@ TEST_F(MapOverlayPicture, TheColourTintsAndTheAlphaFadesThePicture) {
             }
             unsigned x, y;
             Pixel(at[q][0], at[q][1], &x, &y);
-            EXPECT_TRUE(Near(picture.At(x, y), want, 4)) << "quadrant " << q;
+            EXPECT_TRUE(OverlayNear(picture.At(x, y), want, 4)) << "quadrant " << q;
         }
     }
 }
@@ -180,7 +195,7 @@ TEST_F(MapOverlayPicture, ARectanglesPictureTurnsAndMovesWithIt) {
         unsigned x, y;
         Pixel(-10 - c.v, -20 + c.u, &x, &y);
         SCOPED_TRACE(testing::Message() << "local " << c.u << ", " << c.v << " at pixel " << x << ", " << y);
-        EXPECT_TRUE(Near(picture.At(x, y), OVERLAY_QUADRANTS[c.quadrant], 8));
+        EXPECT_TRUE(OverlayNear(picture.At(x, y), OVERLAY_QUADRANTS[c.quadrant], 8));
     }
 }
 
