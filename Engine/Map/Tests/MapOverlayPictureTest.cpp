@@ -126,7 +126,9 @@ TEST_F(MapOverlayPicture, ThePictureLiesOnTheGroundAroundTheOverlay) {
     for (const Case& c : cases) {
         MapOverlaySetScale(overlay, c.scale);
         const GlPicture picture = Draw();
-        if (c.scale == 1) EXPECT_FALSE(picture.SavePng("MapOverlayQuadrants").empty());
+        if (c.scale == 1) {
+            EXPECT_FALSE(picture.SavePng("MapOverlayQuadrants").empty());
+        }
         const float h = c.d * OVERLAY_RADIUS;
         const float at[4][2] = {{-h, -h}, {h, -h}, {-h, h}, {h, h}};
         for (unsigned q = 0; q < 4; ++q) {
