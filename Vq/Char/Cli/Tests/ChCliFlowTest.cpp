@@ -279,6 +279,21 @@ protected:
         });
     }
 
+    // In the map with the player's character, the peer's control script of its agent started.
+    void EnterAsTheWalker() {
+        ASSERT_NO_FATAL_FAILURE(Enter());
+        OnGameThread([] {
+            const uint32_t data[CHAR_DATA_WORDS] = {};
+            CharCliPlayerSet(CH_FLOW_PLAYER, CH_FLOW_AGENT, data, u"Flow Walker");
+        });
+        ASSERT_TRUE(
+            PeerGameScriptStart(m_game,
+                                PeerAgentControlScript(CH_FLOW_AGENT, CHAR_CLASS_PLAYER_BASE + CH_FLOW_PLAYER,
+                                                       CH_FLOW_START_X, CH_FLOW_START_Y, CH_FLOW_SCRIPT_MS),
+                                CH_FLOW_START_MS));
+        PeerGameScriptRun(m_game, CH_FLOW_START_MS);
+    }
+
     HGrDevice m_device = nullptr;
     MathRect m_rect = {};
     uint32_t m_ms = 0;
@@ -286,17 +301,7 @@ protected:
 };
 
 TEST_F(ChCliFlowTest, ThePlayersCharacterWalksByKeysAndByClickAndTheServerHearsWhereTheShownWorldHasIt) {
-    ASSERT_NO_FATAL_FAILURE(Enter());
-    OnGameThread([] {
-        const uint32_t data[CHAR_DATA_WORDS] = {};
-        CharCliPlayerSet(CH_FLOW_PLAYER, CH_FLOW_AGENT, data, u"Flow Walker");
-    });
-    ASSERT_TRUE(
-        PeerGameScriptStart(m_game,
-                            PeerAgentControlScript(CH_FLOW_AGENT, CHAR_CLASS_PLAYER_BASE + CH_FLOW_PLAYER,
-                                                   CH_FLOW_START_X, CH_FLOW_START_Y, CH_FLOW_SCRIPT_MS),
-                            CH_FLOW_START_MS));
-    PeerGameScriptRun(m_game, CH_FLOW_START_MS);
+    ASSERT_NO_FATAL_FAILURE(EnterAsTheWalker());
     ASSERT_TRUE(PumpUntil(
         [&] {
             bool controlled = false;
@@ -354,17 +359,7 @@ TEST_F(ChCliFlowTest, ThePlayersCharacterWalksByKeysAndByClickAndTheServerHearsW
 }
 
 TEST_F(ChCliFlowTest, TheServerHearsOfTheShownTargetOnlyWhenItChanges) {
-    ASSERT_NO_FATAL_FAILURE(Enter());
-    OnGameThread([] {
-        const uint32_t data[CHAR_DATA_WORDS] = {};
-        CharCliPlayerSet(CH_FLOW_PLAYER, CH_FLOW_AGENT, data, u"Flow Walker");
-    });
-    ASSERT_TRUE(
-        PeerGameScriptStart(m_game,
-                            PeerAgentControlScript(CH_FLOW_AGENT, CHAR_CLASS_PLAYER_BASE + CH_FLOW_PLAYER,
-                                                   CH_FLOW_START_X, CH_FLOW_START_Y, CH_FLOW_SCRIPT_MS),
-                            CH_FLOW_START_MS));
-    PeerGameScriptRun(m_game, CH_FLOW_START_MS);
+    ASSERT_NO_FATAL_FAILURE(EnterAsTheWalker());
     ASSERT_TRUE(PumpUntil(
         [&] {
             bool shown = false;
