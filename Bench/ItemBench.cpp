@@ -88,7 +88,7 @@ struct ItemBenchScene {
         for (uint32_t i = 0; i < ITEM_BENCH_LOOKUP_ITEMS; ++i) {
             const uint32_t id = ItemBenchLookupId(i);
             const ItemCliGeneral general = {id, 0x1000 + id, 11, 0, 0, 0, 0, 0, 0};
-            const ItemCliDetails details = {id, 0, 1, u"item", 1, code};
+            const ItemCliDetails details = {id, 0, 1, u"\x10A0", 1, code};
             ItemCliOnGeneralDetails(general, details, false);
             if (i % 10 == 0) ItemCliOnAssign(id, 1, 3600.0f);
         }
@@ -270,7 +270,7 @@ void ItemBenchBagAdd(std::string* wire, uint32_t inventory, uint32_t i) {
 
 // 353: the general data (no dye, no formula), details with a name code and 32 code words, then the put.
 void ItemBenchItem(std::string* wire, uint32_t item) {
-    static const std::u16string s_name = u"item";
+    static const std::u16string s_name = u"\x10A0";
     ItemBenchPut(wire, ITEM_SRV_GENERAL_DETAILS, 2);
     ItemBenchPut(wire, item, 4);
     ItemBenchPut(wire, 0x1000 + item % 4096, 4); // file id

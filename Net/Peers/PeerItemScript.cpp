@@ -59,7 +59,7 @@ PeerGameStep ItemScriptItem(uint32_t item) {
         .Word(0)
         .Word(0)
         .Word(1)
-        .Text(u"item")
+        .Text(u"\x10A0") // the name code: a coded string of one text id (4000)
         .Repeat(1)
         .Word(ITEM_SCRIPT_CODE_WORD)
         .Step(0);

@@ -10,6 +10,7 @@
 #include "Engine/Agent/Agent.h"
 #include "Vq/Const/ConstChar.h" // CHAR_PROFESSIONS: the profession of an item that belongs to none
 #include "Vq/Item/Cli/ItemCli.h"
+#include "Vq/Item/Cli/ItemName.h"
 #include "Vq/Item/ItemTimer.h"
 
 #include <cstdint>
@@ -56,6 +57,7 @@ struct ItCliContext {
     THashTable<CItemTimer> timers; // by item id: the timers of timed assignments (ItCliAssign.cpp)
     ItCliInvState* invState;       // ItCliInvCreate
     uint32_t matchFlag;            // ItemCliSetMatchFlag
+    CItemName names;               // the name builder (ItemName.h)
 };
 
 // ---- Life and lookup (ItCliContext.cpp)

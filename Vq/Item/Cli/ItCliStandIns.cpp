@@ -1,8 +1,5 @@
 // ItCliStandIns.cpp: the item module's stores that come with the windows reading them (the file table, book
 // pages and market lists) and the unlock texts: each reports its call to the stand-in log until it is built.
-// Beside them the least name builder: until the texts are built from the code, an item's names are its name
-// code and its description is empty.
-#include "Base/Rtl/Mem.h"
 #include "Base/Rtl/StandIn.h"
 #include "Vq/Item/Cli/ItCliFiles.h"
 #include "Vq/Item/Cli/ItCliLocal.h"
@@ -34,15 +31,6 @@ void ItemCliMarketRemoveItem(uint32_t itemId) {
 
 void ItemCliMarketClear() {
     StandInCall("ItemCliMarketClear", "%s", "");
-}
-
-void ItCliItemRebuildTexts(ItCliItem* item) {
-    for (wchar** text : {&item->description, &item->fullName, &item->singleName}) {
-        MemFree(*text);
-        *text = nullptr;
-    }
-    item->fullName = ItCliTextDup(item->nameCode);
-    item->singleName = ItCliTextDup(item->nameCode);
 }
 
 const wchar* ItemCliGetUnlockText(uint32_t unlockIndex, uint32_t flags, unsigned wordCount,

@@ -3,6 +3,7 @@
 // state cannot take (logged, dropped, the state unchanged), and the reset.
 #include "Vq/Item/Cli/Tests/ItCliTestContext.h"
 
+#include "Engine/Text/Text.h"
 #include "Vq/Item/Cli/ItCliModules.h"
 
 namespace {
@@ -163,9 +164,10 @@ TEST_F(ItCliApiTest, DetailsStoreTheCodeWithOneTerminator) {
         const ItCliItem* item = ItCliItemFind(5);
         EXPECT_EQ(std::vector<uint32_t>(item->code, item->code + item->codeCount), c.stored);
         EXPECT_EQ(item->quantity, 70000 & 0xFFFF);
-        EXPECT_EQ(std::u16string(item->nameCode), u"item5");
-        EXPECT_EQ(std::u16string(item->fullName), u"item5");
-        EXPECT_EQ(std::u16string(item->singleName), u"item5");
+        EXPECT_EQ(std::u16string(item->nameCode), ItCliTestNameCode(5));
+        // The cached texts are coloured; the single name is the base name in its colour.
+        EXPECT_EQ(std::u16string(item->singleName),
+                  std::u16string(TextFormat(2365, TEXT_PARAM_SEGMENT1, ItCliTestNameCode(5).c_str())));
         EXPECT_EQ(item->description, nullptr);
     }
 }

@@ -354,7 +354,7 @@ TEST_F(ItCliMsgTest, EveryServerMessageReachesItsReceiverWithItsFieldsInOrder) {
              EXPECT_EQ(item->formula, 1498u); // no formula
              EXPECT_EQ(item->formulaByte, 0u);
          }},
-        {"60 01 0B 00 00 00 06 00 00 00 02 00 00 00 02 00 63 00 64 00 02 11 00 00 00 22 00 00 00",
+        {"60 01 0B 00 00 00 06 00 00 00 02 00 00 00 01 00 63 10 02 11 00 00 00 22 00 00 00",
          {},
          {},
          [] {
@@ -362,14 +362,14 @@ TEST_F(ItCliMsgTest, EveryServerMessageReachesItsReceiverWithItsFieldsInOrder) {
              EXPECT_TRUE(item->internalFlags & ITEM_FLAG_INTERNAL_DETAIL);
              EXPECT_EQ(item->kindKey, 6u);
              EXPECT_EQ(item->quantity, 2u);
-             EXPECT_EQ(Text(item->nameCode), u"cd");
+             EXPECT_EQ(Text(item->nameCode), u"\x1063"); // a coded string: text id 0x1063 - 0x100
              ASSERT_EQ(item->codeCount, 3u);
              EXPECT_EQ(item->code[0], 0x11u);
              EXPECT_EQ(item->code[1], 0x22u);
              EXPECT_EQ(item->code[2], ITEM_CODE_TERMINATOR);
          }},
         {"61 01 0C 00 00 00 0C 10 00 00 02 00 00 00 00 00 00 00 00 00 00 00 00 00 00 05 00 00 00 03 00 00 00 "
-         "02 00 61 00 62 00 01 33 00 00 00",
+         "01 00 61 10 01 33 00 00 00",
          {},
          {},
          [] {
@@ -378,18 +378,18 @@ TEST_F(ItCliMsgTest, EveryServerMessageReachesItsReceiverWithItsFieldsInOrder) {
              EXPECT_EQ(item->data.type, IT_MSG_TYPE_WEAPON);
              EXPECT_EQ(item->kindKey, 5u);
              EXPECT_EQ(item->quantity, 3u);
-             EXPECT_EQ(Text(item->nameCode), u"ab");
+             EXPECT_EQ(Text(item->nameCode), u"\x1061"); // a coded string: text id 0x1061 - 0x100
              EXPECT_EQ(item->codeCount, 2u);
          }},
         {"62 01 0C 00 00 00 1C 10 00 00 0C 00 00 00 00 00 00 00 00 00 00 00 00 00 00 07 00 00 00 01 00 00 00 "
-         "02 00 65 00 66 00 00",
+         "01 00 65 10 00",
          {},
          {"ItemCliMarketRemoveItem 12"},
          [] {
              const ItCliItem* item = ItCliItemFind(12);
              EXPECT_EQ(item->data.type, IT_MSG_TYPE_OFFHAND);
              EXPECT_EQ(item->kindKey, 7u);
-             EXPECT_EQ(Text(item->nameCode), u"ef");
+             EXPECT_EQ(Text(item->nameCode), u"\x1065"); // a coded string: text id 0x1065 - 0x100
              EXPECT_EQ(item->codeCount, 1u);
          }},
         // 355 and 362: the value slots past the list's count are zero.

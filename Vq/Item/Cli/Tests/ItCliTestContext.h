@@ -143,6 +143,11 @@ private:
     std::string m_bytes;
 };
 
+// The name code the test items get: the coded string of text id 4000 + itemId (one word below 0x7F00).
+inline std::u16string ItCliTestNameCode(uint32_t itemId) {
+    return std::u16string(1, (char16_t)(0x100 + 4000 + itemId));
+}
+
 // ---- The context
 
 class ItCliTestContext : public ::testing::Test {
@@ -183,16 +188,13 @@ protected:
                                   uint32_t value = 0) {
         return {itemId, 0x1000 + itemId, type, 0, 0, 0, 0, flags, value};
     }
-    // Details with the code words (without a terminator) and a name code of the item's id ("item<id>").
+    // Details with the code words (without a terminator) and a name code of the item's id (the coded string
+    // of text id 4000 + item id, ItCliTestNameCode).
     struct Details {
         explicit Details(uint32_t itemId, std::vector<uint32_t> words = {}, uint32_t quantity = 1,
                          uint32_t kindKey = 0)
-            : code(std::move(words)), name(u"item" + std::u16string(NumberText(itemId))) {
+            : code(std::move(words)), name(ItCliTestNameCode(itemId)) {
             fields = {itemId, kindKey, quantity, name.c_str(), (unsigned)code.size(), code.data()};
-        }
-        static std::u16string NumberText(uint32_t n) {
-            const std::string text = std::to_string(n);
-            return std::u16string(text.begin(), text.end());
         }
         std::vector<uint32_t> code;
         std::u16string name;
