@@ -4,6 +4,7 @@
 #include "Vq/Char/Cli/ChCliBuff.h"
 #include "Vq/Char/Cli/ChCliLocal.h"
 #include "Vq/Char/Cli/ChCliMorale.h"
+#include "Vq/Char/Cli/ChCliSkill.h"
 #include "Vq/Char/Cli/ChCliQuest.h"
 #include "Vq/Char/Cli/ChCliValues.h"
 #include "Vq/Char/Cli/CharCliRequest.h"
@@ -121,6 +122,7 @@ CharCliContext* CharCliCreate() {
     context->buffStore = ChCliBuffCreate();
     context->questState = ChCliQuestCreate();
     context->moraleState = ChCliMoraleCreate();
+    context->skillState = ChCliSkillCreate();
     ChCliApiFillHooks();
     AgentRegisterDef(VQ_AGENTDEF_CHAR, CharCliCharFactory);
     return context;
@@ -135,6 +137,7 @@ void CharCliDestroy(CharCliContext* context) {
     CharCliNpcClassesClear(&context->npcClasses);
     CharCliAgentRecordsClear(&context->agentRecords);
     MemFree(context->playerNameOverride);
+    ChCliSkillDestroy(context->skillState);
     ChCliMoraleDestroy(context->moraleState);
     ChCliQuestDestroy(context->questState);
     ChCliBuffDestroy(context->buffStore);
@@ -160,6 +163,7 @@ void CharCliReset() {
     ChCliBuffReset(context->buffStore);
     ChCliQuestReset(context->questState);
     ChCliMoraleReset(context->moraleState);
+    ChCliSkillReset(context->skillState);
     context->clientFlags = 0;
     for (uint32_t& param : context->pendingParams) param = 0;
     context->listedAgents.Clear();

@@ -78,6 +78,8 @@ struct ChCliAttribState; // the attribute state (ChCliAttrib.h)
 struct ChCliBuffStore;   // the buff store (ChCliBuff.h)
 struct ChCliQuestState;  // the quests and the quest log (ChCliQuest.h)
 struct ChCliMoraleState; // morale, observer interest, scores, per-agent tables (ChCliMorale.h)
+struct ChCliSkillState;  // the skill bars and the known skills (ChCliSkill.h)
+struct ChCliHeroState;   // the hero pool, the activated heroes and the pets (ChCliHero.h)
 
 struct CharCliContext {
     CharCliAcctNameData* acctNameData;
@@ -110,6 +112,8 @@ struct CharCliContext {
     ChCliBuffStore* buffStore;               // owned
     ChCliQuestState* questState;             // owned
     ChCliMoraleState* moraleState;           // owned
+    ChCliSkillState* skillState;             // owned
+    ChCliHeroState* heroState;               // owned
 };
 
 // ---- Life (ChCliApi.cpp) ---------------------------------------------------------------------------------

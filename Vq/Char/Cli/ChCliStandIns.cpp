@@ -1,10 +1,9 @@
 // ChCliStandIns.cpp: the receivers of the stores that come with the windows reading them (the world map's
-// grid, markers and completion sets; the values, titles and dialogues; the skill bars; the heroes and pets):
+// grid, markers and completion sets; the values, titles and dialogues; the heroes and pets):
 // each reports its call to the stand-in log until its store is built.
 #include "Base/Rtl/StandIn.h"
 #include "Vq/Char/Cli/ChCliHero.h"
 #include "Vq/Char/Cli/ChCliMap.h"
-#include "Vq/Char/Cli/ChCliSkill.h"
 #include "Vq/Char/Cli/ChCliValues.h"
 
 void CharCliMapInitData(unsigned wordCount, const uint32_t* words) {
@@ -207,105 +206,6 @@ void CharCliTitleSet(uint32_t title, const uint32_t words[CHAR_TITLE_WORDS], con
 
 void CharCliSetEffectValues(uint32_t a, uint32_t b) {
     StandInCall("CharCliSetEffectValues", "%u %u", a, b);
-}
-
-void CharCliSkillBarSetDisabled(uint32_t agent, uint32_t hotKey, uint32_t disabled) {
-    StandInCall("CharCliSkillBarSetDisabled", "%u %u %u", agent, hotKey, disabled);
-}
-
-void CharCliSkillBarSetDisabledMask(uint32_t agent, uint32_t mask) {
-    StandInCall("CharCliSkillBarSetDisabledMask", "%u %u", agent, mask);
-}
-
-void CharCliSkillBarActivate(uint32_t agent, uint32_t skill, uint32_t copy) {
-    StandInCall("CharCliSkillBarActivate", "%u %u %u", agent, skill, copy);
-}
-
-void CharCliSkillBarActivateEnd(uint32_t agent) {
-    StandInCall("CharCliSkillBarActivateEnd", "%u", agent);
-}
-
-void CharCliSkillBarAdrenalineGain(uint32_t agent, uint32_t amount) {
-    StandInCall("CharCliSkillBarAdrenalineGain", "%u %u", agent, amount);
-}
-
-void CharCliSkillBarAdrenalineClear(uint32_t agent) {
-    StandInCall("CharCliSkillBarAdrenalineClear", "%u", agent);
-}
-
-void CharCliSkillBarAdrenalineSet(uint32_t agent, uint32_t skill, uint32_t copy, uint32_t value) {
-    StandInCall("CharCliSkillBarAdrenalineSet", "%u %u %u %u", agent, skill, copy, value);
-}
-
-void CharCliSkillBarAdrenalineSpend(uint32_t agent, uint32_t skill, uint32_t copy) {
-    StandInCall("CharCliSkillBarAdrenalineSpend", "%u %u %u", agent, skill, copy);
-}
-
-void CharCliSkillSetBits2(unsigned count, const uint32_t* words) {
-    StandInCall("CharCliSkillSetBits2", "%s", CStandInList(count, words).Str());
-}
-
-uint32_t CharCliSkillTestUnlock(uint32_t bit) {
-    StandInCall("CharCliSkillTestUnlock", "%u", bit);
-    return 0;
-}
-
-void CharCliSkillCopyTransfer(uint32_t targetSkill, uint32_t sourceSkill, uint32_t sourceCopy) {
-    StandInCall("CharCliSkillCopyTransfer", "%u %u %u", targetSkill, sourceSkill, sourceCopy);
-}
-
-void CharCliSkillBarSetHotKey(uint32_t agent, uint32_t hotKey, uint32_t skill, uint32_t copy) {
-    StandInCall("CharCliSkillBarSetHotKey", "%u %u %u %u", agent, hotKey, skill, copy);
-}
-
-void CharCliSkillBarLoad(uint32_t agent, unsigned count, const uint32_t* skills, const uint32_t* copies,
-                         uint32_t reset) {
-    StandInCall("CharCliSkillBarLoad", "%u %s %s %u", agent, CStandInList(count, skills).Str(),
-                CStandInList(count, copies).Str(), reset);
-}
-
-void CharCliSkillSetKnown(unsigned count, const uint32_t* words) {
-    StandInCall("CharCliSkillSetKnown", "%s", CStandInList(count, words).Str());
-}
-
-void CharCliSkillAddCopies(uint32_t skill, uint32_t copies) {
-    StandInCall("CharCliSkillAddCopies", "%u %u", skill, copies);
-}
-
-void CharCliSkillSetCopies(uint32_t skill, uint32_t copies) {
-    StandInCall("CharCliSkillSetCopies", "%u %u", skill, copies);
-}
-
-void CharCliSkillForget(uint32_t skill) {
-    StandInCall("CharCliSkillForget", "%u", skill);
-}
-
-void CharCliSkillPendingRelease(uint32_t agent, uint32_t skill, uint32_t copy) {
-    StandInCall("CharCliSkillPendingRelease", "%u %u %u", agent, skill, copy);
-}
-
-void CharCliSkillPendingAdd(uint32_t agent, uint32_t skill, uint32_t copy) {
-    StandInCall("CharCliSkillPendingAdd", "%u %u %u", agent, skill, copy);
-}
-
-void CharCliSkillRechargeStart(uint32_t agent, uint32_t skill, uint32_t copy, uint32_t seconds) {
-    StandInCall("CharCliSkillRechargeStart", "%u %u %u %u", agent, skill, copy, seconds);
-}
-
-void CharCliSkillRechargeDone(uint32_t agent, uint32_t skill, uint32_t copy) {
-    StandInCall("CharCliSkillRechargeDone", "%u %u %u", agent, skill, copy);
-}
-
-void CharCliSkillDisable(uint32_t agent, uint32_t skill, uint32_t copy) {
-    StandInCall("CharCliSkillDisable", "%u %u %u", agent, skill, copy);
-}
-
-void CharCliSkillRechargeSet(uint32_t agent, uint32_t skill, uint32_t copy, uint32_t value, float seconds) {
-    StandInCall("CharCliSkillRechargeSet", "%u %u %u %u %g", agent, skill, copy, value, (double)seconds);
-}
-
-void CharCliSkillRemoveAgent(uint32_t agent) {
-    StandInCall("CharCliSkillRemoveAgent", "%u", agent);
 }
 
 void CharCliHeroSetAiMode(uint32_t agent, uint32_t value) {

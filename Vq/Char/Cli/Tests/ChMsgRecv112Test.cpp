@@ -220,7 +220,7 @@ TEST_F(ChMsgRecv112Test, EveryMessageReachesItsReceiverWithItsFieldsInOrder) {
          "ui 100000a6 1 8 [" + ChRecvUtf8(coded) + "]; codedText2 0",
          [this] { return "codedText2 " + std::to_string(m_context->codedText2.Count()); }},
         {RxId(129) + RxU32(NPC), "ui 100000a6 1 8 []"},
-        {RxId(130) + RxU32(NPC) + RxU16(12), "CharCliSkillTestUnlock 12; ui 100000a5 8 12 0"},
+        {RxId(130) + RxU32(NPC) + RxU16(12), "ui 100000a5 8 12 0"},
         {RxId(131) + RxU32(5) + RxU8(0) + RxU32(3), "ui 10000040 5 1 2"},
         {RxId(131) + RxU32(5) + RxU8(1) + RxU32(3), "ui 10000041 5"},
         {RxId(131) + RxU32(5) + RxU8(2) + RxU32(3), "ui 10000042 5 3"},

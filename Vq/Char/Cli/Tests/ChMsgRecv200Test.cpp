@@ -7,6 +7,7 @@
 #include "Vq/AgentView/AvManager.h"
 #include "Vq/Char/CharMsgRecv.h"
 #include "Vq/Char/CharMsgUi.h"
+#include "Vq/Char/Cli/ChCliSkill.h"
 #include "Vq/Char/Cli/Tests/ChCliTestObject.h"
 
 #include "Net/Peers/PeerCharScript.h"
@@ -36,6 +37,13 @@ constexpr uint32_t CH_RECV200_NPC = 10;   // a non-player character in the world
 constexpr uint32_t CH_RECV200_OTHER = 11; // another one, whose stores stay
 
 using ChRecv200Words = std::vector<uint32_t>;
+
+// {skill, copy} of the agent's hot key.
+ChRecv200Words ChRecv200HotKey(uint32_t agent, uint32_t hotKey) {
+    uint32_t skill, copy;
+    CharCliSkillBarGetSkill(agent, hotKey, &skill, &copy);
+    return {skill, copy};
+}
 
 // The values accumulated in list 0 or 1.
 ChRecv200Words ChRecv200List(unsigned index) {
@@ -135,19 +143,37 @@ TEST_F(ChMsgRecv200Test, EveryMessageReachesItsReceiverFromTheWire) {
         {"204", "CC 00 02", {}, {{CHAR_UI_DIALOG_CLOSE, {2}}}, nullptr},
         {"205", "CD 00 0C 2C 01 00 00 01 02", {"CharCliDialogueExtra 12 300 1 2"}, {}, nullptr},
         {"206", "CE 00 05 00 00 00 06 00 00 00", {}, {{CHAR_UI_NOTICE_15, {15, 5, 6}}}, nullptr},
-        {"207", "CF 00 0A 00 00 00 19 00 00 00", {"CharCliSkillBarAdrenalineGain 10 25"}, {}, nullptr},
-        {"208", "D0 00 0A 00 00 00", {"CharCliSkillBarAdrenalineClear 10"}, {}, nullptr},
+        // 207-232: agent 10's skill bar, (300, 0) and (301, 1).
+        {"218 without reset for an agent without a bar does nothing",
+         "DA 00 0A 00 00 00 02 00 2C 01 00 00 2D 01 00 00 02 00 00 00 00 00 01 00 00 00 00",
+         {},
+         {},
+         [] { EXPECT_EQ(ChRecv200HotKey(CH_RECV200_NPC, 0), (ChRecv200Words{0, 0})); }},
+        {"218 loads the bar",
+         "DA 00 0A 00 00 00 02 00 2C 01 00 00 2D 01 00 00 02 00 00 00 00 00 01 00 00 00 01",
+         {},
+         {{CHAR_UI_SKILL_BAR, {CH_RECV200_NPC}}},
+         [] {
+             EXPECT_EQ(ChRecv200HotKey(CH_RECV200_NPC, 0), (ChRecv200Words{300, 0}));
+             EXPECT_EQ(ChRecv200HotKey(CH_RECV200_NPC, 1), (ChRecv200Words{301, 1}));
+         }},
+        {"207: skills without an adrenaline limit gain none",
+         "CF 00 0A 00 00 00 19 00 00 00",
+         {},
+         {},
+         [] { EXPECT_EQ(CharCliSkillBarGetAdrenaline(CH_RECV200_NPC, 0), 0u); }},
+        {"208", "D0 00 0A 00 00 00", {}, {{CHAR_UI_SKILL_ADRENALINE, {CH_RECV200_NPC}}}, nullptr},
         {"209",
-         "D1 00 0A 00 00 00 2C 01 01 00 00 00 32 00 00 00",
-         {"CharCliSkillBarAdrenalineSet 10 300 1 50"},
+         "D1 00 0A 00 00 00 2C 01 00 00 00 00 32 00 00 00",
          {},
-         nullptr},
+         {{CHAR_UI_SKILL_ADRENALINE, {CH_RECV200_NPC}}},
+         [] { EXPECT_EQ(CharCliSkillBarGetAdrenaline(CH_RECV200_NPC, 0), 50u); }},
         {"210",
-         "D2 00 0A 00 00 00 2C 01 02 00 00 00",
-         {"CharCliSkillBarAdrenalineSpend 10 300 2"},
+         "D2 00 0A 00 00 00 2D 01 01 00 00 00",
          {},
-         nullptr},
-        {"211", "D3 00 02 00 0F 00 00 00 00 00 00 F0", {"CharCliSkillSetBits2 [15 4026531840]"}, {}, nullptr},
+         {{CHAR_UI_SKILL_ADRENALINE, {CH_RECV200_NPC}}},
+         [] { EXPECT_EQ(CharCliSkillBarGetAdrenaline(CH_RECV200_NPC, 0), 25u); }},
+        {"211", "D3 00 02 00 0F 00 00 00 00 00 00 F0", {}, {}, nullptr},
         {"212 shows list 1, then list 0, and empties both",
          "D8 00 01 00 01 00 00 00 D7 00 02 00 02 00 00 00 03 00 00 00 D4 00",
          {},
@@ -157,11 +183,19 @@ TEST_F(ChMsgRecv200Test, EveryMessageReachesItsReceiverFromTheWire) {
              EXPECT_TRUE(ChRecv200List(1).empty());
          }},
         {"213", "D5 00", {}, {{CHAR_UI_NOTICE_EMPTY, {}}}, nullptr},
+        {"220 gives skill 200 four copies", "DC 00 C8 00 04 00 00 00", {}, {{CHAR_UI_SKILL_KNOWN, {200, 3, ~0u}}},
+         nullptr},
         {"214",
          "D6 00 64 00 C8 00 03 00 00 00",
-         {"CharCliSkillCopyTransfer 100 200 3"},
-         {{CHAR_UI_SKILL_COPY, {100}}},
-         nullptr},
+         {},
+         {{CHAR_UI_SKILL_KNOWN, {100, 0, ~0u}},
+          {CHAR_UI_SKILL_COPY_LOST, {200, 3, 0}},
+          {CHAR_UI_SKILL_BAR, {CharCliAgentGetControlled()}},
+          {CHAR_UI_SKILL_COPY, {100}}},
+         [] {
+             EXPECT_EQ(CharCliSkillGetCopies(200), 3u);
+             EXPECT_EQ(CharCliSkillGetCopies(100), 1u);
+         }},
         {"215",
          "D7 00 02 00 0B 00 00 00 0C 00 00 00",
          {},
@@ -178,18 +212,31 @@ TEST_F(ChMsgRecv200Test, EveryMessageReachesItsReceiverFromTheWire) {
          }},
         {"217",
          "D9 00 0A 00 00 00 03 2C 01 01 00 00 00",
-         {"CharCliSkillBarSetHotKey 10 3 300 1"},
          {},
-         nullptr},
-        {"218",
+         {{CHAR_UI_SKILL_BAR, {CH_RECV200_NPC}}},
+         [] { EXPECT_EQ(ChRecv200HotKey(CH_RECV200_NPC, 3), (ChRecv200Words{300, 1})); }},
+        {"218 with reset starts the bar afresh",
          "DA 00 0A 00 00 00 02 00 2C 01 00 00 2D 01 00 00 02 00 00 00 00 00 01 00 00 00 01",
-         {"CharCliSkillBarLoad 10 [300 301] [0 1] 1"},
          {},
-         nullptr},
-        {"219", "DB 00 01 00 07 00 00 00", {"CharCliSkillSetKnown [7]"}, {}, nullptr},
-        {"220", "DC 00 2C 01 02 00 00 00", {"CharCliSkillAddCopies 300 2"}, {}, nullptr},
-        {"221", "DD 00 2C 01 03 00 00 00", {"CharCliSkillSetCopies 300 3"}, {}, nullptr},
-        {"222", "DE 00 2C 01", {"CharCliSkillForget 300"}, {}, nullptr},
+         {{CHAR_UI_SKILL_BAR, {CH_RECV200_NPC}}},
+         [] {
+             EXPECT_EQ(ChRecv200HotKey(CH_RECV200_NPC, 3), (ChRecv200Words{0, 0}));
+             EXPECT_EQ(CharCliSkillBarGetAdrenaline(CH_RECV200_NPC, 0), 0u);
+         }},
+        {"219",
+         "DB 00 01 00 07 00 00 00",
+         {},
+         {{CHAR_UI_SKILL_KNOWN_BITS, {}}},
+         [] { EXPECT_EQ(CharCliSkillGetCopies(2), 1u); }},
+        {"220", "DC 00 2C 01 02 00 00 00", {}, {{CHAR_UI_SKILL_KNOWN, {300, 1, ~0u}}}, nullptr},
+        {"221", "DD 00 2C 01 03 00 00 00", {}, {}, [] { EXPECT_EQ(CharCliSkillGetCopies(300), 3u); }},
+        {"222",
+         "DE 00 2C 01",
+         {},
+         {{CHAR_UI_SKILL_COPY_LOST, {300, 2, 0}},
+          {CHAR_UI_SKILL_COPY_LOST, {300, 1, 0}},
+          {CHAR_UI_SKILL_COPY_LOST, {300, 0, 0}}},
+         [] { EXPECT_EQ(CharCliSkillGetCopies(300), 0u); }},
         {"223 sets the template preferences",
          "DF 00 07 00 00 00 04 00 00 00",
          {},
@@ -223,12 +270,25 @@ TEST_F(ChMsgRecv200Test, EveryMessageReachesItsReceiverFromTheWire) {
              EXPECT_TRUE(ChRecv200List(0).empty());
              EXPECT_TRUE(ChRecv200List(1).empty());
          }},
-        {"226", "E2 00 0A 00 00 00 2C 01 01 00 00 00", {"CharCliSkillPendingRelease 10 300 1"}, {}, nullptr},
-        {"227", "E3 00 0A 00 00 00 2D 01 00 00 00 00", {"CharCliSkillPendingRelease 10 301 0"}, {}, nullptr},
         {"228 for another agent",
          "E4 00 0A 00 00 00 2C 01 01 00 00 00",
-         {"CharCliSkillPendingAdd 10 300 1"},
          {},
+         {{CHAR_UI_SKILL_PENDING, {CH_RECV200_NPC, 300, 1, 1}}},
+         nullptr},
+        {"228 for another skill",
+         "E4 00 0A 00 00 00 2D 01 00 00 00 00",
+         {},
+         {{CHAR_UI_SKILL_PENDING, {CH_RECV200_NPC, 301, 0, 1}}},
+         nullptr},
+        {"226",
+         "E2 00 0A 00 00 00 2C 01 01 00 00 00",
+         {},
+         {{CHAR_UI_SKILL_PENDING, {CH_RECV200_NPC, 300, 1, 0}}},
+         nullptr},
+        {"227",
+         "E3 00 0A 00 00 00 2D 01 00 00 00 00",
+         {},
+         {{CHAR_UI_SKILL_PENDING, {CH_RECV200_NPC, 301, 0, 0}}},
          nullptr},
         {"228 for the controlled character does nothing",
          "E4 00 07 00 00 00 2C 01 01 00 00 00",
@@ -236,17 +296,25 @@ TEST_F(ChMsgRecv200Test, EveryMessageReachesItsReceiverFromTheWire) {
          {},
          nullptr},
         {"229",
-         "E5 00 0A 00 00 00 2C 01 01 00 00 00 14 00 00 00",
-         {"CharCliSkillRechargeStart 10 300 1 20"},
+         "E5 00 0A 00 00 00 2D 01 01 00 00 00 14 00 00 00",
          {},
-         nullptr},
-        {"230", "E6 00 0A 00 00 00 2C 01 01 00 00 00", {"CharCliSkillRechargeDone 10 300 1"}, {}, nullptr},
-        {"231", "E7 00 0A 00 00 00 2C 01 01 00 00 00", {"CharCliSkillDisable 10 300 1"}, {}, nullptr},
+         {{CHAR_UI_SKILL_RECHARGE, {CH_RECV200_NPC, 301, 1, 0x41A00000, 0x41A00000}}},
+         [] { EXPECT_EQ(CharCliSkillBarGetRecharge(CH_RECV200_NPC, 1), 20000u); }},
+        {"230",
+         "E6 00 0A 00 00 00 2D 01 01 00 00 00",
+         {},
+         {},
+         [] { EXPECT_EQ(CharCliSkillBarGetRecharge(CH_RECV200_NPC, 1), 0u); }},
+        {"231",
+         "E7 00 0A 00 00 00 2D 01 01 00 00 00",
+         {},
+         {{CHAR_UI_SKILL_RECHARGE, {CH_RECV200_NPC, 301, 1, 0x7F800000, 0x7F800000}}},
+         [] { EXPECT_EQ(CharCliSkillBarGetRecharge(CH_RECV200_NPC, 1), CHAR_SKILL_REMAINING_DISABLED); }},
         {"232",
-         "E8 00 0A 00 00 00 2C 01 01 00 00 00 05 00 00 00 00 00 20 40",
-         {"CharCliSkillRechargeSet 10 300 1 5 2.5"},
+         "E8 00 0A 00 00 00 2D 01 01 00 00 00 05 00 00 00 00 00 20 40",
          {},
-         nullptr},
+         {{CHAR_UI_SKILL_RECHARGE, {CH_RECV200_NPC, 301, 1, 0x40A00000, 0x40200000}}},
+         [] { EXPECT_EQ(CharCliSkillBarGetRecharge(CH_RECV200_NPC, 1), 2500u); }},
         {"233",
          "E9 00 01 00 00 00 02 00 00 00 03 00 00 00 04 00 00 00 05 00 00 00 06 00 00 00 07 00 00 00 08 00 00 "
          "00 "
@@ -296,10 +364,9 @@ TEST_F(ChMsgRecv200Test, EveryMessageReachesItsReceiverFromTheWire) {
         {"247", "F7 00 01 00 00 00 02 00 00 00", {}, {{CHAR_UI_NOTICE_PAIR, {1, 2}}}, nullptr},
         {"248",
          "F8 00 0A 00 00 00",
-         {"CharCliHeroRemoveAgent 10", "CharCliPetRemoveAgent 10", "CharCliSkillRemoveAgent 10",
-          "CharCliKeyedValueRemove 10"},
+         {"CharCliHeroRemoveAgent 10", "CharCliPetRemoveAgent 10", "CharCliKeyedValueRemove 10"},
          {},
-         nullptr},
+         [] { EXPECT_EQ(ChRecv200HotKey(CH_RECV200_NPC, 0), (ChRecv200Words{0, 0})); }},
         {"249",
          "F9 00 02 00 08 00 00 00 09 00 00 00",
          {},
@@ -402,7 +469,7 @@ TEST_F(ChMsgRecv200Test, AnAgentLeavesEveryStoreAndItsEmptiedBuffStateWithIt) {
     ServerSends(MsgTestHex("F8 00 0A 00 00 00"));
     EXPECT_EQ(g_chCliTestStandIns,
               (std::vector<std::string>{"CharCliHeroRemoveAgent 10", "CharCliPetRemoveAgent 10",
-                                        "CharCliSkillRemoveAgent 10", "CharCliKeyedValueRemove 10"}));
+                                        "CharCliKeyedValueRemove 10"}));
     EXPECT_EQ(ChCliAttribGetTotal(attribs, CH_RECV200_NPC), 0);
     EXPECT_EQ(CharCliProfessionGetPrimary(CH_RECV200_NPC), CHAR_PROFESSION_NONE);
     CharCliBuffTargetRemove(CH_RECV200_NPC, 3);

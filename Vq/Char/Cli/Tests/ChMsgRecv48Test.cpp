@@ -4,6 +4,7 @@
 // receivers drop; and every server message of the protocol taken with all its fields zero.
 #include "Vq/Char/CharMsgRecv.h"
 #include "Vq/Char/CharMsgUi.h"
+#include "Vq/Char/Cli/ChCliSkill.h"
 #include "Vq/Char/Cli/Tests/ChCliTestObject.h"
 
 #include "Engine/Text/Text.h"
@@ -107,6 +108,12 @@ void PrintTo(const ChRecv48Ui& ui, std::ostream* out) {
 
 // One message of the wire table: its bytes, then the stand-ins' calls and the UI messages it caused, and the
 // state its receiver left (checked by queries). before prepares the state the message needs.
+// Agent 9's skill bar: skill 291, copy 2 on hot key 0.
+void Recv48Bar() {
+    const uint32_t skill = 291, copy = 2;
+    CharCliSkillBarLoad(9, 1, &skill, &copy, 1);
+}
+
 struct ChRecv48Row {
     const char* wire;
     std::vector<std::string> standIns;
@@ -423,12 +430,25 @@ TEST_F(ChMsgRecv48Test, EveryMessageReachesItsReceiverWithItsFieldsInOrder) {
         // 98-106: the stores to come.
         {"62 00 09 00 00 00 03 00 00 00", {"CharCliHeroSetAiMode 9 3", "CharCliPetSetAiMode 9 3"}, {}},
         {"63 00 09 00 00 00 07 00 00 00", {"CharCliHeroSetValue99 9 7", "CharCliPetSetValue99 9 7"}, {}},
-        {"64 00 09 00 00 00 02 01", {"CharCliSkillBarSetDisabled 9 2 1"}, {}},
-        {"65 00 09 00 00 00 05", {"CharCliSkillBarSetDisabledMask 9 5"}, {}},
+        {"64 00 09 00 00 00 02 01", {}, {}, [] { EXPECT_TRUE(CharCliSkillBarIsDisabled(9, 2)); }, Recv48Bar},
+        {"65 00 09 00 00 00 05",
+         {},
+         {},
+         [] {
+             for (uint32_t k : {0u, 1u, 2u}) EXPECT_EQ(CharCliSkillBarIsDisabled(9, k), k != 1);
+         },
+         Recv48Bar},
         {"66 00 09 00 00 00 00 00 C0 3F 00 00 00 C0 03 00", {"CharCliHeroMoveToPoint 9 1.5,-2 3"}, {}},
         {"67 00 00 00 00 3F 00 00 80 40 02 00", {"CharCliSetMapPoint 0.5,4 2"}, {}},
-        {"68 00 09 00 00 00 23 01 02 00 00 00", {"CharCliSkillBarActivate 9 291 2"}, {}},
-        {"69 00 09 00 00 00", {"CharCliSkillBarActivateEnd 9"}, {}},
+        {"68 00 09 00 00 00 23 01 02 00 00 00", {}, {}, [] { EXPECT_TRUE(CharCliSkillBarIsActive(9, 0)); }, Recv48Bar},
+        {"69 00 09 00 00 00",
+         {},
+         {},
+         [] { EXPECT_FALSE(CharCliSkillBarIsActive(9, 0)); },
+         [] {
+             Recv48Bar();
+             CharCliSkillBarActivate(9, 291, 2);
+         }},
         {"6A 00 34 12 00 00", {"CharCliDownloadRequest 4660"}, {}},
         {"6B 00 0C 07 00 00 00", {}, {{CHAR_UI_FIFTHS, {Recv48F(12 / 5.0f), 7}}}},
         {"6C 00 01 00 00 00 02 00 00 00 03 00 00 00", {}, {{CHAR_UI_NOTICE_LIST, {0, 1, 4, 1, 3, 2}}}},
