@@ -28,8 +28,8 @@ void ItCliContextDestroySlot(void* object) {
 void ItCliContextReset(ItCliContext* context) {
     ItCliInvReset(context->invState);
     ItCliItemsClear(context);
-    ItemCliFileTableClear();
-    ItemCliMarketClear();
+    ItCliFilesClearTable(context->files);
+    ItCliFilesClearMarket(context->files);
 }
 
 // The agent view's entries: a held item's type and its properties. An item without its details answers its
@@ -80,6 +80,7 @@ ItCliContext* ItCliCreate() {
     ItCliContext* context = new (MEM_ALLOC_ZERO(sizeof(ItCliContext))) ItCliContext();
     context->timers.Initialize(ITEM_TIMER_TABLE_LINK, ITCLI_CONTEXT_TIMER_SLOTS);
     context->invState = ItCliInvCreate();
+    context->files = ItCliFilesCreate();
     AgentRegisterDef(VQ_AGENTDEF_ITEM, ItCliItemFactory);
     ItCliContextReset(context);
     g_avModuleHooks.itemGetType = ItCliContextAvItemType;
@@ -101,6 +102,7 @@ void ItCliDestroy(ItCliContext* context) {
         g_avModuleHooks.itemGetDescription = nullptr;
     ItCliContextReset(context);
     ItCliInvDestroy(context->invState);
+    ItCliFilesDestroy(context->files);
     // Every assignment went with its item; a timer left would be the module's own fault.
     ASSERT(!context->timers.Head());
     // Why: the item agents go with the agent engine's slot, after this one; their records must find no state

@@ -25,6 +25,7 @@ constexpr uint32_t ITEM_FLAG_INTERNAL_INVENTORY = 0x4; // in a bag of an invento
 
 struct ItCliBag;      // ItCliInv.h
 struct ItCliInvState; // ItCliInv.h: the inventories and bags
+struct ItCliFileState; // ItCliFiles.h
 
 // One item the server told of, by item id.
 struct ItCliItem {
@@ -58,6 +59,7 @@ struct ItCliContext {
     ItCliInvState* invState;       // ItCliInvCreate
     uint32_t matchFlag;            // ItemCliSetMatchFlag
     CItemName names;               // the name builder (ItemName.h)
+    ItCliFileState* files;         // file table, book pages, market lists (ItCliFiles.cpp)
 };
 
 // ---- Life and lookup (ItCliContext.cpp)

@@ -4,6 +4,7 @@
 #include "Vq/Item/Cli/Tests/ItCliTestContext.h"
 
 #include "Engine/Text/Text.h"
+#include "Vq/Item/Cli/ItCliFiles.h"
 #include "Vq/Item/Cli/ItCliModules.h"
 
 namespace {
@@ -138,11 +139,11 @@ TEST_F(ItCliApiTest, GeneralMessageStoresItsFieldsAndAsksForTheFile) {
     EXPECT_EQ(data.value, 77u);
     EXPECT_EQ(data.flags, 0x10u);
     EXPECT_EQ(ItemCliGetQuantity(5), 1u);
-    EXPECT_EQ(g_itCliTestStandIns, (std::vector<std::string>{"ItemCliFileTableAdd 5 [291]"}));
+    EXPECT_EQ(g_itCliTestDownloads, (std::vector<std::string>{"[291] 20"}));
     general.itemId = 6;
     general.flags = ITEM_FLAG_COMPOSITE;
     ItemCliOnGeneral(general, false);
-    EXPECT_EQ(g_itCliTestStandIns.size(), 1u) << "a composite's files come with its model";
+    EXPECT_EQ(g_itCliTestDownloads.size(), 1u) << "a composite's files come with its model";
     EXPECT_TRUE(AllMessages().empty()) << "a new record is no change";
 }
 
@@ -218,11 +219,22 @@ TEST_F(ItCliApiTest, ChangesNotifyTheViewTheInterfaceAndTheComposites) {
 TEST_F(ItCliApiTest, ReplacingGeneralMessageRecreatesTheRecord) {
     MakeItem(5, 2, 0, {}, 4);
     ItemCliOnPrice(5, 250);
+    // The item in market lists 1 and 4 (twice in 4: its first entry goes, the last takes its place).
+    ItemCliMarketAppend(5, 0, 0, 0);
+    ItemCliMarketCommit(1, 0);
+    for (uint32_t a : {5u, 7u, 5u, 8u}) ItemCliMarketAppend(a, a, 0, 0);
+    ItemCliMarketCommit(4, 0);
     ClearMessages();
-    g_itCliTestStandIns.clear();
     ItemCliOnGeneral(General(5, 2), true);
     EXPECT_EQ(ItCliItemFind(5)->price, 0u);
-    EXPECT_EQ(g_itCliTestStandIns, (std::vector<std::string>{"ItemCliMarketRemoveItem 5"}));
+    EXPECT_EQ(Messages(0x100000F5), (std::vector<ItCliTestMsg>{{0x100000F5, {1}}, {0x100000F5, {4}}}));
+    uint32_t value;
+    const ItemCliMarketEntry* entries;
+    EXPECT_EQ(ItemCliMarketGetList(1, &value, &entries), 0u);
+    ASSERT_EQ(ItemCliMarketGetList(4, &value, &entries), 3u);
+    EXPECT_EQ(entries[0].a, 8u);
+    EXPECT_EQ(entries[1].a, 7u);
+    EXPECT_EQ(entries[2].a, 5u);
     EXPECT_TRUE(Messages(ITEM_UI_CHANGED).empty()) << "a recreated record is new";
 }
 

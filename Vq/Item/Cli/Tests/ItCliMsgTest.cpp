@@ -4,6 +4,8 @@
 // that check the item state before they send.
 #include "Vq/Item/Cli/Tests/ItCliTestContext.h"
 
+#include "Vq/Item/Cli/ItCliFiles.h"
+
 #include "Net/Msg/Tests/MsgTestSupport.h"
 #include "Vq/Item/Cli/ItCliInv.h"
 #include "Vq/Item/Cli/ItCliMsg.h"
@@ -164,8 +166,7 @@ TEST_F(ItCliMsgTest, EveryServerMessageReachesItsReceiverWithItsFieldsInOrder) {
         {"36 01 04 03 02 01", {{0x100000F3, {0x01020304}}}},
         {"37 01 05 00 00 00 06 00 00 00", {{0x100000F4, {5, 6}}}},
         {"38 01 03 00 00 00 02 01 00 61 00 01 00 62 00 01 00 63 00 01 00 64 00",
-         {},
-         {"ItemCliBookPageSet 3 2 a b c d"}},
+         {}},
         // 313: 70,000 keeps its low 16 bits.
         {"39 01 01 00 00 00 70 11 01 00",
          {{ITEM_UI_CHANGED, {1}}},
@@ -175,7 +176,9 @@ TEST_F(ItCliMsgTest, EveryServerMessageReachesItsReceiverWithItsFieldsInOrder) {
          {{ITEM_UI_CHANGED, {1}}},
          {},
          [] { EXPECT_EQ(Text(ItCliItemFind(1)->customizer), u"Kim"); }},
-        {"3B 01 01 00 00 00 55 00 00 00", {}, {"ItemCliFileTableAdd 1 [85]"}},
+        {"3B 01 01 00 00 00 55 00 00 00", {}, {}, [] {
+             EXPECT_EQ(g_itCliTestDownloads, (std::vector<std::string>{"[85] 20"}));
+         }},
         {"3C 01 03 07 00 00 00", {{0x100000EA, {0, 7}}}},
         {"3D 01 01 00 00 00 02 00 03", {}},
         {"3E 01 01 00 04 00 00 00 14 00 02",
@@ -290,8 +293,16 @@ TEST_F(ItCliMsgTest, EveryServerMessageReachesItsReceiverWithItsFieldsInOrder) {
          {},
          [] { EXPECT_EQ(ItCliItemFind(1)->price, 250u); }},
         {"56 01 01 00 00 00", {{ITEM_UI_CHANGED, {1}}}, {}, [] { EXPECT_EQ(ItCliItemFind(1)->price, 0u); }},
-        {"57 01 01 00 00 00 02 00 00 00 03 00 00 00 04 00 00 00", {}, {"ItemCliMarketAppend 1 2 3 4"}},
-        {"58 01 02 09", {}, {"ItemCliMarketCommit 2 9"}},
+        {"57 01 01 00 00 00 02 00 00 00 03 00 00 00 04 00 00 00", {}},
+        {"58 01 02 09", {{0x100000F5, {2}}}, {}, [] {
+             uint32_t value;
+             const ItemCliMarketEntry* entries;
+             ASSERT_EQ(ItemCliMarketGetList(2, &value, &entries), 1u);
+             EXPECT_EQ(value, 9u);
+             EXPECT_EQ(entries[0].a, 1u);
+             EXPECT_EQ(entries[0].b, 2u);
+             EXPECT_EQ(entries[0].c, 3u);
+         }},
         // 345: the assignment of 309 withdrawn, flag 0x2000 cleared; no agent, so no pick-up shown.
         {"59 01 01 00 00 00 28 00",
          {},
@@ -347,7 +358,7 @@ TEST_F(ItCliMsgTest, EveryServerMessageReachesItsReceiverWithItsFieldsInOrder) {
         // 351: the record made anew (its market entries go); no formula.
         {"5F 01 0B 00 00 00 1B 10 00 00 0B 00 00 00 00 00 00 00 00 00 00 04 00 00 00",
          {},
-         {"ItemCliMarketRemoveItem 11"},
+         {},
          [] {
              const ItCliItem* item = ItCliItemFind(11);
              EXPECT_EQ(item->data.fileId, 0x101Bu);
@@ -384,7 +395,7 @@ TEST_F(ItCliMsgTest, EveryServerMessageReachesItsReceiverWithItsFieldsInOrder) {
         {"62 01 0C 00 00 00 1C 10 00 00 0C 00 00 00 00 00 00 00 00 00 00 00 00 00 00 07 00 00 00 01 00 00 00 "
          "01 00 65 10 00",
          {},
-         {"ItemCliMarketRemoveItem 12"},
+         {},
          [] {
              const ItCliItem* item = ItCliItemFind(12);
              EXPECT_EQ(item->data.type, IT_MSG_TYPE_OFFHAND);
@@ -604,6 +615,17 @@ TEST_F(ItCliMsgTest, OperationsCheckTheItemStateBeforeTheySend) {
         EXPECT_EQ(c.call(), c.sent);
         EXPECT_EQ(Sent().size(), c.sent ? 1u : 0u);
     }
+}
+
+// A PvP item without unlocks sends an empty unlock array.
+TEST_F(ItCliMsgTest, PvpItemWithoutUnlocksSendsAnEmptyArray) {
+    Forget();
+    EXPECT_TRUE(ItemCliCreatePvpItem(IT_MSG_INV, 12, 0, nullptr, 1, 3, 2));
+    const std::vector<ItMsgSent> sent = Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].id, ITEM_CLI_PVP_ITEM);
+    // Count 0; the array's room for four uint16 unlocks (two words) stays empty.
+    EXPECT_EQ(sent[0].words, (std::vector<uint32_t>{IT_MSG_INV, 12, 0, 0, 0, 1, 3, 2}));
 }
 
 // The operations that need the player's inventory log and send nothing before the server made it.

@@ -16,6 +16,7 @@
 #include "Vq/AgentView/AvItem.h"
 #include "Vq/AgentView/AvManager.h"
 #include "Vq/AgentView/Tests/AvTestContext.h"
+#include "Vq/Item/Cli/ItCliFiles.h"
 #include "Vq/Item/Cli/ItCliLocal.h"
 #include "Vq/Item/Cli/ItCliRecv.h"
 #include "Vq/Item/ItemCode.h"
@@ -148,11 +149,39 @@ inline std::u16string ItCliTestNameCode(uint32_t itemId) {
     return std::u16string(1, (char16_t)(0x100 + 4000 + itemId));
 }
 
+// ---- The downloader, as the file table sees it: requests recorded ("[ids] flags"), an idle procedure held
+// (the downloader busy) until the test runs it with ItCliTestDownloaderIdle.
+inline std::vector<std::string> g_itCliTestDownloads;
+inline void (*g_itCliTestIdleProc)() = nullptr;
+inline unsigned g_itCliTestIdleRegistrations = 0;
+inline void ItCliTestQueueFiles(uint32_t count, const uint32_t* ids, uint32_t flags) {
+    std::string line = "[";
+    for (uint32_t i = 0; i < count; ++i) line += (i ? " " : "") + std::to_string(ids[i]);
+    g_itCliTestDownloads.push_back(line + "] " + std::to_string(flags));
+}
+inline void ItCliTestWhenIdle(void (*proc)(), uint32_t) {
+    g_itCliTestIdleProc = proc;
+    ++g_itCliTestIdleRegistrations;
+}
+inline void ItCliTestRemoveCallback(void (*proc)()) {
+    if (g_itCliTestIdleProc == proc) g_itCliTestIdleProc = nullptr;
+}
+inline void ItCliTestDownloaderIdle() {
+    void (*proc)() = g_itCliTestIdleProc;
+    g_itCliTestIdleProc = nullptr;
+    if (proc) proc();
+}
+
 // ---- The context
 
 class ItCliTestContext : public ::testing::Test {
 protected:
     void SetUp() override {
+        g_itCliTestDownloads.clear();
+        g_itCliTestIdleProc = nullptr;
+        g_itCliTestIdleRegistrations = 0;
+        m_realDownload = g_itCliFileDownload;
+        g_itCliFileDownload = {ItCliTestQueueFiles, ItCliTestWhenIdle, ItCliTestRemoveCallback};
         ASSERT_NO_FATAL_FAILURE(m_archive.Open("ItCliTest"));
         ArchiveSetDefault(m_archive.Archive());
         std::vector<unsigned> ids;
@@ -180,6 +209,7 @@ protected:
         m_event.Close();
         ArchiveSetDefault(nullptr);
         m_archive.Close();
+        g_itCliFileDownload = m_realDownload;
     }
 
     // ---- Items, through the receivers
@@ -253,5 +283,6 @@ private:
     static inline std::vector<ItCliTestMsg> s_messages;
 
     CAvTestContext m_event;
+    ItCliFileDownload m_realDownload = {};
     CExeScratchArchive m_archive;
 };
