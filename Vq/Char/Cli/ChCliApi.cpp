@@ -2,7 +2,9 @@
 // coded-text and value-list accumulators, the pending records and the map's readiness.
 #include "Vq/Char/Cli/ChCliAttrib.h"
 #include "Vq/Char/Cli/ChCliBuff.h"
+#include "Vq/Char/Cli/ChCliHero.h"
 #include "Vq/Char/Cli/ChCliLocal.h"
+#include "Vq/Char/Cli/ChCliMap.h"
 #include "Vq/Char/Cli/ChCliMorale.h"
 #include "Vq/Char/Cli/ChCliSkill.h"
 #include "Vq/Char/Cli/ChCliQuest.h"
@@ -52,6 +54,7 @@ void ChCliApiFillHooks() {
         return group && group->members ? group->members->Count() : 0;
     };
     hooks.charPlayerGetValue = CharCliPlayerGetValue;
+    hooks.charGetMarker = CharCliGetMarkerPoint;
 }
 
 void ChCliApiEmptyHooks() {
@@ -67,6 +70,7 @@ void ChCliApiEmptyHooks() {
     hooks.charGetPlayerNameOverride = nullptr;
     hooks.charPlayerGetGroupSize = nullptr;
     hooks.charPlayerGetValue = nullptr;
+    hooks.charGetMarker = nullptr;
 }
 
 void ChCliApiFreeAcctName(CharCliContext* context) {
@@ -123,6 +127,8 @@ CharCliContext* CharCliCreate() {
     context->questState = ChCliQuestCreate();
     context->moraleState = ChCliMoraleCreate();
     context->skillState = ChCliSkillCreate();
+    context->heroState = ChCliHeroCreate();
+    context->valueState = ChCliValueCreate();
     ChCliApiFillHooks();
     AgentRegisterDef(VQ_AGENTDEF_CHAR, CharCliCharFactory);
     return context;
@@ -137,6 +143,9 @@ void CharCliDestroy(CharCliContext* context) {
     CharCliNpcClassesClear(&context->npcClasses);
     CharCliAgentRecordsClear(&context->agentRecords);
     MemFree(context->playerNameOverride);
+    ChCliMapReset(context);
+    ChCliValueDestroy(context->valueState);
+    ChCliHeroDestroy(context->heroState);
     ChCliSkillDestroy(context->skillState);
     ChCliMoraleDestroy(context->moraleState);
     ChCliQuestDestroy(context->questState);
@@ -156,6 +165,7 @@ void CharCliReset() {
     context->codedText.Trim(0);
     context->codedText2.Trim(0);
     for (TArray<uint32_t>& list : context->accumIntList) list.Trim(0);
+    ChCliMapReset(context);
     context->pendingRecordList.Clear();
     context->agentPools.Clear();
     context->displayList.Clear();
@@ -164,6 +174,8 @@ void CharCliReset() {
     ChCliQuestReset(context->questState);
     ChCliMoraleReset(context->moraleState);
     ChCliSkillReset(context->skillState);
+    ChCliHeroReset(context->heroState);
+    ChCliValueReset(context->valueState);
     context->clientFlags = 0;
     for (uint32_t& param : context->pendingParams) param = 0;
     context->listedAgents.Clear();

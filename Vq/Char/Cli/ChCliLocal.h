@@ -67,6 +67,14 @@ struct CharCliPosition {
 };
 constexpr CharCliPosition CHAR_POSITION_NONE = {HUGE_VALF, HUGE_VALF, 0, 0};
 
+// A map marker's slot, by marker id (markerId 0: an empty slot). The text is owned; null for none.
+struct CharCliMapMarker {
+    uint32_t markerId;
+    MapPoint position;
+    uint32_t value5, value6, value7;
+    wchar* text;
+};
+
 constexpr uint32_t CHAR_CLIENT_FLAG_SYNTH = 0x2; // skill queries without an agent; agent events skip the view
 constexpr unsigned CHAR_PENDING_PARAMS = 5;      // the number parameters of agent event types 23 to 27
 constexpr unsigned CHAR_COMPLETION_SETS = 5;
@@ -80,6 +88,7 @@ struct ChCliQuestState;  // the quests and the quest log (ChCliQuest.h)
 struct ChCliMoraleState; // morale, observer interest, scores, per-agent tables (ChCliMorale.h)
 struct ChCliSkillState;  // the skill bars and the known skills (ChCliSkill.h)
 struct ChCliHeroState;   // the hero pool, the activated heroes and the pets (ChCliHero.h)
+struct ChCliValueState;  // stats, titles, text entries, keyed and single values, dialogue (ChCliValues.h)
 
 struct CharCliContext {
     CharCliAcctNameData* acctNameData;
@@ -95,6 +104,10 @@ struct CharCliContext {
     TArray<uint32_t> listedAgents; // sorted
     TArray<uint32_t> mapBits;      // explored blocks of the world map; kept across a reset
     uint32_t mapDims[2];
+    TArray<uint8_t> accumMapInitData;  // the coded grid arriving in pieces (138), sized by 139
+    uint32_t accumMapInitDims[2];
+    uint32_t accumMapInitOffset;       // bytes of accumMapInitData received
+    TArray<CharCliMapMarker> markers;  // by marker id, grown on demand
     TArray<uint32_t> completionSets[CHAR_COMPLETION_SETS]; // kept across a reset
     uint32_t eventValue;
     uint32_t controlledPlayerId;
@@ -114,6 +127,7 @@ struct CharCliContext {
     ChCliMoraleState* moraleState;           // owned
     ChCliSkillState* skillState;             // owned
     ChCliHeroState* heroState;               // owned
+    ChCliValueState* valueState;             // owned
 };
 
 // ---- Life (ChCliApi.cpp) ---------------------------------------------------------------------------------
@@ -154,6 +168,11 @@ void CharCliTitleTiersClear(TArray<CharCliTitleTier>* tiers);
 // that is logged and dropped); the accumulator is emptied in every case, so the next piece starts a new
 // string. The text stays readable until the next piece arrives.
 const wchar* CharCliCodedTextTake(TArray<wchar>* accumulator);
+
+// ---- The world map (ChCliMap.cpp) ------------------------------------------------------------------------
+
+// Frees the grid transfer under way and every marker; the grid, its size and the completion sets stay.
+void ChCliMapReset(CharCliContext* context);
 
 // ---- Ids from the server and the tables they grow (ChCliPlayer.cpp) --------------------------------------
 

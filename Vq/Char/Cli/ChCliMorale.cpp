@@ -11,6 +11,7 @@
 #include "Vq/AgentView/AgentView.h"
 #include "Vq/Char/Cli/ChCliBase.h"
 #include "Vq/Char/Cli/ChCliLocal.h"
+#include "Vq/Char/Cli/ChCliMap.h"
 
 #include <algorithm>
 #include <bit>
@@ -65,7 +66,7 @@ public:
     uint32_t flags = 0;                // CH_MORALE_OBSERVER_...
     uint32_t dueMs = 0;                // agent clock
     uint32_t followedAgent = 0;
-    uint32_t followedMarker = 0; // read once the marker table gives its position
+    uint32_t followedMarker = 0;
 
 private:
     void ListTeams();
@@ -128,9 +129,11 @@ void ChMoraleObserver::Fire() {
 
 void ChMoraleObserver::Recompute() {
     ListTeams();
-    if (!followedAgent || !AgentExists(followedAgent)) return;
     MapPoint centre;
-    AgentGetPosition(&centre, followedAgent);
+    if (followedAgent && AgentExists(followedAgent))
+        AgentGetPosition(&centre, followedAgent);
+    else if (!followedMarker || !CharCliGetMarkerPoint(followedMarker, &centre))
+        return;
     Score(centre.x, centre.y);
     Broadcast();
     Arm();
@@ -244,6 +247,7 @@ void CharCliObserverFollowMarker(uint32_t marker) {
     ChMoraleObserver& observer = ChMoraleGetState()->observer;
     observer.followedAgent = 0;
     observer.followedMarker = marker;
+    AvSetMarker(marker);
     observer.Recompute();
 }
 

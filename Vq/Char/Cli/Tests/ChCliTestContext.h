@@ -118,6 +118,13 @@ public:
         Array(c->listedAgents);
         Array(c->mapBits);
         Bytes(c->mapDims, sizeof(c->mapDims));
+        Array(c->accumMapInitData);
+        Bytes(c->accumMapInitDims, sizeof(c->accumMapInitDims));
+        Bytes(&c->accumMapInitOffset, sizeof(c->accumMapInitOffset));
+        for (unsigned i = 0; i < c->markers.Count(); ++i) {
+            Bytes(&c->markers[i], offsetof(CharCliMapMarker, text));
+            Text(c->markers[i].text);
+        }
         for (const TArray<uint32_t>& set : c->completionSets) Array(set);
         for (uint32_t value : {c->eventValue, c->controlledPlayerId, c->lastEventAgent, c->playerTeamToken})
             Bytes(&value, sizeof(value));

@@ -6,7 +6,10 @@
 #include "Vq/AgentView/AvChar.h"
 #include "Vq/AgentView/AvManager.h"
 #include "Vq/Char/CharMsgUi.h"
+#include "Vq/Char/Cli/ChCliMap.h"
+#include "Vq/Char/Cli/ChCliHero.h"
 #include "Vq/Char/Cli/ChCliModules.h"
+#include "Vq/Char/Cli/ChCliValues.h"
 #include "Vq/Char/Cli/Tests/ChCliTestObject.h"
 
 #include <cstdio>
@@ -44,7 +47,47 @@ const bool s_chRecv112Layouts = ChCliTestUiRegister({
     {CHAR_UI_QUEST_LOG_MARK, "w"},
     {CHAR_UI_QUEST_LOG_TEXT, "w"},
     {AV_MSG_CHAR_PROFESSIONS, "www"},
+    {CHAR_UI_MAP_EXPLORED, ""},
+    {CHAR_UI_MAP_MARKER, "w"},
+    {CHAR_UI_MAP_DRAW, "wwl2"},
+    {CHAR_UI_MAP_PING, "www"},
+    {CHAR_UI_COMPLETION, ""},
+    {CHAR_UI_COMPLETION_MARK5, "ww"},
 });
+
+std::string ChRecvHex(uint32_t value) {
+    char hex[16];
+    snprintf(hex, sizeof(hex), "%x", value);
+    return hex;
+}
+
+// The grid's size and its first four words.
+std::string ChRecvGrid() {
+    const uint32_t* dims = CharCliGetMapDims();
+    const TArray<uint32_t>& bits = *CharCliGetMapBits();
+    std::string out = "grid " + std::to_string(dims[0]) + " " + std::to_string(dims[1]);
+    for (unsigned i = 0; i < bits.Count() && i < 4; ++i) out += " " + ChRecvHex(bits[i]);
+    return out;
+}
+
+// The marker's fields: id, x, y, plane, fourth word, value5, value6, value7, [text].
+std::string ChRecvMarker(uint32_t id) {
+    CharCliMarker m;
+    if (!CharCliGetMarker(id, &m)) return "no marker";
+    char fields[160];
+    snprintf(fields, sizeof(fields), "marker %u %g %g %u %u %u %u %u", m.markerId, (double)m.position.x,
+             (double)m.position.y, m.position.plane, m.position.trapezoid, m.value5, m.value6, m.value7);
+    return std::string(fields) + " [" + CStandInText(m.text).Str() + "]";
+}
+
+// Completion and bonus completion of missions 0, 7 and 9.
+std::string ChRecvCompletion() {
+    std::string out = "completion";
+    for (uint32_t mission : {0u, 7u, 9u})
+        out += " " + std::to_string(mission) + ":" + std::to_string(CharCliMissionGetCompletion(mission)) + "," +
+               std::to_string(CharCliMissionGetBonusCompletion(mission));
+    return out;
+}
 
 // ---- Wire bytes as hex text: little-endian fields, unpadded
 
@@ -94,6 +137,29 @@ std::u16string ChRecvCoded(const wchar* name = u"Ann") {
 }
 std::string ChRecvUtf8(const std::u16string& text) {
     return CStandInText(text.c_str()).Str();
+}
+
+// A pool entry: level, values, trailing byte, list, flags, appearance set and records, name.
+std::string ChRecvHero(uint32_t hero) {
+    const CharCliHeroRecord* r = CharCliHeroGetData(hero);
+    if (!r) return "no hero";
+    const auto list = [](unsigned count, const uint32_t* words) {
+        std::string out = "[";
+        for (unsigned i = 0; i < count; ++i) out += (i ? " " : "") + std::to_string(words[i]);
+        return out + "]";
+    };
+    return "hero " + std::to_string(r->hero) + " " + std::to_string(r->level) + " " + list(4, r->values) + " " +
+           std::to_string(r->trailing) + " " + list(r->listCount, r->list) + " " + std::to_string(r->flags) + " " +
+           std::to_string(r->appearanceSet) + " " + list(CHAR_HERO_RECORD_WORDS, r->appearanceItems) + " " +
+           list(CHAR_HERO_RECORD_WORDS, r->appearanceDyes) + " [" + ChRecvUtf8(r->name) + "]";
+}
+
+std::string ChRecvPet(uint32_t agent) {
+    CharCliPetRecord pet;
+    if (!CharCliPetGet(agent, &pet)) return "no pet";
+    return "pet " + std::to_string(pet.agent) + " " + std::to_string(pet.owner) + " [" +
+           ChRecvUtf8(pet.name ? pet.name : u"") + "] " + std::to_string(pet.value1) + " " +
+           std::to_string(pet.value2) + " " + std::to_string(pet.aiMode);
 }
 
 // One message (or a few) and what the receivers got: the stand-ins' calls, the UI messages, then what
@@ -188,30 +254,34 @@ protected:
 // Every message of the group from its wire bytes to its receiver, in an order where each finds what it needs.
 TEST_F(ChMsgRecv112Test, EveryMessageReachesItsReceiverWithItsFieldsInOrder) {
     const std::u16string coded = ChRecvCoded(), bob = ChRecvCoded(u"Bob");
+    const std::u16string marker = TextFormat(100);
     const std::string team = std::to_string(TEAM);
     const std::vector<ChRecvRow> rows = {
-        {RxId(112) + RxU8(9), "CharCliSetControlledValue 9"},
+        {RxId(112) + RxU8(9), "ui 10000035 9"},
         {RxId(113) + RxU32(NPC), "ui 10000036 8"},
-        {RxId(114) + RxU16(3) + RxU32(NPC) + RxU32(4) + RxU32(2), "CharCliHeroActivate 3 8 4 2"},
         {RxId(115) + RxU16(3) + RxU8(20) + RxU8(1) + RxU8(2) + RxU32(5) + RxU32(6) + RxL32({7, 8}) + RxU8(9) +
              RxU8(10),
-         "CharCliHeroDataAdd 3 20 1 2 5 6 [7 8] 9 10 0 [0 0 0 0 0] [0 0 0 0 0] null"},
-        {RxId(116) + RxU16(3) + RxU8(20) + RxU8(1) + RxU8(2) + RxU32(5) + RxU32(6) + RxU8(9) + RxU8(10) +
+         "ui 10000039 3 0; hero 3 20 [1 2 5 6] 9 [7 8] 1 0 [0 0 0 0 0] [0 0 0 0 0] []",
+         [] { return ChRecvHero(3); }},
+        {RxId(116) + RxU16(5) + RxU8(20) + RxU8(1) + RxU8(2) + RxU32(5) + RxU32(6) + RxU8(9) + RxU8(0) +
              RxU32(11) + RxU32(12) + RxU32(13) + RxU32(14) + RxU32(15) + RxU32(16) + RxU32(17) + RxU32(18) +
              RxU32(19) + RxU32(20) + RxU32(21) + RxText(u"Hero"),
-         "CharCliHeroDataAdd 3 20 1 2 5 6 [] 9 10 11 [12 13 14 15 16] [17 18 19 20 21] Hero"},
-        {RxId(117) + RxU32(NPC), "CharCliHeroDeactivate 8"},
-        {RxId(118) + RxU16(3), "CharCliHeroDisable 3"},
-        {RxId(119) + RxU16(3), "CharCliHeroEnable 3"},
+         "ui 10000039 5 0; hero 5 20 [1 2 5 6] 9 [] 0 11 [12 13 14 15 16] [17 18 19 20 21] [Hero]",
+         [] { return ChRecvHero(5); }},
+        {RxId(114) + RxU16(3) + RxU32(NPC) + RxU32(4) + RxU32(2), "ui 10000038 8 3 4 2"},
+        {RxId(117) + RxU32(NPC), "ui 1000003b 8 3 4 2"},
+        {RxId(118) + RxU16(5), "ui 1000003c 5; disabled 1", [] { return "disabled " + std::to_string(CharCliHeroIsDisabled(5)); }},
+        {RxId(119) + RxU16(3), "ui 1000003d 3; disabled 0", [] { return "disabled " + std::to_string(CharCliHeroIsDisabled(3)); }},
         {RxId(120) + RxU8(4) + RxU8(2) + RxU16(1) + RxU8(2) + RxU32(3) + RxU32(4) + RxU8(1) + RxU16(5) +
              RxU8(6) + RxU32(7) + RxU32(8) + RxU8(0),
          "ui 100000b7 4 2 1 0 20 2 0 3 4 2 5 0 20 6 0 7 8 0"},
-        {RxId(121) + RxU16(3) + RxU32(4), "CharCliHeroSetValue 3 4"},
+        {RxId(121) + RxU16(3) + RxU32(4), "ui 1000003e 3; value 4",
+         [] { return "value " + std::to_string(CharCliHeroGetData(3)->values[3]); }},
         {RxId(122) + RxU32(0x42) + RxText(u"a") + RxText(u"b") + RxText(u"") + RxU32(2) + RxU32(1) +
              RxU32(2) + RxU32(3) + RxU32(4),
          "ui 100000e1 66 2500 1 2 3 4 [a|b|]"},
         {RxId(123) + RxU32(5), "ui 100000e2 5"},
-        {RxId(124) + RxU32(6), "CharCliSetSummaryValue 6"},
+        {RxId(124) + RxU32(6), "summary 6", [] { return "summary " + std::to_string(CharCliGetSummaryValue()); }},
         {RxId(125) + RxU32(7), "CharCliSetControlledValueC 7"},
         {RxId(126) + RxU8(2) + RxText(u"Open") + RxU32(3) + RxU32(4), "ui 100000a3 2 3 4 [Open]"},
         {RxId(128) + RxText(coded.substr(0, 2)), "codedText2 3",
@@ -239,27 +309,35 @@ TEST_F(ChMsgRecv112Test, EveryMessageReachesItsReceiverWithItsFieldsInOrder) {
         {RxId(136) + RxU8(1), "AvMannequinClear 1"},
         {RxId(137) + RxU8(1) + RxF32(1) + RxF32(2) + RxF32(3) + RxF32(4) + RxF32(5),
          "AvMannequinPlace 1 4,5 1,2,3"},
-        {RxId(138) + RxL32({1, 2}), "CharCliMapInitData [1 2]"},
-        {RxId(139) + RxU32(4) + RxU32(5) + RxU32(6), "CharCliMapInitBegin 4 5 6"},
-        {RxId(140) + RxU32(1) + RxU32(2), "CharCliMapMarkPosition 1 2"},
+        // A 32 x 16 grid in one band of 4 bytes: no blocks, then 32 explored ones (the whole first word).
+        {RxId(139) + RxU32(32) + RxU32(16) + RxU32(4), "grid 0 0", ChRecvGrid},
+        {RxId(138) + RxL32({0x1F000002}), "grid 32 16 ffffffff 0 0 0", ChRecvGrid},
+        {RxId(140) + RxU32(1) + RxU32(2), "ui 10000090; grid 32 16 ffffffff 7 7 7", ChRecvGrid},
         {RxId(141) + RxU32(3) + RxF32(1.5f) + RxF32(2) + RxU16(4) + RxU8(5) + RxU32(6) + RxU32(7) +
-             RxText(u"M"),
-         "CharCliMarkerSet 3 1.5,2 4 5 6 7 M"},
-        {RxId(142) + RxU32(3), "CharCliMarkerRemove 3"},
-        {RxId(143) + RxU32(3) + RxU8(9), "CharCliMarkerSetValue5 3 9"},
-        {RxId(144) + RxU32(3) + RxU32(10), "CharCliMarkerSetValue7 3 10"},
+             RxText(marker),
+         "ui 10000091 3; marker 3 1.5 2 4 0 5 6 7 [" + ChRecvUtf8(marker) + "]", [] { return ChRecvMarker(3); }},
+        {RxId(143) + RxU32(3) + RxU8(9), "ui 10000091 3; marker 3 1.5 2 4 0 9 6 7 [" + ChRecvUtf8(marker) + "]",
+         [] { return ChRecvMarker(3); }},
+        {RxId(144) + RxU32(3) + RxU32(10),
+         "ui 10000091 3; marker 3 1.5 2 4 0 9 6 10 [" + ChRecvUtf8(marker) + "]", [] { return ChRecvMarker(3); }},
+        {RxId(141) + RxU32(4) + RxF32(0) + RxF32(0) + RxU16(0) + RxU8(0) + RxU32(0) + RxU32(0) + RxText(u""),
+         "ui 10000091 4; marker 4 0 0 0 0 0 0 0 [null]", [] { return ChRecvMarker(4); }},
+        {RxId(142) + RxU32(4), "ui 10000091 4; no marker", [] { return ChRecvMarker(4); }},
         {RxId(145) + RxU16(1) + RxU32(2) + RxL32({0x00020001, 0xfffeffff}),
-         "CharCliMapNotifyA 1 2 [131073 4294901759]"},
-        {RxId(146) + RxU32(0x00010001) + RxU32(3), "CharCliMapNotifyB 65537 3"},
-        {RxId(147) + RxU32(NPC) + RxU32(3), "CharCliKeyedValueSet 8 3"},
+         "ui 1000009e 1 2 2 1 2 4294967295 4294967294"},
+        {RxId(146) + RxU32(0xffff0002) + RxU32(3), "ui 1000009f 2 4294967295 3"},
+        {RxId(147) + RxU32(NPC) + RxU32(3), "ui 10000046 8 3"},
+        // Set 1 holds mission 0, set 3 missions 0 and 9.
         {RxId(148) + RxL32({1}) + RxL32({}) + RxL32({0x0201}) + RxL32({}) + RxL32({}),
-         "CharCliCompletionSetAll [1 0 0 0] [] [1 2 0 0] [] []"},
-        {RxId(149) + RxU16(7) + RxU32(5), "CharCliCompletionSetMission 7 5"},
+         "ui 100000c7; completion 0:2,2 7:0,0 9:2,0", ChRecvCompletion},
+        // Bit 2: sets 3 and 4; bit 0 sets mission 7 in set 3, bit 1 clear leaves set 4 without it.
+        {RxId(149) + RxU16(7) + RxU32(5), "ui 100000c7; completion 0:2,2 7:2,0 9:2,0", ChRecvCompletion},
         {RxId(150) + RxU32(1) + RxU32(2) + RxU32(3) + RxU32(4) + RxU32(5), "ui 10000158 0 1 4 3 5 4 2 1"},
         {RxId(150) + RxU32(3) + RxU32(0) + RxU32(0) + RxU32(4) + RxU32(0), "ui 10000158 0 0 0 3"},
         {RxId(152) + RxU8(1) + RxU32(2) + RxU32(3) + RxU32(4) + RxId(151) + RxU8(5) + RxText(u"Won"),
          "ui 10000157 5 1 1 2 3 4 [Won]"},
-        {RxId(153) + RxU16(7) + RxU8(1), "CharCliCompletionMark5 7 1"},
+        {RxId(153) + RxU16(7) + RxU8(1), "ui 100000c2 7 1; set5 80",
+         [] { return "set5 " + ChRecvHex((*CharCliGetCompletionSet5())[0]); }},
         {RxId(154) + RxU32(NPC) + RxU32(0x01000005), "modelAdjust 16777221",
          [] { return "modelAdjust " + std::to_string(CharCliAgentGetModelAdjust(NPC)); }},
         {RxId(170) + RxU32(NPC) + RxU32(TEAM2) + RxU32(CHAR_CLASS_MONSTER_BASE + 2), "displayed 1",
@@ -292,7 +370,9 @@ TEST_F(ChMsgRecv112Test, EveryMessageReachesItsReceiverWithItsFieldsInOrder) {
         // The manual target goes to the agent's view, which agent 7 does not have here.
         {RxId(172) + RxU32(AGENT) + RxU8(1), "ui 1000010e 1 " + team},
         {RxId(172) + RxU32(AGENT) + RxU8(0), "ui 1000010e 1 " + team},
-        {RxId(173) + RxU32(3) + RxU8(1), ""},
+        // The observer watches marker 3 (set above), which the view takes as its active marker.
+        {RxId(173) + RxU32(3) + RxU8(1), "ui 1000010e 1 " + team + "; view marker 3",
+         [] { return "view marker " + std::to_string(AvGetMarker()); }},
         {RxId(174) + RxU32(NPC) + RxU32(5), "override 5",
          [] { return "override " + std::to_string(Object(NPC)->m_classOverride - CHAR_CLASS_MONSTER_BASE); }},
         {RxId(175) + RxText(bob), "override " + ChRecvUtf8(bob),
@@ -301,15 +381,16 @@ TEST_F(ChMsgRecv112Test, EveryMessageReachesItsReceiverWithItsFieldsInOrder) {
         {RxId(177) + RxU16(PLAYER2) + RxU16(PLAYER), "ui 10000048 6"},
         {RxId(176) + RxU16(PLAYER) + RxU8(3), "ui 10000048 6"},
         {RxId(178) + RxU32(10) + RxU32(AGENT) + RxText(u"Rex") + RxU32(1) + RxU32(2) + RxU32(3),
-         "CharCliPetAdd 10 7 Rex 1 2 3"},
-        {RxId(179) + RxU32(10), "CharCliPetRemove 10"},
-        {RxId(180) + RxU32(10) + RxText(u"Max"), "CharCliPetRename 10 Max"},
+         "ui 10000049 10 3; pet 10 7 [Rex] 1 2 3", [] { return ChRecvPet(10); }},
+        {RxId(180) + RxU32(10) + RxText(u"Max"), "ui 100000ad 10; pet 10 7 [Max] 1 2 3",
+         [] { return ChRecvPet(10); }},
+        {RxId(179) + RxU32(10), "ui 1000004a 10; no pet", [] { return ChRecvPet(10); }},
         {RxId(181) + RxL8({1, 2, 3}), "prefs 1 2 3"},
         {RxId(183) + RxU32(AGENT) + RxU8(1) + RxU8(2) + RxU8(0), "ui 1000004e 7 1 2"},
         {RxId(182) + RxU32(AGENT) + RxU32(4), "ui 1000004d 7 4"},
         {RxId(184), "ui 1000014b 0 0 1"},
-        {RxId(185) + RxText(u"Line") + RxU32(3), "CharCliTextEntryAdd Line 3"},
-        {RxId(186), "CharCliTextEntriesClear "},
+        {RxId(185) + RxText(u"Line") + RxU32(3), "ui 1000014c 3 [Line]"},
+        {RxId(186), "ui 1000014d"},
         {RxId(187) + RxU32(4) + RxU32(1) + RxText(u"Q"), "ui 1000015a 4 1 [Q]"},
         {RxId(188) + RxU32(4), "ui 1000015b 4"},
         {RxId(189) + RxU32(4) + RxText(u"R"), "ui 1000015c 4"},
@@ -321,13 +402,14 @@ TEST_F(ChMsgRecv112Test, EveryMessageReachesItsReceiverWithItsFieldsInOrder) {
         {RxId(191) + RxL32({4, 5}) + RxId(191) + RxL32({6}) + RxId(194) + RxU32(1) + RxU32(1),
          "ui 1000015f 2"},
         {RxId(192) + RxU32(1) + RxU32(2) + RxU32(3) + RxText(u"a") + RxText(u"b"), "ui 1000015d 1 2 3 [a|b]"},
-        {RxId(195) + RxU8(1) + RxU32(2), "CharCliDialogueValue 1 2"},
-        {RxId(196) + RxU32(NPC), "CharCliDialogueOpen 8"},
+        {RxId(195) + RxU8(1) + RxU32(2), "ui 100000b5 1 0 2 0"},
+        {RxId(196) + RxU32(NPC), "partner 8 new 1",
+         [] { return "partner " + std::to_string(CharCliDialogueGetPartner()) + " new " + std::to_string(CharCliDialogueIsNew()); }},
         {RxId(132) + RxL32({5, 6, 7}) + RxId(197) + RxU8(1) + RxText(u"Pick"),
-         "CharCliDialogueChoice 1 Pick 5 [6 7]; list0 0",
+         "ui 100000b5 1 8 0 1; list0 0",
          [this] { return "list0 " + std::to_string(m_context->accumIntList[0].Count()); }},
         {RxId(198) + RxU8(1) + RxU32(2), "ui 100000b6 1 2"},
-        {RxId(199) + RxU8(1) + RxU32(2) + RxL32({3, 4}), "CharCliDialogueList 1 2 [3 4]"},
+        {RxId(199) + RxU8(1) + RxU32(2) + RxL32({3, 4}), "ui 100000b5 1 8 2 0"},
     };
     Run(rows);
     TArray<uint32_t> column;

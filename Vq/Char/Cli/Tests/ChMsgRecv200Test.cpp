@@ -7,7 +7,9 @@
 #include "Vq/AgentView/AvManager.h"
 #include "Vq/Char/CharMsgRecv.h"
 #include "Vq/Char/CharMsgUi.h"
+#include "Vq/Char/Cli/ChCliMap.h"
 #include "Vq/Char/Cli/ChCliSkill.h"
+#include "Vq/Char/Cli/ChCliValues.h"
 #include "Vq/Char/Cli/Tests/ChCliTestObject.h"
 
 #include "Net/Peers/PeerCharScript.h"
@@ -20,6 +22,7 @@
 namespace {
 
 const bool s_chRecv200Layouts = ChCliTestUiRegister({
+    {CHAR_UI_COMPLETION_MARK6, "wl4"},
     {CHAR_UI_DIALOG_CLOSE, "w"},
     {CHAR_UI_NOTICE_15, "www"},
     {CHAR_UI_LISTS_B, "l1l1"},
@@ -123,25 +126,25 @@ TEST_F(ChMsgRecv200Test, EveryMessageReachesItsReceiverFromTheWire) {
          {},
          {},
          [] { EXPECT_EQ(CharCliAgentGetObject(CH_RECV200_NPC)->m_turnFloat, 2.0f); }},
-        {"200", "C8 00 03 07 00 00 00 09 00 00 00", {"CharCliDialoguePair 3 7 9"}, {}, nullptr},
-        {"201", "C9 00 04 01", {"CharCliDialogueByte 4 1"}, {}, nullptr},
+        {"200", "C8 00 03 07 00 00 00 09 00 00 00", {}, {{CHAR_UI_DIALOGUE_NOTICE, {3, 0, 0, 0}}}, nullptr},
+        {"201", "C9 00 04 01", {}, {{CHAR_UI_DIALOGUE_NOTICE, {4, 0, 0, 0}}}, nullptr},
         {"202 takes list 0 and empties it",
          "D7 00 02 00 0B 00 00 00 0C 00 00 00 CA 00 05 00 00 C0 3F",
-         {"CharCliDialogueFloat 5 1.5 [11 12]"},
          {},
+         {{CHAR_UI_DIALOGUE_NOTICE, {5, 0, 0, 0}}},
          [] { EXPECT_TRUE(ChRecv200List(0).empty()); }},
         {"203 kind 10",
          "D7 00 02 00 05 00 00 80 06 00 00 00 CB 00 0A",
-         {"CharCliDialogueChoices 10 [2147483653 6]"},
          {},
+         {{CHAR_UI_DIALOGUE_NOTICE, {10, 0, 0, 0}}},
          [] { EXPECT_TRUE(ChRecv200List(0).empty()); }},
         {"203 of another kind empties list 0 too",
          "D7 00 01 00 01 00 00 00 CB 00 03",
-         {"CharCliDialogueChoices 3 [1]"},
+         {},
          {},
          [] { EXPECT_TRUE(ChRecv200List(0).empty()); }},
         {"204", "CC 00 02", {}, {{CHAR_UI_DIALOG_CLOSE, {2}}}, nullptr},
-        {"205", "CD 00 0C 2C 01 00 00 01 02", {"CharCliDialogueExtra 12 300 1 2"}, {}, nullptr},
+        {"205", "CD 00 0C 2C 01 00 00 01 02", {}, {{CHAR_UI_DIALOGUE_NOTICE, {12, 0, 0, 0}}}, nullptr},
         {"206", "CE 00 05 00 00 00 06 00 00 00", {}, {{CHAR_UI_NOTICE_15, {15, 5, 6}}}, nullptr},
         // 207-232: agent 10's skill bar, (300, 0) and (301, 1).
         {"218 without reset for an agent without a bar does nothing",
@@ -319,15 +322,16 @@ TEST_F(ChMsgRecv200Test, EveryMessageReachesItsReceiverFromTheWire) {
          "E9 00 01 00 00 00 02 00 00 00 03 00 00 00 04 00 00 00 05 00 00 00 06 00 00 00 07 00 00 00 08 00 00 "
          "00 "
          "09 00 00 00 0A 00 00 00 0B 00 00 00 0C 00 00 00 0D 00 00 00 0E 00 00 00 0F 00 00 00",
-         {"CharCliStatSetAll [1 2 3 4 5 6 7 8 9 10 11 12 13 14 15]"},
          {},
-         nullptr},
-        {"234", "EA 00 64 00 00 00", {"CharCliSetFactionValue1 100"}, {}, nullptr},
-        {"235", "EB 00 65 00 00 00", {"CharCliSetFactionValue2 101"}, {}, nullptr},
-        {"236", "EC 00 66 00 00 00", {"CharCliSetFactionValue3 102"}, {}, nullptr},
-        {"237", "ED 00 67 00 00 00", {"CharCliSetFactionValue4 103"}, {}, nullptr},
-        {"238", "EE 00 03 00 00 00 FE FF FF FF", {"CharCliStatAdd 3 4294967294"}, {}, nullptr},
-        {"239", "EF 00 05 00 00 00 07 00 00 00", {"CharCliSetVisibility 5 7"}, {}, nullptr},
+         {},
+         [] { EXPECT_EQ(CharCliGetStat(14), 15u); }},
+        {"234", "EA 00 64 00 00 00", {}, {{CHAR_UI_FACTION_VALUE_1, {100}}}, nullptr},
+        {"235", "EB 00 65 00 00 00", {}, {{CHAR_UI_FACTION_VALUE_1 + 1, {101}}}, nullptr},
+        {"236", "EC 00 66 00 00 00", {}, {{CHAR_UI_FACTION_VALUE_1 + 2, {102}}}, nullptr},
+        {"237", "ED 00 67 00 00 00", {}, {{CHAR_UI_FACTION_VALUE_1 + 3, {103}}}, nullptr},
+        // The earlier rows' actions are still queued: the shown value waits for them.
+        {"238", "EE 00 03 00 00 00 FE FF FF FF", {}, {}, [] { EXPECT_EQ(CharCliGetStat(3), 4u); }},
+        {"239", "EF 00 05 00 00 00 07 00 00 00", {}, {{CHAR_UI_VISIBILITY, {7, 5}}}, nullptr},
         {"240 sets the status: the interface hears every bit",
          "F0 00 14 00 00 00 00 80 00 00",
          {},
@@ -345,26 +349,32 @@ TEST_F(ChMsgRecv200Test, EveryMessageReachesItsReceiverFromTheWire) {
          [] { EXPECT_EQ(CharCliGetContext()->playerTeamToken, 0x74656D32u); }},
         {"243",
          "F3 00 02 00 00 00 01 00 00 00 19 00 00 00 02 00 41 00 62 00",
-         {"CharCliTitleTierSet 2 1 25 Ab"},
          {},
-         nullptr},
+         {},
+         [] {
+             EXPECT_EQ(CharCliTitleTierGet(2)->value, 25u);
+             EXPECT_EQ(std::u16string(CharCliTitleTierGet(2)->name), u"Ab");
+         }},
         {"244",
          "F4 00 03 00 4D 00 00 00",
          {},
          {{CHAR_UI_PLAYER_VALUE, {3, 77}}},
          [] { EXPECT_EQ(CharCliPlayerGetValue(3), 77u); }},
-        {"245", "F5 00 04 00 00 00 09 00 00 00", {"CharCliTitleSetValue 4 9"}, {}, nullptr},
+        {"245 before its title is ignored", "F5 00 04 00 00 00 09 00 00 00", {}, {}, nullptr},
         {"246",
          "F6 00 04 00 00 00 01 00 00 00 02 00 00 00 03 00 00 00 04 00 00 00 05 00 00 00 06 00 00 00 07 00 00 "
          "00 "
          "08 00 00 00 09 00 00 00 01 00 4E 00 01 00 54 00",
-         {"CharCliTitleSet 4 [1 2 3 4 5 6 7 8 9] N T"},
          {},
-         nullptr},
+         {{CHAR_UI_TITLE, {4}}},
+         [] {
+             EXPECT_EQ(CharCliTitleGetValue(4), 2u);
+             EXPECT_EQ(std::u16string(CharCliTitleGetText2(4)), u"T");
+         }},
         {"247", "F7 00 01 00 00 00 02 00 00 00", {}, {{CHAR_UI_NOTICE_PAIR, {1, 2}}}, nullptr},
         {"248",
          "F8 00 0A 00 00 00",
-         {"CharCliHeroRemoveAgent 10", "CharCliPetRemoveAgent 10", "CharCliKeyedValueRemove 10"},
+         {},
          {},
          [] { EXPECT_EQ(ChRecv200HotKey(CH_RECV200_NPC, 0), (ChRecv200Words{0, 0})); }},
         {"249",
@@ -374,13 +384,21 @@ TEST_F(ChMsgRecv200Test, EveryMessageReachesItsReceiverFromTheWire) {
          [] {
              EXPECT_EQ(ChRecv200List(1), (ChRecv200Words{8, 9}));
          }},
-        {"250 hands on the words' bytes",
+        {"250 replaces set 6 with the words' bytes",
          "FA 00 01 00 01 02 03 04",
-         {"CharCliCompletionSet6 [1 2 3 4]"},
          {},
-         nullptr},
-        {"251", "FB 00 09 00 01 00 00 00 02 00 00 00", {"CharCliCompletionMark6 9 1 2"}, {}, nullptr},
-        {"252", "FC 00 03 00 00 00 04 00 00 00", {"CharCliSetEffectValues 3 4"}, {}, nullptr},
+         {},
+         [] {
+             const TArray<uint32_t>& set = *CharCliGetCompletionSet6();
+             ASSERT_EQ(set.Count(), 1u);
+             EXPECT_EQ(set[0], 0x04030201u);
+         }},
+        {"251 sets the bit in set 6",
+         "FB 00 09 00 01 00 00 00 02 00 00 00",
+         {},
+         {{CHAR_UI_COMPLETION_MARK6, {0, 1, 4, 1, 0, 2}}},
+         [] { EXPECT_EQ((*CharCliGetCompletionSet6())[0], 0x04030201u | 0x200u); }},
+        {"252", "FC 00 03 00 00 00 04 00 00 00", {}, {{CHAR_UI_EFFECT_VALUES, {3, 4}}}, nullptr},
         {"253",
          "FD 00 03 00 5A 00 65 00 64 00 01",
          {},
@@ -460,6 +478,8 @@ TEST_F(ChMsgRecv200Test, StagedValueCodesQueueOneAttackAndClearTheStages) {
 TEST_F(ChMsgRecv200Test, AnAgentLeavesEveryStoreAndItsEmptiedBuffStateWithIt) {
     Stores(CH_RECV200_NPC);
     Stores(CH_RECV200_OTHER);
+    CharCliKeyedValueSet(CH_RECV200_NPC, 4);
+    CharCliKeyedValueSet(CH_RECV200_OTHER, 5);
     ChCliAttribState* attribs = m_context->attribState;
     // The emptied buff state stays: removing its buff again finds the state but not the buff.
     CharCliBuffTargetRemove(CH_RECV200_NPC, 3);
@@ -467,11 +487,10 @@ TEST_F(ChMsgRecv200Test, AnAgentLeavesEveryStoreAndItsEmptiedBuffStateWithIt) {
     Forget();
 
     ServerSends(MsgTestHex("F8 00 0A 00 00 00"));
-    EXPECT_EQ(g_chCliTestStandIns,
-              (std::vector<std::string>{"CharCliHeroRemoveAgent 10", "CharCliPetRemoveAgent 10",
-                                        "CharCliKeyedValueRemove 10"}));
+    EXPECT_TRUE(g_chCliTestStandIns.empty());
     EXPECT_EQ(ChCliAttribGetTotal(attribs, CH_RECV200_NPC), 0);
     EXPECT_EQ(CharCliProfessionGetPrimary(CH_RECV200_NPC), CHAR_PROFESSION_NONE);
+    EXPECT_EQ(CharCliGetKeyedValue(CH_RECV200_NPC), 0u);
     CharCliBuffTargetRemove(CH_RECV200_NPC, 3);
     EXPECT_EQ(ChCliTestErrorCount("No BuffState exists for agent"), 1u);
 
@@ -479,6 +498,7 @@ TEST_F(ChMsgRecv200Test, AnAgentLeavesEveryStoreAndItsEmptiedBuffStateWithIt) {
     Forget();
     EXPECT_EQ(ChCliAttribGetTotal(attribs, CH_RECV200_OTHER), 9);
     EXPECT_EQ(CharCliProfessionGetPrimary(CH_RECV200_OTHER), 1u);
+    EXPECT_EQ(CharCliGetKeyedValue(CH_RECV200_OTHER), 5u);
     CharCliBuffTargetRemove(CH_RECV200_OTHER, 3);
     EXPECT_EQ(ChCliTestErrorCount("BuffId is not on agent"), 1u);
 }
