@@ -9,6 +9,7 @@
 #include "Vq/AgentView/AvChar.h"
 #include "Vq/AgentView/AvCharData.h"
 #include "Vq/AgentView/AvManager.h"
+#include "Vq/Char/Cli/ChCliHero.h"
 #include "Vq/Const/ConstImage.h"
 #include "Vq/Const/ConstItem.h"
 #include "Vq/Item/Cli/ItCliRecv.h"
@@ -920,15 +921,17 @@ TEST_F(ChCliAgentTest, AClassOverrideTransformsTheViewAndItsRemovalGivesItBack) 
 TEST_F(ChCliAgentTest, ALevelUpTellsTheHeroStateAndTheView) {
     DefineClass(2);
     AddChar(10, ChAgentMonster(2));
-    g_chCliTestStandIns.clear();
+    CharCliHeroData hero = {};
+    hero.hero = 4;
+    CharCliHeroDataAdd(hero);
+    CharCliHeroActivate(4, 10, 1, 0);
     CharCliAgentEvent(37, 10, 0, 21);
-    EXPECT_EQ(g_chCliTestStandIns, std::vector<std::string>{"CharCliHeroSetLevel 10 21"});
+    EXPECT_EQ(CharCliHeroGetData(4)->level, 21u);
     EXPECT_EQ(CharCliAgentGetLevel(10), 21u);
     ASSERT_EQ(ChAgentCount(AvManagerFindChar(10)->m_effectQueue), 1u);
     EXPECT_EQ(AvEffectGetHead(AvManagerFindChar(10)->m_effectQueue.Head())->code, AV_EFFECT_LEVEL_UP);
     // Synthetic mode keeps the step back.
     m_context->clientFlags = CHAR_CLIENT_FLAG_SYNTH;
-    g_chCliTestStandIns.clear();
     CharCliAgentEvent(37, 10, 0, 22);
-    EXPECT_TRUE(g_chCliTestStandIns.empty());
+    EXPECT_EQ(CharCliHeroGetData(4)->level, 21u);
 }

@@ -4,6 +4,7 @@
 // receivers drop; and every server message of the protocol taken with all its fields zero.
 #include "Vq/Char/CharMsgRecv.h"
 #include "Vq/Char/CharMsgUi.h"
+#include "Vq/Char/Cli/ChCliHero.h"
 #include "Vq/Char/Cli/ChCliSkill.h"
 #include "Vq/Char/Cli/Tests/ChCliTestObject.h"
 
@@ -108,6 +109,15 @@ void PrintTo(const ChRecv48Ui& ui, std::ostream* out) {
 
 // One message of the wire table: its bytes, then the stand-ins' calls and the UI messages it caused, and the
 // state its receiver left (checked by queries). before prepares the state the message needs.
+// Agent 9 as hero 4 and as a pet.
+void Recv48HeroAndPet() {
+    CharCliHeroData data = {};
+    data.hero = 4;
+    CharCliHeroDataAdd(data);
+    CharCliHeroActivate(4, 9, 1, 0);
+    CharCliPetAdd(9, 7, u"Rex", 0, 0, 0);
+}
+
 // Agent 9's skill bar: skill 291, copy 2 on hot key 0.
 void Recv48Bar() {
     const uint32_t skill = 291, copy = 2;
@@ -428,8 +438,25 @@ TEST_F(ChMsgRecv48Test, EveryMessageReachesItsReceiverWithItsFieldsInOrder) {
         {"60 00 01 03 00 41 00 6E 00 6E 00 02 00 54 00 47 00", {"CharCliDialogueWhisper 1 Ann TG null"}, {}},
         {"61 00 05 00 02", {"CharCliDialoguePlayerText 5 2 null"}, {}},
         // 98-106: the stores to come.
-        {"62 00 09 00 00 00 03 00 00 00", {"CharCliHeroSetAiMode 9 3", "CharCliPetSetAiMode 9 3"}, {}},
-        {"63 00 09 00 00 00 07 00 00 00", {"CharCliHeroSetValue99 9 7", "CharCliPetSetValue99 9 7"}, {}},
+        {"62 00 09 00 00 00 03 00 00 00",
+         {},
+         {},
+         [] {
+             CharCliPetRecord pet;
+             ASSERT_EQ(CharCliPetGet(9, &pet), 1u);
+             EXPECT_EQ(pet.aiMode, 3u);
+             EXPECT_EQ(CharCliHeroGetActive(9)->aiMode, 3u);
+         },
+         Recv48HeroAndPet},
+        {"63 00 09 00 00 00 07 00 00 00",
+         {},
+         {},
+         [] {
+             CharCliPetRecord pet;
+             ASSERT_EQ(CharCliPetGet(9, &pet), 1u);
+             EXPECT_EQ(pet.value, 7u);
+             EXPECT_EQ(CharCliHeroGetActive(9)->value, 7u);
+         }},
         {"64 00 09 00 00 00 02 01", {}, {}, [] { EXPECT_TRUE(CharCliSkillBarIsDisabled(9, 2)); }, Recv48Bar},
         {"65 00 09 00 00 00 05",
          {},
@@ -438,7 +465,15 @@ TEST_F(ChMsgRecv48Test, EveryMessageReachesItsReceiverWithItsFieldsInOrder) {
              for (uint32_t k : {0u, 1u, 2u}) EXPECT_EQ(CharCliSkillBarIsDisabled(9, k), k != 1);
          },
          Recv48Bar},
-        {"66 00 09 00 00 00 00 00 C0 3F 00 00 00 C0 03 00", {"CharCliHeroMoveToPoint 9 1.5,-2 3"}, {}},
+        {"66 00 09 00 00 00 00 00 C0 3F 00 00 00 C0 03 00",
+         {},
+         {},
+         [] {
+             const CharCliHeroActive* hero = CharCliHeroGetActive(9);
+             EXPECT_EQ(hero->x, 1.5f);
+             EXPECT_EQ(hero->y, -2.0f);
+             EXPECT_EQ(hero->plane, 3u);
+         }},
         {"67 00 00 00 00 3F 00 00 80 40 02 00", {"CharCliSetMapPoint 0.5,4 2"}, {}},
         {"68 00 09 00 00 00 23 01 02 00 00 00", {}, {}, [] { EXPECT_TRUE(CharCliSkillBarIsActive(9, 0)); }, Recv48Bar},
         {"69 00 09 00 00 00",

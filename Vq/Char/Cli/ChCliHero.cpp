@@ -1,0 +1,331 @@
+// ChCliHero.cpp: the hero pool (sorted by hero id), the activated heroes and the pets (both sorted by agent
+// id), each changed only by the server's character messages.
+#include "Vq/Char/Cli/ChCliHero.h"
+
+#include "Base/Rtl/Assert.h"
+#include "Base/Rtl/Log.h"
+#include "Base/Rtl/Mem.h"
+#include "Base/Rtl/Str.h"
+#include "Vq/Char/Cli/ChCliLocal.h"
+
+#include <cmath>
+#include <cstring>
+
+// The pet as the store keeps it: the name owned.
+struct ChHeroPet {
+    uint32_t agent;
+    uint32_t owner;
+    wchar* name;
+    uint32_t value1, value2;
+    uint32_t aiMode;
+    uint32_t value;
+};
+
+struct ChCliHeroState {
+    TArray<CharCliHeroRecord> pool;   // sorted by hero id
+    TArray<CharCliHeroActive> active; // sorted by agent id
+    TArray<ChHeroPet> pets;           // sorted by agent id
+};
+
+namespace {
+
+ChCliHeroState* ChHeroGetState() {
+    CharCliContext* context = CharCliGetContext();
+    return context ? context->heroState : nullptr;
+}
+
+template <typename T> void ChHeroRemoveAt(TArray<T>* table, unsigned index) {
+    T* data = table->Ptr();
+    memmove(data + index, data + index + 1, (table->Count() - index - 1) * sizeof(T));
+    table->Trim(table->Count() - 1);
+}
+
+CharCliHeroRecord* ChHeroPoolFind(uint32_t hero) {
+    return ChHeroGetState()->pool.FindSorted(hero, nullptr);
+}
+
+CharCliHeroActive* ChHeroActiveFind(uint32_t agent) {
+    return ChHeroGetState()->active.FindSorted(agent, nullptr);
+}
+
+ChHeroPet* ChHeroPetFind(uint32_t agent, unsigned* index = nullptr) {
+    return ChHeroGetState()->pets.FindSorted(agent, index);
+}
+
+void ChHeroPetsClear(TArray<ChHeroPet>* pets) {
+    for (unsigned i = 0; i < pets->Count(); ++i) MemFree((*pets)[i].name);
+    pets->Clear();
+}
+
+CharCliPetRecord ChHeroPetRecord(const ChHeroPet& pet) {
+    return {pet.agent, pet.owner, pet.name, pet.value1, pet.value2, pet.aiMode, pet.value};
+}
+
+// Takes the activated hero out: its pool entry loses the agent, the windows get a copy of its record.
+void ChHeroDeactivate(uint32_t agent, bool logMissing) {
+    ChCliHeroState* state = ChHeroGetState();
+    unsigned index;
+    const CharCliHeroActive* found = state->active.FindSorted(agent, &index);
+    if (!found) {
+        if (logMissing) LogMsg(LOG_ERROR, "HeroDeactivate (agent %d): Hero not activated", (int)agent);
+        return;
+    }
+    const CharCliHeroActive copy = *found;
+    // Why: activation requires a pool entry and the pool never loses one, so it is there.
+    CharCliHeroRecord* data = ChHeroPoolFind(copy.hero);
+    ASSERT(data);
+    data->agent = 0;
+    ChHeroRemoveAt(&state->active, index);
+    CharCliBroadcast(CHAR_UI_HERO_DEACTIVATED, &copy);
+}
+
+void ChHeroPetRemove(uint32_t agent, bool logMissing) {
+    unsigned index;
+    ChHeroPet* pet = ChHeroPetFind(agent, &index);
+    if (!pet) {
+        if (logMissing) LogMsg(LOG_ERROR, "PetRemove (agent %d): Pet not added", (int)agent);
+        return;
+    }
+    MemFree(pet->name);
+    ChHeroRemoveAt(&ChHeroGetState()->pets, index);
+    CharCliBroadcast(CHAR_UI_PET_REMOVED, &agent);
+}
+
+} // namespace
+
+// ---- Life
+
+ChCliHeroState* ChCliHeroCreate() {
+    return new (MEM_ALLOC(sizeof(ChCliHeroState))) ChCliHeroState();
+}
+
+void ChCliHeroReset(ChCliHeroState* state) {
+    state->pool.Clear();
+    state->active.Clear();
+    ChHeroPetsClear(&state->pets);
+}
+
+void ChCliHeroDestroy(ChCliHeroState* state) {
+    if (!state) return;
+    ChHeroPetsClear(&state->pets);
+    state->~ChCliHeroState();
+    MemFree(state);
+}
+
+// ---- Queries
+
+const CharCliHeroActive* CharCliHeroEnumActive(unsigned* index) {
+    const TArray<CharCliHeroActive>& active = ChHeroGetState()->active;
+    return *index < active.Count() ? &active[(*index)++] : nullptr;
+}
+
+const CharCliHeroRecord* CharCliHeroEnumPool(unsigned* index) {
+    const TArray<CharCliHeroRecord>& pool = ChHeroGetState()->pool;
+    return *index < pool.Count() ? &pool[(*index)++] : nullptr;
+}
+
+const CharCliHeroRecord* CharCliHeroGetData(uint32_t hero) {
+    return ChHeroPoolFind(hero);
+}
+
+const CharCliHeroActive* CharCliHeroGetActive(uint32_t agent) {
+    return ChHeroActiveFind(agent);
+}
+
+uint32_t CharCliHeroIsDisabled(uint32_t hero) {
+    const CharCliHeroRecord* data = ChHeroPoolFind(hero);
+    return data ? data->flags & CHAR_HERO_FLAG_DISABLED : 0;
+}
+
+uint32_t CharCliPetGet(uint32_t agent, CharCliPetRecord* out) {
+    const ChHeroPet* pet = ChHeroPetFind(agent);
+    if (!pet) return 0;
+    *out = ChHeroPetRecord(*pet);
+    return 1;
+}
+
+bool CharCliPetEnum(unsigned* index, CharCliPetRecord* out) {
+    const TArray<ChHeroPet>& pets = ChHeroGetState()->pets;
+    if (*index >= pets.Count()) return false;
+    *out = ChHeroPetRecord(pets[(*index)++]);
+    return true;
+}
+
+uint32_t CharCliPetGetOwner(uint32_t agent) {
+    const ChHeroPet* pet = ChHeroPetFind(agent);
+    return pet ? pet->owner : 0;
+}
+
+// ---- Receivers: heroes
+
+void CharCliHeroActivate(uint32_t hero, uint32_t agent, uint32_t inventoryId, uint32_t aiMode) {
+    ChCliHeroState* state = ChHeroGetState();
+    unsigned index;
+    if (state->active.FindSorted(agent, &index)) {
+        LogMsg(LOG_ERROR,
+               "HeroActivate (hero %d, agent %d, inventoryId %d, aiMode %d): Hero already activated",
+               (int)hero, (int)agent, (int)inventoryId, (int)aiMode);
+        return;
+    }
+    CharCliHeroRecord* data = ChHeroPoolFind(hero);
+    if (!data) {
+        LogMsg(LOG_ERROR, "HeroActivate (hero %d, agent %d): Hero not in hero pool; ignored", (int)hero,
+               (int)agent);
+        return;
+    }
+    data->agent = agent;
+    state->active.Insert({agent, hero, inventoryId, aiMode, HUGE_VALF, HUGE_VALF, 0, 0, 0}, index);
+    CharCliBroadcast(CHAR_UI_HERO_ACTIVATED, &state->active[index]);
+}
+
+void CharCliHeroDataAdd(const CharCliHeroData& data) {
+    ChCliHeroState* state = ChHeroGetState();
+    unsigned index;
+    if (state->pool.FindSorted(data.hero, &index)) {
+        LogMsg(LOG_ERROR, "HeroDataAdd (hero %d, level %d): Hero already added", (int)data.hero,
+               (int)data.level);
+        return;
+    }
+    if (data.listCount > CHAR_HERO_LIST) {
+        LogMsg(LOG_ERROR, "HeroDataAdd (hero %d): a list of %u entries, the record holds %u; ignored",
+               (int)data.hero, data.listCount, CHAR_HERO_LIST);
+        return;
+    }
+    CharCliHeroRecord record = {};
+    record.hero = data.hero;
+    record.level = data.level;
+    record.values[0] = data.value1;
+    record.values[1] = data.value2;
+    record.values[2] = data.value3;
+    record.values[3] = data.value4;
+    record.trailing = data.trailing1;
+    record.listCount = data.listCount;
+    if (data.listCount) memcpy(record.list, data.list, data.listCount * sizeof(uint32_t));
+    if (data.trailing2) record.flags |= CHAR_HERO_FLAG_DISABLED;
+    record.appearanceSet = data.appearanceSet;
+    if (data.appearanceSet && data.name) StrCopy(record.name, data.name, CHAR_HERO_NAME_CHARS);
+    memcpy(record.appearanceItems, data.items, sizeof(record.appearanceItems));
+    memcpy(record.appearanceDyes, data.dyes, sizeof(record.appearanceDyes));
+    state->pool.Insert(record, index);
+    CharCliBroadcast(CHAR_UI_HERO_ADDED, &state->pool[index]);
+}
+
+void CharCliHeroDeactivate(uint32_t agent) {
+    ChHeroDeactivate(agent, true);
+}
+
+void CharCliHeroDisable(uint32_t hero) {
+    CharCliHeroRecord* data = ChHeroPoolFind(hero);
+    if (!data) {
+        LogMsg(LOG_ERROR, "HeroDisable (hero %d): Hero not in hero pool", (int)hero);
+        return;
+    }
+    data->flags |= CHAR_HERO_FLAG_DISABLED;
+    CharCliBroadcast(CHAR_UI_HERO_DISABLED, data);
+}
+
+void CharCliHeroEnable(uint32_t hero) {
+    CharCliHeroRecord* data = ChHeroPoolFind(hero);
+    if (!data) {
+        LogMsg(LOG_ERROR, "HeroEnable (hero %d): Hero not in hero pool", (int)hero);
+        return;
+    }
+    data->flags &= ~CHAR_HERO_FLAG_DISABLED;
+    CharCliBroadcast(CHAR_UI_HERO_ENABLED, data);
+}
+
+void CharCliHeroSetValue(uint32_t hero, uint32_t value) {
+    CharCliHeroRecord* data = ChHeroPoolFind(hero);
+    if (!data) {
+        LogMsg(LOG_ERROR, "HeroEnable (hero %d): Hero not in hero pool", (int)hero);
+        return;
+    }
+    data->values[3] = value;
+    CharCliBroadcast(CHAR_UI_HERO_VALUE, data);
+}
+
+void CharCliHeroSetLevel(uint32_t agent, uint32_t level) {
+    const CharCliHeroActive* active = ChHeroActiveFind(agent);
+    if (!active) return;
+    if (CharCliHeroRecord* data = ChHeroPoolFind(active->hero)) data->level = level;
+}
+
+void CharCliHeroSetAiMode(uint32_t agent, uint32_t value) {
+    CharCliHeroActive* active = ChHeroActiveFind(agent);
+    if (!active) return;
+    active->aiMode = value;
+    CharCliBroadcast(CHAR_UI_HERO_AI_MODE, active);
+}
+
+void CharCliHeroSetValue99(uint32_t agent, uint32_t value) {
+    CharCliHeroActive* active = ChHeroActiveFind(agent);
+    if (!active) return;
+    active->value = value;
+    CharCliBroadcast(CHAR_UI_HERO_AGENT_VALUE, active);
+}
+
+void CharCliHeroMoveToPoint(uint32_t agent, MathVec2 point, uint32_t plane) {
+    CharCliHeroActive* active = ChHeroActiveFind(agent);
+    if (!active) {
+        LogMsg(LOG_ERROR, "CommandMoveToPoint (agent %d, point %f, %f): Hero not activated", (int)agent,
+               (double)point.x, (double)point.y);
+        return;
+    }
+    active->x = point.x;
+    active->y = point.y;
+    active->plane = plane;
+    const CharUiHeroPosition record = {agent, active->x, active->y, active->plane, active->word4};
+    CharCliBroadcast(CHAR_UI_HERO_POSITION, &record);
+}
+
+void CharCliHeroRemoveAgent(uint32_t agent) {
+    ChHeroDeactivate(agent, false);
+}
+
+// ---- Receivers: pets
+
+void CharCliPetAdd(uint32_t agent, uint32_t owner, const wchar* name, uint32_t value1, uint32_t value2,
+                   uint32_t aiMode) {
+    unsigned index;
+    if (ChHeroPetFind(agent, &index)) {
+        LogMsg(LOG_ERROR, "PetAdd (agent %d, aiMode %d): Pet already added", (int)agent, (int)aiMode);
+        return;
+    }
+    ChHeroGetState()->pets.Insert({agent, owner, CharCliTextDup(name), value1, value2, aiMode, 0}, index);
+    const CharUiPetWords record = {agent, aiMode};
+    CharCliBroadcast(CHAR_UI_PET_ADDED, &record);
+}
+
+void CharCliPetRemove(uint32_t agent) {
+    ChHeroPetRemove(agent, true);
+}
+
+void CharCliPetRename(uint32_t agent, const wchar* name) {
+    ChHeroPet* pet = ChHeroPetFind(agent);
+    if (!pet) {
+        LogMsg(LOG_ERROR, "PetRename (agent %d): Pet data not reported", (int)agent);
+        return;
+    }
+    CharCliTextSet(&pet->name, name);
+    CharCliBroadcast(CHAR_UI_PET_RENAMED, &agent);
+}
+
+void CharCliPetSetAiMode(uint32_t agent, uint32_t value) {
+    ChHeroPet* pet = ChHeroPetFind(agent);
+    if (!pet) return;
+    pet->aiMode = value;
+    const CharUiPetWords record = {agent, value};
+    CharCliBroadcast(CHAR_UI_PET_AI_MODE, &record);
+}
+
+void CharCliPetSetValue99(uint32_t agent, uint32_t value) {
+    ChHeroPet* pet = ChHeroPetFind(agent);
+    if (!pet) return;
+    pet->value = value;
+    const CharUiPetWords record = {agent, value};
+    CharCliBroadcast(CHAR_UI_PET_VALUE, &record);
+}
+
+void CharCliPetRemoveAgent(uint32_t agent) {
+    ChHeroPetRemove(agent, false);
+}
