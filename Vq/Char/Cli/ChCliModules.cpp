@@ -57,3 +57,14 @@ void CharCliModPrefSetValue(uint32_t pref, uint32_t value) {
 void CharCliModPrefSetFlag(uint32_t pref, uint32_t value) {
     if (g_charCliModuleHooks.prefSetFlag) g_charCliModuleHooks.prefSetFlag(pref, value);
 }
+
+uint32_t CharCliModFriendIsIgnored(const wchar* characterName) {
+    return characterName && g_charCliModuleHooks.friendIsIgnored
+               ? g_charCliModuleHooks.friendIsIgnored(characterName)
+               : 0;
+}
+
+void CharCliModCommDisplayCodedText(uint32_t commType, const wchar* codedText) {
+    if (g_charCliModuleHooks.commDisplayCodedText)
+        g_charCliModuleHooks.commDisplayCodedText(commType, codedText);
+}

@@ -6,6 +6,8 @@
 // The game thread.
 #pragma once
 
+#include "Base/Rtl/Types.h"
+
 #include <cstdint>
 
 struct CharCliModuleHooks {
@@ -30,6 +32,10 @@ struct CharCliModuleHooks {
     void (*prefLoadCharacter)(uint32_t bytes, const void* data);
     void (*prefSetValue)(uint32_t pref, uint32_t value);
     void (*prefSetFlag)(uint32_t pref, uint32_t value);
+    // The friend list: whether a character name is on the ignore list.
+    uint32_t (*friendIsIgnored)(const wchar* characterName);
+    // The chat: a coded line shown in a channel.
+    void (*commDisplayCodedText)(uint32_t commType, const wchar* codedText);
 };
 extern CharCliModuleHooks g_charCliModuleHooks;
 
@@ -46,3 +52,5 @@ uint32_t CharCliModIsKeyAction148Held();
 void CharCliModPrefLoadCharacter(uint32_t bytes, const void* data);
 void CharCliModPrefSetValue(uint32_t pref, uint32_t value);
 void CharCliModPrefSetFlag(uint32_t pref, uint32_t value);
+uint32_t CharCliModFriendIsIgnored(const wchar* characterName); // 0 without a friend list or name
+void CharCliModCommDisplayCodedText(uint32_t commType, const wchar* codedText);

@@ -6,6 +6,7 @@
 #include "Vq/Char/CharMsgUi.h"
 #include "Vq/Char/Cli/ChCliHero.h"
 #include "Vq/Char/Cli/ChCliSkill.h"
+#include "Vq/Char/Cli/ChCliValues.h"
 #include "Vq/Char/Cli/Tests/ChCliTestObject.h"
 
 #include "Engine/Text/Text.h"
@@ -431,12 +432,39 @@ TEST_F(ChMsgRecv48Test, EveryMessageReachesItsReceiverWithItsFieldsInOrder) {
          {},
          [] { EXPECT_EQ(std::u16string(CharCliGetContext()->codedText.Ptr()), Coded()); }},
         {"5E 00 05 00 03",
-         {"CharCliDialogueSpeech 5 3 " + CodedStandIn()},
          {},
-         [] { EXPECT_EQ(CharCliGetContext()->codedText.Count(), 0u); }},
-        {"5F 00 09 00 00 00 04 02 00 44 00 74 00", {"CharCliDialogueText 9 4 Dt null"}, {}},
-        {"60 00 01 03 00 41 00 6E 00 6E 00 02 00 54 00 47 00", {"CharCliDialogueWhisper 1 Ann TG null"}, {}},
-        {"61 00 05 00 02", {"CharCliDialoguePlayerText 5 2 null"}, {}},
+         {},
+         [] {
+             EXPECT_EQ(CharCliGetContext()->codedText.Count(), 0u);
+             ASSERT_EQ(Messages(CHAR_UI_DIALOGUE_SPEECH).size(), 1u);
+             EXPECT_EQ(Messages(CHAR_UI_DIALOGUE_SPEECH)[0].words, (std::vector<uint32_t>{3}));
+             EXPECT_EQ(Messages(CHAR_UI_DIALOGUE_SPEECH)[0].text.substr(0, Coded().size() - 1),
+                       Coded().substr(0, Coded().size() - 1));
+         }},
+        {"5F 00 09 00 00 00 04 02 00 44 00 74 00",
+         {},
+         {},
+         [] {
+             ASSERT_EQ(Messages(CHAR_UI_DIALOGUE_TEXT).size(), 1u);
+             EXPECT_EQ(Messages(CHAR_UI_DIALOGUE_TEXT)[0].words, (std::vector<uint32_t>{9, 4, 0}));
+             EXPECT_EQ(Messages(CHAR_UI_DIALOGUE_TEXT)[0].texts, (std::vector<std::u16string>{u"", u"Dt"}));
+         }},
+        {"60 00 01 03 00 41 00 6E 00 6E 00 02 00 54 00 47 00",
+         {},
+         {},
+         [] {
+             ASSERT_EQ(Messages(CHAR_UI_DIALOGUE_WHISPER).size(), 1u);
+             EXPECT_EQ(Messages(CHAR_UI_DIALOGUE_WHISPER)[0].words, (std::vector<uint32_t>{1}));
+             EXPECT_EQ(Messages(CHAR_UI_DIALOGUE_WHISPER)[0].texts,
+                       (std::vector<std::u16string>{u"Ann", u"", u"TG"}));
+         }},
+        {"61 00 05 00 02",
+         {},
+         {},
+         [] {
+             ASSERT_EQ(Messages(CHAR_UI_DIALOGUE_PLAYER).size(), 1u);
+             EXPECT_EQ(Messages(CHAR_UI_DIALOGUE_PLAYER)[0].words, (std::vector<uint32_t>{5, 2}));
+         }},
         // 98-106: the stores to come.
         {"62 00 09 00 00 00 03 00 00 00",
          {},
@@ -474,7 +502,15 @@ TEST_F(ChMsgRecv48Test, EveryMessageReachesItsReceiverWithItsFieldsInOrder) {
              EXPECT_EQ(hero->y, -2.0f);
              EXPECT_EQ(hero->plane, 3u);
          }},
-        {"67 00 00 00 00 3F 00 00 80 40 02 00", {"CharCliSetMapPoint 0.5,4 2"}, {}},
+        {"67 00 00 00 00 3F 00 00 80 40 02 00",
+         {},
+         {},
+         [] {
+             EXPECT_EQ(Messages(CHAR_UI_MAP_POINT).size(), 1u);
+             EXPECT_EQ(CharCliGetMapPoint().x, 0.5f);
+             EXPECT_EQ(CharCliGetMapPoint().y, 4.0f);
+             EXPECT_EQ(CharCliGetMapPoint().plane, 2u);
+         }},
         {"68 00 09 00 00 00 23 01 02 00 00 00", {}, {}, [] { EXPECT_TRUE(CharCliSkillBarIsActive(9, 0)); }, Recv48Bar},
         {"69 00 09 00 00 00",
          {},
@@ -533,15 +569,16 @@ TEST_F(ChMsgRecv48Test, DialogueTextsJoinTheirPiecesOnce) {
     }
     ASSERT_NO_FATAL_FAILURE(Receive("5E 00 05 00 03"));
     ASSERT_NO_FATAL_FAILURE(Receive("5E 00 05 00 03"));
-    EXPECT_EQ(g_chCliTestStandIns,
-              (std::vector<std::string>{"CharCliDialogueSpeech 5 3 " +
-                                            std::string(CStandInText(coded.c_str()).Str()),
-                                        "CharCliDialogueSpeech 5 3 null"}));
+    const std::vector<ChCliTestMsg> speech = Messages(CHAR_UI_DIALOGUE_SPEECH);
+    ASSERT_EQ(speech.size(), 2u);
+    EXPECT_EQ(speech[0].text.substr(0, coded.size() - 1), coded.substr(0, coded.size() - 1));
+    EXPECT_EQ(speech[1].text, u"");
     // A text that is no coded string is logged, and the dialogue message goes on without it.
     Forget();
     ASSERT_NO_FATAL_FAILURE(Receive("5D 00 02 00 41 00 42 00"));
     ASSERT_NO_FATAL_FAILURE(Receive("61 00 05 00 02"));
-    EXPECT_EQ(g_chCliTestStandIns, (std::vector<std::string>{"CharCliDialoguePlayerText 5 2 null"}));
+    ASSERT_EQ(Messages(CHAR_UI_DIALOGUE_PLAYER).size(), 1u);
+    EXPECT_EQ(Messages(CHAR_UI_DIALOGUE_PLAYER)[0].text, u"");
     EXPECT_EQ(ChCliTestErrorCount("Invalid coded string received from server"), 1u);
     EXPECT_EQ(m_context->codedText.Count(), 0u);
 }
