@@ -7,6 +7,12 @@
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Str.h"
 #include "Vq/Char/Cli/ChCliLocal.h"
+#include "Vq/Char/Cli/ChCliModules.h"
+#include "Vq/Char/Cli/ChCliMorale.h"
+#include "Vq/Char/Cli/ChCliValues.h"
+#include "Vq/Const/ConstItem.h"
+#include "Vq/Item/Cli/ItemCli.h"
+#include "Vq/Item/Cli/ItemCliInv.h"
 
 #include <cmath>
 #include <cstring>
@@ -154,6 +160,70 @@ bool CharCliPetEnum(unsigned* index, CharCliPetRecord* out) {
 uint32_t CharCliPetGetOwner(uint32_t agent) {
     const ChHeroPet* pet = ChHeroPetFind(agent);
     return pet ? pet->owner : 0;
+}
+
+namespace {
+
+// The equipment slots of a hero's look, the costume's body and hat slots, and the display flags that show
+// them.
+constexpr uint32_t CH_HERO_FIRST_SLOT = 2;
+constexpr uint32_t CH_HERO_BODY_SLOT = 7, CH_HERO_HAT_SLOT = 8;
+constexpr uint32_t CH_HERO_SHOW_BODY = 0x10, CH_HERO_SHOW_HAT = 0x40;
+// The look slots the costume body fills (2, 3, 5, 6) and the body set's parts they take.
+constexpr uint32_t CH_HERO_BODY_SLOTS[] = {2, 3, 5, 6};
+constexpr uint32_t CH_HERO_BODY_PARTS[] = {3, 1, 0, 2};
+constexpr uint32_t CH_HERO_HAT_LOOK_SLOT = 4;
+
+// The item equipped in the player's slot; null when none.
+const ItemCliData* ChHeroEquipped(uint32_t inventory, uint32_t slot) {
+    const uint32_t item = inventory ? ItemCliGetEquipped(inventory, slot, nullptr) : 0;
+    return item ? ItemCliGetData(item) : nullptr;
+}
+
+} // namespace
+
+void CharCliHeroSetPlayerAppearance(uint32_t hero, uint32_t on) {
+    CharCliHeroRecord* data = ChHeroPoolFind(hero);
+    if (!data) {
+        LogMsg(LOG_ERROR, "HeroEnable (hero %d): Hero not in hero pool", (int)hero);
+        return;
+    }
+    data->appearanceSet = on;
+    memset(data->appearanceItems, 0, sizeof(data->appearanceItems));
+    memset(data->appearanceDyes, 0, sizeof(data->appearanceDyes));
+    if (!on) return;
+    const uint32_t inventory = ItemCliHasInventory() ? ItemCliGetInventoryId() : 0;
+    for (uint32_t i = 0; i < CHAR_HERO_RECORD_WORDS; ++i)
+        if (const ItemCliData* item = ChHeroEquipped(inventory, CH_HERO_FIRST_SLOT + i)) {
+            data->appearanceItems[i] = (uint32_t)item->dyeByte << 16 | item->fileId;
+            data->appearanceDyes[i] = item->dyeColor;
+        }
+    // Why: the costume tables hold professions 0 to 10; an agent without a primary profession (0 or none)
+    // gives index 10, which finds no file, rather than an index below the table.
+    const uint32_t primary = CharCliProfessionGetPrimary(CharCliAgentGetControlled());
+    const uint32_t profession = primary >= 1 && primary <= CHAR_PROFESSION_NONE ? primary - 1 : 10;
+    const uint32_t shown = CharCliGetEquipDisplayFlags();
+    const ItemCliData* body = ChHeroEquipped(inventory, CH_HERO_BODY_SLOT);
+    const unsigned bodySet =
+        body && (shown & CH_HERO_SHOW_BODY) ? ConstCostumeFindBodySet(body->fileId, 0) : 0;
+    if (bodySet)
+        for (unsigned i = 0; i < 4; ++i) {
+            const uint32_t look = CH_HERO_BODY_SLOTS[i] - CH_HERO_FIRST_SLOT;
+            data->appearanceItems[look] = (uint32_t)body->dyeByte << 16 |
+                                          ConstCostumeGetBodyFile(bodySet, CH_HERO_BODY_PARTS[i], profession);
+            data->appearanceDyes[look] = body->dyeColor;
+        }
+    const ItemCliData* hat = ChHeroEquipped(inventory, CH_HERO_HAT_SLOT);
+    const unsigned hatSet = hat && (shown & CH_HERO_SHOW_HAT) ? ConstCostumeFindHatSet(hat->fileId, 0) : 0;
+    if (hatSet) {
+        const uint32_t look = CH_HERO_HAT_LOOK_SLOT - CH_HERO_FIRST_SLOT;
+        data->appearanceItems[look] =
+            (uint32_t)hat->dyeByte << 16 | ConstCostumeGetHatFile(hatSet, profession);
+        data->appearanceDyes[look] = hat->dyeColor;
+    }
+    const uint32_t player = CharCliModMissionGetPlayerId();
+    const wchar* name = player ? CharCliPlayerGetNameAlt(player) : nullptr;
+    StrCopy(data->name, name ? name : u"", CHAR_HERO_NAME_CHARS);
 }
 
 // ---- Receivers: heroes

@@ -135,3 +135,7 @@ void CharCliPetRename(uint32_t agent, const wchar* name); // 180
 void CharCliPetRemoveAgent(uint32_t agent);               // 248
 // The owner of the agent's pet record; 0 when the agent has none (the skill target test asks).
 uint32_t CharCliPetGetOwner(uint32_t agent);
+// The player's own character shown as a hero of the roster: on takes the look of the player's equipment (with
+// the costume body and hat the equipment display flags show) and the player's name; off forgets the look.
+// Logged at Error when the hero is not in the pool.
+void CharCliHeroSetPlayerAppearance(uint32_t hero, uint32_t on);

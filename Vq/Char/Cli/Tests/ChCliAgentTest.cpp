@@ -10,6 +10,7 @@
 #include "Vq/AgentView/AvCharData.h"
 #include "Vq/AgentView/AvManager.h"
 #include "Vq/Char/Cli/ChCliHero.h"
+#include "Vq/Char/Cli/Tests/ChCliTestCostumes.h"
 #include "Vq/Const/ConstImage.h"
 #include "Vq/Const/ConstItem.h"
 #include "Vq/Item/Cli/ItCliRecv.h"
@@ -756,50 +757,6 @@ TEST_F(ChCliAgentTest, ValueCodesQueueTheViewsActionsAndEffects) {
 }
 
 namespace {
-
-// The costume tables holding the sets a test names ({set, aura, the profession-0 file of its first slot}) over
-// placeholder rows; destroyed, it gives the tables their placeholders back.
-class ChAgentCostumes {
-public:
-    struct Row {
-        unsigned set;
-        uint32_t aura, fileId;
-    };
-    ChAgentCostumes(std::initializer_list<Row> bodies, std::initializer_list<Row> hats) {
-        Load(CH_AGENT_BODY_TABLE, bodies);
-        Load(CH_AGENT_HAT_TABLE, hats);
-    }
-    ~ChAgentCostumes() {
-        Load(CH_AGENT_BODY_TABLE, {});
-        Load(CH_AGENT_HAT_TABLE, {});
-    }
-
-private:
-    static constexpr uint32_t CH_AGENT_BODY_TABLE = CONST_CHUNK_ITEM + 11;
-    static constexpr uint32_t CH_AGENT_HAT_TABLE = CONST_CHUNK_ITEM + 12;
-    // Both kinds of row start with the aura, then the files of profession 0.
-    static void Load(uint32_t chunkId, std::initializer_list<Row> rows) {
-        const ConstTableList list = ConstItemTables();
-        const ConstTable* table = nullptr;
-        for (unsigned i = 0; i < list.count; ++i)
-            if (list.tables[i].chunkId == chunkId) table = &list.tables[i];
-        ASSERT_NE(table, nullptr);
-        TArray<uint8_t> bytes;
-        ConstWriter writer(&bytes);
-        table->writePlaceholder(writer);
-        const auto put = [&](unsigned offset, uint32_t value) {
-            ASSERT_LE(offset + 4, bytes.Count());
-            for (unsigned i = 0; i < 4; ++i) bytes[offset + i] = (uint8_t)(value >> 8 * i);
-        };
-        for (const Row& row : rows) {
-            put((row.set - 1) * table->recordBytes, row.aura);
-            put((row.set - 1) * table->recordBytes + 4, row.fileId);
-        }
-        ConstReader reader(bytes.Ptr(), bytes.Count());
-        ASSERT_TRUE(table->read(reader));
-        table->commit();
-    }
-};
 
 // What one equipment message queued on a view: the actions {code, first two words} and the effects {code,
 // two words}, in order.

@@ -3,6 +3,11 @@
 // are logged with their texts and leave the stores as they were.
 #include "Vq/Char/Cli/ChCliHero.h"
 #include "Vq/Char/Cli/Tests/ChCliTestContext.h"
+#include "Vq/Char/Cli/Tests/ChCliTestCostumes.h"
+
+#include "Vq/Char/Cli/ChCliValues.h"
+#include "Vq/Item/Cli/ItCliRecv.h"
+#include "Vq/Item/Cli/ItemCliInv.h"
 
 #include <cmath>
 #include <string>
@@ -248,6 +253,60 @@ TEST_F(ChCliHeroTest, PetsKeepTheWholeNewNameAndLeaveWithTheirAgent) {
     CharCliReset();
     EXPECT_TRUE(PetAgents().empty());
     EXPECT_TRUE(g_chCliTestErrors.empty());
+}
+
+// The look of the player's equipment: slots 2 to 6 as equipped, then the costume body (bit 0x10) over slots
+// 2, 3, 5 and 6 with its parts 3, 1, 0 and 2 of the controlled character's profession, and the hat (bit 0x40)
+// over slot 4.
+TEST_F(ChCliHeroTest, PlayerAppearanceTakesEquipmentCostumeAndName) {
+    constexpr uint32_t PLAYER = 5, AGENT = 7, INV = 1, EQUIP_BAG = 20, PROFESSION = 3;
+    g_chCliTestModules.playerId = PLAYER;
+    const uint32_t data[CHAR_DATA_WORDS] = {};
+    CharCliPlayerSet(PLAYER, AGENT, data, u"A player with a long name");
+    CharCliProfessionSet(AGENT, PROFESSION, 0, 0);
+    // Body set 2 starts with file 600, hat set 3 holds file 700; profession index 2 has files of its own.
+    const ChAgentCostumes costumes({{2, ITEM_AURA_NONE, 600, PROFESSION - 1, 800}},
+                                   {{3, ITEM_AURA_NONE, 700, PROFESSION - 1, 900}});
+    ItemCliOnInventoryCreate(INV, 0);
+    ItemCliOnBagAdd(INV, ITEM_BAG_KIND_EQUIP, 0, EQUIP_BAG, ITEM_EQUIP_SLOTS, 0);
+    // Items 102 to 106 in slots 2 to 6 (file 50 + slot, dye byte slot, colour 0x100 + slot), the costume
+    // body in 7, the hat in 8.
+    for (uint32_t slot = 2; slot <= 8; ++slot) {
+        const uint32_t file = slot == 7 ? 600 : slot == 8 ? 700 : 50 + slot;
+        ItemCliOnGeneral({100 + slot, file, 4, slot, 0x100 + slot, 0, 0, 0, 0}, false);
+        ItemCliOnPut(INV, 100 + slot, EQUIP_BAG, slot);
+    }
+    AddHero(CH_HERO);
+    struct Case {
+        uint32_t display;
+        std::vector<uint32_t> items, dyes;
+    };
+    const Case cases[] = {
+        {0, {0x20034, 0x30035, 0x40036, 0x50037, 0x60038}, {0x102, 0x103, 0x104, 0x105, 0x106}},
+        {0x10,
+         {0x70000 | 803, 0x70000 | 801, 0x40036, 0x70000 | 800, 0x70000 | 802},
+         {0x107, 0x107, 0x104, 0x107, 0x107}},
+        {0x50,
+         {0x70000 | 803, 0x70000 | 801, 0x80000 | 900, 0x70000 | 800, 0x70000 | 802},
+         {0x107, 0x107, 0x108, 0x107, 0x107}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.display);
+        CharCliSetVisibility(c.display, ~0u);
+        CharCliHeroSetPlayerAppearance(CH_HERO, 1);
+        const CharCliHeroRecord* hero = CharCliHeroGetData(CH_HERO);
+        EXPECT_EQ(hero->appearanceSet, 1u);
+        EXPECT_EQ(std::vector<uint32_t>(hero->appearanceItems, hero->appearanceItems + 5), c.items);
+        EXPECT_EQ(std::vector<uint32_t>(hero->appearanceDyes, hero->appearanceDyes + 5), c.dyes);
+        EXPECT_EQ(std::u16string(hero->name), u"A player with a lon");
+    }
+    CharCliHeroSetPlayerAppearance(CH_HERO, 0);
+    const CharCliHeroRecord* hero = CharCliHeroGetData(CH_HERO);
+    EXPECT_EQ(hero->appearanceSet, 0u);
+    EXPECT_EQ(std::vector<uint32_t>(hero->appearanceItems, hero->appearanceItems + 5),
+              std::vector<uint32_t>(5, 0));
+    CharCliHeroSetPlayerAppearance(9, 1);
+    EXPECT_EQ(ChCliTestErrorCount("HeroEnable (hero 9): Hero not in hero pool"), 1u);
 }
 
 } // namespace
