@@ -40,9 +40,13 @@ ChCliAttribState* Recv48Attribs() {
     return CharCliGetContext()->attribState;
 }
 
-// The coded text messages 93 collected, taken for a dialogue message whatever becomes of it.
-const wchar* Recv48TakeCodedText() {
-    return CharCliCodedTextTake(&CharCliGetContext()->codedText);
+// The coded text messages 93 collected (null when none came), taken for a dialogue message whatever becomes
+// of it; false when the collected text is no valid coded string (logged), and the message is dropped.
+bool Recv48TakeCodedText(const wchar** text) {
+    TArray<wchar>* collected = &CharCliGetContext()->codedText;
+    const bool any = collected->Count() != 0;
+    *text = CharCliCodedTextTake(collected);
+    return !any || *text;
 }
 
 // Why: a player id of a dialogue text indexes the player table; one with class bits names no player.
@@ -416,7 +420,8 @@ int CharMsgRecvTextAppend(const void* msg, void*) {
 
 int CharMsgRecvTextPlayer(const void* msg, void*) {
     CCharMsgFields f(msg, CHAR_SRV_TEXT_PLAYER_CMDS);
-    const wchar* text = Recv48TakeCodedText();
+    const wchar* text;
+    if (!Recv48TakeCodedText(&text)) return 1;
     const uint32_t player = f.Word();
     if (!Recv48PlayerValid(__func__, player)) return 1;
     CharCliDialogueSpeech(player, f.Word(), text);
@@ -425,7 +430,8 @@ int CharMsgRecvTextPlayer(const void* msg, void*) {
 
 int CharMsgRecvTextAgent(const void* msg, void*) {
     CCharMsgFields f(msg, CHAR_SRV_TEXT_AGENT_CMDS);
-    const wchar* text = Recv48TakeCodedText();
+    const wchar* text;
+    if (!Recv48TakeCodedText(&text)) return 1;
     const uint32_t agent = f.Word();
     const uint32_t channel = f.Word();
     CharCliDialogueText(agent, channel, f.Text(), text);
@@ -434,7 +440,8 @@ int CharMsgRecvTextAgent(const void* msg, void*) {
 
 int CharMsgRecvTextNamed(const void* msg, void*) {
     CCharMsgFields f(msg, CHAR_SRV_TEXT_NAMED_CMDS);
-    const wchar* text = Recv48TakeCodedText();
+    const wchar* text;
+    if (!Recv48TakeCodedText(&text)) return 1;
     const uint32_t channel = f.Word();
     const wchar* name = f.Text();
     CharCliDialogueWhisper(channel, name, f.Text(), text);
@@ -443,7 +450,8 @@ int CharMsgRecvTextNamed(const void* msg, void*) {
 
 int CharMsgRecvTextPlayerB(const void* msg, void*) {
     CCharMsgFields f(msg, CHAR_SRV_TEXT_PLAYER_B_CMDS);
-    const wchar* text = Recv48TakeCodedText();
+    const wchar* text;
+    if (!Recv48TakeCodedText(&text)) return 1;
     const uint32_t player = f.Word();
     if (!Recv48PlayerValid(__func__, player)) return 1;
     CharCliDialoguePlayerText(player, f.Word(), text);

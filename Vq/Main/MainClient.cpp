@@ -19,9 +19,12 @@
 #include "Net/FileCli/FcCli.h"
 #include "Vq/AgentView/AgentView.h"
 #include "Vq/Char/CharMsg.h"
+#include "Vq/Char/Cli/ChCliModules.h"
+#include "Vq/Comm/CommCli.h"
 #include "Vq/Composite/Composite.h"
 #include "Vq/Const/Const.h"
 #include "Vq/Download/Download.h"
+#include "Vq/Friend/Friend.h"
 #include "Vq/Item/Cli/ItCliMsg.h"
 #include "Vq/Main/MainLogin.h"
 #include "Vq/Mission/MissionCli.h"
@@ -204,6 +207,9 @@ void ClientStart() {
     GcRegisterSystemReport();
     AgMsgRegister();
     CharMsgRegister();
+    // The character module shows its chat lines and hides ignored players through the modules above it.
+    g_charCliModuleHooks.commDisplayCodedText = CommCliDisplayCodedText;
+    g_charCliModuleHooks.friendIsIgnored = FriendIsIgnored;
     ItemMsgRegister();
     MissionCliRegisterMessages();
     if (!GcInitialize(FcGetClientPort())) {

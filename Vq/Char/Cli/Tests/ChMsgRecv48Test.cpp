@@ -573,9 +573,11 @@ TEST_F(ChMsgRecv48Test, DialogueTextsJoinTheirPiecesOnce) {
     ASSERT_EQ(speech.size(), 2u);
     EXPECT_EQ(speech[0].text.substr(0, coded.size() - 1), coded.substr(0, coded.size() - 1));
     EXPECT_EQ(speech[1].text, u"");
-    // A text that is no coded string is logged, and the dialogue message goes on without it.
+    // A text that is no coded string is logged and its dialogue message dropped; the next one finds none.
     Forget();
     ASSERT_NO_FATAL_FAILURE(Receive("5D 00 02 00 41 00 42 00"));
+    ASSERT_NO_FATAL_FAILURE(Receive("61 00 05 00 02"));
+    EXPECT_TRUE(Messages(CHAR_UI_DIALOGUE_PLAYER).empty());
     ASSERT_NO_FATAL_FAILURE(Receive("61 00 05 00 02"));
     ASSERT_EQ(Messages(CHAR_UI_DIALOGUE_PLAYER).size(), 1u);
     EXPECT_EQ(Messages(CHAR_UI_DIALOGUE_PLAYER)[0].text, u"");
