@@ -1,0 +1,208 @@
+// ItemNameBench.cpp: 1,000 item names and descriptions built by the name builder (coded strings: a count
+// form of the name and three property lines from the code words) beside ICU's MessageFormat formatting the
+// same templates with the same arguments into display text. Before the run every built text is decoded
+// through the text cache and checked against ICU's.
+#include "Engine/Text/TextLocal.h"
+#include "Tools/Pack/Pack.h"
+#include "Vq/Item/Cli/ItemName.h"
+#include "Vq/Item/ItemCode.h"
+
+#include "Bench/BenchRatio.h"
+
+#include <benchmark/benchmark.h>
+#include <unicode/msgfmt.h>
+#include <unicode/unistr.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr unsigned ITEM_NAME_BENCH_PER_FILE = 4096;
+constexpr uint32_t ITEM_NAME_BENCH_BASE = 4000;
+
+// The English texts the builder uses here, and ICU's form of each template.
+struct ItemNameBenchText {
+    uint32_t id;
+    const char16_t* text;
+};
+constexpr ItemNameBenchText ITEM_NAME_BENCH_TEXTS[] = {
+    {2, u"\n"},
+    {2357, u"%str1% (%num1%)"},
+    {2372, u"Armor"},
+    {2374, u"Energy cost"},
+    {2382, u"Damage"},
+    {2431, u"%str1% -%num1%%%"},
+    {2436, u"%str1% +%num1%"},
+    {2440, u"%str1%: %num1%-%num2%"},
+    {ITEM_NAME_BENCH_BASE, u"Iron Sword"},
+};
+
+unsigned ItemNameBenchItems() {
+    return BenchSmoke() ? 20 : 1000;
+}
+
+// Item i: count 1 to 5, damage i % 20 to that + 10, armor i % 50, energy cost 100 - i % 100.
+struct ItemNameBenchItem {
+    uint32_t count, low, high, armor, cost;
+    uint32_t code[3];
+};
+std::vector<ItemNameBenchItem> ItemNameBenchMake() {
+    std::vector<ItemNameBenchItem> items;
+    for (uint32_t i = 0; i < ItemNameBenchItems(); ++i) {
+        ItemNameBenchItem item = {i % 5 + 1, i % 20, i % 20 + 10, i % 50, i % 100, {}};
+        item.code[0] = 584u << ITEM_CODE_ID_SHIFT | item.high << 8 | item.low | ITEM_CODE_GROUP_END;
+        item.code[1] = 528u << ITEM_CODE_ID_SHIFT | item.armor | ITEM_CODE_GROUP_END;
+        item.code[2] = 515u << ITEM_CODE_ID_SHIFT | (100 - item.cost) << 8 | ITEM_CODE_GROUP_END;
+        items.push_back(item);
+    }
+    return items;
+}
+
+unsigned s_itemNameDelivered;
+std::u16string s_itemNameDecoded;
+void ItemNameBenchKeep(void*, const wchar* text) {
+    s_itemNameDecoded = text;
+    ++s_itemNameDelivered;
+}
+
+// A content archive in a temporary folder with the English string files, the text cache reading them.
+struct ItemNameBenchTexts {
+    char folder[512];
+    HArchive archive = nullptr;
+    ItemNameBenchTexts() {
+        const char* base = getenv("BENCH_DIR");
+        snprintf(folder, sizeof(folder), "%s/ItemNameBench.XXXXXX", base ? base : "/tmp");
+        if (!mkdtemp(folder)) abort();
+        std::string path = std::string(folder) + "/Text.dat";
+        std::u16string wide(path.begin(), path.end());
+        for (char16_t& ch : wide)
+            if (ch == u'/') ch = u'\\';
+        archive = ArchiveOpen(wide.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
+        if (!archive) abort();
+        ArchiveSetDefault(archive);
+        TextContextReset();
+        std::vector<PackString> files[2];
+        for (std::vector<PackString>& file : files) file.resize(ITEM_NAME_BENCH_PER_FILE);
+        for (const ItemNameBenchText& text : ITEM_NAME_BENCH_TEXTS)
+            files[text.id / ITEM_NAME_BENCH_PER_FILE][text.id % ITEM_NAME_BENCH_PER_FILE].text = text.text;
+        std::u16string paths[2];
+        const wchar* pointers[2];
+        for (unsigned i = 0; i < 2; ++i) {
+            PackWriteArchiveFile(archive, i + 1, PackStringFile(files[i]));
+            wchar buffer[FILE_ID_PATH_CHARS];
+            FileIdToPath(i + 1, buffer);
+            paths[i] = buffer;
+            pointers[i] = paths[i].c_str();
+        }
+        TextSetDownloadFunc([](uint32_t) {}, ITEM_NAME_BENCH_PER_FILE);
+        TextSetLanguageFiles(0, 2, pointers);
+    }
+    ~ItemNameBenchTexts() {
+        TextContextReset();
+        ArchiveSetDefault(nullptr);
+        HandleClose(archive);
+        std::string command = std::string("rm -rf ") + folder;
+        if (system(command.c_str()) != 0) fprintf(stderr, "ItemNameBench: could not remove %s\n", folder);
+    }
+    // The display text of coded (the string files read on first use).
+    std::u16string Decode(const wchar* coded) {
+        s_itemNameDelivered = 0;
+        TextDecode(coded, ItemNameBenchKeep, nullptr);
+        for (unsigned i = 0; i < 100000 && !s_itemNameDelivered; ++i) {
+            TextUpdate(32);
+            usleep(100);
+        }
+        return s_itemNameDelivered ? s_itemNameDecoded : u"<not decoded>";
+    }
+};
+
+// ICU's MessageFormat of each template, set up once.
+struct ItemNameBenchIcu {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::MessageFormat counted{u"{0} ({1,number,integer})", icu::Locale::getEnglish(), status};
+    icu::MessageFormat damage{u"{0}: {1,number,integer}-{2,number,integer}", icu::Locale::getEnglish(), status};
+    icu::MessageFormat plus{u"{0} +{1,number,integer}", icu::Locale::getEnglish(), status};
+    icu::MessageFormat minus{u"{0} -{1,number,integer}%", icu::Locale::getEnglish(), status};
+    const icu::UnicodeString name{u"Iron Sword"}, damageText{u"Damage"}, armorText{u"Armor"},
+        costText{u"Energy cost"};
+    bool Format(const ItemNameBenchItem& item, icu::UnicodeString& fullName, icu::UnicodeString& description) {
+        icu::FieldPosition position;
+        if (item.count > 1) {
+            const icu::Formattable args[] = {icu::Formattable(name), icu::Formattable((int32_t)item.count)};
+            counted.format(args, 2, fullName, position, status);
+        } else {
+            fullName = name;
+        }
+        const icu::Formattable damageArgs[] = {icu::Formattable(damageText), icu::Formattable((int32_t)item.low),
+                                               icu::Formattable((int32_t)item.high)};
+        damage.format(damageArgs, 3, description, position, status);
+        description += u'\n';
+        const icu::Formattable armorArgs[] = {icu::Formattable(armorText), icu::Formattable((int32_t)item.armor)};
+        plus.format(armorArgs, 2, description, position, status);
+        description += u'\n';
+        const icu::Formattable costArgs[] = {icu::Formattable(costText), icu::Formattable((int32_t)item.cost)};
+        minus.format(costArgs, 2, description, position, status);
+        return U_SUCCESS(status);
+    }
+};
+
+void BM_ItemNameBuild(benchmark::State& state) {
+    ItemNameBenchTexts texts;
+    const std::vector<ItemNameBenchItem> items = ItemNameBenchMake();
+    CItemName builder;
+    ItemNameBenchIcu icu;
+    const wchar* base = TextGet(ITEM_NAME_BENCH_BASE);
+    TArray<wchar> baseCopy;
+    TextAppendCoded(&baseCopy, base);
+    // Every item once, decoded and checked against ICU's text.
+    for (const ItemNameBenchItem& item : items) {
+        const wchar *full, *description;
+        builder.Build(baseCopy.Ptr(), item.count, 27, 0, 0, 0, 0, 0, 3, item.code, &full, nullptr, &description);
+        icu::UnicodeString peerName, peerDescription;
+        if (!icu.Format(item, peerName, peerDescription)) return state.SkipWithError("MessageFormat");
+        if (texts.Decode(full) != std::u16string(peerName.getBuffer(), (size_t)peerName.length()) ||
+            texts.Decode(description) !=
+                std::u16string(peerDescription.getBuffer(), (size_t)peerDescription.length()))
+            return state.SkipWithError("a built text differs from ICU's");
+        TextReleaseBuffers();
+    }
+    for (auto _ : state) {
+        for (const ItemNameBenchItem& item : items) {
+            const wchar *full, *description;
+            builder.Build(baseCopy.Ptr(), item.count, 27, 0, 0, 0, 0, 0, 3, item.code, &full, nullptr,
+                          &description);
+            benchmark::DoNotOptimize(full);
+            benchmark::DoNotOptimize(description);
+            TextReleaseBuffers();
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * (int64_t)items.size());
+}
+BENCHMARK(BM_ItemNameBuild);
+
+void BM_IcuItemText(benchmark::State& state) {
+    const std::vector<ItemNameBenchItem> items = ItemNameBenchMake();
+    ItemNameBenchIcu icu;
+    for (auto _ : state) {
+        for (const ItemNameBenchItem& item : items) {
+            icu::UnicodeString fullName, description;
+            if (!icu.Format(item, fullName, description)) return state.SkipWithError("MessageFormat");
+            benchmark::DoNotOptimize(fullName.getBuffer());
+            benchmark::DoNotOptimize(description.getBuffer());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * (int64_t)items.size());
+}
+BENCHMARK(BM_IcuItemText);
+
+const BenchPair PAIRS[] = {
+    {"BM_ItemNameBuild", "BM_IcuItemText"},
+};
+
+} // namespace
+
+BENCH_MAIN_WITH_RATIOS(PAIRS)
