@@ -260,6 +260,27 @@ TEST_F(ItemNameTest, UpgradeCategoriesAndFits) {
             << std::hex << c.component << " " << c.type << " " << c.base << " " << c.strict;
 }
 
+TEST_F(ItemNameTest, ComponentsUpgradeItemsOfTheirCategory) {
+    // Base items: type 2 (mask 0x1E9: bits 7 and 8 set) and type 12 (mask 0x351: bit 7 clear).
+    MakeItem(1, 2);
+    MakeItem(2, 12);
+    // Components (type 8) of kind 0x10000 for category 2 (the type itself) and category 40 (mask bit 0).
+    MakeItem(3, ITEM_TYPE_COMPONENT, 0x10000, {Word(ITEM_PROP_UPGRADE_TYPE, 2 << 8)});
+    MakeItem(4, ITEM_TYPE_COMPONENT, 0x10000, {Word(ITEM_PROP_UPGRADE_TYPE, 40 << 8)});
+    MakeItem(5, 2, 0x10000, {Word(ITEM_PROP_UPGRADE_TYPE, 2 << 8)}); // no component
+    MakeItem(6, ITEM_TYPE_COMPONENT, 0x10000, {Word(ITEM_PROP_UPGRADE_TYPE, 37 << 8)});
+    EXPECT_EQ(ItemCliCanUpgrade(1, 3), 1u);
+    EXPECT_EQ(ItemCliCanUpgrade(1, 4), 1u);
+    EXPECT_EQ(ItemCliCanUpgrade(2, 3), 0u) << "the kind does not fit type 12";
+    EXPECT_EQ(ItemCliCanUpgrade(1, 5), 0u);
+    EXPECT_EQ(ItemCliCanUpgrade(1, 6), 1u) << "category 37: mask bit 5 of 0x1E9";
+    // A component of another profession than the base's.
+    ItemCliOnProfession(3, 4);
+    EXPECT_EQ(ItemCliCanUpgrade(1, 3), 0u);
+    ItemCliOnProfession(1, 4);
+    EXPECT_EQ(ItemCliCanUpgrade(1, 3), 1u);
+}
+
 TEST_F(ItemNameTest, ItemTextsCachedAndOnRequest) {
     MakeItem(5, 2, 0x40000000, {W2(528, 0, 3)}, 4);
     const ItCliItem* item = ItCliItemFind(5);
