@@ -9,6 +9,7 @@
 #include "Vq/Char/Cli/ChCliBase.h"
 #include "Vq/Char/Cli/ChCliHero.h"
 #include "Vq/Char/Cli/ChCliLocal.h"
+#include "Vq/Char/Cli/ChCliSkill.h"
 
 namespace {
 
@@ -149,4 +150,66 @@ void CharCliScoreGet(uint32_t series, uint32_t column, TArray<uint32_t>* out) {
     ASSERT(series < CHAR_SCORE_SERIES);
     ASSERT(column < CHAR_SCORE_VALUES);
     CharCliScoreGetColumn(series, column, out);
+}
+
+void CharCliSkillUse(uint32_t agent, uint32_t hotKey, uint32_t target) {
+    CharCliSkillBarUse(agent, hotKey, target);
+}
+
+void CharCliSkillCancel(uint32_t agent, uint32_t hotKey) {
+    CharCliSkillBarCancel(agent, hotKey);
+}
+
+uint32_t CharCliSkillGetRechargeRemaining(uint32_t agent, uint32_t hotKey) {
+    return CharCliSkillBarGetRecharge(agent, hotKey);
+}
+
+uint32_t CharCliEnumKnownSkills(unsigned* bit, uint32_t* skill, uint32_t* copies) {
+    if (CharCliSkillEnumKnown(bit, skill, copies)) return 1;
+    *skill = *copies = 0;
+    return 0;
+}
+
+uint32_t CharCliSkillGetCopyCount(uint32_t skill) {
+    return CharCliSkillGetCopies(skill);
+}
+
+const CharCliHeroActive* CharCliHeroEnumActivated(unsigned* iterator) {
+    return CharCliHeroEnumActive(iterator);
+}
+
+const CharCliHeroRecord* CharCliEnumHeroEntries(unsigned* iterator) {
+    return CharCliHeroEnumPool(iterator);
+}
+
+uint32_t CharCliHeroCount() {
+    unsigned iterator = 0, count = 0;
+    while (CharCliHeroEnumActive(&iterator)) ++count;
+    return count;
+}
+
+uint32_t CharCliHeroEntryCount() {
+    unsigned iterator = 0, count = 0;
+    while (CharCliHeroEnumPool(&iterator)) ++count;
+    return count;
+}
+
+const CharCliHeroRecord* CharCliHeroGetById(uint32_t hero) {
+    return CharCliHeroGetData(hero);
+}
+
+const CharCliHeroActive* CharCliHeroGetByAgent(uint32_t agent) {
+    return CharCliHeroGetActive(agent);
+}
+
+uint32_t CharCliEnumPets(unsigned* iterator) {
+    unsigned next = *iterator;
+    CharCliPetRecord pet;
+    if (!CharCliPetEnum(&next, &pet)) return 0;
+    *iterator = next;
+    return pet.agent;
+}
+
+uint32_t CharCliPetGetInfo(uint32_t agent, CharCliPetRecord* out) {
+    return CharCliPetGet(agent, out);
 }

@@ -8,6 +8,7 @@
 #include "Base/Rtl/Array.h"
 #include "Vq/Char/Cli/ChCliAttrib.h"
 #include "Vq/Char/Cli/ChCliBuff.h"
+#include "Vq/Char/Cli/ChCliHero.h"
 #include "Vq/Char/Cli/ChCliMorale.h"
 
 #include <cstdint>
@@ -47,3 +48,26 @@ void CharCliObserverRefresh();
 uint32_t CharCliEnumScores(unsigned* iterator);
 // Appends value column (< CHAR_SCORE_VALUES) of every entry of series (< CHAR_SCORE_SERIES) to out.
 void CharCliScoreGet(uint32_t series, uint32_t column, TArray<uint32_t>* out);
+
+// ---- Skills (the skill state, ChCliSkill.h)
+
+void CharCliSkillUse(uint32_t agent, uint32_t hotKey, uint32_t target); // message 28, in a game map only
+void CharCliSkillCancel(uint32_t agent, uint32_t hotKey);               // message 29, in a game map only
+// Milliseconds until the hot key's recharge ends: 0 when ready or without a bar, 1 once the end has passed.
+uint32_t CharCliSkillGetRechargeRemaining(uint32_t agent, uint32_t hotKey);
+// The first known skill at or after *bit with its copies (*bit then skill + 1): 1; 0 with both outs 0 at the
+// end.
+uint32_t CharCliEnumKnownSkills(unsigned* bit, uint32_t* skill, uint32_t* copies);
+uint32_t CharCliSkillGetCopyCount(uint32_t skill); // 0 when not known
+
+// ---- Heroes and pets (the hero state, ChCliHero.h); iterators start at 0
+
+const CharCliHeroActive* CharCliHeroEnumActivated(unsigned* iterator); // null at the end
+const CharCliHeroRecord* CharCliEnumHeroEntries(unsigned* iterator);   // null at the end
+uint32_t CharCliHeroCount();                                           // activated heroes
+uint32_t CharCliHeroEntryCount();                                      // heroes of the pool
+const CharCliHeroRecord* CharCliHeroGetById(uint32_t hero);            // null when not in the pool
+const CharCliHeroActive* CharCliHeroGetByAgent(uint32_t agent);        // null when no activated hero
+// The agent of the next pet; 0 at the end, where the iterator stays as it was.
+uint32_t CharCliEnumPets(unsigned* iterator);
+uint32_t CharCliPetGetInfo(uint32_t agent, CharCliPetRecord* out); // 1 with a copy, 0 when no pet

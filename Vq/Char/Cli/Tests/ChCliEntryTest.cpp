@@ -7,6 +7,7 @@
 #include "Vq/AgentView/AvCharData.h"
 
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -190,4 +191,37 @@ TEST_F(ChCliEntryTest, AttributeEntriesReachTheContextsState) {
     EXPECT_EQ(CharCliAttribGetPoints(CH_ENTRY_SELF), 30);
     EXPECT_EQ(CharCliAttribGetTotal(CH_ENTRY_SELF), 200);
     ASSERT_NE(CharCliAttribGetRecord(CH_ENTRY_SELF, 0), nullptr);
+}
+
+TEST_F(ChCliEntryTest, PetsAndKnownSkillsEnumerateToAZeroEnd) {
+    unsigned iterator = 5;
+    EXPECT_EQ(CharCliEnumPets(&iterator), 0u); // no pets: at once, the iterator untouched
+    EXPECT_EQ(iterator, 5u);
+    CharCliPetAdd(41, CH_ENTRY_SELF, u"Rex", 0, 0, 0);
+    CharCliPetAdd(40, CH_ENTRY_SELF, u"Max", 0, 0, 0);
+    std::vector<uint32_t> pets;
+    iterator = 0;
+    for (uint32_t agent; (agent = CharCliEnumPets(&iterator)) != 0;) pets.push_back(agent);
+    EXPECT_EQ(pets, (std::vector<uint32_t>{40, 41}));
+    CharCliPetRecord pet = {};
+    ASSERT_EQ(CharCliPetGetInfo(41, &pet), 1u);
+    EXPECT_EQ(pet.owner, CH_ENTRY_SELF);
+    EXPECT_EQ(CharCliPetGetInfo(42, &pet), 0u);
+    EXPECT_EQ(CharCliHeroCount(), 0u);
+
+    const uint32_t known[] = {0x12}; // skills 1 and 4
+    CharCliSkillSetKnown(1, known);
+    CharCliSkillAddCopies(4, 2);
+    unsigned bit = 0;
+    uint32_t skill = 9, copies = 9;
+    ASSERT_EQ(CharCliEnumKnownSkills(&bit, &skill, &copies), 1u);
+    EXPECT_EQ(skill, 1u);
+    EXPECT_EQ(copies, 1u);
+    ASSERT_EQ(CharCliEnumKnownSkills(&bit, &skill, &copies), 1u);
+    EXPECT_EQ(skill, 4u);
+    EXPECT_EQ(bit, 5u);
+    EXPECT_EQ(CharCliEnumKnownSkills(&bit, &skill, &copies), 0u);
+    EXPECT_EQ(skill, 0u);
+    EXPECT_EQ(copies, 0u);
+    EXPECT_EQ(CharCliSkillGetCopyCount(2), 0u);
 }
