@@ -11,6 +11,8 @@
 #include "Vq/Item/Cli/ItemName.h"
 #include "Vq/Item/ItemCode.h"
 
+#include <vector>
+
 namespace {
 
 constexpr uint32_t ITCLI_TEXT_NOTE_FLAG = 0x40000000; // item flag of the items that carry note 77462
@@ -40,8 +42,13 @@ const wchar* ItCliTextAppendLines(const ItCliItem* item, uint32_t textFlags, con
     auto add = [&](const wchar* line) {
         description = description && *description ? TextConcat(TextConcatId(description, 2), line) : line;
     };
-    if ((textFlags & ITEM_TEXT_CUSTOMIZER) && item->customizer)
-        add(TextFormat(2503, TEXT_PARAM_STR1, (const wchar*)item->customizer));
+    if ((textFlags & ITEM_TEXT_CUSTOMIZER) && item->customizer) {
+        // Why: the name is player-written and came from the server; characters no literal may hold would
+        // stop the text encoder, so they are left out of the line (the record keeps the name unchanged).
+        std::vector<wchar> literal(StrLen(item->customizer) + 1);
+        TextCopyLiteral(literal.data(), item->customizer, (unsigned)literal.size());
+        add(TextFormat(2503, TEXT_PARAM_STR1, (const wchar*)literal.data()));
+    }
     if ((textFlags & ITEM_TEXT_NOTE) && (item->data.flags & ITCLI_TEXT_NOTE_FLAG)) add(TextGet(77462));
     return description;
 }

@@ -300,6 +300,10 @@ TEST_F(ItemNameTest, ItemTextsCachedAndOnRequest) {
     ItemCliGetText(5, ITEM_TEXT_CUSTOMIZER, 0, 0, &name, &description);
     EXPECT_EQ(Coded(name), base);
     EXPECT_EQ(Str(description), Lines({line, Fmt(2503, TEXT_PARAM_STR1, u"Ann")}));
+    // Characters no literal may hold are left out of the line; the record keeps the name as it came.
+    ItemCliOnCustomizer(5, u"A\x01n\x09n");
+    EXPECT_EQ(Str(ItemCliGetDescription(5, ITEM_TEXT_CUSTOMIZER, 0)), Lines({line, Fmt(2503, TEXT_PARAM_STR1, u"Ann")}));
+    EXPECT_EQ(Coded(ItCliItemFind(5)->customizer), u"A\x01n\x09n");
 }
 
 } // namespace
