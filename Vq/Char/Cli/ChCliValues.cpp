@@ -13,6 +13,7 @@
 #include "Vq/Char/Cli/ChCliBase.h"
 #include "Vq/Char/Cli/ChCliLocal.h"
 #include "Vq/Char/Cli/ChCliModules.h"
+#include "Vq/Download/Download.h"
 
 #include <new>
 
@@ -37,7 +38,10 @@ struct ChCliValueState {
     uint32_t controlledValue, summaryValue;
     uint32_t effectValues[2];
     uint32_t dialoguePartner, dialogueIsNew;
+    TArray<uint32_t> downloadList; // sorted content file ids
 };
+
+void (*g_charCliDownloadQueue)(uint32_t count, const uint32_t* fileIds, uint32_t flags) = DownloadQueueFiles;
 
 namespace {
 
@@ -171,6 +175,7 @@ void ChCliValueReset(ChCliValueState* state) {
     ChValueTitlesClear(&state->titles);
     ChValueTextEntriesClear(&state->textEntries);
     state->keyedValues.Clear();
+    state->downloadList.Clear();
     for (ChCliValueStat& stat : state->stat) stat = {};
     for (uint32_t& value : state->factionValues) value = 0;
     state->pendingStat = 0;
@@ -464,6 +469,19 @@ uint32_t CharCliGetEffectValueB() {
 
 uint32_t CharCliGetLastEventAgent() {
     return CharCliGetContext()->lastEventAgent;
+}
+
+// ---- Wanted files
+
+void CharCliDownloadRequest(uint32_t fileId) {
+    TArray<uint32_t>& list = ChValueState()->downloadList;
+    // Why: the list grows by what the server names; past the bound a file is still queued, just not kept.
+    if (list.Count() < CHAR_ID_LIMIT) {
+        if (!CharCliListedInsert(&list, fileId)) return;
+    } else if (list.FindSorted(fileId, nullptr)) {
+        return;
+    }
+    g_charCliDownloadQueue(1, &fileId, DOWNLOAD_FLAG_HIGH_PRIORITY | DOWNLOAD_FLAG_NO_DEPENDENCIES);
 }
 
 // ---- Dialogues

@@ -9,6 +9,7 @@
 #include "Vq/AgentView/AvChar.h"
 #include "Vq/AgentView/AvManager.h"
 #include "Vq/Char/CharData.h"
+#include "Vq/Download/Download.h"
 
 #include <string>
 #include <utility>
@@ -40,7 +41,8 @@ namespace {
 
 std::vector<std::pair<uint32_t, std::u16string>> g_chValuesChat;
 std::vector<std::u16string> g_chValuesIgnored;
-std::vector<std::vector<uint32_t>> g_chValuesTails; // the notices' words after the head
+std::vector<std::pair<uint32_t, uint32_t>> g_chValuesDownloads; // {file id, flags}
+std::vector<std::vector<uint32_t>> g_chValuesTails;             // the notices' words after the head
 
 // The words after the head of the dialogue notices of kinds 7 (choice), 10 (choices), 12 and 13 (extra).
 int32_t ChValuesNoticeTail(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
@@ -73,11 +75,19 @@ protected:
         g_charCliModuleHooks.commDisplayCodedText = [](uint32_t channel, const wchar* coded) {
             g_chValuesChat.push_back({channel, coded});
         };
+        g_chValuesDownloads.clear();
+        g_charCliDownloadQueue = [](uint32_t count, const uint32_t* ids, uint32_t flags) {
+            for (uint32_t i = 0; i < count; ++i) g_chValuesDownloads.push_back({ids[i], flags});
+        };
         g_charCliModuleHooks.friendIsIgnored = [](const wchar* name) -> uint32_t {
             for (const std::u16string& ignored : g_chValuesIgnored)
                 if (ignored == name) return 1;
             return 0;
         };
+    }
+    void TearDown() override {
+        g_charCliDownloadQueue = DownloadQueueFiles;
+        ChCliTestObject::TearDown();
     }
     static std::vector<std::vector<uint32_t>> Words(unsigned id) {
         std::vector<std::vector<uint32_t>> words;
@@ -324,4 +334,16 @@ TEST_F(ChCliValuesTest, DialogueTextsHideIgnoredPlayersAndNameTheSpeaker) {
     EXPECT_EQ(whisper[0].texts, (std::vector<std::u16string>{u"Eve", named, u"TG"}));
     ASSERT_EQ(Messages(CHAR_UI_DIALOGUE_TEXT).size(), 1u);
     EXPECT_EQ(Messages(CHAR_UI_DIALOGUE_TEXT)[0].words, (std::vector<uint32_t>{8, 4, 0}));
+}
+
+TEST_F(ChCliValuesTest, AWantedFileIsQueuedOnceUntilAReset) {
+    CharCliDownloadRequest(0x1234);
+    CharCliDownloadRequest(0x99);
+    CharCliDownloadRequest(0x1234);
+    const uint32_t flags = DOWNLOAD_FLAG_HIGH_PRIORITY | DOWNLOAD_FLAG_NO_DEPENDENCIES;
+    EXPECT_EQ(g_chValuesDownloads,
+              (std::vector<std::pair<uint32_t, uint32_t>>{{0x1234, flags}, {0x99, flags}}));
+    CharCliReset();
+    CharCliDownloadRequest(0x1234);
+    EXPECT_EQ(g_chValuesDownloads.size(), 3u);
 }

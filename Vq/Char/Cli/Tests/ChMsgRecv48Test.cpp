@@ -14,6 +14,7 @@
 #include "Vq/AgentView/AvManager.h"
 #include "Vq/Char/CharData.h"
 #include "Vq/Const/ConstMission.h"
+#include "Vq/Download/Download.h"
 #include "Vq/Item/Cli/ItCliRecv.h"
 
 #include <gtest/gtest.h>
@@ -81,6 +82,9 @@ const std::set<unsigned> s_recv48Shown = {CHAR_UI_HEADLINE,
                                           CHAR_UI_LISTED_AGENT_REMOVE,
                                           CHAR_UI_BUNDLE_TAKEN,
                                           CHAR_UI_BUNDLE_DROPPED};
+
+// The content files message 106 queued with the downloader.
+std::vector<uint32_t> g_recv48Downloads;
 
 uint32_t Recv48F(float value) {
     return MsgTestFloatBits(value);
@@ -520,7 +524,19 @@ TEST_F(ChMsgRecv48Test, EveryMessageReachesItsReceiverWithItsFieldsInOrder) {
              Recv48Bar();
              CharCliSkillBarActivate(9, 291, 2);
          }},
-        {"6A 00 34 12 00 00", {"CharCliDownloadRequest 4660"}, {}},
+        {"6A 00 34 12 00 00",
+         {},
+         {},
+         [] {
+             EXPECT_EQ(g_recv48Downloads, (std::vector<uint32_t>{0x1234}));
+             g_charCliDownloadQueue = DownloadQueueFiles;
+         },
+         [] {
+             g_recv48Downloads.clear();
+             g_charCliDownloadQueue = [](uint32_t count, const uint32_t* ids, uint32_t) {
+                 g_recv48Downloads.insert(g_recv48Downloads.end(), ids, ids + count);
+             };
+         }},
         {"6B 00 0C 07 00 00 00", {}, {{CHAR_UI_FIFTHS, {Recv48F(12 / 5.0f), 7}}}},
         {"6C 00 01 00 00 00 02 00 00 00 03 00 00 00", {}, {{CHAR_UI_NOTICE_LIST, {0, 1, 4, 1, 3, 2}}}},
         {"6C 00 00 00 00 00 00 00 00 00 00 00 00 00", {}, {{CHAR_UI_NOTICE_LIST, {0, 0}}}},
