@@ -122,7 +122,8 @@ void ChCliMapBuild(CharCliContext* context) {
 
 CharCliMapMarker* ChCliMapFindMarker(uint32_t markerId) {
     TArray<CharCliMapMarker>& markers = CharCliGetContext()->markers;
-    if (markerId >= markers.Count() || markers[markerId].markerId != markerId) return nullptr;
+    // Why: id 0 marks an empty slot; a slot that holds no marker is not there to change.
+    if (!markerId || markerId >= markers.Count() || markers[markerId].markerId != markerId) return nullptr;
     return &markers[markerId];
 }
 

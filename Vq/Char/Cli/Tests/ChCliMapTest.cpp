@@ -277,6 +277,8 @@ TEST_F(ChCliMapTest, MarkersAreSetChangedRemovedAndEnumerated) {
     // Changing or removing an absent marker does nothing and tells no window.
     ClearMessages();
     CharCliMarkerRemove(3);
+    CharCliMarkerRemove(0);
+    CharCliMarkerSetValue5(0, 1);
     CharCliMarkerSetValue5(5, 1);
     CharCliMarkerSetValue7(1000, 1);
     EXPECT_TRUE(AllMessages().empty());
