@@ -42,7 +42,6 @@ constexpr uint32_t FIGHT_ITEM_THROWN = 36, FIGHT_EFFECT_OWN_MODEL = 143;
 constexpr unsigned FIGHT_WEAPON_KIND_BOW = 4;
 constexpr uint32_t FIGHT_EFFECT_NONE = 2077;
 constexpr uint32_t FIGHT_EFFECT_ATTACK_SKILL = 620, FIGHT_EFFECT_SIGNET_FAST = 1587, FIGHT_EFFECT_SIGNET = 1588;
-constexpr uint32_t FIGHT_SKILL_FLAG_SKILLFUL = 0x100;
 constexpr uint8_t FIGHT_ARMOUR_SLOTS[8] = {2, 2, 2, 3, 3, 4, 5, 6};
 constexpr float FIGHT_NO_CAST_OVERRIDE = 0; // m_castTime when none is set
 
