@@ -4,8 +4,11 @@
 #include "Vq/Char/Cli/ChCliValues.h"
 
 #include "Base/Rtl/Assert.h"
+#include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
+#include "Engine/Map/MapQuery.h"
+#include "Engine/Sound/Snd.h"
 #include "Engine/Text/Text.h"
 #include "Vq/AgentView/AgentView.h"
 #include "Vq/AgentView/AvCharAction.h"
@@ -39,6 +42,7 @@ struct ChCliValueState {
     uint32_t effectValues[2];
     uint32_t dialoguePartner, dialogueIsNew;
     TArray<uint32_t> downloadList; // sorted content file ids
+    TArray<HSound> soundList;      // the sounds message 168 started that may still play
 };
 
 void (*g_charCliDownloadQueue)(uint32_t count, const uint32_t* fileIds, uint32_t flags) = DownloadQueueFiles;
@@ -176,6 +180,9 @@ void ChCliValueReset(ChCliValueState* state) {
     ChValueTextEntriesClear(&state->textEntries);
     state->keyedValues.Clear();
     state->downloadList.Clear();
+    // Closing leaves a one-shot sound playing to its end.
+    for (unsigned i = 0; i < state->soundList.Count(); ++i) HandleClose(state->soundList[i]);
+    state->soundList.Clear();
     for (ChCliValueStat& stat : state->stat) stat = {};
     for (uint32_t& value : state->factionValues) value = 0;
     state->pendingStat = 0;
@@ -482,6 +489,34 @@ void CharCliDownloadRequest(uint32_t fileId) {
         return;
     }
     g_charCliDownloadQueue(1, &fileId, DOWNLOAD_FLAG_HIGH_PRIORITY | DOWNLOAD_FLAG_NO_DEPENDENCIES);
+}
+
+// ---- Sounds
+
+void CharCliPlaySound(MathVec2 point, uint32_t plane, uint32_t fileId) {
+    // Why: file id 0 and ids past the content's range name no file; the path would assert.
+    if (!fileId || fileId > FILE_ID_MAX) {
+        LogMsg(LOG_ERROR, "CharCliPlaySound: no sound file (0x%x); dropped", fileId);
+        return;
+    }
+    TArray<HSound>& sounds = ChValueState()->soundList;
+    // Why: the list would otherwise grow with every sound the server plays; ended sounds leave it.
+    unsigned kept = 0;
+    for (unsigned i = 0; i < sounds.Count(); ++i) {
+        if (SndIsPlaying(sounds[i]))
+            sounds[kept++] = sounds[i];
+        else
+            HandleClose(sounds[i]);
+    }
+    sounds.Trim(kept);
+    wchar path[FILE_ID_PATH_CHARS];
+    FileIdToPath(fileId, path);
+    const float position[3] = {point.x, point.y, MapGetAltitude({point.x, point.y, plane, 0}, 0)};
+    if (HSound sound = SndPlay3d(path, 0, position, 0)) sounds.Add(sound);
+}
+
+uint32_t CharCliSoundCount() {
+    return ChValueState()->soundList.Count();
 }
 
 // ---- Dialogues

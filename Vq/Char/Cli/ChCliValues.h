@@ -1,9 +1,9 @@
 // ChCliValues.h: the values the server keeps the character module told of (stats, faction values, display
 // flags, titles and tiers, text entries, keyed values, wanted files, the map point and a few single values),
 // the texts of dialogues and their notices, and the sounds the server plays at a point. The store lives in
-// the character state (ChCliValues.cpp); the sounds and value 125 still report to the
-// stand-in log (Base/Rtl/StandIn.h). Texts passed in are the record's, valid during the call; texts handed
-// out stay valid until the store next changes. The game thread.
+// the character state (ChCliValues.cpp); value 125 still reports to the stand-in log (Base/Rtl/StandIn.h).
+// Texts passed in are the record's, valid during the call; texts handed out stay valid until the store next
+// changes. The game thread.
 #pragma once
 
 #include "Base/Rtl/RtlMath.h"
@@ -176,14 +176,16 @@ void CharCliSetMapPoint(MathVec2 point, uint32_t plane);                        
 // 106: a content file not asked for yet is queued with the downloader (high priority, without what it
 // depends on); the wanted files are kept until the state is reset.
 void CharCliDownloadRequest(uint32_t fileId);
-void CharCliSetControlledValue(uint32_t value);                         // 112
-void CharCliSetSummaryValue(uint32_t value);                            // 124
-void CharCliSetControlledValueC(uint32_t value);                        // 125
-void CharCliKeyedValueSet(uint32_t agent, uint32_t value);              // 147
-void CharCliKeyedValueRemove(uint32_t agent);                           // 248
-void CharCliPlaySound(MathVec2 point, uint32_t plane, uint32_t fileId); // 168
-void CharCliTextEntryAdd(const wchar* text, uint32_t value);            // 185
-void CharCliTextEntriesClear();                                         // 186
+void CharCliSetControlledValue(uint32_t value);            // 112
+void CharCliSetSummaryValue(uint32_t value);               // 124
+void CharCliSetControlledValueC(uint32_t value);           // 125
+void CharCliKeyedValueSet(uint32_t agent, uint32_t value); // 147
+void CharCliKeyedValueRemove(uint32_t agent);              // 248
+// 168: the sound file played in 3D at the point on the map's ground; the sounds that ended leave the list.
+void CharCliPlaySound(MathVec2 point, uint32_t plane, uint32_t fileId);
+uint32_t CharCliSoundCount();                                // the sounds of 168 kept
+void CharCliTextEntryAdd(const wchar* text, uint32_t value); // 185
+void CharCliTextEntriesClear();                              // 186
 
 // Dialogue notices: the partner (196) and the notices of 195 and 197 to 205 but 198 and 204.
 void CharCliDialogueOpen(uint32_t agent);                 // 196

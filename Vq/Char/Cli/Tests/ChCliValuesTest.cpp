@@ -5,6 +5,7 @@
 #include "Vq/Char/Cli/ChCliValues.h"
 #include "Vq/Char/Cli/Tests/ChCliTestObject.h"
 
+#include "Base/Rtl/Exe/File.h"
 #include "Engine/Text/Text.h"
 #include "Vq/AgentView/AvChar.h"
 #include "Vq/AgentView/AvManager.h"
@@ -346,4 +347,21 @@ TEST_F(ChCliValuesTest, AWantedFileIsQueuedOnceUntilAReset) {
     CharCliReset();
     CharCliDownloadRequest(0x1234);
     EXPECT_EQ(g_chValuesDownloads.size(), 3u);
+}
+
+TEST_F(ChCliValuesTest, SoundsThatEndedLeaveTheListAndBadFilesAreRefused) {
+    // Without a sound device a request never plays: each new one finds the earlier ended.
+    CharCliPlaySound({1, 2}, 0, 4);
+    EXPECT_EQ(CharCliSoundCount(), 1u);
+    CharCliPlaySound({1, 2}, 0, 5);
+    CharCliPlaySound({1, 2}, 0, 6);
+    EXPECT_EQ(CharCliSoundCount(), 1u);
+    EXPECT_TRUE(g_chCliTestErrors.empty());
+    const uint32_t before = CharCliSoundCount();
+    CharCliPlaySound({1, 2}, 0, 0);
+    CharCliPlaySound({1, 2}, 0, FILE_ID_MAX + 1);
+    EXPECT_EQ(ChCliTestErrorCount("CharCliPlaySound"), 2u);
+    EXPECT_EQ(CharCliSoundCount(), before);
+    CharCliReset();
+    EXPECT_EQ(CharCliSoundCount(), 0u);
 }

@@ -363,7 +363,8 @@ TEST_F(ChMsgRecv112Test, EveryMessageReachesItsReceiverWithItsFieldsInOrder) {
         {RxId(167) + RxU32(AGENT) + RxU32(1) + RxU32(2), ""},
         {RxId(167) + RxU32(GADGET) + RxU32(1) + RxU32(2), ""},
         {RxId(167) + RxU32(40) + RxU32(1) + RxU32(2), ""},
-        {RxId(168) + RxF32(1) + RxF32(2) + RxU16(3) + RxU32(4), "CharCliPlaySound 1,2 3 4"},
+        {RxId(168) + RxF32(1) + RxF32(2) + RxU16(3) + RxU32(4), "sounds 1",
+         [] { return "sounds " + std::to_string(CharCliSoundCount()); }},
         // The voice line goes to the agent's view, which agent 7 does not have here.
         {RxId(169) + RxU32(AGENT) + RxU32(0x1234), ""},
         {RxId(171), "ui 10000013"},
