@@ -590,7 +590,9 @@ void CItemName::ProcessWordTable(uint32_t id, uint32_t word, const uint32_t* gro
     auto slaying = [&]() {
         if (!hasSuffix || !index || ItemCodeWordId(group[index - 1]) != 8) return;
         const uint32_t kind = ItemCodeWordValue(group[index - 1]);
-        if (Valid(kind < CHAR_KINDS, "character kind", kind)) SetSuffix(T(ConstCharGetKindSlayingName(kind)));
+        if (!Valid(kind < CHAR_KINDS, "character kind", kind)) return;
+        m_suffix.Trim(0);
+        TextGetInto(&m_suffix, ConstCharGetKindSlayingName(kind));
     };
     switch (id) {
     case 514: AddMod(2485); return line(2430, T(2372), b);

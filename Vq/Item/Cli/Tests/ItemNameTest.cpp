@@ -121,6 +121,21 @@ TEST_F(ItemNameTest, NamesByCountPrefixSuffixAndColour) {
     EXPECT_EQ(Build({}, 2, ITEM_TEXT_PRICE).single, base); // no price, no price text
 }
 
+TEST_F(ItemNameTest, RowsThatSetTheSuffix) {
+    const uint32_t suffixAttrib = W(7, 4 << 1 | 1);
+    const Coded slaying = Get(ConstCharGetKindSlayingName(3));
+    // 546 after a word of property 8 in a group with a suffix attribute: the kind's slaying text as it is.
+    Out out = Build({suffixAttrib, W2(8, 3, 0, false), W2(546, 0x3FE, 0)});
+    EXPECT_EQ(out.single, Fmt(2355, SEG1, Base(), SEG2, slaying.c_str()));
+    EXPECT_EQ(out.description, Join({Fmt(2430, SEG1, TextGet(2382), NUM1, 2),
+                                     Mods(Fmt(2479, SEG1, TextGet(ConstCharGetKindName(3))))}));
+    // Without a suffix attribute in the group the suffix stays the attribute's own (none here).
+    EXPECT_EQ(Build({W2(8, 3, 0, false), W2(546, 2, 0)}).single, Coded(Base()));
+    // 589: a dye colour's text wrapped in 8, and the alternative name forms.
+    const Coded color = Fmt(8, SEG1, TextGet(ConstItemGetColor(5)));
+    EXPECT_EQ(Build({W2(589, 5, 0)}).single, Fmt(2356, SEG1, Base(), SEG2, color.c_str()));
+}
+
 TEST_F(ItemNameTest, EmptyOrMalformedNameCodesGiveEmptyNames) {
     const wchar empty[] = {0};
     Out none = Build({}, 2, 0, 0, 1, 0, 0, empty);
