@@ -123,7 +123,6 @@ void ItCliFilesClearTable(ItCliFileState* state) {
     state->notify = 0;
     state->files.clear();
     state->pending.clear();
-    ItCliFilesFreeBooks(state);
 }
 
 void ItemCliEnableFileNotify() {

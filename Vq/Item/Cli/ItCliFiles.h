@@ -13,12 +13,12 @@ constexpr unsigned ITEM_BOOK_PAGE_TEXTS = 4;
 // new); in notify mode the item hears 0x10000107 (ITEM_UI_FILES_READY) once the downloader is idle, in the
 // order of the requests. Known ids ask for nothing. Callers: 315, the general data, a book's details.
 void ItemCliFileTableAdd(uint32_t itemId, unsigned count, const uint32_t* fileIds);
-void ItemCliFileTableClear();                  // the module's reset: the table, notify mode and the pages go
+void ItemCliFileTableClear();                  // the module's reset: the table and notify mode go
 void ItemCliEnableFileNotify();                // notify mode (the mission module) until the next reset
 uint32_t ItemCliFileTableIsDone(uint32_t fileId); // 1 once the downloader went idle after the file's request
 
-// 312: the four texts of (book < ITEM_BOOKS, page < ITEM_BOOK_PAGES), each kept to 7 characters; other
-// indexes are logged at Error and dropped.
+// 312: the four texts of (book < ITEM_BOOKS, page < ITEM_BOOK_PAGES), each kept to 7 characters, for the
+// state's life; other indexes are logged at Error and dropped.
 void ItemCliBookPageSet(uint32_t book, uint32_t page, const wchar* const texts[ITEM_BOOK_PAGE_TEXTS]);
 // The texts of page of the item's book (the item must be held with details): 1 with entry filled, or 0
 // with entry zeroed when no such page came.

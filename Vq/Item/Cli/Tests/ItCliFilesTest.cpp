@@ -87,6 +87,10 @@ TEST_F(ItCliFilesTest, BookPagesByTheItemsBook) {
     ItemCliBookPageSet(ITEM_BOOKS, 0, again);
     ItemCliBookPageSet(0, 0xFFFFFFFF, again);
     EXPECT_EQ(ItCliTestErrorCount("ItemCliBookPageSet"), 2u);
+    // The pages belong to the books, not to the items: they outlive a reset of the module.
+    ItemCliReset();
+    MakeItem(7, ITEM_TYPE_BOOK, 0, {Word(ITEM_PROP_BOOK, book)});
+    EXPECT_EQ(ItemCliGetBookPage(7, 2, entry), 1u);
 }
 
 TEST_F(ItCliFilesTest, MarketListsTakeTheStagedEntries) {
