@@ -478,6 +478,23 @@ uint32_t CharCliGetLastEventAgent() {
     return CharCliGetContext()->lastEventAgent;
 }
 
+MathVec2 CharCliControlledGetDirection() {
+    const ChCliBase* controlled = CharCliGetContext()->playerControlledChar;
+    return controlled ? controlled->m_direction : MathVec2{0, 0};
+}
+
+uint32_t CharCliAppearancePack(unsigned slot, uint32_t value) {
+    return CharDataAppearancePack(slot, value);
+}
+
+uint32_t CharCliAppearanceUnpack(unsigned slot, uint32_t word) {
+    return CharDataAppearanceUnpack(slot, word);
+}
+
+void CharCliExperienceGetLevelRange(uint32_t experience, uint32_t* start, uint32_t* end) {
+    CharDataExperienceGetLevelRange(experience, start, end);
+}
+
 // ---- Wanted files
 
 void CharCliDownloadRequest(uint32_t fileId) {

@@ -160,6 +160,12 @@ uint32_t CharCliGetSummaryValue();
 uint32_t CharCliGetEffectValueA();
 uint32_t CharCliGetEffectValueB();
 uint32_t CharCliGetLastEventAgent();
+// The controlled character's facing or walking direction; {0, 0} without a controlled character.
+MathVec2 CharCliControlledGetDirection();
+// The appearance word's fields and the experience curve (Vq/Char/CharData.h).
+uint32_t CharCliAppearancePack(unsigned slot, uint32_t value);
+uint32_t CharCliAppearanceUnpack(unsigned slot, uint32_t word);
+void CharCliExperienceGetLevelRange(uint32_t experience, uint32_t* start, uint32_t* end);
 // The dialogue partner (196) and whether no notice has followed its opening yet.
 uint32_t CharCliDialogueGetPartner();
 uint32_t CharCliDialogueIsNew();
