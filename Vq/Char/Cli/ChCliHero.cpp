@@ -229,9 +229,18 @@ void CharCliHeroSetPlayerAppearance(uint32_t hero, uint32_t on) {
 // ---- Receivers: heroes
 
 void CharCliHeroActivate(uint32_t hero, uint32_t agent, uint32_t inventoryId, uint32_t aiMode) {
+    // Why: the pool entry's agent 0 means not activated; a hero activated as agent 0 could be activated
+    // again.
+    if (!agent) {
+        LogMsg(LOG_ERROR, "HeroActivate (hero %d): agent 0; ignored", (int)hero);
+        return;
+    }
     ChCliHeroState* state = ChHeroGetState();
     unsigned index;
-    if (state->active.FindSorted(agent, &index)) {
+    const CharCliHeroRecord* pooled = ChHeroPoolFind(hero);
+    // Why: a hero is one agent at a time; a second agent for it would leave the pool entry naming only one
+    // of the two records, and the first deactivation would orphan the other.
+    if (state->active.FindSorted(agent, &index) || (pooled && pooled->agent)) {
         LogMsg(LOG_ERROR,
                "HeroActivate (hero %d, agent %d, inventoryId %d, aiMode %d): Hero already activated",
                (int)hero, (int)agent, (int)inventoryId, (int)aiMode);

@@ -127,9 +127,13 @@ TEST_F(ChCliHeroTest, ActivationTwiceLogsOnceAndKeepsTheFirst) {
     AddHero(CH_HERO);
     CharCliHeroActivate(CH_HERO, CH_HERO_AGENT, 4, 1);
     CharCliHeroActivate(CH_HERO, CH_HERO_AGENT, 5, 2);
-    EXPECT_EQ(ChCliTestErrorCount(
-                  "HeroActivate (hero 3, agent 20, inventoryId 5, aiMode 2): Hero already activated"),
-              1u);
+    // The same hero as another agent is one activation too many as well.
+    CharCliHeroActivate(CH_HERO, CH_HERO_AGENT + 5, 6, 2);
+    for (const char* text :
+         {"HeroActivate (hero 3, agent 20, inventoryId 5, aiMode 2): Hero already activated",
+          "HeroActivate (hero 3, agent 25, inventoryId 6, aiMode 2): Hero already activated"})
+        EXPECT_EQ(ChCliTestErrorCount(text), 1u);
+    EXPECT_EQ(CharCliHeroGetActive(CH_HERO_AGENT + 5), nullptr);
     const CharCliHeroActive* active = CharCliHeroGetActive(CH_HERO_AGENT);
     ASSERT_NE(active, nullptr);
     EXPECT_EQ(active->inventoryId, 4u);
@@ -165,7 +169,7 @@ TEST_F(ChCliHeroTest, ActivationTwiceLogsOnceAndKeepsTheFirst) {
     CharCliHeroRemoveAgent(CH_HERO_AGENT + 1);
     EXPECT_EQ(CharCliHeroGetData(CH_HERO)->agent, 0u);
     EXPECT_EQ(Messages(CHAR_UI_HERO_DEACTIVATED).size(), 2u);
-    EXPECT_EQ(g_chCliTestErrors.size(), 1u);
+    EXPECT_EQ(g_chCliTestErrors.size(), 2u);
 }
 
 TEST_F(ChCliHeroTest, InconsistentMessagesAreLoggedWithTheirTexts) {
@@ -190,6 +194,7 @@ TEST_F(ChCliHeroTest, InconsistentMessagesAreLoggedWithTheirTexts) {
              CharCliHeroMoveToPoint(21, {1.5f, 2}, 0);
          }},
         {"HeroActivate (hero 9, agent 22): Hero not in hero pool", [] { CharCliHeroActivate(9, 22, 1, 1); }},
+        {"HeroActivate (hero 3): agent 0", [] { CharCliHeroActivate(CH_HERO, 0, 1, 1); }},
         {"PetAdd (agent 30, aiMode 5): Pet already added", [] { CharCliPetAdd(30, 8, u"Max", 0, 0, 5); }},
         {"PetRemove (agent 31): Pet not added", [] { CharCliPetRemove(31); }},
         {"PetRename (agent 31): Pet data not reported", [] { CharCliPetRename(31, u"Max"); }},
