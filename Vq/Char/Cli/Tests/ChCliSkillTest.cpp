@@ -6,6 +6,8 @@
 #include "Vq/Char/Cli/Tests/ChCliTestObject.h"
 
 #include "Base/Rtl/Time.h"
+#include "Vq/AgentView/AvChar.h"
+#include "Vq/AgentView/AvManager.h"
 #include "Vq/Char/CharMsgUi.h"
 #include "Vq/Const/ConstSkill.h"
 
@@ -237,6 +239,32 @@ TEST_F(ChCliSkillTest, AdrenalineSpendGainAndShow) {
     ClearMessages();
     CharCliSkillBarAdrenalineGain(CH_SKILL_HERO, 5);
     EXPECT_TRUE(AllMessages().empty());
+}
+
+// A gain shows once the actions queued before it have played: the blow that earned it comes first.
+TEST_F(ChCliSkillTest, GainedAdrenalineShowsBehindTheQueuedActions) {
+    DefineClass(2);
+    AddChar(CH_SKILL_HERO, CHAR_CLASS_MONSTER_BASE + 2);
+    Bar(CH_SKILL_HERO, {CH_SKILL_ADR_A});
+    CharCliAgentEvent(1, CH_SKILL_HERO, 0, 0); // the hero's blow begins
+    IAgentView::CChar* view = AvManagerFindChar(CH_SKILL_HERO);
+    ASSERT_NE(view, nullptr);
+    ASSERT_FALSE(view->m_actionQueue.Empty());
+    ClearMessages();
+    CharCliSkillBarAdrenalineGain(CH_SKILL_HERO, 10);
+    EXPECT_EQ(CharCliSkillBarGetAdrenaline(CH_SKILL_HERO, 0), 0u);
+    EXPECT_EQ(Messages(CHAR_UI_SKILL_ADRENALINE_GAIN).size(), 1u);
+    EXPECT_TRUE(Messages(CHAR_UI_SKILL_ADRENALINE).empty());
+    view->Flush();
+    EXPECT_EQ(CharCliSkillBarGetAdrenaline(CH_SKILL_HERO, 0), 10u);
+    EXPECT_EQ(Words(CHAR_UI_SKILL_ADRENALINE), (std::vector<std::vector<uint32_t>>{{CH_SKILL_HERO}}));
+    // A bar gone before its turn shows nothing, and the queue moves on.
+    CharCliAgentEvent(1, CH_SKILL_HERO, 0, 0);
+    CharCliSkillBarAdrenalineGain(CH_SKILL_HERO, 10);
+    CharCliSkillRemoveAgent(CH_SKILL_HERO);
+    ClearMessages();
+    view->Flush();
+    EXPECT_TRUE(Messages(CHAR_UI_SKILL_ADRENALINE).empty());
 }
 
 TEST_F(ChCliSkillTest, RechargesOnTheContextClock) {
