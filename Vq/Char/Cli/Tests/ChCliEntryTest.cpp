@@ -5,6 +5,7 @@
 #include "Vq/Char/Cli/Tests/ChCliTestContext.h"
 
 #include "Vq/AgentView/AvCharData.h"
+#include "Vq/Char/Cli/ChCliSkill.h"
 
 #include <set>
 #include <vector>
