@@ -74,6 +74,12 @@ ChSkillBar* ChSkillBarFind(uint32_t agent) {
     return state ? state->bars.FindSorted(agent, nullptr) : nullptr;
 }
 
+// The bar a query of the windows reads: agent 0 only names one while synthetic skill queries are on.
+const ChSkillBar* ChSkillBarQuery(uint32_t agent) {
+    ASSERT(agent || (CharCliGetContext()->clientFlags & CHAR_CLIENT_FLAG_SYNTH));
+    return ChSkillBarFind(agent);
+}
+
 // The hot key holding skill and copy; null when none does.
 ChSkillHotKey* ChSkillHotKeyFind(ChSkillBar* bar, uint32_t skill, uint32_t copy, unsigned* index = nullptr) {
     for (unsigned k = 0; k < CHAR_SKILL_HOTKEYS; ++k)
@@ -247,19 +253,19 @@ void ChCliSkillDestroy(ChCliSkillState* state) {
 
 uint32_t CharCliSkillBarGetAdrenaline(uint32_t agent, uint32_t hotKey) {
     ASSERT(hotKey < CHAR_SKILL_HOTKEYS);
-    const ChSkillBar* bar = ChSkillBarFind(agent);
+    const ChSkillBar* bar = ChSkillBarQuery(agent);
     return bar ? bar->hotKey[hotKey].adrenalineShown : 0;
 }
 
 bool CharCliSkillBarIsDisabled(uint32_t agent, uint32_t hotKey) {
     ASSERT(hotKey < CHAR_SKILL_HOTKEYS);
-    const ChSkillBar* bar = ChSkillBarFind(agent);
+    const ChSkillBar* bar = ChSkillBarQuery(agent);
     return bar && (bar->disabledMask >> hotKey & 1);
 }
 
 bool CharCliSkillBarIsPending(uint32_t agent, uint32_t hotKey) {
     ASSERT(hotKey < CHAR_SKILL_HOTKEYS);
-    const ChSkillBar* bar = ChSkillBarFind(agent);
+    const ChSkillBar* bar = ChSkillBarQuery(agent);
     if (!bar) return false;
     const ChSkillHotKey& key = bar->hotKey[hotKey];
     return bar->pending->FindSorted(key.skill * 65536 + key.copy, nullptr) != nullptr;
@@ -267,13 +273,13 @@ bool CharCliSkillBarIsPending(uint32_t agent, uint32_t hotKey) {
 
 bool CharCliSkillBarIsActive(uint32_t agent, uint32_t hotKey) {
     ASSERT(hotKey < CHAR_SKILL_HOTKEYS);
-    const ChSkillBar* bar = ChSkillBarFind(agent);
+    const ChSkillBar* bar = ChSkillBarQuery(agent);
     return bar && bar->activeHotKey == hotKey;
 }
 
 uint32_t CharCliSkillBarGetRecharge(uint32_t agent, uint32_t hotKey) {
     ASSERT(hotKey < CHAR_SKILL_HOTKEYS);
-    const ChSkillBar* bar = ChSkillBarFind(agent);
+    const ChSkillBar* bar = ChSkillBarQuery(agent);
     if (!bar) return 0;
     const uint32_t end = bar->hotKey[hotKey].rechargeEnd;
     if (!end) return 0;
@@ -284,7 +290,7 @@ uint32_t CharCliSkillBarGetRecharge(uint32_t agent, uint32_t hotKey) {
 
 void CharCliSkillBarGetSkill(uint32_t agent, uint32_t hotKey, uint32_t* skill, uint32_t* copy) {
     ASSERT(hotKey < CHAR_SKILL_HOTKEYS);
-    const ChSkillBar* bar = ChSkillBarFind(agent);
+    const ChSkillBar* bar = ChSkillBarQuery(agent);
     *skill = bar ? bar->hotKey[hotKey].skill : 0;
     *copy = bar ? bar->hotKey[hotKey].copy : 0;
 }

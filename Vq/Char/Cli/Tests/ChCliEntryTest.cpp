@@ -226,3 +226,17 @@ TEST_F(ChCliEntryTest, PetsAndKnownSkillsEnumerateToAZeroEnd) {
     EXPECT_EQ(copies, 0u);
     EXPECT_EQ(CharCliSkillGetCopyCount(2), 0u);
 }
+
+using ChCliEntryDeathTest = ChCliEntryTest;
+
+TEST_F(ChCliEntryDeathTest, BarQueriesTakeAgent0OnlyWithSyntheticQueries) {
+    EXPECT_DEATH(CharCliSkillBarGetAdrenaline(0, 0), "CHAR_CLIENT_FLAG_SYNTH");
+    EXPECT_DEATH(CharCliSkillGetRechargeRemaining(0, 0), "CHAR_CLIENT_FLAG_SYNTH");
+    m_context->clientFlags = CHAR_CLIENT_FLAG_SYNTH;
+    uint32_t skill = 1, copy = 1;
+    CharCliSkillBarGetSkill(0, 0, &skill, &copy);
+    EXPECT_EQ(skill + copy, 0u);
+    EXPECT_EQ(CharCliSkillBarGetAdrenaline(0, 1) + CharCliSkillGetRechargeRemaining(0, 2), 0u);
+    EXPECT_FALSE(CharCliSkillBarIsDisabled(0, 3) || CharCliSkillBarIsPending(0, 4) ||
+                 CharCliSkillBarIsActive(0, 5));
+}
