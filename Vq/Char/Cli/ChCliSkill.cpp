@@ -314,6 +314,16 @@ uint32_t CharCliSkillGetCopies(uint32_t skill) {
     return ChSkillCopiesOf(ChSkillGetState(), skill);
 }
 
+uint32_t CharCliSkillBarGetHotKeySkill(uint32_t agent, uint32_t hotKey, uint32_t* skill, uint32_t* copy) {
+    CharCliSkillBarGetSkill(agent, hotKey, skill, copy);
+    return ChSkillBarFind(agent) ? 1 : 0;
+}
+
+const TBitArray* CharCliGetUnlockBits(const TBitArray** out) {
+    *out = &ChSkillGetState()->known;
+    return *out;
+}
+
 uint32_t CharCliSkillTestUnlock(uint32_t bit) {
     return ChSkillGetState()->known.IsSet(bit);
 }

@@ -3,6 +3,8 @@
 // drive them, the player's own edits of a bar, and the queries the skill windows read. The game thread.
 #pragma once
 
+#include "Base/Rtl/BitArray.h"
+
 #include <cstdint>
 
 struct ChCliSkillState;
@@ -64,6 +66,10 @@ bool CharCliSkillBarIsActive(uint32_t agent, uint32_t hotKey);
 // the end has passed until the server reports the recharge done.
 uint32_t CharCliSkillBarGetRecharge(uint32_t agent, uint32_t hotKey);
 void CharCliSkillBarGetSkill(uint32_t agent, uint32_t hotKey, uint32_t* skill, uint32_t* copy);
+// The same, with 1 when the agent has a bar and 0 (both outs 0) when it has none.
+uint32_t CharCliSkillBarGetHotKeySkill(uint32_t agent, uint32_t hotKey, uint32_t* skill, uint32_t* copy);
+// The unlock bits (the known skills' bit array), in *out and as the result; valid until the state changes.
+const TBitArray* CharCliGetUnlockBits(const TBitArray** out);
 // The next known skill from *bit (start it at 0) with its copies; *bit then lies past it. False at the end.
 bool CharCliSkillEnumKnown(unsigned* bit, uint32_t* skill, uint32_t* copies);
 uint32_t CharCliSkillGetCopies(uint32_t skill); // 0 when not known

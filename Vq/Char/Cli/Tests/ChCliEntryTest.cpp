@@ -240,3 +240,24 @@ TEST_F(ChCliEntryDeathTest, BarQueriesTakeAgent0OnlyWithSyntheticQueries) {
     EXPECT_FALSE(CharCliSkillBarIsDisabled(0, 3) || CharCliSkillBarIsPending(0, 4) ||
                  CharCliSkillBarIsActive(0, 5));
 }
+
+TEST_F(ChCliEntryTest, AHotKeysSkillTellsWhetherTheAgentHasABar) {
+    uint32_t skill = 9, copy = 9;
+    EXPECT_EQ(CharCliSkillBarGetHotKeySkill(CH_ENTRY_SELF, 0, &skill, &copy), 0u);
+    EXPECT_EQ(skill + copy, 0u);
+    const uint32_t skills[] = {291, 0}, copies[] = {2, 0};
+    CharCliSkillBarLoad(CH_ENTRY_SELF, 2, skills, copies, 1);
+    EXPECT_EQ(CharCliSkillBarGetHotKeySkill(CH_ENTRY_SELF, 0, &skill, &copy), 1u);
+    EXPECT_EQ(skill, 291u);
+    EXPECT_EQ(copy, 2u);
+    EXPECT_EQ(CharCliSkillBarGetHotKeySkill(CH_ENTRY_SELF, 1, &skill, &copy), 1u); // an empty hot key
+    EXPECT_EQ(skill, 0u);
+
+    const uint32_t known[] = {0x4};
+    CharCliSkillSetKnown(1, known);
+    const TBitArray* bits = nullptr;
+    EXPECT_EQ(CharCliGetUnlockBits(&bits), bits);
+    ASSERT_NE(bits, nullptr);
+    EXPECT_TRUE(bits->IsSet(2));
+    EXPECT_EQ(CharCliSkillTestUnlock(2), 1u);
+}
