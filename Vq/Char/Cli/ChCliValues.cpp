@@ -565,7 +565,7 @@ void CharCliDialogueChoice(uint32_t kind, const wchar* text, uint32_t first, uns
 }
 
 void CharCliDialogueList(uint32_t kind, uint32_t value, unsigned count, const uint32_t* values) {
-    CharUiDialogueList record = {{}, 0, count, values};
+    CharUiDialogueList record = {{}, count, values};
     ChValueNotice(&record.head, kind, value, &record);
 }
 
@@ -580,7 +580,7 @@ void CharCliDialogueByte(uint32_t kind, uint32_t value) {
 }
 
 void CharCliDialogueFloat(uint32_t kind, float value, unsigned count, const uint32_t* values) {
-    CharUiDialogueList record = {{}, value, count, values};
+    CharUiDialogueFloat record = {{}, value, count, values};
     ChValueNotice(&record.head, kind, 0, &record);
 }
 

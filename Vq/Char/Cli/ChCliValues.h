@@ -91,9 +91,14 @@ struct CharUiDialogueChoice { // 197: word 0
     const wchar* text;
     uint32_t first;
 };
-struct CharUiDialogueList { // 199 (word: the value), 202 (word 0, value first)
+struct CharUiDialogueList { // 199 (word: the value)
     CharUiDialogueHead head;
-    float value; // 202's; 0 for 199
+    uint32_t count;
+    const uint32_t* values;
+};
+struct CharUiDialogueFloat { // 202 (word 0)
+    CharUiDialogueHead head;
+    float value;
     uint32_t count;
     const uint32_t* values;
 };

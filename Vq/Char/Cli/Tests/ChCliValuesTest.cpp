@@ -58,6 +58,16 @@ int32_t ChValuesNoticeTail(const FrameMsgHdr* hdr, uintptr_t msg, void* result) 
     } else if (head->kind == 12 || head->kind == 13) {
         const auto* r = (const CharUiDialogueWords*)msg;
         g_chValuesTails.push_back({r->words[0], r->words[1], r->words[2]});
+    } else if (head->kind == 8) {
+        const auto* r = (const CharUiDialogueList*)msg;
+        std::vector<uint32_t> words = {r->count};
+        words.insert(words.end(), r->values, r->values + r->count);
+        g_chValuesTails.push_back(words);
+    } else if (head->kind == 9) {
+        const auto* r = (const CharUiDialogueFloat*)msg;
+        std::vector<uint32_t> words = {(uint32_t)(r->value * 2), r->count};
+        words.insert(words.end(), r->values, r->values + r->count);
+        g_chValuesTails.push_back(words);
     } else if (head->kind == 7) {
         const auto* r = (const CharUiDialogueChoice*)msg;
         std::vector<uint32_t> words = {(uint32_t)r->scale, r->count, r->first};
@@ -297,9 +307,12 @@ TEST_F(ChCliValuesTest, DialogueNoticesCarryThePartnerAndTheNewFlagOnce) {
     CharCliDialogueExtra(13, 300, 1, 2);
     const uint32_t rest[] = {8, 9};
     CharCliDialogueChoice(7, u"Pick", 5, 2, rest);
+    CharCliDialogueList(8, 77, 2, rest);
+    CharCliDialogueFloat(9, 1.5f, 2, rest);
     FrameDestroy(frame);
-    EXPECT_EQ(g_chValuesTails, (std::vector<std::vector<uint32_t>>{
-                                   {2, 5, 1, 6, 0}, {300, 1, 2}, {300, 1, 0}, {1, 2, 5, 8, 9}}));
+    EXPECT_EQ(g_chValuesTails,
+              (std::vector<std::vector<uint32_t>>{
+                  {2, 5, 1, 6, 0}, {300, 1, 2}, {300, 1, 0}, {1, 2, 5, 8, 9}, {2, 8, 9}, {3, 2, 8, 9}}));
 }
 
 TEST_F(ChCliValuesTest, DialogueTextsHideIgnoredPlayersAndNameTheSpeaker) {
