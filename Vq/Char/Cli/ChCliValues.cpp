@@ -7,6 +7,7 @@
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
+#include "Engine/Agent/Agent.h"
 #include "Engine/Map/MapQuery.h"
 #include "Engine/Sound/Snd.h"
 #include "Engine/Text/Text.h"
@@ -58,6 +59,7 @@ constexpr unsigned CH_VALUE_TEXT_TIER = 33146;   // a tier name (10) with its va
 constexpr unsigned CH_VALUE_TEXT_STAT9 = 84410;  // stat 9's chat line: the value (1) in a colour (2)
 constexpr uint32_t CH_VALUE_CHAT_CHANNEL = 10;
 constexpr uint32_t CH_VALUE_APPEARANCE_GENDER = 6; // appearance field of data word 3
+constexpr uint32_t CH_VALUE_RECENT_MS = 2500;      // how long a walk, turn or stop counts as recent
 // Effects of a positive stat change over the controlled character.
 constexpr uint32_t CH_VALUE_EFFECT_GREEN_NUMBER = 4, CH_VALUE_EFFECT_COLOURED_NUMBER = 5;
 
@@ -481,6 +483,14 @@ uint32_t CharCliGetLastEventAgent() {
 MathVec2 CharCliControlledGetDirection() {
     const ChCliBase* controlled = CharCliGetContext()->playerControlledChar;
     return controlled ? controlled->m_direction : MathVec2{0, 0};
+}
+
+uint32_t CharCliControlledRecentlyActed() {
+    const ChCliBase* controlled = CharCliGetContext()->playerControlledChar;
+    return controlled && controlled->m_lastMoveTime &&
+                   (int32_t)(AgentTimerGetTime() - controlled->m_lastMoveTime) < (int32_t)CH_VALUE_RECENT_MS
+               ? 1
+               : 0;
 }
 
 uint32_t CharCliAppearancePack(unsigned slot, uint32_t value) {

@@ -167,6 +167,8 @@ uint32_t CharCliGetEffectValueB();
 uint32_t CharCliGetLastEventAgent();
 // The controlled character's facing or walking direction; {0, 0} without a controlled character.
 MathVec2 CharCliControlledGetDirection();
+// 1 when the controlled character last walked, turned or stopped less than 2,500 ms ago on the agent clock.
+uint32_t CharCliControlledRecentlyActed();
 // The appearance word's fields and the experience curve (Vq/Char/CharData.h).
 uint32_t CharCliAppearancePack(unsigned slot, uint32_t value);
 uint32_t CharCliAppearanceUnpack(unsigned slot, uint32_t word);

@@ -378,3 +378,16 @@ TEST_F(ChCliValuesTest, SoundsThatEndedLeaveTheListAndBadFilesAreRefused) {
     CharCliReset();
     EXPECT_EQ(CharCliSoundCount(), 0u);
 }
+
+TEST_F(ChCliValuesTest, TheControlledCharacterActedRecentlyFor2500Ms) {
+    EXPECT_EQ(CharCliControlledRecentlyActed(), 0u); // no controlled character
+    ChCliBase* self = Controlled();
+    EXPECT_EQ(CharCliControlledRecentlyActed(), 0u); // it has not moved yet
+    AdvanceSync(100);
+    self->Stop();
+    EXPECT_EQ(CharCliControlledRecentlyActed(), 1u);
+    AdvanceSync(2499);
+    EXPECT_EQ(CharCliControlledRecentlyActed(), 1u);
+    AdvanceSync(1);
+    EXPECT_EQ(CharCliControlledRecentlyActed(), 0u);
+}
