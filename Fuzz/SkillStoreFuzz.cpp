@@ -264,6 +264,8 @@ void SkillStoreFuzzHeroOp(uint8_t op, SkillStoreFuzzInput& in) {
 
 void SkillStoreFuzzCheck() {
     for (uint32_t agent : SKILL_STORE_FUZZ_AGENTS) {
+        // The windows ask for agent 0 only with synthetic skill queries on.
+        if (!agent) continue;
         unsigned active = 0;
         for (uint32_t k = 0; k < CHAR_SKILL_HOTKEYS; ++k) {
             active += CharCliSkillBarIsActive(agent, k);
@@ -276,6 +278,7 @@ void SkillStoreFuzzCheck() {
     uint32_t skill, copies, last = 0;
     for (bool first = true; CharCliSkillEnumKnown(&bit, &skill, &copies); first = false) {
         SKILL_STORE_FUZZ_CHECK(copies >= 1 && copies < CHAR_SKILL_COPIES_MAX);
+        SKILL_STORE_FUZZ_CHECK(skill < SKILLS);
         SKILL_STORE_FUZZ_CHECK(first || skill > last);
         last = skill;
     }

@@ -17,6 +17,7 @@
 #include "Vq/Char/Cli/ChCliModules.h"
 #include "Vq/Const/ConstSkill.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -299,7 +300,8 @@ bool CharCliSkillEnumKnown(unsigned* bit, uint32_t* skill, uint32_t* copies) {
     ASSERT(skill);
     ASSERT(copies);
     const ChCliSkillState* state = ChSkillGetState();
-    const unsigned bits = state->known.Count() * 32;
+    // Why: the server's bit words may reach past the skill table; the windows index it with what this gives.
+    const unsigned bits = std::min(state->known.Count() * 32, SKILLS);
     for (; *bit < bits; ++*bit)
         if (state->known.IsSet(*bit)) {
             *skill = *bit;

@@ -70,7 +70,8 @@ void CharCliSkillBarGetSkill(uint32_t agent, uint32_t hotKey, uint32_t* skill, u
 uint32_t CharCliSkillBarGetHotKeySkill(uint32_t agent, uint32_t hotKey, uint32_t* skill, uint32_t* copy);
 // The unlock bits (the known skills' bit array), in *out and as the result; valid until the state changes.
 const TBitArray* CharCliGetUnlockBits(const TBitArray** out);
-// The next known skill from *bit (start it at 0) with its copies; *bit then lies past it. False at the end.
+// The next known skill of the skill table from *bit (start it at 0) with its copies; *bit then lies past it.
+// False at the end.
 bool CharCliSkillEnumKnown(unsigned* bit, uint32_t* skill, uint32_t* copies);
 uint32_t CharCliSkillGetCopies(uint32_t skill); // 0 when not known
 

@@ -413,6 +413,13 @@ TEST_F(ChCliSkillTest, KnownSkillsAndTheirCopies) {
     EXPECT_TRUE(AllMessages().empty());
     EXPECT_EQ(g_chCliTestErrors.size(), 4u);
     EXPECT_TRUE(before == ChCliTestDigest(m_context));
+
+    // Bits past the skill table are never handed out.
+    std::vector<uint32_t> wide(SKILLS / 32 + 2, 0);
+    wide.back() = 1;
+    CharCliSkillSetKnown((unsigned)wide.size(), wide.data());
+    bit = 0;
+    EXPECT_FALSE(CharCliSkillEnumKnown(&bit, &skill, &copies));
 }
 
 TEST_F(ChCliSkillTest, HotKeysPastTheBarAndSkillZeroAreLoggedAndDropped) {
