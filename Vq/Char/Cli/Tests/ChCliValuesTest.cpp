@@ -325,8 +325,10 @@ TEST_F(ChCliValuesTest, DialogueTextsHideIgnoredPlayersAndNameTheSpeaker) {
 
     CharCliDialogueSpeech(4, 3, coded.c_str());
     CharCliDialogueSpeech(6, 3, coded.c_str());
-    CharCliDialogueSpeech(8, 3, coded.c_str());     // ignored
-    CharCliDialogueSpeech(4, 3, nullptr);           // no text: passed on without one
+    CharCliDialogueSpeech(8, 3, coded.c_str()); // ignored
+    CharCliDialogueSpeech(4, 3, nullptr);       // no text: passed on without one
+    m_context->controlledPlayerId = 6;
+    CharCliDialogueSpeech(0, 3, coded.c_str());     // the player's own words: its gender
     CharCliDialoguePlayerText(8, 2, coded.c_str()); // ignored
     CharCliDialoguePlayerText(6, 2, coded.c_str());
     CharCliDialogueWhisper(1, u"Bad", u"TG", coded.c_str()); // ignored
@@ -334,7 +336,8 @@ TEST_F(ChCliValuesTest, DialogueTextsHideIgnoredPlayersAndNameTheSpeaker) {
     CharCliDialogueText(8, 4, u"Dt", coded.c_str()); // a non-player's text: no ignore list
 
     const std::vector<ChCliTestMsg> speech = Messages(CHAR_UI_DIALOGUE_SPEECH);
-    ASSERT_EQ(speech.size(), 3u);
+    ASSERT_EQ(speech.size(), 4u);
+    EXPECT_EQ(speech[3].text, std::u16string(TextConcatId(named.c_str(), 11)));
     EXPECT_EQ(speech[0].text, std::u16string(TextConcatId(named.c_str(), 10)));
     EXPECT_EQ(speech[1].text, std::u16string(TextConcatId(named.c_str(), 11)));
     EXPECT_EQ(speech[2].text, u"");
