@@ -493,6 +493,11 @@ uint32_t CharCliControlledRecentlyActed() {
                : 0;
 }
 
+uint32_t CharCliControlledTestFlag() {
+    const ChCliBase* controlled = CharCliGetContext()->playerControlledChar;
+    return controlled ? controlled->m_flags & 1 : 0;
+}
+
 uint32_t CharCliAppearancePack(unsigned slot, uint32_t value) {
     return CharDataAppearancePack(slot, value);
 }

@@ -169,6 +169,8 @@ uint32_t CharCliGetLastEventAgent();
 MathVec2 CharCliControlledGetDirection();
 // 1 when the controlled character last walked, turned or stopped less than 2,500 ms ago on the agent clock.
 uint32_t CharCliControlledRecentlyActed();
+// Bit 0 of the controlled character object's flags (held where it stands); 0 without one.
+uint32_t CharCliControlledTestFlag();
 // The appearance word's fields and the experience curve (Vq/Char/CharData.h).
 uint32_t CharCliAppearancePack(unsigned slot, uint32_t value);
 uint32_t CharCliAppearanceUnpack(unsigned slot, uint32_t word);

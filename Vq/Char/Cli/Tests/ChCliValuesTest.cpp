@@ -384,7 +384,11 @@ TEST_F(ChCliValuesTest, SoundsThatEndedLeaveTheListAndBadFilesAreRefused) {
 
 TEST_F(ChCliValuesTest, TheControlledCharacterActedRecentlyFor2500Ms) {
     EXPECT_EQ(CharCliControlledRecentlyActed(), 0u); // no controlled character
+    EXPECT_EQ(CharCliControlledTestFlag(), 0u);
     ChCliBase* self = Controlled();
+    self->m_flags |= CHAR_OBJ_HELD;
+    EXPECT_EQ(CharCliControlledTestFlag(), 1u);
+    self->m_flags &= ~CHAR_OBJ_HELD;
     EXPECT_EQ(CharCliControlledRecentlyActed(), 0u); // it has not moved yet
     AdvanceSync(100);
     self->Stop();
