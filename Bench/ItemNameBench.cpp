@@ -8,6 +8,7 @@
 #include "Vq/Item/ItemCode.h"
 
 #include "Bench/BenchRatio.h"
+#include "Bench/BenchTextArchive.h"
 
 #include <benchmark/benchmark.h>
 #include <unicode/msgfmt.h>
@@ -62,63 +63,13 @@ std::vector<ItemNameBenchItem> ItemNameBenchMake() {
     return items;
 }
 
-unsigned s_itemNameDelivered;
-std::u16string s_itemNameDecoded;
-void ItemNameBenchKeep(void*, const wchar* text) {
-    s_itemNameDecoded = text;
-    ++s_itemNameDelivered;
+// The English texts as the two string files of the builder's ids.
+std::vector<std::vector<PackString>> ItemNameBenchFiles() {
+    std::vector<std::vector<PackString>> files(2, std::vector<PackString>(ITEM_NAME_BENCH_PER_FILE));
+    for (const ItemNameBenchText& text : ITEM_NAME_BENCH_TEXTS)
+        files[text.id / ITEM_NAME_BENCH_PER_FILE][text.id % ITEM_NAME_BENCH_PER_FILE].text = text.text;
+    return files;
 }
-
-// A content archive in a temporary folder with the English string files, the text cache reading them.
-struct ItemNameBenchTexts {
-    char folder[512];
-    HArchive archive = nullptr;
-    ItemNameBenchTexts() {
-        const char* base = getenv("BENCH_DIR");
-        snprintf(folder, sizeof(folder), "%s/ItemNameBench.XXXXXX", base ? base : "/tmp");
-        if (!mkdtemp(folder)) abort();
-        std::string path = std::string(folder) + "/Text.dat";
-        std::u16string wide(path.begin(), path.end());
-        for (char16_t& ch : wide)
-            if (ch == u'/') ch = u'\\';
-        archive = ArchiveOpen(wide.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
-        if (!archive) abort();
-        ArchiveSetDefault(archive);
-        TextContextReset();
-        std::vector<PackString> files[2];
-        for (std::vector<PackString>& file : files) file.resize(ITEM_NAME_BENCH_PER_FILE);
-        for (const ItemNameBenchText& text : ITEM_NAME_BENCH_TEXTS)
-            files[text.id / ITEM_NAME_BENCH_PER_FILE][text.id % ITEM_NAME_BENCH_PER_FILE].text = text.text;
-        std::u16string paths[2];
-        const wchar* pointers[2];
-        for (unsigned i = 0; i < 2; ++i) {
-            PackWriteArchiveFile(archive, i + 1, PackStringFile(files[i]));
-            wchar buffer[FILE_ID_PATH_CHARS];
-            FileIdToPath(i + 1, buffer);
-            paths[i] = buffer;
-            pointers[i] = paths[i].c_str();
-        }
-        TextSetDownloadFunc([](uint32_t) {}, ITEM_NAME_BENCH_PER_FILE);
-        TextSetLanguageFiles(0, 2, pointers);
-    }
-    ~ItemNameBenchTexts() {
-        TextContextReset();
-        ArchiveSetDefault(nullptr);
-        HandleClose(archive);
-        std::string command = std::string("rm -rf ") + folder;
-        if (system(command.c_str()) != 0) fprintf(stderr, "ItemNameBench: could not remove %s\n", folder);
-    }
-    // The display text of coded (the string files read on first use).
-    std::u16string Decode(const wchar* coded) {
-        s_itemNameDelivered = 0;
-        TextDecode(coded, ItemNameBenchKeep, nullptr);
-        for (unsigned i = 0; i < 100000 && !s_itemNameDelivered; ++i) {
-            TextUpdate(32);
-            usleep(100);
-        }
-        return s_itemNameDelivered ? s_itemNameDecoded : u"<not decoded>";
-    }
-};
 
 // ICU's MessageFormat of each template, set up once.
 struct ItemNameBenchIcu {
@@ -151,7 +102,7 @@ struct ItemNameBenchIcu {
 };
 
 void BM_ItemNameBuild(benchmark::State& state) {
-    ItemNameBenchTexts texts;
+    CBenchTextArchive texts("ItemNameBench", ItemNameBenchFiles(), ITEM_NAME_BENCH_PER_FILE);
     const std::vector<ItemNameBenchItem> items = ItemNameBenchMake();
     CItemName builder;
     ItemNameBenchIcu icu;

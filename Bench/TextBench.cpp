@@ -7,6 +7,7 @@
 #include "Tools/Pack/Pack.h"
 
 #include "Bench/BenchRatio.h"
+#include "Bench/BenchTextArchive.h"
 
 #include <benchmark/benchmark.h>
 #include <unicode/msgfmt.h>
@@ -77,44 +78,18 @@ void OnDecoded(void*, const wchar* text) {
     s_delivered += text[0] != 0;
 }
 
+// The archive with the sentence's strings, the cache warmed by one decode.
 struct SCachedText {
-    char folder[512];
-    HArchive archive = nullptr;
+    CBenchTextArchive archive{"TextBench", {TextBenchStrings()}, 16};
     SCachedText() {
-        const char* base = getenv("BENCH_DIR");
-        snprintf(folder, sizeof(folder), "%s/TextBench.XXXXXX", base ? base : "/tmp");
-        if (!mkdtemp(folder)) abort();
-        std::string path = std::string(folder) + "/Text.dat";
-        std::u16string wide(path.begin(), path.end());
-        for (char16_t& ch : wide)
-            if (ch == u'/') ch = u'\\';
-        archive = ArchiveOpen(wide.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
-        if (!archive) abort();
-        ArchiveSetDefault(archive);
-        TextContextReset();
+        if (CBenchTextArchive::Decode(Coded()).empty()) abort();
+    }
+    static std::vector<PackString> TextBenchStrings() {
         std::vector<PackString> strings(16);
         strings[0].text = DECODE_TEXT;
         strings[1].text = u"Eastwatch";
         strings[2].text = u"owl-eyed trader";
-        PackWriteArchiveFile(archive, 1, PackStringFile(strings));
-        TextSetDownloadFunc([](uint32_t) {}, 16);
-        wchar path1[FILE_ID_PATH_CHARS];
-        FileIdToPath(1, path1);
-        const wchar* paths[1] = {path1};
-        TextSetLanguageFiles(0, 1, paths);
-        TextDecode(Coded(), OnDecoded, nullptr);
-        for (unsigned i = 0; i < 100000 && !s_delivered; ++i) {
-            TextUpdate(32);
-            usleep(100);
-        }
-        if (!s_delivered) abort();
-    }
-    ~SCachedText() {
-        TextContextReset();
-        ArchiveSetDefault(nullptr);
-        HandleClose(archive);
-        std::string command = std::string("rm -rf ") + folder;
-        if (system(command.c_str()) != 0) fprintf(stderr, "TextBench: could not remove %s\n", folder);
+        return strings;
     }
     static const wchar* Coded() { return TextFormat(0, 1, 12345, 10, TextGet(1), 8, u"wandering trader"); }
 };
