@@ -14,6 +14,7 @@
 #include "Engine/Model/Model.h"
 #include "Engine/Text/Text.h"
 #include "Fuzz/FuzzCharWorld.h"
+#include "Fuzz/FuzzInput.h"
 #include "Fuzz/FuzzRecordWorld.h"
 #include "Vq/AgentView/AgentView.h"
 #include "Vq/Char/Cli/ChCliBase.h"
@@ -60,24 +61,9 @@ const float CHAR_RECV_FUZZ_FLOATS[] = {0.0f,
                                        -std::numeric_limits<float>::infinity(),
                                        std::numeric_limits<float>::quiet_NaN()};
 
-struct CharRecvFuzzInput {
-    const uint8_t* data;
-    size_t size;
-    size_t at = 0;
+struct CharRecvFuzzInput : FuzzReader {
     std::u16string text; // the last text read, kept for the call
 
-    bool More() const { return at < size; }
-    uint8_t Byte() { return at < size ? data[at++] : 0; }
-    uint32_t Word() {
-        uint32_t w = 0;
-        for (int i = 0; i < 4; ++i) w = (w << 8) | Byte();
-        return w;
-    }
-    // Mostly a value of the table; byte 255 takes the next four bytes as they are.
-    template <size_t N> uint32_t Pick(const uint32_t (&table)[N]) {
-        const uint8_t pick = Byte();
-        return pick == 255 ? Word() : table[pick % N];
-    }
     uint32_t Agent() { return Pick(CHAR_RECV_FUZZ_AGENTS); }
     uint32_t Player() { return Pick(CHAR_RECV_FUZZ_PLAYERS); }
     uint32_t Class() { return Pick(CHAR_RECV_FUZZ_CLASSES); }
@@ -394,7 +380,7 @@ int CharRecvFuzzOneInput(const uint8_t* data, size_t size) {
     s_charRecvFuzzMapKind = MISSION_MAP_GAME;
     s_charRecvFuzzPlayer = 1;
     PropContext* prop = CharRecvFuzzOpen();
-    CharRecvFuzzInput in{data, size};
+    CharRecvFuzzInput in{{data, size, 0}, {}};
     CharRecvFuzzCheck();
     for (unsigned op = 0; in.More() && op < CHAR_RECV_FUZZ_MAX_OPS; ++op) {
         CharRecvFuzzOp(in.Byte(), in);

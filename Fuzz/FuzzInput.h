@@ -21,6 +21,11 @@ struct FuzzReader {
         for (int i = 0; i < 4; ++i) w = (w << 8) | Byte();
         return w;
     }
+    // Mostly a value of the table; byte 255 takes the next four bytes as they are.
+    template <size_t N> uint32_t Pick(const uint32_t (&table)[N]) {
+        const uint8_t pick = Byte();
+        return pick == 255 ? Word() : table[pick % N];
+    }
 };
 
 [[noreturn]] inline void FuzzCheckFailed(const char* fuzzer, const char* what, int line, const uint8_t* input,

@@ -6,6 +6,7 @@
 //
 // Input: operations of a byte each, with their fields in the bytes after it.
 #include "Base/Rtl/Prop.h"
+#include "Fuzz/FuzzInput.h"
 #include "Vq/Char/Cli/ChCliLocal.h"
 #include "Vq/Char/Cli/ChCliMap.h"
 
@@ -21,24 +22,6 @@ const uint32_t MAP_EXPLORE_FUZZ_DIMS[] = {0,  16, 32, 64, 96, 17, 48, 256, CHAR_
                                          CHAR_MAP_DIM_MAX + 32};
 const uint32_t MAP_EXPLORE_FUZZ_BYTES[] = {0, 1, 2, 3, 4, 6, 9, 64, 255, 256, 1000, CHAR_MAP_INIT_BYTES_MAX + 1};
 
-struct MapExploreFuzzInput {
-    const uint8_t* data;
-    size_t size;
-    size_t at = 0;
-
-    bool More() const { return at < size; }
-    uint8_t Byte() { return at < size ? data[at++] : 0; }
-    uint32_t Word() {
-        uint32_t w = 0;
-        for (int i = 0; i < 4; ++i) w = (w << 8) | Byte();
-        return w;
-    }
-    // Mostly a value of the table; byte 255 takes the next four bytes as they are.
-    template <size_t N> uint32_t Pick(const uint32_t (&table)[N]) {
-        const uint8_t pick = Byte();
-        return pick == 255 ? Word() : table[pick % N];
-    }
-};
 
 // The decoding read one bit at a time, as plainly as it can be said.
 std::vector<uint32_t> MapExploreFuzzReference(const std::vector<uint8_t>& d, uint32_t width, uint32_t height) {
@@ -78,7 +61,7 @@ void MapExploreFuzzCheck(const CharCliContext* c) {
 }
 
 // 138 with the input's words; when it completes the transfer, the grid is checked against the reference.
-void MapExploreFuzzData(CharCliContext* c, MapExploreFuzzInput& in) {
+void MapExploreFuzzData(CharCliContext* c, FuzzReader& in) {
     const unsigned count = in.Byte() % 70;
     std::vector<uint32_t> words(count);
     for (uint32_t& w : words) w = in.Word();
@@ -96,7 +79,7 @@ void MapExploreFuzzData(CharCliContext* c, MapExploreFuzzInput& in) {
         abort();
 }
 
-void MapExploreFuzzOp(CharCliContext* c, uint8_t op, MapExploreFuzzInput& in) {
+void MapExploreFuzzOp(CharCliContext* c, uint8_t op, FuzzReader& in) {
     switch (op % 4) {
     case 0: {
         const uint32_t width = in.Pick(MAP_EXPLORE_FUZZ_DIMS), height = in.Pick(MAP_EXPLORE_FUZZ_DIMS);
@@ -124,7 +107,7 @@ int MapExploreFuzzOneInput(const uint8_t* data, size_t size) {
     PropContextSet(prop);
     CharCliContext* context = CharCliGetContext();
     if (!context) abort();
-    MapExploreFuzzInput in{data, size};
+    FuzzReader in{data, size, 0};
     for (unsigned op = 0; in.More() && op < MAP_EXPLORE_FUZZ_MAX_OPS; ++op) {
         MapExploreFuzzOp(context, in.Byte(), in);
         MapExploreFuzzCheck(context);

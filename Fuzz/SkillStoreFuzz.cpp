@@ -39,11 +39,6 @@ const float SKILL_STORE_FUZZ_SECONDS[] = {0.0f,
                                           std::numeric_limits<float>::quiet_NaN()};
 
 struct SkillStoreFuzzInput : FuzzReader {
-    // Mostly a value of the table; byte 255 takes the next four bytes as they are.
-    template <size_t N> uint32_t Pick(const uint32_t (&table)[N]) {
-        const uint8_t pick = Byte();
-        return pick == 255 ? Word() : table[pick % N];
-    }
     uint32_t Agent() { return Pick(SKILL_STORE_FUZZ_AGENTS); }
     uint32_t Skill() { return Pick(SKILL_STORE_FUZZ_SKILLS); }
     uint32_t Small() { return Pick(SKILL_STORE_FUZZ_SMALL); }
