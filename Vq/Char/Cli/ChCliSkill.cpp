@@ -316,6 +316,21 @@ uint32_t CharCliSkillGetCopies(uint32_t skill) {
     return ChSkillCopiesOf(ChSkillGetState(), skill);
 }
 
+bool CharCliSkillFindNext(uint32_t chapter, uint32_t profession, uint32_t* iterator, uint32_t* id) {
+    ASSERT(iterator);
+    ASSERT(id);
+    // Why: from an iterator at or past the last skill there is nothing left (and iterator + 1 may wrap to 0).
+    if (*iterator >= SKILLS - 1) return false;
+    for (uint32_t skill = *iterator + 1; skill < SKILLS; ++skill) {
+        const ConstSkillData* data = ConstSkillGetData(skill);
+        if (data->chapter != chapter || data->profession != profession) continue;
+        *iterator = skill;
+        *id = skill;
+        return true;
+    }
+    return false;
+}
+
 uint32_t CharCliSkillBarGetHotKeySkill(uint32_t agent, uint32_t hotKey, uint32_t* skill, uint32_t* copy) {
     CharCliSkillBarGetSkill(agent, hotKey, skill, copy);
     return ChSkillBarFind(agent) ? 1 : 0;

@@ -74,6 +74,10 @@ const TBitArray* CharCliGetUnlockBits(const TBitArray** out);
 // False at the end.
 bool CharCliSkillEnumKnown(unsigned* bit, uint32_t* skill, uint32_t* copies);
 uint32_t CharCliSkillGetCopies(uint32_t skill); // 0 when not known
+// The next skill of the skill table after *iterator (start it at 0), up to SKILLS - 1, of that chapter and
+// profession: true with its id in *iterator and *id; false at the end, both left as they were. The table
+// carries no player-skill byte, so every skill of the pair is found.
+bool CharCliSkillFindNext(uint32_t chapter, uint32_t profession, uint32_t* iterator, uint32_t* id);
 
 // ---- The player's edits (nothing for an agent without a bar; hotKey < CHAR_SKILL_HOTKEYS)
 

@@ -510,6 +510,10 @@ void CharCliExperienceGetLevelRange(uint32_t experience, uint32_t* start, uint32
     CharDataExperienceGetLevelRange(experience, start, end);
 }
 
+uint32_t CharCliGetLevelTable(uint32_t index, uint32_t flag) {
+    return CharDataSkillGetPrice(index, flag != 0);
+}
+
 // ---- Wanted files
 
 void CharCliDownloadRequest(uint32_t fileId) {

@@ -175,6 +175,9 @@ uint32_t CharCliControlledTestFlag();
 uint32_t CharCliAppearancePack(unsigned slot, uint32_t value);
 uint32_t CharCliAppearanceUnpack(unsigned slot, uint32_t word);
 void CharCliExperienceGetLevelRange(uint32_t experience, uint32_t* start, uint32_t* end);
+// The price of learning a skill at the index (the trainer's count) from the reduced (flag nonzero) or the
+// normal price table of Vq/Char/CharData.h; an index above 20 takes the last price.
+uint32_t CharCliGetLevelTable(uint32_t index, uint32_t flag);
 // The dialogue partner (196) and whether no notice has followed its opening yet.
 uint32_t CharCliDialogueGetPartner();
 uint32_t CharCliDialogueIsNew();

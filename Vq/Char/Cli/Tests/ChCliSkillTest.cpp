@@ -35,6 +35,11 @@ constexpr uint32_t CH_SKILL_HERO = 30;
 constexpr uint32_t CH_SKILL_ADR_A = 101, CH_SKILL_ADR_B = 102;
 constexpr uint16_t CH_SKILL_ADR_LIMIT = 25;
 constexpr unsigned CH_SKILL_ADRENALINE_OFFSET = 54; // in a skill record: after ten words, 4 bytes, 4, 7 bytes
+// In a skill record: the chapter is the third word, the profession the byte after ten words.
+constexpr unsigned CH_SKILL_CHAPTER_OFFSET = 8, CH_SKILL_PROFESSION_OFFSET = 40;
+// Skills the test places in chapter 2 with profession 3 (the last skill of the table among them) or 4; every
+// other skill stays in chapter 0 with profession 0.
+constexpr uint32_t CH_SKILL_FIND_3[] = {5, 7, SKILLS - 1}, CH_SKILL_FIND_4 = 9;
 
 uint32_t ChSkillFloatBits(float value) {
     uint32_t bits;
@@ -53,6 +58,15 @@ void ChSkillLoadTables(bool patched) {
             for (uint32_t skill : {CH_SKILL_ADR_A, CH_SKILL_ADR_B})
                 memcpy(bytes.Ptr() + skill * list.tables[n].recordBytes + CH_SKILL_ADRENALINE_OFFSET,
                        &CH_SKILL_ADR_LIMIT, 2);
+        if (n == 0 && patched) {
+            const uint32_t chapter = 2;
+            for (uint32_t skill :
+                 {CH_SKILL_FIND_3[0], CH_SKILL_FIND_3[1], CH_SKILL_FIND_3[2], CH_SKILL_FIND_4}) {
+                uint8_t* row = bytes.Ptr() + skill * list.tables[n].recordBytes;
+                memcpy(row + CH_SKILL_CHAPTER_OFFSET, &chapter, 4);
+                row[CH_SKILL_PROFESSION_OFFSET] = skill == CH_SKILL_FIND_4 ? 4 : 3;
+            }
+        }
         ConstReader reader(bytes.Ptr(), bytes.Count());
         ASSERT_TRUE(list.tables[n].read(reader));
     }
@@ -420,6 +434,37 @@ TEST_F(ChCliSkillTest, KnownSkillsAndTheirCopies) {
     CharCliSkillSetKnown((unsigned)wide.size(), wide.data());
     bit = 0;
     EXPECT_FALSE(CharCliSkillEnumKnown(&bit, &skill, &copies));
+}
+
+TEST_F(ChCliSkillTest, FindNextWalksTheTableByChapterAndProfession) {
+    ASSERT_EQ(ConstSkillGetData(CH_SKILL_FIND_4)->profession, 4u);
+    struct Case {
+        uint32_t chapter, profession;
+        std::vector<uint32_t> found;
+    };
+    const Case cases[] = {
+        {2, 3, {CH_SKILL_FIND_3[0], CH_SKILL_FIND_3[1], CH_SKILL_FIND_3[2]}}, // up to the last skill
+        {2, 4, {CH_SKILL_FIND_4}},
+        {5, 3, {}},
+    };
+    for (const Case& c : cases) {
+        uint32_t iterator = 0, id = 77;
+        std::vector<uint32_t> found;
+        while (CharCliSkillFindNext(c.chapter, c.profession, &iterator, &id)) {
+            EXPECT_EQ(id, iterator);
+            found.push_back(id);
+        }
+        EXPECT_EQ(found, c.found) << c.chapter << " " << c.profession;
+        EXPECT_EQ(iterator, c.found.empty() ? 0u : c.found.back()); // the end leaves both as they were
+        EXPECT_EQ(id, c.found.empty() ? 77u : c.found.back());
+    }
+    // Chapter 0, profession 0 begins after the empty skill 0, and an iterator at the end never wraps to it.
+    for (uint32_t start : {0u, SKILLS - 1, 0xFFFFFFFFu}) {
+        uint32_t iterator = start, id = 0;
+        const bool found = CharCliSkillFindNext(0, 0, &iterator, &id);
+        EXPECT_EQ(found, start == 0) << start;
+        EXPECT_EQ(iterator, start == 0 ? 1u : start);
+    }
 }
 
 TEST_F(ChCliSkillTest, HotKeysPastTheBarAndSkillZeroAreLoggedAndDropped) {

@@ -255,6 +255,14 @@ TEST_F(ChCliValuesTest, TierValuesWithAndWithoutADecimalPlace) {
     EXPECT_EQ(CharCliTitleTierGet(3)->flags, 1u);
 }
 
+TEST_F(ChCliValuesTest, TheLevelTableIsTheSkillPriceByCountAndTable) {
+    const struct {
+        uint32_t index, flag, price;
+    } cases[] = {{0, 0, 50}, {0, 1, 25}, {20, 0, 1000}, {25, 1, 500}, {25, 7, 500}, {0xFFFFFFFF, 0, 1000}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CharCliGetLevelTable(c.index, c.flag), c.price) << c.index << " " << c.flag;
+}
+
 TEST_F(ChCliValuesTest, TextEntriesAndKeyedValues) {
     CharCliTextEntryAdd(u"One", 1);
     CharCliTextEntryAdd(nullptr, 2);
