@@ -15,7 +15,6 @@
 // after the read, the seconds the calendar clock moves on (the byte times 16). Then the stream: a message's
 // 16-bit id, then its fields.
 #include "Base/Rtl/Prop.h"
-#include "Base/Rtl/StandIn.h"
 #include "Base/Rtl/Str.h"
 #include "Base/Rtl/Time.h"
 #include "Engine/Frame/Frame.h"
@@ -26,12 +25,14 @@
 #include "Vq/Account/Cli/AccountCliLocal.h"
 #include "Vq/Account/Cli/AccountCliMsg.h"
 #include "Vq/Const/ConstItem.h"
+#include "Vq/Item/Cli/ItemCli.h"
 #include "Vq/Ui/UiMsg.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -53,23 +54,6 @@ constexpr unsigned ACCOUNT_MSG_FUZZ_UI[] = {
     abort();
 }
 #define ACCOUNT_MSG_FUZZ_CHECK(ok) ((ok) ? (void)0 : AccountMsgFuzzFail(#ok, __LINE__))
-
-// The words the unlock text builder was last handed.
-unsigned s_accountMsgFuzzTextWords;
-uint32_t s_accountMsgFuzzTextIndex;
-void AccountMsgFuzzStandIn(const char* receiver, const char* args) {
-    if (strcmp(receiver, "ItemCliGetUnlockText")) return;
-    unsigned index = 0, flags = 0;
-    ACCOUNT_MSG_FUZZ_CHECK(sscanf(args, "%u %u", &index, &flags) == 2);
-    s_accountMsgFuzzTextIndex = index;
-    const char* list = strchr(args, '[');
-    ACCOUNT_MSG_FUZZ_CHECK(list);
-    // The log shows the first 32 words, then " ..." for any more.
-    unsigned words = 0;
-    for (const char* p = list + 1; *p && *p != ']'; ++p)
-        if (*p >= '0' && *p <= '9' && (p[-1] == '[' || p[-1] == ' ')) ++words;
-    s_accountMsgFuzzTextWords = strstr(list, "...") ? ~0u : words;
-}
 
 // The interface's frame: every record as a window reads it.
 int32_t AccountMsgFuzzListener(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
@@ -124,7 +108,6 @@ void AccountMsgFuzzStarted(const EventHdr*, const void*) {
 }
 
 void AccountMsgFuzzStop() {
-    StandInSetRecorder(nullptr);
     FuzzFrameQuit();
     FuzzFrameClose();
 }
@@ -175,12 +158,12 @@ void AccountMsgFuzzCheck() {
     // Every owned unlock's text is built from its own words.
     for (unsigned i = 0; i < context->m_items.list.Count(); ++i) {
         const AccountUnlock& e = context->m_items.list[i];
-        const wchar* text;
-        uint32_t value;
-        s_accountMsgFuzzTextIndex = ~0u;
-        AccountCliGetUnlockText(e.unlockIndex, 0, &text, &value);
-        ACCOUNT_MSG_FUZZ_CHECK(s_accountMsgFuzzTextIndex == e.unlockIndex);
-        ACCOUNT_MSG_FUZZ_CHECK(s_accountMsgFuzzTextWords == (e.dataCount > 32 ? ~0u : e.dataCount));
+        const wchar *name, *description;
+        ACCOUNT_MSG_FUZZ_CHECK(AccountCliGetUnlockText(e.unlockIndex, 0, &name, &description) == name && name);
+        const std::u16string got = description ? description : u"";
+        const wchar* own;
+        ItemCliGetUnlockText(e.unlockIndex, 0, e.dataCount, context->m_items.data.Ptr() + e.dataOffset, nullptr, &own);
+        ACCOUNT_MSG_FUZZ_CHECK(got == (own ? own : u""));
     }
 }
 
@@ -189,7 +172,7 @@ void AccountMsgFuzzCheck() {
 int AccountMsgFuzzOneInput(const uint8_t* data, size_t size) {
     static const bool s_ready =
         (FuzzArchiveOpen("AccountMsgFuzz"), FuzzFrameStart(AccountMsgFuzzStarted), atexit(AccountMsgFuzzStop),
-         MsgSetRc4Mix(ACCOUNT_MSG_FUZZ_MIX), StandInSetRecorder(AccountMsgFuzzStandIn),
+         MsgSetRc4Mix(ACCOUNT_MSG_FUZZ_MIX),
          MsgChannelRegister(MSG_CHANNEL_GAME, nullptr, ACCOUNT_CLI_MSGS, ACCOUNT_CLI_MSG_COUNT,
                             ACCOUNT_SRV_RECV, ACCOUNT_SRV_RECV_COUNT),
          true);

@@ -5,6 +5,7 @@
 #include "Base/Rtl/Types.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,11 @@ const char16_t* PackLanguageNativeName(unsigned language);
 // File nameTextId / stringsPerFile of a language's string files: the language's native name at text id
 // nameTextId, every other record empty.
 std::vector<uint8_t> PackLanguageNameFile(unsigned language, uint32_t nameTextId, unsigned stringsPerFile);
+// The English texts of the fixture content's game strings by text id (every other id is empty, so a wrong id
+// shows as a missing text).
+const std::map<uint32_t, std::u16string>& PackEnglishGameTexts();
+// File `file` of those texts laid out stringsPerFile ids to a file (ids file * stringsPerFile onward).
+std::vector<PackString> PackEnglishGameTextFile(unsigned file, unsigned stringsPerFile);
 
 // ---- Archives
 // ------------------------------------------------------------------------------------------------

@@ -29,8 +29,8 @@ constexpr uint32_t ACCOUNT_UNLOCK_FLAG_LOADED = 0x1;
 // unlock record's default data words.
 struct AccountCliUiUnlock {
     uint32_t unlockIndex;
-    const wchar* text; // the item module's; valid during the broadcast (null when it built none)
-    uint32_t value;
+    const wchar* name;        // the item module's texts; valid during the broadcast (null when it built none)
+    const wchar* description;
     uint32_t iconFileId; // the unlock record's first field
 };
 // UI_MSG_ACCOUNT_TEXT: a text from the game server.
@@ -49,12 +49,13 @@ uint32_t AccountCliGetTimerType(); // the leading timer's type; ACCOUNT_TIMER_TY
 
 // ---- Unlocks (AcctCliUnlock.cpp)
 
-// The display text of PvP unlock unlockIndex (below ITEM_PVP_UNLOCK_COUNT) as the item module builds it from
-// the account's data words for it, or from the unlock record's default words when the account does not own
-// it; flags go to the builder. *text (the item module's, valid until its next call) and *value are set, null
-// and 0 when nothing was built; the text is returned too. An index out of range is an Error, with null and 0.
-const wchar* AccountCliGetUnlockText(uint32_t unlockIndex, uint32_t flags, const wchar** text,
-                                     uint32_t* value);
+// The name and description of PvP unlock unlockIndex (below ITEM_PVP_UNLOCK_COUNT) as the item module builds
+// them from the account's data words for it, or from the unlock record's default words when the account does
+// not own it; flags are the item texts' flags. *name and *description (the item module's, valid until its
+// next build) are set, null when nothing was built; the name is returned too. An index out of range is an
+// Error, with both null.
+const wchar* AccountCliGetUnlockText(uint32_t unlockIndex, uint32_t flags, const wchar** name,
+                                     const wchar** description);
 // The bit arrays the windows read, valid until the next account message (null with no state): bit i set when
 // the account owns item unlock i / skill i.
 const TBitArray* AccountCliGetUnlockedItems();

@@ -113,20 +113,22 @@ void AcctCliUnlockClear(AccountUnlockList* list) {
     list->liveWords = 0;
 }
 
-const wchar* AccountCliGetUnlockText(uint32_t unlockIndex, uint32_t flags, const wchar** text,
-                                     uint32_t* value) {
-    *text = nullptr;
-    *value = 0;
+const wchar* AccountCliGetUnlockText(uint32_t unlockIndex, uint32_t flags, const wchar** name,
+                                     const wchar** description) {
+    *name = nullptr;
+    *description = nullptr;
     if (!AcctCliUnlockIndexValid("AccountCliGetUnlockText", unlockIndex)) return nullptr;
     AcctCliContext* context = AcctCliGetContext();
     if (context && context->m_items.bits.IsSet(unlockIndex)) {
         AccountUnlock* entry = AcctCliUnlockFind(&context->m_items, unlockIndex, nullptr);
         ASSERT(entry); // "unlock": a set bit has its entry
-        return ItemCliGetUnlockText(unlockIndex, flags, entry->dataCount,
-                                    context->m_items.data.Ptr() + entry->dataOffset, text, value);
+        ItemCliGetUnlockText(unlockIndex, flags, entry->dataCount, context->m_items.data.Ptr() + entry->dataOffset,
+                             name, description);
+        return *name;
     }
     const ConstItemPvpUnlock* record = ConstItemPvpGetUnlock(unlockIndex);
-    return ItemCliGetUnlockText(unlockIndex, flags, record->wordCount, record->words, text, value);
+    ItemCliGetUnlockText(unlockIndex, flags, record->wordCount, record->words, name, description);
+    return *name;
 }
 
 const TBitArray* AccountCliGetUnlockedItems() {
@@ -194,8 +196,8 @@ int AcctCliRecvUnlockAdd(const void* msg, void*) {
     if (m->silent) return 1;
     // The announcement names the unlock as the table describes it, not with the words just received.
     const ConstItemPvpUnlock* unlock = ConstItemPvpGetUnlock(m->unlockIndex);
-    AccountCliUiUnlock record = {m->unlockIndex, nullptr, 0, unlock->iconFileId};
-    ItemCliGetUnlockText(m->unlockIndex, 1, unlock->wordCount, unlock->words, &record.text, &record.value);
+    AccountCliUiUnlock record = {m->unlockIndex, nullptr, nullptr, unlock->iconFileId};
+    ItemCliGetUnlockText(m->unlockIndex, 1, unlock->wordCount, unlock->words, &record.name, &record.description);
     AcctCliPost(UI_MSG_ITEM_UNLOCK_SET, &record);
     return 1;
 }

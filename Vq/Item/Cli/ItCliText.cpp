@@ -119,6 +119,17 @@ void ItemCliGetPvpItemText(uint32_t pvpItem, uint32_t textFlags, const wchar** n
     if (name) *name = textFlags & ITEM_TEXT_FULL_NAME ? fullName : singleName;
 }
 
+void ItemCliGetUnlockText(uint32_t unlockIndex, uint32_t textFlags, unsigned wordCount, const uint32_t* words,
+                          const wchar** name, const wchar** description) {
+    ASSERT(unlockIndex < ITEM_PVP_UNLOCK_COUNT);
+    ASSERT(!wordCount || words);
+    const ConstItemPvpUnlock* entry = ConstItemPvpGetUnlock(unlockIndex);
+    const wchar *fullName, *singleName;
+    ItCliTextBuilder()->Build(TextGet(entry->nameText), 1, ITEM_TYPE_COMPONENT, 0, textFlags, entry->flags & ~1u,
+                              0, 0, wordCount, words, &fullName, &singleName, description);
+    if (name) *name = textFlags & ITEM_TEXT_FULL_NAME ? fullName : singleName;
+}
+
 uint32_t ItemCliGetPvpItemRequirement(uint32_t pvpItem, uint32_t* attribute, uint32_t* level) {
     ASSERT(pvpItem < ITEM_PVP_ITEM_COUNT);
     const ConstItemPvpItem* entry = ConstItemPvpGetItem(pvpItem);

@@ -93,12 +93,14 @@ unsigned ItemCliTypeGetEquipClass(uint32_t type);    // 0 for slot 0, 1 for slot
 // The item id of an item agent; the agent must exist with an item record (asserts otherwise).
 uint32_t ItemCliGetAgentItem(uint32_t agentId);
 
-// ---- Unlock texts (a stand-in until the item texts are built: no text)
+// ---- Unlock texts (ItCliText.cpp)
 
-// The display text of PvP unlock unlockIndex (below ITEM_PVP_UNLOCK_COUNT) built from the unlock record's
-// name and wordCount data words; *text (valid until the next call) and *value are set; the text is returned.
-const wchar* ItemCliGetUnlockText(uint32_t unlockIndex, uint32_t flags, unsigned wordCount,
-                                  const uint32_t* words, const wchar** text, uint32_t* value);
+// The texts of PvP unlock unlockIndex (below ITEM_PVP_UNLOCK_COUNT, asserts) built as an upgrade (type 8)
+// named by the unlock record's name text, with the record's flags and the caller's wordCount code words
+// (the account's data words for it, or the record's defaults). *name (the full name with text flag 2, else
+// the single name) and *description are the builder's, valid until its next build; either may be null.
+void ItemCliGetUnlockText(uint32_t unlockIndex, uint32_t textFlags, unsigned wordCount, const uint32_t* words,
+                          const wchar** name, const wchar** description);
 
 // ---- The module
 

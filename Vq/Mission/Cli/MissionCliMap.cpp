@@ -14,6 +14,7 @@
 #include "Engine/Text/Text.h"
 #include "Vq/AgentView/AvModules.h"
 #include "Vq/Const/ConstMission.h"
+#include "Vq/Item/Cli/ItCliFiles.h"
 #include "Vq/Item/Cli/ItemCli.h"
 #include "Vq/Net/Cli/Gc.h"
 #include "Vq/Ui/UiMsg.h"
@@ -181,6 +182,8 @@ int MissionCliRecvMapEnter(const void* msg, void*) {
 int MissionCliRecvMatchSetting(const void* msg, void*) {
     const uint32_t value = CMissionMsgFields(msg, MISSION_SRV_MATCH_SETTING_CMDS).Word();
     ItemCliSetMatchFlag();
+    // From here until the module reset, items whose files were asked for hear when the downloader has them.
+    ItemCliEnableFileNotify();
     MissionCliGetContext()->matchSetting = value;
     return 1;
 }

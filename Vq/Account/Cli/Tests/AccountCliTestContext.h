@@ -63,8 +63,8 @@ inline int32_t AccountTestListener(const FrameMsgHdr* hdr, uintptr_t msg, void* 
     AccountTestMsg record = {hdr->msgId, {}, {}};
     if (hdr->msgId == UI_MSG_ITEM_UNLOCK_SET) {
         const auto* unlock = (const AccountCliUiUnlock*)msg;
-        record.words = {unlock->unlockIndex, unlock->value, unlock->iconFileId};
-        if (unlock->text) record.text = unlock->text;
+        record.words = {unlock->unlockIndex, unlock->iconFileId};
+        if (unlock->description) record.text = unlock->description;
     } else if (hdr->msgId == UI_MSG_ACCOUNT_TEXT) {
         record.text = ((const AccountCliUiText*)msg)->text;
     } else if (const unsigned words = ACCOUNT_TEST_UI_WORDS.at(hdr->msgId)) {

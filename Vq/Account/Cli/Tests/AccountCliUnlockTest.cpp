@@ -5,6 +5,7 @@
 #include "Vq/Account/Cli/Tests/AccountCliTestContext.h"
 #include "Vq/Const/ConstItem.h"
 #include "Vq/Const/ConstSkill.h"
+#include "Vq/Item/Cli/ItemCli.h"
 
 #include <gtest/gtest.h>
 
@@ -89,11 +90,24 @@ TEST_F(AccountCliUnlockTest, RepeatedAddsWithNewCountsKeepTheWordsBounded) {
     EXPECT_LE(m_context->m_items.data.Count(), 2 * 40 * ACCOUNT_UNLOCK_WORDS_MAX);
 }
 
+// Property words of the unlock texts: armor +value (a line of its own).
+uint32_t AccountTestArmorWord(uint32_t value) {
+    return 528u << 20 | value | 0x80000;
+}
+// The description the item module builds for unlock index from words, copied.
+std::u16string AccountTestUnlockDescription(uint32_t index, uint32_t flags, std::vector<uint32_t> words) {
+    const wchar* description = nullptr;
+    ItemCliGetUnlockText(index, flags, (unsigned)words.size(), words.data(), nullptr, &description);
+    return description ? std::u16string(description) : u"<null>";
+}
+
 TEST_F(AccountCliUnlockTest, AnnouncedAddsCarryTheTextBuiltFromTheDefaultWords) {
-    ASSERT_NO_FATAL_FAILURE(LoadUnlockRecord(12, 801, {40, 41, 42}));
-    ServerSends(AccountWireUnlockAdd(12, 0, {7, 7}));
-    EXPECT_EQ(Posted(), (std::vector<AccountTestMsg>{AccountTestUi(UI_MSG_ITEM_UNLOCK_SET, {12, 0, 801})}));
-    EXPECT_EQ(StandIns(), (std::vector<std::string>{"ItemCliGetUnlockText 12 1 [40 41 42]"}));
+    ASSERT_NO_FATAL_FAILURE(LoadUnlockRecord(12, 801, {AccountTestArmorWord(10)}));
+    const std::u16string fromDefaults = AccountTestUnlockDescription(12, 1, {AccountTestArmorWord(10)});
+    ASSERT_NE(fromDefaults, AccountTestUnlockDescription(12, 1, {AccountTestArmorWord(20)}));
+    ServerSends(AccountWireUnlockAdd(12, 0, {AccountTestArmorWord(20)}));
+    EXPECT_EQ(Posted(),
+              (std::vector<AccountTestMsg>{AccountTestUi(UI_MSG_ITEM_UNLOCK_SET, {12, 801}, fromDefaults)}));
 }
 
 TEST_F(AccountCliUnlockTest, RemovingAnUnlockDropsItsEntryAndAClearBitChangesNothing) {
@@ -149,24 +163,31 @@ TEST_F(AccountCliUnlockTest, ACommitAloneEmptiesTheLiveListAndSetsTheLoadedBit) 
 // ---- The unlock text
 
 TEST_F(AccountCliUnlockTest, TheTextUsesTheAccountsWordsOrTheDefaultOnes) {
-    ASSERT_NO_FATAL_FAILURE(LoadUnlockRecord(30, 0, {11, 22, 33}));
-    ServerSends(AccountWireUnlockAdd(31, 1, {5, 6}));
+    ASSERT_NO_FATAL_FAILURE(LoadUnlockRecord(30, 0, {AccountTestArmorWord(11)}));
+    ServerSends(AccountWireUnlockAdd(31, 1, {AccountTestArmorWord(5)}));
     ServerSends(AccountWireUnlockAdd(32, 1, {}));
-    const wchar* text = u"x";
-    uint32_t value = 9;
-    EXPECT_EQ(AccountCliGetUnlockText(30, 4, &text, &value), nullptr); // not owned
-    EXPECT_EQ(text, nullptr);
-    EXPECT_EQ(value, 0u);
-    AccountCliGetUnlockText(31, 0, &text, &value);
-    AccountCliGetUnlockText(32, 0, &text, &value);
-    EXPECT_EQ(StandIns(),
-              (std::vector<std::string>{"ItemCliGetUnlockText 30 4 [11 22 33]",
-                                        "ItemCliGetUnlockText 31 0 [5 6]", "ItemCliGetUnlockText 32 0 []"}));
-    text = u"x";
-    EXPECT_EQ(AccountCliGetUnlockText(ITEM_PVP_UNLOCK_COUNT, 0, &text, &value), nullptr);
-    EXPECT_EQ(text, nullptr);
+    struct Case {
+        uint32_t index;
+        std::vector<uint32_t> words; // the words the text must be built from
+    };
+    const Case cases[] = {
+        {30, {AccountTestArmorWord(11)}}, // not owned: the record's default words
+        {31, {AccountTestArmorWord(5)}},  // owned: the account's words
+        {32, {}},                         // owned without words: no description
+    };
+    for (const Case& c : cases) {
+        const wchar *name = nullptr, *description = u"x";
+        const std::u16string expected = AccountTestUnlockDescription(c.index, 0, c.words);
+        EXPECT_EQ(AccountCliGetUnlockText(c.index, 0, &name, &description), name) << c.index;
+        EXPECT_NE(name, nullptr) << c.index;
+        EXPECT_EQ(description ? std::u16string(description) : u"<null>", expected) << c.index;
+    }
+    EXPECT_EQ(AccountTestUnlockDescription(32, 0, {}), u"<null>");
+    const wchar *name = u"x", *description = u"x";
+    EXPECT_EQ(AccountCliGetUnlockText(ITEM_PVP_UNLOCK_COUNT, 0, &name, &description), nullptr);
+    EXPECT_EQ(name, nullptr);
+    EXPECT_EQ(description, nullptr);
     EXPECT_EQ(Errors("AccountCliGetUnlockText"), 1u);
-    EXPECT_TRUE(StandIns().empty());
 }
 
 // ---- Skill and flag bits

@@ -7,6 +7,8 @@
 #include "Vq/Const/ConstChar.h"
 #include "Vq/Const/ConstItem.h"
 #include "Vq/Const/ConstSkill.h"
+#include "Vq/Composite/Tests/CpsDataTestSupport.h"
+#include "Vq/Const/ConstImage.h"
 #include "Vq/Item/Cli/ItemName.h"
 
 #include <string>
@@ -319,6 +321,82 @@ TEST_F(ItemNameTest, ItemTextsCachedAndOnRequest) {
     ItemCliOnCustomizer(5, u"A\x01n\x09n");
     EXPECT_EQ(Str(ItemCliGetDescription(5, ITEM_TEXT_CUSTOMIZER, 0)), Lines({line, Fmt(2503, TEXT_PARAM_STR1, u"Ann")}));
     EXPECT_EQ(Coded(ItCliItemFind(5)->customizer), u"A\x01n\x09n");
+}
+
+// ---- Texts from the constant tables (the tables' rows made in use for the test)
+
+TEST_F(ItemNameTest, AColouredComponentIsNamedByItsColourAlone) {
+    const uint32_t color = 6, colorText = 4001;
+    CCpsConstRows attributes(CCpsConstRows::Find(ConstItemTables(), CONST_CHUNK_ITEM + 5));
+    attributes.Set(color, 0, colorText).Load();
+    const std::vector<uint32_t> colored = {W(7, color << 1 | 0x20000, ITEM_CODE_GROUP_END)};
+    const Coded named = Fmt(56261, SEG1, TextGet(colorText));
+    // Neither the item's own name nor the count form: 56261 alone, and no description line for it.
+    Out component = Build(colored, ITEM_TYPE_COMPONENT, 0, 0, 3);
+    EXPECT_EQ(component.single, named);
+    EXPECT_EQ(component.full, named);
+    EXPECT_EQ(component.description, u"<null>");
+    // Other types keep their name and show the colour as a line.
+    Out sword = Build(colored, 2, 0, 0, 3);
+    EXPECT_EQ(sword.single, Coded(Base()));
+    EXPECT_EQ(sword.description, named);
+    // Bit 18 marks a word the builder skips: no colour then.
+    EXPECT_EQ(Build({W(7, color << 1 | 0x20000 | 0x40000, ITEM_CODE_GROUP_END)}, ITEM_TYPE_COMPONENT).single,
+              Coded(Base()));
+}
+
+TEST_F(ItemNameTest, PvpItemAndUnlockTextsComeFromTheirTableEntries) {
+    // PvP item 7: name 4000, type 27, item flags 0x11, armor +10 with attribute 5 at 9 required.
+    const std::vector<uint32_t> itemWords = {W2(633, 5, 9), W2(528, 0, 10)};
+    CCpsConstRows pvpItems(CCpsConstRows::Find(ConstItemTables(), CONST_CHUNK_ITEM + 0));
+    pvpItems.Set(7, 1, 4000).Set(7, 2, 27).Set(7, 6, 0x10).Set(7, 7, (uint32_t)itemWords.size());
+    for (unsigned i = 0; i < itemWords.size(); ++i) pvpItems.Set(7, 8 + i, itemWords[i]);
+    pvpItems.Load();
+    const Out expected = Build(itemWords, 27, 0, 0x10);
+    ASSERT_NE(expected.description, u"<null>");
+    const wchar *name = nullptr, *description = nullptr;
+    ItemCliGetPvpItemText(7, 0, &name, &description);
+    EXPECT_EQ(Str(name), expected.single);
+    EXPECT_EQ(Str(description), expected.description);
+    ItemCliGetPvpItemText(7, ITEM_TEXT_FULL_NAME | ITEM_TEXT_PLURAL, &name, nullptr);
+    EXPECT_EQ(Str(name), Fmt(2357, NUM1, 1, SEG1, Base()));
+
+    // Unlock 4: named 4001, its flags without bit 0, built as an upgrade from the caller's words.
+    CCpsConstRows unlocks(CCpsConstRows::Find(ConstItemTables(), CONST_CHUNK_ITEM + 1));
+    unlocks.Set(4, 1, 4001).Set(4, 4, 0x10 | 1).Load();
+    const std::vector<uint32_t> unlockWords = {W2(528, 0, 4)};
+    ItemCliGetUnlockText(4, 0, 1, unlockWords.data(), &name, &description);
+    EXPECT_EQ(Str(name), Get(4001));
+    const Out upgrade = Build(unlockWords, ITEM_TYPE_COMPONENT, 0, 0x10, 1, 0, 0, TextGet(4001));
+    EXPECT_EQ(Str(description), upgrade.description);
+    ItemCliGetUnlockText(4, 0, 0, nullptr, &name, &description);
+    EXPECT_EQ(Str(description), u"<null>");
+}
+
+TEST_F(ItemNameTest, PvpItemRequirementTakesTheFirstRequirementWord) {
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> words;
+        uint32_t result, attribute, level;
+    };
+    const Case cases[] = {
+        {"no words", {}, 0, 51, 0},
+        {"property 1 alone", {W2(1, 3, 7)}, 0, 3, 7},
+        {"property 1, then 633", {W2(1, 3, 7), W2(633, 5, 9)}, 1, 5, 9},
+        {"633 first stops the scan", {W2(633, 5, 9), W2(1, 3, 7), W2(633, 6, 2)}, 1, 5, 9},
+        {"other words only", {W2(528, 0, 10)}, 0, 51, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCpsConstRows pvpItems(CCpsConstRows::Find(ConstItemTables(), CONST_CHUNK_ITEM + 0));
+        pvpItems.Set(3, 7, (uint32_t)c.words.size());
+        for (unsigned i = 0; i < c.words.size(); ++i) pvpItems.Set(3, 8 + i, c.words[i]);
+        pvpItems.Load();
+        uint32_t attribute = 99, level = 99;
+        EXPECT_EQ(ItemCliGetPvpItemRequirement(3, &attribute, &level), c.result);
+        EXPECT_EQ(attribute, c.attribute);
+        EXPECT_EQ(level, c.level);
+    }
 }
 
 } // namespace

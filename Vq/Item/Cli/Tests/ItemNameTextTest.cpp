@@ -1,13 +1,15 @@
 // ItemNameTextTest.cpp: an item's name and description decoded into English display text with fixture string
-// files holding the texts the builder uses: what a tooltip shows.
+// files holding the fixture content's English texts (Tools/Pack): what a tooltip shows.
 #include "Engine/Text/Tests/TextTestPack.h"
 #include "Engine/Text/Text.h"
+#include "Vq/Composite/Tests/CpsDataTestSupport.h"
+#include "Vq/Const/ConstImage.h"
+#include "Vq/Item/Cli/ItemCli.h"
 #include "Vq/Item/Cli/ItemName.h"
 #include "Vq/Item/ItemCode.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -15,36 +17,12 @@ namespace {
 
 constexpr unsigned ITEM_NAME_TEXT_PER_FILE = 2048;
 
-// The English texts of the fixture (every other id is empty, so a wrong id shows as a missing text).
-const std::map<uint32_t, std::u16string>& ItemNameTexts() {
-    static const std::map<uint32_t, std::u16string> s_texts = {
-        {2, u"\n"},
-        {2357, u"%str1% (%num1%)"},
-        {2372, u"Armor"},
-        {2374, u"Energy cost"},
-        {2382, u"Damage"},
-        {2431, u"%str1% -%num1%%%"},
-        {2436, u"%str1% +%num1%"},
-        {2440, u"%str1%: %num1%-%num2%"},
-        {2472, u" (%str1%)"},
-        {2498, u"%num1% Gold"},
-        {2501, u"%num1%.%num2% Platinum"},
-        {4000, u"Iron Sword"},
-        {51163, u"while hexed"},
-    };
-    return s_texts;
-}
-
 class ItemNameTextTest : public testing::Test {
 protected:
     void SetUp() override {
-        const uint32_t last = ItemNameTexts().rbegin()->first;
-        for (uint32_t file = 0; file <= last / ITEM_NAME_TEXT_PER_FILE; ++file) {
-            std::vector<PackString> strings(ITEM_NAME_TEXT_PER_FILE);
-            for (const auto& [id, text] : ItemNameTexts())
-                if (id / ITEM_NAME_TEXT_PER_FILE == file) strings[id % ITEM_NAME_TEXT_PER_FILE].text = text;
-            m_pack.AddFile(LANGUAGE_ENGLISH, strings);
-        }
+        const uint32_t last = PackEnglishGameTexts().rbegin()->first;
+        for (uint32_t file = 0; file <= last / ITEM_NAME_TEXT_PER_FILE; ++file)
+            m_pack.AddFile(LANGUAGE_ENGLISH, PackEnglishGameTextFile(file, ITEM_NAME_TEXT_PER_FILE));
         m_pack.Register();
     }
     std::u16string Shown(const wchar* coded) {
@@ -79,6 +57,22 @@ TEST_F(ItemNameTextTest, ASwordShowsItsNameAndFourLines) {
     EXPECT_EQ(Shown(description), u"Damage: 15-22\nArmor: 10-30 (while hexed)\nArmor +10\nEnergy cost -80%");
     EXPECT_EQ(Shown(ItemCliFormatGold(1500, 0)), u"1.500 Platinum");
     EXPECT_EQ(Shown(ItemCliFormatGold(0, 0)), u"0 Gold");
+    EXPECT_EQ(Shown(ItemCliFormatGold(2000, 0)), u"2 Platinum");
+    EXPECT_EQ(Shown(ItemCliFormatGold(1500, 1)), u"1 Platinum 500 Gold");
+}
+
+TEST_F(ItemNameTextTest, AColouredComponentShowsItsColourName) {
+    // Item attribute 6 names the colour "Crimson" (text 4001).
+    CCpsConstRows attributes(CCpsConstRows::Find(ConstItemTables(), CONST_CHUNK_ITEM + 5));
+    attributes.Set(6, 0, 4001).Load();
+    const std::vector<uint32_t> code = {7u << ITEM_CODE_ID_SHIFT | 6 << 1 | 0x20000 | ITEM_CODE_GROUP_END};
+    CItemName builder;
+    const wchar *full, *single, *description;
+    builder.Build(TextGet(4000), 2, ITEM_TYPE_COMPONENT, 0, 0, 0, 0, 0, (unsigned)code.size(), code.data(), &full,
+                  &single, &description);
+    EXPECT_EQ(Shown(single), u"Crimson Dye");
+    EXPECT_EQ(Shown(full), u"Crimson Dye");
+    EXPECT_EQ(description, nullptr);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "Vq/AgentView/AvModules.h"
 #include "Vq/Char/Cli/ChCliModules.h"
 #include "Vq/Const/ConstMission.h"
+#include "Vq/Item/Cli/ItCliFiles.h"
 #include "Vq/Item/Cli/ItemCli.h"
 #include "Vq/Net/Cli/GcLocal.h"
 
@@ -267,6 +268,28 @@ TEST_F(MissionCliMapTest, OutOfRangeMapDataIsLoggedAndDropped) {
         EXPECT_TRUE(g_missionTestMapLoads.empty());
         EXPECT_TRUE(SentIds().empty());
     }
+}
+
+// The item file table's downloader calls, counted: a completion registered means notify mode is on.
+unsigned g_missionTestItemWhenIdle = 0;
+void MissionTestItemQueue(uint32_t, const uint32_t*, uint32_t) {}
+void MissionTestItemWhenIdle(void (*)(), uint32_t) {
+    ++g_missionTestItemWhenIdle;
+}
+void MissionTestItemRemove(void (*)()) {}
+
+TEST_F(MissionCliMapTest, MatchSettingTurnsOnTheItemFileNotices) {
+    const ItCliFileDownload real = g_itCliFileDownload;
+    g_itCliFileDownload = {MissionTestItemQueue, MissionTestItemWhenIdle, MissionTestItemRemove};
+    g_missionTestItemWhenIdle = 0;
+    const uint32_t first = 0x123, second = 0x124;
+    ItemCliFileTableAdd(7, 1, &first);
+    EXPECT_EQ(g_missionTestItemWhenIdle, 0u); // no notices before the match setting
+    ASSERT_EQ(ServerSends(MsgTestWire(MISSION_SRV_MATCH_SETTING).U32(1)), 1);
+    ItemCliFileTableAdd(8, 1, &second);
+    EXPECT_EQ(g_missionTestItemWhenIdle, 1u);
+    ItemCliFileTableClear();
+    g_itCliFileDownload = real;
 }
 
 TEST_F(MissionCliMapTest, MatchSettingSetsTheItemFlagAndTheDistrictInstanceIsBroadcast) {

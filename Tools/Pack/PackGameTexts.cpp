@@ -1,0 +1,56 @@
+// PackGameTexts.cpp: the English texts of the fixture content's game string files (the ids the item name
+// builder uses), kept in one table so every test and tool that shows them reads the same words.
+#include "Tools/Pack/Pack.h"
+
+namespace {
+
+const std::map<uint32_t, std::u16string> s_englishGameTexts = {
+    // A plain number, and the grammatical gender markers appended after a speaker or put before a tier name.
+    {4, u"%num1%"},
+    {10, u"[m]"},
+    {11, u"[f]"},
+    // A server's line naming a player, and a title's name (character values and dialogue).
+    {100, u"%str1% waves."},
+    {502, u"Champion"},
+    // Separators and the name forms.
+    {2, u"\n"},
+    {2357, u"%str1% (%num1%)"},
+    // Property lines.
+    {2372, u"Armor"},
+    {2374, u"Energy cost"},
+    {2382, u"Damage"},
+    {2431, u"%str1% -%num1%%%"},
+    {2436, u"%str1% +%num1%"},
+    {2440, u"%str1%: %num1%-%num2%"},
+    {2472, u" (%str1%)"},
+    // Money.
+    {2498, u"%num1% Gold"},
+    {2499, u"%num1% Platinum"},
+    {2500, u"%num1% Platinum %num2% Gold"},
+    {2501, u"%num1%.%num2% Platinum"},
+    // Names of fixture items and attributes.
+    {4000, u"Iron Sword"},
+    {4001, u"Crimson"},
+    {4002, u"Sundering Axe"},
+    {51163, u"while hexed"},
+    // A number with one decimal place, a tier's name with its value, stat 9's chat line with its colour.
+    {33145, u"%num1%.%num2%"},
+    {33146, u"%str1% (%str2%)"},
+    {84410, u"Now %num1% (colour %num2%)"},
+    // A coloured component is named by its colour alone.
+    {56261, u"%str1% Dye"},
+};
+
+} // namespace
+
+const std::map<uint32_t, std::u16string>& PackEnglishGameTexts() {
+    return s_englishGameTexts;
+}
+
+std::vector<PackString> PackEnglishGameTextFile(unsigned file, unsigned stringsPerFile) {
+    std::vector<PackString> strings(stringsPerFile);
+    if (!stringsPerFile) return strings;
+    for (const auto& [id, text] : s_englishGameTexts)
+        if (id / stringsPerFile == file) strings[id % stringsPerFile].text = text;
+    return strings;
+}
