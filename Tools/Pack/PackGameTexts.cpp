@@ -9,9 +9,10 @@ const std::map<uint32_t, std::u16string> s_englishGameTexts = {
     {4, u"%num1%"},
     {10, u"[m]"},
     {11, u"[f]"},
-    // A server's line naming a player, and a title's name (character values and dialogue).
+    // A server's line naming a player, a title's name and a player's display name (values and dialogue).
     {100, u"%str1% waves."},
     {502, u"Champion"},
+    {2729, u"%str1%"}, // a player's display name: the raw name
     // Separators and the name forms.
     {2, u"\n"},
     {2357, u"%str1% (%num1%)"},
@@ -31,7 +32,6 @@ const std::map<uint32_t, std::u16string> s_englishGameTexts = {
     // Names of fixture items and attributes.
     {4000, u"Iron Sword"},
     {4001, u"Crimson"},
-    {4002, u"Sundering Axe"},
     {51163, u"while hexed"},
     // A number with one decimal place, a tier's name with its value, stat 9's chat line with its colour.
     {33145, u"%num1%.%num2%"},

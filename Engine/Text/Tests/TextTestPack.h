@@ -47,6 +47,9 @@ public:
     // The downloads under way complete now: their files are resident at the cache's next look.
     void CompleteDownloads();
 
+    // The archive the files reach (the default archive from construction, until a test sets another).
+    HArchive Archive() const { return m_archive; }
+
     std::vector<uint32_t> downloads; // file ids asked for, in order
 
 private:

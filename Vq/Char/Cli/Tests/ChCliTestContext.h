@@ -452,4 +452,8 @@ private:
 
     CAvTestContext m_event;
     CExeScratchArchive m_archive;
+
+protected:
+    // The test's content archive, to make it the default again after a test used one of its own.
+    HArchive ScratchArchive() { return m_archive.Archive(); }
 };

@@ -6,12 +6,14 @@
 #include "Vq/Char/Cli/Tests/ChCliTestObject.h"
 
 #include "Base/Rtl/Exe/File.h"
+#include "Engine/Text/Tests/TextTestPack.h"
 #include "Engine/Text/Text.h"
 #include "Vq/AgentView/AvChar.h"
 #include "Vq/AgentView/AvManager.h"
 #include "Vq/Char/CharData.h"
 #include "Vq/Download/Download.h"
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -111,11 +113,39 @@ protected:
         for (auto* e = view->m_effectQueue.Head(); e; e = view->m_effectQueue.Next(e)) ++count;
         return count;
     }
+    // The display text of coded strings through the fixture's English game texts, decoded in the default
+    // context as the windows' text service does; the test's own archive and context are current again after.
+    // The text pack lives until after TearDown, which closes the test's archive before the pack's end stops
+    // the file pool.
+    std::vector<std::u16string> Shown(const std::vector<std::u16string>& coded) {
+        constexpr unsigned perFile = 4096;
+        std::vector<std::u16string> shown(coded.size(), u"<not decoded>");
+        PropContext* const context = PropContextGet();
+        PropContextSet(nullptr);
+        if (!m_pack) {
+            m_pack.emplace(perFile, 0);
+            const uint32_t last = PackEnglishGameTexts().rbegin()->first;
+            for (unsigned file = 0; file <= last / perFile; ++file)
+                m_pack->AddFile(LANGUAGE_ENGLISH, PackEnglishGameTextFile(file, perFile));
+            m_pack->Register();
+        }
+        ArchiveSetDefault(m_pack->Archive());
+        struct Sink {
+            static void Collect(void* param, const wchar* text) { *(std::u16string*)param = text; }
+        };
+        for (size_t i = 0; i < coded.size(); ++i) TextDecode(coded[i].c_str(), Sink::Collect, &shown[i]);
+        m_pack->PumpAll();
+        ArchiveSetDefault(ScratchArchive());
+        PropContextSet(context);
+        return shown;
+    }
     // A player with a name and the gender field of its appearance word.
     static void AddPlayer(uint32_t player, const wchar* name, uint32_t gender) {
         const uint32_t data[CHAR_DATA_WORDS] = {0, 0, 0, CharDataAppearancePack(6, gender), 0, 0, 0, 0};
         CharCliPlayerSet(player, 0, data, name);
     }
+
+    std::optional<CTextTestPack> m_pack;
 };
 
 } // namespace
@@ -147,6 +177,7 @@ TEST_F(ChCliValuesTest, StatDeltasAreShownOnceAfterTheActionsQueuedBeforeThem) {
 TEST_F(ChCliValuesTest, Stat9ShowsAChatLineColouredByItsValue) {
     const std::pair<uint32_t, uint32_t> cases[] = {{10, 5}, {11, 10}, {15, 10}, {16, 15}};
     uint32_t shown = 0;
+    std::vector<std::u16string> lines;
     for (const auto& [value, colour] : cases) {
         SCOPED_TRACE(value);
         g_chValuesChat.clear();
@@ -155,7 +186,10 @@ TEST_F(ChCliValuesTest, Stat9ShowsAChatLineColouredByItsValue) {
         ASSERT_EQ(g_chValuesChat.size(), 1u);
         EXPECT_EQ(g_chValuesChat[0].first, 10u);
         EXPECT_EQ(g_chValuesChat[0].second, std::u16string(TextFormat(84410, 1u, value, 2u, colour)));
+        lines.push_back(g_chValuesChat[0].second);
     }
+    EXPECT_EQ(Shown(lines), (std::vector<std::u16string>{u"Now 10 (colour 5)", u"Now 11 (colour 10)",
+                                                         u"Now 15 (colour 10)", u"Now 16 (colour 15)"}));
 }
 
 TEST_F(ChCliValuesTest, TheFullStatSetAnnouncesOnlyAChangedShownValue) {
@@ -253,6 +287,12 @@ TEST_F(ChCliValuesTest, TierValuesWithAndWithoutADecimalPlace) {
     // The tiers stay across a reset.
     CharCliReset();
     EXPECT_EQ(CharCliTitleTierGet(3)->flags, 1u);
+    // What the title window shows: tier value 25 with flag bit 0 as 2 and 5 in one text, without it as 25,
+    // and the tier's name with its value behind either gender marker.
+    EXPECT_EQ(
+        Shown({CharCliFormatTierValue(1, 25), CharCliFormatTierValue(0, 25), CharCliFormatTierValue(1, 7),
+               CharCliTitleTierGetName(3, 1, true), CharCliTitleTierGetName(3, 0, true)}),
+        (std::vector<std::u16string>{u"2.5", u"25", u"0.7", u"Champion (2.5)", u"Champion (2.5)"}));
 }
 
 TEST_F(ChCliValuesTest, TheLevelTableIsTheSkillPriceByCountAndTable) {
@@ -359,6 +399,9 @@ TEST_F(ChCliValuesTest, DialogueTextsHideIgnoredPlayersAndNameTheSpeaker) {
     EXPECT_EQ(whisper[0].texts, (std::vector<std::u16string>{u"Eve", named, u"TG"}));
     ASSERT_EQ(Messages(CHAR_UI_DIALOGUE_TEXT).size(), 1u);
     EXPECT_EQ(Messages(CHAR_UI_DIALOGUE_TEXT)[0].words, (std::vector<uint32_t>{8, 4, 0}));
+    // What the dialogue window shows: player 4's name put in, the speaker's gender marker not shown.
+    EXPECT_EQ(Shown({speech[0].text, speech[1].text, speech[3].text}),
+              (std::vector<std::u16string>{u"Ann waves.", u"Ann waves.", u"Ann waves."}));
 }
 
 TEST_F(ChCliValuesTest, AWantedFileIsQueuedOnceUntilAReset) {
