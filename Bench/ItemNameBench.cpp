@@ -25,23 +25,6 @@ namespace {
 constexpr unsigned ITEM_NAME_BENCH_PER_FILE = 4096;
 constexpr uint32_t ITEM_NAME_BENCH_BASE = 4000;
 
-// The English texts the builder uses here, and ICU's form of each template.
-struct ItemNameBenchText {
-    uint32_t id;
-    const char16_t* text;
-};
-constexpr ItemNameBenchText ITEM_NAME_BENCH_TEXTS[] = {
-    {2, u"\n"},
-    {2357, u"%str1% (%num1%)"},
-    {2372, u"Armor"},
-    {2374, u"Energy cost"},
-    {2382, u"Damage"},
-    {2431, u"%str1% -%num1%%%"},
-    {2436, u"%str1% +%num1%"},
-    {2440, u"%str1%: %num1%-%num2%"},
-    {ITEM_NAME_BENCH_BASE, u"Iron Sword"},
-};
-
 unsigned ItemNameBenchItems() {
     return BenchSmoke() ? 20 : 1000;
 }
@@ -63,12 +46,9 @@ std::vector<ItemNameBenchItem> ItemNameBenchMake() {
     return items;
 }
 
-// The English texts as the two string files of the builder's ids.
+// The fixture content's English texts (Tools/Pack) as the two string files of the builder's ids here.
 std::vector<std::vector<PackString>> ItemNameBenchFiles() {
-    std::vector<std::vector<PackString>> files(2, std::vector<PackString>(ITEM_NAME_BENCH_PER_FILE));
-    for (const ItemNameBenchText& text : ITEM_NAME_BENCH_TEXTS)
-        files[text.id / ITEM_NAME_BENCH_PER_FILE][text.id % ITEM_NAME_BENCH_PER_FILE].text = text.text;
-    return files;
+    return {PackEnglishGameTextFile(0, ITEM_NAME_BENCH_PER_FILE), PackEnglishGameTextFile(1, ITEM_NAME_BENCH_PER_FILE)};
 }
 
 // ICU's MessageFormat of each template, set up once.
