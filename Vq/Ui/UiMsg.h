@@ -232,7 +232,7 @@ constexpr uint32_t UI_MSG_CHAR_0BC = 0x100000bc;
 constexpr uint32_t UI_MSG_CHAR_0BD = 0x100000bd;
 constexpr uint32_t UI_MSG_ACCOUNT_FLAG_SET = 0x100000be;       // {bit, value, first word, second word}
 constexpr uint32_t UI_MSG_ACCOUNT_FLAGS_REPLACED = 0x100000bf; // none
-// {unlock index, unlock text, value, first field of the PvP unlock record}
+// {unlock index, unlock name, unlock description, first field of the PvP unlock record} (AccountCliUiUnlock)
 constexpr uint32_t UI_MSG_ITEM_UNLOCK_SET = 0x100000c0;
 constexpr uint32_t UI_MSG_CHAR_0C2 = 0x100000c2;
 constexpr uint32_t UI_MSG_SKILL_UNLOCK_SET = 0x100000c3;       // {skill}
