@@ -22,6 +22,7 @@
 #include "Tools/Pack/PackTexture.h"
 #include "Vq/Ui/Char/UiChModel.h"
 #include "Vq/Ui/Char/UiChSelector.h"
+#include "Vq/Ui/Char/Tests/UiChShowTarget.h"
 #include "Vq/Ui/Char/UiChSummary.h"
 #include "Vq/Ui/Pregame/PreEnvironment.h"
 #include "Vq/Ui/Pregame/UiPregame.h"
@@ -142,23 +143,7 @@ protected:
         }
         return picture;
     }
-    // A render target shown over the whole screen.
-    GlPicture Show(HGrTexture target) {
-        const uint32_t op = 0, layer = 384;
-        HGrMaterial material = GrMaterialCreate(1, &target, &op, &layer, nullptr, nullptr, 384, 0);
-        const MathRect rect = {-1, -1, 1, 1};
-        HGrModel quad = GrBuildModelRect(&rect, 0, 1, material); // the target's 0..1 as a card maps it
-        for (unsigned t : {GR_TRANSFORM_PROJECTION, GR_TRANSFORM_VIEW, GR_TRANSFORM_WORLD}) GrTransformSetIdentity(t);
-        GrTransformOrthoOffCenter(GR_TRANSFORM_PROJECTION, &rect, 1);
-        GrModelSetTransform(quad, 0);
-        GrModelSetCamera(quad);
-        m_gl.Clear(0xFF000000);
-        m_gl.Draw(1, &quad);
-        GlPicture picture = m_gl.Capture();
-        HandleClose(quad);
-        HandleClose(material);
-        return picture;
-    }
+    GlPicture Show(HGrTexture target) { return UiChShowTarget(m_gl, target); }
 
     PreEnvironment* m_set = nullptr;
     UiChModel* m_model = nullptr;

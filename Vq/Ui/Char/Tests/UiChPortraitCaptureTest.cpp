@@ -14,6 +14,7 @@
 #include "Vq/Composite/Tests/CpsFixtureColours.h"
 #include "Vq/Ui/Char/UiChModel.h"
 #include "Vq/Ui/Char/UiChSelector.h"
+#include "Vq/Ui/Char/Tests/UiChShowTarget.h"
 
 namespace {
 
@@ -41,25 +42,7 @@ protected:
         ModelShutdown();
         TimeUseSystemClock();
     }
-    // The card's picture: the render target drawn over the whole screen.
-    GlPicture Show(HGrTexture target) {
-        const uint32_t op = 0, layer = 384;
-        HGrMaterial material = GrMaterialCreate(1, &target, &op, &layer, nullptr, nullptr, 384, 0);
-        const MathRect rect = {-1, -1, 1, 1};
-        HGrModel quad = GrBuildModelRect(&rect, 0, 0, material);
-        GrTransformSetIdentity(GR_TRANSFORM_PROJECTION);
-        GrTransformSetIdentity(GR_TRANSFORM_VIEW);
-        GrTransformSetIdentity(GR_TRANSFORM_WORLD);
-        GrTransformOrthoOffCenter(GR_TRANSFORM_PROJECTION, &rect, 1);
-        GrModelSetTransform(quad, 0);
-        GrModelSetCamera(quad);
-        m_gl.Clear(0xFF000000);
-        m_gl.Draw(1, &quad);
-        GlPicture picture = m_gl.Capture();
-        HandleClose(quad);
-        HandleClose(material);
-        return picture;
-    }
+    GlPicture Show(HGrTexture target) { return UiChShowTarget(m_gl, target); }
     UiChModel* m_model = nullptr;
 };
 
