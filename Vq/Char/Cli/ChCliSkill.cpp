@@ -557,6 +557,10 @@ void CharCliSkillSetBits2(unsigned count, const uint32_t* words) {
     ChSkillGetState()->bits2.SetBytes(words, count * 4);
 }
 
+const TBitArray* CharCliSkillGetBits2() {
+    return &ChSkillGetState()->bits2;
+}
+
 void CharCliSkillSetKnown(unsigned count, const uint32_t* words) {
     ChSkillGetState()->known.SetBytes(words, count * 4);
     CharCliBroadcast(CHAR_UI_SKILL_KNOWN_BITS, nullptr);

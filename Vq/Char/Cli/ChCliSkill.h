@@ -104,6 +104,8 @@ void CharCliSkillBarAdrenalineSet(uint32_t agent, uint32_t skill, uint32_t copy,
 void CharCliSkillBarAdrenalineSpend(uint32_t agent, uint32_t skill, uint32_t copy);               // 210
 // 211: the second bit array, four bytes per word as 219 takes them.
 void CharCliSkillSetBits2(unsigned count, const uint32_t* words);
+// The second bit array as 211 left it (no words until the first 211).
+const TBitArray* CharCliSkillGetBits2();
 // Whether the bit is set in the known-skill bits (130 asks).
 uint32_t CharCliSkillTestUnlock(uint32_t bit);
 void CharCliSkillCopyTransfer(uint32_t targetSkill, uint32_t sourceSkill, uint32_t sourceCopy); // 214

@@ -247,17 +247,20 @@ TEST_F(ChCliValuesTest, TitlesTakeProgressOnlyWithASecondText) {
     const uint32_t words[CHAR_TITLE_WORDS] = {1, 0, 3, 4, 5, 6, 7, 8, 9};
     CharCliTitleSet(2, words, u"Name", u"Second");
     CharCliTitleSet(5, words, u"Other", nullptr);
-    EXPECT_EQ(Words(CHAR_UI_TITLE), (std::vector<std::vector<uint32_t>>{{2}, {5}}));
+    CharCliTitleSet(6, words, u"Empty", u""); // an empty second text, as the wire brings it, is none
+    EXPECT_EQ(Words(CHAR_UI_TITLE), (std::vector<std::vector<uint32_t>>{{2}, {5}, {6}}));
     unsigned iterator = 0;
     EXPECT_EQ(CharCliEnumTitles(&iterator), 0xFFFFFFFFu); // no progress yet
 
     ClearMessages();
     CharCliTitleSetValue(2, 30);
     CharCliTitleSetValue(5, 30); // no second text: ignored
+    CharCliTitleSetValue(6, 30); // an empty one: ignored
     CharCliTitleSetValue(9, 30); // no title: ignored
     EXPECT_EQ(Words(CHAR_UI_TITLE), (std::vector<std::vector<uint32_t>>{{2}}));
     EXPECT_EQ(CharCliTitleGetValue(2), 30u);
     EXPECT_EQ(CharCliTitleGetValue(5), 0u);
+    EXPECT_EQ(CharCliTitleGetValue(6), 0u);
     EXPECT_EQ(CharCliTitleGetValue(400), 0u);
     EXPECT_EQ(std::u16string(CharCliTitleGetName(2)), u"Name");
     EXPECT_EQ(std::u16string(CharCliTitleGetText2(2)), u"Second");

@@ -176,7 +176,17 @@ TEST_F(ChMsgRecv200Test, EveryMessageReachesItsReceiverFromTheWire) {
          {},
          {{CHAR_UI_SKILL_ADRENALINE, {CH_RECV200_NPC}}},
          [] { EXPECT_EQ(CharCliSkillBarGetAdrenaline(CH_RECV200_NPC, 0), 25u); }},
-        {"211", "D3 00 02 00 0F 00 00 00 00 00 00 F0", {}, {}, nullptr},
+        // Two elements are two words: the bits of the second word arrive too.
+        {"211 takes four bytes per element",
+         "D3 00 02 00 0F 00 00 00 00 00 00 F0",
+         {},
+         {},
+         [] {
+             const TBitArray* bits = CharCliSkillGetBits2();
+             ASSERT_EQ(bits->Count(), 2u);
+             EXPECT_EQ((*bits)[0], 0x0000000Fu);
+             EXPECT_EQ((*bits)[1], 0xF0000000u);
+         }},
         {"212 shows list 1, then list 0, and empties both",
          "D8 00 01 00 01 00 00 00 D7 00 02 00 02 00 00 00 03 00 00 00 D4 00",
          {},
