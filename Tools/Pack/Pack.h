@@ -5,6 +5,7 @@
 #include "Base/Rtl/Types.h"
 
 #include <cstdint>
+#include <istream>
 #include <map>
 #include <string>
 #include <vector>
@@ -33,6 +34,11 @@ std::vector<uint8_t> PackLanguageNameFile(unsigned language, uint32_t nameTextId
 const std::map<uint32_t, std::u16string>& PackEnglishGameTexts();
 // File `file` of those texts laid out stringsPerFile ids to a file (ids file * stringsPerFile onward).
 std::vector<PackString> PackEnglishGameTextFile(unsigned file, unsigned stringsPerFile);
+// String file `file` (ids file * stringsPerFile onward) from UTF-8 lines, one text a line in id order, with
+// the English game texts of that file filling the ids whose line is empty or missing; false with the reason
+// (and out untouched) when a line is not UTF-8 or holds a control character.
+bool PackStringFileFromLines(std::istream& lines, unsigned file, unsigned stringsPerFile,
+                             std::vector<uint8_t>* out, std::string* reason);
 
 // ---- Archives
 // ------------------------------------------------------------------------------------------------

@@ -1,7 +1,8 @@
 // PackMain.cpp: ThPack, the content-pack program.
-//   ThPack strings ARCHIVE FILEID TEXTFILE
+//   ThPack strings ARCHIVE FILEID TEXTFILE [INDEX]
 // writes the lines of TEXTFILE (UTF-8, one string per line, in text-id order) as the string file FILEID of
-// the archive ARCHIVE (made when missing);
+// the archive ARCHIVE (made when missing); the file holds the ids INDEX x 1,024 onward (INDEX 0 when left
+// out), and the English game texts of those ids fill the lines left empty or missing;
 //   ThPack fontrange ARCHIVE FILEID FIRST TERM CELLWIDTH CELLHEIGHT
 // writes the glyph range file of the characters FIRST <= code < TERM in cells of that size, rendered from the
 // user-interface face, as file FILEID;
@@ -21,8 +22,6 @@
 #include "Tools/Pack/PackCompositeModels.h"
 #include "Tools/Pack/PackZones.h"
 
-#include "Base/Rtl/Utf.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,20 +29,6 @@
 #include <string>
 
 namespace {
-
-bool FromUtf8(const std::string& line, std::u16string* out) {
-    out->clear();
-    for (unsigned at = 0; at < line.size();) {
-        uint32_t codePoint;
-        const int used = Utf8Decode(line.data() + at, (unsigned)(line.size() - at), &codePoint);
-        if (used <= 0) return false;
-        at += (unsigned)used;
-        wchar units[2];
-        const unsigned count = Utf16Encode(codePoint, units);
-        out->append(units, units + count);
-    }
-    return true;
-}
 
 // A number of the command line, decimal or 0x hex.
 bool ParseNumber(const char* text, unsigned long* value) {
@@ -80,31 +65,28 @@ int WriteToArchive(const char* archivePath, uint32_t fileId, const std::vector<u
     return flushed ? 0 : 1;
 }
 
-int Strings(const char* archivePath, const char* fileIdText, const char* textPath) {
-    unsigned long fileId = 0;
+// The client lays its string files out this many text ids to a file.
+constexpr unsigned PACK_MAIN_STRINGS_PER_FILE = 1024;
+
+int Strings(const char* archivePath, const char* fileIdText, const char* textPath, const char* indexText) {
+    unsigned long fileId = 0, index = 0;
     if (!ParseFileId(fileIdText, &fileId)) return 2;
+    if (indexText && (!ParseNumber(indexText, &index) || index > 0xFFFFFFFFul / PACK_MAIN_STRINGS_PER_FILE)) {
+        fprintf(stderr, "ThPack: bad string file index %s\n", indexText);
+        return 2;
+    }
     std::ifstream input(textPath);
     if (!input) {
         fprintf(stderr, "ThPack: cannot read %s\n", textPath);
         return 1;
     }
-    std::vector<PackString> strings;
-    std::string line;
-    for (unsigned number = 1; std::getline(input, line); ++number) {
-        PackString string;
-        if (!FromUtf8(line, &string.text)) {
-            fprintf(stderr, "ThPack: %s:%u is not UTF-8\n", textPath, number);
-            return 1;
-        }
-        for (char16_t ch : string.text) {
-            if (ch < 10) {
-                fprintf(stderr, "ThPack: %s:%u holds a control character\n", textPath, number);
-                return 1;
-            }
-        }
-        strings.push_back(string);
+    std::vector<uint8_t> file;
+    std::string reason;
+    if (!PackStringFileFromLines(input, (unsigned)index, PACK_MAIN_STRINGS_PER_FILE, &file, &reason)) {
+        fprintf(stderr, "ThPack: %s: %s\n", textPath, reason.c_str());
+        return 1;
     }
-    return WriteToArchive(archivePath, (uint32_t)fileId, PackStringFile(strings));
+    return WriteToArchive(archivePath, (uint32_t)fileId, file);
 }
 
 int FontRange(char** argv) {
@@ -188,13 +170,14 @@ int Composites(const char* archivePath) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 5 && std::string(argv[1]) == "strings") return Strings(argv[2], argv[3], argv[4]);
+    if ((argc == 5 || argc == 6) && std::string(argv[1]) == "strings")
+        return Strings(argv[2], argv[3], argv[4], argc == 6 ? argv[5] : nullptr);
     if (argc == 8 && std::string(argv[1]) == "fontrange") return FontRange(argv);
     if (argc == 4 && std::string(argv[1]) == "map") return Map(argv[2], argv[3]);
     if (argc == 4 && std::string(argv[1]) == "model") return Model(argv[2], argv[3]);
     if (argc == 4 && std::string(argv[1]) == "character") return Character(argv[2], argv[3]);
     if (argc == 3 && std::string(argv[1]) == "composites") return Composites(argv[2]);
-    fprintf(stderr, "usage: ThPack strings ARCHIVE FILEID TEXTFILE\n"
+    fprintf(stderr, "usage: ThPack strings ARCHIVE FILEID TEXTFILE [INDEX]\n"
                     "       ThPack fontrange ARCHIVE FILEID FIRST TERM CELLWIDTH CELLHEIGHT\n"
                     "       ThPack map ARCHIVE FILEID\n"
                     "       ThPack model ARCHIVE FILEID\n"
