@@ -236,6 +236,8 @@ TEST_F(ItemNameTest, WordsTheTablesCannotNameAddNothingWithOneErrorPerBuild) {
         W2(529, 30, 1, false),            // damage type 30
         W(638, 3435 + 1),                 // skill 3436
         W2(589, 20, 0, false),            // colour 20
+        W2(645, 20, 0, false),            // condition 20
+        W2(631, 0, 12, false),            // condition 12 beside condition 0
         W(632, 400),                      // description 400
         W(7, 600 << 1, ITEM_CODE_GROUP_END), // item attribute 600
     };
