@@ -68,7 +68,9 @@ TEST(PackStringTextTest, LinesKeepTheirTextsAndGameTextsFillTheRest) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<std::vector<uint8_t>> records = StringTextWrite(c.lines, c.file);
-        if (c.records) EXPECT_EQ(records.size(), c.records);
+        if (c.records) {
+            EXPECT_EQ(records.size(), c.records);
+        }
         for (const auto& [index, text] : c.expected) {
             ASSERT_LT(index, records.size());
             EXPECT_EQ(records[index], StringTextRecord(text)) << index;
