@@ -13,18 +13,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
-#include <exception>
 #include <random>
 #include <utility>
 #include <vector>
-
-// Why: the program builds without exceptions, so the library hands its throws here; the benchmark never
-// gives it cause to throw.
-namespace boost {
-void throw_exception(const std::exception&) {
-    abort();
-}
-} // namespace boost
 
 namespace {
 

@@ -12,17 +12,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <random>
 #include <vector>
-
-// Why: the program builds without exceptions, so the library hands its throws here; the benchmark never
-// gives it cause to throw.
-namespace boost {
-void throw_exception(const std::exception&) {
-    abort();
-}
-} // namespace boost
 
 namespace {
 
