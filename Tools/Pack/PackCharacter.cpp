@@ -6,6 +6,7 @@
 #include "Tools/Pack/Pack.h"
 #include "Tools/Pack/PackItemArt.h"
 #include "Tools/Pack/PackSelect.h"
+#include "Tools/Pack/PackShadow.h"
 #include "Tools/Pack/PackTexture.h"
 
 bool PackModelFile(uint32_t fileId, const std::vector<uint8_t>& packed) {
@@ -35,13 +36,16 @@ bool PackCharacter(uint32_t fileId, std::string* error) {
         }
     }
     if (fileId == PACK_SELECT_RING_ID || fileId == PACK_SELECT_RING_DASHED_ID || fileId == PACK_TARGET_CURSOR_ID ||
-        fileId == PACK_ITEM_GLOW_ID || fileId == PACK_ITEM_REVEAL_ID || fileId == PACK_GADGET_MODEL_ID) {
+        fileId == PACK_ITEM_GLOW_ID || fileId == PACK_ITEM_REVEAL_ID || fileId == PACK_GADGET_MODEL_ID ||
+        fileId == PACK_SHADOW_BLOB_ID) {
         *error = "the character's id is that of the selection, item or gadget art";
         return false;
     }
     for (const auto& texture : textures) PackWriteArchiveFile(nullptr, texture.fileId, texture.bytes);
     // The selection's rings and cursor go with the character views that show them.
     if (!PackSelectArt(error)) return false;
+    // The blob shadow under the characters.
+    if (!PackShadowArt(error)) return false;
     // The items on the ground and the gadgets the agent view shows beside them.
     if (!PackItemArt(error)) return false;
     if (PackModelFile(fileId, MdlPackedCharacterModel())) return true;

@@ -146,6 +146,9 @@ bool AvCharExists(uint32_t agent);
 bool AvAgentMatches(uint32_t agent, uint32_t mask);
 void AvEnumAgents(uint32_t mask, TArray<uint32_t>* agents);
 void AvEnumAgentsInRegion(const MathRect& region, uint32_t mask, TArray<uint32_t>* agents);
+// The walked trail's grid for the world map: columns x rows cells, row by row (AvFootprint.h); null outside
+// a map.
+const uint16_t* AvGetFootprintGrid(unsigned* columns, unsigned* rows);
 uint32_t AvItemGetId(uint32_t agent);
 
 // ---- Focus, camera, name tags, selection
@@ -274,11 +277,11 @@ void AvCharUntransform(uint32_t agent);
 // id, its seconds (above 254: 255) and its tint; shown at once unless an action holds it back.
 void AvCharEffectAt(const MathVec3& point, uint32_t value, uint32_t effect, uint32_t seconds, uint32_t tint);
 
-// ---- Operations whose view side comes with the character views in motion (their action queue, effects,
-// voices, capes, transformations) and with the mannequins: until then each reports its call
-// to the stand-in log (Base/Rtl/StandIn.h) and changes nothing.
-void AvCharReset(uint32_t agent);
-// A mannequin slot: the figure from an appearance summary, its placement, its removal.
+// ---- Mannequins (AvMannequin.h) and flag markers (AvFlag.h)
+// A mannequin slot (below 64; a larger one from the server is logged at Error and ignored): the figure
+// from an appearance summary (the first count of the items, at most AV_MANNEQUIN_ITEMS) at the slot's
+// placement, replacing the one it had; the removal (a slot never used: nothing); the placement, which the
+// next AvMannequinSet takes (a figure standing keeps its place).
 constexpr unsigned AV_MANNEQUIN_ITEMS = 5;
 void AvMannequinSet(uint32_t slot, uint32_t appearance, uint32_t count,
                     const uint32_t compositeIds[AV_MANNEQUIN_ITEMS],
@@ -286,3 +289,12 @@ void AvMannequinSet(uint32_t slot, uint32_t appearance, uint32_t count,
                     const uint32_t dyeBytes[AV_MANNEQUIN_ITEMS]);
 void AvMannequinClear(uint32_t slot);
 void AvMannequinPlace(uint32_t slot, MathVec2 facing, MathVec3 position);
+// The compass's flag 0..7 (a larger one is logged at Error and ignored) at a map point, replacing its old
+// marker; none while selection is disabled. Hiding a flag that shows none does nothing.
+void AvFlagShow(uint32_t flag, const MapPoint& point);
+void AvFlagHide(uint32_t flag);
+
+// ---- Operations whose view side comes with the character views in motion (their action queue, effects,
+// voices, capes, transformations): until then each reports its call to the stand-in log
+// (Base/Rtl/StandIn.h) and changes nothing.
+void AvCharReset(uint32_t agent);

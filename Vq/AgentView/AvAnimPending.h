@@ -1,22 +1,13 @@
-// AvAnimPending.h: the calls of the character views' animation and equipment into modules still to come:
-// music cues, step and armour sounds, footprints and the shadow's fade.
-// Their bodies (AvAnimPending.cpp) report each call to the stand-in log (Base/Rtl/StandIn.h) and do nothing
-// else until those modules give them their own.
+// AvAnimPending.h: where the character views' animation and equipment found the music cues, the step and
+// armour sounds and the footprints while their modules were still to come; it now only brings in those
+// modules' headers (AvMusic.h, AvSound.h, AvFootprint.h).
 #pragma once
 
 #include "Base/Rtl/Handle.h"
 #include "Engine/Model/ModelApi.h"
+#include "Vq/AgentView/AvFootprint.h"
+#include "Vq/AgentView/AvMusic.h"
+#include "Vq/AgentView/AvSound.h"
 
 #include <cstdint>
 
-void AvMusicAddCue(uint32_t sequenceId, const MathVec3* position);
-void AvMusicRemoveCue(const MathVec3* position);
-void AvSoundPlayFootstep(HModel model, unsigned foot, uint32_t profession, uint32_t surfaceClass,
-                         const MathVec3* position);
-void AvSoundPlayArmour(uint32_t armourBits, const MathVec3* position);
-// The weapon sound class of an item's property 587.
-uint32_t AvSoundClassOfItemType(uint32_t property587);
-void AvFootprintAdd(const MathVec3* position, const float facing[2], float scale, uint32_t printKind);
-void AvShadowFadeOut(uint32_t agentId, float seconds);
-// The music's calm time starts again (a fight between an ally and a stranger).
-void AvMusicNoteCombat();

@@ -8,12 +8,21 @@
 #include "Engine/Sound/Snd.h"
 #include "Vq/AgentView/AvChar.h"
 #include "Vq/AgentView/AvCharAnim.h"
+#include "Vq/AgentView/AvDecal.h"
+#include "Vq/AgentView/AvFlag.h"
+#include "Vq/AgentView/AvFootprint.h"
 #include "Vq/AgentView/AvGhost.h"
 #include "Vq/AgentView/AvItem.h"
 #include "Vq/AgentView/AvManager.h"
+#include "Vq/AgentView/AvMap.h"
+#include "Vq/AgentView/AvMannequin.h"
 #include "Vq/AgentView/AvModules.h"
+#include "Vq/AgentView/AvMusic.h"
 #include "Vq/AgentView/AvProj.h"
 #include "Vq/AgentView/AvSelect.h"
+#include "Vq/AgentView/AvShadow.h"
+#include "Vq/AgentView/AvStreak.h"
+#include "Vq/AgentView/AvSound.h"
 #include "Vq/AgentView/AvTrigger.h"
 #include "Vq/AgentView/AvUtil.h"
 #include "Vq/Const/ConstText.h"
@@ -25,6 +34,7 @@ using IAgentView::CCharData;
 namespace {
 
 bool s_avStarted;
+uint32_t s_cutsceneShadowQuality; // the quality a cut-scene lowered
 
 void AvApiBroadcastAgent(unsigned msgId, uint32_t agent) {
     AvMsgAgent msg = {agent};
@@ -81,8 +91,14 @@ void AvApiGetStat(uint32_t agent, unsigned stat, AvStatRecord* record) {
 void AvStartup() {
     ASSERT(!s_avStarted);
     AvManagerStartup();
+    AvMapStart();
+    AvDecalLoadTextures();
+    AvFootprintStart();
+    AvShadowStart();
     AvCharStartup();
     AvSelectInit();
+    AvSoundStartup();
+    AvMusicStartup();
     AvTriggerResetClock();
     s_avStarted = true;
 }
@@ -94,13 +110,23 @@ void AvShutdown() {
     // The views still held go last, with the manager; the records and animation sets go before them (a
     // view finds its record through the table when it goes).
     AvUtilShutdown();
+    AvMusicShutdown();
+    AvSoundShutdown();
     AvCharDancerShutdown();
     AvGhostShutdown();
+    AvStreakShutdown();
     AvProjShutdown();
     AvTriggerShutdown();
     AvSelectShutdown();
-    AvCharShutdown();
+    AvFlagShutdown();
     AvItemListsShutdown();
+    AvCharShutdown();
+    AvMannequinShutdown();
+    // Why before the manager: the views it still holds keep their shadows as blobs without a picture.
+    AvShadowShutdown();
+    AvFootprintShutdown();
+    AvDecalShutdown();
+    AvMapShutdown();
     AvManagerShutdown();
     // Why after the manager: the views it still held release their animation sets as they go.
     AvCharAnimCacheShutdown();
@@ -116,23 +142,32 @@ void AvResetViews() {
 void AvUpdate(float elapsed) {
     if (elapsed == 0) return;
     AvCharLoadPendingGhosts();
+    AvDecalUpdate(elapsed);
+    AvMusicUpdate(elapsed);
     AvTriggerAdvance(elapsed);
     AvManagerUpdate(elapsed);
     AvSelectUpdate(elapsed);
+    AvShadowStepTransitions();
 }
 
 void AvPrepareRender(float elapsed, TArray<HGrModel>* models, unsigned* before, unsigned* added) {
     AvModCpsUpdatePending();
-    // Ghosts and projectiles append their models without references, as the model engine does; the caller
-    // closes what it receives.
+    AvShadowAssignNearest(AvManagerGetFocusAgent());
+    // Footprints, ghosts, projectiles and streaks append their models without references, as the model
+    // engine does; the caller closes what it receives.
     TArray<HGrModel> drawn;
+    AvFootprintDraw(&drawn);
     AvGhostUpdateAll(elapsed, &drawn);
     for (unsigned i = 0; i < drawn.Count(); ++i) models->Add(HandleCast<HGrModel>(HandleDuplicate(drawn[i])));
     *before = models->Count();
     AvManagerCollectModels(elapsed, models);
+    drawn.Trim(0);
+    AvMannequinCollectModels(AvManagerGetCameraEye(), &drawn);
+    for (unsigned i = 0; i < drawn.Count(); ++i) models->Add(HandleCast<HGrModel>(HandleDuplicate(drawn[i])));
     *added = models->Count() - *before;
     drawn.Trim(0);
     AvProjUpdateAll(elapsed, &drawn);
+    AvStreakUpdateAll(elapsed, &drawn);
     for (unsigned i = 0; i < drawn.Count(); ++i) models->Add(HandleCast<HGrModel>(HandleDuplicate(drawn[i])));
 }
 
@@ -141,13 +176,20 @@ void AvSaveLog() {
 }
 
 void AvCutsceneBegin() {
+    // Why the test: a second begin must not save the lowered quality over the player's.
+    const bool active = AvManagerTestState(AV_STATE_CUTSCENE) != 0;
     AvManagerSetState(AV_STATE_CUTSCENE);
     AvManagerDisableSelection();
+    if (active) return;
+    s_cutsceneShadowQuality = AvShadowGetQuality();
+    AvShadowSetQuality(1);
 }
 
 void AvCutsceneEnd() {
+    const bool active = AvManagerTestState(AV_STATE_CUTSCENE) != 0;
     AvManagerClearState(AV_STATE_CUTSCENE);
     AvManagerEnableSelection();
+    if (active) AvShadowSetQuality(s_cutsceneShadowQuality);
 }
 
 bool AvIsCutsceneActive() {

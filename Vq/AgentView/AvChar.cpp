@@ -6,9 +6,11 @@
 #include "Base/Rtl/Exe/File.h"
 #include "Engine/Frame/Frame.h"
 #include "Engine/Map/MapQuery.h"
+#include "Vq/AgentView/AvFootprint.h"
 #include "Vq/AgentView/AvManager.h"
 #include "Vq/AgentView/AvMap.h"
 #include "Vq/AgentView/AvModules.h"
+#include "Vq/AgentView/AvMusic.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,11 +61,14 @@ CChar::~CChar() {
     CCharData* data = m_agentId ? AvCharFindData(m_agentId) : nullptr;
     // A later view of a stranger starts clean; an ally keeps what the server last reported.
     if (data && !(m_viewFlags & AV_CHAR_ALLY)) AvCharDataReset(data);
+    if (m_playerId && (m_animFlags & AV_ANIM_MUSIC)) AvMusicRemoveCue(m_agentId);
     if ((m_viewFlags & (AV_CHAR_ALERT | AV_CHAR_ALLY)) == (AV_CHAR_ALERT | AV_CHAR_ALLY))
         AvManagerAlertRelease();
     // The items a character shown dead dropped show when it goes.
     if (m_agentId && (m_viewFlags & AV_CHAR_DEAD)) AvCharRevealDrops(m_agentId);
     AvCharFreeHealthBar(&m_healthBar);
+    HandleCloseIfValid(m_shadow);
+    m_shadow = nullptr;
     FreeModel();
 }
 
@@ -79,6 +84,9 @@ void CChar::Update(float elapsed) {
     UpdateCompositeQuality();
     CAgent::Update(elapsed);
     if (m_viewFlags & AV_CHAR_FOCUS) AvManagerSetFocusPoint(m_position);
+    // The world map's trail: where the local player's own character walks.
+    if ((m_viewFlags & AV_CHAR_OWN) && !AvManagerIsObserving() && ChooseMoveAnimation() != CHAR_ANIMATIONS)
+        AvTrailRecord(&m_position);
     UpdateWater();
     UpdateFadeStep(elapsed);
     // Why: the shown stats advance before the effects apply; a queue that empties now copies the server's

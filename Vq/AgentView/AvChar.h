@@ -13,6 +13,7 @@
 #include "Vq/AgentView/AvCharData.h"
 #include "Vq/AgentView/AvCharModel.h"
 #include "Vq/AgentView/AvCharLink.h"
+#include "Vq/AgentView/AvShadow.h"
 
 // View state bits of a character view.
 enum : uint32_t {
@@ -87,6 +88,8 @@ public:
     // The bar's four quads for its fill and style.
     void BuildHealthBarGeometry();
     void DrawHealthBar(const MathVec3& position, TArray<HGrModel>* models);
+    // The ground shadow of the frame (made, updated or closed); true when it animated the model by step.
+    bool UpdateShadow(float elapsed, float step, float distance);
 
     // ---- Damage, status, death and resurrection (AvCharDamage.cpp)
     // Effect 2 {source, amount, change, kind, flags}; a positive amount without flag 2 is logged at Error
@@ -135,6 +138,7 @@ public:
     uint32_t m_animFlags = 0;
     uint32_t m_viewFlags = 0;
     CharHealthBar m_healthBar;
+    HShadow m_shadow = nullptr; // the ground shadow, made on first need
     uint32_t m_playerId;
     uint8_t m_comboState = 0;
     uint8_t m_allegiance;

@@ -99,9 +99,9 @@ void CChar::SetAnimation(unsigned animation, uint32_t seqId, int seqIndex, float
     m_animFlags = (m_animFlags & ~clearBits) | setBits;
     if (m_playerId && ((before ^ m_animFlags) & AV_ANIM_MUSIC)) {
         if (m_animFlags & AV_ANIM_MUSIC)
-            AvMusicAddCue(seqId, &m_position);
+            AvMusicAddCue(m_agentId, &m_position, seqId);
         else
-            AvMusicRemoveCue(&m_position);
+            AvMusicRemoveCue(m_agentId);
     }
     m_animation = animation;
     PlaySequence(seqId, seqIndex, duration);
@@ -226,7 +226,7 @@ void CChar::OnSequenceEnd(unsigned animation) {
     case 62:
         while (ActionChar* action = m_actionQueue.Head()) ReleaseAction(action);
         if (m_viewFlags & AV_CHAR_FOCUS) FrameBroadcastMsg(ANIM_MSG_DIED, (uintptr_t)&m_agentId, nullptr);
-        AvShadowFadeOut(m_agentId, ANIM_SHADOW_FADE);
+        AvShadowFadeOut(m_shadow, ANIM_SHADOW_FADE);
         break;
     default:
         if (animation >= 41 && animation <= 52) {
@@ -293,13 +293,16 @@ void CChar::Footstep(unsigned foot) {
         }
     }
     if (surface == 0) surface = m_plane ? 12 : 4;
-    AvSoundPlayFootstep(m_model, foot, GetPrimaryProfession(), surface / 4, &m_position);
-    AvSoundPlayArmour(GetArmourSound(3) | GetArmourSound(2), &m_position);
+    const uint32_t focus = m_viewFlags & AV_CHAR_FOCUS;
+    AvSoundPlayFootstep(m_model, foot, GetPrimaryProfession(), surface / 4, &m_position, focus);
+    // Why the foot as the rustle's kind: each foot has its own of the two rustle files of a material.
+    AvSoundPlayArmour(foot, GetArmourSound(3) | GetArmourSound(2), &m_position, focus);
     MathVec3 at = m_position;
     if (!(m_modelCount && m_model &&
           AvGetActionPoint(m_model, foot ? ANIM_POINT_FOOT_1 : ANIM_POINT_FOOT_0, &at)))
         at = m_position;
-    AvFootprintAdd(&at, m_facing, m_scale, AvCharPrintKind((m_viewFlags & AV_CHAR_FEMALE) != 0, foot));
+    AvFootprintAdd(&m_groundCache, &at, m_facing, m_scale,
+                   AvCharPrintKind((m_viewFlags & AV_CHAR_FEMALE) != 0, foot));
 }
 
 // ---- Emotes, gestures, poses, cut-scenes

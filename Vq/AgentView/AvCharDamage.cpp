@@ -405,7 +405,7 @@ void CChar::SetDead(bool dead) {
     SetGroundAligned(false);
     AvManagerApplyNameTagMasks(this);
     RefreshBarColor();
-    AvShadowFadeOut(m_agentId, 0);
+    AvShadowFadeOut(m_shadow, 0);
     PlayAnimation(DAMAGE_ANIM_RESURRECT);
     if (m_viewFlags & AV_CHAR_FOCUS) {
         const uint32_t record[1] = {m_agentId};

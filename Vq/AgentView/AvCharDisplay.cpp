@@ -44,6 +44,8 @@ constexpr float DISPLAY_HIT_TOP_ALIVE = 0.8f, DISPLAY_HIT_TOP_DEAD = 0.2f;
 constexpr float DISPLAY_STEP_LIMIT = 10000; // seconds of sequence time one render may step
 constexpr uint32_t DISPLAY_BAR_FLAGS = AV_FLAG_TARGETED | AV_FLAG_HIGHLIGHTED | AV_FLAG_EMPHASISED;
 constexpr float DISPLAY_BAR_NEAR = 100, DISPLAY_BAR_FAR = 3000;
+constexpr uint32_t DISPLAY_FILE_NO_SHADOW = 0x20;    // model file flag
+constexpr uint32_t DISPLAY_STATUS_NO_SHADOW = 0x1000; // status bit
 constexpr float DISPLAY_BAR_RAISE = 16, DISPLAY_POINTER_RAISE = 29, DISPLAY_POINTER_BOB = 2.5f;
 constexpr float DISPLAY_BAR_SCALE_STYLED = 2.25f, DISPLAY_POINTER_SCALE = 1.5f;
 
@@ -215,12 +217,15 @@ unsigned CChar::Render(bool notVisible, float elapsed, TArray<HGrModel>* models)
     ApplySequence();
     if (notVisible) {
         // The sequences go on while the character is out of sight.
+        HandleCloseIfValid(m_shadow);
+        m_shadow = nullptr;
         ModelAnimate(m_model, step, nullptr, 0);
         return 0;
     }
+    const float distance = AvManagerGetCameraDistance(m_position);
+    if (UpdateShadow(elapsed, step, distance)) step = 0;
     ModelAnimate(m_model, step, models, 0);
     const CharStat& health = m_dataVisible.stats[AV_CHAR_STAT_HEALTH];
-    const float distance = AvManagerGetCameraDistance(m_position);
     if (!(m_viewFlags & (AV_CHAR_DEAD | AV_CHAR_OWN)) && AvMapGetKind() != MISSION_MAP_OUTPOST &&
         distance >= DISPLAY_BAR_NEAR && distance <= DISPLAY_BAR_FAR && AvManagerSelectionIsEnabled() &&
         ((m_flags & DISPLAY_BAR_FLAGS) || std::min(health.cap, health.value) < 1))
@@ -231,6 +236,18 @@ unsigned CChar::Render(bool notVisible, float elapsed, TArray<HGrModel>* models)
         RefreshCape();
     }
     return 1;
+}
+
+bool CChar::UpdateShadow(float elapsed, float step, float distance) {
+    if ((ModelGetFileFlags(m_model) & DISPLAY_FILE_NO_SHADOW) || !m_modelCount ||
+        !(distance < AvShadowGetDistanceLimit()) || (m_dataVisible.status & DISPLAY_STATUS_NO_SHADOW)) {
+        HandleCloseIfValid(m_shadow);
+        m_shadow = nullptr;
+        return false;
+    }
+    if (!m_shadow) m_shadow = AvShadowCreate(m_model, &m_position, (m_viewFlags & AV_CHAR_FOCUS) != 0);
+    if (!m_shadow) return false;
+    return AvShadowUpdate(m_shadow, m_model, &m_position, m_plane, elapsed, step, distance) != 0;
 }
 
 void CChar::BuildHealthBarGeometry() {

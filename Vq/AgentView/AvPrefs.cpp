@@ -1,22 +1,17 @@
 // AvPrefs.cpp: the agent view's preference switch that the graphics options and the interface's start-up
-// use: preference 0, the shadow quality, which outlives the maps.
+// use: preference 0, the shadow quality (the shadows' own, which outlives the maps).
 #include "Vq/AgentView/AgentView.h"
 
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Log.h"
+#include "Vq/AgentView/AvShadow.h"
 
 #include <cstdint>
-
-namespace {
-
-uint32_t s_avPrefShadowQuality = 0;
-
-} // namespace
 
 uint32_t AvGetPref(unsigned pref) {
     switch (pref) {
     case AV_PREF_SHADOW_QUALITY:
-        return s_avPrefShadowQuality;
+        return AvShadowGetQuality();
     default:
         ASSERT_NO_CASE(pref);
     }
@@ -28,10 +23,10 @@ void AvSetPref(unsigned pref, uint32_t value) {
         // Why: the value comes from the preference file; a quality past the highest names no shadow set-up.
         if (value > AV_SHADOW_QUALITY_MAX) {
             LogMsg(LOG_ERROR, "AvSetPref: shadow quality %u is past %u; keeping %u", value,
-                   AV_SHADOW_QUALITY_MAX, s_avPrefShadowQuality);
+                   AV_SHADOW_QUALITY_MAX, AvShadowGetQuality());
             return;
         }
-        s_avPrefShadowQuality = value;
+        AvShadowSetQuality(value);
         return;
     default:
         ASSERT_NO_CASE(pref);

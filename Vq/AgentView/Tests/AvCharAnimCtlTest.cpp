@@ -96,11 +96,17 @@ TEST_F(AvCharAnimCtlTest, SequenceEndRows) {
 
 TEST_F(AvCharAnimCtlTest, TheEndOfDyingReleasesEveryQueuedAction) {
     CChar* view = MakeChar(5);
+    Frame(0.01f);
+    Frame(0.01f); // drawn once, then its shadow
+    ASSERT_TRUE(view->m_shadow);
     view->m_actionQueue.Head(); // the queue exists from the start
     for (unsigned i = 0; i < 3; ++i) ASSERT_TRUE(view->QueueAction(AV_ACTION_EMOTE));
     view->OnSequenceEnd(62);
     EXPECT_TRUE(view->m_actionQueue.Empty());
-    EXPECT_TRUE(Called("AvShadowFadeOut 5 5"));
+    AvShadowInfo shadow;
+    AvShadowGetInfo(view->m_shadow, &shadow);
+    EXPECT_EQ(shadow.fade, 1.0f);
+    EXPECT_FLOAT_EQ(shadow.rate, 1 / 5.0f); // out over five seconds
 }
 
 TEST_F(AvCharAnimCtlTest, ARepeatedLoopingEmoteChangesNothing) {

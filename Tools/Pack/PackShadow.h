@@ -1,0 +1,11 @@
+// PackShadow.h: the blob shadow picture the agent view lays under characters whose shadow is not a texture.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+constexpr uint32_t PACK_SHADOW_BLOB_ID = 9087;
+
+// Stores the blob (TGA, 64 x 64: white, opaque at the centre and clear from the rim outward, as the
+// silhouette pictures are white on clear) into the default archive. False with the reason in error.
+bool PackShadowArt(std::string* error);
