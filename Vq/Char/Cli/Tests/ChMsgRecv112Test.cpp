@@ -5,9 +5,10 @@
 #include "Engine/Text/Text.h"
 #include "Vq/AgentView/AvChar.h"
 #include "Vq/AgentView/AvManager.h"
+#include "Vq/AgentView/AvModules.h"
 #include "Vq/Char/CharMsgUi.h"
-#include "Vq/Char/Cli/ChCliMap.h"
 #include "Vq/Char/Cli/ChCliHero.h"
+#include "Vq/Char/Cli/ChCliMap.h"
 #include "Vq/Char/Cli/ChCliModules.h"
 #include "Vq/Char/Cli/ChCliValues.h"
 #include "Vq/Char/Cli/Tests/ChCliTestObject.h"
@@ -84,8 +85,8 @@ std::string ChRecvMarker(uint32_t id) {
 std::string ChRecvCompletion() {
     std::string out = "completion";
     for (uint32_t mission : {0u, 7u, 9u})
-        out += " " + std::to_string(mission) + ":" + std::to_string(CharCliMissionGetCompletion(mission)) + "," +
-               std::to_string(CharCliMissionGetBonusCompletion(mission));
+        out += " " + std::to_string(mission) + ":" + std::to_string(CharCliMissionGetCompletion(mission)) +
+               "," + std::to_string(CharCliMissionGetBonusCompletion(mission));
     return out;
 }
 
@@ -148,9 +149,10 @@ std::string ChRecvHero(uint32_t hero) {
         for (unsigned i = 0; i < count; ++i) out += (i ? " " : "") + std::to_string(words[i]);
         return out + "]";
     };
-    return "hero " + std::to_string(r->hero) + " " + std::to_string(r->level) + " " + list(4, r->values) + " " +
-           std::to_string(r->trailing) + " " + list(r->listCount, r->list) + " " + std::to_string(r->flags) + " " +
-           std::to_string(r->appearanceSet) + " " + list(CHAR_HERO_RECORD_WORDS, r->appearanceItems) + " " +
+    return "hero " + std::to_string(r->hero) + " " + std::to_string(r->level) + " " + list(4, r->values) +
+           " " + std::to_string(r->trailing) + " " + list(r->listCount, r->list) + " " +
+           std::to_string(r->flags) + " " + std::to_string(r->appearanceSet) + " " +
+           list(CHAR_HERO_RECORD_WORDS, r->appearanceItems) + " " +
            list(CHAR_HERO_RECORD_WORDS, r->appearanceDyes) + " [" + ChRecvUtf8(r->name) + "]";
 }
 
@@ -302,13 +304,6 @@ TEST_F(ChMsgRecv112Test, EveryMessageReachesItsReceiverWithItsFieldsInOrder) {
          [this] { return "list0 " + std::to_string(m_context->accumIntList[0].Count()); }},
         {RxId(133) + RxU8(4), "ui 100000b8 4 2 1 2"},
         {RxId(132) + RxL32({3}) + RxId(216) + RxL32({9}) + RxId(134) + RxU8(5), "ui 100000b9 5 1 3 9"},
-        {RxId(135) + RxU8(1) + RxU32(2) + RxU32(3) + RxU32(4) + RxU32(5) + RxU32(6) + RxU32(7) + RxU32(8) +
-             RxU16(9) + RxU16(10) + RxU16(11) + RxU16(12) + RxU16(13) + RxU8(14) + RxU8(15) + RxU8(16) +
-             RxU8(17) + RxU8(18),
-         "AvMannequinSet 1 2 3 [4 5 6 7 8] [9 10 11 12 13] [14 15 16 17 18]"},
-        {RxId(136) + RxU8(1), "AvMannequinClear 1"},
-        {RxId(137) + RxU8(1) + RxF32(1) + RxF32(2) + RxF32(3) + RxF32(4) + RxF32(5),
-         "AvMannequinPlace 1 4,5 1,2,3"},
         // A 32 x 16 grid in one band of 4 bytes: no blocks, then 32 explored ones (the whole first word).
         {RxId(139) + RxU32(32) + RxU32(16) + RxU32(4), "grid 0 0", ChRecvGrid},
         {RxId(138) + RxL32({0x1F000002}), "grid 32 16 ffffffff 0 0 0", ChRecvGrid},
@@ -541,4 +536,54 @@ TEST_F(ChMsgRecv112Test, CollectedScoreValuesAndResultEntriesAreBounded) {
     const std::vector<ChCliTestMsg> shown = Messages(CHAR_UI_PENDING_RECORDS);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].words[1], CHAR_PENDING_RECORDS_LIMIT);
+}
+
+namespace {
+
+// The figures the agent view's mannequins ask the composites for, as the receivers' log.
+std::string s_chRecvFigures;
+
+class CChRecvFigure : public CRefObject {
+public:
+    ~CChRecvFigure() override { s_chRecvFigures += "; closed"; }
+};
+
+std::string ChRecvFigures() {
+    std::string out =
+        s_chRecvFigures.size() > 2 && s_chRecvFigures[0] == ';' ? s_chRecvFigures.substr(2) : s_chRecvFigures;
+    s_chRecvFigures.clear();
+    return out;
+}
+
+} // namespace
+
+TEST_F(ChMsgRecv112Test, MannequinMessagesPlaceSetAndClearTheAgentViewsFigures) {
+    const AvModuleHooks saved = g_avModuleHooks;
+    g_avModuleHooks.cpsCreatePlayer = [](uint32_t createFlags, uint32_t, uint32_t appearance,
+                                         const MathVec3* position, HModel* model, float* scale) -> HHandle {
+        char line[96];
+        snprintf(line, sizeof(line), "; figure %u %u at %g,%g,%g", createFlags, appearance,
+                 (double)position->x, (double)position->y, (double)position->z);
+        s_chRecvFigures += line;
+        if (model) *model = nullptr;
+        if (scale) *scale = 1;
+        return HandleCreate(new CChRecvFigure, "HChRecvFigure", 0, nullptr, nullptr);
+    };
+    g_avModuleHooks.cpsSetItem = [](HHandle, uint32_t compositeId, uint32_t dyeColor, uint32_t dyeByte) {
+        s_chRecvFigures += "; item " + std::to_string(compositeId) + " " + std::to_string(dyeColor) + " " +
+                           std::to_string(dyeByte);
+    };
+    const std::string set = RxId(135) + RxU8(1) + RxU32(2) + RxU32(3) + RxU32(4) + RxU32(5) + RxU32(6) +
+                            RxU32(7) + RxU32(8) + RxU16(9) + RxU16(10) + RxU16(11) + RxU16(12) + RxU16(13) +
+                            RxU8(14) + RxU8(15) + RxU8(16) + RxU8(17) + RxU8(18);
+    Run({
+        {set, "figure 2 2 at 0,0,0; item 4 9 14; item 5 10 15; item 6 11 16", ChRecvFigures},
+        {RxId(136) + RxU8(1), "closed", ChRecvFigures},
+        // The place waits for the next figure of the slot.
+        {RxId(137) + RxU8(1) + RxF32(1) + RxF32(2) + RxF32(3) + RxF32(4) + RxF32(5), "", ChRecvFigures},
+        {set, "figure 2 2 at 1,2,3; item 4 9 14; item 5 10 15; item 6 11 16", ChRecvFigures},
+    });
+    AvMannequinClear(1);
+    ChRecvFigures();
+    g_avModuleHooks = saved;
 }
