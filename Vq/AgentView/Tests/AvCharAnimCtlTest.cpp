@@ -1,14 +1,19 @@
 // AvCharAnimCtlTest.cpp: animation control and equipment of a character view on a running agent view with
 // the fixture character model: the scale limit, the sequence-end rows, the looping emote, the end of dying,
 // the footstep's calls, held items and their overrides, a transformation and back, capes and glows.
+#include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/StandIn.h"
 #include "Engine/Model/MdlInstance.h"
 #include "Engine/Model/Tests/MdlPackWriter.h"
+#include "Engine/Model/Tests/MdlWriter.h"
+#include "Vq/AgentView/AvFootprint.h"
 #include "Vq/AgentView/AvSeq.h"
+#include "Vq/AgentView/AvSound.h"
 #include "Vq/AgentView/Tests/AvTestScene.h"
 #include "Vq/Const/ConstText.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -146,29 +151,72 @@ TEST_F(AvCharAnimCtlTest, CutScenesPlayAboveEverythingButDeath) {
 TEST_F(AvCharAnimCtlTest, FootstepsSoundAndLeavePrintsByFootAndSex) {
     CChar* view = MakeChar(5);
     view->Footstep(1);
-    EXPECT_TRUE(Called("AvSoundPlayFootstep model 1 "));
-    EXPECT_TRUE(Called("AvSoundPlayArmour 0x8 "));
-    ASSERT_FALSE(s_calls.empty());
-    EXPECT_EQ(s_calls.back().substr(s_calls.back().rfind(' ')), " 3");
+    // The print's kind by foot and sex, told by its atlas columns: foot 1 of a male figure is kind 3 (the
+    // pair at u 0 to 0.5), foot 0 of a female figure kind 0 (the pair at u 0.5 to 1).
+    auto newestPrintU = [&](unsigned before, float* uMin, float* uMax) {
+        const AvFootprintRegionInfo info = AvFootprintGetRegion(0, 0);
+        ASSERT_GT(info.vertexCount, before);
+        *uMin = 1, *uMax = 0;
+        for (unsigned i = before; i < info.vertexCount; ++i) {
+            *uMin = std::min(*uMin, info.vertices[i * info.vertexFloats + 3]);
+            *uMax = std::max(*uMax, info.vertices[i * info.vertexFloats + 3]);
+        }
+    };
+    float uMin = 0, uMax = 0;
+    ASSERT_NO_FATAL_FAILURE(newestPrintU(0, &uMin, &uMax));
+    EXPECT_GE(uMin, -1e-5f);
+    EXPECT_LE(uMax, 0.5f + 1e-5f);
+    const unsigned before = AvFootprintGetRegion(0, 0).vertexCount;
     view->m_viewFlags |= AV_CHAR_FEMALE;
+    view->m_position.x += 10; // a step away from the last print
     view->Footstep(0);
-    EXPECT_EQ(s_calls.back().substr(s_calls.back().rfind(' ')), " 0");
+    ASSERT_NO_FATAL_FAILURE(newestPrintU(before, &uMin, &uMax));
+    EXPECT_GE(uMin, 0.5f - 1e-5f);
+    EXPECT_LE(uMax, 1 + 1e-5f);
 
     // Water sounds by depth (surface kinds 32 and 36, a quarter of them handed on), but not on the mission
-    // whose water lies under a floor.
+    // whose water lies under a floor. The step's sound tells the surface: the view's model lends its place to
+    // one whose footstep event i names file 900000 + i (foot 0 of profession 0, taken as 2: i = 20 x surface
+    // - 18).
+    uint32_t events[AV_SOUND_FOOTSTEP_EVENTS];
+    MdlDesc desc;
+    for (unsigned i = 0; i < AV_SOUND_FOOTSTEP_EVENTS; ++i) {
+        events[i] = 0x5000 + i;
+        desc.soundNames.push_back(ExeTestIdPath(900000 + i));
+        desc.soundRecords.push_back({0, 0x5000 + i, i});
+    }
+    AvSoundSetFootstepEvents(events);
+    const std::vector<uint8_t> file = MdlWriteFile(desc);
+    HFile out = FileOpenId(nullptr, 700401, MDL_STREAM_EXPANDED, FILE_OPEN_WRITE, nullptr);
+    FileWrite(out, file.data(), (unsigned)file.size());
+    HandleClose(out);
+    const MathVec3 origin = {0, 0, 0};
+    HModel steps = ModelCreate(ExeTestIdPath(700401).c_str(), &origin, MODEL_CREATE_NO_SOUNDS, nullptr);
+    static std::vector<uint32_t> s_steps;
+    static const AvSoundObserver observer = {
+        [](const wchar* path, uint32_t, const MathVec3&, float) {
+            s_steps.push_back(ExtractArchiveFileId(path, nullptr));
+        },
+        [](uint32_t, int32_t) {}};
+    AvSoundSetObserverForTest(&observer);
+    HModel own = view->m_model;
+    view->m_model = steps;
     const struct {
-        uint32_t flags, mission;
-        const char* step;
-    } water[] = {{AV_CHAR_IN_WATER, 0, "AvSoundPlayFootstep model 0 0 8 "},
-                 {AV_CHAR_IN_WATER | AV_CHAR_SUBMERGED, 0, "AvSoundPlayFootstep model 0 0 9 "},
-                 {AV_CHAR_IN_WATER, 677, "AvSoundPlayFootstep model 0 0 1 "}};
+        uint32_t flags, mission, file;
+    } water[] = {{AV_CHAR_IN_WATER, 0, 900142},
+                 {AV_CHAR_IN_WATER | AV_CHAR_SUBMERGED, 0, 900162},
+                 {AV_CHAR_IN_WATER, 677, 900002}};
     for (const auto& c : water) {
-        s_calls.clear();
+        s_steps.clear();
         view->m_viewFlags = (view->m_viewFlags & ~(AV_CHAR_IN_WATER | AV_CHAR_SUBMERGED)) | c.flags;
         g_avTestModules.missionId = c.mission;
         view->Footstep(0);
-        EXPECT_TRUE(Called(c.step)) << c.step << " got " << (s_calls.empty() ? "" : s_calls[0]);
+        EXPECT_EQ(s_steps, std::vector<uint32_t>{c.file}) << c.file;
     }
+    view->m_model = own;
+    AvSoundSetObserverForTest(nullptr);
+    AvSoundSetFootstepEvents(nullptr);
+    HandleClose(steps);
 }
 
 TEST_F(AvCharAnimCtlTest, HeldItemsSetKindAndSoundAndUnknownItemsAreRefused) {

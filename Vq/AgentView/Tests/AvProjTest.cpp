@@ -20,18 +20,32 @@ namespace {
 constexpr uint32_t PROJ_TEST_FILE = 910101;
 
 std::vector<std::string> s_projCalls; // "receiver args" of the stand-ins
+constexpr uint32_t PROJ_TEST_IMPACT_FILE = 910102; // the model's impact sound (agent event 0)
+std::vector<MathVec3> s_projSounds;         // where the sounds of that file played
+const AvSoundObserver PROJ_TEST_SOUNDS = {
+    [](const wchar* file, uint32_t flags, const MathVec3& position, float) {
+        if (ExtractArchiveFileId(file, nullptr) == PROJ_TEST_IMPACT_FILE && flags == AV_SOUND_FLAGS)
+            s_projSounds.push_back(position);
+    },
+    [](uint32_t, int32_t) {}};
 
 class AvProjTest : public AvTestScene {
 protected:
     void SetUp() override {
         AvTestScene::SetUp();
         s_projCalls.clear();
+        s_projSounds.clear();
         StandInSetRecorder([](const char* receiver, const char* args) {
             s_projCalls.push_back(std::string(receiver) + " " + args);
         });
+        AvSoundSetObserverForTest(&PROJ_TEST_SOUNDS);
         MdlDesc desc;
         desc.sequenceRecords.push_back({AV_PROJ_FLIGHT_ANIMATION, 0, 10000});
         desc.actionPoints = 0;
+        desc.soundNames = {ExeTestIdPath(PROJ_TEST_IMPACT_FILE)};
+        desc.soundRecords.resize(1);
+        desc.soundRecords[0].sequence = 0;
+        desc.soundRecords[0].key = 0x300F0AA8; // agent event 0
         const std::vector<uint8_t> file = MdlWriteFile(desc);
         HFile out = FileOpenId(nullptr, PROJ_TEST_FILE, MDL_STREAM_EXPANDED, FILE_OPEN_WRITE, nullptr);
         FileWrite(out, file.data(), (unsigned)file.size());
@@ -46,6 +60,7 @@ protected:
         AvProjShutdown();
         HandleClose(m_keeper);
         StandInSetRecorder(nullptr);
+        AvSoundSetObserverForTest(nullptr);
         MapFakeGetScript().terrainLine.clear();
         MapFakeGetScript().terrainLineFound = true;
         AvTestScene::TearDown();
@@ -163,28 +178,40 @@ TEST_F(AvProjTest, ArrivalPlaysTheImpactSoundUnlessAHitchPassesItBySecond) {
     EXPECT_EQ(AvProjFlyingCount(), 2u);
     Step(1.1f); // 0.6 s past the arrival
     EXPECT_EQ(AvProjFlyingCount(), 0u);
-    EXPECT_EQ(Calls("AvSoundPlayEvent"), 2u); // both ended within a second of their arrival
-    s_projCalls.clear();
+    EXPECT_EQ(s_projSounds.size(), 2u); // both ended within a second of their arrival
+    s_projSounds.clear();
     ASSERT_NE(Fly({0, 0, 0}, {1000, 0, 0}, 1), nullptr);
     Step(0.1f);
     Step(1.95f); // 1.05 s past the arrival
     EXPECT_EQ(AvProjFlyingCount(), 0u);
-    EXPECT_EQ(Calls("AvSoundPlayEvent"), 0u);
+    EXPECT_TRUE(s_projSounds.empty());
     // A short hitch sounds at the end point.
     ASSERT_NE(Fly({0, 0, 0}, {1000, 0, 0}, 1), nullptr);
     Step(1.5f);
-    ASSERT_EQ(s_projCalls.size(), 1u);
-    EXPECT_EQ(s_projCalls[0], "AvSoundPlayEvent model 0 1000,0,0 0");
+    ASSERT_EQ(s_projSounds.size(), 1u);
+    EXPECT_EQ(s_projSounds[0].x, 1000);
+    EXPECT_EQ(s_projSounds[0].y, 0);
+    EXPECT_EQ(s_projSounds[0].z, 0);
 }
 
 TEST_F(AvProjTest, StreakStartsOnTheFirstUpdateForTheRestOfTheFlight) {
     AvProjectile* proj = Fly({0, 0, 0}, {1000, 0, 0}, 2);
     ASSERT_NE(proj, nullptr);
     AvProjSetStreak(proj, 3);
+    // The fixture's model has no streak points: the projectile's two points are scripted.
+    AvStreakSetPointSourceForTest([](HModel, unsigned, MathVec3 points[2]) {
+        points[0] = {0, 0, -5};
+        points[1] = {0, 0, 5};
+        return 1u;
+    });
     Step(0.5f);
     Step(0.5f);
-    ASSERT_EQ(Calls("AvStreakCreate"), 1u);
-    EXPECT_EQ(s_projCalls[0], "AvStreakCreate 3 model 1.5 1 1");
+    ASSERT_EQ(AvStreakGetCount(), 1u);
+    // Class 3 makes 128 segments over the 1.5 s left of the flight: half of them in 0.75 s.
+    TArray<HGrModel> drawn;
+    AvStreakUpdateAll(0.75f, &drawn);
+    EXPECT_EQ(AvStreakGetInfo(0).count, 64u);
+    AvStreakSetPointSourceForTest(nullptr);
     // Records are reused: the next projectile takes the one that landed.
     Step(2);
     EXPECT_EQ(Fly({0, 0, 0}, {1000, 0, 0}, 2), proj);

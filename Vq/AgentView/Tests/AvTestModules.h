@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Base/Rtl/Exe/File.h"
+#include "Vq/AgentView/AvMap.h"
 #include "Vq/AgentView/AvModules.h"
 
 #include <array>
@@ -20,13 +21,25 @@ struct AvTestFigure {
     std::vector<std::pair<std::vector<uint32_t>, uint32_t>> emblems; // cape words (none: empty), team colour
 };
 
+// The mission module's map kind. The agent view reads it into its map context when it starts; a test that
+// sets another kind moves to a map of that kind as far as the context goes, so the context reads it again.
+struct AvTestMapKind {
+    uint32_t value = MISSION_MAP_GAME;
+    AvTestMapKind& operator=(uint32_t kind) {
+        value = kind;
+        AvMapStart();
+        return *this;
+    }
+    operator uint32_t() const { return value; }
+};
+
 struct AvTestModuleState {
     std::map<uint32_t, std::array<uint32_t, CHAR_DATA_WORDS>> classData; // by class id
     std::map<uint32_t, uint32_t> allegiance;                             // by agent; 1 when missing
     std::map<std::pair<uint32_t, unsigned>, uint32_t> equipment;         // by agent and property
     std::set<uint32_t> displayed;                                        // agents the character module shows
     std::map<uint32_t, uint32_t> playerAgents;                           // by player id
-    uint32_t mapKind = MISSION_MAP_GAME;
+    AvTestMapKind mapKind;
     uint32_t playerId = 0;
     uint32_t observer = 0;
     std::set<uint32_t> partyPlayers, partyNpcs, partyHeroes; // player ids; agents; agents
@@ -98,7 +111,7 @@ inline void AvTestModulesInstall() {
     h.charAppearanceUnpack = [](unsigned slot, uint32_t appearance) -> uint32_t {
         return (appearance >> (4 * slot)) & 0xF;
     };
-    h.missionGetMap = []() { return g_avTestModules.mapKind; };
+    h.missionGetMap = []() { return g_avTestModules.mapKind.value; };
     h.missionGetPlayerId = []() { return g_avTestModules.playerId; };
     h.missionIsObserver = []() { return g_avTestModules.observer; };
     h.partyFindPlayer = [](uint32_t player) -> uint32_t {
