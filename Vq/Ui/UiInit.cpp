@@ -28,7 +28,7 @@
 #include "Vq/Net/Cli/GcPlatform.h"
 #include "Vq/Param/Param.h"
 #include "Vq/Pref/Pref.h"
-#include "Vq/Ui/Game/UiGameStandIn.h"
+#include "Vq/Ui/Game/GmCam.h"
 #include "Vq/Ui/UiContext.h"
 #include "Vq/Ui/UiInput.h"
 #include "Vq/Ui/UiLanguage.h"
@@ -325,7 +325,7 @@ uint32_t UiInitialize(LogQueue*, const ClientLogin* login) {
 
     UiInitStep("init", 14);
     GmCamSetFov((float)PrGetValue(PREF_VALUE_CAMERA_FOV));
-    GmCamSetRotationSpeed((float)PrGetValue(PREF_VALUE_CAMERA_ROTATION_SPEED) / 100.0f);
+    GmCamSetLookSensitivity((float)PrGetValue(PREF_VALUE_CAMERA_ROTATION_SPEED) / 100.0f);
     AvSetPref(AV_PREF_SHADOW_QUALITY, login->shadowQuality);
 
     UiInitStep("init", 15);

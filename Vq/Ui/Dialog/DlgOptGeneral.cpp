@@ -10,7 +10,7 @@
 #include "Vq/Ui/Controls/UiCtlFamily.h"
 #include "Vq/Ui/Controls/UiCtlSkin.h"
 #include "Vq/Ui/Dialog/DlgOptPage.h"
-#include "Vq/Ui/Game/UiGameStandIn.h"
+#include "Vq/Ui/Game/GmCam.h"
 #include "Vq/Ui/UiError.h"
 #include "Vq/Ui/UiLanguage.h"
 #include "Vq/Ui/UiMsg.h"
@@ -357,7 +357,7 @@ void DlgOptGeneralOnSlider(uint32_t code, int32_t value) {
         const uint32_t stored = (uint32_t)std::clamp(value, slider.min, slider.max);
         PrSetValue(slider.pref, stored);
         if (code == DLG_OPT_GENERAL_CHILD_CAMERA_FOV) GmCamSetFov((float)stored);
-        if (code == DLG_OPT_GENERAL_CHILD_CAMERA_ROTATE) GmCamSetRotationSpeed((float)stored / 100);
+        if (code == DLG_OPT_GENERAL_CHILD_CAMERA_ROTATE) GmCamSetLookSensitivity((float)stored / 100);
     }
 }
 

@@ -6,7 +6,7 @@
 
 #include "Vq/Lang/Lang.h"
 #include "Vq/Ui/Dialog/OptDlg.h"
-#include "Vq/Ui/Game/UiGameStandIn.h"
+#include "Vq/Ui/Game/GmCamLocal.h"
 #include "Vq/Ui/Tests/OptDlgTestPages.h"
 #include "Vq/Ui/Tests/UiPlaceTestPref.h"
 #include "Vq/Ui/UiError.h"
@@ -114,7 +114,8 @@ protected:
         });
         DlgOptGeneralSetTerritoryForTest([] { return s_generalWorld.territory; });
         m_pages = std::make_unique<COptDlgTestPages>(OPT_PAGE_GENERAL, DlgOptGeneralProc);
-        UiGameStandInResetForTest();
+        GmCamSetFov(75);
+        GmCamSetLookSensitivity(1);
         InContext([&] {
             m_listener = FrameCreate(0, FRAME_STYLE_HIDDEN, 0, GeneralTestListener, 0, nullptr);
             FrameSubscribeMsg(m_listener, UI_MSG_CHAT_LANGUAGE_MODE);
@@ -508,6 +509,6 @@ TEST_F(DlgOptGeneralTest, ListsAndSlidersWriteTheirPreferences) {
         Pass();
         InContext([&] { EXPECT_EQ(PrGetValue(s.pref), (uint32_t)s.value); });
     }
-    EXPECT_EQ(UiGameStandInGet().fov, 90.0f);
-    EXPECT_EQ(UiGameStandInGet().rotationSpeed, 1.5f);
+    EXPECT_FLOAT_EQ(GmCamGetFov(), 90 * 3.1415927f / 180);
+    EXPECT_EQ(GmCamGetLookSensitivity(), 1.5f);
 }

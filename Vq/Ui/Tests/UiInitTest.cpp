@@ -27,7 +27,7 @@
 #include "Vq/Pref/Pref.h"
 #include "Vq/Pref/PrefLocal.h"
 #include "Vq/Pref/Tests/PrefQuietSeams.h"
-#include "Vq/Ui/Game/UiGameStandIn.h"
+#include "Vq/Ui/Game/GmCamLocal.h"
 #include "Vq/Ui/Pregame/Tests/UiPregameQuiet.h"
 #include "Vq/Ui/Ui.h"
 #include "Vq/Ui/UiInitLocal.h"
@@ -108,7 +108,8 @@ public:
         s_uiInitTestRefused = 0;
         s_uiInitTestMock = nullptr;
         s_uiInitTestAlert.clear();
-        UiGameStandInResetForTest();
+        GmCamSetFov(75);
+        GmCamSetLookSensitivity(1);
         UiInitResetForTest();
         UiInitSetSeamsForTest(&UI_INIT_TEST_SEAMS);
         UiInitSetStepObserverForTest(UiInitTestObserve);
@@ -238,9 +239,8 @@ TEST_F(UiInitTest, HandsTheToolkitTheKeyMapStylesAndSettings) {
         EXPECT_EQ(style->markupTag, row.name);
     }
 
-    const UiGameStandInState& game = UiGameStandInGet();
-    EXPECT_EQ(game.fov, (float)PrGetValue(PREF_VALUE_CAMERA_FOV));
-    EXPECT_FLOAT_EQ(game.rotationSpeed, (float)PrGetValue(PREF_VALUE_CAMERA_ROTATION_SPEED) / 100.0f);
+    EXPECT_FLOAT_EQ(GmCamGetFov(), (float)PrGetValue(PREF_VALUE_CAMERA_FOV) * 3.1415927f / 180);
+    EXPECT_FLOAT_EQ(GmCamGetLookSensitivity(), (float)PrGetValue(PREF_VALUE_CAMERA_ROTATION_SPEED) / 100.0f);
     EXPECT_EQ(AvGetPref(AV_PREF_SHADOW_QUALITY), 3u);
     EXPECT_FALSE(FrameHandheldLayout());
     // The inline-image texture is file 192402's, shared by name, in cells of 16 x 16.
