@@ -505,8 +505,8 @@ void CChar::ApplyEffect(EffectChar* effect) {
             attacker->EnterAlert();
             const bool eitherFocus = focus && (focus == m_agentId || focus == attacker->m_agentId);
             static const uint8_t s_slots[8] = {2, 2, 2, 3, 3, 4, 5, 6};
-            AvSoundPlayScript(attacker->m_weaponSound, GetArmourSound(s_slots[RandomUnsigned() & 7]), &m_position,
-                              reason, eitherFocus);
+            AvSoundPlayScript(attacker->m_weaponSound, GetArmourSound(s_slots[RandomUnsigned() & 7]), reason,
+                              &m_position, eitherFocus);
             if (reason == 0) ShowHitSpark(source, 1);
         }
         if (focus && source == focus) ShowEffectText(AvEffectAvoidedText(reason), AV_COLOUR_AVOIDED, 9, 2);

@@ -198,7 +198,7 @@ void CChar::ShowHit(uint32_t target, uint32_t flags, uint32_t soundItem) {
         (flags & FIGHT_HIT_ITEM_SOUND) ? AvSoundClassOfItemType(soundItem) : m_weaponSound;
     if (!(flags & FIGHT_HIT_SILENT)) {
         const uint32_t armour = view->GetArmourSound(FIGHT_ARMOUR_SLOTS[RandomUnsigned() & 7]);
-        AvSoundPlayImpact(weaponSound, armour, &view->m_position, value, critical, down, eitherFocus);
+        AvSoundPlayImpact(m_model, weaponSound, armour, &view->m_position, value, critical, down, eitherFocus);
     }
     view->ShowHitSpark(m_agentId, 2 * critical);
     if ((flags & AV_EFFECT_KILLING_BLOW) || (view->m_animFlags & FIGHT_NO_REACTION) ||
@@ -369,7 +369,7 @@ void CChar::ActionSkillInterrupted(ActionChar* action) {
     wchar path[FILE_ID_PATH_CHARS];
     FileIdToPath(FIGHT_INTERRUPT_GHOST, path);
     AvCharStartGhostAt(this, path, m_position, 0);
-    AvSoundPlayEffect(0, &m_position);
+    AvSoundPlayEffect(0, &m_position, m_viewFlags & AV_CHAR_FOCUS);
     const uint32_t words[2] = {m_agentId, m_skill};
     FightBroadcast(FIGHT_MSG_SKILL_ENDED, words);
     ReleaseAction(action);
@@ -421,7 +421,8 @@ void CChar::LaunchProjectile(ActionChar* action) {
         if (AvProjectile* projectile = AvProjCreate(path, &start, &end, seconds, 0))
             if (m_streakClass) AvProjSetStreak(projectile, m_streakClass);
     }
-    if (m_weaponKind == FIGHT_WEAPON_KIND_BOW && seconds > 0.25f) AvSoundPlayBetween(&start, &end, seconds);
+    if (m_weaponKind == FIGHT_WEAPON_KIND_BOW && seconds > 0.25f)
+        AvSoundPlayBetween(seconds, &start, &end, m_viewFlags & AV_CHAR_FOCUS);
     AddTrigger(seconds, AV_TRIGGER_CALLBACK_POINT, source, 0);
 }
 

@@ -152,7 +152,7 @@ void CItem::FinishAppearance() {
     AvModItemGetData(m_itemId, &data);
     if (!m_glowModel && !(data.flags & AV_ITEM_DATA_NO_GLOW))
         m_glowModel = ItemModelFromFile(AV_ITEM_GLOW_FILE, &m_position);
-    AvSoundPlayFile(AvItemGetSounds(AvModItemGetType(m_itemId)).drop, &m_position);
+    AvSoundPlayFile(AvItemGetSounds(AvModItemGetType(m_itemId)).drop, &m_position, 0);
     RefreshReserved();
 }
 
@@ -329,7 +329,7 @@ void AvItemCompletePickUps(uint32_t picker) {
         CItem* view = ItemFind(entry.item);
         if (!view) continue;
         if (focus) {
-            AvSoundPlayFile(AvItemGetSounds(AvModItemGetType(view->m_itemId)).pickUp, &view->m_position);
+            AvSoundPlayFile(AvItemGetSounds(AvModItemGetType(view->m_itemId)).pickUp, &view->m_position, 0);
             AvMsgAgent msg = {view->m_itemId};
             FrameBroadcastMsg(AV_MSG_ITEM_PICKED_UP, (uintptr_t)&msg, nullptr);
         }

@@ -9,6 +9,7 @@
 #include "Engine/Text/Text.h"
 #include "Tools/Pack/PackItemArt.h"
 #include "Vq/AgentView/AvItem.h"
+#include "Vq/AgentView/AvSound.h"
 #include "Vq/AgentView/Tests/AvTestScene.h"
 
 #include <string>
@@ -20,17 +21,27 @@ namespace {
 
 constexpr uint32_t ITEM_TEST_ID = 300;
 
+std::vector<uint32_t> s_itemSounds; // the files of the sounds played, in order
+const AvSoundObserver ITEM_TEST_SOUNDS = {
+    [](const wchar* file, uint32_t, const MathVec3&, float) {
+        s_itemSounds.push_back(ExtractArchiveFileId(file, nullptr));
+    },
+    [](uint32_t, int32_t) {}};
+
 class AvItemTest : public AvTestScene {
 protected:
     void SetUp() override {
         AvTestScene::SetUp();
         s_calls.clear();
+        s_itemSounds.clear();
         StandInSetRecorder([](const char* receiver, const char* args) {
             s_calls.push_back(std::string(receiver) + " " + args);
         });
+        AvSoundSetObserverForTest(&ITEM_TEST_SOUNDS);
     }
     void TearDown() override {
         StandInSetRecorder(nullptr);
+        AvSoundSetObserverForTest(nullptr);
         AvTestScene::TearDown();
     }
     // An item of type with the fixture's model, known to the item module.
@@ -59,10 +70,10 @@ protected:
         s_calls.clear();
         return found;
     }
-    // The first word of each sound file call: the file id.
+    // The files of the sounds played since the last call.
     static std::vector<uint32_t> Sounds() {
         std::vector<uint32_t> files;
-        for (const std::string& args : TakeCalls("AvSoundPlayFile")) files.push_back((uint32_t)std::stoul(args));
+        files.swap(s_itemSounds);
         return files;
     }
     static unsigned Draw(CItem* item) {
