@@ -13,8 +13,11 @@
 #include "Vq/Ui/UiError.h"
 #include "Vq/Ui/UiInitLocal.h"
 #include "Vq/Ui/UiLanguage.h"
+#include "Vq/Ui/UiReconnect.h"
 #include "Vq/Ui/UiServices.h"
+#include "Vq/Ui/Controls/DnStat.h"
 #include "Vq/Ui/Controls/UiCtlDlg.h"
+#include "Vq/Ui/Dialog/ActDlgConciseOffer.h"
 #include "Vq/Ui/Dialog/DlgNetCancel.h"
 #include "Vq/Ui/Loading/LdFrame.h"
 #include "Vq/Ui/Skill/UiSkillIcons.h"
@@ -295,6 +298,7 @@ void UiGameOnAgentInit() {
         return;
     }
     for (uint32_t code = CONTROL_ACCOUNT_CREATE; code <= CONTROL_ERROR_FATAL; ++code) UiGameDestroyChild(code);
+    DnStatSetEnabled(1);
     const uint32_t view = FrameCreate(s_gameFrame, UI_GAME_STYLE_STAGE, CONTROL_GAME_VIEW, GmViewProc,
                                       s_missionConnectFlags, nullptr);
     FrameSetDepthLayer(view, -1);
@@ -315,6 +319,8 @@ void UiGameOnMapConnecting(const UiMsgMapConnecting* connecting) {
     if (s_gameFlags & UI_GAME_FLAG_CHAR_CREATE) return;
     s_gameFlags = 0;
     StoreSetInGame(0);
+    // The loading screen's own tracker shows the download meanwhile.
+    DnStatSetEnabled(0);
     FrameDestroyChildren(s_gameFrame);
     const LdFrameCreateParam param = {connecting->mission, connecting->sameMap, connecting->announce};
     const uint32_t loading =
@@ -385,8 +391,8 @@ void UiGameOnDisconnected(uint32_t reason) {
             FrameSendMsg(pregame, UI_PREGAME_MSG_CLOSE, 0, nullptr);
         UiGameArmDownloadMode(UI_GAME_DOWNLOAD_PREGAME);
     } else if (reason == 7 && UiGameHasReconnectRecordForCharacter()) {
-        const UiGameOfferParam param = {0, UI_GAME_TEXT_RECONNECT_LOST};
-        FrameCreate(s_gameFrame, UI_GAME_STYLE_OFFER, CONTROL_RECONNECT, UiReconnectOfferProc, (uintptr_t)&param,
+        const DlgReconnectParam param = {0, TextGet(UI_GAME_TEXT_RECONNECT_LOST)};
+        FrameCreate(s_gameFrame, UI_GAME_STYLE_OFFER, CONTROL_RECONNECT, DlgReconnectProc, (uintptr_t)&param,
                     nullptr);
         return;
     } else if (s_gameFlags & (UI_GAME_FLAG_CHAR_CREATE | UI_GAME_FLAG_LEAVE_TO_LOGIN)) {
@@ -407,8 +413,8 @@ void UiGameOnConnectResult(const UiMsgMapConnectResult* result) {
     if (result->result == 0) return;
     UiGameDestroyChild(CONTROL_NET_CANCEL);
     if ((result->result == 5 || result->result == 187) && UiGameHasReconnectRecordForCharacter()) {
-        const UiGameOfferParam param = {1, UI_GAME_TEXT_RECONNECT_TRAVEL};
-        FrameCreate(s_gameFrame, UI_GAME_STYLE_OFFER, CONTROL_RECONNECT, UiReconnectOfferProc, (uintptr_t)&param,
+        const DlgReconnectParam param = {1, TextGet(UI_GAME_TEXT_RECONNECT_TRAVEL)};
+        FrameCreate(s_gameFrame, UI_GAME_STYLE_OFFER, CONTROL_RECONNECT, DlgReconnectProc, (uintptr_t)&param,
                     nullptr);
         return;
     }
@@ -474,12 +480,13 @@ void UiGameOnAccountData(const UiAccountData* data) {
         UiCreateMessageBox(s_gameFrame, CONTROL_MESSAGE, coded, false, false);
     }
     if (s_gameCalls.hasReconnectRecord(data->characterId)) {
-        const UiGameOfferParam param = {0, UI_GAME_TEXT_RECONNECT_LOGIN};
-        FrameCreate(s_gameFrame, UI_GAME_STYLE_OFFER, CONTROL_RECONNECT_OFFER, UiReconnectOfferProc,
+        const DlgReconnectParam param = {0, TextGet(UI_GAME_TEXT_RECONNECT_LOGIN)};
+        FrameCreate(s_gameFrame, UI_GAME_STYLE_OFFER, CONTROL_RECONNECT_OFFER, DlgReconnectProc,
                     (uintptr_t)&param, nullptr);
     }
     if (PrGetFlag(UI_GAME_PREF_FLAG_SKILL_TEXT_OFFER))
-        FrameCreate(s_gameFrame, UI_GAME_STYLE_OFFER, CONTROL_SKILL_TEXT_OFFER, UiSkillTextOfferProc, 0, nullptr);
+        FrameCreate(s_gameFrame, UI_GAME_STYLE_OFFER, CONTROL_SKILL_TEXT_OFFER, ActDlgConciseSkillTextOfferProc, 0,
+                    nullptr);
 }
 
 void UiGameOpenStore(const UiGameStoreParam* param) {
@@ -643,6 +650,7 @@ void UiGameCreate(uint32_t frameId) {
     s_gameFrame = frameId;
     s_gameFlags = 0;
     s_gameDownloadArmed = 0;
+    DnStatSetEnabled(1);
     s_gameCalls.friendInit();
     s_gameCalls.missionAttach();
     ASSERT(!s_gameCalls.mapIsCreated());

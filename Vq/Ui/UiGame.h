@@ -98,12 +98,6 @@ struct UiGameCharCreateParam {
     uint32_t pregameFrame; // the pregame scene's frame id
 };
 
-// The reconnect offers' create parameter.
-struct UiGameOfferParam {
-    uint32_t kind; // 0 after a lost connection or log-in, 1 after a travel result
-    uint32_t textId;
-};
-
 // The frame procedure of "Game": created once by the root (child code 2, no base); a second one asserts.
 int32_t UiGameFrameProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
 // The single-button notice (child 11) and the two-button question (child 12) over the game message box;

@@ -1,7 +1,6 @@
-// UiAccountScreens.h: the account creation and editing screens, the in-game store and the offers the game
-// frame shows (reconnect, concise skill texts). Stand-ins until those screens are built: frames that take
-// their create parameter and notify as the real ones do when a test or the player answers them. The game
-// thread.
+// UiAccountScreens.h: the account creation and editing screens and the in-game store. Stand-ins until those
+// screens are built: frames that take their create parameter and notify as the real ones do when a test or
+// the player answers them. The game thread.
 #pragma once
 
 #include "Engine/Frame/Frame.h"
@@ -11,9 +10,6 @@
 int32_t UiAccountCreateProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
 int32_t UiAccountEditProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
 int32_t UiStoreProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result); // parameter: UiGameStoreParam*
-// The reconnect offers (children 9 and 10); parameter: UiGameOfferParam*, its text id kept as user data.
-int32_t UiReconnectOfferProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
-int32_t UiSkillTextOfferProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
 
 // The store's in-game flag: whether a store opened now belongs to a game in progress.
 void StoreSetInGame(uint32_t inGame);

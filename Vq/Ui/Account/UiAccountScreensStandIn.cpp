@@ -1,7 +1,6 @@
-// UiAccountScreensStandIn.cpp: the least bodies of the account screens, the store and the offers: each logs
+// UiAccountScreensStandIn.cpp: the least bodies of the account screens and the store: each logs
 // its creation and otherwise behaves as a plain frame; its notifications come from the player or a test.
 #include "Vq/Ui/Account/UiAccountScreens.h"
-#include "Vq/Ui/UiGame.h"
 
 #include "Base/Rtl/Log.h"
 
@@ -26,18 +25,6 @@ int32_t UiAccountEditProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
 
 int32_t UiStoreProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     return UiAccountStandInProc("UiStoreProc", hdr, msg, result);
-}
-
-int32_t UiReconnectOfferProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
-    if (hdr->msgId == FRAME_MSG_CREATE) {
-        const UiGameOfferParam* param = (const UiGameOfferParam*)*(const uintptr_t*)msg;
-        if (param) FrameSetUserData(hdr->frameId, param->textId);
-    }
-    return UiAccountStandInProc("UiReconnectOfferProc", hdr, msg, result);
-}
-
-int32_t UiSkillTextOfferProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
-    return UiAccountStandInProc("UiSkillTextOfferProc", hdr, msg, result);
 }
 
 void StoreSetInGame(uint32_t inGame) {

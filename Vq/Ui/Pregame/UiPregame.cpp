@@ -20,8 +20,10 @@
 #include "Vq/Pref/Pref.h"
 #include "Vq/Ui/Account/ActFrLogin.h"
 #include "Vq/Ui/Char/UiChSelect.h"
+#include "Vq/Ui/Controls/DnStat.h"
 #include "Vq/Ui/Char/UiChModel.h"
 #include "Vq/Ui/Char/UiChModelLocal.h"
+#include "Vq/Ui/Char/UiChPlayStyle.h"
 #include "Vq/Ui/Char/UiChSummary.h"
 #include "Vq/Ui/Pregame/UiPregameSlots.h"
 #include "Vq/Ui/UiGame.h"
@@ -100,14 +102,8 @@ void UiPregameRealSetTexMode(uint32_t mode) {
     ModelSetTexMode(mode);
 }
 
-// The screens are not built yet: an empty frame of each code holds its place.
-int32_t UiPregameEmptyScreenProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
-    return FrameCallBaseProc(hdr, msg, result);
-}
-
 const UiPregameCalls s_pregameRealCalls = {
-    // The play-style page and the download status are not built yet.
-    {ActFrLoginProc, UiCharSelectProc, UiPregameEmptyScreenProc, UiPregameEmptyScreenProc},
+    {ActFrLoginProc, UiCharSelectProc, UiChPlayStyleProc, DnStatProc},
     GcLogout,
     ChatDestroy,
     UiPregameRealPlaySound,

@@ -16,10 +16,13 @@
 #include "Vq/Ui/UiContext.h"
 #include "Vq/Ui/UiInitLocal.h"
 #include "Vq/Ui/UiMsg.h"
+#include "Vq/Ui/UiReconnect.h"
 
 #include "Base/Rtl/StandIn.h"
 #include "Base/Rtl/Str.h"
+#include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Frame/Tests/FrameInputTest.h"
+#include "Engine/Text/Text.h"
 #include "Vq/Const/ConstMission.h"
 #include "Vq/Net/Cli/Gc.h"
 #include "Vq/Pref/Pref.h"
@@ -177,6 +180,15 @@ protected:
         return state;
     }
     uint32_t Child(uint32_t code) { return FrameGetChild(m_game, code); }
+    // Whether the reconnect dialog asks with textId, and with the countdown.
+    void ExpectOffer(uint32_t offer, unsigned textId, bool countdown) {
+        TArray<wchar> coded;
+        CtlTextMlGetCodedText(FrameGetChild(offer, DLG_RECONNECT_CHILD_MESSAGE), &coded);
+        std::u16string expected;
+        InContext([&] { expected = TextGet(textId); });
+        EXPECT_EQ(coded.Count() ? std::u16string(coded.Ptr()) : std::u16string(), expected);
+        EXPECT_EQ(FrameGetChild(offer, DLG_RECONNECT_CHILD_TIMER) != 0, countdown);
+    }
     void Broadcast(uint32_t msgId, const void* record) {
         InContext([&] { FrameBroadcastMsg(msgId, (uintptr_t)record, nullptr); });
     }
@@ -315,7 +327,7 @@ TEST_F(UiGameTest, ALostConnectionOffersTheReconnectOrShowsTheReason) {
     Broadcast(UI_MSG_GAME_DISCONNECTED, &lost);
     const uint32_t offer = Child(CONTROL_RECONNECT);
     ASSERT_NE(offer, 0u);
-    EXPECT_EQ(FrameGetUserData(offer), 47342u);
+    ExpectOffer(offer, 47342, false);
     EXPECT_EQ(Child(CONTROL_ERROR_FATAL), 0u);
     // Declining deletes the record and logs out.
     m_world.calls.clear();
@@ -364,6 +376,7 @@ TEST_F(UiGameTest, TravelResults) {
         Broadcast(UI_MSG_MAP_CONNECT_RESULT, &result);
         EXPECT_EQ(Child(CONTROL_TRAVEL_CANCEL), 0u);
         EXPECT_NE(Child(c.expectedChild), 0u);
+        if (c.expectedChild == CONTROL_RECONNECT) ExpectOffer(Child(CONTROL_RECONNECT), 47343, true);
         EXPECT_EQ(Called("delete record"), c.deletesRecord);
         if (c.code == 106 || c.code == 116) {
             const uint32_t edit = Child(CONTROL_ACCOUNT_EDIT);
@@ -649,7 +662,7 @@ TEST_F(UiGameTest, TheAccountsDataLoadsItsPreferencesAndOffersWhatItHas) {
     Notify(CONTROL_PREGAME, 12, (uintptr_t)&data);
     const uint32_t offer = Child(CONTROL_RECONNECT_OFFER);
     ASSERT_NE(offer, 0u);
-    EXPECT_EQ(FrameGetUserData(offer), 47344u);
+    ExpectOffer(offer, 47344, false);
     EXPECT_NE(Child(CONTROL_SKILL_TEXT_OFFER), 0u);
     // Declining deletes the record and keeps the pregame.
     Notify(CONTROL_RECONNECT_OFFER, 8);

@@ -1,0 +1,16 @@
+// StClock.h: the HUD clock "StClock": hours and minutes of the local clock or of the game server's clock,
+// by the value preference ClockMode (1 local, 2 server, any other value hidden), in the 12- or 24-hour form
+// of the user's locale. It updates once a second and in the next frame after ClockMode changes. The game
+// thread.
+#pragma once
+
+#include "Engine/Frame/Frame.h"
+
+#include <cstdint>
+
+// The frame procedure; no create parameter. Child 0 is the text.
+int32_t StClockProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
+
+// The clock's text for ClockMode mode at local file time now and server time serverTime (a scratch coded
+// text, null when the mode shows nothing), with the locale's clock flags. One clock update's work.
+const wchar* StClockText(uint32_t mode, uint64_t now, uint64_t serverTime, unsigned localeFlags);
