@@ -186,6 +186,36 @@ void OnDelete(PeerAuthConn* served, const void* msg) {
     Send(served, {3, transId, 0});
 }
 
+// {42 or 55, transId, old name, new name}: the character takes the new name; a paid rename (55) spends one
+// of the renames unlock 89 bought.
+void OnRename(PeerAuthConn* served, const void* msg) {
+    PeerAuth* peer = served->peer;
+    if (peer->options.mode == PEER_AUTH_TEST_REPLIES) return;
+    const uint32_t transId = Word(msg, 1);
+    if (peer->options.renameError) return Send(served, {3, transId, peer->options.renameError});
+    char16_t oldName[20], newName[20];
+    memcpy(oldName, (const uint8_t*)msg + 8, sizeof(oldName));
+    memcpy(newName, (const uint8_t*)msg + 8 + sizeof(oldName), sizeof(newName));
+    oldName[19] = newName[19] = 0;
+    PeerAuthAccount& account = peer->account;
+    PeerAuthCharacter* character = (PeerAuthCharacter*)FindCharacter(account, oldName);
+    // A name the account lacks is accepted and changes nothing, as before renames were kept: the account
+    // client's own tests rename characters the peer does not list.
+    if (!character) return Send(served, {3, transId, 0});
+    if (FindCharacter(account, newName)) return Send(served, {3, transId, 3});
+    if (Word(msg, 0) == 55) {
+        uint32_t bought = 0;
+        for (uint32_t feature : account.features)
+            if ((feature & 0xFFFF) == 89) bought = feature >> 16;
+        if (account.paidRenames >= bought) return Send(served, {3, transId, PEER_AUTH_ERROR_NO_PAID_RENAME});
+        ++account.paidRenames;
+    }
+    if (account.currentCharacter == oldName) account.currentCharacter = newName;
+    character->name = newName;
+    character->value = 0;
+    Send(served, {3, transId, 0});
+}
+
 void OnPlay(PeerAuthConn* served, const void* msg) {
     PeerAuth* peer = served->peer;
     const unsigned index = peer->playsAnswered++;
@@ -414,9 +444,9 @@ const MsgRecvDesc s_recv[] = {
     PEER_RECV(r24, OnRequest),      PEER_RECV(r25, OnChange),     PEER_RECV(r26, OnFriendByName),
     PEER_RECV(r27, OnFriendRename), PEER_RECV(r32, OnPrefChunk),  PEER_RECV(r33, OnPrefTotal),
     PEER_RECV(r35, OnNothing),      PEER_RECV(r37, OnPlay),       PEER_RECV(r38, OnNothing),
-    PEER_RECV(r39, OnRequest),      PEER_RECV(r41, OnPlay),       PEER_RECV(r42, OnRequest),
+    PEER_RECV(r39, OnRequest),      PEER_RECV(r41, OnPlay),       PEER_RECV(r42, OnRename),
     PEER_RECV(r44, OnRequest),      PEER_RECV(r45, OnRequest),    PEER_RECV(r53, OnRequest),
-    PEER_RECV(r55, OnRequest),      PEER_RECV(r56, OnLogin),
+    PEER_RECV(r55, OnRename),       PEER_RECV(r56, OnLogin),
 };
 
 // What the server sends.

@@ -76,7 +76,14 @@ struct PeerAuthOptions {
     // it (message 3, e.g. 1 cancelled, 20 retry elsewhere); 0, or a request past the list, is answered with
     // the game server (message 9).
     std::vector<uint32_t> playErrors;
+    // Character renames (42, and 55 the paid one): a nonzero renameError ends each with that error (message
+    // 3). Otherwise the character takes the new name (an old name the account lacks is answered 0 and
+    // changes nothing; a new name it already has gets error 3), and a paid rename counts one more used (the
+    // login's paid renames) while fewer were used than the account's unlock 89 (features) bought, else ends
+    // with PEER_AUTH_ERROR_NO_PAID_RENAME.
+    uint32_t renameError;
 };
+constexpr uint32_t PEER_AUTH_ERROR_NO_PAID_RENAME = 232;
 
 struct PeerAuth;
 PeerAuth* PeerAuthCreate(const PeerKeyMaterial* material, const PeerAuthAccount* account,
@@ -91,7 +98,7 @@ std::vector<uint32_t> PeerAuthReceived(PeerAuth* peer);
 std::string PeerAuthLast(PeerAuth* peer, uint32_t id);
 // The account's friend list as it stands.
 std::vector<PeerAuthFriend> PeerAuthFriends(PeerAuth* peer);
-// The account's characters as they stand (a deletion, message 7, removes one).
+// The account's characters as they stand (a deletion, message 7, removes one; a rename renames one).
 std::vector<PeerAuthCharacter> PeerAuthCharacters(PeerAuth* peer);
 unsigned PeerAuthHellos(PeerAuth* peer);   // 16-byte hellos taken
 unsigned PeerAuthProofsOk(PeerAuth* peer); // name and password changes whose proof held

@@ -50,6 +50,7 @@ struct PeerGame {
     std::map<uint32_t, std::vector<PeerGameStep>> answers;
     // The result code 306 carries in answer to a guild request (179 to 191).
     uint32_t guildResult = 0;
+    unsigned created = 0; // characters created by 139
 };
 
 struct PeerGameConn {
@@ -547,7 +548,9 @@ uint32_t MissionRecordWord(const std::string& record, unsigned index) {
     return value;
 }
 
-// 141 {id, subkey}: the feat entries of that list, then its end; 143: every watchable match, then the end.
+// 141 {id, subkey}: the feat entries of that list, then its end; 143: every watchable match, then the end;
+// 139 {name, value, flags}: the new character, 392 {id, name, value 0, no summary}, its id's first byte 0xC0
+// and its second the count of characters the peer created so far.
 // The peer's lock is held (the request came in GameRecv).
 void MissionAnswer(PeerGameConn* served, uint32_t id, const uint8_t* request) {
     MsgConn* conn = PeerServerConn(served->server);
@@ -563,6 +566,17 @@ void MissionAnswer(PeerGameConn* served, uint32_t id, const uint8_t* request) {
         const std::string end =
             PeerCharRecord(MISSION_SRV_FEAT_LIST_END).Word(list).Word(subkey).Step(0).record;
         MsgConnSendStruct(conn, (unsigned)end.size(), end.data());
+    } else if (id == MISSION_CLI_CHARACTER_CREATE) {
+        std::u16string name(MISSION_NAME_CHARS, u'\0');
+        memcpy(name.data(), request + 4, MISSION_NAME_CHARS * sizeof(char16_t));
+        name.resize(std::char_traits<char16_t>::length(name.c_str()));
+        std::vector<uint8_t> characterId(MISSION_ID_BYTES, 0);
+        characterId[0] = 0xC0;
+        characterId[1] = (uint8_t)++served->peer->created;
+        const std::string created =
+            PeerCharRecord(MISSION_SRV_CHAR_SUMMARY).Block(characterId).Text(name).Word(0).Bytes({}).Step(0).record;
+        if (created.empty()) return;
+        MsgConnSendStruct(conn, (unsigned)created.size(), created.data());
     } else if (id == MISSION_CLI_OBSERVE_LIST) {
         for (const std::string& entry : peer->observe)
             MsgConnSendStruct(conn, (unsigned)entry.size(), entry.data());

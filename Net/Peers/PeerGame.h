@@ -3,7 +3,8 @@
 // encrypted connection on channel 0, keeps the game messages the client sends (the trade requests 0 to 7, 8 to 13, the
 // character messages 14 to 98, 192 and 193, the chat line 100, the item messages 101 to 135, the mission messages 136
 // to 150, the party requests 152 to 178 and the guild requests 179 to 191 and the cut-scene skip request 99, by the
-// client's own descriptions), answers the feat and watchable-match requests (141, 143) and any client message a test
+// client's own descriptions), answers the feat and watchable-match requests (141, 143), a character creation (139)
+// with the new character (392) and any client message a test
 // scripts an answer for and each guild request (179 to 191) with 306, sends 10 to 14 when a test asks and plays timed
 // scripts of the agent messages (30 to 47), the trade messages (0 to 9), the account messages (15 to 29), the character
 // messages (48 to 253), the chat forward (262), the gadget messages (263 to 277), the cut-scene messages (254 to 261),

@@ -4,8 +4,10 @@
 
 #include "Vq/Friend/Friend.h"
 #include "Vq/Pref/Pref.h"
+#include "Vq/Ui/Char/UiChDelete.h"
 #include "Vq/Ui/Char/UiChInfo.h"
 #include "Vq/Ui/Char/UiChModel.h"
+#include "Vq/Ui/Char/UiChRename.h"
 #include "Vq/Ui/Char/UiChSelectList.h"
 #include "Vq/Ui/Char/UiChSelectLocal.h"
 #include "Vq/Ui/Char/UiChSelector.h"
@@ -357,8 +359,11 @@ void UiCharSelect::OpenDialog(uint32_t childCode) {
         LogMsg(LOG_ERROR, "UiCharSelect::OpenDialog: no character selected; dialog %u not opened", childCode);
         return;
     }
-    const uint32_t dialog = FrameCreate(frameId, UI_CH_SELECT_DLG_STYLE, childCode, UiChSelectEmptyProc,
-                                        (uintptr_t)m_selected, nullptr);
+    const FrameProc proc = childCode == UI_CH_SELECT_CHILD_DELETE_DLG       ? UiChDeleteProc
+                           : childCode == UI_CH_SELECT_CHILD_PAID_RENAME_DLG ? UiChPaidRenameProc
+                                                                             : UiChRenameProc;
+    const uint32_t dialog =
+        FrameCreate(frameId, UI_CH_SELECT_DLG_STYLE, childCode, proc, (uintptr_t)m_selected, nullptr);
     if (dialog) FrameAddClass(dialog, UiCtlDlgProc, 0);
 }
 
@@ -429,7 +434,10 @@ void UiCharSelect::OnNotify(uintptr_t record) {
                         note.childCode == UI_CH_SELECT_CHILD_RENAME_DLG;
     // A dialog of the screen keeps it disabled while it exists.
     if (dialog && note.notifyId == FRAME_NOTIFY_CREATED) return FrameEnable(frameId, 0);
-    if (dialog && note.notifyId == FRAME_NOTIFY_DESTROYING) return FrameEnable(frameId, 1);
+    // Why the pending check: the delete dialog ends right after it started the deletion, whose wait keeps
+    // the screen disabled until the server's reply.
+    if (dialog && note.notifyId == FRAME_NOTIFY_DESTROYING)
+        return FrameEnable(frameId, !m_deletePending && !m_playPending);
     if (note.notifyId < FRAME_NOTIFY_EX) return;
     if (note.childCode == UI_CH_SELECT_CHILD_SELECTOR && note.notifyId == UI_CH_SELECTOR_NOTIFY_CHOSEN) {
         if (note.wparam) Chosen(*(const UiChSelectorChoice*)note.wparam);

@@ -179,6 +179,10 @@ void UiChSelectListRemove(UiChSelectList* list, unsigned index) {
     --list->count;
 }
 
+int UiChSelectListCompareNames(const wchar* a, const wchar* b) {
+    return UiChSelectNameCompare(a, b);
+}
+
 int32_t UiChSelectListFind(const UiChSelectList* list, const wchar* name) {
     if (!name || !name[0]) return -1;
     for (unsigned i = 0; i < list->count; ++i)

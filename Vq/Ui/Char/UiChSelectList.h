@@ -59,6 +59,8 @@ void UiChSelectListWriteOrder(const UiChSelectList* list, wchar order[UI_CH_SELE
 void UiChSelectListSortBySummary(UiChSelectList* list);
 // Removes item index, keeping the order of the others.
 void UiChSelectListRemove(UiChSelectList* list, unsigned index);
+// The name order: code units compared as unsigned 16-bit values, within 20 characters; <0, 0 or >0.
+int UiChSelectListCompareNames(const wchar* a, const wchar* b);
 // The index of the item named name, or -1.
 int32_t UiChSelectListFind(const UiChSelectList* list, const wchar* name);
 

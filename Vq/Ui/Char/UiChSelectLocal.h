@@ -1,5 +1,5 @@
-// UiChSelectLocal.h: what the character select screen's files share: the sort box, the info panel's
-// backdrop class and the frames standing in for the dialogs that later work fills.
+// UiChSelectLocal.h: what the character select screen's files share: the sort box and the info panel's
+// backdrop class.
 #pragma once
 
 #include "Engine/Frame/Frame.h"
@@ -16,7 +16,3 @@ constexpr uint32_t UI_CH_SELECT_SORT_CHILD_LABEL = 1;
 // The class the screen adds to its info panel: the panel's backdrop art (296984) under its content,
 // extended 36 units below it.
 int32_t UiChSelectBackdropProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
-
-// An empty frame: the delete and rename dialogs come with later work; until then their children are frames
-// of this procedure, which answer nothing.
-int32_t UiChSelectEmptyProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);

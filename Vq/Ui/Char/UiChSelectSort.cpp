@@ -1,5 +1,5 @@
-// UiChSelectSort.cpp: the small frames of the character select screen: its sort box, the info panel's
-// backdrop class and the empty stand-in frames.
+// UiChSelectSort.cpp: the small frames of the character select screen: its sort box and the info panel's
+// backdrop class.
 #include "Vq/Ui/Char/UiChSelectLocal.h"
 
 #include "Vq/Pref/Pref.h"
@@ -83,9 +83,5 @@ int32_t UiChSelectBackdropProc(const FrameMsgHdr* hdr, uintptr_t msg, void* resu
                                nullptr);
         }
     }
-    return FrameCallBaseProc(hdr, msg, result);
-}
-
-int32_t UiChSelectEmptyProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     return FrameCallBaseProc(hdr, msg, result);
 }
