@@ -25,6 +25,7 @@
 #include "Vq/AgentView/AvSound.h"
 #include "Vq/AgentView/AvTrigger.h"
 #include "Vq/AgentView/AvUtil.h"
+#include "Vq/Const/ConstAvContent.h"
 #include "Vq/Const/ConstText.h"
 
 using IAgentView::CAgent;
@@ -97,6 +98,7 @@ void AvStartup() {
     AvShadowStart();
     AvCharStartup();
     AvSelectInit();
+    AvSoundSetFootstepEvents(ConstAvGetFootstepEvents());
     AvSoundStartup();
     AvMusicStartup();
     AvTriggerResetClock();

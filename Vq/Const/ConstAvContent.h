@@ -1,7 +1,8 @@
 // ConstAvContent.h: the content files the character views start on their own: profession props, dancer,
 // gesture and footstep ghosts, the override models of held weapons and the stowed weapons on the back, and
 // the effect ghosts and projectile models of the fighting views. One table of the image (a file id a row,
-// 0 for none), so the content team changes them without a new program.
+// 0 for none), so the content team changes them without a new program. Beside it, the model events of the
+// footstep sounds that the models' sound lists name (a second table of the image).
 #pragma once
 
 #include <cstdint>
@@ -68,3 +69,12 @@ constexpr uint32_t CONST_AV_CONTENT_PLACEHOLDER = 0x38000;
 
 // The file id of a row (content < CONST_AV_CONTENTS, asserted); 0 when the content has none.
 uint32_t ConstAvGetContent(unsigned content);
+
+// The footstep sounds' model events: 20 per surface type 1..12 (row 20 x (surface - 1) + 2 x (profession - 1)
+// + foot, professions 1..10); surfaces 2 and 12 share their events.
+constexpr unsigned CONST_AV_FOOTSTEP_EVENTS = 240;
+// The placeholder image's events: row i is CONST_AV_FOOTSTEP_PLACEHOLDER + i, surface 12's rows surface 2's.
+constexpr uint32_t CONST_AV_FOOTSTEP_PLACEHOLDER = 0x39000;
+
+// The CONST_AV_FOOTSTEP_EVENTS events in row order.
+const uint32_t* ConstAvGetFootstepEvents();

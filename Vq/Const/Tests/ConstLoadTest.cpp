@@ -6,6 +6,7 @@
 #include "Base/Rtl/Log.h"
 #include "Base/Services/Riff.h"
 #include "Net/Msg/MsgRules.h"
+#include "Vq/Const/ConstAvContent.h"
 
 #include <gtest/gtest.h>
 
@@ -377,6 +378,34 @@ TEST(ConstLoadProgramTables, ThePlaceholderLoadsAndOneRecordShortOfTheSkillsDoes
                                                "\" holds " + std::to_string(skills.count - 1) +
                                                " records, not " + std::to_string(skills.count) +
                                                "; the tables in use stay");
+}
+
+// The footstep events: the placeholder walks surface 12 on surface 2's events; an image's own rows come back
+// in row order.
+TEST(ConstLoadProgramTables, FootstepEventsComeFromTheirChunk) {
+    TArray<uint8_t> placeholder;
+    ConstImageWritePlaceholder(&placeholder);
+    ASSERT_TRUE(ConstLoadTables(placeholder.Count(), placeholder.Ptr()));
+    const uint32_t* events = ConstAvGetFootstepEvents();
+    for (unsigned i = 0; i < 20; ++i) {
+        EXPECT_EQ(events[220 + i], events[20 + i]) << i;
+        EXPECT_NE(events[i], events[20 + i]) << i;
+    }
+
+    HRiff riff = RiffOpen(RIFF_CREATE_WRITE, placeholder.Count(), placeholder.Ptr());
+    TArray<uint8_t>* chunk = RiffChunkWriteLock(riff, CONST_CHUNK_AV_CONTENT + 1);
+    chunk->Trim(0);
+    ConstWriter writer(chunk);
+    writer.U32(CONST_AV_FOOTSTEP_EVENTS);
+    for (unsigned i = 0; i < CONST_AV_FOOTSTEP_EVENTS; ++i) writer.U32(0xD5197000 + i);
+    RiffChunkWriteUnlock(riff, CONST_CHUNK_AV_CONTENT + 1);
+    TArray<uint8_t> image;
+    RiffWrite(riff, &image);
+    HandleClose(riff);
+    ASSERT_TRUE(ConstLoadTables(image.Count(), image.Ptr()));
+    events = ConstAvGetFootstepEvents();
+    for (unsigned i = 0; i < CONST_AV_FOOTSTEP_EVENTS; ++i) ASSERT_EQ(events[i], 0xD5197000 + i) << i;
+    ASSERT_TRUE(ConstLoadTables(placeholder.Count(), placeholder.Ptr()));
 }
 
 // Mistakes of a table module, which no image can cause: fatal.
