@@ -1,17 +1,25 @@
-// GmContextStandIn.cpp: the game view's UI context until the game view is built: each call reports to the
-// stand-in log.
-#include "Vq/Ui/Game/GmContext.h"
+// GmContextStandIn.cpp: the per-feature contexts of windows not built yet: each call reports to the stand-in
+// log.
+#include "Vq/Ui/Game/GmContextParts.h"
 
 #include "Base/Rtl/StandIn.h"
 
-void GmContextCreate() {
-    StandInCall("GmContextCreate", "%s", "");
-}
+#define GM_CONTEXT_STAND_IN(name)                                                                              \
+    void name() { StandInCall(#name, "%s", ""); }
 
-void GmContextDestroy() {
-    StandInCall("GmContextDestroy", "%s", "");
-}
-
-void GmContextReset() {
-    StandInCall("GmContextReset", "%s", "");
-}
+GM_CONTEXT_STAND_IN(AtnContextCreate)
+GM_CONTEXT_STAND_IN(AtnContextDestroy)
+GM_CONTEXT_STAND_IN(AtnContextReset)
+GM_CONTEXT_STAND_IN(GuildContextCreate)
+GM_CONTEXT_STAND_IN(GuildContextDestroy)
+GM_CONTEXT_STAND_IN(GuildContextReset)
+GM_CONTEXT_STAND_IN(GmHelpGuideContextCreate)
+GM_CONTEXT_STAND_IN(GmHelpGuideContextDestroy)
+GM_CONTEXT_STAND_IN(GmHelpGuideContextReset)
+GM_CONTEXT_STAND_IN(ObContextCreate)
+GM_CONTEXT_STAND_IN(ObContextDestroy)
+GM_CONTEXT_STAND_IN(ObContextReset)
+GM_CONTEXT_STAND_IN(GmPersonContextCreate)
+GM_CONTEXT_STAND_IN(GmPersonContextDestroy)
+GM_CONTEXT_STAND_IN(GmPersonContextReset)
+GM_CONTEXT_STAND_IN(GmCtlSkListResetState)

@@ -6,6 +6,7 @@
 
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/StandIn.h"
+#include "Vq/Ui/Game/GmContext.h"
 #include "Base/Rtl/Time.h"
 #include "Engine/Event/Event.h"
 #include "Engine/Frame/Tests/FrameTestHarness.h"
@@ -107,7 +108,11 @@ protected:
 } // namespace
 
 TEST_F(UiContextTest, CreationMakesTheGameViewsContextAndDestructionEndsIt) {
-    EXPECT_EQ(s_uiContextStandIns, (std::vector<std::string>{"GmContextCreate"}));
+    // The game-UI context comes with it: its five per-feature contexts are stand-ins yet.
+    const std::vector<std::string> created = {"AtnContextCreate", "GuildContextCreate", "GmHelpGuideContextCreate",
+                                              "ObContextCreate", "GmPersonContextCreate"};
+    EXPECT_EQ(s_uiContextStandIns, created);
+    InContext([] { EXPECT_EQ(GmContextGet()->battleSelection, 11u); });
     InContext([] {
         const UiContext* context = UiContextGet();
         for (uint32_t word : context->playerId) EXPECT_EQ(word, 0u);
@@ -116,7 +121,11 @@ TEST_F(UiContextTest, CreationMakesTheGameViewsContextAndDestructionEndsIt) {
         UiContextDestroy();
         UiContextDestroy(); // nothing without a context
     });
-    EXPECT_EQ(s_uiContextStandIns, (std::vector<std::string>{"GmContextCreate", "GmContextDestroy"}));
+    std::vector<std::string> createdAndDestroyed = created;
+    for (const char* name : {"AtnContextDestroy", "GuildContextDestroy", "GmHelpGuideContextDestroy",
+                             "ObContextDestroy", "GmPersonContextDestroy"})
+        createdAndDestroyed.push_back(name);
+    EXPECT_EQ(s_uiContextStandIns, createdAndDestroyed);
     InContext([] { UiContextCreate(); });
 }
 
@@ -236,7 +245,9 @@ TEST_F(UiContextTest, ANewPlayerClearsTheCountsAndTheSamePlayerKeepsThem) {
 
     InContext([&] { UiContextSetLocation(second); });
     EXPECT_EQ(Status(12, 2), 0u);
-    EXPECT_EQ(s_uiContextStandIns, (std::vector<std::string>{"GmContextReset"}));
+    EXPECT_EQ(s_uiContextStandIns,
+              (std::vector<std::string>{"AtnContextReset", "GuildContextReset", "GmHelpGuideContextReset",
+                                        "ObContextReset", "GmPersonContextReset", "GmCtlSkListResetState"}));
     InContext([&] {
         const UiContext* context = UiContextGet();
         EXPECT_EQ(context->playerId[3], 5u);

@@ -1,0 +1,21 @@
+// GmContextParts.h: the per-feature contexts of windows not built yet (tournaments, guild, help guide,
+// observer, person notifications) and the skill lists' state, which the game-UI context creates, resets and
+// destroys. Until their windows land each reports to the stand-in log (Base/Rtl/StandIn.h). The game thread.
+#pragma once
+
+void AtnContextCreate();
+void AtnContextDestroy();
+void AtnContextReset();
+void GuildContextCreate();
+void GuildContextDestroy();
+void GuildContextReset();
+void GmHelpGuideContextCreate();
+void GmHelpGuideContextDestroy();
+void GmHelpGuideContextReset();
+void ObContextCreate();
+void ObContextDestroy();
+void ObContextReset();
+void GmPersonContextCreate();
+void GmPersonContextDestroy();
+void GmPersonContextReset();
+void GmCtlSkListResetState();

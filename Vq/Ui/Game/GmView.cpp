@@ -1,0 +1,440 @@
+// GmView.cpp: the game view's frame procedure: creation and reset of its state, the per-frame work (update,
+// time step, prepare, render), the projection, the layout and the mouse, and the leave.
+#include "Vq/Ui/Game/GmView.h"
+
+#include "Base/Rtl/Assert.h"
+#include "Base/Rtl/Log.h"
+#include "Base/Rtl/Str.h"
+#include "Base/Rtl/Time.h"
+#include "Engine/Gr/Gr.h"
+#include "Engine/Text/Text.h"
+#include "Vq/Mission/Cli/MissionCli.h"
+#include "Vq/Ui/Controls/UiIcon.h"
+#include "Vq/Ui/Dialog/DlgCustomize.h"
+#include "Vq/Ui/Game/GmCam.h"
+#include "Vq/Ui/Game/GmCoreAction.h"
+#include "Vq/Ui/Game/GmLocal.h"
+#include "Vq/Ui/Game/GmWalk.h"
+#include "Vq/Ui/UiMsg.h"
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t GM_VIEW_CLASS_STYLE = 0x40;
+constexpr uint32_t GM_VIEW_CONNECT_CINEMATIC = 0x1;
+constexpr uint32_t GM_VIEW_FLUSH_DEFAULT_MS = 16;
+constexpr unsigned GM_VIEW_SHOW_MASKS = 147;
+constexpr float GM_VIEW_FAR = 48000;
+constexpr float GM_VIEW_FRUSTUM_LIMIT = 1000000;
+constexpr unsigned GM_VIEW_PERSPECTIVE = 2;
+constexpr float GM_VIEW_TOP_MARGIN = 95;
+constexpr float GM_VIEW_CINEMATIC_MARGIN = 100;
+constexpr float GM_VIEW_SCORE_WIDTH = 0.4f;
+constexpr uint32_t GM_VIEW_TRADE_IDLE_MS = 60000;
+constexpr float GM_VIEW_WHEEL_STEP = 120;
+constexpr uint32_t GM_VIEW_CHILD_WORLD_MAP = 146;
+constexpr uint32_t GM_VIEW_WORLD_MAP_FULL = 2; // the world map's user data while full-screen
+constexpr uint32_t GM_VIEW_PICK_MASK = 0x40026DB;
+constexpr uint32_t GM_VIEW_PICK_NOT_OBSERVING = 0x2000000;
+constexpr uint32_t GM_VIEW_PICK_DRAG = 0xFBFFDB25;
+constexpr uint32_t GM_MAP_OUTPOST = 0;
+constexpr uint32_t GM_MAP_EXPLORABLE = 1;
+constexpr uint32_t GM_MISSION_FLAG_MAP_OVERLAY = 0x20000;
+constexpr MathVec3 GM_VIEW_UP = {0, 0, -1};
+// Flag preferences the view reads.
+enum : uint32_t {
+    GM_PREF_CLICK_INTERACT = 21,
+    GM_PREF_INVERT_LOOK = 22,
+    GM_PREF_CLICK_MOVE = 23,
+    GM_PREF_OBSERVE_CROWD = 24,
+    GM_PREF_WALK_OPTION = 66,
+    GM_PREF_SHOW_NAMES_A = 89,
+    GM_PREF_SHOW_NAMES_B = 90,
+};
+// Chat channels and texts of the start-up lines.
+constexpr uint32_t GM_CHAT_HERO_WARNING = 11;
+constexpr uint32_t GM_TEXT_HERO_LINE = 1643;
+constexpr uint32_t GM_TEXT_HERO_POINTS = 56362;
+constexpr uint32_t GM_TEXT_HERO_NO_SKILLS = 56560;
+constexpr uint32_t GM_TEXT_HERO_NO_WEAPON = 56561;
+constexpr uint32_t GM_KEY_ACTION_ATTRIBUTES = 143;
+constexpr uint32_t GM_KEY_ACTION_INVENTORY = 139;
+constexpr int32_t GM_HERO_WARN_POINTS = 10;
+constexpr unsigned GM_VIEW_NAME_CHARS = 20; // a hero's name with its terminator
+
+struct GmViewState {
+    uint32_t frame;
+    uint32_t flags;
+    uint8_t showMasks[GM_VIEW_SHOW_MASKS];
+    MathVec2 cursor;
+    MathVec3 eye, target;
+    float fov;
+    MathVec2 size;
+    uint64_t lastUpdate;
+    float countdown;
+    uint32_t mobileHud, gamepad;
+    uint32_t lastInteraction;
+    uint32_t tradeActivity;
+    uint32_t frameCounter;
+    uint32_t spawnedPartyFrames;
+};
+GmViewState s_view;
+
+UiCustomizeQuery s_gmViewPlaceQuery;
+bool s_gmViewPlaceScripted;
+
+bool GmViewObserving() {
+    return GmCallsGet().isObserver() != 0;
+}
+
+bool GmViewFinite(const MathVec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// The world map is in its full-screen state or a cut-scene plays: the view takes no mouse input.
+bool GmViewInputBlocked(uint32_t frame) {
+    const uint32_t worldMap = FrameGetChild(frame, GM_VIEW_CHILD_WORLD_MAP);
+    if (worldMap && FrameGetUserData(worldMap) == GM_VIEW_WORLD_MAP_FULL) return true;
+    return GmCallsGet().cutscene();
+}
+
+void GmViewApplyProjection(uint32_t frame) {
+    // Why the checks: before the camera has a controller its outputs are unset, and the projection asserts.
+    if (s_view.fov > 0 && std::isfinite(s_view.fov) && GmViewFinite(s_view.eye) && GmViewFinite(s_view.target) &&
+        (s_view.eye.x != s_view.target.x || s_view.eye.y != s_view.target.y || s_view.eye.z != s_view.target.z))
+        GmViewSetProjection(frame, s_view.eye, s_view.target, s_view.fov);
+}
+
+// A coded text, or a literal empty text when there is none: what a parameter stands for.
+void GmViewAddParam(std::vector<TextArg>* args, const wchar* coded) {
+    const bool has = coded && *coded;
+    args->push_back(has ? TEXT_PARAM_SEGMENT1 : TEXT_PARAM_STR1);
+    args->push_back(has ? coded : u"");
+}
+
+// A warning line about one of the player's heroes: the hero's line with the detail text inside.
+void GmViewHeroLine(const GmViewHero& hero, uint32_t detailText, bool withPoints, uint32_t keyAction) {
+    const GmCalls& calls = GmCallsGet();
+    TArray<wchar> detail, line;
+    std::vector<TextArg> args;
+    if (withPoints) {
+        args.push_back(TEXT_PARAM_NUM1);
+        args.push_back((uint32_t)hero.unspentPoints);
+    }
+    GmViewAddParam(&args, calls.keyName(keyAction));
+    args.push_back(0u);
+    TextFormatIntoList(&detail, detailText, args.data());
+    args.clear();
+    // Why quoted: a custom name is written by players; as a literal none of its characters is read as markup.
+    wchar quoted[GM_VIEW_NAME_CHARS + 16];
+    if (hero.customName && hero.customName[0]) {
+        wchar literal[GM_VIEW_NAME_CHARS];
+        const unsigned chars = TextCopyLiteral(literal, hero.customName, GM_VIEW_NAME_CHARS);
+        const int prefix = StrPrintf(quoted, GM_VIEW_NAME_CHARS + 16, u"<quote=%u>", chars);
+        StrCopy(quoted + prefix, literal, GM_VIEW_NAME_CHARS + 16 - prefix);
+        args.push_back(TEXT_PARAM_STR1);
+        args.push_back((const wchar*)quoted);
+    } else {
+        GmViewAddParam(&args, hero.codedName);
+    }
+    args.push_back(TEXT_PARAM_SEGMENT1);
+    args.push_back((const wchar*)detail.Ptr());
+    args.push_back(0u);
+    TextFormatIntoList(&line, GM_TEXT_HERO_LINE, args.data());
+    calls.chatLine(GM_CHAT_HERO_WARNING, line.Ptr());
+}
+
+void GmViewHeroWarnings() {
+    const GmCalls& calls = GmCallsGet();
+    const bool explorable = calls.mapKind() == GM_MAP_EXPLORABLE;
+    unsigned iterator = 0;
+    GmViewHero hero;
+    while (calls.heroNext(&iterator, &hero)) {
+        if (hero.unspentPoints >= GM_HERO_WARN_POINTS && 2 * (int64_t)hero.unspentPoints > hero.attributeTotal)
+            GmViewHeroLine(hero, GM_TEXT_HERO_POINTS, true, GM_KEY_ACTION_ATTRIBUTES);
+        if (!explorable) continue;
+        if (hero.skillsEmpty) GmViewHeroLine(hero, GM_TEXT_HERO_NO_SKILLS, false, GM_KEY_ACTION_ATTRIBUTES);
+        if (hero.weaponEmpty) GmViewHeroLine(hero, GM_TEXT_HERO_NO_WEAPON, false, GM_KEY_ACTION_INVENTORY);
+    }
+}
+
+void GmViewResetState() {
+    const GmCalls& calls = GmCallsGet();
+    s_view.flags = 0;
+    s_view.lastInteraction = 0;
+    s_view.spawnedPartyFrames = 0;
+    s_view.tradeActivity = TimeGetMs() - GM_VIEW_TRADE_IDLE_MS;
+    for (uint8_t& mask : s_view.showMasks) mask = 0;
+    const bool observing = GmViewObserving();
+    // Why the reset first: it lets go of the followed agent, which the view names right after.
+    calls.camReset();
+    calls.camSetMode(GM_CAM_MODE_OBSERVE, observing);
+    calls.camSetMode(GM_CAM_MODE_CROWD, observing && calls.prefFlag(GM_PREF_OBSERVE_CROWD));
+    calls.camSetMode(GM_CAM_MODE_OUTPOST, calls.mapKind() == GM_MAP_OUTPOST);
+    calls.camSetAgent(calls.avFocusAgent());
+    calls.camSetInvertLook(calls.prefFlag(GM_PREF_INVERT_LOOK) != 0);
+    GmWalkReset();
+    GmWalkSetOption66(calls.prefFlag(GM_PREF_WALK_OPTION));
+    if (!calls.prefFlag(GM_PREF_CLICK_MOVE)) s_view.flags |= GM_VIEW_FLAG_NO_CLICK_MOVE;
+    if (!calls.prefFlag(GM_PREF_CLICK_INTERACT)) s_view.flags |= GM_VIEW_FLAG_NO_CLICK_INTERACT;
+    if (calls.mapKind() == GM_MAP_EXPLORABLE && (calls.missionFlags() & GM_MISSION_FLAG_MAP_OVERLAY))
+        s_view.flags |= GM_VIEW_FLAG_MAP_OVERLAY;
+}
+
+void GmViewCreate(uint32_t frame, uintptr_t msg) {
+    const GmCalls& calls = GmCallsGet();
+    const uint32_t connectFlags = msg ? (uint32_t)*(const uintptr_t*)msg : 0;
+    s_view = GmViewState{};
+    s_view.frame = frame;
+    // The connect flags stay readable on the view, as the game frame handed them.
+    FrameSetUserData(frame, connectFlags);
+    s_view.mobileHud = calls.clientFeature(CLIENT_FEATURE_MOBILE_HUD);
+    s_view.gamepad = calls.clientFeature(CLIENT_FEATURE_GAMEPAD);
+    GmViewResetState();
+    FrameSubscribeMsg(frame, UI_MSG_PLACE_QUERY);
+    for (unsigned broadcast : {FRAME_MSG_TIME_STEP, FRAME_MSG_UPDATE, FRAME_MSG_INPUT_DEVICE, FRAME_MSG_GAMEPAD_MODE,
+                               FRAME_MSG_CURSOR_SHOW, FRAME_MSG_PREPARE, FRAME_MSG_KEY_REMAP})
+        FrameSubscribeMsg(frame, broadcast);
+    // Why: the skill icons' overlays live while a game view does.
+    UiIconInit();
+    if (connectFlags & GM_VIEW_CONNECT_CINEMATIC)
+        s_view.flags |= GM_VIEW_FLAG_CINEMATIC_START | GM_VIEW_FLAG_MAP_NAME_DEFERRED;
+    if (calls.prefFlag(GM_PREF_SHOW_NAMES_A)) s_view.flags |= GM_VIEW_FLAG_SHOW_NAMES_A;
+    if (calls.prefFlag(GM_PREF_SHOW_NAMES_B)) s_view.flags |= GM_VIEW_FLAG_SHOW_NAMES_B;
+    GmViewHeroWarnings();
+    s_view.lastUpdate = TimeGetFileTime();
+    LogMsg(LOG_DEBUG, "GmViewCreate: the game view (connect flags %u)", connectFlags);
+}
+
+void GmViewDestroy() {
+    const GmCalls& calls = GmCallsGet();
+    if (!GmViewObserving()) calls.playLeaveSound();
+    GmWalkReset();
+    calls.camReset();
+    UiIconShutdown();
+    const uint32_t leave[2] = {0, 0};
+    FrameBroadcastMsg(UI_MSG_GAME_LEAVE, (uintptr_t)leave, nullptr);
+    s_view.size = {0, 0};
+    s_view.frame = 0;
+}
+
+void GmViewUpdate(uint32_t frame, const FrameMsgUpdate* update) {
+    const GmCalls& calls = GmCallsGet();
+    const float elapsed = update ? update->smoothed : 0.0f;
+    // The handheld platform's suspend check has no such platform here: the time is only kept.
+    s_view.lastUpdate = TimeGetFileTime();
+    calls.downloadPoll();
+    TextUpdate(elapsed > 0 ? (unsigned)std::lround(elapsed * 1000.0f) : 0u);
+    TextReleaseBuffers();
+    calls.flush(MissionCliConfigGetInt("MsgQueueFlushMs", GM_VIEW_FLUSH_DEFAULT_MS));
+    calls.camUpdate(elapsed, &s_view.eye, &s_view.target, &s_view.fov);
+    GmViewApplyProjection(frame);
+    if (GmViewFinite(s_view.eye) && GmViewFinite(s_view.target)) calls.avSetCamera(s_view.eye, s_view.target);
+}
+
+void GmViewTimeStep(const FrameMsgTimeStep* step) {
+    const GmCalls& calls = GmCallsGet();
+    const float seconds = step ? step->smoothed : 0.0f;
+    if (!GmViewObserving()) GmWalkTimeStep(seconds);
+    calls.avUpdate(seconds);
+    s_view.countdown = s_view.countdown > seconds ? s_view.countdown - seconds : 0.0f;
+}
+
+MathVec2 GmViewCursorNormalized(uint32_t frame) {
+    MathVec2 point;
+    FrameLocalToNormalized(&point, frame, s_view.cursor);
+    return point;
+}
+
+void GmViewPrepare(uint32_t frame, float elapsed) {
+    const GmCalls& calls = GmCallsGet();
+    calls.prepareWorld(elapsed, s_view.eye, s_view.target);
+    if (calls.cutscene()) return;
+    if ((s_view.frameCounter++ & 3) != 0) return;
+    if (!(s_view.flags & GM_VIEW_FLAG_POINTER_OVER)) {
+        calls.avClearHover();
+        return;
+    }
+    uint32_t mask = GM_VIEW_PICK_MASK;
+    if (!GmViewObserving()) mask |= GM_VIEW_PICK_NOT_OBSERVING;
+    if (s_view.flags & GM_VIEW_FLAG_DRAG_HOVER) mask |= GM_VIEW_PICK_DRAG;
+    const bool buttonsHeld = FrameIsMouseButtonDown(0) || FrameIsMouseButtonDown(1) || FrameIsMouseButtonDown(2);
+    // The pick marks the agent under the cursor as hovered.
+    if ((s_view.flags & GM_VIEW_FLAG_MOUSE_MOVED) && !(s_view.flags & GM_VIEW_FLAG_HOVER_LOCKED) && !buttonsHeld)
+        calls.avPick(mask, GmViewCursorNormalized(frame));
+}
+
+void GmViewRender(uint32_t frame, const FrameMsgRender3D* record) {
+    const uint32_t worldMap = FrameGetChild(frame, GM_VIEW_CHILD_WORLD_MAP);
+    if ((s_view.flags & GM_VIEW_FLAG_WORLD_MAP) && worldMap && FrameIsVisible(worldMap)) return;
+    GmViewApplyProjection(frame);
+    GmCallsGet().drawWorld(record ? record->elapsed : 0.0f, !(s_view.flags & GM_VIEW_FLAG_CINEMATIC_START));
+}
+
+void GmViewLayout(uint32_t frame, const FrameMsgLayout* layout) {
+    if (!layout) return;
+    float top = layout->height - GM_VIEW_TOP_MARGIN;
+    if (s_view.flags & GM_VIEW_FLAG_CINEMATIC_START) top -= GM_VIEW_CINEMATIC_MARGIN;
+    if (const uint32_t score = FrameGetChild(frame, GM_VIEW_CHILD_SCORE_SUMMARY)) {
+        MathVec2 size;
+        FrameMeasure(&size, score, {GM_VIEW_SCORE_WIDTH * layout->width, layout->height});
+        FrameSetRect(score, {(layout->width - size.x) * 0.5f, top - size.y}, size);
+    }
+    s_view.size = {layout->width, layout->height};
+}
+
+// A click of the primary button alone: an agent under the cursor is selected and its default action run;
+// the ground is walked to.
+void GmViewClickWorld(uint32_t frame) {
+    const GmCalls& calls = GmCallsGet();
+    const uint32_t agent = calls.avPick(GM_VIEW_PICK_MASK | GM_VIEW_PICK_NOT_OBSERVING, GmViewCursorNormalized(frame));
+    if (agent && calls.avValidate(agent)) {
+        calls.avSelectSetManual(agent);
+        const uint32_t action = GmCoreActionGetDefault(agent);
+        if (!(s_view.flags & (GM_VIEW_FLAG_NO_CLICK_INTERACT | GM_VIEW_FLAG_SUPPRESS_ACTIONS)) &&
+            action < WORLD_ACTIONS)
+            GmCoreActionRunWorld(action, agent, 0);
+        return;
+    }
+    if (!(s_view.flags & GM_VIEW_FLAG_NO_CLICK_MOVE) && !GmViewObserving())
+        GmWalkToPoint(GmViewCursorNormalized(frame));
+}
+
+void GmViewMouseDown(uint32_t frame, const FrameMsgMouse* mouse) {
+    const GmCalls& calls = GmCallsGet();
+    if (!mouse || GmViewInputBlocked(frame)) return;
+    const bool observing = GmViewObserving();
+    const uint32_t mask = mouse->buttonState;
+    switch (mouse->button) {
+    case 0:
+        if (mask == 1) {
+            GmViewClickWorld(frame);
+        } else if (!observing) {
+            GmWalkMouseStart();
+        }
+        break;
+    case 1:
+    case 2:
+        // Each look button starts mouse look unless the other one is already held.
+        if (!(mask & (mouse->button == 1 ? 0x4u : 0x2u))) {
+            calls.camSetMode(GM_CAM_MODE_MOUSE_LOOK, true);
+            calls.captureMouse(mouse->button);
+        }
+        break;
+    default: break;
+    }
+    if (!observing) GmWalkMouseButtons(mask, true);
+}
+
+void GmViewMouseMove(const FrameMsgMouse* mouse) {
+    if (!mouse) return;
+    if (mouse->x != s_view.cursor.x || mouse->y != s_view.cursor.y) {
+        s_view.cursor = {mouse->x, mouse->y};
+        s_view.flags |= GM_VIEW_FLAG_MOUSE_MOVED;
+    }
+    if (mouse->over)
+        s_view.flags |= GM_VIEW_FLAG_POINTER_OVER;
+    else
+        s_view.flags &= ~GM_VIEW_FLAG_POINTER_OVER;
+    s_view.flags &= ~GM_VIEW_FLAG_DRAG_HOVER;
+    if (!GmViewObserving()) GmWalkMouseMove(s_view.cursor);
+}
+
+void GmViewMouseUp(const FrameMsgMouse* mouse) {
+    if (!mouse) return;
+    const bool observing = GmViewObserving();
+    if (mouse->button == 0 && !observing) GmWalkMouseEnd();
+    if (mouse->button == 1 || mouse->button == 2) GmCallsGet().camSetMode(GM_CAM_MODE_MOUSE_LOOK, false);
+    if (!observing) GmWalkMouseButtons(mouse->buttonState, false);
+}
+
+void GmViewWheel(uint32_t frame, const FrameMsgMouse* mouse) {
+    if (!mouse || GmViewInputBlocked(frame)) return;
+    const float steps = std::trunc(mouse->amount / GM_VIEW_WHEEL_STEP);
+    if (steps != 0) GmCallsGet().camZoom(steps);
+}
+
+} // namespace
+
+void GmViewSetProjection(uint32_t frameId, const MathVec3& eye, const MathVec3& target, float fov) {
+    GrTransformSetIdentity(GR_TRANSFORM_VIEW);
+    GrTransformLookAt(GR_TRANSFORM_VIEW, &eye, &target, &GM_VIEW_UP);
+    if (fov == 0.0f) ASSERT_TEXT("fov != 0.0f");
+    FrameSetProjection(frameId, fov, GM_VIEW_FAR, GmCallsGet().cutscene() ? 0 : GM_VIEW_PERSPECTIVE);
+    MathVec3 points[8];
+    bool valid = true;
+    for (unsigned i = 0; i < 8; ++i) {
+        GrTransformUnproject(&points[i], (i & 1) ? 1.0f : -1.0f, (i & 2) ? 1.0f : -1.0f, i >> 2);
+        for (float c : {points[i].x, points[i].y, points[i].z})
+            if (!(c >= -GM_VIEW_FRUSTUM_LIMIT && c <= GM_VIEW_FRUSTUM_LIMIT)) valid = false;
+    }
+    if (valid) return;
+    LogMsg(LOG_ERROR, "GmViewSetProjection: Invalid frustum: Fov = %f Position = %f, %f, %f Target = %f, %f, %f",
+           fov, eye.x, eye.y, eye.z, target.x, target.y, target.z);
+    for (unsigned i = 0; i < 8; ++i)
+        LogMsg(LOG_ERROR, "GmViewSetProjection: Point %u: %f, %f, %f", i, points[i].x, points[i].y, points[i].z);
+    GrTransformSetIdentity(GR_TRANSFORM_VIEW);
+}
+
+int32_t GmViewProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    const uint32_t frame = hdr->frameId;
+    if (frame && frame == s_view.frame && hdr->msgId != FRAME_MSG_DESTROY) GmViewApplyProjection(frame);
+    switch (hdr->msgId) {
+    case FRAME_MSG_CLASS_CREATE:
+        if (uint32_t* style = ((FrameClassCreate*)msg)->style) *style |= GM_VIEW_CLASS_STYLE;
+        return 0;
+    case FRAME_MSG_CREATE: GmViewCreate(frame, msg); break;
+    case FRAME_MSG_DESTROY: GmViewDestroy(); break;
+    case FRAME_MSG_MOUSE_DOWN: GmViewMouseDown(frame, (const FrameMsgMouse*)msg); break;
+    case FRAME_MSG_MOUSE_MOVE: GmViewMouseMove((const FrameMsgMouse*)msg); break;
+    case FRAME_MSG_MOUSE_RELATIVE:
+        if (const FrameMsgMouse* mouse = (const FrameMsgMouse*)msg)
+            GmCallsGet().camLook(mouse->buttonState, {mouse->x, mouse->y});
+        break;
+    case FRAME_MSG_MOUSE_UP: GmViewMouseUp((const FrameMsgMouse*)msg); break;
+    case FRAME_MSG_MOUSE_WHEEL: GmViewWheel(frame, (const FrameMsgMouse*)msg); break;
+    case FRAME_MSG_RENDER_3D: GmViewRender(frame, (const FrameMsgRender3D*)msg); break;
+    case FRAME_MSG_LAYOUT: GmViewLayout(frame, (const FrameMsgLayout*)msg); break;
+    case FRAME_MSG_UPDATE: GmViewUpdate(frame, (const FrameMsgUpdate*)msg); break;
+    case FRAME_MSG_TIME_STEP: GmViewTimeStep((const FrameMsgTimeStep*)msg); break;
+    case FRAME_MSG_GAMEPAD_MODE:
+        if (!GmCallsGet().cutscene() && !GmViewObserving()) {
+            GmCallsGet().camSetRotateRate({0, 0});
+            GmWalkSetStick({0, 0});
+        }
+        break;
+    case FRAME_MSG_CURSOR_SHOW:
+        if (!msg) s_view.flags |= GM_VIEW_FLAG_MOUSE_MOVED;
+        break;
+    case FRAME_MSG_PREPARE: GmViewPrepare(frame, msg ? *(const float*)msg : 0.0f); break;
+    case UI_MSG_PLACE_QUERY:
+        if (s_gmViewPlaceScripted) {
+            UiCustomizeQuery* query = (UiCustomizeQuery*)msg;
+            *query = s_gmViewPlaceQuery;
+            if (!query->parent) query->parent = frame;
+        }
+        break;
+    default: break;
+    }
+    return FrameCallBaseProc(hdr, msg, result);
+}
+
+bool GmViewIsMobileHud() {
+    return s_view.mobileHud != 0;
+}
+
+void GmViewGetSize(MathVec2* out) {
+    if (!out) ASSERT_TEXT("out");
+    *out = s_view.size;
+}
+
+uint32_t GmViewGetFlags() {
+    return s_view.flags;
+}
+
+void GmViewTestSetPlaceQuery(const UiCustomizeQuery* query) {
+    s_gmViewPlaceScripted = query != nullptr;
+    s_gmViewPlaceQuery = query ? *query : UiCustomizeQuery{};
+}
