@@ -7,6 +7,7 @@
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/RtlMath.h"
 
+#include <cmath>
 #include <cstdint>
 
 constexpr uint32_t GM_CAM_FLAG_CAMERA_ONLY_LOOK = 0x1; // look input turns only the camera
