@@ -91,6 +91,14 @@ void SoundSetValue(HSound sound, uint32_t key, int32_t value) {
     if (s_observer) s_observer->value(key, value);
 }
 
+// Fire and forget: the sound plays on without its handle. Why the detach: closing the handle of a script
+// sound stops the script, and the scripts (impacts, the avoidance script, flights) would never be heard.
+void SoundRelease(HSound sound) {
+    if (!sound) return;
+    SndDetach(sound);
+    HandleClose(sound);
+}
+
 uint32_t SoundFlags(uint32_t extraFlag) {
     return extraFlag ? AV_SOUND_FLAGS_EXTRA : AV_SOUND_FLAGS;
 }
@@ -232,17 +240,17 @@ void AvSoundPlayImpact(HModel model, uint32_t soundClass, uint32_t targets, cons
     if (!played) return;
     if (critical) SoundSetValue(sound, SOUND_IMPACT_KEY_CRITICAL, 1);
     if (down) SoundSetValue(sound, SOUND_IMPACT_KEY_DOWN, 1);
-    HandleCloseIfValid(sound);
+    SoundRelease(sound);
 }
 
 void AvSoundPlayFile(uint32_t fileId, const MathVec3* position, uint32_t extraFlag) {
-    HandleCloseIfValid(SoundPlayId(fileId, SoundFlags(extraFlag), *position, 0));
+    SoundRelease(SoundPlayId(fileId, SoundFlags(extraFlag), *position, 0));
 }
 
 void AvSoundPlayEffect(unsigned effect, const MathVec3* position, uint32_t extraFlag) {
     if (effect >= SOUND_EFFECTS) ASSERT_TEXT("effect < SOUND_EFFECTS");
     if (SOUND_EFFECT_FILES[effect])
-        HandleCloseIfValid(SoundPlayId(SOUND_EFFECT_FILES[effect], SoundFlags(extraFlag), *position, 0));
+        SoundRelease(SoundPlayId(SOUND_EFFECT_FILES[effect], SoundFlags(extraFlag), *position, 0));
 }
 
 HSound AvSoundPlayEvent(HModel model, unsigned eventIndex, const MathVec3* position, uint32_t extraFlag) {
@@ -258,7 +266,7 @@ void AvSoundPlayScript(uint32_t a, uint32_t b, uint32_t c, const MathVec3* posit
     SoundSetValue(sound, SOUND_SCRIPT_KEY_A, (int32_t)a);
     SoundSetValue(sound, SOUND_SCRIPT_KEY_C, (int32_t)c);
     SoundSetValue(sound, SOUND_SCRIPT_KEY_B_BIT, b ? (int32_t)std::bit_width(b) - 1 : -1);
-    HandleCloseIfValid(sound);
+    SoundRelease(sound);
 }
 
 void AvSoundPlayBetween(float seconds, const MathVec3* a, const MathVec3* b, uint32_t extraFlag) {
@@ -269,7 +277,7 @@ void AvSoundPlayBetween(float seconds, const MathVec3* a, const MathVec3* b, uin
     const int32_t length = ms > SOUND_BETWEEN_MIN_MS ? (int32_t)std::min(ms, (double)INT32_MAX) : SOUND_BETWEEN_MIN_MS;
     HSound sound = SoundPlayId(SOUND_BETWEEN_FILE, SoundScriptFlags(extraFlag), at, 0);
     SoundSetValue(sound, SOUND_BETWEEN_KEY, length);
-    HandleCloseIfValid(sound);
+    SoundRelease(sound);
 }
 
 uint32_t AvSoundClassOfItemType(uint32_t itemType) {

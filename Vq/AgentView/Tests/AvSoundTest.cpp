@@ -4,8 +4,11 @@
 // battle music: the danger reading, the battle flag and its keys, the engine's callback and the music cues.
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Random.h"
+#include "Base/Rtl/Time.h"
+#include "Engine/Model/MdlCache.h"
 #include "Engine/Model/Tests/MdlWriter.h"
 #include "Engine/Sound/Snd.h"
+#include "Engine/Sound/Tests/SndScriptTestSupport.h"
 #include "Vq/AgentView/AvMusic.h"
 #include "Vq/AgentView/AvSound.h"
 #include "Vq/AgentView/AvTrigger.h"
@@ -316,6 +319,77 @@ TEST_F(AvSoundTest, ItemTypesGiveSoundClasses) {
     const uint32_t classes[][2] = {{3, 9},  {4, 12}, {5, 13}, {6, 8},  {7, 10}, {8, 14},
                                    {11, 11}, {13, 10}, {0, 3}, {12, 3}, {22, 3}, {0xFFFFFFFF, 3}};
     for (const auto& c : classes) EXPECT_EQ(AvSoundClassOfItemType(c[0]), c[1]) << c[0];
+}
+
+// ---- Through the sound engine (the mute device): the values a sound script gets right after its request,
+// long before its file is read, reach the script when it starts.
+
+class AvSoundEngineTest : public AvTestScene {
+protected:
+    static constexpr uint32_t MIRRORS[4] = {0x30000E01, 0x30000E02, 0x30000E03, 0x30000E04};
+    void SetUp() override {
+        AvTestScene::SetUp();
+        SndSetDeviceSetting(SND_DEVICE_MUTE);
+        SndLoadCategories(nullptr);
+        SndInitialize(1);
+        // The avoidance script's and the flight sound's files copy their values into the engine's table, then
+        // wait.
+        WriteMirror(276806, {0x590BA63D, 0x590BC47E, 0x590BC668}, 0);
+        WriteMirror(301114, {0xF604410C}, 3);
+        for (uint32_t mirror : MIRRORS) SndSetValue(mirror, -1);
+        s_held = true;
+        SndCacheSetReadyCheckForTest([](HFile) { return !s_held; });
+    }
+    void TearDown() override {
+        SndCacheSetReadyCheckForTest(nullptr);
+        SndDestroy();
+        SndSetDeviceSetting(SND_DEVICE_DEFAULT);
+        AvTestScene::TearDown();
+    }
+    static void WriteMirror(uint32_t fileId, const std::vector<uint32_t>& keys, unsigned firstMirror) {
+        ScriptAsm script;
+        for (unsigned i = 0; i < keys.size(); ++i)
+            script.Push((int32_t)keys[i])
+                .Op(SND_OP_GETLOCAL)
+                .Push((int32_t)MIRRORS[firstMirror + i])
+                .Op(SND_OP_SETVALUE);
+        script.Push(20).Op(SND_OP_WAIT).Jump(SND_OP_JMP, 0);
+        const std::string bytes = script.Container();
+        HFile out = FileOpenId(nullptr, fileId, 0, FILE_OPEN_WRITE, nullptr);
+        FileWrite(out, bytes.data(), (unsigned)bytes.size());
+        HandleClose(out);
+    }
+    static void Frames(unsigned count) {
+        for (unsigned i = 0; i < count; ++i) {
+            TimeAdvance(20);
+            SndUpdate();
+        }
+    }
+    // Lets the files be read, then runs frames until the mirror shows a value (at most two seconds of them).
+    static void ReleaseUntilSet(uint32_t mirror) {
+        s_held = false;
+        for (unsigned i = 0; i < 100 && SndGetValue(mirror) == -1; ++i) Frames(1);
+    }
+
+    static inline bool s_held = true; // the sound files count as still being read
+};
+
+TEST_F(AvSoundEngineTest, ScriptValuesSetBeforeTheScriptLoadedReachIt) {
+    AvSoundPlayScript(6, 0x40 | 0x8, 2, &SOUND_TEST_AT, 0);
+    Frames(10);
+    EXPECT_EQ(SndGetStat(2), 0u); // no script runs yet: its file is still being read
+    ReleaseUntilSet(MIRRORS[0]);
+    EXPECT_EQ(SndGetValue(MIRRORS[0]), 6);
+    EXPECT_EQ(SndGetValue(MIRRORS[1]), 2);
+    EXPECT_EQ(SndGetValue(MIRRORS[2]), 6);
+
+    // A flight sound whose file is read already: its script starts at once and keeps sounding though the
+    // handle went.
+    const MathVec3 a = {0, 0, 0}, b = {100, 0, 0};
+    AvSoundPlayBetween(1.22f, &a, &b, AV_CHAR_FOCUS);
+    ReleaseUntilSet(MIRRORS[3]);
+    EXPECT_EQ(SndGetValue(MIRRORS[3]), 1000);
+    EXPECT_EQ(SndGetStat(2), 2u);
 }
 
 // ---- Music
