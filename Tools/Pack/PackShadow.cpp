@@ -12,6 +12,7 @@
 namespace {
 
 constexpr unsigned PACK_SHADOW_SIDE = 64;
+constexpr float PACK_SHADOW_PEAK = 160; // the centre's alpha: a soft shadow, not a hole
 
 std::vector<uint8_t> PackShadowBlob() {
     std::vector<uint32_t> texels(PACK_SHADOW_SIDE * PACK_SHADOW_SIDE);
@@ -23,8 +24,8 @@ std::vector<uint8_t> PackShadowBlob() {
             // Why clear before the rim: the ground an overlay is cut from reaches past its circle, where the
             // edge texels repeat.
             const float density = std::clamp((0.95f - r) / 0.45f, 0.0f, 1.0f);
-            const uint32_t level = (uint32_t)lroundf(density * 255);
-            texels[y * PACK_SHADOW_SIDE + x] = (level << 24) | (level << 16) | (level << 8) | level;
+            const uint32_t level = (uint32_t)lroundf(density * PACK_SHADOW_PEAK);
+            texels[y * PACK_SHADOW_SIDE + x] = level << 24;
         }
     const void* level0 = texels.data();
     ImgFileData file;

@@ -6,6 +6,6 @@
 
 constexpr uint32_t PACK_SHADOW_BLOB_ID = 9087;
 
-// Stores the blob (TGA, 64 x 64: white, opaque at the centre and clear from the rim outward, as the
-// silhouette pictures are white on clear) into the default archive. False with the reason in error.
+// Stores the blob (TGA, 64 x 64: black, its alpha the shadow's density, strongest at the centre and clear
+// from near the rim outward) into the default archive. False with the reason in error.
 bool PackShadowArt(std::string* error);

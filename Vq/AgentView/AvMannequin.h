@@ -6,6 +6,7 @@
 
 #include "Base/Rtl/Array.h"
 #include "Engine/Gr/Gr.h"
+#include "Engine/Model/ModelApi.h"
 
 #include <cstdint>
 

@@ -21,9 +21,9 @@ namespace {
 constexpr uint32_t SHADOW_HANDLE_KEY = HANDLE_KEY('s', 'h', 'd', 'w');
 constexpr unsigned SHADOW_METRIC_CAPS = 19;
 constexpr uint32_t SHADOW_TEXTURE_FLAGS = 32;
-constexpr uint32_t SHADOW_LAYER_FLAGS = MAP_OVERLAY_BLEND_ALT | MAP_OVERLAY_LAYER_FLAG; // 10
-constexpr float SHADOW_SUN_MIN = 0.69813174f, SHADOW_SUN_MAX = 1.4835298f;              // 40 and 85 degrees
-constexpr float SHADOW_SUN_DEFAULT = 1.0471976f; // 60 degrees, without a map
+constexpr uint32_t SHADOW_LAYER_FLAGS = MAP_OVERLAY_BLEND_ALT;
+constexpr float SHADOW_SUN_MIN = 0.69813174f, SHADOW_SUN_MAX = 1.4835298f; // 40 and 85 degrees
+constexpr float SHADOW_SUN_DEFAULT = 1.0471976f;                           // 60 degrees, without a map
 constexpr float SHADOW_BLOB_SCALE = 0.75f;
 constexpr float SHADOW_EXTENT_MARGIN = 10;
 constexpr uint32_t SHADOW_SHRINK_UPDATES = 500;
@@ -143,7 +143,9 @@ void ShadowBuildGroups() {
     ShadowGroup group = {0, def.count, {}, 0};
     const GrImageDims dims = {def.width, def.height};
     for (unsigned i = 0; i < def.count; ++i) {
-        HGrTexture texture = GrTextureCreateRenderTarget(&dims, 0);
+        // Why with alpha: the overlay darkens the ground by its picture's alpha, so the silhouette's coverage
+        // lives there (cleared to none, the model's pixels opaque).
+        HGrTexture texture = GrTextureCreateRenderTarget(&dims, 1);
         if (!texture) break;
         group.freeIndices.push_back((int32_t)s_shadow.textures.size());
         s_shadow.textures.push_back(texture);
@@ -328,6 +330,7 @@ void ShadowRender(CShadow* shadow, HModel model, uint32_t plane, float animStep)
         const MathRect view = {-halfWidth, -r, halfWidth, r};
         GrTransformPush(GR_TRANSFORM_PROJECTION);
         GrTransformPush(GR_TRANSFORM_VIEW);
+        GrTransformSetIdentity(GR_TRANSFORM_PROJECTION);
         GrTransformOrthoOffCenter(GR_TRANSFORM_PROJECTION, &view, SHADOW_DEPTH);
         GrTransformSetIdentity(GR_TRANSFORM_VIEW);
         GrTransformLookAt(GR_TRANSFORM_VIEW, &eye, &mid, &up);
@@ -482,7 +485,10 @@ unsigned AvShadowUpdate(HShadow handle, HModel model, const MathVec3* position, 
     const float f = distance > AV_SHADOW_FADE_NEAR ? (far - distance) / (far - AV_SHADOW_FADE_NEAR) : 1;
     if (shadow->rate != 0) {
         shadow->fade = std::clamp(shadow->fade - shadow->rate * elapsed, 0.0f, 1.0f);
-        if (shadow->fade == 0 || shadow->fade == 1) shadow->rate = 0;
+        // Why by the direction: a fade in starts at 0 (and a frame may pass no time); only the end it moves
+        // towards stops it.
+        if ((shadow->rate > 0 && shadow->fade == 0) || (shadow->rate < 0 && shadow->fade == 1))
+            shadow->rate = 0;
     }
     if (shadow->rate == 0) shadow->inTransition = false;
     const float shown = std::min(shadow->fade, f);
@@ -492,7 +498,9 @@ unsigned AvShadowUpdate(HShadow handle, HModel model, const MathVec3* position, 
         ShadowReadLight(&light);
         uint8_t rgb[3];
         AvShadowColor(light, shown, rgb);
-        MapOverlaySetColor(shadow->overlay, rgb[0], rgb[1], rgb[2], 255);
+        // Why black with the strength as alpha: the overlays blend by alpha, and the ground under a picture
+        // of alpha a at strength s keeps 1 - a s of its light, as a darkening by the colour would leave it.
+        MapOverlaySetColor(shadow->overlay, 0, 0, 0, (uint8_t)((rgb[0] + rgb[1] + rgb[2] + 1) / 3));
     }
     if (!(shown > 0)) {
         if (shadow->overlay) MapOverlayHide(shadow->overlay);
@@ -565,11 +573,14 @@ void AvShadowColor(const AvShadowLight& light, float shown, uint8_t rgb[3]) {
 
 // ---- The proximity sort ----------------------------------------------------------------------------------
 
-void AvShadowSort(AvShadowSortItem* items, unsigned count) {
-    if (!count) return;
+namespace {
+
+constexpr int SHADOW_SORT_SMALL = 16; // partitions this short are left to the final insertion pass
+
+// Quicksort about the middle element down to short runs, each run's keys between its neighbours'.
+void ShadowQuickSort(AvShadowSortItem* items, int lo, int hi) {
     // Why a loop on the larger side: the recursion stays within log2(count) levels whatever the keys.
-    int lo = 0, hi = (int)count - 1;
-    while (lo < hi) {
+    while (hi - lo > SHADOW_SORT_SMALL) {
         const float pivot = items[lo + (hi - lo) / 2].key;
         int i = lo, j = hi;
         while (i <= j) {
@@ -582,11 +593,24 @@ void AvShadowSort(AvShadowSortItem* items, unsigned count) {
             }
         }
         if (j - lo < hi - i) {
-            if (lo < j) AvShadowSort(items + lo, (unsigned)(j - lo + 1));
+            ShadowQuickSort(items, lo, j);
             lo = i;
         } else {
-            if (i < hi) AvShadowSort(items + i, (unsigned)(hi - i + 1));
+            ShadowQuickSort(items, i, hi);
             hi = j;
         }
+    }
+}
+
+} // namespace
+
+void AvShadowSort(AvShadowSortItem* items, unsigned count) {
+    if (count < 2) return;
+    ShadowQuickSort(items, 0, (int)count - 1);
+    for (unsigned i = 1; i < count; ++i) {
+        const AvShadowSortItem item = items[i];
+        unsigned j = i;
+        for (; j > 0 && item.key < items[j - 1].key; --j) items[j] = items[j - 1];
+        items[j] = item;
     }
 }
