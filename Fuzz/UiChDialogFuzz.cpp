@@ -128,10 +128,13 @@ void Act(FuzzReader& in, uint32_t dialog, uint32_t kind) {
     case 1:
         if (paid) Type(FrameGetChild(dialog, UI_CH_PAID_RENAME_CHILD_CONFIRM_EDIT), in);
         return;
-    case 2:
-        if (const uint32_t button = FrameGetChild(dialog, in.Byte() % 4))
+    case 2: {
+        // The dialog's two buttons: delete's 2 and 3, a rename's 0 and 1.
+        const uint32_t code = (kind == 0 ? 2u : 0u) + (in.Byte() & 1);
+        if (const uint32_t button = FrameGetChild(dialog, code))
             FrameSendMsg(button, CTL_BTN_MSG_CLICK, 0, nullptr);
         return;
+    }
     case 3:
         if (const uint32_t question = paid ? FrameGetChild(dialog, UI_CH_PAID_RENAME_CHILD_QUESTION) : 0)
             FrameNotify(question, DLG_MSG_RESULT_YES, 0, 0);
