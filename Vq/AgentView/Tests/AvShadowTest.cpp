@@ -289,3 +289,25 @@ TEST(AvShadowSort, OrdersKeysAsStdSortDoes) {
         }
     }
 }
+
+TEST_F(AvShadowTest, AFadeRunsToItsEndThroughFramesWithoutTime) {
+    CChar* view = MakeChar(10);
+    Frames(2);
+    ASSERT_TRUE(view->m_shadow);
+    struct Step {
+        float elapsed, fade, rate;
+    };
+    // Out over two seconds, a frame of no time at full and at half, then to the end.
+    const Step steps[] = {{0, 1, 0.5f}, {1, 0.5f, 0.5f}, {0, 0.5f, 0.5f}, {1, 0, 0}, {1, 0, 0}};
+    AvShadowFadeOut(view->m_shadow, 2);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.elapsed);
+        AvShadowUpdate(view->m_shadow, view->m_model, &view->m_position, 0, step.elapsed, 0, 500);
+        EXPECT_FLOAT_EQ(Info(view).fade, step.fade);
+        EXPECT_FLOAT_EQ(Info(view).rate, step.rate);
+    }
+    EXPECT_EQ(Info(view).shown, 0.0f);
+    AvShadowFadeOut(view->m_shadow, 0); // at once: fully shown again, still
+    AvShadowUpdate(view->m_shadow, view->m_model, &view->m_position, 0, 0, 0, 500);
+    EXPECT_EQ(Info(view).shown, 1.0f);
+}
