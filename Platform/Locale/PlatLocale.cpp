@@ -61,11 +61,19 @@ void PlatLocaleGetTimeFormat(char* dest, unsigned bytes) {
     }
     char name[128];
     PlatLocaleGetName(PLAT_LOCALE_TIME, name, sizeof(name));
-    // Why: a locale object of its own, so the process-wide locale of every other thread stays untouched.
-    locale_t locale = newlocale(LC_TIME_MASK, name, (locale_t)0);
-    const char* format = locale ? nl_langinfo_l(T_FMT, locale) : nullptr;
-    snprintf(dest, bytes, "%s", format && format[0] ? format : "%H:%M:%S");
-    if (locale) freelocale(locale);
+    // Why: making a locale object costs about 0.1 ms for a UTF-8 locale, and the clock asks every second;
+    // the format of the last name read is kept per thread.
+    thread_local char t_name[128] = {1};
+    thread_local char t_format[128];
+    if (strcmp(name, t_name) != 0) {
+        // Why: a locale object of its own, so the process-wide locale of every other thread stays untouched.
+        locale_t locale = newlocale(LC_TIME_MASK, name, (locale_t)0);
+        const char* format = locale ? nl_langinfo_l(T_FMT, locale) : nullptr;
+        snprintf(t_format, sizeof(t_format), "%s", format && format[0] ? format : "%H:%M:%S");
+        if (locale) freelocale(locale);
+        snprintf(t_name, sizeof(t_name), "%s", name);
+    }
+    snprintf(dest, bytes, "%s", t_format);
 }
 
 int32_t PlatLocaleUtcOffset(int64_t unixSeconds) {

@@ -61,14 +61,20 @@ public:
         const uint32_t mode = PrGetValue(PREF_VALUE_CLOCK_MODE);
         const bool shown = mode == ST_CLOCK_MODE_LOCAL || mode == ST_CLOCK_MODE_SERVER;
         FrameShow(text, shown ? 1 : 0);
-        if (!shown) return;
+        if (!shown) {
+            m_shown = StClockShown();
+            return;
+        }
         const uint64_t now = mode == ST_CLOCK_MODE_LOCAL ? s_stClockCalls->now() : 0;
         const uint64_t server = mode == ST_CLOCK_MODE_SERVER ? s_stClockCalls->serverTime() : 0;
-        CtlTextSetText(text, StClockText(mode, now, server, OsTimeGetClockFormat()));
+        // Why only on a change: setting the text decodes it again, and the minute changes once in 60 updates.
+        if (const wchar* coded = StClockTextIfChanged(&m_shown, mode, now, server, OsTimeGetClockFormat()))
+            CtlTextSetText(text, coded);
     }
 
 private:
     Ui::CLayout m_layout;
+    StClockShown m_shown;
 };
 
 // The outer layer: a ClockMode change brings the next update forward to the next timer pass; no value
@@ -91,6 +97,23 @@ const wchar* StClockText(uint32_t mode, uint64_t now, uint64_t serverTime, unsig
     if (mode == ST_CLOCK_MODE_LOCAL) return ConstTimeFormatClock(now, localeFlags);
     if (mode == ST_CLOCK_MODE_SERVER) return ConstTimeFormatClock(serverTime, localeFlags | CONST_TIME_CLOCK_UTC);
     return nullptr;
+}
+
+const wchar* StClockTextIfChanged(StClockShown* shown, uint32_t mode, uint64_t now, uint64_t serverTime,
+                                  unsigned localeFlags) {
+    OsTimeDesc desc = {};
+    if (mode == ST_CLOCK_MODE_LOCAL)
+        OsTimeGetLocalDesc(now, &desc);
+    else if (mode == ST_CLOCK_MODE_SERVER)
+        OsTimeGetDesc(serverTime, &desc);
+    if (shown->mode == mode && shown->flags == localeFlags && shown->hour == desc.hour &&
+        shown->minute == desc.minute)
+        return nullptr;
+    shown->mode = mode;
+    shown->flags = localeFlags;
+    shown->hour = desc.hour;
+    shown->minute = desc.minute;
+    return StClockText(mode, now, serverTime, localeFlags);
 }
 
 int32_t StClockProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {

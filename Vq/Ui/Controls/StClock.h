@@ -12,5 +12,16 @@
 int32_t StClockProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
 
 // The clock's text for ClockMode mode at local file time now and server time serverTime (a scratch coded
-// text, null when the mode shows nothing), with the locale's clock flags. One clock update's work.
+// text, null when the mode shows nothing), with the locale's clock flags.
 const wchar* StClockText(uint32_t mode, uint64_t now, uint64_t serverTime, unsigned localeFlags);
+
+// What a clock shows: the text changes only with these.
+struct StClockShown {
+    uint32_t mode = 0;
+    unsigned flags = 0;
+    uint32_t hour = 0xFFFFFFFF, minute = 0xFFFFFFFF;
+};
+// One clock update's work: StClockText when the mode, the flags, the hour or the minute differ from *shown
+// (which takes the new ones), else null (the text shown stands).
+const wchar* StClockTextIfChanged(StClockShown* shown, uint32_t mode, uint64_t now, uint64_t serverTime,
+                                  unsigned localeFlags);

@@ -109,6 +109,33 @@ TEST_F(StClockTest, TheLocaleFormatChoosesTheForm) {
     }
 }
 
+TEST_F(StClockTest, TheTextIsMadeAgainOnlyWhenWhatItShowsChanges) {
+    InContext([] {
+        StClockShown shown;
+        EXPECT_NE(StClockTextIfChanged(&shown, 1, StClockAt(21, 5), 0, 5), nullptr);
+        EXPECT_EQ(StClockTextIfChanged(&shown, 1, StClockAt(21, 5) + 20 * TIME_FILETIME_PER_SECOND, 0, 5), nullptr);
+        struct Step {
+            uint32_t mode;
+            uint64_t now, server;
+            unsigned flags;
+        };
+        // Each differs from the one before in one thing: the minute, the hour, the flags, the mode.
+        const Step steps[] = {
+            {1, StClockAt(21, 6), 0, 5},
+            {1, StClockAt(22, 6), 0, 5},
+            {1, StClockAt(22, 6), 0, 2},
+            {2, StClockAt(22, 6), StClockAt(23, 6), 2},
+        };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.mode * 100 + step.flags);
+            const wchar* text = StClockTextIfChanged(&shown, step.mode, step.now, step.server, step.flags);
+            ASSERT_NE(text, nullptr);
+            EXPECT_EQ(std::u16string(text), std::u16string(StClockText(step.mode, step.now, step.server, step.flags)));
+            EXPECT_EQ(StClockTextIfChanged(&shown, step.mode, step.now, step.server, step.flags), nullptr);
+        }
+    });
+}
+
 TEST_F(StClockTest, ModeZeroHidesItAndTheBroadcastShowsModeOneInTheNextFrame) {
     PlatLocaleSetFakeTimeFormat("%l:%M %p");
     InContext([] { PrSetValue(PREF_VALUE_CLOCK_MODE, 0); });
