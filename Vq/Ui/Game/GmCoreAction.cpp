@@ -214,7 +214,8 @@ uint32_t GmCoreActionGetDefault(uint32_t agentId) {
     case 1:
     case 4:
     case 5:
-        if (calls.mapKind() == GM_MAP_OUTPOST) return calls.avTestCharClassFlag(agentId) ? 2 : WORLD_ACTION_INTERACT;
+        if (calls.mapKind() == GM_MAP_OUTPOST)
+            return calls.avTestCharClassFlag(agentId) ? 2u : (uint32_t)WORLD_ACTION_INTERACT;
         return WORLD_ACTION_INTERACT;
     default: return WORLD_ACTION_NONE;
     }
