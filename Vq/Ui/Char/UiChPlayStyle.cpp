@@ -174,7 +174,8 @@ void UiChPlayStyle::Restriction(uint32_t card, bool shown) {
         FrameAddClass(text, UiCtlTipProc, 0);
         FrameApplyForm(frameId, UI_CH_PLAY_STYLE_FORM);
     }
-    FrameFadeOpacity(text, 0, 1, UI_CH_PLAY_STYLE_FADE_SECONDS, created ? FRAME_FADE_FROM_SOURCE : 0);
+    FrameFadeOpacity(text, 0, 1, UI_CH_PLAY_STYLE_FADE_SECONDS,
+                     created ? (uint32_t)FRAME_FADE_FROM_SOURCE : 0u);
 }
 
 } // namespace

@@ -6,12 +6,14 @@
 #include "Vq/Ui/Char/UiChPlayStyle.h"
 #include "Vq/Ui/Char/UiChSelectList.h"
 
+#include "Vq/Mission/Cli/MissionCliClock.h"
 #include "Vq/Mission/Cli/MissionCliMsg.h"
 #include "Vq/Mission/MissionCli.h"
 #include "Vq/Net/Cli/Tests/GcTestSupport.h"
 #include "Vq/Pref/Pref.h"
 #include "Vq/Pref/Tests/PrefQuietSeams.h"
 #include "Vq/Ui/UiCardSelect.h"
+#include "Vq/Ui/UiMsg.h"
 
 #include "Base/Rtl/Log.h"
 #include "Engine/Gr/GrNull.h"
@@ -198,6 +200,17 @@ int32_t UiChCreateTestPageParentProc(const FrameMsgHdr* hdr, uintptr_t msg, void
 
 uint32_t s_chCreateMasks[2];
 
+// The character the game server reports created (UI_MSG_CHAR_CREATE_DATA): its id's first two bytes and name.
+std::vector<std::pair<uint32_t, std::u16string>> s_chCreated;
+
+int32_t UiChCreateTestCreatedProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    if (hdr->msgId == UI_MSG_CHAR_CREATE_DATA && msg) {
+        const MissionUiCharCreate& created = *(const MissionUiCharCreate*)msg;
+        s_chCreated.push_back({created.id[0] & 0xFFFF, created.name ? created.name : u""});
+    }
+    return FrameCallBaseProc(hdr, msg, result);
+}
+
 class UiChCreateFlowTest : public GcTest {
 protected:
     void SetUp() override {
@@ -208,6 +221,7 @@ protected:
         PrefSetSeams(&m_seams);
         s_chCreateSounds.clear();
         s_chCreateRestrict.clear();
+        s_chCreated.clear();
         static const UiChCreateCalls calls = {[](uint32_t file) { s_chCreateSounds.push_back(file); },
                                               nullptr};
         UiChCreateSetCallsForTest(&calls);
@@ -259,6 +273,8 @@ protected:
             PrInitialize();
             m_parent = FrameCreate(0, 0, 5, UiChCreateTestPageParentProc, 0, nullptr);
             FrameSetRect(m_parent, {0, 0}, {1024, 768});
+            FrameSubscribeMsg(FrameCreate(0, 0, 6, UiChCreateTestCreatedProc, 0, nullptr),
+                              UI_MSG_CHAR_CREATE_DATA);
         });
     }
     uint32_t Child(uint32_t frame, uint32_t code) {
@@ -311,6 +327,9 @@ TEST_F(UiChCreateFlowTest, SubmittingSendsTheRequestAndSavesTheNewSlot) {
     EXPECT_EQ(words[0], 0x12345678u); // the appearance, then 0
     EXPECT_EQ(words[1], 0u);
     EXPECT_EQ(words[2], 1u | 4u); // option bits 8 and 16
+    // The server answers with the new character (392), which the mission client hands to the interface.
+    ASSERT_TRUE(PumpUntil([&] { return !s_chCreated.empty(); }));
+    EXPECT_EQ(s_chCreated[0], std::make_pair(0x01C0u, std::u16string(u"Mira Stone")));
 }
 
 TEST_F(UiChCreateFlowTest, TheCreateButtonStartsDisabledUntilTheContextIsReady) {
