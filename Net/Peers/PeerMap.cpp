@@ -21,7 +21,8 @@ std::u16string PeerMapIdPath(uint32_t fileId) {
 
 // Why: the file servers deliver a model as its packed stream 0, which the client's download expands; the
 // content-pack tool stores the expanded streams, so the same description is packed here.
-std::vector<uint8_t> PeerMapPackedModel(const MdlDesc& desc) {
+// planes: the packed collision planes (chunk 3007), none when empty.
+std::vector<uint8_t> PeerMapPackedModel(const MdlDesc& desc, const std::vector<uint8_t>& planes = {}) {
     MdlPackGeometry geometry;
     geometry.layered = desc.layered;
     for (const MdlDescGeoset& source : desc.geosets) {
@@ -34,10 +35,12 @@ std::vector<uint8_t> PeerMapPackedModel(const MdlDesc& desc) {
     }
     MdlPackDesc skeleton;
     skeleton.cylinders = desc.cylinders;
-    return MdlWritePackedContainer(
-        2, {{MDL_CHUNK_PACKED_GEOMETRY, MdlWritePackedGeometry(geometry)},
-            {MDL_CHUNK_PACKED_SKELETON, MdlWritePackedSkeleton(skeleton)},
-            {MDL_CHUNK_PACKED_TEXTURE_NAMES, MdlWritePackedNameList(desc.textureNames)}});
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> chunks = {
+        {MDL_CHUNK_PACKED_GEOMETRY, MdlWritePackedGeometry(geometry)},
+        {MDL_CHUNK_PACKED_SKELETON, MdlWritePackedSkeleton(skeleton)},
+        {MDL_CHUNK_PACKED_TEXTURE_NAMES, MdlWritePackedNameList(desc.textureNames)}};
+    if (!planes.empty()) chunks.push_back({MDL_CHUNK_PACKED_PLANES, planes});
+    return MdlWritePackedContainer(2, chunks);
 }
 
 } // namespace
@@ -47,12 +50,15 @@ std::vector<PeerMapFile> PeerMapFiles() {
     std::vector<PeerMapFile> files;
     MapDesc desc = MapDescSmall(MAP_STAGE_STRIP, PeerMapIdPath(map));
     MapDescAddZones(desc, PeerMapIdPath(map + PACK_ZONE_TREE), PeerMapIdPath(map + PACK_ZONE_GRASS));
+    PackFixtureMapShape(desc, PeerMapIdPath(map + PACK_ZONE_ROCK));
     files.push_back({map, MapWriteFile(desc)});
     files.push_back({map + PACK_ZONE_TREE,
                      PeerMapPackedModel(PackTreeModel(PeerMapIdPath(map + PACK_ZONE_TRUNK_TEXTURE),
                                                       PeerMapIdPath(map + PACK_ZONE_CROWN_TEXTURE)))});
     files.push_back({map + PACK_ZONE_GRASS,
                      PeerMapPackedModel(PackGrassModel(PeerMapIdPath(map + PACK_ZONE_GRASS_TEXTURE)))});
+    files.push_back({map + PACK_ZONE_ROCK, PeerMapPackedModel(PackRockModel(PeerMapIdPath(map + PACK_ZONE_TRUNK_TEXTURE)),
+                                                              PackRockPlanes())});
     const struct {
         uint32_t offset;
         uint32_t argb;
@@ -70,7 +76,7 @@ std::vector<PeerMapFile> PeerMapFiles() {
 std::vector<PeerContentFile> PeerMapContent(const std::vector<PeerMapFile>& files) {
     static const uint32_t s_zoneFiles[PEER_MAP_FILES - 1] = {PEER_MAP_FILE_ID + 1, PEER_MAP_FILE_ID + 2,
                                                              PEER_MAP_FILE_ID + 3, PEER_MAP_FILE_ID + 4,
-                                                             PEER_MAP_FILE_ID + 5};
+                                                             PEER_MAP_FILE_ID + 5, PEER_MAP_FILE_ID + 6};
     std::vector<PeerContentFile> content;
     for (const PeerMapFile& file : files) {
         const bool isMap = file.baseId == PEER_MAP_FILE_ID;

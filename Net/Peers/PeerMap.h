@@ -1,4 +1,4 @@
-// PeerMap.h: the fixture map of a local run as the file servers deliver it (the map, its tree and grass
+// PeerMap.h: the fixture map of a local run as the file servers deliver it (the map, its tree, grass and rock
 // models packed as stream 0 and their one-colour textures), the dependency-table entries that serve them,
 // and the game server's half of a travel to it: the map's manifest (408, 406, 407) and, once the client
 // reported the manifest's files in (136), the map to load (405).
@@ -13,7 +13,7 @@
 
 // The map file's base id; the files its zones name follow it (Tools/Pack's PACK_ZONE_ offsets).
 constexpr uint32_t PEER_MAP_FILE_ID = 0x00A00000;
-constexpr unsigned PEER_MAP_FILES = 6; // the map and its five zone files
+constexpr unsigned PEER_MAP_FILES = 7; // the map, its five zone files and the rock
 
 // A file as the file server delivers it, under its base id.
 struct PeerMapFile {

@@ -5,6 +5,9 @@
 #include "Engine/Model/MdlCache.h"
 #include "Tools/Pack/Pack.h"
 #include "Tools/Pack/PackTexture.h"
+#include "Tools/Terrain/TwTerrain.h"
+
+#include <cstring>
 
 namespace {
 
@@ -74,6 +77,57 @@ MdlDesc PackGrassModel(const std::u16string& texture) {
     return desc;
 }
 
+MdlDesc PackRockModel(const std::u16string& texture) {
+    MdlDesc desc;
+    desc.layered = {MdlDescLayeredMtl{0, 0, 0, {MdlDescStage{}}}};
+    desc.textureNames = {texture};
+    const float h = PACK_ROCK_HALF;
+    desc.geosets = {Box(0, -h, -h, 0, h, h, -PACK_ROCK_HEIGHT)};
+    return desc;
+}
+
+namespace {
+
+// The rock's box as outward planes {nx, ny, nz, d} (a point p is inside when n . p + d <= 0); up is -z.
+std::vector<MathPlane> PackRockPlaneValues() {
+    const float h = PACK_ROCK_HALF;
+    return {{1, 0, 0, -h}, {-1, 0, 0, -h}, {0, 1, 0, -h}, {0, -1, 0, -h}, {0, 0, -1, -PACK_ROCK_HEIGHT},
+            {0, 0, 1, 0}};
+}
+
+} // namespace
+
+std::vector<uint8_t> PackRockPlanes() {
+    std::vector<uint8_t> out;
+    const auto put = [&out](const void* p, size_t n) {
+        out.insert(out.end(), (const uint8_t*)p, (const uint8_t*)p + n);
+    };
+    const std::vector<MathPlane> planes = PackRockPlaneValues();
+    const uint32_t head[4] = {1, 1, 0, (uint32_t)planes.size()}; // version, groups, kind 0, planes
+    for (const uint32_t word : head) put(&word, 4);
+    for (const MathPlane& plane : planes)
+        for (const float v : {plane.nx, plane.ny, plane.nz, plane.d}) put(&v, 4);
+    return out;
+}
+
+void PackFixtureMapShape(MapDesc& desc, const std::u16string& rockModel) {
+    // 64 x 64 cells in 2 x 2 chunks; chunk 0 is the one west of x = 0 and north of y = 0 (the rows run from
+    // the map's north edge).
+    TwTerrain terrain = TwMakeTerrain(64, 64, TwShape::Flat, 0);
+    terrain.heights[0] = TwGenerate(TwShape::Ramp, 64, 64, -256, false)[0];
+    MapBytes ground;
+    TwWriteStripped(terrain, &ground);
+    MapDescFind(desc, MAP_CHUNK_TERRAIN).data = ground;
+
+    MapDescProps props;
+    props.props = {{0, {PACK_ROCK_X, PACK_ROCK_Y, 0}}};
+    MapDescChunk& chunk = MapDescFind(desc, MAP_CHUNK_PROPS);
+    chunk.data = MapWritePropsStripped(props);
+    chunk.hasList = true;
+    chunk.list = {rockModel};
+    MapDescFind(desc, MAP_CHUNK_SIGHT).data = MapWriteSightStripped();
+}
+
 bool PackFixtureMap(HArchive archive, uint32_t mapId, std::string* error) {
     if (!mapId || mapId > FILE_ID_MAX - PACK_ZONE_FILES) {
         *error = "the map's id leaves no room for the files of its zones";
@@ -105,8 +159,15 @@ bool PackFixtureMap(HArchive archive, uint32_t mapId, std::string* error) {
         PackWriteArchiveStream(archive, mapId + model.offset, MDL_STREAM_EXPANDED, MdlWriteFile(model.desc));
         PackWriteArchiveStream(archive, mapId + model.offset, MDL_STREAM_COLLISION, NoShapes());
     }
+    PackWriteArchiveStream(archive, mapId + PACK_ZONE_ROCK, MDL_STREAM_EXPANDED,
+                           MdlWriteFile(PackRockModel(trunkTexture)));
+    MdlDescCollisionFile rockCollision;
+    rockCollision.planeGroups = {MdlDescPlaneGroup{0, 0, PackRockPlaneValues()}};
+    PackWriteArchiveStream(archive, mapId + PACK_ZONE_ROCK, MDL_STREAM_COLLISION,
+                           MdlWriteCollisionFile(rockCollision));
     MapDesc map = MapDescSmall(MAP_STAGE_STRIP, IdPath(mapId));
     MapDescAddZones(map, IdPath(mapId + PACK_ZONE_TREE), IdPath(mapId + PACK_ZONE_GRASS));
+    PackFixtureMapShape(map, IdPath(mapId + PACK_ZONE_ROCK));
     PackWriteArchiveFile(archive, mapId, MapWriteFile(map));
     return true;
 }

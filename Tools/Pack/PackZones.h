@@ -4,6 +4,7 @@
 // own.
 #pragma once
 
+#include "Engine/Map/Tests/MapWriter.h"
 #include "Engine/Model/Tests/MdlWriter.h"
 
 #include "Base/Rtl/Exe/File.h"
@@ -25,12 +26,20 @@ enum : uint32_t {
     PACK_ZONE_TRUNK_TEXTURE = 3,
     PACK_ZONE_CROWN_TEXTURE = 4,
     PACK_ZONE_GRASS_TEXTURE = 5,
-    PACK_ZONE_FILES = 5,
+    PACK_ZONE_ROCK = 6,
+    PACK_ZONE_FILES = 6,
 };
 
 // Model units: the tree stands 320 high with a crown 120 across; a grass tuft is two crossed quads 36
 // wide and 28 high. Up is -z, as on the map.
 constexpr float PACK_TREE_HEIGHT = 320, PACK_CROWN_SIDE = 120, PACK_GRASS_HEIGHT = 28;
+
+// The map's shape beyond its flat ground. The terrain chunk west of x = 0 and north of y = 0 is a ramp that
+// rises towards the map's west edge in steps of 32 every 4 cells (from 16 up at its east side to 240 up at
+// the edge; z grows downward); the rest stays flat at 0. A rock, a box 200 across and 300 high on the flat
+// ground at (PACK_ROCK_X, PACK_ROCK_Y), blocks sight (both sight classes) and carries no walking shape.
+constexpr float PACK_ROCK_X = 400, PACK_ROCK_Y = 1200, PACK_ROCK_HALF = 100, PACK_ROCK_HEIGHT = 300;
+constexpr float PACK_RAMP_X0 = -3072, PACK_RAMP_X1 = 0, PACK_RAMP_Y0 = 0, PACK_RAMP_Y1 = 3072;
 
 // The tree: two box geosets, each with a material of one layer on its own texture (trunk name 0, crown
 // name 1), faces wound both ways so that no side is culled.
@@ -38,6 +47,15 @@ MdlDesc PackTreeModel(const std::u16string& trunkTexture, const std::u16string& 
 // The grass: one geoset of crossed quads and one layered material of one stage with operation 7 and no
 // culling, as ground cover takes its sprites.
 MdlDesc PackGrassModel(const std::u16string& texture);
+
+// The rock: one box geoset on texture name 0.
+MdlDesc PackRockModel(const std::u16string& texture);
+// The rock's sight solid as a collision-planes payload (version 1, one group of kind 0 with the box's six
+// outward planes in model units): the collision stream's chunk 4011, the packed stream's chunk 3007.
+std::vector<uint8_t> PackRockPlanes();
+// Gives a fixture map description (MapDescSmall in the strip stage) the ramp, the rock prop naming rockModel
+// and the stripped sight payload the client's bloat fills from the props.
+void PackFixtureMapShape(MapDesc& desc, const std::u16string& rockModel);
 
 // Stores the fixture map (Engine/Map's small test map, stripped as the file servers deliver maps, with its
 // zone of trees and zone of grass) as file mapId of archive, and the models and textures its zones name as

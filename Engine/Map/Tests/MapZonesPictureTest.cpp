@@ -14,6 +14,7 @@
 #include "Base/Rtl/Exe/Tests/ExeScratchArchive.h"
 #include "Base/Rtl/Time.h"
 #include "Engine/Gr/Gles3/Tests/GlHeadless.h"
+#include "Engine/Model/MdlCache.h"
 #include "Engine/Model/Model.h"
 
 #include <gtest/gtest.h>
@@ -252,7 +253,7 @@ TEST(PackFixtureMapTest, RefusesAMapIdWithoutRoomForItsZoneFiles) {
     }
     std::string error;
     EXPECT_TRUE(PackFixtureMap(archive, FILE_ID_MAX - PACK_ZONE_FILES, &error)) << error;
-    HFile last = FileOpenId(archive, FILE_ID_MAX, 0, FILE_OPEN_READ, nullptr);
-    EXPECT_NE(last, nullptr) << "the grass texture, the last of the files";
+    HFile last = FileOpenId(archive, FILE_ID_MAX, MDL_STREAM_EXPANDED, FILE_OPEN_READ, nullptr);
+    EXPECT_NE(last, nullptr) << "the rock model, the last of the files";
     HandleCloseIfValid(last);
 }

@@ -472,6 +472,12 @@ std::vector<uint8_t> MdlWriteCollisionFile(const MdlDescCollisionFile& desc) {
         out.Put((uint32_t)desc.planeGroups.size());
         for (const MdlDescPlaneGroup& group : desc.planeGroups) {
             out.Put(group.kind);
+            if (!group.values.empty()) {
+                out.Put((uint32_t)group.values.size());
+                for (const MathPlane& plane : group.values)
+                    for (const float v : {plane.nx, plane.ny, plane.nz, plane.d}) out.Put(v);
+                continue;
+            }
             out.Put((uint32_t)group.planes);
             for (unsigned p = 0; p < group.planes; ++p) {
                 out.Put(0.0f);

@@ -200,7 +200,8 @@ struct MdlDesc {
 // The collision container (stream 11).
 struct MdlDescPlaneGroup {
     uint32_t kind = 0;
-    unsigned planes = 1;
+    unsigned planes = 1;              // generated planes {0, 0, -1, index}, when values is empty
+    std::vector<MathPlane> values;    // else these planes
 };
 struct MdlDescCollisionFile {
     bool classFlags = true;

@@ -17,8 +17,8 @@ struct GmCamWorld {
     float (*groundAltitude)(MathVec2 point);                   // the ground's z; a point off the map is clamped
     bool (*sightBlocked)(const MathVec3& from, const MathVec3& to, float* fraction); // the sight solids
     void (*mapRect)(MathRect* rect);                           // an empty rectangle without a map
-    // The terrain's height grid: vertices (0, 0) to (*width, *height) exclusive, vertex (i, j) at the map
-    // rectangle's corner + 96 (i, j); 0 x 0 without a terrain.
+    // The terrain's height grid: vertices (0, 0) to (*width, *height) exclusive, vertex (i, j) at
+    // (x0 + 96 i, y1 - 96 j) of the map rectangle (rows run from its north edge); 0 x 0 without a terrain.
     void (*gridSize)(unsigned* width, unsigned* height);
     void (*gridHeights)(unsigned x0, unsigned y0, unsigned x1, unsigned y1, float* heights); // row order
     // The agent view.

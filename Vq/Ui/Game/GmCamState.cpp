@@ -264,8 +264,8 @@ unsigned GmCamTerrainLift(MathVec3* eye, float radius) {
     // The cells overlapping eye +- radius, clipped to the grid.
     const float fx0 = std::floor((eye->x - radius - rect.x0) / GM_CAM_CELL);
     const float fx1 = std::floor((eye->x + radius - rect.x0) / GM_CAM_CELL);
-    const float fy0 = std::floor((eye->y - radius - rect.y0) / GM_CAM_CELL);
-    const float fy1 = std::floor((eye->y + radius - rect.y0) / GM_CAM_CELL);
+    const float fy0 = std::floor((rect.y1 - eye->y - radius) / GM_CAM_CELL); // rows from the north edge
+    const float fy1 = std::floor((rect.y1 - eye->y + radius) / GM_CAM_CELL);
     // Why: a rectangle of huge numbers reaches far past the grid; only values within it become ints.
     if (!(fx0 <= (float)(cellsX - 1) && fy0 <= (float)(cellsY - 1) && fx1 >= 0 && fy1 >= 0)) return 0;
     const int i0 = fx0 < 0 ? 0 : (int)fx0, j0 = fy0 < 0 ? 0 : (int)fy0;
@@ -283,7 +283,7 @@ unsigned GmCamTerrainLift(MathVec3* eye, float radius) {
     for (unsigned j = 0; j + 1 < vy; ++j)
         for (unsigned i = 0; i + 1 < vx; ++i) {
             const float x0 = rect.x0 + (float)(i0 + (int)i) * GM_CAM_CELL, x1 = x0 + GM_CAM_CELL;
-            const float y0 = rect.y0 + (float)(j0 + (int)j) * GM_CAM_CELL, y1 = y0 + GM_CAM_CELL;
+            const float y0 = rect.y1 - (float)(j0 + (int)j) * GM_CAM_CELL, y1 = y0 - GM_CAM_CELL;
             const MathVec3 p00 = {x0, y0, h[j * vx + i]}, p10 = {x1, y0, h[j * vx + i + 1]};
             const MathVec3 p01 = {x0, y1, h[(j + 1) * vx + i]}, p11 = {x1, y1, h[(j + 1) * vx + i + 1]};
             hit |= GmCamSphereTriangle(start, radius, p00, p10, p01, &best);

@@ -202,11 +202,11 @@ float BruteForceLift(const GmCamTestWorldData& d, MathVec3 eye, float radius) {
     bool hit = false;
     for (unsigned j = 0; j + 1 < d.height; ++j)
         for (unsigned i = 0; i + 1 < d.width; ++i) {
-            const float x0 = d.rect.x0 + 96.0f * (float)i, y0 = d.rect.y0 + 96.0f * (float)j;
+            const float x0 = d.rect.x0 + 96.0f * (float)i, y0 = d.rect.y1 - 96.0f * (float)j; // rows from north
             const MathVec3 p00 = {x0, y0, d.heights[j * d.width + i]};
             const MathVec3 p10 = {x0 + 96, y0, d.heights[j * d.width + i + 1]};
-            const MathVec3 p01 = {x0, y0 + 96, d.heights[(j + 1) * d.width + i]};
-            const MathVec3 p11 = {x0 + 96, y0 + 96, d.heights[(j + 1) * d.width + i + 1]};
+            const MathVec3 p01 = {x0, y0 - 96, d.heights[(j + 1) * d.width + i]};
+            const MathVec3 p11 = {x0 + 96, y0 - 96, d.heights[(j + 1) * d.width + i + 1]};
             hit |= GmCamSphereTriangle(start, radius, p00, p10, p01, &best);
             hit |= GmCamSphereTriangle(start, radius, p10, p11, p01, &best);
         }

@@ -1,5 +1,5 @@
 // GmCamTestWorld.h: a scripted world for the camera's tests: a height grid (96-unit cells from the map's
-// corner) that answers the line, altitude and grid queries, a sight fraction, agents with positions, facings
+// north-west corner, rows running south) that answers the line, altitude and grid queries, a sight fraction, agents with positions, facings
 // and heights, the controlled character's facing, and counters of every map query and of the camera's calls.
 #pragma once
 
@@ -39,7 +39,7 @@ struct GmCamTestWorldData {
     float randomValue = 0.75f;
 
     float HeightAt(float x, float y) const { // bilinear over the grid's triangles is not needed by the tests
-        int i = (int)std::lround((x - rect.x0) / 96), j = (int)std::lround((y - rect.y0) / 96);
+        int i = (int)std::lround((x - rect.x0) / 96), j = (int)std::lround((rect.y1 - y) / 96);
         i = i < 0 ? 0 : (i >= (int)width ? (int)width - 1 : i);
         j = j < 0 ? 0 : (j >= (int)height ? (int)height - 1 : j);
         return heights[(unsigned)j * width + (unsigned)i];
