@@ -9,6 +9,7 @@
 #include "Engine/Gr/Gr.h"
 #include "Engine/Text/Text.h"
 #include "Vq/Mission/Cli/MissionCli.h"
+#include "Vq/Ui/Controls/UiCtlSkin.h"
 #include "Vq/Ui/Controls/UiIcon.h"
 #include "Vq/Ui/Dialog/DlgCustomize.h"
 #include "Vq/Ui/Game/GmCam.h"
@@ -192,8 +193,9 @@ void GmViewCreate(uint32_t frame, uintptr_t msg) {
     FrameSetUserData(frame, connectFlags);
     s_view.mobileHud = calls.clientFeature(CLIENT_FEATURE_MOBILE_HUD);
     s_view.gamepad = calls.clientFeature(CLIENT_FEATURE_GAMEPAD);
+    UiCtlSetLook(s_view.mobileHud ? UI_CTL_LOOK_MOBILE : 0, UI_CTL_LOOK_MOBILE);
     GmViewResetState();
-    FrameSubscribeMsg(frame, UI_MSG_PLACE_QUERY);
+    for (uint32_t id : {UI_MSG_PLACE_QUERY, UI_MSG_CINEMATIC_BEGIN, UI_MSG_CINEMATIC_END}) FrameSubscribeMsg(frame, id);
     for (unsigned broadcast : {FRAME_MSG_TIME_STEP, FRAME_MSG_UPDATE, FRAME_MSG_INPUT_DEVICE, FRAME_MSG_GAMEPAD_MODE,
                                FRAME_MSG_CURSOR_SHOW, FRAME_MSG_PREPARE, FRAME_MSG_KEY_REMAP})
         FrameSubscribeMsg(frame, broadcast);
@@ -409,6 +411,15 @@ int32_t GmViewProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         if (!msg) s_view.flags |= GM_VIEW_FLAG_MOUSE_MOVED;
         break;
     case FRAME_MSG_PREPARE: GmViewPrepare(frame, msg ? *(const float*)msg : 0.0f); break;
+    case UI_MSG_CINEMATIC_BEGIN:
+        // The cut-scene has begun: the cinematic start ends (post-processing again, the usual layout); the HUD
+        // it hid stays hidden until the cut-scene ends.
+        if (s_view.flags & GM_VIEW_FLAG_CINEMATIC_START) {
+            s_view.flags &= ~GM_VIEW_FLAG_CINEMATIC_START;
+            FrameInvalidateLayout(frame);
+        }
+        break;
+    case UI_MSG_CINEMATIC_END: s_view.flags &= ~GM_VIEW_FLAG_MAP_NAME_DEFERRED; break;
     case UI_MSG_PLACE_QUERY:
         if (s_gmViewPlaceScripted) {
             UiCustomizeQuery* query = (UiCustomizeQuery*)msg;

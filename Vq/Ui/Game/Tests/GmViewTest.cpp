@@ -96,6 +96,19 @@ TEST_F(GmViewTest, TheCinematicStartDrawsWithoutPostProcessingAndKeepsTheScoreSu
         GmViewGetSize(&view);
         EXPECT_EQ(view.x, 1024);
     });
+
+    // The cut-scene begins: post-processing again, and the summary's top on the usual line.
+    const uint32_t playing = 1;
+    InContext([&] { FrameBroadcastMsg(UI_MSG_CINEMATIC_BEGIN, (uintptr_t)&playing, nullptr); });
+    m_world.calls.clear();
+    RunPass(16);
+    EXPECT_FALSE(GmViewGetFlags() & GM_VIEW_FLAG_CINEMATIC_START);
+    EXPECT_NE(std::find(m_world.calls.begin(), m_world.calls.end(), "draw post"), m_world.calls.end());
+    InContext([&] {
+        MathVec2 position, size;
+        FrameGetGeometry(score, &position, &size, nullptr, nullptr);
+        EXPECT_FLOAT_EQ(position.y + size.y, 768 - 95);
+    });
 }
 
 TEST_F(GmViewTest, TheWheelZoomsByWholeNotches) {
