@@ -466,3 +466,34 @@ TEST_F(UiChDialogTest, RepliesThatAreNotTheDialogsOwnAreIgnored) {
     ASSERT_NE(Last(CHAR_SELECT_NOTIFY_NAME_CHANGED), nullptr);
     EXPECT_EQ(Screen(UI_CH_SELECT_CHILD_RENAME_DLG), 0u);
 }
+
+TEST_F(UiChDialogTest, ARenameRefusedForAuthenticationIsSentAgainOnceReauthenticated) {
+    PeerAuthOptions options = {7, 99};
+    options.mode = PEER_AUTH_TEST_REPLIES;
+    ASSERT_NO_FATAL_FAILURE(Start(
+        {Character(u"Ann Bee", 1, UI_CH_SELECT_STATUS_RENAME), Character(u"Cid Dee", 2)}, 0, 0, options));
+    OnGameThread(
+        [&] { FrameSendMsg(m_screen, CHAR_SELECT_MSG_PLAY_CHARACTER, (uintptr_t)u"Ann Bee", nullptr); });
+    const uint32_t dialog = Screen(UI_CH_SELECT_CHILD_RENAME_DLG);
+    ASSERT_NE(dialog, 0u);
+    TypeName(Child(dialog, UI_CH_RENAME_CHILD_NAME), u"Dora Lane");
+    Click(Child(dialog, UI_CH_RENAME_CHILD_RENAME));
+    ASSERT_TRUE(PumpUntil([&] { return Sent(42) == 1; }));
+    uint32_t transId = 0;
+    memcpy(&transId, PeerAuthLast(m_peer, 42).data() + 4, 4);
+    ASSERT_TRUE(PeerAuthSendArray(m_peer, {3, transId, 14})); // the session must authenticate again
+    ASSERT_TRUE(PumpUntil([&] { return Has(37); }));
+    Pump(2);
+    const uint32_t box = Child(dialog, UI_CH_RENAME_CHILD_ERROR);
+    ASSERT_NE(box, 0u);
+    EXPECT_TRUE(Enabled(dialog));
+    // The box reports the re-authentication's success: the same rename goes out again, waiting again.
+    OnGameThread([&] { FrameNotify(box, 8, 0, 0); });
+    ASSERT_TRUE(PumpUntil([&] { return Sent(42) == 2; }));
+    EXPECT_NE(Child(dialog, UI_CH_RENAME_CHILD_WAIT), 0u);
+    EXPECT_FALSE(Enabled(dialog));
+    const std::string again = PeerAuthLast(m_peer, 42);
+    ASSERT_GE(again.size(), 8u + 80u);
+    EXPECT_EQ(std::u16string((const char16_t*)(again.data() + 8)), u"Ann Bee");
+    EXPECT_EQ(std::u16string((const char16_t*)(again.data() + 48)), u"Dora Lane");
+}
