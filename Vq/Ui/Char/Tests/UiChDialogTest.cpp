@@ -1,7 +1,8 @@
 // UiChDialogTest.cpp: the delete and rename dialogs over real frames on the character select screen, logged
 // in to the account peer on the fake clock: the typed name that enables delete, cancel and a confirmed
 // deletion; the forced rename with the character then played; the paid rename's icons and texts, its count of
-// renames left, a cancelled and a refused request, and replies that are not the dialog's.
+// renames left, a cancelled and a refused request, replies that are not the dialog's, and a request sent
+// again after the re-authentication an error box asked for.
 #include "Vq/Ui/Char/UiChDelete.h"
 #include "Vq/Ui/Char/UiChRename.h"
 #include "Vq/Ui/Char/UiChSelect.h"
