@@ -192,10 +192,12 @@ void DnStat::OnTimeStep(uintptr_t record) {
     if (show != m_shown) {
         m_shown = show;
         FrameShow(FrameGetChild(frameId, DN_STAT_CHILD_ICON), show);
-        if (!show && s_dnStatTracking) {
-            s_dnStatTracking = 0;
-            DnStatCallsGet().trackEnd();
-        }
+    }
+    // Why not only when the icon goes: a frame made while an earlier one's tracker still runs starts with
+    // its icon hidden, and that tracker would otherwise run on with no icon up.
+    if (!show && s_dnStatTracking) {
+        s_dnStatTracking = 0;
+        DnStatCallsGet().trackEnd();
     }
     if (changed) {
         m_sinceChange = 0;

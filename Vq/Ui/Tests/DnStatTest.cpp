@@ -214,3 +214,20 @@ TEST_F(DnStatTest, DisabledHidesTheIconAtTheNextStepAndStartsNoTracker) {
     EXPECT_TRUE(IconShown(frame));
     EXPECT_EQ(m_world.calls, (std::vector<std::string>{"begin", "end", "begin"}));
 }
+
+TEST_F(DnStatTest, ATrackerLeftByADestroyedFrameEndsAtTheNextFramesFirstQuietStep) {
+    const uint32_t first = Status();
+    m_world.busy = 1;
+    Pass(16);
+    ASSERT_EQ(m_world.calls, (std::vector<std::string>{"begin"}));
+    InContext([&] { FrameDestroy(first); });
+    m_world.busy = 0;
+    Pass(16);
+    EXPECT_EQ(m_world.calls, (std::vector<std::string>{"begin"})); // no frame: the tracker runs on
+
+    const uint32_t second = Status();
+    Pass(16);
+    EXPECT_FALSE(IconShown(second));
+    EXPECT_EQ(m_world.calls, (std::vector<std::string>{"begin", "end"}));
+    EXPECT_EQ(DnStatTestGetState(second).tracking, 0u);
+}
