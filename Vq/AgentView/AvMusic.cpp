@@ -101,7 +101,8 @@ void MusicUpdateBattle() {
     MusicState& m = s_music;
     const bool alert = AvManagerAlertActive();
     if (m.battle) {
-        if ((!alert && m.calm >= MUSIC_CALM_ALERT) || (m.danger <= MUSIC_LOW_DANGER && m.calm >= MUSIC_CALM_LOW_DANGER))
+        if ((!alert && m.calm >= MUSIC_CALM_ALERT) ||
+            (m.danger <= MUSIC_LOW_DANGER && m.calm >= MUSIC_CALM_LOW_DANGER))
             m.battle = false;
     } else if (alert && m.calm < MUSIC_CALM_ALERT && m.danger >= MUSIC_BATTLE_DANGER) {
         m.battle = true;

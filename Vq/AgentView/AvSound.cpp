@@ -14,7 +14,7 @@
 namespace {
 
 constexpr unsigned SOUND_CLASSES = 16;
-constexpr unsigned SOUND_TARGET_BITS = 10; // 0x1 to 0x200
+constexpr unsigned SOUND_TARGET_BITS = 10;   // 0x1 to 0x200
 constexpr unsigned SOUND_IMPACT_CLASSES = 7; // 1 to 7 in the impact table
 
 // The impact file of each sound class 1..7 against each target bit 0x1..0x200.
@@ -28,9 +28,8 @@ constexpr uint32_t SOUND_IMPACT_TABLE[SOUND_IMPACT_CLASSES][SOUND_TARGET_BITS] =
     {80405, 79041, 79050, 79504, 175316, 111857, 79085, 79096, 175320, 79085},
 };
 constexpr uint32_t SOUND_CROWD_FILES[SOUND_CLASSES] = {0, 0, 78952, 78953, 175227, 205545, 0, 35027};
-constexpr uint32_t SOUND_DEFAULT_IMPACT_FILES[SOUND_CLASSES] = {0,      0,      0,      0,      0,      0,
-                                                                0,      0,      111858, 107746, 111859, 107738,
-                                                                111861, 107742, 111860, 230194};
+constexpr uint32_t SOUND_DEFAULT_IMPACT_FILES[SOUND_CLASSES] = {
+    0, 0, 0, 0, 0, 0, 0, 0, 111858, 107746, 111859, 107738, 111861, 107742, 111860, 230194};
 constexpr uint32_t SOUND_EFFECT_FILES[SOUND_EFFECTS] = {230194};
 
 // Agent events by AvSoundPlayEvent's index, then a pair of the model's own impact events per target bit.
@@ -45,7 +44,8 @@ constexpr uint32_t SOUND_FALLBACK_CLASS = 3; // the class-0 impact's table row w
 
 // Armour rustle by kind (0, 1) for the bits 0x20, 0x2, 0x200, 0x40, the first set one choosing.
 constexpr uint32_t SOUND_ARMOUR_BITS[4] = {0x20, 0x2, 0x200, 0x40};
-constexpr uint32_t SOUND_ARMOUR_FILES[2][4] = {{230139, 230040, 230106, 230073}, {230128, 230029, 230095, 230062}};
+constexpr uint32_t SOUND_ARMOUR_FILES[2][4] = {{230139, 230040, 230106, 230073},
+                                               {230128, 230029, 230095, 230062}};
 
 constexpr uint32_t SOUND_SCRIPT_FILE = 276806;
 constexpr uint32_t SOUND_SCRIPT_KEY_A = 0x590BA63D, SOUND_SCRIPT_KEY_C = 0x590BC47E,
@@ -224,10 +224,10 @@ void AvSoundPlayImpact(HModel model, uint32_t soundClass, uint32_t targets, cons
             fileId = SOUND_DEFAULT_IMPACT_FILES[soundClass];
     } else {
         if (m < SOUND_TARGET_BITS)
-            played = SoundPlayModelEvent(model, SOUND_MODEL_IMPACT_EVENTS[m][0], flags, *position, distanceValue,
-                                         &sound) ||
-                     SoundPlayModelEvent(model, SOUND_MODEL_IMPACT_EVENTS[m][1], flags, *position, distanceValue,
-                                         &sound);
+            played = SoundPlayModelEvent(model, SOUND_MODEL_IMPACT_EVENTS[m][0], flags, *position,
+                                         distanceValue, &sound) ||
+                     SoundPlayModelEvent(model, SOUND_MODEL_IMPACT_EVENTS[m][1], flags, *position,
+                                         distanceValue, &sound);
         if (!played)
             played = SoundPlayModelEvent(model, SOUND_MODEL_IMPACT_FALLBACK, flags, *position, distanceValue,
                                          &sound);
@@ -274,7 +274,8 @@ void AvSoundPlayBetween(float seconds, const MathVec3* a, const MathVec3* b, uin
                          a->z + SOUND_BETWEEN_AT * (b->z - a->z)};
     const double ms = ((double)seconds - SOUND_BETWEEN_LEAD) * 1000;
     // Why the upper bound: the flight time is the server's; a huge one must not overflow the script value.
-    const int32_t length = ms > SOUND_BETWEEN_MIN_MS ? (int32_t)std::min(ms, (double)INT32_MAX) : SOUND_BETWEEN_MIN_MS;
+    const int32_t length =
+        ms > SOUND_BETWEEN_MIN_MS ? (int32_t)std::min(ms, (double)INT32_MAX) : SOUND_BETWEEN_MIN_MS;
     HSound sound = SoundPlayId(SOUND_BETWEEN_FILE, SoundScriptFlags(extraFlag), at, 0);
     SoundSetValue(sound, SOUND_BETWEEN_KEY, length);
     SoundRelease(sound);
@@ -282,15 +283,24 @@ void AvSoundPlayBetween(float seconds, const MathVec3* a, const MathVec3* b, uin
 
 uint32_t AvSoundClassOfItemType(uint32_t itemType) {
     switch (itemType) {
-    case 3: return 9;
-    case 4: return 12;
-    case 5: return 13;
-    case 6: return 8;
-    case 7: return 10;
-    case 8: return 14;
-    case 11: return 11;
-    case 13: return 10;
-    default: return 3;
+    case 3:
+        return 9;
+    case 4:
+        return 12;
+    case 5:
+        return 13;
+    case 6:
+        return 8;
+    case 7:
+        return 10;
+    case 8:
+        return 14;
+    case 11:
+        return 11;
+    case 13:
+        return 10;
+    default:
+        return 3;
     }
 }
 

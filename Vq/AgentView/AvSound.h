@@ -20,8 +20,8 @@ constexpr unsigned SOUND_EFFECTS = 1;
 constexpr unsigned AV_SOUND_FOOTSTEP_EVENTS = 240; // 20 per surface type 1..12
 constexpr unsigned AV_SOUND_AGENT_EVENTS = 6;      // AvSoundPlayEvent's indexes
 
-// The model events of the footsteps (20 per surface type 1..12: 2 x (profession - 1) + foot), from the constant
-// tables; kept until replaced. Null: none (no step sounds).
+// The model events of the footsteps (20 per surface type 1..12: 2 x (profession - 1) + foot), from the
+// constant tables; kept until replaced. Null: none (no step sounds).
 void AvSoundSetFootstepEvents(const uint32_t events[AV_SOUND_FOOTSTEP_EVENTS]);
 
 // Start-up and shut-down (the agent view's): the impact rate window is reset (periods of 1.5 s).
@@ -50,10 +50,11 @@ void AvSoundPlayFile(uint32_t fileId, const MathVec3* position, uint32_t extraFl
 // effect < SOUND_EFFECTS (asserted).
 void AvSoundPlayEffect(unsigned effect, const MathVec3* position, uint32_t extraFlag);
 // The model's file for agent event eventIndex (0 to 5; asserted) at position; null model or no file: nothing.
-// The sounds play without a handle, so null is returned; a caller closes what it gets with HandleCloseIfValid.
+// The sounds play without a handle, so null is returned; a caller closes what it gets with
+// HandleCloseIfValid.
 HSound AvSoundPlayEvent(HModel model, unsigned eventIndex, const MathVec3* position, uint32_t extraFlag);
-// The avoidance script: values a (the weapon's sound class), c (the reason) and the position of the highest set
-// bit of b (the armour bits; -1 for 0).
+// The avoidance script: values a (the weapon's sound class), c (the reason) and the position of the highest
+// set bit of b (the armour bits; -1 for 0).
 void AvSoundPlayScript(uint32_t a, uint32_t b, uint32_t c, const MathVec3* position, uint32_t extraFlag);
 // A projectile's flight sound, nine tenths of the way from a to b, with its length in milliseconds (at least
 // 100) as a script value.

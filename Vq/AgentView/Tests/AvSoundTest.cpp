@@ -2,6 +2,7 @@
 // values and script values): the impact table and the model's own impact events, the crowd layer of the rate
 // window, the even choice among target bits, armour rustle by quality, scripts and flight sounds; and the
 // battle music: the danger reading, the battle flag and its keys, the engine's callback and the music cues.
+#include "Vq/AgentView/AvSound.h"
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Random.h"
 #include "Base/Rtl/Time.h"
@@ -10,7 +11,6 @@
 #include "Engine/Sound/Snd.h"
 #include "Engine/Sound/Tests/SndScriptTestSupport.h"
 #include "Vq/AgentView/AvMusic.h"
-#include "Vq/AgentView/AvSound.h"
 #include "Vq/AgentView/AvTrigger.h"
 #include "Vq/AgentView/Tests/AvTestScene.h"
 
@@ -85,13 +85,15 @@ protected:
         FileWrite(out, bytes.data(), (unsigned)bytes.size());
         HandleClose(out);
         const MathVec3 origin = {0, 0, 0};
-        m_models.push_back(ModelCreate(ExeTestIdPath(fileId).c_str(), &origin, MODEL_CREATE_NO_SOUNDS, nullptr));
+        m_models.push_back(
+            ModelCreate(ExeTestIdPath(fileId).c_str(), &origin, MODEL_CREATE_NO_SOUNDS, nullptr));
         return m_models.back();
     }
     // The files of the sounds played since the last call, as archive ids.
     static std::vector<uint32_t> TakeFiles() {
         std::vector<uint32_t> files;
-        for (const SoundTestPlay& play : s_soundPlays) files.push_back(ExtractArchiveFileId(play.file.c_str(), nullptr));
+        for (const SoundTestPlay& play : s_soundPlays)
+            files.push_back(ExtractArchiveFileId(play.file.c_str(), nullptr));
         s_soundPlays.clear();
         return files;
     }
@@ -107,13 +109,14 @@ TEST_F(AvSoundTest, ImpactFilesByClassAndTargetAndTheModelsOwnEvents) {
     const struct {
         uint32_t soundClass, targets, file; // 0: nothing plays
     } cases[] = {
-        {1, 0x1, 79815},   {1, 0x8, 79828},   {7, 0x200, 79085}, {4, 0x10, 175272}, {3, 0x20, 111856},
-        {8, 0x4, 111858},  {15, 0x1, 230194}, {16, 0x1, 0},      {3, 0x400, 0},     {9, 0x800, 107746},
-        {0, 0x1, 78959},   {0, 0x8, 78986},   // a class-0 impact without a model: the table's class 3
+        {1, 0x1, 79815},  {1, 0x8, 79828},   {7, 0x200, 79085}, {4, 0x10, 175272}, {3, 0x20, 111856},
+        {8, 0x4, 111858}, {15, 0x1, 230194}, {16, 0x1, 0},      {3, 0x400, 0},     {9, 0x800, 107746},
+        {0, 0x1, 78959},  {0, 0x8, 78986}, // a class-0 impact without a model: the table's class 3
     };
     for (const auto& c : cases) {
         Impact(c.soundClass, c.targets);
-        const std::vector<uint32_t> expected = c.file ? std::vector<uint32_t>{c.file} : std::vector<uint32_t>{};
+        const std::vector<uint32_t> expected =
+            c.file ? std::vector<uint32_t>{c.file} : std::vector<uint32_t>{};
         EXPECT_EQ(TakeFiles(), expected) << "class " << c.soundClass << " targets " << c.targets;
     }
 
@@ -170,7 +173,7 @@ TEST_F(AvSoundTest, TwoTargetBitsAreChosenEquallyOften) {
 TEST_F(AvSoundTest, TheSixteenthImpactInSixSecondsMayAddTheCrowd) {
     // Class 2's crowd is 78952. Each round starts on an empty window: 12 quiet seconds empty it.
     const struct {
-        float last;     // seconds after the first 15 impacts
+        float last;    // seconds after the first 15 impacts
         bool crowdMay; // the 16th is still in the same window of four periods
     } cases[] = {{0, true}, {5.9f, true}, {6.05f, false}, {11.9f, false}};
     for (const auto& c : cases) {
@@ -218,7 +221,8 @@ TEST_F(AvSoundTest, FootstepsByFootProfessionAndSurface) {
                  {0, 2, 1, 900002},   {0, 1, 13, 0},     {1, 10, 13, 0},    {0, 11, 12, 0}};
     for (const auto& c : cases) {
         AvSoundPlayFootstep(model, c.foot, c.profession, c.surface, &SOUND_TEST_AT, 0);
-        const std::vector<uint32_t> expected = c.file ? std::vector<uint32_t>{c.file} : std::vector<uint32_t>{};
+        const std::vector<uint32_t> expected =
+            c.file ? std::vector<uint32_t>{c.file} : std::vector<uint32_t>{};
         EXPECT_EQ(TakeFiles(), expected) << c.foot << " " << c.profession << " " << c.surface;
     }
     AvSoundPlayFootstep(model, 0, 1, 1, &SOUND_TEST_AT, AV_CHAR_FOCUS);
@@ -242,15 +246,23 @@ TEST_F(AvSoundTest, ArmourRustleByQualityKindAndBits) {
         unsigned kind;
         uint32_t bits, extra, file; // 0: nothing
     } cases[] = {
-        {2, 1, 0x20 | 0x2, 0, 230128}, {2, 1, 0x2 | 0x40, 0, 230029}, {2, 1, 0x200, 0, 230095},
-        {2, 1, 0x40, 0, 230062},       {2, 0, 0x20, 0, 230139},       {2, 0, 0x2, 0, 230040},
-        {2, 1, 0x8, 0, 0},             {2, 2, 0x20, 0, 0},            {1, 1, 0x20, 0, 0},
-        {1, 1, 0x20, AV_CHAR_FOCUS, 230128}, {0, 1, 0x20, AV_CHAR_FOCUS, 0},
+        {2, 1, 0x20 | 0x2, 0, 230128},
+        {2, 1, 0x2 | 0x40, 0, 230029},
+        {2, 1, 0x200, 0, 230095},
+        {2, 1, 0x40, 0, 230062},
+        {2, 0, 0x20, 0, 230139},
+        {2, 0, 0x2, 0, 230040},
+        {2, 1, 0x8, 0, 0},
+        {2, 2, 0x20, 0, 0},
+        {1, 1, 0x20, 0, 0},
+        {1, 1, 0x20, AV_CHAR_FOCUS, 230128},
+        {0, 1, 0x20, AV_CHAR_FOCUS, 0},
     };
     for (const auto& c : cases) {
         SndSetQuality(c.quality);
         AvSoundPlayArmour(c.kind, c.bits, &SOUND_TEST_AT, c.extra);
-        const std::vector<uint32_t> expected = c.file ? std::vector<uint32_t>{c.file} : std::vector<uint32_t>{};
+        const std::vector<uint32_t> expected =
+            c.file ? std::vector<uint32_t>{c.file} : std::vector<uint32_t>{};
         if (c.file) {
             ASSERT_EQ(s_soundPlays.size(), 1u);
             EXPECT_EQ(s_soundPlays[0].flags, c.extra ? 0x2041u : 0x41u);
@@ -316,8 +328,8 @@ TEST_F(AvSoundTest, FilesEffectsEventsScriptsAndFlights) {
 }
 
 TEST_F(AvSoundTest, ItemTypesGiveSoundClasses) {
-    const uint32_t classes[][2] = {{3, 9},  {4, 12}, {5, 13}, {6, 8},  {7, 10}, {8, 14},
-                                   {11, 11}, {13, 10}, {0, 3}, {12, 3}, {22, 3}, {0xFFFFFFFF, 3}};
+    const uint32_t classes[][2] = {{3, 9},   {4, 12},  {5, 13}, {6, 8},  {7, 10}, {8, 14},
+                                   {11, 11}, {13, 10}, {0, 3},  {12, 3}, {22, 3}, {0xFFFFFFFF, 3}};
     for (const auto& c : classes) EXPECT_EQ(AvSoundClassOfItemType(c[0]), c[1]) << c[0];
 }
 
@@ -438,13 +450,13 @@ protected:
 TEST_F(AvMusicTest, TheDangerIsTheFoesLevelsOverTheAllies) {
     Character(20, MUSIC_TEST_ALLY, 10, 100, true);
     Character(21, MUSIC_TEST_ALLY, 6, 200, true);
-    Character(22, MUSIC_TEST_ALLY, 30, 300);   // not an ally of the alert count: not counted
-    Character(23, MUSIC_TEST_FOE, 8, 1000);    // near
+    Character(22, MUSIC_TEST_ALLY, 30, 300); // not an ally of the alert count: not counted
+    Character(23, MUSIC_TEST_FOE, 8, 1000);  // near
     CChar* glowing = Character(24, MUSIC_TEST_FOE, 3, 1100);
-    glowing->SetGlow(0);                       // x 4
-    Character(25, MUSIC_TEST_FOE, 9, 1500);    // beyond 1,200: / 3
-    Character(26, MUSIC_TEST_FOE, 50, 2500);   // beyond 2,400: none
-    Character(27, 2, 50, 500);                 // neither
+    glowing->SetGlow(0);                     // x 4
+    Character(25, MUSIC_TEST_FOE, 9, 1500);  // beyond 1,200: / 3
+    Character(26, MUSIC_TEST_FOE, 50, 2500); // beyond 2,400: none
+    Character(27, 2, 50, 500);               // neither
     Second();
     EXPECT_FLOAT_EQ(AvMusicGetDanger(), (8.0f + 12 + 3) / 16);
 
@@ -456,7 +468,6 @@ TEST_F(AvMusicTest, TheDangerIsTheFoesLevelsOverTheAllies) {
     EXPECT_FLOAT_EQ(AvMusicGetDanger(), 23.0f / 16); // no reading within the second
     AvMusicUpdate(0.5f);
     EXPECT_FLOAT_EQ(AvMusicGetDanger(), 15.0f);
-
 }
 
 TEST_F(AvMusicTest, AnOutpostHasNoDanger) {
