@@ -6,6 +6,7 @@
 #include "Engine/Model/ModelApi.h"
 #include "Vq/AgentView/AgentView.h"
 #include "Vq/AgentView/AvModules.h"
+#include "Vq/Download/Download.h"
 
 #include <vector>
 
@@ -44,6 +45,8 @@ bool MannequinSlotHeld(const char* operation, uint32_t slot) {
 
 } // namespace
 
+void (*g_avMannequinQueueFiles)(uint32_t count, const uint32_t* fileIds, uint32_t flags) = DownloadQueueFiles;
+
 void AvMannequinSet(uint32_t slotIndex, uint32_t appearance, uint32_t count,
                     const uint32_t compositeIds[AV_MANNEQUIN_ITEMS],
                     const uint32_t dyeColors[AV_MANNEQUIN_ITEMS],
@@ -59,6 +62,9 @@ void AvMannequinSet(uint32_t slotIndex, uint32_t appearance, uint32_t count,
     const unsigned items = count < AV_MANNEQUIN_ITEMS ? count : AV_MANNEQUIN_ITEMS;
     for (unsigned i = 0; i < items; ++i)
         AvModCpsSetItem(slot.composite, compositeIds[i], dyeColors[i], dyeBytes[i]);
+    TArray<uint32_t> files;
+    AvModCpsGetManifestFiles(items, compositeIds, &files);
+    if (files.Count()) g_avMannequinQueueFiles(files.Count(), files.Ptr(), DOWNLOAD_FLAG_HIGH_PRIORITY);
     if (!slot.model) return;
     const MathVec3 forward = {slot.facing.x, slot.facing.y, 0}, up = {0, 0, -1};
     ModelSetPosition(slot.model, &slot.position, &forward, &up);

@@ -20,5 +20,7 @@ constexpr uint32_t AV_MANNEQUIN_SEQUENCE = 0x8985FC38;
 void AvMannequinCollectModels(const MathVec3& eye, TArray<HGrModel>* models);
 // Closes every figure and frees the slots.
 void AvMannequinShutdown();
+// Test seam: where a figure's content files are queued (DownloadQueueFiles unless a test sets its own).
+extern void (*g_avMannequinQueueFiles)(uint32_t count, const uint32_t* fileIds, uint32_t flags);
 // The figure of a slot, for tests: its model (no reference; null when cleared or never set).
 HModel AvMannequinGetModel(uint32_t slot);

@@ -189,6 +189,10 @@ void AvModCpsComposeEmblem(HGrTexture texture, const uint32_t* cape, uint32_t te
     if (texture && g_avModuleHooks.cpsComposeEmblem) g_avModuleHooks.cpsComposeEmblem(texture, cape, teamValue);
 }
 
+void AvModCpsGetManifestFiles(unsigned count, const uint32_t* ids, TArray<uint32_t>* files) {
+    if (count && g_avModuleHooks.cpsGetManifestFiles) g_avModuleHooks.cpsGetManifestFiles(count, ids, files);
+}
+
 void AvModCharSelectReport(uint32_t shown, uint32_t secondary) {
     if (g_avModuleHooks.charSelectReport) g_avModuleHooks.charSelectReport(shown, secondary);
 }

@@ -133,6 +133,8 @@ struct AvModuleHooks {
     uint32_t (*missionGetTeamValue)(uint32_t party);
     const uint32_t* (*missionGetTeamCape)(uint32_t party);
     void (*cpsComposeEmblem)(HGrTexture texture, const uint32_t* cape, uint32_t teamValue);
+    // The composite models: the content files of composites ids[0..count), appended to files.
+    void (*cpsGetManifestFiles)(unsigned count, const uint32_t* ids, TArray<uint32_t>* files);
     // The character module: the shown target and its secondary to the game server (message 193).
     void (*charSelectReport)(uint32_t shown, uint32_t secondary);
     // The mission module: a client feature's switch.
@@ -203,6 +205,7 @@ uint32_t AvModMissionFindTeam(uint32_t teamToken, unsigned index); // 0 without 
 uint32_t AvModMissionGetTeamValue(uint32_t party);
 const uint32_t* AvModMissionGetTeamCape(uint32_t party);
 void AvModCpsComposeEmblem(HGrTexture texture, const uint32_t* cape, uint32_t teamValue);
+void AvModCpsGetManifestFiles(unsigned count, const uint32_t* ids, TArray<uint32_t>* files); // none without
 void AvModCharSelectReport(uint32_t shown, uint32_t secondary); // nothing without the module
 uint32_t AvModClientFeatureIsEnabled(unsigned feature);         // 0 without the module
 uint32_t AvModCharGetMarker(uint32_t marker, MapPoint* point);  // 0 (and *point zeroed) without the module

@@ -402,6 +402,7 @@ struct CpsModuleEntries {
         g_avModuleHooks.cpsSetEmblem = nullptr;
         g_avModuleHooks.cpsCreateItemModel = nullptr;
         g_avModuleHooks.cpsComposeEmblem = nullptr;
+        g_avModuleHooks.cpsGetManifestFiles = nullptr;
         g_itemCliModuleHooks.cpsOnItemDataChanged = nullptr;
         g_itemCliModuleHooks.cpsGetManifestFiles = nullptr;
         g_missionCliModuleHooks.cpsGetManifestFiles = nullptr;
@@ -431,6 +432,7 @@ bool CpsStartup() {
     g_avModuleHooks.cpsSetEmblem = CpsAvSetEmblem;
     g_avModuleHooks.cpsCreateItemModel = CpsCreateItemModel;
     g_avModuleHooks.cpsComposeEmblem = CpsAvComposeEmblem;
+    g_avModuleHooks.cpsGetManifestFiles = CpsGetManifestFiles;
     g_itemCliModuleHooks.cpsOnItemDataChanged = CpsOnItemDataChanged;
     g_itemCliModuleHooks.cpsGetManifestFiles = CpsGetManifestFiles;
     g_missionCliModuleHooks.cpsGetManifestFiles = CpsGetManifestFiles;

@@ -25,6 +25,23 @@ protected:
     static void Set(uint32_t slot, uint32_t count) {
         AvMannequinSet(slot, 77, count, MANNEQUIN_TEST_IDS, MANNEQUIN_TEST_DYES, MANNEQUIN_TEST_BYTES);
     }
+    void TearDown() override {
+        g_avModuleHooks.cpsGetManifestFiles = nullptr;
+        g_avMannequinQueueFiles = m_queueFiles;
+        AvTestScene::TearDown();
+    }
+    // The composites' files are ten times their ids; the queued requests as "flags: files".
+    void RecordDownloads() {
+        g_avModuleHooks.cpsGetManifestFiles = [](unsigned count, const uint32_t* ids,
+                                                 TArray<uint32_t>* files) {
+            for (unsigned i = 0; i < count; ++i) files->Add(ids[i] * 10);
+        };
+        g_avMannequinQueueFiles = [](uint32_t count, const uint32_t* files, uint32_t flags) {
+            std::string line = std::to_string(flags) + ":";
+            for (uint32_t i = 0; i < count; ++i) line += " " + std::to_string(files[i]);
+            s_downloads.push_back(line);
+        };
+    }
     static const MdlInstance* Instance(uint32_t slot) {
         return MdlInstanceFromHandle(AvMannequinGetModel(slot), "mannequin");
     }
@@ -33,13 +50,19 @@ protected:
         AvMannequinCollectModels(eye, &models);
         return models.Count();
     }
+    static inline std::vector<std::string> s_downloads;
+    void (*m_queueFiles)(uint32_t, const uint32_t*, uint32_t) = g_avMannequinQueueFiles;
 };
 
 } // namespace
 
 TEST_F(AvMannequinTest, AFigureStandsWhereItWasPlacedUntilItIsSetAgain) {
+    RecordDownloads();
+    s_downloads.clear();
     AvMannequinPlace(3, {0, 1}, {100, 200, -5});
     Set(3, 2);
+    // The files of the items it wears are fetched first of all.
+    EXPECT_EQ(s_downloads, std::vector<std::string>{"16: 110 120"});
     ASSERT_TRUE(AvMannequinGetModel(3));
     EXPECT_FALSE(AvMannequinGetModel(2)); // the slots before it stay empty
     EXPECT_EQ(Instance(3)->m_position.x, 100);
