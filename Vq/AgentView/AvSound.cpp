@@ -115,7 +115,9 @@ unsigned SoundRateCount(double now) {
         w = SoundRateWindow{};
         w.start = now;
     }
-    unsigned n = (unsigned)std::floor((now - w.start) / SOUND_RATE_PERIOD);
+    // Why the test of since: a clock that is not a number must not reach the conversion.
+    const double since = now - w.start;
+    unsigned n = since > 0 ? (unsigned)std::floor(since / SOUND_RATE_PERIOD) : 0;
     while (n >= SOUND_RATE_PERIODS) {
         w.start += SOUND_RATE_PERIOD;
         w.total -= w.counts[w.oldest];
