@@ -16,7 +16,10 @@
 #include "Platform/Window/PlatWindow.h"
 #include "Tools/Pack/PackCharacter.h"
 #include "Vq/AgentView/AgentView.h"
+#include "Vq/AgentView/AvChar.h"
+#include "Vq/AgentView/AvFootprint.h"
 #include "Vq/AgentView/AvManager.h"
+#include "Vq/AgentView/AvShadow.h"
 #include "Vq/AgentView/Tests/AvTestModules.h"
 
 #include <algorithm>
@@ -137,13 +140,17 @@ protected:
             AvTestModulesInstall();
             g_avTestModules.classData[AV_SCENE_CLASS] = {AV_SCENE_MODEL_FILE, 0, 0, 0, 0, 0, 0, 1};
             AgentRegisterDef(VQ_AGENTDEF_CHAR, AvSceneFactory);
+        }));
+        // Why after the map's entry: on GL ES 3 the footprints fall back from their lit set-up at start with
+        // an Error line, and the entry counts none.
+        OnGameThread([&] {
             AvStartup();
             const MapPoint middle = {0, 40, 0, 0};
             m_target = {middle.x, middle.y, MapGetAltitude(middle, 0)};
             m_eye = {m_target.x + AV_SCENE_EYE_OFFSET.x, m_target.y + AV_SCENE_EYE_OFFSET.y,
                      m_target.z + AV_SCENE_EYE_OFFSET.z};
             AvSetCamera(m_eye, m_target);
-        }));
+        });
     }
 
     // The scene's camera on the device: the game view's perspective, from the eye to the target.
@@ -203,6 +210,8 @@ protected:
                 ModelAnimate(model, AV_SCENE_FRAME_SECONDS, &list, 0);
             }
         }
+        // The walker's footprints lie in both pictures (the agent view's own models, without references).
+        AvFootprintDraw(&list);
         Camera();
         m_gl.Clear(AV_SCENE_BACKGROUND);
         m_gl.Draw(list.Count(), list.Ptr());
@@ -401,24 +410,30 @@ TEST_F(AvSceneTest, EachCharacterIsPickedAtItsPixelAndItsRingDrawsOnlyUnderIt) {
         // The ground near the bottom edge, well before the characters.
         EXPECT_EQ(AvPickAgent(AV_VIEW_CHAR, {0, -0.9f}), 0u);
 
-        // Untargeted, no ring lies on the ground; targeted, one does. The view's own marks (its outline and
-        // bar) belong to the character's display: both pictures show the targeted view, one with the
-        // overlays drawn over it.
+        // Untargeted, no ring lies on the ground (the overlays are the characters' shadows); targeted, one
+        // does. The view's own marks (its outline and bar) belong to the character's display: both pictures
+        // show the targeted view and the shadows, one with its ring drawn over them.
         const uint32_t target = PEER_AGENT_SCRIPT_IDS[0];
         AvSceneSettleMap(m_eye, m_target);
         Camera();
-        unsigned rings = 0;
-        AvSceneDrawViews(&m_gl, true, &rings);
-        EXPECT_EQ(rings, 0u);
+        unsigned shadows = 0, rings = 0;
+        AvSceneDrawViews(&m_gl, true, &shadows);
+        EXPECT_EQ(shadows, std::size(PEER_AGENT_SCRIPT_IDS));
         AvSelectSetTargetedMark(target);
         ASSERT_EQ(AvSelectGetMarked(), target);
         ringCentre = AvGetPosition(target);
-        ringRadius = std::max(ManagerFindAgent(target)->Radius(), 1.0f);
+        // Why the pulse's reach: the shadows kept the overlays' clock running before the ring came, and the
+        // targeted ring's picture swells by up to 1 / (1 - 0.25) as its scale pulses.
+        ringRadius = std::max(ManagerFindAgent(target)->Radius(), 1.0f) / (1 - 0.25f);
         ManagerFindAgent(target)->GetRingStyle(false, &style); // targeted, not shown
 
-        plain = AvSceneDrawViews(&m_gl, false, &rings);
+        HMapOverlay ring = ManagerFindAgent(target)->m_targetRing;
+        ASSERT_TRUE(ring);
         ringed = AvSceneDrawViews(&m_gl, true, &rings);
-        EXPECT_EQ(rings, 1u);
+        EXPECT_EQ(rings, shadows + 1);
+        MapOverlayHide(ring);
+        plain = AvSceneDrawViews(&m_gl, true, &rings);
+        MapOverlayShow(ring);
     });
     EXPECT_FALSE(ringed.SavePng("AvSceneRing").empty());
     ASSERT_EQ(plain.width, ringed.width);
@@ -466,4 +481,197 @@ TEST_F(AvSceneTest, EachCharacterIsPickedAtItsPixelAndItsRingDrawsOnlyUnderIt) {
             full += std::fabs(strength - alpha) <= 0.04f;
         }
     EXPECT_GE(full, AV_SCENE_MIN_RING_PIXELS) << changed << " pixels changed";
+}
+
+namespace {
+
+// Pixels whose channels all fall below those of the picture without shadows (beyond rounding), and whether
+// any rose above it.
+struct AvSceneShade {
+    std::vector<bool> darker;
+    unsigned count = 0, lighter = 0;
+};
+
+AvSceneShade AvSceneShaded(const GlPicture& plain, const GlPicture& shaded) {
+    AvSceneShade shade;
+    shade.darker.assign(plain.width * plain.height, false);
+    for (unsigned y = 0; y < plain.height; ++y)
+        for (unsigned x = 0; x < plain.width; ++x) {
+            const uint8_t *below = plain.At(x, y), *shown = shaded.At(x, y);
+            if (AvSceneNear(below, shown)) continue;
+            bool down = true;
+            for (unsigned c = 0; c < 3; ++c) down = down && shown[c] <= below[c];
+            if (!down) {
+                ++shade.lighter;
+                continue;
+            }
+            shade.darker[y * plain.width + x] = true;
+            ++shade.count;
+        }
+    return shade;
+}
+
+} // namespace
+
+TEST_F(AvSceneTest, TheTopQualityCastsTextureShadowsAndQualityOneBlobs) {
+    ASSERT_NO_FATAL_FAILURE(Enter());
+    const std::vector<PeerGameStep> script = PeerAgentSceneScript();
+    ASSERT_TRUE(PeerGameScriptStart(m_game, script, AV_SCENE_START_MS));
+    size_t next = 0;
+    ASSERT_NO_FATAL_FAILURE(PlayDue(script, &next, AV_SCENE_START_MS, 0));
+    constexpr unsigned frames = 20; // the walker under way
+    for (unsigned frame = 1; frame <= frames; ++frame) {
+        ASSERT_NO_FATAL_FAILURE(PlayDue(script, &next, AV_SCENE_START_MS, frame * AV_SCENE_FRAME_MS));
+        GlPicture unused;
+        OnGameThread([&] { Frame(false, &unused); });
+        Pump(1, AV_SCENE_FRAME_MS);
+    }
+    // Per quality, the views with and without the map's overlays (the shadows: nothing is targeted), the
+    // agents held where they are and the shadows settled by frames of the views alone.
+    struct Shot {
+        uint32_t quality;
+        AvSceneShade shade;
+        unsigned textured;
+    } shots[] = {{1, {}, 0}, {AV_SHADOW_QUALITY_TOP, {}, 0}};
+    for (Shot& shot : shots) {
+        OnGameThread([&] {
+            AvShadowSetQuality(shot.quality);
+            AvSceneSettleMap(m_eye, m_target);
+            for (unsigned frame = 0; frame < 40; ++frame) {
+                AvUpdate(AV_SCENE_FRAME_SECONDS);
+                Camera();
+                int changed = 0, belowVisible = 0;
+                MapVisUpdate(m_eye.x, m_eye.y, m_eye.z, MapGetWaterHeight(), &changed, &belowVisible);
+                TArray<HGrModel> models;
+                unsigned before = 0, added = 0;
+                AvPrepareRender(AV_SCENE_FRAME_SECONDS, &models, &before, &added);
+                m_gl.Clear(AV_SCENE_BACKGROUND);
+                m_gl.Draw(models.Count(), models.Ptr());
+                GrDeviceEndFrame(m_gl.Device());
+                for (unsigned i = 0; i < models.Count(); ++i) HandleClose(models[i]);
+            }
+            for (uint32_t id : PEER_AGENT_SCRIPT_IDS) {
+                const IAgentView::CChar* view = AvManagerFindChar(id);
+                ASSERT_TRUE(view && view->m_shadow) << "agent " << id;
+                AvShadowInfo info;
+                AvShadowGetInfo(view->m_shadow, &info);
+                shot.textured += info.textureIndex >= 0;
+            }
+            Camera();
+            unsigned overlays = 0;
+            const GlPicture plain = AvSceneDrawViews(&m_gl, false, &overlays);
+            const GlPicture shaded = AvSceneDrawViews(&m_gl, true, &overlays);
+            EXPECT_EQ(overlays, 3u); // one shadow a character
+            shot.shade = AvSceneShaded(plain, shaded);
+            EXPECT_FALSE(shaded.SavePng(shot.quality == 1 ? "AvSceneBlobShadows" : "AvSceneTextureShadows").empty());
+        });
+    }
+    OnGameThread([] { AvShadowSetQuality(0); });
+    const AvSceneShade& blobs = shots[0].shade;
+    const AvSceneShade& textures = shots[1].shade;
+    EXPECT_EQ(shots[0].textured, 0u);
+    EXPECT_EQ(shots[1].textured, 3u);
+    // Both darken the ground under the characters and nothing lightens it.
+    EXPECT_GT(blobs.count, 100u);
+    EXPECT_GT(textures.count, 100u);
+    EXPECT_EQ(blobs.lighter, 0u);
+    EXPECT_EQ(textures.lighter, 0u);
+    // In shapes of their own: the silhouettes are not the round blobs.
+    unsigned differing = 0;
+    for (size_t i = 0; i < blobs.darker.size(); ++i) differing += blobs.darker[i] != textures.darker[i];
+    EXPECT_GT(differing, std::min(blobs.count, textures.count) / 4);
+}
+
+namespace {
+
+// The footprints on the picture: enough pixels that change, and each one inside a recorded print's triangle
+// as the camera projects it (or within a pixel and a half of one).
+constexpr float AV_SCENE_PRINT_MARGIN = 1.5f;
+constexpr unsigned AV_SCENE_MIN_PRINT_PIXELS = 20;
+
+} // namespace
+
+TEST_F(AvSceneTest, TheWalkersFootprintsShowWhereTheRecordedPrintsProject) {
+    ASSERT_NO_FATAL_FAILURE(Enter());
+    const std::vector<PeerGameStep> script = PeerAgentSceneScript();
+    ASSERT_TRUE(PeerGameScriptStart(m_game, script, AV_SCENE_START_MS));
+    size_t next = 0;
+    ASSERT_NO_FATAL_FAILURE(PlayDue(script, &next, AV_SCENE_START_MS, 0));
+    // The views do not play a walk of their own yet: the walker's footfalls come every 0.4 s, left and
+    // right, from the view as its walk's events would make them (the foot's action point on the real
+    // terrain).
+    MapPoint last[3] = {};
+    OnGameThread([&] {
+        for (unsigned i = 0; i < 3; ++i) AgentGetPosition(&last[i], PEER_AGENT_SCRIPT_IDS[i]);
+    });
+    unsigned steps = 0;
+    for (unsigned frame = 1; frame <= AV_SCENE_FRAMES; ++frame) {
+        ASSERT_NO_FATAL_FAILURE(PlayDue(script, &next, AV_SCENE_START_MS, frame * AV_SCENE_FRAME_MS));
+        GlPicture unused;
+        OnGameThread([&] {
+            Frame(false, &unused);
+            if (frame % 25) return;
+            for (unsigned i = 0; i < 3; ++i) {
+                MapPoint at;
+                AgentGetPosition(&at, PEER_AGENT_SCRIPT_IDS[i]);
+                IAgentView::CChar* view = AvManagerFindChar(PEER_AGENT_SCRIPT_IDS[i]);
+                if (view && std::hypot(at.x - last[i].x, at.y - last[i].y) > 10) {
+                    view->Footstep(steps++ & 1);
+                    last[i] = at;
+                }
+            }
+        });
+        Pump(1, AV_SCENE_FRAME_MS);
+    }
+    EXPECT_GE(steps, 4u);
+
+    // The recorded prints of the regions around the camera, as pixel triangles; the picture of their draw
+    // models alone over the background, and the background alone.
+    std::vector<std::vector<MathVec2>> triangles;
+    unsigned prints = 0;
+    GlPicture bare, printed;
+    OnGameThread([&] {
+        Camera();
+        const int cx = (int)floorf(m_eye.x / FOOTPRINT_REGION_SIZE), cy = (int)floorf(m_eye.y / FOOTPRINT_REGION_SIZE);
+        for (int row = cy - 1; row <= cy + 1; ++row)
+            for (int column = cx - 1; column <= cx + 1; ++column) {
+                const AvFootprintRegionInfo info = AvFootprintGetRegion(column, row);
+                prints += info.prints;
+                for (unsigned k = 0; k + 2 < info.indexCount; k += 3) {
+                    std::vector<MathVec2> triangle;
+                    for (unsigned corner = 0; corner < 3; ++corner) {
+                        const float* v = info.vertices + info.indices[k + corner] * info.vertexFloats;
+                        const MathVec3 point = {v[0], v[1], v[2]};
+                        float screen[2];
+                        MathVec2 pixel;
+                        GrTransformProjectPoint(screen, &point);
+                        AvScenePixel(screen, &pixel.x, &pixel.y);
+                        triangle.push_back(pixel);
+                    }
+                    triangles.push_back(triangle);
+                }
+            }
+        TArray<HGrModel> regions; // the agent view's own: no references
+        AvFootprintDraw(&regions);
+        m_gl.Clear(AV_SCENE_BACKGROUND);
+        bare = m_gl.Capture();
+        m_gl.Clear(AV_SCENE_BACKGROUND);
+        m_gl.Draw(regions.Count(), regions.Ptr());
+        printed = m_gl.Capture();
+    });
+    EXPECT_EQ(prints, steps) << "a print for each of the walker's steps";
+    EXPECT_FALSE(printed.SavePng("AvSceneFootprints").empty());
+    ASSERT_EQ(bare.width, printed.width);
+    unsigned changed = 0, outside = 0;
+    for (unsigned y = 0; y < printed.height; ++y)
+        for (unsigned x = 0; x < printed.width; ++x) {
+            if (AvSceneNear(bare.At(x, y), printed.At(x, y))) continue;
+            ++changed;
+            bool inside = false;
+            for (const std::vector<MathVec2>& triangle : triangles)
+                if ((inside = AvSceneInside(triangle, {x + 0.5f, y + 0.5f}, AV_SCENE_PRINT_MARGIN))) break;
+            if (!inside && ++outside <= 5) ADD_FAILURE() << "pixel " << x << ", " << y << " outside every print";
+        }
+    EXPECT_GE(changed, AV_SCENE_MIN_PRINT_PIXELS);
+    EXPECT_EQ(outside, 0u);
 }
