@@ -22,8 +22,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <system_error>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -33,7 +33,8 @@ std::u16string StClockBenchExpected(const char* hhmm) {
     const std::u16string minute = {(char16_t)hhmm[3], (char16_t)hhmm[4]};
     const bool afternoon = (hhmm[0] - '0') * 10 + (hhmm[1] - '0') >= 12;
     return TextFormat(100275, TEXT_PARAM_STR1, (const wchar*)hour.c_str(), TEXT_PARAM_STR1 + 1,
-                      (const wchar*)minute.c_str(), TEXT_PARAM_SEGMENT1 + 2, TextGet(afternoon ? 1633 : 1632));
+                      (const wchar*)minute.c_str(), TEXT_PARAM_SEGMENT1 + 2,
+                      TextGet(afternoon ? 1633 : 1632));
 }
 
 // The same hour and minutes as the peer's at this moment (tried again should the minute turn in between).

@@ -18,8 +18,8 @@
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Str.h"
 
-#include <cmath>
 #include <climits>
+#include <cmath>
 
 namespace {
 
@@ -61,8 +61,8 @@ void DlgReconnect::OnCreate(uintptr_t record) {
     if (!param) ASSERT_TEXT("msg.createParam");
     m_layout.SetFrame(frameId);
 
-    const uint32_t yes = FrameCreate(frameId, RECONNECT_STYLE_YES, DLG_RECONNECT_CHILD_YES, UiCtlBtnProc, 0,
-                                     u"BtnYes");
+    const uint32_t yes =
+        FrameCreate(frameId, RECONNECT_STYLE_YES, DLG_RECONNECT_CHILD_YES, UiCtlBtnProc, 0, u"BtnYes");
     CtlBtnSetText(yes, TextGet(RECONNECT_TEXT_YES));
     const uint32_t no =
         FrameCreate(frameId, RECONNECT_STYLE_NO, DLG_RECONNECT_CHILD_NO, UiCtlBtnProc, 0, u"BtnNo");
@@ -70,8 +70,8 @@ void DlgReconnect::OnCreate(uintptr_t record) {
     FrameCreate(frameId, RECONNECT_STYLE_MESSAGE, DLG_RECONNECT_CHILD_MESSAGE, CtlTextMlProc,
                 (uintptr_t)param->message, u"TxtMessage");
     const CtlImageListDesc icon = {s_reconnectImageList, RECONNECT_ICON_IMAGE};
-    FrameCreate(frameId, 0, DLG_RECONNECT_CHILD_ICON, CtlImageListProc, s_reconnectImageList ? (uintptr_t)&icon : 0,
-                u"ImgIcon");
+    FrameCreate(frameId, 0, DLG_RECONNECT_CHILD_ICON, CtlImageListProc,
+                s_reconnectImageList ? (uintptr_t)&icon : 0, u"ImgIcon");
 
     if (param->countdown) {
         m_countdown.Set(-DLG_RECONNECT_COUNTDOWN_SECONDS);
@@ -146,7 +146,8 @@ int32_t DlgReconnectClassProc(const FrameMsgHdr* hdr, uintptr_t msg, void* resul
         if (s_reconnectImageList) ASSERT_TEXT("!s_reconnectImageList");
         wchar path[FILE_ID_PATH_CHARS];
         FileIdToPath(RECONNECT_ART, path);
-        s_reconnectImageList = FrameImageListCreate(RECONNECT_ART_FORMAT, 0, 0, {64, 64}, {256, 64}, path, RECONNECT_IMAGES);
+        s_reconnectImageList =
+            FrameImageListCreate(RECONNECT_ART_FORMAT, 0, 0, {64, 64}, {256, 64}, path, RECONNECT_IMAGES);
         return 0;
     }
     case FRAME_MSG_CLASS_UNREGISTER:

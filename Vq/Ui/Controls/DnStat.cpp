@@ -68,7 +68,7 @@ uint32_t DnStatRealFrameTime() {
 }
 
 const DnStatCalls s_dnStatRealCalls = {
-    DownloadIsBusy, DownloadGetProgress, DownloadTrackBegin,    DownloadTrackEnd,
+    DownloadIsBusy, DownloadGetProgress,     DownloadTrackBegin,  DownloadTrackEnd,
     GcGetPing,      DnStatRealServerAddress, DnStatRealFrameTime,
 };
 const DnStatCalls* s_dnStatCalls = &s_dnStatRealCalls;
@@ -136,8 +136,8 @@ void DnStat::CreateIcon() {
     FileIdToPath(DN_STAT_ART_DOWNLOAD, path);
     HGrTexture texture = GrTextureCreateFromFile(path, DN_STAT_TEXTURE_FLAGS);
     CtlImgDesc desc = {};
-    desc.material = GrMaterialCreate(1, &texture, &DN_STAT_MATERIAL_OPERATION, &DN_STAT_MATERIAL_OPTIONS, nullptr,
-                                     nullptr, DN_STAT_MATERIAL_FLAGS, 0);
+    desc.material = GrMaterialCreate(1, &texture, &DN_STAT_MATERIAL_OPERATION, &DN_STAT_MATERIAL_OPTIONS,
+                                     nullptr, nullptr, DN_STAT_MATERIAL_FLAGS, 0);
     desc.extent = {1, 1};
     desc.origin = {0, 0};
     desc.dims = {DN_STAT_SIZE, DN_STAT_SIZE};
@@ -210,8 +210,8 @@ void DnStat::BuildTooltip() {
     uint8_t address[24] = {};
     DnStatCallsGet().getServerAddress(address);
     uint32_t state = DN_STAT_NONE;
-    const wchar* text =
-        DnStatBuildTooltip(DnStatCallsGet().frameTimeMs(), m_lastLatency, m_averageLatency, address, m_bytes, &state);
+    const wchar* text = DnStatBuildTooltip(DnStatCallsGet().frameTimeMs(), m_lastLatency, m_averageLatency,
+                                           address, m_bytes, &state);
     if (state != m_connection) {
         m_connection = state;
         FrameContentInvalidate(frameId);
@@ -233,8 +233,8 @@ int32_t DnStatClassProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         wchar path[FILE_ID_PATH_CHARS];
         FileIdToPath(DN_STAT_ART_CONNECTION, path);
         if (!s_dnStatImageList)
-            s_dnStatImageList = FrameImageListCreate(DN_STAT_ART_FORMAT, DN_STAT_ART_OPERATION, 0, {16, 16}, {64, 16},
-                                               path, DN_STAT_CONNECTION_IMAGES);
+            s_dnStatImageList = FrameImageListCreate(DN_STAT_ART_FORMAT, DN_STAT_ART_OPERATION, 0, {16, 16},
+                                                     {64, 16}, path, DN_STAT_CONNECTION_IMAGES);
         return 0;
     }
     case FRAME_MSG_CLASS_UNREGISTER:
@@ -259,7 +259,7 @@ const wchar* DnStatBuildTooltip(uint32_t frameTimeMs, uint32_t lastMs, uint32_t 
     if (lastMs || averageMs) {
         const TextArg args[] = {TEXT_PARAM_NUM1, lastMs, TEXT_PARAM_NUM1 + 1, averageMs, 0u};
         text = DnStatAppend(text, DN_STAT_TEXT_LATENCY, args);
-        *state = lastMs < DN_STAT_LATENCY_FAIR ? DN_STAT_GOOD
+        *state = lastMs < DN_STAT_LATENCY_FAIR   ? DN_STAT_GOOD
                  : lastMs < DN_STAT_LATENCY_POOR ? DN_STAT_FAIR
                                                  : DN_STAT_POOR;
     }

@@ -10,13 +10,13 @@
 #include <cstdint>
 
 struct DnStatCalls {
-    uint32_t (*isBusy)();                        // files requested and outstanding
-    int32_t (*getProgress)(uint32_t* bytes);     // bytes since the tracker started
+    uint32_t (*isBusy)();                    // files requested and outstanding
+    int32_t (*getProgress)(uint32_t* bytes); // bytes since the tracker started
     void (*trackBegin)(uint32_t holdAtZero, uint32_t loadingScreen);
     void (*trackEnd)();
     void (*getPing)(uint32_t* last, uint32_t* average); // ms
     void (*getServerAddress)(uint8_t address[24]);      // first byte 0: none
-    uint32_t (*frameTimeMs)();                           // the average frame time
+    uint32_t (*frameTimeMs)();                          // the average frame time
 };
 // null: the real calls.
 void DnStatTestSetCalls(const DnStatCalls* calls);

@@ -95,7 +95,8 @@ int32_t StClockOuterProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
 
 const wchar* StClockText(uint32_t mode, uint64_t now, uint64_t serverTime, unsigned localeFlags) {
     if (mode == ST_CLOCK_MODE_LOCAL) return ConstTimeFormatClock(now, localeFlags);
-    if (mode == ST_CLOCK_MODE_SERVER) return ConstTimeFormatClock(serverTime, localeFlags | CONST_TIME_CLOCK_UTC);
+    if (mode == ST_CLOCK_MODE_SERVER)
+        return ConstTimeFormatClock(serverTime, localeFlags | CONST_TIME_CLOCK_UTC);
     return nullptr;
 }
 

@@ -83,9 +83,10 @@ void ActDlgConciseOffer::OnCreate(uintptr_t) {
         TArray<wchar> name, description;
         TextGetInto(&name, nameText);
         TextAppendCoded(&description, GmSkillDescriptionText(CONCISE_OFFER_EXAMPLE_SKILL, example.concise));
-        const wchar* text = TextFormat(example.textId, TEXT_PARAM_SEGMENT1, name.Ptr(), TEXT_PARAM_SEGMENT1 + 1,
-                                       description.Ptr());
-        FrameCreate(frameId, CONCISE_OFFER_STYLE_TEXT, example.child, CtlTextMlProc, (uintptr_t)text, nullptr);
+        const wchar* text = TextFormat(example.textId, TEXT_PARAM_SEGMENT1, name.Ptr(),
+                                       TEXT_PARAM_SEGMENT1 + 1, description.Ptr());
+        FrameCreate(frameId, CONCISE_OFFER_STYLE_TEXT, example.child, CtlTextMlProc, (uintptr_t)text,
+                    nullptr);
     }
 }
 
@@ -128,9 +129,10 @@ void ActDlgConciseOffer::OnMeasure(uintptr_t record) {
             FrameMeasure(&sizes[button], child, {measure->width, measure->height});
         width = std::max(width, sizes[button].x);
     }
-    for (uint32_t text : {CONCISE_OFFER_CHILD_QUESTION, CONCISE_OFFER_CHILD_CONCISE_TEXT,
-                          CONCISE_OFFER_CHILD_FULL_TEXT})
-        if (const uint32_t child = FrameGetChild(frameId, text)) FrameMeasure(&sizes[text], child, {width, 0});
+    for (uint32_t text :
+         {CONCISE_OFFER_CHILD_QUESTION, CONCISE_OFFER_CHILD_CONCISE_TEXT, CONCISE_OFFER_CHILD_FULL_TEXT})
+        if (const uint32_t child = FrameGetChild(frameId, text))
+            FrameMeasure(&sizes[text], child, {width, 0});
     float widest = 0, height = 6 * h;
     for (const MathVec2& size : sizes) {
         widest = std::max(widest, size.x);

@@ -101,9 +101,10 @@ TEST_F(ActDlgConciseOfferTest, AParentThatClosesItOnTheNotificationIsNoDoubleDes
 
 TEST_F(ActDlgConciseOfferTest, ItShowsTheExampleSkillInBothWordingsAndMeasuresAtLeast400Wide) {
     const uint32_t dialog = Offer();
-    EXPECT_EQ(s_conciseStandIns, (std::vector<std::string>{"GmSkillDescriptionText 345 1", "GmSkillDescriptionText 345 0"}));
-    for (uint32_t child : {CONCISE_OFFER_CHILD_QUESTION, CONCISE_OFFER_CHILD_CONCISE_TEXT,
-                           CONCISE_OFFER_CHILD_FULL_TEXT}) {
+    EXPECT_EQ(s_conciseStandIns,
+              (std::vector<std::string>{"GmSkillDescriptionText 345 1", "GmSkillDescriptionText 345 0"}));
+    for (uint32_t child :
+         {CONCISE_OFFER_CHILD_QUESTION, CONCISE_OFFER_CHILD_CONCISE_TEXT, CONCISE_OFFER_CHILD_FULL_TEXT}) {
         SCOPED_TRACE(child);
         TArray<wchar> coded;
         CtlTextMlGetCodedText(FrameGetChild(dialog, child), &coded);

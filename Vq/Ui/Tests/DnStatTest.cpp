@@ -72,7 +72,8 @@ protected:
 std::u16string DnStatPieces(const std::vector<std::u16string>& pieces) {
     std::u16string text;
     for (const std::u16string& piece : pieces)
-        text = text.empty() ? piece : std::u16string(TextConcat(TextConcatId(text.c_str(), 2), piece.c_str()));
+        text =
+            text.empty() ? piece : std::u16string(TextConcat(TextConcatId(text.c_str(), 2), piece.c_str()));
     return text;
 }
 
@@ -125,8 +126,9 @@ TEST_F(DnStatTest, TheServerAddressIsShownWithoutItsPort) {
     InContext([&] {
         uint32_t state = 0;
         const std::u16string text = DnStatBuildTooltip(5, 0, 0, address, 0, &state);
-        const std::u16string expected = DnStatPieces(
-            {TextFormat(47357, TEXT_PARAM_NUM1, 5u), TextFormat(47338, TEXT_PARAM_STR1, (const wchar*)u"10.0.0.7")});
+        const std::u16string expected =
+            DnStatPieces({TextFormat(47357, TEXT_PARAM_NUM1, 5u),
+                          TextFormat(47338, TEXT_PARAM_STR1, (const wchar*)u"10.0.0.7")});
         EXPECT_EQ(text, expected);
     });
 }
@@ -142,7 +144,7 @@ TEST_F(DnStatTest, TheFrameTakesItsLatencyEverySecond) {
     std::u16string expected;
     InContext([&] {
         expected = DnStatPieces({TextFormat(47357, TEXT_PARAM_NUM1, 17u),
-                           TextFormat(47339, TEXT_PARAM_NUM1, 750u, TEXT_PARAM_NUM1 + 1, 500u)});
+                                 TextFormat(47339, TEXT_PARAM_NUM1, 750u, TEXT_PARAM_NUM1 + 1, 500u)});
     });
     EXPECT_EQ(Tooltip(frame), expected);
 }
@@ -184,8 +186,9 @@ TEST_F(DnStatTest, ProgressKeepsTheIconAndTheTooltipCounts) {
     }
     std::u16string expected;
     InContext([&] {
-        expected = DnStatPieces({TextFormat(47357, TEXT_PARAM_NUM1, 17u),
-                           TextFormat(8, TEXT_PARAM_SEGMENT1, TextFormat(47336, TEXT_PARAM_NUM1, 500u))});
+        expected =
+            DnStatPieces({TextFormat(47357, TEXT_PARAM_NUM1, 17u),
+                          TextFormat(8, TEXT_PARAM_SEGMENT1, TextFormat(47336, TEXT_PARAM_NUM1, 500u))});
     });
     EXPECT_EQ(Tooltip(frame), expected);
     for (unsigned ms = 0; ms < 3500; ms += 100) Pass(100);

@@ -90,20 +90,18 @@ TEST_F(StClockTest, TheLocaleFormatChoosesTheForm) {
         bool afternoon;
     };
     static const Case s_cases[] = {
-        {"%H:%M:%S", 21, 5, false, u"21", true},
-        {"%H:%M:%S", 9, 5, false, u"09", false}, // two-digit hours
-        {"%k:%M", 9, 5, false, u"9", false},
-        {"%I:%M %p", 21, 5, true, u"09", true},
-        {"%l:%M %p", 21, 5, true, u"9", true},
-        {"%l:%M %p", 0, 5, true, u"12", false},  // midnight
-        {"%l:%M %p", 12, 5, true, u"12", true},  // noon
+        {"%H:%M:%S", 21, 5, false, u"21", true}, {"%H:%M:%S", 9, 5, false, u"09", false}, // two-digit hours
+        {"%k:%M", 9, 5, false, u"9", false},     {"%I:%M %p", 21, 5, true, u"09", true},
+        {"%l:%M %p", 21, 5, true, u"9", true},   {"%l:%M %p", 0, 5, true, u"12", false}, // midnight
+        {"%l:%M %p", 12, 5, true, u"12", true},                                          // noon
         {"%r", 11, 5, true, u"11", false},
     };
     for (const Case& c : s_cases) {
         SCOPED_TRACE(std::string(c.format) + " at " + std::to_string(c.hour));
         PlatLocaleSetFakeTimeFormat(c.format);
         InContext([&] {
-            const std::u16string text = StClockText(1, StClockAt(c.hour, c.minute), 0, OsTimeGetClockFormat());
+            const std::u16string text =
+                StClockText(1, StClockAt(c.hour, c.minute), 0, OsTimeGetClockFormat());
             EXPECT_EQ(text, Expected(c.amPm, c.hourText, u"05", c.afternoon));
         });
     }
@@ -113,7 +111,8 @@ TEST_F(StClockTest, TheTextIsMadeAgainOnlyWhenWhatItShowsChanges) {
     InContext([] {
         StClockShown shown;
         EXPECT_NE(StClockTextIfChanged(&shown, 1, StClockAt(21, 5), 0, 5), nullptr);
-        EXPECT_EQ(StClockTextIfChanged(&shown, 1, StClockAt(21, 5) + 20 * TIME_FILETIME_PER_SECOND, 0, 5), nullptr);
+        EXPECT_EQ(StClockTextIfChanged(&shown, 1, StClockAt(21, 5) + 20 * TIME_FILETIME_PER_SECOND, 0, 5),
+                  nullptr);
         struct Step {
             uint32_t mode;
             uint64_t now, server;
@@ -130,7 +129,8 @@ TEST_F(StClockTest, TheTextIsMadeAgainOnlyWhenWhatItShowsChanges) {
             SCOPED_TRACE(step.mode * 100 + step.flags);
             const wchar* text = StClockTextIfChanged(&shown, step.mode, step.now, step.server, step.flags);
             ASSERT_NE(text, nullptr);
-            EXPECT_EQ(std::u16string(text), std::u16string(StClockText(step.mode, step.now, step.server, step.flags)));
+            EXPECT_EQ(std::u16string(text),
+                      std::u16string(StClockText(step.mode, step.now, step.server, step.flags)));
             EXPECT_EQ(StClockTextIfChanged(&shown, step.mode, step.now, step.server, step.flags), nullptr);
         }
     });

@@ -1,6 +1,7 @@
-// UiReconnectTest.cpp: the countdown value's whole seconds and text, and the reconnect dialog over real frames
-// on the harness's fake clock: the timer's texts frame by frame, the yes button held for three seconds, the
-// no button answering at once, a long frame jumping the text, and the dialog without the countdown.
+// UiReconnectTest.cpp: the countdown value's whole seconds and text, and the reconnect dialog over real
+// frames on the harness's fake clock: the timer's texts frame by frame, the yes button held for three
+// seconds, the no button answering at once, a long frame jumping the text, and the dialog without the
+// countdown.
 #include "Vq/Ui/UiReconnect.h"
 
 #include "Vq/Ui/Controls/UiCtlDlg.h"
