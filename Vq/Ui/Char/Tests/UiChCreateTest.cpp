@@ -330,6 +330,18 @@ TEST_F(UiChCreateFlowTest, SubmittingSendsTheRequestAndSavesTheNewSlot) {
     // The server answers with the new character (392), which the mission client hands to the interface.
     ASSERT_TRUE(PumpUntil([&] { return !s_chCreated.empty(); }));
     EXPECT_EQ(s_chCreated[0], std::make_pair(0x01C0u, std::u16string(u"Mira Stone")));
+    // A slot the saved order cannot keep: the order stays as it was, the request still goes out.
+    s_chCreateChosenSlot = 300;
+    CLogRecorder log;
+    OnGameThread([&] { sent = UiChCreateSubmit(window, context, u"Zed Last"); });
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(log.Count(LOG_ERROR, "UiChCreateNewOrder: slot 300"), 1u);
+    OnGameThread([&] { EXPECT_EQ(std::u16string(PrGetString(PREF_STRING_SLOT_ORDER)), order); });
+    OnGameThread([] { MsgConnFlush(GcGetGameConn()); });
+    ASSERT_TRUE(PumpUntil([&] {
+        const std::string last = PeerGameLast(m_game, MISSION_CLI_CHARACTER_CREATE);
+        return last.size() >= 56 && std::u16string((const char16_t*)(last.data() + 4)) == u"Zed Last";
+    }));
 }
 
 TEST_F(UiChCreateFlowTest, TheCreateButtonStartsDisabledUntilTheContextIsReady) {
