@@ -112,12 +112,12 @@ void AvShutdown() {
     // The views still held go last, with the manager; the records and animation sets go before them (a
     // view finds its record through the table when it goes).
     AvUtilShutdown();
-    AvMusicShutdown();
-    AvSoundShutdown();
     AvCharDancerShutdown();
     AvGhostShutdown();
     AvStreakShutdown();
     AvProjShutdown();
+    AvMusicShutdown();
+    AvSoundShutdown();
     AvTriggerShutdown();
     AvSelectShutdown();
     AvFlagShutdown();
