@@ -119,8 +119,11 @@ void PackFixtureMapShape(MapDesc& desc, const std::u16string& rockModel) {
     TwWriteStripped(terrain, &ground);
     MapDescFind(desc, MAP_CHUNK_TERRAIN).data = ground;
 
+    MapDescProp rock;
+    rock.nameIndex = 0;
+    rock.position = {PACK_ROCK_X, PACK_ROCK_Y, 0};
     MapDescProps props;
-    props.props = {{0, {PACK_ROCK_X, PACK_ROCK_Y, 0}}};
+    props.props = {rock};
     MapDescChunk& chunk = MapDescFind(desc, MAP_CHUNK_PROPS);
     chunk.data = MapWritePropsStripped(props);
     chunk.hasList = true;
