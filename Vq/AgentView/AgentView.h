@@ -116,7 +116,7 @@ void AvSetMusicState(uint32_t state);
 
 // ---- Preferences
 // The agent view's one preference: 0, the shadow quality 0 (lowest) to 4 (highest); 0 until set. Another
-// preference asserts. A quality past 4 (from the preference file) is logged at Error and the quality kept.
+// preference asserts. A quality past 4 (from the preference file) is logged at Error and read as 4.
 constexpr unsigned AV_PREF_SHADOW_QUALITY = 0;
 constexpr uint32_t AV_SHADOW_QUALITY_MAX = 4;
 uint32_t AvGetPref(unsigned pref);

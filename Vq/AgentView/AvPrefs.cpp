@@ -22,9 +22,9 @@ void AvSetPref(unsigned pref, uint32_t value) {
     case AV_PREF_SHADOW_QUALITY:
         // Why: the value comes from the preference file; a quality past the highest names no shadow set-up.
         if (value > AV_SHADOW_QUALITY_MAX) {
-            LogMsg(LOG_ERROR, "AvSetPref: shadow quality %u is past %u; keeping %u", value,
-                   AV_SHADOW_QUALITY_MAX, AvShadowGetQuality());
-            return;
+            LogMsg(LOG_ERROR, "AvSetPref: shadow quality %u is past %u; the highest is used", value,
+                   AV_SHADOW_QUALITY_MAX);
+            value = AV_SHADOW_QUALITY_MAX;
         }
         AvShadowSetQuality(value);
         return;

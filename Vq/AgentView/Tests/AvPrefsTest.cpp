@@ -1,6 +1,6 @@
 // AvPrefsTest.cpp: the agent view's preference switch: the shadow qualities it keeps, those past the highest
-// that it refuses without losing the one it had, the quality through a map's start and end, and a preference
-// it does not have.
+// that it reads as the highest with an Error line, the quality through a map's start and end, and a
+// preference it does not have.
 #include "Vq/AgentView/AgentView.h"
 
 #include "Engine/Gr/Tests/GrLogCapture.h"
@@ -10,13 +10,13 @@
 
 namespace {
 
-TEST(AvPrefs, KeepsShadowQualitiesUpToFourAndRefusesTheRest) {
+TEST(AvPrefs, KeepsShadowQualitiesUpToFourAndReadsLargerOnesAsFour) {
     struct Step {
         uint32_t value, kept;
         unsigned errors;
     };
     const Step steps[] = {
-        {0, 0, 0}, {4, 4, 0}, {3, 3, 0}, {5, 3, 1}, {0xFFFFFFFF, 3, 1}, {1, 1, 0}, {2, 2, 0},
+        {0, 0, 0}, {4, 4, 0}, {3, 3, 0}, {5, 4, 1}, {1, 1, 0}, {0xFFFFFFFF, 4, 1}, {2, 2, 0},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.value);
