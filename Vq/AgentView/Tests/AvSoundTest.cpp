@@ -10,6 +10,7 @@
 #include "Engine/Model/Tests/MdlWriter.h"
 #include "Engine/Sound/Snd.h"
 #include "Engine/Sound/Tests/SndScriptTestSupport.h"
+#include "Vq/AgentView/AvCharData.h"
 #include "Vq/AgentView/AvMusic.h"
 #include "Vq/AgentView/AvTrigger.h"
 #include "Vq/AgentView/Tests/AvTestScene.h"
@@ -331,6 +332,42 @@ TEST_F(AvSoundTest, ItemTypesGiveSoundClasses) {
     const uint32_t classes[][2] = {{3, 9},   {4, 12},  {5, 13}, {6, 8},  {7, 10}, {8, 14},
                                    {11, 11}, {13, 10}, {0, 3},  {12, 3}, {22, 3}, {0xFFFFFFFF, 3}};
     for (const auto& c : classes) EXPECT_EQ(AvSoundClassOfItemType(c[0]), c[1]) << c[0];
+}
+
+// A character's hit: its weapon class (or the given item's) against the target's armour at the target, with
+// the critical flag, and the priority flags when either is the focus agent.
+TEST_F(AvSoundTest, AHitSoundsTheAttackersClassAgainstTheTargetsArmour) {
+    CChar* attacker = MakeChar(30, 0, 0);
+    CChar* target = MakeChar(31, 100, 0);
+    AvCharSetStatMax(31, AV_CHAR_STAT_HEALTH, 480);
+    AvCharSetStatValue(31, AV_CHAR_STAT_HEALTH, 0.5f);
+    Frame(0.016f);
+    attacker->m_weaponSound = 1;
+    const struct {
+        uint32_t focus, flags, item;
+        uint32_t file, playFlags; // file 0: nothing
+    } hits[] = {
+        {0, 0x1, 0, 79828, 0x1},      // class 1 against the fixture's armour bit 0x8
+        {30, 0, 0, 79828, 0x2001},    // the attacker is the focus agent
+        {31, 0, 0, 79828, 0x2001},    // the target is
+        {0, 0x80000, 4, 111861, 0x1}, // the item's type 4: class 12
+        {0, 0x40000 | 0x1, 0, 0, 0},  // a silent hit
+    };
+    for (const auto& h : hits) {
+        AvManagerSetFocusAgent(h.focus);
+        attacker->ShowHit(31, h.flags, h.item);
+        if (!h.file) {
+            EXPECT_TRUE(s_soundPlays.empty());
+            continue;
+        }
+        ASSERT_EQ(s_soundPlays.size(), 1u) << h.file;
+        EXPECT_EQ(s_soundPlays[0].flags, h.playFlags) << h.file;
+        EXPECT_EQ(s_soundPlays[0].position.x, target->m_position.x);
+        EXPECT_EQ(s_soundPlays[0].values.count(0xD2064289), h.flags & 0x1) << h.file;
+        EXPECT_EQ(s_soundPlays[0].values.count(0xD204D98E), 0u) << "the target stands";
+        EXPECT_EQ(TakeFiles(), std::vector<uint32_t>{h.file});
+    }
+    AvManagerSetFocusAgent(0);
 }
 
 // ---- Through the sound engine (the mute device): the values a sound script gets right after its request,
