@@ -600,6 +600,17 @@ TEST_F(AvMusicTest, TheCallbackEndsABattleWhoseDangerFell) {
     EXPECT_EQ(Music(), 0);
 }
 
+TEST_F(AvMusicTest, TheAgentViewsFrameRunsTheMusic) {
+    Character(20, MUSIC_TEST_ALLY, 10, 100, true);
+    Character(21, MUSIC_TEST_FOE, 10, 500);
+    Alert();
+    AvMusicNoteCombat();
+    Frame(1);
+    EXPECT_FLOAT_EQ(AvMusicGetDanger(), 1);
+    EXPECT_TRUE(AvMusicInBattle());
+    EXPECT_EQ(Music(), 2);
+}
+
 TEST_F(AvMusicTest, CuesFourPerClassForTwelveSecondsWithinRange) {
     const MathVec3 near = {0, 1700, 0}, far = {0, 1900, 0};
     // None while the music state is neither 1 nor 3.
