@@ -223,14 +223,23 @@ void GmCamUpdateFade(GmCamObject* cam, const MathVec3& eye, const MathVec3& targ
 
 // ---- The real world
 
+// Why: the map's queries log an Error when asked between maps; the camera may run a frame there and then
+// simply sees no terrain and no solids.
 unsigned GmCamRealTerrainLine(MathVec2 start, MathVec2 end, TArray<MathVec3>* samples) {
-    return MapQueryTerrainLine(start, end, samples);
+    return MapIsCreated() ? MapQueryTerrainLine(start, end, samples) : 0;
 }
 float GmCamRealGroundAltitude(MathVec2 point) {
-    return MapGetAltitude({point.x, point.y, 0, 0}, 0);
+    return MapIsCreated() ? MapGetAltitude({point.x, point.y, 0, 0}, 0) : 0.0f;
 }
 bool GmCamRealSightBlocked(const MathVec3& from, const MathVec3& to, float* fraction) {
-    return MapTestLineOfSight(from, to, 4, fraction, 0) != 0;
+    *fraction = 1;
+    return MapIsCreated() && MapTestLineOfSight(from, to, 4, fraction, 0) != 0;
+}
+void GmCamRealMapRect(MathRect* rect) {
+    if (MapIsCreated())
+        MapGetRect(rect);
+    else
+        *rect = {0, 0, -1, -1}; // empty: every point lies off it
 }
 void GmCamRealGridSize(unsigned* width, unsigned* height) {
     *width = *height = 0;
@@ -273,7 +282,7 @@ GmCamWorld GmCamRealWorld() {
     w.terrainLine = GmCamRealTerrainLine;
     w.groundAltitude = GmCamRealGroundAltitude;
     w.sightBlocked = GmCamRealSightBlocked;
-    w.mapRect = MapGetRect;
+    w.mapRect = GmCamRealMapRect;
     w.gridSize = GmCamRealGridSize;
     w.gridHeights = GmCamRealGridHeights;
     w.agentValid = AvValidate;

@@ -103,3 +103,19 @@ TEST_F(GmCamMapTest, TheRockPullsTheEyeInAndTheRampLiftsIt) {
 }
 
 } // namespace
+
+// Between maps the real queries see no ground and no solids, and say nothing: the camera may run a frame there.
+TEST(GmCamNoMapTest, TheOrbitRunsQuietlyWithoutAMap) {
+    PropContext* context = PropContextCreate(PROP_FLAG_INTERACTIVE);
+    PropContextSet(context);
+    GmCamTestSetWorld(nullptr);
+    {
+        CLogRecorder log;
+        GmCamState state;
+        GmCamStateOrbit(&state, 0.1f, 6, {100, 100, -100}, {1, 0}, 1.3f);
+        EXPECT_NEAR(state.eye.current.x, 100 - 400 * std::cos(0.224f * 0.6f), 1);
+        EXPECT_EQ(log.Text(LOG_ERROR), "");
+    }
+    PropContextSet(nullptr);
+    PropContextDestroy(context);
+}
