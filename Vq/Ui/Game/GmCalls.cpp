@@ -29,6 +29,8 @@
 namespace {
 
 uint32_t GmCallEquippedItem(uint32_t slot) {
+    // Why the check: the player's inventory exists only once the server made it; asking before asserts.
+    if (!ItemCliHasInventory()) return 0;
     const uint32_t inventory = ItemCliGetInventoryId();
     return inventory ? ItemCliGetEquipped(inventory, slot, nullptr) : 0;
 }
