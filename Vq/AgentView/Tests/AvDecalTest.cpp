@@ -70,7 +70,9 @@ TEST_F(AvDecalTest, EachClassShowsFadesAndGoesOnItsTimes) {
             age = step.age;
             EXPECT_EQ(AvDecalCount(), step.present ? 1u : 0u);
             EXPECT_EQ(Info(overlay).hidden, step.hidden);
-            if (!step.hidden) EXPECT_NEAR(Info(overlay).alpha, step.alpha, 1);
+            if (!step.hidden) {
+                EXPECT_NEAR(Info(overlay).alpha, step.alpha, 1);
+            }
         }
     }
 }
