@@ -5,6 +5,7 @@
 #include "Engine/Model/Tests/MdlPackWriter.h"
 #include "Tools/Pack/Pack.h"
 #include "Tools/Pack/PackItemArt.h"
+#include "Tools/Pack/PackFootprint.h"
 #include "Tools/Pack/PackSelect.h"
 #include "Tools/Pack/PackShadow.h"
 #include "Tools/Pack/PackTexture.h"
@@ -37,7 +38,7 @@ bool PackCharacter(uint32_t fileId, std::string* error) {
     }
     if (fileId == PACK_SELECT_RING_ID || fileId == PACK_SELECT_RING_DASHED_ID || fileId == PACK_TARGET_CURSOR_ID ||
         fileId == PACK_ITEM_GLOW_ID || fileId == PACK_ITEM_REVEAL_ID || fileId == PACK_GADGET_MODEL_ID ||
-        fileId == PACK_SHADOW_BLOB_ID) {
+        fileId == PACK_SHADOW_BLOB_ID || fileId == PACK_FOOTPRINT_PLAIN_ID || fileId == PACK_FOOTPRINT_LIT_ID) {
         *error = "the character's id is that of the selection, item or gadget art";
         return false;
     }
@@ -46,6 +47,8 @@ bool PackCharacter(uint32_t fileId, std::string* error) {
     if (!PackSelectArt(error)) return false;
     // The blob shadow under the characters.
     if (!PackShadowArt(error)) return false;
+    // The footprints they leave.
+    if (!PackFootprintArt(error)) return false;
     // The items on the ground and the gadgets the agent view shows beside them.
     if (!PackItemArt(error)) return false;
     if (PackModelFile(fileId, MdlPackedCharacterModel())) return true;

@@ -31,10 +31,14 @@ constexpr unsigned FP_METRIC_CAPS = 19;
 constexpr uint32_t FP_LIT_MASK = 0x2008200, FP_LIT_BITS = 0x2008000;
 constexpr uint32_t FP_FVF_LIT = 309, FP_FVF_PLAIN = 257;
 constexpr uint32_t FP_TEXTURE_FLAGS = 16;
-constexpr uint32_t FP_PLAIN_OP = 14, FP_PLAIN_LAYER_FLAGS = 384, FP_PLAIN_MATERIAL_FLAGS = 64, FP_PLAIN_SORT = 4;
+constexpr uint32_t FP_PLAIN_OP = 14, FP_PLAIN_LAYER_FLAGS = 384, FP_PLAIN_MATERIAL_FLAGS = 64,
+                   FP_PLAIN_SORT = 4;
 constexpr unsigned FP_CATEGORY = 2;
 constexpr unsigned FP_FLOATS_PLAIN = 5, FP_FLOATS_LIT = 14;
 constexpr unsigned FP_POLY_CORNERS = 10; // a triangle clipped by four planes keeps at most 7
+// Why these bounds: region and cell indices are 32-bit, and a print's cells are walked one by one.
+constexpr float FP_MAX_COORDINATE = 1e9f;
+constexpr float FP_MAX_SIZE = 1000;
 constexpr float FP_TRAIL_NEAR_SQ = FOOTPRINT_TRAIL_CELL * FOOTPRINT_TRAIL_CELL; // 1,327,104
 constexpr unsigned FP_TRAIL_STEPS = 63;
 constexpr uint16_t FP_TRAIL_TAKEN = 0x8000;
@@ -113,7 +117,8 @@ struct FootprintSurfaceRow {
     unsigned row;
 };
 const FootprintSurfaceRow s_fpSurface[13] = {
-    {0, 0}, {1, 0}, {1, 0}, {4, 0}, {4, 0}, {1, 0}, {0.1f, 0}, {4, 0}, {1, 0}, {1, 0}, {2, 0}, {0.15f, 0}, {4, 1},
+    {0, 0}, {1, 0}, {1, 0}, {4, 0}, {4, 0},     {1, 0}, {0.1f, 0},
+    {4, 0}, {1, 0}, {1, 0}, {2, 0}, {0.15f, 0}, {4, 1},
 };
 
 bool FootprintSurfaceTakesNone(uint32_t code) {
@@ -188,11 +193,12 @@ bool FootprintBuild(const MathVec3& p, const MathVec3& n, const MathVec3& along,
     box.length = FpScale(f, 2);
     box.strip = even ? w : FpScale(w, -1);
     box.det = box.length.x * box.strip.y - box.length.y * box.strip.x;
-    if (!(fabsf(box.det) > 0) || !std::isfinite(box.det)) return true; // no area on the ground: no print
+    if (!std::isnormal(box.det)) return true; // no area on the ground to speak of: no print
     float x0 = box.origin.x, x1 = x0, y0 = box.origin.y, y1 = y0;
-    const MathVec2 ends[3] = {{box.origin.x + box.length.x, box.origin.y + box.length.y},
-                              {box.origin.x + box.strip.x, box.origin.y + box.strip.y},
-                              {box.origin.x + box.length.x + box.strip.x, box.origin.y + box.length.y + box.strip.y}};
+    const MathVec2 ends[3] = {
+        {box.origin.x + box.length.x, box.origin.y + box.length.y},
+        {box.origin.x + box.strip.x, box.origin.y + box.strip.y},
+        {box.origin.x + box.length.x + box.strip.x, box.origin.y + box.length.y + box.strip.y}};
     for (const MathVec2& e : ends) {
         x0 = fminf(x0, e.x), x1 = fmaxf(x1, e.x), y0 = fminf(y0, e.y), y1 = fmaxf(y1, e.y);
     }
@@ -211,7 +217,13 @@ bool FootprintBuild(const MathVec3& p, const MathVec3& n, const MathVec3& along,
             const FootprintCorner b = {cx1, cy0, s_ground->altitude(cx1, cy0)};
             const FootprintCorner c = {cx1, cy1, s_ground->altitude(cx1, cy1)};
             const FootprintCorner d = {cx0, cy1, s_ground->altitude(cx0, cy1)};
-            const FootprintCorner triangles[2][3] = {{a, b, c}, {a, c, d}};
+            // A terrain without a sound height here gives no print there.
+            if (!(fabsf(a.z) <= FP_MAX_COORDINATE && fabsf(b.z) <= FP_MAX_COORDINATE &&
+                  fabsf(c.z) <= FP_MAX_COORDINATE && fabsf(d.z) <= FP_MAX_COORDINATE))
+                continue;
+            // Why this winding: seen from above (z grows downward) the pieces face the camera, and the
+            // material culls back faces.
+            const FootprintCorner triangles[2][3] = {{a, c, b}, {a, d, c}};
             for (const auto& triangle : triangles) {
                 FootprintCorner poly[FP_POLY_CORNERS] = {triangle[0], triangle[1], triangle[2]};
                 const unsigned count = FootprintClip(box, poly, 3);
@@ -317,12 +329,14 @@ void FootprintRegionAppend(FootprintRegion* region) {
                    floats * sizeof(float));
         }
         for (unsigned k = 0; k < addedIndices; ++k)
-            region->indices.Add((uint16_t)((region->writePos + s_fp.scratchIndices[k]) % region->vertexCount));
+            region->indices.Add(
+                (uint16_t)((region->writePos + s_fp.scratchIndices[k]) % region->vertexCount));
         region->writePos = (region->writePos + added) % region->vertexCount;
     } else {
         const unsigned base = region->vertexCount;
         region->vertices.Add(s_fp.scratchVertices.Ptr(), s_fp.scratchVertices.Count());
-        for (unsigned k = 0; k < addedIndices; ++k) region->indices.Add((uint16_t)(base + s_fp.scratchIndices[k]));
+        for (unsigned k = 0; k < addedIndices; ++k)
+            region->indices.Add((uint16_t)(base + s_fp.scratchIndices[k]));
         region->vertexCount += added;
         region->writePos = region->vertexCount;
     }
@@ -333,7 +347,8 @@ void FootprintRegionAppend(FootprintRegion* region) {
     memcpy(vertices, region->vertices.Ptr(), region->vertexCount * floats * sizeof(float));
     const MathVec3 boxMin = {(float)region->column * FOOTPRINT_REGION_SIZE,
                              (float)region->row * FOOTPRINT_REGION_SIZE, region->zMin};
-    const MathVec3 boxMax = {boxMin.x + FOOTPRINT_REGION_SIZE, boxMin.y + FOOTPRINT_REGION_SIZE, region->zMax};
+    const MathVec3 boxMax = {boxMin.x + FOOTPRINT_REGION_SIZE, boxMin.y + FOOTPRINT_REGION_SIZE,
+                             region->zMax};
     GrDynasetUnlockVertices(region->geometry, &boxMin, &boxMax);
     GrDynasetSetIndices(region->geometry, region->indices.Count(), region->indices.Ptr());
 }
@@ -363,10 +378,11 @@ void TrailStart() {
     s_fp.columns = s_fp.rows = 0;
     const float width = rect.x1 - rect.x0, height = rect.y1 - rect.y0;
     if (!(width >= 0) || !(height >= 0) || !std::isfinite(width) || !std::isfinite(height)) return;
-    const double columns = floor(width / FOOTPRINT_TRAIL_CELL) + 1, rows = floor(height / FOOTPRINT_TRAIL_CELL) + 1;
+    const double columns = floor(width / FOOTPRINT_TRAIL_CELL) + 1,
+                 rows = floor(height / FOOTPRINT_TRAIL_CELL) + 1;
     if (columns * rows > FP_TRAIL_MAX_CELLS) {
-        LogMsg(LOG_ERROR, "AvFootprintStart: map rectangle %g x %g too large for the trail; no trail", (double)width,
-               (double)height);
+        LogMsg(LOG_ERROR, "AvFootprintStart: map rectangle %g x %g too large for the trail; no trail",
+               (double)width, (double)height);
         return;
     }
     s_fp.columns = (unsigned)columns;
@@ -416,10 +432,12 @@ void AvFootprintAdd(const MapPoint* mapPoint, const MathVec3* position, const fl
     const MathVec3 p = *position;
     // Why: positions, facings and sizes come from animated models and server moves; a value that is not a
     // number would reach the region table and the geometry.
-    if (!FpFinite(p) || !std::isfinite(facing[0]) || !std::isfinite(facing[1]) || !(size > 0) ||
-        !std::isfinite(size) || printKind > 3 || (facing[0] == 0 && facing[1] == 0)) {
-        LogMsg(LOG_ERROR, "AvFootprintAdd: print at (%g,%g,%g) facing (%g,%g) size %g kind %u refused", (double)p.x,
-               (double)p.y, (double)p.z, (double)facing[0], (double)facing[1], (double)size, printKind);
+    if (!FpFinite(p) || fabsf(p.x) > FP_MAX_COORDINATE || fabsf(p.y) > FP_MAX_COORDINATE ||
+        !std::isfinite(facing[0]) || !std::isfinite(facing[1]) || !(size > 0) || !(size <= FP_MAX_SIZE) ||
+        printKind > 3 || (facing[0] == 0 && facing[1] == 0)) {
+        LogMsg(LOG_ERROR, "AvFootprintAdd: print at (%g,%g,%g) facing (%g,%g) size %g kind %u refused",
+               (double)p.x, (double)p.y, (double)p.z, (double)facing[0], (double)facing[1], (double)size,
+               printKind);
         return;
     }
     MathRect rect;
@@ -440,11 +458,13 @@ void AvFootprintAdd(const MapPoint* mapPoint, const MathVec3* position, const fl
 
     MathVec3 n;
     s_ground->normal(*mapPoint, &n);
-    if (!FpFinite(n)) n = {0, 0, -1};
+    const float nLength = sqrtf(n.x * n.x + n.y * n.y + n.z * n.z);
+    n = nLength > 0 && std::isfinite(nLength) ? FpScale(n, 1 / nLength) : MathVec3{0, 0, -1};
     const MathVec3 side = FpCross({facing[0], facing[1], 0}, n);
     MathVec3 along = FpCross(n, side);
     const float length = sqrtf(along.x * along.x + along.y * along.y + along.z * along.z);
-    if (!(length > 0) || !std::isfinite(length)) return; // a facing along the normal: no direction on the ground
+    if (!(length > 0) || !std::isfinite(length))
+        return; // a facing along the normal: no direction on the ground
     along = FpScale(along, 1 / length);
 
     if (!FootprintBuild(p, n, along, size, printKind, rule.row)) {
@@ -472,6 +492,7 @@ void AvFootprintDraw(TArray<HGrModel>* drawList) {
     if (!s_fp.started || !s_fp.regionCount) return;
     const MathVec3 eye = AvGetCameraEye();
     if (!FpFinite(eye)) return;
+    const unsigned before = drawList->Count();
     const int32_t cx = (int32_t)floorf(eye.x / FOOTPRINT_REGION_SIZE);
     const int32_t cy = (int32_t)floorf(eye.y / FOOTPRINT_REGION_SIZE);
     for (int32_t row = cy - 1; row <= cy + 1; ++row)
@@ -481,6 +502,8 @@ void AvFootprintDraw(TArray<HGrModel>* drawList) {
                 s_fp.regions.Unlink(region);
                 s_fp.regions.LinkTail(region);
             }
+    // The draw models take the current camera, as the views' models do.
+    if (drawList->Count() > before) GrModelsSetCamera(drawList->Count() - before, drawList->Ptr() + before);
 }
 
 void AvTrailRecord(const MathVec3* position) {
@@ -498,7 +521,8 @@ void AvTrailRecord(const MathVec3* position) {
             const uint16_t cell = s_fp.trail[j * s_fp.columns + i];
             if (!cell) continue;
             const float px = r.x0 + ((float)i + (float)(cell & 63) / FP_TRAIL_STEPS) * FOOTPRINT_TRAIL_CELL;
-            const float py = r.y0 + ((float)j + (float)((cell >> 6) & 63) / FP_TRAIL_STEPS) * FOOTPRINT_TRAIL_CELL;
+            const float py =
+                r.y0 + ((float)j + (float)((cell >> 6) & 63) / FP_TRAIL_STEPS) * FOOTPRINT_TRAIL_CELL;
             const float dx = px - x, dy = py - y;
             if (dx * dx + dy * dy < FP_TRAIL_NEAR_SQ) return;
         }

@@ -27,13 +27,14 @@ void AvFootprintShutdown();
 // ground of mapPoint, facing along facing (x, y), size times the standard print. Refused without a trace
 // when the settings are not made, position lies within 7 x size of the map's edge or outside it, within 3
 // units of the previous print, on a prop's plane or on a surface that takes no prints (8, 12, 28, 40).
-// Positions, facings and sizes that are not finite, a size that is not positive, a facing without a
-// direction and a print kind above 3 are logged at Error and refused; so is a print of more vertices than
-// a region holds.
+// Positions, facings and sizes that are not finite, a position more than 1e9 units from the origin, a size
+// that is not positive or above 1,000, a facing without a direction and a print kind above 3 are logged at
+// Error and refused; so is a print of more vertices than a region holds. Terrain cells without a finite
+// height take no part of a print.
 void AvFootprintAdd(const MapPoint* mapPoint, const MathVec3* position, const float facing[2], float size,
                     uint32_t printKind);
-// Appends the draw models (no reference added) of the 3 x 3 regions around the camera eye and makes them
-// the most recently drawn.
+// Appends the draw models (no reference added, with the current camera) of the 3 x 3 regions around the
+// camera eye and makes them the most recently drawn.
 void AvFootprintDraw(TArray<HGrModel>* drawList);
 // Records a trail point of the controlled character: stored in its cell when the cell is free and no stored
 // point of the 3 x 3 cells around lies within 1,152 units; ignored off the map.

@@ -236,8 +236,10 @@ bool CStreak::Update(float elapsed) {
                 vertices = (StreakVertex*)GrDynasetLockVertices(m_geometry, m_slots * STREAK_SLOT_VERTICES);
             }
             MathVec3 edge[2];
-            for (unsigned i = 0; i < 2; ++i) MathCurvePoint(t, m_previous[i], m_current[i], sample[i], &edge[i]);
-            const StreakVertex* head = m_head >= 0 ? vertices + (uint32_t)m_head * STREAK_SLOT_VERTICES : nullptr;
+            for (unsigned i = 0; i < 2; ++i)
+                MathCurvePoint(t, m_previous[i], m_current[i], sample[i], &edge[i]);
+            const StreakVertex* head =
+                m_head >= 0 ? vertices + (uint32_t)m_head * STREAK_SLOT_VERTICES : nullptr;
             BuildSegment(vertices + slot * STREAK_SLOT_VERTICES, head, edge, t);
             Extend(edge[0]);
             Extend(edge[1]);
@@ -266,8 +268,8 @@ HGrMaterial StreakMaterial(const StreakClass& row) {
     GrTextureAdjustColor(texture, 0, 1, (float)hue * 2 * STREAK_PI / 100, 1 + row.saturation * 0.01f,
                          1 + row.value * 0.01f);
     const uint32_t op = STREAK_TEXTURE_OP, layerFlags = STREAK_LAYER_FLAGS;
-    HGrMaterial material = GrMaterialCreate(1, &texture, &op, &layerFlags, nullptr, nullptr,
-                                            STREAK_MATERIAL_FLAGS, 0);
+    HGrMaterial material =
+        GrMaterialCreate(1, &texture, &op, &layerFlags, nullptr, nullptr, STREAK_MATERIAL_FLAGS, 0);
     HandleClose(texture);
     return material;
 }

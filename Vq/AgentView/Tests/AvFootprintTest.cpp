@@ -1,8 +1,8 @@
 // AvFootprintTest.cpp: footprints over a scripted ground on the recording back end (the print's box and
 // atlas cell by kind, the surface rules, close steps, the region's ring and the least recently drawn region),
 // the walked trail's grid and the map context.
-#include "Base/Rtl/Log.h"
 #include "Vq/AgentView/AvFootprint.h"
+#include "Base/Rtl/Log.h"
 #include "Vq/AgentView/AvMap.h"
 #include "Vq/AgentView/Tests/AvTestScene.h"
 
@@ -52,7 +52,8 @@ protected:
         AvFootprintAdd(&point, &at, facing, size, kind);
     }
     static AvFootprintRegionInfo RegionAt(float x, float y) {
-        return AvFootprintGetRegion((int)floorf(x / FOOTPRINT_REGION_SIZE), (int)floorf(y / FOOTPRINT_REGION_SIZE));
+        return AvFootprintGetRegion((int)floorf(x / FOOTPRINT_REGION_SIZE),
+                                    (int)floorf(y / FOOTPRINT_REGION_SIZE));
     }
 
     static inline uint32_t s_surface;
@@ -93,7 +94,8 @@ TEST_F(AvFootprintTest, PrintBoxAndAtlasCellByKind) {
             columns.insert(std::round(column * 4) / 4);
             EXPECT_NEAR(column, std::round(column * 4) / 4, 1e-4);
         }
-        for (float column : columns) EXPECT_TRUE(column == c.columnBase || column == c.columnBase + 0.25f) << column;
+        for (float column : columns)
+            EXPECT_TRUE(column == c.columnBase || column == c.columnBase + 0.25f) << column;
     }
 }
 
@@ -102,8 +104,9 @@ TEST_F(AvFootprintTest, SurfaceRules) {
         uint32_t surface;
         bool print;
         float v0; // the atlas row's first v
-    } cases[] = {{8, false, 0},   {12, false, 0}, {28, false, 0}, {40, false, 0}, {24, true, 0},  {44, true, 0},
-                 {48, true, 0},   {4, true, 0.5f}, {0, true, 0.5f}, {36, true, 0.5f}, {60, true, 0.5f}};
+    } cases[] = {{8, false, 0},   {12, false, 0},   {28, false, 0},  {40, false, 0},
+                 {24, true, 0},   {44, true, 0},    {48, true, 0},   {4, true, 0.5f},
+                 {0, true, 0.5f}, {36, true, 0.5f}, {60, true, 0.5f}};
     float y = -20000;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.surface);
@@ -183,7 +186,8 @@ TEST_F(AvFootprintTest, FullRegionKeepsItsNewestPrintsWhole) {
     ASSERT_EQ(indicesPerPrint.size(), info.prints);
     EXPECT_EQ(indicesPerPrint.rbegin()->first, (int)prints - 1);
     EXPECT_EQ(indicesPerPrint.begin()->first, (int)(prints - info.prints));
-    for (const auto& [print, count] : indicesPerPrint) EXPECT_EQ(count, indicesPerPrint.rbegin()->second) << print;
+    for (const auto& [print, count] : indicesPerPrint)
+        EXPECT_EQ(count, indicesPerPrint.rbegin()->second) << print;
 }
 
 TEST_F(AvFootprintTest, The257thRegionDeletesTheLeastRecentlyDrawn) {
@@ -217,7 +221,8 @@ TEST_F(AvFootprintTest, TrailKeepsPointsMoreThanACellApart) {
         return grid[(unsigned)((y + FP_TEST_HALF) / 1152) * columns + (unsigned)((x + FP_TEST_HALF) / 1152)];
     };
     // A point at (10, 20) 63rds inside its cell.
-    const float x0 = -FP_TEST_HALF + 2 * 1152 + 10 * 1152 / 63.0f + 1, y0 = -FP_TEST_HALF + 2 * 1152 + 20 * 1152 / 63.0f + 1;
+    const float x0 = -FP_TEST_HALF + 2 * 1152 + 10 * 1152 / 63.0f + 1,
+                y0 = -FP_TEST_HALF + 2 * 1152 + 20 * 1152 / 63.0f + 1;
     const MathVec3 first = {x0, y0, 0};
     AvTrailRecord(&first);
     EXPECT_EQ(cell(x0, y0), 0x8000 | (20 << 6) | 10);

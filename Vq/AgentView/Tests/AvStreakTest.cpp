@@ -1,9 +1,9 @@
 // AvStreakTest.cpp: streaks on the recording back end, with the emitter's two points scripted: which
 // streaks start, when the last segment comes and the streak goes, several segments along the curve in a
 // slow frame, faded slots reused before the geometry grows, the capped duration and a vanished emitter.
+#include "Vq/AgentView/AvStreak.h"
 #include "Base/Rtl/Log.h"
 #include "Engine/Gr/GrGeoset.h"
-#include "Vq/AgentView/AvStreak.h"
 #include "Vq/AgentView/Tests/AvTestScene.h"
 #include "Vq/Ui/Game/GmMath.h"
 
@@ -85,9 +85,11 @@ TEST_F(AvStreakTest, OnlyAPositiveDurationOfAClassWithSegmentsStartsOne) {
         bool starts;
         bool error;
     } cases[] = {
-        {3, 1, false, true, false},  {3, 0, false, false, false},  {3, -1, false, false, false},
-        {3, NAN, false, false, false}, {3, 1, true, false, false}, {0, 1, false, false, false}, // row 0: none
-        {21, 1, false, true, false}, {22, 1, false, false, true},  {200, 1, false, false, true},
+        {3, 1, false, true, false},   {3, 0, false, false, false},
+        {3, -1, false, false, false}, {3, NAN, false, false, false},
+        {3, 1, true, false, false},   {0, 1, false, false, false}, // row 0: none
+        {21, 1, false, true, false},  {22, 1, false, false, true},
+        {200, 1, false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.streakClass) + " " + std::to_string(c.duration));
@@ -132,7 +134,7 @@ TEST_F(AvStreakTest, SlowFrameLaysSegmentsAlongTheCurve) {
     Update(1.0f / 64); // one segment, to (64, 0, -10)
     const MathVec3 p1 = {64, 0, -10};
     MoveEmitter(0);
-    s_points[1] = 64; // the emitter turns: edge A at (64, 64, -10)
+    s_points[1] = 64;  // the emitter turns: edge A at (64, 64, -10)
     Update(4.0f / 64); // one slow frame: four segments
     const MathVec3 p2 = {64, 64, -10};
     ASSERT_EQ(AvStreakGetInfo(0).count, 5u);
