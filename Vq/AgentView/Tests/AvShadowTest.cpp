@@ -9,6 +9,7 @@
 #include "Engine/Gr/GrDdi.h"
 #include "Vq/AgentView/Tests/AvTestScene.h"
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -42,6 +43,18 @@ protected:
             DdiRecordServices()->deviceSetModeMetric(context, mode, 19,
                                                      (int32_t)AV_SHADOW_CAPS_RENDER_TARGETS, 0);
         ASSERT_NE(GrDeviceGetMetric(nullptr, 19) & AV_SHADOW_CAPS_RENDER_TARGETS, 0u);
+    }
+    // The render targets the back end was told to draw into since the calls were cleared.
+    static unsigned RenderTargetsSet() {
+        unsigned count = 0;
+        for (unsigned i = 0; i < DdiRecordCallCount(); ++i) {
+            uint32_t context = 0, bytes = 0;
+            const uint8_t* call = DdiRecordGetCall(i, &context, &bytes);
+            TArray<char> text;
+            DdiRecordFormat(call, bytes, &text);
+            for (const char* at = text.Ptr(); (at = strstr(at, "SET_RENDER_TARGET")); ++at) ++count;
+        }
+        return count;
     }
     static AvShadowInfo Info(const CChar* view) {
         AvShadowInfo info = {};
@@ -77,6 +90,15 @@ TEST_F(AvShadowTest, AtQualityTwoOnlyTheCharacterNearestTheFocusHasATextureShado
             EXPECT_EQ(info.fade, 1.0f);
         }
     }
+    // The texture shadow draws into its render target every frame, and back; blobs draw none.
+    DdiRecordClearCalls();
+    Frame(SHADOW_TEST_STEP);
+    const unsigned withTexture = RenderTargetsSet();
+    AvShadowSetQuality(1);
+    Frames(1);
+    DdiRecordClearCalls();
+    Frame(SHADOW_TEST_STEP);
+    EXPECT_EQ(withTexture, RenderTargetsSet() + 2);
 }
 
 TEST_F(AvShadowTest, ASwapFadesBothShadowsOutThenInAndNeverBothWays) {
