@@ -10,7 +10,9 @@
 #include "Engine/Map/Map.h"
 #include "Engine/Map/MapQuery.h"
 #include "Vq/AgentView/AgentView.h"
+#include "Vq/Char/Cli/ChCliValues.h"
 #include "Vq/Char/Cli/CharCli.h"
+#include "Vq/Char/Cli/CharCliRequest.h"
 #include "Vq/Mission/Cli/MissionCli.h"
 #include "Vq/Ui/Game/GmCamController.h"
 #include "Vq/Ui/Game/GmCamLocal.h"
@@ -260,17 +262,16 @@ uint32_t GmCamRealHealthStatus(uint32_t agent) {
 void GmCamRealSetOpacity(uint32_t agent, uint8_t alpha) {
     AvSetTargetOpacity(agent, alpha);
 }
-MathVec2 GmCamRealCharFacing() {
-    const uint32_t agent = CharCliAgentGetControlled();
-    return agent && AvValidate(agent) ? AvGetFacing(agent) : MathVec2{0, 0};
+// The controlled character's direction, its turn towards a direction (which the character module holds
+// back while the character is held, dead or turning by key) and its recent walk, turn or stop.
+void GmCamRealCharSetFacingDir(MathVec2 direction) {
+    CharCliControlledSetDirection(direction);
 }
-// The character module does not yet take a facing direction, a camera-hidden state or report a recent move:
-// the camera's requests go nowhere until it does.
-void GmCamRealCharSetFacingDir(MathVec2) {}
-void GmCamRealCharSetCameraHidden(bool) {}
 bool GmCamRealCharRecentMove() {
-    return false;
+    return CharCliControlledRecentlyActed() != 0;
 }
+// The character module keeps no camera-hidden state yet: the request goes nowhere until it does.
+void GmCamRealCharSetCameraHidden(bool) {}
 bool GmCamRealFeature(unsigned feature) {
     return ClientFeatureIsEnabled(feature) != 0;
 }
@@ -295,7 +296,7 @@ GmCamWorld GmCamRealWorld() {
     w.teamToken = AgentGetTeamToken;
     w.focusAgent = AvGetFocusAgent;
     w.setOpacity = GmCamRealSetOpacity;
-    w.charFacing = GmCamRealCharFacing;
+    w.charFacing = CharCliControlledGetDirection;
     w.charSetFacingDir = GmCamRealCharSetFacingDir;
     w.charSetCameraHidden = GmCamRealCharSetCameraHidden;
     w.charRecentMove = GmCamRealCharRecentMove;
