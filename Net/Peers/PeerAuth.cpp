@@ -3,6 +3,7 @@
 #include "Net/Peers/PeerAuth.h"
 
 #include "Base/Os/Win32/Exe/Exe.h"
+#include "Base/Rtl/Crc.h"
 #include "Net/Msg/MsgLocal.h"
 #include "Platform/System/PlatSystem.h"
 
@@ -275,6 +276,55 @@ void OnRequest(PeerAuthConn* served, const void* msg) {
     Send(served, {3, Word(msg, 1), 0});
 }
 
+// ---- The in-game store ----
+
+// A store transaction's switch: true when the test answers it by hand or the transaction ended with its
+// error.
+bool ShopAnsweredOtherwise(PeerAuthConn* served, const void* msg, EPeerAuthShop transaction) {
+    const PeerAuthOptions& options = served->peer->options;
+    if (options.mode == PEER_AUTH_TEST_REPLIES) return true;
+    if (!options.shopErrors[transaction]) return false;
+    Send(served, {3, Word(msg, 1), options.shopErrors[transaction]});
+    return true;
+}
+
+void OnShopInit(PeerAuthConn* served, const void* msg) {
+    if (ShopAnsweredOtherwise(served, msg, PEER_AUTH_SHOP_INIT)) return;
+    const PeerAuthAccount& account = served->peer->account;
+    Send(served, {24, 0, P(&account.rights), P(&account.rightsEx), 4 * account.features.size(),
+                  P(account.features.data())});
+    Send(served, {3, Word(msg, 1), 0});
+}
+
+void OnShopCatalog(PeerAuthConn* served, const void* msg) {
+    if (ShopAnsweredOtherwise(served, msg, PEER_AUTH_SHOP_CATALOG)) return;
+    const uint32_t transId = Word(msg, 1);
+    for (const PeerAuthShopItem& item : served->peer->options.shopCatalog) {
+        // Why: the wire carries the prices as the 16 bytes of four single-precision values.
+        uint8_t block[16];
+        memcpy(block, item.prices, sizeof(block));
+        Send(served, {35, transId, item.code, P(block)});
+    }
+    Send(served, {29, transId, served->peer->options.shopCurrency, 0});
+}
+
+void OnShopPromotion(PeerAuthConn* served, const void* msg) {
+    if (ShopAnsweredOtherwise(served, msg, PEER_AUTH_SHOP_PROMOTION)) return;
+    Send(served, {38, Word(msg, 1), served->peer->options.shopPromotionBits});
+    Send(served, {3, Word(msg, 1), 0});
+}
+
+void OnShopCheckout(PeerAuthConn* served, const void* msg) {
+    if (ShopAnsweredOtherwise(served, msg, PEER_AUTH_SHOP_CHECKOUT)) return;
+    Send(served, {28, Word(msg, 1), 0});
+    Send(served, {3, Word(msg, 1), 0});
+}
+
+void OnShopEnd(PeerAuthConn* served, const void* msg) {
+    if (ShopAnsweredOtherwise(served, msg, PEER_AUTH_SHOP_END)) return;
+    Send(served, {3, Word(msg, 1), 0});
+}
+
 // ---- The friend list ----
 
 std::u16string FriendText(const void* msg, unsigned offset) {
@@ -437,15 +487,15 @@ PEER_MSG(r56, 56, U32, B(16), B(16), S(20), S(32))
 
 const MsgRecvDesc s_recv[] = {
     PEER_RECV(r0, OnNothing),       PEER_RECV(r1, OnClientHello), PEER_RECV(r2, OnNothing),
-    PEER_RECV(r4, OnRequest),       PEER_RECV(r5, OnChange),      PEER_RECV(r7, OnDelete),
+    PEER_RECV(r4, OnShopInit),       PEER_RECV(r5, OnChange),      PEER_RECV(r7, OnDelete),
     PEER_RECV(r9, OnRequest),       PEER_RECV(r10, OnSelect),     PEER_RECV(r11, OnDistrictCounts),
     PEER_RECV(r12, OnFriendById),   PEER_RECV(r13, OnNothing),    PEER_RECV(r14, OnNothing),
     PEER_RECV(r17, OnNothing),      PEER_RECV(r22, OnNothing),    PEER_RECV(r23, OnRequest),
     PEER_RECV(r24, OnRequest),      PEER_RECV(r25, OnChange),     PEER_RECV(r26, OnFriendByName),
     PEER_RECV(r27, OnFriendRename), PEER_RECV(r32, OnPrefChunk),  PEER_RECV(r33, OnPrefTotal),
     PEER_RECV(r35, OnNothing),      PEER_RECV(r37, OnPlay),       PEER_RECV(r38, OnNothing),
-    PEER_RECV(r39, OnRequest),      PEER_RECV(r41, OnPlay),       PEER_RECV(r42, OnRename),
-    PEER_RECV(r44, OnRequest),      PEER_RECV(r45, OnRequest),    PEER_RECV(r53, OnRequest),
+    PEER_RECV(r39, OnShopCatalog),      PEER_RECV(r41, OnPlay),       PEER_RECV(r42, OnRename),
+    PEER_RECV(r44, OnShopCheckout),      PEER_RECV(r45, OnShopEnd),    PEER_RECV(r53, OnShopPromotion),
     PEER_RECV(r55, OnRename),       PEER_RECV(r56, OnLogin),
 };
 
@@ -600,4 +650,19 @@ bool PeerAuthSendArray(PeerAuth* peer, const std::vector<unsigned_ptr>& words) {
 bool PeerAuthSendRaw(PeerAuth* peer, const std::string& plain) {
     std::lock_guard<std::mutex> guard(peer->lock);
     return SendRaw(peer, plain);
+}
+
+bool PeerAuthSendServerFile(PeerAuth* peer, const std::string& file) {
+    const uint32_t size = (uint32_t)file.size();
+    const uint32_t checksum = CrcCompute(0, file.data(), size);
+    std::string whole(8, '\0');
+    memcpy(whole.data(), &size, 4);
+    memcpy(whole.data() + 4, &checksum, 4);
+    whole += file;
+    constexpr size_t CHUNK = 4096;
+    for (size_t at = 0; at < whole.size(); at += CHUNK) {
+        const std::string part = whole.substr(at, CHUNK);
+        if (!PeerAuthSendArray(peer, {23, (unsigned_ptr)part.size(), (unsigned_ptr)part.data()})) return false;
+    }
+    return PeerAuthSendArray(peer, {23, 0, (unsigned_ptr)""});
 }

@@ -60,6 +60,20 @@ struct PeerAuthDistrictCounts {
     uint8_t counts[11]; // the wire carries each count in a byte
 };
 
+// One priced product of the store's catalogue: its shop item code and its price in each currency slot.
+struct PeerAuthShopItem {
+    uint32_t code;
+    float prices[4];
+};
+enum EPeerAuthShop : unsigned {
+    PEER_AUTH_SHOP_INIT = 0,
+    PEER_AUTH_SHOP_CATALOG = 1,
+    PEER_AUTH_SHOP_PROMOTION = 2,
+    PEER_AUTH_SHOP_CHECKOUT = 3,
+    PEER_AUTH_SHOP_END = 4,
+    PEER_AUTH_SHOP_TRANSACTIONS = 5,
+};
+
 struct PeerAuthOptions {
     uint32_t challenge;
     uint32_t helloValue;
@@ -82,6 +96,15 @@ struct PeerAuthOptions {
     // login's paid renames) while fewer were used than the account's unlock 89 (features) bought, else ends
     // with PEER_AUTH_ERROR_NO_PAID_RENAME.
     uint32_t renameError;
+    // The in-game store. Shop start (4) is answered with the account's rights and unlocks (message 24: the
+    // account's rights, rightsEx and features), then its result; the catalogue (39) with message 35 per item,
+    // then 29 with shopCurrency; the promotion bits (53) with 38, then the result; a checkout (44) with its
+    // status (28, 0), then the result; shop end (45) with its result. A nonzero shopErrors[transaction] ends
+    // that transaction with the error (message 3) alone.
+    std::vector<PeerAuthShopItem> shopCatalog;
+    uint32_t shopCurrency;
+    uint32_t shopPromotionBits;
+    uint32_t shopErrors[PEER_AUTH_SHOP_TRANSACTIONS];
 };
 constexpr uint32_t PEER_AUTH_ERROR_NO_PAID_RENAME = 232;
 
@@ -106,3 +129,7 @@ unsigned PeerAuthProofsOk(PeerAuth* peer); // name and password changes whose pr
 // encrypted as they stand. false when there is none.
 bool PeerAuthSendArray(PeerAuth* peer, const std::vector<unsigned_ptr>& words);
 bool PeerAuthSendRaw(PeerAuth* peer, const std::string& plain);
+// Sends file as the account server's server file (content file 10): account message 23 in chunks of at most
+// 4096 bytes of {u32 size, u32 checksum, the file stored plainly}, then the empty chunk that ends it. false
+// when there is no connection.
+bool PeerAuthSendServerFile(PeerAuth* peer, const std::string& file);

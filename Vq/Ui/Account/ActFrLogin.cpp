@@ -2,6 +2,7 @@
 // notice, and the dialogs of the login road, one shown at a time, from the login dialog to the login
 // result handed to the pregame scene.
 #include "Vq/Ui/Account/ActLoginLocal.h"
+#include "Vq/Ui/Account/ActMotd.h"
 
 #include "Vq/Net/Cli/Gc.h"
 #include "Vq/Pref/Pref.h"
@@ -257,15 +258,9 @@ int32_t ActFrLoginBottomBarProc(const FrameMsgHdr* hdr, uintptr_t msg, void* res
     return FrameCallBaseProc(hdr, msg, result);
 }
 
-// The message of the day's place (its screen comes later).
-int32_t ActFrLoginMotdProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
-    if (hdr->msgId == FRAME_MSG_CREATE) FrameSetMouseMask(hdr->frameId, 0, ~0u);
-    return FrameCallBaseProc(hdr, msg, result);
-}
-
 void FrCreateMotd(uint32_t frame, bool hidden) {
     if (FrameGetChild(frame, ACT_FR_LOGIN_CHILD_MOTD)) return;
-    FrameCreate(frame, hidden ? (uint32_t)FRAME_STYLE_HIDDEN : 0u, ACT_FR_LOGIN_CHILD_MOTD, ActFrLoginMotdProc, 0, u"Motd");
+    FrameCreate(frame, hidden ? (uint32_t)FRAME_STYLE_HIDDEN : 0u, ACT_FR_LOGIN_CHILD_MOTD, ActMotdProc, 0, u"Motd");
 }
 
 void FrCreate(const FrameMsgHdr* hdr, uintptr_t createParam) {

@@ -5,6 +5,7 @@
 #include "Vq/Net/Cli/Tests/GcTestSupport.h"
 
 #include "Vq/Ui/Account/ActLoginLocal.h"
+#include "Vq/Ui/Account/ActMotd.h"
 
 #include "Base/Os/Win32/Install/In.h"
 #include "Base/Os/Win32/Install/InLocal.h"
@@ -12,8 +13,11 @@
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlDropList.h"
 #include "Engine/Controls/CtlEdit.h"
+#include "Engine/Controls/CtlFrameList.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/CtlTextBtn.h"
+#include "Engine/Controls/CtlTextMl.h"
+#include "Engine/Controls/CtlView.h"
 #include "Engine/Gr/DdiRecord.h"
 #include "Engine/Gr/Gr.h"
 #include "Engine/Text/Text.h"
@@ -653,4 +657,61 @@ TEST_F(ActLoginTest, HidingTheAccountNameMakesTheEditAgainWithItsText) {
     EXPECT_NE(after, before);
     EXPECT_EQ(FrameTestStyles(after, CTL_EDIT_STYLE_PASSWORD), (uint32_t)CTL_EDIT_STYLE_PASSWORD);
     EXPECT_EQ(Credentials().first, u"player@example.org");
+}
+
+// ---- The announcement panel ----
+
+namespace {
+
+// The headers of the panel's items, in list order, as their marked-up texts hold them.
+std::vector<std::u16string> MotdHeaders(uint32_t login) {
+    std::vector<std::u16string> headers;
+    const uint32_t motd = FrameGetChild(login, ACT_FR_LOGIN_CHILD_MOTD);
+    const uint32_t list = motd ? CtlViewGetPage(FrameGetChild(motd, ACT_MOTD_CHILD_LIST)) : 0;
+    if (!list) return headers;
+    for (uint32_t code = 0;; ++code) {
+        const uint32_t item = CtlFrameListGetItemFrameId(list, code);
+        if (!item) break;
+        TArray<wchar> coded;
+        CtlTextMlGetCodedText(FrameGetChild(item, ACT_MOTD_ITEM_CHILD_HEADER), &coded);
+        headers.emplace_back(coded.Ptr() ? coded.Ptr() : u"");
+    }
+    return headers;
+}
+
+bool MotdHas(const std::vector<std::u16string>& headers, const std::u16string& text) {
+    for (const std::u16string& header : headers)
+        if (header.find(text) != std::u16string::npos) return true;
+    return false;
+}
+
+} // namespace
+
+TEST_F(ActLoginTest, TheAnnouncementsWaitForTheConnectionAndFollowANewFile) {
+    ASSERT_NO_FATAL_FAILURE(Start(PeerAuthOptions{7, 0}, false));
+    ASSERT_NO_FATAL_FAILURE(CreateFrame());
+    std::vector<std::u16string> headers;
+    OnGameThread([&] { headers = MotdHeaders(m_login); });
+    EXPECT_TRUE(headers.empty()); // while connecting nothing shows
+    EXPECT_EQ(FrameGetOpacity(FrameGetChild(m_login, ACT_FR_LOGIN_CHILD_MOTD)), 0.0f);
+
+    // The server's territory (record 10) rebuilds it: the rotations' rows at least.
+    ASSERT_TRUE(PumpUntil([this] { return Has(ACT_REC_SERVER_HELLO); }));
+    Pump(2);
+    OnGameThread([&] { headers = MotdHeaders(m_login); });
+    const size_t builtIn = headers.size();
+    EXPECT_GE(builtIn, 2u);
+    EXPECT_FALSE(MotdHas(headers, u"Fresh news"));
+
+    // A new file from the server (record 51) rebuilds it again, the file's sections first.
+    ASSERT_TRUE(PeerAuthSendServerFile(m_peer, "[ChatFilter]\nheader = filter words\n"
+                                               "[news]\nexact = LangEnglish LocAmerica\nheader = Fresh news\n"
+                                               "[other]\nexact = LangKorean\nheader = Korean news\n"));
+    ASSERT_TRUE(PumpUntil([this] { return Has(ACT_REC_MOTD); }));
+    Pump(2);
+    OnGameThread([&] { headers = MotdHeaders(m_login); });
+    ASSERT_EQ(headers.size(), builtIn + 1);
+    EXPECT_TRUE(MotdHas({headers[0]}, u"Fresh news"));
+    EXPECT_FALSE(MotdHas(headers, u"Korean news"));
+    EXPECT_FALSE(MotdHas(headers, u"filter words"));
 }
