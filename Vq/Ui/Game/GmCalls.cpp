@@ -54,7 +54,31 @@ constexpr MathVec3 GM_VIEW_UP = {0, 0, -1};
 constexpr unsigned GM_VIEW_HERO_SKILLS = 8;
 constexpr const wchar* GM_VIEW_LEAVE_SOUND = u"Ui\\GameLeave.wav";
 
+// The world's models of this frame, collected at the prepare (outside the drawing, where the map may make its
+// models and run its reflection pass) and drawn at the render: the map's (the map keeps them) and the agents'
+// duplicates, which the view closes.
+struct GmWorldModels {
+    TArray<HGrModel> agents, models, extra;
+    unsigned clear = 0;
+    uint32_t clearColor = 0;
+
+    void Release() {
+        for (unsigned i = 0; i < agents.Count(); ++i) HandleClose(agents[i]);
+        agents.Trim(0);
+        models.Trim(0);
+        extra.Trim(0);
+        clear = 0;
+    }
+};
+
+GmWorldModels& GmWorld() {
+    static GmWorldModels world;
+    return world;
+}
+
 void GmCallPrepareWorld(float seconds, const MathVec3& eye, const MathVec3& target) {
+    GmWorldModels& world = GmWorld();
+    world.Release(); // a frame whose render did not come
     // Why the check: the model engine's upkeep asks the current device, which a view without one (a test of
     // the game frame) lacks.
     if (!GrDeviceIsCreated()) return;
@@ -63,29 +87,27 @@ void GmCallPrepareWorld(float seconds, const MathVec3& eye, const MathVec3& targ
     MathVec3 direction;
     MapUpdate(seconds, eye, target, GM_VIEW_UP, &direction);
     ModelSetView(eye.x, eye.y, eye.z, direction.x, direction.y, direction.z);
+    unsigned before = 0, added = 0;
+    AvPrepareRender(seconds, &world.agents, &before, &added);
+    MapRenderReflection(seconds, world.agents.Count(), world.agents.Ptr());
+    MapRender(seconds, &world.models, &world.extra, &world.clear, &world.clearColor);
+    if (world.agents.Count()) {
+        GrModelsSetCamera(world.agents.Count(), world.agents.Ptr());
+        world.models.Add(world.agents.Ptr(), world.agents.Count());
+    }
 }
 
 void GmCallDrawWorld(float seconds, bool postProcess) {
-    if (!GrDeviceIsCreated() || !MapIsCreated()) return;
-    TArray<HGrModel> agents, models, extra;
-    unsigned before = 0, added = 0;
-    AvPrepareRender(seconds, &agents, &before, &added);
-    MapRenderReflection(seconds, agents.Count(), agents.Ptr());
-    unsigned clear = 0;
-    uint32_t clearColor = 0;
-    MapRender(seconds, &models, &extra, &clear, &clearColor);
-    if (agents.Count()) {
-        GrModelsSetCamera(agents.Count(), agents.Ptr());
-        models.Add(agents.Ptr(), agents.Count());
+    GmWorldModels& world = GmWorld();
+    if (GrDeviceIsCreated() && MapIsCreated()) {
+        if (postProcess) {
+            PostProcUpdate(seconds);
+            PostProcRender(nullptr, &world.models, &world.extra, world.clear, &world.clearColor);
+        } else if (world.models.Count()) {
+            GrDeviceDrawModels(nullptr, world.models.Count(), world.models.Ptr(), 0);
+        }
     }
-    if (postProcess) {
-        PostProcUpdate(seconds);
-        PostProcRender(nullptr, &models, &extra, clear, &clearColor);
-    } else if (models.Count()) {
-        GrDeviceDrawModels(nullptr, models.Count(), models.Ptr(), 0);
-    }
-    // The agents' models are duplicates the view closes; the map keeps its own.
-    for (unsigned i = 0; i < agents.Count(); ++i) HandleClose(agents[i]);
+    world.Release();
 }
 
 void GmCallPlayLeaveSound() {

@@ -74,8 +74,9 @@ struct GmCalls {
     void (*avUpdate)(float seconds);
     uint32_t (*avPick)(uint32_t mask, MathVec2 screen);
     void (*avClearHover)();
-    // The world: whether a map is loaded, its camera and model time (prepare), and its drawing with the
-    // agents' models through post-processing (render).
+    // The world: whether a map is loaded; at the prepare its camera, model time and the frame's models (the
+    // map's, with its reflection pass, and the agents'); at the render their drawing, through post-processing
+    // or directly.
     uint32_t (*mapIsCreated)();
     void (*prepareWorld)(float seconds, const MathVec3& eye, const MathVec3& target);
     void (*drawWorld)(float seconds, bool postProcess);
