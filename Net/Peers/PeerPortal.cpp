@@ -179,6 +179,21 @@ std::string Reply(const PeerPortal* peer, const std::string& fields) {
     return std::string("<") + root + ">\n" + fields + "</" + root + ">\n";
 }
 
+// A login with the game platform's ticket as the password.
+std::pair<int, std::string> PlatformLogin(PeerPortal* peer, const PeerPortalRequest& request, const std::string& name,
+                                          const std::string& ticket) {
+    const PeerPortalOptions& options = peer->options;
+    if (options.platformTicket.empty() || ticket != options.platformTicket || peer->accounts->empty())
+        return {403, "<Error code=\"13\" server=\"1\" module=\"2\" line=\"3\"/>"};
+    if (!options.platformLinked) {
+        if (request.body.find("<NoCreate />") != std::string::npos) return {403, "<Error code=\"11\"/>"};
+        if (name.empty() || name == options.platformAccountId) return {403, "<Error code=\"3061\"/>"};
+        peer->options.platformLinked = true;
+    }
+    peer->user = &peer->accounts->front();
+    return {200, Reply(peer, "\t<UserId>" + GuidText(peer->user->userId) + "</UserId>\n")};
+}
+
 // The answer to one request under the lock: status and body.
 std::pair<int, std::string> Answer(PeerPortal* peer, const PeerPortalRequest& request,
                                    std::unique_lock<std::mutex>& guard) {
@@ -208,6 +223,8 @@ std::pair<int, std::string> Answer(PeerPortal* peer, const PeerPortalRequest& re
         const std::string password64 = Field(request.body, "Password");
         char password[512] = {};
         Base64Decode(password64.c_str(), (unsigned)password64.size(), password, sizeof(password) - 4);
+        const std::string provider = Field(request.body, "Provider");
+        if (!provider.empty() && provider != "Portal") return PlatformLogin(peer, request, name, password);
         for (const PeerAuthAccount& account : *peer->accounts)
             if (Utf8(account.loginName) == name && Utf8(account.password) == password) {
                 peer->user = &account;

@@ -26,6 +26,14 @@ struct PeerPortalOptions {
     bool secure;
     EPeerPortalSwitch mode;
     std::vector<std::u16string> aliases; // game accounts of a logged-in user
+    // The game platform's login: the ticket (hexadecimal text) a login of another provider must carry
+    // (empty: every such login is refused with code 13), and whether the platform account has its game
+    // account (the first account) already. Without one, a login that may not create answers code 11, a
+    // creation without a display name (the login name is the platform's account id) code 3061, and a
+    // creation with one makes the first account the platform account's.
+    std::string platformTicket;
+    std::string platformAccountId;
+    bool platformLinked = false;
 };
 
 // One request as it came: "GET path" or "POST path", its Authorization header, its body.

@@ -104,6 +104,24 @@ void GcOnPortalNotify(uint32_t type, unsigned bytes, const void* record);
 int GcLoginPortal(const wchar* loginName, const wchar* password, const wchar* character);
 // The player's choice among several game accounts: asks the portal for that account's token.
 void GcLoginWithAlias(const wchar* alias);
+// Copies the game accounts of the portal's last answer that named several (record 14 error 245), at most
+// maxNames, in the portal's order; returns how many were copied. Any thread.
+unsigned GcGetAccountAliases(wchar (*names)[64], unsigned maxNames);
+// The portal login with the game platform's ticket (asserted "authToken": one must have been received,
+// record 213): mode 0 an existing game account of the platform account, 1 create one, named displayName
+// when given (null or empty: the platform's account id). Answers as GcLoginPortal: record 14, with error 11
+// when the platform account has no game account, 3061 when a creation needs a display name. A display name
+// over 63 characters posts record 14 with error 30 and changes nothing.
+void GcLoginPlatform(uint32_t mode, const wchar* displayName);
+// Linking the platform account to the logged-in game account is not offered by this system's servers:
+// record 209 {u32 253, 24 zero bytes} is posted at once.
+void GcPlatformLinkAccount();
+// Sends account message 38 {choice} when the account connection is up; returns that connection's status
+// (0 when sent).
+int GcSendPlatformLinkChoice(uint8_t choice);
+// Account creation (operation 0, record 13 {u32 error}). The account server offers no creation message, so
+// the request ends at once with error 84 (the account is to be made on the account web site), logged.
+void GcCreateAccount(const wchar* email, const wchar* password);
 // Cancels everything and closes the game connection, sends the logout, clears the login data, posts 43.
 void GcLogout();
 // 1 to 10; others and the value already set are ignored. Sent now when connected, and after each handshake.

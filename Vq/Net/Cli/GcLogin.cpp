@@ -1,6 +1,7 @@
 // GcLogin.cpp: the login road from the portal's token to record 14, the account's login data and its
 // getters, the character list, logout and the language setting.
 #include "Vq/Net/Cli/GcLocal.h"
+#include "Vq/Net/Cli/GcPlatform.h"
 #include "Vq/Net/Cli/GcPortal.h"
 
 #include "Base/Rtl/Log.h"
@@ -43,6 +44,10 @@ GcLoginState s_login;
 // and by the game thread (the player's choice), read by both.
 std::mutex s_aliasLock;
 wchar s_alias[64];
+// The game accounts of the last portal answer that named several, for the player's choice (same lock).
+constexpr unsigned ALIASES_KEPT = 64;
+wchar s_aliasList[ALIASES_KEPT][64];
+unsigned s_aliasCount;
 TArray<GcCharacterEntry> s_characters;
 
 uint16_t FeatureId(uint32_t pair) {
@@ -191,6 +196,12 @@ void OnPortalGameAccounts(unsigned bytes, const void* record, const uint16_t det
         PostPortalFailure(detail[0] ? 249 : 244, detail, true);
     } else if (count > 1) {
         LogMsg(LOG_ERROR, "Too many Vq1 accounts associated with this portal account (n=%u)", count);
+        {
+            std::lock_guard<std::mutex> guard(s_aliasLock);
+            s_aliasCount = std::min<unsigned>(count, ALIASES_KEPT);
+            for (unsigned i = 0; i < s_aliasCount; ++i)
+                StrCopy(s_aliasList[i], accounts->aliases[i] ? accounts->aliases[i] : u"", 64);
+        }
         PostPortalFailure(245, detail, false);
     } else {
         {
@@ -291,6 +302,34 @@ int GcLoginPortal(const wchar* loginName, const wchar* password, const wchar* ch
     GcPortalSetNotify(OnPortalNotify, nullptr);
     GcPortalLogin(loginName, password);
     return 1;
+}
+
+void GcLoginPlatform(uint32_t mode, const wchar* displayName) {
+    const char* ticket = GcPlatformGetTicket();
+    if (!ticket) ASSERT_TEXT("authToken");
+    // Why: the display name is the player's text; one that does not fit is refused before anything starts.
+    if (displayName && !GcTextFits(displayName, 64)) {
+        GcLoginRecord record = {};
+        GcPostTooLong("GcLoginPlatform", GC_REC_LOGIN, &record, sizeof(record));
+        return;
+    }
+    GcCancelMatching(0xDFFFFFFF);
+    s_login.noCharacterGiven = true;
+    s_login.loginCharacter[0] = 0;
+    wchar provider[32], accountId[64];
+    StrFromUtf8(provider, GcPlatformGetName(), 32);
+    StrFromUtf8(accountId, GcPlatformGetAccountIdText(), 64);
+    StrCopy(s_login.provider, provider, 32);
+    StrCopy(s_login.loginName, displayName && *displayName ? displayName : accountId, 64);
+    GcPortalSetNotify(OnPortalNotify, nullptr);
+    GcPortalLoginProvider(provider, accountId, ticket, mode == 1, displayName);
+}
+
+unsigned GcGetAccountAliases(wchar (*names)[64], unsigned maxNames) {
+    std::lock_guard<std::mutex> guard(s_aliasLock);
+    const unsigned count = std::min(s_aliasCount, maxNames);
+    for (unsigned i = 0; i < count; ++i) StrCopy(names[i], s_aliasList[i], 64);
+    return count;
 }
 
 void GcLoginWithAlias(const wchar* alias) {
@@ -504,4 +543,5 @@ void GcLoginShutdown() {
     s_login.noCharacterGiven = false;
     std::lock_guard<std::mutex> guard(s_aliasLock);
     s_alias[0] = 0;
+    s_aliasCount = 0;
 }
