@@ -326,7 +326,8 @@ void ShadowRender(CShadow* shadow, HModel model, uint32_t plane, float animStep)
         const MathVec3 mid = {shadow->position.x, shadow->position.y, shadow->position.z - h / 2};
         const MathVec3 eye = {mid.x - SHADOW_EYE_DISTANCE * s_shadow.sunCos, mid.y,
                               mid.z - SHADOW_EYE_DISTANCE * s_shadow.sunSin};
-        const MathVec3 up = {0, -1, 0};
+        // Why +y up: the picture's x then runs along the ground's +x, as the overlay's rectangle lies.
+        const MathVec3 up = {0, 1, 0};
         const MathRect view = {-halfWidth, -r, halfWidth, r};
         GrTransformPush(GR_TRANSFORM_PROJECTION);
         GrTransformPush(GR_TRANSFORM_VIEW);

@@ -490,6 +490,7 @@ namespace {
 struct AvSceneShade {
     std::vector<bool> darker;
     unsigned count = 0, lighter = 0;
+    int right = -1; // the rightmost darkened column
 };
 
 AvSceneShade AvSceneShaded(const GlPicture& plain, const GlPicture& shaded) {
@@ -507,6 +508,7 @@ AvSceneShade AvSceneShaded(const GlPicture& plain, const GlPicture& shaded) {
             }
             shade.darker[y * plain.width + x] = true;
             ++shade.count;
+            shade.right = std::max(shade.right, (int)x);
         }
     return shade;
 }
@@ -580,6 +582,8 @@ TEST_F(AvSceneTest, TheTopQualityCastsTextureShadowsAndQualityOneBlobs) {
     unsigned differing = 0;
     for (size_t i = 0; i < blobs.darker.size(); ++i) differing += blobs.darker[i] != textures.darker[i];
     EXPECT_GT(differing, std::min(blobs.count, textures.count) / 4);
+    // The silhouettes stretch away from the sun, along +x: to the right of this camera, past the blobs.
+    EXPECT_GT(textures.right, blobs.right + 20);
 }
 
 namespace {
