@@ -201,6 +201,32 @@ TEST_F(GmCamControllerTest, WalkFreezesTheViewWhileTheStickPullsBack) {
     EXPECT_EQ(State().distanceTarget, 400);
 }
 
+TEST_F(GmCamControllerTest, EffectsAreReplayedToANewControllerAndLocksHoldInEveryKind) {
+    GmCamTestData().agents[8].position = {1500, 1800, 0}; // north of the character
+    GmCamSetAgent(GM_CAM_CTL_TEST_ME);
+    GmCamEffectAdd({2504, 0, 1});
+    for (const unsigned mode : {GM_CAM_MODE_BEHIND, GM_CAM_MODE_TRAIL, GM_CAM_MODE_WALK}) {
+        SCOPED_TRACE(mode);
+        GmCamSetMode(mode, true);
+        Step(0.1f);
+        EXPECT_EQ(State().distanceMin, 400); // the wide view, replayed
+        EXPECT_EQ(State().distanceMax, 550);
+        GmCamSetMode(mode, false);
+    }
+    // The walk camera locks onto a target agent as the follow camera does, and drops look input meanwhile.
+    GmCamSetTargetAgent(8);
+    GmCamSetMode(GM_CAM_MODE_WALK, true);
+    Step(0.1f);
+    EXPECT_EQ(State().rate, 3);
+    EXPECT_NEAR(State().yawTarget, 3.1415927f / 2, 1e-5);
+    GmCamLookInput(GM_CAM_LOOK_TURN, {100, 100});
+    EXPECT_NEAR(State().yawTarget, 3.1415927f / 2, 1e-5);
+    // A locked agent that leaves the world releases the lock's effect: the camera follows the agent again.
+    GmCamTestData().agents.erase(8);
+    Step(0.1f);
+    EXPECT_NE(State().rate, 3);
+}
+
 TEST_F(GmCamControllerTest, CamerasNotBuiltYetRecordAndKeepTheView) {
     GmCamSetAgent(GM_CAM_CTL_TEST_ME);
     State().flags |= GM_CAM_FLAG_NO_COLLISION | GM_CAM_FLAG_NO_TERRAIN;
