@@ -149,3 +149,23 @@ TEST_F(AvMannequinTest, FlagMarkersShowReplaceAndHide) {
     AvFlagShow(AV_FLAGS, {0, 0, 0, 0});
     EXPECT_EQ(log.Count(LOG_ERROR, "AvFlagShow"), 1u);
 }
+
+TEST_F(AvMannequinTest, AMarkerThatEndsByItselfLeavesTheOtherFlagsTheirs) {
+    for (uint32_t flag = 0; flag < AV_FLAGS; ++flag)
+        ASSERT_TRUE(PackModelFile(AvFlagModelFile(flag), MdlPackedFixtureModel()));
+    AvFlagShow(1, {0, 0, 0, 0});
+    AvFlagShow(2, {50, 0, 0, 0});
+    AvFlagShow(3, {100, 0, 0, 0});
+    Ghost* second = AvFlagGetGhost(2);
+    Ghost* third = AvFlagGetGhost(3);
+    AvGhostDestroyAfter(AvFlagGetGhost(1), 0.1f);
+    Frame(0.2f);
+    Frame(0.2f);
+    EXPECT_FALSE(AvFlagGetGhost(1));
+    // Each flag keeps its own marker: none moved down into the emptied place.
+    EXPECT_EQ(AvFlagGetGhost(2), second);
+    EXPECT_EQ(AvFlagGetGhost(3), third);
+    AvFlagHide(2);
+    EXPECT_FALSE(AvFlagGetGhost(2));
+    EXPECT_EQ(AvFlagGetGhost(3), third);
+}
