@@ -134,7 +134,9 @@ int32_t ShadowGroupWithRoom() {
 }
 
 bool ShadowRendersTargets() {
-    return (GrDeviceGetMetric(nullptr, SHADOW_METRIC_CAPS) & AV_SHADOW_CAPS_RENDER_TARGETS) != 0;
+    // Why the device first: without one (a map entered headless) nothing can render a silhouette.
+    return GrDeviceIsCreated() &&
+           (GrDeviceGetMetric(nullptr, SHADOW_METRIC_CAPS) & AV_SHADOW_CAPS_RENDER_TARGETS) != 0;
 }
 
 void ShadowBuildGroups() {
