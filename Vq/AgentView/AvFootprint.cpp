@@ -559,6 +559,29 @@ unsigned AvFootprintGetRegionCount() {
     return s_fp.regionCount;
 }
 
+bool AvFootprintProject(const MathVec3& position, const MathVec3& normal, const float facing[2], float size,
+                        uint32_t kind, unsigned* vertices, unsigned* triangles, double* area) {
+    MathVec3 along = FpCross(normal, FpCross({facing[0], facing[1], 0}, normal));
+    const float length = sqrtf(along.x * along.x + along.y * along.y + along.z * along.z);
+    along = FpScale(along, 1 / length);
+    const bool built = FootprintBuild(position, normal, along, size, kind & 3, 0);
+    const unsigned floats = s_fp.lit ? FP_FLOATS_LIT : FP_FLOATS_PLAIN;
+    *vertices = s_fp.scratchVertices.Count() / floats;
+    *triangles = s_fp.scratchIndices.Count() / 3;
+    if (area) {
+        *area = 0;
+        const float* v = s_fp.scratchVertices.Ptr();
+        const uint16_t* index = s_fp.scratchIndices.Ptr();
+        for (unsigned k = 0; k < s_fp.scratchIndices.Count(); k += 3) {
+            const float *a = v + index[k] * floats, *b = v + index[k + 1] * floats,
+                        *c = v + index[k + 2] * floats;
+            *area += 0.5 *
+                     std::fabs((double)(b[0] - a[0]) * (c[1] - a[1]) - (double)(c[0] - a[0]) * (b[1] - a[1]));
+        }
+    }
+    return built;
+}
+
 bool AvFootprintIsLit() {
     return s_fp.lit;
 }

@@ -63,4 +63,10 @@ struct AvFootprintRegionInfo {
 };
 AvFootprintRegionInfo AvFootprintGetRegion(int column, int row);
 unsigned AvFootprintGetRegionCount();
+// The projection alone (benchmarks): the print of kind at position, facing along facing on a ground of unit
+// normal, size times the standard print, cut from the ground's terrain triangles as AvFootprintAdd cuts it,
+// without a region. The vertices and triangles made (false past a region's size); area (may be null) gets
+// the pieces' area seen from above.
+bool AvFootprintProject(const MathVec3& position, const MathVec3& normal, const float facing[2], float size,
+                        uint32_t kind, unsigned* vertices, unsigned* triangles, double* area);
 bool AvFootprintIsLit();

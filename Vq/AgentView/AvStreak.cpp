@@ -3,7 +3,6 @@
 #include "Vq/AgentView/AvStreak.h"
 
 #include "Base/Rtl/Exe/File.h"
-#include "Base/Rtl/List.h"
 #include "Base/Rtl/Log.h"
 #include "Engine/Gr/GrGeoset.h"
 #include "Engine/Gr/GrTexture.h"
@@ -108,7 +107,6 @@ public:
         HandleCloseIfValid(m_emitter);
         HandleCloseIfValid(m_geometry);
         HandleCloseIfValid(m_drawModel);
-        m_link.Unlink();
     }
 
     float m_age = 0;
@@ -127,7 +125,6 @@ public:
     uint32_t m_count = 0;
     HModel m_emitter = nullptr;
     uint32_t m_slots = 0;
-    TLink<CStreak> m_link;
 
     bool Update(float elapsed);
 
@@ -142,7 +139,7 @@ private:
 };
 
 struct AvStreakState {
-    LIST_DECLARE(CStreak, m_link) running;
+    TArray<CStreak*> running; // in start order, each holding the list's reference
     // Why a scratch filled again for each streak: slot indices belong to one streak's geometry.
     TArray<uint32_t> freeSlots;
 };
@@ -314,7 +311,7 @@ HStreak AvStreakCreate(unsigned streakClass, HModel emitter, float duration, uns
     GrModelSetCategory(streak->m_drawModel, STREAK_CATEGORY);
 
     streak->IncRef(); // the running list's
-    s_streak.running.LinkTail(streak);
+    s_streak.running.Add(streak);
     if (noHandle) return nullptr;
     return HandleCast<HStreak>(HandleCreate(streak, "HStreak", 0, nullptr, nullptr));
 }
@@ -326,39 +323,40 @@ bool AvStreakUpdateAll(float elapsedSeconds, TArray<HGrModel>* drawList) {
         elapsedSeconds = 0;
     }
     const unsigned before = drawList->Count();
-    for (CStreak *streak = s_streak.running.Head(), *next; streak; streak = next) {
-        next = s_streak.running.Next(streak);
+    unsigned kept = 0;
+    for (unsigned i = 0; i < s_streak.running.Count(); ++i) {
+        CStreak* streak = s_streak.running[i];
         if (streak->Update(elapsedSeconds)) {
-            s_streak.running.Unlink(streak);
             streak->DecRef();
         } else {
+            s_streak.running[kept++] = streak;
             drawList->Add(streak->m_drawModel);
         }
     }
+    s_streak.running.Trim(kept);
     const unsigned added = drawList->Count() - before;
     if (added) GrModelsSetCamera(added, drawList->Ptr() + before);
     return added != 0;
 }
 
 void AvStreakShutdown() {
-    while (CStreak* streak = s_streak.running.Head()) {
-        s_streak.running.Unlink(streak);
+    for (unsigned i = 0; i < s_streak.running.Count(); ++i) {
+        CStreak* streak = s_streak.running[i];
         if (streak->RefCount() != 1) ASSERT_TEXT("every HStreak closed before the shut-down");
         streak->DecRef();
     }
+    s_streak.running.Clear();
     s_streak.freeSlots.Clear();
 }
 
 unsigned AvStreakGetCount() {
-    unsigned count = 0;
-    for (CStreak* streak = s_streak.running.Head(); streak; streak = s_streak.running.Next(streak)) ++count;
-    return count;
+    return s_streak.running.Count();
 }
 
 AvStreakInfo AvStreakGetInfo(unsigned index) {
-    for (CStreak* streak = s_streak.running.Head(); streak; streak = s_streak.running.Next(streak))
-        if (!index--) return {streak->m_geometry, streak->m_count, streak->m_slots};
-    return {nullptr, 0, 0};
+    if (index >= s_streak.running.Count()) return {nullptr, 0, 0};
+    const CStreak* streak = s_streak.running[index];
+    return {streak->m_geometry, streak->m_count, streak->m_slots};
 }
 
 void AvStreakSetPointSourceForTest(FAvStreakPoints source) {
