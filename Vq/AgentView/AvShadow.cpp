@@ -319,6 +319,14 @@ void ShadowRender(CShadow* shadow, HModel model, uint32_t plane, float animStep)
     }
     TArray<HGrModel> list;
     ModelAnimate(model, animStep, &list, SHADOW_ANIMATE_FLAGS);
+    // The extent the model needs now (a transformation may have changed its file or scale).
+    float radius = 0, maximum = 0, minimum = 0;
+    if (ModelIsLoaded(model)) ModelGetBounds(model, 0, &radius, &maximum, &minimum);
+    const float scale = ModelGetScale(model);
+    if (radius > 0 && std::isfinite(scale * radius) && std::isfinite(scale * (maximum - minimum))) {
+        shadow->modelRadius = scale * radius;
+        shadow->modelHeight = scale * (maximum - minimum);
+    }
     ShadowUpdateExtent(shadow);
     if (shadow->overlay)
         MapOverlaySetPosition(shadow->overlay, {shadow->position.x, shadow->position.y, plane, 0}, {0, 1});
