@@ -110,6 +110,10 @@ void GmCallDrawWorld(float seconds, bool postProcess) {
     world.Release();
 }
 
+void GmCallReleaseWorld() {
+    GmWorld().Release();
+}
+
 void GmCallPlayLeaveSound() {
     UiPlaySound(GM_VIEW_LEAVE_SOUND, 0x41);
 }
@@ -202,6 +206,7 @@ GmCalls GmDefaultCalls() {
     calls.mapIsCreated = MapIsCreated;
     calls.prepareWorld = GmCallPrepareWorld;
     calls.drawWorld = GmCallDrawWorld;
+    calls.releaseWorld = GmCallReleaseWorld;
     calls.downloadPoll = DownloadPoll;
     calls.flush = GcSetFlushInterval;
     calls.playLeaveSound = GmCallPlayLeaveSound;

@@ -80,6 +80,7 @@ struct GmCalls {
     uint32_t (*mapIsCreated)();
     void (*prepareWorld)(float seconds, const MathVec3& eye, const MathVec3& target);
     void (*drawWorld)(float seconds, bool postProcess);
+    void (*releaseWorld)(); // what the last prepare collected, without drawing it (the view goes)
     // The upkeep the root does outside the game view: the downloader, the account client's flush.
     void (*downloadPoll)();
     void (*flush)(uint32_t intervalMs);

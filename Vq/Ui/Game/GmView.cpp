@@ -215,6 +215,7 @@ void GmViewDestroy() {
     if (!GmViewObserving()) calls.playLeaveSound();
     GmWalkReset();
     calls.camReset();
+    calls.releaseWorld();
     UiIconShutdown();
     const uint32_t leave[2] = {0, 0};
     FrameBroadcastMsg(UI_MSG_GAME_LEAVE, (uintptr_t)leave, nullptr);

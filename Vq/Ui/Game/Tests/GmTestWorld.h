@@ -124,6 +124,7 @@ struct GmTestWorld {
         calls.mapIsCreated = [] { return 1u; };
         calls.prepareWorld = [](float, const MathVec3&, const MathVec3&) { W().calls.push_back("prepare"); };
         calls.drawWorld = [](float, bool post) { W().calls.push_back(post ? "draw post" : "draw"); };
+        calls.releaseWorld = [] { W().calls.push_back("release"); };
         calls.downloadPoll = [] {};
         calls.flush = [](uint32_t) {};
         calls.playLeaveSound = [] { W().calls.push_back("leaveSound"); };

@@ -230,7 +230,7 @@ TEST_F(GmViewTest, NoCameraOutputNoProjectionAndTheLeaveIsTold) {
     m_world.calls.clear();
     InContext([&] { FrameDestroy(m_view); });
     m_view = 0;
-    EXPECT_EQ(m_world.calls, (std::vector<std::string>{"leaveSound", "camReset"}));
+    EXPECT_EQ(m_world.calls, (std::vector<std::string>{"leaveSound", "camReset", "release"}));
     EXPECT_EQ(leaves, std::vector<uint32_t>{0});
     MathVec2 size = {1, 1};
     GmViewGetSize(&size);
