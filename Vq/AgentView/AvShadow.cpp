@@ -216,8 +216,8 @@ MathRect ShadowRect(const CShadow* shadow) {
     return {-r, -r, r + h * s_shadow.sunCot, r};
 }
 
-// The extent the texture shadow needs; it grows at once with a margin and shrinks to the peaks seen after
-// SHADOW_SHRINK_UPDATES renders.
+// The extent the texture shadow needs; it grows at once with a margin and, SHADOW_SHRINK_UPDATES renders
+// after it last grew, shrinks to the largest needed since the last shrink.
 void ShadowUpdateExtent(CShadow* shadow) {
     const float radius = std::min(AV_SHADOW_TOO_BIG_RADIUS, shadow->modelRadius);
     const float height = std::min(AV_SHADOW_TOO_BIG_EXTENT, shadow->modelHeight);
@@ -226,8 +226,6 @@ void ShadowUpdateExtent(CShadow* shadow) {
         if (growR) shadow->extentRadius = radius + SHADOW_EXTENT_MARGIN;
         if (growH) shadow->extentHeight = height + SHADOW_EXTENT_MARGIN;
         shadow->updateCount = 0;
-        shadow->peakRadius = radius;
-        shadow->peakHeight = height;
     } else {
         shadow->peakRadius = std::max(shadow->peakRadius, radius);
         shadow->peakHeight = std::max(shadow->peakHeight, height);

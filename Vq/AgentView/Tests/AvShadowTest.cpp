@@ -333,3 +333,47 @@ TEST_F(AvShadowTest, AFadeRunsToItsEndThroughFramesWithoutTime) {
     AvShadowUpdate(view->m_shadow, view->m_model, &view->m_position, 0, 0, 0, 500);
     EXPECT_EQ(Info(view).shown, 1.0f);
 }
+
+TEST_F(AvShadowTest, ATextureShadowsExtentGrowsAtOnceAndShrinksAfterFiveHundredRenders) {
+    AvShadowSetQuality(4);
+    CChar* view = MakeChar(10);
+    Frames(2);
+    ASSERT_TRUE(view->m_model && ModelIsLoaded(view->m_model));
+    float radius = 0, maximum = 0, minimum = 0;
+    ModelGetBounds(view->m_model, 0, &radius, &maximum, &minimum);
+    const float height = maximum - minimum;
+    const float scale = 0.9f * std::min(150 / radius, 200 / height); // the largest that still fits
+    ModelSetScale(view->m_model, scale);
+    const MathVec3 at = {0, 0, 0};
+    HShadow shadow = AvShadowCreate(view->m_model, &at, false);
+    ASSERT_TRUE(shadow);
+    AvShadowInfo info;
+    const auto render = [&](unsigned times) {
+        for (unsigned i = 0; i < times; ++i)
+            ASSERT_EQ(AvShadowUpdate(shadow, view->m_model, &at, 0, 0.01f, 0, 500), 1u);
+        AvShadowGetInfo(shadow, &info);
+    };
+    AvShadowGetInfo(shadow, &info);
+    ASSERT_GE(info.group, 0);
+    EXPECT_NEAR(info.extentRadius, scale * radius + 10, 1e-3f);
+    EXPECT_NEAR(info.extentHeight, scale * height + 10, 1e-3f);
+    // Half the size: the extent holds for 500 renders after it grew, then shrinks to what was needed since.
+    ModelSetScale(view->m_model, scale / 2);
+    ASSERT_NO_FATAL_FAILURE(render(499));
+    EXPECT_NEAR(info.extentRadius, scale * radius + 10, 1e-3f);
+    ASSERT_NO_FATAL_FAILURE(render(1));
+    EXPECT_NEAR(info.extentRadius, scale / 2 * radius, 1e-3f);
+    EXPECT_NEAR(info.extentHeight, scale / 2 * height, 1e-3f);
+    // Growing again is at once.
+    ModelSetScale(view->m_model, scale);
+    ASSERT_NO_FATAL_FAILURE(render(1));
+    EXPECT_NEAR(info.extentRadius, scale * radius + 10, 1e-3f);
+    // The overlay lies from -radius to radius + height x cot(sun) along x.
+    MapOverlayInfo overlay;
+    MapOverlayGetInfo(info.overlay, &overlay);
+    EXPECT_FALSE(overlay.circle);
+    EXPECT_NEAR(overlay.rect.x0, -info.extentRadius, 1e-3f);
+    EXPECT_NEAR(overlay.rect.y1, info.extentRadius, 1e-3f);
+    EXPECT_GT(overlay.rect.x1, info.extentRadius);
+    HandleClose(shadow);
+}
