@@ -12,6 +12,7 @@
 #include "Engine/Gr/GrMaterial.h"
 #include "Engine/Map/MapQuery.h"
 #include "Vq/AgentView/AgentView.h"
+#include "Vq/AgentView/AvFootprintLitData.h"
 
 #include <cmath>
 #include <cstddef>
@@ -355,9 +356,11 @@ void FootprintRegionAppend(FootprintRegion* region) {
 
 HGrMaterial FootprintMaterial(HGrTexture texture, bool lit) {
     if (lit) {
-        // Why: the lit set-up needs the lit footprint material, which this build does not carry yet; the
-        // plain prints serve, as they do on a device that refuses the material.
-        LogMsg(LOG_ERROR, "AvFootprintStart: no lit footprint material; plain prints");
+        HGrMaterial material = GrMaterialCreateFromMemory(
+            g_avFootprintLitMaterial.bytes, g_avFootprintLitMaterial.data, 1, &texture, 0, nullptr, 0);
+        if (GrDeviceValidateMaterial(nullptr, material)) return material;
+        HandleClose(material);
+        LogMsg(LOG_ERROR, "AvFootprintStart: the device refuses the lit footprint material; plain prints");
         return nullptr;
     }
     const uint32_t op = FP_PLAIN_OP, layerFlags = FP_PLAIN_LAYER_FLAGS;

@@ -141,8 +141,8 @@ protected:
             g_avTestModules.classData[AV_SCENE_CLASS] = {AV_SCENE_MODEL_FILE, 0, 0, 0, 0, 0, 0, 1};
             AgentRegisterDef(VQ_AGENTDEF_CHAR, AvSceneFactory);
         }));
-        // Why after the map's entry: on GL ES 3 the footprints fall back from their lit set-up at start with
-        // an Error line, and the entry counts none.
+        // Why after the map's entry: a device that refuses the footprints' lit material has them fall back
+        // to the plain prints at start with an Error line, and the entry counts none.
         OnGameThread([&] {
             AvStartup();
             const MapPoint middle = {0, 40, 0, 0};
@@ -664,6 +664,9 @@ TEST_F(AvSceneTest, TheWalkersFootprintsShowWhereTheRecordedPrintsProject) {
         printed = m_gl.Capture();
     });
     EXPECT_EQ(prints, steps) << "a print for each of the walker's steps";
+    bool lit = false;
+    OnGameThread([&] { lit = AvFootprintIsLit(); });
+    EXPECT_TRUE(lit) << "GL ES 3's capabilities select the lit prints, and it takes their material";
     EXPECT_FALSE(printed.SavePng("AvSceneFootprints").empty());
     ASSERT_EQ(bare.width, printed.width);
     unsigned changed = 0, outside = 0;
