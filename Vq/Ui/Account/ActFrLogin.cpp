@@ -2,8 +2,12 @@
 // notice, and the dialogs of the login road, one shown at a time, from the login dialog to the login
 // result handed to the pregame scene.
 #include "Vq/Ui/Account/ActLoginLocal.h"
+#include "Vq/Ui/Account/ActLoginSteps.h"
+#include "Vq/Ui/Account/ActDlgEmail.h"
+#include "Vq/Ui/Account/ActDlgEula.h"
 #include "Vq/Ui/Account/ActMotd.h"
 
+#include "Vq/Const/ConstText.h"
 #include "Vq/Net/Cli/Gc.h"
 #include "Vq/Pref/Pref.h"
 #include "Vq/Ui/Controls/UiCtlDlg.h"
@@ -72,25 +76,15 @@ struct FrDialogRow {
     uint32_t titleId;
 };
 
-// The dialogs of the later steps (licence, matrix card, e-mail, account choice, portal, platform link)
-// come with their own screens; until then each is an empty dialog frame of its code.
-int32_t ActFrLoginPendingDialogProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
-    if (hdr->msgId == FRAME_MSG_CLASS_CREATE) {
-        ((FrameClassCreate*)msg)->baseProc = CtlDefDlgProc;
-        return 0;
-    }
-    return FrameCallBaseProc(hdr, msg, result);
-}
-
 const FrDialogRow s_frDialogs[DIALOGS] = {
-    {ActFrLoginPendingDialogProc, u"Eula", 0, 292},
+    {ActDlgEulaProc, u"Eula", 0, 292},
     {ActDlgLoginProc, u"Login", 0, 173},
-    {ActFrLoginPendingDialogProc, u"MatrixCard", 0, 58760},
-    {ActFrLoginPendingDialogProc, u"Rename", 0, 311},
-    {ActFrLoginPendingDialogProc, u"ValidationError", 0, 333},
-    {ActFrLoginPendingDialogProc, u"ChooseAccount", 0, 1},
-    {ActFrLoginPendingDialogProc, nullptr, 0, 1},
-    {ActFrLoginPendingDialogProc, u"PlatformAccountLink", 0, 292},
+    {ActMatrixCardProc, u"MatrixCard", 0, 58760},
+    {ActCtlChangeEmailProc, u"Rename", 0, 311},
+    {ActDlgValidationProc, u"ValidationError", 0, 333},
+    {ActDlgChooseAcctProc, u"ChooseAccount", 0, 1},
+    {ActDlgPortalOtpProc, nullptr, 0, 1},
+    {ActDlgPlatformAccountLinkProc, u"PlatformAccountLink", 0, 292},
 };
 
 struct ActFrState {
@@ -122,7 +116,9 @@ uint32_t FrOpenDialog(uint32_t frame, uint32_t index, uint32_t style, uintptr_t 
         return 0;
     }
     const FrDialogRow& row = s_frDialogs[index];
-    const uint32_t dialog = FrameCreate(frame, style, index + ACT_FR_LOGIN_DLG_CODE, row.proc, param, row.name);
+    // The platform-native login speaks as the login dialog does and takes its place under the game platform.
+    const FrameProc proc = index == DLG_LOGIN && ActPlatformNativeLoginWanted() ? ActDlgLoginPlatformNativeProc : row.proc;
+    const uint32_t dialog = FrameCreate(frame, style, index + ACT_FR_LOGIN_DLG_CODE, proc, param, row.name);
     FrameAddClass(dialog, UiCtlDlgProc, row.classFlags);
     if (row.titleId < FR_NO_TITLE) FrameSetTitle(dialog, TextGet(row.titleId));
     FrameApplyForm(frame, FR_FORM);
@@ -162,9 +158,16 @@ void FrFinish(ActFrState* state) {
     FrameNotify(state->frame, ACT_FR_LOGIN_NOTIFY_DONE, (uintptr_t)state->result, 0);
 }
 
-// The licence gate: the licence-agreement step comes with its own screen; until then the login goes on.
+// The licence gate: an account of territory 0-6 accepts its territory's licence once per version before the
+// login goes on.
 void FrCheckEula(ActFrState* state) {
-    FrFinish(state);
+    const GcLoginRecord* login = (const GcLoginRecord*)state->result;
+    // Why the account's territory: the licence row belongs to where the account was made, not to the server.
+    const uint32_t territory = login->territory;
+    if (territory >= ACT_EULA_TERRITORIES || ConstEulaGetData(territory)->value <= ActEulaGetAccepted(login->loginName))
+        return FrFinish(state);
+    FrHideLogin(state->frame);
+    FrOpenDialog(state->frame, DLG_EULA, 0, territory);
 }
 
 // The rating notice's reason image wears a border drawn around it.
@@ -379,8 +382,13 @@ void FrOnEmailChanged(uint32_t frame, const wchar* record) {
     GcLogout();
     FrameSendMsg(FrLoginDialog(frame), DLG_LOGIN_MSG_CLEAR, 0, nullptr);
     FrShowLogin(frame);
-    ActLoginGetCalls().messageBox(frame, FR_BOX_CODE, TextFormat(FR_TEXT_EMAIL_CHANGED, 7, oldAddress, 8, newAddress), true,
-                       false);
+    // Why quoted: the addresses come from the player and the server; none of their characters is markup.
+    wchar oldQuoted[ACT_EMAIL_QUOTED_CHARS], newQuoted[ACT_EMAIL_QUOTED_CHARS];
+    ActEmailQuote(oldQuoted, oldAddress);
+    ActEmailQuote(newQuoted, newAddress);
+    ActLoginGetCalls().messageBox(frame, FR_BOX_CODE,
+                                  TextFormat(FR_TEXT_EMAIL_CHANGED, 7, (const wchar*)oldQuoted, 8, (const wchar*)newQuoted),
+                                  true, false);
 }
 
 void FrOnValidation(ActFrState* state, uint32_t notifyId) {
@@ -403,8 +411,11 @@ void FrOnValidation(ActFrState* state, uint32_t notifyId) {
         const GcLoginRecord* login = (const GcLoginRecord*)state->result;
         StrCopy(address, PrGetFlag(ACT_PREF_HIDE_ACCOUNT_NAME) ? u"********" : login->loginName,
                 ACT_CTL_LOGIN_NAME_CHARS);
+        wchar quoted[ACT_EMAIL_QUOTED_CHARS];
+        ActEmailQuote(quoted, address);
         ActLoginGetCalls().messageBox(frame, ACT_FR_LOGIN_CHILD_VALIDATED_BOX,
-                           TextFormat(FR_TEXT_VALIDATED, ACT_TEXT_PARAM_LITERAL, address), true, false);
+                                      TextFormat(FR_TEXT_VALIDATED, ACT_TEXT_PARAM_LITERAL, (const wchar*)quoted), true,
+                                      false);
         break;
     }
     default:
@@ -468,7 +479,11 @@ void FrOnNotify(ActFrState* state, const FrameNotifyRecord* record) {
         }
         break;
     case DLG_EULA + ACT_FR_LOGIN_DLG_CODE:
-        if (id == 8) {
+        if (id == ACT_DLG_EULA_NOTIFY_ACCEPT) {
+            ActEulaSetAccepted(((const GcLoginRecord*)state->result)->loginName, (uint32_t)record->wparam);
+            FrDestroyDialog(frame, DLG_EULA);
+            FrFinish(state);
+        } else if (id == ACT_DLG_EULA_NOTIFY_DECLINE) {
             FrDestroyDialog(frame, DLG_EULA);
             FrBackAfterLogout(frame);
         }

@@ -1,0 +1,477 @@
+// ActLoginStepsTest.cpp: the later dialogs of the login road on real frames in the client context: the
+// platform-native login on the platform fake against the account and portal peers, the matrix-card
+// challenge, the account choice and the one-time password against the portal peer.
+#include "Vq/Net/Cli/Tests/GcPlatformFake.h"
+#include "Vq/Net/Cli/Tests/GcTestSupport.h"
+#include "Vq/Net/Cli/GcPortal.h"
+
+#include "Vq/Ui/Account/ActLoginLocal.h"
+#include "Vq/Ui/Account/ActLoginSteps.h"
+
+#include "Base/Os/Win32/Install/In.h"
+#include "Base/Os/Win32/Install/InLocal.h"
+#include "Base/Rtl/Random.h"
+#include "Engine/Controls/CtlBtn.h"
+#include "Engine/Controls/CtlEdit.h"
+#include "Engine/Controls/CtlFrameList.h"
+#include "Engine/Controls/CtlText.h"
+#include "Engine/Controls/CtlTextMl.h"
+#include "Engine/Frame/FrameLocal.h"
+#include "Engine/Gr/DdiRecord.h"
+#include "Engine/Gr/Gr.h"
+#include "Engine/Text/Text.h"
+#include "Platform/Registry/PlatRegistryLocal.h"
+#include "Vq/Pref/Pref.h"
+#include "Vq/Pref/Tests/PrefQuietSeams.h"
+#include "Vq/Ui/UiError.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const STEPS_IN_TEXTS[IN_TEXTS] = {"Tarnholm", "", "", "", "", "", "OK", "Cancel", "", "", "", "", "", "", ""};
+constexpr uint32_t STEPS_PREF_PLATFORM_AUTO_LOGIN = 104;
+
+struct StepsNotice {
+    uint32_t notifyId;
+    uintptr_t wparam;
+    std::u16string text;  // a name handed over
+    ActDlgLoginDone done; // notification 7 of a login dialog
+};
+
+class ActLoginStepsTest : public GcTest {
+protected:
+    void SetUp() override {
+        GcTest::SetUp();
+        if (HasFatalFailure()) return;
+        s_test = this;
+        for (const char* hive : {"/machine", "/user"}) std::filesystem::create_directories(m_folder + hive);
+        PlatRegSetStoreFolder(PLAT_REG_LOCAL_MACHINE, (m_folder + "/machine/").c_str());
+        PlatRegSetStoreFolder(PLAT_REG_CURRENT_USER, (m_folder + "/user/").c_str());
+        InResetForTests();
+        InInit(STEPS_IN_TEXTS, Guid{});
+        DdiRecordInstall();
+        m_device = GrDeviceCreate(GR_INTERFACE_RECORD, 0, nullptr);
+        ASSERT_NE(m_device, nullptr);
+        PrefResetForTest();
+        m_prefSeams = PrefQuietSeams();
+        m_prefSeams.localCopyPath = u"ActLoginStepsTestMissing.dat";
+        PrefSetSeams(&m_prefSeams);
+        static const ActLoginCalls calls = {RecordMessageBox, RecordErrorBox};
+        ActLoginSetCallsForTest(&calls);
+        GcPlatformFake::current = &m_platform;
+    }
+    void TearDown() override {
+        if (m_context) {
+            OnGameThread([this] {
+                if (m_frames) FrameSystemShutdown();
+            });
+        }
+        GcTest::TearDown();
+        GcPlatformSetApi(nullptr);
+        GcPlatformFake::current = nullptr;
+        if (m_device) HandleClose(m_device);
+        DdiRecordUninstall();
+        ActLoginSetCallsForTest(nullptr);
+        PrefResetForTest();
+        PrefSetSeams(nullptr);
+        InResetForTests();
+        PlatRegSetStoreFolder(PLAT_REG_LOCAL_MACHINE, nullptr);
+        PlatRegSetStoreFolder(PLAT_REG_CURRENT_USER, nullptr);
+        s_test = nullptr;
+    }
+
+    // The account peer and the client (under the platform fake when asked), a portal peer whose platform
+    // account has its game account when linked, the preferences and the frame system.
+    void Start(bool platform, bool linked = true, EPeerPortalSwitch mode = PEER_PORTAL_NORMAL,
+               const std::vector<std::u16string>& aliases = {u"Main"}) {
+        if (platform) GcPlatformSetApi(GcPlatformFakeApi());
+        StartPeer();
+        UseFixedServer();
+        StartClient();
+        m_portalAccounts = {m_account};
+        PeerPortalOptions options = {false, mode, aliases};
+        options.platformTicket = GC_PLATFORM_FAKE_TICKET_TEXT;
+        options.platformAccountId = GC_PLATFORM_FAKE_ACCOUNT_TEXT;
+        options.platformLinked = linked;
+        m_portal = PeerPortalCreate(&m_portalAccounts, &options);
+        GcPortalSetWebGate("web.invalid", PeerPortalPort(m_portal));
+        OnGameThread([this] {
+            uint32_t error = 0;
+            GcPortalInitialize(u"127.0.0.1", &error);
+            PrInitialize();
+            FrameSystemInit(m_device);
+            m_frames = true;
+            m_parent = FrameCreate(0, 0, 5, ParentProc, 0, nullptr);
+        });
+        ASSERT_TRUE(PumpUntil([this] { return Has(10); }));
+    }
+    uint32_t Open(FrameProc proc, uintptr_t param) {
+        uint32_t frame = 0;
+        OnGameThread([&] { frame = FrameCreate(m_parent, 0, 1, proc, param, nullptr); });
+        return frame;
+    }
+    void Click(uint32_t button) {
+        OnGameThread([&] { CtlBtnClick(button); });
+    }
+    void Type(uint32_t edit, const wchar* text) {
+        OnGameThread([&] {
+            FrameSendMsg(edit, CTL_EDIT_MSG_SET_TEXT, (uintptr_t)text, nullptr);
+            FrameNotify(edit, CTL_EDIT_NOTIFY_CHANGED, 0, 0);
+        });
+    }
+    std::u16string EditText(uint32_t edit) {
+        wchar text[64] = {};
+        OnGameThread([&] { CtlEditGetText(edit, 64, text); });
+        return text;
+    }
+    std::u16string Coded(uint32_t text, bool markup) {
+        TArray<wchar> coded;
+        OnGameThread([&] {
+            if (markup) CtlTextMlGetCodedText(text, &coded);
+            else CtlTextGetCodedText(text, &coded);
+        });
+        return coded.Count() ? std::u16string(coded.Ptr()) : std::u16string();
+    }
+    bool Notified(uint32_t notifyId) {
+        return PumpUntil([&] {
+            for (const StepsNotice& notice : m_notices)
+                if (notice.notifyId == notifyId) return true;
+            return false;
+        });
+    }
+    // The platform dialog's state: the user data of its page.
+    uint32_t State(uint32_t dialog) const {
+        const uint32_t page = FrameGetChild(dialog, ACT_PLATFORM_CHILD_CONTAINER);
+        return page ? FrameGetUserData(page) : ~0u;
+    }
+    uint32_t Page(uint32_t dialog, uint32_t code) const {
+        return FrameGetChild(FrameGetChild(dialog, ACT_PLATFORM_CHILD_CONTAINER), code);
+    }
+    // The platform answers the ticket request the dialog made.
+    void DeliverTicket() {
+        ASSERT_EQ(m_platform.requests, 1u);
+        OnGameThread([] { GcPlatformFakeDeliver(70, true); });
+    }
+
+    static uint32_t RecordMessageBox(uint32_t parent, uint32_t code, const wchar* coded, bool, bool) {
+        s_test->m_boxes.push_back({parent, code, coded, 0});
+        return 0;
+    }
+    static uint32_t RecordErrorBox(uint32_t parent, uint32_t code, uint32_t source, const UiErrorRecord* record) {
+        s_test->m_boxes.push_back({parent, code, {}, record->code + 100000 * source});
+        return 0;
+    }
+    static int32_t ParentProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+        // The toolkit's own notifications (created, destroying) are not the dialogs' answers.
+        if (hdr->msgId == FRAME_MSG_NOTIFY && s_test && ((const FrameNotifyRecord*)msg)->notifyId >= 7) {
+            const FrameNotifyRecord* record = (const FrameNotifyRecord*)msg;
+            StepsNotice notice = {record->notifyId, record->wparam, {}, {}};
+            if (record->notifyId == 7 && record->childCode == 1 && s_test->m_doneRecords && record->wparam)
+                notice.done = *(const ActDlgLoginDone*)record->wparam;
+            else if (s_test->m_namedNotices && record->wparam)
+                notice.text = (const wchar*)record->wparam;
+            s_test->m_notices.push_back(notice);
+        }
+        return FrameCallBaseProc(hdr, msg, result);
+    }
+
+    struct Box {
+        uint32_t parent, code;
+        std::u16string coded;
+        uint32_t sourceAndCode;
+    };
+    static inline ActLoginStepsTest* s_test = nullptr;
+    GcPlatformFake m_platform;
+    PrefSeams m_prefSeams{};
+    HGrDevice m_device = nullptr;
+    bool m_frames = false;
+    bool m_doneRecords = false, m_namedNotices = false;
+    uint32_t m_parent = 0;
+    std::vector<Box> m_boxes;
+    std::vector<StepsNotice> m_notices;
+};
+
+} // namespace
+
+// ---- Platform-native login ----
+
+TEST_F(ActLoginStepsTest, PasswordLoginLastTimeOpensTheExistingAccountPage) {
+    ASSERT_NO_FATAL_FAILURE(Start(true));
+    OnGameThread([] { PrSetValue(PREF_VALUE_LAST_LOGIN_METHOD, 1); });
+    const uint32_t dialog = Open(ActDlgLoginPlatformNativeProc, 0);
+    EXPECT_EQ(State(dialog), (uint32_t)ACT_PLATFORM_STATE_EXISTING);
+    EXPECT_EQ(m_platform.requests, 0u) << "no ticket asked for";
+    EXPECT_FALSE(FrameIsVisible(FrameGetChild(dialog, ACT_PLATFORM_CHILD_HEADER)));
+}
+
+TEST_F(ActLoginStepsTest, WithoutThePlatformTheLoginFrameKeepsThePasswordDialog) {
+    ASSERT_NO_FATAL_FAILURE(Start(false));
+    uint32_t login = 0;
+    OnGameThread([&] { login = FrameCreate(m_parent, 128, 0, ActFrLoginProc, 0, u"ActFrLogin"); });
+    const uint32_t dialog = FrameGetChild(login, DLG_LOGIN + ACT_FR_LOGIN_DLG_CODE);
+    ASSERT_NE(dialog, 0u);
+    EXPECT_NE(FrameGetChild(dialog, 4), 0u) << "the password dialog's territory list";
+    EXPECT_EQ(m_platform.requests, 0u);
+}
+
+TEST_F(ActLoginStepsTest, TheFirstTicketLoginAsksOnceThenAutoLoginGoesStraightThrough) {
+    ASSERT_NO_FATAL_FAILURE(Start(true));
+    m_doneRecords = true;
+    // Under the platform the login frame hosts the platform dialog.
+    uint32_t login = 0;
+    OnGameThread([&] { login = FrameCreate(m_parent, 128, 0, ActFrLoginProc, 0, u"ActFrLogin"); });
+    uint32_t dialog = FrameGetChild(login, DLG_LOGIN + ACT_FR_LOGIN_DLG_CODE);
+    ASSERT_EQ(State(dialog), (uint32_t)ACT_PLATFORM_STATE_LOGIN);
+    OnGameThread([&] { FrameDestroy(login); });
+
+    m_platform.requests = 0;
+    dialog = Open(ActDlgLoginPlatformNativeProc, 0);
+    ASSERT_EQ(State(dialog), (uint32_t)ACT_PLATFORM_STATE_LOGIN);
+    EXPECT_NE(FrameGetChild(dialog, ACT_PLATFORM_CHILD_WAIT), 0u);
+    ASSERT_NO_FATAL_FAILURE(DeliverTicket());
+    ASSERT_TRUE(PumpUntil([&] { return State(dialog) == ACT_PLATFORM_STATE_CHOOSE; }));
+    EXPECT_TRUE(m_notices.empty()) << "the player confirms the platform account first";
+    Click(Page(dialog, ACT_PLATFORM_CHOOSE_CREATE));
+    ASSERT_TRUE(Notified(7));
+    EXPECT_EQ(m_notices.back().done.platform, 1);
+    EXPECT_EQ(PrGetValue(PREF_VALUE_LAST_LOGIN_METHOD), 2u);
+    EXPECT_EQ(PrGetFlag(STEPS_PREF_PLATFORM_AUTO_LOGIN), 1u);
+    OnGameThread([&] { FrameDestroy(dialog); });
+
+    // The next time the ticket login ends the dialog's work at once.
+    m_notices.clear();
+    m_platform.requests = 0;
+    m_platform.nextTicket = 70;
+    dialog = Open(ActDlgLoginPlatformNativeProc, 0);
+    ASSERT_NO_FATAL_FAILURE(DeliverTicket());
+    ASSERT_TRUE(Notified(7));
+    EXPECT_EQ(m_notices.back().done.platform, 1);
+    EXPECT_NE(State(dialog), (uint32_t)ACT_PLATFORM_STATE_CHOOSE);
+}
+
+TEST_F(ActLoginStepsTest, ElevenLeadsToTheChoiceAnd3061ToTheDisplayName) {
+    ASSERT_NO_FATAL_FAILURE(Start(true, false));
+    m_doneRecords = true;
+    const uint32_t dialog = Open(ActDlgLoginPlatformNativeProc, 0);
+    ASSERT_NO_FATAL_FAILURE(DeliverTicket());
+    ASSERT_TRUE(PumpUntil([&] { return State(dialog) == ACT_PLATFORM_STATE_CHOOSE; }));
+    EXPECT_TRUE(m_boxes.empty()) << "error 11 is a step of the road";
+    Click(Page(dialog, ACT_PLATFORM_CHOOSE_CREATE));
+    ASSERT_TRUE(PumpUntil([&] { return State(dialog) == ACT_PLATFORM_STATE_NAME; }));
+    EXPECT_TRUE(m_boxes.empty()) << "error 3061 is a step of the road";
+
+    const uint32_t edit = Page(dialog, ACT_PLATFORM_NAME_EDIT), submit = Page(dialog, ACT_PLATFORM_NAME_SUBMIT);
+    struct NameCase {
+        size_t length;
+        unsigned enabled;
+    };
+    for (const NameCase& c : {NameCase{2, 0}, NameCase{3, 1}, NameCase{27, 1}, NameCase{28, 0}}) {
+        SCOPED_TRACE(c.length);
+        Type(edit, std::u16string(c.length, u'x').c_str());
+        EXPECT_EQ(FrameIsEnabled(submit), c.enabled);
+    }
+    Type(edit, u"Wanderer");
+    Click(submit);
+    ASSERT_TRUE(Notified(7));
+    EXPECT_EQ(m_notices.back().done.platform, 1);
+    bool sent = false;
+    for (const PeerPortalRequest& request : PeerPortalRequests(m_portal))
+        sent |= request.body.find("<LoginName>Wanderer</LoginName>") != std::string::npos;
+    EXPECT_TRUE(sent);
+}
+
+TEST_F(ActLoginStepsTest, AFailedTicketFallsBackToThePasswordPageWithABox) {
+    ASSERT_NO_FATAL_FAILURE(Start(true));
+    const uint32_t dialog = Open(ActDlgLoginPlatformNativeProc, 0);
+    OnGameThread([] { GcPlatformFakeDeliver(70, false); });
+    ASSERT_TRUE(PumpUntil([&] { return State(dialog) == ACT_PLATFORM_STATE_EXISTING; }));
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].sourceAndCode, 213u * 100000 + 250);
+    EXPECT_EQ(FrameGetChild(dialog, ACT_PLATFORM_CHILD_WAIT), 0u);
+    // Cancelling the password page goes back to the platform login, forgetting the method.
+    Click(Page(dialog, ACT_PLATFORM_EXISTING_CANCEL));
+    EXPECT_EQ(State(dialog), (uint32_t)ACT_PLATFORM_STATE_LOGIN);
+    EXPECT_EQ(PrGetValue(PREF_VALUE_LAST_LOGIN_METHOD), 0u);
+}
+
+TEST_F(ActLoginStepsTest, NotLinkingAsksFirstAndALinkErrorEndsWithoutALink) {
+    ASSERT_NO_FATAL_FAILURE(Start(true));
+    ASSERT_TRUE(PumpUntil([] { return true; }));
+    OnGameThread([] { GcPlatformRequestTicket(); });
+    OnGameThread([] { GcPlatformFakeDeliver(70, true); });
+    ASSERT_NO_FATAL_FAILURE(WaitRecord(213));
+    const uint32_t link = Open(ActDlgPlatformAccountLinkProc, 0);
+    Click(FrameGetChild(link, ACT_LINK_CHILD_LINK));
+    ASSERT_TRUE(PumpUntil([&] { return !m_boxes.empty(); }));
+    EXPECT_EQ(m_boxes[0].sourceAndCode, 209u * 100000 + 253);
+    EXPECT_FALSE(FrameIsEnabled(FrameGetChild(link, ACT_LINK_CHILD_LINK)));
+    OnGameThread([&] { FrameNotify(FrameCreate(link, 0, ACT_LINK_CHILD_ERROR, FrameDefProc, 0, nullptr), 7, 0, 0); });
+    ASSERT_EQ(m_notices.size(), 1u);
+    EXPECT_EQ(m_notices[0].notifyId, 7u);
+    EXPECT_EQ(m_notices[0].wparam, 0u);
+}
+
+// ---- Matrix card ----
+
+TEST_F(ActLoginStepsTest, TheChallengeMarksItsCellsAndTheKeypadTakes31Digits) {
+    ASSERT_NO_FATAL_FAILURE(Start(false));
+    m_namedNotices = true;
+    const ActMatrixChallenge challenge = {{0, 40, 80}};
+    const uint32_t dialog = Open(ActMatrixCardProc, (uintptr_t)&challenge);
+    const uint32_t grid = FrameGetChild(dialog, ACT_MATRIX_CHILD_GRID);
+    unsigned challenges = 0;
+    for (unsigned code = 0; code < 100; ++code)
+        challenges += FrameGetUserData(FrameGetChild(grid, code)) == ACT_MATRIX_CELL_CHALLENGE;
+    EXPECT_EQ(challenges, 3u);
+    const struct {
+        uint32_t code;
+        uint32_t type;
+        const char16_t* label;
+    } cells[] = {{11, ACT_MATRIX_CELL_CHALLENGE, u"1"}, {55, ACT_MATRIX_CELL_CHALLENGE, u"2"},
+                 {99, ACT_MATRIX_CELL_CHALLENGE, u"3"}, {10, ACT_MATRIX_CELL_LABEL, u"1"},
+                 {9, ACT_MATRIX_CELL_LABEL, u"I"},      {0, ACT_MATRIX_CELL_PLAIN, nullptr}};
+    for (const auto& c : cells) {
+        SCOPED_TRACE(c.code);
+        const uint32_t cell = FrameGetChild(grid, c.code);
+        EXPECT_EQ(FrameGetUserData(cell), c.type);
+        if (!c.label) continue;
+        std::u16string expected;
+        OnGameThread([&] { expected = TextFormat(8, 7, c.label); });
+        EXPECT_EQ(Coded(FrameGetChild(cell, 0), false), expected);
+    }
+
+    const uint32_t keypad = FrameGetChild(dialog, ACT_MATRIX_CHILD_KEYPAD);
+    const uint32_t submit = FrameGetChild(dialog, ACT_MATRIX_CHILD_SUBMIT);
+    const uint32_t edit = FrameGetChild(dialog, ACT_MATRIX_CHILD_EDIT);
+    EXPECT_FALSE(FrameIsEnabled(submit));
+    for (unsigned i = 0; i < 32; ++i) Click(FrameGetChild(keypad, (i * 7) % 10));
+    EXPECT_EQ(EditText(edit).size(), 31u) << "the 32nd digit is ignored";
+    EXPECT_TRUE(FrameIsEnabled(submit));
+    const std::u16string typed = EditText(edit);
+    Click(submit);
+    ASSERT_EQ(m_notices.size(), 1u);
+    EXPECT_EQ(m_notices[0].notifyId, 8u);
+    EXPECT_EQ(m_notices[0].text, typed);
+    EXPECT_EQ(EditText(edit), u"");
+    Click(FrameGetChild(keypad, 4));
+    Click(FrameGetChild(keypad, ACT_MATRIX_KEYPAD_CLEAR));
+    EXPECT_EQ(EditText(edit), u"");
+    EXPECT_FALSE(FrameIsEnabled(submit));
+}
+
+TEST_F(ActLoginStepsTest, EveryLayoutMovesTheDigitsButNeverTheClearButton) {
+    ASSERT_NO_FATAL_FAILURE(Start(false));
+    const ActMatrixChallenge challenge = {{1, 2, 3}};
+    const uint32_t keypad = FrameGetChild(Open(ActMatrixCardProc, (uintptr_t)&challenge), ACT_MATRIX_CHILD_KEYPAD);
+    auto places = [&](std::vector<float>* digits, FramePosition* clear) {
+        OnGameThread([&] {
+            FrameSetRect(keypad, {0, 0}, {200, 300});
+            FrameInvalidateLayout(keypad);
+            FrameRectLayoutPass();
+            digits->clear();
+            for (uint32_t digit = 0; digit < 10; ++digit) {
+                FramePosition position;
+                FrameGetPosition(FrameGetChild(keypad, digit), &position);
+                digits->insert(digits->end(), {position.left, position.bottom});
+            }
+            FrameGetPosition(FrameGetChild(keypad, ACT_MATRIX_KEYPAD_CLEAR), clear);
+        });
+    };
+    OnGameThread([] { RandomSeed(7, 11); });
+    std::vector<float> first, second;
+    FramePosition clearFirst, clearSecond;
+    places(&first, &clearFirst);
+    for (int pass = 0; pass < 3; ++pass) {
+        places(&second, &clearSecond);
+        EXPECT_NE(first, second) << "pass " << pass;
+        EXPECT_EQ(clearFirst.left, clearSecond.left);
+        EXPECT_EQ(clearFirst.bottom, clearSecond.bottom);
+        first = second;
+    }
+}
+
+TEST_F(ActLoginStepsTest, AChallengeOffTheCardIsRefusedAndLeavesOnlyCancel) {
+    ASSERT_NO_FATAL_FAILURE(Start(false));
+    const ActMatrixChallenge challenge = {{0, 81, 5}};
+    const uint32_t dialog = Open(ActMatrixCardProc, (uintptr_t)&challenge);
+    const uint32_t grid = FrameGetChild(dialog, ACT_MATRIX_CHILD_GRID);
+    for (unsigned code = 0; code < 100; ++code)
+        EXPECT_NE(FrameGetUserData(FrameGetChild(grid, code)), (uint32_t)ACT_MATRIX_CELL_CHALLENGE);
+    Click(FrameGetChild(FrameGetChild(dialog, ACT_MATRIX_CHILD_KEYPAD), 3));
+    EXPECT_EQ(EditText(FrameGetChild(dialog, ACT_MATRIX_CHILD_EDIT)), u"");
+    Click(FrameGetChild(dialog, ACT_MATRIX_CHILD_CANCEL));
+    ASSERT_EQ(m_notices.size(), 1u);
+    EXPECT_EQ(m_notices[0].notifyId, 7u);
+}
+
+// ---- Account choice and one-time password ----
+
+TEST_F(ActLoginStepsTest, AnEmptyAccountListDisablesLogin) {
+    ASSERT_NO_FATAL_FAILURE(Start(false));
+    const uint32_t dialog = Open(ActDlgChooseAcctProc, 0);
+    EXPECT_TRUE(CtlFrameListIsEmpty(FrameGetChild(dialog, ACT_CHOOSE_CHILD_LIST)));
+    EXPECT_FALSE(FrameIsEnabled(FrameGetChild(dialog, ACT_CHOOSE_CHILD_LOGIN)));
+}
+
+TEST_F(ActLoginStepsTest, TheListIsSortedAndADoubleClickChoosesOnce) {
+    ASSERT_NO_FATAL_FAILURE(Start(false, true, PEER_PORTAL_NORMAL, {u"Zed", u"Alt", u"Main"}));
+    ASSERT_FALSE(LogIn());
+    ASSERT_EQ(Records(14).back().Word(0), 245u);
+    m_namedNotices = true;
+    const uint32_t dialog = Open(ActDlgChooseAcctProc, 0);
+    const uint32_t list = FrameGetChild(dialog, ACT_CHOOSE_CHILD_LIST);
+    uint32_t selected = ~0u;
+    OnGameThread([&] { CtlFrameListGetSelection(list, &selected); });
+    EXPECT_EQ(selected, 1u) << "\"Alt\" (the client's second) sorts first and is selected";
+    EXPECT_TRUE(FrameIsEnabled(FrameGetChild(dialog, ACT_CHOOSE_CHILD_LOGIN)));
+    const uint32_t main = CtlFrameListGetItemFrameId(list, 2);
+    OnGameThread([&] {
+        CtlFrameListSelectItem(list, 2);
+        FrameNotify(main, ACT_CHOOSE_ITEM_NOTIFY_DOUBLE_CLICK, 0, 0);
+        FrameNotify(main, ACT_CHOOSE_ITEM_NOTIFY_DOUBLE_CLICK, 0, 0);
+    });
+    ASSERT_EQ(m_notices.size(), 1u) << "one choice only";
+    EXPECT_EQ(m_notices[0].notifyId, 7u);
+    EXPECT_EQ(m_notices[0].text, u"Main");
+    EXPECT_FALSE(FrameIsEnabled(FrameGetChild(dialog, ACT_CHOOSE_CHILD_LOGIN)));
+}
+
+TEST_F(ActLoginStepsTest, TheOtpTextFollowsTheKindAndOnlyLettersAndDigitsAreSent) {
+    ASSERT_NO_FATAL_FAILURE(Start(false, true, PEER_PORTAL_TOTP));
+    for (uintptr_t kind : {4u, 5u}) {
+        SCOPED_TRACE(kind);
+        const uint32_t dialog = Open(ActDlgPortalOtpProc, kind);
+        std::u16string expected;
+        OnGameThread([&] { expected = TextGet(kind == 4 ? ACT_OTP_TEXT_KIND_4 : ACT_OTP_TEXT_OTHER); });
+        EXPECT_EQ(Coded(FrameGetChild(dialog, ACT_OTP_CHILD_TEXT), true), expected);
+        OnGameThread([&] { FrameDestroy(dialog); });
+    }
+
+    // The portal waits for the password after the login's first step.
+    const size_t before = Records(205).size();
+    OnGameThread([&] { GcLoginPortal(m_account.loginName.c_str(), m_account.password.c_str(), nullptr); });
+    ASSERT_TRUE(PumpUntil([&] { return Records(205).size() > before; }));
+    const uint32_t dialog = Open(ActDlgPortalOtpProc, Records(205).back().Word(0));
+    const uint32_t edit = FrameGetChild(dialog, ACT_OTP_CHILD_EDIT), submit = FrameGetChild(dialog, ACT_OTP_CHILD_SUBMIT);
+    const size_t requests = PeerPortalRequests(m_portal).size();
+    Type(edit, u"1<a>");
+    EXPECT_EQ(EditText(edit), u"1a") << "markup never reaches the field";
+    Type(edit, u"1\u00e9");
+    const bool kept = EditText(edit) == u"1\u00e9";
+    Click(submit);
+    Pump(5);
+    if (kept) {
+        EXPECT_EQ(PeerPortalRequests(m_portal).size(), requests) << "a letter outside a-z is refused before the portal";
+        EXPECT_TRUE(FrameIsEnabled(submit));
+    }
+    Type(edit, u"12ab");
+    Click(submit);
+    ASSERT_TRUE(PeerPortalWaitRequests(m_portal, (unsigned)requests + 1, 5000));
+    EXPECT_NE(PeerPortalRequests(m_portal)[requests].body.find("<Otp>12ab</Otp>"), std::string::npos);
+    EXPECT_FALSE(FrameIsEnabled(submit));
+    // The login result closes the dialog.
+    ASSERT_TRUE(Notified(7));
+}
