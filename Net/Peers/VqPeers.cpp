@@ -4,8 +4,8 @@
 // content: the fixture fonts' glyph files, the form and tuning files and the bars' art), the account and the
 // game servers attached (the demo account's game address names the router's port; each game login is printed
 // and answered with the map information and the fixture map's manifest (the file server serves its files),
-// the client's 136 with the fixture map to load, and then the demo character's map entry, its inventory and a
-// fight, played from the wait loop); the web portal beside it; and a Vq.ini whose host entries point the
+// the client's 136 with the fixture map to load, and then the demo character's map entry, a friendly creature
+// and a gadget beside it, its inventory and a fight, played from the wait loop); the web portal beside it; and a Vq.ini whose host entries point the
 // client's file-server names at the router and which carries the key material and the portal. The demo
 // account's password is the first line of standard input, so that it is never written into a file or onto a
 // command line. Ends on an interrupt or a termination request, printing the account messages the account
@@ -13,6 +13,7 @@
 #include "Base/Os/Win32/Exe/ExeClock.h"
 #include "Base/Services/DnsName.h"
 #include "Net/Peers/PeerCharScript.h"
+#include "Net/Peers/PeerCompanyScript.h"
 #include "Net/Peers/PeerFile.h"
 #include "Net/Peers/PeerGame.h"
 #include "Net/Peers/PeerItemScript.h"
@@ -139,7 +140,7 @@ void PlayCharScripts(PeerGame* game) {
     if (s_awaitingManifestDone && ManifestDoneCount(game) > s_manifestDoneBefore) {
         s_awaitingManifestDone = false;
         if (PeerGameConnected(game) && PeerGameScriptStart(game, PeerCharEntryScript(), now))
-            s_scriptsNext = {PeerItemScriptAll(), PeerCharFightScript()};
+            s_scriptsNext = {PeerCompanyScript(), PeerItemScriptAll(), PeerCharFightScript()};
     }
     if (PeerGameScriptRun(game, now) || s_scriptsNext.empty()) return;
     const std::vector<PeerGameStep> next = std::move(s_scriptsNext.front());
@@ -270,7 +271,15 @@ int main(int argc, char** argv) {
     PeerKeyMaterialInstall(&material);
     const std::vector<PeerAuthAccount> accounts = {DemoAccount(password, PeerRouterPort(router))};
     const PeerAuthAccount& account = accounts[0];
-    const PeerAuthOptions authOptions = {7, 99, PEER_AUTH_NORMAL, 0, false, 0, 0, {}};
+    PeerAuthOptions authOptions = {7, 99, PEER_AUTH_NORMAL, 0, false, 0, 0, {}};
+    // The store's demo catalogue in currency slot 1: a campaign (code 2), an add-on (3), two of the
+    // featured products (24, 37) and one more (65).
+    authOptions.shopCurrency = 1;
+    authOptions.shopCatalog = {{2, {9.99f, 9.99f, 8.99f, 5.99f}},
+                               {3, {4.99f, 4.99f, 4.49f, 2.99f}},
+                               {24, {7.49f, 7.49f, 6.74f, 4.49f}},
+                               {37, {14.99f, 14.99f, 12.5f, 9.99f}},
+                               {65, {2.49f, 2.49f, 2.24f, 1.49f}}};
     PeerAuth* auth = PeerAuthCreate(&material, &account, &authOptions);
     const PeerEntry authEntry = PeerAuthEntry(auth);
     PeerRouterSetEntry(router, PEER_SERVICE_ACCOUNT, &authEntry);

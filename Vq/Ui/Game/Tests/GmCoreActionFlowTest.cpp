@@ -1,8 +1,9 @@
 // GmCoreActionFlowTest.cpp: the core actions against the game peer over loopback on the fixture map: the
 // client enters as the demo character, the peer's map entry brings in the hostile creature, and the actions
 // chosen on it reach the game server through the character module as the messages the server hears: the
-// interaction 51, the party call 35 and world action 2's 57; a gadget the peer places gets its default action,
-// 81; an action on a creature that has gone sends nothing. The player's inventory has not come yet: the player counts as unarmed.
+// interaction 51, the party call 35 and world action 2's 57; of the company the peer then places, the ally
+// is talked to by default and the gadget gets its default action, 81; an action on a creature that has gone
+// sends nothing. The player's inventory has not come yet: the player counts as unarmed.
 #include "Vq/Net/Cli/Tests/GcTestSupport.h"
 
 #include "Engine/Agent/AgMsg.h"
@@ -12,12 +13,11 @@
 #include "Engine/Map/Map.h"
 #include "Engine/Model/Model.h"
 #include "Net/Peers/PeerCharScript.h"
-#include "Net/Peers/PeerAgentScript.h"
+#include "Net/Peers/PeerCompanyScript.h"
 #include "Tools/Pack/PackZones.h"
 #include "Vq/AgentView/AgentView.h"
 #include "Vq/Char/CharMsg.h"
 #include "Vq/Char/Cli/CharCli.h"
-#include "Vq/Gadget/Cli/GadgetCliMsg.h"
 #include "Vq/Mission/MissionCli.h"
 #include "Vq/Ui/Game/GmCoreAction.h"
 
@@ -28,9 +28,6 @@ namespace {
 constexpr uint32_t GM_FLOW_MAP_ID = 0x6100;
 constexpr uint32_t GM_FLOW_FRAME_MS = 16;
 constexpr uint32_t GM_FLOW_START_MS = 0x40000; // the peer's script clock at the start
-constexpr uint32_t GM_FLOW_GADGET_KIND = 3;
-constexpr uint32_t GM_FLOW_GADGET = 9;
-constexpr unsigned GM_FLOW_AGENT_DEF_WORD = 3; // where the agent-creation message carries the definition
 const uint8_t s_gmFlowCharacterId[16] = {0xA2, 0xA2, 0xA2, 0xA2, 0xA2, 0xA2, 0xA2, 0xA2,
                                          0xA2, 0xA2, 0xA2, 0xA2, 0xA2, 0xA2, 0xA2, 0xA2};
 
@@ -148,35 +145,26 @@ TEST_F(GmCoreActionFlowTest, ActionsOnTheHostileCreatureAndAGadgetReachTheGameSe
     OnGameThread([] { GmCoreActionRunWorld(2, PEER_CHAR_FOE, 1); });
     EXPECT_EQ(Heard(CHAR_CLI_TARGET_ACTION_2), (std::vector<uint32_t>{PEER_CHAR_FOE, 0}));
 
-    // A gadget the peer places beside the player: its default action is 5, which the server hears as 81.
-    std::vector<uint32_t> create = PeerAgentCharCreate(GM_FLOW_GADGET, GM_FLOW_GADGET_KIND, 200, 0, 0);
-    create[GM_FLOW_AGENT_DEF_WORD] = VQ_AGENTDEF_GADGET;
-    ASSERT_TRUE(PeerGameScriptStart(
-        m_game,
-        {PeerCharRecord(GADGET_SRV_KIND_SET)
-             .Word(GM_FLOW_GADGET_KIND)
-             .Word(0x1234)
-             .Word(0)
-             .Word(100)
-             .Text(u"Lever")
-             .Step(0),
-         {0, create, {}}},
-        GM_FLOW_START_MS + m_ms));
+    // The company the peer places beside the player: an ally, whose default is to talk (51), and a gadget,
+    // whose default is 5, which the server hears as 81.
+    ASSERT_TRUE(PeerGameScriptStart(m_game, PeerCompanyScript(), GM_FLOW_START_MS + m_ms));
     ASSERT_TRUE(PumpUntil(
         [&] {
             bool ready = false;
-            OnGameThread([&] { ready = AvValidate(GM_FLOW_GADGET); });
+            OnGameThread([&] { ready = AvValidate(PEER_COMPANY_GADGET) && AvValidate(PEER_COMPANY_ALLY); });
             if (!ready) Frame();
             return ready;
         },
         0))
-        << "the gadget's view";
+        << "the company's views";
     OnGameThread([] {
-        const uint32_t action = GmCoreActionGetDefault(GM_FLOW_GADGET);
+        EXPECT_EQ(AvGetAllegiance(PEER_COMPANY_ALLY), (uint32_t)CHAR_ALLEGIANCE_NPC) << "a friend, not a foe";
+        EXPECT_EQ(GmCoreActionGetDefault(PEER_COMPANY_ALLY), (uint32_t)WORLD_ACTION_INTERACT);
+        const uint32_t action = GmCoreActionGetDefault(PEER_COMPANY_GADGET);
         EXPECT_EQ(action, 5u);
-        GmCoreActionRunWorld(action, GM_FLOW_GADGET, 0);
+        GmCoreActionRunWorld(action, PEER_COMPANY_GADGET, 0);
     });
-    EXPECT_EQ(Heard(CHAR_CLI_TARGET_ACTION_5), (std::vector<uint32_t>{GM_FLOW_GADGET, 0}));
+    EXPECT_EQ(Heard(CHAR_CLI_TARGET_ACTION_5), (std::vector<uint32_t>{PEER_COMPANY_GADGET, 0}));
 
     // The creature goes: choosing an action on it sends nothing.
     OnGameThread([] {

@@ -1,0 +1,46 @@
+// PeerCompanyScript.cpp: the friendly creature and the gadget beside the demo character.
+#include "Net/Peers/PeerCompanyScript.h"
+
+#include "Engine/Agent/AgMsg.h"
+#include "Net/Peers/PeerAgentScript.h"
+#include "Net/Peers/PeerCharScript.h"
+#include "Vq/Char/CharMsg.h"
+#include "Vq/Gadget/Cli/GadgetCliMsg.h"
+
+namespace {
+
+constexpr float PEER_COMPANY_ALLY_X = 150, PEER_COMPANY_ALLY_Y = 150;
+constexpr float PEER_COMPANY_GADGET_X = 150, PEER_COMPANY_GADGET_Y = -150;
+constexpr uint32_t PEER_COMPANY_PLAYER_TEAM = 0;   // the player's team token, as the entry gives it
+constexpr unsigned PEER_COMPANY_AGENT_DEF_WORD = 3; // where message 32 carries the agent's definition
+constexpr uint32_t PEER_COMPANY_GADGET_DEF = 2;     // VQ_AGENTDEF_GADGET
+constexpr uint32_t PEER_COMPANY_GADGET_MODEL = 0x1234;
+
+} // namespace
+
+std::vector<PeerGameStep> PeerCompanyScript() {
+    const uint32_t allyClass = PEER_CHAR_CLASS_MONSTER + PEER_CHAR_FOE_CLASS;
+    std::vector<uint32_t> gadget = PeerAgentCharCreate(PEER_COMPANY_GADGET, PEER_COMPANY_GADGET_KIND,
+                                                       PEER_COMPANY_GADGET_X, PEER_COMPANY_GADGET_Y, 0);
+    gadget[PEER_COMPANY_AGENT_DEF_WORD] = PEER_COMPANY_GADGET_DEF;
+    return {
+        PeerCharRecord(CHAR_SRV_AGENT_TEAM)
+            .Word(PEER_COMPANY_ALLY)
+            .Word(PEER_COMPANY_PLAYER_TEAM)
+            .Word(allyClass)
+            .Step(0),
+        {0,
+         PeerAgentCharCreate(PEER_COMPANY_ALLY, allyClass, PEER_COMPANY_ALLY_X, PEER_COMPANY_ALLY_Y,
+                             PEER_COMPANY_PLAYER_TEAM),
+         {}},
+        PeerCharRecord(CHAR_SRV_STATUS).Word(PEER_COMPANY_ALLY).Word(0).Step(0),
+        PeerCharRecord(GADGET_SRV_KIND_SET)
+            .Word(PEER_COMPANY_GADGET_KIND)
+            .Word(PEER_COMPANY_GADGET_MODEL)
+            .Word(0)
+            .Word(100)
+            .Text(u"Lever")
+            .Step(0),
+        {0, gadget, {}},
+    };
+}
