@@ -484,7 +484,9 @@ void PnDialog::OnStateNotify(const FrameNotifyRecord& note) {
                 m_platform = 1;
                 Done(m_pending);
             } else {
-                Enter(ACT_PLATFORM_STATE_NAME);
+                // Why through the creation without a name: the portal answers 3061 when it needs one, and only
+                // then does the player type it (the road platform login, choice, creation, display name).
+                Enter(ACT_PLATFORM_STATE_CREATE);
             }
         }
         break;

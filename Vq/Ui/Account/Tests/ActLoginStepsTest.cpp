@@ -261,6 +261,7 @@ TEST_F(ActLoginStepsTest, ElevenLeadsToTheChoiceAnd3061ToTheDisplayName) {
     EXPECT_TRUE(m_boxes.empty()) << "error 11 is a step of the road";
     Click(Page(dialog, ACT_PLATFORM_CHOOSE_CREATE));
     ASSERT_TRUE(PumpUntil([&] { return State(dialog) == ACT_PLATFORM_STATE_NAME; }));
+    EXPECT_EQ(Records(14).back().Word(0), 3061u);
     EXPECT_TRUE(m_boxes.empty()) << "error 3061 is a step of the road";
 
     const uint32_t edit = Page(dialog, ACT_PLATFORM_NAME_EDIT), submit = Page(dialog, ACT_PLATFORM_NAME_SUBMIT);
