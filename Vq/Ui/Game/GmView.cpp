@@ -37,6 +37,8 @@ constexpr uint32_t GM_VIEW_TRADE_IDLE_MS = 60000;
 constexpr float GM_VIEW_WHEEL_STEP = 120;
 constexpr uint32_t GM_VIEW_CHILD_WORLD_MAP = 146;
 constexpr uint32_t GM_VIEW_WORLD_MAP_FULL = 2; // the world map's user data while full-screen
+constexpr uint32_t GM_VIEW_STICK_WALK = 1;
+constexpr uint32_t GM_VIEW_STICK_LOOK = 2;
 constexpr uint32_t GM_VIEW_PICK_MASK = 0x40026DB;
 constexpr uint32_t GM_VIEW_PICK_NOT_OBSERVING = 0x2000000;
 constexpr uint32_t GM_VIEW_PICK_DRAG = 0xFBFFDB25;
@@ -402,6 +404,13 @@ int32_t GmViewProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     case FRAME_MSG_LAYOUT: GmViewLayout(frame, (const FrameMsgLayout*)msg); break;
     case FRAME_MSG_UPDATE: GmViewUpdate(frame, (const FrameMsgUpdate*)msg); break;
     case FRAME_MSG_TIME_STEP: GmViewTimeStep((const FrameMsgTimeStep*)msg); break;
+    case FRAME_MSG_GAMEPAD_AXIS:
+        // Stick 2 looks around at a continuous rate; stick 1 walks.
+        if (const FrameMsgGamepadAxis* axis = (const FrameMsgGamepadAxis*)msg; axis && !GmCallsGet().cutscene()) {
+            if (axis->binding == GM_VIEW_STICK_LOOK) GmCallsGet().camSetRotateRate({axis->x, axis->y});
+            if (axis->binding == GM_VIEW_STICK_WALK && !GmViewObserving()) GmWalkSetStick({axis->x, axis->y});
+        }
+        break;
     case FRAME_MSG_GAMEPAD_MODE:
         if (!GmCallsGet().cutscene() && !GmViewObserving()) {
             GmCallsGet().camSetRotateRate({0, 0});

@@ -115,7 +115,7 @@ struct GmTestWorld {
         calls.camReset = [] { W().calls.push_back("camReset"); };
         calls.camSetAgent = [](uint32_t a) { W().calls.push_back("camAgent " + std::to_string(a)); };
         calls.camSetInvertLook = [](bool) {};
-        calls.camSetRotateRate = [](MathVec2) {};
+        calls.camSetRotateRate = [](MathVec2 rate) { W().calls.push_back("rate " + std::to_string((int)rate.x)); };
         calls.avFocusAgent = [] { return W().controlled; };
         calls.avSetCamera = [](const MathVec3&, const MathVec3&) { W().calls.push_back("avCamera"); };
         calls.avUpdate = [](float) { W().calls.push_back("avUpdate"); };

@@ -147,9 +147,21 @@ TEST_F(GmViewTest, LookButtonsStartMouseLookUnlessTheOtherIsHeldAndAlwaysReachWa
     Send(FRAME_MSG_MOUSE_UP, press);
     EXPECT_EQ(m_world.calls, (std::vector<std::string>{"mode 5 on", "capture 2", "mode 5 off"}));
 
+    // The sticks: the second looks around at a rate, the first walks.
+    m_world.calls.clear();
+    s_gmViewStandIns.clear();
+    const FrameMsgGamepadAxis look = {0, 2, 1.0f, 0}, walk = {0, 1, 0, 1.0f};
+    InContext([&] {
+        FrameMsgSend(FrameArg(m_view), FRAME_MSG_GAMEPAD_AXIS, (uintptr_t)&look, nullptr);
+        FrameMsgSend(FrameArg(m_view), FRAME_MSG_GAMEPAD_AXIS, (uintptr_t)&walk, nullptr);
+    });
+    EXPECT_EQ(m_world.calls, std::vector<std::string>{"rate 1"});
+    EXPECT_TRUE(StandIn("GmWalkSetStick 0 1"));
+
     m_world.observer = 1;
     s_gmViewStandIns.clear();
     Send(FRAME_MSG_MOUSE_DOWN, press);
+    InContext([&] { FrameMsgSend(FrameArg(m_view), FRAME_MSG_GAMEPAD_AXIS, (uintptr_t)&walk, nullptr); });
     EXPECT_TRUE(s_gmViewStandIns.empty()) << "an observer does not walk";
 }
 
