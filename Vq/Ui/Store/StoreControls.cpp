@@ -1,0 +1,164 @@
+// StoreControls.cpp: the store's art button, hover class, price text and formatting, edit filter and click
+// sound.
+#include "Vq/Ui/Store/StoreControls.h"
+
+#include "Base/Rtl/Str.h"
+#include "Engine/Controls/CtlTextMl.h"
+#include "Engine/Text/Text.h"
+#include "Vq/Ui/UiArt.h"
+#include "Vq/Ui/UiCtlHandler.h"
+#include "Vq/Ui/UiServices.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+constexpr uint32_t STORE_CLICK_SOUND = 175330;
+constexpr uint32_t STORE_TEXT_PRICE_SLOT_2 = 34889;
+constexpr uint32_t STORE_TEXT_PRICE_SLOT_3 = 34891;
+constexpr uint32_t STORE_TEXT_PRICE = 33142;
+constexpr uint32_t STORE_TEXT_PRICE_WAS = 78936;
+constexpr float STORE_HOVER_INSET = 5;
+constexpr unsigned STORE_PRICE_CHARS = 128;
+
+class CStoreButton : public UiCtlHandler {
+public:
+    void OnCreate(uintptr_t record) override {
+        const uint32_t textId = record ? (uint32_t) * (const uintptr_t*)record : 0;
+        m_text = FrameCreate(frameId, 0x300, 0, CtlTextMlProc, textId ? (uintptr_t)TextGet(textId) : 0, nullptr);
+        Restyle();
+    }
+    void OnEnable(uintptr_t) override { Restyle(); }
+    void OnMouseHover(uintptr_t record) override {
+        m_hover = record != 0;
+        Restyle();
+    }
+    void OnMouseDown(uintptr_t) override { Click(); }
+    bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t msg, void*, int32_t* answer) {
+        *answer = 0;
+        switch (hdr->msgId) {
+        case STORE_BUTTON_MSG_CLICK: Click(); return true;
+        case STORE_BUTTON_MSG_GLOW: m_glowing = msg != 0; return true;
+        case STORE_BUTTON_MSG_SELECT:
+            m_selected = msg != 0;
+            Restyle();
+            return true;
+        default: return false;
+        }
+    }
+    StoreButtonLook Look() const {
+        return StoreButtonGetLook(FrameTestStyles(frameId, 0xFFFFFFFF), FrameIsEnabledInTree(frameId) != 0, m_hover, m_selected);
+    }
+
+private:
+    void Click() {
+        if (!FrameIsEnabledInTree(frameId)) return;
+        m_selected = true;
+        FrameNotify(frameId, 7, 0, 0);
+        Restyle();
+        StoreClickSound();
+    }
+    void Restyle() {
+        if (m_text) CtlTextMlSetColor(m_text, Look().textColour);
+        FrameContentInvalidate(frameId);
+    }
+
+    uint32_t m_text = 0;
+    bool m_hover = false, m_selected = false, m_glowing = false;
+};
+
+class CStoreHover : public UiCtlHandler {
+public:
+    void OnGetInsets(void* result) override {
+        if (result) *(MathRect*)result = {STORE_HOVER_INSET, STORE_HOVER_INSET, STORE_HOVER_INSET, STORE_HOVER_INSET};
+    }
+};
+
+class CStorePriceText : public UiCtlHandler {
+public:
+    static void ClassCreate(FrameClassCreate* record) {
+        record->baseProc = CtlTextMlProc;
+        record->baseCreateParam = 0;
+    }
+    void OnCreate(uintptr_t record) override {
+        const StorePriceRecord* price = record ? *(const StorePriceRecord* const*)record : nullptr;
+        if (price) CtlTextMlSetText(frameId, StorePriceText(*price));
+    }
+    bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t msg, void*, int32_t* answer) {
+        if (hdr->msgId != STORE_PRICE_MSG_SET || !msg) return false;
+        *answer = 0;
+        CtlTextMlSetText(frameId, StorePriceText(*(const StorePriceRecord*)msg));
+        return true;
+    }
+};
+
+} // namespace
+
+StoreButtonLook StoreButtonGetLook(uint32_t style, bool enabled, bool hover, bool selected) {
+    StoreButtonLook look = {0, true, 0, 0xFFFFFFFF, STORE_BUTTON_TEXT_ENABLED};
+    if (style & STORE_BUTTON_STYLE_LEFT) look = {0, true, 0, 0xFFFFFFFF, 0};
+    else if (style & STORE_BUTTON_STYLE_SELECT) look = {4, true, 0, 0xFFFFFFFF, 0};
+    else if (style & STORE_BUTTON_STYLE_NEXT) look = {2, false, 0, 0xFFFFFFFF, 0};
+    else if (style & STORE_BUTTON_STYLE_BACK) look = {1, false, 0, 0xFFFFFFFF, 0};
+    else if (style & STORE_BUTTON_STYLE_CART) look = {3, false, 0, 0xFFFFFFFF, 0};
+    const bool selectable = (style & (STORE_BUTTON_STYLE_LEFT | STORE_BUTTON_STYLE_SELECT)) != 0;
+    if (!enabled) {
+        look.tint = STORE_BUTTON_TINT_DISABLED;
+        look.textColour = STORE_BUTTON_TEXT_DISABLED;
+        return look;
+    }
+    look.textColour = hover ? STORE_BUTTON_TEXT_HOVER : STORE_BUTTON_TEXT_ENABLED;
+    if (selected && selectable)
+        look.image = 2;
+    else if (hover)
+        look.image = 1;
+    return look;
+}
+
+int32_t StoreButtonProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    return UiCtlInstance<CStoreButton>::Proc(hdr, msg, result);
+}
+
+int32_t StoreHoverClassProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    return UiCtlInstance<CStoreHover>::Proc(hdr, msg, result);
+}
+
+const wchar* StoreFormatPrice(uint32_t slot, float amount) {
+    char digits[STORE_PRICE_CHARS];
+    snprintf(digits, sizeof(digits), "%.2f", (double)amount);
+    wchar wide[STORE_PRICE_CHARS];
+    unsigned i = 0;
+    for (; digits[i] && i + 1 < STORE_PRICE_CHARS; ++i) wide[i] = slot == 2 && digits[i] == '.' ? u',' : (wchar)digits[i];
+    wide[i] = 0;
+    const uint32_t textId = slot == 2 ? STORE_TEXT_PRICE_SLOT_2 : slot == 3 ? STORE_TEXT_PRICE_SLOT_3 : STORE_TEXT_PRICE;
+    return TextFormat(textId, (unsigned)TEXT_PARAM_STR1, (const wchar*)wide);
+}
+
+const wchar* StorePriceText(const StorePriceRecord& price) {
+    // Why: a slot from a record outside the four columns would read past the prices.
+    uint32_t slot = price.currency ? price.currency : 1;
+    if (slot >= STORE_CURRENCIES) slot = 1;
+    if (!(price.listPrice > 0)) return StoreFormatPrice(slot, price.prices[slot]);
+    const std::u16string now = StoreFormatPrice(slot, price.prices[slot]);
+    const std::u16string was = StoreFormatPrice(slot, price.listPrice);
+    return TextFormat(STORE_TEXT_PRICE_WAS, (unsigned)TEXT_PARAM_SEGMENT1, was.c_str(),
+                      (unsigned)(TEXT_PARAM_SEGMENT1 + 1), now.c_str());
+}
+
+int32_t StorePriceTextProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    return UiCtlInstance<CStorePriceText>::Proc(hdr, msg, result);
+}
+
+int32_t StoreEditFilterProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    if (hdr->msgId == FRAME_MSG_CHAR && msg) {
+        const uint32_t character = ((const FrameMsgChar*)msg)->character;
+        if (character == u'<' || character == u'>') return 0;
+    }
+    return FrameCallBaseProc(hdr, msg, result);
+}
+
+void StoreClickSound() {
+    UiPlaySound(UiArtPath(STORE_CLICK_SOUND).text, 0);
+}
