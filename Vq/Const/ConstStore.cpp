@@ -78,18 +78,40 @@ void StoreCommit() {
     StoreBuildIndex();
 }
 
+// Hand-made rows for the products the store's fixture catalog sells, beside the placeholder rows: their
+// category, most per purchase, region (the regional copies of one product in regions 1 to 6) and pictures.
+struct StoreFixtureRow {
+    uint8_t first, last; // entries
+    uint8_t category;
+    uint8_t most;
+    bool regional; // the span's entries are one product in regions 1, 2, ...
+};
+constexpr StoreFixtureRow s_storeFixtureRows[] = {
+    {0, 5, 0, 1, true},   {6, 6, 0, 1, false},  {7, 12, 0, 1, true},  {13, 14, 0, 1, false},
+    {17, 18, 0, 1, false}, {19, 19, 0, 26, false}, {31, 36, 0, 1, true}, {49, 55, 1, 1, false},
+    {61, 61, 1, 8, false}, {64, 68, 0, 1, false}, {71, 71, 1, 1, false}, {80, 80, 1, 1, false},
+    {88, 88, 1, 9, false}, {89, 90, 1, 1, false}, {99, 99, 1, 1, false},
+};
+constexpr uint32_t STORE_FIXTURE_PICTURES = 0x10100; // + entry; the second pictures at + 0x100 + entry
+
 void StoreWritePlaceholder(ConstWriter& writer) {
     for (unsigned i = 0; i < CONST_STORE_ENTRIES; ++i) {
+        const StoreFixtureRow* fixture = nullptr;
+        for (const StoreFixtureRow& row : s_storeFixtureRows)
+            if (i >= row.first && i <= row.last) fixture = &row;
         writer.U32(i);
-        writer.U8(0);
-        writer.U8(s_storeSubKinds[0]);
+        writer.U8(fixture ? fixture->category : 0);
+        writer.U8(fixture ? fixture->most : s_storeSubKinds[0]);
         writer.U16(0);
-        writer.U32(0); // region
+        writer.U32(fixture && fixture->regional ? i - fixture->first + 1 : 0); // region
         writer.U32(CONST_NO_TEXT);
         writer.U32(CONST_NO_TEXT);
         writer.U32(0); // kind
         writer.U32(CONST_NO_TEXT);
-        for (unsigned file = 0; file < 4; ++file) writer.U32(0);
+        writer.U32(fixture ? STORE_FIXTURE_PICTURES + i : 0);
+        writer.U32(fixture ? STORE_FIXTURE_PICTURES + 0x100 + i : 0);
+        writer.U32(0);
+        writer.U32(0);
     }
 }
 

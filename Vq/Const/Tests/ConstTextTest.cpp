@@ -457,9 +457,9 @@ TEST(ConstTextPrinted, StylesAndGlowsSitAtTheirIds) {
 // ---- Store -------------------------------------------------------------------------------------------
 
 TEST_F(ConstTextGroup, TheStoreIndexPutsTheCategoryZeroEntriesBeforeTheOthersInTheStartUpSortsOrder) {
-    const ConstStoreCategory& all = *ConstStoreGetCategory(0); // the placeholder: one category
-    EXPECT_EQ(ConstStoreGetCategoryCount(), 1u);
-    EXPECT_EQ(all.last - all.first + 1, (long)CONST_STORE_ENTRIES);
+    // The placeholder: two categories (the store fixture's hand-made rows of category 1), covering every entry.
+    ASSERT_EQ(ConstStoreGetCategoryCount(), 2u);
+    EXPECT_EQ(ConstStoreGetCategory(1)->last - ConstStoreGetCategory(0)->first + 1, (long)CONST_STORE_ENTRIES);
 
     // 36 category-0 entries spread among 65 of category 1.
     CTextTestImage image;
@@ -655,7 +655,7 @@ const TextTestAssertCase s_textTestAssertCases[] = {
     {"index < arrsize(s_font)", [] { ConstFontGetData(CONST_FONTS); }},
     {"index < arrsize(s_textStyle)", [] { ConstTxtStyleGetData(CONST_TEXT_STYLES); }},
     {"index < arrsize(s_store)", [] { ConstStoreGetEntry(CONST_STORE_ENTRIES); }},
-    {"category < s_categories", [] { ConstStoreGetCategory(1); }}, // the placeholder has one category
+    {"category < s_categories", [] { ConstStoreGetCategory(2); }}, // the placeholder has two categories
     {"index < arrsize(s_eula)", [] { ConstEulaGetData(CONST_EULAS); }},
     {"No valid case for switch variable 'manifest'", [] { ConstManifestGet(3, nullptr); }},
     {"No valid case for switch variable 'manifest'", [] { ConstManifestContains(3, 1); }},
