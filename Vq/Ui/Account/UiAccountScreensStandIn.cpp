@@ -1,4 +1,4 @@
-// UiAccountScreensStandIn.cpp: the least bodies of the account screens and the store: each logs
+// UiAccountScreensStandIn.cpp: the least bodies of the account screens and the store's in-game flag: each logs
 // its creation and otherwise behaves as a plain frame; its notifications come from the player or a test.
 #include "Vq/Ui/Account/UiAccountScreens.h"
 
@@ -15,16 +15,8 @@ int32_t UiAccountStandInProc(const char* name, const FrameMsgHdr* hdr, uintptr_t
 
 } // namespace
 
-int32_t UiAccountCreateProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
-    return UiAccountStandInProc("UiAccountCreateProc", hdr, msg, result);
-}
-
 int32_t UiAccountEditProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     return UiAccountStandInProc("UiAccountEditProc", hdr, msg, result);
-}
-
-int32_t UiStoreProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
-    return UiAccountStandInProc("UiStoreProc", hdr, msg, result);
 }
 
 void StoreSetInGame(uint32_t inGame) {

@@ -7,6 +7,8 @@
 
 #include "Vq/Ui/Account/ActLoginLocal.h"
 #include "Vq/Ui/Account/ActLoginSteps.h"
+#include "Vq/Ui/Account/ActCreate.h"
+#include "Vq/Ui/Account/UiAccountScreens.h"
 
 #include "Base/Os/Win32/Install/In.h"
 #include "Base/Os/Win32/Install/InLocal.h"
@@ -14,6 +16,7 @@
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlEdit.h"
 #include "Engine/Controls/CtlFrameList.h"
+#include "Engine/Controls/CtlImg.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Frame/FrameLocal.h"
@@ -21,6 +24,8 @@
 #include "Engine/Gr/Gr.h"
 #include "Engine/Text/Text.h"
 #include "Platform/Registry/PlatRegistryLocal.h"
+#include "Base/Rtl/Str.h"
+#include "Base/Services/Url.h"
 #include "Vq/Pref/Pref.h"
 #include "Vq/Pref/Tests/PrefQuietSeams.h"
 #include "Vq/Ui/UiError.h"
@@ -141,6 +146,10 @@ protected:
                 if (notice.notifyId == notifyId) return true;
             return false;
         });
+    }
+    void PostRecord(uint32_t type, int32_t value) {
+        OnGameThread([&] { GcPost(type, &value, sizeof(value)); });
+        Pump(2);
     }
     // The platform dialog's state: the user data of its page.
     uint32_t State(uint32_t dialog) const {
@@ -475,4 +484,156 @@ TEST_F(ActLoginStepsTest, TheOtpTextFollowsTheKindAndOnlyLettersAndDigitsAreSent
     EXPECT_FALSE(FrameIsEnabled(submit));
     // The login result closes the dialog.
     ASSERT_TRUE(Notified(7));
+}
+
+// ---- Account creation wizard ----
+
+namespace {
+
+struct CreateDouble {
+    std::vector<std::u16string> sent; // address, then password, per request
+    std::vector<uint32_t> cancels;
+    static inline CreateDouble* current = nullptr;
+};
+const ActCreateCalls s_createDouble = {
+    [](const wchar* email, const wchar* password) {
+        CreateDouble::current->sent.push_back(email);
+        CreateDouble::current->sent.push_back(password);
+    },
+    [](uint32_t operation) { CreateDouble::current->cancels.push_back(operation); },
+};
+
+class ActCreateTest : public ActLoginStepsTest {
+protected:
+    void TearDown() override {
+        ActCreateSetCallsForTest(nullptr);
+        CreateDouble::current = nullptr;
+        ActLoginStepsTest::TearDown();
+    }
+    void UseDouble() {
+        CreateDouble::current = &m_double;
+        ActCreateSetCallsForTest(&s_createDouble);
+    }
+    // The wizard (through the UI shell's procedure) moved on to the e-mail page.
+    void OpenEmailPage() {
+        const int32_t territory = -1;
+        m_wizard = Open(UiAccountCreateProc, (uintptr_t)&territory);
+        ASSERT_NE(m_wizard, 0u);
+        const uint32_t next = FrameGetChild(m_wizard, ACT_CREATE_CHILD_NEXT);
+        EXPECT_FALSE(FrameIsEnabled(next)) << "no next page until a new account is chosen";
+        Click(FrameGetChild(FrameGetChild(m_wizard, ACT_CREATE_CHILD_LOGIN), ACT_CREATE_START_BTN_CREATE));
+        ASSERT_TRUE(FrameIsEnabled(next));
+        Click(next);
+        m_page = FrameGetChild(m_wizard, ACT_CREATE_CHILD_EMAIL);
+        ASSERT_NE(m_page, 0u);
+        ASSERT_TRUE(FrameIsVisible(m_page));
+        EXPECT_FALSE(FrameIsVisible(FrameGetChild(m_wizard, ACT_CREATE_CHILD_LOGIN)));
+    }
+    void Fill(const wchar* email, const wchar* verify, const wchar* password, const wchar* passwordVerify) {
+        Type(FrameGetChild(m_page, ACT_CR_EMAIL_EDIT), email);
+        Type(FrameGetChild(m_page, ACT_CR_EMAIL_VERIFY_EDIT), verify);
+        Type(FrameGetChild(m_page, ACT_CR_PASSWORD_EDIT), password);
+        Type(FrameGetChild(m_page, ACT_CR_PASSWORD_VERIFY_EDIT), passwordVerify);
+    }
+    int32_t Image(unsigned rule) {
+        int32_t index = -2;
+        OnGameThread([&] { index = CtlImageListGetIndex(FrameGetChild(m_page, ACT_CR_IMG_FIRST + rule)); });
+        return index;
+    }
+    uint32_t CreateButton() const { return FrameGetChild(m_wizard, ACT_CREATE_CHILD_CREATE); }
+
+    CreateDouble m_double;
+    uint32_t m_wizard = 0, m_page = 0;
+};
+
+} // namespace
+
+TEST_F(ActCreateTest, TheRulesDecideTheImagesAndTheCreateButton) {
+    ASSERT_NO_FATAL_FAILURE(Start(false));
+    ASSERT_NO_FATAL_FAILURE(OpenEmailPage());
+    EXPECT_FALSE(FrameIsEnabled(CreateButton()));
+    struct RuleCase {
+        const char16_t *email, *verify, *password, *passwordVerify;
+        int32_t images[ACT_CR_RULES];
+        bool create;
+    };
+    const int32_t V = ACT_CR_IMAGE_VALID, X = ACT_CR_IMAGE_INVALID;
+    const RuleCase cases[] = {
+        {u"new@example.org", u"new@example.org", u"seven77", u"seven77", {V, V, V, V}, true},
+        {u"new@example.org", u"New@example.org", u"seven77", u"seven77", {V, X, V, V}, false}, // case counts
+        {u"new@example.org", u"new@example.org", u"six666", u"six666", {V, V, X, X}, false},   // 6 characters
+        {u"new@example", u"new@example", u"seven77", u"seven77", {X, X, V, V}, false},         // no dot
+        {u"new@example.org", u"new@example.org", u"seven77", u"seven78", {V, V, V, X}, false},
+    };
+    for (const RuleCase& c : cases) {
+        SCOPED_TRACE(std::string(c.verify, c.verify + std::char_traits<char16_t>::length(c.verify)));
+        Fill(c.email, c.verify, c.password, c.passwordVerify);
+        for (unsigned rule = 0; rule < ACT_CR_RULES; ++rule) EXPECT_EQ(Image(rule), c.images[rule]) << rule;
+        EXPECT_EQ(FrameIsEnabled(CreateButton()) != 0, c.create);
+    }
+    // Back to the start page and forward again: the typed data stays.
+    Click(FrameGetChild(m_wizard, ACT_CREATE_CHILD_PREV));
+    EXPECT_FALSE(FrameIsVisible(m_page));
+    Click(FrameGetChild(m_wizard, ACT_CREATE_CHILD_NEXT));
+    EXPECT_TRUE(FrameIsVisible(m_page));
+    EXPECT_EQ(EditText(FrameGetChild(m_page, ACT_CR_EMAIL_EDIT)), u"new@example.org");
+}
+
+TEST_F(ActCreateTest, SuccessShows298AndACancelledRequestComesBackWithoutABox) {
+    ASSERT_NO_FATAL_FAILURE(Start(false));
+    UseDouble();
+    ASSERT_NO_FATAL_FAILURE(OpenEmailPage());
+    Fill(u"new@example.org", u"new@example.org", u"seven77", u"seven77");
+    Click(CreateButton());
+    ASSERT_EQ(m_double.sent.size(), 2u);
+    EXPECT_EQ(m_double.sent[0], u"new@example.org");
+    EXPECT_EQ(m_double.sent[1], u"seven77");
+    EXPECT_FALSE(FrameIsEnabled(m_page)) << "disabled while the request runs";
+    const uint32_t wait = FrameGetChild(m_wizard, ACT_CREATE_CHILD_WAIT);
+    ASSERT_NE(wait, 0u);
+
+    // Cancelled: the request's operation 0 is cancelled, its answer 1 re-enables without a box.
+    OnGameThread([&] { FrameNotify(wait, 8, 0, 0); });
+    EXPECT_EQ(m_double.cancels, std::vector<uint32_t>{0});
+    PostRecord(13, 1);
+    EXPECT_EQ(FrameGetChild(m_wizard, ACT_CREATE_CHILD_WAIT), 0u);
+    EXPECT_TRUE(FrameIsEnabled(m_page));
+    EXPECT_TRUE(m_boxes.empty());
+
+    // Answered 0: the success box, whose close closes the wizard and logs out.
+    Click(CreateButton());
+    PostRecord(13, 0);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].code, (uint32_t)ACT_CREATE_CHILD_SUCCESS_BOX);
+    std::u16string expected;
+    OnGameThread([&] { expected = TextGet(ACT_CREATE_TEXT_SUCCESS); });
+    EXPECT_EQ(m_boxes[0].coded, expected);
+    const size_t states = Records(43).size();
+    OnGameThread([&] { FrameNotify(FrameCreate(m_wizard, 0, ACT_CREATE_CHILD_SUCCESS_BOX, FrameDefProc, 0, nullptr), 7, 0, 0); });
+    ASSERT_EQ(m_notices.size(), 1u);
+    EXPECT_EQ(m_notices[0].notifyId, 7u);
+    EXPECT_TRUE(PumpUntil([&] { return Records(43).size() > states; })) << "logged out";
+}
+
+TEST_F(ActCreateTest, TheBuiltRequestEndsInABoxNamingTheAccountSite) {
+    ASSERT_NO_FATAL_FAILURE(Start(false));
+    ASSERT_NO_FATAL_FAILURE(OpenEmailPage());
+    Fill(u"new@example.org", u"new@example.org", u"seven77", u"seven77");
+    Click(CreateButton());
+    ASSERT_TRUE(PumpUntil([&] { return !m_boxes.empty(); }));
+    EXPECT_EQ(Records(13).back().Word(0), 84u);
+    EXPECT_EQ(m_boxes[0].code, (uint32_t)ACT_CREATE_CHILD_ERROR_BOX);
+    std::u16string expected;
+    OnGameThread([&] {
+        char url[256] = {};
+        UrlGet(10, sizeof(url), url);
+        wchar wide[256];
+        StrFromUtf8(wide, url, 256);
+        expected = TextFormat(100278, 7, (const wchar*)wide);
+    });
+    EXPECT_EQ(m_boxes[0].coded, expected);
+    EXPECT_EQ(FrameGetChild(m_wizard, ACT_CREATE_CHILD_WAIT), 0u);
+    // Closing the box gives the page back.
+    OnGameThread([&] { FrameNotify(FrameCreate(m_wizard, 0, ACT_CREATE_CHILD_ERROR_BOX, FrameDefProc, 0, nullptr), 7, 0, 0); });
+    EXPECT_TRUE(FrameIsEnabled(m_page));
 }
