@@ -251,3 +251,29 @@ TEST_F(AvFootprintTest, MapKindComesFromTheMapContext) {
 }
 
 } // namespace
+
+namespace {
+
+unsigned TrailPoints() {
+    unsigned columns = 0, rows = 0, taken = 0;
+    const uint16_t* grid = AvGetFootprintGrid(&columns, &rows);
+    for (unsigned i = 0; grid && i < columns * rows; ++i) taken += grid[i] != 0;
+    return taken;
+}
+
+} // namespace
+
+TEST_F(AvFootprintTest, OnlyTheOwnCharacterWalkingLeavesTheTrail) {
+    IAgentView::CChar* stranger = MakeChar(6, -600, 0);
+    Walk(6, -200, 0, 500);
+    Frame(0.1f);
+    EXPECT_EQ(TrailPoints(), 0u);
+    IAgentView::CChar* own = MakeChar(5, 200, 0);
+    own->m_viewFlags |= AV_CHAR_OWN;
+    Frame(0.1f); // standing: no point
+    EXPECT_EQ(TrailPoints(), 0u);
+    Walk(5, 800, 0, 500);
+    Frame(0.1f);
+    EXPECT_EQ(TrailPoints(), 1u);
+    (void)stranger;
+}
