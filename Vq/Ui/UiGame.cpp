@@ -21,6 +21,7 @@
 #include "Vq/Ui/Dialog/DlgNetCancel.h"
 #include "Vq/Ui/Loading/LdFrame.h"
 #include "Vq/Ui/Skill/UiSkillIcons.h"
+#include "Vq/Ui/Store/StoreFrame.h"
 
 #include "Base/Os/Win32/Exe/ErrDump/ErrDump.h"
 #include "Base/Os/Win32/Install/In.h"
@@ -496,7 +497,8 @@ void UiGameOpenStore(const UiGameStoreParam* param) {
         FrameEnable(pregame, 0);
         FrameSendMsg(pregame, UI_PREGAME_MSG_SHOW_SUB, 0, nullptr);
     }
-    FrameCreate(s_gameFrame, UI_GAME_STYLE_STORE, CONTROL_STORE, UiStoreProc, (uintptr_t)param, nullptr);
+    static_assert(sizeof(UiGameStoreParam) == sizeof(StoreCreateRecord), "the store's create record");
+    FrameCreate(s_gameFrame, UI_GAME_STYLE_STORE, CONTROL_STORE, StoreFrameProc, (uintptr_t)param, nullptr);
 }
 
 void UiGameRequestCharCreate(uintptr_t option) {

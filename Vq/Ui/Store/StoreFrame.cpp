@@ -56,8 +56,8 @@ struct StoreChildRow {
     bool hover;
 };
 
-const StoreFrameCalls s_storeRealCalls = {GcShopInit, GcShopGetCatalog, GcShopCheckout, GcShopEnd};
-const StoreFrameCalls* s_storeCalls = &s_storeRealCalls;
+const StoreFrameCalls s_storeFrameRealCalls = {GcShopInit, GcShopGetCatalog, GcShopCheckout, GcShopEnd};
+const StoreFrameCalls* s_storeFrameCalls = &s_storeFrameRealCalls;
 
 constexpr uint32_t Bit(uint32_t state) {
     return 1u << state;
@@ -206,13 +206,13 @@ void CStoreHandler::OnCreate(uintptr_t record) {
 void CStoreHandler::StartShop() {
     DestroyChild(STORE_CHILD_WAIT);
     FrameCreate(frameId, 0, STORE_CHILD_WAIT, DlgNetCancelProc, 0, nullptr);
-    s_storeCalls->shopInit();
+    s_storeFrameCalls->shopInit();
 }
 
 void CStoreHandler::OnDestroy() {
     if (s_storeHandler == this) s_storeHandler = nullptr;
     StoreFileReleaseAll();
-    s_storeCalls->shopEnd();
+    s_storeFrameCalls->shopEnd();
     SndSetMusicParams(STORE_MUSIC_PARAM, (int32_t)STORE_MUSIC_KEY_CLOSED);
 }
 
@@ -320,7 +320,7 @@ void CStoreHandler::SubmitPurchase() {
     }
     const uint32_t wait = FrameCreate(frameId, 48, STORE_CHILD_PURCHASE_WAIT, CtlTextMlProc, 0, nullptr);
     CtlTextMlSetText(wait, TextGet(STORE_TEXT_PURCHASE_WAIT));
-    s_storeCalls->shopCheckout(list.count, list.codes, list.quantities, 0);
+    s_storeFrameCalls->shopCheckout(list.count, list.codes, list.quantities, 0);
 }
 
 void CStoreHandler::Close() {
@@ -356,7 +356,7 @@ void CStoreHandler::OnShopOpened(const FrameMsgPosted& posted) {
         memcpy(&error, posted.data, sizeof(error));
     }
     if (!error)
-        s_storeCalls->shopGetCatalog();
+        s_storeFrameCalls->shopGetCatalog();
     else if (error == STORE_ERROR_SHOP_11)
         ErrorBox(STORE_CHILD_SHOP_ERROR_11, STORE_REC_SHOP_OPENED, error);
     else
@@ -483,7 +483,7 @@ void CStoreHandler::OnNotify(uintptr_t record) {
         break;
     case STORE_CHILD_CATALOG_ERROR:
         if (n.notifyId == 7) Close();
-        if (n.notifyId == 8) s_storeCalls->shopGetCatalog();
+        if (n.notifyId == 8) s_storeFrameCalls->shopGetCatalog();
         break;
     case STORE_CHILD_PURCHASE_ERROR:
         if (n.notifyId == 7) FrameEnable(frameId, 1);
@@ -568,5 +568,5 @@ bool StoreFrameGetView(uint32_t frameId, StoreFrameView* out) {
 }
 
 void StoreFrameTestSetCalls(const StoreFrameCalls* calls) {
-    s_storeCalls = calls ? calls : &s_storeRealCalls;
+    s_storeFrameCalls = calls ? calls : &s_storeFrameRealCalls;
 }

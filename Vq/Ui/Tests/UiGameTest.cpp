@@ -15,8 +15,10 @@
 #include "Vq/Ui/Ui.h"
 #include "Vq/Ui/UiContext.h"
 #include "Vq/Ui/UiInitLocal.h"
+#include "Vq/Ui/UiLanguage.h"
 #include "Vq/Ui/UiMsg.h"
 #include "Vq/Ui/UiReconnect.h"
+#include "Vq/Ui/Store/StoreFrame.h"
 
 #include "Base/Rtl/StandIn.h"
 #include "Base/Rtl/Str.h"
@@ -259,7 +261,6 @@ TEST_F(UiGameTest, AnswersTheStateOfTheFirstStageInItsOrder) {
             case CONTROL_PREGAME: Make(code, UiPregameProc, (uintptr_t)u"name"); break;
             case CONTROL_CHAR_CREATE: Make(code, CcFrameProc); break;
             case CONTROL_GAME_VIEW: Make(code, GmViewProc); break;
-            case CONTROL_STORE: Make(code, UiStoreProc); break;
             default: Make(code, UiAccountEditProc); break;
             }
         }
@@ -438,13 +439,26 @@ TEST_F(UiGameTest, CancellingTheCharacterCreationWaitEnablesTheStagesAgain) {
 }
 
 TEST_F(UiGameTest, TheStoreOpensFromThePregameAndGoesBack) {
+    // The store frame itself, its shop calls and the territory rules scripted.
+    static const StoreFrameCalls s_shop = {[] { GameTestCall("shop init"); }, [] {},
+                                           [](unsigned, const uint32_t*, const uint32_t*, uint32_t) {},
+                                           [] { GameTestCall("shop end"); }};
+    StoreFrameTestSetCalls(&s_shop);
+    UiLanguageSeams language = {};
+    language.installTerritory = [] { return (int32_t)-1; };
+    UiLanguageSetSeamsForTest(&language);
     const UiGameStoreParam param = {{1, 2, 3}};
     Notify(CONTROL_PREGAME, 11, (uintptr_t)&param);
+    EXPECT_TRUE(Called("shop init"));
     EXPECT_TRUE(Called("cancel tracked"));
     EXPECT_EQ(State(), UI_STATE_STORE);
     EXPECT_FALSE(FrameIsEnabled(Child(CONTROL_PREGAME)));
     Notify(CONTROL_STORE, 7);
     EXPECT_TRUE(FrameIsEnabled(Child(CONTROL_PREGAME)));
+    InContext([this] { FrameDestroy(Child(CONTROL_STORE)); });
+    EXPECT_TRUE(Called("shop end"));
+    StoreFrameTestSetCalls(nullptr);
+    UiLanguageSetSeamsForTest(nullptr);
 }
 
 TEST_F(UiGameTest, TheDownloadModeAppliesOneFrameAfterItWasArmed) {
