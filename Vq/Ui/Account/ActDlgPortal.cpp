@@ -95,10 +95,7 @@ uint32_t PtSortByName(uint32_t itemA, uint32_t itemB) {
     wchar a[PT_NAME_CHARS], b[PT_NAME_CHARS];
     PtItemName(itemA, a);
     PtItemName(itemB, b);
-    const unsigned length = std::min(StrLen(a), StrLen(b));
-    for (unsigned i = 0; i < length; ++i)
-        if (a[i] != b[i]) return a[i] > b[i] ? 1 : 0;
-    return 0;
+    return ActAccountNameCompare(a, b) > 0 ? 1 : 0;
 }
 
 // ---- Choose account ----
@@ -208,13 +205,6 @@ constexpr uint32_t OTP_STYLE_CANCEL = 0x42100;
 constexpr unsigned OTP_EDIT_CHARS = 8, OTP_READ_CHARS = 16, OTP_URL_CHARS = 256;
 constexpr float OTP_WIDTH = 400.0f, OTP_HEIGHT = 200.0f, OTP_EDIT_MIN_WIDTH = 100.0f;
 
-// The portal inserts the password into its request document; letters and digits only keep it a value.
-bool OtpCodeIsPlain(const wchar* code) {
-    if (!code[0]) return false;
-    for (const wchar* c = code; *c; ++c)
-        if (!((*c >= u'0' && *c <= u'9') || (*c >= u'a' && *c <= u'z') || (*c >= u'A' && *c <= u'Z'))) return false;
-    return true;
-}
 
 class PtOtpDialog : public UiCtlHandler {
 public:
@@ -305,7 +295,7 @@ private:
     void Submit() {
         wchar code[OTP_READ_CHARS + 1] = {};
         CtlEditGetText(Child(ACT_OTP_CHILD_EDIT), OTP_READ_CHARS + 1, code);
-        if (!OtpCodeIsPlain(code)) {
+        if (!ActOtpCodeIsPlain(code)) {
             // Why: only letters and digits go into the portal's request document.
             LogMsg(LOG_ERROR, "PtOtpDialog::Submit: the password holds other characters than letters and digits; "
                               "not sent");
@@ -319,6 +309,21 @@ private:
 };
 
 } // namespace
+
+int ActAccountNameCompare(const wchar* a, const wchar* b) {
+    const unsigned length = std::min(StrLen(a), StrLen(b));
+    for (unsigned i = 0; i < length; ++i)
+        if (a[i] != b[i]) return a[i] > b[i] ? 1 : -1;
+    return 0;
+}
+
+// The portal inserts the password into its request document; letters and digits only keep it a value.
+bool ActOtpCodeIsPlain(const wchar* code) {
+    if (!code || !code[0]) return false;
+    for (const wchar* c = code; *c; ++c)
+        if (!((*c >= u'0' && *c <= u'9') || (*c >= u'a' && *c <= u'z') || (*c >= u'A' && *c <= u'Z'))) return false;
+    return true;
+}
 
 int32_t ActDlgChooseAcctProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     return UiCtlInstance<PtChooseDialog>::Proc(hdr, msg, result);

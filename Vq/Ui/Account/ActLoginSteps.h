@@ -3,6 +3,7 @@
 // procedures, their children and notifications; the game thread.
 #pragma once
 
+#include "Base/Rtl/Types.h"
 #include "Engine/Frame/Frame.h"
 
 #include <cstdint>
@@ -102,3 +103,13 @@ enum : uint32_t {
     ACT_OTP_CHILD_CANCEL = 6,
 };
 constexpr unsigned ACT_OTP_TEXT_KIND_4 = 99707, ACT_OTP_TEXT_OTHER = 88922;
+
+// ---- The rules the dialogs apply to what the servers and the player hand them (also for fuzzing) ----
+
+// True when every cell of the challenge lies on the 9 x 9 card; then codes receives each cell's grid code
+// ((row + 1) x 10 + column + 1).
+bool ActMatrixChallengeCells(const ActMatrixChallenge* challenge, uint32_t codes[3]);
+// True when the one-time password is not empty and holds only the letters a-z, A-Z and the digits.
+bool ActOtpCodeIsPlain(const wchar* code);
+// The account list's order: positive when a sorts after b (case-sensitive, over the shorter length).
+int ActAccountNameCompare(const wchar* a, const wchar* b);

@@ -85,12 +85,9 @@ void McBuildGrid(uint32_t grid, const ActMatrixChallenge* challenge) {
         FrameSendMsg(FrameGetChild(grid, i * MC_GRID_SIDE), MC_CELL_MSG_LABEL, u'0' + i, nullptr);
         FrameSendMsg(FrameGetChild(grid, i), MC_CELL_MSG_LABEL, u'A' + i - 1, nullptr);
     }
-    for (unsigned j = 0; challenge && j < 3; ++j) {
-        const uint32_t cell = challenge->cells[j];
-        const uint32_t row = cell / MATRIX_COLUMN_COUNT, column = cell % MATRIX_COLUMN_COUNT;
-        FrameSendMsg(FrameGetChild(grid, (row + 1) * MC_GRID_SIDE + column + 1), MC_CELL_MSG_CHALLENGE, u'1' + j,
-                     nullptr);
-    }
+    uint32_t codes[3];
+    if (!challenge || !ActMatrixChallengeCells(challenge, codes)) return;
+    for (unsigned j = 0; j < 3; ++j) FrameSendMsg(FrameGetChild(grid, codes[j]), MC_CELL_MSG_CHALLENGE, u'1' + j, nullptr);
 }
 
 // The keypad: digits shuffled anew at every layout; the clear button keeps its place.
@@ -141,10 +138,8 @@ int32_t ActMatrixKeypadProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result)
 }
 
 bool McChallengeValid(const ActMatrixChallenge* challenge) {
-    if (!challenge) return false;
-    for (uint32_t cell : challenge->cells)
-        if (cell >= MATRIX_ROW_COUNT * MATRIX_COLUMN_COUNT) return false;
-    return true;
+    uint32_t codes[3];
+    return challenge && ActMatrixChallengeCells(challenge, codes);
 }
 
 class McDialog : public UiCtlHandler {
@@ -248,6 +243,15 @@ private:
 };
 
 } // namespace
+
+bool ActMatrixChallengeCells(const ActMatrixChallenge* challenge, uint32_t codes[3]) {
+    for (unsigned j = 0; j < 3; ++j) {
+        const uint32_t cell = challenge->cells[j];
+        if (cell >= MATRIX_ROW_COUNT * MATRIX_COLUMN_COUNT) return false;
+        codes[j] = (cell / MATRIX_COLUMN_COUNT + 1) * MC_GRID_SIDE + cell % MATRIX_COLUMN_COUNT + 1;
+    }
+    return true;
+}
 
 int32_t ActMatrixCardProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     return UiCtlInstance<McDialog>::Proc(hdr, msg, result);
