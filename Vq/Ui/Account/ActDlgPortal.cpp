@@ -21,6 +21,7 @@
 #include "Engine/Controls/CtlFrameList.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/CtlTextMl.h"
+#include "Engine/Controls/CtlView.h"
 #include "Engine/Text/Text.h"
 
 #include <algorithm>
@@ -31,7 +32,7 @@ constexpr unsigned PT_NAME_CHARS = 64, PT_ALIASES_MAX = 64;
 constexpr unsigned PT_TEXT_CHOOSE = 88097, PT_TEXT_CANCEL = 24, PT_TEXT_LOGIN = 173;
 constexpr unsigned PT_URL_ACCOUNT = 10;
 constexpr uint32_t PT_STYLE_TEXT = 0x100, PT_STYLE_BUTTON = 0x40100, PT_STYLE_ITEM_TEXT = 0x20300;
-constexpr uint32_t PT_STYLE_LIST = 0x18000;
+constexpr uint32_t PT_STYLE_LIST = 0x18000, PT_STYLE_VIEW = 0x20000;
 constexpr uint32_t PT_COLOUR_SELECTED = 0xFFF0F0F0, PT_COLOUR_UNSELECTED = 0xFFFFEAB8;
 constexpr uint32_t PT_FLAG_TRANSACTION_ISSUED = 0x4, PT_FLAGS_CHOICE_SENT = 0x3;
 constexpr float PT_ITEM_HEIGHT = 32.0f, PT_BUTTON_MIN_WIDTH = 100.0f;
@@ -110,7 +111,12 @@ public:
                       TextGet(PT_TEXT_LOGIN));
         CtlBtnSetText(FrameCreate(frameId, PT_STYLE_BUTTON, ACT_CHOOSE_CHILD_CANCEL, UiCtlBtnProc, 0, nullptr),
                       TextGet(PT_TEXT_CANCEL));
-        const uint32_t list = FrameCreate(frameId, PT_STYLE_LIST, ACT_CHOOSE_CHILD_LIST, CtlFrameListProc, 0, nullptr);
+        // The list scrolls in a bordered view; the view passes the list's notifications on as its own.
+        const CtlViewPageDesc page = {PT_STYLE_LIST, CtlFrameListProc, 0};
+        const uint32_t view =
+            FrameCreate(frameId, PT_STYLE_VIEW, ACT_CHOOSE_CHILD_LIST, CtlViewProc, (uintptr_t)&page, nullptr);
+        FrameAddClass(view, UiCtlPanelProc, UI_CTL_PANEL_LOOK_16);
+        const uint32_t list = CtlViewGetPage(view);
         FrameAddClass(list, CtlFrameListSelProc, 0);
         wchar names[PT_ALIASES_MAX][64];
         const unsigned count = GcGetAccountAliases(names, PT_ALIASES_MAX);
@@ -169,7 +175,7 @@ private:
     uint32_t Child(uint32_t code) const { return FrameGetChild(frameId, code); }
     uint32_t SelectedItem() const {
         uint32_t code = 0;
-        const uint32_t list = Child(ACT_CHOOSE_CHILD_LIST);
+        const uint32_t list = ActChooseAcctGetList(frameId);
         return CtlFrameListGetSelection(list, &code) ? CtlFrameListGetItemFrameId(list, code) : 0;
     }
     void UpdateLogin() {
@@ -309,6 +315,11 @@ private:
 };
 
 } // namespace
+
+uint32_t ActChooseAcctGetList(uint32_t dialog) {
+    const uint32_t view = FrameGetChild(dialog, ACT_CHOOSE_CHILD_LIST);
+    return view ? CtlViewGetPage(view) : 0;
+}
 
 int ActAccountNameCompare(const wchar* a, const wchar* b) {
     const unsigned length = std::min(StrLen(a), StrLen(b));

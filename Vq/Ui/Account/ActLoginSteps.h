@@ -83,11 +83,13 @@ enum : uint32_t { ACT_MATRIX_CELL_PLAIN, ACT_MATRIX_CELL_LABEL, ACT_MATRIX_CELL_
 int32_t ActDlgChooseAcctProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
 enum : uint32_t {
     ACT_CHOOSE_CHILD_TEXT = 0,
-    ACT_CHOOSE_CHILD_LIST = 1, // a frame list with selection; items' codes follow the client's order
+    ACT_CHOOSE_CHILD_LIST = 1, // a scrolling view over the list (ActChooseAcctGetList)
     ACT_CHOOSE_CHILD_CANCEL = 2,
     ACT_CHOOSE_CHILD_LOGIN = 3,
 };
 constexpr unsigned ACT_CHOOSE_ITEM_MSG_GET_NAME = 87; // msg: wchar[64]
+// The frame list with selection inside the dialog's view; items' codes follow the client's order.
+uint32_t ActChooseAcctGetList(uint32_t dialog);
 constexpr unsigned ACT_CHOOSE_ITEM_NOTIFY_DOUBLE_CLICK = 9;
 
 // ---- One-time password (DLG_PORTAL) ----

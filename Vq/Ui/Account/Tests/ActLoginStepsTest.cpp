@@ -422,7 +422,7 @@ TEST_F(ActLoginStepsTest, AChallengeOffTheCardIsRefusedAndLeavesOnlyCancel) {
 TEST_F(ActLoginStepsTest, AnEmptyAccountListDisablesLogin) {
     ASSERT_NO_FATAL_FAILURE(Start(false));
     const uint32_t dialog = Open(ActDlgChooseAcctProc, 0);
-    EXPECT_TRUE(CtlFrameListIsEmpty(FrameGetChild(dialog, ACT_CHOOSE_CHILD_LIST)));
+    EXPECT_TRUE(CtlFrameListIsEmpty(ActChooseAcctGetList(dialog)));
     EXPECT_FALSE(FrameIsEnabled(FrameGetChild(dialog, ACT_CHOOSE_CHILD_LOGIN)));
 }
 
@@ -432,7 +432,7 @@ TEST_F(ActLoginStepsTest, TheListIsSortedAndADoubleClickChoosesOnce) {
     ASSERT_EQ(Records(14).back().Word(0), 245u);
     m_namedNotices = true;
     const uint32_t dialog = Open(ActDlgChooseAcctProc, 0);
-    const uint32_t list = FrameGetChild(dialog, ACT_CHOOSE_CHILD_LIST);
+    const uint32_t list = ActChooseAcctGetList(dialog);
     uint32_t selected = ~0u;
     OnGameThread([&] { CtlFrameListGetSelection(list, &selected); });
     EXPECT_EQ(selected, 1u) << "\"Alt\" (the client's second) sorts first and is selected";
