@@ -529,7 +529,7 @@ uint32_t CharCliAgentGetBundle(uint32_t agent) {
 }
 
 uint32_t CharCliControlledGetBundle() {
-    const ChCliBase* object = CharCliGetContext()->playerControlledChar;
+    const ChCliBase* object = CharCliGetControlledObject();
     return object && object->m_carried == CHAR_CARRIED_BUNDLE ? object->m_items[0] : 0;
 }
 

@@ -114,6 +114,11 @@ CharCliContext* CharCliGetContext() {
     return static_cast<CharCliContext*>(PropGetSlot(PROP_SLOT_CHAR));
 }
 
+ChCliBase* CharCliGetControlledObject() {
+    const CharCliContext* context = CharCliGetContext();
+    return context ? context->playerControlledChar : nullptr;
+}
+
 CharCliContext* CharCliCreate() {
     CharCliContext* context = new (MEM_ALLOC_ZERO(sizeof(CharCliContext))) CharCliContext();
     ChCliApiSetChunks(context);

@@ -134,6 +134,9 @@ struct CharCliContext {
 
 // The state of the current property context (slot 11); null when the context has none.
 CharCliContext* CharCliGetContext();
+// The controlled character's object; null without one, or without the module's state (the preferences send
+// their block from wherever they run, and the game view's camera asks outside a map).
+ChCliBase* CharCliGetControlledObject();
 // Slot 11's creator and destroyer: the creator registers the character-object factory with the agent engine
 // (whose slot comes first) and fills the character entries of g_avModuleHooks; the destroyer empties them.
 CharCliContext* CharCliCreate();

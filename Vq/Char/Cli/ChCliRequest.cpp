@@ -21,15 +21,9 @@ namespace {
 
 constexpr float CH_REQ_REPORT_DISTANCE = 1.0f;
 
-// Why a missing state answers "none": the preferences send their block from wherever they run.
-ChCliBase* ChReqControlled() {
-    const CharCliContext* context = CharCliGetContext();
-    return context ? context->playerControlledChar : nullptr;
-}
-
 // The controlled object when it is alive, else null.
 ChCliBase* ChReqAlive() {
-    ChCliBase* object = ChReqControlled();
+    ChCliBase* object = CharCliGetControlledObject();
     return object && !object->IsDead() ? object : nullptr;
 }
 
@@ -140,7 +134,7 @@ void CharCliWeaponBarCommand(uint32_t agent, uint32_t item1, uint32_t item2) {
 }
 
 void CharCliEffectDrop(uint32_t effect) {
-    if (ChReqControlled()) CharMsgSendEffectDrop(effect);
+    if (CharCliGetControlledObject()) CharMsgSendEffectDrop(effect);
 }
 
 void CharCliCompassDraw(uint32_t value, unsigned knotCount, const uint32_t* knots) {
@@ -149,7 +143,7 @@ void CharCliCompassDraw(uint32_t value, unsigned knotCount, const uint32_t* knot
 }
 
 uint32_t CharCliSendPrefs(unsigned bytes, const void* data) {
-    if (!ChReqControlled()) return 0;
+    if (!CharCliGetControlledObject()) return 0;
     // Why: the block is the preferences' own file data; one that outgrew the message stays unsent (and
     // dirty) instead of ending the client.
     if (bytes > CHAR_PREF_BYTES) {
@@ -163,7 +157,7 @@ uint32_t CharCliSendPrefs(unsigned bytes, const void* data) {
 // ---- Targets and agents -----------------------------------------------------------------------------------
 
 void CharCliTargetAction0(uint32_t target, uint8_t call) {
-    ChCliBase* object = ChReqControlled();
+    ChCliBase* object = CharCliGetControlledObject();
     if (!ChReqInGameMap() || !object) return;
     object->Stop();
     CharMsgSendTargetAction0(target, call);
@@ -247,7 +241,7 @@ void CharCliItemTarget(uint32_t item, uint8_t byte) {
 }
 
 void CharCliDropBundle() {
-    const ChCliBase* object = ChReqControlled();
+    const ChCliBase* object = CharCliGetControlledObject();
     if (object && object->m_items[0] && object->m_carried == CHAR_CARRIED_BUNDLE) CharMsgSendBundleDrop();
 }
 
@@ -330,7 +324,7 @@ uint32_t CharCliTransact(uint8_t service, uint32_t goldGiven, unsigned giveCount
                          const uint32_t* itemsReceived, const uint8_t* quantitiesReceived) {
     ASSERT(giveCount <= CHAR_MAX_TRANSACT_ITEM_COUNT);
     ASSERT(receiveCount <= CHAR_MAX_TRANSACT_ITEM_COUNT);
-    const ChCliBase* object = ChReqControlled();
+    const ChCliBase* object = CharCliGetControlledObject();
     if (!object) return 0;
     if (object->IsDead()) return ChReqDeadCode(object);
     CharMsgSendTransaction(service, goldGiven, giveCount, itemsGiven, quantitiesGiven, goldReceived,
@@ -385,7 +379,7 @@ void CharCliReportPosition() {
 }
 
 uint32_t CharCliControlledSetDirection(MathVec2 direction) {
-    ChCliBase* object = ChReqControlled();
+    ChCliBase* object = CharCliGetControlledObject();
     if (!object) return 0;
     if (object->IsDead()) return ChReqDeadCode(object);
     object->SetDirection(direction.x, direction.y);
@@ -393,14 +387,14 @@ uint32_t CharCliControlledSetDirection(MathVec2 direction) {
 }
 
 void CharCliControlledSetFlag2(bool on) {
-    if (ChCliBase* object = ChReqControlled()) object->SetKeyTurning(on);
+    if (ChCliBase* object = CharCliGetControlledObject()) object->SetKeyTurning(on);
 }
 
 // ---- Skills
 // ---------------------------------------------------------------------------------------------------
 
 uint32_t CharCliSkillUse(uint32_t skill, uint32_t skillData, uint32_t target, uint8_t call) {
-    ChCliBase* object = ChReqControlled();
+    ChCliBase* object = CharCliGetControlledObject();
     if (!ChReqInGameMap() || !object) return 0;
     if (object->IsDead()) return ChReqDeadCode(object);
     const ConstSkillData* data = ConstSkillGetData(skill);

@@ -90,7 +90,7 @@ bool ChValueTitleIdValid(const char* operation, uint32_t id) {
 // The floating number of a stat change over the controlled character: stat 0 green, stats 1, 3, 5 and 11
 // coloured by their kind; the others show nothing.
 void ChValueShowStatDelta(uint32_t stat, uint32_t delta) {
-    const ChCliBase* controlled = CharCliGetContext()->playerControlledChar;
+    const ChCliBase* controlled = CharCliGetControlledObject();
     if (!controlled || (int32_t)delta < 0) return;
     if (stat == 0) {
         AvCharQueueEffect(controlled->m_agent, CH_VALUE_EFFECT_GREEN_NUMBER, delta, 0);
@@ -481,12 +481,12 @@ uint32_t CharCliGetLastEventAgent() {
 }
 
 MathVec2 CharCliControlledGetDirection() {
-    const ChCliBase* controlled = CharCliGetContext()->playerControlledChar;
+    const ChCliBase* controlled = CharCliGetControlledObject();
     return controlled ? controlled->m_direction : MathVec2{0, 0};
 }
 
 uint32_t CharCliControlledRecentlyActed() {
-    const ChCliBase* controlled = CharCliGetContext()->playerControlledChar;
+    const ChCliBase* controlled = CharCliGetControlledObject();
     return controlled && controlled->m_lastMoveTime &&
                    (int32_t)(AgentTimerGetTime() - controlled->m_lastMoveTime) < (int32_t)CH_VALUE_RECENT_MS
                ? 1
@@ -494,7 +494,7 @@ uint32_t CharCliControlledRecentlyActed() {
 }
 
 uint32_t CharCliControlledTestFlag() {
-    const ChCliBase* controlled = CharCliGetContext()->playerControlledChar;
+    const ChCliBase* controlled = CharCliGetControlledObject();
     return controlled ? controlled->m_flags & 1 : 0;
 }
 

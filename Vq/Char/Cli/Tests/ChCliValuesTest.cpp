@@ -3,6 +3,7 @@
 // titles and tiers with the ids the store refuses; text entries and keyed values; the dialogue partner and
 // its notices; and the dialogue texts with the ignore list, player names and the speaker's gender.
 #include "Vq/Char/Cli/ChCliValues.h"
+#include "Vq/Char/Cli/ChCliLocal.h"
 #include "Vq/Char/Cli/Tests/ChCliTestObject.h"
 
 #include "Base/Rtl/Exe/File.h"
@@ -451,4 +452,16 @@ TEST_F(ChCliValuesTest, TheControlledCharacterActedRecentlyFor2500Ms) {
     EXPECT_EQ(CharCliControlledRecentlyActed(), 1u);
     AdvanceSync(1);
     EXPECT_EQ(CharCliControlledRecentlyActed(), 0u);
+}
+
+// Why: the game view's camera asks for the controlled character's facing outside a map too, where no property
+// context holds the module's state.
+TEST(ChCliValuesNoStateTest, TheControlledCharacterQueriesAnswerNoneWithoutTheModulesState) {
+    ASSERT_EQ(CharCliGetContext(), nullptr);
+    EXPECT_EQ(CharCliControlledGetDirection().x, 0.0f);
+    EXPECT_EQ(CharCliControlledGetDirection().y, 0.0f);
+    EXPECT_EQ(CharCliControlledRecentlyActed(), 0u);
+    EXPECT_EQ(CharCliControlledTestFlag(), 0u);
+    EXPECT_EQ(CharCliControlledGetBundle(), 0u);
+    EXPECT_EQ(CharCliControlledSetDirection({1, 0}), 0u);
 }
