@@ -33,6 +33,8 @@ protected:
         OptDlgTestSetPageProc(OPT_PAGE_CUSTOMIZE, DlgCustomizeProc);
         // Why a general page: leaving the customisation page needs another page to go to.
         OptDlgTestSetPageProc(OPT_PAGE_GENERAL, CtlDefProc);
+        // Why a plain graphics page: the real one asks the current graphics device, and this test has none.
+        OptDlgTestSetPageProc(OPT_PAGE_GRAPHICS, CtlDefProc);
         const UiCustomizeQuery query = {0, 4, CUSTOMIZE_TEST_CODES, CUSTOMIZE_TEST_FLAGS, CUSTOMIZE_TEST_PREFS,
                                         CUSTOMIZE_TEST_FIRST_HANDLE};
         GmViewTestSetPlaceQuery(&query);
@@ -47,6 +49,7 @@ protected:
     void TearDown() override {
         InContext([] { OptDlgClose(); });
         GmViewTestSetPlaceQuery(nullptr);
+        OptDlgTestSetPageProc(OPT_PAGE_GRAPHICS, nullptr);
         OptDlgTestSetPageProc(OPT_PAGE_GENERAL, nullptr);
         UiPlacePrefTest::TearDown();
     }
