@@ -247,7 +247,10 @@ private:
         MemZeroSecure(buffer, sizeof(buffer));
     }
     void Close() {
-        FrameFadeOpacity(frameId, 1.0f, 0.0f, CR_FADE_SECONDS, FRAME_FADE_FROM_SOURCE);
+        // Why destroyed by the fade: the UI shell only shows the pregame scene again, and a later wizard
+        // takes the same child code.
+        FrameEnable(frameId, 0);
+        FrameFadeOpacity(frameId, 1.0f, 0.0f, CR_FADE_SECONDS, FRAME_FADE_FROM_SOURCE | FRAME_FADE_DESTROY);
         FrameNotify(frameId, 7, 0, 0);
         GcLogout();
     }

@@ -10,6 +10,7 @@
 #include "Vq/Net/Cli/GcPlatform.h"
 #include "Vq/Param/Param.h"
 #include "Vq/Pref/Pref.h"
+#include "Vq/Ui/Controls/UiCtlDlg.h"
 #include "Vq/Ui/Controls/UiCtlFamily.h"
 #include "Vq/Ui/Controls/UiCtlLink.h"
 #include "Vq/Ui/Controls/UiCtlSkin.h"
@@ -25,6 +26,7 @@
 #include "Base/Rtl/Str.h"
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlDef.h"
+#include "Engine/Controls/DlgMsg.h"
 #include "Engine/Controls/CtlEdit.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/CtlTextBtn.h"
@@ -40,7 +42,7 @@ constexpr uint32_t PN_OPERATION_LOGIN = 1;
 constexpr unsigned PN_TEXT_HEADER = 79559, PN_TEXT_EXISTING = 79560, PN_TEXT_DO_NOT_LINK = 79561;
 constexpr unsigned PN_TEXT_NAME_HEADER = 79562, PN_TEXT_NAME_DESCRIPTION = 79563, PN_TEXT_PROCEED = 79564;
 constexpr unsigned PN_TEXT_CANCEL = 345, PN_TEXT_LOGIN = 173, PN_TEXT_FORGOT = 177, PN_TEXT_SUBMIT = 31;
-constexpr unsigned PN_TEXT_BAD_NAME = 1276;
+constexpr unsigned PN_TEXT_BAD_NAME = 1276, PN_TEXT_GO_ON = 32, PN_TEXT_BOX_CANCEL = 24, PN_TEXT_DO_NOT_ASK = 79558;
 constexpr unsigned PN_URL_FORGOT = 11, PN_URL_SUPPORT_ROW = 13;
 constexpr uint32_t PN_STYLE_HEADER = 0x4000, PN_STYLE_WAIT_TEXT = 0x24000, PN_STYLE_CHOICE = 0x640000;
 constexpr uint32_t PN_STYLE_CANCEL = 0x440000, PN_STYLE_SUBMIT = 0x444002, PN_STYLE_NAME_EDIT = 0x122000;
@@ -92,7 +94,7 @@ public:
             // The platform's account-link query answers no on this system: warn about an unlinked account
             // unless the player asked not to be warned again.
             if (!PrGetFlag(PN_PREF_SUPPRESS_UNLINKED)) {
-                ActLoginGetCalls().messageBox(frameId, ACT_PLATFORM_CHOOSE_BOX, GcPlatformGetText(8), true, false);
+                AskUnlinked();
                 return;
             }
             FrameNotify(frameId, 7, 0, 0);
@@ -101,11 +103,25 @@ public:
             if (note.notifyId == CTL_BTN_NOTIFY_CLICKED) FrameNotify(frameId, 8, 0, 0);
             return;
         case ACT_PLATFORM_CHOOSE_BOX:
-            if (note.notifyId == 7) FrameNotify(frameId, 7, 0, 0);
+            if (note.notifyId != DLG_MSG_RESULT_OK) return;
+            if (DlgMsgIsChecked(note.childId)) PrSetFlag(PN_PREF_SUPPRESS_UNLINKED, 1);
+            FrameNotify(frameId, 7, 0, 0);
             return;
         default:
             return;
         }
+    }
+
+private:
+    // The warning before going on without a link: go on or not, and a box not to be asked again.
+    void AskUnlinked() {
+        const DlgMsgCreateParam param = {GcPlatformGetText(8)};
+        const uint32_t box = FrameCreate(frameId, DLG_MSG_STYLE_BTN_OK | DLG_MSG_STYLE_BTN_CANCEL | DLG_MSG_STYLE_BTN_CHECK,
+                                         ACT_PLATFORM_CHOOSE_BOX, DlgMsgProc, (uintptr_t)&param, nullptr);
+        FrameAddClass(box, UiCtlDlgProc, 0);
+        FrameSendMsg(box, DLG_MSG_MSG_SET_OK_TEXT, (uintptr_t)TextGet(PN_TEXT_GO_ON), nullptr);
+        FrameSendMsg(box, DLG_MSG_MSG_SET_CANCEL_TEXT, (uintptr_t)TextGet(PN_TEXT_BOX_CANCEL), nullptr);
+        FrameSendMsg(box, DLG_MSG_MSG_SET_CHECK_TEXT, (uintptr_t)TextGet(PN_TEXT_DO_NOT_ASK), nullptr);
     }
 };
 

@@ -19,6 +19,7 @@
 #include "Engine/Controls/CtlImg.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/CtlTextMl.h"
+#include "Engine/Controls/DlgMsg.h"
 #include "Engine/Frame/FrameLocal.h"
 #include "Engine/Gr/DdiRecord.h"
 #include "Engine/Gr/Gr.h"
@@ -291,6 +292,34 @@ TEST_F(ActLoginStepsTest, ElevenLeadsToTheChoiceAnd3061ToTheDisplayName) {
     for (const PeerPortalRequest& request : PeerPortalRequests(m_portal))
         sent |= request.body.find("<LoginName>Wanderer</LoginName>") != std::string::npos;
     EXPECT_TRUE(sent);
+}
+
+TEST_F(ActLoginStepsTest, TheExistingAccountAsksFirstUntilThePlayerTicksNotAgain) {
+    ASSERT_NO_FATAL_FAILURE(Start(true, false));
+    const uint32_t dialog = Open(ActDlgLoginPlatformNativeProc, 0);
+    ASSERT_NO_FATAL_FAILURE(DeliverTicket());
+    ASSERT_TRUE(PumpUntil([&] { return State(dialog) == ACT_PLATFORM_STATE_CHOOSE; }));
+    const uint32_t page = FrameGetChild(dialog, ACT_PLATFORM_CHILD_CONTAINER);
+    // Cancelled: the choice stays.
+    Click(FrameGetChild(page, ACT_PLATFORM_CHOOSE_EXISTING));
+    uint32_t box = FrameGetChild(page, ACT_PLATFORM_CHOOSE_BOX);
+    ASSERT_NE(box, 0u);
+    Click(FrameGetChild(box, DLG_MSG_BTN_CANCEL));
+    EXPECT_EQ(State(dialog), (uint32_t)ACT_PLATFORM_STATE_CHOOSE);
+    // Ticked and accepted: the password page, and no question the next time.
+    Click(FrameGetChild(page, ACT_PLATFORM_CHOOSE_EXISTING));
+    box = FrameGetChild(page, ACT_PLATFORM_CHOOSE_BOX);
+    ASSERT_NE(box, 0u);
+    OnGameThread([&] { DlgMsgSetChecked(box, 1); });
+    Click(FrameGetChild(box, DLG_MSG_BTN_OK));
+    EXPECT_EQ(State(dialog), (uint32_t)ACT_PLATFORM_STATE_EXISTING);
+    EXPECT_EQ(PrGetFlag(96), 1u) << "SuppressUnlinkedAccount";
+    Click(Page(dialog, ACT_PLATFORM_EXISTING_CANCEL)); // back to the platform login: a new ticket
+    EXPECT_EQ(m_platform.requests, 2u);
+    OnGameThread([] { GcPlatformFakeDeliver(70, true); });
+    ASSERT_TRUE(PumpUntil([&] { return State(dialog) == ACT_PLATFORM_STATE_CHOOSE; }));
+    Click(Page(dialog, ACT_PLATFORM_CHOOSE_EXISTING));
+    EXPECT_EQ(State(dialog), (uint32_t)ACT_PLATFORM_STATE_EXISTING);
 }
 
 TEST_F(ActLoginStepsTest, AFailedTicketFallsBackToThePasswordPageWithABox) {
