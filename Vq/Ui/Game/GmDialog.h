@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Engine/Frame/Frame.h"
+#include "Vq/Pref/Pref.h"
 
 #include <cstdint>
 
@@ -69,6 +70,10 @@ uint32_t GmViewDialogToggle(uint32_t view, unsigned dialog, uintptr_t createPara
 // heightApplies that dimension goes back to the toolkit's automatic size. A stored record whose offsets are
 // not finite or lie far outside any screen is logged at Error and the frame keeps its form's placement.
 void GmViewDialogApplyWindowPref(uint32_t frame, bool widthApplies, bool heightApplies, uint32_t windowPref);
+// Sets frame's position from a stored window preference record (read from windowPref, named in the log);
+// false, with an Error line and the frame left as it stands, when the record's offsets are not finite or lie
+// far outside any screen.
+bool GmViewPlaceFromWindowPref(uint32_t frame, const PrWindow& record, uint32_t windowPref);
 // Stores frame's placement under windowPref, keeping the remembered visibility (nothing with the mobile HUD).
 void GmViewDialogSaveWindowPref(uint32_t frame, uint32_t windowPref);
 // Closes the NPC interactions and the party context menu (the player turned to something else).

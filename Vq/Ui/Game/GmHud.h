@@ -115,9 +115,14 @@ void GmViewHudWindowPrefChanged(uint32_t view, uint32_t windowPref);
 // Start-menu items 16 down to 0 that the start menu reports enabled and on the bar get their button.
 void GmViewCreateStartMenuButtons(uint32_t view);
 
-// The trade button (child 125) shows exactly when its mask is 0; bit 0 set unless agent is a tradable target
-// (another player's character not of allegiance 3, or one the trade window reports).
-void GmViewTradeTargetChanged(uint32_t view, uint32_t agent);
+// The target changed: the trade button (child 125) gets bit 0 of its mask cleared when agent is another
+// player's character not of allegiance 3 with whom the open trade window (message 86) is not already
+// trading, set otherwise; it shows exactly when its mask is 0. askTradeWindow false: the trade window's own
+// report of a new target, without the question.
+void GmViewTradeTargetChanged(uint32_t view, uint32_t agent, bool askTradeWindow = true);
+// The last trade activity (the trade window's notify 7), in TimeGetMs milliseconds.
+void GmViewTradeSetActivity(uint32_t ms);
+uint32_t GmViewTradeGetActivity();
 
 // The world-map overlay (child 146; user data 0 opening, 1 closing, 2 full-screen).
 enum : uint32_t { GM_WORLD_MAP_OPENING = 0, GM_WORLD_MAP_CLOSING = 1, GM_WORLD_MAP_FULL = 2 };

@@ -28,7 +28,8 @@ struct GmHudCalls {
     // The current target (0: none) and the map's details.
     uint32_t (*currentTarget)();
     void (*district)(GmHudDistrict* out);
-    uint32_t (*missionChapter)(); // the current mission's chapter (0: none)
+    bool (*chapter5Mission)(); // the current mission belongs to chapter 5
+    bool (*characterFlag)(uint32_t flag); // a flag of the player's character
     bool (*bagInSlot)(uint32_t slot);
     bool (*commandLineFlag)(uint32_t flag);
     uint32_t (*playerWorld)();

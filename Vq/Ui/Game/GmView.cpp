@@ -9,11 +9,14 @@
 #include "Engine/Gr/Gr.h"
 #include "Engine/Text/Text.h"
 #include "Vq/Mission/Cli/MissionCli.h"
+#include "Vq/Pref/Pref.h"
 #include "Vq/Ui/Controls/UiCtlSkin.h"
 #include "Vq/Ui/Controls/UiIcon.h"
 #include "Vq/Ui/Dialog/DlgCustomize.h"
 #include "Vq/Ui/Game/GmCam.h"
 #include "Vq/Ui/Game/GmCoreAction.h"
+#include "Vq/Ui/Game/GmDialog.h"
+#include "Vq/Ui/Game/GmHud.h"
 #include "Vq/Ui/Game/GmLocal.h"
 #include "Vq/Ui/Game/GmWalk.h"
 #include "Vq/Ui/UiMsg.h"
@@ -198,6 +201,7 @@ void GmViewCreate(uint32_t frame, uintptr_t msg) {
     UiCtlSetLook(s_view.mobileHud ? UI_CTL_LOOK_MOBILE : 0, UI_CTL_LOOK_MOBILE);
     GmViewResetState();
     for (uint32_t id : {UI_MSG_PLACE_QUERY, UI_MSG_CINEMATIC_BEGIN, UI_MSG_CINEMATIC_END}) FrameSubscribeMsg(frame, id);
+    for (uint32_t id : {UI_MSG_WINDOW_PLACED, UI_MSG_PREF_WINDOW_CHANGED}) FrameSubscribeMsg(frame, id);
     for (unsigned broadcast : {FRAME_MSG_TIME_STEP, FRAME_MSG_UPDATE, FRAME_MSG_INPUT_DEVICE, FRAME_MSG_GAMEPAD_MODE,
                                FRAME_MSG_CURSOR_SHOW, FRAME_MSG_PREPARE, FRAME_MSG_KEY_REMAP})
         FrameSubscribeMsg(frame, broadcast);
@@ -208,6 +212,14 @@ void GmViewCreate(uint32_t frame, uintptr_t msg) {
     if (calls.prefFlag(GM_PREF_SHOW_NAMES_A)) s_view.flags |= GM_VIEW_FLAG_SHOW_NAMES_A;
     if (calls.prefFlag(GM_PREF_SHOW_NAMES_B)) s_view.flags |= GM_VIEW_FLAG_SHOW_NAMES_B;
     GmViewHeroWarnings();
+    // The HUD over clear show masks, the dialogs that were open when the player last left a map, the stored
+    // placements of the customisable windows; a cinematic start hides the HUD until its cut-scene ends.
+    GmViewHudReset(frame);
+    GmViewCreateHud(frame);
+    GmViewDialogsRestore(frame);
+    FrameApplyForm(frame, u"GmView");
+    GmViewHudApplyAllWindowPrefs(frame);
+    if (s_view.flags & GM_VIEW_FLAG_CINEMATIC_START) GmViewSetAllShown(frame, GM_SHOW_TYPE_CINEMATIC, false);
     s_view.lastUpdate = TimeGetFileTime();
     LogMsg(LOG_DEBUG, "GmViewCreate: the game view (connect flags %u)", connectFlags);
 }
@@ -428,8 +440,22 @@ int32_t GmViewProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
             s_view.flags &= ~GM_VIEW_FLAG_CINEMATIC_START;
             FrameInvalidateLayout(frame);
         }
+        GmViewSetAllShown(frame, GM_SHOW_TYPE_CINEMATIC, false);
         break;
-    case UI_MSG_CINEMATIC_END: s_view.flags &= ~GM_VIEW_FLAG_MAP_NAME_DEFERRED; break;
+    case UI_MSG_CINEMATIC_END:
+        s_view.flags &= ~GM_VIEW_FLAG_MAP_NAME_DEFERRED;
+        GmViewSetAllShown(frame, GM_SHOW_TYPE_CINEMATIC, true);
+        break;
+    case FRAME_MSG_TIMER:
+        if (msg && ((const FrameMsgTimer*)msg)->code == GM_VIEW_TIMER_WORLD_MAP) GmViewWorldMapTimer(frame);
+        break;
+    case FRAME_MSG_KEY_REMAP: GmViewDialogsKeyRemap(frame); break;
+    case UI_MSG_WINDOW_PLACED:
+        if (msg) GmViewDialogPlaced(frame, *(const uint32_t*)msg);
+        break;
+    case UI_MSG_PREF_WINDOW_CHANGED:
+        if (msg) GmViewHudWindowPrefChanged(frame, ((const PrefMsg*)msg)->pref);
+        break;
     case UI_MSG_PLACE_QUERY:
         if (s_gmViewPlaceScripted) {
             UiCustomizeQuery* query = (UiCustomizeQuery*)msg;
@@ -453,6 +479,10 @@ void GmViewGetSize(MathVec2* out) {
 
 uint32_t GmViewGetFlags() {
     return s_view.flags;
+}
+
+void GmViewSetFlag(uint32_t flag, bool on) {
+    s_view.flags = on ? s_view.flags | flag : s_view.flags & ~flag;
 }
 
 void GmViewTestSetPlaceQuery(const UiCustomizeQuery* query) {

@@ -44,6 +44,7 @@ int32_t GmViewProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
 bool GmViewIsMobileHud();          // the client feature "MobileHUD" as read when the view was created
 void GmViewGetSize(MathVec2* out); // the size of the last layout; (0, 0) without a view
 uint32_t GmViewGetFlags();         // GM_VIEW_FLAG_*
+void GmViewSetFlag(uint32_t flag, bool on); // the HUD's flags (GM_VIEW_FLAG_WORLD_MAP)
 // The view transform from eye to target (up -z) and the frame's projection (fov nonzero, asserted); a
 // frustum whose corners reach past 1,000,000 units is logged at Error and the view becomes the identity.
 void GmViewSetProjection(uint32_t frameId, const MathVec3& eye, const MathVec3& target, float fov);

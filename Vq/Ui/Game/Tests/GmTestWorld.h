@@ -3,6 +3,7 @@
 // weapon in hand and key action 148; every request the table is asked to send is written to one log.
 #pragma once
 
+#include "Vq/Ui/Game/GmHudLocal.h"
 #include "Vq/Ui/Game/GmLocal.h"
 
 #include <cstdio>
@@ -43,6 +44,9 @@ struct GmTestWorld {
     std::map<uint32_t, uint32_t> prefs = {{21, 1}, {23, 1}};
     std::vector<std::string> calls;
     std::vector<std::pair<uint32_t, std::u16string>> chat;
+    // The HUD's window preferences (a window the test set none of is hidden) and map details.
+    std::map<uint32_t, PrWindow> windows;
+    bool chapter5 = false;
 
     static GmTestWorld*& Current() {
         static GmTestWorld* world = nullptr;
@@ -146,8 +150,28 @@ struct GmTestWorld {
             return 0;
         };
         GmSetCallsForTest(&calls);
+        GmHudCalls hud = GmHudDefaultCalls();
+        hud.windowGet = [](uint32_t pref, PrWindow* record) {
+            auto it = W().windows.find(pref);
+            *record = it == W().windows.end() ? PrWindow{0, 0, 0, 0, 0} : it->second;
+        };
+        hud.windowSet = [](uint32_t pref, const PrWindow* record) { W().windows[pref] = *record; };
+        hud.windowSetVisible = [](uint32_t pref, uint32_t visible) {
+            PrWindow record;
+            W().hudCalls.windowGet(pref, &record);
+            record.flags = visible ? record.flags | 1 : record.flags & ~1u;
+            W().windows[pref] = record;
+        };
+        hud.currentTarget = [] { return W().autoTarget; };
+        hud.district = [](GmHudDistrict* out) { *out = {0, 7, 0, (uint32_t)-1}; };
+        hud.chapter5Mission = [] { return W().chapter5; };
+        hud.playerWorld = [] { return 0u; };
+        hudCalls = hud;
+        GmHudSetCallsForTest(&hud);
     }
+    GmHudCalls hudCalls{};
     static void Uninstall() {
+        GmHudSetCallsForTest(nullptr);
         GmSetCallsForTest(nullptr);
         Current() = nullptr;
     }

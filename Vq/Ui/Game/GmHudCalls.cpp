@@ -1,0 +1,93 @@
+// GmHudCalls.cpp: the HUD's and the floating dialogs' table of outside calls, bound to the real modules; the
+// start menu and the mobile menu report to the stand-in log until they are built.
+#include "Vq/Ui/Game/GmHudLocal.h"
+
+#include "Base/Rtl/StandIn.h"
+#include "Vq/AgentView/AgentView.h"
+#include "Vq/Mission/Cli/MissionCli.h"
+
+namespace {
+
+constexpr uint32_t GM_HUD_MAP_NONE = 2;
+
+bool GmHudStartMenuAvailable(uint32_t item) {
+    StandInCall("GmStartMenuAvailable", "%u", item);
+    return false;
+}
+
+bool GmHudStartMenuOnBar(uint32_t item) {
+    StandInCall("GmStartMenuOnBar", "%u", item);
+    return false;
+}
+
+void GmHudStartMenuCreateButton(uint32_t, uint32_t item) {
+    StandInCall("GmStartMenuCreateButton", "%u", item);
+}
+
+void GmHudMobileMenuToggle(uint32_t, uint32_t page) {
+    StandInCall("GmMobileMenuToggle", "%u", page);
+}
+
+void GmHudDistrictOf(GmHudDistrict* out) {
+    // The territory is the district chooser's to tell; the view hands the map it is in.
+    *out = {MissionCliGetMission(), 7, MissionCliGetDistrictLanguage(), (uint32_t)MissionCliGetDistrictInstance()};
+}
+
+bool GmHudChapter5Mission() {
+    // Why the check: the mission's constant data exists only while a map is set.
+    return MissionCliGetMap() != GM_HUD_MAP_NONE && MissionCliIsChapter5Mission();
+}
+
+bool GmHudCharacterFlag(uint32_t flag) {
+    StandInCall("GmHudCharacterFlag", "%u", flag);
+    return false;
+}
+
+bool GmHudBagInSlot(uint32_t slot) {
+    StandInCall("GmHudBagInSlot", "%u", slot);
+    return false;
+}
+
+bool GmHudCommandLineFlag(uint32_t flag) {
+    StandInCall("GmHudCommandLineFlag", "%u", flag);
+    return false;
+}
+
+uint32_t GmHudPlayerWorld() {
+    return MissionCliGetMap() != GM_HUD_MAP_NONE ? MissionCliGetWorld() : 0u;
+}
+
+// Why function-local: the table is built on first use, never in the order of static initialisation.
+GmHudCalls& GmHudCallsStore() {
+    static GmHudCalls calls = GmHudDefaultCalls();
+    return calls;
+}
+
+} // namespace
+
+GmHudCalls GmHudDefaultCalls() {
+    GmHudCalls calls{};
+    calls.windowGet = PrGetWindow;
+    calls.windowSet = PrSetWindow;
+    calls.windowSetVisible = PrSetWindowVisible;
+    calls.startMenuAvailable = GmHudStartMenuAvailable;
+    calls.startMenuOnBar = GmHudStartMenuOnBar;
+    calls.startMenuCreateButton = GmHudStartMenuCreateButton;
+    calls.mobileMenuToggle = GmHudMobileMenuToggle;
+    calls.currentTarget = AvSelectGetTarget;
+    calls.district = GmHudDistrictOf;
+    calls.chapter5Mission = GmHudChapter5Mission;
+    calls.characterFlag = GmHudCharacterFlag;
+    calls.bagInSlot = GmHudBagInSlot;
+    calls.commandLineFlag = GmHudCommandLineFlag;
+    calls.playerWorld = GmHudPlayerWorld;
+    return calls;
+}
+
+void GmHudSetCallsForTest(const GmHudCalls* calls) {
+    GmHudCallsStore() = calls ? *calls : GmHudDefaultCalls();
+}
+
+const GmHudCalls& GmHudCallsGet() {
+    return GmHudCallsStore();
+}
