@@ -7,6 +7,7 @@
 #include "Engine/Frame/FrameLocal.h"
 #include "Engine/Frame/Tests/FrameTestHarness.h"
 #include "Vq/Pref/Pref.h"
+#include "Vq/Ui/Game/GmMobileLayout.h"
 #include "Vq/Ui/Game/GmStartMenuBase.h"
 #include "Vq/Ui/Game/GmStartMenuCmd.h"
 #include "Vq/Ui/UiMsg.h"
@@ -621,6 +622,51 @@ TEST_F(GmStartMenuTest, OpenDialogClosesAndUnavailableItemsDoNothing) {
     });
     EXPECT_EQ(m_world.commands.size(), 1u);
     EXPECT_EQ(page, 0u);
+}
+
+// ---- Mobile layout ----------------------------------------------------------------------------------------
+
+TEST_F(GmStartMenuTest, MobileLayoutAt1280By720) {
+    const uint32_t codes[] = {84, 12, 103, 85, 121, 120, 123, 114, 115, 93, 100, 13, 95, 14, 90, 124, 96, 94, 77};
+    uint32_t view = 0;
+    InContext([&] {
+        view = FrameCreate(0, 0, 6, nullptr, 0, nullptr);
+        FrameSetRect(view, {0, 0}, {1280, 720});
+        for (uint32_t code : codes) FrameCreate(view, 0, code, nullptr, 0, nullptr);
+        GmViewMobileLayout(view, 1280, 720);
+    });
+    RunPass(16);
+    struct Case {
+        uint32_t code;
+        MathRect rect; // x, y, width, height
+    };
+    const float m = 1280 * 15.0f / 1024, c = 0.22f * 1280, columnLeft = (1280 - c) / 2;
+    const Case cases[] = {
+        {84, {0, 0, 384, 720}},                            // joystick: 0.3 W x H
+        {12, {384, 144, 896, 576}},                        // swipe zone from (0.3 W, 0.2 H)
+        {103, {640 + 38.4f, 360 - 96, 192, 128}},          // proximity window
+        {85, {columnLeft + 5, 4, c - 10, 20}},             // level progress across the 0.22 W column
+        {121, {columnLeft + 5, 29, c / 2 - 5, 20}},        // health
+        {120, {columnLeft + c / 2, 29, c / 2 - 5, 20}},    // energy
+        {94, {0, 720 - 72, 72, 72}},                       // menu button
+    };
+    InContext([&] {
+        for (const Case& k : cases) {
+            MathVec2 at, size;
+            FrameGetGeometry(FrameGetChild(view, k.code), &at, &size, nullptr, nullptr);
+            EXPECT_NEAR(at.x, k.rect.x0, 0.01) << k.code;
+            EXPECT_NEAR(at.y, k.rect.y0, 0.01) << k.code;
+            EXPECT_NEAR(size.x, k.rect.x1, 0.01) << k.code;
+            EXPECT_NEAR(size.y, k.rect.y1, 0.01) << k.code;
+        }
+        // The action cluster keeps its grid's aspect (3 x 2 here) within 0.45 H - m, at the right margin.
+        MathVec2 at, size;
+        FrameGetGeometry(FrameGetChild(view, 93), &at, &size, nullptr, nullptr);
+        EXPECT_NEAR(size.y, 0.45f * 720 - m, 0.01);
+        EXPECT_NEAR(size.x * 2, size.y * 3, 0.01);
+        EXPECT_NEAR(at.x + size.x, 1280 - m, 0.01);
+        FrameDestroy(view);
+    });
 }
 
 } // namespace
