@@ -71,6 +71,17 @@ float CartSanePrice(float price) {
     return std::isfinite(price) && price > 0.0f ? price : 0.0f;
 }
 
+// The first product of the record's category with the same item code that belongs to region; null when
+// none does.
+const ConstStoreEntry* CartRegionalCopy(const ConstStoreEntry* record, uint32_t region) {
+    if (record->category >= ConstStoreGetCategoryCount()) return nullptr;
+    const uint32_t code = StoreShopItemCode(StoreEntryOf(record));
+    const ConstStoreCategory* category = ConstStoreGetCategory(record->category);
+    for (const ConstStoreEntry* const* it = category->first; it <= category->last; ++it)
+        if (StoreShopItemCode(StoreEntryOf(*it)) == code && StoreEntryInRegion(*it, region)) return *it;
+    return nullptr;
+}
+
 void CartUpdate(uint32_t entry, uint32_t quantity) {
     const StoreCartUpdate update = {entry, quantity};
     CartBroadcast(STORE_MSG_UPDATE_TO_CART, (uintptr_t)&update);
@@ -208,22 +219,32 @@ void StoreShopCartLocalize(StoreShopCart* cart) {
     const uint32_t region = StoreAccountRegion();
     if (cart->entries.Count() && cart->entries[0].record->region == region) return;
     // Why: index loop re-checked each time, because a panel hearing of a replacement may change the cart.
-    for (unsigned i = 0; i < cart->entries.Count(); ++i) {
+    for (unsigned i = 0; i < cart->entries.Count();) {
         const ConstStoreEntry* before = cart->entries[i].record;
-        if (before->category >= ConstStoreGetCategoryCount()) continue;
-        const uint32_t code = StoreShopItemCode(StoreEntryOf(before));
-        const ConstStoreCategory* category = ConstStoreGetCategory(before->category);
-        const ConstStoreEntry* after = nullptr;
-        for (const ConstStoreEntry* const* it = category->first; it <= category->last; ++it)
-            if (StoreShopItemCode(StoreEntryOf(*it)) == code && StoreEntryInRegion(*it, region)) {
-                after = *it;
-                break;
-            }
-        if (!after) continue;
-        cart->entries[i].record = after;
+        const ConstStoreEntry* after = CartRegionalCopy(before, region);
+        if (!after) {
+            ++i;
+            continue;
+        }
         if (cart->featuredCampaign == StoreEntryOf(before)) cart->featuredCampaign = StoreEntryOf(after);
-        const StoreCartReplaced replaced = {before, after};
-        CartBroadcast(STORE_MSG_CART_ITEM_REPLACED, (uintptr_t)&replaced);
+        const int32_t held = after == before ? -1 : StoreShopCartFind(cart, StoreEntryOf(after));
+        if (held < 0) {
+            cart->entries[i].record = after;
+            const StoreCartReplaced replaced = {before, after};
+            CartBroadcast(STORE_MSG_CART_ITEM_REPLACED, (uintptr_t)&replaced);
+            ++i;
+            continue;
+        }
+        // Why: two copies of one product would become two rows of the same product, which removal and
+        // checkout cannot tell apart; the row joins the one that holds the product already.
+        StoreCartEntry& into = cart->entries[(unsigned)held];
+        const uint64_t total = (uint64_t)into.quantity + cart->entries[i].quantity;
+        into.quantity = total > UINT32_MAX ? UINT32_MAX : (uint32_t)total;
+        const uint32_t quantity = into.quantity;
+        cart->entries[i] = cart->entries[cart->entries.Count() - 1];
+        cart->entries.Trim(cart->entries.Count() - 1);
+        CartBroadcast(STORE_MSG_REMOVE_TO_CART, StoreEntryOf(before));
+        CartUpdate(StoreEntryOf(after), quantity);
     }
     CartBroadcast(STORE_MSG_CART_LOCALIZED, 0);
 }

@@ -79,7 +79,8 @@ void StoreShopCartSetCatalog(StoreShopCart* cart, const StoreCatalogRecord& cata
 void StoreShopCartMarkPurchase(StoreShopCart* cart, const StorePurchaseRecord& result);
 // Moves every row to the product of the same item code that belongs to the account's region
 // (STORE_MSG_CART_ITEM_REPLACED per row, then STORE_MSG_CART_LOCALIZED); nothing when the first row's
-// product already belongs to it.
+// product already belongs to it. A row whose product another row holds already joins that row
+// (STORE_MSG_REMOVE_TO_CART for it, STORE_MSG_UPDATE_TO_CART with the quantities added).
 void StoreShopCartLocalize(StoreShopCart* cart);
 
 // ---- Prices ------------------------------------------------------------------------------------------------

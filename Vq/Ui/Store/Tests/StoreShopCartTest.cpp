@@ -239,6 +239,25 @@ TEST_F(StoreShopCartTest, ReLocalisationMovesRowsToTheAccountsRegionUnlessTheFir
     EXPECT_EQ(StoreShopCartGetQuantity(&matching, 7), 1u);
 }
 
+TEST_F(StoreShopCartTest, ReLocalisationJoinsTwoCopiesOfOneProductIntoOneRow) {
+    StoreShopCartAdd(&m_cart, 0); // region 1
+    StoreShopCartAdd(&m_cart, 0);
+    StoreShopCartAdd(&m_cart, 2); // region 3
+    m_heard.clear();
+    m_territory = 2;
+    m_language = 2; // region 3
+    StoreShopCartLocalize(&m_cart);
+    const std::vector<StoreTestHeard> expected = {{STORE_MSG_REMOVE_TO_CART, 0, 0},
+                                                  {STORE_MSG_UPDATE_TO_CART, 2, 3},
+                                                  {STORE_MSG_CART_ITEM_REPLACED, 2, 2},
+                                                  {STORE_MSG_CART_LOCALIZED, 0, 0}};
+    EXPECT_EQ(m_heard, expected);
+    ASSERT_EQ(m_cart.entries.Count(), 1u);
+    EXPECT_EQ(StoreShopCartGetQuantity(&m_cart, 2), 3u);
+    StoreShopCartRemove(&m_cart, 2);
+    EXPECT_EQ(m_cart.entries.Count(), 0u);
+}
+
 TEST_F(StoreShopCartTest, SaleTargetsByCurrency) {
     struct SaleCase {
         uint32_t currency;
