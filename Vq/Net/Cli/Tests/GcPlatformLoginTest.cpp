@@ -7,6 +7,8 @@
 #include "Vq/Net/Cli/Gc.h"
 #include "Vq/Net/Cli/GcPortal.h"
 
+#include <algorithm>
+
 namespace {
 
 class GcPlatformLoginTest : public GcTest {
@@ -127,6 +129,13 @@ TEST_F(GcPlatformLoginTest, LinkAndLinkChoiceAndCreation) {
     int status = -2;
     OnGameThread([&] { status = GcSendPlatformLinkChoice(1); });
     EXPECT_EQ(status, 0) << "sent on the account connection";
+    EXPECT_TRUE(PumpUntil([&] {
+        const std::vector<uint32_t> received = PeerAuthReceived(m_peer);
+        return std::find(received.begin(), received.end(), 38u) != received.end();
+    }));
+    const std::string choice = PeerAuthLast(m_peer, 38);
+    ASSERT_GE(choice.size(), 5u);
+    EXPECT_EQ((uint8_t)choice[4], 1u) << "the choice byte after the id";
 
     OnGameThread([] { GcCreateAccount(u"new@example.org", u"secret7"); });
     EXPECT_EQ(WaitRecord(13).Word(0), 84u) << "the account is made on the web site";
