@@ -4,6 +4,7 @@
 // between. Nothing may assert; the store's page is always one a transition enters, its category answer 0, 1
 // or 2, and a cart entry's quantity never above the most its limit allows once set through the cart.
 #include "Base/Rtl/Mem.h"
+#include "Base/Rtl/Prop.h"
 #include "Engine/Event/EventLocal.h"
 #include "Engine/Frame/FrameLocal.h"
 #include "Fuzz/FuzzArchive.h"
@@ -193,14 +194,19 @@ int StoreFrameFuzzOneInput(const uint8_t* data, size_t size) {
     s_parent = 0;
     FuzzFrameStart(StartHandler);
     Check(s_context && s_parent);
+    // Why: the panels' pictures, texts and sounds ask the file client for files; inside the context those
+    // requests end with it instead of outliving the input in the process's default context.
+    PropContextSet(s_context->property);
     const StoreCreateRecord create = {in.Word(), in.Word(), (uint32_t)(in.Byte() & 1)};
     const uint32_t store = FrameCreate(s_parent, 0x40, 4, StoreFrameProc, (uintptr_t)&create, nullptr);
     Check(store);
     while (in.More()) {
         if (!FrameIsValid(store) || FrameIsDestroying(store)) break;
+        PropContextSet(s_context->property); // a pass leaves the process's default context current
         Act(in, store);
         if (FrameIsValid(store)) CheckState(store);
     }
+    PropContextSet(nullptr);
     FuzzFramePass(16);
     FuzzFrameQuit();
     FuzzFrameClose();

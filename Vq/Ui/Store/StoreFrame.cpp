@@ -146,6 +146,13 @@ public:
     void Close();
     void SetCategory(uint32_t category);
     void ReplaceState(uint32_t state) {
+        // Why: replacing a page by the one it leads back to would link that page to itself (a catalog
+        // applied again over a product page, then the shop's back button); it is going back instead.
+        if (state != m_state.GetState() && state == m_state.GetPrevState()) {
+            m_state.GoToPrevState();
+            ApplyState();
+            return;
+        }
         if (m_state.ReplaceState(state)) ApplyState();
     }
     void StartShop();

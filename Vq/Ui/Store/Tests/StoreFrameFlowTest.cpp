@@ -388,3 +388,23 @@ TEST_F(StoreFrameFlowTest, AFailedPurchaseShowsItsBoxAndKeepsTheStoreDisabledUnt
     EXPECT_TRUE(Enabled(m_store));
     EXPECT_EQ(State(), (uint32_t)STORE_STATE_START_PAGE);
 }
+
+TEST_F(StoreFrameFlowTest, ACatalogAppliedAgainOverAProductPageStillLeadsBackToTheStartPage) {
+    ASSERT_NO_FATAL_FAILURE(Open(Options()));
+    ASSERT_TRUE(WaitState(STORE_STATE_START_PAGE));
+    OnGameThread([&] { StoreShopCartAdd(Cart(), 19); });
+    Broadcast(STORE_MSG_SET_CATEGORY, 0);
+    // A catalog the store did not ask for: state 0 takes the product page's place, back to the start page.
+    OnGameThread([&] {
+        StoreCatalogRecord catalog = {};
+        catalog.currency = 1;
+        GcPost(STORE_REC_CATALOG, &catalog, sizeof(catalog));
+    });
+    ASSERT_TRUE(WaitState(STORE_STATE_CHECKOUT));
+    Broadcast(STORE_MSG_SET_CATEGORY, 0);
+    EXPECT_EQ(State(), (uint32_t)STORE_STATE_STORE_START);
+    EXPECT_EQ(View().prevState, (uint32_t)STORE_STATE_START_PAGE);
+    // The shop's back button replaces the page by the one it leads back to: that is going back.
+    NotifyFrom(STORE_CHILD_BTN_SHOP_PREV, 7);
+    EXPECT_EQ(State(), (uint32_t)STORE_STATE_START_PAGE);
+}
