@@ -12,6 +12,7 @@
 #include "Base/Rtl/RtlMath.h"
 #include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Controls/DlgMsg.h"
+#include "Engine/Gr/Gr.h"
 #include "Engine/Sound/Snd.h"
 #include "Engine/Text/Text.h"
 #include "Vq/Lang/Lang.h"
@@ -42,6 +43,7 @@ constexpr uint32_t STORE_NOTIFY_CONTINUE = 8;
 constexpr uint32_t STORE_ERROR_SHOP_11 = 11;
 constexpr uint32_t STORE_ERROR_CANCELLED = 1;
 constexpr uint32_t STORE_STYLE_LEAVE_DLG = 0x254030;
+constexpr uint32_t STORE_CLEAR_COLOUR_AND_DEPTH = 3;
 
 // A child row: {name, procedure (null: a plain panel until its class is built), states shown in, depth
 // layer, create style, takes the key focus, enabled only with a next state, store hover class}.
@@ -137,6 +139,7 @@ public:
     void OnFrameNet(uintptr_t record) override;
     void OnNotify(uintptr_t record) override;
     void Prepare();
+    void Render3D();
 
     void ApplyState();
     void ShowItem();
@@ -237,6 +240,18 @@ void CStoreHandler::Prepare() {
     } else if (state == STORE_STATE_STORE_START || state == STORE_STATE_STORE_LAST) {
         StoreFileRequestEntry(state - STORE_STATE_STORE_START);
     }
+}
+
+// A channel of the clear colour (0..255 as the spring holds it) as a byte; a value that is not a number is 0.
+uint32_t StoreColourByte(float value) {
+    if (!(value > 0)) return 0;
+    return value >= 255 ? 255u : (uint32_t)value;
+}
+
+void CStoreHandler::Render3D() {
+    const uint32_t colour = 0xFF000000u | StoreColourByte(m_clear.value[0]) << 16 |
+                            StoreColourByte(m_clear.value[1]) << 8 | StoreColourByte(m_clear.value[2]);
+    GrDeviceClear(nullptr, STORE_CLEAR_COLOUR_AND_DEPTH, &colour);
 }
 
 void CStoreHandler::ShowItem() {
@@ -556,6 +571,7 @@ int32_t StoreFrameProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     if ((hdr->msgId == FRAME_MSG_RENDER_3D || hdr->msgId == FRAME_MSG_PREPARE) && hdr->param && *hdr->param) {
         CStoreHandler* handler = UiCtlInstance<CStoreHandler>::Get(hdr);
         if (hdr->msgId == FRAME_MSG_PREPARE) handler->Prepare();
+        if (hdr->msgId == FRAME_MSG_RENDER_3D) handler->Render3D();
         return 0;
     }
     return UiCtlInstance<CStoreHandler>::Proc(hdr, msg, result);
@@ -569,6 +585,7 @@ bool StoreFrameGetView(uint32_t frameId, StoreFrameView* out) {
     out->prevState = handler.m_state.GetPrevState();
     out->shownItem = handler.m_shownItem;
     memcpy(out->clearTarget, handler.m_clear.target, sizeof(out->clearTarget));
+    memcpy(out->clearValue, handler.m_clear.value, sizeof(out->clearValue));
     for (unsigned i = 0; i < STORE_MODELS; ++i) out->modelTargets[i] = handler.m_weights[i].target;
     out->cart = &handler.m_cart;
     return true;

@@ -67,6 +67,7 @@ struct StoreFrameView {
     uint32_t prevState; // its back link
     uint32_t shownItem;
     float clearTarget[3]; // the backdrop's clear-colour target
+    float clearValue[3];  // the clear colour now (0..255 per channel)
     float modelTargets[5];
     const StoreShopCart* cart;
 };

@@ -4,6 +4,7 @@
 // pictures that arrive with their files.
 #include "Vq/Ui/Store/StoreControls.h"
 #include "Vq/Ui/Store/StoreFile.h"
+#include "Vq/Ui/Store/StoreFrame.h"
 #include "Vq/Ui/Store/StoreLocal.h"
 #include "Vq/Ui/Store/StoreProductList.h"
 #include "Vq/Ui/Store/StoreStart.h"
@@ -13,6 +14,7 @@
 #include "Engine/Controls/CtlView.h"
 #include "Engine/Frame/Tests/FrameTestHarness.h"
 #include "Engine/Text/Text.h"
+#include "Vq/Ui/UiLanguage.h"
 
 #include <set>
 #include <string>
@@ -364,6 +366,51 @@ TEST_F(StorePanelTest, AStoreEditDropsTheMarkupBrackets) {
     wchar text[16] = {};
     InContext([&] { CtlEditGetText(edit, 16, text); });
     EXPECT_EQ(std::u16string(text), u"b");
+}
+
+} // namespace
+
+namespace {
+
+// The store frame itself over the panel world's account, its shop calls counted instead of sent.
+unsigned s_panelShopInits, s_panelShopEnds;
+const StoreFrameCalls s_panelShop = {[] { ++s_panelShopInits; }, [] {},
+                                     [](unsigned, const uint32_t*, const uint32_t*, uint32_t) {},
+                                     [] { ++s_panelShopEnds; }};
+
+TEST_F(StorePanelTest, TheBackdropsClearColourGlidesToTheShownProductsGroup) {
+    s_panelShopInits = s_panelShopEnds = 0;
+    StoreFrameTestSetCalls(&s_panelShop);
+    UiLanguageSeams language = {};
+    language.installTerritory = [] { return (int32_t)-1; };
+    UiLanguageSetSeamsForTest(&language);
+    uint32_t store = 0;
+    InContext([&] {
+        store = FrameCreate(0, 0x40, 9, StoreFrameProc, 0, nullptr);
+        FrameSetRect(store, {0, 0}, {1024, 768});
+    });
+    EXPECT_EQ(s_panelShopInits, 1u);
+    auto view = [&] {
+        StoreFrameView v = {};
+        InContext([&] { EXPECT_TRUE(StoreFrameGetView(store, &v)); });
+        return v;
+    };
+    // It starts red and glides to black (the opening state's row).
+    EXPECT_EQ(view().clearValue[0], 1.0f);
+    Broadcast(STORE_MSG_ITEM_SHOW_DETAILS, 8); // the second group: (95, 66, 22)
+    RunPass(16);
+    const float early = view().clearValue[0];
+    EXPECT_GT(early, 1.0f);
+    EXPECT_LT(early, 95.0f);
+    for (int i = 0; i < 300; ++i) RunPass(16);
+    const StoreFrameView settled = view();
+    EXPECT_NEAR(settled.clearValue[0], 95.0f, 0.5f);
+    EXPECT_NEAR(settled.clearValue[1], 66.0f, 0.5f);
+    EXPECT_NEAR(settled.clearValue[2], 22.0f, 0.5f);
+    InContext([&] { FrameDestroy(store); });
+    EXPECT_EQ(s_panelShopEnds, 1u);
+    StoreFrameTestSetCalls(nullptr);
+    UiLanguageSetSeamsForTest(nullptr);
 }
 
 } // namespace
