@@ -71,6 +71,7 @@ enum : uint32_t {
     DLG_ERROR_LOGGED_IN_ELSEWHERE = 8,
     DLG_ERROR_SHOWN_AS_247 = 3039,
     DLG_ERROR_247 = 247,
+    DLG_ERROR_SEVERAL_ACCOUNTS = 245,
 };
 
 // The territory choice: text, territory, the login territory index handed to the control.
@@ -202,6 +203,12 @@ void DlgOnLogin(const ActDlgState* state, const FrameMsgPosted* posted) {
         DlgReenable(dialog);
         break;
     }
+    case DLG_ERROR_SEVERAL_ACCOUNTS:
+        // The player chooses the game account while the portal's session lives on; the dialog comes back
+        // ready (the login frame hides it meanwhile), and waits again once the choice is sent.
+        DlgReenable(dialog);
+        FrameNotify(dialog, ACT_DLG_LOGIN_NOTIFY_CHOOSE, 0, 0);
+        break;
     case DLG_ERROR_LOGGED_IN_ELSEWHERE:
         GcLogout();
         [[fallthrough]];
@@ -411,6 +418,13 @@ int32_t ActDlgLoginProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         return 1;
     case DLG_LOGIN_MSG_GET_CREDENTIALS:
         FrameSendMsg(DlgChild(hdr->frameId, DLG_CHILD_LOGIN), ACT_CTL_LOGIN_MSG_GET_CREDENTIALS, msg, nullptr);
+        return 1;
+    case DLG_LOGIN_MSG_WAIT:
+        if (state && !DlgLoginRuns(hdr->frameId)) {
+            DlgEnableAll(hdr->frameId, 0);
+            FrameCreate(hdr->frameId, 0, DLG_CHILD_WAIT, DlgNetCancelProc, 0, nullptr);
+            FrameSubscribeMsg(hdr->frameId, FRAME_MSG_POSTED);
+        }
         return 1;
     case DLG_LOGIN_MSG_REFRESH:
         if (!DlgLoginRuns(hdr->frameId)) {

@@ -509,6 +509,8 @@ void FrOnNotify(ActFrState* state, const FrameNotifyRecord* record) {
             GcLoginWithAlias(alias);
             FrDestroyDialog(frame, DLG_CHOOSE_ACCOUNT);
             FrShowLogin(frame);
+            // The login dialog takes the chosen account's result behind its wait dialog.
+            FrameSendMsg(FrLoginDialog(frame), DLG_LOGIN_MSG_WAIT, 0, nullptr);
         } else if (id == 8) {
             FrDestroyDialog(frame, DLG_CHOOSE_ACCOUNT);
             GcCancel(FR_OPERATION_LOGIN);

@@ -51,6 +51,7 @@ enum ActDlgLoginMsg : unsigned {
     DLG_LOGIN_MSG_CLEAR_PASSWORD,        // empties the password field (unless a saved password is in use)
     DLG_LOGIN_MSG_GET_CREDENTIALS,       // msg: wchar[266] (532 bytes): name (64), then the password
     DLG_LOGIN_MSG_REFRESH,               // focus and the login button, unless a login runs
+    DLG_LOGIN_MSG_WAIT,                  // the login goes on (an account was chosen): disabled behind the wait
 };
 int32_t ActDlgLoginProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
 
@@ -58,6 +59,7 @@ int32_t ActDlgLoginProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
 constexpr unsigned ACT_DLG_LOGIN_NOTIFY_DONE = 7;   // wparam: const ActDlgLoginDone*
 constexpr unsigned ACT_DLG_LOGIN_NOTIFY_CREATE = 8; // no data
 constexpr unsigned ACT_DLG_LOGIN_NOTIFY_PORTAL = 11; // wparam: the value of record 205
+constexpr unsigned ACT_DLG_LOGIN_NOTIFY_CHOOSE = 10; // the portal account holds several game accounts
 
 struct ActDlgLoginDone {
     const uint8_t* result; // the 352-byte login result, valid during the notification

@@ -478,6 +478,41 @@ TEST_F(ActLoginStepsTest, TheListIsSortedAndADoubleClickChoosesOnce) {
     EXPECT_FALSE(FrameIsEnabled(FrameGetChild(dialog, ACT_CHOOSE_CHILD_LOGIN)));
 }
 
+TEST_F(ActLoginStepsTest, SeveralGameAccountsAreChosenOnTheLoginRoad) {
+    ASSERT_NO_FATAL_FAILURE(Start(false, true, PEER_PORTAL_NORMAL, {u"Zed", u"Main"}));
+    m_doneRecords = false;
+    uint32_t login = 0;
+    OnGameThread([&] { login = FrameCreate(m_parent, 128, 0, ActFrLoginProc, 0, u"ActFrLogin"); });
+    const uint32_t dialog = FrameGetChild(login, DLG_LOGIN + ACT_FR_LOGIN_DLG_CODE);
+    uint32_t page = 0;
+    OnGameThread([&] { page = ActCtlLoginGetPage(FrameGetChild(dialog, 1)); });
+    Type(FrameGetChild(page, 1), m_account.loginName.c_str());
+    Type(FrameGetChild(page, 4), m_account.password.c_str());
+    Click(FrameGetChild(dialog, 2));
+    const uint32_t choose = DLG_CHOOSE_ACCOUNT + ACT_FR_LOGIN_DLG_CODE;
+    ASSERT_TRUE(PumpUntil([&] { return FrameGetChild(login, choose) != 0; }));
+    EXPECT_TRUE(m_boxes.empty()) << "a choice, not an error";
+    EXPECT_FALSE(FrameIsVisible(dialog));
+    const uint32_t chooser = FrameGetChild(login, choose);
+    const uint32_t list = ActChooseAcctGetList(chooser);
+    OnGameThread([&] { // the double click's first press selected it
+        CtlFrameListSelectItem(list, 0);
+        FrameNotify(CtlFrameListGetItemFrameId(list, 0), ACT_CHOOSE_ITEM_NOTIFY_DOUBLE_CLICK, 0, 0);
+    });
+    EXPECT_EQ(FrameGetChild(login, choose), 0u);
+    EXPECT_TRUE(FrameIsVisible(dialog));
+    EXPECT_NE(FrameGetChild(dialog, 11), 0u) << "the login dialog waits for the chosen account's result";
+    const size_t before = Records(14).size();
+    ASSERT_TRUE(PumpUntil([&] { return Records(14).size() > before; }));
+    EXPECT_EQ(Records(14).back().Word(0), 0u);
+    bool token = false;
+    for (const PeerPortalRequest& request : PeerPortalRequests(m_portal))
+        token |= request.body.find("<AccountAlias>Zed</AccountAlias>") != std::string::npos;
+    EXPECT_TRUE(token);
+    Pump(3);
+    EXPECT_EQ(FrameGetChild(dialog, 11), 0u);
+}
+
 TEST_F(ActLoginStepsTest, TheOtpTextFollowsTheKindAndOnlyLettersAndDigitsAreSent) {
     ASSERT_NO_FATAL_FAILURE(Start(false, true, PEER_PORTAL_TOTP));
     for (uintptr_t kind : {4u, 5u}) {
