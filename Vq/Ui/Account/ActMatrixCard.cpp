@@ -15,6 +15,7 @@
 #include "Engine/Controls/CtlDef.h"
 #include "Engine/Controls/CtlEdit.h"
 #include "Engine/Controls/CtlText.h"
+#include "Engine/Gr/Gr.h"
 #include "Engine/Text/Text.h"
 
 #include <algorithm>
@@ -30,15 +31,55 @@ constexpr int32_t MC_TEXT_STYLE_TITLE = 7;
 constexpr unsigned MC_GRID_SIDE = 10, MC_CELLS = MC_GRID_SIDE * MC_GRID_SIDE;
 constexpr unsigned MC_EDIT_CHARS = 32;
 constexpr unsigned MC_CELL_MSG_LABEL = 85, MC_CELL_MSG_CHALLENGE = 86;
-constexpr uint32_t MC_BORDER_ART = 282827;
+constexpr uint32_t MC_BORDER_ART = 282827, MC_BORDER_TEXTURE_FLAGS = 48, MC_BORDER_OPERATION = 7;
+constexpr uint32_t MC_MATERIAL_FLAGS = 0x20003E0;
+constexpr uint32_t MC_LABEL_COLOUR = 0x7F0000FF, MC_CHALLENGE_COLOUR = 0x7F00FF00;
+constexpr uint32_t MC_CELL_TYPES = 3;
 constexpr float MC_KEY_SIZE = 32.0f, MC_GRID_SIZE = 256.0f, MC_BUTTON_MIN_WIDTH = 120.0f;
 constexpr uint32_t MC_PLACE_TITLE = 276, MC_PLACE_GRID = 148, MC_PLACE_BUTTON = 261, MC_PLACE_KEYPAD = 259;
+
+// The border every cell wears: one material while any cell exists.
+HGrMaterial s_mcBorder;
+unsigned s_mcCells;
+
+void McBorderAcquire() {
+    if (s_mcCells++) return;
+    const HGrTexture texture = GrTextureCreateFromFile(UiArtPath(MC_BORDER_ART).text, MC_BORDER_TEXTURE_FLAGS);
+    if (!texture) return;
+    const uint32_t operation = MC_BORDER_OPERATION, options = 0;
+    s_mcBorder = GrMaterialCreate(1, &texture, &operation, &options, nullptr, nullptr, MC_MATERIAL_FLAGS, 0);
+    HandleClose(texture);
+}
+
+void McBorderRelease() {
+    if (!s_mcCells || --s_mcCells) return;
+    if (s_mcBorder) HandleClose(s_mcBorder);
+    s_mcBorder = nullptr;
+}
+
+void McCellContent(uint32_t cell, const FrameMsgContent& content) {
+    const uint32_t type = FrameGetUserData(cell);
+    if (type >= MC_CELL_TYPES) ASSERT_TEXT("m_type < TYPES");
+    const MathRect rect = {0, 0, content.width, content.height};
+    if ((content.layerMask & 1u) && type != ACT_MATRIX_CELL_PLAIN) {
+        const uint32_t colour = type == ACT_MATRIX_CELL_LABEL ? MC_LABEL_COLOUR : MC_CHALLENGE_COLOUR;
+        if (const HGrMaterial fill = GrMaterialCreateColor(&colour)) {
+            FrameContentAddMaterial(cell, rect, fill, {0, 0}, {1, 1}, 0, nullptr);
+            HandleClose(fill);
+        }
+    }
+    if ((content.layerMask & 2u) && s_mcBorder) FrameContentAddMaterial(cell, rect, s_mcBorder, {0, 0}, {1, 1}, 1, nullptr);
+}
 
 // A grid cell: its kind in the user data, child 0 its one character.
 int32_t ActMatrixCellProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     switch (hdr->msgId) {
     case FRAME_MSG_CREATE:
         FrameCreate(hdr->frameId, MC_STYLE_CELL_TEXT, 0, CtlTextProc, 0, nullptr);
+        McBorderAcquire();
+        break;
+    case FRAME_MSG_DESTROY:
+        McBorderRelease();
         break;
     case MC_CELL_MSG_LABEL:
     case MC_CELL_MSG_CHALLENGE: {
@@ -49,13 +90,9 @@ int32_t ActMatrixCellProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         FrameContentInvalidate(hdr->frameId);
         return 1;
     }
-    case FRAME_MSG_CONTENT: {
-        const FrameMsgContent& content = *(const FrameMsgContent*)msg;
-        if (content.layerMask & 2u)
-            FrameContentAddArtGrid(hdr->frameId, {0, 0, content.width, content.height},
-                                   UiArtPath(MC_BORDER_ART).text, {32, 32}, 7, 0, 1, nullptr);
+    case FRAME_MSG_CONTENT:
+        McCellContent(hdr->frameId, *(const FrameMsgContent*)msg);
         break;
-    }
     case FRAME_MSG_LAYOUT: {
         const FrameMsgLayout& layout = *(const FrameMsgLayout*)msg;
         FrameSetRect(FrameGetChild(hdr->frameId, 0), {0, 0}, {layout.width, layout.height});
