@@ -4,6 +4,8 @@
 // credentials, e-mail validation, the rating notice).
 #include "Vq/Net/Cli/Tests/GcTestSupport.h"
 
+#include "Vq/Ui/Account/ActDlgEmail.h"
+#include "Vq/Ui/Account/ActDlgEula.h"
 #include "Vq/Ui/Account/ActLoginLocal.h"
 #include "Vq/Ui/Account/ActMotd.h"
 
@@ -18,12 +20,16 @@
 #include "Engine/Controls/CtlTextBtn.h"
 #include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Controls/CtlView.h"
+#include "Engine/Frame/FrameLocal.h"
 #include "Engine/Gr/DdiRecord.h"
 #include "Engine/Gr/Gr.h"
 #include "Engine/Text/Text.h"
+#include "Base/Services/Riff.h"
 #include "Platform/Cred/PlatCredMemory.h"
 #include "Platform/Locale/PlatLocaleFake.h"
 #include "Platform/Registry/PlatRegistryLocal.h"
+#include "Vq/Const/ConstLoad.h"
+#include "Vq/Const/ConstText.h"
 #include "Vq/Param/Param.h"
 #include "Vq/Pref/Pref.h"
 #include "Vq/Pref/Tests/PrefQuietSeams.h"
@@ -74,6 +80,8 @@ protected:
         PlatRegSetStoreFolder(PLAT_REG_CURRENT_USER, (m_folder + "/user/").c_str());
         InResetForTests();
         InInit(ACT_IN_TEXTS, Guid{});
+        // The test account accepted the current licence already; the licence tests take that back.
+        ActEulaSetAccepted(m_account.loginName.c_str(), CONST_EULA_VALUE);
         OsCredSetStore(&m_store);
         PlatLocaleSetFake("en_US.UTF-8");
         DdiRecordInstall();
@@ -714,4 +722,413 @@ TEST_F(ActLoginTest, TheAnnouncementsWaitForTheConnectionAndFollowANewFile) {
     EXPECT_TRUE(MotdHas({headers[0]}, u"Fresh news"));
     EXPECT_FALSE(MotdHas(headers, u"Korean news"));
     EXPECT_FALSE(MotdHas(headers, u"filter words"));
+}
+
+// ---- The licence ----
+
+namespace {
+
+// The licence files of every territory's row: English, French, German (an unreadable file), Italian and
+// Spanish (absent from the archive).
+constexpr uint32_t EULA_ENGLISH = 381419, EULA_FRENCH = 381418, EULA_GERMAN = 381420, EULA_ITALIAN = 381417,
+                   EULA_SPANISH = 381421;
+constexpr unsigned LANG_ENGLISH = 0, LANG_FRENCH = 2, LANG_GERMAN = 3, LANG_ITALIAN = 4, LANG_SPANISH = 5;
+constexpr uint32_t EULA_DLG = DLG_EULA + ACT_FR_LOGIN_DLG_CODE;
+
+// Loads the placeholder tables with those files in every licence row (rows empty: the placeholder as is).
+void EulaLoadRows(bool withFiles) {
+    TArray<uint8_t> placeholder, image;
+    ConstImageWritePlaceholder(&placeholder);
+    if (!withFiles) {
+        ASSERT_TRUE(ConstLoadTables(placeholder.Count(), placeholder.Ptr()));
+        return;
+    }
+    const ConstTableList tables = ConstTextTables();
+    const ConstTable* eulas = nullptr;
+    for (unsigned i = 0; i < tables.count; ++i)
+        if (!strcmp(tables.tables[i].name, "licence documents")) eulas = &tables.tables[i];
+    ASSERT_NE(eulas, nullptr);
+    HRiff riff = RiffOpen(RIFF_CREATE_WRITE, placeholder.Count(), placeholder.Ptr());
+    TArray<uint8_t>* chunk = RiffChunkWriteLock(riff, eulas->chunkId);
+    chunk->Clear();
+    auto word = [chunk](uint32_t value) { chunk->Add((const uint8_t*)&value, 4); };
+    word(CONST_EULAS);
+    for (uint32_t territory = 0; territory < CONST_EULAS; ++territory) {
+        word(territory);
+        for (unsigned slot = 0; slot < CONST_TXT_EMB_SLOTS; ++slot) {
+            const uint32_t ids[] = {EULA_ENGLISH, 0, EULA_FRENCH, EULA_GERMAN, EULA_ITALIAN, EULA_SPANISH};
+            word(slot < arrsize(ids) ? ids[slot] : 0);
+        }
+    }
+    RiffChunkWriteUnlock(riff, eulas->chunkId);
+    RiffWrite(riff, &image);
+    HandleClose(riff);
+    ASSERT_TRUE(ConstLoadTables(image.Count(), image.Ptr()));
+}
+
+void EulaWriteFile(uint32_t id, const std::string& bytes) {
+    HFile file = FileOpenId(nullptr, id, 0, FILE_OPEN_WRITE, nullptr);
+    ASSERT_NE(file, nullptr);
+    FileWrite(file, bytes.data(), (unsigned)bytes.size());
+    HandleClose(file);
+}
+
+class ActEulaTest : public ActLoginTest {
+protected:
+    void SetUp() override {
+        ActLoginTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_NO_FATAL_FAILURE(EulaLoadRows(true));
+        ASSERT_TRUE(RegKeyDelete(RegKeyCurrentUser(), u"Software\\Corvane\\Licences") ||
+                    !ActEulaGetAccepted(m_account.loginName.c_str()));
+        ASSERT_EQ(ActEulaGetAccepted(m_account.loginName.c_str()), 0u);
+    }
+    void TearDown() override {
+        if (m_context) OnGameThread([] {
+                TextSetLanguage(0);
+                FrameFontTestReset();
+            });
+        EulaLoadRows(false);
+        ActLoginTest::TearDown();
+    }
+    // The licence files, written into the archive once the client made it.
+    void WriteFiles() {
+        EulaWriteFile(EULA_ENGLISH, "English licence.\nSecond line.\n");
+        EulaWriteFile(EULA_FRENCH, "Licence en fran\xC3\xA7" "ais.\n");
+        EulaWriteFile(EULA_ITALIAN, "\xEF\xBB\xBFLicenza italiana.\n"); // with the byte-order mark
+        EulaWriteFile(EULA_GERMAN, "");
+    }
+    // The licence dialog alone under the test's parent, in a language, laid out at width.
+    uint32_t OpenDialog(unsigned language, float width = 600) {
+        uint32_t dialog = 0;
+        OnGameThread([&] {
+            // Every character one default advance wide: a font whose glyph file is absent.
+            static const wchar* const NAMES[1] = {u"Absent glyphs"};
+            static const FrameFontRange RANGES[1] = {{0x20, 0xffff}};
+            FrameFontTestReset();
+            FrameFontRegister(0, 0, 0, 0, {7, 14}, 1, NAMES, RANGES, 0);
+            TextSetLanguage(language);
+            FrameSetRect(m_parent, {0, 0}, {1024, 768});
+            dialog = FrameCreate(m_parent, 0, EULA_DLG, ActDlgEulaProc, 2, u"Eula");
+            FrameSetRect(dialog, {0, 0}, {width, 400});
+            FrameRectLayoutPass(); // no frame is rendered here
+        });
+        return dialog;
+    }
+    std::vector<std::u16string> Lines(uint32_t dialog) {
+        std::vector<std::u16string> lines;
+        OnGameThread([&] {
+            const uint32_t list = CtlViewGetPage(FrameGetChild(dialog, ACT_DLG_EULA_CHILD_TEXT));
+            for (uint32_t code = 0;; ++code) {
+                const uint32_t item = CtlFrameListGetItemFrameId(list, code);
+                if (!item) break;
+                const wchar* text = nullptr;
+                FrameSendMsg(item, ACT_DLG_EULA_LINE_MSG_GET_TEXT, (uintptr_t)&text, nullptr);
+                lines.emplace_back(text ? text : u"");
+            }
+        });
+        return lines;
+    }
+    std::u16string Joined(uint32_t dialog) {
+        std::u16string all;
+        for (const std::u16string& line : Lines(dialog)) all += line;
+        return all;
+    }
+};
+
+} // namespace
+
+TEST_F(ActEulaTest, TheTextLanguagePicksTheFileAndTheMarkNeverShows) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    WriteFiles();
+    const struct {
+        unsigned language;
+        std::u16string text;
+    } cases[] = {
+        {LANG_FRENCH, u"Licence en fran\u00e7ais."},
+        {LANG_ITALIAN, u"Licenza italiana."},
+        {LANG_ENGLISH, u"English licence."},
+        {12, u"English licence."}, // a language past the table's slots takes the first
+    };
+    for (const auto& entry : cases) {
+        const uint32_t dialog = OpenDialog(entry.language);
+        const std::u16string all = Joined(dialog);
+        EXPECT_EQ(all.find(u'\xFEFF'), std::u16string::npos) << entry.language;
+        EXPECT_EQ(all.substr(0, entry.text.size()), entry.text) << entry.language;
+        EXPECT_TRUE(FrameIsEnabled(FrameGetChild(dialog, ACT_DLG_EULA_CHILD_ACCEPT))) << entry.language;
+        OnGameThread([&] { FrameDestroy(dialog); });
+    }
+}
+
+TEST_F(ActEulaTest, AMissingFileLeavesBothAnswersAnUnreadableOneOnlyDecline) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    WriteFiles();
+    CLogRecorder log;
+    const uint32_t missing = OpenDialog(LANG_SPANISH);
+    EXPECT_TRUE(Lines(missing).empty());
+    EXPECT_TRUE(FrameIsEnabled(FrameGetChild(missing, ACT_DLG_EULA_CHILD_ACCEPT)));
+    EXPECT_TRUE(FrameIsEnabled(FrameGetChild(missing, ACT_DLG_EULA_CHILD_DECLINE)));
+    EXPECT_EQ(log.Count(LOG_ERROR, "ActDlgEulaDlg::Load: the licence of territory 2 cannot be opened"), 1u);
+    OnGameThread([&] { FrameDestroy(missing); });
+
+    const uint32_t unreadable = OpenDialog(LANG_GERMAN);
+    EXPECT_TRUE(Lines(unreadable).empty());
+    EXPECT_FALSE(FrameIsEnabled(FrameGetChild(unreadable, ACT_DLG_EULA_CHILD_ACCEPT)));
+    EXPECT_TRUE(FrameIsEnabled(FrameGetChild(unreadable, ACT_DLG_EULA_CHILD_DECLINE)));
+    EXPECT_EQ(log.Count(LOG_ERROR, "cannot be read; only declining is left"), 1u);
+}
+
+TEST_F(ActEulaTest, AUiScaleChangeReflowsTheLines) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    std::string words;
+    for (int i = 0; i < 60; ++i) words += "licence ";
+    EulaWriteFile(EULA_ENGLISH, words);
+    const uint32_t dialog = OpenDialog(LANG_ENGLISH, 300);
+    const std::vector<std::u16string> before = Lines(dialog);
+    ASSERT_GT(before.size(), 1u);
+    // The text reloads on the scale broadcast; a wider dialog then takes fewer lines.
+    OnGameThread([&] {
+        FrameSetRect(dialog, {0, 0}, {900, 400});
+        FrameSetLanguage(0, 1); // the broadcast a UI scale change sends, the font family kept
+        FrameRectLayoutPass();
+    });
+    const std::vector<std::u16string> after = Lines(dialog);
+    EXPECT_LT(after.size(), before.size());
+    // The same words either way (the blanks where lines break are not drawn).
+    std::u16string joinedBefore, joinedAfter;
+    for (const auto& line : before)
+        for (char16_t ch : line) joinedBefore += ch == u' ' ? u"" : std::u16string(1, ch);
+    for (const auto& line : after)
+        for (char16_t ch : line) joinedAfter += ch == u' ' ? u"" : std::u16string(1, ch);
+    EXPECT_EQ(joinedAfter, joinedBefore);
+    EXPECT_EQ(joinedAfter.size(), 60u * 7);
+}
+
+TEST_F(ActEulaTest, TheFirstLoginAsksAcceptingStoresTheVersionDecliningLogsOut) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    WriteFiles();
+    ASSERT_NO_FATAL_FAILURE(CreateFrame());
+    LogInAs(m_account.loginName.c_str(), m_account.password.c_str());
+    ASSERT_TRUE(PumpUntil([&] { return FrameGetChild(m_login, EULA_DLG) != 0; }));
+    EXPECT_FALSE(FrameIsShown(Dialog()));
+    Pump(3);
+    EXPECT_TRUE(m_notices.empty()); // the login waits for the answer
+
+    // Declining logs out and shows the login dialog again; nothing is stored.
+    Click(FrameGetChild(FrameGetChild(m_login, EULA_DLG), ACT_DLG_EULA_CHILD_DECLINE));
+    EXPECT_EQ(FrameGetChild(m_login, EULA_DLG), 0u);
+    EXPECT_TRUE(FrameIsShown(Dialog()));
+    EXPECT_TRUE(PumpUntil([&] {
+        for (uint32_t id : PeerAuthReceived(m_peer))
+            if (id == 13) return true;
+        return false;
+    }));
+    EXPECT_EQ(ActEulaGetAccepted(m_account.loginName.c_str()), 0u);
+
+    // Accepting stores the row's version (25) and the login goes on.
+    LogInAs(m_account.loginName.c_str(), m_account.password.c_str());
+    ASSERT_TRUE(PumpUntil([&] { return FrameGetChild(m_login, EULA_DLG) != 0; }));
+    const uint32_t dialog = FrameGetChild(m_login, EULA_DLG);
+    Click(FrameGetChild(dialog, ACT_DLG_EULA_CHILD_ACCEPT));
+    ASSERT_TRUE(Notified(ACT_FR_LOGIN_NOTIFY_DONE));
+    EXPECT_EQ(FrameGetChild(m_login, EULA_DLG), 0u);
+    EXPECT_EQ(ActEulaGetAccepted(m_account.loginName.c_str()), (uint32_t)CONST_EULA_VALUE);
+    // The name's case does not make another account.
+    std::u16string upper = m_account.loginName;
+    for (char16_t& ch : upper)
+        if (ch >= u'a' && ch <= u'z') ch = (char16_t)(ch - u'a' + u'A');
+    EXPECT_EQ(ActEulaGetAccepted(upper.c_str()), (uint32_t)CONST_EULA_VALUE);
+    EXPECT_EQ(ActEulaGetAccepted(u"someone.else@example.org"), 0u);
+}
+
+TEST_F(ActEulaTest, AnAcceptedVersionSkipsTheStep) {
+    ActEulaSetAccepted(m_account.loginName.c_str(), CONST_EULA_VALUE);
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(CreateFrame());
+    LogInAs(m_account.loginName.c_str(), m_account.password.c_str());
+    ASSERT_TRUE(Notified(ACT_FR_LOGIN_NOTIFY_DONE));
+    EXPECT_EQ(FrameGetChild(m_login, EULA_DLG), 0u);
+}
+
+TEST_F(ActEulaTest, ATerritoryPastTheTableSkipsTheStep) {
+    m_account.territory = 7;
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(CreateFrame());
+    LogInAs(m_account.loginName.c_str(), m_account.password.c_str());
+    ASSERT_TRUE(Notified(ACT_FR_LOGIN_NOTIFY_DONE));
+    EXPECT_EQ(ActEulaGetAccepted(m_account.loginName.c_str()), 0u);
+}
+
+// ---- E-mail validation and change ----
+
+namespace {
+
+constexpr uint32_t VALIDATION_DLG = DLG_VALIDATION_ERROR + ACT_FR_LOGIN_DLG_CODE;
+constexpr uint32_t CHANGE_DLG = DLG_CHANGE_EMAIL + ACT_FR_LOGIN_DLG_CODE;
+
+class ActEmailTest : public ActLoginTest {
+protected:
+    // Logs in with a rejected address (kind 3) until the validation dialog is up.
+    void ToValidation(PeerAuthOptions options = PeerAuthOptions{7, 99}) {
+        m_account.value20 = 3;
+        if (!m_peer) ASSERT_NO_FATAL_FAILURE(Start(options));
+        if (!m_login) ASSERT_NO_FATAL_FAILURE(CreateFrame());
+        LogInAs(m_account.loginName.c_str(), m_account.password.c_str());
+        ASSERT_TRUE(PumpUntil([&] { return FrameGetChild(m_login, VALIDATION_DLG) != 0; }));
+    }
+    void ChildNotify(uint32_t parent, uint32_t code, uint32_t notifyId) {
+        OnGameThread([&] {
+            const uint32_t child = FrameGetChild(parent, code);
+            ASSERT_NE(child, 0u) << code;
+            FrameNotify(child, notifyId, 0, 0);
+        });
+    }
+    unsigned Received(uint32_t id) {
+        unsigned count = 0;
+        for (uint32_t seen : PeerAuthReceived(m_peer)) count += seen == id;
+        return count;
+    }
+    uint32_t Change() const { return FrameGetChild(m_login, CHANGE_DLG); }
+    void FillChange(const wchar* first, const wchar* second, const wchar* password) {
+        Type(FrameGetChild(Change(), ACT_CHANGE_EMAIL_CHILD_EDIT1), first);
+        Type(FrameGetChild(Change(), ACT_CHANGE_EMAIL_CHILD_EDIT2), second);
+        Type(FrameGetChild(Change(), ACT_CHANGE_EMAIL_CHILD_PASSWORD), password);
+    }
+    std::u16string Coded(unsigned textId) {
+        std::u16string coded;
+        OnGameThread([&] { coded = TextGet(textId); });
+        return coded;
+    }
+};
+
+} // namespace
+
+TEST_F(ActEmailTest, AResendThenAChangeRunToTheEndAgainstThePeer) {
+    ASSERT_NO_FATAL_FAILURE(ToValidation());
+    // Send the mail again: request 23, then the login dialog with box 338 naming the address.
+    ChildNotify(FrameGetChild(m_login, VALIDATION_DLG), ACT_VALIDATION_CHILD_RESEND, 8);
+    EXPECT_FALSE(FrameIsEnabled(FrameGetChild(m_login, VALIDATION_DLG)));
+    ASSERT_TRUE(Boxed());
+    EXPECT_EQ(Received(23), 1u);
+    EXPECT_EQ(m_boxes[0].code, (uint32_t)ACT_FR_LOGIN_CHILD_VALIDATED_BOX);
+    EXPECT_NE(m_boxes[0].coded.find(u"<quote="), std::u16string::npos);
+    EXPECT_EQ(FrameGetChild(m_login, VALIDATION_DLG), 0u);
+    EXPECT_TRUE(FrameIsShown(Dialog()));
+
+    // Then the change: the same address in other letter case counts as a change and is sent (25).
+    m_boxes.clear();
+    ASSERT_NO_FATAL_FAILURE(ToValidation());
+    ChildNotify(FrameGetChild(m_login, VALIDATION_DLG), ACT_VALIDATION_CHILD_CHANGE, 7);
+    ASSERT_NE(Change(), 0u);
+    EXPECT_FALSE(FrameIsEnabled(FrameGetChild(Change(), ACT_CHANGE_EMAIL_CHILD_SUBMIT)));
+    std::u16string upper = m_account.loginName;
+    for (char16_t& ch : upper)
+        if (ch >= u'a' && ch <= u'z') ch = (char16_t)(ch - u'a' + u'A');
+    ASSERT_NE(upper, m_account.loginName);
+    FillChange(upper.c_str(), upper.c_str(), m_account.password.c_str());
+    EXPECT_TRUE(FrameIsEnabled(FrameGetChild(Change(), ACT_CHANGE_EMAIL_CHILD_SUBMIT)));
+    const unsigned proofs = PeerAuthProofsOk(m_peer);
+    Click(FrameGetChild(Change(), ACT_CHANGE_EMAIL_CHILD_SUBMIT));
+    ASSERT_TRUE(Boxed());
+    EXPECT_EQ(PeerAuthProofsOk(m_peer), proofs + 1);
+    EXPECT_EQ(Change(), 0u);
+    EXPECT_TRUE(FrameIsShown(Dialog()));
+    EXPECT_EQ(m_boxes[0].code, 0u);
+    EXPECT_NE(m_boxes[0].coded.find(u"<quote="), std::u16string::npos); // text 315 with both addresses
+    EXPECT_TRUE(PumpUntil([&] { return Received(13) >= 1; }));          // logged out
+}
+
+TEST_F(ActEmailTest, AddressesTheServerNeedNotSeeStopAtABox) {
+    ASSERT_NO_FATAL_FAILURE(ToValidation());
+    ChildNotify(FrameGetChild(m_login, VALIDATION_DLG), ACT_VALIDATION_CHILD_CHANGE, 7);
+    ASSERT_NE(Change(), 0u);
+    const std::u16string current = m_account.loginName;
+    const struct {
+        const char* name;
+        std::u16string first, second;
+        std::u16string box; // empty: look for the marked address instead
+        std::u16string marked;
+    } cases[] = {
+        {"malformed", u"bad name@example", u"bad name@example", u"", u"bad#name@example"},
+        {"unchanged", current, current, Coded(317), u""},
+        {"unconfirmed", u"new@example.org", u"New@example.org", Coded(316), u""},
+    };
+    for (const auto& entry : cases) {
+        m_boxes.clear();
+        FillChange(entry.first.c_str(), entry.second.c_str(), u"secret");
+        Click(FrameGetChild(Change(), ACT_CHANGE_EMAIL_CHILD_SUBMIT));
+        ASSERT_EQ(m_boxes.size(), 1u) << entry.name;
+        EXPECT_EQ(m_boxes[0].code, (uint32_t)ACT_CHANGE_EMAIL_CHILD_BOX) << entry.name;
+        if (!entry.box.empty()) EXPECT_EQ(m_boxes[0].coded, entry.box) << entry.name;
+        if (!entry.marked.empty()) {
+            EXPECT_NE(m_boxes[0].coded.find(entry.marked), std::u16string::npos) << entry.name;
+            EXPECT_NE(m_boxes[0].coded.find(u"<quote="), std::u16string::npos) << entry.name;
+        }
+        // The box's close empties the password and gives the dialog back.
+        OnGameThread([&] {
+            const uint32_t box = FrameCreate(Change(), 0, ACT_CHANGE_EMAIL_CHILD_BOX, BoxProc, 0, nullptr);
+            FrameNotify(box, 7, 0, 0);
+        });
+        EXPECT_EQ(EditLength(FrameGetChild(Change(), ACT_CHANGE_EMAIL_CHILD_PASSWORD)), 0u) << entry.name;
+        EXPECT_EQ(FrameGetChild(Change(), ACT_CHANGE_EMAIL_CHILD_BOX), 0u) << entry.name;
+        EXPECT_TRUE(FrameIsEnabled(Change())) << entry.name;
+    }
+    Pump(3);
+    EXPECT_EQ(Received(25), 0u);
+}
+
+TEST_F(ActEmailTest, CancellingAResendReEnablesWithoutABoxAnErrorOffersItAgain) {
+    PeerAuthOptions options = {7, 99};
+    options.mode = PEER_AUTH_TEST_REPLIES;
+    ASSERT_NO_FATAL_FAILURE(ToValidation(options));
+    const uint32_t validation = FrameGetChild(m_login, VALIDATION_DLG);
+    ChildNotify(validation, ACT_VALIDATION_CHILD_RESEND, 8);
+    ASSERT_TRUE(PumpUntil([&] { return Received(23) == 1; }));
+    ChildNotify(validation, ACT_VALIDATION_CHILD_WAIT, 8);
+    ASSERT_TRUE(PumpUntil([&] { return FrameIsEnabled(validation) != 0; }));
+    EXPECT_EQ(FrameGetChild(validation, ACT_VALIDATION_CHILD_WAIT), 0u);
+    EXPECT_TRUE(m_boxes.empty());
+
+    // A server error becomes the error box of source 17, whose retry sends the request again.
+    ChildNotify(validation, ACT_VALIDATION_CHILD_RESEND, 8);
+    ASSERT_TRUE(PumpUntil([&] { return Received(23) == 2; }));
+    std::string last = PeerAuthLast(m_peer, 23);
+    uint32_t transId = 0;
+    ASSERT_GE(last.size(), 8u);
+    memcpy(&transId, last.data() + 4, 4);
+    ASSERT_TRUE(PeerAuthSendArray(m_peer, {3, transId, 45}));
+    ASSERT_TRUE(Boxed());
+    EXPECT_EQ(m_boxes[0].code, (uint32_t)ACT_VALIDATION_CHILD_ERROR);
+    EXPECT_EQ(m_boxes[0].source, (uint32_t)ACT_REC_RESEND_EMAIL);
+    EXPECT_EQ(m_boxes[0].error, 45u);
+    OnGameThread([&] {
+        const uint32_t box = FrameCreate(validation, 0, ACT_VALIDATION_CHILD_ERROR, BoxProc, 0, nullptr);
+        FrameNotify(box, 8, 0, 0);
+    });
+    EXPECT_TRUE(PumpUntil([&] { return Received(23) == 3; }));
+}
+
+TEST_F(ActEmailTest, HidingTheAccountNameKeepsTheTypedAddresses) {
+    ASSERT_NO_FATAL_FAILURE(ToValidation());
+    ChildNotify(FrameGetChild(m_login, VALIDATION_DLG), ACT_VALIDATION_CHILD_CHANGE, 7);
+    ASSERT_NE(Change(), 0u);
+    FillChange(u"first@example.org", u"second@example.org", u"secret");
+    const uint32_t before = FrameGetChild(Change(), ACT_CHANGE_EMAIL_CHILD_EDIT1);
+    OnGameThread([&] {
+        PrSetFlag(ACT_PREF_HIDE_ACCOUNT_NAME, 1);
+        const PrefMsg change = {ACT_PREF_HIDE_ACCOUNT_NAME, 1};
+        FrameBroadcastMsg(PREF_MSG_FLAG, (uintptr_t)&change, nullptr);
+    });
+    const uint32_t first = FrameGetChild(Change(), ACT_CHANGE_EMAIL_CHILD_EDIT1);
+    const uint32_t second = FrameGetChild(Change(), ACT_CHANGE_EMAIL_CHILD_EDIT2);
+    ASSERT_NE(first, 0u);
+    EXPECT_NE(first, before);
+    for (uint32_t edit : {first, second})
+        EXPECT_EQ(FrameTestStyles(edit, CTL_EDIT_STYLE_PASSWORD), (uint32_t)CTL_EDIT_STYLE_PASSWORD);
+    wchar text[65] = {};
+    OnGameThread([&] { CtlEditGetText(first, 65, text); });
+    EXPECT_EQ(std::u16string(text), u"first@example.org");
+    OnGameThread([&] { CtlEditGetText(second, 65, text); });
+    EXPECT_EQ(std::u16string(text), u"second@example.org");
+    EXPECT_TRUE(FrameIsEnabled(FrameGetChild(Change(), ACT_CHANGE_EMAIL_CHILD_SUBMIT)));
 }

@@ -5,7 +5,9 @@
 // the recording back end are golden files (Tests/Golden; TH_UPDATE_GOLDEN=1 rewrites them).
 #include "Vq/Net/Cli/Tests/GcTestSupport.h"
 
+#include "Vq/Ui/Account/ActDlgEula.h"
 #include "Vq/Ui/Account/ActLoginLocal.h"
+#include "Vq/Ui/Account/ActMotd.h"
 #include "Vq/Ui/Char/UiChSelect.h"
 #include "Vq/Ui/Pregame/Tests/UiPregameQuiet.h"
 #include "Vq/Ui/Pregame/UiPregame.h"
@@ -15,6 +17,8 @@
 #include "Base/Os/Win32/Install/InLocal.h"
 #include "Base/Os/Win32/OsCredLocal.h"
 #include "Base/Rtl/Log.h"
+#include "Engine/Controls/CtlFrameList.h"
+#include "Engine/Controls/CtlView.h"
 #include "Engine/Event/EventLocal.h"
 #include "Engine/Gr/DdiRecord.h"
 #include "Engine/Gr/Gr.h"
@@ -167,6 +171,17 @@ protected:
         Post(EVENT_KEY_UP, &data, sizeof(data));
         Pump(2, 16);
     }
+    // The login screen's announcement panel faded in over its list.
+    bool AnnouncementsSettled() {
+        bool settled = false;
+        OnGameThread([&] {
+            const uint32_t login = FrameGetChild(m_seen.scene, PREGAME_CHILD_LOGIN);
+            const uint32_t motd = login ? FrameGetChild(login, ACT_FR_LOGIN_CHILD_MOTD) : 0;
+            const uint32_t list = motd ? CtlViewGetPage(FrameGetChild(motd, ACT_MOTD_CHILD_LIST)) : 0;
+            settled = list && !CtlFrameListIsEmpty(list) && FrameGetOpacity(motd) >= 1.0f;
+        });
+        return settled;
+    }
     uint32_t Child(uint32_t parent, uint32_t code) {
         uint32_t child = 0;
         OnGameThread([&] { child = parent ? FrameGetChild(parent, code) : 0; });
@@ -237,7 +252,10 @@ TEST_F(UiPregameFlowTest, APlayerLogsInByKeyboardSeesTheCharactersAndPlays) {
     Post(EVENT_DPI, dpi, sizeof(dpi));
     Post(EVENT_SIZE, size, sizeof(size));
     ASSERT_TRUE(PumpUntil([this] { return Has(10); }));
-    Pump(3, 16);
+    // The announcements settle first: their fade-in (0.25 s) ends; a fixed count of passes keeps the edit's
+    // caret in the same phase on every run.
+    Pump(24, 16);
+    ASSERT_TRUE(AnnouncementsSettled()) << Seen();
     GrGoldenCheck(PREGAME_TEST_GOLDEN, "UiPregameLogin", Drawn());
 
     const uint32_t page = LoginPage();
@@ -246,6 +264,11 @@ TEST_F(UiPregameFlowTest, APlayerLogsInByKeyboardSeesTheCharactersAndPlays) {
     Press(PREGAME_FLOW_KEY_TAB);
     Type(u"correct horse");
     Press(PREGAME_FLOW_KEY_ENTER);
+    // The account's first login asks for its territory's licence.
+    const uint32_t login = Child(m_seen.scene, PREGAME_CHILD_LOGIN);
+    ASSERT_TRUE(PumpUntil([&] { return Child(login, ACT_FR_LOGIN_DLG_CODE + DLG_EULA) != 0; })) << Seen();
+    Pump(3, 16); // its first layout
+    Click(Child(Child(login, ACT_FR_LOGIN_DLG_CODE + DLG_EULA), ACT_DLG_EULA_CHILD_ACCEPT));
     ASSERT_TRUE(PumpUntil([this] { return Logged(u"UiCharSelect: 3 characters in 4 slots"); })) << Seen();
     uint32_t state = 0;
     OnGameThread([&] { FrameSendMsg(m_seen.scene, PREGAME_MSG_GET_STATE, 0, &state); });
