@@ -261,6 +261,14 @@ void GmStartMenuIconPlace(unsigned item, uint32_t parentFrame, uint32_t childCod
     FrameSetRectAnchored(icon, point, size, pin);
     FramePosition position;
     FrameGetPosition(icon, &position);
+    // Why: an edge far off screen would be stored and then refused at every restore.
+    for (float value : {position.left, position.bottom, position.right, position.top}) {
+        if (SmOffsetOk(value)) continue;
+        LogMsg(LOG_ERROR, "GmStartMenuIconPlace: edge offset %f out of range, button %u not placed", (double)value,
+               item);
+        FrameDestroy(icon);
+        return;
+    }
     PrWindow record;
     GmStartMenuIconPositionToRecord(position, &record);
     s_smCalls.prefSetWindow(pref, &record);
