@@ -24,6 +24,8 @@
 #include "Engine/Controls/CtlEdit.h"
 #include "Engine/Controls/CtlImg.h"
 #include "Engine/Controls/CtlText.h"
+#include "Engine/Gr/Gr.h"
+#include "Engine/Gr/GrTexture.h"
 #include "Engine/Text/Text.h"
 #include "Net/Msg/MsgRules.h"
 
@@ -311,6 +313,42 @@ void CrWizard::OnNotify(uintptr_t record) {
     }
 }
 
+// ---- Explanation background ----
+
+constexpr uint32_t CR_EXPLAIN_ART = 191398, CR_EXPLAIN_ART_ALT = 191400;
+constexpr uint32_t CR_EXPLAIN_TEXTURE_FLAGS = 0x70, CR_EXPLAIN_OPERATION = 7, CR_EXPLAIN_OPTIONS = 410;
+constexpr uint32_t CR_EXPLAIN_MATERIAL_FLAGS = 0x20003E0;
+constexpr float CR_EXPLAIN_BAND_HEIGHT = 380.0f, CR_EXPLAIN_RIGHT_INSET = 8.0f;
+
+// The band's tint by the class flags: 1 the second texture, 4 and 8 two tints of each.
+void CrExplainTint(uint32_t flags, float* hue, float* saturation) {
+    *hue = 0.0f;
+    *saturation = 1.0f;
+    if (flags & 4) *hue = -3.0f;
+    else if (flags & 8) {
+        *hue = flags & 1 ? -2.5f : -1.6f;
+        *saturation = flags & 1 ? 1.0f : 0.46f;
+    }
+}
+
+void CrExplainBand(uint32_t frame, uint32_t flags, const FrameMsgContent& content) {
+    const HGrTexture texture =
+        GrTextureCreateFromFile(UiArtPath(flags & 1 ? CR_EXPLAIN_ART_ALT : CR_EXPLAIN_ART).text, CR_EXPLAIN_TEXTURE_FLAGS);
+    if (!texture) return;
+    float hue, saturation;
+    CrExplainTint(flags, &hue, &saturation);
+    GrTextureAdjustColor(texture, 0.0f, 1.0f, hue, saturation, 1.0f);
+    const uint32_t operation = CR_EXPLAIN_OPERATION, options = CR_EXPLAIN_OPTIONS;
+    const HGrMaterial material =
+        GrMaterialCreate(1, &texture, &operation, &options, nullptr, nullptr, CR_EXPLAIN_MATERIAL_FLAGS, 0);
+    HandleClose(texture);
+    if (!material) return;
+    const MathRect& c = content.client;
+    FrameContentAddMaterial(frame, {c.x0, c.y1 - CR_EXPLAIN_BAND_HEIGHT, c.x1 - CR_EXPLAIN_RIGHT_INSET, c.y1}, material,
+                            {0, 0}, {1, 1}, 1, nullptr);
+    HandleClose(material);
+}
+
 } // namespace
 
 void ActCreateSetCallsForTest(const ActCreateCalls* calls) {
@@ -332,11 +370,7 @@ int32_t ActCrEmailProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
 int32_t ActExplainBackgroundProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     if (hdr->msgId == FRAME_MSG_CONTENT) {
         const FrameMsgContent& content = *(const FrameMsgContent*)msg;
-        if (content.layerMask & 1u) {
-            const uint32_t art = hdr->classFlags & 1u ? 191400 : 191398;
-            FrameContentAddArt(hdr->frameId, {0, content.height - 380.0f, content.width - 8.0f, content.height},
-                               UiArtPath(art).text, {512, 512}, {0, 0}, {512, 512}, 7, 0x70, 1, nullptr);
-        }
+        if (content.layerMask & 1u) CrExplainBand(hdr->frameId, hdr->classFlags, content);
     }
     return FrameCallBaseProc(hdr, msg, result);
 }
