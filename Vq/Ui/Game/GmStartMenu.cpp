@@ -516,11 +516,12 @@ int32_t GmStartMenuListProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result)
 
 namespace {
 
+// A text child in text style 7; colour 0 keeps the label's own.
 uint32_t SmText(uint32_t parent, uint32_t style, uint32_t code, const wchar* coded, uint32_t colour) {
     const uint32_t text = FrameCreate(parent, style, code, CtlTextProc, (uintptr_t)coded, nullptr);
     FrameSetTextStyle(text, 7);
     FrameSendMsg(text, CTLTEXT_MSG_SET_TEXT_FLAGS, 16, nullptr);
-    FrameSendMsg(text, CTLTEXT_MSG_SET_COLOR, (uintptr_t)&colour, nullptr);
+    if (colour) FrameSendMsg(text, CTLTEXT_MSG_SET_COLOR, (uintptr_t)&colour, nullptr);
     return text;
 }
 
@@ -541,8 +542,7 @@ void SmEntryCreate(const FrameMsgHdr* hdr, uint32_t item) {
     uint32_t osKey = GM_START_MENU_NO_OS_KEY;
     GmStartMenuItemGetKeys(item, nullptr, &osKey);
     if (!FrameIsGamepadActive() && osKey < GM_START_MENU_NO_OS_KEY) {
-        const uint32_t key = SmText(frame, 0x24300, SM_CHILD_KEY, ConstKeyGetName(osKey), SM_ENABLED_COLOUR);
-        if (!enabled) FrameSendMsg(key, CTLTEXT_MSG_SET_COLOR, (uintptr_t)&SM_DIM_COLOUR, nullptr);
+        SmText(frame, 0x24300, SM_CHILD_KEY, ConstKeyGetName(osKey), enabled ? 0 : SM_DIM_COLOUR);
     }
 }
 

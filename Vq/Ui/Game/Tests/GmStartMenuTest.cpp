@@ -4,6 +4,7 @@
 #include "Vq/Ui/Game/GmStartMenu.h"
 
 #include "Base/Rtl/StandIn.h"
+#include "Engine/Frame/FrameGamepadLocal.h"
 #include "Engine/Frame/FrameLocal.h"
 #include "Engine/Frame/Tests/FrameTestHarness.h"
 #include "Vq/Pref/Pref.h"
@@ -387,6 +388,30 @@ TEST_F(GmStartMenuTest, ListHoldsVisibleItemsAndDividers) {
     // Item 3 is the lowest row and item 1 the highest.
     EXPECT_LT(RowCentre(bar, 3).y, RowCentre(bar, 12).y);
     EXPECT_LT(RowCentre(bar, 7).y, RowCentre(bar, 1).y);
+}
+
+TEST_F(GmStartMenuTest, EntriesShowTheBoundKeyOnlyWithoutTheGamepad) {
+    InContext([] {
+        uint32_t table[117];
+        for (unsigned i = 0; i < 117; ++i) table[i] = i;
+        table[23] = 0x8B; // a keyboard key bound to the inventory's control key
+        FrameSetKeyRemapTable(117, table);
+        FrameEnableGamepadSupport();
+    });
+    const uint32_t bar = MakeBar({10, 10});
+    for (unsigned gamepad : {0u, 1u}) {
+        uint32_t inventoryKey = 0, attributesKey = 0;
+        InContext([&] {
+            FrameSetInputDevice(gamepad, gamepad ? 0 : -1);
+            GmStartMenuSendToggle(bar);
+            inventoryKey = FrameGetChild(FrameGetChild(List(bar), 7), 3);
+            attributesKey = FrameGetChild(FrameGetChild(List(bar), 1), 3);
+            GmStartMenuSendToggle(bar);
+        });
+        EXPECT_EQ(inventoryKey != 0, gamepad == 0) << "gamepad " << gamepad;
+        EXPECT_EQ(attributesKey, 0u) << "no key bound";
+    }
+    InContext([] { FrameGamepadTestReset(); });
 }
 
 TEST_F(GmStartMenuTest, PressDragReleaseRunsOnlyAnEnabledEntry) {
