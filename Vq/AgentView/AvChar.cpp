@@ -1,5 +1,5 @@
 // AvChar.cpp: the character view: construction from the character module's class record and the agent's
-// character record, the per-frame update (placement, focus point, water, fade, shown stats), drawing its
+// character record, the per-frame update (placement, focus point, water, movement animation, fade, shown stats), drawing its
 // model, the ally bit and destruction.
 #include "Vq/AgentView/AvChar.h"
 
@@ -7,6 +7,7 @@
 #include "Engine/Frame/Frame.h"
 #include "Engine/Map/MapQuery.h"
 #include "Vq/AgentView/AvFootprint.h"
+#include "Vq/AgentView/AvGhost.h"
 #include "Vq/AgentView/AvManager.h"
 #include "Vq/AgentView/AvMap.h"
 #include "Vq/AgentView/AvModules.h"
@@ -24,6 +25,8 @@ constexpr uint32_t CHAR_SEX_FEMALE = 1;
 constexpr unsigned CHAR_RENDER_MODE_3 = 3;
 constexpr uint32_t CHAR_BAR_FLAGS = AV_FLAG_TARGETED | AV_FLAG_HIGHLIGHTED | AV_FLAG_EMPHASISED;
 constexpr float CHAR_BAR_STEP = 0.005f; // the bar follows the health in steps of at least this
+// The wading ghost's sequences while the character moves and while it stands.
+constexpr uint32_t CHAR_WADE_MOVING = 0x58EF8DB8, CHAR_WADE_STILL = 0xC45A93E0;
 
 } // namespace
 
@@ -84,9 +87,6 @@ void CChar::Update(float elapsed) {
     UpdateCompositeQuality();
     CAgent::Update(elapsed);
     if (m_viewFlags & AV_CHAR_FOCUS) AvManagerSetFocusPoint(m_position);
-    // The world map's trail: where the local player's own character walks.
-    if ((m_viewFlags & AV_CHAR_OWN) && !AvManagerIsObserving() && ChooseMoveAnimation() != CHAR_ANIMATIONS)
-        AvTrailRecord(&m_position);
     UpdateWater();
     UpdateFadeStep(elapsed);
     // Why: the shown stats advance before the effects apply; a queue that empties now copies the server's
@@ -95,8 +95,36 @@ void CChar::Update(float elapsed) {
         for (CharStat& stat : m_dataVisible.stats) CharStatAdvance(&stat, elapsed);
     ApplyUnboundEffects();
     ServiceActions();
+    UpdateMovement();
     UpdateVoice();
     if (!(m_viewFlags & AV_CHAR_DEAD)) UpdateHealthBar();
+}
+
+void CChar::UpdateMovement() {
+    const unsigned move = ChooseMoveAnimation();
+    if (move != CHAR_ANIMATIONS) {
+        // Why unsigned and "at least": a walk turns into a run of the same priority, while an attack, a hit
+        // or a death above it plays on; its end chooses the movement again.
+        if (move != m_animation && AvCharAnimGetRow(move).priority >= AnimationPriority()) {
+            PlayAnimation(move);
+            SwitchWadingGhost(CHAR_WADE_MOVING);
+        }
+        // The world map's trail: where the local player's own character walks.
+        if ((m_viewFlags & AV_CHAR_OWN) && !AvManagerIsObserving()) AvTrailRecord(&m_position);
+        return;
+    }
+    if (m_animFlags & AV_ANIM_MOVING) {
+        if (m_playerId) ArmFidget();
+        PlayAnimation(ChooseIdleAnimation());
+    }
+    if (m_viewFlags & AV_CHAR_IN_WATER) SwitchWadingGhost(CHAR_WADE_STILL);
+}
+
+void CChar::SwitchWadingGhost(uint32_t seqId) {
+    Ghost* ghost = AvGhostFindWaterEffect(m_agentId);
+    // Why no restart: standing in water asks for the still wading every frame; it must play on, not start
+    // over each time.
+    if (ghost && ghost->model) ModelPlaySequence(ghost->model, seqId, MODEL_PLAY_NO_RESTART);
 }
 
 void CChar::UpdateWater() {

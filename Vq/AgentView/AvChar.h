@@ -351,6 +351,10 @@ private:
     void AttachMapMarker();
 
     void UpdateWater();
+    // The movement animation when one applies and outranks the playing one (the own character's trail point
+    // while moving), else the idle once the movement ends; the wading ghost follows.
+    void UpdateMovement();
+    void SwitchWadingGhost(uint32_t seqId);
     void UpdateFadeStep(float elapsed);
     void ApplyFadeOpacity();
     void UpdateHealthBar();

@@ -29,6 +29,7 @@ enum : uint32_t {
 enum : uint32_t {
     AV_ANIM_MUSIC = 0x2,       // the animation plays a music cue
     AV_ANIM_NO_RESTART = 0x4,  // the same sequence index goes on without restarting
+    AV_ANIM_MOVING = 0x8,      // a movement animation plays
     AV_ANIM_NO_SEQ_END = 0x40, // no sequence-end trigger while set
     AV_ANIM_NO_STEPS = 0x80,   // no footstep triggers while set
 };

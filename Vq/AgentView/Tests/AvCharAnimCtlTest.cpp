@@ -1,13 +1,17 @@
 // AvCharAnimCtlTest.cpp: animation control and equipment of a character view on a running agent view with
 // the fixture character model: the scale limit, the sequence-end rows, the looping emote, the end of dying,
-// the footstep's calls, held items and their overrides, a transformation and back, capes and glows.
+// the footstep's calls, held items and their overrides, a transformation and back, capes and glows, and the
+// movement animation a walk chooses every frame (with the wading ghost and the own character's trail).
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/StandIn.h"
+#include "Engine/Map/MapQuery.h"
+#include "Engine/Map/Tests/MapFakeLayers.h"
 #include "Engine/Model/MdlInstance.h"
 #include "Engine/Model/Tests/MdlPackWriter.h"
 #include "Engine/Model/Tests/MdlWriter.h"
 #include "Vq/AgentView/AvFootprint.h"
+#include "Vq/AgentView/AvGhost.h"
 #include "Vq/AgentView/AvSeq.h"
 #include "Vq/AgentView/AvSound.h"
 #include "Vq/AgentView/Tests/AvTestScene.h"
@@ -46,6 +50,11 @@ protected:
         for (const std::string& call : s_calls)
             if (call.compare(0, prefix.size(), prefix) == 0) return true;
         return false;
+    }
+    // The agent stops; the view, which saw it walk in the last frame, stands from the next.
+    static void Stand(uint32_t agent) {
+        AgentStop(agent, 2);
+        Frame(0.1f);
     }
     static inline std::vector<std::string> s_calls;
 };
@@ -332,6 +341,138 @@ TEST_F(AvCharAnimCtlTest, AGlowSetsItsFlagsAndAnUnknownGlowIsRefused) {
     other->SetGlow(CONST_GLOWS);
     EXPECT_EQ(other->m_viewFlags & 0xC00, 0u);
     EXPECT_EQ(s_errors.size(), 1u);
+}
+
+// ---- Movement
+
+// The walk table's animation straight ahead; the walks of these tests stay below 150 units per second.
+constexpr unsigned ANIM_TEST_WALK = 17;
+
+TEST_F(AvCharAnimCtlTest, AWalkPlaysInItsFirstFrameAndItsEndReturnsToTheIdle) {
+    g_avTestModules.playerId = 3;
+    const struct {
+        uint32_t agent, playerId;
+        bool fidgetRearmed; // a player's character fidgets again from the moment it stands
+    } cases[] = {{5, 0, false}, {6, 4, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.agent);
+        CreateAgent(c.agent, 100.0f * c.agent, 0);
+        AvCharCreateEx(c.agent, AV_TEST_CLASS, c.playerId);
+        CChar* view = AvManagerFindChar(c.agent);
+        ASSERT_TRUE(view);
+        Frame(0.1f);
+        EXPECT_FALSE(view->m_animFlags & AV_ANIM_MOVING);
+
+        Walk(c.agent, 100.0f * c.agent + 300, 0, 100);
+        Frame(0.1f);
+        EXPECT_EQ(view->m_animation, ANIM_TEST_WALK);
+        EXPECT_TRUE(view->m_animFlags & AV_ANIM_MOVING);
+        EXPECT_TRUE(view->m_seqId == MDL_CHAR_ANIM_WALK_S || view->m_seqId == MDL_CHAR_ANIM_WALK_U)
+            << "the model's own walk, not " << std::hex << view->m_seqId;
+
+        view->RemoveTrigger(AV_TRIGGER_FIDGET);
+        Stand(c.agent);
+        ASSERT_EQ(view->ChooseMoveAnimation(), CHAR_ANIMATIONS);
+        EXPECT_EQ(view->m_animation, 2u);
+        EXPECT_FALSE(view->m_animFlags & AV_ANIM_MOVING);
+        EXPECT_EQ(view->FindTrigger(AV_TRIGGER_FIDGET) != nullptr, c.fidgetRearmed);
+    }
+}
+
+TEST_F(AvCharAnimCtlTest, AWalkReplacesOnlyAnimationsOfItsPriorityOrBelow) {
+    const struct {
+        unsigned playing, walking, stopped;
+    } cases[] = {
+        {13, ANIM_TEST_WALK, 2},  // a looping emote (32) gives way, and the idle follows the walk
+        {16, ANIM_TEST_WALK, 2},  // the kneel pose (48)
+        {20, ANIM_TEST_WALK, 2},  // a sideways walk (64): the same priority turns ahead
+        {36, 36, 36},             // an attack (272) plays on, and standing does not cut it short
+        {53, 53, 53},             // a hit reaction (384)
+        {60, 60, 60},             // a cut-scene (768)
+        {61, 61, 61},             // dead (1280)
+    };
+    uint32_t agent = 10;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.playing);
+        const float x = 100.0f * (float)(agent - 10);
+        CChar* view = MakeChar(agent, x, 0);
+        view->PlayAnimation(c.playing);
+        Walk(agent, x + 300, 0, 100);
+        Frame(0.1f);
+        EXPECT_EQ(view->m_animation, c.walking);
+        Stand(agent);
+        EXPECT_EQ(view->m_animation, c.stopped);
+        ++agent;
+    }
+}
+
+TEST_F(AvCharAnimCtlTest, TheWadingGhostWadesWhileTheCharacterMovesAndStandsStill) {
+    constexpr uint32_t WADE_MOVING = 0x58EF8DB8, WADE_STILL = 0xC45A93E0;
+    MdlDesc desc; // two sequences of a second each
+    desc.sequenceRecords = {{WADE_MOVING, 0, 100000}, {WADE_STILL, 0, 100000}};
+    const std::vector<uint8_t> file = MdlWriteFile(desc);
+    HFile out = FileOpenId(nullptr, 700402, MDL_STREAM_EXPANDED, FILE_OPEN_WRITE, nullptr);
+    FileWrite(out, file.data(), (unsigned)file.size());
+    HandleClose(out);
+    const MathVec3 origin = {0, 0, 0};
+    HModel model = ModelCreate(ExeTestIdPath(700402).c_str(), &origin, 0, nullptr);
+    ASSERT_TRUE(model);
+
+    MapFakeGetScript().altitude = MapGetWaterHeight() + 10; // wading, not submerged
+    CChar* view = MakeChar(5);
+    Ghost* ghost = AvGhostCreateAtPoint(model, WADE_STILL, INFINITY, &origin, GHOST_FLAG_WATER_EFFECT);
+    HandleClose(model);
+    ASSERT_TRUE(ghost);
+    AvGhostFollowAgent(ghost, 5);
+    const MdlInstance* instance = MdlInstanceFromHandle(ghost->model, "model");
+    auto playing = [&] { return MdlSequenceId(instance->m_seqSlot.sequence); };
+
+    Walk(5, 300, 0, 100);
+    Frame(0.1f);
+    ASSERT_TRUE(view->m_viewFlags & AV_CHAR_IN_WATER);
+    EXPECT_EQ(playing(), WADE_MOVING);
+    Stand(5);
+    EXPECT_EQ(playing(), WADE_STILL);
+    // Standing on, the still wading plays on rather than starting over every frame.
+    const int32_t before = instance->m_seqSlot.time;
+    Frame(0.1f);
+    EXPECT_EQ(playing(), WADE_STILL);
+    EXPECT_GT(instance->m_seqSlot.time, before);
+
+    // Out of the water a ghost still registered for the agent is left as it is.
+    ModelPlaySequence(ghost->model, WADE_MOVING, 0);
+    MapFakeGetScript().altitude = MapGetWaterHeight() - 10;
+    Walk(5, 0, 0, 100);
+    Frame(0.1f);
+    ASSERT_FALSE(view->m_viewFlags & AV_CHAR_IN_WATER);
+    Stand(5);
+    EXPECT_EQ(playing(), WADE_MOVING);
+}
+
+TEST_F(AvCharAnimCtlTest, TheOwnCharacterLeavesItsTrailWhileMovingEvenUnderABusierAnimation) {
+    g_avTestModules.playerId = 3;
+    CreateAgent(5, 0, 0);
+    AvCharCreateEx(5, AV_TEST_CLASS, 3);
+    CChar* own = AvManagerFindChar(5);
+    ASSERT_TRUE(own->m_viewFlags & AV_CHAR_OWN);
+    auto points = [] {
+        unsigned columns = 0, rows = 0, taken = 0;
+        const uint16_t* grid = AvGetFootprintGrid(&columns, &rows);
+        for (unsigned i = 0; grid && i < columns * rows; ++i) taken += grid[i] != 0;
+        return taken;
+    };
+    // Observing, the own character's walk is not the player's.
+    g_avTestModules.observer = 1;
+    Walk(5, 300, 0, 100);
+    Frame(0.1f);
+    EXPECT_EQ(own->m_animation, ANIM_TEST_WALK);
+    EXPECT_EQ(points(), 0u);
+    g_avTestModules.observer = 0;
+    own->PlayAnimation(36); // an attack keeps playing; the walk still draws the trail
+    Walk(5, 600, 0, 100);
+    Frame(0.1f);
+    EXPECT_EQ(own->m_animation, 36u);
+    EXPECT_EQ(points(), 1u);
 }
 
 } // namespace

@@ -3,7 +3,8 @@
 // and a stand-in for the character module gives each agent a character view of the fixture character. After
 // 2 s of 16-ms frames the views' picture equals, within a small tolerance, the test's own: the same model
 // file placed by hand where the agent engine shows each agent, facing its direction, standing on the ground,
-// animated by the same steps and drawn from the same camera.
+// animated by the same steps with the sequences its view started (the walker's walk) and drawn from the same
+// camera.
 #include "Vq/Net/Cli/Tests/GcGameMapTest.h"
 
 #include "Engine/Agent/Agent.h"
@@ -19,12 +20,14 @@
 #include "Vq/AgentView/AvChar.h"
 #include "Vq/AgentView/AvFootprint.h"
 #include "Vq/AgentView/AvManager.h"
+#include "Vq/AgentView/AvSeq.h"
 #include "Vq/AgentView/AvShadow.h"
 #include "Vq/AgentView/Tests/AvTestModules.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -107,6 +110,14 @@ std::u16string AvScenePath(uint32_t fileId) {
     return path;
 }
 
+// A frame of a view's model: the sequence started before it was animated, if any, and the speed.
+struct AvSceneSequence {
+    bool start;
+    unsigned index;
+    uint32_t flags;
+    float scale;
+};
+
 class AvSceneTest : public GcGameMapTest {
 protected:
     void SetUp() override {
@@ -170,6 +181,7 @@ protected:
     unsigned Frame(bool last, GlPicture* picture) {
         AgentUpdate(AV_SCENE_FRAME_MS);
         AvUpdate(AV_SCENE_FRAME_SECONDS);
+        NoteSequences();
         Camera();
         int changed = 0, belowVisible = 0;
         MapVisUpdate(m_eye.x, m_eye.y, m_eye.z, MapGetWaterHeight(), &changed, &belowVisible);
@@ -186,8 +198,26 @@ protected:
         return added;
     }
 
+    // What each view's model is told this frame before it is drawn (AvPrepareRender starts the sequence the
+    // update chose, then animates by the frame times the sequence's speed), for the reference to do the same.
+    void NoteSequences() {
+        for (uint32_t id : PEER_AGENT_SCRIPT_IDS) {
+            const IAgentView::CChar* view = AvManagerFindChar(id);
+            if (!view) continue;
+            AvSceneSequence step = {false, 0, 0, view->m_animScale};
+            if ((view->m_viewFlags & AV_CHAR_SEQ_RESTART) && view->m_seqIndex != SEQ_INDEX_UNDEFINED) {
+                step.start = true;
+                step.index = (unsigned)view->m_seqIndex;
+                step.flags = AvCharAnimGetRow(view->m_animation).playFlags |
+                             ((view->m_flags & AV_FLAG_ANIMATED) ? 0u : MODEL_PLAY_CUT);
+            }
+            m_sequences[id].push_back(step);
+        }
+    }
+
     // The test's own picture, on the game thread: for each agent the model file made by hand where the
-    // agent engine shows the agent, facing its direction, on the ground there, animated frames steps; drawn
+    // agent engine shows the agent, facing its direction, on the ground there, animated the last frames steps
+    // as its view was (the same sequences started at the same steps: the walker's walk, then its idle); drawn
     // as the frames are.
     GlPicture Reference(unsigned frames) {
         TArray<HGrModel> list;
@@ -205,9 +235,12 @@ protected:
             m_reference.push_back(model);
             ModelSetPosition(model, &position, &forward, &up);
             const unsigned first = list.Count();
-            for (unsigned step = 0; step < frames; ++step) {
+            const std::vector<AvSceneSequence>& steps = m_sequences[id];
+            EXPECT_GE(steps.size(), frames) << "agent " << id;
+            for (size_t step = steps.size() - std::min<size_t>(frames, steps.size()); step < steps.size(); ++step) {
                 list.Trim(first);
-                ModelAnimate(model, AV_SCENE_FRAME_SECONDS, &list, 0);
+                if (steps[step].start) ModelPlaySequenceIndex(model, steps[step].index, steps[step].flags);
+                ModelAnimate(model, AV_SCENE_FRAME_SECONDS * steps[step].scale, &list, 0);
             }
         }
         // The walker's footprints lie in both pictures (the agent view's own models, without references).
@@ -221,6 +254,7 @@ protected:
     GlHeadless m_gl;
     MathVec3 m_eye = {}, m_target = {};
     std::vector<HModel> m_reference;
+    std::map<uint32_t, std::vector<AvSceneSequence>> m_sequences; // by agent, a step each frame
 };
 
 TEST_F(AvSceneTest, TheViewsOfTheScenesThreeCharactersDrawWhereTheAgentEngineShowsThem) {
@@ -268,6 +302,10 @@ TEST_F(AvSceneTest, TheViewsOfTheScenesThreeCharactersDrawWhereTheAgentEngineSho
             if (moved > 100) {
                 ++walked;
                 EXPECT_LT(direction.x, 0.5f) << "the walker turned from its first facing, +x";
+                const std::vector<AvSceneSequence>& steps = m_sequences[id];
+                EXPECT_TRUE(std::any_of(steps.begin(), steps.end(), [](const AvSceneSequence& step) {
+                    return step.start;
+                })) << "the walker's view started its walk";
             } else {
                 EXPECT_EQ(moved, 0.0f) << "agent " << id;
             }
