@@ -66,7 +66,7 @@ const ActPageTable s_crTable = {s_crRows, arrsize(s_crRows), s_crStates, ACT_CRE
 
 // ---- Start page ----
 
-constexpr uint32_t CR_BANNER_ART = 192400;
+constexpr uint32_t CR_BANNER_ART = 192400, CR_BANNER_TEXTURE_FLAGS = 48, CR_BANNER_OPERATION = 7, CR_BANNER_OPTIONS = 26;
 
 int32_t ActCreateStartProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     const uint32_t page = hdr->frameId;
@@ -79,9 +79,15 @@ int32_t ActCreateStartProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) 
         FrameSetDepthLayer(border, -1);
         CtlBtnSetText(FrameCreate(page, 0x80000, ACT_CREATE_START_BTN_CREATE, UiCtlBtnProc, 0, u"BtnCreate"),
                       TextGet(162));
-        const uint32_t banner = FrameCreate(page, 0, 4, CtlImgProc, 0, u"ImgBanner");
+        CtlImgDesc desc = {nullptr, {1, 1}, {0, 0}, {0, 0}}; // sized by the page's form
+        if (const HGrTexture texture = GrTextureCreateFromFile(UiArtPath(CR_BANNER_ART).text, CR_BANNER_TEXTURE_FLAGS)) {
+            const uint32_t operation = CR_BANNER_OPERATION, options = CR_BANNER_OPTIONS;
+            desc.material = GrMaterialCreate(1, &texture, &operation, &options, nullptr, nullptr, 0, 0);
+            HandleClose(texture);
+        }
+        const uint32_t banner = FrameCreate(page, 0, 4, CtlImgProc, (uintptr_t)&desc, u"ImgBanner");
+        if (desc.material) HandleClose(desc.material);
         FrameSetDepthLayer(banner, 1);
-        (void)CR_BANNER_ART;
         FrameApplyForm(page, u"ActCreate-CreateLogin");
     } else if (hdr->msgId == FRAME_MSG_NOTIFY) {
         const FrameNotifyRecord& note = *(const FrameNotifyRecord*)msg;
