@@ -28,6 +28,7 @@
 #include "Engine/Controls/CtlDef.h"
 #include "Engine/Controls/DlgMsg.h"
 #include "Engine/Controls/CtlEdit.h"
+#include "Engine/Controls/CtlImg.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/CtlTextBtn.h"
 #include "Engine/Text/Text.h"
@@ -50,6 +51,7 @@ constexpr uint32_t PN_STYLE_LINK = 0x444000, PN_STYLE_DESCRIPTION = 0x42000;
 constexpr int32_t PN_TEXT_STYLE_HEADER = 8, PN_TEXT_STYLE_BUTTON = 1;
 constexpr uint32_t PN_LINK_COLOUR = 0xFFFFEAB8, PN_LINK_HOVER_COLOUR = 0xFFFFF5DF;
 constexpr unsigned PN_NAME_READ_CHARS = 32;
+constexpr uint32_t PN_ICON_ART = 382144, PN_ICON_WIDTH = 128, PN_ICON_HEIGHT = 32;
 constexpr unsigned PN_NAME_RULES = EMAIL_FLAG_NO_DOT | EMAIL_FLAG_LEGACY;
 enum : uint32_t {
     PN_ERROR_CANCELLED = 1,
@@ -554,6 +556,11 @@ public:
     void OnCreate(uintptr_t) override {
         const uint32_t header = PnText(frameId, PN_STYLE_HEADER, 0, GcPlatformGetText(5), u"Header");
         FrameSetTextStyle(header, PN_TEXT_STYLE_HEADER);
+        CtlImageListDesc icon = {FrameImageListCreate(0, 0, 0, {PN_ICON_WIDTH, PN_ICON_HEIGHT},
+                                                      {PN_ICON_WIDTH, PN_ICON_HEIGHT}, UiArtPath(PN_ICON_ART).text, 1),
+                                 0};
+        FrameCreate(frameId, 0, 1, CtlImageListProc, (uintptr_t)&icon, u"PlatformIcon");
+        if (icon.imageList) HandleClose(icon.imageList);
         PnText(frameId, PN_STYLE_DESCRIPTION, 2, GcPlatformGetText(6), u"Description");
         const uint32_t link =
             PnButton(frameId, PN_STYLE_LINK, ACT_LINK_CHILD_LINK, GcPlatformGetText(5), u"ButtonLink");
