@@ -2,7 +2,10 @@
 // sound.
 #include "Vq/Ui/Store/StoreControls.h"
 
+#include "Base/Rtl/Exe/File.h"
+#include "Base/Rtl/Log.h"
 #include "Base/Rtl/Str.h"
+#include "Engine/Gr/GrTexture.h"
 #include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Text/Text.h"
 #include "Vq/Ui/UiArt.h"
@@ -22,6 +25,13 @@ constexpr uint32_t STORE_TEXT_PRICE = 33142;
 constexpr uint32_t STORE_TEXT_PRICE_WAS = 78936;
 constexpr float STORE_HOVER_INSET = 5;
 constexpr unsigned STORE_PRICE_CHARS = 128;
+constexpr uint32_t STORE_PICTURE_TEXTURE = 48;
+constexpr uint32_t STORE_PICTURE_TEXTURE_DIM = 112; // the same, modifiable for the dimming
+constexpr uint32_t STORE_PICTURE_OPERATION = 7;
+constexpr uint32_t STORE_PICTURE_BLEND = 402;
+constexpr uint32_t STORE_PICTURE_MATERIAL_FLAGS = 0x20003E0;
+constexpr float STORE_PICTURE_DIM_SATURATION = 0.3f;
+constexpr float STORE_PICTURE_DIM_VALUE = 0.8f;
 
 class CStoreButton : public UiCtlHandler {
 public:
@@ -157,6 +167,24 @@ int32_t StoreEditFilterProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result)
         if (character == u'<' || character == u'>') return 0;
     }
     return FrameCallBaseProc(hdr, msg, result);
+}
+
+HGrMaterial StoreCreatePictureMaterial(uint32_t fileId, bool dim) {
+    if (!fileId) return nullptr;
+    // Why: the id comes from the store table's content; one past the archive's ids has no path.
+    if (fileId > FILE_ID_MAX) {
+        LogMsg(LOG_ERROR, "StoreCreatePictureMaterial: file id %u out of range; no picture", fileId);
+        return nullptr;
+    }
+    wchar path[FILE_ID_PATH_CHARS];
+    FileIdToPath(fileId, path);
+    HGrTexture texture = GrTextureCreateFromFile(path, dim ? STORE_PICTURE_TEXTURE_DIM : STORE_PICTURE_TEXTURE);
+    if (!texture) return nullptr;
+    if (dim) GrTextureAdjustColor(texture, 0, 1, 0, STORE_PICTURE_DIM_SATURATION, STORE_PICTURE_DIM_VALUE);
+    HGrMaterial material = GrMaterialCreate(1, &texture, &STORE_PICTURE_OPERATION, &STORE_PICTURE_BLEND, nullptr,
+                                            nullptr, STORE_PICTURE_MATERIAL_FLAGS, 0);
+    HandleClose(texture);
+    return material;
 }
 
 void StoreClickSound() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Engine/Frame/Frame.h"
+#include "Engine/Gr/Gr.h"
 #include "Vq/Ui/Store/StoreShopCart.h"
 
 #include <cstdint>
@@ -52,6 +53,13 @@ const wchar* StoreFormatPrice(uint32_t slot, float amount);
 const wchar* StorePriceText(const StorePriceRecord& price);
 // The price text class over the marked-up text; create parameter: const StorePriceRecord* or null.
 int32_t StorePriceTextProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
+
+// ---- Pictures -------------------------------------------------------------------------------------------------
+
+// The material of a content file's picture (one layer, texture operation 7, blend 402); dim: desaturated to
+// 0.3 and darkened to 0.8. The caller closes it. A file id of 0 or past the archive's ids gives null (the
+// latter logged).
+HGrMaterial StoreCreatePictureMaterial(uint32_t fileId, bool dim);
 
 // ---- Edits and sounds ---------------------------------------------------------------------------------------
 

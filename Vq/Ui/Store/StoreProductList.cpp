@@ -13,7 +13,6 @@
 #include "Engine/Controls/CtlView.h"
 #include "Engine/Text/Text.h"
 #include "Vq/Ui/Controls/UiCtlLink.h"
-#include "Vq/Ui/Controls/UiCtlMissionImage.h"
 #include "Vq/Ui/UiCtlHandler.h"
 #include "Vq/Ui/UiMsg.h"
 
@@ -49,9 +48,9 @@ public:
     void OnCreate(uintptr_t) override {
         m_title = FrameCreate(frameId, 0x300, 0, CtlTextMlProc, 0, nullptr);
         FrameSetOpacity(m_title, 0);
-        const CtlImgDesc icon = {UiMaterialFromFileId(STORE_ICON_FILE), {1, 1}, {0, 0}, {STORE_ICON_SIZE, STORE_ICON_SIZE}};
+        const CtlImgDesc icon = {StoreCreatePictureMaterial(STORE_ICON_FILE, false), {1, 1}, {0, 0}, {STORE_ICON_SIZE, STORE_ICON_SIZE}};
         FrameCreate(frameId, 0x300, 1, CtlImgProc, (uintptr_t)&icon, nullptr);
-        HandleClose(icon.material);
+        HandleCloseIfValid(icon.material);
     }
     bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t msg, void*, int32_t* answer) {
         if (hdr->msgId != STORE_HEADER_MSG_CATEGORY) return false;
@@ -193,9 +192,9 @@ public:
         FrameCreate(frameId, 0x4300, STORE_ROW_CHILD_NAME, CtlTextMlProc, (uintptr_t)TextGet(record_->thirdText),
                     nullptr);
         if (!featured) {
-            const CtlImgDesc icon = {UiMaterialFromFileId(STORE_ICON_FILE), {1, 1}, {0, 0}, {STORE_ICON_SIZE, STORE_ICON_SIZE}};
+            const CtlImgDesc icon = {StoreCreatePictureMaterial(STORE_ICON_FILE, false), {1, 1}, {0, 0}, {STORE_ICON_SIZE, STORE_ICON_SIZE}};
             FrameCreate(frameId, 0x300, STORE_ROW_CHILD_ICON, CtlImgProc, (uintptr_t)&icon, nullptr);
-            HandleClose(icon.material);
+            HandleCloseIfValid(icon.material);
         }
         m_picture = FrameCreate(frameId, 0, STORE_ROW_CHILD_PICTURE, CtlImgProc, 0, u"ImgItem");
         if (StoreFileRequest(record_->iconFile, 0)) SetPicture();
@@ -232,9 +231,9 @@ private:
     void SetPicture() {
         float width, height;
         StoreProductPictureSize(m_entry, &width, &height);
-        HGrMaterial material = UiMaterialFromFileId(ConstStoreGetEntry(m_entry)->iconFile);
+        HGrMaterial material = StoreCreatePictureMaterial(ConstStoreGetEntry(m_entry)->iconFile, false);
         CtlImgSetImage(m_picture, material, {width, height}, {width / 256, height / 256}, {0, 0});
-        HandleClose(material);
+        HandleCloseIfValid(material);
         m_hasPicture = 1;
     }
     void Highlight(uint32_t shown) {
