@@ -35,6 +35,13 @@ constexpr uint32_t GM_WORLD_MAP_MSG_OPEN = 85;
 constexpr uint32_t GM_HUD_MSG_AGENT = 85;
 constexpr uint32_t GM_SKILL_BAR_MSG_AGENT = 86;
 constexpr uint32_t GM_HUD_DEFAULT_ALWAYS = 0x1 | 0x4;
+constexpr uint32_t GM_HUD_WINDOW_PREF_PARTY = 75;
+constexpr uint32_t GM_HUD_PREF_FLAG_PARTY_SHOWN = 36;
+constexpr uint32_t GM_PARTY_MSG_MOBILE = 89;
+constexpr uint32_t GM_PARTY_CTL_MSG_MOBILE = 93;
+constexpr uint32_t GM_PARTY_MSG_MISSION_SELECT = 92;
+constexpr uint32_t GM_HUD_CHILD_SELECT_MISSION = 62;
+constexpr UiFrameQueueCreate GM_QUEUE_UNLOCK = {1, 0};
 
 // The customisable HUD windows: code, window preference, defaults.
 constexpr uint32_t s_playCodes[] = {11,  13,  14,  15,  16,  78,  79,  77,  85,  90,  91,  103, 104, 105, 106,
@@ -141,6 +148,14 @@ void GmHudShowFromMask(uint32_t view, uint32_t code) {
     if (const uint32_t child = FrameGetChild(view, code)) FrameShow(child, s_gmHudMasks[code] == 0);
 }
 
+// The spawned party frames (code 147, any number) show as the party window's mask says.
+void GmHudShowSpawnedParty(uint32_t view) {
+    const bool partyShown = s_gmHudMasks[GM_HUD_PARTY] == 0;
+    for (uint32_t child = FrameGetRelated(view, FRAME_REL_CHILD_FIRST, 0); child;
+         child = FrameGetRelated(view, FRAME_REL_CHILD_NEXT, child))
+        if (FrameGetChildCode(child) == GM_HUD_SPAWNED_PARTY) FrameShow(child, partyShown);
+}
+
 } // namespace
 
 bool GmViewAgentChildCode(uint32_t familyBase, uint32_t agent, uint32_t* code) {
@@ -182,11 +197,7 @@ void GmViewSetAllShown(uint32_t view, unsigned showType, bool shown) {
     default: ASSERT_TEXT("No valid case for switch variable");
     }
     for (uint32_t code = first; code <= last; ++code) GmViewSetChildShown(view, code, shown, showType);
-    if (!GmHudObserving()) return;
-    const bool partyShown = s_gmHudMasks[GM_HUD_PARTY] == 0;
-    for (uint32_t child = FrameGetRelated(view, FRAME_REL_CHILD_FIRST, 0); child;
-         child = FrameGetRelated(view, FRAME_REL_CHILD_NEXT, child))
-        if (FrameGetChildCode(child) == GM_HUD_SPAWNED_PARTY) FrameShow(child, partyShown);
+    if (GmHudObserving()) GmHudShowSpawnedParty(view);
 }
 
 void GmViewCreateHud(uint32_t view) {
@@ -352,4 +363,63 @@ void GmViewWorldMapTimer(uint32_t view) {
     FrameSetUserData(overlay, GM_WORLD_MAP_FULL);
     GmViewSetFlag(GM_VIEW_FLAG_WORLD_MAP, true);
     GmViewSetAllShown(view, GM_SHOW_TYPE_WORLD_MAP, false);
+}
+
+void GmViewPartyWindowShow(uint32_t view, bool show) {
+    uint32_t party = FrameGetChild(view, GM_HUD_PARTY);
+    if (!show) {
+        if (party) FrameDestroy(party);
+        return;
+    }
+    const GmHudCalls& hud = GmHudCallsGet();
+    if (!(GmHudObserving() ? hud.hasObservedParties() : hud.hasOwnParty())) return;
+    if (party) {
+        FrameActivate(party);
+        return;
+    }
+    const bool mobile = GmViewIsMobileHud();
+    // The party windows come with the party module: an empty frame of the code until then.
+    party = FrameCreate(view, 0x20, GM_HUD_PARTY, nullptr, 0, GmHudDesktopName(u"Party"));
+    if (!party) return;
+    FrameSetGamepadFlags(party, 0x40, 0);
+    if (mobile) {
+        const uint32_t on = 1;
+        FrameSendMsg(party, GM_PARTY_MSG_MOBILE, (uintptr_t)&on, nullptr);
+        FrameSendMsg(party, GM_PARTY_CTL_MSG_MOBILE, (uintptr_t)&on, nullptr);
+    }
+    if (s_gmHudMasks[GM_HUD_PARTY]) FrameShow(party, 0);
+    if (FrameGetChild(view, GM_HUD_CHILD_SELECT_MISSION)) {
+        const uint32_t on = 1;
+        FrameSendMsg(party, GM_PARTY_MSG_MISSION_SELECT, (uintptr_t)&on, nullptr);
+    }
+    FrameApplyForm(view, u"GmView-Party");
+    if (mobile) return;
+    PrWindow record;
+    hud.windowGet(GM_HUD_WINDOW_PREF_PARTY, &record);
+    if (GmViewPlaceFromWindowPref(party, record, GM_HUD_WINDOW_PREF_PARTY)) FrameSetHeight(party, 0);
+}
+
+void GmViewPartyWindowToggle(uint32_t view) {
+    const uint32_t party = FrameGetChild(view, GM_HUD_PARTY);
+    if (!GmHudObserving()) {
+        const uint32_t mapKind = GmCallsGet().mapKind();
+        if (mapKind == GM_HUD_MAP_EXPLORABLE)
+            GmViewPartyWindowShow(view, party == 0);
+        else if (mapKind == GM_HUD_MAP_OUTPOST && party)
+            FrameActivate(party);
+        return;
+    }
+    const bool shown = (s_gmHudMasks[GM_HUD_PARTY] & 1u << GM_SHOW_TYPE_SINGLE) != 0;
+    GmViewSetChildShown(view, GM_HUD_PARTY, shown, GM_SHOW_TYPE_SINGLE);
+    GmHudCallsGet().setFlag(GM_HUD_PREF_FLAG_PARTY_SHOWN, shown ? 1 : 0);
+    GmHudShowSpawnedParty(view);
+    if (s_gmHudMasks[GM_HUD_PARTY] == 0 && !party) GmViewPartyWindowShow(view, true);
+}
+
+uint32_t GmViewShowUnlockBlurb(uint32_t view) {
+    if (const uint32_t queue = FrameGetChild(view, GM_HUD_UNLOCK_BLURB)) return queue;
+    const uint32_t queue = GmHudCreate(view, GM_HUD_UNLOCK_BLURB, 0x1000, UiFrameQueueProc,
+                                       (uintptr_t)&GM_QUEUE_UNLOCK, u"UnlockBlurb", 0);
+    FrameApplyForm(view, u"GmView-Popup");
+    return queue;
 }

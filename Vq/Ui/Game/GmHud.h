@@ -124,6 +124,15 @@ void GmViewTradeTargetChanged(uint32_t view, uint32_t agent, bool askTradeWindow
 void GmViewTradeSetActivity(uint32_t ms);
 uint32_t GmViewTradeGetActivity();
 
+// The party window (child 100): showing needs a party to show (observing: observed parties; playing: an own
+// party); an open one comes to the front; hidden while its mask is nonzero; placed from window preference 75
+// on the desktop. Toggle: playing in an explorable map toggles it, in an outpost brings an open one forward;
+// observing toggles bit 0 of its mask (stored as flag preference 36) and the spawned party frames with it.
+void GmViewPartyWindowShow(uint32_t view, bool show);
+void GmViewPartyWindowToggle(uint32_t view);
+// The unlock blurb queue (child 109), made when missing.
+uint32_t GmViewShowUnlockBlurb(uint32_t view);
+
 // The world-map overlay (child 146; user data 0 opening, 1 closing, 2 full-screen).
 enum : uint32_t { GM_WORLD_MAP_OPENING = 0, GM_WORLD_MAP_CLOSING = 1, GM_WORLD_MAP_FULL = 2 };
 void GmViewWorldMapShow(uint32_t view, bool show);

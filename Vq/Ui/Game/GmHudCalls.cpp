@@ -5,6 +5,7 @@
 #include "Base/Rtl/StandIn.h"
 #include "Vq/AgentView/AgentView.h"
 #include "Vq/Mission/Cli/MissionCli.h"
+#include "Vq/Party/Cli/PartyCli.h"
 
 namespace {
 
@@ -53,6 +54,15 @@ bool GmHudCommandLineFlag(uint32_t flag) {
     return false;
 }
 
+bool GmHudHasOwnParty() {
+    return PartyCliGetOwnPartyId() != 0;
+}
+
+bool GmHudHasObservedParties() {
+    StandInCall("GmHudHasObservedParties", "%s", "");
+    return false;
+}
+
 uint32_t GmHudPlayerWorld() {
     return MissionCliGetMap() != GM_HUD_MAP_NONE ? MissionCliGetWorld() : 0u;
 }
@@ -81,6 +91,9 @@ GmHudCalls GmHudDefaultCalls() {
     calls.bagInSlot = GmHudBagInSlot;
     calls.commandLineFlag = GmHudCommandLineFlag;
     calls.playerWorld = GmHudPlayerWorld;
+    calls.hasOwnParty = GmHudHasOwnParty;
+    calls.hasObservedParties = GmHudHasObservedParties;
+    calls.setFlag = PrSetFlag;
     return calls;
 }
 

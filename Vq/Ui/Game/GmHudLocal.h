@@ -33,6 +33,11 @@ struct GmHudCalls {
     bool (*bagInSlot)(uint32_t slot);
     bool (*commandLineFlag)(uint32_t flag);
     uint32_t (*playerWorld)();
+    // The party module: the player's own party exists; an observer has parties to watch.
+    bool (*hasOwnParty)();
+    bool (*hasObservedParties)();
+    // Flag preferences written by the HUD.
+    void (*setFlag)(uint32_t pref, uint32_t value);
 };
 GmHudCalls GmHudDefaultCalls();
 // Replaces the table; null restores the real calls.

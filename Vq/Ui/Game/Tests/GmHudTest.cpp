@@ -28,6 +28,7 @@ std::vector<std::string> s_hudErrors;
 std::vector<uint32_t> s_hudMobilePages;
 uint32_t s_hudStartMenuAvailable; // bit per start-menu item
 unsigned s_hudWindowReads, s_hudWindowWrites;
+bool s_hudParty; // the player has a party (an observer: parties to watch)
 
 unsigned GmHudTestLog(unsigned severity, const wchar* text) {
     if (severity == LOG_ERROR) {
@@ -69,10 +70,13 @@ protected:
         hud.startMenuAvailable = [](uint32_t item) { return (s_hudStartMenuAvailable >> item & 1) != 0; };
         hud.startMenuOnBar = [](uint32_t) { return false; };
         hud.mobileMenuToggle = [](uint32_t, uint32_t page) { s_hudMobilePages.push_back(page); };
+        hud.hasOwnParty = hud.hasObservedParties = [] { return s_hudParty; };
+        hud.setFlag = PrSetFlag;
         GmHudSetCallsForTest(&hud);
         s_hudErrors.clear();
         s_hudMobilePages.clear();
         s_hudStartMenuAvailable = 0;
+        s_hudParty = false;
         s_hudWindowReads = s_hudWindowWrites = 0;
         LogAddHandler(GmHudTestLog);
     }
@@ -425,6 +429,48 @@ TEST_F(GmHudTest, TheTradeButtonShowsOnlyForAnotherPlayersTradableCharacter) {
         InContext([&] { GmViewTradeTargetChanged(m_view, c.agent); });
         EXPECT_EQ(Shown(GM_HUD_TRADE_BUTTON), c.shown) << c.agent;
     }
+}
+
+TEST_F(GmHudTest, ThePartyWindowNeedsAPartyAndAnObserverTogglesItByMask) {
+    SetWindow(75, {1u << 1 | 1u << 2, 30, 0, 0, 50});
+    MakeView();
+    InContext([&] { GmViewPartyWindowToggle(m_view); });
+    EXPECT_EQ(Child(GM_HUD_PARTY), 0u) << "no party to show";
+    s_hudParty = true;
+    InContext([&] { GmViewPartyWindowToggle(m_view); });
+    const uint32_t party = Child(GM_HUD_PARTY);
+    ASSERT_NE(party, 0u);
+    FramePosition position;
+    InContext([&] { FrameGetPosition(party, &position); });
+    EXPECT_EQ(position.left, 30) << "placed from window preference 75";
+    InContext([&] { GmViewPartyWindowToggle(m_view); });
+    EXPECT_EQ(Child(GM_HUD_PARTY), 0u);
+    // In an outpost the toggle only brings an open window forward.
+    m_world.mapKind = 0;
+    InContext([&] { GmViewPartyWindowToggle(m_view); });
+    EXPECT_EQ(Child(GM_HUD_PARTY), 0u);
+    InContext([&] { FrameDestroy(m_view); });
+
+    m_world.observer = 1;
+    MakeView();
+    uint32_t spawned = 0;
+    InContext([&] {
+        GmViewPartyWindowShow(m_view, true);
+        spawned = FrameCreate(m_view, 0x20, GM_HUD_SPAWNED_PARTY, nullptr, 0, nullptr);
+        GmViewPartyWindowToggle(m_view);
+    });
+    EXPECT_FALSE(Shown(GM_HUD_PARTY));
+    EXPECT_FALSE(FrameIsShown(spawned));
+    EXPECT_EQ(PrGetFlag(36), 0u);
+    InContext([&] { GmViewPartyWindowToggle(m_view); });
+    EXPECT_TRUE(Shown(GM_HUD_PARTY));
+    EXPECT_TRUE(FrameIsShown(spawned));
+    EXPECT_EQ(PrGetFlag(36), 1u);
+    InContext([&] {
+        const uint32_t blurb = GmViewShowUnlockBlurb(m_view);
+        EXPECT_NE(blurb, 0u);
+        EXPECT_EQ(GmViewShowUnlockBlurb(m_view), blurb);
+    });
 }
 
 TEST_F(GmHudTest, AgentFamilyCodesRefuseIdsThatReachTheNextFamily) {
