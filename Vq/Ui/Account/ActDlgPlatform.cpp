@@ -78,14 +78,43 @@ uint32_t PnText(uint32_t parent, uint32_t style, uint32_t code, const wchar* cod
 
 // ---- Pages ----
 
+// The choice buttons: the game button with the platform icon, once asked (message 96), at half its size,
+// centred vertically at the left edge.
+constexpr unsigned PN_CHOICE_MSG_SHOW_ICON = 96;
+constexpr unsigned PN_CHOICE_ICON_LAYER = 1;
+
+int32_t PnChoiceButtonProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    if (hdr->msgId == FRAME_MSG_CLASS_CREATE) {
+        ((FrameClassCreate*)msg)->baseProc = UiCtlBtnProc;
+        return 0;
+    }
+    if (hdr->msgId == PN_CHOICE_MSG_SHOW_ICON) {
+        FrameSetUserData(hdr->frameId, 1);
+        FrameContentInvalidate(hdr->frameId);
+        return 1;
+    }
+    if (hdr->msgId == FRAME_MSG_CONTENT && FrameGetUserData(hdr->frameId)) {
+        const FrameMsgContent& content = *(const FrameMsgContent*)msg;
+        if (content.layerMask & (1u << PN_CHOICE_ICON_LAYER)) {
+            const float w = PN_ICON_WIDTH * 0.5f, h = PN_ICON_HEIGHT * 0.5f, y = (content.height - h) * 0.5f;
+            FrameContentAddArt(hdr->frameId, {0, y, w, y + h}, UiArtPath(PN_ICON_ART).text, {PN_ICON_WIDTH, PN_ICON_HEIGHT},
+                               {0, 0}, {PN_ICON_WIDTH, PN_ICON_HEIGHT}, 7, 0, PN_CHOICE_ICON_LAYER, nullptr);
+        }
+    }
+    return FrameCallBaseProc(hdr, msg, result);
+}
+
 class PnChoosePage : public UiCtlHandler {
 public:
     void OnCreate(uintptr_t record) override {
         const uintptr_t pending = record ? *(const uintptr_t*)record : 0;
-        PnButton(frameId, PN_STYLE_CHOICE, ACT_PLATFORM_CHOOSE_EXISTING, TextGet(PN_TEXT_EXISTING),
-                 u"BtnLoginExisting");
-        PnButton(frameId, PN_STYLE_CHOICE, ACT_PLATFORM_CHOOSE_CREATE, GcPlatformGetText(pending ? 9 : 2),
-                 u"BtnCreatePlatform");
+        CtlBtnSetText(FrameCreate(frameId, PN_STYLE_CHOICE, ACT_PLATFORM_CHOOSE_EXISTING, PnChoiceButtonProc, 0,
+                                  u"BtnLoginExisting"),
+                      TextGet(PN_TEXT_EXISTING));
+        const uint32_t create =
+            FrameCreate(frameId, PN_STYLE_CHOICE, ACT_PLATFORM_CHOOSE_CREATE, PnChoiceButtonProc, 0, u"BtnCreatePlatform");
+        CtlBtnSetText(create, GcPlatformGetText(pending ? 9 : 2));
+        FrameSendMsg(create, PN_CHOICE_MSG_SHOW_ICON, 0, nullptr);
         FrameApplyForm(frameId, u"ActDlgLoginPlatformNative-ChooseLoginType");
     }
     void OnNotify(uintptr_t record) override {
