@@ -8,6 +8,7 @@
 #include "Base/Rtl/Time.h"
 #include "Engine/Gr/Gr.h"
 #include "Engine/Text/Text.h"
+#include "Vq/AgentView/AgentView.h"
 #include "Vq/Mission/Cli/MissionCli.h"
 #include "Vq/Pref/Pref.h"
 #include "Vq/Ui/Controls/UiCtlSkin.h"
@@ -201,7 +202,8 @@ void GmViewCreate(uint32_t frame, uintptr_t msg) {
     UiCtlSetLook(s_view.mobileHud ? UI_CTL_LOOK_MOBILE : 0, UI_CTL_LOOK_MOBILE);
     GmViewResetState();
     for (uint32_t id : {UI_MSG_PLACE_QUERY, UI_MSG_CINEMATIC_BEGIN, UI_MSG_CINEMATIC_END}) FrameSubscribeMsg(frame, id);
-    for (uint32_t id : {UI_MSG_WINDOW_PLACED, UI_MSG_PREF_WINDOW_CHANGED}) FrameSubscribeMsg(frame, id);
+    for (uint32_t id : {UI_MSG_WINDOW_PLACED, UI_MSG_PREF_WINDOW_CHANGED, (uint32_t)AV_MSG_SELECT})
+        FrameSubscribeMsg(frame, id);
     for (unsigned broadcast : {FRAME_MSG_TIME_STEP, FRAME_MSG_UPDATE, FRAME_MSG_INPUT_DEVICE, FRAME_MSG_GAMEPAD_MODE,
                                FRAME_MSG_CURSOR_SHOW, FRAME_MSG_PREPARE, FRAME_MSG_KEY_REMAP})
         FrameSubscribeMsg(frame, broadcast);
@@ -455,6 +457,10 @@ int32_t GmViewProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         break;
     case UI_MSG_PREF_WINDOW_CHANGED:
         if (msg) GmViewHudWindowPrefChanged(frame, ((const PrefMsg*)msg)->pref);
+        break;
+    case AV_MSG_SELECT:
+        // The target changed: the trade button follows whether the one shown can be traded with.
+        if (msg) GmViewTradeTargetChanged(frame, ((const AvMsgSelect*)msg)->shown);
         break;
     case UI_MSG_PLACE_QUERY:
         if (s_gmViewPlaceScripted) {

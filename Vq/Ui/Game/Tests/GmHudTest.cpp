@@ -7,6 +7,7 @@
 #include "Vq/Ui/Game/GmHud.h"
 
 #include "Base/Rtl/Log.h"
+#include "Vq/AgentView/AgentView.h"
 #include "Engine/Frame/Tests/FrameTestHarness.h"
 #include "Vq/Pref/Tests/PrefQuietSeams.h"
 #include "Vq/Ui/Controls/DnStat.h"
@@ -426,9 +427,21 @@ TEST_F(GmHudTest, TheTradeButtonShowsOnlyForAnotherPlayersTradableCharacter) {
     };
     for (const Case& c : {Case{2, true}, Case{1, false}, Case{3, false}, Case{4, false}, Case{5, false},
                           Case{0, false}, Case{99, false}}) {
-        InContext([&] { GmViewTradeTargetChanged(m_view, c.agent); });
+        // The agent view's broadcast of a new target, as the view hears it.
+        const AvMsgSelect select = {c.agent, 1, 0, 0, c.agent, 1};
+        InContext([&] { Broadcast(AV_MSG_SELECT, (uintptr_t)&select); });
         EXPECT_EQ(Shown(GM_HUD_TRADE_BUTTON), c.shown) << c.agent;
     }
+    // A trade window already holding that target keeps the button hidden.
+    InContext([&] {
+        const uint32_t trade = GmViewDialogShow(m_view, GM_DIALOG_TRADE, true, 0);
+        FrameAddClass(trade, [](const FrameMsgHdr* hdr, uintptr_t msg, void* result) -> int32_t {
+            if (hdr->msgId == 86 && result) *(uint32_t*)result = 1;
+            return FrameCallBaseProc(hdr, msg, result);
+        }, 0);
+        GmViewTradeTargetChanged(m_view, 2);
+    });
+    EXPECT_FALSE(Shown(GM_HUD_TRADE_BUTTON));
 }
 
 TEST_F(GmHudTest, ThePartyWindowNeedsAPartyAndAnObserverTogglesItByMask) {
