@@ -73,13 +73,23 @@ bool SmOnScoredGameMap(const GmStartMenuCalls& calls) {
     return calls.mapKind() == 1 && (calls.missionFlags() & SM_MISSION_FLAG_SCORED);
 }
 
-uint32_t SmDefaultHasScores() {
-    unsigned iterator = 0;
-    return CharCliEnumScores(&iterator) != 0;
+// Why the checks: the mission's constant data exists only while a map is set.
+bool SmHasMap() {
+    return MissionCliGetMap() != 2;
 }
 uint32_t SmDefaultChapter5() {
-    // Why the check: the mission's constant data exists only while a map is set.
-    return MissionCliGetMap() != 2 && MissionCliIsChapter5Mission();
+    return SmHasMap() && MissionCliIsChapter5Mission();
+}
+uint32_t SmDefaultMissionFlags() {
+    return SmHasMap() ? MissionCliGetMissionFlags() : 0;
+}
+uint32_t SmDefaultMissionType() {
+    return SmHasMap() ? MissionCliGetMissionType() : 0;
+}
+// The character module's state (the score list) lives while a map is set too.
+uint32_t SmDefaultHasScores() {
+    unsigned iterator = 0;
+    return SmHasMap() && CharCliEnumScores(&iterator) != 0;
 }
 uint32_t SmDefaultSteamDeck() {
     return GcPlatformIsSteamDeck() != 0;
@@ -99,8 +109,8 @@ GmStartMenuCalls GmStartMenuDefaultCalls() {
     calls.isGameMaster = MissionCliIsGameMaster;
     calls.mapKind = MissionCliGetMap;
     calls.isObserver = MissionCliIsObserver;
-    calls.missionFlags = MissionCliGetMissionFlags;
-    calls.missionType = MissionCliGetMissionType;
+    calls.missionFlags = SmDefaultMissionFlags;
+    calls.missionType = SmDefaultMissionType;
     calls.isChapter5 = SmDefaultChapter5;
     calls.isSteamDeck = SmDefaultSteamDeck;
     calls.hasScores = SmDefaultHasScores;
