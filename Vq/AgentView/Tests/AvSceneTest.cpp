@@ -635,37 +635,22 @@ constexpr unsigned AV_SCENE_MIN_PRINT_PIXELS = 20;
 
 TEST_F(AvSceneTest, TheWalkersFootprintsShowWhereTheRecordedPrintsProject) {
     ASSERT_NO_FATAL_FAILURE(Enter());
+    // On a game map allies make footsteps: the character module shows the scene's characters.
+    OnGameThread([&] {
+        g_avTestModules.displayed.insert(std::begin(PEER_AGENT_SCRIPT_IDS), std::end(PEER_AGENT_SCRIPT_IDS));
+    });
     const std::vector<PeerGameStep> script = PeerAgentSceneScript();
     ASSERT_TRUE(PeerGameScriptStart(m_game, script, AV_SCENE_START_MS));
     size_t next = 0;
     ASSERT_NO_FATAL_FAILURE(PlayDue(script, &next, AV_SCENE_START_MS, 0));
-    // The views do not play a walk of their own yet: the walker's footfalls come every 0.4 s, left and
-    // right, from the view as its walk's events would make them (the foot's action point on the real
-    // terrain).
-    MapPoint last[3] = {};
-    OnGameThread([&] {
-        for (unsigned i = 0; i < 3; ++i) AgentGetPosition(&last[i], PEER_AGENT_SCRIPT_IDS[i]);
-    });
-    unsigned steps = 0;
+    // The walker's walk marks its footfalls, left and right; the views step there (the foot's action point
+    // on the real terrain). The others stand and leave none.
     for (unsigned frame = 1; frame <= AV_SCENE_FRAMES; ++frame) {
         ASSERT_NO_FATAL_FAILURE(PlayDue(script, &next, AV_SCENE_START_MS, frame * AV_SCENE_FRAME_MS));
         GlPicture unused;
-        OnGameThread([&] {
-            Frame(false, &unused);
-            if (frame % 25) return;
-            for (unsigned i = 0; i < 3; ++i) {
-                MapPoint at;
-                AgentGetPosition(&at, PEER_AGENT_SCRIPT_IDS[i]);
-                IAgentView::CChar* view = AvManagerFindChar(PEER_AGENT_SCRIPT_IDS[i]);
-                if (view && std::hypot(at.x - last[i].x, at.y - last[i].y) > 10) {
-                    view->Footstep(steps++ & 1);
-                    last[i] = at;
-                }
-            }
-        });
+        OnGameThread([&] { Frame(false, &unused); });
         Pump(1, AV_SCENE_FRAME_MS);
     }
-    EXPECT_GE(steps, 4u);
 
     // The recorded prints of the regions around the camera, as pixel triangles; the picture of their draw
     // models alone over the background, and the background alone.
@@ -701,7 +686,7 @@ TEST_F(AvSceneTest, TheWalkersFootprintsShowWhereTheRecordedPrintsProject) {
         m_gl.Draw(regions.Count(), regions.Ptr());
         printed = m_gl.Capture();
     });
-    EXPECT_EQ(prints, steps) << "a print for each of the walker's steps";
+    EXPECT_GE(prints, 4u) << "a print for each of the walker's steps";
     bool lit = false;
     OnGameThread([&] { lit = AvFootprintIsLit(); });
     EXPECT_TRUE(lit) << "GL ES 3's capabilities select the lit prints, and it takes their material";
