@@ -430,7 +430,7 @@ TEST_F(UiErrorBox, QuestionRestartAndReauthBoxesAnswerTheirWay) {
     EXPECT_TRUE(FrameHasClass(Dialog(reauth), UiAccountReauthProc));
     EXPECT_EQ(FrameTestStyles(Dialog(reauth), 0xFFFF), 48u);
     EXPECT_TRUE(TopClassIsChrome(Dialog(reauth)));
-    EXPECT_EQ(s_standIns, (std::vector<std::string>{"UiAccountReauthProc"}));
+    EXPECT_TRUE(s_standIns.empty()); // the real dialog, no stand-in
     Answer(reauth, 7);
     const uint32_t again = Make([&] { return UiCreateReauthBox(m_parent, 4); });
     Answer(again, 8);

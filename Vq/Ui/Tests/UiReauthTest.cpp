@@ -3,6 +3,8 @@
 #include "Vq/Ui/Dialog/UiReauth.h"
 
 #include "Vq/Ui/Account/UiAccountReauth.h"
+#include "Vq/Pref/Pref.h"
+#include "Vq/Pref/Tests/PrefQuietSeams.h"
 #include "Vq/Ui/Controls/UiCtlSkin.h"
 #include "Vq/Ui/UiError.h"
 
@@ -20,6 +22,12 @@ class UiReauthTest : public FrameInputTest {
 protected:
     void SetUp() override {
         FrameInputTest::SetUp();
+        // The account screens' dialog reads the login preferences.
+        PrefResetForTest();
+        m_seams = PrefQuietSeams();
+        m_seams.localCopyPath = u"UiReauthTestMissing.dat";
+        PrefSetSeams(&m_seams);
+        InContext([] { PrInitialize(); });
         StandInSetRecorder([](const char*, const char*) {});
         InContext([this] { m_prompt = FrameCreate(0, 0, 6, UiReauthProc, 0, nullptr); });
         FrameSetRect(m_prompt, {100, 100}, {400, 200});
@@ -28,6 +36,8 @@ protected:
     void TearDown() override {
         StandInSetRecorder(nullptr);
         FrameInputTest::TearDown();
+        PrefResetForTest();
+        PrefSetSeams(nullptr);
     }
     uint32_t Button() const { return FrameGetChild(m_prompt, UI_REAUTH_CHILD_BUTTON); }
     uint32_t Boxes() const {
@@ -50,6 +60,7 @@ protected:
     }
 
     uint32_t m_prompt = 0;
+    PrefSeams m_seams{};
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "Vq/Ui/Account/ActDlgEmail.h"
 #include "Vq/Ui/Account/ActDlgEula.h"
+#include "Vq/Ui/Account/UiAccountReauth.h"
 #include "Vq/Ui/Account/ActLoginLocal.h"
 #include "Vq/Ui/Account/ActMotd.h"
 
@@ -231,6 +232,8 @@ protected:
     static int32_t ParentProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         if (hdr->msgId == FRAME_MSG_NOTIFY && s_test) {
             const FrameNotifyRecord* record = (const FrameNotifyRecord*)msg;
+            if (record->childCode == 3 && record->notifyId >= FRAME_NOTIFY_EX)
+                s_test->m_dialogAnswers.push_back(record->notifyId);
             if (record->childCode == 0 && record->notifyId >= ACT_FR_LOGIN_NOTIFY_DONE)
                 s_test->m_notices.push_back(
                     {record->notifyId, g_gcRecords.size(),
@@ -248,6 +251,7 @@ protected:
     uint32_t m_parent = 0, m_login = 0;
     std::vector<ActBox> m_boxes;
     std::vector<ActNotice> m_notices;
+    std::vector<uint32_t> m_dialogAnswers; // the notifications of the parent's child 3
 };
 
 } // namespace
@@ -1131,4 +1135,55 @@ TEST_F(ActEmailTest, HidingTheAccountNameKeepsTheTypedAddresses) {
     OnGameThread([&] { CtlEditGetText(second, 65, text); });
     EXPECT_EQ(std::u16string(text), u"second@example.org");
     EXPECT_TRUE(FrameIsEnabled(FrameGetChild(Change(), ACT_CHANGE_EMAIL_CHILD_SUBMIT)));
+}
+
+TEST_F(ActEmailTest, TheBoxsSecondAnswerSendsTheChangeAgain) {
+    ASSERT_NO_FATAL_FAILURE(ToValidation());
+    ChildNotify(FrameGetChild(m_login, VALIDATION_DLG), ACT_VALIDATION_CHILD_CHANGE, 7);
+    ASSERT_NE(Change(), 0u);
+    FillChange(u"fresh@example.org", u"fresh@example.org", m_account.password.c_str());
+    // An error box's second answer (a re-authentication that succeeded) submits the same change again, which
+    // the server takes: the address-changed box follows.
+    const unsigned proofs = PeerAuthProofsOk(m_peer);
+    OnGameThread([&] {
+        const uint32_t box = FrameCreate(Change(), 0, ACT_CHANGE_EMAIL_CHILD_BOX, BoxProc, 0, nullptr);
+        FrameNotify(box, 8, 0, 0);
+    });
+    ASSERT_TRUE(Boxed());
+    EXPECT_EQ(PeerAuthProofsOk(m_peer), proofs + 1);
+    EXPECT_EQ(Change(), 0u);
+}
+
+// ---- Re-authentication ----
+
+TEST_F(ActLoginTest, ReauthenticationKeepsTheNameFixedAndLogsInAnew) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_TRUE(LogIn());
+    uint32_t dialog = 0;
+    OnGameThread([&] {
+        PrSetString(PREF_STRING_SECURITY_CHARACTER_NAME, u"Guardian");
+        dialog = FrameCreate(m_parent, 0, 3, UiAccountReauthProc, 0, nullptr);
+    });
+    ASSERT_NE(dialog, 0u);
+    const uint32_t container = FrameGetChild(dialog, 1);
+    uint32_t control = 0;
+    OnGameThread([&] { control = ActCtlLoginGetPage(container); });
+    const uint32_t account = FrameGetChild(control, CTL_EDIT_ACCOUNT);
+    EXPECT_FALSE(FrameIsEnabled(account)); // the account is the logged-in one
+    EXPECT_EQ(FrameTestStyles(container, 0x7000), 0x7000u); // a character name was found: the preference's
+    wchar name[65] = {};
+    OnGameThread([&] { CtlEditGetText(account, 65, name); });
+    EXPECT_EQ(std::u16string(name), m_account.loginName);
+    EXPECT_FALSE(FrameIsEnabled(FrameGetChild(dialog, 2)));
+
+    Type(FrameGetChild(control, CTL_EDIT_PASSWORD), m_account.password.c_str());
+    EXPECT_TRUE(FrameIsEnabled(FrameGetChild(dialog, 2)));
+    const size_t logins = Records(ACT_REC_LOGIN).size();
+    Click(FrameGetChild(dialog, 2));
+    EXPECT_FALSE(FrameIsEnabled(dialog));
+    ASSERT_TRUE(PumpUntil([&] { return Records(ACT_REC_LOGIN).size() > logins; }));
+    EXPECT_EQ(Records(ACT_REC_LOGIN).back().Word(0), 0u);
+    Pump(2);
+    EXPECT_EQ(m_dialogAnswers, (std::vector<uint32_t>{7}));
+    EXPECT_EQ(FrameGetChild(dialog, 4), 0u); // the wait dialog went
 }
