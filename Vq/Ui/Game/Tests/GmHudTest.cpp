@@ -358,6 +358,33 @@ TEST_F(GmHudTest, TheViewMakesItsHudWithTheClockAndDownloadStatusAsRealChildren)
     EXPECT_EQ(info.codeCount, 9u);
 }
 
+TEST_F(GmHudTest, TheMobileHudAndChapterFiveMissionsChangeWhichChildrenAreMade) {
+    struct Case {
+        uint32_t mobile;
+        bool chapter5;
+        uint32_t mapKind;
+        std::vector<uint32_t> present, absent;
+    };
+    const Case cases[] = {
+        {0, false, 1, {113, 122, 126}, {12, 84, 93, 94, 95, 96}},
+        {0, true, 1, {113, 122}, {126}},
+        {0, true, 0, {126}, {}},
+        {1, false, 1, {12, 84, 93, 94, 95, 96}, {113, 122, 126}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mobile " << c.mobile << " chapter 5 " << c.chapter5 << " map "
+                                        << c.mapKind);
+        m_world.mobileHud = c.mobile;
+        m_world.chapter5 = c.chapter5;
+        m_world.mapKind = c.mapKind;
+        MakeView();
+        for (uint32_t code : c.present) EXPECT_NE(Child(code), 0u) << code;
+        for (uint32_t code : c.absent) EXPECT_EQ(Child(code), 0u) << code;
+        InContext([&] { FrameDestroy(m_view); });
+        m_view = 0;
+    }
+}
+
 TEST_F(GmHudTest, AChildHiddenByCustomisationAndTheCinematicStartNeedsBothGone) {
     SetWindow(4, {0, 0, 0, 0, 0}); // the chat hidden by the player
     SetWindow(16, {0, 0, 0, 0, 0}); // the mission status: always shown whatever its preference says
