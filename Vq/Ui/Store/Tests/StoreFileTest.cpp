@@ -52,6 +52,24 @@ TEST_F(StoreFileTest, ReleasingClosesTheOpenFilesAndForgetsThemAll) {
     EXPECT_EQ(m_queued, std::vector<uint32_t>{2});
 }
 
+TEST_F(StoreFileTest, ABatchOfIdsCountsTheResidentOnesAcrossItsHashBatches) {
+    std::vector<uint32_t> ids;
+    for (uint32_t id = 1; id <= 150; ++id) {
+        ids.push_back(id % 10 ? id : 0); // ids of 0 are skipped
+        m_openable.insert(id);
+        if (id % 3) m_resident.insert(id);
+    }
+    // 1..150 without the tens (135 files), of which those not divisible by 3 are resident: 135 - 45 = 90.
+    EXPECT_EQ(StoreFileRequestIds(ids.data(), (unsigned)ids.size(), 0), 90u);
+    EXPECT_EQ(m_queued.size(), 135u);
+    EXPECT_EQ(Heard(STORE_MSG_FILE_READY), 90u);
+    EXPECT_EQ(StoreFileRequestIds(ids.data(), (unsigned)ids.size(), 0), 90u);
+    EXPECT_EQ(m_queued.size(), 135u);
+    EXPECT_EQ(Heard(STORE_MSG_FILE_READY), 90u);
+    EXPECT_EQ(StoreFileRequest(149, 0), 1u);
+    EXPECT_EQ(StoreFileRequest(150, 0), 0u);
+}
+
 TEST_F(StoreFileTest, ACategorysProductsOfOtherRegionsAreNeverRequested) {
     m_territory = 2;
     m_language = 4; // region 4
