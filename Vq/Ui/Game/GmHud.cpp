@@ -42,6 +42,11 @@ constexpr uint32_t GM_PARTY_CTL_MSG_MOBILE = 93;
 constexpr uint32_t GM_PARTY_MSG_MISSION_SELECT = 92;
 constexpr uint32_t GM_HUD_CHILD_SELECT_MISSION = 62;
 constexpr UiFrameQueueCreate GM_QUEUE_UNLOCK = {1, 0};
+constexpr uint32_t GM_HUD_PARTY_TAG_WORLD_EXCLUDED = 1;
+constexpr uint32_t GM_HUD_PARTY_TAG_MISSION_FLAGS = 0x80010;
+constexpr uint32_t GM_HUD_PARTY_TAG_WHITE = 0xFFFFFFFF;
+constexpr uint32_t GM_HUD_PARTY_TAG_CYAN = 0xFF00FFFF;
+constexpr int32_t GM_HUD_PARTY_TAG_DEPTH = -8;
 
 // The customisable HUD windows: code, window preference, defaults.
 constexpr uint32_t s_playCodes[] = {11,  13,  14,  15,  16,  78,  79,  77,  85,  90,  91,  103, 104, 105, 106,
@@ -414,6 +419,26 @@ void GmViewPartyWindowToggle(uint32_t view) {
     GmHudCallsGet().setFlag(GM_HUD_PREF_FLAG_PARTY_SHOWN, shown ? 1 : 0);
     GmHudShowSpawnedParty(view);
     if (s_gmHudMasks[GM_HUD_PARTY] == 0 && !party) GmViewPartyWindowShow(view, true);
+}
+
+void GmViewPartyTag(uint32_t view, uint32_t playerId) {
+    const GmCalls& calls = GmCallsGet();
+    const GmHudCalls& hud = GmHudCallsGet();
+    if (calls.mapKind() != GM_HUD_MAP_OUTPOST || hud.playerWorld() == GM_HUD_PARTY_TAG_WORLD_EXCLUDED) return;
+    const uint32_t type = hud.missionType();
+    if (type == 19 || type == 13 || (calls.missionFlags() & GM_HUD_PARTY_TAG_MISSION_FLAGS)) return;
+    uint32_t code = 0;
+    // An agent id from the server beyond the family's span is refused (logged) and gets no tag.
+    if (!GmViewAgentChildCode(GM_HUD_AGENT_PARTY_TAG, hud.playerAgent(playerId), &code)) return;
+    while (const uint32_t tag = FrameGetChild(view, code)) FrameDestroy(tag);
+    const uint32_t agent = code - GM_HUD_AGENT_PARTY_TAG;
+    const uint32_t* record = hud.playerData(playerId);
+    if (!agent || !calls.avValidate(agent) || !record || playerId == calls.playerId()) return;
+    // The agent-text party procedure comes with the agent texts: the tag is an empty frame until then, its
+    // record {player, colour, colour} handed as the create parameter.
+    const uint32_t colour = record[1] == 1 ? GM_HUD_PARTY_TAG_WHITE : GM_HUD_PARTY_TAG_CYAN;
+    const uint32_t param[3] = {playerId, colour, colour};
+    GmHudCreate(view, code, 0, nullptr, (uintptr_t)param, nullptr, 0, GM_HUD_PARTY_TAG_DEPTH);
 }
 
 uint32_t GmViewShowUnlockBlurb(uint32_t view) {

@@ -133,6 +133,12 @@ void GmViewPartyWindowToggle(uint32_t view);
 // The unlock blurb queue (child 109), made when missing.
 uint32_t GmViewShowUnlockBlurb(uint32_t view);
 
+// The party tag over another player's character in an outpost (child 0x4000000 + its agent, depth -8):
+// remade for playerId, in an outpost of a world other than 1 whose mission is of neither type 19 nor 13 and
+// has none of the mission flags 0x80010, for a valid agent of a player the character module knows that is
+// not the local player; white when the record's second word is 1, else cyan.
+void GmViewPartyTag(uint32_t view, uint32_t playerId);
+
 // The world-map overlay (child 146; user data 0 opening, 1 closing, 2 full-screen).
 enum : uint32_t { GM_WORLD_MAP_OPENING = 0, GM_WORLD_MAP_CLOSING = 1, GM_WORLD_MAP_FULL = 2 };
 void GmViewWorldMapShow(uint32_t view, bool show);

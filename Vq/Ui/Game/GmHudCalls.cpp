@@ -4,6 +4,7 @@
 
 #include "Base/Rtl/StandIn.h"
 #include "Vq/AgentView/AgentView.h"
+#include "Vq/Char/Cli/CharCli.h"
 #include "Vq/Mission/Cli/MissionCli.h"
 #include "Vq/Party/Cli/PartyCli.h"
 
@@ -40,8 +41,14 @@ bool GmHudChapter5Mission() {
 }
 
 bool GmHudCharacterFlag(uint32_t flag) {
+    // The character module answers flag 11 of the controlled player's class flags; no other is asked.
+    if (flag == 11) return CharCliPlayerTestFlag11() != 0;
     StandInCall("GmHudCharacterFlag", "%u", flag);
     return false;
+}
+
+uint32_t GmHudMissionType() {
+    return MissionCliGetMap() != GM_HUD_MAP_NONE ? MissionCliGetMissionType() : 0u;
 }
 
 bool GmHudBagInSlot(uint32_t slot) {
@@ -94,6 +101,9 @@ GmHudCalls GmHudDefaultCalls() {
     calls.hasOwnParty = GmHudHasOwnParty;
     calls.hasObservedParties = GmHudHasObservedParties;
     calls.setFlag = PrSetFlag;
+    calls.missionType = GmHudMissionType;
+    calls.playerAgent = CharCliPlayerGetAgent;
+    calls.playerData = CharCliPlayerGetData;
     return calls;
 }
 

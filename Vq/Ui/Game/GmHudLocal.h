@@ -36,6 +36,11 @@ struct GmHudCalls {
     // The party module: the player's own party exists; an observer has parties to watch.
     bool (*hasOwnParty)();
     bool (*hasObservedParties)();
+    // The mission's type (0 without a map); a player's agent and the character module's record of a player
+    // (null when it has none).
+    uint32_t (*missionType)();
+    uint32_t (*playerAgent)(uint32_t player);
+    const uint32_t* (*playerData)(uint32_t player);
     // Flag preferences written by the HUD.
     void (*setFlag)(uint32_t pref, uint32_t value);
 };

@@ -513,6 +513,63 @@ TEST_F(GmHudTest, ThePartyWindowNeedsAPartyAndAnObserverTogglesItByMask) {
     });
 }
 
+TEST_F(GmHudTest, PartyTagsMarkOtherPlayersInOutpostsOfOtherWorldsOnly) {
+    static uint32_t s_world, s_type, s_agentOf7;
+    static const uint32_t* s_record;
+    static const uint32_t record[2] = {7, 1};
+    GmHudCalls hud = GmHudCallsGet();
+    hud.playerWorld = [] { return s_world; };
+    hud.missionType = [] { return s_type; };
+    hud.playerAgent = [](uint32_t player) { return player == 7 ? s_agentOf7 : player; };
+    hud.playerData = [](uint32_t) { return s_record; };
+    GmHudSetCallsForTest(&hud);
+    m_world.agents[2] = {219, 1, 0, 0, 7, {}};
+    struct Case {
+        const char* name;
+        uint32_t mapKind, world, type, player, agent;
+        bool hasRecord, tagged;
+        size_t errors;
+    };
+    const Case cases[] = {
+        {"another player in an outpost", 0, 2, 0, 7, 2, true, true, 0},
+        {"explorable map", 1, 2, 0, 7, 2, true, false, 0},
+        {"world 1", 0, 1, 0, 7, 2, true, false, 0},
+        {"mission type 19", 0, 2, 19, 7, 2, true, false, 0},
+        {"mission type 13", 0, 2, 13, 7, 2, true, false, 0},
+        {"the local player", 0, 2, 0, 1, 1, true, false, 0},
+        {"no record of the player", 0, 2, 0, 7, 2, false, false, 0},
+        {"an agent view that is gone", 0, 2, 0, 7, 5, true, false, 0},
+        {"an agent id beyond the family", 0, 2, 0, 7, 0x1000002, true, false, 1},
+    };
+    MakeView();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_world.mapKind = c.mapKind;
+        s_world = c.world;
+        s_type = c.type;
+        s_agentOf7 = c.agent;
+        s_record = c.hasRecord ? record : nullptr;
+        s_hudErrors.clear();
+        InContext([&] { GmViewPartyTag(m_view, c.player); });
+        EXPECT_EQ(Child(GM_HUD_AGENT_PARTY_TAG + c.agent) != 0, c.tagged);
+        EXPECT_EQ(s_hudErrors.size(), c.errors);
+        InContext([&] {
+            while (const uint32_t tag = Child(GM_HUD_AGENT_PARTY_TAG + 2)) FrameDestroy(tag);
+        });
+    }
+    // A tag made before goes when its player no longer gets one.
+    m_world.mapKind = 0;
+    s_world = 2;
+    s_type = 0;
+    s_agentOf7 = 2;
+    s_record = record;
+    InContext([&] { GmViewPartyTag(m_view, 7); });
+    ASSERT_NE(Child(GM_HUD_AGENT_PARTY_TAG + 2), 0u);
+    s_record = nullptr;
+    InContext([&] { GmViewPartyTag(m_view, 7); });
+    EXPECT_EQ(Child(GM_HUD_AGENT_PARTY_TAG + 2), 0u);
+}
+
 TEST_F(GmHudTest, AgentFamilyCodesRefuseIdsThatReachTheNextFamily) {
     struct Case {
         uint32_t base, agent;
