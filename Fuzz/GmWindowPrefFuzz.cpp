@@ -1,6 +1,7 @@
 // GmWindowPrefFuzz.cpp: stored window preferences of any content (flags, offsets, NaN, infinities) through the
-// floating dialogs' placement and the HUD customisation, and agent-family child codes from any agent id.
-// Nothing may assert; every placed frame keeps a finite position and geometry; a customisable window shows
+// floating dialogs' placement, the HUD customisation and the start-menu buttons, and agent-family child codes
+// from any agent id. Nothing may assert; every placed frame keeps a finite position and geometry; a start-menu
+// button stands again where its stored drop put it; a customisable window shows
 // exactly when its defaults or its preference's visible bit say so; a family code is made exactly for ids
 // below the family span and lands inside the family.
 #include "Fuzz/FuzzFrameContext.h"
@@ -9,6 +10,7 @@
 #include "Vq/Ui/Game/GmHud.h"
 #include "Vq/Ui/Game/GmHudLocal.h"
 #include "Vq/Ui/Game/GmLocal.h"
+#include "Vq/Ui/Game/GmStartMenuBase.h"
 
 #include <cmath>
 #include <cstring>
@@ -71,6 +73,10 @@ int GmWindowPrefFuzzOneInput(const uint8_t* data, size_t size) {
     hud.windowSet = [](uint32_t, const PrWindow*) {};
     hud.windowSetVisible = [](uint32_t, uint32_t) {};
     GmHudSetCallsForTest(&hud);
+    GmStartMenuCalls menu = GmStartMenuDefaultCalls();
+    menu.prefGetWindow = hud.windowGet;
+    menu.prefSetWindow = [](uint32_t pref, const PrWindow* record) { s_records[pref % GM_WINDOW_PREF_NONE] = *record; };
+    GmStartMenuSetCallsForTest(&menu);
 
     FuzzFrameStart(StartHandler);
     Check(s_view != 0);
@@ -81,7 +87,7 @@ int GmWindowPrefFuzzOneInput(const uint8_t* data, size_t size) {
 
     while (in.More()) {
         const uint8_t op = in.Byte();
-        switch (op % 4) {
+        switch (op % 5) {
         case 0: {
             // A stored record changes.
             PrWindow& record = s_records[in.Byte() % GM_WINDOW_PREF_NONE];
@@ -116,6 +122,33 @@ int GmWindowPrefFuzzOneInput(const uint8_t* data, size_t size) {
             Check((FrameIsShown(child) != 0) == (GmViewGetShowMask(info.codes[index]) == 0));
             break;
         }
+        case 4: {
+            // A start-menu button restored from its preference, then dropped at a fuzzed point: both stand
+            // at a finite place, and what the drop stores restores to the same place.
+            const unsigned item = in.Byte() % START_MENU_ITEMS;
+            const uint32_t code = GM_START_MENU_ICON_CHILD + item;
+            GmStartMenuIconRestore(item, s_view, code);
+            FuzzFramePass(16);
+            Check(FiniteFrame(FrameGetChild(s_view, code)));
+            // Removed, then dropped: a refused drop leaves no button and the removal's record.
+            GmStartMenuIconRemove(item, s_view, code);
+            const MathVec2 point = {FuzzFloat(&in), FuzzFloat(&in)};
+            GmStartMenuIconPlace(item, s_view, code, point);
+            FuzzFramePass(16);
+            PrWindow stored;
+            menu.prefGetWindow(GmStartMenuItemGetWindowPref(item), &stored);
+            for (float v : {stored.a, stored.b, stored.c, stored.d}) Check(std::isfinite(v));
+            const uint32_t button = FrameGetChild(s_view, code);
+            Check((button != 0) == !(stored.flags & 2));
+            if (!button) break;
+            Check(FiniteFrame(button));
+            FramePosition placed, restored;
+            FrameGetPosition(button, &placed);
+            GmStartMenuIconRestore(item, s_view, code);
+            FrameGetPosition(FrameGetChild(s_view, code), &restored);
+            Check(memcmp(&placed, &restored, sizeof(placed)) == 0);
+            break;
+        }
         default: {
             static const uint32_t families[] = {GM_HUD_AGENT_TEXT, GM_HUD_AGENT_BUBBLE, GM_HUD_AGENT_MARKER,
                                                 GM_HUD_AGENT_PARTY_TAG};
@@ -133,6 +166,7 @@ int GmWindowPrefFuzzOneInput(const uint8_t* data, size_t size) {
     FuzzFrameQuit();
     FuzzFrameClose();
     s_view = 0;
+    GmStartMenuSetCallsForTest(nullptr);
     GmHudSetCallsForTest(nullptr);
     GmSetCallsForTest(nullptr);
     return 0;

@@ -13,6 +13,8 @@
 #include "Vq/Ui/Game/GmDialog.h"
 #include "Vq/Ui/Game/GmHudLocal.h"
 #include "Vq/Ui/Game/GmLocal.h"
+#include "Vq/Ui/Game/GmStartMenu.h"
+#include "Vq/Ui/Game/GmStartMenuCmd.h"
 #include "Vq/Ui/Game/GmView.h"
 
 #include <climits>
@@ -237,9 +239,9 @@ void GmViewCreateHud(uint32_t view) {
     GmHudCreate(view, GM_HUD_SKILL_MONITOR, 0, nullptr, 0, GmHudDesktopName(u"SkillMonitor"), 746, 1);
     if (mobile) {
         GmHudCreate(view, GM_HUD_MOBILE_ACTION_IMAGES, 0, nullptr, 0, nullptr, 0, 8);
-        GmHudCreate(view, GM_HUD_MOBILE_MENU_BUTTON, 0, nullptr, 0, nullptr, 0, 8);
+        GmHudCreate(view, GM_HUD_MOBILE_MENU_BUTTON, 0, GmMobileMenuBtnProc, 0, nullptr, 0, 8);
     } else {
-        GmHudCreate(view, GM_HUD_START_MENU_BAR, 0x20, nullptr, 0, u"StartMenuBar", 749, 8);
+        GmHudCreate(view, GM_HUD_START_MENU_BAR, 0x20, GmStartMenuProc, 0, u"StartMenuBar", 749, 8);
     }
     GmHudCreate(view, GM_HUD_TARGET, mobile ? 0x1000 : 0, nullptr, 0, GmHudDesktopName(u"Target"), 750);
     GmViewCreateStartMenuButtons(view);

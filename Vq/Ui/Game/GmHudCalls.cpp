@@ -1,5 +1,4 @@
-// GmHudCalls.cpp: the HUD's and the floating dialogs' table of outside calls, bound to the real modules; the
-// start menu and the mobile menu report to the stand-in log until they are built.
+// GmHudCalls.cpp: the HUD's and the floating dialogs' table of outside calls, bound to the real modules.
 #include "Vq/Ui/Game/GmHudLocal.h"
 
 #include "Base/Rtl/StandIn.h"
@@ -7,27 +6,23 @@
 #include "Vq/Char/Cli/CharCli.h"
 #include "Vq/Mission/Cli/MissionCli.h"
 #include "Vq/Party/Cli/PartyCli.h"
+#include "Vq/Ui/Game/GmStartMenuBase.h"
+#include "Vq/Ui/Game/GmStartMenuCmd.h"
 
 namespace {
 
 constexpr uint32_t GM_HUD_MAP_NONE = 2;
 
 bool GmHudStartMenuAvailable(uint32_t item) {
-    StandInCall("GmStartMenuAvailable", "%u", item);
-    return false;
+    return GmStartMenuItemIsAvailable(item) != 0;
 }
 
 bool GmHudStartMenuOnBar(uint32_t item) {
-    StandInCall("GmStartMenuOnBar", "%u", item);
-    return false;
+    return GmStartMenuIconIsPlaced(item) != 0;
 }
 
-void GmHudStartMenuCreateButton(uint32_t, uint32_t item) {
-    StandInCall("GmStartMenuCreateButton", "%u", item);
-}
-
-void GmHudMobileMenuToggle(uint32_t, uint32_t page) {
-    StandInCall("GmMobileMenuToggle", "%u", page);
+void GmHudStartMenuCreateButton(uint32_t view, uint32_t item) {
+    GmStartMenuIconRestore(item, view, GM_START_MENU_ICON_CHILD + item);
 }
 
 void GmHudDistrictOf(GmHudDistrict* out) {
@@ -90,7 +85,7 @@ GmHudCalls GmHudDefaultCalls() {
     calls.startMenuAvailable = GmHudStartMenuAvailable;
     calls.startMenuOnBar = GmHudStartMenuOnBar;
     calls.startMenuCreateButton = GmHudStartMenuCreateButton;
-    calls.mobileMenuToggle = GmHudMobileMenuToggle;
+    calls.mobileMenuToggle = GmViewMobileMenuToggle;
     calls.currentTarget = AvSelectGetTarget;
     calls.district = GmHudDistrictOf;
     calls.chapter5Mission = GmHudChapter5Mission;

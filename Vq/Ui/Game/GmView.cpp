@@ -19,6 +19,8 @@
 #include "Vq/Ui/Game/GmDialog.h"
 #include "Vq/Ui/Game/GmHud.h"
 #include "Vq/Ui/Game/GmLocal.h"
+#include "Vq/Ui/Game/GmMobileLayout.h"
+#include "Vq/Ui/Game/GmStartMenuCmd.h"
 #include "Vq/Ui/Game/GmWalk.h"
 #include "Vq/Ui/UiMsg.h"
 
@@ -302,6 +304,7 @@ void GmViewLayout(uint32_t frame, const FrameMsgLayout* layout) {
         FrameSetRect(score, {(layout->width - size.x) * 0.5f, top - size.y}, size);
     }
     s_view.size = {layout->width, layout->height};
+    if (s_view.mobileHud) GmViewMobileLayout(frame, layout->width, layout->height);
 }
 
 // A click of the primary button alone: an agent under the cursor is selected and its default action run;
@@ -452,6 +455,9 @@ int32_t GmViewProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         if (msg && ((const FrameMsgTimer*)msg)->code == GM_VIEW_TIMER_WORLD_MAP) GmViewWorldMapTimer(frame);
         break;
     case FRAME_MSG_KEY_REMAP: GmViewDialogsKeyRemap(frame); break;
+    case FRAME_MSG_NOTIFY:
+        if (msg) GmViewStartMenuNotify(frame, *(const FrameNotifyRecord*)msg);
+        break;
     case UI_MSG_WINDOW_PLACED:
         if (msg) GmViewDialogPlaced(frame, *(const uint32_t*)msg);
         break;

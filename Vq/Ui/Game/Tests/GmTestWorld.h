@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Vq/Ui/Game/GmHudLocal.h"
+#include "Vq/Ui/Game/GmStartMenuBase.h"
 #include "Vq/Ui/Game/GmLocal.h"
 
 #include <cstdio>
@@ -168,9 +169,29 @@ struct GmTestWorld {
         hud.playerWorld = [] { return 0u; };
         hudCalls = hud;
         GmHudSetCallsForTest(&hud);
+        // The start menu reads the same world; its buttons' preferences start as not placed.
+        GmStartMenuCalls menu = GmStartMenuDefaultCalls();
+        menu.isDeveloper = [] { return 0u; };
+        menu.isGameMaster = [] { return 0u; };
+        menu.mapKind = [] { return W().mapKind; };
+        menu.isObserver = [] { return W().observer; };
+        menu.missionFlags = [] { return 0u; };
+        menu.missionType = [] { return 0u; };
+        menu.isChapter5 = [] { return (uint32_t)W().chapter5; };
+        menu.isSteamDeck = [] { return 0u; };
+        menu.hasScores = [] { return 0u; };
+        menu.ownPartyId = [] { return 0u; };
+        menu.prefFlag = calls.prefFlag;
+        menu.prefGetWindow = [](uint32_t pref, PrWindow* record) {
+            auto it = W().windows.find(pref);
+            *record = it == W().windows.end() ? PrWindow{3, 0, 0, 0, 0} : it->second;
+        };
+        menu.prefSetWindow = [](uint32_t pref, const PrWindow* record) { W().windows[pref] = *record; };
+        GmStartMenuSetCallsForTest(&menu);
     }
     GmHudCalls hudCalls{};
     static void Uninstall() {
+        GmStartMenuSetCallsForTest(nullptr);
         GmHudSetCallsForTest(nullptr);
         GmSetCallsForTest(nullptr);
         Current() = nullptr;
