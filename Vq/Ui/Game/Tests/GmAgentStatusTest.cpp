@@ -1,0 +1,600 @@
+// GmAgentStatusTest.cpp: the agent status control and the target frame over real frames with the agent view,
+// the selection and the mission, character and party modules scripted: name colours, the bars' values on
+// the scale of 2048, call-outs and target clicks, hidden stats and clicks, measures, the ready icon; the
+// target frame's showing, close button, fade and backdrop tint.
+#include "Vq/Ui/Game/GmAgentStatus.h"
+
+#include "Engine/Controls/CtlBtn.h"
+#include "Engine/Controls/CtlProgress.h"
+#include "Engine/Frame/FrameLocal.h"
+#include "Engine/Frame/Tests/FrameTestHarness.h"
+#include "Engine/Text/Text.h"
+#include "Vq/Party/Cli/PartyCli.h"
+#include "Vq/Ui/Controls/UiCtlDlg.h"
+#include "Vq/Ui/Controls/UiCtlProgress.h"
+#include "Vq/Ui/Game/GmAgentStatusLocal.h"
+#include "Vq/Ui/UiMsg.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t HOSTILE = 11, FRIEND = 12, SELF = 13, NO_VIEW = 14;
+
+struct StTestAgent {
+    bool view = true, valid = true;
+    uint32_t flags = 0, type = 219, allegiance = 1, colorIndex = 2, nameColor = 0xFF112233, team = 5;
+    AvStatRecord health = {0.5f, 480, 0.0f, 1.0f, 0};
+    AvStatRecord energy = {0.25f, 40, 0.0f, 1.0f, 0};
+};
+
+// The scripted modules behind the control's call table.
+struct StTestWorld {
+    std::map<uint32_t, StTestAgent> agents;
+    uint32_t manual = 0, autoId = 0, mapKind = 1, missionFlags = 0, controlled = SELF;
+    bool observer = false, mobile = false, key148 = false;
+    std::map<uint32_t, uint32_t> playerAgents;
+    std::set<uint32_t> party, ready;
+    std::vector<std::pair<unsigned, uint32_t>> callouts;
+
+    static StTestWorld*& Current() {
+        static StTestWorld* world = nullptr;
+        return world;
+    }
+    static StTestWorld& W() { return *Current(); }
+    static const StTestAgent* Find(uint32_t agent) {
+        auto it = W().agents.find(agent);
+        return it == W().agents.end() ? nullptr : &it->second;
+    }
+    // What the agent view does when the manual target changes.
+    static void Broadcast() {
+        AvMsgSelect select = {W().manual ? W().manual : W().autoId, 1, W().autoId, 0, W().manual, 1};
+        FrameBroadcastMsg(UI_MSG_AGENT_020, (uintptr_t)&select, nullptr);
+    }
+
+    void Install() {
+        Current() = this;
+        GmAgentStatusCalls c = {};
+        c.validate = [](uint32_t a) { return Find(a) && Find(a)->valid; };
+        c.charExists = [](uint32_t a) { return Find(a) && Find(a)->view; };
+        c.charFlags = [](uint32_t a) { return Find(a)->flags; };
+        c.agentType = [](uint32_t a) { return Find(a) ? Find(a)->type : 0u; };
+        c.allegiance = [](uint32_t a) { return Find(a) ? Find(a)->allegiance : 7u; };
+        c.health = [](uint32_t a, AvStatRecord* s) { *s = Find(a)->health; };
+        c.energy = [](uint32_t a, AvStatRecord* s) { *s = Find(a)->energy; };
+        c.colorIndex = [](uint32_t a) { return Find(a)->colorIndex; };
+        c.nameColor = [](uint32_t a) { return Find(a)->nameColor; };
+        c.teamToken = [](uint32_t a) { return Find(a) ? Find(a)->team : 0u; };
+        c.selectTarget = [] { return W().manual ? W().manual : W().autoId; };
+        c.selectManual = [] { return W().manual; };
+        c.selectSetManual = [](uint32_t a) {
+            W().manual = a;
+            Broadcast();
+        };
+        c.mapKind = [] { return W().mapKind; };
+        c.missionFlags = [] { return W().missionFlags; };
+        c.isObserver = [] { return W().observer; };
+        c.mobileHud = [] { return W().mobile; };
+        c.controlledAgent = [] { return W().controlled; };
+        c.playerAgent = [](uint32_t p) { return W().playerAgents[p]; };
+        c.sendMsg35 = [](uint8_t kind, uint32_t a) { W().callouts.push_back({kind, a}); };
+        c.keyAction148Held = [] { return W().key148; };
+        c.partyHasPlayer = [](uint32_t p) { return W().party.count(p) != 0; };
+        c.partyPlayerReady = [](uint32_t p) { return W().ready.count(p) != 0; };
+        GmAgentStatusSetCallsForTest(&c);
+    }
+    static void Uninstall() {
+        GmAgentStatusSetCallsForTest(nullptr);
+        Current() = nullptr;
+    }
+};
+
+// The last word of each message a watched child received (bars, backdrop), and the labels as text.
+std::map<uint32_t, std::map<unsigned, uintptr_t>> s_stLast;
+std::map<uint32_t, std::u16string> s_stLabel;
+
+int32_t StTestWatchProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    if (hdr->msgId >= FRAME_MSG_EX) {
+        s_stLast[hdr->frameId][hdr->msgId] = msg;
+        if (hdr->msgId == CTL_PROGRESS_MSG_SET_LABEL)
+            s_stLabel[hdr->frameId] = msg ? std::u16string((const char16_t*)msg) : std::u16string();
+    }
+    return FrameCallBaseProc(hdr, msg, result);
+}
+
+// The owner: records the notifications of its children.
+std::vector<std::pair<uint32_t, unsigned>> s_stNotes;
+std::vector<std::pair<unsigned, std::pair<uint32_t, uint32_t>>> s_stTargets;
+
+int32_t StTestHostProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    if (hdr->msgId == FRAME_MSG_NOTIFY) {
+        const FrameNotifyRecord& note = *(const FrameNotifyRecord*)msg;
+        if (note.notifyId >= FRAME_NOTIFY_EX) s_stNotes.push_back({note.childCode, note.notifyId});
+    }
+    if (hdr->msgId == UI_MSG_GAME_0B3 || hdr->msgId == UI_MSG_GAME_0B4) {
+        const uint32_t* record = (const uint32_t*)msg;
+        s_stTargets.push_back({hdr->msgId, {record[0], record[1]}});
+        return 0;
+    }
+    return FrameCallBaseProc(hdr, msg, result);
+}
+
+class GmAgentStatusTest : public FrameTest {
+protected:
+    void SetUp() override {
+        FrameTest::SetUp();
+        OpenWindow(1024, 768);
+        m_world.agents[HOSTILE] = StTestAgent{};
+        m_world.agents[HOSTILE].allegiance = 3;
+        m_world.agents[FRIEND] = StTestAgent{};
+        m_world.agents[SELF] = StTestAgent{};
+        m_world.agents[NO_VIEW] = StTestAgent{};
+        m_world.agents[NO_VIEW].view = false;
+        m_world.agents[NO_VIEW].valid = false;
+        m_world.Install();
+        s_stLast.clear();
+        s_stLabel.clear();
+        s_stNotes.clear();
+        s_stTargets.clear();
+        InContext([&] {
+            m_host = FrameCreate(0, 0, 6, StTestHostProc, 0, nullptr);
+            FrameSetRect(m_host, {0, 0}, {1024, 768});
+            FrameSubscribeMsg(m_host, UI_MSG_GAME_0B3);
+            FrameSubscribeMsg(m_host, UI_MSG_GAME_0B4);
+        });
+        RunPass(16);
+    }
+    void TearDown() override {
+        InContext([&] { FrameDestroy(m_host); });
+        StTestWorld::Uninstall();
+        FrameTest::TearDown();
+    }
+
+    // A status control of style under the host with its bars watched.
+    uint32_t Status(uint32_t style, uint32_t agent = 0) {
+        uint32_t frame = 0;
+        InContext([&] {
+            frame = FrameCreate(m_host, style, 3, GmAgentStatusProc, 0, nullptr);
+            FrameSetRect(frame, {100, 100}, {200, 34});
+            for (uint32_t code : {AGENT_STATUS_CHILD_HEALTH, AGENT_STATUS_CHILD_ENERGY})
+                if (const uint32_t bar = FrameGetChild(frame, code)) FrameAddClass(bar, StTestWatchProc, 0);
+        });
+        if (agent) Send(frame, AGENT_STATUS_MSG_SET_AGENT, agent);
+        RunPass(16);
+        return frame;
+    }
+    void Send(uint32_t frame, unsigned msgId, uintptr_t word) {
+        InContext([&] { FrameSendMsg(frame, msgId, word, nullptr); });
+    }
+    uint32_t Child(uint32_t frame, uint32_t code) {
+        uint32_t child = 0;
+        InContext([&] { child = FrameGetChild(frame, code); });
+        return child;
+    }
+    uintptr_t Bar(uint32_t frame, uint32_t code, unsigned msgId) { return s_stLast[Child(frame, code)][msgId]; }
+    uint32_t NameColour(uint32_t frame) {
+        GmAgentNameState state = {};
+        InContext([&] { EXPECT_TRUE(GmAgentNameGetState(FrameGetChild(frame, AGENT_STATUS_CHILD_NAME), &state)); });
+        return state.colour;
+    }
+    void Click(uint32_t frame, bool dbl) {
+        FrameMsgMouse mouse = {};
+        mouse.button = 0;
+        mouse.flags = dbl ? FRAME_MOUSE_DOUBLE_CLICK : 0;
+        mouse.buttonState = 1;
+        InContext([&] { FrameMsgSend(FrameArg(frame), FRAME_MSG_MOUSE_DOWN, (uintptr_t)&mouse, nullptr); });
+    }
+    MathVec2 Measure(uint32_t frame, float w, float h) {
+        MathVec2 size = {0, 0};
+        FrameMsgMeasure measure = {w, h, &size};
+        InContext([&] { FrameMsgSend(FrameArg(frame), FRAME_MSG_MEASURE, (uintptr_t)&measure, nullptr); });
+        return size;
+    }
+    // Whether a mouse press at the control's centre finds it.
+    bool TakesClicks(uint32_t frame) {
+        uint32_t hit = 0, found = 0;
+        InContext([&] { found = FrameHitTestMouse({200, 117}, 1, &hit); });
+        return found == frame;
+    }
+    static std::u16string Number(unsigned n) {
+        return std::u16string((const char16_t*)TextFormat(4, TEXT_PARAM_NUM1, n));
+    }
+
+    StTestWorld m_world;
+    uint32_t m_host = 0;
+};
+
+constexpr uint32_t STYLE_TARGET = AGENT_STATUS_STYLE_SHOW_HEALTH | 0x100;
+constexpr uint32_t STYLE_OWN = AGENT_STATUS_STYLE_OWN_BARS | AGENT_STATUS_STYLE_SHOW_HEALTH |
+                               AGENT_STATUS_STYLE_SHOW_ENERGY;
+
+// ---- Status control ----------------------------------------------------------------------------------------
+
+TEST_F(GmAgentStatusTest, NameColourFollowsTheFirstMatchingCondition) {
+    struct Case {
+        const char* what;
+        uint32_t style, agent, flags;
+        bool hide, select;
+        uint32_t colour;
+    };
+    const uint32_t all = STYLE_TARGET | AGENT_STATUS_STYLE_HIGHLIGHT | AGENT_STATUS_STYLE_TRACK_PRESENCE;
+    const Case cases[] = {
+        {"plain", all, HOSTILE, 0, false, false, 0xFFFFFFFF},
+        {"hidden wins over dead", all, HOSTILE, 0x10, true, false, 0xFF808080},
+        {"dead", all, HOSTILE, 0x10, false, true, 0xFFA0A0A0},
+        {"gone", all, NO_VIEW, 0, false, false, 0xFFC0C0C0},
+        {"gone needs presence tracking", STYLE_TARGET, NO_VIEW, 0, false, false, 0xFFFFFFFF},
+        {"selected with highlight", all, HOSTILE, 0, false, true, 0xFFFFEB46},
+        {"selected without highlight", STYLE_TARGET, HOSTILE, 0, false, true, 0xFFFFFFFF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_world.agents[HOSTILE].flags = c.flags;
+        m_world.manual = c.select ? c.agent : 0;
+        const uint32_t frame = Status(c.style, c.agent);
+        if (c.hide) Send(frame, AGENT_STATUS_MSG_SHOW_STATS, 0);
+        EXPECT_EQ(NameColour(frame), c.colour);
+        InContext([&] { FrameDestroy(frame); });
+    }
+}
+
+TEST_F(GmAgentStatusTest, StatusMessagesKeepTheNameColourCurrent) {
+    const uint32_t frame =
+        Status(STYLE_TARGET | AGENT_STATUS_STYLE_HIGHLIGHT | AGENT_STATUS_STYLE_TRACK_PRESENCE, FRIEND);
+    InContext([&] {
+        AvMsgAgentPair died = {FRIEND, 0x10, 0x10};
+        FrameBroadcastMsg(UI_MSG_AGENT_009, (uintptr_t)&died, nullptr);
+    });
+    EXPECT_EQ(NameColour(frame), 0xFFA0A0A0u);
+    InContext([&] {
+        AvMsgAgentPair other = {FRIEND, 0, 0x4}; // another bit changed: dead stays
+        FrameBroadcastMsg(UI_MSG_AGENT_009, (uintptr_t)&other, nullptr);
+        AvMsgAgentPair revived = {FRIEND, 0, 0x10};
+        FrameBroadcastMsg(UI_MSG_AGENT_009, (uintptr_t)&revived, nullptr);
+    });
+    EXPECT_EQ(NameColour(frame), 0xFFFFFFFFu);
+    InContext([&] {
+        AvMsgAgent removed = {FRIEND};
+        FrameBroadcastMsg(UI_MSG_AGENT_008, (uintptr_t)&removed, nullptr);
+    });
+    EXPECT_EQ(NameColour(frame), 0xFFC0C0C0u);
+    InContext([&] {
+        AvMsgAgent added = {FRIEND};
+        FrameBroadcastMsg(UI_MSG_AGENT_007, (uintptr_t)&added, nullptr);
+    });
+    EXPECT_EQ(NameColour(frame), 0xFFFFFFFFu);
+    Send(frame, AGENT_STATUS_MSG_SET_SELECTED, 1);
+    EXPECT_EQ(NameColour(frame), 0xFFFFEB46u);
+    EXPECT_EQ(Bar(frame, AGENT_STATUS_CHILD_HEALTH, UI_CTL_PROGRESS_STAT_MSG_SET_MARK_ALT), 1u);
+}
+
+TEST_F(GmAgentStatusTest, OwnBarsOfADeadCharacterShowZeroAndCallOutDeathOnly) {
+    StTestAgent& self = m_world.agents[SELF];
+    self.flags = 0x10;
+    self.health = {0.0f, 480, 0.0f, 1.0f, 0x10};
+    self.energy = {0.0f, 40, 0.0f, 1.0f, 0x10};
+    const uint32_t frame = Status(STYLE_OWN, SELF);
+    EXPECT_EQ(s_stLabel[Child(frame, AGENT_STATUS_CHILD_HEALTH)], Number(0));
+    EXPECT_EQ(s_stLabel[Child(frame, AGENT_STATUS_CHILD_ENERGY)], Number(0));
+    EXPECT_EQ(Bar(frame, AGENT_STATUS_CHILD_HEALTH, CTL_PROGRESS_MSG_SET_CURRENT), 0u);
+
+    m_world.key148 = true;
+    Click(frame, false);
+    ASSERT_EQ(m_world.callouts.size(), 1u);
+    EXPECT_EQ(m_world.callouts[0], (std::pair<unsigned, uint32_t>{0, SELF}));
+
+    // Alive: health (5), then energy (1); without the key nothing is called out.
+    self.flags = 0;
+    Send(frame, AGENT_STATUS_MSG_SET_AGENT, SELF);
+    m_world.callouts.clear();
+    Click(frame, false);
+    EXPECT_EQ(m_world.callouts, (std::vector<std::pair<unsigned, uint32_t>>{{5, SELF}, {1, SELF}}));
+    m_world.key148 = false;
+    m_world.callouts.clear();
+    Click(frame, false);
+    EXPECT_TRUE(m_world.callouts.empty());
+}
+
+TEST_F(GmAgentStatusTest, OwnBarsNumbersPipsAndScale) {
+    struct Case {
+        const char* what;
+        AvStatRecord health, energy;
+        unsigned healthNumber, energyNumber;
+        uintptr_t healthCurrent, healthLowMax, healthPips, healthSkin, energyPips;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {"a living value below 1 shows 1 on health, 0 on energy", {0.0004f, 1000, 0, 1, 0}, {0.0004f, 1000, 0, 1, 0},
+         1, 0, 1, 2048, 0, 5, 0},
+        {"half of 480, an energy rate", {0.5f, 480, 0, 1, 0}, {0.25f, 40, 0.033f, 1, 0}, 240, 10, 1024, 2048, 0, 5, 4},
+        {"a cap below the value", {0.9f, 100, 0, 0.5f, 0}, {0.5f, 40, 0, 1, 0}, 50, 20, 1024, 1024, 0, 5, 0},
+        {"flag 0x20 reaches 80 %", {1.0f, 100, 0, 1, 0x20}, {0.5f, 40, 0, 1, 0}, 100, 20, 1638, 1638, 0, 5, 0},
+        {"degeneration pips", {0.5f, 100, -0.06f, 1, 0x1}, {0.5f, 40, 0, 1, 0}, 50, 20, 1024, 2048,
+         (uintptr_t)(uint32_t)-3, 0, 0},
+        {"skin 0x40 before 0x1", {0.5f, 100, 0, 1, 0x41}, {0.5f, 40, 0, 1, 0}, 50, 20, 1024, 2048, 0, 7, 0},
+        {"skin 0x400", {0.5f, 100, 0, 1, 0x400}, {0.5f, 40, 0, 1, 0}, 50, 20, 1024, 2048, 0, 1, 0},
+        {"not finite counts as 0", {nan, 100, inf, nan, 0}, {inf, 40, nan, 1, 0}, 1, 0, 0, 0, 0, 5, 0},
+    };
+    const uint32_t frame = Status(STYLE_OWN, SELF);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_world.agents[SELF].health = c.health;
+        m_world.agents[SELF].energy = c.energy;
+        RunPass(16);
+        EXPECT_EQ(s_stLabel[Child(frame, AGENT_STATUS_CHILD_HEALTH)], Number(c.healthNumber));
+        EXPECT_EQ(s_stLabel[Child(frame, AGENT_STATUS_CHILD_ENERGY)], Number(c.energyNumber));
+        EXPECT_EQ(Bar(frame, AGENT_STATUS_CHILD_HEALTH, CTL_PROGRESS_MSG_SET_CURRENT), c.healthCurrent);
+        EXPECT_EQ(Bar(frame, AGENT_STATUS_CHILD_HEALTH, UI_CTL_PROGRESS_STAT_MSG_SET_LOW_MAX), c.healthLowMax);
+        EXPECT_EQ(Bar(frame, AGENT_STATUS_CHILD_HEALTH, UI_CTL_PROGRESS_STAT_MSG_SET_RATE), c.healthPips);
+        EXPECT_EQ(Bar(frame, AGENT_STATUS_CHILD_HEALTH, UI_CTL_PROGRESS_STAT_MSG_SET_SKIN), c.healthSkin);
+        EXPECT_EQ(Bar(frame, AGENT_STATUS_CHILD_ENERGY, UI_CTL_PROGRESS_STAT_MSG_SET_RATE), c.energyPips);
+        EXPECT_EQ(Bar(frame, AGENT_STATUS_CHILD_ENERGY, UI_CTL_PROGRESS_STAT_MSG_SET_SKIN), 3u);
+    }
+    // Hidden stats: empty skin-2 bars; an agent without a view: skin 8.
+    Send(frame, AGENT_STATUS_MSG_SHOW_STATS, 0);
+    EXPECT_EQ(Bar(frame, AGENT_STATUS_CHILD_HEALTH, UI_CTL_PROGRESS_STAT_MSG_SET_SKIN), 2u);
+    EXPECT_EQ(Bar(frame, AGENT_STATUS_CHILD_HEALTH, CTL_PROGRESS_MSG_SET_CURRENT), 0u);
+    Send(frame, AGENT_STATUS_MSG_SET_AGENT, NO_VIEW);
+    EXPECT_EQ(Bar(frame, AGENT_STATUS_CHILD_ENERGY, UI_CTL_PROGRESS_STAT_MSG_SET_SKIN), 8u);
+    EXPECT_EQ(Bar(frame, AGENT_STATUS_CHILD_HEALTH, UI_CTL_PROGRESS_STAT_MSG_SET_LOW_MAX), 2048u);
+}
+
+TEST_F(GmAgentStatusTest, TeamColourAndNoViewFullBar) {
+    m_world.agents[FRIEND].colorIndex = 4;
+    const uint32_t team = Status(STYLE_TARGET | AGENT_STATUS_STYLE_TEAM_COLOR, FRIEND);
+    EXPECT_EQ(Bar(team, AGENT_STATUS_CHILD_HEALTH, UI_CTL_PROGRESS_STAT_MSG_SET_COLOR_ID), 4u);
+    EXPECT_EQ(Bar(team, AGENT_STATUS_CHILD_HEALTH, UI_CTL_PROGRESS_STAT_MSG_SET_SKIN), 5u);
+    m_world.agents[FRIEND].valid = false; // a view whose agent is not valid: colour 7
+    RunPass(16);
+    EXPECT_EQ(Bar(team, AGENT_STATUS_CHILD_HEALTH, UI_CTL_PROGRESS_STAT_MSG_SET_COLOR_ID), 7u);
+
+    const uint32_t full = Status(STYLE_TARGET | 0x400000, NO_VIEW);
+    EXPECT_EQ(Bar(full, AGENT_STATUS_CHILD_HEALTH, CTL_PROGRESS_MSG_SET_CURRENT), 2048u);
+    EXPECT_EQ(Bar(full, AGENT_STATUS_CHILD_HEALTH, UI_CTL_PROGRESS_STAT_MSG_SET_SKIN), 5u);
+}
+
+TEST_F(GmAgentStatusTest, HiddenStatsLetClicksThroughOnlyOutsideOutposts) {
+    for (uint32_t mapKind : {1u, 0u}) {
+        SCOPED_TRACE(mapKind);
+        m_world.mapKind = mapKind;
+        const uint32_t frame = Status(STYLE_TARGET, HOSTILE);
+        EXPECT_TRUE(TakesClicks(frame));
+        Send(frame, AGENT_STATUS_MSG_SHOW_STATS, 0);
+        EXPECT_EQ(TakesClicks(frame), mapKind == 0);
+        EXPECT_FALSE(FrameIsShown(Child(frame, AGENT_STATUS_CHILD_DOT)));
+        Send(frame, AGENT_STATUS_MSG_SHOW_STATS, 1);
+        EXPECT_TRUE(TakesClicks(frame));
+        EXPECT_TRUE(FrameIsShown(Child(frame, AGENT_STATUS_CHILD_DOT)));
+        InContext([&] { FrameDestroy(frame); });
+    }
+}
+
+TEST_F(GmAgentStatusTest, ClicksTargetTheAgentOrThePlayer) {
+    const uint32_t frame = Status(STYLE_TARGET, HOSTILE);
+    Click(frame, false);
+    Click(frame, true);
+    const uint32_t own = Status(STYLE_OWN, SELF);
+    Click(own, true);
+    m_world.playerAgents[77] = FRIEND;
+    Send(frame, AGENT_STATUS_MSG_SET_PLAYER, 77);
+    Click(frame, false);
+    using T = std::pair<unsigned, std::pair<uint32_t, uint32_t>>;
+    EXPECT_EQ(s_stTargets, (std::vector<T>{{UI_MSG_GAME_0B3, {6, HOSTILE}},
+                                           {UI_MSG_GAME_0B3, {3, HOSTILE}},
+                                           {UI_MSG_GAME_0B3, {7, SELF}},
+                                           {UI_MSG_GAME_0B4, {6, 77}}}));
+    EXPECT_TRUE(s_stNotes.empty()); // not in an outpost
+
+    m_world.mapKind = 0;
+    Click(frame, false);
+    EXPECT_EQ(s_stNotes, (std::vector<std::pair<uint32_t, unsigned>>{{3, AGENT_STATUS_NOTIFY_ACTIVATED}}));
+}
+
+TEST_F(GmAgentStatusTest, OutpostSelectionStaysUntilTheOwnerClearsIt) {
+    m_world.mapKind = 0;
+    const uint32_t frame = Status(STYLE_TARGET | AGENT_STATUS_STYLE_HIGHLIGHT, HOSTILE);
+    InContext([&] {
+        m_world.manual = HOSTILE;
+        StTestWorld::Broadcast();
+    });
+    EXPECT_EQ(GmAgentStatusGetState(frame) & AGENT_STATUS_STATE_SELECTED, AGENT_STATUS_STATE_SELECTED);
+    EXPECT_EQ(s_stNotes.size(), 1u);
+    InContext([&] {
+        m_world.manual = FRIEND;
+        StTestWorld::Broadcast();
+    });
+    EXPECT_EQ(GmAgentStatusGetState(frame) & AGENT_STATUS_STATE_SELECTED, AGENT_STATUS_STATE_SELECTED);
+    Send(frame, AGENT_STATUS_MSG_SET_SELECTED, 0);
+    EXPECT_EQ(GmAgentStatusGetState(frame) & AGENT_STATUS_STATE_SELECTED, 0u);
+
+    // Elsewhere another selection clears it at once.
+    m_world.mapKind = 1;
+    InContext([&] {
+        m_world.manual = HOSTILE;
+        StTestWorld::Broadcast();
+        m_world.manual = FRIEND;
+        StTestWorld::Broadcast();
+    });
+    EXPECT_EQ(GmAgentStatusGetState(frame) & AGENT_STATUS_STATE_SELECTED, 0u);
+    EXPECT_EQ(NameColour(frame), 0xFFFFFFFFu);
+}
+
+TEST_F(GmAgentStatusTest, MeasureByStyle) {
+    struct Case {
+        uint32_t style;
+        float w, h, outW, outH;
+    };
+    const uint32_t slim = AGENT_STATUS_STYLE_SLIM | AGENT_STATUS_STYLE_SHOW_HEALTH;
+    const Case cases[] = {
+        {slim, 300, 10, 300, 10}, {slim, 300, 100, 300, 24}, {slim, 40, 300, 24, 300}, {slim, 30, 10, 30, 4},
+        {STYLE_TARGET, 300, 100, 300, 22}, {STYLE_OWN, 300, 100, 300, 34},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.style << " " << c.w << " x " << c.h);
+        const uint32_t frame = Status(c.style);
+        const MathVec2 size = Measure(frame, c.w, c.h);
+        EXPECT_FLOAT_EQ(size.x, c.outW);
+        EXPECT_FLOAT_EQ(size.y, c.outH);
+        InContext([&] { FrameDestroy(frame); });
+    }
+}
+
+TEST_F(GmAgentStatusTest, ReadyIconOnlyForOtherPartyPlayersInOutposts) {
+    m_world.mapKind = 0;
+    m_world.playerAgents = {{70, SELF}, {71, FRIEND}};
+    m_world.party = {70, 71};
+    const uint32_t frame = Status(STYLE_TARGET);
+    Send(frame, AGENT_STATUS_MSG_SET_PLAYER, 70);
+    EXPECT_EQ(Child(frame, AGENT_STATUS_CHILD_READY), 0u); // the own character
+
+    Send(frame, AGENT_STATUS_MSG_SET_PLAYER, 71);
+    const uint32_t icon = Child(frame, AGENT_STATUS_CHILD_READY);
+    ASSERT_NE(icon, 0u);
+    EXPECT_FALSE(FrameIsShown(icon));
+    m_world.ready.insert(71);
+    InContext([&] {
+        PartyPlayer player = {71, 0, 0x2};
+        PartyUiEntry entry = {0, &player};
+        FrameBroadcastMsg(UI_MSG_PARTY_PLAYER_OPTION, (uintptr_t)&entry, nullptr);
+    });
+    EXPECT_TRUE(FrameIsShown(icon));
+
+    m_world.mapKind = 1; // no icon outside outposts
+    Send(frame, AGENT_STATUS_MSG_SET_PLAYER, 71);
+    EXPECT_EQ(Child(frame, AGENT_STATUS_CHILD_READY), 0u);
+    GmAgentNameState name = {};
+    InContext([&] { GmAgentNameGetState(FrameGetChild(frame, AGENT_STATUS_CHILD_NAME), &name); });
+    EXPECT_EQ(name.player, 71u);
+    EXPECT_EQ(name.agent, FRIEND);
+}
+
+// ---- Target frame ------------------------------------------------------------------------------------------
+
+class GmAgentSelectionTest : public GmAgentStatusTest {
+protected:
+    void SetUp() override {
+        GmAgentStatusTest::SetUp();
+        InContext([&] {
+            m_frame = FrameCreate(m_host, 0, 123, GmAgentSelectionProc, 0, u"Target");
+            FrameSetRect(m_frame, {300, 600}, {400, 80});
+            FrameAddClass(FrameGetChild(m_frame, AGENT_SELECTION_CHILD_BACKDROP), StTestWatchProc, 0);
+        });
+        RunPass(16);
+    }
+    void Select(uint32_t manual, uint32_t autoId) {
+        InContext([&] {
+            m_world.manual = manual;
+            m_world.autoId = autoId;
+            StTestWorld::Broadcast();
+        });
+    }
+    bool Shown() {
+        bool all = true, none = true;
+        for (uint32_t code : {0u, 1u, 2u}) {
+            const bool shown = FrameIsShown(Child(m_frame, code)) != 0;
+            all = all && shown;
+            none = none && !shown;
+        }
+        EXPECT_TRUE(all || none);
+        return all;
+    }
+    uint32_t StatusAgent() {
+        GmAgentNameState name = {};
+        InContext([&] {
+            const uint32_t status = FrameGetChild(m_frame, AGENT_SELECTION_CHILD_STATUS);
+            GmAgentNameGetState(FrameGetChild(status, AGENT_STATUS_CHILD_NAME), &name);
+        });
+        return name.agent;
+    }
+    uint32_t m_frame = 0;
+};
+
+TEST_F(GmAgentSelectionTest, ShowsOnlyWhileAManualSelectionExists) {
+    EXPECT_FALSE(Shown());
+    Select(0, FRIEND);
+    EXPECT_FALSE(Shown());
+    EXPECT_EQ(StatusAgent(), FRIEND); // the automatic target still reaches the control
+    Select(HOSTILE, FRIEND);
+    EXPECT_TRUE(Shown());
+    EXPECT_EQ(StatusAgent(), HOSTILE);
+
+    // The close button drops the manual selection, and the frame hides with the broadcast that follows.
+    InContext([&] { FrameSendMsg(FrameGetChild(m_frame, AGENT_SELECTION_CHILD_CLOSE), CTL_BTN_MSG_CLICK, 0, nullptr); });
+    EXPECT_EQ(m_world.manual, 0u);
+    EXPECT_FALSE(Shown());
+}
+
+TEST_F(GmAgentSelectionTest, AnotherSelectionFadesTheBarIn) {
+    Select(HOSTILE, 0);
+    const uint32_t status = Child(m_frame, AGENT_SELECTION_CHILD_STATUS);
+    RunPass(100);
+    EXPECT_FLOAT_EQ(FrameGetOpacity(status), 1.0f); // the first showing appears at once
+    Select(FRIEND, 0);
+    RunPass(0);
+    EXPECT_NEAR(FrameGetOpacity(status), 0.65f, 0.01f);
+    RunPass(100);
+    EXPECT_GT(FrameGetOpacity(status), 0.66f);
+    EXPECT_LT(FrameGetOpacity(status), 0.99f);
+    for (int pass = 0; pass < 6; ++pass) RunPass(50); // the frame clock smooths its steps
+    EXPECT_FLOAT_EQ(FrameGetOpacity(status), 1.0f);
+}
+
+TEST_F(GmAgentSelectionTest, BackdropTint) {
+    struct Case {
+        const char* what;
+        uint32_t mapKind, missionFlags, target, allegiance, team;
+        uintptr_t colour;
+    };
+    const Case cases[] = {
+        {"a character in a mission", 1, 0, FRIEND, 1, 5, 0x80112233},
+        {"never in an outpost", 0, 0, FRIEND, 1, 5, 0},
+        {"hostile-only mission, friend", 1, 0x20000, FRIEND, 1, 5, 0},
+        {"hostile-only mission, hostile", 1, 0x20000, FRIEND, 3, 5, 0x80112233},
+        {"no team", 1, 0, FRIEND, 1, 0x6E6F6E63, 0},
+        {"the other no-team token", 1, 0, FRIEND, 1, 0x6E6F6E6E, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_world.mapKind = c.mapKind;
+        m_world.missionFlags = c.missionFlags;
+        m_world.agents[FRIEND].allegiance = c.allegiance;
+        m_world.agents[FRIEND].team = c.team;
+        Select(c.target, 0);
+        EXPECT_EQ(s_stLast[Child(m_frame, AGENT_SELECTION_CHILD_BACKDROP)][UI_CTL_MSG_SET_COLOR], c.colour);
+        Select(0, 0);
+    }
+}
+
+TEST_F(GmAgentSelectionTest, MeasureAndLayout) {
+    MathVec2 size = {0, 0};
+    FrameMsgMeasure measure = {400, 500, &size};
+    InContext([&] { FrameMsgSend(FrameArg(m_frame), FRAME_MSG_MEASURE, (uintptr_t)&measure, nullptr); });
+    EXPECT_FLOAT_EQ(size.x, 400);
+    EXPECT_FLOAT_EQ(size.y, 80);
+    measure = {400, 50, &size};
+    InContext([&] { FrameMsgSend(FrameArg(m_frame), FRAME_MSG_MEASURE, (uintptr_t)&measure, nullptr); });
+    EXPECT_FLOAT_EQ(size.y, 50);
+
+    // The close button at the right inside the 7-unit side margin; the status control fills the rest.
+    Select(HOSTILE, 0);
+    RunPass(16);
+    MathVec2 position, closeSize, statusPosition, statusSize;
+    InContext([&] {
+        FrameGetGeometry(FrameGetChild(m_frame, AGENT_SELECTION_CHILD_CLOSE), &position, &closeSize, nullptr, nullptr);
+        FrameGetGeometry(FrameGetChild(m_frame, AGENT_SELECTION_CHILD_STATUS), &statusPosition, &statusSize, nullptr,
+                         nullptr);
+    });
+    EXPECT_FLOAT_EQ(closeSize.x, 16);
+    EXPECT_FLOAT_EQ(position.x + closeSize.x, 400 - 7);
+    EXPECT_FLOAT_EQ(statusPosition.x, 7);
+    EXPECT_FLOAT_EQ(statusPosition.x + statusSize.x, position.x);
+}
+
+} // namespace
