@@ -32,6 +32,10 @@ const StoreCalls& StoreCall() {
     return *s_storeCalls;
 }
 
+const StoreCalls& StoreRealCalls() {
+    return s_storeRealCalls;
+}
+
 void StoreTestSetCalls(const StoreCalls* calls) {
     s_storeCalls = calls ? calls : &s_storeRealCalls;
 }

@@ -20,6 +20,7 @@ struct StoreCalls {
 };
 
 const StoreCalls& StoreCall();
+const StoreCalls& StoreRealCalls(); // the table of the real calls, whichever is in use
 // Replaces the table; null restores the real calls. Game thread, while no store runs.
 void StoreTestSetCalls(const StoreCalls* calls);
 

@@ -1,5 +1,6 @@
 // StoreFileTest.cpp: the store's content-file table: one download per file, one ready broadcast, retries
 // of files that cannot be opened yet, the region filter and the release.
+#include "Vq/Download/DnLocal.h"
 #include "Vq/Ui/Store/Tests/StoreTestWorld.h"
 
 #include <algorithm>
@@ -88,6 +89,41 @@ TEST_F(StoreFileTest, ACategorysProductsOfOtherRegionsAreNeverRequested) {
     EXPECT_EQ(std::count(m_queued.begin(), m_queued.end(), 0x10100 + 50), 1);
     EXPECT_EQ(std::count(m_queued.begin(), m_queued.end(), 0x10100 + 3), 0);
     StoreFileRequestEntry(2); // no such category
+}
+
+// The download goes through the real downloader to its file client: one request, high priority, once.
+TEST_F(StoreFileTest, TheFirstRequestAsksTheDownloadersFileClientOnceAtHighPriority) {
+    static std::vector<std::pair<std::vector<uint32_t>, unsigned>> s_asked;
+    s_asked.clear();
+    static const DnFileClient client = {
+        [](const uint32_t* ids, unsigned count, unsigned flags) {
+            s_asked.push_back({std::vector<uint32_t>(ids, ids + count), flags});
+            return (uint32_t)s_asked.size();
+        },
+        [] { return 0u; },
+        [](uint32_t) {},
+        [](uint32_t) { return FILECLI_STATE_CONNECTED; },
+        [](FcProgress*) { return FILECLI_STATE_CONNECTED; },
+        [](uint32_t*) { return FILECLI_STATE_CONNECTED; },
+        [] { return 0u; },
+        [](uint32_t) {},
+        [](unsigned) {},
+        [] {},
+        [](uint32_t) {},
+        [](uint32_t, uint32_t*, NetAddr*) { return false; },
+        [](NetAddr*) { return false; },
+    };
+    DnTestSetFileClient(&client);
+    StoreCalls calls = Calls();
+    calls.queueFile = StoreRealCalls().queueFile;
+    StoreTestSetCalls(&calls);
+    for (int frame = 0; frame < 3; ++frame) EXPECT_EQ(StoreFileRequest(STORE_TEST_FILE, 0), 0u);
+    StoreFileReleaseAll();
+    StoreTestSetCalls(&Calls());
+    DnTestSetFileClient(nullptr);
+    ASSERT_EQ(s_asked.size(), 1u);
+    EXPECT_EQ(s_asked[0].first, std::vector<uint32_t>{STORE_TEST_FILE});
+    EXPECT_EQ(s_asked[0].second, 2u); // the file client's high priority
 }
 
 } // namespace

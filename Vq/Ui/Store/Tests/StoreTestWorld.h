@@ -84,6 +84,7 @@ private:
     }
     static bool IsReady(HFile file) { return s_world->m_resident.count(IdOf(file)) != 0; }
     static void Close(HFile file) { s_world->m_closed.push_back(IdOf(file)); }
+public:
     static const StoreCalls& Calls() {
         static const StoreCalls calls = {Rights, RightsEx, Unlocks, Territory, Language,
                                          Broadcast, Queue, Open, IsReady, Close};
