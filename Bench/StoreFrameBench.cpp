@@ -1,14 +1,15 @@
 // StoreFrameBench.cpp: a store frame's game-thread time per rendered frame on the recording back end, on the
 // product page of category 0 with its list filled from a catalog: the time step of the backdrop's springs,
 // the content-file requests of the shown category's products (tracked after the first pass), the list's
-// slide and the backdrop's clear, timed as game-thread CPU (target 1 ms). The backdrop's five models are not
-// built yet, so the figure holds the clear alone. No peer: no standard component builds this frame.
+// slide, the backdrop's clear and its five models (stand-in shapes: the bench archive lacks their files),
+// timed as game-thread CPU (target 1 ms). No peer: no standard component builds this frame.
 #include "Bench/BenchFrame.h"
 #include "Bench/BenchRatio.h"
 #include "Bench/BenchScale.h"
 #include "Bench/UiBenchFolder.h"
 
 #include "Base/Os/Win32/Exe/ExeClock.h"
+#include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Prop.h"
 #include "Engine/Event/EventLocal.h"
@@ -35,8 +36,16 @@ template <class F> void StoreBenchInContext(F f) {
 
 void StoreBenchNoShop() {}
 void StoreBenchNoCheckout(unsigned, const uint32_t*, const uint32_t*, uint32_t) {}
+// The backdrop's models from the bench archive, which holds none of their files: each is drawn as the model
+// engine's stand-in shape, as while the real ones download.
+HModel StoreBenchModel(uint32_t fileId) {
+    wchar path[FILE_ID_PATH_CHARS];
+    FileIdToPath(fileId, path);
+    const MathVec3 origin = {0, 0, 0};
+    return ModelCreate(path, &origin, 130, nullptr);
+}
 const StoreFrameCalls s_storeBenchShop = {StoreBenchNoShop, StoreBenchNoShop, StoreBenchNoCheckout,
-                                          StoreBenchNoShop};
+                                          StoreBenchNoShop, StoreBenchModel};
 // Files open at once and stay not resident: every pass asks for each of them again, as while they download.
 const StoreCalls s_storeBenchWorld = {
     [] { return (uint64_t)0; },
@@ -87,7 +96,7 @@ void BM_StoreFramePass(benchmark::State& state) {
     if (view.state != STORE_STATE_STORE_START) return state.SkipWithError("the product page did not open");
     for (int i = 0; i < 30; ++i) EventScheduler(ExeGetMs(), 1); // the list slides in, the files are tracked
     UiBenchTimePasses(state);
-    state.SetLabel("tracked files " + std::to_string(StoreFileCount()) + ", backdrop clear only");
+    state.SetLabel("tracked files " + std::to_string(StoreFileCount()) + ", five stand-in models");
     state.counters["target_ms"] = 1;
     StoreBenchInContext([&] {
         FrameDestroy(store);

@@ -12,7 +12,9 @@
 #include "Base/Rtl/RtlMath.h"
 #include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Controls/DlgMsg.h"
+#include "Base/Rtl/Exe/File.h"
 #include "Engine/Gr/Gr.h"
+#include "Engine/Model/ModelApi.h"
 #include "Engine/Sound/Snd.h"
 #include "Engine/Text/Text.h"
 #include "Vq/Lang/Lang.h"
@@ -26,6 +28,7 @@
 #include "Vq/Ui/UiLanguage.h"
 #include "Vq/Ui/UiMsg.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -44,6 +47,11 @@ constexpr uint32_t STORE_ERROR_SHOP_11 = 11;
 constexpr uint32_t STORE_ERROR_CANCELLED = 1;
 constexpr uint32_t STORE_STYLE_LEAVE_DLG = 0x254030;
 constexpr uint32_t STORE_CLEAR_COLOUR_AND_DEPTH = 3;
+constexpr uint32_t STORE_MODEL_FILES[STORE_MODELS] = {193159, 193156, 296983, 272066, 200569};
+constexpr uint32_t STORE_MODEL_FLAGS = 130;
+constexpr float STORE_MODEL_ALPHA = 0.4f * 255;
+constexpr float STORE_CAMERA_FOV = 1.309f; // 75 degrees
+constexpr float STORE_CAMERA_FAR = 1000;
 
 // A child row: {name, procedure (null: a plain panel until its class is built), states shown in, depth
 // layer, create style, takes the key focus, enabled only with a next state, store hover class}.
@@ -58,7 +66,15 @@ struct StoreChildRow {
     bool hover;
 };
 
-const StoreFrameCalls s_storeFrameRealCalls = {GcShopInit, GcShopGetCatalog, GcShopCheckout, GcShopEnd};
+HModel StoreCreateModel(uint32_t fileId) {
+    wchar path[FILE_ID_PATH_CHARS];
+    FileIdToPath(fileId, path);
+    const MathVec3 origin = {0, 0, 0};
+    return ModelCreate(path, &origin, STORE_MODEL_FLAGS, nullptr);
+}
+
+const StoreFrameCalls s_storeFrameRealCalls = {GcShopInit, GcShopGetCatalog, GcShopCheckout, GcShopEnd,
+                                               StoreCreateModel};
 const StoreFrameCalls* s_storeFrameCalls = &s_storeFrameRealCalls;
 
 constexpr uint32_t Bit(uint32_t state) {
@@ -139,7 +155,7 @@ public:
     void OnFrameNet(uintptr_t record) override;
     void OnNotify(uintptr_t record) override;
     void Prepare();
-    void Render3D();
+    void Render3D(const FrameMsgRender3D* render);
 
     void ApplyState();
     void ShowItem();
@@ -175,6 +191,7 @@ public:
     }
 
     MathSpring3 m_clear;
+    HModel m_models[STORE_MODELS] = {};
     StoreShopCart m_cart;
     uint32_t m_openerRequest = 0;
     MathSpring m_weights[STORE_MODELS];
@@ -188,6 +205,8 @@ CStoreHandler* s_storeHandler;
 
 void CStoreHandler::OnCreate(uintptr_t record) {
     s_storeHandler = this;
+    if (s_storeFrameCalls->createModel)
+        for (unsigned i = 0; i < STORE_MODELS; ++i) m_models[i] = s_storeFrameCalls->createModel(STORE_MODEL_FILES[i]);
     const StoreCreateRecord* create = record ? *(const StoreCreateRecord* const*)record : nullptr;
     if (create) {
         m_openerRequest = create->openerRequest;
@@ -221,6 +240,10 @@ void CStoreHandler::StartShop() {
 
 void CStoreHandler::OnDestroy() {
     if (s_storeHandler == this) s_storeHandler = nullptr;
+    for (HModel& model : m_models) {
+        HandleCloseIfValid(model);
+        model = nullptr;
+    }
     StoreFileReleaseAll();
     s_storeFrameCalls->shopEnd();
     SndSetMusicParams(STORE_MUSIC_PARAM, (int32_t)STORE_MUSIC_KEY_CLOSED);
@@ -248,10 +271,31 @@ uint32_t StoreColourByte(float value) {
     return value >= 255 ? 255u : (uint32_t)value;
 }
 
-void CStoreHandler::Render3D() {
+void CStoreHandler::Render3D(const FrameMsgRender3D* render) {
     const uint32_t colour = 0xFF000000u | StoreColourByte(m_clear.value[0]) << 16 |
                             StoreColourByte(m_clear.value[1]) << 8 | StoreColourByte(m_clear.value[2]);
     GrDeviceClear(nullptr, STORE_CLEAR_COLOUR_AND_DEPTH, &colour);
+    // The camera on the x axis looking at the origin, screen-up along -z.
+    const MathVec3 eye = {-60, 0, 0}, at = {0, 0, 0}, up = {0, 0, -1};
+    GrTransformSetIdentity(GR_TRANSFORM_VIEW);
+    GrTransformLookAt(GR_TRANSFORM_VIEW, &eye, &at, &up);
+    const MathRect& viewport = render->viewport;
+    const float width = viewport.x1 - viewport.x0, height = viewport.y1 - viewport.y0;
+    GrTransformSetIdentity(GR_TRANSFORM_PROJECTION);
+    GrTransformPerspective(GR_TRANSFORM_PROJECTION, STORE_CAMERA_FOV, STORE_CAMERA_FAR,
+                           height > 0 && width > 0 ? width / height : 1.0f, 0);
+    const float elapsed = std::isfinite(render->elapsed) && render->elapsed > 0 ? render->elapsed : 0;
+    for (unsigned i = 0; i < STORE_MODELS; ++i) {
+        if (!m_models[i]) continue;
+        TArray<HGrModel> parts;
+        ModelAnimate(m_models[i], elapsed, &parts, 0);
+        const float weight = m_weights[i].value;
+        const float alpha = weight > 0 ? (weight < 1 ? weight : 1) * STORE_MODEL_ALPHA : 0;
+        ModelSetAlpha(m_models[i], (uint32_t)alpha);
+        if (!parts.Count()) continue;
+        GrModelsSetCamera(parts.Count(), parts.Ptr());
+        GrDeviceDrawModels(nullptr, parts.Count(), parts.Ptr(), 0);
+    }
 }
 
 void CStoreHandler::ShowItem() {
@@ -571,7 +615,7 @@ int32_t StoreFrameProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     if ((hdr->msgId == FRAME_MSG_RENDER_3D || hdr->msgId == FRAME_MSG_PREPARE) && hdr->param && *hdr->param) {
         CStoreHandler* handler = UiCtlInstance<CStoreHandler>::Get(hdr);
         if (hdr->msgId == FRAME_MSG_PREPARE) handler->Prepare();
-        if (hdr->msgId == FRAME_MSG_RENDER_3D) handler->Render3D();
+        if (hdr->msgId == FRAME_MSG_RENDER_3D && msg) handler->Render3D((const FrameMsgRender3D*)msg);
         return 0;
     }
     return UiCtlInstance<CStoreHandler>::Proc(hdr, msg, result);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Engine/Frame/Frame.h"
+#include "Engine/Model/ModelApi.h"
 #include "Vq/Ui/Store/StoreShopCart.h"
 
 #include <cstdint>
@@ -80,6 +81,8 @@ struct StoreFrameCalls {
     void (*shopGetCatalog)();
     void (*shopCheckout)(unsigned count, const uint32_t* codes, const uint32_t* quantities, uint32_t value);
     void (*shopEnd)();
+    HModel (*createModel)(uint32_t fileId); // a backdrop model (ModelCreate); a null member makes none
 };
-// Replaces the calls; null restores GcShopInit, GcShopGetCatalog, GcShopCheckout and GcShopEnd. Game thread.
+// Replaces the calls; null restores GcShopInit, GcShopGetCatalog, GcShopCheckout, GcShopEnd and ModelCreate.
+// Game thread.
 void StoreFrameTestSetCalls(const StoreFrameCalls* calls);
