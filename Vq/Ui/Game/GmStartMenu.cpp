@@ -12,6 +12,7 @@
 #include "Vq/Const/ConstKey.h"
 #include "Vq/Ui/Controls/UiCtlSkin.h"
 #include "Vq/Ui/UiArt.h"
+#include "Vq/Ui/UiInput.h"
 #include "Vq/Ui/Game/GmStartMenuBase.h"
 #include "Vq/Ui/Game/GmStartMenuParts.h"
 
@@ -46,6 +47,13 @@ constexpr uint32_t SM_PREF_FLAG_DRAG_OUT = 105;
 constexpr uint32_t SM_CURSOR_NO_DROP_ART = 8957;
 constexpr uint32_t SM_CURSOR_NO_DROP_IMAGE = 89820;
 constexpr uint32_t SM_CURSOR_DROP_ART = 9075;
+constexpr uint32_t SM_KEY_ACTION_START_MENU = 303;
+constexpr float SM_GLYPH_SIZE = 17;
+constexpr uint32_t SM_CAPTION_COLOUR = 0xFFF0F0F0;
+constexpr uint32_t SM_CAPTION_FONT_FLAGS = 0x40;
+constexpr unsigned SM_CAPTION_LAYER = 7;
+constexpr float SM_CAPTION_INNER = 9;
+constexpr float SM_CAPTION_OUTER_MAX = 22;
 
 enum : uint32_t { SM_CHILD_ICON = 0, SM_CHILD_SELECTION = 1, SM_CHILD_CAPTION = 2, SM_CHILD_KEY = 3 };
 
@@ -177,6 +185,33 @@ void SmBarDrawLayer(const FrameMsgHdr* hdr, const SmBar& bar, const FrameMsgDraw
         rect.x1 = draw.rect.x1 - 128 * u;
     }
     FrameContentAddImage(hdr->frameId, rect, s_smImageList, index, draw.layer, draw.outModel);
+}
+
+// While the gamepad is in use: the start-menu key's glyph in the bar's corner nearest the screen's edge.
+void SmBarGlyph(const FrameMsgHdr* hdr, const FrameMsgContent& content) {
+    if (!FrameIsGamepadActive()) return;
+    HFrameImageList list = nullptr;
+    unsigned index = 0;
+    if (!UiInputGetBindingArt(SM_KEY_ACTION_START_MENU, &list, &index, nullptr, nullptr, nullptr) || !list) return;
+    MathRect rect = content.client;
+    GmStartMenuMirrorRect(hdr->frameId, &rect);
+    const float x = rect.x0 <= rect.x1 ? rect.x0 + 4 : rect.x0 - 4 - SM_GLYPH_SIZE;
+    const float y = rect.y0 <= rect.y1 ? rect.y0 + 2 : rect.y0 - 2 - SM_GLYPH_SIZE;
+    FrameContentAddImage(hdr->frameId, {x, y, x + SM_GLYPH_SIZE, y + SM_GLYPH_SIZE}, list, index, 9, nullptr);
+}
+
+// The caption keeps clear of the art's outer end: up to 22 units on the side away from the screen's middle.
+void SmBarCaption(const FrameMsgHdr* hdr, const SmBar& bar, const FrameTextMsg& record) {
+    MathVec2 text = {0, 0};
+    FrameMeasureText(&text, hdr->frameId, record.text, record.value, record.rect, record.a, FRAME_TEXT_STYLE_DEFAULT,
+                     record.b, nullptr);
+    const float free = record.rect.x1 - SM_CAPTION_INNER - text.x;
+    const float outer = free < SM_CAPTION_OUTER_MAX ? free : SM_CAPTION_OUTER_MAX;
+    FrameTextMsg shrunk = record;
+    shrunk.rect.x0 += bar.leftHalf ? outer : SM_CAPTION_INNER;
+    shrunk.rect.x1 -= bar.leftHalf ? SM_CAPTION_INNER : outer;
+    UiCtlSkinAddText(hdr->frameId, shrunk, record.a, record.b | SM_CAPTION_FONT_FLAGS, SM_CAPTION_COLOUR,
+                     SM_CAPTION_LAYER);
 }
 
 } // namespace
@@ -336,6 +371,13 @@ int32_t GmStartMenuProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         if (draw.kind == 0 && bar) SmBarDrawLayer(hdr, *bar, draw);
         return 0;
     }
+    case FRAME_MSG_CONTENT:
+        SmBarGlyph(hdr, *(const FrameMsgContent*)msg);
+        break;
+    case CTL_BTN_MSG_DRAW_CAPTION:
+        if (!bar) break;
+        SmBarCaption(hdr, *bar, *(const FrameTextMsg*)msg);
+        return 0;
     case FRAME_MSG_DRAG_QUERY: {
         const FrameMsgDrag& drag = *(const FrameMsgDrag*)msg;
         if (drag.value == GM_START_MENU_DRAG_BUTTON && drag.acceptWord) *drag.acceptWord = 9;
