@@ -10,6 +10,7 @@
 #include "Vq/Ui/Controls/StClock.h"
 #include "Vq/Ui/Controls/UiCtlDistrict.h"
 #include "Vq/Ui/Controls/UiCtlPlace.h"
+#include "Vq/Ui/Game/GmAgentStatus.h"
 #include "Vq/Ui/Game/GmDialog.h"
 #include "Vq/Ui/Game/GmHudLocal.h"
 #include "Vq/Ui/Game/GmLocal.h"
@@ -126,12 +127,11 @@ void GmHudCreatePlayer(uint32_t view) {
     GmHudCreate(view, GM_HUD_SKILL_WARMUP, 0, nullptr, 0, u"SkillWarmup", 747, 1);
     GmHudSendAgent(GmHudCreate(view, GM_HUD_SKILL_UPKEEP, 0x3000, nullptr, 0, GmHudDesktopName(u"SkillUpkeep"), 748),
                    GM_HUD_MSG_AGENT, agent);
-    GmHudSendAgent(GmHudCreate(view, GM_HUD_STAT_ENERGY, mobile ? 0x1092000 : 0x92000, nullptr, 0,
-                               GmHudDesktopName(u"StatEnergy"), 738, 1),
-                   GM_HUD_MSG_AGENT, agent);
-    GmHudSendAgent(GmHudCreate(view, GM_HUD_STAT_HEALTH, mobile ? 0x8A2000 : 0xA2000, nullptr, 0,
-                               GmHudDesktopName(u"StatHealth"), 740, 1),
-                   GM_HUD_MSG_AGENT, agent);
+    // The player's own bars: status controls whose create parameter is the agent they follow.
+    GmHudCreate(view, GM_HUD_STAT_ENERGY, mobile ? 0x1092000 : 0x92000, GmAgentStatusProc, agent,
+                GmHudDesktopName(u"StatEnergy"), 738, 1);
+    GmHudCreate(view, GM_HUD_STAT_HEALTH, mobile ? 0x8A2000 : 0xA2000, GmAgentStatusProc, agent,
+                GmHudDesktopName(u"StatHealth"), 740, 1);
     // The trade button waits for a tradable target.
     s_gmHudMasks[GM_HUD_TRADE_BUTTON] |= 1u << GM_SHOW_TYPE_SINGLE;
     GmHudCreate(view, GM_HUD_TRADE_BUTTON, 0x40000, nullptr, 0, u"BtnTrade", 39368);
@@ -243,7 +243,8 @@ void GmViewCreateHud(uint32_t view) {
     } else {
         GmHudCreate(view, GM_HUD_START_MENU_BAR, 0x20, GmStartMenuProc, 0, u"StartMenuBar", 749, 8);
     }
-    GmHudCreate(view, GM_HUD_TARGET, mobile ? 0x1000 : 0, nullptr, 0, GmHudDesktopName(u"Target"), 750);
+    GmHudCreate(view, GM_HUD_TARGET, mobile ? 0x1000 : 0, GmAgentSelectionProc, 0, GmHudDesktopName(u"Target"),
+                750);
     GmViewCreateStartMenuButtons(view);
 }
 

@@ -187,7 +187,7 @@ protected:
     void Click(uint32_t frame, bool dbl) {
         FrameMsgMouse mouse = {};
         mouse.button = 0;
-        mouse.flags = dbl ? FRAME_MOUSE_DOUBLE_CLICK : 0;
+        mouse.flags = dbl ? (uint32_t)FRAME_MOUSE_DOUBLE_CLICK : 0u;
         mouse.buttonState = 1;
         InContext([&] { FrameMsgSend(FrameArg(frame), FRAME_MSG_MOUSE_DOWN, (uintptr_t)&mouse, nullptr); });
     }
