@@ -8,6 +8,7 @@
 #include "Engine/Frame/FrameLocal.h"
 #include "Engine/Frame/Tests/FrameTestHarness.h"
 #include "Vq/Pref/Pref.h"
+#include "Vq/Ui/Game/GmHud.h"
 #include "Vq/Ui/Game/GmMobileLayout.h"
 #include "Vq/Ui/Game/GmStartMenuBase.h"
 #include "Vq/Ui/Game/GmStartMenuCmd.h"
@@ -310,6 +311,24 @@ TEST_F(GmStartMenuTest, ButtonRestoresWhereItWasLeftAndRemovalForgetsIt) {
     uint32_t left = 1;
     InContext([&] { left = FrameGetChild(m_view, 134); });
     EXPECT_EQ(left, 0u);
+}
+
+TEST_F(GmStartMenuTest, TheViewRestoresPlacedAvailableButtonsOnly) {
+    m_world.windows[45] = {0x25, 100, 144, 124, 120}; // inventory (7): placed
+    m_world.windows[47] = {0x25, 200, 144, 224, 120}; // map window (9): placed, unavailable below
+    m_world.missionType = 4;
+    const auto buttons = [&] {
+        std::vector<uint32_t> codes;
+        InContext([&] {
+            GmViewCreateStartMenuButtons(m_view);
+            for (uint32_t code = 127; code < 127 + START_MENU_ITEMS; ++code)
+                if (FrameGetChild(m_view, code)) codes.push_back(code);
+        });
+        return codes;
+    };
+    EXPECT_EQ(buttons(), std::vector<uint32_t>{134});
+    InContext([&] { GmStartMenuIconRemove(7, m_view, 134); });
+    EXPECT_TRUE(buttons().empty()) << "a removed button is not restored";
 }
 
 TEST_F(GmStartMenuTest, StoredRecordsOutOfRangeRestoreAsNotPlaced) {
