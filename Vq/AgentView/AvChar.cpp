@@ -1,6 +1,6 @@
 // AvChar.cpp: the character view: construction from the character module's class record and the agent's
-// character record, the per-frame update (placement, focus point, water, movement animation, fade, shown stats), drawing its
-// model, the ally bit and destruction.
+// character record, the per-frame update (placement, focus point, water, movement animation, emote props,
+// fade, shown stats), drawing its model, the ally bit and destruction.
 #include "Vq/AgentView/AvChar.h"
 
 #include "Base/Rtl/Exe/File.h"
@@ -65,6 +65,8 @@ CChar::~CChar() {
     // A later view of a stranger starts clean; an ally keeps what the server last reported.
     if (data && !(m_viewFlags & AV_CHAR_ALLY)) AvCharDataReset(data);
     if (m_playerId && (m_animFlags & AV_ANIM_MUSIC)) AvMusicRemoveCue(m_agentId);
+    // Why: the dancer ghost lives until it is ended; without its character it would dance on alone.
+    if (m_viewFlags & AV_CHAR_DANCER) EndDancer();
     if ((m_viewFlags & (AV_CHAR_ALERT | AV_CHAR_ALLY)) == (AV_CHAR_ALERT | AV_CHAR_ALLY))
         AvManagerAlertRelease();
     // The items a character shown dead dropped show when it goes.
@@ -97,6 +99,7 @@ void CChar::Update(float elapsed) {
     ServiceActions();
     UpdateMovement();
     UpdateVoice();
+    EndEmoteProps();
     if (!(m_viewFlags & AV_CHAR_DEAD)) UpdateHealthBar();
 }
 

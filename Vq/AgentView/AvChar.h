@@ -297,6 +297,11 @@ public:
     // caller releases the action.
     void PlayEmote(uint32_t seqId, uint32_t playFlags, uint32_t param);
     void PlayGesture(uint32_t ghostIndex);
+    // Ends the character's dancer ghost, if any, and clears AV_CHAR_DANCER.
+    void EndDancer();
+    // Each frame: once no emote plays, the emote's profession props (link types 5 and 1, key 0) fade out and
+    // the dancer ghost ends.
+    void EndEmoteProps();
     int PlayCinematic(uint32_t seqId, uint32_t param, bool loop); // sequence index, -1, or the priority
     void EndCinematic();
     void SetKneel();

@@ -312,13 +312,7 @@ void CChar::PlayEmote(uint32_t seqId, uint32_t playFlags, uint32_t param) {
     const unsigned animation = (playFlags & ANIM_EMOTE_LOOP) ? 13 : 12;
     if ((playFlags & ANIM_EMOTE_LOOP) && (playFlags & ANIM_EMOTE_PLAYING) && seqId == m_seqId) return;
     if (!(playFlags & ANIM_EMOTE_PLAYING)) {
-        auto it = s_dancers.find(m_agentId);
-        if (it != s_dancers.end()) {
-            Ghost* ghost = it->second;
-            s_dancers.erase(it);
-            m_viewFlags &= ~AV_CHAR_DANCER;
-            AvGhostDestroy(ghost);
-        }
+        EndDancer();
         if (playFlags & ANIM_EMOTE_LOOP) m_viewFlags |= AV_CHAR_SEQ_RESTART;
     }
     const uint32_t* classData = AvModCharClassGetData(m_classId);
@@ -372,6 +366,27 @@ void CChar::PlayEmote(uint32_t seqId, uint32_t playFlags, uint32_t param) {
         PlayRestAnimation();
     else
         SetAnimation(animation, seqId, index, AV_ANIM_NATURAL);
+}
+
+void CChar::EndDancer() {
+    auto it = s_dancers.find(m_agentId);
+    if (it != s_dancers.end()) {
+        Ghost* ghost = it->second;
+        s_dancers.erase(it);
+        AvGhostDestroy(ghost);
+    }
+    m_viewFlags &= ~AV_CHAR_DANCER;
+}
+
+void CChar::EndEmoteProps() {
+    if (!(m_viewFlags & (AV_CHAR_PROF_PROP | AV_CHAR_DANCER)) || m_animation == 12 || m_animation == 13) return;
+    // The keys the emote attached them with: an aura of another key stays.
+    for (const uint32_t type : {(uint32_t)AV_LINK_PROFESSION, (uint32_t)AV_LINK_AURA}) {
+        const float fade = DetachObject(type, 0);
+        if (fade > 0) AddTrigger(fade, AV_TRIGGER_FADE_END, type, 0);
+    }
+    EndDancer();
+    m_viewFlags &= ~AV_CHAR_PROF_PROP;
 }
 
 void CChar::PlayGesture(uint32_t ghostIndex) {

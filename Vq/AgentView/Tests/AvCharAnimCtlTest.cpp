@@ -15,6 +15,7 @@
 #include "Vq/AgentView/AvSeq.h"
 #include "Vq/AgentView/AvSound.h"
 #include "Vq/AgentView/Tests/AvTestScene.h"
+#include "Vq/Const/ConstAvContent.h"
 #include "Vq/Const/ConstText.h"
 
 #include <algorithm>
@@ -50,6 +51,15 @@ protected:
         for (const std::string& call : s_calls)
             if (call.compare(0, prefix.size(), prefix) == 0) return true;
         return false;
+    }
+    // A model file of the sequences (a second each) in the scratch archive.
+    static void StoreModel(uint32_t fileId, const std::vector<uint32_t>& sequenceIds) {
+        MdlDesc desc;
+        for (uint32_t id : sequenceIds) desc.sequenceRecords.push_back({id, 0, 100000});
+        const std::vector<uint8_t> file = MdlWriteFile(desc);
+        HFile out = FileOpenId(nullptr, fileId, MDL_STREAM_EXPANDED, FILE_OPEN_WRITE, nullptr);
+        FileWrite(out, file.data(), (unsigned)file.size());
+        HandleClose(out);
     }
     // The agent stops; the view, which saw it walk in the last frame, stands from the next.
     static void Stand(uint32_t agent) {
@@ -408,12 +418,7 @@ TEST_F(AvCharAnimCtlTest, AWalkReplacesOnlyAnimationsOfItsPriorityOrBelow) {
 
 TEST_F(AvCharAnimCtlTest, TheWadingGhostWadesWhileTheCharacterMovesAndStandsStill) {
     constexpr uint32_t WADE_MOVING = 0x58EF8DB8, WADE_STILL = 0xC45A93E0;
-    MdlDesc desc; // two sequences of a second each
-    desc.sequenceRecords = {{WADE_MOVING, 0, 100000}, {WADE_STILL, 0, 100000}};
-    const std::vector<uint8_t> file = MdlWriteFile(desc);
-    HFile out = FileOpenId(nullptr, 700402, MDL_STREAM_EXPANDED, FILE_OPEN_WRITE, nullptr);
-    FileWrite(out, file.data(), (unsigned)file.size());
-    HandleClose(out);
+    StoreModel(700402, {WADE_MOVING, WADE_STILL});
     const MathVec3 origin = {0, 0, 0};
     HModel model = ModelCreate(ExeTestIdPath(700402).c_str(), &origin, 0, nullptr);
     ASSERT_TRUE(model);
@@ -473,6 +478,58 @@ TEST_F(AvCharAnimCtlTest, TheOwnCharacterLeavesItsTrailWhileMovingEvenUnderABusi
     Frame(0.1f);
     EXPECT_EQ(own->m_animation, 36u);
     EXPECT_EQ(points(), 1u);
+}
+
+TEST_F(AvCharAnimCtlTest, AnEmotesPropsAndDancerGoOnceItNoLongerPlays) {
+    constexpr uint32_t DANCE = 0x43394F1D;
+    constexpr uint32_t DANCER_CLASS = AV_TEST_CLASS + 1;
+    StoreModel(CONST_AV_CONTENT_PLACEHOLDER + CONST_AV_PROP_PROFESSION, {DANCE}); // profession 1's prop
+    StoreModel(CONST_AV_CONTENT_PLACEHOLDER + CONST_AV_DANCER_7_SEX_0, {DANCE});
+    g_avTestModules.classData[AV_TEST_CLASS][CHAR_DATA_PRIMARY] = 1;
+    SetClass(DANCER_CLASS, AV_TEST_MODEL_FILE, 0, AV_TEST_CLASS_LEVEL);
+    g_avTestModules.classData[DANCER_CLASS][CHAR_DATA_PRIMARY] = 7;
+    auto count = [](const CChar* view, uint32_t type, uint32_t key) {
+        unsigned n = 0;
+        for (const IAgentView::LinkObject* o = view->m_linkObjects.Head(); o; o = view->m_linkObjects.Next(o))
+            n += o->type == type && o->key == key;
+        return n;
+    };
+
+    // The profession prop stays while the looping emote plays and goes with its end; an aura stays.
+    CChar* view = MakeChar(5);
+    wchar path[FILE_ID_PATH_CHARS];
+    FileIdToPath(AV_TEST_MODEL_FILE, path);
+    ASSERT_TRUE(view->AttachObject(AV_LINK_AURA, 3, path, 1, AV_ATTACH_NOT_LOADED));
+    view->PlayEmote(MDL_CHAR_SEQ_EMOTE, 0x11, 0);
+    ASSERT_EQ(view->m_animation, 13u);
+    ASSERT_EQ(count(view, AV_LINK_PROFESSION, 0), 1u);
+    EXPECT_TRUE(view->m_viewFlags & AV_CHAR_PROF_PROP);
+    Frame(0.1f);
+    EXPECT_EQ(count(view, AV_LINK_PROFESSION, 0), 1u);
+    view->PlayAnimation(2);
+    Frame(0.1f);
+    EXPECT_EQ(count(view, AV_LINK_PROFESSION, 0), 0u);
+    EXPECT_EQ(count(view, AV_LINK_AURA, 3), 1u);
+    EXPECT_FALSE(view->m_viewFlags & AV_CHAR_PROF_PROP);
+
+    // A dance the model lacks rests at once: its dancer ghost ends with the next frame.
+    const unsigned ghosts = AvGhostLiveCount();
+    AvCharGetData(6)->primary = 7;
+    CChar* dancer = MakeChar(6, 50, 0, DANCER_CLASS);
+    dancer->PlayEmote(DANCE, 0x12, 0);
+    ASSERT_TRUE(dancer->m_viewFlags & AV_CHAR_DANCER);
+    EXPECT_EQ(AvGhostLiveCount(), ghosts + 1);
+    EXPECT_EQ(dancer->m_animation, 2u);
+    Frame(0.1f);
+    EXPECT_FALSE(dancer->m_viewFlags & AV_CHAR_DANCER);
+    EXPECT_EQ(AvGhostLiveCount(), ghosts);
+
+    // A character removed while its dancer dances takes the dancer with it.
+    dancer->PlayEmote(DANCE, 0x12, 0);
+    ASSERT_EQ(AvGhostLiveCount(), ghosts + 1);
+    AvCharRemove(6);
+    Frame(0.1f);
+    EXPECT_EQ(AvGhostLiveCount(), ghosts);
 }
 
 } // namespace
