@@ -414,3 +414,44 @@ TEST_F(StorePanelTest, TheBackdropsClearColourGlidesToTheShownProductsGroup) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(StorePanelTest, AnInterfaceLanguageTheStoreDoesNotOfferIsResetWithAMessage) {
+    UiLanguageSeams language = {};
+    language.installTerritory = [] { return (int32_t)-1; };
+    language.accountTerritory = [] { return 0u; };
+    language.uiState = [] { return 6u; }; // the store is up
+    language.setPref = [](uint32_t, uint32_t) {};
+    language.textSetLanguage = [](unsigned) {};
+    language.accountSetLanguage = [](uint32_t) {};
+    language.osSetLanguage = [](unsigned) {};
+    language.urlSetLanguage = [](int) {};
+    language.missionSetLanguage0 = [](uint32_t) {};
+    language.missionSetLanguage1 = [](uint32_t) {};
+    language.frameSetLanguage = [](uint32_t, uint32_t) {};
+    UiLanguageSetSeamsForTest(&language);
+    StoreFrameTestSetCalls(&s_panelShop);
+    struct Case {
+        uint32_t language;
+        bool refused;
+    };
+    for (const Case& c : {Case{6, true}, Case{0, false}}) {
+        SCOPED_TRACE(c.language);
+        uint32_t store = 0, box = 0, now = 99;
+        InContext([&] {
+            UiLanguageSet(c.language, LANGUAGE_USE_TEXT);
+            store = FrameCreate(0, 0x40, 9, StoreFrameProc, 0, nullptr);
+            box = FrameGetChild(store, 0);
+            now = UiLanguageGet(LANGUAGE_USE_TEXT);
+        });
+        EXPECT_EQ(box != 0, c.refused);
+        EXPECT_EQ(now != c.language, c.refused);
+        InContext([&] { FrameDestroy(store); });
+    }
+    StoreFrameTestSetCalls(nullptr);
+    UiLanguageSetSeamsForTest(nullptr);
+    UiLanguageResetForTest();
+}
+
+} // namespace
