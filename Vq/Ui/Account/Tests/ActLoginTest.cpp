@@ -7,6 +7,7 @@
 #include "Vq/Ui/Account/ActDlgEmail.h"
 #include "Vq/Ui/Account/ActDlgEula.h"
 #include "Vq/Ui/Account/UiAccountReauth.h"
+#include "Vq/Ui/Account/UiAccountScreens.h"
 #include "Vq/Ui/Account/ActLoginLocal.h"
 #include "Vq/Ui/Account/ActMotd.h"
 
@@ -1187,3 +1188,47 @@ TEST_F(ActLoginTest, ReauthenticationKeepsTheNameFixedAndLogsInAnew) {
     EXPECT_EQ(m_dialogAnswers, (std::vector<uint32_t>{7}));
     EXPECT_EQ(FrameGetChild(dialog, 4), 0u); // the wait dialog went
 }
+
+// ---- Account edit ----
+
+struct ActEditCase {
+    const char* name;
+    uint32_t accountType;
+    std::vector<uint32_t> shown, hidden; // account-type buttons: 17 name, 19 password, 20 address
+};
+
+class ActEditTest : public ActLoginTest, public ::testing::WithParamInterface<ActEditCase> {};
+
+TEST_P(ActEditTest, TheAccountTypeChoosesThePageAndChangesGoToTheWebSite) {
+    const ActEditCase& entry = GetParam();
+    m_account.accountType = entry.accountType;
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_TRUE(LogIn());
+    uint32_t wizard = 0;
+    OnGameThread([&] { wizard = FrameCreate(m_parent, 0, 2, UiAccountEditProc, 0, nullptr); });
+    ASSERT_NE(wizard, 0u);
+    auto shown = [wizard](uint32_t code) {
+        const uint32_t child = FrameGetChild(wizard, code);
+        return child && FrameIsShown(child);
+    };
+    for (uint32_t code : entry.shown) EXPECT_TRUE(shown(code)) << code;
+    for (uint32_t code : entry.hidden) EXPECT_FALSE(shown(code)) << code;
+    // Next waits for a choice; "address" sets one, and Next then opens the account web site (URL 17) and
+    // leaves the wizard on its page.
+    const uint32_t next = FrameGetChild(wizard, 9);
+    ASSERT_NE(next, 0u);
+    EXPECT_FALSE(FrameIsEnabled(next));
+    OnGameThread([&] { CtlBtnClick(FrameGetChild(wizard, 20)); });
+    EXPECT_TRUE(FrameIsEnabled(next));
+    CLogRecorder log;
+    OnGameThread([&] { CtlBtnClick(next); });
+    EXPECT_EQ(log.Count(LOG_ERROR, "UiOpenUrl: the site of URL 17"), 1u);
+    EXPECT_TRUE(shown(20));
+    EXPECT_FALSE(shown(1)); // no web notice: the wizard stayed
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, ActEditTest,
+                         ::testing::Values(ActEditCase{"type9", 9, {19, 20}, {17}},
+                                           ActEditCase{"type8", 8, {19, 20}, {17}},
+                                           ActEditCase{"other", 1, {17, 19, 20}, {}}),
+                         [](const ::testing::TestParamInfo<ActEditCase>& info) { return std::string(info.param.name); });
