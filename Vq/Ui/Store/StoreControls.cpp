@@ -33,8 +33,42 @@ constexpr uint32_t STORE_PICTURE_MATERIAL_FLAGS = 0x20003E0;
 constexpr float STORE_PICTURE_DIM_SATURATION = 0.3f;
 constexpr float STORE_PICTURE_DIM_VALUE = 0.8f;
 
+constexpr unsigned STORE_BUTTON_LISTS = 5;
+constexpr uint32_t STORE_BUTTON_ART[STORE_BUTTON_LISTS] = {200541, 200542, 200543, 200544, 200547};
+constexpr unsigned STORE_BUTTON_IMAGES = 4; // normal, hover, selected, glow
+constexpr uint32_t STORE_BUTTON_TINT_ALPHA = STORE_BUTTON_TINT_DISABLED >> 24;
+// The buttons' image lists, made when the class registers and released when it goes.
+HFrameImageList s_storeButtonLists[STORE_BUTTON_LISTS];
+
 class CStoreButton : public UiCtlHandler {
 public:
+    void OnContent(uintptr_t record) override {
+        const FrameMsgContent& content = *(const FrameMsgContent*)record;
+        if (!(content.layerMask & 1u)) return;
+        const StoreButtonLook look = Look();
+        const HFrameImageList list = s_storeButtonLists[look.list];
+        const float side = content.width < content.height ? content.width : content.height;
+        if (!list || !(side > 0)) return;
+        const float left = look.iconLeft ? content.client.x0 : content.client.x1 - side;
+        const MathRect square = {left, content.client.y0, left + side, content.client.y0 + side};
+        HGrModel model = nullptr;
+        FrameContentAddImage(frameId, square, list, look.image, 0, &model);
+        // The disabled tint's grey is what the art shows dimmed; its alpha is applied to the icon.
+        if (model && look.tint != 0xFFFFFFFF) GrModelSetAlpha(model, STORE_BUTTON_TINT_ALPHA);
+        HandleCloseIfValid(model);
+    }
+    void OnLayout(uintptr_t record) override {
+        const FrameMsgLayout& layout = *(const FrameMsgLayout*)record;
+        const float side = layout.height;
+        const bool left = Look().iconLeft;
+        FrameSetRect(m_text, {left ? side : 0, 0}, {layout.width - side > 0 ? layout.width - side : 0, layout.height});
+    }
+    void OnMeasure(uintptr_t record) override {
+        const FrameMsgMeasure& measure = *(const FrameMsgMeasure*)record;
+        MathVec2 text = {0, 0};
+        FrameMeasure(&text, m_text, {measure.width, measure.height});
+        *measure.result = {text.x + text.y, text.y};
+    }
     void OnCreate(uintptr_t record) override {
         const uint32_t textId = record ? (uint32_t) * (const uintptr_t*)record : 0;
         m_text = FrameCreate(frameId, 0x300, 0, CtlTextMlProc, textId ? (uintptr_t)TextGet(textId) : 0, nullptr);
@@ -128,6 +162,21 @@ StoreButtonLook StoreButtonGetLook(uint32_t style, bool enabled, bool hover, boo
 }
 
 int32_t StoreButtonProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    if (hdr->msgId == FRAME_MSG_CLASS_REGISTER) {
+        for (unsigned i = 0; i < STORE_BUTTON_LISTS; ++i) {
+            wchar path[FILE_ID_PATH_CHARS];
+            FileIdToPath(STORE_BUTTON_ART[i], path);
+            s_storeButtonLists[i] = FrameImageListCreate(2, 7, 18, {64, 64}, {128, 128}, path, STORE_BUTTON_IMAGES);
+        }
+        return 0;
+    }
+    if (hdr->msgId == FRAME_MSG_CLASS_UNREGISTER) {
+        for (HFrameImageList& list : s_storeButtonLists) {
+            HandleCloseIfValid(list);
+            list = nullptr;
+        }
+        return 0;
+    }
     return UiCtlInstance<CStoreButton>::Proc(hdr, msg, result);
 }
 

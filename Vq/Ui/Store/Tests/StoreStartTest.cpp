@@ -455,3 +455,32 @@ TEST_F(StorePanelTest, AnInterfaceLanguageTheStoreDoesNotOfferIsResetWithAMessag
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(StorePanelTest, AStoreButtonDrawsItsIconSquareAndClicksOnlyWhileEnabled) {
+    std::vector<uint32_t> notes;
+    uint32_t parent = 0, button = 0;
+    InContext([&] {
+        parent = Create(0, 0, 10);
+        FrameSetRect(parent, {0, 0}, {400, 100});
+        button = FrameCreate(parent, STORE_BUTTON_STYLE_NEXT, 3, StoreButtonProc, 27, nullptr);
+        FrameSetRect(button, {10, 10}, {200, 40});
+    });
+    On(parent, FRAME_MSG_NOTIFY, [&](const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+        const uint32_t id = ((const FrameNotifyRecord*)msg)->notifyId;
+        if (id >= FRAME_NOTIFY_EX) notes.push_back(id);
+        return FrameCallBaseProc(hdr, msg, result);
+    });
+    RunPass(16);
+    InContext([&] { FrameSendMsg(button, STORE_BUTTON_MSG_CLICK, 0, nullptr); });
+    EXPECT_EQ(notes, std::vector<uint32_t>{7});
+    InContext([&] { FrameEnable(button, 0); });
+    RunPass(16); // drawn disabled
+    InContext([&] { FrameSendMsg(button, STORE_BUTTON_MSG_CLICK, 0, nullptr); });
+    EXPECT_EQ(notes, std::vector<uint32_t>{7});
+    InContext([&] { FrameDestroy(parent); });
+    RunPass(16);
+}
+
+} // namespace
