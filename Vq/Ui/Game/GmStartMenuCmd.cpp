@@ -49,6 +49,7 @@ constexpr SmCmdRow SM_COMMANDS[START_MENU_ITEMS] = {
 constexpr int32_t SM_MOBILE_MENU_LAYER = 7;
 constexpr unsigned SM_ICON_NOTIFY_CLICKED = 7;
 constexpr unsigned SM_ICON_NOTIFY_REMOVED = 10;
+constexpr unsigned SM_ICON_NOTIFY_MOVED = 12;
 
 // The party window and the leave-observation question come with the HUD's and the key actions' windows.
 void SmCmdPartyWindowStandIn(uint32_t view) {
@@ -157,7 +158,18 @@ bool GmViewStartMenuNotify(uint32_t view, const FrameNotifyRecord& notify) {
         GmStartMenuIconRemove(item, view, notify.childCode);
         return true;
     }
+    if (notify.notifyId == SM_ICON_NOTIFY_MOVED && notify.lparam) {
+        GmStartMenuIconPlace(item, view, notify.childCode, *(const MathVec2*)notify.lparam);
+        return true;
+    }
     return false;
+}
+
+bool GmViewStartMenuDragFeedback(const FrameMsgDrag& drag) {
+    // The view takes an entry dragged out of the list and a button dragged elsewhere on it.
+    if (drag.value != GM_START_MENU_DRAG_ENTRY && drag.value != GM_START_MENU_DRAG_BUTTON) return false;
+    if (drag.acceptWord) *drag.acceptWord = (int32_t)drag.value;
+    return true;
 }
 
 int32_t GmMobileMenuBtnProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {

@@ -20,8 +20,12 @@ void GmViewMobileMenuToggle(uint32_t view, uint32_t page);
 
 // The view's part in the start menu's notifications: the chosen item of the bar (child 122) or the mobile
 // menu button (94) runs, the bar's dropped entry becomes a button; a button's click (7) runs its item and its
-// removal (10, dropped on the bar) forgets it. True when the notification was one of these.
+// removal (10, dropped on the bar) forgets it, and its move (12, lparam: const MathVec2* in the view) places
+// it again there. True when the notification was one of these.
 bool GmViewStartMenuNotify(uint32_t view, const FrameNotifyRecord& notify);
+// What the view answers to a start-menu entry or button dragged over it (FRAME_MSG_DRAG_QUERY): it takes
+// both (the answer is the drag's kind). False for other drags, whose answer is left alone.
+bool GmViewStartMenuDragFeedback(const FrameMsgDrag& drag);
 
 // The mobile menu button (child 94): the start-menu bar's list behaviour on a button of its own. Message 96
 // answers a GmMobileMenuBtnAnswer, 97 toggles the start-menu list.

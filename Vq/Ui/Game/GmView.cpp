@@ -458,6 +458,9 @@ int32_t GmViewProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     case FRAME_MSG_NOTIFY:
         if (msg) GmViewStartMenuNotify(frame, *(const FrameNotifyRecord*)msg);
         break;
+    case FRAME_MSG_DRAG_QUERY:
+        if (msg) GmViewStartMenuDragFeedback(*(const FrameMsgDrag*)msg);
+        break;
     case UI_MSG_WINDOW_PLACED:
         if (msg) GmViewDialogPlaced(frame, *(const uint32_t*)msg);
         break;

@@ -559,7 +559,25 @@ TEST_F(GmStartMenuTest, ButtonsRunTheirItemAndGoWhenDroppedOnTheBar) {
     uint32_t left = 1;
     InContext([&] { left = FrameGetChild(m_view, 134); });
     EXPECT_EQ(left, 0u);
+
+    // A button dragged elsewhere on the view stands where it was dropped.
+    InContext([&] {
+        GmStartMenuIconRestore(7, m_view, 134);
+        const MathVec2 to = {900, 700};
+        FrameNotify(FrameGetChild(m_view, 134), 12, 0, (uintptr_t)&to);
+    });
+    EXPECT_EQ(m_world.windows[45].flags, 0x1u | 0x10 | 0x8);
+    // The view takes entries and buttons dragged over it, and nothing else of them.
+    for (uint32_t kind : {9u, 10u, 3u}) {
+        int32_t answer = 0;
+        FrameMsgDrag query = {};
+        query.value = kind;
+        query.acceptWord = &answer;
+        EXPECT_EQ(GmViewStartMenuDragFeedback(query), kind != 3) << kind;
+        EXPECT_EQ(answer, kind == 3 ? 0 : (int32_t)kind) << kind;
+    }
 }
+
 
 TEST_F(GmStartMenuTest, MobileMenuButtonOpensTheSameList) {
     uint32_t button = 0;
