@@ -9,6 +9,7 @@
 #include "Tools/Pack/Pack.h"
 #include "Tools/Pack/PackCharStarter.h"
 #include "Vq/Const/ConstImage.h"
+#include "Vq/Const/ConstText.h"
 
 #include <algorithm>
 #include <cstring>
@@ -202,8 +203,31 @@ void PackUiConstImage(TArray<uint8_t>* image) {
     PackCharStarterRows(riff);
     PackCharColourRows(riff);
     PackCharLayoutRows(riff);
+    PackUiEulaRows(riff);
     RiffWrite(riff, image);
     HandleClose(riff);
+}
+
+void PackUiEulaRows(HRiff riff) {
+    const ConstTableList tables = ConstTextTables();
+    const ConstTable* eulas = nullptr;
+    for (unsigned i = 0; i < tables.count; ++i)
+        if (!strcmp(tables.tables[i].name, "licence documents")) eulas = &tables.tables[i];
+    ASSERT(eulas);
+    TArray<uint8_t>* chunk = RiffChunkWriteLock(riff, eulas->chunkId);
+    chunk->Clear();
+    ConstWriter writer(chunk);
+    writer.U32(eulas->count);
+    for (uint32_t territory = 0; territory < eulas->count; ++territory) {
+        writer.U32(territory);
+        for (unsigned slot = 0; slot < CONST_TXT_EMB_SLOTS; ++slot)
+            writer.U32(slot == 0 ? PACK_UI_EULA_ENGLISH
+                                 : slot == 2 ? PACK_UI_EULA_FRENCH : slot == 4 ? PACK_UI_EULA_ITALIAN : 0);
+    }
+    // Why: rows laid out apart from the table's own description would be refused only at start-up.
+    const bool rowsFitTheTable = chunk->Count() == 4 + eulas->count * eulas->recordBytes;
+    ASSERT(rowsFitTheTable);
+    RiffChunkWriteUnlock(riff, eulas->chunkId);
 }
 
 const std::vector<PackUiArt>& PackUiArtFiles() {
@@ -337,6 +361,12 @@ bool PackUiStartupFiles(std::vector<PackUiFile>* files, unsigned* cuts, std::str
     if (!ok) return false;
     made.push_back({PACK_UI_FORM_FILE, PackUiTextBytes(PackUiFormText())});
     made.push_back({PACK_UI_TUNING_FILE, PackUiTextBytes(PackUiTuningText())});
+    made.push_back({PACK_UI_EULA_ENGLISH, PackUiTextBytes("Licence agreement of the test servers.\n\n"
+                                                          "The player may play; the servers may stop.\n")});
+    made.push_back({PACK_UI_EULA_FRENCH, PackUiTextBytes("Contrat de licence des serveurs de test.\n\n"
+                                                         "Le joueur peut jouer ; les serveurs peuvent s\xC3\xA9"
+                                                         "arr\xC3\xAAter.\n")});
+    made.push_back({PACK_UI_EULA_ITALIAN, PackUiTextBytes("\xEF\xBB\xBF" "Contratto di licenza dei server di prova.\n")});
     std::sort(made.begin(), made.end(),
               [](const PackUiFile& a, const PackUiFile& b) { return a.fileId < b.fileId; });
     for (size_t i = 1; i < made.size(); ++i)

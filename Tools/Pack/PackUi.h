@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Base/Rtl/Array.h"
+#include "Base/Services/Riff.h"
 #include "Vq/Const/ConstText.h"
 
 #include <cstdint>
@@ -14,6 +15,9 @@
 constexpr uint32_t PACK_UI_FORM_FILE = 96337;
 constexpr uint32_t PACK_UI_INLINE_IMAGE_FILE = 192402;
 constexpr uint32_t PACK_UI_TUNING_FILE = 382125;
+// The licence texts every territory's licence row names: English (language slot 0), French (2) and Italian
+// (4, UTF-8 with a byte-order mark).
+constexpr uint32_t PACK_UI_EULA_ENGLISH = 381419, PACK_UI_EULA_FRENCH = 381418, PACK_UI_EULA_ITALIAN = 381417;
 
 // The face the glyph files are made from covers ranges 0 to 3 of ConstFontGetRanges (Latin, Latin-1, Latin
 // Extended-A, Greek and Cyrillic); a row names no file for the others.
@@ -41,8 +45,10 @@ std::vector<PackUiFontRow> PackUiFontRows();
 // The glyph files the rows name, each once.
 std::vector<PackUiGlyphFile> PackUiGlyphFiles();
 // The placeholder table image (ConstImageWritePlaceholder) with the font table's rows replaced by
-// PackUiFontRows; every other table keeps its placeholder rows.
+// PackUiFontRows, and the licence rows of PackUiEulaRows; every other table keeps its placeholder rows.
 void PackUiConstImage(TArray<uint8_t>* image);
+// Puts the licence rows (every territory naming the three licence texts) into a table image being written.
+void PackUiEulaRows(HRiff riff);
 
 // A solid art file (PackFlatArtDesc): the bars' art has one cell, one colour a file; the inline-image art one
 // colour a cell.

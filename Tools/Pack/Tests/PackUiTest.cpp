@@ -93,7 +93,7 @@ TEST(PackUi, TheFontRowsLoadAndTakeEverySlotOnceWhileTheOtherTablesKeepTheirPlac
     for (uint32_t variant = 0; variant < 5; ++variant)
         for (uint32_t style = 0; style < 8; ++style) EXPECT_EQ(slots.count({0u, variant, style}), 1u);
 
-    // Only the font chunk, the starter outfits and the colour lists differ: the placeholder image with them put
+    // Only the font chunk, the starter outfits, the colour lists and the licence rows differ: the placeholder image with them put
     // in is the fixture image.
     TArray<uint8_t> placeholder;
     ConstImageWritePlaceholder(&placeholder);
@@ -109,6 +109,7 @@ TEST(PackUi, TheFontRowsLoadAndTakeEverySlotOnceWhileTheOtherTablesKeepTheirPlac
     PackCharStarterRows(rebuilt);
     PackCharColourRows(rebuilt);
     PackCharLayoutRows(rebuilt);
+    PackUiEulaRows(rebuilt);
     TArray<uint8_t> merged;
     RiffWrite(rebuilt, &merged);
     HandleClose(rebuilt);
@@ -157,7 +158,8 @@ TEST(PackUi, EveryGlyphFileARowNamesHasTheRowsCellAndTheRangesCharacters) {
 TEST(PackUi, TheStartupFilesAreEveryGlyphFileArtAndTextOnce) {
     const std::vector<PackUiFile>& files = PackUiTestFiles();
     ASSERT_FALSE(files.empty());
-    std::vector<uint32_t> made, expected = {PACK_UI_FORM_FILE, PACK_UI_TUNING_FILE};
+    std::vector<uint32_t> made, expected = {PACK_UI_FORM_FILE, PACK_UI_TUNING_FILE, PACK_UI_EULA_ENGLISH,
+                                            PACK_UI_EULA_FRENCH, PACK_UI_EULA_ITALIAN};
     for (const PackUiFile& file : files) {
         made.push_back(file.fileId);
         EXPECT_FALSE(file.bytes.empty()) << file.fileId;
@@ -243,7 +245,8 @@ TEST_F(PackUiTextTest, TheFormFileHoldsTheScreenFormWithItsDesignSize) {
     while (const wchar* form = ProfSectionEnumNext(sections)) forms.push_back(form);
     HandleClose(sections);
     const std::vector<std::u16string> expected = {
-        u"SCREEN", u"UiRoot", u"UiPregame", u"UiCharSelect", u"ActFrLogin", u"ActDlgLogin", u"ActCtlLogin"};
+        u"SCREEN",    u"UiRoot",     u"UiPregame",         u"UiCharSelect", u"ActFrLogin",
+        u"Motd",      u"ActDlgEula", u"ActCtlChangeEmail", u"ActDlgLogin",  u"ActCtlLogin"};
     EXPECT_EQ(forms, expected);
     EXPECT_EQ(ProfileGetValueCount(profile, u"SCREEN", u"DefSize"), 2u);
     EXPECT_EQ(ProfileGetUnsigned(profile, u"SCREEN", u"DefSize", 0, 0), 1280u);
