@@ -976,8 +976,12 @@ protected:
     // Logs in with a rejected address (kind 3) until the validation dialog is up.
     void ToValidation(PeerAuthOptions options = PeerAuthOptions{7, 99}) {
         m_account.value20 = 3;
-        if (!m_peer) ASSERT_NO_FATAL_FAILURE(Start(options));
-        if (!m_login) ASSERT_NO_FATAL_FAILURE(CreateFrame());
+        if (!m_peer) {
+            ASSERT_NO_FATAL_FAILURE(Start(options));
+        }
+        if (!m_login) {
+            ASSERT_NO_FATAL_FAILURE(CreateFrame());
+        }
         LogInAs(m_account.loginName.c_str(), m_account.password.c_str());
         ASSERT_TRUE(PumpUntil([&] { return FrameGetChild(m_login, VALIDATION_DLG) != 0; }));
     }
@@ -1064,7 +1068,9 @@ TEST_F(ActEmailTest, AddressesTheServerNeedNotSeeStopAtABox) {
         Click(FrameGetChild(Change(), ACT_CHANGE_EMAIL_CHILD_SUBMIT));
         ASSERT_EQ(m_boxes.size(), 1u) << entry.name;
         EXPECT_EQ(m_boxes[0].code, (uint32_t)ACT_CHANGE_EMAIL_CHILD_BOX) << entry.name;
-        if (!entry.box.empty()) EXPECT_EQ(m_boxes[0].coded, entry.box) << entry.name;
+        if (!entry.box.empty()) {
+            EXPECT_EQ(m_boxes[0].coded, entry.box) << entry.name;
+        }
         if (!entry.marked.empty()) {
             EXPECT_NE(m_boxes[0].coded.find(entry.marked), std::u16string::npos) << entry.name;
             EXPECT_NE(m_boxes[0].coded.find(u"<quote="), std::u16string::npos) << entry.name;
