@@ -44,6 +44,8 @@ CChar::CChar(uint32_t agentId, uint32_t classId, uint32_t allegiance, uint32_t p
     m_data = AvCharGetData(agentId);
     if (m_data->level == AV_LEVEL_UNKNOWN) m_data->level = (uint8_t)classData[CHAR_DATA_LEVEL];
     m_dataVisible = *m_data;
+    SetWeapons(0, 0);
+    ArmFidget();
     if (m_model && (m_dataVisible.status & CHAR_STATUS_RENDER_MODE_3))
         ModelAddRenderMode(m_model, CHAR_RENDER_MODE_3);
     // A character that is dead already lies on the ground from its first frame, without dying again.
@@ -51,7 +53,10 @@ CChar::CChar(uint32_t agentId, uint32_t classId, uint32_t allegiance, uint32_t p
         m_viewFlags |= AV_CHAR_DEAD;
         SetGroundAligned(true);
     }
-    if (m_dataVisible.status & AV_STATUS_KNEEL) SetKneel();
+    if (m_dataVisible.status & AV_STATUS_KNEEL)
+        SetKneel();
+    else
+        PlayAnimation(ChooseIdleAnimation());
     RefreshAlly();
     RefreshBarColor();
 }

@@ -320,6 +320,15 @@ TEST_F(AvCharAnimCtlTest, AHiddenCapeStillShowsOnATeamColourMap) {
     EXPECT_FALSE(view->m_viewFlags & AV_CHAR_TEAM_COLOUR);
 }
 
+TEST_F(AvCharAnimCtlTest, ANewCharacterStandsInItsIdleAndWillFidget) {
+    CChar* view = MakeChar(5);
+    EXPECT_EQ(view->m_animation, 2u);
+    EXPECT_TRUE(view->FindTrigger(AV_TRIGGER_FIDGET));
+    Frame(0.1f);
+    EXPECT_TRUE(view->m_seqId == MDL_CHAR_ANIM_CALM_S || view->m_seqId == MDL_CHAR_ANIM_CALM_U)
+        << "the model's own calm idle, not " << std::hex << view->m_seqId;
+}
+
 TEST_F(AvCharAnimCtlTest, CreatedKneelingTakesTheKneelPose) {
     AvCharGetData(7)->status = AV_STATUS_KNEEL;
     AvCharGetData(7)->pose = 2; // a pose sequence the model lacks: the set's kneel animation

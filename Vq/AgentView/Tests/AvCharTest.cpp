@@ -73,7 +73,7 @@ TEST_F(AvCharTest, CreatedDeadLiesOnTheGroundWithoutDying) {
     EXPECT_TRUE(view->m_viewFlags & AV_CHAR_DEAD);
     EXPECT_FALSE(view->m_viewFlags & 0x10000); // no death pending: it does not die again
     EXPECT_TRUE(view->m_flags & AV_FLAG_GROUND_ALIGNED);
-    EXPECT_EQ(view->m_animation, CHAR_ANIMATIONS);
+    EXPECT_EQ(view->m_animation, 61u); // lying dead, not dying (62)
     AvStatRecord health;
     AvGetHealth(5, &health);
     EXPECT_EQ(health.fraction, 0.0f);
