@@ -24,6 +24,7 @@
 namespace {
 
 constexpr int32_t GM_HUD_NO_DEPTH = INT32_MIN;
+constexpr uint32_t GM_HUD_TOOLKIT_STYLES = 0x7FF;
 constexpr uint32_t GM_HUD_MAP_OUTPOST = 0;
 constexpr uint32_t GM_HUD_MAP_EXPLORABLE = 1;
 constexpr uint32_t GM_AGENT_TYPE_CHARACTER = 219;
@@ -80,6 +81,9 @@ bool GmHudObserving() {
 // depth layer, hidden at once while its mask says so.
 uint32_t GmHudCreate(uint32_t view, uint32_t code, uint32_t style, FrameProc proc, uintptr_t param,
                      const wchar* name, uint32_t title, int32_t depth = GM_HUD_NO_DEPTH) {
+    // Style bits past the toolkit's belong to the child's classes: a stand-in frame without a procedure gets
+    // only the toolkit's, which its layout and drawing read.
+    if (!proc) style &= GM_HUD_TOOLKIT_STYLES;
     const uint32_t frame = FrameCreate(view, style, code, proc, param, name);
     if (!frame) return 0;
     if (title) FrameSetTitle(frame, TextGet(title));

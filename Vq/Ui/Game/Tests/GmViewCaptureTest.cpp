@@ -6,6 +6,7 @@
 
 #include "Vq/Ui/Game/GmCam.h"
 #include "Vq/Ui/Game/GmCamLocal.h"
+#include "Vq/Ui/Game/GmHud.h"
 #include "Vq/Ui/Game/GmLocal.h"
 
 #include "Base/Os/Tests/ExeTestSupport.h"
@@ -108,6 +109,8 @@ protected:
         calls.avClearHover = [] {};
         GmSetCallsForTest(&calls);
         m_view = FrameCreate(0, FRAME_STYLE_FILL_PARENT, 6, GmViewProc, 0, nullptr);
+        // The world alone: the HUD over it (codes 10 to 146) is hidden, as the cinematic start hides it.
+        GmViewSetAllShown(m_view, GM_SHOW_TYPE_CINEMATIC, false);
     }
     void TearDown() override {
         if (m_started) {
