@@ -42,6 +42,7 @@ constexpr unsigned GM_STATUS_SKIN_NONE = 8;
 constexpr unsigned GM_STATUS_SKIN_FULL = 5;
 constexpr unsigned GM_STATUS_TEXT_NUMBER = 4;
 constexpr uint32_t GM_STATUS_STAT_NO_NUMBER = 0x10;
+constexpr unsigned GM_STATUS_NO_NUMBER = 0xFFFFFFFF;
 constexpr float GM_STATUS_ENERGY_BAR_HEIGHT = 12;
 constexpr float GM_STATUS_HEIGHT = 22;
 constexpr float GM_STATUS_SLIM_RATIO = 0.08f;
@@ -122,8 +123,15 @@ private:
     void ClearBar(uint32_t bar, unsigned skin);
     void OnUiMsg(unsigned msgId, uintptr_t msg);
 
+    // The number each bar's label shows (own bars), GM_STATUS_NO_NUMBER when unknown: a number that did not
+    // change is neither formatted nor sent again, which keeps the time step cheap.
+    unsigned& LastNumber(uint32_t bar) {
+        return m_lastNumber[FrameGetChildCode(bar) == AGENT_STATUS_CHILD_HEALTH ? 0 : 1];
+    }
+
     uint32_t m_agent = 0;
     uint32_t m_player = 0;
+    unsigned m_lastNumber[2] = {GM_STATUS_NO_NUMBER, GM_STATUS_NO_NUMBER};
     uint32_t m_state = 0;
     bool m_timeStep = false;
     bool m_readySubscribed = false;
@@ -332,12 +340,16 @@ void GmAgentStatus::SetBar(uint32_t bar, unsigned skin, unsigned colorId, const 
     const float maximum = (float)stat.maximum;
     const float v = std::min(fraction, cap);
     const wchar* text = nullptr;
+    bool sendText = true;
     int32_t pips = 0;
     if (Style(AGENT_STATUS_STYLE_OWN_BARS)) {
         const unsigned n = (stat.status & GM_STATUS_STAT_NO_NUMBER)
                                ? 0
                                : MathFloorUnsigned(std::max(minimumShown, v * maximum) + 0.001f);
-        text = TextFormat(GM_STATUS_TEXT_NUMBER, TEXT_PARAM_NUM1, n);
+        unsigned& last = LastNumber(bar);
+        sendText = n != last;
+        last = n;
+        if (sendText) text = TextFormat(GM_STATUS_TEXT_NUMBER, TEXT_PARAM_NUM1, n);
         const float pipValue = rate * maximum / pipDivisor;
         pips = std::isfinite(pipValue) ? MathRound(std::clamp(pipValue, -1e6f, 1e6f)) : 0;
     }
@@ -351,7 +363,7 @@ void GmAgentStatus::SetBar(uint32_t bar, unsigned skin, unsigned colorId, const 
         lowMax = MathRoundUnsigned(scale * AGENT_STATUS_BAR_SCALE);
     }
     FrameSendMsg(bar, CTL_PROGRESS_MSG_SET_CURRENT, current, nullptr);
-    FrameSendMsg(bar, CTL_PROGRESS_MSG_SET_LABEL, (uintptr_t)text, nullptr);
+    if (sendText) FrameSendMsg(bar, CTL_PROGRESS_MSG_SET_LABEL, (uintptr_t)text, nullptr);
     FrameSendMsg(bar, UI_CTL_PROGRESS_STAT_MSG_SET_LOW_MAX, lowMax, nullptr);
     FrameSendMsg(bar, UI_CTL_PROGRESS_STAT_MSG_SET_RATE, (uint32_t)pips, nullptr);
     FrameSendMsg(bar, UI_CTL_PROGRESS_STAT_MSG_SET_COLOR_ID, colorId, nullptr);
@@ -359,6 +371,7 @@ void GmAgentStatus::SetBar(uint32_t bar, unsigned skin, unsigned colorId, const 
 }
 
 void GmAgentStatus::ClearBar(uint32_t bar, unsigned skin) {
+    LastNumber(bar) = GM_STATUS_NO_NUMBER;
     FrameSendMsg(bar, CTL_PROGRESS_MSG_SET_CURRENT, 0, nullptr);
     FrameSendMsg(bar, CTL_PROGRESS_MSG_SET_LABEL, 0, nullptr);
     FrameSendMsg(bar, UI_CTL_PROGRESS_STAT_MSG_SET_LOW_MAX, AGENT_STATUS_BAR_SCALE, nullptr);

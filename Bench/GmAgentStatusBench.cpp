@@ -1,0 +1,110 @@
+// GmAgentStatusBench.cpp: one time step of agent status controls as the HUD runs them: the player's own
+// energy and health bars (numbers, pips; values unchanged, or the health number changing every step) and a
+// target frame's health bar (no peer: no standard component steps a frame of the toolkit; target 2 us per
+// control).
+#include "Bench/BenchFrame.h"
+#include "Bench/BenchRatio.h"
+#include "Engine/Controls/CtlProgress.h"
+#include "Engine/Frame/FrameLocal.h"
+#include "Engine/Text/Text.h"
+#include "Vq/Ui/Game/GmAgentStatus.h"
+#include "Vq/Ui/Game/GmAgentStatusLocal.h"
+#include "Vq/Ui/Tests/UiCtlProgressArt.h"
+
+#include "Base/Rtl/Exe/File.h"
+#include "Base/Rtl/Handle.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+constexpr uint32_t GM_STATUS_BENCH_AGENT = 5;
+// With changing health, the health each step reads alternates between two values (two numbers to format).
+bool s_gmStatusBenchChanging;
+unsigned s_gmStatusBenchStep;
+
+// The bars' art as flat art in a scratch archive made the default one.
+class CGmStatusBenchArchive {
+public:
+    CGmStatusBenchArchive() {
+        const char* base = getenv("BENCH_DIR");
+        m_folder = std::string(base ? base : "/tmp") + "/GmAgentStatusBench.XXXXXX";
+        if (!mkdtemp(m_folder.data())) abort();
+        const std::string path = m_folder + "/Art.dat";
+        m_archive = ArchiveOpen(std::u16string(path.begin(), path.end()).c_str(),
+                                FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
+        if (!m_archive) abort();
+        ArchiveSetDefault(m_archive);
+        std::string error;
+        for (const PackFlatArtDesc& art : UI_CTL_PROGRESS_ART)
+            if (!PackWriteFlatArt(m_archive, art, &error)) abort();
+    }
+    ~CGmStatusBenchArchive() {
+        ArchiveSetDefault(nullptr);
+        HandleClose(m_archive);
+        std::error_code ignored;
+        std::filesystem::remove_all(m_folder, ignored);
+    }
+    CGmStatusBenchArchive(const CGmStatusBenchArchive&) = delete;
+    CGmStatusBenchArchive& operator=(const CGmStatusBenchArchive&) = delete;
+
+private:
+    std::string m_folder;
+    HArchive m_archive = nullptr;
+};
+
+GmAgentStatusCalls GmStatusBenchCalls() {
+    GmAgentStatusCalls c = GmAgentStatusDefaultCalls();
+    c.validate = [](uint32_t) { return true; };
+    c.charExists = [](uint32_t) { return true; };
+    c.charFlags = [](uint32_t) { return 0u; };
+    c.agentType = [](uint32_t) { return 219u; };
+    c.health = [](uint32_t, AvStatRecord* s) {
+        const bool odd = s_gmStatusBenchChanging && (++s_gmStatusBenchStep & 1);
+        *s = {odd ? 0.61f : 0.62f, 480, 0.01f, 1.0f, 0};
+    };
+    c.energy = [](uint32_t, AvStatRecord* s) { *s = {0.4f, 40, 0.033f, 1.0f, 0}; };
+    c.selectTarget = [] { return 0u; };
+    c.selectManual = [] { return 0u; };
+    c.mapKind = [] { return 1u; };
+    return c;
+}
+
+// style: the player's own bars (both, numbers) or the target frame's health bar; each step refreshes them.
+// changing: the health number changes every step, so its text is made and sent each time.
+void BM_GmAgentStatusTimeStep(benchmark::State& state, uint32_t style, bool changing) {
+    s_gmStatusBenchChanging = false;
+    CBenchFrameSystem system;
+    CGmStatusBenchArchive art;
+    const GmAgentStatusCalls calls = GmStatusBenchCalls();
+    GmAgentStatusSetCallsForTest(&calls);
+    const uint32_t frame = FrameCreate(0, style, 3, GmAgentStatusProc, GM_STATUS_BENCH_AGENT, nullptr);
+    const uint32_t health = FrameGetChild(frame, AGENT_STATUS_CHILD_HEALTH);
+    const FrameMsgTimeStep step = {0.016f, 0.016f};
+    s_gmStatusBenchChanging = changing;
+    s_gmStatusBenchStep = 0;
+    // As the toolkit delivers the time step: a broadcast to its subscribers, this control alone.
+    for (auto _ : state) FrameMsgBroadcast(FRAME_MSG_TIME_STEP, (uintptr_t)&step, nullptr);
+    s_gmStatusBenchChanging = false;
+    FrameMsgBroadcast(FRAME_MSG_TIME_STEP, (uintptr_t)&step, nullptr);
+    uint32_t current = 0;
+    FrameSendMsg(health, CTL_PROGRESS_MSG_GET_CURRENT, 0, &current);
+    if (current != 1270) state.SkipWithError("the health bar does not show 0.62 of 2048");
+    FrameDestroy(frame);
+    TextReleaseBuffers();
+    GmAgentStatusSetCallsForTest(nullptr);
+    state.counters["target_us"] = 2;
+}
+constexpr uint32_t GM_STATUS_BENCH_OWN =
+    AGENT_STATUS_STYLE_OWN_BARS | AGENT_STATUS_STYLE_SHOW_HEALTH | AGENT_STATUS_STYLE_SHOW_ENERGY;
+BENCHMARK_CAPTURE(BM_GmAgentStatusTimeStep, own_bars, GM_STATUS_BENCH_OWN, false);
+BENCHMARK_CAPTURE(BM_GmAgentStatusTimeStep, own_bars_changing, GM_STATUS_BENCH_OWN, true);
+BENCHMARK_CAPTURE(BM_GmAgentStatusTimeStep, target, AGENT_STATUS_STYLE_SHOW_HEALTH | 0x100u, false);
+
+} // namespace
+
+BENCH_MAIN_WITHOUT_PEERS()
