@@ -64,7 +64,7 @@ constexpr uint32_t AGENT_STATUS_BAR_SCALE = 2048;
 int32_t GmAgentStatusProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
 // The party-ready icon (child 1): image 1 of art 301080, 24 x 24.
 int32_t GmAgentStatusReadyIconProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
-// The state word of a status control's frame (0 for a frame of another class).
+// The state word of a status control (frameId must be one: the query is a class message of the control).
 uint32_t GmAgentStatusGetState(uint32_t frameId);
 
 // The target frame (HUD child 123): children 0 status control, 1 backdrop, 2 close button.

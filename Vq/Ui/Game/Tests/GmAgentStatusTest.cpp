@@ -449,6 +449,31 @@ TEST_F(GmAgentStatusTest, MeasureByStyle) {
     }
 }
 
+TEST_F(GmAgentStatusTest, LayoutPutsEnergyUnderHealthAndTheDotAtTheRight) {
+    struct Placed {
+        MathVec2 position, size;
+    };
+    auto placed = [&](uint32_t frame, uint32_t code) {
+        Placed p = {};
+        InContext([&] { FrameGetGeometry(FrameGetChild(frame, code), &p.position, &p.size, nullptr, nullptr); });
+        return p;
+    };
+    const uint32_t own = Status(STYLE_OWN, SELF);
+    RunPass(16);
+    const Placed energy = placed(own, AGENT_STATUS_CHILD_ENERGY), health = placed(own, AGENT_STATUS_CHILD_HEALTH);
+    EXPECT_FLOAT_EQ(energy.position.y, 0);
+    EXPECT_FLOAT_EQ(energy.size.y, 12);
+    EXPECT_FLOAT_EQ(energy.size.x, 200);
+    EXPECT_FLOAT_EQ(health.position.y, 12);
+    EXPECT_FLOAT_EQ(health.size.y, 34 - 12);
+
+    const uint32_t target = Status(STYLE_TARGET, HOSTILE);
+    RunPass(16);
+    const Placed bar = placed(target, AGENT_STATUS_CHILD_HEALTH), dot = placed(target, AGENT_STATUS_CHILD_DOT);
+    EXPECT_FLOAT_EQ(bar.size.x, 200); // one bar fills the control
+    EXPECT_FLOAT_EQ(dot.position.x + dot.size.x, 200 - 4);
+}
+
 TEST_F(GmAgentStatusTest, ReadyIconOnlyForOtherPartyPlayersInOutposts) {
     m_world.mapKind = 0;
     m_world.playerAgents = {{70, SELF}, {71, FRIEND}};
