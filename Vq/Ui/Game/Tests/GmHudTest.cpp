@@ -289,6 +289,34 @@ TEST_F(GmHudTest, TheMobileHudTogglesMenuPagesAndKeepsNoPlacements) {
     EXPECT_EQ(s_hudWindowWrites, 1u) << "only the minions' remembered visibility";
 }
 
+TEST_F(GmHudTest, AHotkeyLabelIsAskedOnlyForABoundKeyAndAgainAfterARemap) {
+    // The names asked for: the label is made from the bound key's name, and an unbound hotkey asks none.
+    static std::vector<uint32_t> s_asked;
+    s_asked.clear();
+    GmCalls calls = GmCallsGet();
+    calls.keyName = [](uint32_t action) {
+        s_asked.push_back(action);
+        return (const wchar*)u"";
+    };
+    GmSetCallsForTest(&calls);
+    MakeView();
+    InContext([&] { GmViewDialogShow(m_view, GM_DIALOG_ATTRIBUTES, true, 0); });
+    EXPECT_TRUE(s_asked.empty()) << "no OS key stands for key action 138 yet";
+    uint32_t table[117];
+    InContext([&] {
+        FrameGetKeyRemapTable(117, table);
+        table[5] = 138;
+        FrameSetKeyRemapTable(117, table); // broadcasts the remap the view answers
+    });
+    EXPECT_EQ(s_asked, std::vector<uint32_t>{138});
+    s_asked.clear();
+    InContext([&] {
+        table[5] = 5;
+        FrameSetKeyRemapTable(117, table);
+    });
+    EXPECT_TRUE(s_asked.empty());
+}
+
 TEST_F(GmHudTest, TemplateKindsNameTheirDialogsAndTransientDialogsCloseTogether) {
     MakeView();
     for (unsigned kind = 0; kind < GM_TEMPLATE_KINDS; ++kind) EXPECT_EQ(GmViewTemplateDialog(kind), 47 + kind);
