@@ -13,7 +13,7 @@ constexpr unsigned GM_CONTEXT_COMMANDER_CHUNK = 21;
 constexpr unsigned GM_CONTEXT_COMMANDER_ROOM = 7;
 constexpr unsigned GM_CONTEXT_BATTLE_LIST_CHUNK = 128;
 
-GmContext* s_context;
+GmContext* s_gmContext;
 
 } // namespace
 
@@ -31,14 +31,14 @@ void GmContextClear(GmContext* context) {
 }
 
 void GmContextCreate() {
-    if (s_context) ASSERT_TEXT("!s_context");
+    if (s_gmContext) ASSERT_TEXT("!s_context");
     GmContext* context = new (MEM_ALLOC(sizeof(GmContext))) GmContext;
     context->commanders.SetChunk(GM_CONTEXT_COMMANDER_CHUNK);
     context->commanders.SetAlloc(GM_CONTEXT_COMMANDER_ROOM);
     context->battleListA.SetChunk(GM_CONTEXT_BATTLE_LIST_CHUNK);
     context->battleListB.SetChunk(GM_CONTEXT_BATTLE_LIST_CHUNK);
     GmContextClear(context);
-    s_context = context;
+    s_gmContext = context;
     AtnContextCreate();
     GuildContextCreate();
     GmHelpGuideContextCreate();
@@ -52,10 +52,10 @@ void GmContextDestroy() {
     GmHelpGuideContextDestroy();
     ObContextDestroy();
     GmPersonContextDestroy();
-    if (!s_context) return;
-    s_context->~GmContext(); // the lists' storage
-    MemFree(s_context);
-    s_context = nullptr;
+    if (!s_gmContext) return;
+    s_gmContext->~GmContext(); // the lists' storage
+    MemFree(s_gmContext);
+    s_gmContext = nullptr;
 }
 
 void GmContextReset() {
@@ -65,11 +65,11 @@ void GmContextReset() {
     ObContextReset();
     GmPersonContextReset();
     GmCtlSkListResetState();
-    if (!s_context) ASSERT_TEXT("s_context");
-    GmContextClear(s_context);
+    if (!s_gmContext) ASSERT_TEXT("s_context");
+    GmContextClear(s_gmContext);
 }
 
 GmContext* GmContextGet() {
-    if (!s_context) ASSERT_TEXT("s_context");
-    return s_context;
+    if (!s_gmContext) ASSERT_TEXT("s_context");
+    return s_gmContext;
 }

@@ -1,0 +1,66 @@
+// GmNoticeCalls.cpp: the notices' table of outside calls, bound to the real modules.
+#include "Vq/Ui/Game/GmNoticeLocal.h"
+
+#include "Base/Rtl/StandIn.h"
+#include "Vq/Const/ConstMission.h"
+#include "Vq/Guild/Cli/GuildCli.h"
+#include "Vq/Mission/Cli/MissionCli.h"
+
+namespace {
+
+constexpr uint32_t GM_NOTICE_MAP_NONE = 2;
+
+uint32_t GmNoticeMission() {
+    return MissionCliGetMap() == GM_NOTICE_MAP_NONE ? MISSIONS : MissionCliGetMission();
+}
+
+uint32_t GmNoticeDisplayType() {
+    // The game view's own classification of missions is not built yet: the mission's type stands in for it.
+    return MissionCliGetMap() == GM_NOTICE_MAP_NONE ? 0 : MissionCliGetMissionType();
+}
+
+uint32_t GmNoticeNameText(uint32_t mission) {
+    return mission < MISSIONS ? ConstMissionGetClientData(mission).nameText : 0;
+}
+
+uint32_t GmNoticeGuildMap(uint32_t mission) {
+    return mission < MISSIONS ? ConstMissionGetClientData(mission).guildMap : 0;
+}
+
+uint32_t GmNoticeHallGuild() {
+    // The guild module keeps the hall of the own guild only.
+    const uint32_t mission = GmNoticeMission();
+    return mission < MISSIONS && GuildCliGetHallMission() == mission ? GuildCliGetOwnGuildIndex() : 0;
+}
+
+uint32_t GmNoticeMapGuild(uint32_t mission) {
+    StandInCall("GuildCliFindMapGuild", "%u", mission);
+    return 0;
+}
+
+const GmNoticeCalls* s_gmNoticeTest;
+
+} // namespace
+
+GmNoticeCalls GmNoticeDefaultCalls() {
+    GmNoticeCalls calls = {};
+    calls.mission = GmNoticeMission;
+    calls.displayType = GmNoticeDisplayType;
+    calls.mapKind = MissionCliGetMap;
+    calls.missionNameText = GmNoticeNameText;
+    calls.missionGuildMap = GmNoticeGuildMap;
+    calls.hallGuild = GmNoticeHallGuild;
+    calls.mapGuild = GmNoticeMapGuild;
+    calls.guildName = GuildCliGetGuildName;
+    calls.guildTag = GuildCliGetGuildTag;
+    return calls;
+}
+
+void GmNoticeSetCallsForTest(const GmNoticeCalls* calls) {
+    s_gmNoticeTest = calls;
+}
+
+const GmNoticeCalls& GmNoticeCallsGet() {
+    static const GmNoticeCalls s_real = GmNoticeDefaultCalls();
+    return s_gmNoticeTest ? *s_gmNoticeTest : s_real;
+}

@@ -1,0 +1,27 @@
+// GmNoticeLocal.h: what the labels, notify texts, hints and the input guide ask of the modules around them,
+// as one table that tests replace. The game thread.
+#pragma once
+
+#include "Base/Rtl/Types.h"
+
+#include <cstdint>
+
+struct GmNoticeCalls {
+    // The current map: its mission (MISSIONS: none), the mission's display type as the game view classifies
+    // it, the map kind (0 outpost), the mission's name text id and its guild-map word (0: no guild map).
+    uint32_t (*mission)();
+    uint32_t (*displayType)();
+    uint32_t (*mapKind)();
+    uint32_t (*missionNameText)(uint32_t mission);
+    uint32_t (*missionGuildMap)(uint32_t mission);
+    // The guild module: the guild whose hall the map is (0: none), the guild holding a guild map (0: none),
+    // a guild's name and tag (literal; null when unknown).
+    uint32_t (*hallGuild)();
+    uint32_t (*mapGuild)(uint32_t mission);
+    const wchar* (*guildName)(uint32_t guild);
+    const wchar* (*guildTag)(uint32_t guild);
+};
+GmNoticeCalls GmNoticeDefaultCalls();
+// Replaces the table; null restores the real calls.
+void GmNoticeSetCallsForTest(const GmNoticeCalls* calls);
+const GmNoticeCalls& GmNoticeCallsGet();
