@@ -13,6 +13,8 @@
 #include "Vq/Char/Cli/ChCliValues.h"
 #include "Vq/Char/Cli/CharCli.h"
 #include "Vq/Char/Cli/CharCliRequest.h"
+#include "Vq/Char/Cli/ChCliMap.h"
+#include "Vq/Cinematic/Cli/CinematicCli.h"
 #include "Vq/Mission/Cli/MissionCli.h"
 #include "Vq/Ui/Game/GmCamController.h"
 #include "Vq/Ui/Game/GmCamLocal.h"
@@ -272,6 +274,25 @@ bool GmCamRealCharRecentMove() {
 }
 // The character module keeps no camera-hidden state yet: the request goes nowhere until it does.
 void GmCamRealCharSetCameraHidden(bool) {}
+void GmCamRealEnumInRect(const MathRect& rect, uint32_t mask, TArray<uint32_t>* agents) {
+    AvEnumAgentsInRegion(rect, mask, agents);
+}
+bool GmCamRealMarkerPoint(uint32_t marker, MathVec2* point) {
+    MapPoint p = {};
+    if (!CharCliGetMarkerPoint(marker, &p)) return false;
+    *point = {p.x, p.y};
+    return true;
+}
+// Why: the script's camera asserts that a script exists; a frame of the cut-scene camera after the script
+// went (a stop from the server) simply ends the mode.
+bool GmCamRealCinematicCamera(float dt, MathVec3* eye, MathVec3* target, float* fov, uint32_t* flags) {
+    if (!CinematicCliIsPlaying()) return false;
+    float e[3], t[3];
+    CinematicCliUpdateCamera(dt, e, t, fov, flags);
+    *eye = {e[0], e[1], e[2]};
+    *target = {t[0], t[1], t[2]};
+    return true;
+}
 bool GmCamRealFeature(unsigned feature) {
     return ClientFeatureIsEnabled(feature) != 0;
 }
@@ -293,6 +314,7 @@ GmCamWorld GmCamRealWorld() {
     w.agentCharFlags = AvGetCharFlags;
     w.agentHealthStatus = GmCamRealHealthStatus;
     w.enumAgents = AvEnumAgents;
+    w.enumAgentsInRect = GmCamRealEnumInRect;
     w.teamToken = AgentGetTeamToken;
     w.focusAgent = AvGetFocusAgent;
     w.setOpacity = GmCamRealSetOpacity;
@@ -300,6 +322,8 @@ GmCamWorld GmCamRealWorld() {
     w.charSetFacingDir = GmCamRealCharSetFacingDir;
     w.charSetCameraHidden = GmCamRealCharSetCameraHidden;
     w.charRecentMove = GmCamRealCharRecentMove;
+    w.markerPoint = GmCamRealMarkerPoint;
+    w.cinematicCamera = GmCamRealCinematicCamera;
     w.featureEnabled = GmCamRealFeature;
     w.mission = MissionCliGetMission;
     w.random = RandomFloat;

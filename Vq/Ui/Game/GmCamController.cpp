@@ -1,9 +1,11 @@
 // GmCamController.cpp: the controllers that follow the player's character (follow, death, walk, behind, trail,
 // pair), their shared steps (look-at point, distance limits, lock-on, first person), the default look and
-// zoom, and the recording stand-ins of the cut-scene, free, observe and crowd cameras.
+// zoom; the cut-scene camera that follows the script, the observe and crowd cameras of an observed match, and
+// the recording stand-in of the free camera.
 #include "Vq/Ui/Game/GmCamController.h"
 
 #include "Base/Rtl/Log.h"
+#include "Vq/Ui/Game/GmCam.h"
 #include "Vq/Ui/Game/GmCamLocal.h"
 #include "Vq/Ui/Game/GmCamState.h"
 
@@ -443,8 +445,267 @@ private:
     bool m_hold = false;
 };
 
-// The cut-scene, free, observe and crowd cameras are not built yet: they record their creation and keep the
-// last view.
+// Moves a smoothed point around centre towards goal in yaw, elevation and distance, so that a gliding eye keeps
+// its distance to what it looks at while it turns; a goal 500 or more away from the previous one jumps.
+void GmCamSmoothAround(GmCamPoint* point, float dt, const MathVec3& goal, const MathVec3& centre) {
+    const float jx = goal.x - point->goal.x, jy = goal.y - point->goal.y, jz = goal.z - point->goal.z;
+    if (!(jx * jx + jy * jy + jz * jz < 250000)) {
+        point->current = point->goal = goal;
+        return;
+    }
+    point->goal = goal;
+    struct Polar {
+        float yaw, elevation, distance;
+    };
+    const auto polar = [&centre](const MathVec3& p) {
+        const float dx = p.x - centre.x, dy = p.y - centre.y, dz = p.z - centre.z;
+        const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+        float s = d > 0 ? dz / d : 0;
+        s = s < -1 ? -1 : (s > 1 ? 1 : s);
+        return Polar{std::atan2(dy, dx), std::asin(s), d};
+    };
+    const Polar a = polar(point->current);
+    Polar b = polar(goal);
+    if (b.yaw - a.yaw > GM_CAM_PI)
+        b.yaw -= GM_CAM_TWO_PI;
+    else if (a.yaw - b.yaw > GM_CAM_PI)
+        b.yaw += GM_CAM_TWO_PI;
+    float f = 10 * dt;
+    f = f < 0 ? 0 : (f > 1 ? 1 : f);
+    const float yaw = a.yaw + (b.yaw - a.yaw) * f, el = a.elevation + (b.elevation - a.elevation) * f;
+    const float d = a.distance + (b.distance - a.distance) * f;
+    point->current = {centre.x + d * std::cos(yaw) * std::cos(el), centre.y + d * std::sin(yaw) * std::cos(el),
+                      centre.z + d * std::sin(el)};
+}
+
+bool GmCamFinitePoint(const MathVec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// The cut-scene camera: the script decides eye, target and field of view; it ends the cut-scene mode itself
+// when the script says it has ended.
+class GmCamCinematicController final : public GmCamController {
+public:
+    bool Update(GmCamState* state, float dt, uint32_t) override {
+        MathVec3 eye, target;
+        float fov = 0;
+        uint32_t flags = 0;
+        if (!GmCamCtlWorld().cinematicCamera(dt, &eye, &target, &fov, &flags)) {
+            LogMsg(LOG_ERROR, "GmCamCinematicController::Update: no cut-scene script plays; the camera mode ends");
+            GmCamSetMode(GM_CAM_MODE_CINEMATIC, false); // deletes this controller: nothing of it is used after
+            return false;
+        }
+        // Why: the script comes from the server; a point that is not finite would spoil the smoothed view.
+        if (!GmCamFinitePoint(eye) || !GmCamFinitePoint(target) || !std::isfinite(dt)) {
+            LogOnce(&m_loggedPoint, "GmCamCinematicController::Update: the script gave a point that is not finite; the view stays");
+        } else {
+            const MathVec3 back = {2 * target.x - eye.x, 2 * target.y - eye.y, eye.z};
+            // Why: a zero field of view would divide the projection by zero; the previous one stays.
+            const bool fovOk = std::isfinite(fov) && fov != 0.0f;
+            if (!fovOk)
+                LogOnce(&m_loggedFov, "GmCamCinematicController::Update: the script gave a field of view of 0 or not "
+                                      "finite; the previous one stays");
+            if (flags & 0x2) {
+                GmCamSmoothAround(&state->eye, dt, eye, target);
+                GmCamSmoothAround(&state->backEye, dt, back, target);
+                GmCamSmoothPoint(&state->target, dt, INFINITY, 10, target, true);
+                if (fovOk) {
+                    float f = 10 * dt;
+                    f = f < 0 ? 0 : (f > 1 ? 1 : f);
+                    state->fovTarget = fov;
+                    state->fov += (fov - state->fov) * f;
+                }
+            } else {
+                state->eye = {eye, eye};
+                state->backEye = {back, back};
+                state->target = {target, target};
+                if (fovOk) state->fov = state->fovTarget = fov;
+            }
+        }
+        if (flags & 0x1) GmCamSetMode(GM_CAM_MODE_CINEMATIC, false); // deletes this controller: return at once
+        return true;
+    }
+    void Look(GmCamState*, uint32_t, MathVec2) override {}
+
+private:
+    static void LogOnce(bool* logged, const char* text) {
+        if (*logged) return;
+        *logged = true;
+        LogMsg(LOG_ERROR, "%s", text);
+    }
+    bool m_loggedPoint = false, m_loggedFov = false;
+};
+
+// The observer cameras' leave and creation share their limits and flags.
+void GmCamObserverLeave(GmCamState* state) {
+    state->flags &= ~(GM_CAM_FLAG_NO_COLLISION | GM_CAM_FLAG_ABOVE_GROUND);
+    state->distanceMax = 900;
+    state->distanceMin = 25;
+}
+
+struct GmCamObserverSetup {
+    float distanceMin, distanceMax, pitchNear, pitchFar, distanceTarget;
+};
+
+// Sets the observer limits and flags, the starting orbit when the previous camera persisted, and the
+// look-at smoother: the agent's point, else the marker's point on the ground; a marker that does not exist
+// holds the current target (nothing at all when there is none yet: the view then stays).
+void GmCamObserverCreate(GmCamState* state, const GmCamObserverSetup& setup, uint32_t agent, uint32_t marker,
+                         GmCamPoint* smoother) {
+    state->distanceMax = setup.distanceMax;
+    state->distanceMin = setup.distanceMin;
+    state->flags |= GM_CAM_FLAG_NO_COLLISION | GM_CAM_FLAG_ABOVE_GROUND;
+    if (state->flags & GM_CAM_FLAG_PERSIST) {
+        state->pitchNear = setup.pitchNear;
+        state->pitchFar = setup.pitchFar;
+        state->pitchMode = 0;
+        state->distanceNear = setup.distanceMin;
+        state->distanceFar = setup.distanceMax;
+        state->flags &= ~GM_CAM_FLAG_PERSIST;
+        state->heightOffsetTarget = 0;
+        state->yawTarget = GmCamViewYaw(*state);
+        state->distanceTarget = setup.distanceTarget;
+        GmCamStateUnwrapYaw(state);
+    }
+    const MathVec3 unset = {INFINITY, INFINITY, INFINITY};
+    MathVec3 goal = unset;
+    if (GmCamAgentOk(agent)) {
+        goal = GmCamCtlWorld().agentPosition(agent);
+        goal.z -= 100;
+    } else if (!agent) {
+        MathVec2 p;
+        if (GmCamCtlWorld().markerPoint(marker, &p)) {
+            goal = {p.x, p.y, GmCamCtlWorld().groundAltitude(p) - 100};
+        } else {
+            LogMsg(LOG_ERROR, "GmCamObserverCreate: marker %u does not exist; the camera holds its target", marker);
+            goal = state->target.current;
+        }
+    }
+    smoother->goal = goal;
+    smoother->current = GmCamFinitePoint(state->target.current) ? state->target.current : goal;
+}
+
+// The point an observer camera glides after: the agent's, or without one (or a gone one) its own goal.
+MathVec3 GmCamObserverGoal(const GmCamPoint& smoother, uint32_t agent) {
+    if (!GmCamAgentOk(agent)) return smoother.goal;
+    MathVec3 p = GmCamCtlWorld().agentPosition(agent);
+    p.z -= 100;
+    return p;
+}
+
+class GmCamObserveController final : public GmCamController {
+public:
+    GmCamObserveController(GmCamState* state, uint32_t agent, uint32_t marker) : m_agent(agent) {
+        GmCamObserverCreate(state, {150, 1400, 0.2617994f, 0.6283185f, 700}, agent, marker, &m_look);
+    }
+    bool Update(GmCamState* state, float dt, uint32_t agent) override {
+        if (agent != m_agent) {
+            LogMsg(LOG_ERROR, "GmCamObserveController::Update: agent %u is not the observed %u", agent, m_agent);
+            return false;
+        }
+        const MathVec3 goal = GmCamObserverGoal(m_look, agent);
+        if (!GmCamFinitePoint(goal)) return true; // nothing to look at yet: the view stays
+        GmCamSmoothPoint(&m_look, dt, INFINITY, 2.5f, goal, false);
+        GmCamStateOrbit(state, dt, 6, m_look.current, {0, 1}, GmCamGetFov());
+        return true;
+    }
+    void Leave(GmCamState* state) override { GmCamObserverLeave(state); }
+
+private:
+    uint32_t m_agent;
+    GmCamPoint m_look;
+};
+
+class GmCamCrowdController final : public GmCamController {
+public:
+    GmCamCrowdController(GmCamState* state, uint32_t agent, uint32_t marker) : m_agent(agent) {
+        GmCamObserverCreate(state, {500, 2250, 0.3926991f, 0.7853982f, 500}, agent, marker, &m_look);
+    }
+    bool Update(GmCamState* state, float dt, uint32_t agent) override {
+        if (agent != m_agent) {
+            LogMsg(LOG_ERROR, "GmCamCrowdController::Update: agent %u is not the observed %u", agent, m_agent);
+            return false;
+        }
+        const bool have = GmCamAgentOk(agent);
+        const MathVec3 eye = state->eye.current;
+        const MathVec3 anchor = have ? GmCamCtlWorld().agentPosition(agent) : m_look.goal;
+        if (!GmCamFinitePoint(anchor)) return true; // nothing to look at yet: the view stays
+        MathVec3 m = GroupCentre(anchor, 0, 168, 0);
+        if (m.x != m_look.goal.x || m.y != m_look.goal.y || m.z != m_look.goal.z) m.z -= 100;
+        const MathVec3 o = GroupCentre(m, 1000, 2000, have ? GmCamCtlWorld().teamToken(agent) : 0);
+        const float dx = o.x - m.x, dy = o.y - m.y;
+        MathVec3 aim = m;
+        if (dx * dx + dy * dy > 1000000) {
+            const float eighth = GM_CAM_PI / 4;
+            const float q = std::round(std::atan2(dy, dx) / eighth) * eighth;
+            aim.x += 600 * std::cos(q);
+            aim.y += 600 * std::sin(q);
+        }
+        const float cx = m.x - m_look.current.x, cy = m.y - m_look.current.y, cz = m.z - m_look.current.z;
+        const float wanted = cx * cx + cy * cy + cz * cz < 2000.0f * 2000.0f ? 500 : 2250;
+        const float yawDelta = GmCamWrapAngle(std::atan2(aim.y - eye.y, aim.x - eye.x) - state->yawTarget);
+        const float pitchDelta = GmCamPitchForDistance(*state, wanted) - state->pitchTarget;
+        const float distanceDelta = wanted - state->distanceTarget;
+
+        m_turn = std::fabs(yawDelta) > 0.19634955f ? std::fmin(m_turn + dt, 2.0f) : std::fmax(m_turn - dt, 0.0f);
+        const float p = state->sinceLook >= 7 ? 1 : std::fmax(0.0f, state->sinceLook - 2) * 0.2f;
+        const float share = std::fmin(p * dt, 1.0f);
+        // A view not set yet (no eye) gives no yaw to turn towards; the targets then stay.
+        if (std::isfinite(yawDelta)) {
+            GmCamStateSetYawTarget(state, GmCamWrapAngle(state->yawTarget + std::fmin(m_turn * p * dt, 1.0f) * yawDelta));
+            GmCamStateUnwrapYaw(state);
+        }
+        state->pitchMode = 1;
+        if (std::isfinite(pitchDelta)) {
+            const float pitch = state->pitchTarget + share * pitchDelta;
+            state->pitchTarget = pitch < -0.9424779f ? -0.9424779f : (pitch > 0.9424779f ? 0.9424779f : pitch);
+        }
+        if (std::isfinite(distanceDelta)) {
+            const float d = state->distanceTarget + share * distanceDelta;
+            state->distanceTarget = d < state->distanceMin ? state->distanceMin : (d > state->distanceMax ? state->distanceMax : d);
+        }
+        if (state->flags & GM_CAM_FLAG_PERSIST) {
+            state->persistentPitch = state->pitchTarget;
+            state->persistentDistance = state->distanceTarget;
+        }
+        const float gx = m_look.current.x - m.x, gy = m_look.current.y - m.y, gz = m_look.current.z - m.z;
+        m_glide = gx * gx + gy * gy + gz * gz > 28224 ? std::fmin(m_glide + dt, 2.0f) : std::fmax(m_glide - dt, 0.0f);
+        const float scale = state->distanceTarget / 500;
+        GmCamSmoothPoint(&m_look, dt, 300 * std::fmin(scale * scale, 6.0f), 0.8f * m_glide, m, false);
+        GmCamStateOrbit(state, dt, 6, m_look.current, {0, 1}, GmCamGetFov());
+        return true;
+    }
+    void Leave(GmCamState* state) override { GmCamObserverLeave(state); }
+
+private:
+    // The average of the agents whose horizontal distance from point lies in [inner, outer] (those of a
+    // nonzero team skip left out); point itself when none counts.
+    MathVec3 GroupCentre(const MathVec3& point, float inner, float outer, uint32_t skipTeam) {
+        m_agents.SetCount(m_agents.Alloc(), 0);
+        GmCamCtlWorld().enumAgentsInRect({point.x - outer, point.y - outer, point.x + outer, point.y + outer}, 136,
+                                         &m_agents);
+        MathVec3 sum = {0, 0, 0};
+        unsigned n = 0;
+        for (unsigned i = 0; i < m_agents.Count(); ++i) {
+            const uint32_t a = m_agents[i];
+            if (!GmCamAgentOk(a) || (skipTeam && GmCamCtlWorld().teamToken(a) == skipTeam)) continue;
+            const MathVec3 q = GmCamCtlWorld().agentPosition(a);
+            const float dx = q.x - point.x, dy = q.y - point.y, d2 = dx * dx + dy * dy;
+            if (d2 < inner * inner || d2 > outer * outer) continue;
+            sum = {sum.x + q.x, sum.y + q.y, sum.z + q.z};
+            ++n;
+        }
+        m_agents.SetCount(m_agents.Alloc(), 0);
+        if (!n) return point;
+        return {sum.x / n, sum.y / n, sum.z / n};
+    }
+    uint32_t m_agent;
+    float m_turn = 1, m_glide = 1;
+    TArray<uint32_t> m_agents; // m_reusableAgentArray
+    GmCamPoint m_look;
+};
+
+// The free camera is not built yet: it records its creation and keeps the last view.
 class GmCamStandInController final : public GmCamController {
 public:
     explicit GmCamStandInController(unsigned kind) {
@@ -485,12 +746,12 @@ void GmCamController::Zoom(GmCamState* state, float amount) {
 }
 
 GmCamController* GmCamControllerCreate(unsigned kind, GmCamState* state, uint32_t followed, uint32_t target,
-                                       uint32_t) {
+                                       uint32_t marker) {
     switch (kind) {
-    case GM_CAM_KIND_CINEMATIC:
-    case GM_CAM_KIND_FREE:
-    case GM_CAM_KIND_OBSERVE:
-    case GM_CAM_KIND_CROWD: return new GmCamStandInController(kind);
+    case GM_CAM_KIND_CINEMATIC: return new GmCamCinematicController();
+    case GM_CAM_KIND_FREE: return new GmCamStandInController(kind);
+    case GM_CAM_KIND_OBSERVE: return new GmCamObserveController(state, followed, marker);
+    case GM_CAM_KIND_CROWD: return new GmCamCrowdController(state, followed, marker);
     case GM_CAM_KIND_DEATH: return new GmCamDeathController(state, followed);
     case GM_CAM_KIND_WALK: return new GmCamWalkController(state, target);
     case GM_CAM_KIND_BEHIND: return new GmCamBehindController(state);

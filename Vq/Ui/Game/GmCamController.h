@@ -1,6 +1,7 @@
 // GmCamController.h: the game camera's controllers, which decide every frame what the orbit state looks at and
 // how fast it follows: follow (the default), death, walk, behind, trail and pair, which follow the player's
-// character, and recording stand-ins for the cut-scene, free, observe and crowd cameras until those are built.
+// character, the cut-scene camera, the observe and crowd cameras, and a recording stand-in for the free camera
+// until it is built.
 // Created and deleted by the camera (GmCam.cpp) only. Game thread.
 #pragma once
 

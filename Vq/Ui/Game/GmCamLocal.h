@@ -29,6 +29,7 @@ struct GmCamWorld {
     uint32_t (*agentCharFlags)(uint32_t agent);
     uint32_t (*agentHealthStatus)(uint32_t agent); // the health record's state flags (0x10 dead)
     void (*enumAgents)(uint32_t mask, TArray<uint32_t>* agents);
+    void (*enumAgentsInRect)(const MathRect& rect, uint32_t mask, TArray<uint32_t>* agents); // appends
     uint32_t (*teamToken)(uint32_t agent);
     uint32_t (*focusAgent)();
     void (*setOpacity)(uint32_t agent, uint8_t alpha);
@@ -37,6 +38,10 @@ struct GmCamWorld {
     void (*charSetFacingDir)(MathVec2 direction);
     void (*charSetCameraHidden)(bool hidden);
     bool (*charRecentMove)();
+    bool (*markerPoint)(uint32_t marker, MathVec2* point); // false when the marker does not exist
+    // The cut-scene script's camera, advanced by dt: eye, target, field of view (radians) and the flags
+    // (0x1 the script ended, 0x2 glide). false, nothing written, when no script plays.
+    bool (*cinematicCamera)(float dt, MathVec3* eye, MathVec3* target, float* fov, uint32_t* flags);
     // Game modules and the runtime.
     bool (*featureEnabled)(unsigned feature);
     uint32_t (*mission)();

@@ -15,6 +15,7 @@
 #include "Vq/Ui/Controls/UiIcon.h"
 #include "Vq/Ui/Dialog/DlgCustomize.h"
 #include "Vq/Ui/Game/GmCam.h"
+#include "Vq/Ui/Game/GmCinematicEffects.h"
 #include "Vq/Ui/Game/GmCoreAction.h"
 #include "Vq/Ui/Game/GmDialog.h"
 #include "Vq/Ui/Game/GmHud.h"
@@ -215,6 +216,10 @@ void GmViewCreate(uint32_t frame, uintptr_t msg) {
         s_view.flags |= GM_VIEW_FLAG_CINEMATIC_START | GM_VIEW_FLAG_MAP_NAME_DEFERRED;
     if (calls.prefFlag(GM_PREF_SHOW_NAMES_A)) s_view.flags |= GM_VIEW_FLAG_SHOW_NAMES_A;
     if (calls.prefFlag(GM_PREF_SHOW_NAMES_B)) s_view.flags |= GM_VIEW_FLAG_SHOW_NAMES_B;
+    // The cut-scene effects over the picture, black from the start with the cinematic start.
+    const uint32_t effectsStyle = (s_view.flags & GM_VIEW_FLAG_CINEMATIC_START) ? GM_CINEMATIC_STYLE_BLACK | 0x80 : 0x80;
+    if (const uint32_t effects = FrameCreate(frame, effectsStyle, GM_HUD_CUTSCENE, GmCinematicEffectsProc, 0, nullptr))
+        FrameSetDepthLayer(effects, 5);
     GmViewHeroWarnings();
     // The HUD over clear show masks, the dialogs that were open when the player last left a map, the stored
     // placements of the customisable windows; a cinematic start hides the HUD until its cut-scene ends.
@@ -303,6 +308,8 @@ void GmViewLayout(uint32_t frame, const FrameMsgLayout* layout) {
         FrameMeasure(&size, score, {GM_VIEW_SCORE_WIDTH * layout->width, layout->height});
         FrameSetRect(score, {(layout->width - size.x) * 0.5f, top - size.y}, size);
     }
+    if (const uint32_t effects = FrameGetChild(frame, GM_HUD_CUTSCENE))
+        FrameSetRect(effects, {0, 0}, {layout->width, layout->height});
     s_view.size = {layout->width, layout->height};
     if (s_view.mobileHud) GmViewMobileLayout(frame, layout->width, layout->height);
 }

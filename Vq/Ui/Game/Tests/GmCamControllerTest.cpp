@@ -1,7 +1,7 @@
 // GmCamControllerTest.cpp: the controllers that follow the character, through the camera over a scripted
 // world: the follow camera's zoom steps and first person, the death camera's orbit and height, the behind
 // camera's creep after 60 idle seconds, the pair camera's partner, the walk camera's frozen view, the wide
-// view of skill 2504, and the stand-ins of the cameras not built yet.
+// view of skill 2504, and the stand-in of the free camera not built yet.
 #include "Vq/Ui/Game/GmCamController.h"
 
 #include "Vq/Ui/Game/GmCam.h"
@@ -232,9 +232,9 @@ TEST_F(GmCamControllerTest, CamerasNotBuiltYetRecordAndKeepTheView) {
     State().flags |= GM_CAM_FLAG_NO_COLLISION | GM_CAM_FLAG_NO_TERRAIN;
     Step(1);
     const MathVec3 eye = m_eye;
-    const unsigned modes[] = {GM_CAM_MODE_CINEMATIC, GM_CAM_MODE_FREE, GM_CAM_MODE_OBSERVE, GM_CAM_MODE_CROWD};
-    const unsigned kinds[] = {GM_CAM_KIND_CINEMATIC, GM_CAM_KIND_FREE, GM_CAM_KIND_OBSERVE, GM_CAM_KIND_CROWD};
-    for (unsigned i = 0; i < 4; ++i) {
+    const unsigned modes[] = {GM_CAM_MODE_FREE};
+    const unsigned kinds[] = {GM_CAM_KIND_FREE};
+    for (unsigned i = 0; i < 1; ++i) {
         GmCamSetMode(modes[i], true);
         EXPECT_EQ(GmCamStandInCreated(kinds[i]), 1u);
         GmCamTestData().agents[GM_CAM_CTL_TEST_ME].position.x += 300;

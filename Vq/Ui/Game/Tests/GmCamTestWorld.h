@@ -1,6 +1,7 @@
 // GmCamTestWorld.h: a scripted world for the camera's tests: a height grid (96-unit cells from the map's
 // north-west corner, rows running south) that answers the line, altitude and grid queries, a sight fraction, agents with positions, facings
-// and heights, the controlled character's facing, and counters of every map query and of the camera's calls.
+// and heights, the controlled character's facing, map markers, the cut-scene script's camera, and counters of
+// every map query and of the camera's calls.
 #pragma once
 
 #include "Vq/Ui/Game/GmCamController.h"
@@ -37,6 +38,15 @@ struct GmCamTestWorldData {
     int hidden = -1; // the last camera-hidden state asked (-1: never)
     std::vector<MathVec2> facingDirs;
     float randomValue = 0.75f;
+    std::map<uint32_t, MathVec2> markers;
+    // The cut-scene script's camera: what the next step answers, and what the camera asked.
+    struct Cinematic {
+        bool playing = false;
+        MathVec3 eye = {0, 0, 0}, target = {0, 0, 0};
+        float fov = 1;
+        uint32_t flags = 0;
+        unsigned steps = 0;
+    } cinematic;
 
     float HeightAt(float x, float y) const { // bilinear over the grid's triangles is not needed by the tests
         int i = (int)std::lround((x - rect.x0) / 96), j = (int)std::lround((rect.y1 - y) / 96);
@@ -103,6 +113,28 @@ inline GmCamWorld GmCamTestWorldTable() {
         for (uint32_t a : mask == 128 ? GmCamTestData().enum128 : GmCamTestData().enum8) out->Add(a);
     };
     w.teamToken = [](uint32_t a) { return GmCamTestData().agents.at(a).team; };
+    w.enumAgentsInRect = [](const MathRect& r, uint32_t, TArray<uint32_t>* out) {
+        for (const auto& [id, agent] : GmCamTestData().agents)
+            if (agent.position.x >= r.x0 && agent.position.x <= r.x1 && agent.position.y >= r.y0 &&
+                agent.position.y <= r.y1)
+                out->Add(id);
+    };
+    w.markerPoint = [](uint32_t marker, MathVec2* point) {
+        const auto it = GmCamTestData().markers.find(marker);
+        if (it == GmCamTestData().markers.end()) return false;
+        *point = it->second;
+        return true;
+    };
+    w.cinematicCamera = [](float, MathVec3* eye, MathVec3* target, float* fov, uint32_t* flags) {
+        GmCamTestWorldData::Cinematic& c = GmCamTestData().cinematic;
+        if (!c.playing) return false;
+        ++c.steps;
+        *eye = c.eye;
+        *target = c.target;
+        *fov = c.fov;
+        *flags = c.flags;
+        return true;
+    };
     w.focusAgent = [] { return GmCamTestData().focus; };
     w.setOpacity = [](uint32_t a, uint8_t alpha) { GmCamTestData().opacity[a] = alpha; };
     w.charFacing = [] { return GmCamTestData().charFacing; };
