@@ -138,6 +138,12 @@ void GmDialogSendMsg(uint32_t view, uint32_t code, unsigned msgId, uintptr_t msg
     if (const uint32_t child = FrameGetChild(view, code)) FrameSendMsg(child, msgId, msg, result);
 }
 
+// A remembered visibility; the mobile HUD keeps none (its pages replace the dialogs, and it reads and writes
+// no window preference).
+void GmDialogRemember(uint32_t windowPref, bool visible) {
+    if (!GmViewIsMobileHud()) GmHudCallsGet().windowSetVisible(windowPref, visible ? 1 : 0);
+}
+
 bool GmDialogPlacementFinite(const PrWindow& record) {
     for (float v : {record.a, record.b, record.c, record.d})
         if (!std::isfinite(v) || std::fabs(v) > GM_DIALOG_PLACEMENT_LIMIT) return false;
@@ -158,10 +164,9 @@ unsigned GmDialogFromChildCode(uint32_t childCode) {
 
 uint32_t GmViewDialogShow(uint32_t view, unsigned dialog, bool show, uintptr_t createParam) {
     const GmDialogRow& row = GmDialogGetRow(dialog);
-    const GmHudCalls& hud = GmHudCallsGet();
     // The handheld platform's inventory pairing has no such platform here.
     if ((row.rowFlags & GM_DIALOG_ROW_REMEMBER) && row.windowPref != GM_WINDOW_PREF_NONE)
-        hud.windowSetVisible(row.windowPref, show ? 1 : 0);
+        GmDialogRemember(row.windowPref, show);
     const uint32_t code = GM_DIALOG_CHILD_FIRST + dialog;
     uint32_t frame = FrameGetChild(view, code);
     if (!show) {
@@ -245,7 +250,7 @@ void GmViewCloseTransientDialogs(uint32_t view) {
     for (unsigned dialog : s_transientDialogs) {
         const GmDialogRow& row = s_floatingDialogs[dialog];
         if ((row.rowFlags & GM_DIALOG_ROW_REMEMBER) && row.windowPref != GM_WINDOW_PREF_NONE)
-            GmHudCallsGet().windowSetVisible(row.windowPref, 0);
+            GmDialogRemember(row.windowPref, false);
         if (const uint32_t frame = GmDialogFrame(view, dialog)) FrameDestroy(frame);
     }
 }
@@ -271,6 +276,7 @@ unsigned GmViewTemplateDialog(unsigned templateKind) {
 }
 
 void GmViewDialogsRestore(uint32_t view) {
+    if (GmViewIsMobileHud()) return;
     const GmHudCalls& hud = GmHudCallsGet();
     for (unsigned dialog = 0; dialog < GM_DIALOGS; ++dialog) {
         const GmDialogRow& row = s_floatingDialogs[dialog];
@@ -317,7 +323,7 @@ int32_t GmViewDialogNotify(uint32_t view, unsigned dialog, const FrameNotifyReco
     case GM_DIALOG_INVENTORY:
         switch (notify.notifyId) {
         case GM_DIALOG_NOTIFY_8:
-            hud.windowSetVisible(GM_WINDOW_PREF_INV_AGGREGATE, 0);
+            GmDialogRemember(GM_WINDOW_PREF_INV_AGGREGATE, false);
             if (const uint32_t aggregate = GmDialogFrame(view, GM_DIALOG_INV_AGGREGATE)) FrameDestroy(aggregate);
             break;
         case GM_DIALOG_NOTIFY_9: return GmDialogFrame(view, GM_DIALOG_INV_AGGREGATE) ? 1 : 0;

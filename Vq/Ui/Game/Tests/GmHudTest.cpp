@@ -270,8 +270,10 @@ TEST_F(GmHudTest, AStoredPlacementThatNoScreenCanShowIsNotAppliedAndLogged) {
 TEST_F(GmHudTest, TheMobileHudTogglesMenuPagesAndKeepsNoPlacements) {
     m_world.mobileHud = 1;
     SetWindow(57, {1, 10, 10, 0, 0});
+    SetWindow(96, {1, 0, 0, 0, 0}); // the minions would reopen on the desktop
     s_hudWindowReads = s_hudWindowWrites = 0;
     MakeView();
+    EXPECT_EQ(Child(48), 0u);
     InContext([&] {
         EXPECT_EQ(GmViewDialogToggle(m_view, GM_DIALOG_INVENTORY, 0), 0u);
         EXPECT_EQ(GmViewDialogToggle(m_view, GM_DIALOG_INV_AGGREGATE, 0), 0u);
@@ -280,13 +282,14 @@ TEST_F(GmHudTest, TheMobileHudTogglesMenuPagesAndKeepsNoPlacements) {
         // A dialog no page replaces opens as usual, without its stored place.
         const uint32_t minions = GmViewDialogToggle(m_view, GM_DIALOG_PARTY_MINIONS, 0);
         EXPECT_NE(minions, 0u);
-        const uint32_t reads = s_hudWindowReads;
         GmViewHudApplyAllWindowPrefs(m_view);
         Broadcast(UI_MSG_WINDOW_PLACED, (uintptr_t)&minions);
-        EXPECT_EQ(s_hudWindowReads, reads) << "no placement read";
+        GmViewDialogToggle(m_view, GM_DIALOG_PARTY_MINIONS, 0);
+        GmViewCloseTransientDialogs(m_view);
     });
     EXPECT_EQ(s_hudMobilePages, (std::vector<uint32_t>{5, 5, 16}));
-    EXPECT_EQ(s_hudWindowWrites, 1u) << "only the minions' remembered visibility";
+    EXPECT_EQ(s_hudWindowReads, 0u) << "no window preference read";
+    EXPECT_EQ(s_hudWindowWrites, 0u) << "nor written, the remembered visibility included";
 }
 
 TEST_F(GmHudTest, AHotkeyLabelIsAskedOnlyForABoundKeyAndAgainAfterARemap) {
