@@ -495,25 +495,36 @@ public:
             GmCamSetMode(GM_CAM_MODE_CINEMATIC, false); // deletes this controller: nothing of it is used after
             return false;
         }
-        // Why: the script comes from the server; a point that is not finite would spoil the smoothed view.
-        if (!GmCamFinitePoint(eye) || !GmCamFinitePoint(target) || !std::isfinite(dt)) {
+        // Why: the script comes from the server; a point that is not finite (or whose mirror overflows) would
+        // spoil the smoothed view.
+        const MathVec3 back = {2 * target.x - eye.x, 2 * target.y - eye.y, eye.z};
+        if (!GmCamFinitePoint(eye) || !GmCamFinitePoint(target) || !GmCamFinitePoint(back) || !std::isfinite(dt)) {
             LogOnce(&m_loggedPoint, "GmCamCinematicController::Update: the script gave a point that is not finite; the view stays");
         } else {
-            const MathVec3 back = {2 * target.x - eye.x, 2 * target.y - eye.y, eye.z};
-            // Why: a zero field of view would divide the projection by zero; the previous one stays.
-            const bool fovOk = std::isfinite(fov) && fov != 0.0f;
+            // Why: a field of view of 0 (or of half a turn or more) makes no projection; the previous one stays.
+            const bool fovOk = fov > 0 && fov < GM_CAM_PI;
             if (!fovOk)
-                LogOnce(&m_loggedFov, "GmCamCinematicController::Update: the script gave a field of view of 0 or not "
-                                      "finite; the previous one stays");
+                LogOnce(&m_loggedFov, "GmCamCinematicController::Update: the script gave a field of view outside (0, "
+                                      "pi); the previous one stays");
             if (flags & 0x2) {
+                const GmCamPoint eyeBefore = state->eye, backBefore = state->backEye, targetBefore = state->target;
                 GmCamSmoothAround(&state->eye, dt, eye, target);
                 GmCamSmoothAround(&state->backEye, dt, back, target);
                 GmCamSmoothPoint(&state->target, dt, INFINITY, 10, target, true);
+                if (!GmCamFinitePoint(state->eye.current) || !GmCamFinitePoint(state->backEye.current) ||
+                    !GmCamFinitePoint(state->target.current)) {
+                    state->eye = eyeBefore;
+                    state->backEye = backBefore;
+                    state->target = targetBefore;
+                    LogOnce(&m_loggedPoint, "GmCamCinematicController::Update: the glide overflowed; the view stays");
+                }
                 if (fovOk) {
                     float f = 10 * dt;
                     f = f < 0 ? 0 : (f > 1 ? 1 : f);
                     state->fovTarget = fov;
-                    state->fov += (fov - state->fov) * f;
+                    // Why: the step may cancel to 0 when the new field of view is far smaller than the old.
+                    const float next = state->fov + (fov - state->fov) * f;
+                    state->fov = next > 0 ? next : fov;
                 }
             } else {
                 state->eye = {eye, eye};

@@ -112,6 +112,7 @@ TEST_F(GmCamCinematicTest, BadScriptValuesKeepThePreviousViewAndLogOnce) {
     const Case cases[] = {
         {{1400, 1000, -100}, 0.0f, {1400, 1000, -100}},      // zero field of view: only the fov stays
         {{1400, 1000, -100}, NAN, {1400, 1000, -100}},       // nor a fov that is not a number
+        {{1400, 1000, -100}, 3.5f, {1400, 1000, -100}},      // nor one of half a turn or more
         {{INFINITY, 1000, -100}, 0.9f, {1400, 1000, -100}},  // a point that is not finite: all stays
     };
     for (const Case& c : cases) {
@@ -128,6 +129,17 @@ TEST_F(GmCamCinematicTest, BadScriptValuesKeepThePreviousViewAndLogOnce) {
     GmCamTestData().cinematic.playing = false;
     Step(0.01f);
     EXPECT_EQ(GmCamGetMode(GM_CAM_MODE_CINEMATIC), 0u);
+}
+
+TEST_F(GmCamCinematicTest, AGlideToATinyFieldOfViewNeverCancelsToZero) {
+    GmCamSetAgent(GM_CAM_CINE_TEST_ME);
+    GmCamSetMode(GM_CAM_MODE_CINEMATIC, true);
+    Script({1300, 1000, -100}, {1000, 1000, -100}, 1.3f, 0);
+    Step(0.01f);
+    Script({1300, 1000, -100}, {1000, 1000, -100}, 1e-12f, 0x2);
+    Step(0.2f); // the whole way in one step
+    EXPECT_GT(m_fov, 0);
+    EXPECT_EQ(s_gmCamCineErrors, 0u);
 }
 
 TEST_F(GmCamCinematicTest, ObserveCameraLooksAtAMarkerOnTheGroundAndLeavesItsLimits) {
