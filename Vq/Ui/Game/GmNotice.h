@@ -48,3 +48,46 @@ int32_t GmNotifyTextProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
 // record without text: Error line, nothing queued).
 uint32_t GmViewShowNotifyText(uint32_t view, const GmNotifyTextRecord* record);
 constexpr uint32_t GM_NOTIFY_TEXT_CHILD_TEXT = 0;
+
+// ---- Hints
+
+// The record a hint's sender supplies (create parameter of GmHintProc, read at creation only).
+struct GmHintRecord {
+    uint32_t unused;
+    const wchar* text;          // coded
+    const wchar* textSteamDeck; // coded or null: on a handheld
+    const wchar* textGamepad;   // coded or null: while the gamepad is in use (wins over the handheld's)
+    uint32_t image;             // picture file id, 0 none
+    uint32_t imageSteamDeck;
+    uint32_t imageGamepad;
+    uint32_t milliseconds; // display time; 0: from the text's length
+    uint32_t hintId;       // 6..13: the skill in skill-bar slot hintId - 6
+};
+// The hint queue's item (HUD child 107), a hint box: a picture (96) or a skill icon (64) beside its text.
+int32_t GmHintProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
+enum : uint32_t { GM_HINT_CHILD_TEXT = 0, GM_HINT_CHILD_PICTURE = 1, GM_HINT_CHILD_SKILL = 2 };
+// Hint ids 6..13 show the skill of skill-bar slot 0..7.
+constexpr uint32_t GM_HINT_ID_SKILL_FIRST = 6, GM_HINT_ID_SKILL_TERM = 14;
+
+// ---- Input guide
+
+// The guide: created with its mode (0, 1 or 2) as create value; class message 85 {mode} changes it. Seven
+// entries (children 0..6) stacked with entry 0 on top.
+int32_t GmInputGuideProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
+// One entry: create parameter a const GmInputGuideEntryCreate*.
+struct GmInputGuideEntryCreate {
+    uint32_t index; // 0..6
+    uint32_t group; // the guide's mode
+};
+int32_t GmInputGuideEntryProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
+constexpr uint32_t GM_INPUT_GUIDE_MSG_MODE = 85;
+constexpr unsigned GM_INPUT_GUIDE_ENTRIES = 7;
+constexpr int32_t GM_INPUT_GUIDE_NONE = -1;
+// The table row that entry index of group shows with the gamepad modifiers held now, GM_INPUT_GUIDE_NONE
+// when none: without a held modifier the group's rows of modifier 0, else the rows of the held modifiers.
+int32_t GmInputGuideFindEntry(uint32_t index, uint32_t group);
+// A table row's gamepad button and text id (row < 26, asserted).
+struct GmInputGuideRow {
+    uint32_t button, textId, modifier, group;
+};
+const GmInputGuideRow& GmInputGuideGetRow(int32_t row);

@@ -5,6 +5,9 @@
 #include "Vq/Const/ConstMission.h"
 #include "Vq/Guild/Cli/GuildCli.h"
 #include "Vq/Mission/Cli/MissionCli.h"
+#include "Vq/Char/Cli/CharCli.h"
+#include "Vq/Net/Cli/GcPlatform.h"
+#include "Vq/Ui/Controls/UiCtlMissionImage.h"
 
 namespace {
 
@@ -38,6 +41,16 @@ uint32_t GmNoticeMapGuild(uint32_t mission) {
     return 0;
 }
 
+bool GmNoticeSteamDeck() {
+    return GcPlatformIsSteamDeck() != 0;
+}
+
+uint32_t GmNoticeSkillInSlot(uint32_t slot) {
+    // The character module keeps no skill bar yet: every slot reads empty.
+    StandInCall("CharCliSkillGetRecharge", "%u %u", CharCliAgentGetControlled(), slot);
+    return 0;
+}
+
 const GmNoticeCalls* s_gmNoticeTest;
 
 } // namespace
@@ -53,6 +66,9 @@ GmNoticeCalls GmNoticeDefaultCalls() {
     calls.mapGuild = GmNoticeMapGuild;
     calls.guildName = GuildCliGetGuildName;
     calls.guildTag = GuildCliGetGuildTag;
+    calls.steamDeck = GmNoticeSteamDeck;
+    calls.skillInSlot = GmNoticeSkillInSlot;
+    calls.pictureMaterial = UiMaterialFromFileId;
     return calls;
 }
 

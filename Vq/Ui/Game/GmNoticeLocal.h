@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Base/Rtl/Types.h"
+#include "Engine/Gr/Gr.h"
 
 #include <cstdint>
 
@@ -20,6 +21,11 @@ struct GmNoticeCalls {
     uint32_t (*mapGuild)(uint32_t mission);
     const wchar* (*guildName)(uint32_t guild);
     const wchar* (*guildTag)(uint32_t guild);
+    // Hints: whether the client runs on a handheld, the skill in the controlled character's skill-bar slot
+    // (0..7; 0 none), and the material a picture file is shown with (one new reference; null: none).
+    bool (*steamDeck)();
+    uint32_t (*skillInSlot)(uint32_t slot);
+    HGrMaterial (*pictureMaterial)(uint32_t fileId);
 };
 GmNoticeCalls GmNoticeDefaultCalls();
 // Replaces the table; null restores the real calls.

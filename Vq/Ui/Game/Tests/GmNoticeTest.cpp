@@ -1,11 +1,13 @@
 // GmNoticeTest.cpp: labels and notify texts over real frames, real coded texts and the fake clock: how long
 // a label holds, a new label fading the old one out, which maps show their name; a notify text's time by its
-// length, and an item whose turn comes before its text is decoded.
+// length, and an item whose turn comes before its text is decoded; hints' times, texts and pictures by the
+// device in use; the input guide's rows by the held gamepad modifier.
 #include "Vq/Ui/Game/GmNotice.h"
 
 #include "Base/Rtl/Log.h"
 #include "Engine/Controls/CtlText.h"
-#include "Engine/Frame/Tests/FrameTestHarness.h"
+#include "Engine/Controls/CtlTextMl.h"
+#include "Engine/Frame/Tests/FrameGamepadTest.h"
 #include "Engine/Text/Tests/TextTestPack.h"
 #include "Vq/Const/ConstMission.h"
 #include "Vq/Ui/Controls/UiCtlPlace.h"
@@ -319,4 +321,214 @@ TEST_F(GmNotifyTextTest, RemovedWhileShowingItFadesOutAndARecordWithoutTextIsRef
     EXPECT_NE(UiFrameQueueGetSharedActive(), blank);
     EXPECT_EQ(UiFrameQueueGetSharedActive(), after);
     EXPECT_EQ(s_noticeErrors.size(), 4u);
+}
+
+namespace {
+
+std::vector<uint32_t> s_hintPictures; // picture files the hints asked for
+uint32_t s_hintSkill;                 // the skill in every skill-bar slot, 0 none
+bool s_hintSteamDeck;
+
+class GmHintTest : public GmNotifyTextTest {
+protected:
+    void SetUp() override {
+        GmNotifyTextTest::SetUp();
+        FrameEnableGamepadSupport();
+        s_hintPictures.clear();
+        s_hintSkill = 0;
+        s_hintSteamDeck = false;
+        m_calls.steamDeck = [] { return s_hintSteamDeck; };
+        m_calls.skillInSlot = [](uint32_t) { return s_hintSkill; };
+        m_calls.pictureMaterial = [](uint32_t fileId) -> HGrMaterial {
+            s_hintPictures.push_back(fileId);
+            return nullptr; // the picture's control is made only with a material: asked is enough here
+        };
+        m_shownHints = Create();
+        FrameSubscribeMsg(m_shownHints, 0x100001a1);
+        On(m_shownHints, 0x100001a1, [this](const FrameMsgHdr*, uintptr_t msg, void*) {
+            m_shown.push_back(*(const uint32_t*)msg);
+            return 0;
+        });
+    }
+    void TearDown() override {
+        GmNotifyTextTest::TearDown();
+        FrameGamepadTestReset();
+    }
+    uint32_t Hint(const GmHintRecord& record) {
+        uint32_t item = 0;
+        InContext([&] { item = UiFrameQueueEnqueue(m_queue, {0, 0, GmHintProc, (uintptr_t)&record}); });
+        return item;
+    }
+
+    uint32_t m_shownHints = 0;
+    std::vector<uint32_t> m_shown;
+};
+
+} // namespace
+
+TEST_F(GmHintTest, AHintShowsForItsTimeOrItsTextsLengthPlusOneSecond) {
+    const std::u16string text = Coded(std::u16string(20, u'h'));
+    struct Case {
+        uint32_t milliseconds;
+        float seconds; // from the start of its fade-in to the start of its fade-out
+    };
+    // 2500 ms: 3.5 s; 0: 1 + 0.075 per character (20: 2.5 s) + 1.
+    for (const Case c : {Case{2500, 3.5f}, Case{0, 3.5f}, Case{6000, 7}}) {
+        SCOPED_TRACE(c.milliseconds);
+        const GmHintRecord record = {0, text.c_str(), nullptr, nullptr, 0, 0, 0, c.milliseconds, 20};
+        const uint32_t item = Hint(record);
+        m_pack.CompleteDownloads();
+        RunPass(0);
+        ASSERT_EQ(UiFrameQueueGetSharedActive(), item);
+        EXPECT_NEAR(0.05f + SecondsActive(item), c.seconds, 0.11f);
+        RunPass(1100);
+        RunPass(16);
+        EXPECT_FALSE(FrameIsValid(item));
+    }
+    // Each start to show is announced with the hint's id.
+    EXPECT_EQ(m_shown, (std::vector<uint32_t>{20, 20, 20}));
+}
+
+TEST_F(GmHintTest, TheHintPicksItsTextAndPictureForTheDeviceAndShowsSkillsOnlyFromTheBar) {
+    const std::u16string plain = Coded(u"plain"), deck = Coded(u"deck"), pad = Coded(u"pad");
+    struct Case {
+        const char* name;
+        bool steamDeck, gamepad;
+        uint32_t hintId, skill;
+        const std::u16string* text;
+        std::vector<uint32_t> pictures;
+        bool skillIcon;
+    };
+    const Case cases[] = {
+        {"keyboard", false, false, 20, 0, &plain, {501}, false},
+        {"handheld", true, false, 20, 0, &deck, {502}, false},
+        {"gamepad on a handheld", true, true, 20, 0, &pad, {503}, false},
+        {"skill hint with an empty slot", false, false, 9, 0, &plain, {}, false},
+        {"skill hint with a skill", false, false, 9, 77, &plain, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s_hintPictures.clear();
+        s_hintSteamDeck = c.steamDeck;
+        s_hintSkill = c.skill;
+        InContext([&] { FrameSetInputDevice(c.gamepad ? 1 : 0, c.gamepad ? 0 : -1); });
+        const GmHintRecord record = {0, plain.c_str(), deck.c_str(), pad.c_str(), 501, 502, 503, 1000, c.hintId};
+        const uint32_t item = Hint(record);
+        EXPECT_EQ(s_hintPictures, c.pictures);
+        const uint32_t icon = FrameGetChild(item, GM_HINT_CHILD_SKILL);
+        EXPECT_EQ(icon != 0, c.skillIcon);
+        if (icon) EXPECT_EQ(FrameGetUserData(icon), c.skill);
+        TArray<wchar> coded;
+        CtlTextMlGetCodedText(FrameGetChild(item, GM_HINT_CHILD_TEXT), &coded);
+        EXPECT_EQ(std::u16string(coded.Ptr()), *c.text);
+        InContext([&] { FrameSendMsg(m_queue, UI_FRAME_QUEUE_MSG_CLEAR, 0, nullptr); });
+        RunPass(0);
+    }
+    InContext([] { FrameSetInputDevice(0, -1); });
+}
+
+TEST_F(GmHintTest, AHintWithNeitherTimeNorTextLeavesAtItsTurn) {
+    const GmHintRecord record = {0, nullptr, nullptr, nullptr, 0, 0, 0, 0, 20};
+    const uint32_t blank = Hint(record);
+    const uint32_t after = Enqueue(Coded(u"after"));
+    RunPass(0);
+    EXPECT_NE(UiFrameQueueGetSharedActive(), blank);
+    EXPECT_EQ(UiFrameQueueGetSharedActive(), after);
+    EXPECT_EQ(s_noticeErrors.size(), 1u);
+}
+
+namespace {
+
+constexpr uint32_t GM_GUIDE_KEY_MOD1 = 50, GM_GUIDE_KEY_MOD2 = 51;
+
+class GmInputGuideTest : public FrameGamepadFixture {
+protected:
+    void SetUp() override {
+        FrameGamepadFixture::SetUp();
+        const uint32_t keys[3] = {0, GM_GUIDE_KEY_MOD1, GM_GUIDE_KEY_MOD2};
+        FrameSetGamepadModifierKeys(3, keys);
+        const uint32_t focus = Box(0, 10, 10, 100, 100);
+        Pass();
+        FrameSetKeyFocus(focus);
+    }
+    void Hold(uint32_t key, bool down) {
+        Key(down ? EVENT_KEY_DOWN : EVENT_KEY_UP, key);
+        Pass();
+    }
+    // The rows entries 0..6 of group show, -1 for none.
+    static std::vector<int32_t> Rows(uint32_t group) {
+        std::vector<int32_t> rows;
+        for (uint32_t index = 0; index < GM_INPUT_GUIDE_ENTRIES; ++index) rows.push_back(GmInputGuideFindEntry(index, group));
+        return rows;
+    }
+};
+
+using RowList = std::vector<int32_t>;
+
+} // namespace
+
+TEST_F(GmInputGuideTest, EntriesShowTheRowsOfTheHeldModifier) {
+    struct Case {
+        uint32_t group;
+        bool mod1, mod2;
+        RowList rows;
+    };
+    const Case cases[] = {
+        {0, false, false, {0, 1, -1, -1, -1, -1, -1}},
+        {0, true, false, {2, 3, 4, 5, 6, -1, -1}},
+        {1, false, false, {13, 14, 15, -1, -1, -1, -1}},
+        {1, false, true, {21, 22, 23, 24, 25, -1, -1}},
+        {2, false, false, {12, -1, -1, -1, -1, -1, -1}},
+        {2, true, false, {-1, -1, -1, -1, -1, -1, -1}}, // in group 2 only entry 0 ever shows a button
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.group << " " << c.mod1 << c.mod2);
+        if (c.mod1) Hold(GM_GUIDE_KEY_MOD1, true);
+        if (c.mod2) Hold(GM_GUIDE_KEY_MOD2, true);
+        EXPECT_EQ(Rows(c.group), c.rows);
+        if (c.mod2) Hold(GM_GUIDE_KEY_MOD2, false);
+        if (c.mod1) Hold(GM_GUIDE_KEY_MOD1, false);
+    }
+    EXPECT_EQ(GmInputGuideGetRow(12).button, 8u);
+}
+
+TEST_F(GmInputGuideTest, AnEntryNamesItsButtonOnlyWhileTheGamepadIsInUseAndFollowsTheModifier) {
+    uint32_t guide = 0;
+    InContext([&] { guide = FrameCreate(0, 0, 0, GmInputGuideProc, 1, nullptr); });
+    FrameSetRect(guide, {20, 20}, {175, 315});
+    Pass();
+    const auto coded = [&](uint32_t entry, uint32_t child) {
+        TArray<wchar> text;
+        CtlTextGetCodedText(FrameGetChild(FrameGetChild(guide, entry), child), &text);
+        return text.Count() ? std::u16string(text.Ptr()) : std::u16string();
+    };
+    std::u16string row13, row21;
+    InContext([&] {
+        row13 = TextFormat(GmInputGuideGetRow(13).textId);
+        row21 = TextFormat(GmInputGuideGetRow(21).textId);
+    });
+    // Keyboard and mouse: nothing.
+    EXPECT_EQ(coded(0, 1), u"");
+    EXPECT_EQ(coded(0, 2), u"");
+    // The gamepad: entry 0 of group 1 names button 4 in the child on the screen's left half.
+    InContext([] { FrameSetInputDevice(1, 0); });
+    Pass();
+    EXPECT_EQ(coded(0, 1), row13);
+    EXPECT_EQ(coded(0, 2), u"");
+    EXPECT_EQ(coded(5, 1), u"");
+    // Holding modifier 2 re-picks every entry.
+    Hold(GM_GUIDE_KEY_MOD2, true);
+    Pass();
+    EXPECT_EQ(coded(0, 1), row21);
+    Hold(GM_GUIDE_KEY_MOD2, false);
+    Pass();
+    EXPECT_EQ(coded(0, 1), row13);
+    // A new mode re-picks the entries' rows for its group.
+    InContext([&] { FrameSendMsg(guide, GM_INPUT_GUIDE_MSG_MODE, 2, nullptr); });
+    Pass();
+    std::u16string row12;
+    InContext([&] { row12 = TextFormat(GmInputGuideGetRow(12).textId); });
+    EXPECT_EQ(coded(0, 1), row12);
+    EXPECT_EQ(coded(1, 1), u"");
+    InContext([] { FrameSetInputDevice(0, -1); });
 }
