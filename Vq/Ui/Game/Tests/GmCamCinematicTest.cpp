@@ -224,7 +224,9 @@ TEST_F(GmCamCrowdTest, KeepsStillTwoSecondsAfterALookAndTakesOverFullyAtSeven) {
         const float distance = State().distanceTarget;
         Step(0.1f);
         EXPECT_NEAR(State().yawTarget, c.share * wanted, 1e-4f) << c.sinceLook;
-        if (c.share == 0) EXPECT_EQ(State().distanceTarget, distance) << c.sinceLook;
+        if (c.share == 0) {
+            EXPECT_EQ(State().distanceTarget, distance) << c.sinceLook;
+        }
         GmCamSetMode(GM_CAM_MODE_CROWD, false);
     }
 }
