@@ -21,6 +21,7 @@
 #include "Vq/Ui/Game/GmHud.h"
 #include "Vq/Ui/Game/GmLocal.h"
 #include "Vq/Ui/Game/GmMobileLayout.h"
+#include "Vq/Ui/Game/GmNotice.h"
 #include "Vq/Ui/Game/GmStartMenuCmd.h"
 #include "Vq/Ui/Game/GmWalk.h"
 #include "Vq/Ui/UiMsg.h"
@@ -33,7 +34,6 @@ namespace {
 constexpr uint32_t GM_VIEW_CLASS_STYLE = 0x40;
 constexpr uint32_t GM_VIEW_CONNECT_CINEMATIC = 0x1;
 constexpr uint32_t GM_VIEW_FLUSH_DEFAULT_MS = 16;
-constexpr unsigned GM_VIEW_SHOW_MASKS = 147;
 constexpr float GM_VIEW_FAR = 48000;
 constexpr float GM_VIEW_FRUSTUM_LIMIT = 1000000;
 constexpr unsigned GM_VIEW_PERSPECTIVE = 2;
@@ -77,18 +77,13 @@ constexpr unsigned GM_VIEW_NAME_CHARS = 20; // a hero's name with its terminator
 struct GmViewState {
     uint32_t frame;
     uint32_t flags;
-    uint8_t showMasks[GM_VIEW_SHOW_MASKS];
     MathVec2 cursor;
     MathVec3 eye, target;
     float fov;
     MathVec2 size;
     uint64_t lastUpdate;
-    float countdown;
-    uint32_t mobileHud, gamepad;
-    uint32_t lastInteraction;
-    uint32_t tradeActivity;
+    uint32_t mobileHud;
     uint32_t frameCounter;
-    uint32_t spawnedPartyFrames;
 };
 GmViewState s_view;
 
@@ -173,10 +168,7 @@ void GmViewHeroWarnings() {
 void GmViewResetState() {
     const GmCalls& calls = GmCallsGet();
     s_view.flags = 0;
-    s_view.lastInteraction = 0;
-    s_view.spawnedPartyFrames = 0;
-    s_view.tradeActivity = TimeGetMs() - GM_VIEW_TRADE_IDLE_MS;
-    for (uint8_t& mask : s_view.showMasks) mask = 0;
+    GmViewTradeSetActivity(TimeGetMs() - GM_VIEW_TRADE_IDLE_MS);
     const bool observing = GmViewObserving();
     // Why the reset first: it lets go of the followed agent, which the view names right after.
     calls.camReset();
@@ -201,7 +193,6 @@ void GmViewCreate(uint32_t frame, uintptr_t msg) {
     // The connect flags stay readable on the view, as the game frame handed them.
     FrameSetUserData(frame, connectFlags);
     s_view.mobileHud = calls.clientFeature(CLIENT_FEATURE_MOBILE_HUD);
-    s_view.gamepad = calls.clientFeature(CLIENT_FEATURE_GAMEPAD);
     UiCtlSetLook(s_view.mobileHud ? UI_CTL_LOOK_MOBILE : 0, UI_CTL_LOOK_MOBILE);
     GmViewResetState();
     for (uint32_t id : {UI_MSG_PLACE_QUERY, UI_MSG_CINEMATIC_BEGIN, UI_MSG_CINEMATIC_END}) FrameSubscribeMsg(frame, id);
@@ -229,6 +220,7 @@ void GmViewCreate(uint32_t frame, uintptr_t msg) {
     FrameApplyForm(frame, u"GmView");
     GmViewHudApplyAllWindowPrefs(frame);
     if (s_view.flags & GM_VIEW_FLAG_CINEMATIC_START) GmViewSetAllShown(frame, GM_SHOW_TYPE_CINEMATIC, false);
+    if (!(s_view.flags & (GM_VIEW_FLAG_NO_MAP_NAME | GM_VIEW_FLAG_MAP_NAME_DEFERRED))) GmLabelShowMapName(frame);
     s_view.lastUpdate = TimeGetFileTime();
     LogMsg(LOG_DEBUG, "GmViewCreate: the game view (connect flags %u)", connectFlags);
 }
@@ -265,7 +257,6 @@ void GmViewTimeStep(const FrameMsgTimeStep* step) {
     const float seconds = step ? step->smoothed : 0.0f;
     if (!GmViewObserving()) GmWalkTimeStep(seconds);
     calls.avUpdate(seconds);
-    s_view.countdown = s_view.countdown > seconds ? s_view.countdown - seconds : 0.0f;
 }
 
 MathVec2 GmViewCursorNormalized(uint32_t frame) {
@@ -455,7 +446,11 @@ int32_t GmViewProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         GmViewSetAllShown(frame, GM_SHOW_TYPE_CINEMATIC, false);
         break;
     case UI_MSG_CINEMATIC_END:
-        s_view.flags &= ~GM_VIEW_FLAG_MAP_NAME_DEFERRED;
+        // The map's name waited for the cut-scene's end.
+        if (s_view.flags & GM_VIEW_FLAG_MAP_NAME_DEFERRED) {
+            s_view.flags &= ~GM_VIEW_FLAG_MAP_NAME_DEFERRED;
+            if (!(s_view.flags & GM_VIEW_FLAG_NO_MAP_NAME)) GmLabelShowMapName(frame);
+        }
         GmViewSetAllShown(frame, GM_SHOW_TYPE_CINEMATIC, true);
         break;
     case FRAME_MSG_TIMER:

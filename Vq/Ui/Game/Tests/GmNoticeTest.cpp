@@ -1,7 +1,8 @@
 // GmNoticeTest.cpp: labels and notify texts over real frames, real coded texts and the fake clock: how long
 // a label holds, a new label fading the old one out, which maps show their name; a notify text's time by its
 // length, and an item whose turn comes before its text is decoded; hints' times, texts and pictures by the
-// device in use; the input guide's rows by the held gamepad modifier.
+// device in use; the input guide's rows by the held gamepad modifier; the view's map name at its creation or
+// after its opening cut-scene.
 #include "Vq/Ui/Game/GmNotice.h"
 
 #include "Base/Rtl/Log.h"
@@ -12,6 +13,9 @@
 #include "Vq/Const/ConstMission.h"
 #include "Vq/Ui/Controls/UiCtlPlace.h"
 #include "Vq/Ui/Game/GmNoticeLocal.h"
+#include "Vq/Ui/Game/GmView.h"
+#include "Vq/Ui/Game/Tests/GmTestWorld.h"
+#include "Vq/Ui/UiMsg.h"
 
 #include <gtest/gtest.h>
 
@@ -531,4 +535,54 @@ TEST_F(GmInputGuideTest, AnEntryNamesItsButtonOnlyWhileTheGamepadIsInUseAndFollo
     EXPECT_EQ(coded(0, 1), row12);
     EXPECT_EQ(coded(1, 1), u"");
     InContext([] { FrameSetInputDevice(0, -1); });
+}
+
+namespace {
+
+class GmNoticeViewTest : public GmNoticeTest {
+protected:
+    void SetUp() override {
+        GmNoticeTest::SetUp();
+        m_world.agents[1] = {219, 1, 0, 0, 1, {}};
+        m_world.Install();
+        s_map = {100, 7, 0}; // an outpost: its name shows
+    }
+    void TearDown() override {
+        if (m_view) InContext([&] { FrameDestroy(m_view); });
+        GmTestWorld::Uninstall();
+        GmNoticeTest::TearDown();
+    }
+    void MakeView(uint32_t connectFlags) {
+        InContext([&] {
+            m_view = FrameCreate(0, 0, 6, GmViewProc, connectFlags, nullptr);
+            FrameSetRect(m_view, {0, 0}, {1024, 768});
+        });
+        RunPass(16);
+    }
+
+    GmTestWorld m_world;
+    uint32_t m_view = 0;
+};
+
+} // namespace
+
+TEST_F(GmNoticeViewTest, TheViewShowsTheMapNameAtOnceOrAfterItsOpeningCutScene) {
+    MakeView(0);
+    EXPECT_EQ(GmLabelCount(), 1u);
+    InContext([&] { FrameDestroy(m_view); });
+    m_view = 0;
+    InContext([] { GmLabelFadeAll(); });
+    RunPass(1100);
+    RunPass(16);
+
+    // A cinematic start defers the name to the cut-scene's end, once.
+    MakeView(1);
+    EXPECT_EQ(GmLabelCount(), 0u);
+    InContext([&] { FrameSendMsg(m_view, UI_MSG_CINEMATIC_END, 0, nullptr); });
+    EXPECT_EQ(GmLabelCount(), 1u);
+    const uint32_t label = FrameGetChild(m_view, 0);
+    ASSERT_NE(label, 0u);
+    InContext([&] { FrameSendMsg(m_view, UI_MSG_CINEMATIC_END, 0, nullptr); });
+    EXPECT_EQ(GmLabelCount(), 1u);
+    EXPECT_EQ(FrameGetChild(m_view, 0), label);
 }
