@@ -421,7 +421,9 @@ TEST_F(GmHintTest, TheHintPicksItsTextAndPictureForTheDeviceAndShowsSkillsOnlyFr
         EXPECT_EQ(s_hintPictures, c.pictures);
         const uint32_t icon = FrameGetChild(item, GM_HINT_CHILD_SKILL);
         EXPECT_EQ(icon != 0, c.skillIcon);
-        if (icon) EXPECT_EQ(FrameGetUserData(icon), c.skill);
+        if (icon) {
+            EXPECT_EQ(FrameGetUserData(icon), c.skill);
+        }
         TArray<wchar> coded;
         CtlTextMlGetCodedText(FrameGetChild(item, GM_HINT_CHILD_TEXT), &coded);
         EXPECT_EQ(std::u16string(coded.Ptr()), *c.text);
