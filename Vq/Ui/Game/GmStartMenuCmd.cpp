@@ -51,10 +51,7 @@ constexpr unsigned SM_ICON_NOTIFY_CLICKED = 7;
 constexpr unsigned SM_ICON_NOTIFY_REMOVED = 10;
 constexpr unsigned SM_ICON_NOTIFY_MOVED = 12;
 
-// The party window and the leave-observation question come with the HUD's and the key actions' windows.
-void SmCmdPartyWindowStandIn(uint32_t view) {
-    StandInCall("GmViewPartyWindowToggle", "%u", view);
-}
+// The leave-observation question comes with the key actions' windows.
 void SmCmdLeaveObserveStandIn(uint32_t view) {
     StandInCall("GmViewLeaveObserveQuestion", "%u", view);
 }
@@ -72,7 +69,7 @@ GmStartMenuCmdCalls GmStartMenuCmdDefaultCalls() {
     calls.dialogShow = GmViewDialogShow;
     calls.dialogToggle = GmViewDialogToggle;
     calls.worldMapToggle = GmViewWorldMapToggle;
-    calls.partyWindowToggle = SmCmdPartyWindowStandIn;
+    calls.partyWindowToggle = GmViewPartyWindowToggle;
     calls.leaveObserveQuestion = SmCmdLeaveObserveStandIn;
     calls.broadcast = SmCmdBroadcast;
     return calls;

@@ -196,7 +196,7 @@ void GmViewCreate(uint32_t frame, uintptr_t msg) {
     UiCtlSetLook(s_view.mobileHud ? UI_CTL_LOOK_MOBILE : 0, UI_CTL_LOOK_MOBILE);
     GmViewResetState();
     for (uint32_t id : {UI_MSG_PLACE_QUERY, UI_MSG_CINEMATIC_BEGIN, UI_MSG_CINEMATIC_END}) FrameSubscribeMsg(frame, id);
-    for (uint32_t id : {UI_MSG_WINDOW_PLACED, UI_MSG_PREF_WINDOW_CHANGED, (uint32_t)AV_MSG_SELECT})
+    for (uint32_t id : {UI_MSG_WINDOW_PLACED, UI_MSG_PREF_WINDOW_CHANGED, (uint32_t)AV_MSG_SELECT, UI_MSG_CHAR_021})
         FrameSubscribeMsg(frame, id);
     for (unsigned broadcast : {FRAME_MSG_TIME_STEP, FRAME_MSG_UPDATE, FRAME_MSG_INPUT_DEVICE, FRAME_MSG_GAMEPAD_MODE,
                                FRAME_MSG_CURSOR_SHOW, FRAME_MSG_PREPARE, FRAME_MSG_KEY_REMAP})
@@ -473,6 +473,7 @@ int32_t GmViewProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         // The target changed: the trade button follows whether the one shown can be traded with.
         if (msg) GmViewTradeTargetChanged(frame, ((const AvMsgSelect*)msg)->shown);
         break;
+    case UI_MSG_CHAR_021: GmViewHudControlledChanged(frame); break;
     case UI_MSG_PLACE_QUERY:
         if (s_gmViewPlaceScripted) {
             UiCustomizeQuery* query = (UiCustomizeQuery*)msg;
