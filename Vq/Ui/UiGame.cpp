@@ -7,6 +7,7 @@
 #include "Vq/Ui/Account/UiAccountScreens.h"
 #include "Vq/Ui/CharCreate/CcFrame.h"
 #include "Vq/Ui/Game/GmView.h"
+#include "Vq/Ui/Game/GmViewStore.h"
 #include "Vq/Ui/Pregame/UiPregame.h"
 #include "Vq/Ui/Ui.h"
 #include "Vq/Ui/UiContext.h"
@@ -501,6 +502,19 @@ void UiGameOpenStore(const UiGameStoreParam* param) {
     FrameCreate(s_gameFrame, UI_GAME_STYLE_STORE, CONTROL_STORE, StoreFrameProc, (uintptr_t)param, nullptr);
 }
 
+// A game window asked for the store over the game view: the view is disabled until the store closes. The
+// map's downloads go on (no tracked cancel, no download mode): the player is still in the map.
+void UiGameOpenStoreOverView(uint32_t view, uintptr_t record) {
+    static_assert(sizeof(GmViewStoreRequest) == sizeof(StoreCreateRecord), "the store's create record");
+    if (!record) {
+        LogMsg(LOG_ERROR, "UiGameOpenStoreOverView: the game view asked for the store without a record");
+        return;
+    }
+    if (UiGameChild(CONTROL_STORE)) return; // already open: it stays as it is
+    FrameEnable(view, 0);
+    FrameCreate(s_gameFrame, UI_GAME_STYLE_STORE, CONTROL_STORE, StoreFrameProc, record, nullptr);
+}
+
 void UiGameRequestCharCreate(uintptr_t option) {
     FrameCreate(s_gameFrame, 0, CONTROL_NET_CANCEL, DlgNetCancelProc, 0, nullptr);
     UiGameEnableStages(0);
@@ -584,12 +598,17 @@ void UiGameOnNotify(const FrameNotifyRecord* n) {
         break;
     case CONTROL_CHAR_CREATE: UiGameNotifyCharCreate(n); break;
     case CONTROL_STORE:
-        if (n->notifyId == 7)
+        if (n->notifyId == 7) {
             if (const uint32_t pregame = UiGameChild(CONTROL_PREGAME)) {
                 FrameEnable(pregame, 1);
                 FrameSendMsg(pregame, UI_PREGAME_MSG_SHOW_SUB, 1, nullptr);
                 FrameSendMsg(pregame, UI_PREGAME_MSG_REACTIVATE, 0, nullptr);
             }
+            if (const uint32_t view = UiGameChild(CONTROL_GAME_VIEW)) FrameEnable(view, 1);
+        }
+        break;
+    case CONTROL_GAME_VIEW:
+        if (n->notifyId == GM_VIEW_NOTIFY_STORE_OPEN) UiGameOpenStoreOverView(n->childId, n->wparam);
         break;
     case CONTROL_PREGAME: UiGameNotifyPregame(n); break;
     case CONTROL_NET_CANCEL:

@@ -8,6 +8,7 @@
 #include "Vq/Ui/Account/UiAccountScreens.h"
 #include "Vq/Ui/CharCreate/CcFrame.h"
 #include "Vq/Ui/Game/GmView.h"
+#include "Vq/Ui/Game/GmViewStore.h"
 #include "Vq/Ui/Loading/LdFrame.h"
 #include "Vq/Ui/Loading/LdFrameLocal.h"
 #include "Vq/Ui/Pregame/UiPregame.h"
@@ -457,6 +458,46 @@ TEST_F(UiGameTest, TheStoreOpensFromThePregameAndGoesBack) {
     EXPECT_TRUE(FrameIsEnabled(Child(CONTROL_PREGAME)));
     InContext([this] { FrameDestroy(Child(CONTROL_STORE)); });
     EXPECT_TRUE(Called("shop end"));
+    StoreFrameTestSetCalls(nullptr);
+    UiLanguageSetSeamsForTest(nullptr);
+}
+
+TEST_F(UiGameTest, TheGameViewAsksForTheStoreOverItAndGetsItBackWhenItCloses) {
+    static const StoreFrameCalls s_shop = {[] { GameTestCall("shop init"); }, [] {},
+                                           [](unsigned, const uint32_t*, const uint32_t*, uint32_t) {},
+                                           [] { GameTestCall("shop end"); }};
+    StoreFrameTestSetCalls(&s_shop);
+    UiLanguageSeams language = {};
+    language.installTerritory = [] { return (int32_t)-1; };
+    UiLanguageSetSeamsForTest(&language);
+    EnterMap();
+    const uint32_t view = Child(CONTROL_GAME_VIEW);
+    m_world.calls.clear();
+    bool asked = false;
+    // A request without a live view is refused before anything reaches the game frame.
+    InContext([&] { asked = GmViewStoreOpen(0, GmViewStoreRequest{1, 0, 0}); });
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(Child(CONTROL_STORE), 0u);
+
+    InContext([&] { asked = GmViewStoreOpen(view, GmViewStoreRequest{4, 0x800, 0}); });
+    EXPECT_TRUE(asked);
+    const uint32_t store = Child(CONTROL_STORE);
+    ASSERT_NE(store, 0u);
+    EXPECT_TRUE(Called("shop init"));
+    EXPECT_FALSE(Called("cancel tracked")) << "the map's downloads go on";
+    EXPECT_EQ(State(), UI_STATE_STORE);
+    EXPECT_EQ(Child(CONTROL_GAME_VIEW), view);
+    EXPECT_FALSE(FrameIsEnabled(view));
+    // A second request while it is open keeps the one store; a record-less notification opens nothing.
+    InContext([&] { GmViewStoreOpen(view, GmViewStoreRequest{5, 0, 1}); });
+    EXPECT_EQ(Child(CONTROL_STORE), store);
+    Notify(CONTROL_STORE, 7);
+    EXPECT_TRUE(FrameIsEnabled(view));
+    InContext([this] { FrameDestroy(Child(CONTROL_STORE)); });
+    EXPECT_TRUE(Called("shop end"));
+    Notify(CONTROL_GAME_VIEW, GM_VIEW_NOTIFY_STORE_OPEN, 0);
+    EXPECT_EQ(Child(CONTROL_STORE), 0u);
+    EXPECT_EQ(State(), UI_STATE_GAME);
     StoreFrameTestSetCalls(nullptr);
     UiLanguageSetSeamsForTest(nullptr);
 }
