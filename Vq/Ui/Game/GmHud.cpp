@@ -169,6 +169,15 @@ void GmHudShowSpawnedParty(uint32_t view) {
 
 } // namespace
 
+void GmViewHudControlledChanged(uint32_t view) {
+    // The bars were made for the character controlled at the view's creation (often none yet): they follow
+    // the one the character module now controls.
+    const uint32_t agent = GmCallsGet().controlledAgent();
+    for (uint32_t code : {(uint32_t)GM_HUD_STAT_ENERGY, (uint32_t)GM_HUD_STAT_HEALTH})
+        if (const uint32_t bar = FrameGetChild(view, code))
+            FrameSendMsg(bar, AGENT_STATUS_MSG_SET_AGENT, agent, nullptr);
+}
+
 bool GmViewAgentChildCode(uint32_t familyBase, uint32_t agent, uint32_t* code) {
     if (familyBase != GM_HUD_AGENT_TEXT && familyBase != GM_HUD_AGENT_BUBBLE && familyBase != GM_HUD_AGENT_MARKER &&
         familyBase != GM_HUD_AGENT_PARTY_TAG)

@@ -93,6 +93,9 @@ void GmViewSetAllShown(uint32_t view, unsigned showType, bool shown);
 
 // Creates the HUD children (the view's creation step).
 void GmViewCreateHud(uint32_t view);
+// The controlled character changed (the character module's UI_MSG_CHAR_021): the player's energy and health
+// bars (children 120, 121) follow the character now controlled.
+void GmViewHudControlledChanged(uint32_t view);
 
 // The customisable HUD windows: playing 29, observing 9.
 struct GmViewHudCustomizeInfo {

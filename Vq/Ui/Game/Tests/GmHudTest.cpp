@@ -8,11 +8,14 @@
 
 #include "Base/Rtl/Log.h"
 #include "Vq/AgentView/AgentView.h"
+#include "Engine/Controls/CtlProgress.h"
 #include "Engine/Frame/Tests/FrameTestHarness.h"
 #include "Vq/Pref/Tests/PrefQuietSeams.h"
 #include "Vq/Ui/Controls/DnStat.h"
 #include "Vq/Ui/Controls/StClock.h"
 #include "Vq/Ui/Controls/UiCtlDlg.h"
+#include "Vq/Ui/Game/GmAgentStatus.h"
+#include "Vq/Ui/Game/GmAgentStatusLocal.h"
 #include "Vq/Ui/Game/GmView.h"
 #include "Vq/Ui/Game/Tests/GmTestWorld.h"
 #include "Vq/Ui/UiMsg.h"
@@ -617,6 +620,39 @@ TEST_F(GmHudTest, AgentFamilyCodesRefuseIdsThatReachTheNextFamily) {
         EXPECT_EQ(code, c.code);
         EXPECT_EQ(s_hudErrors.size(), c.ok ? 0u : 1u);
     }
+}
+
+// ---- The player's bars
+
+TEST_F(GmHudTest, ThePlayersBarsFollowTheCharacterControlledAfterTheViewWasMade) {
+    // Two characters with different health and energy; the view is made before either is controlled.
+    static GmAgentStatusCalls status = GmAgentStatusDefaultCalls();
+    status.validate = status.charExists = [](uint32_t agent) { return agent == 1 || agent == 2; };
+    status.charFlags = [](uint32_t) { return 0u; };
+    status.health = [](uint32_t agent, AvStatRecord* stat) { *stat = {agent == 2 ? 0.75f : 0.25f, 400, 0, 1, 0}; };
+    status.energy = [](uint32_t agent, AvStatRecord* stat) { *stat = {agent == 2 ? 0.5f : 1.0f, 40, 0, 1, 0}; };
+    status.controlledAgent = [] { return GmTestWorld::W().controlled; };
+    GmAgentStatusSetCallsForTest(&status);
+    m_world.agents[2] = {219, 1, 0, 0, 2, {}};
+    m_world.controlled = 0;
+    MakeView();
+    auto bar = [&](uint32_t code, uint32_t child) {
+        return CtlProgressGetCurrent(FrameGetChild(Child(code), child));
+    };
+    const uint32_t health = AGENT_STATUS_CHILD_HEALTH, energy = AGENT_STATUS_CHILD_ENERGY;
+    EXPECT_EQ(bar(GM_HUD_STAT_HEALTH, health), 0u) << "nobody controlled yet";
+    struct Case {
+        uint32_t controlled, health, energy;
+    };
+    for (const Case& c : {Case{2, 1536, 1024}, Case{1, 512, 2048}, Case{0, 0, 0}}) {
+        m_world.controlled = c.controlled;
+        const uint32_t player = 70 + c.controlled;
+        InContext([&] { Broadcast(UI_MSG_CHAR_021, (uintptr_t)&player); });
+        RunPass(16);
+        EXPECT_EQ(bar(GM_HUD_STAT_HEALTH, health), c.health) << c.controlled;
+        EXPECT_EQ(bar(GM_HUD_STAT_ENERGY, energy), c.energy) << c.controlled;
+    }
+    GmAgentStatusSetCallsForTest(nullptr);
 }
 
 } // namespace
