@@ -154,6 +154,29 @@ TEST_F(GmNoticeTest, ASecondLabelFadesTheFirstOutOverOneSecond) {
     EXPECT_EQ(s_noticeErrors.size(), 1u);
 }
 
+TEST_F(GmNoticeTest, ALabelCentresItsTwoLinesWithAGapEvenWithoutASecondLine) {
+    const std::u16string main = Coded(u"Main line"), sub = Coded(u"Second");
+    for (const bool withSub : {true, false}) {
+        SCOPED_TRACE(withSub);
+        uint32_t label = 0;
+        InContext([&] { label = GmLabelShow(0, 5, {main.c_str(), withSub ? sub.c_str() : nullptr, 1, 0, 0}); });
+        m_pack.CompleteDownloads();
+        for (int pass = 0; pass < 3; ++pass) RunPass(16);
+        MathVec2 textPos, textSize, subPos, subSize, labelSize;
+        FrameGetGeometry(label, nullptr, &labelSize, nullptr, nullptr); // the label covers its parent
+        FrameGetGeometry(FrameGetChild(label, GM_LABEL_CHILD_TEXT), &textPos, &textSize, nullptr, nullptr);
+        FrameGetGeometry(FrameGetChild(label, GM_LABEL_CHILD_SUBTEXT), &subPos, &subSize, nullptr, nullptr);
+        EXPECT_GT(textSize.y, 0.0f);
+        const float blockBottom = labelSize.y / 2 - (textSize.y + subSize.y + 12) / 2;
+        EXPECT_NEAR(subPos.y, blockBottom, 0.5f);
+        EXPECT_NEAR(textPos.y, blockBottom + subSize.y + 12, 0.5f); // the main line above, 12 units apart
+        EXPECT_NEAR(textPos.x + textSize.x / 2, labelSize.x / 2, 0.5f);
+        InContext([] { GmLabelFadeAll(); });
+        RunPass(1100);
+        RunPass(16);
+    }
+}
+
 TEST_F(GmNoticeTest, TheMapNameShowsForOutpostsAndSomeMissionTypes) {
     struct Case {
         const char* name;
@@ -331,6 +354,7 @@ namespace {
 
 std::vector<uint32_t> s_hintPictures; // picture files the hints asked for
 uint32_t s_hintSkill;                 // the skill in every skill-bar slot, 0 none
+std::vector<uint32_t> s_hintSlots;    // the skill-bar slots asked for
 bool s_hintSteamDeck;
 
 class GmHintTest : public GmNotifyTextTest {
@@ -342,7 +366,10 @@ protected:
         s_hintSkill = 0;
         s_hintSteamDeck = false;
         m_calls.steamDeck = [] { return s_hintSteamDeck; };
-        m_calls.skillInSlot = [](uint32_t) { return s_hintSkill; };
+        m_calls.skillInSlot = [](uint32_t slot) {
+            s_hintSlots.push_back(slot);
+            return s_hintSkill;
+        };
         m_calls.pictureMaterial = [](uint32_t fileId) -> HGrMaterial {
             s_hintPictures.push_back(fileId);
             return nullptr; // the picture's control is made only with a material: asked is enough here
@@ -413,12 +440,14 @@ TEST_F(GmHintTest, TheHintPicksItsTextAndPictureForTheDeviceAndShowsSkillsOnlyFr
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         s_hintPictures.clear();
+        s_hintSlots.clear();
         s_hintSteamDeck = c.steamDeck;
         s_hintSkill = c.skill;
         InContext([&] { FrameSetInputDevice(c.gamepad ? 1 : 0, c.gamepad ? 0 : -1); });
         const GmHintRecord record = {0, plain.c_str(), deck.c_str(), pad.c_str(), 501, 502, 503, 1000, c.hintId};
         const uint32_t item = Hint(record);
         EXPECT_EQ(s_hintPictures, c.pictures);
+        EXPECT_EQ(s_hintSlots, c.hintId == 9 ? std::vector<uint32_t>{3} : std::vector<uint32_t>{});
         const uint32_t icon = FrameGetChild(item, GM_HINT_CHILD_SKILL);
         EXPECT_EQ(icon != 0, c.skillIcon);
         if (icon) {
