@@ -57,6 +57,7 @@ public:
         }
         m_hintId = hint->hintId;
         m_seconds = (float)hint->milliseconds / 1000.0f;
+        FrameSetTextStyle(frameId, GM_HINT_FONT_STYLE);
         const GmNoticeCalls& calls = GmNoticeCallsGet();
         const wchar* text = hint->text;
         uint32_t image = hint->image;
