@@ -565,6 +565,13 @@ TEST_F(GmInputGuideTest, AnEntryNamesItsButtonOnlyWhileTheGamepadIsInUseAndFollo
     InContext([&] { row12 = TextFormat(GmInputGuideGetRow(12).textId); });
     EXPECT_EQ(coded(0, 1), row12);
     EXPECT_EQ(coded(1, 1), u"");
+    // On the screen's right half the text goes to the other child.
+    InContext([&] { FrameSendMsg(guide, GM_INPUT_GUIDE_MSG_MODE, 1, nullptr); });
+    FrameSetRect(guide, {800, 20}, {175, 315});
+    Pass();
+    Pass();
+    EXPECT_EQ(coded(0, 1), u"");
+    EXPECT_EQ(coded(0, 2), row13);
     InContext([] { FrameSetInputDevice(0, -1); });
 }
 
