@@ -107,6 +107,11 @@ TEST_F(GmCinematicEffectsTest, AStartShowsBarsBlackAndTitleAndTheEndTakesThemAwa
     EXPECT_EQ(top.y0, 675);
     EXPECT_EQ(top.y1, 720);
     EXPECT_FLOAT_EQ(Opacity(GM_CINEMATIC_CHILD_FADE), 1); // black at once
+    MathRect insets = {};
+    InContext([&] { GmCinematicGetBarInsets(&insets); });
+    EXPECT_EQ(insets.x0, 0);
+    EXPECT_EQ(insets.y0, 45);
+    EXPECT_EQ(insets.y1, 45);
     // The skip button sits at the bottom right, in the bottom bar.
     const MathRect skip = Rect(GM_CINEMATIC_CHILD_SKIP);
     EXPECT_EQ(skip.x1, 1280);
