@@ -167,6 +167,11 @@ std::vector<PeerGameStep> PeerCharEntryScript() {
     return script;
 }
 
+std::vector<PeerGameStep> PeerCharStatsScript(uint32_t agent, float health, float energy) {
+    return {CharScriptFloat(0, 34, agent, 0, health), CharScriptFloat(0, 33, agent, 0, energy),
+            CharScriptWords(0, {AG_SRV_TIME_ELAPSED, CHAR_SCRIPT_TICK_MS})};
+}
+
 std::vector<PeerGameStep> PeerCharFightScript() {
     std::vector<PeerGameStep> script;
     CharScriptTicks(&script, CHAR_SCRIPT_TICK_MS, PEER_CHAR_FIGHT_END);

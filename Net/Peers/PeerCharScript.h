@@ -41,6 +41,9 @@ constexpr float PEER_CHAR_FIGHT_FLIGHT = 1.0f;
 
 std::vector<PeerGameStep> PeerCharEntryScript();
 std::vector<PeerGameStep> PeerCharFightScript();
+// The server setting an agent's health and energy (value codes 34 and 33, fractions of their maximum) and one
+// time message after them: what a test plays whenever it wants the client's bars to move.
+std::vector<PeerGameStep> PeerCharStatsScript(uint32_t agent, float health, float energy);
 
 // The UI messages of the character module the model follows: the client broadcasts one of these ids exactly
 // when the model lists it.
