@@ -1,0 +1,155 @@
+// GmViewCaptureFixture.h: the game view drawn headless by the GL ES 3 back end over the fixture map, its camera
+// following a character that stands on the map (the camera's world scripted for that character only; the
+// map's queries are the map's own), with the HUD hidden; what is drawn over the view (the store) shares it.
+#pragma once
+
+#include "Vq/Ui/Game/GmView.h"
+
+#include "Vq/Ui/Game/GmCam.h"
+#include "Vq/Ui/Game/GmCamLocal.h"
+#include "Vq/Ui/Game/GmHud.h"
+#include "Vq/Ui/Game/GmLocal.h"
+
+#include "Base/Os/Tests/ExeTestSupport.h"
+#include "Base/Rtl/Exe/Tests/ExeScratchArchive.h"
+#include "Engine/Event/EventLocal.h"
+#include "Engine/Frame/FrameLocal.h"
+#include "Engine/Gr/Gles3/Tests/GlHeadless.h"
+#include "Engine/Gr/Gr.h"
+#include "Engine/Map/Map.h"
+#include "Engine/Model/Model.h"
+#include "Tools/Pack/PackZones.h"
+#include "Vq/Ui/Tests/UiCaptureSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+
+inline constexpr unsigned GM_CAPTURE_WIDTH = 640, GM_CAPTURE_HEIGHT = 480;
+inline constexpr uint32_t GM_CAPTURE_MAP = 0x6100;
+inline constexpr uint32_t GM_CAPTURE_AGENT = 1;
+inline constexpr MathVec2 GM_CAPTURE_AT = {1300, -1300}; // the followed character, facing east over the trees
+
+inline HGrDevice s_gmCaptureDevice = nullptr;
+
+inline void GmCaptureStarted(const EventHdr*, const void*) {
+    FrameSystemInit(s_gmCaptureDevice);
+}
+
+// The camera's world: the map's own queries, one character standing at GM_CAPTURE_AT on the ground.
+inline GmCamWorld GmCaptureWorld() {
+    GmCamWorld world = GmCamRealWorld();
+    world.agentValid = [](uint32_t agent) { return agent == GM_CAPTURE_AGENT; };
+    world.agentPosition = [](uint32_t) {
+        return MathVec3{GM_CAPTURE_AT.x, GM_CAPTURE_AT.y, GmCamRealWorld().groundAltitude(GM_CAPTURE_AT)};
+    };
+    world.agentFacing = [](uint32_t) { return MathVec2{1, 0}; };
+    world.agentHeight = [](uint32_t) { return 100.0f; };
+    world.agentCharFlags = [](uint32_t) { return 0u; };
+    world.agentHealthStatus = [](uint32_t) { return 0u; };
+    world.enumAgents = [](uint32_t, TArray<uint32_t>*) {};
+    world.teamToken = [](uint32_t) { return 0u; };
+    world.focusAgent = [] { return GM_CAPTURE_AGENT; };
+    world.setOpacity = [](uint32_t, uint8_t) {};
+    world.charFacing = [] { return MathVec2{1, 0}; };
+    world.charSetFacingDir = [](MathVec2) {};
+    world.charSetCameraHidden = [](bool) {};
+    world.charRecentMove = [] { return false; };
+    return world;
+}
+
+// The mean absolute difference of R, G and B over the whole picture.
+inline double GmCaptureDifference(const GlPicture& a, const GlPicture& b) {
+    double sum = 0;
+    for (unsigned y = 0; y < a.height; ++y)
+        for (unsigned x = 0; x < a.width; ++x)
+            for (unsigned c = 0; c < 3; ++c) sum += std::abs(a.At(x, y)[c] - b.At(x, y)[c]);
+    return sum / (3.0 * a.width * a.height);
+}
+
+// The share of pixels that are not the black the back buffer was cleared to.
+inline double GmCaptureLit(const GlPicture& picture) {
+    unsigned lit = 0;
+    for (unsigned y = 0; y < picture.height; ++y)
+        for (unsigned x = 0; x < picture.width; ++x) {
+            const uint8_t* p = picture.At(x, y);
+            lit += (p[0] + p[1] + p[2]) > 24;
+        }
+    return (double)lit / (picture.width * picture.height);
+}
+
+class GmViewCapture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(m_archive.Open("GmViewCapture"));
+        ArchiveSetDefault(m_archive.Archive());
+        std::string error;
+        ASSERT_TRUE(PackFixtureMap(m_archive.Archive(), GM_CAPTURE_MAP, &error)) << error;
+        ASSERT_TRUE(m_gl.Open(GM_CAPTURE_WIDTH, GM_CAPTURE_HEIGHT));
+        s_gmCaptureDevice = m_gl.Device();
+        EvtTestSetHooks(EvtTestWindowlessHooks());
+        EventContextCreate(GmCaptureStarted, 0, nullptr, nullptr);
+        EventScheduler(ExeGetMs(), 1);
+        FrameComputeRootSize(GM_CAPTURE_WIDTH, GM_CAPTURE_HEIGHT, 1.0f);
+        ASSERT_TRUE(UiCaptureInitPrefs());
+        m_started = true;
+        wchar path[FILE_ID_PATH_CHARS];
+        FileIdToPath(GM_CAPTURE_MAP, path);
+        MapLoad(path, 0, nullptr, nullptr);
+        ASSERT_TRUE(MapIsCreated());
+        m_camWorld = GmCaptureWorld(); // the camera keeps the table's address
+        GmCamTestSetWorld(&m_camWorld);
+        // The agent view is not started here: the view follows the camera's character and draws the map.
+        GmCalls calls = GmDefaultCalls();
+        calls.avFocusAgent = [] { return GM_CAPTURE_AGENT; };
+        calls.avSetCamera = [](const MathVec3&, const MathVec3&) {};
+        calls.avUpdate = [](float) {};
+        calls.avPick = [](uint32_t, MathVec2) { return 0u; };
+        calls.avClearHover = [] {};
+        GmSetCallsForTest(&calls);
+        m_view = FrameCreate(0, FRAME_STYLE_FILL_PARENT, 6, GmViewProc, 0, nullptr);
+        // The world alone: the HUD over it (codes 10 to 146) is hidden, as the cinematic start hides it.
+        GmViewSetAllShown(m_view, GM_SHOW_TYPE_CINEMATIC, false);
+    }
+    void TearDown() override {
+        if (m_started) {
+            if (m_view) FrameDestroy(m_view);
+            if (MapIsCreated()) MapUnload();
+            ModelShutdown();
+            FrameSystemShutdown();
+            UiCaptureStopContext(m_tick);
+        }
+        GmSetCallsForTest(nullptr);
+        GmCamTestSetWorld(nullptr);
+        s_gmCaptureDevice = nullptr;
+        ArchiveSetDefault(nullptr);
+    }
+
+    // Frames as the toolkit runs them (update, prepare, the 3D views drawn), repeated so that the camera
+    // settles and the map's files are read; the last back buffer.
+    GlPicture Draw(unsigned frames) {
+        GlPicture picture;
+        for (unsigned i = 0; i < frames; ++i) {
+            FrameRectLayoutPass();
+            uint64_t renderResult = 0;
+            FrameMsgUpdate update = {0.05f, 0.05f, &renderResult};
+            FrameMsgBroadcast(FRAME_MSG_UPDATE, (uintptr_t)&update, nullptr);
+            float seconds = 0.05f;
+            FrameMsgBroadcast(FRAME_MSG_PREPARE, (uintptr_t)&seconds, nullptr);
+            FrameContentUpdate(seconds);
+            m_gl.Clear(0xFF000000);
+            FrameCacheDraw(seconds);
+            GrDeviceFlush(nullptr);
+            picture = m_gl.Capture();
+        }
+        return picture;
+    }
+
+    CFakeTick m_tick{30000};
+    CExeScratchArchive m_archive;
+    GlHeadless m_gl;
+    bool m_started = false;
+    uint32_t m_view = 0;
+    GmCamWorld m_camWorld = {};
+};
