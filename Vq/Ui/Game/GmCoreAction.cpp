@@ -168,15 +168,15 @@ void GmCoreActionFillMenu(uint32_t frameId, const GmCoreActionMenu& menu) {
     GmCoreActionBuildList(menu.target.agentId, &actions);
     if (!actions.Count()) {
         const UiCtlDropMenuEntryCreate entry = {0, nullptr, 0, TextGet(GM_TEXT_DISABLED)};
-        const UiCtlDropMenuEntrySpec spec = {UiCtlDropMenuEntryProc, (uintptr_t)&entry, CORE_ACTION_DISABLED};
-        FrameSendMsg(dropMenu, UI_CTL_DROP_MENU_MSG_ADD_DISABLED, (uintptr_t)&spec, nullptr);
+        const UiCtlDropMenuEntrySpec added = {UiCtlDropMenuEntryProc, (uintptr_t)&entry, CORE_ACTION_DISABLED};
+        FrameSendMsg(dropMenu, UI_CTL_DROP_MENU_MSG_ADD_DISABLED, (uintptr_t)&added, nullptr);
         return;
     }
     for (unsigned i = 0; i < actions.Count(); ++i) {
         const UiCtlDropMenuEntryCreate entry = {
             0, nullptr, 0, TextGet(GmCoreActionTextId(actions[i], menu.target.agentId))};
-        const UiCtlDropMenuEntrySpec spec = {UiCtlDropMenuEntryProc, (uintptr_t)&entry, actions[i]};
-        FrameSendMsg(dropMenu, UI_CTL_DROP_MENU_MSG_ADD, (uintptr_t)&spec, nullptr);
+        const UiCtlDropMenuEntrySpec added = {UiCtlDropMenuEntryProc, (uintptr_t)&entry, actions[i]};
+        FrameSendMsg(dropMenu, UI_CTL_DROP_MENU_MSG_ADD, (uintptr_t)&added, nullptr);
     }
 }
 
