@@ -5,6 +5,8 @@
 #include "Engine/Agent/AgMsg.h"
 #include "Net/Peers/PeerAgentScript.h"
 #include "Vq/Char/CharMsg.h"
+#include "Vq/Mission/Cli/MissionCliMsg.h"
+#include "Vq/Party/Cli/PartyCliMsg.h"
 
 #include <cstring>
 
@@ -170,6 +172,17 @@ std::vector<PeerGameStep> PeerCharEntryScript() {
 std::vector<PeerGameStep> PeerCharStatsScript(uint32_t agent, float health, float energy) {
     return {CharScriptFloat(0, 34, agent, 0, health), CharScriptFloat(0, 33, agent, 0, energy),
             CharScriptWords(0, {AG_SRV_TIME_ELAPSED, CHAR_SCRIPT_TICK_MS})};
+}
+
+std::vector<PeerGameStep> PeerCharPartyScript() {
+    return {PeerCharRecord(MISSION_SRV_MAP_INFO).Word(PEER_CHAR_PLAYER).Word(PEER_CHAR_MAP).Word(0).Word(1).Word(0)
+                .Word(0)
+                .Step(0),
+            PeerCharRecord(PARTY_SRV_BUILD_BEGIN).Word(PEER_CHAR_PARTY).Step(0),
+            PeerCharRecord(PARTY_SRV_PLAYER_ADD).Word(PEER_CHAR_PARTY).Word(PEER_CHAR_PLAYER).Word(2).Step(0),
+            PeerCharRecord(PARTY_SRV_PLAYER_ADD).Word(PEER_CHAR_PARTY).Word(PEER_CHAR_PARTNER).Word(0).Step(0),
+            PeerCharRecord(PARTY_SRV_BUILD_END).Word(PEER_CHAR_PARTY).Step(0),
+            PeerCharRecord(PARTY_SRV_OWN).Word(PEER_CHAR_PARTY).Word(1).Step(0)};
 }
 
 std::vector<PeerGameStep> PeerCharFightScript() {

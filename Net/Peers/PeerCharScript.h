@@ -44,6 +44,11 @@ std::vector<PeerGameStep> PeerCharFightScript();
 // The server setting an agent's health and energy (value codes 34 and 33, fractions of their maximum) and one
 // time message after them: what a test plays whenever it wants the client's bars to move.
 std::vector<PeerGameStep> PeerCharStatsScript(uint32_t agent, float health, float energy);
+// The map entered told an outpost (mission message 409: the demo player, mission PEER_CHAR_MAP, district 1) and
+// the player's own party of two: the demo player leading it and a partner (party messages 459, 434).
+constexpr uint32_t PEER_CHAR_PARTY = 7;
+constexpr uint32_t PEER_CHAR_PARTNER = 3; // the partner's player id
+std::vector<PeerGameStep> PeerCharPartyScript();
 
 // The UI messages of the character module the model follows: the client broadcasts one of these ids exactly
 // when the model lists it.

@@ -1,14 +1,18 @@
 // GmHudFlowTest.cpp: the HUD's own bars and the target frame against the game peer over loopback on the
 // fixture map: the bars show the health and energy the server sends for the player, move when the server
 // changes them, and the target frame shows the hostile creature the player selected, with its name and the
-// health the server gives it.
+// health the server gives it; the server's outpost party of two makes the start menu's party search available.
 #include "Vq/Ui/Game/Tests/GmFlowFixture.h"
 
 #include "Engine/Controls/CtlProgress.h"
 #include "Engine/Frame/FrameLocal.h"
 #include "Vq/Ui/Game/GmAgentStatus.h"
 #include "Vq/Ui/Game/GmAgentStatusLocal.h"
+#include "Vq/AgentView/AvModules.h"
+#include "Vq/Mission/Cli/MissionCli.h"
+#include "Vq/Party/Cli/PartyCli.h"
 #include "Vq/Ui/Game/GmHud.h"
+#include "Vq/Ui/Game/GmStartMenuBase.h"
 
 #include <string>
 
@@ -103,6 +107,36 @@ TEST_F(GmHudFlowTest, BarsFollowTheServersValuesAndTheTargetFrameShowsTheSelecte
     EXPECT_NE(foeName.find(u"Grimtooth"), std::u16string::npos) << "the name the server gave the foe";
     EXPECT_EQ(Bar(status, AGENT_STATUS_CHILD_HEALTH), 1024u);
     EXPECT_EQ(Bar(m_health, AGENT_STATUS_CHILD_HEALTH), 512u) << "the player's own bar is not the target's";
+}
+
+TEST_F(GmHudFlowTest, ThePeersOutpostPartyOfTwoMakesThePartySearchAvailable) {
+    ASSERT_NO_FATAL_FAILURE(Enter());
+    ASSERT_NO_FATAL_FAILURE(MeetFoe());
+    uint32_t available = 1;
+    OnGameThread([&] { available = GmStartMenuItemIsAvailable(14); });
+    EXPECT_EQ(available, 0u) << "no party yet";
+    ASSERT_TRUE(PeerGameScriptStart(m_game, PeerCharPartyScript(), GM_FLOW_START_MS + m_ms));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            Frame();
+            uint32_t party = 0;
+            OnGameThread([&] { party = PartyCliGetOwnPartyId(); });
+            return party != 0;
+        },
+        0))
+        << "the own party";
+    bool player = false, partner = false;
+    OnGameThread([&] {
+        EXPECT_EQ(MissionCliGetMap(), (uint32_t)MISSION_MAP_OUTPOST);
+        const uint32_t party = PartyCliGetOwnPartyId();
+        EXPECT_EQ(party, PEER_CHAR_PARTY);
+        player = PartyCliFindPlayer(party, PEER_CHAR_PLAYER, nullptr);
+        partner = PartyCliFindPlayer(party, PEER_CHAR_PARTNER, nullptr);
+        available = GmStartMenuItemIsAvailable(14);
+    });
+    EXPECT_TRUE(player);
+    EXPECT_TRUE(partner);
+    EXPECT_EQ(available, 1u) << "the party search, in a party";
 }
 
 } // namespace
