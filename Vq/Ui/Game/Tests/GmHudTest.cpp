@@ -5,6 +5,7 @@
 // overlay's reopening, the trade button and the agent-family codes.
 #include "Vq/Ui/Game/GmDialog.h"
 #include "Vq/Ui/Game/GmHud.h"
+#include "Vq/Ui/Game/GmStartMenuCmd.h"
 
 #include "Base/Rtl/Log.h"
 #include "Vq/AgentView/AgentView.h"
@@ -653,6 +654,21 @@ TEST_F(GmHudTest, ThePlayersBarsFollowTheCharacterControlledAfterTheViewWasMade)
         EXPECT_EQ(bar(GM_HUD_STAT_ENERGY, energy), c.energy) << c.controlled;
     }
     GmAgentStatusSetCallsForTest(nullptr);
+}
+
+TEST_F(GmHudTest, TheStartMenusInventoryItemOpensAndClosesTheInventorysFrame) {
+    MakeView();
+    const uint32_t code = GM_DIALOG_CHILD_FIRST + GM_DIALOG_INVENTORY;
+    ASSERT_EQ(Child(code), 0u);
+    uint32_t ran = 0;
+    InContext([&] { ran = GmViewStartMenuCommand(m_view, 7); });
+    RunPass(16);
+    EXPECT_EQ(ran, 1u);
+    ASSERT_NE(Child(code), 0u) << "the inventory's frame";
+    EXPECT_TRUE(Shown(code));
+    InContext([&] { GmViewStartMenuCommand(m_view, 7); });
+    RunPass(16);
+    EXPECT_FALSE(Shown(code)) << "the item again closes it";
 }
 
 } // namespace
