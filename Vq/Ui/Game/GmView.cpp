@@ -84,6 +84,7 @@ struct GmViewState {
     uint64_t lastUpdate;
     uint32_t mobileHud;
     uint32_t frameCounter;
+    uint32_t followed; // the agent the camera was told to follow
 };
 GmViewState s_view;
 
@@ -175,7 +176,8 @@ void GmViewResetState() {
     calls.camSetMode(GM_CAM_MODE_OBSERVE, observing);
     calls.camSetMode(GM_CAM_MODE_CROWD, observing && calls.prefFlag(GM_PREF_OBSERVE_CROWD));
     calls.camSetMode(GM_CAM_MODE_OUTPOST, calls.mapKind() == GM_MAP_OUTPOST);
-    calls.camSetAgent(calls.avFocusAgent());
+    s_view.followed = calls.avFocusAgent();
+    calls.camSetAgent(s_view.followed);
     calls.camSetInvertLook(calls.prefFlag(GM_PREF_INVERT_LOOK) != 0);
     GmWalkReset();
     GmWalkSetOption66(calls.prefFlag(GM_PREF_WALK_OPTION));
@@ -196,7 +198,8 @@ void GmViewCreate(uint32_t frame, uintptr_t msg) {
     UiCtlSetLook(s_view.mobileHud ? UI_CTL_LOOK_MOBILE : 0, UI_CTL_LOOK_MOBILE);
     GmViewResetState();
     for (uint32_t id : {UI_MSG_PLACE_QUERY, UI_MSG_CINEMATIC_BEGIN, UI_MSG_CINEMATIC_END}) FrameSubscribeMsg(frame, id);
-    for (uint32_t id : {UI_MSG_WINDOW_PLACED, UI_MSG_PREF_WINDOW_CHANGED, (uint32_t)AV_MSG_SELECT, UI_MSG_CHAR_021})
+    for (uint32_t id : {UI_MSG_WINDOW_PLACED, UI_MSG_PREF_WINDOW_CHANGED, (uint32_t)AV_MSG_SELECT, UI_MSG_CHAR_021,
+                        (uint32_t)AV_MSG_FOCUS_AGENT})
         FrameSubscribeMsg(frame, id);
     for (unsigned broadcast : {FRAME_MSG_TIME_STEP, FRAME_MSG_UPDATE, FRAME_MSG_INPUT_DEVICE, FRAME_MSG_GAMEPAD_MODE,
                                FRAME_MSG_CURSOR_SHOW, FRAME_MSG_PREPARE, FRAME_MSG_KEY_REMAP})
@@ -257,6 +260,14 @@ void GmViewTimeStep(const FrameMsgTimeStep* step) {
     const float seconds = step ? step->smoothed : 0.0f;
     if (!GmViewObserving()) GmWalkTimeStep(seconds);
     calls.avUpdate(seconds);
+}
+
+// The agent view's focus moved: the camera follows the new focus. The same agent again keeps the camera's
+// controller (and the player's zoom and turn) as it is.
+void GmViewFocusChanged(uint32_t agent) {
+    if (agent == s_view.followed) return;
+    s_view.followed = agent;
+    GmCallsGet().camSetAgent(agent);
 }
 
 MathVec2 GmViewCursorNormalized(uint32_t frame) {
@@ -474,6 +485,11 @@ int32_t GmViewProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         if (msg) GmViewTradeTargetChanged(frame, ((const AvMsgSelect*)msg)->shown);
         break;
     case UI_MSG_CHAR_021: GmViewHudControlledChanged(frame); break;
+    case AV_MSG_FOCUS_AGENT:
+        // Why: the view is usually made before the player's character exists, so the focus agent named at the
+        // creation is often none; a camera left following none never leaves its unset view.
+        if (msg) GmViewFocusChanged(((const AvMsgAgent*)msg)->agent);
+        break;
     case UI_MSG_PLACE_QUERY:
         if (s_gmViewPlaceScripted) {
             UiCustomizeQuery* query = (UiCustomizeQuery*)msg;

@@ -1,10 +1,11 @@
 // GmViewTest.cpp: the game view over real frames with the modules around it scripted: the per-frame order of
-// camera, prepare and drawing, the wheel, mouse look and walking input, the layout under a cinematic start,
-// the heroes' start-up warnings, the projection's guard, and the leave.
+// camera, prepare and drawing, the camera following the focus agent, the wheel, mouse look and walking input,
+// the layout under a cinematic start, the heroes' start-up warnings, the projection's guard, and the leave.
 #include "Vq/Ui/Game/GmView.h"
 
 #include "Base/Os/Tests/ExeTestSupport.h"
 #include "Base/Rtl/StandIn.h"
+#include "Vq/AgentView/AgentView.h"
 #include "Engine/Frame/Tests/FrameTestHarness.h"
 #include "Engine/Gr/Gr.h"
 #include "Vq/Ui/Game/GmCam.h"
@@ -128,6 +129,30 @@ TEST_F(GmViewTest, TheWheelZoomsByWholeNotches) {
         wheel.amount = c.amount;
         Send(FRAME_MSG_MOUSE_WHEEL, wheel);
         EXPECT_EQ(m_world.calls, c.zoom ? std::vector<std::string>{c.zoom} : std::vector<std::string>{});
+    }
+}
+
+TEST_F(GmViewTest, TheCameraFollowsTheFocusAgentNamedAfterTheViewWasMade) {
+    // In a real start the view is made before the player's character exists: no focus agent yet.
+    m_world.controlled = 0;
+    InContext([&] { m_view = FrameCreate(0, 0, 6, GmViewProc, 0, nullptr); });
+    ASSERT_NE(std::find(m_world.calls.begin(), m_world.calls.end(), "camAgent 0"), m_world.calls.end());
+    struct Case {
+        uint32_t focus;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {1, {"camAgent 1"}},
+        {1, {}}, // the same agent again keeps the camera's controller, zoom and turn
+        {7, {"camAgent 7"}},
+        {0, {"camAgent 0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.focus);
+        m_world.calls.clear();
+        const AvMsgAgent focus = {c.focus};
+        InContext([&] { FrameBroadcastMsg(AV_MSG_FOCUS_AGENT, (uintptr_t)&focus, nullptr); });
+        EXPECT_EQ(m_world.calls, c.calls);
     }
 }
 
