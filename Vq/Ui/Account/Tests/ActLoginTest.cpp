@@ -946,6 +946,36 @@ TEST_F(ActEulaTest, TheFirstLoginAsksAcceptingStoresTheVersionDecliningLogsOut) 
     EXPECT_EQ(ActEulaGetAccepted(u"someone.else@example.org"), 0u);
 }
 
+// The laid-out lines go with the dialog whichever answer closes it: none is left to be drawn over the
+// screen that follows.
+TEST_F(ActEulaTest, EitherAnswerTakesTheLinesWithTheDialog) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    WriteFiles();
+    ASSERT_NO_FATAL_FAILURE(CreateFrame());
+    for (const uint32_t answer : {ACT_DLG_EULA_CHILD_DECLINE, ACT_DLG_EULA_CHILD_ACCEPT}) {
+        LogInAs(m_account.loginName.c_str(), m_account.password.c_str());
+        ASSERT_TRUE(PumpUntil([&] { return FrameGetChild(m_login, EULA_DLG) != 0; })) << answer;
+        const uint32_t dialog = FrameGetChild(m_login, EULA_DLG);
+        OnGameThread([&] {
+            FrameSetRect(dialog, {0, 0}, {600, 400});
+            FrameRectLayoutPass();
+        });
+        std::vector<uint32_t> frames;
+        OnGameThread([&] {
+            const uint32_t view = FrameGetChild(dialog, ACT_DLG_EULA_CHILD_TEXT);
+            const uint32_t list = CtlViewGetPage(view);
+            frames = {view, list};
+            for (uint32_t code = 0; const uint32_t item = CtlFrameListGetItemFrameId(list, code); ++code)
+                frames.push_back(item);
+        });
+        ASSERT_EQ(frames.size(), 4u) << answer; // the view, its list and the file's two lines
+        Click(FrameGetChild(dialog, answer));
+        Pump(2);
+        ASSERT_EQ(FrameGetChild(m_login, EULA_DLG), 0u) << answer;
+        for (const uint32_t frame : frames) EXPECT_FALSE(FrameIsValid(frame)) << answer << " " << frame;
+    }
+}
+
 TEST_F(ActEulaTest, AnAcceptedVersionSkipsTheStep) {
     ActEulaSetAccepted(m_account.loginName.c_str(), CONST_EULA_VALUE);
     ASSERT_NO_FATAL_FAILURE(Start());
