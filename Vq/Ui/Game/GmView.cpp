@@ -194,6 +194,9 @@ void GmViewCreate(uint32_t frame, uintptr_t msg) {
     s_view.frame = frame;
     // The connect flags stay readable on the view, as the game frame handed them.
     FrameSetUserData(frame, connectFlags);
+    // Why: a new frame is hit only by the primary button and moves; the view also takes the look buttons and
+    // the wheel's zoom, which would otherwise find no frame under the cursor.
+    FrameSetMouseMask(frame, FRAME_MOUSE_MIDDLE | FRAME_MOUSE_RIGHT | FRAME_MOUSE_WHEEL, 0);
     s_view.mobileHud = calls.clientFeature(CLIENT_FEATURE_MOBILE_HUD);
     UiCtlSetLook(s_view.mobileHud ? UI_CTL_LOOK_MOBILE : 0, UI_CTL_LOOK_MOBILE);
     GmViewResetState();

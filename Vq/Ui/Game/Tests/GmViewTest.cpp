@@ -156,6 +156,37 @@ TEST_F(GmViewTest, TheCameraFollowsTheFocusAgentNamedAfterTheViewWasMade) {
     }
 }
 
+TEST_F(GmViewTest, TheWheelAndTheLookButtonsReachTheViewThroughTheInputLayer) {
+    MakeView();
+    // Events as the window delivers them, at the middle of the view: the toolkit's hit test picks the frame.
+    const auto mouse = [&](unsigned id, float wheelOrButton, uint32_t buttons) {
+        EventMouseData data;
+        if (id == EVENT_MOUSE_WHEEL)
+            data.wheel = wheelOrButton;
+        else
+            data.button = (uint32_t)wheelOrButton;
+        data.doubleClick = 0;
+        data.x = 0.5f;
+        data.y = 0.5f;
+        data.buttons = buttons;
+        data.modifiers = 0;
+        Inject(id, &data, sizeof(data));
+        RunPass(16);
+    };
+    mouse(EVENT_MOUSE_MOVE, (float)EVENT_NO_BUTTON, 0);
+    m_world.calls.clear();
+    mouse(EVENT_MOUSE_WHEEL, -240, 0);
+    EXPECT_NE(std::find(m_world.calls.begin(), m_world.calls.end(), "zoom -2"), m_world.calls.end());
+    for (uint32_t button : {1u, 2u}) {
+        SCOPED_TRACE(button);
+        m_world.calls.clear();
+        mouse(EVENT_MOUSE_DOWN, (float)button, 1u << button);
+        EXPECT_NE(std::find(m_world.calls.begin(), m_world.calls.end(), "mode 5 on"), m_world.calls.end());
+        mouse(EVENT_MOUSE_UP, (float)button, 0);
+        EXPECT_NE(std::find(m_world.calls.begin(), m_world.calls.end(), "mode 5 off"), m_world.calls.end());
+    }
+}
+
 TEST_F(GmViewTest, LookButtonsStartMouseLookUnlessTheOtherIsHeldAndAlwaysReachWalking) {
     MakeView();
     FrameMsgMouse press = {};
