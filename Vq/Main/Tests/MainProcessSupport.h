@@ -2,10 +2,13 @@
 // with a file server of its own, and the test servers' program as scripts/run --peers starts it.
 #pragma once
 
+#include "Base/Rtl/Str.h"
 #include "Base/Services/DnsName.h"
 #include "Net/Peers/PeerFile.h"
 #include "Vq/Const/Const.h"
 #include "Vq/Const/ConstLoad.h"
+#include "Vq/Const/ConstText.h"
+#include "Vq/Ui/Account/ActDlgEula.h"
 
 #include <gtest/gtest.h>
 
@@ -101,7 +104,10 @@ public:
         for (const char* sub : {"/prog", "/home", "/config", "/run"}) std::filesystem::create_directory(m_root + sub);
         chmod((m_root + "/run").c_str(), 0700);
         std::filesystem::copy_file(VQ_PROGRAM, Program());
-        if (server == EServer::Peers) return;
+        if (server == EServer::Peers) {
+            AcceptPeersLicence();
+            return;
+        }
         DnsNameSetBase(0, PEERS_DOMAIN);
         if (server == EServer::Closed) {
             m_closed = std::make_unique<PeerRefusedPort>();
@@ -140,6 +146,19 @@ public:
         std::stringstream text;
         text << file.rdbuf();
         return text.str();
+    }
+
+    // The test servers' account (territory 2 in VqPeers) has accepted its territory's licence on this
+    // computer, so a log-in goes on to the characters; the licence dialog and its gate have tests of their own.
+    void AcceptPeersLicence() const {
+        wchar name[ACT_EULA_VALUE_CHARS];
+        ActEulaValueName(u"player@peers.invalid", name);
+        char value[80];
+        snprintf(value, sizeof(value), "\"%s\"=dword:%08x\n", std::string(name, name + StrLen(name)).c_str(),
+                 ConstEulaGetData(2)->value);
+        std::filesystem::create_directories(m_root + "/config/Tarnholm");
+        std::ofstream registry(m_root + "/config/Tarnholm/Registry.txt");
+        registry << "[\"Software\"]\n[\"Software\\\\Corvane\"]\n[\"Software\\\\Corvane\\\\Licences\"]\n" << value;
     }
 
     // The environment of a program run in this folder.

@@ -33,7 +33,6 @@ constexpr float EULA_MARGIN = 20.0f, EULA_HEIGHT_LIMIT = 100000.0f, EULA_LINE_GA
 constexpr uint32_t EULA_LINE_LAYOUT = FRAME_TEXT_SINGLE_LINE;
 constexpr unsigned EULA_LINE_LAYER = 6;
 constexpr wchar EULA_BOM = 0xFEFF;
-constexpr const wchar* EULA_REG_KEY = u"Software\\Corvane\\Licences";
 
 class ActDlgEulaDlg : public UiCtlHandler {
 public:
@@ -195,26 +194,6 @@ void ActDlgEulaLine::OnMeasure(uintptr_t record) {
                        (valid ? m_rect.y1 - m_rect.y0 : 0.0f) + EULA_LINE_GAP};
 }
 
-// The registry value of an account: "A" and the first 16 bytes of the SHA-256 of its lower-cased name.
-void EulaValueName(const wchar* loginName, wchar name[40]) {
-    wchar folded[64] = {};
-    StrCopy(folded, loginName ? loginName : u"", arrsize(folded));
-    for (wchar& ch : folded)
-        if (ch >= u'A' && ch <= u'Z') ch = (wchar)(ch - u'A' + u'a');
-    CptSha256Ctx ctx;
-    uint8_t digest[32];
-    CptSha256Init(&ctx);
-    CptSha256Update(&ctx, folded, StrLen(folded) * (unsigned)sizeof(wchar));
-    CptSha256Final(&ctx, digest);
-    name[0] = u'A';
-    for (unsigned i = 0; i < 16; ++i) {
-        static const char16_t HEX[] = u"0123456789abcdef";
-        name[1 + 2 * i] = HEX[digest[i] >> 4];
-        name[2 + 2 * i] = HEX[digest[i] & 15];
-    }
-    name[33] = 0;
-}
-
 } // namespace
 
 void ActDlgEulaBreakLines(uint32_t frame, const wchar* text, unsigned chars, float width,
@@ -235,11 +214,30 @@ void ActDlgEulaBreakLines(uint32_t frame, const wchar* text, unsigned chars, flo
                      &params);
 }
 
+void ActEulaValueName(const wchar* loginName, wchar name[ACT_EULA_VALUE_CHARS]) {
+    wchar folded[64] = {};
+    StrCopy(folded, loginName ? loginName : u"", arrsize(folded));
+    for (wchar& ch : folded)
+        if (ch >= u'A' && ch <= u'Z') ch = (wchar)(ch - u'A' + u'a');
+    CptSha256Ctx ctx;
+    uint8_t digest[32];
+    CptSha256Init(&ctx);
+    CptSha256Update(&ctx, folded, StrLen(folded) * (unsigned)sizeof(wchar));
+    CptSha256Final(&ctx, digest);
+    name[0] = u'A';
+    for (unsigned i = 0; i < 16; ++i) {
+        static const char16_t HEX[] = u"0123456789abcdef";
+        name[1 + 2 * i] = HEX[digest[i] >> 4];
+        name[2 + 2 * i] = HEX[digest[i] & 15];
+    }
+    name[33] = 0;
+}
+
 uint32_t ActEulaGetAccepted(const wchar* loginName) {
-    HRegKey key = RegKeyOpen(RegKeyCurrentUser(), EULA_REG_KEY, REG_KEY_READ);
+    HRegKey key = RegKeyOpen(RegKeyCurrentUser(), ACT_EULA_REG_KEY, REG_KEY_READ);
     if (!key) return 0;
-    wchar name[40];
-    EulaValueName(loginName, name);
+    wchar name[ACT_EULA_VALUE_CHARS];
+    ActEulaValueName(loginName, name);
     uint32_t version = 0;
     RegGetDword(key, name, &version);
     RegKeyClose(key);
@@ -247,9 +245,9 @@ uint32_t ActEulaGetAccepted(const wchar* loginName) {
 }
 
 bool ActEulaSetAccepted(const wchar* loginName, uint32_t version) {
-    HRegKey key = RegKeyCreate(RegKeyCurrentUser(), EULA_REG_KEY, REG_KEY_ALL_ACCESS);
-    wchar name[40];
-    EulaValueName(loginName, name);
+    HRegKey key = RegKeyCreate(RegKeyCurrentUser(), ACT_EULA_REG_KEY, REG_KEY_ALL_ACCESS);
+    wchar name[ACT_EULA_VALUE_CHARS];
+    ActEulaValueName(loginName, name);
     const bool stored = key && RegSetDword(key, name, version);
     RegKeyClose(key);
     if (!stored) LogMsg(LOG_ERROR, "ActEulaSetAccepted: version %u cannot be stored; the licence is asked again", version);

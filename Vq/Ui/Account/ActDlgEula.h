@@ -42,3 +42,8 @@ void ActDlgEulaBreakLines(uint32_t frame, const wchar* text, unsigned chars, flo
 // digest of the name, so the store does not list the accounts' addresses.
 uint32_t ActEulaGetAccepted(const wchar* loginName);
 bool ActEulaSetAccepted(const wchar* loginName, uint32_t version);
+// The registry key of the accepted versions, and an account's value name in it: "A" and the first 16 bytes of
+// the SHA-256 of its lower-cased name, in hexadecimal.
+constexpr const wchar* ACT_EULA_REG_KEY = u"Software\\Corvane\\Licences";
+constexpr unsigned ACT_EULA_VALUE_CHARS = 34;
+void ActEulaValueName(const wchar* loginName, wchar name[ACT_EULA_VALUE_CHARS]);
