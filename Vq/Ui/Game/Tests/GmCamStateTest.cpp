@@ -185,7 +185,7 @@ TEST_F(GmCamStateTest, InputOperationsClampAndPersist) {
 
 TEST(GmCamSmooth, AnglesTakeTheShortWay) {
     EXPECT_NEAR(GmCamSmoothAngle(3.0f, -3.0f, 1, 0.5f), 3.0f + (GM_CAM_TWO_PI - 6.0f) / 2, 1e-5);
-    EXPECT_NEAR(GmCamWrapAngle(10.0f), 10.0f - 2 * GM_CAM_TWO_PI, 1e-5); // past 3 pi: fmod, then wrapped
+    EXPECT_NEAR(GmCamWrapAngle(10.0f), 10.0f - 2 * GM_CAM_TWO_PI, 1e-5); // past 3 pi: the remainder, then wrapped
     EXPECT_NEAR(GmCamSmoothValue(0, 10, 6, 0.1f), 6, 1e-5);
     GmCamState state;
     EXPECT_FLOAT_EQ(GmCamPitchForDistance(state, 25), state.pitchNear);
