@@ -2,6 +2,7 @@
 // energy and health bars (numbers, pips; values unchanged, or the health number changing every step) and a
 // target frame's health bar (no peer: no standard component steps a frame of the toolkit; target 2 us per
 // control).
+#include "Bench/BenchArtArchive.h"
 #include "Bench/BenchFrame.h"
 #include "Bench/BenchRatio.h"
 #include "Engine/Controls/CtlProgress.h"
@@ -11,13 +12,8 @@
 #include "Vq/Ui/Game/GmAgentStatusLocal.h"
 #include "Vq/Ui/Tests/UiCtlProgressArt.h"
 
-#include "Base/Rtl/Exe/File.h"
-#include "Base/Rtl/Handle.h"
-
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace {
@@ -26,36 +22,6 @@ constexpr uint32_t GM_STATUS_BENCH_AGENT = 5;
 // With changing health, the health each step reads alternates between two values (two numbers to format).
 bool s_gmStatusBenchChanging;
 unsigned s_gmStatusBenchStep;
-
-// The bars' art as flat art in a scratch archive made the default one.
-class CGmStatusBenchArchive {
-public:
-    CGmStatusBenchArchive() {
-        const char* base = getenv("BENCH_DIR");
-        m_folder = std::string(base ? base : "/tmp") + "/GmAgentStatusBench.XXXXXX";
-        if (!mkdtemp(m_folder.data())) abort();
-        const std::string path = m_folder + "/Art.dat";
-        m_archive = ArchiveOpen(std::u16string(path.begin(), path.end()).c_str(),
-                                FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
-        if (!m_archive) abort();
-        ArchiveSetDefault(m_archive);
-        std::string error;
-        for (const PackFlatArtDesc& art : UI_CTL_PROGRESS_ART)
-            if (!PackWriteFlatArt(m_archive, art, &error)) abort();
-    }
-    ~CGmStatusBenchArchive() {
-        ArchiveSetDefault(nullptr);
-        HandleClose(m_archive);
-        std::error_code ignored;
-        std::filesystem::remove_all(m_folder, ignored);
-    }
-    CGmStatusBenchArchive(const CGmStatusBenchArchive&) = delete;
-    CGmStatusBenchArchive& operator=(const CGmStatusBenchArchive&) = delete;
-
-private:
-    std::string m_folder;
-    HArchive m_archive = nullptr;
-};
 
 GmAgentStatusCalls GmStatusBenchCalls() {
     GmAgentStatusCalls c = GmAgentStatusDefaultCalls();
@@ -79,7 +45,8 @@ GmAgentStatusCalls GmStatusBenchCalls() {
 void BM_GmAgentStatusTimeStep(benchmark::State& state, uint32_t style, bool changing) {
     s_gmStatusBenchChanging = false;
     CBenchFrameSystem system;
-    CGmStatusBenchArchive art;
+    CBenchArtArchive art("GmAgentStatusBench", UI_CTL_PROGRESS_ART);
+    if (!art.Error().empty()) return state.SkipWithError(art.Error().c_str());
     const GmAgentStatusCalls calls = GmStatusBenchCalls();
     GmAgentStatusSetCallsForTest(&calls);
     const uint32_t frame = FrameCreate(0, style, 3, GmAgentStatusProc, GM_STATUS_BENCH_AGENT, nullptr);

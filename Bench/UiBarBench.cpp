@@ -2,6 +2,7 @@
 // toolkit's content layers): 200 bars taking new values, as a window of agent status bars does every frame
 // (target 1 ms), and the same 200 bars with a text, a rate, a low maximum and a mark rebuilding every layer,
 // as when the text style changes (its figure beside the same target, for scale).
+#include "Bench/BenchArtArchive.h"
 #include "Bench/BenchFrame.h"
 #include "Bench/BenchRatio.h"
 #include "Engine/Controls/CtlDef.h"
@@ -9,52 +10,14 @@
 #include "Vq/Ui/Controls/UiCtlProgress.h"
 #include "Vq/Ui/Tests/UiCtlProgressArt.h"
 
-#include "Base/Rtl/Exe/File.h"
-#include "Base/Rtl/Handle.h"
-
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace {
 
 constexpr unsigned UI_BAR_BENCH_BARS = 200;
-
-// The bars' art as flat art in a scratch archive made the default one.
-class CUiBarBenchArchive {
-public:
-    CUiBarBenchArchive() {
-        const char* base = getenv("BENCH_DIR");
-        m_folder = std::string(base ? base : "/tmp") + "/UiBarBench.XXXXXX";
-        if (!mkdtemp(m_folder.data())) abort();
-        const std::string path = m_folder + "/Art.dat";
-        m_archive = ArchiveOpen(std::u16string(path.begin(), path.end()).c_str(),
-                                FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
-        if (!m_archive) abort();
-        ArchiveSetDefault(m_archive);
-        std::string error;
-        for (const PackFlatArtDesc& art : UI_CTL_PROGRESS_ART)
-            if (!PackWriteFlatArt(m_archive, art, &error)) m_error = error;
-    }
-    ~CUiBarBenchArchive() {
-        ArchiveSetDefault(nullptr);
-        HandleClose(m_archive);
-        std::error_code ignored;
-        std::filesystem::remove_all(m_folder, ignored);
-    }
-    CUiBarBenchArchive(const CUiBarBenchArchive&) = delete;
-    CUiBarBenchArchive& operator=(const CUiBarBenchArchive&) = delete;
-
-    const std::string& Error() const { return m_error; }
-
-private:
-    std::string m_folder;
-    HArchive m_archive = nullptr;
-    std::string m_error;
-};
 
 // A window of 200 agent status bars in four columns, set as the agent status window sets them: value, text
 // (with fractionText, the automatic fraction), low maximum, rate, colour id, skin; a few marked.
@@ -82,7 +45,7 @@ std::vector<uint32_t> UiBarBenchWindow(bool fractionText) {
 }
 
 void BM_UiStatBarsNewValues(benchmark::State& state) {
-    CUiBarBenchArchive art;
+    CBenchArtArchive art("UiBarBench", UI_CTL_PROGRESS_ART);
     if (!art.Error().empty()) return state.SkipWithError(art.Error().c_str());
     CBenchFrameSystem system;
     BenchFrameUseFixedAdvanceFont();
@@ -99,7 +62,7 @@ void BM_UiStatBarsNewValues(benchmark::State& state) {
 BENCHMARK(BM_UiStatBarsNewValues)->Unit(benchmark::kMicrosecond);
 
 void BM_UiStatBarsContentRebuild(benchmark::State& state) {
-    CUiBarBenchArchive art;
+    CBenchArtArchive art("UiBarBench", UI_CTL_PROGRESS_ART);
     if (!art.Error().empty()) return state.SkipWithError(art.Error().c_str());
     CBenchFrameSystem system;
     BenchFrameUseFixedAdvanceFont();

@@ -3,6 +3,7 @@
 // UiCtlHandler::Dispatch beside a bare switch plus one virtual call (target at most 1.3x); and a dialog with
 // 20 skinned controls rebuilding its content on the recording back end (no peer: no standard component
 // builds the toolkit's content layers; target 100 us).
+#include "Bench/BenchArtArchive.h"
 #include "Bench/BenchFrame.h"
 #include "Bench/BenchRatio.h"
 #include "Engine/Controls/CtlBtn.h"
@@ -20,7 +21,6 @@
 #include <glib-object.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -234,39 +234,6 @@ const UiBenchControl UI_BENCH_CONTROLS[] = {
     {UiCtlTextSkinProc, 0, 6},
 };
 
-// The skins' and the chrome's art as flat art in a scratch archive made the default one.
-class CUiBenchArtArchive {
-public:
-    CUiBenchArtArchive() {
-        const char* base = getenv("BENCH_DIR");
-        m_folder = std::string(base ? base : "/tmp") + "/UiCtlBench.XXXXXX";
-        if (!mkdtemp(m_folder.data())) abort();
-        const std::string path = m_folder + "/Art.dat";
-        m_archive = ArchiveOpen(std::u16string(path.begin(), path.end()).c_str(),
-                                FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
-        if (!m_archive) abort();
-        ArchiveSetDefault(m_archive);
-        std::string error;
-        for (const PackFlatArtDesc& art : UI_CTL_CAPTURE_ART)
-            if (!PackWriteFlatArt(m_archive, art, &error)) m_error = error;
-    }
-    ~CUiBenchArtArchive() {
-        ArchiveSetDefault(nullptr);
-        HandleClose(m_archive);
-        std::error_code ignored;
-        std::filesystem::remove_all(m_folder, ignored);
-    }
-    CUiBenchArtArchive(const CUiBenchArtArchive&) = delete;
-    CUiBenchArtArchive& operator=(const CUiBenchArtArchive&) = delete;
-
-    const std::string& Error() const { return m_error; }
-
-private:
-    std::string m_folder;
-    HArchive m_archive = nullptr;
-    std::string m_error;
-};
-
 // A resizable dialog with a title and a close box, its controls in two columns of ten rows.
 std::vector<uint32_t> UiBenchDialog() {
     const uint32_t dialog = FrameCreate(0, 0, 1, CtlDefProc, 0, nullptr);
@@ -289,7 +256,7 @@ std::vector<uint32_t> UiBenchDialog() {
 }
 
 void BM_UiDialogContentRebuild(benchmark::State& state) {
-    CUiBenchArtArchive art;
+    CBenchArtArchive art("UiCtlBench", UI_CTL_CAPTURE_ART);
     if (!art.Error().empty()) return state.SkipWithError(art.Error().c_str());
     CBenchFrameSystem system;
     // The chrome's close keys read a preference: the store comes up once per process, with its defaults.
