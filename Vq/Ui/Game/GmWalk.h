@@ -18,5 +18,9 @@ void GmWalkMouseEnd();
 void GmWalkReset();
 void GmWalkSetOption66(uint32_t value);
 void GmWalkSetStick(MathVec2 stick);
+// The walking keys: registered for the view's frame; a key down or up sets *handled when it is a walking key.
+void GmWalkRegisterKeys(uint32_t frameId);
+void GmWalkKeyDown(uint32_t key, bool* handled);
+void GmWalkKeyUp(uint32_t key, bool* handled);
 
 bool GmIsKeyAction148Held();

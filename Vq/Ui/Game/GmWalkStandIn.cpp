@@ -44,6 +44,20 @@ void GmWalkSetStick(MathVec2 stick) {
     StandInCall("GmWalkSetStick", "%g %g", stick.x, stick.y);
 }
 
+void GmWalkRegisterKeys(uint32_t frameId) {
+    StandInCall("GmWalkRegisterKeys", "%u", frameId);
+}
+
+void GmWalkKeyDown(uint32_t key, bool* handled) {
+    StandInCall("GmWalkKeyDown", "%u", key);
+    if (handled) *handled = false;
+}
+
+void GmWalkKeyUp(uint32_t key, bool* handled) {
+    StandInCall("GmWalkKeyUp", "%u", key);
+    if (handled) *handled = false;
+}
+
 bool GmIsKeyAction148Held() {
     StandInCall("GmIsKeyAction148Held", "%s", "");
     return false;
