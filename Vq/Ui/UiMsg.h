@@ -530,6 +530,15 @@ struct UiMsgHint {
     uint32_t values[4];
 };
 
+// UI_MSG_GAME_0B3 (select an agent) and UI_MSG_GAME_0B4 (select a player): {flags, agent or player}.
+struct UiMsgGameSelect {
+    static constexpr uint32_t FLAG_DBL_CLICK = 0x1;
+    static constexpr uint32_t FLAG_DUE_TO_CLICK = 0x2; // a single click is flags & 3 == FLAG_DUE_TO_CLICK
+    static constexpr uint32_t FLAG_NO_INTERACT = 0x4;
+    uint32_t flags;
+    uint32_t id;
+};
+
 // UI_MSG_GAME_PRESENCE: a nonzero word when the game interface is built, {0, 0} when it is left.
 struct UiMsgGamePresence {
     uint32_t a;
