@@ -539,6 +539,13 @@ struct UiMsgGameSelect {
     uint32_t id;
 };
 
+// UI_MSG_GAME_1BD: is the template window of kind (2..6) open? The answer (1 open, 0 not) goes to *shown.
+// UI_MSG_GAME_1BC closes one {kind}; 0x100001be and 0x100001c0 open one {mode, agent}, 0x100001bf {2}.
+struct UiMsgTemplateShown {
+    uint32_t kind;
+    uint32_t* shown;
+};
+
 // UI_MSG_GAME_PRESENCE: a nonzero word when the game interface is built, {0, 0} when it is left.
 struct UiMsgGamePresence {
     uint32_t a;
@@ -625,4 +632,13 @@ struct UiMsgDistrictTravel {
 // UI_MSG_OPEN_URL: a web page to open (the UI root asks the player first where the preferences say so).
 struct UiMsgOpenUrl {
     const char* url; // UTF-8, http or https
+};
+
+// UI_MSG_GAME_0B3 / UI_MSG_GAME_0B4: select an agent (or a player's agent), as a click or another window asks.
+struct UiMsgGameSelect {
+    static constexpr uint32_t FLAG_DBL_CLICK = 0x1;
+    static constexpr uint32_t FLAG_DUE_TO_CLICK = 0x2;
+    static constexpr uint32_t FLAG_NO_INTERACT = 0x4;
+    uint32_t flags;
+    uint32_t id; // the agent, or the player for UI_MSG_GAME_0B4
 };
