@@ -530,15 +530,6 @@ struct UiMsgHint {
     uint32_t values[4];
 };
 
-// UI_MSG_GAME_0B3 (select an agent) and UI_MSG_GAME_0B4 (select a player): {flags, agent or player}.
-struct UiMsgGameSelect {
-    static constexpr uint32_t FLAG_DBL_CLICK = 0x1;
-    static constexpr uint32_t FLAG_DUE_TO_CLICK = 0x2; // a single click is flags & 3 == FLAG_DUE_TO_CLICK
-    static constexpr uint32_t FLAG_NO_INTERACT = 0x4;
-    uint32_t flags;
-    uint32_t id;
-};
-
 // UI_MSG_GAME_1BD: is the template window of kind (2..6) open? The answer (1 open, 0 not) goes to *shown.
 // UI_MSG_GAME_1BC closes one {kind}; 0x100001be and 0x100001c0 open one {mode, agent}, 0x100001bf {2}.
 struct UiMsgTemplateShown {
