@@ -1,0 +1,90 @@
+// AgentText.h: texts that float over agents in the world: floating texts and damage numbers, model texts
+// and speech bubbles, each a child frame of the game view whose procedure is below, and the per-frame pass
+// that keeps them on the agents and stops them from covering one another. The game thread.
+#pragma once
+
+#include "Base/Rtl/Array.h"
+#include "Base/Rtl/Types.h"
+#include "Engine/Frame/Frame.h"
+
+#include <cstdint>
+
+// ---- The module (the game view calls these)
+
+// At map entry: the shared materials, the overlap sets, the floaters' tables and digit materials. A second
+// call without AtShutdown changes nothing.
+void AtInitialize();
+// At map exit or when the view goes: destroys every agent-text frame that is still alive and closes the shared
+// resources. Nothing without AtInitialize.
+void AtShutdown();
+// The per-frame pass: every text is laid out over its agent and the texts of each overlap set are stacked so
+// that none covers one before it.
+void AtUpdate();
+
+// ---- Create records (each the create parameter of its procedure, read at creation only; the coded texts
+// are copied)
+
+// A rising text (UI message 0x1000000d).
+struct AtFloatCreate {
+    uint32_t agent;
+    uint32_t kind;
+    const wchar* text; // coded
+    uint32_t colour;   // ARGB
+    uint32_t textStyle;
+    uint32_t fast; // nonzero: the quick motion (1.25 s), 0: the slow one (2 s)
+};
+// A number (UI message 0x1000000f).
+struct AtNumberCreate {
+    uint32_t agent;
+    uint32_t kind; // 0 damage or healing, 2 and others their own colours
+    const wchar* skillName; // coded, or null
+    uint32_t unused1;
+    uint32_t textStyle;
+    uint32_t unused2;
+    uint32_t icon;        // the icon service's source (a skill id)
+    uint32_t displayMode; // 1 the icon beside the digits, 2 the skill's name above them, other none
+    uint32_t sourceAgent;
+    int32_t value;
+};
+// A text drawn as a model (UI message 0x10000011).
+struct AtModelTextCreate {
+    uint32_t agent;
+    uint32_t kind;
+    const wchar* text; // coded
+    uint32_t colour;   // ARGB
+    uint32_t textStyle;
+    uint32_t unused[3];
+    uint32_t sourceAgent;
+};
+// A speech bubble (UI message 0x10000017).
+struct AtMonologCreate {
+    uint32_t agent;
+    const wchar* text;     // coded
+    uint32_t milliseconds; // how long it stays before it fades; 0: from the length of the text
+    uint32_t shorten;      // nonzero: a long text is cut to 28 characters and "..."
+};
+
+// Child codes of the view's agent texts: floaters at agent + AT_CHILD_FLOAT, bubbles at agent + AT_CHILD_SPEECH.
+constexpr uint32_t AT_CHILD_FLOAT = 0x1000000;
+constexpr uint32_t AT_CHILD_SPEECH = 0x2000000;
+constexpr int32_t AT_DEPTH_LAYER = -8;
+
+// ---- Frame procedures (create parameter: the record above; a create without one is logged at Error and
+// the frame stays hidden and empty)
+
+int32_t AtBaseFrameProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result); // what every kind shares
+int32_t AtFloatFrameProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);       // AtFloatCreate
+int32_t AtModelNumberFrameProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result); // AtNumberCreate
+int32_t AtModelTextFrameProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);   // AtModelTextCreate
+int32_t AtMonologFrameProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);    // AtMonologCreate
+
+// A bubble prepares its text for the screen: links [label;code] shown as [label], paragraph marks "<p>"
+// removed, the chat filter of language mode applied, and with shorten a text of more than 31 characters cut
+// to 28 and "...". In place; never longer, never splitting a surrogate pair. A step that would lengthen the
+// text is logged at Error and leaves the text as it was before that step.
+void AtMonologPrepare(TArray<wchar>* text, uint32_t languageMode, bool shorten);
+
+// ---- Test and diagnostic queries
+unsigned AtAvoidCount(); // members of the ordinary overlap set
+unsigned AtEdgeCount();  // members of the edge overlap set
+unsigned AtFloatCount(); // live floaters

@@ -1,0 +1,61 @@
+// AtCalls.cpp: the agent texts' table of outside calls, bound to the real modules.
+#include "Vq/Ui/Game/AgentText/AtLocal.h"
+
+#include "Vq/AgentView/AgentView.h"
+#include "Vq/Chat/ChatFilter.h"
+#include "Vq/Pref/Pref.h"
+#include "Vq/Ui/Controls/UiIcon.h"
+#include "Vq/Ui/Game/GmCam.h"
+#include "Vq/Ui/Game/GmView.h"
+
+namespace {
+
+MathVec3 AtCamEye() {
+    MathVec3 eye = {}, target = {};
+    float fov = 0;
+    GmCamGetView(&eye, &target, &fov);
+    return eye;
+}
+
+bool AtViewFlag1(uint32_t) {
+    // The agent view keeps no view flag 1 on its character views yet: the ordinary height is used.
+    return false;
+}
+
+HFrameImageList AtIconCreateList() {
+    return UiIconCreateImage(1, UI_ICON_IMAGE_OPAQUE);
+}
+
+void AtIconSetImage(HFrameImageList list, unsigned index, uint32_t icon) {
+    UiIconSetSkillImage(list, index, icon, 0);
+}
+
+const AtCalls* s_atTestCalls;
+
+} // namespace
+
+AtCalls AtDefaultCalls() {
+    AtCalls calls = {};
+    calls.avValidate = AvValidate;
+    calls.avGetPosition = AvGetPosition;
+    calls.avGetHeight = AvGetHeight;
+    calls.avViewFlag1 = AtViewFlag1;
+    calls.avGetAllegiance = AvGetAllegiance;
+    calls.camEye = AtCamEye;
+    calls.viewSize = GmViewGetSize;
+    calls.floaterScalePref = [] { return PrGetValue(PREF_VALUE_FLOATER_SCALE); };
+    calls.chatLanguageMode = PrGetChatLanguageMode;
+    calls.chatFilter = ChatFilterApply;
+    calls.iconCreateList = AtIconCreateList;
+    calls.iconSetImage = AtIconSetImage;
+    return calls;
+}
+
+void AtSetCallsForTest(const AtCalls* calls) {
+    s_atTestCalls = calls;
+}
+
+const AtCalls& AtCallsGet() {
+    static const AtCalls s_real = AtDefaultCalls();
+    return s_atTestCalls ? *s_atTestCalls : s_real;
+}
