@@ -24,6 +24,7 @@
 #include "Vq/Net/Cli/Gc.h"
 #include "Vq/Pref/Pref.h"
 #include "Vq/Ui/Game/GmCam.h"
+#include "Vq/Ui/Game/GmViewKeys.h"
 #include "Vq/Ui/UiServices.h"
 
 namespace {
@@ -188,7 +189,7 @@ GmCalls GmDefaultCalls() {
     calls.itemFlags = GmCallItemFlags;
     calls.ownPartyHasPlayer = GmCallOwnPartyHasPlayer;
     calls.ownPartyHasAgent = GmCallOwnPartyHasAgent;
-    calls.walkToPosition = GmWalkToPosition;
+    calls.walkToPosition = GmWalkYieldAndMoveTo;
     calls.keyAction148Held = GmIsKeyAction148Held;
     calls.camUpdate = GmCamUpdate;
     calls.camZoom = GmCamZoomInput;

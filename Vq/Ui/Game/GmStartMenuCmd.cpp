@@ -3,13 +3,13 @@
 
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Mem.h"
-#include "Base/Rtl/StandIn.h"
 #include "Vq/Ui/Controls/UiCtlSkin.h"
 #include "Vq/Ui/Game/GmDialog.h"
 #include "Vq/Ui/Game/GmHud.h"
 #include "Vq/Ui/Game/GmStartMenu.h"
 #include "Vq/Ui/Game/GmStartMenuBase.h"
 #include "Vq/Ui/Game/GmView.h"
+#include "Vq/Ui/Game/GmViewKeys.h"
 #include "Vq/Ui/UiMsg.h"
 
 namespace {
@@ -51,10 +51,6 @@ constexpr unsigned SM_ICON_NOTIFY_CLICKED = 7;
 constexpr unsigned SM_ICON_NOTIFY_REMOVED = 10;
 constexpr unsigned SM_ICON_NOTIFY_MOVED = 12;
 
-// The leave-observation question comes with the key actions' windows.
-void SmCmdLeaveObserveStandIn(uint32_t view) {
-    StandInCall("GmViewLeaveObserveQuestion", "%u", view);
-}
 void SmCmdBroadcast(uint32_t uiMsg) {
     FrameBroadcastMsg(uiMsg, 0, nullptr);
 }
@@ -70,7 +66,7 @@ GmStartMenuCmdCalls GmStartMenuCmdDefaultCalls() {
     calls.dialogToggle = GmViewDialogToggle;
     calls.worldMapToggle = GmViewWorldMapToggle;
     calls.partyWindowToggle = GmViewPartyWindowToggle;
-    calls.leaveObserveQuestion = SmCmdLeaveObserveStandIn;
+    calls.leaveObserveQuestion = GmViewLeaveObserveQuestion;
     calls.broadcast = SmCmdBroadcast;
     return calls;
 }

@@ -23,6 +23,9 @@
 #include "Vq/Ui/Game/GmMobileLayout.h"
 #include "Vq/Ui/Game/GmNotice.h"
 #include "Vq/Ui/Game/GmStartMenuCmd.h"
+#include "Vq/Ui/Game/GmViewKeys.h"
+#include "Vq/Ui/Game/GmViewNotify.h"
+#include "Vq/Ui/Game/GmViewUiMsg.h"
 #include "Vq/Ui/Game/GmWalk.h"
 #include "Vq/Ui/UiMsg.h"
 
@@ -179,8 +182,10 @@ void GmViewResetState() {
     s_view.followed = calls.avFocusAgent();
     calls.camSetAgent(s_view.followed);
     calls.camSetInvertLook(calls.prefFlag(GM_PREF_INVERT_LOOK) != 0);
-    GmWalkReset();
-    GmWalkSetOption66(calls.prefFlag(GM_PREF_WALK_OPTION));
+    // Walking starts afresh for the new map, with the local player unless the player observes.
+    GmWalkShutdown();
+    if (!observing) GmWalkSetPlayer(calls.playerId());
+    GmWalkEnableDoubleTap(calls.prefFlag(GM_PREF_WALK_OPTION) != 0);
     if (!calls.prefFlag(GM_PREF_CLICK_MOVE)) s_view.flags |= GM_VIEW_FLAG_NO_CLICK_MOVE;
     if (!calls.prefFlag(GM_PREF_CLICK_INTERACT)) s_view.flags |= GM_VIEW_FLAG_NO_CLICK_INTERACT;
     if (calls.mapKind() == GM_MAP_EXPLORABLE && (calls.missionFlags() & GM_MISSION_FLAG_MAP_OVERLAY))
@@ -200,6 +205,7 @@ void GmViewCreate(uint32_t frame, uintptr_t msg) {
     s_view.mobileHud = calls.clientFeature(CLIENT_FEATURE_MOBILE_HUD);
     UiCtlSetLook(s_view.mobileHud ? UI_CTL_LOOK_MOBILE : 0, UI_CTL_LOOK_MOBILE);
     GmViewResetState();
+    GmViewUiMsgCreate(frame);
     for (uint32_t id : {UI_MSG_PLACE_QUERY, UI_MSG_CINEMATIC_BEGIN, UI_MSG_CINEMATIC_END}) FrameSubscribeMsg(frame, id);
     for (uint32_t id : {UI_MSG_WINDOW_PLACED, UI_MSG_PREF_WINDOW_CHANGED, (uint32_t)AV_MSG_SELECT, UI_MSG_CHAR_021,
                         (uint32_t)AV_MSG_FOCUS_AGENT})
@@ -207,6 +213,7 @@ void GmViewCreate(uint32_t frame, uintptr_t msg) {
     for (unsigned broadcast : {FRAME_MSG_TIME_STEP, FRAME_MSG_UPDATE, FRAME_MSG_INPUT_DEVICE, FRAME_MSG_GAMEPAD_MODE,
                                FRAME_MSG_CURSOR_SHOW, FRAME_MSG_PREPARE, FRAME_MSG_KEY_REMAP})
         FrameSubscribeMsg(frame, broadcast);
+    GmViewRegisterKeys(frame);
     // Why: the skill icons' overlays live while a game view does.
     UiIconInit();
     if (connectFlags & GM_VIEW_CONNECT_CINEMATIC)
@@ -221,6 +228,7 @@ void GmViewCreate(uint32_t frame, uintptr_t msg) {
     // The HUD over clear show masks, the dialogs that were open when the player last left a map, the stored
     // placements of the customisable windows; a cinematic start hides the HUD until its cut-scene ends.
     GmViewHudReset(frame);
+    GmViewNotifyReset();
     GmViewCreateHud(frame);
     GmViewDialogsRestore(frame);
     FrameApplyForm(frame, u"GmView");
@@ -234,7 +242,8 @@ void GmViewCreate(uint32_t frame, uintptr_t msg) {
 void GmViewDestroy() {
     const GmCalls& calls = GmCallsGet();
     if (!GmViewObserving()) calls.playLeaveSound();
-    GmWalkReset();
+    GmViewKeysViewDestroyed();
+    GmWalkShutdown();
     calls.camReset();
     calls.releaseWorld();
     UiIconShutdown();
@@ -261,7 +270,8 @@ void GmViewUpdate(uint32_t frame, const FrameMsgUpdate* update) {
 void GmViewTimeStep(const FrameMsgTimeStep* step) {
     const GmCalls& calls = GmCallsGet();
     const float seconds = step ? step->smoothed : 0.0f;
-    if (!GmViewObserving()) GmWalkTimeStep(seconds);
+    if (!GmViewObserving()) GmWalkUpdate(seconds);
+    GmViewKeysTimeStep(seconds);
     calls.avUpdate(seconds);
 }
 
@@ -319,23 +329,6 @@ void GmViewLayout(uint32_t frame, const FrameMsgLayout* layout) {
     if (s_view.mobileHud) GmViewMobileLayout(frame, layout->width, layout->height);
 }
 
-// A click of the primary button alone: an agent under the cursor is selected and its default action run;
-// the ground is walked to.
-void GmViewClickWorld(uint32_t frame) {
-    const GmCalls& calls = GmCallsGet();
-    const uint32_t agent = calls.avPick(GM_VIEW_PICK_MASK | GM_VIEW_PICK_NOT_OBSERVING, GmViewCursorNormalized(frame));
-    if (agent && calls.avValidate(agent)) {
-        calls.avSelectSetManual(agent);
-        const uint32_t action = GmCoreActionGetDefault(agent);
-        if (!(s_view.flags & (GM_VIEW_FLAG_NO_CLICK_INTERACT | GM_VIEW_FLAG_SUPPRESS_ACTIONS)) &&
-            action < WORLD_ACTIONS)
-            GmCoreActionRunWorld(action, agent, 0);
-        return;
-    }
-    if (!(s_view.flags & GM_VIEW_FLAG_NO_CLICK_MOVE) && !GmViewObserving())
-        GmWalkToPoint(GmViewCursorNormalized(frame));
-}
-
 void GmViewMouseDown(uint32_t frame, const FrameMsgMouse* mouse) {
     const GmCalls& calls = GmCallsGet();
     if (!mouse || GmViewInputBlocked(frame)) return;
@@ -344,9 +337,9 @@ void GmViewMouseDown(uint32_t frame, const FrameMsgMouse* mouse) {
     switch (mouse->button) {
     case 0:
         if (mask == 1) {
-            GmViewClickWorld(frame);
+            GmViewWorldClick(frame, *mouse);
         } else if (!observing) {
-            GmWalkMouseStart();
+            GmWalkButtonDown();
         }
         break;
     case 1:
@@ -359,7 +352,7 @@ void GmViewMouseDown(uint32_t frame, const FrameMsgMouse* mouse) {
         break;
     default: break;
     }
-    if (!observing) GmWalkMouseButtons(mask, true);
+    if (!observing) GmWalkSetButtons(mask, true);
 }
 
 void GmViewMouseMove(const FrameMsgMouse* mouse) {
@@ -373,15 +366,15 @@ void GmViewMouseMove(const FrameMsgMouse* mouse) {
     else
         s_view.flags &= ~GM_VIEW_FLAG_POINTER_OVER;
     s_view.flags &= ~GM_VIEW_FLAG_DRAG_HOVER;
-    if (!GmViewObserving()) GmWalkMouseMove(s_view.cursor);
+    if (!GmViewObserving()) GmWalkMouseMove(GmViewCursorNormalized(s_view.frame));
 }
 
 void GmViewMouseUp(const FrameMsgMouse* mouse) {
     if (!mouse) return;
     const bool observing = GmViewObserving();
-    if (mouse->button == 0 && !observing) GmWalkMouseEnd();
+    if (mouse->button == 0 && !observing) GmWalkButtonUp();
     if (mouse->button == 1 || mouse->button == 2) GmCallsGet().camSetMode(GM_CAM_MODE_MOUSE_LOOK, false);
-    if (!observing) GmWalkMouseButtons(mouse->buttonState, false);
+    if (!observing) GmWalkSetButtons(mouse->buttonState, false);
 }
 
 void GmViewWheel(uint32_t frame, const FrameMsgMouse* mouse) {
@@ -450,32 +443,24 @@ int32_t GmViewProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         if (!msg) s_view.flags |= GM_VIEW_FLAG_MOUSE_MOVED;
         break;
     case FRAME_MSG_PREPARE: GmViewPrepare(frame, msg ? *(const float*)msg : 0.0f); break;
-    case UI_MSG_CINEMATIC_BEGIN:
-        // The cut-scene has begun: the cinematic start ends (post-processing again, the usual layout); the HUD
-        // it hid stays hidden until the cut-scene ends.
-        if (s_view.flags & GM_VIEW_FLAG_CINEMATIC_START) {
-            s_view.flags &= ~GM_VIEW_FLAG_CINEMATIC_START;
-            FrameInvalidateLayout(frame);
-        }
-        GmViewSetAllShown(frame, GM_SHOW_TYPE_CINEMATIC, false);
-        break;
-    case UI_MSG_CINEMATIC_END:
-        // The map's name waited for the cut-scene's end.
-        if (s_view.flags & GM_VIEW_FLAG_MAP_NAME_DEFERRED) {
-            s_view.flags &= ~GM_VIEW_FLAG_MAP_NAME_DEFERRED;
-            if (!(s_view.flags & GM_VIEW_FLAG_NO_MAP_NAME)) GmLabelShowMapName(frame);
-        }
-        GmViewSetAllShown(frame, GM_SHOW_TYPE_CINEMATIC, true);
-        break;
     case FRAME_MSG_TIMER:
         if (msg && ((const FrameMsgTimer*)msg)->code == GM_VIEW_TIMER_WORLD_MAP) GmViewWorldMapTimer(frame);
+        if (msg && ((const FrameMsgTimer*)msg)->code == GM_VIEW_TIMER_ERROR_TEXT) GmViewErrorTextTimer(frame);
         break;
     case FRAME_MSG_KEY_REMAP: GmViewDialogsKeyRemap(frame); break;
+    case FRAME_MSG_KEY_DOWN: GmViewKeyDown(frame, (const FrameMsgKey*)msg); break;
+    case FRAME_MSG_KEY_UP: GmViewKeyUp(frame, (const FrameMsgKey*)msg); break;
     case FRAME_MSG_NOTIFY:
-        if (msg) GmViewStartMenuNotify(frame, *(const FrameNotifyRecord*)msg);
+        if (msg) {
+            const int32_t answer = GmViewChildNotify(frame, *(const FrameNotifyRecord*)msg);
+            if (answer) return answer;
+        }
         break;
     case FRAME_MSG_DRAG_QUERY:
-        if (msg) GmViewStartMenuDragFeedback(*(const FrameMsgDrag*)msg);
+        if (msg) GmViewDropFeedback(frame, *(const FrameMsgDrag*)msg);
+        break;
+    case FRAME_MSG_DROP:
+        if (msg) GmViewDrop(frame, *(const FrameMsgDrag*)msg);
         break;
     case UI_MSG_WINDOW_PLACED:
         if (msg) GmViewDialogPlaced(frame, *(const uint32_t*)msg);
@@ -500,7 +485,9 @@ int32_t GmViewProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
             if (!query->parent) query->parent = frame;
         }
         break;
-    default: break;
+    default:
+        if (hdr->msgId >= UI_MSG_BASE && frame == s_view.frame) GmViewUiMsg(frame, hdr->msgId, msg, result);
+        break;
     }
     return FrameCallBaseProc(hdr, msg, result);
 }
@@ -518,8 +505,38 @@ uint32_t GmViewGetFlags() {
     return s_view.flags;
 }
 
+void GmViewSetCursor(uint32_t frameId, MathVec2 point) {
+    if (frameId != s_view.frame || (point.x == s_view.cursor.x && point.y == s_view.cursor.y)) return;
+    s_view.cursor = point;
+    s_view.flags |= GM_VIEW_FLAG_MOUSE_MOVED;
+}
+
 void GmViewSetFlag(uint32_t flag, bool on) {
     s_view.flags = on ? s_view.flags | flag : s_view.flags & ~flag;
+}
+
+void GmViewErrorTextTimer(uint32_t view) {
+    FrameKillTimer(view, GM_VIEW_TIMER_ERROR_TEXT);
+    const uint32_t error = FrameGetChild(view, GM_VIEW_CHILD_ERROR_TEXT);
+    if (!error) {
+        LogMsg(LOG_ERROR, "GmViewErrorTextTimer: the error text is gone; nothing fades");
+        return;
+    }
+    FrameFadeOpacity(error, 1, 0, 1.5f, FRAME_FADE_DESTROY | FRAME_FADE_FROM_SOURCE);
+}
+
+void GmViewRebuild(uint32_t view) {
+    if (view != s_view.frame) return;
+    const uint32_t party = FrameGetChild(view, GM_HUD_PARTY);
+    const bool partyShown = party && FrameIsVisible(party);
+    FrameDestroyChildren(view);
+    // Why: the creation starts the icon caches again.
+    UiIconShutdown();
+    const uintptr_t none = 0;
+    GmViewCreate(view, (uintptr_t)&none);
+    FrameInvalidateLayout(view);
+    GmCallsGet().camSetAgent(s_view.followed);
+    if (partyShown) GmViewPartyWindowShow(view, true);
 }
 
 void GmViewTestSetPlaceQuery(const UiCustomizeQuery* query) {

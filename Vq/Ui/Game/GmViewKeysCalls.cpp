@@ -1,0 +1,177 @@
+// GmViewKeysCalls.cpp: the key actions' table of outside calls, bound to the real modules; the calls whose
+// modules are not built yet (the free camera's and the game master's keys, the hero skills' announcement and
+// pending state, the cancel of the current action, the walking stop, the automatic-targeting switch) report
+// to the stand-in log and change nothing.
+#include "Vq/Ui/Game/GmViewKeysLocal.h"
+
+#include "Base/Rtl/StandIn.h"
+#include "Engine/Frame/Frame.h"
+#include "Vq/AgentView/AgentView.h"
+#include "Vq/Char/Cli/ChCliEntry.h"
+#include "Vq/Char/Cli/ChCliSkill.h"
+#include "Vq/Char/Cli/CharCli.h"
+#include "Vq/Char/Cli/CharCliRequest.h"
+#include "Vq/Chat/ChatEdit.h"
+#include "Vq/Party/Cli/PartyCli.h"
+#include "Vq/Pref/Pref.h"
+#include "Vq/Ui/Game/GmCam.h"
+#include "Vq/Ui/Game/GmContext.h"
+#include "Vq/Ui/Game/GmStartMenuBase.h"
+
+namespace {
+
+uint32_t GmKeysCallTarget(unsigned search, uint32_t mask) {
+    switch (search) {
+    case GM_TARGET_NEAREST: return AvTargetNearest(mask);
+    case GM_TARGET_NEXT: return AvTargetNext(mask);
+    case GM_TARGET_PREVIOUS: return AvTargetPrevious(mask);
+    case GM_TARGET_NEXT_IN_ORDER: return AvTargetRight(mask);
+    case GM_TARGET_PREVIOUS_IN_ORDER: return AvTargetLeft(mask);
+    default: return 0;
+    }
+}
+
+void GmKeysCallCancelAction() {
+    StandInCall("CharCliCancelAction", "%s", "");
+    CharCliReportPosition();
+}
+
+uint32_t GmKeysCallSkillInSlot(uint32_t agent, unsigned slot) {
+    uint32_t skill = 0, copy = 0;
+    CharCliSkillBarGetSkill(agent, slot, &skill, &copy);
+    return skill;
+}
+
+void GmKeysCallHeroSkill(unsigned what, uint32_t agent, unsigned slot, uint32_t target) {
+    switch (what) {
+    case GM_HERO_SKILL_USE: CharCliSkillUse(agent, slot, target); break;
+    case GM_HERO_SKILL_WITHDRAW: CharCliSkillCancel(agent, slot); break;
+    default: StandInCall("CharCliHeroSkillAnnounce", "%u %u", agent, slot); break;
+    }
+}
+
+uint32_t GmKeysCallPetOf(uint32_t owner) {
+    unsigned index = 0;
+    CharCliPetRecord pet;
+    while (CharCliPetEnum(&index, &pet))
+        if (pet.owner == owner) return pet.agent;
+    return 0;
+}
+
+uint32_t GmKeysCallHeroAgent(uint32_t hero) {
+    unsigned index = 0;
+    while (const CharCliHeroActive* active = CharCliHeroEnumActive(&index))
+        if (active->hero == hero) return active->agent;
+    return 0;
+}
+
+uint32_t GmKeysCallCommanderHero(unsigned slot) {
+    return slot < DLG_AGENT_COMMANDERS ? GmContextGet()->commanderSlots[slot] : 0;
+}
+
+// The own party's entries in order: players, NPC members, owned members, other members.
+bool GmKeysCallPartyEntry(unsigned index, GmPartyEntry* entry) {
+    const uint32_t party = PartyCliGetOwnPartyId();
+    if (!party) return false;
+    const unsigned players = PartyCliGetPlayerCount(party);
+    if (index < players) {
+        const PartyPlayer* player = PartyCliGetPlayer(party, index);
+        if (!player) return false;
+        *entry = {0, player->playerId, CharCliPlayerGetAgent(player->playerId)};
+        return true;
+    }
+    index -= players;
+    const unsigned npcs = PartyCliGetNpcMemberCount(party);
+    if (index < npcs) {
+        const PartyNpcMember* npc = PartyCliGetNpcMember(party, index);
+        if (!npc) return false;
+        *entry = {1, 0, npc->agentId};
+        return true;
+    }
+    index -= npcs;
+    const unsigned owned = PartyCliGetOwnedMemberCount(party);
+    if (index < owned) {
+        const PartyOwnedMember* member = PartyCliGetOwnedMember(party, index);
+        if (!member) return false;
+        *entry = {1, 0, member->agentId};
+        return true;
+    }
+    index -= owned;
+    const uint32_t* minion = PartyCliGetMinion(party, index);
+    if (!minion) return false;
+    *entry = {1, 0, *minion};
+    return true;
+}
+
+bool GmKeysCallOsKeyDown(uint32_t osKey) {
+    return FrameIsOsKeyDown(osKey) != 0;
+}
+
+// Why function-local: the table is built on first use, never in the order of static initialisation.
+GmViewKeysCalls& GmKeysCallsStore() {
+    static GmViewKeysCalls calls = GmViewKeysDefaultCalls();
+    return calls;
+}
+
+} // namespace
+
+GmViewKeysCalls GmViewKeysDefaultCalls() {
+    GmViewKeysCalls calls = {};
+    calls.avManual = AvSelectGetManual;
+    calls.avTarget = GmKeysCallTarget;
+    calls.avMatches = AvAgentMatches;
+    calls.avAutoTargeting = [] {
+        StandInCall("AvAutoTargetEnabled", "%s", "");
+        return false;
+    };
+    calls.avSetNameMask = AvSetNameTagMask;
+    calls.camGetMode = GmCamGetMode;
+    calls.camSetLookBack = GmCamSetLookBack;
+    calls.camSetCameraOnlyLook = GmCamSetCameraOnlyLook;
+    calls.camSetTargetAgent = GmCamSetTargetAgent;
+    calls.camNoteHint = GmCamNoteHint;
+    calls.camFreeRegisterKeys = [](uint32_t view) { StandInCall("GmCamRegisterKeys", "%u", view); };
+    calls.camFreeKeyDown = [](uint32_t key) {
+        StandInCall("GmCamKeyDown", "%u", key);
+        return false;
+    };
+    calls.camFreeKeyUp = [](uint32_t key) { StandInCall("GmCamKeyUp", "%u", key); };
+    calls.gmRegisterKeys = [](uint32_t view) { StandInCall("GmViewGameMasterRegisterKeys", "%u", view); };
+    calls.gmKeyDown = [](uint32_t, uint32_t key, uint32_t) {
+        StandInCall("GmViewGameMasterKeyDown", "%u", key);
+        return false;
+    };
+    calls.walkStop = [] { StandInCall("GmWalkStop", "%s", ""); };
+    calls.cancelAction = GmKeysCallCancelAction;
+    calls.dropBundle = CharCliDropBundle;
+    calls.useSkill = [](uint32_t agent, unsigned slot) { CharCliUseSkillHotKey(agent, slot); };
+    calls.skillInSlot = GmKeysCallSkillInSlot;
+    calls.heroSkillPending = [](uint32_t agent, unsigned slot) {
+        StandInCall("CharCliHeroSkillTest", "%u %u", agent, slot);
+        return false;
+    };
+    calls.heroSkill = GmKeysCallHeroSkill;
+    calls.playerFlag11 = CharCliPlayerTestFlag11;
+    calls.playerAgent = CharCliPlayerGetAgent;
+    calls.playerName = CharCliPlayerGetName;
+    calls.petOf = GmKeysCallPetOf;
+    calls.heroAgent = GmKeysCallHeroAgent;
+    calls.commanderHero = GmKeysCallCommanderHero;
+    calls.partyEntry = GmKeysCallPartyEntry;
+    calls.replyName = ChatEditGetLastWhisperName;
+    calls.missionType = [] { return GmStartMenuCallsGet().missionType(); };
+    calls.chapter5 = [] { return GmStartMenuCallsGet().isChapter5() != 0; };
+    calls.steamDeck = [] { return GmStartMenuCallsGet().isSteamDeck() != 0; };
+    calls.gameMaster = [] { return GmStartMenuCallsGet().isGameMaster() != 0; };
+    calls.prefSetFlag = PrSetFlag;
+    calls.osKeyDown = GmKeysCallOsKeyDown;
+    return calls;
+}
+
+void GmViewKeysSetCallsForTest(const GmViewKeysCalls* calls) {
+    GmKeysCallsStore() = calls ? *calls : GmViewKeysDefaultCalls();
+}
+
+const GmViewKeysCalls& GmViewKeysCallsGet() {
+    return GmKeysCallsStore();
+}
