@@ -10,6 +10,8 @@
 #include "Engine/Gr/Gr.h"
 #include "Vq/Ui/Game/GmCam.h"
 #include "Vq/Ui/Game/Tests/GmTestWorld.h"
+#include "Vq/Ui/Game/Tests/GmWalkTestWorld.h"
+#include "Vq/Ui/Game/GmWalk.h"
 #include "Vq/Ui/UiMsg.h"
 
 #include <gtest/gtest.h>
@@ -33,12 +35,14 @@ protected:
         OpenWindow();
         m_world.agents[1] = {219, 1, 0, 0, 1, {}};
         m_world.Install();
+        m_walk.Install();
         s_gmViewStandIns.clear();
         StandInSetRecorder(GmViewTestRecorder);
     }
     void TearDown() override {
         if (m_view) InContext([&] { FrameDestroy(m_view); });
         StandInSetRecorder(nullptr);
+        GmWalkTestWorld::Uninstall();
         GmTestWorld::Uninstall();
         FrameTest::TearDown();
     }
@@ -61,12 +65,21 @@ protected:
                            [&](const std::string& s) { return s.rfind(call, 0) == 0; });
     }
 
+    // Is there a walk order among the walking world's log?
+    bool Walked(const char* prefix) {
+        return std::any_of(m_walk.log.begin(), m_walk.log.end(),
+                           [&](const std::string& s) { return s.rfind(prefix, 0) == 0; });
+    }
+
     GmTestWorld m_world;
+    GmWalkTestWorld m_walk;
     uint32_t m_view = 0;
 };
 
 TEST_F(GmViewTest, EachFrameMovesTheCameraBeforePreparingAndDrawing) {
     MakeView();
+    bool handled = false;
+    InContext([&] { GmWalkKeyDown(GM_WALK_KEY_FORWARD, &handled); });
     RunPass(16);
     const std::vector<std::string>& calls = m_world.calls;
     const auto at = [&](const char* call) {
@@ -77,7 +90,7 @@ TEST_F(GmViewTest, EachFrameMovesTheCameraBeforePreparingAndDrawing) {
     EXPECT_LT(at("avCamera"), at("prepare"));
     EXPECT_LT(at("prepare"), at("draw post"));
     EXPECT_NE(std::find(calls.begin(), calls.end(), "avUpdate"), calls.end());
-    EXPECT_TRUE(StandIn("GmWalkTimeStep"));
+    EXPECT_TRUE(Walked("61 ")) << "the time step walks the local player's character";
 }
 
 TEST_F(GmViewTest, TheCinematicStartDrawsWithoutPostProcessingAndKeepsTheScoreSummaryLower) {
@@ -194,7 +207,7 @@ TEST_F(GmViewTest, LookButtonsStartMouseLookUnlessTheOtherIsHeldAndAlwaysReachWa
     press.buttonState = 0x2 | 0x4; // the other look button already held
     Send(FRAME_MSG_MOUSE_DOWN, press);
     EXPECT_TRUE(m_world.calls.empty());
-    EXPECT_TRUE(StandIn("GmWalkMouseButtons 6 1"));
+    EXPECT_EQ(GmWalkTestView().mouseBits, 6u) << "walking sees both buttons held";
 
     press.button = 2;
     press.buttonState = 0x4;
@@ -212,13 +225,13 @@ TEST_F(GmViewTest, LookButtonsStartMouseLookUnlessTheOtherIsHeldAndAlwaysReachWa
         FrameMsgSend(FrameArg(m_view), FRAME_MSG_GAMEPAD_AXIS, (uintptr_t)&walk, nullptr);
     });
     EXPECT_EQ(m_world.calls, std::vector<std::string>{"rate 1"});
-    EXPECT_TRUE(StandIn("GmWalkSetStick 0 1"));
+    RunPass(16);
+    EXPECT_TRUE(Walked("61 ")) << "the walking stick walks";
 
     m_world.observer = 1;
-    s_gmViewStandIns.clear();
+    InContext([&] { GmWalkSetButtons(0, true); });
     Send(FRAME_MSG_MOUSE_DOWN, press);
-    InContext([&] { FrameMsgSend(FrameArg(m_view), FRAME_MSG_GAMEPAD_AXIS, (uintptr_t)&walk, nullptr); });
-    EXPECT_TRUE(s_gmViewStandIns.empty()) << "an observer does not walk";
+    EXPECT_EQ(GmWalkTestView().mouseBits, 0u) << "an observer does not walk";
 }
 
 TEST_F(GmViewTest, AClickActsOnTheAgentUnderTheCursorOrWalksOnTheGround) {
@@ -235,18 +248,18 @@ TEST_F(GmViewTest, AClickActsOnTheAgentUnderTheCursorOrWalksOnTheGround) {
     EXPECT_EQ(m_world.sent, (std::vector<std::string>{"manual 50", "38 {50, 0}", "manual 60", "81 {60, 0}"}));
 
     m_world.picked = 0;
-    s_gmViewStandIns.clear();
+    m_walk.log.clear();
     Send(FRAME_MSG_MOUSE_DOWN, click);
-    EXPECT_EQ(s_gmViewStandIns.size(), 2u);
-    EXPECT_EQ(s_gmViewStandIns[0].rfind("GmWalkToPoint", 0), 0u);
+    EXPECT_TRUE(Walked("62 1100 2300 2")) << "the ground under the cursor is walked to";
 
     m_world.prefs[23] = 0; // clicks on the ground do not walk
     InContext([&] { FrameDestroy(m_view); });
     m_view = 0;
     MakeView();
+    m_walk.log.clear();
+    m_walk.hit.x += 1; // another point, which walking would order
     Send(FRAME_MSG_MOUSE_DOWN, click);
-    EXPECT_FALSE(std::any_of(s_gmViewStandIns.begin(), s_gmViewStandIns.end(),
-                             [](const std::string& s) { return s.rfind("GmWalkToPoint", 0) == 0; }));
+    EXPECT_FALSE(Walked("62 "));
 }
 
 TEST_F(GmViewTest, HeroesWithManyUnspentPointsAreNamedInChat) {
