@@ -45,9 +45,18 @@ bool GmViewIsMobileHud();          // the client feature "MobileHUD" as read whe
 void GmViewGetSize(MathVec2* out); // the size of the last layout; (0, 0) without a view
 uint32_t GmViewGetFlags();         // GM_VIEW_FLAG_*
 void GmViewSetFlag(uint32_t flag, bool on); // the HUD's flags (GM_VIEW_FLAG_WORLD_MAP)
+// The pointer's point in the view's units, as a mouse move would set it (GM_VIEW_FLAG_MOUSE_MOVED when it
+// changed); another frame than the view is ignored.
+void GmViewSetCursor(uint32_t frameId, MathVec2 point);
 // The view transform from eye to target (up -z) and the frame's projection (fov nonzero, asserted); a
 // frustum whose corners reach past 1,000,000 units is logged at Error and the view becomes the identity.
 void GmViewSetProjection(uint32_t frameId, const MathVec3& eye, const MathVec3& target, float fov);
+
+// The view's timer 0: the error text fades out over 1.5 s and goes.
+void GmViewErrorTextTimer(uint32_t view);
+// Every child of the view is destroyed and the view made again with a create word of 0 (its HUD, its
+// subscriptions, the camera on the focus agent); a shown party window shows again.
+void GmViewRebuild(uint32_t view);
 
 struct UiCustomizeQuery;
 // Test seam: the windows the view offers the customisation page (UI_MSG_PLACE_QUERY): a copy of query (its

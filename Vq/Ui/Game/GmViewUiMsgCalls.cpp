@@ -1,0 +1,191 @@
+// GmViewUiMsgCalls.cpp: the game view's UI-message rows' table of outside calls, bound to the real modules;
+// the calls into modules not built yet report to the stand-in log.
+#include "Vq/Ui/Game/GmViewUiMsgLocal.h"
+
+#include "Base/Rtl/StandIn.h"
+#include "Engine/Services/PostProc/PostProc.h"
+#include "Vq/AgentView/AgentView.h"
+#include "Vq/Char/Cli/CharCli.h"
+#include "Vq/Char/Cli/CharCliRequest.h"
+#include "Vq/Char/Cli/ChCliQuest.h"
+#include "Vq/Const/ConstSkill.h"
+#include "Vq/Item/Cli/ItCliRequest.h"
+#include "Vq/Item/Cli/ItemCli.h"
+#include "Vq/Item/Cli/ItemName.h"
+#include "Vq/Mission/Cli/MissionCli.h"
+#include "Vq/Ui/Game/GmViewKeys.h"
+#include "Vq/Ui/UiServices.h"
+
+namespace {
+
+void GmUiMsgCallSetHover(uint32_t agent) {
+    StandInCall("AvSetHover", "%u", agent);
+}
+
+void GmUiMsgCallSelectEnable(bool on) {
+    StandInCall("AvSelectEnable", "%d", on ? 1 : 0);
+}
+
+void GmUiMsgCallSetShowNames(uint32_t mask) {
+    StandInCall("AvSetShowNames", "0x%x", mask);
+}
+
+void GmUiMsgCallSetAvOption(uint32_t pref, uint32_t value) {
+    StandInCall("AvSetOption", "%u %u", pref, value);
+}
+
+const wchar* GmUiMsgCallAgentName(uint32_t agent) {
+    return CharCliAgentGetName(agent);
+}
+
+uint32_t GmUiMsgCallSkillNameText(uint32_t skill) {
+    // Why the check: the skill comes from a message; the table asserts its index.
+    return skill < SKILLS ? ConstSkillGetData(skill)->nameText : 0;
+}
+
+const wchar* GmUiMsgCallQuestName(uint32_t quest) {
+    // Why the walk: the character module asserts a quest it does not hold, and the id came from a message.
+    unsigned iterator = 0;
+    for (uint32_t id; (id = CharCliEnumQuests(&iterator)) != (uint32_t)-1;) {
+        if (id != quest) continue;
+        CharQuestInfo info = {};
+        CharCliGetQuestInfo(quest, &info);
+        return info.name;
+    }
+    return nullptr;
+}
+
+void GmUiMsgCallWalkClearRun() {
+    StandInCall("GmWalkClearRun", "%s", "");
+}
+
+void GmUiMsgCallWalkStop() {
+    StandInCall("GmWalkStop", "%s", "");
+}
+
+void GmUiMsgCallWalkSetOption(uint32_t value) {
+    StandInCall("GmWalkSetOption66", "%u", value);
+}
+
+bool GmUiMsgCallItemValid(uint32_t item) {
+    return ItemCliValidate(item) != 0;
+}
+
+uint32_t GmUiMsgCallItemFlags(uint32_t item) {
+    return ItemCliValidate(item) ? ItemCliGetData(item)->flags : 0;
+}
+
+uint32_t GmUiMsgCallItemFormula(uint32_t item) {
+    return ItemCliValidate(item) ? ItemCliGetFormula(item) : 0;
+}
+
+uint32_t GmUiMsgCallItemQuantity(uint32_t item) {
+    return ItemCliValidate(item) ? ItemCliGetQuantity(item) : 0;
+}
+
+const wchar* GmUiMsgCallItemName(uint32_t item) {
+    return ItemCliValidate(item) ? ItemCliGetName(item, ITEM_TEXT_COLORED | ITEM_TEXT_FULL_NAME, 0) : nullptr;
+}
+
+uint32_t GmUiMsgCallKitKind(uint32_t kit) {
+    return ItemCliValidate(kit) ? ItemCliGetProperty606(kit) : 0;
+}
+
+void GmUiMsgCallItemMove(uint32_t item, uint32_t quantity, uint32_t bag, uint32_t slot) {
+    ItemCliMoveItemQuantity(item, quantity, (int32_t)bag, (uint8_t)slot);
+}
+
+void GmUiMsgCallItemSend(uint32_t msg, uint32_t item, uint32_t a, uint32_t b) {
+    switch (msg) {
+    case 120: ItemCliRequest120(); break;
+    case 121: ItemCliRequest121(); break;
+    case 122: ItemCliRequest122(); break;
+    default: StandInCall("ItemCliSend", "%u %u %u %u", msg, item, a, b); break;
+    }
+}
+
+uint32_t GmUiMsgCallPlayerAgent(uint32_t player) {
+    return player ? CharCliPlayerGetAgent(player) : 0;
+}
+
+void GmUiMsgCallTradeReset() {
+    StandInCall("TradeCliReset", "%s", "");
+}
+
+bool GmUiMsgCallPostProcEnabled() {
+    return PostProcIsEnabled() != 0;
+}
+
+void GmUiMsgCallPlaySound(const char* name) {
+    wchar wide[64];
+    unsigned i = 0;
+    for (; name[i] && i + 1 < 64; ++i) wide[i] = (wchar)(uint8_t)name[i];
+    wide[i] = 0;
+    UiPlaySound(wide, 0x41);
+}
+
+bool GmUiMsgCallIsGameMaster() {
+    return MissionCliIsGameMaster() != 0;
+}
+
+GmUiMsgCalls& GmUiMsgCallsStore() {
+    static GmUiMsgCalls calls = GmUiMsgDefaultCalls();
+    return calls;
+}
+
+} // namespace
+
+GmUiMsgCalls GmUiMsgDefaultCalls() {
+    GmUiMsgCalls calls = {};
+    calls.camAgentRemoved = GmCamAgentRemoved;
+    calls.camSetAgent = GmCamSetAgent;
+    calls.camSetTargetAgent = GmCamSetTargetAgent;
+    calls.camSetMarker = GmCamSetMarker;
+    calls.camShakeJitter = GmCamShakeJitter;
+    calls.camShake = GmCamShake;
+    calls.camEffectAdd = GmCamEffectAdd;
+    calls.camEffectRemove = GmCamEffectRemove;
+    calls.camGetView = GmCamGetView;
+    calls.camSetMode = GmCamSetMode;
+    calls.camNoteSelect = GmCamNoteSelect;
+    calls.focusAgent = AvGetFocusAgent;
+    calls.setHover = GmUiMsgCallSetHover;
+    calls.selectEnable = GmUiMsgCallSelectEnable;
+    calls.setShowNames = GmUiMsgCallSetShowNames;
+    calls.setAvOption = GmUiMsgCallSetAvOption;
+    calls.agentName = GmUiMsgCallAgentName;
+    calls.skillNameText = GmUiMsgCallSkillNameText;
+    calls.questName = GmUiMsgCallQuestName;
+    calls.walkClearRun = GmUiMsgCallWalkClearRun;
+    calls.walkStop = GmUiMsgCallWalkStop;
+    calls.walkSetOption = GmUiMsgCallWalkSetOption;
+    calls.itemValid = GmUiMsgCallItemValid;
+    calls.itemFlags = GmUiMsgCallItemFlags;
+    calls.itemFormula = GmUiMsgCallItemFormula;
+    calls.itemQuantity = GmUiMsgCallItemQuantity;
+    calls.itemName = GmUiMsgCallItemName;
+    calls.kitKind = GmUiMsgCallKitKind;
+    calls.itemMove = GmUiMsgCallItemMove;
+    calls.itemSend = GmUiMsgCallItemSend;
+    calls.playerAgent = GmUiMsgCallPlayerAgent;
+    calls.tradeRequest = CharCliTradeRequest;
+    calls.tradeReset = GmUiMsgCallTradeReset;
+    calls.postProcEnabled = GmUiMsgCallPostProcEnabled;
+    calls.postProcFadeIn = PostProcFadeIn;
+    calls.postProcFadeOut = PostProcFadeOut;
+    calls.postProcMotionBlur = PostProcSetMotionBlur;
+    calls.postProcTint = PostProcSetTint;
+    calls.postProcDistort = PostProcSetDistort;
+    calls.playSound = GmUiMsgCallPlaySound;
+    calls.isGameMaster = GmUiMsgCallIsGameMaster;
+    calls.registerKeys = GmViewRegisterKeys;
+    return calls;
+}
+
+void GmUiMsgSetCallsForTest(const GmUiMsgCalls* calls) {
+    GmUiMsgCallsStore() = calls ? *calls : GmUiMsgDefaultCalls();
+}
+
+const GmUiMsgCalls& GmUiMsgCallsGet() {
+    return GmUiMsgCallsStore();
+}

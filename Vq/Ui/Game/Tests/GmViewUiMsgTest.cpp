@@ -1,0 +1,572 @@
+// GmViewUiMsgTest.cpp: the game view's UI messages over real frames with the modules around it scripted: the
+// NPC dialogue's way to the chat, distance shakes, the NPC interaction, the vendor's two layouts, the flag
+// preferences, the cut-scene bracket, notify texts, hints and labels, selection, kit uses, post-processing,
+// and the records the view refuses (one Error line each, nothing else).
+#include "Vq/Ui/Game/GmViewUiMsg.h"
+
+#include "Base/Rtl/Log.h"
+#include "Base/Rtl/StandIn.h"
+#include "Engine/Frame/Tests/FrameTestHarness.h"
+#include "Engine/Text/Tests/TextTestPack.h"
+#include "Vq/Pref/Tests/PrefQuietSeams.h"
+#include "Vq/Char/CharMsgUi.h"
+#include "Vq/Pref/Pref.h"
+#include "Vq/Ui/Controls/UiCtlPlace.h"
+#include "Vq/Ui/Game/GmCam.h"
+#include "Vq/Ui/Game/GmDialog.h"
+#include "Vq/Ui/Game/GmHud.h"
+#include "Vq/Ui/Game/GmNotice.h"
+#include "Vq/Ui/Game/GmView.h"
+#include "Vq/Ui/Game/GmViewUiMsgLocal.h"
+#include "Vq/Ui/Game/Tests/GmTestWorld.h"
+#include "Vq/Ui/UiMsg.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> s_uiMsgLog;    // the scripted calls, in order
+std::vector<std::string> s_uiMsgErrors; // Error lines of the view's handlers
+std::map<uint32_t, uint32_t> s_uiMsgItemFlags;
+uint32_t s_uiMsgKitKind = 0;
+uint32_t s_uiMsgFocus = 1;
+std::u16string s_uiMsgTraderName, s_uiMsgQuestName; // coded, as the character module keeps them
+
+void GmUiMsgTestCall(const char* format, double a = 0, double b = 0, double c = 0) {
+    char line[96];
+    snprintf(line, sizeof(line), format, a, b, c);
+    s_uiMsgLog.push_back(line);
+}
+
+unsigned GmUiMsgTestLogHandler(unsigned severity, const wchar* text) {
+    if (severity != LOG_ERROR) return 0;
+    std::string line;
+    for (const wchar* c = text; *c; ++c) line += (char)*c;
+    if (line.rfind("GmView", 0) == 0) s_uiMsgErrors.push_back(line);
+    return 0;
+}
+
+void GmUiMsgTestStandIn(const char* receiver, const char* args) {
+    s_uiMsgLog.push_back(std::string(receiver) + (args[0] ? " " : "") + args);
+}
+
+GmUiMsgCalls GmUiMsgTestCalls() {
+    GmUiMsgCalls calls = GmUiMsgDefaultCalls();
+    calls.camAgentRemoved = [](uint32_t a) { GmUiMsgTestCall("camAgentRemoved %g", a); };
+    calls.camSetAgent = [](uint32_t a) { GmUiMsgTestCall("camSetAgent %g", a); };
+    calls.camSetTargetAgent = [](uint32_t a) { GmUiMsgTestCall("camSetTargetAgent %g", a); };
+    calls.camSetMarker = [](uint32_t m) { GmUiMsgTestCall("camSetMarker %g", m); };
+    calls.camShakeJitter = [](float m, float s) { GmUiMsgTestCall("jitter %.4f %g", m, s); };
+    calls.camShake = [](float a, float p, float s) { GmUiMsgTestCall("shake %g %g %g", a, p, s); };
+    calls.camEffectAdd = [](const GmCamEffectRecord& r) { GmUiMsgTestCall("effectAdd %g", r.effect); };
+    calls.camEffectRemove = [](uint32_t e) { GmUiMsgTestCall("effectRemove %g", e); };
+    calls.camGetView = [](MathVec3* eye, MathVec3* target, float* fov) {
+        *eye = {1, 2, 3};
+        *target = {4, 5, 6};
+        *fov = 0.5f;
+    };
+    calls.camSetMode = [](unsigned mode, bool on) { GmUiMsgTestCall(on ? "mode %g on" : "mode %g off", mode); };
+    calls.camNoteSelect = [] { GmUiMsgTestCall("camNoteSelect"); };
+    calls.focusAgent = [] { return s_uiMsgFocus; };
+    calls.setHover = [](uint32_t a) { GmUiMsgTestCall("hover %g", a); };
+    calls.selectEnable = [](bool on) { GmUiMsgTestCall("selectEnable %g", on); };
+    calls.setShowNames = [](uint32_t mask) { GmUiMsgTestCall("names %g", mask); };
+    calls.setAvOption = [](uint32_t pref, uint32_t value) { GmUiMsgTestCall("avOption %g %g", pref, value); };
+    calls.agentName = [](uint32_t agent) -> const wchar* { return agent == 5 ? s_uiMsgTraderName.c_str() : nullptr; };
+    calls.skillNameText = [](uint32_t skill) { return 100 + skill; };
+    calls.questName = [](uint32_t quest) -> const wchar* { return quest == 9 ? s_uiMsgQuestName.c_str() : nullptr; };
+    calls.walkClearRun = [] { GmUiMsgTestCall("walkClearRun"); };
+    calls.walkStop = [] { GmUiMsgTestCall("walkStop"); };
+    calls.walkSetOption = [](uint32_t v) { GmUiMsgTestCall("walkOption %g", v); };
+    calls.itemValid = [](uint32_t item) { return s_uiMsgItemFlags.count(item) != 0; };
+    calls.itemFlags = [](uint32_t item) { return s_uiMsgItemFlags.count(item) ? s_uiMsgItemFlags[item] : 0u; };
+    calls.itemFormula = [](uint32_t item) { return item == 1498 ? 1498u : 0u; };
+    calls.itemQuantity = [](uint32_t) { return 12u; };
+    calls.itemName = [](uint32_t) -> const wchar* { return nullptr; };
+    calls.kitKind = [](uint32_t) { return s_uiMsgKitKind; };
+    calls.itemMove = [](uint32_t item, uint32_t quantity, uint32_t bag, uint32_t slot) {
+        char line[64];
+        snprintf(line, sizeof(line), "move %u x%u to %u/%u", item, quantity, bag, slot);
+        s_uiMsgLog.push_back(line);
+    };
+    calls.itemSend = [](uint32_t msg, uint32_t item, uint32_t, uint32_t) { GmUiMsgTestCall("item %g %g", msg, item); };
+    calls.playerAgent = [](uint32_t player) { return player == 40 ? 4u : 0u; };
+    calls.tradeRequest = [](uint32_t agent) { GmUiMsgTestCall("tradeRequest %g", agent); };
+    calls.tradeReset = [] { GmUiMsgTestCall("tradeReset"); };
+    calls.postProcEnabled = [] { return true; };
+    calls.postProcFadeIn = [](float s) { GmUiMsgTestCall("fadeIn %g", s); };
+    calls.postProcFadeOut = [](float s) { GmUiMsgTestCall("fadeOut %g", s); };
+    calls.postProcMotionBlur = [](float a, float z) { GmUiMsgTestCall("blur %.4f %.4f", a, z); };
+    calls.postProcTint = [](float a, const uint32_t* c, float s) {
+        GmUiMsgTestCall("tint %.4f %g %g", a, (double)((c[0] << 16) | (c[1] << 8) | c[2]), s);
+    };
+    calls.postProcDistort = [](float a, float sc, float sp) { GmUiMsgTestCall("distort %.4f %g %g", a, sc, sp); };
+    calls.playSound = [](const char*) { GmUiMsgTestCall("sound"); };
+    calls.isGameMaster = [] { return false; };
+    calls.registerKeys = [](uint32_t) { GmUiMsgTestCall("registerKeys"); };
+    return calls;
+}
+
+// Receives what the view broadcasts to others.
+std::vector<std::pair<uint32_t, GmChatLineRecord>> s_uiMsgChat;
+unsigned s_uiMsgNotifyCount = 0;
+
+int32_t GmUiMsgTestListener(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    if (hdr->msgId == UI_MSG_GAME_080 && msg) s_uiMsgChat.push_back({hdr->msgId, *(const GmChatLineRecord*)msg});
+    if (hdr->msgId == UI_MSG_GAME_0A2) ++s_uiMsgNotifyCount;
+    return FrameCallBaseProc(hdr, msg, result);
+}
+
+class GmViewUiMsgTest : public FrameTest {
+protected:
+    void SetUp() override {
+        FrameTest::SetUp();
+        OpenWindow();
+        PrefResetForTest();
+        m_prefSeams = PrefQuietSeams();
+        m_prefSeams.localCopyPath = u"GmViewUiMsgTestMissing.dat";
+        PrefSetSeams(&m_prefSeams);
+        InContext([] { PrInitialize(); });
+        // The NPC dialogue queues and the hint queue are shown (their window preferences visible).
+        for (uint32_t pref : {0u, 1u, 13u}) m_world.windows[pref] = PrWindow{1, 0, 0, 0, 0};
+        m_world.agents[1] = {219, 1, 0, 0, 1, {0, 0, 0}};
+        m_world.agents[5] = {219, 6, 0, 0, 0, {300, 0, 0}};
+        m_world.agents[4] = {219, 1, 0, 0, 40, {10, 0, 0}};
+        m_world.Install();
+        m_calls = GmUiMsgTestCalls();
+        GmUiMsgSetCallsForTest(&m_calls);
+        s_uiMsgLog.clear();
+        s_uiMsgErrors.clear();
+        s_uiMsgChat.clear();
+        s_uiMsgItemFlags.clear();
+        s_uiMsgKitKind = 0;
+        s_uiMsgFocus = 1;
+        StandInSetRecorder(GmUiMsgTestStandIn);
+        LogAddHandler(GmUiMsgTestLogHandler);
+        s_uiMsgNotifyCount = 0;
+        m_pack.AddStandard();
+        InContext([this] { m_pack.Register(); });
+        s_uiMsgTraderName = Coded(u"Trader");
+        s_uiMsgQuestName = Coded(u"The Road");
+        InContext([&] {
+            m_view = FrameCreate(0, 0, 6, GmViewProc, 0, nullptr);
+            FrameSetRect(m_view, {0, 0}, {1024, 768});
+            m_listener = FrameCreate(0, 0, 7, GmUiMsgTestListener, 0, nullptr);
+            FrameSubscribeMsg(m_listener, UI_MSG_GAME_080);
+            FrameSubscribeMsg(m_listener, UI_MSG_GAME_0A2);
+        });
+        RunPass(16);
+        s_uiMsgLog.clear();
+        s_uiMsgErrors.clear();
+    }
+    void TearDown() override {
+        InContext([&] {
+            FrameDestroy(m_listener);
+            FrameDestroy(m_view);
+        });
+        LogRemoveHandler(GmUiMsgTestLogHandler);
+        StandInSetRecorder(nullptr);
+        GmUiMsgSetCallsForTest(nullptr);
+        GmTestWorld::Uninstall();
+        FrameTest::TearDown();
+        PrefResetForTest();
+        PrefSetSeams(nullptr);
+    }
+    template <typename T> void Broadcast(uint32_t msgId, const T& record) {
+        InContext([&] { FrameBroadcastMsg(msgId, (uintptr_t)&record, nullptr); });
+    }
+    void BroadcastNull(uint32_t msgId) {
+        InContext([&] { FrameBroadcastMsg(msgId, 0, nullptr); });
+    }
+    uint32_t Child(uint32_t code) {
+        uint32_t child = 0;
+        InContext([&] { child = FrameGetChild(m_view, code); });
+        return child;
+    }
+    std::u16string Coded(const std::u16string& text) {
+        std::u16string coded;
+        InContext([&] { coded = TextFormat(FIXTURE_STR1, TEXT_PARAM_STR1, text.c_str()); });
+        return coded;
+    }
+    bool Logged(const std::string& call) const {
+        return std::find(s_uiMsgLog.begin(), s_uiMsgLog.end(), call) != s_uiMsgLog.end();
+    }
+    // Every child of the view, for "nothing else happened".
+    std::vector<uint32_t> Children() {
+        std::vector<uint32_t> ids;
+        InContext([&] {
+            for (uint32_t code : {2u, 3u, 4u, 6u, 8u, 9u, 44u, 60u, 73u, 74u, 75u, 110u, 111u, 119u})
+                if (uint32_t c = FrameGetChild(m_view, code)) ids.push_back(c);
+        });
+        return ids;
+    }
+
+    GmTestWorld m_world;
+    PrefSeams m_prefSeams; // Why a member: the store keeps a pointer to its seams
+    CTextTestPack m_pack{16, 1000};
+    GmUiMsgCalls m_calls{};
+    uint32_t m_view = 0;
+    uint32_t m_listener = 0;
+};
+
+TEST_F(GmViewUiMsgTest, AnNpcLineGoesToItsQueueOrToTheChatWhenTheQueueIsHidden) {
+    const std::u16string welcome = Coded(u"Welcome."), goodbye = Coded(u"Goodbye.");
+    const CharUiSpeech second = {5, u"Trader", welcome.c_str(), 0, 1};
+    Broadcast(UI_MSG_CHAR_00C, second);
+    uint32_t item = 0;
+    InContext([&] { FrameSendMsg(Child(GM_HUD_NPC_DIALOGUE_1), UI_FRAME_QUEUE_MSG_GET_ITEM, 5, &item); });
+    EXPECT_NE(item, 0u) << "a line with second set goes to queue 104";
+    EXPECT_TRUE(s_uiMsgChat.empty());
+
+    // The player hid queue 105: the line reaches the chat as message 0x10000080 and a bubble over the speaker.
+    InContext([&] { GmViewSetChildShown(m_view, GM_HUD_NPC_DIALOGUE_2, false, GM_SHOW_TYPE_CUSTOMIZE); });
+    const CharUiSpeech first = {5, u"Trader", goodbye.c_str(), 0, 0};
+    Broadcast(UI_MSG_CHAR_00C, first);
+    ASSERT_EQ(s_uiMsgChat.size(), 1u);
+    const GmChatLineRecord& line = s_uiMsgChat[0].second;
+    EXPECT_EQ(line.kind, 11u);
+    EXPECT_EQ(std::u16string(line.text), goodbye);
+    EXPECT_EQ(line.agent, 5u);
+    EXPECT_EQ(line.flag, 0u);
+    EXPECT_NE(Child(GM_HUD_AGENT_BUBBLE + 5), 0u);
+    InContext([&] { FrameSendMsg(Child(GM_HUD_NPC_DIALOGUE_2), UI_FRAME_QUEUE_MSG_GET_ITEM, 5, &item); });
+    EXPECT_EQ(item, 0u) << "nothing queued in the hidden queue";
+    EXPECT_TRUE(s_uiMsgErrors.empty());
+}
+
+TEST_F(GmViewUiMsgTest, ADistanceShakeFadesWithDistanceAndStopsBeyondMagnitudeOverFalloff) {
+    // The focus agent (1) stands at the origin; magnitude 1 reaches 312.5 units.
+    struct Case {
+        float x;
+        uint32_t agent;
+        const char* jitter; // null: none
+    };
+    const Case cases[] = {
+        {300, 5, "jitter 0.0400 2"}, // 1 - 0.0032 * 300
+        {312.5f, 5, nullptr},        // exactly at the reach: nothing left
+        {320, 5, nullptr},           // beyond
+        {0, 99, nullptr},            // no such agent
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        s_uiMsgLog.clear();
+        m_world.agents[5].position.x = c.x;
+        Broadcast(UI_MSG_AGENT_073, CharUiPairAgent{1, 2, c.agent});
+        EXPECT_EQ(s_uiMsgLog, c.jitter ? std::vector<std::string>{c.jitter} : std::vector<std::string>{});
+    }
+    // From a point, in two axes.
+    s_uiMsgLog.clear();
+    Broadcast(UI_MSG_CHAR_074, CharUiPairPoint{1, 2, 0, 100, 0, 0});
+    EXPECT_EQ(s_uiMsgLog, std::vector<std::string>{"jitter 0.6800 2"});
+}
+
+TEST_F(GmViewUiMsgTest, AnNpcSpeakingOpensTheInteractionAndSilenceClosesIt) {
+    Broadcast(UI_MSG_CHAR_0A6, CharUiAgentSpeak{1, 5, u"Hello."});
+    const uint32_t open = Child(GM_VIEW_CHILD_NPC_INTERACT);
+    ASSERT_NE(open, 0u);
+    EXPECT_EQ(GmViewGetLastInteractAgent(), 5u);
+
+    Broadcast(UI_MSG_CHAR_0A6, CharUiAgentSpeak{1, 5, u""});
+    EXPECT_EQ(Child(GM_VIEW_CHILD_NPC_INTERACT), 0u);
+    Broadcast(UI_MSG_CHAR_0A6, CharUiAgentSpeak{1, 5, nullptr});
+    EXPECT_EQ(Child(GM_VIEW_CHILD_NPC_INTERACT), 0u) << "no text opens nothing";
+    EXPECT_TRUE(s_uiMsgErrors.empty());
+}
+
+TEST_F(GmViewUiMsgTest, TheVendorSwapsLayoutsByRebuildingAndOnlyTheNormalOneKeepsItsPlace) {
+    const auto left = [&](uint32_t frame) {
+        FramePosition position = {};
+        InContext([&] { FrameGetPosition(frame, &position); });
+        return position.left;
+    };
+    Broadcast(UI_MSG_CHAR_0B5, GmVendorRecord{1, 5, 0, 1});
+    const uint32_t normal = Child(GM_VIEW_CHILD_VENDOR);
+    ASSERT_NE(normal, 0u);
+    InContext([&] {
+        EXPECT_EQ(FrameGetUserData(normal), 0u);
+        // The player moves it; the placement is stored in window preference 95.
+        FramePosition moved = {FRAME_PIN_LEFT | FRAME_PIN_BOTTOM, 123, 77, 0, 0};
+        FrameSetPosition(normal, &moved);
+        GmViewDialogSaveWindowPref(normal, 95);
+    });
+    const float stored = left(normal);
+
+    // A big vendor asked for while the normal one is open: a new frame in the big layout.
+    Broadcast(UI_MSG_CHAR_0B5, GmVendorRecord{8, 5, 0, 0});
+    const uint32_t big = Child(GM_VIEW_CHILD_VENDOR);
+    ASSERT_NE(big, 0u);
+    EXPECT_NE(big, normal);
+    InContext([&] { EXPECT_EQ(FrameGetUserData(big), 1u); });
+    EXPECT_NE(left(big), stored);
+
+    // The same big vendor again: the open frame takes the record.
+    Broadcast(UI_MSG_CHAR_0B5, GmVendorRecord{9, 5, 0, 0});
+    EXPECT_EQ(Child(GM_VIEW_CHILD_VENDOR), big);
+
+    // A new interaction with a normal vendor: rebuilt in the normal layout, at the stored place.
+    Broadcast(UI_MSG_CHAR_0B5, GmVendorRecord{1, 5, 0, 1});
+    const uint32_t again = Child(GM_VIEW_CHILD_VENDOR);
+    ASSERT_NE(again, big);
+    EXPECT_EQ(left(again), stored);
+    EXPECT_EQ(GmViewGetLastInteractAgent(), 5u);
+
+    // Kind 6 is the NPC vendor's dialog.
+    Broadcast(UI_MSG_CHAR_0B5, GmVendorRecord{6, 5, 0, 1});
+    EXPECT_NE(Child(GM_VIEW_CHILD_NPC_VENDOR), 0u);
+}
+
+TEST_F(GmViewUiMsgTest, FlagPreferencesChangeTheViewAtOnce) {
+    struct Case {
+        uint32_t pref, value, flag;
+        bool flagOn;
+    };
+    const Case cases[] = {
+        {21, 0, GM_VIEW_FLAG_NO_CLICK_INTERACT, true}, {21, 1, GM_VIEW_FLAG_NO_CLICK_INTERACT, false},
+        {23, 0, GM_VIEW_FLAG_NO_CLICK_MOVE, true},     {23, 1, GM_VIEW_FLAG_NO_CLICK_MOVE, false},
+        {89, 1, GM_VIEW_FLAG_SHOW_NAMES_A, true},      {89, 0, GM_VIEW_FLAG_SHOW_NAMES_A, false},
+        {90, 1, GM_VIEW_FLAG_SHOW_NAMES_B, true},      {90, 0, GM_VIEW_FLAG_SHOW_NAMES_B, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pref * 10 + c.value);
+        Broadcast(UI_MSG_PREF_FLAG_CHANGED, PrefMsg{c.pref, c.value});
+        EXPECT_EQ((GmViewGetFlags() & c.flag) != 0, c.flagOn);
+    }
+    s_uiMsgLog.clear();
+    Broadcast(UI_MSG_PREF_FLAG_CHANGED, PrefMsg{66, 1});
+    Broadcast(UI_MSG_PREF_FLAG_CHANGED, PrefMsg{57, 3});
+    Broadcast(UI_MSG_PREF_FLAG_CHANGED, PrefMsg{500, 1});
+    EXPECT_EQ(s_uiMsgLog, (std::vector<std::string>{"walkOption 1", "avOption 57 3"}));
+}
+
+TEST_F(GmViewUiMsgTest, ACutSceneTurnsTheCinematicCameraOnHidesTheHudAndKeepsBubblesAway) {
+    const auto hiddenByCutScene = [] { return (GmViewGetShowMask(GM_HUD_CHAT) >> GM_SHOW_TYPE_CINEMATIC) & 1; };
+    ASSERT_EQ(hiddenByCutScene(), 0);
+    BroadcastNull(UI_MSG_CINEMATIC_BEGIN);
+    EXPECT_TRUE(Logged("mode 0 on"));
+    EXPECT_TRUE(Logged("walkClearRun"));
+    EXPECT_TRUE(Logged("selectEnable 0"));
+    EXPECT_EQ(hiddenByCutScene(), 1);
+    // Speech bubbles wait for the cut-scene's end.
+    const std::u16string hm = Coded(u"Hm.");
+    Broadcast(UI_MSG_CHAR_017, CharUiAgentSays{5, hm.c_str(), {3000, 0}});
+    EXPECT_EQ(Child(GM_HUD_AGENT_BUBBLE + 5), 0u);
+
+    s_uiMsgLog.clear();
+    BroadcastNull(UI_MSG_CINEMATIC_END);
+    EXPECT_TRUE(Logged("mode 0 off"));
+    EXPECT_TRUE(Logged("selectEnable 1"));
+    EXPECT_EQ(hiddenByCutScene(), 0);
+    Broadcast(UI_MSG_CHAR_017, CharUiAgentSays{5, hm.c_str(), {3000, 0}});
+    EXPECT_NE(Child(GM_HUD_AGENT_BUBBLE + 5), 0u);
+}
+
+TEST_F(GmViewUiMsgTest, NotifyTextsHintsLabelsAndQuestsReachTheirQueues) {
+    const std::u16string arrived = Coded(u"Arrived.");
+    const GmNotifyTextRecord notify = {arrived.c_str()};
+    Broadcast(UI_MSG_GAME_0A2, notify);
+    EXPECT_NE(Child(GM_HUD_NOTIFY_TEXT) ? [&] {
+        uint32_t item = 0;
+        InContext([&] { item = FrameGetChild(Child(GM_HUD_NOTIFY_TEXT), 0); });
+        return item;
+    }() : 0u, 0u);
+    // A quest the character module holds is announced as a notify text; an unknown one is not.
+    s_uiMsgNotifyCount = 0;
+    Broadcast(UI_MSG_CHAR_14E, uint32_t{9});
+    EXPECT_EQ(s_uiMsgNotifyCount, 1u);
+    Broadcast(UI_MSG_CHAR_14E, uint32_t{10});
+    EXPECT_EQ(s_uiMsgNotifyCount, 1u);
+
+    const std::u16string press = Coded(u"Press the key.");
+    const CharUiHint hint = {20, {press.c_str(), nullptr, nullptr}, 2500, {0, 0, 0, 0}};
+    Broadcast(UI_MSG_HINT, hint);
+    uint32_t item = 0;
+    InContext([&] { FrameSendMsg(Child(GM_HUD_HINT), UI_FRAME_QUEUE_MSG_GET_ITEM, 20, &item); });
+    ASSERT_NE(item, 0u);
+    Broadcast(UI_MSG_HINT, hint);
+    uint32_t again = 0;
+    InContext([&] { FrameSendMsg(Child(GM_HUD_HINT), UI_FRAME_QUEUE_MSG_GET_ITEM, 20, &again); });
+    EXPECT_EQ(again, item) << "the same hint is queued once";
+    Broadcast(UI_MSG_CHAR_0E2, CharUiWords{{20, 0, 0, 0}});
+    InContext([&] {
+        EXPECT_TRUE(!FrameIsValid(item) || FrameGetUserData(item) == UI_FRAME_QUEUE_NOT_QUEUED)
+            << "the server's close takes the hint out of its queue";
+    });
+
+    const unsigned labels = GmLabelCount();
+    const std::u16string title = Coded(u"Title");
+    Broadcast(UI_MSG_NOTICE, CharUiNotice{title.c_str(), nullptr, 0, 0, -1.0f});
+    EXPECT_EQ(GmLabelCount(), labels + 1);
+    EXPECT_TRUE(s_uiMsgErrors.empty());
+}
+
+TEST_F(GmViewUiMsgTest, SelectionTargetsWatchesAndNotesTheClickWithoutActingWhenAsked) {
+    m_world.mapKind = 0;
+    Broadcast(UI_MSG_GAME_0B3, UiMsgGameSelect{UiMsgGameSelect::FLAG_DUE_TO_CLICK | UiMsgGameSelect::FLAG_NO_INTERACT, 5});
+    ASSERT_FALSE(m_world.sent.empty());
+    EXPECT_EQ(m_world.sent[0], "manual 5");
+    EXPECT_TRUE(Logged("camNoteSelect"));
+
+    // A player's agent through 0x100000b4; the watch request goes by player.
+    m_world.sent.clear();
+    Broadcast(UI_MSG_GAME_0B4, UiMsgGameSelect{UiMsgGameSelect::FLAG_NO_INTERACT, 40});
+    ASSERT_FALSE(m_world.sent.empty());
+    EXPECT_EQ(m_world.sent[0], "manual 4");
+
+    // An agent that is gone selects nothing.
+    m_world.sent.clear();
+    Broadcast(UI_MSG_GAME_0B3, UiMsgGameSelect{UiMsgGameSelect::FLAG_NO_INTERACT, 77});
+    EXPECT_TRUE(m_world.sent.empty());
+}
+
+TEST_F(GmViewUiMsgTest, AKitUseOnAnItemAsksSalvagesIdentifiesOrRefusesByTheItemsFlags) {
+    enum Outcome { KIT_ON_KIT, ASK_ID, ASK_SALVAGE, SALVAGE_DIALOG, SEND_122 };
+    struct Case {
+        uint32_t item, flags, kitKind;
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        {1498, 0, 0, KIT_ON_KIT},                // a kit's formula
+        {20, 0x100, 0, KIT_ON_KIT},              // a kit's flag
+        {21, 0x100 | 0x10000, 0, SALVAGE_DIALOG}, // kit-like but barred from kit use: the salvage dialog
+        {22, 0x20000, 3, ASK_ID},                // identification of an item that asks
+        {23, 0, 3, SEND_122},                    // identification at once
+        {24, 0x800000, 0, ASK_SALVAGE},          // salvage that asks
+        {25, 0x400000, 0, SALVAGE_DIALOG},       // salvage through the dialog
+        {26, 0, 0, SEND_122},                    // salvage at once
+    };
+    Broadcast(UI_MSG_GAME_102, GmUiMsgWords{{1, 600, 0, 0, 0}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        s_uiMsgLog.clear();
+        m_world.chat.clear();
+        s_uiMsgItemFlags[c.item] = c.flags;
+        s_uiMsgKitKind = c.kitKind;
+        for (uint32_t code : {GM_VIEW_CHILD_QUESTION_ID, GM_VIEW_CHILD_QUESTION_SALVAGE, GM_VIEW_CHILD_SALVAGE})
+            if (const uint32_t open = Child(code)) InContext([&] { FrameDestroy(open); });
+        Broadcast(UI_MSG_ITEM_0FD, GmItemUseRecord{0, c.item, 1, 2, 3});
+        EXPECT_EQ(m_world.chat.size(), c.outcome == KIT_ON_KIT ? 1u : 0u);
+        EXPECT_EQ(Logged("item 120 " + std::to_string(c.item)), c.outcome == KIT_ON_KIT);
+        EXPECT_EQ(Logged("item 122 " + std::to_string(c.item)), c.outcome == SEND_122);
+        EXPECT_EQ(Child(GM_VIEW_CHILD_QUESTION_ID) != 0, c.outcome == ASK_ID);
+        EXPECT_EQ(Child(GM_VIEW_CHILD_QUESTION_SALVAGE) != 0, c.outcome == ASK_SALVAGE);
+        EXPECT_EQ(Child(GM_VIEW_CHILD_SALVAGE) != 0, c.outcome == SALVAGE_DIALOG);
+    }
+}
+
+TEST_F(GmViewUiMsgTest, ItemMovesSplitOrMoveTheWholeStackAndTheOperationMovesItsAmount) {
+    s_uiMsgItemFlags[30] = 0;
+    Broadcast(UI_MSG_GAME_1A5, GmItemMoveRecord{30, 2, 4, 0});
+    EXPECT_TRUE(Logged("move 30 x12 to 2/4"));
+    Broadcast(UI_MSG_GAME_1A5, GmItemMoveRecord{30, 2, 5, 1});
+    EXPECT_NE(Child(GM_VIEW_CHILD_SPLIT), 0u);
+
+    s_uiMsgLog.clear();
+    Broadcast(UI_MSG_GAME_1A9, GmUiMsgWords{{0, 3, 30, 7, 0}});
+    EXPECT_EQ(GmViewGetItemOperation().item, 30u);
+    Broadcast(UI_MSG_ITEM_108, GmUiMsgWords{{0, 0, 0, 0, 0}});
+    Broadcast(UI_MSG_ITEM_108, GmUiMsgWords{{0, 5, 0, 0, 0}});
+    const std::vector<std::string> moves = {"move 30 x5 to 3/7"};
+    std::vector<std::string> seen;
+    for (const std::string& s : s_uiMsgLog)
+        if (s.rfind("move", 0) == 0) seen.push_back(s);
+    EXPECT_EQ(seen, moves) << "an amount of 0 moves nothing";
+}
+
+TEST_F(GmViewUiMsgTest, PostProcessingPresetsScaleByTheAmountSquaredExceptKindZero) {
+    Broadcast(UI_MSG_CHAR_034, GmPostEffectRecord{0, 0.5f});
+    EXPECT_EQ(s_uiMsgLog, (std::vector<std::string>{"blur 0.3000 1.0050", "tint 0.3750 23807 1",
+                                                    "distort 0.0075 3.4 2", "fadeIn 1"}));
+    s_uiMsgLog.clear();
+    Broadcast(UI_MSG_CHAR_034, GmPostEffectRecord{2, 0.5f});
+    EXPECT_EQ(s_uiMsgLog[0], "blur 0.1500 1.0025");
+    s_uiMsgLog.clear();
+    Broadcast(UI_MSG_CHAR_034, GmPostEffectRecord{4, 0});
+    EXPECT_EQ(s_uiMsgLog, std::vector<std::string>{"fadeOut 1"});
+}
+
+TEST_F(GmViewUiMsgTest, ARecordTheViewCannotTakeLeavesOneErrorLineAndNothingElse) {
+    struct Case {
+        const char* name;
+        uint32_t msgId;
+        std::function<void()> send;
+    };
+    const CharUiAgentSays farAgent = {0x1000000, u"Hm.", {3000, 0}};
+    const CharUiAgentSays silent = {5, u"", {3000, 0}};
+    const GmHeroModeRecord badMode = {0, 5, 0, 3};
+    const UiMsgChatLine emptyError = {7, u""};
+    const GmNotifyTextRecord emptyNotify = {nullptr};
+    const GmUiMsgWords badMarker = {{5, 0, 0, 0, 7}};
+    const GmPostEffectRecord badPreset = {9, 1};
+    const GmItemUseRecord noItem = {0, 404, 0, 0, 0};
+    const UiMsgGameSelect dblNoClick = {UiMsgGameSelect::FLAG_DBL_CLICK, 5};
+    const Case cases[] = {
+        {"speech agent past the agent ids", UI_MSG_CHAR_017, [&] { Broadcast(UI_MSG_CHAR_017, farAgent); }},
+        {"empty speech", UI_MSG_CHAR_017, [&] { Broadcast(UI_MSG_CHAR_017, silent); }},
+        {"hero mode 3", UI_MSG_CHAR_03A, [&] { Broadcast(UI_MSG_CHAR_03A, badMode); }},
+        {"0x100000a4", UI_MSG_GADGET_0A4, [&] { BroadcastNull(UI_MSG_GADGET_0A4); }},
+        {"empty error text", UI_MSG_CHAT_LINE, [&] { Broadcast(UI_MSG_CHAT_LINE, emptyError); }},
+        {"empty notify text", UI_MSG_GAME_0A2, [&] { Broadcast(UI_MSG_GAME_0A2, emptyNotify); }},
+        {"marker kind 7", UI_MSG_GAME_019, [&] { Broadcast(UI_MSG_GAME_019, badMarker); }},
+        {"preset 9", UI_MSG_CHAR_034, [&] { Broadcast(UI_MSG_CHAR_034, badPreset); }},
+        {"kit use on an item not held", UI_MSG_ITEM_0FD, [&] { Broadcast(UI_MSG_ITEM_0FD, noItem); }},
+        {"trade with no agent", UI_MSG_GAME_1A8, [&] { Broadcast(UI_MSG_GAME_1A8, uint32_t{77}); }},
+        {"double click without a click", UI_MSG_GAME_0B3, [&] { Broadcast(UI_MSG_GAME_0B3, dblNoClick); }},
+        {"no record", UI_MSG_CHAR_00C, [&] { BroadcastNull(UI_MSG_CHAR_00C); }},
+        {"no record", UI_MSG_CHAR_0B5, [&] { BroadcastNull(UI_MSG_CHAR_0B5); }},
+        {"no answer word", UI_MSG_GAME_1A2, [&] { BroadcastNull(UI_MSG_GAME_1A2); }},
+    };
+    const std::vector<uint32_t> before = Children();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s_uiMsgErrors.clear();
+        s_uiMsgLog.clear();
+        m_world.sent.clear();
+        c.send();
+        EXPECT_EQ(s_uiMsgErrors.size(), 1u);
+        EXPECT_TRUE(s_uiMsgLog.empty());
+        EXPECT_TRUE(m_world.sent.empty());
+        EXPECT_EQ(Children(), before);
+        EXPECT_EQ(Child(GM_HUD_AGENT_BUBBLE + 5), 0u);
+    }
+    // A trade while the trade window is open is refused the same way.
+    InContext([&] { GmViewDialogShow(m_view, GM_DIALOG_TRADE, true, 0); });
+    s_uiMsgErrors.clear();
+    s_uiMsgLog.clear();
+    Broadcast(UI_MSG_TRADE_OPENED, GmUiMsgWords{{0, 40, 0, 0, 0}});
+    EXPECT_EQ(s_uiMsgErrors.size(), 1u);
+    EXPECT_TRUE(s_uiMsgLog.empty());
+}
+
+TEST_F(GmViewUiMsgTest, TradeRequestsGoOutOrReachTheOpenWindowTradingWithThatPlayer) {
+    Broadcast(UI_MSG_GAME_1A8, uint32_t{4});
+    EXPECT_EQ(s_uiMsgLog, std::vector<std::string>{"tradeRequest 4"});
+    // With a trade window open that trades with someone else, it goes and the trade starts over.
+    InContext([&] { GmViewDialogShow(m_view, GM_DIALOG_TRADE, true, 0); });
+    s_uiMsgLog.clear();
+    Broadcast(UI_MSG_GAME_1A8, uint32_t{4});
+    EXPECT_EQ(s_uiMsgLog, (std::vector<std::string>{"tradeReset", "tradeRequest 4"}));
+    EXPECT_EQ(Child(GM_VIEW_CHILD_TRADE), 0u);
+}
+
+TEST_F(GmViewUiMsgTest, TheErrorTextShowsAndFadesOnTheViewsTimer) {
+    const std::u16string energy = Coded(u"Not enough energy.");
+    Broadcast(UI_MSG_CHAT_LINE, UiMsgChatLine{7, energy.c_str()});
+    const uint32_t first = Child(GM_VIEW_CHILD_ERROR_TEXT);
+    ASSERT_NE(first, 0u);
+    Broadcast(UI_MSG_CHAT_LINE, UiMsgChatLine{7, energy.c_str()});
+    const uint32_t second = Child(GM_VIEW_CHILD_ERROR_TEXT);
+    EXPECT_NE(second, first) << "a new error text replaces the old";
+    Broadcast(UI_MSG_CHAT_LINE, UiMsgChatLine{5, energy.c_str()});
+    EXPECT_EQ(Child(GM_VIEW_CHILD_ERROR_TEXT), second) << "only kind 7 is an error text";
+    RunPass(1600);
+    RunPass(1600);
+    RunPass(16);
+    EXPECT_EQ(Child(GM_VIEW_CHILD_ERROR_TEXT), 0u);
+    EXPECT_TRUE(s_uiMsgErrors.empty());
+}
+
+} // namespace
