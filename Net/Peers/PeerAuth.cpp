@@ -316,7 +316,7 @@ void OnShopPromotion(PeerAuthConn* served, const void* msg) {
 
 void OnShopCheckout(PeerAuthConn* served, const void* msg) {
     if (ShopAnsweredOtherwise(served, msg, PEER_AUTH_SHOP_CHECKOUT)) return;
-    Send(served, {28, Word(msg, 1), 0});
+    Send(served, {28, Word(msg, 1), served->peer->options.shopCheckoutStatus});
     Send(served, {3, Word(msg, 1), 0});
 }
 

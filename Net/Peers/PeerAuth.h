@@ -99,12 +99,14 @@ struct PeerAuthOptions {
     // The in-game store. Shop start (4) is answered with the account's rights and unlocks (message 24: the
     // account's rights, rightsEx and features), then its result; the catalogue (39) with message 35 per item,
     // then 29 with shopCurrency; the promotion bits (53) with 38, then the result; a checkout (44) with its
-    // status (28, 0), then the result; shop end (45) with its result. A nonzero shopErrors[transaction] ends
-    // that transaction with the error (message 3) alone.
+    // status (28, shopCheckoutStatus), then the result; shop end (45) with its result. A nonzero
+    // shopErrors[transaction] ends that transaction with the error (message 3) alone.
     std::vector<PeerAuthShopItem> shopCatalog;
     uint32_t shopCurrency;
     uint32_t shopPromotionBits;
     uint32_t shopErrors[PEER_AUTH_SHOP_TRANSACTIONS];
+    // The status number a checkout's answer (28) carries before its result.
+    uint32_t shopCheckoutStatus;
 };
 constexpr uint32_t PEER_AUTH_ERROR_NO_PAID_RENAME = 232;
 

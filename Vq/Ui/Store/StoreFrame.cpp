@@ -2,9 +2,11 @@
 // states over the child table, the cart's readiness, the children's notifications and the backdrop springs.
 #include "Vq/Ui/Store/StoreFrame.h"
 
+#include "Vq/Ui/Store/StoreCheckout.h"
 #include "Vq/Ui/Store/StoreControls.h"
 #include "Vq/Ui/Store/StoreFile.h"
-#include "Vq/Ui/Store/StoreProductList.h"
+#include "Vq/Ui/Store/StoreNavBar.h"
+#include "Vq/Ui/Store/StoreProductPage.h"
 #include "Vq/Ui/Store/StoreStart.h"
 
 #include "Base/Rtl/Assert.h"
@@ -81,25 +83,22 @@ constexpr uint32_t Bit(uint32_t state) {
     return 1u << state;
 }
 
-// The product page row holds the product list until the page of its own exists.
-int32_t StoreProductPageProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
-
 // Rows 0, 1, 8, 9, 10 and 17 belong to states no transition enters: never created.
 const StoreChildRow s_storeRows[STORE_CHILD_ROWS] = {
     {u"BtnCancel", nullptr, 0, 0, 0, false, false, false},
     {u"BtnNext", nullptr, 0, 0, 0, false, true, false},
     {u"BtnPrev", StoreButtonProc, Bit(0) | Bit(2) | Bit(3) | Bit(6), 1, 0x2000 | 0x40000, false, false, false},
     {u"BtnShopPrev", StoreButtonProc, Bit(9) | Bit(10), 1, 0x2000 | 0x40000, false, false, false},
-    {u"Categories", nullptr, Bit(7) | Bit(9) | Bit(10), 2, 0, false, false, false},
-    {u"Checkout", nullptr, Bit(0), 0, 0, true, false, true},
+    {u"Categories", StoreCategoryBarProc, Bit(7) | Bit(9) | Bit(10), 2, 0, false, false, false},
+    {u"Checkout", StoreCheckoutProc, Bit(0), 0, 0, true, false, true},
     {u"CheckoutNext", StoreButtonProc, Bit(0), 0, 0x4000 | 0x40000, false, false, false},
-    {u"Confirm", nullptr, Bit(1), 0, 0, true, false, true},
+    {u"Confirm", StoreConfirmProc, Bit(1), 0, 0, true, false, true},
     {u"CreateLogin", nullptr, 0, 0, 0, false, false, false},
     {u"CreateNew", nullptr, 0, 0, 0, false, false, false},
     {u"NewNext", nullptr, 0, 0, 0, false, true, false},
     {u"Logo", nullptr, 0x7FF & ~Bit(8), 5, 0, false, false, false},
-    {u"Promo", nullptr, Bit(7), 2, 0, true, false, false},
-    {u"NavBar", nullptr, Bit(7) | Bit(8) | Bit(9) | Bit(10), 4, 0, false, false, false},
+    {u"Promo", StorePromoPageProc, Bit(7), 2, 0, true, false, false},
+    {u"NavBar", StoreNavBarProc, Bit(7) | Bit(8) | Bit(9) | Bit(10), 4, 0, false, false, false},
     {u"StartPage", StoreStartPageProc, Bit(8), 1, 0, true, false, false},
     {u"Store", StoreProductPageProc, Bit(9) | Bit(10), 0, 0, false, false, false},
     {u"TopBar", nullptr, Bit(7) | Bit(8) | Bit(9) | Bit(10), -1, 0, false, false, false},
@@ -591,21 +590,6 @@ bool CStoreHandler::AnswerMsg(const FrameMsgHdr* hdr, uintptr_t msg, void* resul
         return true;
     default: return false;
     }
-}
-
-// The product page until its own class exists: the product list filling it.
-int32_t StoreProductPageProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
-    if (hdr->msgId == FRAME_MSG_CREATE) {
-        const int32_t answer = FrameCallBaseProc(hdr, msg, result);
-        FrameCreate(hdr->frameId, 0x300, 0, StoreProductListProc, 0, u"ProductList");
-        return answer;
-    }
-    if (hdr->msgId == FRAME_MSG_LAYOUT) {
-        const FrameMsgLayout& layout = *(const FrameMsgLayout*)msg;
-        if (const uint32_t list = FrameGetChild(hdr->frameId, 0))
-            FrameSetRect(list, {0, 0}, {layout.width, layout.height});
-    }
-    return FrameCallBaseProc(hdr, msg, result);
 }
 
 } // namespace

@@ -39,8 +39,8 @@ enum : uint32_t {
     STORE_NAV_MSG_EXIT_AGAIN = 87,      // NavBar: press the exit button again
     STORE_NAV_MSG_CART_RECT = 86,       // NavBar: result MathRect* of its cart button
     STORE_PANEL_MSG_RESET = 85,         // Store page: reset; Confirm: the purchase record
-    STORE_CHECKOUT_MSG_GET = 86,        // Checkout: result StoreCheckoutList*
-    STORE_CHECKOUT_MSG_UPDATE_CART = 87 // Checkout: STORE_MSG_UPDATE_CART
+    STORE_CHECKOUT_MSG_GET = 85,        // Checkout: result StoreCheckoutList*
+    STORE_CHECKOUT_MSG_UPDATE_CART = 86 // Checkout: STORE_MSG_UPDATE_CART
 };
 
 // The purchase list the checkout panel fills for STORE_CHECKOUT_MSG_GET.

@@ -295,7 +295,7 @@ void CStoreCartList::OnCreate(uintptr_t) {
     const StoreShopCart* cart = StoreNavCart();
     if (!checkout) {
         const bool empty = !cart || !cart->entries.Count();
-        const uint32_t button = FrameCreate(frameId, 0x40300 | (empty ? FRAME_STYLE_DISABLED : 0),
+        const uint32_t button = FrameCreate(frameId, 0x40300 | (empty ? (uint32_t)FRAME_STYLE_DISABLED : 0u),
                                             STORE_CART_CHILD_CHECKOUT, UiCtlBtnProc, 0, nullptr);
         CtlBtnSetText(button, TextGet(STORE_NAV_TEXT_CHECKOUT));
         const uint32_t close = FrameCreate(frameId, 0x40300, STORE_CART_CHILD_CLOSE, UiCtlBtnProc, 0, nullptr);

@@ -8,13 +8,21 @@
 #include "Vq/Ui/Store/StoreProductList.h"
 #include "Vq/Ui/Store/StoreStart.h"
 
+#include "Vq/Net/Cli/Tests/GcPlatformFake.h"
 #include "Vq/Net/Cli/Tests/GcTestSupport.h"
+#include "Vq/Ui/Store/StoreCheckout.h"
+#include "Vq/Ui/Store/StoreControls.h"
+#include "Vq/Ui/Store/StoreNavBar.h"
+#include "Vq/Ui/Store/StoreProductPage.h"
 #include "Vq/Ui/UiInterfaceState.h"
 #include "Vq/Ui/UiLanguage.h"
 #include "Vq/Ui/UiMsg.h"
 
 #include "Base/Rtl/Log.h"
+#include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlFrameList.h"
+#include "Engine/Controls/CtlTextMl.h"
+#include "Engine/Text/Text.h"
 #include "Engine/Controls/CtlView.h"
 #include "Engine/Frame/FrameLocal.h"
 #include "Engine/Gr/GrNull.h"
@@ -87,6 +95,13 @@ protected:
         LogRemoveHandler(StoreFlowLog);
         UiLanguageSetSeamsForTest(nullptr);
         GcTest::TearDown();
+        GcPlatformSetApi(nullptr);
+        GcPlatformFake::current = nullptr;
+    }
+    // The game platform's layer with an account to pay with, from the client's start on.
+    void WithPlatform() {
+        GcPlatformFake::current = &m_platform;
+        GcPlatformSetApi(GcPlatformFakeApi());
     }
     static PeerAuthOptions Options() {
         PeerAuthOptions options = {7, 99};
@@ -165,7 +180,46 @@ protected:
         return transId;
     }
 
+    // Clicks a store button of a panel the way the player does (nothing while it is disabled).
+    void Click(uint32_t button) {
+        ASSERT_NE(button, 0u);
+        OnGameThread([&] { FrameSendMsg(button, STORE_BUTTON_MSG_CLICK, 0, nullptr); });
+    }
+    void ClickGameButton(uint32_t button) {
+        ASSERT_NE(button, 0u);
+        OnGameThread([&] { CtlBtnClick(button); });
+    }
+    uint32_t Sub(uint32_t frame, uint32_t code) {
+        uint32_t child = 0;
+        OnGameThread([&] { child = FrameGetChild(frame, code); });
+        return child;
+    }
+    // On the product page of category 0: the region's campaign (8), then the add-on it makes available (19).
+    void FillCart() {
+        Broadcast(STORE_MSG_SET_CATEGORY, 0);
+        const uint32_t page = Child(STORE_CHILD_STORE);
+        ASSERT_NE(page, 0u);
+        ClickGameButton(Sub(page, STORE_PAGE_CHILD_ADD));
+        Broadcast(STORE_MSG_ITEM_SHOW_DETAILS, 19);
+        ClickGameButton(Sub(page, STORE_PAGE_CHILD_ADD));
+        ASSERT_EQ(Cart()->entries.Count(), 2u);
+    }
+
+    // A checkout of a full cart that the account peer ends with error; the store frame's box is up.
+    void FailPurchase(uint32_t error) {
+        WithPlatform();
+        PeerAuthOptions options = Options();
+        options.shopErrors[PEER_AUTH_SHOP_CHECKOUT] = error;
+        ASSERT_NO_FATAL_FAILURE(Open(options));
+        ASSERT_TRUE(WaitState(STORE_STATE_START_PAGE));
+        ASSERT_NO_FATAL_FAILURE(FillCart());
+        Click(Sub(Child(STORE_CHILD_NAV_BAR), STORE_NAV_CHILD_CHECKOUT));
+        ASSERT_TRUE(PumpUntil([&] { return Child(STORE_CHILD_PURCHASE_ERROR) != 0; }, 20));
+        EXPECT_EQ(Cart()->entries.Count(), 2u); // nothing was bought
+    }
+
     UiLanguageSeams m_languageSeams;
+    GcPlatformFake m_platform;
     HGrDevice m_device = nullptr;
     uint32_t m_parent = 0, m_store = 0;
 };
@@ -261,12 +315,13 @@ TEST_F(StoreFrameFlowTest, TheLeaveButtonAsksFirstWithItemsAndClosesAtOnceWithou
     ASSERT_NO_FATAL_FAILURE(Open(Options()));
     ASSERT_TRUE(WaitState(STORE_STATE_START_PAGE));
     OnGameThread([&] { StoreShopCartAdd(Cart(), 19); });
-    NotifyFrom(STORE_CHILD_NAV_BAR, 86);
+    const uint32_t leave = Sub(Child(STORE_CHILD_NAV_BAR), STORE_NAV_CHILD_LEAVE);
+    Click(leave);
     EXPECT_NE(Child(STORE_CHILD_LEAVE_DLG), 0u);
     EXPECT_TRUE(s_storeParentNotes.empty());
-    NotifyFrom(STORE_CHILD_LEAVE_DLG, 12); // yes: the cart is emptied
+    // Yes: the cart is emptied and the leave button clicks itself again, which now closes the store.
+    NotifyFrom(STORE_CHILD_LEAVE_DLG, 12);
     EXPECT_EQ(Cart()->entries.Count(), 0u);
-    NotifyFrom(STORE_CHILD_NAV_BAR, 86);
     EXPECT_EQ(s_storeParentNotes, std::vector<uint32_t>{7});
     EXPECT_FALSE(Enabled(m_store));
     // The closing fade destroys it; its destruction ends the shop.
@@ -407,4 +462,89 @@ TEST_F(StoreFrameFlowTest, ACatalogAppliedAgainOverAProductPageStillLeadsBackToT
     // The shop's back button replaces the page by the one it leads back to: that is going back.
     NotifyFrom(STORE_CHILD_BTN_SHOP_PREV, 7);
     EXPECT_EQ(State(), (uint32_t)STORE_STATE_START_PAGE);
+}
+
+TEST_F(StoreFrameFlowTest, APurchaseThroughThePlatformAccountConfirmsContinuesAndCloses) {
+    WithPlatform();
+    PeerAuthOptions options = Options();
+    options.shopCheckoutStatus = 5;
+    ASSERT_NO_FATAL_FAILURE(Open(options));
+    ASSERT_TRUE(WaitState(STORE_STATE_START_PAGE));
+    ASSERT_NO_FATAL_FAILURE(FillCart());
+    EXPECT_EQ(View().nextState, (uint32_t)STORE_STATE_CHECKOUT);
+    const uint32_t bar = Child(STORE_CHILD_NAV_BAR);
+    const uint32_t checkout = Sub(bar, STORE_NAV_CHILD_CHECKOUT);
+    EXPECT_TRUE(Enabled(checkout));
+    Click(checkout);
+    EXPECT_FALSE(Enabled(m_store));
+    ASSERT_TRUE(WaitState(STORE_STATE_CONFIRM));
+
+    // Message 44: the platform account, then the codes and quantities in the cart's order.
+    const std::string sent = PeerAuthLast(m_peer, 44);
+    ASSERT_GE(sent.size(), 24u + 512 + 4 + 8);
+    uint64_t account = 0;
+    uint32_t count = 0, codes[2] = {}, quantities[2] = {}, count2 = 0;
+    memcpy(&account, sent.data() + 8, 8);
+    memcpy(&count, sent.data() + 20, 4);
+    memcpy(codes, sent.data() + 24, 8);
+    memcpy(&count2, sent.data() + 24 + 512, 4);
+    memcpy(quantities, sent.data() + 28 + 512, 8);
+    EXPECT_EQ(account, GC_PLATFORM_FAKE_ACCOUNT);
+    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(count2, 2u);
+    EXPECT_EQ(codes[0], StoreShopItemCode(8));
+    EXPECT_EQ(codes[1], StoreShopItemCode(19));
+    EXPECT_EQ(quantities[0], 1u);
+    EXPECT_EQ(quantities[1], 1u);
+
+    // The confirmation shows the result's number (the account client's record carries 0 there).
+    EXPECT_TRUE(Enabled(m_store));
+    const uint32_t confirm = Child(STORE_CHILD_CONFIRM);
+    ASSERT_NE(confirm, 0u);
+    TArray<wchar> coded;
+    OnGameThread([&] { CtlTextMlGetCodedText(Sub(confirm, STORE_CONFIRM_CHILD_TEXT), &coded); });
+    ASSERT_NE(coded.Count(), 0u);
+    EXPECT_EQ(std::u16string(coded.Ptr()), std::u16string(TextFormat(34894, (unsigned)TEXT_PARAM_STR1, (const wchar*)u"0")));
+
+    // Continue: the cart empties, the start page is back and the product page forgot its category.
+    ClickGameButton(Sub(confirm, STORE_CONFIRM_CHILD_CONTINUE));
+    EXPECT_EQ(State(), (uint32_t)STORE_STATE_START_PAGE);
+    EXPECT_EQ(Cart()->entries.Count(), 0u);
+    StoreProductPageView page = {};
+    OnGameThread([&] { FrameSendMsg(Child(STORE_CHILD_STORE), STORE_PAGE_MSG_GET_VIEW, 0, &page); });
+    EXPECT_EQ(page.category, (uint32_t)STORE_PAGE_CATEGORY_NONE);
+    EXPECT_TRUE(s_storeParentNotes.empty());
+
+    // A second purchase, then close: the store fades out and tells its opener, which enables the view again.
+    ASSERT_NO_FATAL_FAILURE(FillCart());
+    Click(checkout);
+    ASSERT_TRUE(WaitState(STORE_STATE_CONFIRM));
+    ClickGameButton(Sub(confirm, STORE_CONFIRM_CHILD_CLOSE));
+    EXPECT_EQ(s_storeParentNotes, std::vector<uint32_t>{7});
+    EXPECT_FALSE(Enabled(m_store));
+}
+
+// The store frame boxes every failed purchase but the player's cancel; the checkout panel adds its own box
+// except while a purchase is already running (error 34).
+TEST_F(StoreFrameFlowTest, ARefusedPurchaseBoxesInTheCheckoutPanelToo) {
+    ASSERT_NO_FATAL_FAILURE(FailPurchase(7));
+    EXPECT_NE(Sub(Child(STORE_CHILD_CHECKOUT), STORE_CHECKOUT_CHILD_ERROR), 0u);
+}
+
+TEST_F(StoreFrameFlowTest, APurchaseAlreadyRunningBoxesOnlyInTheStoreFrame) {
+    ASSERT_NO_FATAL_FAILURE(FailPurchase(STORE_ERROR_TRANSACTION_IN_PROGRESS));
+    EXPECT_EQ(Sub(Child(STORE_CHILD_CHECKOUT), STORE_CHECKOUT_CHILD_ERROR), 0u);
+}
+
+TEST_F(StoreFrameFlowTest, AMalformedPurchaseAnswerIsAFailureWithBothBoxes) {
+    ASSERT_NO_FATAL_FAILURE(Open(Options()));
+    ASSERT_TRUE(WaitState(STORE_STATE_START_PAGE));
+    OnGameThread([&] {
+        const uint32_t half[2] = {0, 0};
+        GcPost(STORE_REC_PURCHASE, half, sizeof(half));
+    });
+    ASSERT_TRUE(PumpUntil([&] { return Child(STORE_CHILD_PURCHASE_ERROR) != 0; }, 20));
+    EXPECT_NE(Sub(Child(STORE_CHILD_CHECKOUT), STORE_CHECKOUT_CHILD_ERROR), 0u);
+    EXPECT_EQ(State(), (uint32_t)STORE_STATE_START_PAGE);
+    EXPECT_FALSE(s_storeErrors.empty());
 }
