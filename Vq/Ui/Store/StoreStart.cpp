@@ -2,6 +2,7 @@
 // featured row and the category tile.
 #include "Vq/Ui/Store/StoreStart.h"
 
+#include "Vq/Ui/Store/StoreBanner.h"
 #include "Vq/Ui/Store/StoreControls.h"
 #include "Vq/Ui/Store/StoreLocal.h"
 #include "Vq/Ui/Store/StoreProductList.h"
@@ -22,7 +23,6 @@ constexpr uint32_t STORE_TEXT_CATEGORY_NAMES[2] = {73494, 73495};
 constexpr uint32_t STORE_TEXT_CATEGORY_LINK = 73492;
 constexpr uint32_t STORE_FEATURED_ITEM_STYLE = 0x2300;
 constexpr uint32_t STORE_ROW_KIND_FEATURED = 1;
-constexpr uint32_t STORE_BANNER_NOTIFY_CLICK = 7;
 constexpr uint32_t STORE_TILE_NOTIFY_CHOOSE = 8;
 constexpr uint32_t STORE_TILE_CHILD_LINK = 0;
 constexpr uint32_t STORE_TILE_CHILD_NAME = 1;
@@ -76,13 +76,6 @@ void StoreShowTarget(uint32_t entry) {
     if (entry >= STORE_ENTRIES) return;
     FrameBroadcastMsg(STORE_MSG_SET_CATEGORY, ConstStoreGetEntry(entry)->category, nullptr);
     FrameBroadcastMsg(STORE_MSG_ITEM_SHOW_DETAILS, entry, nullptr);
-}
-
-// The promotion banner until the banner panel exists: its picture number kept, a left click notifies 7.
-int32_t StoreBannerStandInProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
-    if (hdr->msgId == FRAME_MSG_MOUSE_DOWN && msg && ((const FrameMsgMouse*)msg)->button == 0)
-        FrameNotify(hdr->frameId, STORE_BANNER_NOTIFY_CLICK, 0, 0);
-    return FrameCallBaseProc(hdr, msg, result);
 }
 
 // Items left to right, each at the sum of the widths before it, top aligned.
@@ -186,7 +179,7 @@ public:
         const uint32_t second = FrameCreate(frameId, 0x300 | FRAME_STYLE_HIDDEN, STORE_START_CHILD_SECOND,
                                             CtlTextMlProc, (uintptr_t)TextGet(STORE_TEXT_SECOND), nullptr);
         CtlTextMlSetColor(second, 0xFFFFFFFF);
-        FrameCreate(frameId, 0x300, STORE_START_CHILD_BANNER, StoreBannerStandInProc,
+        FrameCreate(frameId, 0x300, STORE_START_CHILD_BANNER, StoreBannerProc,
                     StorePromotionPicture(m_bits, StoreCall().rightsEx()), nullptr);
         const CtlViewPageDesc page = {0x300, StoreFeaturedRowProc, STORE_ROW_KIND_FEATURED};
         FrameCreate(frameId, 0x20300, STORE_START_CHILD_SCROLL, CtlViewProc, (uintptr_t)&page, nullptr);
