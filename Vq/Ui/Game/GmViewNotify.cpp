@@ -24,6 +24,8 @@
 #include "Vq/Ui/Game/GmLocal.h"
 #include "Vq/Ui/Game/GmStartMenuCmd.h"
 #include "Vq/Ui/Game/GmView.h"
+#include "Vq/Ui/Game/GmViewKeys.h"
+#include "Vq/Ui/Game/GmViewUiMsg.h"
 #include "Vq/Ui/Game/GmWalk.h"
 #include "Vq/Ui/UiMsg.h"
 
@@ -120,9 +122,6 @@ void GmNotifyStandInBagContents(uint32_t item, uint32_t* contents, uint32_t* sec
 void GmNotifyStandInUseOnAgent(uint32_t item, uint32_t agent) {
     StandInCall("GmItemHelpersUseOnAgent", "%u %u", item, agent);
 }
-void GmNotifyStandInSplit(uint32_t view, uint32_t item, uint32_t bag, uint32_t slot) {
-    StandInCall("GmViewSplitItem", "%u %u %u %u", view, item, bag, slot);
-}
 uint32_t GmNotifyStandInPartyLimit() {
     // Why 0: without the mission module's limit no frame may be dragged out rather than any number.
     StandInCall("MissionCliGetPartyLimit", "%s", "");
@@ -132,14 +131,16 @@ uint32_t GmNotifyStandInViewFlags(uint32_t agent) {
     StandInCall("AvGetViewFlags", "%u", agent);
     return 0;
 }
-void GmNotifyStandInInteract(uint32_t agent, uint32_t alt, uint32_t flags) {
-    StandInCall("GmViewInteract", "%u %u %u", agent, alt, flags);
-}
-void GmNotifyStandInKeyDown(uint32_t view, uint32_t key) {
-    StandInCall("GmViewKeyDown", "%u %u", view, key);
-}
 
 // ---- Real calls
+
+void GmNotifySplit(uint32_t view, uint32_t item, uint32_t bag, uint32_t slot) {
+    GmViewSplitItem(view, item, bag, slot);
+}
+void GmNotifyKeyDown(uint32_t view, uint32_t key) {
+    const FrameMsgKey press = {key, 0, 0};
+    GmViewKeyDown(view, &press);
+}
 
 bool GmNotifyItemValid(uint32_t item) {
     return item && ItemCliValidate(item);
@@ -414,7 +415,7 @@ GmViewNotifyCalls GmViewNotifyDefaultCalls() {
     calls.itemRequest = GmNotifyItemRequest;
     calls.itemMove = GmNotifyItemMove;
     calls.itemUseOnAgent = GmNotifyStandInUseOnAgent;
-    calls.splitItem = GmNotifyStandInSplit;
+    calls.splitItem = GmNotifySplit;
     calls.partyLimit = GmNotifyStandInPartyLimit;
     calls.isDeveloper = MissionCliIsDeveloper;
     calls.mission = MissionCliGetMission;
@@ -426,8 +427,8 @@ GmViewNotifyCalls GmViewNotifyDefaultCalls() {
     calls.walkSetButtons = GmWalkSetButtons;
     calls.walkSetStick = GmWalkSetStick;
     calls.camNoteHint = GmCamNoteHint;
-    calls.interact = GmNotifyStandInInteract;
-    calls.keyDown = GmNotifyStandInKeyDown;
+    calls.interact = GmViewInteract;
+    calls.keyDown = GmNotifyKeyDown;
     calls.postQuit = EventPostQuit;
     return calls;
 }
