@@ -557,6 +557,6 @@ bool GmViewUiMsg(uint32_t view, uint32_t msgId, uintptr_t msg, void* result) {
         if (const GmUiMsgWords* r = GmUiMsgRecord<GmUiMsgWords>(msg, "0x100001a9"))
             GmViewItemOperationStart(r->words[2], r->words[1], r->words[3]);
         return true;
-    default: return false;
+    default: return GmViewUiMsgRow(view, msgId, msg, result);
     }
 }

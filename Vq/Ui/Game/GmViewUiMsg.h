@@ -22,7 +22,7 @@ struct GmSpeechRecord {
     uint32_t agent;
     const wchar* text;
     uint32_t milliseconds;
-    uint32_t kind; // 0 an agent speaks, 1 a player
+    uint32_t kind; // 0 an agent speaks, 1 a player; nonzero shortens a long text
 };
 // 0x10000080: a chat line; with flag 0 and kind 1 or 11 also a speech bubble over agent.
 struct GmChatLineRecord {

@@ -13,6 +13,7 @@
 #include "Vq/Item/Cli/ItemCli.h"
 #include "Vq/Item/Cli/ItemName.h"
 #include "Vq/Mission/Cli/MissionCli.h"
+#include "Vq/Party/Cli/PartyCli.h"
 #include "Vq/Ui/Game/GmViewKeys.h"
 #include "Vq/Ui/UiServices.h"
 
@@ -128,6 +129,39 @@ bool GmUiMsgCallIsGameMaster() {
     return MissionCliIsGameMaster() != 0;
 }
 
+void GmUiMsgCallSkillListTake(uint32_t a, uint32_t b) {
+    StandInCall("GmSkillListTake", "%u %u", a, b);
+}
+
+void GmUiMsgCallPersonNotify(uint32_t kind, bool online, const wchar* name, const wchar* characterName) {
+    StandInCall(online ? "GmPersonOnline" : "GmPersonOffline", "%u %s %s", kind, CStandInText(name).Str(),
+                CStandInText(characterName).Str());
+}
+
+void GmUiMsgCallIconCacheTake(uint32_t msgId, uintptr_t record) {
+    StandInCall("UiIconCacheTake", "0x%x %d", msgId, record ? 1 : 0);
+}
+
+void GmUiMsgCallFriendTell(uint32_t player, uint32_t mode) {
+    StandInCall("FriendCliTell", "%u %u", player, mode);
+}
+
+void GmUiMsgCallCommanders(uint32_t msgId, uint32_t value) {
+    StandInCall("GmCommanders", "0x%x %u", msgId, value);
+}
+
+void GmUiMsgCallUseItemOnAgent(uint32_t item, uint32_t agent) {
+    StandInCall("GmItemHelpersUseOnAgent", "%u %u", item, agent);
+}
+
+void GmUiMsgCallExamine(uint32_t agent) {
+    StandInCall("GmViewExamineTarget", "%u", agent);
+}
+
+void GmUiMsgCallFeatureUnlocked(uint32_t feature) {
+    StandInCall("GmViewFeatureUnlocked", "%u", feature);
+}
+
 GmUiMsgCalls& GmUiMsgCallsStore() {
     static GmUiMsgCalls calls = GmUiMsgDefaultCalls();
     return calls;
@@ -179,6 +213,16 @@ GmUiMsgCalls GmUiMsgDefaultCalls() {
     calls.playSound = GmUiMsgCallPlaySound;
     calls.isGameMaster = GmUiMsgCallIsGameMaster;
     calls.registerKeys = GmViewRegisterKeys;
+    calls.partyLeader = PartyCliIsLeader;
+    calls.openUrl = UiOpenUrl;
+    calls.skillListTake = GmUiMsgCallSkillListTake;
+    calls.personNotify = GmUiMsgCallPersonNotify;
+    calls.iconCacheTake = GmUiMsgCallIconCacheTake;
+    calls.friendTell = GmUiMsgCallFriendTell;
+    calls.commanders = GmUiMsgCallCommanders;
+    calls.useItemOnAgent = GmUiMsgCallUseItemOnAgent;
+    calls.examine = GmUiMsgCallExamine;
+    calls.featureUnlocked = GmUiMsgCallFeatureUnlocked;
     return calls;
 }
 

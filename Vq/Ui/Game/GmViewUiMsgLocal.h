@@ -61,6 +61,21 @@ struct GmUiMsgCalls {
     bool (*isGameMaster)();
     // The key registration of the view (0x1000008c).
     void (*registerKeys)(uint32_t view);
+    // The party module: whether the player leads his party.
+    bool (*partyLeader)();
+    // A web page of the URL table (UiOpenUrl).
+    void (*openUrl)(unsigned urlId);
+    // Modules whose windows are not built yet: the skill list (0x1000002d, 0x10000030, 0x1000011e), the
+    // person notifications (friends and guild members on- or offline), the icon cache, the friend module,
+    // the hero commanders, an item used on an agent, the examine command.
+    void (*skillListTake)(uint32_t a, uint32_t b);
+    void (*personNotify)(uint32_t kind, bool online, const wchar* name, const wchar* characterName);
+    void (*iconCacheTake)(uint32_t msgId, uintptr_t record);
+    void (*friendTell)(uint32_t player, uint32_t mode);
+    void (*commanders)(uint32_t msgId, uint32_t value);
+    void (*useItemOnAgent)(uint32_t item, uint32_t agent);
+    void (*examine)(uint32_t agent);
+    void (*featureUnlocked)(uint32_t feature); // the account's unlock line of a feature (0x10000001)
 };
 GmUiMsgCalls GmUiMsgDefaultCalls();
 // Replaces the table; null restores the real calls.

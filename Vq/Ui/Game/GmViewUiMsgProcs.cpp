@@ -6,6 +6,7 @@
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Text/Text.h"
 #include "Vq/Ui/Controls/UiCtlDlg.h"
+#include "Vq/Ui/Game/AgentText/AgentText.h"
 #include "Vq/Ui/Game/GmContext.h"
 #include "Vq/Ui/Game/GmDialog.h"
 #include "Vq/Ui/Game/GmHud.h"
@@ -91,13 +92,11 @@ GmUiMsgState& GmUiMsgStateGet() {
 }
 
 void GmUiMsgStateReset() {
-    const GmUiMsgState keep = s_gmUiMsg;
     s_gmUiMsg = GmUiMsgState{};
-    // The procedures stay: they are registered once, not per view.
-    s_gmUiMsg.dialogueProc = keep.dialogueProc;
-    s_gmUiMsg.markerProc = keep.markerProc;
-    s_gmUiMsg.speechProc = keep.speechProc;
-    for (unsigned i = 0; i < 3; ++i) s_gmUiMsg.agentTextProcs[i] = keep.agentTextProcs[i];
+    s_gmUiMsg.speechProc = AtMonologFrameProc;
+    s_gmUiMsg.agentTextProcs[0] = AtFloatFrameProc;
+    s_gmUiMsg.agentTextProcs[1] = AtModelNumberFrameProc;
+    s_gmUiMsg.agentTextProcs[2] = AtModelTextFrameProc;
 }
 
 const GmItemOperation& GmViewGetItemOperation() {
@@ -119,7 +118,8 @@ uint32_t GmViewShowSpeech(uint32_t view, const GmSpeechRecord& record) {
     }
     const uint32_t code = GM_HUD_AGENT_BUBBLE + record.agent;
     while (const uint32_t old = FrameGetChild(view, code)) FrameDestroy(old);
-    const uint32_t bubble = FrameCreate(view, 0, code, s_gmUiMsg.speechProc, (uintptr_t)&record, nullptr);
+    const AtMonologCreate create = {record.agent, record.text, record.milliseconds, record.kind};
+    const uint32_t bubble = FrameCreate(view, 0, code, s_gmUiMsg.speechProc, (uintptr_t)&create, nullptr);
     if (bubble) FrameSetDepthLayer(bubble, GM_UIMSG_AGENT_DEPTH);
     return bubble;
 }

@@ -12,14 +12,17 @@ struct GmUiMsgState {
     uint32_t lastInteractAgent;
     uint32_t kitA, kitItem; // the pending kit use of 0x10000102
     GmItemOperation operation;
-    // The frame procedures of the agent texts: the NPC dialogue item, the dialogue marker, the speech bubble
-    // and the three agent texts (null: an empty frame of its code until the agent-text module provides it).
+    // The frame procedures of the agent texts: the NPC dialogue item and the dialogue marker (null: an empty
+    // frame of its code until their controls land), the speech bubble and the rising text, number and model
+    // text of the agent-text module.
     FrameProc dialogueProc, markerProc, speechProc;
     FrameProc agentTextProcs[3];
 };
 GmUiMsgState& GmUiMsgStateGet();
 void GmUiMsgStateReset();
 
+// The rows that open dialogs and windows (GmViewUiMsgRows.cpp); false for an id the view does not handle.
+bool GmViewUiMsgRow(uint32_t view, uint32_t msgId, uintptr_t msg, void* result);
 // 0x10000034 {kind, amount}: a post-processing preset.
 void GmViewPostEffect(uint32_t kind, float amount);
 // 0x1000007f {7, text}: the error text (child 4) over the view.

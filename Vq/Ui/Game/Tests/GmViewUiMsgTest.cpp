@@ -10,6 +10,7 @@
 #include "Engine/Text/Tests/TextTestPack.h"
 #include "Vq/Pref/Tests/PrefQuietSeams.h"
 #include "Vq/Char/CharMsgUi.h"
+#include "Vq/Friend/Friend.h"
 #include "Vq/Pref/Pref.h"
 #include "Vq/Ui/Controls/UiCtlPlace.h"
 #include "Vq/Ui/Game/GmCam.h"
@@ -567,6 +568,78 @@ TEST_F(GmViewUiMsgTest, TheErrorTextShowsAndFadesOnTheViewsTimer) {
     RunPass(16);
     EXPECT_EQ(Child(GM_VIEW_CHILD_ERROR_TEXT), 0u);
     EXPECT_TRUE(s_uiMsgErrors.empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GmViewUiMsgTest, TemplateWindowsOpenCloseAndAnswerByKind) {
+    const auto shown = [&](uint32_t kind) {
+        uint32_t answer = 7;
+        Broadcast(UI_MSG_GAME_1BD, UiMsgTemplateShown{kind, &answer});
+        return answer;
+    };
+    EXPECT_EQ(shown(2), 0u);
+    // Loading opens kind 2 (mode 1) outside explorable maps only.
+    Broadcast(UI_MSG_GAME_1BE, GmUiMsgWords{{1, 5, 0, 0, 0}});
+    EXPECT_EQ(shown(2), 0u) << "the test map is explorable";
+    m_world.mapKind = 0;
+    Broadcast(UI_MSG_GAME_1BE, GmUiMsgWords{{1, 5, 0, 0, 0}});
+    EXPECT_EQ(shown(2), 1u);
+    Broadcast(UI_MSG_GAME_1BC, uint32_t{2});
+    EXPECT_EQ(shown(2), 0u);
+    // Closing a window that is not open, or a kind past the table, is refused with one line.
+    Broadcast(UI_MSG_GAME_1BC, uint32_t{2});
+    Broadcast(UI_MSG_GAME_1BD, UiMsgTemplateShown{9, nullptr});
+    EXPECT_EQ(s_uiMsgErrors.size(), 2u);
+    // The code window is made again when asked while open.
+    Broadcast(UI_MSG_GAME_1C1, GmUiMsgWords{{5, 1, 0, 0, 0}});
+    const uint32_t first = Child(GM_DIALOG_CHILD_FIRST + GmViewTemplateDialog(0));
+    ASSERT_NE(first, 0u);
+    Broadcast(UI_MSG_GAME_1C1, GmUiMsgWords{{5, 1, 0, 0, 0}});
+    const uint32_t second = Child(GM_DIALOG_CHILD_FIRST + GmViewTemplateDialog(0));
+    EXPECT_NE(second, 0u);
+    EXPECT_NE(second, first);
+}
+
+TEST_F(GmViewUiMsgTest, DeathTurnsTheDeathCameraOnAndFadesToGreyRevivalUndoesIt) {
+    BroadcastNull(UI_MSG_AGENT_08D);
+    EXPECT_EQ(s_uiMsgLog, (std::vector<std::string>{"mode 1 on", "tint 0.0000 0 0.4", "fadeIn 4", "sound"}));
+    s_uiMsgLog.clear();
+    BroadcastNull(UI_MSG_AGENT_08E);
+    EXPECT_EQ(s_uiMsgLog, (std::vector<std::string>{"mode 1 off", "walkClearRun", "fadeOut 1", "sound"}));
+    // An observer's view keeps its picture.
+    m_world.observer = 1;
+    s_uiMsgLog.clear();
+    BroadcastNull(UI_MSG_AGENT_08D);
+    EXPECT_EQ(s_uiMsgLog, std::vector<std::string>{"mode 1 on"});
+}
+
+TEST_F(GmViewUiMsgTest, AFriendComingOnOrGoingOfflineIsNotifiedOnce) {
+    struct Case {
+        uint32_t category, now, before;
+        const char* notice; // null: none
+    };
+    const Case cases[] = {
+        {1, 0, 2, "GmPersonOffline 1 Ann Bo"}, {1, 2, 0, "GmPersonOnline 1 Ann Bo"},
+        {1, 4, 0, nullptr},                    {1, 2, 3, nullptr},
+        {2, 2, 0, nullptr},                    {1, 0, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.now * 10 + c.before);
+        s_uiMsgLog.clear();
+        FriendRecord record = {};
+        record.category = c.category;
+        record.status = c.now;
+        std::copy_n(u"Ann", 4, record.friendName);
+        std::copy_n(u"Bo", 3, record.characterName);
+        Broadcast(UI_MSG_FRIEND_CHANGED, FriendUiChanged{&record, c.category, c.before});
+        EXPECT_EQ(s_uiMsgLog, c.notice ? std::vector<std::string>{c.notice} : std::vector<std::string>{});
+    }
+    s_uiMsgErrors.clear();
+    Broadcast(UI_MSG_FRIEND_CHANGED, FriendUiChanged{nullptr, 1, 0});
+    EXPECT_EQ(s_uiMsgErrors.size(), 1u);
 }
 
 } // namespace
