@@ -5,6 +5,7 @@
 
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Log.h"
+#include "Engine/Gr/GrMath.h"
 #include "Vq/Ui/UiMsg.h"
 
 #include <algorithm>
@@ -33,6 +34,30 @@ constexpr uint32_t AT_CHILD_NAME = 0, AT_CHILD_EXTRA = 1;
 AtSet s_atAvoid, s_atEdge;
 HGrMaterial s_atBackground[2];
 bool s_atInitialized;
+
+// Why: the frame toolkit sets its own view and projection for every frame it draws, so the texts project
+// through the camera as it stood at the last pass (taken while the game view's camera is current), not
+// through whatever the transforms hold when a floater's update arrives.
+struct AtCamera {
+    GrMatrix view, projection;
+    bool valid;
+};
+AtCamera s_atCamera;
+
+void AtApply(const GrMatrix& m, float* p) {
+    const float x = p[0], y = p[1], z = p[2];
+    for (unsigned i = 0; i < 3; ++i) p[i] = m.m[i][0] * x + m.m[i][1] * y + m.m[i][2] * z + m.m[i][3];
+}
+
+void AtProject(float* p) {
+    if (s_atCamera.valid) {
+        AtApply(s_atCamera.view, p);
+        AtApply(s_atCamera.projection, p);
+        return;
+    }
+    GrTransformPoints(GR_TRANSFORM_VIEW, 0, 1, p);
+    GrTransformPoints(GR_TRANSFORM_PROJECTION, 0, 1, p);
+}
 
 struct AtSelectRecord {
     uint32_t kind, agent;
@@ -87,7 +112,10 @@ void AtSetPass(AtSet* set) {
 
 // ---- AtBase
 
-AtBase::AtBase(uint32_t frameId, uint32_t agent) : m_agent(agent), m_frameId(frameId) {}
+AtBase::AtBase(uint32_t frameId, uint32_t agent) : m_agent(agent), m_frameId(frameId) {
+    // Hidden until its first layout finds it on screen.
+    FrameShow(frameId, 0);
+}
 
 AtBase::~AtBase() = default;
 
@@ -109,8 +137,7 @@ bool AtBase::UpdateAnchor() {
         point.z += AT_FEET_LIFT;
     }
     float p[3] = {point.x, point.y, point.z};
-    GrTransformPoints(GR_TRANSFORM_VIEW, 0, 1, p);
-    GrTransformPoints(GR_TRANSFORM_PROJECTION, 0, 1, p);
+    AtProject(p);
     const float w = p[2];
     MathVec2 n = {0, 0};
     if (m_flags & AT_FLAG_EDGE) {
@@ -226,6 +253,15 @@ AtSet* AtEdgeSet() {
     return &s_atEdge;
 }
 
+AtBase* AtTextFind(uint32_t frameId) {
+    for (const AtSet* set : {&s_atAvoid, &s_atEdge}) {
+        for (AtSetMember* member = set->head; member; member = member->m_next) {
+            if (member->m_frameId == frameId) return member;
+        }
+    }
+    return AtFloatFind(frameId);
+}
+
 unsigned AtAvoidCount() {
     return s_atAvoid.count;
 }
@@ -253,9 +289,11 @@ void AtShutdown() {
         material = nullptr;
     }
     s_atInitialized = false;
+    s_atCamera.valid = false;
 }
 
 void AtUpdate() {
+    s_atCamera = {*GrTransformGetMatrix(GR_TRANSFORM_VIEW), *GrTransformGetMatrix(GR_TRANSFORM_PROJECTION), true};
     AtSetPass(&s_atAvoid);
     AtSetPass(&s_atEdge);
 }

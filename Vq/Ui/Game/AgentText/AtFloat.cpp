@@ -214,6 +214,13 @@ void AtFloatShutdown() {
     s_atSkillImages = nullptr;
 }
 
+AtFloat* AtFloatFind(uint32_t frameId) {
+    for (AtFloat* f = s_atFloats.head; f; f = f->m_floatNext) {
+        if (f->m_frameId == frameId) return f;
+    }
+    return nullptr;
+}
+
 unsigned AtFloatCount() {
     return s_atFloats.count;
 }

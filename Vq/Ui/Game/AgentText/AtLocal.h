@@ -54,6 +54,8 @@ public:
     virtual ~AtBase();
     // Slot 0: anchor, rectangle and position; false when the text is hidden.
     virtual bool Layout();
+    // The text a kind draws itself (a bubble's prepared text); null for the others.
+    virtual const wchar* Text() const { return nullptr; }
 
     bool UpdateAnchor();
     void SetSize(float width, float height);
@@ -166,6 +168,10 @@ float AtSplineEval(unsigned spline, unsigned curve, float t);
 float AtSplineDuration(unsigned spline);
 // Glyphs of a number, left to right; their count (at most 6).
 unsigned AtNumberGlyphs(int32_t value, uint32_t glyphs[6]);
+
+// The text object of a frame among the overlap sets' members and the floaters; null when none (tests).
+AtBase* AtTextFind(uint32_t frameId);
+AtFloat* AtFloatFind(uint32_t frameId);
 
 // Floaters' share of AtInitialize and AtShutdown.
 void AtFloatInitialize();

@@ -46,6 +46,7 @@ public:
         }
         return AtBase::Layout();
     }
+    const wchar* Text() const override { return m_ready && m_shown.Count() ? m_shown.Ptr() : nullptr; }
     void Create(const AtMonologCreate& create);
     void TextReady();
     void Refilter(uint32_t mode);
