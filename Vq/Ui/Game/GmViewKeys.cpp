@@ -355,16 +355,9 @@ void GmKeysAction(uint32_t view, uint32_t key, uint32_t modifiers) {
         GmKeysSelectPartyMember(key - 150);
         break;
     case 198: case 199: case 200: case 201: GmKeysSelectPartyMember(key - 190); break;
-    case 159: {
-        // The party module's named agent for the own party: its first NPC or owned member that is an agent.
-        GmPartyEntry entry;
-        for (unsigned i = 0; kc.partyEntry(i, &entry); ++i)
-            if (entry.kind == 1 && entry.agent) {
-                GmKeysSelectBroadcast(UI_MSG_GAME_0B3, entry.agent);
-                break;
-            }
+    case 159:
+        if (const uint32_t agent = kc.partyNamedAgent()) GmKeysSelectBroadcast(UI_MSG_GAME_0B3, agent);
         break;
-    }
     case 160:
         if (const uint32_t controlled = calls.controlledAgent()) calls.avSelectSetManual(controlled);
         break;
@@ -381,7 +374,7 @@ void GmKeysAction(uint32_t view, uint32_t key, uint32_t modifiers) {
     case 176: kc.camSetCameraOnlyLook(true); break;
     case 178: case 179: case 180: case 181: {
         if (FrameGetChild(view, GM_DIALOG_CHILD_FIRST + GM_DIALOG_INVENTORY)) break;
-        if (calls.mapKind() == GM_KEYS_MAP_EXPLORABLE && kc.chapter5()) break;
+        if (kc.chapter5()) break;
         const uint32_t inventory = GmViewDialogShow(view, GM_DIALOG_INVENTORY, true, 0);
         const uint32_t bag = key - 178;
         if (inventory) FrameSendMsg(inventory, GM_INVENTORY_MSG_BAG, (uintptr_t)&bag, nullptr);

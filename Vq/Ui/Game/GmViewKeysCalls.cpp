@@ -1,7 +1,7 @@
 // GmViewKeysCalls.cpp: the key actions' table of outside calls, bound to the real modules; the calls whose
 // modules are not built yet (the free camera's and the game master's keys, the hero skills' announcement and
-// pending state, the cancel of the current action, the walking stop, the automatic-targeting switch) report
-// to the stand-in log and change nothing.
+// pending state, the cancel of the current action, the walking stop, the automatic-targeting switch, the
+// party's named agent) report to the stand-in log and change nothing.
 #include "Vq/Ui/Game/GmViewKeysLocal.h"
 
 #include "Base/Rtl/StandIn.h"
@@ -158,6 +158,10 @@ GmViewKeysCalls GmViewKeysDefaultCalls() {
     calls.heroAgent = GmKeysCallHeroAgent;
     calls.commanderHero = GmKeysCallCommanderHero;
     calls.partyEntry = GmKeysCallPartyEntry;
+    calls.partyNamedAgent = [] {
+        StandInCall("PartyCliNamedAgent", "%s", "");
+        return 0u;
+    };
     calls.replyName = ChatEditGetLastWhisperName;
     calls.missionType = [] { return GmStartMenuCallsGet().missionType(); };
     calls.chapter5 = [] { return GmStartMenuCallsGet().isChapter5() != 0; };

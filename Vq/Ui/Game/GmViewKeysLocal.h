@@ -65,6 +65,7 @@ struct GmViewKeysCalls {
     uint32_t (*commanderHero)(unsigned slot);
     // The party module: the own party's entry (false past the end or without a party).
     bool (*partyEntry)(unsigned index, GmPartyEntry* entry);
+    uint32_t (*partyNamedAgent)(); // the agent the party module names for the own party; 0 when none
     // The chat module: the name of the last whisper's partner (null when none).
     const wchar* (*replyName)();
     // The mission module and the preferences.

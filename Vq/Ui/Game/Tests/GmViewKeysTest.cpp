@@ -102,6 +102,7 @@ struct GmKeysWorld {
             *entry = K().party[index];
             return true;
         };
+        calls.partyNamedAgent = [] { return 0u; };
         calls.replyName = [] { return (const wchar*)nullptr; };
         calls.missionType = [] { return K().missionType; };
         calls.chapter5 = [] { return false; };
@@ -252,9 +253,12 @@ TEST_F(GmViewKeysTest, AKeyPassesTheGatesBeforeItsAction) {
         Press(c.key);
         EXPECT_EQ(Child(c.child), c.opens);
         if (c.fullScreenMap) {
-            // Escape still reaches the overlay: it starts closing.
-            Press(GM_KEY_ESCAPE);
-            InContext([&] { EXPECT_EQ(FrameGetUserData(overlay), GM_WORLD_MAP_CLOSING); });
+            // Escape and the world-map key still reach the overlay: it starts closing.
+            for (uint32_t key : {GM_KEY_ESCAPE, GM_KEY_WORLD_MAP}) {
+                InContext([&] { FrameSetUserData(overlay, GM_WORLD_MAP_FULL); });
+                Press(key);
+                InContext([&] { EXPECT_EQ(FrameGetUserData(overlay), GM_WORLD_MAP_CLOSING) << key; });
+            }
             InContext([&] { FrameDestroy(overlay); });
         }
         if (Child(c.child)) Press(c.key); // closes it again
