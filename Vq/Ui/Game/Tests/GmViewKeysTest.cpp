@@ -265,6 +265,16 @@ TEST_F(GmViewKeysTest, AKeyPassesTheGatesBeforeItsAction) {
     }
 }
 
+TEST_F(GmViewKeysTest, AWalkingKeyClosesTheTransientDialogsAndNothingElseActs) {
+    MakeView();
+    const uint32_t contextMenu = GM_DIALOG_CHILD_FIRST + GM_DIALOG_PARTY_CONTEXT_MENU;
+    InContext([&] { GmViewDialogShow(m_view, GM_DIALOG_PARTY_CONTEXT_MENU, true, 0); });
+    ASSERT_TRUE(Child(contextMenu));
+    Press(173); // walk forward
+    EXPECT_FALSE(Child(contextMenu));
+    EXPECT_TRUE(m_keys.log.empty() && m_broadcasts.empty());
+}
+
 TEST_F(GmViewKeysTest, TheNameKeysAndTheirToggle) {
     // Explorable map: group A (preference 89) shows 0xA000693, group B (90) 8200.
     m_world.prefs[89] = 1;
