@@ -16,6 +16,7 @@
 #include "Vq/Ui/Game/GmDialog.h"
 #include "Vq/Ui/Game/GmHud.h"
 #include "Vq/Ui/Game/GmView.h"
+#include "Vq/Pref/Pref.h"
 #include "Vq/Pref/Tests/PrefQuietSeams.h"
 #include "Vq/Ui/Game/Tests/GmTestWorld.h"
 #include "Vq/Ui/UiMsg.h"
@@ -44,6 +45,7 @@ uint32_t s_gmNotifyLimit = 3;
 uint32_t s_gmNotifyDeveloper;
 uint32_t s_gmNotifyMission;
 uint32_t s_gmNotifyViewFlags;
+bool s_gmNotifyPartyEntered, s_gmNotifyLeader;
 std::u16string s_gmNotifyName;
 
 void GmNotifyTestRecord(const char* format, uint32_t a = 0, uint32_t b = 0, uint32_t c = 0, uint32_t d = 0) {
@@ -81,6 +83,7 @@ protected:
         s_gmNotifyDeveloper = 0;
         s_gmNotifyMission = 0;
         s_gmNotifyViewFlags = 0;
+        s_gmNotifyPartyEntered = s_gmNotifyLeader = false;
         InContext([] { s_gmNotifyName = TextGet(1000); });
         GmCalls view = GmCallsGet();
         view.itemFlags = [](uint32_t item) {
@@ -114,8 +117,8 @@ protected:
         calls.partyLimit = [] { return s_gmNotifyLimit; };
         calls.isDeveloper = [] { return s_gmNotifyDeveloper; };
         calls.mission = [] { return s_gmNotifyMission; };
-        calls.partyFlag40 = [] { return false; };
-        calls.partyLeader = [] { return false; };
+        calls.partyFlag40 = [] { return s_gmNotifyPartyEntered; };
+        calls.partyLeader = [] { return s_gmNotifyLeader; };
         calls.avViewFlags = [](uint32_t) { return s_gmNotifyViewFlags; };
         calls.walkClick = [](MathVec2 p) { GmNotifyTestRecord("walk %u %u", p.x > 0, p.y > 0); };
         calls.walkButtonUp = [] { GmNotifyTestRecord("walkButtonUp"); };
@@ -392,7 +395,9 @@ TEST_F(GmViewNotifyTest, AWorldClickSelectsWalksOrOnlyClosesTheTransientDialogs)
         EXPECT_EQ(m_heard, c.heard);
         EXPECT_EQ(s_gmNotifyLog, c.log);
         EXPECT_EQ(ViewChild(GM_DIALOG_CHILD_FIRST + GM_DIALOG_NPC_INTERACT) == 0, c.closesDialogs);
-        if (c.developer) EXPECT_EQ(m_world.calls, std::vector<std::string>{"camAgent 40"});
+        if (c.developer) {
+            EXPECT_EQ(m_world.calls, std::vector<std::string>{"camAgent 40"});
+        }
     }
     // The click move preference off: the ground is not walked to.
     InContext([&] { FrameDestroy(m_view); });
@@ -458,10 +463,52 @@ TEST_F(GmViewNotifyTest, PartyFramesAreDraggedOutUpToTheMissionsLimit) {
     Notify(GM_HUD_PARTY, 8, 80, (uintptr_t)&rect);
     EXPECT_EQ(GmViewSpawnedPartyCount(), 2u);
 
-    // Observing, closing the party window hides it; the preference stays while spawned frames exist.
+    // The mission selection opens from the party window; a spawned frame asking for it is logged and dropped.
+    Notify(GM_HUD_PARTY, 9, 5);
+    EXPECT_NE(ViewChild(GM_DIALOG_CHILD_FIRST + GM_DIALOG_SELECT_MISSION), 0u);
+    {
+        CLogRecorder log;
+        InContext([&] { FrameNotify(FrameGetChild(m_view, GM_HUD_SPAWNED_PARTY), 9, 5, 0); });
+        EXPECT_EQ(log.Count(LOG_ERROR, "GmViewChildNotify"), 1u);
+    }
+
+    // Observing, closing the party window hides it; flag preference 36 goes off only with no spawned frame.
     m_world.observer = 1;
+    InContext([] { PrSetFlag(36, 1); });
     Notify(GM_HUD_PARTY, 7);
     EXPECT_EQ(GmViewGetShowMask(GM_HUD_PARTY) & 1, 1);
+    InContext([&] { EXPECT_EQ(PrGetFlag(36), 1u); });
+    InContext([&] {
+        while (const uint32_t spawned = FrameGetChild(m_view, GM_HUD_SPAWNED_PARTY)) FrameDestroy(spawned);
+    });
+    EXPECT_EQ(GmViewSpawnedPartyCount(), 0u);
+    Notify(GM_HUD_PARTY, 7);
+    InContext([&] { EXPECT_EQ(PrGetFlag(36), 0u); });
+}
+
+TEST_F(GmViewNotifyTest, TheMessageBoxOpensThePartyBattleForALeaderOfAnEnteredParty) {
+    const uint32_t status = RecordingChild(GM_HUD_MISSION_STATUS);
+    const uint32_t answerer = Create(m_view);
+    unsigned opened = 0;
+    On(status, 87, [&](const FrameMsgHdr*, uintptr_t, void* result) {
+        *(uint32_t*)result = answerer;
+        return 0;
+    });
+    On(answerer, 85, [&](const FrameMsgHdr*, uintptr_t msg, void*) {
+        opened += msg == 1;
+        return 0;
+    });
+    const uint32_t battle = GM_DIALOG_CHILD_FIRST + 27;
+    Notify(6, 7); // the party has not entered: nothing
+    EXPECT_EQ(ViewChild(battle), 0u);
+    s_gmNotifyPartyEntered = true;
+    Notify(6, 7); // entered, not the leader: only the status's frame hears it
+    EXPECT_EQ(ViewChild(battle), 0u);
+    EXPECT_EQ(opened, 1u);
+    s_gmNotifyLeader = true;
+    Notify(6, 7);
+    EXPECT_NE(ViewChild(battle), 0u);
+    EXPECT_EQ(opened, 2u);
 }
 
 TEST_F(GmViewNotifyTest, NotificationRowsAndTheRecordsTheyNeed) {
@@ -520,7 +567,9 @@ TEST_F(GmViewNotifyTest, NotificationRowsAndTheRecordsTheyNeed) {
         Notify(r.code, r.id, r.wparam, r.lparam);
         EXPECT_EQ(s_gmNotifyLog, r.log ? std::vector<std::string>{r.log} : std::vector<std::string>{});
         EXPECT_EQ(log.Count(LOG_ERROR, "GmViewChildNotify"), r.error ? 1u : 0u);
-        if (r.error) EXPECT_EQ(log.Count(LOG_ERROR, r.error), 1u);
+        if (r.error) {
+            EXPECT_EQ(log.Count(LOG_ERROR, r.error), 1u);
+        }
     }
 
     // Broadcasts: the trade request with the current target, leaving observation.
