@@ -224,8 +224,15 @@ TEST_F(GmViewNotifyTest, AnItemDroppedSoonAfterTradeAsksForSixtySecondsThenDrops
     InContext([&] { GmViewDropItem(m_view, 500); });
     EXPECT_EQ(s_gmNotifyLog, std::vector<std::string>{"drop 500 1"});
 
+    // The trade window's activity (its notification 7) reaches the view through the dialogs' row.
     s_gmNotifyLog.clear();
-    InContext([] { GmViewTradeSetActivity(TimeGetMs()); });
+    InContext([&] {
+        const uint32_t window = GmViewDialogShow(m_view, GM_DIALOG_TRADE, true, 0);
+        ASSERT_NE(window, 0u);
+        FrameNotify(window, 7, 0, 0);
+        EXPECT_EQ(GmViewTradeGetActivity(), TimeGetMs());
+        GmViewDialogShow(m_view, GM_DIALOG_TRADE, false, 0);
+    });
     RunPass(59000);
     InContext([&] { GmViewDropItem(m_view, 500); });
     EXPECT_TRUE(s_gmNotifyLog.empty()) << "a question, no drop";
