@@ -1,8 +1,10 @@
 // StoreFrameFuzz.cpp: the store frame under arbitrary account-server records (shop opened, catalogs with any
 // currency, count, codes and prices, NaN among them, purchase results, each of any length), category
-// switches, shown products, cart additions and its children's and boxes' notifications, with frame passes
-// between. Nothing may assert; the store's page is always one a transition enters, its category answer 0, 1
-// or 2, and a cart entry's quantity never above the most its limit allows once set through the cart.
+// switches, shown products, cart additions, text typed into the cart's quantity edits, price texts of any
+// float and slot, and its children's and boxes' notifications (purchase results reach the checkout panel
+// too), with frame passes between. Nothing may assert; the store's page is always one a transition enters,
+// its category answer 0, 1 or 2, a cart entry's quantity never above the most its limit allows once set
+// through the cart, and a price's digits are those of "%.2f".
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Prop.h"
 #include "Engine/Event/EventLocal.h"
@@ -10,13 +12,19 @@
 #include "Fuzz/FuzzArchive.h"
 #include "Fuzz/FuzzFrameContext.h"
 #include "Fuzz/FuzzInput.h"
+#include "Engine/Controls/CtlEdit.h"
+#include "Engine/Controls/CtlFrameList.h"
+#include "Engine/Controls/CtlView.h"
+#include "Vq/Ui/Store/StoreControls.h"
 #include "Vq/Ui/Store/StoreFrame.h"
+#include "Vq/Ui/Store/StoreNavBar.h"
 #include "Vq/Ui/Store/StoreLocal.h"
 #include "Vq/Ui/UiLanguage.h"
 #include "Vq/Ui/UiMsg.h"
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -129,8 +137,51 @@ void Notify(FuzzReader& in, uint32_t store) {
     FrameNotify(child, 7 + in.Byte() % 80, 0, (uintptr_t)rect);
 }
 
+// Types fuzzed text into a cart row's quantity edit of the navigation bar's drop-down, as characters or as
+// a whole text with the edit's change notification: the cart takes at most three digits.
+void TypeQuantity(FuzzReader& in, uint32_t store) {
+    const uint32_t list = FrameGetChild(FrameGetChild(store, STORE_CHILD_NAV_BAR), STORE_NAV_CHILD_DROP_DOWN);
+    if (!list) return;
+    const uint32_t page = CtlViewGetPage(FrameGetChild(list, STORE_CART_CHILD_VIEW));
+    uint32_t row = 0, code = 0;
+    CtlFrameListGetRelatedItem(page, CTL_FRAMELIST_REL_FIRST, 0, &row, &code);
+    if (!row || FrameIsDestroying(row)) return;
+    const uint32_t edit = FrameGetChild(row, STORE_CART_ROW_CHILD_QUANTITY);
+    uint32_t entry = STORE_ENTRY_NONE;
+    FrameSendMsg(row, STORE_CART_ROW_MSG_ENTRY, 0, &entry);
+    wchar text[8] = {};
+    const unsigned length = in.Byte() % 8;
+    for (unsigned i = 0; i < length; ++i) text[i] = (wchar)(in.Byte() % 4 == 0 ? in.Word() : u'0' + in.Byte() % 12);
+    if (in.Byte() & 1) {
+        for (unsigned i = 0; i < length; ++i) {
+            const FrameMsgChar typed = {text[i], 1, 0};
+            FrameMsgSend(FrameArg(edit), FRAME_MSG_CHAR, (uintptr_t)&typed, nullptr);
+        }
+    } else {
+        CtlEditSetText(edit, text);
+        FrameNotify(edit, CTL_EDIT_NOTIFY_CHANGED, 0, 0);
+    }
+    const StoreShopCart* cart = Cart();
+    if (cart && entry < STORE_ENTRIES) Check(StoreShopCartGetQuantity(cart, entry) <= 999);
+}
+
+// A price text of any float and slot: the digits are the C library's and the text stays bounded.
+void PriceText(FuzzReader& in) {
+    const uint32_t bits = in.Word(), slot = in.Byte() % 6;
+    float amount;
+    memcpy(&amount, &bits, sizeof(amount));
+    char ours[128], theirs[128];
+    const unsigned length = StorePriceDigits(amount, ours, sizeof(ours));
+    snprintf(theirs, sizeof(theirs), "%.2f", (double)amount);
+    Check(strcmp(ours, theirs) == 0 && length == strlen(theirs));
+    const wchar* coded = StoreFormatPrice(slot, amount);
+    unsigned chars = 0;
+    while (coded[chars] && chars < 512) ++chars;
+    Check(chars < 512);
+}
+
 void Act(FuzzReader& in, uint32_t store) {
-    switch (in.Byte() % 10) {
+    switch (in.Byte() % 12) {
     case 0: return ShopOpened(in);
     case 1: return Catalog(in);
     case 2: return Purchase(in);
@@ -151,6 +202,8 @@ void Act(FuzzReader& in, uint32_t store) {
         return;
     case 6: return Notify(in, store);
     case 7: return FrameBroadcastMsg(STORE_MSG_SHOW_PROMOTION, 0, nullptr);
+    case 10: return TypeQuantity(in, store);
+    case 11: return PriceText(in);
     case 8:
         if (in.Byte() % 8 == 0) {
             const UiMsgGameLeave leave = {1, 0};

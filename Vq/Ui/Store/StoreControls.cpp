@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -184,9 +185,49 @@ int32_t StoreHoverClassProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result)
     return UiCtlInstance<CStoreHover>::Proc(hdr, msg, result);
 }
 
+unsigned StorePriceDigits(float amount, char* out, unsigned size) {
+    uint32_t bits;
+    memcpy(&bits, &amount, sizeof(bits));
+    const uint32_t biased = bits >> 23 & 0xFF;
+    // Why: "%.2f" of the exact binary value, rounded half to even as the C library does, in integers;
+    // what the fast road cannot hold exactly (not a number, infinite, 2^40 or more) goes to snprintf.
+    if (biased == 0xFF || biased >= 127 + 40 || size < 48) {
+        const int written = snprintf(out, size, "%.2f", (double)amount);
+        return written < 0 ? 0u : (unsigned)written < size ? (unsigned)written : size - 1;
+    }
+    const uint64_t mantissa = biased ? (bits & 0x7FFFFF) | 0x800000 : bits & 0x7FFFFF;
+    const int exponent = (biased ? (int)biased : 1) - 127 - 23;
+    uint64_t hundredths = mantissa * 100;
+    if (exponent >= 0) {
+        hundredths <<= exponent;
+    } else if (exponent <= -64) {
+        hundredths = 0; // below 2^-40: far under half a hundredth
+    } else {
+        const unsigned shift = (unsigned)-exponent;
+        const uint64_t rest = hundredths & ((uint64_t(1) << shift) - 1), half = uint64_t(1) << (shift - 1);
+        hundredths >>= shift;
+        if (rest > half || (rest == half && (hundredths & 1))) ++hundredths;
+    }
+    char reversed[24];
+    unsigned n = 0;
+    reversed[n++] = (char)('0' + hundredths % 10);
+    reversed[n++] = (char)('0' + hundredths / 10 % 10);
+    reversed[n++] = '.';
+    uint64_t whole = hundredths / 100;
+    do {
+        reversed[n++] = (char)('0' + whole % 10);
+        whole /= 10;
+    } while (whole);
+    unsigned length = 0;
+    if (bits >> 31) out[length++] = '-';
+    while (n) out[length++] = reversed[--n];
+    out[length] = 0;
+    return length;
+}
+
 const wchar* StoreFormatPrice(uint32_t slot, float amount) {
     char digits[STORE_PRICE_CHARS];
-    snprintf(digits, sizeof(digits), "%.2f", (double)amount);
+    StorePriceDigits(amount, digits, sizeof(digits));
     wchar wide[STORE_PRICE_CHARS];
     unsigned i = 0;
     for (; digits[i] && i + 1 < STORE_PRICE_CHARS; ++i) wide[i] = slot == 2 && digits[i] == '.' ? u',' : (wchar)digits[i];

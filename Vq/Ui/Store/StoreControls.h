@@ -48,6 +48,8 @@ constexpr uint32_t STORE_PRICE_MSG_SET = 93; // msg: const StorePriceRecord*
 // The coded text of amount in currency slot: "%.2f" with a decimal comma in slot 2, inside text 34889 (slot
 // 2), 34891 (slot 3) or 33142 (others), as a literal-string parameter. Scratch text of the text module.
 const wchar* StoreFormatPrice(uint32_t slot, float amount);
+// amount as "%.2f" prints it, into out (size bytes, terminated); the characters written.
+unsigned StorePriceDigits(float amount, char* out, unsigned size);
 // The coded text of a price record: the price of its slot (slot 0 counts as 1), with the list price struck
 // beside it (text 78936) when above 0.
 const wchar* StorePriceText(const StorePriceRecord& price);

@@ -20,6 +20,9 @@
 #include "Engine/Text/Text.h"
 #include "Vq/Net/Cli/Tests/GcPlatformFake.h"
 
+#include <cstdio>
+#include <cstring>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -531,6 +534,40 @@ TEST_F(StorePagesTest, TheAmountsPanelShowsTheMiddleRowsOnlyAboveZero) {
     cost.amounts[0] = 99;
     InContext([&] { FrameSendMsg(amounts, STORE_AMOUNTS_MSG_COST, (uintptr_t)&cost, nullptr); });
     EXPECT_EQ(Coded(Child(amounts, StoreAmountChild(0))), std::u16string(StoreFormatPrice(2, 10)));
+}
+
+} // namespace
+
+namespace {
+
+// The price digits against the C library's "%.2f": ties, the edges of the exact road, and a sweep of bit
+// patterns over every exponent (a fixed generator: the same patterns every run).
+TEST(StoreControls, PriceDigitsPrintAsTheCLibraryDoes) {
+    auto check = [](float amount) {
+        char ours[128], theirs[128];
+        const unsigned length = StorePriceDigits(amount, ours, sizeof(ours));
+        snprintf(theirs, sizeof(theirs), "%.2f", (double)amount);
+        EXPECT_STREQ(ours, theirs) << amount;
+        EXPECT_EQ(length, strlen(theirs));
+    };
+    const float cases[] = {0.0f, -0.0f, 12.5f, 9.99f, 0.125f, 0.375f, 0.005f, -0.004f, 1234.5f, 0.01f,
+                           1099511627775.0f, 1099511627776.0f, 3.4e38f, -1e-45f, 1e-40f, 16777216.0f,
+                           std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                           std::numeric_limits<float>::quiet_NaN()};
+    for (float amount : cases) check(amount);
+    uint32_t state = 0x2545F491;
+    for (unsigned i = 0; i < 40000; ++i) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        float amount;
+        memcpy(&amount, &state, sizeof(amount));
+        check(amount);
+    }
+    // A short buffer still ends terminated.
+    char small[4];
+    StorePriceDigits(123.25f, small, sizeof(small));
+    EXPECT_STREQ(small, "123");
 }
 
 } // namespace
