@@ -14,6 +14,7 @@
 #include "Vq/Ui/Controls/UiCtlSkin.h"
 #include "Vq/Ui/Controls/UiIcon.h"
 #include "Vq/Ui/Dialog/DlgCustomize.h"
+#include "Vq/Ui/Game/AgentText/AgentText.h"
 #include "Vq/Ui/Game/GmCam.h"
 #include "Vq/Ui/Game/GmCinematicEffects.h"
 #include "Vq/Ui/Game/GmCoreAction.h"
@@ -216,6 +217,7 @@ void GmViewCreate(uint32_t frame, uintptr_t msg) {
     GmViewRegisterKeys(frame);
     // Why: the skill icons' overlays live while a game view does.
     UiIconInit();
+    AtInitialize();
     if (connectFlags & GM_VIEW_CONNECT_CINEMATIC)
         s_view.flags |= GM_VIEW_FLAG_CINEMATIC_START | GM_VIEW_FLAG_MAP_NAME_DEFERRED;
     if (calls.prefFlag(GM_PREF_SHOW_NAMES_A)) s_view.flags |= GM_VIEW_FLAG_SHOW_NAMES_A;
@@ -246,6 +248,7 @@ void GmViewDestroy() {
     GmWalkShutdown();
     calls.camReset();
     calls.releaseWorld();
+    AtShutdown();
     UiIconShutdown();
     const uint32_t leave[2] = {0, 0};
     FrameBroadcastMsg(UI_MSG_GAME_LEAVE, (uintptr_t)leave, nullptr);
@@ -264,6 +267,8 @@ void GmViewUpdate(uint32_t frame, const FrameMsgUpdate* update) {
     calls.flush(MissionCliConfigGetInt("MsgQueueFlushMs", GM_VIEW_FLUSH_DEFAULT_MS));
     calls.camUpdate(elapsed, &s_view.eye, &s_view.target, &s_view.fov);
     GmViewApplyProjection(frame);
+    // The texts over agents follow the camera just set.
+    AtUpdate();
     if (GmViewFinite(s_view.eye) && GmViewFinite(s_view.target)) calls.avSetCamera(s_view.eye, s_view.target);
 }
 
