@@ -542,6 +542,23 @@ TEST_F(GmViewKeysTest, TheDefaultActionOfAClickOrAKey) {
     EXPECT_EQ(m_world.sent, (std::vector<std::string>{"38 {31, 0}"}));
 }
 
+TEST_F(GmViewKeysTest, AClickOnAnAllySelectsItAndADoubleClickInteracts) {
+    m_world.agents[30] = {219, 1, 0, 0, 0, {}};
+    MakeView();
+    m_world.picked = 30;
+    const auto interacted = [&] {
+        return std::find(m_world.sent.begin(), m_world.sent.end(), "51 {30}") != m_world.sent.end();
+    };
+    FrameMsgMouse click = {};
+    click.buttonState = 1;
+    InContext([&] { FrameMsgSend(FrameArg(m_view), FRAME_MSG_MOUSE_DOWN, (uintptr_t)&click, nullptr); });
+    EXPECT_NE(std::find(m_world.sent.begin(), m_world.sent.end(), "manual 30"), m_world.sent.end());
+    EXPECT_FALSE(interacted()) << "a single click only selects an ally";
+    click.flags = FRAME_MOUSE_DOUBLE_CLICK;
+    InContext([&] { FrameMsgSend(FrameArg(m_view), FRAME_MSG_MOUSE_DOWN, (uintptr_t)&click, nullptr); });
+    EXPECT_TRUE(interacted());
+}
+
 TEST_F(GmViewKeysTest, AttacksInTrainingMissionsCountTowardsAHint) {
     m_world.agents[31] = {219, 3, 0, 0, 0, {}};
     m_world.weaponFlags = 0x2000000;
