@@ -47,11 +47,13 @@ const wchar* FmtFormatPrice(uint32_t slot, float amount) {
 }
 
 bool SameTexts() {
+    bool same = true;
     for (const PriceCase& c : PriceCases()) {
         const std::u16string ours = StoreFormatPrice(c.slot, c.amount);
-        if (ours != FmtFormatPrice(c.slot, c.amount)) return false;
+        same = same && ours == FmtFormatPrice(c.slot, c.amount);
+        TextReleaseBuffers();
     }
-    return true;
+    return same;
 }
 
 void BM_StoreFormatPrice(benchmark::State& state) {
@@ -60,6 +62,7 @@ void BM_StoreFormatPrice(benchmark::State& state) {
     for (auto _ : state) {
         for (const PriceCase& c : PriceCases()) chars += StoreFormatPrice(c.slot, c.amount)[0];
         benchmark::DoNotOptimize(chars);
+        TextReleaseBuffers(); // the scratch texts go back at the end of each pass, as at the end of a frame
     }
     state.SetItemsProcessed(state.iterations() * STORE_PRICE_BENCH_PRICES);
 }
@@ -70,6 +73,7 @@ void BM_FmtFormatPrice(benchmark::State& state) {
     for (auto _ : state) {
         for (const PriceCase& c : PriceCases()) chars += FmtFormatPrice(c.slot, c.amount)[0];
         benchmark::DoNotOptimize(chars);
+        TextReleaseBuffers();
     }
     state.SetItemsProcessed(state.iterations() * STORE_PRICE_BENCH_PRICES);
 }
