@@ -51,6 +51,7 @@ struct PeerGame {
     // The result code 306 carries in answer to a guild request (179 to 191).
     uint32_t guildResult = 0;
     unsigned created = 0; // characters created by 139
+    uint32_t movementAgent = 0; // the agent whose movement answers the movement orders; 0: none
 };
 
 struct PeerGameConn {
@@ -121,6 +122,37 @@ void ClearUnusedRoom(std::string* record, const uint32_t* cmds, unsigned count) 
 // GameRecv).
 void GameScriptSendStep(MsgConn* conn, const PeerGameStep& step);
 
+// The agent's movement in answer to a movement order (61, 62, 71, 72), as the server moves the character.
+void AnswerMovement(PeerGameConn* served, uint32_t id, const std::string& record) {
+    PeerGame* peer = served->peer;
+    if (!peer->movementAgent || record.size() < 16) return;
+    uint32_t words[7] = {};
+    memcpy(words, record.data(), std::min(record.size(), sizeof(words)));
+    const auto add = [](uint32_t a, uint32_t b) {
+        float x, y;
+        memcpy(&x, &a, 4);
+        memcpy(&y, &b, 4);
+        x += y;
+        uint32_t sum;
+        memcpy(&sum, &x, 4);
+        return sum;
+    };
+    std::vector<uint32_t> answer;
+    const uint32_t agent = peer->movementAgent;
+    if (id == CHAR_CLI_MOVE_DIRECTION && record.size() >= sizeof(words))
+        answer = {AG_SRV_MOVE_TO, agent, add(words[1], words[4]), add(words[2], words[5]), words[3], words[3]};
+    else if (id == CHAR_CLI_MOVE_TO)
+        answer = {AG_SRV_MOVE_TO, agent, words[1], words[2], words[3], words[3]};
+    else if (id == CHAR_CLI_POSITION_REPORT)
+        answer = {AG_SRV_STOP, agent};
+    else if (id == CHAR_CLI_MAP_CLICK)
+        answer = {AG_SRV_TELEPORT, agent, words[1], words[2], words[3]};
+    if (answer.empty()) return;
+    MsgConn* conn = PeerServerConn(served->server);
+    GameScriptSendStep(conn, {0, answer, std::string()});
+    MsgConnFlush(conn);
+}
+
 void KeepGameMessage(void* param, const void* msg, const uint32_t* cmds, unsigned count) {
     PeerGameConn* served = (PeerGameConn*)param;
     PeerGame* peer = served->peer;
@@ -129,6 +161,7 @@ void KeepGameMessage(void* param, const void* msg, const uint32_t* cmds, unsigne
     peer->received.push_back(id);
     std::string record((const char*)msg, MsgChannelCalcMaxBytes(cmds, count, 4096));
     ClearUnusedRoom(&record, cmds, count);
+    AnswerMovement(served, id, record);
     peer->last[id] = std::move(record);
     // The scripted answer goes out at once, on the connection the message came on.
     auto answer = peer->answers.find(id);
@@ -685,6 +718,11 @@ bool PeerGameSendArray(PeerGame* peer, const std::vector<unsigned_ptr>& words) {
     MsgConnSendArray(conn, words.data(), (unsigned)words.size());
     MsgConnFlush(conn);
     return true;
+}
+
+void PeerGameSetMovementAgent(PeerGame* peer, uint32_t agent) {
+    std::lock_guard<std::mutex> guard(peer->lock);
+    peer->movementAgent = agent;
 }
 
 bool PeerGameConnected(PeerGame* peer) {

@@ -116,6 +116,11 @@ bool PeerGameSetAnswer(PeerGame* peer, uint32_t requestId, const std::vector<Pee
 // The result code (a byte) the peer answers every guild request (179 to 191) with, in 306 {the request's
 // value, code} sent at once on the connection the request came on; 0 until set.
 void PeerGameSetGuildResult(PeerGame* peer, uint32_t code);
+// From now on the client's movement orders of the controlled character are answered at once with the
+// movement of agent (0: not answered): 61 {x, y, plane, direction x, y, code} with 41 to the position plus the
+// direction, 62 {x, y, plane} with 41 to the point, 71 {x, y, plane} with 40 (stop) and 72 {x, y, plane} with
+// 44 (placed at the point).
+void PeerGameSetMovementAgent(PeerGame* peer, uint32_t agent);
 // Closes the newest connection from the server's side. false when none.
 bool PeerGameClose(PeerGame* peer);
 // Whether an encrypted connection is up (a login comes with the hello, before it is).

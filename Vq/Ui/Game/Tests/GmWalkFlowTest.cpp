@@ -1,0 +1,127 @@
+// GmWalkFlowTest.cpp: the walking input against the game peer over loopback on the fixture map, through the real
+// character module and agent world (only the camera's view and the ground under the cursor are scripted): a
+// walking key sends 61, its release 71, a click on the ground 62 and the game-master click 72, each with the
+// fields the server reads, byte for byte; the peer answers each with the character's movement, which the agent
+// world follows.
+#include "Vq/Ui/Game/Tests/GmFlowFixture.h"
+
+#include "Base/Rtl/RtlMath.h"
+#include "Vq/Ui/Game/GmWalk.h"
+#include "Vq/Ui/Game/GmWalkLocal.h"
+
+#include <cmath>
+
+namespace {
+
+MapPoint s_gmWalkFlowHit;
+
+class GmWalkFlowTest : public GmFlowTest {
+protected:
+    void TearDown() override {
+        if (m_walking) OnGameThread([] { GmWalkShutdown(); });
+        GmWalkSetCallsForTest(nullptr);
+        GmFlowTest::TearDown();
+    }
+    // Walking over the real modules, with the camera looking along +y and the ground hit at s_gmWalkFlowHit.
+    void StartWalking() {
+        GmWalkCalls calls = GmWalkRealCalls();
+        calls.camViewDirection = [] { return MathVec3{0, 1, 0.5f}; };
+        calls.camSetMode = [](unsigned, bool) {};
+        calls.camFreeLook = [] { return false; };
+        calls.camTurnStart = [] {};
+        calls.groundHit = [](MathVec2, MapPoint* hit) {
+            *hit = s_gmWalkFlowHit;
+            return true;
+        };
+        GmWalkSetCallsForTest(&calls);
+        m_walking = true;
+        OnGameThread([] {
+            GmWalkShutdown();
+            GmWalkSetPlayer(PEER_CHAR_PLAYER);
+        });
+        PeerGameSetMovementAgent(m_game, PEER_CHAR_AGENT);
+    }
+    MapPoint Position() {
+        MapPoint position = {};
+        OnGameThread([&] { AgentGetPosition(&position, PEER_CHAR_AGENT); });
+        return position;
+    }
+    static uint32_t Bits(float value) {
+        uint32_t bits;
+        memcpy(&bits, &value, 4);
+        return bits;
+    }
+
+    bool m_walking = false;
+};
+
+TEST_F(GmWalkFlowTest, OrdersReachTheServerFieldForFieldAndTheCharacterFollowsItsAnswers) {
+    ASSERT_NO_FATAL_FAILURE(Enter());
+    ASSERT_NO_FATAL_FAILURE(MeetFoe());
+    StartWalking();
+
+    // Forward along the camera's view: 61 {position, plane, direction times 768, code 1 (forward)}.
+    const MapPoint start = Position();
+    OnGameThread([] {
+        bool handled = false;
+        GmWalkKeyDown(GM_WALK_KEY_FORWARD, &handled);
+        GmWalkUpdate(GM_FLOW_FRAME_MS / 1000.0f);
+    });
+    float unit = 1;
+    MathFastRecipSqrt(&unit);
+    EXPECT_EQ(Heard(CHAR_CLI_MOVE_DIRECTION),
+              (std::vector<uint32_t>{Bits(start.x), Bits(start.y), start.plane, Bits(0.0f), Bits(unit * 768), 1}));
+    for (unsigned i = 0; i < 20; ++i) Frame();
+    const MapPoint walked = Position();
+    EXPECT_GT(walked.y, start.y + 10) << "the character walks along +y, as the server's answer moves it";
+    EXPECT_NEAR(walked.x, start.x, 1);
+
+    // Released: 71 {position, plane}, answered with a stop.
+    OnGameThread([] {
+        bool handled = false;
+        GmWalkKeyUp(GM_WALK_KEY_FORWARD, &handled);
+        GmWalkUpdate(GM_FLOW_FRAME_MS / 1000.0f);
+    });
+    const std::vector<uint32_t> stop = Heard(CHAR_CLI_POSITION_REPORT);
+    ASSERT_EQ(stop.size(), 3u);
+    float stopX, stopY;
+    memcpy(&stopX, &stop[0], 4);
+    memcpy(&stopY, &stop[1], 4);
+    EXPECT_NEAR(stopX, start.x, 1);
+    EXPECT_GT(stopY, start.y + 10);
+    EXPECT_EQ(stop[2], start.plane);
+    for (unsigned i = 0; i < 4; ++i) Frame();
+    const MapPoint stopped = Position();
+    for (unsigned i = 0; i < 10; ++i) Frame();
+    EXPECT_NEAR(Position().y, stopped.y, 0.5) << "stopped";
+
+    // A click on the ground: 62 {point, plane}; the character walks to it.
+    s_gmWalkFlowHit = {stopped.x + 120, stopped.y, stopped.plane, 0};
+    OnGameThread([] { GmWalkClick({0.2f, 0}); });
+    EXPECT_EQ(Heard(CHAR_CLI_MOVE_TO),
+              (std::vector<uint32_t>{Bits(s_gmWalkFlowHit.x), Bits(s_gmWalkFlowHit.y), s_gmWalkFlowHit.plane}));
+    OnGameThread([] { GmWalkButtonUp(); });
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            Frame();
+            return std::fabs(Position().x - s_gmWalkFlowHit.x) < 2;
+        },
+        0))
+        << "the character reaches the point";
+
+    // The game-master click: 72 {point, plane}; the server places the character there.
+    s_gmWalkFlowHit = {stopped.x - 200, stopped.y + 50, stopped.plane, 0};
+    OnGameThread([] { GmWalkSendMapClickAtScreen({-0.3f, 0.1f}); });
+    EXPECT_EQ(Heard(CHAR_CLI_MAP_CLICK),
+              (std::vector<uint32_t>{Bits(s_gmWalkFlowHit.x), Bits(s_gmWalkFlowHit.y), s_gmWalkFlowHit.plane}));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            Frame();
+            return std::fabs(Position().x - s_gmWalkFlowHit.x) < 0.5f;
+        },
+        0))
+        << "placed at the point";
+    EXPECT_NEAR(Position().y, s_gmWalkFlowHit.y, 0.5);
+}
+
+} // namespace
