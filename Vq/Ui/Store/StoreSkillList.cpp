@@ -252,10 +252,7 @@ struct StoreSkillCell {
 class CStoreSkillPair : public UiCtlHandler {
 public:
     void OnCreate(uintptr_t) override {
-        for (unsigned i = 0; i < 2; ++i) {
-            m_cells[i].text = FrameCreate(frameId, 0x300, i, CtlTextProc, 0, nullptr);
-            m_cells[i].image = UiIconCreateImage(1, UI_ICON_IMAGE_OPAQUE);
-        }
+        for (unsigned i = 0; i < 2; ++i) m_cells[i].text = FrameCreate(frameId, 0x300, i, CtlTextProc, 0, nullptr);
         FrameSubscribeMsg(frameId, FRAME_MSG_TIME_STEP);
     }
     void OnDestroy() override {
@@ -324,6 +321,8 @@ void CStoreSkillPair::CheckIcon(unsigned i) {
     const uint32_t file = UiGetSkillIconFile(cell.skill, 0);
     if (!file || !StoreFileRequest(file, 0)) return;
     cell.resident = 1;
+    // Why: a list of many rows waits for most icons; a cell's image slot is made once its icon is there.
+    if (!cell.image) cell.image = UiIconCreateImage(1, UI_ICON_IMAGE_OPAQUE);
     if (cell.image && file <= FILE_ID_MAX) {
         HGrTexture texture = GrTextureCreateFromFile(UiArtPath(file).text, STORE_SKILL_ICON_TEXTURE);
         if (texture) {
