@@ -137,12 +137,14 @@ float AtCurveEval(const AtKey* keys, unsigned count, float t, bool cubic) {
     if (!count) return 0;
     if (count == 1 || !(t >= keys[0].time)) return keys[0].value;
     if (t >= keys[count - 1].time) return keys[count - 1].value;
-    unsigned lo = 0, hi = count - 1; // keys[lo].time <= t < keys[hi].time
-    while (hi - lo > 1) {
-        const unsigned mid = (lo + hi) / 2;
-        (keys[mid].time <= t ? lo : hi) = mid;
+    // The segment by bisection: the last key at or before t among keys 0 .. count - 2. Why without a branch
+    // per step: the curves are evaluated for every floater every frame, and the times fall anywhere.
+    unsigned i = 0;
+    for (unsigned n = count - 1; n > 1;) {
+        const unsigned half = n / 2;
+        i = keys[i + half].time <= t ? i + half : i;
+        n -= half;
     }
-    const unsigned i = lo;
     const float span = keys[i + 1].time - keys[i].time;
     const float u = span != 0 ? (t - keys[i].time) / span : 0;
     if (!cubic) return keys[i].value + u * (keys[i + 1].value - keys[i].value);
