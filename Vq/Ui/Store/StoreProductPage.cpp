@@ -3,6 +3,7 @@
 #include "Vq/Ui/Store/StoreProductPage.h"
 
 #include "Vq/Ui/Store/StoreControls.h"
+#include "Vq/Ui/Store/StoreDetails.h"
 #include "Vq/Ui/Store/StoreProductList.h"
 #include "Vq/Ui/Store/StoreShopCart.h"
 
@@ -32,7 +33,6 @@ constexpr int32_t STORE_PAGE_TEXT_STYLE = 7;
 constexpr int32_t STORE_PAGE_FLYER_LAYER = 3;
 constexpr uint32_t STORE_NOTIFY_CART_RECT = 7;
 constexpr uint32_t STORE_NOTIFY_BACK = 7;
-constexpr uint32_t STORE_DETAILS_MSG_SHOW = 85; // wparam: the entry the details panel shows
 
 const uint32_t s_storeOrder0[] = {17, 67, 14, 66, 7, 8, 9, 10, 11, 12, 65, 31, 32, 33, 34, 35, 36, 0, 1, 2, 3, 4, 5, 68, 64};
 const uint32_t s_storeOrder1[] = {91, 92, 93, 88, 89, 90, 84, 87, 85, 81, 86, 82, 83, 77, 75, 76, 80, 78, 79, 74, 72,
@@ -50,24 +50,6 @@ StoreShopCart* StorePageCart() {
 float StorePageSeconds(uintptr_t record) {
     const float seconds = record ? *(const float*)record : 0;
     return std::isfinite(seconds) && seconds > 0 ? seconds : 0;
-}
-
-// The detail views' page until the product details panel exists: the shown entry's name.
-class CStoreDetailsStandIn : public UiCtlHandler {
-public:
-    static void ClassCreate(FrameClassCreate* record) {
-        record->baseProc = CtlTextMlProc;
-        record->baseCreateParam = 0;
-    }
-    bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t msg, void*, int32_t* answer) {
-        if (hdr->msgId != STORE_DETAILS_MSG_SHOW) return false;
-        *answer = 0;
-        if (msg < STORE_ENTRIES) CtlTextMlSetText(frameId, TextGet(ConstStoreGetEntry((uint32_t)msg)->thirdText));
-        return true;
-    }
-};
-int32_t StoreDetailsPageProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
-    return UiCtlInstance<CStoreDetailsStandIn>::Proc(hdr, msg, result);
 }
 
 class CStoreProductPage : public UiCtlHandler {
@@ -102,7 +84,7 @@ void CStoreProductPage::OnCreate(uintptr_t) {
     const uint32_t list = FrameCreate(frameId, 0x300, STORE_PAGE_CHILD_LIST, StoreProductListProc, 0, u"ProductList");
     FrameAddClass(list, StoreHoverClassProc, 0);
     for (uint32_t code : {(uint32_t)STORE_PAGE_CHILD_VIEW_1, (uint32_t)STORE_PAGE_CHILD_VIEW_2}) {
-        const CtlViewPageDesc page = {0x300, StoreDetailsPageProc, 0};
+        const CtlViewPageDesc page = {0x300, StoreDetailsProc, 0};
         const uint32_t view = FrameCreate(frameId, 0x20300, code, CtlViewProc, (uintptr_t)&page, nullptr);
         FrameAddClass(view, StoreHoverClassProc, 0);
         FrameSetOpacity(view, 0);

@@ -3,6 +3,7 @@
 // panels tell it; checkout is offered only while the platform fake gives an account.
 #include "Vq/Ui/Store/StoreCheckout.h"
 #include "Vq/Ui/Store/StoreControls.h"
+#include "Vq/Ui/Store/StoreDetails.h"
 #include "Vq/Ui/Store/StoreFile.h"
 #include "Vq/Ui/Store/StoreFrame.h"
 #include "Vq/Ui/Store/StoreLocal.h"
@@ -19,6 +20,8 @@
 #include "Engine/Frame/Tests/FrameTestHarness.h"
 #include "Engine/Text/Text.h"
 #include "Vq/Net/Cli/Tests/GcPlatformFake.h"
+#include "Vq/Pref/Pref.h"
+#include "Vq/Pref/Tests/PrefQuietSeams.h"
 
 #include <cstdio>
 #include <cstring>
@@ -87,7 +90,13 @@ protected:
         FrameTest::SetUp();
         s_pages = &m_world;
         StoreTestSetCalls(&s_pagesCalls);
+        // The details panel's dialogs keep their places in the preferences.
+        PrefResetForTest();
+        m_seams = PrefQuietSeams();
+        m_seams.localCopyPath = u"StorePagesTestMissing.dat";
+        PrefSetSeams(&m_seams);
         OpenWindow();
+        InContext([] { PrInitialize(); });
         InContext([&] {
             m_store = FrameCreate(0, 0, 4, StorePagesStoreProc, 0, nullptr);
             FrameSetRect(m_store, {0, 0}, {1024, 768});
@@ -108,6 +117,8 @@ protected:
     void TearDown() override {
         InContext([] { StoreFileReleaseAll(); });
         FrameTest::TearDown();
+        PrefResetForTest();
+        PrefSetSeams(nullptr);
         StoreTestSetCalls(nullptr);
         if (m_platform) {
             GcPlatformShutdown();
@@ -194,6 +205,7 @@ protected:
     }
 
     StorePagesWorld m_world;
+    PrefSeams m_seams; // Why a member: the preferences keep a pointer to their seams
     GcPlatformFake m_fake;
     bool m_platform = false;
     uint32_t m_store = 0;
@@ -212,12 +224,24 @@ TEST_F(StorePagesTest, TheProductPageSelectsTheCategorysFirstPricedProductAndSwa
     EXPECT_EQ(view.viewTargets[0], 1.0f);
     EXPECT_EQ(view.viewTargets[1], 0.0f);
 
+    // The view in front shows the entry in its details panel.
+    auto frontShows = [&] {
+        StoreDetailsView details = {};
+        InContext([&] {
+            const uint32_t front = FrameGetChild(page, PageView(page).front);
+            FrameSendMsg(CtlViewGetPage(front), STORE_DETAILS_MSG_GET_VIEW, 0, &details);
+        });
+        return details.entry;
+    };
+    EXPECT_EQ(frontShows(), 7u);
+
     // The same entry again swaps nothing.
     Broadcast(STORE_MSG_ITEM_SHOW_DETAILS, 7);
     EXPECT_EQ(PageView(page).front, 1u);
     Broadcast(STORE_MSG_ITEM_SHOW_DETAILS, 19);
     EXPECT_EQ(PageView(page).front, 2u);
     EXPECT_EQ(PageView(page).selected, 19u);
+    EXPECT_EQ(frontShows(), 19u);
 
     // Category 1 has a priced product (49): it is selected.
     Broadcast(STORE_MSG_CATEGORY_CHANGED, 1);
