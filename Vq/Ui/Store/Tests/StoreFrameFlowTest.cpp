@@ -10,6 +10,8 @@
 
 #include "Vq/Net/Cli/Tests/GcPlatformFake.h"
 #include "Vq/Net/Cli/Tests/GcTestSupport.h"
+#include "Vq/Pref/Pref.h"
+#include "Vq/Pref/Tests/PrefQuietSeams.h"
 #include "Vq/Ui/Store/StoreCheckout.h"
 #include "Vq/Ui/Store/StoreControls.h"
 #include "Vq/Ui/Store/StoreNavBar.h"
@@ -82,6 +84,11 @@ protected:
         m_languageSeams = {};
         m_languageSeams.installTerritory = [] { return (int32_t)-1; };
         UiLanguageSetSeamsForTest(&m_languageSeams);
+        // The details panel's dialogs keep their places in the preferences.
+        PrefResetForTest();
+        m_prefSeams = PrefQuietSeams();
+        m_prefSeams.localCopyPath = u"StoreFrameFlowTestMissing.dat";
+        PrefSetSeams(&m_prefSeams);
     }
     void TearDown() override {
         if (m_context) {
@@ -94,6 +101,8 @@ protected:
         HandleClose(m_device);
         LogRemoveHandler(StoreFlowLog);
         UiLanguageSetSeamsForTest(nullptr);
+        PrefResetForTest();
+        PrefSetSeams(nullptr);
         GcTest::TearDown();
         GcPlatformSetApi(nullptr);
         GcPlatformFake::current = nullptr;
@@ -120,6 +129,7 @@ protected:
         const StoreCreateRecord create = {5, promotionBits, showPromotion};
         OnGameThread([&] {
             FrameSystemInit(m_device);
+            PrInitialize();
             m_parent = FrameCreate(0, 0, 6, StoreFlowParentProc, 0, nullptr);
             FrameSetRect(m_parent, {0, 0}, {1024, 768});
             const uint32_t listener = FrameCreate(0, 0, 7, StoreFlowListenerProc, 0, nullptr);
@@ -219,6 +229,7 @@ protected:
     }
 
     UiLanguageSeams m_languageSeams;
+    PrefSeams m_prefSeams; // Why a member: the preferences keep a pointer to their seams
     GcPlatformFake m_platform;
     HGrDevice m_device = nullptr;
     uint32_t m_parent = 0, m_store = 0;
