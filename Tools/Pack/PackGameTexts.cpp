@@ -39,6 +39,10 @@ const std::map<uint32_t, std::u16string> s_englishGameTexts = {
     {84410, u"Now %num1% (colour %num2%)"},
     // A coloured component is named by its colour alone.
     {56261, u"%str1% Dye"},
+    // Store product descriptions (plain, add-on, skill product), their pictures embedded by file id.
+    {91100, u"<img fileId=[nosep]%num1% size=(96,96)><img fileId=[nosep]%num2% size=(96,96)>\nA product of the store."},
+    {91101, u"<img fileId=[nosep]%num1% size=(96,96)>\nAn add-on for the account."},
+    {91103, u"<img fileId=[nosep]%num1% size=(96,96)>\nUnlocks [nosep]%num3% skills: %num4% core and %num5% of the campaign."},
 };
 
 } // namespace

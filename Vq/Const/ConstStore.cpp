@@ -93,6 +93,15 @@ constexpr StoreFixtureRow s_storeFixtureRows[] = {
     {88, 88, 1, 9, false}, {89, 90, 1, 1, false}, {99, 99, 1, 1, false},
 };
 constexpr uint32_t STORE_FIXTURE_PICTURES = 0x10100; // + entry; the second pictures at + 0x100 + entry
+// The fixture's products shown other than as plain products (kind 0): the skill products (kind 3) and an
+// add-on (kind 1), each with a description that embeds its pictures (texts of the fixture's string files).
+struct StoreFixtureKind {
+    uint8_t first, last; // entries
+    uint32_t kind, description;
+};
+constexpr StoreFixtureKind s_storeFixtureKinds[] = {
+    {61, 61, 0, 91100}, {88, 88, 0, 91100}, {19, 19, 1, 91101}, {49, 53, 3, 91103},
+};
 
 void StoreWritePlaceholder(ConstWriter& writer) {
     for (unsigned i = 0; i < CONST_STORE_ENTRIES; ++i) {
@@ -104,10 +113,13 @@ void StoreWritePlaceholder(ConstWriter& writer) {
         writer.U8(fixture ? fixture->most : s_storeSubKinds[0]);
         writer.U16(0);
         writer.U32(fixture && fixture->regional ? i - fixture->first + 1 : 0); // region
+        const StoreFixtureKind* shown = nullptr;
+        for (const StoreFixtureKind& row : s_storeFixtureKinds)
+            if (i >= row.first && i <= row.last) shown = &row;
         writer.U32(CONST_NO_TEXT);
         writer.U32(CONST_NO_TEXT);
-        writer.U32(0); // kind
-        writer.U32(CONST_NO_TEXT);
+        writer.U32(shown ? shown->kind : 0);
+        writer.U32(shown ? shown->description : CONST_NO_TEXT);
         writer.U32(fixture ? STORE_FIXTURE_PICTURES + i : 0);
         writer.U32(fixture ? STORE_FIXTURE_PICTURES + 0x100 + i : 0);
         writer.U32(0);
