@@ -4,6 +4,7 @@
 #include "Vq/Ui/Game/GmClock.h"
 
 #include "Base/Rtl/Handle.h"
+#include "Engine/Frame/FrameLocal.h"
 #include "Vq/Ui/Tests/UiCaptureSupport.h"
 
 #include <gtest/gtest.h>
@@ -76,7 +77,9 @@ TEST_F(GmClockCapture, ThePieCoversTheShareOfTheSquareStillToRun) {
         s_gmClockCapture->SetTime(c.elapsed, 8);
         FrameContentInvalidate(frame);
         const GlPicture picture = DrawWhite();
-        if (c.elapsed == 1) EXPECT_FALSE(picture.SavePng("GmClockCapture").empty());
+        if (c.elapsed == 1) {
+            EXPECT_FALSE(picture.SavePng("GmClockCapture").empty());
+        }
         unsigned inside, outside;
         const float side = Count(picture, &inside, &outside);
         EXPECT_NEAR((float)inside, c.covered * side * side, side) << "within one pixel row";

@@ -44,7 +44,9 @@ TEST_F(GmClockTest, ThePieCoversTheTimeStillToRunClockwiseFromTwelve) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.elapsed);
             clock.SetTime(c.elapsed, 8);
-            if (c.vertices) EXPECT_EQ(clock.VertexCount(), c.vertices);
+            if (c.vertices) {
+                EXPECT_EQ(clock.VertexCount(), c.vertices);
+            }
             EXPECT_NEAR(clock.Vertex(0).x, 0.5f, 1e-6) << "every triangle fans from the centre";
             EXPECT_NEAR(clock.Vertex(0).y, 0.5f, 1e-6);
             EXPECT_NEAR(clock.Vertex(1).x, c.firstX, 1e-5);
@@ -87,7 +89,9 @@ TEST_F(GmClockTest, AllClocksShareOneMaterialWhileAnyLives) {
         EXPECT_EQ(GmClock::Material(), material) << "the second clock still draws with it";
         delete second;
         EXPECT_EQ(GmClock::Count(), before);
-        if (before == 0) EXPECT_FALSE(GmClock::Material()) << "closed with the last clock";
+        if (before == 0) {
+            EXPECT_FALSE(GmClock::Material()) << "closed with the last clock";
+        }
     });
 }
 
