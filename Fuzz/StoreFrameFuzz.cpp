@@ -12,6 +12,7 @@
 #include "Fuzz/FuzzArchive.h"
 #include "Fuzz/FuzzFrameContext.h"
 #include "Fuzz/FuzzInput.h"
+#include "Fuzz/FuzzPrefs.h"
 #include "Engine/Controls/CtlEdit.h"
 #include "Engine/Controls/CtlFrameList.h"
 #include "Engine/Controls/CtlView.h"
@@ -19,6 +20,8 @@
 #include "Vq/Ui/Store/StoreFrame.h"
 #include "Vq/Ui/Store/StoreNavBar.h"
 #include "Vq/Ui/Store/StoreLocal.h"
+#include "Vq/Pref/Pref.h"
+#include "Vq/Pref/PrefLocal.h"
 #include "Vq/Ui/UiLanguage.h"
 #include "Vq/Ui/UiMsg.h"
 
@@ -243,6 +246,10 @@ int StoreFrameFuzzOneInput(const uint8_t* data, size_t size) {
     s_input = data;
     s_inputSize = size;
     FuzzReader in = {data, size, 0};
+    // The product details panel's dialogs keep their places in the preferences.
+    PrefResetForTest();
+    PrefSetSeams(FuzzPrefSeams("StoreFrameFuzz"));
+    PrInitialize();
     s_context = nullptr;
     s_parent = 0;
     FuzzFrameStart(StartHandler);
@@ -266,5 +273,6 @@ int StoreFrameFuzzOneInput(const uint8_t* data, size_t size) {
     StoreFrameTestSetCalls(nullptr);
     StoreTestSetCalls(nullptr);
     UiLanguageSetSeamsForTest(nullptr);
+    PrefResetForTest();
     return 0;
 }
