@@ -74,7 +74,7 @@ private:
         FrameSetTextStyle(text, style);
         if (textId) CtlTextSetText(text, TextGet(textId));
         CtlTextSetColor(text, colour);
-        CtlTextSetTextFlags(text, STORE_BANNER_TEXT_FLAGS);
+        if (code == STORE_BANNER_CHILD_TITLE) CtlTextSetTextFlags(text, STORE_BANNER_TEXT_FLAGS);
         FrameSetDepthLayer(text, 1);
         FrameSetMouseMask(text, 0, STORE_BANNER_MOUSE_ALL);
         return text;
