@@ -7,6 +7,7 @@
 #include "Base/Rtl/Types.h"
 #include "Engine/Frame/Frame.h"
 
+#include <cstddef>
 #include <cstdint>
 
 // ---- The module (the game view calls these)
@@ -22,7 +23,7 @@ void AtShutdown();
 void AtUpdate();
 
 // ---- Create records (each the create parameter of its procedure, read at creation only; the coded texts
-// are copied)
+// are copied). They are the records of the UI messages the agent view broadcasts.
 
 // A rising text (UI message 0x1000000d).
 struct AtFloatCreate {
@@ -33,11 +34,12 @@ struct AtFloatCreate {
     uint32_t textStyle;
     uint32_t fast; // nonzero: the quick motion (1.25 s), 0: the slow one (2 s)
 };
-// A number (UI message 0x1000000f).
+static_assert(sizeof(AtFloatCreate) == 32 && offsetof(AtFloatCreate, text) == 8 && offsetof(AtFloatCreate, colour) == 16);
+// A number (UI message 0x1000000f): eleven words as the agent view sends them.
 struct AtNumberCreate {
     uint32_t agent;
-    uint32_t kind; // 0 damage or healing, 2 and others their own colours
-    const wchar* skillName; // coded, or null
+    uint32_t kind;          // 0 damage or healing, 2 and others their own colours
+    uint32_t skillNameText; // text id of the skill's name, 0 none
     uint32_t unused1;
     uint32_t textStyle;
     uint32_t unused2;
@@ -45,17 +47,21 @@ struct AtNumberCreate {
     uint32_t displayMode; // 1 the icon beside the digits, 2 the skill's name above them, other none
     uint32_t sourceAgent;
     int32_t value;
+    uint32_t unused3;
 };
-// A text drawn as a model (UI message 0x10000011).
+static_assert(sizeof(AtNumberCreate) == 11 * 4);
+// A text drawn as a model (UI message 0x10000011): eleven words as the agent view sends them.
 struct AtModelTextCreate {
     uint32_t agent;
     uint32_t kind;
-    const wchar* text; // coded
-    uint32_t colour;   // ARGB
+    uint32_t text;   // text id
+    uint32_t colour; // ARGB
     uint32_t textStyle;
     uint32_t unused[3];
     uint32_t sourceAgent;
+    uint32_t unused2[2];
 };
+static_assert(sizeof(AtModelTextCreate) == 11 * 4);
 // A speech bubble (UI message 0x10000017).
 struct AtMonologCreate {
     uint32_t agent;

@@ -7,6 +7,7 @@
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Log.h"
 #include "Engine/Controls/CtlText.h"
+#include "Engine/Text/Text.h"
 
 #include <algorithm>
 #include <climits>
@@ -455,7 +456,7 @@ void AtModelNumber::Init(uintptr_t record) {
             const bool friendly = calls.avValidate(create.sourceAgent) &&
                                   calls.avGetAllegiance(create.sourceAgent) != AT_ALLEGIANCE_HOSTILE;
             CtlTextSetColor(text, friendly ? AT_NAME_FRIEND : AT_NAME_FOE);
-            if (create.skillName) CtlTextSetText(text, create.skillName);
+            if (create.skillNameText) CtlTextSetText(text, TextGet(create.skillNameText));
             CtlTextSetTextFlags(text, AT_TEXT_FLAGS);
             FrameSetTextStyle(text, (int32_t)create.textStyle);
             MathVec2 size;
@@ -479,7 +480,7 @@ void AtModelText::Init(uintptr_t record) {
     m_value = 0;
     m_spline = 2;
     if (create.text) {
-        FrameDecodeText(m_frameId, 0, create.text);
+        FrameDecodeText(m_frameId, 0, TextGet(create.text));
     } else {
         LogMsg(LOG_ERROR, "AtModelText::Init: agent %u: a model text without text is not shown", m_agent);
     }

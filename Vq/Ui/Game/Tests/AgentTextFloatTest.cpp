@@ -3,6 +3,8 @@
 // floaters of one agent pushed alternately left and right, the size by distance, and the curves themselves.
 #include "Vq/Ui/Game/Tests/AgentTextTestWorld.h"
 
+#include "Engine/Controls/CtlText.h"
+
 #include <cmath>
 #include <climits>
 
@@ -11,7 +13,7 @@ namespace {
 class AgentTextFloatTest : public AgentTextTest {
 protected:
     uint32_t Number(uint32_t agent, int32_t value, uint32_t kind = 0) {
-        const AtNumberCreate create = {agent, kind, nullptr, 0, 0, 0, 0, 0, 0, value};
+        const AtNumberCreate create = {agent, kind, 0, 0, 0, 0, 0, 0, 0, value, 0};
         return Make(AtModelNumberFrameProc, &create, AT_CHILD_FLOAT + agent);
     }
     // The glyph of each quad of a number's model, left to right, from its texture cell.
@@ -167,4 +169,51 @@ TEST(AgentTextCurve, KeysAreHitAndTheEndsHold) {
     EXPECT_FLOAT_EQ(AtSplineEval(0, 1, 1.25f), 0.0f);
     EXPECT_FLOAT_EQ(AtSplineEval(1, 0, 0.07879f), 1.230104f);
     EXPECT_NEAR(AtSplineEval(0, 2, 0.625f), (42.102146f + 150) / 2, 1e-3);
+}
+
+TEST_F(AgentTextFloatTest, AModelTextIsBuiltWhenItsTextArrivesAndLivesItsSpline) {
+    m_world.agents[5].position = WorldAt(500, 300);
+    const AtModelTextCreate create = {5, 0, FIXTURE_PAIR, 0xFF00FF00, 0, {}, 0, {}};
+    const uint32_t frame = Make(AtModelTextFrameProc, &create, AT_CHILD_FLOAT + 5);
+    EXPECT_EQ(AtFloatFind(frame), nullptr); // nothing to show before its text
+    Decode();
+    const AtModelFloat* floater = (const AtModelFloat*)AtFloatFind(frame);
+    ASSERT_NE(floater, nullptr);
+    EXPECT_NE(floater->m_model, nullptr);
+    EXPECT_EQ(floater->m_spline, 2u);
+    EXPECT_GT(floater->m_width, 0.0f);
+    Run(1.15f);
+    EXPECT_TRUE(FrameIsValid(frame));
+    Run(0.25f); // the frames' smoothed time trails the clock by a pass or two after a pass of no time
+    RunPass(0);
+    EXPECT_FALSE(FrameIsValid(frame));
+
+    // Without a text id: an Error line, nothing shown.
+    const AtModelTextCreate none = {5, 0, 0, 0xFF00FF00, 0, {}, 0, {}};
+    const uint32_t empty = Make(AtModelTextFrameProc, &none, AT_CHILD_FLOAT + 5);
+    Decode();
+    EXPECT_FALSE(FrameIsShown(empty));
+    EXPECT_EQ(m_world.errors.size(), 1u);
+}
+
+TEST_F(AgentTextFloatTest, ASkillsNameAboveANumberIsColouredByItsSource) {
+    m_world.agents[6].position = WorldAt(500, 300);
+    m_world.agents[20].allegiance = 1;
+    m_world.agents[21].allegiance = 3;
+    struct Case {
+        uint32_t source;
+        uint32_t colour;
+    };
+    for (const Case c : {Case{20, 0xFFFFFF00}, Case{21, 0xFFFF8080}, Case{99, 0xFFFF8080}}) {
+        SCOPED_TRACE(c.source);
+        const AtNumberCreate create = {6, 0, FIXTURE_PAIR, 0, 0, 0, 7, 2, c.source, -30, 0};
+        const uint32_t frame = Make(AtModelNumberFrameProc, &create, AT_CHILD_FLOAT + 6);
+        const uint32_t name = FrameGetChild(frame, 2);
+        ASSERT_NE(name, 0u);
+        EXPECT_EQ(CtlTextGetColor(name), c.colour);
+        const AtModelFloat* floater = (const AtModelFloat*)AtFloatFind(frame);
+        ASSERT_NE(floater, nullptr);
+        EXPECT_EQ(Glyphs(floater), (std::vector<uint32_t>{10, 3, 0}));
+        InContext([frame] { FrameDestroy(frame); });
+    }
 }
