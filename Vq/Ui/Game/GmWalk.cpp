@@ -730,7 +730,8 @@ void GmWalkYield() {
 
 void GmWalkYieldAndMoveTo(const MapPoint& point) {
     GmWalkYield();
-    GmWalkMoveToPoint(point);
+    // Why the check: without a controlled player nothing is ordered, as for every other order.
+    if (GmWalkAgent()) GmWalkMoveToPoint(point);
 }
 
 void GmWalkCancelAutorun() {

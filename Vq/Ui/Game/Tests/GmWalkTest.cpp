@@ -432,6 +432,7 @@ TEST_F(GmWalkTest, GameMasterClicksSendTheGroundOrAStartPoint) {
         GmWalkShutdown();
         GmWalkSendMapClickAtStart(0);
         GmWalkClick({0, 0});
+        GmWalkYieldAndMoveTo({10, 20, 0, 0});
         GmWalkUpdate(1);
     });
     EXPECT_TRUE(Take().empty()) << "without a controlled player nothing is ordered";
