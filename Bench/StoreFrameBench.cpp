@@ -15,6 +15,8 @@
 #include "Engine/Event/EventLocal.h"
 #include "Engine/Frame/FrameLocal.h"
 #include "Engine/Gr/GrNull.h"
+#include "Vq/Pref/Pref.h"
+#include "Vq/Pref/Tests/PrefQuietSeams.h"
 #include "Vq/Ui/Store/StoreFile.h"
 #include "Vq/Ui/Store/StoreFrame.h"
 #include "Vq/Ui/Store/StoreLocal.h"
@@ -84,8 +86,14 @@ void BM_StoreFramePass(benchmark::State& state) {
     if (!s_storeBenchContext) return state.SkipWithError("no pass reached a frame");
     StoreFrameTestSetCalls(&s_storeBenchShop);
     StoreTestSetCalls(&s_storeBenchWorld);
+    // The product details panel's dialogs keep their places in the preferences.
+    PrefResetForTest();
+    PrefSeams prefSeams = PrefQuietSeams();
+    prefSeams.localCopyPath = u"StoreFrameBenchMissing.dat";
+    PrefSetSeams(&prefSeams);
     uint32_t store = 0;
     StoreBenchInContext([&] {
+        PrInitialize();
         store = FrameCreate(0, 0x40, 4, StoreFrameProc, 0, nullptr);
         FrameSetRect(store, {0, 0}, {1024, 768});
         StoreBenchPostCatalog();
@@ -104,6 +112,8 @@ void BM_StoreFramePass(benchmark::State& state) {
     });
     StoreTestSetCalls(nullptr);
     StoreFrameTestSetCalls(nullptr);
+    PrefResetForTest();
+    PrefSetSeams(nullptr);
 }
 BENCHMARK(BM_StoreFramePass)->UseManualTime()->Unit(benchmark::kMillisecond);
 
