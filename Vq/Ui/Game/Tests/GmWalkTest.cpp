@@ -112,6 +112,43 @@ TEST_F(GmWalkTest, KeysSetTheirStatesAndGiveTheDirectionBackToAHeldOpposite) {
     });
 }
 
+// The view's share of the key messages, as a frame registered for the walking keys receives them.
+int32_t GmWalkTestKeyProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    bool handled = false;
+    if (hdr->msgId == FRAME_MSG_KEY_DOWN) GmWalkKeyDown(((const FrameMsgKey*)msg)->key, &handled);
+    if (hdr->msgId == FRAME_MSG_KEY_UP) GmWalkKeyUp(((const FrameMsgKey*)msg)->key, &handled);
+    return handled ? 1 : FrameDefProc(hdr, msg, result);
+}
+
+TEST_F(GmWalkTest, RegisteredKeysArriveThroughTheInputLayerAndAHeldOppositeKeyIsSeen) {
+    OpenWindow();
+    m_world.realKeys = true;
+    uint32_t table[117];
+    for (uint32_t i = 0; i < 117; ++i) table[i] = i;
+    table[40] = GM_WALK_KEY_STRAFE_LEFT;
+    table[41] = GM_WALK_KEY_STRAFE_RIGHT;
+    InContext([&] {
+        FrameSetKeyRemapTable(117, table);
+        const uint32_t frame = FrameCreate(0, 0, 5, GmWalkTestKeyProc, 0, nullptr);
+        FrameSetRect(frame, {0, 0}, {100, 100});
+        GmWalkRegisterKeys(frame);
+    });
+    RunPass(16);
+    const auto key = [&](unsigned id, uint32_t osKey) {
+        const EventKeyData data = {osKey, 0, 0};
+        Inject(id, &data, sizeof(data));
+        RunPass(16);
+    };
+    key(EVENT_KEY_DOWN, 40);
+    key(EVENT_KEY_DOWN, 41);
+    EXPECT_EQ(GmWalkTestView().keys[GM_WALK_STATE_STRAFE_POS], 1);
+    key(EVENT_KEY_UP, 41);
+    EXPECT_EQ(GmWalkTestView().keys[GM_WALK_STATE_STRAFE_POS], 0);
+    EXPECT_EQ(GmWalkTestView().keys[GM_WALK_STATE_STRAFE_NEG], 1) << "the OS key of 145 is still down";
+    key(EVENT_KEY_UP, 40);
+    EXPECT_EQ(GmWalkTestView().keys[GM_WALK_STATE_STRAFE_NEG], 0);
+}
+
 TEST_F(GmWalkTest, StrafingAfterReleasingTheOppositeKeyOrdersTheNegativeSide) {
     Down(145);
     Down(146);

@@ -24,6 +24,7 @@ struct GmWalkTestWorld {
     MapPoint hit = {1100, 2300, 2, 0};
     std::vector<MathVec2> starts = {{50, 60}};
     std::set<uint32_t> held; // game key codes with an OS key down
+    bool realKeys = false;   // ask the frame toolkit's key state instead
     float cancelCos = 0.70710677f;
     std::vector<std::string> log;
     // The last direction order, as the character module received it.
@@ -96,7 +97,9 @@ struct GmWalkTestWorld {
             *p = W().starts[index];
             return true;
         };
-        calls.keyHeld = [](uint32_t key) { return W().held.count(key) != 0; };
+        calls.keyHeld = [](uint32_t key) {
+            return W().realKeys ? GmWalkRealCalls().keyHeld(key) : W().held.count(key) != 0;
+        };
         calls.autorunCancelCos = [] { return W().cancelCos; };
         GmWalkSetCallsForTest(&calls);
     }
