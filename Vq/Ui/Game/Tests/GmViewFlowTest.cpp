@@ -1,0 +1,315 @@
+// GmViewFlowTest.cpp: the game view end to end against the game peer over loopback on the fixture map, drawn
+// by the GL ES 3 back end without a window and read back: the map's name shows when the view is made in an
+// outpost and fades by itself; the peer's cut-scene puts the bars over the picture, the camera follows the
+// script's keys and, once the script ends, the bars go and the HUD is back; the dialogue line, the quest
+// change's notify text and the hint the peer sends each reach their queue in turn.
+#include "Vq/Ui/Game/Tests/GmFlowFixture.h"
+
+#include "Engine/Controls/CtlText.h"
+#include "Engine/Frame/FrameLocal.h"
+#include "Engine/Gr/Gles3/Tests/GlHeadless.h"
+#include "Engine/Text/Text.h"
+#include "Engine/Text/TextLocal.h"
+#include "Tools/Pack/Pack.h"
+#include "Net/Peers/PeerFile.h"
+#include "Net/Peers/PeerNoticeScript.h"
+#include "Vq/Cinematic/Cli/CinematicCli.h"
+#include "Vq/Pref/Pref.h"
+#include "Vq/Ui/Game/GmCam.h"
+#include "Vq/Ui/Game/GmCinematicEffects.h"
+#include "Vq/Ui/Game/GmHud.h"
+#include "Vq/Ui/Game/GmNotice.h"
+#include "Vq/Ui/Game/GmView.h"
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <string>
+
+namespace {
+
+constexpr unsigned GM_VIEW_FLOW_WIDTH = 640, GM_VIEW_FLOW_HEIGHT = 480;
+// Why 50 ms frames: the notices' times run to seconds, and the test stays quick under the sanitizers.
+constexpr uint32_t GM_VIEW_FLOW_MS = 50;
+constexpr float GM_VIEW_FLOW_STEP = GM_VIEW_FLOW_MS / 1000.0f;
+
+// The client's string files: English, GM_VIEW_FLOW_STRINGS_PER_FILE ids a file, written into the default
+// archive when the text cache asks for one and held open, so that it is resident at the cache's next look.
+// They hold the texts the notices decode: the quest's notify text (1735), the peer's quest texts and hint.
+constexpr unsigned GM_VIEW_FLOW_STRINGS_PER_FILE = 256;
+constexpr uint32_t GM_VIEW_FLOW_STRING_FILE = 0x6300; // file i is this id + i
+const std::map<unsigned, std::u16string> s_gmViewFlowStrings = {
+    {0x70, u"The lost ring"}, {0x71, u"Find the ring"}, {0x72, u"By the old well"},
+    {0x73, u"Press the map key to see where you are"}, {1735, u"A new quest"}};
+std::vector<HFile> s_gmViewFlowHeld;
+
+void GmViewFlowDownload(uint32_t fileId) {
+    const unsigned index = fileId - GM_VIEW_FLOW_STRING_FILE;
+    std::vector<PackString> strings(GM_VIEW_FLOW_STRINGS_PER_FILE);
+    for (unsigned i = 0; i < GM_VIEW_FLOW_STRINGS_PER_FILE; ++i) {
+        const auto found = s_gmViewFlowStrings.find(index * GM_VIEW_FLOW_STRINGS_PER_FILE + i);
+        if (found != s_gmViewFlowStrings.end()) strings[i].text = found->second;
+    }
+    PackWriteArchiveFile(nullptr, fileId, PackStringFile(strings));
+    if (const HFile held = FileOpenId(nullptr, fileId, 0, FILE_OPEN_READ, nullptr)) s_gmViewFlowHeld.push_back(held);
+}
+
+void GmViewFlowRegisterStrings() {
+    const unsigned files = s_gmViewFlowStrings.rbegin()->first / GM_VIEW_FLOW_STRINGS_PER_FILE + 1;
+    std::vector<std::u16string> paths;
+    for (unsigned i = 0; i < files; ++i) {
+        wchar path[FILE_ID_PATH_CHARS];
+        FileIdToPath(GM_VIEW_FLOW_STRING_FILE + i, path);
+        paths.emplace_back(path);
+    }
+    std::vector<const wchar*> pointers;
+    for (const std::u16string& path : paths) pointers.push_back(path.c_str());
+    TextSetDownloadFunc(GmViewFlowDownload, GM_VIEW_FLOW_STRINGS_PER_FILE);
+    TextSetLanguageFiles(LANGUAGE_ENGLISH, files, pointers.data());
+}
+
+// The share of pixels of rows y0..y1 (top first) that are not the black the back buffer was cleared to.
+double GmViewFlowLitRows(const GlPicture& picture, unsigned y0, unsigned y1) {
+    unsigned lit = 0;
+    for (unsigned y = y0; y <= y1; ++y)
+        for (unsigned x = 0; x < picture.width; ++x) {
+            const uint8_t* p = picture.At(x, y);
+            lit += (p[0] + p[1] + p[2]) > 24;
+        }
+    return (double)lit / (picture.width * (y1 - y0 + 1));
+}
+
+class GmViewFlowTest : public GmFlowTest {
+protected:
+    void SetUp() override {
+        GmFlowTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(m_gl.Open(GM_VIEW_FLOW_WIDTH, GM_VIEW_FLOW_HEIGHT));
+    }
+    void TearDown() override {
+        if (m_frames) {
+            OnGameThread([&] {
+                if (m_view) FrameDestroy(m_view);
+                FrameSystemShutdown();
+            });
+        }
+        OnGameThread([] { TextContextReset(); }); // the cache lets go of the string files
+        for (HFile held : s_gmViewFlowHeld) HandleClose(held);
+        s_gmViewFlowHeld.clear();
+        GmFlowTest::TearDown();
+    }
+
+    // The game view made over the GL ES 3 device as the UI shell makes it, its calls the real modules'.
+    void MakeView() {
+        OnGameThread([&] {
+            static const bool s_prefs = (PrInitialize(), true);
+            (void)s_prefs;
+            GmViewFlowRegisterStrings();
+            // The interface's start-up content a log-in brings (glyph files, the form file, the bars' art).
+            unsigned count = 0;
+            const PeerContentFile* files = PeerStartupFiles(&count);
+            for (unsigned i = 0; i < count; ++i)
+                PackWriteArchiveFile(nullptr, files[i].baseId, std::vector<uint8_t>(files[i].data, files[i].data + files[i].bytes));
+            FrameSystemInit(m_gl.Device());
+            m_frames = true;
+            FrameComputeRootSize(GM_VIEW_FLOW_WIDTH, GM_VIEW_FLOW_HEIGHT, 1.0f);
+            m_view = FrameCreate(0, FRAME_STYLE_FILL_PARENT, 6, GmViewProc, 0, nullptr);
+        });
+        ASSERT_NE(m_view, 0u);
+    }
+    // One frame: the agents and the peer's script step on the fake clock, then the toolkit's frame in its
+    // order up to the drawing (time step, update, text decodes, timers, layout, prepare, content).
+    void Step() {
+        OnGameThread([] { AgentUpdate(GM_VIEW_FLOW_MS); });
+        m_ms += GM_VIEW_FLOW_MS;
+        PeerGameScriptRun(m_game, GM_FLOW_START_MS + m_ms);
+        Pump(1, GM_VIEW_FLOW_MS);
+        OnGameThread([] {
+            FrameMsgTimeStep step = {GM_VIEW_FLOW_STEP, GM_VIEW_FLOW_STEP};
+            FrameMsgBroadcast(FRAME_MSG_TIME_STEP, (uintptr_t)&step, nullptr);
+            uint64_t renderResult = 0;
+            FrameMsgUpdate update = {GM_VIEW_FLOW_STEP, GM_VIEW_FLOW_STEP, &renderResult};
+            FrameMsgBroadcast(FRAME_MSG_UPDATE, (uintptr_t)&update, nullptr);
+            TextUpdate(GM_VIEW_FLOW_MS);
+            TextReleaseBuffers();
+            FrameTimersAdvance(GM_VIEW_FLOW_STEP);
+            FrameRectLayoutPass();
+            float seconds = GM_VIEW_FLOW_STEP;
+            FrameMsgBroadcast(FRAME_MSG_PREPARE, (uintptr_t)&seconds, nullptr);
+            FrameContentUpdate(seconds);
+        });
+    }
+    void Steps(uint32_t ms) {
+        for (uint32_t t = 0; t < ms; t += GM_VIEW_FLOW_MS) Step();
+    }
+    // Frames until done() holds, at most limitMs of them; false when it never did.
+    bool StepUntil(const std::function<bool()>& done, uint32_t limitMs) {
+        for (uint32_t t = 0; t <= limitMs; t += GM_VIEW_FLOW_MS) {
+            bool held = false;
+            OnGameThread([&] { held = done(); });
+            if (held) return true;
+            Step();
+        }
+        return false;
+    }
+    // A frame drawn and read back.
+    GlPicture Draw() {
+        Step();
+        return Render();
+    }
+    // The frames drawn again as they stand, no time passing, and read back.
+    GlPicture Render() {
+        GlPicture picture;
+        OnGameThread([&] {
+            FrameRectLayoutPass();
+            float seconds = 0;
+            FrameMsgBroadcast(FRAME_MSG_PREPARE, (uintptr_t)&seconds, nullptr);
+            FrameContentUpdate(seconds);
+            m_gl.Clear(0xFF000000);
+            FrameCacheDraw(0);
+            GrDeviceFlush(nullptr);
+            picture = m_gl.Capture();
+        });
+        return picture;
+    }
+    // The share of the picture that frame draws: pixels that change when it is hidden, nothing else moving.
+    double DrawnBy(uint32_t frame) {
+        const GlPicture with = Render();
+        OnGameThread([&] { FrameShow(frame, 0); });
+        const GlPicture without = Render();
+        OnGameThread([&] { FrameShow(frame, 1); });
+        unsigned changed = 0;
+        for (unsigned y = 0; y < with.height; ++y)
+            for (unsigned x = 0; x < with.width; ++x) {
+                const uint8_t *a = with.At(x, y), *b = without.At(x, y);
+                changed += std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 24;
+            }
+        return (double)changed / (with.width * with.height);
+    }
+    // The picture's rows under each bar (at least one).
+    unsigned BarRows() {
+        float rows = 0;
+        OnGameThread([&] {
+            MathVec2 root = {};
+            FrameGetRootSize(&root);
+            if (root.y > 0) rows = GmCinematicBarHeight(root) * GM_VIEW_FLOW_HEIGHT / root.y;
+        });
+        return rows >= 1 ? (unsigned)rows : 1;
+    }
+    // The first item of the view's HUD queue code, 0 while it holds none.
+    uint32_t QueueItem(uint32_t code) {
+        uint32_t item = 0;
+        OnGameThread([&] {
+            if (const uint32_t queue = FrameGetChild(m_view, code)) item = FrameGetRelated(queue, FRAME_REL_CHILD_FIRST, 0);
+        });
+        return item;
+    }
+    bool Shown(uint32_t code) {
+        bool shown = false;
+        OnGameThread([&] { shown = FrameIsShown(FrameGetChild(m_view, code)) != 0; });
+        return shown;
+    }
+
+    GlHeadless m_gl;
+    bool m_frames = false;
+    uint32_t m_view = 0;
+};
+
+TEST_F(GmViewFlowTest, MapNameCutSceneAndNoticesFromThePeer) {
+    ASSERT_NO_FATAL_FAILURE(Enter());
+    ASSERT_NO_FATAL_FAILURE(MeetFoe());
+    // The server tells an outpost before the view is made: the view shows the map's name.
+    ASSERT_TRUE(PeerGameScriptStart(m_game, PeerCharPartyScript(), GM_FLOW_START_MS + m_ms));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            Frame();
+            uint32_t kind = 0;
+            OnGameThread([&] { kind = MissionCliGetMap(); });
+            return kind == (uint32_t)MISSION_MAP_OUTPOST;
+        },
+        0));
+    ASSERT_NO_FATAL_FAILURE(MakeView());
+
+    // The map's name: a label that holds, then fades by itself.
+    unsigned labels = 0;
+    OnGameThread([&] { labels = GmLabelCount(); });
+    EXPECT_EQ(labels, 1u) << "the map's name";
+    const GlPicture world = Draw();
+    EXPECT_GT(GmViewFlowLitRows(world, 0, GM_VIEW_FLOW_HEIGHT - 1), 0.5) << "the fixture map under the camera";
+    EXPECT_TRUE(StepUntil([] { return GmLabelCount() == 0; }, 8000)) << "the map's name fades and goes";
+
+    // The cut-scene: the bars cover the top and bottom of the picture while it plays.
+    const unsigned barRows = BarRows();
+    const GlPicture before = Draw();
+    ASSERT_TRUE(PeerGameScriptStart(m_game, PeerNoticeCutSceneScript(PEER_CHAR_AGENT, 0, 0),
+                                    GM_FLOW_START_MS + m_ms));
+    ASSERT_TRUE(StepUntil([] { return CinematicCliIsPlaying() != 0; }, 2000)) << "the cut-scene starts";
+    Steps(500);
+    const GlPicture playing = Draw();
+    EXPECT_LT(GmViewFlowLitRows(playing, 0, barRows - 1), 0.01) << "the top bar";
+    EXPECT_LT(GmViewFlowLitRows(playing, GM_VIEW_FLOW_HEIGHT - barRows, GM_VIEW_FLOW_HEIGHT - 1), 0.01)
+        << "the bottom bar";
+    EXPECT_GT(GmViewFlowLitRows(before, 0, barRows - 1), 0.5) << "the world where the top bar goes";
+    EXPECT_FALSE(Shown(GM_HUD_CLOCK)) << "the HUD is hidden while the cut-scene plays";
+
+    // Past the second camera key the camera stands where the script puts it: 300 away at yaw 90 and pitch
+    // -10 around the player's spot.
+    Steps(PEER_NOTICE_CUT_KEY_MS);
+    MathVec3 eye = {}, target = {};
+    float fov = 0;
+    OnGameThread([&] { GmCamGetView(&eye, &target, &fov); });
+    const double pitch = -10 * 3.14159265358979 / 180;
+    EXPECT_NEAR(eye.x, 0, 1.0);
+    EXPECT_NEAR(eye.y, 300 * std::cos(pitch), 1.0);
+
+    // The server asks for the end; once the script's last event is done the bars go and the HUD is back.
+    ASSERT_TRUE(PeerGameScriptStart(m_game, PeerNoticeCutSceneFinish(), GM_FLOW_START_MS + m_ms));
+    EXPECT_TRUE(StepUntil([] { return CinematicCliIsPlaying() == 0; }, 3000)) << "the cut-scene ends";
+    Steps(1000);
+    const GlPicture after = Draw();
+    EXPECT_GT(GmViewFlowLitRows(after, 0, barRows - 1), 0.5) << "the top bar went";
+    EXPECT_TRUE(Shown(GM_HUD_CLOCK)) << "the HUD is back";
+
+    // The quest change's notify text, the hint and the dialogue line, each reaching its queue when the peer
+    // sends it. The notify text shows the quest text it was given, decoded; the hint is drawn over the world
+    // (the pixels that change when it is hidden, nothing else moving). The dialogue queue's entry stays an
+    // empty frame of its code until the dialogue bubble's procedure lands: it takes the queues' shared turn
+    // and never gives it back, so it comes last.
+    enum Shows { QUEUED, DECODED, DRAWN };
+    struct Notice {
+        const char* what;
+        std::vector<PeerGameStep> script;
+        uint32_t queue;
+        Shows shows;
+    };
+    const Notice notices[] = {
+        {"the quest's notify text", PeerNoticeQuestScript(PEER_CHAR_MAP, 50, 60), GM_HUD_NOTIFY_TEXT, DECODED},
+        {"the hint", PeerNoticeHintScript(2), GM_HUD_HINT, DRAWN},
+        {"the dialogue line", PeerNoticeNpcLineScript(), GM_HUD_NPC_DIALOGUE_2, QUEUED},
+    };
+    for (const Notice& notice : notices) {
+        SCOPED_TRACE(notice.what);
+        EXPECT_EQ(QueueItem(notice.queue), 0u) << "nothing before the server sends it";
+        ASSERT_TRUE(PeerGameScriptStart(m_game, notice.script, GM_FLOW_START_MS + m_ms));
+        ASSERT_TRUE(StepUntil(
+            [&] {
+                const uint32_t queue = FrameGetChild(m_view, notice.queue);
+                const uint32_t item = queue ? FrameGetRelated(queue, FRAME_REL_CHILD_FIRST, 0) : 0;
+                return item && (notice.shows == QUEUED || (FrameIsVisible(item) && FrameGetOpacity(item) > 0.99f));
+            },
+            3000));
+        const uint32_t item = QueueItem(notice.queue);
+        if (notice.shows == DECODED) {
+            std::u16string text;
+            OnGameThread([&] {
+                TArray<wchar> decoded;
+                CtlTextGetDecodedText(FrameGetChild(item, GM_NOTIFY_TEXT_CHILD_TEXT), &decoded);
+                if (decoded.Count()) text = (const char16_t*)decoded.Ptr();
+            });
+            EXPECT_EQ(text, u"A new quest");
+        }
+        if (notice.shows == DRAWN) EXPECT_GT(DrawnBy(item), 0.001) << "drawn over the world";
+    }
+}
+
+} // namespace
