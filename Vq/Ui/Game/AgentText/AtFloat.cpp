@@ -351,8 +351,10 @@ void AtModelFloat::Start() {
     if (calls.avValidate(m_agent)) {
         const MathVec3 eye = calls.camEye(), at = calls.avGetPosition(m_agent);
         const float dx = eye.x - at.x, dy = eye.y - at.y, dz = eye.z - at.z;
-        // Why: beyond the far distance a floater keeps 0.8 of its near size instead of shrinking on.
-        const float d2 = std::min(dx * dx + dy * dy + dz * dz, AT_FAR_DISTANCE_SQ);
+        // Why: beyond the far distance a floater keeps 0.8 of its near size instead of shrinking on; a
+        // position that is no number counts as far rather than making the size no number.
+        float d2 = dx * dx + dy * dy + dz * dz;
+        d2 = d2 < AT_FAR_DISTANCE_SQ ? d2 : AT_FAR_DISTANCE_SQ;
         m_factor *= AT_NEAR_GROWTH - d2 / AT_FAR_DISTANCE_SQ * AT_FAR_SHRINK;
     }
     m_factor = std::max(m_factor, AT_MIN_FACTOR);
