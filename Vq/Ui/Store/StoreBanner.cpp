@@ -46,9 +46,12 @@ class CStoreBanner : public UiCtlHandler {
 public:
     void OnCreate(uintptr_t record) override;
     void OnMouseDown(uintptr_t record) override {
-        if (!record || ((const FrameMsgMouse*)record)->button != 0) return;
-        FrameNotify(frameId, STORE_BANNER_NOTIFY_CLICK, m_kind, 0);
-        StoreClickSound();
+        if (record && ((const FrameMsgMouse*)record)->button == 0) Click();
+    }
+    // The buy button takes its own presses: they are the banner's click too.
+    void OnNotify(uintptr_t record) override {
+        const FrameNotifyRecord& n = *(const FrameNotifyRecord*)record;
+        if (n.childCode == STORE_BANNER_CHILD_BUY && n.notifyId == STORE_BANNER_NOTIFY_CLICK) Click();
     }
     void OnLayout(uintptr_t record) override;
     void OnMeasure(uintptr_t record) override {
@@ -60,6 +63,10 @@ public:
     }
 
 private:
+    void Click() {
+        FrameNotify(frameId, STORE_BANNER_NOTIFY_CLICK, m_kind, 0);
+        StoreClickSound();
+    }
     uint32_t Child(uint32_t code) const { return FrameGetChild(frameId, code); }
     uint32_t CreateImage(uint32_t code, uint32_t art, const MathVec2& size, int32_t layer) {
         const CtlImgDesc desc = {StoreCreatePictureMaterial(art, false), {1, 1}, {0, 0}, size};
@@ -137,6 +144,9 @@ public:
         m_text = FrameCreate(frameId, 0x300, 0, CtlTextProc, 0, nullptr);
         CtlTextSetText(m_text, TextGet(STORE_BANNER_BUY_TEXT));
         FrameSetMouseMask(m_text, 0, STORE_BANNER_MOUSE_ALL);
+    }
+    void OnMouseDown(uintptr_t record) override {
+        if (record && ((const FrameMsgMouse*)record)->button == 0) FrameNotify(frameId, STORE_BANNER_NOTIFY_CLICK, 0, 0);
     }
     void OnMouseHover(uintptr_t record) override {
         m_hover = record != 0;

@@ -242,6 +242,12 @@ TEST_F(StoreDetailsTest, ABannerPlacesItsTextsByKindAndTellsItsKindWhenClicked) 
         Send(banner, FRAME_MSG_MOUSE_DOWN, (uintptr_t)&press);
     }
     EXPECT_EQ(notified, (std::vector<std::pair<uint32_t, uintptr_t>>{{STORE_BANNER_NOTIFY_CLICK, 2}}));
+    // A press on a buy button, which takes its own presses, is its banner's click.
+    notified.clear();
+    const uint32_t buyer = Make(StoreBannerProc, 3, parent);
+    FrameMsgMouse press = {};
+    Send(FrameGetChild(buyer, STORE_BANNER_CHILD_BUY), FRAME_MSG_MOUSE_DOWN, (uintptr_t)&press);
+    EXPECT_EQ(notified, (std::vector<std::pair<uint32_t, uintptr_t>>{{STORE_BANNER_NOTIFY_CLICK, 3}}));
 }
 
 // ---- Skill list -------------------------------------------------------------------------------------------
