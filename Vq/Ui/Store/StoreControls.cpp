@@ -8,6 +8,7 @@
 #include "Engine/Gr/GrTexture.h"
 #include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Text/Text.h"
+#include "Vq/Ui/Controls/UiCtlSkin.h"
 #include "Vq/Ui/UiArt.h"
 #include "Vq/Ui/UiCtlHandler.h"
 #include "Vq/Ui/UiServices.h"
@@ -25,6 +26,10 @@ constexpr uint32_t STORE_TEXT_PRICE_SLOT_3 = 34891;
 constexpr uint32_t STORE_TEXT_PRICE = 33142;
 constexpr uint32_t STORE_TEXT_PRICE_WAS = 78936;
 constexpr float STORE_HOVER_INSET = 5;
+constexpr uint32_t STORE_HIGHLIGHT_ART = 296963;
+constexpr uint32_t STORE_HIGHLIGHT_REBUILD = 0x20;
+constexpr float STORE_HIGHLIGHT_GROW = 4;
+constexpr unsigned STORE_HIGHLIGHT_LAYER = 14;
 constexpr unsigned STORE_PRICE_CHARS = 128;
 constexpr uint32_t STORE_PICTURE_TEXTURE = 48;
 constexpr uint32_t STORE_PICTURE_TEXTURE_DIM = 112; // the same, modifiable for the dimming
@@ -121,6 +126,20 @@ public:
     }
 };
 
+// Around the frame while the mouse is over it: a nine-slice highlight grown by 4 on every side.
+class CStoreHoverHighlight : public UiCtlHandler {
+public:
+    void OnMouseHover(uintptr_t) override { FrameContentInvalidate(frameId); }
+    void OnContent(uintptr_t record) override {
+        const FrameMsgContent& content = *(const FrameMsgContent*)record;
+        if (!(content.layerMask & STORE_HIGHLIGHT_REBUILD) || !FrameHasMouseFocus(frameId)) return;
+        const MathRect& c = content.client;
+        const MathRect grown = {c.x0 - STORE_HIGHLIGHT_GROW, c.y0 - STORE_HIGHLIGHT_GROW, c.x1 + STORE_HIGHLIGHT_GROW,
+                                c.y1 + STORE_HIGHLIGHT_GROW};
+        UiCtlSkinAddGrid(frameId, grown, STORE_HIGHLIGHT_ART, {32, 32}, STORE_HIGHLIGHT_LAYER, nullptr);
+    }
+};
+
 class CStorePriceText : public UiCtlHandler {
 public:
     static void ClassCreate(FrameClassCreate* record) {
@@ -183,6 +202,10 @@ int32_t StoreButtonProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
 
 int32_t StoreHoverClassProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     return UiCtlInstance<CStoreHover>::Proc(hdr, msg, result);
+}
+
+int32_t StoreHoverHighlightProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    return UiCtlInstance<CStoreHoverHighlight>::Proc(hdr, msg, result);
 }
 
 unsigned StorePriceDigits(float amount, char* out, unsigned size) {

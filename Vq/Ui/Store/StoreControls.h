@@ -41,6 +41,8 @@ int32_t StoreButtonProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
 // ---- StoreHoverClass (FrameAddClass; class flags bit 0 picks the second art) ---------------------------
 
 int32_t StoreHoverClassProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
+// StoreHoverHighlight (FrameAddClass): a highlight around the frame while the mouse is over it.
+int32_t StoreHoverHighlightProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
 
 // ---- Prices -------------------------------------------------------------------------------------------------
 

@@ -342,6 +342,7 @@ public:
             if (code == 14 || code == 16) FrameAddClass(text, StorePromoStripProc, 0);
         }
         const uint32_t link = FrameGetChild(frameId, STORE_PROMO_TEXT_FIRST);
+        FrameAddClass(link, StoreHoverHighlightProc, 0);
         FrameSetMouseMask(link, 16, 0xFFFFFFFF);
         FrameAddClass(link, StorePromoLinkProc, 0);
         FrameAddClass(frameId, StoreHoverClassProc, 0);
