@@ -7,6 +7,7 @@
 #include "Base/Rtl/Log.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Gr/GrModel.h"
+#include "Engine/Text/Text.h"
 #include "Vq/Ui/Game/GmContext.h"
 #include "Vq/Ui/UiMsg.h"
 
@@ -137,8 +138,13 @@ void AtMonolog::Create(const AtMonologCreate& create) {
         FrameSetTimer(m_frameId, AT_TIMER_FADE, (float)create.milliseconds / 1000);
         m_flags |= AT_FLAG_DISPLAY_TIME;
     }
+    // Why: what agents and players say comes from the server as written, not as a coded string; such a
+    // text is shown as it stands instead of being handed to the decoder, which would misread it.
+    const bool coded = create.text && TextValidateCoded(create.text);
+    uint32_t decoder = 0;
     if (create.text) {
-        FrameCreate(m_frameId, AT_MONOLOG_TEXT_STYLE, AT_CHILD_DECODER, CtlTextProc, (uintptr_t)create.text, nullptr);
+        decoder = FrameCreate(m_frameId, AT_MONOLOG_TEXT_STYLE, AT_CHILD_DECODER, CtlTextProc,
+                              coded ? (uintptr_t)create.text : 0, nullptr);
     } else {
         LogMsg(LOG_ERROR, "AtMonologFrameProc: agent %u: a speech bubble without text stays hidden", m_agent);
     }
@@ -146,6 +152,10 @@ void AtMonolog::Create(const AtMonologCreate& create) {
     FrameEnable(m_frameId, 0);
     m_flags |= AT_FLAG_ABOVE_HEAD;
     Hide();
+    if (decoder && !coded) {
+        CtlTextSetLiteral(decoder, create.text);
+        TextReady();
+    }
 }
 
 void AtMonolog::TextReady() {

@@ -102,6 +102,18 @@ TEST_F(AgentTextMonologTest, ABubbleStaysItsReadingOrDisplayTimeThenFadesOverASe
     EXPECT_EQ(AtAvoidCount(), 0u);
 }
 
+TEST_F(AgentTextMonologTest, AWrittenLineShowsAsItStandsAtOnce) {
+    // What a player or agent says arrives as written, not coded: prepared and shown without a decode.
+    m_world.agents[5].position = WorldAt(500, 300);
+    const std::u16string line = u"Meet me at [Gate;4]<p> at dusk";
+    const AtMonologCreate create = {5, line.c_str(), 0, 0};
+    const uint32_t frame = Make(AtMonologFrameProc, &create, AT_CHILD_SPEECH + 5);
+    EXPECT_EQ(Shown(frame), u"Meet me at [Gate] at dusk");
+    Pass();
+    EXPECT_TRUE(FrameIsShown(frame));
+    EXPECT_TRUE(m_world.errors.empty());
+}
+
 TEST_F(AgentTextMonologTest, ALanguageModeChangeRefiltersFromTheUnfilteredCopy) {
     m_world.agents[2].position = WorldAt(500, 300);
     m_world.languageMode = 1;
