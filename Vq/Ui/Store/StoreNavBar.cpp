@@ -121,6 +121,7 @@ private:
 
     uint32_t m_lastShown = UINT32_MAX;
     MathSpring m_spring = {STORE_NAV_SPRING, 0, 0, 0};
+    bool m_dropShown = false; // the drop-down faded in (created at opacity 0)
 };
 
 void CStoreNavBar::OnNotify(uintptr_t record) {
@@ -162,11 +163,15 @@ void CStoreNavBar::OnPrepare(uintptr_t record) {
     FrameGetGeometry(frameId, &position, &size, &parent, &pins);
     const float open = m_spring.value > 0 ? m_spring.value : 0;
     FrameSetRect(drop, {size.x - 385, -61 - STORE_NAV_DROP_HEIGHT * open}, {STORE_NAV_DROP_WIDTH, STORE_NAV_DROP_HEIGHT * open});
-    const float opacity = FrameGetOpacity(drop);
-    if (m_spring.target == 0 && m_spring.value < STORE_NAV_DROP_EDGE && opacity >= 1)
-        FrameFadeOpacity(drop, 1, 0, STORE_NAV_DROP_FADE, FRAME_FADE_FROM_SOURCE);
-    if (m_spring.target == 1 && m_spring.value > STORE_NAV_DROP_EDGE && opacity <= 0)
-        FrameFadeOpacity(drop, 0, 1, STORE_NAV_DROP_FADE, FRAME_FADE_FROM_SOURCE);
+    // Why from the opacity it has: a toggle in the middle of a fade turns it around instead of jumping.
+    if (m_dropShown && m_spring.target == 0 && m_spring.value < STORE_NAV_DROP_EDGE) {
+        m_dropShown = false;
+        FrameFadeOpacity(drop, 1, 0, STORE_NAV_DROP_FADE, 0);
+    }
+    if (!m_dropShown && m_spring.target == 1 && m_spring.value > STORE_NAV_DROP_EDGE) {
+        m_dropShown = true;
+        FrameFadeOpacity(drop, 0, 1, STORE_NAV_DROP_FADE, 0);
+    }
 }
 
 void CStoreNavBar::OnLayout(uintptr_t record) {
@@ -344,7 +349,8 @@ bool CStoreCartList::AnswerMsg(const FrameMsgHdr* hdr, uintptr_t msg, void*, int
         if (!CheckoutMode()) CartChanged(true);
         return true;
     case STORE_MSG_REMOVE_TO_CART:
-        if (const uint32_t row = RowOf((uint32_t)msg)) FrameSendMsg(row, STORE_CART_ROW_MSG_LEAVE, 0, nullptr);
+        if (msg < STORE_ENTRIES)
+            if (const uint32_t row = RowOf((uint32_t)msg)) FrameSendMsg(row, STORE_CART_ROW_MSG_LEAVE, 0, nullptr);
         CartChanged(true);
         return true;
     case STORE_MSG_UPDATE_TO_CART: {

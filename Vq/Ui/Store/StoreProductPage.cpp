@@ -19,6 +19,7 @@
 #include "Vq/Ui/UiArt.h"
 #include "Vq/Ui/UiCtlHandler.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -196,13 +197,13 @@ void CStoreProductPage::OnPrepare(uintptr_t record) {
     float frontHeight = 0;
     for (uint32_t code : {(uint32_t)STORE_PAGE_CHILD_VIEW_1, (uint32_t)STORE_PAGE_CHILD_VIEW_2}) {
         MathVec2 size = {0, 0};
-        FrameMeasure(&size, Child(code), {w - 340, h - 185});
+        FrameMeasure(&size, Child(code), {w > 340 ? w - 340 : 0, h > 185 ? h - 185 : 0});
         FrameSetRect(Child(code), {(1 - Spring(code).value) * w + 315, h - size.y - 25}, size);
         if (code == m_view) frontHeight = size.y;
     }
     const uint32_t add = Child(STORE_PAGE_CHILD_ADD);
     MathVec2 button = {0, 0};
-    FrameMeasure(&button, add, {w - 340, h - frontHeight - 25 - g});
+    FrameMeasure(&button, add, {w > 340 ? w - 340 : 0, std::max(0.0f, h - frontHeight - 25 - g)});
     const float right = 315 + (w - 340), bottom = h - frontHeight - 25 - g;
     FrameSetRect(add, {right - button.x, bottom - button.y}, button);
     float left = right - button.x;
