@@ -5,6 +5,8 @@
 #include "Base/Rtl/Log.h"
 #include "Engine/Text/Text.h"
 #include "Vq/Char/CharMsgUi.h"
+#include "Vq/Const/ConstSkill.h"
+#include "Vq/Ui/Game/AgentText/AgentText.h"
 #include "Vq/Pref/Pref.h"
 #include "Vq/Ui/Controls/UiCtlPlace.h"
 #include "Vq/Ui/Game/GmCinematicEffects.h"
@@ -371,7 +373,14 @@ bool GmViewUiMsg(uint32_t view, uint32_t msgId, uintptr_t msg, void* result) {
         if (msg) GmUiMsgAgentText(view, GmUiMsgStateGet().agentTextProcs[0], msg);
         return true;
     case UI_MSG_AGENT_00F:
-        if (msg) GmUiMsgAgentText(view, GmUiMsgStateGet().agentTextProcs[1], msg);
+        if (!msg) return true;
+        // Why checked: the number's icon is a skill that indexes the skill table, and it came from a message.
+        if (const AtNumberCreate* r = (const AtNumberCreate*)msg;
+            (r->displayMode == 1 || r->displayMode == 2) && r->icon >= SKILLS) {
+            LogMsg(LOG_ERROR, "GmViewUiMsg: a number with skill %u past the skills is dropped", r->icon);
+            return true;
+        }
+        GmUiMsgAgentText(view, GmUiMsgStateGet().agentTextProcs[1], msg);
         return true;
     case UI_MSG_AGENT_011:
         if (msg) GmUiMsgAgentText(view, GmUiMsgStateGet().agentTextProcs[2], msg);
