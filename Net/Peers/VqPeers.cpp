@@ -286,6 +286,8 @@ int main(int argc, char** argv) {
     PeerGameOptions gameOptions = {};
     gameOptions.onLogin = PrintGameLogin;
     PeerGame* game = PeerGameCreate(&material, &account, &gameOptions);
+    // The character's movement orders answered with its movement, so that walking moves it in the map.
+    PeerGameSetMovementAgent(game, PEER_CHAR_AGENT);
     const PeerEntry gameEntry = PeerGameEntry(game);
     PeerRouterSetEntry(router, PEER_SERVICE_GAME, &gameEntry);
     const PeerPortalOptions portalOptions = {false, PEER_PORTAL_NORMAL, {u"demo"}};
