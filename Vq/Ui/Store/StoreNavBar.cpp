@@ -86,8 +86,10 @@ public:
         const uint32_t drop = FrameCreate(frameId, 0x300, STORE_NAV_CHILD_DROP_DOWN, StoreCartListProc, 0, nullptr);
         FrameSetOpacity(drop, 0);
         FrameSetDepthLayer(drop, 2);
+        // Why the quantity changes too: the store frame tells readiness only on its product pages, and a row's
+        // quantity can go to 0 on the promotion page as well; a cart not ready is never sent.
         for (unsigned msgId : {(unsigned)FRAME_MSG_PREPARE, (unsigned)STORE_MSG_STORE_RESET,
-                               (unsigned)STORE_MSG_ITEM_SHOW_DETAILS})
+                               (unsigned)STORE_MSG_ITEM_SHOW_DETAILS, (unsigned)STORE_MSG_UPDATE_TO_CART})
             FrameSubscribeMsg(frameId, msgId);
         FrameSetMouseMask(frameId, 0, 0xFFFFFFFF);
     }
@@ -213,6 +215,7 @@ bool CStoreNavBar::AnswerMsg(const FrameMsgHdr* hdr, uintptr_t msg, void* result
             FrameContentInvalidate(Child(STORE_NAV_CHILD_CART));
         }
         return true;
+    case STORE_MSG_UPDATE_TO_CART: EnableCheckout(StoreCartIsReady(StoreNavCart())); return true;
     case STORE_NAV_MSG_GET_VIEW:
         if (result) *(StoreNavBarView*)result = {m_spring.target, m_spring.value, m_lastShown};
         return true;

@@ -424,6 +424,8 @@ TEST_F(StorePagesTest, AQuantityOfZeroTurnsTheNameRedAndDisablesBothCheckoutButt
         InContext([&] { FrameSendMsg(bar, STORE_NAV_MSG_CART_READY, StoreCartIsReady(&m_world.cart), nullptr); });
     };
     type(u"0");
+    // Off the product pages the store frame says nothing: the bar's button follows the quantity itself.
+    EXPECT_FALSE(Enabled(Child(bar, STORE_NAV_CHILD_CHECKOUT)));
     storeSaysReady();
     EXPECT_EQ(StoreShopCartGetQuantity(&m_world.cart, 19), 0u);
     EXPECT_EQ(m_world.colours[name], STORE_CART_ROW_NAME_COLOUR_ZERO);
@@ -433,6 +435,7 @@ TEST_F(StorePagesTest, AQuantityOfZeroTurnsTheNameRedAndDisablesBothCheckoutButt
     type(u"");
     EXPECT_EQ(m_world.colours[name], STORE_CART_ROW_NAME_COLOUR_ZERO);
     type(u"1");
+    EXPECT_TRUE(Enabled(Child(bar, STORE_NAV_CHILD_CHECKOUT)));
     storeSaysReady();
     EXPECT_EQ(StoreShopCartGetQuantity(&m_world.cart, 19), 1u);
     EXPECT_EQ(m_world.colours[name], STORE_CART_ROW_NAME_COLOUR);
