@@ -350,6 +350,11 @@ uint32_t ItemCliValidate(uint32_t itemId) {
     return ItCliItemFind(itemId) ? 1 : 0;
 }
 
+uint32_t ItemCliHasDetails(uint32_t itemId) {
+    const ItCliItem* item = ItCliItemFind(itemId);
+    return item && (item->internalFlags & ITEM_FLAG_INTERNAL_DETAIL) ? 1 : 0;
+}
+
 const ItemCliData* ItemCliGetData(uint32_t itemId) {
     return &ItCliApiGet(itemId)->data;
 }

@@ -11,6 +11,7 @@
 #include "Vq/Item/Cli/ItemName.h"
 #include "Vq/Item/ItemCode.h"
 
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -45,8 +46,15 @@ const wchar* ItCliTextAppendLines(const ItCliItem* item, uint32_t textFlags, con
     if ((textFlags & ITEM_TEXT_CUSTOMIZER) && item->customizer) {
         // Why: the name is player-written and came from the server; characters no literal may hold would
         // stop the text encoder, so they are left out of the line (the record keeps the name unchanged).
-        std::vector<wchar> literal(StrLen(item->customizer) + 1);
-        TextCopyLiteral(literal.data(), item->customizer, (unsigned)literal.size());
+        std::vector<wchar> name(StrLen(item->customizer) + 1);
+        const unsigned nameChars = TextCopyLiteral(name.data(), item->customizer, (unsigned)name.size());
+        // Why: the name is shown by marked-up text controls; quoted, markup a player wrote into it shows as
+        // the characters it is instead of styling other players' tooltips.
+        char prefix[24];
+        const int prefixChars = snprintf(prefix, sizeof(prefix), "<quote=%u>", nameChars);
+        std::vector<wchar> literal((size_t)prefixChars + nameChars + 1);
+        for (int k = 0; k < prefixChars; ++k) literal[(size_t)k] = (wchar)prefix[k];
+        for (unsigned k = 0; k <= nameChars; ++k) literal[(size_t)prefixChars + k] = name[k];
         add(TextFormat(2503, TEXT_PARAM_STR1, (const wchar*)literal.data()));
     }
     if ((textFlags & ITEM_TEXT_NOTE) && (item->data.flags & ITCLI_TEXT_NOTE_FLAG)) add(TextGet(77462));

@@ -48,6 +48,8 @@ struct ItemUiWord {
 
 // Nonzero when the item table holds itemId; never asserts.
 uint32_t ItemCliValidate(uint32_t itemId);
+// Nonzero when the item table holds itemId with its details (what the calls marked D need); never asserts.
+uint32_t ItemCliHasDetails(uint32_t itemId);
 
 // Each accessor below asserts when the item table does not hold itemId (callers holding ids from elsewhere
 // validate first); those marked D also assert when the item's details have not come.

@@ -2,6 +2,7 @@
 // drops on the view and their feedback, an item let go over the world, the swipe zone's touch and the party
 // frames dragged out of the party window.
 #include "Vq/Ui/Game/GmViewNotify.h"
+#include "Vq/Ui/Game/GmItemHelpers.h"
 
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/StandIn.h"
@@ -119,9 +120,6 @@ void GmNotifyStandInBagContents(uint32_t item, uint32_t* contents, uint32_t* sec
     StandInCall("ItemCliGetBagContents", "%u", item);
     *contents = *second = 0;
 }
-void GmNotifyStandInUseOnAgent(uint32_t item, uint32_t agent) {
-    StandInCall("GmItemHelpersUseOnAgent", "%u %u", item, agent);
-}
 uint32_t GmNotifyStandInPartyLimit() {
     // Why 0: without the mission module's limit no frame may be dragged out rather than any number.
     StandInCall("MissionCliGetPartyLimit", "%s", "");
@@ -159,14 +157,6 @@ void GmNotifyItemRequest(uint32_t message) {
     if (message == 120) ItemMsgSendRequest120();
     if (message == 121) ItemMsgSendRequest121();
     if (message == 122) ItemMsgSendRequest122();
-}
-void GmNotifyItemMove(uint32_t item, uint32_t quantity, uint32_t bag, uint32_t slot) {
-    // Why: the message carries 16-bit bags and 8-bit slots; wider values would name another place.
-    if (bag > 0xFFFF || slot > 0xFF) {
-        LogMsg(LOG_ERROR, "GmNotifyItemMove: bag %u slot %u out of range; not moved", bag, slot);
-        return;
-    }
-    ItemMsgSendMoveQuantity(item, quantity, (uint16_t)bag, (uint8_t)slot);
 }
 
 GmViewNotifyCalls& GmNotifyCallsStore() {
@@ -413,8 +403,8 @@ GmViewNotifyCalls GmViewNotifyDefaultCalls() {
     calls.bagContents = GmNotifyStandInBagContents;
     calls.goldCarried = GmNotifyGold;
     calls.itemRequest = GmNotifyItemRequest;
-    calls.itemMove = GmNotifyItemMove;
-    calls.itemUseOnAgent = GmNotifyStandInUseOnAgent;
+    calls.itemMove = GmItemHelpersMove;
+    calls.itemUseOnAgent = GmItemHelpersUseOnAgent;
     calls.splitItem = GmNotifySplit;
     calls.partyLimit = GmNotifyStandInPartyLimit;
     calls.isDeveloper = MissionCliIsDeveloper;

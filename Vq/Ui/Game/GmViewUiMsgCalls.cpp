@@ -14,6 +14,7 @@
 #include "Vq/Item/Cli/ItemName.h"
 #include "Vq/Mission/Cli/MissionCli.h"
 #include "Vq/Party/Cli/PartyCli.h"
+#include "Vq/Ui/Game/GmItemHelpers.h"
 #include "Vq/Ui/Game/GmViewKeys.h"
 #include "Vq/Ui/UiServices.h"
 
@@ -92,9 +93,6 @@ uint32_t GmUiMsgCallKitKind(uint32_t kit) {
     return ItemCliValidate(kit) ? ItemCliGetProperty606(kit) : 0;
 }
 
-void GmUiMsgCallItemMove(uint32_t item, uint32_t quantity, uint32_t bag, uint32_t slot) {
-    ItemCliMoveItemQuantity(item, quantity, (int32_t)bag, (uint8_t)slot);
-}
 
 void GmUiMsgCallItemSend(uint32_t msg, uint32_t item, uint32_t a, uint32_t b) {
     switch (msg) {
@@ -150,9 +148,6 @@ void GmUiMsgCallCommanders(uint32_t msgId, uint32_t value) {
     StandInCall("GmCommanders", "0x%x %u", msgId, value);
 }
 
-void GmUiMsgCallUseItemOnAgent(uint32_t item, uint32_t agent) {
-    StandInCall("GmItemHelpersUseOnAgent", "%u %u", item, agent);
-}
 
 void GmUiMsgCallExamine(uint32_t agent) {
     StandInCall("GmViewExamineTarget", "%u", agent);
@@ -199,7 +194,7 @@ GmUiMsgCalls GmUiMsgDefaultCalls() {
     calls.itemQuantity = GmUiMsgCallItemQuantity;
     calls.itemName = GmUiMsgCallItemName;
     calls.kitKind = GmUiMsgCallKitKind;
-    calls.itemMove = GmUiMsgCallItemMove;
+    calls.itemMove = GmItemHelpersMove;
     calls.itemSend = GmUiMsgCallItemSend;
     calls.playerAgent = GmUiMsgCallPlayerAgent;
     calls.tradeRequest = CharCliTradeRequest;
@@ -220,7 +215,7 @@ GmUiMsgCalls GmUiMsgDefaultCalls() {
     calls.iconCacheTake = GmUiMsgCallIconCacheTake;
     calls.friendTell = GmUiMsgCallFriendTell;
     calls.commanders = GmUiMsgCallCommanders;
-    calls.useItemOnAgent = GmUiMsgCallUseItemOnAgent;
+    calls.useItemOnAgent = GmItemHelpersUseOnAgent;
     calls.examine = GmUiMsgCallExamine;
     calls.featureUnlocked = GmUiMsgCallFeatureUnlocked;
     return calls;

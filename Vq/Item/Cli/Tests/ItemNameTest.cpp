@@ -318,11 +318,16 @@ TEST_F(ItemNameTest, ItemTextsCachedAndOnRequest) {
     const wchar *name = nullptr, *description = nullptr;
     ItemCliGetText(5, ITEM_TEXT_CUSTOMIZER, 0, 0, &name, &description);
     EXPECT_EQ(Coded(name), base);
-    EXPECT_EQ(Str(description), Lines({line, Fmt(2503, TEXT_PARAM_STR1, u"Ann")}));
+    EXPECT_EQ(Str(description), Lines({line, Fmt(2503, TEXT_PARAM_STR1, u"<quote=3>Ann")}));
     // Characters no literal may hold are left out of the line; the record keeps the name as it came.
     ItemCliOnCustomizer(5, u"A\x01n\x09n");
-    EXPECT_EQ(Str(ItemCliGetDescription(5, ITEM_TEXT_CUSTOMIZER, 0)), Lines({line, Fmt(2503, TEXT_PARAM_STR1, u"Ann")}));
+    EXPECT_EQ(Str(ItemCliGetDescription(5, ITEM_TEXT_CUSTOMIZER, 0)),
+              Lines({line, Fmt(2503, TEXT_PARAM_STR1, u"<quote=3>Ann")}));
     EXPECT_EQ(Coded(ItCliItemFind(5)->customizer), u"A\x01n\x09n");
+    // Markup in the name is quoted, so that marked-up text shows it as written.
+    ItemCliOnCustomizer(5, u"<b>x");
+    EXPECT_EQ(Str(ItemCliGetDescription(5, ITEM_TEXT_CUSTOMIZER, 0)),
+              Lines({line, Fmt(2503, TEXT_PARAM_STR1, u"<quote=4><b>x")}));
 }
 
 // ---- Texts from the constant tables (the tables' rows made in use for the test)
