@@ -29,6 +29,7 @@ constexpr float GM_UIMSG_DEATH_SATURATION = 0.4f;
 constexpr uint32_t GM_UIMSG_MISSION_FLAG_OUTPOST_PARTY = 0x80000;
 constexpr uint32_t GM_UIMSG_PREF_OBSERVE_PARTY = 36;
 constexpr uint32_t GM_UIMSG_WINDOW_PARTY_SEARCH = 76;
+constexpr uint32_t GM_UIMSG_TEXT_NO_NAME_ROW = 3;
 
 // Child codes and dialogs of these rows.
 enum : uint32_t {
@@ -204,7 +205,56 @@ void GmUiMsgTemplates(uint32_t view, uint32_t msgId, uintptr_t msg) {
     }
 }
 
+constexpr uint32_t GM_UIMSG_TEXT_LITERAL = 8;
+constexpr uint32_t GM_UIMSG_CHAT_SYSTEM = 10;
+constexpr uint32_t GM_UIMSG_CHILD_PET_TERM = GM_VIEW_CHILD_PET_FIRST + 8;
+
+// 0x10000199: a game master's examine mode flips, with a line saying which way.
+void GmUiMsgExamineToggle() {
+    if (!GmUiMsgCallsGet().isGameMaster()) return;
+    const bool on = !(GmViewGetFlags() & GM_VIEW_FLAG_EXAMINE);
+    GmViewSetFlag(GM_VIEW_FLAG_EXAMINE, on);
+    TArray<wchar> line;
+    const TextArg args[] = {TEXT_PARAM_STR1, on ? u"Examine mode enabled." : u"Examine mode disabled.", 0u};
+    GmCallsGet().chatLine(GM_UIMSG_CHAT_SYSTEM, TextFormatIntoList(&line, GM_UIMSG_TEXT_LITERAL, args));
+}
+
+// 0x100001b2: the pet commander that shows the pet closes; whether one did.
+bool GmUiMsgPetClose(uint32_t view, uint32_t pet) {
+    for (uint32_t code = GM_VIEW_CHILD_PET_FIRST; code < GM_UIMSG_CHILD_PET_TERM; ++code) {
+        const uint32_t commander = FrameGetChild(view, code);
+        if (!commander) continue;
+        uint32_t shows = 0;
+        FrameSendMsg(commander, GM_UIMSG_MSG_RECORD, pet, &shows);
+        if (shows && FrameIsValid(commander)) {
+            FrameClose(commander);
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
+
+void GmViewLogSkillUse(uint32_t msgId, uint32_t agent, uint32_t skill) {
+    static const char16_t* const verbs[] = {u" canceled ", u" executed ", u" used ", u" was interrupted while using ",
+                                            u" is warming up "};
+    if (msgId < UI_MSG_UI_023 || msgId > UI_MSG_AGENT_027) return;
+    const GmUiMsgCalls& calls = GmUiMsgCallsGet();
+    TArray<wchar> line;
+    const wchar* name = GmCallsGet().avValidate(agent) ? calls.agentName(agent) : nullptr;
+    if (name && name[0]) {
+        const TextArg args[] = {TEXT_PARAM_SEGMENT1, name, 0u};
+        TextFormatIntoList(&line, GM_UIMSG_TEXT_LITERAL, args);
+    } else {
+        TextFormatIntoList(&line, GM_UIMSG_TEXT_NO_NAME_ROW, nullptr);
+    }
+    const TextArg verb[] = {TEXT_PARAM_STR1, (const wchar*)verbs[msgId - UI_MSG_UI_023], 0u};
+    TextAppendFormatList(&line, GM_UIMSG_TEXT_LITERAL, verb);
+    if (const uint32_t skillName = calls.skillNameText(skill)) TextAppendFormatList(&line, skillName, nullptr);
+    const UiMsgChatLine chat = {5, line.Ptr()};
+    FrameBroadcastMsg(UI_MSG_CHAT_LINE, (uintptr_t)&chat, nullptr);
+}
 
 bool GmViewUiMsgRow(uint32_t view, uint32_t msgId, uintptr_t msg, void* result) {
     const GmUiMsgCalls& calls = GmUiMsgCallsGet();
@@ -445,6 +495,39 @@ bool GmViewUiMsgRow(uint32_t view, uint32_t msgId, uintptr_t msg, void* result) 
         if (msg && calls.partyLeader()) GmViewDialogShow(view, GM_UIMSG_DIALOG_27, *(const uint32_t*)msg != 0, 0);
         return true;
     case UI_MSG_GAME_1B0: GmViewDialogToggle(view, GM_UIMSG_DIALOG_30, 0); return true;
+    case UI_MSG_UI_023:
+    case UI_MSG_AGENT_024:
+    case UI_MSG_CHAR_025:
+    case UI_MSG_AGENT_026:
+    case UI_MSG_AGENT_027:
+        // The game master's skill log: subscribed while it is on.
+        if (const uint32_t* r = GmUiMsgRowRecord<uint32_t>(msg, msgId); r && (GmViewGetFlags() & GM_VIEW_FLAG_SKILL_LOG))
+            GmViewLogSkillUse(msgId, r[0], r[1]);
+        return true;
+    case UI_MSG_GAME_199: GmUiMsgExamineToggle(); return true;
+    case UI_MSG_GAME_19E:
+    case UI_MSG_GAME_19F:
+    case UI_MSG_GAME_1A0:
+        if (msg) calls.commanders(msgId, *(const uint32_t*)msg);
+        return true;
+    case UI_MSG_GAME_1B2:
+        if (msg) GmUiMsgPetClose(view, *(const uint32_t*)msg);
+        return true;
+    case UI_MSG_GAME_1B5:
+        if (msg) calls.commanders(msgId, *(const uint32_t*)msg);
+        return true;
+    case UI_MSG_GAME_1B7: {
+        if (!msg) return true;
+        const uint32_t pet = *(const uint32_t*)msg;
+        uint32_t shown = 0;
+        const uint32_t query[2] = {pet, 0};
+        FrameBroadcastMsg(UI_MSG_GAME_1B4, (uintptr_t)query, &shown);
+        if (shown)
+            GmUiMsgPetClose(view, pet);
+        else
+            calls.commanders(UI_MSG_GAME_1B5, pet);
+        return true;
+    }
     case UI_MSG_GAME_1BC:
     case UI_MSG_GAME_1BD:
     case UI_MSG_GAME_1BE:

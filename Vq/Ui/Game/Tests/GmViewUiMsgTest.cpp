@@ -643,3 +643,66 @@ TEST_F(GmViewUiMsgTest, AFriendComingOnOrGoingOfflineIsNotifiedOnce) {
 }
 
 } // namespace
+
+namespace {
+
+std::vector<std::u16string> s_uiMsgChatLines;
+
+int32_t GmUiMsgTestChatListener(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    if (hdr->msgId == UI_MSG_CHAT_LINE && msg) s_uiMsgChatLines.push_back(((const UiMsgChatLine*)msg)->text);
+    return FrameCallBaseProc(hdr, msg, result);
+}
+
+TEST_F(GmViewUiMsgTest, TheSkillLogWritesALineOnlyWhileItIsOnAndExamineModeFlipsForAGameMaster) {
+    uint32_t listener = 0;
+    InContext([&] {
+        listener = FrameCreate(0, 0, 8, GmUiMsgTestChatListener, 0, nullptr);
+        FrameSubscribeMsg(listener, UI_MSG_CHAT_LINE);
+    });
+    s_uiMsgChatLines.clear();
+    const uint32_t use[2] = {5, 12};
+    InContext([&] { FrameSendMsg(m_view, UI_MSG_CHAR_025, (uintptr_t)use, nullptr); });
+    EXPECT_TRUE(s_uiMsgChatLines.empty()) << "the log is off";
+    InContext([&] {
+        GmViewSetFlag(GM_VIEW_FLAG_SKILL_LOG, true);
+        FrameSendMsg(m_view, UI_MSG_CHAR_025, (uintptr_t)use, nullptr);
+        GmViewSetFlag(GM_VIEW_FLAG_SKILL_LOG, false);
+    });
+    ASSERT_EQ(s_uiMsgChatLines.size(), 1u);
+    EXPECT_FALSE(s_uiMsgChatLines[0].empty());
+
+    // Examine mode: only a game master's view flips it.
+    BroadcastNull(UI_MSG_GAME_199);
+    EXPECT_FALSE(GmViewGetFlags() & GM_VIEW_FLAG_EXAMINE);
+    m_calls.isGameMaster = [] { return true; };
+    GmUiMsgSetCallsForTest(&m_calls);
+    BroadcastNull(UI_MSG_GAME_199);
+    EXPECT_TRUE(GmViewGetFlags() & GM_VIEW_FLAG_EXAMINE);
+    ASSERT_FALSE(m_world.chat.empty());
+    EXPECT_EQ(m_world.chat.back().first, 10u);
+    BroadcastNull(UI_MSG_GAME_199);
+    EXPECT_FALSE(GmViewGetFlags() & GM_VIEW_FLAG_EXAMINE);
+    InContext([&] { FrameDestroy(listener); });
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GmViewUiMsgTest, ARebuildMakesEveryChildOfTheViewAgain) {
+    const uint32_t chat = Child(GM_HUD_CHAT);
+    ASSERT_NE(chat, 0u);
+    Broadcast(UI_MSG_GAME_086, uint32_t{2});
+    EXPECT_EQ(Child(GM_HUD_CHAT), chat) << "only kind 3 rebuilds";
+    InContext([&] { GmViewSetFlag(GM_VIEW_FLAG_HOVER_LOCKED, true); });
+    Broadcast(UI_MSG_GAME_086, uint32_t{3});
+    const uint32_t again = Child(GM_HUD_CHAT);
+    EXPECT_NE(again, 0u);
+    EXPECT_NE(again, chat);
+    InContext([&] { EXPECT_FALSE(FrameIsValid(chat)); });
+    EXPECT_FALSE(GmViewGetFlags() & GM_VIEW_FLAG_HOVER_LOCKED) << "the view's state starts over";
+    EXPECT_NE(Child(GM_HUD_CUTSCENE), 0u);
+    EXPECT_TRUE(s_uiMsgErrors.empty());
+}
+
+} // namespace
