@@ -7,7 +7,8 @@
 #include "Vq/Cinematic/Cli/CinematicCliMsg.h"
 #include "Vq/Cinematic/Cli/Tests/CiCliScriptWriter.h"
 
-const char16_t PEER_NOTICE_SUBTITLE[] = u"The road goes on";
+// Why coded: the script's texts are coded strings, which the client decodes in the player's language.
+const char16_t PEER_NOTICE_SUBTITLE[] = {(char16_t)(0x100 + PEER_NOTICE_SUBTITLE_TEXT), 0};
 const char16_t PEER_NOTICE_NPC_NAME[] = u"Old Marten";
 const char16_t PEER_NOTICE_NPC_LINE[] = u"Mind the wolves";
 

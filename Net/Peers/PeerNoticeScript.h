@@ -17,7 +17,8 @@ constexpr uint32_t PEER_NOTICE_CUT_KEY_MS = 1000;      // the second camera key
 constexpr uint32_t PEER_NOTICE_CUT_END_MS = 1500;      // scene 1's last timed event
 constexpr uint32_t PEER_NOTICE_QUEST = 32;             // the quest the change adds
 constexpr uint32_t PEER_NOTICE_HINT = 3;               // a server hint id (never the client's bit)
-extern const char16_t PEER_NOTICE_SUBTITLE[];          // "The road goes on"
+extern const char16_t PEER_NOTICE_SUBTITLE[];          // coded: text PEER_NOTICE_SUBTITLE_TEXT
+constexpr uint32_t PEER_NOTICE_SUBTITLE_TEXT = 0x74;
 extern const char16_t PEER_NOTICE_NPC_NAME[];          // "Old Marten"
 extern const char16_t PEER_NOTICE_NPC_LINE[];          // "Mind the wolves"
 
@@ -33,7 +34,8 @@ std::vector<PeerGameStep> PeerNoticeCutSceneFinish();
 // The dialogue line of a non-player character as the character server speaks it (158: value 0, the speaker's
 // name, channel, the line), on channel 0 (the NPC dialogue queue of a line without a second speaker).
 std::vector<PeerGameStep> PeerNoticeNpcLineScript(uint32_t channel = 0);
-// A quest change: PEER_NOTICE_QUEST added on map at (x, y) (73 with its three coded texts).
+// A quest change: PEER_NOTICE_QUEST added on map at (x, y) (73 with the coded texts 0x70, 0x71, 0x72: its name
+// first).
 std::vector<PeerGameStep> PeerNoticeQuestScript(uint32_t map, float x, float y);
-// A hint: PEER_NOTICE_HINT with one coded text and seconds (the client shows seconds * 1000 + 500 ms).
+// A hint: PEER_NOTICE_HINT with one coded text (0x73) and seconds (the client shows seconds * 1000 + 500 ms).
 std::vector<PeerGameStep> PeerNoticeHintScript(uint32_t seconds);

@@ -29,18 +29,19 @@
 namespace {
 
 constexpr unsigned GM_VIEW_FLOW_WIDTH = 640, GM_VIEW_FLOW_HEIGHT = 480;
-// Why 50 ms frames: the notices' times run to seconds, and the test stays quick under the sanitizers.
-constexpr uint32_t GM_VIEW_FLOW_MS = 50;
+// Why frames of 200 ms: the notices' times run to seconds, and a frame of the whole view costs much under the
+// sanitizers.
+constexpr uint32_t GM_VIEW_FLOW_MS = 200;
 constexpr float GM_VIEW_FLOW_STEP = GM_VIEW_FLOW_MS / 1000.0f;
 
 // The client's string files: English, GM_VIEW_FLOW_STRINGS_PER_FILE ids a file, written into the default
 // archive when the text cache asks for one and held open, so that it is resident at the cache's next look.
-// They hold the texts the notices decode: the quest's notify text (1735), the peer's quest texts and hint.
+// They hold the texts the notices decode: the peer's quest texts, hint and subtitle, and the quest's notify
+// text (1735).
 constexpr unsigned GM_VIEW_FLOW_STRINGS_PER_FILE = 256;
 constexpr uint32_t GM_VIEW_FLOW_STRING_FILE = 0x6300; // file i is this id + i
-const std::map<unsigned, std::u16string> s_gmViewFlowStrings = {
-    {0x70, u"The lost ring"}, {0x71, u"Find the ring"}, {0x72, u"By the old well"},
-    {0x73, u"Press the map key to see where you are"}, {1735, u"A new quest"}};
+constexpr uint32_t GM_VIEW_FLOW_TEXT_QUEST = 1735;
+std::map<unsigned, std::u16string> s_gmViewFlowStrings;
 std::vector<HFile> s_gmViewFlowHeld;
 
 void GmViewFlowDownload(uint32_t fileId) {
@@ -55,6 +56,12 @@ void GmViewFlowDownload(uint32_t fileId) {
 }
 
 void GmViewFlowRegisterStrings() {
+    s_gmViewFlowStrings = {{0x70, u"The lost ring"},
+                           {0x71, u"Find the ring"},
+                           {0x72, u"By the old well"},
+                           {0x73, u"Press the map key to see where you are"},
+                           {PEER_NOTICE_SUBTITLE_TEXT, u"The road goes on"},
+                           {GM_VIEW_FLOW_TEXT_QUEST, u"A new quest"}};
     const unsigned files = s_gmViewFlowStrings.rbegin()->first / GM_VIEW_FLOW_STRINGS_PER_FILE + 1;
     std::vector<std::u16string> paths;
     for (unsigned i = 0; i < files; ++i) {
@@ -230,7 +237,8 @@ TEST_F(GmViewFlowTest, MapNameCutSceneAndNoticesFromThePeer) {
         0));
     ASSERT_NO_FATAL_FAILURE(MakeView());
 
-    // The map's name: a label that holds, then fades by itself.
+    // The map's name: a label that holds, then fades by itself. (The fixture's missions name no text, so the
+    // label's lines are empty and there is nothing to see of it.)
     unsigned labels = 0;
     OnGameThread([&] { labels = GmLabelCount(); });
     EXPECT_EQ(labels, 1u) << "the map's name";
@@ -245,7 +253,15 @@ TEST_F(GmViewFlowTest, MapNameCutSceneAndNoticesFromThePeer) {
                                     GM_FLOW_START_MS + m_ms));
     ASSERT_TRUE(StepUntil([] { return CinematicCliIsPlaying() != 0; }, 2000)) << "the cut-scene starts";
     Steps(500);
-    const GlPicture playing = Draw();
+    // The script's subtitle is drawn in the bottom bar; the bars without it are black.
+    Step();
+    uint32_t subtitle = 0;
+    OnGameThread([&] { subtitle = FrameGetChild(FrameGetChild(m_view, GM_HUD_CUTSCENE), GM_CINEMATIC_CHILD_SUBTITLE); });
+    ASSERT_NE(subtitle, 0u) << "the subtitle";
+    EXPECT_GT(DrawnBy(subtitle), 0.001) << "the subtitle drawn";
+    OnGameThread([&] { FrameShow(subtitle, 0); });
+    const GlPicture playing = Render();
+    OnGameThread([&] { FrameShow(subtitle, 1); });
     EXPECT_LT(GmViewFlowLitRows(playing, 0, barRows - 1), 0.01) << "the top bar";
     EXPECT_LT(GmViewFlowLitRows(playing, GM_VIEW_FLOW_HEIGHT - barRows, GM_VIEW_FLOW_HEIGHT - 1), 0.01)
         << "the bottom bar";
@@ -261,6 +277,9 @@ TEST_F(GmViewFlowTest, MapNameCutSceneAndNoticesFromThePeer) {
     const double pitch = -10 * 3.14159265358979 / 180;
     EXPECT_NEAR(eye.x, 0, 1.0);
     EXPECT_NEAR(eye.y, 300 * std::cos(pitch), 1.0);
+    EXPECT_NEAR(eye.z, -300 * std::sin(pitch), 1.0);
+    EXPECT_NEAR(target.x, 0, 1.0);
+    EXPECT_NEAR(target.y, 0, 1.0);
 
     // The server asks for the end; once the script's last event is done the bars go and the HUD is back.
     ASSERT_TRUE(PeerGameScriptStart(m_game, PeerNoticeCutSceneFinish(), GM_FLOW_START_MS + m_ms));
