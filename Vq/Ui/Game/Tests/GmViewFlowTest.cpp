@@ -14,6 +14,7 @@
 #include "Net/Peers/PeerFile.h"
 #include "Net/Peers/PeerNoticeScript.h"
 #include "Vq/Cinematic/Cli/CinematicCli.h"
+#include "Vq/Mission/Cli/MissionCli.h"
 #include "Vq/Pref/Pref.h"
 #include "Vq/Ui/Game/GmCam.h"
 #include "Vq/Ui/Game/GmCinematicEffects.h"
@@ -327,7 +328,9 @@ TEST_F(GmViewFlowTest, MapNameCutSceneAndNoticesFromThePeer) {
             });
             EXPECT_EQ(text, u"A new quest");
         }
-        if (notice.shows == DRAWN) EXPECT_GT(DrawnBy(item), 0.001) << "drawn over the world";
+        if (notice.shows == DRAWN) {
+            EXPECT_GT(DrawnBy(item), 0.001) << "drawn over the world";
+        }
     }
 }
 
