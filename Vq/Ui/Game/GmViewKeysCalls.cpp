@@ -17,6 +17,7 @@
 #include "Vq/Ui/Game/GmCam.h"
 #include "Vq/Ui/Game/GmContext.h"
 #include "Vq/Ui/Game/GmStartMenuBase.h"
+#include "Vq/Ui/Game/GmWalk.h"
 
 namespace {
 
@@ -141,7 +142,7 @@ GmViewKeysCalls GmViewKeysDefaultCalls() {
         StandInCall("GmViewGameMasterKeyDown", "%u", key);
         return false;
     };
-    calls.walkStop = [] { StandInCall("GmWalkStop", "%s", ""); };
+    calls.walkStop = GmWalkYield;
     calls.cancelAction = GmKeysCallCancelAction;
     calls.dropBundle = CharCliDropBundle;
     calls.useSkill = [](uint32_t agent, unsigned slot) { CharCliUseSkillHotKey(agent, slot); };
