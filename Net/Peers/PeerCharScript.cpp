@@ -174,6 +174,30 @@ std::vector<PeerGameStep> PeerCharStatsScript(uint32_t agent, float health, floa
             CharScriptWords(0, {AG_SRV_TIME_ELAPSED, CHAR_SCRIPT_TICK_MS})};
 }
 
+std::vector<PeerGameStep> PeerCharDamageScript(uint32_t agent, uint32_t source, float amount) {
+    // The damage waits in the client for the blow that deals it: the source's attack speed, its attack on
+    // the agent (4) and blow (1), the damage's kind (10) and the damage (16), the attack's end (3).
+    std::vector<PeerGameStep> script = {
+        PeerCharRecord(CHAR_SRV_AGENT_VIEW_VALUES)
+            .Word(source)
+            .Float(CHAR_SCRIPT_ATTACK_INTERVAL)
+            .Float(CHAR_SCRIPT_ATTACK_MODIFIER)
+            .Step(0),
+        CharScriptEvent(0, 4, source, agent, 0),
+        CharScriptEvent(0, 1, source, 0, 0),
+        CharScriptEvent(0, 10, agent, 0, CHAR_SCRIPT_DAMAGE_KIND),
+        CharScriptFloat(0, 16, agent, source, amount),
+        CharScriptEvent(0, 3, source, 0, 0),
+    };
+    CharScriptTicks(&script, CHAR_SCRIPT_TICK_MS, PEER_CHAR_FIGHT_END);
+    return script;
+}
+
+std::vector<PeerGameStep> PeerCharSpeechScript(uint32_t agent, const std::u16string& text) {
+    return {PeerCharRecord(CHAR_SRV_AGENT_TEXT).Word(agent).Text(text).Step(0),
+            CharScriptWords(0, {AG_SRV_TIME_ELAPSED, CHAR_SCRIPT_TICK_MS})};
+}
+
 std::vector<PeerGameStep> PeerCharPartyScript() {
     return {PeerCharRecord(MISSION_SRV_MAP_INFO).Word(PEER_CHAR_PLAYER).Word(PEER_CHAR_MAP).Word(0).Word(1).Word(0)
                 .Word(0)

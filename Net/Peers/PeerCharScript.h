@@ -44,6 +44,12 @@ std::vector<PeerGameStep> PeerCharFightScript();
 // The server setting an agent's health and energy (value codes 34 and 33, fractions of their maximum) and one
 // time message after them: what a test plays whenever it wants the client's bars to move.
 std::vector<PeerGameStep> PeerCharStatsScript(uint32_t agent, float health, float energy);
+// What a test plays when it wants texts over an agent: a damage value on agent from source, dealt by a blow of
+// source as in the fight (attack speed 53, codes 4 and 1, the damage's kind 10 and the damage 16, a negative
+// fraction of the agent's health, the end 3; time messages to PEER_CHAR_FIGHT_END), and a spoken line of
+// agent (165, the text as written, and one time message).
+std::vector<PeerGameStep> PeerCharDamageScript(uint32_t agent, uint32_t source, float amount);
+std::vector<PeerGameStep> PeerCharSpeechScript(uint32_t agent, const std::u16string& text);
 // The map entered told an outpost (mission message 409: the demo player, mission PEER_CHAR_MAP, district 1) and
 // the player's own party of two: the demo player leading it and a partner (party messages 459, 434).
 constexpr uint32_t PEER_CHAR_PARTY = 7;
