@@ -9,6 +9,7 @@
 #include "Engine/Controls/CtlTextMl.h"
 #include "Vq/Ui/Controls/UiCtlDlg.h"
 #include "Vq/Ui/Controls/UiCtlPlace.h"
+#include "Vq/Ui/Game/Controls/GmCtlSkImage.h"
 #include "Vq/Ui/Game/GmContext.h"
 #include "Vq/Ui/Game/GmNoticeLocal.h"
 #include "Vq/Ui/UiCtlHandler.h"
@@ -72,9 +73,9 @@ public:
         if (m_hintId >= GM_HINT_ID_SKILL_FIRST && m_hintId < GM_HINT_ID_SKILL_TERM) {
             // A skill's hint shows the skill or nothing: never its picture.
             if (const uint32_t skill = calls.skillInSlot(m_hintId - GM_HINT_ID_SKILL_FIRST)) {
-                // The skill image control is not built yet: an empty frame holds the skill.
-                if (const uint32_t icon = FrameCreate(frameId, 0, GM_HINT_CHILD_SKILL, nullptr, 0, nullptr)) {
-                    FrameSetUserData(icon, skill);
+                if (const uint32_t icon =
+                        FrameCreate(frameId, 0, GM_HINT_CHILD_SKILL, Controls::SkillImage::Proc, 0, nullptr)) {
+                    FrameSendMsg(icon, GM_CTL_SKILL_IMAGE_MSG_SET_SKILL, skill, nullptr);
                     FrameSetMouseMask(icon, 0, GM_HINT_ALL_BITS);
                 }
             }

@@ -27,10 +27,11 @@ constexpr uint32_t SK_IMAGE_ICON_LAYER = 5, SK_IMAGE_ICON_LAYER_MASK = 1u << SK_
 constexpr uint32_t SK_IMAGE_MATERIAL_FLAGS = 0x020003E2;
 constexpr unsigned SK_IMAGE_CATEGORY = 6;
 constexpr uint32_t SK_IMAGE_QUAD_FVF = 0x301, SK_IMAGE_SOLID_FVF = 0x101;
-constexpr uint32_t SK_IMAGE_FRAMES_TEXTURE_FLAGS = 16;
-// Why: the icon shows under the frame art: the frame's layer blends over the icon by its own alpha, as the
-// fallback's does over the icon in the grey material.
-constexpr uint32_t SK_IMAGE_OP_BASE = 7, SK_IMAGE_OP_OVER = 13;
+// Why: one level: the atlas's smaller levels would blend neighbouring cells' colours into every frame.
+constexpr uint32_t SK_IMAGE_FRAMES_TEXTURE_FLAGS = GR_TEXTURE_SINGLE_LEVEL | GR_TEXTURE_NO_MIP_LEVELS;
+// Layer operations: each layer blends over what lies below it by its own alpha, so the frame art shows over
+// the icon and, in the grey material, the fallback colour over the icon below the frame.
+constexpr uint32_t SK_IMAGE_OP_BASE = 7, SK_IMAGE_OP_OVER = 7;
 constexpr uint32_t SK_IMAGE_DXT1 = 15, SK_IMAGE_CONVERSION_SIDE = 64;
 constexpr unsigned SK_IMAGE_METRIC_CONVERSION = 19;
 constexpr uint32_t SK_IMAGE_METRIC_MASK = 0x8200, SK_IMAGE_METRIC_NO_CONVERSION = 0x8000;

@@ -12,6 +12,7 @@
 #include "Engine/Text/Tests/TextTestPack.h"
 #include "Vq/Const/ConstMission.h"
 #include "Vq/Ui/Controls/UiCtlPlace.h"
+#include "Vq/Ui/Game/Controls/GmCtlSkImageLocal.h"
 #include "Vq/Ui/Game/GmNoticeLocal.h"
 #include "Vq/Ui/Game/GmView.h"
 #include "Vq/Ui/Game/Tests/GmTestWorld.h"
@@ -354,6 +355,7 @@ namespace {
 
 std::vector<uint32_t> s_hintPictures; // picture files the hints asked for
 uint32_t s_hintSkill;                 // the skill in every skill-bar slot, 0 none
+uint32_t s_hintIconSkill;             // the skill whose icon a hint's skill image asked for
 std::vector<uint32_t> s_hintSlots;    // the skill-bar slots asked for
 bool s_hintSteamDeck;
 
@@ -437,8 +439,16 @@ TEST_F(GmHintTest, TheHintPicksItsTextAndPictureForTheDeviceAndShowsSkillsOnlyFr
         {"skill hint with an empty slot", false, false, 9, 0, &plain, {}, false},
         {"skill hint with a skill", false, false, 9, 77, &plain, {}, true},
     };
+    // The skill image asks for its skill's icon file: what it was given.
+    GmCtlSkImageCalls iconCalls = GmCtlSkImageDefaultCalls();
+    iconCalls.iconFile = [](unsigned skill) {
+        s_hintIconSkill = skill;
+        return 0u;
+    };
+    GmCtlSkImageSetCallsForTest(&iconCalls);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        s_hintIconSkill = 0;
         s_hintPictures.clear();
         s_hintSlots.clear();
         s_hintSteamDeck = c.steamDeck;
@@ -451,7 +461,7 @@ TEST_F(GmHintTest, TheHintPicksItsTextAndPictureForTheDeviceAndShowsSkillsOnlyFr
         const uint32_t icon = FrameGetChild(item, GM_HINT_CHILD_SKILL);
         EXPECT_EQ(icon != 0, c.skillIcon);
         if (icon) {
-            EXPECT_EQ(FrameGetUserData(icon), c.skill);
+            EXPECT_EQ(s_hintIconSkill, c.skill) << "the skill image shows the slot's skill";
         }
         TArray<wchar> coded;
         CtlTextMlGetCodedText(FrameGetChild(item, GM_HINT_CHILD_TEXT), &coded);
@@ -460,6 +470,7 @@ TEST_F(GmHintTest, TheHintPicksItsTextAndPictureForTheDeviceAndShowsSkillsOnlyFr
         RunPass(0);
     }
     InContext([] { FrameSetInputDevice(0, -1); });
+    GmCtlSkImageSetCallsForTest(nullptr);
 }
 
 TEST_F(GmHintTest, AHintWithNeitherTimeNorTextLeavesAtItsTurn) {
