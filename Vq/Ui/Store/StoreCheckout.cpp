@@ -43,9 +43,11 @@ StoreShopCart* StoreCheckoutCart() {
 
 class CCheckout : public UiCtlHandler {
 public:
-    static void ClassCreate(FrameClassCreate* record) { record->baseProc = CtlDefProc; }
-    void OnCreate(uintptr_t) override {
+    static void ClassCreate(FrameClassCreate* record) {
         LogMsg(LOG_PERF, "%s FRAME_MSG_CLASS_CREATE", STORE_CHECKOUT_TRACE);
+        record->baseProc = CtlDefProc;
+    }
+    void OnCreate(uintptr_t) override {
         FrameCreate(frameId, 0x1300, STORE_CHECKOUT_CHILD_CART, StoreCartListProc, 0, nullptr);
         const uint32_t amounts = FrameCreate(frameId, 0x300, STORE_CHECKOUT_CHILD_AMOUNTS, StoreAmountsProc, 0, nullptr);
         FrameAddClass(amounts, StoreHoverClassProc, 0);
