@@ -7,6 +7,7 @@
 #include "Fuzz/FuzzInput.h"
 #include "Engine/Text/Text.h"
 #include "Vq/Friend/Friend.h"
+#include "Vq/Guild/Cli/GuildCli.h"
 #include "Vq/Ui/Controls/DnStatLocal.h"
 #include "Fuzz/FuzzPrefs.h"
 #include "Vq/Ui/Game/GmHud.h"
@@ -64,12 +65,15 @@ const GmFuzzRow s_rows[] = {
     {0x100001a4, "ww"},     {0x100001a5, "wwww"},      {0x100001a8, "w"},        {0x100001a9, "wwww"},
     {0x100001ab, "w"},      {0x100001b0, ""},          {0x100001bc, "w"},        {0x100001bd, "wo"},
     {0x100001be, "ww"},     {0x100001bf, "w"},         {0x100001c0, "ww"},       {0x100001c1, "ww"},
+    {0x100000d5, "g"},      {0x100000da, "mww"},
 };
 
 uint32_t s_view = 0;
 const wchar* s_texts[2] = {nullptr, nullptr}; // a valid coded text; an empty one
 alignas(16) uint8_t s_answers[4][64];
 FriendRecord s_friend;
+GuildInviteEntry s_invite;
+GuildMemberEntry s_member;
 
 void StartHandler(const EventHdr*, const void*) {
     FrameSystemInit(FuzzFrameDevice());
@@ -151,6 +155,26 @@ void FuzzRecord(FuzzReader* in, const char* layout, uint8_t* buffer, size_t byte
             s_friend.category = in->Byte() % 5;
             s_friend.status = in->Byte() % 6;
             const FriendRecord* v = (in->Byte() & 3) ? &s_friend : nullptr;
+            memcpy(buffer + at, &v, 8);
+            at += 8;
+            break;
+        }
+        case 'g': {
+            // A guild invitation: any kind, names of any length up to the entry's (terminated).
+            s_invite.kind = FuzzWord(in);
+            for (wchar* name : {s_invite.guildName, s_invite.name}) {
+                const unsigned chars = in->Byte() % GUILD_NAME_CHARS;
+                for (unsigned i = 0; i < chars; ++i) name[i] = (wchar)(in->Byte() | 0x20);
+                name[chars] = 0;
+            }
+            const GuildInviteEntry* v = (in->Byte() & 3) ? &s_invite : nullptr;
+            memcpy(buffer + at, &v, 8);
+            at += 8;
+            break;
+        }
+        case 'm': {
+            s_member.online = in->Byte() & 1;
+            const wchar* v = (in->Byte() & 3) ? s_member.name : nullptr;
             memcpy(buffer + at, &v, 8);
             at += 8;
             break;
@@ -241,6 +265,7 @@ int GmViewUiMsgFuzzOneInput(const uint8_t* data, size_t size) {
     calls.partyLeader = [] { return true; };
     calls.openUrl = [](unsigned) {};
     calls.focusAgent = [] { return 1u; };
+    calls.guildSelfName = [] { return (const wchar*)u"Self"; };
     calls.camGetView = [](MathVec3* eye, MathVec3* target, float* fov) {
         *eye = {0, 0, 0};
         *target = {0, 0, 1};

@@ -535,8 +535,9 @@ void GmViewRebuild(uint32_t view) {
     const uint32_t party = FrameGetChild(view, GM_HUD_PARTY);
     const bool partyShown = party && FrameIsVisible(party);
     FrameDestroyChildren(view);
-    // Why: the creation starts the icon caches again.
+    // Why: the creation starts the icon caches and the agent texts again.
     UiIconShutdown();
+    AtShutdown();
     const uintptr_t none = 0;
     GmViewCreate(view, (uintptr_t)&none);
     FrameInvalidateLayout(view);

@@ -9,6 +9,7 @@
 #include "Vq/Char/Cli/CharCliRequest.h"
 #include "Vq/Char/Cli/ChCliQuest.h"
 #include "Vq/Const/ConstSkill.h"
+#include "Vq/Guild/Cli/GuildCli.h"
 #include "Vq/Item/Cli/ItCliRequest.h"
 #include "Vq/Item/Cli/ItemCli.h"
 #include "Vq/Item/Cli/ItemName.h"
@@ -218,6 +219,7 @@ GmUiMsgCalls GmUiMsgDefaultCalls() {
     calls.useItemOnAgent = GmItemHelpersUseOnAgent;
     calls.examine = GmUiMsgCallExamine;
     calls.featureUnlocked = GmUiMsgCallFeatureUnlocked;
+    calls.guildSelfName = GuildCliGetMemberName;
     return calls;
 }
 

@@ -76,6 +76,7 @@ struct GmUiMsgCalls {
     void (*useItemOnAgent)(uint32_t item, uint32_t agent);
     void (*examine)(uint32_t agent);
     void (*featureUnlocked)(uint32_t feature); // the account's unlock line of a feature (0x10000001)
+    const wchar* (*guildSelfName)();           // the player's own guild member name; null when none
 };
 GmUiMsgCalls GmUiMsgDefaultCalls();
 // Replaces the table; null restores the real calls.

@@ -6,7 +6,9 @@
 #include "Base/Rtl/Log.h"
 #include "Engine/Text/Text.h"
 #include "Vq/AgentView/AgentView.h"
+#include "Base/Rtl/Str.h"
 #include "Vq/Friend/Friend.h"
+#include "Vq/Guild/Cli/GuildCli.h"
 #include "Vq/Ui/Controls/UiCtlDlg.h"
 #include "Vq/Ui/Controls/UiCtlPlace.h"
 #include "Vq/Ui/Game/GmCam.h"
@@ -207,6 +209,7 @@ void GmUiMsgTemplates(uint32_t view, uint32_t msgId, uintptr_t msg) {
 
 constexpr uint32_t GM_UIMSG_TEXT_LITERAL = 8;
 constexpr uint32_t GM_UIMSG_CHAT_SYSTEM = 10;
+constexpr uint32_t GM_UIMSG_PERSON_GUILD = 100; // the person notifications' kind of a guild member
 constexpr uint32_t GM_UIMSG_CHILD_PET_TERM = GM_VIEW_CHILD_PET_FIRST + 8;
 
 // 0x10000199: a game master's examine mode flips, with a line saying which way.
@@ -232,6 +235,57 @@ bool GmUiMsgPetClose(uint32_t view, uint32_t pet) {
         }
     }
     return false;
+}
+
+constexpr uint32_t GM_UIMSG_TEXT_INVITE[GUILD_INVITE_KINDS] = {32919, 1844, 32920};
+constexpr unsigned GM_UIMSG_QUOTED_CHARS = GUILD_NAME_CHARS + 16;
+
+// A name a player wrote, as a literal the markup leaves alone: "<quote=N>" and the name's first N characters.
+const wchar* GmUiMsgQuoted(wchar (&out)[GM_UIMSG_QUOTED_CHARS], const wchar* name) {
+    wchar literal[GUILD_NAME_CHARS];
+    const unsigned chars = TextCopyLiteral(literal, name ? name : u"", GUILD_NAME_CHARS);
+    const int prefix = StrPrintf(out, GM_UIMSG_QUOTED_CHARS, u"<quote=%u>", chars);
+    StrCopy(out + prefix, literal, GM_UIMSG_QUOTED_CHARS - prefix);
+    return out;
+}
+
+// 0x100000d5: a guild invitation as a line in the chat: an alliance's names the guild, a guest's or a
+// member's invitation the player who sent it and the guild.
+void GmUiMsgGuildInvite(const GuildUiInvite& record) {
+    const GuildInviteEntry* invite = record.invite;
+    if (!invite || invite->kind >= GUILD_INVITE_KINDS) {
+        LogMsg(LOG_ERROR, "GmViewUiMsgRow: a guild invitation without its entry or of kind %u is dropped",
+               invite ? invite->kind : 0);
+        return;
+    }
+    wchar guild[GM_UIMSG_QUOTED_CHARS], player[GM_UIMSG_QUOTED_CHARS];
+    GmUiMsgQuoted(guild, invite->guildName);
+    GmUiMsgQuoted(player, invite->name);
+    TArray<wchar> line;
+    if (invite->kind == GUILD_INVITE_ALLIANCE) {
+        const TextArg args[] = {TEXT_PARAM_STR1, (const wchar*)guild, 0u};
+        TextFormatIntoList(&line, GM_UIMSG_TEXT_INVITE[invite->kind], args);
+    } else {
+        const TextArg args[] = {TEXT_PARAM_STR1, (const wchar*)player, TEXT_PARAM_STR1 + 1, (const wchar*)guild, 0u};
+        TextFormatIntoList(&line, GM_UIMSG_TEXT_INVITE[invite->kind], args);
+    }
+    GmCallsGet().chatLine(GM_UIMSG_CHAT_SYSTEM, line.Ptr());
+}
+
+// 0x100000da: a guild member came on- or went offline (never the player himself).
+void GmUiMsgGuildMember(const GuildUiMemberUpdated& record) {
+    if (!record.name) {
+        LogMsg(LOG_ERROR, "GmViewUiMsgRow: a guild member update without its member is dropped");
+        return;
+    }
+    // The name handed out is the member's entry.
+    const GuildMemberEntry* member = (const GuildMemberEntry*)record.name;
+    const wchar* self = GmUiMsgCallsGet().guildSelfName();
+    if (self && StrCmp(self, member->name) == 0) return;
+    if (member->online && !record.onlineBefore)
+        GmUiMsgCallsGet().personNotify(GM_UIMSG_PERSON_GUILD, true, member->name, member->charName);
+    else if (!member->online && record.onlineBefore)
+        GmUiMsgCallsGet().personNotify(GM_UIMSG_PERSON_GUILD, false, member->name, member->charName);
 }
 
 } // namespace
@@ -505,6 +559,12 @@ bool GmViewUiMsgRow(uint32_t view, uint32_t msgId, uintptr_t msg, void* result) 
             GmViewLogSkillUse(msgId, r[0], r[1]);
         return true;
     case UI_MSG_GAME_199: GmUiMsgExamineToggle(); return true;
+    case UI_MSG_GUILD_INVITE_ADDED:
+        if (const GuildUiInvite* r = GmUiMsgRowRecord<GuildUiInvite>(msg, msgId)) GmUiMsgGuildInvite(*r);
+        return true;
+    case UI_MSG_GUILD_MEMBER_UPDATED:
+        if (const GuildUiMemberUpdated* r = GmUiMsgRowRecord<GuildUiMemberUpdated>(msg, msgId)) GmUiMsgGuildMember(*r);
+        return true;
     case UI_MSG_GAME_19E:
     case UI_MSG_GAME_19F:
     case UI_MSG_GAME_1A0:

@@ -11,6 +11,7 @@
 #include "Vq/Pref/Tests/PrefQuietSeams.h"
 #include "Vq/Char/CharMsgUi.h"
 #include "Vq/Friend/Friend.h"
+#include "Vq/Guild/Cli/GuildCli.h"
 #include "Vq/Pref/Pref.h"
 #include "Vq/Ui/Controls/UiCtlPlace.h"
 #include "Vq/Ui/Game/GmCam.h"
@@ -109,6 +110,8 @@ GmUiMsgCalls GmUiMsgTestCalls() {
     calls.playSound = [](const char*) { GmUiMsgTestCall("sound"); };
     calls.isGameMaster = [] { return false; };
     calls.registerKeys = [](uint32_t) { GmUiMsgTestCall("registerKeys"); };
+    calls.guildSelfName = [] { return (const wchar*)u"Self"; };
+    calls.partyLeader = [] { return true; };
     return calls;
 }
 
@@ -703,6 +706,49 @@ TEST_F(GmViewUiMsgTest, ARebuildMakesEveryChildOfTheViewAgain) {
     EXPECT_FALSE(GmViewGetFlags() & GM_VIEW_FLAG_HOVER_LOCKED) << "the view's state starts over";
     EXPECT_NE(Child(GM_HUD_CUTSCENE), 0u);
     EXPECT_TRUE(s_uiMsgErrors.empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GmViewUiMsgTest, GuildInvitationsQuoteTheNamesPlayersWroteAndMembersComingOnlineAreNotified) {
+    GuildInviteEntry invite = {};
+    std::copy_n(u"<b>Wolves", 10, invite.guildName);
+    std::copy_n(u"Ann", 4, invite.name);
+    invite.kind = GUILD_INVITE_MEMBER;
+    Broadcast(UI_MSG_GUILD_INVITE_ADDED, GuildUiInvite{&invite});
+    ASSERT_EQ(m_world.chat.size(), 1u);
+    EXPECT_EQ(m_world.chat[0].first, 10u);
+    EXPECT_NE(m_world.chat[0].second.find(u"<quote=9><b>Wolves"), std::u16string::npos)
+        << "a guild name with markup stays a literal";
+    EXPECT_NE(m_world.chat[0].second.find(u"<quote=3>Ann"), std::u16string::npos);
+    invite.kind = 7;
+    Broadcast(UI_MSG_GUILD_INVITE_ADDED, GuildUiInvite{&invite});
+    EXPECT_EQ(m_world.chat.size(), 1u);
+    EXPECT_EQ(s_uiMsgErrors.size(), 1u) << "an unknown kind is refused";
+
+    struct Case {
+        const char16_t* name;
+        uint32_t online, before;
+        const char* notice; // null: none
+    };
+    const Case cases[] = {
+        {u"Bo", 1, 0, "GmPersonOnline 100 Bo Bo"},
+        {u"Bo", 0, 1, "GmPersonOffline 100 Bo Bo"},
+        {u"Bo", 1, 1, nullptr},
+        {u"Self", 1, 0, nullptr}, // the player himself
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.online * 10 + c.before);
+        s_uiMsgLog.clear();
+        GuildMemberEntry member = {};
+        std::copy_n(c.name, std::char_traits<char16_t>::length(c.name) + 1, member.name);
+        std::copy_n(c.name, std::char_traits<char16_t>::length(c.name) + 1, member.charName);
+        member.online = c.online;
+        Broadcast(UI_MSG_GUILD_MEMBER_UPDATED, GuildUiMemberUpdated{member.name, 0, c.before});
+        EXPECT_EQ(s_uiMsgLog, c.notice ? std::vector<std::string>{c.notice} : std::vector<std::string>{});
+    }
 }
 
 } // namespace
