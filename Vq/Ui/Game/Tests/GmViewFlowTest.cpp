@@ -1,8 +1,9 @@
 // GmViewFlowTest.cpp: the game view end to end against the game peer over loopback on the fixture map, drawn
-// by the GL ES 3 back end without a window and read back: the map's name shows when the view is made in an
-// outpost and fades by itself; the peer's cut-scene puts the bars over the picture, the camera follows the
-// script's keys and, once the script ends, the bars go and the HUD is back; the dialogue line, the quest
-// change's notify text and the hint the peer sends each reach their queue in turn.
+// by the GL ES 3 back end without a window and read back: the map's name label comes with the view made in an
+// outpost and goes by itself; the peer's cut-scene puts the bars over the picture with its subtitle in the
+// bottom one, the camera stands where the script's key puts it and, once the script ends, the bars go and the
+// HUD is back; the quest change's notify text, the hint and the dialogue line the peer sends each reach their
+// queue in turn, the hint drawn over the world.
 #include "Vq/Ui/Game/Tests/GmFlowFixture.h"
 
 #include "Engine/Controls/CtlText.h"
