@@ -39,6 +39,7 @@ struct StorePagesWorld {
     std::map<uint32_t, uint32_t> colours;  // the last colour set on a watched text
     std::map<uint32_t, uint32_t> glows;    // the last glow sent to a watched button
     std::vector<uint32_t> categories;      // categories set by broadcast
+    uint32_t territory = 1;                // with language 0: store region 1
 };
 StorePagesWorld* s_pages;
 
@@ -46,7 +47,7 @@ const StoreCalls s_pagesCalls = {
     [] { return (uint64_t)0; },
     [] { return (uint64_t)0; },
     [](uint32_t) { return 0u; },
-    [] { return 1u; },
+    [] { return s_pages->territory; },
     [] { return 0u; },
     [](uint32_t msgId, uintptr_t wparam) { FrameBroadcastMsg(msgId, wparam, nullptr); },
     [](uint32_t) {},
@@ -446,6 +447,20 @@ TEST_F(StorePagesTest, AQuantityOfZeroTurnsTheNameRedAndDisablesBothCheckoutButt
     EXPECT_EQ(StoreShopCartFind(&m_world.cart, 19), -1);
     ASSERT_EQ(Rows(list).size(), 1u);
     EXPECT_EQ(Rows(list)[0].first, 7u);
+}
+
+TEST_F(StorePagesTest, ARowFollowsItsProductToTheAccountsNewRegion) {
+    const uint32_t list = Panel(STORE_CHILD_CHECKOUT, StoreCartListProc, STORE_CART_STYLE_CHECKOUT);
+    Cart([](StoreShopCart* cart) { StoreShopCartAdd(cart, 7); }); // the campaign of region 1
+    const uint32_t row = Rows(list).at(0).second;
+    m_world.territory = 2; // region 2: the same campaign is entry 8
+    Cart([](StoreShopCart* cart) { StoreShopCartLocalize(cart); });
+    ASSERT_EQ(Rows(list).size(), 1u);
+    EXPECT_EQ(Rows(list)[0], std::make_pair(8u, row));
+    EXPECT_EQ(Coded(Child(row, STORE_CART_ROW_CHILD_NAME)), std::u16string(TextGet(ConstStoreGetEntry(8)->thirdText)));
+    // Its remove button now takes out the product the cart holds.
+    InContext([&] { FrameNotify(Child(row, STORE_CART_ROW_CHILD_REMOVE), CTL_BTN_NOTIFY_CLICKED, 0, 0); });
+    EXPECT_EQ(m_world.cart.entries.Count(), 0u);
 }
 
 TEST_F(StorePagesTest, WithoutThePlatformsAccountCheckoutIsNeverOffered) {
