@@ -32,7 +32,7 @@ constexpr float AT_CLICK_SLACK = 10;
 constexpr uint32_t AT_CHILD_NAME = 0, AT_CHILD_EXTRA = 1;
 
 AtSet s_atAvoid, s_atEdge;
-HGrMaterial s_atBackground[2];
+HGrMaterial s_backgroundMaterial[2];
 bool s_atInitialized;
 
 // Why: the frame toolkit sets its own view and projection for every frame it draws, so the texts project
@@ -275,7 +275,7 @@ unsigned AtEdgeCount() {
 void AtInitialize() {
     if (s_atInitialized) return;
     s_atInitialized = true;
-    for (unsigned i = 0; i < 2; ++i) s_atBackground[i] = GrMaterialCreateColorEx(&AT_BACKGROUND_COLOURS[i], AT_BACKGROUND_MATERIAL_FLAGS, 0);
+    for (unsigned i = 0; i < 2; ++i) s_backgroundMaterial[i] = GrMaterialCreateColorEx(&AT_BACKGROUND_COLOURS[i], AT_BACKGROUND_MATERIAL_FLAGS, 0);
     AtFloatInitialize();
 }
 
@@ -284,7 +284,7 @@ void AtShutdown() {
     AtSetDestroyAll(&s_atAvoid);
     AtSetDestroyAll(&s_atEdge);
     AtFloatShutdown();
-    for (HGrMaterial& material : s_atBackground) {
+    for (HGrMaterial& material : s_backgroundMaterial) {
         if (material) HandleClose(material);
         material = nullptr;
     }
@@ -307,7 +307,7 @@ int32_t AtBaseFrameProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     case FRAME_MSG_CONTENT: {
         const FrameMsgContent* content = (const FrameMsgContent*)msg;
         if ((content->layerMask & 1) && (text->m_flags & AT_FLAG_BACKGROUND)) {
-            HGrMaterial material = s_atBackground[(text->m_flags & AT_FLAG_DARK) ? 1 : 0];
+            HGrMaterial material = s_backgroundMaterial[(text->m_flags & AT_FLAG_DARK) ? 1 : 0];
             if (material) {
                 FrameContentAddMaterial(hdr->frameId, {0, 0, content->width, content->height}, material, {0, 0},
                                         {1, 1}, 0, nullptr);

@@ -93,6 +93,15 @@ public:
 };
 AtSet* AtAvoidSet();
 AtSet* AtEdgeSet();
+// The two sets' members: ordinary texts, and texts kept on the screen's edges.
+class AtAvoid : public AtSetMember {
+public:
+    AtAvoid(uint32_t frameId, uint32_t agent) : AtSetMember(AtAvoidSet(), frameId, agent) {}
+};
+class AtBaseEdge : public AtSetMember {
+public:
+    AtBaseEdge(uint32_t frameId, uint32_t agent) : AtSetMember(AtEdgeSet(), frameId, agent) { m_flags |= AT_FLAG_EDGE; }
+};
 
 // Floaters.
 class AtFloat : public AtBase {

@@ -37,9 +37,9 @@ struct AtBubbleVertex {
 };
 static_assert(sizeof(AtBubbleVertex) == 20);
 
-class AtMonolog : public AtSetMember {
+class AtMonolog : public AtAvoid {
 public:
-    AtMonolog(uint32_t frameId, uint32_t agent) : AtSetMember(AtAvoidSet(), frameId, agent) {}
+    AtMonolog(uint32_t frameId, uint32_t agent) : AtAvoid(frameId, agent) {}
     bool Layout() override {
         if (!m_ready) {
             if (!(m_flags & AT_FLAG_HIDDEN)) Hide();

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -23,7 +25,7 @@ class AtTestLabel : public AtSetMember {
 public:
     AtTestLabel(const AtTestLabelCreate& c, uint32_t frameId)
         : AtSetMember(c.edge ? AtEdgeSet() : AtAvoidSet(), frameId, c.agent), m_width(c.width), m_height(c.height) {
-        m_flags |= c.flags | (c.edge ? AT_FLAG_EDGE : 0);
+        m_flags |= c.flags | (c.edge ? (uint32_t)AT_FLAG_EDGE : 0u);
     }
     bool Layout() override {
         if (!UpdateAnchor()) return false;
@@ -112,7 +114,7 @@ TEST_F(AgentTextBaseTest, TextsStayInsideTheViewAndHideOrHoldTheEdgeBehindTheCam
         float x0, x1, y0;      // expected rectangle (NAN: not checked)
         float anchorX, anchorY;
     };
-    const float nan = NAN;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
     const Case cases[] = {
         {"near the right border", WorldAt(990, 300), false, true, 1000 - 1 - 100, 999, nan, 990, 300},
         {"near the left border", WorldAt(10, 300), false, true, 1, 101, nan, 10, 300},
@@ -136,7 +138,9 @@ TEST_F(AgentTextBaseTest, TextsStayInsideTheViewAndHideOrHoldTheEdgeBehindTheCam
             EXPECT_NEAR(text.m_anchor.x, c.anchorX, 1e-3);
             EXPECT_NEAR(text.m_anchor.y, c.anchorY, 1e-3);
         }
-        if (!std::isnan(c.y0)) EXPECT_NEAR(text.m_rect.y0, c.y0, 1e-3);
+        if (!std::isnan(c.y0)) {
+            EXPECT_NEAR(text.m_rect.y0, c.y0, 1e-3);
+        }
         // A hidden text's agent comes back into view: it shows again; an agent that loses its view hides it.
         m_world.agents[5].position = WorldAt(500, 300);
         Pass();

@@ -158,8 +158,11 @@ TEST_F(AgentTextMonologTest, TheBubbleIs24VerticesWithTheTailUnderTheAgent) {
         EXPECT_NEAR(x(5) - x(4), 4, 1e-3);
         EXPECT_NEAR(y(0) - y(1), 4, 1e-3);
         EXPECT_NEAR(y(2) - y(3), 10, 1e-3); // and 10 tall, below the body
-        if (agentX < 100) EXPECT_FLOAT_EQ(t, 4.0f);
-        else EXPECT_GT(t, 4.0f);
+        if (agentX < 100) {
+            EXPECT_FLOAT_EQ(t, 4.0f);
+        } else {
+            EXPECT_GT(t, 4.0f);
+        }
         // The tail's texture band: 7/16 to 9/16 across, 0.84375 to 1 down.
         EXPECT_FLOAT_EQ(v[(4 * 2) * 5 + 3], 7.0f / 16);
         EXPECT_FLOAT_EQ(v[3 * 5 + 4], 1.0f);
