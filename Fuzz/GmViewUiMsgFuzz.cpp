@@ -65,7 +65,7 @@ const GmFuzzRow s_rows[] = {
     {0x100001a4, "ww"},     {0x100001a5, "wwww"},      {0x100001a8, "w"},        {0x100001a9, "wwww"},
     {0x100001ab, "w"},      {0x100001b0, ""},          {0x100001bc, "w"},        {0x100001bd, "wo"},
     {0x100001be, "ww"},     {0x100001bf, "w"},         {0x100001c0, "ww"},       {0x100001c1, "ww"},
-    {0x100000d5, "g"},      {0x100000da, "mww"},
+    {0x100000d5, "g"},      {0x100000da, "mww"},      {0x100000f6, "w"},
 };
 
 uint32_t s_view = 0;
@@ -247,6 +247,7 @@ int GmViewUiMsgFuzzOneInput(const uint8_t* data, size_t size) {
     calls.itemFlags = [](uint32_t item) { return item * 0x10101u; };
     calls.itemFormula = [](uint32_t item) { return item == 9 ? 1498u : 0u; };
     calls.itemQuantity = [](uint32_t) { return 3u; };
+    calls.itemType = [](uint32_t item) { return item % 46; };
     calls.itemName = [](uint32_t) -> const wchar* { return nullptr; };
     calls.kitKind = [](uint32_t kit) { return kit % 5; };
     calls.itemMove = [](uint32_t, uint32_t, uint32_t, uint32_t) {};

@@ -86,6 +86,10 @@ uint32_t GmUiMsgCallItemQuantity(uint32_t item) {
     return ItemCliValidate(item) ? ItemCliGetQuantity(item) : 0;
 }
 
+uint32_t GmUiMsgCallItemType(uint32_t item) {
+    return ItemCliValidate(item) ? ItemCliGetData(item)->type : ITEM_TYPES;
+}
+
 const wchar* GmUiMsgCallItemName(uint32_t item) {
     return ItemCliValidate(item) ? ItemCliGetName(item, ITEM_TEXT_COLORED | ITEM_TEXT_FULL_NAME, 0) : nullptr;
 }
@@ -193,6 +197,7 @@ GmUiMsgCalls GmUiMsgDefaultCalls() {
     calls.itemFlags = GmUiMsgCallItemFlags;
     calls.itemFormula = GmUiMsgCallItemFormula;
     calls.itemQuantity = GmUiMsgCallItemQuantity;
+    calls.itemType = GmUiMsgCallItemType;
     calls.itemName = GmUiMsgCallItemName;
     calls.kitKind = GmUiMsgCallKitKind;
     calls.itemMove = GmItemHelpersMove;

@@ -32,6 +32,10 @@ constexpr uint32_t GM_UIMSG_MISSION_FLAG_OUTPOST_PARTY = 0x80000;
 constexpr uint32_t GM_UIMSG_PREF_OBSERVE_PARTY = 36;
 constexpr uint32_t GM_UIMSG_WINDOW_PARTY_SEARCH = 76;
 constexpr uint32_t GM_UIMSG_TEXT_NO_NAME_ROW = 3;
+constexpr uint32_t GM_UIMSG_PREF_FIRST_ITEM = 48;
+constexpr uint32_t GM_UIMSG_FIRST_WORLD = 1;
+constexpr uint32_t GM_UIMSG_ITEM_TYPE_BUNDLE = 6, GM_UIMSG_ITEM_TYPE_20 = 20;
+constexpr uint32_t GM_UIMSG_MSG_FIRST_ITEM = 87;
 
 // Child codes and dialogs of these rows.
 enum : uint32_t {
@@ -286,6 +290,21 @@ void GmUiMsgGuildMember(const GuildUiMemberUpdated& record) {
         GmUiMsgCallsGet().personNotify(GM_UIMSG_PERSON_GUILD, true, member->name, member->charName);
     else if (!member->online && record.onlineBefore)
         GmUiMsgCallsGet().personNotify(GM_UIMSG_PERSON_GUILD, false, member->name, member->charName);
+}
+
+// 0x100000f6: the first item picked up: in the first world the inventory opens once to show it.
+void GmUiMsgFirstItem(uint32_t view, uint32_t item) {
+    if (!GmCallsGet().prefFlag(GM_UIMSG_PREF_FIRST_ITEM)) return;
+    const GmHudCalls& hud = GmHudCallsGet();
+    if (hud.playerWorld() != GM_UIMSG_FIRST_WORLD) {
+        hud.setFlag(GM_UIMSG_PREF_FIRST_ITEM, 0);
+        return;
+    }
+    const uint32_t type = GmUiMsgCallsGet().itemType(item);
+    if (type == GM_UIMSG_ITEM_TYPE_BUNDLE || type == GM_UIMSG_ITEM_TYPE_20) return;
+    if (const uint32_t inventory = GmViewDialogShow(view, GM_DIALOG_INVENTORY, true, 0))
+        FrameSendMsg(inventory, GM_UIMSG_MSG_FIRST_ITEM, item, nullptr);
+    hud.setFlag(GM_UIMSG_PREF_FIRST_ITEM, 0);
 }
 
 } // namespace
@@ -559,6 +578,9 @@ bool GmViewUiMsgRow(uint32_t view, uint32_t msgId, uintptr_t msg, void* result) 
             GmViewLogSkillUse(msgId, r[0], r[1]);
         return true;
     case UI_MSG_GAME_199: GmUiMsgExamineToggle(); return true;
+    case UI_MSG_AGENT_0F6:
+        if (msg) GmUiMsgFirstItem(view, *(const uint32_t*)msg);
+        return true;
     case UI_MSG_GUILD_INVITE_ADDED:
         if (const GuildUiInvite* r = GmUiMsgRowRecord<GuildUiInvite>(msg, msgId)) GmUiMsgGuildInvite(*r);
         return true;

@@ -88,6 +88,7 @@ GmUiMsgCalls GmUiMsgTestCalls() {
     calls.itemFlags = [](uint32_t item) { return s_uiMsgItemFlags.count(item) ? s_uiMsgItemFlags[item] : 0u; };
     calls.itemFormula = [](uint32_t item) { return item == 1498 ? 1498u : 0u; };
     calls.itemQuantity = [](uint32_t) { return 12u; };
+    calls.itemType = [](uint32_t item) { return item % 100; };
     calls.itemName = [](uint32_t) -> const wchar* { return nullptr; };
     calls.kitKind = [](uint32_t) { return s_uiMsgKitKind; };
     calls.itemMove = [](uint32_t item, uint32_t quantity, uint32_t bag, uint32_t slot) {
@@ -749,6 +750,44 @@ TEST_F(GmViewUiMsgTest, GuildInvitationsQuoteTheNamesPlayersWroteAndMembersComin
         Broadcast(UI_MSG_GUILD_MEMBER_UPDATED, GuildUiMemberUpdated{member.name, 0, c.before});
         EXPECT_EQ(s_uiMsgLog, c.notice ? std::vector<std::string>{c.notice} : std::vector<std::string>{});
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GmViewUiMsgTest, TheFirstItemOpensTheInventoryOnceInTheFirstWorldOnly) {
+    struct Case {
+        uint32_t world, item;
+        bool opens, prefCleared;
+    };
+    const Case cases[] = {
+        {1, 7, true, true},   // an ordinary item in the first world
+        {1, 6, false, false}, // a bundle shows nothing and keeps the hint for the next
+        {1, 20, false, false},
+        {2, 7, false, true}, // another world: the hint is no longer wanted
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item + 100 * c.world);
+        static uint32_t s_world;
+        s_world = c.world;
+        GmHudCalls hud = m_world.hudCalls;
+        hud.playerWorld = [] { return s_world; };
+        hud.setFlag = [](uint32_t pref, uint32_t value) { GmUiMsgTestCall("setFlag %g %g", pref, value); };
+        GmHudSetCallsForTest(&hud);
+        m_world.prefs[48] = 1;
+        s_uiMsgLog.clear();
+        if (const uint32_t open = Child(GM_DIALOG_CHILD_FIRST + GM_DIALOG_INVENTORY))
+            InContext([&] { FrameDestroy(open); });
+        Broadcast(UI_MSG_AGENT_0F6, c.item);
+        EXPECT_EQ(Child(GM_DIALOG_CHILD_FIRST + GM_DIALOG_INVENTORY) != 0, c.opens);
+        EXPECT_EQ(Logged("setFlag 48 0"), c.prefCleared);
+    }
+    // With the hint seen, nothing.
+    m_world.prefs[48] = 0;
+    s_uiMsgLog.clear();
+    Broadcast(UI_MSG_AGENT_0F6, uint32_t{7});
+    EXPECT_TRUE(s_uiMsgLog.empty());
 }
 
 } // namespace
