@@ -9,6 +9,7 @@
 #include "Vq/AgentView/AgentView.h"
 #include "Vq/Const/ConstItem.h"
 #include "Vq/Item/Cli/ItemCli.h"
+#include "Vq/Item/Cli/ItemCliInv.h"
 #include "Vq/Item/Cli/ItemName.h"
 
 #include "Engine/Controls/CtlTextMl.h"
