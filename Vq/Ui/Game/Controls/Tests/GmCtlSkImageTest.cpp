@@ -637,3 +637,65 @@ TEST_F(GmCtlSkImageTest, TheHdPreferenceSwapsTheIconReference) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GmCtlSkImageTest, TheIconModelGreyMaterialAndSolidQuad) {
+    const uint32_t frame = Image(0, SK_TEST_TYPE8);
+    // Message 86: a clone of the icon model over the unit square.
+    GmCtlSkImageIconModel icon = {};
+    Send(frame, GM_CTL_SKILL_IMAGE_MSG_GET_ICON_MODEL, 0, &icon);
+    ASSERT_TRUE(icon.model);
+    EXPECT_EQ(icon.x0, 0);
+    EXPECT_EQ(icon.y0, 0);
+    EXPECT_EQ(icon.x1, 1);
+    EXPECT_EQ(icon.y1, 1);
+    Pass();
+    EXPECT_NE(LayerModel(frame, 5), icon.model) << "the caller's own clone";
+    GrNullMaterialInfo colour, grey;
+    GrNullModelGetMaterial(LayerModel(frame, 5), 0, &colour);
+    // Grey: the model is rebuilt with the material that adds the fallback colour.
+    Send(frame, GM_CTL_SKILL_IMAGE_MSG_SET_DESATURATED, 1);
+    Pass();
+    GrNullModelGetMaterial(LayerModel(frame, 5), 0, &grey);
+    EXPECT_EQ(colour.layers, 2u);
+    EXPECT_EQ(grey.layers, 3u);
+    EXPECT_EQ(GrNullTextureIdTexel(grey.textureIds[1], 0, 0), GrNullColorTexel(Si::DESATURATION_FALLBACK_COLOUR));
+    InContext([&] { HandleClose(icon.model); });
+
+    // The effects HUD's one-quad model: the corners of position .. position + extent carry uvRect's corners.
+    InContext([&] {
+        HGrModel quad = Si::BuildSolidQuadModel({0.25f, 0.5f, 0.75f, 1}, Material(),
+                                                {10, 20}, {30, 40});
+        ASSERT_TRUE(quad);
+        EXPECT_EQ(Info(quad).category, 6u);
+        float v[4][5];
+        ASSERT_EQ(GrNullModelGetVertices(quad, 0, &v[0][0], 4), 4u);
+        const float expected[4][4] = {{10, 20, 0.25f, 1}, {40, 20, 0.75f, 1}, {10, 60, 0.25f, 0.5f}, {40, 60, 0.75f, 0.5f}};
+        for (unsigned i = 0; i < 4; ++i) {
+            EXPECT_FLOAT_EQ(v[i][0], expected[i][0]) << i;
+            EXPECT_FLOAT_EQ(v[i][1], expected[i][1]) << i;
+            EXPECT_FLOAT_EQ(v[i][3], expected[i][2]) << i;
+            EXPECT_FLOAT_EQ(v[i][4], expected[i][3]) << i;
+        }
+        HandleClose(quad);
+    });
+}
+
+TEST_F(GmCtlSkImageTest, TheHotkeyLabelComesAndGoesWithItsAction) {
+    const uint32_t frame = Image(0, SK_TEST_TYPE8);
+    Send(frame, GM_CTL_SKILL_IMAGE_MSG_SET_HOTKEY, CONST_KEY_FIRST + 3);
+    const uint32_t label = Child(frame, GM_CTL_SKILL_IMAGE_CHILD_HOTKEY);
+    ASSERT_TRUE(label);
+    Pass();
+    MathVec2 size = {0, 0};
+    InContext([&] { FrameGetGeometry(label, nullptr, &size, nullptr, nullptr); });
+    EXPECT_LE(size.x, 24) << "at most 24 units a side";
+    EXPECT_LE(size.y, 24);
+    Send(frame, GM_CTL_SKILL_IMAGE_MSG_SET_HOTKEY, CONST_KEY_FIRST + 4);
+    EXPECT_EQ(Child(frame, GM_CTL_SKILL_IMAGE_CHILD_HOTKEY), label) << "the same label shows the new action";
+    Send(frame, GM_CTL_SKILL_IMAGE_MSG_SET_HOTKEY, 0);
+    EXPECT_EQ(Child(frame, GM_CTL_SKILL_IMAGE_CHILD_HOTKEY), 0u);
+}
+
+} // namespace
