@@ -3,7 +3,8 @@
 // makes once the first has run (the figure to hold is 0; no standard component stacks frames over a camera,
 // so the figure stands beside its target of 150 us); and the floaters' curves beside GSL's spline on the
 // same keys: linear curves (both must give the same values) and the Catmull-Rom curve of a number's opacity
-// beside GSL's cubic spline through the same keys (at least as fast).
+// beside GSL's cubic spline through the same keys (at least as fast), with the times in rising order (which
+// suits GSL's accelerator, which keeps the last segment) and scattered as a frame's floaters read them.
 #include "Base/Rtl/MemLocal.h"
 #include "Bench/BenchFrame.h"
 #include "Bench/BenchRatio.h"
@@ -127,9 +128,14 @@ constexpr unsigned AT_BENCH_SAMPLES = 1024;
 const AtKey AT_BENCH_OPACITY[] = {{0, 0.001f},    {0.200865f, 0.37137f}, {0.424039f, 1},
                                   {0.837391f, 1}, {1.080876f, 0.37137f}, {1.25f, 0}};
 
-std::vector<float> AtBenchTimes() {
+// The times in rising order, or scattered as a frame's floaters read them (each at its own age): a fixed
+// stride through the samples.
+std::vector<float> AtBenchTimes(bool scattered = false) {
     std::vector<float> times(AT_BENCH_SAMPLES);
-    for (unsigned i = 0; i < AT_BENCH_SAMPLES; ++i) times[i] = 1.25f * (float)i / (float)(AT_BENCH_SAMPLES - 1);
+    for (unsigned i = 0; i < AT_BENCH_SAMPLES; ++i) {
+        const unsigned k = scattered ? (i * 389) % AT_BENCH_SAMPLES : i;
+        times[i] = 1.25f * (float)k / (float)(AT_BENCH_SAMPLES - 1);
+    }
     return times;
 }
 
@@ -165,9 +171,9 @@ bool AtBenchSameLinear() {
     return true;
 }
 
-void BM_AtCurve(benchmark::State& state, bool cubic) {
+void BM_AtCurve(benchmark::State& state, bool cubic, bool scattered) {
     if (!cubic && !AtBenchSameLinear()) return state.SkipWithError("the linear curves differ");
-    const std::vector<float> times = AtBenchTimes();
+    const std::vector<float> times = AtBenchTimes(scattered);
     for (auto _ : state) {
         float sum = 0;
         for (const float t : times) sum += AtCurveEval(AT_BENCH_OPACITY, 6, t, cubic);
@@ -175,13 +181,15 @@ void BM_AtCurve(benchmark::State& state, bool cubic) {
     }
     state.SetItemsProcessed((int64_t)state.iterations() * AT_BENCH_SAMPLES);
 }
-BENCHMARK_CAPTURE(BM_AtCurve, linear, false);
-BENCHMARK_CAPTURE(BM_AtCurve, cubic, true);
+BENCHMARK_CAPTURE(BM_AtCurve, linear, false, false);
+BENCHMARK_CAPTURE(BM_AtCurve, cubic, true, false);
+BENCHMARK_CAPTURE(BM_AtCurve, linear_scattered, false, true);
+BENCHMARK_CAPTURE(BM_AtCurve, cubic_scattered, true, true);
 
-void BM_GslSpline(benchmark::State& state, bool cubic) {
+void BM_GslSpline(benchmark::State& state, bool cubic, bool scattered) {
     if (!cubic && !AtBenchSameLinear()) return state.SkipWithError("the linear curves differ");
     AtBenchGsl gsl(cubic ? gsl_interp_cspline : gsl_interp_linear);
-    const std::vector<float> times = AtBenchTimes();
+    const std::vector<float> times = AtBenchTimes(scattered);
     for (auto _ : state) {
         double sum = 0;
         for (const float t : times) sum += gsl_spline_eval(gsl.spline, t, gsl.accel);
@@ -189,12 +197,16 @@ void BM_GslSpline(benchmark::State& state, bool cubic) {
     }
     state.SetItemsProcessed((int64_t)state.iterations() * AT_BENCH_SAMPLES);
 }
-BENCHMARK_CAPTURE(BM_GslSpline, linear, false);
-BENCHMARK_CAPTURE(BM_GslSpline, cubic, true);
+BENCHMARK_CAPTURE(BM_GslSpline, linear, false, false);
+BENCHMARK_CAPTURE(BM_GslSpline, cubic, true, false);
+BENCHMARK_CAPTURE(BM_GslSpline, linear_scattered, false, true);
+BENCHMARK_CAPTURE(BM_GslSpline, cubic_scattered, true, true);
 
 const BenchPair AT_BENCH_PAIRS[] = {
     {"BM_AtCurve/linear", "BM_GslSpline/linear"},
     {"BM_AtCurve/cubic", "BM_GslSpline/cubic"},
+    {"BM_AtCurve/linear_scattered", "BM_GslSpline/linear_scattered"},
+    {"BM_AtCurve/cubic_scattered", "BM_GslSpline/cubic_scattered"},
 };
 
 } // namespace
