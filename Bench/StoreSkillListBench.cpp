@@ -36,6 +36,9 @@ void SkillBenchLoadTable(bool rows) {
         TArray<uint8_t> bytes;
         ConstWriter writer(&bytes);
         list.tables[n].writePlaceholder(writer);
+        // The placeholder's own players' skills are set aside: the benchmark's 300 are the only ones.
+        for (uint32_t id = CONST_SKILL_FIXTURE_FIRST; rows && id <= CONST_SKILL_FIXTURE_LAST; ++id)
+            bytes.Ptr()[id * list.tables[n].recordBytes + 50] = 0;
         for (uint32_t skill = 1; rows && skill <= SKILL_BENCH_COUNT; ++skill) {
             uint8_t* record = bytes.Ptr() + skill * list.tables[n].recordBytes;
             const uint32_t chapter = skill % 3 == 0 ? 0 : 1;

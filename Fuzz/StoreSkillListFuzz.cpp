@@ -58,6 +58,9 @@ bool LoadSkills() {
         TArray<uint8_t> bytes;
         ConstWriter writer(&bytes);
         list.tables[n].writePlaceholder(writer);
+        // The placeholder's own players' skills are set aside: the fuzzer's are the only ones.
+        for (uint32_t id = CONST_SKILL_FIXTURE_FIRST; id <= CONST_SKILL_FIXTURE_LAST; ++id)
+            bytes.Ptr()[id * list.tables[n].recordBytes + 50] = 0;
         for (uint32_t skill = 1; skill <= FUZZ_SKILLS; ++skill) {
             uint8_t* record = bytes.Ptr() + skill * list.tables[n].recordBytes;
             const uint32_t chapter = skill % 5, flags = skill % 5 == 0 ? SKILLFLAG_ELITE : 0;

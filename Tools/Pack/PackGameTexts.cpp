@@ -43,6 +43,10 @@ const std::map<uint32_t, std::u16string> s_englishGameTexts = {
     {91100, u"<img fileId=[nosep]%num1% size=(96,96)><img fileId=[nosep]%num2% size=(96,96)>\nA product of the store."},
     {91101, u"<img fileId=[nosep]%num1% size=(96,96)>\nAn add-on for the account."},
     {91103, u"<img fileId=[nosep]%num1% size=(96,96)>\nUnlocks [nosep]%num3% skills: %num4% core and %num5% of the campaign."},
+    // Names of the fixture's skills (the skill table's placeholder rows 3380 to 3389).
+    {91200, u"Ember Ward"}, {91201, u"Ashen Call"}, {91202, u"Cinder Step"}, {91203, u"Kindle"},
+    {91204, u"Smoke Veil"}, {91205, u"Blaze Mark"}, {91206, u"Tidal Guard"}, {91207, u"Brine Lash"},
+    {91208, u"Deep Current"}, {91209, u"Salt Wind"},
 };
 
 } // namespace

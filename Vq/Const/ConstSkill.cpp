@@ -171,7 +171,22 @@ const char* ConstSkillFaultOf(const ConstHeroData& row, unsigned index) {
     return row.heroId != index ? "heroId is not the record's index" : nullptr;
 }
 
-// ---- Placeholder rows: ids at their "none", texts CONST_NO_TEXT. ----
+// ---- Placeholder rows: ids at their "none", texts CONST_NO_TEXT, except the fixture's skills. ----
+
+// The fixture's skills from CONST_SKILL_FIXTURE_FIRST on: {chapter, profession, flags}; class 1, names from
+// text 91200 on (the fixture's string files).
+struct ConstSkillFixtureRow {
+    uint32_t chapter;
+    uint8_t profession;
+    uint32_t flags;
+};
+constexpr ConstSkillFixtureRow s_skillFixtureRows[] = {
+    {0, 5, 0}, {0, 5, SKILLFLAG_ELITE}, {0, 5, 0}, {0, 5, SKILLFLAG_LIMITED}, {1, 5, 0},
+    {1, 5, 0}, {0, 6, 0},               {0, 6, 0}, {1, 6, SKILLFLAG_ELITE},   {1, 6, 0},
+};
+static_assert(arrsize(s_skillFixtureRows) == CONST_SKILL_FIXTURE_LAST - CONST_SKILL_FIXTURE_FIRST + 1,
+              "one fixture row per fixture skill");
+constexpr uint32_t CONST_SKILL_FIXTURE_NAMES = 91200;
 
 ConstSkillData ConstSkillPlaceholder(ConstSkillData*, unsigned index) {
     ConstSkillData row{};
@@ -182,6 +197,14 @@ ConstSkillData ConstSkillPlaceholder(ConstSkillData*, unsigned index) {
     row.extraCost = CONST_SKILL_EXTRA_COST_NONE;
     for (uint32_t& effect : row.effects) effect = CONST_EFFECTS;
     row.nameText = row.descText = row.descText2 = CONST_NO_TEXT;
+    if (index >= CONST_SKILL_FIXTURE_FIRST && index <= CONST_SKILL_FIXTURE_LAST) {
+        const ConstSkillFixtureRow& fixture = s_skillFixtureRows[index - CONST_SKILL_FIXTURE_FIRST];
+        row.chapter = fixture.chapter;
+        row.profession = fixture.profession;
+        row.flags = fixture.flags;
+        row.skillClass = 1;
+        row.nameText = CONST_SKILL_FIXTURE_NAMES + (index - CONST_SKILL_FIXTURE_FIRST);
+    }
     return row;
 }
 ConstEffectData ConstSkillPlaceholder(ConstEffectData*, unsigned index) {

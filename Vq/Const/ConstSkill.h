@@ -37,6 +37,10 @@ enum : uint32_t {
 
 constexpr uint32_t CONST_SKILL_UPKEEP = 0x20000; // a duration value: maintained with an energy upkeep
 
+// The placeholder rows hold a few players' skills that the store's skill products list (professions 5 and 6
+// of chapters 0 and 1, with names); every other placeholder row has its ids at their "none".
+constexpr unsigned CONST_SKILL_FIXTURE_FIRST = 3380, CONST_SKILL_FIXTURE_LAST = 3389;
+
 struct ConstSkillData {
     uint32_t skillId;  // the record's index
     uint32_t skillKey; // carried, no client rule

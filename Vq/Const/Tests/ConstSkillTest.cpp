@@ -12,6 +12,7 @@
 #include <functional>
 #include <iterator>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -176,8 +177,38 @@ TEST_F(ConstSkillTest, TablesHaveTheirChunksCountsAndPlaceholderRows) {
         ConstSkillTestChunk(m_image, n, &none);
         ASSERT_EQ(placeholder.Count(), table.count * table.recordBytes);
         ASSERT_EQ(placeholder.Count(), none.Count());
-        EXPECT_EQ(memcmp(placeholder.Ptr(), none.Ptr(), none.Count()), 0);
+        // The skills' fixture rows are the one exception.
+        const size_t from = n ? none.Count() : CONST_SKILL_FIXTURE_FIRST * table.recordBytes;
+        const size_t to = n ? none.Count() : (CONST_SKILL_FIXTURE_LAST + 1) * table.recordBytes;
+        EXPECT_EQ(memcmp(placeholder.Ptr(), none.Ptr(), from), 0);
+        EXPECT_EQ(memcmp(placeholder.Ptr() + to, none.Ptr() + to, none.Count() - to), 0);
     }
+}
+
+TEST_F(ConstSkillTest, ThePlaceholderHoldsPlayersSkillsOfTwoProfessionsInChaptersZeroAndOne) {
+    ASSERT_TRUE(ConstSkillTestLoad(ConstSkillTestNoneRows()));
+    const ConstTableList list = ConstSkillTables();
+    for (unsigned n = 0; n < list.count; ++n) {
+        TArray<uint8_t> bytes;
+        ConstWriter writer(&bytes);
+        list.tables[n].writePlaceholder(writer);
+        ConstReader reader(bytes.Ptr(), bytes.Count());
+        ASSERT_TRUE(list.tables[n].read(reader));
+    }
+    for (unsigned n = 0; n < list.count; ++n) list.tables[n].commit();
+    std::set<std::pair<uint32_t, uint32_t>> groups;
+    unsigned elite = 0, limited = 0;
+    for (unsigned skill = CONST_SKILL_FIXTURE_FIRST; skill <= CONST_SKILL_FIXTURE_LAST; ++skill) {
+        const ConstSkillData& s = *ConstSkillGetData(skill);
+        EXPECT_EQ(s.skillClass, 1u) << skill;
+        EXPECT_NE(s.nameText, CONST_NO_TEXT) << skill;
+        groups.insert({s.chapter, s.profession});
+        elite += (s.flags & SKILLFLAG_ELITE) != 0;
+        limited += (s.flags & SKILLFLAG_LIMITED) != 0;
+    }
+    EXPECT_EQ(groups, (std::set<std::pair<uint32_t, uint32_t>>{{0, 5}, {0, 6}, {1, 5}, {1, 6}}));
+    EXPECT_GE(elite, 1u);
+    EXPECT_GE(limited, 1u);
 }
 
 TEST_F(ConstSkillTest, AccessorsAnswerThePlaceholderBeforeAnyImage) {

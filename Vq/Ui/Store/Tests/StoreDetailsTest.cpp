@@ -125,6 +125,9 @@ void StoreDetailsLoadTables(bool rows) {
             table.writePlaceholder(writer);
             if (rows && skills) {
                 ASSERT_EQ(table.recordBytes, 160u);
+                // The placeholder's own players' skills are set aside: the test's rows are the only ones.
+                for (uint32_t id = CONST_SKILL_FIXTURE_FIRST; id <= CONST_SKILL_FIXTURE_LAST; ++id)
+                    bytes.Ptr()[id * table.recordBytes + SKILL_CLASS] = 0;
                 for (const StoreTestSkill& s : s_detailsSkills) {
                     uint8_t* record = bytes.Ptr() + s.id * table.recordBytes;
                     const uint32_t icon = STORE_TEST_ICON + s.id, name = STORE_TEST_NAME + s.id;
