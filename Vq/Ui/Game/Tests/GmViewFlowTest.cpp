@@ -6,7 +6,9 @@
 // queue in turn, the hint drawn over the world.
 #include "Vq/Ui/Game/Tests/GmFlowFixture.h"
 
+#include "Base/Os/Win32/Input/OsInput.h"
 #include "Engine/Controls/CtlText.h"
+#include "Engine/Event/EventLocal.h"
 #include "Engine/Frame/FrameLocal.h"
 #include "Engine/Gr/Gles3/Tests/GlHeadless.h"
 #include "Engine/Text/Text.h"
@@ -26,6 +28,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace {
@@ -93,7 +96,8 @@ protected:
     void SetUp() override {
         GmFlowTest::SetUp();
         if (HasFatalFailure()) return;
-        ASSERT_TRUE(m_gl.Open(GM_VIEW_FLOW_WIDTH, GM_VIEW_FLOW_HEIGHT));
+        m_gl = std::make_unique<GlHeadless>();
+        ASSERT_TRUE(m_gl->Open(GM_VIEW_FLOW_WIDTH, GM_VIEW_FLOW_HEIGHT));
     }
     void TearDown() override {
         if (m_frames) {
@@ -102,10 +106,20 @@ protected:
                 FrameSystemShutdown();
             });
         }
-        OnGameThread([] { TextContextReset(); }); // the cache lets go of the string files
+        if (m_context) OnGameThread([] { TextContextReset(); }); // the cache lets go of the string files
         for (HFile held : s_gmViewFlowHeld) HandleClose(held);
         s_gmViewFlowHeld.clear();
         GmFlowTest::TearDown();
+        // Why: the teardown of the view and its device leaves a quit message waiting in the window system's
+        // queue, which the next test's client context would take as its own; it goes here, with the device.
+        m_gl.reset();
+        EvtTestReset();
+        for (unsigned i = 0; i < 256; ++i) {
+            bool quit = false;
+            if (!OsInputPumpOne(&quit)) break;
+        }
+        for (OsMsg msg = {}; OsInputReadMsg(&msg); msg = OsMsg{}) {
+        }
     }
 
     // The game view made over the GL ES 3 device as the UI shell makes it, its calls the real modules'.
@@ -119,7 +133,7 @@ protected:
             const PeerContentFile* files = PeerStartupFiles(&count);
             for (unsigned i = 0; i < count; ++i)
                 PackWriteArchiveFile(nullptr, files[i].baseId, std::vector<uint8_t>(files[i].data, files[i].data + files[i].bytes));
-            FrameSystemInit(m_gl.Device());
+            FrameSystemInit(m_gl->Device());
             m_frames = true;
             FrameComputeRootSize(GM_VIEW_FLOW_WIDTH, GM_VIEW_FLOW_HEIGHT, 1.0f);
             m_view = FrameCreate(0, FRAME_STYLE_FILL_PARENT, 6, GmViewProc, 0, nullptr);
@@ -174,10 +188,10 @@ protected:
             float seconds = 0;
             FrameMsgBroadcast(FRAME_MSG_PREPARE, (uintptr_t)&seconds, nullptr);
             FrameContentUpdate(seconds);
-            m_gl.Clear(0xFF000000);
+            m_gl->Clear(0xFF000000);
             FrameCacheDraw(0);
             GrDeviceFlush(nullptr);
-            picture = m_gl.Capture();
+            picture = m_gl->Capture();
         });
         return picture;
     }
@@ -219,7 +233,7 @@ protected:
         return shown;
     }
 
-    GlHeadless m_gl;
+    std::unique_ptr<GlHeadless> m_gl;
     bool m_frames = false;
     uint32_t m_view = 0;
 };
