@@ -380,7 +380,11 @@ void AtModelFloat::Start() {
 }
 
 void AtModelFloat::Advance(float seconds) {
-    if (!m_model) return;
+    // Why: a floater whose model could not be built has nothing to show and must not stay for ever.
+    if (!m_model) {
+        AtFloatFinish(this);
+        return;
+    }
     ASSERT(m_spline < FLOATER_SPLINES);
     m_time += seconds;
     const float rawScale = AtSplineEval(m_spline, 0, m_time), rawOpacity = AtSplineEval(m_spline, 1, m_time);

@@ -217,3 +217,30 @@ TEST_F(AgentTextFloatTest, ASkillsNameAboveANumberIsColouredByItsSource) {
         InContext([frame] { FrameDestroy(frame); });
     }
 }
+
+TEST_F(AgentTextFloatTest, ASkillIconStandsRightOfTheDigits) {
+    m_world.agents[7].position = WorldAt(500, 300);
+    const AtNumberCreate create = {7, 0, 0, 0, 0, 0, 42, 1, 0, 250, 0};
+    const uint32_t frame = Make(AtModelNumberFrameProc, &create, AT_CHILD_FLOAT + 7);
+    const AtModelNumber* number = (const AtModelNumber*)AtFloatFind(frame);
+    ASSERT_NE(number, nullptr);
+    ASSERT_NE(number->m_model, nullptr);
+    GrNullModelInfo info = {};
+    GrNullModelGetInfo(number->m_model, &info);
+    EXPECT_EQ(info.submodels, 2u);
+    EXPECT_FLOAT_EQ(number->m_width, 16.0f * 4 + 42); // "+250" and the icon
+    ASSERT_EQ(m_world.icons.size(), 1u);
+    EXPECT_EQ(m_world.icons[0].second, 42u);
+    EXPECT_EQ((unsigned)number->m_skillImage, m_world.icons[0].first);
+    // The icon's quad: 32 wide, 10 right of the digits' end.
+    float v[4 * 5];
+    ASSERT_EQ(GrNullModelGetVertices(number->m_model, 1, v, 4), 4u);
+    EXPECT_FLOAT_EQ(v[0], 16.0f * 4 - 8 * 4 + 10);
+    EXPECT_FLOAT_EQ(v[5] - v[0], 32.0f);
+    InContext([frame] { FrameDestroy(frame); });
+    // A number without display mode 1 composes no icon.
+    const AtNumberCreate plain = {7, 0, 0, 0, 0, 0, 42, 0, 0, 250, 0};
+    const uint32_t second = Make(AtModelNumberFrameProc, &plain, AT_CHILD_FLOAT + 7);
+    EXPECT_EQ(m_world.icons.size(), 1u);
+    EXPECT_EQ(((const AtModelNumber*)AtFloatFind(second))->m_skillImage, -1);
+}

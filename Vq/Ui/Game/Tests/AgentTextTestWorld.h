@@ -7,6 +7,7 @@
 #include "Engine/Frame/Tests/FrameTestHarness.h"
 #include "Engine/Text/Tests/TextTestPack.h"
 #include "Engine/Text/Text.h"
+#include "Vq/Ui/Controls/UiIcon.h"
 #include "Vq/Ui/Game/AgentText/AtLocal.h"
 #include "Vq/Ui/UiMsg.h"
 
@@ -31,6 +32,7 @@ struct AtTestWorld {
     std::vector<std::pair<uint32_t, uint32_t>> selects; // UI message 0x100000b3 {kind, agent}
     std::vector<uint32_t> hovers;                       // UI message 0x1000008c
     std::vector<std::string> errors;                    // Error lines of the agent texts
+    std::vector<std::pair<unsigned, uint32_t>> icons;    // skill icons composed {image, icon}
 
     static AtTestWorld*& Current() {
         static AtTestWorld* world = nullptr;
@@ -60,8 +62,8 @@ struct AtTestWorld {
         calls.floaterScalePref = [] { return W().floaterPref; };
         calls.chatLanguageMode = [] { return W().languageMode; };
         calls.chatFilter = Filter;
-        calls.iconCreateList = [] { return HFrameImageList(); }; // no skill icons in these tests
-        calls.iconSetImage = [](HFrameImageList, unsigned, uint32_t) {};
+        calls.iconCreateList = [] { return UiIconCreateImage(1, UI_ICON_IMAGE_OPAQUE); };
+        calls.iconSetImage = [](HFrameImageList, unsigned index, uint32_t icon) { W().icons.push_back({index, icon}); };
         return calls;
     }
 };
