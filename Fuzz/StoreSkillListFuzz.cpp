@@ -63,7 +63,7 @@ bool LoadSkills() {
             bytes.Ptr()[id * list.tables[n].recordBytes + 50] = 0;
         for (uint32_t skill = 1; skill <= FUZZ_SKILLS; ++skill) {
             uint8_t* record = bytes.Ptr() + skill * list.tables[n].recordBytes;
-            const uint32_t chapter = skill % 5, flags = skill % 5 == 0 ? SKILLFLAG_ELITE : 0;
+            const uint32_t chapter = skill % 5, flags = skill % 5 == 0 ? (uint32_t)SKILLFLAG_ELITE : 0u;
             memcpy(record + 8, &chapter, 4); // the third word
             memcpy(record + 16, &flags, 4);  // the fifth
             record[40] = (uint8_t)(skill % 11); // the profession, after ten words
