@@ -699,3 +699,48 @@ TEST_F(GmCtlSkImageTest, TheHotkeyLabelComesAndGoesWithItsAction) {
 }
 
 } // namespace
+
+namespace {
+
+// The overlay classes on their own, with states the skill image never sends together.
+TEST_F(GmCtlSkImageTest, OverlayClassesAlone) {
+    uint32_t fill = 0, marks = 0;
+    InContext([&] {
+        fill = FrameCreate(0, 0, 0, Si::AdrenalineProc, 0, nullptr);
+        marks = FrameCreate(0, 0, 0, Si::RequirementProc, 0, nullptr);
+        FrameSetRect(fill, {0, 0}, {SK_TEST_SIDE, SK_TEST_SIDE});
+        FrameSetRect(marks, {100, 0}, {SK_TEST_SIDE, SK_TEST_SIDE});
+    });
+    // A full fill draws only quad B, over the whole rectangle.
+    const float full = 1, over = 3;
+    Send(fill, Si::GM_CTL_SK_ADRENALINE_MSG_SET_FRACTION, (uintptr_t)&full);
+    Pass();
+    std::vector<MathRect> quads = LayerRects(fill, 0);
+    ASSERT_EQ(quads.size(), 1u);
+    EXPECT_EQ(quads[0].y0, 0);
+    EXPECT_EQ(quads[0].y1, SK_TEST_SIDE);
+    Send(fill, Si::GM_CTL_SK_ADRENALINE_MSG_SET_FRACTION, (uintptr_t)&over); // clamped to 1: nothing changes
+    Pass();
+    EXPECT_EQ(LayerRects(fill, 0).size(), 1u);
+
+    // A weapon kind hides the required link; the provided link shows in the top right.
+    const Si::RequirementState both = {2, 1, 4, 1};
+    int32_t changed = 0;
+    InContext([&] { changed = FrameSendMsg(marks, Si::GM_CTL_SK_REQUIREMENT_MSG_SET, (uintptr_t)&both, nullptr); });
+    EXPECT_EQ(changed, 1);
+    InContext([&] { changed = FrameSendMsg(marks, Si::GM_CTL_SK_REQUIREMENT_MSG_SET, (uintptr_t)&both, nullptr); });
+    EXPECT_EQ(changed, 0) << "the same state again";
+    Pass();
+    const std::vector<MathRect> layer5 = LayerRects(marks, 5);
+    ASSERT_EQ(layer5.size(), 2u) << "provided link and weapon, no required link";
+    EXPECT_NEAR(layer5[0].x0, SK_TEST_SIDE - 4 * SK_TEST_SIDE / 7, 1e-3);
+    EXPECT_NEAR(layer5[1].x1, 0.375f * SK_TEST_SIDE, 1e-3);
+    const Si::RequirementState linkOnly = {6, 1, 9, 0};
+    Send(marks, Si::GM_CTL_SK_REQUIREMENT_MSG_SET, (uintptr_t)&linkOnly);
+    Pass();
+    ASSERT_EQ(LayerRects(marks, 5).size(), 1u);
+    EXPECT_NEAR(LayerRects(marks, 5)[0].x1, 4 * SK_TEST_SIDE / 7, 1e-3) << "the required link";
+    EXPECT_TRUE(LayerRects(marks, 0).empty()) << "nothing failed";
+}
+
+} // namespace
