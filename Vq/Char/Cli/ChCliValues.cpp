@@ -346,6 +346,14 @@ const CharCliTitleTier* CharCliTitleTierGet(uint32_t tier) {
     return &tiers[tier];
 }
 
+bool CharCliTitleTierFind(uint32_t tier, uint32_t* flags, uint32_t* rank) {
+    const TArray<CharCliTitleTier>& tiers = CharCliGetContext()->titleTiers;
+    if (tier >= tiers.Count()) return false;
+    *flags = tiers[tier].flags;
+    *rank = tiers[tier].value;
+    return true;
+}
+
 const wchar* CharCliFormatTierValue(uint32_t flags, uint32_t value) {
     if (flags & 1)
         return TextFormat(CH_VALUE_TEXT_TENTHS, TEXT_PARAM_NUM1, value / 10, TEXT_PARAM_NUM1 + 1, value % 10);

@@ -153,6 +153,8 @@ uint32_t CharCliTitleGetValue(uint32_t title); // 0 past the end
 // name and the formatted value. A scratch coded string (Engine/Text/Text.h). The tier must be in the table.
 const wchar* CharCliTitleTierGetName(uint32_t tier, uint32_t choice, bool withValue);
 const CharCliTitleTier* CharCliTitleTierGet(uint32_t tier);
+// The tier's flags and rank number; false (both untouched) for a tier the server never described.
+bool CharCliTitleTierFind(uint32_t tier, uint32_t* flags, uint32_t* rank);
 // Flags bit 0: text 33145 with value / 10 and value % 10; else text 4 with the value. A scratch coded string.
 const wchar* CharCliFormatTierValue(uint32_t flags, uint32_t value);
 // The entry at *iterator (start at 0), which advances: 1 with *text and *value; 0 with both zeroed at the
