@@ -41,9 +41,9 @@ const GmFuzzRow s_rows[] = {
     {0x10000017, "wtww"},   {0x10000018, "w"},         {0x10000019, "wwwww"},    {0x1000001a, "w"},
     {0x1000001b, "wwwww"},  {0x1000001f, "w"},         {0x10000020, "wwwwww"},   {0x10000022, "w"},
     {0x10000028, "t"},      {0x10000029, "ttwwf"},     {0x1000002d, "ww"},       {0x10000030, "wo"},
-    {0x10000034, "wf"},     {0x1000003a, "wwww"},      {0x10000040, "w"},        {0x10000041, "w"},
+    {0x10000034, "fw"},     {0x1000003a, "wwww"},      {0x10000040, "w"},        {0x10000041, "w"},
     {0x10000042, "w"},      {0x10000043, ""},          {0x10000044, ""},         {0x10000045, ""},
-    {0x10000048, "w"},      {0x1000004f, ""},          {0x10000052, "w"},        {0x10000055, "wwww"},
+    {0x10000048, "w"},      {0x1000004f, ""},          {0x10000052, "w"},        {0x10000055, "wb"},
     {0x10000057, "w"},      {0x10000067, "w"},         {0x1000006e, "ww"},       {0x1000006f, "ooo"},
     {0x10000070, "w"},      {0x10000071, "ff"},        {0x10000072, "fff"},      {0x10000073, "ffw"},
     {0x10000074, "ffffww"}, {0x10000076, ""},          {0x1000007a, ""},         {0x1000007f, "wt"},
@@ -168,6 +168,15 @@ void FuzzRecord(FuzzReader* in, const char* layout, uint8_t* buffer, size_t byte
                 name[chars] = 0;
             }
             const GuildInviteEntry* v = (in->Byte() & 3) ? &s_invite : nullptr;
+            memcpy(buffer + at, &v, 8);
+            at += 8;
+            break;
+        }
+        case 'b': {
+            // A buff entry.
+            static uint32_t s_buff[6];
+            for (uint32_t& w : s_buff) w = FuzzWord(in);
+            const uint32_t* v = (in->Byte() & 3) ? s_buff : nullptr;
             memcpy(buffer + at, &v, 8);
             at += 8;
             break;

@@ -5,6 +5,8 @@
 #include "Base/Rtl/Log.h"
 #include "Engine/Text/Text.h"
 #include "Vq/Char/CharMsgUi.h"
+#include "Vq/Char/Cli/ChCliBuff.h"
+#include "Vq/Char/Cli/ChCliValues.h"
 #include "Vq/Const/ConstSkill.h"
 #include "Vq/Ui/Game/AgentText/AgentText.h"
 #include "Vq/Pref/Pref.h"
@@ -22,6 +24,7 @@
 #include "Vq/Ui/UiMsg.h"
 
 #include <cmath>
+#include <cstddef>
 
 namespace {
 
@@ -64,6 +67,15 @@ constexpr GmUiMsgRange GM_UIMSG_SUBSCRIPTIONS[] = {
     {0x100001a7, 0x100001a9}, {0x100001ab, 0x100001ab}, {0x100001b0, 0x100001b0}, {0x100001b2, 0x100001b2},
     {0x100001b5, 0x100001b5}, {0x100001b7, 0x100001b7}, {0x100001c1, 0x100001c1}, {0x100001bc, 0x100001c0},
 };
+
+// The view reads the character module's dialogue records through its own names.
+static_assert(sizeof(GmChatLineRecord) == sizeof(CharUiDialogueText) &&
+              offsetof(GmChatLineRecord, text) == offsetof(CharUiDialogueText, text) &&
+              offsetof(GmChatLineRecord, agent) == offsetof(CharUiDialogueText, value) &&
+              offsetof(GmChatLineRecord, flag) == offsetof(CharUiDialogueText, zero));
+static_assert(sizeof(GmPlayerLineRecord) == sizeof(CharUiDialoguePlayer) &&
+              offsetof(GmPlayerLineRecord, player) == offsetof(CharUiDialoguePlayer, player) &&
+              offsetof(GmPlayerLineRecord, kind) == offsetof(CharUiDialoguePlayer, value));
 
 bool GmUiMsgHidden(uint32_t code) {
     return (GmViewGetShowMask(code) & (1u << GM_SHOW_TYPE_CUSTOMIZE)) != 0;
@@ -240,6 +252,13 @@ void GmUiMsgAgentText(uint32_t view, FrameProc proc, uintptr_t msg) {
     if (const uint32_t frame = FrameCreate(view, 0, code, proc, msg, nullptr)) FrameSetDepthLayer(frame, -8);
 }
 
+// Why checked: the frame toolkit asserts the "default" text style, and the style came with the message.
+bool GmUiMsgTextStyleOk(uint32_t style, uint32_t msgId) {
+    if ((int32_t)style != FRAME_TEXT_STYLE_DEFAULT) return true;
+    LogMsg(LOG_ERROR, "GmViewUiMsg: an agent text (0x%x) without a text style is dropped", msgId);
+    return false;
+}
+
 constexpr int32_t GM_UIMSG_MARKER_DEPTH[3] = {-8, -7, -6};
 constexpr uint32_t GM_UIMSG_MARKER_STYLE = 0x100;
 
@@ -354,7 +373,12 @@ bool GmViewUiMsg(uint32_t view, uint32_t msgId, uintptr_t msg, void* result) {
     const GmUiMsgCalls& calls = GmUiMsgCallsGet();
     switch (msgId) {
     case UI_MSG_AGENT_007:
-        if (msg) GmViewPartyTag(view, *(const uint32_t*)msg);
+        // The agent's player gets the tag.
+        if (msg) {
+            const uint32_t agent = *(const uint32_t*)msg;
+            if (const uint32_t player = GmCallsGet().avValidate(agent) ? GmCallsGet().avGetPlayerId(agent) : 0)
+                GmViewPartyTag(view, player);
+        }
         return true;
     case UI_MSG_CHAR_048:
         if (msg) GmViewPartyTag(view, *(const uint32_t*)msg);
@@ -370,10 +394,11 @@ bool GmViewUiMsg(uint32_t view, uint32_t msgId, uintptr_t msg, void* result) {
         if (const CharUiSpeech* r = GmUiMsgRecord<CharUiSpeech>(msg, "0x1000000c")) GmUiMsgNpcDialogue(view, *r);
         return true;
     case UI_MSG_AGENT_00D:
-        if (msg) GmUiMsgAgentText(view, GmUiMsgStateGet().agentTextProcs[0], msg);
+        if (msg && GmUiMsgTextStyleOk(((const AtFloatCreate*)msg)->textStyle, msgId))
+            GmUiMsgAgentText(view, GmUiMsgStateGet().agentTextProcs[0], msg);
         return true;
     case UI_MSG_AGENT_00F:
-        if (!msg) return true;
+        if (!msg || !GmUiMsgTextStyleOk(((const AtNumberCreate*)msg)->textStyle, msgId)) return true;
         // Why checked: the number's icon is a skill that indexes the skill table, and it came from a message.
         if (const AtNumberCreate* r = (const AtNumberCreate*)msg;
             (r->displayMode == 1 || r->displayMode == 2) && r->icon >= SKILLS) {
@@ -383,7 +408,8 @@ bool GmViewUiMsg(uint32_t view, uint32_t msgId, uintptr_t msg, void* result) {
         GmUiMsgAgentText(view, GmUiMsgStateGet().agentTextProcs[1], msg);
         return true;
     case UI_MSG_AGENT_011:
-        if (msg) GmUiMsgAgentText(view, GmUiMsgStateGet().agentTextProcs[2], msg);
+        if (msg && GmUiMsgTextStyleOk(((const AtModelTextCreate*)msg)->textStyle, msgId))
+            GmUiMsgAgentText(view, GmUiMsgStateGet().agentTextProcs[2], msg);
         return true;
     case UI_MSG_GAME_00E:
     case UI_MSG_GAME_010:
@@ -417,8 +443,9 @@ bool GmViewUiMsg(uint32_t view, uint32_t msgId, uintptr_t msg, void* result) {
         if (const CharUiNotice* r = GmUiMsgRecord<CharUiNotice>(msg, "0x10000029")) GmUiMsgNotice(view, *r);
         return true;
     case UI_MSG_CHAR_034:
-        if (const GmPostEffectRecord* r = GmUiMsgRecord<GmPostEffectRecord>(msg, "0x10000034"))
-            GmViewPostEffect(r->kind, r->amount);
+        // The character module's record: the amount (a byte in fifths) first, the preset's kind second.
+        if (const CharUiFifths* r = GmUiMsgRecord<CharUiFifths>(msg, "0x10000034"))
+            GmViewPostEffect(r->value, r->fifths);
         return true;
     case UI_MSG_CHAR_03A:
         if (const GmHeroModeRecord* r = GmUiMsgRecord<GmHeroModeRecord>(msg, "0x1000003a")) GmUiMsgHeroMode(*r);
@@ -428,9 +455,9 @@ bool GmViewUiMsg(uint32_t view, uint32_t msgId, uintptr_t msg, void* result) {
         calls.walkStop();
         return true;
     case UI_MSG_CHAR_055:
-        if (const GmUiMsgWords* r = GmUiMsgRecord<GmUiMsgWords>(msg, "0x10000055");
-            r && r->words[0] == GmCallsGet().controlledAgent())
-            calls.camEffectAdd({r->words[1], r->words[2], r->words[3]});
+        if (const CharUiBuffTarget* r = GmUiMsgRecord<CharUiBuffTarget>(msg, "0x10000055");
+            r && r->entry && r->agent == GmCallsGet().controlledAgent())
+            calls.camEffectAdd({r->entry->skill, r->entry->value, r->entry->buffId});
         return true;
     case UI_MSG_CHAR_057:
         if (msg) calls.camEffectRemove(*(const uint32_t*)msg);
@@ -486,10 +513,11 @@ bool GmViewUiMsg(uint32_t view, uint32_t msgId, uintptr_t msg, void* result) {
         LogMsg(LOG_ERROR, "GmViewUiMsg: message 0x100000a4 is not for the game view; dropped");
         return true;
     case UI_MSG_CHAR_0A5:
+        // The character module's record: {agent, bit, whether it is set}.
         if (const CharUiWords* r = GmUiMsgRecord<CharUiWords>(msg, "0x100000a5")) {
             GmViewCloseTransientDialogs(view);
             GmViewDialogShow(view, 45, true, msg);
-            GmUiMsgStateGet().lastInteractAgent = r->words[1];
+            GmUiMsgStateGet().lastInteractAgent = r->words[0];
         }
         return true;
     case UI_MSG_CHAR_0A6:

@@ -24,7 +24,8 @@ struct GmSpeechRecord {
     uint32_t milliseconds;
     uint32_t kind; // 0 an agent speaks, 1 a player; nonzero shortens a long text
 };
-// 0x10000080: a chat line; with flag 0 and kind 1 or 11 also a speech bubble over agent.
+// 0x10000080: a chat line; with flag 0 and kind 1 or 11 also a speech bubble over agent (the character
+// module's record of a dialogue text, whose third field is its data).
 struct GmChatLineRecord {
     uint32_t kind;
     const wchar* text;
@@ -32,11 +33,11 @@ struct GmChatLineRecord {
     uint32_t agent;
     uint32_t flag;
 };
-// 0x10000082: a player's chat line.
+// 0x10000082: a player's chat line (the character module's record: the player first, the kind last).
 struct GmPlayerLineRecord {
-    uint32_t kind;
-    const wchar* text;
     uint32_t player;
+    const wchar* text;
+    uint32_t kind;
 };
 // 0x1000003a: a hero's behaviour changed.
 struct GmHeroModeRecord {
@@ -44,11 +45,6 @@ struct GmHeroModeRecord {
     uint32_t agent;
     uint32_t unused2;
     uint32_t aiMode; // 0, 1 or 2
-};
-// 0x10000034: post-processing preset kind (0..8) at amount; 0 fades out.
-struct GmPostEffectRecord {
-    uint32_t kind;
-    float amount;
 };
 // 0x100000b5: a vendor to open.
 struct GmVendorRecord {

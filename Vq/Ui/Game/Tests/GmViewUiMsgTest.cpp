@@ -14,6 +14,7 @@
 #include "Vq/Guild/Cli/GuildCli.h"
 #include "Vq/Pref/Pref.h"
 #include "Vq/Ui/Controls/UiCtlPlace.h"
+#include "Vq/Ui/Game/AgentText/AgentText.h"
 #include "Vq/Ui/Game/GmCam.h"
 #include "Vq/Ui/Game/GmDialog.h"
 #include "Vq/Ui/Game/GmHud.h"
@@ -240,6 +241,12 @@ TEST_F(GmViewUiMsgTest, AnNpcLineGoesToItsQueueOrToTheChatWhenTheQueueIsHidden) 
     EXPECT_NE(Child(GM_HUD_AGENT_BUBBLE + 5), 0u);
     InContext([&] { FrameSendMsg(Child(GM_HUD_NPC_DIALOGUE_2), UI_FRAME_QUEUE_MSG_GET_ITEM, 5, &item); });
     EXPECT_EQ(item, 0u) << "nothing queued in the hidden queue";
+
+    // A player's line shows over the player's agent for kinds 1, 3 and 11.
+    Broadcast(UI_MSG_CHAR_082, GmPlayerLineRecord{40, welcome.c_str(), 2});
+    EXPECT_EQ(Child(GM_HUD_AGENT_BUBBLE + 4), 0u);
+    Broadcast(UI_MSG_CHAR_082, GmPlayerLineRecord{40, welcome.c_str(), 3});
+    EXPECT_NE(Child(GM_HUD_AGENT_BUBBLE + 4), 0u);
     EXPECT_TRUE(s_uiMsgErrors.empty());
 }
 
@@ -482,14 +489,14 @@ TEST_F(GmViewUiMsgTest, ItemMovesSplitOrMoveTheWholeStackAndTheOperationMovesIts
 }
 
 TEST_F(GmViewUiMsgTest, PostProcessingPresetsScaleByTheAmountSquaredExceptKindZero) {
-    Broadcast(UI_MSG_CHAR_034, GmPostEffectRecord{0, 0.5f});
+    Broadcast(UI_MSG_CHAR_034, CharUiFifths{0.5f, 0});
     EXPECT_EQ(s_uiMsgLog, (std::vector<std::string>{"blur 0.3000 1.0050", "tint 0.3750 23807 1",
                                                     "distort 0.0075 3.4 2", "fadeIn 1"}));
     s_uiMsgLog.clear();
-    Broadcast(UI_MSG_CHAR_034, GmPostEffectRecord{2, 0.5f});
+    Broadcast(UI_MSG_CHAR_034, CharUiFifths{0.5f, 2});
     EXPECT_EQ(s_uiMsgLog[0], "blur 0.1500 1.0025");
     s_uiMsgLog.clear();
-    Broadcast(UI_MSG_CHAR_034, GmPostEffectRecord{4, 0});
+    Broadcast(UI_MSG_CHAR_034, CharUiFifths{0, 4});
     EXPECT_EQ(s_uiMsgLog, std::vector<std::string>{"fadeOut 1"});
 }
 
@@ -505,9 +512,15 @@ TEST_F(GmViewUiMsgTest, ARecordTheViewCannotTakeLeavesOneErrorLineAndNothingElse
     const UiMsgChatLine emptyError = {7, u""};
     const GmNotifyTextRecord emptyNotify = {nullptr};
     const GmUiMsgWords badMarker = {{5, 0, 0, 0, 7}};
-    const GmPostEffectRecord badPreset = {9, 1};
+    const CharUiFifths badPreset = {1, 9};
     const GmItemUseRecord noItem = {0, 404, 0, 0, 0};
     const UiMsgGameSelect dblNoClick = {UiMsgGameSelect::FLAG_DBL_CLICK, 5};
+    AtNumberCreate farSkill = {};
+    farSkill.agent = 5;
+    farSkill.displayMode = 1;
+    farSkill.icon = 3436; // past the skill table
+    farSkill.value = 12;
+    AtFloatCreate noStyle = {5, 0, u"", 0xFFFFFFFF, 0xFFFFFFFF, 0};
     const Case cases[] = {
         {"speech agent past the agent ids", UI_MSG_CHAR_017, [&] { Broadcast(UI_MSG_CHAR_017, farAgent); }},
         {"empty speech", UI_MSG_CHAR_017, [&] { Broadcast(UI_MSG_CHAR_017, silent); }},
@@ -520,6 +533,8 @@ TEST_F(GmViewUiMsgTest, ARecordTheViewCannotTakeLeavesOneErrorLineAndNothingElse
         {"kit use on an item not held", UI_MSG_ITEM_0FD, [&] { Broadcast(UI_MSG_ITEM_0FD, noItem); }},
         {"trade with no agent", UI_MSG_GAME_1A8, [&] { Broadcast(UI_MSG_GAME_1A8, uint32_t{77}); }},
         {"double click without a click", UI_MSG_GAME_0B3, [&] { Broadcast(UI_MSG_GAME_0B3, dblNoClick); }},
+        {"number with a skill past the table", UI_MSG_AGENT_00F, [&] { Broadcast(UI_MSG_AGENT_00F, farSkill); }},
+        {"rising text without a text style", UI_MSG_AGENT_00D, [&] { Broadcast(UI_MSG_AGENT_00D, noStyle); }},
         {"no record", UI_MSG_CHAR_00C, [&] { BroadcastNull(UI_MSG_CHAR_00C); }},
         {"no record", UI_MSG_CHAR_0B5, [&] { BroadcastNull(UI_MSG_CHAR_0B5); }},
         {"no answer word", UI_MSG_GAME_1A2, [&] { BroadcastNull(UI_MSG_GAME_1A2); }},
@@ -536,6 +551,7 @@ TEST_F(GmViewUiMsgTest, ARecordTheViewCannotTakeLeavesOneErrorLineAndNothingElse
         EXPECT_TRUE(m_world.sent.empty());
         EXPECT_EQ(Children(), before);
         EXPECT_EQ(Child(GM_HUD_AGENT_BUBBLE + 5), 0u);
+        EXPECT_EQ(Child(GM_HUD_AGENT_TEXT + 5), 0u);
     }
     // A trade while the trade window is open is refused the same way.
     InContext([&] { GmViewDialogShow(m_view, GM_DIALOG_TRADE, true, 0); });
