@@ -17,7 +17,6 @@
 
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Log.h"
-#include "Base/Rtl/StandIn.h"
 
 #include <algorithm>
 
@@ -71,10 +70,11 @@ const wchar* GmTipItemRealName(uint32_t item, uint32_t textFlags) {
 uint32_t GmTipItemRealQuantity(uint32_t item) {
     return ItemCliHasDetails(item) ? ItemCliGetQuantity(item) : 0;
 }
-uint32_t GmTipItemStandInTextValue(uint32_t agent) {
-    // Why 0: without the agent view's value the text is the one for no particular character.
-    StandInCall("AvCharGetItemTextValue", "%u", agent);
-    return 0;
+// The value an item's text is evaluated for is the character's level (the builder scales by it out of 20);
+// without a level (255) the text is the one for no particular character.
+uint32_t GmTipItemRealTextValue(uint32_t agent) {
+    const uint32_t level = AvGetLevel(agent);
+    return level == 255 ? 0 : level;
 }
 void GmTipItemRealElement(uint32_t element, uint32_t* nameText, uint32_t* flags) {
     const ConstItemElement* entry = ConstItemGetElement(element);
@@ -91,7 +91,7 @@ GmTipItemCalls GmTipItemRealCalls() {
     calls.quantity = GmTipItemRealQuantity;
     calls.itemInventory = ItemCliGetItemInventoryId;
     calls.charExists = AvCharExists;
-    calls.charTextValue = GmTipItemStandInTextValue;
+    calls.charTextValue = GmTipItemRealTextValue;
     calls.element = GmTipItemRealElement;
     return calls;
 }
