@@ -55,9 +55,9 @@ public:
             for (unsigned i = 0; i < 6; ++i) indices[q * 6 + i] = (uint16_t)(q * 4 + QUAD_INDICES[i]);
         }
         static constexpr uint32_t TRANSFORMS[SK_CAPTURE_QUADS] = {0, 1, 2};
-        HGrGeoset geoset = GrGeosetCreateGrouped(SK_CAPTURE_QUADS * 4, SK_CAPTURE_FVF, vertices,
-                                                 SK_CAPTURE_QUADS * 6, indices, SK_CAPTURE_QUADS, nullptr,
-                                                 SK_CAPTURE_QUADS, TRANSFORMS, 0);
+        HGrGeoset geoset =
+            GrGeosetCreateGrouped(SK_CAPTURE_QUADS * 4, SK_CAPTURE_FVF, vertices, SK_CAPTURE_QUADS * 6,
+                                  indices, SK_CAPTURE_QUADS, nullptr, SK_CAPTURE_QUADS, TRANSFORMS, 0);
         HGrMaterial material = GrMaterialCreate(1, &texture, &SK_CAPTURE_TEXTURE_OP, &SK_CAPTURE_LAYER_VALUE,
                                                 nullptr, nullptr, SK_CAPTURE_MATERIAL_FLAGS, 0);
         m_model = GrModelCreate(1, &geoset, &material, nullptr, nullptr);

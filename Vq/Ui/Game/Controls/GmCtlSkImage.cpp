@@ -96,7 +96,8 @@ void SkImageClassRegister() {
     s_skImage.frames = GrTextureCreateFromFile(path, SK_IMAGE_FRAMES_TEXTURE_FLAGS);
     const uint32_t metric = GmCtlSkImageCallsGet().deviceMetric(SK_IMAGE_METRIC_CONVERSION);
     if ((metric & SK_IMAGE_METRIC_MASK) != SK_IMAGE_METRIC_NO_CONVERSION) {
-        const GmCtlTextureConversion conversion = {SK_IMAGE_DXT1, SK_IMAGE_CONVERSION_SIDE, SK_IMAGE_CONVERSION_SIDE};
+        const GmCtlTextureConversion conversion = {SK_IMAGE_DXT1, SK_IMAGE_CONVERSION_SIDE,
+                                                   SK_IMAGE_CONVERSION_SIDE};
         s_iconTextureCache->SetConversion(&conversion);
     }
     if (s_skImage.emptySkill) ASSERT_TEXT("!sm_emptySkillMaterial");
@@ -131,16 +132,25 @@ const ConstSkillData* SkImageSkill(unsigned skill) {
 // Item type to the weapon-mask bit it satisfies.
 uint32_t SkImageWeaponBit(uint32_t itemType) {
     switch (itemType) {
-    case 2: return 0x1;
-    case 5: return 0x2;
+    case 2:
+        return 0x1;
+    case 5:
+        return 0x2;
     case 22:
-    case 26: return 0x4;
-    case 32: return 0x8;
-    case 15: return 0x10;
-    case 35: return 0x20;
-    case 36: return 0x40;
-    case 27: return 0x80;
-    default: return 0;
+    case 26:
+        return 0x4;
+    case 32:
+        return 0x8;
+    case 15:
+        return 0x10;
+    case 35:
+        return 0x20;
+    case 36:
+        return 0x40;
+    case 27:
+        return 0x80;
+    default:
+        return 0;
     }
 }
 
@@ -149,16 +159,24 @@ uint32_t SkImageProvidedLink(unsigned skill) {
     const ConstSkillData* data = SkImageSkill(skill);
     if (!data) return COMBO_LINK_NONE;
     switch (data->comboState) {
-    case 1: return 1;
-    case 2: return 2;
-    case 3: return 0;
-    default: break;
+    case 1:
+        return 1;
+    case 2:
+        return 2;
+    case 3:
+        return 0;
+    default:
+        break;
     }
     switch (data->type) {
-    case 4: return 4;
-    case 6: return 3;
-    case 25: return 5;
-    default: return COMBO_LINK_NONE;
+    case 4:
+        return 4;
+    case 6:
+        return 3;
+    case 25:
+        return 5;
+    default:
+        return COMBO_LINK_NONE;
     }
 }
 
@@ -206,7 +224,8 @@ void SkImageRequiredWeaponType(unsigned skill, uint32_t agent, uint32_t* weapon,
     const uint32_t mask = data->attackCompat;
     static constexpr struct {
         uint32_t bits, kind;
-    } KINDS[] = {{0xB9, 4}, {0x46, 5}, {0x1, 0}, {0x2, 1}, {0x8, 2}, {0x10, 3}, {0x20, 6}, {0x40, 7}, {0x80, 8}};
+    } KINDS[] = {{0xB9, 4}, {0x46, 5}, {0x1, 0},  {0x2, 1}, {0x8, 2},
+                 {0x10, 3}, {0x20, 6}, {0x40, 7}, {0x80, 8}};
     for (const auto& k : KINDS) {
         if ((mask & k.bits) == k.bits) {
             *weapon = k.kind;
@@ -226,7 +245,8 @@ public:
         UpdateRequirements();
         FrameSubscribeMsg(frameId, PREF_MSG_FLAG);
         if (Warns()) {
-            for (uint32_t id : {UI_MSG_AGENT_009, UI_MSG_AGENT_00A, UI_MSG_AGENT_020, UI_MSG_ITEM_0EF, UI_MSG_ITEM_0F2})
+            for (uint32_t id :
+                 {UI_MSG_AGENT_009, UI_MSG_AGENT_00A, UI_MSG_AGENT_020, UI_MSG_ITEM_0EF, UI_MSG_ITEM_0F2})
                 FrameSubscribeMsg(frameId, id);
         }
     }
@@ -255,7 +275,8 @@ public:
 
     void OnNotify(uintptr_t record) override {
         const FrameNotifyRecord& notify = *(const FrameNotifyRecord*)record;
-        if (notify.childCode == GM_CTL_SKILL_IMAGE_CHILD_RECHARGE && notify.notifyId == GM_CTL_SK_RECHARGE_NOTIFY_DONE) {
+        if (notify.childCode == GM_CTL_SKILL_IMAGE_CHILD_RECHARGE &&
+            notify.notifyId == GM_CTL_SK_RECHARGE_NOTIFY_DONE) {
             FrameDestroy(notify.childId);
             UpdateOverlayVisibility();
         }
@@ -270,12 +291,15 @@ public:
     }
 
 private:
-    bool Warns() const { return FrameTestStyles(frameId, GM_CTL_SKILL_IMAGE_STYLE_WARN_ON_FAILED_REQUIREMENTS) != 0; }
+    bool Warns() const {
+        return FrameTestStyles(frameId, GM_CTL_SKILL_IMAGE_STYLE_WARN_ON_FAILED_REQUIREMENTS) != 0;
+    }
     uint32_t Styles() const { return FrameTestStyles(frameId, SK_IMAGE_ALL_BITS); }
     uint32_t Child(uint32_t code) const { return FrameGetChild(frameId, code); }
 
     uint32_t CreateChild(uint32_t code, FrameProc proc, int32_t depth, uintptr_t createParam = 0) {
-        const uint32_t style = code == GM_CTL_SKILL_IMAGE_CHILD_HOTKEY ? SK_IMAGE_HOTKEY_STYLE : SK_IMAGE_CHILD_STYLE;
+        const uint32_t style =
+            code == GM_CTL_SKILL_IMAGE_CHILD_HOTKEY ? SK_IMAGE_HOTKEY_STYLE : SK_IMAGE_CHILD_STYLE;
         const uint32_t child = FrameCreate(frameId, style, code, proc, createParam, nullptr);
         if (!child) return 0;
         FrameSetDepthLayer(child, depth);
@@ -316,7 +340,8 @@ private:
                 m_material = SkImageCreateIconMaterial(icon, m_desaturated);
                 HandleClose(icon);
             } else {
-                m_material = HandleCast<HGrMaterial>(HandleDuplicate(m_desaturated ? s_skImage.emptySkillGrey : s_skImage.emptySkill));
+                m_material = HandleCast<HGrMaterial>(
+                    HandleDuplicate(m_desaturated ? s_skImage.emptySkillGrey : s_skImage.emptySkill));
             }
         }
         if (!m_model && m_material) {
@@ -330,8 +355,8 @@ private:
         if (skill >= SKILLS) {
             // Why: skill ids reach here from server data; an unknown one shows as no skill instead of ending
             // the client.
-            LogMsg(LOG_ERROR, "Controls::SkillImage::SetSkill: skill %u is not below %u; no skill is shown", skill,
-                   SKILLS);
+            LogMsg(LOG_ERROR, "Controls::SkillImage::SetSkill: skill %u is not below %u; no skill is shown",
+                   skill, SKILLS);
             skill = 0;
         }
         if (skill == m_skill) return;
@@ -344,7 +369,8 @@ private:
             if (m_iconFileId) s_iconTextureCache->AddReference(m_iconFileId, nullptr);
         }
         if (const uint32_t duration = Child(GM_CTL_SKILL_IMAGE_CHILD_DURATION))
-            FrameSendMsg(duration, GM_CTL_SK_DURATION_MSG_SET_COLOR, GetDurationBarColor(m_skill, Styles()), nullptr);
+            FrameSendMsg(duration, GM_CTL_SK_DURATION_MSG_SET_COLOR, GetDurationBarColor(m_skill, Styles()),
+                         nullptr);
         UpdateRequirements();
     }
 
@@ -379,7 +405,8 @@ private:
             if (!hide) shown |= 1;
         }
         if (const uint32_t marks = Child(GM_CTL_SKILL_IMAGE_CHILD_REQUIREMENTS))
-            if (FrameSendMsg(marks, GM_CTL_SK_REQUIREMENT_MSG_GET_FAILED, 0, nullptr)) shown |= SK_IMAGE_FAILED_BIT;
+            if (FrameSendMsg(marks, GM_CTL_SK_REQUIREMENT_MSG_GET_FAILED, 0, nullptr))
+                shown |= SK_IMAGE_FAILED_BIT;
         Toggle(GM_CTL_SKILL_IMAGE_CHILD_READY, ReadyMarkProc, 7, m_readyAllowed && shown == 0);
     }
 
@@ -394,7 +421,8 @@ private:
             }
             return;
         }
-        const uint32_t child = marks ? marks : CreateChild(GM_CTL_SKILL_IMAGE_CHILD_REQUIREMENTS, RequirementProc, 1);
+        const uint32_t child =
+            marks ? marks : CreateChild(GM_CTL_SKILL_IMAGE_CHILD_REQUIREMENTS, RequirementProc, 1);
         if (FrameSendMsg(child, GM_CTL_SK_REQUIREMENT_MSG_SET, (uintptr_t)&state, nullptr) || !marks)
             UpdateOverlayVisibility();
     }
@@ -424,7 +452,8 @@ private:
         }
         if (!bar) {
             bar = CreateChild(GM_CTL_SKILL_IMAGE_CHILD_DURATION, DurationBarProc, 2);
-            FrameSendMsg(bar, GM_CTL_SK_DURATION_MSG_SET_COLOR, GetDurationBarColor(m_skill, Styles()), nullptr);
+            FrameSendMsg(bar, GM_CTL_SK_DURATION_MSG_SET_COLOR, GetDurationBarColor(m_skill, Styles()),
+                         nullptr);
         }
         FrameSendMsg(bar, GM_CTL_SK_DURATION_MSG_SET_TIME, (uintptr_t)&time, nullptr);
     }
@@ -447,16 +476,20 @@ private:
     }
 
     void OnBroadcast(uint32_t msgId, uintptr_t msg) {
-        if (!Warns()) ASSERT_TEXT("FrameTestStyles(m_frameId, GM_CTL_SKILL_IMAGE_STYLE_WARN_ON_FAILED_REQUIREMENTS)");
+        if (!Warns())
+            ASSERT_TEXT("FrameTestStyles(m_frameId, GM_CTL_SKILL_IMAGE_STYLE_WARN_ON_FAILED_REQUIREMENTS)");
         const uint32_t* words = (const uint32_t*)msg;
         switch (msgId) {
         case UI_MSG_AGENT_009:
             if (words && words[0] && words[0] == GmCtlSkImageCallsGet().target()) UpdateRequirements();
             break;
         case UI_MSG_AGENT_00A:
-        case UI_MSG_AGENT_020: UpdateRequirements(); break;
+        case UI_MSG_AGENT_020:
+            UpdateRequirements();
+            break;
         default:
-            if (m_agent && words && words[0] == GmCtlSkImageCallsGet().agentInventory(m_agent) && words[2] == 0)
+            if (m_agent && words && words[0] == GmCtlSkImageCallsGet().agentInventory(m_agent) &&
+                words[2] == 0)
                 UpdateRequirements();
             break;
         }
@@ -490,24 +523,33 @@ bool SkImage::AnswerMsg(const FrameMsgHdr* hdr, uintptr_t msg, void* result, int
             UpdateRequirements();
         }
         return true;
-    case GM_CTL_SKILL_IMAGE_MSG_SET_ADRENALINE: SetAdrenaline((const GmCtlSkImageAdrenaline*)msg); return true;
+    case GM_CTL_SKILL_IMAGE_MSG_SET_ADRENALINE:
+        SetAdrenaline((const GmCtlSkImageAdrenaline*)msg);
+        return true;
     case GM_CTL_SKILL_IMAGE_MSG_SET_ADRENALINE_TIMER:
         if (!msg) ASSERT_TEXT("timer");
         if (const uint32_t fill = Child(GM_CTL_SKILL_IMAGE_CHILD_ADRENALINE))
             FrameSendMsg(fill, GM_CTL_SK_ADRENALINE_MSG_SET_BLINK, msg, nullptr);
         return true;
-    case GM_CTL_SKILL_IMAGE_MSG_SHOW_DISABLED_MARK: Toggle(GM_CTL_SKILL_IMAGE_CHILD_DISABLED, DisabledMarkProc, 8, on); return true;
+    case GM_CTL_SKILL_IMAGE_MSG_SHOW_DISABLED_MARK:
+        Toggle(GM_CTL_SKILL_IMAGE_CHILD_DISABLED, DisabledMarkProc, 8, on);
+        return true;
     case GM_CTL_SKILL_IMAGE_MSG_SET_DESATURATED:
         if ((uint32_t)on != m_desaturated) {
             m_desaturated = on;
             DropIconModel();
         }
         return true;
-    case GM_CTL_SKILL_IMAGE_MSG_SET_DURATION: SetDuration((const TimePair*)msg); return true;
-    case GM_CTL_SKILL_IMAGE_MSG_SHOW_UNAVAILABLE:
-        if (Toggle(GM_CTL_SKILL_IMAGE_CHILD_UNAVAILABLE, UnavailableCoverProc, 11, on)) UpdateOverlayVisibility();
+    case GM_CTL_SKILL_IMAGE_MSG_SET_DURATION:
+        SetDuration((const TimePair*)msg);
         return true;
-    case GM_CTL_SKILL_IMAGE_MSG_SHOW_OVERLAY_5: Toggle(GM_CTL_SKILL_IMAGE_CHILD_MARK_5, Mark5Proc, 12, on); return true;
+    case GM_CTL_SKILL_IMAGE_MSG_SHOW_UNAVAILABLE:
+        if (Toggle(GM_CTL_SKILL_IMAGE_CHILD_UNAVAILABLE, UnavailableCoverProc, 11, on))
+            UpdateOverlayVisibility();
+        return true;
+    case GM_CTL_SKILL_IMAGE_MSG_SHOW_OVERLAY_5:
+        Toggle(GM_CTL_SKILL_IMAGE_CHILD_MARK_5, Mark5Proc, 12, on);
+        return true;
     case GM_CTL_SKILL_IMAGE_MSG_SET_HOTKEY: {
         const uint32_t action = (uint32_t)msg;
         if (action != 0 && !(action >= CONST_KEY_FIRST && action < CONST_KEY_TERM))
@@ -521,20 +563,30 @@ bool SkImage::AnswerMsg(const FrameMsgHdr* hdr, uintptr_t msg, void* result, int
         FrameSendMsg(label, GM_CTL_SK_HOTKEY_MSG_SET_ACTION, action, nullptr);
         return true;
     }
-    case GM_CTL_SKILL_IMAGE_MSG_SHOW_HIGHLIGHT: Toggle(GM_CTL_SKILL_IMAGE_CHILD_HIGHLIGHT, HighlightProc, 13, on); return true;
+    case GM_CTL_SKILL_IMAGE_MSG_SHOW_HIGHLIGHT:
+        Toggle(GM_CTL_SKILL_IMAGE_CHILD_HIGHLIGHT, HighlightProc, 13, on);
+        return true;
     case GM_CTL_SKILL_IMAGE_MSG_SHOW_ACTIVE:
         if (Toggle(GM_CTL_SKILL_IMAGE_CHILD_ACTIVE, ActivityProc, 6, on)) UpdateOverlayVisibility();
         return true;
-    case GM_CTL_SKILL_IMAGE_MSG_SHOW_ORDERED_MARK: Toggle(GM_CTL_SKILL_IMAGE_CHILD_ORDERED, OrderedMarkProc, 9, on); return true;
-    case GM_CTL_SKILL_IMAGE_MSG_SET_RECHARGE: SetRecharge((const TimePair*)msg); return true;
-    case GM_CTL_SKILL_IMAGE_MSG_SHOW_DROP_TARGET: Toggle(GM_CTL_SKILL_IMAGE_CHILD_DROP_TARGET, DropTargetProc, 5, on); return true;
+    case GM_CTL_SKILL_IMAGE_MSG_SHOW_ORDERED_MARK:
+        Toggle(GM_CTL_SKILL_IMAGE_CHILD_ORDERED, OrderedMarkProc, 9, on);
+        return true;
+    case GM_CTL_SKILL_IMAGE_MSG_SET_RECHARGE:
+        SetRecharge((const TimePair*)msg);
+        return true;
+    case GM_CTL_SKILL_IMAGE_MSG_SHOW_DROP_TARGET:
+        Toggle(GM_CTL_SKILL_IMAGE_CHILD_DROP_TARGET, DropTargetProc, 5, on);
+        return true;
     case GM_CTL_SKILL_IMAGE_MSG_ALLOW_READY_MARK:
         if ((uint32_t)on != m_readyAllowed) {
             m_readyAllowed = on;
             UpdateOverlayVisibility();
         }
         return true;
-    case GM_CTL_SKILL_IMAGE_MSG_SET_SKILL: SetSkill((uint32_t)msg); return true;
+    case GM_CTL_SKILL_IMAGE_MSG_SET_SKILL:
+        SetSkill((uint32_t)msg);
+        return true;
     case PREF_MSG_FLAG:
         if (msg && ((const PrefMsg*)msg)->pref == PREF_FLAG_HD_UI) OnHdPreference();
         return true;
@@ -542,8 +594,11 @@ bool SkImage::AnswerMsg(const FrameMsgHdr* hdr, uintptr_t msg, void* result, int
     case UI_MSG_AGENT_00A:
     case UI_MSG_AGENT_020:
     case UI_MSG_ITEM_0EF:
-    case UI_MSG_ITEM_0F2: OnBroadcast(hdr->msgId, msg); return true;
-    default: return false;
+    case UI_MSG_ITEM_0F2:
+        OnBroadcast(hdr->msgId, msg);
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -555,10 +610,14 @@ unsigned GetFrameKind(unsigned skill, uint32_t styles) {
     const unsigned elite = (data->flags & SKILLFLAG_ELITE) ? 1 : 0;
     if (!(styles & GM_CTL_SKILL_IMAGE_STYLE_TYPE_FRAMES)) return 8 + elite;
     switch (data->type) {
-    case 8: return 0 + elite;
-    case 6: return (data->profession == 10 ? 10 : 2) + elite;
-    case 4: return 4 + elite;
-    default: return 6 + elite;
+    case 8:
+        return 0 + elite;
+    case 6:
+        return (data->profession == 10 ? 10 : 2) + elite;
+    case 4:
+        return 4 + elite;
+    default:
+        return 6 + elite;
     }
 }
 
@@ -572,10 +631,14 @@ uint32_t GetDurationBarColor(unsigned skill, uint32_t styles) {
     if (!data) return 0xFFFFFFFF;
     if (!(styles & GM_CTL_SKILL_IMAGE_STYLE_TYPE_FRAMES)) return 0xFFC3C1BB;
     switch (data->type) {
-    case 4: return 0xFFE93DB5;
-    case 6: return data->profession == 10 ? 0xFFBE9F49 : 0xFFA8D438;
-    case 8: return 0xFFDFB13E;
-    default: return 0xFF4E9C49;
+    case 4:
+        return 0xFFE93DB5;
+    case 6:
+        return data->profession == 10 ? 0xFFBE9F49 : 0xFFA8D438;
+    case 8:
+        return 0xFFDFB13E;
+    default:
+        return 0xFF4E9C49;
     }
 }
 

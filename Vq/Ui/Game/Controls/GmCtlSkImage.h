@@ -13,7 +13,7 @@
 #include <cstdint>
 
 // Styles.
-constexpr uint32_t GM_CTL_SKILL_IMAGE_STYLE_TYPE_FRAMES = 0x1000;                // frame and bar colour by type
+constexpr uint32_t GM_CTL_SKILL_IMAGE_STYLE_TYPE_FRAMES = 0x1000; // frame and bar colour by type
 constexpr uint32_t GM_CTL_SKILL_IMAGE_STYLE_WARN_ON_FAILED_REQUIREMENTS = 0x2000; // marks only when failed
 
 // Messages ("bool": the msg word itself is the value).

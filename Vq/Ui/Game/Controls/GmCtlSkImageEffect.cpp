@@ -65,19 +65,19 @@ enum : unsigned {
     SK_ARTS,
 };
 constexpr SkEffectArt SK_EFFECT_ARTS[] = {
-    {157942, 0, 7, 0x19A, {32, 32}, {64, 64}, 4, 3},           // disabled mark
-    {143772, 15, 13, 0x18A, {64, 64}, {256, 256}, 16, 0},      // adrenaline fill
-    {265557, 2, 7, 0x180, {56, 56}, {64, 64}, 1, 0},           // mark 5
-    {257172, 19, 7, 0x19A, {56, 56}, {64, 64}, 1, 0},          // loading picture
-    {144753, 21, 14, 0x100180, {64, 64}, {64, 64}, 1, 0},      // highlight
-    {143774, 21, 14, 0x100180, {64, 64}, {256, 256}, 16, 0},   // activity
-    {157942, 0, 7, 0x19A, {32, 32}, {64, 64}, 4, 1},           // ordered mark
-    {143776, 21, 14, 0x100180, {64, 64}, {64, 64}, 1, 0},      // ready mark
-    {265562, 2, 7, 0x19A, {56, 56}, {64, 64}, 1, 0},           // drop-target mark
-    {164476, 0, 7, 0x19A, {32, 32}, {128, 64}, 6, 0},          // provided combo link
-    {164477, 0, 7, 0x19A, {32, 32}, {128, 64}, 6, 0},          // required combo link
-    {158160, 19, 7, 0x19A, {21, 64}, {128, 128}, 9, 0},        // required weapon kind
-    {158162, 0, 7, 0x19A, {56, 56}, {64, 64}, 1, 0},           // requirement failed
+    {157942, 0, 7, 0x19A, {32, 32}, {64, 64}, 4, 3},         // disabled mark
+    {143772, 15, 13, 0x18A, {64, 64}, {256, 256}, 16, 0},    // adrenaline fill
+    {265557, 2, 7, 0x180, {56, 56}, {64, 64}, 1, 0},         // mark 5
+    {257172, 19, 7, 0x19A, {56, 56}, {64, 64}, 1, 0},        // loading picture
+    {144753, 21, 14, 0x100180, {64, 64}, {64, 64}, 1, 0},    // highlight
+    {143774, 21, 14, 0x100180, {64, 64}, {256, 256}, 16, 0}, // activity
+    {157942, 0, 7, 0x19A, {32, 32}, {64, 64}, 4, 1},         // ordered mark
+    {143776, 21, 14, 0x100180, {64, 64}, {64, 64}, 1, 0},    // ready mark
+    {265562, 2, 7, 0x19A, {56, 56}, {64, 64}, 1, 0},         // drop-target mark
+    {164476, 0, 7, 0x19A, {32, 32}, {128, 64}, 6, 0},        // provided combo link
+    {164477, 0, 7, 0x19A, {32, 32}, {128, 64}, 6, 0},        // required combo link
+    {158160, 19, 7, 0x19A, {21, 64}, {128, 128}, 9, 0},      // required weapon kind
+    {158162, 0, 7, 0x19A, {56, 56}, {64, 64}, 1, 0},         // requirement failed
 };
 static_assert(sizeof(SK_EFFECT_ARTS) / sizeof(SK_EFFECT_ARTS[0]) == SK_ARTS);
 
@@ -98,7 +98,8 @@ void SkEffectListClose(unsigned art) {
 }
 
 void SkEffectDraw(uint32_t frameId, const MathRect& rect, unsigned art, unsigned image, unsigned layer) {
-    if (s_skEffectLists[art]) FrameContentAddImage(frameId, rect, s_skEffectLists[art], image, layer, nullptr);
+    if (s_skEffectLists[art])
+        FrameContentAddImage(frameId, rect, s_skEffectLists[art], image, layer, nullptr);
 }
 
 // The handler classes register their art through this wrapper: register and unregister reach no object.
@@ -117,14 +118,20 @@ template <class T> int32_t SkEffectProc(const FrameMsgHdr* hdr, uintptr_t msg, v
 // A plain mark: image `drawn` of its art over the whole frame.
 template <unsigned ART> int32_t SkMarkProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     switch (hdr->msgId) {
-    case FRAME_MSG_CLASS_REGISTER: SkEffectListCreate(ART); return 0;
-    case FRAME_MSG_CLASS_UNREGISTER: SkEffectListClose(ART); return 0;
+    case FRAME_MSG_CLASS_REGISTER:
+        SkEffectListCreate(ART);
+        return 0;
+    case FRAME_MSG_CLASS_UNREGISTER:
+        SkEffectListClose(ART);
+        return 0;
     case FRAME_MSG_CONTENT: {
         const FrameMsgContent* content = (const FrameMsgContent*)msg;
-        if (content->layerMask & 1u) SkEffectDraw(hdr->frameId, content->client, ART, SK_EFFECT_ARTS[ART].drawn, 0);
+        if (content->layerMask & 1u)
+            SkEffectDraw(hdr->frameId, content->client, ART, SK_EFFECT_ARTS[ART].drawn, 0);
         return 0;
     }
-    default: return FrameCallBaseProc(hdr, msg, result);
+    default:
+        return FrameCallBaseProc(hdr, msg, result);
     }
 }
 
@@ -209,8 +216,8 @@ public:
         const float split = r.y0 + (r.y1 - r.y0) * fraction;
         // Quad A: the empty part above the fill, the image's first texel row stretched.
         if (split < r.y1)
-            FrameContentAddMaterial(frameId, {r.x0, split, r.x1, r.y1}, material, origin, {origin.x + size.x, origin.y},
-                                    0, nullptr);
+            FrameContentAddMaterial(frameId, {r.x0, split, r.x1, r.y1}, material, origin,
+                                    {origin.x + size.x, origin.y}, 0, nullptr);
         // Quad B: the filled part, the bottom share of the image.
         if (split > r.y0)
             FrameContentAddMaterial(frameId, {r.x0, r.y0, r.x1, split}, material,
@@ -240,7 +247,8 @@ public:
     }
     void OnContent(uintptr_t record) override {
         const FrameMsgContent* content = (const FrameMsgContent*)record;
-        if (content->layerMask & 1u) SkEffectDraw(frameId, content->client, SK_ART_ACTIVITY, m_animation.image, 0);
+        if (content->layerMask & 1u)
+            SkEffectDraw(frameId, content->client, SK_ART_ACTIVITY, m_animation.image, 0);
     }
 
 private:
@@ -366,7 +374,7 @@ public:
     static void ClassUnregister() { SkEffectListClose(SK_ART_LOADING); }
 
     void OnCreate(uintptr_t record) override {
-        m_pendingFileId = (uint32_t)*(const uintptr_t*)record;
+        m_pendingFileId = (uint32_t) * (const uintptr_t*)record;
         if (!m_pendingFileId) ASSERT_TEXT("m_pendingFileId");
         FrameSetTimer(frameId, 0, SK_LOADING_POLL);
     }
@@ -417,7 +425,8 @@ public:
 
     void OnMeasure(uintptr_t record) override {
         const FrameMsgMeasure* measure = (const FrameMsgMeasure*)record;
-        *measure->result = {std::min(measure->width, SK_HOTKEY_SIDE), std::min(measure->height, SK_HOTKEY_SIDE)};
+        *measure->result = {std::min(measure->width, SK_HOTKEY_SIDE),
+                            std::min(measure->height, SK_HOTKEY_SIDE)};
     }
 
     void OnContent(uintptr_t record) override {
@@ -494,15 +503,17 @@ public:
         static constexpr unsigned WEAPON_IMAGES[] = {3, 0, 4, 2, 5, 7, 8, 6, 1};
         static constexpr unsigned REQUIRED_IMAGES[] = {3, 0, 1, 2, 4};
         if (m_state.provided != COMBO_LINK_NONE) {
-            if (m_state.provided >= std::size(PROVIDED_IMAGES)) ASSERT_TEXT("No valid case for switch variable '\"\"'");
+            if (m_state.provided >= std::size(PROVIDED_IMAGES))
+                ASSERT_TEXT("No valid case for switch variable '\"\"'");
             SkEffectDraw(frameId, {r.x1 - 4 * w / 7, r.y1 - 4 * h / 7, r.x1, r.y1}, SK_ART_PROVIDED,
                          PROVIDED_IMAGES[m_state.provided], 5);
         }
         if (m_state.weapon != SKILL_STIPULATIONS_WEAPON_TYPES) {
-            SkEffectDraw(frameId, {0, r.y1 - 8 * h / 7, 0.375f * w, r.y1}, SK_ART_WEAPON, WEAPON_IMAGES[m_state.weapon],
-                         5);
+            SkEffectDraw(frameId, {0, r.y1 - 8 * h / 7, 0.375f * w, r.y1}, SK_ART_WEAPON,
+                         WEAPON_IMAGES[m_state.weapon], 5);
         } else if (m_state.required != COMBO_LINK_NONE) {
-            if (m_state.required >= std::size(REQUIRED_IMAGES)) ASSERT_TEXT("No valid case for switch variable '\"\"'");
+            if (m_state.required >= std::size(REQUIRED_IMAGES))
+                ASSERT_TEXT("No valid case for switch variable '\"\"'");
             SkEffectDraw(frameId, {0, r.y1 - 4 * h / 7, 4 * w / 7, r.y1}, SK_ART_REQUIRED,
                          REQUIRED_IMAGES[m_state.required], 5);
         }
@@ -553,7 +564,8 @@ int32_t UnavailableCoverProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result
         }
         return 0;
     }
-    default: return FrameCallBaseProc(hdr, msg, result);
+    default:
+        return FrameCallBaseProc(hdr, msg, result);
     }
 }
 

@@ -44,19 +44,20 @@ enum : unsigned {
 constexpr unsigned GM_CTL_SK_RECHARGE_NOTIFY_DONE = 7;
 
 // The frame procedures, by the skill image's child they serve.
-int32_t DisabledMarkProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);   // child 0
-int32_t AdrenalineProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);     // child 1
-int32_t DurationBarProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);    // child 3
+int32_t DisabledMarkProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);     // child 0
+int32_t AdrenalineProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);       // child 1
+int32_t DurationBarProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);      // child 3
 int32_t UnavailableCoverProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result); // child 4
-int32_t Mark5Proc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);          // child 5
-int32_t HotkeyLabelProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);    // child 6
-int32_t LoadingPictureProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result); // child 7; create param: file id
-int32_t HighlightProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);      // child 8
-int32_t ActivityProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);       // child 9
-int32_t OrderedMarkProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);    // child 10
-int32_t ReadyMarkProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);      // child 11
-int32_t RechargeClockProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);  // child 12
-int32_t RequirementProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);    // child 13
-int32_t DropTargetProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);     // child 14
+int32_t Mark5Proc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);            // child 5
+int32_t HotkeyLabelProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);      // child 6
+int32_t LoadingPictureProc(const FrameMsgHdr* hdr, uintptr_t msg,
+                           void* result);                                   // child 7; create param: file id
+int32_t HighlightProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result); // child 8
+int32_t ActivityProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);  // child 9
+int32_t OrderedMarkProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);   // child 10
+int32_t ReadyMarkProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);     // child 11
+int32_t RechargeClockProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result); // child 12
+int32_t RequirementProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);   // child 13
+int32_t DropTargetProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);    // child 14
 
 } // namespace Controls::SkillImage

@@ -31,12 +31,15 @@ std::vector<uint8_t> SkCaptureAtlas() {
     uint8_t* block = (uint8_t*)bits[0];
     for (unsigned by = 0; by < SK_CAPTURE_ATLAS_SIDE; by += 4) {
         for (unsigned bx = 0; bx < SK_CAPTURE_ATLAS_SIDE; bx += 4, block += 16) {
-            const unsigned column = std::min(bx / SK_CAPTURE_CELL, 3u), row = std::min(by / SK_CAPTURE_CELL, 3u);
+            const unsigned column = std::min(bx / SK_CAPTURE_CELL, 3u),
+                           row = std::min(by / SK_CAPTURE_CELL, 3u);
             const unsigned x = bx - column * SK_CAPTURE_CELL, y = by - row * SK_CAPTURE_CELL;
-            const bool edge = x < SK_CAPTURE_BORDER || y < SK_CAPTURE_BORDER || x >= SK_CAPTURE_CELL - SK_CAPTURE_BORDER ||
+            const bool edge = x < SK_CAPTURE_BORDER || y < SK_CAPTURE_BORDER ||
+                              x >= SK_CAPTURE_CELL - SK_CAPTURE_BORDER ||
                               y >= SK_CAPTURE_CELL - SK_CAPTURE_BORDER;
             const uint32_t argb = PackFlatArtColor(Si::FRAMES_ART, row * 4 + column);
-            const uint16_t c565 = (uint16_t)((argb >> 19 & 0x1F) << 11 | (argb >> 10 & 0x3F) << 5 | (argb >> 3 & 0x1F));
+            const uint16_t c565 =
+                (uint16_t)((argb >> 19 & 0x1F) << 11 | (argb >> 10 & 0x3F) << 5 | (argb >> 3 & 0x1F));
             memset(block, 0, 16);
             block[0] = block[1] = edge ? 255 : 0; // both alpha ends: every index gives the same alpha
             memcpy(block + 8, &c565, 2);
@@ -54,12 +57,14 @@ uint32_t SkCaptureGrey(uint32_t icon) {
     const float a = (float)(Si::DESATURATION_FALLBACK_COLOUR >> 24) / 255;
     uint32_t out = 0xFF000000;
     for (unsigned shift : {16u, 8u, 0u}) {
-        const float c = (float)(icon >> shift & 0xFF) * (1 - a) + (float)(Si::DESATURATION_FALLBACK_COLOUR >> shift & 0xFF) * a;
+        const float c = (float)(icon >> shift & 0xFF) * (1 - a) +
+                        (float)(Si::DESATURATION_FALLBACK_COLOUR >> shift & 0xFF) * a;
         out |= (uint32_t)std::lround(c) << shift;
     }
     return out;
 }
-// Why: a cell of the atlas and the icon's inner part are 56 texels: drawn at 56 pixels, the first level shows.
+// Why: a cell of the atlas and the icon's inner part are 56 texels: drawn at 56 pixels, the first level
+// shows.
 constexpr float SK_CAPTURE_SIDE = 56;
 
 GmCtlSkImageCalls SkCaptureCalls() {
@@ -121,14 +126,23 @@ TEST_F(GmCtlSkImageCapture, EachFrameKindShowsItsAtlasCell) {
     };
     constexpr uint32_t T = GM_CTL_SKILL_IMAGE_STYLE_TYPE_FRAMES;
     const Case cases[] = {
-        {SK_TEST_TYPE8, T, false},       {SK_TEST_TYPE8_ELITE, T, false},     {SK_TEST_TYPE6, T, false},
-        {SK_TEST_TYPE6_ELITE, T, false}, {SK_TEST_TYPE4, T, false},           {SK_TEST_TYPE4_ELITE, T, false},
-        {SK_TEST_ATTACK_B9, T, false},   {SK_TEST_ATTACK_46_ELITE, T, false}, {SK_TEST_TYPE8, 0, false},
-        {SK_TEST_TYPE8_ELITE, 0, true},  {SK_TEST_TYPE6_P10, T, true},        {SK_TEST_TYPE6_P10_ELITE, T, false},
+        {SK_TEST_TYPE8, T, false},
+        {SK_TEST_TYPE8_ELITE, T, false},
+        {SK_TEST_TYPE6, T, false},
+        {SK_TEST_TYPE6_ELITE, T, false},
+        {SK_TEST_TYPE4, T, false},
+        {SK_TEST_TYPE4_ELITE, T, false},
+        {SK_TEST_ATTACK_B9, T, false},
+        {SK_TEST_ATTACK_46_ELITE, T, false},
+        {SK_TEST_TYPE8, 0, false},
+        {SK_TEST_TYPE8_ELITE, 0, true},
+        {SK_TEST_TYPE6_P10, T, true},
+        {SK_TEST_TYPE6_P10_ELITE, T, false},
         {0, T, false},
     };
     std::vector<MathVec2> centres;
-    for (unsigned i = 0; i < std::size(cases); ++i) centres.push_back(Show(i, cases[i].skill, cases[i].style, cases[i].grey));
+    for (unsigned i = 0; i < std::size(cases); ++i)
+        centres.push_back(Show(i, cases[i].skill, cases[i].style, cases[i].grey));
     const GlPicture picture = Settled();
     EXPECT_FALSE(picture.SavePng("GmCtlSkImageCapture").empty());
     for (unsigned i = 0; i < std::size(cases); ++i) {

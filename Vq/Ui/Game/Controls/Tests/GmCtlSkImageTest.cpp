@@ -143,7 +143,8 @@ protected:
             GrNullModelGetVertices((*models)[i], 0, v.data(), count);
             MathRect r = {v[0], v[1], v[0], v[1]};
             for (size_t k = 0; k < v.size(); k += 5)
-                r = {std::min(r.x0, v[k]), std::min(r.y0, v[k + 1]), std::max(r.x1, v[k]), std::max(r.y1, v[k + 1])};
+                r = {std::min(r.x0, v[k]), std::min(r.y0, v[k + 1]), std::max(r.x1, v[k]),
+                     std::max(r.y1, v[k + 1])};
             rects.push_back(r);
         }
         return rects;
@@ -182,7 +183,8 @@ TEST_F(GmCtlSkImageTest, FrameKindsFollowTypeEliteAndStyle) {
         EXPECT_EQ(Si::GetDurationBarColor(c.skill, 0), c.skill ? 0xFFC3C1BBu : 0xFFFFFFFFu);
     }
     const unsigned cells[Si::ICON_QUADS] = {4, 5, 6, 7, 8, 9, 2, 3, 0, 1, 10, 11};
-    for (unsigned kind = 0; kind < Si::ICON_QUADS; ++kind) EXPECT_EQ(Si::GetAtlasCell(kind), cells[kind]) << kind;
+    for (unsigned kind = 0; kind < Si::ICON_QUADS; ++kind)
+        EXPECT_EQ(Si::GetAtlasCell(kind), cells[kind]) << kind;
 }
 
 TEST_F(GmCtlSkImageTest, TheIconFillsTheFrameAndShowsItsInnerFourteenSixteenths) {
@@ -195,8 +197,10 @@ TEST_F(GmCtlSkImageTest, TheIconFillsTheFrameAndShowsItsInnerFourteenSixteenths)
     EXPECT_EQ(Info(model).category, 6u);
     float v[4][5];
     ASSERT_EQ(GrNullModelGetVertices(model, 0, &v[0][0], 4), 4u);
-    const float expected[4][4] = {
-        {0, 0, 1.0f / 16, 15.0f / 16}, {1, 0, 15.0f / 16, 15.0f / 16}, {0, 1, 1.0f / 16, 1.0f / 16}, {1, 1, 15.0f / 16, 1.0f / 16}};
+    const float expected[4][4] = {{0, 0, 1.0f / 16, 15.0f / 16},
+                                  {1, 0, 15.0f / 16, 15.0f / 16},
+                                  {0, 1, 1.0f / 16, 1.0f / 16},
+                                  {1, 1, 15.0f / 16, 1.0f / 16}};
     for (unsigned i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         EXPECT_FLOAT_EQ(v[i][0], expected[i][0]);
@@ -274,7 +278,8 @@ TEST_F(GmCtlSkImageTest, AMissingIconShowsTheLoadingPictureUntilTheFileArrives) 
 }
 
 TEST_F(GmCtlSkImageTest, DeviceMetric19DecidesTheIconConversion) {
-    m_files.Put(CGrTestFiles::IdPath(SK_TEST_ICON_BASE + SK_TEST_TYPE8), CGrTestFiles::Image(128, 128, 0xFF3060A0));
+    m_files.Put(CGrTestFiles::IdPath(SK_TEST_ICON_BASE + SK_TEST_TYPE8),
+                CGrTestFiles::Image(128, 128, 0xFF3060A0));
     // Why: the class reads the metric when it registers; the test registers it again for each value, with no
     // control alive, as the toolkit does once per run.
     auto classMsg = [&](unsigned msgId) {
@@ -325,7 +330,7 @@ TEST_F(GmCtlSkImageTest, OverlaysShowByPriorityAndTheReadyMarkOnlyWhenNothingSho
         {GM_CTL_SKILL_IMAGE_MSG_SET_RECHARGE, 0, "1- 4 9-"},
         {GM_CTL_SKILL_IMAGE_MSG_SHOW_UNAVAILABLE, 0, "1- 9"}, // activity and fill never together
         {GM_CTL_SKILL_IMAGE_MSG_SHOW_ACTIVE, 0, "1"},
-        {GM_CTL_SKILL_IMAGE_MSG_SET_ADRENALINE, 0, "11"}, // null is {0, 0}: the fill goes
+        {GM_CTL_SKILL_IMAGE_MSG_SET_ADRENALINE, 0, "11"},   // null is {0, 0}: the fill goes
         {GM_CTL_SKILL_IMAGE_MSG_SHOW_HIGHLIGHT, 1, "8 11"}, // marks are not state overlays
         {GM_CTL_SKILL_IMAGE_MSG_ALLOW_READY_MARK, 0, "8"},
     };
@@ -339,7 +344,8 @@ TEST_F(GmCtlSkImageTest, OverlaysShowByPriorityAndTheReadyMarkOnlyWhenNothingSho
 TEST_F(GmCtlSkImageTest, AFailedRequirementTakesTheReadyMarkAway) {
     s_world.target = SK_TEST_FOE;
     s_world.combo = 1; // meets the 0x2 requirement
-    const uint32_t frame = Image(GM_CTL_SKILL_IMAGE_STYLE_WARN_ON_FAILED_REQUIREMENTS, SK_TEST_NEEDS_2, SK_TEST_PLAYER);
+    const uint32_t frame =
+        Image(GM_CTL_SKILL_IMAGE_STYLE_WARN_ON_FAILED_REQUIREMENTS, SK_TEST_NEEDS_2, SK_TEST_PLAYER);
     Send(frame, GM_CTL_SKILL_IMAGE_MSG_ALLOW_READY_MARK, 1);
     EXPECT_EQ(Children(frame), "11");
     s_world.combo = 0; // the target's state clears: broadcast 0x1000000A
@@ -373,18 +379,90 @@ TEST_F(GmCtlSkImageTest, RequirementRuleByComboStateFlagsAndAllegiance) {
         {"type 4 provides 4", SK_TEST_TYPE4, 0, 0, 3, 0, 0, 0, {4, 6, 9, 0}},
         {"type 6 provides 3", SK_TEST_TYPE6, 0, 0, 3, 0, 0, 0, {3, 6, 9, 0}},
         {"type 25 provides 5", SK_TEST_TYPE25, 0, 0, 3, 0, 0, 0, {5, 6, 9, 0}},
-        {"needs 0x2, met by state 1 on allegiance 3", SK_TEST_NEEDS_2, SK_TEST_PLAYER, SK_TEST_FOE, 3, 1, 0, W, {6, 6, 9, 0}},
-        {"needs 0x2, unwarned shows the link", SK_TEST_NEEDS_2, SK_TEST_PLAYER, SK_TEST_FOE, 3, 1, 0, 0, {6, 1, 9, 0}},
-        {"needs 0x2 on allegiance 2, unmet", SK_TEST_NEEDS_2, SK_TEST_PLAYER, SK_TEST_FOE, 2, 2, 0, W, {6, 1, 9, 1}},
+        {"needs 0x2, met by state 1 on allegiance 3",
+         SK_TEST_NEEDS_2,
+         SK_TEST_PLAYER,
+         SK_TEST_FOE,
+         3,
+         1,
+         0,
+         W,
+         {6, 6, 9, 0}},
+        {"needs 0x2, unwarned shows the link",
+         SK_TEST_NEEDS_2,
+         SK_TEST_PLAYER,
+         SK_TEST_FOE,
+         3,
+         1,
+         0,
+         0,
+         {6, 1, 9, 0}},
+        {"needs 0x2 on allegiance 2, unmet",
+         SK_TEST_NEEDS_2,
+         SK_TEST_PLAYER,
+         SK_TEST_FOE,
+         2,
+         2,
+         0,
+         W,
+         {6, 1, 9, 1}},
         {"needs 0x4, met by state 2", SK_TEST_NEEDS_4, SK_TEST_PLAYER, SK_TEST_FOE, 2, 2, 0, W, {6, 6, 9, 0}},
         {"needs 0x1, met by state 3", SK_TEST_NEEDS_1, SK_TEST_PLAYER, SK_TEST_FOE, 3, 3, 0, W, {6, 6, 9, 0}},
-        {"needs 0x1 on allegiance 1: every bit unmet", SK_TEST_NEEDS_1, SK_TEST_PLAYER, SK_TEST_FOE, 1, 3, 0, W, {6, 0, 9, 1}},
-        {"needs 0x8, met by flag 0x80", SK_TEST_NEEDS_8, SK_TEST_PLAYER, SK_TEST_FOE, 3, 0, 0x80, W, {6, 6, 9, 0}},
-        {"needs 0x8, flag 0x800 does not", SK_TEST_NEEDS_8, SK_TEST_PLAYER, SK_TEST_FOE, 3, 0, 0x800, W, {6, 3, 9, 1}},
-        {"needs 0x10, met by flag 0x800", SK_TEST_NEEDS_10, SK_TEST_PLAYER, SK_TEST_FOE, 2, 0, 0x800, W, {6, 6, 9, 0}},
-        {"needs 0x10 on allegiance 1", SK_TEST_NEEDS_10, SK_TEST_PLAYER, SK_TEST_FOE, 1, 0, 0x800, W, {6, 4, 9, 1}},
+        {"needs 0x1 on allegiance 1: every bit unmet",
+         SK_TEST_NEEDS_1,
+         SK_TEST_PLAYER,
+         SK_TEST_FOE,
+         1,
+         3,
+         0,
+         W,
+         {6, 0, 9, 1}},
+        {"needs 0x8, met by flag 0x80",
+         SK_TEST_NEEDS_8,
+         SK_TEST_PLAYER,
+         SK_TEST_FOE,
+         3,
+         0,
+         0x80,
+         W,
+         {6, 6, 9, 0}},
+        {"needs 0x8, flag 0x800 does not",
+         SK_TEST_NEEDS_8,
+         SK_TEST_PLAYER,
+         SK_TEST_FOE,
+         3,
+         0,
+         0x800,
+         W,
+         {6, 3, 9, 1}},
+        {"needs 0x10, met by flag 0x800",
+         SK_TEST_NEEDS_10,
+         SK_TEST_PLAYER,
+         SK_TEST_FOE,
+         2,
+         0,
+         0x800,
+         W,
+         {6, 6, 9, 0}},
+        {"needs 0x10 on allegiance 1",
+         SK_TEST_NEEDS_10,
+         SK_TEST_PLAYER,
+         SK_TEST_FOE,
+         1,
+         0,
+         0x800,
+         W,
+         {6, 4, 9, 1}},
         {"needs 0x10 without a target", SK_TEST_NEEDS_10, SK_TEST_PLAYER, 0, 3, 0, 0x800, W, {6, 4, 9, 1}},
-        {"a hero's skill needs nothing of the target", SK_TEST_NEEDS_2, SK_TEST_HERO, SK_TEST_FOE, 3, 0, 0, W, {6, 6, 9, 0}},
+        {"a hero's skill needs nothing of the target",
+         SK_TEST_NEEDS_2,
+         SK_TEST_HERO,
+         SK_TEST_FOE,
+         3,
+         0,
+         0,
+         W,
+         {6, 6, 9, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -420,7 +498,8 @@ TEST_F(GmCtlSkImageTest, RequirementRuleByWeaponMaskAndTheMainHand) {
             EXPECT_EQ(held.weapon, 9u);
         }
         s_world.mainHand = 45; // no weapon type
-        EXPECT_EQ(Si::GetRequirements(skill, SK_TEST_PLAYER, 0).weapon, 9u) << "unwarned: never the weapon mark";
+        EXPECT_EQ(Si::GetRequirements(skill, SK_TEST_PLAYER, 0).weapon, 9u)
+            << "unwarned: never the weapon mark";
         EXPECT_EQ(Si::GetRequirements(skill, SK_TEST_PLAYER, 0).failed, 0u);
     }
     struct Mask {
@@ -429,7 +508,7 @@ TEST_F(GmCtlSkImageTest, RequirementRuleByWeaponMaskAndTheMainHand) {
         uint32_t weapon, failed;
     };
     const Mask masks[] = {
-        {SK_TEST_ATTACK_B9, 0, 4, 1},  {SK_TEST_ATTACK_B9, 27, 9, 0}, {SK_TEST_ATTACK_B9, 5, 4, 1},
+        {SK_TEST_ATTACK_B9, 0, 4, 1},       {SK_TEST_ATTACK_B9, 27, 9, 0},      {SK_TEST_ATTACK_B9, 5, 4, 1},
         {SK_TEST_ATTACK_46_ELITE, 5, 9, 0}, {SK_TEST_ATTACK_46_ELITE, 2, 5, 1},
     };
     for (const Mask& m : masks) {
@@ -441,14 +520,16 @@ TEST_F(GmCtlSkImageTest, RequirementRuleByWeaponMaskAndTheMainHand) {
     }
     s_world.mainHand = 0;
     s_world.observer = 1;
-    EXPECT_EQ(Si::GetRequirements(SK_TEST_ATTACK_B9, SK_TEST_PLAYER, W).failed, 0u) << "an observer fails nothing";
+    EXPECT_EQ(Si::GetRequirements(SK_TEST_ATTACK_B9, SK_TEST_PLAYER, W).failed, 0u)
+        << "an observer fails nothing";
     s_world.observer = 0;
     EXPECT_EQ(Si::GetRequirements(SK_TEST_ATTACK_B9, 0, W).weapon, 9u) << "no agent, no weapon rule";
 }
 
 TEST_F(GmCtlSkImageTest, TheWeaponMarkReplacesTheRequiredLinkMark) {
     s_world.mainHand = 0;
-    const uint32_t frame = Image(GM_CTL_SKILL_IMAGE_STYLE_WARN_ON_FAILED_REQUIREMENTS, SK_TEST_ATTACK_B9, SK_TEST_PLAYER);
+    const uint32_t frame =
+        Image(GM_CTL_SKILL_IMAGE_STYLE_WARN_ON_FAILED_REQUIREMENTS, SK_TEST_ATTACK_B9, SK_TEST_PLAYER);
     Pass();
     const uint32_t marks = Child(frame, GM_CTL_SKILL_IMAGE_CHILD_REQUIREMENTS);
     ASSERT_TRUE(marks);
@@ -497,7 +578,8 @@ TEST_F(GmCtlSkImageTest, AdrenalineFillDrawsQuadAAboveAndQuadBBelowTheSplit) {
     }
     const GmCtlSkImageAdrenaline full = {10, 10};
     Send(frame, GM_CTL_SKILL_IMAGE_MSG_SET_ADRENALINE, (uintptr_t)&full);
-    EXPECT_EQ(Child(frame, GM_CTL_SKILL_IMAGE_CHILD_ADRENALINE), 0u) << "current >= required removes the fill";
+    EXPECT_EQ(Child(frame, GM_CTL_SKILL_IMAGE_CHILD_ADRENALINE), 0u)
+        << "current >= required removes the fill";
 }
 
 TEST_F(GmCtlSkImageTest, ABlinkTimerHoldsStillThenBlinksFasterAndEndsCovered) {
@@ -589,7 +671,8 @@ TEST_F(GmCtlSkImageTest, TheCaptureFlareFadesInHoldsFadesOutAndGoes) {
     struct Case {
         float seconds, alpha;
     };
-    const Case cases[] = {{0, 0}, {0.15f, 0.5f}, {0.3f, 1}, {1.5f, 1}, {2.7f, 1}, {2.85f, 0.5f}, {3, 0}, {4, 0}};
+    const Case cases[] = {{0, 0},    {0.15f, 0.5f}, {0.3f, 1}, {1.5f, 1},
+                          {2.7f, 1}, {2.85f, 0.5f}, {3, 0},    {4, 0}};
     for (const Case& c : cases) EXPECT_NEAR(Si::GmCtlSkCaptureAlpha(c.seconds), c.alpha, 1e-4) << c.seconds;
 
     const uint32_t frame = Image();
@@ -633,7 +716,8 @@ TEST_F(GmCtlSkImageTest, TheHdPreferenceSwapsTheIconReference) {
     EXPECT_EQ(s_world.iconAsks, asks) << "another preference";
     Broadcast(PREF_MSG_FLAG, (uintptr_t)&hd);
     EXPECT_EQ(s_world.iconAsks, asks + 1);
-    EXPECT_EQ(Si::s_iconTextureCache->ReferenceCount(SK_TEST_ICON_BASE + SK_TEST_TYPE8), 1u) << "same file kept";
+    EXPECT_EQ(Si::s_iconTextureCache->ReferenceCount(SK_TEST_ICON_BASE + SK_TEST_TYPE8), 1u)
+        << "same file kept";
 }
 
 } // namespace
@@ -660,18 +744,19 @@ TEST_F(GmCtlSkImageTest, TheIconModelGreyMaterialAndSolidQuad) {
     GrNullModelGetMaterial(LayerModel(frame, 5), 0, &grey);
     EXPECT_EQ(colour.layers, 2u);
     EXPECT_EQ(grey.layers, 3u);
-    EXPECT_EQ(GrNullTextureIdTexel(grey.textureIds[1], 0, 0), GrNullColorTexel(Si::DESATURATION_FALLBACK_COLOUR));
+    EXPECT_EQ(GrNullTextureIdTexel(grey.textureIds[1], 0, 0),
+              GrNullColorTexel(Si::DESATURATION_FALLBACK_COLOUR));
     InContext([&] { HandleClose(icon.model); });
 
     // The effects HUD's one-quad model: the corners of position .. position + extent carry uvRect's corners.
     InContext([&] {
-        HGrModel quad = Si::BuildSolidQuadModel({0.25f, 0.5f, 0.75f, 1}, Material(),
-                                                {10, 20}, {30, 40});
+        HGrModel quad = Si::BuildSolidQuadModel({0.25f, 0.5f, 0.75f, 1}, Material(), {10, 20}, {30, 40});
         ASSERT_TRUE(quad);
         EXPECT_EQ(Info(quad).category, 6u);
         float v[4][5];
         ASSERT_EQ(GrNullModelGetVertices(quad, 0, &v[0][0], 4), 4u);
-        const float expected[4][4] = {{10, 20, 0.25f, 1}, {40, 20, 0.75f, 1}, {10, 60, 0.25f, 0.5f}, {40, 60, 0.75f, 0.5f}};
+        const float expected[4][4] = {
+            {10, 20, 0.25f, 1}, {40, 20, 0.75f, 1}, {10, 60, 0.25f, 0.5f}, {40, 60, 0.75f, 0.5f}};
         for (unsigned i = 0; i < 4; ++i) {
             EXPECT_FLOAT_EQ(v[i][0], expected[i][0]) << i;
             EXPECT_FLOAT_EQ(v[i][1], expected[i][1]) << i;
@@ -726,9 +811,11 @@ TEST_F(GmCtlSkImageTest, OverlayClassesAlone) {
     // A weapon kind hides the required link; the provided link shows in the top right.
     const Si::RequirementState both = {2, 1, 4, 1};
     int32_t changed = 0;
-    InContext([&] { changed = FrameSendMsg(marks, Si::GM_CTL_SK_REQUIREMENT_MSG_SET, (uintptr_t)&both, nullptr); });
+    InContext(
+        [&] { changed = FrameSendMsg(marks, Si::GM_CTL_SK_REQUIREMENT_MSG_SET, (uintptr_t)&both, nullptr); });
     EXPECT_EQ(changed, 1);
-    InContext([&] { changed = FrameSendMsg(marks, Si::GM_CTL_SK_REQUIREMENT_MSG_SET, (uintptr_t)&both, nullptr); });
+    InContext(
+        [&] { changed = FrameSendMsg(marks, Si::GM_CTL_SK_REQUIREMENT_MSG_SET, (uintptr_t)&both, nullptr); });
     EXPECT_EQ(changed, 0) << "the same state again";
     Pass();
     const std::vector<MathRect> layer5 = LayerRects(marks, 5);
