@@ -99,23 +99,24 @@ void AtFloatFuzzCheckAll(const std::vector<uint32_t>& frames) {
 
 void AtFloatFuzzAct(FuzzReader& in, std::vector<uint32_t>* frames) {
     static const uint32_t s_textIds[] = {0, 1, 3, 5, 100, 0xFFFFFF};
+    static const uint32_t s_styles[] = {0, 1, 2, 9, 0xFFFFFFFF, 0x80000000};
     const uint8_t op = in.Byte() % 6;
     const uint32_t agent = in.Byte() % (AT_FLOAT_FUZZ_AGENTS + 1);
     uint32_t frame = 0;
     switch (op) {
     case 0: {
-        AtNumberCreate create = {agent, in.Byte() % 4u, in.Pick(s_textIds), 0, in.Byte(), 0, in.Word(),
+        AtNumberCreate create = {agent, in.Byte() % 4u, in.Pick(s_textIds), 0, in.Pick(s_styles), 0, in.Word(),
                                  in.Byte() % 4u, in.Byte() % (AT_FLOAT_FUZZ_AGENTS + 1), (int32_t)in.Word(), 0};
         frame = FrameCreate(s_atFloatFuzzParent, 0, AT_CHILD_FLOAT + agent, AtModelNumberFrameProc, (uintptr_t)&create, nullptr);
         break;
     }
     case 1: {
-        const AtModelTextCreate create = {agent, in.Byte(), in.Pick(s_textIds), in.Word(), in.Byte(), {}, in.Byte() % 5u, {}};
+        const AtModelTextCreate create = {agent, in.Byte(), in.Pick(s_textIds), in.Word(), in.Pick(s_styles), {}, in.Byte() % 5u, {}};
         frame = FrameCreate(s_atFloatFuzzParent, 0, AT_CHILD_FLOAT + agent, AtModelTextFrameProc, (uintptr_t)&create, nullptr);
         break;
     }
     case 2: {
-        const AtFloatCreate create = {agent, in.Byte(), nullptr, in.Word(), in.Byte(), in.Byte() & 1u};
+        const AtFloatCreate create = {agent, in.Byte(), nullptr, in.Word(), in.Pick(s_styles), in.Byte() & 1u};
         frame = FrameCreate(s_atFloatFuzzParent, 0, AT_CHILD_FLOAT + agent, AtFloatFrameProc, (uintptr_t)&create, nullptr);
         break;
     }

@@ -120,6 +120,12 @@ void AtQuad(AtVertex* v, uint16_t* index, unsigned base, float x0, float x1, flo
     for (unsigned i = 0; i < 6; ++i) index[i] = (uint16_t)(base + order[i]);
 }
 
+// The record's text style on a frame; the toolkit's "default" style (all bits set) leaves the frame's own.
+// Why: the word comes with a message, and the toolkit asserts on being handed that value.
+void AtApplyTextStyle(uint32_t frameId, uint32_t style) {
+    if ((int32_t)style != FRAME_TEXT_STYLE_DEFAULT) FrameSetTextStyle(frameId, (int32_t)style);
+}
+
 void AtSetModelScale(HGrModel model, float scale) {
     GrTransformPush(GR_TRANSFORM_WORLD);
     GrTransformSetIdentity(GR_TRANSFORM_WORLD);
@@ -290,7 +296,7 @@ void AtFloat::Init(uintptr_t record) {
         CtlTextSetColor(text, m_colour);
         if (create.text) CtlTextSetText(text, create.text);
         CtlTextSetTextFlags(text, AT_TEXT_FLAGS);
-        FrameSetTextStyle(text, (int32_t)create.textStyle);
+        AtApplyTextStyle(text, create.textStyle);
     }
     m_flags |= AT_FLAG_ABOVE_HEAD;
     if (Layout()) Move();
@@ -464,7 +470,7 @@ void AtModelNumber::Init(uintptr_t record) {
             CtlTextSetColor(text, friendly ? AT_NAME_FRIEND : AT_NAME_FOE);
             if (create.skillNameText) CtlTextSetText(text, TextGet(create.skillNameText));
             CtlTextSetTextFlags(text, AT_TEXT_FLAGS);
-            FrameSetTextStyle(text, (int32_t)create.textStyle);
+            AtApplyTextStyle(text, create.textStyle);
             MathVec2 size;
             FrameGetPreferredSize(&size, text);
             FrameSetRect(text, {-(size.x - m_width) / 2, AT_NUMBER_START_Y}, size);
@@ -503,7 +509,7 @@ void AtModelText::Decoded(const wchar* piece) {
     const unsigned length = m_text.Count() - m_lastPiece;
     if (!length) return;
     const wchar* text = m_text.Ptr() + m_lastPiece;
-    FrameSetTextStyle(m_frameId, (int32_t)m_textStyle);
+    AtApplyTextStyle(m_frameId, m_textStyle);
     const MathRect box = {0, 0, AT_TEXT_CELL * (float)length, AT_TEXT_CELL};
     MathVec2 size;
     FrameMeasureText(&size, m_frameId, text, length, box, 0, FRAME_TEXT_STYLE_DEFAULT, 0, nullptr);

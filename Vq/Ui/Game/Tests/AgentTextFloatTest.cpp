@@ -244,3 +244,16 @@ TEST_F(AgentTextFloatTest, ASkillIconStandsRightOfTheDigits) {
     EXPECT_EQ(m_world.icons.size(), 1u);
     EXPECT_EQ(((const AtModelNumber*)AtFloatFind(second))->m_skillImage, -1);
 }
+
+TEST_F(AgentTextFloatTest, TheDefaultTextStyleWordKeepsTheFramesOwnStyle) {
+    // The style word comes with the message; the toolkit's "default" value must not reach it.
+    m_world.agents[8].position = WorldAt(500, 300);
+    const AtFloatCreate rising = {8, 0, nullptr, 0xFFFFFFFF, 0xFFFFFFFF, 1};
+    const AtNumberCreate number = {8, 0, FIXTURE_PAIR, 0, 0xFFFFFFFF, 0, 7, 2, 0, 12, 0};
+    const AtModelTextCreate text = {8, 0, FIXTURE_PAIR, 0xFFFFFFFF, 0xFFFFFFFF, {}, 0, {}};
+    const uint32_t frames[] = {Make(AtFloatFrameProc, &rising, AT_CHILD_FLOAT + 8),
+                               Make(AtModelNumberFrameProc, &number, AT_CHILD_FLOAT + 8),
+                               Make(AtModelTextFrameProc, &text, AT_CHILD_FLOAT + 8)};
+    Decode();
+    for (const uint32_t frame : frames) EXPECT_NE(AtFloatFind(frame), nullptr);
+}
