@@ -477,7 +477,10 @@ int32_t GmViewProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         // The target changed: the trade button follows whether the one shown can be traded with.
         if (msg) GmViewTradeTargetChanged(frame, ((const AvMsgSelect*)msg)->shown);
         break;
-    case UI_MSG_CHAR_021: GmViewHudControlledChanged(frame); break;
+    case UI_MSG_CHAR_021:
+        GmViewHudControlledChanged(frame);
+        GmViewUiMsg(frame, hdr->msgId, msg, result);
+        break;
     case AV_MSG_FOCUS_AGENT:
         // Why: the view is usually made before the player's character exists, so the focus agent named at the
         // creation is often none; a camera left following none never leaves its unset view.

@@ -17,6 +17,7 @@
 #include "Vq/Party/Cli/PartyCli.h"
 #include "Vq/Ui/Game/GmItemHelpers.h"
 #include "Vq/Ui/Game/GmViewKeys.h"
+#include "Vq/Ui/Game/GmWalk.h"
 #include "Vq/Ui/UiServices.h"
 
 namespace {
@@ -58,16 +59,8 @@ const wchar* GmUiMsgCallQuestName(uint32_t quest) {
     return nullptr;
 }
 
-void GmUiMsgCallWalkClearRun() {
-    StandInCall("GmWalkClearRun", "%s", "");
-}
-
-void GmUiMsgCallWalkStop() {
-    StandInCall("GmWalkStop", "%s", "");
-}
-
 void GmUiMsgCallWalkSetOption(uint32_t value) {
-    StandInCall("GmWalkSetOption66", "%u", value);
+    GmWalkEnableDoubleTap(value != 0);
 }
 
 bool GmUiMsgCallItemValid(uint32_t item) {
@@ -190,9 +183,10 @@ GmUiMsgCalls GmUiMsgDefaultCalls() {
     calls.agentName = GmUiMsgCallAgentName;
     calls.skillNameText = GmUiMsgCallSkillNameText;
     calls.questName = GmUiMsgCallQuestName;
-    calls.walkClearRun = GmUiMsgCallWalkClearRun;
-    calls.walkStop = GmUiMsgCallWalkStop;
+    calls.walkClearRun = GmWalkCancelAutorun;
+    calls.walkStop = GmWalkYield;
     calls.walkSetOption = GmUiMsgCallWalkSetOption;
+    calls.walkSetPlayer = GmWalkSetPlayer;
     calls.itemValid = GmUiMsgCallItemValid;
     calls.itemFlags = GmUiMsgCallItemFlags;
     calls.itemFormula = GmUiMsgCallItemFormula;

@@ -36,6 +36,7 @@ struct GmUiMsgCalls {
     void (*walkClearRun)();
     void (*walkStop)();
     void (*walkSetOption)(uint32_t value);
+    void (*walkSetPlayer)(uint32_t player);
     // The item module: an item's flags, formula, quantity, name, a kit's kind (property 606), the requests.
     bool (*itemValid)(uint32_t item);
     uint32_t (*itemFlags)(uint32_t item);

@@ -577,6 +577,10 @@ bool GmViewUiMsgRow(uint32_t view, uint32_t msgId, uintptr_t msg, void* result) 
         if (const uint32_t* r = GmUiMsgRowRecord<uint32_t>(msg, msgId); r && (GmViewGetFlags() & GM_VIEW_FLAG_SKILL_LOG))
             GmViewLogSkillUse(msgId, r[0], r[1]);
         return true;
+    case UI_MSG_CHAR_021:
+        // The player of the controlled character walks; an observer walks no one.
+        if (msg && !GmCallsGet().isObserver()) calls.walkSetPlayer(*(const uint32_t*)msg);
+        return true;
     case UI_MSG_GAME_199: GmUiMsgExamineToggle(); return true;
     case UI_MSG_AGENT_0F6:
         if (msg) GmUiMsgFirstItem(view, *(const uint32_t*)msg);

@@ -85,6 +85,7 @@ GmUiMsgCalls GmUiMsgTestCalls() {
     calls.walkClearRun = [] { GmUiMsgTestCall("walkClearRun"); };
     calls.walkStop = [] { GmUiMsgTestCall("walkStop"); };
     calls.walkSetOption = [](uint32_t v) { GmUiMsgTestCall("walkOption %g", v); };
+    calls.walkSetPlayer = [](uint32_t p) { GmUiMsgTestCall("walkPlayer %g", p); };
     calls.itemValid = [](uint32_t item) { return s_uiMsgItemFlags.count(item) != 0; };
     calls.itemFlags = [](uint32_t item) { return s_uiMsgItemFlags.count(item) ? s_uiMsgItemFlags[item] : 0u; };
     calls.itemFormula = [](uint32_t item) { return item == 1498 ? 1498u : 0u; };
@@ -347,6 +348,13 @@ TEST_F(GmViewUiMsgTest, FlagPreferencesChangeTheViewAtOnce) {
         Broadcast(UI_MSG_PREF_FLAG_CHANGED, PrefMsg{c.pref, c.value});
         EXPECT_EQ((GmViewGetFlags() & c.flag) != 0, c.flagOn);
     }
+    // The controlled character's player walks, unless the player observes.
+    s_uiMsgLog.clear();
+    Broadcast(UI_MSG_CHAR_021, uint32_t{7});
+    m_world.observer = 1;
+    Broadcast(UI_MSG_CHAR_021, uint32_t{8});
+    m_world.observer = 0;
+    EXPECT_EQ(s_uiMsgLog, std::vector<std::string>{"walkPlayer 7"});
     s_uiMsgLog.clear();
     Broadcast(UI_MSG_PREF_FLAG_CHANGED, PrefMsg{66, 1});
     Broadcast(UI_MSG_PREF_FLAG_CHANGED, PrefMsg{57, 3});
@@ -410,7 +418,10 @@ TEST_F(GmViewUiMsgTest, NotifyTextsHintsLabelsAndQuestsReachTheirQueues) {
 
     const unsigned labels = GmLabelCount();
     const std::u16string title = Coded(u"Title");
-    Broadcast(UI_MSG_NOTICE, CharUiNotice{title.c_str(), nullptr, 0, 0, -1.0f});
+    CharUiNotice notice = {};
+    notice.codedText = title.c_str();
+    notice.minusOne = -1.0f;
+    Broadcast(UI_MSG_NOTICE, notice);
     EXPECT_EQ(GmLabelCount(), labels + 1);
     EXPECT_TRUE(s_uiMsgErrors.empty());
 }
