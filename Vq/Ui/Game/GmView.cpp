@@ -476,6 +476,7 @@ int32_t GmViewProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     case AV_MSG_SELECT:
         // The target changed: the trade button follows whether the one shown can be traded with.
         if (msg) GmViewTradeTargetChanged(frame, ((const AvMsgSelect*)msg)->shown);
+        GmViewUiMsg(frame, hdr->msgId, msg, result);
         break;
     case UI_MSG_CHAR_021:
         GmViewHudControlledChanged(frame);

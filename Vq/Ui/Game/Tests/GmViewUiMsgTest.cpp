@@ -9,6 +9,7 @@
 #include "Engine/Frame/Tests/FrameTestHarness.h"
 #include "Engine/Text/Tests/TextTestPack.h"
 #include "Vq/Pref/Tests/PrefQuietSeams.h"
+#include "Vq/AgentView/AgentView.h"
 #include "Vq/Char/CharMsgUi.h"
 #include "Vq/Friend/Friend.h"
 #include "Vq/Guild/Cli/GuildCli.h"
@@ -438,6 +439,13 @@ TEST_F(GmViewUiMsgTest, SelectionTargetsWatchesAndNotesTheClickWithoutActingWhen
     Broadcast(UI_MSG_GAME_0B4, UiMsgGameSelect{UiMsgGameSelect::FLAG_NO_INTERACT, 40});
     ASSERT_FALSE(m_world.sent.empty());
     EXPECT_EQ(m_world.sent[0], "manual 4");
+
+    // The agent views' target change: a moved target goes to the hover, a changed manual target lets the
+    // camera's target go.
+    s_uiMsgLog.clear();
+    Broadcast(AV_MSG_SELECT, AvMsgSelect{5, 1, 0, 0, 5, 0});
+    Broadcast(AV_MSG_SELECT, AvMsgSelect{5, 0, 0, 0, 0, 1});
+    EXPECT_EQ(s_uiMsgLog, (std::vector<std::string>{"hover 5", "camSetTargetAgent 0"}));
 
     // An agent that is gone selects nothing.
     m_world.sent.clear();
