@@ -6,6 +6,7 @@
 #include "Vq/Char/CharMsg.h"
 #include "Vq/Cinematic/Cli/CinematicCliMsg.h"
 #include "Vq/Cinematic/Cli/Tests/CiCliScriptWriter.h"
+#include "Vq/Mission/Cli/MissionCliMsg.h"
 
 // Why coded: the script's texts are coded strings, which the client decodes in the player's language.
 const char16_t PEER_NOTICE_SUBTITLE[] = {(char16_t)(0x100 + PEER_NOTICE_SUBTITLE_TEXT), 0};
@@ -68,6 +69,12 @@ std::vector<PeerGameStep> PeerNoticeQuestScript(uint32_t map, float x, float y) 
                 .Text(s_noticeQuestTexts[2])
                 .Word(1)
                 .Step(0)};
+}
+
+std::vector<PeerGameStep> PeerNoticeMissionScript(bool good) {
+    const std::u16string text(1, (char16_t)(0x100 + PEER_NOTICE_MISSION_TEXT));
+    return {PeerCharRecord(MISSION_SRV_NOTICE_APPEND).Text(text).Step(0),
+            PeerCharRecord(MISSION_SRV_NOTICE_END).Word(good ? 1 : 0).Step(0)};
 }
 
 std::vector<PeerGameStep> PeerNoticeHintScript(uint32_t seconds) {

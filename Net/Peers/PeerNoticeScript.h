@@ -1,7 +1,8 @@
 // PeerNoticeScript.h: what the game peer plays to show the game view's passing notices on request: a cut-scene
 // (a script whose scene 1 has two camera keys orbiting the player's spot and a subtitle, streamed, started and
 // later asked to end), a non-player character's dialogue line (158), a quest change (a new quest by 73, which
-// the view shows as a notify text) and a hint (122). Test support: never linked into the client.
+// the view shows as a notify text), a mission notice (431, 378) and a hint (122). Test support: never linked
+// into the client.
 #pragma once
 
 #include "Net/Peers/PeerGame.h"
@@ -37,5 +38,9 @@ std::vector<PeerGameStep> PeerNoticeNpcLineScript(uint32_t channel = 0);
 // A quest change: PEER_NOTICE_QUEST added on map at (x, y) (73 with the coded texts 0x70, 0x71, 0x72: its name
 // first).
 std::vector<PeerGameStep> PeerNoticeQuestScript(uint32_t map, float x, float y);
+// A mission notice: its coded text (0x75) in one piece (431), then its end (378) with good (the client shows
+// a good one green, another red).
+constexpr uint32_t PEER_NOTICE_MISSION_TEXT = 0x75;
+std::vector<PeerGameStep> PeerNoticeMissionScript(bool good);
 // A hint: PEER_NOTICE_HINT with one coded text (0x73) and seconds (the client shows seconds * 1000 + 500 ms).
 std::vector<PeerGameStep> PeerNoticeHintScript(uint32_t seconds);

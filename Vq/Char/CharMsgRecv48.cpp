@@ -161,7 +161,7 @@ int CharMsgRecvNotice(const void* msg, void*) {
     const wchar* codedText = Recv48NullWhenEmpty(f.Text());
     const wchar* text = Recv48NullWhenEmpty(f.Text());
     const uint32_t byte = f.Word();
-    const CharUiNotice record = {codedText, text, byte, f.Word(), -1.0f};
+    const CharUiNotice record = {codedText, text, byte, -1.0f, f.Word()};
     CharCliBroadcast(CHAR_UI_NOTICE, &record);
     return 1;
 }

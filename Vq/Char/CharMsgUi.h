@@ -69,12 +69,14 @@ struct CharUiAgentSays {
     const wchar* text; // player-written
     uint32_t zero[2];
 };
+// Why this order: UI message 0x10000029 has one record whichever module sends it (the mission module's notices
+// too, Vq/Mission/Cli/MissionCliClock.h), {text, second text, word, -1.0, colour}, and the view reads it so.
 struct CharUiNotice {
     const wchar* codedText; // null when empty
     const wchar* text;      // null when empty
     uint32_t byte;
-    uint32_t value;
     float minusOne; // always -1.0
+    uint32_t value; // the view shows it as the label's colour (ARGB)
 };
 struct CharUiFifths {
     float fifths; // the byte / 5

@@ -255,7 +255,7 @@ TEST_F(ChMsgRecv48Test, EveryMessageReachesItsReceiverWithItsFieldsInOrder) {
         {"3C 00 05 00 06 00 00 00 03 00 00 00", {}, {{CHAR_UI_PLAYER_FLAGS, {PLAYER, 3, 6}}}},
         {"3D 00 02 00 4E 00 63 00 00 00 04 09 00 00 00",
          {},
-         {{CHAR_UI_NOTICE, {4, 9, Recv48F(-1.0f)}, {u"Nc", u""}}}},
+         {{CHAR_UI_NOTICE, {4, Recv48F(-1.0f), 9}, {u"Nc", u""}}}},
         {"3E 00 09 00 00 00",
          {},
          {{CHAR_UI_LISTED_AGENT_REMOVE, {NPC}}},

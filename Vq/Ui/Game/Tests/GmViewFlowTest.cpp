@@ -3,7 +3,7 @@
 // outpost and goes by itself; the peer's cut-scene puts the bars over the picture with its subtitle in the
 // bottom one, the camera stands where the script's key puts it and, once the script ends, the bars go and the
 // HUD is back; the quest change's notify text, the hint and the dialogue line the peer sends each reach their
-// queue in turn, the hint drawn over the world.
+// queue in turn, the hint drawn over the world; a mission notice shows in its colour.
 #include "Vq/Ui/Game/Tests/GmFlowFixture.h"
 
 #include "Base/Os/Win32/Input/OsInput.h"
@@ -25,6 +25,7 @@
 #include "Vq/Ui/Game/GmNotice.h"
 #include "Vq/Ui/Game/GmView.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -66,6 +67,7 @@ void GmViewFlowRegisterStrings() {
                            {0x72, u"By the old well"},
                            {0x73, u"Press the map key to see where you are"},
                            {PEER_NOTICE_SUBTITLE_TEXT, u"The road goes on"},
+                           {PEER_NOTICE_MISSION_TEXT, u"The gate is yours"},
                            {GM_VIEW_FLOW_TEXT_QUEST, u"A new quest"}};
     const unsigned files = s_gmViewFlowStrings.rbegin()->first / GM_VIEW_FLOW_STRINGS_PER_FILE + 1;
     std::vector<std::u16string> paths;
@@ -227,6 +229,24 @@ protected:
         });
         return item;
     }
+    // Over the pixels frame draws (those that change when it is hidden), how much more green than red or blue
+    // they hold with it than without it, on the scale of 255; 0 when it draws nothing.
+    double GreenerBy(uint32_t frame) {
+        const GlPicture with = Render();
+        OnGameThread([&] { FrameShow(frame, 0); });
+        const GlPicture without = Render();
+        OnGameThread([&] { FrameShow(frame, 1); });
+        double sum = 0;
+        unsigned changed = 0;
+        for (unsigned y = 0; y < with.height; ++y)
+            for (unsigned x = 0; x < with.width; ++x) {
+                const uint8_t *a = with.At(x, y), *b = without.At(x, y);
+                if (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) <= 24) continue;
+                ++changed;
+                sum += (a[1] - std::max(a[0], a[2])) - (b[1] - std::max(b[0], b[2]));
+            }
+        return changed ? sum / changed : 0;
+    }
     bool Shown(uint32_t code) {
         bool shown = false;
         OnGameThread([&] { shown = FrameIsShown(FrameGetChild(m_view, code)) != 0; });
@@ -304,6 +324,20 @@ TEST_F(GmViewFlowTest, MapNameCutSceneAndNoticesFromThePeer) {
     const GlPicture after = Draw();
     EXPECT_GT(GmViewFlowLitRows(after, 0, barRows - 1), 0.5) << "the top bar went";
     EXPECT_TRUE(Shown(GM_HUD_CLOCK)) << "the HUD is back";
+
+    // A mission notice the server ends as a good one: a label over the world in green, the colour the mission
+    // module gives it (the notice record is the same whichever module sends it).
+    ASSERT_TRUE(PeerGameScriptStart(m_game, PeerNoticeMissionScript(true), GM_FLOW_START_MS + m_ms));
+    uint32_t notice = 0;
+    ASSERT_TRUE(StepUntil(
+        [&] {
+            notice = FrameGetChild(m_view, 0);
+            const uint32_t line = notice ? FrameGetChild(notice, GM_LABEL_CHILD_TEXT) : 0;
+            return line && FrameGetOpacity(line) > 0.99f;
+        },
+        3000))
+        << "the mission notice's label";
+    EXPECT_GT(GreenerBy(notice), 64.0) << "drawn in green";
 
     // The quest change's notify text, the hint and the dialogue line, each reaching its queue when the peer
     // sends it. The notify text shows the quest text it was given, decoded; the hint is drawn over the world
