@@ -118,6 +118,7 @@ TEST_F(GmCtlSkStatTest, TheNumericEditKeepsTheFocusOnlyForTheNotificationsItsSty
         {GM_CTL_NUM_EDIT_STYLE_KEEP_FOCUS_ESCAPE, CTL_EDIT_NOTIFY_ENTER, false},
         {GM_CTL_NUM_EDIT_STYLE_KEEP_FOCUS_ESCAPE, CTL_EDIT_NOTIFY_TAB, false},
         {GM_CTL_NUM_EDIT_STYLE_KEEP_FOCUS_ENTER | GM_CTL_NUM_EDIT_STYLE_KEEP_FOCUS_TAB, CTL_EDIT_NOTIFY_ENTER, true},
+        {GM_CTL_NUM_EDIT_STYLE_KEEP_FOCUS_TAB, CTL_EDIT_NOTIFY_TAB, true},
         {0, CTL_EDIT_NOTIFY_CHANGED, true}, // other notifications leave the focus alone
     };
     for (const Case& c : cases) {
