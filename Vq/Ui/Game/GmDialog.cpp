@@ -10,6 +10,7 @@
 #include "Vq/Ui/Game/GmHud.h"
 #include "Vq/Ui/Game/GmHudLocal.h"
 #include "Vq/Ui/Game/GmLocal.h"
+#include "Vq/Ui/Game/GmNpc.h"
 #include "Vq/Ui/Game/GmView.h"
 
 #include <cmath>
@@ -49,7 +50,7 @@ const GmDialogRow s_floatingDialogs[GM_DIALOGS] = {
     {nullptr, u"InvUpgrade", 0x141, 0x30, 0, 39909, K, S, 94},
     {nullptr, u"MapWindow", 0x159, 0x20, 0x1, T, 182, 9, 69},
     {nullptr, u"MercenaryRoster", 0x141, 0x20, 0, 93655, K, S, P},
-    {nullptr, u"NPCInteract", 0x1, 0x20, 0, T, K, S, P},
+    {GmNpcInteractProc, u"NPCInteract", 0x1, 0x20, 0, T, K, S, P},
     {nullptr, u"ObserveSelect", 0x159, 0x20, 0x1, 827, 194, 10, 71},
     {nullptr, u"PartyBattle", 0x159, 0x20, 0, T, K, S, 74},
     {nullptr, u"PartyContextMenu", 0x0, 0x20, 0, T, K, S, P},

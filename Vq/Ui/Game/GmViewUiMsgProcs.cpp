@@ -11,6 +11,7 @@
 #include "Vq/Ui/Game/GmDialog.h"
 #include "Vq/Ui/Game/GmHud.h"
 #include "Vq/Ui/Game/GmLocal.h"
+#include "Vq/Ui/Game/GmNpc.h"
 #include "Vq/Ui/Game/GmView.h"
 #include "Vq/Ui/Game/GmViewKeys.h"
 #include "Vq/Ui/Game/GmViewUiMsgLocal.h"
@@ -94,6 +95,7 @@ GmUiMsgState& GmUiMsgStateGet() {
 void GmUiMsgStateReset() {
     s_gmUiMsg = GmUiMsgState{};
     s_gmUiMsg.speechProc = AtMonologFrameProc;
+    s_gmUiMsg.dialogueProc = GmAgentDialogueProc;
     s_gmUiMsg.agentTextProcs[0] = AtFloatFrameProc;
     s_gmUiMsg.agentTextProcs[1] = AtModelNumberFrameProc;
     s_gmUiMsg.agentTextProcs[2] = AtModelTextFrameProc;

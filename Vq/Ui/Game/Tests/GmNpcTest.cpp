@@ -1,0 +1,261 @@
+// GmNpcTest.cpp: the talking windows over real frames, real coded texts and the fake clock, with the modules
+// around them scripted: a dialogue bubble's time by its line and the lines queued behind it, its chat copy
+// and its layout without a portrait; the NPC page's anchor lines, server options, bottom buttons and its one
+// answer (a web page asked for first); the proximity tracker's radii and kinds and the window's selection.
+#include "Vq/Ui/Game/GmNpc.h"
+
+#include "Base/Rtl/Log.h"
+#include "Engine/Controls/CtlTextMl.h"
+#include "Engine/Text/Tests/TextTestPack.h"
+#include "Vq/Ui/Controls/UiCtlPlace.h"
+#include "Vq/Ui/Game/GmNpcLocal.h"
+#include "Vq/Ui/Game/GmViewUiMsg.h"
+#include "Vq/Ui/Game/Tests/GmTestWorld.h"
+#include "Vq/Ui/UiMsg.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> s_npcErrors;
+
+unsigned GmNpcTestLog(unsigned severity, const wchar* text) {
+    if (severity == LOG_ERROR) {
+        std::string line;
+        for (const wchar* c = text; *c; ++c) line += (char)*c;
+        if (line.rfind("Gm", 0) == 0) s_npcErrors.push_back(line);
+    }
+    return 0;
+}
+
+// What the talking windows did to the world around them.
+struct GmNpcTestWorld {
+    std::vector<uint32_t> sounds, answers59, answers83, urls;
+};
+GmNpcTestWorld s_npcWorld;
+
+GmNpcCalls GmNpcTestCalls() {
+    GmNpcCalls calls = {};
+    calls.speakerComposite = [](uint32_t) -> HHandle { return nullptr; };
+    calls.isPlayerChar = [](uint32_t) { return false; };
+    calls.playSound = [](uint32_t fileId) { s_npcWorld.sounds.push_back(fileId); };
+    calls.gadgetName = [](uint32_t) -> const wchar* { return nullptr; };
+    calls.charName = [](uint32_t) -> const wchar* { return nullptr; };
+    calls.sendMsg59 = [](uint32_t value) { s_npcWorld.answers59.push_back(value); };
+    calls.sendMsg83 = [](uint32_t value) { s_npcWorld.answers83.push_back(value); };
+    calls.openUrl = [](uint32_t urlId) { s_npcWorld.urls.push_back(urlId); };
+    calls.avValidate = [](uint32_t) { return true; };
+    calls.focusAgent = [] { return 0u; };
+    calls.agentPosition = [](uint32_t) { return MathVec3{0, 0, 0}; };
+    calls.agentsInRect = [](const MathRect&, uint32_t, TArray<uint32_t>*) {};
+    calls.isObserver = [] { return false; };
+    calls.defaultAction = [](uint32_t) { return 0u; };
+    return calls;
+}
+
+// A chat line as broadcast, its texts copied (the sender frees them).
+struct GmNpcTestChat {
+    uint32_t kind;
+    std::u16string text, name;
+    uint32_t agent, flag;
+};
+std::vector<GmNpcTestChat> s_npcChatLines;
+
+int32_t GmNpcTestListener(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    if (hdr->msgId == UI_MSG_GAME_080 && msg) {
+        const GmChatLineRecord& line = *(const GmChatLineRecord*)msg;
+        s_npcChatLines.push_back({line.kind, line.text ? line.text : u"", line.name ? line.name : u"", line.agent,
+                               line.flag});
+    }
+    return FrameCallBaseProc(hdr, msg, result);
+}
+
+class GmNpcTest : public FrameTest {
+protected:
+    void SetUp() override {
+        FrameTest::SetUp();
+        OpenWindow();
+        s_npcErrors.clear();
+        s_npcWorld = {};
+        m_calls = GmNpcTestCalls();
+        GmNpcSetCallsForTest(&m_calls);
+        LogAddHandler(GmNpcTestLog);
+        m_pack.AddStandard();
+        InContext([this] { m_pack.Register(); });
+        // Everything the windows broadcast to the chat log.
+        s_npcChatLines.clear();
+        InContext([this] {
+            m_chat = FrameCreate(0, 0, 77, GmNpcTestListener, 0, nullptr);
+            FrameSubscribeMsg(m_chat, UI_MSG_GAME_080);
+        });
+    }
+    void TearDown() override {
+        LogRemoveHandler(GmNpcTestLog);
+        GmNpcSetCallsForTest(nullptr);
+        FrameTest::TearDown();
+    }
+    // A coded text that decodes to text as it stands.
+    std::u16string Coded(const std::u16string& text) {
+        std::u16string coded;
+        InContext([&] { coded = TextFormat(FIXTURE_STR1, TEXT_PARAM_STR1, text.c_str()); });
+        return coded;
+    }
+    // The string files arrive for the texts made so far; their controls decode in the pass after.
+    void Decode() {
+        RunPass(0);
+        m_pack.CompleteDownloads();
+        RunPass(0);
+        RunPass(1);
+    }
+    static float Opacity(uint32_t frameId) { return FrameIsValid(frameId) ? FrameGetOpacity(frameId) : -1.0f; }
+
+    GmNpcCalls m_calls;
+    CTextTestPack m_pack{16, 1000}; // string files arrive when a test says so
+    uint32_t m_chat = 0;
+};
+
+// ---- Dialogue bubble
+
+class GmAgentDialogueTest : public GmNpcTest {
+protected:
+    void SetUp() override {
+        GmNpcTest::SetUp();
+        const UiFrameQueueCreate create = {3, 0}; // as the HUD makes its NPC dialogue queues
+        m_queue = FrameCreate(0, 0, 0, UiFrameQueueProc, (uintptr_t)&create, nullptr);
+        FrameSetRect(m_queue, {312, 400}, {400, 200});
+        m_name = Coded(u"Aldwyn");
+    }
+    uint32_t Say(const std::u16string& coded, uint32_t agent = 7, uint32_t displayMs = 0) {
+        const GmAgentDialogueCreate record = {agent, m_name.c_str(), coded.c_str(), displayMs};
+        uint32_t item = 0;
+        InContext([&] { item = UiFrameQueueEnqueue(m_queue, {0, agent, GmAgentDialogueProc, (uintptr_t)&record}); });
+        return item;
+    }
+    // Seconds until item stops being the active one, in steps of 50 ms (at most 20 s).
+    float SecondsActive(uint32_t item) {
+        float seconds = 0;
+        while (UiFrameQueueGetSharedActive() == item && seconds < 20) {
+            RunPass(50);
+            seconds += 0.05f;
+        }
+        return seconds;
+    }
+
+    uint32_t m_queue = 0;
+    std::u16string m_name;
+};
+
+} // namespace
+
+TEST_F(GmAgentDialogueTest, ALineWaitsForItsTextThenStaysByItsLengthOrLessWhenAnotherWaits) {
+    struct Case {
+        bool another; // a second line queued behind it before it shows
+        float seconds;
+    };
+    // 40 characters: 1 + 0.075 x 40 = 4 s, one more while alone; cut to 4 s with a line waiting.
+    bool decoded = false; // the first line waits for the string files
+    for (const Case c : {Case{false, 5}, Case{true, 4}}) {
+        SCOPED_TRACE(c.another);
+        const uint32_t item = Say(Coded(std::u16string(40, u'x')));
+        const uint32_t next = c.another ? Say(Coded(u"next")) : 0;
+        if (!decoded) {
+            RunPass(2000);
+            ASSERT_EQ(UiFrameQueueGetSharedActive(), item);
+            EXPECT_FLOAT_EQ(Opacity(item), 0.0f); // not shown before its text is decoded
+            EXPECT_TRUE(s_npcWorld.sounds.empty());
+            m_pack.CompleteDownloads();
+            decoded = true;
+        }
+        RunPass(0);
+        ASSERT_EQ(UiFrameQueueGetSharedActive(), item);
+        RunPass(500);
+        EXPECT_GT(Opacity(item), 0.3f);
+        EXPECT_NEAR(0.5f + SecondsActive(item), c.seconds, 0.06f);
+        if (next) EXPECT_EQ(UiFrameQueueGetSharedActive(), next);
+        RunPass(1100);
+        RunPass(16);
+        EXPECT_FALSE(FrameIsValid(item)); // faded out and gone
+        InContext([&] { FrameSendMsg(m_queue, UI_FRAME_QUEUE_MSG_CLEAR, 0, nullptr); });
+        RunPass(0);
+        s_npcWorld.sounds.clear();
+    }
+}
+
+TEST_F(GmAgentDialogueTest, ANewerLineCutsTheBubbleToFourSecondsOrEndsItAfterFour) {
+    m_pack.CompleteDownloads();
+    struct Case {
+        uint32_t newerAtMs; // after the bubble appeared
+        float seconds;      // the bubble's whole time
+    };
+    // A given display time of 9 s: a newer line 1.5 s in leaves 4 s in all; after 4 s the bubble fades at once.
+    for (const Case c : {Case{1500, 4}, Case{6000, 6}}) {
+        SCOPED_TRACE(c.newerAtMs);
+        const uint32_t item = Say(Coded(u"Stay a while."), 7, 9000);
+        RunPass(0);
+        ASSERT_EQ(UiFrameQueueGetSharedActive(), item);
+        RunPass(c.newerAtMs);
+        const uint32_t next = Say(Coded(u"Newer"));
+        RunPass(0);
+        const float shown = (float)c.newerAtMs / 1000.0f + SecondsActive(item);
+        EXPECT_NEAR(shown, c.seconds, 0.06f);
+        EXPECT_EQ(UiFrameQueueGetSharedActive(), next);
+        InContext([&] { FrameSendMsg(m_queue, UI_FRAME_QUEUE_MSG_CLEAR, 0, nullptr); });
+        RunPass(1100);
+    }
+}
+
+TEST_F(GmAgentDialogueTest, EachShownLineReachesTheChatOnceAndAnEmptyLineLeavesTheQueue) {
+    const std::u16string line = Coded(u"Welcome, traveller.");
+    const uint32_t first = Say(line, 7);
+    const uint32_t second = Say(Coded(u"Farewell."), 9);
+    Decode();
+    EXPECT_EQ(UiFrameQueueGetSharedActive(), first);
+    ASSERT_EQ(s_npcChatLines.size(), 1u);
+    EXPECT_EQ(s_npcChatLines[0].kind, GM_DIALOGUE_CHAT_CHANNEL);
+    EXPECT_EQ(s_npcChatLines[0].agent, 7u);
+    EXPECT_EQ(s_npcChatLines[0].flag, 1u); // no speech bubble over the agent as well
+    EXPECT_EQ(s_npcChatLines[0].text, line);
+    EXPECT_EQ(s_npcChatLines[0].name, m_name);
+    EXPECT_EQ(s_npcWorld.sounds, std::vector<uint32_t>{175322});
+    RunPass(3000); // the newer line cut the first to 4 s
+    RunPass(1100);
+    EXPECT_EQ(UiFrameQueueGetSharedActive(), second);
+    ASSERT_EQ(s_npcChatLines.size(), 2u);
+    EXPECT_EQ(s_npcChatLines[1].agent, 9u);
+    RunPass(8000);
+    EXPECT_EQ(s_npcChatLines.size(), 2u);
+
+    // A line without text (the server's) is logged and leaves at its turn, holding nothing up.
+    const std::u16string empty;
+    const uint32_t blank = Say(empty);
+    const uint32_t after = Say(Coded(u"After"));
+    RunPass(0);
+    RunPass(16);
+    EXPECT_NE(UiFrameQueueGetSharedActive(), blank);
+    EXPECT_EQ(UiFrameQueueGetSharedActive(), after);
+    EXPECT_EQ(s_npcErrors.size(), 1u);
+}
+
+TEST_F(GmAgentDialogueTest, WithoutAModelNoPortraitAndTheTextsTakeTheWidth) {
+    const uint32_t item = Say(Coded(u"A speaker seen by no one"));
+    Decode();
+    RunPass(16);
+    RunPass(16);
+    ASSERT_TRUE(FrameIsValid(item));
+    EXPECT_EQ(FrameGetChild(item, GM_DIALOGUE_CHILD_DOLL), 0u);
+    MathVec2 textPos, textSize, client, namePos, nameSize;
+    InContext([&] {
+        FrameGetGeometry(FrameGetChild(item, GM_DIALOGUE_CHILD_TEXT), &textPos, &textSize, &client, nullptr);
+        FrameGetGeometry(FrameGetChild(item, GM_DIALOGUE_CHILD_NAME), &namePos, &nameSize, nullptr, nullptr);
+    });
+    // Beside no portrait: both texts span the bubble's whole inner width, the name above the line.
+    EXPECT_GT(client.x, 0);
+    EXPECT_FLOAT_EQ(textSize.x, client.x);
+    EXPECT_FLOAT_EQ(nameSize.x, client.x);
+    EXPECT_FLOAT_EQ(textPos.x, 0);
+    EXPECT_GT(namePos.y, textPos.y);
+}
