@@ -6,6 +6,7 @@
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Services/Url.h"
+#include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlImg.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/CtlTextMl.h"
@@ -458,9 +459,9 @@ public:
             FrameClose(frameId);
         } else if (notify.childCode == GM_NPC_CHILD_VIEW && notify.notifyId == GM_NPC_NOTIFY_BUTTON && notify.lparam) {
             const GmNpcOptionRecord& option = *(const GmNpcOptionRecord*)notify.lparam;
-            const wchar* text = option.codedText && option.codedText[0] ? option.codedText : nullptr;
+            const CtlBtnCreateParam caption = {option.codedText && option.codedText[0] ? option.codedText : nullptr};
             if (const uint32_t button = FrameCreate(frameId, GM_NPC_BUTTON_STYLE, GM_NPC_CHILD_BUTTON, UiCtlBtnProc,
-                                                    (uintptr_t)text, nullptr)) {
+                                                    (uintptr_t)(caption.codedCaption ? &caption : nullptr), nullptr)) {
                 FrameSetUserData(button, option.value);
                 FrameReorder(button, 0, 0);
                 FrameInvalidateLayout(frameId);

@@ -93,6 +93,11 @@ bool GmUiMsgHasText(const wchar* text) {
 
 // 0x1000000c: an NPC's line into its dialogue queue, or to the chat while the queue is hidden.
 void GmUiMsgNpcDialogue(uint32_t view, const CharUiSpeech& speech) {
+    if (!GmUiMsgHasText(speech.text)) {
+        // Why: the line is the server's; an empty one has nothing to show or log to the chat.
+        LogMsg(LOG_ERROR, "GmUiMsgNpcDialogue: a line of agent %u without text is dropped", speech.value);
+        return;
+    }
     const uint32_t code = speech.channel ? GM_HUD_NPC_DIALOGUE_1 : GM_HUD_NPC_DIALOGUE_2;
     if (GmUiMsgHidden(code)) {
         const GmChatLineRecord line = {11, speech.text, speech.name, speech.value, 0};

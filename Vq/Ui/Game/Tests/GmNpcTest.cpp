@@ -5,6 +5,7 @@
 #include "Vq/Ui/Game/GmNpc.h"
 
 #include "Base/Rtl/Log.h"
+#include "Engine/Controls/CtlImg.h"
 #include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Text/Tests/TextTestPack.h"
 #include "Vq/Ui/Controls/UiCtlPlace.h"
@@ -258,4 +259,177 @@ TEST_F(GmAgentDialogueTest, WithoutAModelNoPortraitAndTheTextsTakeTheWidth) {
     EXPECT_FLOAT_EQ(nameSize.x, client.x);
     EXPECT_FLOAT_EQ(textPos.x, 0);
     EXPECT_GT(namePos.y, textPos.y);
+}
+
+// ---- NPC interaction dialog
+
+namespace {
+
+class GmNpcInteractTest : public GmNpcTest {
+protected:
+    // Opens the dialog for body (kind 1 character, 0 gadget) and decodes it.
+    uint32_t Open(const std::u16string& body, uint32_t kind = GM_NPC_KIND_CHAR) {
+        m_body = Coded(body);
+        const GmNpcInteractMsg msg = {kind, 12, m_body.c_str()};
+        uint32_t dialog = 0;
+        InContext([&] {
+            dialog = FrameCreate(0, 0, 44, GmNpcInteractProc, (uintptr_t)&msg, nullptr);
+            FrameSetRect(dialog, {100, 100}, {400, 500});
+        });
+        Decode();
+        RunPass(16);
+        return dialog;
+    }
+    static uint32_t Page(uint32_t dialog) { return GmNpcInteractGetPage(dialog); }
+    // The page's option lines with childCode, in order.
+    std::vector<uint32_t> Lines(uint32_t dialog, uint32_t childCode) {
+        std::vector<uint32_t> lines;
+        InContext([&] {
+            const uint32_t page = Page(dialog);
+            for (uint32_t c = FrameGetRelated(page, FRAME_REL_CHILD_FIRST, 0); c;
+                 c = FrameGetRelated(page, FRAME_REL_CHILD_NEXT, c))
+                if (FrameGetChildCode(c) == childCode) lines.push_back(c);
+        });
+        return lines;
+    }
+    void Option(uint32_t type, const std::u16string& text, uint32_t value, uint32_t skillOrUrl = 0) {
+        const std::u16string coded = Coded(text);
+        const GmNpcOptionRecord record = {type, coded.c_str(), value, skillOrUrl};
+        InContext([&] { FrameBroadcastMsg(UI_MSG_NPC_INTERACT_OPTION, (uintptr_t)&record, nullptr); });
+        RunPass(16);
+    }
+    // A press and release of the left button over the line.
+    void Click(uint32_t line) {
+        FrameMsgMouse mouse = {};
+        mouse.buttonState = 1;
+        mouse.over = 1;
+        InContext([&] { FrameMsgSend(FrameArg(line), FRAME_MSG_MOUSE_DOWN, (uintptr_t)&mouse, nullptr); });
+        mouse.buttonState = 0;
+        InContext([&] { FrameMsgSend(FrameArg(line), FRAME_MSG_MOUSE_UP, (uintptr_t)&mouse, nullptr); });
+        RunPass(16);
+    }
+    static int32_t IconIndex(uint32_t line) {
+        const uint32_t icon = FrameGetChild(line, GM_NPC_OPTION_CHILD_ICON);
+        return icon ? CtlImageListGetIndex(icon) : -1;
+    }
+
+    std::u16string m_body;
+};
+
+} // namespace
+
+TEST_F(GmNpcInteractTest, BodyAnchorsBecomeLinesThatARedecodeReplacesWhileServerOptionsStay) {
+    const uint32_t dialog = Open(u"Well met. <a=127>Show me</a> <a=128>Goodbye</a> <a=130>The task</a>");
+    std::vector<uint32_t> anchors = Lines(dialog, GM_NPC_PAGE_CHILD_ANCHOR);
+    ASSERT_EQ(anchors.size(), 3u);
+    std::vector<int32_t> icons;
+    for (const uint32_t line : anchors) icons.push_back(IconIndex(line));
+    EXPECT_EQ(icons, (std::vector<int32_t>{14, 2, 6}));
+    EXPECT_EQ(GmNpcOptionGetIcon(26).list, 2u); // the small list
+
+    Option(1, u"Tell me more", 5);
+    const std::vector<uint32_t> server = Lines(dialog, GM_NPC_PAGE_CHILD_OPTION);
+    ASSERT_EQ(server.size(), 1u);
+    uint32_t count = 0;
+    InContext([&] { FrameSendMsg(Page(dialog), GM_NPC_PAGE_MSG_LINES, 0, &count); });
+    EXPECT_EQ(count, 4u);
+
+    // The body decoded again: its one anchor replaces the three, ahead of the server's option, which stays.
+    const std::u16string again = Coded(u"Changed. <a=131>Other</a>");
+    InContext([&] { CtlTextMlSetText(FrameGetChild(Page(dialog), GM_NPC_PAGE_CHILD_BODY), again.c_str()); });
+    Decode();
+    anchors = Lines(dialog, GM_NPC_PAGE_CHILD_ANCHOR);
+    ASSERT_EQ(anchors.size(), 1u);
+    EXPECT_EQ(IconIndex(anchors[0]), 0); // id 131: type 11, small image 0
+    EXPECT_EQ(Lines(dialog, GM_NPC_PAGE_CHILD_OPTION), server);
+    InContext([&] {
+        EXPECT_EQ(FrameGetRelated(Page(dialog), FRAME_REL_CHILD_NEXT, anchors[0]), server[0]);
+    });
+    EXPECT_TRUE(s_npcErrors.empty());
+}
+
+TEST_F(GmNpcInteractTest, TheCloseAnchorClosesWithoutAnAnswer) {
+    const uint32_t dialog = Open(u"<a=127>Show me</a> <a=128>Goodbye</a>");
+    const std::vector<uint32_t> anchors = Lines(dialog, GM_NPC_PAGE_CHILD_ANCHOR);
+    ASSERT_EQ(anchors.size(), 2u);
+    Click(anchors[1]);
+    RunPass(16);
+    EXPECT_FALSE(FrameIsValid(dialog));
+    EXPECT_TRUE(s_npcWorld.answers59.empty());
+    EXPECT_TRUE(s_npcWorld.answers83.empty());
+}
+
+TEST_F(GmNpcInteractTest, ThePageAnswersOnceByItsKindThroughLinesAndBottomButtons) {
+    struct Case {
+        uint32_t kind;
+        bool button; // answer through a type-12 bottom button instead of a line
+    };
+    for (const Case c : {Case{GM_NPC_KIND_CHAR, false}, Case{GM_NPC_KIND_GADGET, false}, Case{GM_NPC_KIND_CHAR, true},
+                         Case{7, false}}) {
+        SCOPED_TRACE(c.kind * 10 + c.button);
+        s_npcWorld = {};
+        const uint32_t dialog = Open(u"Choose.", c.kind);
+        Option(2, u"First", 21);
+        Option(GM_NPC_TYPE_BUTTON, u"Accept", 22);
+        const std::vector<uint32_t> lines = Lines(dialog, GM_NPC_PAGE_CHILD_OPTION);
+        ASSERT_EQ(lines.size(), 1u); // the type-12 option is no line
+        const uint32_t button = FrameGetChild(dialog, GM_NPC_CHILD_BUTTON);
+        ASSERT_NE(button, 0u);
+        EXPECT_EQ(FrameGetUserData(button), 22u);
+        for (int i = 0; i < 2; ++i) { // the second click sends nothing
+            if (c.button)
+                InContext([&] { FrameNotify(button, 7, 0, 0); });
+            else
+                Click(lines[0]);
+        }
+        const uint32_t value = c.button ? 22 : 21;
+        const std::vector<uint32_t> once = {value}, none;
+        EXPECT_EQ(s_npcWorld.answers59, c.kind == GM_NPC_KIND_CHAR ? once : none);
+        EXPECT_EQ(s_npcWorld.answers83, c.kind == GM_NPC_KIND_GADGET ? once : none);
+        InContext([&] { FrameDestroy(dialog); });
+        RunPass(16);
+    }
+}
+
+TEST_F(GmNpcInteractTest, AWebOptionAsksFirstAndOnlyItsOwnDecisionAnswers) {
+    // A decision about a page opened elsewhere sends nothing.
+    uint32_t dialog = Open(u"Read on.");
+    const uint32_t url = 5;
+    InContext([&] { FrameBroadcastMsg(UI_MSG_URL_OPENED, (uintptr_t)&url, nullptr); });
+    EXPECT_TRUE(s_npcWorld.answers59.empty());
+
+    Option(GM_NPC_TYPE_URL, u"Open the page", 31, url);
+    Option(GM_NPC_TYPE_URL, u"A page that is none", 32, 60);
+    const std::vector<uint32_t> lines = Lines(dialog, GM_NPC_PAGE_CHILD_OPTION);
+    ASSERT_EQ(lines.size(), 2u);
+    Click(lines[1]);
+    EXPECT_TRUE(s_npcWorld.urls.empty());
+    EXPECT_EQ(s_npcErrors.size(), 1u);
+    Click(lines[0]);
+    EXPECT_EQ(s_npcWorld.urls, std::vector<uint32_t>{url});
+    EXPECT_TRUE(s_npcWorld.answers59.empty()); // not before the player's choice
+    for (const uint32_t msgId : {UI_MSG_URL_NOT_OPENED, UI_MSG_URL_OPENED})
+        InContext([&] { FrameBroadcastMsg(msgId, (uintptr_t)&url, nullptr); });
+    EXPECT_EQ(s_npcWorld.answers59, std::vector<uint32_t>{31});
+}
+
+TEST_F(GmNpcInteractTest, ASkillOptionShowsItsSkillAndALongBodyScrollsWithin350) {
+    uint32_t dialog = Open(u"Learn this.");
+    Option(GM_NPC_TYPE_SKILL, u"The skill", 41, 3);
+    const std::vector<uint32_t> lines = Lines(dialog, GM_NPC_PAGE_CHILD_OPTION);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(FrameGetChild(lines[0], GM_NPC_OPTION_CHILD_SKILL), 0u);
+    EXPECT_EQ(FrameGetChild(lines[0], GM_NPC_OPTION_CHILD_ICON), 0u);
+    MathVec2 shortSize = {0, 0}, longSize = {0, 0};
+    InContext([&] { FrameMeasure(&shortSize, dialog, {0, 0}); });
+    InContext([&] { FrameDestroy(dialog); });
+
+    std::u16string body;
+    for (int i = 0; i < 200; ++i) body += u"A long account of the old days.\n";
+    dialog = Open(body);
+    InContext([&] { FrameMeasure(&longSize, dialog, {0, 0}); });
+    EXPECT_LT(shortSize.y, 200);
+    EXPECT_GT(longSize.y, GM_NPC_VIEW_MAX_HEIGHT);
+    EXPECT_LT(longSize.y, GM_NPC_VIEW_MAX_HEIGHT + 100); // the view holds the rest behind its scroll bar
+    EXPECT_GE(longSize.x, 272);
 }
