@@ -6,6 +6,7 @@
 
 #include "Vq/Ui/Account/UiAccountScreens.h"
 #include "Vq/Ui/CharCreate/CcFrame.h"
+#include "Vq/Ui/Game/Controls/GmCtlTextureCache.h"
 #include "Vq/Ui/Game/GmView.h"
 #include "Vq/Ui/Game/GmViewStore.h"
 #include "Vq/Ui/Pregame/UiPregame.h"
@@ -21,7 +22,6 @@
 #include "Vq/Ui/Dialog/ActDlgConciseOffer.h"
 #include "Vq/Ui/Dialog/DlgNetCancel.h"
 #include "Vq/Ui/Loading/LdFrame.h"
-#include "Vq/Ui/Skill/UiSkillIcons.h"
 #include "Vq/Ui/Store/StoreFrame.h"
 
 #include "Base/Os/Win32/Exe/ErrDump/ErrDump.h"
@@ -378,7 +378,7 @@ bool UiGameHasReconnectRecordForCharacter() {
 
 void UiGameOnDisconnected(uint32_t reason) {
     UiGameDestroyChild(CONTROL_GAME_VIEW);
-    UiSkillIconsTrim();
+    Controls::SkillImage::TrimCache();
     DistrictCountsExpire();
     UiGameLeave();
     uint32_t handled = 0;
@@ -683,7 +683,7 @@ void UiGameCreate(uint32_t frameId) {
                         UI_MSG_TRAVEL_OWN_MISSION, UI_MSG_TRAVEL_TARGET, UI_MSG_DISTRICT_TRAVEL})
         FrameSubscribeMsg(frameId, id);
     UiGameStoreAccountName(UiInitGetLogin()->email);
-    UiSkillIconsAddReference();
+    Controls::SkillImage::AddCacheReference();
     UiGameShowPregame();
 }
 
@@ -693,7 +693,7 @@ void UiGameDestroy() {
     UiGameLeave();
     s_gameCalls.missionDetach();
     s_gameCalls.friendShutdown();
-    UiSkillIconsReleaseReference();
+    Controls::SkillImage::ReleaseCacheReference();
     s_gameDownloadArmed = 0;
     s_gameFrame = 0;
 }
@@ -777,8 +777,9 @@ bool UiGameOnUiMsg(uint32_t msgId, uintptr_t msg) {
         return true;
     }
     case UI_MSG_SKILL_LIST_REQUEST:
-        if (const UiMsgSkillListRequest* request = (const UiMsgSkillListRequest*)msg)
-            UiSkillIconsPreload(request->count, request->fileIds);
+        // Why the check: a list without ids is the sender's mistake, which the cache would assert on.
+        if (const UiMsgSkillListRequest* request = (const UiMsgSkillListRequest*)msg; request && request->fileIds)
+            Controls::SkillImage::PreloadIcons(request->count, request->fileIds);
         return true;
     default: return false;
     }

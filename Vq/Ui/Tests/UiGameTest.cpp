@@ -7,6 +7,7 @@
 
 #include "Vq/Ui/Account/UiAccountScreens.h"
 #include "Vq/Ui/CharCreate/CcFrame.h"
+#include "Vq/Ui/Game/Controls/GmCtlTextureCache.h"
 #include "Vq/Ui/Game/GmView.h"
 #include "Vq/Ui/Game/GmViewStore.h"
 #include "Vq/Ui/Loading/LdFrame.h"
@@ -21,7 +22,6 @@
 #include "Vq/Ui/UiReconnect.h"
 #include "Vq/Ui/Store/StoreFrame.h"
 
-#include "Base/Rtl/StandIn.h"
 #include "Base/Rtl/Str.h"
 #include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Frame/Tests/FrameInputTest.h"
@@ -149,11 +149,6 @@ protected:
             UiContextCreate();
         });
         LdFrameTestSetSeams(&GAME_TEST_LD_SEAMS);
-        // The skill-icon cache's calls join the scripted ones; the other stand-ins stay out of the list.
-        StandInSetRecorder([](const char* receiver, const char* args) {
-            if (std::string(receiver).rfind("UiSkillIcons", 0) == 0)
-                GameTestCall(std::string(receiver) + (args[0] ? " " : "") + args);
-        });
         const UiGameCalls calls = GameTestCalls();
         UiGameSetCallsForTest(&calls);
         UiPregameSetCallsForTest(&m_pregameCalls);
@@ -169,7 +164,6 @@ protected:
         });
         UiGameSetCallsForTest(nullptr);
         UiPregameSetCallsForTest(nullptr);
-        StandInSetRecorder(nullptr);
         LdFrameTestSetSeams(nullptr);
         s_gameWorld = nullptr;
         FrameInputTest::TearDown();
@@ -675,25 +669,30 @@ TEST_F(UiGameTest, AccountCreationOpensTheWebPageInsteadForLanguage7InTerritorie
 }
 
 TEST_F(UiGameTest, TheSkillIconCacheIsHeldWhileTheFrameLivesAndTrimmedWhenTheConnectionCloses) {
+    namespace Icons = Controls::SkillImage;
+    const uint32_t held = Icons::s_iconTextureCacheReferenceCount;
+    ASSERT_GE(held, 1u);
     InContext([this] { FrameDestroy(m_game); });
-    EXPECT_TRUE(Called("UiSkillIconsReleaseReference"));
-    m_world.calls.clear();
+    EXPECT_EQ(Icons::s_iconTextureCacheReferenceCount, held - 1);
     InContext([this] { m_game = FrameCreate(m_parent, 0, 2, UiGameFrameProc, 0, u"Game"); });
-    EXPECT_TRUE(Called("UiSkillIconsAddReference"));
+    EXPECT_EQ(Icons::s_iconTextureCacheReferenceCount, held);
 
-    const uint32_t ids[] = {11, 12};
-    const UiMsgSkillListRequest request = {2, ids};
-    m_world.calls.clear();
+    // Icon files not in the archive are cached all the same (their textures fill in when they arrive).
+    std::vector<uint32_t> ids(150);
+    for (uint32_t i = 0; i < ids.size(); ++i) ids[i] = 0x7000 + i;
+    const UiMsgSkillListRequest request = {(uint32_t)ids.size(), ids.data()};
+    const UiMsgSkillListRequest noIds = {3, nullptr};
+    const unsigned before = Icons::s_iconTextureCache->Count();
     Broadcast(UI_MSG_SKILL_LIST_REQUEST, &request);
     Broadcast(UI_MSG_SKILL_LIST_REQUEST, nullptr); // no record: nothing to load
-    EXPECT_EQ(m_world.calls, (std::vector<std::string>{"UiSkillIconsPreload 2 [11 12]"}));
+    Broadcast(UI_MSG_SKILL_LIST_REQUEST, &noIds);  // no ids: nothing to load
+    EXPECT_EQ(Icons::s_iconTextureCache->Count(), before + ids.size());
 
     EnterMap();
-    m_world.calls.clear();
     const uint32_t reason = 0;
     Broadcast(UI_MSG_GAME_DISCONNECTED, &reason);
-    EXPECT_TRUE(Called("UiSkillIconsTrim 100"));
-    EXPECT_FALSE(Called("UiSkillIconsReleaseReference")); // the frame still holds its reference
+    EXPECT_EQ(Icons::s_iconTextureCache->Count(), 100u);
+    EXPECT_EQ(Icons::s_iconTextureCacheReferenceCount, held); // the frame still holds its reference
 }
 
 TEST_F(UiGameTest, TheAccountsDataLoadsItsPreferencesAndOffersWhatItHas) {
