@@ -29,7 +29,9 @@ size_t s_inputSize = 0;
 #define Check(ok) ((ok) ? (void)0 : FuzzCheckFailed("GmViewUiMsgFuzz", #ok, __LINE__, s_input, s_inputSize))
 
 // A record's fields, in the C layout of the senders' records: w a 32-bit word, f a float, q a 64-bit value,
-// t a coded text (or null or empty), o a pointer to an answer buffer (or null), r a friend record (or null).
+// t a coded text (or null or empty), o a pointer to an answer buffer (or null), r a friend record (or null),
+// g a guild invitation, m a guild member, b a buff entry (each or null), z a word kept 0. Why the hint's
+// pictures stay 0: a picture the scratch archive lacks becomes a download request that outlives the input.
 struct GmFuzzRow {
     uint32_t msgId;
     const char* layout;
@@ -52,7 +54,7 @@ const GmFuzzRow s_rows[] = {
     {0x10000093, ""},       {0x10000099, "w"},         {0x100000a2, "t"},        {0x100000a4, "wt"},
     {0x100000a5, "wwww"},   {0x100000a6, "wwt"},       {0x100000b3, "ww"},       {0x100000b4, "ww"},
     {0x100000b5, "wwww"},   {0x100000be, "wwww"},      {0x100000c0, "wwww"},     {0x100000c2, "ww"},
-    {0x100000c3, "w"},      {0x100000cb, ""},          {0x100000cc, ""},         {0x100000e1, "wtttwwwww"},
+    {0x100000c3, "w"},      {0x100000cb, ""},          {0x100000cc, ""},         {0x100000e1, "wtttwzzzz"},
     {0x100000e2, "w"},      {0x100000f1, "w"},         {0x100000f4, "w"},        {0x100000fd, "wwwww"},
     {0x100000fe, ""},       {0x10000100, ""},          {0x10000102, "ww"},       {0x10000103, "www"},
     {0x10000108, "ww"},     {0x10000109, ""},          {0x1000010a, ""},         {0x10000114, "ww"},
@@ -116,10 +118,13 @@ void FuzzRecord(FuzzReader* in, const char* layout, uint8_t* buffer, size_t byte
     size_t at = 0;
     unsigned answer = 0;
     for (const char* f = layout; *f; ++f) {
-        const size_t align = (*f == 'w' || *f == 'f') ? 4 : 8;
+        const size_t align = (*f == 'w' || *f == 'f' || *f == 'z') ? 4 : 8;
         at = (at + align - 1) & ~(align - 1);
         if (at + 8 > bytes) return;
         switch (*f) {
+        case 'z':
+            at += 4;
+            break;
         case 'w': {
             const uint32_t v = FuzzWord(in);
             memcpy(buffer + at, &v, 4);
@@ -276,6 +281,10 @@ int GmViewUiMsgFuzzOneInput(const uint8_t* data, size_t size) {
     calls.openUrl = [](unsigned) {};
     calls.focusAgent = [] { return 1u; };
     calls.guildSelfName = [] { return (const wchar*)u"Self"; };
+    calls.walkClearRun = [] {};
+    calls.walkStop = [] {};
+    calls.walkSetOption = [](uint32_t) {};
+    calls.walkSetPlayer = [](uint32_t) {};
     calls.camGetView = [](MathVec3* eye, MathVec3* target, float* fov) {
         *eye = {0, 0, 0};
         *target = {0, 0, 1};
