@@ -554,6 +554,8 @@ TEST_F(GmViewUiMsgTest, ARecordTheViewCannotTakeLeavesOneErrorLineAndNothingElse
         {"double click without a click", UI_MSG_GAME_0B3, [&] { Broadcast(UI_MSG_GAME_0B3, dblNoClick); }},
         {"number with a skill past the table", UI_MSG_AGENT_00F, [&] { Broadcast(UI_MSG_AGENT_00F, farSkill); }},
         {"rising text without a text style", UI_MSG_AGENT_00D, [&] { Broadcast(UI_MSG_AGENT_00D, noStyle); }},
+        {"account feature 132", UI_MSG_ACCOUNT_COUNTER, [&] { Broadcast(UI_MSG_ACCOUNT_COUNTER, uint32_t{132}); }},
+        {"item on agent without the agent", UI_MSG_GAME_1A4, [&] { Broadcast(UI_MSG_GAME_1A4, GmUiMsgWords{{30, 0, 0, 0, 0}}); }},
         {"no record", UI_MSG_CHAR_00C, [&] { BroadcastNull(UI_MSG_CHAR_00C); }},
         {"no record", UI_MSG_CHAR_0B5, [&] { BroadcastNull(UI_MSG_CHAR_0B5); }},
         {"no answer word", UI_MSG_GAME_1A2, [&] { BroadcastNull(UI_MSG_GAME_1A2); }},
