@@ -2,6 +2,7 @@
 // windows and their window preferences, the start-menu buttons, the trade button's rule, the world-map
 // overlay and the agent-family child codes.
 #include "Vq/Ui/Game/GmHud.h"
+#include "Vq/Ui/Game/GmLevelProgress.h"
 
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Log.h"
@@ -121,8 +122,8 @@ void GmHudCreatePlayer(uint32_t view) {
     GmHudSendAgent(GmHudCreate(view, GM_HUD_EFFECTS, 0x1000, nullptr, 0, GmHudDesktopName(u"Effects"), 737, -3),
                    GM_HUD_MSG_AGENT, agent);
     GmHudCreate(view, GM_HUD_HINT, 0, UiFrameQueueProc, (uintptr_t)&GM_QUEUE_HINT, u"Hint", 741);
-    GmHudCreate(view, GM_HUD_LEVEL_PROGRESS, mobile ? 0x1000 : 0, nullptr, 0, GmHudDesktopName(u"LevelProgress"),
-                739);
+    GmHudCreate(view, GM_HUD_LEVEL_PROGRESS, mobile ? 0x1000 : 0, GmLevelProgressProc, 0,
+                GmHudDesktopName(u"LevelProgress"), 739);
     GmHudCreate(view, GM_HUD_MISSION_PROGRESS, 0, nullptr, 0, GmHudDesktopName(u"MissionProgress"), 742);
     if (!mobile)
         GmHudSendAgent(GmHudCreate(view, GM_HUD_SKILL_BAR, mapKind == GM_HUD_MAP_OUTPOST ? 0xE000 : 0xC000, nullptr, 0,
