@@ -80,3 +80,43 @@ struct GmNpcOptionIcon {
 GmNpcOptionIcon GmNpcOptionGetIcon(uint32_t type);
 // The page of the dialog, 0 when none.
 uint32_t GmNpcInteractGetPage(uint32_t dialog);
+
+// ---- Proximity interactions
+
+constexpr uint32_t UI_MSG_PROXIMITY_ADDED = 0x10000144;    // const GmProximityEntry*
+constexpr uint32_t UI_MSG_PROXIMITY_REMOVED = 0x10000145;  // const GmProximityEntry*
+constexpr uint32_t UI_MSG_PROXIMITY_SELECTED = 0x10000146; // const GmProximityEntry*; {0, 0}: none
+struct GmProximityEntry {
+    uint32_t agent, action;
+};
+// Squared radii: an agent enters within 138 units and leaves beyond 156; the scan period in seconds.
+constexpr float GM_PROXIMITY_ENTER_SQ = 19044, GM_PROXIMITY_LEAVE_SQ = 24336, GM_PROXIMITY_SCAN = 0.2f;
+constexpr uint32_t GM_PROXIMITY_KIND_MASK = 0x301FEB1;
+// Nonzero for the world actions that are interactions: 2 talk, 3 pick up, 5 use.
+uint32_t GmProximityIsInteraction(uint32_t action);
+
+// The agents near the focus agent whose default world action is an interaction; every entry added and
+// removed is broadcast, so windows mirror the list.
+class GmProximityTracker {
+public:
+    // One time step of dt seconds: entries gone or beyond the leave radius go; every 0.2 s a rescan adds the
+    // agents within the enter radius (none while observing).
+    static void Step(float dt);
+    static void Clear(); // removes every entry, last first
+    static void Reset(); // Clear, and the scan clock starts again
+    static unsigned Count();
+    static GmProximityEntry Get(unsigned index); // index < Count(), asserted
+};
+
+// The proximity window (HUD child 103): the hint image of key action 312 (child 0), the list (child 2).
+// It notifies its parent with code 7, wparam the agent and lparam the action, when the player acts.
+int32_t GmProximityProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
+// One entry of the window's list: create parameter a const GmProximityEntry*.
+int32_t GmProximityItemProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
+enum : uint32_t { GM_PROXIMITY_CHILD_HINT = 0, GM_PROXIMITY_CHILD_LIST = 2 };
+constexpr uint32_t GM_PROXIMITY_KEY_NEXT = 312, GM_PROXIMITY_KEY_ACT = 311;
+constexpr uint32_t GM_PROXIMITY_ITEM_MSG_SELECT = 85; // msg: 0 or 1
+// The view's time step of the proximity interactions: while a gamepad is in use, the player does not only
+// observe and no cut-scene runs, the window (HUD child 103) exists and the tracker steps; otherwise the
+// tracker is reset and the window goes.
+void GmViewProximityStep(uint32_t view, float seconds);

@@ -21,6 +21,7 @@
 #include "Vq/Ui/Game/GmDialog.h"
 #include "Vq/Ui/Game/GmHud.h"
 #include "Vq/Ui/Game/GmLocal.h"
+#include "Vq/Ui/Game/GmNpc.h"
 #include "Vq/Ui/Game/GmMobileLayout.h"
 #include "Vq/Ui/Game/GmNotice.h"
 #include "Vq/Ui/Game/GmStartMenuCmd.h"
@@ -245,6 +246,7 @@ void GmViewDestroy() {
     const GmCalls& calls = GmCallsGet();
     if (!GmViewObserving()) calls.playLeaveSound();
     GmViewKeysViewDestroyed();
+    GmProximityTracker::Clear();
     GmWalkShutdown();
     calls.camReset();
     calls.releaseWorld();
@@ -278,6 +280,7 @@ void GmViewTimeStep(const FrameMsgTimeStep* step) {
     if (!GmViewObserving()) GmWalkUpdate(seconds);
     GmViewKeysTimeStep(seconds);
     calls.avUpdate(seconds);
+    GmViewProximityStep(s_view.frame, seconds);
 }
 
 // The agent view's focus moved: the camera follows the new focus. The same agent again keeps the camera's

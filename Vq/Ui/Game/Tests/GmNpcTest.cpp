@@ -433,3 +433,190 @@ TEST_F(GmNpcInteractTest, ASkillOptionShowsItsSkillAndALongBodyScrollsWithin350)
     EXPECT_LT(longSize.y, GM_NPC_VIEW_MAX_HEIGHT + 100); // the view holds the rest behind its scroll bar
     EXPECT_GE(longSize.x, 272);
 }
+
+// ---- Proximity interactions
+
+namespace {
+
+// The agents around the focus agent 1, which stands at the origin.
+struct GmProxTestAgent {
+    uint32_t agent;
+    float x;
+    uint32_t action; // its default world action
+    bool valid;
+};
+std::vector<GmProxTestAgent> s_proxAgents;
+std::vector<std::pair<uint32_t, GmProximityEntry>> s_proxMsgs;
+
+const GmProxTestAgent* GmProxTestFind(uint32_t agent) {
+    for (const GmProxTestAgent& a : s_proxAgents)
+        if (a.agent == agent) return &a;
+    return nullptr;
+}
+
+int32_t GmProxTestListener(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    if (msg && (hdr->msgId == UI_MSG_PROXIMITY_ADDED || hdr->msgId == UI_MSG_PROXIMITY_REMOVED ||
+                hdr->msgId == UI_MSG_PROXIMITY_SELECTED))
+        s_proxMsgs.push_back({hdr->msgId, *(const GmProximityEntry*)msg});
+    return FrameCallBaseProc(hdr, msg, result);
+}
+
+class GmProximityTest : public GmNpcTest {
+protected:
+    void SetUp() override {
+        GmNpcTest::SetUp();
+        s_proxAgents = {{1, 0, 0, true}};
+        s_proxMsgs.clear();
+        m_calls.focusAgent = [] { return 1u; };
+        m_calls.avValidate = [](uint32_t agent) {
+            const GmProxTestAgent* a = GmProxTestFind(agent);
+            return a && a->valid;
+        };
+        m_calls.agentPosition = [](uint32_t agent) {
+            const GmProxTestAgent* a = GmProxTestFind(agent);
+            return MathVec3{a ? a->x : 0, 0, 0};
+        };
+        m_calls.agentsInRect = [](const MathRect& rect, uint32_t, TArray<uint32_t>* agents) {
+            for (const GmProxTestAgent& a : s_proxAgents)
+                if (a.valid && a.x >= rect.x0 && a.x <= rect.x1) agents->Add(a.agent);
+        };
+        m_calls.defaultAction = [](uint32_t agent) {
+            const GmProxTestAgent* a = GmProxTestFind(agent);
+            return a ? a->action : 0u;
+        };
+        InContext([this] {
+            m_listener = FrameCreate(0, 0, 78, GmProxTestListener, 0, nullptr);
+            for (const uint32_t msgId : {UI_MSG_PROXIMITY_ADDED, UI_MSG_PROXIMITY_REMOVED, UI_MSG_PROXIMITY_SELECTED})
+                FrameSubscribeMsg(m_listener, msgId);
+        });
+    }
+    void TearDown() override {
+        InContext([] { GmProximityTracker::Reset(); });
+        GmNpcTest::TearDown();
+    }
+    // Runs the tracker for seconds in steps of 50 ms.
+    void Track(float seconds) {
+        InContext([&] {
+            for (float t = 0; t < seconds; t += 0.05f) GmProximityTracker::Step(0.05f);
+        });
+    }
+    std::vector<uint32_t> Listed() {
+        std::vector<uint32_t> agents;
+        for (unsigned i = 0; i < GmProximityTracker::Count(); ++i) agents.push_back(GmProximityTracker::Get(i).agent);
+        return agents;
+    }
+    bool IsListed(uint32_t agent) {
+        const std::vector<uint32_t> listed = Listed();
+        return std::count(listed.begin(), listed.end(), agent) == 1;
+    }
+    void Move(uint32_t agent, float x) {
+        for (GmProxTestAgent& a : s_proxAgents)
+            if (a.agent == agent) a.x = x;
+    }
+    std::vector<GmProximityEntry> Selections() const {
+        std::vector<GmProximityEntry> selected;
+        for (const auto& m : s_proxMsgs)
+            if (m.first == UI_MSG_PROXIMITY_SELECTED) selected.push_back(m.second);
+        return selected;
+    }
+    void Key(uint32_t window, uint32_t key) {
+        const FrameMsgKey record = {key, 0, 0};
+        InContext([&] { FrameMsgSend(FrameArg(window), FRAME_MSG_KEY_DOWN, (uintptr_t)&record, nullptr); });
+    }
+    void Announce(uint32_t msgId, uint32_t agent, uint32_t action = 2) {
+        const GmProximityEntry entry = {agent, action};
+        InContext([&] { FrameBroadcastMsg(msgId, (uintptr_t)&entry, nullptr); });
+    }
+
+    uint32_t m_listener = 0;
+};
+
+} // namespace
+
+TEST_F(GmProximityTest, AgentsEnterWithin138ByTheirActionAndLeaveBeyond156) {
+    // A character to talk to at 130, one at 140, an item at 100, a gadget at -120, a hostile character (whose
+    // default action attacks) at 50.
+    s_proxAgents.push_back({10, 130, 2, true});
+    s_proxAgents.push_back({11, 140, 2, true});
+    s_proxAgents.push_back({12, 100, 3, true});
+    s_proxAgents.push_back({13, -120, 5, true});
+    s_proxAgents.push_back({14, 50, 1, true});
+    Track(0.15f);
+    EXPECT_TRUE(Listed().empty()); // the first scan comes after 0.2 s
+    Track(0.1f);
+    std::vector<uint32_t> listed = Listed();
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<uint32_t>{10, 12, 13}));
+    ASSERT_EQ(s_proxMsgs.size(), 3u);
+    EXPECT_EQ(s_proxMsgs[0].first, UI_MSG_PROXIMITY_ADDED);
+
+    struct Case {
+        float x;
+        bool listed;
+    };
+    // Once in, agent 10 stays up to 156 and goes beyond it; coming back to 140 does not bring it in again.
+    for (const Case c : {Case{150, true}, Case{156, true}, Case{157, false}, Case{140, false}, Case{137, true}}) {
+        SCOPED_TRACE(c.x);
+        Move(10, c.x);
+        Track(0.5f);
+        EXPECT_EQ(IsListed(10), c.listed);
+    }
+    // A gone agent leaves at the next step; observers add nothing.
+    s_proxAgents[3].valid = false;
+    Track(0.05f);
+    EXPECT_FALSE(IsListed(12));
+    m_calls.isObserver = [] { return true; };
+    s_proxAgents[3].valid = true;
+    Track(0.5f);
+    EXPECT_FALSE(IsListed(12));
+    InContext([] { GmProximityTracker::Clear(); });
+    EXPECT_TRUE(Listed().empty());
+}
+
+TEST_F(GmProximityTest, TheWindowSelectsCyclesAndKeepsASelectionAsEntriesGo) {
+    uint32_t window = 0;
+    InContext([&] {
+        window = FrameCreate(0, 0, 103, GmProximityProc, 0, nullptr);
+        FrameSetRect(window, {0, 0}, {200, 120});
+    });
+    for (const uint32_t agent : {21u, 22u, 23u}) Announce(UI_MSG_PROXIMITY_ADDED, agent);
+    ASSERT_EQ(Selections().size(), 1u);
+    EXPECT_EQ(Selections().back().agent, 21u); // the first entry is selected as it comes
+
+    // Key 312 cycles and wraps from the last to the first.
+    std::vector<uint32_t> cycled;
+    for (int i = 0; i < 3; ++i) {
+        Key(window, GM_PROXIMITY_KEY_NEXT);
+        cycled.push_back(Selections().back().agent);
+    }
+    EXPECT_EQ(cycled, (std::vector<uint32_t>{22, 23, 21}));
+    Key(window, GM_PROXIMITY_KEY_NEXT);
+    Key(window, GM_PROXIMITY_KEY_NEXT); // 23, the last, selected
+
+    // Removing the selected last of three selects the new last; one before it keeps the same entry.
+    Announce(UI_MSG_PROXIMITY_REMOVED, 23);
+    EXPECT_EQ(Selections().back().agent, 22u);
+    const size_t before = Selections().size();
+    Announce(UI_MSG_PROXIMITY_REMOVED, 21);
+    EXPECT_EQ(Selections().size(), before); // 22 stays selected, nothing announced
+    Key(window, GM_PROXIMITY_KEY_ACT);
+    Announce(UI_MSG_PROXIMITY_REMOVED, 22); // the only one
+    EXPECT_EQ(Selections().back().agent, 0u);
+    EXPECT_EQ(Selections().back().action, 0u);
+    Key(window, GM_PROXIMITY_KEY_NEXT); // nothing to cycle
+    EXPECT_EQ(Selections().back().agent, 0u);
+    InContext([&] { FrameDestroy(window); });
+}
+
+TEST_F(GmProximityTest, WithKeyboardAndMouseTheHintStaysHidden) {
+    uint32_t window = 0;
+    InContext([&] { window = FrameCreate(0, 0, 103, GmProximityProc, 0, nullptr); });
+    for (uint32_t agent = 30; agent < 36; ++agent) Announce(UI_MSG_PROXIMITY_ADDED, agent);
+    RunPass(16);
+    const uint32_t hint = FrameGetChild(window, GM_PROXIMITY_CHILD_HINT);
+    ASSERT_NE(hint, 0u);
+    EXPECT_FALSE(FrameIsShown(hint));
+    // The window's going ends the selection.
+    InContext([&] { FrameDestroy(window); });
+    EXPECT_EQ(Selections().back().agent, 0u);
+}
