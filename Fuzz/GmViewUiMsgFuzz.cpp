@@ -67,7 +67,7 @@ const GmFuzzRow s_rows[] = {
     {0x100001a4, "ww"},     {0x100001a5, "wwww"},      {0x100001a8, "w"},        {0x100001a9, "wwww"},
     {0x100001ab, "w"},      {0x100001b0, ""},          {0x100001bc, "w"},        {0x100001bd, "wo"},
     {0x100001be, "ww"},     {0x100001bf, "w"},         {0x100001c0, "ww"},       {0x100001c1, "ww"},
-    {0x100000d5, "g"},      {0x100000da, "mww"},      {0x100000f6, "w"},
+    {0x100000d5, "g"},      {0x100000da, "mww"},      {0x100000f6, "w"},        {0x10000137, "ww"},
 };
 
 uint32_t s_view = 0;
@@ -281,6 +281,7 @@ int GmViewUiMsgFuzzOneInput(const uint8_t* data, size_t size) {
     calls.openUrl = [](unsigned) {};
     calls.focusAgent = [] { return 1u; };
     calls.guildSelfName = [] { return (const wchar*)u"Self"; };
+    calls.searchLeaderName = [](uint32_t id) -> const wchar* { return id == 3 ? u"<b>Lead" : nullptr; };
     calls.walkClearRun = [] {};
     calls.walkStop = [] {};
     calls.walkSetOption = [](uint32_t) {};

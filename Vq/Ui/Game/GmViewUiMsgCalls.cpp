@@ -155,6 +155,11 @@ void GmUiMsgCallFeatureUnlocked(uint32_t feature) {
     StandInCall("GmViewFeatureUnlocked", "%u", feature);
 }
 
+const wchar* GmUiMsgCallSearchLeaderName(uint32_t searchId) {
+    const PartySearchEntry* entry = PartyCliGetSearchEntry(searchId);
+    return entry ? entry->leaderName : nullptr;
+}
+
 GmUiMsgCalls& GmUiMsgCallsStore() {
     static GmUiMsgCalls calls = GmUiMsgDefaultCalls();
     return calls;
@@ -219,6 +224,7 @@ GmUiMsgCalls GmUiMsgDefaultCalls() {
     calls.examine = GmUiMsgCallExamine;
     calls.featureUnlocked = GmUiMsgCallFeatureUnlocked;
     calls.guildSelfName = GuildCliGetMemberName;
+    calls.searchLeaderName = GmUiMsgCallSearchLeaderName;
     return calls;
 }
 

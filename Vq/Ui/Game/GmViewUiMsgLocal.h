@@ -79,6 +79,7 @@ struct GmUiMsgCalls {
     void (*examine)(uint32_t agent);
     void (*featureUnlocked)(uint32_t feature); // the account's unlock line of a feature (0x10000001)
     const wchar* (*guildSelfName)();           // the player's own guild member name; null when none
+    const wchar* (*searchLeaderName)(uint32_t searchId); // a party-search listing's leader; null when unlisted
 };
 GmUiMsgCalls GmUiMsgDefaultCalls();
 // Replaces the table; null restores the real calls.

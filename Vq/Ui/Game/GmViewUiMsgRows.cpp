@@ -242,6 +242,7 @@ bool GmUiMsgPetClose(uint32_t view, uint32_t pet) {
 }
 
 constexpr uint32_t GM_UIMSG_TEXT_INVITE[GUILD_INVITE_KINDS] = {32919, 1844, 32920};
+constexpr uint32_t GM_UIMSG_TEXT_PARTY_REQUEST = 57793;
 constexpr unsigned GM_UIMSG_QUOTED_CHARS = GUILD_NAME_CHARS + 16;
 
 // A name a player wrote, as a literal the markup leaves alone: "<quote=N>" and the name's first N characters.
@@ -305,6 +306,19 @@ void GmUiMsgFirstItem(uint32_t view, uint32_t item) {
     if (const uint32_t inventory = GmViewDialogShow(view, GM_DIALOG_INVENTORY, true, 0))
         FrameSendMsg(inventory, GM_UIMSG_MSG_FIRST_ITEM, item, nullptr);
     hud.setFlag(GM_UIMSG_PREF_FIRST_ITEM, 0);
+}
+
+// 0x10000137: another party asks to join: the line names its leader as a quoted literal.
+void GmUiMsgPartyRequest(uint32_t searchId) {
+    const wchar* leader = GmUiMsgCallsGet().searchLeaderName(searchId);
+    if (!leader) {
+        LogMsg(LOG_ERROR, "GmViewUiMsgRow: a party request from listing %u that is not listed is dropped", searchId);
+        return;
+    }
+    wchar quoted[GM_UIMSG_QUOTED_CHARS];
+    TArray<wchar> line;
+    const TextArg args[] = {TEXT_PARAM_STR1, (const wchar*)GmUiMsgQuoted(quoted, leader), 0u};
+    GmCallsGet().chatLine(GM_UIMSG_CHAT_SYSTEM, TextFormatIntoList(&line, GM_UIMSG_TEXT_PARTY_REQUEST, args));
 }
 
 } // namespace
@@ -580,6 +594,9 @@ bool GmViewUiMsgRow(uint32_t view, uint32_t msgId, uintptr_t msg, void* result) 
     case UI_MSG_CHAR_021:
         // The player of the controlled character walks; an observer walks no one.
         if (msg && !GmCallsGet().isObserver()) calls.walkSetPlayer(*(const uint32_t*)msg);
+        return true;
+    case UI_MSG_PARTY_REQUEST_RECEIVED:
+        if (msg) GmUiMsgPartyRequest(*(const uint32_t*)msg);
         return true;
     case UI_MSG_GAME_199: GmUiMsgExamineToggle(); return true;
     case UI_MSG_AGENT_0F6:

@@ -115,6 +115,7 @@ GmUiMsgCalls GmUiMsgTestCalls() {
     calls.isGameMaster = [] { return false; };
     calls.registerKeys = [](uint32_t) { GmUiMsgTestCall("registerKeys"); };
     calls.guildSelfName = [] { return (const wchar*)u"Self"; };
+    calls.searchLeaderName = [](uint32_t id) -> const wchar* { return id == 3 ? u"[Lead]" : nullptr; };
     calls.partyLeader = [] { return true; };
     return calls;
 }
@@ -761,6 +762,17 @@ TEST_F(GmViewUiMsgTest, GuildInvitationsQuoteTheNamesPlayersWroteAndMembersComin
     EXPECT_NE(m_world.chat[0].second.find(u"<quote=9><b>Wolves"), std::u16string::npos)
         << "a guild name with markup stays a literal";
     EXPECT_NE(m_world.chat[0].second.find(u"<quote=3>Ann"), std::u16string::npos);
+    // A party request names the listing's leader the same way; an unlisted one is refused.
+    Broadcast(UI_MSG_PARTY_REQUEST_RECEIVED, GmUiMsgWords{{3, 9, 0, 0, 0}});
+    ASSERT_EQ(m_world.chat.size(), 2u);
+    // The text system escapes the brackets of a literal; the quote counts the name's own characters.
+    EXPECT_NE(m_world.chat[1].second.find(u"<quote=6>\\[Lead\\]"), std::u16string::npos);
+    Broadcast(UI_MSG_PARTY_REQUEST_RECEIVED, GmUiMsgWords{{4, 9, 0, 0, 0}});
+    EXPECT_EQ(m_world.chat.size(), 2u);
+    EXPECT_EQ(s_uiMsgErrors.size(), 1u);
+    s_uiMsgErrors.clear();
+    m_world.chat.resize(1);
+
     invite.kind = 7;
     Broadcast(UI_MSG_GUILD_INVITE_ADDED, GuildUiInvite{&invite});
     EXPECT_EQ(m_world.chat.size(), 1u);
