@@ -32,7 +32,7 @@ const GmDialogRow s_floatingDialogs[GM_DIALOGS] = {
     {nullptr, u"AgentCommander4", 0x163, 0x20, 0x1, T, 295, S, 98},
     {nullptr, u"AgentCommander5", 0x163, 0x20, 0x1, T, 296, S, 99},
     {nullptr, u"AgentCommander6", 0x163, 0x20, 0x1, T, 297, S, 100},
-    {nullptr, u"Announcement", 0x159, 0x20, 0, 823, K, S, P},
+    {GmAnnouncementProc, u"Announcement", 0x159, 0x20, 0, 823, K, S, P},
     {nullptr, u"Attributes", 0x159, 0x20, 0x1, 706, 138, 1, 57},
     {nullptr, u"AutoTourn", 0x159, 0x20, 0, T, K, S, 58},
     {nullptr, u"DeckBuilder", 0x159, 0x20, 0x1, T, 143, 2, 59},

@@ -15,6 +15,7 @@
 #include "Vq/Ui/Game/GmDialog.h"
 #include "Vq/Ui/Game/GmHudLocal.h"
 #include "Vq/Ui/Game/GmLocal.h"
+#include "Vq/Ui/Game/GmNpc.h"
 #include "Vq/Ui/Game/GmStartMenu.h"
 #include "Vq/Ui/Game/GmStartMenuCmd.h"
 #include "Vq/Ui/Game/GmView.h"
@@ -233,6 +234,7 @@ void GmViewCreateHud(uint32_t view) {
         GmHudCreatePlayer(view);
     }
     GmHudCreate(view, GM_HUD_BLURB, 0, UiFrameQueueProc, (uintptr_t)&GM_QUEUE_PLAIN, u"Blurb", 733);
+    GmViewShowBlurb(view);
     GmHudCreate(view, GM_HUD_CHAT, 0, nullptr, 0, GmHudDesktopName(u"Chat"), 845);
     GmHudCreate(view, GM_HUD_DAMAGE_MONITOR, 0, nullptr, 0, u"DamageMonitor", 51742, 1);
     GmHudDistrict district{};

@@ -120,3 +120,29 @@ constexpr uint32_t GM_PROXIMITY_ITEM_MSG_SELECT = 85; // msg: 0 or 1
 // observe and no cut-scene runs, the window (HUD child 103) exists and the tracker steps; otherwise the
 // tracker is reset and the window goes.
 void GmViewProximityStep(uint32_t view, float seconds);
+
+// ---- Announcement and blurb panel
+
+// UI message 0x10000028's record: the create parameter of the announcement dialog (floating dialog 7).
+struct GmAnnouncementRecord {
+    const wchar* codedText; // non-empty
+};
+// The announcement: its text in a scrolling view (child 0).
+int32_t GmAnnouncementProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
+
+constexpr uint32_t UI_MSG_BLURB_LINE = 0x1000014c;  // const GmBlurbLineRecord*
+constexpr uint32_t UI_MSG_BLURB_CLEAR = 0x1000014d; // no record
+struct GmBlurbLineRecord {
+    const wchar* codedText;
+    uint32_t flags; // GM_BLURB_LINE_*
+};
+enum : uint32_t { GM_BLURB_LINE_HEADING = 1, GM_BLURB_LINE_NEW = 2 };
+// The blurb panel: the one item of the HUD's blurb queue (child 106): a framed list (child 0) of a heading
+// and bulleted lines, shown 21 s after each line and then faded out. Create parameter not read.
+int32_t GmBlurbProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
+// One line of the panel: create parameter a const GmBlurbLineRecord*; text child 0, bullet child 1.
+int32_t GmBlurbLineProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
+constexpr uint32_t GM_BLURB_LINE_MSG_BULLET = 85; // msg: shown or not
+constexpr float GM_BLURB_SECONDS = 21, GM_BLURB_MAX_WIDTH = 500;
+// Enqueues the blurb panel into the view's blurb queue; the panel's id, 0 without a queue.
+uint32_t GmViewShowBlurb(uint32_t view);

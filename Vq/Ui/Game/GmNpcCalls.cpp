@@ -8,6 +8,7 @@
 #include "Vq/Char/Cli/ChCliLocal.h"
 #include "Vq/Char/Cli/CharCli.h"
 #include "Vq/Char/Cli/CharCliRequest.h"
+#include "Vq/Char/Cli/ChCliValues.h"
 #include "Vq/Gadget/Cli/GadgetCli.h"
 #include "Vq/Mission/Cli/MissionCli.h"
 #include "Vq/Ui/Game/GmCoreAction.h"
@@ -67,6 +68,7 @@ GmNpcCalls GmNpcDefaultCalls() {
     calls.agentsInRect = AvEnumAgentsInRegion;
     calls.isObserver = GmNpcIsObserver;
     calls.defaultAction = GmCoreActionGetDefault;
+    calls.blurbLine = CharCliEnumTextEntries;
     return calls;
 }
 

@@ -37,6 +37,9 @@ struct GmNpcCalls {
     void (*agentsInRect)(const MathRect& rect, uint32_t mask, TArray<uint32_t>* agents);
     bool (*isObserver)();
     uint32_t (*defaultAction)(uint32_t agent);
+    // The blurb lines the character module holds, in order: 1 with the line at *iterator (which advances),
+    // 0 at the end.
+    uint32_t (*blurbLine)(unsigned* iterator, const wchar** text, uint32_t* flags);
 };
 GmNpcCalls GmNpcDefaultCalls();
 // Replaces the table; null restores the real calls.

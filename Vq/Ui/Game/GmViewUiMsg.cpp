@@ -441,6 +441,11 @@ bool GmViewUiMsg(uint32_t view, uint32_t msgId, uintptr_t msg, void* result) {
         if (msg) calls.camSetAgent(*(const uint32_t*)msg);
         return true;
     case UI_MSG_CHAR_028:
+        // Why: the text is the server's; an announcement without one replaces nothing.
+        if (!msg || !GmUiMsgHasText(*(const wchar* const*)msg)) {
+            LogMsg(LOG_ERROR, "GmViewUiMsg: announcement 0x10000028 without text is dropped");
+            return true;
+        }
         if (const uint32_t announcement = FrameGetChild(view, GM_VIEW_CHILD_ANNOUNCEMENT)) FrameDestroy(announcement);
         GmViewDialogShow(view, GM_DIALOG_ANNOUNCEMENT, true, msg);
         return true;
