@@ -11,6 +11,7 @@
 #include "Vq/Ui/Controls/DnStatLocal.h"
 #include "Fuzz/FuzzPrefs.h"
 #include "Vq/Ui/Game/GmHud.h"
+#include "Vq/Ui/Game/GmLevelProgress.h"
 #include "Vq/Ui/Game/GmView.h"
 #include "Vq/Ui/Game/GmViewUiMsg.h"
 #include "Vq/Ui/Game/GmViewUiMsgLocal.h"
@@ -251,6 +252,21 @@ int GmViewUiMsgFuzzOneInput(const uint8_t* data, size_t size) {
         [] { return 16u; },
     };
     DnStatTestSetCalls(&s_download);
+    // The HUD's experience bar over no character module.
+    static GmLevelProgressCalls s_level = [] {
+        GmLevelProgressCalls level = GmLevelProgressDefaultCalls();
+        level.experience = [] { return 0u; };
+        level.level = [] { return 1u; };
+        level.levelRange = [](uint32_t, uint32_t* start, uint32_t* term) { *start = 0, *term = 100; };
+        level.getFlag = [](uint32_t) { return 0u; };
+        level.setFlag = [](uint32_t, uint32_t) {};
+        level.controlledAgent = [] { return 1u; };
+        level.selectManual = [](uint32_t) {};
+        level.keyAction148Held = [] { return false; };
+        level.callTarget = [](uint32_t) {};
+        return level;
+    }();
+    GmLevelProgressSetCallsForTest(&s_level);
     DnStatTestReset();
     GmUiMsgCalls calls = GmUiMsgDefaultCalls();
     // The modules behind the table are not running here: every outside call is a quiet stand-in.
@@ -320,6 +336,7 @@ int GmViewUiMsgFuzzOneInput(const uint8_t* data, size_t size) {
     FuzzFrameClose();
     GmUiMsgSetCallsForTest(nullptr);
     DnStatTestSetCalls(nullptr);
+    GmLevelProgressSetCallsForTest(nullptr);
     GmTestWorld::Uninstall();
     PrefResetForTest();
     PrefSetSeams(nullptr);
