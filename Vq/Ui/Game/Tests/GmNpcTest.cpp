@@ -620,3 +620,137 @@ TEST_F(GmProximityTest, WithKeyboardAndMouseTheHintStaysHidden) {
     InContext([&] { FrameDestroy(window); });
     EXPECT_EQ(Selections().back().agent, 0u);
 }
+
+// ---- Announcement and blurb panel
+
+namespace {
+
+// A queue item that holds its queue until the test lets it go.
+int32_t GmBlurbTestBlocker(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    return FrameCallBaseProc(hdr, msg, result);
+}
+
+std::vector<std::pair<std::u16string, uint32_t>> s_blurbHeld;
+
+class GmBlurbTest : public GmNpcTest {
+protected:
+    void SetUp() override {
+        GmNpcTest::SetUp();
+        s_blurbHeld.clear();
+        m_calls.blurbLine = [](unsigned* iterator, const wchar** text, uint32_t* flags) -> uint32_t {
+            if (*iterator >= s_blurbHeld.size()) return 0;
+            *text = s_blurbHeld[*iterator].first.c_str();
+            *flags = s_blurbHeld[*iterator].second;
+            ++*iterator;
+            return 1;
+        };
+        const UiFrameQueueCreate create = {0, 0};
+        m_queue = FrameCreate(0, 0, 0, UiFrameQueueProc, (uintptr_t)&create, nullptr);
+        FrameSetRect(m_queue, {300, 300}, {600, 300});
+    }
+    uint32_t Enqueue(FrameProc proc) {
+        uint32_t item = 0;
+        InContext([&] { item = UiFrameQueueEnqueue(m_queue, {0, 0, proc, 0}); });
+        RunPass(16);
+        return item;
+    }
+    void Line(const std::u16string& text, uint32_t flags = 0) {
+        const std::u16string coded = Coded(text);
+        const GmBlurbLineRecord record = {coded.c_str(), flags};
+        InContext([&] { FrameBroadcastMsg(UI_MSG_BLURB_LINE, (uintptr_t)&record, nullptr); });
+        RunPass(16);
+    }
+    static unsigned Lines(uint32_t panel) {
+        unsigned lines = 0;
+        const uint32_t list = FrameGetChild(panel, 0);
+        for (uint32_t c = FrameGetRelated(list, FRAME_REL_CHILD_FIRST, 0); c; c = FrameGetRelated(list, FRAME_REL_CHILD_NEXT, c))
+            ++lines;
+        return lines;
+    }
+
+    uint32_t m_queue = 0;
+};
+
+} // namespace
+
+TEST_F(GmBlurbTest, ALineQueuedBehindAnotherPanelSoundsOnlyWhenShown) {
+    const uint32_t blocker = Enqueue(GmBlurbTestBlocker);
+    const uint32_t panel = Enqueue(GmBlurbProc); // nothing held: it asks to be hidden
+    ASSERT_EQ(UiFrameQueueGetSharedActive(), blocker);
+    Line(u"Quest added", GM_BLURB_LINE_HEADING | GM_BLURB_LINE_NEW);
+    EXPECT_TRUE(s_npcWorld.sounds.empty());
+    EXPECT_FLOAT_EQ(Opacity(panel), 0.0f);
+    InContext([&] { FrameNotify(blocker, UI_FRAME_QUEUE_NOTIFY_LEAVE, 0, 0); });
+    RunPass(16);
+    RunPass(16);
+    EXPECT_EQ(UiFrameQueueGetSharedActive(), panel);
+    EXPECT_EQ(s_npcWorld.sounds, std::vector<uint32_t>{144773});
+    // A second line of the same blurb while shown: no second sound, a bullet this time.
+    Line(u"Find the ferryman");
+    EXPECT_EQ(s_npcWorld.sounds.size(), 1u);
+    EXPECT_EQ(Lines(panel), 2u);
+}
+
+TEST_F(GmBlurbTest, ThePanelStays21SecondsAClearFadesItAtOnceAndEmptiesTheNextBlurb) {
+    s_blurbHeld = {{Coded(u"Held heading"), GM_BLURB_LINE_HEADING}, {Coded(u"Held line"), 0}};
+    const uint32_t panel = Enqueue(GmBlurbProc);
+    EXPECT_EQ(Lines(panel), 2u); // the lines the character module holds
+    Line(u"Another line");
+    RunPass(1000);
+    EXPECT_FLOAT_EQ(Opacity(panel), 1.0f);
+    RunPass(19000);
+    EXPECT_FLOAT_EQ(Opacity(panel), 1.0f);
+    RunPass(1500);
+    EXPECT_LT(Opacity(panel), 0.6f); // 21 s after its show it fades
+
+    Line(u"Back again");
+    RunPass(5000);
+    EXPECT_FLOAT_EQ(Opacity(panel), 1.0f);
+    InContext([&] { FrameBroadcastMsg(UI_MSG_BLURB_CLEAR, 0, nullptr); });
+    RunPass(500);
+    EXPECT_LT(Opacity(panel), 0.6f);
+    RunPass(600);
+    EXPECT_FLOAT_EQ(Opacity(panel), 0.0f);
+    Line(u"A new start"); // after a clear the list starts over
+    EXPECT_EQ(Lines(panel), 1u);
+
+    // A line without text is the server's fault: logged, nothing added.
+    const GmBlurbLineRecord empty = {u"", 0};
+    InContext([&] { FrameBroadcastMsg(UI_MSG_BLURB_LINE, (uintptr_t)&empty, nullptr); });
+    EXPECT_EQ(Lines(panel), 1u);
+    EXPECT_EQ(s_npcErrors.size(), 1u);
+}
+
+TEST_F(GmBlurbTest, ThePanelNeverGrowsPast500) {
+    const uint32_t panel = Enqueue(GmBlurbProc);
+    std::u16string words;
+    for (int i = 0; i < 60; ++i) words += u"onward ";
+    Line(words, GM_BLURB_LINE_NEW);
+    Line(u"short");
+    Decode();
+    RunPass(16);
+    MathVec2 wide = {0, 0}, narrow = {0, 0};
+    MathRect insets = {};
+    InContext([&] {
+        FrameMeasure(&wide, panel, {2000, 0});
+        FrameMeasure(&narrow, panel, {300, 0});
+        FrameGetInsets(&insets, panel);
+    });
+    EXPECT_GT(wide.x, 300);
+    EXPECT_LE(wide.x, GM_BLURB_MAX_WIDTH + insets.x0 + insets.x1);
+    EXPECT_LE(narrow.x, 300);
+    EXPECT_GT(wide.y, 0);
+}
+
+TEST_F(GmNpcTest, AnAnnouncementShowsItsTextInAViewAndWithoutTextNothing) {
+    const std::u16string coded = Coded(u"The festival begins at dusk.");
+    const GmAnnouncementRecord good = {coded.c_str()}, empty = {u""};
+    uint32_t shown = 0, blank = 0;
+    InContext([&] {
+        shown = FrameCreate(0, 0, 26, GmAnnouncementProc, (uintptr_t)&good, nullptr);
+        blank = FrameCreate(0, 0, 27, GmAnnouncementProc, (uintptr_t)&empty, nullptr);
+    });
+    EXPECT_NE(FrameGetChild(shown, 0), 0u);
+    EXPECT_EQ(FrameGetChild(blank, 0), 0u);
+    EXPECT_EQ(s_npcErrors.size(), 1u);
+}
