@@ -756,6 +756,7 @@ void CGmDoll::Info(GmDollInfo* info) const {
     std::memcpy(info->slotDyes, m_slotDyes, sizeof(m_slotDyes));
     for (unsigned i = 0; i < 2; ++i) info->lightDiffuse[i] = m_lightDiffuse[i], info->lightAmbient[i] = m_lightAmbient[i];
     for (unsigned i = 0; i < 4; ++i) info->backgroundColour[i] = m_bgColour[i].value;
+    info->opacity = m_opacity;
 }
 
 const CGmDoll* GmDollFind(uint32_t frame) {

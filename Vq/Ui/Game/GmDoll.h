@@ -90,6 +90,6 @@ struct GmDollInfo {
     uint32_t slotItems[9], slotDyes[9];
     float lightDiffuse[2], lightAmbient[2]; // the intensities the last render gave the two lights
     float backgroundColour[4];
-    bool backgroundMultiPass;
+    float opacity; // message 93's, 0..1
 };
 bool GmDollGetInfo(uint32_t frame, GmDollInfo* info);

@@ -14,6 +14,7 @@
 #include "Vq/Ui/Game/GmCam.h"
 #include "Vq/Ui/Game/GmDialog.h"
 #include "Vq/Ui/Game/GmHud.h"
+#include "Vq/Ui/Game/GmUnlockBlurb.h"
 #include "Vq/Ui/Game/GmHudLocal.h"
 #include "Vq/Ui/Game/GmLocal.h"
 #include "Vq/Ui/Game/GmView.h"
@@ -128,8 +129,8 @@ void GmUiMsgUnlockBlurb(uint32_t view, uint32_t kind, uintptr_t msg) {
     const uint32_t queue = GmViewShowUnlockBlurb(view);
     if (!queue) return;
     // The item reads its record at creation only: the stack serves.
-    const uintptr_t record[2] = {kind, msg};
-    const UiPlacementItemCreate item = {0, 0, nullptr, (uintptr_t)record};
+    const GmUnlockRecord record = {kind, (const void*)msg};
+    const UiPlacementItemCreate item = {0, 0, GmUnlockBlurbProc, (uintptr_t)&record};
     FrameSendMsg(queue, GM_UIMSG_QUEUE_ENQUEUE, (uintptr_t)&item, nullptr);
 }
 
