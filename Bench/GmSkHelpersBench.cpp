@@ -31,7 +31,9 @@ void SkBenchLoadSkills() {
         uint8_t* record = bytes.Ptr() + skill * SK_BENCH_RECORD;
         const uint32_t type = s_types[skill % 10];
         const bool touchKind = type == 4 || type == 5 || type == 7 || type == 10;
-        const uint32_t flags = (skill & 1 ? SKILLFLAG_ELITE : 0) | (touchKind && skill & 2 ? SKILLFLAG_TOUCH : 0);
+        const uint32_t elite = skill & 1 ? (uint32_t)SKILLFLAG_ELITE : 0u;
+        const uint32_t touch = touchKind && skill & 2 ? (uint32_t)SKILLFLAG_TOUCH : 0u;
+        const uint32_t flags = elite | touch;
         const uint32_t attackCompat = type == 14 ? 255 : 0;
         const uint8_t profession = type == 22 ? 2 : 3, attribute = (uint8_t)(skill % 3 ? skill % 40 : 51);
         const uint8_t title = (uint8_t)(skill % 7 == 0 ? 40 : 48);

@@ -50,7 +50,7 @@ bool SkCallsValidate(uint32_t agent) {
 }
 
 bool SkCallsAutoIsActive() {
-    StandInCall("AvSelectAutoIsActive", "");
+    StandInCall("AvSelectAutoIsActive", "%s", "");
     return false;
 }
 

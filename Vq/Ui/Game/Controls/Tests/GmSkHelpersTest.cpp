@@ -248,7 +248,9 @@ TEST_F(GmSkHelpersTest, KindPhrasesByTypeFlagsAndPreference) {
         const unsigned named = c.error ? m_log.Count(LOG_ERROR, c.error) : 0;
         EXPECT_EQ(GmSkillGetTypeTextId(c.skill, c.plain), c.text);
         EXPECT_EQ(m_log.Count(LOG_ERROR, "GmSkillGetTypeTextId"), errors + (c.error ? 1 : 0));
-        if (c.error) EXPECT_EQ(m_log.Count(LOG_ERROR, c.error), named + 1) << m_log.Text(LOG_ERROR);
+        if (c.error) {
+            EXPECT_EQ(m_log.Count(LOG_ERROR, c.error), named + 1) << m_log.Text(LOG_ERROR);
+        }
     }
     // A row outside the table's own checks: touch with half range never has a phrase.
     ConstSkillData row = SkTestRow(77, 4, SKILLFLAG_TOUCH | SKILLFLAG_HALF_RANGE);
@@ -380,7 +382,9 @@ TEST_F(GmSkHelpersTest, PowerLevelsFromAttributesAndTitles) {
         const unsigned errors = m_log.Count(LOG_ERROR, "GmSkillGetPowerLevel");
         EXPECT_EQ(GmSkillGetPowerLevel(SKH_DESC_TITLE, c.agent), c.level);
         EXPECT_EQ(m_log.Count(LOG_ERROR, "GmSkillGetPowerLevel"), errors + (c.error ? 1 : 0));
-        if (c.error) EXPECT_EQ(m_log.Count(LOG_ERROR, c.error), 1u);
+        if (c.error) {
+            EXPECT_EQ(m_log.Count(LOG_ERROR, c.error), 1u);
+        }
     }
 }
 
