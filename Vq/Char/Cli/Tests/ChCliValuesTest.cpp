@@ -299,6 +299,18 @@ TEST_F(ChCliValuesTest, TierValuesWithAndWithoutADecimalPlace) {
         (std::vector<std::u16string>{u"2.5", u"25", u"0.7", u"Champion (2.5)", u"Champion (2.5)"}));
 }
 
+TEST_F(ChCliValuesTest, TierLookUpAnswersOnlyForTiersTheServerDescribed) {
+    uint32_t flags = 7, rank = 7;
+    EXPECT_FALSE(CharCliTitleTierFind(0, &flags, &rank)) << "no tier yet";
+    CharCliTitleTierSet(3, 1, 25, u"N");
+    EXPECT_FALSE(CharCliTitleTierFind(4, &flags, &rank)) << "past the last tier";
+    EXPECT_EQ(flags, 7u);
+    EXPECT_EQ(rank, 7u);
+    ASSERT_TRUE(CharCliTitleTierFind(3, &flags, &rank));
+    EXPECT_EQ(flags, 1u);
+    EXPECT_EQ(rank, 25u);
+}
+
 TEST_F(ChCliValuesTest, TheLevelTableIsTheSkillPriceByCountAndTable) {
     const struct {
         uint32_t index, flag, price;
