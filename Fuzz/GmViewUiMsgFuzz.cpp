@@ -6,12 +6,14 @@
 #include "Fuzz/FuzzFrameContext.h"
 #include "Fuzz/FuzzInput.h"
 #include "Engine/Text/Text.h"
+#include "Vq/Download/DnLocal.h"
 #include "Vq/Friend/Friend.h"
 #include "Vq/Guild/Cli/GuildCli.h"
 #include "Vq/Ui/Controls/DnStatLocal.h"
 #include "Fuzz/FuzzPrefs.h"
 #include "Vq/Ui/Game/GmHud.h"
 #include "Vq/Ui/Game/GmLevelProgress.h"
+#include "Vq/Ui/Game/GmNpcLocal.h"
 #include "Vq/Ui/Game/GmView.h"
 #include "Vq/Ui/Game/GmViewUiMsg.h"
 #include "Vq/Ui/Game/GmViewUiMsgLocal.h"
@@ -31,8 +33,7 @@ size_t s_inputSize = 0;
 
 // A record's fields, in the C layout of the senders' records: w a 32-bit word, f a float, q a 64-bit value,
 // t a coded text (or null or empty), o a pointer to an answer buffer (or null), r a friend record (or null),
-// g a guild invitation, m a guild member, b a buff entry (each or null), z a word kept 0. Why the hint's
-// pictures stay 0: a picture the scratch archive lacks becomes a download request that outlives the input.
+// g a guild invitation, m a guild member, b a buff entry (each or null).
 struct GmFuzzRow {
     uint32_t msgId;
     const char* layout;
@@ -54,8 +55,8 @@ const GmFuzzRow s_rows[] = {
     {0x1000008c, ""},       {0x1000008d, ""},          {0x1000008e, ""},         {0x10000092, "w"},
     {0x10000093, ""},       {0x10000099, "w"},         {0x100000a2, "t"},        {0x100000a4, "wt"},
     {0x100000a5, "wwww"},   {0x100000a6, "wwt"},       {0x100000b3, "ww"},       {0x100000b4, "ww"},
-    {0x100000b5, "wwww"},   {0x100000be, "wwww"},      {0x100000c0, "wwww"},     {0x100000c2, "ww"},
-    {0x100000c3, "w"},      {0x100000cb, ""},          {0x100000cc, ""},         {0x100000e1, "wtttwzzzz"},
+    {0x100000b5, "wwww"},   {0x100000be, "wwww"},      {0x100000c0, "wttw"},     {0x100000c2, "ww"},
+    {0x100000c3, "w"},      {0x100000cb, ""},          {0x100000cc, ""},         {0x100000e1, "wtttwwwww"},
     {0x100000e2, "w"},      {0x100000f1, "w"},         {0x100000f4, "w"},        {0x100000fd, "wwwww"},
     {0x100000fe, ""},       {0x10000100, ""},          {0x10000102, "ww"},       {0x10000103, "www"},
     {0x10000108, "ww"},     {0x10000109, ""},          {0x1000010a, ""},         {0x10000114, "ww"},
@@ -68,7 +69,7 @@ const GmFuzzRow s_rows[] = {
     {0x100001a4, "ww"},     {0x100001a5, "wwww"},      {0x100001a8, "w"},        {0x100001a9, "wwww"},
     {0x100001ab, "w"},      {0x100001b0, ""},          {0x100001bc, "w"},        {0x100001bd, "wo"},
     {0x100001be, "ww"},     {0x100001bf, "w"},         {0x100001c0, "ww"},       {0x100001c1, "ww"},
-    {0x100000d5, "g"},      {0x100000da, "mww"},      {0x100000f6, "w"},        {0x10000137, "ww"},
+    {0x100000d5, "g"},      {0x100000da, "mww"},      {0x100000f6, "w"},        {0x10000137, "ww"},       {0x10000066, "w"},
 };
 
 uint32_t s_view = 0;
@@ -119,13 +120,10 @@ void FuzzRecord(FuzzReader* in, const char* layout, uint8_t* buffer, size_t byte
     size_t at = 0;
     unsigned answer = 0;
     for (const char* f = layout; *f; ++f) {
-        const size_t align = (*f == 'w' || *f == 'f' || *f == 'z') ? 4 : 8;
+        const size_t align = (*f == 'w' || *f == 'f') ? 4 : 8;
         at = (at + align - 1) & ~(align - 1);
         if (at + 8 > bytes) return;
         switch (*f) {
-        case 'z':
-            at += 4;
-            break;
         case 'w': {
             const uint32_t v = FuzzWord(in);
             memcpy(buffer + at, &v, 4);
@@ -252,6 +250,30 @@ int GmViewUiMsgFuzzOneInput(const uint8_t* data, size_t size) {
         [] { return 16u; },
     };
     DnStatTestSetCalls(&s_download);
+    // Why a file client that requests nothing: art the scratch archive lacks would become downloads that
+    // outlive the input; here a request completes at once and the art stays missing.
+    static const DnFileClient s_files = {
+        [](const uint32_t*, unsigned, unsigned) { return 1u; },
+        [] { return 0u; },
+        [](uint32_t) {},
+        [](uint32_t) { return FILECLI_STATE_COMPLETE; },
+        [](FcProgress* progress) {
+            *progress = {};
+            return FILECLI_STATE_COMPLETE;
+        },
+        [](uint32_t* fileId) {
+            *fileId = 0;
+            return FILECLI_STATE_COMPLETE;
+        },
+        [] { return 0u; },
+        [](uint32_t) {},
+        [](unsigned) {},
+        [] {},
+        [](uint32_t) {},
+        [](uint32_t, uint32_t*, NetAddr*) { return false; },
+        [](NetAddr*) { return false; },
+    };
+    DnTestSetFileClient(&s_files);
     // The HUD's experience bar over no character module.
     static GmLevelProgressCalls s_level = [] {
         GmLevelProgressCalls level = GmLevelProgressDefaultCalls();
@@ -267,6 +289,28 @@ int GmViewUiMsgFuzzOneInput(const uint8_t* data, size_t size) {
         return level;
     }();
     GmLevelProgressSetCallsForTest(&s_level);
+    // The NPC dialogue, blurbs and proximity over no character or agent module.
+    static GmNpcCalls s_npc = [] {
+        GmNpcCalls npc = GmNpcDefaultCalls();
+        using Composite = decltype(npc.speakerComposite(0));
+        npc.speakerComposite = [](uint32_t) -> Composite { return nullptr; };
+        npc.isPlayerChar = [](uint32_t) { return false; };
+        npc.playSound = [](uint32_t) {};
+        npc.gadgetName = [](uint32_t) -> const wchar* { return nullptr; };
+        npc.charName = [](uint32_t) -> const wchar* { return nullptr; };
+        npc.sendMsg59 = [](uint32_t) {};
+        npc.sendMsg83 = [](uint32_t) {};
+        npc.openUrl = [](uint32_t) {};
+        npc.avValidate = [](uint32_t agent) { return agent == 1 || agent == 4 || agent == 5; };
+        npc.focusAgent = [] { return 1u; };
+        npc.agentPosition = [](uint32_t) { return MathVec3{0, 0, 0}; };
+        npc.agentsInRect = [](const MathRect&, uint32_t, TArray<uint32_t>*) {};
+        npc.isObserver = [] { return false; };
+        npc.defaultAction = [](uint32_t) { return 6u; };
+        npc.blurbLine = [](unsigned*, const wchar**, uint32_t*) { return 0u; };
+        return npc;
+    }();
+    GmNpcSetCallsForTest(&s_npc);
     DnStatTestReset();
     GmUiMsgCalls calls = GmUiMsgDefaultCalls();
     // The modules behind the table are not running here: every outside call is a quiet stand-in.
@@ -297,6 +341,8 @@ int GmViewUiMsgFuzzOneInput(const uint8_t* data, size_t size) {
     calls.openUrl = [](unsigned) {};
     calls.focusAgent = [] { return 1u; };
     calls.guildSelfName = [] { return (const wchar*)u"Self"; };
+    calls.charStat = [](uint32_t stat) { return stat == 9 ? 2u : 0u; };
+    calls.missionId = [] { return 100u; };
     calls.searchLeaderName = [](uint32_t id) -> const wchar* { return id == 3 ? u"<b>Lead" : nullptr; };
     calls.walkClearRun = [] {};
     calls.walkStop = [] {};
@@ -337,6 +383,8 @@ int GmViewUiMsgFuzzOneInput(const uint8_t* data, size_t size) {
     GmUiMsgSetCallsForTest(nullptr);
     DnStatTestSetCalls(nullptr);
     GmLevelProgressSetCallsForTest(nullptr);
+    GmNpcSetCallsForTest(nullptr);
+    DnTestSetFileClient(nullptr);
     GmTestWorld::Uninstall();
     PrefResetForTest();
     PrefSetSeams(nullptr);

@@ -8,6 +8,7 @@
 #include "Vq/Char/Cli/CharCli.h"
 #include "Vq/Char/Cli/CharCliRequest.h"
 #include "Vq/Char/Cli/ChCliQuest.h"
+#include "Vq/Char/Cli/ChCliValues.h"
 #include "Vq/Const/ConstSkill.h"
 #include "Vq/Guild/Cli/GuildCli.h"
 #include "Vq/Item/Cli/ItCliRequest.h"
@@ -160,6 +161,11 @@ const wchar* GmUiMsgCallSearchLeaderName(uint32_t searchId) {
     return entry ? entry->leaderName : nullptr;
 }
 
+uint32_t GmUiMsgCallCharStat(uint32_t stat) {
+    // Why the check: the character module asserts the stat, and the stat came with the message.
+    return stat < CHAR_STATS ? CharCliGetStat(stat) : 0;
+}
+
 GmUiMsgCalls& GmUiMsgCallsStore() {
     static GmUiMsgCalls calls = GmUiMsgDefaultCalls();
     return calls;
@@ -225,6 +231,8 @@ GmUiMsgCalls GmUiMsgDefaultCalls() {
     calls.featureUnlocked = GmUiMsgCallFeatureUnlocked;
     calls.guildSelfName = GuildCliGetMemberName;
     calls.searchLeaderName = GmUiMsgCallSearchLeaderName;
+    calls.charStat = GmUiMsgCallCharStat;
+    calls.missionId = MissionCliGetMission;
     return calls;
 }
 

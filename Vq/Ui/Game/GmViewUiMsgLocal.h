@@ -80,6 +80,8 @@ struct GmUiMsgCalls {
     void (*featureUnlocked)(uint32_t feature); // the account's unlock line of a feature (0x10000001)
     const wchar* (*guildSelfName)();           // the player's own guild member name; null when none
     const wchar* (*searchLeaderName)(uint32_t searchId); // a party-search listing's leader; null when unlisted
+    uint32_t (*charStat)(uint32_t stat); // the controlled character's shown stat; 0 for a stat past the table
+    uint32_t (*missionId)();             // the current mission
 };
 GmUiMsgCalls GmUiMsgDefaultCalls();
 // Replaces the table; null restores the real calls.

@@ -244,6 +244,9 @@ bool GmUiMsgPetClose(uint32_t view, uint32_t pet) {
 
 constexpr uint32_t GM_UIMSG_TEXT_INVITE[GUILD_INVITE_KINDS] = {32919, 1844, 32920};
 constexpr uint32_t GM_UIMSG_TEXT_PARTY_REQUEST = 57793;
+constexpr uint32_t GM_UIMSG_STAT_STEP = 9;
+constexpr uint32_t GM_UIMSG_MISSION_FLAG_QUIET = 0x40000;
+constexpr uint32_t GM_UIMSG_MISSION_QUIET = 212;
 constexpr unsigned GM_UIMSG_QUOTED_CHARS = GUILD_NAME_CHARS + 16;
 
 // A name a player wrote, as a literal the markup leaves alone: "<quote=N>" and the name's first N characters.
@@ -598,6 +601,13 @@ bool GmViewUiMsgRow(uint32_t view, uint32_t msgId, uintptr_t msg, void* result) 
         return true;
     case UI_MSG_PARTY_REQUEST_RECEIVED:
         if (msg) GmUiMsgPartyRequest(*(const uint32_t*)msg);
+        return true;
+    case UI_MSG_CHAR_066:
+        // The character reached stat 9's second step: its dialog, except in missions that keep the HUD quiet.
+        if (const uint32_t* r = GmUiMsgRowRecord<uint32_t>(msg, msgId); r && *r == GM_UIMSG_STAT_STEP &&
+            !(GmCallsGet().missionFlags() & GM_UIMSG_MISSION_FLAG_QUIET) && calls.missionId() != GM_UIMSG_MISSION_QUIET &&
+            calls.charStat(GM_UIMSG_STAT_STEP) == 2)
+            GmViewDialogShow(view, GM_UIMSG_DIALOG_10, true, 0);
         return true;
     case UI_MSG_GAME_199: GmUiMsgExamineToggle(); return true;
     case UI_MSG_AGENT_0F6:

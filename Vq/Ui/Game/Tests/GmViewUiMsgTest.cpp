@@ -38,6 +38,7 @@ std::vector<std::string> s_uiMsgErrors; // Error lines of the view's handlers
 std::map<uint32_t, uint32_t> s_uiMsgItemFlags;
 uint32_t s_uiMsgKitKind = 0;
 uint32_t s_uiMsgFocus = 1;
+uint32_t s_uiMsgStat9 = 0, s_uiMsgMission = 100;
 std::u16string s_uiMsgTraderName, s_uiMsgQuestName; // coded, as the character module keeps them
 
 void GmUiMsgTestCall(const char* format, double a = 0, double b = 0, double c = 0) {
@@ -115,6 +116,8 @@ GmUiMsgCalls GmUiMsgTestCalls() {
     calls.isGameMaster = [] { return false; };
     calls.registerKeys = [](uint32_t) { GmUiMsgTestCall("registerKeys"); };
     calls.guildSelfName = [] { return (const wchar*)u"Self"; };
+    calls.charStat = [](uint32_t stat) { return stat == 9 ? s_uiMsgStat9 : 0u; };
+    calls.missionId = [] { return s_uiMsgMission; };
     calls.searchLeaderName = [](uint32_t id) -> const wchar* { return id == 3 ? u"[Lead]" : nullptr; };
     calls.partyLeader = [] { return true; };
     return calls;
@@ -837,6 +840,28 @@ TEST_F(GmViewUiMsgTest, TheFirstItemOpensTheInventoryOnceInTheFirstWorldOnly) {
     s_uiMsgLog.clear();
     Broadcast(UI_MSG_AGENT_0F6, uint32_t{7});
     EXPECT_TRUE(s_uiMsgLog.empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GmViewUiMsgTest, StatNineAtItsSecondStepOpensItsDialogOutsideQuietMissions) {
+    const uint32_t dialog10 = GM_DIALOG_CHILD_FIRST + 10;
+    struct Case {
+        uint32_t stat, value, mission;
+        bool opens;
+    };
+    const Case cases[] = {{9, 2, 100, true}, {9, 1, 100, false}, {8, 2, 100, false}, {9, 2, 212, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stat * 1000 + c.mission + c.value);
+        if (const uint32_t open = Child(dialog10)) InContext([&] { FrameDestroy(open); });
+        s_uiMsgStat9 = c.value;
+        s_uiMsgMission = c.mission;
+        Broadcast(UI_MSG_CHAR_066, c.stat);
+        EXPECT_EQ(Child(dialog10) != 0, c.opens);
+    }
+    s_uiMsgMission = 100;
 }
 
 } // namespace
