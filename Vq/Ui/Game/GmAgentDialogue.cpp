@@ -11,6 +11,7 @@
 #include "Vq/Ui/Controls/UiCtlDlg.h"
 #include "Vq/Ui/Controls/UiCtlPlace.h"
 #include "Vq/Ui/Game/GmContext.h"
+#include "Vq/Ui/Game/GmDoll.h"
 #include "Vq/Ui/Game/GmNpcLocal.h"
 #include "Vq/Ui/Game/GmViewUiMsg.h"
 #include "Vq/Ui/UiCtlHandler.h"
@@ -25,7 +26,8 @@ constexpr uint32_t GM_DIALOGUE_BASE_FLAGS = 1;
 constexpr uint32_t GM_DIALOGUE_TEXT_STYLE = 0x300;
 constexpr int32_t GM_DIALOGUE_NAME_FONT = 8, GM_DIALOGUE_LINE_FONT = 7;
 constexpr uint32_t GM_DIALOGUE_ALL_BITS = 0xFFFFFFFF;
-constexpr uint32_t GM_DIALOGUE_DOLL_STYLE_PLAYER = 0x28000, GM_DIALOGUE_DOLL_STYLE = 0x8000;
+constexpr uint32_t GM_DIALOGUE_DOLL_STYLE = DOLL_STYLE_BACKGROUND_PASS,
+                   GM_DIALOGUE_DOLL_STYLE_PLAYER = DOLL_STYLE_BACKGROUND_PASS | DOLL_STYLE_NO_SLOTS;
 constexpr uint32_t GM_DIALOGUE_STYLE_RIGHT = 0x1000;
 constexpr uint32_t GM_DIALOGUE_TIMER = 0;
 constexpr float GM_DIALOGUE_FADE = 1;
@@ -34,19 +36,9 @@ constexpr float GM_DIALOGUE_DOLL_GAP = 4;
 constexpr float GM_DIALOGUE_MEASURE_BOTTOM = -10000;
 constexpr uint32_t GM_DIALOGUE_SOUND = 175322;
 constexpr uint32_t GM_DIALOGUE_CHAT_FLAG = 1;
-// The doll's messages: its view preset, its composite, its camera jump and its opacity.
-constexpr uint32_t GM_DOLL_MSG_COMPOSITE = 89, GM_DOLL_MSG_VIEW = 92, GM_DOLL_MSG_OPACITY = 93,
-                   GM_DOLL_MSG_CAMERA = 97;
-constexpr uint32_t GM_DOLL_VIEW_PORTRAIT = 14, GM_DOLL_CAMERA_VIEW = 3;
+constexpr uint32_t GM_DIALOGUE_DOLL_MOUSE_VIEW = 14, GM_DIALOGUE_DOLL_VIEW = 3;
 constexpr uint32_t GM_DIALOGUE_PLACE_TEXT = FRAME_MARGINS_TOP | FRAME_MARGINS_FILL_X | FRAME_MARGINS_CONSUME_Y;
 constexpr uint32_t GM_DIALOGUE_MEASURE_TEXT = FRAME_MARGINS_TOP | FRAME_MARGINS_LEFT | FRAME_MARGINS_CONSUME_Y;
-
-struct GmDollViewRecord {
-    uint32_t rotate, customCursor, view;
-};
-struct GmDollCameraRecord {
-    uint32_t view, jump;
-};
 
 // The view queues the character module's speech record as the bubble's create record.
 static_assert(offsetof(CharUiSpeech, value) == offsetof(GmAgentDialogueCreate, agent) &&
@@ -82,7 +74,7 @@ public:
     void OnTimeStep(uintptr_t) override {
         if (const uint32_t doll = FrameGetChild(frameId, GM_DIALOGUE_CHILD_DOLL)) {
             const float opacity = FrameGetOpacity(frameId);
-            FrameSendMsg(doll, GM_DOLL_MSG_OPACITY, (uintptr_t)&opacity, nullptr);
+            FrameSendMsg(doll, DOLL_MSG_OPACITY, (uintptr_t)&opacity, nullptr);
         }
     }
 
@@ -162,7 +154,7 @@ private:
     void EnsureDoll() {
         if (FrameGetChild(frameId, GM_DIALOGUE_CHILD_DOLL)) return;
         const GmNpcCalls& calls = GmNpcCallsGet();
-        HHandle composite = calls.dollProc ? calls.speakerComposite(m_agent) : nullptr;
+        HComposite composite = calls.dollProc ? calls.speakerComposite(m_agent) : nullptr;
         if (!composite) {
             FrameUnsubscribeMsg(frameId, FRAME_MSG_TIME_STEP);
             return;
@@ -171,16 +163,16 @@ private:
         const uint32_t doll = FrameCreate(frameId, style, GM_DIALOGUE_CHILD_DOLL, calls.dollProc, 0, nullptr);
         if (doll) {
             if (calls.dollBorderProc) FrameAddClass(doll, calls.dollBorderProc, 1);
-            const GmDollViewRecord view = {0, 0, GM_DOLL_VIEW_PORTRAIT};
-            FrameSendMsg(doll, GM_DOLL_MSG_VIEW, (uintptr_t)&view, nullptr);
-            FrameSendMsg(doll, GM_DOLL_MSG_COMPOSITE, (uintptr_t)composite, nullptr);
-            const GmDollCameraRecord camera = {GM_DOLL_CAMERA_VIEW, 1};
-            FrameSendMsg(doll, GM_DOLL_MSG_CAMERA, (uintptr_t)&camera, nullptr);
+            const GmDollMouse mouse = {0, 0, GM_DIALOGUE_DOLL_MOUSE_VIEW};
+            FrameSendMsg(doll, DOLL_MSG_MOUSE, (uintptr_t)&mouse, nullptr);
+            FrameSendMsg(doll, DOLL_MSG_SHOW, (uintptr_t)&composite, nullptr);
+            const GmDollView view = {GM_DIALOGUE_DOLL_VIEW, 1};
+            FrameSendMsg(doll, DOLL_MSG_VIEW, (uintptr_t)&view, nullptr);
             const float opacity = FrameGetOpacity(frameId);
-            FrameSendMsg(doll, GM_DOLL_MSG_OPACITY, (uintptr_t)&opacity, nullptr);
+            FrameSendMsg(doll, DOLL_MSG_OPACITY, (uintptr_t)&opacity, nullptr);
             FrameSubscribeMsg(frameId, FRAME_MSG_TIME_STEP);
         }
-        HandleClose(composite);
+        HandleClose((HHandle)composite);
     }
 
     void Show() {

@@ -12,18 +12,19 @@
 #include "Vq/Gadget/Cli/GadgetCli.h"
 #include "Vq/Mission/Cli/MissionCli.h"
 #include "Vq/Ui/Game/GmCoreAction.h"
+#include "Vq/Ui/Game/GmDoll.h"
 #include "Vq/Ui/UiArt.h"
 #include "Vq/Ui/UiServices.h"
 
 namespace {
 
-HHandle GmNpcSpeakerComposite(uint32_t agent) {
+HComposite GmNpcSpeakerComposite(uint32_t agent) {
     HModel model = nullptr;
     HHandle composite = nullptr;
     AvCharGetPreviewModels(agent, &model, &composite);
     // The portrait is built from the composite alone.
     HandleCloseIfValid((HHandle)model);
-    return composite;
+    return (HComposite)composite;
 }
 
 void GmNpcPlaySound(uint32_t fileId) {
@@ -55,7 +56,7 @@ GmNpcCalls GmNpcDefaultCalls() {
     GmNpcCalls calls = {};
     calls.speakerComposite = GmNpcSpeakerComposite;
     calls.isPlayerChar = AvIsPlayer;
-    calls.dollProc = nullptr; // the doll control has not landed: no portraits yet
+    calls.dollProc = GmDollProc;
     calls.playSound = GmNpcPlaySound;
     calls.gadgetName = GadgetCliGetName;
     calls.charName = CharCliAgentGetName;

@@ -7,15 +7,16 @@
 #include "Base/Rtl/RtlMath.h"
 #include "Base/Rtl/Types.h"
 #include "Engine/Frame/Frame.h"
+#include "Vq/Composite/CpsApi.h"
 
 #include <cstdint>
 
 struct GmNpcCalls {
     // The speaker's composite for a portrait (one new reference, null without one; the caller closes it) and
     // whether the agent is a player's character.
-    HHandle (*speakerComposite)(uint32_t agent);
+    HComposite (*speakerComposite)(uint32_t agent);
     bool (*isPlayerChar)(uint32_t agent);
-    // The doll control's procedure; null while there is none: bubbles then show no portrait.
+    // The doll control's procedure (null: bubbles show no portrait).
     FrameProc dollProc;
     // The frame border class the portrait wears (null: none until the UI shell has one).
     FrameProc dollBorderProc;

@@ -41,7 +41,7 @@ GmNpcTestWorld s_npcWorld;
 
 GmNpcCalls GmNpcTestCalls() {
     GmNpcCalls calls = {};
-    calls.speakerComposite = [](uint32_t) -> HHandle { return nullptr; };
+    calls.speakerComposite = [](uint32_t) -> HComposite { return nullptr; };
     calls.isPlayerChar = [](uint32_t) { return false; };
     calls.playSound = [](uint32_t fileId) { s_npcWorld.sounds.push_back(fileId); };
     calls.gadgetName = [](uint32_t) -> const wchar* { return nullptr; };
