@@ -6,6 +6,7 @@
 #include "Vq/AgentView/AgentView.h"
 #include "Vq/Char/Cli/CharCli.h"
 #include "Vq/Char/Cli/CharCliRequest.h"
+#include "Vq/Char/Cli/ChCliValues.h"
 #include "Vq/Pref/Pref.h"
 #include "Vq/Ui/Controls/UiCtlProgress.h"
 #include "Vq/Ui/Controls/UiCtlSkin.h"
