@@ -67,6 +67,8 @@ public:
         m_agent = create->agent;
         m_seconds = (float)create->displayMs / 1000.0f;
         AddText(GM_DIALOGUE_CHILD_NAME, create->name, GM_DIALOGUE_NAME_FONT);
+        // Why: a speaker's name may be one a player chose; its characters must not act as markup.
+        if (const uint32_t name = FrameGetChild(frameId, GM_DIALOGUE_CHILD_NAME)) CtlTextMlSetFilter(name, 1);
         AddText(GM_DIALOGUE_CHILD_TEXT, create->text, GM_DIALOGUE_LINE_FONT);
         EnsureDoll();
     }
@@ -89,6 +91,10 @@ public:
 
     void OnNotify(uintptr_t record) override {
         const FrameNotifyRecord& notify = *(const FrameNotifyRecord*)record;
+        if (notify.childCode == GM_DIALOGUE_CHILD_NAME && notify.notifyId == CTLTEXTML_NOTIFY_FILTER && notify.lparam) {
+            QuoteName((TArray<wchar>*)notify.lparam);
+            return;
+        }
         if (notify.childCode != GM_DIALOGUE_CHILD_TEXT || notify.notifyId != CTLTEXTML_NOTIFY_DECODED) return;
         if (m_seconds != 0) return;
         TArray<wchar> text;
@@ -143,6 +149,16 @@ private:
             FrameSetTextStyle(child, font);
             FrameSetMouseMask(child, 0, GM_DIALOGUE_ALL_BITS);
         }
+    }
+
+    // The decoded name as one quoted run, shown as it stands.
+    static void QuoteName(TArray<wchar>* decoded) {
+        static constexpr wchar s_quote[] = u"<quote>";
+        TArray<wchar> quoted;
+        quoted.Add(s_quote, (unsigned)(sizeof(s_quote) / sizeof(s_quote[0]) - 1));
+        if (decoded->Count()) quoted.Add(decoded->Ptr(), decoded->Count());
+        if (!quoted.Count() || quoted[quoted.Count() - 1] != 0) quoted.Add(0);
+        decoded->Assign(quoted.Ptr(), quoted.Count());
     }
 
     bool IsActive() const {

@@ -241,6 +241,17 @@ TEST_F(GmAgentDialogueTest, EachShownLineReachesTheChatOnceAndAnEmptyLineLeavesT
     EXPECT_EQ(s_npcErrors.size(), 1u);
 }
 
+TEST_F(GmAgentDialogueTest, ASpeakersNameIsShownAsItStandsNotAsMarkup) {
+    m_name = Coded(u"<a=5>Sly</a> Fox");
+    const uint32_t item = Say(Coded(u"Hello there."));
+    Decode();
+    const uint32_t name = FrameGetChild(item, GM_DIALOGUE_CHILD_NAME);
+    ASSERT_NE(name, 0u);
+    EXPECT_EQ(FrameGetChild(name, 2), 0u); // no anchor button made of the name
+    ASSERT_EQ(s_npcChatLines.size(), 1u);
+    EXPECT_EQ(s_npcChatLines[0].name, m_name); // the chat gets the name as it came
+}
+
 TEST_F(GmAgentDialogueTest, WithoutAModelNoPortraitAndTheTextsTakeTheWidth) {
     const uint32_t item = Say(Coded(u"A speaker seen by no one"));
     Decode();
