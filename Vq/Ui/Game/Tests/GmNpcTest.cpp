@@ -7,6 +7,7 @@
 #include "Base/Rtl/Log.h"
 #include "Engine/Controls/CtlImg.h"
 #include "Engine/Controls/CtlTextMl.h"
+#include "Engine/Frame/Tests/FrameTestHarness.h"
 #include "Engine/Text/Tests/TextTestPack.h"
 #include "Vq/Ui/Controls/UiCtlPlace.h"
 #include "Vq/Ui/Game/GmNpcLocal.h"
@@ -176,7 +177,9 @@ TEST_F(GmAgentDialogueTest, ALineWaitsForItsTextThenStaysByItsLengthOrLessWhenAn
         RunPass(500);
         EXPECT_GT(Opacity(item), 0.3f);
         EXPECT_NEAR(0.5f + SecondsActive(item), c.seconds, 0.06f);
-        if (next) EXPECT_EQ(UiFrameQueueGetSharedActive(), next);
+        if (next) {
+            EXPECT_EQ(UiFrameQueueGetSharedActive(), next);
+        }
         RunPass(1100);
         RunPass(16);
         EXPECT_FALSE(FrameIsValid(item)); // faded out and gone
