@@ -279,7 +279,7 @@ void CGmDoll::ApplySlot(unsigned slot) {
     const GmDollCalls& calls = GmDollCallsGet();
     // Why: a shown creature takes only the items the item module accepts; the others stay empty.
     if (Plain() && items[slot] && !calls.itemValidate(items[slot])) items[slot] = 0;
-    uint32_t options = (m_options & DOLL_OPTION_HIDE_SLOT4) ? UI_CHAR_HIDE_SLOT4 : 0;
+    uint32_t options = (m_options & DOLL_OPTION_HIDE_SLOT4) ? uint32_t(UI_CHAR_HIDE_SLOT4) : 0u;
     options |= m_options & (DOLL_OPTION_HIDE_SLOT7 | DOLL_OPTION_HIDE_SLOT8);
     if (!m_slotsApplied) options |= UI_CHAR_STANCE_CUT;
     calls.applySlot(m_compositeBasic, m_model, items, m_slotDyes, slot, options);

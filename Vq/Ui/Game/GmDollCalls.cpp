@@ -15,8 +15,8 @@ constexpr unsigned GM_DOLL_FOCUS_KIND = 2;
 
 HComposite GmDollCreatePlayer(uint32_t kind, uint32_t flag, uint32_t appearance, HModel* model) {
     // The composite module makes one kind of player figure; the kind and flag choose its creation flags.
-    const uint32_t flags = CPS_CREATE_UI | (flag ? CPS_CREATE_LOADED_LINKS : 0) |
-                           (kind == 7 ? CPS_CREATE_SKELETON_LIST_2 : 0);
+    const uint32_t flags = CPS_CREATE_UI | (flag ? uint32_t(CPS_CREATE_LOADED_LINKS) : 0u) |
+                           (kind == 7 ? uint32_t(CPS_CREATE_SKELETON_LIST_2) : 0u);
     const MathVec3 origin = {0, 0, 0};
     return CpsCreatePlayer(flags, 0, appearance, &origin, model, nullptr);
 }
