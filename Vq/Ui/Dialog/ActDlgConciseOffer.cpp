@@ -4,7 +4,7 @@
 
 #include "Vq/Ui/Controls/UiCtlDlg.h"
 #include "Vq/Ui/Controls/UiCtlSkin.h"
-#include "Vq/Ui/Skill/GmSkillText.h"
+#include "Vq/Ui/Game/Controls/GmSkHelpers.h"
 #include "Vq/Ui/UiCtlHandler.h"
 
 #include "Vq/Const/ConstSkill.h"

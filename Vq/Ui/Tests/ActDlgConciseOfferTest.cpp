@@ -11,23 +11,16 @@
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlTextMl.h"
 
-#include "Base/Rtl/StandIn.h"
 
 #include <string>
 #include <vector>
 
 namespace {
 
-std::vector<std::string> s_conciseStandIns;
-
 class ActDlgConciseOfferTest : public UiPlacePrefTest {
 protected:
     void SetUp() override {
         UiPlacePrefTest::SetUp();
-        s_conciseStandIns.clear();
-        StandInSetRecorder([](const char* receiver, const char* args) {
-            s_conciseStandIns.push_back(std::string(receiver) + " " + args);
-        });
         m_parent = Create();
         FrameSetRect(m_parent, {0, 0}, {1024, 768});
         On(m_parent, FRAME_MSG_NOTIFY, [this](const FrameMsgHdr*, uintptr_t msg, void*) {
@@ -36,10 +29,6 @@ protected:
             return 0;
         });
         Pass(0);
-    }
-    void TearDown() override {
-        StandInSetRecorder(nullptr);
-        UiPlacePrefTest::TearDown();
     }
     uint32_t Offer() {
         uint32_t dialog = 0;
@@ -101,15 +90,16 @@ TEST_F(ActDlgConciseOfferTest, AParentThatClosesItOnTheNotificationIsNoDoubleDes
 
 TEST_F(ActDlgConciseOfferTest, ItShowsTheExampleSkillInBothWordingsAndMeasuresAtLeast400Wide) {
     const uint32_t dialog = Offer();
-    EXPECT_EQ(s_conciseStandIns,
-              (std::vector<std::string>{"GmSkillDescriptionText 345 1", "GmSkillDescriptionText 345 0"}));
+    std::vector<std::u16string> texts;
     for (uint32_t child :
          {CONCISE_OFFER_CHILD_QUESTION, CONCISE_OFFER_CHILD_CONCISE_TEXT, CONCISE_OFFER_CHILD_FULL_TEXT}) {
         SCOPED_TRACE(child);
         TArray<wchar> coded;
         CtlTextMlGetCodedText(FrameGetChild(dialog, child), &coded);
-        EXPECT_GT(coded.Count(), 1u);
+        ASSERT_GT(coded.Count(), 1u);
+        texts.emplace_back(coded.Ptr());
     }
+    EXPECT_NE(texts[1], texts[2]); // the skill's own concise and full descriptions
     MathVec2 size = {};
     InContext([&] { FrameMeasure(&size, dialog, {0, 0}); });
     EXPECT_GT(size.y, 0.0f);

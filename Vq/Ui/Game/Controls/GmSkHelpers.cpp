@@ -280,11 +280,24 @@ const wchar* GmSkillGetDescription(unsigned skill, unsigned levelA, unsigned lev
     return row ? GmSkillGetDescriptionOf(*row, levelA, levelB, full) : TextGet(GM_SKILL_TEXT_MISSING);
 }
 
-const wchar* GmSkillGetDescriptionRange(unsigned skill) {
-    const ConstSkillData* row = SkRow("GmSkillGetDescriptionRange", skill);
+namespace {
+
+// The description over the whole range of levels (0 .. 12, 0 .. 15 for a title skill).
+const wchar* SkRangeDescription(const char* caller, unsigned skill, bool full) {
+    const ConstSkillData* row = SkRow(caller, skill);
     if (!row) return TextGet(GM_SKILL_TEXT_MISSING);
     const unsigned top = row->title < CONST_TITLES ? SK_LEVEL_TOP_TITLE : SK_LEVEL_TOP;
-    return GmSkillGetDescriptionOf(*row, 0, top, SkFullText());
+    return GmSkillGetDescriptionOf(*row, 0, top, full);
+}
+
+} // namespace
+
+const wchar* GmSkillGetDescriptionRange(unsigned skill) {
+    return SkRangeDescription("GmSkillGetDescriptionRange", skill, SkFullText());
+}
+
+const wchar* GmSkillDescriptionText(uint32_t skill, uint32_t concise) {
+    return SkRangeDescription("GmSkillDescriptionText", skill, concise == 0);
 }
 
 const wchar* GmSkillGetDescriptionAtLevel(unsigned skill, unsigned level) {

@@ -32,6 +32,8 @@ const wchar* GmSkillGetDescription(unsigned skill, unsigned levelA, unsigned lev
 const wchar* GmSkillGetDescriptionOf(const ConstSkillData& row, unsigned levelA, unsigned levelB, bool full);
 // Levels 0 .. 12 (0 .. 15 for a title skill), full under flag preference 50.
 const wchar* GmSkillGetDescriptionRange(unsigned skill);
+// Levels 0 .. 12 (0 .. 15 for a title skill) in the concise (1) or full (0) wording, whatever the preference.
+const wchar* GmSkillDescriptionText(uint32_t skill, uint32_t concise);
 // One level, full under flag preference 50.
 const wchar* GmSkillGetDescriptionAtLevel(unsigned skill, unsigned level);
 
