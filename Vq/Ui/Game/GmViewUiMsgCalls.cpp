@@ -28,11 +28,10 @@ void GmUiMsgCallSetHover(uint32_t agent) {
 }
 
 void GmUiMsgCallSelectEnable(bool on) {
-    StandInCall("AvSelectEnable", "%d", on ? 1 : 0);
-}
-
-void GmUiMsgCallSetShowNames(uint32_t mask) {
-    StandInCall("AvSetShowNames", "0x%x", mask);
+    if (on)
+        AvSelectionEnable();
+    else
+        AvSelectionDisable();
 }
 
 void GmUiMsgCallSetAvOption(uint32_t pref, uint32_t value) {
@@ -189,7 +188,6 @@ GmUiMsgCalls GmUiMsgDefaultCalls() {
     calls.focusAgent = AvGetFocusAgent;
     calls.setHover = GmUiMsgCallSetHover;
     calls.selectEnable = GmUiMsgCallSelectEnable;
-    calls.setShowNames = GmUiMsgCallSetShowNames;
     calls.setAvOption = GmUiMsgCallSetAvOption;
     calls.agentName = GmUiMsgCallAgentName;
     calls.skillNameText = GmUiMsgCallSkillNameText;

@@ -26,7 +26,6 @@ struct GmUiMsgCalls {
     uint32_t (*focusAgent)();
     void (*setHover)(uint32_t agent);
     void (*selectEnable)(bool on);
-    void (*setShowNames)(uint32_t mask);
     void (*setAvOption)(uint32_t pref, uint32_t value);
     // Names: an agent's coded name (null when none), a skill's name text id.
     const wchar* (*agentName)(uint32_t agent);

@@ -79,7 +79,6 @@ GmUiMsgCalls GmUiMsgTestCalls() {
     calls.focusAgent = [] { return s_uiMsgFocus; };
     calls.setHover = [](uint32_t a) { GmUiMsgTestCall("hover %g", a); };
     calls.selectEnable = [](bool on) { GmUiMsgTestCall("selectEnable %g", on); };
-    calls.setShowNames = [](uint32_t mask) { GmUiMsgTestCall("names %g", mask); };
     calls.setAvOption = [](uint32_t pref, uint32_t value) { GmUiMsgTestCall("avOption %g %g", pref, value); };
     calls.agentName = [](uint32_t agent) -> const wchar* { return agent == 5 ? s_uiMsgTraderName.c_str() : nullptr; };
     calls.skillNameText = [](uint32_t skill) { return 100 + skill; };
