@@ -255,7 +255,7 @@ void UiCtlDlgHandle(const FrameMsgHdr* hdr, uintptr_t msg) {
         FrameContentInvalidate(frameId);
         break;
     case UI_MSG_PREF_FLAG_CHANGED:
-        if (((const PrefMsg*)msg)->pref == UI_CTL_DLG_PREF_DISABLE_CLOSE) UiCtlDlgApplyCloseKeys(hdr);
+        if (msg && ((const PrefMsg*)msg)->pref == UI_CTL_DLG_PREF_DISABLE_CLOSE) UiCtlDlgApplyCloseKeys(hdr);
         break;
     case UI_CTL_MSG_SET_COLOR:
         if (*hdr->param != msg) {
