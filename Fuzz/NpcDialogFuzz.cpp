@@ -39,6 +39,8 @@ void NpcDialogFuzzStart(const EventHdr*, const void*) {
 GmNpcCalls NpcDialogFuzzCalls() {
     GmNpcCalls calls = {};
     calls.speakerComposite = [](uint32_t) -> HComposite { return nullptr; };
+    calls.closeComposite = [](HComposite) {};
+    calls.appearance = [](uint32_t) { return 0u; };
     calls.isPlayerChar = [](uint32_t agent) { return (agent & 1) != 0; };
     calls.playSound = [](uint32_t) {};
     calls.gadgetName = [](uint32_t agent) -> const wchar* { return agent & 2 ? u"" : nullptr; };

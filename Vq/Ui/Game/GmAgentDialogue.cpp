@@ -181,14 +181,21 @@ private:
             if (calls.dollBorderProc) FrameAddClass(doll, calls.dollBorderProc, 1);
             const GmDollMouse mouse = {0, 0, GM_DIALOGUE_DOLL_MOUSE_VIEW};
             FrameSendMsg(doll, DOLL_MSG_MOUSE, (uintptr_t)&mouse, nullptr);
-            FrameSendMsg(doll, DOLL_MSG_SHOW, (uintptr_t)&composite, nullptr);
+            // A character the character module describes is dressed from its appearance word, else the
+            // speaker's own composite is shown.
+            if (const uint32_t appearance = calls.appearance(m_agent)) {
+                FrameSendMsg(doll, DOLL_MSG_SHOW, 0, nullptr);
+                FrameSendMsg(doll, DOLL_MSG_APPEARANCE, (uintptr_t)&appearance, nullptr);
+            } else {
+                FrameSendMsg(doll, DOLL_MSG_SHOW, (uintptr_t)&composite, nullptr);
+            }
             const GmDollView view = {GM_DIALOGUE_DOLL_VIEW, 1};
             FrameSendMsg(doll, DOLL_MSG_VIEW, (uintptr_t)&view, nullptr);
             const float opacity = FrameGetOpacity(frameId);
             FrameSendMsg(doll, DOLL_MSG_OPACITY, (uintptr_t)&opacity, nullptr);
             FrameSubscribeMsg(frameId, FRAME_MSG_TIME_STEP);
         }
-        HandleClose((HHandle)composite);
+        calls.closeComposite(composite);
     }
 
     void Show() {

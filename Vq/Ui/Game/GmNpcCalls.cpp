@@ -55,7 +55,9 @@ const GmNpcCalls* s_gmNpcTest;
 GmNpcCalls GmNpcDefaultCalls() {
     GmNpcCalls calls = {};
     calls.speakerComposite = GmNpcSpeakerComposite;
+    calls.closeComposite = [](HComposite composite) { HandleClose((HHandle)composite); };
     calls.isPlayerChar = AvIsPlayer;
+    calls.appearance = CharCliAgentGetCharRecord;
     calls.dollProc = GmDollProc;
     calls.playSound = GmNpcPlaySound;
     calls.gadgetName = GadgetCliGetName;

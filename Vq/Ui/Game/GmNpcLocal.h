@@ -15,7 +15,10 @@ struct GmNpcCalls {
     // The speaker's composite for a portrait (one new reference, null without one; the caller closes it) and
     // whether the agent is a player's character.
     HComposite (*speakerComposite)(uint32_t agent);
+    void (*closeComposite)(HComposite composite);
     bool (*isPlayerChar)(uint32_t agent);
+    // The appearance word the character module keeps for the agent; 0: none.
+    uint32_t (*appearance)(uint32_t agent);
     // The doll control's procedure (null: bubbles show no portrait).
     FrameProc dollProc;
     // The frame border class the portrait wears (null: none until the UI shell has one).

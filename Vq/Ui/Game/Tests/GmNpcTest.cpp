@@ -10,6 +10,7 @@
 #include "Engine/Frame/Tests/FrameTestHarness.h"
 #include "Engine/Text/Tests/TextTestPack.h"
 #include "Vq/Ui/Controls/UiCtlPlace.h"
+#include "Vq/Ui/Game/GmDoll.h"
 #include "Vq/Ui/Game/GmNpcLocal.h"
 #include "Vq/Ui/Game/GmViewUiMsg.h"
 #include "Vq/Ui/Game/Tests/GmTestWorld.h"
@@ -43,6 +44,8 @@ GmNpcTestWorld s_npcWorld;
 GmNpcCalls GmNpcTestCalls() {
     GmNpcCalls calls = {};
     calls.speakerComposite = [](uint32_t) -> HComposite { return nullptr; };
+    calls.closeComposite = [](HComposite) {};
+    calls.appearance = [](uint32_t) { return 0u; };
     calls.isPlayerChar = [](uint32_t) { return false; };
     calls.playSound = [](uint32_t fileId) { s_npcWorld.sounds.push_back(fileId); };
     calls.gadgetName = [](uint32_t) -> const wchar* { return nullptr; };
@@ -253,6 +256,76 @@ TEST_F(GmAgentDialogueTest, ASpeakersNameIsShownAsItStandsNotAsMarkup) {
     EXPECT_EQ(FrameGetChild(name, 2), 0u); // no anchor button made of the name
     ASSERT_EQ(s_npcChatLines.size(), 1u);
     EXPECT_EQ(s_npcChatLines[0].name, m_name); // the chat gets the name as it came
+}
+
+namespace {
+
+// The portrait's messages as a doll receives them: id and, for the ones with a record, its words.
+std::vector<std::vector<uint32_t>> s_dollMsgs;
+unsigned s_dollClosed;
+
+int32_t GmNpcTestDoll(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    if (hdr->msgId >= FRAME_MSG_EX) {
+        std::vector<uint32_t> words = {hdr->msgId};
+        const uint32_t* record = (const uint32_t*)msg;
+        if (hdr->msgId == DOLL_MSG_MOUSE) words.insert(words.end(), record, record + 3);
+        if (hdr->msgId == DOLL_MSG_VIEW) words.insert(words.end(), record, record + 2);
+        if (hdr->msgId == DOLL_MSG_APPEARANCE) words.push_back(*record);
+        if (hdr->msgId == DOLL_MSG_SHOW) words.push_back(msg ? (uint32_t)(uintptr_t)*(const HComposite*)msg : 0);
+        s_dollMsgs.push_back(words);
+        return 0;
+    }
+    return FrameCallBaseProc(hdr, msg, result);
+}
+
+} // namespace
+
+TEST_F(GmAgentDialogueTest, ASpeakerWithAModelShowsItsPortraitBesideTheTexts) {
+    struct Case {
+        bool player;
+        uint32_t appearance; // the character module's word; 0 none
+        uint32_t style;
+        std::vector<std::vector<uint32_t>> msgs; // to the doll, in order, before any time step
+    };
+    const std::vector<Case> cases = {
+        {false, 0, DOLL_STYLE_BACKGROUND_PASS,
+         {{DOLL_MSG_MOUSE, 0, 0, 14}, {DOLL_MSG_SHOW, 0x40}, {DOLL_MSG_VIEW, 3, 1}, {DOLL_MSG_OPACITY}}},
+        {true, 0x1234, DOLL_STYLE_BACKGROUND_PASS | DOLL_STYLE_NO_SLOTS,
+         {{DOLL_MSG_MOUSE, 0, 0, 14}, {DOLL_MSG_SHOW, 0}, {DOLL_MSG_APPEARANCE, 0x1234}, {DOLL_MSG_VIEW, 3, 1},
+          {DOLL_MSG_OPACITY}}},
+    };
+    static bool s_player;
+    static uint32_t s_appearance;
+    m_calls.dollProc = GmNpcTestDoll;
+    m_calls.speakerComposite = [](uint32_t) { return (HComposite)(uintptr_t)0x40; };
+    m_calls.closeComposite = [](HComposite composite) { s_dollClosed += composite == (HComposite)(uintptr_t)0x40; };
+    m_calls.isPlayerChar = [](uint32_t) { return s_player; };
+    m_calls.appearance = [](uint32_t) { return s_appearance; };
+    for (const Case& c : cases) {
+        s_player = c.player;
+        s_appearance = c.appearance;
+        s_dollMsgs.clear();
+        s_dollClosed = 0;
+        const uint32_t item = Say(Coded(u"A face to the voice"));
+        const uint32_t doll = FrameGetChild(item, GM_DIALOGUE_CHILD_DOLL);
+        ASSERT_NE(doll, 0u);
+        EXPECT_EQ(FrameTestStyles(doll, 0xFFFF000), c.style);
+        EXPECT_EQ(s_dollMsgs, c.msgs);
+        EXPECT_EQ(s_dollClosed, 1u); // the bubble's reference goes at once
+        Decode();
+        RunPass(16);
+        MathVec2 dollPos, dollSize, textPos, textSize;
+        InContext([&] {
+            FrameGetGeometry(doll, &dollPos, &dollSize, nullptr, nullptr);
+            FrameGetGeometry(FrameGetChild(item, GM_DIALOGUE_CHILD_TEXT), &textPos, &textSize, nullptr, nullptr);
+        });
+        EXPECT_FLOAT_EQ(dollSize.x, GM_DIALOGUE_DOLL_SIZE);
+        EXPECT_FLOAT_EQ(textPos.x, dollPos.x + GM_DIALOGUE_DOLL_SIZE + 4);
+        // The portrait fades with the bubble: its opacity follows every time step.
+        EXPECT_EQ(s_dollMsgs.back(), std::vector<uint32_t>{DOLL_MSG_OPACITY});
+        InContext([&] { FrameSendMsg(m_queue, UI_FRAME_QUEUE_MSG_CLEAR, 0, nullptr); });
+        RunPass(16);
+    }
 }
 
 TEST_F(GmAgentDialogueTest, WithoutAModelNoPortraitAndTheTextsTakeTheWidth) {
