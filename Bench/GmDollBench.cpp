@@ -1,6 +1,6 @@
 // GmDollBench.cpp: one frame of the doll control on the recording back end, as the toolkit asks a 3D frame
 // to draw: the camera springs and view framing, the two lights, the scrolling background rebuilt and drawn
-// in its own pass, and the model's draw (no peer: no standard component draws a frame of the toolkit; target
+// in its own pass, the model's draw and the end of the sub-frame (no peer: no standard component draws a frame of the toolkit; target
 // 0.3 ms game-thread). The model engine's animation is scripted: a one-triangle model stands for the doll.
 #include "Bench/BenchArtArchive.h"
 #include "Bench/BenchFrame.h"
@@ -63,7 +63,12 @@ GmDollCalls GmDollBenchCalls() {
 
 // A doll with the background in its own pass and a view preset, turning as a drag would turn it.
 void BM_GmDollFrame(benchmark::State& state) {
-    CBenchFrameSystem system;
+    DdiRecordInstall();
+    const HGrDevice device = GrDeviceCreate(GR_INTERFACE_RECORD, 0, nullptr);
+    if (!device) return state.SkipWithError("no device on the recording back end");
+    CBenchFrameSystem system(device);
+    // The doll draws through the current device, as the frame cache's 3D pass has it.
+    GrDeviceSetCurrent(device);
     CBenchArtArchive art("GmDollBench", GM_DOLL_BENCH_ART);
     if (!art.Error().empty()) return state.SkipWithError(art.Error().c_str());
     const GmDollCalls calls = GmDollBenchCalls();
@@ -93,7 +98,9 @@ void BM_GmDollFrame(benchmark::State& state) {
     for (auto _ : state) {
         FrameMsgSend(FrameArg(doll), FRAME_MSG_MOUSE_RELATIVE, (uintptr_t)&drag, nullptr);
         FrameMsgSend(FrameArg(doll), FRAME_MSG_RENDER_3D, (uintptr_t)&render, nullptr);
-        if (++frames % 1024 == 0) {
+        // The sub-frame ends as the game loop ends it, before the models are drawn again.
+        GrDeviceFlush(device);
+        if (++frames % 64 == 0) {
             state.PauseTiming();
             DdiRecordClearCalls(); // the recording back end keeps every buffer it receives
             state.ResumeTiming();
