@@ -47,6 +47,8 @@ constexpr uint32_t GM_NPC_BORDER_ART = 134696, GM_NPC_BORDER_ART_HOVER = 134698;
 constexpr uint32_t GM_NPC_LARGE_ART = 144536, GM_NPC_SMALL_ART = 144537;
 constexpr unsigned GM_NPC_LARGE_IMAGES = 26, GM_NPC_SMALL_IMAGES = 22;
 constexpr uint32_t GM_NPC_LITERAL_TEXT = 8;
+constexpr uint32_t GM_NPC_DIALOG_GAMEPAD_FLAGS = 8, GM_NPC_OPTION_GAMEPAD_FLAGS = 48;
+constexpr float GM_NPC_GAMEPAD_REST_GAP = 20;
 constexpr unsigned GM_NPC_ANCHOR_CHARS = 256; // an anchor line keeps at most this much of its text
 
 // The option types' icons: 'L' large, 'S' small, 0 none, 'K' the skill image.
@@ -125,6 +127,7 @@ public:
             FrameSetTextStyle(child, GM_NPC_OPTION_FONT);
             FrameSetMouseMask(child, 0, GM_NPC_ALL_BITS);
         }
+        FrameSetGamepadFlags(frameId, GM_NPC_OPTION_GAMEPAD_FLAGS, 0);
         FrameSubscribeMsg(frameId, FRAME_MSG_MOUSE_FOCUS);
     }
 
@@ -269,6 +272,16 @@ public:
         const FrameMsgMeasure& measure = *(const FrameMsgMeasure*)record;
         MathRect margins = {0, GM_NPC_MEASURE_BOTTOM, measure.width, measure.height};
         PlaceOrMeasure(&margins, measure.width, measure.result);
+    }
+
+    void OnGamepadTarget(uintptr_t, void* result) override {
+        if (!result) return;
+        for (uint32_t child = FrameGetRelated(frameId, FRAME_REL_CHILD_FIRST, 0); child;
+             child = FrameGetRelated(frameId, FRAME_REL_CHILD_NEXT, child))
+            if (FrameGetChildCode(child) != GM_NPC_PAGE_CHILD_BODY) {
+                ((FrameGamepadTarget*)result)->frameId = child;
+                return;
+            }
     }
 
     bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t msg, void* result, int32_t* answer) {
@@ -448,6 +461,28 @@ public:
         }
         const CtlViewPageDesc page = {0, GmNpcPageProc, (uintptr_t)msg};
         FrameCreate(frameId, GM_NPC_VIEW_STYLE, GM_NPC_CHILD_VIEW, CtlViewProc, (uintptr_t)&page, nullptr);
+        FrameSetGamepadFlags(frameId, GM_NPC_DIALOG_GAMEPAD_FLAGS, 0);
+    }
+
+    // The gamepad's cursor goes to the first bottom button, else into the page when it has lines, else just
+    // right of the title; without any of them it stays where it is.
+    void OnGamepadTarget(uintptr_t, void* result) override {
+        if (!result) return;
+        FrameGamepadTarget& target = *(FrameGamepadTarget*)result;
+        if (const uint32_t button = FrameGetChild(frameId, GM_NPC_CHILD_BUTTON)) {
+            target.frameId = button;
+            return;
+        }
+        uint32_t lines = 0;
+        if (const uint32_t page = GmNpcInteractGetPage(frameId)) FrameSendMsg(page, GM_NPC_PAGE_MSG_LINES, 0, &lines);
+        if (lines) {
+            target.frameId = FrameGetChild(frameId, GM_NPC_CHILD_VIEW);
+        } else if (FrameGetChild(frameId, GM_NPC_CHILD_TITLE)) {
+            target.x = m_rest.x;
+            target.y = m_rest.y;
+        } else {
+            target.abort = 1;
+        }
     }
 
     void OnNotify(uintptr_t record) override {
@@ -491,7 +526,10 @@ private:
             MathRect probe = *margins;
             FrameMarginsMeasure(title, FRAME_MARGINS_TOP | FRAME_MARGINS_LEFT, &probe, &size, nullptr);
             titleHeight = size.y;
-            if (!occupied) FrameMarginsPlace(title, FRAME_MARGINS_TOP | FRAME_MARGINS_LEFT, margins, nullptr);
+            if (!occupied) {
+                FrameMarginsPlace(title, FRAME_MARGINS_TOP | FRAME_MARGINS_LEFT, margins, nullptr);
+                m_rest = {margins->x0 + size.x + GM_NPC_GAMEPAD_REST_GAP, margins->y1 - size.y / 2};
+            }
         }
         const float lineHeight = FrameGetTextHeight(frameId);
         float right = margins->x1;
@@ -528,6 +566,8 @@ private:
         }
         *occupied = {width, rowHeight + titleHeight + lineHeight + viewHeight};
     }
+
+    mutable MathVec2 m_rest = {0, 0}; // the gamepad's point beside the title, as the last layout placed it
 };
 
 } // namespace

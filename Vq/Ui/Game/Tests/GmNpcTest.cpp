@@ -841,3 +841,32 @@ TEST_F(GmNpcTest, AnAnnouncementShowsItsTextInAViewAndWithoutTextNothing) {
     EXPECT_EQ(FrameGetChild(blank, 0), 0u);
     EXPECT_EQ(s_npcErrors.size(), 1u);
 }
+
+TEST_F(GmNpcInteractTest, TheGamepadGoesToAButtonThenThePageThenBesideTheTitle) {
+    const auto target = [&](uint32_t dialog) {
+        FrameGamepadTarget result = {0, GAMEPAD_TARGET_NONE, GAMEPAD_TARGET_NONE, 0, 0, 0};
+        const MathVec2 hot = {0, 0};
+        InContext([&] { FrameMsgSend(FrameArg(dialog), FRAME_MSG_GAMEPAD_TARGET, (uintptr_t)&hot, &result); });
+        return result;
+    };
+    // A speaker that is no longer valid gets no title: the cursor stays.
+    m_calls.avValidate = [](uint32_t) { return false; };
+    uint32_t dialog = Open(u"Nobody here.");
+    EXPECT_EQ(FrameGetChild(dialog, GM_NPC_CHILD_TITLE), 0u);
+    EXPECT_NE(target(dialog).abort, 0u);
+    InContext([&] { FrameDestroy(dialog); });
+
+    m_calls.avValidate = [](uint32_t) { return true; };
+    static std::u16string s_title;
+    s_title = Coded(u"Mara the ferrywoman");
+    m_calls.charName = [](uint32_t) -> const wchar* { return s_title.c_str(); };
+    dialog = Open(u"Speak.");
+    FrameGamepadTarget t = target(dialog);
+    EXPECT_EQ(t.abort, 0u);
+    EXPECT_EQ(t.frameId, 0u);
+    EXPECT_GT(t.x, 20.0f); // right of the title
+    Option(4, u"A line", 1);
+    EXPECT_EQ(target(dialog).frameId, FrameGetChild(dialog, GM_NPC_CHILD_VIEW));
+    Option(GM_NPC_TYPE_BUTTON, u"Done", 2);
+    EXPECT_EQ(target(dialog).frameId, FrameGetChild(dialog, GM_NPC_CHILD_BUTTON));
+}
