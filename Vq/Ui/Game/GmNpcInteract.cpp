@@ -30,6 +30,12 @@ namespace {
 static_assert(offsetof(CharUiAgentSpeak, one) == offsetof(GmNpcInteractMsg, kind) &&
               offsetof(CharUiAgentSpeak, agent) == offsetof(GmNpcInteractMsg, agent) &&
               offsetof(CharUiAgentSpeak, text) == offsetof(GmNpcInteractMsg, codedText));
+// The page reads the character module's option notice (message 126) as an option record.
+static_assert(sizeof(CharUiInteractNotice) == sizeof(GmNpcOptionRecord) &&
+              offsetof(CharUiInteractNotice, kind) == offsetof(GmNpcOptionRecord, type) &&
+              offsetof(CharUiInteractNotice, text) == offsetof(GmNpcOptionRecord, codedText) &&
+              offsetof(CharUiInteractNotice, a) == offsetof(GmNpcOptionRecord, value) &&
+              offsetof(CharUiInteractNotice, b) == offsetof(GmNpcOptionRecord, skillOrUrl));
 
 constexpr uint32_t GM_NPC_TITLE_STYLE = 0x300, GM_NPC_VIEW_STYLE = 0x20300, GM_NPC_BUTTON_STYLE = 0x40300;
 constexpr uint32_t GM_NPC_BODY_STYLE = 0x4300, GM_NPC_LINE_STYLE = 0x300, GM_NPC_OPTION_TEXT_STYLE = 0x300;

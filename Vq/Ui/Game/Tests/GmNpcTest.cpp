@@ -328,6 +328,22 @@ TEST_F(GmAgentDialogueTest, ASpeakerWithAModelShowsItsPortraitBesideTheTexts) {
     }
 }
 
+TEST_F(GmAgentDialogueTest, ADoubleClickEndsTheBubbleAndTheNextLineShows) {
+    const uint32_t first = Say(Coded(u"First words"), 7, 9000);
+    const uint32_t second = Say(Coded(u"Second words"), 8, 9000);
+    RunPass(0);
+    ASSERT_EQ(UiFrameQueueGetSharedActive(), first);
+    FrameMsgMouse mouse = {};
+    mouse.buttonState = 1;
+    InContext([&] { FrameMsgSend(FrameArg(first), FRAME_MSG_MOUSE_DOWN, (uintptr_t)&mouse, nullptr); });
+    EXPECT_TRUE(FrameIsValid(first)); // a single click does nothing
+    mouse.flags = FRAME_MOUSE_DOUBLE_CLICK;
+    InContext([&] { FrameMsgSend(FrameArg(first), FRAME_MSG_MOUSE_DOWN, (uintptr_t)&mouse, nullptr); });
+    RunPass(16);
+    EXPECT_FALSE(FrameIsValid(first));
+    EXPECT_EQ(UiFrameQueueGetSharedActive(), second);
+}
+
 TEST_F(GmAgentDialogueTest, WithoutAModelNoPortraitAndTheTextsTakeTheWidth) {
     const uint32_t item = Say(Coded(u"A speaker seen by no one"));
     Decode();
@@ -806,6 +822,28 @@ TEST_F(GmBlurbTest, ThePanelStays21SecondsAClearFadesItAtOnceAndEmptiesTheNextBl
     InContext([&] { FrameBroadcastMsg(UI_MSG_BLURB_LINE, (uintptr_t)&empty, nullptr); });
     EXPECT_EQ(Lines(panel), 1u);
     EXPECT_EQ(s_npcErrors.size(), 1u);
+}
+
+TEST_F(GmBlurbTest, ThePlayersCloseOrDoubleClickHidesThePanelAndKeepsIt) {
+    const uint32_t panel = Enqueue(GmBlurbProc);
+    Line(u"Something happened", GM_BLURB_LINE_NEW);
+    RunPass(1000);
+    ASSERT_FLOAT_EQ(Opacity(panel), 1.0f);
+    uint32_t refuse = 0;
+    InContext([&] { FrameMsgSend(FrameArg(panel), FRAME_MSG_CLOSE_QUERY, 0, &refuse); });
+    EXPECT_NE(refuse, 0u); // the toolkit does not close it: the queue hides it
+    EXPECT_FLOAT_EQ(Opacity(panel), 0.0f);
+    RunPass(16);
+    EXPECT_TRUE(FrameIsValid(panel));
+    Line(u"Something else");
+    RunPass(1000);
+    EXPECT_FLOAT_EQ(Opacity(panel), 1.0f);
+    FrameMsgMouse mouse = {};
+    mouse.buttonState = 1;
+    mouse.flags = FRAME_MOUSE_DOUBLE_CLICK;
+    InContext([&] { FrameMsgSend(FrameArg(panel), FRAME_MSG_MOUSE_DOWN, (uintptr_t)&mouse, nullptr); });
+    EXPECT_FLOAT_EQ(Opacity(panel), 0.0f);
+    EXPECT_TRUE(FrameIsValid(panel));
 }
 
 TEST_F(GmBlurbTest, ThePanelNeverGrowsPast500) {
