@@ -44,6 +44,16 @@ MathVec3 GmNpcAgentPosition(uint32_t agent) {
     return {point.x, point.y, 0};
 }
 
+uint32_t GmNpcBlurbLine(unsigned* iterator, const wchar** text, uint32_t* flags) {
+    // Why: the HUD may be made while no character module runs (a view without a game connection).
+    if (!CharCliGetContext()) return 0;
+    return CharCliEnumTextEntries(iterator, text, flags);
+}
+
+uint32_t GmNpcAppearance(uint32_t agent) {
+    return CharCliGetContext() ? CharCliAgentGetCharRecord(agent) : 0;
+}
+
 bool GmNpcIsObserver() {
     return MissionCliIsObserver() != 0;
 }
@@ -57,7 +67,7 @@ GmNpcCalls GmNpcDefaultCalls() {
     calls.speakerComposite = GmNpcSpeakerComposite;
     calls.closeComposite = [](HComposite composite) { HandleClose((HHandle)composite); };
     calls.isPlayerChar = AvIsPlayer;
-    calls.appearance = CharCliAgentGetCharRecord;
+    calls.appearance = GmNpcAppearance;
     calls.dollProc = GmDollProc;
     calls.playSound = GmNpcPlaySound;
     calls.gadgetName = GadgetCliGetName;
@@ -71,7 +81,7 @@ GmNpcCalls GmNpcDefaultCalls() {
     calls.agentsInRect = AvEnumAgentsInRegion;
     calls.isObserver = GmNpcIsObserver;
     calls.defaultAction = GmCoreActionGetDefault;
-    calls.blurbLine = CharCliEnumTextEntries;
+    calls.blurbLine = GmNpcBlurbLine;
     return calls;
 }
 
