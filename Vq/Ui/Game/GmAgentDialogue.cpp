@@ -13,8 +13,8 @@
 #include "Vq/Ui/Game/GmContext.h"
 #include "Vq/Ui/Game/GmDoll.h"
 #include "Vq/Ui/Game/GmNpcLocal.h"
+#include "Vq/Ui/Game/GmQueueItem.h"
 #include "Vq/Ui/Game/GmViewUiMsg.h"
-#include "Vq/Ui/UiCtlHandler.h"
 #include "Vq/Ui/UiMsg.h"
 
 #include <algorithm>
@@ -46,8 +46,10 @@ static_assert(offsetof(CharUiSpeech, value) == offsetof(GmAgentDialogueCreate, a
               offsetof(CharUiSpeech, text) == offsetof(GmAgentDialogueCreate, text) &&
               offsetof(CharUiSpeech, zero) == offsetof(GmAgentDialogueCreate, displayMs));
 
-class GmAgentDialogue : public UiCtlHandler {
+class GmAgentDialogue : public GmQueueItem {
 public:
+    GmAgentDialogue() : GmQueueItem(GM_DIALOGUE_TIMER, GM_DIALOGUE_FADE) {}
+
     static void ClassCreate(FrameClassCreate* record) {
         // The backdrop panel with its top inset and close mark; the bubble's record is its own.
         record->baseProc = UiCtlTipProc;
@@ -99,13 +101,7 @@ public:
         if (m_seconds != 0) return;
         TArray<wchar> text;
         CtlTextMlGetDecodedText(notify.childId, &text);
-        m_seconds = GmTextDisplaySeconds(text.Count() ? text.Ptr() : u"");
-        if (IsActive()) Show();
-    }
-
-    void OnTimer(uintptr_t record) override {
-        if (((const FrameMsgTimer*)record)->code != GM_DIALOGUE_TIMER) return;
-        FadeOutAndLeave();
+        TimeKnown(GmTextDisplaySeconds(text.Count() ? text.Ptr() : u""));
     }
 
     void OnLayout(uintptr_t record) override {
@@ -120,26 +116,12 @@ public:
         PlaceOrMeasure(&margins, measure.result);
     }
 
-    bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t, void* result, int32_t* answer) {
+    // A newer line waits behind this one; the queue's other messages are every item's.
+    bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t msg, void* result, int32_t* answer) {
+        if (hdr->msgId != UI_FRAME_QUEUE_ITEM_MSG_WAITING) return GmQueueItem::AnswerMsg(hdr, msg, result, answer);
+        Newer();
         *answer = 0;
-        switch (hdr->msgId) {
-        case UI_FRAME_QUEUE_ITEM_MSG_ACTIVATE:
-            if (m_empty)
-                FrameNotify(frameId, UI_FRAME_QUEUE_NOTIFY_LEAVE, 0, 0);
-            else if (m_seconds != 0)
-                Show();
-            return true;
-        case UI_FRAME_QUEUE_ITEM_MSG_REMOVING:
-            if (result) *(uint32_t*)result = 0;
-            FrameKillTimer(frameId, GM_DIALOGUE_TIMER);
-            FrameFadeOpacity(frameId, 1, 0, GM_DIALOGUE_FADE, FRAME_FADE_DESTROY);
-            return true;
-        case UI_FRAME_QUEUE_ITEM_MSG_WAITING:
-            Newer();
-            return true;
-        default:
-            return false;
-        }
+        return true;
     }
 
 private:
@@ -198,7 +180,7 @@ private:
         calls.closeComposite(composite);
     }
 
-    void Show() {
+    void StartShowing() override {
         EnsureDoll();
         FrameFadeOpacity(frameId, 0, 1, GM_DIALOGUE_FADE, 0);
         uint32_t waiting = 0;
@@ -234,12 +216,6 @@ private:
             FrameKillTimer(frameId, GM_DIALOGUE_TIMER);
             FrameSetTimer(frameId, GM_DIALOGUE_TIMER, m_seconds);
         }
-    }
-
-    void FadeOutAndLeave() {
-        FrameKillTimer(frameId, GM_DIALOGUE_TIMER);
-        FrameFadeOpacity(frameId, 1, 0, GM_DIALOGUE_FADE, FRAME_FADE_DESTROY);
-        FrameNotify(frameId, UI_FRAME_QUEUE_NOTIFY_LEAVE, 0, 0);
     }
 
     // The portrait at the top corner (left, or right with style 0x1000), the name and the line stacked beside
@@ -283,8 +259,7 @@ private:
 
     uint32_t m_agent = 0;
     uint32_t m_shownMs = 0;
-    float m_seconds = 0; // 0 until known
-    bool m_shown = false, m_chatSent = false, m_empty = false;
+    bool m_shown = false, m_chatSent = false;
 };
 
 } // namespace

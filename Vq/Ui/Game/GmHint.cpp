@@ -12,7 +12,7 @@
 #include "Vq/Ui/Game/Controls/GmCtlSkImage.h"
 #include "Vq/Ui/Game/GmContext.h"
 #include "Vq/Ui/Game/GmNoticeLocal.h"
-#include "Vq/Ui/UiCtlHandler.h"
+#include "Vq/Ui/Game/GmQueueItem.h"
 #include "Vq/Ui/UiMsg.h"
 
 #include <algorithm>
@@ -38,8 +38,10 @@ bool GmHintHasText(const wchar* text) {
     return text && text[0];
 }
 
-class GmHint : public UiCtlHandler {
+class GmHint : public GmQueueItem {
 public:
+    GmHint() : GmQueueItem(GM_HINT_TIMER, GM_HINT_FADE) {}
+
     static void ClassCreate(FrameClassCreate* record) {
         *record->style |= GM_HINT_CLASS_STYLE;
         // The hint box's chrome; the hint's record is its own.
@@ -111,17 +113,7 @@ public:
         // The time counts what a 128-character buffer holds of the text.
         wchar buffer[GM_HINT_TEXT_CHARS] = {};
         if (text.Count()) std::copy_n(text.Ptr(), std::min<unsigned>(text.Count(), GM_HINT_TEXT_CHARS - 1), buffer);
-        m_seconds = GmTextDisplaySeconds(buffer);
-        uint32_t active = 0;
-        FrameNotify(frameId, UI_FRAME_QUEUE_NOTIFY_IS_ACTIVE, 0, (uintptr_t)&active);
-        if (active) StartShowing();
-    }
-
-    void OnTimer(uintptr_t record) override {
-        if (((const FrameMsgTimer*)record)->code != GM_HINT_TIMER) return;
-        FrameKillTimer(frameId, GM_HINT_TIMER);
-        FrameFadeOpacity(frameId, 1, 0, GM_HINT_FADE, FRAME_FADE_DESTROY);
-        FrameNotify(frameId, UI_FRAME_QUEUE_NOTIFY_LEAVE, 0, 0);
+        TimeKnown(GmTextDisplaySeconds(buffer));
     }
 
     void OnRectChanged(uintptr_t record) override {
@@ -148,27 +140,9 @@ public:
         PlaceOrMeasure(&margins, measure.result);
     }
 
-    bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t, void* result, int32_t* answer) {
-        *answer = 0;
-        switch (hdr->msgId) {
-        case UI_FRAME_QUEUE_ITEM_MSG_ACTIVATE:
-            if (m_empty)
-                FrameNotify(frameId, UI_FRAME_QUEUE_NOTIFY_LEAVE, 0, 0);
-            else if (m_seconds != 0)
-                StartShowing();
-            return true;
-        case UI_FRAME_QUEUE_ITEM_MSG_REMOVING:
-            if (result) *(uint32_t*)result = 0;
-            FrameKillTimer(frameId, GM_HINT_TIMER);
-            FrameFadeOpacity(frameId, 1, 0, GM_HINT_FADE, FRAME_FADE_DESTROY);
-            return true;
-        default:
-            return false;
-        }
-    }
 
 private:
-    void StartShowing() {
+    void StartShowing() override {
         FrameKillTimer(frameId, GM_HINT_TIMER);
         FrameFadeOpacity(frameId, 0, 1, GM_HINT_FADE, 0);
         FrameSetTimer(frameId, GM_HINT_TIMER, m_seconds + 1);
@@ -208,10 +182,8 @@ private:
         if (occupied) *occupied = {imageSize.x + textSize.x, std::max(size * (image ? 1.0f : 0.0f), textSize.y)};
     }
 
-    float m_seconds = 0;
     uint32_t m_hintId = 18;
     bool m_leftHalf = true;
-    bool m_empty = false;
 };
 
 } // namespace

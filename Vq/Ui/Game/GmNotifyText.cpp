@@ -8,7 +8,7 @@
 #include "Vq/Ui/Controls/UiCtlPlace.h"
 #include "Vq/Ui/Game/GmContext.h"
 #include "Vq/Ui/Game/GmHud.h"
-#include "Vq/Ui/UiCtlHandler.h"
+#include "Vq/Ui/Game/GmQueueItem.h"
 
 #include <algorithm>
 
@@ -26,8 +26,10 @@ constexpr uint32_t GM_NOTIFY_TEXT_PLACE = 0x60;
 constexpr uint32_t GM_NOTIFY_TEXT_MEASURE = 0x14;
 constexpr float GM_NOTIFY_TEXT_MEASURE_BOTTOM = -10000;
 
-class GmNotifyText : public UiCtlHandler {
+class GmNotifyText : public GmQueueItem {
 public:
+    GmNotifyText() : GmQueueItem(GM_NOTIFY_TEXT_TIMER, GM_NOTIFY_TEXT_FADE) {}
+
     void OnCreate(uintptr_t record) override {
         const GmNotifyTextRecord* create = (const GmNotifyTextRecord*)*(const uintptr_t*)record;
         FrameSetMouseMask(frameId, 0, GM_NOTIFY_TEXT_ALL_BITS);
@@ -52,17 +54,7 @@ public:
         if (m_seconds != 0) return;
         TArray<wchar> text;
         CtlTextGetDecodedText(notify.childId, &text);
-        m_seconds = GmTextDisplaySeconds(text.Count() ? text.Ptr() : u"");
-        uint32_t active = 0;
-        FrameNotify(frameId, UI_FRAME_QUEUE_NOTIFY_IS_ACTIVE, 0, (uintptr_t)&active);
-        if (active) StartShowing();
-    }
-
-    void OnTimer(uintptr_t record) override {
-        if (((const FrameMsgTimer*)record)->code != GM_NOTIFY_TEXT_TIMER) return;
-        FrameKillTimer(frameId, GM_NOTIFY_TEXT_TIMER);
-        FrameFadeOpacity(frameId, 1, 0, GM_NOTIFY_TEXT_FADE, FRAME_FADE_DESTROY);
-        FrameNotify(frameId, UI_FRAME_QUEUE_NOTIFY_LEAVE, 0, 0);
+        TimeKnown(GmTextDisplaySeconds(text.Count() ? text.Ptr() : u""));
     }
 
     void OnLayout(uintptr_t record) override {
@@ -71,26 +63,6 @@ public:
             MathRect margins = {0, 0, layout.width, layout.height};
             FrameMarginsPlace(child, GM_NOTIFY_TEXT_PLACE, &margins, nullptr);
         }
-    }
-
-    bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t, void* result, int32_t* answer) {
-        switch (hdr->msgId) {
-        case UI_FRAME_QUEUE_ITEM_MSG_ACTIVATE:
-            if (m_empty)
-                FrameNotify(frameId, UI_FRAME_QUEUE_NOTIFY_LEAVE, 0, 0);
-            else if (m_seconds != 0)
-                StartShowing();
-            break;
-        case UI_FRAME_QUEUE_ITEM_MSG_REMOVING:
-            if (result) *(uint32_t*)result = 0;
-            FrameKillTimer(frameId, GM_NOTIFY_TEXT_TIMER);
-            FrameFadeOpacity(frameId, 1, 0, GM_NOTIFY_TEXT_FADE, FRAME_FADE_DESTROY);
-            break;
-        default:
-            return false;
-        }
-        *answer = 0;
-        return true;
     }
 
     // The measure goes to the base first, then the text grows the size the base reported.
@@ -105,15 +77,12 @@ public:
     }
 
 private:
-    void StartShowing() {
+    void StartShowing() override {
         FrameFadeOpacity(frameId, 0, 1, GM_NOTIFY_TEXT_FADE, 0);
         m_seconds = std::max(m_seconds + 1, GM_NOTIFY_TEXT_MIN_SECONDS);
         FrameKillTimer(frameId, GM_NOTIFY_TEXT_TIMER);
         FrameSetTimer(frameId, GM_NOTIFY_TEXT_TIMER, m_seconds);
     }
-
-    float m_seconds = 0; // 0 until the text is decoded
-    bool m_empty = false;
 };
 
 } // namespace

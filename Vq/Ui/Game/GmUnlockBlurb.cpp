@@ -20,7 +20,7 @@
 #include "Vq/Ui/Game/GmContext.h"
 #include "Vq/Ui/Game/GmDoll.h"
 #include "Vq/Ui/Game/GmHud.h"
-#include "Vq/Ui/UiCtlHandler.h"
+#include "Vq/Ui/Game/GmQueueItem.h"
 
 #include <algorithm>
 
@@ -59,8 +59,10 @@ bool GmUnlockHasText(const wchar* text) {
     return text && text[0];
 }
 
-class GmUnlockBlurb : public UiCtlHandler {
+class GmUnlockBlurb : public GmQueueItem {
 public:
+    GmUnlockBlurb() : GmQueueItem(GM_UNLOCK_TIMER, GM_UNLOCK_FADE) {}
+
     static void ClassCreate(FrameClassCreate* record) {
         *record->style |= GM_UNLOCK_CLASS_STYLE;
         record->baseProc = UiCtlTipProc;
@@ -112,17 +114,7 @@ public:
         if (m_seconds != 0) return;
         TArray<wchar> text;
         CtlTextMlGetDecodedText(notify.childId, &text);
-        m_seconds = std::max(GmTextDisplaySeconds(text.Count() ? text.Ptr() : u""), GM_UNLOCK_MIN_SECONDS);
-        uint32_t active = 0;
-        FrameNotify(frameId, UI_FRAME_QUEUE_NOTIFY_IS_ACTIVE, 0, (uintptr_t)&active);
-        if (active) StartShowing();
-    }
-
-    void OnTimer(uintptr_t record) override {
-        if (((const FrameMsgTimer*)record)->code != GM_UNLOCK_TIMER) return;
-        FrameKillTimer(frameId, GM_UNLOCK_TIMER);
-        FrameFadeOpacity(frameId, 1, 0, GM_UNLOCK_FADE, FRAME_FADE_DESTROY);
-        FrameNotify(frameId, UI_FRAME_QUEUE_NOTIFY_LEAVE, 0, 0);
+        TimeKnown(std::max(GmTextDisplaySeconds(text.Count() ? text.Ptr() : u""), GM_UNLOCK_MIN_SECONDS));
     }
 
     void OnMouseDown(uintptr_t record) override {
@@ -149,24 +141,6 @@ public:
             FrameMarginsPlace(description, GM_UNLOCK_PLACE_DESCRIPTION, &margins, nullptr);
     }
 
-    bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t, void* result, int32_t* answer) {
-        *answer = 0;
-        switch (hdr->msgId) {
-        case UI_FRAME_QUEUE_ITEM_MSG_ACTIVATE:
-            if (m_empty)
-                FrameNotify(frameId, UI_FRAME_QUEUE_NOTIFY_LEAVE, 0, 0);
-            else if (m_seconds != 0)
-                StartShowing();
-            return true;
-        case UI_FRAME_QUEUE_ITEM_MSG_REMOVING:
-            if (result) *(uint32_t*)result = 0;
-            FrameKillTimer(frameId, GM_UNLOCK_TIMER);
-            FrameFadeOpacity(frameId, 1, 0, GM_UNLOCK_FADE, FRAME_FADE_DESTROY);
-            return true;
-        default:
-            return false;
-        }
-    }
 
     // After the base: as wide as the widest text beside the picture, as high as the texts or the picture.
     static void Measure(const FrameMsgHdr* hdr, const FrameMsgMeasure& measure) {
@@ -285,7 +259,7 @@ private:
         FrameSubscribeMsg(frameId, FRAME_MSG_TIME_STEP);
     }
 
-    void StartShowing() {
+    void StartShowing() override {
         FrameKillTimer(frameId, GM_UNLOCK_TIMER);
         FrameFadeOpacity(frameId, 0, 1, GM_UNLOCK_FADE, 0);
         FrameSetTimer(frameId, GM_UNLOCK_TIMER, m_seconds + 1);
@@ -303,9 +277,7 @@ private:
     }
 
     uint32_t m_type = 0;
-    float m_seconds = 0; // 0 until known
     MathVec2 m_pictureSize = {0, 0};
-    bool m_empty = false;
     bool m_chatted = false;
 };
 
