@@ -231,7 +231,9 @@ void CharCliStatAdd(uint32_t stat, uint32_t delta) {
 
 uint32_t CharCliGetStat(uint32_t stat) {
     ASSERT(stat < CHAR_STATS);
-    return ChValueState()->stat[stat].shown;
+    // Why: the HUD asks before a map was entered, when the module has no state yet: no value.
+    const CharCliContext* context = CharCliGetContext();
+    return context ? context->valueState->stat[stat].shown : 0;
 }
 
 uint32_t CharCliCompareFactionPoints() {

@@ -132,7 +132,7 @@ extern void (*g_charCliDownloadQueue)(uint32_t count, const uint32_t* fileIds, u
 
 // ---- Queries
 
-uint32_t CharCliGetStat(uint32_t stat); // stat < CHAR_STATS: the shown value
+uint32_t CharCliGetStat(uint32_t stat); // stat < CHAR_STATS: the shown value; 0 before the module has state
 // 4 when shown stat 3 equals shown stat 1, 0 when lower, 1 when higher.
 uint32_t CharCliCompareFactionPoints();
 uint32_t CharCliGetFactionValue1();

@@ -151,6 +151,12 @@ protected:
 
 } // namespace
 
+// The HUD's experience bar asks before any map was entered, outside the module's contexts.
+TEST(ChCliValuesWithoutState, StatsReadZero) {
+    ASSERT_EQ(CharCliGetContext(), nullptr);
+    EXPECT_EQ(CharCliGetStat(1), 0u);
+}
+
 TEST_F(ChCliValuesTest, StatDeltasAreShownOnceAfterTheActionsQueuedBeforeThem) {
     Controlled();
     AvCharQueueAction(AGENT, 0, 0, 0); // an attack begins: it holds what is deferred behind it
