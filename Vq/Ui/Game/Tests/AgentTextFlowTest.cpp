@@ -54,14 +54,18 @@ protected:
             AvSetCamera({0, -200, -200}, {0, 0, 0});
         });
     }
-    // Frames (at most 3 s of them) until the host has a child of code.
+    // Frames until the host has a child of code (a handshake with the peer's I/O workers, which a loaded
+    // machine can hold up for many frames).
     uint32_t WaitChild(uint32_t code) {
         uint32_t child = 0;
-        for (uint32_t ms = 0; ms < 3000 && !child; ms += GM_FLOW_FRAME_MS) {
-            Frame();
-            OnGameThread([&] { child = FrameGetChild(m_host, code); });
-        }
-        EXPECT_NE(child, 0u) << "child " << code;
+        EXPECT_TRUE(PumpUntil(
+            [&] {
+                Frame();
+                OnGameThread([&] { child = FrameGetChild(m_host, code); });
+                return child != 0;
+            },
+            0))
+            << "child " << code;
         return child;
     }
 
@@ -93,14 +97,18 @@ TEST_F(AgentTextFlowTest, TheServersSpokenLineFloatsOverTheFoeAndItsDamageReache
     // the damage's arrival is checked here (the number from the agent view's record: AgentTextFloatTest).
     ASSERT_TRUE(PeerGameScriptStart(m_game, PeerCharDamageScript(PEER_CHAR_AGENT, PEER_CHAR_FOE, -0.25f),
                                     GM_FLOW_START_MS + m_ms));
+    // A handshake, as for the bubble.
     float health = 1;
-    for (uint32_t ms = 0; ms < 1000 && health == 1; ms += GM_FLOW_FRAME_MS) {
-        Frame();
-        OnGameThread([&] {
-            AvStatRecord stat;
-            AvGetHealth(PEER_CHAR_AGENT, &stat);
-            health = stat.fraction;
-        });
-    }
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            Frame();
+            OnGameThread([&] {
+                AvStatRecord stat;
+                AvGetHealth(PEER_CHAR_AGENT, &stat);
+                health = stat.fraction;
+            });
+            return health != 1;
+        },
+        0));
     EXPECT_FLOAT_EQ(health, 0.75f);
 }

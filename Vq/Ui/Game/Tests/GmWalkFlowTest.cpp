@@ -1,6 +1,6 @@
 // GmWalkFlowTest.cpp: the walking input against the game peer over loopback on the fixture map, through the real
 // character module and agent world (only the camera's view and the ground under the cursor are scripted): a
-// walking key sends 61, its release 71, a click on the ground 62 and the game-master click 72, each with the
+// walking key sends 61, its release 71, the game-master click 72 and a click on the ground 62, each with the
 // fields the server reads, byte for byte; the peer answers each with the character's movement, which the agent
 // world follows.
 #include "Vq/Ui/Game/Tests/GmFlowFixture.h"
@@ -95,21 +95,9 @@ TEST_F(GmWalkFlowTest, OrdersReachTheServerFieldForFieldAndTheCharacterFollowsIt
     for (unsigned i = 0; i < 10; ++i) Frame();
     EXPECT_NEAR(Position().y, stopped.y, 0.5) << "stopped";
 
-    // A click on the ground: 62 {point, plane}; the character walks to it.
-    s_gmWalkFlowHit = {stopped.x + 120, stopped.y, stopped.plane, 0};
-    OnGameThread([] { GmWalkClick({0.2f, 0}); });
-    EXPECT_EQ(Heard(CHAR_CLI_MOVE_TO),
-              (std::vector<uint32_t>{Bits(s_gmWalkFlowHit.x), Bits(s_gmWalkFlowHit.y), s_gmWalkFlowHit.plane}));
-    OnGameThread([] { GmWalkButtonUp(); });
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            Frame();
-            return std::fabs(Position().x - s_gmWalkFlowHit.x) < 2;
-        },
-        0))
-        << "the character reaches the point";
-
-    // The game-master click: 72 {point, plane}; the server places the character there.
+    // The game-master click: 72 {point, plane}; the server places the character there. Why before the walk
+    // to a point: the placement comes after the stop's answer, so once the character stands there no earlier
+    // answer (which a loaded machine can hold up) can still stop the walk that follows.
     s_gmWalkFlowHit = {stopped.x - 200, stopped.y + 50, stopped.plane, 0};
     OnGameThread([] { GmWalkSendMapClickAtScreen({-0.3f, 0.1f}); });
     EXPECT_EQ(Heard(CHAR_CLI_MAP_CLICK),
@@ -122,6 +110,21 @@ TEST_F(GmWalkFlowTest, OrdersReachTheServerFieldForFieldAndTheCharacterFollowsIt
         0))
         << "placed at the point";
     EXPECT_NEAR(Position().y, s_gmWalkFlowHit.y, 0.5);
+    const MapPoint placed = Position();
+
+    // A click on the ground: 62 {point, plane}; the character walks to it.
+    s_gmWalkFlowHit = {placed.x + 120, placed.y, placed.plane, 0};
+    OnGameThread([] { GmWalkClick({0.2f, 0}); });
+    EXPECT_EQ(Heard(CHAR_CLI_MOVE_TO),
+              (std::vector<uint32_t>{Bits(s_gmWalkFlowHit.x), Bits(s_gmWalkFlowHit.y), s_gmWalkFlowHit.plane}));
+    OnGameThread([] { GmWalkButtonUp(); });
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            Frame();
+            return std::fabs(Position().x - s_gmWalkFlowHit.x) < 2;
+        },
+        0))
+        << "the character reaches the point";
 }
 
 } // namespace
