@@ -11,6 +11,7 @@
 #include "Engine/Gr/GrTexture.h"
 
 #include "Base/Rtl/Exe/File.h"
+#include "Base/Rtl/Log.h"
 
 
 namespace {
@@ -287,7 +288,7 @@ void UiIconSetSkillImage(HFrameImageList imageList, unsigned imageIndex, unsigne
         FrameImageListSetImage(imageList, imageIndex, s_icons.lockedSkill, UI_ICON_ORIGIN, 0,
                                UI_ICON_BASE_LAYER);
         UiIconAddOverlay(imageList, imageIndex, UI_ICON_OVERLAY_FRAME, UI_ICON_COPY);
-    } else if (skill) {
+    } else if (skill && UiGetSkillIconFile(skill, 0)) {
         const ConstSkillData* data = ConstSkillGetData(skill);
         HGrTexture texture = UiIconGetCache(UI_ICON_CACHE_SKILLS).Get(skill);
         FrameImageListSetImage(imageList, imageIndex, texture, UI_ICON_SKILL_INSET, 0, UI_ICON_BASE_LAYER);
@@ -295,6 +296,8 @@ void UiIconSetSkillImage(HFrameImageList imageList, unsigned imageIndex, unsigne
         if (data->flags & SKILLFLAG_ELITE)
             UiIconAddOverlay(imageList, imageIndex, UI_ICON_OVERLAY_ELITE, UI_ICON_BLEND);
     } else {
+        // Why: the skill table is content; a row without an icon shows as an empty slot, not a missing file.
+        if (skill) LogMsg(LOG_ERROR, "UiIconSetSkillImage: skill %u has no icon file; shown as an empty slot", skill);
         UiIconAddOverlay(imageList, imageIndex, UI_ICON_OVERLAY_EMPTY, UI_ICON_COPY);
     }
     if (flags & UI_ICON_SKILL_MARK_4)

@@ -5,6 +5,7 @@
 
 #include "Vq/Const/ConstImage.h"
 #include "Vq/Const/ConstSkill.h"
+#include "Vq/Ui/UiServices.h"
 #include "Engine/Frame/FrameLocal.h" // before the capture support, which draws through it
 #include "Vq/Ui/Tests/UiCaptureSupport.h"
 
@@ -21,6 +22,7 @@ constexpr uint32_t ICON_CAPTURE_OVERLAYS = 104946;
 constexpr uint32_t ICON_CAPTURE_LOCKED = 122685;
 constexpr uint32_t ICON_CAPTURE_PLAIN_ART = 300101, ICON_CAPTURE_ELITE_ART = 300102, ICON_CAPTURE_FILE = 300103;
 constexpr unsigned ICON_CAPTURE_PLAIN = 10, ICON_CAPTURE_ELITE = 11; // skills
+constexpr unsigned ICON_CAPTURE_NO_ICON = 12;                       // a placeholder row: no icon file
 constexpr unsigned ICON_CAPTURE_TOLERANCE = 2;
 
 const PackFlatArtDesc ICON_CAPTURE_ART[] = {
@@ -69,7 +71,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(IconCaptureLoadSkills(true));
         ASSERT_EQ(ConstSkillGetData(ICON_CAPTURE_ELITE)->flags & SKILLFLAG_ELITE, (uint32_t)SKILLFLAG_ELITE);
         UiIconInit();
-        m_list = UiIconCreateImage(8, UI_ICON_IMAGE_OPAQUE);
+        m_list = UiIconCreateImage(9, UI_ICON_IMAGE_OPAQUE);
     }
     void TearDown() override {
         if (m_list) HandleClose(m_list);
@@ -134,7 +136,9 @@ TEST_F(UiIconCapture, SlotsShowTheFrameAndMarksTheirSkillAndFlagsAsk) {
         {"locked elite: the skill is ignored", ICON_CAPTURE_ELITE, UI_ICON_SKILL_LOCKED, 0},
         {"mark 4", ICON_CAPTURE_PLAIN, UI_ICON_SKILL_MARK_4, 4},
         {"marks 3 and 4: 3 goes last", ICON_CAPTURE_PLAIN, UI_ICON_SKILL_MARK_3 | UI_ICON_SKILL_MARK_4, 3},
+        {"a skill row without an icon file: an empty slot", ICON_CAPTURE_NO_ICON, 0, 1},
     };
+    ASSERT_EQ(UiGetSkillIconFile(ICON_CAPTURE_NO_ICON, 0), 0u);
     std::vector<MathVec2> centres;
     for (const Case& c : cases) centres.push_back(Slot(c.skill, c.flags));
     // The locked slots loaded no skill icon: only the two unlocked skills are cached.
