@@ -1,5 +1,6 @@
-// BenchArtArchive.h: a scratch archive holding the given flat art, made the default archive for the
-// benchmark's run (the controls read their art from it), under $BENCH_DIR (or /tmp).
+// BenchArtArchive.h: a scratch archive holding the given flat art (or none: files absent, as before their
+// download), made the default archive for the benchmark's run (the controls read their art from it), under
+// $BENCH_DIR (or /tmp).
 #pragma once
 
 #include "Base/Rtl/Exe/File.h"
@@ -14,7 +15,13 @@ class CBenchArtArchive {
 public:
     // Aborts when the folder or the archive cannot be made; a piece of art that cannot be written is kept
     // as Error() for the benchmark to skip with.
-    template <size_t N> CBenchArtArchive(const char* name, const PackFlatArtDesc (&art)[N]) {
+    template <size_t N> CBenchArtArchive(const char* name, const PackFlatArtDesc (&art)[N]) : CBenchArtArchive(name) {
+        std::string error;
+        for (const PackFlatArtDesc& each : art)
+            if (!PackWriteFlatArt(m_archive, each, &error)) m_error = error;
+    }
+    // An empty archive.
+    explicit CBenchArtArchive(const char* name) {
         const char* base = getenv("BENCH_DIR");
         m_folder = std::string(base ? base : "/tmp") + "/" + name + ".XXXXXX";
         if (!mkdtemp(m_folder.data())) abort();
@@ -23,9 +30,6 @@ public:
                                 FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
         if (!m_archive) abort();
         ArchiveSetDefault(m_archive);
-        std::string error;
-        for (const PackFlatArtDesc& each : art)
-            if (!PackWriteFlatArt(m_archive, each, &error)) m_error = error;
     }
     ~CBenchArtArchive() {
         ArchiveSetDefault(nullptr);

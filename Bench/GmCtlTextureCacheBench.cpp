@@ -2,11 +2,11 @@
 // on 10,000 cached icons (add with a texture handle, get, release, in a shuffled order), beside GLib's
 // GHashTable of records with a GQueue as the use order doing the same: the same handles duplicated and
 // closed, the same counts and the same order of last use, which both must end with.
+#include "Bench/BenchArtArchive.h"
 #include "Bench/BenchFrame.h"
 #include "Bench/BenchRatio.h"
 #include "Vq/Ui/Game/Controls/GmCtlTextureCache.h"
 
-#include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Handle.h"
 
 #include <benchmark/benchmark.h>
@@ -15,47 +15,17 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <random>
 #include <string>
-#include <system_error>
 #include <vector>
 
 namespace {
 
 constexpr unsigned TEXTURE_BENCH_IDS = 10000;
 
-// An empty scratch archive as the default one: the icons' files are absent, as before their download, and
-// each texture waits for its file.
-class CTextureBenchArchive {
-public:
-    CTextureBenchArchive() {
-        const char* base = getenv("BENCH_DIR");
-        m_folder = std::string(base ? base : "/tmp") + "/GmCtlTextureCacheBench.XXXXXX";
-        if (!mkdtemp(m_folder.data())) abort();
-        const std::string path = m_folder + "/Empty.dat";
-        m_archive = ArchiveOpen(std::u16string(path.begin(), path.end()).c_str(),
-                                FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
-        if (!m_archive) abort();
-        ArchiveSetDefault(m_archive);
-    }
-    ~CTextureBenchArchive() {
-        ArchiveSetDefault(nullptr);
-        HandleClose(m_archive);
-        std::error_code ignored;
-        std::filesystem::remove_all(m_folder, ignored);
-    }
-    CTextureBenchArchive(const CTextureBenchArchive&) = delete;
-    CTextureBenchArchive& operator=(const CTextureBenchArchive&) = delete;
-
-private:
-    std::string m_folder;
-    HArchive m_archive = nullptr;
-};
-
 struct TextureBenchWorld {
     CBenchFrameSystem system;
-    CTextureBenchArchive archive;
+    CBenchArtArchive archive{"GmCtlTextureCacheBench"}; // empty: each icon waits for its file
     std::vector<uint32_t> ids; // 1 .. 10,000 shuffled: the order of the passes
     HGrTexture texture = nullptr; // what every icon shares in the peer
     GmCtlTextureCache cache;

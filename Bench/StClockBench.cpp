@@ -3,6 +3,7 @@
 // both checked to show the same hour and minutes, and the clock making its text every time; and the download
 // status's time step while nothing changes (no peer: no standard component steps a frame of the toolkit;
 // target 1 us).
+#include "Bench/BenchArtArchive.h"
 #include "Bench/BenchFrame.h"
 #include "Bench/BenchRatio.h"
 #include "Engine/Frame/FrameLocal.h"
@@ -10,8 +11,6 @@
 #include "Vq/Ui/Controls/StClock.h"
 
 #include "Base/Os/Win32/OsTime.h"
-#include "Base/Rtl/Exe/File.h"
-#include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Time.h"
 #include "Engine/Text/Text.h"
 #include "Platform/Locale/PlatLocaleFake.h"
@@ -21,9 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 namespace {
 
@@ -112,36 +109,9 @@ const DnStatCalls s_quietCalls = {
     [] { return (uint32_t)16; },
 };
 
-// An empty scratch archive as the default one: the status's picture files are absent, as before a download.
-class CStClockBenchArchive {
-public:
-    CStClockBenchArchive() {
-        const char* base = getenv("BENCH_DIR");
-        m_folder = std::string(base ? base : "/tmp") + "/StClockBench.XXXXXX";
-        if (!mkdtemp(m_folder.data())) abort();
-        const std::string path = m_folder + "/Empty.dat";
-        m_archive = ArchiveOpen(std::u16string(path.begin(), path.end()).c_str(),
-                                FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
-        if (!m_archive) abort();
-        ArchiveSetDefault(m_archive);
-    }
-    ~CStClockBenchArchive() {
-        ArchiveSetDefault(nullptr);
-        HandleClose(m_archive);
-        std::error_code ignored;
-        std::filesystem::remove_all(m_folder, ignored);
-    }
-    CStClockBenchArchive(const CStClockBenchArchive&) = delete;
-    CStClockBenchArchive& operator=(const CStClockBenchArchive&) = delete;
-
-private:
-    std::string m_folder;
-    HArchive m_archive = nullptr;
-};
-
 void BM_DnStatTimeStepQuiet(benchmark::State& state) {
     CBenchFrameSystem system;
-    CStClockBenchArchive archive;
+    CBenchArtArchive archive{"StClockBench"}; // empty: the status's pictures are absent, as before a download
     DnStatTestSetCalls(&s_quietCalls);
     const uint32_t frame = FrameCreate(0, 0, 3, DnStatProc, 0, u"DnStat");
     const FrameMsgTimeStep step = {0.016f, 0.016f};

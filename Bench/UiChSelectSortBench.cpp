@@ -4,7 +4,7 @@
 // order and in the summary order, and the select screen's whole rebuild of 254 characters over the frame
 // toolkit on the recording back end: the list, 254 slots handed to the parent and the selector, the
 // selection and its info panel (target: 2 ms; no standard component builds this screen, so no peer).
-#include "Base/Rtl/Exe/File.h"
+#include "Bench/BenchArtArchive.h"
 #include "Bench/BenchFrame.h"
 #include "Bench/BenchRatio.h"
 #include "Engine/Frame/FrameLocal.h"
@@ -20,7 +20,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
@@ -140,37 +139,10 @@ int32_t UiChSortBenchParentProc(const FrameMsgHdr* hdr, uintptr_t msg, void* res
     return FrameCallBaseProc(hdr, msg, result);
 }
 
-// An empty archive as the default one while it lives: where the preference store keeps its local copy.
-class CUiChSortBenchArchive {
-public:
-    CUiChSortBenchArchive() {
-        const char* base = getenv("BENCH_DIR");
-        m_folder = std::string(base ? base : "/tmp") + "/UiChSelectSortBench.XXXXXX";
-        if (!mkdtemp(m_folder.data())) abort();
-        const std::string path = m_folder + "/Vq.dat";
-        m_archive = ArchiveOpen(std::u16string(path.begin(), path.end()).c_str(),
-                                FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
-        if (!m_archive) abort();
-        ArchiveSetDefault(m_archive);
-    }
-    ~CUiChSortBenchArchive() {
-        ArchiveSetDefault(nullptr);
-        HandleClose(m_archive);
-        std::error_code ignored;
-        std::filesystem::remove_all(m_folder, ignored);
-    }
-    CUiChSortBenchArchive(const CUiChSortBenchArchive&) = delete;
-    CUiChSortBenchArchive& operator=(const CUiChSortBenchArchive&) = delete;
-
-private:
-    std::string m_folder;
-    HArchive m_archive = nullptr;
-};
-
 // Record 36 (a character entry changed) makes the screen rebuild with its sort mode.
 void BM_UiCharSelectRebuild(benchmark::State& state) {
     UiChSortBenchData& data = UiChSortBench();
-    CUiChSortBenchArchive archive;
+    CBenchArtArchive archive{"UiChSelectSortBench"}; // empty: where the preference store keeps its local copy
     CBenchFrameSystem system;
     // The store without broadcasts, timers or playback checks: the benchmark drives no event pass.
     static const PrefSeams s_seams = PrefQuietSeams();
