@@ -15,6 +15,7 @@
 #include "Vq/Char/Cli/CharCliRequest.h"
 #include "Vq/Char/Cli/ChCliMap.h"
 #include "Vq/Cinematic/Cli/CinematicCli.h"
+#include "Vq/Comm/CommCli.h"
 #include "Vq/Mission/Cli/MissionCli.h"
 #include "Vq/Ui/Game/GmCamController.h"
 #include "Vq/Ui/Game/GmCamLocal.h"
@@ -296,6 +297,9 @@ bool GmCamRealCinematicCamera(float dt, MathVec3* eye, MathVec3* target, float* 
 bool GmCamRealFeature(unsigned feature) {
     return ClientFeatureIsEnabled(feature) != 0;
 }
+void GmCamRealTerrainBudget(unsigned level) {
+    if (MapIsCreated()) MapSetTerrainBudget(level);
+}
 
 } // namespace
 
@@ -327,6 +331,8 @@ GmCamWorld GmCamRealWorld() {
     w.featureEnabled = GmCamRealFeature;
     w.mission = MissionCliGetMission;
     w.random = RandomFloat;
+    w.terrainBudget = GmCamRealTerrainBudget;
+    w.chatLine = CommCliDisplayCodedText;
     return w;
 }
 

@@ -1,11 +1,12 @@
 // GmCamController.cpp: the controllers that follow the player's character (follow, death, walk, behind, trail,
 // pair), their shared steps (look-at point, distance limits, lock-on, first person), the default look and
-// zoom; the cut-scene camera that follows the script, the observe and crowd cameras of an observed match, and
-// the recording stand-in of the free camera.
+// zoom; the cut-scene camera that follows the script and the observe and crowd cameras of an observed match
+// (the free camera is GmCamFree.cpp).
 #include "Vq/Ui/Game/GmCamController.h"
 
 #include "Base/Rtl/Log.h"
 #include "Vq/Ui/Game/GmCam.h"
+#include "Vq/Ui/Game/GmCamFree.h"
 #include "Vq/Ui/Game/GmCamLocal.h"
 #include "Vq/Ui/Game/GmCamState.h"
 
@@ -28,7 +29,6 @@ constexpr float GM_CAM_PAIR_MIN = 600, GM_CAM_PAIR_MAX = 800;
 
 bool s_gmCamFirstPerson = false;
 float s_gmCamFirstPersonZoomOut = 0;
-unsigned s_gmCamStandInCounts[10];
 
 const GmCamWorld& GmCamCtlWorld() {
     return GmCamGetWorld();
@@ -716,16 +716,6 @@ private:
     GmCamPoint m_look;
 };
 
-// The free camera is not built yet: it records its creation and keeps the last view.
-class GmCamStandInController final : public GmCamController {
-public:
-    explicit GmCamStandInController(unsigned kind) {
-        ++s_gmCamStandInCounts[kind];
-        LogMsg(LOG_DEBUG, "GmCamControllerCreate: camera kind %u is not built yet; the view stays", kind);
-    }
-    bool Update(GmCamState*, float, uint32_t) override { return false; }
-};
-
 } // namespace
 
 void GmCamController::EffectAdded(uint32_t) {}
@@ -760,7 +750,7 @@ GmCamController* GmCamControllerCreate(unsigned kind, GmCamState* state, uint32_
                                        uint32_t marker) {
     switch (kind) {
     case GM_CAM_KIND_CINEMATIC: return new GmCamCinematicController();
-    case GM_CAM_KIND_FREE: return new GmCamStandInController(kind);
+    case GM_CAM_KIND_FREE: return GmCamFreeControllerCreate(state);
     case GM_CAM_KIND_OBSERVE: return new GmCamObserveController(state, followed, marker);
     case GM_CAM_KIND_CROWD: return new GmCamCrowdController(state, followed, marker);
     case GM_CAM_KIND_DEATH: return new GmCamDeathController(state, followed);
@@ -783,12 +773,4 @@ float GmCamFirstPersonZoomOut() {
 void GmCamTestSetFirstPerson(bool on, float zoomOut) {
     s_gmCamFirstPerson = on;
     s_gmCamFirstPersonZoomOut = zoomOut;
-}
-
-unsigned GmCamStandInCreated(unsigned kind) {
-    return kind < 10 ? s_gmCamStandInCounts[kind] : 0;
-}
-
-void GmCamStandInCountsReset() {
-    for (unsigned& c : s_gmCamStandInCounts) c = 0;
 }

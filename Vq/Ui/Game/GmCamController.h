@@ -1,7 +1,6 @@
 // GmCamController.h: the game camera's controllers, which decide every frame what the orbit state looks at and
 // how fast it follows: follow (the default), death, walk, behind, trail and pair, which follow the player's
-// character, the cut-scene camera, the observe and crowd cameras, and a recording stand-in for the free camera
-// until it is built.
+// character, the cut-scene camera, the observe and crowd cameras, and the free camera (GmCamFree.h).
 // Created and deleted by the camera (GmCam.cpp) only. Game thread.
 #pragma once
 
@@ -47,6 +46,3 @@ GmCamController* GmCamControllerCreate(unsigned kind, GmCamState* state, uint32_
 bool GmCamFirstPerson();
 void GmCamTestSetFirstPerson(bool on, float zoomOut); // tests only
 float GmCamFirstPersonZoomOut();
-// What a recording stand-in controller was asked: counts per kind since the last GmCamStandInCountsReset.
-unsigned GmCamStandInCreated(unsigned kind);
-void GmCamStandInCountsReset();

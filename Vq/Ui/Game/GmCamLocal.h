@@ -4,6 +4,7 @@
 
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/RtlMath.h"
+#include "Base/Rtl/Types.h"
 #include "Vq/Ui/Game/GmCam.h"
 
 #include <cstdint>
@@ -46,6 +47,10 @@ struct GmCamWorld {
     bool (*featureEnabled)(unsigned feature);
     uint32_t (*mission)();
     float (*random)(); // [0, 1)
+    // The free camera's: the map's terrain work budget (0 normal, 1 flying; nothing without a map) and a coded
+    // line shown in the chat output on channel.
+    void (*terrainBudget)(unsigned level);
+    void (*chatLine)(uint32_t channel, const wchar* codedText);
 };
 
 // The table the camera calls; GmCamTestSetWorld(nullptr) restores the real one.

@@ -1,5 +1,5 @@
 // GmViewKeysCalls.cpp: the key actions' table of outside calls, bound to the real modules; the calls whose
-// modules are not built yet (the free camera's and the game master's keys, the hero skills' announcement and
+// modules are not built yet (the game master's keys, the hero skills' announcement and
 // pending state, the cancel of the current action, the walking stop, the automatic-targeting switch, the
 // party's named agent) report to the stand-in log and change nothing.
 #include "Vq/Ui/Game/GmViewKeysLocal.h"
@@ -15,6 +15,7 @@
 #include "Vq/Party/Cli/PartyCli.h"
 #include "Vq/Pref/Pref.h"
 #include "Vq/Ui/Game/GmCam.h"
+#include "Vq/Ui/Game/GmCamFree.h"
 #include "Vq/Ui/Game/GmContext.h"
 #include "Vq/Ui/Game/GmStartMenuBase.h"
 #include "Vq/Ui/Game/GmWalk.h"
@@ -131,12 +132,16 @@ GmViewKeysCalls GmViewKeysDefaultCalls() {
     calls.camSetCameraOnlyLook = GmCamSetCameraOnlyLook;
     calls.camSetTargetAgent = GmCamSetTargetAgent;
     calls.camNoteHint = GmCamNoteHint;
-    calls.camFreeRegisterKeys = [](uint32_t view) { StandInCall("GmCamRegisterKeys", "%u", view); };
+    calls.camFreeRegisterKeys = GmCamRegisterKeys;
     calls.camFreeKeyDown = [](uint32_t key) {
-        StandInCall("GmCamKeyDown", "%u", key);
-        return false;
+        bool handled = false;
+        GmCamKeyDown(key, &handled);
+        return handled;
     };
-    calls.camFreeKeyUp = [](uint32_t key) { StandInCall("GmCamKeyUp", "%u", key); };
+    calls.camFreeKeyUp = [](uint32_t key) {
+        bool handled = false;
+        GmCamKeyUp(key, &handled);
+    };
     calls.gmRegisterKeys = [](uint32_t view) { StandInCall("GmViewGameMasterRegisterKeys", "%u", view); };
     calls.gmKeyDown = [](uint32_t, uint32_t key, uint32_t) {
         StandInCall("GmViewGameMasterKeyDown", "%u", key);

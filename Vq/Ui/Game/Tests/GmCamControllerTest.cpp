@@ -1,7 +1,7 @@
 // GmCamControllerTest.cpp: the controllers that follow the character, through the camera over a scripted
 // world: the follow camera's zoom steps and first person, the death camera's orbit and height, the behind
 // camera's creep after 60 idle seconds, the pair camera's partner, the walk camera's frozen view, the wide
-// view of skill 2504, and the stand-in of the free camera not built yet.
+// view of skill 2504.
 #include "Vq/Ui/Game/GmCamController.h"
 
 #include "Vq/Ui/Game/GmCam.h"
@@ -21,7 +21,6 @@ protected:
         GmCamTestAgent& me = GmCamTestData().agents[GM_CAM_CTL_TEST_ME];
         me.position = {1500, 1500, 0};
         me.height = 100;
-        GmCamStandInCountsReset();
     }
     GmCamState& State() { return GmCamTestState(); }
     void Step(float dt) {
@@ -225,23 +224,6 @@ TEST_F(GmCamControllerTest, EffectsAreReplayedToANewControllerAndLocksHoldInEver
     GmCamTestData().agents.erase(8);
     Step(0.1f);
     EXPECT_NE(State().rate, 3);
-}
-
-TEST_F(GmCamControllerTest, CamerasNotBuiltYetRecordAndKeepTheView) {
-    GmCamSetAgent(GM_CAM_CTL_TEST_ME);
-    State().flags |= GM_CAM_FLAG_NO_COLLISION | GM_CAM_FLAG_NO_TERRAIN;
-    Step(1);
-    const MathVec3 eye = m_eye;
-    const unsigned modes[] = {GM_CAM_MODE_FREE};
-    const unsigned kinds[] = {GM_CAM_KIND_FREE};
-    for (unsigned i = 0; i < 1; ++i) {
-        GmCamSetMode(modes[i], true);
-        EXPECT_EQ(GmCamStandInCreated(kinds[i]), 1u);
-        GmCamTestData().agents[GM_CAM_CTL_TEST_ME].position.x += 300;
-        Step(1);
-        EXPECT_EQ(m_eye.x, eye.x);
-        GmCamSetMode(modes[i], false);
-    }
 }
 
 } // namespace
