@@ -19,6 +19,7 @@
 #include "Vq/Ui/Game/GmCinematicEffects.h"
 #include "Vq/Ui/Game/GmCoreAction.h"
 #include "Vq/Ui/Game/GmDialog.h"
+#include "Vq/Ui/Game/GmHelpGuide.h"
 #include "Vq/Ui/Game/GmHud.h"
 #include "Vq/Ui/Game/GmLocal.h"
 #include "Vq/Ui/Game/GmNpc.h"
@@ -228,6 +229,7 @@ void GmViewCreate(uint32_t frame, uintptr_t msg) {
     if (const uint32_t effects = FrameCreate(frame, effectsStyle, GM_HUD_CUTSCENE, GmCinematicEffectsProc, 0, nullptr))
         FrameSetDepthLayer(effects, 5);
     GmViewHeroWarnings();
+    GmHelpGuideViewEntered();
     // The HUD over clear show masks, the dialogs that were open when the player last left a map, the stored
     // placements of the customisable windows; a cinematic start hides the HUD until its cut-scene ends.
     GmViewHudReset(frame);
@@ -392,6 +394,10 @@ void GmViewWheel(uint32_t frame, const FrameMsgMouse* mouse) {
 }
 
 } // namespace
+
+MathVec2 GmViewGetCursorNormalized(uint32_t frame) {
+    return GmViewCursorNormalized(frame);
+}
 
 void GmViewSetProjection(uint32_t frameId, const MathVec3& eye, const MathVec3& target, float fov) {
     GrTransformSetIdentity(GR_TRANSFORM_VIEW);

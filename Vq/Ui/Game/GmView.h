@@ -48,6 +48,8 @@ void GmViewSetFlag(uint32_t flag, bool on); // the HUD's flags (GM_VIEW_FLAG_WOR
 // The pointer's point in the view's units, as a mouse move would set it (GM_VIEW_FLAG_MOUSE_MOVED when it
 // changed); another frame than the view is ignored.
 void GmViewSetCursor(uint32_t frameId, MathVec2 point);
+// The pointer's point in frame's normalised units (-1..1, +y up), as the picks and walks take it.
+MathVec2 GmViewGetCursorNormalized(uint32_t frame);
 // The view transform from eye to target (up -z) and the frame's projection (fov nonzero, asserted); a
 // frustum whose corners reach past 1,000,000 units is logged at Error and the view becomes the identity.
 void GmViewSetProjection(uint32_t frameId, const MathVec3& eye, const MathVec3& target, float fov);

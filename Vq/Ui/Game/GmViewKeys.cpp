@@ -17,6 +17,7 @@
 #include "Vq/Ui/Game/GmStartMenuBase.h"
 #include "Vq/Ui/Game/GmStartMenuCmd.h"
 #include "Vq/Ui/Game/GmView.h"
+#include "Vq/Ui/Game/GmViewGameMaster.h"
 #include "Vq/Ui/Game/GmViewKeysLocal.h"
 #include "Vq/Ui/Game/GmWalk.h"
 
@@ -561,6 +562,7 @@ void GmViewKeyUp(uint32_t view, const FrameMsgKey* msg) {
 
 void GmViewKeysViewDestroyed() {
     s_keys = GmKeysState{};
+    GmViewGameMasterViewDestroyed();
 }
 
 void GmViewKeysTimeStep(float seconds) {

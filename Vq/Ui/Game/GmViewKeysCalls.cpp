@@ -1,7 +1,7 @@
 // GmViewKeysCalls.cpp: the key actions' table of outside calls, bound to the real modules; the calls whose
-// modules are not built yet (the game master's keys, the hero skills' announcement and
-// pending state, the cancel of the current action, the walking stop, the automatic-targeting switch, the
-// party's named agent) report to the stand-in log and change nothing.
+// modules are not built yet (the hero skills' announcement and pending state, the cancel of the current
+// action, the walking stop, the automatic-targeting switch, the party's named agent) report to the stand-in
+// log and change nothing.
 #include "Vq/Ui/Game/GmViewKeysLocal.h"
 
 #include "Base/Rtl/StandIn.h"
@@ -18,6 +18,7 @@
 #include "Vq/Ui/Game/GmCamFree.h"
 #include "Vq/Ui/Game/GmContext.h"
 #include "Vq/Ui/Game/GmStartMenuBase.h"
+#include "Vq/Ui/Game/GmViewGameMaster.h"
 #include "Vq/Ui/Game/GmWalk.h"
 
 namespace {
@@ -142,11 +143,8 @@ GmViewKeysCalls GmViewKeysDefaultCalls() {
         bool handled = false;
         GmCamKeyUp(key, &handled);
     };
-    calls.gmRegisterKeys = [](uint32_t view) { StandInCall("GmViewGameMasterRegisterKeys", "%u", view); };
-    calls.gmKeyDown = [](uint32_t, uint32_t key, uint32_t) {
-        StandInCall("GmViewGameMasterKeyDown", "%u", key);
-        return false;
-    };
+    calls.gmRegisterKeys = GmViewRegisterGameMasterKeys;
+    calls.gmKeyDown = GmViewGameMasterKey;
     calls.walkStop = GmWalkYield;
     calls.cancelAction = GmKeysCallCancelAction;
     calls.dropBundle = CharCliDropBundle;

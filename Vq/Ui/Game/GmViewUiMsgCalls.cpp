@@ -17,6 +17,7 @@
 #include "Vq/Mission/Cli/MissionCli.h"
 #include "Vq/Party/Cli/PartyCli.h"
 #include "Vq/Ui/Game/GmItemHelpers.h"
+#include "Vq/Ui/Game/GmViewGameMaster.h"
 #include "Vq/Ui/Game/GmViewKeys.h"
 #include "Vq/Ui/Game/GmWalk.h"
 #include "Vq/Ui/UiServices.h"
@@ -147,10 +148,6 @@ void GmUiMsgCallCommanders(uint32_t msgId, uint32_t value) {
 }
 
 
-void GmUiMsgCallExamine(uint32_t agent) {
-    StandInCall("GmViewExamineTarget", "%u", agent);
-}
-
 void GmUiMsgCallFeatureUnlocked(uint32_t feature) {
     StandInCall("GmViewFeatureUnlocked", "%u", feature);
 }
@@ -225,7 +222,7 @@ GmUiMsgCalls GmUiMsgDefaultCalls() {
     calls.friendTell = GmUiMsgCallFriendTell;
     calls.commanders = GmUiMsgCallCommanders;
     calls.useItemOnAgent = GmItemHelpersUseOnAgent;
-    calls.examine = GmUiMsgCallExamine;
+    calls.examine = GmViewExamineTarget;
     calls.featureUnlocked = GmUiMsgCallFeatureUnlocked;
     calls.guildSelfName = GuildCliGetMemberName;
     calls.searchLeaderName = GmUiMsgCallSearchLeaderName;
