@@ -3,6 +3,7 @@
 // overlay and the agent-family child codes.
 #include "Vq/Ui/Game/GmHud.h"
 #include "Vq/Ui/Game/GmLevelProgress.h"
+#include "Vq/Ui/Game/GmSkBar.h"
 
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Log.h"
@@ -127,7 +128,7 @@ void GmHudCreatePlayer(uint32_t view) {
                 GmHudDesktopName(u"LevelProgress"), 739);
     GmHudCreate(view, GM_HUD_MISSION_PROGRESS, 0, nullptr, 0, GmHudDesktopName(u"MissionProgress"), 742);
     if (!mobile)
-        GmHudSendAgent(GmHudCreate(view, GM_HUD_SKILL_BAR, mapKind == GM_HUD_MAP_OUTPOST ? 0xE000 : 0xC000, nullptr, 0,
+        GmHudSendAgent(GmHudCreate(view, GM_HUD_SKILL_BAR, mapKind == GM_HUD_MAP_OUTPOST ? 0xE000 : 0xC000, GmSkillBarProc, 0,
                                    u"SkillBar", 745),
                        GM_SKILL_BAR_MSG_AGENT, agent);
     GmHudCreate(view, GM_HUD_SKILL_WARMUP, 0, nullptr, 0, u"SkillWarmup", 747, 1);
