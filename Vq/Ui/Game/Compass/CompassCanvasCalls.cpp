@@ -1,0 +1,97 @@
+// CompassCanvasCalls.cpp: the real calls behind the compass canvas's and targets' table.
+#include "Vq/Ui/Game/Compass/CompassCanvasLocal.h"
+
+#include "Base/Rtl/Handle.h"
+#include "Base/Rtl/Time.h"
+#include "Engine/Agent/Agent.h"
+#include "Engine/Sound/Snd.h"
+#include "Vq/AgentView/AgentView.h"
+#include "Vq/Char/Cli/ChCliHero.h"
+#include "Vq/Char/Cli/ChCliValues.h"
+#include "Vq/Char/Cli/CharCliRequest.h"
+#include "Vq/Pref/Pref.h"
+#include "Vq/Ui/Game/GmLocal.h"
+#include "Vq/Ui/UiArt.h"
+#include "Vq/Ui/UiServices.h"
+
+#include <limits>
+
+namespace {
+
+constexpr uint32_t COMPASS_PREF_FLAG_LOCK = 92;
+
+uint32_t CompassCallAgentColor(uint32_t agent) {
+    // Why: the dot masks also select gadgets and items, which have no character view to take a name colour
+    // from; they are drawn white instead of stopping the client.
+    if (!AvCharExists(agent)) return 0xFFFFFFFF;
+    return AvGetMarkerColor(agent, false);
+}
+
+uint32_t CompassCallHeroAgent(unsigned index, MapPoint* flag) {
+    unsigned iterator = 0;
+    const CharCliHeroActive* hero = nullptr;
+    for (unsigned i = 0; i <= index; ++i) {
+        hero = CharCliHeroEnumActive(&iterator);
+        if (!hero) return 0;
+    }
+    if (flag) *flag = {hero->x, hero->y, hero->plane, 0};
+    return hero->agent;
+}
+
+MapPoint CompassCallPartyFlag() {
+    const CharCliMapPoint point = CharCliGetMapPoint();
+    return {point.x, point.y, point.plane, 0};
+}
+
+// Why function-local: the table is built on first use, never in the order of static initialisation.
+CompassCanvasCalls& CompassCanvasCallsStore() {
+    static CompassCanvasCalls calls = CompassCanvasDefaultCalls();
+    return calls;
+}
+
+} // namespace
+
+CompassCanvasCalls CompassCanvasDefaultCalls() {
+    CompassCanvasCalls calls = {};
+    calls.timeMs = TimeGetMs;
+    calls.avValidate = [](uint32_t agent) { return GmCallsGet().avValidate(agent); };
+    calls.avPosition = [](uint32_t agent) {
+        const MathVec3 p = AvGetPosition(agent);
+        return MathVec2{p.x, p.y};
+    };
+    calls.agentPosition = [](uint32_t agent) {
+        MathVec2 p = {0, 0};
+        AgentGetPosition2d(&p.x, &p.y, agent);
+        return p;
+    };
+    calls.avFocusAgent = [] { return GmCallsGet().avFocusAgent(); };
+    calls.avSelectTarget = AvSelectGetTarget;
+    calls.avEnumAgents = AvEnumAgents;
+    calls.avAgentColor = CompassCallAgentColor;
+    // The agent view draws no flag ghosts yet: the compass's icons are all there is of a planted flag.
+    calls.avSetFlagGhost = [](unsigned, const MapPoint&) {};
+    calls.avClearFlagGhost = [](unsigned) {};
+    calls.isObserver = [] { return GmCallsGet().isObserver() != 0; };
+    calls.mapKind = [] { return GmCallsGet().mapKind(); };
+    calls.compassLocked = [] { return PrGetFlag(COMPASS_PREF_FLAG_LOCK) != 0; };
+    calls.sendDraw = CharCliCompassDraw;
+    calls.sendHeroFlag = CharCliCompassFlagAgent;
+    calls.sendPartyFlag = CharCliCompassFlag;
+    calls.heroAgent = CompassCallHeroAgent;
+    calls.partyFlag = CompassCallPartyFlag;
+    calls.uiPlaySound = [](uint32_t fileId) {
+        HSound sound = UiPlaySound(UiArtPath(fileId).text, 0);
+        HandleCloseIfValid(sound);
+    };
+    calls.playSound = [](uint32_t fileId) -> void* { return (void*)SndPlay(UiArtPath(fileId).text, 0); };
+    calls.closeSound = [](void* sound) { HandleCloseIfValid((HSound)sound); };
+    return calls;
+}
+
+void CompassCanvasSetCallsForTest(const CompassCanvasCalls* calls) {
+    CompassCanvasCallsStore() = calls ? *calls : CompassCanvasDefaultCalls();
+}
+
+const CompassCanvasCalls& CompassCanvasCallsGet() {
+    return CompassCanvasCallsStore();
+}
