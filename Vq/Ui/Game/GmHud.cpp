@@ -12,8 +12,11 @@
 #include "Vq/Ui/Controls/StClock.h"
 #include "Vq/Ui/Controls/UiCtlDistrict.h"
 #include "Vq/Ui/Controls/UiCtlPlace.h"
+#include "Vq/Ui/Game/Controls/GmCtlVirtualJoystick.h"
 #include "Vq/Ui/Game/GmAgentStatus.h"
+#include "Vq/Ui/Game/GmBundle.h"
 #include "Vq/Ui/Game/GmDialog.h"
+#include "Vq/Ui/Game/GmEffect.h"
 #include "Vq/Ui/Game/GmHudLocal.h"
 #include "Vq/Ui/Game/GmLocal.h"
 #include "Vq/Ui/Game/GmNpc.h"
@@ -112,17 +115,18 @@ void GmHudCreatePlayer(uint32_t view) {
     const uint32_t mapKind = calls.mapKind();
     GmHudCreate(view, GM_HUD_NPC_DIALOGUE_1, 0, UiFrameQueueProc, (uintptr_t)&GM_QUEUE_NPC, u"NpcDialogue1", 731);
     GmHudCreate(view, GM_HUD_NPC_DIALOGUE_2, 0, UiFrameQueueProc, (uintptr_t)&GM_QUEUE_NPC, u"NpcDialogue2", 732);
-    GmHudCreate(view, GM_HUD_BUNDLE, 0, nullptr, 0, u"Bundle", 734, 2);
+    GmHudCreate(view, GM_HUD_BUNDLE, 0, GmBundleProc, 0, u"Bundle", 734, 2);
     if (mobile) {
-        // The mobile controls are empty frames of their codes until their module lands.
-        GmHudCreate(view, GM_HUD_JOYSTICK, 0, nullptr, 0, u"JoystickRegion", 0, -1);
+        // The swipe zone and the two clusters are empty frames of their codes until their modules land.
+        GmHudCreate(view, GM_HUD_JOYSTICK, 0, GmCtlVirtualJoystickProc, 0, u"JoystickRegion", 0, -1);
         GmHudCreate(view, GM_HUD_SWIPE_ZONE, 0, nullptr, 0, u"CameraSwipeZone", 0, -1);
         GmHudCreate(view, GM_HUD_MOBILE_ACTIONS, 0, nullptr, 0, u"MobileActionCluster", 0);
         GmHudCreate(view, GM_HUD_MOBILE_WEAPONS, 0, nullptr, 0, u"MobileWeaponCluster", 0);
     }
     GmHudCreate(view, GM_HUD_COMPASS, 0, nullptr, 0, GmHudDesktopName(u"Compass"), 735, -1);
-    GmHudSendAgent(GmHudCreate(view, GM_HUD_EFFECTS, 0x1000, nullptr, 0, GmHudDesktopName(u"Effects"), 737, -3),
-                   GM_HUD_MSG_AGENT, agent);
+    const uint32_t effects = GmHudCreate(view, GM_HUD_EFFECTS, 0x1000, GmEffectProc, 0, GmHudDesktopName(u"Effects"), 737, -3);
+    if (effects && mobile) FrameSendMsg(effects, GM_EFFECT_MSG_SET_MODE, 2, nullptr);
+    GmHudSendAgent(effects, GM_HUD_MSG_AGENT, agent);
     GmHudCreate(view, GM_HUD_HINT, 0, UiFrameQueueProc, (uintptr_t)&GM_QUEUE_HINT, u"Hint", 741);
     GmHudCreate(view, GM_HUD_LEVEL_PROGRESS, mobile ? 0x1000 : 0, GmLevelProgressProc, 0,
                 GmHudDesktopName(u"LevelProgress"), 739);
@@ -132,7 +136,7 @@ void GmHudCreatePlayer(uint32_t view) {
                                    u"SkillBar", 745),
                        GM_SKILL_BAR_MSG_AGENT, agent);
     GmHudCreate(view, GM_HUD_SKILL_WARMUP, 0, nullptr, 0, u"SkillWarmup", 747, 1);
-    GmHudSendAgent(GmHudCreate(view, GM_HUD_SKILL_UPKEEP, 0x3000, nullptr, 0, GmHudDesktopName(u"SkillUpkeep"), 748),
+    GmHudSendAgent(GmHudCreate(view, GM_HUD_SKILL_UPKEEP, 0x3000, GmEffectProc, 0, GmHudDesktopName(u"SkillUpkeep"), 748),
                    GM_HUD_MSG_AGENT, agent);
     // The player's own bars: status controls whose create parameter is the agent they follow.
     GmHudCreate(view, GM_HUD_STAT_ENERGY, mobile ? 0x1092000 : 0x92000, GmAgentStatusProc, agent,
@@ -179,6 +183,9 @@ void GmViewHudControlledChanged(uint32_t view) {
     for (uint32_t code : {(uint32_t)GM_HUD_STAT_ENERGY, (uint32_t)GM_HUD_STAT_HEALTH})
         if (const uint32_t bar = FrameGetChild(view, code))
             FrameSendMsg(bar, AGENT_STATUS_MSG_SET_AGENT, agent, nullptr);
+    for (uint32_t code : {(uint32_t)GM_HUD_EFFECTS, (uint32_t)GM_HUD_SKILL_UPKEEP})
+        if (const uint32_t strip = FrameGetChild(view, code))
+            FrameSendMsg(strip, GM_EFFECT_MSG_SET_AGENT, (uintptr_t)&agent, nullptr);
 }
 
 bool GmViewAgentChildCode(uint32_t familyBase, uint32_t agent, uint32_t* code) {

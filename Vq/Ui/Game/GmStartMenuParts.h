@@ -1,12 +1,11 @@
-// GmStartMenuParts.h: what the start menu and the mobile layout need of windows not built yet: the selection
-// highlight, the menu divider, the effect icon size and the action cluster's grid. Least stand-ins until
+// GmStartMenuParts.h: what the start menu and the mobile layout need of windows not built yet: the menu
+// divider, the effect icon size and the action cluster's grid. Least stand-ins until
 // their own modules land. Game thread.
 #pragma once
 
 #include "Engine/Frame/Frame.h"
+#include "Vq/Ui/Game/Controls/GmCtlSelection.h"
 
-// The selection highlight behind a row: message 85 {hover 0/1}, 86 {hidden 0/1}; draws nothing yet.
-int32_t GmCtlSelectionProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
 // The size of one effect icon on the mobile HUD, in frame units.
 float GmEffectIconSize();
 // The mobile action cluster's grid of buttons (columns x rows); frame may be 0.

@@ -1,5 +1,5 @@
-// GmStartMenuStandIn.cpp: least forms of the start-menu icon control, the selection highlight, the menu
-// divider and the mobile menu, which the start menu needs before their own windows are built.
+// GmStartMenuStandIn.cpp: least forms of the start-menu icon control, the menu divider and the mobile menu,
+// which the start menu needs before their own windows are built.
 #include "Vq/Ui/Game/GmStartMenuBase.h"
 #include "Vq/Ui/Game/GmStartMenuCmd.h"
 #include "Vq/Ui/Game/GmStartMenuParts.h"
@@ -27,10 +27,6 @@ int32_t GmStartMenuIconProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result)
     default:
         break;
     }
-    return FrameCallBaseProc(hdr, msg, result);
-}
-
-int32_t GmCtlSelectionProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     return FrameCallBaseProc(hdr, msg, result);
 }
 

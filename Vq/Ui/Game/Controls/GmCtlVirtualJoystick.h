@@ -11,8 +11,11 @@
 enum : unsigned {
     GM_CTL_VIRTUAL_JOYSTICK_MSG_ENABLE = 85, // msg: 0 or 1; a disabled area takes no mouse input
 };
-// Message of the pad: msg const GmCtlJoystickMove* (the pointer's movement since the last one).
-constexpr unsigned GM_CTL_JOYSTICK_PAD_MSG_MOVE = 85;
+// Messages of the pad.
+enum : unsigned {
+    GM_CTL_JOYSTICK_PAD_MSG_MOVE = 85,      // msg: const GmCtlJoystickMove* (the pointer's movement since the last)
+    GM_CTL_JOYSTICK_PAD_MSG_GET_STATE = 86, // result: GmCtlJoystickDeflection*
+};
 
 // Notifications to the area's parent.
 enum : unsigned {
