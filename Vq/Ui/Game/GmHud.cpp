@@ -13,6 +13,7 @@
 #include "Vq/Ui/Controls/UiCtlDistrict.h"
 #include "Vq/Ui/Controls/UiCtlPlace.h"
 #include "Vq/Ui/Game/Controls/GmCtlVirtualJoystick.h"
+#include "Vq/Ui/Game/Compass/Compass.h"
 #include "Vq/Ui/Game/GmAgentStatus.h"
 #include "Vq/Ui/Game/GmBundle.h"
 #include "Vq/Ui/Game/GmDialog.h"
@@ -123,7 +124,7 @@ void GmHudCreatePlayer(uint32_t view) {
         GmHudCreate(view, GM_HUD_MOBILE_ACTIONS, 0, nullptr, 0, u"MobileActionCluster", 0);
         GmHudCreate(view, GM_HUD_MOBILE_WEAPONS, 0, nullptr, 0, u"MobileWeaponCluster", 0);
     }
-    GmHudCreate(view, GM_HUD_COMPASS, 0, nullptr, 0, GmHudDesktopName(u"Compass"), 735, -1);
+    GmHudCreate(view, GM_HUD_COMPASS, 0, CompassFrameProc, 0, GmHudDesktopName(u"Compass"), 735, -1);
     const uint32_t effects = GmHudCreate(view, GM_HUD_EFFECTS, 0x1000, GmEffectProc, 0, GmHudDesktopName(u"Effects"), 737, -3);
     if (effects && mobile) FrameSendMsg(effects, GM_EFFECT_MSG_SET_MODE, 2, nullptr);
     GmHudSendAgent(effects, GM_HUD_MSG_AGENT, agent);

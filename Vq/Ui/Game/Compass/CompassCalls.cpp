@@ -16,8 +16,8 @@
 #include "Vq/Const/ConstChar.h"
 #include "Vq/Mission/Cli/MissionCli.h"
 #include "Vq/Party/Cli/PartyCli.h"
-#include "Vq/Pref/Pref.h"
 #include "Vq/Ui/Game/GmCam.h"
+#include "Vq/Ui/Game/GmLocal.h"
 #include "Vq/Ui/Game/Map/GmMap.h"
 
 #include <limits>
@@ -107,6 +107,7 @@ unsigned CompassDefaultLoadImage(const wchar* path, void*** bits, unsigned* form
 
 CompassCalls CompassDefaultCalls() {
     CompassCalls calls = {};
+    // The agent view is asked directly: its position needs its own validation of the same agent.
     calls.focusAgent = AvGetFocusAgent;
     calls.agentValid = AvValidate;
     calls.agentPosition = [](uint32_t agent) {
@@ -119,12 +120,14 @@ CompassCalls CompassDefaultCalls() {
         GmCamGetViewDir(&view, false);
         return view;
     };
-    calls.prefFlag = PrGetFlag;
-    calls.isObserver = MissionCliIsObserver;
-    calls.mapKind = MissionCliGetMap;
+    // Why through the view's table where it has the call: the view's tests script those, and the HUD they
+    // make holds the compass.
+    calls.prefFlag = [](uint32_t pref) { return GmCallsGet().prefFlag(pref); };
+    calls.isObserver = [] { return GmCallsGet().isObserver(); };
+    calls.mapKind = [] { return GmCallsGet().mapKind(); };
     calls.mission = MissionCliGetMission;
     calls.world = CompassDefaultWorld;
-    calls.mapLoaded = [] { return MapIsCreated() != 0; };
+    calls.mapLoaded = [] { return GmCallsGet().mapIsCreated() != 0; };
     calls.mapRect = MapGetRect;
     calls.getMarker = CompassDefaultGetMarker;
     calls.enumMarkers = CompassDefaultEnumMarkers;
