@@ -7,10 +7,13 @@
 #include "Base/Rtl/Time.h"
 #include "Engine/Text/Text.h"
 #include "Vq/Ui/Controls/UiCtlDlg.h"
+#include "Vq/Ui/Game/Feat/FeatBoard.h"
+#include "Vq/Ui/Game/GmHelpGuide.h"
 #include "Vq/Ui/Game/GmHud.h"
 #include "Vq/Ui/Game/GmHudLocal.h"
 #include "Vq/Ui/Game/GmLocal.h"
 #include "Vq/Ui/Game/GmNpc.h"
+#include "Vq/Ui/Game/GmTrade.h"
 #include "Vq/Ui/Game/GmView.h"
 
 #include <cmath>
@@ -37,11 +40,11 @@ const GmDialogRow s_floatingDialogs[GM_DIALOGS] = {
     {nullptr, u"AutoTourn", 0x159, 0x20, 0, T, K, S, 58},
     {nullptr, u"DeckBuilder", 0x159, 0x20, 0x1, T, 143, 2, 59},
     {nullptr, u"Dye", 0x159, 0x20, 0, 56399, K, S, 60},
-    {nullptr, u"FeatBoard", 0x159, 0x20, 0, T, K, S, P},
+    {FeatBoardProc, u"FeatBoard", 0x159, 0x20, 0, T, K, S, P},
     {nullptr, u"Friends", 0x159, 0x20, 0x1, 1343, 185, 4, 61},
     {nullptr, u"Guild", 0x159, 0x20, 0x1, 1344, 186, 5, 62},
     {nullptr, u"HairStyle", 0x141, 0x20, 0, 84433, K, S, 63},
-    {nullptr, u"HelpGuide", 0x159, 0x20, 0x1, 69097, 228, 6, 64},
+    {GmHelpGuideProc, u"HelpGuide", 0x159, 0x20, 0x1, 69097, 228, 6, 64},
     {nullptr, u"Inventory", 0x141, 0x20, 0x1, T, 139, 7, 65},
     {nullptr, u"InvAccount", 0x141, 0x20, 0, 795, K, S, 66},
     {nullptr, u"InvAggregate", 0x159, 0x20, 0x1, 843, 184, 0, 67},
@@ -79,7 +82,7 @@ const GmDialogRow s_floatingDialogs[GM_DIALOGS] = {
     {nullptr, u"TempltManage", 0x159, 0x20, 0, 54203, 211, S, 90},
     {nullptr, u"TempltSaveEquip", 0x159, 0x20, 0, 50530, 212, S, 91},
     {nullptr, u"TempltSaveSkill", 0x159, 0x20, 0, 50531, 213, S, 92},
-    {nullptr, u"DlgTrade", 0x141, 0x20, 0, T, K, S, 93},
+    {GmTradeProc, u"DlgTrade", 0x141, 0x20, 0, T, K, S, 93},
     {nullptr, u"Vendor", 0x159, 0x20, 0, T, K, S, P},
     {nullptr, u"NPCInteract", 0x141, 0x20, 0, T, K, S, P},
     {nullptr, u"Vote", 0x0, 0x30, 0, T, K, S, P},
