@@ -4,6 +4,7 @@
 #include "Vq/Ui/Game/GmHud.h"
 #include "Vq/Ui/Game/GmLevelProgress.h"
 #include "Vq/Ui/Game/GmSkBar.h"
+#include "Vq/Ui/Game/GmSkMonitor.h"
 
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Log.h"
@@ -136,7 +137,7 @@ void GmHudCreatePlayer(uint32_t view) {
         GmHudSendAgent(GmHudCreate(view, GM_HUD_SKILL_BAR, mapKind == GM_HUD_MAP_OUTPOST ? 0xE000 : 0xC000, GmSkillBarProc, 0,
                                    u"SkillBar", 745),
                        GM_SKILL_BAR_MSG_AGENT, agent);
-    GmHudCreate(view, GM_HUD_SKILL_WARMUP, 0, nullptr, 0, u"SkillWarmup", 747, 1);
+    GmHudCreate(view, GM_HUD_SKILL_WARMUP, 0, GmSkillWarmupProc, 0, u"SkillWarmup", 747, 1);
     GmHudSendAgent(GmHudCreate(view, GM_HUD_SKILL_UPKEEP, 0x3000, GmEffectProc, 0, GmHudDesktopName(u"SkillUpkeep"), 748),
                    GM_HUD_MSG_AGENT, agent);
     // The player's own bars: status controls whose create parameter is the agent they follow.
@@ -261,7 +262,7 @@ void GmViewCreateHud(uint32_t view) {
     GmHudCreate(view, GM_HUD_MISSION_STATUS, 0, nullptr, 0, u"MissionStatus", 59866, 4);
     GmHudCreate(view, GM_HUD_NOTIFY_TEXT, 0, UiFrameQueueProc, (uintptr_t)&GM_QUEUE_PLAIN, u"NotifyText", 51771);
     if (hud.commandLineFlag(GM_HUD_CMDLINE_PERF)) GmHudCreate(view, GM_HUD_PERF, 0, nullptr, 0, u"Perf", 0, 9);
-    GmHudCreate(view, GM_HUD_SKILL_MONITOR, 0, nullptr, 0, GmHudDesktopName(u"SkillMonitor"), 746, 1);
+    GmHudCreate(view, GM_HUD_SKILL_MONITOR, 0, GmSkillMonitorProc, 0, GmHudDesktopName(u"SkillMonitor"), 746, 1);
     if (mobile) {
         GmHudCreate(view, GM_HUD_MOBILE_ACTION_IMAGES, 0, nullptr, 0, nullptr, 0, 8);
         GmHudCreate(view, GM_HUD_MOBILE_MENU_BUTTON, 0, GmMobileMenuBtnProc, 0, nullptr, 0, 8);

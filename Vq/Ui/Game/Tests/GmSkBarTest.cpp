@@ -25,11 +25,12 @@ namespace {
 
 enum : unsigned {
     SKB_PLAIN = 1,  // recharge 20
-    SKB_OTHER,      // a second plain skill
+    SKB_OTHER,      // a second skill, duplicable
     SKB_NEW,        // elite, title 5
     SKB_ELITE,      // elite and limited: its removal is told in the chat
     SKB_TITLE6,     // title 6
-    SKB_ALL_STATS,  // every figure
+    SKB_ALL_STATS,  // every figure but energy and upkeep
+    SKB_UPKEEP,     // energy and an upkeep
     SKB_ENDLESS,    // recharge 0x7FFFFFFF
 };
 
@@ -48,15 +49,17 @@ protected:
         title6.title = 6;
         ConstSkillData all = SkbRow(SKB_ALL_STATS, SKILLFLAG_EXTRA_COST);
         all.adrenaline = 50;
-        all.energyCostIndex = 12;
         all.healthSacrifice = 10;
         all.extraCost = 15;
         all.activation = 2;
-        all.duration0 = CONST_SKILL_UPKEEP;
+        ConstSkillData upkeep = SkbRow(SKB_UPKEEP);
+        upkeep.energyCostIndex = 12;
+        upkeep.activation = 1;
+        upkeep.duration0 = CONST_SKILL_UPKEEP;
         ConstSkillData endless = SkbRow(SKB_ENDLESS);
         endless.recharge = 0x7FFFFFFF;
-        ASSERT_NO_FATAL_FAILURE(SetUpSk("GmSkBarTest", {SkbRow(SKB_PLAIN), SkbRow(SKB_OTHER), newSkill, elite, title6,
-                                                        all, endless}));
+        ASSERT_NO_FATAL_FAILURE(SetUpSk("GmSkBarTest", {SkbRow(SKB_PLAIN), SkbRow(SKB_OTHER, SKILLFLAG_DUPLICABLE), newSkill, elite, title6,
+                                                        all, upkeep, endless}));
     }
     // A slot of style for agent at hotkey, 56 x 56 at (100, 100), its image spied.
     uint32_t Slot(uint32_t style, uint32_t agent, uint32_t hotkey) {
@@ -78,7 +81,7 @@ protected:
         InContext([&] {
             FrameMsgMouse mouse = {};
             mouse.button = 0;
-            FrameSendMsg(slot, FRAME_MSG_MOUSE_DOWN, (uintptr_t)&mouse, nullptr);
+            FrameMsgSend(FrameFromId(slot), FRAME_MSG_MOUSE_DOWN, (uintptr_t)&mouse, nullptr);
         });
     }
     int32_t Query(uint32_t slot, const GmSkillDragData& data, unsigned msgId = FRAME_MSG_DRAG_QUERY) {
@@ -88,7 +91,7 @@ protected:
             drag.value = MOUSE_OP_DRAG_SKILL;
             drag.data = &data;
             drag.acceptWord = &accept;
-            FrameSendMsg(slot, msgId, (uintptr_t)&drag, nullptr);
+            FrameMsgSend(FrameFromId(slot), msgId, (uintptr_t)&drag, nullptr);
         });
         return accept;
     }
@@ -297,13 +300,20 @@ TEST_F(GmSkBarTest, PlacingSkillsFollowsCopiesAndConflicts) {
     InContext([&] { EXPECT_TRUE(GmSkillSlotPlaceSkill(slot, SKB_PLAIN)); });
     EXPECT_EQ(GmSkJoin(GmSkWorld().log), "set 5 6 0 0, set 5 1 1 0");
 
-    // Owned twice: the free copy 1 goes on, nothing is cleared.
+    // A duplicable skill owned twice: the free copy 1 goes on beside copy 0.
+    GmSkWorld().log.clear();
+    GmSkWorld().copies[SKB_OTHER] = 2;
+    GmSkWorld().bar.clear();
+    GmSkWorld().bar[{GMSK_PLAYER, 6}] = {SKB_OTHER, 0};
+    InContext([&] { EXPECT_TRUE(GmSkillSlotPlaceSkill(slot, SKB_OTHER)); });
+    EXPECT_EQ(GmSkJoin(GmSkWorld().log), "set 5 1 2 1");
+    // A plain skill owned twice may sit on the bar once: the other copy gives way.
     GmSkWorld().log.clear();
     GmSkWorld().copies[SKB_PLAIN] = 2;
     GmSkWorld().bar.clear();
     GmSkWorld().bar[{GMSK_PLAYER, 6}] = {SKB_PLAIN, 0};
     InContext([&] { EXPECT_TRUE(GmSkillSlotPlaceSkill(slot, SKB_PLAIN)); });
-    EXPECT_EQ(GmSkJoin(GmSkWorld().log), "set 5 1 1 1");
+    EXPECT_EQ(GmSkJoin(GmSkWorld().log), "set 5 6 0 0, set 5 1 1 1");
 
     // An elite title-5 skill beside an elite and a title-6 skill clears both, lowest first; the limited one's
     // removal is told in chat channel 10.
@@ -317,7 +327,7 @@ TEST_F(GmSkBarTest, PlacingSkillsFollowsCopiesAndConflicts) {
 
     // Not owned: nothing.
     GmSkWorld().log.clear();
-    InContext([&] { EXPECT_FALSE(GmSkillSlotPlaceSkill(slot, SKB_OTHER)); });
+    InContext([&] { EXPECT_FALSE(GmSkillSlotPlaceSkill(slot, SKB_TITLE6)); });
     EXPECT_TRUE(GmSkWorld().log.empty());
 }
 
@@ -415,27 +425,42 @@ TEST_F(GmSkBarTest, ASlotOutOfStepWithTheBarReReadsInsteadOfActing) {
 // ---- The tooltip
 
 TEST_F(GmSkBarTest, TheTooltipLaysItsStatsOutRightToLeftInItsOrder) {
-    uint32_t tip = 0;
-    const TipSkillMsgCreate create = {SKB_ALL_STATS, 0, TipSkillMsgCreate::POWER_RANGE, 0, 0};
-    InContext([&] {
-        tip = FrameCreate(0, 0, 0, GmTipSkillProc, (uintptr_t)&create, nullptr);
-        FrameSetRect(tip, {0, 0}, {600, 200});
-    });
-    RunPass(16);
-    InContext([&] {
-        float previous = 1e9f;
-        for (uint32_t code : {6u, 5u, 1u, 3u, 9u, 4u, 7u}) {
-            SCOPED_TRACE(code);
-            const uint32_t stat = FrameGetChild(tip, code);
-            ASSERT_NE(stat, 0u);
-            MathVec2 position, size;
-            FrameGetGeometry(stat, &position, &size, nullptr, nullptr);
-            EXPECT_LT(position.x, previous);
-            EXPECT_GE(size.x, TIP_SKILL_STAT_MIN_WIDTH);
-            previous = position.x;
-        }
-        FrameDestroy(tip);
-    });
+    struct Case {
+        unsigned skill;
+        std::vector<uint32_t> order; // right to left
+    };
+    const Case cases[] = {
+        {SKB_ALL_STATS, {6, 5, 1, 9, 4}},
+        {SKB_UPKEEP, {6, 5, 3, 7}},
+        {SKB_ENDLESS, {}}, // no recharge figure for 0x7FFFFFFF, no costs
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.skill);
+        uint32_t tip = 0;
+        const TipSkillMsgCreate create = {c.skill, 0, TipSkillMsgCreate::POWER_RANGE, 0, 0};
+        InContext([&] {
+            tip = FrameCreate(0, 0, 0, GmTipSkillProc, (uintptr_t)&create, nullptr);
+            FrameSetRect(tip, {0, 0}, {600, 200});
+        });
+        RunPass(16);
+        InContext([&] {
+            float previous = 1e9f;
+            unsigned stats = 0;
+            for (uint32_t code = 0; code < TIP_SKILL_CHILD_STAT_TERM; ++code) stats += FrameGetChild(tip, code) != 0;
+            EXPECT_EQ(stats, c.order.size());
+            for (uint32_t code : c.order) {
+                SCOPED_TRACE(code);
+                const uint32_t stat = FrameGetChild(tip, code);
+                ASSERT_NE(stat, 0u);
+                MathVec2 position, size;
+                FrameGetGeometry(stat, &position, &size, nullptr, nullptr);
+                EXPECT_LT(position.x + size.x, previous + 0.01f);
+                EXPECT_GE(size.x, TIP_SKILL_STAT_MIN_WIDTH);
+                previous = position.x;
+            }
+            FrameDestroy(tip);
+        });
+    }
 }
 
 TEST_F(GmSkBarTest, TheTooltipRefreshesOnlyForItsAgentAttributeAndTheFullTextPreference) {
