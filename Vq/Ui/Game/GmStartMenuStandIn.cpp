@@ -1,5 +1,5 @@
-// GmStartMenuStandIn.cpp: least forms of the start-menu icon control, the menu divider and the mobile menu,
-// which the start menu needs before their own windows are built.
+// GmStartMenuStandIn.cpp: least forms of the start-menu icon control and the menu divider, which the start
+// menu needs before their own windows are built.
 #include "Vq/Ui/Game/GmStartMenuBase.h"
 #include "Vq/Ui/Game/GmStartMenuCmd.h"
 #include "Vq/Ui/Game/GmStartMenuParts.h"
@@ -10,9 +10,8 @@ namespace {
 constexpr float SM_STAND_IN_ICON_SIZE = 24;
 constexpr float SM_STAND_IN_DIVIDER_HEIGHT = 8;
 constexpr unsigned SM_STAND_IN_MSG_DRAG_MODEL = 96;
-// Until the mobile controls land: the effect icons' and the action cluster's usual sizes.
+// Until the effect icons land: their usual size.
 constexpr float SM_STAND_IN_EFFECT_ICON = 32;
-constexpr uint32_t SM_STAND_IN_CLUSTER_COLUMNS = 3, SM_STAND_IN_CLUSTER_ROWS = 2;
 } // namespace
 
 int32_t GmStartMenuIconProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
@@ -39,17 +38,7 @@ int32_t UiCtlDividerProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     return FrameCallBaseProc(hdr, msg, result);
 }
 
-int32_t GmMobileMenuProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
-    // The page it was opened on, for the pages to come.
-    if (hdr->msgId == FRAME_MSG_CREATE) FrameSetUserData(hdr->frameId, (uint32_t)*(const uintptr_t*)msg);
-    return FrameCallBaseProc(hdr, msg, result);
-}
-
 float GmEffectIconSize() {
     return SM_STAND_IN_EFFECT_ICON;
 }
 
-void GmMobileClusterGrid(uint32_t, uint32_t* columns, uint32_t* rows) {
-    *columns = SM_STAND_IN_CLUSTER_COLUMNS;
-    *rows = SM_STAND_IN_CLUSTER_ROWS;
-}

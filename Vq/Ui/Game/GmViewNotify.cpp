@@ -261,11 +261,9 @@ void GmNotifySwipe(uint32_t view, const FrameNotifyRecord& notify) {
     }
     case GM_NOTIFY_9: GmCallsGet().camSetMode(GM_CAM_MODE_MOUSE_LOOK, true); break;
     case GM_NOTIFY_10:
-        if (touch && s_gmNotify.touch >= 0 && touch->slot == (uint32_t)s_gmNotify.touch) {
-            const MathVec2 delta = {touch->point.x - s_gmNotify.touchPoint.x, touch->point.y - s_gmNotify.touchPoint.y};
-            s_gmNotify.touchPoint = touch->point;
-            GmCallsGet().camLook(GM_NOTIFY_CAM_LOOK_TURN, delta);
-        }
+        // The zone's record carries the drag's movement since its previous move, already scaled.
+        if (touch && s_gmNotify.touch >= 0 && touch->slot == (uint32_t)s_gmNotify.touch)
+            GmCallsGet().camLook(GM_NOTIFY_CAM_LOOK_TURN, touch->point);
         break;
     case GM_NOTIFY_11: s_gmNotify.touch = -1; break;
     default: break;

@@ -8,6 +8,8 @@
 #include "Engine/Frame/FrameLocal.h"
 #include "Engine/Frame/Tests/FrameTestHarness.h"
 #include "Vq/Pref/Pref.h"
+#include "Vq/Pref/PrefLocal.h"
+#include "Vq/Pref/Tests/PrefQuietSeams.h"
 #include "Vq/Ui/Game/GmHud.h"
 #include "Vq/Ui/Game/GmMobileLayout.h"
 #include "Vq/Ui/Game/GmStartMenuBase.h"
@@ -111,6 +113,12 @@ protected:
     void SetUp() override {
         FrameTest::SetUp();
         OpenWindow(1024, 768);
+        // The mobile menu's dialog chrome reads the real preferences.
+        PrefResetForTest();
+        m_prefSeams = PrefQuietSeams();
+        m_prefSeams.localCopyPath = u"GmStartMenuTestMissing.dat";
+        PrefSetSeams(&m_prefSeams);
+        InContext([] { PrInitialize(); });
         m_world.Install();
         s_smViewNotes.clear();
         InContext([&] {
@@ -123,7 +131,10 @@ protected:
         InContext([&] { FrameDestroy(m_view); });
         SmTestWorld::Uninstall();
         FrameTest::TearDown();
+        PrefResetForTest();
+        PrefSetSeams(nullptr);
     }
+    PrefSeams m_prefSeams{};
 
     uint32_t MakeBar(const MathVec2& at) {
         uint32_t bar = 0;
