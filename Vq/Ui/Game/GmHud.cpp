@@ -18,15 +18,20 @@
 #include "Vq/Ui/Game/GmAgentStatus.h"
 #include "Vq/Ui/Game/GmBundle.h"
 #include "Vq/Ui/Game/GmDialog.h"
+#include "Vq/Ui/Game/GmDmgMonitor.h"
 #include "Vq/Ui/Game/GmEffect.h"
 #include "Vq/Ui/Game/GmHudLocal.h"
 #include "Vq/Ui/Game/GmLocal.h"
+#include "Vq/Ui/Game/GmMobileActionCluster.h"
 #include "Vq/Ui/Game/GmNpc.h"
+#include "Vq/Ui/Game/GmPerf.h"
 #include "Vq/Ui/Game/GmStartMenu.h"
 #include "Vq/Ui/Game/GmStartMenuCmd.h"
 #include "Vq/Ui/Game/GmView.h"
+#include "Vq/Ui/UiInput.h"
 
 #include <climits>
+#include <cstring>
 #include <iterator>
 
 namespace {
@@ -119,11 +124,17 @@ void GmHudCreatePlayer(uint32_t view) {
     GmHudCreate(view, GM_HUD_NPC_DIALOGUE_2, 0, UiFrameQueueProc, (uintptr_t)&GM_QUEUE_NPC, u"NpcDialogue2", 732);
     GmHudCreate(view, GM_HUD_BUNDLE, 0, GmBundleProc, 0, u"Bundle", 734, 2);
     if (mobile) {
-        // The swipe zone and the two clusters are empty frames of their codes until their modules land.
         GmHudCreate(view, GM_HUD_JOYSTICK, 0, GmCtlVirtualJoystickProc, 0, u"JoystickRegion", 0, -1);
-        GmHudCreate(view, GM_HUD_SWIPE_ZONE, 0, nullptr, 0, u"CameraSwipeZone", 0, -1);
-        GmHudCreate(view, GM_HUD_MOBILE_ACTIONS, 0, nullptr, 0, u"MobileActionCluster", 0);
-        GmHudCreate(view, GM_HUD_MOBILE_WEAPONS, 0, nullptr, 0, u"MobileWeaponCluster", 0);
+        // The swipe zone's tuning words: the UI tuning's swipe values, with the screen-scale bend on.
+        uint32_t swipeTuning[6] = {0, 0, 0, 0, 0, 1};
+        std::memcpy(swipeTuning, UiGetTuning().swipeZone, sizeof(UiGetTuning().swipeZone));
+        if (const uint32_t zone = GmHudCreate(view, GM_HUD_SWIPE_ZONE, 0, GmCameraSwipeZoneProc, 0, u"CameraSwipeZone", 0, -1))
+            GmCameraSwipeZoneSetParams(zone, swipeTuning, {1000.0f, 500.0f});
+        const GmMobileActionClusterCreate cluster = {
+            agent, GM_MOBILE_CLUSTER_USABLE | (mapKind == GM_HUD_MAP_OUTPOST ? GM_MOBILE_CLUSTER_OUTPOST : 0u)};
+        GmHudCreate(view, GM_HUD_MOBILE_ACTIONS, 0, GmMobileActionClusterProc, (uintptr_t)&cluster,
+                    u"MobileActionCluster", 0);
+        GmHudCreate(view, GM_HUD_MOBILE_WEAPONS, 0, GmMobileWeaponClusterProc, 0, u"MobileWeaponCluster", 0);
     }
     GmHudCreate(view, GM_HUD_COMPASS, 0, CompassFrameProc, 0, GmHudDesktopName(u"Compass"), 735, -1);
     const uint32_t effects = GmHudCreate(view, GM_HUD_EFFECTS, 0x1000, GmEffectProc, 0, GmHudDesktopName(u"Effects"), 737, -3);
@@ -246,7 +257,7 @@ void GmViewCreateHud(uint32_t view) {
     GmHudCreate(view, GM_HUD_BLURB, 0, UiFrameQueueProc, (uintptr_t)&GM_QUEUE_PLAIN, u"Blurb", 733);
     GmViewShowBlurb(view);
     GmHudCreate(view, GM_HUD_CHAT, 0, nullptr, 0, GmHudDesktopName(u"Chat"), 845);
-    GmHudCreate(view, GM_HUD_DAMAGE_MONITOR, 0, nullptr, 0, u"DamageMonitor", 51742, 1);
+    GmHudCreate(view, GM_HUD_DAMAGE_MONITOR, 0, GmDmgMonitorProc, 0, u"DamageMonitor", 51742, 1);
     GmHudDistrict district{};
     hud.district(&district);
     if (outpost && !mobile && district.instance != UI_CTL_DISTRICT_INSTANCE_NONE) {
@@ -261,7 +272,7 @@ void GmViewCreateHud(uint32_t view) {
     if (outpost && hud.bagInSlot(GM_HUD_BAG_SLOT_AUXILIARY)) GmViewDialogShow(view, GM_DIALOG_INV_AUXILIARY, true, 0);
     GmHudCreate(view, GM_HUD_MISSION_STATUS, 0, nullptr, 0, u"MissionStatus", 59866, 4);
     GmHudCreate(view, GM_HUD_NOTIFY_TEXT, 0, UiFrameQueueProc, (uintptr_t)&GM_QUEUE_PLAIN, u"NotifyText", 51771);
-    if (hud.commandLineFlag(GM_HUD_CMDLINE_PERF)) GmHudCreate(view, GM_HUD_PERF, 0, nullptr, 0, u"Perf", 0, 9);
+    if (hud.commandLineFlag(GM_HUD_CMDLINE_PERF)) GmHudCreate(view, GM_HUD_PERF, 0, GmPerfProc, 0, u"Perf", 0, 9);
     GmHudCreate(view, GM_HUD_SKILL_MONITOR, 0, GmSkillMonitorProc, 0, GmHudDesktopName(u"SkillMonitor"), 746, 1);
     if (mobile) {
         GmHudCreate(view, GM_HUD_MOBILE_ACTION_IMAGES, 0, nullptr, 0, nullptr, 0, 8);

@@ -11,8 +11,10 @@
 #include "Vq/Guild/Cli/GuildCli.h"
 #include "Vq/Ui/Controls/UiCtlDlg.h"
 #include "Vq/Ui/Controls/UiCtlPlace.h"
+#include "Vq/Ui/Game/GmAnimMonitor.h"
 #include "Vq/Ui/Game/GmCam.h"
 #include "Vq/Ui/Game/GmDialog.h"
+#include "Vq/Ui/Game/GmOverlay.h"
 #include "Vq/Ui/Game/GmHud.h"
 #include "Vq/Ui/Game/GmUnlockBlurb.h"
 #include "Vq/Ui/Game/GmHudLocal.h"
@@ -362,14 +364,15 @@ bool GmViewUiMsgRow(uint32_t view, uint32_t msgId, uintptr_t msg, void* result) 
         return true;
     case UI_MSG_GAME_015:
         if (FrameGetChild(view, GM_VIEW_CHILD_ANIM_MONITOR)) return true;
-        if (const uint32_t monitor = FrameCreate(view, 0, GM_VIEW_CHILD_ANIM_MONITOR, nullptr, 0, u"AnimMonitor")) {
+        if (const uint32_t monitor =
+                FrameCreate(view, 0, GM_VIEW_CHILD_ANIM_MONITOR, GmAnimMonitorProc, 0, u"AnimMonitor")) {
             FrameApplyForm(view, u"GmView");
             FrameSendMsg(monitor, msgId, msg, nullptr);
         }
         return true;
     case UI_MSG_AGENT_01F: {
         GmUiMsgDestroyChild(view, GM_VIEW_CHILD_FLASH);
-        const uint32_t flash = FrameCreate(view, 0x80, GM_VIEW_CHILD_FLASH, nullptr, msg, nullptr);
+        const uint32_t flash = FrameCreate(view, 0x80, GM_VIEW_CHILD_FLASH, GmOverlayProc, msg, nullptr);
         if (!flash) {
             LogMsg(LOG_ERROR, "GmViewUiMsgRow: the flash overlay could not be made");
             return true;

@@ -68,12 +68,12 @@ TEST_F(GmContextTest, TheFiveContextsComeAndGoInOneOrder) {
     GmContextReset();
     GmContextDestroy();
     GmContextDestroy(); // nothing left to free
+    // The help guide's context is built (GmHelpGuideTest); the other four are stand-ins yet.
     const std::vector<std::string> expected = {
-        "AtnContextCreate", "GuildContextCreate", "GmHelpGuideContextCreate", "ObContextCreate",
-        "GmPersonContextCreate", "AtnContextReset", "GuildContextReset", "GmHelpGuideContextReset",
-        "ObContextReset", "GmPersonContextReset", "GmCtlSkListResetState", "AtnContextDestroy",
-        "GuildContextDestroy", "GmHelpGuideContextDestroy", "ObContextDestroy", "GmPersonContextDestroy",
-        "AtnContextDestroy", "GuildContextDestroy", "GmHelpGuideContextDestroy", "ObContextDestroy",
+        "AtnContextCreate",     "GuildContextCreate",    "ObContextCreate",     "GmPersonContextCreate",
+        "AtnContextReset",      "GuildContextReset",     "ObContextReset",      "GmPersonContextReset",
+        "GmCtlSkListResetState", "AtnContextDestroy",    "GuildContextDestroy", "ObContextDestroy",
+        "GmPersonContextDestroy", "AtnContextDestroy",   "GuildContextDestroy", "ObContextDestroy",
         "GmPersonContextDestroy"};
     EXPECT_EQ(s_gmContextCalls, expected);
 }

@@ -1,0 +1,2 @@
+// GmPerfTest.cpp: the performance display and the flash overlay.
+#include "Vq/Ui/Game/GmPerf.h"
