@@ -4,6 +4,7 @@
 // more rows than its list has entries.
 //
 // Input: a sequence of operations, each an opcode byte and its bytes.
+#include "Fuzz/FuzzArchive.h"
 #include "Fuzz/FuzzFrameContext.h"
 #include "Fuzz/FuzzInput.h"
 #include "Engine/Controls/CtlFrameList.h"
@@ -69,6 +70,9 @@ int FeatFuzzOneInput(const uint8_t* data, size_t size) {
     FeatSetCallsForTest(&calls);
     s_entries.clear();
 
+    // The art comes from a scratch archive.
+    static const HArchive s_archive = FuzzArchiveOpen("FeatFuzz");
+    (void)s_archive;
     FuzzFrameStart(StartHandler);
     Check(s_board != 0);
     std::vector<uint32_t> tips;

@@ -3,6 +3,7 @@
 // Nothing may assert, and Accept is never enabled while the partner offers more items than its cart shows.
 //
 // Input: a prompt byte, then a sequence of operations, each an opcode byte and its bytes.
+#include "Fuzz/FuzzArchive.h"
 #include "Fuzz/FuzzFrameContext.h"
 #include "Fuzz/FuzzInput.h"
 #include "Engine/Controls/CtlBtn.h"
@@ -127,6 +128,9 @@ int TradeFuzzOneInput(const uint8_t* data, size_t size) {
     GmGoldSetCallsForTest(&gold);
     s_prompt = in.Byte() & 1;
 
+    // The art comes from a scratch archive.
+    static const HArchive s_archive = FuzzArchiveOpen("TradeFuzz");
+    (void)s_archive;
     FuzzFrameStart(StartHandler);
     Check(s_trade != 0);
     while (in.More() && FrameIsValid(s_trade)) {
