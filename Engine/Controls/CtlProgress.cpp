@@ -73,7 +73,9 @@ void AutoAdvance(SProgress* p, uint32_t styles, float elapsed) {
     if (p->curr <= p->max) {
         const float rate = std::fabs(p->rate);
         p->remainder += elapsed;
-        const unsigned steps = MathFloorUnsigned(p->remainder * rate);
+        // Why clamped: a high rate over a long step would overflow the count; no bar holds more steps.
+        const float product = p->remainder * rate;
+        const unsigned steps = product >= 4294967295.0f ? 0xFFFFFFFFu : MathFloorUnsigned(product);
         if (steps == 0) return;
         p->remainder -= (float)steps / rate;
         const uint32_t next = p->rate > 0 ? (p->max - p->curr < steps ? p->max : p->curr + steps)

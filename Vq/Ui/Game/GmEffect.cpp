@@ -998,9 +998,10 @@ private:
         if (buff.skill == GM_EFFECT_SKILL_MISSION) {
             if (!FrameGetChild(frameId, GM_EFFECT_MISSION)) AddSpecial(GM_EFFECT_MISSION);
         } else {
-            if (buff.skill >= GM_EFFECT_ID_TERM) {
-                // Why not asserted: the id came from the server; it has no child code in this strip.
-                LogMsg(LOG_ERROR, "GmEffect::AddBuff: skill id 0x%x is beyond the strip's codes; buff %u dropped",
+            if (!buff.skill || buff.skill >= GM_EFFECT_ID_TERM) {
+                // Why not asserted: the id came from the server; skill 0 (no skill) and ids from
+                // GM_EFFECT_ID_TERM on have no icon code in this strip.
+                LogMsg(LOG_ERROR, "GmEffect::AddBuff: skill id 0x%x has no icon code in the strip; buff %u dropped",
                        buff.skill, buff.buffId);
                 return;
             }
