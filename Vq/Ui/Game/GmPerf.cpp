@@ -114,6 +114,12 @@ void GmPerfSample(float values[GM_PERF_SERIES]) {
     values[3] *= GM_PERF_MEBIBYTE;
 }
 
+const wchar* GmPerfGetShownText(uint32_t frame) {
+    for (const GmPerfDisplay* display : s_perfFrames)
+        if (display->frameId == frame) return display->decoded ? display->decodedText.c_str() : nullptr;
+    return nullptr;
+}
+
 HGrPerfGraph GmPerfGetGraph() {
     return s_perfGraph;
 }

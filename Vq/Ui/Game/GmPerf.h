@@ -17,6 +17,8 @@ constexpr float GM_PERF_REFRESH_SECONDS = 1.0f;
 int32_t GmPerfProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
 // One sample of the five series from the sound counters (statistic 3 in mebibytes).
 void GmPerfSample(float values[GM_PERF_SERIES]);
+// The text display frame shows (decoded); null before its first text is decoded or for another frame.
+const wchar* GmPerfGetShownText(uint32_t frame);
 // The shared graph; null while no display exists.
 HGrPerfGraph GmPerfGetGraph();
 
