@@ -1,0 +1,100 @@
+// GmSkSlotFlowTest.cpp: a skill-bar slot against the game peer over loopback on the fixture map: the
+// server's bar puts the skill in the slot, a click in the fighting area uses it on the selected foe (the
+// peer's record of message 70), and the server's answer (activation, recharge, adrenaline) reaches the
+// slot's image as a running recharge clock.
+#include "Vq/Ui/Game/Tests/GmFlowFixture.h"
+
+#include "Engine/Frame/FrameLocal.h"
+#include "Net/Peers/PeerSkillScript.h"
+#include "Vq/AgentView/AvModules.h"
+#include "Vq/Char/Cli/ChCliSkill.h"
+#include "Vq/Mission/Cli/MissionCli.h"
+#include "Vq/Pref/Pref.h"
+#include "Vq/Ui/Game/Controls/GmCtlSkImage.h"
+#include "Vq/Ui/Game/Controls/Tests/GmSkTestTables.h"
+#include "Vq/Ui/Game/GmSkSlot.h"
+
+namespace {
+
+constexpr unsigned SKF_SKILL = 2854; // a spell the foe can be its target of
+constexpr uint32_t SKF_RECHARGE = 8;
+
+class GmSkSlotFlowTest : public GmFlowTest {
+protected:
+    static void SetUpTestSuite() {
+        ConstSkillData row = SkTestRow(SKF_SKILL, 8);
+        row.targetKind = 1;
+        row.recharge = SKF_RECHARGE;
+        row.activation = 1;
+        SkTestLoad({row});
+    }
+    static void TearDownTestSuite() { SkTestLoad({}); }
+    void TearDown() override {
+        if (m_frames) OnGameThread([] { FrameSystemShutdown(); });
+        GmFlowTest::TearDown();
+    }
+    uint32_t ImageChild(uint32_t code) {
+        uint32_t child = 0;
+        OnGameThread([&] { child = FrameGetChild(FrameGetChild(m_slot, GM_SKILL_SLOT_CHILD_IMAGE), code); });
+        return child;
+    }
+    bool m_frames = false;
+    uint32_t m_slot = 0;
+};
+
+TEST_F(GmSkSlotFlowTest, AClickInAFightingAreaUsesTheSkillOnTheFoeAndShowsTheServersRecharge) {
+    ASSERT_NO_FATAL_FAILURE(Enter());
+    ASSERT_NO_FATAL_FAILURE(MeetFoe());
+
+    // The server makes the map a fighting area and loads the bar: the skill on hotkey 0.
+    ASSERT_TRUE(PeerGameScriptStart(m_game,
+                                    {PeerSkillMapKindStep(MISSION_MAP_GAME, 0),
+                                     PeerSkillBarStep(PEER_CHAR_AGENT, {SKF_SKILL}, 0)},
+                                    GM_FLOW_START_MS + m_ms));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            Frame();
+            uint32_t skill = 0, copy = 0, mapKind = 0;
+            OnGameThread([&] {
+                CharCliSkillBarGetSkill(PEER_CHAR_AGENT, 0, &skill, &copy);
+                mapKind = MissionCliGetMap();
+            });
+            return skill == SKF_SKILL && mapKind == MISSION_MAP_GAME;
+        },
+        0));
+    ASSERT_TRUE(PeerSkillAnswerUses(m_game, PEER_CHAR_AGENT, SKF_SKILL, 0, SKF_RECHARGE, 0));
+
+    OnGameThread([&] {
+        static const bool s_prefs = (PrInitialize(), true); // the slot reads the tooltip preference
+        (void)s_prefs;
+        FrameSystemInit(m_device);
+        m_frames = true;
+        m_slot = FrameCreate(0, SKILL_SLOT_STYLE_USABLE, 0, GmSkillSlotProc, 0, nullptr);
+        FrameSetRect(m_slot, {100, 100}, {56, 56});
+        const uint32_t agent = PEER_CHAR_AGENT;
+        FrameSendMsg(m_slot, GM_SKILL_SLOT_MSG_SET_AGENT, (uintptr_t)&agent, nullptr);
+        AvSelectSetManual(PEER_CHAR_FOE);
+        FrameMsgMouse mouse = {};
+        FrameMsgSend(FrameFromId(m_slot), FRAME_MSG_MOUSE_DOWN, (uintptr_t)&mouse, nullptr);
+    });
+    const std::vector<uint32_t> use = Heard(CHAR_CLI_SKILL_USE);
+    ASSERT_GE(use.size(), 3u);
+    EXPECT_EQ(use[0], SKF_SKILL);
+    EXPECT_EQ(use[1], 0u);            // copy
+    EXPECT_EQ(use[2], PEER_CHAR_FOE); // the selected foe, a valid target of the spell
+
+    // The answer's recharge reaches the image as its countdown clock.
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            Frame();
+            return ImageChild(GM_CTL_SKILL_IMAGE_CHILD_RECHARGE) != 0;
+        },
+        0))
+        << "the recharge clock";
+    uint32_t remaining = 0;
+    OnGameThread([&] { remaining = CharCliSkillBarGetRecharge(PEER_CHAR_AGENT, 0); });
+    EXPECT_GT(remaining, 0u);
+    EXPECT_LE(remaining, SKF_RECHARGE * 1000);
+}
+
+} // namespace
