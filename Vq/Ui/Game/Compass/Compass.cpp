@@ -7,10 +7,12 @@
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"
 #include "Vq/Char/Cli/ChCliMap.h"
+#include "Vq/Ui/Game/Compass/CompassCanvas.h"
 #include "Vq/Ui/Game/Compass/CompassLocal.h"
 #include "Vq/Ui/Game/Compass/CompassMap.h"
 #include "Vq/Ui/Game/Compass/CompassMarker.h"
 #include "Vq/Ui/Game/Compass/CompassModel.h"
+#include "Vq/Ui/Game/Compass/CompassTarget.h"
 #include "Vq/Ui/UiArt.h"
 #include "Vq/Ui/UiMsg.h"
 
@@ -53,8 +55,10 @@ void CompassDestroy(CompassObject* compass) {
             *link = compass->next;
             break;
         }
+    delete compass->canvas;
     delete compass->rose;
     delete compass->minimap;
+    delete compass->targets;
     delete compass->markers;
     HandleCloseIfValid(compass->buttonImages);
     HandleCloseIfValid(compass->flagIconImages);
@@ -70,9 +74,15 @@ void CompassLayout(CompassObject* compass, float width, float height) {
     else compass->rose = new CompassModel(rect);
     if (compass->minimap) compass->minimap->Layout(rect);
     else compass->minimap = new CompassMap(rect);
+    if (compass->targets) compass->targets->SetRect(rect);
+    else compass->targets = new CompassTarget(compass->frame, rect, CompassQuestEffectProc);
+    if (compass->canvas) compass->canvas->SetRect(rect);
+    else compass->canvas = new CompassCanvas(compass->frame, rect, compass->flagIconImages);
     compass->markers->AddContent(compass->frame);
+    compass->canvas->AddContent();
     compass->rose->AddContent(compass->frame);
     compass->minimap->AddContent(compass->frame);
+    compass->targets->AddContent();
     CompassUpdate(compass, 0);
 }
 
@@ -85,6 +95,17 @@ int32_t CompassClassMsg(CompassObject* compass, const FrameMsgHdr* hdr, uintptr_
         break;
     case COMPASS_MSG_GET_FLAG_MODE:
         if (answer) *answer = compass->mode;
+        break;
+    case COMPASS_MSG_SHOW_PATH:
+        if (msg && compass->canvas) {
+            const CompassPathMsg* path = (const CompassPathMsg*)msg;
+            // Why: the path's points are 16 bytes apart; a count past the stroke's bound is cut there.
+            const unsigned count = path->count < COMPASS_STROKE_POINTS_MAX ? path->count : COMPASS_STROKE_POINTS_MAX;
+            TArray<MathVec2> points;
+            points.SetCount(count);
+            for (unsigned i = 0; i < count; ++i) points[i] = {path->points[4 * i], path->points[4 * i + 1]};
+            compass->canvas->SetPath(count, points.Ptr());
+        }
         break;
     case COMPASS_MSG_IS_FLAG_PLACED:
         if (answer) *answer = CompassIsFlagPlaced(*(const uint32_t*)msg);
@@ -180,8 +201,10 @@ void CompassUpdate(CompassObject* compass, float dt) {
     compass->rotation = calls.prefFlag(COMPASS_PREF_LOCK) ? MathVec2{0, 1} : compass->viewDirection;
     const MathVec2 m = {centre.valueX, centre.valueY};
     const MathVec2 r = compass->rotation;
+    compass->canvas->BuildStrokes(m, r);
     compass->rose->SetRotation(r);
     compass->minimap->Update(m, r);
+    compass->targets->Update(m, r, {view.x, view.y}, dt);
     compass->markers->BuildQuads(m, r);
 }
 
@@ -192,7 +215,8 @@ int32_t CompassFrameProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     }
     if (hdr->msgId < FRAME_MSG_EX && hdr->msgId != FRAME_MSG_DESTROY && hdr->msgId != FRAME_MSG_CONTENT &&
         hdr->msgId != FRAME_MSG_HIT_TEST_CLIENT && hdr->msgId != FRAME_MSG_MEASURE &&
-        hdr->msgId != FRAME_MSG_PREPARE)
+        hdr->msgId != FRAME_MSG_PREPARE && hdr->msgId != FRAME_MSG_MOUSE_DOWN && hdr->msgId != FRAME_MSG_MOUSE_MOVE &&
+        hdr->msgId != FRAME_MSG_MOUSE_UP)
         return FrameCallBaseProc(hdr, msg, result);
     CompassObject* compass = hdr->param ? (CompassObject*)*hdr->param : nullptr;
     ASSERT(compass);
@@ -219,6 +243,22 @@ int32_t CompassFrameProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         return 1;
     }
     case FRAME_MSG_PREPARE: CompassUpdate(compass, *(const float*)msg); break;
+    case FRAME_MSG_MOUSE_DOWN:
+    case FRAME_MSG_MOUSE_MOVE:
+    case FRAME_MSG_MOUSE_UP: {
+        const FrameMsgMouse* mouse = (const FrameMsgMouse*)msg;
+        // Why: the toolkit says "no position" with points that are not finite.
+        if (!compass->canvas || !std::isfinite(mouse->x) || !std::isfinite(mouse->y)) break;
+        const MathVec2 point = {mouse->x, mouse->y};
+        if (hdr->msgId == FRAME_MSG_MOUSE_DOWN) {
+            if (mouse->button == 0) compass->canvas->BeginStroke(point);
+        } else if (hdr->msgId == FRAME_MSG_MOUSE_MOVE) {
+            compass->canvas->OnMouseMove(point);
+        } else {
+            compass->canvas->OnMouseUp(point);
+        }
+        break;
+    }
     case COMPASS_MSG_FLAG_AT_SCREEN_POINT:
     case COMPASS_MSG_FLAG_AT_WORLD_POINT:
     case COMPASS_MSG_IS_FLAG_MODE:
@@ -238,6 +278,21 @@ int32_t CompassFrameProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     case UI_MSG_PARTY_HERO_ADDED:
     case UI_MSG_PARTY_HERO_REMOVED:
     case UI_MSG_PARTY_LEADER: FrameContentInvalidate(compass->frame); break;
+    case UI_MSG_CHAR_09E:
+    case UI_MSG_CHAR_09F:
+    case UI_MSG_CHAR_0A0:
+    case UI_MSG_CHAR_0A1:
+    case UI_MSG_PARTY_NEWEST:
+        if (compass->canvas) compass->canvas->OnUiMsg(hdr->msgId, (const void*)msg, compass->markers);
+        break;
+    case UI_MSG_CHAR_14E:
+    case UI_MSG_CHAR_150:
+    case UI_MSG_CHAR_151:
+    case UI_MSG_CHAR_152:
+    case UI_MSG_CHAR_153:
+    case UI_MSG_CHAR_154:
+        if (compass->targets) compass->targets->OnQuestMsg(hdr->msgId, (const void*)msg);
+        break;
     default: break;
     }
     return FrameCallBaseProc(hdr, msg, result);

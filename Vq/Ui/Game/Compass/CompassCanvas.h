@@ -74,6 +74,8 @@ struct CompassFlagIcon {
     MathVec2 point;   // where the last update placed it, with y0
 };
 
+class CompassMarker;
+
 class CompassCanvas {
 public:
     // frameId: the compass frame; rect: the compass square; flagImages: the compass's flag icon image list (a
@@ -111,6 +113,10 @@ public:
     // UI_MSG_HERO_FLAG_MOVED / UI_MSG_PARTY_FLAG_MOVED: agent 0 the party flag, else a hero's agent (ignored
     // when none of the first seven heroes has it); (+inf, +inf) on plane 0 clears the flag.
     void OnFlagMoved(uint32_t agent, const MapPoint& position, bool onMarker);
+    // The broadcasts the canvas follows, with their records: 0x1000009E a drawing, 0x1000009F a ping,
+    // 0x100000A0 / 0x100000A1 a hero's / the party's flag (markers, when given, tells whether it stands on a
+    // map marker), 0x10000115 a target a party member called. False for another message.
+    bool OnUiMsg(uint32_t msgId, const void* record, const CompassMarker* markers);
 
     // ---- State (tests, benchmarks and the fuzz program read it)
     unsigned StrokeCount() const;

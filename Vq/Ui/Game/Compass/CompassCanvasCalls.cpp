@@ -7,10 +7,11 @@
 #include "Engine/Sound/Snd.h"
 #include "Vq/AgentView/AgentView.h"
 #include "Vq/Char/Cli/ChCliHero.h"
+#include "Vq/Char/Cli/ChCliLocal.h"
+#include "Vq/Char/Cli/ChCliQuest.h"
 #include "Vq/Char/Cli/ChCliValues.h"
 #include "Vq/Char/Cli/CharCliRequest.h"
-#include "Vq/Pref/Pref.h"
-#include "Vq/Ui/Game/GmLocal.h"
+#include "Vq/Ui/Game/Compass/CompassLocal.h"
 #include "Vq/Ui/UiArt.h"
 #include "Vq/Ui/UiServices.h"
 
@@ -18,7 +19,13 @@
 
 namespace {
 
-constexpr uint32_t COMPASS_PREF_FLAG_LOCK = 92;
+constexpr float COMPASS_CALL_INF = std::numeric_limits<float>::infinity();
+
+// Why: the HUD is also made for a view without a game connection; the character module is asked only
+// while it runs.
+bool CompassCallCharRuns() {
+    return CharCliGetContext() != nullptr;
+}
 
 uint32_t CompassCallAgentColor(uint32_t agent) {
     // Why: the dot masks also select gadgets and items, which have no character view to take a name colour
@@ -28,6 +35,7 @@ uint32_t CompassCallAgentColor(uint32_t agent) {
 }
 
 uint32_t CompassCallHeroAgent(unsigned index, MapPoint* flag) {
+    if (!CompassCallCharRuns()) return 0;
     unsigned iterator = 0;
     const CharCliHeroActive* hero = nullptr;
     for (unsigned i = 0; i <= index; ++i) {
@@ -39,6 +47,7 @@ uint32_t CompassCallHeroAgent(unsigned index, MapPoint* flag) {
 }
 
 MapPoint CompassCallPartyFlag() {
+    if (!CompassCallCharRuns()) return {COMPASS_CALL_INF, COMPASS_CALL_INF, 0, 0};
     const CharCliMapPoint point = CharCliGetMapPoint();
     return {point.x, point.y, point.plane, 0};
 }
@@ -54,31 +63,38 @@ CompassCanvasCalls& CompassCanvasCallsStore() {
 CompassCanvasCalls CompassCanvasDefaultCalls() {
     CompassCanvasCalls calls = {};
     calls.timeMs = TimeGetMs;
-    calls.avValidate = [](uint32_t agent) { return GmCallsGet().avValidate(agent); };
-    calls.avPosition = [](uint32_t agent) {
-        const MathVec3 p = AvGetPosition(agent);
-        return MathVec2{p.x, p.y};
-    };
+    // Why through the compass frame's table where it has the call: its tests script those, and the
+    // frame and its pieces must see one world.
+    calls.avValidate = [](uint32_t agent) { return CompassCallsGet().agentValid(agent); };
+    calls.avPosition = [](uint32_t agent) { return CompassCallsGet().agentPosition(agent); };
     calls.agentPosition = [](uint32_t agent) {
+        // An agent the agent world does not hold (yet) is placed where its view is drawn.
+        if (!AgentExists(agent)) return CompassCallsGet().agentPosition(agent);
         MathVec2 p = {0, 0};
         AgentGetPosition2d(&p.x, &p.y, agent);
         return p;
     };
-    calls.avFocusAgent = [] { return GmCallsGet().avFocusAgent(); };
+    calls.avFocusAgent = [] { return CompassCallsGet().focusAgent(); };
     calls.avSelectTarget = AvSelectGetTarget;
     calls.avEnumAgents = AvEnumAgents;
     calls.avAgentColor = CompassCallAgentColor;
     // The agent view draws no flag ghosts yet: the compass's icons are all there is of a planted flag.
     calls.avSetFlagGhost = [](unsigned, const MapPoint&) {};
     calls.avClearFlagGhost = [](unsigned) {};
-    calls.isObserver = [] { return GmCallsGet().isObserver() != 0; };
-    calls.mapKind = [] { return GmCallsGet().mapKind(); };
-    calls.compassLocked = [] { return PrGetFlag(COMPASS_PREF_FLAG_LOCK) != 0; };
+    calls.isObserver = [] { return CompassCallsGet().isObserver() != 0; };
+    calls.mapKind = [] { return CompassCallsGet().mapKind(); };
+    calls.compassLocked = [] { return CompassCallsGet().prefFlag(COMPASS_PREF_LOCK) != 0; };
     calls.sendDraw = CharCliCompassDraw;
     calls.sendHeroFlag = CharCliCompassFlagAgent;
     calls.sendPartyFlag = CharCliCompassFlag;
     calls.heroAgent = CompassCallHeroAgent;
     calls.partyFlag = CompassCallPartyFlag;
+    calls.activeQuest = [](uint32_t* id, MathVec2* marker) {
+        CharQuestMarker point = {};
+        if (!CompassCallCharRuns() || !CharCliGetActiveQuest(id, &point, nullptr) || !*id || *id == CHAR_QUEST_CLEARED) return false;
+        *marker = {point.x, point.y};
+        return true;
+    };
     calls.uiPlaySound = [](uint32_t fileId) {
         HSound sound = UiPlaySound(UiArtPath(fileId).text, 0);
         HandleCloseIfValid(sound);

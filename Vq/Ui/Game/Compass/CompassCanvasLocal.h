@@ -35,6 +35,8 @@ struct CompassCanvasCalls {
     // in *flag when flag is not null ((+inf, +inf) while none is planted).
     uint32_t (*heroAgent)(unsigned index, MapPoint* flag);
     MapPoint (*partyFlag)(); // (+inf, +inf) while none is planted
+    // The active quest: false when there is none; else its id and marker position ((+inf, +inf): none).
+    bool (*activeQuest)(uint32_t* id, MathVec2* marker);
     // Sounds: a content file played as a UI sound (fire and forget); a positional-free sound whose handle the
     // caller keeps and closes (null when none plays).
     void (*uiPlaySound)(uint32_t fileId);

@@ -7,9 +7,15 @@
 #include "Base/Rtl/Log.h"
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrProcGeo.h"
+#include "Vq/Char/Cli/ChCliHero.h"
+#include "Vq/Char/Cli/ChCliMap.h"
+#include "Vq/Char/Cli/ChCliValues.h"
+#include "Vq/Party/Cli/PartyCli.h"
 #include "Vq/Ui/Game/Compass/CompassCanvasLocal.h"
+#include "Vq/Ui/Game/Compass/CompassMarker.h"
 #include "Vq/Ui/Game/Compass/CompassProject.h"
 #include "Vq/Ui/UiArt.h"
+#include "Vq/Ui/UiMsg.h"
 
 #include <algorithm>
 #include <cmath>
@@ -215,5 +221,48 @@ void CompassCanvas::PlaceFlagIcons() {
         GrTransformTranslate(GR_TRANSFORM_WORLD, &place);
         GrTransformScaleUniform(GR_TRANSFORM_WORLD, std::max(size, 1e-6f));
         GrModelSetTransform(icon.model, 0);
+    }
+}
+
+// ---- Broadcasts
+
+bool CompassCanvas::OnUiMsg(uint32_t msgId, const void* record, const CompassMarker* markers) {
+    switch (msgId) {
+    case CHAR_UI_MAP_DRAW: {
+        if (!record) return true;
+        const CharUiMapDraw& draw = *(const CharUiMapDraw*)record;
+        int32_t knots[2 * COMPASS_MSG_KNOTS];
+        for (unsigned i = 0; i < draw.count && i < COMPASS_MSG_KNOTS; ++i) {
+            knots[2 * i] = draw.knots[i].x;
+            knots[2 * i + 1] = draw.knots[i].y;
+        }
+        // A count past the message's is refused (and logged) there, the knots unread.
+        AddRemoteKnots(draw.a, draw.b, draw.count, knots);
+        return true;
+    }
+    case CHAR_UI_MAP_PING:
+        if (record) {
+            const CharUiMapPing& ping = *(const CharUiMapPing*)record;
+            AddPing({ping.x * 96.0f, ping.y * 96.0f}, ping.value);
+        }
+        return true;
+    case CHAR_UI_HERO_POSITION:
+        if (record) {
+            const CharUiHeroPosition& hero = *(const CharUiHeroPosition*)record;
+            const bool onMarker = markers && std::isfinite(hero.x) && std::isfinite(hero.y) && markers->FindNear({hero.x, hero.y});
+            OnFlagMoved(hero.agent, {hero.x, hero.y, hero.plane, hero.word4}, onMarker);
+        }
+        return true;
+    case CHAR_UI_MAP_POINT:
+        if (record) {
+            const CharCliMapPoint& party = *(const CharCliMapPoint*)record;
+            const bool onMarker = markers && std::isfinite(party.x) && std::isfinite(party.y) && markers->FindNear({party.x, party.y});
+            OnFlagMoved(0, {party.x, party.y, party.plane, party.word}, onMarker);
+        }
+        return true;
+    case UI_MSG_PARTY_NEWEST:
+        if (record) AddAgentPing(((const PartyUiWords3*)record)->b);
+        return true;
+    default: return false;
     }
 }

@@ -7,6 +7,7 @@
 #include "Base/Rtl/Log.h"
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrProcGeo.h"
+#include "Vq/Char/Cli/ChCliQuest.h"
 #include "Vq/Ui/Game/Compass/CompassCanvasLocal.h"
 #include "Vq/Ui/Game/Compass/CompassProject.h"
 #include "Vq/Ui/UiArt.h"
@@ -66,8 +67,7 @@ uint32_t CompassTargetAlpha(uint32_t colour, unsigned alpha) {
 
 } // namespace
 
-CompassTarget::CompassTarget(uint32_t frameId, const MathRect& rect, FrameProc questEffectProc,
-                             int32_t activeQuest, MathVec2 activeQuestPosition)
+CompassTarget::CompassTarget(uint32_t frameId, const MathRect& rect, FrameProc questEffectProc)
     : m_frameId(frameId), m_rect(rect), m_questEffectProc(questEffectProc) {
     m_agents.SetChunk(64);
     m_enumeration.SetChunk(64);
@@ -108,8 +108,10 @@ CompassTarget::CompassTarget(uint32_t frameId, const MathRect& rect, FrameProc q
     GrModelSetVisible(m_arrowModel, 0);
 
     m_questModel = CompassTargetQuad(CompassTargetMaterial(111829, 0x10, 7, 0x99A, 11));
-    if (activeQuestPosition.x != COMPASS_QUEST_NONE || activeQuestPosition.y != COMPASS_QUEST_NONE) {
-        SetQuestMarker(activeQuest, activeQuestPosition, false);
+    uint32_t activeQuest = 0;
+    MathVec2 activeQuestPosition = {COMPASS_QUEST_NONE, COMPASS_QUEST_NONE};
+    if (CompassCanvasCallsGet().activeQuest(&activeQuest, &activeQuestPosition)) {
+        SetQuestMarker((int32_t)activeQuest, activeQuestPosition, false);
     } else {
         HideQuestMarker();
     }
@@ -171,6 +173,28 @@ void CompassTarget::HideQuestMarker() {
     m_questPosition = {COMPASS_QUEST_NONE, COMPASS_QUEST_NONE};
     GrModelSetVisible(m_questModel, 0);
     EndQuestEffect();
+}
+
+bool CompassTarget::OnQuestMsg(uint32_t msgId, const void* record) {
+    switch (msgId) {
+    case CHAR_UI_QUEST_ADD:
+    case CHAR_UI_QUEST_MARKER:
+    case CHAR_UI_QUEST_ACTIVE:
+    case CHAR_UI_QUEST_MARKER_FLAGGED: {
+        if (!record) return true;
+        const CharUiQuest& quest = *(const CharUiQuest*)record;
+        uint32_t active = 0;
+        MathVec2 marker;
+        if (CompassCanvasCallsGet().activeQuest(&active, &marker) && active != quest.id) return true;
+        SetQuestMarker((int32_t)quest.id, {quest.marker.x, quest.marker.y}, true);
+        return true;
+    }
+    case CHAR_UI_QUEST_ACTIVE_CLEAR: HideQuestMarker(); return true;
+    case CHAR_UI_QUEST_REMOVE:
+        if (record && QuestShown() && (uint32_t)m_questId == *(const uint32_t*)record) HideQuestMarker();
+        return true;
+    default: return false;
+    }
 }
 
 void CompassTarget::Update(MathVec2 centre, MathVec2 r, MathVec2 rawView, float dt) {
@@ -260,7 +284,7 @@ void CompassTarget::BuildDots(MathVec2 centre, MathVec2 r) {
 void CompassTarget::UpdateArrow(MathVec2 r) {
     const CompassCanvasCalls& calls = CompassCanvasCallsGet();
     const uint32_t focus = calls.avFocusAgent();
-    m_arrowShown = calls.compassLocked() && focus;
+    m_arrowShown = calls.compassLocked() && focus && calls.avValidate(focus);
     GrModelSetVisible(m_arrowModel, m_arrowShown ? 1 : 0);
     if (!m_arrowShown) return;
     const MathVec2 uv = CompassTurn(calls.agentPosition(focus), m_centre, r);

@@ -31,8 +31,7 @@ public:
     // frameId: the compass frame; rect: the compass square. questEffectProc (null: none) is the frame
     // procedure of the quest effect made over a newly shown marker (child code 0 of the compass frame).
     // Shows the active quest's marker (no effect) when the character module has one.
-    CompassTarget(uint32_t frameId, const MathRect& rect, FrameProc questEffectProc,
-                  int32_t activeQuest, MathVec2 activeQuestPosition);
+    CompassTarget(uint32_t frameId, const MathRect& rect, FrameProc questEffectProc);
     ~CompassTarget();
     CompassTarget(const CompassTarget&) = delete;
     CompassTarget& operator=(const CompassTarget&) = delete;
@@ -44,6 +43,10 @@ public:
     // the quest sound plays. A position of (+inf, +inf) hides it.
     void SetQuestMarker(int32_t questId, MathVec2 position, bool animate);
     void HideQuestMarker(); // and ends the quest effect
+    // The character module's quest broadcasts (0x1000014E, 0x10000150 to 0x10000154) with their records:
+    // a marker of the active quest (or of any while none is active) shows with the effect, (+inf, +inf) or a
+    // cleared or removed quest hides it. False for another message.
+    bool OnQuestMsg(uint32_t msgId, const void* record);
     int32_t QuestId() const { return m_questId; }
     // Every frame: centre and r as the compass maps them, the camera's raw view direction, dt seconds.
     void Update(MathVec2 centre, MathVec2 r, MathVec2 rawView, float dt);

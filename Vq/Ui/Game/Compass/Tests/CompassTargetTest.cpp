@@ -4,6 +4,7 @@
 #include "Vq/Ui/Game/Compass/CompassTarget.h"
 
 #include "Engine/Frame/Tests/FrameTestHarness.h"
+#include "Vq/Char/Cli/ChCliQuest.h"
 #include "Vq/Ui/Game/Compass/CompassProject.h"
 #include "Vq/Ui/Game/Compass/Tests/CompassTestWorld.h"
 
@@ -32,7 +33,10 @@ protected:
         world.agents[CT_SELF] = {{1000, 1000}, {CT_GROUP_PLAIN}, 0xFF00FF00};
         world.focus = CT_SELF;
         s_compassTargetTestEffects = 0;
-        InContext([&] { m_frame = FrameCreate(0, 0, 14, nullptr, 0, nullptr); });
+        InContext([&] {
+            m_frame = FrameCreate(0, 0, 14, nullptr, 0, nullptr);
+            FrameSetRect(m_frame, {0, 0}, {200, 220});
+        });
     }
     void TearDown() override {
         InContext([&] {
@@ -42,8 +46,8 @@ protected:
         CompassTestWorld::Uninstall();
         FrameTest::TearDown();
     }
-    void Make(int32_t quest = -1, MathVec2 questAt = {COMPASS_QUEST_NONE, COMPASS_QUEST_NONE}) {
-        InContext([&] { m_target = new CompassTarget(m_frame, CT_RECT, CompassTestEffectProc, quest, questAt); });
+    void Make() {
+        InContext([&] { m_target = new CompassTarget(m_frame, CT_RECT, CompassTestEffectProc); });
     }
     void Update(MathVec2 r = {0, 1}, float dt = 0) {
         InContext([&] { m_target->Update(world.agents[CT_SELF].position, r, {0, 1}, dt); });
@@ -169,23 +173,29 @@ TEST_F(CompassTargetTest, TheQuestMarkerFadesNearTheCentreAndPulsesOnTheRimOutsi
 }
 
 TEST_F(CompassTargetTest, AnAnimatedQuestMarkerRestartsItsEffectAndHidingEndsIt) {
-    Make(3, {1200, 1300});
+    world.activeQuest = 3;
+    world.activeQuestMarker = {1200, 1300};
+    Make();
     EXPECT_TRUE(m_target->QuestShown()) << "the active quest's marker shows from the start";
     EXPECT_EQ(m_target->QuestId(), 3);
     EXPECT_EQ(s_compassTargetTestEffects, 0u) << "without an effect";
     EXPECT_TRUE(world.uiSounds.empty());
     uint32_t first = 0, second = 0;
+    world.activeQuest = 4;
+    const CharUiQuest quest = {4, {1500, 1000, 0, 0}, 0, 0}, other = {5, {1800, 1000, 0, 0}, 0, 0};
     InContext([&] {
-        m_target->SetQuestMarker(4, {1500, 1000}, true);
+        m_target->OnQuestMsg(CHAR_UI_QUEST_MARKER, &quest);
         first = FrameGetChild(m_frame, 0);
-        m_target->SetQuestMarker(4, {1500, 1000}, true);
+        m_target->OnQuestMsg(CHAR_UI_QUEST_ACTIVE, &quest);
         second = FrameGetChild(m_frame, 0);
+        m_target->OnQuestMsg(CHAR_UI_QUEST_MARKER, &other);
     });
+    EXPECT_EQ(m_target->QuestId(), 4) << "another quest's marker is not the active one's";
     EXPECT_EQ(s_compassTargetTestEffects, 2u);
     EXPECT_NE(first, second) << "the effect starts again";
     EXPECT_EQ(world.uiSounds, (std::vector<uint32_t>{122702, 122702}));
     Update();
-    RunPass(0);
+    RunPass(16);
     InContext([&] {
         MathVec2 position = {0, 0};
         FrameGetGeometry(second, &position, nullptr, nullptr, nullptr);
@@ -193,6 +203,10 @@ TEST_F(CompassTargetTest, AnAnimatedQuestMarkerRestartsItsEffectAndHidingEndsIt)
         m_target->SetQuestMarker(4, {std::numeric_limits<float>::infinity(), 5}, false);
         EXPECT_FALSE(m_target->QuestShown()) << "a position not finite hides it";
         EXPECT_EQ(FrameGetChild(m_frame, 0), 0u);
+        m_target->OnQuestMsg(CHAR_UI_QUEST_ACTIVE, &quest);
+        const uint32_t removed = 4;
+        m_target->OnQuestMsg(CHAR_UI_QUEST_REMOVE, &removed);
+        EXPECT_FALSE(m_target->QuestShown()) << "its quest removed";
     });
 }
 

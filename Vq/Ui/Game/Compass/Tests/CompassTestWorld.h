@@ -32,6 +32,8 @@ struct CompassTestWorld {
     std::vector<uint32_t> heroes; // agents of the activated heroes, in table order
     std::vector<MapPoint> heroFlags;
     MapPoint partyFlag = {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(), 0, 0};
+    uint32_t activeQuest = 0; // 0: none
+    MathVec2 activeQuestMarker = {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity()};
     // What went out.
     std::vector<CompassTestDraw> draws;
     std::vector<std::string> flags;   // "hero <agent> <x> <y>" / "party <x> <y>"
@@ -91,6 +93,11 @@ struct CompassTestWorld {
             return w->heroes[index];
         };
         calls.partyFlag = [] { return Current()->partyFlag; };
+        calls.activeQuest = [](uint32_t* id, MathVec2* marker) {
+            *id = Current()->activeQuest;
+            *marker = Current()->activeQuestMarker;
+            return Current()->activeQuest != 0;
+        };
         calls.uiPlaySound = [](uint32_t file) { Current()->uiSounds.push_back(file); };
         calls.playSound = [](uint32_t file) -> void* {
             Current()->sounds.push_back(file);
