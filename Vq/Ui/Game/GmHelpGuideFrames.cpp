@@ -244,7 +244,9 @@ private:
         uint32_t link = 0;
         FrameSendMsg(list, CTL_FRAMELIST_MSG_ADD_ITEM, (uintptr_t)&desc, &link);
         if (!link) return;
-        const UiCtlWebLinkMission mission = {entry.value, entry.mapKind};
+        // Why: the link takes map kinds 0 and 1 only; another kind from the server points at the outpost page
+        // (its caption already says text 3).
+        const UiCtlWebLinkMission mission = {entry.value, entry.mapKind < UI_MISSION_MAPS ? entry.mapKind : 0};
         switch (entry.linkMsg) {
         case UI_CTL_WEB_LINK_MSG_SET_GUILD:
             FrameSendMsg(link, entry.linkMsg, (uintptr_t)entry.name.c_str(), nullptr);
