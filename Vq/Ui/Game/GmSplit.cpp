@@ -147,6 +147,8 @@ public:
             LogMsg(LOG_ERROR, "GmItemSplitProc: item %u holds %u; nothing to split, the prompt closes", m_itemId,
                    m_maximum);
             FrameSetTimer(frameId, SPLIT_TIMER_CLOSE, 0);
+            SetValue(0); // nothing offered while it closes
+            return;
         }
         SetValue(1);
         FrameSetKeyFocus(edit);

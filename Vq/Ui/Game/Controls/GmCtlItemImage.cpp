@@ -230,7 +230,7 @@ public:
     }
     void OnContent(uintptr_t record) override {
         const FrameMsgContent* content = (const FrameMsgContent*)record;
-        if (content->layerMask & (1u << ITEM_IMAGE_CONTENT_LAYER)) Rebuild(content->height);
+        if (content->layerMask & (1u << ITEM_IMAGE_CONTENT_LAYER)) Rebuild(content->height, content->layerMask);
     }
     bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t msg, void* result, int32_t* answer);
     void Measure(const FrameMsgMeasure* measure) const {
@@ -317,7 +317,8 @@ private:
     // Picture `picture` of the slot's cells through the texture transform, the colour, into layer.
     void Add(unsigned slot, int32_t picture, uint32_t colour, unsigned layer) {
         HGrModel model = m_models[slot];
-        if (!model || picture < 0) return;
+        // Why: the toolkit takes models only into layers it is rebuilding.
+        if (!model || picture < 0 || !(m_rebuilding & (1u << layer))) return;
         const ItemImageQuad& quad = ITEM_IMAGE_QUADS[slot];
         GrTransformSetIdentity(GR_TRANSFORM_TEXTURE);
         if (quad.cellW) {
@@ -331,7 +332,8 @@ private:
         FrameContentAddModels(frameId, 1, &model, layer);
     }
 
-    void Rebuild(float height) {
+    void Rebuild(float height, uint32_t layerMask) {
+        m_rebuilding = layerMask;
         HandleCloseIfValid(m_models[MODEL_ICON]);
         HandleCloseIfValid(m_material);
         m_models[MODEL_ICON] = nullptr;
@@ -379,6 +381,7 @@ private:
 
     uint32_t m_flags = 0;
     uint32_t m_key = 0;
+    uint32_t m_rebuilding = 0; // the layers of the content pass under way
     HGrMaterial m_material = nullptr;
     HGrModel m_models[GM_CTL_ITEM_MODELS] = {};
     uint32_t m_itemId = 0;
