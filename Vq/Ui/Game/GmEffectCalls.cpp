@@ -2,7 +2,6 @@
 #include "Vq/Ui/Game/GmEffectLocal.h"
 
 #include "Base/Rtl/Time.h"
-#include "Engine/Text/Text.h"
 #include "Vq/AgentView/AgentView.h"
 #include "Vq/Char/Cli/ChCliMap.h"
 #include "Vq/Char/Cli/ChCliMorale.h"
@@ -12,8 +11,8 @@
 #include "Vq/Const/ConstMission.h"
 #include "Vq/Const/ConstSkill.h"
 #include "Vq/Mission/Cli/MissionCli.h"
-#include "Vq/Ui/Controls/UiTip.h"
 #include "Vq/Ui/Game/GmLocal.h"
+#include "Vq/Ui/Game/GmTipSkill.h"
 #include "Vq/Ui/Game/GmViewKeys.h"
 
 namespace {
@@ -49,17 +48,14 @@ void GmEffectCallMissionCompletion(bool* canComplete, bool* usesMedals, bool* co
     }
 }
 
-// Until the skill tooltip lands, an effect icon names its skill.
-void GmEffectCallSkillTooltip(uint32_t frameId, uint32_t skill, int32_t) {
-    const uint32_t name = GmEffectCallSkillName(skill);
-    if (!name) {
+// The skill tooltip at the shown level (the description at a given level).
+void GmEffectCallSkillTooltip(uint32_t frameId, uint32_t skill, int32_t level) {
+    if (!skill) {
         FrameClearTooltip(frameId);
         return;
     }
-    const wchar* coded = TextGet(name);
-    unsigned length = 0;
-    while (coded[length]) ++length;
-    FrameSetTooltip(frameId, 0, UiTipTextProc, (uintptr_t)coded, (length + 1) * (unsigned)sizeof(wchar));
+    const TipSkillMsgCreate create = {skill, 0, TipSkillMsgCreate::POWER_GIVEN, 0, (uint32_t)level};
+    FrameSetTooltip(frameId, 0, GmTipSkillProc, (uintptr_t)&create, sizeof(create));
 }
 
 } // namespace
