@@ -3,6 +3,7 @@
 // distance or held past the hold time), how far the drag moves, and when the drag ends.
 #include "Vq/Ui/Game/GmMobileActionCluster.h"
 
+#include "Base/Rtl/Log.h"
 #include "Vq/Ui/Game/GmViewNotify.h"
 #include "Vq/Ui/UiCtlHandler.h"
 #include "Vq/Ui/UiInput.h"
@@ -51,6 +52,12 @@ public:
         *answer = 0;
         const GmSwipeZoneParams* params = (const GmSwipeZoneParams*)msg;
         if (!params) return true;
+        // Why: the scale multiplies every movement; one that is no finite number would turn the camera by
+        // non-numbers.
+        if (!GmSwipeFinite(params->scaleX, params->scaleY)) {
+            LogMsg(LOG_ERROR, "GmCameraSwipeZoneProc: a scale that is not finite is ignored; the zone keeps its own");
+            return true;
+        }
         if (hdr->msgId == GM_SWIPE_ZONE_MSG_PARAMS)
             for (unsigned i = 0; i < 6; ++i) m_tuning[i] = params->tuning[i];
         else
@@ -102,7 +109,8 @@ public:
             }
             const MathVec2 moved = {(point.x - m_last.x) * m_scale.x, (point.y - m_last.y) * m_scale.y};
             m_last = point;
-            Notify(GM_SWIPE_NOTIFY_MOVE, moved);
+            // A huge scale over a long move may overflow; that movement is dropped.
+            if (GmSwipeFinite(moved.x, moved.y)) Notify(GM_SWIPE_NOTIFY_MOVE, moved);
             return true;
         }
         case FRAME_MSG_TOUCH_UP:
