@@ -48,6 +48,7 @@ struct PeerGame {
     std::vector<std::string> observe;
     // The scripted answers by the id of the client message they answer.
     std::map<uint32_t, std::vector<PeerGameStep>> answers;
+    std::map<uint32_t, PeerGameResponder> responders; // computed answers by client message id
     // The result code 306 carries in answer to a guild request (179 to 191).
     uint32_t guildResult = 0;
     unsigned created = 0; // characters created by 139
@@ -163,11 +164,16 @@ void KeepGameMessage(void* param, const void* msg, const uint32_t* cmds, unsigne
     ClearUnusedRoom(&record, cmds, count);
     AnswerMovement(served, id, record);
     peer->last[id] = std::move(record);
-    // The scripted answer goes out at once, on the connection the message came on.
+    // The scripted answer goes out at once, on the connection the message came on, then a computed one.
     auto answer = peer->answers.find(id);
-    if (answer == peer->answers.end()) return;
+    auto responder = peer->responders.find(id);
+    std::vector<PeerGameStep> computed;
+    if (responder != peer->responders.end()) computed = responder->second(peer->last[id]);
+    if (answer == peer->answers.end() && computed.empty()) return;
     MsgConn* conn = PeerServerConn(served->server);
-    for (const PeerGameStep& step : answer->second) GameScriptSendStep(conn, step);
+    if (answer != peer->answers.end())
+        for (const PeerGameStep& step : answer->second) GameScriptSendStep(conn, step);
+    for (const PeerGameStep& step : computed) GameScriptSendStep(conn, step);
     MsgConnFlush(conn);
 }
 
@@ -790,6 +796,14 @@ bool PeerGameSetAnswer(PeerGame* peer, uint32_t requestId, const std::vector<Pee
     else
         peer->answers[requestId] = answer;
     return true;
+}
+
+void PeerGameSetResponder(PeerGame* peer, uint32_t requestId, PeerGameResponder respond) {
+    std::lock_guard<std::mutex> guard(peer->lock);
+    if (respond)
+        peer->responders[requestId] = respond;
+    else
+        peer->responders.erase(requestId);
 }
 
 void PeerGameSetGuildResult(PeerGame* peer, uint32_t code) {
