@@ -14,6 +14,7 @@
 #include "Base/Services/DnsName.h"
 #include "Net/Peers/PeerCharScript.h"
 #include "Net/Peers/PeerCompanyScript.h"
+#include "Net/Peers/PeerCompassScript.h"
 #include "Net/Peers/PeerFile.h"
 #include "Net/Peers/PeerGame.h"
 #include "Net/Peers/PeerItemScript.h"
@@ -140,7 +141,7 @@ void PlayCharScripts(PeerGame* game) {
     if (s_awaitingManifestDone && ManifestDoneCount(game) > s_manifestDoneBefore) {
         s_awaitingManifestDone = false;
         if (PeerGameConnected(game) && PeerGameScriptStart(game, PeerCharEntryScript(), now))
-            s_scriptsNext = {PeerCompanyScript(), PeerItemScriptAll(), PeerCharFightScript()};
+            s_scriptsNext = {PeerCompanyScript(), PeerItemScriptAll(), PeerCompassScript(), PeerCharFightScript()};
     }
     if (PeerGameScriptRun(game, now) || s_scriptsNext.empty()) return;
     const std::vector<PeerGameStep> next = std::move(s_scriptsNext.front());
