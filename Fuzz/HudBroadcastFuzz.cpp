@@ -9,6 +9,7 @@
 #include "Fuzz/FuzzArchive.h"
 #include "Fuzz/FuzzFrameContext.h"
 #include "Fuzz/FuzzInput.h"
+#include "Fuzz/HudBroadcastFuzzSkill.h"
 #include "Vq/Char/Cli/ChCliBuff.h"
 #include "Vq/Char/Cli/ChCliMorale.h"
 #include "Vq/Char/Cli/ChCliValues.h"
@@ -119,7 +120,7 @@ void HudFuzzCheckStrip(uint32_t strip, FuzzReader& in) {
 
 void HudBroadcastFuzzAct(HudFuzzState& s, FuzzReader& in) {
     HudFuzzWorld& w = *s_hudWorld;
-    switch (in.Byte() % 12) {
+    switch (in.Byte() % 13) {
     case 0: { // a buff lies on an agent
         const CharBuffTarget entry = {HudFuzzId(in), in.Word(), HudFuzzId(in), HudFuzzAgent(in), HudFuzzSeconds(in), w.now - in.Unit()};
         if (w.targets.size() < 64) w.targets.push_back(entry);
@@ -197,6 +198,9 @@ void HudBroadcastFuzzAct(HudFuzzState& s, FuzzReader& in) {
         HudFuzzCheckStrip(s.strip, in);
         HudFuzzCheckStrip(s.upkeep, in);
         break;
+    case 11: // the skill bar, the monitor and the warm-up
+        HudSkillFuzzAct(s_hudSkillFrames, in);
+        break;
     default:
         FuzzFramePass(in.Byte() * 16);
         PropContextSet(s_hudFuzzContext->property);
@@ -231,7 +235,11 @@ int HudBroadcastFuzzOneInput(const uint8_t* data, size_t size) {
     FrameSetRect(s.upkeep, {10, 600}, {52, 300});
     FrameSendMsg(s.upkeep, GM_EFFECT_MSG_SET_AGENT, (uintptr_t)&player, nullptr);
     s.bundle = FrameCreate(0, 0, 106, GmBundleProc, 0, nullptr);
+    HudSkillFuzzWorld skillWorld;
+    HudSkillFuzzStart(&skillWorld);
+    s_hudSkillFrames = HudSkillFuzzCreate();
     for (unsigned step = 0; in.More() && step < 96; ++step) HudBroadcastFuzzAct(s, in);
+    HudSkillFuzzStop(s_hudSkillFrames);
     for (const uint32_t frame : {s.strip, s.upkeep, s.bundle})
         if (frame && FrameIsValid(frame)) FrameDestroy(frame);
     UiIconShutdown();
