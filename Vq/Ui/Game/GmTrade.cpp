@@ -114,7 +114,13 @@ class GmTrade : public UiCtlHandler {
 public:
     void OnCreate(uintptr_t record) override {
         const GmTradeCreate* create = (const GmTradeCreate*)*(const uintptr_t*)record;
-        if (!create) ASSERT_TEXT("msg.createParam");
+        if (!create) {
+            // Why: a window shown without its record has no partner to trade with; it stays an empty frame
+            // that closes like any dialog instead of ending the client.
+            LogMsg(LOG_ERROR, "GmTradeProc: the window was opened without its record {prompt, partner}; it stays empty");
+            m_empty = true;
+            return;
+        }
         m_partner = create->partner;
         for (uint32_t id : {UI_MSG_TRADE_ENDED, UI_MSG_TRADE_PARTNER_GOLD, UI_MSG_TRADE_CANCELLED, UI_MSG_TRADE_166,
                             UI_MSG_TRADE_PARTNER_CLEARED, UI_MSG_TRADE_168, UI_MSG_TRADE_OFFER_COUNT,
@@ -140,6 +146,7 @@ public:
 
     void OnCloseQuery(uint32_t* refuse) override {
         if (!refuse) ASSERT_TEXT("breakClose");
+        if (m_empty) return;
         // The window stays until the server confirmed the cancel.
         *refuse = 1;
         if (m_transaction == GM_TRADE_TRANSACT_NONE) Start(GM_TRADE_TRANSACT_CANCEL);
@@ -199,12 +206,16 @@ public:
             GmTradeSend(frameId, GM_TRADE_CHILD_BTN_VIEW, CTL_BTN_MSG_CLICK, 0);
             return true;
         case GM_TRADE_MSG_IS_VIEWED:
-            if (result) *(uint32_t*)result = m_state != GM_TRADE_STATE_NONE;
+            // Why: the HUD asks with a result word it zeroed; a class above may have answered already.
+            *answer = m_state != GM_TRADE_STATE_NONE && !m_empty;
+            if (result && *answer) *(uint32_t*)result = 1;
             return true;
         case GM_TRADE_MSG_GET_PARTNER:
+            *answer = (int32_t)m_partner;
             if (result) *(uint32_t*)result = m_partner;
             return true;
         case GM_TRADE_MSG_GET_STATE:
+            *answer = (int32_t)m_state;
             if (result) *(uint32_t*)result = m_state;
             return true;
         case UI_MSG_TRADE_ENDED: Ended(); return true;
@@ -702,6 +713,7 @@ private:
     uint32_t m_state = GM_TRADE_STATE_NONE;
     uint32_t m_stateAtStart = GM_TRADE_STATE_NONE;
     uint32_t m_transaction = GM_TRADE_TRANSACT_NONE;
+    bool m_empty = false; // opened without a record: no partner, no children
 };
 
 } // namespace

@@ -8,16 +8,17 @@
 
 #include <cstdint>
 
-// Create record (required): {prompt flag, partner player id}.
+// Create record {prompt flag, partner player id}; a window opened without one is logged at Error and stays an
+// empty frame.
 struct GmTradeCreate {
     uint32_t prompt;
     uint32_t partner;
 };
 enum : unsigned {
     GM_TRADE_MSG_VIEW = 85,         // the View button, when there, is clicked
-    GM_TRADE_MSG_IS_VIEWED = 86,    // result word: 1 once past the prompt
-    GM_TRADE_MSG_GET_PARTNER = 87,  // result word: the partner's player id
-    GM_TRADE_MSG_GET_STATE = 88,    // result word: the state (GM_TRADE_STATE_*)
+    GM_TRADE_MSG_IS_VIEWED = 86,    // answer 1 once past the prompt; *(uint32_t*)result set to 1 then, else kept
+    GM_TRADE_MSG_GET_PARTNER = 87,  // answer and *(uint32_t*)result: the partner's player id
+    GM_TRADE_MSG_GET_STATE = 88,    // answer and *(uint32_t*)result: the state (GM_TRADE_STATE_*)
 };
 enum : uint32_t {
     GM_TRADE_STATE_NONE = 0,     // the prompt, not yet viewed

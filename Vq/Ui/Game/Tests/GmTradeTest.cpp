@@ -320,3 +320,13 @@ TEST_F(GmTradeTest, ARefusedAddGivesTheItemBack) {
     EXPECT_EQ(CartCount(GM_TRADE_CHILD_CART_PLAYER), 0u);
     EXPECT_TRUE(Enabled(GM_TRADE_CHILD_BTN_MODIFY));
 }
+
+TEST_F(GmTradeTest, AWindowWithoutItsRecordStaysEmptyAndCloses) {
+    InContext([&] { m_trade = FrameCreate(m_parent, 0, 73, GmTradeProc, 0, nullptr); });
+    EXPECT_EQ(m_world.errors, 1u);
+    EXPECT_EQ(Child(GM_TRADE_CHILD_BTN_VIEW), 0u);
+    Broadcast(UI_MSG_TRADE_DONE);
+    InContext([&] { FrameClose(m_trade); });
+    EXPECT_FALSE(FrameIsValid(m_trade));
+    EXPECT_TRUE(m_world.sent.empty());
+}

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -269,7 +270,9 @@ TEST(GmCtlBadgeListPlace, Cases) {
         EXPECT_FLOAT_EQ(rects[0].x1 - rects[0].x0, c.side);
         EXPECT_FLOAT_EQ(rects[0].y1 - rects[0].y0, c.side);
         EXPECT_FLOAT_EQ(rects[0].y0, (c.size.y - c.side) / 2);
-        if (c.count > 1) EXPECT_FLOAT_EQ(rects[1].x0, c.x1);
+        if (c.count > 1) {
+            EXPECT_FLOAT_EQ(rects[1].x0, c.x1);
+        }
     }
 }
 
