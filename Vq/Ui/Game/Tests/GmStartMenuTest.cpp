@@ -10,6 +10,7 @@
 #include "Vq/Pref/Pref.h"
 #include "Vq/Pref/PrefLocal.h"
 #include "Vq/Pref/Tests/PrefQuietSeams.h"
+#include "Vq/Ui/Game/GmContext.h"
 #include "Vq/Ui/Game/GmHud.h"
 #include "Vq/Ui/Game/GmMobileLayout.h"
 #include "Vq/Ui/Game/GmStartMenuBase.h"
@@ -119,6 +120,8 @@ protected:
         m_prefSeams.localCopyPath = u"GmStartMenuTestMissing.dat";
         PrefSetSeams(&m_prefSeams);
         InContext([] { PrInitialize(); });
+        // The mobile menu's pages are the game's windows, which read the game-UI context.
+        InContext([] { GmContextCreate(); });
         m_world.Install();
         s_smViewNotes.clear();
         InContext([&] {
@@ -130,6 +133,7 @@ protected:
     void TearDown() override {
         InContext([&] { FrameDestroy(m_view); });
         SmTestWorld::Uninstall();
+        InContext([] { GmContextDestroy(); });
         FrameTest::TearDown();
         PrefResetForTest();
         PrefSetSeams(nullptr);
@@ -732,11 +736,12 @@ TEST_F(GmStartMenuTest, MobileLayoutAt1280By720) {
             EXPECT_NEAR(size.x, k.rect.x1, 0.01) << k.code;
             EXPECT_NEAR(size.y, k.rect.y1, 0.01) << k.code;
         }
-        // The action cluster keeps its grid's aspect (3 x 2 here) within 0.45 H - m, at the right margin.
+        // The action cluster keeps its grid's aspect (12 columns by 10 rows) within 0.45 H - m, at the right
+        // margin.
         MathVec2 at, size;
         FrameGetGeometry(FrameGetChild(view, 93), &at, &size, nullptr, nullptr);
         EXPECT_NEAR(size.y, 0.45f * 720 - m, 0.01);
-        EXPECT_NEAR(size.x * 2, size.y * 3, 0.01);
+        EXPECT_NEAR(size.x * 10, size.y * 12, 0.05);
         EXPECT_NEAR(at.x + size.x, 1280 - m, 0.01);
         FrameDestroy(view);
     });
