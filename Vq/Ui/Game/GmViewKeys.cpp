@@ -537,7 +537,8 @@ void GmViewKeyUp(uint32_t view, const FrameMsgKey* msg) {
     const GmCalls& calls = Gc();
     const GmViewKeysCalls& kc = Kc();
     const uint32_t key = msg->key;
-    if (key == GM_KEY_CONCISE && GmKeysFlag(GM_VIEW_FLAG_CONCISE_TOGGLE) && kc.gameMaster()) {
+    // Why no game-master check: a toggle engaged before the server withdrew the flag still flips back.
+    if (key == GM_KEY_CONCISE && GmKeysFlag(GM_VIEW_FLAG_CONCISE_TOGGLE)) {
         LogMsg(LOG_DEBUG, "Disengaging quick-toggle of concise skill descriptions.");
         kc.prefSetFlag(GM_KEYS_PREF_CONCISE, calls.prefFlag(GM_KEYS_PREF_CONCISE) ? 0 : 1);
         GmViewSetFlag(GM_VIEW_FLAG_CONCISE_TOGGLE, false);

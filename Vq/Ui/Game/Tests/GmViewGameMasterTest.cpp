@@ -208,6 +208,13 @@ TEST_F(GmViewGameMasterTest, TheConciseToggleFlipsWhileHeldAndItsReleaseRestores
     InContext([&] { GmViewKeyUp(m_view, &release); });
     EXPECT_EQ(m_world.prefs[50], 1u);
     EXPECT_FALSE(GmViewGetFlags() & GM_VIEW_FLAG_CONCISE_TOGGLE);
+
+    // A flag withdrawn while the key is held: its release still restores the preference.
+    Key(68);
+    m_world.gameMaster = false;
+    InContext([&] { GmViewKeyUp(m_view, &release); });
+    EXPECT_EQ(m_world.prefs[50], 1u);
+    EXPECT_FALSE(GmViewGetFlags() & GM_VIEW_FLAG_CONCISE_TOGGLE);
 }
 
 TEST_F(GmViewGameMasterTest, TogglesOfDetailClothFreeCameraAndSkillLog) {
