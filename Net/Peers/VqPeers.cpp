@@ -14,10 +14,12 @@
 #include "Base/Services/DnsName.h"
 #include "Net/Peers/PeerCharScript.h"
 #include "Net/Peers/PeerCompanyScript.h"
+#include "Net/Peers/PeerCompassRelay.h"
 #include "Net/Peers/PeerCompassScript.h"
 #include "Net/Peers/PeerFile.h"
 #include "Net/Peers/PeerGame.h"
 #include "Net/Peers/PeerItemScript.h"
+#include "Net/Peers/PeerTradeScript.h"
 #include "Net/Peers/PeerMap.h"
 #include "Net/Peers/PeerPortal.h"
 #include "Net/Peers/PeerSummary.h"
@@ -289,6 +291,9 @@ int main(int argc, char** argv) {
     PeerGame* game = PeerGameCreate(&material, &account, &gameOptions);
     // The character's movement orders answered with its movement, so that walking moves it in the map.
     PeerGameSetMovementAgent(game, PEER_CHAR_AGENT);
+    // A trade the player asks for is played by the party partner.
+    PeerTradePartnerStart(game, PEER_CHAR_PARTNER);
+    PeerCompassRelayStart(game);
     const PeerEntry gameEntry = PeerGameEntry(game);
     PeerRouterSetEntry(router, PEER_SERVICE_GAME, &gameEntry);
     const PeerPortalOptions portalOptions = {false, PEER_PORTAL_NORMAL, {u"demo"}};
