@@ -18,6 +18,8 @@
 #include "Vq/Ui/Game/GmViewUiMsgState.h"
 #include "Vq/Ui/Game/GmWalk.h"
 
+#include <cmath>
+
 namespace {
 
 constexpr unsigned GM_GM_LOCATION_LIST = 1;
