@@ -199,6 +199,8 @@ void GmViewHudControlledChanged(uint32_t view) {
     for (uint32_t code : {(uint32_t)GM_HUD_EFFECTS, (uint32_t)GM_HUD_SKILL_UPKEEP})
         if (const uint32_t strip = FrameGetChild(view, code))
             FrameSendMsg(strip, GM_EFFECT_MSG_SET_AGENT, (uintptr_t)&agent, nullptr);
+    if (const uint32_t cluster = FrameGetChild(view, GM_HUD_MOBILE_ACTIONS))
+        FrameSendMsg(cluster, GM_MOBILE_CLUSTER_MSG_AGENT, (uintptr_t)&agent, nullptr);
 }
 
 bool GmViewAgentChildCode(uint32_t familyBase, uint32_t agent, uint32_t* code) {
