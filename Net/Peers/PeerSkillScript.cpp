@@ -3,6 +3,7 @@
 
 #include "Net/Peers/PeerCharScript.h"
 #include "Vq/Char/CharMsg.h"
+#include "Vq/Const/ConstSkill.h"
 #include "Vq/Mission/Cli/MissionCliMsg.h"
 
 PeerGameStep PeerSkillMapKindStep(uint32_t mapKind, uint32_t timeMs) {
@@ -39,4 +40,15 @@ bool PeerSkillAnswerUses(PeerGame* peer, uint32_t agent, uint32_t skill, uint32_
                              (uint32_t)CHAR_CLI_SKILL_BAR_USE})
         ok = PeerGameSetAnswer(peer, request, answer) && ok;
     return ok;
+}
+
+std::vector<PeerGameStep> PeerSkillDemoScript() {
+    std::vector<uint32_t> skills;
+    for (uint32_t skill = CONST_SKILL_FIXTURE_FIRST; skills.size() < CHAR_SKILL_HOTKEYS; ++skill) skills.push_back(skill);
+    return {PeerSkillBarStep(PEER_CHAR_AGENT, skills, 0)};
+}
+
+bool PeerSkillAnswerDemoUses(PeerGame* peer) {
+    constexpr uint32_t DEMO_RECHARGE_SECONDS = 8;
+    return PeerSkillAnswerUses(peer, PEER_CHAR_AGENT, CONST_SKILL_FIXTURE_FIRST, 0, DEMO_RECHARGE_SECONDS, 0);
 }

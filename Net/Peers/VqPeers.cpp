@@ -13,6 +13,7 @@
 #include "Base/Os/Win32/Exe/ExeClock.h"
 #include "Base/Services/DnsName.h"
 #include "Net/Peers/PeerCharScript.h"
+#include "Net/Peers/PeerSkillScript.h"
 #include "Net/Peers/PeerCompanyScript.h"
 #include "Net/Peers/PeerCompassRelay.h"
 #include "Net/Peers/PeerCompassScript.h"
@@ -142,8 +143,11 @@ void PlayCharScripts(PeerGame* game) {
     // 405 went before anything started here.
     if (s_awaitingManifestDone && ManifestDoneCount(game) > s_manifestDoneBefore) {
         s_awaitingManifestDone = false;
-        if (PeerGameConnected(game) && PeerGameScriptStart(game, PeerCharEntryScript(), now))
-            s_scriptsNext = {PeerCompanyScript(), PeerItemScriptAll(), PeerCompassScript(), PeerCharFightScript()};
+        if (PeerGameConnected(game) && PeerGameScriptStart(game, PeerCharEntryScript(), now)) {
+            s_scriptsNext = {PeerCompanyScript(), PeerItemScriptAll(), PeerCompassScript(), PeerCharFightScript(),
+                             PeerSkillDemoScript()};
+            PeerSkillAnswerDemoUses(game);
+        }
     }
     if (PeerGameScriptRun(game, now) || s_scriptsNext.empty()) return;
     const std::vector<PeerGameStep> next = std::move(s_scriptsNext.front());
