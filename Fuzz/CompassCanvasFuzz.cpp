@@ -82,6 +82,7 @@ const CompassCanvasCalls& CompassCanvasFuzzCalls() {
             return MapPoint{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(), 0, 0};
         };
         calls.activeQuest = [](uint32_t*, MathVec2*) { return false; };
+        calls.heroName = [](uint32_t) -> const wchar* { return nullptr; };
         calls.uiPlaySound = [](uint32_t) {};
         calls.playSound = [](uint32_t) -> void* { return nullptr; };
         calls.closeSound = [](void*) {};

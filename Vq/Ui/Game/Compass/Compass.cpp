@@ -7,6 +7,7 @@
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"
 #include "Vq/Char/Cli/ChCliMap.h"
+#include "Vq/Ui/Game/Compass/CompassAIControl.h"
 #include "Vq/Ui/Game/Compass/CompassCanvas.h"
 #include "Vq/Ui/Game/Compass/CompassLocal.h"
 #include "Vq/Ui/Game/Compass/CompassMap.h"
@@ -55,6 +56,7 @@ void CompassDestroy(CompassObject* compass) {
             *link = compass->next;
             break;
         }
+    delete compass->flags;
     delete compass->canvas;
     delete compass->rose;
     delete compass->minimap;
@@ -68,6 +70,7 @@ void CompassDestroy(CompassObject* compass) {
 void CompassLayout(CompassObject* compass, float width, float height) {
     compass->rect = CompassRectFromSize(width, height);
     const MathRect& rect = compass->rect;
+    CompassFlagLayout(compass, rect.x1 - rect.x0);
     if (compass->markers) compass->markers->Layout(rect);
     else compass->markers = new CompassMarker(rect);
     if (compass->rose) compass->rose->Layout(rect);
@@ -78,6 +81,7 @@ void CompassLayout(CompassObject* compass, float width, float height) {
     else compass->targets = new CompassTarget(compass->frame, rect, CompassQuestEffectProc);
     if (compass->canvas) compass->canvas->SetRect(rect);
     else compass->canvas = new CompassCanvas(compass->frame, rect, compass->flagIconImages);
+    if (compass->flags) compass->flags->AddContent(compass->frame);
     compass->markers->AddContent(compass->frame);
     compass->canvas->AddContent();
     compass->rose->AddContent(compass->frame);
@@ -89,7 +93,17 @@ void CompassLayout(CompassObject* compass, float width, float height) {
 int32_t CompassClassMsg(CompassObject* compass, const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     uint32_t* answer = (uint32_t*)result;
     switch (hdr->msgId) {
-    case COMPASS_MSG_FLAG_AT_SCREEN_POINT:
+    case COMPASS_MSG_FLAG_AT_SCREEN_POINT: {
+        const uint32_t wasActive = msg ? CompassFlagAtScreenPoint(compass, *(const MathVec2*)msg) : 0;
+        if (answer) *answer = wasActive;
+        break;
+    }
+    case COMPASS_MSG_FLAG_AT_WORLD_POINT:
+        if (msg) CompassFlagAtWorldPoint(compass, *(const MathVec2*)msg);
+        break;
+    case COMPASS_MSG_FLAG_KEY:
+        if (msg) CompassFlagKey(compass, *(const uint32_t*)msg);
+        break;
     case COMPASS_MSG_IS_FLAG_MODE:
         if (answer) *answer = compass->mode != COMPASS_FLAG_NONE;
         break;
@@ -110,11 +124,7 @@ int32_t CompassClassMsg(CompassObject* compass, const FrameMsgHdr* hdr, uintptr_
     case COMPASS_MSG_IS_FLAG_PLACED:
         if (answer) *answer = CompassIsFlagPlaced(*(const uint32_t*)msg);
         break;
-    case COMPASS_MSG_CLEAR_FLAGS:
-        compass->mode = COMPASS_FLAG_NONE;
-        FrameContentInvalidate(compass->frame);
-        FrameDragCancel();
-        break;
+    case COMPASS_MSG_CLEAR_FLAGS: CompassFlagClearAll(compass); break;
     default: break;
     }
     return FrameCallBaseProc(hdr, msg, result);
@@ -216,7 +226,8 @@ int32_t CompassFrameProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     if (hdr->msgId < FRAME_MSG_EX && hdr->msgId != FRAME_MSG_DESTROY && hdr->msgId != FRAME_MSG_CONTENT &&
         hdr->msgId != FRAME_MSG_HIT_TEST_CLIENT && hdr->msgId != FRAME_MSG_MEASURE &&
         hdr->msgId != FRAME_MSG_PREPARE && hdr->msgId != FRAME_MSG_MOUSE_DOWN && hdr->msgId != FRAME_MSG_MOUSE_MOVE &&
-        hdr->msgId != FRAME_MSG_MOUSE_UP)
+        hdr->msgId != FRAME_MSG_MOUSE_UP && hdr->msgId != FRAME_MSG_MOUSE_HOVER && hdr->msgId != FRAME_MSG_TIMER &&
+        !(hdr->msgId >= FRAME_MSG_DRAG_END && hdr->msgId <= FRAME_MSG_DRAG_QUERY))
         return FrameCallBaseProc(hdr, msg, result);
     CompassObject* compass = hdr->param ? (CompassObject*)*hdr->param : nullptr;
     ASSERT(compass);
@@ -233,7 +244,8 @@ int32_t CompassFrameProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     case FRAME_MSG_HIT_TEST_CLIENT: {
         const FrameMsgHitTest* hit = (const FrameMsgHitTest*)msg;
         MathVec2 markerPoint;
-        *hit->result = (compass->markers && compass->markers->HitTest(hit->point, &markerPoint)) ||
+        *hit->result = (compass->flags && compass->flags->HitTest(hit->point)) ||
+                       (compass->markers && compass->markers->HitTest(hit->point, &markerPoint)) ||
                        CompassIsInsideDisc(CompassRectFromSize(hit->size.x, hit->size.y), hit->point);
         return 1;
     }
@@ -251,11 +263,44 @@ int32_t CompassFrameProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         if (!compass->canvas || !std::isfinite(mouse->x) || !std::isfinite(mouse->y)) break;
         const MathVec2 point = {mouse->x, mouse->y};
         if (hdr->msgId == FRAME_MSG_MOUSE_DOWN) {
-            if (mouse->button == 0) compass->canvas->BeginStroke(point);
+            if (mouse->button == 0 && !(compass->flags && compass->flags->HitTest(point))) compass->canvas->BeginStroke(point);
         } else if (hdr->msgId == FRAME_MSG_MOUSE_MOVE) {
+            if (compass->flags) compass->flags->Hover(compass->frame, point);
             compass->canvas->OnMouseMove(point);
         } else {
+            CompassFlagMouseUp(compass, point);
             compass->canvas->OnMouseUp(point);
+        }
+        break;
+    }
+    case FRAME_MSG_MOUSE_HOVER:
+        if (!msg && compass->flags) compass->flags->Leave(compass->frame);
+        break;
+    case FRAME_MSG_TIMER:
+        if (((const FrameMsgTimer*)msg)->code == COMPASS_FLAG_TIMER) CompassFlagTimer(compass);
+        break;
+    case FRAME_MSG_DRAG_QUERY: {
+        const FrameMsgDrag* drag = (const FrameMsgDrag*)msg;
+        if (!drag) break;
+        if (drag->value == 0 && drag->acceptWord) *drag->acceptWord = 1;
+        if (compass->flags && std::isfinite(drag->x) && std::isfinite(drag->y)) compass->flags->Hover(compass->frame, {drag->x, drag->y});
+        break;
+    }
+    case FRAME_MSG_DROP: {
+        const FrameMsgDrag* drag = (const FrameMsgDrag*)msg;
+        if (drag && drag->value == 0 && std::isfinite(drag->x) && std::isfinite(drag->y))
+            CompassFlagDrop(compass, {drag->x, drag->y}, drag->doubleClick != 0);
+        break;
+    }
+    case FRAME_MSG_DRAG_HOVER:
+        if (!msg) compass->hoveredMarker = 0;
+        break;
+    case FRAME_MSG_DRAG_END: {
+        const FrameMsgDrag* drag = (const FrameMsgDrag*)msg;
+        compass->hoveredMarker = 0;
+        if (drag && drag->value == 0 && !drag->accept) {
+            compass->mode = COMPASS_FLAG_NONE;
+            FrameContentInvalidate(compass->frame);
         }
         break;
     }

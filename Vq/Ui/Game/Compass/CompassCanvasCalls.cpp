@@ -10,6 +10,7 @@
 #include "Vq/Char/Cli/ChCliLocal.h"
 #include "Vq/Char/Cli/ChCliQuest.h"
 #include "Vq/Char/Cli/ChCliValues.h"
+#include "Vq/Char/Cli/CharCli.h"
 #include "Vq/Char/Cli/CharCliRequest.h"
 #include "Vq/Ui/Game/Compass/CompassLocal.h"
 #include "Vq/Ui/UiArt.h"
@@ -94,6 +95,9 @@ CompassCanvasCalls CompassCanvasDefaultCalls() {
         if (!CompassCallCharRuns() || !CharCliGetActiveQuest(id, &point, nullptr) || !*id || *id == CHAR_QUEST_CLEARED) return false;
         *marker = {point.x, point.y};
         return true;
+    };
+    calls.heroName = [](uint32_t agent) -> const wchar* {
+        return agent && CompassCallCharRuns() ? CharCliAgentGetName(agent) : nullptr;
     };
     calls.uiPlaySound = [](uint32_t fileId) {
         HSound sound = UiPlaySound(UiArtPath(fileId).text, 0);

@@ -37,6 +37,7 @@ struct CompassCanvasCalls {
     MapPoint (*partyFlag)(); // (+inf, +inf) while none is planted
     // The active quest: false when there is none; else its id and marker position ((+inf, +inf): none).
     bool (*activeQuest)(uint32_t* id, MathVec2* marker);
+    const wchar* (*heroName)(uint32_t agent); // the agent's coded name; null when none
     // Sounds: a content file played as a UI sound (fire and forget); a positional-free sound whose handle the
     // caller keeps and closes (null when none plays).
     void (*uiPlaySound)(uint32_t fileId);

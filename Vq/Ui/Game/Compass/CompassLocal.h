@@ -65,7 +65,7 @@ class CompassMarker;
 class CompassModel;
 class CompassCanvas;
 class CompassTarget;
-class CompassFlagControl;
+class CompassAIControl;
 
 // The compass object in the frame's class parameter.
 struct CompassObject {
@@ -76,7 +76,7 @@ struct CompassObject {
     uint32_t frame = 0;
     uint32_t hoveredMarker = 0;
     MathSpring2 centre = {0.5f, 0, 0, 0, 0, 0, 0};
-    CompassFlagControl* flags = nullptr;
+    CompassAIControl* flags = nullptr;
     CompassCanvas* canvas = nullptr;
     CompassModel* rose = nullptr;
     CompassMap* minimap = nullptr;

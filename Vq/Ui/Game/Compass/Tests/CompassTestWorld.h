@@ -33,6 +33,8 @@ struct CompassTestWorld {
     std::vector<MapPoint> heroFlags;
     MapPoint partyFlag = {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(), 0, 0};
     uint32_t activeQuest = 0; // 0: none
+    uint32_t namedHero = 0;   // unused by the calls; the tests' own note
+    uint32_t askedName = 0;   // the agent whose name was asked last
     MathVec2 activeQuestMarker = {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity()};
     // What went out.
     std::vector<CompassTestDraw> draws;
@@ -97,6 +99,10 @@ struct CompassTestWorld {
             *id = Current()->activeQuest;
             *marker = Current()->activeQuestMarker;
             return Current()->activeQuest != 0;
+        };
+        calls.heroName = [](uint32_t agent) -> const wchar* {
+            Current()->askedName = agent;
+            return nullptr;
         };
         calls.uiPlaySound = [](uint32_t file) { Current()->uiSounds.push_back(file); };
         calls.playSound = [](uint32_t file) -> void* {
