@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -42,7 +43,8 @@ ConstSkillData SkbRow(unsigned id, uint32_t flags = 0) {
 
 class GmSkBarTest : public GmSkFrameTest {
 protected:
-    void SetUp() override {
+    static void TearDownTestSuite() { TearDownSuite(); }
+    static void SetUpTestSuite() {
         ConstSkillData newSkill = SkbRow(SKB_NEW, SKILLFLAG_ELITE), elite = SkbRow(SKB_ELITE, SKILLFLAG_ELITE | SKILLFLAG_LIMITED);
         newSkill.title = 5;
         ConstSkillData title6 = SkbRow(SKB_TITLE6);
@@ -58,7 +60,7 @@ protected:
         upkeep.duration0 = CONST_SKILL_UPKEEP;
         ConstSkillData endless = SkbRow(SKB_ENDLESS);
         endless.recharge = 0x7FFFFFFF;
-        ASSERT_NO_FATAL_FAILURE(SetUpSk("GmSkBarTest", {SkbRow(SKB_PLAIN), SkbRow(SKB_OTHER, SKILLFLAG_DUPLICABLE), newSkill, elite, title6,
+        ASSERT_NO_FATAL_FAILURE(SetUpSuite("GmSkBarTest", {SkbRow(SKB_PLAIN), SkbRow(SKB_OTHER, SKILLFLAG_DUPLICABLE), newSkill, elite, title6,
                                                         all, upkeep, endless}));
     }
     // A slot of style for agent at hotkey, 56 x 56 at (100, 100), its image spied.
@@ -458,6 +460,50 @@ TEST_F(GmSkBarTest, TheTooltipLaysItsStatsOutRightToLeftInItsOrder) {
                 EXPECT_GE(size.x, TIP_SKILL_STAT_MIN_WIDTH);
                 previous = position.x;
             }
+            FrameDestroy(tip);
+        });
+    }
+}
+
+TEST_F(GmSkBarTest, ATooltipWithoutFiguresIsStillAsWideAsItsDescriptionNeedsUpTo200) {
+    struct Case {
+        const char* what;
+        MathVec2 name, desc; // what the two texts measure to when unbounded
+        MathVec2 size;
+    };
+    const Case cases[] = {
+        {"a long description wraps at 200", {60, 20}, {500, 40}, {200, 65}},
+        {"a short one sets the width", {60, 20}, {120, 40}, {120, 65}},
+        {"a wide name wins", {250, 20}, {500, 40}, {252, 65}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        uint32_t tip = 0;
+        const TipSkillMsgCreate create = {SKB_ENDLESS, 0, TipSkillMsgCreate::POWER_RANGE, 0, 0};
+        InContext([&] { tip = FrameCreate(0, 0, 0, GmTipSkillProc, (uintptr_t)&create, nullptr); });
+        for (uint32_t code : {(uint32_t)TIP_SKILL_CHILD_NAME, (uint32_t)TIP_SKILL_CHILD_DESCRIPTION}) {
+            const MathVec2 natural = code == TIP_SKILL_CHILD_NAME ? c.name : c.desc;
+            uint32_t child = 0;
+            InContext([&] {
+                child = FrameGetChild(tip, code);
+                FrameAddClass(child, FrameTestProc(1), 0);
+            });
+            On(
+                child, FRAME_MSG_MEASURE,
+                [natural](const FrameMsgHdr*, uintptr_t msg, void*) {
+                    const FrameMsgMeasure* m = (const FrameMsgMeasure*)msg;
+                    *m->result = {m->width > 0 ? std::min(m->width, natural.x) : natural.x, natural.y};
+                    return 0;
+                },
+                1);
+        }
+        InContext([&] {
+            MathRect insets = {};
+            FrameGetInsets(&insets, tip);
+            MathVec2 size = {};
+            FrameMeasure(&size, tip, {0, 0});
+            EXPECT_FLOAT_EQ(size.x - insets.x0 - insets.x1, c.size.x);
+            EXPECT_FLOAT_EQ(size.y - insets.y0 - insets.y1, c.size.y);
             FrameDestroy(tip);
         });
     }

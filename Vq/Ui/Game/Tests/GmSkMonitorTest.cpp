@@ -19,11 +19,12 @@ constexpr unsigned SKM_SKILL = 1;
 
 class GmSkMonitorTest : public GmSkFrameTest {
 protected:
-    void SetUp() override {
+    static void SetUpTestSuite() {
         ConstSkillData row = SkTestRow(SKM_SKILL, 8);
         row.activation = 2;
-        ASSERT_NO_FATAL_FAILURE(SetUpSk("GmSkMonitorTest", {row}));
+        ASSERT_NO_FATAL_FAILURE(SetUpSuite("GmSkMonitorTest", {row}));
     }
+    static void TearDownTestSuite() { TearDownSuite(); }
     uint32_t Make(FrameProc proc) {
         uint32_t frame = 0;
         InContext([&] {

@@ -177,16 +177,26 @@ inline int32_t GmSkSpyProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) 
     return FrameCallBaseProc(hdr, msg, result);
 }
 
-// The fixture's set-up shared by the skill tests: a window, the tables, the scripted worlds and an archive
-// for the icons' loading pictures.
+// The fixture shared by the skill tests: per suite the tables and an archive for the icons' loading
+// pictures (SetUpSuite from SetUpTestSuite, TearDownSuite from TearDownTestSuite); per test a window and the
+// scripted worlds.
 class GmSkFrameTest : public FrameTest {
 protected:
-    void SetUpSk(const char* name, std::initializer_list<ConstSkillData> rows) {
+    static void SetUpSuite(const char* name, std::initializer_list<ConstSkillData> rows) {
+        Archive() = new CExeScratchArchive;
+        ASSERT_NO_FATAL_FAILURE(Archive()->Open(name));
+        SkTestLoad(rows);
+    }
+    static void TearDownSuite() {
+        SkTestLoad({});
+        delete Archive();
+        Archive() = nullptr;
+    }
+    void SetUp() override {
         FrameTest::SetUp();
         OpenWindow();
-        ASSERT_NO_FATAL_FAILURE(m_archive.Open(name));
-        ArchiveSetDefault(m_archive.Archive());
-        SkTestLoad(rows);
+        ASSERT_NE(Archive(), nullptr);
+        ArchiveSetDefault(Archive()->Archive());
         GmSkWorld() = {};
         GmSkSpy().clear();
         const GmSkCalls calls = GmSkTestCalls();
@@ -201,9 +211,7 @@ protected:
         GmSkSetCallsForTest(nullptr);
         GmCtlSkImageSetCallsForTest(nullptr);
         GmSkHelpersSetCallsForTest(nullptr);
-        SkTestLoad({});
         ArchiveSetDefault(nullptr);
-        m_archive.Close();
     }
     void Spy(uint32_t frameId) {
         InContext([&] { FrameAddClass(frameId, GmSkSpyProc, 0); });
@@ -215,5 +223,8 @@ protected:
             if (s.frameId == frameId && s.msgId == msgId) out.push_back(s);
         return out;
     }
-    CExeScratchArchive m_archive;
+    static CExeScratchArchive*& Archive() {
+        static CExeScratchArchive* s_archive = nullptr;
+        return s_archive;
+    }
 };
