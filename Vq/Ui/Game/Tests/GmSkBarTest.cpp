@@ -8,6 +8,7 @@
 #include "Engine/Controls/CtlTextMl.h"
 #include "Vq/Char/Cli/ChCliAttrib.h"
 #include "Vq/Char/Cli/ChCliSkill.h"
+#include "Vq/Char/Cli/ChCliValues.h"
 #include "Vq/Pref/Pref.h"
 #include "Vq/Ui/Game/Controls/GmCtlSkImage.h"
 #include "Vq/Ui/Game/Controls/GmCtlSkStat.h"
@@ -126,7 +127,9 @@ TEST(GmSkillBarGrid, ColumnsRowsCellAndGap) {
         EXPECT_EQ(grid.cols, c.cols);
         EXPECT_EQ(grid.rows, c.rows);
         EXPECT_FLOAT_EQ(grid.cell, c.cell);
-        if (c.h > 0) EXPECT_FLOAT_EQ(grid.gap, c.gap);
+        if (c.h > 0) {
+            EXPECT_FLOAT_EQ(grid.gap, c.gap);
+        }
     }
 }
 
@@ -509,32 +512,36 @@ TEST_F(GmSkBarTest, ATooltipWithoutFiguresIsStillAsWideAsItsDescriptionNeedsUpTo
     }
 }
 
-TEST_F(GmSkBarTest, TheTooltipRefreshesOnlyForItsAgentAttributeAndTheFullTextPreference) {
-    ConstSkillData row = SkbRow(SKB_PLAIN);
+TEST_F(GmSkBarTest, TheTooltipRefreshesOnlyForItsAgentAttributeTitleAndTheFullTextPreference) {
+    const ConstSkillData row = SkbRow(SKB_PLAIN);
+    constexpr uint32_t AGENT = TipSkillMsgCreate::POWER_AGENT, RANGE = TipSkillMsgCreate::POWER_RANGE;
     struct Case {
         const char* what;
+        unsigned skill;
         uint32_t powerType;
         unsigned msgId;
-        CharUiAttribRecord attrib;
-        uint32_t pref;
+        CharUiAttribRecord attrib; // the attribute broadcast's record
+        uint32_t value;            // the title's or the preference's
         bool refreshed;
     };
     const Case cases[] = {
-        {"own agent, no attribute of its skill", TipSkillMsgCreate::POWER_AGENT, CHAR_UI_ATTRIB_RECORD,
+        {"own agent, the skill's attribute", SKB_PLAIN, AGENT, CHAR_UI_ATTRIB_RECORD,
          {GMSK_PLAYER, {(int32_t)row.attribute, 0, 0, 0, 0}}, 0, true},
-        {"another agent", TipSkillMsgCreate::POWER_AGENT, CHAR_UI_ATTRIB_RECORD,
-         {GMSK_OTHER, {(int32_t)row.attribute, 0, 0, 0, 0}}, 0, false},
-        {"another attribute", TipSkillMsgCreate::POWER_AGENT, CHAR_UI_ATTRIB_RECORD,
-         {GMSK_PLAYER, {3, 0, 0, 0, 0}}, 0, false},
-        {"range: attribute ignored", TipSkillMsgCreate::POWER_RANGE, CHAR_UI_ATTRIB_RECORD,
+        {"another agent", SKB_PLAIN, AGENT, CHAR_UI_ATTRIB_RECORD, {GMSK_OTHER, {(int32_t)row.attribute, 0, 0, 0, 0}},
+         0, false},
+        {"another attribute", SKB_PLAIN, AGENT, CHAR_UI_ATTRIB_RECORD, {GMSK_PLAYER, {3, 0, 0, 0, 0}}, 0, false},
+        {"range: attribute ignored", SKB_PLAIN, RANGE, CHAR_UI_ATTRIB_RECORD,
          {GMSK_PLAYER, {(int32_t)row.attribute, 0, 0, 0, 0}}, 0, false},
-        {"range: full text", TipSkillMsgCreate::POWER_RANGE, PREF_MSG_FLAG, {}, GM_SKILL_PREF_FLAG_FULL_TEXT, true},
-        {"range: another preference", TipSkillMsgCreate::POWER_RANGE, PREF_MSG_FLAG, {}, 52, false},
+        {"the skill's title", SKB_NEW, AGENT, CHAR_UI_TITLE, {}, 5, true},
+        {"another title", SKB_NEW, AGENT, CHAR_UI_TITLE, {}, 6, false},
+        {"range: title ignored", SKB_NEW, RANGE, CHAR_UI_TITLE, {}, 5, false},
+        {"range: full text", SKB_PLAIN, RANGE, PREF_MSG_FLAG, {}, GM_SKILL_PREF_FLAG_FULL_TEXT, true},
+        {"range: another preference", SKB_PLAIN, RANGE, PREF_MSG_FLAG, {}, 52, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         uint32_t tip = 0, desc = 0;
-        const TipSkillMsgCreate create = {SKB_PLAIN, 0, c.powerType, GMSK_PLAYER, 0};
+        const TipSkillMsgCreate create = {c.skill, 0, c.powerType, GMSK_PLAYER, 0};
         InContext([&] {
             tip = FrameCreate(0, 0, 0, GmTipSkillProc, (uintptr_t)&create, nullptr);
             desc = FrameGetChild(tip, TIP_SKILL_CHILD_DESCRIPTION);
@@ -542,8 +549,11 @@ TEST_F(GmSkBarTest, TheTooltipRefreshesOnlyForItsAgentAttributeAndTheFullTextPre
         });
         GmSkSpy().clear();
         if (c.msgId == PREF_MSG_FLAG) {
-            const PrefMsg pref = {c.pref, 1};
+            const PrefMsg pref = {c.value, 1};
             Broadcast(PREF_MSG_FLAG, &pref);
+        } else if (c.msgId == CHAR_UI_TITLE) {
+            const CharUiValue title = {c.value};
+            Broadcast(CHAR_UI_TITLE, &title);
         } else {
             Broadcast(c.msgId, &c.attrib);
         }
