@@ -25,6 +25,10 @@ size_t s_inputSize = 0;
 uint32_t s_board = 0;
 std::vector<MissionCliFeatEntry> s_entries;
 const wchar* const s_names[] = {u"Ann", u"", u"Cy"};
+// A word no coded string starts with, and a text id's word without its end.
+const wchar s_badTitle[] = {0x0003, 0x0041, 0};
+const wchar s_openTitle[] = {0x0108, 0x8101, 0};
+const wchar* const s_titles[] = {s_badTitle, s_openTitle};
 
 void StartHandler(const EventHdr*, const void*) {
     FrameSystemInit(FuzzFrameDevice());
@@ -87,7 +91,8 @@ int FeatFuzzOneInput(const uint8_t* data, size_t size) {
                 entry.subkey = FuzzValue(&in);
                 entry.position = FuzzValue(&in);
                 entry.value = FuzzValue(&in);
-                entry.title = in.Byte() & 1 ? u"" : nullptr;
+                const uint8_t title = in.Byte() % 4;
+                entry.title = title == 0 ? nullptr : title == 1 ? u"" : title == 2 ? s_titles[0] : s_titles[1];
                 entry.nameCount = in.Byte() % 12;
                 for (unsigned i = 0; i < 8; ++i) entry.names[i] = (in.Byte() & 3) ? s_names[i % 3] : nullptr;
             }

@@ -646,7 +646,8 @@ private:
         if (partnerOffer && partnerGold && FrameIsShown(partnerOffer) && FrameIsShown(partnerGold)) {
             MathRect row = *margins;
             FrameMarginsParams gold = {FRAME_MARGINS_INPUT_HEIGHT, 0, GM_TRADE_GOLD_HEIGHT, {}, {}};
-            const MathVec2 text = item(GM_TRADE_CHILD_TXT_PARTNER_OFFER, topRow | FRAME_MARGINS_CONSUME_X, nullptr);
+            FrameMarginsParams line = {FRAME_MARGINS_INPUT_MIN_HEIGHT, 0, GM_TRADE_GOLD_HEIGHT, {}, {}};
+            const MathVec2 text = item(GM_TRADE_CHILD_TXT_PARTNER_OFFER, topRow | FRAME_MARGINS_CONSUME_X, &line);
             std::swap(row, *margins);
             const float height = std::max(text.y, GM_TRADE_GOLD_HEIGHT);
             margins->x0 = row.x0 + text.x + GM_TRADE_OFFER_GAP;
@@ -674,7 +675,8 @@ private:
         gap(h / 2);
         {
             MathRect row = *margins;
-            const MathVec2 text = item(GM_TRADE_CHILD_TXT_PLAYER_OFFER, topRow | FRAME_MARGINS_CONSUME_X, nullptr);
+            FrameMarginsParams line = {FRAME_MARGINS_INPUT_MIN_HEIGHT, 0, std::max(h / 2, GM_TRADE_GOLD_HEIGHT), {}, {}};
+            const MathVec2 text = item(GM_TRADE_CHILD_TXT_PLAYER_OFFER, topRow | FRAME_MARGINS_CONSUME_X, &line);
             const MathVec2 edit = item(GM_TRADE_CHILD_GOLD_EDIT_PLAYER, FRAME_MARGINS_TOP | FRAME_MARGINS_RIGHT, nullptr);
             const float height = std::max({text.y, edit.y, h / 2});
             if (occupied) {

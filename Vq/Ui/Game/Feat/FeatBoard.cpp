@@ -273,6 +273,11 @@ public:
         FeatCreateText(frameId, FEAT_ENTRY_TEXT_STYLE, FEAT_ENTRY_CHILD_SCORE,
                        TextFormat(FEAT_TEXT_SCORE, TEXT_PARAM_NUM1, entry->value), font);
         const wchar* name = entry->title && entry->title[0] ? entry->title : nullptr;
+        if (name && !TextValidateCoded(name)) {
+            // Why: the entry's name is the server's coded string; one that does not decode is left out.
+            LogMsg(LOG_ERROR, "FeatEntryProc: the name of rank %u is no coded string; the row shows none", m_rank);
+            name = nullptr;
+        }
         FeatCreateText(frameId, FEAT_ENTRY_TEXT_STYLE, FEAT_ENTRY_CHILD_NAME, name, font);
         if (entry->kind) {
             const FeatDetailCreate detail = {entry->id, entry->subkey, m_rank};

@@ -330,3 +330,38 @@ TEST_F(GmTradeTest, AWindowWithoutItsRecordStaysEmptyAndCloses) {
     EXPECT_FALSE(FrameIsValid(m_trade));
     EXPECT_TRUE(m_world.sent.empty());
 }
+
+TEST_F(GmTradeTest, TheSheetStacksThePartnersOfferAboveThePlayersAndTheButtonsBelow) {
+    Open(0);
+    m_world.partner = {{31, 1}};
+    Broadcast(UI_MSG_TRADE_PARTNER_GOLD);
+    RunPass(16);
+    struct Box {
+        float bottom, top, left, right;
+    };
+    auto box = [&](uint32_t code) {
+        MathVec2 position = {0, 0}, size = {0, 0};
+        FrameGetGeometry(Child(code), &position, &size, nullptr, nullptr);
+        return Box{position.y, position.y + size.y, position.x, position.x + size.x};
+    };
+    MathVec2 window = {0, 0};
+    FrameGetGeometry(m_trade, nullptr, &window, nullptr, nullptr);
+    // From the top down; frame y grows upward.
+    const uint32_t order[] = {GM_TRADE_CHILD_TXT_PARTNER_OFFER, GM_TRADE_CHILD_CART_PARTNER, GM_TRADE_CHILD_TXT_PLAYER_OFFER,
+                              GM_TRADE_CHILD_CART_PLAYER, GM_TRADE_CHILD_BTN_CANCEL};
+    for (size_t i = 0; i < sizeof(order) / sizeof(order[0]); ++i) {
+        SCOPED_TRACE(order[i]);
+        const Box b = box(order[i]);
+        EXPECT_GT(b.top, b.bottom);
+        EXPECT_GE(b.bottom, -0.5f);
+        EXPECT_LE(b.top, window.y + 0.5f);
+        if (i) EXPECT_LE(b.top, box(order[i - 1]).bottom + 0.5f) << "below the one before";
+    }
+    // The buttons share their row without overlapping.
+    const Box cancel = box(GM_TRADE_CHILD_BTN_CANCEL), modify = box(GM_TRADE_CHILD_BTN_MODIFY),
+              accept = box(GM_TRADE_CHILD_BTN_ACCEPT);
+    EXPECT_LE(cancel.right, modify.left + 0.5f);
+    EXPECT_LE(modify.right, accept.left + 0.5f);
+    EXPECT_GE(cancel.right - cancel.left, 100.0f);
+    EXPECT_FALSE(FrameIsShown(Child(GM_TRADE_CHILD_TXT_PARTNER_MODIFYING)));
+}
