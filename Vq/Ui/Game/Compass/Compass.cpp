@@ -283,7 +283,15 @@ int32_t CompassFrameProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         const FrameMsgDrag* drag = (const FrameMsgDrag*)msg;
         if (!drag) break;
         if (drag->value == 0 && drag->acceptWord) *drag->acceptWord = 1;
-        if (compass->flags && std::isfinite(drag->x) && std::isfinite(drag->y)) compass->flags->Hover(compass->frame, {drag->x, drag->y});
+        if (std::isfinite(drag->x) && std::isfinite(drag->y)) {
+            if (compass->flags) compass->flags->Hover(compass->frame, {drag->x, drag->y});
+            CompassUpdateMarkerHover(compass, {drag->x, drag->y});
+        }
+        break;
+    }
+    case FRAME_MSG_DRAG_MOVE: {
+        const FrameMsgDrag* drag = (const FrameMsgDrag*)msg;
+        if (drag && drag->value == 0) CompassFlagDragCursor(compass, drag->accept != 0);
         break;
     }
     case FRAME_MSG_DROP: {
@@ -293,15 +301,11 @@ int32_t CompassFrameProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         break;
     }
     case FRAME_MSG_DRAG_HOVER:
-        if (!msg) compass->hoveredMarker = 0;
+        if (!msg) CompassFlagDragLeave(compass);
         break;
     case FRAME_MSG_DRAG_END: {
         const FrameMsgDrag* drag = (const FrameMsgDrag*)msg;
-        compass->hoveredMarker = 0;
-        if (drag && drag->value == 0 && !drag->accept) {
-            compass->mode = COMPASS_FLAG_NONE;
-            FrameContentInvalidate(compass->frame);
-        }
+        if (drag && drag->value == 0) CompassFlagDragEnd(compass, drag->accept != 0);
         break;
     }
     case COMPASS_MSG_FLAG_AT_SCREEN_POINT:

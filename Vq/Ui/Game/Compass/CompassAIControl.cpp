@@ -375,3 +375,48 @@ void CompassFlagClearAll(CompassObject* compass) {
     CompassClearFlag(COMPASS_FLAG_NONE);
     CompassEndMode(compass);
 }
+
+void CompassFlagDragCursor(CompassObject* compass, bool accepted) {
+    uint32_t art = 265536;
+    if (compass->mode == 2) art = 265540;
+    else if (compass->mode == 3) art = 265542;
+    else if (compass->mode >= 1 && compass->mode < COMPASS_FLAGS) art = 265538;
+    FrameSetCursorArt(compass->frame, UiArtPath(art).text, {0, 0});
+    if (!accepted) FrameSetCursorImage(compass->frame, UiArtPath(89820).text);
+}
+
+void CompassUpdateMarkerHover(CompassObject* compass, MathVec2 point) {
+    if (!compass->markers) return;
+    MathVec2 markerPoint = {0, 0};
+    const uint32_t marker = compass->markers->HitTest(point, &markerPoint);
+    compass->markers->SetHover(marker);
+    if (marker == compass->hoveredMarker) return;
+    compass->hoveredMarker = marker;
+    CharCliMarker record;
+    if (!marker || !CompassCallsGet().getMarker(marker, &record) || !record.text) {
+        FrameClearTooltip(compass->frame);
+        return;
+    }
+    MathVec2 origin = {0, 0}, root = {0, 0};
+    FrameMapPoint(&origin, compass->frame, {0, 0}, 0);
+    FrameGetRootSize(&root);
+    const bool left = origin.x < root.x / 2, lower = origin.y < root.y / 2;
+    const uint32_t align = lower ? (left ? 3 : 5) : (left ? 10 : 12);
+    const MathVec2 offset = {markerPoint.x + (left ? 12.0f : -12.0f), markerPoint.y + (lower ? 12.0f : -12.0f)};
+    FrameSetTooltipPlacement(compass->frame, 3, align, offset);
+    FrameSetTooltip(compass->frame, 0, UiTipTextProc, (uintptr_t)record.text, (StrLen(record.text) + 1) * sizeof(wchar));
+}
+
+void CompassFlagDragLeave(CompassObject* compass) {
+    compass->hoveredMarker = 0;
+    if (compass->markers) compass->markers->SetHover(0);
+    FrameClearTooltip(compass->frame);
+}
+
+void CompassFlagDragEnd(CompassObject* compass, bool accepted) {
+    FrameClearCursor(compass->frame);
+    CompassFlagDragLeave(compass);
+    if (accepted) return;
+    compass->mode = COMPASS_FLAG_NONE;
+    FrameContentInvalidate(compass->frame);
+}

@@ -92,3 +92,10 @@ void CompassFlagAtWorldPoint(CompassObject* compass, MathVec2 world);
 uint32_t CompassFlagAtScreenPoint(CompassObject* compass, MathVec2 screen);
 // COMPASS_MSG_CLEAR_FLAGS.
 void CompassFlagClearAll(CompassObject* compass);
+// The compass's own flag drag: the source's cursor by mode (accepted: whether the frame under the pointer
+// takes it); the marker under a point of the drag (drawn opaque, its text as the tooltip); the drag leaving
+// the compass or ending (unaccepted, the mode ends).
+void CompassFlagDragCursor(CompassObject* compass, bool accepted);
+void CompassUpdateMarkerHover(CompassObject* compass, MathVec2 point);
+void CompassFlagDragLeave(CompassObject* compass);
+void CompassFlagDragEnd(CompassObject* compass, bool accepted);

@@ -3,6 +3,7 @@
 // clicks and drops that plant and clear, the world point, and the tooltip's state.
 #include "Vq/Ui/Game/Compass/CompassAIControl.h"
 
+#include "Engine/Frame/FrameLocal.h"
 #include "Engine/Frame/Tests/FrameTestHarness.h"
 #include "Vq/Ui/Game/Compass/CompassCanvas.h"
 #include "Vq/Ui/Game/Compass/CompassLocal.h"
@@ -176,6 +177,28 @@ TEST_F(CompassAIControlTest, ClicksAndDropsPlantAndClear) {
         CompassFlagMouseUp(compass, {100, 200});
         EXPECT_EQ(compass->mode, COMPASS_FLAG_NONE);
         EXPECT_EQ(m_world.flags.size(), 4u);
+    });
+}
+
+TEST_F(CompassAIControlTest, TheCompassTakesOnlyItsOwnFlagDragsAndAnUnacceptedDragEndsTheMode) {
+    CompassObject* compass = Make();
+    ASSERT_TRUE(compass && compass->flags);
+    InContext([&] {
+        for (uint32_t value : {0u, 1u}) {
+            int32_t accept = 0;
+            FrameMsgDrag drag = {100, 120, value, nullptr, 0, &accept, 0, 0};
+            FrameMsgSend(FrameArg(m_frame), FRAME_MSG_DRAG_QUERY, (uintptr_t)&drag, nullptr);
+            EXPECT_EQ(accept, value == 0 ? 1 : 0) << value;
+        }
+        m_frameWorld.heroFlags[0] = {7, 8};
+        compass->mode = 1;
+        FrameMsgDrag drop = {100, 120, 0, nullptr, 0, nullptr, 0, 1};
+        FrameMsgSend(FrameArg(m_frame), FRAME_MSG_DROP, (uintptr_t)&drop, nullptr);
+        EXPECT_EQ(m_world.flags, (std::vector<std::string>{"hero 41 inf inf"})) << "a double-click drop clears";
+        compass->mode = 2;
+        FrameMsgDrag end = {100, 120, 0, nullptr, 0, nullptr, 0, 0};
+        FrameMsgSend(FrameArg(m_frame), FRAME_MSG_DRAG_END, (uintptr_t)&end, nullptr);
+        EXPECT_EQ(compass->mode, COMPASS_FLAG_NONE);
     });
 }
 

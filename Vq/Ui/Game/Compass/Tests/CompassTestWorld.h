@@ -13,7 +13,7 @@
 
 struct CompassTestAgent {
     MathVec2 position = {0, 0};
-    std::vector<uint32_t> masks; // the group masks the agent passes
+    std::vector<uint32_t> masks = {}; // the group masks the agent passes
     uint32_t colour = 0xFF204080;
     bool valid = true;
 };
