@@ -201,6 +201,51 @@ TEST_F(GmMobileControlsTest, PageZeroOrAbove16GivesAnEmptyMenu) {
     }
 }
 
+TEST_F(GmMobileControlsTest, TheImageStripUnfoldsMeasuringAFullHeightPerEntryAndNotifiesTheEntrysValue) {
+    uint32_t strip = 0;
+    InContext([&] {
+        const HFrameImageList list = FrameImageListCreateEmpty(17, 7, 0, {64, 64});
+        const unsigned image = FrameImageListAllocIndex(list);
+        const GmMobileActionImageEntry entries[] = {{31, list, image}, {32, list, image}, {33, list, image}};
+        const GmMobileActionImages create = {0, list, image, entries, 3};
+        strip = FrameCreate(m_parent, 0, 96, GmMobileActionImagesProc, (uintptr_t)&create, nullptr);
+        HandleClose(list);
+        FrameSetRect(strip, {0, 0}, {400, 40});
+    });
+    Pass();
+    auto measure = [&] {
+        MathVec2 size = {};
+        InContext([&] { FrameMeasure(&size, strip, {1000, 40}); });
+        return size;
+    };
+    auto shown = [&](uint32_t code) {
+        uint32_t visible = 0;
+        InContext([&] { visible = FrameIsShown(FrameGetChild(strip, code)); });
+        return visible != 0;
+    };
+    EXPECT_EQ(measure().x, 40);
+    EXPECT_FALSE(shown(1));
+    InContext([&] { CtlBtnClick(FrameGetChild(strip, 0)); });
+    Pass();
+    EXPECT_EQ(measure().x, 160) << "four full heights, although the entries are laid out at 0.9 of it";
+    EXPECT_TRUE(shown(3));
+    const MathRect entry = Rect([&] {
+        uint32_t child = 0;
+        InContext([&] { child = FrameGetChild(strip, 2); });
+        return child;
+    }());
+    EXPECT_NEAR(entry.x0, 40 + 36, 0.01f);
+    EXPECT_NEAR(entry.x1 - entry.x0, 36, 0.01f);
+    InContext([&] { CtlBtnClick(FrameGetChild(strip, 2)); });
+    ASSERT_FALSE(m_heard.empty());
+    EXPECT_EQ(m_heard.back().notify, 7u);
+    EXPECT_EQ(m_heard.back().wparam, 32u);
+    InContext([&] { CtlBtnClick(FrameGetChild(strip, 0)); });
+    Pass();
+    EXPECT_EQ(measure().x, 40);
+    EXPECT_FALSE(shown(1));
+}
+
 TEST_F(GmMobileControlsTest, ASwipeZoneTapHoldAndDrag) {
     MakeFilling(12, GmCameraSwipeZoneProc);
     // A quick tap that moves less than 3 units: begin and tap at the start point.
