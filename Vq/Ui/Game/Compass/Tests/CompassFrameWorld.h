@@ -7,8 +7,11 @@
 #include "Base/Rtl/Exe/File.h"
 #include "Engine/Gr/GrImage.h"
 #include "Vq/Ui/Game/Compass/CompassLocal.h"
+#include "Vq/Ui/Game/Compass/CompassMap.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <string>
