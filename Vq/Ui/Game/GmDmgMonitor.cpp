@@ -150,12 +150,18 @@ private:
         FrameFadeOpacity(frameId, 1.0f, 1.0f, GM_DMG_FADE_SECONDS, FRAME_FADE_FROM_SOURCE);
         m_age = 0;
         m_amount = record.points;
+        const bool sameSkill = m_named && m_skill == record.skill;
         m_skill = record.skill;
         if (const uint32_t icon = FrameGetChild(frameId, GM_DMG_ROW_CHILD_ICON)) FrameDestroy(icon);
         calls.makeIcon(frameId, m_icons, m_iconIndex, m_skill);
-        if (const uint32_t name = FrameGetChild(frameId, GM_DMG_ROW_CHILD_NAME))
-            CtlTextSetText(name, TextGet(calls.skillNameText(m_skill)));
-        GmDmgCountText(FrameGetChild(frameId, GM_DMG_ROW_CHILD_COUNT), m_count);
+        // Why the checks: a repeat hit sets the row again with the same skill, and a hidden count shows no
+        // text; the texts are not formatted again for nothing.
+        if (!sameSkill)
+            if (const uint32_t name = FrameGetChild(frameId, GM_DMG_ROW_CHILD_NAME)) {
+                CtlTextSetText(name, TextGet(calls.skillNameText(m_skill)));
+                m_named = true;
+            }
+        if (m_count > 1) GmDmgCountText(FrameGetChild(frameId, GM_DMG_ROW_CHILD_COUNT), m_count);
         FrameInvalidateLayout(frameId);
     }
 
@@ -163,6 +169,7 @@ private:
     unsigned m_iconIndex = 0;
     float m_age = 0;
     uint32_t m_count = 1, m_amount = 0, m_skill = 0;
+    bool m_named = false; // the name shows m_skill's
 };
 
 // ---- Monitor
