@@ -4,7 +4,6 @@
 
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Exe/File.h"
-#include "Base/Rtl/Log.h"
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Text/Text.h"
 #include "Vq/Mission/Cli/MissionCli.h"
@@ -47,7 +46,6 @@ constexpr float GM_IMAGES_ENTRY_SHARE = 0.9f;
 constexpr uint32_t GM_MENU_BASE_FLAGS = 0x41;
 constexpr uint32_t GM_MENU_TEXT_LITERAL = 8;
 constexpr uint32_t GM_MENU_PAGE_STYLE = 0x80;
-constexpr uint32_t GM_MENU_PAGE_TRADE = 16;
 constexpr float GM_MENU_WIDE_ASPECT = 1.618f;
 struct GmMenuInsets {
     float left, bottom, right, top;
@@ -278,12 +276,6 @@ private:
 
     // The floating dialog's own window of that name; an empty frame until its module is built.
     static FrameProc PageProc(uint32_t page) {
-        // Why: the trade window asserts a create parameter (its partner), which a menu page has none of; the
-        // page stays an empty frame of its name rather than ending the client.
-        if (page == GM_MENU_PAGE_TRADE) {
-            LogMsg(LOG_ERROR, "GmMobileMenuProc: the trade window needs a partner; page %u stays empty", page);
-            return nullptr;
-        }
         for (unsigned d = 0; d < GM_DIALOGS; ++d) {
             const GmDialogRow& row = GmDialogGetRow(d);
             if (row.name && std::u16string_view(row.name) == GM_MENU_PAGES[page]) return row.frameProc;
