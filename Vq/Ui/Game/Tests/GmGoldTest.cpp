@@ -5,6 +5,7 @@
 #include "Vq/Ui/Game/GmGold.h"
 
 #include "Base/Os/Tests/ExeTestSupport.h"
+#include "Base/Os/Tests/OsTestFolder.h"
 #include "Base/Rtl/Str.h"
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlEdit.h"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -196,7 +198,9 @@ TEST_F(GmGoldTest, TheDisplayShowsPlatinumFromAThousandOrByStyle) {
         EXPECT_EQ(Shown(Child(display, GM_GOLD_CHILD_PLAT_NUMBER)), c.platinum);
         EXPECT_EQ(Shown(Child(display, GM_GOLD_CHILD_PLAT_ICON)), c.platinum);
         EXPECT_EQ(Coded(Child(display, GM_GOLD_CHILD_GOLD_NUMBER)), Number(c.gold));
-        if (c.platinum) EXPECT_EQ(Coded(Child(display, GM_GOLD_CHILD_PLAT_NUMBER)), Number(c.plat));
+        if (c.platinum) {
+            EXPECT_EQ(Coded(Child(display, GM_GOLD_CHILD_PLAT_NUMBER)), Number(c.plat));
+        }
         InContext([&] { FrameDestroy(display); });
     }
     // Single-number mode: the whole amount beside the gold icon and its label.
@@ -370,7 +374,9 @@ TEST_F(GmGoldTest, TypingIntoAFieldTakesOrRevertsTheCandidate) {
         const std::vector<GmGoldTestNotice> notices = Take();
         const bool changed = c.value != c.start;
         ASSERT_EQ(notices.size(), changed ? 1u : 0u);
-        if (changed) EXPECT_EQ(notices[0].wparam, c.value);
+        if (changed) {
+            EXPECT_EQ(notices[0].wparam, c.value);
+        }
         InContext([&] { FrameDestroy(edit); });
     }
 }
@@ -431,6 +437,42 @@ TEST_F(GmGoldTest, AFollowedMaximumClampsAndReports) {
     s_goldTestWorld.gold = 9000;
     Broadcast(UI_MSG_ITEM_0EC, 9000);
     EXPECT_EQ(Send(edit, GM_GOLD_EDIT_MSG_GET_MAXIMUM), 3000);
+}
+
+// ---- Forms
+
+TEST_F(GmGoldTest, TheFormsPlaceTheChildrenByTheirNames) {
+    COsTestFolder folder;
+    const std::string path = folder.Native("GmGoldForms.ini");
+    std::ofstream(path, std::ios::binary) << "[GmGoldEdit]\n"
+                                             "DefSize = 200, 40\n"
+                                             "EditPlat = 0, 8, 80, 24, LT\n"
+                                             "IconPlat = 82, 8, 20, 24, LT\n"
+                                             "EditGold = 104, 8, 60, 24, LT\n"
+                                             "IconGold = 166, 8, 20, 24, LT\n"
+                                             "[GmItemSplit]\n"
+                                             "DefSize = 300, 120\n"
+                                             "EditValue = 20, 40, 70, 24, LT\n"
+                                             "Spinner = 92, 40, 16, 24, LT\n";
+    const std::u16string wide(path.begin(), path.end());
+    unsigned loaded = 0;
+    InContext([&] { loaded = FrameLoadFormFile(wide.c_str()); });
+    ASSERT_EQ(loaded, 1u);
+    s_goldTestWorld.quantities[77] = 5;
+    const uint32_t edit = Make(GmGoldEditProc, 0);
+    const GmItemSplitCreate create = {77, u"ok", u"prompt"};
+    const uint32_t prompt = Make(GmItemSplitProc, 0, (uintptr_t)&create);
+    Pass();
+    Pass();
+    auto width = [&](uint32_t frame, uint32_t code) {
+        MathVec2 size = {};
+        InContext([&] { FrameGetGeometry(FrameGetChild(frame, code), nullptr, &size, nullptr, nullptr); });
+        return size.x;
+    };
+    EXPECT_FLOAT_EQ(width(edit, GM_GOLD_EDIT_CHILD_EDIT_PLAT), 80);
+    EXPECT_FLOAT_EQ(width(edit, GM_GOLD_EDIT_CHILD_EDIT_GOLD), 60);
+    EXPECT_FLOAT_EQ(width(prompt, GM_ITEM_SPLIT_CHILD_EDIT), 70);
+    EXPECT_FLOAT_EQ(width(prompt, GM_ITEM_SPLIT_CHILD_SPINNER), 16);
 }
 
 // ---- Gold prompt
