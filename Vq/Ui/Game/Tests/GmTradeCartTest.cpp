@@ -247,3 +247,39 @@ TEST_F(GmTradeCartTest, TheSlotsStandInOneRowOfFiftyTwoUnitsEach) {
         EXPECT_FLOAT_EQ(size.y, 64.0f);
     }
 }
+
+TEST_F(GmTradeCartTest, APressWithModifierBitZeroRemovesAndADragThatEndsElsewhereToo) {
+    MakeCart(0x300);
+    for (uint32_t item : {1, 2, 3}) Add(item, 1);
+    auto mouse = [&](uint32_t slot, unsigned msgId, MathVec2 at, uint32_t modifiers) {
+        FrameMsgMouse record = {};
+        record.x = at.x, record.y = at.y;
+        record.buttonState = msgId == FRAME_MSG_MOUSE_UP ? 0 : 1;
+        record.modifiers = modifiers;
+        InContext([&] { FrameMsgSend(FrameArg(Slot(slot)), msgId, (uintptr_t)&record, nullptr); });
+    };
+    auto dragEnd = [&](uint32_t slot, int32_t accept) {
+        FrameMsgDrag record = {};
+        record.accept = accept;
+        InContext([&] { FrameMsgSend(FrameArg(Slot(slot)), FRAME_MSG_DRAG_END, (uintptr_t)&record, nullptr); });
+    };
+    mouse(1, FRAME_MSG_MOUSE_DOWN, {10, 10}, 1);
+    EXPECT_EQ(Items(), (ItemList{1, 3}));
+    EXPECT_EQ(m_world.emptied, (Pairs{{2, 1}}));
+
+    // A plain press and a move of less than 3 units start nothing; a drag ended on the cart keeps the item,
+    // one the world took (accept 5) removes it.
+    mouse(0, FRAME_MSG_MOUSE_DOWN, {10, 10}, 0);
+    mouse(0, FRAME_MSG_MOUSE_MOVE, {11, 12}, 0);
+    dragEnd(0, 3);
+    EXPECT_EQ(Items(), (ItemList{1, 3}));
+    mouse(0, FRAME_MSG_MOUSE_MOVE, {13, 10}, 0);
+    dragEnd(0, 5);
+    mouse(0, FRAME_MSG_MOUSE_UP, {13, 10}, 0);
+    EXPECT_EQ(Items(), (ItemList{3}));
+
+    // Read-only, the same press removes nothing.
+    Send(GM_TRADE_CART_MSG_READ_ONLY, 1);
+    mouse(0, FRAME_MSG_MOUSE_DOWN, {10, 10}, 1);
+    EXPECT_EQ(Items(), (ItemList{3}));
+}
