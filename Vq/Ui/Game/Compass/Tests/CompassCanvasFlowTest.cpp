@@ -1,10 +1,16 @@
 // CompassCanvasFlowTest.cpp: the compass canvas against the game peer over loopback on the fixture map: a
 // click on the disc pings red and sends one knot (message 43), which the peer relays as a ping that pings
-// again; a drag's knots come back as another player's stroke, replayed knot by knot.
+// again; a drag's knots come back as another player's stroke, replayed knot by knot; the party flag goes to
+// the server only on a game map, and the position it answers plants the flag's icon.
 #include "Vq/Ui/Game/Tests/GmFlowFixture.h"
 
 #include "Engine/Frame/Frame.h"
 #include "Net/Peers/PeerCompassRelay.h"
+#include "Net/Peers/PeerSkillScript.h"
+#include "Vq/AgentView/AvModules.h"
+#include "Vq/Char/Cli/ChCliValues.h"
+#include "Vq/Mission/Cli/MissionCli.h"
+#include "Vq/Ui/Game/Compass/CompassAIControl.h"
 #include "Vq/Char/Cli/ChCliMap.h"
 #include "Vq/Ui/Game/Compass/CompassCanvas.h"
 
@@ -35,7 +41,8 @@ protected:
             FrameSystemInit(m_device);
             m_frame = FrameCreate(0, 0, 14, CompassCanvasFlowProc, 0, nullptr);
             FrameSetRect(m_frame, {0, 0}, {200, 220});
-            for (uint32_t id : {CHAR_UI_MAP_DRAW, CHAR_UI_MAP_PING}) FrameSubscribeMsg(m_frame, id);
+            for (uint32_t id : {(uint32_t)CHAR_UI_MAP_DRAW, (uint32_t)CHAR_UI_MAP_PING, (uint32_t)CHAR_UI_MAP_POINT})
+                FrameSubscribeMsg(m_frame, id);
             s_compassFlowCanvas = new CompassCanvas(m_frame, {0, 20, 200, 220}, nullptr);
         });
     }
@@ -74,13 +81,8 @@ TEST_F(CompassCanvasFlowTest, AClickPingsAndTheRelayedKnotPingsAgainAndADragCome
     uint32_t count = 0;
     memcpy(&count, draw.data() + 8, 4);
     EXPECT_EQ(count, 1u);
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            CanvasFrame();
-            return Pings() == 2;
-        },
-        0))
-        << "the relayed ping";
+    // Why no canvas frames while waiting: they would age the pings by the fake clock's pace, not the peer's.
+    ASSERT_TRUE(PumpUntil([&] { return Pings() == 2; }, 0)) << "the relayed ping";
     OnGameThread([] { EXPECT_EQ(s_compassFlowCanvas->Ping(1).colour, PEER_COMPASS_PING_RED); });
 
     // A drag: its knots come back as the relay sender's stroke.
@@ -93,6 +95,11 @@ TEST_F(CompassCanvasFlowTest, AClickPingsAndTheRelayedKnotPingsAgainAndADragCome
     ASSERT_TRUE(PumpUntil(
         [&] {
             CanvasFrame();
+            return Count(CHAR_CLI_COMPASS_DRAW) > 1;
+        },
+        0));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
             bool echoed = false;
             OnGameThread([&] {
                 for (uint32_t id = 0; id < 16 && !echoed; ++id) echoed = s_compassFlowCanvas->FindStroke(PEER_COMPASS_RELAY_SENDER, id);
@@ -101,6 +108,53 @@ TEST_F(CompassCanvasFlowTest, AClickPingsAndTheRelayedKnotPingsAgainAndADragCome
         },
         0))
         << "the relayed stroke";
+}
+
+TEST_F(CompassCanvasFlowTest, ThePartyFlagGoesOutOnlyOnAGameMapAndComesBackAsItsIcon) {
+    Enter();
+    MeetFoe();
+    PeerCompassRelayStart(m_game);
+    MakeCanvas();
+    // In the outpost the request stays home: a click's knot sent after it arrives alone.
+    OnGameThread([] {
+        CompassPlantFlag(0, {500, 600, 0, 0});
+        s_compassFlowCanvas->BeginStroke({150, 120});
+        s_compassFlowCanvas->OnMouseUp({150, 120});
+    });
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            CanvasFrame();
+            return Count(CHAR_CLI_COMPASS_DRAW) > 0;
+        },
+        0));
+    EXPECT_EQ(Count(CHAR_CLI_AI_FLAG_ALL), 0u);
+
+    ASSERT_TRUE(PeerGameScriptStart(m_game, {PeerSkillMapKindStep(MISSION_MAP_GAME, 0)}, GM_FLOW_START_MS + m_ms));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            CanvasFrame();
+            uint32_t kind = 0;
+            OnGameThread([&] { kind = MissionCliGetMap(); });
+            return kind == MISSION_MAP_GAME;
+        },
+        0));
+    OnGameThread([] { CompassPlantFlag(0, {500, 600, 0, 0}); });
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            bool planted = false;
+            OnGameThread([&] {
+                const CompassFlagIcon& icon = s_compassFlowCanvas->FlagIcon(0);
+                planted = icon.planted && icon.x == 500;
+            });
+            return planted;
+        },
+        0))
+        << "the server's answer";
+    EXPECT_EQ(Count(CHAR_CLI_AI_FLAG_ALL), 1u);
+    OnGameThread([] {
+        EXPECT_EQ(s_compassFlowCanvas->FlagIcon(0).x, 500);
+        EXPECT_EQ(s_compassFlowCanvas->FlagIcon(0).y, 600);
+    });
 }
 
 } // namespace
