@@ -20,6 +20,7 @@
 #include "Vq/Ui/Game/GmCam.h"
 #include "Vq/Ui/Game/GmCoreAction.h"
 #include "Vq/Ui/Game/GmDialog.h"
+#include "Vq/Ui/Game/GmSplit.h"
 #include "Vq/Ui/Game/GmHud.h"
 #include "Vq/Ui/Game/GmHudLocal.h"
 #include "Vq/Ui/Game/GmLocal.h"
@@ -76,6 +77,7 @@ constexpr uint32_t GM_NOTIFY_TEXT_NO = 26;
 constexpr uint32_t GM_NOTIFY_TEXT_TRADE_OFFER = 1111;
 constexpr uint32_t GM_NOTIFY_TEXT_TRADE_RECENT = 1112;
 constexpr uint32_t GM_NOTIFY_TEXT_GOLD_TITLE = 809;
+constexpr uint32_t GM_NOTIFY_TEXT_GOLD_OK = 808;
 constexpr uint32_t GM_NOTIFY_TEXT_DROP_TITLE = 806;
 constexpr uint32_t GM_NOTIFY_TRADE_RECENT_MS = 60000;
 constexpr unsigned GM_NOTIFY_MSG_TRADE_OFFER = 86;
@@ -183,6 +185,18 @@ uint32_t GmNotifyCreateDialog(uint32_t view, uint32_t code, uint32_t titleText, 
     FrameSetTitle(frame, TextGet(titleText));
     FrameSetUserData(frame, userData);
     return frame;
+}
+
+// The gold amount dialog (child 117): the gold prompt, bounded by the carried gold, over the standard dialog
+// class; it notifies 7 with the amount.
+void GmNotifyGoldPrompt(uint32_t view) {
+    if (const uint32_t old = FrameGetChild(view, GM_NOTIFY_CHILD_GOLD_AMOUNT)) FrameDestroy(old);
+    TArray<wchar> prompt, ok;
+    const GmGoldSplitCreate create = {TextGetInto(&prompt, GM_NOTIFY_TEXT_GOLD_TITLE),
+                                      TextGetInto(&ok, GM_NOTIFY_TEXT_GOLD_OK)};
+    if (const uint32_t frame =
+            FrameCreate(view, 0, GM_NOTIFY_CHILD_GOLD_AMOUNT, GmGoldSplitProc, (uintptr_t)&create, nullptr))
+        FrameAddClass(frame, UiCtlDlgProc, 0);
 }
 
 // The drop question (child 102) from text with the item's name; the item is its user data.
@@ -547,7 +561,7 @@ void GmViewDrop(uint32_t view, const FrameMsgDrag& drop) {
     case GM_DRAG_KIND_GOLD:
         if (!source || source->sourceKind != GM_DRAG_SOURCE_ITEM) break;
         if (local.goldCarried() > 1)
-            GmNotifyCreateDialog(view, GM_NOTIFY_CHILD_GOLD_AMOUNT, GM_NOTIFY_TEXT_GOLD_TITLE, 0);
+            GmNotifyGoldPrompt(view);
         else
             local.dropGold(1);
         break;
