@@ -7,6 +7,7 @@
 
 #include "Base/Rtl/Log.h"
 #include "Engine/Controls/CtlBtn.h"
+#include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/Tests/FrameTestHarness.h"
 #include "Engine/Text/Text.h"
 #include "Vq/Ui/Game/GmGold.h"
@@ -364,4 +365,22 @@ TEST_F(GmTradeTest, TheSheetStacksThePartnersOfferAboveThePlayersAndTheButtonsBe
     EXPECT_LE(modify.right, accept.left + 0.5f);
     EXPECT_GE(cancel.right - cancel.left, 100.0f);
     EXPECT_FALSE(FrameIsShown(Child(GM_TRADE_CHILD_TXT_PARTNER_MODIFYING)));
+}
+
+TEST_F(GmTradeTest, APartnerWhoseNameIsGoneShowsTextThree) {
+    InContext([&] {
+        const GmTradeCreate create = {0, 78}; // a player the character module does not know
+        m_trade = FrameCreate(m_parent, 0, 73, GmTradeProc, (uintptr_t)&create, nullptr);
+    });
+    std::u16string shown, expected;
+    InContext([&] {
+        TArray<wchar> coded;
+        CtlTextGetCodedText(Child(GM_TRADE_CHILD_TXT_PARTNER_OFFER), &coded);
+        if (coded.Count()) shown = coded.Ptr();
+        TArray<wchar> name;
+        TextGetInto(&name, 3);
+        expected = TextFormat(1104, TEXT_PARAM_SEGMENT1, name.Ptr());
+    });
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(State(), GM_TRADE_STATE_EDITING);
 }
