@@ -105,11 +105,21 @@ GmEffectCalls FxCalls() {
 
 class GmEffectTest : public FrameInputTest {
 protected:
+    // Why per suite: the scratch archive and the skill table take most of a case's time under ASan.
+    static void SetUpTestSuite() {
+        s_archive = new CExeScratchArchive;
+        ASSERT_NO_FATAL_FAILURE(s_archive->Open("GmEffectTest"));
+        ASSERT_NO_FATAL_FAILURE(GmCtlSkTestLoadSkills(true));
+    }
+    static void TearDownTestSuite() {
+        GmCtlSkTestLoadSkills(false);
+        delete s_archive;
+        s_archive = nullptr;
+    }
     void SetUp() override {
         FrameInputTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(m_archive.Open("GmEffectTest"));
-        ArchiveSetDefault(m_archive.Archive());
-        ASSERT_NO_FATAL_FAILURE(GmCtlSkTestLoadSkills(true));
+        ASSERT_NE(s_archive, nullptr);
+        ArchiveSetDefault(s_archive->Archive());
         InContext([] { UiIconInit(); });
         s_fx = &m_world;
         m_calls = FxCalls();
@@ -122,9 +132,7 @@ protected:
         LogRemoveHandler(FxLog);
         GmEffectSetCallsForTest(nullptr);
         s_fx = nullptr;
-        GmCtlSkTestLoadSkills(false);
         ArchiveSetDefault(nullptr);
-        m_archive.Close();
     }
 
     uint32_t Strip(uint32_t style, float x, float y, float w, float h, uint32_t agent = FX_PLAYER) {
@@ -184,8 +192,9 @@ protected:
 
     FxWorld m_world;
     GmEffectCalls m_calls;
-    CExeScratchArchive m_archive;
+    static CExeScratchArchive* s_archive;
 };
+CExeScratchArchive* GmEffectTest::s_archive = nullptr;
 
 } // namespace
 
@@ -404,6 +413,23 @@ TEST_F(GmEffectTest, MeasureAndLayoutOfFiveIcons) {
     for (unsigned i = 0; i < 5; ++i) {
         EXPECT_EQ(positions[i].x, 520 - 52 - 52.0f * i);
         EXPECT_EQ(positions[i].y, 0);
+    }
+    // Sized as it measured, it lays out three icons per row: the second row above the first here.
+    InContext([&] { FrameSetRect(strip, {800, 10}, {156, 104}); });
+    Pass();
+    positions.clear();
+    InContext([&] {
+        for (uint32_t c = FrameGetRelated(strip, FRAME_REL_CHILD_FIRST, 0); c; c = FrameGetRelated(strip, FRAME_REL_CHILD_NEXT, c)) {
+            MathVec2 position;
+            FrameGetGeometry(c, &position, nullptr, nullptr, nullptr);
+            positions.push_back(position);
+        }
+    });
+    const MathVec2 rows[] = {{104, 0}, {52, 0}, {0, 0}, {104, 52}, {52, 52}};
+    ASSERT_EQ(positions.size(), 5u);
+    for (unsigned i = 0; i < 5; ++i) {
+        EXPECT_EQ(positions[i].x, rows[i].x) << i;
+        EXPECT_EQ(positions[i].y, rows[i].y) << i;
     }
     // A strip of style 0x1000 measures what it is offered.
     const uint32_t fill = Strip(0x1000, 0, 0, 300, 60);
