@@ -157,10 +157,9 @@ void CompassTarget::SetQuestMarker(int32_t questId, MathVec2 position, bool anim
     if (!animate) return;
     EndQuestEffect();
     if (m_questEffectProc) {
-        const float scale = COMPASS_EFFECT_SCALE;
-        uintptr_t param = 0;
-        std::memcpy(&param, &scale, sizeof(scale));
-        const uint32_t effect = FrameCreate(m_frameId, 0, 0, m_questEffectProc, param, nullptr);
+        // The create parameter points at the effect's scale.
+        static const float s_scale = COMPASS_EFFECT_SCALE;
+        const uint32_t effect = FrameCreate(m_frameId, 0, 0, m_questEffectProc, (uintptr_t)&s_scale, nullptr);
         if (effect) {
             FrameSetDepthLayer(effect, 1);
             FrameSetSize(effect, {COMPASS_EFFECT_SIZE, COMPASS_EFFECT_SIZE});

@@ -19,8 +19,13 @@ constexpr uint32_t CT_SELF = 1, CT_OTHER = 2, CT_FAR = 3, CT_FOE = 4;
 constexpr uint32_t CT_GROUP_DIM = 0xFC0008, CT_GROUP_SHAPE = 0x1F8D0, CT_GROUP_PLAIN = 0x801;
 
 unsigned s_compassTargetTestEffects;
+float s_compassTargetTestScale;
 int32_t CompassTestEffectProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
-    if (hdr->msgId == FRAME_MSG_CREATE) ++s_compassTargetTestEffects;
+    if (hdr->msgId == FRAME_MSG_CREATE) {
+        ++s_compassTargetTestEffects;
+        // The effect's procedure reads its scale through the create parameter.
+        s_compassTargetTestScale = *(const float*)*(const uintptr_t*)msg;
+    }
     return FrameCallBaseProc(hdr, msg, result);
 }
 
@@ -192,6 +197,7 @@ TEST_F(CompassTargetTest, AnAnimatedQuestMarkerRestartsItsEffectAndHidingEndsIt)
     });
     EXPECT_EQ(m_target->QuestId(), 4) << "another quest's marker is not the active one's";
     EXPECT_EQ(s_compassTargetTestEffects, 2u);
+    EXPECT_EQ(s_compassTargetTestScale, 65.0f);
     EXPECT_NE(first, second) << "the effect starts again";
     EXPECT_EQ(world.uiSounds, (std::vector<uint32_t>{122702, 122702}));
     Update();
