@@ -204,6 +204,14 @@ TEST_F(FeatBoardTest, AnAnsweredListFillsItsPageWithMedalsPlacesAndTooltips) {
     });
     EXPECT_EQ(Coded(FrameGetChild(Row(0, 3), FEAT_ENTRY_CHILD_RANK)), place);
     EXPECT_EQ(Coded(FrameGetChild(Row(0, 3), FEAT_ENTRY_CHILD_SCORE)), score);
+    // Even ranks lay a stripe on content layer 0, odd ranks none.
+    RunPass(16);
+    for (uint32_t rank = 0; rank < 5; ++rank) {
+        SCOPED_TRACE(rank);
+        const CFrameContent& content = FrameArg(Row(0, rank))->content;
+        const unsigned stripes = content.m_layers.Count() ? content.m_layers[0].Count() : 0;
+        EXPECT_EQ(stripes, rank % 2 ? 0u : 1u);
+    }
 
     // A fresh answer replaces the rows.
     m_world.entries = {FeatMakeEntry(0, 0)};
