@@ -27,7 +27,6 @@ constexpr uint32_t ITEM_IMAGE_TIP_STYLE = 0x1000;
 constexpr uint32_t ITEM_IMAGE_LOADING_STYLE = 0x80;
 constexpr float ITEM_IMAGE_LOADING_POLL = 0.1f, ITEM_IMAGE_LOADING_FADE = 0.75f;
 constexpr uint32_t ITEM_IMAGE_ALL_BITS = 0xFFFFFFFF;
-constexpr int32_t ITEM_IMAGE_MARK_A_PICTURE = 11;
 
 // The class materials, in the order of their art table.
 enum : unsigned {
@@ -69,6 +68,9 @@ struct ItemImageQuad {
     unsigned artW, artH, cellW, cellH; // 0 cells: the texture rectangle below as it stands
     MathRect uv;
     unsigned material;
+    // The cell the quad itself shows. Why mark A takes its picture here: its layer (0x19A) has no texture
+    // transform, so a translation could not choose it.
+    unsigned cell = 0;
 };
 constexpr unsigned ITEM_IMAGE_NO_MATERIAL = ITEM_IMAGE_MATERIALS;
 constexpr float DIGIT_STEP = 0.1875f, DIGIT_WIDTH = 0.3125f;
@@ -77,7 +79,7 @@ constexpr ItemImageQuad ITEM_IMAGE_QUADS[GM_CTL_ITEM_MODELS] = {
     {{0.34375f, -0.03125f, 0.84375f, 0.46875f}, 128, 128, 24, 24, {}, MAT_KEYS},
     {{0, 0, 0.8125f, 1.0f}, 0, 0, 0, 0, {0, 0, 0.8125f, 1.0f}, ITEM_IMAGE_NO_MATERIAL},
     {{0, 0, 0.734375f, 1.0f}, 128, 128, 52, 64, {}, MAT_FRAME},
-    {{0.4375f, 0.0625f, 0.75f, 0.375f}, 128, 64, 20, 20, {}, MAT_MARK_A},
+    {{0.4375f, 0.0625f, 0.75f, 0.375f}, 128, 64, 20, 20, {}, MAT_MARK_A, 11},
     {{0.3125f, 0, 0.8125f, 0.5f}, 0, 0, 0, 0, {0, 0, 1, 1}, MAT_MARK_B},
     {{0 * DIGIT_STEP, 0.625f, 0 * DIGIT_STEP + DIGIT_WIDTH, 0.9375f}, 128, 64, 20, 20, {}, MAT_DIGITS},
     {{1 * DIGIT_STEP, 0.625f, 1 * DIGIT_STEP + DIGIT_WIDTH, 0.9375f}, 128, 64, 20, 20, {}, MAT_DIGITS},
@@ -98,8 +100,8 @@ struct ItemImageVertex {
 static_assert(sizeof(ItemImageVertex) == 20);
 
 HGrGeoset ItemImageBuildQuad(const ItemImageQuad& quad) {
-    const MathRect uv = quad.cellW ? GmCtlItemImageCellRect(quad.artW, quad.artH, quad.cellW, quad.cellH, 0)
-                                   : quad.uv;
+    const MathRect uv =
+        quad.cellW ? GmCtlItemImageCellRect(quad.artW, quad.artH, quad.cellW, quad.cellH, quad.cell) : quad.uv;
     const MathRect& p = quad.position;
     const ItemImageVertex vertices[4] = {
         {p.x0, p.y0, 0, uv.x0, uv.y1},
@@ -362,8 +364,7 @@ private:
         if (!m_itemId) return;
         Add(MODEL_ICON, 0, (look.iconAlpha << 24) | 0xFFFFFF, GM_CTL_ITEM_LAYER_ICON);
         if (look.mark == (int32_t)MODEL_MARK_B) Add(MODEL_MARK_B, 0, 0xFFFFFFFF, GM_CTL_ITEM_LAYER_MARKS);
-        if (look.mark == (int32_t)MODEL_MARK_A)
-            Add(MODEL_MARK_A, ITEM_IMAGE_MARK_A_PICTURE, 0xFFFFFFFF, GM_CTL_ITEM_LAYER_MARKS);
+        if (look.mark == (int32_t)MODEL_MARK_A) Add(MODEL_MARK_A, 0, 0xFFFFFFFF, GM_CTL_ITEM_LAYER_MARKS);
         Add(MODEL_KEY, look.keyPicture, 0xFFFFFFFF, GM_CTL_ITEM_LAYER_MARKS);
         for (unsigned i = 0; i < look.digitCount; ++i)
             Add(MODEL_DIGIT_FIRST + i, look.digits[i], 0xFFFFFFFF, GM_CTL_ITEM_LAYER_DIGITS);

@@ -264,6 +264,29 @@ TEST_F(GmCtlItemImageTest, LayersHoldThePicturesOfTheItemAndItsCount) {
     EXPECT_FLOAT_EQ(Info(LayerModel(frame, GM_CTL_ITEM_LAYER_ICON)).world.m[1][1], 1.1111112f * 64);
 }
 
+TEST_F(GmCtlItemImageTest, QuadsShowCellZeroFlippedAndMarkAItsOwnPicture) {
+    const uint32_t frame = Image(IMG_TEST_STACK, GM_CTL_ITEM_TYPE_ITEM, GM_CTL_ITEM_FLAG_COUNT | GM_CTL_ITEM_FLAG_MARK_A);
+    Pass();
+    auto corner = [&](unsigned layer, unsigned vertex, float* u, float* v) {
+        float f[4][5] = {};
+        ASSERT_EQ(GrNullModelGetVertices(LayerModel(frame, layer), 0, &f[0][0], 4), 4u);
+        *u = f[vertex][3];
+        *v = f[vertex][4];
+    };
+    float u = 0, v = 0;
+    // Vertex (x0, y0) takes the bottom-left texel corner (tu0, tv1): the picture is flipped.
+    corner(GM_CTL_ITEM_LAYER_DIGITS, 0, &u, &v);
+    EXPECT_FLOAT_EQ(u, 0.5f / 128);
+    EXPECT_FLOAT_EQ(v, 19.5f / 64);
+    // Mark A's layer has no texture transform: its quad itself shows picture 11 of the digit sheet.
+    corner(GM_CTL_ITEM_LAYER_MARKS, 0, &u, &v);
+    EXPECT_FLOAT_EQ(u, 100.5f / 128);
+    EXPECT_FLOAT_EQ(v, 39.5f / 64);
+    corner(GM_CTL_ITEM_LAYER_MARKS, 3, &u, &v);
+    EXPECT_FLOAT_EQ(u, 119.5f / 128);
+    EXPECT_FLOAT_EQ(v, 20.5f / 64);
+}
+
 TEST_F(GmCtlItemImageTest, ARebuildRemakesOnlyTheIcon) {
     const uint32_t frame = Image(IMG_TEST_STACK, GM_CTL_ITEM_TYPE_ITEM, 0x20);
     Pass();
