@@ -32,7 +32,6 @@ constexpr uint32_t GM_HELP_BUTTON_STYLE = 0x40100, GM_HELP_EDIT_STYLE = 0x100;
 constexpr uint32_t GM_HELP_DIVIDER_STYLE = 0x2100, GM_HELP_VIEW_STYLE = 0x20100;
 constexpr float GM_HELP_BUTTON_MIN_WIDTH = 100, GM_HELP_EDIT_GAP = 3;
 constexpr float GM_HELP_LIST_GAP = 12, GM_HELP_GROUP_INDENT = 18;
-constexpr unsigned GM_HELP_LIST_NOTIFY_CLEARED = 3;
 constexpr unsigned GM_HELP_LINK_NOTIFY_AVAILABLE = 7, GM_HELP_LINK_NOTIFY_DECODED = 8;
 constexpr uint32_t GM_HELP_ALL_OPEN = (1u << HELP_ENTRY_GROUP_TYPES) - 1;
 
@@ -117,8 +116,8 @@ public:
             return;
         }
         if (notify.childCode != GM_HELP_GROUP_CHILD_LIST) return;
-        if (notify.notifyId == GM_HELP_LIST_NOTIFY_CLEARED) {
-            Clear();
+        if (notify.notifyId == FRAME_NOTIFY_DESTROYING) {
+            m_items.clear(); // the list takes its links along; nothing is left to remove
         } else if (notify.notifyId == CTL_FRAMELIST_NOTIFY_ITEM && notify.wparam) {
             const FrameNotifyRecord& item = *(const FrameNotifyRecord*)notify.wparam;
             const uint32_t list = FrameGetChild(frameId, GM_HELP_GROUP_CHILD_LIST);
