@@ -10,9 +10,14 @@
 #include "Fuzz/FuzzArchive.h"
 #include "Fuzz/FuzzFrameContext.h"
 #include "Fuzz/FuzzInput.h"
+#include "Vq/Char/Cli/ChCliHero.h"
+#include "Vq/Char/Cli/ChCliMap.h"
+#include "Vq/Char/Cli/ChCliQuest.h"
+#include "Vq/Party/Cli/PartyCli.h"
 #include "Vq/Ui/Game/Compass/CompassCanvas.h"
 #include "Vq/Ui/Game/Compass/CompassCanvasLocal.h"
 #include "Vq/Ui/Game/Compass/CompassTarget.h"
+#include "Vq/Ui/UiMsg.h"
 
 #include <cmath>
 #include <cstdint>
@@ -128,7 +133,7 @@ void CompassCanvasFuzzCheck(const CompassCanvas& canvas, const CompassTarget& ta
 }
 
 void CompassCanvasFuzzAct(FuzzReader& in, CompassCanvas& canvas, CompassTarget& target) {
-    const uint8_t op = in.Byte() % 11;
+    const uint8_t op = in.Byte() % 13;
     switch (op) {
     case 0: canvas.BeginStroke({CompassCanvasFuzzFinite(in), CompassCanvasFuzzFinite(in)}); break;
     case 1: canvas.OnMouseMove({CompassCanvasFuzzFinite(in), CompassCanvasFuzzFinite(in)}); break;
@@ -165,6 +170,31 @@ void CompassCanvasFuzzAct(FuzzReader& in, CompassCanvas& canvas, CompassTarget& 
     case 9:
         target.SetQuestMarker((int32_t)in.Byte(), {CompassCanvasFuzzFloat(in), CompassCanvasFuzzFloat(in)}, in.Byte() & 1);
         break;
+    case 10: {
+        // The broadcasts as the character and party modules send them (a drawing's count unchecked here).
+        CharUiMapDrawKnot knots[20];
+        for (CharUiMapDrawKnot& k : knots) k = {(int16_t)in.Unit(), (int16_t)in.Unit()};
+        const CharUiMapDraw draw = {in.Byte() % 4u, in.Byte() % 16u, in.Byte() % 21u, knots};
+        const CharUiMapPing ping = {(int16_t)in.Unit(), (int16_t)in.Unit(), in.Word()};
+        const CharUiHeroPosition hero = {4u + in.Byte() % 4u, CompassCanvasFuzzFloat(in), CompassCanvasFuzzFloat(in), in.Byte() % 2u, 0};
+        const PartyUiWords3 call = {1, in.Byte() % (COMPASS_CANVAS_FUZZ_AGENTS + 2u), 0};
+        switch (in.Byte() % 4) {
+        case 0: canvas.OnUiMsg(CHAR_UI_MAP_DRAW, &draw, nullptr); break;
+        case 1: canvas.OnUiMsg(CHAR_UI_MAP_PING, &ping, nullptr); break;
+        case 2: canvas.OnUiMsg(CHAR_UI_HERO_POSITION, &hero, nullptr); break;
+        default: canvas.OnUiMsg(UI_MSG_PARTY_NEWEST, &call, nullptr); break;
+        }
+        break;
+    }
+    case 11: {
+        const CharUiQuest quest = {in.Byte() % 4u, {CompassCanvasFuzzFloat(in), CompassCanvasFuzzFloat(in), 0, 0}, 0, 0};
+        const uint32_t removed = in.Byte() % 4u;
+        static const uint32_t s_ids[] = {CHAR_UI_QUEST_ADD, CHAR_UI_QUEST_ACTIVE_CLEAR, CHAR_UI_QUEST_MARKER,
+                                         CHAR_UI_QUEST_REMOVE, CHAR_UI_QUEST_ACTIVE, CHAR_UI_QUEST_MARKER_FLAGGED};
+        const uint32_t id = s_ids[in.Byte() % 6];
+        target.OnQuestMsg(id, id == CHAR_UI_QUEST_REMOVE ? (const void*)&removed : (const void*)&quest);
+        break;
+    }
     default: {
         s_compassCanvasFuzzNow += in.Byte() * (in.Byte() % 4 == 0 ? 64u : 1u);
         const float angle = (float)in.Byte() * 0.0245436926f;
