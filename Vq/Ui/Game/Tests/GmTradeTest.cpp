@@ -356,7 +356,9 @@ TEST_F(GmTradeTest, TheSheetStacksThePartnersOfferAboveThePlayersAndTheButtonsBe
         EXPECT_GT(b.top, b.bottom);
         EXPECT_GE(b.bottom, -0.5f);
         EXPECT_LE(b.top, window.y + 0.5f);
-        if (i) EXPECT_LE(b.top, box(order[i - 1]).bottom + 0.5f) << "below the one before";
+        if (i) {
+            EXPECT_LE(b.top, box(order[i - 1]).bottom + 0.5f) << "below the one before";
+        }
     }
     // The buttons share their row without overlapping.
     const Box cancel = box(GM_TRADE_CHILD_BTN_CANCEL), modify = box(GM_TRADE_CHILD_BTN_MODIFY),
