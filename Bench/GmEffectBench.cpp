@@ -6,7 +6,7 @@
 #include "Bench/BenchArtArchive.h"
 #include "Bench/BenchFrame.h"
 #include "Bench/BenchRatio.h"
-#include "Base/Rtl/Mem.h"
+#include "Base/Rtl/MemLocal.h"
 #include "Engine/Frame/FrameLocal.h"
 #include "Engine/Text/Text.h"
 #include "Vq/Ui/Game/GmEffect.h"
