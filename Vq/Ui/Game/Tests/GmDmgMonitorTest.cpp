@@ -170,9 +170,9 @@ TEST_F(GmDmgMonitorTest, AFadedRowIsReusedBeforeANewOneAndADeadCharacterHoldsThe
     Hit(7, 23);
     EXPECT_EQ(Skills(Rows()), (std::vector<uint32_t>{23, 0})) << "the first free row in list order";
     uint32_t opacity100 = 0;
-    InContext([&] { opacity100 = (uint32_t)(FrameGetOpacity(Rows()[0].frame) * 100 + 0.5f); });
     RunPass(16);
-    InContext([&] { opacity100 = (uint32_t)(FrameGetOpacity(Rows()[0].frame) * 100 + 0.5f); });
+    const uint32_t row = Rows()[0].frame;
+    InContext([&] { opacity100 = (uint32_t)(FrameGetOpacity(row) * 100 + 0.5f); });
     EXPECT_EQ(opacity100, 100u) << "a set row is fully visible at once";
 }
 
@@ -218,10 +218,11 @@ TEST_F(GmDmgMonitorTest, ARowOnTheRightPutsItsIconAtTheRightEndAndDropsANarrowNa
         });
         EXPECT_EQ(right, c.right);
         EXPECT_EQ(iconSize.x, GM_DMG_ICON_SIDE);
-        if (c.right)
+        if (c.right) {
             EXPECT_FLOAT_EQ(iconPos.x + iconSize.x, rowSize.x);
-        else
+        } else {
             EXPECT_FLOAT_EQ(iconPos.x, 0);
+        }
         EXPECT_EQ(nameShown, c.name);
         InContext([&] { FrameDestroy(m_monitor); });
         m_monitor = 0;

@@ -289,10 +289,11 @@ TEST_F(GmHelpGuideTest, AMissionTypeWithoutAKindTextLogsAndUsesText3) {
         InContext([&] { text = GmHelpGuideMissionKindText(77, c.type, c.mapKind); });
         EXPECT_EQ(text, c.text);
         ASSERT_EQ(m_world.errors.size(), c.error ? 1u : 0u);
-        if (c.error)
+        if (c.error) {
             EXPECT_EQ(m_world.errors[0], "CHelpEntryGroupFrame::CreateEntryForWikiMission() ERROR: There's no type "
                                          "string for missionId 77 and missionMap (" +
                                              std::to_string(c.mapKind) + ")");
+        }
     }
 }
 
