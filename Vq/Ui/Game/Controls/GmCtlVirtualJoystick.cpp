@@ -1,12 +1,10 @@
 // GmCtlVirtualJoystick.cpp: the virtual joystick's area (press, drag and release by mouse or touch) and its
-// pad (deflection, response curve and drawing), and the selection border class.
+// pad (deflection, response curve and drawing).
 #include "Vq/Ui/Game/Controls/GmCtlVirtualJoystick.h"
-#include "Vq/Ui/Game/Controls/GmCtlSelection.h"
 
 #include "Base/Rtl/Handle.h"
 #include "Engine/Gr/Gr.h"
 #include "Engine/Gr/GrModel.h"
-#include "Vq/Ui/UiArt.h"
 #include "Vq/Ui/UiCtlHandler.h"
 
 #include <cmath>
@@ -252,41 +250,6 @@ private:
     bool m_enabled = false;
 };
 
-class GmSelection : public UiCtlHandler {
-public:
-    void OnCreate(uintptr_t) override { FrameSetMouseMask(frameId, 0, ~0u); }
-
-    bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t msg, void* result, int32_t* answer) {
-        uint32_t bit = 0;
-        switch (hdr->msgId) {
-        case GM_CTL_SELECTION_MSG_HIGHLIGHT: bit = GM_CTL_SELECTION_HIGHLIGHTED; break;
-        case GM_CTL_SELECTION_MSG_SELECT: bit = GM_CTL_SELECTION_SELECTED; break;
-        case GM_CTL_SELECTION_MSG_GET_STATE:
-            if (result) *(uint32_t*)result = m_state;
-            *answer = 0;
-            return true;
-        default: return false;
-        }
-        const uint32_t state = msg ? m_state | bit : m_state & ~bit;
-        if (state != m_state) {
-            m_state = state;
-            FrameContentInvalidateLayers(frameId, 1u);
-        }
-        *answer = 0;
-        return true;
-    }
-
-    void OnContent(uintptr_t record) override {
-        const FrameMsgContent* content = (const FrameMsgContent*)record;
-        if (!(content->layerMask & 1u)) return;
-        UiArtDrawHighlight(frameId, content->client, (m_state & GM_CTL_SELECTION_SELECTED) != 0,
-                           (m_state & GM_CTL_SELECTION_HIGHLIGHTED) != 0, 0, nullptr);
-    }
-
-private:
-    uint32_t m_state = 0;
-};
-
 } // namespace
 
 int32_t GmCtlVirtualJoystickProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
@@ -322,8 +285,4 @@ bool GmCtlJoystickPadGetState(uint32_t padFrameId, GmCtlJoystickDeflection* out)
     *out = {};
     FrameSendMsg(padFrameId, GM_CTL_JOYSTICK_PAD_MSG_GET_STATE, 0, out);
     return true;
-}
-
-int32_t GmCtlSelectionProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
-    return UiCtlInstance<GmSelection>::Proc(hdr, msg, result);
 }
