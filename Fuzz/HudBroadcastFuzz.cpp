@@ -1,8 +1,8 @@
 // HudBroadcastFuzz.cpp: the fighting HUD's pieces under random sequences of the character module's
 // broadcasts (buffs added, extended and removed, upkeeps, morale, counts, bundles) with random agents, ids,
-// levels, durations and start ticks, agent changes, time steps, measures and passes of the fake clock: the
-// effects strip, the upkeep strip and the bundle button. Nothing may assert, every measured size is finite
-// and no strip holds an icon whose code lies past its range.
+// levels, durations and start ticks, agent changes, time steps, clicks on icons, measures and passes of the
+// fake clock: the effects strip, the upkeep strip and the bundle button. Nothing may assert, every measured
+// size is finite and no strip holds an icon whose code lies past its range.
 //
 // Input: a stream of actions read by FuzzReader: an operation byte, then its operands.
 #include "Engine/Frame/FrameLocal.h"
@@ -192,6 +192,19 @@ void HudBroadcastFuzzAct(HudFuzzState& s, FuzzReader& in) {
         if (std::isfinite(step.smoothed) && step.smoothed >= 0 && step.smoothed < 100)
             FrameMsgBroadcast(FRAME_MSG_TIME_STEP, (uintptr_t)&step, nullptr);
         w.now += in.Unit();
+        break;
+    }
+    case 12: { // a click on an icon of either strip, or on the bundle button's frame
+        const uint32_t strip = in.Byte() & 1 ? s.strip : s.upkeep;
+        if (!FrameIsValid(strip)) break;
+        uint32_t target = FrameGetRelated(strip, FRAME_REL_CHILD_FIRST, 0);
+        for (unsigned skip = in.Byte() % 8; target && skip; --skip) target = FrameGetRelated(strip, FRAME_REL_CHILD_NEXT, target);
+        if (!target) break;
+        FrameMsgMouse mouse = {};
+        mouse.button = in.Byte() % 3;
+        mouse.flags = in.Byte() & FRAME_MOUSE_DOUBLE_CLICK;
+        mouse.buttonState = in.Byte() & 1;
+        FrameMsgSend(FrameArg(target), FRAME_MSG_MOUSE_DOWN, (uintptr_t)&mouse, nullptr);
         break;
     }
     case 10:

@@ -34,7 +34,6 @@ constexpr uint32_t GM_EFFECT_ICON_SMALL = 0x1000;
 constexpr uint32_t GM_EFFECT_FLOATER_STYLE = 0x1080;
 constexpr uint32_t GM_EFFECT_PREF_NO_TOOLTIPS = 51;
 constexpr uint32_t GM_EFFECT_SELECT_CLICK = UiMsgGameSelect::FLAG_DUE_TO_CLICK | UiMsgGameSelect::FLAG_NO_INTERACT;
-constexpr uint32_t GM_EFFECT_AGENT_CHARACTER = 219;
 constexpr uint32_t GM_EFFECT_MISSION_COUNTER_FLAG = 0x10000000;
 constexpr uint32_t GM_EFFECT_TEXT_NUMBER = 4;
 constexpr float GM_EFFECT_DIM = 0.25f;
@@ -71,6 +70,13 @@ uint32_t GmEffectSkillTypeGroup(uint32_t type) {
     case 6: return 12;
     default: return type >= 1 && type <= 29 ? 13 : GM_EFFECT_SORT_UNASSIGNED;
     }
+}
+
+// How many icons of side s fit along length; capped, since a length given in a message may be any float.
+unsigned GmEffectFitCount(float length, float s) {
+    constexpr float GM_EFFECT_FIT_CAP = 65536;
+    const float count = std::floor(length / s);
+    return count >= 0 && count < GM_EFFECT_FIT_CAP ? (unsigned)count : count >= GM_EFFECT_FIT_CAP ? 65536u : 0u;
 }
 
 // The tooltip placement of an icon from the strip's placement flags.
@@ -894,8 +900,8 @@ public:
         if (s <= 0) return;
         const bool rowsDown = m_flags & 2, fromRight = m_flags & 1;
         const bool wide = w >= h;
-        const unsigned perLine = (unsigned)std::floor((wide ? w : h) / s);
-        const unsigned lines = (unsigned)std::floor((wide ? h : w) / s);
+        const unsigned perLine = GmEffectFitCount(wide ? w : h, s);
+        const unsigned lines = GmEffectFitCount(wide ? h : w, s);
         const bool wraps = lines >= 2 && perLine > 0;
         unsigned i = 0;
         ForEachIcon([&](uint32_t icon) {
@@ -926,8 +932,8 @@ public:
         // Why: a strip offered less than one icon on a side has no place to fit one.
         if (!n || s <= 0) return {0, 0};
         const bool wide = w >= h;
-        const unsigned longCount = (unsigned)std::floor((wide ? w : h) / s);
-        const unsigned shortCount = (unsigned)std::floor((wide ? h : w) / s);
+        const unsigned longCount = GmEffectFitCount(wide ? w : h, s);
+        const unsigned shortCount = GmEffectFitCount(wide ? h : w, s);
         if (!longCount || !shortCount) return {0, 0};
         const unsigned alongShort = std::min(shortCount, n);
         const unsigned alongLong = longCount >= 2 ? (n + shortCount - 1) / shortCount : 1;
