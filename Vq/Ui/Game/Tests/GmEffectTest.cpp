@@ -178,7 +178,7 @@ protected:
     void Click(uint32_t frame, bool doubleClick = false) {
         FrameMsgMouse mouse = {};
         mouse.button = 0;
-        mouse.flags = doubleClick ? FRAME_MOUSE_DOUBLE_CLICK : 0;
+        mouse.flags = doubleClick ? (uint32_t)FRAME_MOUSE_DOUBLE_CLICK : 0u;
         mouse.buttonState = 1;
         InContext([&] { FrameMsgSend(FrameFromId(frame), FRAME_MSG_MOUSE_DOWN, (uintptr_t)&mouse, nullptr); });
     }
@@ -277,7 +277,9 @@ TEST_F(GmEffectTest, ATimedBuffBlinksBeforeItsEndFasterAndFasterAndStaysDimmed) 
             t += 0.01f;
             state = State(icon);
             if (state.imageOpacity != opacity) {
-                if (!toggles) EXPECT_NEAR(t, c.firstBlink, 0.011f);
+                if (!toggles) {
+                    EXPECT_NEAR(t, c.firstBlink, 0.011f);
+                }
                 ++toggles;
                 opacity = state.imageOpacity;
                 EXPECT_LE(state.nextBlink - t, lastGap + 0.02f); // the gaps only shrink
@@ -527,7 +529,9 @@ TEST(GmEffectInstances, KeyedInsertKeepsTheListSortedAgainstAMultiset) {
         for (int32_t value : reference) ASSERT_EQ(list[i++].level, value);
         // A new record goes before the records of an equal key.
         ASSERT_EQ(list[index].buffId, step);
-        if (index) ASSERT_LT(list[index - 1].level, level);
+        if (index) {
+            ASSERT_LT(list[index - 1].level, level);
+        }
     }
 }
 
