@@ -555,8 +555,12 @@ void GmViewDrop(uint32_t view, const FrameMsgDrag& drop) {
     const GmDragSource* source = (const GmDragSource*)drop.data;
     switch (drop.value) {
     case GM_DRAG_KIND_COMPASS:
-        if (const uint32_t compass = FrameGetChild(view, GM_HUD_COMPASS))
-            FrameSendMsg(compass, GM_NOTIFY_MSG_COMPASS_DROP, (uintptr_t)&drop, nullptr);
+        // The compass plants its flag at the ground under the drop, given as a screen point (-1..1, +y up).
+        if (const uint32_t compass = FrameGetChild(view, GM_HUD_COMPASS); compass && std::isfinite(drop.x) && std::isfinite(drop.y)) {
+            MathVec2 screen;
+            FrameLocalToNormalized(&screen, view, {drop.x, drop.y});
+            FrameSendMsg(compass, GM_NOTIFY_MSG_COMPASS_DROP, (uintptr_t)&screen, nullptr);
+        }
         break;
     case GM_DRAG_KIND_GOLD:
         if (!source || source->sourceKind != GM_DRAG_SOURCE_ITEM) break;

@@ -355,15 +355,20 @@ TEST_F(GmViewNotifyTest, DropsOfGoldItemsAndObjects) {
     Drop(GM_DRAG_KIND_AGENT_OBJECT, &object); // nothing under the cursor
     EXPECT_EQ(s_gmNotifyLog, (std::vector<std::string>{"gold 1", "gold 120", "drop 500 1", "apply 41 9"}));
 
-    // The compass hears a dropped record.
+    // The compass hears the drop as the screen point under it, where it plants its flag.
     const uint32_t compass = RecordingChild(GM_HUD_COMPASS);
     bool heard = false;
-    On(compass, 85, [&](const FrameMsgHdr*, uintptr_t, void*) {
+    MathVec2 point = {0, 0}, expected = {1, 1};
+    On(compass, 85, [&](const FrameMsgHdr*, uintptr_t msg, void*) {
         heard = true;
+        point = *(const MathVec2*)msg;
         return 0;
     });
     Drop(GM_DRAG_KIND_COMPASS, nullptr);
     EXPECT_TRUE(heard);
+    InContext([&] { FrameLocalToNormalized(&expected, m_view, {100, 100}); });
+    EXPECT_FLOAT_EQ(point.x, expected.x);
+    EXPECT_FLOAT_EQ(point.y, expected.y);
 }
 
 TEST_F(GmViewNotifyTest, AWorldClickSelectsWalksOrOnlyClosesTheTransientDialogs) {
