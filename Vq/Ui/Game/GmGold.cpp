@@ -540,7 +540,8 @@ uint32_t GmGoldWithdrawableAmount() {
 uint32_t GmGoldEditStep(uint32_t value, int64_t delta, uint32_t minimum, uint32_t maximum) {
     const int64_t sum = (int64_t)value + delta;
     if (sum < 0) return value;
-    if (sum > (int64_t)UINT32_MAX) return maximum;
+    // Why the minimum too: a maximum that fell below the minimum must not carry the value under it.
+    if (sum > (int64_t)UINT32_MAX) return std::max(maximum, minimum);
     return std::max(std::min((uint32_t)sum, maximum), minimum);
 }
 

@@ -93,5 +93,5 @@ enum : uint32_t {
 int32_t GmGoldEditProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
 
 // A spinner step of delta applied to value within [minimum, maximum]: a step below 0 keeps value, a step
-// past 2^32 - 1 gives the maximum, otherwise the sum clamped.
+// past 2^32 - 1 gives the maximum (the minimum when that is higher), otherwise the sum clamped.
 uint32_t GmGoldEditStep(uint32_t value, int64_t delta, uint32_t minimum, uint32_t maximum);

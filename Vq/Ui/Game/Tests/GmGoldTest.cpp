@@ -392,6 +392,7 @@ TEST_F(GmGoldTest, SpinnerStepsStopAtZeroAndSaturateAtTheTop) {
         {5, -1000, 0, 10000, 5},               // a platinum step down from 5 gold: nothing
         {4294967295u, 1, 0, 70000, 70000},     // past 2^32 - 1: the maximum
         {4294967000u, 1000, 0, 4294967295u, 4294967295u},
+        {4294967294u, 1000, 4294967294u, 0, 4294967294u}, // a maximum below the minimum keeps the minimum
         {9000, 1000, 0, 9500, 9500},
         {3, 1, 5, 10, 5},
         {7, 1, 0, 10, 8},
