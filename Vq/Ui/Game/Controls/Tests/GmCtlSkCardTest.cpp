@@ -12,6 +12,7 @@
 #include "Vq/Pref/Pref.h"
 #include "Vq/Ui/Game/Controls/GmCtlSkImage.h"
 #include "Vq/Ui/Game/Controls/GmCtlSkStat.h"
+#include "Vq/Ui/Game/Controls/GmSkHelpers.h"
 #include "Vq/Ui/Game/GmSkSlot.h"
 #include "Vq/Ui/Game/Tests/GmSkTestWorld.h"
 
