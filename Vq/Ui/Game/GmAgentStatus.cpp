@@ -161,7 +161,7 @@ void GmAgentStatus::OnCreate(uintptr_t record) {
         if (Style(GM_STATUS_STYLE_DIM)) name |= 0x4000;
         if (Style(GM_STATUS_STYLE_NAME_LEFT)) name |= 0x8000;
         if (Style(GM_STATUS_STYLE_NAME_EXTRA)) name |= 0x10000;
-        FrameCreate(frameId, name, AGENT_STATUS_CHILD_NAME, GmAgentNameProc, 0, nullptr);
+        FrameCreate(frameId, name, AGENT_STATUS_CHILD_NAME, GmAgentNamePlateProc, 0, nullptr);
         SendChild(AGENT_STATUS_CHILD_NAME, AGENT_NAME_MSG_SET_FLAGS, GM_STATUS_NAME_FLAGS_AFTER_CREATE);
     }
     SetAgent(record ? (uint32_t)*(const uintptr_t*)record : 0, 0);

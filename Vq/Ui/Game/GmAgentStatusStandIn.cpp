@@ -34,7 +34,7 @@ private:
 
 } // namespace
 
-int32_t GmAgentNameProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+int32_t GmAgentNamePlateProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     return UiCtlInstance<GmAgentNameStandIn>::Proc(hdr, msg, result);
 }
 
