@@ -6,6 +6,7 @@
 #include "Base/Rtl/StandIn.h"
 #include "Vq/AgentView/AgentView.h"
 #include "Vq/Char/Cli/ChCliEntry.h"
+#include "Vq/Char/Cli/ChCliValues.h"
 #include "Vq/Char/Cli/CharCli.h"
 #include "Vq/Gadget/Cli/GadgetCli.h"
 #include "Vq/Guild/Cli/GuildCli.h"
