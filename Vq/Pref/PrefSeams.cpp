@@ -43,11 +43,16 @@ bool GetAdapter(uint32_t* flags, uint32_t* videoMemoryMb) {
 // screens that own these settings exist: each value is stored as itself.
 constexpr PrefMapping MAP_0_2[] = {{0, 0}, {1, 1}, {2, 2}};
 constexpr PrefMapping MAP_0_4[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}};
+// The skill list's eight sort methods.
+constexpr PrefMapping MAP_0_7[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}};
 
 void GetMapping(uint32_t pref, const PrefMapping** table, unsigned* count) {
     switch (pref) {
-    case PREF_VALUE_AUTO_TOURN_PARTY_SORT:
     case PREF_VALUE_SKILL_LIST_SORT_METHOD:
+        *table = MAP_0_7;
+        *count = arrsize(MAP_0_7);
+        return;
+    case PREF_VALUE_AUTO_TOURN_PARTY_SORT:
     case PREF_VALUE_SKILL_LIST_VIEW_MODE:
     case PREF_VALUE_LAST_LOGIN_METHOD:
         *table = MAP_0_2;

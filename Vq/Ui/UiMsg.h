@@ -3,7 +3,7 @@
 //
 // A UI message is a class-defined frame message (FrameBroadcastMsg, FrameSubscribeMsg) that any window may
 // subscribe to: modules announce changes and requests with them, and the windows that care answer. Game
-// modules include this header and never spell an id. Ids run from UI_MSG_FIRST to UI_MSG_LAST; nine numbers
+// modules include this header and never spell an id. Ids run from UI_MSG_FIRST to UI_MSG_LAST; eight numbers
 // in between are not used, and UI_MSG_BASE itself is never sent.
 //
 // Parameter: a plain value, a pointer to a record the sender owns for the duration of the call, or nothing;
@@ -465,6 +465,7 @@ constexpr uint32_t UI_MSG_GAME_18D = 0x1000018d;
 constexpr uint32_t UI_MSG_GAME_18E = 0x1000018e;
 constexpr uint32_t UI_MSG_GAME_18F = 0x1000018f;
 constexpr uint32_t UI_MSG_GAME_190 = 0x10000190;
+constexpr uint32_t UI_MSG_SKILL_LIST_GROUP_EXPANDED = 0x10000191; // UiMsgSkillListGroupExpanded
 constexpr uint32_t UI_MSG_GAME_192 = 0x10000192;
 constexpr uint32_t UI_MSG_GAME_193 = 0x10000193;
 constexpr uint32_t UI_MSG_GAME_194 = 0x10000194;
@@ -515,7 +516,7 @@ constexpr uint32_t UI_MSG_GAME_1C1 = 0x100001c1;
 constexpr uint32_t UI_MSG_BASE = 0x10000000; // no UI message; ids are UI_MSG_BASE + 1 .. UI_MSG_BASE + 0x1c1
 constexpr uint32_t UI_MSG_FIRST = UI_MSG_ACCOUNT_COUNTER;
 constexpr uint32_t UI_MSG_LAST = UI_MSG_GAME_1C1;
-constexpr unsigned UI_MSG_COUNT = 440; // ids in use between the two
+constexpr unsigned UI_MSG_COUNT = 441; // ids in use between the two
 
 // ---- Records ---------------------------------------------------------------------------------------------
 // Fields are 32-bit words unless a pointer is named; texts are coded strings.
@@ -547,6 +548,12 @@ struct UiMsgGamePresence {
 struct UiMsgMapSkillIcons {
     uint32_t count;
     const uint32_t* fileIds;
+};
+
+// UI_MSG_SKILL_LIST_GROUP_EXPANDED: a skill list group of one user, window kind and sort method opened or
+// closed (SkillListContext).
+struct UiMsgSkillListGroupExpanded {
+    uint32_t agent, prefType, sortMethod, groupCode, expanded;
 };
 
 // UI_MSG_SKILL_LIST_REQUEST: icon files whose textures the skill-icon cache loads ahead.

@@ -4,6 +4,7 @@
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Mem.h"
 #include "Vq/Ui/Game/GmContextParts.h"
+#include "Vq/Ui/Game/SkillListContext.h"
 
 #include <new>
 
@@ -64,7 +65,7 @@ void GmContextReset() {
     GmHelpGuideContextReset();
     ObContextReset();
     GmPersonContextReset();
-    GmCtlSkListResetState();
+    SkillListContextReset();
     if (!s_gmContext) ASSERT_TEXT("s_context");
     GmContextClear(s_gmContext);
 }

@@ -18,4 +18,3 @@ void ObContextReset();
 void GmPersonContextCreate();
 void GmPersonContextDestroy();
 void GmPersonContextReset();
-void GmCtlSkListResetState();

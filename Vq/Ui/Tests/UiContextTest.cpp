@@ -247,7 +247,7 @@ TEST_F(UiContextTest, ANewPlayerClearsTheCountsAndTheSamePlayerKeepsThem) {
     EXPECT_EQ(Status(12, 2), 0u);
     EXPECT_EQ(s_uiContextStandIns,
               (std::vector<std::string>{"AtnContextReset", "GuildContextReset", "ObContextReset",
-                                        "GmPersonContextReset", "GmCtlSkListResetState"}));
+                                        "GmPersonContextReset"}));
     InContext([&] {
         const UiContext* context = UiContextGet();
         EXPECT_EQ(context->playerId[3], 5u);

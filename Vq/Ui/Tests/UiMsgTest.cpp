@@ -419,6 +419,7 @@ constexpr UiMsgTestRow s_uiMsgTestRows[] = {
     UIMSG_TEST_ROW(UI_MSG_GAME_18E),
     UIMSG_TEST_ROW(UI_MSG_GAME_18F),
     UIMSG_TEST_ROW(UI_MSG_GAME_190),
+    UIMSG_TEST_ROW(UI_MSG_SKILL_LIST_GROUP_EXPANDED),
     UIMSG_TEST_ROW(UI_MSG_GAME_192),
     UIMSG_TEST_ROW(UI_MSG_GAME_193),
     UIMSG_TEST_ROW(UI_MSG_GAME_194),
@@ -468,7 +469,7 @@ constexpr UiMsgTestRow s_uiMsgTestRows[] = {
 };
 #undef UIMSG_TEST_ROW
 
-constexpr uint32_t s_uiMsgTestUnused[] = {0x33, 0x83, 0xab, 0xac, 0xc1, 0x178, 0x191, 0x195, 0x1ba};
+constexpr uint32_t s_uiMsgTestUnused[] = {0x33, 0x83, 0xab, 0xac, 0xc1, 0x178, 0x195, 0x1ba};
 
 bool UiMsgTestIsUnused(uint32_t number) {
     for (uint32_t unused : s_uiMsgTestUnused) {
@@ -501,7 +502,7 @@ TEST(UiMsgIds, CountAndRange) {
     EXPECT_EQ(UI_MSG_LAST - UI_MSG_FIRST + 1 - UI_MSG_COUNT, std::size(s_uiMsgTestUnused));
 }
 
-// In order and without gaps but the nine unused numbers: every id is the one its place says.
+// In order and without gaps but the eight unused numbers: every id is the one its place says.
 TEST(UiMsgIds, EveryNumberButTheUnusedOnce) {
     uint32_t expected = UI_MSG_FIRST;
     for (const UiMsgTestRow& row : s_uiMsgTestRows) {

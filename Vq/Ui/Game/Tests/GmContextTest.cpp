@@ -72,7 +72,7 @@ TEST_F(GmContextTest, TheFiveContextsComeAndGoInOneOrder) {
     const std::vector<std::string> expected = {
         "AtnContextCreate",     "GuildContextCreate",    "ObContextCreate",     "GmPersonContextCreate",
         "AtnContextReset",      "GuildContextReset",     "ObContextReset",      "GmPersonContextReset",
-        "GmCtlSkListResetState", "AtnContextDestroy",    "GuildContextDestroy", "ObContextDestroy",
+        "AtnContextDestroy",    "GuildContextDestroy", "ObContextDestroy",
         "GmPersonContextDestroy", "AtnContextDestroy",   "GuildContextDestroy", "ObContextDestroy",
         "GmPersonContextDestroy"};
     EXPECT_EQ(s_gmContextCalls, expected);
