@@ -7,6 +7,7 @@
 #include "Engine/Controls/CtlFrameList.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/CtlView.h"
+#include "Engine/Text/Text.h"
 #include "Vq/Char/Cli/ChCliAttrib.h"
 #include "Vq/Char/Cli/ChCliMorale.h"
 #include "Vq/Const/ConstSkill.h"
