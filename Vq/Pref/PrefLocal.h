@@ -112,5 +112,5 @@ struct PrefSeams {
 };
 const PrefSeams& PrefGetSeams();
 void PrefSetSeams(const PrefSeams* seams); // null: the real ones
-void PrefResetForTest();                   // back to uninitialised, every value zero
+void PrefResetForTest();                   // back to uninitialised, every value zero, unhooked from below
 void PrefFlushTimer(uint32_t location);    // what the flush timer of location does

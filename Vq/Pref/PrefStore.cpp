@@ -490,4 +490,9 @@ void PrLoadCharacter(uint32_t bytes, const void* data) {
 
 void PrefResetForTest() {
     s_pref = PrefState{};
+    // The modules below reach the store only while it is initialised: a reset store must not be asked.
+    if (g_charCliModuleHooks.prefLoadCharacter == PrLoadCharacter) g_charCliModuleHooks.prefLoadCharacter = nullptr;
+    if (g_charCliModuleHooks.prefSetValue == PrSetValue) g_charCliModuleHooks.prefSetValue = nullptr;
+    if (g_charCliModuleHooks.prefSetFlag == PrSetFlag) g_charCliModuleHooks.prefSetFlag = nullptr;
+    if (g_avModuleHooks.prefGetFlag == PrGetFlag) g_avModuleHooks.prefGetFlag = nullptr;
 }

@@ -18,6 +18,9 @@
 #include "Vq/Char/CharMsg.h"
 #include "Vq/Char/Cli/CharCli.h"
 #include "Vq/Mission/MissionCli.h"
+#include "Vq/Pref/Pref.h"
+#include "Vq/Pref/PrefLocal.h"
+#include "Vq/Pref/Tests/PrefQuietSeams.h"
 
 #include <cstring>
 #include <vector>
@@ -39,6 +42,12 @@ protected:
         DdiIdResetContexts();
         m_device = GrDeviceCreate(GR_INTERFACE_RECORD, 0, nullptr); // the current device, for the agent view
         ASSERT_NE(m_device, nullptr);
+        // Why each test starts its own preference store: the HUD's pieces and the agent view read it, and a
+        // store left by an earlier test (or reset by one) must not decide what this one sees.
+        PrefResetForTest();
+        m_prefSeams = PrefQuietSeams();
+        m_prefSeams.localCopyPath = u"GmFlowTestMissing.dat";
+        PrefSetSeams(&m_prefSeams);
     }
     void TearDown() override {
         if (m_context) {
@@ -54,6 +63,8 @@ protected:
         GcTest::TearDown();
         if (m_device) HandleClose(m_device);
         DdiRecordUninstall();
+        PrefResetForTest();
+        PrefSetSeams(nullptr);
     }
 
     // Logged in and connected to the game peer on the fixture map, the agent view started.
@@ -75,6 +86,7 @@ protected:
             MapGetRect(&rect);
             AgentSetWorldRect(rect);
             AvStartup();
+            PrInitialize();
         });
         g_gcRecords.clear();
         const uint8_t requestId[16] = {0x51};
@@ -130,6 +142,7 @@ protected:
 
     HGrDevice m_device = nullptr;
     uint32_t m_ms = 0;
+    PrefSeams m_prefSeams; // Why a member: the preferences keep a pointer to their seams
 };
 
 } // namespace

@@ -65,8 +65,6 @@ TEST_F(GmSkSlotFlowTest, AClickInAFightingAreaUsesTheSkillOnTheFoeAndShowsTheSer
     ASSERT_TRUE(PeerSkillAnswerUses(m_game, PEER_CHAR_AGENT, SKF_SKILL, 0, SKF_RECHARGE, 0));
 
     OnGameThread([&] {
-        static const bool s_prefs = (PrInitialize(), true); // the slot reads the tooltip preference
-        (void)s_prefs;
         FrameSystemInit(m_device);
         m_frames = true;
         m_slot = FrameCreate(0, SKILL_SLOT_STYLE_USABLE, 0, GmSkillSlotProc, 0, nullptr);

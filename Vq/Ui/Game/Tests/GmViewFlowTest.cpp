@@ -127,8 +127,6 @@ protected:
     // The game view made over the GL ES 3 device as the UI shell makes it, its calls the real modules'.
     void MakeView() {
         OnGameThread([&] {
-            static const bool s_prefs = (PrInitialize(), true);
-            (void)s_prefs;
             GmViewFlowRegisterStrings();
             // The interface's start-up content a log-in brings (glyph files, the form file, the bars' art).
             unsigned count = 0;
