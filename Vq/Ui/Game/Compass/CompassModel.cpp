@@ -3,13 +3,16 @@
 #include "Vq/Ui/Game/Compass/CompassModel.h"
 
 #include "Base/Rtl/Assert.h"
+#include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Handle.h"
+#include "Base/Rtl/Log.h"
 #include "Engine/Gr/GrGeoset.h"
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrProcGeo.h"
 #include "Vq/Ui/Game/Compass/Compass.h"
 #include "Vq/Ui/UiArt.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -89,6 +92,11 @@ void CmdEffectUpdate(CmdEffect* effect, float dt) {
 } // namespace
 
 CompassModel::CompassModel(const MathRect& rect) : m_rect(rect) {
+    // Why: a layer whose file is missing samples as opaque black, and the rose's quad covers the whole compass
+    // square: without its art the rose is left out and the disc shows as it is.
+    m_artPresent = std::all_of(std::begin(COMPASS_ROSE_ART), std::end(COMPASS_ROSE_ART),
+                               [](uint32_t fileId) { return FileExists(nullptr, fileId, 0); });
+    if (!m_artPresent) LogMsg(LOG_ERROR, "CompassModel: the rose's art is missing; the compass shows without it");
     HGrTexture textures[3];
     for (unsigned i = 0; i < 3; ++i) textures[i] = GrTextureCreateFromFile(UiArtPath(COMPASS_ROSE_ART[i]).text, 0x10);
     const uint32_t operations[3] = {7, 7, 14};
@@ -126,7 +134,7 @@ void CompassModel::SetRotation(MathVec2 r) {
 }
 
 void CompassModel::AddContent(uint32_t frame) {
-    FrameContentAddModels(frame, 1, &m_model, COMPASS_LAYER_ROSE);
+    if (m_artPresent) FrameContentAddModels(frame, 1, &m_model, COMPASS_LAYER_ROSE);
 }
 
 uint32_t CompassQuestEffectState::Step(float dt, float scales[2], float angles[2]) {

@@ -23,12 +23,13 @@ public:
 
     void Layout(const MathRect& rect);
     void SetRotation(MathVec2 r); // texture transform 0
-    void AddContent(uint32_t frame);
+    void AddContent(uint32_t frame); // nothing while the rose's art is missing
     HGrModel Model() const { return m_model; }
 
 private:
     HGrModel m_model = nullptr;
     MathRect m_rect;
+    bool m_artPresent = false; // drawn only then
 };
 
 // The quest effect's frame procedure; the create parameter points at a float, the scale (the compass passes

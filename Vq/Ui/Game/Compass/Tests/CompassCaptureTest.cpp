@@ -29,14 +29,11 @@ protected:
         CompassSetCallsForTest(nullptr);
         UiCaptureFixture::TearDown();
     }
-    // The compass, laid out; its rose (whose art the fixture does not hold) hidden, so that the disc shows.
+    // The compass, laid out (the fixture holds no art of its rose, which is then left out).
     uint32_t MakeCompass() {
         const uint32_t frame = FrameCreate(0, 0, 14, CompassFrameProc, 0, nullptr);
         FrameSetRect(frame, {40, 40}, {200, 220});
         DrawWhite();
-        CompassObject* compass = CompassFind(frame);
-        EXPECT_TRUE(compass && compass->rose);
-        if (compass && compass->rose) GrModelSetVisible(compass->rose->Model(), 0);
         return frame;
     }
     void MoveTo(MathVec2 position) {
@@ -86,6 +83,26 @@ TEST_F(CompassCapture, AfterAWalkTheMinimapEqualsOneMadeWhereTheWalkEnds) {
     if (differing) EXPECT_FALSE(walked.SavePng("CompassCaptureWalked").empty());
     EXPECT_EQ(differing, 0u);
     EXPECT_GT(lit, 1000u) << "the disc shows the map";
+    FrameDestroy(frame);
+}
+
+// Without its art the rose is left out: only the disc covers what lies under the compass (a missing layer
+// would sample as black over the whole 200-unit square, hiding the world under it).
+TEST_F(CompassCapture, WithoutTheRosesArtOnlyTheDiscCoversTheWorld) {
+    const uint32_t frame = MakeCompass();
+    const GlPicture picture = At({0, 0});
+    unsigned covered = 0;
+    for (unsigned y = 0; y < picture.height; ++y)
+        for (unsigned x = 0; x < picture.width; ++x) {
+            const uint8_t* p = picture.At(x, y);
+            covered += p[0] + p[1] + p[2] < 765;
+        }
+    // A disc fills pi / 4 of the box around what is drawn, a square all of it.
+    const GlBox box = picture.Covered(0xFFFFFFFF);
+    ASSERT_FALSE(box.Empty());
+    const double area = (double)(box.x1 - box.x0 + 1) * (box.y1 - box.y0 + 1);
+    EXPECT_GT(covered / area, 0.7);
+    EXPECT_LT(covered / area, 0.86);
     FrameDestroy(frame);
 }
 
