@@ -79,9 +79,9 @@ CompassCanvasCalls CompassCanvasDefaultCalls() {
     calls.avSelectTarget = AvSelectGetTarget;
     calls.avEnumAgents = AvEnumAgents;
     calls.avAgentColor = CompassCallAgentColor;
-    // The agent view draws no flag ghosts yet: the compass's icons are all there is of a planted flag.
-    calls.avSetFlagGhost = [](unsigned, const MapPoint&) {};
-    calls.avClearFlagGhost = [](unsigned) {};
+    // A planted flag also stands in the world as the agent view's marker model.
+    calls.avSetFlagGhost = [](unsigned flag, const MapPoint& position) { AvFlagShow(flag, position); };
+    calls.avClearFlagGhost = [](unsigned flag) { AvFlagHide(flag); };
     calls.isObserver = [] { return CompassCallsGet().isObserver() != 0; };
     calls.mapKind = [] { return CompassCallsGet().mapKind(); };
     calls.compassLocked = [] { return CompassCallsGet().prefFlag(COMPASS_PREF_LOCK) != 0; };
