@@ -1,6 +1,7 @@
 // GmEffectCalls.cpp: the real calls behind the effects strip's and the bundle button's table.
 #include "Vq/Ui/Game/GmEffectLocal.h"
 
+#include "Base/Rtl/StandIn.h"
 #include "Base/Rtl/Time.h"
 #include "Vq/AgentView/AgentView.h"
 #include "Vq/Char/Cli/ChCliMap.h"
@@ -86,8 +87,8 @@ GmEffectCalls GmEffectDefaultCalls() {
     calls.prefFlag = [](uint32_t pref) { return GmCallsGet().prefFlag(pref); };
     calls.keyAction148Held = [] { return GmCallsGet().keyAction148Held(); };
     calls.nowMs = TimeGetMs;
-    // The help guide keeps no list of met skills yet.
-    calls.helpGuideNoteSkill = [](uint32_t) {};
+    // The help guide keeps no list of met skills yet: the stand-in log records the note.
+    calls.helpGuideNoteSkill = [](uint32_t skill) { StandInCall("HelpGuideNoteSkill", "%u", skill); };
     calls.setSkillTooltip = GmEffectCallSkillTooltip;
     return calls;
 }
