@@ -20,6 +20,7 @@
 #include "Vq/Ui/Game/GmViewGameMaster.h"
 #include "Vq/Ui/Game/GmViewKeys.h"
 #include "Vq/Ui/Game/GmWalk.h"
+#include "Vq/Ui/Game/SkillListContext.h"
 #include "Vq/Ui/UiServices.h"
 
 namespace {
@@ -127,7 +128,7 @@ bool GmUiMsgCallIsGameMaster() {
 }
 
 void GmUiMsgCallSkillListTake(uint32_t a, uint32_t b) {
-    StandInCall("GmSkillListTake", "%u %u", a, b);
+    SkillListContextOnAttribute(a, b);
 }
 
 void GmUiMsgCallPersonNotify(uint32_t kind, bool online, const wchar* name, const wchar* characterName) {

@@ -63,11 +63,7 @@ enum : unsigned {
     GM_UIMSG_DIALOG_57 = 57,
 };
 
-// {a, *b} and {-, text}.
-struct GmUiMsgValueAt {
-    uint32_t value;
-    const uint32_t* at;
-};
+// {-, text}.
 struct GmUiMsgWordText {
     uint32_t word;
     const wchar* text;
@@ -397,8 +393,8 @@ bool GmViewUiMsgRow(uint32_t view, uint32_t msgId, uintptr_t msg, void* result) 
         if (const uint32_t* r = GmUiMsgRowRecord<uint32_t>(msg, msgId)) calls.skillListTake(r[0], r[1]);
         return true;
     case UI_MSG_CHAR_030:
-        if (const GmUiMsgValueAt* r = GmUiMsgRowRecord<GmUiMsgValueAt>(msg, msgId))
-            calls.skillListTake(r->value, r->at ? *r->at : 0);
+        // The character client's attribute record: {agent, then the attribute's own record, its id first}.
+        if (const uint32_t* r = GmUiMsgRowRecord<uint32_t>(msg, msgId)) calls.skillListTake(r[0], r[1]);
         return true;
     case UI_MSG_GAME_040:
         GmUiMsgDestroyChild(view, GM_UIMSG_CHILD_DIALOG_18_OLD);

@@ -19,6 +19,8 @@
 #include "Vq/Ui/Game/Controls/GmSkHelpers.h"
 #include "Vq/Ui/Game/Controls/Tests/GmSkTestTables.h"
 #include "Vq/Ui/Game/SkillListContext.h"
+#include "Vq/Ui/Game/GmViewUiMsg.h"
+#include "Vq/Char/Cli/ChCliAttrib.h"
 #include "Vq/Ui/UiMsg.h"
 
 #include <gtest/gtest.h>
@@ -381,6 +383,19 @@ TEST_F(SkillListContextTest, AttributeGroupsFollowTheCharacter) {
     InContext([] { SkillListContextSyncAll(); });
     EXPECT_EQ(m_broadcasts, (std::vector<std::vector<uint32_t>>{{SKL_PLAYER, 1, 0, 7, 1}, {SKL_HERO_B, 1, 0, 3, 1}}));
     EXPECT_EQ(Expanded(SKL_HERO_A, SKILL_LIST_PREF_TYPE_DECK, 0, 3), 0u);
+}
+
+TEST_F(SkillListContextTest, TheViewPassesTheCharactersAttributeMessagesOn) {
+    // The character client's records: an attribute's full record when it changes, its id when it goes.
+    s_sklWorld.attributes = {{SKL_PLAYER, 12}};
+    const CharUiAttribRecord record = {SKL_PLAYER, {12, 3, 4, 0, 1}};
+    InContext([&] { EXPECT_TRUE(GmViewUiMsg(0, CHAR_UI_ATTRIB_RECORD, (uintptr_t)&record, nullptr)); });
+    EXPECT_EQ(Expanded(SKL_PLAYER, SKILL_LIST_PREF_TYPE_DECK, 0, 12), 1u);
+    s_sklWorld.attributes.clear();
+    const CharUiAttribId removed = {SKL_PLAYER, 12};
+    InContext([&] { EXPECT_TRUE(GmViewUiMsg(0, CHAR_UI_ATTRIB_REMOVED, (uintptr_t)&removed, nullptr)); });
+    EXPECT_EQ(Expanded(SKL_PLAYER, SKILL_LIST_PREF_TYPE_DECK, 0, 12), 0u);
+    EXPECT_EQ(m_broadcasts, (std::vector<std::vector<uint32_t>>{{SKL_PLAYER, 1, 0, 12, 1}, {SKL_PLAYER, 1, 0, 12, 0}}));
 }
 
 // ---- The list control
