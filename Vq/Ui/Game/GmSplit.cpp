@@ -10,6 +10,7 @@
 #include "Engine/Controls/CtlEdit.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Text/Text.h"
+#include "Vq/Ui/Controls/UiCtlDlg.h"
 #include "Vq/Ui/Controls/UiCtlFamily.h"
 #include "Vq/Ui/Controls/UiCtlSkin.h"
 #include "Vq/Ui/Controls/UiCtlSpinner.h"
@@ -258,4 +259,14 @@ int32_t GmGoldSplitProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
 
 int32_t GmItemSplitProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     return UiCtlInstance<ItemSplit>::Proc(hdr, msg, result);
+}
+
+uint32_t GmItemSplitOpen(uint32_t parent, uint32_t style, uint32_t code, uint32_t itemId, uint32_t okText,
+                         uint32_t promptText) {
+    if (const uint32_t old = FrameGetChild(parent, code)) FrameDestroy(old);
+    TArray<wchar> ok, prompt;
+    const GmItemSplitCreate create = {itemId, TextGetInto(&ok, okText), TextGetInto(&prompt, promptText)};
+    const uint32_t frame = FrameCreate(parent, style, code, GmItemSplitProc, (uintptr_t)&create, nullptr);
+    if (frame) FrameAddClass(frame, UiCtlDlgProc, 0);
+    return frame;
 }

@@ -61,6 +61,11 @@ enum : uint32_t {
 // Notification on OK: wparam the item id, lparam the amount.
 constexpr unsigned GM_ITEM_SPLIT_NOTIFY_AMOUNT = 7;
 int32_t GmItemSplitProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
+// Opens an item prompt for itemId as child code of parent (replacing one there) with the standard dialog
+// class, its OK caption and prompt from the text strings okText and promptText; the prompt, 0 when it could
+// not be made.
+uint32_t GmItemSplitOpen(uint32_t parent, uint32_t style, uint32_t code, uint32_t itemId, uint32_t okText,
+                         uint32_t promptText);
 
 // The amount a typed text gives: decimal digits (leading zeros ignored; anything else reads as 0), clamped
 // at 2^32 - 1.

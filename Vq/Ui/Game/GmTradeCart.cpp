@@ -202,14 +202,8 @@ private:
         const GmTradeCalls& calls = GmTradeCallsGet();
         if (quantity == 0) {
             if (calls.itemQuantity(item) > 1) {
-                if (const uint32_t old = FrameGetChild(frameId, GM_TRADE_CART_CHILD_SPLIT)) FrameDestroy(old);
-                TArray<wchar> ok, prompt;
-                TextGetInto(&ok, GM_CART_TEXT_OK);
-                TextGetInto(&prompt, GM_CART_TEXT_PROMPT);
-                const GmItemSplitCreate create = {item, ok.Ptr(), prompt.Ptr()};
-                if (const uint32_t split = FrameCreate(frameId, GM_CART_SPLIT_STYLE, GM_TRADE_CART_CHILD_SPLIT,
-                                                       GmItemSplitProc, (uintptr_t)&create, nullptr))
-                    FrameAddClass(split, UiCtlDlgProc, 0);
+                GmItemSplitOpen(frameId, GM_CART_SPLIT_STYLE, GM_TRADE_CART_CHILD_SPLIT, item, GM_CART_TEXT_OK,
+                                GM_CART_TEXT_PROMPT);
                 return;
             }
             quantity = 1;

@@ -78,7 +78,9 @@ constexpr uint32_t GM_NOTIFY_TEXT_TRADE_OFFER = 1111;
 constexpr uint32_t GM_NOTIFY_TEXT_TRADE_RECENT = 1112;
 constexpr uint32_t GM_NOTIFY_TEXT_GOLD_TITLE = 809;
 constexpr uint32_t GM_NOTIFY_TEXT_GOLD_OK = 808;
-constexpr uint32_t GM_NOTIFY_TEXT_DROP_TITLE = 806;
+constexpr uint32_t GM_NOTIFY_TEXT_DROP_OK = 806;
+constexpr uint32_t GM_NOTIFY_TEXT_DROP_PROMPT = 807;
+constexpr uint32_t GM_NOTIFY_DROP_AMOUNT_STYLE = 0x30;
 constexpr uint32_t GM_NOTIFY_TRADE_RECENT_MS = 60000;
 constexpr unsigned GM_NOTIFY_MSG_TRADE_OFFER = 86;
 // Spawned party frames: style, the party window's visibility bit; flag preference 36 keeps it shown.
@@ -177,16 +179,6 @@ bool GmNotifyObserving() {
 
 // An empty frame of code under the view in the dialog chrome until its module lands; the old one of that
 // code goes first, so that one code names one frame.
-uint32_t GmNotifyCreateDialog(uint32_t view, uint32_t code, uint32_t titleText, uint32_t userData) {
-    if (const uint32_t old = FrameGetChild(view, code)) FrameDestroy(old);
-    const uint32_t frame = FrameCreate(view, 0, code, nullptr, 0, nullptr);
-    if (!frame) return 0;
-    FrameAddClass(frame, UiCtlDlgProc, UI_CTL_DLG_CLOSE_BOX | UI_CTL_DLG_TITLE);
-    FrameSetTitle(frame, TextGet(titleText));
-    FrameSetUserData(frame, userData);
-    return frame;
-}
-
 // The gold amount dialog (child 117): the gold prompt, bounded by the carried gold, over the standard dialog
 // class; it notifies 7 with the amount.
 void GmNotifyGoldPrompt(uint32_t view) {
@@ -386,20 +378,21 @@ void GmNotifyAmount(uint32_t view, const FrameNotifyRecord& notify) {
         local.dropGold((uint32_t)notify.wparam);
         return;
     }
-    const GmAmountNotify* amount = (const GmAmountNotify*)notify.lparam;
-    if (!amount || !amount->itemId || !amount->quantity) {
-        LogMsg(LOG_ERROR, "GmViewChildNotify: the amount dialog %u named no item or quantity; dropped",
-               notify.childCode);
+    // The item prompt's answer: the item in wparam, the amount in lparam (both 32-bit words).
+    if (!notify.wparam || notify.wparam > UINT32_MAX || !notify.lparam || notify.lparam > UINT32_MAX) {
+        LogMsg(LOG_ERROR, "GmViewChildNotify: the amount dialog %u named no item or quantity (%llu, %llu); dropped",
+               notify.childCode, (unsigned long long)notify.wparam, (unsigned long long)notify.lparam);
         return;
     }
+    const uint32_t item = (uint32_t)notify.wparam, quantity = (uint32_t)notify.lparam;
     if (notify.childCode == GM_NOTIFY_CHILD_DROP_AMOUNT) {
-        if (local.itemValid(amount->itemId) && GmCallsGet().mapKind() == GM_NOTIFY_MAP_EXPLORABLE)
-            local.dropItem(amount->itemId, amount->quantity);
+        if (local.itemValid(item) && GmCallsGet().mapKind() == GM_NOTIFY_MAP_EXPLORABLE)
+            local.dropItem(item, quantity);
         return;
     }
     GmBagSlot place;
-    if (GmNotifyAskBagSlot(notify, GM_NOTIFY_MSG_SPLIT_TARGET, &place) && local.itemValid(amount->itemId))
-        local.itemMove(amount->itemId, amount->quantity, place.bag, place.slot);
+    if (GmNotifyAskBagSlot(notify, GM_NOTIFY_MSG_SPLIT_TARGET, &place) && local.itemValid(item))
+        local.itemMove(item, quantity, place.bag, place.slot);
 }
 
 } // namespace
@@ -647,7 +640,8 @@ void GmViewDropItem(uint32_t view, uint32_t item) {
         return;
     }
     if (local.itemQuantity(item) > 1) {
-        GmNotifyCreateDialog(view, GM_NOTIFY_CHILD_DROP_AMOUNT, GM_NOTIFY_TEXT_DROP_TITLE, item);
+        GmItemSplitOpen(view, GM_NOTIFY_DROP_AMOUNT_STYLE, GM_NOTIFY_CHILD_DROP_AMOUNT, item, GM_NOTIFY_TEXT_DROP_OK,
+                        GM_NOTIFY_TEXT_DROP_PROMPT);
         return;
     }
     uint32_t question = 0;

@@ -36,12 +36,8 @@ enum : int32_t {
 };
 
 // Notifications from the confirmations and amount dialogs: the confirmation dialogs (86 to 89) carry their
-// item in wparam; the amount dialogs notify 7 with the amount in wparam (gold, 117) or a GmAmountNotify in
-// lparam (drop 118, split 119).
-struct GmAmountNotify {
-    uint32_t itemId;
-    uint32_t quantity;
-};
+// item in wparam; the amount dialogs notify 7 with the amount in wparam (the gold prompt, 117) or, from the
+// item prompts (drop 118, split 119), the item in wparam and the amount in lparam.
 // What the move and split confirmations (message 87) and the split amount dialog (message 85) answer.
 struct GmBagSlot {
     uint32_t bag;

@@ -95,7 +95,7 @@ void GmViewLogSkillUse(uint32_t msgId, uint32_t agent, uint32_t skill);
 uint32_t GmViewOpenVendor(uint32_t view, const GmVendorRecord& record);
 // Item move (0x100001a5): split asks for the amount (GmViewSplitItem), else the whole stack moves.
 void GmViewMoveItem(uint32_t view, const GmItemMoveRecord& record);
-// The amount dialog for a split (child 119); its frame, 0 when it could not be made.
+// The item prompt for a split (child 119) aimed at bag and slot; its frame, 0 when it could not be made.
 uint32_t GmViewSplitItem(uint32_t view, uint32_t item, uint32_t bag, uint32_t slot);
 // Salvage or identify (0x100000fd) with the pending kit of 0x10000102.
 void GmViewItemUse(uint32_t view, const GmItemUseRecord& record);

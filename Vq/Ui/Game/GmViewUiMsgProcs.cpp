@@ -12,6 +12,7 @@
 #include "Vq/Ui/Game/GmHud.h"
 #include "Vq/Ui/Game/GmLocal.h"
 #include "Vq/Ui/Game/GmNpc.h"
+#include "Vq/Ui/Game/GmSplit.h"
 #include "Vq/Ui/Game/GmView.h"
 #include "Vq/Ui/Game/GmViewKeys.h"
 #include "Vq/Ui/Game/GmViewUiMsgLocal.h"
@@ -51,7 +52,7 @@ constexpr unsigned GM_UIMSG_DIALOG_SALVAGE = 41;
 constexpr uint32_t GM_UIMSG_VENDOR_WINDOW_PREF = 95;
 constexpr uint32_t GM_UIMSG_VENDOR_CLASS_BIG = 0x4;
 constexpr uint32_t GM_UIMSG_DIALOG_MSG_RECORD = 85;
-constexpr uint32_t GM_UIMSG_DIALOG_MSG_SPLIT = 86;
+constexpr uint32_t GM_UIMSG_TEXT_SPLIT_OK = 32942, GM_UIMSG_TEXT_SPLIT_PROMPT = 32945;
 constexpr uint32_t GM_UIMSG_TRADE_MSG_PLAYER = 87;
 constexpr uint32_t GM_UIMSG_TEXT_NO_NAME = 3;
 
@@ -224,13 +225,12 @@ uint32_t GmViewOpenVendor(uint32_t view, const GmVendorRecord& record) {
 }
 
 uint32_t GmViewSplitItem(uint32_t view, uint32_t item, uint32_t bag, uint32_t slot) {
-    if (const uint32_t old = FrameGetChild(view, GM_VIEW_CHILD_SPLIT)) FrameDestroy(old);
-    const uint32_t frame = FrameCreate(view, 0, GM_VIEW_CHILD_SPLIT, nullptr, 0, nullptr);
+    const uint32_t frame =
+        GmItemSplitOpen(view, 0, GM_VIEW_CHILD_SPLIT, item, GM_UIMSG_TEXT_SPLIT_OK, GM_UIMSG_TEXT_SPLIT_PROMPT);
     if (!frame) return 0;
-    FrameAddClass(frame, UiCtlDlgProc, 0);
-    FrameSetUserData(frame, item);
-    const uint32_t place[2] = {bag, slot};
-    FrameSendMsg(frame, GM_UIMSG_DIALOG_MSG_SPLIT, (uintptr_t)place, nullptr);
+    // The prompt keeps the target; the view reads it back (message 85) when the amount arrives.
+    const GmItemSplitTarget place = {bag, slot};
+    FrameSendMsg(frame, GM_ITEM_SPLIT_MSG_SET_TARGET, (uintptr_t)&place, nullptr);
     return FrameIsValid(frame) ? frame : 0;
 }
 

@@ -7,6 +7,7 @@
 #include "Base/Os/Tests/ExeTestSupport.h"
 #include "Base/Rtl/StandIn.h"
 #include "Base/Rtl/Time.h"
+#include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Controls/CtlView.h"
 #include "Engine/Controls/DlgMsg.h"
@@ -14,8 +15,11 @@
 #include "Engine/Text/Text.h"
 #include "Vq/Ui/Game/GmCoreAction.h"
 #include "Vq/Ui/Game/GmDialog.h"
+#include "Vq/Ui/Game/GmGoldLocal.h"
 #include "Vq/Ui/Game/GmHud.h"
+#include "Vq/Ui/Game/GmSplit.h"
 #include "Vq/Ui/Game/GmView.h"
+#include "Vq/Ui/Game/GmViewUiMsg.h"
 #include "Vq/Pref/Pref.h"
 #include "Vq/Pref/Tests/PrefQuietSeams.h"
 #include "Vq/Ui/Game/Tests/GmTestWorld.h"
@@ -131,12 +135,17 @@ protected:
         calls.keyDown = [](uint32_t, uint32_t key) { GmNotifyTestRecord("key %u", key); };
         calls.postQuit = [] { GmNotifyTestRecord("quit"); };
         GmViewNotifySetCallsForTest(&calls);
+        // The item prompts read their stacks from the same scripted items.
+        GmGoldCalls gold = GmGoldDefaultCalls();
+        gold.quantity = calls.itemQuantity;
+        GmGoldSetCallsForTest(&gold);
         InContext([] { GmViewTradeSetActivity(0); });
         MakeView();
     }
     void TearDown() override {
         if (m_view) InContext([&] { FrameDestroy(m_view); });
         GmViewNotifySetCallsForTest(nullptr);
+        GmGoldSetCallsForTest(nullptr);
         GmTestWorld::Uninstall();
         FrameTest::TearDown();
         PrefResetForTest();
@@ -263,24 +272,50 @@ TEST_F(GmViewNotifyTest, AnItemDroppedSoonAfterTradeAsksForSixtySecondsThenDrops
 }
 
 TEST_F(GmViewNotifyTest, AStackAsksForTheAmountAndAnOutpostDropsNothing) {
+    // The item prompt over the stack of three: Max, then OK drops the three.
     InContext([&] { GmViewDropItem(m_view, 501); });
     const uint32_t amount = ViewChild(GM_NOTIFY_CHILD_DROP_AMOUNT);
     ASSERT_NE(amount, 0u);
-    InContext([&] { EXPECT_EQ(FrameGetUserData(amount), 501u); });
     EXPECT_TRUE(s_gmNotifyLog.empty());
-    const GmAmountNotify two = {501, 2};
-    Notify(GM_NOTIFY_CHILD_DROP_AMOUNT, 7, 0, (uintptr_t)&two);
-    EXPECT_EQ(s_gmNotifyLog, std::vector<std::string>{"drop 501 2"});
+    InContext([&] {
+        CtlBtnClick(FrameGetChild(amount, GM_ITEM_SPLIT_CHILD_MAX));
+        CtlBtnClick(FrameGetChild(amount, GM_ITEM_SPLIT_CHILD_OK));
+    });
+    EXPECT_EQ(s_gmNotifyLog, std::vector<std::string>{"drop 501 3"});
+    EXPECT_EQ(ViewChild(GM_NOTIFY_CHILD_DROP_AMOUNT), 0u) << "the prompt goes on OK";
 
+    // In an outpost the prompt's amount drops nothing.
     s_gmNotifyLog.clear();
     m_world.mapKind = 0;
-    InContext([&] { GmViewDropItem(m_view, 500); });
-    Notify(GM_NOTIFY_CHILD_DROP_AMOUNT, 7, 0, (uintptr_t)&two);
+    InContext([&] { GmViewDropItem(m_view, 501); });
+    const uint32_t again = ViewChild(GM_NOTIFY_CHILD_DROP_AMOUNT);
+    ASSERT_NE(again, 0u);
+    InContext([&] { CtlBtnClick(FrameGetChild(again, GM_ITEM_SPLIT_CHILD_OK)); });
     EXPECT_TRUE(s_gmNotifyLog.empty());
 
     CLogRecorder log;
     InContext([&] { GmViewDropItem(m_view, 999); });
     EXPECT_EQ(log.Count(LOG_ERROR, "GmViewDropItem"), 1u) << "an item that went is logged, nothing asked";
+    EXPECT_TRUE(s_gmNotifyLog.empty());
+}
+
+TEST_F(GmViewNotifyTest, ASplitMovesThePromptsAmountToTheTargetItWasGiven) {
+    uint32_t prompt = 0;
+    InContext([&] { prompt = GmViewSplitItem(m_view, 501, 3, 4); });
+    ASSERT_NE(prompt, 0u);
+    EXPECT_EQ(ViewChild(GM_NOTIFY_CHILD_SPLIT_AMOUNT), prompt);
+    InContext([&] {
+        CtlBtnClick(FrameGetChild(prompt, GM_ITEM_SPLIT_CHILD_MAX));
+        CtlBtnClick(FrameGetChild(prompt, GM_ITEM_SPLIT_CHILD_OK));
+    });
+    EXPECT_EQ(s_gmNotifyLog, std::vector<std::string>{"move 501 3 3 4"});
+
+    // An item gone by the time OK is pressed moves nothing.
+    s_gmNotifyLog.clear();
+    InContext([&] { prompt = GmViewSplitItem(m_view, 501, 5, 6); });
+    ASSERT_NE(prompt, 0u);
+    s_gmNotifyItems.erase(501);
+    InContext([&] { CtlBtnClick(FrameGetChild(prompt, GM_ITEM_SPLIT_CHILD_OK)); });
     EXPECT_TRUE(s_gmNotifyLog.empty());
 }
 
@@ -526,7 +561,6 @@ TEST_F(GmViewNotifyTest, TheMessageBoxOpensThePartyBattleForALeaderOfAnEnteredPa
 TEST_F(GmViewNotifyTest, NotificationRowsAndTheRecordsTheyNeed) {
     const uint32_t target = 40;
     m_world.autoTarget = target;
-    const GmAmountNotify noItem = {0, 2}, none = {501, 0}, split = {501, 2};
     // Notifiers that answer the view's questions.
     const uint32_t splitDialog = Child(GM_NOTIFY_CHILD_SPLIT_AMOUNT);
     On(splitDialog, GM_NOTIFY_MSG_SPLIT_TARGET, [](const FrameMsgHdr*, uintptr_t, void* result) {
@@ -553,9 +587,10 @@ TEST_F(GmViewNotifyTest, NotificationRowsAndTheRecordsTheyNeed) {
     const Row rows[] = {
         {117, 7, 0, 0, nullptr, "a gold amount of 0"},
         {118, 7, 0, 0, nullptr, "named no item"},
-        {118, 7, 0, (uintptr_t)&noItem, nullptr, "named no item"},
-        {118, 7, 0, (uintptr_t)&none, nullptr, "named no item"},
-        {119, 7, 0, (uintptr_t)&split, "move 501 2 3 4", nullptr},
+        {118, 7, 0, 2, nullptr, "named no item"},
+        {118, 7, 501, 0, nullptr, "named no item"},
+        {118, 7, 501, (uintptr_t)UINT32_MAX + 1, nullptr, "named no item"},
+        {119, 7, 501, 2, "move 501 2 3 4", nullptr},
         {88, 7, 501, 0, "move 501 3 5 6", nullptr},
         {88, 7, 0, 0, nullptr, "without an item"},
         {89, 7, 501, 0, nullptr, "named no bag and slot"},

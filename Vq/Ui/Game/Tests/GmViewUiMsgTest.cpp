@@ -18,8 +18,10 @@
 #include "Vq/Ui/Game/AgentText/AgentText.h"
 #include "Vq/Ui/Game/GmCam.h"
 #include "Vq/Ui/Game/GmDialog.h"
+#include "Vq/Ui/Game/GmGoldLocal.h"
 #include "Vq/Ui/Game/GmHud.h"
 #include "Vq/Ui/Game/GmNotice.h"
+#include "Vq/Ui/Game/GmSplit.h"
 #include "Vq/Ui/Game/GmView.h"
 #include "Vq/Ui/Game/GmViewUiMsgLocal.h"
 #include "Vq/Ui/Game/Tests/GmTestWorld.h"
@@ -182,6 +184,7 @@ protected:
         LogRemoveHandler(GmUiMsgTestLogHandler);
         StandInSetRecorder(nullptr);
         GmUiMsgSetCallsForTest(nullptr);
+        GmGoldSetCallsForTest(nullptr);
         GmTestWorld::Uninstall();
         FrameTest::TearDown();
         PrefResetForTest();
@@ -495,8 +498,17 @@ TEST_F(GmViewUiMsgTest, ItemMovesSplitOrMoveTheWholeStackAndTheOperationMovesIts
     s_uiMsgItemFlags[30] = 0;
     Broadcast(UI_MSG_GAME_1A5, GmItemMoveRecord{30, 2, 4, 0});
     EXPECT_TRUE(Logged("move 30 x12 to 2/4"));
+    // A split opens the item prompt over the stack, aimed at the move's bag and slot.
+    GmGoldCalls gold = GmGoldDefaultCalls();
+    gold.quantity = [](uint32_t item) { return item == 30 ? 12u : 0u; };
+    GmGoldSetCallsForTest(&gold);
     Broadcast(UI_MSG_GAME_1A5, GmItemMoveRecord{30, 2, 5, 1});
-    EXPECT_NE(Child(GM_VIEW_CHILD_SPLIT), 0u);
+    const uint32_t split = Child(GM_VIEW_CHILD_SPLIT);
+    ASSERT_NE(split, 0u);
+    GmItemSplitTarget target = {};
+    InContext([&] { FrameSendMsg(split, GM_ITEM_SPLIT_MSG_GET_TARGET, 0, &target); });
+    EXPECT_EQ(target.bagSlot, 2u);
+    EXPECT_EQ(target.slot, 5u);
 
     s_uiMsgLog.clear();
     Broadcast(UI_MSG_GAME_1A9, GmUiMsgWords{{0, 3, 30, 7, 0}});
