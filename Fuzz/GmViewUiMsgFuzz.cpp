@@ -12,6 +12,7 @@
 #include "Vq/Ui/Controls/DnStatLocal.h"
 #include "Fuzz/FuzzPrefs.h"
 #include "Vq/Ui/Game/GmHud.h"
+#include "Vq/Ui/Game/Feat/FeatLocal.h"
 #include "Vq/Ui/Game/GmLevelProgress.h"
 #include "Vq/Ui/Game/GmNpcLocal.h"
 #include "Vq/Ui/Game/GmView.h"
@@ -311,6 +312,14 @@ int GmViewUiMsgFuzzOneInput(const uint8_t* data, size_t size) {
         return npc;
     }();
     GmNpcSetCallsForTest(&s_npc);
+    // The feat board asks the mission module's lists, which are not running here: none is ever there.
+    static const FeatCalls s_feat = [] {
+        FeatCalls feat = FeatDefaultCalls();
+        feat.request = [](uint32_t, uint32_t) {};
+        feat.entry = [](uint32_t, uint32_t, unsigned) -> const MissionCliFeatEntry* { return nullptr; };
+        return feat;
+    }();
+    FeatSetCallsForTest(&s_feat);
     DnStatTestReset();
     GmUiMsgCalls calls = GmUiMsgDefaultCalls();
     // The modules behind the table are not running here: every outside call is a quiet stand-in.
@@ -384,6 +393,7 @@ int GmViewUiMsgFuzzOneInput(const uint8_t* data, size_t size) {
     DnStatTestSetCalls(nullptr);
     GmLevelProgressSetCallsForTest(nullptr);
     GmNpcSetCallsForTest(nullptr);
+    FeatSetCallsForTest(nullptr);
     DnTestSetFileClient(nullptr);
     GmTestWorld::Uninstall();
     PrefResetForTest();
