@@ -13,6 +13,7 @@
 #include "Vq/Ui/Game/GmHudLocal.h"
 #include "Vq/Ui/Game/GmLocal.h"
 #include "Vq/Ui/Game/GmNpc.h"
+#include "Vq/Ui/Game/GmSkDlg.h"
 #include "Vq/Ui/Game/GmTrade.h"
 #include "Vq/Ui/Game/GmView.h"
 
@@ -72,9 +73,9 @@ const GmDialogRow s_floatingDialogs[GM_DIALOGS] = {
     {nullptr, u"Salvage", 0x141, 0x30, 0, 38526, K, S, 83},
     {nullptr, u"ScoreChart", 0x159, 0x20, 0x1, 1151, 189, 16, 84},
     {nullptr, u"SelectMission", 0x159, 0x20, 0, 836, K, S, 86},
-    {nullptr, u"DlgSkillCapture", 0x159, 0x20, 0, 860, K, S, P},
-    {nullptr, u"DlgSkillPlace", 0x1, 0x20, 0, T, K, S, P},
-    {nullptr, u"SkillTome", 0x159, 0x20, 0, T, K, S, 87},
+    {GmSkCaptureProc, u"DlgSkillCapture", 0x159, 0x20, 0, 860, K, S, P},
+    {GmSkPlaceProc, u"DlgSkillPlace", 0x1, 0x20, 0, T, K, S, P},
+    {GmSkTomeProc, u"SkillTome", 0x159, 0x20, 0, T, K, S, 87},
     {nullptr, u"TempltCodeEquip", 0x141, 0x20, 0, 50525, 209, S, P},
     {nullptr, u"TempltCodeSkill", 0x141, 0x20, 0, 50526, 210, S, P},
     {nullptr, u"TempltLoadEquip", 0x159, 0x20, 0, 50525, 209, S, 88},

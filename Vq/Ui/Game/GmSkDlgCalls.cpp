@@ -10,6 +10,7 @@
 #include "Vq/Item/Cli/ItCliRequest.h"
 #include "Vq/Item/Cli/ItemCli.h"
 #include "Vq/Mission/Cli/MissionCli.h"
+#include "Vq/Ui/Game/Controls/GmCtlSkList.h"
 
 namespace {
 
@@ -22,9 +23,7 @@ GmSkDlgCalls& SkDlgTable() {
 
 GmSkDlgCalls GmSkDlgDefaultCalls() {
     GmSkDlgCalls calls = {};
-    // The skill list control is not in the build yet: until it is, the dialogs hold an empty frame there
-    // (nothing listed, nothing selected, so nothing can be captured or learned; cancelling still works).
-    calls.skillListProc = nullptr;
+    calls.skillListProc = GmCtlSkListProc;
     calls.controlledAgent = CharCliAgentGetControlled;
     calls.agentName = CharCliAgentGetName;
     calls.professions = [](uint32_t agent, uint32_t* primary, uint32_t* secondary) {

@@ -15,6 +15,7 @@
 #include "Vq/Item/Cli/ItemCli.h"
 #include "Vq/Ui/Game/Controls/GmCtlSkImage.h"
 #include "Vq/Ui/Game/Controls/GmCtlSkList.h"
+#include "Vq/Ui/Game/Controls/GmCtlSkListLocal.h"
 #include "Vq/Ui/Game/GmSkDlgLocal.h"
 #include "Vq/Ui/Game/Tests/GmSkTestWorld.h"
 #include "Vq/Ui/UiMsg.h"
@@ -330,6 +331,40 @@ TEST_F(GmSkDlgTest, CaptureOffersThatCannotBeReadOpenNothing) {
         EXPECT_EQ(log.Count(LOG_ERROR, "GmSkCaptureProc: a capture offer"), 1u);
         EXPECT_TRUE(World().sent.empty());
     }
+}
+
+TEST_F(GmSkDlgTest, CaptureOverTheRealSkillListSelectsTheFirstNewSkillAndCapturesIt) {
+    GmCtlSkListLocalCalls list = {};
+    list.primaryProfession = [](uint32_t) { return 3u; };
+    list.secondaryProfession = [](uint32_t) { return 5u; };
+    list.controlledAgent = [] { return GMSK_PLAYER; };
+    list.heroIndexOf = [](uint32_t) { return GM_CTL_SKILL_LIST_NO_HERO; };
+    list.attributePresent = [](uint32_t, uint32_t) { return false; };
+    list.heroAgentNext = [](unsigned*) { return 0u; };
+    list.localPlayerId = [] { return 1u; };
+    list.prefValue = [](uint32_t) { return 0u; };
+    list.prefFlag = [](uint32_t) { return 0u; };
+    list.prefSetValue = [](uint32_t, uint32_t) {};
+    list.missionIsSealedDeck = [] { return false; };
+    GmCtlSkListSetCallsForTest(&list);
+    GmSkDlgCalls calls = SkdCalls();
+    calls.skillListProc = GmCtlSkListProc;
+    GmSkDlgSetCallsForTest(&calls);
+    const uint32_t dialog = Capture({1, SKD_BOSS, 2, SKD_OPEN, SKD_OPEN_2});
+    RunPass(16);
+    SkillListSelection selection = {0, 0};
+    InContext([&] {
+        FrameSendMsg(FrameGetChild(dialog, GM_SK_CAPTURE_CHILD_LIST), GM_CTL_SKILL_LIST_MSG_GET_SELECTION, 0, &selection);
+    });
+    EXPECT_NE(selection.skillId, 0u);
+    // The player picks the other skill; the list tells the dialog (notification 9).
+    InContext([&] {
+        FrameSendMsg(FrameGetChild(dialog, GM_SK_CAPTURE_CHILD_LIST), GM_CTL_SKILL_LIST_MSG_SELECT, SKD_OPEN_2, nullptr);
+    });
+    EXPECT_TRUE(Enabled(Child(dialog, GM_SK_CAPTURE_CHILD_CAPTURE)));
+    Click(Child(dialog, GM_SK_CAPTURE_CHILD_CAPTURE));
+    EXPECT_EQ(World().sent, (std::vector<std::string>{"91 2"}));
+    GmCtlSkListSetCallsForTest(nullptr);
 }
 
 // ---- Placement
