@@ -1,8 +1,8 @@
 // GmMobileFlowTest.cpp: the mobile HUD and a game master's keys end to end against the game peer over loopback
 // on the fixture map, drawn by the GL ES 3 back end without a window and read back. With the peer's "MobileHUD"
-// switch on, the view builds the touch controls, and the action cluster draws exactly what a cluster the test
-// places by the mobile layout's rules draws; a tap in the camera swipe zone walks (the peer hears 62) and a drag
-// there turns the camera. With the game-master flag the peer grants, the free camera's key flies the eye and
+// switch on, the view builds the touch controls: the action cluster and the swipe zone stand where the mobile
+// layout's rules put them, and the read-back shows the own bars in the centre column's cells; a tap in the
+// camera swipe zone walks (the peer hears 62) and a drag there turns the camera. With the game-master flag the peer grants, the free camera's key flies the eye and
 // the write key's "/.write" reaches the peer as a chat line; once the peer withdraws the flag those keys fall
 // through.
 #include "Vq/Ui/Game/Tests/GmFlowFixture.h"
@@ -20,6 +20,7 @@
 #include "Vq/Pref/Pref.h"
 #include "Vq/Pref/PrefLocal.h"
 #include "Vq/Ui/Game/GmCam.h"
+#include "Vq/Ui/Game/GmCamFree.h"
 #include "Vq/Ui/Game/GmHud.h"
 #include "Vq/Ui/Game/GmMobileActionCluster.h"
 #include "Vq/Ui/Game/GmView.h"
@@ -52,6 +53,23 @@ uint32_t GmMobileFlowBits(float value) {
     return bits;
 }
 
+// The box of the pixels that differ between a and b by more than a rounding step; false when none do.
+bool GmMobileFlowChangedBox(const GlPicture& a, const GlPicture& b, MathRect* box) {
+    bool any = false;
+    for (unsigned y = 0; y < a.height; ++y)
+        for (unsigned x = 0; x < a.width; ++x) {
+            const uint8_t *p = a.At(x, y), *q = b.At(x, y);
+            if (std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) <= 24) continue;
+            if (!any) *box = {(float)x, (float)y, (float)x, (float)y};
+            box->x0 = std::min(box->x0, (float)x);
+            box->y0 = std::min(box->y0, (float)y);
+            box->x1 = std::max(box->x1, (float)x + 1);
+            box->y1 = std::max(box->y1, (float)y + 1);
+            any = true;
+        }
+    return any;
+}
+
 float GmMobileFlowYaw(const MathVec3& eye, const MathVec3& target) {
     return std::atan2(eye.y - target.y, eye.x - target.x);
 }
@@ -67,6 +85,9 @@ protected:
     void TearDown() override {
         if (m_frames) {
             OnGameThread([&] {
+                // Why: the camera is the process's; the next test's view must not start in free flight.
+                GmCamSetMode(GM_CAM_MODE_FREE, false);
+                GmCamFreeTestReset();
                 if (m_view) FrameDestroy(m_view);
                 FrameSystemShutdown();
             });
@@ -270,6 +291,39 @@ TEST_F(GmMobileFlowTest, TouchControlsAndGameMasterKeysFollowThePeersSwitches) {
         EXPECT_NEAR(position.y, p.position.y, 1.0f) << p.what;
         EXPECT_NEAR(size.x, p.size.x, 1.0f) << p.what;
         EXPECT_NEAR(size.y, p.size.y, 1.0f) << p.what;
+    }
+
+    // The read-back: the own health and energy bars (the controls of the mobile HUD that draw over the fixture's
+    // art) are drawn inside the cells the centre column gives them, side by side under the progress bar.
+    const float column = (W - c) / 2;
+    struct Drawn {
+        const char* what;
+        uint32_t code;
+        MathRect cell; // frame units
+    };
+    const Drawn bars[] = {
+        {"the health bar", GM_HUD_STAT_HEALTH, {column + 5, 29, column + c / 2, 49}},
+        {"the energy bar", GM_HUD_STAT_ENERGY, {column + c / 2, 29, column + c - 5, 49}},
+    };
+    const float px = GM_MOBILE_FLOW_WIDTH / W, py = GM_MOBILE_FLOW_HEIGHT / H;
+    for (const Drawn& bar : bars) {
+        uint32_t frame = 0;
+        OnGameThread([&] { frame = FrameGetChild(m_view, bar.code); });
+        ASSERT_NE(frame, 0u) << bar.what;
+        const GlPicture with = Render();
+        OnGameThread([&] { FrameShow(frame, 0); });
+        const GlPicture without = Render();
+        OnGameThread([&] { FrameShow(frame, 1); });
+        MathRect box = {};
+        ASSERT_TRUE(GmMobileFlowChangedBox(with, without, &box)) << bar.what << " draws";
+        // Frame units run up from the bottom, picture rows down from the top; the bars' frames reach a few
+        // pixels past their cells.
+        const float slack = 6;
+        EXPECT_GE(box.x0, bar.cell.x0 * px - slack) << bar.what;
+        EXPECT_LE(box.x1, bar.cell.x1 * px + slack) << bar.what;
+        EXPECT_GE(box.y0, GM_MOBILE_FLOW_HEIGHT - bar.cell.y1 * py - slack) << bar.what;
+        EXPECT_LE(box.y1, GM_MOBILE_FLOW_HEIGHT - bar.cell.y0 * py + slack) << bar.what;
+        EXPECT_GT(box.x1 - box.x0, 0.5f * (bar.cell.x1 - bar.cell.x0) * px) << bar.what;
     }
 
     // A tap on the ground in the swipe zone walks: the peer hears 62 to the point under it.
