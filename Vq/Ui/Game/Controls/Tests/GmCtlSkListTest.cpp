@@ -231,26 +231,6 @@ TEST_F(GmCtlSkListSortTest, AttributeGroupsAndContradictoryRows) {
     EXPECT_EQ(m_log.Count(LOG_ERROR, "GmCtlSkListGroupOf: skill 4 has both an attribute and a title"), 1u);
 }
 
-TEST_F(GmCtlSkListSortTest, StrategiesReadTheTableAndTheAgent) {
-    SkTestLoad({[] {
-        ConstSkillData row = SklRow(10);
-        row.profession = 7;
-        return row;
-    }()});
-    s_sklWorld.professions[SKL_PLAYER] = {5, 7};
-    uint32_t group = 0, sort = 0;
-    const wchar* name = nullptr;
-    CtlFrameListSortHandler compare = nullptr;
-    InContext([&] { GmCtlSkListGetStrategy(SKILL_LIST_SORT_PROFESSION)(10, SKL_PLAYER, &group, &sort, &name, &compare); });
-    EXPECT_EQ(group, 7u);
-    EXPECT_EQ(sort, 2u) << "the agent's secondary profession";
-    EXPECT_NE(name, nullptr);
-    EXPECT_EQ(compare, GmCtlSkListCompareEntries);
-    InContext([&] { GmCtlSkListGetStrategy(SKILL_LIST_SORT_PROFESSION)(10, 0, nullptr, &sort, nullptr, nullptr); });
-    EXPECT_EQ(sort, 4u);
-    SkTestLoad({});
-}
-
 TEST(GmCtlSkListMenu, EntriesPopupOrdersAndIcons) {
     const uint32_t* order = nullptr;
     ASSERT_EQ(GmCtlSkListMenuPopupOrder(GM_CTL_SKILL_LIST_MENU_SORT, &order), 8u);
@@ -661,6 +641,22 @@ TEST_F(GmCtlSkListTest, TheCardHidesWhenTheListWouldBeTooShort) {
     EXPECT_TRUE(layout(fits).first);
     EXPECT_FALSE(layout(fits - 1).first);
     EXPECT_EQ(layout(fits).second, fits - bar - 2) << "without a card the view takes all below the bar";
+}
+
+TEST_F(GmCtlSkListTest, StrategiesReadTheTableAndTheAgent) {
+    s_sklWorld.professions[SKL_PLAYER] = {5, 7};
+    uint32_t group = 0, sort = 0;
+    const wchar* name = nullptr;
+    CtlFrameListSortHandler compare = nullptr;
+    InContext([&] {
+        GmCtlSkListGetStrategy(SKILL_LIST_SORT_PROFESSION)(SKL_STONE, SKL_PLAYER, &group, &sort, &name, &compare);
+    });
+    EXPECT_EQ(group, 7u);
+    EXPECT_EQ(sort, 2u) << "the agent's secondary profession";
+    EXPECT_NE(name, nullptr);
+    EXPECT_EQ(compare, GmCtlSkListCompareEntries);
+    InContext([&] { GmCtlSkListGetStrategy(SKILL_LIST_SORT_PROFESSION)(SKL_STONE, 0, nullptr, &sort, nullptr, nullptr); });
+    EXPECT_EQ(sort, 4u);
 }
 
 } // namespace
