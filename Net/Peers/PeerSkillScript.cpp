@@ -2,6 +2,7 @@
 #include "Net/Peers/PeerSkillScript.h"
 
 #include "Net/Peers/PeerCharScript.h"
+#include "Net/Peers/PeerEffectScript.h"
 #include "Vq/Char/CharMsg.h"
 #include "Vq/Const/ConstSkill.h"
 #include "Vq/Mission/Cli/MissionCliMsg.h"
@@ -49,6 +50,17 @@ std::vector<PeerGameStep> PeerSkillDemoScript() {
 }
 
 bool PeerSkillAnswerDemoUses(PeerGame* peer) {
-    constexpr uint32_t DEMO_RECHARGE_SECONDS = 8;
-    return PeerSkillAnswerUses(peer, PEER_CHAR_AGENT, CONST_SKILL_FIXTURE_FIRST, 0, DEMO_RECHARGE_SECONDS, 0);
+    constexpr uint32_t DEMO_RECHARGE_SECONDS = 8, DEMO_LEVEL = 8, DEMO_BUFF = 1;
+    constexpr float DEMO_BUFF_SECONDS = 20.0f;
+    // Why the buff: the first fixture skill is an enchantment on its user, so the effects strip shows it and
+    // blinks before it ends.
+    std::vector<PeerGameStep> answer =
+        PeerSkillUseAnswer(PEER_CHAR_AGENT, CONST_SKILL_FIXTURE_FIRST, 0, DEMO_RECHARGE_SECONDS, 0);
+    answer.push_back(PeerEffectBuffTimedStep(PEER_CHAR_AGENT, CONST_SKILL_FIXTURE_FIRST, DEMO_LEVEL, DEMO_BUFF,
+                                             DEMO_BUFF_SECONDS, 0));
+    bool ok = true;
+    for (uint32_t request : {(uint32_t)CHAR_CLI_SKILL_USE, (uint32_t)CHAR_CLI_SKILL_USE_TYPE14,
+                             (uint32_t)CHAR_CLI_SKILL_BAR_USE})
+        ok = PeerGameSetAnswer(peer, request, answer) && ok;
+    return ok;
 }

@@ -20,7 +20,8 @@ PeerGameStep PeerSkillBarStep(uint32_t agent, const std::vector<uint32_t>& skill
 std::vector<PeerGameStep> PeerSkillUseAnswer(uint32_t agent, uint32_t skill, uint32_t copy, uint32_t rechargeSeconds,
                                              uint32_t adrenaline);
 // The demo character's bar as VqPeers plays it after the fight: the constant tables' named fixture skills
-// on its eight hotkeys; and its answer, set with it, for the first of them.
+// on its eight hotkeys; and its answer, set with it, for the first of them: activation, recharge and a
+// 20 s buff on the user.
 std::vector<PeerGameStep> PeerSkillDemoScript();
 bool PeerSkillAnswerDemoUses(PeerGame* peer);
 // Sets that answer for every skill use (70, 39 and 28) from now on; false as PeerGameSetAnswer.

@@ -8,6 +8,7 @@
 #include "Tools/FontGlyphs/FontGlyphRender.h"
 #include "Tools/Pack/Pack.h"
 #include "Tools/Pack/PackCharStarter.h"
+#include "Tools/Pack/PackSkill.h"
 #include "Vq/Const/ConstImage.h"
 #include "Vq/Const/ConstText.h"
 
@@ -204,6 +205,7 @@ void PackUiConstImage(TArray<uint8_t>* image) {
     PackCharColourRows(riff);
     PackCharLayoutRows(riff);
     PackUiEulaRows(riff);
+    PackSkillRows(riff);
     RiffWrite(riff, image);
     HandleClose(riff);
 }

@@ -326,6 +326,12 @@ ConstTableList ConstSkillTables() {
     return {s_skillTables, arrsize(s_skillTables)};
 }
 
+void ConstSkillWriteRecord(ConstWriter& writer, const ConstSkillData& row) {
+    ConstSkillFieldOut out{writer};
+    ConstSkillData copy = row;
+    ConstSkillVisit(out, copy);
+}
+
 // ---- Skills ----
 
 const ConstSkillData* ConstSkillGetData(unsigned index) {

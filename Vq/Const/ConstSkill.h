@@ -111,6 +111,8 @@ struct ConstHeroData {
 };
 
 const ConstSkillData* ConstSkillGetData(unsigned index); // index < SKILLS
+// Appends row as the skills table's image record (the pack tool's fixture rows).
+void ConstSkillWriteRecord(ConstWriter& writer, const ConstSkillData& row);
 const uint32_t* ConstSkillGetEnergy(unsigned index);     // energy of a step < CONST_ENERGY_STEPS
 // The value at rank (0..15, beyond for bonuses) between the values at ranks 0 and 15, rounded half away
 // from zero; a result below 0 answers 0.

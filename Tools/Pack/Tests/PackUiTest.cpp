@@ -1,5 +1,6 @@
 // PackUiTest.cpp: the interface's start-up content: the table image whose font rows take every slot once
-// and name glyph files of their own cell and ranges, every other table left at its placeholder rows; the
+// and name glyph files of their own cell and ranges, the fixture skills with their figures, every other
+// table left at its placeholder rows; the
 // files made (each id once, art solid in its file's colours, bars shown together told apart by colour); and
 // the form and tuning files read from an archive as the frame toolkit's form reader and the tuning reader
 // read them.
@@ -13,6 +14,8 @@
 #include "Engine/Gr/Img/ImgFile.h"
 #include "Tools/Pack/Pack.h"
 #include "Tools/Pack/PackCharStarter.h"
+#include "Tools/Pack/PackSkill.h"
+#include "Vq/Const/ConstSkill.h"
 #include "Vq/Const/ConstImage.h"
 #include "Vq/Const/ConstLoad.h"
 
@@ -93,7 +96,7 @@ TEST(PackUi, TheFontRowsLoadAndTakeEverySlotOnceWhileTheOtherTablesKeepTheirPlac
     for (uint32_t variant = 0; variant < 5; ++variant)
         for (uint32_t style = 0; style < 8; ++style) EXPECT_EQ(slots.count({0u, variant, style}), 1u);
 
-    // Only the font chunk, the starter outfits, the colour lists and the licence rows differ: the placeholder image with them put
+    // Only the font chunk, the starter outfits, the colour lists, the licence rows and the skill figures differ: the placeholder image with them put
     // in is the fixture image.
     TArray<uint8_t> placeholder;
     ConstImageWritePlaceholder(&placeholder);
@@ -110,6 +113,7 @@ TEST(PackUi, TheFontRowsLoadAndTakeEverySlotOnceWhileTheOtherTablesKeepTheirPlac
     PackCharColourRows(rebuilt);
     PackCharLayoutRows(rebuilt);
     PackUiEulaRows(rebuilt);
+    PackSkillRows(rebuilt);
     TArray<uint8_t> merged;
     RiffWrite(rebuilt, &merged);
     HandleClose(rebuilt);
@@ -118,6 +122,46 @@ TEST(PackUi, TheFontRowsLoadAndTakeEverySlotOnceWhileTheOtherTablesKeepTheirPlac
               std::vector<uint8_t>(image.Ptr(), image.Term()));
     EXPECT_NE(std::vector<uint8_t>(placeholder.Ptr(), placeholder.Term()),
               std::vector<uint8_t>(image.Ptr(), image.Term()));
+
+    ASSERT_TRUE(ConstLoadTables(placeholder.Count(), placeholder.Ptr()));
+}
+
+// The local run's bar uses its skills only with figures: each fixture skill keeps what the store and lists
+// show (chapter, profession, flags, class, name) and gains a type, a recharge and a duration or upkeep; every
+// other row stays the placeholder's.
+TEST(PackUi, TheFixtureSkillsGainTheirFiguresAndKeepTheirNames) {
+    TArray<uint8_t> placeholder, image;
+    ConstImageWritePlaceholder(&placeholder);
+    PackUiConstImage(&image);
+    ASSERT_TRUE(ConstLoadTables(placeholder.Count(), placeholder.Ptr()));
+    std::vector<ConstSkillData> before(SKILLS);
+    for (unsigned skill = 0; skill < SKILLS; ++skill) before[skill] = *ConstSkillGetData(skill);
+    ASSERT_TRUE(ConstLoadTables(image.Count(), image.Ptr()));
+
+    std::set<unsigned> figured = {PACK_SKILL_MISSION, PACK_SKILL_SPELL};
+    for (unsigned skill = CONST_SKILL_FIXTURE_FIRST; skill < CONST_SKILL_FIXTURE_FIRST + CHAR_SKILL_HOTKEYS; ++skill)
+        figured.insert(skill);
+    for (unsigned skill = 0; skill < SKILLS; ++skill) {
+        SCOPED_TRACE(skill);
+        const ConstSkillData& row = *ConstSkillGetData(skill);
+        if (!figured.count(skill)) {
+            EXPECT_EQ(memcmp(&row, &before[skill], sizeof row), 0);
+            continue;
+        }
+        EXPECT_NE(row.type, 0u);
+        EXPECT_EQ(row.skillId, skill);
+        EXPECT_EQ(row.nameText, before[skill].nameText);
+        if (skill >= CONST_SKILL_FIXTURE_FIRST && skill <= CONST_SKILL_FIXTURE_LAST) {
+            EXPECT_EQ(row.chapter, before[skill].chapter);
+            EXPECT_EQ(row.profession, before[skill].profession);
+            EXPECT_EQ(row.flags, before[skill].flags);
+            EXPECT_EQ(row.skillClass, before[skill].skillClass);
+        }
+        const bool upkeep = row.duration0 == CONST_SKILL_UPKEEP;
+        EXPECT_EQ(upkeep, skill == PACK_SKILL_UPKEEP);
+        if (skill != PACK_SKILL_MISSION) EXPECT_NE(row.recharge, 0u);
+    }
+    EXPECT_EQ(ConstSkillGetData(PACK_SKILL_SPELL)->targetKind, 1u);
 
     ASSERT_TRUE(ConstLoadTables(placeholder.Count(), placeholder.Ptr()));
 }

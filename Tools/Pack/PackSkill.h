@@ -1,0 +1,17 @@
+// PackSkill.h: the fixture's skill figures in the constant tables' image, so that the local run's skill bar
+// can be used: the named fixture skills (CONST_SKILL_FIXTURE_FIRST on) keep their chapter, profession, flags
+// and names and gain a type, a target, an energy cost, an activation, a recharge and a duration; the second
+// of them is kept up with an energy upkeep; skills 1912 (the mission's own effect) and 2854 (a spell on a
+// foe) get full rows too.
+#pragma once
+
+#include "Base/Services/Riff.h"
+
+#include <cstdint>
+
+constexpr uint32_t PACK_SKILL_MISSION = 1912, PACK_SKILL_SPELL = 2854;
+constexpr uint32_t PACK_SKILL_UPKEEP = 3381; // the fixture skill kept up with an energy upkeep
+
+// Patches the skills chunk of riff (an image being written, its skill rows the placeholder's) with the
+// fixture's figures.
+void PackSkillRows(HRiff riff);
