@@ -517,5 +517,13 @@ int32_t GmCtlSkListGroupProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result
 }
 
 int32_t GmCtlSkListEntryProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    // The drag this entry began has ended (dropped or cancelled): its floating image goes.
+    if (hdr->msgId == FRAME_MSG_DRAG_END && hdr->param && *hdr->param) {
+        CSkListEntry* entry = (CSkListEntry*)*hdr->param;
+        if (entry->m_dragging) {
+            entry->m_dragging = false;
+            FrameDestroyDragFrame();
+        }
+    }
     return UiCtlInstance<CSkListEntry>::Proc(hdr, msg, result);
 }
