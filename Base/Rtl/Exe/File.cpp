@@ -202,6 +202,10 @@ void ArchiveSetDefault(HArchive archive) {
     s_default = archive ? ArchiveObject(archive) : nullptr;
 }
 
+bool ArchiveHasDefault() {
+    return s_default != nullptr;
+}
+
 void ArchiveAddSource(HArchive archive) {
     ASSERT(PropIsDefault());
     ASSERT(archive);

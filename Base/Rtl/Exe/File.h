@@ -35,6 +35,7 @@ HArchive ArchiveOpen(const wchar* path, unsigned flags, unsigned* error, FArchiv
 // The default archive (null: none) and the archives searched, read-only, after it. Only on a thread
 // without a property context of its own; a closed handle leaves both by itself.
 void ArchiveSetDefault(HArchive archive);
+bool ArchiveHasDefault(); // whether a default archive is set (FileExists with a null archive needs one)
 void ArchiveAddSource(HArchive archive);
 // The file manager's object under an HArchive or an HFile (an archive, or the disk file of a disk path);
 // no reference is added.

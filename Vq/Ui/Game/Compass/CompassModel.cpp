@@ -94,7 +94,8 @@ void CmdEffectUpdate(CmdEffect* effect, float dt) {
 CompassModel::CompassModel(const MathRect& rect) : m_rect(rect) {
     // Why: a layer whose file is missing samples as opaque black, and the rose's quad covers the whole compass
     // square: without its art the rose is left out and the disc shows as it is.
-    m_artPresent = std::all_of(std::begin(COMPASS_ROSE_ART), std::end(COMPASS_ROSE_ART),
+    m_artPresent = ArchiveHasDefault() &&
+                   std::all_of(std::begin(COMPASS_ROSE_ART), std::end(COMPASS_ROSE_ART),
                                [](uint32_t fileId) { return FileExists(nullptr, fileId, 0); });
     if (!m_artPresent) LogMsg(LOG_ERROR, "CompassModel: the rose's art is missing; the compass shows without it");
     HGrTexture textures[3];
