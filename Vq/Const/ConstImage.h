@@ -25,6 +25,7 @@ enum : uint32_t {
     CONST_CHUNK_SEALED = 0x11100,     // sealed-deck skill sets
     CONST_CHUNK_APPEARANCE = 0x11200, // character appearance
     CONST_CHUNK_AV_CONTENT = 0x11300, // the character views' content files
+    CONST_CHUNK_CREDITS = 0x11400,    // the credits' categories
 };
 
 // Reads little-endian fields from a chunk. A read past the end gives 0 and marks the reader failed.
@@ -93,6 +94,7 @@ ConstTableList ConstCharTables();
 ConstTableList ConstSealedTables();
 ConstTableList ConstAppearanceTables();
 ConstTableList ConstAvContentTables(); // ConstAvContent.h
+ConstTableList ConstCreditsTables();   // ConstCredits.h
 // The word filter's trie, its root and the half-width katakana table, handed to ConstFilterSetData
 // (Net/Msg/MsgRules.h) at commit.
 ConstTableList ConstWordFilterTables();

@@ -14,7 +14,7 @@ constexpr unsigned CONST_LOAD_COUNT_BYTES = 4;
 constexpr FConstTables CONST_LOAD_MODULES[] = {
     ConstSkillTables, ConstMissionTables, ConstItemTables,       ConstTextTables,       ConstKeyTables,
     ConstCharTables,  ConstSealedTables,  ConstAppearanceTables, ConstWordFilterTables,
-    ConstAvContentTables,
+    ConstAvContentTables, ConstCreditsTables,
 };
 
 const FConstTables* s_loadModules = CONST_LOAD_MODULES;
