@@ -5,10 +5,16 @@
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Str.h"
+#include "Base/Rtl/Utf.h"
 #include "Base/Services/UrlLocal.h"
 #include "Platform/Browser/PlatBrowser.h"
 
+#include <algorithm>
+
 namespace {
+
+// The most bytes of a search address's page part ("?search=" and the escaped text).
+constexpr unsigned URL_SEARCH_PAGE_CHARS = 255;
 
 // How an entry's address is formed.
 enum EUrlType : unsigned {
@@ -287,15 +293,40 @@ void UrlBuildSearch(const wchar* searchText, unsigned destChars, char* dest) {
         dest[0] = 0;
         return;
     }
-    TArray<char> utf8;
-    utf8.SetCount(StrUtf8Bytes(searchText));
-    StrToUtf8(utf8.Ptr(), searchText, utf8.Count());
-    TArray<char> encoded;
-    encoded.SetCount(UrlEncodeSize(utf8.Ptr()));
-    UrlEncode(encoded.Ptr(), utf8.Ptr(), encoded.Count());
-    char page[256];
-    StrPrintf(page, arrsize(page), "?search=%s", encoded.Ptr());
-    UrlBuild(URL_ID_WIKI, page, destChars, dest);
+    // The wiki's address, then "?search=" and the text as UTF-8 escaped like UrlEncode, written in one pass
+    // straight into dest. The page part is cut at URL_SEARCH_PAGE_CHARS bytes and the whole at destChars - 1,
+    // both byte-wise (an escape may be cut, as the formatted page always was).
+    StrPrintf(dest, destChars, "%s/wiki/", s_sites[URL_SITE_WIKI]);
+    unsigned used = StrLen(dest);
+    const unsigned end = std::min(destChars - 1, used + URL_SEARCH_PAGE_CHARS);
+    for (const char* p = "?search="; *p && used < end; ++p) dest[used++] = *p;
+    const auto put = [&](uint8_t byte) {
+        const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+                           (byte >= '0' && byte <= '9') || byte == '_';
+        if (plain) {
+            dest[used++] = (char)byte;
+        } else if (byte == ' ') {
+            dest[used++] = '+';
+        } else {
+            const char escape[3] = {'%', StrHexDigit(byte >> 4), StrHexDigit(byte)};
+            for (unsigned i = 0; i < 3 && used < end; ++i) dest[used++] = escape[i];
+        }
+    };
+    unsigned available = StrLen(searchText);
+    while (available && used < end) {
+        if (searchText[0] < 0x80) {
+            put((uint8_t)searchText[0]);
+            ++searchText, --available;
+            continue;
+        }
+        uint32_t codePoint;
+        const unsigned units = Utf16Decode(searchText, available, &codePoint);
+        char bytes[4];
+        const unsigned length = Utf8Encode(codePoint, bytes);
+        for (unsigned i = 0; i < length && used < end; ++i) put((uint8_t)bytes[i]);
+        searchText += units, available -= units;
+    }
+    dest[used] = 0;
 }
 
 bool UrlOpenAddress(const char* address) {

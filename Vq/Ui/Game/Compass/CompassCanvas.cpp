@@ -296,10 +296,11 @@ bool CompassCanvas::ProjectStrokePoint(MathVec2 world, MathVec2* out) const {
 }
 
 void CompassCanvas::CollectPoints(float dt, uint32_t now) {
-    m_framePoints.Clear();
-    m_intensities.Clear();
-    m_colours.Clear();
-    m_knotCounts.Clear();
+    // Why Trim, not Clear: these are refilled every frame; keeping their blocks spares a regrowth each frame.
+    m_framePoints.Trim(0);
+    m_intensities.Trim(0);
+    m_colours.Trim(0);
+    m_knotCounts.Trim(0);
     for (CompassStroke* stroke = m_strokes.Head(); stroke;) {
         CompassStroke* next = m_strokes.Next(stroke);
         TArray<CompassStrokePoint>& points = stroke->points;
@@ -342,18 +343,29 @@ void CompassCanvas::CollectPoints(float dt, uint32_t now) {
 
 void CompassCanvas::BuildGeometry() {
     ASSERT(m_intensities.Count() == m_framePoints.Count());
-    m_vertices.Clear();
-    m_indices.Clear();
+    // A stroke of n points makes 4n - 3 sections of two vertices, with a quad between neighbouring sections, so
+    // the frame's counts are known before anything is written: the arrays are sized once (their blocks kept
+    // from frame to frame) and filled in place, not grown an element at a time.
+    // Why: indices are 16-bit; a stroke whose ribbon would pass that waits for a later frame, as do the rest.
+    unsigned strokes = 0, vertexTotal = 0, indexTotal = 0;
+    for (; strokes < m_knotCounts.Count(); ++strokes) {
+        ASSERT(m_knotCounts[strokes] >= 2);
+        const unsigned sections = 4 * m_knotCounts[strokes] - 3;
+        if (vertexTotal + 2 * sections > COMPASS_VERTICES_MAX) break;
+        vertexTotal += 2 * sections;
+        indexTotal += 6 * (sections - 1);
+    }
+    m_vertices.SetCount(vertexTotal);
+    m_indices.SetCount(indexTotal);
+    CompassVertex* vertex = m_vertices.Ptr();
+    uint16_t* index = m_indices.Ptr();
     const float w = m_rect.x1 - m_rect.x0, h = m_rect.y1 - m_rect.y0;
     const MathVec2 mid = {w / 2, h / 2};
     const float limit = COMPASS_STROKE_RADIUS * w;
     unsigned first = 0; // the stroke's first frame point
     unsigned base = 0;
-    for (unsigned s = 0; s < m_knotCounts.Count(); first += m_knotCounts[s], ++s) {
+    for (unsigned s = 0; s < strokes; first += m_knotCounts[s], ++s) {
         const unsigned n = m_knotCounts[s];
-        ASSERT(n >= 2);
-        // Why: indices are 16-bit; a stroke whose ribbon would pass that waits for a later frame.
-        if (m_vertices.Count() + 2 * (4 * n - 3) > COMPASS_VERTICES_MAX) break;
         const MathVec2* k = m_framePoints.Ptr() + first;
         MathVec2 previous = {0, 0};
         bool firstSection = true;
@@ -362,16 +374,19 @@ void CompassCanvas::BuildGeometry() {
             if (tangent.x * previous.x + tangent.y * previous.y < 0) tangent = {-tangent.x, -tangent.y};
             previous = tangent;
             const MathVec2 side = {-tangent.y * COMPASS_STROKE_HALF_WIDTH, tangent.x * COMPASS_STROKE_HALF_WIDTH};
-            m_vertices.Add({p.x - side.x, p.y - side.y, 0, colour, 0, v});
-            m_vertices.Add({p.x + side.x, p.y + side.y, 0, colour, 0.5f, v});
+            *vertex++ = {p.x - side.x, p.y - side.y, 0, colour, 0, v};
+            *vertex++ = {p.x + side.x, p.y + side.y, 0, colour, 0.5f, v};
             if (firstSection) {
                 firstSection = false;
                 return;
             }
             const uint16_t b = (uint16_t)base;
-            const uint16_t quad[6] = {b, (uint16_t)(b + 2), (uint16_t)(b + 1), (uint16_t)(b + 1), (uint16_t)(b + 2),
-                                      (uint16_t)(b + 3)};
-            m_indices.Add(quad, 6);
+            *index++ = b;
+            *index++ = (uint16_t)(b + 2);
+            *index++ = (uint16_t)(b + 1);
+            *index++ = (uint16_t)(b + 1);
+            *index++ = (uint16_t)(b + 2);
+            *index++ = (uint16_t)(b + 3);
             base += 2;
         };
         for (unsigned i = 0; i < n; ++i) {
@@ -395,7 +410,8 @@ void CompassCanvas::BuildGeometry() {
         }
         base += 2;
     }
-    const unsigned vertexCount = m_vertices.Count(), indexCount = m_indices.Count();
+    ASSERT(vertex == m_vertices.Ptr() + vertexTotal && index == m_indices.Ptr() + indexTotal);
+    const unsigned vertexCount = vertexTotal, indexCount = indexTotal;
     void* vertices = GrDynasetLockVertices(m_dynaset, vertexCount);
     if (vertexCount) std::memcpy(vertices, m_vertices.Ptr(), vertexCount * sizeof(CompassVertex));
     const MathVec3 zero = {0, 0, 0}, high = {256, 256, 256};
