@@ -13,6 +13,9 @@
 #include "Fuzz/FuzzPrefs.h"
 #include "Vq/Ui/Game/GmHud.h"
 #include "Vq/Ui/Game/Feat/FeatLocal.h"
+#include "Vq/Ui/Game/GmContext.h"
+#include "Vq/Const/ConstMission.h"
+#include "Vq/Ui/Game/GmHelpGuide.h"
 #include "Vq/Ui/Game/GmLevelProgress.h"
 #include "Vq/Ui/Game/GmNpcLocal.h"
 #include "Vq/Ui/Game/GmView.h"
@@ -87,6 +90,8 @@ void StartHandler(const EventHdr*, const void*) {
     PrefResetForTest();
     PrefSetSeams(FuzzPrefSeams("GmViewUiMsgFuzz"));
     PrInitialize();
+    // The game-UI context lives from before the view to after it, as the interface keeps it.
+    GmContextCreate();
     // Why a copy: a formatted text is a scratch buffer that the view's update releases.
     static std::u16string s_coded;
     s_coded = TextFormat(0, TEXT_PARAM_STR1, u"fuzz");
@@ -320,6 +325,22 @@ int GmViewUiMsgFuzzOneInput(const uint8_t* data, size_t size) {
         return feat;
     }();
     FeatSetCallsForTest(&s_feat);
+    // Nor do the character, mission and guild modules the help guide asks: it sees an empty world.
+    static const GmHelpGuideCalls s_help = [] {
+        GmHelpGuideCalls help = GmHelpGuideDefaultCalls();
+        help.enumQuests = [](unsigned*) { return (uint32_t)-1; };
+        help.questName = [](uint32_t) -> const wchar* { return nullptr; };
+        help.hasQuestEntries = [] { return false; };
+        help.currentMission = [] { return (uint32_t)MISSIONS; };
+        help.currentMapKind = [] { return 0u; };
+        help.guildNames = [](std::vector<std::u16string>*) {};
+        help.controlledAgent = [] { return 0u; };
+        help.professions = [](uint32_t, uint32_t* primary, uint32_t* secondary) { *primary = *secondary = 0; };
+        help.skillBarSkill = [](uint32_t, uint32_t) { return 0u; };
+        help.openUrl = [](const char*) {};
+        return help;
+    }();
+    GmHelpGuideSetCallsForTest(&s_help);
     DnStatTestReset();
     GmUiMsgCalls calls = GmUiMsgDefaultCalls();
     // The modules behind the table are not running here: every outside call is a quiet stand-in.
@@ -387,6 +408,7 @@ int GmViewUiMsgFuzzOneInput(const uint8_t* data, size_t size) {
     Check(FrameIsValid(s_view));
     FrameDestroy(s_view);
     s_view = 0;
+    GmContextDestroy();
     FuzzFrameQuit();
     FuzzFrameClose();
     GmUiMsgSetCallsForTest(nullptr);
@@ -394,6 +416,7 @@ int GmViewUiMsgFuzzOneInput(const uint8_t* data, size_t size) {
     GmLevelProgressSetCallsForTest(nullptr);
     GmNpcSetCallsForTest(nullptr);
     FeatSetCallsForTest(nullptr);
+    GmHelpGuideSetCallsForTest(nullptr);
     DnTestSetFileClient(nullptr);
     GmTestWorld::Uninstall();
     PrefResetForTest();
