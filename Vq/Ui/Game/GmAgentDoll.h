@@ -88,3 +88,6 @@ int32_t GmAgentNameProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
 const wchar* GmDescribeProfessions(uint32_t primary, uint32_t secondary, int32_t number);
 // The same for an agent's professions and, with withNumber, its number.
 const wchar* GmDescribeAgentProfessions(uint32_t agent, bool withNumber);
+// A player-written name (raw, as sent) as a coded text (a scratch buffer) that the markup shows literally,
+// so that no player can plant markup, links or images in other clients.
+const wchar* GmAgentNameQuote(const wchar* raw);

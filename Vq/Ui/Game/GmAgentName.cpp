@@ -205,6 +205,10 @@ private:
 
 } // namespace
 
+const wchar* GmAgentNameQuote(const wchar* raw) {
+    return AgentNameQuoted(raw);
+}
+
 int32_t GmAgentNameProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     return UiCtlInstance<AgentName>::Proc(hdr, msg, result);
 }

@@ -70,6 +70,40 @@ struct AtMonologCreate {
     uint32_t shorten;      // nonzero: a long text is cut to 28 characters and "..."
 };
 
+// A name label: a name line, an optional description line and the player's badges, fading with distance.
+// The record of its create message; UI message 0x1000001c carries the same record for new texts.
+struct AtNameCreate {
+    uint32_t agent;
+    uint32_t background; // nonzero: the translucent background
+    uint32_t clickable;  // nonzero: a click selects the agent
+    const wchar* name;   // coded; a player's own name is shown quoted instead
+    uint32_t depthLayer;
+    uint32_t nameColour; // ARGB; alpha 0: the default
+    uint32_t nameStyle;
+    uint32_t nameTextFlags;
+    const wchar* description; // coded; null or empty: none
+    uint32_t descriptionColour;
+    uint32_t descriptionStyle;
+};
+// UI messages 0x10000009 {agent, flags, changed} and 0x10000067 {player, flags}.
+struct AtAgentFlags {
+    uint32_t agent, flags, changed;
+};
+struct AtPlayerFlags {
+    uint32_t player, flags;
+};
+// A party label: a player's name for a count of 0 or 1, else the count and the party icon.
+struct AtPartyCreate {
+    uint32_t player, count, colour;
+};
+// An image label kept on the screen's edges.
+struct AtImageCreate {
+    uint32_t agent;
+    HFrameImageList list;
+    uint32_t index;
+    float x, y, width, height;
+};
+
 // Child codes of the view's agent texts: floaters at agent + AT_CHILD_FLOAT, bubbles at agent + AT_CHILD_SPEECH.
 constexpr uint32_t AT_CHILD_FLOAT = 0x1000000;
 constexpr uint32_t AT_CHILD_SPEECH = 0x2000000;
@@ -83,6 +117,9 @@ int32_t AtFloatFrameProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);  
 int32_t AtModelNumberFrameProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result); // AtNumberCreate
 int32_t AtModelTextFrameProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);   // AtModelTextCreate
 int32_t AtMonologFrameProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);    // AtMonologCreate
+int32_t AtNameFrameProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);  // AtNameCreate
+int32_t AtPartyFrameProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result); // AtPartyCreate
+int32_t AtImageFrameProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result); // AtImageCreate
 
 // A bubble prepares its text for the screen: links [label;code] shown as [label], paragraph marks "<p>"
 // removed, the chat filter of language mode applied, and with shorten a text of more than 31 characters cut

@@ -2,6 +2,7 @@
 #include "Vq/Ui/Game/AgentText/AtLocal.h"
 
 #include "Vq/AgentView/AgentView.h"
+#include "Vq/Char/Cli/CharCli.h"
 #include "Vq/Chat/ChatFilter.h"
 #include "Vq/Pref/Pref.h"
 #include "Vq/Ui/Controls/UiIcon.h"
@@ -48,6 +49,12 @@ AtCalls AtDefaultCalls() {
     calls.chatFilter = ChatFilterApply;
     calls.iconCreateList = AtIconCreateList;
     calls.iconSetImage = AtIconSetImage;
+    calls.avGetCharFlags = AvGetCharFlags;
+    calls.avGetPlayerId = AvGetPlayerId;
+    calls.playerFlags = CharCliPlayerGetFlags;
+    calls.playerAgent = CharCliPlayerGetAgent;
+    calls.playerRawName = CharCliPlayerGetNameAlt;
+    calls.prefFlag = PrGetFlag;
     return calls;
 }
 

@@ -29,6 +29,15 @@ struct AtCalls {
     // The icon service: a list of images for skill icons, and an icon composed into one of its images.
     HFrameImageList (*iconCreateList)();
     void (*iconSetImage)(HFrameImageList list, unsigned index, uint32_t icon);
+    // The labels: the agent's character flags (bit 31 highlighted) and player id (0 for none), a player's
+    // flags word (its badges), agent and raw name as sent; a flag preference (60: labels always opaque).
+    // Null entries answer 0.
+    uint32_t (*avGetCharFlags)(uint32_t agent);
+    uint32_t (*avGetPlayerId)(uint32_t agent);
+    uint32_t (*playerFlags)(uint32_t player);
+    uint32_t (*playerAgent)(uint32_t player);
+    const wchar* (*playerRawName)(uint32_t player);
+    uint32_t (*prefFlag)(uint32_t pref);
 };
 AtCalls AtDefaultCalls();
 void AtSetCallsForTest(const AtCalls* calls); // null restores the real calls
