@@ -358,6 +358,7 @@ int GmViewUiMsgFuzzOneInput(const uint8_t* data, size_t size) {
     calls.itemSend = [](uint32_t, uint32_t, uint32_t, uint32_t) {};
     calls.playerAgent = [](uint32_t player) { return player == 40 ? 4u : 0u; };
     calls.tradeRequest = [](uint32_t) {};
+    calls.skillListTake = [](uint32_t, uint32_t) {};
     calls.postProcEnabled = [] { return true; };
     calls.postProcFadeIn = [](float) {};
     calls.postProcFadeOut = [](float) {};
