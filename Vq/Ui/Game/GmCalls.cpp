@@ -10,6 +10,7 @@
 #include "Vq/Mission/Cli/MissionCli.h"
 #include "Vq/Party/Cli/PartyCli.h"
 #include "Vq/Ui/Game/GmWalk.h"
+#include "Vq/Ui/Game/SkillListContext.h"
 #include "Base/Rtl/Prop.h"
 #include "Engine/Frame/Frame.h"
 #include "Engine/Gr/Gr.h"
@@ -119,6 +120,11 @@ void GmCallPlayLeaveSound() {
     UiPlaySound(GM_VIEW_LEAVE_SOUND, 0x41);
 }
 
+void GmCallSkillListSync() {
+    // Why the check: a view made without the character module's state has no character or heroes to read.
+    if (PropGetSlot(PROP_SLOT_CHAR)) SkillListContextSyncAll();
+}
+
 bool GmCallHeroNext(unsigned* iterator, GmViewHero* hero) {
     // Why the check: a view made without the character module's state (a test of the game frame) has no heroes.
     if (!PropGetSlot(PROP_SLOT_CHAR)) return false;
@@ -213,6 +219,7 @@ GmCalls GmDefaultCalls() {
     calls.playLeaveSound = GmCallPlayLeaveSound;
     calls.prefFlag = PrGetFlag;
     calls.heroNext = GmCallHeroNext;
+    calls.skillListSync = GmCallSkillListSync;
     calls.chatLine = CommCliDisplayCodedText;
     calls.keyName = GmCallKeyName;
     calls.missionFlags = GmCallMissionFlags;

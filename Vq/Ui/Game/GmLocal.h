@@ -88,6 +88,8 @@ struct GmCalls {
     // Flag preferences by row, the player's heroes (iterator from 0; false at the end), a chat line.
     uint32_t (*prefFlag)(uint32_t pref);
     bool (*heroNext)(unsigned* iterator, GmViewHero* hero);
+    // The skill lists re-read the controlled character's and the heroes' attributes (a newly entered map).
+    void (*skillListSync)();
     void (*chatLine)(uint32_t channel, const wchar* codedText);
     // The name of the key bound to a key action.
     const wchar* (*keyName)(uint32_t action);

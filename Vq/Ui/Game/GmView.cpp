@@ -185,6 +185,8 @@ void GmViewResetState() {
     s_view.followed = calls.avFocusAgent();
     calls.camSetAgent(s_view.followed);
     calls.camSetInvertLook(calls.prefFlag(GM_PREF_INVERT_LOOK) != 0);
+    // The skill lists' attribute groups follow the attributes the character and heroes have in this map.
+    calls.skillListSync();
     // Walking starts afresh for the new map, with the local player unless the player observes.
     GmWalkShutdown();
     if (!observing) GmWalkSetPlayer(calls.playerId());

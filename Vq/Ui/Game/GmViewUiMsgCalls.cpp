@@ -16,6 +16,7 @@
 #include "Vq/Item/Cli/ItemName.h"
 #include "Vq/Mission/Cli/MissionCli.h"
 #include "Vq/Party/Cli/PartyCli.h"
+#include "Base/Rtl/Prop.h"
 #include "Vq/Ui/Game/GmItemHelpers.h"
 #include "Vq/Ui/Game/GmViewGameMaster.h"
 #include "Vq/Ui/Game/GmViewKeys.h"
@@ -131,6 +132,11 @@ void GmUiMsgCallSkillListTake(uint32_t a, uint32_t b) {
     SkillListContextOnAttribute(a, b);
 }
 
+void GmUiMsgCallSkillListRecord(uint32_t agent, uint32_t player) {
+    // Why the check: a view made without the character module's state has no heroes to read.
+    if (PropGetSlot(PROP_SLOT_CHAR)) SkillListContextOnAgentRecord(agent, player);
+}
+
 void GmUiMsgCallPersonNotify(uint32_t kind, bool online, const wchar* name, const wchar* characterName) {
     StandInCall(online ? "GmPersonOnline" : "GmPersonOffline", "%u %s %s", kind, CStandInText(name).Str(),
                 CStandInText(characterName).Str());
@@ -218,6 +224,7 @@ GmUiMsgCalls GmUiMsgDefaultCalls() {
     calls.partyLeader = PartyCliIsLeader;
     calls.openUrl = UiOpenUrl;
     calls.skillListTake = GmUiMsgCallSkillListTake;
+    calls.skillListRecord = GmUiMsgCallSkillListRecord;
     calls.personNotify = GmUiMsgCallPersonNotify;
     calls.iconCacheTake = GmUiMsgCallIconCacheTake;
     calls.friendTell = GmUiMsgCallFriendTell;

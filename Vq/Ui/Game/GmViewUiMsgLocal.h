@@ -70,6 +70,8 @@ struct GmUiMsgCalls {
     // person notifications (friends and guild members on- or offline), the icon cache, the friend module,
     // the hero commanders, an item used on an agent, the examine command.
     void (*skillListTake)(uint32_t a, uint32_t b);
+    // The skill lists take an owned member's record (0x1000011e): its agent and the player who owns it.
+    void (*skillListRecord)(uint32_t agent, uint32_t player);
     void (*personNotify)(uint32_t kind, bool online, const wchar* name, const wchar* characterName);
     void (*iconCacheTake)(uint32_t msgId, uintptr_t record);
     void (*friendTell)(uint32_t player, uint32_t mode);
