@@ -4,6 +4,8 @@
 #include "Vq/Ui/Game/Controls/GmCtlSkListSort.h"
 
 #include "Base/Os/Tests/ExeTestSupport.h"
+#include "Engine/Controls/CtlText.h"
+#include "Engine/Frame/FrameLocal.h"
 #include "Engine/Frame/Tests/FrameTestHarness.h"
 #include "Engine/Text/Text.h"
 #include "Vq/Const/ConstChar.h"
@@ -394,7 +396,7 @@ TEST(GmCtlSkListGridTest, EntriesPerRowAndMargin) {
     }
 }
 
-enum : unsigned { SKL_FIRE = 11, SKL_ICE, SKL_STONE, SKL_STORM, SKL_ELITE_FIRE };
+enum : unsigned { SKL_FIRE = 11, SKL_ICE, SKL_STONE, SKL_STORM, SKL_ELITE_FIRE, SKL_BARRED, SKL_BARRED_ELITE };
 
 class GmCtlSkListTest : public GmCtlSkListSortTest {
 protected:
@@ -406,7 +408,8 @@ protected:
             return r;
         };
         SkTestLoad({row(SKL_FIRE, 5, 5), row(SKL_ICE, 5, 10), row(SKL_STONE, 7, 5), row(SKL_STORM, 0, 0),
-                    row(SKL_ELITE_FIRE, 5, 11, SKILLFLAG_ELITE)});
+                    row(SKL_ELITE_FIRE, 5, 11, SKILLFLAG_ELITE), row(SKL_BARRED, 5, 5, SKILLFLAG_MISSION_BARRED),
+                    row(SKL_BARRED_ELITE, 5, 5, SKILLFLAG_MISSION_BARRED | SKILLFLAG_ELITE)});
     }
     static void TearDownTestSuite() { SkTestLoad({}); }
     void SetUp() override {
@@ -430,6 +433,9 @@ protected:
                 const auto* sel = (const SkillListSelection*)n.wparam;
                 m_selections.push_back({n.childCode, sel->skillId, sel->flags});
             }
+            if (n.notifyId == GM_CTL_SKILL_LIST_NOTIFY_DRAG_ALLOW) *(uint32_t*)n.lparam = m_dragAllow;
+            if (n.notifyId == GM_CTL_SKILL_LIST_NOTIFY_DRAG_ALLOW || n.notifyId == GM_CTL_SKILL_LIST_NOTIFY_DRAG_SIZE)
+                m_dragAsks.push_back(n.notifyId);
             return 0;
         });
     }
@@ -481,8 +487,21 @@ protected:
         const PrefMsg msg = {pref, value};
         InContext([&] { FrameBroadcastMsg(UI_MSG_PREF_VALUE_CHANGED, (uintptr_t)&msg, nullptr); });
     }
+    // The entry frame of a listed copy.
+    uint32_t Entry(uint32_t list, uint32_t groupCode, uint32_t entryCode) {
+        uint32_t entry = 0;
+        InContext([&] {
+            const uint32_t page = CtlViewGetPage(FrameGetChild(list, GM_CTL_SKILL_LIST_CHILD_VIEW));
+            const uint32_t group = CtlFrameListGetItemFrameId(page, groupCode);
+            if (!group) return;
+            entry = CtlFrameListGetItemFrameId(FrameGetChild(group, GM_CTL_SKILL_LIST_GROUP_CHILD_ENTRIES), entryCode);
+        });
+        return entry;
+    }
     uint32_t m_parent = 0;
     std::vector<std::vector<uint32_t>> m_selections; // {list code, skill, flags}
+    uint32_t m_dragAllow = 0;                        // what the owner answers a drag's allow question
+    std::vector<uint32_t> m_dragAsks;                // the drag notifications the owner received
 };
 
 TEST_F(GmCtlSkListTest, CopiesShareAGroupAndRemovalTakesTheLast) {
@@ -657,6 +676,98 @@ TEST_F(GmCtlSkListTest, StrategiesReadTheTableAndTheAgent) {
     EXPECT_EQ(compare, GmCtlSkListCompareEntries);
     InContext([&] { GmCtlSkListGetStrategy(SKILL_LIST_SORT_PROFESSION)(SKL_STONE, 0, nullptr, &sort, nullptr, nullptr); });
     EXPECT_EQ(sort, 4u);
+}
+
+TEST_F(GmCtlSkListTest, OnlyALeftPressTheOwnerAllowsStartsADragInEveryViewMode) {
+    s_sklWorld.sortMethod = SKILL_LIST_SORT_COST;
+    struct Case {
+        const char* what;
+        uint32_t button, allow;
+        std::vector<uint32_t> asks;
+        bool dragging;
+    };
+    const Case cases[] = {
+        {"the owner allows", 0, 1, {GM_CTL_SKILL_LIST_NOTIFY_DRAG_ALLOW, GM_CTL_SKILL_LIST_NOTIFY_DRAG_SIZE}, true},
+        {"the owner leaves allow at 0", 0, 0, {GM_CTL_SKILL_LIST_NOTIFY_DRAG_ALLOW}, false},
+        {"a right press", 2, 1, {}, false},
+        {"a middle press", 1, 1, {}, false},
+    };
+    for (uint32_t mode = 0; mode < SKILL_LIST_VIEW_MODES; ++mode) {
+        s_sklWorld.viewMode = mode;
+        const uint32_t list = MakeList(10 + mode);
+        for (uint32_t skill : {SKL_FIRE, SKL_STONE, SKL_ELITE_FIRE}) Add(list, skill);
+        for (const Case& c : cases) {
+            for (uint32_t skill : {SKL_FIRE, SKL_STONE}) {
+                SCOPED_TRACE(std::string(c.what) + ", mode " + std::to_string(mode) + ", skill " + std::to_string(skill));
+                const uint32_t entry = Entry(list, 0x20005, skill);
+                ASSERT_NE(entry, 0u);
+                m_dragAllow = c.allow;
+                m_dragAsks.clear();
+                InContext([&] {
+                    FrameMsgMouse mouse = {};
+                    mouse.button = c.button;
+                    mouse.over = 1;
+                    FrameMsgSend(FrameFromId(entry), FRAME_MSG_MOUSE_DOWN, (uintptr_t)&mouse, nullptr);
+                    EXPECT_EQ(FrameMouseIsDragging(), c.dragging);
+                    FrameDragCancel();
+                });
+                EXPECT_EQ(m_dragAsks, c.asks);
+            }
+        }
+        InContext([&] { FrameDestroy(list); });
+    }
+}
+
+TEST_F(GmCtlSkListTest, RowModeColoursBarredAndEliteNamesAndShowsTheTags) {
+    s_sklWorld.sortMethod = SKILL_LIST_SORT_COST;
+    s_sklWorld.viewMode = 2;
+    const uint32_t list = MakeList(1);
+    const uint32_t known = SKILL_LIST_ENTRY_DESATURATED;
+    struct Case {
+        const char* what;
+        uint32_t skill, flags;
+        uint32_t groupCode;
+        uint32_t colour;  // 0: the text's own
+        uint32_t tagText; // the tag child's text; 0: no tag child
+        uint32_t inlineTag; // the tag written into the name; 0: the plain name
+    };
+    const Case cases[] = {
+        {"plain", SKL_FIRE, 0, 0x20005, 0, 0, 0},
+        {"barred", SKL_BARRED, 0, 0x20005, GM_CTL_SKILL_LIST_NAME_COLOUR_BARRED, 0, 0},
+        {"barred wins over elite", SKL_BARRED_ELITE, 0, 0x20005, GM_CTL_SKILL_LIST_NAME_COLOUR_BARRED, 0, 0},
+        {"elite", SKL_ELITE_FIRE, 0, 0x2000F, GM_CTL_SKILL_LIST_NAME_COLOUR_ELITE, 0, 0},
+        {"known, tag 903 wins", SKL_ICE, known | SKILL_LIST_ENTRY_TAG_903 | SKILL_LIST_ENTRY_TAG_904, 0x2000A, 0, 903, 0},
+        {"known, tag 904", SKL_STONE, known | SKILL_LIST_ENTRY_TAG_904, 0x20005, 0, 904, 0},
+        {"new, tag 904 in the name", SKL_STORM, SKILL_LIST_ENTRY_TAG_904, 0, 0, 0, 904},
+    };
+    for (const Case& c : cases) Add(list, c.skill, c.flags);
+    uint32_t plainColour = 0;
+    const uint32_t plain = Entry(list, 0x20005, SKL_FIRE);
+    ASSERT_NE(plain, 0u);
+    InContext([&] { plainColour = CtlTextGetColor(FrameGetChild(plain, GM_CTL_SKILL_LIST_ENTRY_CHILD_NAME)); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const uint32_t entry = Entry(list, c.groupCode, c.skill);
+        ASSERT_NE(entry, 0u);
+        InContext([&] {
+            const uint32_t name = FrameGetChild(entry, GM_CTL_SKILL_LIST_ENTRY_CHILD_NAME);
+            ASSERT_NE(name, 0u);
+            EXPECT_EQ(CtlTextGetColor(name), c.colour ? c.colour : plainColour);
+            const uint32_t tag = FrameGetChild(entry, GM_CTL_SKILL_LIST_ENTRY_CHILD_TAG);
+            EXPECT_EQ(tag != 0, c.tagText != 0);
+            if (tag) {
+                TArray<wchar> coded;
+                CtlTextGetCodedText(tag, &coded);
+                EXPECT_EQ(std::u16string(coded.Ptr()), std::u16string(TextGet(c.tagText)));
+            }
+            TArray<wchar> nameCoded;
+            CtlTextGetCodedText(name, &nameCoded);
+            const std::u16string words(nameCoded.Ptr()), tagWords(TextGet(c.inlineTag ? c.inlineTag : 904));
+            EXPECT_EQ(words.find(tagWords) != std::u16string::npos, c.inlineTag != 0);
+        });
+    }
+    EXPECT_NE(plainColour, GM_CTL_SKILL_LIST_NAME_COLOUR_BARRED);
+    EXPECT_NE(plainColour, GM_CTL_SKILL_LIST_NAME_COLOUR_ELITE);
 }
 
 } // namespace
