@@ -15,6 +15,7 @@
 #include "Vq/Ui/Game/Feat/FeatLocal.h"
 #include "Vq/Ui/Game/GmContext.h"
 #include "Vq/Const/ConstMission.h"
+#include "Vq/Ui/Game/GmEffectLocal.h"
 #include "Vq/Ui/Game/GmHelpGuide.h"
 #include "Vq/Ui/Game/GmLevelProgress.h"
 #include "Vq/Ui/Game/GmNpcLocal.h"
@@ -341,6 +342,33 @@ int GmViewUiMsgFuzzOneInput(const uint8_t* data, size_t size) {
         return help;
     }();
     GmHelpGuideSetCallsForTest(&s_help);
+    // The effect strips ask the character and mission modules: no buffs, counts, morale or bundle here.
+    static const GmEffectCalls s_effects = [] {
+        GmEffectCalls effects = GmEffectDefaultCalls();
+        effects.buffSourceNext = [](uint32_t, unsigned*) -> const CharBuffSource* { return nullptr; };
+        effects.buffTargetNext = [](uint32_t, unsigned*) -> const CharBuffTarget* { return nullptr; };
+        effects.agentCount = [](uint32_t) { return 0u; };
+        effects.agentMorale = [](uint32_t) { return 0u; };
+        effects.controlledAgent = [] { return 1u; };
+        effects.agentName = [](uint32_t) -> const wchar* { return nullptr; };
+        effects.sendMsg33 = [](uint32_t, uint32_t) {};
+        effects.sendMsg34 = [](uint32_t, uint32_t) {};
+        effects.sendMsg35 = [](uint8_t, uint32_t) {};
+        effects.sendMsg41 = [](uint32_t) {};
+        effects.agentBundle = [](uint32_t) { return 0u; };
+        effects.dropBundle = [] {};
+        effects.counterProgress = [] { return 0u; };
+        effects.counterRemainder = [] { return 0xFFFFFFFFu; };
+        effects.missionFlags = [] { return 0u; };
+        effects.missionCompletion = [](bool* a, bool* b, bool* c) { *a = *b = *c = false; };
+        effects.avValidate = [](uint32_t agent) { return agent == 1 || agent == 4 || agent == 5; };
+        effects.avGetType = [](uint32_t) { return 219u; };
+        effects.selectSetManual = [](uint32_t) {};
+        effects.helpGuideNoteSkill = [](uint32_t) {};
+        effects.setSkillTooltip = [](uint32_t, uint32_t, int32_t) {};
+        return effects;
+    }();
+    GmEffectSetCallsForTest(&s_effects);
     DnStatTestReset();
     GmUiMsgCalls calls = GmUiMsgDefaultCalls();
     // The modules behind the table are not running here: every outside call is a quiet stand-in.
@@ -418,6 +446,7 @@ int GmViewUiMsgFuzzOneInput(const uint8_t* data, size_t size) {
     GmNpcSetCallsForTest(nullptr);
     FeatSetCallsForTest(nullptr);
     GmHelpGuideSetCallsForTest(nullptr);
+    GmEffectSetCallsForTest(nullptr);
     DnTestSetFileClient(nullptr);
     GmTestWorld::Uninstall();
     PrefResetForTest();
