@@ -140,6 +140,31 @@ TEST_F(Url, AddressesBeforeALanguageAreEmpty) {
     EXPECT_EQ(Build(4), "https://web.test/de");
 }
 
+// The search is cut byte-wise: its page part ("?search=" and the escaped text) at 255 bytes, the whole at the
+// buffer, even inside an escape; characters past U+FFFF and lone surrogates are escaped as UTF-8.
+TEST_F(Url, SearchIsCutAndEscapesEveryCharacter) {
+    UrlSetLanguage(URL_LANGUAGE_ENGLISH);
+    const std::string prefix = "https://wiki.test/wiki/?search=";
+    const std::u16string longText(300, u'a');
+    const struct {
+        const char16_t* text;
+        unsigned chars;
+        std::string expected;
+    } cases[] = {
+        {longText.c_str(), 1024, prefix + std::string(255 - 8, 'a')},
+        {u"\u00E9", (unsigned)prefix.size() + 3, prefix + "%C"},
+        {u"ab", 10, "https://w"},
+        {u"\U0001F600", 256, prefix + "%F0%9F%98%80"},
+        {u"\xD800x", 256, prefix + "%EF%BF%BDx"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        char url[1024];
+        UrlBuildSearch(c.text, c.chars, url);
+        EXPECT_EQ(std::string(url), c.expected);
+    }
+}
+
 TEST_F(Url, EmptySearchIsNoAddress) {
     UrlSetLanguage(URL_LANGUAGE_ENGLISH);
     char url[64] = "untouched";

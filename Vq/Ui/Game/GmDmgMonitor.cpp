@@ -29,11 +29,6 @@ const GmDmgMonitorCalls& GmDmgCalls() {
     return s_dmgCalls ? *s_dmgCalls : s_real;
 }
 
-uint32_t GmDmgCountText(uint32_t frame, uint32_t count) {
-    if (frame) CtlTextSetText(frame, TextFormat(GM_DMG_TEXT_COUNT, TEXT_PARAM_NUM1, count));
-    return frame;
-}
-
 // ---- Row
 
 class GmDmgRow : public UiCtlHandler {
@@ -72,7 +67,11 @@ public:
             return true;
         case GM_DMG_ROW_MSG_REPEAT:
             ++m_count;
-            FrameShow(GmDmgCountText(FrameGetChild(frameId, GM_DMG_ROW_CHILD_COUNT), m_count), 1);
+            if (const uint32_t count = FrameGetChild(frameId, GM_DMG_ROW_CHILD_COUNT)) {
+                // Why the row's own buffer: a hit must not take a fresh per-frame text buffer each time.
+                CtlTextSetText(count, TextFormatInto(&m_countText, GM_DMG_TEXT_COUNT, TEXT_PARAM_NUM1, m_count));
+                FrameShow(count, 1);
+            }
             return true;
         case GM_DMG_ROW_MSG_SET:
             if (msg) Set(*(const GmDmgRecord*)msg);
@@ -154,18 +153,19 @@ private:
         m_skill = record.skill;
         if (const uint32_t icon = FrameGetChild(frameId, GM_DMG_ROW_CHILD_ICON)) FrameDestroy(icon);
         calls.makeIcon(frameId, m_icons, m_iconIndex, m_skill);
-        // Why the checks: a repeat hit sets the row again with the same skill, and a hidden count shows no
-        // text; the texts are not formatted again for nothing.
+        // Why the check: a repeat hit sets the row again with the same skill; the name is not formatted again
+        // for nothing. The count is not touched here: it changes only with a reset (which hides it) or a repeat
+        // (which formats it), so it already shows m_count.
         if (!sameSkill)
             if (const uint32_t name = FrameGetChild(frameId, GM_DMG_ROW_CHILD_NAME)) {
                 CtlTextSetText(name, TextGet(calls.skillNameText(m_skill)));
                 m_named = true;
             }
-        if (m_count > 1) GmDmgCountText(FrameGetChild(frameId, GM_DMG_ROW_CHILD_COUNT), m_count);
         FrameInvalidateLayout(frameId);
     }
 
     HFrameImageList m_icons = nullptr;
+    TArray<wchar> m_countText; // the count's formatted text, reused from hit to hit
     unsigned m_iconIndex = 0;
     float m_age = 0;
     uint32_t m_count = 1, m_amount = 0, m_skill = 0;
@@ -235,9 +235,12 @@ private:
         if (!list) return;
         uint32_t freeRow = 0, oldest = 0;
         float oldestAge = -1;
-        const std::vector<uint32_t> codes = Codes();
-        for (const uint32_t code : codes) {
-            const uint32_t row = CtlFrameListGetItemFrameId(list, code);
+        // The rows walked in place: a hit must not cost an allocation of the list's codes.
+        size_t rows = 0;
+        uint32_t row = 0, code = 0;
+        CtlFrameListGetRelatedItem(list, CTL_FRAMELIST_REL_FIRST, 0, &row, &code);
+        for (; row; CtlFrameListGetRelatedItem(list, CTL_FRAMELIST_REL_NEXT, code, &row, &code)) {
+            ++rows;
             GmDmgRecord held = {};
             FrameSendMsg(row, GM_DMG_ROW_MSG_GET, 0, &held);
             if (held.skill == record.skill) {
@@ -258,7 +261,7 @@ private:
             return;
         }
         const float h = GmDmgMonitorRowHeight(frameId);
-        if ((codes.size() + 1) * h <= m_height) {
+        if ((rows + 1) * h <= m_height) {
             CtlFrameListAddItem(list, 0, m_nextCode++, GmDmgMonitorRowProc, (uintptr_t)&record);
             return;
         }
