@@ -44,6 +44,7 @@ struct GmTestWorld {
     std::vector<GmViewHero> heroes;
     std::map<uint32_t, uint32_t> prefs = {{21, 1}, {23, 1}};
     std::vector<std::string> calls;
+    unsigned skillListSyncs = 0; // the skill lists told to re-read the attributes
     std::vector<std::pair<uint32_t, std::u16string>> chat;
     // The HUD's window preferences (a window the test set none of is hidden) and map details.
     std::map<uint32_t, PrWindow> windows;
@@ -120,6 +121,7 @@ struct GmTestWorld {
         calls.camReset = [] { W().calls.push_back("camReset"); };
         calls.camSetAgent = [](uint32_t a) { W().calls.push_back("camAgent " + std::to_string(a)); };
         calls.camSetInvertLook = [](bool) {};
+        calls.skillListSync = [] { ++W().skillListSyncs; };
         calls.camSetRotateRate = [](MathVec2 rate) { W().calls.push_back("rate " + std::to_string((int)rate.x)); };
         calls.avFocusAgent = [] { return W().controlled; };
         calls.avSetCamera = [](const MathVec3&, const MathVec3&) { W().calls.push_back("avCamera"); };

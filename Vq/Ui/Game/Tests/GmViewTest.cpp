@@ -297,6 +297,16 @@ TEST_F(GmViewTest, AnInvalidFrustumIsLoggedAndTheViewIsTheIdentity) {
     });
 }
 
+TEST_F(GmViewTest, EachMapEntryHasTheSkillListsReReadTheAttributes) {
+    MakeView();
+    EXPECT_EQ(m_world.skillListSyncs, 1u);
+    RunPass(16);
+    EXPECT_EQ(m_world.skillListSyncs, 1u) << "frames alone sync nothing";
+    InContext([&] { FrameDestroy(m_view); });
+    MakeView();
+    EXPECT_EQ(m_world.skillListSyncs, 2u);
+}
+
 TEST_F(GmViewTest, NoCameraOutputNoProjectionAndTheLeaveIsTold) {
     m_world.cameraWrites = false; // a camera without a controller leaves the view unset
     MakeView();
