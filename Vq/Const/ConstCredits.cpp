@@ -5,6 +5,8 @@
 #include "Base/Rtl/Log.h"
 #include "Vq/Const/ConstImage.h"
 
+#include <initializer_list>
+
 namespace {
 
 constexpr ConstCreditsRow CreditsPlaceholderRow(unsigned row) {
