@@ -106,7 +106,8 @@ public:
         FrameSendMsg(child, CTLTEXTML_MSG_SET_TEXT, (uintptr_t)coded, nullptr);
         if (colour >> 24) FrameSendMsg(child, CTLTEXTML_MSG_SET_COLOR, (uintptr_t)&colour, nullptr);
         FrameSendMsg(child, CTLTEXTML_MSG_SET_TEXT_FLAGS, textFlags | AT_NAME_TEXT_FLAG, nullptr);
-        FrameSetTextStyle(child, style);
+        // A style word of -1 names the default, which the line already has.
+        if ((int32_t)style != FRAME_TEXT_STYLE_DEFAULT) FrameSetTextStyle(child, (int32_t)style);
     }
 
     void UpdateBadges() {
@@ -141,7 +142,9 @@ public:
         if (!calls.avValidate(m_agent)) return;
         const MathVec3 eye = calls.camEye(), at = calls.avGetPosition(m_agent);
         const float dx = at.x - eye.x, dy = at.y - eye.y, dz = at.z - eye.z;
-        const float t = std::clamp((dx * dx + dy * dy + dz * dz - AT_FADE_NEAR_SQ) / AT_FADE_SPAN_SQ, 0.0f, 1.0f);
+        const float d2 = dx * dx + dy * dy + dz * dz;
+        if (std::isnan(d2)) return; // no distance: the label keeps its opacity
+        const float t = std::clamp((d2 - AT_FADE_NEAR_SQ) / AT_FADE_SPAN_SQ, 0.0f, 1.0f);
         FrameSetOpacity(m_frameId, (1 - t) * (1 - AT_FADE_MIN) + AT_FADE_MIN);
     }
 
