@@ -37,7 +37,7 @@ size_t s_inputSize = 0;
 #define Check(ok) ((ok) ? (void)0 : FuzzCheckFailed("GmViewUiMsgFuzz", #ok, __LINE__, s_input, s_inputSize))
 
 // A record's fields, in the C layout of the senders' records: w a 32-bit word, f a float, q a 64-bit value,
-// t a coded text (or null or empty), o a pointer to an answer buffer (or null), r a friend record (or null),
+// t a coded text (or null or empty), l a count and its values (or null), o a pointer to an answer buffer (or null), r a friend record (or null),
 // g a guild invitation, m a guild member, b a buff entry (each or null).
 struct GmFuzzRow {
     uint32_t msgId;
@@ -52,7 +52,7 @@ const GmFuzzRow s_rows[] = {
     {0x10000028, "t"},      {0x10000029, "ttwwf"},     {0x1000002d, "ww"},       {0x10000030, "wwwwww"},
     {0x10000034, "fw"},     {0x1000003a, "wwww"},      {0x10000040, "w"},        {0x10000041, "w"},
     {0x10000042, "w"},      {0x10000043, ""},          {0x10000044, ""},         {0x10000045, ""},
-    {0x10000048, "w"},      {0x1000004f, ""},          {0x10000052, "w"},        {0x10000055, "wb"},
+    {0x10000048, "w"},      {0x1000004f, ""},          {0x10000052, "ll"},        {0x10000055, "wb"},
     {0x10000057, "w"},      {0x10000067, "w"},         {0x1000006e, "ww"},       {0x1000006f, "ooo"},
     {0x10000070, "w"},      {0x10000071, "ff"},        {0x10000072, "fff"},      {0x10000073, "ffw"},
     {0x10000074, "ffffww"}, {0x10000076, ""},          {0x1000007a, ""},         {0x1000007f, "wt"},
@@ -65,7 +65,7 @@ const GmFuzzRow s_rows[] = {
     {0x100000e2, "w"},      {0x100000f1, "w"},         {0x100000f4, "w"},        {0x100000fd, "wwwww"},
     {0x100000fe, ""},       {0x10000100, ""},          {0x10000102, "ww"},       {0x10000103, "www"},
     {0x10000108, "ww"},     {0x10000109, ""},          {0x1000010a, ""},         {0x10000114, "ww"},
-    {0x1000012b, ""},       {0x10000118, "w"},         {0x10000119, "wt"},       {0x1000011e, "wwww"},
+    {0x1000012b, ""},       {0x10000118, "w"},         {0x10000119, "wt"},       {0x1000011e, "wo"},
     {0x1000011f, "wwww"},   {0x10000123, "ww"},        {0x1000012a, "w"},        {0x1000012f, ""},
     {0x10000130, "w"},      {0x1000013a, "wwt"},       {0x10000141, "wq"},       {0x1000014e, "w"},
     {0x10000155, "w"},      {0x1000015d, "w"},         {0x10000165, "ww"},       {0x1000016f, ""},
@@ -387,6 +387,7 @@ int GmViewUiMsgFuzzOneInput(const uint8_t* data, size_t size) {
     calls.playerAgent = [](uint32_t player) { return player == 40 ? 4u : 0u; };
     calls.tradeRequest = [](uint32_t) {};
     calls.skillListTake = [](uint32_t, uint32_t) {};
+    calls.skillListRecord = [](uint32_t, uint32_t) {};
     calls.postProcEnabled = [] { return true; };
     calls.postProcFadeIn = [](float) {};
     calls.postProcFadeOut = [](float) {};

@@ -13,6 +13,7 @@
 #include "Base/Os/Win32/Exe/ExeClock.h"
 #include "Base/Services/DnsName.h"
 #include "Net/Peers/PeerCharScript.h"
+#include "Net/Peers/PeerSkillOfferScript.h"
 #include "Net/Peers/PeerSkillScript.h"
 #include "Net/Peers/PeerCompanyScript.h"
 #include "Net/Peers/PeerCompassRelay.h"
@@ -29,6 +30,8 @@
 #include "Tools/Pack/PackPregame.h"
 #include "Vq/Const/Const.h"
 #include "Vq/Const/ConstLoad.h"
+#include "Vq/Const/ConstSkill.h"
+#include "Vq/Char/CharMsg.h"
 #include "Vq/Mission/Cli/MissionCliMsg.h"
 
 #include <algorithm>
@@ -125,6 +128,23 @@ size_t ManifestDoneCount(PeerGame* game) {
     return (size_t)std::count(received.begin(), received.end(), (uint32_t)MISSION_CLI_MANIFEST_DONE);
 }
 
+// The demo bar's skills, as PeerSkillDemoScript loads them.
+std::vector<uint32_t> DemoBar() {
+    std::vector<uint32_t> bar;
+    for (uint32_t skill = CONST_SKILL_FIXTURE_FIRST; bar.size() < CHAR_SKILL_HOTKEYS; ++skill) bar.push_back(skill);
+    return bar;
+}
+
+// After the fight the foe's two skills are offered for capture: the first the character knows already.
+std::vector<PeerGameStep> DemoCaptureOfferScript() {
+    constexpr uint32_t DEMO_CAPTURE_DELAY_MS = 1000;
+    const uint32_t known = CONST_SKILL_FIXTURE_LAST - 1, fresh = CONST_SKILL_FIXTURE_LAST;
+    std::vector<PeerGameStep> script = {PeerCharRecord(CHAR_SRV_SKILL_VALUE_J).Word(known).Word(1).Step(0)};
+    for (PeerGameStep& step : PeerSkillCaptureOfferScript({PEER_CHAR_FOE}, {known, fresh}, DEMO_CAPTURE_DELAY_MS))
+        script.push_back(std::move(step));
+    return script;
+}
+
 // Starts the travel for a client that entered the game; once its 136 came (answered at once with the map
 // load), the character's map entry, then the inventory and the fight on the same connection.
 void PlayCharScripts(PeerGame* game) {
@@ -145,8 +165,9 @@ void PlayCharScripts(PeerGame* game) {
         s_awaitingManifestDone = false;
         if (PeerGameConnected(game) && PeerGameScriptStart(game, PeerCharEntryScript(), now)) {
             s_scriptsNext = {PeerCompanyScript(), PeerItemScriptAll(), PeerCompassScript(), PeerCharFightScript(),
-                             PeerSkillDemoScript()};
+                             PeerSkillDemoScript(), DemoCaptureOfferScript()};
             PeerSkillAnswerDemoUses(game);
+            PeerSkillOfferAnswer(game, PEER_CHAR_AGENT, DemoBar());
         }
     }
     if (PeerGameScriptRun(game, now) || s_scriptsNext.empty()) return;

@@ -9,9 +9,11 @@
 #include "Base/Rtl/Str.h"
 #include "Vq/Friend/Friend.h"
 #include "Vq/Guild/Cli/GuildCli.h"
+#include "Vq/Party/Cli/PartyCli.h"
 #include "Vq/Ui/Controls/UiCtlDlg.h"
 #include "Vq/Ui/Controls/UiCtlPlace.h"
 #include "Vq/Ui/Game/GmAnimMonitor.h"
+#include "Vq/Ui/Game/Credits/Credits.h"
 #include "Vq/Ui/Game/GmCam.h"
 #include "Vq/Ui/Game/GmDialog.h"
 #include "Vq/Ui/Game/GmOverlay.h"
@@ -19,6 +21,8 @@
 #include "Vq/Ui/Game/GmUnlockBlurb.h"
 #include "Vq/Ui/Game/GmHudLocal.h"
 #include "Vq/Ui/Game/GmLocal.h"
+#include "Vq/Ui/Game/GmSkDlg.h"
+#include "Vq/Ui/Game/GmSkOffer.h"
 #include "Vq/Ui/Game/GmView.h"
 #include "Vq/Ui/Game/GmViewUiMsgLocal.h"
 
@@ -412,7 +416,14 @@ bool GmViewUiMsgRow(uint32_t view, uint32_t msgId, uintptr_t msg, void* result) 
     case UI_MSG_CHAR_045: GmUiMsgStoreQuestion(); return true;
     case UI_MSG_CHAR_052:
         GmUiMsgDestroyChild(view, GM_UIMSG_CHILD_DIALOG_44_OLD);
-        GmViewDialogShow(view, GM_UIMSG_DIALOG_44, true, msg);
+        // The lists record: list 1 the bosses, list 0 their skills; the dialog takes them as one offer.
+        if (const CharUiLists* r = GmUiMsgRowRecord<CharUiLists>(msg, msgId)) {
+            std::vector<uint32_t> words;
+            if (GmSkCaptureOffer(*r, &words)) {
+                const GmSkCaptureCreate create = {words.data(), (uint32_t)words.size()};
+                GmViewDialogShow(view, GM_UIMSG_DIALOG_44, true, (uintptr_t)&create);
+            }
+        }
         return true;
     case UI_MSG_GAME_067:
         if (msg) {
@@ -440,7 +451,8 @@ bool GmViewUiMsgRow(uint32_t view, uint32_t msgId, uintptr_t msg, void* result) 
     case UI_MSG_PARTY_ENTRY_TEXT:
     case UI_MSG_GAME_1A7: return true; // subscribed and ignored
     case UI_MSG_MISSION_099:
-        if (msg) GmUiMsgOnceChild(view, GM_VIEW_CHILD_MSG_2, 0x80, -5, GM_UIMSG_MSG_RECORD, msg);
+        // The rolling credits of the record's chapter.
+        if (msg) CreditsRoll(view, *(const uint32_t*)msg);
         return true;
     case UI_MSG_ACCOUNT_FLAG_SET: GmUiMsgUnlockBlurb(view, 0, msg); return true;
     case UI_MSG_ITEM_UNLOCK_SET: GmUiMsgUnlockBlurb(view, 1, msg); return true;
@@ -501,6 +513,12 @@ bool GmViewUiMsgRow(uint32_t view, uint32_t msgId, uintptr_t msg, void* result) 
             GmCallsGet().chatLine(GM_UIMSG_CHAT_ITEM, r->text);
         return true;
     case UI_MSG_PARTY_HERO_ADDED:
+        if (const PartyUiEntry* r = GmUiMsgRowRecord<PartyUiEntry>(msg, msgId); r && r->entry) {
+            const PartyOwnedMember& owned = *(const PartyOwnedMember*)r->entry;
+            calls.skillListRecord(owned.agentId, owned.ownerId);
+        }
+        if (msg) calls.commanders(msgId, GmUiMsgWord(msg, 0));
+        return true;
     case UI_MSG_PARTY_HERO_REMOVED:
         if (msg) calls.commanders(msgId, GmUiMsgWord(msg, 0));
         return true;
@@ -550,7 +568,7 @@ bool GmViewUiMsgRow(uint32_t view, uint32_t msgId, uintptr_t msg, void* result) 
     case UI_MSG_GAME_16F: GmViewDialogToggle(view, GM_UIMSG_DIALOG_9, 0); return true;
     case UI_MSG_GAME_170:
         if (FrameGetChild(view, GM_VIEW_CHILD_MSG_3)) return true;
-        if (const uint32_t window = FrameCreate(view, 0x1020, GM_VIEW_CHILD_MSG_3, nullptr, 0, nullptr)) {
+        if (const uint32_t window = FrameCreate(view, 0x1020, GM_VIEW_CHILD_MSG_3, CreditsProc, 0, nullptr)) {
             FrameAddClass(window, UiCtlDlgProc, 345);
             FrameSetRect(window, {362, 234}, {300, 300});
             FrameSendMsg(window, GM_UIMSG_MSG_RECORD, 5, nullptr);
