@@ -13,6 +13,7 @@
 #include "Vq/Char/CharMsgUi.h"
 #include "Vq/Friend/Friend.h"
 #include "Vq/Guild/Cli/GuildCli.h"
+#include "Vq/Party/Cli/PartyCli.h"
 #include "Vq/Pref/Pref.h"
 #include "Vq/Ui/Controls/UiCtlPlace.h"
 #include "Vq/Ui/Game/AgentText/AgentText.h"
@@ -121,6 +122,8 @@ GmUiMsgCalls GmUiMsgTestCalls() {
     calls.missionId = [] { return s_uiMsgMission; };
     calls.searchLeaderName = [](uint32_t id) -> const wchar* { return id == 3 ? u"[Lead]" : nullptr; };
     calls.partyLeader = [] { return true; };
+    calls.skillListTake = [](uint32_t a, uint32_t b) { GmUiMsgTestCall("skillListTake %g %g", a, b); };
+    calls.skillListRecord = [](uint32_t a, uint32_t p) { GmUiMsgTestCall("skillListRecord %g %g", a, p); };
     return calls;
 }
 
@@ -670,6 +673,30 @@ TEST_F(GmViewUiMsgTest, DeathTurnsTheDeathCameraOnAndFadesToGreyRevivalUndoesIt)
     s_uiMsgLog.clear();
     BroadcastNull(UI_MSG_AGENT_08D);
     EXPECT_EQ(s_uiMsgLog, std::vector<std::string>{"mode 1 on"});
+}
+
+TEST_F(GmViewUiMsgTest, TheSkillListsTakeAttributeRecordsAndAnOwnedMembersAgentAndOwner) {
+    const PartyOwnedMember owned = {21, 40, 3, {0, 0}, 0};
+    struct Case {
+        const char* name;
+        std::function<void()> send;
+        std::vector<std::string> skillLines;
+    };
+    const Case cases[] = {
+        {"attribute record", [&] { Broadcast(UI_MSG_CHAR_030, GmUiMsgWords{{21, 7, 0, 0, 0}}); }, {"skillListTake 21 7"}},
+        {"hero added", [&] { Broadcast(UI_MSG_PARTY_HERO_ADDED, PartyUiEntry{0, &owned}); }, {"skillListRecord 21 40"}},
+        {"hero added without its entry", [&] { Broadcast(UI_MSG_PARTY_HERO_ADDED, PartyUiEntry{0, nullptr}); }, {}},
+        {"hero removed", [&] { Broadcast(UI_MSG_PARTY_HERO_REMOVED, GmUiMsgWords{{0, 21, 40, 3, 0}}); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s_uiMsgLog.clear();
+        c.send();
+        std::vector<std::string> skillLines;
+        for (const std::string& line : s_uiMsgLog)
+            if (line.rfind("skillList", 0) == 0) skillLines.push_back(line);
+        EXPECT_EQ(skillLines, c.skillLines);
+    }
 }
 
 TEST_F(GmViewUiMsgTest, AFriendComingOnOrGoingOfflineIsNotifiedOnce) {
