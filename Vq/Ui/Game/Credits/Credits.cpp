@@ -58,6 +58,38 @@ uint32_t CreditsMakeText(uint32_t parent, uint32_t code, FrameProc proc, int32_t
     return text;
 }
 
+// Destroys the entries from code on, up to the first missing one.
+void CreditsTrim(uint32_t category, uint32_t code) {
+    while (const uint32_t entry = FrameGetChild(category, code)) {
+        FrameDestroy(entry);
+        ++code;
+    }
+}
+
+// Each ";"-separated piece of text to the next code from first; entries past the last used go.
+void CreditsFill(uint32_t category, uint32_t first, uint32_t term, const wchar* text) {
+    uint32_t code = first;
+    std::u16string piece;
+    for (const wchar* at = text;; ++at) {
+        if (*at && *at != u';') {
+            piece += *at;
+            continue;
+        }
+        if (code >= term) {
+            LogMsg(LOG_ERROR, "CreditsCategoryFill: more names than child codes %u to %u; the rest dropped", first,
+                   term - 1);
+            break;
+        }
+        uint32_t entry = FrameGetChild(category, code);
+        if (!entry) entry = CreditsMakeText(category, code, CREDITS_NAME_PROC, CREDITS_STYLE_NAME);
+        if (entry) CtlTextSetLiteral(entry, piece.c_str());
+        ++code;
+        piece.clear();
+        if (!*at) break;
+    }
+    CreditsTrim(category, code);
+}
+
 class CreditsCategory : public UiCtlHandler {
 public:
     void OnCreate(uintptr_t record) override {
@@ -83,27 +115,7 @@ public:
 
     void OnTextDecoded(uintptr_t record) override {
         const FrameMsgTextDecoded* decoded = (const FrameMsgTextDecoded*)record;
-        if (!decoded) return;
-        if (decoded->code != CREDITS_CHILD_NAMES_FIRST && decoded->code != CREDITS_CHILD_SECOND_FIRST) {
-            LogMsg(LOG_ERROR, "CreditsCategory::OnTextDecoded: no names text has code %u; ignored", decoded->code);
-            return;
-        }
-        const wchar* text = decoded->text ? decoded->text : u"";
-        uint32_t first = CREDITS_CHILD_NAMES_FIRST, term = CREDITS_CHILD_NAMES_TERM;
-        if (decoded->code == CREDITS_CHILD_SECOND_FIRST) {
-            if (m_names == CONST_NO_TEXT && text[0] == u';') {
-                // Without a names text, second names led by an empty piece form the single column; the
-                // empty piece only marks that.
-                ++text;
-                Trim(CREDITS_CHILD_SECOND_FIRST);
-            } else {
-                first = CREDITS_CHILD_SECOND_FIRST;
-                term = CREDITS_CHILD_SECOND_TERM;
-            }
-        }
-        Fill(first, term, text);
-        FrameInvalidateSize(frameId);
-        FrameInvalidateLayout(frameId);
+        if (decoded) CreditsCategoryFill(frameId, m_names != CONST_NO_TEXT, decoded->code, decoded->text);
     }
 
     void OnLayout(uintptr_t record) override {
@@ -135,38 +147,6 @@ private:
         if (m_names != CONST_NO_TEXT) FrameDecodeText(frameId, CREDITS_CHILD_NAMES_FIRST, TextGet(m_names));
         if (m_secondNames != CONST_NO_TEXT)
             FrameDecodeText(frameId, CREDITS_CHILD_SECOND_FIRST, TextGet(m_secondNames));
-    }
-
-    // Each ";"-separated piece of text to the next code from first; entries past the last used go.
-    void Fill(uint32_t first, uint32_t term, const wchar* text) {
-        uint32_t code = first;
-        std::u16string piece;
-        for (const wchar* at = text;; ++at) {
-            if (*at && *at != u';') {
-                piece += *at;
-                continue;
-            }
-            if (code >= term) {
-                LogMsg(LOG_ERROR, "CreditsCategory::Fill: more names than child codes %u to %u; the rest dropped",
-                       first, term - 1);
-                break;
-            }
-            uint32_t entry = FrameGetChild(frameId, code);
-            if (!entry) entry = CreditsMakeText(frameId, code, CREDITS_NAME_PROC, CREDITS_STYLE_NAME);
-            if (entry) CtlTextSetLiteral(entry, piece.c_str());
-            ++code;
-            piece.clear();
-            if (!*at) break;
-        }
-        Trim(code);
-    }
-
-    // Destroys the entries from code on, up to the first missing one.
-    void Trim(uint32_t code) {
-        while (const uint32_t entry = FrameGetChild(frameId, code)) {
-            FrameDestroy(entry);
-            ++code;
-        }
     }
 
     template <class Visit> void ForRows(Visit visit) const {
@@ -306,6 +286,29 @@ int32_t CreditsProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
 
 int32_t CreditsCategoryProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     return UiCtlInstance<CreditsCategory>::Proc(hdr, msg, result);
+}
+
+void CreditsCategoryFill(uint32_t category, bool hasNames, uint32_t code, const wchar* text) {
+    if (code != CREDITS_CHILD_NAMES_FIRST && code != CREDITS_CHILD_SECOND_FIRST) {
+        LogMsg(LOG_ERROR, "CreditsCategoryFill: no names text has code %u; ignored", code);
+        return;
+    }
+    if (!text) text = u"";
+    uint32_t first = CREDITS_CHILD_NAMES_FIRST, term = CREDITS_CHILD_NAMES_TERM;
+    if (code == CREDITS_CHILD_SECOND_FIRST) {
+        if (!hasNames && text[0] == u';') {
+            // Without a names text, second names led by an empty piece form the single column; the empty
+            // piece only marks that.
+            ++text;
+            CreditsTrim(category, CREDITS_CHILD_SECOND_FIRST);
+        } else {
+            first = CREDITS_CHILD_SECOND_FIRST;
+            term = CREDITS_CHILD_SECOND_TERM;
+        }
+    }
+    CreditsFill(category, first, term, text);
+    FrameInvalidateSize(category);
+    FrameInvalidateLayout(category);
 }
 
 void CreditsRoll(uint32_t view, uint32_t chapter) {

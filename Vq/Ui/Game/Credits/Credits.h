@@ -37,5 +37,12 @@ int32_t CreditsProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
 // A category; its create parameter is the const ConstCreditsRow* (asserted).
 int32_t CreditsCategoryProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
 
+// What a category does with a decoded names text (code CREDITS_CHILD_NAMES_FIRST) or second names text
+// (CREDITS_CHILD_SECOND_FIRST): each ";"-separated piece to the next entry of that text's range (a text with
+// more pieces than the range stops at its end with an Error line), entries left over from an earlier text
+// destroyed. hasNames: the category has a names text; without one, second names led by an empty piece fill
+// the single column. Any other code is refused with an Error line.
+void CreditsCategoryFill(uint32_t category, bool hasNames, uint32_t code, const wchar* text);
+
 // The game view's rolling credits of a chapter (its child 2, depth layer -5), unless they are rolling already.
 void CreditsRoll(uint32_t view, uint32_t chapter);
