@@ -20,6 +20,7 @@
 #include "Vq/Ui/Game/GmDialog.h"
 #include "Vq/Ui/Game/GmSkDlg.h"
 #include "Vq/Ui/Game/GmSkDlgLocal.h"
+#include "Vq/Ui/Game/GmSkOffer.h"
 #include "Vq/Ui/Game/GmViewUiMsg.h"
 
 #include <map>
@@ -208,4 +209,27 @@ TEST_F(GmSkOfferFlowTest, TheTomeDialogClosesWhenTheTomeLeavesTheInventory) {
     ASSERT_NO_FATAL_FAILURE(Play({PeerSkillItemGoneStep(SKO_TOME)}));
     EXPECT_TRUE(WaitDialog(SKO_TOME_DIALOG, false)) << "the tome went";
     EXPECT_EQ(Count(ITEM_CLI_USE_TOME), 0u);
+}
+
+TEST(GmSkCaptureOfferTest, ListsBecomeTheOfferWordsAndCountsWithoutValuesAreRefused) {
+    const uint32_t bosses[] = {40, 41}, skills[] = {101, 102, 103};
+    struct Case {
+        const char* name;
+        CharUiLists lists;
+        bool ok;
+        std::vector<uint32_t> words;
+    };
+    const Case cases[] = {
+        {"bosses then skills", {2, bosses, 3, skills}, true, {2, 40, 41, 3, 101, 102, 103}},
+        {"no skills", {1, bosses, 0, nullptr}, true, {1, 40, 0}},
+        {"no boss (the dialog refuses it)", {0, nullptr, 1, skills}, true, {0, 1, 101}},
+        {"bosses counted, none carried", {2, nullptr, 1, skills}, false, {}},
+        {"skills counted, none carried", {1, bosses, 3, nullptr}, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32_t> words = {7};
+        EXPECT_EQ(GmSkCaptureOffer(c.lists, &words), c.ok);
+        EXPECT_EQ(words, c.words);
+    }
 }
