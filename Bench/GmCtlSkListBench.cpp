@@ -48,7 +48,7 @@ void SklBenchLoadTable(bool rows) {
             auto word = [&](unsigned at, uint32_t value) { memcpy(record + at, &value, 4); };
             word(8, skill % 5);                              // chapter
             word(12, skill % 23);                            // type
-            word(16, skill % 7 == 0 ? SKILLFLAG_ELITE : 0);  // flags
+            word(16, skill % 7 == 0 ? (uint32_t)SKILLFLAG_ELITE : 0u); // flags
             record[40] = (uint8_t)(skill % 11);              // profession
             record[41] = (uint8_t)(skill % 3 == 0 ? skill % 45 : CONST_ATTRIBS);
             record[42] = (uint8_t)(skill % 3 == 1 ? skill % 40 : CONST_TITLES);
