@@ -11,6 +11,7 @@
 #include "Vq/Pref/Pref.h"
 #include "Vq/Ui/Game/Feat/FeatBoard.h"
 #include "Vq/Ui/Game/GmAgentDoll.h"
+#include "Vq/Ui/UiArt.h"
 #include "Vq/Ui/UiMsg.h"
 
 #include <algorithm>
@@ -26,6 +27,9 @@ constexpr uint32_t AT_NAME_PREF_OPAQUE = 60;
 constexpr uint32_t AT_CHAR_FLAG_HIGHLIGHT = 0x80000000u;
 constexpr float AT_NAME_MAX_WIDTH = 400;
 // The distance fade: opaque within 1,000 units, 0.55 from 3,000.
+// The highlight framing the name (layer 5) and the frame behind a label with a description (layer 7).
+constexpr uint32_t AT_NAME_ART_HIGHLIGHT = 379423, AT_NAME_ART_FRAME = 143005, AT_NAME_ART_BLEND = 402;
+constexpr float AT_NAME_HIGHLIGHT_MARGIN = 5, AT_NAME_FRAME_GROW_X = 7, AT_NAME_FRAME_GROW_Y = 9;
 constexpr float AT_FADE_NEAR_SQ = 1000000, AT_FADE_SPAN_SQ = 8000000, AT_FADE_MIN = 0.55f;
 
 constexpr uint32_t AT_PARTY_CHILD_TEXT = 4, AT_PARTY_CHILD_NAME = 5, AT_PARTY_CHILD_ICON = 6;
@@ -153,6 +157,7 @@ public:
         const uint32_t name = AtChild(m_frameId, AT_NAME_CHILD_NAME);
         const MathVec2 nameSize = AtMeasureChild(name, std::min(w - 2, AT_NAME_MAX_WIDTH), h - 1);
         if (name) FrameSetRect(name, {1, h - nameSize.y - 1}, nameSize);
+        m_nameRect = {1, h - nameSize.y - 1, 1 + nameSize.x, h - 1};
         if (const uint32_t badges = AtShownChild(m_frameId, AT_NAME_CHILD_BADGES)) {
             const float bits = (float)std::popcount(m_playerFlags);
             FrameSetRect(badges, {nameSize.x + 3, h - nameSize.y - 2},
@@ -201,7 +206,27 @@ public:
         UpdateBadges();
     }
 
+    // The highlight and, with a description, the framed background; true when the standard background of
+    // the base is not wanted.
+    bool Content(const FrameMsgContent& content) const {
+        if ((m_flags & AT_NAME_FLAG_HIGHLIGHT) && (content.layerMask & 32)) {
+            const MathRect r = {m_nameRect.x0 - AT_NAME_HIGHLIGHT_MARGIN, m_nameRect.y0 - AT_NAME_HIGHLIGHT_MARGIN,
+                                m_nameRect.x1 + AT_NAME_HIGHLIGHT_MARGIN, m_nameRect.y1 + AT_NAME_HIGHLIGHT_MARGIN};
+            FrameContentAddArt(m_frameId, r, UiArtPath(AT_NAME_ART_HIGHLIGHT).text, {32, 32}, {0, 0}, {32, 32},
+                               AT_NAME_ART_BLEND, 0, 5, nullptr);
+        }
+        if (!(m_flags & AT_FLAG_BACKGROUND) || (m_flags & AT_NAME_FLAG_NO_DESC)) return false;
+        if (content.layerMask & 1) {
+            const MathRect r = {-AT_NAME_FRAME_GROW_X, -AT_NAME_FRAME_GROW_Y, content.width + AT_NAME_FRAME_GROW_X,
+                                content.height + AT_NAME_FRAME_GROW_Y};
+            FrameContentAddArtGrid(m_frameId, r, UiArtPath(AT_NAME_ART_FRAME).text, {32, 32}, AT_NAME_ART_BLEND, 0, 7,
+                                   nullptr);
+        }
+        return true;
+    }
+
     uint32_t m_playerFlags = 0;
+    MathRect m_nameRect = {};
 };
 
 class AtParty : public AtAvoid {
@@ -330,6 +355,9 @@ int32_t AtNameFrameProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         return 1;
     case FRAME_MSG_TIME_STEP:
         if (label) label->Fade();
+        break;
+    case FRAME_MSG_CONTENT:
+        if (label && label->Content(*(const FrameMsgContent*)msg)) return FrameCallBaseProc(hdr, msg, result);
         break;
     case UI_MSG_AGENT_009:
         if (label && msg) label->OnFlags(*(const AtAgentFlags*)msg);

@@ -242,3 +242,26 @@ TEST_F(AgentTextLabelTest, AnImageLabelBehindTheCameraStaysOnTheBottomEdge) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AgentTextLabelTest, AHighlightedLabelDrawsItsHighlightOverTheTextsAlone) {
+    const std::u16string description = Coded(u"Warden");
+    auto drawn = [&](uint32_t charFlags, uint32_t background) {
+        s_labelWorld.charFlags[LABEL_AGENT] = charFlags;
+        const AtNameCreate create = {LABEL_AGENT, background, 0, m_name.c_str(), 0, 0, 0, 0, description.c_str(), 0, 0};
+        const uint32_t frame = Make(AtNameFrameProc, &create, 9);
+        Decode();
+        Pass();
+        InContext([this] { GrNullDeviceClearDraws(m_device); });
+        RunPass(16);
+        const unsigned count = GrNullDeviceGetDrawnModels(m_device, nullptr, 0);
+        InContext([frame] { FrameDestroy(frame); });
+        RunPass(0);
+        return count;
+    };
+    const unsigned plain = drawn(0, 0), highlighted = drawn(0x80000000u, 0);
+    EXPECT_GT(highlighted, plain) << "the highlight around the name";
+}
+
+} // namespace
