@@ -688,11 +688,15 @@ TEST_F(UiGameTest, TheSkillIconCacheIsHeldWhileTheFrameLivesAndTrimmedWhenTheCon
     Broadcast(UI_MSG_SKILL_LIST_REQUEST, &noIds);  // no ids: nothing to load
     EXPECT_EQ(Icons::s_iconTextureCache->Count(), before + ids.size());
 
+    // In the map the HUD's skill images hold references of their own; the disconnect trims the cache and
+    // releases none of them (the frame still holds its own).
     EnterMap();
+    const uint32_t inMap = Icons::s_iconTextureCacheReferenceCount;
+    EXPECT_GE(inMap, held);
     const uint32_t reason = 0;
     Broadcast(UI_MSG_GAME_DISCONNECTED, &reason);
     EXPECT_EQ(Icons::s_iconTextureCache->Count(), 100u);
-    EXPECT_EQ(Icons::s_iconTextureCacheReferenceCount, held); // the frame still holds its reference
+    EXPECT_EQ(Icons::s_iconTextureCacheReferenceCount, inMap);
 }
 
 TEST_F(UiGameTest, TheAccountsDataLoadsItsPreferencesAndOffersWhatItHas) {
