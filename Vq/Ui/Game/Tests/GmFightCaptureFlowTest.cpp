@@ -4,6 +4,7 @@
 // a buff with 4 s left and morale 90, both pictures are the same, the slot's recharge clock stands and the
 // strip draws.
 #include "Vq/Ui/Game/Tests/GmFlowFixture.h"
+#include "Vq/Ui/Game/Tests/GmFlowGl.h"
 
 #include "Base/Os/Win32/Input/OsInput.h"
 #include "Engine/Event/EventLocal.h"
@@ -81,14 +82,7 @@ protected:
         GmFlowTest::TearDown();
         // Why: the device's teardown leaves a quit message in the window system's queue, which the next
         // test's client context would take as its own; it goes here, with the device.
-        m_gl.reset();
-        EvtTestReset();
-        for (unsigned i = 0; i < 256; ++i) {
-            bool quit = false;
-            if (!OsInputPumpOne(&quit)) break;
-        }
-        for (OsMsg msg = {}; OsInputReadMsg(&msg); msg = OsMsg{}) {
-        }
+        GmFlowCloseGl(m_gl);
     }
 
     // The bar and the strip as the HUD makes them, following the player's agent.
@@ -132,16 +126,7 @@ protected:
     }
     GlPicture Render() {
         GlPicture picture;
-        OnGameThread([&] {
-            FrameRectLayoutPass();
-            float seconds = 0;
-            FrameMsgBroadcast(FRAME_MSG_PREPARE, (uintptr_t)&seconds, nullptr);
-            FrameContentUpdate(seconds);
-            m_gl->Clear(FIGHT_CAPTURE_BACKGROUND);
-            FrameCacheDraw(0);
-            GrDeviceFlush(nullptr);
-            picture = m_gl->Capture();
-        });
+        OnGameThread([&] { picture = GmFlowRender(*m_gl, FIGHT_CAPTURE_BACKGROUND); });
         return picture;
     }
     // Pixels of a and b that differ, within the picture's rows [top, bottom) (top first).

@@ -6,6 +6,7 @@
 // the write key's "/.write" reaches the peer as a chat line; once the peer withdraws the flag those keys fall
 // through.
 #include "Vq/Ui/Game/Tests/GmFlowFixture.h"
+#include "Vq/Ui/Game/Tests/GmFlowGl.h"
 
 #include "Base/Os/Win32/Input/OsInput.h"
 #include "Engine/Event/EventLocal.h"
@@ -96,14 +97,7 @@ protected:
         GmFlowTest::TearDown();
         // Why: the view's and device's teardown leaves a quit message in the window system's queue, which the
         // next test's client context would take as its own.
-        m_gl.reset();
-        EvtTestReset();
-        for (unsigned i = 0; i < 256; ++i) {
-            bool quit = false;
-            if (!OsInputPumpOne(&quit)) break;
-        }
-        for (OsMsg msg = {}; OsInputReadMsg(&msg); msg = OsMsg{}) {
-        }
+        GmFlowCloseGl(m_gl);
     }
 
     // The game view made over the GL ES 3 device as the UI shell makes it, with the start-up content a log-in
@@ -133,18 +127,7 @@ protected:
         m_ms += GM_MOBILE_FLOW_MS;
         PeerGameScriptRun(m_game, GM_FLOW_START_MS + m_ms);
         Pump(1, GM_MOBILE_FLOW_MS);
-        OnGameThread([] {
-            FrameMsgTimeStep step = {GM_MOBILE_FLOW_STEP, GM_MOBILE_FLOW_STEP};
-            FrameMsgBroadcast(FRAME_MSG_TIME_STEP, (uintptr_t)&step, nullptr);
-            uint64_t renderResult = 0;
-            FrameMsgUpdate update = {GM_MOBILE_FLOW_STEP, GM_MOBILE_FLOW_STEP, &renderResult};
-            FrameMsgBroadcast(FRAME_MSG_UPDATE, (uintptr_t)&update, nullptr);
-            FrameTimersAdvance(GM_MOBILE_FLOW_STEP);
-            FrameRectLayoutPass();
-            float seconds = GM_MOBILE_FLOW_STEP;
-            FrameMsgBroadcast(FRAME_MSG_PREPARE, (uintptr_t)&seconds, nullptr);
-            FrameContentUpdate(seconds);
-        });
+        OnGameThread([] { GmFlowToolkitFrame(GM_MOBILE_FLOW_STEP); });
     }
     void Steps(unsigned count) {
         for (unsigned i = 0; i < count; ++i) Step();
@@ -162,16 +145,7 @@ protected:
     // The frames drawn as they stand, no time passing, and read back.
     GlPicture Render() {
         GlPicture picture;
-        OnGameThread([&] {
-            FrameRectLayoutPass();
-            float seconds = 0;
-            FrameMsgBroadcast(FRAME_MSG_PREPARE, (uintptr_t)&seconds, nullptr);
-            FrameContentUpdate(seconds);
-            m_gl->Clear(0xFF000000);
-            FrameCacheDraw(0);
-            GrDeviceFlush(nullptr);
-            picture = m_gl->Capture();
-        });
+        OnGameThread([&] { picture = GmFlowRender(*m_gl, 0xFF000000); });
         return picture;
     }
     // A touch event at a point of the view (frame units), as the input layer raises it.

@@ -5,6 +5,7 @@
 // HUD is back; the quest change's notify text, the hint and the dialogue line the peer sends each reach their
 // queue in turn, the hint drawn over the world; a mission notice shows in its colour.
 #include "Vq/Ui/Game/Tests/GmFlowFixture.h"
+#include "Vq/Ui/Game/Tests/GmFlowGl.h"
 
 #include "Base/Os/Win32/Input/OsInput.h"
 #include "Engine/Controls/CtlText.h"
@@ -114,14 +115,7 @@ protected:
         GmFlowTest::TearDown();
         // Why: the teardown of the view and its device leaves a quit message waiting in the window system's
         // queue, which the next test's client context would take as its own; it goes here, with the device.
-        m_gl.reset();
-        EvtTestReset();
-        for (unsigned i = 0; i < 256; ++i) {
-            bool quit = false;
-            if (!OsInputPumpOne(&quit)) break;
-        }
-        for (OsMsg msg = {}; OsInputReadMsg(&msg); msg = OsMsg{}) {
-        }
+        GmFlowCloseGl(m_gl);
     }
 
     // The game view made over the GL ES 3 device as the UI shell makes it, its calls the real modules'.
@@ -147,20 +141,7 @@ protected:
         m_ms += GM_VIEW_FLOW_MS;
         PeerGameScriptRun(m_game, GM_FLOW_START_MS + m_ms);
         Pump(1, GM_VIEW_FLOW_MS);
-        OnGameThread([] {
-            FrameMsgTimeStep step = {GM_VIEW_FLOW_STEP, GM_VIEW_FLOW_STEP};
-            FrameMsgBroadcast(FRAME_MSG_TIME_STEP, (uintptr_t)&step, nullptr);
-            uint64_t renderResult = 0;
-            FrameMsgUpdate update = {GM_VIEW_FLOW_STEP, GM_VIEW_FLOW_STEP, &renderResult};
-            FrameMsgBroadcast(FRAME_MSG_UPDATE, (uintptr_t)&update, nullptr);
-            TextUpdate(GM_VIEW_FLOW_MS);
-            TextReleaseBuffers();
-            FrameTimersAdvance(GM_VIEW_FLOW_STEP);
-            FrameRectLayoutPass();
-            float seconds = GM_VIEW_FLOW_STEP;
-            FrameMsgBroadcast(FRAME_MSG_PREPARE, (uintptr_t)&seconds, nullptr);
-            FrameContentUpdate(seconds);
-        });
+        OnGameThread([] { GmFlowToolkitFrame(GM_VIEW_FLOW_STEP); });
     }
     void Steps(uint32_t ms) {
         for (uint32_t t = 0; t < ms; t += GM_VIEW_FLOW_MS) Step();
@@ -183,16 +164,7 @@ protected:
     // The frames drawn again as they stand, no time passing, and read back.
     GlPicture Render() {
         GlPicture picture;
-        OnGameThread([&] {
-            FrameRectLayoutPass();
-            float seconds = 0;
-            FrameMsgBroadcast(FRAME_MSG_PREPARE, (uintptr_t)&seconds, nullptr);
-            FrameContentUpdate(seconds);
-            m_gl->Clear(0xFF000000);
-            FrameCacheDraw(0);
-            GrDeviceFlush(nullptr);
-            picture = m_gl->Capture();
-        });
+        OnGameThread([&] { picture = GmFlowRender(*m_gl, 0xFF000000); });
         return picture;
     }
     // The share of the picture that frame draws: pixels that change when it is hidden, nothing else moving.

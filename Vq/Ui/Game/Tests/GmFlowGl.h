@@ -1,0 +1,53 @@
+// GmFlowGl.h: what the flow tests that draw through the GL ES 3 back end share: one toolkit frame in the
+// interface's order, the frames drawn as they stand and read back, and the device's teardown.
+#pragma once
+
+#include "Base/Os/Win32/Input/OsInput.h"
+#include "Engine/Event/EventLocal.h"
+#include "Engine/Frame/FrameLocal.h"
+#include "Engine/Gr/Gles3/Tests/GlHeadless.h"
+#include "Engine/Text/Text.h"
+
+#include <memory>
+
+// One toolkit frame of seconds (the game thread): time step, update, text decodes, timers, layout, prepare,
+// content, everything up to the drawing.
+inline void GmFlowToolkitFrame(float seconds) {
+    FrameMsgTimeStep step = {seconds, seconds};
+    FrameMsgBroadcast(FRAME_MSG_TIME_STEP, (uintptr_t)&step, nullptr);
+    uint64_t renderResult = 0;
+    FrameMsgUpdate update = {seconds, seconds, &renderResult};
+    FrameMsgBroadcast(FRAME_MSG_UPDATE, (uintptr_t)&update, nullptr);
+    TextUpdate((uint32_t)(seconds * 1000 + 0.5f));
+    TextReleaseBuffers();
+    FrameTimersAdvance(seconds);
+    FrameRectLayoutPass();
+    FrameMsgBroadcast(FRAME_MSG_PREPARE, (uintptr_t)&seconds, nullptr);
+    FrameContentUpdate(seconds);
+}
+
+// The frames drawn as they stand, no time passing, over background, and read back (the game thread).
+inline GlPicture GmFlowRender(GlHeadless& gl, uint32_t background) {
+    FrameRectLayoutPass();
+    float seconds = 0;
+    FrameMsgBroadcast(FRAME_MSG_PREPARE, (uintptr_t)&seconds, nullptr);
+    FrameContentUpdate(seconds);
+    gl.Clear(background);
+    FrameCacheDraw(0);
+    GrDeviceFlush(nullptr);
+    return gl.Capture();
+}
+
+// Closes the device after the client context ended. Why the queue is drained: the teardown of the frames
+// and the device leaves a quit message in the window system's queue, which the next test's client context
+// would take as its own.
+inline void GmFlowCloseGl(std::unique_ptr<GlHeadless>& gl) {
+    gl.reset();
+    EvtTestReset();
+    for (unsigned i = 0; i < 256; ++i) {
+        bool quit = false;
+        if (!OsInputPumpOne(&quit)) break;
+    }
+    for (OsMsg msg = {}; OsInputReadMsg(&msg); msg = OsMsg{}) {
+    }
+}
