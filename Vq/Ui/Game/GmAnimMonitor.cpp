@@ -23,12 +23,18 @@ constexpr uint32_t GM_ANIM_ROW_STYLE = 0x300, GM_ANIM_COLUMN_STYLE = 0x300, GM_A
 constexpr uint32_t GM_ANIM_DIALOG_FLAGS = 25;
 constexpr uint32_t GM_ANIM_CLASS_STYLE = 0x20;
 const wchar* const s_animHeadings[] = {u"Agent", u"Name", u"Sequence", u"Animation"};
+constexpr unsigned GM_ANIM_LITERAL_CHARS = 256;
 constexpr float s_animColumnX[] = {0.0f, 0.1f, 0.45f, 0.625f};
 // Column widths as fractions; the animation column is w - 0.61 w, ending 0.015 w past the row's edge.
 constexpr float s_animColumnW[] = {0.085f, 0.335f, 0.16f, 0.39f};
 
 uint32_t GmAnimLiteral(uint32_t frame, const wchar* text) {
-    if (frame) CtlTextSetText(frame, TextFormat(GM_ANIM_TEXT_LITERAL, TEXT_PARAM_STR1, text ? text : u""));
+    if (!frame) return frame;
+    // Why a copy: the names come from model files, and a literal may not hold the coded strings' own
+    // characters (the formatter asserts on them).
+    wchar literal[GM_ANIM_LITERAL_CHARS];
+    TextCopyLiteral(literal, text, GM_ANIM_LITERAL_CHARS);
+    CtlTextSetText(frame, TextFormat(GM_ANIM_TEXT_LITERAL, TEXT_PARAM_STR1, (const wchar*)literal));
     return frame;
 }
 

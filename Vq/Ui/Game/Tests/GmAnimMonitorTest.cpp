@@ -116,6 +116,14 @@ TEST_F(GmAnimMonitorTest, ASecondReportUpdatesTheAgentsRow) {
     EXPECT_TRUE(Sequence(13, u"walk"));
 }
 
+// Sequence and animation names come from model files: the coded strings' own characters are left out of
+// them instead of reaching the formatter, which asserts on them.
+TEST_F(GmAnimMonitorTest, NamesHoldingCodedCharactersShowTheRest) {
+    const char16_t name[] = {u'w', 0x0001, u'a', 0x0009, u'l', u'k', 0};
+    Report(14, name);
+    EXPECT_TRUE(Sequence(14, u"walk"));
+}
+
 TEST_F(GmAnimMonitorTest, ClosingHidesUntilTheNextNewRowAndTheLastEndHides) {
     Report(5, u"walk");
     InContext([&] { FrameClose(m_monitor); });
