@@ -17,6 +17,7 @@
 #include "Vq/Const/ConstMission.h"
 #include "Vq/Ui/Game/GmEffectLocal.h"
 #include "Vq/Ui/Game/GmHelpGuide.h"
+#include "Vq/Ui/Game/GmSkDlgLocal.h"
 #include "Vq/Ui/Game/GmLevelProgress.h"
 #include "Vq/Ui/Game/GmNpcLocal.h"
 #include "Vq/Ui/Game/GmView.h"
@@ -190,6 +191,20 @@ void FuzzRecord(FuzzReader* in, const char* layout, uint8_t* buffer, size_t byte
             const uint32_t* v = (in->Byte() & 3) ? s_buff : nullptr;
             memcpy(buffer + at, &v, 8);
             at += 8;
+            break;
+        }
+        case 'l': {
+            // A list as its sender builds it: a count of at most 64 and as many values, or null values.
+            static uint32_t s_lists[2][64];
+            static unsigned s_list = 0;
+            if (at + 16 > bytes) return;
+            uint32_t* values = s_lists[s_list++ % 2];
+            const uint32_t count = FuzzWord(in) % 65;
+            for (uint32_t i = 0; i < count; ++i) values[i] = FuzzWord(in);
+            memcpy(buffer + at, &count, 4);
+            const uint32_t* v = (in->Byte() & 3) ? values : nullptr;
+            memcpy(buffer + at + 8, &v, 8);
+            at += 16;
             break;
         }
         case 'm': {
@@ -369,6 +384,24 @@ int GmViewUiMsgFuzzOneInput(const uint8_t* data, size_t size) {
         return effects;
     }();
     GmEffectSetCallsForTest(&s_effects);
+    // The skill dialogs ask of the character, account and item modules: nothing known, nothing owned.
+    static const GmSkDlgCalls s_skillDialogs = [] {
+        GmSkDlgCalls dialogs = GmSkDlgDefaultCalls();
+        dialogs.controlledAgent = [] { return 0u; };
+        dialogs.agentName = [](uint32_t) -> const wchar* { return nullptr; };
+        dialogs.professions = [](uint32_t, uint32_t* primary, uint32_t* secondary) { *primary = *secondary = 0; };
+        dialogs.skillKnown = [](uint32_t) { return false; };
+        dialogs.barSkill = [](uint32_t, uint32_t) { return 0u; };
+        dialogs.chapterMaskPvm = [] { return 0u; };
+        dialogs.accountUnlockedSkills = []() -> const TBitArray* { return nullptr; };
+        dialogs.itemExists = [](uint32_t) { return false; };
+        dialogs.captureCancel = [] {};
+        dialogs.captureChoose = [](uint32_t) {};
+        dialogs.skillPlace = [](uint32_t) {};
+        dialogs.useTome = [](uint32_t, uint32_t) {};
+        return dialogs;
+    }();
+    GmSkDlgSetCallsForTest(&s_skillDialogs);
     DnStatTestReset();
     GmUiMsgCalls calls = GmUiMsgDefaultCalls();
     // The modules behind the table are not running here: every outside call is a quiet stand-in.
@@ -448,6 +481,7 @@ int GmViewUiMsgFuzzOneInput(const uint8_t* data, size_t size) {
     FeatSetCallsForTest(nullptr);
     GmHelpGuideSetCallsForTest(nullptr);
     GmEffectSetCallsForTest(nullptr);
+    GmSkDlgSetCallsForTest(nullptr);
     DnTestSetFileClient(nullptr);
     GmTestWorld::Uninstall();
     PrefResetForTest();
