@@ -59,8 +59,8 @@ public:
                 SkillListMenuEntry entry{};
                 GmCtlSkListMenuEntryOf(m_mode, values[i], &entry);
                 const UiCtlDropMenuEntryCreate item = {0, nullptr, 0, TextGet(entry.labelText)};
-                const UiCtlDropMenuEntrySpec spec = {nullptr, (uintptr_t)&item, values[i]};
-                FrameSendMsg(m_menu, UI_CTL_DROP_MENU_MSG_ADD, (uintptr_t)&spec, nullptr);
+                const UiCtlDropMenuEntrySpec added = {nullptr, (uintptr_t)&item, values[i]};
+                FrameSendMsg(m_menu, UI_CTL_DROP_MENU_MSG_ADD, (uintptr_t)&added, nullptr);
             }
         } else if (n.notifyId == UI_CTL_DROP_MENU_NOTIFY_PICKED) {
             const uint32_t value = (uint32_t)n.wparam;
