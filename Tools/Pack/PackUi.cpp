@@ -321,7 +321,11 @@ std::string PackUiFormText() {
            "BtnRemember = 0, 52, 380, 20, LT\n"
            "TxtPassword = 0, 76, 380, 20, LRT\n"
            "EditPassword = 0, 98, 380, 28, LRT\n"
-           "BtnRememberPass = 0, 128, 380, 20, LT\n";
+           "BtnRememberPass = 0, 128, 380, 20, LT\n"
+           // The game view: the compass in the top right corner.
+           "[GmView]\n"
+           "DefSize = 1280, 800\n"
+           "Compass = 1060, 20, 200, 220, RT\n";
 }
 
 std::string PackUiTuningText() {
