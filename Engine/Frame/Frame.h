@@ -230,8 +230,10 @@ enum : uint32_t {
     FRAME_STATE_MOVING = 0x8000,
     FRAME_STATE_SIZING = 0x10000,
     FRAME_STATE_TRANSPARENT = 0x20000,
+    FRAME_STATE_HIDDEN_ALT = 0x40000, // FrameShowAlt's hidden bit, kept apart from FrameShow's
     FRAME_STATE_INITIAL = 0x4100,
-    FRAME_STATE_INVISIBLE = FRAME_STATE_CLIPPED | FRAME_STATE_HIDDEN | FRAME_STATE_TRANSPARENT,
+    FRAME_STATE_INVISIBLE =
+        FRAME_STATE_CLIPPED | FRAME_STATE_HIDDEN | FRAME_STATE_TRANSPARENT | FRAME_STATE_HIDDEN_ALT,
 };
 
 // ---- The frame system -----------------------------------------------------------------------------------
@@ -347,6 +349,9 @@ void FrameActivate(uint32_t frameId);
 // Shows (nonzero) or hides the frame, with FRAME_MSG_SHOW carrying show; nothing when already so.
 void FrameShow(uint32_t frameId, unsigned show);
 void FrameShowIfAny(uint32_t frameId, unsigned show); // as FrameShow; 0 is ignored
+// The same over a second hidden bit that FrameShow leaves alone: the frame is visible only while both are
+// clear. A frame id of 0 is ignored; FRAME_MSG_SHOW {show} is sent only when the bit flips.
+void FrameShowAlt(uint32_t frameId, unsigned show);
 // Enables (nonzero) or disables the frame, with FRAME_MSG_ENABLE carrying enable; nothing when already so.
 void FrameEnable(uint32_t frameId, unsigned enable);
 // Asks the frame (FRAME_MSG_CLOSE_QUERY) and its parent (FRAME_NOTIFY_CLOSE), then destroys it unless one

@@ -39,6 +39,15 @@ void FrameShowIfAny(uint32_t frameId, unsigned show) {
     if (frameId) FrameShow(frameId, show);
 }
 
+void FrameShowAlt(uint32_t frameId, unsigned show) {
+    if (!frameId) return;
+    CFrame* frame = FrameArg(frameId);
+    const bool hidden = frame->state & FRAME_STATE_HIDDEN_ALT;
+    if ((show != 0) == !hidden) return;
+    FrameStateChange(frame, 0, 0, FRAME_STATE_HIDDEN_ALT);
+    FrameMsgSend(frame, FRAME_MSG_SHOW, show, nullptr);
+}
+
 void FrameEnable(uint32_t frameId, unsigned enable) {
     CFrame* frame = FrameArg(frameId);
     const bool disabled = frame->state & FRAME_STATE_DISABLED;

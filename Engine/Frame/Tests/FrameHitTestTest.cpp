@@ -22,6 +22,11 @@ TEST_F(FrameHitTest, TheFrontMostFrameWinsAsTheTreeChanges) {
     EXPECT_EQ(FrameHitTestMouse({200, 200}, FRAME_MOUSE_LEFT, &element), b);
     FrameShow(a, 1);
     EXPECT_EQ(FrameHitTestMouse({200, 200}, FRAME_MOUSE_LEFT, &element), a);
+    // The second hidden bit is passed over alike, whatever the first one says.
+    FrameShowAlt(a, 0);
+    EXPECT_EQ(FrameHitTestMouse({200, 200}, FRAME_MOUSE_LEFT, &element), b);
+    FrameShowAlt(a, 1);
+    EXPECT_EQ(FrameHitTestMouse({200, 200}, FRAME_MOUSE_LEFT, &element), a);
     const uint32_t c = Box(0, 180, 180, 40, 40);
     FrameSetDepthLayer(c, 2);
     Pass();

@@ -93,6 +93,25 @@ TEST_F(FrameLayout, HiddenChildrenTakeNoRoomWhenAsked) {
     EXPECT_EQ(FrameTestStyles(hidden, FRAME_STYLE_SIZES_PARENT), 0u); // the layout never measured it
 }
 
+TEST_F(FrameLayout, AChildHiddenByTheSecondBitTakesNoRoomEither) {
+    const uint32_t container = Container();
+    const uint32_t hidden = Child(container, 1, {40, 20});
+    const uint32_t next = Child(container, 2, {30, 10});
+    FrameShowAlt(hidden, 0);
+    FrameLayoutAdd(container, 1,
+                   FRAME_LAYOUT_ALIGN_LEFT | FRAME_LAYOUT_ALIGN_BOTTOM | FRAME_LAYOUT_SKIP_HIDDEN,
+                   FRAME_LAYOUT_PREVIOUS);
+    FrameLayoutAdd(container, 2, FRAME_LAYOUT_RIGHT_OF, FRAME_LAYOUT_PREVIOUS);
+    Layout();
+    EXPECT_EQ(Window(next), "0,0,30,10");
+    // Shown again by that bit, it takes its room at the container's next layout (showing, by either bit,
+    // leaves the layout to whoever shows it).
+    FrameShowAlt(hidden, 1);
+    FrameInvalidateLayout(container);
+    Layout();
+    EXPECT_EQ(Window(next), "40,0,70,10");
+}
+
 TEST_F(FrameLayout, ABandReachesPastTheWholeColumn) {
     const uint32_t container = Container();
     Child(container, 1, {40, 20});

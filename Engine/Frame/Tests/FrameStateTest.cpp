@@ -39,6 +39,46 @@ TEST_F(FrameState, ShowAndEnableSayOnlyWhatChanged) {
     FrameShowIfAny(0, 1); // 0 is no frame here, not the root
 }
 
+TEST_F(FrameState, TheSecondHiddenBitStandsApartFromTheFirst) {
+    struct Step {
+        const char* name;
+        bool alt; // FrameShowAlt instead of FrameShow
+        unsigned show;
+        const char* log;
+        unsigned visible; // FrameIsVisible afterwards
+        unsigned shown;   // FrameIsShown (the first bit only) afterwards
+    };
+    static const Step steps[] = {
+        {"show a shown frame by the second bit", true, 1, "", 1, 1},
+        {"hide it by the second bit", true, 0, "2 SHOW 0", 0, 1},
+        {"hide it by the second bit again", true, 0, "", 0, 1},
+        {"hide it by the first bit too", false, 0, "2 SHOW 0", 0, 0},
+        {"the second bit cleared: still hidden by the first", true, 3, "2 SHOW 3", 0, 0},
+        {"the first bit cleared: shown", false, 1, "2 SHOW 1", 1, 1},
+        {"hidden by the first, then by the second", false, 0, "2 SHOW 0", 0, 0},
+        {"the first alone flips back", true, 0, "2 SHOW 0", 0, 0},
+        {"the first cleared: the second still hides", false, 1, "2 SHOW 1", 0, 1},
+        {"both cleared", true, 1, "2 SHOW 1", 1, 1},
+    };
+    const uint32_t frame = Create(0);
+    ASSERT_EQ(frame, 2u);
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        LogClear();
+        if (s.alt)
+            FrameShowAlt(frame, s.show);
+        else
+            FrameShow(frame, s.show);
+        EXPECT_EQ(Log(), s.log);
+        EXPECT_EQ(FrameIsVisible(frame), s.visible);
+        EXPECT_EQ(FrameIsShown(frame), s.shown);
+    }
+    LogClear();
+    FrameShowAlt(0, 0); // 0 is no frame here, not the root
+    EXPECT_EQ(Log(), "");
+    EXPECT_EQ(FrameIsVisible(1), 1u);
+}
+
 TEST_F(FrameState, ACreatedHiddenFrameIsHiddenBeforeItsClassesAreCreated) {
     std::vector<unsigned> shownAtCreate;
     On(2, FRAME_MSG_CREATE, [&shownAtCreate](const FrameMsgHdr* hdr, uintptr_t, void*) {
