@@ -16,6 +16,7 @@
 #include "Vq/Ui/Game/GmSkDlg.h"
 #include "Vq/Ui/Game/GmTrade.h"
 #include "Vq/Ui/Game/GmView.h"
+#include "Vq/Ui/Game/Inventory/Inv.h"
 
 #include <cmath>
 
@@ -46,7 +47,7 @@ const GmDialogRow s_floatingDialogs[GM_DIALOGS] = {
     {nullptr, u"Guild", 0x159, 0x20, 0x1, 1344, 186, 5, 62},
     {nullptr, u"HairStyle", 0x141, 0x20, 0, 84433, K, S, 63},
     {GmHelpGuideProc, u"HelpGuide", 0x159, 0x20, 0x1, 69097, 228, 6, 64},
-    {nullptr, u"Inventory", 0x141, 0x20, 0x1, T, 139, 7, 65},
+    {InventoryProc, u"Inventory", 0x141, 0x20, 0x1, T, 139, 7, 65},
     {nullptr, u"InvAccount", 0x141, 0x20, 0, 795, K, S, 66},
     {nullptr, u"InvAggregate", 0x159, 0x20, 0x1, 843, 184, 0, 67},
     {nullptr, u"InvAuxiliary", 0x141, 0x0, 0, 802, K, S, 68},

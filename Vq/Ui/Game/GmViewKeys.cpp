@@ -377,8 +377,7 @@ void GmKeysAction(uint32_t view, uint32_t key, uint32_t modifiers) {
         if (FrameGetChild(view, GM_DIALOG_CHILD_FIRST + GM_DIALOG_INVENTORY)) break;
         if (kc.chapter5()) break;
         const uint32_t inventory = GmViewDialogShow(view, GM_DIALOG_INVENTORY, true, 0);
-        const uint32_t bag = key - 178;
-        if (inventory) FrameSendMsg(inventory, GM_INVENTORY_MSG_BAG, (uintptr_t)&bag, nullptr);
+        if (inventory) FrameSendMsg(inventory, GM_INVENTORY_MSG_BAG, key - 178, nullptr);
         break;
     }
     case 182: GmViewDialogToggle(view, 23, 0); break;
