@@ -605,6 +605,12 @@ const uint8_t* ConstItemGetDye(unsigned color, unsigned material) {
     return ConstItemInUse().dyes[material * ITEM_COLORS + color].b;
 }
 
+uint32_t ConstItemColorGetRgb(unsigned color, unsigned material) {
+    uint8_t rgb[3];
+    ConstItemDyeToRgb(ConstItemGetDye(color, material), rgb);
+    return (uint32_t)rgb[0] << 16 | (uint32_t)rgb[1] << 8 | rgb[2];
+}
+
 uint32_t ConstItemGetStarter(unsigned chapter, unsigned profession, unsigned type, uint32_t* second) {
     ASSERT(chapter);
     ConstItemCheck(chapter <= CONST_ITEM_CHAPTERS, "chapter <= MISSION_CHAPTER_COUNT");

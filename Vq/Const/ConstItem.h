@@ -116,6 +116,9 @@ uint32_t ConstItemGetColor(unsigned color); // the colour's name text id; color 
 // The five dye bytes {brightness (128 neutral), contrast, hue, saturation, lightness} of (color <
 // ITEM_COLORS, material < ITEM_MATERIALS).
 const uint8_t* ConstItemGetDye(unsigned color, unsigned material);
+// The display colour 0x00RRGGBB of (color < ITEM_COLORS, material < ITEM_MATERIALS): its dye record's hue,
+// saturation and lightness as red, green and blue.
+uint32_t ConstItemColorGetRgb(unsigned color, unsigned material);
 // The starter item of (chapter 1..5, profession < 11, type < ITEM_STARTER_TYPES); its second value goes to
 // *second when second is not null.
 uint32_t ConstItemGetStarter(unsigned chapter, unsigned profession, unsigned type, uint32_t* second);

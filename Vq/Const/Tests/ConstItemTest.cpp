@@ -367,6 +367,23 @@ protected:
     }
 };
 
+TEST_F(ConstItemMixedDye, DisplayColoursAreTheRecordsAsRgb) {
+    // The same records as below: the red, the green and the grey of material 0, and material 1's own record
+    // of colour 3 (hue 64 of 255 = 90.4 degrees, saturation 128 / 64 held at 1, lightness 100 / 510 + 0.25:
+    // green 0.892 + 0, red 0.892 * 0.494).
+    struct RgbCase {
+        unsigned color, material;
+        uint32_t rgb;
+    };
+    const RgbCase cases[] = {
+        {3, 0, 0x800000}, {5, 0, 0x008000}, {7, 0, 0x414141}, {3, 1, 0x70E400},
+    };
+    for (const RgbCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.color << " material " << c.material);
+        EXPECT_EQ(ConstItemColorGetRgb(c.color, c.material), c.rgb);
+    }
+}
+
 TEST_F(ConstItemMixedDye, ColoursAreTakenDirectlyOrAveraged) {
     // Worked by hand. The red {100, 60, 0, 64, 0} is RGB (128, 0, 0); back to a record it is hue 0,
     // saturation 1 -> 70, lightness 64. The green is RGB (0, 128, 0), hue 85. The grey is RGB (65, 65, 65);
