@@ -330,7 +330,7 @@ private:
 
     void Apply(const InvSlotApply& apply) {
         if (m_overlay) ASSERT_TEXT("!m_dragOverlayTexture");
-        if (apply.overlay) m_overlay = (HGrTexture)HandleDuplicate(apply.overlay);
+        if (apply.overlay) m_overlay = HandleCast<HGrTexture>(HandleDuplicate(apply.overlay));
         SetFlags(m_flags | INV_SLOT_FLAG_HELD);
         const GmDragSource source = {GM_DRAG_SOURCE_ITEM, m_item, 0};
         FrameDragBegin(frameId, 0, 1, apply.kind, &source, sizeof(source));
@@ -358,37 +358,10 @@ private:
     }
 
     void DragMove(const FrameMsgDrag& drag) {
-        const GrPixel origin = {0, 0};
-        switch (drag.value) {
-        case MOUSE_OP_DRAG_ITEM:
-        case MOUSE_OP_DRAG_BAG:
-            if (drag.accept) {
-                FrameSetCursorArt(frameId, UiArtPath(INV_ART_CURSOR_ACCEPT).text, origin);
-            } else {
-                FrameSetCursorArt(frameId, UiArtPath(INV_ART_CURSOR_REFUSE).text, origin);
-                FrameSetCursorImage(frameId, UiArtPath(INV_ART_CURSOR_REFUSE_IMAGE).text);
-            }
-            break;
-        case MOUSE_OP_APPLY_UPGRADE:
-        case MOUSE_OP_APPLY_DYE:
-        case MOUSE_OP_APPLY_TOOL:
-        case MOUSE_OP_APPLY_OTHER:
-            FrameSetCursorArt(frameId, UiArtPath(INV_ART_CURSOR_APPLY).text, origin);
-            if (m_overlay) FrameSetCursorTexture(frameId, m_overlay);
-            if (!drag.accept) FrameSetCursorImage(frameId, UiArtPath(INV_ART_CURSOR_REFUSE_IMAGE).text);
-            break;
-        case MOUSE_OP_APPLY_SALVAGE:
-            if (drag.accept == INV_ACCEPT_BAG_IN_USE || drag.accept == INV_ACCEPT_SALVAGE_OTHER) {
-                FrameSetCursorArt(frameId, UiArtPath(INV_ART_CURSOR_SALVAGE).text, origin);
-            } else if (drag.accept == INV_ACCEPT_SALVAGE) {
-                FrameSetCursorArt(frameId, UiArtPath(INV_ART_CURSOR_SALVAGE_MORE).text, origin);
-            } else {
-                FrameSetCursorArt(frameId, UiArtPath(INV_ART_CURSOR_SALVAGE).text, origin);
-                FrameSetCursorImage(frameId, UiArtPath(INV_ART_CURSOR_REFUSE_IMAGE).text);
-            }
-            break;
-        default: ASSERT_TEXT("No valid case for switch variable 'msg.code'");
-        }
+        const InvSlotCursor cursor = InvSlotDragCursor(drag.value, drag.accept);
+        FrameSetCursorArt(frameId, UiArtPath(cursor.art).text, {0, 0});
+        if (cursor.overlay && m_overlay) FrameSetCursorTexture(frameId, m_overlay);
+        if (cursor.refused) FrameSetCursorImage(frameId, UiArtPath(INV_ART_CURSOR_REFUSE_IMAGE).text);
     }
 
     bool CanEquipHere(const InvCalls& calls, uint32_t item) const {
@@ -585,6 +558,26 @@ uint32_t InvSlotDisplayFlags(uint32_t slotFlags, bool hover, bool locked, uint32
     else if (!item && kind != INV_SLOT_KIND_NONE)
         flags |= 0x1;
     return flags;
+}
+
+InvSlotCursor InvSlotDragCursor(uint32_t kind, int32_t accept) {
+    switch (kind) {
+    case MOUSE_OP_DRAG_ITEM:
+    case MOUSE_OP_DRAG_BAG:
+        return accept ? InvSlotCursor{INV_ART_CURSOR_ACCEPT, false, false}
+                      : InvSlotCursor{INV_ART_CURSOR_REFUSE, false, true};
+    case MOUSE_OP_APPLY_UPGRADE:
+    case MOUSE_OP_APPLY_DYE:
+    case MOUSE_OP_APPLY_TOOL:
+    case MOUSE_OP_APPLY_OTHER: return {INV_ART_CURSOR_APPLY, true, accept == INV_ACCEPT_NONE};
+    case MOUSE_OP_APPLY_SALVAGE:
+        if (accept == INV_ACCEPT_BAG_IN_USE || accept == INV_ACCEPT_SALVAGE_OTHER)
+            return {INV_ART_CURSOR_SALVAGE, false, false};
+        if (accept == INV_ACCEPT_SALVAGE) return {INV_ART_CURSOR_SALVAGE_MORE, false, false};
+        return {INV_ART_CURSOR_SALVAGE, false, true};
+    default: ASSERT_TEXT("No valid case for switch variable 'msg.code'");
+    }
+    return {0, false, false};
 }
 
 uint32_t InvSlotUpgradeSound(uint32_t property603, uint32_t itemFlags) {

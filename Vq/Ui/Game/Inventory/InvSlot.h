@@ -123,6 +123,15 @@ int32_t InvSlotProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
 
 // The item image display flags of a place (slot flags, hover, locked, kind, item).
 uint32_t InvSlotDisplayFlags(uint32_t slotFlags, bool hover, bool locked, uint32_t kind, uint32_t item);
+// The cursor a place that started a drag of kind shows while the target answers accept: the art, whether
+// the held overlay texture goes on it, whether the refusal image is added. Other kinds assert (a place
+// starts no other drag).
+struct InvSlotCursor {
+    uint32_t art;
+    bool overlay;
+    bool refused;
+};
+InvSlotCursor InvSlotDragCursor(uint32_t kind, int32_t accept);
 // The upgrade sound of a component (property 603, item flags).
 uint32_t InvSlotUpgradeSound(uint32_t property603, uint32_t itemFlags);
 // The upgrade request's kind of a component's item flags: 0, 1, 2 or 3.
