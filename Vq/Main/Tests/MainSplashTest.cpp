@@ -168,40 +168,31 @@ TEST(MainSplash, AQuitRequestEndsTheProgramInOrderAtEveryPointOfTheSplash) {
         {"the installer's window connecting, interrupt", SIGINT, true, false},
         {"a transfer that stalled, interrupt", SIGINT, false, true},
     };
-    struct Started {
+    // Why one run at a time: a held hello ends the splash after the client's 10-s wait, so a run started
+    // beside others could reach that wait before the test turned to it on a loaded machine.
+    for (const SplashQuitRun& run : runs) {
+        SCOPED_TRACE(run.name);
         std::unique_ptr<CProgramFolder> folder;
         std::unique_ptr<CSplashHeldServer> held;
-        pid_t pid;
-    };
-    std::vector<Started> started;
-    for (const SplashQuitRun& run : runs) {
-        Started s;
         if (run.stall) {
-            s.folder =
-                std::make_unique<CProgramFolder>(EServer::Current, FileServerFaults{{PEER_FILE_FAULT_STALL}});
+            folder = std::make_unique<CProgramFolder>(EServer::Current, FileServerFaults{{PEER_FILE_FAULT_STALL}});
         } else {
-            s.folder = std::make_unique<CProgramFolder>(EServer::Peers);
-            s.held = std::make_unique<CSplashHeldServer>(*s.folder);
+            folder = std::make_unique<CProgramFolder>(EServer::Peers);
+            held = std::make_unique<CSplashHeldServer>(*folder);
         }
-        if (run.installer) SplashAllowDownloadedPrograms(*s.folder);
-        s.pid = s.folder->Start({"-log"});
-        started.push_back(std::move(s));
-    }
-    for (size_t i = 0; i < started.size(); ++i) {
-        const SplashQuitRun& run = runs[i];
-        const CProgramFolder& folder = *started[i].folder;
-        SCOPED_TRACE(run.name);
-        PeerFile* peer = run.stall ? folder.Peer() : started[i].held->Peer();
+        if (run.installer) SplashAllowDownloadedPrograms(*folder);
+        const pid_t pid = folder->Start({"-log"});
+        PeerFile* peer = run.stall ? folder->Peer() : held->Peer();
         // The point: the splash runs its loop, and the server holds its hello or has stalled a transfer.
-        EXPECT_TRUE(folder.WaitForLog("DownloadRunUpdate(")) << folder.Log();
+        EXPECT_TRUE(folder->WaitForLog("DownloadRunUpdate(")) << folder->Log();
         EXPECT_TRUE(PeerFileWait(peer, run.stall ? SplashStalled : SplashConnected, nullptr, 60000));
-        kill(started[i].pid, run.signal);
-        EXPECT_EQ(SplashWaitAfterQuit(started[i].pid), 0) << folder.Log();
-        const std::vector<std::string> lines = folder.DebugLines();
+        kill(pid, run.signal);
+        EXPECT_EQ(SplashWaitAfterQuit(pid), 0) << folder->Log();
+        const std::vector<std::string> lines = folder->DebugLines();
         EXPECT_TRUE(InOrder(lines, {"DownloadRunUpdate(", "DnSplashUpdateLoop: the program is asked to quit",
                                     "DnSplashDestroy()", "DownloadShutdown()"}))
-            << folder.Log();
-        EXPECT_EQ(folder.Log().find("UiInitialize("), std::string::npos) << "the client never started";
+            << folder->Log();
+        EXPECT_EQ(folder->Log().find("UiInitialize("), std::string::npos) << "the client never started";
     }
 }
 
