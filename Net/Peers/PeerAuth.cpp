@@ -10,13 +10,15 @@
 #include <openssl/crypto.h>
 #include <openssl/sha.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <mutex>
 
 struct PeerAuth {
     const PeerKeyMaterial* material;
-    PeerAuthAccount account;
+    // Told apart at login by user id and token; a connection speaks for the first until its login holds.
+    std::vector<PeerAuthAccount> accounts;
     PeerAuthOptions options;
     std::mutex lock;
     std::vector<uint32_t> received;
@@ -25,6 +27,7 @@ struct PeerAuth {
     unsigned proofsOk = 0;
     unsigned playsAnswered = 0; // play requests (travel, operation 15) answered so far
     struct PeerAuthConn* newest = nullptr;
+    std::vector<struct PeerAuthConn*> conns; // every connection, oldest first
 };
 
 struct PeerAuthConn {
@@ -35,6 +38,8 @@ struct PeerAuthConn {
     PeerServer* server;
     uint32_t prefTotal;
     std::string pref;
+    size_t account = 0;   // the index of the account it speaks for
+    bool loggedIn = false; // a login of that account held on it
 };
 
 namespace {
@@ -60,6 +65,10 @@ constexpr uint32_t A(uint32_t n) {
 }
 
 const int s_owner = 0;
+
+PeerAuthAccount& Account(PeerAuthConn* served) {
+    return served->peer->accounts[served->account];
+}
 
 MsgConn* NewestConn(PeerAuth* peer) {
     return peer->newest ? PeerServerConn(peer->newest->server) : nullptr;
@@ -109,7 +118,7 @@ const PeerAuthCharacter* FindCharacter(const PeerAuthAccount& account, const cha
 }
 
 void SendLoginData(PeerAuthConn* served, uint32_t transId, const uint8_t characterId[16]) {
-    const PeerAuthAccount& account = served->peer->account;
+    const PeerAuthAccount& account = Account(served);
     const uint32_t featureBytes = (uint32_t)(4 * account.features.size());
     Send(served, {17, transId, account.territory, account.value17, P(&account.rights), P(&account.rightsEx),
                   P(account.sessionKey), P(characterId), account.accountType, featureBytes,
@@ -118,7 +127,6 @@ void SendLoginData(PeerAuthConn* served, uint32_t transId, const uint8_t charact
 
 void OnLogin(PeerAuthConn* served, const void* msg) {
     PeerAuth* peer = served->peer;
-    const PeerAuthAccount& account = peer->account;
     const uint32_t transId = Word(msg, 1);
     const uint8_t* fields = (const uint8_t*)msg + 8;
     switch (peer->options.mode) {
@@ -134,8 +142,14 @@ void OnLogin(PeerAuthConn* served, const void* msg) {
     default:
         break;
     }
-    const bool known = !memcmp(fields, account.userId, 16) && !memcmp(fields + 16, account.token, 16);
+    bool known = false;
+    for (size_t i = 0; i < peer->accounts.size() && !known; ++i) {
+        known = !memcmp(fields, peer->accounts[i].userId, 16) && !memcmp(fields + 16, peer->accounts[i].token, 16);
+        if (known) served->account = i;
+    }
+    const PeerAuthAccount& account = Account(served);
     const uint32_t error = known ? peer->options.loginError : 5;
+    served->loggedIn = known && !error;
     if (error) {
         if (peer->options.errorByMessage3)
             Send(served, {3, transId, error});
@@ -164,10 +178,10 @@ void OnLogin(PeerAuthConn* served, const void* msg) {
 void OnSelect(PeerAuthConn* served, const void* msg) {
     const uint32_t transId = Word(msg, 1);
     const PeerAuthCharacter* character =
-        FindCharacter(served->peer->account, (const char16_t*)((const uint8_t*)msg + 8));
+        FindCharacter(Account(served), (const char16_t*)((const uint8_t*)msg + 8));
     if (!character) return Send(served, {3, transId, 2});
     SendLoginData(served, transId, character->id);
-    Send(served, {8, transId, 7, P(&served->peer->account.gameServer), 0});
+    Send(served, {8, transId, 7, P(&Account(served).gameServer), 0});
 }
 
 // {7, transId, name}: the character leaves the account (and stops being its current one); a name the
@@ -179,10 +193,11 @@ void OnDelete(PeerAuthConn* served, const void* msg) {
     char16_t name[20];
     memcpy(name, (const uint8_t*)msg + 8, sizeof(name));
     name[19] = 0;
-    std::vector<PeerAuthCharacter>& characters = peer->account.characters;
-    const PeerAuthCharacter* character = FindCharacter(peer->account, name);
+    PeerAuthAccount& account = Account(served);
+    std::vector<PeerAuthCharacter>& characters = account.characters;
+    const PeerAuthCharacter* character = FindCharacter(account, name);
     if (!character) return Send(served, {3, transId, 2});
-    if (peer->account.currentCharacter == name) peer->account.currentCharacter.clear();
+    if (account.currentCharacter == name) account.currentCharacter.clear();
     characters.erase(characters.begin() + (character - characters.data()));
     Send(served, {3, transId, 0});
 }
@@ -198,7 +213,7 @@ void OnRename(PeerAuthConn* served, const void* msg) {
     memcpy(oldName, (const uint8_t*)msg + 8, sizeof(oldName));
     memcpy(newName, (const uint8_t*)msg + 8 + sizeof(oldName), sizeof(newName));
     oldName[19] = newName[19] = 0;
-    PeerAuthAccount& account = peer->account;
+    PeerAuthAccount& account = Account(served);
     PeerAuthCharacter* character = (PeerAuthCharacter*)FindCharacter(account, oldName);
     // A name the account lacks is accepted and changes nothing, as before renames were kept: the account
     // client's own tests rename characters the peer does not list.
@@ -223,7 +238,7 @@ void OnPlay(PeerAuthConn* served, const void* msg) {
     const std::vector<uint32_t>& errors = peer->options.playErrors;
     if (index < errors.size() && errors[index]) return Send(served, {3, Word(msg, 1), errors[index]});
     const uint32_t* values = peer->options.playValues;
-    Send(served, {9, Word(msg, 1), values[0], values[1], P(&peer->account.gameServer), values[2]});
+    Send(served, {9, Word(msg, 1), values[0], values[1], P(&Account(served).gameServer), values[2]});
 }
 
 // SHA-1 as the protocol carries it: each of the five digest words little-endian.
@@ -246,7 +261,7 @@ bool ProofHolds(PeerAuthConn* served, const void* msg) {
     uint8_t input[28];
     memcpy(input, (const uint8_t*)msg + 8, 4);
     memcpy(input + 4, &peer->options.challenge, 4);
-    CredentialHash(peer->account.loginName, peer->account.password, input + 8);
+    CredentialHash(Account(served).loginName, Account(served).password, input + 8);
     uint8_t proof[20];
     Sha1Words(input, sizeof(input), proof);
     return !memcmp(proof, (const uint8_t*)msg + 12, 20);
@@ -290,7 +305,7 @@ bool ShopAnsweredOtherwise(PeerAuthConn* served, const void* msg, EPeerAuthShop 
 
 void OnShopInit(PeerAuthConn* served, const void* msg) {
     if (ShopAnsweredOtherwise(served, msg, PEER_AUTH_SHOP_INIT)) return;
-    const PeerAuthAccount& account = served->peer->account;
+    const PeerAuthAccount& account = Account(served);
     Send(served, {24, 0, P(&account.rights), P(&account.rightsEx), 4 * account.features.size(),
                   P(account.features.data())});
     Send(served, {3, Word(msg, 1), 0});
@@ -334,8 +349,8 @@ std::u16string FriendText(const void* msg, unsigned offset) {
     return text;
 }
 
-PeerAuthFriend* FindFriend(PeerAuth* peer, const std::u16string* name, const uint8_t* id) {
-    for (PeerAuthFriend& entry : peer->account.friends)
+PeerAuthFriend* FindFriend(PeerAuthConn* served, const std::u16string* name, const uint8_t* id) {
+    for (PeerAuthFriend& entry : Account(served).friends)
         if (name ? entry.friendName == *name : !memcmp(entry.id, id, 16)) return &entry;
     return nullptr;
 }
@@ -354,14 +369,14 @@ void OnFriendByName(PeerAuthConn* served, const void* msg) {
     if (peer->options.mode == PEER_AUTH_TEST_REPLIES) return;
     const uint32_t transId = Word(msg, 1), state = Word(msg, 2);
     const std::u16string character = FriendText(msg, 12), name = FriendText(msg, 52);
-    PeerAuthFriend* entry = FindFriend(peer, &name, nullptr);
+    PeerAuthFriend* entry = FindFriend(served, &name, nullptr);
     static const uint8_t s_noId[16] = {};
     if (state == 0) {
         uint8_t id[16] = {};
         if (entry) {
             memcpy(id, entry->id, 16);
-            peer->account.friends.erase(peer->account.friends.begin() +
-                                        (entry - peer->account.friends.data()));
+            Account(served).friends.erase(Account(served).friends.begin() +
+                                        (entry - Account(served).friends.data()));
         }
         return SendFriendState(served, transId, 0, id, name);
     }
@@ -369,10 +384,10 @@ void OnFriendByName(PeerAuthConn* served, const void* msg) {
     if (!entry) {
         PeerAuthFriend added = {name, character.empty() ? name : character, {}, state};
         added.id[0] = 0xF0;
-        added.id[1] = (uint8_t)(peer->account.friends.size() + 1);
+        added.id[1] = (uint8_t)(Account(served).friends.size() + 1);
         added.id[15] = 0x0F;
-        peer->account.friends.push_back(added);
-        entry = &peer->account.friends.back();
+        Account(served).friends.push_back(added);
+        entry = &Account(served).friends.back();
     }
     entry->category = state;
     SendFriendState(served, transId, state, entry ? entry->id : s_noId, name);
@@ -384,11 +399,11 @@ void OnFriendById(PeerAuthConn* served, const void* msg) {
     if (peer->options.mode == PEER_AUTH_TEST_REPLIES) return;
     const uint32_t transId = Word(msg, 1), state = Word(msg, 2);
     const uint8_t* id = (const uint8_t*)msg + 12;
-    PeerAuthFriend* entry = FindFriend(peer, nullptr, id);
+    PeerAuthFriend* entry = FindFriend(served, nullptr, id);
     if (!entry) return Send(served, {3, transId, 2});
     const std::u16string name = entry->friendName;
     if (state == 0)
-        peer->account.friends.erase(peer->account.friends.begin() + (entry - peer->account.friends.data()));
+        Account(served).friends.erase(Account(served).friends.begin() + (entry - Account(served).friends.data()));
     else if (state <= 2)
         entry->category = state;
     SendFriendState(served, transId, state, id, name);
@@ -399,7 +414,7 @@ void OnFriendRename(PeerAuthConn* served, const void* msg) {
     PeerAuth* peer = served->peer;
     if (peer->options.mode == PEER_AUTH_TEST_REPLIES) return;
     const uint32_t transId = Word(msg, 1);
-    PeerAuthFriend* entry = FindFriend(peer, nullptr, (const uint8_t*)msg + 8);
+    PeerAuthFriend* entry = FindFriend(served, nullptr, (const uint8_t*)msg + 8);
     if (!entry) return Send(served, {3, transId, 2});
     entry->friendName = FriendText(msg, 24);
     Send(served, {3, transId, 0});
@@ -561,6 +576,7 @@ void* Open(void* param, NtSocket* socket) {
     IoSocketSetDelay(socket, 0);
     PeerAuthConn* served = new PeerAuthConn{peer, socket, 0, {}, server, 0, {}};
     peer->newest = served;
+    peer->conns.push_back(served);
     return served;
 }
 
@@ -583,6 +599,8 @@ void Close(void* param) {
     PeerAuthConn* served = (PeerAuthConn*)param;
     std::lock_guard<std::mutex> guard(served->peer->lock);
     if (served->peer->newest == served) served->peer->newest = nullptr;
+    std::vector<PeerAuthConn*>& conns = served->peer->conns;
+    conns.erase(std::remove(conns.begin(), conns.end(), served), conns.end());
     PeerServerDestroy(served->server);
     delete served;
 }
@@ -594,9 +612,14 @@ PeerAuth* PeerAuthCreate(const PeerKeyMaterial* material, const PeerAuthAccount*
     RegisterOnce();
     PeerAuth* peer = new PeerAuth;
     peer->material = material;
-    peer->account = *account;
+    peer->accounts = {*account};
     peer->options = *options;
     return peer;
+}
+
+void PeerAuthAddAccount(PeerAuth* peer, const PeerAuthAccount* account) {
+    std::lock_guard<std::mutex> guard(peer->lock);
+    peer->accounts.push_back(*account);
 }
 
 void PeerAuthDestroy(PeerAuth* peer) {
@@ -620,12 +643,27 @@ std::string PeerAuthLast(PeerAuth* peer, uint32_t id) {
 
 std::vector<PeerAuthFriend> PeerAuthFriends(PeerAuth* peer) {
     std::lock_guard<std::mutex> guard(peer->lock);
-    return peer->account.friends;
+    return peer->accounts[0].friends;
 }
 
 std::vector<PeerAuthCharacter> PeerAuthCharacters(PeerAuth* peer) {
     std::lock_guard<std::mutex> guard(peer->lock);
-    return peer->account.characters;
+    return peer->accounts[0].characters;
+}
+
+bool PeerAuthDeliverWhisper(PeerAuth* peer, const std::u16string& sender, const std::u16string& recipient,
+                            const std::u16string& text) {
+    std::lock_guard<std::mutex> guard(peer->lock);
+    // Why cut: the message's fields hold 19 and 255 characters with their terminators.
+    const std::u16string name = sender.substr(0, 19), line = text.substr(0, 255);
+    PeerAuthConn* target = nullptr;
+    for (PeerAuthConn* served : peer->conns)
+        if (served->loggedIn && PeerServerConn(served->server) && FindCharacter(Account(served), recipient.c_str()))
+            target = served; // the newest of that account
+    if (!target) return false;
+    Send(target, {12, 0, P(name.c_str()), P(line.c_str())});
+    Flush(target);
+    return true;
 }
 
 unsigned PeerAuthHellos(PeerAuth* peer) {

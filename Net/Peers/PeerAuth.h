@@ -113,6 +113,9 @@ constexpr uint32_t PEER_AUTH_ERROR_NO_PAID_RENAME = 232;
 struct PeerAuth;
 PeerAuth* PeerAuthCreate(const PeerKeyMaterial* material, const PeerAuthAccount* account,
                          const PeerAuthOptions* options);
+// Serves account too (copied): logins are told apart by user id and token, and each connection speaks for
+// the account whose login held on it (the first account until then). Any thread.
+void PeerAuthAddAccount(PeerAuth* peer, const PeerAuthAccount* account);
 void PeerAuthDestroy(PeerAuth* peer); // after its listener
 // The entry that serves one accepted connection (for a listener, or the one that routes by service).
 PeerEntry PeerAuthEntry(PeerAuth* peer);
@@ -121,9 +124,9 @@ PeerEntry PeerAuthEntry(PeerAuth* peer);
 // decoded form is the peer's own description: u32 fields, strings as UTF-16, blobs as bytes).
 std::vector<uint32_t> PeerAuthReceived(PeerAuth* peer);
 std::string PeerAuthLast(PeerAuth* peer, uint32_t id);
-// The account's friend list as it stands.
+// The first account's friend list as it stands.
 std::vector<PeerAuthFriend> PeerAuthFriends(PeerAuth* peer);
-// The account's characters as they stand (a deletion, message 7, removes one; a rename renames one).
+// The first account's characters as they stand (a deletion, message 7, removes one; a rename renames one).
 std::vector<PeerAuthCharacter> PeerAuthCharacters(PeerAuth* peer);
 unsigned PeerAuthHellos(PeerAuth* peer);   // 16-byte hellos taken
 unsigned PeerAuthProofsOk(PeerAuth* peer); // name and password changes whose proof held
@@ -131,6 +134,11 @@ unsigned PeerAuthProofsOk(PeerAuth* peer); // name and password changes whose pr
 // encrypted as they stand. false when there is none.
 bool PeerAuthSendArray(PeerAuth* peer, const std::vector<unsigned_ptr>& words);
 bool PeerAuthSendRaw(PeerAuth* peer, const std::string& plain);
+// A whisper of sender's to the character recipient: account message 12 {0, sender (cut to 19 characters),
+// text (cut to 255)} on the newest connection whose login holds for an account with that character. false
+// when no such connection is up. Any thread (the game peer calls it under its own lock).
+bool PeerAuthDeliverWhisper(PeerAuth* peer, const std::u16string& sender, const std::u16string& recipient,
+                            const std::u16string& text);
 // Sends file as the account server's server file (content file 10): account message 23 in chunks of at most
 // 4096 bytes of {u32 size, u32 checksum, the file stored plainly}, then the empty chunk that ends it. false
 // when there is no connection.

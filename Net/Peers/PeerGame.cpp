@@ -29,7 +29,7 @@
 
 struct PeerGame {
     const PeerKeyMaterial* material;
-    PeerAuthAccount account;
+    std::vector<PeerAuthAccount> accounts; // a hello holds for any of them
     PeerGameOptions options;
     std::mutex lock;
     std::vector<uint32_t> received;
@@ -53,6 +53,9 @@ struct PeerGame {
     uint32_t guildResult = 0;
     unsigned created = 0; // characters created by 139
     uint32_t movementAgent = 0; // the agent whose movement answers the movement orders; 0: none
+    std::vector<struct PeerGameConn*> conns; // every connection, oldest first
+    PeerAuth* whispers = nullptr;            // the account peer that delivers whispers; null: none
+    bool echoChat = false;                   // a said line goes back to its sender too
 };
 
 struct PeerGameConn {
@@ -61,6 +64,7 @@ struct PeerGameConn {
     unsigned helloBytes;
     uint8_t hello[64];
     PeerServer* server;
+    std::u16string character; // the character whose hello held; empty before
 };
 
 namespace {
@@ -194,6 +198,73 @@ template <const MsgSendDesc* TABLE, unsigned COUNT> int TakeModuleMessage(const 
     return 1;
 }
 
+// ---- The chat relay
+
+// The comm type a line's first character names (the chat window's designators); PEER_CHAT_NO_TYPE for none.
+constexpr uint32_t PEER_CHAT_NO_TYPE = 15, PEER_CHAT_WHISPER = 14;
+uint32_t ChatLineType(char16_t designator) {
+    switch (designator) {
+    case u'!': return 3;
+    case u'%': return 0;
+    case u'@': return 9;
+    case u'#': return 11;
+    case u'$': return 12;
+    case u'"': return PEER_CHAT_WHISPER;
+    default: return PEER_CHAT_NO_TYPE;
+    }
+}
+
+// The line as a coded string: text 2729 ("%str1%") with the line as its literal parameter, which holds no
+// character below 10 (those end literals and parameters).
+std::u16string ChatLineCoded(const std::u16string& line) {
+    std::u16string coded = u"\u0BA9\u0107";
+    for (char16_t ch : line)
+        if (ch >= 10) coded += ch;
+    return coded + u"\u0001";
+}
+
+// Sends the coded line (93 in pieces its field holds) and 96 {type, sender, no tag} on served's connection.
+void ChatLineSend(PeerGameConn* served, uint32_t type, const std::u16string& sender, const std::u16string& coded) {
+    MsgConn* conn = PeerServerConn(served->server);
+    if (!conn) return;
+    constexpr size_t PIECE = 121; // wstr[122] with its terminator
+    for (size_t at = 0; at < coded.size(); at += PIECE)
+        GameScriptSendStep(conn, PeerCharRecord(CHAR_SRV_TEXT_APPEND).Text(coded.substr(at, PIECE)).Step(0));
+    GameScriptSendStep(conn, PeerCharRecord(CHAR_SRV_TEXT_NAMED).Word(type).Text(sender.substr(0, 31)).Text(u"").Step(0));
+    MsgConnFlush(conn);
+}
+
+// A said line (100 {value, line}) goes to the other clients as character text 93 and 96 with the sender's
+// name and the comm type of its designator (and back to the sender when echoing); a whispered one
+// ("\"Name,text") goes to the account peer, which delivers it to the character Name's client. Commands
+// ("/...") and lines without a designator go nowhere. The peer's lock is held.
+void ChatLineRelay(PeerGameConn* from, const std::string& record) {
+    PeerGame* peer = from->peer;
+    if (record.size() < 8 || from->character.empty()) return;
+    std::u16string line((record.size() - 8) / 2, u'\0');
+    memcpy(line.data(), record.data() + 8, 2 * line.size());
+    line.resize(std::char_traits<char16_t>::length(line.c_str()));
+    if (line.empty()) return;
+    const uint32_t type = ChatLineType(line[0]);
+    if (type == PEER_CHAT_NO_TYPE) return;
+    if (type == PEER_CHAT_WHISPER) {
+        const size_t comma = line.find(u',');
+        if (comma == std::u16string::npos || comma == 1 || !peer->whispers) return;
+        PeerAuthDeliverWhisper(peer->whispers, from->character, line.substr(1, comma - 1), line.substr(comma + 1));
+        return;
+    }
+    const std::u16string coded = ChatLineCoded(line.substr(1));
+    for (PeerGameConn* to : peer->conns)
+        if ((to != from || peer->echoChat) && !to->character.empty()) ChatLineSend(to, type, from->character, coded);
+}
+
+template <const MsgSendDesc* TABLE, unsigned COUNT> int TakeChatLine(const void* msg, void* param) {
+    TakeModuleMessage<TABLE, COUNT>(msg, param);
+    PeerGameConn* served = (PeerGameConn*)param;
+    ChatLineRelay(served, served->peer->last[COMM_CLI_CHAT_LINE]);
+    return 1;
+}
+
 #define PEER_MSG(name, ...) const uint32_t name[] = {__VA_ARGS__};
 #define PEER_RECV(name)                                                                                      \
     { name, sizeof(name) / sizeof(*name), TakeGameMessage<name, sizeof(name) / sizeof(*name)> }
@@ -229,8 +300,13 @@ constinit const std::array<MsgRecvDesc, ITEM_CLI_MSG_COUNT> s_itemRecv =
 // The trade requests (0 to 7), the chat line (100) and the party requests (152 to 178).
 constinit const std::array<MsgRecvDesc, TRADE_CLI_MSG_COUNT> s_tradeRecv =
     ModuleRecvRows<TRADE_CLI_MSGS, TRADE_CLI_MSG_COUNT>();
-constinit const std::array<MsgRecvDesc, COMM_CLI_MSG_COUNT> s_commRecv =
-    ModuleRecvRows<COMM_CLI_MSGS, COMM_CLI_MSG_COUNT>();
+constexpr std::array<MsgRecvDesc, COMM_CLI_MSG_COUNT> CommRecvRows() {
+    std::array<MsgRecvDesc, COMM_CLI_MSG_COUNT> rows = {};
+    for (unsigned i = 0; i < COMM_CLI_MSG_COUNT; ++i)
+        rows[i] = {COMM_CLI_MSGS[i].cmds, COMM_CLI_MSGS[i].count, TakeChatLine<COMM_CLI_MSGS, COMM_CLI_MSG_COUNT>};
+    return rows;
+}
+constinit const std::array<MsgRecvDesc, COMM_CLI_MSG_COUNT> s_commRecv = CommRecvRows();
 constinit const std::array<MsgRecvDesc, PARTY_CLI_MSG_COUNT> s_partyRecv =
     ModuleRecvRows<PARTY_CLI_MSGS, PARTY_CLI_MSG_COUNT>();
 // The cut-scene skip request (99).
@@ -402,9 +478,12 @@ void RegisterGameOnce() {
 // character logging in, or null when the hello does not hold.
 const PeerAuthCharacter* HelloCharacter(const PeerGame* peer, const uint8_t hello[64]) {
     static const uint8_t s_service[4] = {0x00, 0x05, 0x0C, 0x00};
-    if (memcmp(hello, s_service, 4) || memcmp(hello + 24, peer->account.sessionKey, 16)) return nullptr;
-    for (const PeerAuthCharacter& character : peer->account.characters)
-        if (!memcmp(hello + 40, character.id, 16)) return &character;
+    if (memcmp(hello, s_service, 4)) return nullptr;
+    for (const PeerAuthAccount& account : peer->accounts) {
+        if (memcmp(hello + 24, account.sessionKey, 16)) continue;
+        for (const PeerAuthCharacter& character : account.characters)
+            if (!memcmp(hello + 40, character.id, 16)) return &character;
+    }
     return nullptr;
 }
 
@@ -636,8 +715,9 @@ void* GameOpen(void* param, NtSocket* socket) {
         PeerServerCreate(peer->material, MSG_CHANNEL_GAME, &s_gameOwner, socket, &peer->options.server);
     if (!server) return nullptr;
     IoSocketSetDelay(socket, 0);
-    PeerGameConn* served = new PeerGameConn{peer, socket, 0, {}, server};
+    PeerGameConn* served = new PeerGameConn{peer, socket, 0, {}, server, {}};
     peer->newest = served;
+    peer->conns.push_back(served);
     return served;
 }
 
@@ -657,6 +737,7 @@ int GameRecv(void* param, const void* data, unsigned bytes) {
             return 0;
         }
         ++peer->hellos;
+        served->character = character->name;
         if (peer->options.onLogin) peer->options.onLogin(character);
     }
     return !bytes || PeerServerRecv(served->server, input, bytes, served);
@@ -667,6 +748,8 @@ void GameClose(void* param) {
     std::lock_guard<std::mutex> guard(served->peer->lock);
     if (served->peer->newest == served) served->peer->newest = nullptr;
     if (served->peer->scriptConn == served) served->peer->scriptConn = nullptr;
+    std::vector<PeerGameConn*>& conns = served->peer->conns;
+    conns.erase(std::remove(conns.begin(), conns.end(), served), conns.end());
     PeerServerDestroy(served->server);
     delete served;
 }
@@ -678,9 +761,24 @@ PeerGame* PeerGameCreate(const PeerKeyMaterial* material, const PeerAuthAccount*
     RegisterGameOnce();
     PeerGame* peer = new PeerGame;
     peer->material = material;
-    peer->account = *account;
+    peer->accounts = {*account};
     peer->options = *options;
     return peer;
+}
+
+void PeerGameAddAccount(PeerGame* peer, const PeerAuthAccount* account) {
+    std::lock_guard<std::mutex> guard(peer->lock);
+    peer->accounts.push_back(*account);
+}
+
+void PeerGameSetWhisperPeer(PeerGame* peer, PeerAuth* auth) {
+    std::lock_guard<std::mutex> guard(peer->lock);
+    peer->whispers = auth;
+}
+
+void PeerGameSetChatEcho(PeerGame* peer, bool echo) {
+    std::lock_guard<std::mutex> guard(peer->lock);
+    peer->echoChat = echo;
 }
 
 void PeerGameDestroy(PeerGame* peer) {

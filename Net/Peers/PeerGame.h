@@ -26,10 +26,22 @@ struct PeerGameOptions {
 };
 
 struct PeerGame;
-// account: the login's session key and the characters whose ids the hello may carry (copied).
+// account: the login's session key and the characters whose ids the hello may carry (copied). Several
+// clients, one connection each, may be logged in at once; the calls below that send use the newest.
 PeerGame* PeerGameCreate(const PeerKeyMaterial* material, const PeerAuthAccount* account,
                          const PeerGameOptions* options);
+// Takes hellos of account too (copied): the session key names the account, the character id one of its
+// characters. Any thread.
+void PeerGameAddAccount(PeerGame* peer, const PeerAuthAccount* account);
 void PeerGameDestroy(PeerGame* peer); // after its listener
+// The chat relay. Every line a client says (100 {value, line} whose first character names a comm type: "!" 3,
+// "%" 0, "@" 9, "#" 11, "$" 12) goes at once to every other client whose hello held, as the coded text 93 (text
+// 2729 with the line after its designator as the literal, characters below 10 left out, in pieces of 121)
+// and 96 {comm type, the sender's character name, no tag}; with echo on, to the sender too (null and off at
+// first). A whisper ("\"Name,text") goes to auth (PeerAuthDeliverWhisper; nowhere while null); commands and
+// lines without a designator go nowhere. Any thread; auth outlives the peer's connections.
+void PeerGameSetWhisperPeer(PeerGame* peer, PeerAuth* auth);
+void PeerGameSetChatEcho(PeerGame* peer, bool echo);
 PeerEntry PeerGameEntry(PeerGame* peer);
 
 unsigned PeerGameHellos(PeerGame* peer);   // hellos whose key and character held

@@ -8,8 +8,10 @@
 // and a gadget beside it, its inventory and a fight, played from the wait loop); the web portal beside it; and a Vq.ini whose host entries point the
 // client's file-server names at the router and which carries the key material and the portal. The demo
 // account's password is the first line of standard input, so that it is never written into a file or onto a
-// command line. Ends on an interrupt or a termination request, printing the account messages the account
-// server received.
+// command line. A second account ("second@peers.invalid", the same password, character "Quiet Rover") lets a
+// second client in; said lines go to every client (the sayer's own included) and whispers to the named
+// character's client. Ends on an interrupt or a termination request, printing the account messages the
+// account server received.
 #include "Base/Os/Win32/Exe/ExeClock.h"
 #include "Base/Services/DnsName.h"
 #include "Net/Peers/PeerCharScript.h"
@@ -48,6 +50,7 @@
 namespace {
 
 constexpr const char* PEERS_DOMAIN = "peers.invalid";
+constexpr const char16_t* PEERS_SECOND_CHARACTER = u"Quiet Rover";
 // The dependency table's file ids: below the content files' (PeerContentFileId), above every base id.
 constexpr uint32_t DEP_TABLE_FILE_ID_FIRST = 0x00F00001, DEP_TABLE_FILE_IDS = 0x000FFFFF;
 // A few files of the start-up manifest, enough to see the update fetch, expand and store them.
@@ -205,6 +208,19 @@ PeerAuthAccount DemoAccount(const std::string& password, unsigned gamePort) {
     return account;
 }
 
+// A second account, so that two clients meet: its own ids, session key and login name (the same password),
+// and one character of its own.
+PeerAuthAccount SecondAccount(const std::string& password, unsigned gamePort) {
+    PeerAuthAccount account = DemoAccount(password, gamePort);
+    memset(account.userId, 0x44, 16);
+    memset(account.token, 0x55, 16);
+    memset(account.sessionKey, 0x66, 16);
+    account.loginName = u"second@peers.invalid";
+    account.characters[0].name = PEERS_SECOND_CHARACTER;
+    memset(account.characters[0].id, 0xB2, 16);
+    return account;
+}
+
 // Why printed: the only sign, in a run without a game yet, that the client reached the game server.
 void PrintGameLogin(const PeerAuthCharacter* character) {
     const std::string name(character->name.begin(), character->name.end());
@@ -297,7 +313,8 @@ int main(int argc, char** argv) {
     PeerKeyMaterialMake(&material);
     // Why: the servers' end keys its cipher through the message layer's settings, as the client does.
     PeerKeyMaterialInstall(&material);
-    const std::vector<PeerAuthAccount> accounts = {DemoAccount(password, PeerRouterPort(router))};
+    const std::vector<PeerAuthAccount> accounts = {DemoAccount(password, PeerRouterPort(router)),
+                                                   SecondAccount(password, PeerRouterPort(router))};
     const PeerAuthAccount& account = accounts[0];
     PeerAuthOptions authOptions = {7, 99, PEER_AUTH_NORMAL, 0, false, 0, 0, {}};
     // The store's demo catalogue in currency slot 1: a campaign (code 2), an add-on (3), two of the
@@ -309,11 +326,17 @@ int main(int argc, char** argv) {
                                {37, {14.99f, 14.99f, 12.5f, 9.99f}},
                                {65, {2.49f, 2.49f, 2.24f, 1.49f}}};
     PeerAuth* auth = PeerAuthCreate(&material, &account, &authOptions);
+    PeerAuthAddAccount(auth, &accounts[1]);
     const PeerEntry authEntry = PeerAuthEntry(auth);
     PeerRouterSetEntry(router, PEER_SERVICE_ACCOUNT, &authEntry);
     PeerGameOptions gameOptions = {};
     gameOptions.onLogin = PrintGameLogin;
     PeerGame* game = PeerGameCreate(&material, &account, &gameOptions);
+    PeerGameAddAccount(game, &accounts[1]);
+    // Lines said go to the other client and back to the sayer, so that a run with one client shows them;
+    // whispers go through the account server.
+    PeerGameSetChatEcho(game, true);
+    PeerGameSetWhisperPeer(game, auth);
     // The character's movement orders answered with its movement, so that walking moves it in the map.
     PeerGameSetMovementAgent(game, PEER_CHAR_AGENT);
     // A trade the player asks for is played by the party partner.

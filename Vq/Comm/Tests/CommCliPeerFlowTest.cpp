@@ -1,6 +1,7 @@
 // CommCliPeerFlowTest.cpp: a typed line against both peers over loopback: the line leaves as game message
 // 100, cut to its field, the game peer asks for it back with message 262, and the whole line reaches the
-// account peer as account message 17.
+// account peer as account message 17; a whispered line reaches the named character's client as account
+// message 12, posted as record 45.
 #include "Vq/Mission/Tests/GameFlowTest.h"
 
 #include "Vq/Comm/CommCli.h"
@@ -48,6 +49,27 @@ TEST_F(CommCliPeerFlowTest, ALineTheGamePeerForwardsReachesTheAccountPeerWhole) 
     ASSERT_TRUE(PumpUntil([&] { return AccountChats() == 2; }, FRAME_MS));
     EXPECT_EQ(std::u16string((const char16_t*)(PeerAuthLast(m_peer, COMM_PEER_FLOW_ACCOUNT_CHAT).data() + 4)),
               line);
+}
+
+// The whisper as record 45 carries it: {value, sender (20 characters), text}.
+std::u16string CommPeerFlowField(const std::string& record, size_t offset) {
+    if (record.size() <= offset) return {};
+    return std::u16string((const char16_t*)(record.data() + offset));
+}
+
+TEST_F(CommCliPeerFlowTest, AWhisperReachesTheNamedCharactersClientAndNothingElseDoes) {
+    ASSERT_NO_FATAL_FAILURE(Enter({}));
+    PeerGameSetWhisperPeer(m_game, m_peer);
+    // Lines that deliver nothing: a character nobody plays, no comma, no name, a said line, a command.
+    for (const char16_t* line : {u"\"Nobody Here,hi", u"\"Second Hero hi", u"\",hi", u"!said", u"/cmd x"})
+        OnGameThread([&] { CommCliSendText(line, 0); });
+    // The client plays "Second Hero" at the game peer: the whisper comes back to it, the sender named.
+    OnGameThread([] { CommCliSendText(u"\"Second Hero,psst, a secret", 0); });
+    const GcRecord whisper = WaitRecord(45);
+    EXPECT_EQ(Records(45).size(), 1u) << "the first whisper delivered is the last one sent";
+    EXPECT_EQ(CommPeerFlowField(whisper.data, 4), u"Second Hero");
+    EXPECT_EQ(CommPeerFlowField(whisper.data, 44), u"psst, a secret");
+    EXPECT_EQ(HeardCount(COMM_CLI_CHAT_LINE), 6u);
 }
 
 } // namespace
