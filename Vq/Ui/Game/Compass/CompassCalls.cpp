@@ -143,7 +143,7 @@ CompassCalls CompassDefaultCalls() {
     calls.worldData = CompassDefaultWorldData;
     calls.chunkFile = [](uint32_t world, ConstWorldCell cell) { return ConstWorldMapGetChunkFile(world, cell); };
     calls.loadImage = CompassDefaultLoadImage;
-    calls.mapRevealed = [] { return GmMapIsRevealed() != 0; };
+    calls.mapRevealed = [] { return GmMapIsFullyRevealed() != 0; };
     calls.tintTexture = CompassDefaultTint;
     return calls;
 }

@@ -50,7 +50,7 @@ struct CompassCalls {
     const wchar* (*chunkFile)(uint32_t world, ConstWorldCell cell);
     // An image file: 1 and its bits (GrImageFree), format, dims and levels; 0 when it cannot be read.
     unsigned (*loadImage)(const wchar* path, void*** bits, unsigned* format, Coord2u* dims, unsigned* levels);
-    // Whether the whole map shows without exploring (GmMapIsRevealed).
+    // Whether the whole map shows without exploring (GmMapIsFullyRevealed).
     bool (*mapRevealed)();
     // A marker icon recoloured by a tint colour id (the icon's texture is the caller's).
     void (*tintTexture)(HGrTexture texture, uint32_t tint);

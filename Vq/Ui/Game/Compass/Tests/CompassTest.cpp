@@ -94,7 +94,7 @@ TEST(CompassGeometry, RevealedMapRule) {
     const Case cases[] = {
         {1, 2, nullptr, 1}, {0, 1, &both, 1}, {0, 0, &both, 0}, {0, 1, &noImage, 0}, {0, 1, &noFlag, 0}, {0, 1, nullptr, 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(GmMapIsRevealedFor(c.observer, c.kind, c.mission), c.revealed);
+    for (const Case& c : cases) EXPECT_EQ(GmMapIsFullyRevealedFor(c.observer, c.kind, c.mission), c.revealed);
 }
 
 class CompassTestBase : public FrameTest {

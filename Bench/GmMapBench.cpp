@@ -1,0 +1,182 @@
+// GmMapBench.cpp: the world map's drawing work. The satellite alpha update of a 512 x 512 tile from the
+// exploration grid (target: at least the throughput of the peer) beside stb_dxt's single-channel block
+// encoder on the same blocks' alpha values; one chunk's exploration geoset (target 50 us); the map view's
+// per-frame update and draw list over a world of 16 x 16 chunks (target 0.5 ms of CPU); a frontier rebuild
+// for 100 control points of two factions (target 50 ms).
+#include "Bench/BenchFrame.h"
+#include "Bench/BenchRatio.h"
+#include "Base/Rtl/Handle.h"
+#include "Vq/Ui/Game/Map/GmMapExplore.h"
+#include "Vq/Ui/Game/Map/GmMapFrontier.h"
+#include "Vq/Ui/Game/Map/GmMapLocal.h"
+#include "Vq/Ui/Game/Map/GmMapView.h"
+
+#include <benchmark/benchmark.h>
+
+#define STB_DXT_IMPLEMENTATION
+#include <stb_dxt.h>
+
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr unsigned TILE = 512, CELLS = TILE / 4;
+
+// An exploration grid of CELLS x CELLS with explored blobs and their soft edges.
+const std::vector<uint32_t>& Words() {
+    static const std::vector<uint32_t> s_words = [] {
+        std::mt19937 random(5);
+        std::vector<uint32_t> words(CELLS * CELLS / 32);
+        for (uint32_t& w : words) w = random() % 3 ? random() : 0;
+        return words;
+    }();
+    return s_words;
+}
+
+MapExploreGrid Grid() {
+    return {Words().data(), (unsigned)Words().size(), CELLS, CELLS};
+}
+
+void BM_SatelliteAlpha(benchmark::State& state) {
+    const MapExploreGrid grid = Grid();
+    std::vector<uint8_t> blocks((size_t)CELLS * CELLS * MAP_DXT3_BLOCK_BYTES);
+    for (auto _ : state) {
+        MapAlphaUpdate update;
+        MapExploreAlphaUpdates(0, 0, TILE, TILE, TILE, 1, 1, &update, 1);
+        MapExploreFillAlpha(grid, update, blocks.data());
+        benchmark::DoNotOptimize(blocks.data());
+    }
+    state.SetItemsProcessed(state.iterations() * CELLS * CELLS);
+}
+BENCHMARK(BM_SatelliteAlpha)->Unit(benchmark::kMicrosecond);
+
+// The peer: the same blocks' alpha values (as 8-bit pixels, computed once) encoded by stb_dxt.
+void BM_SatelliteAlphaStbDxt(benchmark::State& state) {
+    const MapExploreGrid grid = Grid();
+    std::vector<uint8_t> alpha((size_t)CELLS * CELLS * 16);
+    for (unsigned b = 0; b < CELLS * CELLS; ++b) {
+        const uint64_t block = MapExploreAlphaBlock(MapExploreNeighbours(grid, b % CELLS, b / CELLS));
+        for (unsigned p = 0; p < 16; ++p) alpha[(size_t)b * 16 + p] = (uint8_t)((block >> (4 * p) & 15) * 17);
+    }
+    std::vector<uint8_t> blocks((size_t)CELLS * CELLS * 8);
+    for (auto _ : state) {
+        for (unsigned b = 0; b < CELLS * CELLS; ++b) stb_compress_bc4_block(&blocks[(size_t)b * 8], &alpha[(size_t)b * 16]);
+        benchmark::DoNotOptimize(blocks.data());
+    }
+    state.SetItemsProcessed(state.iterations() * CELLS * CELLS);
+}
+BENCHMARK(BM_SatelliteAlphaStbDxt)->Unit(benchmark::kMicrosecond);
+
+void BM_ChunkGeoset(benchmark::State& state) {
+    CBenchFrameSystem system;
+    const MapExploreGrid grid = Grid();
+    uint32_t chunk = 0;
+    for (auto _ : state) {
+        HGrGeoset geoset = MapBuildChunkGeoset(grid, chunk % 8, chunk / 8 % 8);
+        HandleClose(geoset);
+        ++chunk;
+    }
+}
+BENCHMARK(BM_ChunkGeoset)->Unit(benchmark::kMicrosecond);
+
+// A world of 16 x 16 chunks, 4 x 4 parchment and satellite tiles, without files, seen through a window of
+// 1,600 x 1,000 units with its chunks built.
+struct ViewWorld {
+    ConstWorldData world = {};
+    static ViewWorld*& Current() {
+        static ViewWorld* w = nullptr;
+        return w;
+    }
+    GmMapCalls Calls() {
+        GmMapCalls c = GmMapDefaultCalls();
+        c.isObserver = [] { return 0u; };
+        c.mapKind = [] { return 1u; };
+        c.mission = [] { return (uint32_t)MISSIONS; };
+        c.mapLoaded = [] { return false; };
+        c.worldData = [](uint32_t) { return (const ConstWorldData*)&Current()->world; };
+        c.worldMissions = [](uint32_t, unsigned* count) {
+            *count = 0;
+            return (const uint32_t*)nullptr;
+        };
+        c.chunkFile = [](uint32_t, ConstWorldCell) { return (const wchar*)nullptr; };
+        c.parchmentFile = c.chunkFile;
+        c.satelliteFile = c.chunkFile;
+        c.mapDims = [] {
+            static const uint32_t dims[2] = {CELLS * 2, CELLS * 2};
+            return dims;
+        };
+        c.mapBits = [] {
+            static TArray<uint32_t> bits;
+            if (!bits.Count())
+                for (unsigned i = 0; i < 4; ++i) bits.Add(Words().data(), (unsigned)Words().size());
+            return (const TArray<uint32_t>*)&bits;
+        };
+        c.trailGrid = [](unsigned* columns, unsigned* rows) {
+            *columns = *rows = 0;
+            return (const uint16_t*)nullptr;
+        };
+        c.validateMaterial = [](HGrMaterial) { return true; };
+        return c;
+    }
+};
+
+void BM_MapViewFrame(benchmark::State& state) {
+    CBenchFrameSystem system;
+    ViewWorld world;
+    ViewWorld::Current() = &world;
+    world.world.chunkCX = world.world.chunkCY = 16;
+    world.world.parchmentCX = world.world.parchmentCY = 4;
+    world.world.satelliteCX = world.world.satelliteCY = 4;
+    world.world.pixelWidth = world.world.pixelHeight = 8192;
+    const GmMapCalls calls = world.Calls();
+    GmMapSetCallsForTest(&calls);
+    GmMapView* view = GmMapViewCreate(0, GM_MAP_VIEW_OVERLAYS);
+    GmMapViewSetTransparency(view, 1);
+    GmMapViewSetDetail(view, 0.6f);
+    float x = 1000;
+    for (auto _ : state) {
+        x = x > 4000 ? 1000 : x + 3;
+        const MathRect rect = {x, 1000, x + 1600, 2000};
+        GmMapViewSetChunkWindow(view, rect);
+        GmMapViewSetVisibleRect(view, rect);
+        GmMapViewSetPlayerPos(view, {x + 800, 1500});
+        GmMapViewUpdate(view, 1.0f / 60);
+        GmMapViewCollect(view);
+        benchmark::DoNotOptimize(view->drawList.data());
+    }
+    GmMapViewDestroy(view);
+    GmMapSetCallsForTest(nullptr);
+    ViewWorld::Current() = nullptr;
+}
+BENCHMARK(BM_MapViewFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_FrontierRebuild(benchmark::State& state) {
+    GmMapFrontier frontier;
+    GmMapFrontierSetFalloff(&frontier, 20, 500, 1000, 0);
+    GmMapFrontierSetCell(&frontier, 25);
+    GmMapFrontierSetThresholds(&frontier, 0.17f, 0.18f);
+    std::mt19937 random(3);
+    // 100 held places over a world of 6,000 x 4,000 units, the west held by one faction, the east by the other.
+    for (uint32_t m = 0; m < 100; ++m) {
+        const float px = (float)(random() % 6000), py = (float)(random() % 4000);
+        const uint32_t faction = px + (float)(random() % 1500) > 3700 ? 1 : 0;
+        frontier.points.push_back({m, faction, px, -py});
+    }
+    for (auto _ : state) {
+        for (uint32_t faction = 0; faction < 2; ++faction) {
+            GmMapRibbon ribbon;
+            GmMapFrontierBuildRibbon(frontier, faction, 0.5f, &ribbon);
+            benchmark::DoNotOptimize(ribbon.vertices.data());
+        }
+    }
+}
+BENCHMARK(BM_FrontierRebuild)->Unit(benchmark::kMillisecond);
+
+const BenchPair s_pairs[] = {
+    {"BM_SatelliteAlpha", "BM_SatelliteAlphaStbDxt"},
+};
+
+} // namespace
+
+BENCH_MAIN_WITH_RATIOS(s_pairs)
