@@ -325,7 +325,16 @@ std::string PackUiFormText() {
            // The game view: the compass in the top right corner.
            "[GmView]\n"
            "DefSize = 1280, 800\n"
-           "Compass = 1060, 20, 200, 220, RT\n";
+           "Compass = 1060, 20, 200, 220, RT\n"
+           // The inventory's bags strip: the five bag places in a row, the trash at its right end.
+           "[Inventory-Bags]\n"
+           "DefSize = 328, 72\n"
+           "Slot1 = 4, 4, 52, 64, LT\n"
+           "Slot2 = 60, 4, 52, 64, LT\n"
+           "Slot3 = 116, 4, 52, 64, LT\n"
+           "Slot4 = 172, 4, 52, 64, LT\n"
+           "Slot5 = 228, 4, 52, 64, LT\n"
+           "Trash = 288, 20, 32, 32, LT\n";
 }
 
 std::string PackUiTuningText() {
