@@ -65,12 +65,13 @@ enum : uint32_t {
     AGENT_NAME_CHILD_NAME = 0,
     AGENT_NAME_CHILD_DESCRIPTION = 1,
 };
-// Messages; AGENT_NAME_MSG_SET_AGENT (85: agent id or 0) and AGENT_NAME_MSG_SET_PLAYER (89: player id or 0) are
-// the status control's names (GmAgentStatus.h).
+// Messages (the agent status control sends them to its name plate too).
 enum : uint32_t {
+    AGENT_NAME_MSG_SET_AGENT = 85,  // agent id or 0: resets both lines; with an agent, names it
     AGENT_NAME_MSG_COLOR = 86,      // const uint32_t*: both lines' colour
     AGENT_NAME_MSG_ENABLE = 87,     // bit 0 set: suspended; becoming enabled refreshes both lines
     AGENT_NAME_MSG_TEXT_FLAGS = 88, // both lines' text flags
+    AGENT_NAME_MSG_SET_PLAYER = 89, // player id or 0: resets both lines; with a player, names the player's agent
     AGENT_NAME_MSG_SET_NAME = 90,   // const wchar*: a coded text for the name line
     AGENT_NAME_MSG_SET_PROFESSIONS = 91, // const GmAgentNameProfessions*
     AGENT_NAME_MSG_TEXT_STYLE = 92, // both lines' text style

@@ -11,6 +11,8 @@
 #include "Engine/Text/Text.h"
 #include "Vq/Party/Cli/PartyCli.h"
 #include "Vq/Ui/Controls/UiCtlProgress.h"
+#include "Vq/Ui/Game/GmAgentDoll.h"
+#include "Vq/Ui/Game/GmAgentStatusDot.h"
 #include "Vq/Ui/Game/GmAgentStatusLocal.h"
 #include "Vq/Ui/Game/GmCoreAction.h"
 #include "Vq/Ui/UiCtlHandler.h"
@@ -156,13 +158,13 @@ void GmAgentStatus::OnCreate(uintptr_t record) {
     if (Style(AGENT_STATUS_STYLE_SHOW_HEALTH)) CreateBar(AGENT_STATUS_CHILD_HEALTH, progress);
     if (!Style(AGENT_STATUS_STYLE_OWN_BARS)) {
         if (!Style(AGENT_STATUS_STYLE_NO_DOT))
-            FrameCreate(frameId, GM_STATUS_STYLE_TOOLKIT, AGENT_STATUS_CHILD_DOT, GmAgentDotProc, 0, nullptr);
+            FrameCreate(frameId, GM_STATUS_STYLE_TOOLKIT, AGENT_STATUS_CHILD_DOT, GmAgentStatusDotProc, 0, nullptr);
         uint32_t name = Style(AGENT_STATUS_STYLE_NO_DOT) ? 0x1100 : 0x100;
         if (Style(GM_STATUS_STYLE_DIM)) name |= 0x4000;
         if (Style(GM_STATUS_STYLE_NAME_LEFT)) name |= 0x8000;
         if (Style(GM_STATUS_STYLE_NAME_EXTRA)) name |= 0x10000;
-        FrameCreate(frameId, name, AGENT_STATUS_CHILD_NAME, GmAgentNamePlateProc, 0, nullptr);
-        SendChild(AGENT_STATUS_CHILD_NAME, AGENT_NAME_MSG_SET_FLAGS, GM_STATUS_NAME_FLAGS_AFTER_CREATE);
+        FrameCreate(frameId, name, AGENT_STATUS_CHILD_NAME, GmAgentNameProc, 0, nullptr);
+        SendChild(AGENT_STATUS_CHILD_NAME, AGENT_NAME_MSG_TEXT_FLAGS, GM_STATUS_NAME_FLAGS_AFTER_CREATE);
     }
     SetAgent(record ? (uint32_t)*(const uintptr_t*)record : 0, 0);
     FrameSubscribeMsg(frameId, UI_MSG_AGENT_007);
@@ -202,7 +204,7 @@ void GmAgentStatus::SetAgent(uint32_t agent, uint32_t player) {
     if (Style(AGENT_STATUS_STYLE_CORE_ACTIONS)) SendChild(AGENT_STATUS_CHILD_CORE_ACTIONS, GM_CORE_ACTION_MSG_SET_AGENT, agent);
     SendChild(AGENT_STATUS_CHILD_NAME, AGENT_NAME_MSG_SET_AGENT, agent);
     if (player) SendChild(AGENT_STATUS_CHILD_NAME, AGENT_NAME_MSG_SET_PLAYER, player);
-    SendChild(AGENT_STATUS_CHILD_DOT, AGENT_NAME_MSG_SET_AGENT, agent);
+    SendChild(AGENT_STATUS_CHILD_DOT, AGENT_DOT_MSG_SET_AGENT, agent);
     if (const uint32_t dot = Child(AGENT_STATUS_CHILD_DOT)) FrameShow(dot, 1);
     FrameSetMouseMask(frameId, GM_STATUS_MOUSE_MASK, 0);
     UpdateSelection(calls.selectManual());
@@ -246,7 +248,8 @@ void GmAgentStatus::UpdateReadyIcon() {
 void GmAgentStatus::ShowStats(bool show) {
     if (!SetBit(AGENT_STATUS_STATE_HIDDEN, !show)) return;
     if (const uint32_t dot = Child(AGENT_STATUS_CHILD_DOT)) FrameShow(dot, show ? 1 : 0);
-    SendChild(AGENT_STATUS_CHILD_NAME, AGENT_NAME_MSG_SET_VISIBLE, show ? 1 : 0);
+    // Why: the name control reads bit 0 as "not enabled", so shown stats send 0 and hidden ones 1.
+    SendChild(AGENT_STATUS_CHILD_NAME, AGENT_NAME_MSG_ENABLE, show ? 0 : 1);
     // Why: hidden stats in an explorable map let clicks reach the world behind; in an outpost they do not.
     if (show || Outpost())
         FrameSetMouseMask(frameId, GM_STATUS_MOUSE_MASK, 0);
@@ -291,7 +294,8 @@ void GmAgentStatus::RefreshNameColor() {
         colour = GM_STATUS_NAME_COLOR_GONE;
     else if ((m_state & AGENT_STATUS_STATE_SELECTED) && Style(AGENT_STATUS_STYLE_HIGHLIGHT))
         colour = GM_STATUS_NAME_COLOR_SELECTED;
-    SendChild(AGENT_STATUS_CHILD_NAME, AGENT_NAME_MSG_SET_COLOR, colour);
+    // The name control passes the colour by address to its text lines, which read it at once.
+    SendChild(AGENT_STATUS_CHILD_NAME, AGENT_NAME_MSG_COLOR, (uintptr_t)&colour);
 }
 
 void GmAgentStatus::RefreshEnergy() {
@@ -511,10 +515,10 @@ bool GmAgentStatus::AnswerMsg(const FrameMsgHdr* hdr, uintptr_t msg, void*, int3
         }
         return true;
     case AGENT_STATUS_MSG_NAME_TEXT:
-        SendChild(AGENT_STATUS_CHILD_NAME, AGENT_NAME_MSG_TEXT, msg);
+        SendChild(AGENT_STATUS_CHILD_NAME, AGENT_NAME_MSG_SET_NAME, msg);
         return true;
     case AGENT_STATUS_MSG_NAME_SUBTEXT:
-        SendChild(AGENT_STATUS_CHILD_NAME, AGENT_NAME_MSG_SUBTEXT, msg);
+        SendChild(AGENT_STATUS_CHILD_NAME, AGENT_NAME_MSG_SET_PROFESSIONS, msg);
         return true;
     case GM_AGENT_STATUS_MSG_GET_STATE:
         *answer = (int32_t)m_state;

@@ -33,8 +33,8 @@ enum : unsigned {
     AGENT_STATUS_MSG_SHOW_STATS = 86,   // nonzero shows, zero hides the stats
     AGENT_STATUS_MSG_SET_PLAYER = 87,   // player id
     AGENT_STATUS_MSG_SET_SELECTED = 88, // flag
-    AGENT_STATUS_MSG_NAME_TEXT = 89,    // passed to the name plate as its message 90
-    AGENT_STATUS_MSG_NAME_SUBTEXT = 90, // passed to the name plate as its message 91
+    AGENT_STATUS_MSG_NAME_TEXT = 89,    // passed to the name plate as AGENT_NAME_MSG_SET_NAME (GmAgentDoll.h)
+    AGENT_STATUS_MSG_NAME_SUBTEXT = 90, // passed to the name plate as AGENT_NAME_MSG_SET_PROFESSIONS
 };
 // Child codes of the control.
 enum : uint32_t {
@@ -44,16 +44,6 @@ enum : uint32_t {
     AGENT_STATUS_CHILD_HEALTH = 3,
     AGENT_STATUS_CHILD_ENERGY = 4,
     AGENT_STATUS_CHILD_DOT = 5,
-};
-// Name plate messages (the agent name control's).
-enum : unsigned {
-    AGENT_NAME_MSG_SET_AGENT = 85,
-    AGENT_NAME_MSG_SET_COLOR = 86, // ARGB
-    AGENT_NAME_MSG_SET_VISIBLE = 87,
-    AGENT_NAME_MSG_SET_FLAGS = 88,
-    AGENT_NAME_MSG_SET_PLAYER = 89,
-    AGENT_NAME_MSG_TEXT = 90,
-    AGENT_NAME_MSG_SUBTEXT = 91,
 };
 // The notification to the parent after a click or a selection in an outpost (value 1).
 constexpr unsigned AGENT_STATUS_NOTIFY_ACTIVATED = 7;

@@ -45,13 +45,3 @@ const GmAgentStatusCalls& GmAgentStatusCallsGet();
 
 // The status control's private query of its state word (GmAgentStatusGetState).
 constexpr unsigned GM_AGENT_STATUS_MSG_GET_STATE = 95;
-
-// Stand-ins of the agent name plate and the status dot until the agent name controls land: the plate keeps
-// what it was told (AGENT_NAME_MSG_*) for the tests and draws nothing; the dot takes its agent.
-int32_t GmAgentNamePlateProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
-int32_t GmAgentDotProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
-struct GmAgentNameState {
-    uint32_t agent, player, colour, visible, flags;
-};
-// What a plate was told; false for a frame of another class.
-bool GmAgentNameGetState(uint32_t frameId, GmAgentNameState* out);

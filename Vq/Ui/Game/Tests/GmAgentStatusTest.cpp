@@ -1,17 +1,21 @@
 // GmAgentStatusTest.cpp: the agent status control and the target frame over real frames with the agent view,
-// the selection and the mission, character and party modules scripted: name colours, the bars' values on
-// the scale of 2048, call-outs and target clicks, hidden stats and clicks, measures, the ready icon; the
-// target frame's showing, close button, fade and backdrop tint.
+// the selection and the mission, character and party modules scripted: the name plate's lines and colours,
+// the status dot, the bars' values on the scale of 2048, call-outs and target clicks, hidden stats and
+// clicks, measures, the ready icon; the target frame's showing, close button, fade and backdrop tint.
 #include "Vq/Ui/Game/GmAgentStatus.h"
 
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlProgress.h"
+#include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Frame/FrameLocal.h"
 #include "Engine/Frame/Tests/FrameTestHarness.h"
 #include "Engine/Text/Text.h"
 #include "Vq/Party/Cli/PartyCli.h"
 #include "Vq/Ui/Controls/UiCtlDlg.h"
 #include "Vq/Ui/Controls/UiCtlProgress.h"
+#include "Vq/Ui/Game/GmAgentDoll.h"
+#include "Vq/Ui/Game/GmAgentDollLocal.h"
+#include "Vq/Ui/Game/GmAgentStatusDot.h"
 #include "Vq/Ui/Game/GmAgentStatusLocal.h"
 #include "Vq/Ui/UiMsg.h"
 
@@ -31,6 +35,8 @@ constexpr uint32_t HOSTILE = 11, FRIEND = 12, SELF = 13, NO_VIEW = 14;
 struct StTestAgent {
     bool view = true, valid = true;
     uint32_t flags = 0, type = 219, allegiance = 1, colorIndex = 2, nameColor = 0xFF112233, team = 5;
+    uint32_t primary = 1, secondary = 0; // what the name plate's description line names
+    int32_t number = 20;
     AvStatRecord health = {0.5f, 480, 0.0f, 1.0f, 0};
     AvStatRecord energy = {0.25f, 40, 0.0f, 1.0f, 0};
 };
@@ -41,6 +47,7 @@ struct StTestWorld {
     uint32_t manual = 0, autoId = 0, mapKind = 1, missionFlags = 0, controlled = SELF;
     bool observer = false, mobile = false, key148 = false;
     std::map<uint32_t, uint32_t> playerAgents;
+    std::map<uint32_t, std::u16string> names, playerNames; // coded agent names; players' names as written
     std::set<uint32_t> party, ready;
     std::vector<std::pair<unsigned, uint32_t>> callouts;
 
@@ -89,9 +96,40 @@ struct StTestWorld {
         c.partyHasPlayer = [](uint32_t p) { return W().party.count(p) != 0; };
         c.partyPlayerReady = [](uint32_t p) { return W().ready.count(p) != 0; };
         GmAgentStatusSetCallsForTest(&c);
+
+        // What the name plate asks of the character module and the agent view.
+        GmAgentDollCalls n = {};
+        n.viewType = [](uint32_t a) { return Find(a) && Find(a)->view ? Find(a)->type : 0u; };
+        n.agentName = [](uint32_t a) {
+            auto it = W().names.find(a);
+            return it == W().names.end() ? (const wchar*)nullptr : (const wchar*)it->second.c_str();
+        };
+        n.playerAgent = [](uint32_t p) { return W().playerAgents[p]; };
+        n.agentPlayer = [](uint32_t) { return 0u; };
+        n.playerRawName = [](uint32_t p) {
+            auto it = W().playerNames.find(p);
+            return it == W().playerNames.end() ? (const wchar*)nullptr : (const wchar*)it->second.c_str();
+        };
+        n.professions = [](uint32_t a, uint32_t* primary, uint32_t* secondary) {
+            *primary = Find(a) ? Find(a)->primary : 0;
+            *secondary = Find(a) ? Find(a)->secondary : 0;
+        };
+        n.number = [](uint32_t a) { return Find(a) ? Find(a)->number : -1; };
+        n.gadgetName = [](uint32_t) { return (const wchar*)nullptr; };
+        n.itemName = [](uint32_t) { return (const wchar*)nullptr; };
+        GmAgentDollSetCallsForTest(&n);
+
+        GmAgentStatusDotCalls d = {};
+        d.validate = [](uint32_t a) { return Find(a) && Find(a)->valid; };
+        d.type = [](uint32_t a) { return Find(a) ? Find(a)->type : 0u; };
+        d.charFlags = [](uint32_t a) { return Find(a) ? Find(a)->flags : 0u; };
+        d.comboState = [](uint32_t) { return 0u; };
+        GmAgentStatusDotSetCallsForTest(&d);
     }
     static void Uninstall() {
         GmAgentStatusSetCallsForTest(nullptr);
+        GmAgentDollSetCallsForTest(nullptr);
+        GmAgentStatusDotSetCallsForTest(nullptr);
         Current() = nullptr;
     }
 };
@@ -106,6 +144,14 @@ int32_t StTestWatchProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         if (hdr->msgId == CTL_PROGRESS_MSG_SET_LABEL)
             s_stLabel[hdr->frameId] = msg ? std::u16string((const char16_t*)msg) : std::u16string();
     }
+    return FrameCallBaseProc(hdr, msg, result);
+}
+
+// The colour each line of a name plate was last given (the text control takes it by address).
+std::map<uint32_t, uint32_t> s_stLineColour;
+
+int32_t StTestLineWatchProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    if (hdr->msgId == CTLTEXTML_MSG_SET_COLOR && msg) s_stLineColour[hdr->frameId] = *(const uint32_t*)msg;
     return FrameCallBaseProc(hdr, msg, result);
 }
 
@@ -138,9 +184,14 @@ protected:
         m_world.agents[NO_VIEW] = StTestAgent{};
         m_world.agents[NO_VIEW].view = false;
         m_world.agents[NO_VIEW].valid = false;
+        m_world.agents[FRIEND].primary = 2;
+        m_world.agents[SELF].primary = 3;
+        m_world.agents[SELF].secondary = 4;
+        m_world.agents[NO_VIEW].primary = 5;
         m_world.Install();
         s_stLast.clear();
         s_stLabel.clear();
+        s_stLineColour.clear();
         s_stNotes.clear();
         s_stTargets.clear();
         InContext([&] {
@@ -148,6 +199,9 @@ protected:
             FrameSetRect(m_host, {0, 0}, {1024, 768});
             FrameSubscribeMsg(m_host, UI_MSG_GAME_0B3);
             FrameSubscribeMsg(m_host, UI_MSG_GAME_0B4);
+        });
+        InContext([&] {
+            for (auto& [id, agent] : m_world.agents) m_world.names[id] = (const char16_t*)TextGet(900 + id);
         });
         RunPass(16);
     }
@@ -157,7 +211,7 @@ protected:
         FrameTest::TearDown();
     }
 
-    // A status control of style under the host with its bars watched.
+    // A status control of style under the host with its bars watched, and the lines of its name plate.
     uint32_t Status(uint32_t style, uint32_t agent = 0) {
         uint32_t frame = 0;
         InContext([&] {
@@ -165,6 +219,9 @@ protected:
             FrameSetRect(frame, {100, 100}, {200, 34});
             for (uint32_t code : {AGENT_STATUS_CHILD_HEALTH, AGENT_STATUS_CHILD_ENERGY})
                 if (const uint32_t bar = FrameGetChild(frame, code)) FrameAddClass(bar, StTestWatchProc, 0);
+            const uint32_t name = FrameGetChild(frame, AGENT_STATUS_CHILD_NAME);
+            for (uint32_t code : {AGENT_NAME_CHILD_NAME, AGENT_NAME_CHILD_DESCRIPTION})
+                if (const uint32_t line = name ? FrameGetChild(name, code) : 0) FrameAddClass(line, StTestLineWatchProc, 0);
         });
         if (agent) Send(frame, AGENT_STATUS_MSG_SET_AGENT, agent);
         RunPass(16);
@@ -179,11 +236,42 @@ protected:
         return child;
     }
     uintptr_t Bar(uint32_t frame, uint32_t code, unsigned msgId) { return s_stLast[Child(frame, code)][msgId]; }
-    uint32_t NameColour(uint32_t frame) {
-        GmAgentNameState state = {};
-        InContext([&] { EXPECT_TRUE(GmAgentNameGetState(FrameGetChild(frame, AGENT_STATUS_CHILD_NAME), &state)); });
-        return state.colour;
+    // A line (AGENT_NAME_CHILD_*) of a status control's name plate; 0 without one.
+    uint32_t NameLine(uint32_t frame, uint32_t code) {
+        uint32_t line = 0;
+        InContext([&] {
+            if (const uint32_t name = FrameGetChild(frame, AGENT_STATUS_CHILD_NAME)) line = FrameGetChild(name, code);
+        });
+        return line;
     }
+    // The colour the name plate's lines were given last (both get the same).
+    uint32_t NameColour(uint32_t frame) {
+        const uint32_t name = NameLine(frame, AGENT_NAME_CHILD_NAME);
+        const uint32_t description = NameLine(frame, AGENT_NAME_CHILD_DESCRIPTION);
+        EXPECT_NE(name, 0u);
+        EXPECT_EQ(s_stLineColour[name], s_stLineColour[description]);
+        return s_stLineColour[name];
+    }
+    // The coded text a line of the name plate shows.
+    std::u16string Shows(uint32_t frame, uint32_t code) {
+        const uint32_t line = NameLine(frame, code);
+        EXPECT_NE(line, 0u);
+        std::u16string text;
+        InContext([&] {
+            TArray<wchar> coded;
+            if (line) FrameSendMsg(line, CTLTEXTML_MSG_GET_CODED_TEXT, 0, &coded);
+            if (coded.Count()) text = (const char16_t*)coded.Ptr();
+        });
+        return text;
+    }
+    // What a description line of an agent shows, with or without its number.
+    std::u16string Describes(uint32_t agent, bool withNumber = true) {
+        const StTestAgent& a = m_world.agents[agent];
+        std::u16string text;
+        InContext([&] { text = (const char16_t*)GmDescribeProfessions(a.primary, a.secondary, withNumber ? a.number : -1); });
+        return text;
+    }
+    std::u16string Coded(const wchar* scratch) { return (const char16_t*)scratch; }
     void Click(uint32_t frame, bool dbl) {
         FrameMsgMouse mouse = {};
         mouse.button = 0;
@@ -273,6 +361,95 @@ TEST_F(GmAgentStatusTest, StatusMessagesKeepTheNameColourCurrent) {
     Send(frame, AGENT_STATUS_MSG_SET_SELECTED, 1);
     EXPECT_EQ(NameColour(frame), 0xFFFFEB46u);
     EXPECT_EQ(Bar(frame, AGENT_STATUS_CHILD_HEALTH, UI_CTL_PROGRESS_STAT_MSG_SET_MARK_ALT), 1u);
+}
+
+TEST_F(GmAgentStatusTest, NamePlateAndDotFollowTheAgentAndRestWhileStatsAreHidden) {
+    m_world.agents[HOSTILE].flags = 0x80; // the first dot's flag
+    const uint32_t frame = Status(STYLE_TARGET, HOSTILE);
+    EXPECT_EQ(Shows(frame, AGENT_NAME_CHILD_NAME), m_world.names[HOSTILE]);
+    EXPECT_EQ(Shows(frame, AGENT_NAME_CHILD_DESCRIPTION), Describes(HOSTILE));
+    const uint32_t dot = Child(frame, AGENT_STATUS_CHILD_DOT);
+    ASSERT_NE(dot, 0u);
+    EXPECT_TRUE(FrameIsShown(Child(dot, AGENT_DOT_CHILD_FIRST_DOT)));
+
+    // Hidden stats: the plate stays as it was while the agent changes; shown again, it catches up.
+    const std::u16string before = Describes(HOSTILE);
+    Send(frame, AGENT_STATUS_MSG_SHOW_STATS, 0);
+    m_world.agents[HOSTILE].number = 7;
+    InContext([&] {
+        const uint32_t changed[2] = {HOSTILE, 0};
+        FrameBroadcastMsg(UI_MSG_AGENT_014, (uintptr_t)changed, nullptr);
+    });
+    EXPECT_EQ(Shows(frame, AGENT_NAME_CHILD_DESCRIPTION), before);
+    ASSERT_NE(before, Describes(HOSTILE));
+    Send(frame, AGENT_STATUS_MSG_SHOW_STATS, 1);
+    EXPECT_EQ(Shows(frame, AGENT_NAME_CHILD_DESCRIPTION), Describes(HOSTILE));
+
+    // The texts the owner gives pass through to the plate's lines.
+    std::u16string title;
+    InContext([&] {
+        title = Coded(TextGet(960));
+        FrameSendMsg(frame, AGENT_STATUS_MSG_NAME_TEXT, (uintptr_t)title.c_str(), nullptr);
+        const GmAgentNameProfessions professions = {2, 3, 9};
+        FrameSendMsg(frame, AGENT_STATUS_MSG_NAME_SUBTEXT, (uintptr_t)&professions, nullptr);
+    });
+    EXPECT_EQ(Shows(frame, AGENT_NAME_CHILD_NAME), title);
+    std::u16string described;
+    InContext([&] { described = Coded(GmDescribeProfessions(2, 3, 9)); });
+    EXPECT_EQ(Shows(frame, AGENT_NAME_CHILD_DESCRIPTION), described);
+
+    // Another agent: its name, and the dots of its own flags.
+    Send(frame, AGENT_STATUS_MSG_SET_AGENT, FRIEND);
+    EXPECT_EQ(Shows(frame, AGENT_NAME_CHILD_NAME), m_world.names[FRIEND]);
+    EXPECT_EQ(Shows(frame, AGENT_NAME_CHILD_DESCRIPTION), Describes(FRIEND));
+    EXPECT_FALSE(FrameIsShown(Child(dot, AGENT_DOT_CHILD_FIRST_DOT)));
+    // No agent: both lines empty.
+    Send(frame, AGENT_STATUS_MSG_SET_AGENT, 0);
+    std::u16string empty;
+    InContext([&] { empty = Coded(TextGet(1)); });
+    EXPECT_EQ(Shows(frame, AGENT_NAME_CHILD_NAME), empty);
+    EXPECT_EQ(Shows(frame, AGENT_NAME_CHILD_DESCRIPTION), empty);
+}
+
+TEST_F(GmAgentStatusTest, NamePlateStyleFollowsTheStatusStyle) {
+    enum Description { WITH_NUMBER, WITHOUT_NUMBER, NUMBER_ONLY, EMPTY };
+    struct Case {
+        const char* what;
+        uint32_t style, agent;
+        Description description;
+        float opacity;
+        bool dot;
+    };
+    const Case cases[] = {
+        {"plain", STYLE_TARGET, FRIEND, WITH_NUMBER, 1.0f, true},
+        {"no dot: no number either", STYLE_TARGET | AGENT_STATUS_STYLE_NO_DOT, FRIEND, WITHOUT_NUMBER, 1.0f, false},
+        {"dim: half opacity", STYLE_TARGET | 0x200000, FRIEND, WITH_NUMBER, 0.5f, true},
+        {"the number instead of professions", STYLE_TARGET | 0x2000000, FRIEND, NUMBER_ONLY, 1.0f, true},
+        {"an agent without a view is no character", STYLE_TARGET, NO_VIEW, EMPTY, 1.0f, true},
+        {"name at the left: always a character", STYLE_TARGET | 0x400000, NO_VIEW, WITH_NUMBER, 1.0f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const uint32_t frame = Status(c.style, c.agent);
+        const StTestAgent& a = m_world.agents[c.agent];
+        std::u16string expected;
+        InContext([&] {
+            switch (c.description) {
+            case WITH_NUMBER: expected = Coded(GmDescribeProfessions(a.primary, a.secondary, a.number)); break;
+            case WITHOUT_NUMBER: expected = Coded(GmDescribeProfessions(a.primary, a.secondary, -1)); break;
+            case NUMBER_ONLY: expected = Coded(TextFormat(4, TEXT_PARAM_NUM1, (uint32_t)a.number)); break;
+            case EMPTY: expected = Coded(TextGet(1)); break;
+            }
+        });
+        EXPECT_EQ(Shows(frame, AGENT_NAME_CHILD_DESCRIPTION), expected);
+        EXPECT_FLOAT_EQ(FrameGetOpacity(Child(frame, AGENT_STATUS_CHILD_NAME)), c.opacity);
+        EXPECT_EQ(Child(frame, AGENT_STATUS_CHILD_DOT) != 0, c.dot);
+        InContext([&] { FrameDestroy(frame); });
+    }
+    // Own bars carry neither a name plate nor a dot.
+    const uint32_t own = Status(STYLE_OWN, SELF);
+    EXPECT_EQ(Child(own, AGENT_STATUS_CHILD_NAME), 0u);
+    EXPECT_EQ(Child(own, AGENT_STATUS_CHILD_DOT), 0u);
 }
 
 TEST_F(GmAgentStatusTest, OwnBarsOfADeadCharacterShowZeroAndCallOutDeathOnly) {
@@ -476,6 +653,7 @@ TEST_F(GmAgentStatusTest, LayoutPutsEnergyUnderHealthAndTheDotAtTheRight) {
 
 TEST_F(GmAgentStatusTest, ReadyIconOnlyForOtherPartyPlayersInOutposts) {
     m_world.mapKind = 0;
+    m_world.playerNames[71] = u"Ria";
     m_world.playerAgents = {{70, SELF}, {71, FRIEND}};
     m_world.party = {70, 71};
     const uint32_t frame = Status(STYLE_TARGET);
@@ -497,10 +675,11 @@ TEST_F(GmAgentStatusTest, ReadyIconOnlyForOtherPartyPlayersInOutposts) {
     m_world.mapKind = 1; // no icon outside outposts
     Send(frame, AGENT_STATUS_MSG_SET_PLAYER, 71);
     EXPECT_EQ(Child(frame, AGENT_STATUS_CHILD_READY), 0u);
-    GmAgentNameState name = {};
-    InContext([&] { GmAgentNameGetState(FrameGetChild(frame, AGENT_STATUS_CHILD_NAME), &name); });
-    EXPECT_EQ(name.player, 71u);
-    EXPECT_EQ(name.agent, FRIEND);
+    // The name plate names the player as written and describes the player's agent.
+    std::u16string quoted;
+    InContext([&] { quoted = Coded(GmAgentNameQuote(u"Ria")); });
+    EXPECT_EQ(Shows(frame, AGENT_NAME_CHILD_NAME), quoted);
+    EXPECT_EQ(Shows(frame, AGENT_NAME_CHILD_DESCRIPTION), Describes(FRIEND));
 }
 
 // ---- Target frame ------------------------------------------------------------------------------------------
@@ -533,14 +712,8 @@ protected:
         EXPECT_TRUE(all || none);
         return all;
     }
-    uint32_t StatusAgent() {
-        GmAgentNameState name = {};
-        InContext([&] {
-            const uint32_t status = FrameGetChild(m_frame, AGENT_SELECTION_CHILD_STATUS);
-            GmAgentNameGetState(FrameGetChild(status, AGENT_STATUS_CHILD_NAME), &name);
-        });
-        return name.agent;
-    }
+    // The name the status control's plate shows.
+    std::u16string StatusName() { return Shows(Child(m_frame, AGENT_SELECTION_CHILD_STATUS), AGENT_NAME_CHILD_NAME); }
     uint32_t m_frame = 0;
 };
 
@@ -548,10 +721,10 @@ TEST_F(GmAgentSelectionTest, ShowsOnlyWhileAManualSelectionExists) {
     EXPECT_FALSE(Shown());
     Select(0, FRIEND);
     EXPECT_FALSE(Shown());
-    EXPECT_EQ(StatusAgent(), FRIEND); // the automatic target still reaches the control
+    EXPECT_EQ(StatusName(), m_world.names[FRIEND]); // the automatic target still reaches the control
     Select(HOSTILE, FRIEND);
     EXPECT_TRUE(Shown());
-    EXPECT_EQ(StatusAgent(), HOSTILE);
+    EXPECT_EQ(StatusName(), m_world.names[HOSTILE]);
 
     // The close button drops the manual selection, and the frame hides with the broadcast that follows.
     InContext([&] { FrameSendMsg(FrameGetChild(m_frame, AGENT_SELECTION_CHILD_CLOSE), CTL_BTN_MSG_CLICK, 0, nullptr); });

@@ -5,9 +5,10 @@
 #include "Vq/Ui/Game/Tests/GmFlowFixture.h"
 
 #include "Engine/Controls/CtlProgress.h"
+#include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Frame/FrameLocal.h"
+#include "Vq/Ui/Game/GmAgentDoll.h"
 #include "Vq/Ui/Game/GmAgentStatus.h"
-#include "Vq/Ui/Game/GmAgentStatusLocal.h"
 #include "Vq/AgentView/AvModules.h"
 #include "Vq/Mission/Cli/MissionCli.h"
 #include "Vq/Party/Cli/PartyCli.h"
@@ -94,16 +95,18 @@ TEST_F(GmHudFlowTest, BarsFollowTheServersValuesAndTheTargetFrameShowsTheSelecte
     OnGameThread([] { AvSelectSetManual(PEER_CHAR_FOE); });
     ASSERT_NO_FATAL_FAILURE(SetStats(PEER_CHAR_FOE, 0.5f, 0.5f));
     uint32_t status = 0;
-    GmAgentNameState name = {};
-    std::u16string foeName;
+    std::u16string plate, foeName;
     OnGameThread([&] {
         status = FrameGetChild(m_target, AGENT_SELECTION_CHILD_STATUS);
         shown = FrameIsShown(status);
-        EXPECT_TRUE(GmAgentNameGetState(FrameGetChild(status, AGENT_STATUS_CHILD_NAME), &name));
+        const uint32_t name = FrameGetChild(FrameGetChild(status, AGENT_STATUS_CHILD_NAME), AGENT_NAME_CHILD_NAME);
+        TArray<wchar> coded;
+        if (name) FrameSendMsg(name, CTLTEXTML_MSG_GET_CODED_TEXT, 0, &coded);
+        if (coded.Count()) plate = (const char16_t*)coded.Ptr();
         if (const wchar* text = CharCliAgentGetName(PEER_CHAR_FOE)) foeName = (const char16_t*)text;
     });
     EXPECT_TRUE(shown);
-    EXPECT_EQ(name.agent, PEER_CHAR_FOE);
+    EXPECT_EQ(plate, foeName) << "the target's name plate names the foe";
     EXPECT_NE(foeName.find(u"Grimtooth"), std::u16string::npos) << "the name the server gave the foe";
     EXPECT_EQ(Bar(status, AGENT_STATUS_CHILD_HEALTH), 1024u);
     EXPECT_EQ(Bar(m_health, AGENT_STATUS_CHILD_HEALTH), 512u) << "the player's own bar is not the target's";
