@@ -5,10 +5,14 @@
 #include "Engine/Gr/GrTexture.h"
 #include "Engine/Gr/GrTextureLocal.h"
 #include "Engine/Map/Map.h"
+#include "Base/Rtl/Exe/File.h"
 #include "Engine/Frame/Frame.h"
+#include "Engine/Gr/GrImage.h"
 #include "Vq/AgentView/AgentView.h"
 #include "Vq/AgentView/AvFootprint.h"
+#include "Vq/Char/Cli/ChCliHero.h"
 #include "Vq/Char/Cli/ChCliLocal.h"
+#include "Vq/Char/Cli/ChCliValues.h"
 #include "Vq/Char/Cli/ChCliMap.h"
 #include "Vq/Char/Cli/ChCliQuest.h"
 #include "Vq/Char/Cli/CharCli.h"
@@ -17,9 +21,16 @@
 #include "Vq/Mission/Cli/MissionCli.h"
 #include "Vq/Ui/Game/GmLocal.h"
 
+#include <limits>
+
 namespace {
 
 const GmMapCalls* s_gmMapCalls;
+
+MathVec2 MapPointUnsetValue() {
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    return {inf, inf};
+}
 
 bool GmMapCharRuns() {
     return CharCliGetContext() != nullptr;
@@ -48,6 +59,11 @@ GmMapCalls GmMapDefaultCalls() {
         uint32_t map = MISSIONS;
         if (GmMapCharRuns()) CharCliGetActiveQuest(nullptr, nullptr, &map);
         return map;
+    };
+    calls.activeQuestId = [] {
+        uint32_t id = 0;
+        if (GmMapCharRuns()) CharCliGetActiveQuest(&id, nullptr, nullptr);
+        return id == CHAR_QUEST_CLEARED ? 0u : id;
     };
     calls.playerFlag11 = [] { return GmMapCharRuns() ? CharCliPlayerTestFlag11() : 0u; };
     // The fifth of the completion sets that one server message fills is the unlocked missions.
@@ -116,6 +132,41 @@ GmMapCalls GmMapDefaultCalls() {
     calls.tintTexture = [](HGrTexture texture, uint32_t tint) {
         const ConstColorTint t = ConstColorGetTint(tint);
         GrTextureAdjustColor(texture, t.brightness, t.contrast, t.hue, t.saturation, t.lightness);
+    };
+    calls.loadImage = [](uint32_t fileId, void*** bits, unsigned* format, Coord2u* dims, unsigned* levels) {
+        wchar path[FILE_ID_PATH_CHARS];
+        FileIdToPath(fileId, path);
+        return GrImageLoadFromFile(path, bits, nullptr, format, dims, levels);
+    };
+    calls.partyFlag = [] {
+        if (!GmMapCharRuns()) return MapPointUnsetValue();
+        const CharCliMapPoint point = CharCliGetMapPoint();
+        return MathVec2{point.x, point.y};
+    };
+    calls.heroFlag = [](unsigned index, MathVec2* position) {
+        if (!GmMapCharRuns()) return false;
+        unsigned iterator = 0;
+        const CharCliHeroActive* hero = nullptr;
+        for (unsigned i = 0; i <= index; ++i)
+            if (!(hero = CharCliHeroEnumActive(&iterator))) return false;
+        *position = {hero->x, hero->y};
+        return true;
+    };
+    calls.heroIndex = [](uint32_t agent) {
+        if (!GmMapCharRuns()) return 0u;
+        unsigned iterator = 0;
+        uint32_t place = 0;
+        while (const CharCliHeroActive* hero = CharCliHeroEnumActive(&iterator)) {
+            ++place;
+            if (hero->agent == agent) return place;
+        }
+        return 0u;
+    };
+    calls.heroCount = [] {
+        if (!GmMapCharRuns()) return 0u;
+        unsigned iterator = 0, count = 0;
+        while (CharCliHeroEnumActive(&iterator)) ++count;
+        return count;
     };
     return calls;
 }

@@ -6,6 +6,7 @@
 #include "Base/Rtl/RtlMath.h"
 #include "Base/Rtl/Types.h"
 #include "Engine/Gr/Gr.h"
+#include "Engine/Gr/Img/Img.h"
 #include "Vq/Char/Cli/ChCliMap.h"
 #include "Vq/Const/ConstMission.h"
 
@@ -23,6 +24,7 @@ struct GmMapCalls {
     // The character module: the active quest's map (MISSIONS none), flag 11 of the controlled player, the
     // unlocked-mission bits (bit = mission id; null or short: clear), the explored-block grid.
     uint32_t (*activeQuestMap)();
+    uint32_t (*activeQuestId)(); // 0: none
     uint32_t (*playerFlag11)();
     const TArray<uint32_t>* (*unlockedMissions)();
     const uint32_t* (*mapDims)();
@@ -67,6 +69,16 @@ struct GmMapCalls {
     void (*sendMarkerClick)(uint32_t marker);
     // A texture recoloured by a tint colour id.
     void (*tintTexture)(HGrTexture texture, uint32_t tint);
+    // An image file by content file id: 1 and its bits (GrImageFree), format, dims and levels; 0 when it
+    // cannot be read.
+    unsigned (*loadImage)(uint32_t fileId, void*** bits, unsigned* format, Coord2u* dims, unsigned* levels);
+    // The party flag's world position (+infinity: none); the flag of the active hero of index (0-based in the
+    // hero table; false when there is none); an agent's 1-based place in the hero table (0: not a hero); the
+    // number of active heroes.
+    MathVec2 (*partyFlag)();
+    bool (*heroFlag)(unsigned index, MathVec2* position);
+    uint32_t (*heroIndex)(uint32_t agent);
+    uint32_t (*heroCount)();
 };
 GmMapCalls GmMapDefaultCalls();
 // Replaces the table; null restores the real calls.

@@ -113,7 +113,8 @@ void BuildEdgeMask(GmMapView* view) {
     const MathRect w = {view->worldContent.x0, -view->worldContent.y1, view->worldContent.x1, -view->worldContent.y0};
     const bool overlaps = std::min(c.x1, w.x1) - std::max(c.x0, w.x0) > 0 && std::min(c.y1, w.y1) - std::max(c.y0, w.y0) > 0;
     const float band = overlaps ? 85.0f : 16.0f;
-    const float inset = 4.0f * (float)(std::max(view->parchmentCX, view->parchmentCY) - 1);
+    const uint32_t tiles = std::max(view->parchmentCX, view->parchmentCY);
+    const float inset = tiles ? 4.0f * (float)(tiles - 1) : 0.0f;
     const MathRect inner = {c.x0 + inset, c.y0 + inset, c.x1 - inset, c.y1 - inset};
     if (!view->edgeMask) view->edgeMask = MapBuildEdgeMaskModel(inner, band, view->edgeOuter);
     else MapRefitEdgeMaskModel(view->edgeMask, inner, band, view->edgeOuter);

@@ -29,6 +29,10 @@ HGrMaterial Material(HGrTexture texture, uint32_t op) {
 
 } // namespace
 
+bool MapMarkerIsShown(uint32_t flags, MathVec2 mapPoint) {
+    return (flags & 1) || GmMapIsFullyRevealed() || MapIsExplored(mapPoint);
+}
+
 MapMarkerLayer::MapMarkerLayer(MapCamera* camera) : MapLayer(camera) {
     HGrTexture texture = GrTextureCreateFromFile(UiArtPath(MAP_MARKER_HIGHLIGHT_ART).text, 0);
     HGrMaterial material = Material(texture, 4);
@@ -80,7 +84,7 @@ void MapMarkerLayer::SetMarker(uint32_t id) {
     }
     MathVec2 point = MapPointUnset();
     MapWorldToMapPoint(&point, m_camera->rect, {marker.position.x, marker.position.y});
-    const uint32_t shown = (marker.value6 & 1) || GmMapIsFullyRevealed() || MapIsExplored(point) ? 1 : 0;
+    const uint32_t shown = MapMarkerIsShown(marker.value6, point) ? 1 : 0;
     if (slot.markerId) {
         if (shown != slot.shown) {
             slot.shown = shown;

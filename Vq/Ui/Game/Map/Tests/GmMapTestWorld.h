@@ -3,9 +3,12 @@
 #pragma once
 
 #include "Base/Rtl/Array.h"
+#include "Engine/Gr/GrImage.h"
 #include "Vq/Ui/Game/Map/GmMapLocal.h"
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,7 @@ struct GmMapTestWorld {
     bool mapLoaded = true;
     MathRect mapRect = {0, 0, 9600, 9600};
     uint32_t activeQuestMap = MISSIONS;
+    uint32_t activeQuestId = 0;
     uint32_t flag11 = 0;
     uint32_t balance = 0;
     TArray<uint32_t> unlocked;
@@ -45,6 +49,11 @@ struct GmMapTestWorld {
     MathVec2 focusPosition = {0, 0}, markerPoint = {0, 0};
     MathRect screen = {0, 0, 1024, 768};
     std::vector<CharCliMarker> markers;
+    uint32_t imageId = 0, imageFormat = GR_FORMAT_DXT1;
+    Coord2u imageDims = {0, 0};
+    std::vector<uint8_t> imageBytes;
+    MathVec2 partyFlagPoint = {INFINITY, INFINITY};
+    std::vector<std::pair<uint32_t, MathVec2>> heroes; // agent, flag
     std::vector<uint32_t> clicked, tints;
     // A marker at world point (x, y) with flags and icon.
     void AddMarker(uint32_t id, float x, float y, uint32_t flags = 0, uint32_t icon = 0, uint32_t tint = 0) {
@@ -82,6 +91,7 @@ struct GmMapTestWorld {
         calls.mapLoaded = [] { return Current()->mapLoaded; };
         calls.mapRect = [](MathRect* r) { *r = Current()->mapRect; };
         calls.activeQuestMap = [] { return Current()->activeQuestMap; };
+        calls.activeQuestId = [] { return Current()->activeQuestId; };
         calls.playerFlag11 = [] { return Current()->flag11; };
         calls.unlockedMissions = [] { return (const TArray<uint32_t>*)&Current()->unlocked; };
         calls.mapDims = [] { return (const uint32_t*)Current()->dims; };
@@ -141,6 +151,28 @@ struct GmMapTestWorld {
         };
         calls.sendMarkerClick = [](uint32_t id) { Current()->clicked.push_back(id); };
         calls.tintTexture = [](HGrTexture, uint32_t tint) { Current()->tints.push_back(tint); };
+        calls.loadImage = [](uint32_t fileId, void*** bits, unsigned* format, Coord2u* dims, unsigned* levels) {
+            const GmMapTestWorld& w = *Current();
+            if (fileId != w.imageId || w.imageBytes.empty()) return 0u;
+            *bits = GrImageAlloc(w.imageFormat, w.imageDims, 1, nullptr);
+            memcpy((*bits)[0], w.imageBytes.data(), w.imageBytes.size());
+            *format = w.imageFormat;
+            *dims = w.imageDims;
+            *levels = 1;
+            return 1u;
+        };
+        calls.partyFlag = [] { return Current()->partyFlagPoint; };
+        calls.heroFlag = [](unsigned index, MathVec2* p) {
+            if (index >= Current()->heroes.size()) return false;
+            *p = Current()->heroes[index].second;
+            return true;
+        };
+        calls.heroIndex = [](uint32_t agent) {
+            for (size_t i = 0; i < Current()->heroes.size(); ++i)
+                if (Current()->heroes[i].first == agent) return (uint32_t)i + 1;
+            return 0u;
+        };
+        calls.heroCount = [] { return (uint32_t)Current()->heroes.size(); };
         calls.screenRect = [](uint32_t, MathRect* r) {
             *r = Current()->screen;
             return true;

@@ -1,0 +1,267 @@
+// MapLayer.cpp: the map window's image layer (a mission's own map image in tiles under an edge mask), view
+// layer (the world-map picture fed from the camera and the UI messages) and flag layer (the party's and the
+// heroes' flags).
+#include "Vq/Ui/Game/Map/MapLayer.h"
+
+#include "Base/Rtl/Handle.h"
+#include "Base/Rtl/Log.h"
+#include "Engine/Gr/GrImage.h"
+#include "Engine/Gr/GrModel.h"
+#include "Vq/Ui/Game/Map/GmMapGeometry.h"
+#include "Vq/Ui/Game/Map/GmMapLocal.h"
+#include "Vq/Ui/Game/Map/GmMapView.h"
+#include "Vq/Ui/Game/Map/MapCamera.h"
+#include "Vq/Ui/UiArt.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t ML_MATERIAL_FLAGS = 0x20003E0;
+constexpr unsigned ML_BLOCK_BYTES = 8;
+constexpr unsigned ML_QUESTS = 4;
+constexpr uint32_t ML_QUEST_MARKERS[ML_QUESTS] = {0x1000014e, 0x10000151, 0x10000153, 0x10000154};
+
+HGrMaterial LayerMaterial(HGrTexture texture, uint32_t op) {
+    return GrMaterialCreate(1, &texture, &op, nullptr, nullptr, nullptr, ML_MATERIAL_FLAGS, 0);
+}
+
+void DrawModels(const MapCamera* camera, HGrDevice device, unsigned count, HGrModel* models) {
+    if (!count) return;
+    camera->Apply();
+    GrModelsSetCamera(count, models);
+    GrDeviceDrawModels(device, count, models, 0);
+}
+
+} // namespace
+
+// ---- Own map image
+
+Coord2u MapImageTileCount(const Coord2u& dims) {
+    return {(dims.x + MAP_IMAGE_TILE - 1) / MAP_IMAGE_TILE, (dims.y + MAP_IMAGE_TILE - 1) / MAP_IMAGE_TILE};
+}
+
+void MapImageCutTile(const uint8_t* blocks, const Coord2u& dims, unsigned tx, unsigned ty,
+                     uint8_t tile[MAP_IMAGE_TILE_BYTES]) {
+    memset(tile, 0, MAP_IMAGE_TILE_BYTES);
+    const unsigned blocksX = (dims.x + 3) / 4, blocksY = (dims.y + 3) / 4;
+    constexpr unsigned side = MAP_IMAGE_TILE / 4;
+    for (unsigned row = 0; row < side; ++row) {
+        const uint64_t by = (uint64_t)ty * side + row;
+        if (by >= blocksY) break;
+        const uint64_t bx = (uint64_t)tx * side;
+        if (bx >= blocksX) break;
+        const uint64_t count = std::min<uint64_t>(side, blocksX - bx);
+        memcpy(tile + (size_t)row * side * ML_BLOCK_BYTES, blocks + (by * blocksX + bx) * ML_BLOCK_BYTES,
+               (size_t)count * ML_BLOCK_BYTES);
+    }
+}
+
+MapImageLayer::MapImageLayer(MapCamera* camera, uint32_t fileId) : MapLayer(camera) {
+    void** bits = nullptr;
+    unsigned format = GR_FORMATS, levels = 0;
+    Coord2u dims = {0, 0};
+    if (!fileId || !GmMapCallsGet().loadImage(fileId, &bits, &format, &dims, &levels)) return;
+    if (format != GR_FORMAT_DXT1 || !dims.x || !dims.y) {
+        LogMsg(LOG_ERROR, "MapImageLayer: map image %u is of format %u, not DXT1; no image", fileId, format);
+        GrImageFree(bits);
+        return;
+    }
+    tileCount = MapImageTileCount(dims);
+    std::vector<HGrMaterial> materials;
+    std::vector<uint8_t> tile(MAP_IMAGE_TILE_BYTES);
+    const GrImageDims tileDims = {MAP_IMAGE_TILE, MAP_IMAGE_TILE};
+    for (unsigned ty = 0; ty < tileCount.y; ++ty)
+        for (unsigned tx = 0; tx < tileCount.x; ++tx) {
+            MapImageCutTile((const uint8_t*)bits[0], dims, tx, ty, tile.data());
+            HGrTexture texture = GrTextureCreate(tile.data(), GR_FORMAT_DXT1, &tileDims, 1, 0x20);
+            materials.push_back(LayerMaterial(texture, 7));
+            HandleClose(texture);
+        }
+    GrImageFree(bits);
+    const MathRect rect = {0, -(float)(tileCount.y * MAP_IMAGE_TILE), (float)(tileCount.x * MAP_IMAGE_TILE), 0};
+    tiles = MapBuildTiledModel(rect, tileCount.x, tileCount.y, MAP_IMAGE_TILE, MAP_IMAGE_TILE, false, materials.data());
+    GrTransformSetIdentity(GR_TRANSFORM_WORLD);
+    GrModelSetTransform(tiles, 0);
+    for (HGrMaterial m : materials) HandleClose(m);
+    Update(0);
+}
+
+MapImageLayer::~MapImageLayer() {
+    HandleCloseIfValid(tiles);
+    HandleCloseIfValid(edgeMask);
+}
+
+void MapImageLayer::Update(float) {
+    if (!tiles) return;
+    const MathRect v = m_camera->VisibleRect();
+    const MathRect visible = {v.x0, -v.y1, v.x1, -v.y0};
+    const bool inside = edgeMask && visible.x0 >= covered.x0 && visible.y0 >= covered.y0 && visible.x1 <= covered.x1 &&
+                        visible.y1 <= covered.y1;
+    if (inside) return;
+    covered = visible;
+    const ConstMissionRect& b = m_camera->bounds;
+    const MathRect inner = {(float)b.left, -(float)b.bottom, (float)b.right, -(float)b.top};
+    if (!edgeMask) edgeMask = MapBuildEdgeMaskModel(inner, 32, covered);
+    else MapRefitEdgeMaskModel(edgeMask, inner, 32, covered);
+}
+
+void MapImageLayer::Draw(HGrDevice device) {
+    if (!tiles) return;
+    HGrModel models[2] = {tiles, edgeMask};
+    DrawModels(m_camera, device, edgeMask ? 2 : 1, models);
+}
+
+// ---- World-map picture
+
+MapViewLayer::MapViewLayer(MapCamera* camera, GmMapView* view_) : MapLayer(camera), view(view_) {}
+
+MapViewLayer::~MapViewLayer() {
+    GmMapViewDestroy(view);
+}
+
+void MapViewLayer::Update(float dt) {
+    const MathRect rect = m_camera->VisibleRect();
+    GmMapViewSetChunkWindow(view, rect);
+    GmMapViewSetVisibleRect(view, rect);
+    GmMapViewSetPlayerPos(view, m_camera->GetFollowPoint());
+    GmMapViewUpdate(view, dt);
+}
+
+void MapViewLayer::UiMessage(uint32_t id, const void* record) {
+    const GmMapCalls& calls = GmMapCallsGet();
+    if (id == MAP_UI_EXPLORED) {
+        const MathVec2 p = m_camera->GetFollowPoint();
+        constexpr float reach = 5000 / MAP_WORLD_UNITS_PER_MAP_UNIT;
+        GmMapViewExploredRectChanged(view, {p.x - reach, p.y - reach, p.x + reach, p.y + reach});
+    } else if (id == MAP_UI_FRONTIERS) {
+        GmMapViewRebuildFrontiers(view);
+    } else if (id == MAP_UI_QUEST_CLEAR) {
+        GmMapViewClearMarkers(view);
+    } else if (id == MAP_UI_QUEST_REMOVED && record) {
+        if (view->markerMode == (int32_t) * (const uint32_t*)record) GmMapViewClearMarkers(view);
+    } else if (record && std::find(ML_QUEST_MARKERS, ML_QUEST_MARKERS + ML_QUESTS, id) != ML_QUEST_MARKERS + ML_QUESTS) {
+        const MapUiQuestMarker& m = *(const MapUiQuestMarker*)record;
+        uint32_t active = calls.activeQuestId();
+        if (active && active != m.quest) return;
+        MathVec2 point = MapPointUnset();
+        if (!std::isinf(m.point.x)) MapWorldToMapPoint(&point, m_camera->rect, m.point);
+        GmMapViewSetMarkers(view, (int32_t)m.quest, MapPointUnset(), point);
+    }
+}
+
+void MapViewLayer::Draw(HGrDevice device) {
+    GmMapViewDraw(view, device);
+}
+
+void MapViewLayer::DrawOverlay(HGrDevice device) {
+    GmMapViewDrawMarker(view, device);
+}
+
+// ---- Flags
+
+namespace {
+
+// The icon of flag index: a 32 x 32 pixel quad cut from column index of four and row of two.
+HGrGeoset FlagIcon(unsigned index, unsigned row) {
+    const float u0 = (float)index * 0.25f, u1 = u0 + 0.25f, v0 = row ? 0.5f : 0, v1 = v0 + 0.5f;
+    const MapVertexUv vertices[4] = {{-16, -16, 0, u0, v1}, {-16, 16, 0, u0, v0}, {16, -16, 0, u1, v1}, {16, 16, 0, u1, v0}};
+    static const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+    return GrGeosetCreate(4, GR_VERTEX_XYZ_UV, vertices, 6, indices, 0);
+}
+
+} // namespace
+
+MapFlagLayer::MapFlagLayer(MapCamera* camera) : MapLayer(camera) {
+    // Why one texture for the four icons: each icon's texture coordinates pick its cell of the art.
+    HGrTexture art = GrTextureCreateFromFile(UiArtPath(MAP_FLAG_ART).text, 0);
+    HGrMaterial material = LayerMaterial(art, 7);
+    for (unsigned i = 0; i < MAP_FLAGS; ++i) {
+        HGrGeoset icon = FlagIcon(i, 0);
+        flags[i] = {MapPointUnset(), GrModelCreate(1, &icon, &material, nullptr, nullptr), 0};
+        GrModelSetVisible(flags[i].icon, 0);
+        HandleClose(icon);
+    }
+    HandleClose(material);
+    HandleClose(art);
+    const GmMapCalls& calls = GmMapCallsGet();
+    SetFlag(0, calls.partyFlag());
+    for (unsigned i = 1; i < MAP_FLAGS; ++i) {
+        MathVec2 p = MapPointUnset();
+        calls.heroFlag(i - 1, &p);
+        SetFlag(i, p);
+    }
+}
+
+MapFlagLayer::~MapFlagLayer() {
+    for (Flag& f : flags) HandleCloseIfValid(f.icon);
+}
+
+void MapFlagLayer::SetFlag(unsigned index, MathVec2 point) {
+    Flag& f = flags[index];
+    f.point = point;
+    if (std::isinf(point.x) || std::isinf(point.y) || std::isnan(point.x) || std::isnan(point.y)) {
+        GrModelSetVisible(f.icon, 0);
+        return;
+    }
+    GrModelSetVisible(f.icon, 1);
+    const GmMapCalls& calls = GmMapCallsGet();
+    unsigned row = 0, iterator = 0;
+    CharCliMarker m;
+    while (!row && calls.enumMarkers(&iterator, &m)) {
+        MathVec2 mapPoint = MapPointUnset();
+        MapWorldToMapPoint(&mapPoint, m_camera->rect, {m.position.x, m.position.y});
+        if (!MapMarkerIsShown(m.value6, mapPoint)) continue;
+        const float dx = m.position.x - point.x, dy = m.position.y - point.y;
+        if (dx * dx + dy * dy < MAP_FLAG_NEAR_SQUARED) row = 1;
+    }
+    f.row = row;
+    HGrGeoset icon = FlagIcon(index, row);
+    GrModelSetGeosets(f.icon, 1, &icon);
+    HandleClose(icon);
+    Place(index);
+}
+
+void MapFlagLayer::Place(unsigned index) {
+    Flag& f = flags[index];
+    MathVec2 p;
+    if (!MapWorldToMapPoint(&p, m_camera->rect, f.point)) {
+        GrModelSetVisible(f.icon, 0);
+        return;
+    }
+    GrTransformSetIdentity(GR_TRANSFORM_WORLD);
+    const MathVec3 at = {p.x, -p.y, 0};
+    GrTransformTranslate(GR_TRANSFORM_WORLD, &at);
+    const float scale = 1 / m_camera->Zoom();
+    const MathVec3 s = {scale, scale, scale};
+    GrTransformScale(GR_TRANSFORM_WORLD, &s);
+    GrModelSetTransform(f.icon, 0);
+}
+
+void MapFlagLayer::UiMessage(uint32_t id, const void* record) {
+    if (!record) return;
+    if (id == MAP_UI_PARTY_FLAG) {
+        const float* p = (const float*)record;
+        SetFlag(0, {p[0], p[1]});
+    } else if (id == MAP_UI_HERO_FLAG) {
+        const MapUiHeroFlag& h = *(const MapUiHeroFlag*)record;
+        const GmMapCalls& calls = GmMapCallsGet();
+        uint32_t index = calls.heroIndex(h.agent);
+        if (!index) index = calls.heroCount() + 1;
+        if (index < MAP_FLAGS) SetFlag(index, {h.x, h.y});
+    }
+}
+
+void MapFlagLayer::ZoomChanged() {
+    for (unsigned i = 0; i < MAP_FLAGS; ++i)
+        if (std::isfinite(flags[i].point.x) && std::isfinite(flags[i].point.y)) Place(i);
+}
+
+void MapFlagLayer::Draw(HGrDevice device) {
+    HGrModel models[MAP_FLAGS];
+    for (unsigned i = 0; i < MAP_FLAGS; ++i) models[i] = flags[i].icon;
+    DrawModels(m_camera, device, MAP_FLAGS, models);
+}
