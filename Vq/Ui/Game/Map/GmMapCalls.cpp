@@ -19,6 +19,8 @@
 #include "Vq/Const/ConstChar.h"
 #include "Vq/Guild/Cli/GuildCli.h"
 #include "Vq/Mission/Cli/MissionCli.h"
+#include "Base/Rtl/Str.h"
+#include "Vq/Ui/Controls/UiTip.h"
 #include "Vq/Ui/Game/GmLocal.h"
 
 #include <limits>
@@ -167,6 +169,15 @@ GmMapCalls GmMapDefaultCalls() {
         unsigned iterator = 0, count = 0;
         while (CharCliHeroEnumActive(&iterator)) ++count;
         return count;
+    };
+    calls.setTooltip = [](uint32_t frame, const wchar* text, MathVec2 offset) {
+        if (!frame || !FrameIsValid(frame)) return;
+        if (!text) {
+            FrameClearTooltip(frame);
+            return;
+        }
+        FrameSetTooltipPlacement(frame, 10, 10, offset);
+        FrameSetTooltip(frame, 0, UiTipTextProc, (uintptr_t)text, (StrLen(text) + 1) * sizeof(wchar));
     };
     return calls;
 }

@@ -79,6 +79,9 @@ struct GmMapCalls {
     bool (*heroFlag)(unsigned index, MathVec2* position);
     uint32_t (*heroIndex)(uint32_t agent);
     uint32_t (*heroCount)();
+    // The window frame's tooltip: a coded text placed with its point 10 on the frame's point 10 plus offset
+    // (frame units); null text removes it.
+    void (*setTooltip)(uint32_t frame, const wchar* text, MathVec2 offset);
 };
 GmMapCalls GmMapDefaultCalls();
 // Replaces the table; null restores the real calls.

@@ -138,6 +138,7 @@ public:
     ~MapMarkerLayer() override;
     void Update(float dt) override;
     unsigned MouseDown(const MapLayerMouse& mouse) override;
+    void MouseMove(const MapLayerMouse& mouse) override;
     void UiMessage(uint32_t id, const void* record) override;
     void ZoomChanged() override;
     void Draw(HGrDevice device) override;

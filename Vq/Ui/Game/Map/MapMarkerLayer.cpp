@@ -193,6 +193,21 @@ unsigned MapMarkerLayer::MouseDown(const MapLayerMouse& mouse) {
     return 1;
 }
 
+void MapMarkerLayer::MouseMove(const MapLayerMouse& mouse) {
+    const uint32_t id = MarkerAt(m_camera->WindowToMap(mouse.normalised));
+    if (id == hovered) return;
+    hovered = id;
+    CharCliMarker marker;
+    const GmMapCalls& calls = GmMapCallsGet();
+    if (id && calls.getMarker(id, &marker) && marker.text) {
+        const MathVec2 pixel = {(mouse.normalised.x + 1) * 0.5f * m_camera->width + 32,
+                                (mouse.normalised.y + 1) * 0.5f * m_camera->height - 32};
+        calls.setTooltip(m_camera->frame, marker.text, pixel);
+    } else {
+        calls.setTooltip(m_camera->frame, nullptr, {0, 0});
+    }
+}
+
 void MapMarkerLayer::UiMessage(uint32_t id, const void* record) {
     if (id == MAP_UI_EXPLORED) {
         unsigned iterator = 0;

@@ -55,6 +55,7 @@ struct GmMapTestWorld {
     MathVec2 partyFlagPoint = {INFINITY, INFINITY};
     std::vector<std::pair<uint32_t, MathVec2>> heroes; // agent, flag
     std::vector<uint32_t> clicked, tints;
+    std::vector<std::pair<std::u16string, MathVec2>> tooltips;
     // A marker at world point (x, y) with flags and icon.
     void AddMarker(uint32_t id, float x, float y, uint32_t flags = 0, uint32_t icon = 0, uint32_t tint = 0) {
         CharCliMarker m = {};
@@ -173,6 +174,9 @@ struct GmMapTestWorld {
             return 0u;
         };
         calls.heroCount = [] { return (uint32_t)Current()->heroes.size(); };
+        calls.setTooltip = [](uint32_t, const wchar* text, MathVec2 offset) {
+            Current()->tooltips.push_back({text ? std::u16string(text) : u"(none)", offset});
+        };
         calls.screenRect = [](uint32_t, MathRect* r) {
             *r = Current()->screen;
             return true;

@@ -168,4 +168,25 @@ TEST_F(MapMarkerLayerTest, ClickTakesTheNearestShownMarker) {
     EXPECT_EQ(m_layer->MouseDown({{1, 1}, 0, 0}), 0u);
 }
 
+TEST_F(MapMarkerLayerTest, TooltipFollowsTheMarkerUnderThePointer) {
+    const MathVec2 a = World(50, 50), b = World(80, 50);
+    m_world->AddMarker(1, a.x, a.y, 1);
+    m_world->markers[0].text = u"Camp";
+    m_world->AddMarker(2, b.x, b.y, 1); // without a text
+    Make();
+    m_layer->MouseMove({{0, 0}, 0, 0});
+    ASSERT_EQ(m_world->tooltips.size(), 1u);
+    EXPECT_EQ(m_world->tooltips[0].first, u"Camp");
+    EXPECT_FLOAT_EQ(m_world->tooltips[0].second.x, 50 + 32); // the pointer's pixel, offset
+    EXPECT_FLOAT_EQ(m_world->tooltips[0].second.y, 50 - 32);
+    m_layer->MouseMove({{0.01f, 0}, 0, 0}); // the same marker: nothing again
+    EXPECT_EQ(m_world->tooltips.size(), 1u);
+    m_layer->MouseMove({{0.6f, 0}, 0, 0}); // a marker without a text removes it
+    ASSERT_EQ(m_world->tooltips.size(), 2u);
+    EXPECT_EQ(m_world->tooltips[1].first, u"(none)");
+    m_layer->MouseMove({{-0.9f, -0.9f}, 0, 0}); // nothing under the pointer
+    ASSERT_EQ(m_world->tooltips.size(), 3u);
+    EXPECT_EQ(m_world->tooltips[2].first, u"(none)");
+}
+
 } // namespace
