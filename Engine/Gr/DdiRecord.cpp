@@ -21,6 +21,7 @@ FDdiRecordHook s_hook;
 uint32_t s_width = DDI_RECORD_WIDTH, s_height = DDI_RECORD_HEIGHT;
 uint32_t s_adapterFlags = GR_ADAPTER_HW_CURSOR;
 uint32_t s_videoMemory = DDI_RECORD_VIDEO_MEMORY;
+uint32_t s_caps;
 uint32_t s_vendorId, s_deviceId;
 TArray<DdiRecordDisplayMode> s_displayModes;
 bool s_installed;
@@ -222,11 +223,15 @@ uint32_t Run(uint32_t contextId, const DdiCmd& cmd) {
         s_services = *DdiAddrTo<const DdiServiceTable>(((const DdiCmdCreateContext&)cmd).services);
         for (uint32_t mode = 0; mode < GR_MODES; ++mode) {
             s_services.deviceSetModeMetric(contextId, mode, 25, (int32_t)s_videoMemory, 0);
+            s_services.deviceSetModeMetric(contextId, mode, DDI_RECORD_METRIC_CAPS, (int32_t)s_caps, 0);
             s_services.deviceSetModeMetric(contextId, mode, DDI_RECORD_METRIC_DEVICE_ID, (int32_t)s_deviceId,
                                            0);
             s_services.deviceSetModeMetric(contextId, mode, DDI_RECORD_METRIC_VENDOR_ID, (int32_t)s_vendorId,
                                            0);
         }
+        // Why only with capabilities: a device reads metrics of its current mode, and a test that sets them
+        // means them to be read; without, the device keeps no mode as before.
+        if (s_caps) s_services.deviceSetMode(contextId, 0, 0);
         break;
     case DDI_CMD_UPDATE_DEVICE:
         UpdateDevice(contextId);
@@ -316,6 +321,7 @@ void DdiRecordInstall() {
     s_adapterFlags = GR_ADAPTER_HW_CURSOR;
     s_videoMemory = DDI_RECORD_VIDEO_MEMORY;
     s_vendorId = s_deviceId = 0;
+    s_caps = 0;
     DdiRecordResetDisplayModes();
     GrDeviceRegisterEntry(GR_INTERFACE_RECORD, DdiRecordEntry);
     s_installed = true;
@@ -392,6 +398,10 @@ void DdiRecordSetAdapterFlags(uint32_t flags) {
 
 void DdiRecordSetAdapterMemory(uint32_t bytes) {
     s_videoMemory = bytes;
+}
+
+void DdiRecordSetCaps(uint32_t caps) {
+    s_caps = caps;
 }
 
 void DdiRecordSetAdapterIds(uint32_t vendorId, uint32_t deviceId) {

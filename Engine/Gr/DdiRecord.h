@@ -37,6 +37,11 @@ void DdiRecordSetBackBuffer(uint32_t width, uint32_t height);
 void DdiRecordSetAdapterFlags(uint32_t flags);
 constexpr uint32_t DDI_RECORD_VIDEO_MEMORY = 64u << 20;
 void DdiRecordSetAdapterMemory(uint32_t bytes);
+// The device's capability word (0 at install), reported as metric 19 of every mode by the contexts created
+// after; bit 20 says render-target textures can be drawn into. A nonzero word also puts those contexts in
+// mode 0, so that the device answers its metrics (without, a device of this back end has no mode).
+constexpr unsigned DDI_RECORD_METRIC_CAPS = 19;
+void DdiRecordSetCaps(uint32_t caps);
 // The adapter's PCI vendor and device ids (0 and 0 at install), reported as metrics 18 and 17 of every mode
 // by the contexts created after.
 constexpr unsigned DDI_RECORD_METRIC_DEVICE_ID = 17, DDI_RECORD_METRIC_VENDOR_ID = 18;

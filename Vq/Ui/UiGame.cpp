@@ -5,7 +5,7 @@
 #include "Vq/Ui/UiGameMap.h"
 
 #include "Vq/Ui/Account/UiAccountScreens.h"
-#include "Vq/Ui/CharCreate/CcFrame.h"
+#include "Vq/Ui/Game/CharCreate/CharCreate.h"
 #include "Vq/Ui/Game/Controls/GmCtlTextureCache.h"
 #include "Vq/Ui/Game/GmView.h"
 #include "Vq/Ui/Game/GmViewStore.h"
@@ -359,7 +359,7 @@ void UiGameOnCharCreateReady() {
     FrameSendMsg(pregame, UI_PREGAME_MSG_HIDE, 0, nullptr);
     const UiGameCharCreateParam param = {(s_gameFlags & UI_GAME_FLAG_CHAR_CREATE_OPTION) ? 1u : 0u, pregame};
     const uint32_t create =
-        FrameCreate(s_gameFrame, UI_GAME_STYLE_STAGE, CONTROL_CHAR_CREATE, CcFrameProc, (uintptr_t)&param, nullptr);
+        FrameCreate(s_gameFrame, UI_GAME_STYLE_STAGE, CONTROL_CHAR_CREATE, CharCreateProc, (uintptr_t)&param, nullptr);
     FrameSetDepthLayer(create, 1);
 }
 

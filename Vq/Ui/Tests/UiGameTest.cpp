@@ -6,7 +6,7 @@
 #include "Vq/Ui/UiGameLocal.h"
 
 #include "Vq/Ui/Account/UiAccountScreens.h"
-#include "Vq/Ui/CharCreate/CcFrame.h"
+#include "Vq/Ui/Game/CharCreate/CharCreate.h"
 #include "Vq/Ui/Game/Controls/GmCtlTextureCache.h"
 #include "Vq/Ui/Game/GmView.h"
 #include "Vq/Ui/Game/GmViewStore.h"
@@ -152,6 +152,16 @@ protected:
         const UiGameCalls calls = GameTestCalls();
         UiGameSetCallsForTest(&calls);
         UiPregameSetCallsForTest(&m_pregameCalls);
+        // Why quiet icons: a case builds the game view beside character creation, and both own the icon lists.
+        CharCreateCalls create = {};
+        create.iconInit = [] {};
+        create.iconShutdown = [] {};
+        create.flushCache = [] {};
+        create.playSound = [](uint32_t) {};
+        create.selectCharacter = [](const wchar*) {};
+        create.isSteamDeck = [] { return false; };
+        create.playerAgent = []() -> uint32_t { return 0; };
+        CharCreateSetCallsForTest(&create);
         m_parent = Box(0, 0, 0, 1024, 768);
         InContext([this] { m_game = FrameCreate(m_parent, 0, 2, UiGameFrameProc, 0, u"Game"); });
         Pass(0);
@@ -164,6 +174,7 @@ protected:
         });
         UiGameSetCallsForTest(nullptr);
         UiPregameSetCallsForTest(nullptr);
+        CharCreateSetCallsForTest(nullptr);
         LdFrameTestSetSeams(nullptr);
         s_gameWorld = nullptr;
         FrameInputTest::TearDown();
@@ -254,7 +265,7 @@ TEST_F(UiGameTest, AnswersTheStateOfTheFirstStageInItsOrder) {
         for (uint32_t code : c.children) {
             switch (code) {
             case CONTROL_PREGAME: Make(code, UiPregameProc, (uintptr_t)u"name"); break;
-            case CONTROL_CHAR_CREATE: Make(code, CcFrameProc); break;
+            case CONTROL_CHAR_CREATE: Make(code, CharCreateProc); break;
             case CONTROL_GAME_VIEW: Make(code, GmViewProc); break;
             default: Make(code, UiAccountEditProc); break;
             }

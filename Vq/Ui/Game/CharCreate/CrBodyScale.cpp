@@ -1,0 +1,137 @@
+// CrBodyScale.cpp: the body-scale pane "BodyScale": a vertical slider for the height (-8..7) that stands
+// beside the pregame scene's character, from its feet to its head, and fades out while the character is off
+// screen.
+#include "Vq/Ui/Game/CharCreate/CharCreate.h"
+#include "Vq/Ui/Game/CharCreate/CrContext.h"
+#include "Vq/Ui/Game/CharCreate/CrPanes.h"
+
+#include "Vq/Ui/UiCtlHandler.h"
+
+#include "Engine/Controls/CtlSlider.h"
+#include "Engine/Controls/CtlText.h"
+#include "Engine/Text/Text.h"
+
+#include "Base/Rtl/Log.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr uint32_t CR_BODY_CHILD_LABEL = 0, CR_BODY_CHILD_SLIDER = 1, CR_BODY_CHILD_MARKER = 2;
+constexpr uint32_t CR_BODY_LABEL_TEXT = 418, CR_BODY_LABEL_COLOUR = 0xffffeab8;
+constexpr int32_t CR_BODY_LABEL_TEXT_STYLE = 8;
+constexpr uint32_t CR_BODY_SOUND = 175332;
+constexpr const wchar* CR_BODY_FORM = u"CharCreate-AppearanceBodyScale";
+constexpr float CR_BODY_FADE_SECONDS = 1, CR_BODY_REFERENCE_CHANGE = 0.1f, CR_BODY_VISIBLE = 0.2f;
+constexpr float CR_BODY_OVERHANG = 16, CR_BODY_SLIDER_WIDTH = 32, CR_BODY_MARKER_SIDE = 32;
+constexpr float CR_BODY_LABEL_LEFT = 144;
+
+class CrBodyScalePane : public UiCtlHandler {
+public:
+    bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t, void*, int32_t* answer) {
+        if (hdr->msgId != CR_MSG_PROPERTY_CHANGED && hdr->msgId != CR_MSG_SEX_CHANGED &&
+            hdr->msgId != CR_MSG_PROFESSION_CHANGED)
+            return false;
+        *answer = 0;
+        if (m_context) {
+            if (const uint32_t slider = FrameGetChild(frameId, CR_BODY_CHILD_SLIDER))
+                CtlSliderSetValue(slider, CrHeightOf(m_context->GetWord()));
+            PlaceSlider();
+        }
+        return true;
+    }
+    void OnCreate(uintptr_t record) override {
+        const uintptr_t* param = (const uintptr_t*)record;
+        m_context = param ? (CrContext*)*param : nullptr;
+        if (!m_context) {
+            LogMsg(LOG_ERROR, "CrBodyScalePane::OnCreate: no creation context; the pane stays empty");
+            return;
+        }
+        const uint32_t label = FrameCreate(frameId, 0, CR_BODY_CHILD_LABEL, CtlTextProc,
+                                           (uintptr_t)TextGet(CR_BODY_LABEL_TEXT), u"Label");
+        FrameSetTextStyle(label, CR_BODY_LABEL_TEXT_STYLE);
+        CtlTextSetColor(label, CR_BODY_LABEL_COLOUR);
+        const CtlSliderRange range = {-8, 7};
+        const uint32_t slider = FrameCreate(frameId, CTL_SLIDER_STYLE_VERTICAL, CR_BODY_CHILD_SLIDER, CtlSliderProc,
+                                            (uintptr_t)&range, u"ScaleSlider");
+        CtlSliderSetValue(slider, CrHeightOf(m_context->GetWord()));
+        FrameCreate(frameId, 0, CR_BODY_CHILD_MARKER, nullptr, 0, u"SliderMarker");
+        FrameApplyForm(frameId, CR_BODY_FORM);
+        FrameSubscribeMsg(frameId, FRAME_MSG_PREPARE);
+        FrameSubscribeMsg(frameId, CR_MSG_PROPERTY_CHANGED);
+        FrameSubscribeMsg(frameId, CR_MSG_SEX_CHANGED);
+        FrameSubscribeMsg(frameId, CR_MSG_PROFESSION_CHANGED);
+    }
+    void OnNotify(uintptr_t record) override {
+        const FrameNotifyRecord* notify = (const FrameNotifyRecord*)record;
+        if (!m_context || !notify || notify->childCode != CR_BODY_CHILD_SLIDER) return;
+        if (notify->notifyId != CTL_SLIDER_NOTIFY_CHANGED && notify->notifyId != CTL_SLIDER_NOTIFY_RELEASED) return;
+        const int32_t value = (int32_t)notify->wparam;
+        if (value < -8 || value > 7) return;
+        m_context->SetProperty(CR_PROPERTY_HEIGHT, (unsigned)value);
+        CharCreateCallsGet().playSound(CR_BODY_SOUND);
+    }
+    void OnShow(uintptr_t record) override {
+        if (record) FrameFadeOpacity(frameId, 0, 1, CR_BODY_FADE_SECONDS, 0);
+    }
+    void OnPrepare(uintptr_t) override { Follow(); }
+
+private:
+    bool Span(float* bottom, float* top) const {
+        float span[2] = {0, 0};
+        if (const uint32_t model = m_context->GetModelFrame())
+            FrameSendMsg(model, CR_MODEL_MSG_SPAN, 0, span);
+        *bottom = span[0];
+        *top = span[1];
+        return !(span[0] == 0 && span[1] == 0) && !(span[1] > 1) && !(span[0] < -1) && std::isfinite(span[0]) &&
+               std::isfinite(span[1]);
+    }
+    void Follow() {
+        if (!m_context) return;
+        float bottom = 0, top = 0;
+        if (!Span(&bottom, &top)) return PlaceSlider();
+        const uint32_t slider = FrameGetChild(frameId, CR_BODY_CHILD_SLIDER);
+        const float change = m_referenceTop != 0 ? (top - m_referenceTop) / m_referenceTop : 1;
+        if (std::fabs(change) > CR_BODY_REFERENCE_CHANGE || (slider && FrameGetOpacity(slider) < CR_BODY_VISIBLE)) {
+            m_referenceBottom = bottom;
+            m_referenceTop = top;
+            PlaceSlider();
+        }
+    }
+    void PlaceSlider() {
+        const uint32_t slider = FrameGetChild(frameId, CR_BODY_CHILD_SLIDER);
+        if (!slider) return;
+        float bottom = 0, top = 0;
+        if (!Span(&bottom, &top)) {
+            if (!m_hidden) FrameFadeOpacity(slider, 1, 0, CR_BODY_FADE_SECONDS, 0);
+            m_hidden = true;
+            return;
+        }
+        if (m_hidden || FrameGetOpacity(slider) != 1) FrameFadeOpacity(slider, 0, 1, CR_BODY_FADE_SECONDS, 0);
+        m_hidden = false;
+        MathVec2 size = {};
+        FrameGetGeometry(frameId, nullptr, &size, nullptr, nullptr);
+        const float centre = size.x / 2;
+        const float feet = (bottom + 1) / 2 * size.y, head = (top + 1) / 2 * size.y;
+        const float low = feet - CR_BODY_OVERHANG, high = head + CR_BODY_OVERHANG;
+        FrameSetRect(slider, {centre - CR_BODY_SLIDER_WIDTH / 2, low}, {CR_BODY_SLIDER_WIDTH, high - low});
+        if (const uint32_t marker = FrameGetChild(frameId, CR_BODY_CHILD_MARKER))
+            FrameSetRect(marker, {centre - CR_BODY_MARKER_SIDE / 2, high - CR_BODY_MARKER_SIDE},
+                         {CR_BODY_MARKER_SIDE, CR_BODY_MARKER_SIDE});
+        if (const uint32_t label = FrameGetChild(frameId, CR_BODY_CHILD_LABEL)) {
+            MathVec2 labelSize = {};
+            FrameGetPreferredSize(&labelSize, label);
+            FrameSetRect(label, {centre - CR_BODY_LABEL_LEFT - labelSize.x, high - labelSize.y}, labelSize);
+        }
+    }
+
+    CrContext* m_context = nullptr;
+    float m_referenceBottom = 1, m_referenceTop = 1;
+    bool m_hidden = false;
+};
+
+} // namespace
+
+int32_t CrBodyScaleProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    return UiCtlInstance<CrBodyScalePane>::Proc(hdr, msg, result);
+}
