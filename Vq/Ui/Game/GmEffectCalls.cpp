@@ -1,7 +1,6 @@
 // GmEffectCalls.cpp: the real calls behind the effects strip's and the bundle button's table.
 #include "Vq/Ui/Game/GmEffectLocal.h"
 
-#include "Base/Rtl/StandIn.h"
 #include "Base/Rtl/Time.h"
 #include "Vq/AgentView/AgentView.h"
 #include "Vq/Char/Cli/ChCliMap.h"
@@ -12,6 +11,7 @@
 #include "Vq/Const/ConstMission.h"
 #include "Vq/Const/ConstSkill.h"
 #include "Vq/Mission/Cli/MissionCli.h"
+#include "Vq/Ui/Game/GmHelpGuide.h"
 #include "Vq/Ui/Game/GmLocal.h"
 #include "Vq/Ui/Game/GmTipSkill.h"
 #include "Vq/Ui/Game/GmViewKeys.h"
@@ -87,8 +87,7 @@ GmEffectCalls GmEffectDefaultCalls() {
     calls.prefFlag = [](uint32_t pref) { return GmCallsGet().prefFlag(pref); };
     calls.keyAction148Held = [] { return GmCallsGet().keyAction148Held(); };
     calls.nowMs = TimeGetMs;
-    // The help guide keeps no list of met skills yet: the stand-in log records the note.
-    calls.helpGuideNoteSkill = [](uint32_t skill) { StandInCall("HelpGuideNoteSkill", "%u", skill); };
+    calls.helpGuideNoteSkill = [](uint32_t skill) { GmHelpGuideAddSkill(skill); };
     calls.setSkillTooltip = GmEffectCallSkillTooltip;
     return calls;
 }

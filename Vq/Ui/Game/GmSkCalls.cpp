@@ -1,5 +1,5 @@
 // GmSkCalls.cpp: the skill bar's, tooltip's and monitor's table of outside calls, bound to the real modules;
-// the hero skill toggle and the help guide's note are stand-ins until those modules keep them.
+// the hero skill toggle is a stand-in until the character module keeps it.
 #include "Vq/Ui/Game/GmSkLocal.h"
 
 #include "Base/Rtl/StandIn.h"
@@ -13,6 +13,7 @@
 #include "Vq/Mission/Cli/MissionCli.h"
 #include "Vq/Pref/Pref.h"
 #include "Vq/Ui/Game/Controls/GmSkHelpers.h"
+#include "Vq/Ui/Game/GmHelpGuide.h"
 #include "Vq/Ui/Game/GmViewKeys.h"
 
 namespace {
@@ -38,7 +39,7 @@ void SkTabHeroToggle(uint32_t agent, uint32_t hotkey) {
 }
 
 void SkTabNoteSkill(uint32_t skill) {
-    StandInCall("HelpGuideNoteSkill", "%u", skill);
+    GmHelpGuideAddSkill(skill);
 }
 
 GmSkCalls s_skCalls = GmSkDefaultCalls();

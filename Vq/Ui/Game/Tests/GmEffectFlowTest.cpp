@@ -11,6 +11,7 @@
 #include "Vq/Ui/Controls/UiIcon.h"
 #include "Vq/Ui/Game/GmBundle.h"
 #include "Vq/Ui/Game/GmEffect.h"
+#include "Vq/Ui/Game/GmContextParts.h"
 #include "Vq/Ui/Game/GmEffectLocal.h"
 #include "Vq/Ui/Game/GmHud.h"
 
@@ -32,9 +33,12 @@ protected:
         m_calls.prefFlag = [](uint32_t) { return 0u; };
         m_calls.controlledAgent = [] { return PEER_CHAR_AGENT; };
         GmEffectSetCallsForTest(&m_calls);
+        // The help guide of the game-UI context, which the strips tell of the skills they meet.
+        GmHelpGuideContextCreate();
     }
     void TearDown() override {
         GmEffectSetCallsForTest(nullptr);
+        GmHelpGuideContextDestroy();
         if (m_frames) OnGameThread([] {
                 UiIconShutdown();
                 FrameSystemShutdown();

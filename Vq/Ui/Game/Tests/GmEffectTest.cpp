@@ -17,7 +17,9 @@
 #include "Vq/Pref/Pref.h"
 #include "Vq/Ui/Controls/UiIcon.h"
 #include "Vq/Ui/Game/Controls/Tests/GmCtlSkImageTestRows.h"
+#include "Vq/Ui/Game/GmContextParts.h"
 #include "Vq/Ui/Game/GmEffectLocal.h"
+#include "Vq/Ui/Game/GmHelpGuide.h"
 #include "Vq/Ui/UiMsg.h"
 
 #include <gtest/gtest.h>
@@ -229,6 +231,25 @@ TEST_F(GmEffectTest, SkillMissionGivesTheMissionIconOnceAndNoSkillIcon) {
     // Both are noted to the help guide (type 5); a type-8 skill is not.
     AddBuff(FX_PLAYER, FX_SKILL_T8, 3, 0, FX_CASTER_A);
     EXPECT_EQ(m_world.noted, (std::vector<uint32_t>{1912, 1912}));
+}
+
+TEST_F(GmEffectTest, SkillsTheStripMeetsReachTheHelpGuide) {
+    m_calls.helpGuideNoteSkill = GmEffectDefaultCalls().helpGuideNoteSkill;
+    GmEffectSetCallsForTest(&m_calls);
+    InContext([] { GmHelpGuideContextCreate(); });
+    const uint32_t strip = Strip(0x1000, 0, 0, 400, 52);
+    AddBuff(FX_PLAYER, FX_SKILL_T6, 1, 3, FX_CASTER_A);
+    AddBuff(FX_PLAYER, FX_SKILL_T8, 2, 0, FX_CASTER_A); // type 8 is not noted
+    AddBuff(FX_PLAYER, 1912, 3, 0, 0);
+    std::vector<uint32_t> skills;
+    InContext([&] {
+        const GmHelpSkillNode* nodes = nullptr;
+        const unsigned count = GmHelpGuideGetSkills(&nodes);
+        for (unsigned i = 0; i < count; ++i) skills.push_back(nodes[i].skill);
+        FrameDestroy(strip);
+        GmHelpGuideContextDestroy();
+    });
+    EXPECT_EQ(skills, (std::vector<uint32_t>{1912, FX_SKILL_T6})); // most recent first
 }
 
 TEST_F(GmEffectTest, IconsSortByGroupAndUnsortableTypesAreLoggedAtEachActivationAndGoLast) {

@@ -20,6 +20,7 @@
 #include "Vq/Mission/Cli/MissionCli.h"
 #include "Vq/Ui/Controls/UiIcon.h"
 #include "Vq/Ui/Game/Controls/Tests/GmSkTestTables.h"
+#include "Vq/Ui/Game/GmContextParts.h"
 #include "Vq/Ui/Game/GmEffect.h"
 #include "Vq/Ui/Game/GmHud.h"
 #include "Vq/Ui/Game/Controls/GmCtlSkImage.h"
@@ -55,6 +56,8 @@ protected:
         m_calls.prefFlag = [](uint32_t) { return 0u; };
         m_calls.controlledAgent = [] { return PEER_CHAR_AGENT; };
         GmEffectSetCallsForTest(&m_calls);
+        // The help guide of the game-UI context, which the strips tell of the skills they meet.
+        GmHelpGuideContextCreate();
         m_gl = std::make_unique<GlHeadless>();
         ASSERT_TRUE(m_gl->Open(FIGHT_CAPTURE_WIDTH, FIGHT_CAPTURE_HEIGHT));
     }
@@ -75,6 +78,7 @@ protected:
     }
     void TearDown() override {
         GmEffectSetCallsForTest(nullptr);
+        GmHelpGuideContextDestroy();
         if (m_frames) OnGameThread([] {
                 UiIconShutdown();
                 FrameSystemShutdown();

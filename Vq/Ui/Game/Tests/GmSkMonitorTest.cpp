@@ -7,6 +7,8 @@
 #include "Engine/Controls/CtlProgress.h"
 #include "Vq/AgentView/AgentView.h"
 #include "Vq/Ui/Game/Controls/GmCtlSkProgress.h"
+#include "Vq/Ui/Game/GmContextParts.h"
+#include "Vq/Ui/Game/GmHelpGuide.h"
 #include "Vq/Ui/Game/Tests/GmSkTestWorld.h"
 
 #include <gtest/gtest.h>
@@ -172,6 +174,32 @@ TEST_F(GmSkMonitorTest, AgentsOutsideTheMonitorsRangeAreLoggedAndDropped) {
     });
     EXPECT_EQ(log.Count(LOG_ERROR, "GmSkillMonitorProc"), 3u);
     EXPECT_EQ(GmSkillMonitorNextCode(CHILD_WARMUP_TERM - 1, CHILD_WARMUP_FIRST, CHILD_WARMUP_TERM), CHILD_WARMUP_FIRST);
+}
+
+TEST_F(GmSkMonitorTest, TheTargetsSkillsReachTheHelpGuide) {
+    GmSkCalls calls = GmSkTestCalls();
+    calls.noteSkill = GmSkDefaultCalls().noteSkill;
+    GmSkSetCallsForTest(&calls);
+    GmSkWorld().target = GMSK_OTHER;
+    auto guide = [&] {
+        std::vector<uint32_t> skills;
+        InContext([&] {
+            const GmHelpSkillNode* nodes = nullptr;
+            const unsigned count = GmHelpGuideGetSkills(&nodes);
+            for (unsigned i = 0; i < count; ++i) skills.push_back(nodes[i].skill);
+        });
+        return skills;
+    };
+    InContext([] { GmHelpGuideContextCreate(); });
+    const uint32_t monitor = Make(GmSkillMonitorProc);
+    Use(GM_SKILL_USE_STARTED, GMSK_HERO, 2); // not the target
+    EXPECT_TRUE(guide().empty());
+    Use(GM_SKILL_USE_STARTED, GMSK_OTHER, 2);
+    EXPECT_EQ(guide(), (std::vector<uint32_t>{SKM_SKILL}));
+    InContext([&] {
+        FrameDestroy(monitor);
+        GmHelpGuideContextDestroy();
+    });
 }
 
 } // namespace
