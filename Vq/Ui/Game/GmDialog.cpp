@@ -13,9 +13,11 @@
 #include "Vq/Ui/Game/GmHudLocal.h"
 #include "Vq/Ui/Game/GmLocal.h"
 #include "Vq/Ui/Game/GmNpc.h"
+#include "Vq/Ui/Game/GmSelectMission.h"
 #include "Vq/Ui/Game/GmSkDlg.h"
 #include "Vq/Ui/Game/GmTrade.h"
 #include "Vq/Ui/Game/GmView.h"
+#include "Vq/Ui/Game/Party/PtMinionRoster.h"
 #include "Vq/Ui/Game/Inventory/Inv.h"
 
 #include <cmath>
@@ -59,7 +61,7 @@ const GmDialogRow s_floatingDialogs[GM_DIALOGS] = {
     {nullptr, u"ObserveSelect", 0x159, 0x20, 0x1, 827, 194, 10, 71},
     {nullptr, u"PartyBattle", 0x159, 0x20, 0, T, K, S, 74},
     {nullptr, u"PartyContextMenu", 0x0, 0x20, 0, T, K, S, P},
-    {nullptr, u"PartyMinions", 0x159, 0x20, 0x7, 88052, 253, S, 96},
+    {PtPartyMinionsProc, u"PartyMinions", 0x159, 0x20, 0x7, 88052, 253, S, 96},
     {nullptr, u"PartySearch", 0x159, 0x20, 0x1, 52266, 191, 14, 76},
     {nullptr, u"PetCommanderPlayer", 0x163, 0x20, 0, T, 223, S, 77},
     {nullptr, u"PetCommanderHero0", 0x163, 0x20, 0, T, 224, S, 78},
@@ -73,7 +75,7 @@ const GmDialogRow s_floatingDialogs[GM_DIALOGS] = {
     {nullptr, u"Quest", 0x159, 0x20, 0x1, 1116, 142, 15, 82},
     {nullptr, u"Salvage", 0x141, 0x30, 0, 38526, K, S, 83},
     {nullptr, u"ScoreChart", 0x159, 0x20, 0x1, 1151, 189, 16, 84},
-    {nullptr, u"SelectMission", 0x159, 0x20, 0, 836, K, S, 86},
+    {SelectMission, u"SelectMission", 0x159, 0x20, 0, 836, K, S, 86},
     {GmSkCaptureProc, u"DlgSkillCapture", 0x159, 0x20, 0, 860, K, S, P},
     {GmSkPlaceProc, u"DlgSkillPlace", 0x1, 0x20, 0, T, K, S, P},
     {GmSkTomeProc, u"SkillTome", 0x159, 0x20, 0, T, K, S, 87},

@@ -3,6 +3,7 @@
 // frames dragged out of the party window.
 #include "Vq/Ui/Game/GmViewNotify.h"
 #include "Vq/Ui/Game/GmItemHelpers.h"
+#include "Vq/Ui/Game/GmSelectMission.h"
 
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/StandIn.h"
@@ -325,6 +326,8 @@ void GmNotifyParty(uint32_t view, const FrameNotifyRecord& notify) {
             LogMsg(LOG_ERROR, "GmViewChildNotify: a spawned party frame asked for the mission selection; dropped");
             break;
         }
+        // Choices the dialog cannot offer (logged there) open nothing.
+        if (!GmSelectMissionCanOpen((const PartyMissionChoices*)notify.wparam)) break;
         GmViewDialogShow(view, GM_DIALOG_SELECT_MISSION, true, notify.wparam);
         break;
     case GM_NOTIFY_10: GmViewDialogShow(view, GM_DIALOG_PARTY_CONTEXT_MENU, true, notify.wparam); break;

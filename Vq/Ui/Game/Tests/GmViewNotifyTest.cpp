@@ -17,6 +17,7 @@
 #include "Vq/Ui/Game/GmDialog.h"
 #include "Vq/Ui/Game/GmGoldLocal.h"
 #include "Vq/Ui/Game/GmHud.h"
+#include "Vq/Ui/Game/GmSelectMission.h"
 #include "Vq/Ui/Game/GmSplit.h"
 #include "Vq/Ui/Game/GmView.h"
 #include "Vq/Ui/Game/GmViewUiMsg.h"
@@ -511,7 +512,13 @@ TEST_F(GmViewNotifyTest, PartyFramesAreDraggedOutUpToTheMissionsLimit) {
     EXPECT_EQ(GmViewSpawnedPartyCount(), 2u);
 
     // The mission selection opens from the party window; a spawned frame asking for it is logged and dropped.
-    Notify(GM_HUD_PARTY, 9, 5);
+    TArray<uint32_t> missions, foes;
+    const PartyMissionChoices choices = {&missions, &foes};
+    Notify(GM_HUD_PARTY, 9, (uintptr_t)&choices); // nothing to choose from: no dialog
+    EXPECT_EQ(ViewChild(GM_DIALOG_CHILD_FIRST + GM_DIALOG_SELECT_MISSION), 0u);
+    missions.Add(1);
+    for (uint32_t word : {5u, 838u, 839u}) foes.Add(word);
+    Notify(GM_HUD_PARTY, 9, (uintptr_t)&choices);
     EXPECT_NE(ViewChild(GM_DIALOG_CHILD_FIRST + GM_DIALOG_SELECT_MISSION), 0u);
     {
         CLogRecorder log;
