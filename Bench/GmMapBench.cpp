@@ -1,8 +1,10 @@
 // GmMapBench.cpp: the world map's drawing work. The satellite alpha update of a 512 x 512 tile from the
 // exploration grid (target: at least the throughput of the peer) beside stb_dxt's single-channel block
 // encoder on the same blocks' alpha values; one chunk's exploration geoset (target 50 us); the map view's
-// per-frame update and draw list over a world of 16 x 16 chunks (target 0.5 ms of CPU); a frontier rebuild
+// per-frame update and draw list over a world of 16 x 16 chunks, the window's 12 chunk pictures built (target
+// 0.5 ms of CPU; the recording device takes no draws here); a frontier rebuild
 // for 100 control points of two factions (target 50 ms).
+#include "Bench/BenchArtArchive.h"
 #include "Bench/BenchFrame.h"
 #include "Bench/BenchRatio.h"
 #include "Base/Rtl/Handle.h"
@@ -16,6 +18,9 @@
 #define STB_DXT_IMPLEMENTATION
 #include <stb_dxt.h>
 
+#include "Engine/Gr/GrImage.h"
+
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -84,6 +89,7 @@ BENCHMARK(BM_ChunkGeoset)->Unit(benchmark::kMicrosecond);
 // 1,600 x 1,000 units with its chunks built.
 struct ViewWorld {
     ConstWorldData world = {};
+    std::vector<uint8_t> chunkPicture; // one 64 x 64 TGA for every chunk
     static ViewWorld*& Current() {
         static ViewWorld* w = nullptr;
         return w;
@@ -99,9 +105,17 @@ struct ViewWorld {
             *count = 0;
             return (const uint32_t*)nullptr;
         };
-        c.chunkFile = [](uint32_t, ConstWorldCell) { return (const wchar*)nullptr; };
-        c.parchmentFile = c.chunkFile;
-        c.satelliteFile = c.chunkFile;
+        c.chunkFile = [](uint32_t, ConstWorldCell) { return (const wchar*)u"ck"; };
+        c.parchmentFile = [](uint32_t, ConstWorldCell) { return (const wchar*)nullptr; };
+        c.satelliteFile = c.parchmentFile;
+        c.fileOpen = [](const wchar*) { return (void*)Current(); };
+        c.fileReady = [](void*) { return true; };
+        c.fileLock = [](void*, unsigned* bytes) {
+            *bytes = (unsigned)Current()->chunkPicture.size();
+            return (const void*)Current()->chunkPicture.data();
+        };
+        c.fileUnlock = [](void*, const void*) {};
+        c.fileClose = [](void*) {};
         c.mapDims = [] {
             static const uint32_t dims[2] = {CELLS * 2, CELLS * 2};
             return dims;
@@ -123,20 +137,35 @@ struct ViewWorld {
 
 void BM_MapViewFrame(benchmark::State& state) {
     CBenchFrameSystem system;
+    CBenchArtArchive art("GmMapBench"); // the art files absent, as before their download
     ViewWorld world;
     ViewWorld::Current() = &world;
     world.world.chunkCX = world.world.chunkCY = 16;
     world.world.parchmentCX = world.world.parchmentCY = 4;
     world.world.satelliteCX = world.world.satelliteCY = 4;
     world.world.pixelWidth = world.world.pixelHeight = 8192;
+    {
+        const Coord2u dims = {64, 64};
+        void** bits = GrImageAlloc(GR_FORMAT_ARGB_8888, dims, 1, nullptr);
+        std::fill((uint32_t*)bits[0], (uint32_t*)bits[0] + 64 * 64, 0xFF336699u);
+        ImgFileData data;
+        GrImageEncode(&data, u"chunk.tga", bits, nullptr, GR_FORMAT_ARGB_8888, dims, 1);
+        GrImageFree(bits);
+        world.chunkPicture.assign(data.Ptr(), data.Ptr() + data.Count());
+    }
     const GmMapCalls calls = world.Calls();
     GmMapSetCallsForTest(&calls);
     GmMapView* view = GmMapViewCreate(0, GM_MAP_VIEW_OVERLAYS);
     GmMapViewSetTransparency(view, 1);
     GmMapViewSetDetail(view, 0.6f);
+    // The window's chunks built first (one a frame), so that each measured frame draws them.
+    const MathRect start = {1000, 1000, 2600, 2000};
+    GmMapViewSetChunkWindow(view, start);
+    GmMapViewSetVisibleRect(view, start);
+    for (int i = 0; i < 64; ++i) GmMapViewUpdate(view, 1.0f / 60);
     float x = 1000;
     for (auto _ : state) {
-        x = x > 4000 ? 1000 : x + 3;
+        x = x > 1400 ? 1000 : x + 3; // within the built chunks' reach
         const MathRect rect = {x, 1000, x + 1600, 2000};
         GmMapViewSetChunkWindow(view, rect);
         GmMapViewSetVisibleRect(view, rect);
@@ -145,6 +174,9 @@ void BM_MapViewFrame(benchmark::State& state) {
         GmMapViewCollect(view);
         benchmark::DoNotOptimize(view->drawList.data());
     }
+    unsigned built = 0;
+    for (auto& entry : view->chunks) built += entry.second->model != nullptr;
+    state.counters["chunks"] = built;
     GmMapViewDestroy(view);
     GmMapSetCallsForTest(nullptr);
     ViewWorld::Current() = nullptr;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -43,7 +44,9 @@ void MapExploreCorners(uint32_t mask, float corners[4]) {
     }
 }
 
-uint64_t MapExploreAlphaBlock(uint32_t mask) {
+namespace {
+
+uint64_t AlphaBlockOf(uint32_t mask) {
     if (!mask) return 0;
     float c[4];
     MapExploreCorners(mask, c);
@@ -59,6 +62,33 @@ uint64_t MapExploreAlphaBlock(uint32_t mask) {
         }
     }
     return block;
+}
+
+// Why a table: a block's alpha depends on its 9-bit neighbourhood alone, and the satellite update asks for
+// thousands of blocks at a time.
+const uint64_t* AlphaTable() {
+    static const struct Table {
+        uint64_t blocks[512];
+        Table() {
+            for (uint32_t mask = 0; mask < 512; ++mask) blocks[mask] = AlphaBlockOf(mask);
+        }
+    } table;
+    return table.blocks;
+}
+
+// The explored bits of row y from column x - 1 to x + 1 (bit 0 the left one); outside the grid 0.
+uint32_t RowBits(const MapExploreGrid& grid, int64_t x, int64_t y) {
+    if (y < 0 || y >= grid.height) return 0;
+    uint32_t bits = 0;
+    for (unsigned c = 0; c < 3; ++c)
+        if (MapExploreCell(grid, x - 1 + c, y)) bits |= 1u << c;
+    return bits;
+}
+
+} // namespace
+
+uint64_t MapExploreAlphaBlock(uint32_t mask) {
+    return AlphaTable()[mask & 0x1FF];
 }
 
 void MapExploreChunkGeometry(const MapExploreGrid& grid, uint32_t chunkX, uint32_t chunkY,
@@ -120,13 +150,25 @@ unsigned MapExploreAlphaUpdates(int64_t x0, int64_t y0, int64_t x1, int64_t y1, 
 
 void MapExploreFillAlpha(const MapExploreGrid& grid, const MapAlphaUpdate& update, uint8_t* blocks) {
     const uint32_t bw = update.width / MAP_DXT_BLOCK, bh = update.height / MAP_DXT_BLOCK;
-    for (uint32_t row = 0; row < bh; ++row)
+    const uint64_t* table = AlphaTable();
+    const int64_t x0 = (int64_t)update.x / MAP_DXT_BLOCK, y0 = (int64_t)update.y / MAP_DXT_BLOCK;
+    for (uint32_t row = 0; row < bh; ++row) {
+        const int64_t y = y0 + row;
+        // The neighbourhood slides along the row: three rows of three bits, shifted one column a block.
+        uint32_t above = RowBits(grid, x0, y - 1), middle = RowBits(grid, x0, y), below = RowBits(grid, x0, y + 1);
         for (uint32_t col = 0; col < bw; ++col) {
-            const uint64_t alpha = MapExploreAlphaBlock(MapExploreNeighbours(
-                grid, (int64_t)update.x / MAP_DXT_BLOCK + col, (int64_t)update.y / MAP_DXT_BLOCK + row));
+            if (col) {
+                const int64_t x = x0 + col + 1;
+                above = above >> 1 | (uint32_t)MapExploreCell(grid, x, y - 1) << 2;
+                middle = middle >> 1 | (uint32_t)MapExploreCell(grid, x, y) << 2;
+                below = below >> 1 | (uint32_t)MapExploreCell(grid, x, y + 1) << 2;
+            }
+            const uint32_t mask = grid.wordCount ? above | middle << 3 | below << 6 : 0;
+            const uint64_t alpha = table[mask];
             uint8_t* block = blocks + ((size_t)row * bw + col) * MAP_DXT3_BLOCK_BYTES;
-            for (unsigned b = 0; b < 8; ++b) block[b] = (uint8_t)(alpha >> (8 * b));
+            memcpy(block, &alpha, 8); // little-endian: the first nibble the lowest
         }
+    }
 }
 
 bool MapIsExploredIn(const MapExploreGrid& grid, MathVec2 point) {
