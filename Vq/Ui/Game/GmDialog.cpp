@@ -8,6 +8,7 @@
 #include "Engine/Text/Text.h"
 #include "Vq/Ui/Controls/UiCtlDlg.h"
 #include "Vq/Ui/Game/Feat/FeatBoard.h"
+#include "Vq/Ui/Game/GmDye.h"
 #include "Vq/Ui/Game/GmHelpGuide.h"
 #include "Vq/Ui/Game/GmHud.h"
 #include "Vq/Ui/Game/GmHudLocal.h"
@@ -43,7 +44,7 @@ const GmDialogRow s_floatingDialogs[GM_DIALOGS] = {
     {nullptr, u"Attributes", 0x159, 0x20, 0x1, 706, 138, 1, 57},
     {nullptr, u"AutoTourn", 0x159, 0x20, 0, T, K, S, 58},
     {nullptr, u"DeckBuilder", 0x159, 0x20, 0x1, T, 143, 2, 59},
-    {nullptr, u"Dye", 0x159, 0x20, 0, 56399, K, S, 60},
+    {GmDyeProc, u"Dye", 0x159, 0x20, 0, 56399, K, S, 60},
     {FeatBoardProc, u"FeatBoard", 0x159, 0x20, 0, T, K, S, P},
     {nullptr, u"Friends", 0x159, 0x20, 0x1, 1343, 185, 4, 61},
     {nullptr, u"Guild", 0x159, 0x20, 0x1, 1344, 186, 5, 62},
