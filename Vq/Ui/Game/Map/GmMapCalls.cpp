@@ -20,7 +20,9 @@
 #include "Vq/Guild/Cli/GuildCli.h"
 #include "Vq/Mission/Cli/MissionCli.h"
 #include "Base/Rtl/Str.h"
+#include "Engine/Agent/Agent.h"
 #include "Vq/Ui/Controls/UiTip.h"
+#include "Vq/Ui/UiMsg.h"
 #include "Vq/Ui/Game/GmLocal.h"
 
 #include <limits>
@@ -178,6 +180,20 @@ GmMapCalls GmMapDefaultCalls() {
         }
         FrameSetTooltipPlacement(frame, 10, 10, offset);
         FrameSetTooltip(frame, 0, UiTipTextProc, (uintptr_t)text, (StrLen(text) + 1) * sizeof(wchar));
+    };
+    calls.enumAgents = AvEnumAgents;
+    calls.agentPoint = [](uint32_t agent) {
+        MathVec2 p = {0, 0};
+        AgentGetPosition2d(&p.x, &p.y, agent);
+        return p;
+    };
+    // Why the name colour: it is the agent view's colour of a character by allegiance and state, the one the
+    // dots show; an agent without a character view takes the neutral grey.
+    calls.agentColor = [](uint32_t agent) { return AvCharExists(agent) ? AvGetMarkerColor(agent, false) : 0xFFA0A0A0u; };
+    calls.agentName = [](uint32_t agent) { return GmMapCharRuns() ? CharCliAgentGetName(agent) : nullptr; };
+    calls.selectAgent = [](uint32_t flags, uint32_t agent) {
+        UiMsgGameSelect select = {flags, agent};
+        FrameBroadcastMsg(UI_MSG_GAME_0B3, (uintptr_t)&select, nullptr);
     };
     return calls;
 }

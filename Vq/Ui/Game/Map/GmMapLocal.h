@@ -82,6 +82,14 @@ struct GmMapCalls {
     // The window frame's tooltip: a coded text placed with its point 10 on the frame's point 10 plus offset
     // (frame units); null text removes it.
     void (*setTooltip)(uint32_t frame, const wchar* text, MathVec2 offset);
+    // The agent view for the observer's dots: the agents of a filter mask, an agent's 2D position (world
+    // units), its colour (ARGB) and name (coded; null for none); the selection broadcast (UI message
+    // 0x100000b3 {flags, agent}).
+    void (*enumAgents)(uint32_t mask, TArray<uint32_t>* agents);
+    MathVec2 (*agentPoint)(uint32_t agent);
+    uint32_t (*agentColor)(uint32_t agent);
+    const wchar* (*agentName)(uint32_t agent);
+    void (*selectAgent)(uint32_t flags, uint32_t agent);
 };
 GmMapCalls GmMapDefaultCalls();
 // Replaces the table; null restores the real calls.

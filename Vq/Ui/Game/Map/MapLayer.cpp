@@ -7,6 +7,7 @@
 #include "Base/Rtl/Log.h"
 #include "Engine/Gr/GrImage.h"
 #include "Engine/Gr/GrModel.h"
+#include "Engine/Gr/GrProcGeo.h"
 #include "Vq/Ui/Game/Map/GmMapGeometry.h"
 #include "Vq/Ui/Game/Map/GmMapLocal.h"
 #include "Vq/Ui/Game/Map/GmMapView.h"
@@ -264,4 +265,178 @@ void MapFlagLayer::Draw(HGrDevice device) {
     HGrModel models[MAP_FLAGS];
     for (unsigned i = 0; i < MAP_FLAGS; ++i) models[i] = flags[i].icon;
     DrawModels(m_camera, device, MAP_FLAGS, models);
+}
+
+// ---- Observer's agent dots
+
+namespace {
+
+struct AgentGroup {
+    uint32_t mask;
+    uint32_t style; // 0x1 colour halved, 0x2 the right half of the dot art
+};
+constexpr AgentGroup ML_GROUPS[MAP_AGENT_GROUPS] = {
+    {0xfc0008, 1}, {0x140900, 1}, {0x40001, 1}, {0x1f8d0, 2}, {0x1f808, 0}, {0x5f900, 0}, {0x801, 0},
+};
+constexpr uint32_t ML_AGENT_FVF = 0x109;
+constexpr float ML_DOT_V = 0.484375f;
+
+struct DotVertex {
+    float x, y, z;
+    uint32_t colour;
+    float u, v;
+};
+static_assert(sizeof(DotVertex) == 24);
+
+HGrMaterial SortedMaterial(uint32_t art, uint32_t sort) {
+    HGrTexture texture = GrTextureCreateFromFile(UiArtPath(art).text, 0);
+    const uint32_t op = 7;
+    HGrMaterial material = GrMaterialCreate(1, &texture, &op, nullptr, nullptr, nullptr, ML_MATERIAL_FLAGS, sort);
+    HandleClose(texture);
+    return material;
+}
+
+} // namespace
+
+MapAgentLayer::MapAgentLayer(MapCamera* camera) : MapLayer(camera) {
+    HGrMaterial dotMaterial = SortedMaterial(MAP_AGENT_DOT_ART, 10);
+    dynaset = GrDynasetCreate(ML_AGENT_FVF, 0);
+    HGrGeoset geometry = HandleCast<HGrGeoset>((HHandle)dynaset);
+    model = GrModelCreate(1, &geometry, &dotMaterial, nullptr, nullptr);
+    GrModelSetCategory(model, 6);
+    GrTransformSetIdentity(GR_TRANSFORM_WORLD);
+    GrModelSetTransform(model, 0);
+    HandleClose(dotMaterial);
+    HGrMaterial highlightMaterial = SortedMaterial(MAP_AGENT_HIGHLIGHT_ART, 11);
+    const MathRect unit = {-0.5f, -0.5f, 0.5f, 0.5f};
+    highlight = GrBuildModelRect(&unit, 0, 1, highlightMaterial);
+    GrModelSetCategory(highlight, 6);
+    GrTransformSetIdentity(GR_TRANSFORM_WORLD);
+    GrTransformScaleUniform(GR_TRANSFORM_WORLD, 7);
+    GrModelSetTransform(highlight, 0);
+    const uint32_t clear = 0;
+    GrModelSetColor(highlight, &clear);
+    GrTransformSetIdentity(GR_TRANSFORM_TEXTURE);
+    const MathVec3 half = {0.5f, 0.5f, 1}, none = {0, 0, 0};
+    GrTransformScaleOffset(GR_TRANSFORM_TEXTURE, &half, &none);
+    GrModelSetTextureTransform(highlight, 0);
+    HandleClose(highlightMaterial);
+}
+
+MapAgentLayer::~MapAgentLayer() {
+    HandleCloseIfValid(model);
+    HandleCloseIfValid(highlight);
+    if (dynaset) HandleClose(dynaset);
+}
+
+void MapAgentLayer::Update(float) {
+    const GmMapCalls& calls = GmMapCallsGet();
+    const float r = 7 / m_camera->Zoom();
+    bounds = {0, 0, 0, 0};
+    focus = calls.focusAgent();
+    highlightColor = 0;
+    GrModelSetColor(highlight, &highlightColor);
+    agents.clear();
+    points.clear();
+    dots.clear();
+    std::vector<DotVertex> vertices;
+    std::vector<uint16_t> indices;
+    bool first = true;
+    for (const AgentGroup& group : ML_GROUPS) {
+        scratch.Clear();
+        calls.enumAgents(group.mask, &scratch);
+        for (unsigned i = 0; i < scratch.Count(); ++i) {
+            // Why a limit: one dynaset of 16-bit indices holds 16,383 dots.
+            if (vertices.size() + 4 > 65535) break;
+            const uint32_t agent = scratch[i];
+            MathVec2 p;
+            if (!MapWorldToMapPoint(&p, m_camera->rect, calls.agentPoint(agent))) continue;
+            uint32_t colour = calls.agentColor(agent);
+            if (group.style & 1) colour = (colour & 0xFF000000) | (colour >> 1 & 0x7F7F7F);
+            const float u0 = group.style & 2 ? 0.5f : 0, u1 = u0 + 0.5f;
+            const uint16_t n = (uint16_t)vertices.size();
+            vertices.push_back({p.x - r, -p.y + r, 0, colour, u0, 0});
+            vertices.push_back({p.x + r, -p.y + r, 0, colour, u1, 0});
+            vertices.push_back({p.x - r, -p.y - r, 0, colour, u0, ML_DOT_V});
+            vertices.push_back({p.x + r, -p.y - r, 0, colour, u1, ML_DOT_V});
+            const uint16_t quad[6] = {n, (uint16_t)(n + 1), (uint16_t)(n + 2), (uint16_t)(n + 2), (uint16_t)(n + 1), (uint16_t)(n + 3)};
+            indices.insert(indices.end(), quad, quad + 6);
+            agents.push_back(agent);
+            points.push_back(p);
+            bounds = first ? MathRect{p.x, p.y, p.x, p.y}
+                           : MathRect{std::min(bounds.x0, p.x), std::min(bounds.y0, p.y), std::max(bounds.x1, p.x),
+                                      std::max(bounds.y1, p.y)};
+            first = false;
+            if (agent == focus) {
+                GrTransformSetIdentity(GR_TRANSFORM_WORLD);
+                const MathVec3 at = {p.x, -p.y, 0};
+                GrTransformTranslate(GR_TRANSFORM_WORLD, &at);
+                GrTransformScaleUniform(GR_TRANSFORM_WORLD, 3 * r);
+                GrModelSetTransform(highlight, 0);
+                GrTransformSetIdentity(GR_TRANSFORM_TEXTURE);
+                const MathVec3 half = {0.5f, 0.5f, 1}, offset = {u0, 0, 0};
+                GrTransformScaleOffset(GR_TRANSFORM_TEXTURE, &half, &offset);
+                GrModelSetTextureTransform(highlight, 0);
+                highlightColor = 0xFFFFFF00;
+                GrModelSetColor(highlight, &highlightColor);
+            }
+        }
+    }
+    for (const DotVertex& v : vertices) {
+        float colour;
+        memcpy(&colour, &v.colour, 4);
+        dots.insert(dots.end(), {v.x, v.y, colour, v.u, v.v});
+    }
+    void* target = GrDynasetLockVertices(dynaset, (unsigned)vertices.size());
+    if (!vertices.empty()) memcpy(target, vertices.data(), vertices.size() * sizeof(DotVertex));
+    const MathVec3 boxMin = {bounds.x0 - r, -bounds.y1 - r, 0}, boxMax = {bounds.x1 + r, -bounds.y0 + r, 0};
+    GrDynasetUnlockVertices(dynaset, &boxMin, &boxMax);
+    GrDynasetSetIndices(dynaset, (unsigned)indices.size(), indices.data());
+}
+
+uint32_t MapAgentLayer::AgentAt(MathVec2 point) const {
+    const float r = 7 / m_camera->Zoom();
+    uint32_t best = 0;
+    float bestD2 = r * r;
+    for (size_t i = 0; i < agents.size(); ++i) {
+        const float dx = points[i].x - point.x, dy = points[i].y - point.y, d2 = dx * dx + dy * dy;
+        if (d2 < bestD2 && GmMapCallsGet().agentValid(agents[i])) {
+            bestD2 = d2;
+            best = agents[i];
+        }
+    }
+    return best;
+}
+
+unsigned MapAgentLayer::MouseDown(const MapLayerMouse& mouse) {
+    const uint32_t agent = AgentAt(m_camera->WindowToMap(mouse.normalised));
+    if (!agent) return 0;
+    skipRecentre = true;
+    GmMapCallsGet().selectAgent(mouse.flags & 1 ? 3 : 6, agent);
+    return 1;
+}
+
+void MapAgentLayer::MouseMove(const MapLayerMouse& mouse) {
+    const uint32_t agent = AgentAt(m_camera->WindowToMap(mouse.normalised));
+    if (agent == hovered) return;
+    hovered = agent;
+    const GmMapCalls& calls = GmMapCallsGet();
+    const wchar* name = agent ? calls.agentName(agent) : nullptr;
+    const MathVec2 pixel = {(mouse.normalised.x + 1) * 0.5f * m_camera->width + 32,
+                            (mouse.normalised.y + 1) * 0.5f * m_camera->height - 32};
+    calls.setTooltip(m_camera->frame, name, pixel);
+}
+
+void MapAgentLayer::UiMessage(uint32_t id, const void*) {
+    if (id != MAP_UI_FOCUS_CHANGED) return;
+    if (skipRecentre) {
+        skipRecentre = false;
+        return;
+    }
+    m_camera->SetCentre(m_camera->GetFollowPoint(), false);
+}
+
+void MapAgentLayer::Draw(HGrDevice device) {
+    HGrModel models[2] = {model, highlight};
+    DrawModels(m_camera, device, 2, models);
 }

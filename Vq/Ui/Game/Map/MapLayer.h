@@ -1,11 +1,12 @@
 // MapLayer.h: the layers a map window draws through, first to last: each keeps the window's camera and
 // answers eight operations (the defaults do nothing and take nothing). The image layer shows a mission's own
-// map image in 256-pixel tiles; the view layer hosts the world-map picture; the flag layer the party's and
-// three heroes' flags; the marker layer the map markers of the current map, sixteen icons to a 128 x 128
-// page texture drawn as one submodel (a marker on unexplored ground stays hidden unless it is always shown
-// or the whole map is revealed). The game thread.
+// map image in 256-pixel tiles; the view layer hosts the world-map picture; the agent layer an observer's
+// dots of the agents; the flag layer the party's and three heroes' flags; the marker layer the map markers of
+// the current map, sixteen icons to a 128 x 128 page texture drawn as one submodel (a marker on unexplored
+// ground stays hidden unless it is always shown or the whole map is revealed). The game thread.
 #pragma once
 
+#include "Base/Rtl/Array.h"
 #include "Base/Rtl/RtlMath.h"
 #include "Engine/Gr/Gr.h"
 #include "Engine/Gr/GrGeoset.h"
@@ -119,6 +120,36 @@ public:
 
 private:
     void Place(unsigned index);
+};
+
+// ---- Observer's agent dots
+
+constexpr unsigned MAP_AGENT_GROUPS = 7;
+constexpr uint32_t MAP_AGENT_DOT_ART = 50465, MAP_AGENT_HIGHLIGHT_ART = 50466;
+constexpr uint32_t MAP_UI_FOCUS_CHANGED = 0x10000022;
+
+class MapAgentLayer : public MapLayer {
+public:
+    explicit MapAgentLayer(MapCamera* camera);
+    ~MapAgentLayer() override;
+    void Update(float dt) override;
+    unsigned MouseDown(const MapLayerMouse& mouse) override;
+    void MouseMove(const MapLayerMouse& mouse) override;
+    void UiMessage(uint32_t id, const void* record) override;
+    void Draw(HGrDevice device) override;
+    // The nearest valid agent whose dot lies within 7 / zoom map units of a map point; 0 for none.
+    uint32_t AgentAt(MathVec2 point) const;
+
+    std::vector<uint32_t> agents;     // of the last update, in group order
+    std::vector<MathVec2> points;     // their map points
+    std::vector<float> dots;          // per vertex: x, y, colour (as bits), u, v of the last update
+    MathRect bounds = {0, 0, 0, 0};   // of the last dots
+    uint32_t focus = 0, hovered = 0;
+    bool skipRecentre = false;
+    HGrDynaset dynaset = nullptr;
+    HGrModel model = nullptr, highlight = nullptr;
+    uint32_t highlightColor = 0;
+    TArray<uint32_t> scratch;
 };
 
 // ---- Markers

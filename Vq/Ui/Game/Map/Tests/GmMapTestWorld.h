@@ -56,6 +56,13 @@ struct GmMapTestWorld {
     std::vector<std::pair<uint32_t, MathVec2>> heroes; // agent, flag
     std::vector<uint32_t> clicked, tints;
     std::vector<std::pair<std::u16string, MathVec2>> tooltips;
+    struct Agent {
+        uint32_t id, mask;
+        MathVec2 point; // world units
+        uint32_t colour;
+    };
+    std::vector<Agent> agents;
+    std::vector<std::pair<uint32_t, uint32_t>> selected; // flags, agent
     // A marker at world point (x, y) with flags and icon.
     void AddMarker(uint32_t id, float x, float y, uint32_t flags = 0, uint32_t icon = 0, uint32_t tint = 0) {
         CharCliMarker m = {};
@@ -131,7 +138,12 @@ struct GmMapTestWorld {
         };
         calls.validateMaterial = [](HGrMaterial) { return Current()->materialsValid; };
         calls.focusAgent = [] { return Current()->focus; };
-        calls.agentValid = [](uint32_t agent) { return agent == Current()->focus && Current()->focusValid; };
+        calls.agentValid = [](uint32_t agent) {
+            if (agent == Current()->focus) return Current()->focusValid;
+            for (const Agent& a : Current()->agents)
+                if (a.id == agent) return true;
+            return false;
+        };
         calls.agentPosition = [](uint32_t) { return Current()->focusPosition; };
         calls.activeMarker = [] { return Current()->marker; };
         calls.markerPosition = [](uint32_t marker, MathVec2* p) {
@@ -177,6 +189,22 @@ struct GmMapTestWorld {
         calls.setTooltip = [](uint32_t, const wchar* text, MathVec2 offset) {
             Current()->tooltips.push_back({text ? std::u16string(text) : u"(none)", offset});
         };
+        calls.enumAgents = [](uint32_t mask, TArray<uint32_t>* out) {
+            for (const Agent& a : Current()->agents)
+                if (a.mask == mask) out->Add(a.id);
+        };
+        calls.agentPoint = [](uint32_t id) {
+            for (const Agent& a : Current()->agents)
+                if (a.id == id) return a.point;
+            return MathVec2{0, 0};
+        };
+        calls.agentColor = [](uint32_t id) {
+            for (const Agent& a : Current()->agents)
+                if (a.id == id) return a.colour;
+            return 0u;
+        };
+        calls.agentName = [](uint32_t id) { return id == 7 ? (const wchar*)u"Seven" : nullptr; };
+        calls.selectAgent = [](uint32_t flags, uint32_t agent) { Current()->selected.push_back({flags, agent}); };
         calls.screenRect = [](uint32_t, MathRect* r) {
             *r = Current()->screen;
             return true;

@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -175,6 +177,59 @@ TEST_F(MapLayerTest, FlagIndicesAndRows) {
     const MapUiHeroFlag fourth = {78, 300, 300};
     InContext([&] { layer->UiMessage(MAP_UI_HERO_FLAG, &fourth); }); // index 4: ignored
     EXPECT_FLOAT_EQ(layer->flags[3].point.x, 200);
+}
+
+TEST_F(MapLayerTest, ObserverDotsSelectionAndRecentre) {
+    // Map point (x, y) is world (96 x, 9600 - 96 y).
+    auto world = [](float x, float y) { return MathVec2{x * 96, 9600 - y * 96}; };
+    m_world->agents = {
+        {5, 0x801, world(20, 20), 0xFF204060},    // group 7, style 0
+        {6, 0xfc0008, world(40, 20), 0xFF204060}, // group 1: colour halved
+        {7, 0x1f8d0, world(60, 20), 0xFF00FF00},  // group 4: the right half of the art
+    };
+    m_world->focus = 7;
+    m_world->focusPosition = world(60, 20);
+    InContext([&] {
+        m_layer = std::make_unique<MapAgentLayer>(m_camera.get());
+        m_layer->Update(0);
+    });
+    auto* layer = (MapAgentLayer*)m_layer.get();
+    ASSERT_EQ(layer->agents, (std::vector<uint32_t>{6, 7, 5})); // in group order
+    ASSERT_EQ(layer->dots.size(), 3u * 4 * 5);
+    auto colour = [&](unsigned dot) {
+        uint32_t c;
+        memcpy(&c, &layer->dots[dot * 20 + 2], 4);
+        return c;
+    };
+    EXPECT_EQ(colour(0), 0xFF102030u); // halved
+    EXPECT_EQ(colour(2), 0xFF204060u);
+    EXPECT_FLOAT_EQ(layer->dots[1 * 20 + 3], 0.5f); // u of agent 7's first corner
+    EXPECT_FLOAT_EQ(layer->dots[0 * 20 + 0], 40 - 7); // a 14-unit dot at zoom 1
+    EXPECT_FLOAT_EQ(layer->dots[0 * 20 + 5 * 2 + 4], 0.484375f);
+    EXPECT_EQ(layer->highlightColor, 0xFFFFFF00u); // on the focus agent
+    // A click selects the nearest agent within 7 units; a double click asks for interaction.
+    m_camera->spring.valueX = 58;
+    m_camera->spring.valueY = 20;
+    EXPECT_EQ(layer->MouseDown({{0, 0}, 0, 0}), 1u);
+    EXPECT_EQ(layer->MouseDown({{0, 0}, 0, 1}), 1u);
+    ASSERT_EQ(m_world->selected.size(), 2u);
+    EXPECT_EQ(m_world->selected[0], (std::pair<uint32_t, uint32_t>{6, 7}));
+    EXPECT_EQ(m_world->selected[1], (std::pair<uint32_t, uint32_t>{3, 7}));
+    EXPECT_EQ(layer->MouseDown({{0.4f, 0}, 0, 0}), 0u); // (78, 20): none near
+    // The focus change that follows a pick does not move the map; the next one does.
+    m_camera->spring.targetX = 58;
+    layer->UiMessage(MAP_UI_FOCUS_CHANGED, nullptr);
+    EXPECT_FLOAT_EQ(m_camera->spring.targetX, 58);
+    layer->UiMessage(MAP_UI_FOCUS_CHANGED, nullptr);
+    EXPECT_FLOAT_EQ(m_camera->spring.targetX, 60);
+    // The name tooltip changes only with the agent under the pointer.
+    layer->MouseMove({{0, 0}, 0, 0});
+    layer->MouseMove({{0.02f, 0}, 0, 0});
+    ASSERT_EQ(m_world->tooltips.size(), 1u);
+    EXPECT_EQ(m_world->tooltips[0].first, u"Seven");
+    layer->MouseMove({{0.4f, 0}, 0, 0});
+    ASSERT_EQ(m_world->tooltips.size(), 2u);
+    EXPECT_EQ(m_world->tooltips[1].first, u"(none)");
 }
 
 } // namespace
