@@ -9,6 +9,7 @@
 #include "Vq/Ui/Controls/UiCtlDlg.h"
 #include "Vq/Ui/Game/Feat/FeatBoard.h"
 #include "Vq/Ui/Game/GmDye.h"
+#include "Vq/Ui/Game/GmFriendsList.h"
 #include "Vq/Ui/Game/GmHelpGuide.h"
 #include "Vq/Ui/Game/GmHud.h"
 #include "Vq/Ui/Game/GmHudLocal.h"
@@ -18,6 +19,7 @@
 #include "Vq/Ui/Game/GmSkDlg.h"
 #include "Vq/Ui/Game/GmTrade.h"
 #include "Vq/Ui/Game/GmView.h"
+#include "Vq/Ui/Game/GmVote.h"
 #include "Vq/Ui/Game/Party/PtMinionRoster.h"
 #include "Vq/Ui/Game/Inventory/Inv.h"
 
@@ -46,7 +48,7 @@ const GmDialogRow s_floatingDialogs[GM_DIALOGS] = {
     {nullptr, u"DeckBuilder", 0x159, 0x20, 0x1, T, 143, 2, 59},
     {GmDyeProc, u"Dye", 0x159, 0x20, 0, 56399, K, S, 60},
     {FeatBoardProc, u"FeatBoard", 0x159, 0x20, 0, T, K, S, P},
-    {nullptr, u"Friends", 0x159, 0x20, 0x1, 1343, 185, 4, 61},
+    {GmFriendsDialogProc, u"Friends", 0x159, 0x20, 0x1, 1343, 185, 4, 61},
     {nullptr, u"Guild", 0x159, 0x20, 0x1, 1344, 186, 5, 62},
     {nullptr, u"HairStyle", 0x141, 0x20, 0, 84433, K, S, 63},
     {GmHelpGuideProc, u"HelpGuide", 0x159, 0x20, 0x1, 69097, 228, 6, 64},
@@ -90,7 +92,7 @@ const GmDialogRow s_floatingDialogs[GM_DIALOGS] = {
     {GmTradeProc, u"DlgTrade", 0x141, 0x20, 0, T, K, S, 93},
     {nullptr, u"Vendor", 0x159, 0x20, 0, T, K, S, P},
     {nullptr, u"NPCInteract", 0x141, 0x20, 0, T, K, S, P},
-    {nullptr, u"Vote", 0x0, 0x30, 0, T, K, S, P},
+    {GmVoteProc, u"Vote", 0x0, 0x30, 0, T, K, S, P},
 };
 
 constexpr unsigned s_templateToDialogMap[GM_TEMPLATE_KINDS] = {47, 48, 49, 50, 51, 52, 53};

@@ -16,6 +16,7 @@
 #include "Vq/Ui/Dialog/DlgCustomize.h"
 #include "Vq/Ui/Game/AgentText/AgentText.h"
 #include "Vq/Ui/Game/GmCam.h"
+#include "Vq/Ui/Game/GmPerson.h"
 #include "Vq/Ui/Game/GmCinematicEffects.h"
 #include "Vq/Ui/Game/GmCoreAction.h"
 #include "Vq/Ui/Game/GmDialog.h"
@@ -275,6 +276,8 @@ void GmViewUpdate(uint32_t frame, const FrameMsgUpdate* update) {
     GmViewApplyProjection(frame);
     // The texts over agents follow the camera just set.
     AtUpdate();
+    // Why the check: a view made without the UI context (its own tests) has no person notifications.
+    if (GmPersonExists()) GmPersonUpdate(elapsed);
     if (GmViewFinite(s_view.eye) && GmViewFinite(s_view.target)) calls.avSetCamera(s_view.eye, s_view.target);
 }
 

@@ -17,7 +17,9 @@
 #include "Vq/Mission/Cli/MissionCli.h"
 #include "Vq/Party/Cli/PartyCli.h"
 #include "Base/Rtl/Prop.h"
+#include "Vq/Friend/Friend.h"
 #include "Vq/Ui/Game/GmItemHelpers.h"
+#include "Vq/Ui/Game/GmPerson.h"
 #include "Vq/Ui/Game/GmViewGameMaster.h"
 #include "Vq/Ui/Game/GmViewKeys.h"
 #include "Vq/Ui/Game/GmWalk.h"
@@ -137,9 +139,14 @@ void GmUiMsgCallSkillListRecord(uint32_t agent, uint32_t player) {
     if (PropGetSlot(PROP_SLOT_CHAR)) SkillListContextOnAgentRecord(agent, player);
 }
 
+// Friends (kind 1) and guild members (any other kind) coming online make notices of type 0, going offline
+// of type 1. Why the check: a view made without the UI context (its own tests) has no notifications.
 void GmUiMsgCallPersonNotify(uint32_t kind, bool online, const wchar* name, const wchar* characterName) {
-    StandInCall(online ? "GmPersonOnline" : "GmPersonOffline", "%u %s %s", kind, CStandInText(name).Str(),
-                CStandInText(characterName).Str());
+    if (!GmPersonExists()) return;
+    if (kind == FRIEND_CATEGORY_FRIEND)
+        (online ? GmPersonNoteFriendType0 : GmPersonNoteFriendType1)(name, characterName);
+    else
+        (online ? GmPersonNoteGuildMemberType0 : GmPersonNoteGuildMemberType1)(name, characterName);
 }
 
 void GmUiMsgCallIconCacheTake(uint32_t msgId, uintptr_t record) {

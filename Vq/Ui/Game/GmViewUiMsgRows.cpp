@@ -6,6 +6,7 @@
 #include "Base/Rtl/Log.h"
 #include "Engine/Text/Text.h"
 #include "Vq/AgentView/AgentView.h"
+#include "Vq/Char/CharMsgUi.h"
 #include "Base/Rtl/Str.h"
 #include "Vq/Friend/Friend.h"
 #include "Vq/Guild/Cli/GuildCli.h"
@@ -434,7 +435,13 @@ bool GmViewUiMsgRow(uint32_t view, uint32_t msgId, uintptr_t msg, void* result) 
         }
         return true;
     case UI_MSG_GAME_06E:
-        if (msg) GmViewDialogShow(view, GM_UIMSG_DIALOG_57, true, msg);
+        // Why the check: the name comes from a server message; a vote on nobody opens nothing.
+        if (const CharUiNamedNotice* r = GmUiMsgRowRecord<CharUiNamedNotice>(msg, msgId)) {
+            if (r->name && r->name[0])
+                GmViewDialogShow(view, GM_UIMSG_DIALOG_57, true, msg);
+            else
+                LogMsg(LOG_ERROR, "GmViewUiMsgRow: a vote without a player's name opens nothing");
+        }
         return true;
     case UI_MSG_FRIEND_CHANGED:
         if (const FriendUiChanged* r = GmUiMsgRowRecord<FriendUiChanged>(msg, msgId)) GmUiMsgFriendChanged(*r);

@@ -108,9 +108,8 @@ protected:
 } // namespace
 
 TEST_F(UiContextTest, CreationMakesTheGameViewsContextAndDestructionEndsIt) {
-    // The game-UI context comes with it: four of its per-feature contexts are stand-ins yet.
-    const std::vector<std::string> created = {"AtnContextCreate", "GuildContextCreate", "ObContextCreate",
-                                              "GmPersonContextCreate"};
+    // The game-UI context comes with it: three of its per-feature contexts are stand-ins yet.
+    const std::vector<std::string> created = {"AtnContextCreate", "GuildContextCreate", "ObContextCreate"};
     EXPECT_EQ(s_uiContextStandIns, created);
     InContext([] { EXPECT_EQ(GmContextGet()->battleSelection, 11u); });
     InContext([] {
@@ -122,8 +121,7 @@ TEST_F(UiContextTest, CreationMakesTheGameViewsContextAndDestructionEndsIt) {
         UiContextDestroy(); // nothing without a context
     });
     std::vector<std::string> createdAndDestroyed = created;
-    for (const char* name : {"AtnContextDestroy", "GuildContextDestroy", "ObContextDestroy",
-                             "GmPersonContextDestroy"})
+    for (const char* name : {"AtnContextDestroy", "GuildContextDestroy", "ObContextDestroy"})
         createdAndDestroyed.push_back(name);
     EXPECT_EQ(s_uiContextStandIns, createdAndDestroyed);
     InContext([] { UiContextCreate(); });
@@ -246,8 +244,7 @@ TEST_F(UiContextTest, ANewPlayerClearsTheCountsAndTheSamePlayerKeepsThem) {
     InContext([&] { UiContextSetLocation(second); });
     EXPECT_EQ(Status(12, 2), 0u);
     EXPECT_EQ(s_uiContextStandIns,
-              (std::vector<std::string>{"AtnContextReset", "GuildContextReset", "ObContextReset",
-                                        "GmPersonContextReset"}));
+              (std::vector<std::string>{"AtnContextReset", "GuildContextReset", "ObContextReset"}));
     InContext([&] {
         const UiContext* context = UiContextGet();
         EXPECT_EQ(context->playerId[3], 5u);

@@ -68,13 +68,12 @@ TEST_F(GmContextTest, TheFiveContextsComeAndGoInOneOrder) {
     GmContextReset();
     GmContextDestroy();
     GmContextDestroy(); // nothing left to free
-    // The help guide's context is built (GmHelpGuideTest); the other four are stand-ins yet.
+    // The help guide's context is built (GmHelpGuideTest), so are the person notifications (GmPersonTest);
+    // the other three are stand-ins yet.
     const std::vector<std::string> expected = {
-        "AtnContextCreate",     "GuildContextCreate",    "ObContextCreate",     "GmPersonContextCreate",
-        "AtnContextReset",      "GuildContextReset",     "ObContextReset",      "GmPersonContextReset",
-        "AtnContextDestroy",    "GuildContextDestroy", "ObContextDestroy",
-        "GmPersonContextDestroy", "AtnContextDestroy",   "GuildContextDestroy", "ObContextDestroy",
-        "GmPersonContextDestroy"};
+        "AtnContextCreate",  "GuildContextCreate",  "ObContextCreate",   "AtnContextReset",
+        "GuildContextReset", "ObContextReset",      "AtnContextDestroy", "GuildContextDestroy",
+        "ObContextDestroy",  "AtnContextDestroy",   "GuildContextDestroy", "ObContextDestroy"};
     EXPECT_EQ(s_gmContextCalls, expected);
 }
 

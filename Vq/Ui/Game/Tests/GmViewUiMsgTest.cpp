@@ -64,6 +64,10 @@ void GmUiMsgTestStandIn(const char* receiver, const char* args) {
 
 GmUiMsgCalls GmUiMsgTestCalls() {
     GmUiMsgCalls calls = GmUiMsgDefaultCalls();
+    calls.personNotify = [](uint32_t kind, bool online, const wchar* name, const wchar* characterName) {
+        s_uiMsgLog.push_back(std::string(online ? "GmPersonOnline " : "GmPersonOffline ") + std::to_string(kind) +
+                             " " + CStandInText(name).Str() + " " + CStandInText(characterName).Str());
+    };
     calls.camAgentRemoved = [](uint32_t a) { GmUiMsgTestCall("camAgentRemoved %g", a); };
     calls.camSetAgent = [](uint32_t a) { GmUiMsgTestCall("camSetAgent %g", a); };
     calls.camSetTargetAgent = [](uint32_t a) { GmUiMsgTestCall("camSetTargetAgent %g", a); };
@@ -298,6 +302,15 @@ TEST_F(GmViewUiMsgTest, AnNpcSpeakingOpensTheInteractionAndSilenceClosesIt) {
     Broadcast(UI_MSG_CHAR_0A6, CharUiAgentSpeak{1, 5, nullptr});
     EXPECT_EQ(Child(GM_VIEW_CHILD_NPC_INTERACT), 0u) << "no text opens nothing";
     EXPECT_TRUE(s_uiMsgErrors.empty());
+}
+
+TEST_F(GmViewUiMsgTest, AVoteOnNobodyOpensNothing) {
+    for (const wchar* name : {(const wchar*)nullptr, u""}) {
+        s_uiMsgErrors.clear();
+        Broadcast(UI_MSG_GAME_06E, CharUiNamedNotice{name, 1});
+        EXPECT_EQ(Child(GM_DIALOG_CHILD_FIRST + 57), 0u);
+        EXPECT_EQ(s_uiMsgErrors.size(), 1u);
+    }
 }
 
 TEST_F(GmViewUiMsgTest, TheVendorSwapsLayoutsByRebuildingAndOnlyTheNormalOneKeepsItsPlace) {
