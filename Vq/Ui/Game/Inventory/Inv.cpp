@@ -8,10 +8,12 @@
 #include "Engine/Text/Text.h"
 #include "Vq/Ui/Controls/UiCtlSkin.h"
 #include "Vq/Ui/Game/GmGold.h"
+#include "Vq/Ui/Game/GmPosseRoster.h"
 #include "Vq/Ui/Game/GmStartMenuParts.h"
 #include "Vq/Ui/Game/GmTipItem.h"
 #include "Vq/Ui/Game/Inventory/InvBag.h"
 #include "Vq/Ui/Game/Inventory/InvBags.h"
+#include "Vq/Ui/Game/Inventory/InvEquipment.h"
 #include "Vq/Ui/Game/Inventory/InvLocal.h"
 #include "Vq/Ui/Game/Inventory/InvMsg.h"
 #include "Vq/Ui/Game/Inventory/InvSlot.h"
@@ -31,8 +33,8 @@ constexpr uint32_t INV_BAG_PREF_NONE = ITEM_BAG_SLOTS + 1;
 constexpr uint32_t INV_BAG_REMEMBERED_LAST = 4; // the preference's row holds bag slots 0-4 only
 constexpr uint32_t INV_KEY_FIRST = 178, INV_KEY_LAST = 181;
 constexpr uint32_t INV_KEY_FLAGS = 4;
-constexpr uint32_t INV_ROSTER_MSG_AGENT = 85;
-constexpr uint32_t INV_EQUIPMENT_MSG_AGENT = 85;
+constexpr uint32_t INV_ROSTER_MSG_AGENT = GM_POSSE_ROSTER_MSG_GET_AGENT;
+constexpr uint32_t INV_EQUIPMENT_MSG_AGENT = INV_EQUIP_MSG_SET_AGENT;
 constexpr unsigned INV_CHILD_NOTIFY_7 = 7, INV_CHILD_NOTIFY_8 = 8;
 constexpr uint32_t INV_TEXT_TITLE = 849, INV_TEXT_TITLE_AGENT = 51772;
 constexpr float INV_GAP_ROSTER = 2, INV_GAP_STRIP = 5, INV_GAP_PANE = 8, INV_GOLD_HEIGHT = 24;
@@ -45,13 +47,11 @@ bool InvIsPaneCode(uint32_t code) {
     return code <= INV_BAG_PACK || (code >= INV_CHILD_PANE_OTHER && code < INV_CHILD_PANE_OTHER + ITEM_BAG_SLOTS);
 }
 
-// The equipment pane and the posse roster come with their own modules; until then each is an empty frame of
-// its code.
 uint32_t InvCreateEquipmentPane(uint32_t window) {
-    return FrameCreate(window, INV_CHILD_STYLE, INV_CHILD_EQUIPMENT, nullptr, 0, nullptr);
+    return FrameCreate(window, INV_CHILD_STYLE, INV_CHILD_EQUIPMENT, InvEquipmentProc, 0, nullptr);
 }
 uint32_t InvCreateRoster(uint32_t window) {
-    return FrameCreate(window, INV_CHILD_STYLE, INV_CHILD_ROSTER, nullptr, 0, nullptr);
+    return FrameCreate(window, INV_CHILD_STYLE, INV_CHILD_ROSTER, GmPosseRosterProc, 0, nullptr);
 }
 
 class Inventory : public UiCtlHandler {

@@ -148,6 +148,49 @@ void InvTest::SetUp() {
     m_image.tintPreference = [] { return 0u; };
     m_image.fileExists = [](uint32_t) { return 0u; };
     GmCtlItemImageSetCallsForTest(&m_image);
+    m_equip = InvEquipDefaultCalls();
+    m_equip.controlledAgent = [] { return InvW().controlled; };
+    m_equip.agentInventory = [](uint32_t agent) { return agent == InvW().controlled ? 1u : 0u; };
+    m_equip.equipped = [](uint32_t, uint32_t, uint32_t* active) {
+        if (active) *active = 0;
+        return 0u;
+    };
+    m_equip.isHero = [](uint32_t) { return false; };
+    m_equip.playerFlag11 = [] { return false; };
+    m_equip.mapKind = [] { return 1u; };
+    m_equip.mobileHud = [] { return InvW().mobile; };
+    m_equip.ownGuildIndex = [] { return 0u; };
+    m_equip.guildStatus = [](uint32_t) { return 0u; };
+    m_equip.displayFlags = [] { return 0u; };
+    m_equip.requestVisibility = [](uint32_t, uint32_t) {};
+    m_equip.backgroundTexture = [](uint32_t) { return (HGrTexture) nullptr; };
+    InvEquipSetCallsForTest(&m_equip);
+    m_doll = GmAgentDollDefaultCalls();
+    m_doll.dollProc = [](const FrameMsgHdr*, uintptr_t, void*) { return 0; };
+    m_doll.controlled = [] { return InvW().controlled; };
+    m_doll.controlledAppearance = [] { return 0u; };
+    m_doll.charRecord = [](uint32_t) { return 0u; };
+    m_doll.heroModel = [](uint32_t, uint32_t* hero) {
+        *hero = 0;
+        return (HComposite) nullptr;
+    };
+    m_doll.petModel = [](uint32_t) { return (HComposite) nullptr; };
+    m_doll.viewModel = [](uint32_t) { return (HComposite) nullptr; };
+    m_doll.ownGuildCape = []() -> const GmDollDyeRecord* { return nullptr; };
+    m_doll.displayFlags = [] { return 0u; };
+    m_doll.inventory = [](uint32_t) { return 0u; };
+    m_doll.mapKind = [] { return 1u; };
+    m_doll.missionFlags = [] { return 0u; };
+    m_doll.agentName = [](uint32_t) { return (const wchar*)nullptr; };
+    GmAgentDollSetCallsForTest(&m_doll);
+    m_gold = GmGoldDefaultCalls();
+    m_gold.gold = [] { return 0u; };
+    m_gold.storageGold = [] { return 0u; };
+    GmGoldSetCallsForTest(&m_gold);
+    m_roster = GmPosseRosterDefaultCalls();
+    m_roster.controlledAgent = [] { return InvW().controlled; };
+    m_roster.heroEnum = [](unsigned*) -> const CharCliHeroActive* { return nullptr; };
+    GmPosseRosterSetCallsForTest(&m_roster);
     InContext([this] {
         m_parent = Create();
         FrameSetRect(m_parent, {0, 0}, {1000, 800});
@@ -204,6 +247,10 @@ void InvTest::TearDown() {
     });
     InvSetCallsForTest(nullptr);
     GmCtlItemImageSetCallsForTest(nullptr);
+    GmPosseRosterSetCallsForTest(nullptr);
+    GmGoldSetCallsForTest(nullptr);
+    GmAgentDollSetCallsForTest(nullptr);
+    InvEquipSetCallsForTest(nullptr);
     InvTestWorldCurrent() = nullptr;
     FrameTest::TearDown();
 }

@@ -7,6 +7,10 @@
 #include "Engine/Frame/Tests/FrameTestHarness.h"
 #include "Vq/Item/Cli/ItemCliInv.h"
 #include "Vq/Ui/Game/Controls/GmCtlItemImageLocal.h"
+#include "Vq/Ui/Game/GmAgentDollLocal.h"
+#include "Vq/Ui/Game/GmGoldLocal.h"
+#include "Vq/Ui/Game/GmPosseRoster.h"
+#include "Vq/Ui/Game/Inventory/InvEquipment.h"
 #include "Vq/Ui/Game/Inventory/InvLocal.h"
 #include "Vq/Ui/Game/Inventory/InvMsg.h"
 
@@ -85,6 +89,11 @@ protected:
     InvTestWorld m_world;
     InvCalls m_calls;
     GmCtlItemImageCalls m_image;
+    // The window's equipment pane and roster: the controlled character alone, nothing worn.
+    InvEquipCalls m_equip;
+    GmAgentDollCalls m_doll;
+    GmGoldCalls m_gold;
+    GmPosseRosterCalls m_roster;
     uint32_t m_parent = 0;
     uint32_t m_listener = 0;
     std::vector<std::string> m_notes;
