@@ -4,10 +4,10 @@
 // per-frame update and draw list over a world of 16 x 16 chunks, the window's 12 chunk pictures built (target
 // 0.5 ms of CPU; the recording device takes no draws here); a frontier rebuild
 // for 100 control points of two factions (target 50 ms).
+#include "Base/Rtl/Handle.h"
 #include "Bench/BenchArtArchive.h"
 #include "Bench/BenchFrame.h"
 #include "Bench/BenchRatio.h"
-#include "Base/Rtl/Handle.h"
 #include "Vq/Ui/Game/Map/GmMapExplore.h"
 #include "Vq/Ui/Game/Map/GmMapFrontier.h"
 #include "Vq/Ui/Game/Map/GmMapLocal.h"
@@ -66,7 +66,8 @@ void BM_SatelliteAlphaStbDxt(benchmark::State& state) {
     }
     std::vector<uint8_t> blocks((size_t)CELLS * CELLS * 8);
     for (auto _ : state) {
-        for (unsigned b = 0; b < CELLS * CELLS; ++b) stb_compress_bc4_block(&blocks[(size_t)b * 8], &alpha[(size_t)b * 16]);
+        for (unsigned b = 0; b < CELLS * CELLS; ++b)
+            stb_compress_bc4_block(&blocks[(size_t)b * 8], &alpha[(size_t)b * 16]);
         benchmark::DoNotOptimize(blocks.data());
     }
     state.SetItemsProcessed(state.iterations() * CELLS * CELLS);
@@ -189,7 +190,8 @@ void BM_FrontierRebuild(benchmark::State& state) {
     GmMapFrontierSetCell(&frontier, 25);
     GmMapFrontierSetThresholds(&frontier, 0.17f, 0.18f);
     std::mt19937 random(3);
-    // 100 held places over a world of 6,000 x 4,000 units, the west held by one faction, the east by the other.
+    // 100 held places over a world of 6,000 x 4,000 units, the west held by one faction, the east by the
+    // other.
     for (uint32_t m = 0; m < 100; ++m) {
         const float px = (float)(random() % 6000), py = (float)(random() % 4000);
         const uint32_t faction = px + (float)(random() % 1500) > 3700 ? 1 : 0;

@@ -65,7 +65,8 @@ int GmMapExploreFuzzOneInput(const uint8_t* data, size_t size) {
                 GefCheck(u.height >= 4 && u.height <= tile && !(u.height & (u.height - 1)));
                 GefCheck(u.x % 4 == 0 && u.y % 4 == 0);
                 GefCheck(u.x + u.width <= tilesX * tile && u.y + u.height <= tilesY * tile);
-                std::vector<uint8_t> blocks((size_t)u.width / 4 * (u.height / 4) * MAP_DXT3_BLOCK_BYTES, 0xA5);
+                std::vector<uint8_t> blocks((size_t)u.width / 4 * (u.height / 4) * MAP_DXT3_BLOCK_BYTES,
+                                            0xA5);
                 MapExploreFillAlpha(grid, u, blocks.data());
                 for (size_t b = 0; b < blocks.size(); b += MAP_DXT3_BLOCK_BYTES)
                     for (size_t c = 8; c < MAP_DXT3_BLOCK_BYTES; ++c) GefCheck(blocks[b + c] == 0xA5);

@@ -1,6 +1,6 @@
-// GmMapFrontierFuzz.cpp: arbitrary control-point sets (NaN, infinities, duplicates, far points, one faction or
-// both) and settings through the frontier's trace and ribbon: no assertion, a refused raster leaves no ribbon,
-// and every ribbon has whole quads of 16-bit indices inside its vertices.
+// GmMapFrontierFuzz.cpp: arbitrary control-point sets (NaN, infinities, duplicates, far points, one faction
+// or both) and settings through the frontier's trace and ribbon: no assertion, a refused raster leaves no
+// ribbon, and every ribbon has whole quads of 16-bit indices inside its vertices.
 //
 // Input: falloff scale, start, end gap, cell, thresholds (a byte each), then points of 9 bytes: faction byte
 // (bit 0; bit 7 removes the point), x and y as raw 32-bit floats.

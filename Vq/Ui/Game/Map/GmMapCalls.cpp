@@ -2,28 +2,28 @@
 // while that module runs: the map windows are also made for a view without a game connection.
 #include "Vq/Ui/Game/Map/GmMapLocal.h"
 
+#include "Base/Rtl/Exe/File.h"
+#include "Base/Rtl/Str.h"
+#include "Engine/Agent/Agent.h"
+#include "Engine/Frame/Frame.h"
+#include "Engine/Gr/GrImage.h"
 #include "Engine/Gr/GrTexture.h"
 #include "Engine/Gr/GrTextureLocal.h"
 #include "Engine/Map/Map.h"
-#include "Base/Rtl/Exe/File.h"
-#include "Engine/Frame/Frame.h"
-#include "Engine/Gr/GrImage.h"
 #include "Vq/AgentView/AgentView.h"
 #include "Vq/AgentView/AvFootprint.h"
 #include "Vq/Char/Cli/ChCliHero.h"
 #include "Vq/Char/Cli/ChCliLocal.h"
-#include "Vq/Char/Cli/ChCliValues.h"
 #include "Vq/Char/Cli/ChCliMap.h"
 #include "Vq/Char/Cli/ChCliQuest.h"
+#include "Vq/Char/Cli/ChCliValues.h"
 #include "Vq/Char/Cli/CharCli.h"
 #include "Vq/Const/ConstChar.h"
 #include "Vq/Guild/Cli/GuildCli.h"
 #include "Vq/Mission/Cli/MissionCli.h"
-#include "Base/Rtl/Str.h"
-#include "Engine/Agent/Agent.h"
 #include "Vq/Ui/Controls/UiTip.h"
-#include "Vq/Ui/UiMsg.h"
 #include "Vq/Ui/Game/GmLocal.h"
+#include "Vq/Ui/UiMsg.h"
 
 #include <limits>
 
@@ -80,9 +80,13 @@ GmMapCalls GmMapDefaultCalls() {
     calls.factionBalance = GuildCliGetListValue;
     calls.missionData = [](uint32_t mission) { return &ConstMissionGetClientData(mission); };
     calls.chapterData = [](uint32_t chapter) { return &ConstMissionGetChapterData(chapter); };
-    calls.worldMissions = [](uint32_t world, unsigned* count) { return ConstMissionGetWorldMissions(world, count); };
+    calls.worldMissions = [](uint32_t world, unsigned* count) {
+        return ConstMissionGetWorldMissions(world, count);
+    };
     calls.worldData = [](uint32_t world) { return &ConstWorldGetData(world); };
-    calls.chunkFile = [](uint32_t world, ConstWorldCell cell) { return ConstWorldMapGetChunkFile(world, cell); };
+    calls.chunkFile = [](uint32_t world, ConstWorldCell cell) {
+        return ConstWorldMapGetChunkFile(world, cell);
+    };
     calls.parchmentFile = [](uint32_t world, ConstWorldCell cell) {
         return ConstWorldMapGetParchmentFile(world, cell);
     };
@@ -189,7 +193,9 @@ GmMapCalls GmMapDefaultCalls() {
     };
     // Why the name colour: it is the agent view's colour of a character by allegiance and state, the one the
     // dots show; an agent without a character view takes the neutral grey.
-    calls.agentColor = [](uint32_t agent) { return AvCharExists(agent) ? AvGetMarkerColor(agent, false) : 0xFFA0A0A0u; };
+    calls.agentColor = [](uint32_t agent) {
+        return AvCharExists(agent) ? AvGetMarkerColor(agent, false) : 0xFFA0A0A0u;
+    };
     calls.agentName = [](uint32_t agent) { return GmMapCharRuns() ? CharCliAgentGetName(agent) : nullptr; };
     calls.selectAgent = [](uint32_t flags, uint32_t agent) {
         UiMsgGameSelect select = {flags, agent};

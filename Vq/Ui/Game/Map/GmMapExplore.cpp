@@ -92,10 +92,12 @@ uint64_t MapExploreAlphaBlock(uint32_t mask) {
 }
 
 void MapExploreChunkGeometry(const MapExploreGrid& grid, uint32_t chunkX, uint32_t chunkY,
-                             MapChunkVertex vertices[MAP_CHUNK_VERTICES], uint16_t indices[MAP_CHUNK_INDICES]) {
+                             MapChunkVertex vertices[MAP_CHUNK_VERTICES],
+                             uint16_t indices[MAP_CHUNK_INDICES]) {
     const float x0 = (float)chunkX * MAP_EXPLORE_CHUNK_UNITS, y0 = (float)chunkY * MAP_EXPLORE_CHUNK_UNITS;
     const float cell = (float)MAP_EXPLORE_CHUNK_UNITS / MAP_EXPLORE_CHUNK_CELLS;
-    const int64_t offsetX = (int64_t)chunkX * MAP_EXPLORE_CHUNK_CELLS, offsetY = (int64_t)chunkY * MAP_EXPLORE_CHUNK_CELLS;
+    const int64_t offsetX = (int64_t)chunkX * MAP_EXPLORE_CHUNK_CELLS,
+                  offsetY = (int64_t)chunkY * MAP_EXPLORE_CHUNK_CELLS;
     unsigned n = 0, k = 0;
     for (unsigned i = 0; i < MAP_EXPLORE_CHUNK_CELLS; ++i)
         for (unsigned j = 0; j < MAP_EXPLORE_CHUNK_CELLS; ++j) {
@@ -103,7 +105,8 @@ void MapExploreChunkGeometry(const MapExploreGrid& grid, uint32_t chunkX, uint32
             MapExploreCorners(MapExploreNeighbours(grid, j + offsetX, i + offsetY), c);
             const float xa = x0 + cell * (float)j, xb = x0 + cell * (float)(j + 1);
             const float ya = -(y0 + cell * (float)i), yb = -(y0 + cell * (float)(i + 1));
-            const float ua = (float)j / 16, ub = (float)(j + 1) / 16, va = (float)i / 16, vb = (float)(i + 1) / 16;
+            const float ua = (float)j / 16, ub = (float)(j + 1) / 16, va = (float)i / 16,
+                        vb = (float)(i + 1) / 16;
             vertices[n + 0] = {xa, ya, 0, ua, va, c[0], c[0]};
             vertices[n + 1] = {xb, ya, 0, ub, va, c[1], c[1]};
             vertices[n + 2] = {xa, yb, 0, ua, vb, c[2], c[2]};
@@ -124,7 +127,8 @@ HGrGeoset MapBuildChunkGeoset(const MapExploreGrid& grid, uint32_t chunkX, uint3
 }
 
 unsigned MapExploreAlphaUpdates(int64_t x0, int64_t y0, int64_t x1, int64_t y1, uint32_t tileSize,
-                                uint32_t tilesX, uint32_t tilesY, MapAlphaUpdate* updates, unsigned maxUpdates) {
+                                uint32_t tilesX, uint32_t tilesY, MapAlphaUpdate* updates,
+                                unsigned maxUpdates) {
     if (tileSize < MAP_DXT_BLOCK || !tilesX || !tilesY) return 0;
     x0 = std::max<int64_t>(x0, 0) & ~(int64_t)3;
     y0 = std::max<int64_t>(y0, 0) & ~(int64_t)3;
@@ -133,7 +137,9 @@ unsigned MapExploreAlphaUpdates(int64_t x0, int64_t y0, int64_t x1, int64_t y1, 
     for (uint32_t ty = 0; ty < tilesY; ++ty)
         for (uint32_t tx = 0; tx < tilesX; ++tx) {
             const int64_t left = tx * S, top = ty * S, right = left + S, bottom = top + S;
-            if (std::min(x1, right) - std::max(x0, left) <= 0 || std::min(y1, bottom) - std::max(y0, top) <= 0) continue;
+            if (std::min(x1, right) - std::max(x0, left) <= 0 ||
+                std::min(y1, bottom) - std::max(y0, top) <= 0)
+                continue;
             int64_t ox = std::max(x0, left), oy = std::max(y0, top);
             auto size = [&](int64_t extent) {
                 int64_t v = std::max<int64_t>(extent, 1);
@@ -143,7 +149,8 @@ unsigned MapExploreAlphaUpdates(int64_t x0, int64_t y0, int64_t x1, int64_t y1, 
             const int64_t w = size(std::min(x1, right) - ox), h = size(std::min(y1, bottom) - oy);
             if (ox + w > totalX) ox = totalX - w;
             if (oy + h > totalY) oy = totalY - h;
-            if (count < maxUpdates) updates[count++] = {tx, ty, (uint32_t)ox, (uint32_t)oy, (uint32_t)w, (uint32_t)h};
+            if (count < maxUpdates)
+                updates[count++] = {tx, ty, (uint32_t)ox, (uint32_t)oy, (uint32_t)w, (uint32_t)h};
         }
     return count;
 }
@@ -155,7 +162,8 @@ void MapExploreFillAlpha(const MapExploreGrid& grid, const MapAlphaUpdate& updat
     for (uint32_t row = 0; row < bh; ++row) {
         const int64_t y = y0 + row;
         // The neighbourhood slides along the row: three rows of three bits, shifted one column a block.
-        uint32_t above = RowBits(grid, x0, y - 1), middle = RowBits(grid, x0, y), below = RowBits(grid, x0, y + 1);
+        uint32_t above = RowBits(grid, x0, y - 1), middle = RowBits(grid, x0, y),
+                 below = RowBits(grid, x0, y + 1);
         for (uint32_t col = 0; col < bw; ++col) {
             if (col) {
                 const int64_t x = x0 + col + 1;
@@ -174,7 +182,8 @@ void MapExploreFillAlpha(const MapExploreGrid& grid, const MapAlphaUpdate& updat
 bool MapIsExploredIn(const MapExploreGrid& grid, MathVec2 point) {
     if (!grid.width) return true;
     if (!(point.x >= 0) || !(point.y >= 0)) return false;
-    const double bx = std::floor((double)point.x / MAP_EXPLORE_CELL), by = std::floor((double)point.y / MAP_EXPLORE_CELL);
+    const double bx = std::floor((double)point.x / MAP_EXPLORE_CELL),
+                 by = std::floor((double)point.y / MAP_EXPLORE_CELL);
     if (bx >= grid.width || by >= grid.height) return false;
     return MapExploreCell(grid, (int64_t)bx, (int64_t)by);
 }

@@ -45,7 +45,8 @@ struct MapChunkVertex {
 };
 static_assert(sizeof(MapChunkVertex) == 28);
 void MapExploreChunkGeometry(const MapExploreGrid& grid, uint32_t chunkX, uint32_t chunkY,
-                             MapChunkVertex vertices[MAP_CHUNK_VERTICES], uint16_t indices[MAP_CHUNK_INDICES]);
+                             MapChunkVertex vertices[MAP_CHUNK_VERTICES],
+                             uint16_t indices[MAP_CHUNK_INDICES]);
 HGrGeoset MapBuildChunkGeoset(const MapExploreGrid& grid, uint32_t chunkX, uint32_t chunkY);
 
 // One satellite tile's share of an alpha update: the tile, and the DXT3 sub-image (origin in layer pixels,
@@ -57,7 +58,8 @@ struct MapAlphaUpdate {
 // The updates for the pixel rectangle (x0, y0) .. (x1, y1) (exclusive) of a layer of tilesX x tilesY tiles
 // of tileSize pixels, row by row of tiles; the count written (at most maxUpdates).
 unsigned MapExploreAlphaUpdates(int64_t x0, int64_t y0, int64_t x1, int64_t y1, uint32_t tileSize,
-                                uint32_t tilesX, uint32_t tilesY, MapAlphaUpdate* updates, unsigned maxUpdates);
+                                uint32_t tilesX, uint32_t tilesY, MapAlphaUpdate* updates,
+                                unsigned maxUpdates);
 // Fills the alpha halves of a DXT3 image of an update (width / 4 x height / 4 blocks of 16 bytes, colour
 // halves left as they are).
 void MapExploreFillAlpha(const MapExploreGrid& grid, const MapAlphaUpdate& update, uint8_t* blocks);

@@ -57,7 +57,8 @@ struct GmMapFrontierSampler {
     float own = 0, other = 0;
     MathVec2 dOwn = {0, 0}, dOther = {0, 0};
 
-    GmMapFrontierSampler(const GmMapFrontier& frontier, uint32_t faction) : f(frontier.falloff), faction(faction) {}
+    GmMapFrontierSampler(const GmMapFrontier& frontier, uint32_t faction)
+        : f(frontier.falloff), faction(faction) {}
     void Add(const GmMapFrontierPoint& c, MathVec2 p) {
         const float dx = c.x - p.x, dy = c.y - p.y;
         const float r2 = dx * dx + dy * dy;
@@ -90,7 +91,8 @@ struct GmMapFrontierSampler {
         const float tOwn = 1 - 1 / (own + 1), tOther = 1 - 1 / (other + 1);
         GmMapFrontierSample sample;
         sample.value = tOwn - tOther - f.bias;
-        sample.direction = {dOwn.x / (own + 1) - dOther.x / (other + 1), dOwn.y / (own + 1) - dOther.y / (other + 1)};
+        sample.direction = {dOwn.x / (own + 1) - dOther.x / (other + 1),
+                            dOwn.y / (own + 1) - dOther.y / (other + 1)};
         sample.otherSum = other;
         return sample;
     }
@@ -106,7 +108,7 @@ struct GmMapFrontierSigned {
 struct GmMapFrontierBuckets {
     float x0, y0, size;
     unsigned cols, rows;
-    std::vector<unsigned> start;                   // cols * rows + 1 offsets into order
+    std::vector<unsigned> start; // cols * rows + 1 offsets into order
     std::vector<const GmMapFrontierPoint*> order;
 
     GmMapFrontierBuckets(const std::vector<GmMapFrontierPoint>& points, float x0_, float y0_, float width,
@@ -137,7 +139,8 @@ struct GmMapFrontierBuckets {
         const unsigned cx = Cell(p.x, x0, cols), cy = Cell(p.y, y0, rows);
         for (unsigned y = cy ? cy - 1 : 0; y <= std::min(cy + 1, rows - 1); ++y)
             for (unsigned x = cx ? cx - 1 : 0; x <= std::min(cx + 1, cols - 1); ++x)
-                for (unsigned i = start[y * cols + x]; i < start[y * cols + x + 1]; ++i) sampler.Add(*order[i], p);
+                for (unsigned i = start[y * cols + x]; i < start[y * cols + x + 1]; ++i)
+                    sampler.Add(*order[i], p);
         const GmMapFrontierSample sample = sampler.Result();
         return {sample, sampler.Sign(sample.value)};
     }
@@ -195,8 +198,8 @@ void Join(std::vector<Node>& nodes, int32_t b, int32_t l) {
 }
 
 // Links one cell; returns the outgoing right and top ends.
-void LinkCell(std::vector<Node>& nodes, int32_t r, int32_t t, std::vector<int32_t>* hooks, int32_t b, int32_t l,
-              int32_t* rightEnd, int32_t* topEnd) {
+void LinkCell(std::vector<Node>& nodes, int32_t r, int32_t t, std::vector<int32_t>* hooks, int32_t b,
+              int32_t l, int32_t* rightEnd, int32_t* topEnd) {
     bool rUsed = false, tUsed = false;
     if (b != NONE && l != NONE) {
         Join(nodes, b, l);
@@ -204,8 +207,10 @@ void LinkCell(std::vector<Node>& nodes, int32_t r, int32_t t, std::vector<int32_
         const int32_t e = b != NONE ? b : l;
         const int32_t n = r != NONE ? r : t;
         if (n != NONE) {
-            if (IsTail(nodes, e)) Link(nodes, e, n);
-            else if (IsHead(nodes, e)) Link(nodes, n, e);
+            if (IsTail(nodes, e))
+                Link(nodes, e, n);
+            else if (IsHead(nodes, e))
+                Link(nodes, n, e);
             (n == r ? rUsed : tUsed) = true;
         }
     }
@@ -265,7 +270,8 @@ struct RibbonBuilder {
     bool Room(unsigned n) {
         if (!full && out->vertices.size() + n <= GM_MAP_FRONTIER_VERTICES_MAX) return true;
         if (!full)
-            LogMsg(LOG_ERROR, "GmMapFrontierBuildStrip: the ribbon stops at %u vertices", (unsigned)out->vertices.size());
+            LogMsg(LOG_ERROR, "GmMapFrontierBuildStrip: the ribbon stops at %u vertices",
+                   (unsigned)out->vertices.size());
         full = true;
         return false;
     }
@@ -274,8 +280,8 @@ struct RibbonBuilder {
     }
 };
 
-void BuildStrip(const GmMapFrontier& frontier, const std::vector<Node>& nodes, const std::vector<int32_t>& chains,
-                float widthFactor, GmMapRibbon* out) {
+void BuildStrip(const GmMapFrontier& frontier, const std::vector<Node>& nodes,
+                const std::vector<int32_t>& chains, float widthFactor, GmMapRibbon* out) {
     RibbonBuilder builder = {out};
     for (int32_t first : chains) {
         float u = 0;
@@ -294,7 +300,8 @@ void BuildStrip(const GmMapFrontier& frontier, const std::vector<Node>& nodes, c
             }
             const MathVec2 oa = NodeOffset(na), ob = NodeOffset(nb);
             const float len1 = std::hypot((oa.x + ob.x) / 2, (oa.y + ob.y) / 2);
-            const float len2 = std::hypot(nb.x + ob.x / 2 - (na.x + oa.x / 2), nb.y + ob.y / 2 - (na.y + oa.y / 2));
+            const float len2 =
+                std::hypot(nb.x + ob.x / 2 - (na.x + oa.x / 2), nb.y + ob.y / 2 - (na.y + oa.y / 2));
             // Why: two opposite offsets have no width between them; u holds instead of becoming infinite.
             const float next = len1 > 0 ? u + len2 / len1 * widthFactor : u;
             const uint32_t alphaA = NodeAlpha(frontier, na.other), alphaB = NodeAlpha(frontier, nb.other);
@@ -331,12 +338,14 @@ HGrMaterial FactionMaterial(uint32_t faction) {
     const HGrTexture textures[2] = {texture, nullptr};
     const uint32_t colorOp[2] = {0, 16}, alphaOp[2] = {13, 13}, texFlags[2] = {256, 0};
     const int32_t texArray[2] = {0, -1};
-    HGrMaterial material = GrMaterialCreateMultiPass(1, &bufferOp, &stageCount, 2, argFlags, textures, colorOp,
-                                                     alphaOp, texFlags, texArray, nullptr, 0x30003E0, 0);
+    HGrMaterial material =
+        GrMaterialCreateMultiPass(1, &bufferOp, &stageCount, 2, argFlags, textures, colorOp, alphaOp,
+                                  texFlags, texArray, nullptr, 0x30003E0, 0);
     if (!GmMapCallsGet().validateMaterial(material)) {
         HandleClose(material);
         const uint32_t op = 7, layerFlags = 322;
-        material = GrMaterialCreate(1, &texture, &op, &layerFlags, nullptr, nullptr, GM_FRONTIER_MATERIAL_FLAGS, 0);
+        material =
+            GrMaterialCreate(1, &texture, &op, &layerFlags, nullptr, nullptr, GM_FRONTIER_MATERIAL_FLAGS, 0);
     }
     HandleClose(texture);
     return material;
@@ -348,8 +357,8 @@ void GmMapFrontierSetFalloff(GmMapFrontier* frontier, float s, float start, floa
     ASSERT(start < end);
     const float a = 0.5f / (s * 0.5f);
     GmMapFrontierFalloff& f = frontier->falloff;
-    if (std::fabs(a - f.a) <= 0.01f && std::fabs(start - f.start) <= 0.01f && std::fabs(end - f.end) <= 0.01f &&
-        std::fabs(bias - f.bias) <= 0.0001f)
+    if (std::fabs(a - f.a) <= 0.01f && std::fabs(start - f.start) <= 0.01f &&
+        std::fabs(end - f.end) <= 0.01f && std::fabs(bias - f.bias) <= 0.0001f)
         return;
     f.a = a;
     f.start = start;
@@ -369,7 +378,8 @@ void GmMapFrontierSetCell(GmMapFrontier* frontier, float cell) {
 }
 
 void GmMapFrontierSetThresholds(GmMapFrontier* frontier, float low, float high) {
-    if (std::fabs(low - frontier->alphaLow) <= 0.01f && std::fabs(high - frontier->alphaHigh) <= 0.01f) return;
+    if (std::fabs(low - frontier->alphaLow) <= 0.01f && std::fabs(high - frontier->alphaHigh) <= 0.01f)
+        return;
     frontier->alphaLow = low;
     frontier->alphaHigh = high;
     MarkDirty(frontier);
@@ -385,7 +395,8 @@ void GmMapFrontierSetPoint(GmMapFrontier* frontier, uint32_t mission, uint32_t f
         return;
     }
     if (it != frontier->points.end()) {
-        if (it->faction == faction && std::fabs(it->x - x) <= 0.001f && std::fabs(it->y - y) <= 0.001f) return;
+        if (it->faction == faction && std::fabs(it->x - x) <= 0.001f && std::fabs(it->y - y) <= 0.001f)
+            return;
         *it = {mission, faction, x, y};
     } else {
         frontier->points.push_back({mission, faction, x, y});
@@ -419,7 +430,8 @@ bool GmMapFrontierBuildRibbon(const GmMapFrontier& frontier, uint32_t faction, f
     // Why a limit: NaN or far points would make a raster without end; the frontier is left out instead.
     if (std::isnan(width) || std::isnan(height) || !(cols <= GM_MAP_FRONTIER_RASTER_MAX) ||
         !(rows <= GM_MAP_FRONTIER_RASTER_MAX) || !(cell > 0)) {
-        LogMsg(LOG_ERROR, "GmMapFrontierBuildRibbon: raster %g x %g of cell %g over (%g, %g, %g, %g); no frontier",
+        LogMsg(LOG_ERROR,
+               "GmMapFrontierBuildRibbon: raster %g x %g of cell %g over (%g, %g, %g, %g); no frontier",
                (double)width, (double)height, (double)cell, (double)x0, (double)x1, (double)y0, (double)y1);
         return false;
     }
@@ -440,18 +452,21 @@ bool GmMapFrontierBuildRibbon(const GmMapFrontier& frontier, uint32_t faction, f
             if (i > 0 && Crosses(signedSample.sign, below.sign)) {
                 const float k = -below.value / (s.value - below.value);
                 nodes.push_back({NONE, NONE, x, y - (1 - k) * cell, below.dx + (s.direction.x - below.dx) * k,
-                                 below.dy + (s.direction.y - below.dy) * k, below.other + (s.otherSum - below.other) * k});
+                                 below.dy + (s.direction.y - below.dy) * k,
+                                 below.other + (s.otherSum - below.other) * k});
                 r = (int32_t)nodes.size() - 1;
             }
             if (j > 0 && Crosses(signedSample.sign, left.sign)) {
                 const float k = -left.value / (s.value - left.value);
                 nodes.push_back({NONE, NONE, x - (1 - k) * cell, y, left.dx + (s.direction.x - left.dx) * k,
-                                 left.dy + (s.direction.y - left.dy) * k, left.other + (s.otherSum - left.other) * k});
+                                 left.dy + (s.direction.y - left.dy) * k,
+                                 left.other + (s.otherSum - left.other) * k});
                 t = (int32_t)nodes.size() - 1;
             }
             int32_t rightEnd = NONE, topEnd = NONE;
             LinkCell(nodes, r, t, &hooks, below.topEnd, left.rightEnd, &rightEnd, &topEnd);
-            records[j + 1] = {s.value, s.direction.x, s.direction.y, s.otherSum, rightEnd, topEnd, signedSample.sign};
+            records[j + 1] = {s.value,  s.direction.x, s.direction.y,    s.otherSum,
+                              rightEnd, topEnd,        signedSample.sign};
         }
     }
     BuildStrip(frontier, nodes, UniqueChains(nodes, hooks), widthFactor, out);
@@ -472,9 +487,9 @@ HGrModel GmMapFrontierGetFactionModel(GmMapFrontier* frontier, uint32_t faction)
         }
         GmMapRibbon ribbon;
         if (GmMapFrontierBuildRibbon(*frontier, faction, f.widthFactor, &ribbon) && !ribbon.indices.empty()) {
-            HGrGeoset geoset = GrGeosetCreate((unsigned)ribbon.vertices.size(), GM_MAP_FRONTIER_FVF,
-                                              ribbon.vertices.data(), (unsigned)ribbon.indices.size(),
-                                              ribbon.indices.data(), 0);
+            HGrGeoset geoset =
+                GrGeosetCreate((unsigned)ribbon.vertices.size(), GM_MAP_FRONTIER_FVF, ribbon.vertices.data(),
+                               (unsigned)ribbon.indices.size(), ribbon.indices.data(), 0);
             f.model = GrModelCreate(1, &geoset, &f.material, nullptr, nullptr);
             GrTransformSetIdentity(GR_TRANSFORM_WORLD);
             GrModelSetTransform(f.model, 0);

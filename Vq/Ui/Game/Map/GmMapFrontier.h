@@ -13,9 +13,9 @@
 
 constexpr uint32_t GM_MAP_FRONTIER_WORLD = 2;
 constexpr unsigned GM_MAP_FRONTIER_FACTIONS = 2;
-constexpr unsigned GM_MAP_FRONTIER_RASTER_MAX = 4096; // cells a side the trace may cover
+constexpr unsigned GM_MAP_FRONTIER_RASTER_MAX = 4096;    // cells a side the trace may cover
 constexpr unsigned GM_MAP_FRONTIER_VERTICES_MAX = 65535; // 16-bit indices
-constexpr uint32_t GM_MAP_FRONTIER_FVF = 0x109;        // position, diffuse colour, one texture set
+constexpr uint32_t GM_MAP_FRONTIER_FVF = 0x109;          // position, diffuse colour, one texture set
 
 struct GmMapFrontierPoint {
     uint32_t mission;

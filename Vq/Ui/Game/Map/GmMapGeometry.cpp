@@ -25,7 +25,8 @@ HGrGeoset MapEdgeMaskGeoset(const MathRect& inner, float w, const MathRect& oute
     MapVertexUv vertices[MAP_EDGE_MASK_VERTICES];
     uint16_t indices[MAP_EDGE_MASK_INDICES];
     MapEdgeMaskGeometry(inner, w, outer, vertices, indices);
-    return GrGeosetCreate(MAP_EDGE_MASK_VERTICES, GR_VERTEX_XYZ_UV, vertices, MAP_EDGE_MASK_INDICES, indices, 0);
+    return GrGeosetCreate(MAP_EDGE_MASK_VERTICES, GR_VERTEX_XYZ_UV, vertices, MAP_EDGE_MASK_INDICES, indices,
+                          0);
 }
 
 } // namespace
@@ -113,20 +114,33 @@ void MapTiledTileVertices(const MathRect& rect, unsigned cols, unsigned tw, unsi
 }
 
 void MapEdgeMaskGeometry(const MathRect& inner, float w, const MathRect& outer,
-                         MapVertexUv vertices[MAP_EDGE_MASK_VERTICES], uint16_t indices[MAP_EDGE_MASK_INDICES]) {
+                         MapVertexUv vertices[MAP_EDGE_MASK_VERTICES],
+                         uint16_t indices[MAP_EDGE_MASK_INDICES]) {
     const float a = inner.x0, b = inner.y0, c = inner.x1, d = inner.y1;
     const float t0 = 0.5f / 32, t1 = 31.5f / 32;
     const float table[MAP_EDGE_MASK_VERTICES][3] = {
-        {a, d, t0},          {a + w, d, t1},      {a, b, t0},          {a + w, b, t1},
-        {c - w, d, t1},      {c, d, t0},          {c - w, b, t1},      {c, b, t0},
-        {a, d - w, t1},      {c, d - w, t1},      {a, b + w, t1},      {c, b + w, t1},
-        {outer.x0, outer.y1, t0}, {outer.x1, outer.y1, t0}, {outer.x0, outer.y0, t0}, {outer.x1, outer.y0, t0},
+        {a, d, t0},
+        {a + w, d, t1},
+        {a, b, t0},
+        {a + w, b, t1},
+        {c - w, d, t1},
+        {c, d, t0},
+        {c - w, b, t1},
+        {c, b, t0},
+        {a, d - w, t1},
+        {c, d - w, t1},
+        {a, b + w, t1},
+        {c, b + w, t1},
+        {outer.x0, outer.y1, t0},
+        {outer.x1, outer.y1, t0},
+        {outer.x0, outer.y0, t0},
+        {outer.x1, outer.y0, t0},
     };
     for (unsigned i = 0; i < MAP_EDGE_MASK_VERTICES; ++i)
         vertices[i] = {table[i][0], table[i][1], 0, table[i][2], table[i][2]};
     static const uint16_t triangles[MAP_EDGE_MASK_INDICES] = {
-        0,  1, 3,  0,  3, 2,  4,  5, 7,  4,  7,  6, 0,  5, 9,  0,  9,  8, 10, 11, 7,  10, 7, 2,
-        12, 0, 2,  12, 2, 14, 13, 15, 5, 5, 15, 7, 12, 13, 5, 12, 5, 0, 14, 2,  15, 2,  7, 15,
+        0,  1, 3, 0,  3, 2,  4,  5,  7, 4, 7,  6, 0,  5,  9, 0,  9, 8, 10, 11, 7,  10, 7, 2,
+        12, 0, 2, 12, 2, 14, 13, 15, 5, 5, 15, 7, 12, 13, 5, 12, 5, 0, 14, 2,  15, 2,  7, 15,
     };
     for (unsigned i = 0; i < MAP_EDGE_MASK_INDICES; ++i) indices[i] = triangles[i];
 }
@@ -139,8 +153,10 @@ void MapEdgeMaskTexels(uint8_t texels[MAP_EDGE_MASK_TEXELS * MAP_EDGE_MASK_TEXEL
 }
 
 HGrModel MapBuildQuadModel(const MathRect& rect, HGrMaterial material, float su, float sv) {
-    const MapVertexUv vertices[4] = {
-        {rect.x0, rect.y0, 0, 0, sv}, {rect.x0, rect.y1, 0, 0, 0}, {rect.x1, rect.y0, 0, su, sv}, {rect.x1, rect.y1, 0, su, 0}};
+    const MapVertexUv vertices[4] = {{rect.x0, rect.y0, 0, 0, sv},
+                                     {rect.x0, rect.y1, 0, 0, 0},
+                                     {rect.x1, rect.y0, 0, su, sv},
+                                     {rect.x1, rect.y1, 0, su, 0}};
     HGrGeoset geoset = GrGeosetCreate(4, GR_VERTEX_XYZ_UV, vertices, 6, MAP_QUAD_INDICES, 0);
     HGrModel model = GrModelCreate(1, &geoset, &material, nullptr, nullptr);
     HandleClose(geoset);
@@ -155,7 +171,8 @@ HGrModel MapBuildTiledModel(const MathRect& rect, unsigned cols, unsigned rows, 
         for (unsigned col = 0; col < cols; ++col) {
             MapVertexUv vertices[4];
             MapTiledTileVertices(rect, cols, tw, th, overlap, col, row, vertices);
-            geosets[(size_t)row * cols + col] = GrGeosetCreate(4, GR_VERTEX_XYZ_UV, vertices, 6, MAP_QUAD_INDICES, 0);
+            geosets[(size_t)row * cols + col] =
+                GrGeosetCreate(4, GR_VERTEX_XYZ_UV, vertices, 6, MAP_QUAD_INDICES, 0);
         }
     HGrModel model = GrModelCreate(cols * rows, geosets.data(), materials, nullptr, nullptr);
     for (HGrGeoset geoset : geosets) HandleClose(geoset);

@@ -47,14 +47,15 @@ MathVec2 MissionGetMapMarkerPos(const ConstMissionRect& rect, uint32_t mission);
 // 1 when the trail shows: the map is not an outpost and mission flag 0x40000 is clear.
 uint32_t MapTrailAllowed(uint32_t mapKind, uint32_t missionFlags);
 
-// The four vertices of tile (col, row) of a tiled layer over rect (y1 the top edge) of cols tiles across, each
-// tw x th texels; with overlap the tiles share their edge texel (each covers one texel less).
+// The four vertices of tile (col, row) of a tiled layer over rect (y1 the top edge) of cols tiles across,
+// each tw x th texels; with overlap the tiles share their edge texel (each covers one texel less).
 void MapTiledTileVertices(const MathRect& rect, unsigned cols, unsigned tw, unsigned th, bool overlap,
                           unsigned col, unsigned row, MapVertexUv out[4]);
 // The edge mask's geometry for inner rect, band width w and outer rect: opaque bands along the inner edges
 // fading inward over w, and the ring between inner and outer rect at the edge value.
 void MapEdgeMaskGeometry(const MathRect& inner, float w, const MathRect& outer,
-                         MapVertexUv vertices[MAP_EDGE_MASK_VERTICES], uint16_t indices[MAP_EDGE_MASK_INDICES]);
+                         MapVertexUv vertices[MAP_EDGE_MASK_VERTICES],
+                         uint16_t indices[MAP_EDGE_MASK_INDICES]);
 // The gradient's luminance texels (row i holds 255 - floor(i / 31 x 255)).
 void MapEdgeMaskTexels(uint8_t texels[MAP_EDGE_MASK_TEXELS * MAP_EDGE_MASK_TEXELS]);
 

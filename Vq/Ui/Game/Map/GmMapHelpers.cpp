@@ -70,7 +70,8 @@ uint64_t GmMapGetTravelFlags(uint32_t mission) {
         tested = data->successor;
         // Why not an assertion: the tables come with the content; a missing successor hides the tag.
         if (tested >= MISSIONS) {
-            LogMsg(LOG_ERROR, "GmMapGetTravelFlags: mission %u stands for a missing successor; no tag", mission);
+            LogMsg(LOG_ERROR, "GmMapGetTravelFlags: mission %u stands for a missing successor; no tag",
+                   mission);
             return 0;
         }
         data = calls.missionData(tested);

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-constexpr unsigned GM_MAP_PORTS_MAX = 7; // chapters 5..1, chapter 0 last, and mission 857
+constexpr unsigned GM_MAP_PORTS_MAX = 7;    // chapters 5..1, chapter 0 last, and mission 857
 constexpr uint32_t GM_MAP_PORT_EXTRA = 857; // appended beside a port of its world once unlocked
 constexpr uint32_t GM_MAP_FACTION_NONE = 4;
 

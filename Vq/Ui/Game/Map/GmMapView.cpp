@@ -96,10 +96,13 @@ void FreeChunk(GmMapView* view, GmMapChunk* chunk) {
 // The exploration grid, or an empty one when its width does not match the satellite layer (server data).
 MapExploreGrid ViewGrid(GmMapView* view) {
     MapExploreGrid grid = MapExploreGetGrid();
-    if (grid.width && (uint64_t)grid.width * MAP_DXT_BLOCK != (uint64_t)view->satelliteCX * view->satelliteTile) {
+    if (grid.width &&
+        (uint64_t)grid.width * MAP_DXT_BLOCK != (uint64_t)view->satelliteCX * view->satelliteTile) {
         if (!view->gridMismatchLogged)
-            LogMsg(LOG_ERROR, "GmMapView: an exploration grid %u cells wide does not fit a satellite layer of %u "
-                              "pixels; shown unexplored", grid.width, view->satelliteCX * view->satelliteTile);
+            LogMsg(LOG_ERROR,
+                   "GmMapView: an exploration grid %u cells wide does not fit a satellite layer of %u "
+                   "pixels; shown unexplored",
+                   grid.width, view->satelliteCX * view->satelliteTile);
         view->gridMismatchLogged = true;
         return {nullptr, 0, grid.width, grid.height};
     }
@@ -110,14 +113,18 @@ MapExploreGrid ViewGrid(GmMapView* view) {
 
 void BuildEdgeMask(GmMapView* view) {
     const MathRect& c = view->content;
-    const MathRect w = {view->worldContent.x0, -view->worldContent.y1, view->worldContent.x1, -view->worldContent.y0};
-    const bool overlaps = std::min(c.x1, w.x1) - std::max(c.x0, w.x0) > 0 && std::min(c.y1, w.y1) - std::max(c.y0, w.y0) > 0;
+    const MathRect w = {view->worldContent.x0, -view->worldContent.y1, view->worldContent.x1,
+                        -view->worldContent.y0};
+    const bool overlaps =
+        std::min(c.x1, w.x1) - std::max(c.x0, w.x0) > 0 && std::min(c.y1, w.y1) - std::max(c.y0, w.y0) > 0;
     const float band = overlaps ? 85.0f : 16.0f;
     const uint32_t tiles = std::max(view->parchmentCX, view->parchmentCY);
     const float inset = tiles ? 4.0f * (float)(tiles - 1) : 0.0f;
     const MathRect inner = {c.x0 + inset, c.y0 + inset, c.x1 - inset, c.y1 - inset};
-    if (!view->edgeMask) view->edgeMask = MapBuildEdgeMaskModel(inner, band, view->edgeOuter);
-    else MapRefitEdgeMaskModel(view->edgeMask, inner, band, view->edgeOuter);
+    if (!view->edgeMask)
+        view->edgeMask = MapBuildEdgeMaskModel(inner, band, view->edgeOuter);
+    else
+        MapRefitEdgeMaskModel(view->edgeMask, inner, band, view->edgeOuter);
 }
 
 void BuildParchment(GmMapView* view) {
@@ -126,13 +133,15 @@ void BuildParchment(GmMapView* view) {
     const uint32_t black = 0xFF000000;
     for (uint32_t y = 0; y < view->parchmentCY; ++y)
         for (uint32_t x = 0; x < view->parchmentCX; ++x) {
-            const wchar* file = view->world < WORLDS ? GmMapCallsGet().parchmentFile(view->world, {x, y}) : nullptr;
-            HGrTexture texture = file ? GrTextureCreateFromFile(file, 0x30) : GrTextureCreateColorEx(&black, 0);
+            const wchar* file =
+                view->world < WORLDS ? GmMapCallsGet().parchmentFile(view->world, {x, y}) : nullptr;
+            HGrTexture texture =
+                file ? GrTextureCreateFromFile(file, 0x30) : GrTextureCreateColorEx(&black, 0);
             materials.push_back(LayerMaterial(texture, 7, 410, 0));
             HandleClose(texture);
         }
-    view->parchment = MapBuildTiledModel(LayerRect(view), view->parchmentCX, view->parchmentCY, 512, 512, true,
-                                         materials.data());
+    view->parchment = MapBuildTiledModel(LayerRect(view), view->parchmentCX, view->parchmentCY, 512, 512,
+                                         true, materials.data());
     SetIdentity(view->parchment);
     for (HGrMaterial m : materials) HandleClose(m);
 }
@@ -141,7 +150,8 @@ void BuildSatellite(GmMapView* view) {
     const uint32_t S = view->satelliteTile;
     if (!view->satelliteCX || !view->satelliteCY || !view->chunkCX || !view->chunkCY) return;
     if (!IsPow2(S) || S < MAP_DXT_BLOCK) {
-        LogMsg(LOG_ERROR, "GmMapViewBuildSatellite: world %u has satellite tiles of %u pixels; no satellite layer",
+        LogMsg(LOG_ERROR,
+               "GmMapViewBuildSatellite: world %u has satellite tiles of %u pixels; no satellite layer",
                view->world, S);
         return;
     }
@@ -150,7 +160,8 @@ void BuildSatellite(GmMapView* view) {
     for (uint32_t y = 0; y < view->satelliteCY; ++y)
         for (uint32_t x = 0; x < view->satelliteCX; ++x) {
             HGrTexture tile = GrTextureCreateEmpty(MV_FORMAT_DXT3, &dims, 1, 0x170);
-            const wchar* file = view->world < WORLDS ? GmMapCallsGet().satelliteFile(view->world, {x, y}) : nullptr;
+            const wchar* file =
+                view->world < WORLDS ? GmMapCallsGet().satelliteFile(view->world, {x, y}) : nullptr;
             if (file) {
                 HGrTexture source = GrTextureCreateFromFile(file, 2);
                 GrTextureCopy(tile, nullptr, source, 0);
@@ -173,7 +184,8 @@ void BuildOverlays(GmMapView* view) {
         HGrTexture a[2] = {ArtTexture(MV_OVERLAY_A0, 16), ArtTexture(MV_OVERLAY_A1, 16)};
         const uint32_t ops[2] = {7, 7}, layerFlags[2] = {3610, 3610};
         const int32_t texArray[2] = {0, 0}, texTransform[2] = {0, 1};
-        HGrMaterial ma = GrMaterialCreate(2, a, ops, layerFlags, texArray, texTransform, MV_MATERIAL_FLAGS, 0);
+        HGrMaterial ma =
+            GrMaterialCreate(2, a, ops, layerFlags, texArray, texTransform, MV_MATERIAL_FLAGS, 0);
         view->overlayA = MapBuildQuadModel(rect, ma, 1, sv);
         SetIdentity(view->overlayA);
         HGrTexture b = ArtTexture(MV_OVERLAY_B, 16);
@@ -235,13 +247,15 @@ unsigned LoadChunk(GmMapView* view, GmMapChunk* chunk) {
     void** bits = nullptr;
     unsigned format = GR_FORMATS, levels = 0;
     Coord2u dims = {0, 0};
-    const unsigned loaded = data && bytes ? GrImageLoadFromMemory(bytes, data, &bits, nullptr, &format, &dims, &levels) : 0;
+    const unsigned loaded =
+        data && bytes ? GrImageLoadFromMemory(bytes, data, &bits, nullptr, &format, &dims, &levels) : 0;
     // Why the checks: a texture takes only sides that are powers of two from 4 and unpaletted formats; a
     // chunk picture that is not one is bad content, given up like an unreadable one.
-    if (!loaded || !IsPow2(dims.x) || !IsPow2(dims.y) || dims.x < 4 || dims.y < 4 || format == GR_FORMAT_P_8 ||
-        !levels) {
+    if (!loaded || !IsPow2(dims.x) || !IsPow2(dims.y) || dims.x < 4 || dims.y < 4 ||
+        format == GR_FORMAT_P_8 || !levels) {
         if (loaded)
-            LogMsg(LOG_ERROR, "GmMapViewLoadChunk: chunk (%u, %u) is %u x %u of format %u; left without a picture",
+            LogMsg(LOG_ERROR,
+                   "GmMapViewLoadChunk: chunk (%u, %u) is %u x %u of format %u; left without a picture",
                    chunk->x, chunk->y, dims.x, dims.y, format);
         GrImageFree(bits);
         calls.fileUnlock(chunk->file, data);
@@ -259,11 +273,13 @@ unsigned LoadChunk(GmMapView* view, GmMapChunk* chunk) {
     const HGrTexture textures[2] = {texture, view->ramp};
     const uint32_t colorOp[2] = {0, 0}, alphaOp[2] = {16, 13}, texFlags[2] = {384, 384};
     const int32_t texArray[2] = {0, 1}, texTransform[2] = {-1, -1};
-    HGrMaterial material = GrMaterialCreateMultiPass(1, &bufferOp, &stageCount, 2, argFlags, textures, colorOp,
-                                                     alphaOp, texFlags, texArray, texTransform, MV_MATERIAL_FLAGS, 0);
+    HGrMaterial material =
+        GrMaterialCreateMultiPass(1, &bufferOp, &stageCount, 2, argFlags, textures, colorOp, alphaOp,
+                                  texFlags, texArray, texTransform, MV_MATERIAL_FLAGS, 0);
     if (view->materialFlags == 1) {
         if (!calls.validateMaterial(material)) {
-            LogMsg(LOG_ERROR, "GmMapViewLoadChunk: the device cannot draw chunk pictures; parchment and satellite only");
+            LogMsg(LOG_ERROR,
+                   "GmMapViewLoadChunk: the device cannot draw chunk pictures; parchment and satellite only");
             view->materialFlags = 0;
             HandleClose(material);
             HandleClose(texture);
@@ -299,9 +315,11 @@ void RefreshChunks(GmMapView* view) {
             GmMapChunk* chunk = GmMapViewFindChunk(view, (uint32_t)x, (uint32_t)y);
             if (!chunk) {
                 if (!view->materialFlags) continue;
-                chunk = new GmMapChunk{(uint32_t)x, (uint32_t)y, GM_MAP_VIEW_CHUNK_FADE, nullptr, 0, nullptr, false, false};
+                chunk = new GmMapChunk{(uint32_t)x, (uint32_t)y, GM_MAP_VIEW_CHUNK_FADE, nullptr, 0, nullptr,
+                                       false,       false};
                 view->chunks.emplace(ChunkKey(chunk->x, chunk->y), chunk);
-                const wchar* path = view->world < WORLDS ? calls.chunkFile(view->world, {chunk->x, chunk->y}) : nullptr;
+                const wchar* path =
+                    view->world < WORLDS ? calls.chunkFile(view->world, {chunk->x, chunk->y}) : nullptr;
                 if (path) chunk->file = calls.fileOpen(path);
                 if (chunk->file) {
                     chunk->pending = true;
@@ -324,7 +342,8 @@ void RebuildTrail(GmMapView* view) {
         return (int64_t)std::floor(c);
     };
     const float k = MAP_WORLD_UNITS_PER_MAP_UNIT / 1152;
-    const int64_t cx = cell((view->player.x - (float)r.left) * k, w), cy = cell(((float)r.bottom - view->player.y) * k, h);
+    const int64_t cx = cell((view->player.x - (float)r.left) * k, w),
+                  cy = cell(((float)r.bottom - view->player.y) * k, h);
     if (cx == view->trailCellX && cy == view->trailCellY) return;
     view->trailCellX = cx;
     view->trailCellY = cy;
@@ -351,12 +370,14 @@ void RebuildTrail(GmMapView* view) {
             vertices.push_back({x + 4, -y - 4, 0, 1, 0});
             vertices.push_back({x - 4, -y + 4, 0, 0, 1});
             vertices.push_back({x + 4, -y + 4, 0, 1, 1});
-            const uint16_t tri[6] = {n, (uint16_t)(n + 3), (uint16_t)(n + 2), n, (uint16_t)(n + 1), (uint16_t)(n + 3)};
+            const uint16_t tri[6] = {n, (uint16_t)(n + 3), (uint16_t)(n + 2),
+                                     n, (uint16_t)(n + 1), (uint16_t)(n + 3)};
             indices.insert(indices.end(), tri, tri + 6);
         }
     void* target = GrDynasetLockVertices(view->trailDynaset, (unsigned)vertices.size());
     if (!vertices.empty()) std::copy(vertices.begin(), vertices.end(), (MapVertexUv*)target);
-    const MathVec3 boxMin = {0, 0, 0}, boxMax = {(float)view->chunkCX * MV_CHUNK, -(float)view->chunkCY * MV_CHUNK, 0};
+    const MathVec3 boxMin = {0, 0, 0},
+                   boxMax = {(float)view->chunkCX * MV_CHUNK, -(float)view->chunkCY * MV_CHUNK, 0};
     GrDynasetUnlockVertices(view->trailDynaset, &boxMin, &boxMax);
     GrDynasetSetIndices(view->trailDynaset, (unsigned)indices.size(), indices.data());
 }
@@ -415,8 +436,8 @@ void SetCamera(const GmMapView* view) {
 
 bool CameraUsable(const GmMapView* view) {
     const MathRect& v = view->visible;
-    return std::isfinite(v.x0) && std::isfinite(v.y0) && std::isfinite(v.x1) && std::isfinite(v.y1) && v.x1 > v.x0 &&
-           v.y1 > v.y0;
+    return std::isfinite(v.x0) && std::isfinite(v.y0) && std::isfinite(v.x1) && std::isfinite(v.y1) &&
+           v.x1 > v.x0 && v.y1 > v.y0;
 }
 
 } // namespace
@@ -460,8 +481,8 @@ GmMapView* GmMapViewCreate(uint32_t world, uint32_t flags) {
 
 void GmMapViewDestroy(GmMapView* view) {
     if (!view) return;
-    for (HGrModel m : {view->overlayA, view->overlayB, view->grain, view->edgeMask, view->trailModel, view->satellite,
-                       view->parchment, view->markers[0].model, view->markers[1].model})
+    for (HGrModel m : {view->overlayA, view->overlayB, view->grain, view->edgeMask, view->trailModel,
+                       view->satellite, view->parchment, view->markers[0].model, view->markers[1].model})
         HandleCloseIfValid(m);
     if (view->trailDynaset) HandleClose(view->trailDynaset);
     for (HGrTexture t : view->satelliteTextures) HandleClose(t);
@@ -635,7 +656,8 @@ void GmMapViewSetMapRect(GmMapView* view, const ConstMissionRect& rect) {
 void GmMapViewSetPlayerPos(GmMapView* view, MathVec2 point) {
     const bool first = view->player.x == 0 && view->player.y == 0;
     view->player = point;
-    if (first) GmMapViewSetMarkers(view, view->markerMode, view->markers[0].position, view->markers[1].position);
+    if (first)
+        GmMapViewSetMarkers(view, view->markerMode, view->markers[0].position, view->markers[1].position);
 }
 
 void GmMapViewSetMarkers(GmMapView* view, int32_t mode, MathVec2 markerA, MathVec2 markerB) {
@@ -646,7 +668,8 @@ void GmMapViewSetMarkers(GmMapView* view, int32_t mode, MathVec2 markerA, MathVe
     a.heading = 0;
     if (!MapPointIsUnset(markerA) && !MapRectIsEmpty(view->mapRect)) {
         const ConstMissionRect& r = view->mapRect;
-        const MathVec2 e = {markerA.x - ((float)r.left + (float)r.right) / 2, markerA.y - ((float)r.top + (float)r.bottom) / 2};
+        const MathVec2 e = {markerA.x - ((float)r.left + (float)r.right) / 2,
+                            markerA.y - ((float)r.top + (float)r.bottom) / 2};
         const MathVec2 q = {markerA.x - view->player.x, markerA.y - view->player.y};
         const MathVec2 d = e.x * q.x + e.y * q.y < 0 ? q : e;
         a.heading = std::atan2(-d.y, d.x);
@@ -688,7 +711,8 @@ void GmMapViewRebuildFrontiers(GmMapView* view) {
 
 void GmMapViewExploredRectChanged(GmMapView* view, const MathRect& rect) {
     auto range = [](float lo, float hi, uint32_t count, int64_t* a, int64_t* b) {
-        const double from = std::floor(((double)lo - 128) / MV_CHUNK), to = std::ceil(((double)hi + 128) / MV_CHUNK);
+        const double from = std::floor(((double)lo - 128) / MV_CHUNK),
+                     to = std::ceil(((double)hi + 128) / MV_CHUNK);
         *a = std::isfinite(from) ? (int64_t)std::clamp(from, 0.0, (double)count) : 0;
         *b = std::isfinite(to) ? (int64_t)std::clamp(to, 0.0, (double)count) : 0;
     };
@@ -707,8 +731,8 @@ void GmMapViewExploredRectChanged(GmMapView* view, const MathRect& rect) {
     const double u = (double)view->chunkCX * MV_CHUNK / ((double)view->satelliteTile * view->satelliteCX);
     auto px = [](double v) { return std::isfinite(v) ? (int64_t)std::clamp(v, -1e12, 1e12) : 0; };
     GmMapViewUpdateSatelliteAlpha(view, std::max<int64_t>(0, px(std::floor(rect.x0 / u - 16))),
-                                  std::max<int64_t>(0, px(std::floor(rect.y0 / u - 16))), px(std::ceil(rect.x1 / u + 16)),
-                                  px(std::ceil(rect.y1 / u + 16)));
+                                  std::max<int64_t>(0, px(std::floor(rect.y0 / u - 16))),
+                                  px(std::ceil(rect.x1 / u + 16)), px(std::ceil(rect.y1 / u + 16)));
 }
 
 void GmMapViewUpdateSatelliteAlpha(GmMapView* view, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
@@ -716,8 +740,8 @@ void GmMapViewUpdateSatelliteAlpha(GmMapView* view, int64_t x0, int64_t y0, int6
     const uint32_t S = view->satelliteTile;
     const MapExploreGrid grid = ViewGrid(view);
     std::vector<MapAlphaUpdate> updates((size_t)view->satelliteCX * view->satelliteCY);
-    const unsigned n = MapExploreAlphaUpdates(x0, y0, x1, y1, S, view->satelliteCX, view->satelliteCY, updates.data(),
-                                              (unsigned)updates.size());
+    const unsigned n = MapExploreAlphaUpdates(x0, y0, x1, y1, S, view->satelliteCX, view->satelliteCY,
+                                              updates.data(), (unsigned)updates.size());
     for (unsigned i = 0; i < n; ++i) {
         const MapAlphaUpdate& up = updates[i];
         const Coord2u dims = {up.width, up.height};

@@ -16,17 +16,17 @@
 #include <unordered_map>
 #include <vector>
 
-constexpr uint32_t GM_MAP_VIEW_OVERLAYS = 0x1; // creation flag: the scrolling overlay layers
-constexpr float GM_MAP_VIEW_CHUNK_FADE = 0.25f;  // seconds a new chunk picture fades in
-constexpr float GM_MAP_VIEW_CHUNK_KEEP = 10;     // seconds a chunk out of the window is kept
+constexpr uint32_t GM_MAP_VIEW_OVERLAYS = 0x1;           // creation flag: the scrolling overlay layers
+constexpr float GM_MAP_VIEW_CHUNK_FADE = 0.25f;          // seconds a new chunk picture fades in
+constexpr float GM_MAP_VIEW_CHUNK_KEEP = 10;             // seconds a chunk out of the window is kept
 constexpr unsigned GM_MAP_VIEW_TRAIL_POINTS_MAX = 16383; // quads of 4 vertices under 16-bit indices
 
 struct GmMapChunk {
     uint32_t x, y;
-    float fade;      // seconds of fade-in left
-    void* file;      // the chunk picture's file, open while the chunk lives; null without one
-    float lastSeen;  // the view's running time when last inside the window
-    HGrModel model;  // null until built
+    float fade;     // seconds of fade-in left
+    void* file;     // the chunk picture's file, open while the chunk lives; null without one
+    float lastSeen; // the view's running time when last inside the window
+    HGrModel model; // null until built
     bool pending, fading;
 };
 

@@ -37,8 +37,9 @@ void FillRects(MapCamera* camera) {
         if (MapRectIsZero(camera->rect)) camera->rect = {data->mapX, data->mapY, data->mapX, data->mapY};
         const ConstWorldData& w = *calls.worldData(data->world);
         const ConstMissionRect extents = {w.originX, w.originY, w.pixelWidth, w.pixelHeight};
-        const bool overlaps = std::min(camera->rect.right, extents.right) >= std::max(camera->rect.left, extents.left) &&
-                              std::min(camera->rect.bottom, extents.bottom) >= std::max(camera->rect.top, extents.top);
+        const bool overlaps =
+            std::min(camera->rect.right, extents.right) >= std::max(camera->rect.left, extents.left) &&
+            std::min(camera->rect.bottom, extents.bottom) >= std::max(camera->rect.top, extents.top);
         camera->bounds = overlaps ? extents : camera->rect;
     }
     camera->home = {((float)camera->rect.left + (float)camera->rect.right) / 2,
@@ -113,8 +114,8 @@ void MapCameraZoom::SetCentre(MathVec2 point, bool jump) {
 }
 
 void MapCameraFixed::SetCentre(MathVec2, bool) {
-    const MathVec2 c = ClampCentre(
-        {((float)rect.left + (float)rect.right) / 2, ((float)rect.top + (float)rect.bottom) / 2});
+    const MathVec2 c =
+        ClampCentre({((float)rect.left + (float)rect.right) / 2, ((float)rect.top + (float)rect.bottom) / 2});
     spring.targetX = spring.valueX = c.x;
     spring.targetY = spring.valueY = c.y;
 }
@@ -144,7 +145,8 @@ MapCamera* MapCameraCreate(uint32_t frame, bool fixed) {
 
 void MapCameraSetZoom(MapCamera* camera, float zoom) {
     // Why the NaN test: a NaN would pass both limits and reach every later division.
-    s_mapZoom = std::isnan(zoom) ? MAP_CAMERA_ZOOM_MIN : std::min(std::max(zoom, MAP_CAMERA_ZOOM_MIN), MAP_CAMERA_ZOOM_MAX);
+    s_mapZoom = std::isnan(zoom) ? MAP_CAMERA_ZOOM_MIN
+                                 : std::min(std::max(zoom, MAP_CAMERA_ZOOM_MIN), MAP_CAMERA_ZOOM_MAX);
     if (camera) camera->SetCentre({camera->spring.targetX, camera->spring.targetY}, true);
 }
 

@@ -83,8 +83,10 @@ MapImageLayer::MapImageLayer(MapCamera* camera, uint32_t fileId) : MapLayer(came
             HandleClose(texture);
         }
     GrImageFree(bits);
-    const MathRect rect = {0, -(float)(tileCount.y * MAP_IMAGE_TILE), (float)(tileCount.x * MAP_IMAGE_TILE), 0};
-    tiles = MapBuildTiledModel(rect, tileCount.x, tileCount.y, MAP_IMAGE_TILE, MAP_IMAGE_TILE, false, materials.data());
+    const MathRect rect = {0, -(float)(tileCount.y * MAP_IMAGE_TILE), (float)(tileCount.x * MAP_IMAGE_TILE),
+                           0};
+    tiles = MapBuildTiledModel(rect, tileCount.x, tileCount.y, MAP_IMAGE_TILE, MAP_IMAGE_TILE, false,
+                               materials.data());
     GrTransformSetIdentity(GR_TRANSFORM_WORLD);
     GrModelSetTransform(tiles, 0);
     for (HGrMaterial m : materials) HandleClose(m);
@@ -100,14 +102,16 @@ void MapImageLayer::Update(float) {
     if (!tiles) return;
     const MathRect v = m_camera->VisibleRect();
     const MathRect visible = {v.x0, -v.y1, v.x1, -v.y0};
-    const bool inside = edgeMask && visible.x0 >= covered.x0 && visible.y0 >= covered.y0 && visible.x1 <= covered.x1 &&
-                        visible.y1 <= covered.y1;
+    const bool inside = edgeMask && visible.x0 >= covered.x0 && visible.y0 >= covered.y0 &&
+                        visible.x1 <= covered.x1 && visible.y1 <= covered.y1;
     if (inside) return;
     covered = visible;
     const ConstMissionRect& b = m_camera->bounds;
     const MathRect inner = {(float)b.left, -(float)b.bottom, (float)b.right, -(float)b.top};
-    if (!edgeMask) edgeMask = MapBuildEdgeMaskModel(inner, 32, covered);
-    else MapRefitEdgeMaskModel(edgeMask, inner, 32, covered);
+    if (!edgeMask)
+        edgeMask = MapBuildEdgeMaskModel(inner, 32, covered);
+    else
+        MapRefitEdgeMaskModel(edgeMask, inner, 32, covered);
 }
 
 void MapImageLayer::Draw(HGrDevice device) {
@@ -144,7 +148,8 @@ void MapViewLayer::UiMessage(uint32_t id, const void* record) {
         GmMapViewClearMarkers(view);
     } else if (id == MAP_UI_QUEST_REMOVED && record) {
         if (view->markerMode == (int32_t) * (const uint32_t*)record) GmMapViewClearMarkers(view);
-    } else if (record && std::find(ML_QUEST_MARKERS, ML_QUEST_MARKERS + ML_QUESTS, id) != ML_QUEST_MARKERS + ML_QUESTS) {
+    } else if (record && std::find(ML_QUEST_MARKERS, ML_QUEST_MARKERS + ML_QUESTS, id) !=
+                             ML_QUEST_MARKERS + ML_QUESTS) {
         const MapUiQuestMarker& m = *(const MapUiQuestMarker*)record;
         uint32_t active = calls.activeQuestId();
         if (active && active != m.quest) return;
@@ -169,7 +174,8 @@ namespace {
 // The icon of flag index: a 32 x 32 pixel quad cut from column index of four and row of two.
 HGrGeoset FlagIcon(unsigned index, unsigned row) {
     const float u0 = (float)index * 0.25f, u1 = u0 + 0.25f, v0 = row ? 0.5f : 0, v1 = v0 + 0.5f;
-    const MapVertexUv vertices[4] = {{-16, -16, 0, u0, v1}, {-16, 16, 0, u0, v0}, {16, -16, 0, u1, v1}, {16, 16, 0, u1, v0}};
+    const MapVertexUv vertices[4] = {
+        {-16, -16, 0, u0, v1}, {-16, 16, 0, u0, v0}, {16, -16, 0, u1, v1}, {16, 16, 0, u1, v0}};
     static const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
     return GrGeosetCreate(4, GR_VERTEX_XYZ_UV, vertices, 6, indices, 0);
 }
@@ -291,7 +297,8 @@ static_assert(sizeof(DotVertex) == 24);
 HGrMaterial SortedMaterial(uint32_t art, uint32_t sort) {
     HGrTexture texture = GrTextureCreateFromFile(UiArtPath(art).text, 0);
     const uint32_t op = 7;
-    HGrMaterial material = GrMaterialCreate(1, &texture, &op, nullptr, nullptr, nullptr, ML_MATERIAL_FLAGS, sort);
+    HGrMaterial material =
+        GrMaterialCreate(1, &texture, &op, nullptr, nullptr, nullptr, ML_MATERIAL_FLAGS, sort);
     HandleClose(texture);
     return material;
 }
@@ -359,13 +366,18 @@ void MapAgentLayer::Update(float) {
             vertices.push_back({p.x + r, -p.y + r, 0, colour, u1, 0});
             vertices.push_back({p.x - r, -p.y - r, 0, colour, u0, ML_DOT_V});
             vertices.push_back({p.x + r, -p.y - r, 0, colour, u1, ML_DOT_V});
-            const uint16_t quad[6] = {n, (uint16_t)(n + 1), (uint16_t)(n + 2), (uint16_t)(n + 2), (uint16_t)(n + 1), (uint16_t)(n + 3)};
+            const uint16_t quad[6] = {n,
+                                      (uint16_t)(n + 1),
+                                      (uint16_t)(n + 2),
+                                      (uint16_t)(n + 2),
+                                      (uint16_t)(n + 1),
+                                      (uint16_t)(n + 3)};
             indices.insert(indices.end(), quad, quad + 6);
             agents.push_back(agent);
             points.push_back(p);
             bounds = first ? MathRect{p.x, p.y, p.x, p.y}
-                           : MathRect{std::min(bounds.x0, p.x), std::min(bounds.y0, p.y), std::max(bounds.x1, p.x),
-                                      std::max(bounds.y1, p.y)};
+                           : MathRect{std::min(bounds.x0, p.x), std::min(bounds.y0, p.y),
+                                      std::max(bounds.x1, p.x), std::max(bounds.y1, p.y)};
             first = false;
             if (agent == focus) {
                 GrTransformSetIdentity(GR_TRANSFORM_WORLD);

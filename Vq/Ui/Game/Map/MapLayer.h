@@ -28,14 +28,14 @@ struct MapLayerMouse {
 class MapLayer {
 public:
     explicit MapLayer(MapCamera* camera) : m_camera(camera) {}
-    virtual ~MapLayer() = default;                                  // slot 0
-    virtual void Update(float) {}                                   // 1: every prepare
-    virtual unsigned MouseDown(const MapLayerMouse&) { return 0; }  // 2: 1 when taken
-    virtual void MouseMove(const MapLayerMouse&) {}                 // 3
-    virtual void UiMessage(uint32_t, const void*) {}                // 4
-    virtual void ZoomChanged() {}                                   // 5
-    virtual void Draw(HGrDevice) {}                                 // 6
-    virtual void DrawOverlay(HGrDevice) {}                          // 7
+    virtual ~MapLayer() = default;                                 // slot 0
+    virtual void Update(float) {}                                  // 1: every prepare
+    virtual unsigned MouseDown(const MapLayerMouse&) { return 0; } // 2: 1 when taken
+    virtual void MouseMove(const MapLayerMouse&) {}                // 3
+    virtual void UiMessage(uint32_t, const void*) {}               // 4
+    virtual void ZoomChanged() {}                                  // 5
+    virtual void Draw(HGrDevice) {}                                // 6
+    virtual void DrawOverlay(HGrDevice) {}                         // 7
 
 protected:
     MapCamera* m_camera;
@@ -69,7 +69,8 @@ public:
 // ---- World-map picture
 
 struct GmMapView;
-constexpr uint32_t MAP_UI_FRONTIERS = 0x100000cd, MAP_UI_QUEST_CLEAR = 0x10000150, MAP_UI_QUEST_REMOVED = 0x10000152;
+constexpr uint32_t MAP_UI_FRONTIERS = 0x100000cd, MAP_UI_QUEST_CLEAR = 0x10000150,
+                   MAP_UI_QUEST_REMOVED = 0x10000152;
 
 // The record of the quest-marker messages 0x1000014e, 0x10000151, 0x10000153 and 0x10000154.
 struct MapUiQuestMarker {
@@ -140,10 +141,10 @@ public:
     // The nearest valid agent whose dot lies within 7 / zoom map units of a map point; 0 for none.
     uint32_t AgentAt(MathVec2 point) const;
 
-    std::vector<uint32_t> agents;     // of the last update, in group order
-    std::vector<MathVec2> points;     // their map points
-    std::vector<float> dots;          // per vertex: x, y, colour (as bits), u, v of the last update
-    MathRect bounds = {0, 0, 0, 0};   // of the last dots
+    std::vector<uint32_t> agents;   // of the last update, in group order
+    std::vector<MathVec2> points;   // their map points
+    std::vector<float> dots;        // per vertex: x, y, colour (as bits), u, v of the last update
+    MathRect bounds = {0, 0, 0, 0}; // of the last dots
     uint32_t focus = 0, hovered = 0;
     bool skipRecentre = false;
     HGrDynaset dynaset = nullptr;
@@ -178,7 +179,6 @@ public:
     void SetMarker(uint32_t markerId);
     // The nearest shown marker within 13 / zoom map units of a map point; 0 for none.
     uint32_t MarkerAt(MathVec2 point) const;
-
 
     struct Slot {
         uint32_t markerId; // 0: free

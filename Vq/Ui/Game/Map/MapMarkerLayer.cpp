@@ -69,7 +69,8 @@ void MapMarkerLayer::ReleaseGeoset(uint32_t code) {
 void MapMarkerLayer::SetMarker(uint32_t id) {
     // Why a limit: the ids come from the server and size the table.
     if (!id || id >= MAP_MARKER_ID_LIMIT) {
-        LogMsg(LOG_ERROR, "MapMarkerLayerSetMarker: marker id %u refused (0 or %u and above)", id, MAP_MARKER_ID_LIMIT);
+        LogMsg(LOG_ERROR, "MapMarkerLayerSetMarker: marker id %u refused (0 or %u and above)", id,
+               MAP_MARKER_ID_LIMIT);
         return;
     }
     if (slots.size() <= id) slots.resize((size_t)id + 1, Slot{0, 0, 0});
@@ -121,10 +122,12 @@ void MapMarkerLayer::Update(float) {
             if (!slot.markerId) continue;
             MathVec2 p = MapPointUnset();
             MapPointOf(slot.markerId, &p);
-            // Why: a marker without a point on this map (none loaded) is drawn nowhere rather than at infinity.
+            // Why: a marker without a point on this map (none loaded) is drawn nowhere rather than at
+            // infinity.
             if (MapPointIsUnset(p)) p = {0, 0};
             const uint32_t colour = slot.shown ? 0xFFFFFFFF : 0x00FFFFFF;
-            const float u0 = (float)((slot.code & 3) * MML_CELL) / MML_PAGE, v0 = (float)(((slot.code >> 2) & 3) * MML_CELL) / MML_PAGE;
+            const float u0 = (float)((slot.code & 3) * MML_CELL) / MML_PAGE,
+                        v0 = (float)(((slot.code >> 2) & 3) * MML_CELL) / MML_PAGE;
             const float u1 = u0 + (float)MML_CELL / MML_PAGE, v1 = v0 + (float)MML_CELL / MML_PAGE;
             std::vector<GmMapRibbonVertex>& list = vertices[slot.code / MARKER_PAGE_IMAGE_COUNT];
             list.push_back({p.x - half, -p.y + half, 0, colour, u0, v0});
@@ -137,11 +140,16 @@ void MapMarkerLayer::Update(float) {
             if (page.geoset) continue;
             std::vector<uint16_t> indices;
             for (uint16_t n = 0; n < vertices[i].size(); n += 4) {
-                const uint16_t quad[6] = {n, (uint16_t)(n + 1), (uint16_t)(n + 2), (uint16_t)(n + 2), (uint16_t)(n + 1), (uint16_t)(n + 3)};
+                const uint16_t quad[6] = {n,
+                                          (uint16_t)(n + 1),
+                                          (uint16_t)(n + 2),
+                                          (uint16_t)(n + 2),
+                                          (uint16_t)(n + 1),
+                                          (uint16_t)(n + 3)};
                 indices.insert(indices.end(), quad, quad + 6);
             }
-            page.geoset = GrGeosetCreate((unsigned)vertices[i].size(), GM_MAP_FRONTIER_FVF, vertices[i].data(),
-                                         (unsigned)indices.size(), indices.data(), 0);
+            page.geoset = GrGeosetCreate((unsigned)vertices[i].size(), GM_MAP_FRONTIER_FVF,
+                                         vertices[i].data(), (unsigned)indices.size(), indices.data(), 0);
             if (!modelDirty && model) GrModelSetSubmodelGeoset(model, (unsigned)i, page.geoset);
         }
     }

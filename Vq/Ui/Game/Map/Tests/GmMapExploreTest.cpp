@@ -110,8 +110,8 @@ TEST(GmMapExplore, TheImageLibraryDecodesTheseAlphas) {
             const unsigned a4 = Nibble(block, y % 4, x % 4);
             EXPECT_EQ(argb[y * 16 + x] >> 24, a4 * 17) << x << ", " << y;
         }
-    EXPECT_EQ(argb[5 * 16 + 5] >> 24, 3u * 17);  // inside the lone cell
-    EXPECT_EQ(argb[5 * 16 + 15] >> 24, 0u);       // the far column of the block to its right
+    EXPECT_EQ(argb[5 * 16 + 5] >> 24, 3u * 17); // inside the lone cell
+    EXPECT_EQ(argb[5 * 16 + 15] >> 24, 0u);     // the far column of the block to its right
 }
 
 TEST(GmMapExplore, ChunkGeoset) {
@@ -153,7 +153,12 @@ TEST(GmMapExplore, SatelliteUpdateRectangles) {
         {"5 x 3 at (6, 9)", 6, 9, 11, 12, {{0, 0, 4, 8, 8, 4}}},
         {"across the tile edge", 60, 0, 70, 4, {{0, 0, 60, 0, 4, 4}, {1, 0, 64, 0, 8, 4}}},
         {"past the last tile: moved left", 120, 120, 127, 126, {{1, 1, 120, 120, 8, 8}}},
-        {"the whole layer", 0, 0, 128, 128, {{0, 0, 0, 0, 64, 64}, {1, 0, 64, 0, 64, 64}, {0, 1, 0, 64, 64, 64}, {1, 1, 64, 64, 64, 64}}},
+        {"the whole layer",
+         0,
+         0,
+         128,
+         128,
+         {{0, 0, 0, 0, 64, 64}, {1, 0, 64, 0, 64, 64}, {0, 1, 0, 64, 64, 64}, {1, 1, 64, 64, 64, 64}}},
         {"negative start", -20, -20, 3, 3, {{0, 0, 0, 0, 4, 4}}},
         {"outside", 200, 0, 300, 10, {}},
         {"empty", 12, 12, 12, 20, {}},
@@ -182,12 +187,13 @@ TEST(GmMapExplore, ExploredPoints) {
         bool explored;
     };
     // Width 0: everything counts as explored.
-    for (const Case& c : {Case{{5, 5}, true}, Case{{-5, 1e9f}, true}}) EXPECT_EQ(MapIsExplored(c.p), c.explored);
+    for (const Case& c : {Case{{5, 5}, true}, Case{{-5, 1e9f}, true}})
+        EXPECT_EQ(MapIsExplored(c.p), c.explored);
     world->dims[0] = 32;
     world->dims[1] = 2;
     world->Explore(1, 1);
     const Case cases[] = {
-        {{40, 40}, true},    // block (1, 1)
+        {{40, 40}, true}, // block (1, 1)
         {{31.9f, 40}, false},
         {{-1, 40}, false},   // negative
         {{40, 64}, false},   // below the grid

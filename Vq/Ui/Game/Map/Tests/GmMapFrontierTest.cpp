@@ -216,7 +216,8 @@ TEST(GmMapFrontier, RibbonStopsAtSixteenBitIndices) {
     GmMapFrontierSetFalloff(&f, 1, 2, 4, 0);
     GmMapFrontierSetCell(&f, 1);
     for (uint32_t y = 0; y < 100; ++y)
-        for (uint32_t x = 0; x < 100; ++x) f.points.push_back({y * 100 + x, (x + y) & 1, 4.0f * x + 0.3f, 4.0f * y + 0.7f});
+        for (uint32_t x = 0; x < 100; ++x)
+            f.points.push_back({y * 100 + x, (x + y) & 1, 4.0f * x + 0.3f, 4.0f * y + 0.7f});
     FrontierErrors errors;
     GmMapRibbon ribbon;
     ASSERT_TRUE(GmMapFrontierBuildRibbon(f, 0, 1, &ribbon));

@@ -23,11 +23,11 @@ TEST(GmMapGeometry, WorldToMapUnits) {
         MathVec2 p, expected;
     };
     const Case cases[] = {
-        {{100, 200, 300, 400}, {0, 0, 9600, 9600}, {0, 9600}, {100, 200}},       // top-left corner: y flipped
-        {{100, 200, 300, 400}, {0, 0, 9600, 9600}, {960, 0}, {110, 300}},        // bottom edge
+        {{100, 200, 300, 400}, {0, 0, 9600, 9600}, {0, 9600}, {100, 200}}, // top-left corner: y flipped
+        {{100, 200, 300, 400}, {0, 0, 9600, 9600}, {960, 0}, {110, 300}},  // bottom edge
         {{100, 200, 300, 400}, {-4800, -960, 4800, 960}, {-4800, 960}, {100, 200}}, // negative world origin
-        {{100, 200, 100, 400}, {0, 0, 9600, 9600}, {960, 0}, {100, 200}},        // empty: the origin
-        {{100, 400, 300, 200}, {0, 0, 9600, 9600}, {960, 0}, {100, 400}},        // inverted: the origin
+        {{100, 200, 100, 400}, {0, 0, 9600, 9600}, {960, 0}, {100, 200}},           // empty: the origin
+        {{100, 400, 300, 200}, {0, 0, 9600, 9600}, {960, 0}, {100, 400}},           // inverted: the origin
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.p.x) + ", " + std::to_string(c.p.y));
@@ -95,12 +95,12 @@ TEST(GmMapGeometry, MissionMarkerPositions) {
         MathVec2 expected;
     };
     const Case cases[] = {
-        {10, shown, true, {100, 165}},  // raised by 35
-        {11, shown, true, {20, 30}},    // the integer centre of its rectangle
-        {12, shown, false, {}},         // another world
-        {13, shown, false, {}},         // neither position nor rectangle
-        {10, empty, false, {}},         // the map shows no rectangle
-        {MISSIONS, shown, false, {}},   // none
+        {10, shown, true, {100, 165}}, // raised by 35
+        {11, shown, true, {20, 30}},   // the integer centre of its rectangle
+        {12, shown, false, {}},        // another world
+        {13, shown, false, {}},        // neither position nor rectangle
+        {10, empty, false, {}},        // the map shows no rectangle
+        {MISSIONS, shown, false, {}},  // none
         {14, shown, true, {0, -15}},
     };
     for (const Case& c : cases) {
@@ -154,9 +154,9 @@ TEST(GmMapGeometry, EdgeMaskTable) {
     MapEdgeMaskGeometry(inner, 5, outer, v, idx);
     const float t0 = 0.5f / 32, t1 = 31.5f / 32;
     const float expected[MAP_EDGE_MASK_VERTICES][3] = {
-        {10, 220, t0},  {15, 220, t1},  {10, 20, t0},  {15, 20, t1},  {105, 220, t1}, {110, 220, t0},
-        {105, 20, t1},  {110, 20, t0},  {10, 215, t1}, {110, 215, t1}, {10, 25, t1},  {110, 25, t1},
-        {0, 300, t0},   {200, 300, t0}, {0, 0, t0},    {200, 0, t0},
+        {10, 220, t0}, {15, 220, t1},  {10, 20, t0},  {15, 20, t1},   {105, 220, t1}, {110, 220, t0},
+        {105, 20, t1}, {110, 20, t0},  {10, 215, t1}, {110, 215, t1}, {10, 25, t1},   {110, 25, t1},
+        {0, 300, t0},  {200, 300, t0}, {0, 0, t0},    {200, 0, t0},
     };
     for (unsigned i = 0; i < MAP_EDGE_MASK_VERTICES; ++i) {
         SCOPED_TRACE(i);
@@ -165,9 +165,9 @@ TEST(GmMapGeometry, EdgeMaskTable) {
         EXPECT_FLOAT_EQ(v[i].u, expected[i][2]);
         EXPECT_FLOAT_EQ(v[i].v, expected[i][2]);
     }
-    const uint16_t triangles[MAP_EDGE_MASK_INDICES] = {0, 1, 3, 0, 3, 2, 4, 5, 7, 4, 7, 6, 0, 5, 9, 0, 9, 8,
-                                                       10, 11, 7, 10, 7, 2, 12, 0, 2, 12, 2, 14, 13, 15, 5, 5, 15, 7,
-                                                       12, 13, 5, 12, 5, 0, 14, 2, 15, 2, 7, 15};
+    const uint16_t triangles[MAP_EDGE_MASK_INDICES] = {
+        0,  1, 3, 0,  3, 2,  4,  5,  7, 4, 7,  6, 0,  5,  9, 0,  9, 8, 10, 11, 7,  10, 7, 2,
+        12, 0, 2, 12, 2, 14, 13, 15, 5, 5, 15, 7, 12, 13, 5, 12, 5, 0, 14, 2,  15, 2,  7, 15};
     for (unsigned i = 0; i < MAP_EDGE_MASK_INDICES; ++i) EXPECT_EQ(idx[i], triangles[i]) << i;
     uint8_t texels[32 * 32];
     MapEdgeMaskTexels(texels);

@@ -95,7 +95,8 @@ TEST_F(GmMapHelpersTest, MissionFaction) {
         uint32_t mission, balance, faction;
     };
     const Case cases[] = {
-        {1, 0, 0}, {2, 0, 1}, {3, 0, 4}, {3, 99, 4}, {4, 6, 1}, {4, 7, 0}, {4, 200, 0}, {5, 0, 4}, {MISSIONS, 0, 4},
+        {1, 0, 0}, {2, 0, 1},   {3, 0, 4}, {3, 99, 4},       {4, 6, 1},
+        {4, 7, 0}, {4, 200, 0}, {5, 0, 4}, {MISSIONS, 0, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.mission) + " balance " + std::to_string(c.balance));

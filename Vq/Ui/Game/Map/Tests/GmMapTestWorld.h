@@ -85,7 +85,8 @@ struct GmMapTestWorld {
     }
 
     GmMapTestWorld() {
-        for (ConstMissionChapterData& c : chapters) c.firstMission = c.secondMission = c.thirdMission = MISSIONS;
+        for (ConstMissionChapterData& c : chapters)
+            c.firstMission = c.secondMission = c.thirdMission = MISSIONS;
         for (ConstMissionClientData& m : missions) {
             m.successor = MISSIONS;
             m.value44 = 4;
@@ -106,7 +107,9 @@ struct GmMapTestWorld {
         calls.mapBits = [] { return (const TArray<uint32_t>*)&Current()->bits; };
         calls.factionBalance = [] { return Current()->balance; };
         calls.missionData = [](uint32_t m) { return (const ConstMissionClientData*)&Current()->missions[m]; };
-        calls.chapterData = [](uint32_t c) { return (const ConstMissionChapterData*)&Current()->chapters[c]; };
+        calls.chapterData = [](uint32_t c) {
+            return (const ConstMissionChapterData*)&Current()->chapters[c];
+        };
         calls.worldMissions = [](uint32_t w, unsigned* count) {
             *count = (unsigned)Current()->worldMissions[w].size();
             return (const uint32_t*)Current()->worldMissions[w].data();
@@ -164,7 +167,8 @@ struct GmMapTestWorld {
         };
         calls.sendMarkerClick = [](uint32_t id) { Current()->clicked.push_back(id); };
         calls.tintTexture = [](HGrTexture, uint32_t tint) { Current()->tints.push_back(tint); };
-        calls.loadImage = [](uint32_t fileId, void*** bits, unsigned* format, Coord2u* dims, unsigned* levels) {
+        calls.loadImage = [](uint32_t fileId, void*** bits, unsigned* format, Coord2u* dims,
+                             unsigned* levels) {
             const GmMapTestWorld& w = *Current();
             if (fileId != w.imageId || w.imageBytes.empty()) return 0u;
             *bits = GrImageAlloc(w.imageFormat, w.imageDims, 1, nullptr);
@@ -204,7 +208,9 @@ struct GmMapTestWorld {
             return 0u;
         };
         calls.agentName = [](uint32_t id) { return id == 7 ? (const wchar*)u"Seven" : nullptr; };
-        calls.selectAgent = [](uint32_t flags, uint32_t agent) { Current()->selected.push_back({flags, agent}); };
+        calls.selectAgent = [](uint32_t flags, uint32_t agent) {
+            Current()->selected.push_back({flags, agent});
+        };
         calls.screenRect = [](uint32_t, MathRect* r) {
             *r = Current()->screen;
             return true;

@@ -1,7 +1,7 @@
 // GmMapViewTest.cpp: the map view over a scripted world of 4 x 4 chunks with 2 x 2 parchment and satellite
-// tiles on the recording back end, driven by a fake clock (the update's seconds): the layers and the draw list
-// by detail, chunk streaming (one built a frame, the fade-in, keeping and evicting), the markers, the trail,
-// the exploration updates and bad chunk pictures.
+// tiles on the recording back end, driven by a fake clock (the update's seconds): the layers and the draw
+// list by detail, chunk streaming (one built a frame, the fade-in, keeping and evicting), the markers, the
+// trail, the exploration updates and bad chunk pictures.
 #include "Vq/Ui/Game/Map/GmMapView.h"
 
 #include "Base/Rtl/Handle.h"
@@ -79,8 +79,9 @@ protected:
         m_world->hasFiles[TEST_WORLD] = true;
         for (uint32_t y = 0; y < 4; ++y)
             for (uint32_t x = 0; x < 4; ++x)
-                m_world->AddFile({u'c', (char16_t)(u'0' + TEST_WORLD), (char16_t)(u'0' + x), (char16_t)(u'0' + y)},
-                                 Picture(16, 0xFF000000 | (x * 64) << 16 | (y * 64) << 8));
+                m_world->AddFile(
+                    {u'c', (char16_t)(u'0' + TEST_WORLD), (char16_t)(u'0' + x), (char16_t)(u'0' + y)},
+                    Picture(16, 0xFF000000 | (x * 64) << 16 | (y * 64) << 8));
         m_world->dims[0] = 64;
         m_world->dims[1] = 64;
     }
@@ -130,7 +131,8 @@ TEST_F(GmMapViewTest, WorldWithoutFilesHasBlackParchmentAndNoPendingChunk) {
     Make(7);
     ASSERT_TRUE(m_view->parchment);
     InContext([&] {
-        for (unsigned i = 0; i < 4; ++i) EXPECT_EQ(GrNullModelTexel(m_view->parchment, i, 0, 0), GrNullColorTexel(0xFF000000));
+        for (unsigned i = 0; i < 4; ++i)
+            EXPECT_EQ(GrNullModelTexel(m_view->parchment, i, 0, 0), GrNullColorTexel(0xFF000000));
     });
     Window({0, 0, 2048, 2048});
     Update(0.1f);
@@ -333,8 +335,8 @@ TEST_F(GmMapViewTest, ExplorationReachesChunksAndSatellite) {
 }
 
 TEST_F(GmMapViewTest, BadChunkPicturesAreGivenUp) {
-    m_world->files[0].data = {1, 2, 3, 4, 5};           // no reader takes it
-    m_world->files[1].data = Picture(12, 0xFFFFFFFF);   // read, but no texture takes its sides
+    m_world->files[0].data = {1, 2, 3, 4, 5};         // no reader takes it
+    m_world->files[1].data = Picture(12, 0xFFFFFFFF); // read, but no texture takes its sides
     Make();
     ViewErrors errors;
     Window({0, 0, 100, 100});

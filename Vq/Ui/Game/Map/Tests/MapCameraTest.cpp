@@ -72,7 +72,8 @@ TEST_F(MapCameraTest, ClampCentreAndZoom) {
     struct Case {
         MathVec2 wanted, centre;
     };
-    for (const Case& c : {Case{{0, 0}, {100, 150}}, Case{{1000, 1000}, {300, 150}}, Case{{250, -40}, {250, 150}}}) {
+    for (const Case& c :
+         {Case{{0, 0}, {100, 150}}, Case{{1000, 1000}, {300, 150}}, Case{{250, -40}, {250, 150}}}) {
         camera->SetCentre(c.wanted, true);
         EXPECT_FLOAT_EQ(camera->spring.valueX, c.centre.x);
         EXPECT_FLOAT_EQ(camera->spring.valueY, c.centre.y);
@@ -154,9 +155,9 @@ TEST_F(MapCameraTest, FixedCameraKeepsItsOnScreenPartCentred) {
         MathRect visible;
     };
     const Case cases[] = {
-        {{100, 100, 400, 300}, {350, 300, 650, 500}},  // whole on screen: unchanged
-        {{100, 100, 300, 250}, {350, 350, 550, 500}},  // less on screen: the view shrinks to it, moved by half
-        {{0, 100, 200, 300}, {450, 300, 650, 500}},    // at the left edge: moved by the hidden part, then back
+        {{100, 100, 400, 300}, {350, 300, 650, 500}}, // whole on screen: unchanged
+        {{100, 100, 300, 250}, {350, 350, 550, 500}}, // less on screen: the view shrinks to it, moved by half
+        {{0, 100, 200, 300}, {450, 300, 650, 500}},   // at the left edge: moved by the hidden part, then back
     };
     for (const Case& c : cases) {
         m_world->screen = c.screen;

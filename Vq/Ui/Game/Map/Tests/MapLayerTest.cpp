@@ -36,7 +36,8 @@ TEST(MapImageTiles, OwnImageOf300By200) {
         size_t block;
     };
     const Probe probes[] = {
-        {0, 0, 0, true, 0}, {0, 10, 63, true, 10 * 75 + 63}, {1, 0, 0, true, 64}, {1, 49, 10, true, 49 * 75 + 74},
+        {0, 0, 0, true, 0},   {0, 10, 63, true, 10 * 75 + 63},
+        {1, 0, 0, true, 64},  {1, 49, 10, true, 49 * 75 + 74},
         {1, 0, 11, false, 0}, // past the image's width
         {0, 50, 0, false, 0}, // past its height
     };
@@ -203,7 +204,7 @@ TEST_F(MapLayerTest, ObserverDotsSelectionAndRecentre) {
     };
     EXPECT_EQ(colour(0), 0xFF102030u); // halved
     EXPECT_EQ(colour(2), 0xFF204060u);
-    EXPECT_FLOAT_EQ(layer->dots[1 * 20 + 3], 0.5f); // u of agent 7's first corner
+    EXPECT_FLOAT_EQ(layer->dots[1 * 20 + 3], 0.5f);   // u of agent 7's first corner
     EXPECT_FLOAT_EQ(layer->dots[0 * 20 + 0], 40 - 7); // a 14-unit dot at zoom 1
     EXPECT_FLOAT_EQ(layer->dots[0 * 20 + 5 * 2 + 4], 0.484375f);
     EXPECT_EQ(layer->highlightColor, 0xFFFFFF00u); // on the focus agent
