@@ -127,6 +127,13 @@ constexpr PackUiArt PACK_UI_ART[] = {
     {164309, 512, 256, 0, 0},
     {106033, 256, 128, 0, 0}, // the rating notice and its border
     {296233, 128, 128, 0, 0},
+    {265577, 64, 32, 0, 0},    // templates menu: button backgrounds, ten icons, the highlight
+    {265579, 128, 64, 0, 0},
+    {152636, 32, 32, 0, 0},
+    {157730, 128, 64, 0, 0},   // equipment pane: the visibility toggles' eight icons and two backgrounds
+    {157732, 64, 32, 0, 0},
+    {134757, 256, 256, 0, 0},  // equipment pane: the character's and a hero's background
+    {229440, 256, 256, 0, 0},
 };
 
 // The fonts table of the image, found by its name so that its chunk id lives in one place.
