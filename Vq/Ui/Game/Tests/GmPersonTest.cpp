@@ -3,6 +3,7 @@
 #include "Vq/Ui/Game/GmPerson.h"
 
 #include "Base/Rtl/Log.h"
+#include "Vq/Ui/Game/GmViewUiMsgLocal.h"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +112,24 @@ TEST_F(GmPersonTest, NoticesWithoutANameAreDroppedWithAnErrorLine) {
         EXPECT_EQ(GmPersonCount(), 0u);
         EXPECT_EQ(s_personErrors.size(), 1u);
     }
+}
+
+TEST_F(GmPersonTest, TheGameViewsNoticesBecomeNotificationsByKindAndDirection) {
+    const GmUiMsgCalls calls = GmUiMsgDefaultCalls();
+    calls.personNotify(1, true, u"Ann", u"Ann Char");    // a friend online: type 0
+    calls.personNotify(1, false, u"Ann", u"Ann Char");   // offline: type 1
+    calls.personNotify(100, true, u"Guildy", u"Ann Char"); // a guild member online joins the first
+    const std::vector<GmPersonInfo> all = All();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].type, 0u);
+    EXPECT_EQ(all[0].friendName, u"Ann");
+    EXPECT_EQ(all[0].guildMemberName, u"Guildy");
+    EXPECT_EQ(all[1].type, 1u);
+    EXPECT_EQ(all[1].friendName, u"Ann");
+    GmPersonDestroy();
+    calls.personNotify(1, true, u"Ann", u"Ann Char"); // without the context: nothing
+    GmPersonCreate();
+    EXPECT_EQ(GmPersonCount(), 0u);
 }
 
 TEST_F(GmPersonTest, MisuseIsFatal) {
