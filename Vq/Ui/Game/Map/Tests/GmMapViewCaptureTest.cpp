@@ -1,0 +1,125 @@
+// GmMapViewCaptureTest.cpp: the map view drawn by the GL ES 3 back end headless over a world of 4 x 4 chunks
+// whose 2 x 2 parchment and satellite tiles are flat art of known colours: at detail 0 the explored area
+// shows the satellite tile's colour and everything else the parchment tile's, as a reference composed from
+// the same tiles and the exploration mask says, pixel by pixel away from the soft edges.
+#include "Vq/Ui/Game/Map/GmMapView.h"
+
+#include "Engine/Frame/FrameLocal.h"
+#include "Vq/Ui/Game/Map/GmMapExplore.h"
+#include "Vq/Ui/Game/Map/Tests/GmMapTestWorld.h"
+#include "Vq/Ui/Tests/UiCaptureSupport.h"
+#include "Vq/Ui/UiArt.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr uint32_t CAPTURE_WORLD = 3;
+constexpr uint32_t PARCHMENT_ART = 400100, SATELLITE_ART = 400200; // + tile index
+
+class GmMapViewCapture : public UiCaptureFixture {
+protected:
+    void SetUp() override {
+        UiCaptureFixture::SetUp();
+        std::string error;
+        for (uint32_t i = 0; i < 4; ++i) {
+            ASSERT_TRUE(PackWriteFlatArt(m_archive.Archive(), {PARCHMENT_ART + i, 512, 512, 0, 0}, &error))
+                << error;
+            ASSERT_TRUE(PackWriteFlatArt(m_archive.Archive(), {SATELLITE_ART + i, 128, 128, 0, 0}, &error))
+                << error;
+        }
+        ConstWorldData& w = m_world->worlds[CAPTURE_WORLD];
+        w.chunkCX = w.chunkCY = 4;
+        w.parchmentCX = w.parchmentCY = 2;
+        w.satelliteCX = w.satelliteCY = 2;
+        w.pixelWidth = w.pixelHeight = 2048;
+        m_world->dims[0] = m_world->dims[1] = 64;
+        // The explored area: cells 10..21 x 6..13 (map units 320..704 x 192..448).
+        for (uint32_t y = 6; y <= 13; ++y)
+            for (uint32_t x = 10; x <= 21; ++x) m_world->Explore(x, y);
+        m_calls = GmMapTestWorld::Table();
+        m_calls.parchmentFile = [](uint32_t, ConstWorldCell c) {
+            return Path(PARCHMENT_ART + c.y * 2 + c.x);
+        };
+        m_calls.satelliteFile = [](uint32_t, ConstWorldCell c) {
+            return Path(SATELLITE_ART + c.y * 2 + c.x);
+        };
+        m_calls.chunkFile = [](uint32_t, ConstWorldCell) { return (const wchar*)nullptr; };
+        GmMapSetCallsForTest(&m_calls);
+    }
+    void TearDown() override {
+        GmMapViewDestroy(m_view);
+        GmMapSetCallsForTest(nullptr);
+        UiCaptureFixture::TearDown();
+    }
+    static const wchar* Path(uint32_t fileId) {
+        static wchar paths[8][FILE_ID_PATH_CHARS];
+        wchar* path = paths[fileId % 8];
+        FileIdToPath(fileId, path);
+        return path;
+    }
+    // Draws the view until its files have loaded (the picture stops changing).
+    GlPicture DrawSettled() {
+        GlPicture last;
+        for (int frame = 0; frame < 60; ++frame) {
+            m_gl.Clear(BACKGROUND);
+            GmMapViewDraw(m_view, m_gl.Device());
+            GlPicture picture = m_gl.Capture();
+            if (frame > 20 && picture.rgba == last.rgba) return picture;
+            last = std::move(picture);
+        }
+        return last;
+    }
+
+    std::unique_ptr<GmMapTestWorld> m_world = std::make_unique<GmMapTestWorld>();
+    GmMapCalls m_calls = {};
+    GmMapView* m_view = nullptr;
+};
+
+TEST_F(GmMapViewCapture, ExploredAreaShowsTheSatelliteOverTheParchment) {
+    m_view = GmMapViewCreate(CAPTURE_WORLD, 0);
+    GmMapViewSetTransparency(m_view, 1);
+    GmMapViewSetDetail(m_view, 0);
+    const MathRect visible = {0, 0, 1024, 768}; // the top-left tiles, 480 x 360 pixels for 1024 x 768 units
+    GmMapViewSetChunkWindow(m_view, visible);
+    GmMapViewSetVisibleRect(m_view, visible);
+    const GlPicture picture = DrawSettled();
+    ASSERT_EQ(picture.width, WIDTH);
+    const MapExploreGrid grid = MapExploreGetGrid();
+    unsigned checked = 0, explored = 0, differing = 0;
+    for (unsigned py = 4; py < HEIGHT; py += 8)
+        for (unsigned px = 4; px < WIDTH; px += 8) {
+            const float mx = ((float)px + 0.5f) * 1024 / WIDTH, my = ((float)py + 0.5f) * 768 / HEIGHT;
+            if (mx < 120 || my < 120) continue; // the edge mask's band
+            const int64_t cx = (int64_t)(mx / 32), cy = (int64_t)(my / 32);
+            // Away from the soft edges: the whole 3 x 3 neighbourhood explored, or none of it.
+            const uint32_t mask = MapExploreNeighbours(grid, cx, cy);
+            if (mask != 0 && mask != 0x1FF) continue;
+            // Parchment tiles of 511 texels x 2 units; satellite tiles of 128 pixels x 8 units.
+            const uint32_t ptile = (mx >= 1022 ? 1 : 0) + (my >= 1022 ? 2 : 0);
+            const uint32_t stile = (mx >= 1024 ? 1 : 0) + (my >= 1024 ? 2 : 0);
+            const uint32_t want = mask ? PackFlatArtColor(SATELLITE_ART + stile, 0)
+                                       : PackFlatArtColor(PARCHMENT_ART + ptile, 0);
+            const uint8_t* got = picture.At(px, py);
+            const int dr = (int)got[0] - (int)(want >> 16 & 255), dg = (int)got[1] - (int)(want >> 8 & 255),
+                      db = (int)got[2] - (int)(want & 255);
+            ++checked;
+            explored += mask != 0;
+            if (std::abs(dr) > 8 || std::abs(dg) > 8 || std::abs(db) > 8) {
+                if (!differing)
+                    ADD_FAILURE() << "at " << px << ", " << py << " (" << mx << ", " << my << ") want "
+                                  << std::hex << want << " got " << (int)got[0] << " " << (int)got[1] << " "
+                                  << (int)got[2];
+                ++differing;
+            }
+        }
+    if (differing) EXPECT_FALSE(picture.SavePng("GmMapViewCapture").empty());
+    EXPECT_EQ(differing, 0u);
+    EXPECT_GT(explored, 20u);
+    EXPECT_GT(checked - explored, 200u);
+}
+
+} // namespace
