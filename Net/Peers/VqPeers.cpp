@@ -22,6 +22,7 @@
 #include "Net/Peers/PeerCompassScript.h"
 #include "Net/Peers/PeerFile.h"
 #include "Net/Peers/PeerGame.h"
+#include "Net/Peers/PeerItemAnswers.h"
 #include "Net/Peers/PeerItemScript.h"
 #include "Net/Peers/PeerTradeScript.h"
 #include "Net/Peers/PeerMap.h"
@@ -342,6 +343,8 @@ int main(int argc, char** argv) {
     // A trade the player asks for is played by the party partner.
     PeerTradePartnerStart(game, PEER_CHAR_PARTNER);
     PeerCompassRelayStart(game);
+    // The inventory window's moves, bag swaps and uses are granted as asked.
+    PeerItemAnswersInstall(game);
     const PeerEntry gameEntry = PeerGameEntry(game);
     PeerRouterSetEntry(router, PEER_SERVICE_GAME, &gameEntry);
     const PeerPortalOptions portalOptions = {false, PEER_PORTAL_NORMAL, {u"demo"}};

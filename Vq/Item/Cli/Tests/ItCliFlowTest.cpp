@@ -14,6 +14,7 @@
 #include "Engine/Map/Map.h"
 #include "Engine/Model/Model.h"
 #include "Net/Peers/PeerAgentScript.h"
+#include "Net/Peers/PeerItemAnswers.h"
 #include "Net/Peers/PeerItemScript.h"
 #include "Tools/Pack/PackZones.h"
 #include "Vq/AgentView/AgentView.h"
@@ -243,6 +244,46 @@ TEST_F(ItCliFlowTest, TheDemoCharactersInventoryLeavesTheClientKnowingWhatThePee
     EXPECT_EQ(Heard(ITEM_CLI_MOVE_QUANTITY),
               ItFlowRecord({ITEM_CLI_MOVE_QUANTITY, stacked, 1, PEER_ITEM_BAG_STORAGE, 7}));
     EXPECT_EQ(Heard(ITEM_CLI_MOVE_GOLD), ItFlowRecord({ITEM_CLI_MOVE_GOLD, 100, 400}));
+}
+
+TEST_F(ItCliFlowTest, ThePeerGrantsTheWindowsMovesAndUsesOfTheInventory) {
+    ASSERT_NO_FATAL_FAILURE(Enter());
+    const PeerItemModel model = PeerItemScriptModel(PEER_ITEM_PHASE_SETUP);
+    ASSERT_NO_FATAL_FAILURE(Play(PeerItemScript(PEER_ITEM_PHASE_SETUP), model.ui.size()));
+    PeerItemAnswersInstall(m_game);
+    // An item of the basic bag to its first empty slot, another destroyed, a third used up.
+    const PeerItemBag* basic = nullptr;
+    for (const PeerItemBag& bag : model.bags)
+        if (bag.bagId == PEER_ITEM_BAG_BASIC) basic = &bag;
+    ASSERT_NE(basic, nullptr);
+    std::vector<uint32_t> held;
+    uint32_t empty = UINT32_MAX;
+    for (uint32_t slot = 0; slot < basic->items.size(); ++slot) {
+        if (basic->items[slot]) held.push_back(basic->items[slot]);
+        else if (empty == UINT32_MAX) empty = slot;
+    }
+    ASSERT_GE(held.size(), 3u);
+    ASSERT_NE(empty, UINT32_MAX);
+    OnGameThread([&] {
+        EXPECT_TRUE(ItemCliMoveItem(held[0], (int32_t)basic->bagSlot, (uint8_t)empty));
+        EXPECT_TRUE(ItemCliDestroyItem(held[1]));
+        EXPECT_TRUE(ItemCliRequestItem126(held[2]));
+    });
+    const auto granted = [&] {
+        bool done = false;
+        OnGameThread([&] {
+            TArray<uint32_t> items;
+            ItemCliBagGetItems((int32_t)basic->bagSlot, &items);
+            done = empty < items.Count() && items[empty] == held[0] && !ItemCliValidate(held[1]) &&
+                   !ItemCliValidate(held[2]);
+        });
+        return done;
+    };
+    for (unsigned i = 0; i < IT_FLOW_PHASE_FRAMES && !granted(); ++i) Frame();
+    EXPECT_TRUE(PumpUntil(granted, 0));
+    // A record too short for its request is answered with nothing.
+    EXPECT_TRUE(PeerItemAnswer(ItFlowRecord({ITEM_CLI_MOVE, held[0]})).empty());
+    EXPECT_TRUE(PeerItemAnswer(std::string("\x72", 1)).empty());
 }
 
 } // namespace
