@@ -441,6 +441,13 @@ bool GmMapFrontierBuildRibbon(const GmMapFrontier& frontier, uint32_t faction, f
     std::vector<int32_t> hooks;
     std::vector<Column> records(columns + 1, Column{0, 0, 0, 0, NONE, NONE, 0});
     for (unsigned i = 0; i < rowCount; ++i) {
+        // Why a limit: a field folded into many small rings would keep crossings without end; the trace
+        // stops and the ribbon is built from the rows traced so far.
+        if (nodes.size() > frontier.nodeLimit) {
+            LogMsg(LOG_ERROR, "GmMapFrontierTrace: more than %u crossings; traced %u of %u rows",
+                   frontier.nodeLimit, i, rowCount);
+            break;
+        }
         const float y = y0 + cell * (float)(i + 1);
         for (unsigned j = 0; j < columns; ++j) {
             const float x = x0 + cell * (float)(j + 1);

@@ -53,6 +53,7 @@ struct GmMapFrontier {
     GmMapFrontierFalloff falloff = {};
     float cell = 100;
     float alphaLow = 0, alphaHigh = 0;
+    unsigned nodeLimit = 1u << 20; // crossings one trace keeps (28 bytes each)
     struct Faction {
         bool exists = false;
         HGrMaterial material = nullptr;

@@ -228,6 +228,24 @@ TEST(GmMapFrontier, RibbonStopsAtSixteenBitIndices) {
     EXPECT_NE(errors.lines[0].find("GmMapFrontierBuildStrip"), std::string::npos);
 }
 
+TEST(GmMapFrontier, TraceStopsAtItsCrossingLimit) {
+    GmMapFrontier f;
+    GmMapFrontierSetFalloff(&f, 1, 2, 4, 0);
+    GmMapFrontierSetCell(&f, 1);
+    for (uint32_t y = 0; y < 20; ++y)
+        for (uint32_t x = 0; x < 20; ++x)
+            f.points.push_back({y * 20 + x, (x + y) & 1, 4.0f * x + 0.3f, 4.0f * y + 0.7f});
+    GmMapRibbon full, limited;
+    ASSERT_TRUE(GmMapFrontierBuildRibbon(f, 0, 1, &full));
+    f.nodeLimit = 100;
+    FrontierErrors errors;
+    ASSERT_TRUE(GmMapFrontierBuildRibbon(f, 0, 1, &limited));
+    EXPECT_LT(limited.vertices.size(), full.vertices.size());
+    EXPECT_GT(limited.vertices.size(), 0u);
+    ASSERT_EQ(errors.lines.size(), 1u);
+    EXPECT_NE(errors.lines[0].find("GmMapFrontierTrace"), std::string::npos);
+}
+
 class GmMapFrontierSetTest : public FrameTest {};
 
 TEST_F(GmMapFrontierSetTest, WorldTwoModelsFromHeldPlaces) {
