@@ -45,9 +45,9 @@ enum : uint32_t {
     GM_DYE_TEXT_APPLY = 56283,
 };
 
-const wchar* const s_slotNames[GM_DYE_SLOTS] = {u"Dye1", u"Dye2", u"Dye3", u"Dye4"};
+const wchar* const s_dyeSlotNames[GM_DYE_SLOTS] = {u"Dye1", u"Dye2", u"Dye3", u"Dye4"};
 // The doll's view preset of the target's equipment slot.
-constexpr uint32_t s_slotViews[GM_DYE_EQUIP_SLOTS] = {7, 8, 9, 10, 11, 12, 13, 9, 11};
+constexpr uint32_t s_dyeSlotViews[GM_DYE_EQUIP_SLOTS] = {7, 8, 9, 10, 11, 12, 13, 9, 11};
 
 // The colour indices of a colour content, lowest nibble first; a nibble past the colour table (server data)
 // is logged and left out. Returns the count (at most 8).
@@ -278,9 +278,9 @@ private:
         if (m_target && targetSlot < GM_DYE_EQUIP_SLOTS) {
             const GmDollSlot record = {m_target, targetSlot, m_mix};
             ToDoll(DOLL_MSG_SLOT, &record);
-            const GmDollMouse mouse = {1, 1, s_slotViews[targetSlot]};
+            const GmDollMouse mouse = {1, 1, s_dyeSlotViews[targetSlot]};
             ToDoll(DOLL_MSG_MOUSE, &mouse);
-            const GmDollView view = {s_slotViews[targetSlot], 0};
+            const GmDollView view = {s_dyeSlotViews[targetSlot], 0};
             ToDoll(DOLL_MSG_VIEW, &view);
         }
         const uint32_t tint = GmDyeTint(m_mix, calls.colorRgb);
@@ -303,7 +303,7 @@ public:
         Button(GM_DYE_CHILD_APPLY, GM_DYE_TEXT_APPLY, u"Apply");
         Button(GM_DYE_CHILD_CANCEL, GM_DYE_TEXT_CANCEL, u"Cancel");
         for (uint32_t i = 0; i < GM_DYE_SLOTS; ++i)
-            FrameCreate(frameId, 0, GM_DYE_CHILD_SLOT_FIRST + i, GmDyeSlotProc, i ? 0 : values.dye, s_slotNames[i]);
+            FrameCreate(frameId, 0, GM_DYE_CHILD_SLOT_FIRST + i, GmDyeSlotProc, i ? 0 : values.dye, s_dyeSlotNames[i]);
         const uint32_t preview =
             FrameCreate(frameId, GM_DYE_PREVIEW_STYLE, GM_DYE_CHILD_PREVIEW, GmAgentDollProc, 0, u"Preview");
         FrameAddClass(preview, GmDyePreviewProc, 0);

@@ -42,12 +42,12 @@ constexpr uint32_t INV_EQUIP_GUILD_CAPE_STATUS = 20;
 constexpr uint32_t INV_EQUIP_TEXTURE_FLAGS = 16;
 constexpr MathVec2 INV_EQUIP_BACKGROUND_SIZE = {256, 256};
 
-const wchar* const s_slotNames[INV_EQUIP_SLOTS] = {u"PrimaryHand", u"SecondaryHand", u"ChestArmor",
+const wchar* const s_equipSlotNames[INV_EQUIP_SLOTS] = {u"PrimaryHand", u"SecondaryHand", u"ChestArmor",
                                                    u"LegArmor",    u"Helm",          u"Boots",
                                                    u"Gloves",      u"Costume1",      u"Costume2"};
 // The silhouette of an empty place, by equipment slot.
-constexpr uint32_t s_slotKinds[INV_EQUIP_SLOTS] = {6, 7, 1, 3, 0, 5, 2, 14, 9};
-const wchar* const s_toggleNames[INV_VISIBILITY_TOGGLES] = {u"VisCape", u"VisHelm", u"VisCostume1", u"VisCostume2"};
+constexpr uint32_t s_equipSlotKinds[INV_EQUIP_SLOTS] = {6, 7, 1, 3, 0, 5, 2, 14, 9};
+const wchar* const s_equipToggleNames[INV_VISIBILITY_TOGGLES] = {u"VisCape", u"VisHelm", u"VisCostume1", u"VisCostume2"};
 
 InvEquipCalls s_invEquipCalls = InvEquipDefaultCalls();
 
@@ -88,7 +88,7 @@ public:
         Button(INV_EQUIP_CHILD_CONFIG, INV_EQUIP_TEXT_CONFIG, u"ConfigEquipSets", 4);
         Child(INV_EQUIP_CHILD_DOLL, 0, GmAgentDollProc, 0, u"Doll", 1);
         for (uint32_t slot = 0; slot < INV_EQUIP_SLOTS; ++slot) {
-            const uint32_t place = Child(INV_EQUIP_CHILD_SLOT_FIRST + slot, 0, InvSlotProc, 0, s_slotNames[slot], 2);
+            const uint32_t place = Child(INV_EQUIP_CHILD_SLOT_FIRST + slot, 0, InvSlotProc, 0, s_equipSlotNames[slot], 2);
             FrameSendMsg(place, INV_SLOT_MSG_SET_EQUIP_MASK, 1u << slot, nullptr);
             RefreshSlot(slot);
         }
@@ -96,7 +96,7 @@ public:
         const uint32_t cape = Child(INV_EQUIP_CHILD_CAPE, 0, InvSlotProc, 0, u"Cape", 2);
         (void)cape;
         for (uint32_t toggle = 0; toggle < INV_VISIBILITY_TOGGLES; ++toggle)
-            Child(INV_EQUIP_CHILD_VIS_FIRST + toggle, 0, InvVisibilityStatusProc, toggle, s_toggleNames[toggle], 3);
+            Child(INV_EQUIP_CHILD_VIS_FIRST + toggle, 0, InvVisibilityStatusProc, toggle, s_equipToggleNames[toggle], 3);
         const bool flag11 = calls.playerFlag11();
         const uint32_t templates =
             Child(INV_EQUIP_CHILD_TEMPLATES, flag11 ? 0 : 1, TemplatesStorageMenuProc, 0, u"SaveLoad", 3);
@@ -223,7 +223,7 @@ private:
         if (GmItemEquipMaskHasSlots2To8(1u << slot) && m_agent && calls.isHero(m_agent)) flags |= INV_SLOT_FLAG_NO_EQUIP;
         FrameSendMsg(place, INV_SLOT_MSG_SET_ITEM, item, nullptr);
         FrameSendMsg(place, INV_SLOT_MSG_SET_FLAGS, flags, nullptr);
-        FrameSendMsg(place, INV_SLOT_MSG_SET_KIND, item ? INV_SLOT_KIND_OCCUPIED : s_slotKinds[slot], nullptr);
+        FrameSendMsg(place, INV_SLOT_MSG_SET_KIND, item ? INV_SLOT_KIND_OCCUPIED : s_equipSlotKinds[slot], nullptr);
     }
 
     void ItemChanged(uint32_t item) {

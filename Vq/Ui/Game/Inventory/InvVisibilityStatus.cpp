@@ -28,39 +28,39 @@ struct InvVisibilityToggle {
     uint32_t bits;
     InvVisibilityEntry states[4];
 };
-constexpr InvVisibilityToggle s_toggles[INV_VISIBILITY_TOGGLES] = {
+constexpr InvVisibilityToggle s_visibilityToggles[INV_VISIBILITY_TOGGLES] = {
     {810, 0x3, {{0, 0x3}, {2, 0x1}, {5, 0x2}, {6, 0}}},
     {811, 0xC, {{0, 0xC}, {2, 0x4}, {4, 0x8}, {3, 0}}},
     {89052, 0x30, {{1, 0x30}, {2, 0x10}, {4, 0x20}, {3, 0}}},
     {89053, 0xC0, {{1, 0xC0}, {2, 0x40}, {4, 0x80}, {3, 0}}},
 };
-constexpr uint32_t s_stateTexts[INV_VISIBILITY_STATES] = {812, 89054, 813, 816, 814, 815, 817};
+constexpr uint32_t s_visibilityStateTexts[INV_VISIBILITY_STATES] = {812, 89054, 813, 816, 814, 815, 817};
 
-HFrameImageList s_iconImageList, s_backgroundImageList, s_highlightImageList;
+HFrameImageList s_visIconImageList, s_visBackgroundImageList, s_visHighlightImageList;
 
-const InvVisibilityToggle& Toggle(unsigned toggle) {
+const InvVisibilityToggle& InvVisibilityToggleOf(unsigned toggle) {
     if (toggle >= INV_VISIBILITY_TOGGLES) ASSERT_TEXT("toggle < INV_VISIBILITY_TOGGLES");
-    return s_toggles[toggle];
+    return s_visibilityToggles[toggle];
 }
 
 int32_t InvVisibilityDrawIcon(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     switch (hdr->msgId) {
     case FRAME_MSG_CLASS_REGISTER:
-        if (s_iconImageList) ASSERT_TEXT("!s_iconImageList");
-        if (s_backgroundImageList) ASSERT_TEXT("!s_backgroundImageList");
-        if (s_highlightImageList) ASSERT_TEXT("!s_highlightImageList");
-        s_iconImageList =
+        if (s_visIconImageList) ASSERT_TEXT("!s_iconImageList");
+        if (s_visBackgroundImageList) ASSERT_TEXT("!s_backgroundImageList");
+        if (s_visHighlightImageList) ASSERT_TEXT("!s_highlightImageList");
+        s_visIconImageList =
             FrameImageListCreate(17, 7, 18, {24, 24}, {128, 64}, UiArtPath(INV_VISIBILITY_ART_ICONS).text, 8);
-        s_backgroundImageList =
+        s_visBackgroundImageList =
             FrameImageListCreate(17, 7, 18, {24, 24}, {64, 32}, UiArtPath(INV_VISIBILITY_ART_BACKGROUND).text, 2);
-        s_highlightImageList = FrameImageListCreate(21, 14, 0x100000, {32, 32}, {32, 32},
+        s_visHighlightImageList = FrameImageListCreate(21, 14, 0x100000, {32, 32}, {32, 32},
                                                     UiArtPath(INV_VISIBILITY_ART_HIGHLIGHT).text, 1);
         return 0;
     case FRAME_MSG_CLASS_UNREGISTER:
-        HandleCloseIfValid(s_iconImageList);
-        HandleCloseIfValid(s_backgroundImageList);
-        HandleCloseIfValid(s_highlightImageList);
-        s_iconImageList = s_backgroundImageList = s_highlightImageList = nullptr;
+        HandleCloseIfValid(s_visIconImageList);
+        HandleCloseIfValid(s_visBackgroundImageList);
+        HandleCloseIfValid(s_visHighlightImageList);
+        s_visIconImageList = s_visBackgroundImageList = s_visHighlightImageList = nullptr;
         return 0;
     case FRAME_MSG_DRAW_LAYER: {
         if (!msg) return 0;
@@ -68,12 +68,12 @@ int32_t InvVisibilityDrawIcon(const FrameMsgHdr* hdr, uintptr_t msg, void* resul
         HFrameImageList list = nullptr;
         int32_t index = -1;
         switch (draw.kind) {
-        case 1: list = s_backgroundImageList; index = 1; break;
-        case 2: list = s_backgroundImageList; index = 0; break;
-        case 3: list = s_highlightImageList; index = 0; break;
+        case 1: list = s_visBackgroundImageList; index = 1; break;
+        case 2: list = s_visBackgroundImageList; index = 0; break;
+        case 3: list = s_visHighlightImageList; index = 0; break;
         case 4:
         case 5:
-            list = s_iconImageList;
+            list = s_visIconImageList;
             index = InvVisibilityIconImage(draw.value, draw.kind);
             break;
         default: break;
@@ -93,7 +93,7 @@ class InvVisibilityStatus : public UiCtlHandler {
 public:
     void OnCreate(uintptr_t record) override {
         m_toggle = (unsigned)*(const uintptr_t*)record;
-        Toggle(m_toggle);
+        InvVisibilityToggleOf(m_toggle);
         m_state = InvVisibilityState(m_toggle, InvEquipCallsGet().displayFlags());
         const UiCtlDropMenuCreate create = {InvVisibilityIconProc, m_state};
         FrameCreate(frameId, INV_VISIBILITY_MENU_STYLE, 0, InvEquipCallsGet().menuProc, (uintptr_t)&create, nullptr);
@@ -115,10 +115,10 @@ public:
         const FrameNotifyRecord& n = *(const FrameNotifyRecord*)record;
         const uint32_t menu = FrameGetChild(frameId, 0);
         if (n.childCode != 0 || n.childId != menu) return;
-        const InvVisibilityToggle& toggle = Toggle(m_toggle);
+        const InvVisibilityToggle& toggle = InvVisibilityToggleOf(m_toggle);
         if (n.notifyId == UI_CTL_DROP_MENU_NOTIFY_FILL) {
             for (const InvVisibilityEntry& e : toggle.states) {
-                const UiCtlDropMenuEntryCreate item = {0, InvVisibilityIconProc, e.state, TextGet(s_stateTexts[e.state])};
+                const UiCtlDropMenuEntryCreate item = {0, InvVisibilityIconProc, e.state, TextGet(s_visibilityStateTexts[e.state])};
                 const UiCtlDropMenuEntrySpec spec = {nullptr, (uintptr_t)&item, e.state};
                 FrameSendMsg(menu, UI_CTL_DROP_MENU_MSG_ADD, (uintptr_t)&spec, nullptr);
             }
@@ -139,7 +139,7 @@ public:
             return true;
         case CHAR_UI_VISIBILITY: {
             const CharUiValuePair* change = (const CharUiValuePair*)msg;
-            if (!change || !(change->a & Toggle(m_toggle).bits)) return true;
+            if (!change || !(change->a & InvVisibilityToggleOf(m_toggle).bits)) return true;
             m_state = InvVisibilityState(m_toggle, change->b);
             if (const uint32_t menu = FrameGetChild(frameId, 0))
                 FrameSendMsg(menu, UI_CTL_DROP_MENU_MSG_SET_ICON, m_state, nullptr);
@@ -156,10 +156,10 @@ private:
         if (const uint32_t menu = FrameGetChild(frameId, 0))
             FrameSendMsg(menu, UI_CTL_DROP_MENU_MSG_GET_BUTTON, (uintptr_t)&button, nullptr);
         if (!button) return;
-        const wchar* stateText = m_state < INV_VISIBILITY_STATES ? TextGet(s_stateTexts[m_state]) : TextGet(1);
+        const wchar* stateText = m_state < INV_VISIBILITY_STATES ? TextGet(s_visibilityStateTexts[m_state]) : TextGet(1);
         TArray<wchar> state;
         state.Assign(stateText, StrLen(stateText) + 1);
-        const wchar* text = TextFormat(Toggle(m_toggle).nameText, TEXT_PARAM_SEGMENT1, state.Ptr());
+        const wchar* text = TextFormat(InvVisibilityToggleOf(m_toggle).nameText, TEXT_PARAM_SEGMENT1, state.Ptr());
         FrameSetTooltip(button, INV_VISIBILITY_TIP_STYLE, UiTipTextProc, (uintptr_t)text,
                         (StrLen(text) + 1) * (unsigned)sizeof(wchar));
     }
@@ -171,14 +171,14 @@ private:
 } // namespace
 
 uint32_t InvVisibilityState(unsigned toggle, uint32_t displayFlags) {
-    const InvVisibilityToggle& t = Toggle(toggle);
+    const InvVisibilityToggle& t = InvVisibilityToggleOf(toggle);
     for (const InvVisibilityEntry& e : t.states)
         if (e.bits == (displayFlags & t.bits)) return e.state;
     return INV_VISIBILITY_STATES;
 }
 
 bool InvVisibilityStateBits(unsigned toggle, uint32_t state, uint32_t* bits) {
-    for (const InvVisibilityEntry& e : Toggle(toggle).states)
+    for (const InvVisibilityEntry& e : InvVisibilityToggleOf(toggle).states)
         if (e.state == state) {
             *bits = e.bits;
             return true;
@@ -187,12 +187,12 @@ bool InvVisibilityStateBits(unsigned toggle, uint32_t state, uint32_t* bits) {
 }
 
 uint32_t InvVisibilityToggleBits(unsigned toggle) {
-    return Toggle(toggle).bits;
+    return InvVisibilityToggleOf(toggle).bits;
 }
 
 uint32_t InvVisibilityStateText(uint32_t state) {
     if (state >= INV_VISIBILITY_STATES) ASSERT_TEXT("state < INV_VISIBILITY_STATES");
-    return s_stateTexts[state];
+    return s_visibilityStateTexts[state];
 }
 
 int32_t InvVisibilityIconImage(uint32_t state, uint32_t kind) {

@@ -24,7 +24,7 @@ struct TemplatesMenuEntry {
     uint32_t textId;
     uint32_t icon;
 };
-constexpr TemplatesMenuEntry s_entries[] = {
+constexpr TemplatesMenuEntry s_templatesMenuEntries[] = {
     {59953, 4}, // code
     {54455, 1}, // load
     {54456, 3}, // manage
@@ -201,7 +201,7 @@ private:
         FrameBroadcastMsg(UI_MSG_TEMPLATES_DIALOG_IS_OPEN, (uintptr_t)&query, nullptr);
         const bool disabled =
             open || (entry == TEMPLATES_MENU_ENTRY_LOAD && s_templatesMenuCalls.mapKind() == TEMPLATES_MENU_MAP_EXPLORABLE);
-        const TemplatesMenuEntry& e = s_entries[entry];
+        const TemplatesMenuEntry& e = s_templatesMenuEntries[entry];
         const UiCtlDropMenuEntryCreate item = {0, TemplatesStorageMenuIconProc, e.icon, TextGet(e.textId)};
         const UiCtlDropMenuEntrySpec spec = {nullptr, (uintptr_t)&item, entry};
         if (const uint32_t menu = Menu())

@@ -413,3 +413,26 @@ TEST_F(GmDyeTest, ItemsLeavingTheInventoryLeaveTheWindow) {
     EXPECT_EQ(Dyes(), (std::vector<uint32_t>{0, 0, 0, 0}));
     EXPECT_EQ(State().target, 0u);
 }
+
+TEST_F(GmDyeTest, ADyeDraggedOutOfItsSlotLeavesIt) {
+    Open(31, 60);
+    auto press = [&](unsigned slot, uint32_t button) {
+        InContext([&] {
+            FrameMsgMouse mouse = {};
+            mouse.button = button;
+            FrameMsgSend(FrameArg(Slot(slot)), FRAME_MSG_MOUSE_DOWN, (uintptr_t)&mouse, nullptr);
+        });
+    };
+    press(0, 2); // another button
+    press(1, 0); // an empty slot
+    EXPECT_EQ(Dyes(), (std::vector<uint32_t>{31, 0, 0, 0}));
+    press(0, 0);
+    EXPECT_EQ(Dyes(), (std::vector<uint32_t>{0, 0, 0, 0}));
+    EXPECT_EQ(State().warningText, (uint32_t)GM_DYE_TEXT_NO_COLOR);
+    // Dropped on another slot as the slots' own drag kind.
+    EXPECT_EQ(Drag(Slot(2), 2, 31, true), 3);
+    EXPECT_EQ(Dyes(), (std::vector<uint32_t>{0, 0, 31, 0}));
+    InContext([&] { FrameDragCancel(); });
+    RunPass(16);
+    EXPECT_TRUE(FrameIsValid(m_dye));
+}
