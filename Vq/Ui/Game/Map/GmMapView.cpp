@@ -376,8 +376,10 @@ void RebuildTrail(GmMapView* view) {
         }
     void* target = GrDynasetLockVertices(view->trailDynaset, (unsigned)vertices.size());
     if (!vertices.empty()) std::copy(vertices.begin(), vertices.end(), (MapVertexUv*)target);
-    const MathVec3 boxMin = {0, 0, 0},
-                   boxMax = {(float)view->chunkCX * MV_CHUNK, -(float)view->chunkCY * MV_CHUNK, 0};
+    // Why min and max per axis: the world's box runs downward in model space; given the other way round
+    // the box would be empty and the trail culled.
+    const MathVec3 boxMin = {0, -(float)view->chunkCY * MV_CHUNK, 0},
+                   boxMax = {(float)view->chunkCX * MV_CHUNK, 0, 0};
     GrDynasetUnlockVertices(view->trailDynaset, &boxMin, &boxMax);
     GrDynasetSetIndices(view->trailDynaset, (unsigned)indices.size(), indices.data());
 }

@@ -6,12 +6,14 @@
 
 #include "Engine/Frame/FrameLocal.h"
 #include "Vq/Ui/Game/Map/GmMapExplore.h"
+#include "Vq/Ui/Game/Map/GmMapGeometry.h"
 #include "Vq/Ui/Game/Map/Tests/GmMapTestWorld.h"
 #include "Vq/Ui/Tests/UiCaptureSupport.h"
 #include "Vq/Ui/UiArt.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -120,6 +122,76 @@ TEST_F(GmMapViewCapture, ExploredAreaShowsTheSatelliteOverTheParchment) {
     EXPECT_EQ(differing, 0u);
     EXPECT_GT(explored, 20u);
     EXPECT_GT(checked - explored, 200u);
+}
+
+// The frontier, the trail and the marker over the same world: a picture with them differs from one without
+// only where they lie (the frontier's ribbon on the bisector of two opposite places, the trail's dot, the
+// marker), and in each of those places.
+TEST_F(GmMapViewCapture, FrontierTrailAndMarkerDrawWhereTheyLie) {
+    std::string error;
+    for (uint32_t art : {265588u, 265590u, 66630u, 72168u, 52024u})
+        ASSERT_TRUE(PackWriteFlatArt(m_archive.Archive(), {art, 64, 64, 0, 0}, &error)) << error;
+    ASSERT_TRUE(PackWriteFlatArt(m_archive.Archive(), {111829, 64, 32, 0, 0}, &error)) << error;
+    m_world->worlds[2] = m_world->worlds[CAPTURE_WORLD];
+    m_world->trailColumns = m_world->trailRows = 2;
+    m_world->trail = {0x8000 | 31 << 6 | 31, 0, 0, 0};
+    const MathRect visible = {0, 0, 1024, 768};
+    auto draw = [&](bool extras) {
+        if (extras) {
+            m_world->Place(10, 2, 350, 300).value44 = 0;
+            m_world->Place(11, 2, 450, 300).value44 = 1;
+        }
+        m_view = GmMapViewCreate(2, 0);
+        GmMapViewSetTransparency(m_view, 1);
+        GmMapViewSetDetail(m_view, 1);
+        GmMapViewSetChunkWindow(m_view, visible);
+        GmMapViewSetVisibleRect(m_view, visible);
+        if (extras) {
+            GmMapViewSetMapRect(m_view, {600, 100, 624, 124});
+            GmMapViewSetTrailEnabled(m_view, 1);
+            GmMapViewSetPlayerPos(m_view, {900, 700});
+            GmMapViewSetMarkers(m_view, 1, MapPointUnset(), {700, 500});
+        }
+        GlPicture last;
+        for (int frame = 0; frame < 40; ++frame) {
+            m_gl.Clear(BACKGROUND);
+            GmMapViewDraw(m_view, m_gl.Device());
+            GmMapViewDrawMarker(m_view, m_gl.Device());
+            last = m_gl.Capture();
+        }
+        GmMapViewDestroy(m_view);
+        m_view = nullptr;
+        return last;
+    };
+    const GlPicture plain = draw(false), drawn = draw(true);
+    // Boxes (map units) where each may differ: the ribbon of both factions, the trail's dot, the marker.
+    struct Box {
+        const char* name;
+        float x0, y0, x1, y1;
+        unsigned differing;
+    } boxes[] = {{"frontier", 360, 190, 440, 410, 0},
+                 {"trail", 596, 108, 616, 128, 0},
+                 {"marker", 680, 480, 720, 520, 0}};
+    unsigned stray = 0;
+    for (unsigned py = 0; py < HEIGHT; ++py)
+        for (unsigned px = 0; px < WIDTH; ++px) {
+            const uint8_t *a = plain.At(px, py), *b = drawn.At(px, py);
+            if (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) <= 6) continue;
+            const float mx = ((float)px + 0.5f) * 1024 / WIDTH, my = ((float)py + 0.5f) * 768 / HEIGHT;
+            bool inside = false;
+            for (Box& box : boxes)
+                if (mx >= box.x0 && mx <= box.x1 && my >= box.y0 && my <= box.y1) {
+                    ++box.differing;
+                    inside = true;
+                }
+            stray += !inside;
+        }
+    if (stray || !boxes[0].differing || !boxes[1].differing || !boxes[2].differing) {
+        EXPECT_FALSE(plain.SavePng("GmMapViewCapturePlain").empty());
+        EXPECT_FALSE(drawn.SavePng("GmMapViewCaptureExtras").empty());
+    }
+    EXPECT_EQ(stray, 0u);
+    for (const Box& box : boxes) EXPECT_GT(box.differing, 0u) << box.name;
 }
 
 } // namespace
