@@ -209,6 +209,10 @@ void ChatEditSetWhisperNameFragment(const wchar* text, uint32_t hadFocus) {
     ChatEditSetFragment(&s_fragmentWhisperName, text, hadFocus);
 }
 
+uint32_t ChatEditHasFragments() {
+    return s_fragmentMessage.text.Count() && s_fragmentWhisperName.text.Count() ? 1 : 0;
+}
+
 void ChatEditGetMessageFragment(TArray<wchar>* text, uint32_t* hadFocus) {
     ASSERT(s_fragmentMessage.text.Count() && "s_fragmentMessage.Count()");
     ChatEditGetFragment(s_fragmentMessage, text, hadFocus);

@@ -51,6 +51,8 @@ void ChatEditOnAccountRecord(const EventHdr* hdr, const void* data);
 // Stores a copy of text (not null, else it asserts) and the focus flag.
 void ChatEditSetMessageFragment(const wchar* text, uint32_t hadFocus);
 void ChatEditSetWhisperNameFragment(const wchar* text, uint32_t hadFocus);
+// 1 when both fragments are set (ChatCreate sets them, ChatEditClear drops them), else 0.
+uint32_t ChatEditHasFragments();
 // Copies the stored text with its terminator into *text and the flag into *hadFocus. Null arguments, or a
 // fragment never set since ChatCreate, assert.
 void ChatEditGetMessageFragment(TArray<wchar>* text, uint32_t* hadFocus);

@@ -1,6 +1,7 @@
 // GmHud.cpp: the game view's HUD: the children made at the view's creation, the show masks, the customisable
 // windows and their window preferences, the start-menu buttons, the trade button's rule, the world-map
 // overlay and the agent-family child codes.
+#include "Vq/Ui/Game/GmChat.h"
 #include "Vq/Ui/Game/GmHud.h"
 #include "Vq/Ui/Game/GmLevelProgress.h"
 #include "Vq/Ui/Game/GmSkBar.h"
@@ -258,7 +259,7 @@ void GmViewCreateHud(uint32_t view) {
     }
     GmHudCreate(view, GM_HUD_BLURB, 0, UiFrameQueueProc, (uintptr_t)&GM_QUEUE_PLAIN, u"Blurb", 733);
     GmViewShowBlurb(view);
-    GmHudCreate(view, GM_HUD_CHAT, 0, nullptr, 0, GmHudDesktopName(u"Chat"), 845);
+    GmHudCreate(view, GM_HUD_CHAT, 0, GmChatProc, 0, GmHudDesktopName(u"Chat"), 845);
     GmHudCreate(view, GM_HUD_DAMAGE_MONITOR, 0, GmDmgMonitorProc, 0, u"DamageMonitor", 51742, 1);
     GmHudDistrict district{};
     hud.district(&district);

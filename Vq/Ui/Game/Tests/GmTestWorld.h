@@ -3,6 +3,7 @@
 // weapon in hand and key action 148; every request the table is asked to send is written to one log.
 #pragma once
 
+#include "Vq/Ui/Game/GmChatLocal.h"
 #include "Vq/Ui/Game/GmHudLocal.h"
 #include "Vq/Ui/Game/GmStartMenuBase.h"
 #include "Vq/Ui/Game/GmLocal.h"
@@ -190,9 +191,49 @@ struct GmTestWorld {
         };
         menu.prefSetWindow = [](uint32_t pref, const PrWindow* record) { W().windows[pref] = *record; };
         GmStartMenuSetCallsForTest(&menu);
+        // The HUD's chat window over a quiet chat module: nothing stored, nothing sent, the preferences above.
+        GmChatCalls chat = GmChatDefaultCalls();
+        chat.isObserver = [] { return W().observer; };
+        chat.isGameMaster = [] { return 0u; };
+        chat.isOutpost = [] { return W().mapKind == 0 ? 1u : 0u; };
+        chat.isChatUnrestricted = [] { return 1u; };
+        chat.territory = [] { return 0u; };
+        chat.manualSelection = [] { return 0u; };
+        chat.target = [] { return 0u; };
+        chat.setManualSelection = [](uint32_t a) { Log("chat manual %u", a); };
+        chat.playerAgentByName = [](const wchar*) { return 0u; };
+        chat.playerName = [](uint32_t) -> const wchar* { return nullptr; };
+        chat.prefFlag = calls.prefFlag;
+        chat.setPrefFlag = [](uint32_t pref, uint32_t value) { W().prefs[pref] = value; };
+        chat.prefValue = [](uint32_t) { return 0u; };
+        chat.setPrefValue = [](uint32_t, uint32_t) {};
+        chat.chatLanguageMode = [] { return 0u; };
+        chat.sendText = [](const wchar*, uint32_t value) { Log("chat line %u", value); };
+        chat.displayCodedText = [](uint32_t, const wchar*) {};
+        chat.historyAdd = [](const wchar*) {};
+        chat.historyPrev = []() -> const wchar* { return nullptr; };
+        chat.historyNext = []() -> const wchar* { return nullptr; };
+        chat.historyReset = [] {};
+        chat.lastWhisperName = []() -> const wchar* { return nullptr; };
+        chat.getNameSet = [](TArray<wchar>* set) { set->Clear(); };
+        chat.setMessageFragment = [](const wchar*, uint32_t) {};
+        chat.setNameFragment = [](const wchar*, uint32_t) {};
+        chat.getMessageFragment = [](TArray<wchar>* text, uint32_t* focus) {
+            text->Assign(u"", 1);
+            *focus = 0;
+        };
+        chat.getNameFragment = chat.getMessageFragment;
+        chat.chatDump = [] {};
+        chat.isHidden = [](uint32_t) { return 0u; };
+        chat.logEnum = [](uint32_t*, uint32_t*, uint64_t*) -> const wchar* { return nullptr; };
+        chat.filterApply = [](wchar*, uint32_t) {};
+        chat.templateType = [](const wchar*) { return 2u; };
+        chat.openUrl = [](const char*) {};
+        GmChatSetCallsForTest(&chat);
     }
     GmHudCalls hudCalls{};
     static void Uninstall() {
+        GmChatSetCallsForTest(nullptr);
         GmStartMenuSetCallsForTest(nullptr);
         GmHudSetCallsForTest(nullptr);
         GmSetCallsForTest(nullptr);
