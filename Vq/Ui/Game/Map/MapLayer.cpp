@@ -26,7 +26,7 @@ constexpr unsigned ML_BLOCK_BYTES = 8;
 constexpr unsigned ML_QUESTS = 4;
 constexpr uint32_t ML_QUEST_MARKERS[ML_QUESTS] = {0x1000014e, 0x10000151, 0x10000153, 0x10000154};
 
-HGrMaterial LayerMaterial(HGrTexture texture, uint32_t op) {
+HGrMaterial MlMaterial(HGrTexture texture, uint32_t op) {
     return GrMaterialCreate(1, &texture, &op, nullptr, nullptr, nullptr, ML_MATERIAL_FLAGS, 0);
 }
 
@@ -79,7 +79,7 @@ MapImageLayer::MapImageLayer(MapCamera* camera, uint32_t fileId) : MapLayer(came
         for (unsigned tx = 0; tx < tileCount.x; ++tx) {
             MapImageCutTile((const uint8_t*)bits[0], dims, tx, ty, tile.data());
             HGrTexture texture = GrTextureCreate(tile.data(), GR_FORMAT_DXT1, &tileDims, 1, 0x20);
-            materials.push_back(LayerMaterial(texture, 7));
+            materials.push_back(MlMaterial(texture, 7));
             HandleClose(texture);
         }
     GrImageFree(bits);
@@ -185,7 +185,7 @@ HGrGeoset FlagIcon(unsigned index, unsigned row) {
 MapFlagLayer::MapFlagLayer(MapCamera* camera) : MapLayer(camera) {
     // Why one texture for the four icons: each icon's texture coordinates pick its cell of the art.
     HGrTexture art = GrTextureCreateFromFile(UiArtPath(MAP_FLAG_ART).text, 0);
-    HGrMaterial material = LayerMaterial(art, 7);
+    HGrMaterial material = MlMaterial(art, 7);
     for (unsigned i = 0; i < MAP_FLAGS; ++i) {
         HGrGeoset icon = FlagIcon(i, 0);
         flags[i] = {MapPointUnset(), GrModelCreate(1, &icon, &material, nullptr, nullptr), 0};
