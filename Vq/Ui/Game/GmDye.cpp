@@ -320,6 +320,16 @@ public:
         Refresh();
     }
 
+    // Why: the game view gives a dialog without a stored placement its automatic size: the window's own
+    // size, less the insets the toolkit adds to what a frame measures.
+    void OnMeasure(uintptr_t record) override {
+        const FrameMsgMeasure& m = *(const FrameMsgMeasure*)record;
+        if (!m.result) return;
+        MathRect insets = {};
+        FrameGetInsets(&insets, frameId);
+        *m.result = {GM_DYE_SIZE.x - insets.x0 - insets.x1, GM_DYE_SIZE.y - insets.y0 - insets.y1};
+    }
+
     void OnNotify(uintptr_t record) override {
         const FrameNotifyRecord& n = *(const FrameNotifyRecord*)record;
         if (n.childCode >= GM_DYE_CHILD_SLOT_FIRST && n.childCode < GM_DYE_CHILD_SLOT_FIRST + GM_DYE_SLOTS) {

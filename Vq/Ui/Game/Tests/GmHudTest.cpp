@@ -139,6 +139,35 @@ TEST_F(GmHudTest, ShowingAnOpenDialogBringsItForwardOrRebuildsItWithAParameter) 
     });
 }
 
+TEST_F(GmHudTest, TheDyeWindowOpensAtItsOwnSizeUnlessAPlacementWasStored) {
+    constexpr unsigned DYE_DIALOG = 11;
+    constexpr uint32_t DYE_WINDOW_PREF = 60;
+    MakeView();
+    auto open = [&] {
+        uint32_t frame = 0;
+        InContext([&] { frame = GmViewDialogShow(m_view, DYE_DIALOG, true, 0); });
+        RunPass(16);
+        MathVec2 size = {};
+        FrameGetGeometry(frame, nullptr, &size, nullptr, nullptr);
+        return std::make_pair(frame, size);
+    };
+    const auto opened = open();
+    const uint32_t frame = opened.first;
+    const MathVec2 size = opened.second;
+    EXPECT_EQ(size.x, 400.0f);
+    EXPECT_EQ(size.y, 600.0f);
+    // The player's own size, stored, wins at the next opening.
+    InContext([&] {
+        FrameSetSize(frame, {500, 300});
+        GmViewDialogSaveWindowPref(frame, DYE_WINDOW_PREF);
+        GmViewDialogShow(m_view, DYE_DIALOG, false, 0);
+    });
+    RunPass(16);
+    const MathVec2 stored = open().second;
+    EXPECT_EQ(stored.x, 500.0f);
+    EXPECT_EQ(stored.y, 300.0f);
+}
+
 TEST_F(GmHudTest, OnlyDialogsWithAWindowPreferenceAndThePinningOptionStayPinned) {
     struct Case {
         uint32_t pinning;
