@@ -23,6 +23,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -71,14 +72,27 @@ void ChatAppend(TArray<wchar>* out, const wchar* chars, unsigned count) {
     if (count) out->Add(chars, count);
 }
 
-void ChatAppendAscii(TArray<wchar>* out, const char* ascii) {
-    for (; *ascii; ++ascii) out->Add((wchar)(unsigned char)*ascii);
+// Appends a wide literal (its terminator left out).
+template <unsigned N> void ChatAppendAscii(TArray<wchar>* out, const wchar (&literal)[N]) {
+    out->Add(literal, N - 1);
 }
 
-void ChatAppendFormat(TArray<wchar>* out, const char* format, uint32_t a, uint32_t b = 0, uint32_t c = 0) {
-    char buffer[96];
-    snprintf(buffer, sizeof(buffer), format, a, b, c);
-    ChatAppendAscii(out, buffer);
+void ChatAppendNumber(TArray<wchar>* out, uint32_t value) {
+    wchar digits[10];
+    unsigned n = 0;
+    do {
+        digits[9 - n++] = (wchar)(u'0' + value % 10);
+        value /= 10;
+    } while (value);
+    out->Add(digits + 10 - n, n);
+}
+
+// Appends a tag of the form head + number + tail.
+template <unsigned H, unsigned T>
+void ChatAppendTag(TArray<wchar>* out, const wchar (&head)[H], uint32_t value, const wchar (&tail)[T]) {
+    ChatAppendAscii(out, head);
+    ChatAppendNumber(out, value);
+    ChatAppendAscii(out, tail);
 }
 
 // The rewrite's state: the output, the links and whether the filter suppressed the line.
@@ -107,9 +121,14 @@ struct ChatRewrite {
     // A literal run: "<quote=n>" and the cleaned characters.
     void Literal(const wchar* chars, unsigned count) {
         if (!count || suppressed) return;
+        if (!env.filter) {
+            ChatAppendTag(out, u"<quote=", count, u">");
+            ChatAppend(out, chars, count);
+            return;
+        }
         TArray<wchar> cleaned;
         if (!Clean(chars, count, &cleaned)) return;
-        ChatAppendFormat(out, "<quote=%u>", count);
+        ChatAppendTag(out, u"<quote=", count, u">");
         ChatAppend(out, cleaned.Ptr(), count);
     }
     // Scans the player's part for template codes "[name;code]"; the rest stays literal.
@@ -124,28 +143,43 @@ struct ChatRewrite {
             if (open >= length || semi >= length || close >= length) break;
             const unsigned nameLength = semi - open - 1, codeLength = close - semi - 1;
             if (!nameLength || !codeLength) break;
-            TArray<wchar> code;
-            code.Assign(text + semi + 1, codeLength);
-            code.Add((wchar)0);
-            const uint32_t type = env.templateType ? env.templateType(code.Ptr()) : ACCOUNT_TEMPLATE_TYPES;
+            // The code, terminated: in place for a short one (the usual), else in a block of its own.
+            wchar shortCode[64];
+            TArray<wchar> longCode;
+            wchar* code = shortCode;
+            if (codeLength >= 64) {
+                longCode.SetCount(codeLength + 1);
+                code = longCode.Ptr();
+            }
+            memcpy(code, text + semi + 1, codeLength * sizeof(wchar));
+            code[codeLength] = 0;
+            const uint32_t type = env.templateType ? env.templateType(code) : ACCOUNT_TEMPLATE_TYPES;
             if (type >= ACCOUNT_TEMPLATE_TYPES) break;
-            TArray<wchar> name;
-            if (!Clean(text + open + 1, nameLength, &name)) break;
+            TArray<wchar> cleanedName;
+            const wchar* name = text + open + 1;
+            if (env.filter) {
+                if (!Clean(name, nameLength, &cleanedName)) break;
+                name = cleanedName.Ptr();
+            }
             Literal(text + pos, open - pos);
             if (suppressed) break;
             const wchar* disclaimer = env.disclaimers[type] ? env.disclaimers[type] : u"";
-            ChatAppendFormat(out, "<a=%u color=@Quest>[", linkId);
+            ChatAppendTag(out, u"<a=", linkId, u" color=@Quest>[");
             // Why: the disclaimer is the content's own text; it may hold markup of its own.
             ChatAppend(out, disclaimer, StrLen(disclaimer));
-            ChatAppendAscii(out, "</a>");
-            ChatAppendFormat(out, "<a=%u color=%u><quote=%u>", linkId, env.colourA, nameLength);
-            ChatAppend(out, name.Ptr(), nameLength);
-            ChatAppendAscii(out, "</a>");
-            ChatAppendFormat(out, "<a=%u color=@Quest>]</a>", linkId);
+            ChatAppendAscii(out, u"</a>");
+            ChatAppendTag(out, u"<a=", linkId, u" color=");
+            ChatAppendTag(out, u"", env.colourA, u"><quote=");
+            ChatAppendNumber(out, nameLength);
+            ChatAppendAscii(out, u">");
+            ChatAppend(out, name, nameLength);
+            ChatAppendAscii(out, u"</a>");
+            ChatAppendTag(out, u"<a=", linkId, u" color=@Quest>]</a>");
             const unsigned codeAt = links->texts.Count();
-            links->texts.Add(code.Ptr(), code.Count());
+            links->texts.Add(code, codeLength + 1);
             const unsigned nameAt = links->texts.Count();
-            links->texts.Add(name.Ptr(), nameLength + 1);
+            links->texts.Add(name, nameLength);
+            links->texts.Add((wchar)0);
             links->links.Add({linkId, type, codeAt, nameAt});
             ++linkId;
             pos = close + 1;
@@ -167,8 +201,10 @@ uint32_t GmChatLogColourB(uint32_t commType) {
 void GmChatLogRewrite(const GmChatRewriteEnv& env, const wchar* text, unsigned length, TArray<wchar>* out,
                       GmChatTemplateLinks* links) {
     if (!out || !links) ASSERT_TEXT("out");
-    out->Clear();
-    links->Clear();
+    // Why Trim: the blocks are kept for the next line; a log rewrites many.
+    out->Trim(0);
+    links->links.Trim(0);
+    links->texts.Trim(0);
     if (!text) length = 0;
     const unsigned quote = length ? ChatFindText(text, length, 0, CHAT_QUOTE) : length;
     if (quote >= length) {
@@ -196,8 +232,9 @@ void GmChatLogRewrite(const GmChatRewriteEnv& env, const wchar* text, unsigned l
     }
     rewrite.Templates(part, partLength);
     if (rewrite.suppressed) {
-        out->Clear();
-        links->Clear();
+        out->Trim(0);
+        links->links.Trim(0);
+        links->texts.Trim(0);
     }
     out->Add((wchar)0);
 }
@@ -641,7 +678,7 @@ void ChatQuoteLiteral(TArray<wchar>* out, const wchar* text) {
     copy.SetCount(chars);
     const unsigned length = TextCopyLiteral(copy.Ptr(), text, chars);
     if (length) {
-        ChatAppendFormat(out, "<quote=%u>", length);
+        ChatAppendTag(out, u"<quote=", length, u">");
         ChatAppend(out, copy.Ptr(), length);
     }
     out->Add((wchar)0);
