@@ -1,0 +1,214 @@
+// PartyRosterBench.cpp: the party roster of a full party built as the party window gets it: 8 players with 7
+// heroes each and 8 henchmen, listed and measured on the recording back end (target 3 ms); and one party UI
+// message (the party lock released) handled by every subscribed party control among a roster, a join panel, the
+// party buttons, a mode panel and a minion roster (target 50 us). No peer: no standard component keeps the toolkit's frames.
+#include "Bench/BenchArtArchive.h"
+#include "Bench/BenchFrame.h"
+#include "Bench/BenchRatio.h"
+#include "Engine/Controls/CtlFrameList.h"
+#include "Engine/Frame/FrameLocal.h"
+#include "Vq/Ui/Game/GmAgentDollLocal.h"
+#include "Vq/Ui/Game/GmAgentStatusLocal.h"
+#include "Vq/Ui/Game/Party/PtButtons.h"
+#include "Vq/Ui/Game/Party/PtEntry.h"
+#include "Vq/Ui/Game/Party/PtLocal.h"
+#include "Vq/Ui/Game/Party/PtMinionRoster.h"
+#include "Vq/Ui/Game/Party/PtRoster.h"
+#include "Vq/Ui/UiMsg.h"
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+namespace {
+
+constexpr unsigned PARTY_BENCH_PLAYERS = 8, PARTY_BENCH_HEROES = 7, PARTY_BENCH_NPCS = 8;
+
+struct PartyBenchWorld {
+    std::vector<PartyPlayer> players;
+    std::vector<PartyNpcMember> npcs;
+    std::vector<PartyOwnedMember> owned;
+    uint32_t extra = 0;
+};
+PartyBenchWorld s_world;
+
+PtCalls PartyBenchCalls() {
+    PtCalls c = PtDefaultCalls();
+    c.playerCount = [](uint32_t p) { return p ? 0u : (unsigned)s_world.players.size(); };
+    c.player = [](uint32_t p, unsigned i) -> const PartyPlayer* { return !p && i < s_world.players.size() ? &s_world.players[i] : nullptr; };
+    c.findPlayer = [](uint32_t, uint32_t) { return false; };
+    c.npcCount = [](uint32_t p) { return p ? 0u : (unsigned)s_world.npcs.size(); };
+    c.npc = [](uint32_t p, unsigned i) -> const PartyNpcMember* { return !p && i < s_world.npcs.size() ? &s_world.npcs[i] : nullptr; };
+    c.findNpc = [](uint32_t, uint32_t) { return false; };
+    c.ownedCount = [](uint32_t p) { return p ? 0u : (unsigned)s_world.owned.size(); };
+    c.owned = [](uint32_t p, unsigned i) -> const PartyOwnedMember* { return !p && i < s_world.owned.size() ? &s_world.owned[i] : nullptr; };
+    c.minionCount = [](uint32_t) { return 0u; };
+    c.minion = [](uint32_t, unsigned) -> const uint32_t* { return nullptr; };
+    c.extraCount = [](uint32_t) { return s_world.extra; };
+    c.invitesReceived = [](TArray<uint32_t>*) {};
+    c.invitesSent = [](TArray<uint32_t>*) {};
+    c.isPlayerInvited = [](uint32_t) { return false; };
+    c.isLeader = [] { return true; };
+    c.isBusy = [] { return false; };
+    c.modeFlag = [] { return false; };
+    c.playerReady = [](uint32_t) { return false; };
+    c.latestCaller = [] { return 0u; };
+    c.playerId = [] { return 1u; };
+    c.mapKind = [] { return 1u; };
+    c.missionFlags = [] { return 0u; };
+    c.missionType = [] { return 0u; };
+    c.maxPartySize = [] { return 64u; };
+    c.isObserver = [] { return false; };
+    c.mobileHud = [] { return false; };
+    c.teamName = [](uint32_t) -> const wchar* { return nullptr; };
+    c.teamNumber = [](uint32_t) { return 0u; };
+    c.controlledAgent = [] { return 0u; };
+    c.playerAgent = [](uint32_t) { return 0u; };
+    c.playerName = [](uint32_t) -> const wchar* { return nullptr; };
+    c.agentName = [](uint32_t) -> const wchar* { return nullptr; };
+    c.avPlayerId = [](uint32_t) { return 0u; };
+    c.currentTarget = [] { return 0u; };
+    c.professions = [](uint32_t, uint32_t* p, uint32_t* s) { *p = 1, *s = 2; };
+    c.monsterFlags = [](uint32_t) { return 0u; };
+    c.isPet = [](uint32_t) { return false; };
+    c.petPosition = [](uint32_t) { return 0u; };
+    c.heroIdOfAgent = [](uint32_t) { return 0u; };
+    c.heroCount = [] { return 0u; };
+    c.heroMaxInParty = [] { return 7u; };
+    c.heroAt = [](unsigned, PtHeroInfo*) { return false; };
+    return c;
+}
+
+// The status bars follow no agent view here.
+void PartyBenchQuietNeighbours(GmAgentDollCalls* doll) {
+    GmAgentStatusCalls status = {};
+    status.validate = [](uint32_t) { return false; };
+    status.charExists = [](uint32_t) { return false; };
+    status.charFlags = [](uint32_t) { return 0u; };
+    status.agentType = [](uint32_t) { return 0u; };
+    status.allegiance = [](uint32_t) { return 7u; };
+    status.health = [](uint32_t, AvStatRecord* s) { *s = {}; };
+    status.energy = [](uint32_t, AvStatRecord* s) { *s = {}; };
+    status.colorIndex = [](uint32_t) { return 0u; };
+    status.nameColor = [](uint32_t) { return 0xFFFFFFFFu; };
+    status.teamToken = [](uint32_t) { return 0u; };
+    status.selectTarget = [] { return 0u; };
+    status.selectManual = [] { return 0u; };
+    status.selectSetManual = [](uint32_t) {};
+    status.mapKind = [] { return 1u; };
+    status.missionFlags = [] { return 0u; };
+    status.isObserver = [] { return false; };
+    status.mobileHud = [] { return false; };
+    status.controlledAgent = [] { return 0u; };
+    status.playerAgent = [](uint32_t) { return 0u; };
+    status.sendMsg35 = [](uint8_t, uint32_t) {};
+    status.keyAction148Held = [] { return false; };
+    status.partyHasPlayer = [](uint32_t) { return false; };
+    status.partyPlayerReady = [](uint32_t) { return false; };
+    GmAgentStatusSetCallsForTest(&status);
+    *doll = GmAgentDollDefaultCalls();
+    doll->controlled = [] { return 0u; };
+    doll->agentName = [](uint32_t) -> const wchar* { return nullptr; };
+    doll->playerAgent = [](uint32_t) { return 0u; };
+    doll->agentPlayer = [](uint32_t) { return 0u; };
+    doll->playerRawName = [](uint32_t) -> const wchar* { return nullptr; };
+    doll->viewType = [](uint32_t) { return 0u; };
+    doll->professions = [](uint32_t, uint32_t* p, uint32_t* s) { *p = 0, *s = 0; };
+    doll->number = [](uint32_t) { return -1; };
+    doll->gadgetName = [](uint32_t) -> const wchar* { return nullptr; };
+    doll->itemName = [](uint32_t) -> const wchar* { return nullptr; };
+    doll->isHero = [](uint32_t) { return false; };
+    GmAgentDollSetCallsForTest(doll);
+}
+
+void PartyBenchFill() {
+    s_world = {};
+    s_world.players.reserve(PARTY_BENCH_PLAYERS), s_world.owned.reserve(PARTY_BENCH_PLAYERS * PARTY_BENCH_HEROES);
+    for (uint32_t p = 0; p < PARTY_BENCH_PLAYERS; ++p) {
+        s_world.players.push_back({p + 1, 0, 1});
+        for (uint32_t h = 0; h < PARTY_BENCH_HEROES; ++h)
+            s_world.owned.push_back({1000 + p * 16 + h, p + 1, h + 1, {0, 0}, 0});
+    }
+    for (uint32_t n = 0; n < PARTY_BENCH_NPCS; ++n) s_world.npcs.push_back({2000 + n, {}, 0, 0});
+}
+
+unsigned PartyBenchHeroes(uint32_t roster) {
+    unsigned heroes = 0;
+    const uint32_t list = FrameGetChild(roster, PT_ROSTER_CHILD_PLAYERS);
+    for (uint32_t p = 0; p < PARTY_BENCH_PLAYERS; ++p) {
+        const uint32_t entry = list ? CtlFrameListGetItemFrameId(list, p + 1) : 0;
+        PtPlayerState state;
+        if (entry && PtPlayerGetState(entry, &state))
+            for (uint32_t agent : state.heroAgent) heroes += agent != 0;
+    }
+    return heroes;
+}
+
+void BM_PartyRosterBuild(benchmark::State& state) {
+    // The controls' art is absent, as before its download.
+    CBenchArtArchive archive("PartyRosterBench");
+    CBenchFrameSystem system;
+    BenchFrameUseFixedAdvanceFont();
+    GmAgentDollCalls doll;
+    PartyBenchQuietNeighbours(&doll);
+    PartyBenchFill();
+    const PtCalls calls = PartyBenchCalls();
+    PtSetCallsForTest(&calls);
+    unsigned heroes = 0, npcs = 0;
+    for (auto _ : state) {
+        const uint32_t roster = FrameCreate(0, 0x300, 1, PtRosterProc, 0, nullptr);
+        FrameSetRect(roster, {0, 0}, {300, 800});
+        MathVec2 size = {0, 0};
+        FrameMeasure(&size, roster, {300, 0});
+        benchmark::DoNotOptimize(size);
+        state.PauseTiming();
+        heroes = PartyBenchHeroes(roster);
+        PtRosterCounts counts;
+        PtRosterGetCounts(roster, &counts);
+        npcs = counts.count[PT_MEMBER_HENCHMAN];
+        state.ResumeTiming();
+        FrameDestroy(roster);
+    }
+    PtSetCallsForTest(nullptr);
+    GmAgentDollSetCallsForTest(nullptr);
+    GmAgentStatusSetCallsForTest(nullptr);
+    if (heroes != PARTY_BENCH_PLAYERS * PARTY_BENCH_HEROES || npcs != PARTY_BENCH_NPCS)
+        state.SkipWithError("the roster does not hold 8 players with 7 heroes each and 8 henchmen");
+    state.counters["target_us"] = 3000;
+}
+BENCHMARK(BM_PartyRosterBuild)->Unit(benchmark::kMicrosecond);
+
+void BM_PartyUiMessage(benchmark::State& state) {
+    CBenchArtArchive archive("PartyRosterBench");
+    CBenchFrameSystem system;
+    BenchFrameUseFixedAdvanceFont();
+    GmAgentDollCalls doll;
+    PartyBenchQuietNeighbours(&doll);
+    PartyBenchFill();
+    const PtCalls calls = PartyBenchCalls();
+    PtSetCallsForTest(&calls);
+    std::vector<uint32_t> frames = {
+        FrameCreate(0, 0x300, 1, PtRosterProc, 0, nullptr),
+        FrameCreate(0, 0x300, 2, PtJoinProc, 0, nullptr),
+        FrameCreate(0, 0x300, 3, PtButtonsProc, PARTY_BUTTON_REMOVE, nullptr),
+        FrameCreate(0, 0x300, 4, PtButtonsProc, PARTY_BUTTON_LEAVE, nullptr),
+        FrameCreate(0, 0x300, 5, PtModePanelProc, 0, nullptr),
+        FrameCreate(0, 0x300, 6, PtMinionRosterProc, 0, nullptr),
+    };
+    for (uint32_t frame : frames) FrameSetRect(frame, {0, 0}, {300, 800});
+    // The party's lock is released: the buttons redo their state, the mode buttons redraw.
+    for (auto _ : state) {
+        const PartyUiWord record = {0};
+        FrameBroadcastMsg(UI_MSG_PARTY_LOCK, (uintptr_t)&record, nullptr);
+    }
+    for (uint32_t frame : frames) FrameDestroy(frame);
+    PtSetCallsForTest(nullptr);
+    GmAgentDollSetCallsForTest(nullptr);
+    GmAgentStatusSetCallsForTest(nullptr);
+    state.counters["target_us"] = 50;
+}
+BENCHMARK(BM_PartyUiMessage)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCH_MAIN_WITHOUT_PEERS()
