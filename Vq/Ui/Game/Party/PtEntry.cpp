@@ -113,7 +113,7 @@ private:
         const PtCalls& calls = PtCallsGet();
         const PartyPlayer* leader = calls.playerCount(m_party) ? calls.player(m_party, 0) : nullptr;
         if (const uint32_t name = FrameGetChild(frameId, PT_PARTY_ENTRY_CHILD_NAME))
-            FrameSendMsg(name, AGENT_STATUS_MSG_NAME_TEXT, leader ? leader->playerId : 0, nullptr);
+            FrameSendMsg(name, AGENT_NAME_MSG_SET_PLAYER, leader ? leader->playerId : 0, nullptr);
     }
     void UpdateCount() {
         const uint32_t count = FrameGetChild(frameId, PT_PARTY_ENTRY_CHILD_COUNT);
