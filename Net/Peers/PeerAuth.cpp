@@ -622,6 +622,18 @@ void PeerAuthAddAccount(PeerAuth* peer, const PeerAuthAccount* account) {
     peer->accounts.push_back(*account);
 }
 
+bool PeerAuthAddCharacter(PeerAuth* peer, const uint8_t sessionKey[16], const PeerAuthCharacter* character) {
+    std::lock_guard<std::mutex> guard(peer->lock);
+    for (PeerAuthAccount& account : peer->accounts) {
+        if (memcmp(account.sessionKey, sessionKey, 16)) continue;
+        for (const PeerAuthCharacter& held : account.characters)
+            if (held.name == character->name) return false;
+        account.characters.push_back(*character);
+        return true;
+    }
+    return false;
+}
+
 void PeerAuthDestroy(PeerAuth* peer) {
     delete peer;
 }

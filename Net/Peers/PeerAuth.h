@@ -116,6 +116,10 @@ PeerAuth* PeerAuthCreate(const PeerKeyMaterial* material, const PeerAuthAccount*
 // Serves account too (copied): logins are told apart by user id and token, and each connection speaks for
 // the account whose login held on it (the first account until then). Any thread.
 void PeerAuthAddAccount(PeerAuth* peer, const PeerAuthAccount* account);
+// Adds character (copied) to the account whose session key is sessionKey, after its characters, so that a
+// selection or play of its name holds; false, with nothing added, when no account has that key or the account
+// already holds a character of that name. Any thread (the game peer calls it under its own lock).
+bool PeerAuthAddCharacter(PeerAuth* peer, const uint8_t sessionKey[16], const PeerAuthCharacter* character);
 void PeerAuthDestroy(PeerAuth* peer); // after its listener
 // The entry that serves one accepted connection (for a listener, or the one that routes by service).
 PeerEntry PeerAuthEntry(PeerAuth* peer);

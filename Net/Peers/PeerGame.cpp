@@ -9,6 +9,7 @@
 #include "Engine/Agent/AgMsg.h"
 #include "Net/Msg/MsgLocal.h"
 #include "Net/Peers/PeerAccept.h"
+#include "Net/Peers/PeerSummary.h"
 #include "Vq/Account/Cli/AccountCliMsg.h"
 #include "Vq/Char/CharMsg.h"
 #include "Vq/Cinematic/Cli/CinematicCliMsg.h"
@@ -51,8 +52,10 @@ struct PeerGame {
     std::map<uint32_t, PeerGameResponder> responders; // computed answers by client message id
     // The result code 306 carries in answer to a guild request (179 to 191).
     uint32_t guildResult = 0;
-    unsigned created = 0; // characters created by 139
-    uint32_t movementAgent = 0; // the agent whose movement answers the movement orders; 0: none
+    unsigned created = 0;           // characters created by 139
+    uint32_t createRefusal = 0;     // nonzero: 139 is answered with 395 {it}
+    PeerAuth* createPeer = nullptr; // the account peer that learns the created characters; null: none
+    uint32_t movementAgent = 0;     // the agent whose movement answers the movement orders; 0: none
     std::vector<struct PeerGameConn*> conns; // every connection, oldest first
     PeerAuth* whispers = nullptr;            // the account peer that delivers whispers; null: none
     bool echoChat = false;                   // a said line goes back to its sender too
@@ -666,9 +669,47 @@ uint32_t MissionRecordWord(const std::string& record, unsigned index) {
     return value;
 }
 
+// 139 {name, appearance, 0, flags}: 395 {code} while a refusal is set, else the new character (392) with its
+// summary, which joins the hello's account here and at the account peer. false when nothing went out.
+bool AnswerCreate(PeerGameConn* served, MsgConn* conn, const uint8_t* request) {
+    PeerGame* peer = served->peer;
+    if (peer->createRefusal) {
+        const std::string refused = PeerCharRecord(MISSION_SRV_UI_097).Word(peer->createRefusal).Step(0).record;
+        if (refused.empty()) return false;
+        MsgConnSendStruct(conn, (unsigned)refused.size(), refused.data());
+        return true;
+    }
+    PeerAuthCharacter character = {};
+    character.name.assign(MISSION_NAME_CHARS, u'\0');
+    memcpy(character.name.data(), request + 4, MISSION_NAME_CHARS * sizeof(char16_t));
+    character.name.resize(std::char_traits<char16_t>::length(character.name.c_str()));
+    character.id[0] = 0xC0;
+    character.id[1] = (uint8_t)++peer->created;
+    PeerSummary summary;
+    memcpy(&summary.appearance, request + 4 + MISSION_NAME_CHARS * sizeof(char16_t), 4);
+    character.summary = PeerSummaryWrite(summary);
+    const std::string created = PeerCharRecord(MISSION_SRV_CHAR_SUMMARY)
+                                    .Block(std::vector<uint8_t>(character.id, character.id + MISSION_ID_BYTES))
+                                    .Text(character.name)
+                                    .Word(0)
+                                    .Bytes(character.summary)
+                                    .Step(0)
+                                    .record;
+    if (created.empty()) return false;
+    // Why joined before it goes out: the client's play request follows the answer at once.
+    const uint8_t* sessionKey = served->hello + 24;
+    for (PeerAuthAccount& account : peer->accounts) {
+        if (memcmp(account.sessionKey, sessionKey, 16)) continue;
+        account.characters.push_back(character);
+        break;
+    }
+    if (peer->createPeer) PeerAuthAddCharacter(peer->createPeer, sessionKey, &character);
+    MsgConnSendStruct(conn, (unsigned)created.size(), created.data());
+    return true;
+}
+
 // 141 {id, subkey}: the feat entries of that list, then its end; 143: every watchable match, then the end;
-// 139 {name, value, flags}: the new character, 392 {id, name, value 0, no summary}, its id's first byte 0xC0
-// and its second the count of characters the peer created so far.
+// 139: AnswerCreate.
 // The peer's lock is held (the request came in GameRecv).
 void MissionAnswer(PeerGameConn* served, uint32_t id, const uint8_t* request) {
     MsgConn* conn = PeerServerConn(served->server);
@@ -685,16 +726,7 @@ void MissionAnswer(PeerGameConn* served, uint32_t id, const uint8_t* request) {
             PeerCharRecord(MISSION_SRV_FEAT_LIST_END).Word(list).Word(subkey).Step(0).record;
         MsgConnSendStruct(conn, (unsigned)end.size(), end.data());
     } else if (id == MISSION_CLI_CHARACTER_CREATE) {
-        std::u16string name(MISSION_NAME_CHARS, u'\0');
-        memcpy(name.data(), request + 4, MISSION_NAME_CHARS * sizeof(char16_t));
-        name.resize(std::char_traits<char16_t>::length(name.c_str()));
-        std::vector<uint8_t> characterId(MISSION_ID_BYTES, 0);
-        characterId[0] = 0xC0;
-        characterId[1] = (uint8_t)++served->peer->created;
-        const std::string created =
-            PeerCharRecord(MISSION_SRV_CHAR_SUMMARY).Block(characterId).Text(name).Word(0).Bytes({}).Step(0).record;
-        if (created.empty()) return;
-        MsgConnSendStruct(conn, (unsigned)created.size(), created.data());
+        if (!AnswerCreate(served, conn, request)) return;
     } else if (id == MISSION_CLI_OBSERVE_LIST) {
         for (const std::string& entry : peer->observe)
             MsgConnSendStruct(conn, (unsigned)entry.size(), entry.data());
@@ -779,6 +811,16 @@ void PeerGameSetWhisperPeer(PeerGame* peer, PeerAuth* auth) {
 void PeerGameSetChatEcho(PeerGame* peer, bool echo) {
     std::lock_guard<std::mutex> guard(peer->lock);
     peer->echoChat = echo;
+}
+
+void PeerGameSetCreateRefusal(PeerGame* peer, uint32_t code) {
+    std::lock_guard<std::mutex> guard(peer->lock);
+    peer->createRefusal = code;
+}
+
+void PeerGameSetCreatePeer(PeerGame* peer, PeerAuth* auth) {
+    std::lock_guard<std::mutex> guard(peer->lock);
+    peer->createPeer = auth;
 }
 
 void PeerGameDestroy(PeerGame* peer) {

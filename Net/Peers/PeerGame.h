@@ -4,7 +4,7 @@
 // character messages 14 to 98, 192 and 193, the chat line 100, the item messages 101 to 135, the mission messages 136
 // to 150, the party requests 152 to 178 and the guild requests 179 to 191 and the cut-scene skip request 99, by the
 // client's own descriptions), answers the feat and watchable-match requests (141, 143), a character creation (139)
-// with the new character (392) and any client message a test
+// with the new character (392, or 395 with a refusal code) and any client message a test
 // scripts an answer for and each guild request (179 to 191) with 306, sends 10 to 14 when a test asks and plays timed
 // scripts of the agent messages (30 to 47), the trade messages (0 to 9), the account messages (15 to 29), the character
 // messages (48 to 253), the chat forward (262), the gadget messages (263 to 277), the cut-scene messages (254 to 261),
@@ -134,6 +134,16 @@ void PeerGameSetResponder(PeerGame* peer, uint32_t requestId, PeerGameResponder 
 // The result code (a byte) the peer answers every guild request (179 to 191) with, in 306 {the request's
 // value, code} sent at once on the connection the request came on; 0 until set.
 void PeerGameSetGuildResult(PeerGame* peer, uint32_t code);
+// The creation session's end: a character creation (139 {name, appearance, 0, flags}) is answered with 395
+// {code} (the name refused) while code is nonzero, else (0, at first) with the new character: 392 {id, name,
+// value 0, its summary (PeerSummaryWrite: the request's appearance word, chapter 1, the rest a new summary's)},
+// its id's first byte 0xC0 and its second the count of characters the peer created so far. The new character
+// joins the account whose session the connection's hello named, so that a later hello may carry its id. Any
+// thread.
+void PeerGameSetCreateRefusal(PeerGame* peer, uint32_t code);
+// The account peer that learns every character 139 made (PeerAuthAddCharacter), so that its selection and play
+// (record 35) take the new name; null (at first): none. Any thread; auth outlives the peer's connections.
+void PeerGameSetCreatePeer(PeerGame* peer, PeerAuth* auth);
 // From now on the client's movement orders of the controlled character are answered at once with the
 // movement of agent (0: not answered): 61 {x, y, plane, direction x, y, code} with 41 to the position plus the
 // direction, 62 {x, y, plane} with 41 to the point, 71 {x, y, plane} with 40 (stop) and 72 {x, y, plane} with

@@ -10,8 +10,8 @@
 // account's password is the first line of standard input, so that it is never written into a file or onto a
 // command line. A second account ("second@peers.invalid", the same password, character "Quiet Rover") lets a
 // second client in; said lines go to every client (the sayer's own included) and whispers to the named
-// character's client. Ends on an interrupt or a termination request, printing the account messages the
-// account server received.
+// character's client; a character made in a free slot joins the demo account and can be played. Ends on an
+// interrupt or a termination request, printing the account messages the account server received.
 #include "Base/Os/Win32/Exe/ExeClock.h"
 #include "Base/Services/DnsName.h"
 #include "Net/Peers/PeerCharScript.h"
@@ -22,6 +22,7 @@
 #include "Net/Peers/PeerCompassScript.h"
 #include "Net/Peers/PeerFile.h"
 #include "Net/Peers/PeerGame.h"
+#include "Net/Peers/PeerCreateAnswers.h"
 #include "Net/Peers/PeerItemAnswers.h"
 #include "Net/Peers/PeerItemScript.h"
 #include "Net/Peers/PeerTradeScript.h"
@@ -345,6 +346,10 @@ int main(int argc, char** argv) {
     PeerCompassRelayStart(game);
     // The inventory window's moves, bag swaps and uses are granted as asked.
     PeerItemAnswersInstall(game);
+    // A character made in a free slot gets its preview answered, joins the account at both servers and can be
+    // played.
+    PeerCreateAnswersInstall(game);
+    PeerGameSetCreatePeer(game, auth);
     const PeerEntry gameEntry = PeerGameEntry(game);
     PeerRouterSetEntry(router, PEER_SERVICE_GAME, &gameEntry);
     const PeerPortalOptions portalOptions = {false, PEER_PORTAL_NORMAL, {u"demo"}};

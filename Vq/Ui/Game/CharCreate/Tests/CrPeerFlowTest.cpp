@@ -1,0 +1,249 @@
+// CrPeerFlowTest.cpp: character creation's traffic against the game and account peers over loopback: the
+// preview requests (96, 132) and the create request (139) as the bytes the client writes, the game peer's
+// creation session answering them (the profession change and item updates, the created character with its
+// summary or the refusal), and the created character joining the account at both peers so that its play
+// transaction holds and the game peer takes a hello with its id.
+#include "Vq/Ui/Game/Tests/GmFlowFixture.h"
+
+#include "Engine/Frame/Frame.h"
+#include "Net/Msg/MsgLocal.h"
+#include "Net/Msg/Tests/MsgTestSupport.h"
+#include "Net/Peers/PeerCreateAnswers.h"
+#include "Net/Peers/PeerSummary.h"
+#include "Vq/Char/Cli/ChCliMorale.h"
+#include "Vq/Char/Cli/CharCliRequest.h"
+#include "Vq/Item/Cli/ItCliMsg.h"
+#include "Vq/Item/Cli/ItCliRequest.h"
+#include "Vq/Mission/Cli/MissionCli.h"
+#include "Vq/Mission/Cli/MissionCliClock.h"
+#include "Vq/Mission/Cli/MissionCliMsg.h"
+#include "Vq/Ui/UiMsg.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// What the client broadcast of the creation session's answers: the id and the words the test reads.
+struct CrPeerUi {
+    uint32_t id;
+    std::vector<uint32_t> words;
+    std::u16string name;
+    std::vector<uint8_t> summary;
+};
+std::vector<CrPeerUi> s_crPeerUi;
+
+int32_t CrPeerListener(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    if (msg && hdr->msgId == UI_MSG_CHAR_04E) {
+        const CharUiProfession& change = *(const CharUiProfession*)msg;
+        s_crPeerUi.push_back({hdr->msgId, {change.agent, change.primary}, {}, {}});
+    } else if (msg && (hdr->msgId == ITEM_UI_MATCH || hdr->msgId == UI_MSG_MISSION_097)) {
+        s_crPeerUi.push_back({hdr->msgId, {*(const uint32_t*)msg}, {}, {}});
+    } else if (msg && hdr->msgId == UI_MSG_CHAR_CREATE_DATA) {
+        const MissionUiCharCreate& created = *(const MissionUiCharCreate*)msg;
+        CrPeerUi ui = {hdr->msgId, {created.id[0], created.count}, created.name ? created.name : u"", {}};
+        if (created.summary) ui.summary.assign(created.summary, created.summary + created.count);
+        s_crPeerUi.push_back(ui);
+    }
+    return FrameCallBaseProc(hdr, msg, result);
+}
+
+std::vector<uint32_t> CrPeerWords(const std::vector<PeerGameStep>& steps) {
+    std::vector<uint32_t> words;
+    for (const PeerGameStep& step : steps)
+        for (size_t at = 0; at + 4 <= step.record.size(); at += 4) {
+            uint32_t word;
+            memcpy(&word, step.record.data() + at, 4);
+            words.push_back(word);
+        }
+    return words;
+}
+
+std::string CrPeerRecord(const std::vector<uint32_t>& words) {
+    return std::string((const char*)words.data(), 4 * words.size());
+}
+
+} // namespace
+
+// The session's answers as records: the profession change and the five starting items of a preview, the
+// previewed profession's item of a dyed slot; nothing for requests it cannot answer.
+TEST(CrPeerAnswerTest, PreviewsAndDyesAreAnsweredWithTheProfessionAndItsStartingItems) {
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> request;
+        std::vector<uint32_t> answer; // the answer's records' words, one after the other
+    };
+    const Case cases[] = {
+        {"preview of profession 7",
+         {CHAR_CLI_CREATE_COMMAND, 2, 7},
+         {CHAR_SRV_PROFESSIONS,
+          PEER_CHAR_AGENT,
+          7,
+          0,
+          0,
+          ITEM_SRV_UI_MATCH,
+          9070,
+          9070,
+          ITEM_SRV_UI_MATCH,
+          9071,
+          9071,
+          ITEM_SRV_UI_MATCH,
+          9072,
+          9072,
+          ITEM_SRV_UI_MATCH,
+          9073,
+          9073,
+          ITEM_SRV_UI_MATCH,
+          9074,
+          9074}},
+        {"dye of slot 3 after it", {ITEM_CLI_EQUIP_COLOR, 3, 5}, {ITEM_SRV_UI_MATCH, 9073, 9073}},
+        {"dye of a slot without a starting item", {ITEM_CLI_EQUIP_COLOR, 5, 5}, {}},
+        {"profession 11", {CHAR_CLI_CREATE_COMMAND, 1, 11}, {}},
+        {"dye after the refused preview keeps profession 7",
+         {ITEM_CLI_EQUIP_COLOR, 0, 1},
+         {ITEM_SRV_UI_MATCH, 9070, 9070}},
+        {"preview cut short", {CHAR_CLI_CREATE_COMMAND, 1}, {}},
+        {"another request", {ITEM_CLI_MOVE, 1, 2}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(CrPeerWords(PeerCreateAnswer(CrPeerRecord(c.request))), c.answer);
+    }
+    EXPECT_EQ(PeerCreateAnswer(std::string()).size(), 0u);
+}
+
+namespace {
+
+class CrPeerFlowTest : public GmFlowTest {
+protected:
+    void TearDown() override {
+        if (m_frames) OnGameThread([] { FrameSystemShutdown(); });
+        GmFlowTest::TearDown();
+    }
+    // Entered as the fixture's character with the creation session installed and a frame listening to the
+    // broadcasts of its answers.
+    void Start() {
+        ItemMsgRegister();
+        ASSERT_NO_FATAL_FAILURE(Enter());
+        PeerCreateAnswersInstall(m_game);
+        PeerGameSetCreatePeer(m_game, m_peer);
+        OnGameThread([&] {
+            FrameSystemInit(m_device);
+            const uint32_t frame = FrameCreate(0, 0, 0, CrPeerListener, 0, nullptr);
+            for (uint32_t id :
+                 {UI_MSG_CHAR_04E, (uint32_t)ITEM_UI_MATCH, UI_MSG_CHAR_CREATE_DATA, UI_MSG_MISSION_097})
+                FrameSubscribeMsg(frame, id);
+        });
+        m_frames = true;
+        s_crPeerUi.clear();
+    }
+    // Runs send on the game thread and returns the plain bytes it put on the game connection, which then go
+    // to the peer.
+    std::string Sent(const std::function<bool()>& send) {
+        std::string bytes;
+        bool sent = false;
+        OnGameThread([&] {
+            MsgConn* conn = GcGetGameConn();
+            MsgConnFlush(conn);
+            const unsigned before = conn->sendBytes;
+            sent = send();
+            bytes.assign((const char*)conn->sendBuffer + before, conn->sendBytes - before);
+            MsgConnFlush(conn);
+        });
+        EXPECT_TRUE(sent);
+        return bytes;
+    }
+    bool Heard(size_t count) {
+        return PumpUntil([&] { return s_crPeerUi.size() >= count; }, GM_FLOW_FRAME_MS);
+    }
+
+    bool m_frames = false;
+};
+
+// The create request of "Mira Stone" with appearance 0x12345678 and the three wire flags.
+const uint8_t s_crPeerAppearance[8] = {0x78, 0x56, 0x34, 0x12};
+bool CrPeerSendCreate() {
+    return MissionCliSendCharacterCreate(u"Mira Stone", s_crPeerAppearance, 1 | 2 | 4);
+}
+// Its bytes: the id, the name's length and characters, the appearance's eight bytes, the flags.
+const char* const CR_PEER_CREATE_HEX =
+    "8B 00 0A 00 4D 00 69 00 72 00 61 00 20 00 53 00 74 00 6F 00 6E 00 65 00 "
+    "78 56 34 12 00 00 00 00 07 00 00 00";
+
+} // namespace
+
+TEST_F(CrPeerFlowTest, PreviewRequestsGoOutAsTheirBytesAndThePeerAnswersThem) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    // 96 {chapter 2, profession 7}: the id, then two bytes.
+    EXPECT_EQ(Sent([] {
+                  CharCliCreateCommand(2, 7);
+                  return true;
+              }),
+              MsgTestHex("60 00 02 07"));
+    ASSERT_TRUE(Heard(6));
+    ASSERT_EQ(s_crPeerUi[0].id, UI_MSG_CHAR_04E);
+    EXPECT_EQ(s_crPeerUi[0].words, std::vector<uint32_t>({PEER_CHAR_AGENT, 7}));
+    for (uint32_t slot = 0; slot < PEER_CREATE_STARTING_SLOTS; ++slot) {
+        SCOPED_TRACE(slot);
+        EXPECT_EQ(s_crPeerUi[1 + slot].id, (uint32_t)ITEM_UI_MATCH);
+        EXPECT_EQ(s_crPeerUi[1 + slot].words, std::vector<uint32_t>({PeerCreateStartingItem(7, slot)}));
+    }
+    s_crPeerUi.clear();
+    // 132 {equipment slot 3, colour 5}: the dyed item's update follows.
+    EXPECT_EQ(Sent([] { return ItemCliSetEquipColor(3, 5); }), MsgTestHex("84 00 03 05"));
+    ASSERT_TRUE(Heard(1));
+    EXPECT_EQ(s_crPeerUi[0].id, (uint32_t)ITEM_UI_MATCH);
+    EXPECT_EQ(s_crPeerUi[0].words, std::vector<uint32_t>({PeerCreateStartingItem(7, 3)}));
+}
+
+TEST_F(CrPeerFlowTest, TheCreatedCharacterJoinsTheAccountAndCanBePlayed) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_EQ(Sent(CrPeerSendCreate), MsgTestHex(CR_PEER_CREATE_HEX));
+    ASSERT_TRUE(Heard(1));
+    ASSERT_EQ(s_crPeerUi[0].id, UI_MSG_CHAR_CREATE_DATA);
+    EXPECT_EQ(s_crPeerUi[0].name, u"Mira Stone");
+    EXPECT_EQ(s_crPeerUi[0].words[0] & 0xFFFF, 0x01C0u); // the peer's first created character
+    PeerSummary expected;
+    expected.appearance = 0x12345678;
+    const std::vector<uint8_t> summary = PeerSummaryWrite(expected);
+    EXPECT_EQ(s_crPeerUi[0].summary, summary);
+    EXPECT_LE(summary.size(), 64u); // what the screen takes
+    // The account peer lists it after the account's own characters, with its summary.
+    const std::vector<PeerAuthCharacter> characters = PeerAuthCharacters(m_peer);
+    ASSERT_EQ(characters.size(), m_account.characters.size() + 1);
+    EXPECT_EQ(characters.back().name, u"Mira Stone");
+    EXPECT_EQ(characters.back().summary, summary);
+    // Its play transaction holds, and the game peer takes a hello carrying its id.
+    uint8_t id[16] = {0xC0, 0x01};
+    g_gcRecords.clear();
+    const uint8_t requestId[16] = {0x52};
+    const unsigned hellos = PeerGameHellos(m_game);
+    const unsigned refused = PeerGameRefused(m_game);
+    OnGameThread([&] { GcRequestGameServer(0x22, 1, 2, (uint32_t)-3, u"Mira Stone", id, requestId, 9); });
+    const GcRecord play = WaitRecord(29);
+    ASSERT_EQ(play.Word(0), 0u);
+    const std::string address = play.data.substr(56, 24);
+    OnGameThread([&] { GcConnectGameServer(11, 12, (const uint8_t*)address.data(), 13, 14, 15); });
+    ASSERT_EQ(WaitRecord(30).Word(0), 0u);
+    ASSERT_TRUE(PumpUntil([&] { return PeerGameHellos(m_game) > hellos; }, GM_FLOW_FRAME_MS));
+    EXPECT_EQ(PeerGameRefused(m_game), refused);
+    EXPECT_EQ(PeerGameHello(m_game).substr(40, 16), std::string((const char*)id, 16));
+}
+
+TEST_F(CrPeerFlowTest, ARefusedNameIsAnsweredWithItsCodeAndJoinsNothing) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    PeerGameSetCreateRefusal(m_game, 25);
+    EXPECT_EQ(Sent(CrPeerSendCreate), MsgTestHex(CR_PEER_CREATE_HEX));
+    ASSERT_TRUE(Heard(1));
+    EXPECT_EQ(s_crPeerUi[0].id, UI_MSG_MISSION_097);
+    EXPECT_EQ(s_crPeerUi[0].words, std::vector<uint32_t>({25}));
+    EXPECT_EQ(PeerAuthCharacters(m_peer).size(), m_account.characters.size());
+    // Without the refusal the same request makes the character.
+    PeerGameSetCreateRefusal(m_game, 0);
+    s_crPeerUi.clear();
+    Sent(CrPeerSendCreate);
+    ASSERT_TRUE(Heard(1));
+    EXPECT_EQ(s_crPeerUi[0].id, UI_MSG_CHAR_CREATE_DATA);
+    EXPECT_EQ(PeerAuthCharacters(m_peer).size(), m_account.characters.size() + 1);
+}
