@@ -798,6 +798,36 @@ TEST_F(GmChatTest, NamesAndGuildTagsFromPlayersNeverBecomeMarkup) {
     EXPECT_EQ(std::u16string(anchor), u"<img=1>Eve [<b>]");
 }
 
+TEST_F(GmChatTest, LinesThatAreNoValidCodedStringsAreDroppedAndNamesLoseControlCharacters) {
+    Create();
+    Send(GM_CHAT_MSG_OPEN);
+    // A coded string cut short (no terminator word for its literal run) and a text id alone with a stray
+    // control word: neither may reach the formatter.
+    const wchar broken[] = {0x100, CONCAT_LITERAL, u'h', u'i', 0};
+    const wchar stray[] = {0x100, 5, 0};
+    const wchar* const bad[] = {broken, stray};
+    for (const wchar* text : bad) {
+        InContext([&] {
+            const std::u16string sender = TextFormat(0, TEXT_PARAM_STR1, u"Ann");
+            const GmChatLineRecord said = {3, text, sender.c_str(), 0, 0};
+            FrameBroadcastMsg(UI_MSG_GAME_080, (uintptr_t)&said, nullptr);
+            const UiMsgChatLine line = {3, text};
+            FrameBroadcastMsg(UI_MSG_CHAT_LINE, (uintptr_t)&line, nullptr);
+        });
+    }
+    Settle();
+    EXPECT_EQ(LineCount(), 0u);
+    // A whisperer's name with control characters keeps the rest, quoted.
+    const std::u16string message = Coded(u"hi");
+    InContext([&] {
+        const wchar name[] = {u'E', u'v', 1, u'e', 0};
+        const CharUiDialogueWhisper whisper = {name, message.c_str(), u"", 14};
+        FrameBroadcastMsg(UI_MSG_CHAR_081, (uintptr_t)&whisper, nullptr);
+    });
+    Settle();
+    EXPECT_EQ(LineText(0), u"<a=1><quote=3>Eve</a>: <quote=2>hi");
+}
+
 TEST_F(GmChatTest, AHidePreferenceShowsEveryLineAgainAndTimestampsRebuildEachLine) {
     Create();
     for (unsigned i = 0; i < 600; ++i) {
