@@ -65,6 +65,57 @@ PeerGameStep ItemScriptItem(uint32_t item) {
         .Step(0);
 }
 
+// ---- The kit
+
+constexpr uint32_t ITEM_SCRIPT_FLAG_APPLIED = 0x1000000; // used by applying it to another item, or at once
+constexpr uint32_t ITEM_SCRIPT_PROP_COMPONENTS = 590, ITEM_SCRIPT_PROP_UPGRADE_FITS = 603,
+                   ITEM_SCRIPT_PROP_TOOL_KIND = 606;
+constexpr uint32_t ITEM_SCRIPT_SLOT_KIT = 1, ITEM_SCRIPT_SLOT_SPARE = 2;
+
+struct ItemScriptKitItem {
+    uint32_t type, flags, quantity, nameText;
+    uint32_t prop, value; // one property word (prop 0: the plain code word)
+};
+// By item id from PEER_ITEM_KIT_FIRST; names are fixture texts 4002 and up.
+const ItemScriptKitItem s_itemScriptKit[PEER_ITEM_KIT_COUNT] = {
+    {10, ITEM_SCRIPT_FLAG_APPLIED, 5, 4002, ITEM_SCRIPT_PROP_COMPONENTS, PEER_ITEM_DYE_PLAIN_COLORS},
+    {10, ITEM_SCRIPT_FLAG_APPLIED, 1, 4003, ITEM_SCRIPT_PROP_COMPONENTS, PEER_ITEM_DYE_PREMIXED_COLORS},
+    {8, ITEM_SCRIPT_FLAG_APPLIED, 1, 4004, ITEM_SCRIPT_PROP_UPGRADE_FITS, ITEM_SCRIPT_TYPE_WEAPON},
+    {29, ITEM_SCRIPT_FLAG_APPLIED, 1, 4005, ITEM_SCRIPT_PROP_TOOL_KIND, 1},
+    {29, ITEM_SCRIPT_FLAG_APPLIED, 1, 4006, ITEM_SCRIPT_PROP_TOOL_KIND, 2},
+    {29, ITEM_SCRIPT_FLAG_APPLIED, 1, 4007, ITEM_SCRIPT_PROP_TOOL_KIND, 6},
+    {29, ITEM_SCRIPT_FLAG_APPLIED, 1, 4008, ITEM_SCRIPT_PROP_TOOL_KIND, 7},
+    {9, ITEM_SCRIPT_FLAG_APPLIED, 3, 4009, 0, 0},
+    {ITEM_SCRIPT_TYPE_WEAPON, 0, 1, 4000, 0, 0},
+    {16, 0, 1, 4010, 0, 0},
+    {ITEM_SCRIPT_TYPE_PLAIN, 0, PEER_ITEM_STACK_QUANTITY, 4011, 0, 0},
+    {3, 0, 1, 4012, 0, 0},
+};
+
+PeerGameStep ItemScriptKitStep(uint32_t item) {
+    const ItemScriptKitItem& kit = s_itemScriptKit[item - PEER_ITEM_KIT_FIRST];
+    // The colours are read as the whole 18-bit value, the upgrade's fit and the tool kind as the 10-bit value
+    // from bit 8.
+    const uint32_t value = kit.prop == ITEM_SCRIPT_PROP_COMPONENTS ? kit.value : kit.value << 8;
+    const uint32_t word = kit.prop ? kit.prop << 20 | value : ITEM_SCRIPT_CODE_WORD;
+    return PeerCharRecord(ITEM_SRV_GENERAL_DETAILS)
+        .Word(item)
+        .Word(0x1000 + item)
+        .Word(kit.type)
+        .Word(0)
+        .Word(0)
+        .Word(0)
+        .Word(0)
+        .Word(kit.flags)
+        .Word(0)
+        .Word(item) // a kind key of its own
+        .Word(kit.quantity)
+        .Text(std::u16string(1, (char16_t)(0x100 + kit.nameText)))
+        .Repeat(1)
+        .Word(word)
+        .Step(0);
+}
+
 PeerGameStep ItemScriptPut(uint32_t item, uint32_t bag, uint32_t slot) {
     return PeerCharRecord(ITEM_SRV_PUT).Word(PEER_ITEM_INVENTORY).Word(item).Word(bag).Word(slot).Step(0);
 }
@@ -195,6 +246,18 @@ void ItemScriptPickUpApply(PeerItemModel* model) {
                               {PEER_ITEM_INVENTORY, PEER_ITEM_DROPPED, ITEM_SCRIPT_SLOT_BASIC, 0})};
 }
 
+// The kit: two basic bags told (without bag items), then each item put into the kit bag.
+void ItemScriptKitApply(PeerItemModel* model) {
+    model->bags.push_back({ITEM_SCRIPT_SLOT_KIT, PEER_ITEM_BAG_KIT,
+                           ItemScriptSlots(PEER_ITEM_KIT_BAG_SLOTS, PEER_ITEM_KIT_FIRST, PEER_ITEM_KIT_COUNT)});
+    model->bags.push_back({ITEM_SCRIPT_SLOT_SPARE, PEER_ITEM_BAG_SPARE, ItemScriptSlots(PEER_ITEM_SPARE_BAG_SLOTS, 0, 0)});
+    model->ui = {ItemScriptUi(ITEM_SCRIPT_UI_BAG_ADDED, {PEER_ITEM_INVENTORY, ITEM_SCRIPT_SLOT_KIT, 0}),
+                 ItemScriptUi(ITEM_SCRIPT_UI_BAG_ADDED, {PEER_ITEM_INVENTORY, ITEM_SCRIPT_SLOT_SPARE, 0})};
+    for (uint32_t i = 0; i < PEER_ITEM_KIT_COUNT; ++i)
+        model->ui.push_back(
+            ItemScriptUi(ITEM_SCRIPT_UI_PUT, {PEER_ITEM_INVENTORY, PEER_ITEM_KIT_FIRST + i, ITEM_SCRIPT_SLOT_KIT, i}));
+}
+
 } // namespace
 
 const uint32_t PEER_ITEM_UI_WATCHED[15] = {0x100000E3, 0x100000E4, 0x100000E5, 0x100000E6, 0x100000E7,
@@ -269,6 +332,15 @@ std::vector<PeerGameStep> PeerItemScript(unsigned phase) {
         script.push_back({0, {AG_SRV_AGENT_DESTROY, PEER_ITEM_AGENT}, {}});
         script.push_back(ItemScriptPut(PEER_ITEM_DROPPED, PEER_ITEM_BAG_BASIC, 0));
         break;
+    case PEER_ITEM_PHASE_KIT:
+        script.push_back(ItemScriptBag(ITEM_SCRIPT_KIND_BASIC, ITEM_SCRIPT_SLOT_KIT, PEER_ITEM_BAG_KIT,
+                                       PEER_ITEM_KIT_BAG_SLOTS));
+        script.push_back(ItemScriptBag(ITEM_SCRIPT_KIND_BASIC, ITEM_SCRIPT_SLOT_SPARE, PEER_ITEM_BAG_SPARE,
+                                       PEER_ITEM_SPARE_BAG_SLOTS));
+        for (uint32_t i = 0; i < PEER_ITEM_KIT_COUNT; ++i) script.push_back(ItemScriptKitStep(PEER_ITEM_KIT_FIRST + i));
+        for (uint32_t i = 0; i < PEER_ITEM_KIT_COUNT; ++i)
+            script.push_back(ItemScriptPut(PEER_ITEM_KIT_FIRST + i, PEER_ITEM_BAG_KIT, i));
+        break;
     default:
         break;
     }
@@ -287,7 +359,8 @@ std::vector<PeerGameStep> PeerItemScriptAll() {
 PeerItemModel PeerItemScriptModel(unsigned phase) {
     PeerItemModel model = ItemScriptSetupModel();
     void (*const apply[])(PeerItemModel*) = {ItemScriptMovesApply, ItemScriptSetsApply, ItemScriptGroundApply,
-                                             ItemScriptPickUpApply};
+                                             ItemScriptPickUpApply, ItemScriptKitApply};
+    static_assert(sizeof(apply) / sizeof(*apply) == PEER_ITEM_PHASES - 1, "one step per phase after the setup");
     for (unsigned i = 0; i < std::min(phase, (unsigned)PEER_ITEM_PHASES - 1); ++i) apply[i](&model);
     return model;
 }

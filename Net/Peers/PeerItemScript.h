@@ -5,7 +5,10 @@
 // between the basic and the storage bag (338). Sets: weapon set 1 filled (327) and selected (328). Ground:
 // an item's agent created (32, agent definition 4, the item id as creation value), dropped by the player's
 // character (360) and assigned to it (309). Pick-up: the assignment withdrawn by the pick-up (345), the agent
-// gone (33), the item put into the basic bag (318). Test support: never linked into the client.
+// gone (33), the item put into the basic bag (318). Kit: two more basic bags (bag slots 1 and 2) and the items
+// the inventory windows work on, in the first: a plain dye (five), a premixed dye, an upgrade component, tools of
+// kinds 1, 2, 6 and 7, a consumable (three), a sword, a helm, a stack of ten and a bag item. Test support: never
+// linked into the client.
 #pragma once
 
 #include "Net/Peers/PeerGame.h"
@@ -28,6 +31,23 @@ constexpr uint32_t PEER_ITEM_AGENT = 50;    // its agent
 constexpr uint32_t PEER_ITEM_DROPPER = 1;   // the player's character (PEER_CHAR_AGENT)
 constexpr uint32_t PEER_ITEM_GOLD = 500;
 constexpr float PEER_ITEM_ASSIGN_SECONDS = 30;
+// The kit: its bags and items (131 to 142), each in the kit bag's slot of its id less PEER_ITEM_KIT_FIRST.
+constexpr uint32_t PEER_ITEM_BAG_KIT = 13;   // kind 1 in bag slot 1
+constexpr uint32_t PEER_ITEM_BAG_SPARE = 14; // kind 1 in bag slot 2, empty
+constexpr uint32_t PEER_ITEM_KIT_BAG_SLOTS = 20, PEER_ITEM_SPARE_BAG_SLOTS = 10;
+constexpr uint32_t PEER_ITEM_KIT_FIRST = 131;
+constexpr uint32_t PEER_ITEM_DYE_PLAIN = 131;    // type 10, colour 2, five of them
+constexpr uint32_t PEER_ITEM_DYE_PREMIXED = 132; // type 10, colours 3 and 4
+constexpr uint32_t PEER_ITEM_COMPONENT = 133;    // type 8
+constexpr uint32_t PEER_ITEM_TOOL_FIRST = 134;   // type 29 of tool kinds 1, 2, 6, 7: 134 to 137
+constexpr uint32_t PEER_ITEM_CONSUMABLE = 138;   // type 9, three of them
+constexpr uint32_t PEER_ITEM_SWORD = 139;        // type 2: equipment slot 0
+constexpr uint32_t PEER_ITEM_HELM = 140;         // type 16: equipment slot 4
+constexpr uint32_t PEER_ITEM_STACK = 141;        // ten of a plain item
+constexpr uint32_t PEER_ITEM_BAG_ITEM = 142;     // type 3: opens no bag yet
+constexpr uint32_t PEER_ITEM_KIT_COUNT = 12;
+constexpr uint32_t PEER_ITEM_STACK_QUANTITY = 10;
+constexpr uint32_t PEER_ITEM_DYE_PLAIN_COLORS = 0x2, PEER_ITEM_DYE_PREMIXED_COLORS = 0x43;
 
 enum : unsigned {
     PEER_ITEM_PHASE_SETUP,
@@ -35,6 +55,7 @@ enum : unsigned {
     PEER_ITEM_PHASE_SETS,
     PEER_ITEM_PHASE_GROUND,
     PEER_ITEM_PHASE_PICK_UP,
+    PEER_ITEM_PHASE_KIT,
     PEER_ITEM_PHASES
 };
 

@@ -344,8 +344,8 @@ int main(int argc, char** argv) {
     // A trade the player asks for is played by the party partner.
     PeerTradePartnerStart(game, PEER_CHAR_PARTNER);
     PeerCompassRelayStart(game);
-    // The inventory window's moves, bag swaps and uses are granted as asked.
-    PeerItemAnswersInstall(game);
+    // The inventory windows' requests are granted as the inventory the peer plays allows.
+    PeerItemAnswersInstall(game, PeerItemScriptAll());
     // A character made in a free slot gets its preview answered, joins the account at both servers and can be
     // played.
     PeerCreateAnswersInstall(game);

@@ -58,6 +58,9 @@ const std::map<uint32_t, std::u16string> s_englishGameTexts = {
     // Names of fixture items and attributes.
     {4000, u"Iron Sword"},
     {4001, u"Crimson"},
+    {4002, u"Plain Dye"}, {4003, u"Mixed Dye"}, {4004, u"Keen Edge"}, {4005, u"Tinker's Tool"},
+    {4006, u"Breaking Kit"}, {4007, u"Fine Breaking Kit"}, {4008, u"Quick Tool"}, {4009, u"Travel Ration"},
+    {4010, u"Iron Helm"}, {4011, u"Iron Ore"}, {4012, u"Travel Bag"},
     {51163, u"while hexed"},
     // A number with one decimal place, a tier's name with its value, stat 9's chat line with its colour.
     {33145, u"%num1%.%num2%"},

@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 
 namespace {
@@ -250,7 +251,7 @@ TEST_F(ItCliFlowTest, ThePeerGrantsTheWindowsMovesAndUsesOfTheInventory) {
     ASSERT_NO_FATAL_FAILURE(Enter());
     const PeerItemModel model = PeerItemScriptModel(PEER_ITEM_PHASE_SETUP);
     ASSERT_NO_FATAL_FAILURE(Play(PeerItemScript(PEER_ITEM_PHASE_SETUP), model.ui.size()));
-    PeerItemAnswersInstall(m_game);
+    PeerItemAnswersInstall(m_game, PeerItemScript(PEER_ITEM_PHASE_SETUP));
     // An item of the basic bag to its first empty slot, another destroyed, a third used up.
     const PeerItemBag* basic = nullptr;
     for (const PeerItemBag& bag : model.bags)
@@ -282,8 +283,81 @@ TEST_F(ItCliFlowTest, ThePeerGrantsTheWindowsMovesAndUsesOfTheInventory) {
     for (unsigned i = 0; i < IT_FLOW_PHASE_FRAMES && !granted(); ++i) Frame();
     EXPECT_TRUE(PumpUntil(granted, 0));
     // A record too short for its request is answered with nothing.
-    EXPECT_TRUE(PeerItemAnswer(ItFlowRecord({ITEM_CLI_MOVE, held[0]})).empty());
-    EXPECT_TRUE(PeerItemAnswer(std::string("\x72", 1)).empty());
+    const std::shared_ptr<PeerItemWorld> world = PeerItemWorldCreate(PeerItemScript(PEER_ITEM_PHASE_SETUP));
+    EXPECT_TRUE(PeerItemWorldAnswer(world.get(), ItFlowRecord({ITEM_CLI_MOVE, held[0]})).empty());
+    EXPECT_TRUE(PeerItemWorldAnswer(world.get(), std::string("\x72", 1)).empty());
+}
+
+// The kit's requests one after the other, each waited for until the client holds what the peer's answer
+// says: a stack split into the spare bag, the helm dyed, a bag item opening a bag and leaving it again, a
+// consumable and a tool used, the basic bags swapped.
+TEST_F(ItCliFlowTest, ThePeerAnswersTheKitsSplitsDyesBagsAndUses) {
+    ASSERT_NO_FATAL_FAILURE(Enter());
+    std::vector<PeerGameStep> played;
+    for (unsigned phase : {(unsigned)PEER_ITEM_PHASE_SETUP, (unsigned)PEER_ITEM_PHASE_KIT}) {
+        const std::vector<PeerGameStep> steps = PeerItemScript(phase);
+        ASSERT_NO_FATAL_FAILURE(Play(steps, phase == PEER_ITEM_PHASE_SETUP
+                                                ? PeerItemScriptModel(PEER_ITEM_PHASE_SETUP).ui.size()
+                                                : 2 + PEER_ITEM_KIT_COUNT));
+        played.insert(played.end(), steps.begin(), steps.end());
+    }
+    PeerItemAnswersInstall(m_game, played);
+    constexpr int32_t KIT_SLOT = 1, SPARE_SLOT = 2, NEW_SLOT = 3;
+    const uint32_t stack = PEER_ITEM_KIT_FIRST + PEER_ITEM_KIT_COUNT;
+    const uint32_t dyes[2] = {PEER_ITEM_DYE_PLAIN, PEER_ITEM_DYE_PREMIXED};
+    const auto itemAt = [](int32_t bagSlot, uint32_t slot) {
+        TArray<uint32_t> items;
+        ItemCliBagGetItems(bagSlot, &items);
+        return slot < items.Count() ? items[slot] : 0;
+    };
+    struct FlowCase {
+        const char* what;
+        std::function<bool()> ask;  // on the game thread
+        std::function<bool()> done; // on the game thread
+    };
+    const FlowCase cases[] = {
+        {"split three of ten", [&] { return ItemCliMoveItemQuantity(PEER_ITEM_STACK, 3, SPARE_SLOT, 0); },
+         [&] {
+             return itemAt(SPARE_SLOT, 0) == stack && ItemCliGetQuantity(stack) == 3 &&
+                    ItemCliGetQuantity(PEER_ITEM_STACK) == 7;
+         }},
+        {"helm dyed", [&] { return ItemCliDyeItem(PEER_ITEM_HELM, 2, dyes); },
+         [&] {
+             const ItemCliData* data = ItemCliGetData(PEER_ITEM_HELM);
+             return data->dyeColor == 0x234 && (data->flags & PEER_ITEM_FLAG_DYED) &&
+                    ItemCliGetQuantity(PEER_ITEM_DYE_PLAIN) == 4 && !ItemCliValidate(PEER_ITEM_DYE_PREMIXED) &&
+                    itemAt(KIT_SLOT, PEER_ITEM_HELM - PEER_ITEM_KIT_FIRST) == PEER_ITEM_HELM;
+         }},
+        {"bag item opens a bag", [&] { return ItemCliEquipBag(PEER_ITEM_BAG_ITEM, NEW_SLOT); },
+         [&] {
+             return ItemCliBagGetItemId(NEW_SLOT) == PEER_ITEM_BAG_ITEM &&
+                    ItemCliBagGetSlotCount(NEW_SLOT) == PEER_ITEM_NEW_BAG_SLOTS;
+         }},
+        {"bag item leaves its slot", [&] { return ItemCliUnequipBag(PEER_ITEM_BAG_ITEM, SPARE_SLOT, 5); },
+         [&] { return ItemCliBagGetId(NEW_SLOT) == 0 && itemAt(SPARE_SLOT, 5) == PEER_ITEM_BAG_ITEM; }},
+        {"consumable used", [&] { return ItemCliRequestItem126(PEER_ITEM_CONSUMABLE); },
+         [&] { return ItemCliGetQuantity(PEER_ITEM_CONSUMABLE) == 2; }},
+        {"tool used on the sword", [&] { return ItemCliUseItemOn(PEER_ITEM_TOOL_FIRST, PEER_ITEM_SWORD); },
+         [&] { return !ItemCliValidate(PEER_ITEM_TOOL_FIRST); }},
+        {"kit and spare bags swapped", [&] { return ItemCliSetBagValue(KIT_SLOT, SPARE_SLOT); },
+         [&] {
+             return ItemCliBagGetId(KIT_SLOT) == PEER_ITEM_BAG_SPARE &&
+                    ItemCliBagGetId(SPARE_SLOT) == PEER_ITEM_BAG_KIT;
+         }},
+    };
+    for (const FlowCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool sent = false;
+        OnGameThread([&] { sent = c.ask(); });
+        ASSERT_TRUE(sent);
+        const auto done = [&] {
+            bool holds = false;
+            OnGameThread([&] { holds = c.done(); });
+            return holds;
+        };
+        for (unsigned i = 0; i < IT_FLOW_PHASE_FRAMES && !done(); ++i) Frame();
+        ASSERT_TRUE(PumpUntil(done, 0));
+    }
 }
 
 } // namespace
