@@ -204,7 +204,8 @@ struct PeerItemWorld {
                 Item* first = FindItem(w[2]);
                 Item* second = FindItem(w[3]);
                 if (!first || !second) return;
-                const uint32_t bag1 = first->bag, slot1 = first->slot, bag2 = second->bag, slot2 = second->slot;
+                const uint32_t bag1 = first->bag, slot1 = first->slot, bag2 = second->bag,
+                               slot2 = second->slot;
                 TakeOut(w[2]);
                 TakeOut(w[3]);
                 Put(w[2], bag2, slot2);
@@ -243,7 +244,8 @@ struct PeerItemWorld {
         case ITEM_SRV_REMOVE:
             if (has(3) && !(w[1] && w[1] == w[2])) Remove(w[2]);
             return;
-        default: return;
+        default:
+            return;
         }
     }
 
@@ -254,7 +256,12 @@ struct PeerItemWorld {
         return steps;
     }
     static PeerGameStep MoveStep(uint32_t item, uint32_t bag, uint32_t slot) {
-        return PeerCharRecord(ITEM_SRV_MOVE).Word(PEER_ITEM_INVENTORY).Word(item).Word(bag).Word(slot).Step(0);
+        return PeerCharRecord(ITEM_SRV_MOVE)
+            .Word(PEER_ITEM_INVENTORY)
+            .Word(item)
+            .Word(bag)
+            .Word(slot)
+            .Step(0);
     }
     static PeerGameStep SwapStep(uint32_t first, uint32_t second) {
         return PeerCharRecord(ITEM_SRV_SWAP_ITEMS).Word(PEER_ITEM_INVENTORY).Word(first).Word(second).Step(0);
@@ -293,16 +300,20 @@ struct PeerItemWorld {
         RecordSetWord(&created.record, ANSWER_WORD_ITEM, stack);
         RecordSetWord(&created.record, ANSWER_WORD_QUANTITY, quantity);
         const uint32_t left = item->quantity - quantity;
-        return Grant({created,
-                      PeerCharRecord(ITEM_SRV_PUT).Word(PEER_ITEM_INVENTORY).Word(stack).Word(bag).Word(slot).Step(0),
-                      PeerCharRecord(ITEM_SRV_QUANTITY).Word(id).Word(left).Step(0)});
+        return Grant(
+            {created,
+             PeerCharRecord(ITEM_SRV_PUT).Word(PEER_ITEM_INVENTORY).Word(stack).Word(bag).Word(slot).Step(0),
+             PeerCharRecord(ITEM_SRV_QUANTITY).Word(id).Word(left).Step(0)});
     }
 
     std::vector<PeerGameStep> SwapBagSlots(uint32_t first, uint32_t second) {
         if (first >= ANSWER_BASIC_BAG_SLOTS || second >= ANSWER_BASIC_BAG_SLOTS || first == second) return {};
         if (!BagAt(first) && !BagAt(second)) return {};
-        return Grant(
-            {PeerCharRecord(ITEM_SRV_SWAP_BAG_SLOTS).Word(PEER_ITEM_INVENTORY).Word(first).Word(second).Step(0)});
+        return Grant({PeerCharRecord(ITEM_SRV_SWAP_BAG_SLOTS)
+                          .Word(PEER_ITEM_INVENTORY)
+                          .Word(first)
+                          .Word(second)
+                          .Step(0)});
     }
 
     std::vector<PeerGameStep> EquipBag(uint32_t id, uint32_t bagSlotPlusOne) {
@@ -326,7 +337,8 @@ struct PeerItemWorld {
         if (!item || !item->opens) return {};
         const Bag* own = FindBag(item->opens);
         // Why: a bag that still holds items would lose them with its bag slot.
-        if (!own || own->kind != ANSWER_KIND_BASIC || own->bagSlot >= ANSWER_BASIC_BAG_SLOTS || !Empty(item->opens))
+        if (!own || own->kind != ANSWER_KIND_BASIC || own->bagSlot >= ANSWER_BASIC_BAG_SLOTS ||
+            !Empty(item->opens))
             return {};
         if (!bag)
             for (uint32_t bagSlot = 0; bagSlot < ANSWER_BASIC_BAG_SLOTS && !bag; ++bagSlot) {
@@ -336,7 +348,12 @@ struct PeerItemWorld {
         if (!bag || bag == item->opens || !Storable(bag)) return {};
         const uint32_t slot = slotPlusOne ? slotPlusOne - 1 : FirstEmpty(bag);
         if (At(bag, slot)) return {};
-        return Grant({PeerCharRecord(ITEM_SRV_BAG_LEAVE).Word(PEER_ITEM_INVENTORY).Word(id).Word(bag).Word(slot).Step(0)});
+        return Grant({PeerCharRecord(ITEM_SRV_BAG_LEAVE)
+                          .Word(PEER_ITEM_INVENTORY)
+                          .Word(id)
+                          .Word(bag)
+                          .Word(slot)
+                          .Step(0)});
     }
 
     // The colour content of a dye (its component property), 0 when it has none.
@@ -360,7 +377,8 @@ struct PeerItemWorld {
         uint32_t mix = 0;
         for (uint32_t i = 0; i < count; ++i) {
             const Item* dye = FindItem(dyes[i]);
-            if (!dye || !dye->bag || dye->type != ANSWER_TYPE_DYE || ++uses[dyes[i]] > dye->quantity) return {};
+            if (!dye || !dye->bag || dye->type != ANSWER_TYPE_DYE || ++uses[dyes[i]] > dye->quantity)
+                return {};
             const uint32_t content = DyeContent(*dye);
             if (!content) return {};
             for (uint32_t rest = content; rest; rest >>= 4) {
@@ -370,7 +388,8 @@ struct PeerItemWorld {
         }
         PeerGameStep dyed = {0, {}, target->details};
         RecordSetWord(&dyed.record, ANSWER_WORD_DYE, mix);
-        RecordSetWord(&dyed.record, ANSWER_WORD_FLAGS, RecordWord(dyed.record, ANSWER_WORD_FLAGS) | PEER_ITEM_FLAG_DYED);
+        RecordSetWord(&dyed.record, ANSWER_WORD_FLAGS,
+                      RecordWord(dyed.record, ANSWER_WORD_FLAGS) | PEER_ITEM_FLAG_DYED);
         std::vector<PeerGameStep> steps = {dyed};
         for (const auto& [dye, used] : uses) steps.push_back(UseStep(dye, *FindItem(dye), used));
         return Grant(steps);
@@ -406,26 +425,37 @@ struct PeerItemWorld {
     std::vector<PeerGameStep> Answer(const std::vector<uint32_t>& w) {
         const auto has = [&](size_t words) { return w.size() >= words; };
         switch (w[0]) {
-        case ITEM_CLI_MOVE: return has(4) ? Move(w[1], w[2], w[3]) : std::vector<PeerGameStep>();
-        case ITEM_CLI_MOVE_QUANTITY: return has(5) ? Split(w[1], w[2], w[3], w[4]) : std::vector<PeerGameStep>();
-        case ITEM_CLI_BAG_VALUE: return has(3) ? SwapBagSlots(w[1], w[2]) : std::vector<PeerGameStep>();
-        case ITEM_CLI_EQUIP_BAG: return has(3) ? EquipBag(w[1], w[2]) : std::vector<PeerGameStep>();
-        case ITEM_CLI_UNEQUIP_BAG: return has(4) ? UnequipBag(w[1], w[2], w[3]) : std::vector<PeerGameStep>();
+        case ITEM_CLI_MOVE:
+            return has(4) ? Move(w[1], w[2], w[3]) : std::vector<PeerGameStep>();
+        case ITEM_CLI_MOVE_QUANTITY:
+            return has(5) ? Split(w[1], w[2], w[3], w[4]) : std::vector<PeerGameStep>();
+        case ITEM_CLI_BAG_VALUE:
+            return has(3) ? SwapBagSlots(w[1], w[2]) : std::vector<PeerGameStep>();
+        case ITEM_CLI_EQUIP_BAG:
+            return has(3) ? EquipBag(w[1], w[2]) : std::vector<PeerGameStep>();
+        case ITEM_CLI_UNEQUIP_BAG:
+            return has(4) ? UnequipBag(w[1], w[2], w[3]) : std::vector<PeerGameStep>();
         case ITEM_CLI_DYE:
             return has(3 + ANSWER_DYES_MAX) ? Dye(w[1], w[2], &w[3]) : std::vector<PeerGameStep>();
-        case ITEM_CLI_DESTROY: return has(2) ? UseUp(w[1], true) : std::vector<PeerGameStep>();
+        case ITEM_CLI_DESTROY:
+            return has(2) ? UseUp(w[1], true) : std::vector<PeerGameStep>();
         case ITEM_CLI_REQUEST_126:
-        case ITEM_CLI_USE_ON: return has(2) ? UseUp(w[1], false) : std::vector<PeerGameStep>();
-        case CHAR_CLI_ITEM_APPLY: return has(2) ? Equip(w[1]) : std::vector<PeerGameStep>();
+        case ITEM_CLI_USE_ON:
+            return has(2) ? UseUp(w[1], false) : std::vector<PeerGameStep>();
+        case CHAR_CLI_ITEM_APPLY:
+            return has(2) ? Equip(w[1]) : std::vector<PeerGameStep>();
         case CHAR_CLI_ITEM_APPLY_HERO:
             return has(3) && w[1] == PEER_CHAR_AGENT ? Equip(w[2]) : std::vector<PeerGameStep>();
-        case CHAR_CLI_ITEM_MOVE: return has(4) ? Unequip(w[1], w[2], w[3]) : std::vector<PeerGameStep>();
+        case CHAR_CLI_ITEM_MOVE:
+            return has(4) ? Unequip(w[1], w[2], w[3]) : std::vector<PeerGameStep>();
         case CHAR_CLI_ITEM_MOVE_HERO:
-            return has(5) && w[1] == PEER_CHAR_AGENT ? Unequip(w[2], w[3], w[4]) : std::vector<PeerGameStep>();
+            return has(5) && w[1] == PEER_CHAR_AGENT ? Unequip(w[2], w[3], w[4])
+                                                     : std::vector<PeerGameStep>();
         case CHAR_CLI_VISIBILITY_SET:
             if (!has(3)) return {};
             return {PeerCharRecord(CHAR_SRV_VISIBILITY).Word(w[1]).Word(w[2]).Step(0)};
-        default: return {};
+        default:
+            return {};
         }
     }
 };
@@ -445,9 +475,10 @@ std::vector<PeerGameStep> AnswerInstalled(const std::string& record) {
 }
 
 constexpr uint32_t s_answerRequests[] = {
-    ITEM_CLI_MOVE,        ITEM_CLI_MOVE_QUANTITY,   ITEM_CLI_BAG_VALUE,  ITEM_CLI_EQUIP_BAG,
-    ITEM_CLI_UNEQUIP_BAG, ITEM_CLI_DYE,             ITEM_CLI_DESTROY,    ITEM_CLI_REQUEST_126,
-    ITEM_CLI_USE_ON,      CHAR_CLI_ITEM_APPLY,      CHAR_CLI_ITEM_APPLY_HERO, CHAR_CLI_ITEM_MOVE,
+    ITEM_CLI_MOVE,           ITEM_CLI_MOVE_QUANTITY,   ITEM_CLI_BAG_VALUE,
+    ITEM_CLI_EQUIP_BAG,      ITEM_CLI_UNEQUIP_BAG,     ITEM_CLI_DYE,
+    ITEM_CLI_DESTROY,        ITEM_CLI_REQUEST_126,     ITEM_CLI_USE_ON,
+    CHAR_CLI_ITEM_APPLY,     CHAR_CLI_ITEM_APPLY_HERO, CHAR_CLI_ITEM_MOVE,
     CHAR_CLI_ITEM_MOVE_HERO, CHAR_CLI_VISIBILITY_SET,
 };
 

@@ -9,13 +9,13 @@
 // - 107 a bag item set into an empty basic bag slot: 326 with a new bag of PEER_ITEM_NEW_BAG_SLOTS slots;
 // - 125 a bag item whose bag is empty taken out of its bag slot into a bag's slot (bag 0: the first basic
 //   bag with room; slot 0: the first empty one): 339;
-// - 106 an item dyed: 353 of the item with the new dye word (the dyes' colours in order, four bits each, as the
-//   dye window mixes them) and the dyed flag, then each dye used up by one (313, or 349 for its last);
+// - 106 an item dyed: 353 of the item with the new dye word (the dyes' colours in order, four bits each,
+//   as the dye window mixes them) and the dyed flag, then each dye used up by one (313, or 349 for its last);
 // - 105 an item destroyed: 349; 126 an item used and 108 a tool used on an item: the used one used up by one;
-// - 48 (49 for the player's character) an item equipped: 331 into its type's equipment slot (338 with the item
-//   that sat there), then 111 {the character, the slot, the item};
-// - 79 (80 for the player's character) an equipment slot emptied into an empty bag slot: 331, then 111 with no
-//   item;
+// - 48 (49 for the player's character) an item equipped: 331 into its type's equipment slot (338 with the
+//   item that sat there), then 111 {the character, the slot, the item};
+// - 79 (80 for the player's character) an equipment slot emptied into an empty bag slot: 331, then 111
+//   with no item;
 // - 87 the display flags: 239 {set, mask}.
 // A request the model does not grant (unknown items or bags, a slot out of range or taken, a wrong kind of
 // item, a record too short) is answered with nothing. Test support: never linked into the client.
@@ -35,8 +35,8 @@ struct PeerItemWorld;
 std::shared_ptr<PeerItemWorld> PeerItemWorldCreate(const std::vector<PeerGameStep>& played);
 // Learns the item records among steps (the peer played them). Any thread.
 void PeerItemWorldLearn(PeerItemWorld* world, const std::vector<PeerGameStep>& steps);
-// The answer to one request's decoded record (as PeerGameLast gives it: its id, then one word per field), which
-// the model learns as granted; no steps for a request it does not grant. Any thread.
+// The answer to one request's decoded record (as PeerGameLast gives it: its id, then one word per field),
+// which the model learns as granted; no steps for a request it does not grant. Any thread.
 std::vector<PeerGameStep> PeerItemWorldAnswer(PeerItemWorld* world, const std::string& record);
 // Where an item sits: its bag id and slot (0, 0 when it is in none or unknown); its quantity (0 when unknown)
 // and dye word.

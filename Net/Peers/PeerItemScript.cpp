@@ -248,14 +248,16 @@ void ItemScriptPickUpApply(PeerItemModel* model) {
 
 // The kit: two basic bags told (without bag items), then each item put into the kit bag.
 void ItemScriptKitApply(PeerItemModel* model) {
-    model->bags.push_back({ITEM_SCRIPT_SLOT_KIT, PEER_ITEM_BAG_KIT,
-                           ItemScriptSlots(PEER_ITEM_KIT_BAG_SLOTS, PEER_ITEM_KIT_FIRST, PEER_ITEM_KIT_COUNT)});
-    model->bags.push_back({ITEM_SCRIPT_SLOT_SPARE, PEER_ITEM_BAG_SPARE, ItemScriptSlots(PEER_ITEM_SPARE_BAG_SLOTS, 0, 0)});
+    model->bags.push_back(
+        {ITEM_SCRIPT_SLOT_KIT, PEER_ITEM_BAG_KIT,
+         ItemScriptSlots(PEER_ITEM_KIT_BAG_SLOTS, PEER_ITEM_KIT_FIRST, PEER_ITEM_KIT_COUNT)});
+    model->bags.push_back(
+        {ITEM_SCRIPT_SLOT_SPARE, PEER_ITEM_BAG_SPARE, ItemScriptSlots(PEER_ITEM_SPARE_BAG_SLOTS, 0, 0)});
     model->ui = {ItemScriptUi(ITEM_SCRIPT_UI_BAG_ADDED, {PEER_ITEM_INVENTORY, ITEM_SCRIPT_SLOT_KIT, 0}),
                  ItemScriptUi(ITEM_SCRIPT_UI_BAG_ADDED, {PEER_ITEM_INVENTORY, ITEM_SCRIPT_SLOT_SPARE, 0})};
     for (uint32_t i = 0; i < PEER_ITEM_KIT_COUNT; ++i)
-        model->ui.push_back(
-            ItemScriptUi(ITEM_SCRIPT_UI_PUT, {PEER_ITEM_INVENTORY, PEER_ITEM_KIT_FIRST + i, ITEM_SCRIPT_SLOT_KIT, i}));
+        model->ui.push_back(ItemScriptUi(
+            ITEM_SCRIPT_UI_PUT, {PEER_ITEM_INVENTORY, PEER_ITEM_KIT_FIRST + i, ITEM_SCRIPT_SLOT_KIT, i}));
 }
 
 } // namespace
@@ -337,7 +339,8 @@ std::vector<PeerGameStep> PeerItemScript(unsigned phase) {
                                        PEER_ITEM_KIT_BAG_SLOTS));
         script.push_back(ItemScriptBag(ITEM_SCRIPT_KIND_BASIC, ITEM_SCRIPT_SLOT_SPARE, PEER_ITEM_BAG_SPARE,
                                        PEER_ITEM_SPARE_BAG_SLOTS));
-        for (uint32_t i = 0; i < PEER_ITEM_KIT_COUNT; ++i) script.push_back(ItemScriptKitStep(PEER_ITEM_KIT_FIRST + i));
+        for (uint32_t i = 0; i < PEER_ITEM_KIT_COUNT; ++i)
+            script.push_back(ItemScriptKitStep(PEER_ITEM_KIT_FIRST + i));
         for (uint32_t i = 0; i < PEER_ITEM_KIT_COUNT; ++i)
             script.push_back(ItemScriptPut(PEER_ITEM_KIT_FIRST + i, PEER_ITEM_BAG_KIT, i));
         break;
@@ -360,7 +363,8 @@ PeerItemModel PeerItemScriptModel(unsigned phase) {
     PeerItemModel model = ItemScriptSetupModel();
     void (*const apply[])(PeerItemModel*) = {ItemScriptMovesApply, ItemScriptSetsApply, ItemScriptGroundApply,
                                              ItemScriptPickUpApply, ItemScriptKitApply};
-    static_assert(sizeof(apply) / sizeof(*apply) == PEER_ITEM_PHASES - 1, "one step per phase after the setup");
+    static_assert(sizeof(apply) / sizeof(*apply) == PEER_ITEM_PHASES - 1,
+                  "one step per phase after the setup");
     for (unsigned i = 0; i < std::min(phase, (unsigned)PEER_ITEM_PHASES - 1); ++i) apply[i](&model);
     return model;
 }

@@ -5,10 +5,10 @@
 // between the basic and the storage bag (338). Sets: weapon set 1 filled (327) and selected (328). Ground:
 // an item's agent created (32, agent definition 4, the item id as creation value), dropped by the player's
 // character (360) and assigned to it (309). Pick-up: the assignment withdrawn by the pick-up (345), the agent
-// gone (33), the item put into the basic bag (318). Kit: two more basic bags (bag slots 1 and 2) and the items
-// the inventory windows work on, in the first: a plain dye (five), a premixed dye, an upgrade component, tools of
-// kinds 1, 2, 6 and 7, a consumable (three), a sword, a helm, a stack of ten and a bag item. Test support: never
-// linked into the client.
+// gone (33), the item put into the basic bag (318). Kit: two more basic bags (bag slots 1 and 2) and the
+// items the inventory windows work on, in the first: a plain dye (five), a premixed dye, an upgrade
+// component, tools of kinds 1, 2, 6 and 7, a consumable (three), a sword, a helm, a stack of ten and a bag
+// item. Test support: never linked into the client.
 #pragma once
 
 #include "Net/Peers/PeerGame.h"

@@ -92,7 +92,8 @@ const AnswerCase s_answerCases[] = {
     // Dyes (106): the dyes' colours in order, each dye used up by one.
     {"helm dyed with two dyes",
      {ITEM_CLI_DYE, PEER_ITEM_HELM, 2, PEER_ITEM_DYE_PLAIN, PEER_ITEM_DYE_PREMIXED, 0, 0},
-     {{ITEM_SRV_GENERAL_DETAILS, PEER_ITEM_HELM, 0x1000 + PEER_ITEM_HELM, 16, 0, DYE_MIX, 0, 0, PEER_ITEM_FLAG_DYED},
+     {{ITEM_SRV_GENERAL_DETAILS, PEER_ITEM_HELM, 0x1000 + PEER_ITEM_HELM, 16, 0, DYE_MIX, 0, 0,
+       PEER_ITEM_FLAG_DYED},
       {ITEM_SRV_QUANTITY, PEER_ITEM_DYE_PLAIN, 4},
       {ITEM_SRV_REMOVE, 0, PEER_ITEM_DYE_PREMIXED}}},
     {"one dye twice",
@@ -108,7 +109,9 @@ const AnswerCase s_answerCases[] = {
     {"five dyes", {ITEM_CLI_DYE, PEER_ITEM_HELM, 5, PEER_ITEM_DYE_PLAIN, 0, 0, 0}, {}},
     // Destroyed (105), used (126), a tool used on an item (108).
     {"destroyed", {ITEM_CLI_DESTROY, PEER_ITEM_STACK}, {{ITEM_SRV_REMOVE, 0, PEER_ITEM_STACK}}},
-    {"one of three used", {ITEM_CLI_REQUEST_126, PEER_ITEM_CONSUMABLE}, {{ITEM_SRV_QUANTITY, PEER_ITEM_CONSUMABLE, 2}}},
+    {"one of three used",
+     {ITEM_CLI_REQUEST_126, PEER_ITEM_CONSUMABLE},
+     {{ITEM_SRV_QUANTITY, PEER_ITEM_CONSUMABLE, 2}}},
     {"a tool used on the sword",
      {ITEM_CLI_USE_ON, PEER_ITEM_TOOL_FIRST, PEER_ITEM_SWORD},
      {{ITEM_SRV_REMOVE, 0, PEER_ITEM_TOOL_FIRST}}},
@@ -116,7 +119,8 @@ const AnswerCase s_answerCases[] = {
     // Equipped (48, 49 for the player's character): into its type's slot, swapping with what sat there.
     {"sword for the weapon",
      {CHAR_CLI_ITEM_APPLY, PEER_ITEM_SWORD},
-     {{ITEM_SRV_SWAP_ITEMS, INV, PEER_ITEM_SWORD, PEER_ITEM_WEAPON}, {CHAR_SRV_EQUIP_ONE, AGENT, 0, PEER_ITEM_SWORD}}},
+     {{ITEM_SRV_SWAP_ITEMS, INV, PEER_ITEM_SWORD, PEER_ITEM_WEAPON},
+      {CHAR_SRV_EQUIP_ONE, AGENT, 0, PEER_ITEM_SWORD}}},
     {"helm into its empty slot",
      {CHAR_CLI_ITEM_APPLY_HERO, AGENT, PEER_ITEM_HELM},
      {{ITEM_SRV_MOVE, INV, PEER_ITEM_HELM, EQUIP, 4}, {CHAR_SRV_EQUIP_ONE, AGENT, 4, PEER_ITEM_HELM}}},
@@ -161,7 +165,9 @@ TEST(ItCliPeerAnswer, EachRequestGrantedOrRefusedByTheInventoryThePeerPlayed) {
 TEST(ItCliPeerAnswer, AnswersBuildOnTheOnesBefore) {
     const std::shared_ptr<PeerItemWorld> world = PeerItemWorldCreate(Played());
     PeerItemWorld* w = world.get();
-    const auto ask = [&](const std::vector<uint32_t>& request) { return PeerItemWorldAnswer(w, Record(request)); };
+    const auto ask = [&](const std::vector<uint32_t>& request) {
+        return PeerItemWorldAnswer(w, Record(request));
+    };
     const auto place = [&](uint32_t item) {
         const PeerItemPlace p = PeerItemWorldPlace(w, item);
         return std::vector<uint32_t>{p.bag, p.slot, p.quantity, p.dyeWord};
@@ -170,14 +176,18 @@ TEST(ItCliPeerAnswer, AnswersBuildOnTheOnesBefore) {
     // The split stack: the new one takes part of the quantity and its place, and can itself be moved.
     ASSERT_EQ(ask({ITEM_CLI_MOVE_QUANTITY, PEER_ITEM_STACK, 3, SPARE, 0}).size(), 3u);
     EXPECT_EQ(place(NEW_STACK), (std::vector<uint32_t>{SPARE, 0, 3, 0}));
-    EXPECT_EQ(place(PEER_ITEM_STACK), (std::vector<uint32_t>{KIT, PEER_ITEM_STACK - PEER_ITEM_KIT_FIRST, 7, 0}));
+    EXPECT_EQ(place(PEER_ITEM_STACK),
+              (std::vector<uint32_t>{KIT, PEER_ITEM_STACK - PEER_ITEM_KIT_FIRST, 7, 0}));
     EXPECT_TRUE(ask({ITEM_CLI_MOVE_QUANTITY, PEER_ITEM_STACK, 8, SPARE, 1}).empty());
     EXPECT_EQ(ask({ITEM_CLI_MOVE, NEW_STACK, SPARE, 1}).size(), 1u);
     EXPECT_EQ(place(NEW_STACK), (std::vector<uint32_t>{SPARE, 1, 3, 0}));
 
-    // The dyed helm keeps its place and takes the mix; the premixed dye is gone, a second dye with it refused.
-    ASSERT_EQ(ask({ITEM_CLI_DYE, PEER_ITEM_HELM, 2, PEER_ITEM_DYE_PLAIN, PEER_ITEM_DYE_PREMIXED, 0, 0}).size(), 3u);
-    EXPECT_EQ(place(PEER_ITEM_HELM), (std::vector<uint32_t>{KIT, PEER_ITEM_HELM - PEER_ITEM_KIT_FIRST, 1, DYE_MIX}));
+    // The dyed helm keeps its place and takes the mix; the premixed dye is gone, a second dye with it
+    // refused.
+    ASSERT_EQ(
+        ask({ITEM_CLI_DYE, PEER_ITEM_HELM, 2, PEER_ITEM_DYE_PLAIN, PEER_ITEM_DYE_PREMIXED, 0, 0}).size(), 3u);
+    EXPECT_EQ(place(PEER_ITEM_HELM),
+              (std::vector<uint32_t>{KIT, PEER_ITEM_HELM - PEER_ITEM_KIT_FIRST, 1, DYE_MIX}));
     EXPECT_EQ(place(PEER_ITEM_DYE_PREMIXED)[2], 0u);
     EXPECT_TRUE(ask({ITEM_CLI_DYE, PEER_ITEM_SWORD, 1, PEER_ITEM_DYE_PREMIXED, 0, 0, 0}).empty());
 
@@ -194,7 +204,7 @@ TEST(ItCliPeerAnswer, AnswersBuildOnTheOnesBefore) {
               (std::vector<std::vector<uint32_t>>{{ITEM_SRV_BAG_LEAVE, INV, PEER_ITEM_BAG_ITEM, BASIC, 20}}));
     EXPECT_EQ(place(PEER_ITEM_BAG_ITEM), (std::vector<uint32_t>{BASIC, 20, 1, 0}));
     EXPECT_TRUE(ask({ITEM_CLI_MOVE, PEER_ITEM_CONSUMABLE, NEW_BAG, 0}).empty()); // the bag is gone
-    EXPECT_EQ(ask({ITEM_CLI_EQUIP_BAG, PEER_ITEM_BAG_ITEM, 4}).size(), 1u);     // and its slot free
+    EXPECT_EQ(ask({ITEM_CLI_EQUIP_BAG, PEER_ITEM_BAG_ITEM, 4}).size(), 1u);      // and its slot free
 
     // Swapped bag slots: the kit bag now answers for slot 4, slot 1 is empty.
     ASSERT_EQ(ask({ITEM_CLI_BAG_VALUE, 1, 4}).size(), 1u);
@@ -205,7 +215,8 @@ TEST(ItCliPeerAnswer, AnswersBuildOnTheOnesBefore) {
     // again leaves the slot empty, a second unequip is refused.
     ASSERT_EQ(ask({CHAR_CLI_ITEM_APPLY, PEER_ITEM_SWORD}).size(), 2u);
     EXPECT_EQ(place(PEER_ITEM_SWORD), (std::vector<uint32_t>{EQUIP, 0, 1, 0}));
-    EXPECT_EQ(place(PEER_ITEM_WEAPON), (std::vector<uint32_t>{KIT, PEER_ITEM_SWORD - PEER_ITEM_KIT_FIRST, 1, 0}));
+    EXPECT_EQ(place(PEER_ITEM_WEAPON),
+              (std::vector<uint32_t>{KIT, PEER_ITEM_SWORD - PEER_ITEM_KIT_FIRST, 1, 0}));
     ASSERT_EQ(ask({CHAR_CLI_ITEM_MOVE, 0, SPARE, 5}).size(), 2u);
     EXPECT_EQ(place(PEER_ITEM_SWORD), (std::vector<uint32_t>{SPARE, 5, 1, 0}));
     EXPECT_TRUE(ask({CHAR_CLI_ITEM_MOVE, 0, SPARE, 6}).empty());
@@ -215,7 +226,8 @@ TEST(ItCliPeerAnswer, AnswersBuildOnTheOnesBefore) {
         ASSERT_EQ(ask({ITEM_CLI_REQUEST_126, PEER_ITEM_CONSUMABLE}).size(), 1u);
         EXPECT_EQ(place(PEER_ITEM_CONSUMABLE)[2], left3);
     }
-    EXPECT_EQ(Heads(ask({ITEM_CLI_REQUEST_126, PEER_ITEM_CONSUMABLE}), {{ITEM_SRV_REMOVE, 0, PEER_ITEM_CONSUMABLE}}),
+    EXPECT_EQ(Heads(ask({ITEM_CLI_REQUEST_126, PEER_ITEM_CONSUMABLE}),
+                    {{ITEM_SRV_REMOVE, 0, PEER_ITEM_CONSUMABLE}}),
               (std::vector<std::vector<uint32_t>>{{ITEM_SRV_REMOVE, 0, PEER_ITEM_CONSUMABLE}}));
     EXPECT_TRUE(ask({ITEM_CLI_REQUEST_126, PEER_ITEM_CONSUMABLE}).empty());
 }
