@@ -173,6 +173,8 @@ void PlayCharScripts(PeerGame* game) {
                              PeerSkillDemoScript(), DemoCaptureOfferScript()};
             PeerSkillAnswerDemoUses(game);
             PeerSkillOfferAnswer(game, PEER_CHAR_AGENT, DemoBar());
+            // Why: each entry plays the inventory afresh, so the answers' model starts again from it.
+            PeerItemAnswersInstall(game, PeerItemScriptAll());
         }
     }
     if (PeerGameScriptRun(game, now) || s_scriptsNext.empty()) return;
@@ -344,7 +346,7 @@ int main(int argc, char** argv) {
     // A trade the player asks for is played by the party partner.
     PeerTradePartnerStart(game, PEER_CHAR_PARTNER);
     PeerCompassRelayStart(game);
-    // The inventory windows' requests are granted as the inventory the peer plays allows.
+    // The inventory windows' requests are granted as the inventory the peer plays allows (again at each entry).
     PeerItemAnswersInstall(game, PeerItemScriptAll());
     // A character made in a free slot gets its preview answered, joins the account at both servers and can be
     // played.
