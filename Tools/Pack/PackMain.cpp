@@ -13,13 +13,17 @@
 // stores the fixture model of the model tests, expanded, as file FILEID;
 //   ThPack character ARCHIVE FILEID
 // stores the character fixture, expanded, as file FILEID, with its texture and the health bar's and the
-// target pointer's textures.
+// target pointer's textures;
+//   ThPack worldmap ARCHIVE
+// stores the test world's art (chunk pictures, parchment and satellite tiles, the own overview image) and
+// the world map layers' art; its table rows are PackWorldMapRows'.
 #include "Engine/Model/Tests/MdlPackWriter.h"
 #include "Tools/FontGlyphs/FontGlyphRender.h"
 #include "Tools/Pack/Pack.h"
 #include "Tools/Pack/PackCharacter.h"
 #include "Tools/Pack/PackComposite.h"
 #include "Tools/Pack/PackCompositeModels.h"
+#include "Tools/Pack/PackWorldMap.h"
 #include "Tools/Pack/PackZones.h"
 
 #include <cstdio>
@@ -167,6 +171,18 @@ int Composites(const char* archivePath) {
     });
 }
 
+// The test world's art.
+int WorldMap(const char* archivePath) {
+    HArchive archive = OpenArchive(archivePath);
+    if (!archive) return 1;
+    std::string reason;
+    const bool written = PackWriteWorldMap(archive, &reason);
+    if (!written) fprintf(stderr, "ThPack: %s\n", reason.c_str());
+    const bool flushed = ArchiveFlush(archive, true);
+    HandleClose(archive);
+    return written && flushed ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -177,11 +193,13 @@ int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "model") return Model(argv[2], argv[3]);
     if (argc == 4 && std::string(argv[1]) == "character") return Character(argv[2], argv[3]);
     if (argc == 3 && std::string(argv[1]) == "composites") return Composites(argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "worldmap") return WorldMap(argv[2]);
     fprintf(stderr, "usage: ThPack strings ARCHIVE FILEID TEXTFILE [INDEX]\n"
                     "       ThPack fontrange ARCHIVE FILEID FIRST TERM CELLWIDTH CELLHEIGHT\n"
                     "       ThPack map ARCHIVE FILEID\n"
                     "       ThPack model ARCHIVE FILEID\n"
                     "       ThPack character ARCHIVE FILEID\n"
-                    "       ThPack composites ARCHIVE\n");
+                    "       ThPack composites ARCHIVE\n"
+                    "       ThPack worldmap ARCHIVE\n");
     return 2;
 }
