@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-constexpr uint32_t PEER_CREATE_STARTING_SLOTS = 5; // equipment slots 0 to 4 hold a starting item
+constexpr uint32_t PEER_CREATE_STARTING_SLOTS = 7; // equipment slots 0 to 6 (those creation dyes) hold one
 
 // The starting item of profession in equipment slot: 9000 + 10 profession + slot; 0 for a slot past the set.
 uint32_t PeerCreateStartingItem(uint32_t profession, uint32_t equipSlot);

@@ -17,9 +17,11 @@
 #include "Vq/Mission/Cli/MissionCli.h"
 #include "Vq/Mission/Cli/MissionCliClock.h"
 #include "Vq/Mission/Cli/MissionCliMsg.h"
+#include "Vq/Ui/Game/CharCreate/CrContext.h"
 #include "Vq/Ui/UiMsg.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,13 +35,21 @@ struct CrPeerUi {
     std::vector<uint8_t> summary;
 };
 std::vector<CrPeerUi> s_crPeerUi;
+// The creation context the answers go to, as the creation screen hands them on; null: none.
+CrContext* s_crPeerContext = nullptr;
 
 int32_t CrPeerListener(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     if (msg && hdr->msgId == UI_MSG_CHAR_04E) {
         const CharUiProfession& change = *(const CharUiProfession*)msg;
         s_crPeerUi.push_back({hdr->msgId, {change.agent, change.primary}, {}, {}});
+        if (s_crPeerContext && change.agent == PEER_CHAR_AGENT)
+            s_crPeerContext->OnProfessionChanged(change.primary);
     } else if (msg && (hdr->msgId == ITEM_UI_MATCH || hdr->msgId == UI_MSG_MISSION_097)) {
         s_crPeerUi.push_back({hdr->msgId, {*(const uint32_t*)msg}, {}, {}});
+        if (s_crPeerContext && hdr->msgId == ITEM_UI_MATCH) {
+            s_crPeerContext->OnItemRemoved(*(const uint32_t*)msg);
+            s_crPeerContext->OnItemAdded(*(const uint32_t*)msg);
+        }
     } else if (msg && hdr->msgId == UI_MSG_CHAR_CREATE_DATA) {
         const MissionUiCharCreate& created = *(const MissionUiCharCreate*)msg;
         CrPeerUi ui = {hdr->msgId, {created.id[0], created.count}, created.name ? created.name : u"", {}};
@@ -64,9 +74,19 @@ std::string CrPeerRecord(const std::vector<uint32_t>& words) {
     return std::string((const char*)words.data(), 4 * words.size());
 }
 
+// A preview's answer: the profession change, then the updates of the seven starting items.
+std::vector<uint32_t> CrPeerPreviewAnswer(uint32_t profession) {
+    std::vector<uint32_t> words = {CHAR_SRV_PROFESSIONS, PEER_CHAR_AGENT, profession, 0, 0};
+    for (uint32_t slot = 0; slot < 7; ++slot) {
+        const uint32_t item = 9000 + 10 * profession + slot;
+        words.insert(words.end(), {ITEM_SRV_UI_MATCH, item, item});
+    }
+    return words;
+}
+
 } // namespace
 
-// The session's answers as records: the profession change and the five starting items of a preview, the
+// The session's answers as records: the profession change and the seven starting items of a preview, the
 // previewed profession's item of a dyed slot; nothing for requests it cannot answer.
 TEST(CrPeerAnswerTest, PreviewsAndDyesAreAnsweredWithTheProfessionAndItsStartingItems) {
     struct Case {
@@ -75,30 +95,9 @@ TEST(CrPeerAnswerTest, PreviewsAndDyesAreAnsweredWithTheProfessionAndItsStarting
         std::vector<uint32_t> answer; // the answer's records' words, one after the other
     };
     const Case cases[] = {
-        {"preview of profession 7",
-         {CHAR_CLI_CREATE_COMMAND, 2, 7},
-         {CHAR_SRV_PROFESSIONS,
-          PEER_CHAR_AGENT,
-          7,
-          0,
-          0,
-          ITEM_SRV_UI_MATCH,
-          9070,
-          9070,
-          ITEM_SRV_UI_MATCH,
-          9071,
-          9071,
-          ITEM_SRV_UI_MATCH,
-          9072,
-          9072,
-          ITEM_SRV_UI_MATCH,
-          9073,
-          9073,
-          ITEM_SRV_UI_MATCH,
-          9074,
-          9074}},
+        {"preview of profession 7", {CHAR_CLI_CREATE_COMMAND, 2, 7}, CrPeerPreviewAnswer(7)},
         {"dye of slot 3 after it", {ITEM_CLI_EQUIP_COLOR, 3, 5}, {ITEM_SRV_UI_MATCH, 9073, 9073}},
-        {"dye of a slot without a starting item", {ITEM_CLI_EQUIP_COLOR, 5, 5}, {}},
+        {"dye of a slot without a starting item", {ITEM_CLI_EQUIP_COLOR, 7, 5}, {}},
         {"profession 11", {CHAR_CLI_CREATE_COMMAND, 1, 11}, {}},
         {"dye after the refused preview keeps profession 7",
          {ITEM_CLI_EQUIP_COLOR, 0, 1},
@@ -118,7 +117,9 @@ namespace {
 class CrPeerFlowTest : public GmFlowTest {
 protected:
     void TearDown() override {
+        s_crPeerContext = nullptr;
         if (m_frames) OnGameThread([] { FrameSystemShutdown(); });
+        CrSetCallsForTest(nullptr);
         GmFlowTest::TearDown();
     }
     // Entered as the fixture's character with the creation session installed and a frame listening to the
@@ -181,7 +182,7 @@ TEST_F(CrPeerFlowTest, PreviewRequestsGoOutAsTheirBytesAndThePeerAnswersThem) {
                   return true;
               }),
               MsgTestHex("60 00 02 07"));
-    ASSERT_TRUE(Heard(6));
+    ASSERT_TRUE(Heard(1 + PEER_CREATE_STARTING_SLOTS));
     ASSERT_EQ(s_crPeerUi[0].id, UI_MSG_CHAR_04E);
     EXPECT_EQ(s_crPeerUi[0].words, std::vector<uint32_t>({PEER_CHAR_AGENT, 7}));
     for (uint32_t slot = 0; slot < PEER_CREATE_STARTING_SLOTS; ++slot) {
@@ -246,4 +247,79 @@ TEST_F(CrPeerFlowTest, ARefusedNameIsAnsweredWithItsCodeAndJoinsNothing) {
     ASSERT_TRUE(Heard(1));
     EXPECT_EQ(s_crPeerUi[0].id, UI_MSG_CHAR_CREATE_DATA);
     EXPECT_EQ(PeerAuthCharacters(m_peer).size(), m_account.characters.size() + 1);
+}
+
+// The creation context over the client's own senders: two professions within 50 ms and two dyes made while
+// the first preview is pending reach the peer one at a time: the second profession once the first was
+// answered, then the dyes, lowest colour slot first; the peer's answers settle each, and then the context can
+// create.
+TEST_F(CrPeerFlowTest, TheContextsPreviewsReachThePeerOneByOneInThrottleOrder) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    CrCalls calls = CrDefaultCalls();
+    calls.setMusic = [](int32_t, int32_t) {};
+    calls.setFeminine = [](unsigned) {};
+    CrSetCallsForTest(&calls);
+    std::unique_ptr<CrContext> context;
+    OnGameThread([&] {
+        context = std::make_unique<CrContext>(CrCreateParam{0, 0});
+        context->SetNormal();
+        context->SetNameValid(true);
+        s_crPeerContext = context.get();
+        context->RequestProfession(1);
+        context->RequestProfession(2);
+        EXPECT_TRUE(context->SetSlotColour(3, 5)); // equipment slot 6
+        EXPECT_TRUE(context->SetSlotColour(1, 4)); // equipment slot 2
+    });
+    const auto pending = [&] {
+        bool busy = true;
+        OnGameThread([&] { busy = context->IsRequestPending(); });
+        return busy;
+    };
+    bool settled = false;
+    for (unsigned frame = 0; frame < 1000 && !settled; ++frame) {
+        if (pending()) {
+            ASSERT_TRUE(PumpUntil([&] { return !pending(); }, GM_FLOW_FRAME_MS)) << frame;
+            continue;
+        }
+        OnGameThread([&] {
+            context->Update();
+            settled = !context->IsRequestPending() && context->CanCreate();
+        });
+        Pump(1, GM_FLOW_FRAME_MS);
+    }
+    EXPECT_TRUE(settled);
+    // Each preview carries the colours of the seven dyed equipment slots along; the two dyes follow the
+    // second.
+    std::vector<uint32_t> expected;
+    for (unsigned preview = 0; preview < 2; ++preview) {
+        expected.push_back(CHAR_CLI_CREATE_COMMAND);
+        expected.insert(expected.end(), 7, ITEM_CLI_EQUIP_COLOR);
+    }
+    expected.insert(expected.end(), 2, ITEM_CLI_EQUIP_COLOR);
+    // Why waited for: an item update of an earlier burst may settle the last dye before the peer took it.
+    std::vector<uint32_t> previews;
+    PumpUntil(
+        [&] {
+            previews.clear();
+            for (uint32_t id : PeerGameReceived(m_game))
+                if (id == CHAR_CLI_CREATE_COMMAND || id == ITEM_CLI_EQUIP_COLOR) previews.push_back(id);
+            return previews.size() >= expected.size();
+        },
+        GM_FLOW_FRAME_MS);
+    EXPECT_EQ(previews, expected);
+    const std::string profession = PeerGameLast(m_game, CHAR_CLI_CREATE_COMMAND);
+    ASSERT_EQ(profession.size(), 12u);
+    EXPECT_EQ(profession[8], 2); // the second profession last
+    const std::string dye = PeerGameLast(m_game, ITEM_CLI_EQUIP_COLOR);
+    ASSERT_EQ(dye.size(), 12u);
+    EXPECT_EQ(dye.substr(4), CrPeerRecord({6, 5})); // slot 3's equipment slot and colour last
+    // Why waited for: the item updates of a burst may settle the second preview before its profession change
+    // arrives.
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            unsigned chosen = 0;
+            OnGameThread([&] { chosen = context->GetProfession(); });
+            return chosen == 2;
+        },
+        GM_FLOW_FRAME_MS));
 }
