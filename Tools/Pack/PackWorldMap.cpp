@@ -104,9 +104,10 @@ std::vector<PackUiArt> PackWorldMapArtList() {
 std::vector<std::pair<uint32_t, ConstMissionClientData>> PackWorldMapMissions() {
     ConstMissionClientData entry = PackWorldMapMission();
     entry.flags = PACK_WORLD_MAP_FLAG_OPEN;
-    entry.mapX = 640;
-    entry.mapY = 360;
-    entry.rect2 = {560, 280, 720, 440};
+    entry.value44 = 1;
+    entry.mapX = 350;
+    entry.mapY = 300;
+    entry.rect2 = {310, 260, 390, 340};
     ConstMissionClientData outpost = PackWorldMapMission();
     outpost.type = 1;
     outpost.flags = PACK_WORLD_MAP_FLAG_OPEN | PACK_WORLD_MAP_FLAG_REVEALED;
@@ -117,8 +118,8 @@ std::vector<std::pair<uint32_t, ConstMissionClientData>> PackWorldMapMissions() 
     standIn.flags = CONST_MISSION_FLAG_SUCCESSOR;
     standIn.successor = PACK_WORLD_MAP_ENTRY;
     standIn.value44 = 0;
-    standIn.mapX = 900;
-    standIn.mapY = 500;
+    standIn.mapX = 450;
+    standIn.mapY = 300;
     return {
         {PACK_WORLD_MAP_ENTRY, entry}, {PACK_WORLD_MAP_OUTPOST, outpost}, {PACK_WORLD_MAP_STAND_IN, standIn}};
 }
@@ -158,8 +159,8 @@ void PackWorldMapRows(HRiff riff) {
     PackWorldMapPut(&rows, worlds, PACK_WORLD_MAP_WORLD, PackWorldMapWorld());
     PackWorldMapStore(riff, worlds, rows);
 
-    // Why world 0 with every other grid empty: its chunk grid, parchment grid and satellite grid are then
-    // the first cells of the files, in that order.
+    // Why every other grid is empty: the world's chunk grid, parchment grid and satellite grid are then the
+    // first cells of the files, in that order.
     rows = PackWorldMapChunk(riff, files);
     uint32_t cell = 0;
     const uint32_t tiles = PACK_WORLD_MAP_TILES * PACK_WORLD_MAP_TILES;

@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-constexpr uint32_t PACK_WORLD_MAP_WORLD = 0; // the first world, so its grids open the world-map files
+// World 2, the one with frontiers; worlds 0 and 1 have no grids, so its grids open the world-map files.
+constexpr uint32_t PACK_WORLD_MAP_WORLD = 2;
 constexpr uint32_t PACK_WORLD_MAP_CHUNKS = 4, PACK_WORLD_MAP_TILES = 2; // cells a side
 constexpr uint32_t PACK_WORLD_MAP_PIXELS = 2048;                        // the world's side in map pixels
 // File ids: the chunk pictures row by row, then the parchment tiles, then the satellite tiles, then the own
@@ -27,8 +28,9 @@ constexpr uint32_t PACK_WORLD_MAP_CHUNK_SIDE = 128;
 constexpr uint32_t PACK_WORLD_MAP_IMAGE_WIDTH = 300, PACK_WORLD_MAP_IMAGE_HEIGHT = 200;
 constexpr uint32_t PACK_WORLD_MAP_IMAGE_CELL = 100; // 3 x 2 cells of their own colour
 
-// The missions of the test world: the entry (a marker position and a game map's area), an outpost (areas
-// only, its own overview image, shown whole) and one that stands for its successor, the entry.
+// The missions of the test world: the entry (a marker position and a game map's area, held by faction 1),
+// an outpost (areas only, its own overview image, shown whole) and one that stands for its successor, the
+// entry (held by faction 0, 100 pixels right of the entry, so a frontier runs between them at x = 400).
 constexpr uint32_t PACK_WORLD_MAP_ENTRY = 100, PACK_WORLD_MAP_OUTPOST = 101, PACK_WORLD_MAP_STAND_IN = 102;
 
 // The rows of the three missions as the tables hold them (every other mission keeps its placeholder row).

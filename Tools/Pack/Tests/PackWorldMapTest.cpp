@@ -19,6 +19,7 @@
 #include <cmath>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -91,20 +92,20 @@ TEST_F(PackWorldMapTables, TheWorldsGridsNameItsArtCellByCell) {
 }
 
 TEST_F(PackWorldMapTables, MissionsAreMarkedAndCoverTheirAreas) {
-    constexpr unsigned GAME_MAP = 1, OUTPOST = CONST_MAP_KIND_OUTPOST;
+    constexpr unsigned GAME_MAP = 1, OUTPOST = CONST_MAP_KIND_OUTPOST, W = PACK_WORLD_MAP_WORLD;
     struct MarkCase {
         const char* name;
         uint32_t mission;
         unsigned world, mapKind;
         float x, y; // INFINITY: none
     } cases[] = {
-        {"entry: its position raised by 35", PACK_WORLD_MAP_ENTRY, 0, GAME_MAP, 640, 325},
-        {"outpost: the centre of its area", PACK_WORLD_MAP_OUTPOST, 0, OUTPOST, 1350, 1200},
-        {"outpost from a game map: the outpost area stands in", PACK_WORLD_MAP_OUTPOST, 0, GAME_MAP, 1350,
+        {"entry: its position raised by 35", PACK_WORLD_MAP_ENTRY, W, GAME_MAP, 350, 265},
+        {"outpost: the centre of its area", PACK_WORLD_MAP_OUTPOST, W, OUTPOST, 1350, 1200},
+        {"outpost from a game map: the outpost area stands in", PACK_WORLD_MAP_OUTPOST, W, GAME_MAP, 1350,
          1200},
-        {"stand-in: its own position", PACK_WORLD_MAP_STAND_IN, 0, GAME_MAP, 900, 465},
+        {"stand-in: its own position", PACK_WORLD_MAP_STAND_IN, W, GAME_MAP, 450, 265},
         {"another world shows none", PACK_WORLD_MAP_ENTRY, 1, GAME_MAP, INFINITY, INFINITY},
-        {"a placeholder mission has none", 5, 0, GAME_MAP, INFINITY, INFINITY},
+        {"a placeholder mission (world 0) has none here", 5, W, GAME_MAP, INFINITY, INFINITY},
     };
     for (const MarkCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -123,6 +124,13 @@ TEST_F(PackWorldMapTables, MissionsAreMarkedAndCoverTheirAreas) {
     EXPECT_EQ(chapter.firstMission, PACK_WORLD_MAP_ENTRY);
     ASSERT_EQ(chapter.worldCount, 1u);
     EXPECT_EQ(chapter.worlds[0], PACK_WORLD_MAP_WORLD);
+    // Opposite sides for the frontier: the entry faction 1, the stand-in faction 0.
+    EXPECT_EQ(ConstMissionGetClientData(PACK_WORLD_MAP_ENTRY).value44, 1u);
+    EXPECT_EQ(standIn.value44, 0u);
+    unsigned count = 0;
+    const uint32_t* ids = ConstMissionGetWorldMissions(PACK_WORLD_MAP_WORLD, &count);
+    EXPECT_EQ(std::vector<uint32_t>(ids, ids + count),
+              (std::vector<uint32_t>{PACK_WORLD_MAP_ENTRY, PACK_WORLD_MAP_OUTPOST, PACK_WORLD_MAP_STAND_IN}));
 }
 
 class PackWorldMapArtTest : public ::testing::Test {
