@@ -9,6 +9,7 @@
 #include "Engine/Agent/AgMsg.h"
 #include "Net/Msg/MsgLocal.h"
 #include "Net/Peers/PeerAccept.h"
+#include "Net/Peers/PeerParty.h"
 #include "Net/Peers/PeerSummary.h"
 #include "Vq/Account/Cli/AccountCliMsg.h"
 #include "Vq/Char/CharMsg.h"
@@ -59,6 +60,7 @@ struct PeerGame {
     std::vector<struct PeerGameConn*> conns; // every connection, oldest first
     PeerAuth* whispers = nullptr;            // the account peer that delivers whispers; null: none
     bool echoChat = false;                   // a said line goes back to its sender too
+    CPeerParties parties;                    // the parties of the clients a test made players
 };
 
 struct PeerGameConn {
@@ -161,6 +163,24 @@ void AnswerMovement(PeerGameConn* served, uint32_t id, const std::string& record
     MsgConnFlush(conn);
 }
 
+// Sends each party message to its client's connection, then flushes those written to; a client gone is
+// skipped. The peer's lock is held.
+void PartySend(PeerGame* peer, const std::vector<PeerPartyOut>& out) {
+    std::vector<MsgConn*> written;
+    for (const PeerPartyOut& message : out) {
+        for (PeerGameConn* conn : peer->conns) {
+            if (conn != message.client) continue;
+            MsgConn* msgConn = PeerServerConn(conn->server);
+            if (!msgConn || message.record.empty()) break;
+            MsgConnSendStruct(msgConn, (unsigned)message.record.size(), message.record.data());
+            if (std::find(written.begin(), written.end(), msgConn) == written.end())
+                written.push_back(msgConn);
+            break;
+        }
+    }
+    for (MsgConn* conn : written) MsgConnFlush(conn);
+}
+
 void KeepGameMessage(void* param, const void* msg, const uint32_t* cmds, unsigned count) {
     PeerGameConn* served = (PeerGameConn*)param;
     PeerGame* peer = served->peer;
@@ -170,6 +190,9 @@ void KeepGameMessage(void* param, const void* msg, const uint32_t* cmds, unsigne
     std::string record((const char*)msg, MsgChannelCalcMaxBytes(cmds, count, 4096));
     ClearUnusedRoom(&record, cmds, count);
     AnswerMovement(served, id, record);
+    std::vector<PeerPartyOut> party;
+    peer->parties.Take(served, id, record, &party);
+    PartySend(peer, party);
     peer->last[id] = std::move(record);
     // The scripted answer goes out at once, on the connection the message came on, then a computed one.
     auto answer = peer->answers.find(id);
@@ -778,6 +801,9 @@ int GameRecv(void* param, const void* data, unsigned bytes) {
 void GameClose(void* param) {
     PeerGameConn* served = (PeerGameConn*)param;
     std::lock_guard<std::mutex> guard(served->peer->lock);
+    std::vector<PeerPartyOut> party;
+    served->peer->parties.Drop(served, &party);
+    PartySend(served->peer, party);
     if (served->peer->newest == served) served->peer->newest = nullptr;
     if (served->peer->scriptConn == served) served->peer->scriptConn = nullptr;
     std::vector<PeerGameConn*>& conns = served->peer->conns;
@@ -864,6 +890,27 @@ bool PeerGameSendArray(PeerGame* peer, const std::vector<unsigned_ptr>& words) {
     MsgConnSendArray(conn, words.data(), (unsigned)words.size());
     MsgConnFlush(conn);
     return true;
+}
+
+bool PeerGameSetPartyPlayer(PeerGame* peer, const std::u16string& character, uint32_t player) {
+    std::lock_guard<std::mutex> guard(peer->lock);
+    PeerGameConn* client = nullptr;
+    for (PeerGameConn* conn : peer->conns)
+        if (conn->character == character && PeerServerConn(conn->server)) client = conn;
+    std::vector<PeerPartyOut> out;
+    if (!client || !peer->parties.Join(client, player, character, &out)) {
+        LogMsg(LOG_ERROR, "PeerGameSetPartyPlayer: no connection of that character, or it or player %u plays "
+                          "already; no party made",
+               player);
+        return false;
+    }
+    PartySend(peer, out);
+    return true;
+}
+
+void PeerGameSetPartyHenchman(PeerGame* peer, uint32_t agent, const std::u16string& name) {
+    std::lock_guard<std::mutex> guard(peer->lock);
+    peer->parties.SetHenchman(agent, name);
 }
 
 void PeerGameSetMovementAgent(PeerGame* peer, uint32_t agent) {

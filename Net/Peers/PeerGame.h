@@ -144,6 +144,27 @@ void PeerGameSetCreateRefusal(PeerGame* peer, uint32_t code);
 // The account peer that learns every character 139 made (PeerAuthAddCharacter), so that its selection and play
 // (record 35) take the new name; null (at first): none. Any thread; auth outlives the peer's connections.
 void PeerGameSetCreatePeer(PeerGame* peer, PeerAuth* auth);
+// The party protocol. The newest connection whose hello named character (encrypted) plays as player (a 16-bit
+// id, not 0) and leads a party of its own: every party before it is built at it (466, 459 with bit 1 for a
+// ready player, 450, 447, 467), its party at every such client, and it is told its party by 434 {party, 1}.
+// From then on its requests are answered to every client that plays so (parties get ids from 1, in order):
+// 160 {player} and 161 {name} from a leader invite the named player's party (452 to the inviting party, 453
+// to the invited, none twice, none to the own party); 156 {party} from the invited leader merges its players
+// and heroes into the inviting party (459, 450, 434 {party, 0} to each, 464 and 451 for the old party, its
+// henchmen cleared by 449; the invitation ended by 457 and 455, every other of the old party's by 454 and
+// 456); 158 {party} and 157 {party} end an invitation (454 to the inviting party, 456 to the invited); 162
+// (in a party of two or more players) and a leader's 169 {player} move the player and its heroes out (451,
+// 464) into a party of its own, as at the start, a leader's leaving making the next player leader (458 {1},
+// the party's invitations ended); 155 {value} from a leader gives its party 446 {value != 0}; 175 {value}
+// gives 465 {party, player, value != 0}; the hero requests 30 and 31 {hero} add and remove the sender's hero
+// (450 {party, player, its agent (PeerParty.h), hero, 0}, 451); a leader's 159 {agent} brings a henchman set
+// below into the party (447 {party, agent, name, 0, 0}, once in all parties), 168 {agent} takes a henchman
+// (448) or a hero (451) out. A request the party's state does not allow is answered with nothing; a client
+// that goes leaves its party. Mission choices (154 -> 471) are a scripted answer (PeerGameSetAnswer). false,
+// with an Error line and nothing sent, when no such connection is up or it or player plays already.
+bool PeerGameSetPartyPlayer(PeerGame* peer, const std::u16string& character, uint32_t player);
+// An agent a leader's 159 may bring in as a henchman named name (cut to 19 characters). Any thread.
+void PeerGameSetPartyHenchman(PeerGame* peer, uint32_t agent, const std::u16string& name);
 // From now on the client's movement orders of the controlled character are answered at once with the
 // movement of agent (0: not answered): 61 {x, y, plane, direction x, y, code} with 41 to the position plus the
 // direction, 62 {x, y, plane} with 41 to the point, 71 {x, y, plane} with 40 (stop) and 72 {x, y, plane} with
