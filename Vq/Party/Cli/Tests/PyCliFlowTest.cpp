@@ -8,7 +8,15 @@
 #include "Vq/Party/Cli/PartyCliMsg.h"
 #include "Vq/Ui/UiMsg.h"
 
+#include "Net/Msg/MsgLocal.h"
+
+#include <arpa/inet.h>
+#include <cstring>
+#include <netinet/in.h>
+#include <poll.h>
 #include <string>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -29,9 +37,23 @@ protected:
             const auto* own = (const PartyUiWords2*)msg;
             return {id, {own->a, own->b}, {}};
         }
+        case UI_MSG_PARTY_INVITE_ENDED:
+        case UI_MSG_PARTY_PLAYER_REMOVED: {
+            const auto* words = (const PartyUiWords2*)msg;
+            return {id, {words->a, words->b}, {}};
+        }
+        case UI_MSG_PARTY_PLAYER_ADDED:
+        case UI_MSG_PARTY_PLAYER_OPTION: {
+            // The party and the player's id and flags.
+            const auto* added = (const PartyUiEntry*)msg;
+            const auto* player = (const PartyPlayer*)added->entry;
+            return {id, {added->party, player->playerId, player->flags}, {}};
+        }
         case UI_MSG_PARTY_LOCK:
         case UI_MSG_PARTY_ENTERED:
         case UI_MSG_PARTY_MODE:
+        case UI_MSG_PARTY_INVITE_SENT:
+        case UI_MSG_PARTY_INVITE_RECEIVED:
             return {id, {((const PartyUiWord*)msg)->value}, {}};
         case UI_MSG_PARTY_CODE:
         case UI_MSG_PARTY_CANCEL_CODE: {
@@ -72,6 +94,140 @@ protected:
                  2));
     }
 };
+
+// A second player of the peer's party protocol beside the client: a bare connection of another account that
+// only sends (what it is sent stays unread: the channel's rows are the client's, whose handlers it must not
+// run).
+class PyCliPartyPeerFlowTest : public PyCliFlowTest {
+protected:
+    static constexpr uint32_t OTHER_PLAYER = 8;
+
+    void TearDown() override {
+        if (m_other) MsgConnDestroy(m_other, false, 0);
+        if (m_otherFd >= 0) close(m_otherFd);
+        MsgTestSetSocketSend(nullptr);
+        PyCliFlowTest::TearDown();
+    }
+    static bool Bridge(NtSocket* socket, const void* data, unsigned bytes) {
+        if (socket != (NtSocket*)&s_otherFd) return IoSocketSend(socket, data, bytes);
+        return write(s_otherFd, data, bytes) == (ssize_t)bytes;
+    }
+    // The other account ("Bo Second") connected to the game peer, encrypted, and made a party player.
+    void ConnectOther() {
+        PeerAuthAccount other = {};
+        memset(other.sessionKey, 0x42, 16);
+        PeerAuthCharacter character = {u"Bo Second", {}, 0, {}};
+        memset(character.id, 0xB1, 16);
+        other.characters.push_back(character);
+        PeerGameAddAccount(m_game, &other);
+        MsgTestSetSocketSend(Bridge);
+        m_otherFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        s_otherFd = m_otherFd;
+        sockaddr_in name = {};
+        name.sin_family = AF_INET;
+        name.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        name.sin_port = htons((uint16_t)m_port);
+        ASSERT_EQ(connect(m_otherFd, (sockaddr*)&name, sizeof(name)), 0);
+        uint8_t hello[64] = {0x00, 0x05, 0x0C, 0x00};
+        memset(hello + 24, 0x42, 16);
+        memset(hello + 40, 0xB1, 16);
+        ASSERT_EQ(write(m_otherFd, hello, sizeof(hello)), (ssize_t)sizeof(hello));
+        unsigned blobBytes = 0;
+        const uint8_t* blob = MsgGetServerKeyBlob(&blobBytes);
+        m_other =
+            MsgConnCreate((NtSocket*)&s_otherFd, MSG_CHANNEL_GAME, nullptr, blobBytes, blob, 0, nullptr);
+        ASSERT_NE(m_other, nullptr);
+        // Why one read at a time: the seed comes alone, and nothing else is sent before the party player.
+        while (MsgConnGetMode(m_other) != MSGCONN_MODE_ENCRYPTED) {
+            pollfd wait = {m_otherFd, POLLIN, 0};
+            ASSERT_EQ(poll(&wait, 1, 20000), 1);
+            char data[256];
+            const ssize_t n = read(m_otherFd, data, sizeof(data));
+            ASSERT_GT(n, 0);
+            ASSERT_TRUE(MsgConnRecv(m_other, data, (unsigned)n, nullptr));
+        }
+        ASSERT_TRUE(PumpUntil([&] { return PeerGameHellos(m_game) >= 2; }));
+    }
+    // The other player sends id {value}.
+    void OtherSends(uint32_t id, uint32_t value) {
+        const uint32_t record[2] = {id, value};
+        MsgConnSendStruct(m_other, sizeof(record), record);
+        MsgConnFlush(m_other);
+    }
+
+    MsgConn* m_other = nullptr;
+    int m_otherFd = -1;
+    static inline int s_otherFd = -1;
+};
+
+TEST_F(PyCliPartyPeerFlowTest, ThePlayerInvitesAnotherWhoJoinsAndIsRemovedAgain) {
+    ASSERT_NO_FATAL_FAILURE(Enter({UI_MSG_PARTY_OWN, UI_MSG_PARTY_INVITE_SENT, UI_MSG_PARTY_INVITE_ENDED,
+                                   UI_MSG_PARTY_PLAYER_ADDED, UI_MSG_PARTY_PLAYER_REMOVED, UI_MSG_PARTY_MODE,
+                                   UI_MSG_PARTY_PLAYER_OPTION}));
+    ASSERT_NO_FATAL_FAILURE(ConnectOther());
+    // The client leads party 1 of its own, the other player party 2.
+    ASSERT_TRUE(PeerGameSetPartyPlayer(m_game, u"Second Hero", PLAYER_ID));
+    ASSERT_TRUE(SawUi(UI_MSG_PARTY_OWN));
+    ASSERT_TRUE(PeerGameSetPartyPlayer(m_game, u"Bo Second", OTHER_PLAYER));
+    OnGameThread([] {
+        EXPECT_EQ(PartyCliGetOwnPartyId(), 1u);
+        EXPECT_TRUE(PartyCliIsLeader());
+    });
+    ASSERT_TRUE(PumpUntil([&] {
+        unsigned players = 0;
+        OnGameThread([&] { players = PartyCliGetPlayerCount(2); });
+        return players == 1;
+    }));
+
+    // Invited by name: the record the peer decoded is the request's, and the invitation is the client's.
+    m_ui.clear();
+    OnGameThread([] { PartyCliInviteByName(u"Bo Second"); });
+    EXPECT_EQ(Heard(PARTY_CLI_INVITE_NAME),
+              Words({PARTY_CLI_INVITE_NAME}) + TextBlock(u"Bo Second", PARTY_NAME_CHARS));
+    ASSERT_TRUE(SawUi(UI_MSG_PARTY_INVITE_SENT));
+    EXPECT_EQ(UiOf(UI_MSG_PARTY_INVITE_SENT)[0].words, std::vector<uint32_t>{2});
+
+    // The other player accepts: the invitation ends as accepted and he joins the client's party.
+    m_ui.clear();
+    OtherSends(PARTY_CLI_ACCEPT_INVITE, 1);
+    ASSERT_TRUE(SawUi(UI_MSG_PARTY_PLAYER_ADDED));
+    ASSERT_TRUE(SawUi(UI_MSG_PARTY_PLAYER_REMOVED));
+    const std::vector<GameFlowUi> joined = {{UI_MSG_PARTY_INVITE_ENDED, {2, 3}, {}},
+                                            {UI_MSG_PARTY_PLAYER_ADDED, {0, OTHER_PLAYER, 0}, {}},
+                                            {UI_MSG_PARTY_PLAYER_REMOVED, {2, OTHER_PLAYER}, {}}};
+    EXPECT_EQ(m_ui, joined);
+    OnGameThread([] {
+        ASSERT_EQ(PartyCliGetPlayerCount(0), 2u);
+        EXPECT_EQ(PartyCliGetPlayer(0, 0)->playerId, PLAYER_ID);
+        EXPECT_EQ(PartyCliGetPlayer(0, 1)->playerId, OTHER_PLAYER);
+        EXPECT_EQ(PartyCliGetPlayerCount(2), 0u);
+    });
+
+    // The ready option and the mode come back from the peer; then the client removes the other player, who
+    // leads a party of his own (3) again.
+    m_ui.clear();
+    OnGameThread([] { PartyCliSetPlayerOption(1); });
+    EXPECT_EQ(Heard(PARTY_CLI_PLAYER_OPTION), Words({PARTY_CLI_PLAYER_OPTION, 1}));
+    ASSERT_TRUE(SawUi(UI_MSG_PARTY_PLAYER_OPTION));
+    EXPECT_EQ(UiOf(UI_MSG_PARTY_PLAYER_OPTION)[0].words, (std::vector<uint32_t>{0, PLAYER_ID, 2}));
+    OnGameThread([] { PartyCliSetMode(1); });
+    EXPECT_EQ(Heard(PARTY_CLI_SET_MODE), Words({PARTY_CLI_SET_MODE, 1}));
+    ASSERT_TRUE(SawUi(UI_MSG_PARTY_MODE));
+    OnGameThread([] { PartyCliKickPlayer(OTHER_PLAYER); });
+    EXPECT_EQ(Heard(PARTY_CLI_KICK_PLAYER), Words({PARTY_CLI_KICK_PLAYER, OTHER_PLAYER}));
+    ASSERT_TRUE(SawUi(UI_MSG_PARTY_PLAYER_REMOVED));
+    EXPECT_EQ(UiOf(UI_MSG_PARTY_PLAYER_REMOVED)[0].words, (std::vector<uint32_t>{0, OTHER_PLAYER}));
+    ASSERT_TRUE(PumpUntil([&] {
+        unsigned players = 0;
+        OnGameThread([&] { players = PartyCliGetPlayerCount(3); });
+        return players == 1;
+    }));
+    OnGameThread([] {
+        ASSERT_EQ(PartyCliGetPlayerCount(0), 1u);
+        EXPECT_EQ(PartyCliGetOwnPartyId(), 1u);
+        EXPECT_TRUE(PartyCliIsLeader());
+    });
+}
 
 TEST_F(PyCliFlowTest, ThePeersPartyMakesThePlayerLeaderAndTheEnterRequestIsAnswered) {
     ASSERT_NO_FATAL_FAILURE(EnterWithParty());
