@@ -5,6 +5,7 @@
 // world map can be checked by sampling. Also the art of the world map's layers.
 #pragma once
 
+#include "Base/Rtl/Exe/File.h"
 #include "Base/Services/Riff.h"
 #include "Tools/Pack/PackUi.h"
 #include "Vq/Const/ConstMission.h"

@@ -4,7 +4,12 @@
 // the same tiles and the exploration mask says, pixel by pixel away from the soft edges.
 #include "Vq/Ui/Game/Map/GmMapView.h"
 
+#include "Base/Rtl/Handle.h"
+#include "Base/Services/Riff.h"
 #include "Engine/Frame/FrameLocal.h"
+#include "Tools/Pack/PackWorldMap.h"
+#include "Vq/Const/ConstImage.h"
+#include "Vq/Const/ConstLoad.h"
 #include "Vq/Ui/Game/Map/GmMapExplore.h"
 #include "Vq/Ui/Game/Map/GmMapGeometry.h"
 #include "Vq/Ui/Game/Map/Tests/GmMapTestWorld.h"
@@ -13,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -192,6 +198,158 @@ TEST_F(GmMapViewCapture, FrontierTrailAndMarkerDrawWhereTheyLie) {
     }
     EXPECT_EQ(stray, 0u);
     for (const Box& box : boxes) EXPECT_GT(box.differing, 0u) << box.name;
+}
+
+// The fixture's test world as the tables and the archive hold it (Tools/Pack), drawn half way between the
+// satellite and the chunk detail, so that every layer of the view shows at once: the parchment everywhere,
+// the satellite over the explored area, the frontier between the entry and its stand-in, the trail's dot
+// and the current marker. The picture matches a reference composed from the tiles' colours and the
+// exploration mask; the frontier, the trail and marker B change it in their places and nowhere else, and
+// marker A, which only the chunk detail shows, in none.
+class GmMapViewFixtureWorld : public UiCaptureFixture {
+protected:
+    void SetUp() override {
+        UiCaptureFixture::SetUp();
+        TArray<uint8_t> placeholder, image;
+        ConstImageWritePlaceholder(&placeholder);
+        HRiff riff = RiffOpen(RIFF_CREATE_WRITE, placeholder.Count(), placeholder.Ptr());
+        PackWorldMapRows(riff);
+        RiffWrite(riff, &image);
+        HandleClose(riff);
+        ASSERT_TRUE(ConstLoadTables(image.Count(), image.Ptr()));
+        std::string error;
+        ASSERT_TRUE(PackWriteWorldMap(m_archive.Archive(), &error)) << error;
+        // The satellite layer of 2 x 128 pixels is 64 exploration cells wide.
+        m_world->dims[0] = m_world->dims[1] = 64;
+        // The explored area: cells 16..23 x 14..21 (map units 512..768 x 448..704).
+        for (uint32_t y = 14; y <= 21; ++y)
+            for (uint32_t x = 16; x <= 23; ++x) m_world->Explore(x, y);
+        m_world->trailColumns = m_world->trailRows = 2;
+        m_world->trail = {0x8000 | 31 << 6 | 31, 0, 0, 0};
+        // The tables from the image just loaded; the exploration, trail and files as the test world says.
+        const GmMapCalls tables = GmMapDefaultCalls();
+        m_calls = GmMapTestWorld::Table();
+        m_calls.missionData = tables.missionData;
+        m_calls.chapterData = tables.chapterData;
+        m_calls.worldMissions = tables.worldMissions;
+        m_calls.worldData = tables.worldData;
+        m_calls.parchmentFile = tables.parchmentFile;
+        m_calls.satelliteFile = tables.satelliteFile;
+        // Why no chunk pictures: at this detail they would cover the explored area in part, which the
+        // chunk tests check on their own.
+        m_calls.chunkFile = [](uint32_t, ConstWorldCell) { return (const wchar*)nullptr; };
+        GmMapSetCallsForTest(&m_calls);
+    }
+    void TearDown() override {
+        GmMapViewDestroy(m_view);
+        GmMapSetCallsForTest(nullptr);
+        TArray<uint8_t> placeholder;
+        ConstImageWritePlaceholder(&placeholder);
+        EXPECT_TRUE(ConstLoadTables(placeholder.Count(), placeholder.Ptr()));
+        UiCaptureFixture::TearDown();
+    }
+    GlPicture Draw(bool extras) {
+        const MathRect visible = {0, 0, 1024, 768};
+        m_view = GmMapViewCreate(PACK_WORLD_MAP_WORLD, 0);
+        GmMapViewSetTransparency(m_view, 1);
+        GmMapViewSetDetail(m_view, DETAIL);
+        GmMapViewSetChunkWindow(m_view, visible);
+        GmMapViewSetVisibleRect(m_view, visible);
+        if (extras) {
+            GmMapViewSetMapRect(m_view, {600, 100, 624, 124});
+            GmMapViewSetTrailEnabled(m_view, 1);
+            GmMapViewSetPlayerPos(m_view, {900, 700});
+            GmMapViewSetMarkers(m_view, 1, MARKER_A, MARKER_B);
+        }
+        GlPicture last;
+        for (int frame = 0; frame < 40; ++frame) {
+            m_gl.Clear(BACKGROUND);
+            GmMapViewDraw(m_view, m_gl.Device());
+            GmMapViewDrawMarker(m_view, m_gl.Device());
+            last = m_gl.Capture();
+        }
+        GmMapViewDestroy(m_view);
+        m_view = nullptr;
+        return last;
+    }
+
+    static constexpr float DETAIL = 0.5f;
+    static constexpr MathVec2 MARKER_A = {200, 600}, MARKER_B = {850, 300};
+    std::unique_ptr<GmMapTestWorld> m_world = std::make_unique<GmMapTestWorld>();
+    GmMapCalls m_calls = {};
+    GmMapView* m_view = nullptr;
+};
+
+TEST_F(GmMapViewFixtureWorld, ThePictureIsTheTilesUnderTheMaskWithTheFrontierTrailAndMarker) {
+    const GlPicture plain = Draw(false), drawn = Draw(true);
+    ASSERT_EQ(drawn.width, WIDTH);
+    const MapExploreGrid grid = MapExploreGetGrid();
+    // The grain darkens what lies under it by its colour times the detail.
+    const uint32_t grain = PackFlatArtColor(72168, 0);
+    struct Box {
+        const char* name;
+        float x0, y0, x1, y1;
+        bool drawn;
+        unsigned differing;
+    } boxes[] = {{"frontier", 360, 190, 440, 410, true, 0},
+                 {"trail", 596, 108, 616, 128, true, 0},
+                 {"marker B", MARKER_B.x - 20, MARKER_B.y - 20, MARKER_B.x + 20, MARKER_B.y + 20, true, 0},
+                 {"marker A", MARKER_A.x - 20, MARKER_A.y - 20, MARKER_A.x + 20, MARKER_A.y + 20, false, 0}};
+    unsigned checked = 0, explored = 0, differing = 0;
+    for (unsigned py = 0; py < HEIGHT; ++py)
+        for (unsigned px = 0; px < WIDTH; ++px) {
+            const float mx = ((float)px + 0.5f) * 1024 / WIDTH, my = ((float)py + 0.5f) * 768 / HEIGHT;
+            const uint8_t *a = plain.At(px, py), *got = drawn.At(px, py);
+            // What the trail and the markers add: the picture without them differs.
+            bool off = std::abs(a[0] - got[0]) + std::abs(a[1] - got[1]) + std::abs(a[2] - got[2]) > 6;
+            // The reference, where the tiles and the mask settle it: away from the edge mask's band, the
+            // tiles' seams (texels of both sides filtered together) and the soft edges of the explored area.
+            const int64_t cx = (int64_t)(mx / 32), cy = (int64_t)(my / 32);
+            const uint32_t mask = MapExploreNeighbours(grid, cx, cy);
+            const bool settled = mx >= 120 && my >= 120 && std::fabs(mx - 1023) > 4 &&
+                                 std::fabs(my - 1023) > 4 && (mask == 0 || mask == 0x1FF);
+            if (settled) {
+                // Parchment tiles of 511 texels x 2 units; satellite tiles of 128 pixels x 8 units.
+                const uint32_t ptile = (mx >= 1022 ? 1 : 0) + (my >= 1022 ? 2 : 0);
+                const uint32_t stile = (mx >= 1024 ? 1 : 0) + (my >= 1024 ? 2 : 0);
+                const uint32_t parchment = PackFlatArtColor(PACK_WORLD_MAP_PARCHMENT_ART + ptile, 0);
+                const uint32_t satellite = PackFlatArtColor(PACK_WORLD_MAP_SATELLITE_ART + stile, 0);
+                const float s = mask ? 1 - DETAIL : 0; // the satellite's share over the parchment
+                for (unsigned c = 0; c < 3; ++c) {
+                    const unsigned shift = 16 - 8 * c;
+                    const float under =
+                        (float)(parchment >> shift & 255) * (1 - s) + (float)(satellite >> shift & 255) * s;
+                    const float want = under * (1 - DETAIL * (float)(grain >> shift & 255) / 255);
+                    off |= std::fabs((float)got[c] - want) > 8;
+                }
+            }
+            Box* in = nullptr;
+            for (Box& box : boxes)
+                if (mx >= box.x0 && mx <= box.x1 && my >= box.y0 && my <= box.y1) in = &box;
+            if (in) {
+                in->differing += off;
+                continue;
+            }
+            if (!settled) continue;
+            ++checked;
+            explored += mask != 0;
+            if (off) {
+                if (!differing)
+                    ADD_FAILURE() << "at " << px << ", " << py << " (" << mx << ", " << my << ") explored "
+                                  << (mask != 0) << " got " << (int)got[0] << " " << (int)got[1] << " "
+                                  << (int)got[2];
+                ++differing;
+            }
+        }
+    if (differing) EXPECT_FALSE(drawn.SavePng("GmMapViewFixtureWorld").empty());
+    EXPECT_EQ(differing, 0u);
+    EXPECT_GT(explored, 200u);
+    EXPECT_GT(checked - explored, 2000u);
+    for (const Box& box : boxes)
+        if (box.drawn)
+            EXPECT_GT(box.differing, 0u) << box.name;
+        else
+            EXPECT_EQ(box.differing, 0u) << box.name;
 }
 
 } // namespace
