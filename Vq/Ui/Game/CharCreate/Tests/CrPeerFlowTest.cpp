@@ -5,6 +5,8 @@
 // transaction holds and the game peer takes a hello with its id.
 #include "Vq/Ui/Game/Tests/GmFlowFixture.h"
 
+#include "Engine/Controls/CtlBtn.h"
+#include "Engine/Controls/CtlEdit.h"
 #include "Engine/Frame/Frame.h"
 #include "Net/Msg/MsgLocal.h"
 #include "Net/Msg/Tests/MsgTestSupport.h"
@@ -17,7 +19,10 @@
 #include "Vq/Mission/Cli/MissionCli.h"
 #include "Vq/Mission/Cli/MissionCliClock.h"
 #include "Vq/Mission/Cli/MissionCliMsg.h"
+#include "Vq/Ui/Controls/UiNameCreator.h"
+#include "Vq/Ui/Game/CharCreate/CharCreate.h"
 #include "Vq/Ui/Game/CharCreate/CrContext.h"
+#include "Vq/Ui/UiGame.h"
 #include "Vq/Ui/UiMsg.h"
 
 #include <functional>
@@ -72,6 +77,36 @@ std::vector<uint32_t> CrPeerWords(const std::vector<PeerGameStep>& steps) {
 
 std::string CrPeerRecord(const std::vector<uint32_t>& words) {
     return std::string((const char*)words.data(), 4 * words.size());
+}
+
+// What the creation screen told its parent: "9 name id-byte-0 id-byte-1" for the character to play, else the
+// notice's number.
+std::vector<std::string> s_crPeerNotices;
+
+int32_t CrPeerParentProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    const FrameNotifyRecord* notify = (const FrameNotifyRecord*)msg;
+    if (hdr->msgId == FRAME_MSG_NOTIFY && notify && notify->childCode == 3 &&
+        notify->notifyId >= FRAME_NOTIFY_EX) {
+        std::string line = std::to_string(notify->notifyId);
+        if (notify->notifyId == CR_NOTIFY_PLAY && notify->wparam) {
+            const UiGameCharacter& played = *(const UiGameCharacter*)notify->wparam;
+            const std::u16string name = played.name ? played.name : u"";
+            line += " " + std::string(name.begin(), name.end()) + " " + std::to_string(played.id[0]) + " " +
+                    std::to_string(played.id[1]);
+        }
+        s_crPeerNotices.push_back(line);
+        return 0;
+    }
+    return FrameCallBaseProc(hdr, msg, result);
+}
+
+// The pregame scene's character view as far as the screen asks it: the new character's slot.
+int32_t CrPeerModelProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    if (hdr->msgId == UI_CH_CREATE_MSG_GET_SLOT && result) {
+        *(int32_t*)result = 2;
+        return 0;
+    }
+    return FrameCallBaseProc(hdr, msg, result);
 }
 
 // A preview's answer: the profession change, then the updates of the seven starting items.
@@ -322,4 +357,94 @@ TEST_F(CrPeerFlowTest, TheContextsPreviewsReachThePeerOneByOneInThrottleOrder) {
             return chosen == 2;
         },
         GM_FLOW_FRAME_MS));
+}
+
+// The creation screen with the client's own senders and play transaction: its first preview, the six steps
+// walked, a name typed and the create button: the request goes out as its bytes with the three wire flags,
+// the peer's created character is played through the account peer, and the screen hands it to its parent.
+TEST_F(CrPeerFlowTest, TheScreenCreatesACharacterThatIsThenPlayed) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    CrCalls calls = CrDefaultCalls();
+    calls.setMusic = [](int32_t, int32_t) {};
+    calls.setFeminine = [](unsigned) {};
+    CrSetCallsForTest(&calls);
+    CharCreateCalls screenCalls = CharCreateCallsGet();
+    screenCalls.iconInit = [] {};
+    screenCalls.iconShutdown = [] {};
+    screenCalls.flushCache = [] {};
+    screenCalls.playSound = [](uint32_t) {};
+    screenCalls.isSteamDeck = [] { return false; };
+    // Why the peer's agent: the character view's agent is the pregame scene's, which this test does not run.
+    screenCalls.playerAgent = []() -> uint32_t { return PEER_CHAR_AGENT; };
+    CharCreateSetCallsForTest(&screenCalls);
+    s_crPeerNotices.clear();
+    uint32_t parent = 0, screen = 0;
+    OnGameThread([&] {
+        parent = FrameCreate(0, 0, 0, CrPeerParentProc, 0, nullptr);
+        const uint32_t model = FrameCreate(0, 0, 0, CrPeerModelProc, 0, nullptr);
+        const CrCreateParam param = {0, model};
+        screen = FrameCreate(parent, 0, 3, CharCreateProc, (uintptr_t)&param, nullptr);
+        FrameSetRect(parent, {0, 0}, {1024, 768});
+        FrameSetRect(screen, {0, 0}, {1024, 768});
+    });
+    const auto context = [] { return (CrContext*)UiChCreateGetContext(); };
+    ASSERT_NE(context(), nullptr);
+    // Frames until no preview is pending or waiting; an answer is waited for as long as the peer needs.
+    const auto inFlight = [&] {
+        bool pending = true;
+        OnGameThread([&] { pending = context()->IsRequestPending(); });
+        return pending;
+    };
+    const auto settle = [&] {
+        for (unsigned frame = 0; frame < 1000; ++frame) {
+            bool busy = true;
+            OnGameThread([&] {
+                context()->Update();
+                busy = context()->IsRequestPending() ||
+                       context()->GetPendingProfession() != CR_PROFESSION_NONE ||
+                       context()->GetPendingSlots();
+            });
+            if (!busy) return true;
+            if (inFlight() && !PumpUntil([&] { return !inFlight(); }, GM_FLOW_FRAME_MS)) return false;
+            Pump(1, GM_FLOW_FRAME_MS);
+        }
+        return false;
+    };
+    ASSERT_TRUE(settle());
+    EXPECT_GE(Count(CHAR_CLI_CREATE_COMMAND), 1u); // the chapter pane's first preview
+    for (unsigned step = 0; step < 5; ++step) {
+        SCOPED_TRACE(step);
+        OnGameThread([&] { FrameNotify(FrameGetChild(screen, CR_PANE_NEXT), CTL_BTN_NOTIFY_CLICKED, 0, 0); });
+        ASSERT_TRUE(settle());
+    }
+    OnGameThread([&] {
+        EXPECT_EQ(context()->GetState(), 5u);
+        const uint32_t entry = FrameGetChild(FrameGetChild(screen, CR_PANE_NAME), 1);
+        ASSERT_NE(entry, 0u);
+        CtlEditSetText(FrameGetChild(entry, UI_NAME_CREATOR_CHILD_EDIT), u"Mira Stone");
+        // Why set here: the name rules' checks are the name creator's own tests; this one needs a valid name.
+        context()->SetNameValid(true);
+        context()->SetFlags(CR_FLAG_MODE_A | CR_FLAG_MODE_SELF_FOUND | CR_FLAG_SHOW_HELM);
+    });
+    const uint32_t word = context()->GetWord();
+    std::string bytes;
+    OnGameThread([&] {
+        MsgConn* conn = GcGetGameConn();
+        MsgConnFlush(conn);
+        const unsigned before = conn->sendBytes;
+        FrameNotify(FrameGetChild(screen, CR_PANE_CREATE), CTL_BTN_NOTIFY_CLICKED, 0, 0);
+        bytes.assign((const char*)conn->sendBuffer + before, conn->sendBytes - before);
+        MsgConnFlush(conn);
+    });
+    // 139: the name, the appearance word and a zero word, then mode A (bit 1) and self-found (bit 2).
+    std::string expected =
+        MsgTestHex("8B 00 0A 00 4D 00 69 00 72 00 61 00 20 00 53 00 74 00 6F 00 6E 00 65 00");
+    expected.append((const char*)&word, 4);
+    expected += MsgTestHex("00 00 00 00 06 00 00 00");
+    EXPECT_EQ(bytes, expected);
+    // The peer's 392, the play transaction (record 35) and the character handed on.
+    ASSERT_TRUE(PumpUntil([] { return !s_crPeerNotices.empty(); }, GM_FLOW_FRAME_MS));
+    EXPECT_EQ(s_crPeerNotices, std::vector<std::string>({"9 Mira Stone 192 1"}));
+    EXPECT_EQ(PeerAuthCharacters(m_peer).back().name, u"Mira Stone");
+    OnGameThread([&] { FrameDestroy(parent); });
 }
