@@ -1,15 +1,17 @@
 // GmMapViewTest.cpp: the map view over a scripted world of 4 x 4 chunks with 2 x 2 parchment and satellite
 // tiles on the recording back end, driven by a fake clock (the update's seconds): the layers and the draw
 // list by detail, chunk streaming (one built a frame, the fade-in, keeping and evicting), the markers, the
-// trail, the exploration updates and bad chunk pictures.
+// trail, the exploration updates and bad chunk pictures; the draw streams by detail against golden text.
 #include "Vq/Ui/Game/Map/GmMapView.h"
 
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"
 #include "Engine/Frame/Tests/FrameTestHarness.h"
 #include "Engine/Gr/GrImage.h"
+#include "Engine/Gr/GrModelLocal.h"
 #include "Engine/Gr/GrNull.h"
 #include "Engine/Gr/Img/Img.h"
+#include "Engine/Gr/Tests/GrGolden.h"
 #include "Vq/Ui/Game/Map/GmMapExplore.h"
 #include "Vq/Ui/Game/Map/GmMapGeometry.h"
 #include "Vq/Ui/Game/Map/Tests/GmMapTestWorld.h"
@@ -18,7 +20,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -363,6 +367,82 @@ TEST_F(GmMapViewTest, ADeviceWithoutTheChunkMaterialKeepsTheBaseLayers) {
     Update(11);
     EXPECT_EQ(GmMapViewFindChunk(m_view, 0, 0), nullptr); // still evicted; no new records
     EXPECT_EQ(GmMapViewFindChunk(m_view, 3, 3), nullptr);
+}
+
+// The draw stream of one frame of the view over the test world with both factions' places, the trail and
+// both markers set, as the recording back end receives it: at the chunk detail (parchment, the built chunks
+// fading in, the frontier, grain, overlays, trail, edge mask and marker A) and at the satellite detail (the
+// satellite over the parchment and marker B). A change of the layers' order, colours, materials or the
+// marker chosen shows as a difference of the golden text.
+TEST_F(GmMapViewTest, DrawStreamsByDetailMatchTheGoldenText) {
+    m_world->worlds[2] = m_world->worlds[TEST_WORLD];
+    m_world->hasFiles[2] = true;
+    for (uint32_t y = 0; y < 4; ++y)
+        for (uint32_t x = 0; x < 4; ++x)
+            m_world->AddFile({u'c', u'2', (char16_t)(u'0' + x), (char16_t)(u'0' + y)},
+                             Picture(16, 0xFF000000 | (x * 64) << 16 | (y * 64) << 8));
+    m_world->Place(10, 2, 350, 300).value44 = 0;
+    m_world->Place(11, 2, 450, 300).value44 = 1;
+    m_world->trailColumns = m_world->trailRows = 2;
+    m_world->trail = {0x8000 | 31 << 6 | 31, 0, 0, 0};
+    for (int y = 6; y <= 13; ++y)
+        for (int x = 10; x <= 21; ++x) m_world->Explore(x, y);
+    struct GoldenCase {
+        const char* name;
+        float detail;
+    } cases[] = {{"GmMapViewChunkDetail", 1}, {"GmMapViewSatelliteDetail", 0}};
+    for (const GoldenCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Make(2);
+        Window({0, 0, 1024, 768});
+        InContext([&] {
+            GmMapViewSetDetail(m_view, c.detail);
+            GmMapViewSetMapRect(m_view, {600, 100, 624, 124});
+            GmMapViewSetTrailEnabled(m_view, 1);
+            GmMapViewSetPlayerPos(m_view, {900, 700});
+            GmMapViewSetMarkers(m_view, 1, {200, 600}, {850, 300});
+        });
+        // Every chunk of the window built and faded in.
+        for (int frame = 0; frame < 12; ++frame) Update(0.1f);
+        std::string stream;
+        InContext([&] {
+            // The view's models by name: the core orders a batch's items by ids, which depend on what ran
+            // before.
+            std::map<uint32_t, std::string> names;
+            auto name = [&](HGrModel model, const std::string& text) {
+                if (model) names[IGrModelFromHandle(model)->m_id] = text;
+            };
+            name(m_view->parchment, "parchment");
+            name(m_view->satellite, "satellite");
+            name(m_view->grain, "grain");
+            name(m_view->overlayA, "overlayA");
+            name(m_view->overlayB, "overlayB");
+            name(m_view->trailModel, "trail");
+            name(m_view->edgeMask, "edgeMask");
+            name(m_view->markers[0].model, "markerA");
+            name(m_view->markers[1].model, "markerB");
+            for (size_t i = 0; i < m_view->frontierModels.size(); ++i)
+                name(m_view->frontierModels[i], "frontier" + std::to_string(i));
+            for (const auto& entry : m_view->chunks)
+                name(entry.second->model,
+                     "chunk" + std::to_string(entry.second->x) + std::to_string(entry.second->y));
+            DdiRecordClearCalls();
+            GmMapViewDraw(m_view, m_device);
+            GmMapViewDrawMarker(m_view, m_device);
+            GrDeviceFlush(m_device);
+            stream = GrGoldenSortedBatchStream([&](uint32_t id) {
+                const auto found = names.find(id);
+                return found == names.end() ? std::string("unnamed") : found->second;
+            });
+        });
+        // Why the geometry names go: the trail's dynamic buffer takes its id from a pool of its own, so its
+        // name among the static geometries depends on what ran before; the model names say what is drawn.
+        stream = std::regex_replace(stream, std::regex(" g[0-9]+ "), " ");
+        EXPECT_FALSE(stream.empty());
+        GrGoldenCheck(MAP_TEST_GOLDEN, c.name, stream);
+        InContext([&] { GmMapViewDestroy(m_view); });
+        m_view = nullptr;
+    }
 }
 
 } // namespace
