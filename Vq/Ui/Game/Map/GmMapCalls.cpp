@@ -3,6 +3,7 @@
 #include "Vq/Ui/Game/Map/GmMapLocal.h"
 
 #include "Base/Rtl/Exe/File.h"
+#include "Base/Rtl/Log.h"
 #include "Base/Rtl/Str.h"
 #include "Engine/Agent/Agent.h"
 #include "Engine/Frame/Frame.h"
@@ -144,7 +145,19 @@ GmMapCalls GmMapDefaultCalls() {
     calls.loadImage = [](uint32_t fileId, void*** bits, unsigned* format, Coord2u* dims, unsigned* levels) {
         wchar path[FILE_ID_PATH_CHARS];
         FileIdToPath(fileId, path);
-        return GrImageLoadFromFile(path, bits, nullptr, format, dims, levels);
+        // Why through the archive's file calls: the image is an archive file, and the image front end's file
+        // reader reads only disk paths, so it never found one.
+        void* file = GrTextureFiles().open(path);
+        if (!file) {
+            LogMsg(LOG_ERROR, "GmMapCalls loadImage: file %u cannot be opened; no own map image", fileId);
+            return 0u;
+        }
+        unsigned bytes = 0;
+        const void* data = GrTextureFiles().lock(file, &bytes);
+        const unsigned loaded = GrImageLoadFromMemory(bytes, data, bits, nullptr, format, dims, levels);
+        GrTextureFiles().unlock(file, data);
+        GrTextureFiles().close(file);
+        return loaded;
     };
     calls.partyFlag = [] {
         if (!GmMapCharRuns()) return MapPointUnsetValue();

@@ -7,6 +7,7 @@
 #include "Base/Rtl/Handle.h"
 #include "Base/Services/Riff.h"
 #include "Engine/Frame/FrameLocal.h"
+#include "Engine/Gr/GrImage.h"
 #include "Tools/Pack/PackWorldMap.h"
 #include "Vq/Const/ConstImage.h"
 #include "Vq/Const/ConstLoad.h"
@@ -350,6 +351,33 @@ TEST_F(GmMapViewFixtureWorld, ThePictureIsTheTilesUnderTheMaskWithTheFrontierTra
             EXPECT_GT(box.differing, 0u) << box.name;
         else
             EXPECT_EQ(box.differing, 0u) << box.name;
+}
+
+// The own overview image of the fixture's outpost, read by the real calls out of the archive the content
+// lives in: a 300 x 200 DXT1 image whose cells keep their colours; a file the archive lacks loads nothing.
+TEST_F(GmMapViewFixtureWorld, TheOwnOverviewImageLoadsFromTheArchive) {
+    const GmMapCalls calls = GmMapDefaultCalls();
+    void** bits = nullptr;
+    unsigned format = 0, levels = 0;
+    Coord2u dims = {0, 0};
+    const uint32_t imageId = ConstMissionGetClientData(PACK_WORLD_MAP_OUTPOST).imageFileId;
+    ASSERT_EQ(imageId, PACK_WORLD_MAP_IMAGE);
+    ASSERT_EQ(calls.loadImage(imageId, &bits, &format, &dims, &levels), 1u);
+    EXPECT_EQ(format, (unsigned)GR_FORMAT_DXT1);
+    EXPECT_EQ(dims.x, 300u);
+    EXPECT_EQ(dims.y, 200u);
+    EXPECT_EQ(levels, 1u);
+    // The first block of the lower right cell: both endpoints that cell's colour in 5:6:5.
+    const uint8_t* block = (const uint8_t*)bits[0] + ((150 / 4) * (300 / 4) + 250 / 4) * 8;
+    const uint32_t want = PackFlatArtColor(PACK_WORLD_MAP_IMAGE, 5);
+    const uint16_t c0 = (uint16_t)(block[0] | block[1] << 8);
+    EXPECT_EQ(c0 >> 11, (want >> 19) & 31);
+    EXPECT_EQ((c0 >> 5) & 63, (want >> 10) & 63);
+    EXPECT_EQ(c0 & 31, (want >> 3) & 31);
+    GrImageFree(bits);
+    bits = nullptr;
+    EXPECT_EQ(calls.loadImage(PACK_WORLD_MAP_IMAGE + 1000, &bits, &format, &dims, &levels), 0u);
+    GrImageFree(bits);
 }
 
 } // namespace
