@@ -4,6 +4,8 @@
 // no invitation; the client removes him and the roster lists the client alone.
 #include "Vq/Ui/Game/Tests/GmFlowFixture.h"
 
+#include "Engine/Controls/CtlBtn.h"
+#include "Engine/Controls/CtlEdit.h"
 #include "Engine/Frame/Frame.h"
 #include "Net/Msg/MsgLocal.h"
 #include "Net/Peers/PeerGame.h"
@@ -11,8 +13,10 @@
 #include "Vq/Mission/Cli/MissionCliMsg.h"
 #include "Vq/Party/Cli/PartyCli.h"
 #include "Vq/Party/Cli/PartyCliMsg.h"
+#include "Vq/Ui/Game/Party/PtButtons.h"
 #include "Vq/Ui/Game/Party/PtLocal.h"
 #include "Vq/Ui/Game/Party/PtRoster.h"
+#include "Vq/Ui/Game/Party/PtUtil.h"
 
 #include <arpa/inet.h>
 #include <cstring>
@@ -92,6 +96,17 @@ protected:
             0);
     }
 
+    // The peer's record of message id once it came (empty when it never did).
+    std::string Record(uint32_t id) {
+        EXPECT_TRUE(PumpUntil([&] { return Count(id) > 0; }, GM_FLOW_FRAME_MS)) << "message " << id;
+        return PeerGameLast(m_game, id);
+    }
+    static std::string Words(std::initializer_list<uint32_t> words) {
+        std::string record;
+        for (uint32_t word : words) record.append((const char*)&word, 4);
+        return record;
+    }
+
     bool m_frames = false;
     MsgConn* m_other = nullptr;
     uint32_t m_roster = 0;
@@ -132,7 +147,18 @@ TEST_F(PtRosterFlowTest, TheOtherPlayerInvitedJoinsAndIsRemovedAgain) {
     ASSERT_NE(m_roster, 0u);
     ASSERT_TRUE(RosterShows(1, 0));
 
-    OnGameThread([] { PartyCliInviteByName(u"Bo Second"); });
+    // The name typed into the invite panel and the invite button clicked.
+    OnGameThread([&] {
+        const uint32_t invite = FrameCreate(0, 0, 2, PtInviteProc, 0, nullptr);
+        const uint32_t edit = FrameGetChild(invite, PT_INVITE_CHILD_EDIT);
+        CtlEditSetText(edit, u"Bo Second");
+        FrameNotify(edit, CTL_EDIT_NOTIFY_CHANGED, 0, 0);
+        CtlBtnClick(FrameGetChild(invite, PT_INVITE_CHILD_BUTTON));
+    });
+    std::u16string name = u"Bo Second";
+    name.resize(PARTY_NAME_CHARS, u'\0');
+    EXPECT_EQ(Record(PARTY_CLI_INVITE_NAME),
+              Words({PARTY_CLI_INVITE_NAME}) + std::string((const char*)name.data(), 2 * name.size()));
     ASSERT_TRUE(RosterShows(1, 1));
     const uint32_t accept[2] = {PARTY_CLI_ACCEPT_INVITE, 1};
     MsgConnSendStruct(m_other, sizeof(accept), accept);
@@ -142,7 +168,14 @@ TEST_F(PtRosterFlowTest, TheOtherPlayerInvitedJoinsAndIsRemovedAgain) {
     OnGameThread([&] { PtRosterGetCounts(m_roster, &counts); });
     EXPECT_EQ(counts.total, 2u);
 
-    OnGameThread([] { PartyCliKickPlayer(PT_FLOW_OTHER); });
+    // The other player selected and the remove button clicked.
+    OnGameThread([&] {
+        const uint32_t remove = FrameCreate(0, 0, 3, PtButtonsProc, PARTY_BUTTON_REMOVE, nullptr);
+        const PartySelection other = {PT_MEMBER_PLAYER, 1, PT_FLOW_OTHER};
+        FrameSendMsg(remove, PT_BUTTONS_MSG_SET_SELECTION, (uintptr_t)&other, nullptr);
+        CtlBtnClick(remove);
+    });
+    EXPECT_EQ(Record(PARTY_CLI_KICK_PLAYER), Words({PARTY_CLI_KICK_PLAYER, PT_FLOW_OTHER}));
     ASSERT_TRUE(RosterShows(1, 0));
 }
 
