@@ -28,9 +28,7 @@ public:
         if (chars) dest[0] = 0;
         return 0;
     }
-    bool GetOpenStatus() override {
-        return PlatSdl().SDL_WasInit(SDL_INIT_VIDEO) && PlatSdl().SDL_IsTextInputActive();
-    }
+    bool GetOpenStatus() override { return PlatSdl().SDL_WasInit(SDL_INIT_VIDEO) && m_enabled; }
     uint32_t GetConversionMode() override { return IME_CMODE_NATIVE; }
     bool Notify(uint32_t action, uint32_t index, uint32_t value) override;
     unsigned GetVirtualKey(HPlatWindow) override { return 0; }
@@ -43,6 +41,7 @@ private:
     void EndComposition(HPlatWindow window, bool commit);
 
     HPlatWindow m_window{};
+    bool m_enabled = false;
     bool m_composing = false;
     wchar m_comp[MAX_CHARS + 1] = {};
     unsigned m_compChars = 0;
@@ -101,12 +100,13 @@ uint32_t CPlatImeSdl::GetKeyboardLayout() {
 
 void CPlatImeSdl::SetEnabled(HPlatWindow window, bool enabled) {
     if (!PlatSdl().SDL_WasInit(SDL_INIT_VIDEO)) return;
-    const bool was = PlatSdl().SDL_IsTextInputActive();
+    const bool was = m_enabled;
+    m_enabled = enabled;
     m_window = window;
-    if (enabled)
-        PlatSdl().SDL_StartTextInput();
-    else
-        PlatSdl().SDL_StopTextInput();
+    // Why: SDL delivers typed characters only while its text input runs; an input method switched off must
+    // still let plain typing through, as the system's does, so text input stays on and only compositions
+    // are refused while off.
+    PlatSdl().SDL_StartTextInput();
     if (!enabled && m_composing) EndComposition(window, false);
     // Why: the layer learns the input method's open state from this notification, as it would from the
     // system when a context is associated.
@@ -184,7 +184,7 @@ void CPlatImeSdl::EndComposition(HPlatWindow window, bool commit) {
 
 void CPlatImeSdl::OnEditing(HPlatWindow window, const char* text, int start, int length) {
     m_window = window;
-    if (!*text) {
+    if (!*text || !m_enabled) {
         if (m_composing) EndComposition(window, false);
         return;
     }

@@ -630,6 +630,9 @@ void ChatLog::Add(uint32_t commType, const wchar* coded, uint64_t fileTime, bool
     FrameSetUserData(item, commType);
     FrameKillTimer(frameId, code);
     FrameSetTimer(frameId, code, GM_CHAT_LINE_NEW_SECONDS);
+    // Why no text: the log file keeps no player's words; the comm type and its colours tell which line came.
+    LogMsg(LOG_DEBUG, "GmChatLog: a line of comm type %u in colours %08X and %08X", commType,
+           GmChatLogColourA(commType), GmChatLogColourB(commType));
 }
 
 void ChatLog::SetActive(bool active) {
