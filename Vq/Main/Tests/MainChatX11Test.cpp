@@ -1,6 +1,6 @@
 // MainChatX11Test.cpp: two programs against one run of the test servers, on one X11 display (run under a
 // virtual X server with SDL's X11 driver, keys typed by xdotool): both characters enter the fixture map, the
-// first says a line, and the second's log shows it in the colours of its comm type.
+// first says a line and whispers the second, and the second's log shows both in the colours of their comm types.
 #include "Vq/Main/Tests/MainProcessSupport.h"
 
 #include <gtest/gtest.h>
@@ -118,6 +118,17 @@ void Say(const ChatClient& client, const std::string& line) {
     ASSERT_TRUE(XdoTool("key Return"));
 }
 
+// Whispers as a player does: the chat key opens the input, the whisper tab's designator typed into the empty
+// input switches to that tab with the name's edit focused, the chat key moves on to the message and sends it.
+void Whisper(const ChatClient& client, const std::string& name, const std::string& text) {
+    const std::string window = std::to_string(client.window);
+    ASSERT_TRUE(XdoTool("windowraise " + window + " windowfocus " + window + " key Return sleep 0.5"));
+    ASSERT_TRUE(XdoTool("type --delay 20 '\"'"));
+    ASSERT_TRUE(XdoTool("sleep 0.5 type --delay 20 '" + name + "'"));
+    ASSERT_TRUE(XdoTool("key Return sleep 0.5 type --delay 20 '" + text + "'"));
+    ASSERT_TRUE(XdoTool("key Return"));
+}
+
 bool HasDisplayAndXdoTool() {
     const char* display = getenv("DISPLAY");
     return display && *display && system("xdotool version >/dev/null 2>&1") == 0;
@@ -131,7 +142,7 @@ std::vector<std::string> ChatLines(const CProgramFolder& folder) {
     return lines;
 }
 
-TEST(MainChatX11, ALineOneClientSaysShowsInTheOtherClientsLogInItsColours) {
+TEST(MainChatX11, ASaidLineAndAWhisperShowInTheOtherClientsLogInTheirColours) {
     if (!HasDisplayAndXdoTool()) GTEST_SKIP() << "needs an X server and xdotool: run under xvfb-run";
     CProgramFolder folderA(EServer::Peers), folderB(EServer::Peers);
     AcceptLicence(folderB, u"second@peers.invalid");
@@ -148,9 +159,12 @@ TEST(MainChatX11, ALineOneClientSaysShowsInTheOtherClientsLogInItsColours) {
     EnterMap(&a, port, password, "player@peers.invalid", "Wanderer", peers);
     if (!HasFailure()) EnterMap(&b, port, password, "second@peers.invalid", "Quiet Rover", peers);
     const std::string said = "GmChatLog: a line of comm type 3 in colours FFFFFFFF and FFFFFF80";
+    const std::string whispered = "GmChatLog: a line of comm type 14 in colours FFE0E0E0 and FF80C0FF";
     if (!HasFailure()) {
         Say(a, "hello from the outpost");
         EXPECT_TRUE(folderB.WaitForLog(said, 20)) << folderB.Log();
+        Whisper(a, "Quiet Rover", "a word for you");
+        EXPECT_TRUE(folderB.WaitForLog(whispered, 20)) << folderB.Log();
     }
     for (const ChatClient* client : {&a, &b}) {
         if (client->pid <= 0) continue;
@@ -159,8 +173,9 @@ TEST(MainChatX11, ALineOneClientSaysShowsInTheOtherClientsLogInItsColours) {
     }
     EXPECT_EQ(peers.Stop(), 0);
 
-    // The second client shows the said line once; the first its own said line, which the servers echo.
-    EXPECT_EQ(ChatLines(folderB), std::vector<std::string>{said});
+    // The second client shows the said line and then the whisper, each once; the first its own said line,
+    // which the servers echo.
+    EXPECT_EQ(ChatLines(folderB), (std::vector<std::string>{said, whispered}));
     const std::vector<std::string> linesA = ChatLines(folderA);
     EXPECT_NE(std::find(linesA.begin(), linesA.end(), said), linesA.end());
     for (const CProgramFolder* folder : {&folderA, &folderB})
