@@ -6,6 +6,7 @@
 #include "Base/Rtl/Mem.h"
 #include "Platform/Ime/PlatImeFake.h"
 #include "Platform/Input/PlatKeyMap.h"
+#include "Platform/Library/PlatSdl.h"
 
 #include <gtest/gtest.h>
 
@@ -393,16 +394,21 @@ TEST_F(ImeTest, Commands) {
     EXPECT_EXIT(ImeCommand(7, 0, 0), ::testing::ExitedWithCode(1), "");
 }
 
-TEST(ImeSystem, EnableAndDisableStartAndStopTextInput) {
+// Typed characters come only while SDL's text input runs: it stays on whether the input method is on or off,
+// as plain typing reaches the program with the system's input method off.
+TEST(ImeSystem, EnableAndDisableSwitchTheOpenStatusWhileTextInputStaysOn) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     ASSERT_TRUE(PlatWindowInit());
     ImeInit();
     ImeAttach(PLAT_WINDOW_NONE);
     EXPECT_FALSE(PlatImeGet()->GetOpenStatus());
+    EXPECT_TRUE(PlatSdl().SDL_IsTextInputActive());
     ImeCommand(IME_CMD_ENABLE, 0, 0);
     EXPECT_TRUE(PlatImeGet()->GetOpenStatus());
+    EXPECT_TRUE(PlatSdl().SDL_IsTextInputActive());
     ImeCommand(IME_CMD_DISABLE, 0, 0);
     EXPECT_FALSE(PlatImeGet()->GetOpenStatus());
+    EXPECT_TRUE(PlatSdl().SDL_IsTextInputActive());
     ImeShutdown(PLAT_WINDOW_NONE);
     PlatWindowShutdown();
 }
