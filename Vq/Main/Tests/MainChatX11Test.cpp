@@ -95,8 +95,8 @@ void EnterMap(ChatClient* client, unsigned port, const std::string& password, co
     client->window = WindowOf(client->pid);
     ASSERT_NE(client->window, 0ul);
     const std::string window = std::to_string(client->window);
-    // Why the wait for the login: character select takes clicks once its first frame has drawn, which the
-    // log does not tell; a click too early is lost and made again.
+    // Why again: character select takes clicks only once its first frame has drawn, which the log does not
+    // tell; a click made too early is lost, so it is made again until the game server sees the login.
     bool played = false;
     for (int attempt = 0; attempt < 10 && !played; ++attempt) {
         ASSERT_TRUE(XdoTool("windowraise " + window + " windowfocus " + window + " mousemove " + CHAT_X11_PLAY_AT +
