@@ -4,6 +4,7 @@
 // button stands again where its stored drop put it; a customisable window shows
 // exactly when its defaults or its preference's visible bit say so; a family code is made exactly for ids
 // below the family span and lands inside the family.
+#include "Fuzz/FuzzArchive.h"
 #include "Fuzz/FuzzFrameContext.h"
 #include "Fuzz/FuzzInput.h"
 #include "Vq/Ui/Game/GmDialog.h"
@@ -59,6 +60,9 @@ void StartHandler(const EventHdr*, const void*) {
 
 int GmWindowPrefFuzzOneInput(const uint8_t* data, size_t size) {
     if (size > 1024) return 0;
+    // Why: a start-menu button's class loads its image list from the content archive when first made.
+    static const HArchive s_archive = FuzzArchiveOpen("GmWindowPrefFuzz");
+    (void)s_archive;
     s_input = data;
     s_inputSize = size;
     FuzzReader in = {data, size, 0};
