@@ -1,0 +1,280 @@
+// InvCaptureFlowTest.cpp: the inventory window in the game view against the game peer over loopback, drawn by
+// the GL ES 3 back end without a window: the peer plays the player's inventory and its kit (the kit and spare
+// bags with bag items of their own) and a bag key opens the kit bag. The run is then played again with the
+// item module fed straight by the test (the same records the peer played, handed to the client's own
+// handlers) into a second window opened by the same key: both draw the same picture, and not the view's
+// picture without the window.
+#include "Vq/Ui/Game/Tests/GmFlowFixture.h"
+#include "Vq/Ui/Game/Tests/GmFlowGl.h"
+
+#include "Engine/Frame/FrameLocal.h"
+#include "Engine/Gr/Gles3/Tests/GlHeadless.h"
+#include "Net/Msg/Msg.h"
+#include "Net/Peers/PeerFile.h"
+#include "Net/Peers/PeerItemAnswers.h"
+#include "Net/Peers/PeerItemScript.h"
+#include "Tools/Pack/Pack.h"
+#include "Vq/Item/Cli/ItCliMsg.h"
+#include "Vq/Item/Cli/ItemCli.h"
+#include "Vq/Item/Cli/ItemCliInv.h"
+#include "Vq/Ui/Game/GmDialog.h"
+#include "Vq/Ui/Game/GmView.h"
+#include "Vq/Ui/Game/GmViewKeys.h"
+#include "Vq/Ui/Game/Inventory/Inv.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr unsigned INV_FLOW_WIDTH = 800, INV_FLOW_HEIGHT = 800;
+constexpr uint32_t INV_FLOW_MS = 50;
+constexpr float INV_FLOW_STEP = INV_FLOW_MS / 1000.0f;
+constexpr uint32_t INV_FLOW_LIMIT_MS = 5000;
+constexpr uint32_t INV_FLOW_KIT_SLOT = 1, INV_FLOW_SPARE_SLOT = 2;
+constexpr uint32_t INV_FLOW_BAG_KEY = 178; // the key of bag slot 0; the others follow
+
+constexpr uint32_t INV_FLOW_KIT_BAG_ITEM = 150, INV_FLOW_SPARE_BAG_ITEM = 151; // past the kit's item ids
+
+// The record of a bag item (type 3) with a name of fixture text 4012, as the kit's bag item has.
+PeerGameStep InvFlowBagItem(uint32_t item) {
+    return PeerCharRecord(ITEM_SRV_GENERAL_DETAILS)
+        .Word(item)
+        .Word(0x1000 + item)
+        .Word(ITEM_TYPE_BAG)
+        .Word(0)
+        .Word(0)
+        .Word(0)
+        .Word(0)
+        .Word(0)
+        .Word(0)
+        .Word(item)
+        .Word(1)
+        .Text(u"\x10AC")
+        .Repeat(1)
+        .Word(1u << 20 | 1)
+        .Step(0);
+}
+
+class InvCaptureFlowTest : public GmFlowTest {
+protected:
+    void SetUp() override {
+        GmFlowTest::SetUp();
+        if (HasFatalFailure()) return;
+        m_gl = std::make_unique<GlHeadless>();
+        ASSERT_TRUE(m_gl->Open(INV_FLOW_WIDTH, INV_FLOW_HEIGHT));
+    }
+    void TearDown() override {
+        if (m_frames) {
+            OnGameThread([&] {
+                if (m_view) FrameDestroy(m_view);
+                FrameSystemShutdown();
+            });
+        }
+        GmFlowTest::TearDown();
+        // Why: the view's and device's teardown leaves a quit message in the window system's queue, which the
+        // next test's client context would take as its own.
+        GmFlowCloseGl(m_gl);
+    }
+
+    // The game view over the GL ES 3 device with the start-up content a log-in brings (glyph files, the form
+    // file, the bars' art).
+    void MakeView() {
+        OnGameThread([&] {
+            unsigned count = 0;
+            const PeerContentFile* files = PeerStartupFiles(&count);
+            for (unsigned i = 0; i < count; ++i)
+                PackWriteArchiveFile(nullptr, files[i].baseId,
+                                     std::vector<uint8_t>(files[i].data, files[i].data + files[i].bytes));
+            FrameSystemInit(m_gl->Device());
+            m_frames = true;
+            FrameComputeRootSize(INV_FLOW_WIDTH, INV_FLOW_HEIGHT, 1.0f);
+            m_view = FrameCreate(0, FRAME_STYLE_FILL_PARENT, 6, GmViewProc, 0, nullptr);
+        });
+        ASSERT_NE(m_view, 0u);
+    }
+    // One frame: the agents and the peer's script on the fake clock, then the toolkit's frame.
+    void Step() {
+        OnGameThread([] { AgentUpdate(INV_FLOW_MS); });
+        m_ms += INV_FLOW_MS;
+        PeerGameScriptRun(m_game, GM_FLOW_START_MS + m_ms);
+        Pump(1, INV_FLOW_MS);
+        OnGameThread([] { GmFlowToolkitFrame(INV_FLOW_STEP); });
+    }
+    bool StepUntil(const std::function<bool()>& done) {
+        for (uint32_t t = 0; t <= INV_FLOW_LIMIT_MS; t += INV_FLOW_MS) {
+            bool held = false;
+            OnGameThread([&] { held = done(); });
+            if (held) return true;
+            Step();
+        }
+        return false;
+    }
+    GlPicture Render() {
+        GlPicture picture;
+        OnGameThread([&] { picture = GmFlowRender(*m_gl, 0xFF000000); });
+        return picture;
+    }
+
+    uint32_t Inventory() { return FrameGetChild(m_view, GM_DIALOG_CHILD_FIRST + GM_DIALOG_INVENTORY); }
+    // The open bag slot, ITEM_BAG_SLOTS when none (the game thread).
+    uint32_t OpenBag() {
+        uint32_t bag = ITEM_BAG_SLOTS;
+        if (const uint32_t inventory = Inventory()) FrameSendMsg(inventory, INV_MSG_GET_OPEN_BAG, 0, &bag);
+        return bag;
+    }
+    void Key(uint32_t key) {
+        OnGameThread([&] {
+            const FrameMsgKey press = {key, 0, 0};
+            GmViewKeyDown(m_view, &press);
+        });
+    }
+    // The item records among steps handed to the client's own handlers, as the connection hands them over.
+    void Feed(const std::vector<PeerGameStep>& steps) {
+        OnGameThread([&] {
+            unsigned maxBytes = 0;
+            MsgChannel* channel = MsgChannelAcquire(MSG_CHANNEL_GAME, nullptr, &maxBytes);
+            ASSERT_NE(channel, nullptr);
+            for (const PeerGameStep& step : steps) {
+                ASSERT_GE(step.record.size(), 4u);
+                uint32_t id = 0;
+                memcpy(&id, step.record.data(), 4);
+                const MsgRecvDesc* row = MsgChannelGetRecvMsg(channel, id);
+                EXPECT_NE(row, nullptr) << "message " << id;
+                if (!row) continue;
+                // Why a buffer of the channel's worst case: a handler may read its record's full decoded size.
+                std::vector<uint32_t> record((std::max<size_t>(maxBytes, step.record.size()) + 3) / 4, 0);
+                memcpy(record.data(), step.record.data(), step.record.size());
+                row->dispatch(record.data(), nullptr);
+            }
+            MsgChannelRelease(channel);
+        });
+    }
+
+    // The pixels of a and b that differ (every pixel when their sizes differ).
+    static unsigned Differing(const GlPicture& a, const GlPicture& b) {
+        if (a.width != b.width || a.height != b.height) return a.width * a.height + 1;
+        unsigned count = 0;
+        for (unsigned y = 0; y < a.height; ++y)
+            for (unsigned x = 0; x < a.width; ++x) count += memcmp(a.At(x, y), b.At(x, y), 3) != 0;
+        return count;
+    }
+
+    std::unique_ptr<GlHeadless> m_gl;
+    bool m_frames = false;
+    uint32_t m_view = 0;
+};
+
+TEST_F(InvCaptureFlowTest, EachStepAgainstThePeerDrawsAsTheSameRecordsFedToTheItemModule) {
+    ItemMsgRegister();
+    ASSERT_NO_FATAL_FAILURE(Enter());
+    std::vector<PeerGameStep> played = PeerItemScript(PEER_ITEM_PHASE_SETUP);
+    for (const PeerGameStep& step : PeerItemScript(PEER_ITEM_PHASE_KIT)) {
+        // The window opens only bags that a bag item opened, as every bag but the peer's script's: the kit
+        // and spare bags come with bag items of their own.
+        uint32_t words[5] = {};
+        memcpy(words, step.record.data(), std::min(step.record.size(), sizeof(words)));
+        if (words[0] == ITEM_SRV_BAG_ADD && (words[4] == PEER_ITEM_BAG_KIT || words[4] == PEER_ITEM_BAG_SPARE)) {
+            const bool kitBag = words[4] == PEER_ITEM_BAG_KIT;
+            const uint32_t bagItem = kitBag ? INV_FLOW_KIT_BAG_ITEM : INV_FLOW_SPARE_BAG_ITEM;
+            played.push_back(InvFlowBagItem(bagItem));
+            played.push_back(PeerCharRecord(ITEM_SRV_BAG_ADD)
+                                 .Word(PEER_ITEM_INVENTORY)
+                                 .Word(1)
+                                 .Word(words[3])
+                                 .Word(words[4])
+                                 .Word(kitBag ? PEER_ITEM_KIT_BAG_SLOTS : PEER_ITEM_SPARE_BAG_SLOTS)
+                                 .Word(bagItem)
+                                 .Step(0));
+            continue;
+        }
+        played.push_back(step);
+    }
+    ASSERT_NO_FATAL_FAILURE(MakeView());
+    ASSERT_TRUE(PeerGameScriptStart(m_game, played, GM_FLOW_START_MS + m_ms));
+    ASSERT_TRUE(StepUntil([] {
+        return ItemCliHasInventory() && ItemCliValidate(PEER_ITEM_BAG_ITEM) &&
+               ItemCliBagGetId(INV_FLOW_SPARE_SLOT) == PEER_ITEM_BAG_SPARE;
+    }));
+    PeerItemAnswersInstall(m_game, played);
+    const std::shared_ptr<PeerItemWorld> second = PeerItemWorldCreate(played);
+
+    // Each step: what the test does, the request the peer hears and how the client shows it took the answer.
+    struct FlowStep {
+        const char* what;
+        std::function<void()> act;
+        std::vector<uint32_t> requests; // the request's ids (either one is heard); none for a step of the UI alone
+        std::vector<uint32_t> leading;  // the heard record's leading words after its id
+        std::function<bool()> done;
+    };
+    const FlowStep steps[] = {
+        {"a bag key opens the kit bag",
+         [&] { Key(INV_FLOW_BAG_KEY + INV_FLOW_KIT_SLOT); },
+         {},
+         {},
+         [&] { return Inventory() && OpenBag() == INV_FLOW_KIT_SLOT; }},
+    };
+
+    const GlPicture before = Render(); // the view without the window
+    std::vector<GlPicture> fromPeer;
+    std::vector<std::string> heard;
+    for (const FlowStep& s : steps) {
+        SCOPED_TRACE(s.what);
+        ASSERT_NO_FATAL_FAILURE(s.act());
+        if (!s.requests.empty()) {
+            uint32_t id = 0;
+            EXPECT_TRUE(PumpUntil(
+                [&] {
+                    for (uint32_t each : s.requests)
+                        if (Count(each)) id = each;
+                    return id != 0;
+                },
+                INV_FLOW_MS))
+                << "the request";
+            heard.push_back(id ? PeerGameLast(m_game, id) : std::string());
+            std::vector<uint32_t> words(s.leading.size(), 0);
+            if (heard.back().size() >= 4 * (1 + words.size()) && !words.empty())
+                memcpy(words.data(), heard.back().data() + 4, 4 * words.size());
+            EXPECT_EQ(words, s.leading);
+        }
+        ASSERT_TRUE(StepUntil(s.done));
+        Step();
+        fromPeer.push_back(Render());
+        // Each step changes the picture.
+        EXPECT_GT(Differing(fromPeer.size() > 1 ? fromPeer[fromPeer.size() - 2] : before, fromPeer.back()), 0u);
+    }
+
+    // Again, the item module fed by the test into a second window opened by the same key.
+    OnGameThread([&] {
+        FrameDestroy(Inventory());
+        ItemCliReset();
+    });
+    Feed(played);
+    size_t answered = 0;
+    for (size_t i = 0; i < fromPeer.size(); ++i) {
+        SCOPED_TRACE(steps[i].what);
+        if (!steps[i].requests.empty()) {
+            const std::vector<PeerGameStep> answer = PeerItemWorldAnswer(second.get(), heard[answered++]);
+            ASSERT_FALSE(answer.empty()) << "the second model grants the request";
+            Feed(answer);
+        } else {
+            steps[i].act();
+        }
+        ASSERT_TRUE(StepUntil(steps[i].done));
+        Step();
+        const GlPicture direct = Render();
+        EXPECT_EQ(Differing(fromPeer[i], direct), 0u);
+        if (HasFailure()) {
+            const std::string name = "InvCaptureFlow-" + std::to_string(i);
+            fromPeer[i].SavePng((name + "-peer").c_str());
+            direct.SavePng((name + "-direct").c_str());
+            break;
+        }
+    }
+}
+
+} // namespace
