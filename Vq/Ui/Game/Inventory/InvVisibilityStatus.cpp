@@ -119,8 +119,8 @@ public:
         if (n.notifyId == UI_CTL_DROP_MENU_NOTIFY_FILL) {
             for (const InvVisibilityEntry& e : toggle.states) {
                 const UiCtlDropMenuEntryCreate item = {0, InvVisibilityIconProc, e.state, TextGet(s_visibilityStateTexts[e.state])};
-                const UiCtlDropMenuEntrySpec spec = {nullptr, (uintptr_t)&item, e.state};
-                FrameSendMsg(menu, UI_CTL_DROP_MENU_MSG_ADD, (uintptr_t)&spec, nullptr);
+                const UiCtlDropMenuEntrySpec added = {nullptr, (uintptr_t)&item, e.state};
+                FrameSendMsg(menu, UI_CTL_DROP_MENU_MSG_ADD, (uintptr_t)&added, nullptr);
             }
             return;
         }

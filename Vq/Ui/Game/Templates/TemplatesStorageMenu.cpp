@@ -203,10 +203,10 @@ private:
             open || (entry == TEMPLATES_MENU_ENTRY_LOAD && s_templatesMenuCalls.mapKind() == TEMPLATES_MENU_MAP_EXPLORABLE);
         const TemplatesMenuEntry& e = s_templatesMenuEntries[entry];
         const UiCtlDropMenuEntryCreate item = {0, TemplatesStorageMenuIconProc, e.icon, TextGet(e.textId)};
-        const UiCtlDropMenuEntrySpec spec = {nullptr, (uintptr_t)&item, entry};
+        const UiCtlDropMenuEntrySpec added = {nullptr, (uintptr_t)&item, entry};
         if (const uint32_t menu = Menu())
             FrameSendMsg(menu, disabled ? UI_CTL_DROP_MENU_MSG_ADD_DISABLED : UI_CTL_DROP_MENU_MSG_ADD,
-                         (uintptr_t)&spec, nullptr);
+                         (uintptr_t)&added, nullptr);
     }
 
     void Picked(uint32_t entry) const {
