@@ -71,9 +71,15 @@ TEST_F(GmWalkFlowTest, OrdersReachTheServerFieldForFieldAndTheCharacterFollowsIt
     MathFastRecipSqrt(&unit);
     EXPECT_EQ(Heard(CHAR_CLI_MOVE_DIRECTION),
               (std::vector<uint32_t>{Bits(start.x), Bits(start.y), start.plane, Bits(0.0f), Bits(unit * 768), 1}));
-    for (unsigned i = 0; i < 20; ++i) Frame();
+    // Why pumped until it walked, not a count of frames: a loaded machine can hold the server's answer up.
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            Frame();
+            return Position().y > start.y + 10;
+        },
+        0))
+        << "the character walks along +y, as the server's answer moves it";
     const MapPoint walked = Position();
-    EXPECT_GT(walked.y, start.y + 10) << "the character walks along +y, as the server's answer moves it";
     EXPECT_NEAR(walked.x, start.x, 1);
 
     // Released: 71 {position, plane}, answered with a stop.
@@ -90,7 +96,15 @@ TEST_F(GmWalkFlowTest, OrdersReachTheServerFieldForFieldAndTheCharacterFollowsIt
     EXPECT_NEAR(stopX, start.x, 1);
     EXPECT_GT(stopY, start.y + 10);
     EXPECT_EQ(stop[2], start.plane);
-    for (unsigned i = 0; i < 4; ++i) Frame();
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            Frame();
+            float vx = 0, vy = 0;
+            OnGameThread([&] { AgentGetVelocity(&vx, &vy, PEER_CHAR_AGENT); });
+            return vx == 0 && vy == 0;
+        },
+        0))
+        << "the stop's answer halts the character";
     const MapPoint stopped = Position();
     for (unsigned i = 0; i < 10; ++i) Frame();
     EXPECT_NEAR(Position().y, stopped.y, 0.5) << "stopped";
