@@ -1,0 +1,68 @@
+// VnTestWorld.h: the vendor tests' scripted item world (items with their type, quantity, element and place)
+// behind the vendor calls table, and the Error lines the vendor code logged.
+#pragma once
+
+#include "Base/Rtl/Log.h"
+#include "Vq/Ui/Game/Vendor/VnLocal.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+struct VnTestItem {
+    uint32_t type = 0;
+    uint32_t quantity = 1;
+    uint32_t element = 0;
+    bool inInventory = true;
+};
+
+struct VnTestWorld {
+    std::map<uint32_t, VnTestItem> items;
+    std::vector<uint32_t> inventory; // bag and slot order
+    std::vector<std::u16string> errors;
+
+    static VnTestWorld*& Current() {
+        static VnTestWorld* s_world;
+        return s_world;
+    }
+    static const VnTestItem* Find(uint32_t item) {
+        auto it = Current()->items.find(item);
+        return it == Current()->items.end() ? nullptr : &it->second;
+    }
+    static VnCalls Calls() {
+        VnCalls calls = {};
+        calls.itemValid = [](uint32_t item) { return Find(item) != nullptr; };
+        calls.itemType = [](uint32_t item) { return Find(item) ? Find(item)->type : 0u; };
+        calls.itemQuantity = [](uint32_t item) { return Find(item) ? Find(item)->quantity : 0u; };
+        calls.itemElement = [](uint32_t item) { return Find(item) ? Find(item)->element : 0u; };
+        calls.itemInInventory = [](uint32_t item) { return Find(item) && Find(item)->inInventory; };
+        calls.inventoryItems = [](TArray<uint32_t>* out) {
+            out->Clear();
+            for (uint32_t item : Current()->inventory) out->Add(item);
+        };
+        return calls;
+    }
+    static unsigned Log(unsigned severity, const wchar* text) {
+        if (severity == LOG_ERROR && Current() && std::u16string(text).rfind(u"Vn", 0) == 0)
+            Current()->errors.push_back(text);
+        return 0;
+    }
+};
+
+// Installs a world for one test and removes it again.
+class VnTestWorldScope {
+public:
+    explicit VnTestWorldScope(VnTestWorld* world) : m_calls(VnTestWorld::Calls()) {
+        VnTestWorld::Current() = world;
+        VnSetCallsForTest(&m_calls);
+        LogAddHandler(VnTestWorld::Log);
+    }
+    ~VnTestWorldScope() {
+        LogRemoveHandler(VnTestWorld::Log);
+        VnSetCallsForTest(nullptr);
+        VnTestWorld::Current() = nullptr;
+    }
+
+private:
+    VnCalls m_calls;
+};

@@ -1,0 +1,23 @@
+// VnLocal.h: what the vendor pages ask of the item module, as one table that tests replace. Ids come from
+// the server and broadcasts, so the calls answer "nothing" (0) for an item the item module does not hold
+// instead of asserting. The game thread.
+#pragma once
+
+#include "Base/Rtl/Array.h"
+
+#include <cstdint>
+
+struct VnCalls {
+    bool (*itemValid)(uint32_t item);
+    uint32_t (*itemType)(uint32_t item);        // the type byte; 0 when unknown
+    uint32_t (*itemQuantity)(uint32_t item);    // 0 when unknown
+    uint32_t (*itemElement)(uint32_t item);     // item property 592; 0 without details
+    bool (*itemInInventory)(uint32_t item);     // false when unknown
+    // The item ids of the player's inventory bags in bag and slot order, empty slots left out; empty
+    // without an inventory.
+    void (*inventoryItems)(TArray<uint32_t>* items);
+};
+VnCalls VnDefaultCalls();
+// Replaces the table; null restores the real calls.
+void VnSetCallsForTest(const VnCalls* calls);
+const VnCalls& VnCallsGet();
