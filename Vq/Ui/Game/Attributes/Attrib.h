@@ -1,0 +1,94 @@
+// Attrib.h: the character sheet's pieces that show attributes and statistics: the statistic display
+// (GmCharStat), the attribute tooltip (GmTipCharAttrib) and the attribute list with its rows, level numbers
+// and point buttons (AttribList). They read the character module and follow its broadcasts; a click asks the
+// module, which shows the change at once and tells the server. The game thread.
+#pragma once
+
+#include "Base/Rtl/Array.h"
+#include "Base/Rtl/Types.h"
+#include "Engine/Frame/Frame.h"
+
+#include <cstdint>
+
+// UI broadcasts followed here (the character module's).
+enum : unsigned {
+    ATTRIB_UI_MSG_REMOVED = 0x1000002d,      // {agent, attribute}: the row goes
+    ATTRIB_UI_MSG_POINTS = 0x1000002e,       // {agent, points}: the unspent points changed
+    ATTRIB_UI_MSG_TOTAL = 0x1000002f,        // {agent, total}
+    ATTRIB_UI_MSG_RECORD = 0x10000030,       // {agent, record}: an attribute changed (or was added)
+    ATTRIB_UI_MSG_REBUILD = 0x1000004e,      // {agent}: the whole list again
+    ATTRIB_UI_MSG_STAT = 0x10000066,         // {stat}: a character statistic changed
+};
+
+// ---- Statistic display
+
+constexpr unsigned ATTRIB_STAT_NONE = 15; // CHAR_STATS: not set
+enum : uint32_t { GM_CHAR_STAT_CHILD_STAT = 0 };
+// The label text id of stat (3 for a statistic without a name) and its tooltip as a coded string (scratch).
+uint32_t GmCharStatGetLabelText(uint32_t stat);
+const wchar* GmCharStatGetTooltip(uint32_t stat);
+// Create parameter: the statistic (below 15, asserted). A statistic without a name logs an Error line and
+// shows text 3.
+int32_t GmCharStatProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
+
+// ---- Attribute tooltip
+
+// Sections of the tooltip (the opener's value): 0 the name and description, else any of these.
+enum : uint32_t {
+    ATTRIB_TIP_LEVELS = 0x1000,
+    ATTRIB_TIP_DECREASE = 0x2000,
+    ATTRIB_TIP_INCREASE = 0x4000,
+};
+struct GmTipCharAttribCreate {
+    uint32_t agent;
+    uint32_t attribute; // below CHAR_ATTRIBS (asserted)
+    uint32_t sections;  // ATTRIB_TIP_*, or 0
+};
+// The tooltip's coded text into buffer (emptied first); an agent without the attribute gives the name
+// alone. Returns the buffer's text.
+const wchar* GmTipCharAttribRender(TArray<wchar>* buffer, uint32_t agent, uint32_t attribute, uint32_t sections);
+// Gives frameId the attribute tooltip; it renders again whenever the agent's points or that attribute
+// change.
+void GmTipCharAttribSet(uint32_t frameId, const GmTipCharAttribCreate& create);
+
+// ---- Attribute list
+
+enum : unsigned {
+    ATTRIB_LIST_MSG_SET_AGENT = 85, // msg: the agent id
+};
+enum : uint32_t {
+    ATTRIB_LIST_CHILD_VIEW = 0,
+    ATTRIB_ITEM_CHILD_DEC = 0,
+    ATTRIB_ITEM_CHILD_INC = 1,
+    ATTRIB_ITEM_CHILD_LEVEL = 2,
+    ATTRIB_ITEM_CHILD_NAME = 3,
+    ATTRIB_BTNS_CHILD_BUTTON = 0,
+    ATTRIB_LEVEL_CHILD_TEXT = 0,
+};
+constexpr uint32_t ATTRIB_LIST_STYLE_NO_BORDER = 0x1000;
+// Level colours.
+constexpr uint32_t ATTRIB_LEVEL_COLOUR_BELOW = 0xFFE65046, ATTRIB_LEVEL_COLOUR_ABOVE = 0xFF4BB3F6,
+                   ATTRIB_LEVEL_COLOUR_EQUAL = 0xFFF0F0F0;
+
+struct AttribItemCreate {
+    uint32_t agent;
+    uint32_t attribute;
+};
+struct AttribBtnsCreate {
+    uint32_t agent;
+    uint32_t attribute;
+    uint32_t kind; // 0 decrease, 1 increase
+};
+
+int32_t AttribListProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
+int32_t AttribListItemProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result); // AttribItemCreate
+int32_t AttribBtnsProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);     // AttribBtnsCreate
+int32_t AttribLevelProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);    // AttribItemCreate
+// The list frame of the list's view (the rows' parent), 0 when none.
+uint32_t AttribListGetRows(uint32_t listFrame);
+
+// The preferences' value list 0 (two pairs {value, stored code}); with a nonzero flag the outputs stay.
+struct AttribValuePair {
+    uint32_t value, code;
+};
+void AttribLevelGetValueTable(uint32_t flag, const AttribValuePair** entries, unsigned* count);

@@ -1,0 +1,459 @@
+// AttribTest.cpp: the statistic display, the attribute tooltip and the attribute list over a scripted
+// character module that applies a raise or lowering at once and broadcasts it as the real one does
+// (labels and the unnamed statistic's log line; each tooltip section, its map and points lines; buttons shown,
+// enabled and captioned by map, points and level; level colours; clicks; rows added, removed and rebuilt).
+#include "Vq/Ui/Game/Attributes/Attrib.h"
+
+#include "Base/Rtl/Log.h"
+#include "Engine/Controls/CtlBtn.h"
+#include "Engine/Controls/CtlFrameList.h"
+#include "Engine/Controls/CtlText.h"
+#include "Engine/Frame/Tests/FrameTestHarness.h"
+#include "Engine/Text/Text.h"
+#include "Vq/Ui/Controls/UiCtlPlace.h"
+#include "Vq/Ui/Game/Attributes/AttribLocal.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int32_t s_rankCosts[13] = {1, 2, 3, 4, 5, 6, 7, 9, 11, 13, 16, 20, -1};
+constexpr uint32_t AGENT = 7, OTHER = 8;
+
+struct AttribWorld {
+    std::map<std::pair<uint32_t, uint32_t>, ChCliAttribRecord> records;
+    std::map<uint32_t, int32_t> points;
+    uint32_t stats[15] = {};
+    uint32_t mapKind = 0, pvp = 0, flags = 0;
+    std::vector<std::string> sent;
+    std::vector<std::u16string> errors;
+};
+AttribWorld* s_world;
+
+ChCliAttribRecord MakeRecord(int32_t attribute, int32_t base, int32_t value) {
+    return {attribute, base, value, base > 0 ? s_rankCosts[base - 1] : 0, s_rankCosts[base]};
+}
+
+void Announce(uint32_t agent, const ChCliAttribRecord& record) {
+    const CharUiAttribRecord message = {agent, record};
+    FrameBroadcastMsg(ATTRIB_UI_MSG_RECORD, (uintptr_t)&message, nullptr);
+}
+
+void AnnouncePoints(uint32_t agent) {
+    const CharUiAttribValue message = {agent, s_world->points[agent]};
+    FrameBroadcastMsg(ATTRIB_UI_MSG_POINTS, (uintptr_t)&message, nullptr);
+}
+
+// As the character module: a change shows at once, then goes to the server (14 lower, 15 raise).
+void Change(uint32_t agent, uint32_t attribute, int step) {
+    auto found = s_world->records.find({agent, attribute});
+    if (found == s_world->records.end()) return;
+    ChCliAttribRecord& record = found->second;
+    int32_t& points = s_world->points[agent];
+    if (step > 0 && (record.nextRankCost < 0 || points < record.nextRankCost)) return;
+    if (step < 0 && record.baseValue == 0) return;
+    points += step > 0 ? -record.nextRankCost : record.rankCost;
+    record = MakeRecord(record.attribId, record.baseValue + step, record.value + step);
+    s_world->sent.push_back(std::to_string(step > 0 ? 15 : 14) + " " + std::to_string(agent) + " " +
+                            std::to_string(attribute));
+    Announce(agent, record);
+    AnnouncePoints(agent);
+}
+
+AttribCalls AttribTestCalls() {
+    AttribCalls calls = {};
+    calls.record = [](uint32_t agent, uint32_t attribute) -> const ChCliAttribRecord* {
+        auto found = s_world->records.find({agent, attribute});
+        return found == s_world->records.end() ? nullptr : &found->second;
+    };
+    calls.enumerate = [](uint32_t agent, unsigned* iterator) -> const ChCliAttribRecord* {
+        for (auto it = s_world->records.lower_bound({agent, *iterator}); it != s_world->records.end(); ++it) {
+            if (it->first.first != agent) break;
+            *iterator = it->first.second + 1;
+            return &it->second;
+        }
+        return nullptr;
+    };
+    calls.points = [](uint32_t agent) { return s_world->points[agent]; };
+    calls.increase = [](uint32_t agent, uint32_t attribute) { Change(agent, attribute, 1); };
+    calls.decrease = [](uint32_t agent, uint32_t attribute) { Change(agent, attribute, -1); };
+    calls.stat = [](uint32_t stat) { return s_world->stats[stat]; };
+    calls.mapKind = [] { return s_world->mapKind; };
+    calls.pvpMode = [] { return s_world->pvp; };
+    calls.missionFlags = [] { return s_world->flags; };
+    calls.nameText = [](uint32_t attribute) { return 1000 + attribute; };
+    calls.descText = [](uint32_t attribute) { return 2000 + attribute; };
+    return calls;
+}
+
+// The pieces' own Error lines (the text layer's lines about the missing string files left out).
+unsigned AttribTestLog(unsigned severity, const wchar* text) {
+    if (severity == LOG_ERROR && s_world && std::u16string(text).rfind(u"Text:", 0) != 0)
+        s_world->errors.push_back(text);
+    return 0;
+}
+
+class AttribTest : public FrameTest {
+protected:
+    void SetUp() override {
+        FrameTest::SetUp();
+        OpenWindow();
+        s_world = &m_world;
+        m_calls = AttribTestCalls();
+        AttribSetCallsForTest(&m_calls);
+        LogAddHandler(AttribTestLog);
+    }
+    void TearDown() override {
+        InContext([this] {
+            for (uint32_t frame : m_frames) FrameDestroy(frame);
+        });
+        LogRemoveHandler(AttribTestLog);
+        AttribSetCallsForTest(nullptr);
+        s_world = nullptr;
+        FrameTest::TearDown();
+    }
+    uint32_t Make(FrameProc proc, uintptr_t createParam) {
+        uint32_t frame = 0;
+        InContext([&] {
+            frame = FrameCreate(0, 0x300, 30 + (uint32_t)m_frames.size(), proc, createParam, nullptr);
+            FrameSetRect(frame, {100, 100}, {300, 400});
+        });
+        m_frames.push_back(frame);
+        return frame;
+    }
+    uint32_t MakeList(uint32_t agent) {
+        const uint32_t list = Make(AttribListProc, 0);
+        InContext([&] { FrameSendMsg(list, ATTRIB_LIST_MSG_SET_AGENT, agent, nullptr); });
+        return list;
+    }
+    std::u16string Coded(uint32_t frameId) {
+        std::u16string text;
+        InContext([&] {
+            TArray<wchar> coded;
+            CtlTextGetCodedText(frameId, &coded);
+            if (coded.Count()) text = coded.Ptr();
+        });
+        return text;
+    }
+    std::u16string Number(uint32_t number) {
+        std::u16string text;
+        InContext([&] { text = TextFormat(4, TEXT_PARAM_NUM1, number); });
+        return text;
+    }
+    std::vector<uint32_t> Rows(uint32_t list) {
+        std::vector<uint32_t> codes;
+        InContext([&] {
+            const uint32_t rows = AttribListGetRows(list);
+            uint32_t code = 0, item = 0;
+            CtlFrameListGetRelatedItem(rows, CTL_FRAMELIST_REL_FIRST, 0, &item, &code);
+            while (item) {
+                codes.push_back(code);
+                CtlFrameListGetRelatedItem(rows, CTL_FRAMELIST_REL_NEXT, code, &item, &code);
+            }
+        });
+        return codes;
+    }
+    uint32_t Row(uint32_t list, uint32_t attribute) {
+        uint32_t row = 0;
+        InContext([&] { row = CtlFrameListGetItemFrameId(AttribListGetRows(list), attribute); });
+        return row;
+    }
+    uint32_t Button(uint32_t list, uint32_t attribute, uint32_t kind) {
+        return FrameGetChild(FrameGetChild(Row(list, attribute), kind), ATTRIB_BTNS_CHILD_BUTTON);
+    }
+    uint32_t Level(uint32_t list, uint32_t attribute) {
+        return FrameGetChild(FrameGetChild(Row(list, attribute), ATTRIB_ITEM_CHILD_LEVEL), ATTRIB_LEVEL_CHILD_TEXT);
+    }
+    std::u16string Tip(uint32_t agent, uint32_t attribute, uint32_t sections) {
+        std::u16string text;
+        InContext([&] {
+            TArray<wchar> buffer;
+            text = GmTipCharAttribRender(&buffer, agent, attribute, sections);
+        });
+        return text;
+    }
+    void Broadcast(unsigned msgId, std::vector<uint32_t> words) {
+        InContext([&] { FrameBroadcastMsg(msgId, (uintptr_t)words.data(), nullptr); });
+    }
+
+    AttribWorld m_world;
+    AttribCalls m_calls;
+    std::vector<uint32_t> m_frames;
+};
+
+// The coded text that the named pieces make joined as the tooltip joins its parts: (text id, params) each.
+struct TipPart {
+    uint32_t textId;
+    std::vector<uint32_t> numbers; // NUM1, NUM2, ...
+    int nameAttribute;             // -1: no name parameter
+};
+
+} // namespace
+
+TEST_F(AttribTest, StatisticsShowTheirLabelValueAndTooltipAndAnUnnamedOneLogsAndShowsText3) {
+    m_world.stats[13] = 40, m_world.stats[14] = 100, m_world.stats[9] = 5;
+    const uint32_t pair = Make(GmCharStatProc, 13), charge = Make(GmCharStatProc, 9);
+    EXPECT_TRUE(m_world.errors.empty());
+    const uint32_t unnamed = Make(GmCharStatProc, 0);
+    ASSERT_EQ(m_world.errors.size(), 1u);
+    EXPECT_EQ(m_world.errors[0], u"GmCharStat has no name for stat 0.");
+
+    const auto name = [](uint32_t frame) { return FrameGetChild(FrameGetChild(frame, 0), UI_CTL_STAT_CHILD_NAME); };
+    const auto value = [](uint32_t frame) { return FrameGetChild(FrameGetChild(frame, 0), UI_CTL_STAT_CHILD_VALUE); };
+    std::u16string text772, text768, text3, tip13, tip9, tip0;
+    InContext([&] {
+        text772 = TextGet(772), text768 = TextGet(768), text3 = TextGet(3);
+        tip13 = TextFormat(773, TEXT_PARAM_NUM1, 60, TEXT_PARAM_NUM1 + 1, 100);
+        tip9 = TextGet(769), tip0 = TextGet(3);
+    });
+    EXPECT_EQ(Coded(name(pair)), text772);
+    EXPECT_EQ(Coded(name(charge)), text768);
+    EXPECT_EQ(Coded(name(unnamed)), text3);
+    EXPECT_EQ(Coded(value(pair)), Number(40));
+    EXPECT_EQ(Coded(value(charge)), Number(5));
+    InContext([&] {
+        EXPECT_EQ(std::u16string(GmCharStatGetTooltip(13)), tip13);
+        EXPECT_EQ(std::u16string(GmCharStatGetTooltip(9)), tip9);
+        EXPECT_EQ(std::u16string(GmCharStatGetTooltip(0)), tip0);
+    });
+
+    // Statistic 14 moves the tooltip of 13 (the distance to it) but not its number; 13 moves both.
+    m_world.stats[14] = 150;
+    Broadcast(ATTRIB_UI_MSG_STAT, {14});
+    EXPECT_EQ(Coded(value(pair)), Number(40));
+    m_world.stats[13] = 45;
+    Broadcast(ATTRIB_UI_MSG_STAT, {13});
+    EXPECT_EQ(Coded(value(pair)), Number(45));
+    EXPECT_EQ(Coded(value(charge)), Number(5));
+    InContext([&] {
+        EXPECT_EQ(std::u16string(GmCharStatGetTooltip(13)),
+                  std::u16string(TextFormat(773, TEXT_PARAM_NUM1, 105, TEXT_PARAM_NUM1 + 1, 150)));
+    });
+}
+
+TEST_F(AttribTest, TheTooltipShowsTheSectionsAskedForWithTheMapAndPointsLines) {
+    m_world.records[{AGENT, 4}] = MakeRecord(4, 3, 5); // raise costs 4, lowering refunds 3
+    m_world.points[AGENT] = 1;
+    struct Case {
+        const char* what;
+        uint32_t sections, mapKind, pvp;
+        std::vector<TipPart> parts;
+    };
+    const std::vector<Case> cases = {
+        {"name and description", 0, 0, 0, {{1004, {}, -1}, {2, {}, -1}, {2004, {}, -1}}},
+        {"levels differ", ATTRIB_TIP_LEVELS, 0, 0, {{708, {3, 5}, 4}}},
+        {"lowering in an outpost", ATTRIB_TIP_DECREASE, 0, 0, {{709, {3, 3, 2}, 4}}},
+        {"lowering on a game map", ATTRIB_TIP_DECREASE, 1, 0, {{709, {3, 3, 2}, 4}, {710, {}, -1}}},
+        {"lowering on a game map in PvP", ATTRIB_TIP_DECREASE, 1, 1, {{709, {3, 3, 2}, 4}}},
+        {"raise short of points", ATTRIB_TIP_INCREASE, 0, 0, {{711, {4, 3, 4}, 4}, {712, {3}, 4}}},
+        {"all three",
+         ATTRIB_TIP_LEVELS | ATTRIB_TIP_DECREASE | ATTRIB_TIP_INCREASE,
+         1,
+         0,
+         {{708, {3, 5}, 4},
+          {2, {}, -1},
+          {2, {}, -1},
+          {709, {3, 3, 2}, 4},
+          {710, {}, -1},
+          {2, {}, -1},
+          {2, {}, -1},
+          {711, {4, 3, 4}, 4},
+          {712, {3}, 4}}},
+    };
+    for (const Case& c : cases) {
+        m_world.mapKind = c.mapKind, m_world.pvp = c.pvp;
+        std::u16string expected;
+        InContext([&] {
+            TArray<wchar> buffer, name;
+            TextAppendCoded(&name, TextGet(1004));
+            for (const TipPart& part : c.parts) {
+                std::vector<TextArg> args;
+                for (unsigned i = 0; i < part.numbers.size(); ++i) {
+                    args.push_back(TextArg(TEXT_PARAM_NUM1 + i));
+                    args.push_back(TextArg(part.numbers[i]));
+                }
+                if (part.nameAttribute >= 0) {
+                    args.push_back(TextArg(TEXT_PARAM_SEGMENT1));
+                    args.push_back(TextArg((const wchar*)name.Ptr()));
+                }
+                args.push_back(TextArg(0u));
+                TextAppendFormatList(&buffer, part.textId, args.data());
+            }
+            expected = buffer.Ptr();
+        });
+        EXPECT_EQ(Tip(AGENT, 4, c.sections), expected) << c.what;
+    }
+
+    // Points arrive: the short-of-points line goes.
+    m_world.mapKind = 0;
+    m_world.points[AGENT] = 4;
+    std::u16string affordable;
+    InContext([&] {
+        TArray<wchar> name;
+        TextAppendCoded(&name, TextGet(1004));
+        affordable = TextFormat(711, TEXT_PARAM_NUM1, 4, TEXT_PARAM_NUM1 + 1, 3, TEXT_PARAM_NUM1 + 2, 4,
+                                TEXT_PARAM_SEGMENT1, (const wchar*)name.Ptr());
+    });
+    EXPECT_EQ(Tip(AGENT, 4, ATTRIB_TIP_INCREASE), affordable);
+    // Equal levels use 707; a level below 0 shows as 0.
+    m_world.records[{AGENT, 4}] = MakeRecord(4, 0, -2);
+    std::u16string levels;
+    InContext([&] {
+        TArray<wchar> name;
+        TextAppendCoded(&name, TextGet(1004));
+        levels = TextFormat(708, TEXT_PARAM_NUM1, 0, TEXT_PARAM_NUM1 + 1, 0, TEXT_PARAM_SEGMENT1,
+                            (const wchar*)name.Ptr());
+    });
+    EXPECT_EQ(Tip(AGENT, 4, ATTRIB_TIP_LEVELS), levels);
+}
+
+TEST_F(AttribTest, ButtonsFollowTheMapPointsAndLevelsAndLevelsTheirColours) {
+    m_world.records[{AGENT, 2}] = MakeRecord(2, 3, 3);   // raise 4, lowering 3
+    m_world.records[{AGENT, 5}] = MakeRecord(5, 0, -2);  // base 0: no lowering; shows 0 plainly
+    m_world.records[{AGENT, 9}] = MakeRecord(9, 12, 14); // top: no raise
+    m_world.records[{AGENT, 11}] = MakeRecord(11, 4, -2); // shows 0 in red
+    m_world.records[{OTHER, 3}] = MakeRecord(3, 1, 1);
+    m_world.points[AGENT] = 3;
+
+    struct Case {
+        const char* what;
+        uint32_t mapKind, pvp, flags;
+        bool lowering, raising; // enabled: attribute 2's buttons
+    };
+    const Case cases[] = {
+        {"outpost", 0, 0, 0, true, false},
+        {"game map", 1, 0, 0, false, false},
+        {"game map in PvP", 1, 1, 0, true, false},
+        {"outpost of a mission that locks raises", 0, 0, 0x40000, true, false},
+    };
+    for (const Case& c : cases) {
+        m_world.mapKind = c.mapKind, m_world.pvp = c.pvp, m_world.flags = c.flags;
+        const uint32_t list = MakeList(AGENT);
+        EXPECT_EQ(Rows(list), (std::vector<uint32_t>{2, 5, 9, 11})) << c.what;
+        EXPECT_EQ(FrameIsEnabled(Button(list, 2, ATTRIB_ITEM_CHILD_DEC)) != 0, c.lowering) << c.what;
+        EXPECT_EQ(FrameIsEnabled(Button(list, 2, ATTRIB_ITEM_CHILD_INC)) != 0, c.raising) << c.what;
+        EXPECT_EQ(FrameIsShown(FrameGetChild(Row(list, 5), ATTRIB_ITEM_CHILD_DEC)), 0u) << c.what;
+        EXPECT_EQ(FrameIsShown(FrameGetChild(Row(list, 5), ATTRIB_ITEM_CHILD_INC)), 1u) << c.what;
+        EXPECT_EQ(FrameIsShown(FrameGetChild(Row(list, 9), ATTRIB_ITEM_CHILD_INC)), 0u) << c.what;
+        EXPECT_EQ(FrameIsShown(FrameGetChild(Row(list, 9), ATTRIB_ITEM_CHILD_DEC)), 1u) << c.what;
+    }
+
+    // Points arrive: the raise becomes affordable, except where the mission locks raises off its outposts.
+    m_world.points[AGENT] = 10;
+    InContext([] { AnnouncePoints(AGENT); });
+    const uint32_t lockedList = m_frames.back();
+    EXPECT_EQ(FrameIsEnabled(Button(lockedList, 2, ATTRIB_ITEM_CHILD_INC)), 1u);
+    m_world.flags = 0x40000, m_world.mapKind = 1;
+    InContext([] { AnnouncePoints(AGENT); });
+    EXPECT_EQ(FrameIsEnabled(Button(lockedList, 2, ATTRIB_ITEM_CHILD_INC)), 0u);
+
+    // Level numbers: below 0 shows 0, red above base 0 and plain at base 0; above the base blue.
+    const uint32_t list = m_frames.front();
+    const struct {
+        uint32_t attribute, shown, colour;
+    } levels[] = {{2, 3, ATTRIB_LEVEL_COLOUR_EQUAL},
+                  {5, 0, ATTRIB_LEVEL_COLOUR_EQUAL},
+                  {9, 14, ATTRIB_LEVEL_COLOUR_ABOVE},
+                  {11, 0, ATTRIB_LEVEL_COLOUR_BELOW}};
+    for (const auto& level : levels) {
+        EXPECT_EQ(Coded(Level(list, level.attribute)), Number(level.shown)) << level.attribute;
+        InContext([&] { EXPECT_EQ(CtlTextGetColor(Level(list, level.attribute)), level.colour) << level.attribute; });
+    }
+}
+
+TEST_F(AttribTest, AnUnaffordableRaiseShowsItsCostDisabledAndAClickShowsAtOnce) {
+    m_world.records[{AGENT, 2}] = MakeRecord(2, 3, 3);
+    m_world.points[AGENT] = 3;
+    const uint32_t list = MakeList(AGENT);
+    const uint32_t raise = Button(list, 2, ATTRIB_ITEM_CHILD_INC), lower = Button(list, 2, ATTRIB_ITEM_CHILD_DEC);
+    // The caption is caught on its way into the button.
+    std::map<uint32_t, std::u16string> captions;
+    InContext([&] {
+        for (uint32_t button : {raise, lower}) {
+            FrameAddClass(button, FrameTestProc(1), 0);
+            On(
+                button, CTL_BTN_MSG_SET_TEXT,
+                [&captions, button](const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+                    captions[button] = (const wchar*)msg;
+                    return FrameCallBaseProc(hdr, msg, result);
+                },
+                1);
+        }
+        AnnouncePoints(AGENT);
+    });
+    EXPECT_EQ(captions[raise], Number(4));
+    EXPECT_EQ(captions[lower], Number(3));
+    EXPECT_EQ(FrameIsEnabled(raise), 0u);
+    InContext([&] { CtlBtnClick(raise); });
+    EXPECT_TRUE(m_world.sent.empty());
+
+    m_world.points[AGENT] = 10;
+    InContext([] { AnnouncePoints(AGENT); });
+    ASSERT_EQ(FrameIsEnabled(raise), 1u);
+    InContext([&] { CtlBtnClick(raise); });
+    EXPECT_EQ(m_world.sent, (std::vector<std::string>{"15 7 2"}));
+    EXPECT_EQ(Coded(Level(list, 2)), Number(4));
+    EXPECT_EQ(captions[raise], Number(5));
+    EXPECT_EQ(captions[lower], Number(4));
+
+    InContext([&] { CtlBtnClick(lower); });
+    EXPECT_EQ(m_world.sent, (std::vector<std::string>{"15 7 2", "14 7 2"}));
+    EXPECT_EQ(Coded(Level(list, 2)), Number(3));
+}
+
+TEST_F(AttribTest, RowsAreAddedRemovedAndRebuiltForTheListsAgentOnly) {
+    m_world.records[{AGENT, 2}] = MakeRecord(2, 1, 1);
+    m_world.records[{AGENT, 6}] = MakeRecord(6, 1, 1);
+    const uint32_t list = MakeList(AGENT);
+    EXPECT_EQ(Rows(list), (std::vector<uint32_t>{2, 6}));
+
+    // A new attribute's record adds its row; another agent's does nothing; the same record twice one row.
+    m_world.records[{AGENT, 8}] = MakeRecord(8, 0, 0);
+    InContext([&] {
+        Announce(AGENT, m_world.records[{AGENT, 8}]);
+        Announce(AGENT, m_world.records[{AGENT, 8}]);
+        Announce(OTHER, MakeRecord(9, 0, 0));
+    });
+    EXPECT_EQ(Rows(list), (std::vector<uint32_t>{2, 6, 8}));
+    Broadcast(ATTRIB_UI_MSG_REMOVED, {AGENT, 6});
+    Broadcast(ATTRIB_UI_MSG_REMOVED, {AGENT, 40}); // no such row
+    Broadcast(ATTRIB_UI_MSG_REMOVED, {OTHER, 2});
+    EXPECT_EQ(Rows(list), (std::vector<uint32_t>{2, 8}));
+
+    // The professions changed: the module's list is read again in its order.
+    m_world.records.erase({AGENT, 2});
+    m_world.records[{AGENT, 1}] = MakeRecord(1, 0, 0);
+    Broadcast(ATTRIB_UI_MSG_REBUILD, {OTHER, 1, 2});
+    EXPECT_EQ(Rows(list), (std::vector<uint32_t>{2, 8}));
+    Broadcast(ATTRIB_UI_MSG_REBUILD, {AGENT, 1, 2});
+    EXPECT_EQ(Rows(list), (std::vector<uint32_t>{1, 6, 8}));
+
+    // Another agent: its rows; the same agent again keeps the rows it has.
+    m_world.records[{OTHER, 3}] = MakeRecord(3, 0, 0);
+    InContext([&] { FrameSendMsg(list, ATTRIB_LIST_MSG_SET_AGENT, OTHER, nullptr); });
+    EXPECT_EQ(Rows(list), (std::vector<uint32_t>{3}));
+    const uint32_t row = Row(list, 3);
+    InContext([&] { FrameSendMsg(list, ATTRIB_LIST_MSG_SET_AGENT, OTHER, nullptr); });
+    EXPECT_EQ(Row(list, 3), row);
+    InContext([&] { FrameSendMsg(list, ATTRIB_LIST_MSG_SET_AGENT, 0, nullptr); });
+    EXPECT_TRUE(Rows(list).empty());
+}
+
+TEST(AttribLevelValueTable, ListZeroHoldsTwoPairsAndAnyOtherFlagLeavesTheOutputs) {
+    const AttribValuePair* entries = nullptr;
+    unsigned count = 0;
+    AttribLevelGetValueTable(1, &entries, &count);
+    EXPECT_EQ(entries, nullptr);
+    EXPECT_EQ(count, 0u);
+    AttribLevelGetValueTable(0, &entries, &count);
+    ASSERT_EQ(count, 2u);
+    EXPECT_EQ(entries[0].value, 1u);
+    EXPECT_EQ(entries[0].code, 0u);
+    EXPECT_EQ(entries[1].value, 0u);
+    EXPECT_EQ(entries[1].code, 1u);
+}
