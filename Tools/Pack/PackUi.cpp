@@ -376,7 +376,14 @@ std::string PackUiFormText() {
            "Slot3 = 116, 4, 52, 64, LT\n"
            "Slot4 = 172, 4, 52, 64, LT\n"
            "Slot5 = 228, 4, 52, 64, LT\n"
-           "Trash = 288, 20, 32, 32, LT\n";
+           "Trash = 288, 20, 32, 32, LT\n"
+           // A row of the attribute list: the name at the left, the level and the two point buttons at the right.
+           "[Attributes-ListItem]\n"
+           "DefSize = 260, 34\n"
+           "Name = 4, 6, 130, 22, LT\n"
+           "Level = 138, 4, 32, 26, RT\n"
+           "BtnDec = 178, 1, 32, 32, RT\n"
+           "BtnInc = 220, 1, 32, 32, RT\n";
 }
 
 std::string PackUiTuningText() {

@@ -291,7 +291,8 @@ TEST_F(PackUiTextTest, TheFormFileHoldsTheScreenFormWithItsDesignSize) {
     const std::vector<std::u16string> expected = {
         u"SCREEN",    u"UiRoot",     u"UiPregame",         u"UiCharSelect", u"ActFrLogin",
         u"Motd",      u"ActDlgEula", u"ActCtlChangeEmail", u"ActDlgLogin",  u"ActCtlLogin",
-        u"GmView",    u"Inventory-Equipment", u"GmView-Dye", u"Inventory-Bags"};
+        u"GmView",    u"Inventory-Equipment", u"GmView-Dye", u"Inventory-Bags",
+        u"Attributes-ListItem"};
     EXPECT_EQ(forms, expected);
     EXPECT_EQ(ProfileGetValueCount(profile, u"SCREEN", u"DefSize"), 2u);
     EXPECT_EQ(ProfileGetUnsigned(profile, u"SCREEN", u"DefSize", 0, 0), 1280u);
