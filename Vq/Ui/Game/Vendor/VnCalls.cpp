@@ -3,6 +3,7 @@
 
 #include "Vq/Item/Cli/ItemCli.h"
 #include "Vq/Item/Cli/ItemCliInv.h"
+#include "Vq/Item/Cli/ItemName.h"
 
 namespace {
 
@@ -40,11 +41,22 @@ void VnRealInventoryItems(TArray<uint32_t>* items) {
     }
 }
 
+uint32_t VnRealItemEquipSetMask(uint32_t item) {
+    return VnValid(item) ? ItemCliGetEquipSetMask(item) : 0;
+}
+uint32_t VnRealItemEquipSlot(uint32_t item) {
+    return VnValid(item) ? ItemCliGetEquipSlot(item) : ITEM_EQUIP_SLOTS;
+}
+void VnRealItemText(uint32_t item, uint32_t textFlags, uint32_t count, const wchar** name, const wchar** description) {
+    *name = *description = nullptr;
+    if (item && ItemCliHasDetails(item)) ItemCliGetText(item, textFlags, count, 0, name, description);
+}
+
 } // namespace
 
 VnCalls VnDefaultCalls() {
-    return {VnRealItemValid, VnRealItemType, VnRealItemQuantity, VnRealItemElement, VnRealItemInInventory,
-            VnRealInventoryItems};
+    return {VnRealItemValid,       VnRealItemType,        VnRealItemQuantity, VnRealItemElement, VnRealItemInInventory,
+            VnRealInventoryItems,  VnRealItemEquipSetMask, VnRealItemEquipSlot, VnRealItemText};
 }
 
 void VnSetCallsForTest(const VnCalls* calls) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Base/Rtl/Array.h"
+#include "Base/Rtl/Types.h"
 
 #include <cstdint>
 
@@ -16,6 +17,12 @@ struct VnCalls {
     // The item ids of the player's inventory bags in bag and slot order, empty slots left out; empty
     // without an inventory.
     void (*inventoryItems)(TArray<uint32_t>* items);
+    // ---- What an element shows of an item
+    uint32_t (*itemEquipSetMask)(uint32_t item); // 0 when unknown
+    uint32_t (*itemEquipSlot)(uint32_t item);    // 9 (no equipment slot) when unknown
+    // The item's name and description for the text flags and count (either may come back null); both null
+    // for an item without details.
+    void (*itemText)(uint32_t item, uint32_t textFlags, uint32_t count, const wchar** name, const wchar** description);
 };
 VnCalls VnDefaultCalls();
 // Replaces the table; null restores the real calls.

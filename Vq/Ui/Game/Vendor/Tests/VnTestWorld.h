@@ -14,12 +14,23 @@ struct VnTestItem {
     uint32_t quantity = 1;
     uint32_t element = 0;
     bool inInventory = true;
+    uint32_t equipSetMask = 0;
+    uint32_t equipSlot = 9; // none
+    std::u16string name;
+    std::u16string description; // empty: none
+};
+
+// One call for an item's texts, as the element asked.
+struct VnTestTextCall {
+    uint32_t item, flags, count;
+    bool operator==(const VnTestTextCall&) const = default;
 };
 
 struct VnTestWorld {
     std::map<uint32_t, VnTestItem> items;
     std::vector<uint32_t> inventory; // bag and slot order
     std::vector<std::u16string> errors;
+    std::vector<VnTestTextCall> textCalls;
 
     static VnTestWorld*& Current() {
         static VnTestWorld* s_world;
@@ -39,6 +50,16 @@ struct VnTestWorld {
         calls.inventoryItems = [](TArray<uint32_t>* out) {
             out->Clear();
             for (uint32_t item : Current()->inventory) out->Add(item);
+        };
+        calls.itemEquipSetMask = [](uint32_t item) { return Find(item) ? Find(item)->equipSetMask : 0u; };
+        calls.itemEquipSlot = [](uint32_t item) { return Find(item) ? Find(item)->equipSlot : 9u; };
+        calls.itemText = [](uint32_t item, uint32_t flags, uint32_t count, const wchar** name, const wchar** description) {
+            Current()->textCalls.push_back({item, flags, count});
+            *name = *description = nullptr;
+            if (const VnTestItem* found = Find(item)) {
+                *name = found->name.c_str();
+                if (!found->description.empty()) *description = found->description.c_str();
+            }
         };
         return calls;
     }
