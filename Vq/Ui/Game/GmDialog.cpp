@@ -22,6 +22,7 @@
 #include "Vq/Ui/Game/GmVote.h"
 #include "Vq/Ui/Game/Party/PtMinionRoster.h"
 #include "Vq/Ui/Game/Inventory/Inv.h"
+#include "Vq/Ui/Game/Map/MapWindow.h"
 
 #include <cmath>
 
@@ -58,7 +59,7 @@ const GmDialogRow s_floatingDialogs[GM_DIALOGS] = {
     {nullptr, u"InvAuxiliary", 0x141, 0x0, 0, 802, K, S, 68},
     {nullptr, u"InvEquipSet", 0x141, 0x20, 0, 1161, K, S, P},
     {nullptr, u"InvUpgrade", 0x141, 0x30, 0, 39909, K, S, 94},
-    {nullptr, u"MapWindow", 0x159, 0x20, 0x1, T, 182, 9, 69},
+    {MapWindowProc, u"MapWindow", 0x159, 0x20, 0x1, T, 182, 9, 69},
     {nullptr, u"MercenaryRoster", 0x141, 0x20, 0, 93655, K, S, P},
     {GmNpcInteractProc, u"NPCInteract", 0x1, 0x20, 0, T, K, S, P},
     {nullptr, u"ObserveSelect", 0x159, 0x20, 0x1, 827, 194, 10, 71},

@@ -49,7 +49,7 @@ struct MwLive {
 };
 std::vector<MwLive> s_mapWindows;
 
-const MapWindowCalls& Calls() {
+const MapWindowCalls& MwCalls() {
     static const MapWindowCalls real = MapWindowDefaultCalls();
     return s_mapWindowCalls ? *s_mapWindowCalls : real;
 }
@@ -81,7 +81,7 @@ HGrModel MwCreateArrow(bool observer) {
 void MwUpdateArrow(MapWindowState* s) {
     const GmMapCalls& calls = GmMapCallsGet();
     MathVec3 eye = {0, 0, 0}, target = {0, 1, 0};
-    Calls().cameraView(&eye, &target);
+    MwCalls().cameraView(&eye, &target);
     MathVec2 point = s->followPoint;
     if (calls.isObserver()) {
         MathVec2 p;
@@ -142,12 +142,12 @@ void MwCreateLayers(MapWindowState* s) {
         s->layers.push_back(layer);
         uint32_t quest = 0;
         MathVec2 point = MapPointUnset();
-        if (Calls().activeQuestMarker(&quest, &point)) {
+        if (MwCalls().activeQuestMarker(&quest, &point)) {
             const MapUiQuestMarker marker = {quest, point};
             layer->UiMessage(0x10000151, &marker);
         }
     }
-    if (calls.mapKind() != 0 && (Calls().leadsNpcParty() || calls.heroCount())) {
+    if (calls.mapKind() != 0 && (MwCalls().leadsNpcParty() || calls.heroCount())) {
         s->flagLayer = new MapFlagLayer(camera);
         s->layers.push_back(s->flagLayer);
     }
@@ -216,11 +216,11 @@ void MwMouseDown(MapWindowState* s, const FrameMsgMouse& mouse) {
     if (!std::isfinite(mouse.x) || !std::isfinite(mouse.y)) return;
     const GmMapCalls& calls = GmMapCallsGet();
     const MathVec2 n = {mouse.x, mouse.y};
-    if (Calls().isDeveloper() && (mouse.modifiers & 0x2) && (mouse.modifiers & 0x4)) {
+    if (MwCalls().isDeveloper() && (mouse.modifiers & 0x2) && (mouse.modifiers & 0x4)) {
         if (!calls.mapLoaded()) return;
         MathRect map;
         calls.mapRect(&map);
-        Calls().sendMapClick(s->camera->MapToWorld(s->camera->WindowToMap(n), map));
+        MwCalls().sendMapClick(s->camera->MapToWorld(s->camera->WindowToMap(n), map));
         return;
     }
     const MapLayerMouse m = {n, mouse.button, mouse.flags};
@@ -384,7 +384,7 @@ int32_t MapWindowProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     case FRAME_MSG_DROP: {
         const FrameMsgDrag& drag = *(const FrameMsgDrag*)msg;
         MathVec2 world;
-        if (MwDropPoint(s, drag.x, drag.y, &world)) FrameNotify(s->frame, MAP_WINDOW_NOTIFY_DROP, 0, (uintptr_t)&world);
+        if (MwDropPoint(s, drag.x, drag.y, &world)) FrameNotify(s->frame, MAP_WINDOW_NOTIFY_DROP, (uintptr_t)&world, 0);
         break;
     }
     case FRAME_MSG_DRAG_QUERY: {

@@ -16,7 +16,7 @@ class MapLayer;
 
 constexpr uint32_t MAP_WINDOW_STYLE_FIXED = 0x1000;
 constexpr uint32_t MAP_WINDOW_MSG_ANCHOR = 85;  // record: two floats, the callout's anchor in the parent
-constexpr uint32_t MAP_WINDOW_NOTIFY_DROP = 7;  // lparam: MathVec2* world point of the drop
+constexpr uint32_t MAP_WINDOW_NOTIFY_DROP = 7;  // wparam: MathVec2* world point of the drop
 constexpr uint32_t MAP_WINDOW_KEY_ZOOM_IN = 313, MAP_WINDOW_KEY_ZOOM_OUT = 314;
 constexpr uint32_t MAP_WINDOW_TEXT_TITLE = 699, MAP_WINDOW_TEXT_TITLE_NAMED = 55784;
 constexpr uint32_t MAP_WINDOW_CURSOR_ART = 89821;

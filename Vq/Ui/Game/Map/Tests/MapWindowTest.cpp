@@ -227,7 +227,7 @@ TEST_F(MapWindowTest, DropsOnlyOnTheLoadedMap) {
     std::vector<MathVec2> drops;
     On(m_parent, FRAME_MSG_NOTIFY, [&](const FrameMsgHdr*, uintptr_t msg, void*) {
         const FrameNotifyRecord* n = (const FrameNotifyRecord*)msg;
-        if (n->notifyId == MAP_WINDOW_NOTIFY_DROP) drops.push_back(*(const MathVec2*)n->lparam);
+        if (n->notifyId == MAP_WINDOW_NOTIFY_DROP) drops.push_back(*(const MathVec2*)n->wparam);
         return 0;
     });
     struct Case {
