@@ -1,0 +1,48 @@
+// GmMapCtlLocation.h: the images of a location tag's icon on the world map: which of the 58 location image
+// lists, placeholders and faction plates stack up for a mission, by its world, kind, the character's
+// completion and whether the map is zoomed out. The game thread.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+constexpr unsigned LOCATION_IMAGE_LISTS = 58;
+
+enum : uint32_t {
+    IMAGE_TOKEN_TYPE_CHAPTER2_FACTION_FILL_BACKGROUND = 0,
+    IMAGE_TOKEN_TYPE_CHAPTER2_FACTION_FILL_EMBLEM = 1,
+    IMAGE_TOKEN_TYPE_PLACEHOLDER = 2,
+    IMAGE_TOKEN_TYPE_IMAGE_LIST = 3,
+};
+
+// Mission flags the icon reads.
+constexpr uint32_t LOCATION_FLAG_SPECIAL = 0x8000000, LOCATION_FLAG_STATE = 0x10000;
+constexpr uint32_t LOCATION_FACTION_NONE = 4;
+
+struct ImageToken {
+    uint32_t imageTokenType;
+    uint32_t imageListIndex;
+    uint32_t imageIndex;
+    uint32_t pulse;
+    bool operator==(const ImageToken&) const = default;
+};
+
+// What the icon's images depend on for one mission, gathered by the caller.
+struct LocationTagInput {
+    uint32_t mission;
+    uint32_t world;
+    uint32_t tagType;   // the effective tag type t
+    uint32_t flags;     // the mission's flags
+    bool partyMode;     // H: the party's mode flag
+    bool zoomedOut;     // the world map's state 1
+    bool hover;         // the icon has the mouse focus
+    bool sa, sb, sc, sd, se; // the mission in each of the character's five location bit sets
+    uint32_t faction;   // the controlling faction: 0 or 1, LOCATION_FACTION_NONE for none
+};
+
+// Completion: 2 x [in Sa] + [in Sb]; bonus completion: 2 x [in Sc] + [in Sd]; X: the one H selects.
+uint32_t GmMapCtlLocationCompletion(const LocationTagInput& in);
+// Whether the mission is the character's unfinished target (its image pulses).
+bool GmMapCtlLocationIsPending(const LocationTagInput& in);
+// The image set, drawn first to last; any input gives a set (unknown kinds and worlds a placeholder or none).
+void GmMapCtlLocationBuildImageSet(const LocationTagInput& in, std::vector<ImageToken>* imageSet);
