@@ -31,6 +31,7 @@
 #include "Vq/Net/Cli/Gc.h"
 #include "Vq/Param/Param.h"
 #include "Vq/Pref/Pref.h"
+#include "Vq/Ui/Game/GmUiEntry.h"
 #include "Vq/Ui/Ui.h"
 
 namespace {
@@ -216,6 +217,8 @@ void ClientStart() {
         MainFail();
         return;
     }
+    // The game windows own the lists of the mapped preference rows; the store reads them from its start.
+    PrSetGameValueLists(GmPrefGetGameValueList);
     PrInitialize();
     ClientLogin login;
     MainCliFillLogin(&login);

@@ -167,6 +167,18 @@ void PrResetWindow(uint32_t pref);
 void PrSetKeys(uint32_t count, const uint32_t* keys); // count must be 117
 void PrSetChatLanguageMode(uint32_t mode);
 
+// ---- The game's value lists ----
+// A mapped value row's value and the code it is stored as.
+struct PrValuePair {
+    int32_t value;
+    int32_t code;
+};
+// The provider of the mapped rows' lists that the game windows own (every mapped row but the UI root's row
+// 42); it leaves *pairs null and *count 0 for a row it has no list for.
+using FPrGameValueLists = void (*)(uint32_t pref, const PrValuePair** pairs, unsigned* count);
+// Registered at start, before PrInitialize; null unregisters.
+void PrSetGameValueLists(FPrGameValueLists provider);
+
 // ---- Lifecycle ----
 void PrInitialize();   // once: defaults, then the local copy (archive file 3) unless "prefresetlocal"
 void PrResetAccount(); // before PrLoadAccount: account and character defaults, pending saves dropped

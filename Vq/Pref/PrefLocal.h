@@ -58,10 +58,7 @@ extern const PrefValueInfo s_valueInfo[PREF_VALUES];
 extern const PrefWindowInfo s_windowInfo[PREF_WINDOWS];
 
 // A mapped value and the code it is stored as.
-struct PrefMapping {
-    int32_t value;
-    int32_t code;
-};
+using PrefMapping = PrValuePair;
 
 uint32_t PrefClamp(uint32_t pref, uint32_t value); // the row's clamp procedure (the value itself for none)
 PrWindow PrefDefaultWindow(uint32_t pref);

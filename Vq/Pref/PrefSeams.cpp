@@ -39,33 +39,36 @@ bool GetAdapter(uint32_t* flags, uint32_t* videoMemoryMb) {
     return true;
 }
 
-// The user interface's tables of the mapped value rows (value, stored code). Placeholders until the
-// screens that own these settings exist: each value is stored as itself.
-constexpr PrefMapping MAP_0_2[] = {{0, 0}, {1, 1}, {2, 2}};
-constexpr PrefMapping MAP_0_4[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}};
-// The skill list's eight sort methods.
-constexpr PrefMapping MAP_0_7[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}};
+// The UI root's list of row 42; the game windows give the other mapped rows' lists.
+constexpr PrefMapping MAP_LOGIN_METHOD[] = {{0, 0}, {1, 1}, {2, 2}};
+// Programs that do not start the game windows (tools, benchmarks, tests below the UI) store the game's rows
+// as themselves, so that the store never meets a mapped row without its list.
+constexpr PrefMapping MAP_UNREGISTERED[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}};
+
+FPrGameValueLists s_gameValueLists;
 
 void GetMapping(uint32_t pref, const PrefMapping** table, unsigned* count) {
+    *table = nullptr;
+    *count = 0;
     switch (pref) {
-    case PREF_VALUE_SKILL_LIST_SORT_METHOD:
-        *table = MAP_0_7;
-        *count = arrsize(MAP_0_7);
+    case PREF_VALUE_LAST_LOGIN_METHOD:
+        *table = MAP_LOGIN_METHOD;
+        *count = arrsize(MAP_LOGIN_METHOD);
         return;
     case PREF_VALUE_AUTO_TOURN_PARTY_SORT:
-    case PREF_VALUE_SKILL_LIST_VIEW_MODE:
-    case PREF_VALUE_LAST_LOGIN_METHOD:
-        *table = MAP_0_2;
-        *count = arrsize(MAP_0_2);
-        return;
     case PREF_VALUE_SKILL_LIST_FILTER_RARITY:
+    case PREF_VALUE_SKILL_LIST_SORT_METHOD:
+    case PREF_VALUE_SKILL_LIST_VIEW_MODE:
     case PREF_VALUE_PREGAME_SCENE:
-        *table = MAP_0_4;
-        *count = arrsize(MAP_0_4);
+        if (s_gameValueLists) {
+            s_gameValueLists(pref, table, count);
+            return;
+        }
+        *table = MAP_UNREGISTERED;
+        *count = arrsize(MAP_UNREGISTERED);
         return;
     default:
-        *table = nullptr;
-        *count = 0;
+        return;
     }
 }
 
@@ -89,4 +92,8 @@ const PrefSeams& PrefGetSeams() {
 
 void PrefSetSeams(const PrefSeams* seams) {
     s_seams = seams;
+}
+
+void PrSetGameValueLists(FPrGameValueLists provider) {
+    s_gameValueLists = provider;
 }
