@@ -1,7 +1,50 @@
 // GmMapCtlLocation.cpp: the image set of a location tag's icon by the world's rules (GmMapCtlLocation.h).
 #include "Vq/Ui/Game/Map/GmMapCtlLocation.h"
 
+#include "Base/Rtl/Assert.h"
+
 namespace {
+
+constexpr LocationImageLayout s_locationLayouts[LOCATION_IMAGE_LAYOUTS] = {
+    {256, 128, 128, 128, 2, 40, 27, 40, 27, 64, 64}, {128, 64, 64, 64, 2, 8, 2, 8, 2, 30, 40},
+    {128, 128, 32, 32, 16, 2, 0, 2, 0, 16, 2},       {64, 32, 32, 32, 2, 3, 2, 3, 2, 15, 20},
+    {256, 128, 128, 128, 2, 15, 23, 23, 15, 64, 64}, {128, 64, 64, 64, 2, 10, 10, 10, 10, 32, 32},
+    {128, 64, 64, 64, 2, 16, 13, 16, 13, 32, 32},    {256, 128, 128, 128, 2, 30, 30, 30, 30, 64, 64},
+    {256, 128, 128, 128, 2, 28, 22, 28, 22, 64, 64}, {128, 64, 64, 64, 2, 7, 2, 7, 2, 32, 32},
+    {256, 128, 128, 128, 2, 21, 21, 21, 21, 64, 64}, {256, 128, 128, 128, 2, 23, 16, 23, 16, 64, 64},
+    {256, 128, 128, 128, 2, 18, 18, 18, 18, 64, 64}, {256, 128, 128, 128, 2, 17, 17, 17, 17, 64, 64},
+    {128, 64, 64, 64, 2, 8, 8, 8, 8, 32, 32},        {256, 128, 128, 128, 2, 36, 36, 36, 36, 64, 64},
+    {256, 128, 128, 128, 2, 20, 20, 20, 20, 64, 64}, {128, 64, 64, 64, 2, 0, 0, 0, 0, 32, 32},
+    {64, 32, 32, 32, 2, 0, 0, 0, 0, 16, 16},         {128, 64, 64, 64, 2, 16, 9, 16, 9, 32, 32},
+    {128, 64, 64, 64, 2, 12, 12, 12, 12, 32, 32},    {256, 128, 128, 128, 2, 18, 18, 18, 18, 64, 64},
+    {256, 128, 256, 64, 2, 0, 0, 0, 0, 128, 56},
+};
+static_assert(sizeof(s_locationLayouts) / sizeof(s_locationLayouts[0]) == LOCATION_IMAGE_LAYOUTS);
+
+constexpr uint32_t DXT3 = 17, DXT5 = 19, DXTL = 21, ARGB = 0;
+constexpr LocationImageListRow s_locationLists[LOCATION_IMAGE_LISTS] = {
+    {55410, false, DXT3, 1, 7},   {79517, false, DXT3, 2, 7},   {79518, false, DXTL, 2, 4},
+    {164508, false, DXT3, 4, 7},  {164510, false, DXT5, 5, 7},  {164512, false, DXT3, 0, 7},
+    {337393, false, DXT3, 1, 7},  {175139, false, DXT3, 0, 7},  {175141, true, DXTL, 0, 4},
+    {175143, true, DXT3, 0, 7},   {175145, true, DXT3, 0, 7},   {175147, false, DXT3, 1, 7},
+    {175149, false, DXT3, 3, 7},  {175151, false, DXT3, 1, 7},  {175153, false, DXT5, 6, 7},
+    {175155, false, DXT5, 8, 7},  {175157, false, DXT5, 7, 7},  {175159, true, DXT5, 7, 4},
+    {175161, true, DXT5, 7, 7},   {175163, true, DXT5, 7, 7},   {175165, true, DXT5, 7, 7},
+    {175167, false, DXT5, 8, 7},  {175169, false, DXT5, 9, 7},  {175171, false, DXT5, 7, 7},
+    {265592, true, DXTL, 12, 4},  {265594, true, DXT5, 13, 7},  {265596, false, DXT5, 13, 4},
+    {265594, true, DXT5, 14, 7},  {265596, false, DXT5, 14, 4}, {229446, false, DXT5, 11, 7},
+    {229448, false, DXT5, 12, 7}, {229452, true, DXT5, 12, 7},  {229454, true, DXT5, 12, 7},
+    {229456, true, DXT5, 12, 7},  {229458, false, DXT5, 12, 7}, {205483, false, DXT5, 15, 7},
+    {205485, false, DXT5, 16, 7}, {275558, false, DXT5, 10, 7}, {229462, false, DXT5, 11, 7},
+    {229464, false, DXT5, 12, 7}, {229468, true, DXT5, 12, 7},  {229470, true, DXT5, 12, 7},
+    {229472, true, DXT5, 12, 7},  {205487, false, DXT5, 15, 7}, {205489, false, DXT5, 16, 7},
+    {329775, false, ARGB, 17, 7}, {329775, false, ARGB, 18, 7}, {329777, false, ARGB, 19, 7},
+    {329776, false, ARGB, 20, 7}, {284001, false, DXT5, 22, 7}, {284003, false, DXT5, 21, 7},
+    {284005, true, DXTL, 21, 4},  {284007, true, DXT5, 21, 7},  {284009, true, DXT5, 21, 7},
+    {284011, true, DXT5, 21, 7},  {284013, false, DXT5, 21, 7}, {329779, false, ARGB, 19, 7},
+    {329778, false, ARGB, 20, 7},
+};
+static_assert(sizeof(s_locationLists) / sizeof(s_locationLists[0]) == LOCATION_IMAGE_LISTS);
 
 using Set = std::vector<ImageToken>;
 
@@ -154,6 +197,21 @@ void World5Rule(const LocationTagInput& in, Set* set) {
 }
 
 } // namespace
+
+const LocationImageListRow& GmMapCtlLocationListRow(unsigned list) {
+    if (list >= LOCATION_IMAGE_LISTS) ASSERT_TEXT("list < LOCATION_IMAGE_LISTS");
+    return s_locationLists[list];
+}
+
+const LocationImageLayout& GmMapCtlLocationLayoutRow(unsigned layout) {
+    if (layout >= LOCATION_IMAGE_LAYOUTS) ASSERT_TEXT("layout < LOCATION_IMAGE_LAYOUTS");
+    return s_locationLayouts[layout];
+}
+
+unsigned GmMapCtlLocationImageCount(unsigned list) {
+    const LocationImageListRow& row = GmMapCtlLocationListRow(list);
+    return row.singleImage ? 1 : GmMapCtlLocationLayoutRow(row.layout).imageCount;
+}
 
 uint32_t GmMapCtlLocationCompletion(const LocationTagInput& in) {
     return in.partyMode ? 2 * in.sa + in.sb : 2 * in.sc + in.sd;

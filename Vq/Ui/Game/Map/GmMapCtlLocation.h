@@ -40,6 +40,25 @@ struct LocationTagInput {
     uint32_t faction;   // the controlling faction: 0 or 1, LOCATION_FACTION_NONE for none
 };
 
+// The location image lists: row n of the list table and its layout row. Formats are GR_FORMATS ids.
+struct LocationImageLayout {
+    uint32_t artWidth, artHeight, imageWidth, imageHeight, imageCount;
+    uint32_t marginLeft, marginTop, marginRight, marginBottom;
+    uint32_t anchorX, anchorY;
+};
+struct LocationImageListRow {
+    uint32_t artFile;
+    bool singleImage;
+    uint32_t format;
+    uint32_t layout;
+    uint32_t secondCode;
+};
+constexpr unsigned LOCATION_IMAGE_LAYOUTS = 23;
+const LocationImageListRow& GmMapCtlLocationListRow(unsigned list);       // list < LOCATION_IMAGE_LISTS
+const LocationImageLayout& GmMapCtlLocationLayoutRow(unsigned layout);    // layout < LOCATION_IMAGE_LAYOUTS
+// The images list n holds: 1 for a single-image row, else its layout's count.
+unsigned GmMapCtlLocationImageCount(unsigned list);
+
 // Completion: 2 x [in Sa] + [in Sb]; bonus completion: 2 x [in Sc] + [in Sd]; X: the one H selects.
 uint32_t GmMapCtlLocationCompletion(const LocationTagInput& in);
 // Whether the mission is the character's unfinished target (its image pulses).

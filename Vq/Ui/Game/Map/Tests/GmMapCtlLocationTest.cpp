@@ -97,6 +97,34 @@ TEST(GmMapCtlLocation, ImageSets) {
         Set set = {T(99, 99)}; // replaced, not appended to
         GmMapCtlLocationBuildImageSet(c.in, &set);
         EXPECT_EQ(set, c.set);
+        // Every image named lies in its list, and the hovered set names the same lists.
+        LocationTagInput hovered = c.in;
+        hovered.hover = true;
+        for (const LocationTagInput& in : {c.in, hovered}) {
+            GmMapCtlLocationBuildImageSet(in, &set);
+            for (const ImageToken& t : set)
+                if (t.imageTokenType == IMAGE_TOKEN_TYPE_IMAGE_LIST)
+                    EXPECT_LT(t.imageIndex, GmMapCtlLocationImageCount(t.imageListIndex)) << t.imageListIndex;
+        }
+    }
+}
+
+TEST(GmMapCtlLocation, ListTable) {
+    struct Row {
+        unsigned list, count, imageWidth, anchorY;
+    };
+    const Row rows[] = {
+        {1, 16, 32, 2},  // the zoomed-out images: 16 cells of 32 x 32
+        {8, 1, 128, 64}, // a single-image row takes one image of its layout's size
+        {49, 2, 256, 56},
+        {57, 2, 64, 32},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.list);
+        EXPECT_EQ(GmMapCtlLocationImageCount(r.list), r.count);
+        const LocationImageLayout& layout = GmMapCtlLocationLayoutRow(GmMapCtlLocationListRow(r.list).layout);
+        EXPECT_EQ(layout.imageWidth, r.imageWidth);
+        EXPECT_EQ(layout.anchorY, r.anchorY);
     }
 }
 
