@@ -4,12 +4,18 @@
 #include "Vq/Item/Cli/ItemCli.h"
 #include "Vq/Item/Cli/ItemCliInv.h"
 #include "Vq/Item/Cli/ItemName.h"
+#include "Vq/Pref/Pref.h"
 
 namespace {
 
 const VnCalls* s_vnTestCalls;
 
 constexpr int32_t VN_INVENTORY_BAG_SLOTS = 5;
+constexpr uint32_t VN_INVENTORY_ITEMS_MAX = 89;
+
+bool VnBagValid(int32_t bag) {
+    return bag >= 0 && bag < VN_INVENTORY_BAG_SLOTS && ItemCliHasInventory();
+}
 
 bool VnValid(uint32_t item) {
     return item && ItemCliValidate(item) != 0;
@@ -32,15 +38,34 @@ bool VnRealItemInInventory(uint32_t item) {
 void VnRealInventoryItems(TArray<uint32_t>* items) {
     items->Clear();
     if (!ItemCliHasInventory()) return;
-    TArray<uint32_t> bag;
-    for (int32_t slot = 0; slot < VN_INVENTORY_BAG_SLOTS; ++slot) {
-        bag.Clear();
-        ItemCliBagGetItems(slot, &bag);
-        for (unsigned i = 0; i < bag.Count(); ++i)
-            if (bag[i]) items->Add(bag[i]);
-    }
+    uint32_t ids[VN_INVENTORY_ITEMS_MAX];
+    uint32_t count = 0;
+    ItemCliGetCarriedItems(ItemCliGetInventoryId(), VN_INVENTORY_ITEMS_MAX, ids, &count);
+    for (uint32_t i = 0; i < count && i < VN_INVENTORY_ITEMS_MAX; ++i)
+        if (ids[i]) items->Add(ids[i]);
 }
-
+uint32_t VnRealInventoryId() {
+    return ItemCliHasInventory() ? ItemCliGetInventoryId() : 0;
+}
+uint32_t VnRealEquipped(uint32_t slot) {
+    return ItemCliHasInventory() && slot < ITEM_EQUIP_SLOTS ? ItemCliGetEquipped(ItemCliGetInventoryId(), slot, nullptr) : 0;
+}
+uint32_t VnRealBagItemId(int32_t bag) {
+    return VnBagValid(bag) ? ItemCliBagGetItemId(bag) : 0;
+}
+void VnRealBagItems(int32_t bag, TArray<uint32_t>* items) {
+    items->Clear();
+    if (VnBagValid(bag)) ItemCliBagGetItems(bag, items);
+}
+const wchar* VnRealItemName(uint32_t item, uint32_t textFlags) {
+    return item && ItemCliHasDetails(item) ? ItemCliGetName(item, textFlags, 0) : nullptr;
+}
+uint32_t VnRealPrefFlag(uint32_t pref) {
+    return pref < PREF_FLAGS ? PrGetFlag(pref) : 0;
+}
+void VnRealSetPrefFlag(uint32_t pref, uint32_t value) {
+    if (pref < PREF_FLAGS) PrSetFlag(pref, value);
+}
 uint32_t VnRealItemEquipSetMask(uint32_t item) {
     return VnValid(item) ? ItemCliGetEquipSetMask(item) : 0;
 }
@@ -56,7 +81,9 @@ void VnRealItemText(uint32_t item, uint32_t textFlags, uint32_t count, const wch
 
 VnCalls VnDefaultCalls() {
     return {VnRealItemValid,       VnRealItemType,        VnRealItemQuantity, VnRealItemElement, VnRealItemInInventory,
-            VnRealInventoryItems,  VnRealItemEquipSetMask, VnRealItemEquipSlot, VnRealItemText};
+            VnRealInventoryItems,  VnRealItemEquipSetMask, VnRealItemEquipSlot, VnRealItemText,
+            VnRealInventoryId,     VnRealEquipped,        VnRealBagItemId,    VnRealBagItems,    VnRealItemName,
+            VnRealPrefFlag,        VnRealSetPrefFlag};
 }
 
 void VnSetCallsForTest(const VnCalls* calls) {

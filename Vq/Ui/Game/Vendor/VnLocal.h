@@ -14,8 +14,8 @@ struct VnCalls {
     uint32_t (*itemQuantity)(uint32_t item);    // 0 when unknown
     uint32_t (*itemElement)(uint32_t item);     // item property 592; 0 without details
     bool (*itemInInventory)(uint32_t item);     // false when unknown
-    // The item ids of the player's inventory bags in bag and slot order, empty slots left out; empty
-    // without an inventory.
+    // The item ids the player carries (the basic bags, then the equipment), at most 89; empty without an
+    // inventory.
     void (*inventoryItems)(TArray<uint32_t>* items);
     // ---- What an element shows of an item
     uint32_t (*itemEquipSetMask)(uint32_t item); // 0 when unknown
@@ -23,6 +23,14 @@ struct VnCalls {
     // The item's name and description for the text flags and count (either may come back null); both null
     // for an item without details.
     void (*itemText)(uint32_t item, uint32_t textFlags, uint32_t count, const wchar** name, const wchar** description);
+    // ---- The player's inventory and preferences (0 / empty without an inventory)
+    uint32_t (*inventoryId)();
+    uint32_t (*equipped)(uint32_t equipSlot);          // 0 when empty
+    uint32_t (*bagItemId)(int32_t bag);                // the bag item in bag slot 0..4; 0 when none
+    void (*bagItems)(int32_t bag, TArray<uint32_t>* items); // by slot, 0 for an empty slot
+    const wchar* (*itemName)(uint32_t item, uint32_t textFlags); // coded; null without details
+    uint32_t (*prefFlag)(uint32_t pref);
+    void (*setPrefFlag)(uint32_t pref, uint32_t value);
 };
 VnCalls VnDefaultCalls();
 // Replaces the table; null restores the real calls.

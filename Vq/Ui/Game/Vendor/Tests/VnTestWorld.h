@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Base/Rtl/Log.h"
+#include "Engine/Text/Text.h"
 #include "Vq/Ui/Game/Vendor/VnLocal.h"
 
 #include <map>
@@ -31,6 +32,12 @@ struct VnTestWorld {
     std::vector<uint32_t> inventory; // bag and slot order
     std::vector<std::u16string> errors;
     std::vector<VnTestTextCall> textCalls;
+    uint32_t inventoryId = 1;
+    std::map<uint32_t, uint32_t> equipped;              // equipment slot -> item
+    std::map<int32_t, uint32_t> bagItem;                // bag slot -> the bag's own item
+    std::map<int32_t, std::vector<uint32_t>> bagSlots;  // bag slot -> items by slot (0 empty)
+    std::map<uint32_t, uint32_t> prefs;                 // flag preferences
+    std::map<uint32_t, TArray<wchar>> codedNames;
 
     static VnTestWorld*& Current() {
         static VnTestWorld* s_world;
@@ -61,6 +68,28 @@ struct VnTestWorld {
                 if (!found->description.empty()) *description = found->description.c_str();
             }
         };
+        calls.inventoryId = [] { return Current()->inventoryId; };
+        calls.equipped = [](uint32_t slot) {
+            auto it = Current()->equipped.find(slot);
+            return it == Current()->equipped.end() ? 0u : it->second;
+        };
+        calls.bagItemId = [](int32_t bag) {
+            auto it = Current()->bagItem.find(bag);
+            return it == Current()->bagItem.end() ? 0u : it->second;
+        };
+        calls.bagItems = [](int32_t bag, TArray<uint32_t>* out) {
+            out->Clear();
+            for (uint32_t item : Current()->bagSlots[bag]) out->Add(item);
+        };
+        calls.itemName = [](uint32_t item, uint32_t) -> const wchar* {
+            if (!Find(item)) return nullptr;
+            // A coded string, as the item module gives: the name as the literal of text 8.
+            TArray<wchar>& coded = Current()->codedNames[item];
+            const TextArg args[] = {TextArg(TEXT_PARAM_STR1), TextArg(Find(item)->name.c_str()), TextArg(0u)};
+            return TextFormatIntoList(&coded, 8, args);
+        };
+        calls.prefFlag = [](uint32_t pref) { return Current()->prefs[pref]; };
+        calls.setPrefFlag = [](uint32_t pref, uint32_t value) { Current()->prefs[pref] = value; };
         return calls;
     }
     static unsigned Log(unsigned severity, const wchar* text) {
