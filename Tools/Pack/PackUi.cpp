@@ -134,6 +134,11 @@ constexpr PackUiArt PACK_UI_ART[] = {
     {157732, 64, 32, 0, 0},
     {134757, 256, 256, 0, 0},  // equipment pane: the character's and a hero's background
     {229440, 256, 256, 0, 0},
+    {301090, 64, 32, 0, 0},    // party roster: the commander toggle, the assist button, the profession icons
+    {301091, 64, 32, 0, 0},
+    {301092, 128, 96, 0, 0},
+    {301093, 128, 64, 0, 0},   // party buttons: the mode buttons, the invite and ready buttons
+    {301094, 256, 64, 0, 0},
 };
 
 // The fonts table of the image, found by its name so that its chunk id lives in one place.
