@@ -1,33 +1,64 @@
 // PtRosterFlowTest.cpp: the own party's roster against the game peer's parties over loopback: the client and
-// a second account's bare connection each lead a party of their own; the client invites the other player by
-// name, the roster lists the sent invitation; the other player accepts and the roster lists both players and
-// no invitation; the client removes him and the roster lists the client alone.
+// a second account's bare connection each lead a party of their own. As the inviting side, the client sets
+// its party's mode, invites the other player by target (declined) and by typed name, the roster lists the
+// sent invitation; the other player accepts and the roster lists both players and no invitation; the client
+// removes him and the roster lists the client alone. As the invited side, the
+// client's join panel lists the other player's invitation; the client declines it, joins the next one, its
+// roster lists both players, it marks itself ready, and it is removed again. Each request the client sends is
+// checked byte for byte as the peer read it.
 #include "Vq/Ui/Game/Tests/GmFlowFixture.h"
+#include "Vq/Ui/Game/Tests/GmFlowGl.h"
 
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlEdit.h"
+#include "Engine/Controls/CtlFrameList.h"
+#include "Engine/Controls/CtlView.h"
 #include "Engine/Frame/Frame.h"
+#include "Engine/Frame/FrameLocal.h"
 #include "Net/Msg/MsgLocal.h"
+#include "Net/Peers/PeerFile.h"
 #include "Net/Peers/PeerGame.h"
+#include "Tools/Pack/Pack.h"
 #include "Vq/Mission/Cli/MissionCli.h"
 #include "Vq/Mission/Cli/MissionCliMsg.h"
 #include "Vq/Party/Cli/PartyCli.h"
 #include "Vq/Party/Cli/PartyCliMsg.h"
+#include "Vq/Ui/Controls/UiCtlDropMenu.h"
 #include "Vq/Ui/Game/Party/PtButtons.h"
+#include "Vq/Ui/Game/Party/PtEntry.h"
 #include "Vq/Ui/Game/Party/PtLocal.h"
 #include "Vq/Ui/Game/Party/PtRoster.h"
 #include "Vq/Ui/Game/Party/PtUtil.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
+#include <cmath>
 #include <cstring>
+#include <memory>
 #include <netinet/in.h>
 #include <poll.h>
+#include <string>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 constexpr uint32_t PT_FLOW_PLAYER = 2, PT_FLOW_OTHER = 8;
+// The parties the peer gives them (ids from 1, in the order they begin to play).
+constexpr uint32_t PT_FLOW_OWN_PARTY = 1, PT_FLOW_OTHER_PARTY = 2;
+// The picture A's roster is drawn into, and where the roster lies in it.
+constexpr unsigned PT_FLOW_WIDTH = 800, PT_FLOW_HEIGHT = 600;
+constexpr uint32_t PT_FLOW_BACKGROUND = 0xFF000000;
+constexpr float PT_FLOW_ROSTER_X = 200, PT_FLOW_ROSTER_Y = 150, PT_FLOW_ROSTER_W = 300,
+                PT_FLOW_ROSTER_H = 300;
+// The art a player entry shows at its row: its status bar's border (one colour over the bar).
+constexpr uint32_t PT_FLOW_STATUS_ART = 205438;
+
+// A rectangle of pixels, rows top first, the ends past the last pixel.
+struct PtFlowBox {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
 int s_ptFlowOtherFd = -1;
 
 bool PtFlowBridge(NtSocket* socket, const void* data, unsigned bytes) {
@@ -37,6 +68,12 @@ bool PtFlowBridge(NtSocket* socket, const void* data, unsigned bytes) {
 
 class PtRosterFlowTest : public GmFlowTest {
 protected:
+    void SetUp() override {
+        GmFlowTest::SetUp();
+        if (HasFatalFailure()) return;
+        m_gl = std::make_unique<GlHeadless>();
+        ASSERT_TRUE(m_gl->Open(PT_FLOW_WIDTH, PT_FLOW_HEIGHT));
+    }
     void TearDown() override {
         if (m_frames) OnGameThread([] { FrameSystemShutdown(); });
         if (m_other) MsgConnDestroy(m_other, false, 0);
@@ -44,6 +81,7 @@ protected:
         s_ptFlowOtherFd = -1;
         MsgTestSetSocketSend(nullptr);
         GmFlowTest::TearDown();
+        GmFlowCloseGl(m_gl);
     }
     // The second account ("Bo Second") connected to the game peer and encrypted. It only sends: what it is
     // sent stays unread, since the channel's rows are the client's, whose handlers it must not run.
@@ -81,19 +119,101 @@ protected:
         }
         ASSERT_TRUE(PumpUntil([&] { return PeerGameHellos(m_game) >= 2; }));
     }
-    // Frames until the roster counts players and sent invitations so.
-    bool RosterShows(uint32_t players, uint32_t invitesOut) {
+    // The client's player (in an outpost) and the other player each leading a party of their own.
+    void Meet() {
+        ASSERT_NO_FATAL_FAILURE(Enter());
+        // The toolkit over the GL ES 3 device, with the start-up content a log-in brings (the art among it).
+        OnGameThread([&] {
+            unsigned count = 0;
+            const PeerContentFile* files = PeerStartupFiles(&count);
+            for (unsigned i = 0; i < count; ++i)
+                PackWriteArchiveFile(nullptr, files[i].baseId,
+                                     std::vector<uint8_t>(files[i].data, files[i].data + files[i].bytes));
+            FrameSystemInit(m_gl->Device());
+            FrameComputeRootSize(PT_FLOW_WIDTH, PT_FLOW_HEIGHT, 1.0f);
+        });
+        m_frames = true;
+        // The client's player in an outpost, where the roster lists invitations (played before the other
+        // connection comes, as a script goes to the newest).
+        const PeerGameStep mapInfo = PeerCharRecord(MISSION_SRV_MAP_INFO)
+                                         .Word(PT_FLOW_PLAYER)
+                                         .Word(148)
+                                         .Word(MISSION_MAP_OUTPOST)
+                                         .Word(1)
+                                         .Word(0)
+                                         .Word(0)
+                                         .Step(0);
+        ASSERT_TRUE(PeerGameScriptStart(m_game, {mapInfo}, GM_FLOW_START_MS + m_ms));
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                uint32_t player = 0;
+                OnGameThread([&] { player = MissionCliGetPlayerId(); });
+                if (player != PT_FLOW_PLAYER) Frame();
+                return player == PT_FLOW_PLAYER;
+            },
+            0));
+        ASSERT_NO_FATAL_FAILURE(ConnectOther());
+        ASSERT_TRUE(PeerGameSetPartyPlayer(m_game, u"Second Hero", PT_FLOW_PLAYER));
+        ASSERT_TRUE(PumpUntil([&] {
+            uint32_t own = 0;
+            OnGameThread([&] { own = PartyCliGetOwnPartyId(); });
+            return own == PT_FLOW_OWN_PARTY;
+        }));
+        ASSERT_TRUE(PeerGameSetPartyPlayer(m_game, u"Bo Second", PT_FLOW_OTHER));
+    }
+    // Frames until roster (the test's own roster when 0) counts the members of each type so (the types not
+    // named: none).
+    bool RosterShows(std::initializer_list<std::pair<uint32_t, uint32_t>> typeCounts, uint32_t roster = 0) {
         return PumpUntil(
             [&] {
                 PtRosterCounts counts = {};
-                OnGameThread([&] { PtRosterGetCounts(m_roster, &counts); });
-                if (counts.count[PT_MEMBER_PLAYER] == players &&
-                    counts.count[PT_MEMBER_INVITE_OUT] == invitesOut)
-                    return true;
+                OnGameThread([&] { PtRosterGetCounts(roster ? roster : m_roster, &counts); });
+                uint32_t wanted[PT_MEMBER_TYPES] = {};
+                for (const auto& [type, count] : typeCounts) wanted[type] = count;
+                if (std::equal(std::begin(wanted), std::end(wanted), std::begin(counts.count))) return true;
                 Frame();
                 return false;
             },
             0);
+    }
+    bool RosterShows(uint32_t players, uint32_t invitesOut) {
+        return RosterShows({{PT_MEMBER_PLAYER, players}, {PT_MEMBER_INVITE_OUT, invitesOut}});
+    }
+    // Frames until the client's own party is party, then the roster made again for it. Why again: a roster
+    // of the own party keeps the party it was made for; the window that holds it makes it anew when the own
+    // party changes.
+    bool OwnPartyBecomes(uint32_t party) {
+        const bool became = PumpUntil(
+            [&] {
+                uint32_t own = 0;
+                OnGameThread([&] { own = PartyCliGetOwnPartyId(); });
+                if (own != party) Frame();
+                return own == party;
+            },
+            0);
+        OnGameThread([&] {
+            FrameDestroy(m_roster);
+            m_roster = FrameCreate(0, 0, 1, PtRosterProc, 0, nullptr);
+        });
+        return became && m_roster;
+    }
+    // The other player's request of words, as its client would send it.
+    void OtherSends(std::initializer_list<uint32_t> words) {
+        const std::vector<uint32_t> record(words);
+        MsgConnSendStruct(m_other, (unsigned)(4 * record.size()), record.data());
+        MsgConnFlush(m_other);
+    }
+    // An invite panel made for one request (each panel allows one a second), with its target or typed name,
+    // and its button clicked (the game thread).
+    static void InviteFromPanel(uint32_t code, uint32_t kind, uint32_t id, const wchar* name) {
+        const uint32_t invite = FrameCreate(0, 0, code, PtInviteProc, 0, nullptr);
+        if (kind) PtInviteSetTarget(invite, kind, id);
+        if (name) {
+            const uint32_t edit = FrameGetChild(invite, PT_INVITE_CHILD_EDIT);
+            CtlEditSetText(edit, name);
+            FrameNotify(edit, CTL_EDIT_NOTIFY_CHANGED, 0, 0);
+        }
+        CtlBtnClick(FrameGetChild(invite, PT_INVITE_CHILD_BUTTON));
     }
 
     // The peer's record of message id once it came (empty when it never did).
@@ -107,66 +227,132 @@ protected:
         return record;
     }
 
+    GlPicture Render() {
+        GlPicture picture;
+        OnGameThread([&] {
+            GmFlowToolkitFrame(GM_FLOW_FRAME_MS / 1000.0f);
+            picture = GmFlowRender(*m_gl, PT_FLOW_BACKGROUND);
+        });
+        return picture;
+    }
+
+    // Where frame lies in the picture, from its place in each parent (frame units, y up) and the root's size
+    // (the game thread).
+    static PtFlowBox PixelBox(uint32_t frame) {
+        MathVec2 at = {}, size = {}, root = {};
+        FrameGetGeometry(frame, &at, &size, nullptr, nullptr);
+        for (uint32_t parent = FrameGetParent(frame); parent; parent = FrameGetParent(parent)) {
+            MathVec2 parentAt = {};
+            FrameGetGeometry(parent, &parentAt, nullptr, nullptr, nullptr);
+            at.x += parentAt.x, at.y += parentAt.y;
+        }
+        FrameGetRootSize(&root);
+        const float sx = PT_FLOW_WIDTH / root.x, sy = PT_FLOW_HEIGHT / root.y;
+        return {(int)lroundf(at.x * sx), (int)lroundf(PT_FLOW_HEIGHT - (at.y + size.y) * sy),
+                (int)lroundf((at.x + size.x) * sx), (int)lroundf(PT_FLOW_HEIGHT - at.y * sy)};
+    }
+    // A's roster drawn, against the picture composed of the background and, at each player entry's row, its
+    // status bar in the art's colour: equal over the roster's whole rectangle but for a pixel on each side of
+    // a composed edge (where the toolkit's rounding of fractional units to pixels may fall either way).
+    void ExpectRosterPicture(const char* step) {
+        SCOPED_TRACE(step);
+        const GlPicture drawn = Render();
+        GlPicture composed;
+        composed.width = drawn.width, composed.height = drawn.height;
+        composed.rgba.assign(drawn.rgba.size(), 0);
+        std::vector<bool> edge(composed.width * composed.height, false);
+        auto fill = [&](const PtFlowBox& box, uint32_t argb) {
+            for (int y = box.y0 - 1; y <= box.y1; ++y)
+                for (int x = box.x0 - 1; x <= box.x1; ++x)
+                    if (y >= 0 && x >= 0 && y < (int)composed.height && x < (int)composed.width &&
+                        (y <= box.y0 || y >= box.y1 - 1 || x <= box.x0 || x >= box.x1 - 1))
+                        edge[(size_t)y * composed.width + x] = true;
+            for (int y = std::max(box.y0, 0); y < std::min(box.y1, (int)composed.height); ++y)
+                for (int x = std::max(box.x0, 0); x < std::min(box.x1, (int)composed.width); ++x) {
+                    uint8_t* pixel = &composed.rgba[((size_t)y * composed.width + x) * 4];
+                    pixel[0] = (uint8_t)(argb >> 16), pixel[1] = (uint8_t)(argb >> 8),
+                    pixel[2] = (uint8_t)argb, pixel[3] = 0xFF;
+                }
+        };
+        PtFlowBox roster;
+        unsigned rows = 0;
+        OnGameThread([&] {
+            roster = PixelBox(m_roster);
+            fill(roster, PT_FLOW_BACKGROUND);
+            std::fill(edge.begin(), edge.end(), false);
+            const uint32_t players = FrameGetChild(m_roster, PT_ROSTER_CHILD_PLAYERS);
+            uint32_t item = 0, code = 0;
+            for (CtlFrameListGetRelatedItem(players, CTL_FRAMELIST_REL_FIRST, 0, &item, &code); item;
+                 CtlFrameListGetRelatedItem(players, CTL_FRAMELIST_REL_NEXT, code, &item, &code)) {
+                const uint32_t status = FrameGetChild(item, PT_PLAYER_CHILD_STATUS);
+                if (!status || !FrameIsShown(status)) continue;
+                fill(PixelBox(status), PackFlatArtColor(PT_FLOW_STATUS_ART, 0));
+                ++rows;
+            }
+        });
+        PtRosterCounts counts = {};
+        OnGameThread([&] { PtRosterGetCounts(m_roster, &counts); });
+        EXPECT_EQ(rows, counts.count[PT_MEMBER_PLAYER]) << "a row for each player";
+        ASSERT_LT(roster.x0, roster.x1);
+        unsigned differing = 0;
+        for (int y = std::max(roster.y0, 0); y < std::min(roster.y1, (int)drawn.height); ++y)
+            for (int x = std::max(roster.x0, 0); x < std::min(roster.x1, (int)drawn.width); ++x)
+                differing +=
+                    !edge[(size_t)y * drawn.width + x] && memcmp(drawn.At(x, y), composed.At(x, y), 3) != 0;
+        EXPECT_EQ(differing, 0u);
+        if (differing) {
+            drawn.SavePng((std::string("PtRosterFlow-") + step + "-drawn").c_str());
+            composed.SavePng((std::string("PtRosterFlow-") + step + "-composed").c_str());
+        }
+    }
+
+    std::unique_ptr<GlHeadless> m_gl;
     bool m_frames = false;
     MsgConn* m_other = nullptr;
     uint32_t m_roster = 0;
 };
 
 TEST_F(PtRosterFlowTest, TheOtherPlayerInvitedJoinsAndIsRemovedAgain) {
-    ASSERT_NO_FATAL_FAILURE(Enter());
-    OnGameThread([&] { FrameSystemInit(m_device); });
-    m_frames = true;
-    // The client's player in an outpost, where the roster lists invitations (played before the other
-    // connection comes, as a script goes to the newest).
-    const PeerGameStep mapInfo = PeerCharRecord(MISSION_SRV_MAP_INFO)
-                                     .Word(PT_FLOW_PLAYER)
-                                     .Word(148)
-                                     .Word(MISSION_MAP_OUTPOST)
-                                     .Word(1)
-                                     .Word(0)
-                                     .Word(0)
-                                     .Step(0);
-    ASSERT_TRUE(PeerGameScriptStart(m_game, {mapInfo}, GM_FLOW_START_MS + m_ms));
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            uint32_t player = 0;
-            OnGameThread([&] { player = MissionCliGetPlayerId(); });
-            if (player != PT_FLOW_PLAYER) Frame();
-            return player == PT_FLOW_PLAYER;
-        },
-        0));
-    ASSERT_NO_FATAL_FAILURE(ConnectOther());
-    ASSERT_TRUE(PeerGameSetPartyPlayer(m_game, u"Second Hero", PT_FLOW_PLAYER));
-    ASSERT_TRUE(PumpUntil([&] {
-        uint32_t own = 0;
-        OnGameThread([&] { own = PartyCliGetOwnPartyId(); });
-        return own == 1;
-    }));
-    ASSERT_TRUE(PeerGameSetPartyPlayer(m_game, u"Bo Second", PT_FLOW_OTHER));
+    ASSERT_NO_FATAL_FAILURE(Meet());
     OnGameThread([&] { m_roster = FrameCreate(0, 0, 1, PtRosterProc, 0, nullptr); });
     ASSERT_NE(m_roster, 0u);
+    OnGameThread([&] {
+        FrameSetRect(m_roster, {PT_FLOW_ROSTER_X, PT_FLOW_ROSTER_Y}, {PT_FLOW_ROSTER_W, PT_FLOW_ROSTER_H});
+    });
+    ASSERT_TRUE(RosterShows(1, 0));
+    ExpectRosterPicture("alone");
+
+    // The party's mode switched on with the mode panel's first button.
+    OnGameThread([&] {
+        const uint32_t mode = FrameCreate(0, 0, 4, PtModePanelProc, 0, nullptr);
+        FrameMsgMouse mouse = {};
+        mouse.button = 0, mouse.over = 1, mouse.buttonState = 1;
+        FrameMsgSend(FrameArg(FrameGetChild(mode, PT_MODE_CHILD_ON)), FRAME_MSG_MOUSE_DOWN, (uintptr_t)&mouse,
+                     nullptr);
+    });
+    EXPECT_EQ(Record(PARTY_CLI_SET_MODE), Words({PARTY_CLI_SET_MODE, 1}));
+
+    // The other player invited as the panel's target; he declines.
+    OnGameThread([&] { InviteFromPanel(5, 2, PT_FLOW_OTHER, nullptr); });
+    EXPECT_EQ(Record(PARTY_CLI_INVITE_PLAYER), Words({PARTY_CLI_INVITE_PLAYER, PT_FLOW_OTHER}));
+    ASSERT_TRUE(RosterShows(1, 1));
+    OtherSends({PARTY_CLI_DECLINE_INVITE, PT_FLOW_OWN_PARTY});
     ASSERT_TRUE(RosterShows(1, 0));
 
     // The name typed into the invite panel and the invite button clicked.
-    OnGameThread([&] {
-        const uint32_t invite = FrameCreate(0, 0, 2, PtInviteProc, 0, nullptr);
-        const uint32_t edit = FrameGetChild(invite, PT_INVITE_CHILD_EDIT);
-        CtlEditSetText(edit, u"Bo Second");
-        FrameNotify(edit, CTL_EDIT_NOTIFY_CHANGED, 0, 0);
-        CtlBtnClick(FrameGetChild(invite, PT_INVITE_CHILD_BUTTON));
-    });
+    OnGameThread([&] { InviteFromPanel(2, 0, 0, u"Bo Second"); });
     std::u16string name = u"Bo Second";
     name.resize(PARTY_NAME_CHARS, u'\0');
     EXPECT_EQ(Record(PARTY_CLI_INVITE_NAME),
               Words({PARTY_CLI_INVITE_NAME}) + std::string((const char*)name.data(), 2 * name.size()));
     ASSERT_TRUE(RosterShows(1, 1));
-    const uint32_t accept[2] = {PARTY_CLI_ACCEPT_INVITE, 1};
-    MsgConnSendStruct(m_other, sizeof(accept), accept);
-    MsgConnFlush(m_other);
+    ExpectRosterPicture("invited");
+    OtherSends({PARTY_CLI_ACCEPT_INVITE, PT_FLOW_OWN_PARTY});
     ASSERT_TRUE(RosterShows(2, 0));
     PtRosterCounts counts = {};
     OnGameThread([&] { PtRosterGetCounts(m_roster, &counts); });
     EXPECT_EQ(counts.total, 2u);
+    ExpectRosterPicture("joined");
 
     // The other player selected and the remove button clicked.
     OnGameThread([&] {
@@ -177,6 +363,56 @@ TEST_F(PtRosterFlowTest, TheOtherPlayerInvitedJoinsAndIsRemovedAgain) {
     });
     EXPECT_EQ(Record(PARTY_CLI_KICK_PLAYER), Words({PARTY_CLI_KICK_PLAYER, PT_FLOW_OTHER}));
     ASSERT_TRUE(RosterShows(1, 0));
+    ExpectRosterPicture("removed");
+}
+
+TEST_F(PtRosterFlowTest, InvitedTheClientDeclinesJoinsMarksItselfReadyAndIsRemoved) {
+    ASSERT_NO_FATAL_FAILURE(Meet());
+    uint32_t join = 0;
+    OnGameThread([&] {
+        m_roster = FrameCreate(0, 0, 1, PtRosterProc, 0, nullptr);
+        join = FrameCreate(0, 0, 2, PtJoinProc, 0, nullptr);
+    });
+    ASSERT_NE(m_roster, 0u);
+    ASSERT_NE(join, 0u);
+    uint32_t invites = 0;
+    OnGameThread([&] { invites = CtlViewGetPage(FrameGetChild(join, PT_JOIN_CHILD_VIEW)); });
+    ASSERT_NE(invites, 0u);
+    ASSERT_TRUE(RosterShows({{PT_MEMBER_PLAYER, 1}}));
+    // Each join or decline click, once the panel lists the other party's invitation (selected, as the first).
+    auto answerInvitation = [&](uint32_t button) {
+        OtherSends({PARTY_CLI_INVITE_PLAYER, PT_FLOW_PLAYER});
+        ASSERT_TRUE(RosterShows({{PT_MEMBER_INVITE_IN, 1}}, invites));
+        OnGameThread([&] {
+            EXPECT_TRUE(FrameIsShown(FrameGetChild(join, button)));
+            EXPECT_TRUE(FrameIsEnabled(FrameGetChild(join, button)));
+            CtlBtnClick(FrameGetChild(join, button));
+        });
+    };
+
+    ASSERT_NO_FATAL_FAILURE(answerInvitation(PT_JOIN_CHILD_DECLINE));
+    EXPECT_EQ(Record(PARTY_CLI_DECLINE_INVITE), Words({PARTY_CLI_DECLINE_INVITE, PT_FLOW_OTHER_PARTY}));
+    ASSERT_TRUE(RosterShows({}, invites));
+    ASSERT_NO_FATAL_FAILURE(answerInvitation(PT_JOIN_CHILD_JOIN));
+    EXPECT_EQ(Record(PARTY_CLI_ACCEPT_INVITE), Words({PARTY_CLI_ACCEPT_INVITE, PT_FLOW_OTHER_PARTY}));
+    ASSERT_TRUE(RosterShows({}, invites));
+    ASSERT_TRUE(OwnPartyBecomes(PT_FLOW_OTHER_PARTY));
+    ASSERT_TRUE(RosterShows({{PT_MEMBER_PLAYER, 2}}));
+
+    // Ready, picked from the menu of the client's own entry.
+    OnGameThread([&] {
+        const uint32_t entry =
+            CtlFrameListGetItemFrameId(FrameGetChild(m_roster, PT_ROSTER_CHILD_PLAYERS), PT_FLOW_PLAYER);
+        const uint32_t ready = entry ? FrameGetChild(entry, PT_PLAYER_CHILD_READY) : 0;
+        ASSERT_NE(ready, 0u);
+        FrameNotify(ready, UI_CTL_DROP_MENU_NOTIFY_PICKED, 1, 0);
+    });
+    EXPECT_EQ(Record(PARTY_CLI_PLAYER_OPTION), Words({PARTY_CLI_PLAYER_OPTION, 1}));
+
+    // The other player, now the leader, removes the client.
+    OtherSends({PARTY_CLI_KICK_PLAYER, PT_FLOW_PLAYER});
+    ASSERT_TRUE(OwnPartyBecomes(PT_FLOW_OTHER_PARTY + 1));
+    ASSERT_TRUE(RosterShows({{PT_MEMBER_PLAYER, 1}}));
 }
 
 } // namespace
