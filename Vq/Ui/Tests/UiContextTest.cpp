@@ -108,8 +108,8 @@ protected:
 } // namespace
 
 TEST_F(UiContextTest, CreationMakesTheGameViewsContextAndDestructionEndsIt) {
-    // The game-UI context comes with it: three of its per-feature contexts are stand-ins yet.
-    const std::vector<std::string> created = {"AtnContextCreate", "GuildContextCreate", "ObContextCreate"};
+    // The game-UI context comes with it: two of its per-feature contexts are stand-ins yet.
+    const std::vector<std::string> created = {"AtnContextCreate", "ObContextCreate"};
     EXPECT_EQ(s_uiContextStandIns, created);
     InContext([] { EXPECT_EQ(GmContextGet()->battleSelection, 11u); });
     InContext([] {
@@ -121,7 +121,7 @@ TEST_F(UiContextTest, CreationMakesTheGameViewsContextAndDestructionEndsIt) {
         UiContextDestroy(); // nothing without a context
     });
     std::vector<std::string> createdAndDestroyed = created;
-    for (const char* name : {"AtnContextDestroy", "GuildContextDestroy", "ObContextDestroy"})
+    for (const char* name : {"AtnContextDestroy", "ObContextDestroy"})
         createdAndDestroyed.push_back(name);
     EXPECT_EQ(s_uiContextStandIns, createdAndDestroyed);
     InContext([] { UiContextCreate(); });
@@ -244,7 +244,7 @@ TEST_F(UiContextTest, ANewPlayerClearsTheCountsAndTheSamePlayerKeepsThem) {
     InContext([&] { UiContextSetLocation(second); });
     EXPECT_EQ(Status(12, 2), 0u);
     EXPECT_EQ(s_uiContextStandIns,
-              (std::vector<std::string>{"AtnContextReset", "GuildContextReset", "ObContextReset"}));
+              (std::vector<std::string>{"AtnContextReset", "ObContextReset"}));
     InContext([&] {
         const UiContext* context = UiContextGet();
         EXPECT_EQ(context->playerId[3], 5u);

@@ -62,6 +62,12 @@ GuildCalls GuildDefaultCalls() {
     c.allianceHasOthers = GuildAllianceHasOthers;
     c.countMembers3To5 = GuildCliCountOfficers;
     c.invite = GuildCliGetInvite;
+    c.nextInvite = GuildCliNextInvite;
+    c.inviteCount = GuildCliGetInviteCount;
+    c.ownGuildGuid = GuildCliGetOwnGuildGuid;
+    c.allianceGuid = GuildCliGetAllianceGuid;
+    c.message = GuildCliGetMessage;
+    c.messageAuthor = GuildCliGetMessageAuthor;
     c.send179 = GuildCliSend179;
     c.send180 = GuildCliSend180;
     c.inviteGuild = GuildCliInviteGuild;
@@ -77,6 +83,7 @@ GuildCalls GuildDefaultCalls() {
     c.send189 = GuildCliSend189;
     c.send191Kind0 = GuildCliSend191Kind0;
     c.send191Kind2 = GuildCliSend191Kind2;
+    c.setMessage = GuildCliSetMessage;
     c.gold = ItemCliGetGold;
     c.formatGold = GuildFormatGold;
     c.world = GuildWorld;

@@ -25,6 +25,14 @@ struct GuildCalls {
     bool (*allianceHasOthers)();      // the alliance holds a guild besides the own one
     uint32_t (*countMembers3To5)();   // members of types 3, 4 and 5
     const GuildInviteEntry* (*invite)(uint32_t slot); // null
+    // The invitation in the first used slot at or after *cursor (start with 0), *cursor then past it; null at
+    // the end.
+    const GuildInviteEntry* (*nextInvite)(uint32_t* cursor);
+    uint32_t (*inviteCount)(uint32_t kind);
+    const uint8_t* (*ownGuildGuid)();                // 16 bytes; null
+    const uint8_t* (*allianceGuid)(uint32_t guildIndex); // 16 bytes; null
+    const wchar* (*message)();                       // the message of the day; empty when none
+    const wchar* (*messageAuthor)();                 // its author; empty while the message is
     // ---- The guild module's requests (179 to 191); each answers a refusal at once with 0x100000DF
     void (*send179)(const wchar* name, uint32_t value);
     void (*send180)(const wchar* name, uint32_t value);
@@ -41,6 +49,7 @@ struct GuildCalls {
     void (*send189)(const wchar* name, uint32_t value);
     void (*send191Kind0)(const wchar* name, uint32_t value);
     void (*send191Kind2)(const wchar* name, uint32_t value);
+    void (*setMessage)(const wchar* text, uint32_t value); // 190
     // ---- Others
     uint32_t (*gold)();                            // the player's gold
     const wchar* (*formatGold)(uint32_t amount);   // coded (scratch)

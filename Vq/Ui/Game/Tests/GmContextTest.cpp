@@ -68,12 +68,11 @@ TEST_F(GmContextTest, TheFiveContextsComeAndGoInOneOrder) {
     GmContextReset();
     GmContextDestroy();
     GmContextDestroy(); // nothing left to free
-    // The help guide's context is built (GmHelpGuideTest), so are the person notifications (GmPersonTest);
-    // the other three are stand-ins yet.
-    const std::vector<std::string> expected = {
-        "AtnContextCreate",  "GuildContextCreate",  "ObContextCreate",   "AtnContextReset",
-        "GuildContextReset", "ObContextReset",      "AtnContextDestroy", "GuildContextDestroy",
-        "ObContextDestroy",  "AtnContextDestroy",   "GuildContextDestroy", "ObContextDestroy"};
+    // The help guide's context is built (GmHelpGuideTest), so are the person notifications (GmPersonTest)
+    // and the guild's (GuildMotdTest); the other two are stand-ins yet.
+    const std::vector<std::string> expected = {"AtnContextCreate",  "ObContextCreate",  "AtnContextReset",
+                                               "ObContextReset",    "AtnContextDestroy", "ObContextDestroy",
+                                               "AtnContextDestroy", "ObContextDestroy"};
     EXPECT_EQ(s_gmContextCalls, expected);
 }
 

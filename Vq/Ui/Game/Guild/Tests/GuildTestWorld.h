@@ -20,6 +20,8 @@ struct GuildTestGuild {
     std::u16string name, tag;
     uint32_t status = 0, faction = GUILD_UI_FACTION_NONE, points = 0, allianceState = 0;
     bool flagged = false;
+    bool hasGuid = true;
+    uint8_t guid[16] = {};
 };
 
 struct GuildTestWorld {
@@ -30,6 +32,7 @@ struct GuildTestWorld {
     bool allianceLeaderFlag = false, allianceOthers = false;
     uint32_t allianceLeader = 1, members3To5 = 0;
     std::map<uint32_t, GuildInviteEntry> invites;
+    std::u16string message, author;
     uint32_t refuseBelowRank = 0; // a request is refused at once while the rank is below this
     uint32_t gold = 0, world = 2, missionType = 0;
     bool observer = false;
@@ -84,6 +87,28 @@ inline GuildCalls GuildTestCalls() {
     c.invite = [](uint32_t slot) -> const GuildInviteEntry* {
         auto it = GuildW().invites.find(slot);
         return it == GuildW().invites.end() ? nullptr : &it->second;
+    };
+    c.nextInvite = [](uint32_t* cursor) -> const GuildInviteEntry* {
+        auto it = GuildW().invites.lower_bound(*cursor);
+        if (it == GuildW().invites.end()) return nullptr;
+        *cursor = it->first + 1;
+        return &it->second;
+    };
+    c.inviteCount = [](uint32_t kind) {
+        uint32_t n = 0;
+        for (const auto& [slot, invite] : GuildW().invites) n += invite.kind == kind;
+        return n;
+    };
+    c.ownGuildGuid = []() -> const uint8_t* { return GuildTestFind(GuildW().ownIndex) ? GuildTestFind(GuildW().ownIndex)->guid : nullptr; };
+    c.allianceGuid = [](uint32_t i) -> const uint8_t* {
+        return GuildTestFind(i) && GuildTestFind(i)->hasGuid ? GuildTestFind(i)->guid : nullptr;
+    };
+    c.message = []() -> const wchar* { return GuildW().message.c_str(); };
+    c.messageAuthor = []() -> const wchar* { return GuildW().author.c_str(); };
+    c.setMessage = [](const wchar* text, uint32_t v) {
+        GuildTestRequest("190", GuildNarrow(text), v);
+        // The module keeps what it sent.
+        if (GuildW().rank >= 4) GuildW().message = text;
     };
     c.send179 = [](const wchar* n, uint32_t v) { GuildTestRequest("179", GuildNarrow(n), v); };
     c.send180 = [](const wchar* n, uint32_t v) { GuildTestRequest("180", GuildNarrow(n), v); };
