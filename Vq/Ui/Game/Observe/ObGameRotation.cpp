@@ -4,6 +4,7 @@
 #include "Base/Rtl/Random.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <utility>
 
 void ObGameRotationShuffle(std::vector<uint32_t>* keys) {
@@ -32,7 +33,7 @@ void ObGameRotation::SetGames(const std::vector<uint32_t>& keys) {
     std::erase_if(pending, [&](uint32_t key) { return !isOffered(key); });
     for (size_t i = visited.size(); i-- > 0;) {
         if (isOffered(visited[i])) continue;
-        visited.erase(visited.begin() + (ptrdiff_t)i);
+        visited.erase(visited.begin() + (std::ptrdiff_t)i);
         if (i < cursor) --cursor;
     }
     for (uint32_t key : keys) {
