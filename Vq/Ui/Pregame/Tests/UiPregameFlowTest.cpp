@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -215,6 +216,12 @@ protected:
         return GrGoldenBatchStream(withTextures);
     }
 
+    static unsigned SlotModelsDrawn(const std::string& stream) {
+        static const std::regex firstPass("\n  static m[0-9]+\\.1 ");
+        return (unsigned)std::distance(std::sregex_iterator(stream.begin(), stream.end(), firstPass),
+                                       std::sregex_iterator());
+    }
+
     PregameFlowSeen m_seen;
     UiPregameCalls m_calls = {};
     CPlatCredMemoryStore m_store;
@@ -275,9 +282,16 @@ TEST_F(UiPregameFlowTest, APlayerLogsInByKeyboardSeesTheCharactersAndPlays) {
     EXPECT_EQ(state, (uint32_t)PREGAME_STATE_SELECT);
     EXPECT_EQ(m_seen.notices, (std::vector<uint32_t>{12}));
     Pump(30, 16); // the log-in screen's fade ends
+    // The slots' models load on the file threads, which a loaded machine holds up: the picture is taken once
+    // each of the four slots draws its model (a model's first pass is its part 1).
+    std::string drawn;
+    EXPECT_TRUE(PumpUntil([&] {
+        drawn = Drawn(false);
+        return SlotModelsDrawn(drawn) == 4;
+    })) << drawn;
     // Which font page each of the select screen's labels takes depends on which labels still held room when
     // it was built, and so on when the server answered: the texture sets stay out of this stream.
-    GrGoldenCheck(PREGAME_TEST_GOLDEN, "UiPregameSelect", Drawn(false));
+    GrGoldenCheck(PREGAME_TEST_GOLDEN, "UiPregameSelect", drawn);
 
     // Cid is not the log-in's character, so Play asks the server for it. (The cards to click come with the
     // character models; the screen's own message selects meanwhile.)
