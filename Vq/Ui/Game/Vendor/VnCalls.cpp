@@ -4,7 +4,11 @@
 #include "Vq/Item/Cli/ItemCli.h"
 #include "Vq/Item/Cli/ItemCliInv.h"
 #include "Vq/Item/Cli/ItemName.h"
+#include "Vq/Char/Cli/CharCli.h"
+#include "Vq/Char/Cli/CharCliRequest.h"
 #include "Vq/Pref/Pref.h"
+#include "Vq/Ui/UiArt.h"
+#include "Vq/Ui/UiServices.h"
 
 namespace {
 
@@ -77,13 +81,35 @@ void VnRealItemText(uint32_t item, uint32_t textFlags, uint32_t count, const wch
     if (item && ItemCliHasDetails(item)) ItemCliGetText(item, textFlags, count, 0, name, description);
 }
 
+uint32_t VnRealItemValue(uint32_t item) {
+    return VnValid(item) ? ItemCliGetData(item)->value : 0;
+}
+uint32_t VnRealItemFlags(uint32_t item) {
+    return VnValid(item) ? ItemCliGetData(item)->flags : 0;
+}
+bool VnRealItemCustomized(uint32_t item) {
+    return item && ItemCliHasDetails(item) && ItemCliIsCustomized(item) != 0;
+}
+bool VnRealTransact(uint32_t kind, uint32_t goldGiven, unsigned giveCount, const uint32_t* given,
+                    const uint8_t* givenQuantities, uint32_t goldReceived, unsigned receiveCount,
+                    const uint32_t* received) {
+    // Why: the character module answers 0 also when there is no controlled character, which sends nothing.
+    if (!CharCliAgentGetControlled()) return false;
+    return CharCliTransact((uint8_t)kind, goldGiven, giveCount, given, givenQuantities, goldReceived, receiveCount,
+                           received, nullptr) == 0;
+}
+void VnRealPlaySound(uint32_t fileId) {
+    UiPlaySound(UiArtPath(fileId).text, 0);
+}
+
 } // namespace
 
 VnCalls VnDefaultCalls() {
     return {VnRealItemValid,       VnRealItemType,        VnRealItemQuantity, VnRealItemElement, VnRealItemInInventory,
             VnRealInventoryItems,  VnRealItemEquipSetMask, VnRealItemEquipSlot, VnRealItemText,
             VnRealInventoryId,     VnRealEquipped,        VnRealBagItemId,    VnRealBagItems,    VnRealItemName,
-            VnRealPrefFlag,        VnRealSetPrefFlag};
+            VnRealPrefFlag,        VnRealSetPrefFlag,     VnRealItemValue,    VnRealItemFlags,   VnRealItemCustomized,
+            VnRealTransact,        VnRealPlaySound};
 }
 
 void VnSetCallsForTest(const VnCalls* calls) {

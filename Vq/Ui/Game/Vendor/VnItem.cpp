@@ -76,7 +76,9 @@ void VnItem::SetItem(uint32_t item) {
         UpdateTooltip();
         FrameSetGamepadFlags(frameId, VN_ITEM_GAMEPAD_FLAGS, 0);
     }
+    settingItem = true;
     Refresh();
+    settingItem = false;
 }
 
 void VnItem::UpdateTooltip() {

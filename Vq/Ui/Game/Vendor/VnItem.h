@@ -67,6 +67,8 @@ public:
 
 protected:
     bool Detail() const;
+    // True during the Refresh that SetItem runs (a new item, not a change of the same one).
+    bool settingItem = false;
 };
 
 int32_t VnItemFrameProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);

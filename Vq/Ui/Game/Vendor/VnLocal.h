@@ -31,6 +31,16 @@ struct VnCalls {
     const wchar* (*itemName)(uint32_t item, uint32_t textFlags); // coded; null without details
     uint32_t (*prefFlag)(uint32_t pref);
     void (*setPrefFlag)(uint32_t pref, uint32_t value);
+    // ---- Selling
+    uint32_t (*itemValue)(uint32_t item);      // the value word of the item's data; 0 when unknown
+    uint32_t (*itemFlags)(uint32_t item);      // the flags word of the item's data; 0 when unknown
+    bool (*itemCustomized)(uint32_t item);     // false without details
+    // A vendor request (game message 77): true when it went out; false while the character module refuses
+    // it (no controlled character, or one in its blocked state).
+    bool (*transact)(uint32_t kind, uint32_t goldGiven, unsigned giveCount, const uint32_t* given,
+                     const uint8_t* givenQuantities, uint32_t goldReceived, unsigned receiveCount,
+                     const uint32_t* received);
+    void (*playSound)(uint32_t fileId);
 };
 VnCalls VnDefaultCalls();
 // Replaces the table; null restores the real calls.

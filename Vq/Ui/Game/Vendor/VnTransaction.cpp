@@ -8,7 +8,6 @@ constexpr uint32_t s_serviceTitles[VN_SERVICE_KINDS] = {58765, 964,  968,  972, 
 static_assert(sizeof(s_serviceTitles) / sizeof(s_serviceTitles[0]) == VN_SERVICE_KINDS);
 
 constexpr uint32_t VN_TEXT_FAILED = 1084;
-constexpr uint32_t VN_REASON_REFUSED = 2;
 
 // By reason 0 to 19; reason 2 depends on the kind (below).
 constexpr uint32_t s_reasonTexts[] = {VN_TEXT_FAILED, 58771, VN_TEXT_FAILED, 1083, VN_TEXT_FAILED, 1085, 1086,

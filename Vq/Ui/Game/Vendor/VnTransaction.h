@@ -37,7 +37,17 @@ struct VnTransactionDone {
     uint32_t kind;
 };
 
+// The service record the vendor frame gives a page as its create parameter.
+struct VnServiceRecord {
+    uint32_t service; // the kind
+    uint32_t words[3];
+    uint32_t word4; // traders: the trader kind; trainers: the number of offered skills
+    uint32_t word5; // traders: the lot size
+    const uint32_t* pairs; // trainers: {skill id, flag} pairs
+};
+
 constexpr uint32_t VN_TEXT_NONE = 100298; // the text id that means no text
+constexpr uint32_t VN_REASON_REFUSED = 2;  // the failure reason whose text a refused request shows
 
 // The vendor frame's tab title of a service kind; VN_TEXT_NONE for kind 7 and for kinds 17 and above.
 uint32_t VnServiceTitleText(uint32_t kind);

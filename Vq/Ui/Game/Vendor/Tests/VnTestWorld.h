@@ -19,6 +19,19 @@ struct VnTestItem {
     uint32_t equipSlot = 9; // none
     std::u16string name;
     std::u16string description; // empty: none
+    uint32_t value = 0;
+    uint32_t flags = 0;
+    bool customized = false;
+};
+
+// One vendor request as the page made it.
+struct VnTestTransact {
+    uint32_t kind, goldGiven;
+    std::vector<uint32_t> given;
+    std::vector<uint32_t> givenQuantities;
+    uint32_t goldReceived;
+    std::vector<uint32_t> received;
+    bool operator==(const VnTestTransact&) const = default;
 };
 
 // One call for an item's texts, as the element asked.
@@ -38,6 +51,9 @@ struct VnTestWorld {
     std::map<int32_t, std::vector<uint32_t>> bagSlots;  // bag slot -> items by slot (0 empty)
     std::map<uint32_t, uint32_t> prefs;                 // flag preferences
     std::map<uint32_t, TArray<wchar>> codedNames;
+    bool blocked = false; // the character module refuses requests
+    std::vector<VnTestTransact> transacts;
+    std::vector<uint32_t> sounds;
 
     static VnTestWorld*& Current() {
         static VnTestWorld* s_world;
@@ -90,6 +106,23 @@ struct VnTestWorld {
         };
         calls.prefFlag = [](uint32_t pref) { return Current()->prefs[pref]; };
         calls.setPrefFlag = [](uint32_t pref, uint32_t value) { Current()->prefs[pref] = value; };
+        calls.itemValue = [](uint32_t item) { return Find(item) ? Find(item)->value : 0u; };
+        calls.itemFlags = [](uint32_t item) { return Find(item) ? Find(item)->flags : 0u; };
+        calls.itemCustomized = [](uint32_t item) { return Find(item) && Find(item)->customized; };
+        calls.transact = [](uint32_t kind, uint32_t goldGiven, unsigned giveCount, const uint32_t* given,
+                            const uint8_t* quantities, uint32_t goldReceived, unsigned receiveCount,
+                            const uint32_t* received) {
+            if (Current()->blocked) return false;
+            VnTestTransact t = {kind, goldGiven, {}, {}, goldReceived, {}};
+            for (unsigned i = 0; i < giveCount; ++i) {
+                t.given.push_back(given[i]);
+                if (quantities) t.givenQuantities.push_back(quantities[i]);
+            }
+            for (unsigned i = 0; i < receiveCount; ++i) t.received.push_back(received[i]);
+            Current()->transacts.push_back(t);
+            return true;
+        };
+        calls.playSound = [](uint32_t fileId) { Current()->sounds.push_back(fileId); };
         return calls;
     }
     static unsigned Log(unsigned severity, const wchar* text) {
