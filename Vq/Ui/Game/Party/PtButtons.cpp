@@ -308,6 +308,8 @@ private:
             m_hint.Add(name, (unsigned)std::char_traits<wchar>::length(name) + 1);
         }
         if (const uint32_t edit = FrameGetChild(frameId, PT_INVITE_CHILD_EDIT)) {
+            // The target's name shows in the empty edit as its hint; none without a target.
+            FrameSendMsg(edit, CTL_EDIT_MSG_SET_PROMPT, m_hint.Count() ? (uintptr_t)m_hint.Ptr() : 0, nullptr);
             FrameEnable(edit, m_enabled ? 1 : 0);
             if (!m_enabled && FrameHasKeyFocus(edit)) FrameSetKeyFocus(0);
         }

@@ -10,6 +10,11 @@
 #include "Vq/Ui/Game/Party/PtRoster.h"
 #include "Vq/Ui/Game/Party/Tests/PtTestWorld.h"
 
+#include "Base/Services/ClipboardLocal.h"
+#include "Engine/Event/Event.h"
+#include "Engine/Frame/FrameLocal.h"
+#include "Platform/Clipboard/PlatClipboardFake.h"
+
 namespace {
 
 using Requests = std::vector<std::string>;
@@ -72,6 +77,31 @@ TEST_F(PtButtonsTest, TypedNameWinsOverTheTargetAndAnEmptyPanelSendsNothing) {
     EXPECT_EQ(std::u16string(PtInviteGetHint(invite)), u"");
     InContext([&] { PtInviteSetEnabled(invite, false, true); });
     EXPECT_EQ(CtlSendMsg85Get(invite), 0u);
+}
+
+TEST_F(PtButtonsTest, TheTargetsNameIsTheEmptyEditsHint) {
+    CPlatClipboardFake clipboard;
+    ClipboardSetPlatform(&clipboard);
+    const uint32_t invite = MakeUnderParent(PtInviteProc, 0);
+    const uint32_t edit = FrameGetChild(invite, PT_INVITE_CHILD_EDIT);
+    // What the edit shows while empty, read as its copy (which takes the hint while it shows), with the text
+    // system's decoding of the coded hint stood in by a decoded text.
+    auto shown = [&] {
+        clipboard.text.clear();
+        InContext([&] {
+            const FrameMsgTextDecoded decoded = {0, u"Nameless One"};
+            FrameMsgSend(FrameArg(edit), FRAME_MSG_TEXT_DECODED, (uintptr_t)&decoded, nullptr);
+            constexpr uint32_t KEY_C = 67;
+            const FrameMsgKey copy = {KEY_C, 0, EVENT_MOD_CTRL};
+            FrameMsgSend(FrameArg(edit), FRAME_MSG_KEY_DOWN, (uintptr_t)&copy, nullptr);
+        });
+        return clipboard.text;
+    };
+    InContext([&] { PtInviteSetTarget(invite, 2, 33); });
+    EXPECT_EQ(shown(), u"Nameless One");
+    InContext([&] { PtInviteSetTarget(invite, 0, 0); });
+    EXPECT_EQ(shown(), u"");
+    ClipboardSetPlatform(nullptr);
 }
 
 TEST_F(PtButtonsTest, LeaveButtonShowsOnlyInAPartyOfTwoOrMore) {
