@@ -14,6 +14,7 @@
 #include "Vq/Account/Cli/AccountCli.h"
 #include "Vq/Char/Cli/ChCliMorale.h"
 #include "Vq/Const/ConstChar.h"
+#include "Vq/Const/ConstItem.h"
 #include "Vq/Const/ConstMission.h"
 #include "Vq/Const/ConstSkill.h"
 #include "Vq/Mission/Cli/MissionCli.h"
@@ -318,7 +319,7 @@ private:
             const AccountTemplateEquipItem* item = row < count ? &m_data.items[row] : nullptr;
             // The costume slots have no PvP pieces to show.
             if (item && (item->slot == 7 || item->slot == 8)) item = nullptr;
-            const bool piece = item && item->item && item->item < ITEM_PVP_ITEM_COUNT_SUMMARY;
+            const bool piece = item && item->item && item->item < ITEM_PVP_ITEM_COUNT;
             const GmCtlItemImageItem pieceItem = {piece ? item->color : 0, piece ? item->item : 0, TEMPLATES_ITEM_KIND_PIECE};
             if (piece) FrameSendMsg(Image(row, 0), GM_CTL_ITEM_IMAGE_MSG_SET_ITEM, (uintptr_t)&pieceItem, nullptr);
             FrameShow(Image(row, 0), piece ? 1 : 0);
@@ -351,7 +352,6 @@ private:
         FrameShow(line, 1);
     }
 
-    static constexpr uint32_t ITEM_PVP_ITEM_COUNT_SUMMARY = 340;
     AccountTemplateDataEquip m_data = {};
     bool m_hasData = false;
     uint32_t m_agent = 0;
@@ -395,7 +395,9 @@ public:
             Refresh();
             return true;
         case TEMPLATES_SUMMARY_MSG_SET_TEMPLATE:
-            if ((uint32_t)msg != m_templateId) {
+            // Why 0 always clears: the code window sends 0 for a code that no longer decodes, while no stored
+            // template was shown before either; the old picture must not stay.
+            if ((uint32_t)msg != m_templateId || (!msg && m_active != ACCOUNT_TEMPLATE_TYPES)) {
                 m_templateId = (uint32_t)msg;
                 if (!m_templateId) MakeActive(ACCOUNT_TEMPLATE_TYPES);
                 Refresh();
