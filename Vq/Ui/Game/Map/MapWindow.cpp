@@ -262,6 +262,33 @@ void MwWheel(MapWindowState* s, const FrameMsgMouse& mouse, bool horizontal) {
     }
 }
 
+void MwBuildCallout(MapWindowState* s, const FrameMsgContent& content) {
+    if (s->camera->IsZoomable() || !(content.layerMask & 0x1)) return;
+    MathVec2 anchor = s->anchor;
+    if (const uint32_t parent = FrameGetParent(s->frame)) FrameMapPoint(&anchor, parent, s->anchor, s->frame);
+    MathVec2 corners[4];
+    uint16_t indices[6];
+    const unsigned count = MapWindowCallout(content.client, anchor, corners, indices);
+    if (!count) return;
+    float vertices[4 * 3];
+    for (unsigned i = 0; i < 4; ++i) {
+        vertices[i * 3] = corners[i].x;
+        vertices[i * 3 + 1] = corners[i].y;
+        vertices[i * 3 + 2] = 0;
+    }
+    HGrGeoset geoset = GrGeosetCreate(4, 1, vertices, count, indices, 0);
+    const uint32_t colour = 0x60000000;
+    HGrTexture texture = GrTextureCreateColor(&colour);
+    const uint32_t op = 7;
+    HGrMaterial material = GrMaterialCreate(1, &texture, &op, nullptr, nullptr, nullptr, 0x20003E0, 0);
+    HGrModel model = GrModelCreate(1, &geoset, &material, nullptr, nullptr);
+    FrameContentAddModels(s->frame, 1, &model, 0);
+    HandleClose(model);
+    HandleClose(material);
+    HandleClose(texture);
+    HandleClose(geoset);
+}
+
 void MwRender(MapWindowState* s) {
     for (MapLayer* layer : s->layers) layer->Draw(nullptr);
     for (MapLayer* layer : s->layers) layer->DrawOverlay(nullptr);
@@ -274,6 +301,26 @@ void MwRender(MapWindowState* s) {
 }
 
 } // namespace
+
+unsigned MapWindowCallout(const MathRect& c, MathVec2 anchor, MathVec2 vertices[4], uint16_t indices[6]) {
+    const float left = c.x0 + 5, right = c.x1 - 4, bottom = c.y0 + 4, top = c.y1 + 3;
+    const float cx = (c.x0 + c.x1) / 2, cy = (c.y0 + c.y1) / 2;
+    const float nearX = anchor.x < cx ? left : right, otherX = anchor.x < cx ? right : left;
+    const float nearY = anchor.y < cy ? bottom : top, otherY = anchor.y < cy ? top : bottom;
+    vertices[0] = anchor;
+    vertices[1] = {nearX, nearY};
+    vertices[2] = {otherX, nearY};
+    vertices[3] = {nearX, otherY};
+    unsigned count = 0;
+    auto add = [&](uint16_t a, uint16_t b, uint16_t d) {
+        indices[count++] = a;
+        indices[count++] = b;
+        indices[count++] = d;
+    };
+    if (anchor.y < bottom || anchor.y > top) add(0, 2, 1);
+    if (anchor.x < left || anchor.x > right) add(0, 1, 3);
+    return count;
+}
 
 MapWindowCalls MapWindowDefaultCalls() {
     MapWindowCalls calls = {};
@@ -393,6 +440,7 @@ int32_t MapWindowProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         if (drag.value == 0 && drag.acceptWord) *drag.acceptWord = MwDropPoint(s, drag.x, drag.y, &world) ? 1 : 0;
         break;
     }
+    case FRAME_MSG_CONTENT: MwBuildCallout(s, *(const FrameMsgContent*)msg); break;
     case FRAME_MSG_RENDER_3D: MwRender(s); break;
     case FRAME_MSG_LAYOUT: {
         const FrameMsgLayout& layout = *(const FrameMsgLayout*)msg;

@@ -52,6 +52,11 @@ void MapWindowZoomBy(MapWindowState* state, float delta);
 // One prepare step of elapsed seconds: the follow pause, the glide, the layers and the arrow.
 void MapWindowPrepare(MapWindowState* state, float elapsed);
 
+// The embedded window's callout toward anchor (client units, y up) from the content rectangle: the anchor
+// and three corners of the inner box in vertices, the triangles' indices in indices; answers the index count
+// (0 with the anchor inside the box, 3 beside one edge, 6 off a corner).
+unsigned MapWindowCallout(const MathRect& content, MathVec2 anchor, MathVec2 vertices[4], uint16_t indices[6]);
+
 // What the window asks of the modules around it beyond the map routines' table; tests script it.
 struct MapWindowCalls {
     uint32_t (*isDeveloper)();

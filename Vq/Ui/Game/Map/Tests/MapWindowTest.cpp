@@ -221,6 +221,44 @@ TEST_F(MapWindowTest, EmbeddedWindowKeepsZoomOne) {
     EXPECT_FLOAT_EQ(s->anchor.y, 34);
 }
 
+TEST(MapWindowCallout, TrianglesByAnchor) {
+    // Content 0..100 wide, 0..50 high: the inner box spans x 5..96 and y 4..53, its centre (50, 25).
+    const MathRect content = {0, 0, 100, 50};
+    struct Case {
+        const char* name;
+        MathVec2 anchor;
+        unsigned count;
+        MathVec2 near;
+    };
+    const Case cases[] = {
+        {"inside", {30, 20}, 0, {5, 4}},
+        {"below", {30, -40}, 3, {5, 4}},
+        {"right", {150, 40}, 3, {96, 53}},
+        {"below and right", {150, -40}, 6, {96, 4}},
+        {"above and left", {-10, 80}, 6, {5, 53}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MathVec2 v[4];
+        uint16_t indices[6];
+        ASSERT_EQ(MapWindowCallout(content, c.anchor, v, indices), c.count);
+        EXPECT_FLOAT_EQ(v[0].x, c.anchor.x);
+        EXPECT_FLOAT_EQ(v[1].x, c.near.x);
+        EXPECT_FLOAT_EQ(v[1].y, c.near.y);
+        // The second corner shares the nearest one's horizontal edge, the third its vertical edge.
+        EXPECT_FLOAT_EQ(v[2].y, v[1].y);
+        EXPECT_NE(v[2].x, v[1].x);
+        EXPECT_FLOAT_EQ(v[3].x, v[1].x);
+        EXPECT_NE(v[3].y, v[1].y);
+    }
+    MathVec2 v[4];
+    uint16_t indices[6];
+    ASSERT_EQ(MapWindowCallout(content, {30, -40}, v, indices), 3u);
+    EXPECT_EQ(indices[1], 2) << "beside the bottom edge: the triangle 0, 2, 1";
+    ASSERT_EQ(MapWindowCallout(content, {150, 40}, v, indices), 3u);
+    EXPECT_EQ(indices[2], 3) << "beside the right edge: the triangle 0, 1, 3";
+}
+
 TEST_F(MapWindowTest, DropsOnlyOnTheLoadedMap) {
     MapWindowState* s = Open();
     ASSERT_TRUE(s);
