@@ -2,10 +2,11 @@
 // a second account's bare connection each lead a party of their own. As the inviting side, the client sets
 // its party's mode, invites the other player by target (declined) and by typed name, the roster lists the
 // sent invitation; the other player accepts and the roster lists both players and no invitation; the client
-// removes him and the roster lists the client alone. As the invited side, the
-// client's join panel lists the other player's invitation; the client declines it, joins the next one, its
-// roster lists both players, it marks itself ready, and it is removed again. Each request the client sends is
-// checked byte for byte as the peer read it.
+// removes him and the roster lists the client alone; after each step the roster, drawn headless by GL ES 3,
+// equals the picture composed of its entries' art at their rows. As the invited side, the client's join
+// panel lists the other player's invitation; the client declines it, joins the next one, its roster lists
+// both players, it marks itself ready, and it is removed again. A non-player target comes in as a henchman.
+// Each request the client sends is checked byte for byte as the peer read it.
 #include "Vq/Ui/Game/Tests/GmFlowFixture.h"
 #include "Vq/Ui/Game/Tests/GmFlowGl.h"
 
@@ -119,8 +120,9 @@ protected:
         }
         ASSERT_TRUE(PumpUntil([&] { return PeerGameHellos(m_game) >= 2; }));
     }
-    // The client's player (in an outpost) and the other player each leading a party of their own.
-    void Meet() {
+    // The client's player (in an outpost) and the other player each leading a party of their own; with
+    // agents, the peer's map entry first (the player's agent and a non-player character, the foe).
+    void Meet(bool agents = false) {
         ASSERT_NO_FATAL_FAILURE(Enter());
         // The toolkit over the GL ES 3 device, with the start-up content a log-in brings (the art among it).
         OnGameThread([&] {
@@ -152,6 +154,7 @@ protected:
                 return player == PT_FLOW_PLAYER;
             },
             0));
+        if (agents) ASSERT_NO_FATAL_FAILURE(MeetFoe());
         ASSERT_NO_FATAL_FAILURE(ConnectOther());
         ASSERT_TRUE(PeerGameSetPartyPlayer(m_game, u"Second Hero", PT_FLOW_PLAYER));
         ASSERT_TRUE(PumpUntil([&] {
@@ -413,6 +416,17 @@ TEST_F(PtRosterFlowTest, InvitedTheClientDeclinesJoinsMarksItselfReadyAndIsRemov
     OtherSends({PARTY_CLI_KICK_PLAYER, PT_FLOW_PLAYER});
     ASSERT_TRUE(OwnPartyBecomes(PT_FLOW_OTHER_PARTY + 1));
     ASSERT_TRUE(RosterShows({{PT_MEMBER_PLAYER, 1}}));
+}
+
+TEST_F(PtRosterFlowTest, ANonPlayerTargetIsInvitedAsAHenchman) {
+    ASSERT_NO_FATAL_FAILURE(Meet(true));
+    OnGameThread([&] { m_roster = FrameCreate(0, 0, 1, PtRosterProc, 0, nullptr); });
+    ASSERT_NE(m_roster, 0u);
+    ASSERT_TRUE(RosterShows({{PT_MEMBER_PLAYER, 1}}));
+    PeerGameSetPartyHenchman(m_game, PEER_CHAR_FOE, u"Hired Blade");
+    OnGameThread([&] { InviteFromPanel(2, 1, PEER_CHAR_FOE, nullptr); });
+    EXPECT_EQ(Record(PARTY_CLI_INVITE_AGENT), Words({PARTY_CLI_INVITE_AGENT, PEER_CHAR_FOE}));
+    EXPECT_TRUE(RosterShows({{PT_MEMBER_PLAYER, 1}, {PT_MEMBER_HENCHMAN, 1}}));
 }
 
 } // namespace
