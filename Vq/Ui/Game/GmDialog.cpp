@@ -7,6 +7,7 @@
 #include "Base/Rtl/Time.h"
 #include "Engine/Text/Text.h"
 #include "Vq/Ui/Controls/UiCtlDlg.h"
+#include "Vq/Ui/Game/Attributes/Attrib.h"
 #include "Vq/Ui/Game/Feat/FeatBoard.h"
 #include "Vq/Ui/Game/GmDye.h"
 #include "Vq/Ui/Game/GmFriendsList.h"
@@ -44,7 +45,7 @@ const GmDialogRow s_floatingDialogs[GM_DIALOGS] = {
     {nullptr, u"AgentCommander5", 0x163, 0x20, 0x1, T, 296, S, 99},
     {nullptr, u"AgentCommander6", 0x163, 0x20, 0x1, T, 297, S, 100},
     {GmAnnouncementProc, u"Announcement", 0x159, 0x20, 0, 823, K, S, P},
-    {nullptr, u"Attributes", 0x159, 0x20, 0x1, 706, 138, 1, 57},
+    {AttribFrameProc, u"Attributes", 0x159, 0x20, 0x1, 706, 138, 1, 57},
     {nullptr, u"AutoTourn", 0x159, 0x20, 0, T, K, S, 58},
     {nullptr, u"DeckBuilder", 0x159, 0x20, 0x1, T, 143, 2, 59},
     {GmDyeProc, u"Dye", 0x159, 0x20, 0, 56399, K, S, 60},

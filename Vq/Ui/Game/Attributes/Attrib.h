@@ -92,3 +92,80 @@ struct AttribValuePair {
     uint32_t value, code;
 };
 void AttribLevelGetValueTable(uint32_t flag, const AttribValuePair** entries, unsigned* count);
+
+// ---- Faction, statistic and title panels
+
+enum : unsigned {
+    ATTRIB_UI_MSG_TITLE_SHOWN = 0x10000064, // {player}: a player's displayed title changed
+    ATTRIB_UI_MSG_TITLE = 0x10000065,       // {title}: a title record changed
+    ATTRIB_UI_MSG_FACTION_LIMIT = 0x10000068, // {..}: the limit of faction 0; 1 to 3 the next three ids
+};
+constexpr unsigned ATTRIB_FACTIONS = 4;
+enum : uint32_t {
+    ATTRIB_STATS_CHILD_BAR = 0,
+    ATTRIB_STATS_CHILD_STAT_9 = 1,
+    ATTRIB_STATS_CHILD_STAT_13 = 2,
+    ATTRIB_PAGE_CHILD_VIEW = 0,
+    ATTRIB_ROW_CHILD_DIVIDER = 0,
+    ATTRIB_FACTION_CHILD_ICON = 1,
+    ATTRIB_FACTION_CHILD_BAR = 2,
+    ATTRIB_FACTION_CHILD_NAME = 3,
+    ATTRIB_TITLE_CHILD_CHECK = 0,
+    ATTRIB_TITLE_CHILD_BAR = 2,
+    ATTRIB_TITLE_CHILD_TIER = 3,
+    ATTRIB_TITLE_CHILD_BADGES = 4,
+};
+// Row flags of a faction or title row (message 85).
+enum : uint32_t { ATTRIB_ROW_FIRST = 1, ATTRIB_ROW_LAST = 2 };
+enum : unsigned { ATTRIB_ROW_MSG_SET_FLAGS = 85 };
+
+// A title's record as the panels read it.
+struct AttribTitleData {
+    uint32_t flags;         // bit 0: points in tenths, the bar capped at 1,000; bits 0-1 = 2: points of next
+    uint32_t points;
+    uint32_t tier;          // the current tier
+    uint32_t tierThreshold; // its threshold
+    uint32_t badges;        // bits 0, 1, 2
+    uint32_t nextTier;
+    int32_t nextThreshold;  // -1 at the top
+    uint32_t lowestShownTier;
+    const wchar* caption;   // coded caption template, or null
+    const wchar* tooltip;   // coded tooltip template, or null
+};
+// Progress from 0 to 1 (a next threshold that does not lie above the tier's counts as full).
+float AttribTitleProgress(const AttribTitleData& title);
+// 1 when title a sorts after title b (top titles first, then category, rank higher first, progress higher
+// first; ties put a after b). rankA and rankB are the current tiers' rank numbers.
+uint32_t AttribTitleSortsAfter(const AttribTitleData& a, uint32_t rankA, uint32_t rankB, const AttribTitleData& b);
+
+int32_t AttribStatsProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
+int32_t AttribFactionsProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
+int32_t AttribTitlesProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
+// The list frame of a faction or title page, 0 when none.
+uint32_t AttribPageGetRows(uint32_t pageFrame);
+// The experience bar's tooltip text (scratch coded string).
+const wchar* AttribStatsGetExperienceTip();
+
+// ---- Attributes window
+
+enum : unsigned {
+    ATTRIB_UI_MSG_PROFESSIONS = 0x1000001d,      // {agent}: the agent's professions changed
+    ATTRIB_UI_MSG_DECK_BUILDER_AGENT = 0x10000192, // the agent id as the message word
+};
+enum : uint32_t {
+    ATTRIB_FRAME_CHILD_STATS = 3,
+    ATTRIB_FRAME_CHILD_TABS = 5,
+    ATTRIB_FRAME_CHILD_NAME = 6,
+    ATTRIB_FRAME_CHILD_PROFESSIONS = 8,
+};
+// Tabs: 0 general, 1 factions, 2 titles, 3 the deck builder (mobile HUD only); 4 not chosen yet.
+enum : uint32_t { ATTRIB_TAB_GENERAL = 0, ATTRIB_TAB_FACTIONS = 1, ATTRIB_TAB_TITLES = 2, ATTRIB_TAB_DECK = 3,
+                  ATTRIB_TAB_NONE = 4 };
+// The window (the game view's floating dialog "Attributes").
+int32_t AttribFrameProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
+// The tab the window opens on: the remembered one, 4 (none yet) and on the desktop 3 mapped.
+uint32_t AttribFrameStartTab(uint32_t remembered, bool mobileHud);
+// The remembered tab (process-wide; 4 until a tab was chosen), for tests.
+uint32_t& AttribFrameRememberedTab();
+// The professions text of agent (scratch coded string), null when it has none.
+const wchar* AttribFrameProfessions(uint32_t agent);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Vq/Char/Cli/ChCliAttrib.h"
+#include "Vq/Ui/Game/Attributes/Attrib.h"
 
 #include <cstdint>
 
@@ -23,6 +24,30 @@ struct AttribCalls {
     // The attribute's name and description text ids (attribute < CHAR_ATTRIBS).
     uint32_t (*nameText)(uint32_t attribute);
     uint32_t (*descText)(uint32_t attribute);
+
+    // The panels: the experience range holding exp, a faction's limit (faction < 4), the current mission's
+    // world value, the titles with points (a title id from *iterator, -1 at the end), a title's record (false
+    // when unknown), a tier's flags and rank (false when unknown) and name with or without its rank, the own
+    // player's displayed title tier and flag word, and the two title requests (88, 89).
+    void (*experienceRange)(uint32_t experience, uint32_t* start, uint32_t* end);
+    uint32_t (*factionLimit)(uint32_t faction);
+    uint32_t (*missionWorld)();
+    uint32_t (*enumTitles)(unsigned* iterator);
+    bool (*title)(uint32_t title, AttribTitleData* out);
+    bool (*tier)(uint32_t tier, uint32_t* flags, uint32_t* rank);
+    const wchar* (*tierName)(uint32_t tier, bool withRank);
+    uint32_t (*playerTitleTier)();
+    uint32_t (*playerFlags)();
+    void (*titleDisplay)(uint32_t title);
+    void (*titleHide)();
+
+    // The window: the controlled agent, an agent's name (coded, null when unknown) and professions, the
+    // profession names' text ids, and whether the game view has the mobile HUD.
+    uint32_t (*controlledAgent)();
+    const wchar* (*agentName)(uint32_t agent);
+    void (*professions)(uint32_t agent, uint32_t* primary, uint32_t* secondary);
+    uint32_t (*professionName)(uint32_t profession);
+    bool (*mobileHud)();
 };
 AttribCalls AttribDefaultCalls();
 // Replaces the table; null restores the real calls.

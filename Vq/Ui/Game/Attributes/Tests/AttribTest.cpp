@@ -7,6 +7,8 @@
 #include "Base/Rtl/Log.h"
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlFrameList.h"
+#include "Engine/Controls/CtlPages.h"
+#include "Engine/Controls/CtlProgress.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/Tests/FrameTestHarness.h"
 #include "Engine/Text/Text.h"
@@ -32,6 +34,9 @@ struct AttribWorld {
     uint32_t mapKind = 0, pvp = 0, flags = 0;
     std::vector<std::string> sent;
     std::vector<std::u16string> errors;
+    uint32_t world = 0;
+    std::map<uint32_t, AttribTitleData> titles;
+    std::map<uint32_t, std::pair<uint32_t, uint32_t>> professions; // agent: primary, secondary
 };
 AttribWorld* s_world;
 
@@ -88,6 +93,41 @@ AttribCalls AttribTestCalls() {
     calls.missionFlags = [] { return s_world->flags; };
     calls.nameText = [](uint32_t attribute) { return 1000 + attribute; };
     calls.descText = [](uint32_t attribute) { return 2000 + attribute; };
+    // Experience ranges of 1,000 points each.
+    calls.experienceRange = [](uint32_t experience, uint32_t* start, uint32_t* end) {
+        *start = experience / 1000 * 1000, *end = *start + 1000;
+    };
+    calls.factionLimit = [](uint32_t faction) { return 5000 + faction; };
+    calls.missionWorld = [] { return s_world->world; };
+    calls.enumTitles = [](unsigned* iterator) -> uint32_t {
+        auto it = s_world->titles.lower_bound(*iterator);
+        if (it == s_world->titles.end()) return 0xFFFFFFFF;
+        *iterator = it->first + 1;
+        return it->first;
+    };
+    calls.title = [](uint32_t title, AttribTitleData* out) {
+        auto it = s_world->titles.find(title);
+        if (it == s_world->titles.end()) return false;
+        *out = it->second;
+        return true;
+    };
+    // Tier t has rank t % 10.
+    calls.tier = [](uint32_t tier, uint32_t* flags, uint32_t* rank) {
+        *flags = 0, *rank = tier % 10;
+        return true;
+    };
+    calls.tierName = [](uint32_t tier, bool) { return TextGet(3000 + tier); };
+    calls.playerTitleTier = [] { return 0xFFFFFFFFu; };
+    calls.playerFlags = [] { return 0u; };
+    calls.titleDisplay = [](uint32_t title) { s_world->sent.push_back("88 " + std::to_string(title)); };
+    calls.titleHide = [] { s_world->sent.push_back("89"); };
+    calls.controlledAgent = [] { return AGENT; };
+    calls.agentName = [](uint32_t agent) { return TextGet(4000 + agent); };
+    calls.professions = [](uint32_t agent, uint32_t* primary, uint32_t* secondary) {
+        *primary = s_world->professions[agent].first, *secondary = s_world->professions[agent].second;
+    };
+    calls.professionName = [](uint32_t profession) { return 4100 + profession; };
+    calls.mobileHud = [] { return false; };
     return calls;
 }
 
@@ -456,4 +496,168 @@ TEST(AttribLevelValueTable, ListZeroHoldsTwoPairsAndAnyOtherFlagLeavesTheOutputs
     EXPECT_EQ(entries[0].code, 0u);
     EXPECT_EQ(entries[1].value, 0u);
     EXPECT_EQ(entries[1].code, 1u);
+}
+
+// ---- Panels and window
+
+namespace {
+
+AttribTitleData Title(uint32_t flags, uint32_t points, uint32_t tier, uint32_t threshold, int32_t next) {
+    AttribTitleData title = {};
+    title.flags = flags, title.points = points, title.tier = tier, title.tierThreshold = threshold;
+    title.nextTier = tier + 1, title.nextThreshold = next;
+    return title;
+}
+
+} // namespace
+
+TEST(AttribTitleOrder, TopTitlesFirstThenCategoryRankAndProgress) {
+    struct Case {
+        const char* what;
+        AttribTitleData a;
+        uint32_t rankA, rankB;
+        AttribTitleData b;
+        uint32_t after;
+    };
+    const Case cases[] = {
+        {"a top tier before one in progress", Title(0, 50, 3, 50, -1), 3, 3, Title(0, 99, 3, 50, 100), 0},
+        {"one in progress after a top tier", Title(0, 99, 3, 50, 100), 3, 3, Title(0, 50, 3, 50, -1), 1},
+        {"category 0 before 1", Title(0, 60, 3, 50, 100), 3, 3, Title(1, 600, 3, 0, 2000), 0},
+        {"unranked (category 2) after ranked", Title(0, 60, 3, 50, 100), 0, 3, Title(1, 60, 3, 50, 100), 1},
+        {"higher rank first", Title(0, 60, 3, 50, 100), 4, 3, Title(0, 60, 3, 50, 100), 0},
+        {"nearer its next tier first", Title(0, 90, 3, 50, 100), 3, 3, Title(0, 60, 3, 50, 100), 0},
+        {"farther from its next tier after", Title(0, 60, 3, 50, 100), 3, 3, Title(0, 90, 3, 50, 100), 1},
+        {"equal progress: a after b", Title(0, 75, 3, 50, 100), 3, 3, Title(0, 75, 3, 50, 100), 1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(AttribTitleSortsAfter(c.a, c.rankA, c.rankB, c.b), c.after) << c.what;
+    // Tenths titles count to 1,000 at most; a next threshold equal to the tier's is full progress.
+    EXPECT_FLOAT_EQ(AttribTitleProgress(Title(1, 2500, 3, 0, 9000)), 1.0f);
+    EXPECT_FLOAT_EQ(AttribTitleProgress(Title(1, 250, 3, 0, 9000)), 0.25f);
+    EXPECT_FLOAT_EQ(AttribTitleProgress(Title(0, 50, 3, 50, 50)), 1.0f);
+    EXPECT_FLOAT_EQ(AttribTitleProgress(Title(0, 40, 3, 50, 100)), 0.0f);
+}
+
+TEST_F(AttribTest, OutsideWorld2WithoutPointsOnlyFaction2ShowsAndPointsShowAllFour) {
+    const auto shown = [this](uint32_t page) {
+        std::vector<uint32_t> codes;
+        InContext([&] {
+            const uint32_t rows = AttribPageGetRows(page);
+            uint32_t item = 0, code = 0;
+            CtlFrameListGetRelatedShownItem(rows, CTL_FRAMELIST_REL_FIRST, 0, &item, &code);
+            while (item) {
+                codes.push_back(code);
+                CtlFrameListGetRelatedShownItem(rows, CTL_FRAMELIST_REL_NEXT, code, &item, &code);
+            }
+        });
+        return codes;
+    };
+    const uint32_t page = Make(AttribFactionsProc, 0);
+    EXPECT_EQ(shown(page), (std::vector<uint32_t>{2}));
+    for (uint32_t stat : {2u, 4u, 6u}) {
+        m_world.stats[stat] = 3;
+        Broadcast(ATTRIB_UI_MSG_STAT, {stat});
+        EXPECT_EQ(shown(page), (std::vector<uint32_t>{2, 0, 1, 3})) << stat;
+        m_world.stats[stat] = 0;
+        Broadcast(ATTRIB_UI_MSG_STAT, {stat});
+        EXPECT_EQ(shown(page), (std::vector<uint32_t>{2})) << stat;
+    }
+    m_world.world = 2;
+    EXPECT_EQ(shown(Make(AttribFactionsProc, 0)), (std::vector<uint32_t>{2, 0, 1, 3}));
+
+    // A row's bar: the limit, the current statistic.
+    m_world.stats[11] = 1234;
+    Broadcast(ATTRIB_UI_MSG_STAT, {11});
+    InContext([&] {
+        const uint32_t bar = FrameGetChild(CtlFrameListGetItemFrameId(AttribPageGetRows(page), 2), ATTRIB_FACTION_CHILD_BAR);
+        EXPECT_EQ(CtlProgressGetMax(bar), 5002u);
+        EXPECT_EQ(CtlProgressGetCurrent(bar), 1234u);
+    });
+}
+
+TEST_F(AttribTest, TheExperienceBarStartsEmptyAtARangesStartAndItsTooltipFollowsStatistic9) {
+    m_world.stats[0] = 3000, m_world.stats[9] = 19;
+    const uint32_t stats = Make(AttribStatsProc, 0);
+    const uint32_t bar = FrameGetChild(stats, ATTRIB_STATS_CHILD_BAR);
+    InContext([&] {
+        EXPECT_EQ(CtlProgressGetMax(bar), 1000u);
+        EXPECT_EQ(CtlProgressGetCurrent(bar), 0u);
+        EXPECT_EQ(std::u16string(AttribStatsGetExperienceTip()), std::u16string(TextFormat(774, TEXT_PARAM_NUM1, 1000)));
+    });
+    m_world.stats[9] = 20, m_world.stats[0] = 3250;
+    Broadcast(ATTRIB_UI_MSG_STAT, {0});
+    InContext([&] {
+        EXPECT_EQ(CtlProgressGetCurrent(bar), 250u);
+        EXPECT_EQ(std::u16string(AttribStatsGetExperienceTip()), std::u16string(TextFormat(775, TEXT_PARAM_NUM1, 750)));
+    });
+    EXPECT_TRUE(m_world.errors.empty());
+    // Experience outside the range the table gives fills the bar and logs.
+    m_calls.experienceRange = [](uint32_t, uint32_t* start, uint32_t* end) { *start = 5000, *end = 6000; };
+    Broadcast(ATTRIB_UI_MSG_STAT, {0});
+    InContext([&] { EXPECT_EQ(CtlProgressGetCurrent(bar), CtlProgressGetMax(bar)); });
+    EXPECT_EQ(m_world.errors.size(), 1u);
+}
+
+TEST_F(AttribTest, TitlesSortByAchievementAndTickingARowDisplaysItsTitle) {
+    m_world.titles[1] = Title(0, 60, 3, 50, 100);
+    m_world.titles[2] = Title(0, 90, 3, 50, 100);
+    m_world.titles[3] = Title(0, 50, 3, 50, -1);
+    const uint32_t page = Make(AttribTitlesProc, 0);
+    const auto order = [&] {
+        std::vector<uint32_t> codes;
+        InContext([&] {
+            const uint32_t rows = AttribPageGetRows(page);
+            uint32_t item = 0, code = 0;
+            CtlFrameListGetRelatedItem(rows, CTL_FRAMELIST_REL_FIRST, 0, &item, &code);
+            while (item) {
+                codes.push_back(code);
+                CtlFrameListGetRelatedItem(rows, CTL_FRAMELIST_REL_NEXT, code, &item, &code);
+            }
+        });
+        return codes;
+    };
+    EXPECT_EQ(order(), (std::vector<uint32_t>{3, 2, 1}));
+    // Title 1 gains points past title 2 and a new title appears.
+    m_world.titles[1].points = 95;
+    m_world.titles[4] = Title(0, 10, 2, 0, 100);
+    Broadcast(ATTRIB_UI_MSG_TITLE, {1});
+    Broadcast(ATTRIB_UI_MSG_TITLE, {4});
+    EXPECT_EQ(order(), (std::vector<uint32_t>{3, 1, 2, 4}));
+
+    InContext([&] {
+        const uint32_t check = FrameGetChild(CtlFrameListGetItemFrameId(AttribPageGetRows(page), 2), ATTRIB_TITLE_CHILD_CHECK);
+        CtlBtnClick(check);
+        CtlBtnClick(check);
+    });
+    EXPECT_EQ(m_world.sent, (std::vector<std::string>{"88 2", "89"}));
+}
+
+TEST_F(AttribTest, TheWindowOpensOnItsTabAndFollowsTheDeckBuildersAgent) {
+    EXPECT_EQ(AttribFrameStartTab(ATTRIB_TAB_NONE, true), ATTRIB_TAB_DECK);
+    EXPECT_EQ(AttribFrameStartTab(ATTRIB_TAB_NONE, false), ATTRIB_TAB_FACTIONS);
+    EXPECT_EQ(AttribFrameStartTab(ATTRIB_TAB_DECK, false), ATTRIB_TAB_FACTIONS);
+    EXPECT_EQ(AttribFrameStartTab(ATTRIB_TAB_DECK, true), ATTRIB_TAB_DECK);
+    EXPECT_EQ(AttribFrameStartTab(ATTRIB_TAB_GENERAL, false), ATTRIB_TAB_GENERAL);
+
+    m_world.professions[AGENT] = {2, 5};
+    m_world.professions[OTHER] = {6, 0};
+    AttribFrameRememberedTab() = ATTRIB_TAB_DECK;
+    const uint32_t window = Make(AttribFrameProc, 0);
+    std::u16string both, alone, name7, name8;
+    InContext([&] {
+        EXPECT_EQ(CtlPageGetCurrentPage(FrameGetChild(window, ATTRIB_FRAME_CHILD_TABS)), (int32_t)ATTRIB_TAB_FACTIONS);
+        TArray<wchar> a, b;
+        TextAppendCoded(&a, TextGet(4102));
+        TextAppendCoded(&b, TextGet(4105));
+        both = TextFormat(767, TEXT_PARAM_SEGMENT1, (const wchar*)a.Ptr(), TEXT_PARAM_SEGMENT1 + 1, (const wchar*)b.Ptr());
+        alone = TextGet(4106), name7 = TextGet(4007), name8 = TextGet(4008);
+    });
+    EXPECT_EQ(Coded(FrameGetChild(window, ATTRIB_FRAME_CHILD_PROFESSIONS)), both);
+    EXPECT_EQ(Coded(FrameGetChild(window, ATTRIB_FRAME_CHILD_NAME)), name7);
+    InContext([&] { FrameBroadcastMsg(ATTRIB_UI_MSG_DECK_BUILDER_AGENT, OTHER, nullptr); });
+    EXPECT_EQ(Coded(FrameGetChild(window, ATTRIB_FRAME_CHILD_PROFESSIONS)), alone);
+    EXPECT_EQ(Coded(FrameGetChild(window, ATTRIB_FRAME_CHILD_NAME)), name8);
+    // The deck builder closing (agent 0) leaves the window on its agent.
+    InContext([&] { FrameBroadcastMsg(ATTRIB_UI_MSG_DECK_BUILDER_AGENT, 0, nullptr); });
+    EXPECT_EQ(Coded(FrameGetChild(window, ATTRIB_FRAME_CHILD_NAME)), name8);
+    AttribFrameRememberedTab() = ATTRIB_TAB_NONE;
 }
