@@ -13,6 +13,7 @@
 #include "Vq/Guild/Cli/GuildCli.h"
 #include "Vq/Item/Cli/ItCliRequest.h"
 #include "Vq/Item/Cli/ItemCli.h"
+#include "Vq/Item/Cli/ItemCliInv.h"
 #include "Vq/Item/Cli/ItemName.h"
 #include "Vq/Mission/Cli/MissionCli.h"
 #include "Vq/Party/Cli/PartyCli.h"
@@ -86,6 +87,10 @@ uint32_t GmUiMsgCallItemQuantity(uint32_t item) {
 
 uint32_t GmUiMsgCallItemType(uint32_t item) {
     return ItemCliValidate(item) ? ItemCliGetData(item)->type : ITEM_TYPES;
+}
+
+uint32_t GmUiMsgCallItemBagSlot(uint32_t item) {
+    return ItemCliValidate(item) ? ItemCliGetBagSlot(item) : ITEM_BAG_SLOTS;
 }
 
 const wchar* GmUiMsgCallItemName(uint32_t item) {
@@ -212,6 +217,7 @@ GmUiMsgCalls GmUiMsgDefaultCalls() {
     calls.itemFormula = GmUiMsgCallItemFormula;
     calls.itemQuantity = GmUiMsgCallItemQuantity;
     calls.itemType = GmUiMsgCallItemType;
+    calls.itemBagSlot = GmUiMsgCallItemBagSlot;
     calls.itemName = GmUiMsgCallItemName;
     calls.kitKind = GmUiMsgCallKitKind;
     calls.itemMove = GmItemHelpersMove;

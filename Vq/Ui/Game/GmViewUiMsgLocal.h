@@ -42,6 +42,7 @@ struct GmUiMsgCalls {
     uint32_t (*itemFormula)(uint32_t item);
     uint32_t (*itemQuantity)(uint32_t item);
     uint32_t (*itemType)(uint32_t item); // ITEM_TYPES for an item not held
+    uint32_t (*itemBagSlot)(uint32_t item); // the bag slot of the bag holding it; ITEM_BAG_SLOTS when none
     const wchar* (*itemName)(uint32_t item);
     uint32_t (*kitKind)(uint32_t kitItem);
     void (*itemMove)(uint32_t item, uint32_t quantity, uint32_t bag, uint32_t slot);

@@ -10,6 +10,7 @@
 #include "Base/Rtl/Str.h"
 #include "Vq/Friend/Friend.h"
 #include "Vq/Guild/Cli/GuildCli.h"
+#include "Vq/Item/Cli/ItemCliInv.h"
 #include "Vq/Party/Cli/PartyCli.h"
 #include "Vq/Ui/Controls/UiCtlDlg.h"
 #include "Vq/Ui/Controls/UiCtlPlace.h"
@@ -43,7 +44,7 @@ constexpr uint32_t GM_UIMSG_TEXT_NO_NAME_ROW = 3;
 constexpr uint32_t GM_UIMSG_PREF_FIRST_ITEM = 48;
 constexpr uint32_t GM_UIMSG_FIRST_WORLD = 1;
 constexpr uint32_t GM_UIMSG_ITEM_TYPE_BUNDLE = 6, GM_UIMSG_ITEM_TYPE_20 = 20;
-constexpr uint32_t GM_UIMSG_MSG_FIRST_ITEM = 87;
+constexpr uint32_t GM_UIMSG_MSG_OPEN_BAG = 87; // the inventory's: {bag slot} opens that bag
 
 // Child codes and dialogs of these rows.
 enum : uint32_t {
@@ -310,8 +311,10 @@ void GmUiMsgFirstItem(uint32_t view, uint32_t item) {
     }
     const uint32_t type = GmUiMsgCallsGet().itemType(item);
     if (type == GM_UIMSG_ITEM_TYPE_BUNDLE || type == GM_UIMSG_ITEM_TYPE_20) return;
-    if (const uint32_t inventory = GmViewDialogShow(view, GM_DIALOG_INVENTORY, true, 0))
-        FrameSendMsg(inventory, GM_UIMSG_MSG_FIRST_ITEM, item, nullptr);
+    // Why the bag slot: the inventory opens bags by their slot; the item's id would name none (or another).
+    const uint32_t bagSlot = GmUiMsgCallsGet().itemBagSlot(item);
+    const uint32_t inventory = GmViewDialogShow(view, GM_DIALOG_INVENTORY, true, 0);
+    if (inventory && bagSlot < ITEM_BAG_SLOTS) FrameSendMsg(inventory, GM_UIMSG_MSG_OPEN_BAG, bagSlot, nullptr);
     hud.setFlag(GM_UIMSG_PREF_FIRST_ITEM, 0);
 }
 

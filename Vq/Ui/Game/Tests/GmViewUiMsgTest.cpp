@@ -25,6 +25,8 @@
 #include "Vq/Ui/Game/GmSplit.h"
 #include "Vq/Ui/Game/GmView.h"
 #include "Vq/Ui/Game/GmViewUiMsgLocal.h"
+#include "Vq/Ui/Game/Inventory/Inv.h"
+#include "Vq/Ui/Game/Inventory/Tests/InvTestWorld.h"
 #include "Vq/Ui/Game/Tests/GmTestWorld.h"
 #include "Vq/Ui/UiMsg.h"
 
@@ -860,18 +862,29 @@ TEST_F(GmViewUiMsgTest, GuildInvitationsQuoteTheNamesPlayersWroteAndMembersComin
 namespace {
 
 TEST_F(GmViewUiMsgTest, TheFirstItemOpensTheInventoryOnceInTheFirstWorldOnly) {
+    // The inventory's bags: basic bags in slots 0 and 2; item 7 lies in bag 2, item 107 in none.
+    InvTestWorld bags;
+    bags.AddBag(0, 900, 4);
+    bags.AddBag(2, 902, 4);
+    InvTestWorldCurrent() = &bags;
+    const InvCalls inventoryCalls = InvTestCalls();
+    InvSetCallsForTest(&inventoryCalls);
+    m_calls.itemBagSlot = [](uint32_t item) { return item == 7 ? 2u : ITEM_BAG_SLOTS; };
+    GmUiMsgSetCallsForTest(&m_calls);
     struct Case {
         uint32_t world, item;
         bool opens, prefCleared;
+        uint32_t bag; // the bag the window opens
     };
     const Case cases[] = {
-        {1, 7, true, true},   // an ordinary item in the first world
-        {1, 6, false, false}, // a bundle shows nothing and keeps the hint for the next
-        {1, 20, false, false},
-        {2, 7, false, true}, // another world: the hint is no longer wanted
+        {1, 7, true, true, 2},                // an ordinary item in the first world: the window shows its bag
+        {1, 107, true, true, ITEM_BAG_SLOTS}, // in no bag: the window alone
+        {1, 6, false, false, 0},              // a bundle shows nothing and keeps the hint for the next
+        {1, 20, false, false, 0},
+        {2, 7, false, true, 0}, // another world: the hint is no longer wanted
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.item + 100 * c.world);
+        SCOPED_TRACE(c.item + 1000 * c.world);
         static uint32_t s_world;
         s_world = c.world;
         GmHudCalls hud = m_world.hudCalls;
@@ -879,18 +892,28 @@ TEST_F(GmViewUiMsgTest, TheFirstItemOpensTheInventoryOnceInTheFirstWorldOnly) {
         hud.setFlag = [](uint32_t pref, uint32_t value) { GmUiMsgTestCall("setFlag %g %g", pref, value); };
         GmHudSetCallsForTest(&hud);
         m_world.prefs[48] = 1;
+        bags.pref9 = 0; // no bag remembered from the case before
         s_uiMsgLog.clear();
         if (const uint32_t open = Child(GM_DIALOG_CHILD_FIRST + GM_DIALOG_INVENTORY))
             InContext([&] { FrameDestroy(open); });
         Broadcast(UI_MSG_AGENT_0F6, c.item);
-        EXPECT_EQ(Child(GM_DIALOG_CHILD_FIRST + GM_DIALOG_INVENTORY) != 0, c.opens);
+        const uint32_t inventory = Child(GM_DIALOG_CHILD_FIRST + GM_DIALOG_INVENTORY);
+        EXPECT_EQ(inventory != 0, c.opens);
         EXPECT_EQ(Logged("setFlag 48 0"), c.prefCleared);
+        if (!inventory) continue;
+        uint32_t open = 0;
+        InContext([&] { FrameSendMsg(inventory, INV_MSG_GET_OPEN_BAG, 0, &open); });
+        EXPECT_EQ(open, c.bag);
     }
     // With the hint seen, nothing.
     m_world.prefs[48] = 0;
     s_uiMsgLog.clear();
     Broadcast(UI_MSG_AGENT_0F6, uint32_t{7});
     EXPECT_TRUE(s_uiMsgLog.empty());
+    if (const uint32_t open = Child(GM_DIALOG_CHILD_FIRST + GM_DIALOG_INVENTORY))
+        InContext([&] { FrameDestroy(open); });
+    InvSetCallsForTest(nullptr);
+    InvTestWorldCurrent() = nullptr;
 }
 
 } // namespace
