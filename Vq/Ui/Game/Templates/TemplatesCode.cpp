@@ -43,9 +43,15 @@ class TemplatesCode : public UiCtlHandler {
 public:
     void OnCreate(uintptr_t record) override {
         const TemplatesOpenCode* open = record ? (const TemplatesOpenCode*)*(const uintptr_t*)record : nullptr;
-        if (!open) ASSERT_TEXT("msg.createParam");
+        // Why: the record comes through a UI broadcast any module may send; a window without one, or of a type
+        // past the two, opens empty for skills instead of stopping the game.
+        static const TemplatesOpenCode s_empty = {0, ACCOUNT_TEMPLATE_TYPE_SKILL, nullptr, nullptr};
+        if (!open || open->templateType >= ACCOUNT_TEMPLATE_TYPES) {
+            LogMsg(LOG_ERROR, "TemplatesCode: opened without a usable request (type %u); opened empty",
+                   open ? open->templateType : ACCOUNT_TEMPLATE_TYPES);
+            open = &s_empty;
+        }
         m_type = open->templateType;
-        if (m_type >= ACCOUNT_TEMPLATE_TYPES) ASSERT_TEXT("m_templateType < ACCOUNT_TEMPLATE_TYPES");
         m_source = open->agent;
         const TemplatesCalls& rules = TemplatesGetCalls();
         if (m_source) {
@@ -242,8 +248,8 @@ private:
     void SetButtons() {
         const TemplatesCalls& rules = TemplatesGetCalls();
         bool canApply = false;
-        const uint32_t controlled = rules.controlledAgent();
-        if (m_valid && controlled) {
+        const uint32_t controlled = m_valid ? rules.controlledAgent() : 0;
+        if (controlled) {
             canApply = m_type == ACCOUNT_TEMPLATE_TYPE_SKILL
                            ? TemplatesSkillsCanApply(controlled, m_skill, nullptr) && !rules.partyBusy()
                            : TemplatesEquipmentCanApply(controlled, m_equip, nullptr, nullptr) != 0;

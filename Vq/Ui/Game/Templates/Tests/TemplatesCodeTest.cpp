@@ -310,4 +310,14 @@ TEST_F(TemplatesCodeTest, PastedCodeAppliesAndSaves) {
     });
 }
 
+TEST_F(TemplatesCodeTest, RequestOfAnUnknownTypeOpensEmpty) {
+    const uint32_t window = Open(0, 7, u"ABC", u"x");
+    InContext([&] {
+        ASSERT_NE(window, 0u);
+        EXPECT_FALSE(SummaryShowsPart(window));
+        EXPECT_EQ(Enabled(window, TEMPLATES_CODE_CHILD_SAVE), 0u);
+        EXPECT_EQ(TcEditText(Child(window, TEMPLATES_CODE_CHILD_CODE)), u"");
+    });
+}
+
 } // namespace
