@@ -179,6 +179,14 @@ GuildMemberCategory& CGuildMemberList::Category(uint32_t type) {
     return *m_categories.insert(at, GuildMemberCategory{type, 0, 0, {}});
 }
 
+GuildMemberCategory* CGuildMemberList::Holder(uint32_t index) {
+    const auto it = m_typeOf.find(index);
+    if (it == m_typeOf.end()) return nullptr;
+    for (GuildMemberCategory& category : m_categories)
+        if (category.type == it->second) return &category;
+    return nullptr;
+}
+
 const GuildMemberCategory* CGuildMemberList::Find(uint32_t type) const {
     for (const GuildMemberCategory& category : m_categories)
         if (category.type == type) return &category;
@@ -199,6 +207,7 @@ void CGuildMemberList::Insert(GuildMemberCategory& category, const GuildMemberRo
     auto at = std::upper_bound(category.rows.begin(), category.rows.end(), row,
                                [now](const GuildMemberRow& a, const GuildMemberRow& b) { return GuildMemberBefore(a, b, now); });
     category.rows.insert(at, row);
+    m_typeOf[row.index] = category.type;
     ++category.countTotal;
     if (row.online) ++category.countOnline;
 }
@@ -214,6 +223,7 @@ bool CGuildMemberList::RemoveFrom(GuildMemberCategory& category, uint32_t index)
             else --category.countOnline;
         }
         category.rows.erase(it);
+        m_typeOf.erase(index);
         return true;
     }
     return false;
@@ -227,29 +237,26 @@ void CGuildMemberList::DropEmpty() {
 
 void CGuildMemberList::Add(const GuildMemberRow& row, uint32_t now) {
     // A member the list already shows is replaced, so that a row is never listed twice.
-    for (GuildMemberCategory& category : m_categories)
-        if (RemoveFrom(category, row.index)) break;
+    if (GuildMemberCategory* holder = Holder(row.index)) RemoveFrom(*holder, row.index);
     Insert(Category(row.type), row, now);
     DropEmpty();
 }
 
 bool CGuildMemberList::Remove(uint32_t index) {
-    bool removed = false;
-    for (GuildMemberCategory& category : m_categories)
-        if ((removed = RemoveFrom(category, index))) break;
+    GuildMemberCategory* holder = Holder(index);
+    const bool removed = holder && RemoveFrom(*holder, index);
     if (removed && m_selection == index) m_selection = 0;
     DropEmpty();
     return removed;
 }
 
 void CGuildMemberList::Change(const GuildMemberRow& row, uint32_t now) {
-    for (GuildMemberCategory& category : m_categories) {
-        if (!RemoveFrom(category, row.index)) continue;
-        if (category.type == row.type) {
-            Insert(category, row, now);
+    if (GuildMemberCategory* holder = Holder(row.index)) {
+        RemoveFrom(*holder, row.index);
+        if (holder->type == row.type) {
+            Insert(*holder, row, now);
             return;
         }
-        break;
     }
     // Not held by its type's category: out of every category and into the new type's.
     Insert(Category(row.type), row, now);
@@ -267,6 +274,7 @@ void CGuildMemberList::SetManage(bool manage) {
 
 void CGuildMemberList::Clear() {
     m_categories.clear();
+    m_typeOf.clear();
     m_selection = 0;
 }
 

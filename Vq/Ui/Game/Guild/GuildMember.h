@@ -10,6 +10,7 @@
 #include "Vq/Guild/Cli/GuildCli.h"
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 constexpr unsigned GUILD_MEMBER_NAME_CHARS = 20;
@@ -113,11 +114,13 @@ public:
 
 private:
     GuildMemberCategory& Category(uint32_t type);
+    GuildMemberCategory* Holder(uint32_t index);
     void Insert(GuildMemberCategory& category, const GuildMemberRow& row, uint32_t now);
     bool RemoveFrom(GuildMemberCategory& category, uint32_t index);
     void DropEmpty();
 
     std::vector<GuildMemberCategory> m_categories;
+    std::unordered_map<uint32_t, uint32_t> m_typeOf; // member index -> the type of the category holding it
     uint32_t m_selection = 0;
     bool m_manage = false;
 };
