@@ -3,6 +3,8 @@
 // completion and whether the map is zoomed out. The game thread.
 #pragma once
 
+#include "Engine/Frame/Frame.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -65,3 +67,25 @@ uint32_t GmMapCtlLocationCompletion(const LocationTagInput& in);
 bool GmMapCtlLocationIsPending(const LocationTagInput& in);
 // The image set, drawn first to last; any input gives a set (unknown kinds and worlds a placeholder or none).
 void GmMapCtlLocationBuildImageSet(const LocationTagInput& in, std::vector<ImageToken>* imageSet);
+
+// ---- The icon frame
+
+constexpr uint32_t LOCATION_CHILD_IMAGE_FIRST = 0x1000000;
+constexpr uint32_t LOCATION_MSG_MISSION = 85, LOCATION_MSG_STATE = 86;
+constexpr uint32_t LOCATION_NOTIFY_CLICK = 7, LOCATION_NOTIFY_CLICK_MODIFIED = 8;
+
+// The icon of a location tag: create parameter the mission; one image child per token of its set, set again
+// only where the token changed; a press of the primary button notifies 7 (8 with modifier bit 0); message 86
+// {state} with 1 while the world map is zoomed out. The 58 image lists live while any icon frame exists.
+int32_t GmMapCtlLocationIconProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
+// The icon's current image set and how many image children were set since its creation (tests).
+const std::vector<ImageToken>* GmMapCtlLocationIconImages(uint32_t frame, unsigned* setCount);
+
+// What the icon reads of a mission; tests script it.
+struct GmMapCtlLocationCalls {
+    // Fills every field but zoomedOut and hover; false for a mission without data.
+    bool (*input)(uint32_t mission, LocationTagInput* in);
+    uint64_t (*travelFlags)(uint32_t mission);
+};
+GmMapCtlLocationCalls GmMapCtlLocationDefaultCalls();
+void GmMapCtlLocationSetCallsForTest(const GmMapCtlLocationCalls* calls); // null restores the real calls
