@@ -1,8 +1,9 @@
 // GuildFuzz.cpp: guild UI message records of any order and content (members of any type, status, minutes and
 // report tick, added, changed, removed and added twice; invitations of any kind and age; alliance selections
 // and pending transactions; transaction outcomes of any id and code; message-of-the-day changes and rank
-// changes while editing) into the guild windows' member list, invitation rules, alliance buttons, transaction
-// manager and message-of-the-day pane over a scripted guild module. Nothing may assert; every category's
+// changes while editing; history events of any date and text) into the guild windows' member list, invitation
+// rules, alliance buttons, transaction manager, message-of-the-day pane and history over a scripted guild
+// module. Nothing may assert; every category's
 // header counts equal its rows (online ones too), no member is listed twice, the selection is a listed member
 // or none, every pending transaction waits for an outcome, and no alliance button is enabled without a
 // selection or while a transaction is pending.
@@ -122,6 +123,7 @@ int GuildFuzzOneInput(const uint8_t* data, size_t size) {
     CGuildMemberList list;
     CGuildMotd motd;
     motd.Create();
+    CGuildHistory history;
     uint32_t now = 0xFFFF0000u, allianceSelected = 0, alliancePending = 0;
     std::set<uint32_t> pending;
     while (in.More()) {
@@ -198,12 +200,22 @@ int GuildFuzzOneInput(const uint8_t* data, size_t size) {
             break;
         }
         default: { // the message of the day
-            switch (in.Byte() % 6) {
+            switch (in.Byte() % 7) {
             case 0: motd.Edit(); break;
             case 1: motd.Cancel(); break;
             case 2: motd.Submit(); break;
             case 3: motd.Type(std::u16string(in.Byte() * 2, u'm')); break;
             case 4: motd.OnChanged(u"Theirs", in.Byte() & 1 ? u"Other" : u""); break;
+            case 5: { // a history event of any date and text words
+                GuildEventEntry event = {};
+                event.value = in.Word();
+                const unsigned words = in.Byte() % GUILD_TEXT_CHARS;
+                for (unsigned i = 0; i < words; ++i) event.text[i] = in.Unit();
+                const GuildUiEvent record = {in.Byte() & 1 ? &event : nullptr};
+                const size_t before = history.Rows().size();
+                Check(history.OnEvent(&record) == (history.Rows().size() == before + 1));
+                break;
+            }
             default:
                 s_rank = in.Byte() % 7;
                 motd.OnRank(s_rank);

@@ -66,6 +66,7 @@ GuildCalls GuildDefaultCalls() {
     c.inviteCount = GuildCliGetInviteCount;
     c.ownGuildGuid = GuildCliGetOwnGuildGuid;
     c.allianceGuid = GuildCliGetAllianceGuid;
+    c.event = GuildCliGetEvent;
     c.message = GuildCliGetMessage;
     c.messageAuthor = GuildCliGetMessageAuthor;
     c.send179 = GuildCliSend179;

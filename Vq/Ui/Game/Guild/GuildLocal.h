@@ -31,6 +31,7 @@ struct GuildCalls {
     uint32_t (*inviteCount)(uint32_t kind);
     const uint8_t* (*ownGuildGuid)();                // 16 bytes; null
     const uint8_t* (*allianceGuid)(uint32_t guildIndex); // 16 bytes; null
+    const GuildEventEntry* (*event)(uint32_t i);     // the i-th history event; null past the last
     const wchar* (*message)();                       // the message of the day; empty when none
     const wchar* (*messageAuthor)();                 // its author; empty while the message is
     // ---- The guild module's requests (179 to 191); each answers a refusal at once with 0x100000DF

@@ -1,12 +1,16 @@
 // GuildMotd.h: the guild's message of the day as its pane keeps it: the text shown in the edit, the author
-// line, whether the player is editing, and the three buttons' states; the pane's frames show what this
-// holds. The game thread.
+// line, whether the player is editing, and the three buttons' states; and the guild history's rows, the
+// newest first. The panes' frames show what these hold. The game thread.
 #pragma once
 
 #include "Base/Rtl/Types.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+struct GuildEventEntry;
+struct GuildUiEvent;
 
 constexpr unsigned GUILD_MOTD_CHARS = 256; // the edit's maximum, the terminator included
 
@@ -45,4 +49,22 @@ private:
     uint32_t m_rank = 0;
     bool m_editing = false;
     std::u16string m_text, m_authorCoded;
+};
+
+// ---- The history
+
+class CGuildHistory {
+public:
+    // Creation: one row per event in index order, each put first, so that the last event stands first.
+    void Fill();
+    // 0x100000D3 {event}: a row for it first; false, with an Error line, for a record without its event or
+    // with a text that is no coded text.
+    bool OnEvent(const GuildUiEvent* record);
+    // The rows' coded texts (text 31279 with the date and the event's text), the newest first.
+    const std::vector<std::u16string>& Rows() const { return m_rows; }
+
+private:
+    bool Add(const GuildEventEntry& event);
+
+    std::vector<std::u16string> m_rows;
 };

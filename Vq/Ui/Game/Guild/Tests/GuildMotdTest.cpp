@@ -1,5 +1,8 @@
 // GuildMotdTest.cpp: the message of the day's editing (rank, cancel, submit, another player's change while
 // editing) and the navigation pane's travel button and context.
+#include "Base/Os/Win32/OsTime.h"
+#include "Vq/Const/ConstTime.h"
+#include "Vq/Guild/Cli/GuildCli.h"
 #include "Vq/Ui/Game/Guild/GuildContext.h"
 #include "Vq/Ui/Game/Guild/GuildMotd.h"
 #include "Vq/Ui/Game/Guild/Tests/GuildTestWorld.h"
@@ -130,4 +133,36 @@ TEST(GuildNav, ContextKeepsThePageAndCollapsedCategoriesUntilReset) {
     EXPECT_EQ(GuildContextGet()->page, 0u);
     GuildContextDestroy();
     EXPECT_FALSE(GuildContextExists());
+}
+
+TEST_F(GuildTest, HistoryNewEventsComeFirstAndBadRecordsAreDropped) {
+    auto event = [](uint32_t id, uint32_t packedDate, unsigned textId) {
+        GuildEventEntry e = {};
+        e.value = packedDate;
+        e.id = id;
+        std::u16string coded;
+        coded = TextGet(textId);
+        for (unsigned i = 0; i < coded.size() && i < GUILD_TEXT_CHARS - 1; ++i) e.text[i] = coded[i];
+        return e;
+    };
+    CGuildHistory history;
+    std::vector<std::u16string> expected;
+    InContext([&] {
+        m_world.events = {event(0, 45000, 700), event(1, 45001 | 600u << 16, 701)};
+        history.Fill();
+        GuildEventEntry later = event(2, 45002, 702);
+        const GuildUiEvent record = {&later};
+        EXPECT_TRUE(history.OnEvent(&record));
+        const GuildUiEvent missing = {nullptr};
+        EXPECT_FALSE(history.OnEvent(&missing));
+        GuildEventEntry bad = {};
+        bad.text[0] = 0xFFFF; // no coded text
+        const GuildUiEvent badRecord = {&bad};
+        EXPECT_FALSE(history.OnEvent(&badRecord));
+        for (const GuildEventEntry& e : {later, m_world.events[1], m_world.events[0]})
+            expected.push_back(TextFormat(31279, TEXT_PARAM_SEGMENT1, ConstTimeFormatDate(OsTimeFromPacked(e.value)),
+                                          TEXT_PARAM_SEGMENT1 + 1, e.text));
+    });
+    EXPECT_EQ(history.Rows(), expected);
+    EXPECT_EQ(m_world.errors.size(), 2u);
 }

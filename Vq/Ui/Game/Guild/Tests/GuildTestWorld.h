@@ -33,6 +33,7 @@ struct GuildTestWorld {
     uint32_t allianceLeader = 1, members3To5 = 0;
     std::map<uint32_t, GuildInviteEntry> invites;
     std::u16string message, author;
+    std::vector<GuildEventEntry> events;
     uint32_t refuseBelowRank = 0; // a request is refused at once while the rank is below this
     uint32_t gold = 0, world = 2, missionType = 0;
     bool observer = false;
@@ -103,6 +104,7 @@ inline GuildCalls GuildTestCalls() {
     c.allianceGuid = [](uint32_t i) -> const uint8_t* {
         return GuildTestFind(i) && GuildTestFind(i)->hasGuid ? GuildTestFind(i)->guid : nullptr;
     };
+    c.event = [](uint32_t i) -> const GuildEventEntry* { return i < GuildW().events.size() ? &GuildW().events[i] : nullptr; };
     c.message = []() -> const wchar* { return GuildW().message.c_str(); };
     c.messageAuthor = []() -> const wchar* { return GuildW().author.c_str(); };
     c.setMessage = [](const wchar* text, uint32_t v) {
