@@ -81,6 +81,14 @@ int32_t GmMapCtlLocationIconProc(const FrameMsgHdr* hdr, uintptr_t msg, void* re
 // The icon's current image set and how many image children were set since its creation (tests).
 const std::vector<ImageToken>* GmMapCtlLocationIconImages(uint32_t frame, unsigned* setCount);
 
+// The tag: create parameter the mission; child 0 the icon (while the place may be travelled to, or a party
+// mode place), child 1 its name label (while the place shows named); the icon's clicks go on as its own 7 and
+// 8; message 86 {state} hides the label while zoomed out and tells the icon; 85 answers the mission. The
+// label is green for the active quest's place.
+int32_t GmMapCtlLocationTagProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
+constexpr uint32_t LOCATION_TAG_CHILD_ICON = 0, LOCATION_TAG_CHILD_LABEL = 1;
+constexpr uint32_t LOCATION_LABEL_QUEST = 0xFF00FF00;
+
 // What the icon reads of a mission; tests script it.
 struct GmMapCtlLocationCalls {
     // Fills every field but zoomedOut and hover; false for a mission without data.
@@ -88,4 +96,5 @@ struct GmMapCtlLocationCalls {
     uint64_t (*travelFlags)(uint32_t mission);
 };
 GmMapCtlLocationCalls GmMapCtlLocationDefaultCalls();
+const GmMapCtlLocationCalls& GmMapCtlLocationCallsGet();
 void GmMapCtlLocationSetCallsForTest(const GmMapCtlLocationCalls* calls); // null restores the real calls

@@ -298,6 +298,10 @@ GmMapCtlLocationCalls GmMapCtlLocationDefaultCalls() {
     return calls;
 }
 
+const GmMapCtlLocationCalls& GmMapCtlLocationCallsGet() {
+    return LiCalls();
+}
+
 void GmMapCtlLocationSetCallsForTest(const GmMapCtlLocationCalls* calls) {
     s_locationCalls = calls;
 }

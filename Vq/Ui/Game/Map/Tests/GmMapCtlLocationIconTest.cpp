@@ -1,11 +1,17 @@
-// GmMapCtlLocationIconTest.cpp: a location tag's icon frame over real frames with the mission scripted: the
-// zoomed-out images with their pulse after message 86, only the changed image children set again, clicks
-// reporting 7 or (modifier bit 0) 8, no hit on a never-visited kind, the mission answered by message 85.
+// GmMapCtlLocationIconTest.cpp: a location tag and its icon frame over real frames with the mission scripted:
+// the zoomed-out images with their pulse after message 86, only the changed image children set again, clicks
+// reporting 7 or (modifier bit 0) 8 through the tag, no hit on a never-visited kind, the mission answered by
+// message 85; the tag's icon and label by the travel flags and the label's quest colour.
 #include "Vq/Ui/Game/Map/GmMapCtlLocation.h"
 
+#include "Engine/Controls/CtlText.h"
 #include "Engine/Event/Event.h"
 #include "Engine/Frame/FrameLocal.h"
 #include "Engine/Frame/Tests/FrameTestHarness.h"
+#include "Vq/Ui/Game/Map/GmMapHelpers.h"
+#include "Vq/Ui/Game/Map/Tests/GmMapTestWorld.h"
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -134,6 +140,61 @@ TEST_F(LocationIconTest, ClicksHitsAndMission) {
     int32_t mission = 0;
     InContext([&] { mission = FrameSendMsg(m_icon, LOCATION_MSG_MISSION, 0, nullptr); });
     EXPECT_EQ(mission, 23);
+}
+
+uint64_t s_travel = 0;
+
+TEST_F(LocationIconTest, TagIconLabelAndQuestColour) {
+    GmMapTestWorld world;
+    world.missions[17].nameText = 600;
+    world.missions[23].nameText = 601;
+    m_calls.travelFlags = [](uint32_t) { return s_travel; };
+    struct Case {
+        const char* name;
+        uint64_t travel;
+        uint32_t mission, questMap;
+        bool icon, label;
+        uint32_t colour;
+    };
+    const Case cases[] = {
+        {"clickable and named", GM_MAP_TRAVEL_NAMED | GM_MAP_TRAVEL_SHOWN, 23, MISSIONS, true, true, 0},
+        {"shown only", GM_MAP_TRAVEL_SHOWN, 23, MISSIONS, false, true, 0},
+        {"the active quest's place", GM_MAP_TRAVEL_SHOWN, 23, 23, false, true, LOCATION_LABEL_QUEST},
+        {"place 17 for quest map 837", GM_MAP_TRAVEL_SHOWN, 17, 837, false, true, LOCATION_LABEL_QUEST},
+        {"hidden", 0, 23, MISSIONS, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s_travel = c.travel;
+        world.activeQuestMap = c.questMap;
+        uint32_t tag = 0, icon = 0, label = 0;
+        InContext([&] {
+            tag = FrameCreate(m_parent, 0, 5, GmMapCtlLocationTagProc, c.mission, nullptr);
+            icon = FrameGetChild(tag, LOCATION_TAG_CHILD_ICON);
+            label = FrameGetChild(tag, LOCATION_TAG_CHILD_LABEL);
+        });
+        EXPECT_EQ(icon != 0, c.icon);
+        EXPECT_EQ(label != 0, c.label);
+        if (label) InContext([&] { EXPECT_EQ(CtlTextGetColor(label), c.colour); });
+        if (icon) {
+            // The icon's click goes on as the tag's; zoomed out the label hides and the icon hears of it.
+            m_notes.clear();
+            FrameMsgMouse mouse = {};
+            mouse.modifiers = EVENT_MOD_ALT;
+            InContext([&] { FrameMsgSend(FrameArg(icon), FRAME_MSG_MOUSE_DOWN, (uintptr_t)&mouse, nullptr); });
+            EXPECT_EQ(m_notes, (std::vector<uint32_t>{LOCATION_NOTIFY_CLICK_MODIFIED}));
+            InContext([&] {
+                FrameSendMsg(tag, LOCATION_MSG_STATE, 1, nullptr);
+                EXPECT_FALSE(FrameIsShown(label));
+            });
+            unsigned sets = 0;
+            const std::vector<ImageToken>* images = nullptr;
+            InContext([&] { images = GmMapCtlLocationIconImages(icon, &sets); });
+            ASSERT_TRUE(images);
+            EXPECT_EQ(*images, (std::vector<ImageToken>{{3, 1, 3, 0}, {3, 2, 3, 1}})) << "zoomed out";
+        }
+        InContext([&] { FrameDestroy(tag); });
+    }
 }
 
 } // namespace
