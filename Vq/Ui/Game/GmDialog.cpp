@@ -24,6 +24,7 @@
 #include "Vq/Ui/Game/Party/PtMinionRoster.h"
 #include "Vq/Ui/Game/Inventory/Inv.h"
 #include "Vq/Ui/Game/Map/MapWindow.h"
+#include "Vq/Ui/Game/Templates/TemplatesCode.h"
 
 #include <cmath>
 
@@ -84,8 +85,8 @@ const GmDialogRow s_floatingDialogs[GM_DIALOGS] = {
     {GmSkCaptureProc, u"DlgSkillCapture", 0x159, 0x20, 0, 860, K, S, P},
     {GmSkPlaceProc, u"DlgSkillPlace", 0x1, 0x20, 0, T, K, S, P},
     {GmSkTomeProc, u"SkillTome", 0x159, 0x20, 0, T, K, S, 87},
-    {nullptr, u"TempltCodeEquip", 0x141, 0x20, 0, 50525, 209, S, P},
-    {nullptr, u"TempltCodeSkill", 0x141, 0x20, 0, 50526, 210, S, P},
+    {TemplatesCodeProc, u"TempltCodeEquip", 0x141, 0x20, 0, 50525, 209, S, P},
+    {TemplatesCodeProc, u"TempltCodeSkill", 0x141, 0x20, 0, 50526, 210, S, P},
     {nullptr, u"TempltLoadEquip", 0x159, 0x20, 0, 50525, 209, S, 88},
     {nullptr, u"TempltLoadSkill", 0x159, 0x20, 0, 50526, 210, S, 88},
     {nullptr, u"TempltManage", 0x159, 0x20, 0, 54203, 211, S, 90},
