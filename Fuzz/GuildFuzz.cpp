@@ -124,6 +124,7 @@ int GuildFuzzOneInput(const uint8_t* data, size_t size) {
     CGuildMotd motd;
     motd.Create();
     CGuildHistory history;
+    CGuildAlliancePane pane;
     uint32_t now = 0xFFFF0000u, allianceSelected = 0, alliancePending = 0;
     std::set<uint32_t> pending;
     while (in.More()) {
@@ -181,6 +182,19 @@ int GuildFuzzOneInput(const uint8_t* data, size_t size) {
             const GuildAllianceButtons b = GuildAllianceButtonStates(allianceSelected, alliancePending);
             for (unsigned code = 0; code < GUILD_ALLIANCE_BTNS; ++code)
                 Check(!b.enabled[code] || (allianceSelected && !alliancePending));
+            if (in.Byte() & 1) {
+                GuildAllianceEntry entry = {};
+                entry.guildIndex = GuildFuzzValue(&in);
+                entry.rank = GuildFuzzValue(&in);
+                const GuildUiAllianceEntry record = {in.Byte() & 1 ? &entry : nullptr};
+                pane.OnEntry(&record);
+            }
+            if (in.Byte() & 1) pane.OnRemoved(GuildFuzzValue(&in));
+            if (in.Byte() & 1) pane.Select(allianceSelected);
+            for (const GuildAllianceCategory& category : pane.List().Categories()) {
+                Check(category.count == category.rows.size());
+                Check(!category.rows.empty() || (pane.List().Manage() && category.state == 1));
+            }
             if (button == GUILD_ALLIANCE_BTN_TRAVEL) GuildAllianceTravelGuid(allianceSelected);
             else if (const uint32_t id = GuildAllianceConfirm(button, allianceSelected, alliancePending)) alliancePending = id, pending.insert(id);
             break;

@@ -2,6 +2,7 @@
 #include "Vq/Ui/Game/Guild/GuildAlliance.h"
 
 #include "Base/Rtl/Log.h"
+#include "Base/Rtl/Str.h"
 #include "Engine/Text/Text.h"
 #include "Vq/Ui/Game/Guild/GuildLocal.h"
 #include "Vq/Ui/Game/Guild/GuildTransaction.h"
@@ -110,6 +111,82 @@ const uint8_t* GuildAllianceTravelGuid(uint32_t selected) {
     return guid;
 }
 
+// ---- CGuildAllianceList
+
+uint32_t GuildAllianceCategoryCaption(uint32_t state) {
+    switch (state) {
+    case 1: return 506;
+    case 2: return 505;
+    case 3: return 504;
+    default: return 0;
+    }
+}
+
+GuildAllianceCategory& CGuildAllianceList::Category(uint32_t state) {
+    auto at = m_categories.begin();
+    for (; at != m_categories.end(); ++at) {
+        if (at->state == state) return *at;
+        if (at->state < state) break;
+    }
+    return *m_categories.insert(at, GuildAllianceCategory{state, 0, {}});
+}
+
+const GuildAllianceCategory* CGuildAllianceList::Find(uint32_t state) const {
+    for (const GuildAllianceCategory& category : m_categories)
+        if (category.state == state) return &category;
+    return nullptr;
+}
+
+bool CGuildAllianceList::RemoveFrom(GuildAllianceCategory& category, uint32_t guildIndex) {
+    for (auto it = category.rows.begin(); it != category.rows.end(); ++it) {
+        if (it->guildIndex != guildIndex) continue;
+        category.rows.erase(it);
+        // Why: a count already at 0 would wrap; it is logged and left at 0.
+        if (!category.count) LogMsg(LOG_ERROR, "GuildAllianceList: category %u counted no guild; left at 0", category.state);
+        else --category.count;
+        return true;
+    }
+    return false;
+}
+
+void CGuildAllianceList::DropEmpty() {
+    std::erase_if(m_categories, [this](const GuildAllianceCategory& c) { return c.rows.empty() && !(m_manage && c.state == 1); });
+}
+
+void CGuildAllianceList::Put(const GuildAllianceEntry& entry) {
+    GuildAllianceRow row = {entry.guildIndex, {}};
+    const wchar* name = GuildCallsGet().guildName(entry.guildIndex);
+    StrCopy(row.name, name ? name : u"", GUILD_ALLIANCE_NAME_CHARS);
+    for (GuildAllianceCategory& category : m_categories) RemoveFrom(category, entry.guildIndex);
+    GuildAllianceCategory& category = Category(entry.rank);
+    auto at = category.rows.begin();
+    while (at != category.rows.end() && StrCmp(at->name, row.name) <= 0) ++at;
+    category.rows.insert(at, row);
+    ++category.count;
+    DropEmpty();
+}
+
+bool CGuildAllianceList::Remove(uint32_t guildIndex) {
+    bool removed = false;
+    for (GuildAllianceCategory& category : m_categories)
+        if ((removed = RemoveFrom(category, guildIndex))) break;
+    if (removed && m_selection == guildIndex) m_selection = 0;
+    DropEmpty();
+    return removed;
+}
+
+void CGuildAllianceList::SetManage(bool manage) {
+    m_manage = manage;
+    if (manage) Category(1);
+    DropEmpty();
+}
+
+uint32_t CGuildAllianceList::SelectFirst() {
+    for (const GuildAllianceCategory& category : m_categories)
+        if (!category.rows.empty()) return m_selection = category.rows.front().guildIndex;
+    return m_selection = 0;
+}
+
 // ---- CGuildAlliancePane
 
 void CGuildAlliancePane::Create() {
@@ -125,10 +202,12 @@ bool CGuildAlliancePane::OnEntry(const GuildUiAllianceEntry* record) {
         LogMsg(LOG_ERROR, "GuildAlliancePane: an alliance record without its entry is dropped");
         return false;
     }
+    m_list.Put(*record->entry);
     return true;
 }
 
 void CGuildAlliancePane::OnRemoved(uint32_t guildIndex) {
+    m_list.Remove(guildIndex);
     if (guildIndex && guildIndex == m_selected) m_selected = 0;
 }
 

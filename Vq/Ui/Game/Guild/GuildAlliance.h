@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 // The pane's buttons by child code.
 enum : uint32_t {
@@ -40,15 +41,63 @@ uint32_t GuildAllianceConfirm(uint32_t button, uint32_t selected, uint32_t pendi
 // selection or an id.
 const uint8_t* GuildAllianceTravelGuid(uint32_t selected);
 
+// ---- The alliance list: the alliance's guilds in categories by alliance state (the highest state first),
+// each category's guilds by name.
+
+constexpr unsigned GUILD_ALLIANCE_NAME_CHARS = 32;
+struct GuildAllianceRow {
+    uint32_t guildIndex; // the row's code
+    wchar name[GUILD_ALLIANCE_NAME_CHARS];
+};
+struct GuildAllianceCategory {
+    uint32_t state;
+    uint32_t count; // equal to the rows
+    std::vector<GuildAllianceRow> rows;
+};
+// The header of a category: its caption (506 state 1, 505 state 2, 504 state 3; 0 for another state), shown
+// with text 33692 and the count when it holds more than one guild.
+uint32_t GuildAllianceCategoryCaption(uint32_t state);
+
+class CGuildAllianceList {
+public:
+    // 85 / 87 {entry}: the guild goes to the category of its state (made when missing), or is updated in
+    // place there; a guild held by another category moves. The guild's name is read from the module.
+    void Put(const GuildAllianceEntry& entry);
+    // 86 {guild index}: true when a category held it; a removed selected guild clears the selection; an
+    // emptied category goes, except category 1 while managing.
+    bool Remove(uint32_t guildIndex);
+    // 88: the selection is dropped.
+    void ClearSelection() { m_selection = 0; }
+    // 89 {manage}: category 1 exists even empty while the flag is set.
+    void SetManage(bool manage);
+    // 90: the first category's first guild becomes the selection (0 when none).
+    uint32_t SelectFirst();
+    void Select(uint32_t guildIndex) { m_selection = guildIndex; }
+    uint32_t Selection() const { return m_selection; }
+    bool Manage() const { return m_manage; }
+    const std::vector<GuildAllianceCategory>& Categories() const { return m_categories; }
+    const GuildAllianceCategory* Find(uint32_t state) const;
+
+private:
+    GuildAllianceCategory& Category(uint32_t state);
+    bool RemoveFrom(GuildAllianceCategory& category, uint32_t guildIndex);
+    void DropEmpty();
+
+    std::vector<GuildAllianceCategory> m_categories;
+    uint32_t m_selection = 0;
+    bool m_manage = false;
+};
+
 // ---- The pane's state: the selected guild, the transaction pending, the incoming alliance invitations.
 
 class CGuildAlliancePane {
 public:
     // Creation: the invitation list when the module holds alliance invitations.
     void Create();
-    // 0x100000C8 {alliance entry}: false, with an Error line, for a record without its entry.
+    // 0x100000C8 {alliance entry}: the list takes it; false, with an Error line, for a record without its
+    // entry.
     bool OnEntry(const GuildUiAllianceEntry* record);
-    // 0x100000C9 {guild index}: a removed selected guild clears the selection.
+    // 0x100000C9 {guild index}: out of the list; a removed selected guild clears the selection.
     void OnRemoved(uint32_t guildIndex);
     // 0x100000DF {id, result}: the pending transaction's outcome, success or failure, clears it.
     void OnOutcome(uint32_t id, uint32_t result);
@@ -56,7 +105,11 @@ public:
     // the last.
     void OnInviteAdded(const GuildInviteEntry* invite);
     void OnInviteRemoved(uint32_t slot);
-    void Select(uint32_t guildIndex) { m_selected = guildIndex; }
+    void Select(uint32_t guildIndex) {
+        m_selected = guildIndex;
+        m_list.Select(guildIndex);
+    }
+    const CGuildAllianceList& List() const { return m_list; }
     // A confirmed button 3, 4 or 6: its transaction; the id becomes the pending one. 0 when nothing started.
     uint32_t Confirm(uint32_t button);
 
@@ -68,5 +121,6 @@ public:
 
 private:
     uint32_t m_selected = 0, m_pending = 0;
+    CGuildAllianceList m_list;
     std::unique_ptr<CGuildInvitationList> m_invites;
 };

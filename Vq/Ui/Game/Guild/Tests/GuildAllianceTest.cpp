@@ -182,3 +182,44 @@ TEST_F(GuildTest, AlliancePaneOutcomeOfItsTransactionRestoresTheButtonsAndKeepsT
         });
     }
 }
+
+TEST_F(GuildTest, AllianceListCategoriesByStateHighestFirstGuildsByName) {
+    m_world.guilds[2] = {u"Bravo", u"B", 40, 1, 10, 2, false};
+    m_world.guilds[3] = {u"Alpha", u"A", 40, 1, 10, 2, false};
+    m_world.guilds[4] = {u"Charlie", u"C", 40, 1, 10, 1, false};
+    // Alliance entries are the module's linked records: kept in place, filled for each put.
+    static GuildAllianceEntry s_entry;
+    auto entry = [](uint32_t index, uint32_t state) -> const GuildAllianceEntry& {
+        s_entry.guildIndex = index;
+        s_entry.rank = state;
+        return s_entry;
+    };
+    auto describe = [](const CGuildAllianceList& list) {
+        std::string out;
+        for (const GuildAllianceCategory& c : list.Categories()) {
+            out += std::to_string(c.state) + ":";
+            for (const GuildAllianceRow& row : c.rows) out += GuildNarrow(row.name) + ",";
+            out += std::to_string(c.count) + " ";
+        }
+        return out;
+    };
+    CGuildAllianceList list;
+    InContext([&] {
+        list.Put(entry(2, 2));
+        list.Put(entry(4, 1));
+        list.Put(entry(1, 3));
+        list.Put(entry(3, 2));
+        EXPECT_EQ(describe(list), "3:Own Guild,1 2:Alpha,Bravo,2 1:Charlie,1 ");
+        EXPECT_EQ(list.SelectFirst(), 1u);
+        list.Put(entry(4, 2)); // accepted: it moves and category 1 goes
+        EXPECT_EQ(describe(list), "3:Own Guild,1 2:Alpha,Bravo,Charlie,3 ");
+        list.SetManage(true); // category 1 stays for the leader
+        EXPECT_EQ(describe(list), "3:Own Guild,1 2:Alpha,Bravo,Charlie,3 1:0 ");
+        list.Select(3);
+        EXPECT_TRUE(list.Remove(3));
+        EXPECT_EQ(list.Selection(), 0u);
+        EXPECT_FALSE(list.Remove(3));
+    });
+    EXPECT_EQ(GuildAllianceCategoryCaption(1), 506u);
+    EXPECT_EQ(GuildAllianceCategoryCaption(3), 504u);
+}
