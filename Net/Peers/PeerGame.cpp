@@ -70,6 +70,7 @@ struct PeerGameConn {
     uint8_t hello[64];
     PeerServer* server;
     std::u16string character; // the character whose hello held; empty before
+    bool creating = false;    // the hello named the account's session and no character: a creation session
 };
 
 namespace {
@@ -181,6 +182,46 @@ void PartySend(PeerGame* peer, const std::vector<PeerPartyOut>& out) {
     for (MsgConn* conn : written) MsgConnFlush(conn);
 }
 
+// A creation session's party travel (177 {mission, territory, district, language, flag}): the character just
+// made enters the game, so the server sends the client on (421) to the mission at the account's game address,
+// where its hello names the new character.
+void AnswerCreationTravel(PeerGameConn* served, const std::string& record) {
+    static_assert(sizeof(NetAddr) == 24, "the redirect carries a 24-byte address");
+    if (record.size() < 12) return;
+    uint32_t mission, territory;
+    memcpy(&mission, record.data() + 4, 4);
+    memcpy(&territory, record.data() + 8, 4);
+    for (const PeerAuthAccount& account : served->peer->accounts) {
+        if (memcmp(account.sessionKey, served->hello + 24, 16)) continue;
+        const uint8_t* address = (const uint8_t*)&account.gameServer;
+        const std::string redirect = PeerCharRecord(MISSION_SRV_REDIRECT)
+                                         .Block(std::vector<uint8_t>(address, address + sizeof(NetAddr)))
+                                         .Word(0)         // value
+                                         .Word(territory) // the district's territory, as asked
+                                         .Word(mission)
+                                         .Word(1) // a game map
+                                         .Word(0) // connect value
+                                         .Step(0)
+                                         .record;
+        if (redirect.empty()) return;
+        MsgConn* conn = PeerServerConn(served->server);
+        MsgConnSendStruct(conn, (unsigned)redirect.size(), redirect.data());
+        MsgConnFlush(conn);
+        return;
+    }
+}
+
+// A creation session's client reported itself (11): the server tells it its place (409 {player 1, mission 0,
+// a game map, district 1}), on which the client sends its ready, answered with 394 (MissionAnswer).
+void AnswerCreationReport(PeerGameConn* served) {
+    const std::string info =
+        PeerCharRecord(MISSION_SRV_MAP_INFO).Word(1).Word(0).Word(1).Word(1).Word(0).Word(0).Step(0).record;
+    if (info.empty()) return;
+    MsgConn* conn = PeerServerConn(served->server);
+    MsgConnSendStruct(conn, (unsigned)info.size(), info.data());
+    MsgConnFlush(conn);
+}
+
 void KeepGameMessage(void* param, const void* msg, const uint32_t* cmds, unsigned count) {
     PeerGameConn* served = (PeerGameConn*)param;
     PeerGame* peer = served->peer;
@@ -193,6 +234,8 @@ void KeepGameMessage(void* param, const void* msg, const uint32_t* cmds, unsigne
     std::vector<PeerPartyOut> party;
     peer->parties.Take(served, id, record, &party);
     PartySend(peer, party);
+    if (served->creating && id == 11) AnswerCreationReport(served);
+    if (served->creating && id == PARTY_CLI_TRAVEL) AnswerCreationTravel(served, record);
     peer->last[id] = std::move(record);
     // The scripted answer goes out at once, on the connection the message came on, then a computed one.
     auto answer = peer->answers.find(id);
@@ -513,6 +556,16 @@ const PeerAuthCharacter* HelloCharacter(const PeerGame* peer, const uint8_t hell
     return nullptr;
 }
 
+// Whether the hello opens a creation session: the service word, an account's session key, no character id.
+bool HelloCreation(const PeerGame* peer, const uint8_t hello[64]) {
+    static const uint8_t s_service[4] = {0x00, 0x05, 0x0C, 0x00};
+    static const uint8_t s_noCharacter[16] = {};
+    if (memcmp(hello, s_service, 4) || memcmp(hello + 40, s_noCharacter, 16)) return false;
+    for (const PeerAuthAccount& account : peer->accounts)
+        if (!memcmp(hello + 24, account.sessionKey, 16)) return true;
+    return false;
+}
+
 MsgConn* NewestGameConn(PeerGame* peer) {
     return peer->newest ? PeerServerConn(peer->newest->server) : nullptr;
 }
@@ -750,6 +803,10 @@ void MissionAnswer(PeerGameConn* served, uint32_t id, const uint8_t* request) {
         MsgConnSendStruct(conn, (unsigned)end.size(), end.data());
     } else if (id == MISSION_CLI_CHARACTER_CREATE) {
         if (!AnswerCreate(served, conn, request)) return;
+    } else if (id == MISSION_CLI_READY && served->creating) {
+        // The creation server's ready: the client opens its creation screen.
+        const std::string ready = PeerCharRecord(MISSION_SRV_ACK_REQUEST).Step(0).record;
+        MsgConnSendStruct(conn, (unsigned)ready.size(), ready.data());
     } else if (id == MISSION_CLI_OBSERVE_LIST) {
         for (const std::string& entry : peer->observe)
             MsgConnSendStruct(conn, (unsigned)entry.size(), entry.data());
@@ -787,6 +844,12 @@ int GameRecv(void* param, const void* data, unsigned bytes) {
         if (served->helloBytes < sizeof(served->hello)) continue;
         peer->hello.assign((const char*)served->hello, sizeof(served->hello));
         const PeerAuthCharacter* character = HelloCharacter(peer, served->hello);
+        if (!character && HelloCreation(peer, served->hello)) {
+            // Why no login call: a creation session enters no map; its ready is answered with 394.
+            served->creating = true;
+            ++peer->hellos;
+            continue;
+        }
         if (!character) {
             ++peer->refused;
             return 0;

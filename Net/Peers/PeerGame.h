@@ -134,6 +134,11 @@ void PeerGameSetResponder(PeerGame* peer, uint32_t requestId, PeerGameResponder 
 // The result code (a byte) the peer answers every guild request (179 to 191) with, in 306 {the request's
 // value, code} sent at once on the connection the request came on; 0 until set.
 void PeerGameSetGuildResult(PeerGame* peer, uint32_t code);
+// A hello that names an account's session key and no character (an all-zero id) opens a creation session: no
+// login call; the client's report (11) is answered with the map information (409 {player 1, mission 0, a game
+// map}) and its ready (145) with 394, on which it opens its creation screen. Once the character is made and
+// played, the session's party travel (177) is answered with 421, which sends the client on to that mission at
+// the account's game address (where its hello names the new character).
 // The creation session's end: a character creation (139 {name, appearance, 0, flags}) is answered with 395
 // {code} (the name refused) while code is nonzero, else (0, at first) with the new character: 392 {id, name,
 // value 0, its summary (PeerSummaryWrite: the request's appearance word, chapter 1, the rest a new summary's)},
