@@ -20,7 +20,9 @@ std::vector<GuildMemberRow> GuildBenchRows() {
     uint32_t seed = 12345;
     auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
     for (unsigned i = 0; i < GUILD_BENCH_MEMBERS; ++i) {
-        GuildMemberRow row = {i + 1, 1 + next() % 5, next() % 3 == 0 ? 1 + next() % 3 : 0, 0, GUILD_BENCH_NOW - next() % 60000, {}};
+        GuildMemberRow row = {
+            i + 1, 1 + next() % 5, next() % 3 == 0 ? 1 + next() % 3 : 0, 0, GUILD_BENCH_NOW - next() % 60000,
+            {}};
         if (!row.online && next() % 8) row.minutesOffline = 1 + next() % (60 * 24 * 90);
         for (unsigned c = 0; c < 12; ++c) row.charName[c] = (wchar)(u'a' + next() % 26);
         rows.push_back(row);
@@ -45,7 +47,8 @@ void BM_StdStableSortMembers(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<GuildMemberRow> sorted = rows;
         std::stable_sort(sorted.begin(), sorted.end(), [](const GuildMemberRow& a, const GuildMemberRow& b) {
-            const uint32_t ka = GuildMemberCategoryOf(a.type).orderKey, kb = GuildMemberCategoryOf(b.type).orderKey;
+            const uint32_t ka = GuildMemberCategoryOf(a.type).orderKey,
+                           kb = GuildMemberCategoryOf(b.type).orderKey;
             if (ka != kb) return ka < kb;
             return GuildMemberBefore(a, b, GUILD_BENCH_NOW);
         });
@@ -64,7 +67,8 @@ void BM_GuildMemberListRefresh(benchmark::State& state) {
         now += 60000;
         unsigned changed = 0;
         for (const GuildMemberCategory& category : list.Categories())
-            for (const GuildMemberRow& row : category.rows) changed += GuildMemberStatusOf(row, now).units.count;
+            for (const GuildMemberRow& row : category.rows)
+                changed += GuildMemberStatusOf(row, now).units.count;
         benchmark::DoNotOptimize(changed);
     }
 }

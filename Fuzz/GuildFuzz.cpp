@@ -9,10 +9,10 @@
 // selection or while a transaction is pending.
 //
 // Input: a sequence of operations, each an opcode byte and its bytes.
-#include "Fuzz/FuzzFrameContext.h"
-#include "Fuzz/FuzzInput.h"
 #include "Engine/Frame/Frame.h"
 #include "Engine/Text/Text.h"
+#include "Fuzz/FuzzFrameContext.h"
+#include "Fuzz/FuzzInput.h"
 #include "Vq/Ui/Game/Guild/GuildAlliance.h"
 #include "Vq/Ui/Game/Guild/GuildInvitation.h"
 #include "Vq/Ui/Game/Guild/GuildLocal.h"
@@ -37,7 +37,8 @@ std::set<uint32_t> s_refused; // ids the module answered at once
 const uint8_t s_guid[16] = {1};
 
 uint32_t GuildFuzzValue(FuzzReader* in) {
-    static const uint32_t special[] = {0, 1, 2, 3, 4, 5, 6, 7, 39, 40, 60, 480, 0xFFFF, 0x7FFFFFFF, 0xFFFFFFFF};
+    static const uint32_t special[] = {0,  1,  2,  3,   4,      5,          6,         7,
+                                       39, 40, 60, 480, 0xFFFF, 0x7FFFFFFF, 0xFFFFFFFF};
     return in->Pick(special);
 }
 
@@ -67,8 +68,8 @@ GuildCalls GuildFuzzCalls() {
     c.allianceGuid = [](uint32_t i) -> const uint8_t* { return i & 1 ? s_guid : nullptr; };
     c.message = []() -> const wchar* { return s_message.c_str(); };
     c.messageAuthor = []() -> const wchar* { return s_message.empty() ? u"" : u"Author"; };
-    c.send179 = c.send180 = c.inviteGuild = c.inviteGuest = c.inviteMember = c.send184 = c.send186 = c.send189 =
-        c.send191Kind0 = c.send191Kind2 = [](const wchar*, uint32_t id) { GuildFuzzRequest(id); };
+    c.send179 = c.send180 = c.inviteGuild = c.inviteGuest = c.inviteMember = c.send184 = c.send186 =
+        c.send189 = c.send191Kind0 = c.send191Kind2 = [](const wchar*, uint32_t id) { GuildFuzzRequest(id); };
     c.acceptInvite = c.declineInvite = c.send185 = [](uint32_t, uint32_t id) { GuildFuzzRequest(id); };
     c.send187 = c.leaveAlliance = [](uint32_t id) { GuildFuzzRequest(id); };
     c.setMessage = [](const wchar* text, uint32_t) {
@@ -131,33 +132,41 @@ int GuildFuzzOneInput(const uint8_t* data, size_t size) {
         switch (in.Byte() % 12) {
         case 0:
         case 1: { // a member added (0x100000D8) or in the initial fill
-            GuildMemberRow row = {GuildFuzzValue(&in), GuildFuzzValue(&in), (uint32_t)(in.Byte() % 5), GuildFuzzValue(&in), in.Word(), {}};
+            GuildMemberRow row = {GuildFuzzValue(&in), GuildFuzzValue(&in), (uint32_t)(in.Byte() % 5),
+                                  GuildFuzzValue(&in), in.Word(),           {}};
             row.charName[0] = (wchar)(u'a' + in.Byte() % 4);
             row.charName[1] = (wchar)in.Byte();
             list.Add(row, now);
             break;
         }
         case 2: { // changed (0x100000DA)
-            GuildMemberRow row = {GuildFuzzValue(&in), GuildFuzzValue(&in), (uint32_t)(in.Byte() % 5), GuildFuzzValue(&in), in.Word(), {}};
+            GuildMemberRow row = {GuildFuzzValue(&in), GuildFuzzValue(&in), (uint32_t)(in.Byte() % 5),
+                                  GuildFuzzValue(&in), in.Word(),           {}};
             row.charName[0] = (wchar)(u'a' + in.Byte() % 4);
             list.Change(row, now);
             break;
         }
-        case 3: list.Remove(GuildFuzzValue(&in)); break;
+        case 3:
+            list.Remove(GuildFuzzValue(&in));
+            break;
         case 4:
             list.SetManage(in.Byte() & 1);
             if (in.Byte() & 1) list.SelectFirst();
             break;
-        case 5: now += in.Word() % (120 * 60000); break;
+        case 5:
+            now += in.Word() % (120 * 60000);
+            break;
         case 6: { // an invitation's time left and its list's buttons
             const uint32_t left = GuildInvitationMinutesLeft(GuildFuzzValue(&in), in.Word(), now);
             Check(left <= 480);
             const GuildTimeLeft text = GuildInvitationTimeLeft(left);
             Check(text.text == 519 ? text.count >= 1 && text.count <= 8 : text.count < 60);
-            const GuildInviteButtonInput input = {GuildFuzzValue(&in), GuildFuzzValue(&in), GuildFuzzValue(&in), (in.Byte() & 1) != 0,
+            const GuildInviteButtonInput input = {GuildFuzzValue(&in),  GuildFuzzValue(&in),
+                                                  GuildFuzzValue(&in),  (in.Byte() & 1) != 0,
                                                   (in.Byte() & 1) != 0, (in.Byte() & 1) != 0};
             const GuildInviteButtons b = GuildInvitationButtons(input);
-            Check(!b.acceptEnabled || (b.acceptExists && input.selected && !input.rowPending && !input.acceptPending));
+            Check(!b.acceptEnabled ||
+                  (b.acceptExists && input.selected && !input.rowPending && !input.acceptPending));
             Check(!b.declineEnabled || (b.declineExists && input.selected && !input.rowPending));
             break;
         }
@@ -195,8 +204,10 @@ int GuildFuzzOneInput(const uint8_t* data, size_t size) {
                 Check(category.count == category.rows.size());
                 Check(!category.rows.empty() || (pane.List().Manage() && category.state == 1));
             }
-            if (button == GUILD_ALLIANCE_BTN_TRAVEL) GuildAllianceTravelGuid(allianceSelected);
-            else if (const uint32_t id = GuildAllianceConfirm(button, allianceSelected, alliancePending)) alliancePending = id, pending.insert(id);
+            if (button == GUILD_ALLIANCE_BTN_TRAVEL)
+                GuildAllianceTravelGuid(allianceSelected);
+            else if (const uint32_t id = GuildAllianceConfirm(button, allianceSelected, alliancePending))
+                alliancePending = id, pending.insert(id);
             break;
         }
         case 9: { // an outcome of any id and code
@@ -210,16 +221,27 @@ int GuildFuzzOneInput(const uint8_t* data, size_t size) {
         case 10: { // a transaction of any type the windows start
             static const uint32_t nameTypes[] = {1, 2, 6, 9, 10, 11, 13, 16, 17, 18};
             const uint32_t type = nameTypes[in.Byte() % 10];
-            if (const uint32_t id = GuildTransactionBegin(type, GuildOperandText(u"Op"), u"Op")) pending.insert(id);
+            if (const uint32_t id = GuildTransactionBegin(type, GuildOperandText(u"Op"), u"Op"))
+                pending.insert(id);
             break;
         }
         default: { // the message of the day
             switch (in.Byte() % 7) {
-            case 0: motd.Edit(); break;
-            case 1: motd.Cancel(); break;
-            case 2: motd.Submit(); break;
-            case 3: motd.Type(std::u16string(in.Byte() * 2, u'm')); break;
-            case 4: motd.OnChanged(u"Theirs", in.Byte() & 1 ? u"Other" : u""); break;
+            case 0:
+                motd.Edit();
+                break;
+            case 1:
+                motd.Cancel();
+                break;
+            case 2:
+                motd.Submit();
+                break;
+            case 3:
+                motd.Type(std::u16string(in.Byte() * 2, u'm'));
+                break;
+            case 4:
+                motd.OnChanged(u"Theirs", in.Byte() & 1 ? u"Other" : u"");
+                break;
             case 5: { // a history event of any date and text words
                 GuildEventEntry event = {};
                 event.value = in.Word();

@@ -13,10 +13,14 @@ constexpr uint32_t GUILD_STATUS_ALLIANCE = 20;
 
 uint32_t GuildAllianceType(uint32_t button) {
     switch (button) {
-    case GUILD_ALLIANCE_BTN_KICK: return 12;
-    case GUILD_ALLIANCE_BTN_LEAVE: return 14;
-    case GUILD_ALLIANCE_BTN_ACCEPT: return 17;
-    default: return 0;
+    case GUILD_ALLIANCE_BTN_KICK:
+        return 12;
+    case GUILD_ALLIANCE_BTN_LEAVE:
+        return 14;
+    case GUILD_ALLIANCE_BTN_ACCEPT:
+        return 17;
+    default:
+        return 0;
     }
 }
 
@@ -24,8 +28,8 @@ uint32_t GuildAllianceType(uint32_t button) {
 // but a stale dialog must not start a transaction.
 bool GuildAllianceMayConfirm(const char* caller, uint32_t button, uint32_t selected, uint32_t pending) {
     if (!GuildAllianceType(button) || !selected || pending) {
-        LogMsg(LOG_ERROR, "%s: button %u with guild %u selected and transaction %u pending; nothing started", caller, button,
-               selected, pending);
+        LogMsg(LOG_ERROR, "%s: button %u with guild %u selected and transaction %u pending; nothing started",
+               caller, button, selected, pending);
         return false;
     }
     return true;
@@ -48,8 +52,10 @@ GuildAllianceButtons GuildAllianceButtonStates(uint32_t selected, uint32_t pendi
     const uint32_t status = selected ? calls.guildStatus(selected) : 0;
     const uint32_t rank = calls.ownRank();
     const bool free = selected && !pending;
-    for (uint32_t code : {GUILD_ALLIANCE_BTN_KICK, GUILD_ALLIANCE_BTN_LEAVE, GUILD_ALLIANCE_BTN_ACCEPT}) b.exists[code] = true;
-    b.exists[GUILD_ALLIANCE_BTN_HALL] = calls.missionType() == GUILD_UI_MISSION_TYPE_HALL && !calls.guildFlagged(ownIndex);
+    for (uint32_t code : {GUILD_ALLIANCE_BTN_KICK, GUILD_ALLIANCE_BTN_LEAVE, GUILD_ALLIANCE_BTN_ACCEPT})
+        b.exists[code] = true;
+    b.exists[GUILD_ALLIANCE_BTN_HALL] =
+        calls.missionType() == GUILD_UI_MISSION_TYPE_HALL && !calls.guildFlagged(ownIndex);
     b.exists[GUILD_ALLIANCE_BTN_TRAVEL] = calls.world() != GUILD_UI_WORLD_NO_TRAVEL;
     const bool ownHall = own && b.exists[GUILD_ALLIANCE_BTN_HALL];
 
@@ -57,7 +63,8 @@ GuildAllianceButtons GuildAllianceButtonStates(uint32_t selected, uint32_t pendi
     b.enabled[GUILD_ALLIANCE_BTN_TRAVEL] = free && status >= GUILD_UI_STATUS_TRAVEL && state != 1 && !ownHall;
     b.shown[GUILD_ALLIANCE_BTN_KICK] = leader && !own && state != 1;
     b.enabled[GUILD_ALLIANCE_BTN_KICK] = free && b.shown[GUILD_ALLIANCE_BTN_KICK];
-    b.shown[GUILD_ALLIANCE_BTN_LEAVE] = own && rank == GUILD_UI_RANK_LEADER && !b.shown[GUILD_ALLIANCE_BTN_KICK];
+    b.shown[GUILD_ALLIANCE_BTN_LEAVE] =
+        own && rank == GUILD_UI_RANK_LEADER && !b.shown[GUILD_ALLIANCE_BTN_KICK];
     b.enabled[GUILD_ALLIANCE_BTN_LEAVE] = free && own && rank == GUILD_UI_RANK_LEADER && state != 3;
     b.shown[GUILD_ALLIANCE_BTN_HALL] = own;
     b.enabled[GUILD_ALLIANCE_BTN_HALL] = free && own;
@@ -88,9 +95,12 @@ bool GuildAllianceHasInviteEdit() {
 const wchar* GuildAllianceConfirmText(uint32_t button, uint32_t selected, uint32_t pending) {
     if (!GuildAllianceMayConfirm("GuildAllianceConfirmText", button, selected, pending)) return nullptr;
     switch (button) {
-    case GUILD_ALLIANCE_BTN_KICK: return TextFormat(612, TEXT_PARAM_STR1, GuildAllianceName(selected));
-    case GUILD_ALLIANCE_BTN_LEAVE: return TextGet(597);
-    default: return TextFormat(1850, TEXT_PARAM_STR1, GuildAllianceName(selected));
+    case GUILD_ALLIANCE_BTN_KICK:
+        return TextFormat(612, TEXT_PARAM_STR1, GuildAllianceName(selected));
+    case GUILD_ALLIANCE_BTN_LEAVE:
+        return TextGet(597);
+    default:
+        return TextFormat(1850, TEXT_PARAM_STR1, GuildAllianceName(selected));
     }
 }
 
@@ -98,16 +108,21 @@ uint32_t GuildAllianceConfirm(uint32_t button, uint32_t selected, uint32_t pendi
     if (!GuildAllianceMayConfirm("GuildAllianceConfirm", button, selected, pending)) return 0;
     const GuildCalls& calls = GuildCallsGet();
     switch (button) {
-    case GUILD_ALLIANCE_BTN_KICK: return GuildTransactionBegin(12, GuildOperandIndex(selected), GuildAllianceName(selected));
-    case GUILD_ALLIANCE_BTN_LEAVE: return GuildTransactionBegin(14, GuildOperandNone(), GuildAllianceName(calls.allianceLeader()));
-    default: return GuildTransactionBegin(17, GuildOperandText(GuildAllianceName(selected)), GuildAllianceName(selected));
+    case GUILD_ALLIANCE_BTN_KICK:
+        return GuildTransactionBegin(12, GuildOperandIndex(selected), GuildAllianceName(selected));
+    case GUILD_ALLIANCE_BTN_LEAVE:
+        return GuildTransactionBegin(14, GuildOperandNone(), GuildAllianceName(calls.allianceLeader()));
+    default:
+        return GuildTransactionBegin(17, GuildOperandText(GuildAllianceName(selected)),
+                                     GuildAllianceName(selected));
     }
 }
 
 const uint8_t* GuildAllianceTravelGuid(uint32_t selected) {
     const uint8_t* guid = selected ? GuildCallsGet().allianceGuid(selected) : nullptr;
     // Why: travelling needs the guild's id; a guild the module holds no entry for gives none.
-    if (!guid) LogMsg(LOG_ERROR, "GuildAllianceTravelGuid: guild %u selected has no guild id; no travel", selected);
+    if (!guid)
+        LogMsg(LOG_ERROR, "GuildAllianceTravelGuid: guild %u selected has no guild id; no travel", selected);
     return guid;
 }
 
@@ -115,10 +130,14 @@ const uint8_t* GuildAllianceTravelGuid(uint32_t selected) {
 
 uint32_t GuildAllianceCategoryCaption(uint32_t state) {
     switch (state) {
-    case 1: return 506;
-    case 2: return 505;
-    case 3: return 504;
-    default: return 0;
+    case 1:
+        return 506;
+    case 2:
+        return 505;
+    case 3:
+        return 504;
+    default:
+        return 0;
     }
 }
 
@@ -142,15 +161,19 @@ bool CGuildAllianceList::RemoveFrom(GuildAllianceCategory& category, uint32_t gu
         if (it->guildIndex != guildIndex) continue;
         category.rows.erase(it);
         // Why: a count already at 0 would wrap; it is logged and left at 0.
-        if (!category.count) LogMsg(LOG_ERROR, "GuildAllianceList: category %u counted no guild; left at 0", category.state);
-        else --category.count;
+        if (!category.count)
+            LogMsg(LOG_ERROR, "GuildAllianceList: category %u counted no guild; left at 0", category.state);
+        else
+            --category.count;
         return true;
     }
     return false;
 }
 
 void CGuildAllianceList::DropEmpty() {
-    std::erase_if(m_categories, [this](const GuildAllianceCategory& c) { return c.rows.empty() && !(m_manage && c.state == 1); });
+    std::erase_if(m_categories, [this](const GuildAllianceCategory& c) {
+        return c.rows.empty() && !(m_manage && c.state == 1);
+    });
 }
 
 void CGuildAllianceList::Put(const GuildAllianceEntry& entry) {

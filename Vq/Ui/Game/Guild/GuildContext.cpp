@@ -35,8 +35,10 @@ bool GuildContextExists() {
 
 void GuildContextSetCollapsed(uint32_t* bits, uint32_t type, bool collapsed) {
     if (type >= 32) return;
-    if (collapsed) *bits |= 1u << type;
-    else *bits &= ~(1u << type);
+    if (collapsed)
+        *bits |= 1u << type;
+    else
+        *bits &= ~(1u << type);
 }
 
 bool GuildContextIsCollapsed(uint32_t bits, uint32_t type) {
@@ -52,5 +54,6 @@ uint32_t GuildNavTravelCaption(uint32_t missionType, bool flagged) {
 }
 
 uint32_t GuildNavTravelMessage(uint32_t missionType, bool flagged) {
-    return missionType == GUILD_UI_MISSION_TYPE_HALL && !flagged ? GUILD_UI_MSG_TRAVEL_HALL : GUILD_UI_MSG_TRAVEL_GUILD;
+    return missionType == GUILD_UI_MISSION_TYPE_HALL && !flagged ? GUILD_UI_MSG_TRAVEL_HALL
+                                                                 : GUILD_UI_MSG_TRAVEL_GUILD;
 }

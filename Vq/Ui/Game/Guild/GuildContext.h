@@ -6,13 +6,13 @@
 #include <cstdint>
 
 struct GuildContext {
-    uint32_t page;               // the navigation pane's selected page, 0 at creation
-    uint32_t collapsedAlliance;  // bit = alliance category state
-    uint32_t collapsedMembers;   // bit = member category type
+    uint32_t page;              // the navigation pane's selected page, 0 at creation
+    uint32_t collapsedAlliance; // bit = alliance category state
+    uint32_t collapsedMembers;  // bit = member category type
 };
-void GuildContextCreate();  // a second one is an assertion
+void GuildContextCreate(); // a second one is an assertion
 void GuildContextDestroy();
-void GuildContextReset();   // all three words to 0
+void GuildContextReset();        // all three words to 0
 GuildContext* GuildContextGet(); // asserts that it exists
 bool GuildContextExists();
 // Sets or clears a type's bit (types of 32 and up have none: nothing).

@@ -35,20 +35,29 @@ GuildTimeLeft GuildInvitationTimeLeft(uint32_t minutesLeft) {
 GuildInviteButtons GuildInvitationButtons(const GuildInviteButtonInput& in) {
     GuildInviteButtons b = {};
     switch (in.listType) {
-    case 0: b.acceptExists = b.declineExists = in.ownRank == GUILD_UI_RANK_LEADER; break;
-    case 1: b.acceptExists = in.world != GUILD_UI_WORLD_NO_TRAVEL; break;
-    default: b.acceptExists = b.declineExists = true; break;
+    case 0:
+        b.acceptExists = b.declineExists = in.ownRank == GUILD_UI_RANK_LEADER;
+        break;
+    case 1:
+        b.acceptExists = in.world != GUILD_UI_WORLD_NO_TRAVEL;
+        break;
+    default:
+        b.acceptExists = b.declineExists = true;
+        break;
     }
     b.acceptEnabled = b.acceptExists && in.selected && !in.rowPending && !in.acceptPending;
     b.declineEnabled = b.declineExists && in.selected && !in.rowPending;
-    b.form = b.declineExists ? u"GuildInvitationList-AcceptDecline" : b.acceptExists ? u"GuildInvitationList-Accept" : u"GuildInvitationList";
+    b.form = b.declineExists  ? u"GuildInvitationList-AcceptDecline"
+             : b.acceptExists ? u"GuildInvitationList-Accept"
+                              : u"GuildInvitationList";
     return b;
 }
 
 const GuildInviteDef* GuildInviteDefGet(uint32_t inviteType) {
     // Why: an invite edit of an unknown kind is not made (no row of the table to read).
     if (inviteType >= GUILD_INVITE_DEFS) {
-        LogMsg(LOG_ERROR, "GuildInviteEdit: invite type %u is none of the %u; no invite edit is made", inviteType, GUILD_INVITE_DEFS);
+        LogMsg(LOG_ERROR, "GuildInviteEdit: invite type %u is none of the %u; no invite edit is made",
+               inviteType, GUILD_INVITE_DEFS);
         return nullptr;
     }
     return &s_inviteDef[inviteType];
@@ -60,18 +69,22 @@ GuildInvitePress GuildInviteEditPress(const GuildInviteDef& def, uint32_t gold) 
     return GUILD_INVITE_CONFIRM;
 }
 
-const wchar* GuildInviteEditText(const GuildInviteDef& def, GuildInvitePress press, uint32_t gold, const wchar* name) {
+const wchar* GuildInviteEditText(const GuildInviteDef& def, GuildInvitePress press, uint32_t gold,
+                                 const wchar* name) {
     const GuildCalls& calls = GuildCallsGet();
     if (press == GUILD_INVITE_SHORT)
-        return TextFormat(def.shortText, TEXT_PARAM_SEGMENT1, calls.formatGold(def.goldCost - gold), TEXT_PARAM_STR1, name);
-    return TextFormat(def.confirmText, TEXT_PARAM_SEGMENT1, calls.formatGold(def.goldCost), TEXT_PARAM_STR1, name);
+        return TextFormat(def.shortText, TEXT_PARAM_SEGMENT1, calls.formatGold(def.goldCost - gold),
+                          TEXT_PARAM_STR1, name);
+    return TextFormat(def.confirmText, TEXT_PARAM_SEGMENT1, calls.formatGold(def.goldCost), TEXT_PARAM_STR1,
+                      name);
 }
 
 uint32_t GuildInviteEditSend(const GuildInviteDef& def, const wchar* name) {
     if (!name || !name[0]) return 0;
     wchar text[GUILD_TRANSACTION_NAME_CHARS];
     // The typed text is read with the kind's edit maximum.
-    StrCopy(text, name, def.editMax < GUILD_TRANSACTION_NAME_CHARS ? def.editMax : GUILD_TRANSACTION_NAME_CHARS);
+    StrCopy(text, name,
+            def.editMax < GUILD_TRANSACTION_NAME_CHARS ? def.editMax : GUILD_TRANSACTION_NAME_CHARS);
     return GuildTransactionBegin(def.transaction, GuildOperandText(text), text);
 }
 
@@ -120,13 +133,18 @@ GuildAcceptResult CGuildInvitationList::Accept(const uint8_t** travelGuid) {
     const GuildInviteButtons buttons = Buttons();
     // Why: the button is disabled in these states; a press that still arrives must not start a second answer.
     if (m_acceptPending || !buttons.acceptExists) {
-        LogMsg(LOG_ERROR, "GuildInvitationList: accept with transaction %u pending (list type %u); nothing started", m_acceptPending, m_type);
+        LogMsg(LOG_ERROR,
+               "GuildInvitationList: accept with transaction %u pending (list type %u); nothing started",
+               m_acceptPending, m_type);
         return GUILD_ACCEPT_NONE;
     }
     GuildInvitationRow* row = Row(m_selected);
     const GuildInviteEntry* invite = row ? GuildCallsGet().invite(row->slot) : nullptr;
     if (!invite) {
-        LogMsg(LOG_ERROR, "GuildInvitationList: accept of invitation %u, which the guild module no longer holds; nothing started", m_selected);
+        LogMsg(LOG_ERROR,
+               "GuildInvitationList: accept of invitation %u, which the guild module no longer holds; "
+               "nothing started",
+               m_selected);
         return GUILD_ACCEPT_NONE;
     }
     if (row->pending) return GUILD_ACCEPT_NONE;
@@ -134,7 +152,8 @@ GuildAcceptResult CGuildInvitationList::Accept(const uint8_t** travelGuid) {
         *travelGuid = invite->guid;
         return GUILD_ACCEPT_TRAVEL;
     }
-    const uint32_t id = GuildTransactionBegin(m_type == GUILD_INVITE_MEMBER ? 5 : 4, GuildOperandIndex(row->slot), invite->guildName);
+    const uint32_t id = GuildTransactionBegin(m_type == GUILD_INVITE_MEMBER ? 5 : 4,
+                                              GuildOperandIndex(row->slot), invite->guildName);
     // The row may be gone (the module refused at once); the id is 0 then.
     if (!id) return GUILD_ACCEPT_NONE;
     m_acceptPending = id;
@@ -147,10 +166,14 @@ bool CGuildInvitationList::Decline() {
     if (!row || row->pending || !Buttons().declineExists) return false;
     const GuildInviteEntry* invite = GuildCallsGet().invite(row->slot);
     if (!invite) {
-        LogMsg(LOG_ERROR, "GuildInvitationList: decline of invitation %u, which the guild module no longer holds; nothing started", m_selected);
+        LogMsg(LOG_ERROR,
+               "GuildInvitationList: decline of invitation %u, which the guild module no longer holds; "
+               "nothing started",
+               m_selected);
         return false;
     }
-    const uint32_t id = GuildTransactionBegin(m_type == GUILD_INVITE_MEMBER ? 8 : 7, GuildOperandIndex(row->slot), invite->guildName);
+    const uint32_t id = GuildTransactionBegin(m_type == GUILD_INVITE_MEMBER ? 8 : 7,
+                                              GuildOperandIndex(row->slot), invite->guildName);
     if (!id) return false;
     if ((row = Row(m_selected))) row->pending = id;
     return true;
@@ -159,6 +182,7 @@ bool CGuildInvitationList::Decline() {
 GuildInviteButtons CGuildInvitationList::Buttons() const {
     const GuildCalls& calls = GuildCallsGet();
     const GuildInvitationRow* row = Find(m_selected);
-    const GuildInviteButtonInput input = {m_type, calls.ownRank(), calls.world(), row != nullptr, row && row->pending, m_acceptPending != 0};
+    const GuildInviteButtonInput input = {m_type,         calls.ownRank(),     calls.world(),
+                                          row != nullptr, row && row->pending, m_acceptPending != 0};
     return GuildInvitationButtons(input);
 }

@@ -26,10 +26,10 @@ struct GuildInviteButtons {
 struct GuildInviteButtonInput {
     uint32_t listType;
     uint32_t ownRank;
-    uint32_t world;      // the current world (for an observer, the own mission's)
-    bool selected;       // a row is selected
-    bool rowPending;     // the selected row waits for a transaction
-    bool acceptPending;  // the list waits for an accept
+    uint32_t world;     // the current world (for an observer, the own mission's)
+    bool selected;      // a row is selected
+    bool rowPending;    // the selected row waits for a transaction
+    bool acceptPending; // the list waits for an accept
 };
 GuildInviteButtons GuildInvitationButtons(const GuildInviteButtonInput& input);
 
@@ -46,7 +46,8 @@ enum GuildInvitePress : uint32_t { GUILD_INVITE_SHORT, GUILD_INVITE_CONFIRM, GUI
 GuildInvitePress GuildInviteEditPress(const GuildInviteDef& def, uint32_t gold);
 // The coded text of the box or the confirmation (scratch): the short-of-gold text with the missing amount and
 // the name, or the confirmation text with the cost and the name.
-const wchar* GuildInviteEditText(const GuildInviteDef& def, GuildInvitePress press, uint32_t gold, const wchar* name);
+const wchar* GuildInviteEditText(const GuildInviteDef& def, GuildInvitePress press, uint32_t gold,
+                                 const wchar* name);
 // Sends: starts the kind's transaction with name as operand and name; returns its id (0: refused at once or
 // nothing typed).
 uint32_t GuildInviteEditSend(const GuildInviteDef& def, const wchar* name);

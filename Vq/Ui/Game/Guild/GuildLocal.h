@@ -10,30 +10,30 @@
 
 struct GuildCalls {
     // ---- The guild module's state (GuildCli.h)
-    bool (*isReady)();             // the guild module has its data (the history flag)
-    uint32_t (*ownGuildIndex)();   // 0: no guild
-    uint32_t (*ownRank)();         // 0..5
-    const wchar* (*memberName)();  // the player's own member name; null
+    bool (*isReady)();                              // the guild module has its data (the history flag)
+    uint32_t (*ownGuildIndex)();                    // 0: no guild
+    uint32_t (*ownRank)();                          // 0..5
+    const wchar* (*memberName)();                   // the player's own member name; null
     const wchar* (*guildName)(uint32_t guildIndex); // null when unknown
     const wchar* (*guildTag)(uint32_t guildIndex);  // null when unknown
     uint32_t (*guildStatus)(uint32_t guildIndex);
     bool (*guildFlagged)(uint32_t guildIndex);
     void (*guildFaction)(uint32_t guildIndex, uint32_t* faction, uint32_t* points);
-    bool (*isAllianceLeader)();       // the own guild leads its alliance and the player holds rank 5
-    uint32_t (*allianceLeader)();     // the guild index of the alliance's leading guild
-    uint32_t (*allianceState)(uint32_t guildIndex); // 0 when the guild is in no alliance entry
-    bool (*allianceHasOthers)();      // the alliance holds a guild besides the own one
-    uint32_t (*countMembers3To5)();   // members of types 3, 4 and 5
+    bool (*isAllianceLeader)();   // the own guild leads its alliance and the player holds rank 5
+    uint32_t (*allianceLeader)(); // the guild index of the alliance's leading guild
+    uint32_t (*allianceState)(uint32_t guildIndex);   // 0 when the guild is in no alliance entry
+    bool (*allianceHasOthers)();                      // the alliance holds a guild besides the own one
+    uint32_t (*countMembers3To5)();                   // members of types 3, 4 and 5
     const GuildInviteEntry* (*invite)(uint32_t slot); // null
     // The invitation in the first used slot at or after *cursor (start with 0), *cursor then past it; null at
     // the end.
     const GuildInviteEntry* (*nextInvite)(uint32_t* cursor);
     uint32_t (*inviteCount)(uint32_t kind);
-    const uint8_t* (*ownGuildGuid)();                // 16 bytes; null
+    const uint8_t* (*ownGuildGuid)();                    // 16 bytes; null
     const uint8_t* (*allianceGuid)(uint32_t guildIndex); // 16 bytes; null
-    const GuildEventEntry* (*event)(uint32_t i);     // the i-th history event; null past the last
-    const wchar* (*message)();                       // the message of the day; empty when none
-    const wchar* (*messageAuthor)();                 // its author; empty while the message is
+    const GuildEventEntry* (*event)(uint32_t i);         // the i-th history event; null past the last
+    const wchar* (*message)();                           // the message of the day; empty when none
+    const wchar* (*messageAuthor)();                     // its author; empty while the message is
     // ---- The guild module's requests (179 to 191); each answers a refusal at once with 0x100000DF
     void (*send179)(const wchar* name, uint32_t value);
     void (*send180)(const wchar* name, uint32_t value);
@@ -52,10 +52,10 @@ struct GuildCalls {
     void (*send191Kind2)(const wchar* name, uint32_t value);
     void (*setMessage)(const wchar* text, uint32_t value); // 190
     // ---- Others
-    uint32_t (*gold)();                            // the player's gold
-    const wchar* (*formatGold)(uint32_t amount);   // coded (scratch)
-    uint32_t (*world)();                           // the current world; for an observer the own mission's
-    uint32_t (*missionType)();                     // the current mission's type
+    uint32_t (*gold)();                          // the player's gold
+    const wchar* (*formatGold)(uint32_t amount); // coded (scratch)
+    uint32_t (*world)();                         // the current world; for an observer the own mission's
+    uint32_t (*missionType)();                   // the current mission's type
     bool (*isObserver)();
     void (*chat)(uint32_t commType, const wchar* coded);
     uint32_t (*messageBox)(uint32_t parent, uint32_t childCode, const wchar* coded); // the box's frame

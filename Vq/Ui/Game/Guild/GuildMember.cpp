@@ -19,11 +19,15 @@ constexpr uint32_t GUILD_MENU_WHISPER = 19;
 // The menu's groups: whisper; entry 18; the rank entries; the own row's entries.
 unsigned GuildMenuGroup(uint32_t code) {
     switch (code) {
-    case GUILD_MENU_WHISPER: return 0;
-    case 18: return 1;
+    case GUILD_MENU_WHISPER:
+        return 0;
+    case 18:
+        return 1;
     case 3:
-    case 15: return 3;
-    default: return 2;
+    case 15:
+        return 3;
+    default:
+        return 2;
     }
 }
 
@@ -44,12 +48,18 @@ GuildMemberRow GuildMemberRowFrom(const GuildMemberEntry& entry) {
 
 GuildMemberCategoryRow GuildMemberCategoryOf(uint32_t type) {
     switch (type) {
-    case 5: return {0, 36697, false};
-    case 4: return {1, 36699, true};
-    case 3: return {2, 36696, true};
-    case 1: return {3, 35881, false};
-    case 2: return {4, 36692, true};
-    default: return {GUILD_MEMBER_ORDER_OTHER, 0, true};
+    case 5:
+        return {0, 36697, false};
+    case 4:
+        return {1, 36699, true};
+    case 3:
+        return {2, 36696, true};
+    case 1:
+        return {3, 35881, false};
+    case 2:
+        return {4, 36692, true};
+    default:
+        return {GUILD_MEMBER_ORDER_OTHER, 0, true};
     }
 }
 
@@ -104,15 +114,19 @@ bool GuildMemberActionEnabled(const GuildMemberRow& row, uint32_t ownRank, bool 
 std::vector<GuildMenuEntry> GuildMemberMenu(const GuildMemberRow& row, const GuildMenuInput& input) {
     std::vector<GuildMenuEntry> entries;
     auto add = [&](uint32_t code, uint32_t text, bool withGuildName = false) {
-        const bool separator = !entries.empty() && GuildMenuGroup(entries.back().code) != GuildMenuGroup(code);
+        const bool separator =
+            !entries.empty() && GuildMenuGroup(entries.back().code) != GuildMenuGroup(code);
         entries.push_back({code, text, withGuildName, separator});
     };
     const uint32_t r = input.ownRank;
     if (input.ownRow) {
         if (r == 5) {
-            if (input.allianceLeaderWithOthers) add(3, 1852, true);
-            else if (input.members3To5 < 2) add(3, 567);
-            else add(3, 641, true);
+            if (input.allianceLeaderWithOthers)
+                add(3, 1852, true);
+            else if (input.members3To5 < 2)
+                add(3, 567);
+            else
+                add(3, 641, true);
         } else if (r == 3 || r == 4) {
             add(15, 564);
         }
@@ -126,8 +140,10 @@ std::vector<GuildMenuEntry> GuildMemberMenu(const GuildMemberRow& row, const Gui
     if (r >= 4) {
         if (row.type == 3) add(16, 568);
         if (row.type < r) {
-            if (row.type == 2) add(11, 563);
-            else if (row.type == 3 || row.type == 4) add(13, 562);
+            if (row.type == 2)
+                add(11, 563);
+            else if (row.type == 3 || row.type == 4)
+                add(13, 562);
         }
         if (r == 5 && row.type > 2) {
             add(2, 561);
@@ -139,15 +155,24 @@ std::vector<GuildMenuEntry> GuildMemberMenu(const GuildMemberRow& row, const Gui
 
 uint32_t GuildMemberConfirmText(uint32_t code) {
     switch (code) {
-    case 18: return 616;
-    case 16: return 615;
-    case 11: return 611;
-    case 13: return 613;
-    case 2: return 609;
-    case 1: return 608;
-    case 15: return 614;
-    case 3: return 640;
-    default: return 0;
+    case 18:
+        return 616;
+    case 16:
+        return 615;
+    case 11:
+        return 611;
+    case 13:
+        return 613;
+    case 2:
+        return 609;
+    case 1:
+        return 608;
+    case 15:
+        return 614;
+    case 3:
+        return 640;
+    default:
+        return 0;
     }
 }
 
@@ -204,8 +229,9 @@ const GuildMemberCategory* CGuildMemberList::Locate(uint32_t index, unsigned* po
 }
 
 void CGuildMemberList::Insert(GuildMemberCategory& category, const GuildMemberRow& row, uint32_t now) {
-    auto at = std::upper_bound(category.rows.begin(), category.rows.end(), row,
-                               [now](const GuildMemberRow& a, const GuildMemberRow& b) { return GuildMemberBefore(a, b, now); });
+    auto at = std::upper_bound(
+        category.rows.begin(), category.rows.end(), row,
+        [now](const GuildMemberRow& a, const GuildMemberRow& b) { return GuildMemberBefore(a, b, now); });
     category.rows.insert(at, row);
     m_typeOf[row.index] = category.type;
     ++category.countTotal;
@@ -216,11 +242,16 @@ bool CGuildMemberList::RemoveFrom(GuildMemberCategory& category, uint32_t index)
     for (auto it = category.rows.begin(); it != category.rows.end(); ++it) {
         if (it->index != index) continue;
         // Why: the counts follow the rows; a count already at 0 would wrap, so it is logged and left at 0.
-        if (!category.countTotal) LogMsg(LOG_ERROR, "GuildMemberList: category %u counted no member; left at 0", category.type);
-        else --category.countTotal;
+        if (!category.countTotal)
+            LogMsg(LOG_ERROR, "GuildMemberList: category %u counted no member; left at 0", category.type);
+        else
+            --category.countTotal;
         if (it->online) {
-            if (!category.countOnline) LogMsg(LOG_ERROR, "GuildMemberList: category %u counted no online member; left at 0", category.type);
-            else --category.countOnline;
+            if (!category.countOnline)
+                LogMsg(LOG_ERROR, "GuildMemberList: category %u counted no online member; left at 0",
+                       category.type);
+            else
+                --category.countOnline;
         }
         category.rows.erase(it);
         m_typeOf.erase(index);
@@ -282,8 +313,12 @@ bool CGuildMemberList::OnUiMsg(uint32_t msgId, const void* record, uint32_t now)
     // The names the guild module hands out are its members' entries (the name is the entry's first field).
     const wchar* name = nullptr;
     switch (msgId) {
-    case UI_MSG_GUILD_MEMBER_ADDED: name = record ? ((const GuildUiMemberName*)record)->name : nullptr; break;
-    case UI_MSG_GUILD_MEMBER_UPDATED: name = record ? ((const GuildUiMemberUpdated*)record)->name : nullptr; break;
+    case UI_MSG_GUILD_MEMBER_ADDED:
+        name = record ? ((const GuildUiMemberName*)record)->name : nullptr;
+        break;
+    case UI_MSG_GUILD_MEMBER_UPDATED:
+        name = record ? ((const GuildUiMemberUpdated*)record)->name : nullptr;
+        break;
     case UI_MSG_GUILD_MEMBER_REMOVED:
         if (!record) {
             LogMsg(LOG_ERROR, "GuildMemberList: a member removal without its slot is dropped");
@@ -291,7 +326,8 @@ bool CGuildMemberList::OnUiMsg(uint32_t msgId, const void* record, uint32_t now)
         }
         Remove(((const GuildUiWord*)record)->value);
         return true;
-    default: return false;
+    default:
+        return false;
     }
     // Why: the record comes from server data through the guild module; a missing member is dropped, not read.
     if (!name) {
@@ -299,8 +335,10 @@ bool CGuildMemberList::OnUiMsg(uint32_t msgId, const void* record, uint32_t now)
         return false;
     }
     const GuildMemberRow row = GuildMemberRowFrom(*(const GuildMemberEntry*)name);
-    if (msgId == UI_MSG_GUILD_MEMBER_ADDED) Add(row, now);
-    else Change(row, now);
+    if (msgId == UI_MSG_GUILD_MEMBER_ADDED)
+        Add(row, now);
+    else
+        Change(row, now);
     return true;
 }
 

@@ -18,8 +18,8 @@ constexpr uint32_t GUILD_MEMBER_ORDER_OTHER = 5;
 
 // A member as a row keeps it (a copy: the module's record lives only until its next message).
 struct GuildMemberRow {
-    uint32_t index; // the module's slot: the row's code in every list
-    uint32_t type;  // 1..5
+    uint32_t index;  // the module's slot: the row's code in every list
+    uint32_t type;   // 1..5
     uint32_t online; // 0 offline; 1..3 the friend-list statuses
     uint32_t minutesOffline;
     uint32_t reportTick;
@@ -30,7 +30,8 @@ GuildMemberRow GuildMemberRowFrom(const GuildMemberEntry& entry);
 // A category's order key (smallest first), caption and whether its header counts online members.
 struct GuildMemberCategoryRow {
     uint32_t orderKey, caption;
-    bool countsOnline; // text 35880 (caption, online, total); else type 1's 33692 (caption, total), type 5 none
+    bool countsOnline; // text 35880 (caption, online, total); else type 1's 33692 (caption, total), type 5
+                       // none
 };
 GuildMemberCategoryRow GuildMemberCategoryOf(uint32_t type);
 
@@ -55,9 +56,9 @@ bool GuildMemberActionEnabled(const GuildMemberRow& row, uint32_t ownRank, bool 
 // The action menu of a row: entries in order, each with a separator before it when it opens a group that
 // follows another group.
 struct GuildMenuEntry {
-    uint32_t code;          // the transaction type, or 19 (whisper)
-    uint32_t text;          // the entry's text id
-    bool withGuildName;     // text formatted with the guild's name (entry 3's 1852 and 641)
+    uint32_t code;      // the transaction type, or 19 (whisper)
+    uint32_t text;      // the entry's text id
+    bool withGuildName; // text formatted with the guild's name (entry 3's 1852 and 641)
     bool separatorBefore;
 };
 struct GuildMenuInput {

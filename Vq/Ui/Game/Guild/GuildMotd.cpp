@@ -1,5 +1,5 @@
-// GuildMotd.cpp: the message-of-the-day pane's state (editing, the shown text and author, the buttons) and the
-// history's rows.
+// GuildMotd.cpp: the message-of-the-day pane's state (editing, the shown text and author, the buttons) and
+// the history's rows.
 #include "Vq/Ui/Game/Guild/GuildMotd.h"
 
 #include "Base/Os/Win32/OsTime.h"
@@ -90,11 +90,13 @@ bool CGuildHistory::Add(const GuildEventEntry& event) {
     StrCopy(text, event.text, GUILD_TEXT_CHARS);
     // Why: the event text comes from the server; one that is no well-formed coded string cannot be embedded.
     if (!TextValidateCoded(text)) {
-        LogMsg(LOG_ERROR, "GuildHistory: event %u's text is no coded text; the event is not listed", event.id);
+        LogMsg(LOG_ERROR, "GuildHistory: event %u's text is no coded text; the event is not listed",
+               event.id);
         return false;
     }
     const wchar* date = ConstTimeFormatDate(OsTimeFromPacked(event.value));
-    m_rows.insert(m_rows.begin(), TextFormat(GUILD_TEXT_HISTORY_ROW, TEXT_PARAM_SEGMENT1, date, TEXT_PARAM_SEGMENT1 + 1, text));
+    m_rows.insert(m_rows.begin(), TextFormat(GUILD_TEXT_HISTORY_ROW, TEXT_PARAM_SEGMENT1, date,
+                                             TEXT_PARAM_SEGMENT1 + 1, text));
     return true;
 }
 

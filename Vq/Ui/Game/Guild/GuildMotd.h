@@ -15,7 +15,7 @@ struct GuildUiEvent;
 constexpr unsigned GUILD_MOTD_CHARS = 256; // the edit's maximum, the terminator included
 
 struct GuildMotdButtons {
-    bool shown;                            // all three
+    bool shown; // all three
     bool editEnabled, cancelEnabled, submitEnabled;
 };
 GuildMotdButtons GuildMotdButtonStates(uint32_t rank, bool editing);

@@ -20,25 +20,25 @@ struct GuildTransactionRow {
     uint32_t successText, typeNameText;
 };
 constexpr GuildTransactionRow s_guildTypes[GUILD_TRANSACTIONS] = {
-    {OPERAND_NONE, 0, 0},          // 0: none
-    {OPERAND_TEXT, 1836, 595},     // 1: 179
-    {OPERAND_TEXT, 1837, 596},     // 2: 180
-    {OPERAND_NONE, 27934, 605},    // 3: 187
-    {OPERAND_INDEX, 1846, 593},    // 4: accept
-    {OPERAND_INDEX, 1845, 592},    // 5: accept (member invitation)
-    {OPERAND_TEXT, 27935, 599},    // 6: 181 kind 0
-    {OPERAND_INDEX, 27932, 594},   // 7: decline
-    {OPERAND_INDEX, 27933, 607},   // 8: decline (member invitation)
-    {OPERAND_TEXT, 1840, 598},     // 9: 181 kind 1
-    {OPERAND_TEXT, 1841, 600},     // 10: 181 kind 2
-    {OPERAND_TEXT, 1847, 602},     // 11: 184
-    {OPERAND_INDEX, 1848, 603},    // 12: 185
-    {OPERAND_TEXT, 1849, 604},     // 13: 186
-    {OPERAND_NONE, 27936, 610},    // 14: 188
-    {OPERAND_NONE, 27937, 624},    // 15: 187
-    {OPERAND_TEXT, 1851, 606},     // 16: 189
-    {OPERAND_TEXT, 27938, 27532},  // 17: 191 kind 0
-    {OPERAND_TEXT, 27939, 27533},  // 18: 191 kind 2
+    {OPERAND_NONE, 0, 0},         // 0: none
+    {OPERAND_TEXT, 1836, 595},    // 1: 179
+    {OPERAND_TEXT, 1837, 596},    // 2: 180
+    {OPERAND_NONE, 27934, 605},   // 3: 187
+    {OPERAND_INDEX, 1846, 593},   // 4: accept
+    {OPERAND_INDEX, 1845, 592},   // 5: accept (member invitation)
+    {OPERAND_TEXT, 27935, 599},   // 6: 181 kind 0
+    {OPERAND_INDEX, 27932, 594},  // 7: decline
+    {OPERAND_INDEX, 27933, 607},  // 8: decline (member invitation)
+    {OPERAND_TEXT, 1840, 598},    // 9: 181 kind 1
+    {OPERAND_TEXT, 1841, 600},    // 10: 181 kind 2
+    {OPERAND_TEXT, 1847, 602},    // 11: 184
+    {OPERAND_INDEX, 1848, 603},   // 12: 185
+    {OPERAND_TEXT, 1849, 604},    // 13: 186
+    {OPERAND_NONE, 27936, 610},   // 14: 188
+    {OPERAND_NONE, 27937, 624},   // 15: 187
+    {OPERAND_TEXT, 1851, 606},    // 16: 189
+    {OPERAND_TEXT, 27938, 27532}, // 17: 191 kind 0
+    {OPERAND_TEXT, 27939, 27533}, // 18: 191 kind 2
 };
 static_assert(sizeof(s_guildTypes) / sizeof(s_guildTypes[0]) == GUILD_TRANSACTIONS);
 
@@ -62,7 +62,15 @@ const GuildFailureRow s_guildFailures[] = {
     {{4, 7}, {{3, 34372}, {17, 642}}},
     {{5, 8}, {{17, 1835}}},
     {{6, 6},
-     {{3, 1842}, {4, 32230}, {5, 1843}, {6, 32926}, {7, 28236}, {13, 28234}, {15, 28235}, {22, 31698}, {23, 28237},
+     {{3, 1842},
+      {4, 32230},
+      {5, 1843},
+      {6, 32926},
+      {7, 28236},
+      {13, 28234},
+      {15, 28235},
+      {22, 31698},
+      {23, 28237},
       {25, 632}}},
     {{9, 10},
      {{12, 629}, {14, 625}, {15, 626}, {16, 628}, {18, 627}, {21, 630}, {23, 631}, {25, 632}, {26, 633}}},
@@ -96,25 +104,56 @@ GuildTransactionRecord* GuildTransactionFind(uint32_t id) {
 void GuildTransactionRequest(uint32_t type, const GuildOperand& operand, uint32_t id) {
     const GuildCalls& calls = GuildCallsGet();
     switch (type) {
-    case 1: calls.send179(operand.text, id); break;
-    case 2: calls.send180(operand.text, id); break;
+    case 1:
+        calls.send179(operand.text, id);
+        break;
+    case 2:
+        calls.send180(operand.text, id);
+        break;
     case 3:
-    case 15: calls.send187(id); break;
+    case 15:
+        calls.send187(id);
+        break;
     case 4:
-    case 5: calls.acceptInvite(operand.index, id); break;
-    case 6: calls.inviteGuild(operand.text, id); break;
+    case 5:
+        calls.acceptInvite(operand.index, id);
+        break;
+    case 6:
+        calls.inviteGuild(operand.text, id);
+        break;
     case 7:
-    case 8: calls.declineInvite(operand.index, id); break;
-    case 9: calls.inviteGuest(operand.text, id); break;
-    case 10: calls.inviteMember(operand.text, id); break;
-    case 11: calls.send184(operand.text, id); break;
-    case 12: calls.send185(operand.index, id); break;
-    case 13: calls.send186(operand.text, id); break;
-    case 14: calls.leaveAlliance(id); break;
-    case 16: calls.send189(operand.text, id); break;
-    case 17: calls.send191Kind0(operand.text, id); break;
-    case 18: calls.send191Kind2(operand.text, id); break;
-    default: ASSERT_NO_CASE(type);
+    case 8:
+        calls.declineInvite(operand.index, id);
+        break;
+    case 9:
+        calls.inviteGuest(operand.text, id);
+        break;
+    case 10:
+        calls.inviteMember(operand.text, id);
+        break;
+    case 11:
+        calls.send184(operand.text, id);
+        break;
+    case 12:
+        calls.send185(operand.index, id);
+        break;
+    case 13:
+        calls.send186(operand.text, id);
+        break;
+    case 14:
+        calls.leaveAlliance(id);
+        break;
+    case 16:
+        calls.send189(operand.text, id);
+        break;
+    case 17:
+        calls.send191Kind0(operand.text, id);
+        break;
+    case 18:
+        calls.send191Kind2(operand.text, id);
+        break;
+    default:
+        ASSERT_NO_CASE(type);
     }
 }
 
@@ -139,9 +178,12 @@ bool GuildTransactionExists() {
 uint32_t GuildTransactionBegin(uint32_t type, GuildOperand operand, const wchar* name) {
     ASSERT(type && type < GUILD_TRANSACTIONS);
     const uint8_t kind = s_guildTypes[type].operand;
-    ASSERT(kind == OPERAND_TEXT ? operand.text != nullptr : operand.text == nullptr && (kind == OPERAND_INDEX || !operand.index));
+    ASSERT(kind == OPERAND_TEXT ? operand.text != nullptr
+                                : operand.text == nullptr && (kind == OPERAND_INDEX || !operand.index));
     if (!s_transactionMgr) {
-        LogMsg(LOG_ERROR, "GuildTransactionBegin: no guild dialog holds a transaction manager; type %u not started", type);
+        LogMsg(LOG_ERROR,
+               "GuildTransactionBegin: no guild dialog holds a transaction manager; type %u not started",
+               type);
         return 0;
     }
     GuildTransactionRecord record = {s_transactionMgr->nextId++, type, {}};
@@ -184,7 +226,8 @@ void GuildTransactionComplete(uint32_t id, uint32_t result) {
     const GuildCalls& calls = GuildCallsGet();
     if (!result) {
         const uint32_t text = s_guildTypes[record.type].successText;
-        calls.chat(GUILD_UI_COMM_TYPE, record.name[0] ? TextFormat(text, TEXT_PARAM_STR1, record.name) : TextGet(text));
+        calls.chat(GUILD_UI_COMM_TYPE,
+                   record.name[0] ? TextFormat(text, TEXT_PARAM_STR1, record.name) : TextGet(text));
         if (record.type == 5) calls.playSound(GUILD_SOUND_JOINED);
         return;
     }
@@ -194,8 +237,9 @@ void GuildTransactionComplete(uint32_t id, uint32_t result) {
     else if (result == GUILD_RESULT_BUSY)
         coded = TextFormat(GUILD_TEXT_BUSY, TEXT_PARAM_STR1, record.name);
     else
-        coded = TextFormat(GUILD_TEXT_GENERIC, TEXT_PARAM_SEGMENT1, TextGet(s_guildTypes[record.type].typeNameText),
-                           TEXT_PARAM_STR1, record.name, TEXT_PARAM_NUM1, result);
+        coded = TextFormat(GUILD_TEXT_GENERIC, TEXT_PARAM_SEGMENT1,
+                           TextGet(s_guildTypes[record.type].typeNameText), TEXT_PARAM_STR1, record.name,
+                           TEXT_PARAM_NUM1, result);
     calls.messageBox(s_transactionMgr->boxParent, GUILD_BOX_CHILD, coded);
 }
 

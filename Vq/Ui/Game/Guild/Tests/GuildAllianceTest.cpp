@@ -169,7 +169,8 @@ TEST_F(GuildTest, AlliancePaneOutcomeOfItsTransactionRestoresTheButtonsAndKeepsT
             pane.Select(2);
             const uint32_t id = pane.Confirm(GUILD_ALLIANCE_BTN_KICK);
             ASSERT_NE(id, 0u);
-            for (unsigned code = 3; code < GUILD_ALLIANCE_BTNS; ++code) EXPECT_FALSE(pane.Buttons().enabled[code]);
+            for (unsigned code = 3; code < GUILD_ALLIANCE_BTNS; ++code)
+                EXPECT_FALSE(pane.Buttons().enabled[code]);
             pane.OnOutcome(id + 1, 0); // another window's transaction
             EXPECT_EQ(pane.Pending(), id);
             GuildTransactionComplete(id, result);

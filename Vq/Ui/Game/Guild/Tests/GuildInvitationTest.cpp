@@ -9,20 +9,20 @@ TEST(GuildInvitationTime, GuestInvitationTimeLeft) {
         uint32_t elapsedAtReceipt, msSinceReceipt, text, count;
     };
     const Case cases[] = {
-        {0, (5 * 60 + 1) * 60000u, 519, 3},  // 179 minutes left, counted upwards
+        {0, (5 * 60 + 1) * 60000u, 519, 3}, // 179 minutes left, counted upwards
         {0, (7 * 60 + 30) * 60000u, 520, 30},
         {0, 8 * 60 * 60000u, 520, 0},
-        {300, 1 * 60000u, 519, 3},            // 300 minutes old when received
+        {300, 1 * 60000u, 519, 3}, // 300 minutes old when received
         {0, 0, 519, 8},
-        {0, 7 * 60 * 60000u, 519, 1},         // 60 minutes exactly: whole hours
+        {0, 7 * 60 * 60000u, 519, 1}, // 60 minutes exactly: whole hours
         {0, (7 * 60 + 1) * 60000u, 520, 59},
-        {500, 0, 520, 0},                     // older than 8 hours when received
+        {500, 0, 520, 0}, // older than 8 hours when received
     };
     const uint32_t receipt = 0xFFFF0000u; // the clock wraps in between
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.elapsedAtReceipt << " " << c.msSinceReceipt);
-        const GuildTimeLeft left =
-            GuildInvitationTimeLeft(GuildInvitationMinutesLeft(c.elapsedAtReceipt, receipt, receipt + c.msSinceReceipt));
+        const GuildTimeLeft left = GuildInvitationTimeLeft(
+            GuildInvitationMinutesLeft(c.elapsedAtReceipt, receipt, receipt + c.msSinceReceipt));
         EXPECT_EQ(left.text, c.text);
         EXPECT_EQ(left.count, c.count);
     }
@@ -36,13 +36,49 @@ TEST(GuildInvitationList, ButtonsByTypeRankWorldAndPendingAnswers) {
         const char16_t* form;
     };
     const Case cases[] = {
-        {"alliance, rank 4", {0, 4, 2, true, false, false}, false, false, false, false, u"GuildInvitationList"},
-        {"alliance, rank 5", {0, 5, 2, true, false, false}, true, true, true, true, u"GuildInvitationList-AcceptDecline"},
-        {"guest, world 2", {1, 0, 2, true, false, false}, true, false, true, false, u"GuildInvitationList-Accept"},
+        {"alliance, rank 4",
+         {0, 4, 2, true, false, false},
+         false,
+         false,
+         false,
+         false,
+         u"GuildInvitationList"},
+        {"alliance, rank 5",
+         {0, 5, 2, true, false, false},
+         true,
+         true,
+         true,
+         true,
+         u"GuildInvitationList-AcceptDecline"},
+        {"guest, world 2",
+         {1, 0, 2, true, false, false},
+         true,
+         false,
+         true,
+         false,
+         u"GuildInvitationList-Accept"},
         {"guest, world 1", {1, 5, 1, true, false, false}, false, false, false, false, u"GuildInvitationList"},
-        {"member, nothing selected", {2, 0, 2, false, false, false}, true, true, false, false, u"GuildInvitationList-AcceptDecline"},
-        {"member, row pending", {2, 0, 2, true, true, false}, true, true, false, false, u"GuildInvitationList-AcceptDecline"},
-        {"member, another accept pending", {2, 0, 2, true, false, true}, true, true, false, true, u"GuildInvitationList-AcceptDecline"},
+        {"member, nothing selected",
+         {2, 0, 2, false, false, false},
+         true,
+         true,
+         false,
+         false,
+         u"GuildInvitationList-AcceptDecline"},
+        {"member, row pending",
+         {2, 0, 2, true, true, false},
+         true,
+         true,
+         false,
+         false,
+         u"GuildInvitationList-AcceptDecline"},
+        {"member, another accept pending",
+         {2, 0, 2, true, false, true},
+         true,
+         true,
+         false,
+         true,
+         u"GuildInvitationList-AcceptDecline"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -63,7 +99,8 @@ TEST_F(GuildTest, InviteEditShortOfGoldShowsTheMissingAmountAndSendsNothing) {
         GuildTransactionInit(0);
         ASSERT_EQ(GuildInviteEditPress(*def, 99), GUILD_INVITE_SHORT);
         shown = GuildInviteEditText(*def, GUILD_INVITE_SHORT, 99, u"Visitor");
-        expected = TextFormat(28232, TEXT_PARAM_SEGMENT1, TextFormat(2498, TEXT_PARAM_NUM1, 1), TEXT_PARAM_STR1, u"Visitor");
+        expected = TextFormat(28232, TEXT_PARAM_SEGMENT1, TextFormat(2498, TEXT_PARAM_NUM1, 1),
+                              TEXT_PARAM_STR1, u"Visitor");
         EXPECT_EQ(GuildInviteEditPress(*def, 100), GUILD_INVITE_CONFIRM);
     });
     EXPECT_EQ(shown, expected);
@@ -77,7 +114,8 @@ TEST_F(GuildTest, InviteEditConfirmationThenSendingStartsTheKindsTransaction) {
         const char* request;
     };
     const Case cases[] = {
-        {0, 523, u"OtherGuildWithAVeryLongNameIndeed", "181/0 OtherGuildWithAVeryLongNameInde"}, // 31 characters
+        {0, 523, u"OtherGuildWithAVeryLongNameIndeed",
+         "181/0 OtherGuildWithAVeryLongNameInde"}, // 31 characters
         {1, 524, u"Visitor", "181/1 Visitor"},
         {2, 525, u"ANameLongerThanNineteen", "181/2 ANameLongerThanNine"}, // 19 characters
     };
@@ -91,8 +129,8 @@ TEST_F(GuildTest, InviteEditConfirmationThenSendingStartsTheKindsTransaction) {
         InContext([&] {
             if (!GuildTransactionExists()) GuildTransactionInit(0);
             shown = GuildInviteEditText(*def, GUILD_INVITE_CONFIRM, 5000, c.typed);
-            expected = TextFormat(c.confirmText, TEXT_PARAM_SEGMENT1, TextFormat(2498, TEXT_PARAM_NUM1, def->goldCost), TEXT_PARAM_STR1,
-                                  c.typed);
+            expected = TextFormat(c.confirmText, TEXT_PARAM_SEGMENT1,
+                                  TextFormat(2498, TEXT_PARAM_NUM1, def->goldCost), TEXT_PARAM_STR1, c.typed);
             id = GuildInviteEditSend(*def, c.typed);
         });
         EXPECT_EQ(shown, expected);

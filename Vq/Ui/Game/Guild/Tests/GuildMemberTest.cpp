@@ -97,13 +97,13 @@ TEST(GuildMemberList, AMemberAddedTwiceIsListedOnce) {
 TEST(GuildMemberOrder, OfflineMembersSortByUnitThenCountThenName) {
     // Minutes since the report tick, and a report 90 s before now for one of them.
     const GuildMemberRow rows[] = {
-        Row(1, 3, 0, 0, u"NoTime"),             // no time known: after those with one
-        Row(2, 3, 0, 3 * 60, u"Hours3"),        // 3 hours
-        Row(3, 3, 0, 59, u"Minutes59"),         // 59 minutes: unit minutes before hours
-        Row(4, 3, 0, 2 * 60, u"Hours2b"),       // 2 hours
-        Row(5, 3, 0, 2 * 60 + 30, u"Hours2a"),  // 2 hours 30: same unit and count as Hours2b, name decides
+        Row(1, 3, 0, 0, u"NoTime"),               // no time known: after those with one
+        Row(2, 3, 0, 3 * 60, u"Hours3"),          // 3 hours
+        Row(3, 3, 0, 59, u"Minutes59"),           // 59 minutes: unit minutes before hours
+        Row(4, 3, 0, 2 * 60, u"Hours2b"),         // 2 hours
+        Row(5, 3, 0, 2 * 60 + 30, u"Hours2a"),    // 2 hours 30: same unit and count as Hours2b, name decides
         Row(6, 3, 0, 1, u"Minute1", NOW - 90000), // 1 minute + 90 s = 2 minutes
-        Row(7, 3, 2, 0, u"Zed"),                // online first
+        Row(7, 3, 2, 0, u"Zed"),                  // online first
         Row(8, 3, 0, 2 * 24 * 60, u"Days2"),
     };
     CGuildMemberList list;
@@ -117,10 +117,13 @@ TEST(GuildMemberStatus, CaptionsTimesAndColours) {
         uint32_t caption, unit, count, colour;
     };
     const Case cases[] = {
-        {Row(1, 3, 1, 0, u"a"), 494, 0, 0, 0xFFFFEAB8}, {Row(1, 3, 2, 0, u"a"), 492, 0, 0, 0xFFFFEAB8},
-        {Row(1, 3, 3, 0, u"a"), 491, 0, 0, 0xFFFFEAB8}, {Row(1, 3, 0, 0, u"a"), 493, 0, 0, 0xFFA0A0A0},
+        {Row(1, 3, 1, 0, u"a"), 494, 0, 0, 0xFFFFEAB8},
+        {Row(1, 3, 2, 0, u"a"), 492, 0, 0, 0xFFFFEAB8},
+        {Row(1, 3, 3, 0, u"a"), 491, 0, 0, 0xFFFFEAB8},
+        {Row(1, 3, 0, 0, u"a"), 493, 0, 0, 0xFFA0A0A0},
         {Row(1, 3, 0, 61, u"a"), 0, TIME_UNIT_HOURS, 1, 0xFFA0A0A0},
-        {Row(1, 3, 0, 1, u"a", NOW - 3 * 60000), 0, TIME_UNIT_MINUTES, 4, 0xFFA0A0A0}, // the report's age counts
+        {Row(1, 3, 0, 1, u"a", NOW - 3 * 60000), 0, TIME_UNIT_MINUTES, 4,
+         0xFFA0A0A0}, // the report's age counts
     };
     for (const Case& c : cases) {
         const GuildMemberStatus s = GuildMemberStatusOf(c.row, NOW);
@@ -146,16 +149,41 @@ TEST(GuildMemberAction, ButtonEnabledAndMenuEntries) {
         std::vector<bool> separators;
     };
     const Case cases[] = {
-        {"leader, own row, fewer than 2 of types 3-5", Row(1, 5, 1, 0, u"Me"), {5, true, false, 1}, true, {3}, {false}},
-        {"leader, own row, leading an alliance", Row(1, 5, 1, 0, u"Me"), {5, true, true, 1}, true, {3}, {false}},
+        {"leader, own row, fewer than 2 of types 3-5",
+         Row(1, 5, 1, 0, u"Me"),
+         {5, true, false, 1},
+         true,
+         {3},
+         {false}},
+        {"leader, own row, leading an alliance",
+         Row(1, 5, 1, 0, u"Me"),
+         {5, true, true, 1},
+         true,
+         {3},
+         {false}},
         {"leader, own row, enough officers", Row(1, 5, 1, 0, u"Me"), {5, true, false, 2}, true, {3}, {false}},
         {"officer, own row", Row(1, 4, 1, 0, u"Me"), {4, true, false, 0}, true, {15}, {false}},
         {"member of rank 2, own row", Row(1, 2, 0, 0, u"Me"), {2, true, false, 0}, true, {}, {}},
-        {"leader, online type 4", Row(2, 4, 1, 0, u"Ann"), {5, false, false, 0}, true, {19, 13, 2, 1}, {false, true, false, false}},
-        {"leader, offline type 3", Row(2, 3, 0, 0, u"Ann"), {5, false, false, 0}, true, {16, 13, 2}, {false, false, false}},
+        {"leader, online type 4",
+         Row(2, 4, 1, 0, u"Ann"),
+         {5, false, false, 0},
+         true,
+         {19, 13, 2, 1},
+         {false, true, false, false}},
+        {"leader, offline type 3",
+         Row(2, 3, 0, 0, u"Ann"),
+         {5, false, false, 0},
+         true,
+         {16, 13, 2},
+         {false, false, false}},
         {"officer, offline type 2", Row(2, 2, 0, 0, u"Ann"), {4, false, false, 0}, true, {11}, {false}},
         {"officer, offline type 4", Row(2, 4, 0, 0, u"Ann"), {4, false, false, 0}, false, {}, {}},
-        {"officer, online guest", Row(2, 1, 1, 0, u"Ann"), {4, false, false, 0}, true, {19, 18}, {false, true}},
+        {"officer, online guest",
+         Row(2, 1, 1, 0, u"Ann"),
+         {4, false, false, 0},
+         true,
+         {19, 18},
+         {false, true}},
         {"rank 3, offline type 2", Row(2, 2, 0, 0, u"Ann"), {3, false, false, 0}, false, {}, {}},
     };
     for (const Case& c : cases) {
@@ -183,8 +211,8 @@ TEST(GuildMemberAction, HelpTextsAndInviteEditsOfCategoriesOneAndTwo) {
         int invite;
     };
     const Case cases[] = {
-        {1, 3, 40, false, 36693, -1}, {1, 4, 0, false, 516, 2},     {2, 3, 40, false, 36694, -1},
-        {2, 4, 39, false, 36695, -1}, {2, 4, 40, false, 515, 1},    {2, 5, 40, true, 0, -1},
+        {1, 3, 40, false, 36693, -1}, {1, 4, 0, false, 516, 2},  {2, 3, 40, false, 36694, -1},
+        {2, 4, 39, false, 36695, -1}, {2, 4, 40, false, 515, 1}, {2, 5, 40, true, 0, -1},
         {3, 5, 40, false, 0, -1},
     };
     for (const Case& c : cases) {

@@ -1,10 +1,10 @@
 // GuildMotdTest.cpp: the message of the day's editing (rank, cancel, submit, another player's change while
 // editing) and the navigation pane's travel button and context.
+#include "Vq/Ui/Game/Guild/GuildMotd.h"
 #include "Base/Os/Win32/OsTime.h"
 #include "Vq/Const/ConstTime.h"
 #include "Vq/Guild/Cli/GuildCli.h"
 #include "Vq/Ui/Game/Guild/GuildContext.h"
-#include "Vq/Ui/Game/Guild/GuildMotd.h"
 #include "Vq/Ui/Game/Guild/Tests/GuildTestWorld.h"
 
 TEST_F(GuildTest, MotdRank3SeesMessageAndAuthorButNoButtons) {
@@ -29,8 +29,10 @@ TEST_F(GuildTest, MotdButtonStates) {
         GuildMotdButtons b;
     };
     const Case cases[] = {
-        {3, false, {false, false, false, false}}, {3, true, {false, false, false, false}},
-        {4, false, {true, true, false, false}},   {5, true, {true, false, true, true}},
+        {3, false, {false, false, false, false}},
+        {3, true, {false, false, false, false}},
+        {4, false, {true, true, false, false}},
+        {5, true, {true, false, true, true}},
     };
     for (const Case& c : cases) {
         const GuildMotdButtons b = GuildMotdButtonStates(c.rank, c.editing);
@@ -110,8 +112,10 @@ TEST(GuildNav, TravelButtonByWorldStatusAndMission) {
         uint32_t world, status;
         bool shown;
     };
-    const Case cases[] = {{1, 100, false}, {2, 39, false}, {2, 40, true}, {3, 41, true}, {1, 40, false}, {0, 40, true}};
-    for (const Case& c : cases) EXPECT_EQ(GuildNavTravelShown(c.world, c.status), c.shown) << c.world << " " << c.status;
+    const Case cases[] = {{1, 100, false}, {2, 39, false}, {2, 40, true},
+                          {3, 41, true},   {1, 40, false}, {0, 40, true}};
+    for (const Case& c : cases)
+        EXPECT_EQ(GuildNavTravelShown(c.world, c.status), c.shown) << c.world << " " << c.status;
     EXPECT_EQ(GuildNavTravelMessage(4, false), 0x1000017Eu);
     EXPECT_EQ(GuildNavTravelMessage(4, true), 0x1000017Cu);
     EXPECT_EQ(GuildNavTravelMessage(2, false), 0x1000017Cu);
@@ -160,7 +164,8 @@ TEST_F(GuildTest, HistoryNewEventsComeFirstAndBadRecordsAreDropped) {
         const GuildUiEvent badRecord = {&bad};
         EXPECT_FALSE(history.OnEvent(&badRecord));
         for (const GuildEventEntry& e : {later, m_world.events[1], m_world.events[0]})
-            expected.push_back(TextFormat(31279, TEXT_PARAM_SEGMENT1, ConstTimeFormatDate(OsTimeFromPacked(e.value)),
+            expected.push_back(TextFormat(31279, TEXT_PARAM_SEGMENT1,
+                                          ConstTimeFormatDate(OsTimeFromPacked(e.value)),
                                           TEXT_PARAM_SEGMENT1 + 1, e.text));
     });
     EXPECT_EQ(history.Rows(), expected);

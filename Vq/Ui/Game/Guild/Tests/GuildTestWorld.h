@@ -71,9 +71,15 @@ inline GuildCalls GuildTestCalls() {
     c.isReady = [] { return GuildW().ready; };
     c.ownGuildIndex = [] { return GuildW().ownIndex; };
     c.ownRank = [] { return GuildW().rank; };
-    c.memberName = []() -> const wchar* { return GuildW().memberName.empty() ? nullptr : GuildW().memberName.c_str(); };
-    c.guildName = [](uint32_t i) -> const wchar* { return GuildTestFind(i) ? GuildTestFind(i)->name.c_str() : nullptr; };
-    c.guildTag = [](uint32_t i) -> const wchar* { return GuildTestFind(i) ? GuildTestFind(i)->tag.c_str() : nullptr; };
+    c.memberName = []() -> const wchar* {
+        return GuildW().memberName.empty() ? nullptr : GuildW().memberName.c_str();
+    };
+    c.guildName = [](uint32_t i) -> const wchar* {
+        return GuildTestFind(i) ? GuildTestFind(i)->name.c_str() : nullptr;
+    };
+    c.guildTag = [](uint32_t i) -> const wchar* {
+        return GuildTestFind(i) ? GuildTestFind(i)->tag.c_str() : nullptr;
+    };
     c.guildStatus = [](uint32_t i) { return GuildTestFind(i) ? GuildTestFind(i)->status : 0u; };
     c.guildFlagged = [](uint32_t i) { return GuildTestFind(i) && GuildTestFind(i)->flagged; };
     c.guildFaction = [](uint32_t i, uint32_t* faction, uint32_t* points) {
@@ -100,11 +106,15 @@ inline GuildCalls GuildTestCalls() {
         for (const auto& [slot, invite] : GuildW().invites) n += invite.kind == kind;
         return n;
     };
-    c.ownGuildGuid = []() -> const uint8_t* { return GuildTestFind(GuildW().ownIndex) ? GuildTestFind(GuildW().ownIndex)->guid : nullptr; };
+    c.ownGuildGuid = []() -> const uint8_t* {
+        return GuildTestFind(GuildW().ownIndex) ? GuildTestFind(GuildW().ownIndex)->guid : nullptr;
+    };
     c.allianceGuid = [](uint32_t i) -> const uint8_t* {
         return GuildTestFind(i) && GuildTestFind(i)->hasGuid ? GuildTestFind(i)->guid : nullptr;
     };
-    c.event = [](uint32_t i) -> const GuildEventEntry* { return i < GuildW().events.size() ? &GuildW().events[i] : nullptr; };
+    c.event = [](uint32_t i) -> const GuildEventEntry* {
+        return i < GuildW().events.size() ? &GuildW().events[i] : nullptr;
+    };
     c.message = []() -> const wchar* { return GuildW().message.c_str(); };
     c.messageAuthor = []() -> const wchar* { return GuildW().author.c_str(); };
     c.setMessage = [](const wchar* text, uint32_t v) {
@@ -144,7 +154,8 @@ inline GuildCalls GuildTestCalls() {
 // The guild windows' own Error lines.
 inline unsigned GuildTestLog(unsigned severity, const wchar* text) {
     const std::u16string line = text;
-    if (severity == LOG_ERROR && GuildTestCurrent() && line.rfind(u"Guild", 0) == 0) GuildW().errors.push_back(line);
+    if (severity == LOG_ERROR && GuildTestCurrent() && line.rfind(u"Guild", 0) == 0)
+        GuildW().errors.push_back(line);
     return 0;
 }
 

@@ -9,15 +9,24 @@ TEST_F(GuildTest, EachTypeMakesItsRequestWithItsOperandAndId) {
         const char* request;
     };
     const Case cases[] = {
-        {1, GuildOperandText(u"Ann"), "179 Ann"},      {2, GuildOperandText(u"Ann"), "180 Ann"},
-        {3, GuildOperandNone(), "187 -"},              {4, GuildOperandIndex(3), "182 3"},
-        {5, GuildOperandIndex(4), "182 4"},            {6, GuildOperandText(u"Other"), "181/0 Other"},
-        {7, GuildOperandIndex(5), "183 5"},            {8, GuildOperandIndex(6), "183 6"},
-        {9, GuildOperandText(u"Guest"), "181/1 Guest"}, {10, GuildOperandText(u"New"), "181/2 New"},
-        {11, GuildOperandText(u"Ann"), "184 Ann"},     {12, GuildOperandIndex(9), "185 9"},
-        {13, GuildOperandText(u"Ann"), "186 Ann"},     {14, GuildOperandNone(), "188 -"},
-        {15, GuildOperandNone(), "187 -"},             {16, GuildOperandText(u"Ann"), "189 Ann"},
-        {17, GuildOperandText(u"Other"), "191/0 Other"}, {18, GuildOperandText(u"Ann"), "191/2 Ann"},
+        {1, GuildOperandText(u"Ann"), "179 Ann"},
+        {2, GuildOperandText(u"Ann"), "180 Ann"},
+        {3, GuildOperandNone(), "187 -"},
+        {4, GuildOperandIndex(3), "182 3"},
+        {5, GuildOperandIndex(4), "182 4"},
+        {6, GuildOperandText(u"Other"), "181/0 Other"},
+        {7, GuildOperandIndex(5), "183 5"},
+        {8, GuildOperandIndex(6), "183 6"},
+        {9, GuildOperandText(u"Guest"), "181/1 Guest"},
+        {10, GuildOperandText(u"New"), "181/2 New"},
+        {11, GuildOperandText(u"Ann"), "184 Ann"},
+        {12, GuildOperandIndex(9), "185 9"},
+        {13, GuildOperandText(u"Ann"), "186 Ann"},
+        {14, GuildOperandNone(), "188 -"},
+        {15, GuildOperandNone(), "187 -"},
+        {16, GuildOperandText(u"Ann"), "189 Ann"},
+        {17, GuildOperandText(u"Other"), "191/0 Other"},
+        {18, GuildOperandText(u"Ann"), "191/2 Ann"},
     };
     InContext([&] {
         GuildTransactionInit(0);
@@ -71,9 +80,10 @@ TEST_F(GuildTest, FailureTextsFollowTheTableThenTheGenericRule) {
         uint32_t type, result, text; // text 0: the generic 617
     };
     const Case cases[] = {
-        {3, 10, 1852},  {3, 19, 643},   {3, 7, 641},    {3, 11, 641}, // type 3 never reaches the generic rule
-        {6, 22, 31698}, {6, 25, 632},   {16, 26, 638},  {1, 26, 620},  {4, 3, 34372}, {7, 17, 642},
-        {8, 17, 1835},  {10, 21, 630},  {13, 19, 643},  {12, 13, 28239}, {15, 20, 28241}, {18, 25, 27929},
+        {3, 10, 1852},  {3, 19, 643},   {3, 7, 641},     {3, 11, 641}, // type 3 never reaches the generic
+                                                                       // rule
+        {6, 22, 31698}, {6, 25, 632},   {16, 26, 638},   {1, 26, 620},    {4, 3, 34372},   {7, 17, 642},
+        {8, 17, 1835},  {10, 21, 630},  {13, 19, 643},   {12, 13, 28239}, {15, 20, 28241}, {18, 25, 27929},
         {1, 11, 71292}, {6, 11, 71292}, {17, 11, 71292}, // result 11 of any type
         {1, 30, 0},     {14, 25, 0},    {5, 3, 0},
     };
@@ -83,15 +93,19 @@ TEST_F(GuildTest, FailureTextsFollowTheTableThenTheGenericRule) {
         std::u16string expected;
         InContext([&] {
             if (!GuildTransactionExists()) GuildTransactionInit(0);
-            const bool textOperand = c.type != 3 && c.type != 14 && c.type != 15 && c.type != 4 && c.type != 5 && c.type != 7 &&
-                                     c.type != 8 && c.type != 12;
+            const bool textOperand = c.type != 3 && c.type != 14 && c.type != 15 && c.type != 4 &&
+                                     c.type != 5 && c.type != 7 && c.type != 8 && c.type != 12;
             const bool none = c.type == 3 || c.type == 14 || c.type == 15;
-            const GuildOperand operand = none ? GuildOperandNone() : textOperand ? GuildOperandText(u"Ann") : GuildOperandIndex(2);
+            const GuildOperand operand = none          ? GuildOperandNone()
+                                         : textOperand ? GuildOperandText(u"Ann")
+                                                       : GuildOperandIndex(2);
             const uint32_t id = GuildTransactionBegin(c.type, operand, u"Ann");
             GuildTransactionComplete(id, c.result);
-            expected = c.text ? std::u16string(TextFormat(c.text, TEXT_PARAM_STR1, u"Ann"))
-                              : std::u16string(TextFormat(617, TEXT_PARAM_SEGMENT1, TextGet(GuildTransactionTypeNameText(c.type)),
-                                                          TEXT_PARAM_STR1, u"Ann", TEXT_PARAM_NUM1, c.result));
+            expected = c.text
+                           ? std::u16string(TextFormat(c.text, TEXT_PARAM_STR1, u"Ann"))
+                           : std::u16string(TextFormat(617, TEXT_PARAM_SEGMENT1,
+                                                       TextGet(GuildTransactionTypeNameText(c.type)),
+                                                       TEXT_PARAM_STR1, u"Ann", TEXT_PARAM_NUM1, c.result));
         });
         ASSERT_EQ(m_world.boxes.size(), 1u);
         EXPECT_EQ(m_world.boxes[0], expected);
