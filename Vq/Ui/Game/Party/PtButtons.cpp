@@ -529,9 +529,46 @@ private:
 
 // ---- Ready button
 
+constexpr unsigned PT_READY_IMAGE_SET = 19, PT_READY_IMAGE_CLEAR = 20;
+
+// The ready button's art, asked for by the toggle icon above it: the body (kinds 1 and 2: image 2 or 1,
+// image 0 when disabled) and the face (kinds 4 and 5: icon value 0 the local player's ready mark, 1 and 2
+// the menu's set and clear items).
+int32_t PtReadyDrawProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    if (hdr->msgId != FRAME_MSG_DRAW_LAYER) return FrameCallBaseProc(hdr, msg, result);
+    const FrameMsgDrawLayer* draw = (const FrameMsgDrawLayer*)msg;
+    if (!draw || !s_pt_buttonImages) return 0;
+    unsigned index = 0;
+    switch (draw->kind) {
+    case 1:
+    case 2: index = FrameIsEnabled(hdr->frameId) ? (draw->kind == 1 ? 2 : 1) : 0; break;
+    case 4:
+    case 5: {
+        const PtCalls& calls = PtCallsGet();
+        const bool ready = draw->value ? draw->value == 1 : calls.playerReady(calls.playerId());
+        index = ready ? PT_READY_IMAGE_SET : PT_READY_IMAGE_CLEAR;
+        break;
+    }
+    default: return 0;
+    }
+    FrameContentAddImage(hdr->frameId, draw->rect, s_pt_buttonImages, index, draw->layer, draw->outModel);
+    return 0;
+}
+
+// The toggle icon with the ready button's art below it.
+int32_t PtReadyIconProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    const int32_t answer = UiCtlToggleIconProc(hdr, msg, result);
+    if (hdr->msgId == FRAME_MSG_CLASS_CREATE)
+        if (FrameClassCreate* create = (FrameClassCreate*)msg) {
+            create->baseProc = PtReadyDrawProc;
+            create->baseFlags = 0;
+        }
+    return answer;
+}
+
 class PtReadyButton : public UiCtlHandler {
 public:
-    static void ClassCreate(FrameClassCreate* record) { record->baseProc = UiCtlToggleIconProc; }
+    static void ClassCreate(FrameClassCreate* record) { record->baseProc = PtReadyIconProc; }
     void OnCreate(uintptr_t) override {
         PtAcquire(&s_pt_buttonImages, &s_pt_buttonUsers, PT_ART_BUTTONS, {256, 64}, 21);
         FrameSubscribeMsg(frameId, UI_MSG_PARTY_PLAYER_OPTION);

@@ -43,8 +43,10 @@ public:
         }
         m_party = entry->party, m_player = player->playerId;
         const bool compact = FrameTestStyles(frameId, PT_ENTRY_STYLE_COMPACT_ENTRIES) != 0;
-        if (!calls.mobileHud() && calls.playerAgent(m_player) == calls.controlledAgent() && calls.mapKind() == PT_MAP_OUTPOST &&
-            !calls.isObserver()) {
+        // Why a controlled character is asked for: without one, a player whose agent is not known (0 too) would
+        // pass for the local player.
+        if (!calls.mobileHud() && calls.controlledAgent() && calls.playerAgent(m_player) == calls.controlledAgent() &&
+            calls.mapKind() == PT_MAP_OUTPOST && !calls.isObserver()) {
             const UiCtlDropMenuCreate menu = {PtReadyButtonProc, 0};
             FrameCreate(frameId, PT_CHILD_STYLE, PT_PLAYER_CHILD_READY, UiCtlDropMenuProc, (uintptr_t)&menu, nullptr);
         }

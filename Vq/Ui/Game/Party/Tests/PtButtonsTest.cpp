@@ -243,4 +243,11 @@ TEST_F(PtButtonsTest, ReadyMenuSendsOnlyAChange) {
     PartyUiEntry again = {0, &m_world.parties[0].players[0]};
     const uint32_t observed = Make(PtPlayerProc, (uintptr_t)&again, 0x300, 2);
     EXPECT_FALSE(FrameGetChild(observed, PT_PLAYER_CHILD_READY));
+    // Without a controlled character, a player whose agent is not known is not taken for the local player.
+    m_world.observer = false;
+    m_world.controlled = 0;
+    m_world.parties[0].players.push_back({2, 0, 1});
+    PartyUiEntry agentless = {0, &m_world.parties[0].players[1]};
+    const uint32_t other = Make(PtPlayerProc, (uintptr_t)&agentless, 0x300, 3);
+    EXPECT_FALSE(FrameGetChild(other, PT_PLAYER_CHILD_READY));
 }

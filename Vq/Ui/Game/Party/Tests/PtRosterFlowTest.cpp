@@ -53,8 +53,9 @@ constexpr unsigned PT_FLOW_WIDTH = 800, PT_FLOW_HEIGHT = 600;
 constexpr uint32_t PT_FLOW_BACKGROUND = 0xFF000000;
 constexpr float PT_FLOW_ROSTER_X = 200, PT_FLOW_ROSTER_Y = 150, PT_FLOW_ROSTER_W = 300,
                 PT_FLOW_ROSTER_H = 300;
-// The art a player entry shows at its row: its status bar's border (one colour over the bar).
-constexpr uint32_t PT_FLOW_STATUS_ART = 205438;
+// The art a player entry shows at its row: its status bar's border (one colour over the bar) and, on the
+// client's own entry, the ready button's body and face (one file of one colour).
+constexpr uint32_t PT_FLOW_STATUS_ART = 205438, PT_FLOW_READY_ART = 301094;
 
 // A rectangle of pixels, rows top first, the ends past the last pixel.
 struct PtFlowBox {
@@ -197,6 +198,8 @@ protected:
         OnGameThread([&] {
             FrameDestroy(m_roster);
             m_roster = FrameCreate(0, 0, 1, PtRosterProc, 0, nullptr);
+            FrameSetRect(m_roster, {PT_FLOW_ROSTER_X, PT_FLOW_ROSTER_Y},
+                         {PT_FLOW_ROSTER_W, PT_FLOW_ROSTER_H});
         });
         return became && m_roster;
     }
@@ -255,8 +258,9 @@ protected:
                 (int)lroundf((at.x + size.x) * sx), (int)lroundf(PT_FLOW_HEIGHT - at.y * sy)};
     }
     // A's roster drawn, against the picture composed of the background and, at each player entry's row, its
-    // status bar in the art's colour: equal over the roster's whole rectangle but for a pixel on each side of
-    // a composed edge (where the toolkit's rounding of fractional units to pixels may fall either way).
+    // status bar and ready button in their art's colours: equal over the roster's whole rectangle but for a
+    // pixel on each side of a composed edge (where the toolkit's rounding of fractional units to pixels may
+    // fall either way).
     void ExpectRosterPicture(const char* step) {
         SCOPED_TRACE(step);
         const GlPicture drawn = Render();
@@ -291,6 +295,9 @@ protected:
                 if (!status || !FrameIsShown(status)) continue;
                 fill(PixelBox(status), PackFlatArtColor(PT_FLOW_STATUS_ART, 0));
                 ++rows;
+                const uint32_t ready = FrameGetChild(item, PT_PLAYER_CHILD_READY);
+                if (const uint32_t button = ready ? FrameGetChild(ready, CTL_MENU_BUTTON) : 0)
+                    fill(PixelBox(button), PackFlatArtColor(PT_FLOW_READY_ART, 0));
             }
         });
         PtRosterCounts counts = {};
@@ -307,6 +314,24 @@ protected:
             drawn.SavePng((std::string("PtRosterFlow-") + step + "-drawn").c_str());
             composed.SavePng((std::string("PtRosterFlow-") + step + "-composed").c_str());
         }
+    }
+
+    // The frame drawn over its whole rectangle (but for a pixel at each edge) in the colour of one-colour
+    // art.
+    void ExpectArtOver(uint32_t frame, uint32_t art) {
+        const GlPicture drawn = Render();
+        PtFlowBox box;
+        OnGameThread([&] { box = PixelBox(frame); });
+        ASSERT_LT(box.x0 + 2, box.x1);
+        ASSERT_LT(box.y0 + 2, box.y1);
+        const uint32_t argb = PackFlatArtColor(art, 0);
+        const uint8_t rgb[3] = {(uint8_t)(argb >> 16), (uint8_t)(argb >> 8), (uint8_t)argb};
+        unsigned differing = 0;
+        for (int y = std::max(box.y0 + 1, 0); y < std::min(box.y1 - 1, (int)drawn.height); ++y)
+            for (int x = std::max(box.x0 + 1, 0); x < std::min(box.x1 - 1, (int)drawn.width); ++x)
+                differing += memcmp(drawn.At(x, y), rgb, 3) != 0;
+        EXPECT_EQ(differing, 0u) << "art " << art;
+        if (differing) drawn.SavePng("PtRosterFlow-art");
     }
 
     std::unique_ptr<GlHeadless> m_gl;
@@ -370,7 +395,7 @@ TEST_F(PtRosterFlowTest, TheOtherPlayerInvitedJoinsAndIsRemovedAgain) {
 }
 
 TEST_F(PtRosterFlowTest, InvitedTheClientDeclinesJoinsMarksItselfReadyAndIsRemoved) {
-    ASSERT_NO_FATAL_FAILURE(Meet());
+    ASSERT_NO_FATAL_FAILURE(Meet(true));
     uint32_t join = 0;
     OnGameThread([&] {
         m_roster = FrameCreate(0, 0, 1, PtRosterProc, 0, nullptr);
@@ -402,14 +427,19 @@ TEST_F(PtRosterFlowTest, InvitedTheClientDeclinesJoinsMarksItselfReadyAndIsRemov
     ASSERT_TRUE(OwnPartyBecomes(PT_FLOW_OTHER_PARTY));
     ASSERT_TRUE(RosterShows({{PT_MEMBER_PLAYER, 2}}));
 
-    // Ready, picked from the menu of the client's own entry.
+    // Ready, picked from the menu of the client's own entry (the other player's entry has none); the button
+    // is drawn in its art.
+    uint32_t ready = 0;
     OnGameThread([&] {
-        const uint32_t entry =
-            CtlFrameListGetItemFrameId(FrameGetChild(m_roster, PT_ROSTER_CHILD_PLAYERS), PT_FLOW_PLAYER);
-        const uint32_t ready = entry ? FrameGetChild(entry, PT_PLAYER_CHILD_READY) : 0;
-        ASSERT_NE(ready, 0u);
-        FrameNotify(ready, UI_CTL_DROP_MENU_NOTIFY_PICKED, 1, 0);
+        const uint32_t players = FrameGetChild(m_roster, PT_ROSTER_CHILD_PLAYERS);
+        const uint32_t other = CtlFrameListGetItemFrameId(players, PT_FLOW_OTHER);
+        EXPECT_TRUE(other && !FrameGetChild(other, PT_PLAYER_CHILD_READY));
+        const uint32_t entry = CtlFrameListGetItemFrameId(players, PT_FLOW_PLAYER);
+        ready = entry ? FrameGetChild(entry, PT_PLAYER_CHILD_READY) : 0;
     });
+    ASSERT_NE(ready, 0u);
+    ExpectArtOver(FrameGetChild(ready, CTL_MENU_BUTTON), PT_FLOW_READY_ART);
+    OnGameThread([&] { FrameNotify(ready, UI_CTL_DROP_MENU_NOTIFY_PICKED, 1, 0); });
     EXPECT_EQ(Record(PARTY_CLI_PLAYER_OPTION), Words({PARTY_CLI_PLAYER_OPTION, 1}));
 
     // The other player, now the leader, removes the client.
