@@ -23,6 +23,7 @@
 #include "Vq/Ui/Game/GmVote.h"
 #include "Vq/Ui/Game/Party/PtMinionRoster.h"
 #include "Vq/Ui/Game/Inventory/Inv.h"
+#include "Vq/Ui/Game/Vendor/VnFrame.h"
 #include "Vq/Ui/Game/Map/MapWindow.h"
 #include "Vq/Ui/Game/Templates/TemplatesCode.h"
 
@@ -93,7 +94,7 @@ const GmDialogRow s_floatingDialogs[GM_DIALOGS] = {
     {nullptr, u"TempltSaveEquip", 0x159, 0x20, 0, 50530, 212, S, 91},
     {nullptr, u"TempltSaveSkill", 0x159, 0x20, 0, 50531, 213, S, 92},
     {GmTradeProc, u"DlgTrade", 0x141, 0x20, 0, T, K, S, 93},
-    {nullptr, u"Vendor", 0x159, 0x20, 0, T, K, S, P},
+    {VnFrameProc, u"Vendor", 0x159, 0x20, 0, T, K, S, P},
     {nullptr, u"NPCInteract", 0x141, 0x20, 0, T, K, S, P},
     {GmVoteProc, u"Vote", 0x0, 0x30, 0, T, K, S, P},
 };
