@@ -9,6 +9,7 @@
 #include "Engine/Frame/Frame.h"
 #include "Vq/Account/AcctTemplate.h"
 #include "Vq/Item/Cli/ItemCliInv.h"
+#include "Vq/Ui/UiMsg.h"
 
 #include <cstdint>
 
@@ -38,9 +39,9 @@ enum : uint32_t {
     TEMPLATES_CODE_TEXT_TITLE_EQUIP = 58903,
 };
 // The UI messages the window sends and follows.
-constexpr uint32_t UI_MSG_CHAT_INSERT_TEXT = 0x10000190; // const wchar*: the chat window appends it to its line
+constexpr uint32_t UI_MSG_CHAT_INSERT_TEXT = UI_MSG_GAME_190; // const wchar*: the chat window appends it to its line
 constexpr uint32_t UI_MSG_PVP_EQUIPMENT_READY = ITEM_UI_EQUIP_SPEC_READY; // ItemUiInventory
-constexpr uint32_t UI_MSG_PARTY_MEMBERS_CHANGED = 0x1000012a;
+constexpr uint32_t UI_MSG_PARTY_MEMBERS_CHANGED = UI_MSG_PARTY_LOCK; // the party lock was taken or released
 // The save request's record when the code window asks for the save window: agent 0 and the data words.
 struct TemplatesOpenSave {
     uint32_t templateType, agent; // agent 0
