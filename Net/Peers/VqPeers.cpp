@@ -14,6 +14,7 @@
 // interrupt or a termination request, printing the account messages the account server received.
 #include "Base/Os/Win32/Exe/ExeClock.h"
 #include "Base/Services/DnsName.h"
+#include "Net/Peers/PeerAttribAnswers.h"
 #include "Net/Peers/PeerCharScript.h"
 #include "Net/Peers/PeerSkillOfferScript.h"
 #include "Net/Peers/PeerSkillScript.h"
@@ -150,6 +151,12 @@ std::vector<PeerGameStep> DemoCaptureOfferScript() {
     return script;
 }
 
+// The character's attributes: four of them at ranks 3, 2, 0 and 1 with 10 of its 30 points unspent (again at
+// each entry).
+std::vector<PeerGameStep> DemoAttribScript() {
+    return PeerAttribSeed(PEER_CHAR_AGENT, 10, 30, {{0, 3}, {1, 2}, {2, 0}, {3, 1}});
+}
+
 // Starts the travel for a client that entered the game; once its 136 came (answered at once with the map
 // load), the character's map entry, then the inventory and the fight on the same connection.
 void PlayCharScripts(PeerGame* game) {
@@ -170,7 +177,7 @@ void PlayCharScripts(PeerGame* game) {
         s_awaitingManifestDone = false;
         if (PeerGameConnected(game) && PeerGameScriptStart(game, PeerCharEntryScript(), now)) {
             s_scriptsNext = {PeerCompanyScript(), PeerItemScriptAll(), PeerCompassScript(), PeerCharFightScript(),
-                             PeerSkillDemoScript(), DemoCaptureOfferScript()};
+                             PeerSkillDemoScript(), DemoCaptureOfferScript(), DemoAttribScript()};
             PeerSkillAnswerDemoUses(game);
             PeerSkillOfferAnswer(game, PEER_CHAR_AGENT, DemoBar());
             // Why: each entry plays the inventory afresh, so the answers' model starts again from it.
@@ -351,6 +358,8 @@ int main(int argc, char** argv) {
     // A character made in a free slot gets its preview answered, joins the account at both servers and can be
     // played.
     PeerCreateAnswersInstall(game);
+    // The attributes window's raises and lowerings are granted as the character's points allow.
+    PeerAttribAnswersInstall(game);
     PeerGameSetCreatePeer(game, auth);
     const PeerEntry gameEntry = PeerGameEntry(game);
     PeerRouterSetEntry(router, PEER_SERVICE_GAME, &gameEntry);
