@@ -511,6 +511,19 @@ TEST_F(CharCreateTest, TheBodySliderFadesOutWhileTheCharacterIsOffScreen) {
     EXPECT_EQ(CrHeightOf(Context()->GetWord()), -4);
 }
 
+// Lines of the device's records since the calls were cleared that hold what.
+unsigned CrRecorded(const char* what) {
+    unsigned count = 0;
+    for (unsigned i = 0; i < DdiRecordCallCount(); ++i) {
+        uint32_t bytes = 0;
+        const uint8_t* call = DdiRecordGetCall(i, nullptr, &bytes);
+        TArray<char> text;
+        DdiRecordFormat(call, bytes, &text);
+        for (const char* at = text.Ptr(); (at = strstr(at, what)); ++at) ++count;
+    }
+    return count;
+}
+
 TEST_F(CharCreateTest, WithoutRenderTargetsTheSexCardsShowTheirArt) {
     Open(false);
     NotifyFrom(CR_PANE_NEXT, CTL_BTN_NOTIFY_CLICKED);
@@ -520,6 +533,10 @@ TEST_F(CharCreateTest, WithoutRenderTargetsTheSexCardsShowTheirArt) {
     RunPass(16);
     EXPECT_EQ(CrSexPortraitMaterial(0), nullptr);
     EXPECT_EQ(CrSexPortraitMaterial(1), nullptr);
+    // Nothing is drawn into a texture per frame.
+    InContext([] { DdiRecordClearCalls(); });
+    RunPass(16);
+    EXPECT_EQ(CrRecorded("SET_RENDER_TARGET"), 0u);
     // A confirming choice of the other sex sets it and moves on.
     const unsigned other = Context()->GetSex() ^ 1;
     NotifyFromChild(pane, 0, 8, 1, other);
@@ -559,6 +576,29 @@ TEST_F(CharCreateCapsTest, SexPortraitsAreMadeAgainAfterADeviceReset) {
     EXPECT_NE(CrSexPortraitMaterial(0), first);
     InContext([&] { FrameDestroy(m_parent); });
     EXPECT_EQ(CrSexPortraitMaterial(0), nullptr);
+}
+
+// While the pane shows, each frame draws both portraits: each target is set, cleared and the default target
+// restored; once the next step hides the pane nothing is drawn into them.
+TEST_F(CharCreateCapsTest, BothPortraitsAreDrawnEveryFrameOnlyWhileThePaneShows) {
+    Open(false);
+    NotifyFrom(CR_PANE_NEXT, CTL_BTN_NOTIFY_CLICKED);
+    NotifyFrom(CR_PANE_NEXT, CTL_BTN_NOTIFY_CLICKED);
+    InContext([&] { FrameSetRect(Pane(CR_PANE_SEX), {100, 100}, {600, 400}); });
+    RunPass(16);
+    ASSERT_NE(CrSexPortraitMaterial(1), nullptr);
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame);
+        InContext([] { DdiRecordClearCalls(); });
+        RunPass(16);
+        EXPECT_EQ(CrRecorded("SET_RENDER_TARGET"), 2u * CR_SEXES);
+        EXPECT_GE(CrRecorded("CLEAR"), (unsigned)CR_SEXES);
+    }
+    NotifyFrom(CR_PANE_NEXT, CTL_BTN_NOTIFY_CLICKED);
+    RunPass(16);
+    InContext([] { DdiRecordClearCalls(); });
+    RunPass(16);
+    EXPECT_EQ(CrRecorded("SET_RENDER_TARGET"), 0u);
 }
 
 } // namespace
