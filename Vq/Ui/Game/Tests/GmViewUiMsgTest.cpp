@@ -11,6 +11,7 @@
 #include "Vq/Pref/Tests/PrefQuietSeams.h"
 #include "Vq/AgentView/AgentView.h"
 #include "Vq/Char/CharMsgUi.h"
+#include "Vq/Char/Cli/ChCliValues.h"
 #include "Vq/Friend/Friend.h"
 #include "Vq/Guild/Cli/GuildCli.h"
 #include "Vq/Party/Cli/PartyCli.h"
@@ -321,7 +322,7 @@ TEST_F(GmViewUiMsgTest, TheVendorSwapsLayoutsByRebuildingAndOnlyTheNormalOneKeep
         InContext([&] { FrameGetPosition(frame, &position); });
         return position.left;
     };
-    Broadcast(UI_MSG_CHAR_0B5, GmVendorRecord{1, 5, 0, 1});
+    Broadcast(UI_MSG_CHAR_0B5, CharUiDialogueChoice{{1, 5, 0, 1}, 1.0f, 0, nullptr, nullptr, 0});
     const uint32_t normal = Child(GM_VIEW_CHILD_VENDOR);
     ASSERT_NE(normal, 0u);
     InContext([&] {
@@ -346,7 +347,7 @@ TEST_F(GmViewUiMsgTest, TheVendorSwapsLayoutsByRebuildingAndOnlyTheNormalOneKeep
     EXPECT_EQ(Child(GM_VIEW_CHILD_VENDOR), big);
 
     // A new interaction with a normal vendor: rebuilt in the normal layout, at the stored place.
-    Broadcast(UI_MSG_CHAR_0B5, GmVendorRecord{1, 5, 0, 1});
+    Broadcast(UI_MSG_CHAR_0B5, CharUiDialogueChoice{{1, 5, 0, 1}, 1.0f, 0, nullptr, nullptr, 0});
     const uint32_t again = Child(GM_VIEW_CHILD_VENDOR);
     ASSERT_NE(again, big);
     EXPECT_EQ(left(again), stored);

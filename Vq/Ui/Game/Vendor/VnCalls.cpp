@@ -92,11 +92,14 @@ bool VnRealItemCustomized(uint32_t item) {
 }
 bool VnRealTransact(uint32_t kind, uint32_t goldGiven, unsigned giveCount, const uint32_t* given,
                     const uint8_t* givenQuantities, uint32_t goldReceived, unsigned receiveCount,
-                    const uint32_t* received) {
+                    const uint32_t* received, const uint8_t* receivedQuantities) {
     // Why: the character module answers 0 also when there is no controlled character, which sends nothing.
     if (!CharCliAgentGetControlled()) return false;
     return CharCliTransact((uint8_t)kind, goldGiven, giveCount, given, givenQuantities, goldReceived, receiveCount,
-                           received, nullptr) == 0;
+                           received, receivedQuantities) == 0;
+}
+uint32_t VnRealGold() {
+    return ItemCliHasInventory() ? ItemCliGetGold() : 0;
 }
 void VnRealPlaySound(uint32_t fileId) {
     UiPlaySound(UiArtPath(fileId).text, 0);
@@ -109,7 +112,7 @@ VnCalls VnDefaultCalls() {
             VnRealInventoryItems,  VnRealItemEquipSetMask, VnRealItemEquipSlot, VnRealItemText,
             VnRealInventoryId,     VnRealEquipped,        VnRealBagItemId,    VnRealBagItems,    VnRealItemName,
             VnRealPrefFlag,        VnRealSetPrefFlag,     VnRealItemValue,    VnRealItemFlags,   VnRealItemCustomized,
-            VnRealTransact,        VnRealPlaySound};
+            VnRealTransact,        VnRealPlaySound,       VnRealGold};
 }
 
 void VnSetCallsForTest(const VnCalls* calls) {

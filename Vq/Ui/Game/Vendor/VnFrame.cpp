@@ -4,6 +4,7 @@
 #include "Base/Rtl/Log.h"
 #include "Engine/Controls/CtlPages.h"
 #include "Engine/Text/Text.h"
+#include "Vq/Ui/Game/Vendor/VnBuy.h"
 #include "Vq/Ui/Game/Vendor/VnSell.h"
 #include "Vq/Ui/Game/Vendor/VnTransaction.h"
 #include "Vq/Ui/UiCtlHandler.h"
@@ -63,6 +64,7 @@ private:
 
 FrameProc VnServicePageProc(uint32_t kind) {
     switch (kind) {
+    case CHAR_TRANSACTION_BUY: return VnBuyProc;
     case CHAR_TRANSACTION_SELL: return VnSellProc;
     default: return nullptr;
     }

@@ -39,8 +39,9 @@ struct VnCalls {
     // it (no controlled character, or one in its blocked state).
     bool (*transact)(uint32_t kind, uint32_t goldGiven, unsigned giveCount, const uint32_t* given,
                      const uint8_t* givenQuantities, uint32_t goldReceived, unsigned receiveCount,
-                     const uint32_t* received);
+                     const uint32_t* received, const uint8_t* receivedQuantities);
     void (*playSound)(uint32_t fileId);
+    uint32_t (*gold)(); // the player's carried gold; 0 without an inventory
 };
 VnCalls VnDefaultCalls();
 // Replaces the table; null restores the real calls.

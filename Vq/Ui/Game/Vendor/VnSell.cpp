@@ -217,7 +217,7 @@ private:
         const uint8_t quantities[1] = {(uint8_t)quantity};
         // Why: the character module refuses while the character is blocked; waiting for an answer that never
         // comes would show a failure as a sale under way.
-        if (!VnCallsGet().transact(CHAR_TRANSACTION_SELL, 0, 1, given, quantities, (uint32_t)gold, 0, nullptr)) {
+        if (!VnCallsGet().transact(CHAR_TRANSACTION_SELL, 0, 1, given, quantities, (uint32_t)gold, 0, nullptr, nullptr)) {
             ShowFailure(VnTransactionErrorText(CHAR_TRANSACTION_SELL, VN_REASON_REFUSED));
             return;
         }

@@ -31,6 +31,7 @@ struct VnTestTransact {
     std::vector<uint32_t> givenQuantities;
     uint32_t goldReceived;
     std::vector<uint32_t> received;
+    std::vector<uint32_t> receivedQuantities;
     bool operator==(const VnTestTransact&) const = default;
 };
 
@@ -54,6 +55,7 @@ struct VnTestWorld {
     bool blocked = false; // the character module refuses requests
     std::vector<VnTestTransact> transacts;
     std::vector<uint32_t> sounds;
+    uint32_t goldCarried = 0;
 
     static VnTestWorld*& Current() {
         static VnTestWorld* s_world;
@@ -111,18 +113,22 @@ struct VnTestWorld {
         calls.itemCustomized = [](uint32_t item) { return Find(item) && Find(item)->customized; };
         calls.transact = [](uint32_t kind, uint32_t goldGiven, unsigned giveCount, const uint32_t* given,
                             const uint8_t* quantities, uint32_t goldReceived, unsigned receiveCount,
-                            const uint32_t* received) {
+                            const uint32_t* received, const uint8_t* receivedQuantities) {
             if (Current()->blocked) return false;
             VnTestTransact t = {kind, goldGiven, {}, {}, goldReceived, {}};
             for (unsigned i = 0; i < giveCount; ++i) {
                 t.given.push_back(given[i]);
                 if (quantities) t.givenQuantities.push_back(quantities[i]);
             }
-            for (unsigned i = 0; i < receiveCount; ++i) t.received.push_back(received[i]);
+            for (unsigned i = 0; i < receiveCount; ++i) {
+                t.received.push_back(received[i]);
+                if (receivedQuantities) t.receivedQuantities.push_back(receivedQuantities[i]);
+            }
             Current()->transacts.push_back(t);
             return true;
         };
         calls.playSound = [](uint32_t fileId) { Current()->sounds.push_back(fileId); };
+        calls.gold = [] { return Current()->goldCarried; };
         return calls;
     }
     static unsigned Log(unsigned severity, const wchar* text) {
