@@ -20,6 +20,7 @@
 #include "Vq/Ui/Game/GmSkDlg.h"
 #include "Vq/Ui/Game/GmTrade.h"
 #include "Vq/Ui/Game/GmView.h"
+#include "Vq/Ui/Game/Guild/GuildDialog.h"
 #include "Vq/Ui/Game/GmVote.h"
 #include "Vq/Ui/Game/Party/PtMinionRoster.h"
 #include "Vq/Ui/Game/Inventory/Inv.h"
@@ -53,7 +54,7 @@ const GmDialogRow s_floatingDialogs[GM_DIALOGS] = {
     {GmDyeProc, u"Dye", 0x159, 0x20, 0, 56399, K, S, 60},
     {FeatBoardProc, u"FeatBoard", 0x159, 0x20, 0, T, K, S, P},
     {GmFriendsDialogProc, u"Friends", 0x159, 0x20, 0x1, 1343, 185, 4, 61},
-    {nullptr, u"Guild", 0x159, 0x20, 0x1, 1344, 186, 5, 62},
+    {GuildDialogProc, u"Guild", 0x159, 0x20, 0x1, 1344, 186, 5, 62},
     {nullptr, u"HairStyle", 0x141, 0x20, 0, 84433, K, S, 63},
     {GmHelpGuideProc, u"HelpGuide", 0x159, 0x20, 0x1, 69097, 228, 6, 64},
     {InventoryProc, u"Inventory", 0x141, 0x20, 0x1, T, 139, 7, 65},

@@ -37,6 +37,18 @@ bool GuildIsObserver() {
 uint32_t GuildMessageBox(uint32_t parent, uint32_t childCode, const wchar* coded) {
     return UiCreateMessageBox(parent, childCode, coded, false, false);
 }
+const GuildMemberEntry* GuildNextMember(uint32_t* cursor) {
+    // The names the guild module hands out are its members' entries (the name is the entry's first field).
+    return (const GuildMemberEntry*)GuildCliNextMember(cursor);
+}
+void GuildValues(uint32_t guildIndex, uint32_t* a, uint32_t* b, uint32_t* c) {
+    *a = GuildCliGetGuildNumber1(guildIndex);
+    *b = GuildCliGetGuildNumber2(guildIndex);
+    *c = GuildCliGetGuildNumber3(guildIndex);
+}
+int32_t GuildTerritory(uint32_t guildIndex) {
+    return (int32_t)GuildCliGetGuildKind(guildIndex);
+}
 void GuildPlaySound(uint32_t fileId) {
     UiPlaySound(UiArtPath(fileId).text, 0);
 }
@@ -69,6 +81,10 @@ GuildCalls GuildDefaultCalls() {
     c.event = GuildCliGetEvent;
     c.message = GuildCliGetMessage;
     c.messageAuthor = GuildCliGetMessageAuthor;
+    c.nextMember = GuildNextMember;
+    c.guildValues = GuildValues;
+    c.guildTerritory = GuildTerritory;
+    c.allianceFaction = GuildCliGetAllianceFaction;
     c.send179 = GuildCliSend179;
     c.send180 = GuildCliSend180;
     c.inviteGuild = GuildCliInviteGuild;

@@ -34,6 +34,13 @@ struct GuildCalls {
     const GuildEventEntry* (*event)(uint32_t i);         // the i-th history event; null past the last
     const wchar* (*message)();                           // the message of the day; empty when none
     const wchar* (*messageAuthor)();                     // its author; empty while the message is
+    // The own guild's members: the member in the first used slot at or after *cursor, *cursor then past it;
+    // null at the end.
+    const GuildMemberEntry* (*nextMember)(uint32_t* cursor);
+    // The three numbers of a guild record the status text shows, and the record's territory.
+    void (*guildValues)(uint32_t guildIndex, uint32_t* a, uint32_t* b, uint32_t* c);
+    int32_t (*guildTerritory)(uint32_t guildIndex);
+    void (*allianceFaction)(uint32_t* faction, uint32_t* points);
     // ---- The guild module's requests (179 to 191); each answers a refusal at once with 0x100000DF
     void (*send179)(const wchar* name, uint32_t value);
     void (*send180)(const wchar* name, uint32_t value);
@@ -81,3 +88,5 @@ constexpr uint32_t GUILD_UI_COLOUR_ONLINE = 0xFFFFEAB8, GUILD_UI_COLOUR_OFFLINE 
 constexpr uint32_t GUILD_UI_MSG_TRAVEL_GUILD = 0x1000017C; // {16-byte guild id}
 constexpr uint32_t GUILD_UI_MSG_TRAVEL_HALL = 0x1000017E;  // none
 constexpr uint32_t GUILD_UI_MSG_WHISPER = 0x10000092;      // {character name}
+// The number of the game view's floating-dialog registry row of the guild dialog.
+constexpr unsigned GUILD_UI_DIALOG_ROW = 14;

@@ -34,6 +34,9 @@ struct GuildTestWorld {
     std::map<uint32_t, GuildInviteEntry> invites;
     std::u16string message, author;
     std::vector<GuildEventEntry> events;
+    std::map<uint32_t, GuildMemberEntry> members; // by slot
+    uint32_t valueA = 0, valueB = 0, valueC = 0, allianceFaction = GUILD_UI_FACTION_NONE, alliancePoints = 0;
+    int32_t territory = 0;
     uint32_t refuseBelowRank = 0; // a request is refused at once while the rank is below this
     uint32_t gold = 0, world = 2, missionType = 0;
     bool observer = false;
@@ -114,6 +117,19 @@ inline GuildCalls GuildTestCalls() {
     };
     c.event = [](uint32_t i) -> const GuildEventEntry* {
         return i < GuildW().events.size() ? &GuildW().events[i] : nullptr;
+    };
+    c.nextMember = [](uint32_t* cursor) -> const GuildMemberEntry* {
+        auto it = GuildW().members.lower_bound(*cursor);
+        if (it == GuildW().members.end()) return nullptr;
+        *cursor = it->first + 1;
+        return &it->second;
+    };
+    c.guildValues = [](uint32_t, uint32_t* a, uint32_t* b, uint32_t* c) {
+        *a = GuildW().valueA, *b = GuildW().valueB, *c = GuildW().valueC;
+    };
+    c.guildTerritory = [](uint32_t) { return GuildW().territory; };
+    c.allianceFaction = [](uint32_t* faction, uint32_t* points) {
+        *faction = GuildW().allianceFaction, *points = GuildW().alliancePoints;
     };
     c.message = []() -> const wchar* { return GuildW().message.c_str(); };
     c.messageAuthor = []() -> const wchar* { return GuildW().author.c_str(); };

@@ -1,0 +1,556 @@
+// GuildDialog.cpp: the guild dialog: its one child (the navigation pane, or the invitations page for a
+// player without a guild) rebuilt with every membership notice; the navigation pane with the guild text, the
+// status text, the travel button and the four pages; the roster page feeding the member list; the status page.
+#include "Vq/Ui/Game/Guild/GuildDialog.h"
+
+#include "Base/Rtl/Log.h"
+#include "Base/Rtl/Time.h"
+#include "Engine/Controls/CtlBtn.h"
+#include "Engine/Controls/CtlPages.h"
+#include "Engine/Controls/CtlText.h"
+#include "Engine/Controls/CtlTextMl.h"
+#include "Engine/Controls/CtlView.h"
+#include "Engine/Text/Text.h"
+#include "Vq/Const/ConstChar.h"
+#include "Vq/Const/ConstTime.h"
+#include "Vq/Ui/Controls/UiCtlFamily.h"
+#include "Vq/Ui/Controls/UiCtlSkin.h"
+#include "Vq/Ui/Game/Guild/GuildContext.h"
+#include "Vq/Ui/Game/Guild/GuildInvitation.h"
+#include "Vq/Ui/Game/Guild/GuildLocal.h"
+#include "Vq/Ui/Game/Guild/GuildTransaction.h"
+#include "Vq/Ui/UiCtlHandler.h"
+#include "Vq/Ui/UiMsg.h"
+#include "Vq/Ui/UiServices.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t GD_TEXT_GUILD = 510, GD_TEXT_STATUS = 31242, GD_TEXT_NUMBER = 4, GD_TEXT_NONE = 537;
+constexpr uint32_t GD_TEXT_TRAVEL = 511, GD_TEXT_TRAVEL_HALL = 512;
+constexpr uint32_t GD_PAGE_CAPTIONS[GUILD_PAGES] = {535, 536, 534, 533};
+constexpr uint32_t GD_STYLE_GUILD_TEXT = 0x84000, GD_STYLE_TRAVEL = 0x40000, GD_STYLE_CHILD = 0x300;
+constexpr uint32_t GD_STYLE_ROW_TEXT = 0x80300, GD_STYLE_PAGE = 0x20000;
+constexpr int32_t GD_ROW_TEXT_SIZE = 16;
+constexpr float GD_ROW_HEIGHT = 18, GD_STATUS_WIDTH = 100, GD_ROW_GAP = 8, GD_INDENT = 16;
+constexpr uint32_t GD_MOUSE_ALL = 0x7F;
+constexpr uint32_t GD_TEXT_HEADER_ONLINE = 35880, GD_TEXT_HEADER_TOTAL = 33692;
+
+const GuildCalls& GdCalls() {
+    return GuildCallsGet();
+}
+
+void FillRect(uint32_t frame, float x, float y, float width, float height) {
+    FrameSetRect(frame, {x, y}, {width, height});
+}
+
+// Places frame with its top edge top units below the top of a parent of height parentHeight (frame
+// positions count from the parent's bottom edge).
+void PlaceFromTop(uint32_t frame, float x, float top, float width, float height, float parentHeight) {
+    FillRect(frame, x, parentHeight - top - height, width, height);
+}
+
+// ---- The dialog
+
+class GuildDialog : public UiCtlHandler {
+public:
+    void OnCreate(uintptr_t) override {
+        GuildTransactionInit(frameId);
+        FrameSubscribeMsg(frameId, UI_MSG_GUILD_OWN);
+        FrameSubscribeMsg(frameId, UI_MSG_GUILD_RESET);
+        FrameSubscribeMsg(frameId, UI_MSG_GUILD_HISTORY_READY);
+        FrameSubscribeMsg(frameId, UI_MSG_GUILD_RESULT);
+        Build();
+    }
+    void OnDestroy() override { GuildTransactionDestroy(); }
+    void OnLayout(uintptr_t record) override {
+        const FrameMsgLayout& layout = *(const FrameMsgLayout*)record;
+        if (const uint32_t content = FrameGetChild(frameId, GUILD_DIALOG_CHILD_CONTENT))
+            FillRect(content, 0, 0, layout.width, layout.height);
+    }
+    bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t msg, void*, int32_t* answer) {
+        *answer = 0;
+        switch (hdr->msgId) {
+        case UI_MSG_GUILD_OWN:
+        case UI_MSG_GUILD_RESET:
+        case UI_MSG_GUILD_HISTORY_READY:
+            Build();
+            return true;
+        case UI_MSG_GUILD_RESULT:
+            if (!msg) {
+                LogMsg(LOG_ERROR, "GuildDialog: a transaction outcome without its record is dropped");
+                return true;
+            }
+            GuildTransactionComplete(((const GuildUiWords2*)msg)->a, ((const GuildUiWords2*)msg)->b);
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    void Build() {
+        if (const uint32_t old = FrameGetChild(frameId, GUILD_DIALOG_CHILD_CONTENT)) FrameDestroy(old);
+        // Without the module's data the dialog stays empty until the next membership notice.
+        if (!GdCalls().isReady()) return;
+        const bool member = GdCalls().ownGuildIndex() != 0;
+        FrameCreate(frameId, GUILD_DIALOG_CONTENT_STYLE, GUILD_DIALOG_CHILD_CONTENT,
+                    member ? GuildNavProc : GuildInvitesPageProc, 0, member ? u"GuildNav" : u"GuildInvites");
+        FrameInvalidateLayout(frameId);
+    }
+};
+
+// ---- The navigation pane
+
+class GuildNav : public UiCtlHandler {
+public:
+    void OnCreate(uintptr_t) override {
+        if (const uint32_t text =
+                FrameCreate(frameId, GD_STYLE_GUILD_TEXT, GUILD_NAV_CHILD_GUILD, CtlTextProc, 0, u"TxtGuild"))
+            (void)text;
+        if (const uint32_t status =
+                FrameCreate(frameId, GD_STYLE_CHILD, GUILD_NAV_CHILD_STATUS, CtlTextMlProc, 0, u"TxtStatus"))
+            FrameSetMouseMask(status, 0, GD_MOUSE_ALL);
+        if (const uint32_t travel =
+                FrameCreate(frameId, GD_STYLE_TRAVEL, GUILD_NAV_CHILD_TRAVEL, CtlBtnProc, 0, u"BtnTravel")) {
+            const uint32_t own = GdCalls().ownGuildIndex();
+            const uint32_t caption = GuildNavTravelCaption(GdCalls().missionType(), GdCalls().guildFlagged(own));
+            FrameSendMsg(travel, CTL_BTN_MSG_SET_TEXT, (uintptr_t)TextGet(caption), nullptr);
+            FrameSetDepthLayer(travel, 1);
+        }
+        if (const uint32_t pages =
+                FrameCreate(frameId, GD_STYLE_CHILD, GUILD_NAV_CHILD_PAGES, UiCtlPageSkinProc, 0, u"Pages")) {
+            static constexpr FrameProc s_pageProcs[GUILD_PAGES] = {GuildRosterProc, GuildStatusPageProc,
+                                                                   GuildInvitesPageProc, GuildAlliancePageProc};
+            for (unsigned page = 0; page < GUILD_PAGES; ++page) {
+                const CtlViewPageDesc content = {0, s_pageProcs[page], 0};
+                const CtlPageItem item = {TextGet(GD_PAGE_CAPTIONS[page]), GD_STYLE_PAGE, (int32_t)page,
+                                          CtlViewProc, (uintptr_t)&content};
+                CtlPageAddPage(pages, item);
+            }
+            const uint32_t stored = GuildContextExists() ? GuildContextGet()->page : 0;
+            CtlPageSelectPage(pages, (int32_t)(stored < GUILD_PAGES ? stored : 0));
+        }
+        for (uint32_t msgId : {UI_MSG_GUILD_ALLIANCE_ENTRY, UI_MSG_GUILD_ALLIANCE_REMOVED, UI_MSG_GUILD_RECORD_SET,
+                               UI_MSG_GUILD_RECORD_ADDED, UI_MSG_GUILD_RECORD_ADDED + 1, UI_MSG_GUILD_FACTION,
+                               UI_MSG_GUILD_STATUS, UI_MSG_GUILD_RESULT - 2, UI_MSG_GUILD_RESULT - 1,
+                               UI_MSG_GUILD_CAPE_CHANGED})
+            FrameSubscribeMsg(frameId, msgId);
+        FrameApplyForm(frameId, u"GuildNav");
+        ShowTravel(GdCalls().guildStatus(GdCalls().ownGuildIndex()));
+        SetGuildText();
+        SetStatusText();
+    }
+    void OnNotify(uintptr_t record) override {
+        const FrameNotifyRecord& notify = *(const FrameNotifyRecord*)record;
+        if (notify.childCode == GUILD_NAV_CHILD_PAGES && notify.notifyId == CTL_PAGE_NOTIFY_SELECTED) {
+            if (GuildContextExists()) GuildContextGet()->page = (uint32_t)notify.wparam;
+            return;
+        }
+        if (notify.childCode != GUILD_NAV_CHILD_TRAVEL || notify.notifyId != 7) return;
+        const uint32_t own = GdCalls().ownGuildIndex();
+        const uint32_t message = GuildNavTravelMessage(GdCalls().missionType(), GdCalls().guildFlagged(own));
+        if (message == GUILD_UI_MSG_TRAVEL_GUILD) {
+            uint8_t guid[16] = {};
+            if (const uint8_t* id = GdCalls().ownGuildGuid()) MemCopy(guid, id, sizeof(guid));
+            FrameBroadcastMsg(message, (uintptr_t)guid, nullptr);
+        } else {
+            FrameBroadcastMsg(message, 0, nullptr);
+        }
+        FrameEnable(notify.childId, 0);
+    }
+    void OnLayout(uintptr_t record) override {
+        const FrameMsgLayout& layout = *(const FrameMsgLayout*)record;
+        MathRect margins = {0, 0, layout.width, layout.height};
+        const uint32_t top = FRAME_MARGINS_TOP | FRAME_MARGINS_FILL_X | FRAME_MARGINS_CONSUME_Y;
+        for (uint32_t code : {GUILD_NAV_CHILD_GUILD, GUILD_NAV_CHILD_STATUS, GUILD_NAV_CHILD_TRAVEL})
+            if (const uint32_t child = FrameGetChild(frameId, code))
+                if (FrameIsShown(child)) FrameMarginsPlace(child, top, &margins, nullptr);
+        if (const uint32_t pages = FrameGetChild(frameId, GUILD_NAV_CHILD_PAGES))
+            FrameMarginsPlace(pages, FRAME_MARGINS_FILL_X | FRAME_MARGINS_FILL_Y, &margins, nullptr);
+    }
+    bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t msg, void*, int32_t* answer) {
+        *answer = 0;
+        switch (hdr->msgId) {
+        case UI_MSG_GUILD_STATUS:
+            if (msg && ((const GuildUiWords2*)msg)->a == GdCalls().ownGuildIndex())
+                ShowTravel(((const GuildUiWords2*)msg)->b);
+            return true;
+        case UI_MSG_GUILD_CAPE_CHANGED:
+            ShowTravel(GdCalls().guildStatus(GdCalls().ownGuildIndex()));
+            SetGuildText();
+            SetStatusText();
+            return true;
+        case UI_MSG_GUILD_ALLIANCE_ENTRY:
+        case UI_MSG_GUILD_ALLIANCE_REMOVED:
+        case UI_MSG_GUILD_RECORD_SET:
+        case UI_MSG_GUILD_RECORD_ADDED:
+        case UI_MSG_GUILD_RECORD_ADDED + 1:
+        case UI_MSG_GUILD_FACTION:
+        case UI_MSG_GUILD_RESULT - 2:
+        case UI_MSG_GUILD_RESULT - 1:
+            SetStatusText();
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    void ShowTravel(uint32_t status) {
+        if (const uint32_t travel = FrameGetChild(frameId, GUILD_NAV_CHILD_TRAVEL))
+            FrameShow(travel, GuildNavTravelShown(GdCalls().world(), status) ? 1 : 0);
+    }
+    void SetGuildText() {
+        const uint32_t text = FrameGetChild(frameId, GUILD_NAV_CHILD_GUILD);
+        if (!text) return;
+        const uint32_t own = GdCalls().ownGuildIndex();
+        const wchar* name = GdCalls().guildName(own);
+        const wchar* tag = GdCalls().guildTag(own);
+        CtlTextSetText(text, TextFormat(GD_TEXT_GUILD, TEXT_PARAM_STR1, name ? name : u"", TEXT_PARAM_STR1 + 1,
+                                        tag ? tag : u""));
+    }
+    void SetStatusText() {
+        if (const uint32_t status = FrameGetChild(frameId, GUILD_NAV_CHILD_STATUS))
+            CtlTextMlSetText(status, GuildNavStatusText());
+    }
+};
+
+// ---- The member list
+
+class GuildMembers : public UiCtlHandler {
+public:
+    bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t msg, void* result, int32_t* answer) {
+        *answer = 0;
+        const uint32_t now = TimeGetMs();
+        switch (hdr->msgId) {
+        case GUILD_MEMBERS_MSG_ADDED:
+        case GUILD_MEMBERS_MSG_FILL:
+            if (msg) m_list.Add(*(const GuildMemberRow*)msg, now);
+            break;
+        case GUILD_MEMBERS_MSG_FILLED:
+            break;
+        case GUILD_MEMBERS_MSG_REMOVED:
+            if (m_list.Remove((uint32_t)msg) && !m_list.Selection()) FrameNotify(frameId, 8, 0, 0);
+            break;
+        case GUILD_MEMBERS_MSG_CHANGED:
+            if (msg) m_list.Change(*(const GuildMemberRow*)msg, now);
+            break;
+        case GUILD_MEMBERS_MSG_MANAGE:
+            m_list.SetManage(msg != 0);
+            break;
+        case GUILD_MEMBERS_MSG_REFRESH:
+            break;
+        case GUILD_MEMBERS_MSG_GET_LIST:
+            if (result) *(const CGuildMemberList**)result = &m_list;
+            return true;
+        default:
+            return false;
+        }
+        Show(now);
+        return true;
+    }
+    void OnLayout(uintptr_t record) override {
+        const FrameMsgLayout& layout = *(const FrameMsgLayout*)record;
+        float y = 0;
+        for (const GuildMemberCategory& category : m_list.Categories()) {
+            const uint32_t frame = FrameGetChild(frameId, category.type);
+            if (!frame) continue;
+            const bool collapsed = GuildContextExists() &&
+                                   GuildContextIsCollapsed(GuildContextGet()->collapsedMembers, category.type);
+            const float rows = collapsed ? 0 : (float)category.rows.size();
+            const float height = GD_ROW_HEIGHT * (1 + rows);
+            PlaceFromTop(frame, 0, y, layout.width, height, layout.height);
+            LayoutCategory(frame, category, layout.width, height, collapsed);
+            y += height + GD_ROW_HEIGHT / 2;
+        }
+    }
+
+private:
+    // The frames follow the list: a category frame per category, its rows in the list's order.
+    void Show(uint32_t now) {
+        for (uint32_t type = 0; type < 32; ++type)
+            if (const uint32_t frame = FrameGetChild(frameId, type))
+                if (!m_list.Find(type)) FrameDestroy(frame);
+        for (const GuildMemberCategory& category : m_list.Categories()) {
+            uint32_t frame = FrameGetChild(frameId, category.type);
+            if (!frame) {
+                frame = FrameCreate(frameId, GD_STYLE_CHILD, category.type, nullptr, 0, nullptr);
+                FrameCreate(frame, GD_STYLE_CHILD, GUILD_CATEGORY_CHILD_HEADER, CtlTextProc, 0, nullptr);
+            }
+            if (const uint32_t header = FrameGetChild(frame, GUILD_CATEGORY_CHILD_HEADER))
+                CtlTextSetText(header, HeaderText(category));
+            if (const uint32_t old = FrameGetChild(frame, GUILD_CATEGORY_CHILD_ROWS)) FrameDestroy(old);
+            const uint32_t rows = FrameCreate(frame, GD_STYLE_CHILD, GUILD_CATEGORY_CHILD_ROWS, nullptr, 0, nullptr);
+            if (!rows) continue;
+            FrameSetMouseMask(rows, 0, GD_MOUSE_ALL);
+            for (const GuildMemberRow& member : category.rows) ShowRow(rows, member, now);
+        }
+        FrameInvalidateLayout(frameId);
+    }
+    static void ShowRow(uint32_t rows, const GuildMemberRow& member, uint32_t now) {
+        const uint32_t row = FrameCreate(rows, GD_STYLE_CHILD, member.index, nullptr, 0, nullptr);
+        if (!row) return;
+        const GuildMemberStatus status = GuildMemberStatusOf(member, now);
+        if (const uint32_t name = FrameCreate(row, GD_STYLE_ROW_TEXT, GUILD_ROW_CHILD_NAME, CtlTextProc, 0, nullptr)) {
+            FrameSetTextStyle(name, GD_ROW_TEXT_SIZE);
+            CtlTextSetLiteral(name, member.charName);
+            if (member.type != 1) CtlTextSetColor(name, status.colour);
+        }
+        if (member.type == 1) return;
+        if (const uint32_t text =
+                FrameCreate(row, GD_STYLE_ROW_TEXT, GUILD_ROW_CHILD_STATUS, CtlTextProc, 0, nullptr)) {
+            FrameSetTextStyle(text, GD_ROW_TEXT_SIZE);
+            CtlTextSetText(text, status.caption ? TextGet(status.caption) : ConstTimeFormatElapsedDesc(status.units));
+            CtlTextSetColor(text, status.colour);
+        }
+    }
+    static const wchar* HeaderText(const GuildMemberCategory& category) {
+        const GuildMemberCategoryRow row = GuildMemberCategoryOf(category.type);
+        if (!row.caption) return category.rows.empty() ? u"" : TextFormat(GD_TEXT_HEADER_ONLINE, TEXT_PARAM_SEGMENT1,
+                                                                          u"", TEXT_PARAM_NUM1, category.countOnline,
+                                                                          TEXT_PARAM_NUM1 + 1, category.countTotal);
+        if (category.type == 5 || category.rows.empty()) return TextGet(row.caption);
+        TArray<wchar> caption;
+        TextAppendCoded(&caption, TextGet(row.caption));
+        if (!row.countsOnline)
+            return TextFormat(GD_TEXT_HEADER_TOTAL, TEXT_PARAM_SEGMENT1, (const wchar*)caption.Ptr(), TEXT_PARAM_NUM1,
+                              category.countTotal);
+        return TextFormat(GD_TEXT_HEADER_ONLINE, TEXT_PARAM_SEGMENT1, (const wchar*)caption.Ptr(), TEXT_PARAM_NUM1,
+                          category.countOnline, TEXT_PARAM_NUM1 + 1, category.countTotal);
+    }
+    static void LayoutCategory(uint32_t frame, const GuildMemberCategory& category, float width, float height,
+                               bool collapsed) {
+        if (const uint32_t header = FrameGetChild(frame, GUILD_CATEGORY_CHILD_HEADER))
+            PlaceFromTop(header, 0, 0, width, GD_ROW_HEIGHT, height);
+        const uint32_t rows = FrameGetChild(frame, GUILD_CATEGORY_CHILD_ROWS);
+        if (!rows) return;
+        FrameShow(rows, collapsed ? 0 : 1);
+        const float rowsWidth = width - GD_INDENT;
+        const float rowsHeight = GD_ROW_HEIGHT * (float)category.rows.size();
+        PlaceFromTop(rows, GD_INDENT, GD_ROW_HEIGHT, rowsWidth, rowsHeight, height);
+        float y = 0;
+        for (const GuildMemberRow& member : category.rows) {
+            const uint32_t row = FrameGetChild(rows, member.index);
+            if (!row) continue;
+            PlaceFromTop(row, 0, y, rowsWidth, GD_ROW_HEIGHT, rowsHeight);
+            y += GD_ROW_HEIGHT;
+            // The status at the right with a width of 100, then 8 units of space, the name filling the rest.
+            const float statusWidth = FrameGetChild(row, GUILD_ROW_CHILD_STATUS) ? GD_STATUS_WIDTH : 0;
+            if (const uint32_t status = FrameGetChild(row, GUILD_ROW_CHILD_STATUS))
+                FillRect(status, rowsWidth - statusWidth, 0, statusWidth, GD_ROW_HEIGHT);
+            const float nameWidth = rowsWidth - statusWidth - (statusWidth ? GD_ROW_GAP : 0);
+            if (const uint32_t name = FrameGetChild(row, GUILD_ROW_CHILD_NAME))
+                FillRect(name, 0, 0, nameWidth > 0 ? nameWidth : 0, GD_ROW_HEIGHT);
+        }
+    }
+
+    CGuildMemberList m_list;
+};
+
+// ---- The roster page
+
+bool RosterManage() {
+    return !GdCalls().isObserver() && GdCalls().ownRank() >= GUILD_UI_RANK_OFFICER;
+}
+
+class GuildRoster : public UiCtlHandler {
+public:
+    void OnCreate(uintptr_t) override {
+        const uint32_t members =
+            FrameCreate(frameId, GD_STYLE_CHILD, GUILD_ROSTER_CHILD_MEMBERS, GuildMembersProc, 0, u"Members");
+        if (members) {
+            uint32_t cursor = 0;
+            while (const GuildMemberEntry* entry = GdCalls().nextMember(&cursor)) {
+                const GuildMemberRow row = GuildMemberRowFrom(*entry);
+                FrameSendMsg(members, GUILD_MEMBERS_MSG_FILL, (uintptr_t)&row, nullptr);
+            }
+            FrameSendMsg(members, GUILD_MEMBERS_MSG_FILLED, 0, nullptr);
+            FrameSendMsg(members, GUILD_MEMBERS_MSG_MANAGE, RosterManage() ? 1 : 0, nullptr);
+        }
+        for (uint32_t msgId : {UI_MSG_GUILD_MEMBER_ADDED, UI_MSG_GUILD_MEMBER_REMOVED, UI_MSG_GUILD_MEMBER_UPDATED,
+                               UI_MSG_GUILD_RANK, UI_MSG_GUILD_RECORD_SET})
+            FrameSubscribeMsg(frameId, msgId);
+        FrameSetTimer(frameId, GUILD_ROSTER_TIMER, GUILD_ROSTER_TIMER_SECONDS);
+    }
+    void OnTimer(uintptr_t record) override {
+        if (((const FrameMsgTimer*)record)->code != GUILD_ROSTER_TIMER) return;
+        if (const uint32_t members = FrameGetChild(frameId, GUILD_ROSTER_CHILD_MEMBERS))
+            FrameSendMsg(members, GUILD_MEMBERS_MSG_REFRESH, 0, nullptr);
+        FrameSetTimer(frameId, GUILD_ROSTER_TIMER, GUILD_ROSTER_TIMER_SECONDS);
+    }
+    void OnLayout(uintptr_t record) override {
+        const FrameMsgLayout& layout = *(const FrameMsgLayout*)record;
+        if (const uint32_t members = FrameGetChild(frameId, GUILD_ROSTER_CHILD_MEMBERS))
+            FillRect(members, 0, 0, layout.width, layout.height);
+    }
+    bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t msg, void*, int32_t* answer) {
+        *answer = 0;
+        const uint32_t members = FrameGetChild(frameId, GUILD_ROSTER_CHILD_MEMBERS);
+        switch (hdr->msgId) {
+        case UI_MSG_GUILD_MEMBER_ADDED:
+        case UI_MSG_GUILD_MEMBER_UPDATED: {
+            // Why: the record comes from server data through the guild module; a missing member is dropped.
+            const wchar* name = !msg ? nullptr
+                                : hdr->msgId == UI_MSG_GUILD_MEMBER_ADDED ? ((const GuildUiMemberName*)msg)->name
+                                                                          : ((const GuildUiMemberUpdated*)msg)->name;
+            if (!name) {
+                LogMsg(LOG_ERROR, "GuildRoster: member message 0x%x without its member is dropped", hdr->msgId);
+                return true;
+            }
+            const GuildMemberRow row = GuildMemberRowFrom(*(const GuildMemberEntry*)name);
+            if (members)
+                FrameSendMsg(members,
+                             hdr->msgId == UI_MSG_GUILD_MEMBER_ADDED ? GUILD_MEMBERS_MSG_ADDED : GUILD_MEMBERS_MSG_CHANGED,
+                             (uintptr_t)&row, nullptr);
+            return true;
+        }
+        case UI_MSG_GUILD_MEMBER_REMOVED:
+            if (!msg) {
+                LogMsg(LOG_ERROR, "GuildRoster: a member removal without its slot is dropped");
+                return true;
+            }
+            if (members) FrameSendMsg(members, GUILD_MEMBERS_MSG_REMOVED, ((const GuildUiWord*)msg)->value, nullptr);
+            return true;
+        case UI_MSG_GUILD_RANK:
+            if (members) FrameSendMsg(members, GUILD_MEMBERS_MSG_MANAGE, RosterManage() ? 1 : 0, nullptr);
+            return true;
+        case UI_MSG_GUILD_RECORD_SET:
+            return true;
+        default:
+            return false;
+        }
+    }
+};
+
+// ---- The status page: the message of the day above the history.
+
+class GuildStatusPage : public UiCtlHandler {
+public:
+    void OnCreate(uintptr_t) override {
+        FrameCreate(frameId, GD_STYLE_CHILD, GUILD_STATUS_CHILD_MOTD, UiCtlViewSkinProc, 0, u"MOTD");
+        FrameCreate(frameId, GD_STYLE_CHILD, GUILD_STATUS_CHILD_HISTORY, UiCtlViewSkinProc, 0, u"History");
+    }
+    void OnLayout(uintptr_t record) override {
+        const FrameMsgLayout& layout = *(const FrameMsgLayout*)record;
+        const float half = layout.height / 2;
+        if (const uint32_t motd = FrameGetChild(frameId, GUILD_STATUS_CHILD_MOTD))
+            PlaceFromTop(motd, 0, 0, layout.width, half, layout.height);
+        if (const uint32_t history = FrameGetChild(frameId, GUILD_STATUS_CHILD_HISTORY))
+            FillRect(history, 0, 0, layout.width, layout.height - half);
+    }
+};
+
+// ---- The invitations page: one row per invitation to join a guild, the guild's name and tag.
+
+class GuildInvitesPage : public UiCtlHandler {
+public:
+    void OnCreate(uintptr_t) override {
+        m_list.Fill();
+        FrameSubscribeMsg(frameId, UI_MSG_GUILD_INVITE_ADDED);
+        FrameSubscribeMsg(frameId, UI_MSG_GUILD_INVITE_REMOVED);
+        FrameSubscribeMsg(frameId, UI_MSG_GUILD_RESULT);
+        Show();
+    }
+    void OnLayout(uintptr_t record) override {
+        const FrameMsgLayout& layout = *(const FrameMsgLayout*)record;
+        float y = 0;
+        for (const GuildInvitationRow& row : m_list.Rows())
+            if (const uint32_t frame = FrameGetChild(frameId, row.slot)) {
+                PlaceFromTop(frame, 0, y, layout.width, GD_ROW_HEIGHT, layout.height);
+                y += GD_ROW_HEIGHT;
+            }
+    }
+    bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t msg, void*, int32_t* answer) {
+        *answer = 0;
+        switch (hdr->msgId) {
+        case UI_MSG_GUILD_INVITE_ADDED:
+            m_list.OnAdded(msg ? ((const GuildUiInvite*)msg)->invite : nullptr);
+            break;
+        case UI_MSG_GUILD_INVITE_REMOVED:
+            if (msg) m_list.OnRemoved(((const GuildUiWord*)msg)->value);
+            break;
+        case UI_MSG_GUILD_RESULT:
+            if (msg) m_list.OnOutcome(((const GuildUiWords2*)msg)->a, ((const GuildUiWords2*)msg)->b);
+            break;
+        default:
+            return false;
+        }
+        Show();
+        return true;
+    }
+
+private:
+    void Show() {
+        m_shown.erase(std::remove_if(m_shown.begin(), m_shown.end(),
+                                     [&](uint32_t slot) {
+                                         if (m_list.Find(slot)) return false;
+                                         if (const uint32_t frame = FrameGetChild(frameId, slot)) FrameDestroy(frame);
+                                         return true;
+                                     }),
+                      m_shown.end());
+        for (const GuildInvitationRow& row : m_list.Rows()) {
+            if (FrameGetChild(frameId, row.slot)) continue;
+            const GuildInviteEntry* invite = GdCalls().invite(row.slot);
+            const uint32_t frame = FrameCreate(frameId, GD_STYLE_ROW_TEXT, row.slot, CtlTextProc, 0, nullptr);
+            if (!frame) continue;
+            m_shown.push_back(row.slot);
+            if (invite)
+                CtlTextSetText(frame, TextFormat(GD_TEXT_GUILD, TEXT_PARAM_STR1, invite->guildName, TEXT_PARAM_STR1 + 1,
+                                                 invite->tag));
+        }
+        FrameInvalidateLayout(frameId);
+    }
+
+    CGuildInvitationList m_list{GUILD_INVITE_MEMBER};
+    std::vector<uint32_t> m_shown;
+};
+
+} // namespace
+
+const wchar* GuildNavStatusText() {
+    const GuildCalls& calls = GdCalls();
+    const uint32_t own = calls.ownGuildIndex();
+    uint32_t a = 0, b = 0, c = 0, faction = GUILD_UI_FACTION_NONE, points = 0;
+    calls.guildValues(own, &a, &b, &c);
+    calls.allianceFaction(&faction, &points);
+    TArray<wchar> territory, valueA, factionName;
+    TextAppendCoded(&territory, TextGet(UiGetTerritoryTextId(calls.guildTerritory(own))));
+    TextAppendCoded(&valueA, a ? TextFormat(GD_TEXT_NUMBER, TEXT_PARAM_NUM1, a) : TextGet(GD_TEXT_NONE));
+    TextAppendCoded(&factionName, faction < CHAR_FACTIONS && faction != GUILD_UI_FACTION_NONE
+                                      ? TextGet(ConstCharGetFactionName(faction))
+                                      : TextGet(GD_TEXT_NONE));
+    return TextFormat(GD_TEXT_STATUS, TEXT_PARAM_NUM1, b, TEXT_PARAM_NUM1 + 1, points, TEXT_PARAM_NUM1 + 2, c,
+                      TEXT_PARAM_SEGMENT1, (const wchar*)territory.Ptr(), TEXT_PARAM_SEGMENT1 + 1,
+                      (const wchar*)valueA.Ptr(), TEXT_PARAM_SEGMENT1 + 2, (const wchar*)factionName.Ptr());
+}
+
+const CGuildMemberList* GuildMembersGetList(uint32_t membersFrame) {
+    const CGuildMemberList* list = nullptr;
+    if (membersFrame) FrameSendMsg(membersFrame, GUILD_MEMBERS_MSG_GET_LIST, 0, &list);
+    return list;
+}
+
+int32_t GuildDialogProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    return UiCtlInstance<GuildDialog>::Proc(hdr, msg, result);
+}
+int32_t GuildNavProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    return UiCtlInstance<GuildNav>::Proc(hdr, msg, result);
+}
+int32_t GuildRosterProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    return UiCtlInstance<GuildRoster>::Proc(hdr, msg, result);
+}
+int32_t GuildStatusPageProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    return UiCtlInstance<GuildStatusPage>::Proc(hdr, msg, result);
+}
+int32_t GuildInvitesPageProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    return UiCtlInstance<GuildInvitesPage>::Proc(hdr, msg, result);
+}
+int32_t GuildAlliancePageProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    return FrameCallBaseProc(hdr, msg, result);
+}
+int32_t GuildMembersProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    return UiCtlInstance<GuildMembers>::Proc(hdr, msg, result);
+}

@@ -1,0 +1,59 @@
+// GuildDialog.h: the guild dialog of the game view's floating-dialog registry ("Guild"): for a player in a
+// guild the navigation pane (guild name, status text, travel button and the roster, status, invitations and
+// alliance pages), else the incoming invitations alone; the roster page's member list of categories and rows.
+// The game thread.
+#pragma once
+
+#include "Engine/Frame/Frame.h"
+#include "Vq/Ui/Game/Guild/GuildMember.h"
+
+#include <cstdint>
+
+// The dialog's one child, rebuilt whenever the membership changes.
+constexpr uint32_t GUILD_DIALOG_CHILD_CONTENT = 0;
+constexpr uint32_t GUILD_DIALOG_CONTENT_STYLE = 128;
+// The navigation pane's children.
+enum : uint32_t {
+    GUILD_NAV_CHILD_GUILD = 0,
+    GUILD_NAV_CHILD_STATUS = 1,
+    GUILD_NAV_CHILD_TRAVEL = 2,
+    GUILD_NAV_CHILD_PAGES = 3,
+};
+// The pages (page code = position).
+enum : int32_t { GUILD_PAGE_ROSTER = 0, GUILD_PAGE_STATUS = 1, GUILD_PAGE_INVITES = 2, GUILD_PAGE_ALLIANCE = 3 };
+constexpr unsigned GUILD_PAGES = 4;
+// The roster page's and the status page's children.
+constexpr uint32_t GUILD_ROSTER_CHILD_MEMBERS = 0;
+constexpr uint32_t GUILD_STATUS_CHILD_MOTD = 0, GUILD_STATUS_CHILD_HISTORY = 1;
+// The member list's children are its categories, code = member type; a category's children: the header
+// text and the rows' list, whose rows have the member index as code; a row's children: the name and the
+// status text.
+constexpr uint32_t GUILD_CATEGORY_CHILD_HEADER = 0, GUILD_CATEGORY_CHILD_ROWS = 2;
+constexpr uint32_t GUILD_ROW_CHILD_NAME = 1, GUILD_ROW_CHILD_STATUS = 2;
+// The member list's messages (the roster page sends them).
+enum : unsigned {
+    GUILD_MEMBERS_MSG_ADDED = 85,   // const GuildMemberRow*
+    GUILD_MEMBERS_MSG_FILL = 86,    // const GuildMemberRow*
+    GUILD_MEMBERS_MSG_FILLED = 87,  // none
+    GUILD_MEMBERS_MSG_REMOVED = 88, // the member index
+    GUILD_MEMBERS_MSG_CHANGED = 89, // const GuildMemberRow*
+    GUILD_MEMBERS_MSG_MANAGE = 91,  // 0 or 1
+    GUILD_MEMBERS_MSG_REFRESH = 93, // none: the times since last online again
+    GUILD_MEMBERS_MSG_GET_LIST = 95, // result: const CGuildMemberList**
+};
+constexpr uint32_t GUILD_ROSTER_TIMER = 0;
+constexpr float GUILD_ROSTER_TIMER_SECONDS = 60;
+
+int32_t GuildDialogProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
+int32_t GuildNavProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
+int32_t GuildRosterProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
+int32_t GuildStatusPageProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
+int32_t GuildInvitesPageProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
+int32_t GuildAlliancePageProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
+int32_t GuildMembersProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
+
+// The navigation pane's status text of the own guild (coded, scratch): text 31242 with value B, the
+// alliance's faction points, value C, the territory's name, value A (text 4) or 537, the faction's name or 537.
+const wchar* GuildNavStatusText();
+// The member list a "Members" frame shows; null for another frame.
+const CGuildMemberList* GuildMembersGetList(uint32_t membersFrame);

@@ -1,0 +1,327 @@
+// GuildDialogTest.cpp: the guild dialog made by the game view's registry row over the scripted guild module:
+// the invitations page alone without a guild and the navigation pane at once on joining, an empty dialog
+// until the module has its data, the page kept across reopening, the travel button's visibility and what it
+// broadcasts, the status text, outcomes reaching the transactions, and the roster's member list frames
+// following the member messages (order, header counts, categories made and dropped).
+#include "Vq/Ui/Game/Guild/GuildDialog.h"
+
+#include "Engine/Controls/CtlBtn.h"
+#include "Engine/Controls/CtlPages.h"
+#include "Engine/Controls/CtlText.h"
+#include "Engine/Controls/CtlTextMl.h"
+#include "Vq/Ui/Game/GmDialog.h"
+#include "Vq/Ui/Game/Guild/GuildContext.h"
+#include "Vq/Ui/Game/Guild/Tests/GuildTestWorld.h"
+#include "Vq/Ui/UiMsg.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+class GuildDialogTest : public GuildTest {
+protected:
+    void SetUp() override {
+        GuildTest::SetUp();
+        InContext([] { GuildContextCreate(); });
+        m_world.ready = true;
+        m_world.rank = 3;
+    }
+    void TearDown() override {
+        InContext([this] {
+            if (m_dialog && FrameIsValid(m_dialog)) FrameDestroy(m_dialog);
+            GuildContextDestroy();
+        });
+        GuildTest::TearDown();
+    }
+    // As the game view's registry makes a dialog: the row's procedure, style, child code and name.
+    void Open() {
+        InContext([this] {
+            const GmDialogRow& row = GmDialogGetRow(GUILD_UI_DIALOG_ROW);
+            ASSERT_EQ(std::u16string(row.name), u"Guild");
+            m_dialog = FrameCreate(0, row.frameStyle, GM_DIALOG_CHILD_FIRST + GUILD_UI_DIALOG_ROW, row.frameProc, 0,
+                                   row.name);
+            FrameSetRect(m_dialog, {0, 0}, {500, 600});
+        });
+    }
+    void Close() {
+        InContext([this] { FrameDestroy(m_dialog); });
+        m_dialog = 0;
+    }
+    void Broadcast(uint32_t msgId, const void* record = nullptr) {
+        InContext([&] { FrameBroadcastMsg(msgId, (uintptr_t)record, nullptr); });
+    }
+    uint32_t Content() { return FrameGetChild(m_dialog, GUILD_DIALOG_CHILD_CONTENT); }
+    uint32_t NavChild(uint32_t code) { return Content() ? FrameGetChild(Content(), code) : 0; }
+    uint32_t Page(int32_t page) {
+        uint32_t frame = 0;
+        InContext([&] { frame = CtlPageGetPageFrame(NavChild(GUILD_NAV_CHILD_PAGES), page); });
+        return frame;
+    }
+    uint32_t Members() {
+        // The page is a view; the roster frame is its content.
+        uint32_t found = 0;
+        InContext([&] { found = FindByProc(Page(GUILD_PAGE_ROSTER), GuildMembersProc); });
+        return found;
+    }
+    static uint32_t FindByProc(uint32_t frame, FrameProc proc) {
+        if (!frame) return 0;
+        if (GuildMembersGetList(frame) && proc == GuildMembersProc) return frame;
+        for (uint32_t child = FrameGetRelated(frame, FRAME_REL_CHILD_FIRST, 0); child;
+             child = FrameGetRelated(frame, FRAME_REL_CHILD_NEXT, child))
+            if (const uint32_t found = FindByProc(child, proc)) return found;
+        return 0;
+    }
+    std::u16string Text(uint32_t frame) {
+        TArray<wchar> coded;
+        InContext([&] { CtlTextGetCodedText(frame, &coded); });
+        return coded.Count() ? std::u16string((const wchar*)coded.Ptr()) : std::u16string();
+    }
+    std::u16string MlText(uint32_t frame) {
+        TArray<wchar> coded;
+        InContext([&] { CtlTextMlGetCodedText(frame, &coded); });
+        return coded.Count() ? std::u16string((const wchar*)coded.Ptr()) : std::u16string();
+    }
+    void AddMember(uint32_t slot, const char16_t* name, uint32_t rank, uint32_t online, uint32_t minutes = 0) {
+        m_world.members.erase(slot);
+        GuildMemberEntry& entry = m_world.members[slot];
+        for (unsigned i = 0; name[i] && i + 1 < GUILD_PLAYER_CHARS; ++i) entry.name[i] = entry.charName[i] = name[i];
+        entry.rank = rank, entry.online = online, entry.valueA = minutes, entry.slot = slot;
+    }
+    // The member indexes of the rows of the category of type, top to bottom as laid out.
+    std::vector<uint32_t> RowsOf(uint32_t type) {
+        std::vector<uint32_t> out;
+        RunPass(16);
+        InContext([&] {
+            const CGuildMemberList* list = GuildMembersGetList(Members());
+            const GuildMemberCategory* category = list ? list->Find(type) : nullptr;
+            const uint32_t frame = FrameGetChild(Members(), type);
+            const uint32_t rows = frame ? FrameGetChild(frame, GUILD_CATEGORY_CHILD_ROWS) : 0;
+            if (!category || !rows) return;
+            // Top to bottom: positions count from the parent's bottom edge.
+            std::vector<std::pair<float, uint32_t>> placed;
+            for (const GuildMemberRow& row : category->rows)
+                if (const uint32_t f = FrameGetChild(rows, row.index)) {
+                    MathVec2 position = {};
+                    FrameGetGeometry(f, &position, nullptr, nullptr, nullptr);
+                    placed.push_back({-position.y, row.index});
+                }
+            std::sort(placed.begin(), placed.end());
+            for (auto& [y, index] : placed) out.push_back(index);
+        });
+        return out;
+    }
+
+    uint32_t m_dialog = 0;
+};
+
+} // namespace
+
+TEST_F(GuildDialogTest, WithoutAGuildTheInvitationsPageAloneAndTheNavigationPaneAtOnceOnJoining) {
+    m_world.ownIndex = 0;
+    GuildInviteEntry invite = {};
+    std::memcpy(invite.guildName, u"Asked", 12), std::memcpy(invite.tag, u"ASK", 8);
+    invite.slot = 5, invite.kind = GUILD_INVITE_MEMBER;
+    m_world.invites[5] = invite;
+    Open();
+    ASSERT_NE(Content(), 0u);
+    EXPECT_EQ(NavChild(GUILD_NAV_CHILD_PAGES), 0u) << "no tabs";
+    EXPECT_EQ(Text(FrameGetChild(Content(), 5)), Coded(510, TEXT_PARAM_STR1, u"Asked", TEXT_PARAM_STR1 + 1, u"ASK"));
+
+    m_world.ownIndex = 1;
+    Broadcast(UI_MSG_GUILD_OWN);
+    ASSERT_NE(NavChild(GUILD_NAV_CHILD_PAGES), 0u);
+    EXPECT_EQ(Text(NavChild(GUILD_NAV_CHILD_GUILD)),
+              Coded(510, TEXT_PARAM_STR1, u"Own Guild", TEXT_PARAM_STR1 + 1, u"OWN"));
+    for (int32_t page = 0; page < (int32_t)GUILD_PAGES; ++page) EXPECT_NE(Page(page), 0u) << page;
+}
+
+TEST_F(GuildDialogTest, EmptyUntilTheModuleHasItsDataThenBuiltByTheNextNotice) {
+    m_world.ready = false;
+    Open();
+    EXPECT_EQ(Content(), 0u);
+    m_world.ready = true;
+    Broadcast(UI_MSG_GUILD_HISTORY_READY);
+    EXPECT_NE(NavChild(GUILD_NAV_CHILD_STATUS), 0u);
+    m_world.ownIndex = 0;
+    Broadcast(UI_MSG_GUILD_RESET);
+    EXPECT_EQ(NavChild(GUILD_NAV_CHILD_PAGES), 0u);
+}
+
+TEST_F(GuildDialogTest, ReopeningReturnsToThePageLastSelected) {
+    Open();
+    InContext([this] {
+        const uint32_t pages = NavChild(GUILD_NAV_CHILD_PAGES);
+        EXPECT_EQ(CtlPageGetCurrentPage(pages), GUILD_PAGE_ROSTER);
+        FrameSendMsg(FrameGetChild(pages, (uint32_t)~GUILD_PAGE_INVITES), CTL_BTN_MSG_CLICK, 0, nullptr);
+        EXPECT_EQ(CtlPageGetCurrentPage(pages), GUILD_PAGE_INVITES);
+    });
+    Close();
+    Open();
+    InContext([this] { EXPECT_EQ(CtlPageGetCurrentPage(NavChild(GUILD_NAV_CHILD_PAGES)), GUILD_PAGE_INVITES); });
+    // A rebuilt pane keeps it too; a reset of the game UI's context forgets it.
+    Broadcast(UI_MSG_GUILD_OWN);
+    InContext([this] { EXPECT_EQ(CtlPageGetCurrentPage(NavChild(GUILD_NAV_CHILD_PAGES)), GUILD_PAGE_INVITES); });
+    Close();
+    InContext([] { GuildContextReset(); });
+    Open();
+    InContext([this] { EXPECT_EQ(CtlPageGetCurrentPage(NavChild(GUILD_NAV_CHILD_PAGES)), GUILD_PAGE_ROSTER); });
+}
+
+TEST_F(GuildDialogTest, TravelButtonShownOutsideWorld1FromStatus40AndFollowsTheStatusMessage) {
+    const struct {
+        uint32_t world, status;
+        bool shown;
+    } cases[] = {{1, 100, false}, {2, 39, false}, {2, 40, true}, {5, 41, true}, {1, 40, false}};
+    for (const auto& c : cases) {
+        m_world.world = c.world, m_world.guilds[1].status = c.status;
+        Open();
+        EXPECT_EQ(FrameIsShown(NavChild(GUILD_NAV_CHILD_TRAVEL)) != 0, c.shown) << c.world << " " << c.status;
+        Close();
+    }
+    m_world.world = 2, m_world.guilds[1].status = 10;
+    Open();
+    EXPECT_FALSE(FrameIsShown(NavChild(GUILD_NAV_CHILD_TRAVEL)));
+    const GuildUiWords2 other = {7, 40}, own = {1, 40};
+    Broadcast(UI_MSG_GUILD_STATUS, &other);
+    EXPECT_FALSE(FrameIsShown(NavChild(GUILD_NAV_CHILD_TRAVEL))) << "another guild's status";
+    Broadcast(UI_MSG_GUILD_STATUS, &own);
+    EXPECT_TRUE(FrameIsShown(NavChild(GUILD_NAV_CHILD_TRAVEL)));
+}
+
+namespace {
+std::vector<std::pair<uint32_t, std::vector<uint8_t>>>* s_travel;
+int32_t TravelListener(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    if (hdr->msgId == GUILD_UI_MSG_TRAVEL_GUILD)
+        s_travel->push_back({hdr->msgId, std::vector<uint8_t>((const uint8_t*)msg, (const uint8_t*)msg + 16)});
+    if (hdr->msgId == GUILD_UI_MSG_TRAVEL_HALL) s_travel->push_back({hdr->msgId, {}});
+    return FrameCallBaseProc(hdr, msg, result);
+}
+} // namespace
+
+TEST_F(GuildDialogTest, TravelBroadcastsTheGuildIdOrTheHallInAType4MissionAndIsThenDisabled) {
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> travel;
+    s_travel = &travel;
+    uint32_t listener = 0;
+    InContext([&] {
+        listener = FrameCreate(0, 0, 900, TravelListener, 0, nullptr);
+        FrameSubscribeMsg(listener, GUILD_UI_MSG_TRAVEL_GUILD);
+        FrameSubscribeMsg(listener, GUILD_UI_MSG_TRAVEL_HALL);
+    });
+    for (uint8_t i = 0; i < 16; ++i) m_world.guilds[1].guid[i] = (uint8_t)(0xA0 + i);
+    const struct {
+        uint32_t missionType;
+        bool flagged;
+        uint32_t message, caption;
+    } cases[] = {{0, false, GUILD_UI_MSG_TRAVEL_GUILD, 511},
+                 {4, true, GUILD_UI_MSG_TRAVEL_GUILD, 511},
+                 {4, false, GUILD_UI_MSG_TRAVEL_HALL, 512}};
+    for (const auto& c : cases) {
+        travel.clear();
+        m_world.missionType = c.missionType, m_world.guilds[1].flagged = c.flagged;
+        Open();
+        InContext([&] {
+            const uint32_t button = NavChild(GUILD_NAV_CHILD_TRAVEL);
+            FrameSendMsg(button, CTL_BTN_MSG_CLICK, 0, nullptr);
+            EXPECT_FALSE(FrameIsEnabled(button));
+        });
+        ASSERT_EQ(travel.size(), 1u);
+        EXPECT_EQ(travel[0].first, c.message);
+        if (c.message == GUILD_UI_MSG_TRAVEL_GUILD) EXPECT_EQ(travel[0].second[5], 0xA5);
+        Close();
+    }
+    InContext([&] { FrameDestroy(listener); });
+    s_travel = nullptr;
+}
+
+TEST_F(GuildDialogTest, StatusTextPlacesTheGuildNumbersAndFollowsTheirNotices) {
+    m_world.valueA = 0, m_world.valueB = 12, m_world.valueC = 7, m_world.alliancePoints = 300;
+    Open();
+    std::u16string before;
+    InContext([&] { before = GuildNavStatusText(); });
+    EXPECT_EQ(MlText(NavChild(GUILD_NAV_CHILD_STATUS)), before);
+    // Value A of 0 and faction 4 (none) both show text 537.
+    EXPECT_NE(before.find(Coded(537)), std::u16string::npos);
+    m_world.alliancePoints = 301, m_world.valueA = 9;
+    const GuildUiWords2 faction = {GUILD_UI_FACTION_NONE, 301};
+    Broadcast(UI_MSG_GUILD_FACTION, &faction);
+    const std::u16string after = MlText(NavChild(GUILD_NAV_CHILD_STATUS));
+    EXPECT_NE(after, before);
+    EXPECT_NE(after.find(Coded(4, TEXT_PARAM_NUM1, 9u)), std::u16string::npos);
+}
+
+TEST_F(GuildDialogTest, AnOutcomeReachesTheTransactionsAndItsTextGoesToTheChat) {
+    m_world.rank = 5;
+    Open();
+    uint32_t id = 0;
+    InContext([&] { id = GuildTransactionBegin(1, GuildOperandText(u"Someone"), u"Someone"); });
+    ASSERT_NE(id, 0u);
+    const GuildUiWords2 outcome = {id, 0};
+    Broadcast(UI_MSG_GUILD_RESULT, &outcome);
+    EXPECT_EQ(m_world.chat.size(), 1u);
+    InContext([&] { EXPECT_FALSE(GuildTransactionIsPending(id)); });
+    Broadcast(UI_MSG_GUILD_RESULT, nullptr);
+    EXPECT_EQ(m_world.errors.size(), 1u) << "an outcome without its record";
+}
+
+TEST_F(GuildDialogTest, RosterRowsFollowTheMemberMessages) {
+    m_world.rank = 4;
+    AddMember(1, u"Anna", 4, 1);
+    AddMember(2, u"Bert", 4, 1);
+    AddMember(3, u"Carl", 3, 0, 30);
+    Open();
+    ASSERT_NE(Members(), 0u);
+    EXPECT_EQ(RowsOf(4), (std::vector<uint32_t>{1, 2}));
+    uint32_t header4 = 0;
+    InContext([&] { header4 = FrameGetChild(FrameGetChild(Members(), 4), GUILD_CATEGORY_CHILD_HEADER); });
+    const std::u16string caption4 = Coded(36699);
+    EXPECT_EQ(Text(header4), Coded(35880, TEXT_PARAM_SEGMENT1, caption4.c_str(), TEXT_PARAM_NUM1, 2u,
+                                   TEXT_PARAM_NUM1 + 1, 2u));
+    // Managing: categories 1 and 2 exist though empty.
+    InContext([&] {
+        EXPECT_NE(FrameGetChild(Members(), 1), 0u);
+        EXPECT_NE(FrameGetChild(Members(), 2), 0u);
+    });
+
+    // Anna goes offline: below Bert, one online fewer.
+    m_world.members[1].online = 0;
+    const GuildUiMemberUpdated updated = {m_world.members[1].name, 0, 1};
+    Broadcast(UI_MSG_GUILD_MEMBER_UPDATED, &updated);
+    EXPECT_EQ(RowsOf(4), (std::vector<uint32_t>{2, 1}));
+    InContext([&] { header4 = FrameGetChild(FrameGetChild(Members(), 4), GUILD_CATEGORY_CHILD_HEADER); });
+    EXPECT_EQ(Text(header4), Coded(35880, TEXT_PARAM_SEGMENT1, caption4.c_str(), TEXT_PARAM_NUM1, 1u,
+                                   TEXT_PARAM_NUM1 + 1, 2u));
+    uint32_t status = 0;
+    InContext([&] {
+        status = FrameGetChild(FrameGetChild(FrameGetChild(FrameGetChild(Members(), 4), GUILD_CATEGORY_CHILD_ROWS), 1),
+                               GUILD_ROW_CHILD_STATUS);
+        EXPECT_EQ(CtlTextGetColor(status), GUILD_UI_COLOUR_OFFLINE);
+    });
+    EXPECT_EQ(Text(status), Coded(493));
+
+    // Carl becomes type 5: category 5 is made, category 3 goes.
+    m_world.members[3].rank = 5;
+    const GuildUiMemberUpdated promoted = {m_world.members[3].name, 0, 0};
+    Broadcast(UI_MSG_GUILD_MEMBER_UPDATED, &promoted);
+    InContext([&] {
+        EXPECT_EQ(FrameGetChild(Members(), 3), 0u);
+        EXPECT_NE(FrameGetChild(Members(), 5), 0u);
+    });
+    // The last members of category 4 leave: it goes; 1 and 2 stay while managing, go without it.
+    for (uint32_t slot : {1u, 2u}) {
+        const GuildUiWord removed = {slot};
+        Broadcast(UI_MSG_GUILD_MEMBER_REMOVED, &removed);
+    }
+    InContext([&] { EXPECT_EQ(FrameGetChild(Members(), 4), 0u); });
+    m_world.rank = 3;
+    const GuildUiWord rank = {3};
+    Broadcast(UI_MSG_GUILD_RANK, &rank);
+    InContext([&] {
+        EXPECT_EQ(FrameGetChild(Members(), 1), 0u);
+        EXPECT_EQ(FrameGetChild(Members(), 2), 0u);
+    });
+    // A member message without its member is dropped with an Error line.
+    const GuildUiMemberName missing = {nullptr};
+    Broadcast(UI_MSG_GUILD_MEMBER_ADDED, &missing);
+    EXPECT_EQ(m_world.errors.size(), 1u);
+}
