@@ -16,6 +16,7 @@ namespace {
 constexpr uint32_t ANSWER_NO_SLOT = 9;         // no equipment slot
 constexpr uint32_t ANSWER_BASIC_BAG_SLOTS = 5; // bag slots 0 to 4
 constexpr uint32_t ANSWER_NO_BAG_SLOT = 21;
+constexpr uint32_t ANSWER_SLOT_ANY = 255; // a move's or split's slot: the bag's first free one
 constexpr uint32_t ANSWER_KIND_BASIC = 1, ANSWER_KIND_EQUIP = 2, ANSWER_KIND_AUX = 3, ANSWER_KIND_FURTHER = 5;
 constexpr uint32_t ANSWER_TYPE_BAG = 3, ANSWER_TYPE_DYE = 10;
 constexpr uint32_t ANSWER_DYES_MAX = 4, ANSWER_COLORS = 14;
@@ -284,6 +285,7 @@ struct PeerItemWorld {
     std::vector<PeerGameStep> Move(uint32_t id, uint32_t bag, uint32_t slot) {
         const Item* item = FindItem(id);
         if (!item || !item->bag || !Storable(bag)) return {};
+        if (slot == ANSWER_SLOT_ANY) slot = FirstEmpty(bag); // a full bag: no place, refused
         const uint32_t there = At(bag, slot);
         if (there == UINT32_MAX || there == id) return {};
         return Grant({there ? SwapStep(id, there) : MoveStep(id, bag, slot)});
@@ -291,6 +293,7 @@ struct PeerItemWorld {
 
     std::vector<PeerGameStep> Split(uint32_t id, uint32_t quantity, uint32_t bag, uint32_t slot) {
         const Item* item = FindItem(id);
+        if (slot == ANSWER_SLOT_ANY) slot = FirstEmpty(bag);
         if (!item || !item->bag || !quantity || quantity > item->quantity || !Storable(bag) || At(bag, slot))
             return {};
         if (quantity == item->quantity) return Grant({MoveStep(id, bag, slot)});

@@ -62,6 +62,10 @@ const AnswerCase s_answerCases[] = {
     {"move into the equipment bag", {ITEM_CLI_MOVE, 105, EQUIP, 4}, {}},
     {"move into an unknown bag", {ITEM_CLI_MOVE, 105, 77, 0}, {}},
     {"move of an unknown item", {ITEM_CLI_MOVE, 999, BASIC, 22}, {}},
+    // Slot 255 (the windows' drop on a bag): the bag's first free slot.
+    {"move to any slot",
+     {ITEM_CLI_MOVE, 105, KIT, 255},
+     {{ITEM_SRV_MOVE, INV, 105, KIT, PEER_ITEM_KIT_COUNT}}},
     // Splits (117): part of the stack makes a new one, the whole stack moves, too many or none is refused.
     {"split three of ten",
      {ITEM_CLI_MOVE_QUANTITY, PEER_ITEM_STACK, 3, SPARE, 0},
@@ -74,6 +78,11 @@ const AnswerCase s_answerCases[] = {
     {"split more than the stack", {ITEM_CLI_MOVE_QUANTITY, PEER_ITEM_STACK, 11, SPARE, 0}, {}},
     {"split none", {ITEM_CLI_MOVE_QUANTITY, PEER_ITEM_STACK, 0, SPARE, 0}, {}},
     {"split onto an item", {ITEM_CLI_MOVE_QUANTITY, PEER_ITEM_STACK, 3, KIT, 0}, {}},
+    {"split into any slot",
+     {ITEM_CLI_MOVE_QUANTITY, PEER_ITEM_STACK, 3, KIT, 255},
+     {{ITEM_SRV_GENERAL_DETAILS, NEW_STACK, 0x1000 + PEER_ITEM_STACK},
+      {ITEM_SRV_PUT, INV, NEW_STACK, KIT, PEER_ITEM_KIT_COUNT},
+      {ITEM_SRV_QUANTITY, PEER_ITEM_STACK, 7}}},
     // Bag slots swapped (116).
     {"bags swapped", {ITEM_CLI_BAG_VALUE, 0, 2}, {{ITEM_SRV_SWAP_BAG_SLOTS, INV, 0, 2}}},
     {"a bag onto an empty slot", {ITEM_CLI_BAG_VALUE, 1, 4}, {{ITEM_SRV_SWAP_BAG_SLOTS, INV, 1, 4}}},

@@ -1,26 +1,42 @@
 // InvCaptureFlowTest.cpp: the inventory window in the game view against the game peer over loopback, drawn by
-// the GL ES 3 back end without a window: the peer plays the player's inventory and its kit (the kit and spare
-// bags with bag items of their own) and a bag key opens the kit bag. The run is then played again with the
-// item module fed straight by the test (the same records the peer played, handed to the client's own
-// handlers) into a second window opened by the same key: both draw the same picture, and not the view's
-// picture without the window.
+// the GL ES 3 back end without a window (the frames alone, the world behind them left out) after each step of
+// one scripted run over the peer's kit, the player's character handed over by the map entry: a bag key
+// opens the kit bag; the sword dragged onto the primary hand (48, answered with the equipment change); three
+// of the stack of ten split into bag 2 through the prompt (117); the helm dyed through the dye window's Apply
+// (106); the kit and spare bags swapped (116), which closes the open pane. The run is then played again with
+// the item module fed straight by the test: the same records the peer played and the answers a second model
+// of the peer gives to the very requests the client sent, into a second window opened by the same key; the
+// window draws the same after each step both ways.
 #include "Vq/Ui/Game/Tests/GmFlowFixture.h"
 #include "Vq/Ui/Game/Tests/GmFlowGl.h"
 
+#include "Engine/Controls/CtlBtn.h"
+#include "Engine/Controls/CtlEdit.h"
 #include "Engine/Frame/FrameLocal.h"
 #include "Engine/Gr/Gles3/Tests/GlHeadless.h"
 #include "Net/Msg/Msg.h"
 #include "Net/Peers/PeerFile.h"
 #include "Net/Peers/PeerItemAnswers.h"
 #include "Net/Peers/PeerItemScript.h"
+#include "Net/Peers/PeerSkillScript.h"
 #include "Tools/Pack/Pack.h"
+#include "Vq/Char/Cli/CharCli.h"
 #include "Vq/Item/Cli/ItCliMsg.h"
 #include "Vq/Item/Cli/ItemCli.h"
 #include "Vq/Item/Cli/ItemCliInv.h"
 #include "Vq/Ui/Game/GmDialog.h"
+#include "Vq/Ui/Game/GmDye.h"
+#include "Vq/Ui/Game/GmSplit.h"
 #include "Vq/Ui/Game/GmView.h"
 #include "Vq/Ui/Game/GmViewKeys.h"
+#include "Vq/Ui/Game/GmViewNotify.h"
+#include "Vq/Ui/Game/GmViewUiMsg.h"
 #include "Vq/Ui/Game/Inventory/Inv.h"
+#include "Vq/Ui/Game/Inventory/InvBag.h"
+#include "Vq/Ui/Game/Inventory/InvBags.h"
+#include "Vq/Ui/Game/Inventory/InvEquipment.h"
+#include "Vq/Ui/Game/Inventory/InvMsg.h"
+#include "Vq/Ui/Game/Inventory/InvSlot.h"
 
 #include <algorithm>
 #include <cstring>
@@ -34,11 +50,16 @@ namespace {
 constexpr unsigned INV_FLOW_WIDTH = 800, INV_FLOW_HEIGHT = 800;
 constexpr uint32_t INV_FLOW_MS = 50;
 constexpr float INV_FLOW_STEP = INV_FLOW_MS / 1000.0f;
-constexpr uint32_t INV_FLOW_LIMIT_MS = 5000;
+constexpr uint32_t INV_FLOW_LIMIT_MS = 3000;
 constexpr uint32_t INV_FLOW_KIT_SLOT = 1, INV_FLOW_SPARE_SLOT = 2;
+constexpr uint32_t INV_FLOW_PRIMARY_HAND = 0; // the equipment slot a sword takes
+constexpr uint32_t INV_FLOW_DIALOG_DYE = 11;  // the view's dialog that a dye request opens
 constexpr uint32_t INV_FLOW_BAG_KEY = 178; // the key of bag slot 0; the others follow
+constexpr uint32_t INV_FLOW_MOD_SPLIT = 0x4; // the drag's modifier that asks how many of a stack move
 
 constexpr uint32_t INV_FLOW_KIT_BAG_ITEM = 150, INV_FLOW_SPARE_BAG_ITEM = 151; // past the kit's item ids
+// The split's new stack: the peer gives it the id after the highest it knows.
+constexpr uint32_t INV_FLOW_NEW_STACK = INV_FLOW_SPARE_BAG_ITEM + 1;
 
 // The record of a bag item (type 3) with a name of fixture text 4012, as the kit's bag item has.
 PeerGameStep InvFlowBagItem(uint32_t item) {
@@ -114,9 +135,15 @@ protected:
         }
         return false;
     }
+    // The frames without the world behind them. Why: the world goes on moving (the camera settles behind
+    // the character, the water flows) between the run against the peer and the run fed straight.
     GlPicture Render() {
         GlPicture picture;
-        OnGameThread([&] { picture = GmFlowRender(*m_gl, 0xFF000000); });
+        OnGameThread([&] {
+            FrameEnableRender3D(m_view, 0);
+            picture = GmFlowRender(*m_gl, 0xFF000000);
+            FrameEnableRender3D(m_view, 1);
+        });
         return picture;
     }
 
@@ -133,6 +160,39 @@ protected:
             GmViewKeyDown(m_view, &press);
         });
     }
+    // A drop of kind with item as its source onto place, as the toolkit delivers it at the drag's end; the
+    // place's answer.
+    int32_t Drop(uint32_t place, uint32_t kind, uint32_t item, uint32_t modifiers = 0) {
+        int32_t accept = 0;
+        OnGameThread([&] {
+            const GmDragSource source = {GM_DRAG_SOURCE_ITEM, item, 0};
+            FrameMsgDrag drag = {0, 0, kind, &source, 0, &accept, modifiers, 0};
+            FrameMsgSend(FrameFromId(place), FRAME_MSG_DROP, (uintptr_t)&drag, nullptr);
+        });
+        return accept;
+    }
+    uint32_t Place(uint32_t code) {
+        uint32_t place = 0;
+        OnGameThread([&] {
+            const uint32_t pane = FrameGetChild(Inventory(), InvPaneCode(INV_FLOW_KIT_SLOT));
+            place = FrameGetChild(pane, INV_BAG_CHILD_FIRST_SLOT + code);
+        });
+        return place;
+    }
+    uint32_t StripPlace(uint32_t bagSlot) {
+        uint32_t place = 0;
+        OnGameThread([&] { place = FrameGetChild(FrameGetChild(Inventory(), INV_CHILD_BAGS), bagSlot); });
+        return place;
+    }
+    uint32_t EquipPlace(uint32_t equipSlot) {
+        uint32_t place = 0;
+        OnGameThread([&] {
+            place = FrameGetChild(FrameGetChild(Inventory(), INV_CHILD_EQUIPMENT),
+                                  INV_EQUIP_CHILD_SLOT_FIRST + equipSlot);
+        });
+        return place;
+    }
+
     // The item records among steps handed to the client's own handlers, as the connection hands them over.
     void Feed(const std::vector<PeerGameStep>& steps) {
         OnGameThread([&] {
@@ -172,6 +232,20 @@ protected:
 TEST_F(InvCaptureFlowTest, EachStepAgainstThePeerDrawsAsTheSameRecordsFedToTheItemModule) {
     ItemMsgRegister();
     ASSERT_NO_FATAL_FAILURE(Enter());
+    // The map information names the player, the map entry hands over his character: the equipment pane
+    // shows the controlled character, and its drops equip it.
+    ASSERT_TRUE(PeerGameScriptStart(m_game, {PeerSkillMapKindStep(0, 0)}, GM_FLOW_START_MS + m_ms));
+    for (int i = 0; i < 4; ++i) Frame();
+    ASSERT_NO_FATAL_FAILURE(MeetFoe());
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            uint32_t controlled = 0;
+            OnGameThread([&] { controlled = CharCliAgentGetControlled(); });
+            if (controlled != PEER_CHAR_AGENT) Frame();
+            return controlled == PEER_CHAR_AGENT;
+        },
+        0))
+        << "the player's character";
     std::vector<PeerGameStep> played = PeerItemScript(PEER_ITEM_PHASE_SETUP);
     for (const PeerGameStep& step : PeerItemScript(PEER_ITEM_PHASE_KIT)) {
         // The window opens only bags that a bag item opened, as every bag but the peer's script's: the kit
@@ -217,6 +291,65 @@ TEST_F(InvCaptureFlowTest, EachStepAgainstThePeerDrawsAsTheSameRecordsFedToTheIt
          {},
          {},
          [&] { return Inventory() && OpenBag() == INV_FLOW_KIT_SLOT; }},
+        {"the sword onto the primary hand",
+         [&] {
+             // The pane shows the controlled character, whom its drops equip.
+             OnGameThread([&] {
+                 uint32_t agent = 0;
+                 FrameSendMsg(FrameGetChild(Inventory(), INV_CHILD_EQUIPMENT), UI_MSG_EQUIP_AGENT_QUERY,
+                              (uintptr_t)&agent, nullptr);
+                 EXPECT_EQ(agent, PEER_CHAR_AGENT);
+             });
+             EXPECT_EQ(Drop(EquipPlace(INV_FLOW_PRIMARY_HAND), MOUSE_OP_DRAG_ITEM, PEER_ITEM_SWORD), 6);
+         },
+         {CHAR_CLI_ITEM_APPLY, CHAR_CLI_ITEM_APPLY_HERO},
+         {},
+         [] {
+             return ItemCliGetEquipped(PEER_ITEM_INVENTORY, INV_FLOW_PRIMARY_HAND, nullptr) ==
+                    PEER_ITEM_SWORD;
+         }},
+        {"three of the stack split into bag 2",
+         [&] {
+             Drop(StripPlace(INV_FLOW_SPARE_SLOT), MOUSE_OP_DRAG_ITEM, PEER_ITEM_STACK, INV_FLOW_MOD_SPLIT);
+             OnGameThread([&] {
+                 const uint32_t prompt = FrameGetChild(m_view, GM_VIEW_CHILD_SPLIT);
+                 ASSERT_NE(prompt, 0u) << "the prompt";
+                 // Typed, as the edit tells the prompt of each change.
+                 const uint32_t edit = FrameGetChild(prompt, GM_ITEM_SPLIT_CHILD_EDIT);
+                 CtlEditSetText(edit, u"3");
+                 FrameNotify(edit, CTL_EDIT_NOTIFY_CHANGED, 0, 0);
+                 CtlBtnClick(FrameGetChild(prompt, GM_ITEM_SPLIT_CHILD_OK));
+             });
+         },
+         {ITEM_CLI_MOVE_QUANTITY},
+         {PEER_ITEM_STACK, 3},
+         [] {
+             return ItemCliGetQuantity(PEER_ITEM_STACK) == 7 && ItemCliValidate(INV_FLOW_NEW_STACK) &&
+                    ItemCliGetQuantity(INV_FLOW_NEW_STACK) == 3;
+         }},
+        {"the helm dyed",
+         [&] {
+             Drop(Place(PEER_ITEM_HELM - PEER_ITEM_KIT_FIRST), MOUSE_OP_APPLY_DYE, PEER_ITEM_DYE_PLAIN);
+             OnGameThread([&] {
+                 const uint32_t dye = FrameGetChild(m_view, GM_DIALOG_CHILD_FIRST + INV_FLOW_DIALOG_DYE);
+                 ASSERT_NE(dye, 0u) << "the dye window";
+                 GmDyeState state = {};
+                 FrameSendMsg(dye, GM_DYE_MSG_GET_STATE, 0, &state);
+                 EXPECT_EQ(state.target, PEER_ITEM_HELM);
+                 EXPECT_TRUE(state.applyEnabled);
+                 CtlBtnClick(FrameGetChild(dye, GM_DYE_CHILD_APPLY));
+             });
+         },
+         {ITEM_CLI_DYE},
+         {PEER_ITEM_HELM, 1, PEER_ITEM_DYE_PLAIN},
+         [] { return (ItemCliGetData(PEER_ITEM_HELM)->flags & PEER_ITEM_FLAG_DYED) != 0; }},
+        {"the kit and spare bags swapped",
+         [&] { Drop(StripPlace(INV_FLOW_SPARE_SLOT), MOUSE_OP_DRAG_BAG, INV_FLOW_KIT_BAG_ITEM); },
+         {ITEM_CLI_BAG_VALUE},
+         {INV_FLOW_KIT_SLOT, INV_FLOW_SPARE_SLOT},
+         [&] {
+             return ItemCliBagGetId(INV_FLOW_KIT_SLOT) == PEER_ITEM_BAG_SPARE && OpenBag() == ITEM_BAG_SLOTS;
+         }},
     };
 
     const GlPicture before = Render(); // the view without the window
@@ -227,14 +360,11 @@ TEST_F(InvCaptureFlowTest, EachStepAgainstThePeerDrawsAsTheSameRecordsFedToTheIt
         ASSERT_NO_FATAL_FAILURE(s.act());
         if (!s.requests.empty()) {
             uint32_t id = 0;
-            EXPECT_TRUE(PumpUntil(
-                [&] {
-                    for (uint32_t each : s.requests)
-                        if (Count(each)) id = each;
-                    return id != 0;
-                },
-                INV_FLOW_MS))
-                << "the request";
+            EXPECT_TRUE(StepUntil([&] {
+                for (uint32_t each : s.requests)
+                    if (Count(each)) id = each;
+                return id != 0;
+            })) << "the request";
             heard.push_back(id ? PeerGameLast(m_game, id) : std::string());
             std::vector<uint32_t> words(s.leading.size(), 0);
             if (heard.back().size() >= 4 * (1 + words.size()) && !words.empty())
@@ -244,8 +374,11 @@ TEST_F(InvCaptureFlowTest, EachStepAgainstThePeerDrawsAsTheSameRecordsFedToTheIt
         ASSERT_TRUE(StepUntil(s.done));
         Step();
         fromPeer.push_back(Render());
-        // Each step changes the picture.
-        EXPECT_GT(Differing(fromPeer.size() > 1 ? fromPeer[fromPeer.size() - 2] : before, fromPeer.back()), 0u);
+        // The window's own changes show: it opens, its pane closes. The items' do not: the fixture's items
+        // have no icons, so a place looks the same full or empty.
+        if (s.requests.empty() || s.requests[0] == ITEM_CLI_BAG_VALUE)
+            EXPECT_GT(
+                Differing(fromPeer.size() > 1 ? fromPeer[fromPeer.size() - 2] : before, fromPeer.back()), 0u);
     }
 
     // Again, the item module fed by the test into a second window opened by the same key.
