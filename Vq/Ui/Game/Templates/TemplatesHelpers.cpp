@@ -100,7 +100,14 @@ TemplatesCalls TemplatesDefaultCalls() {
     calls.sendSecondary = [](uint32_t agent, uint32_t profession) {
         CharCliTemplateApply(agent, (uint8_t)profession);
     };
-    calls.sendAttributes = CharCliAttribSetAll;
+    calls.sendAttributes = [](uint32_t agent, unsigned count, const uint32_t* ids, const uint32_t* ranks) {
+        // Why: the module asserts on an agent it keeps no attributes for; the server has not sent them yet.
+        if (!CharCliAttribGetRecord(agent, 0)) {
+            LogMsg(LOG_ERROR, "TemplatesSkillsApply: agent %u has no attributes yet; attributes not sent", agent);
+            return;
+        }
+        CharCliAttribSetAll(agent, count, ids, ranks);
+    };
     calls.sendSkillBar = [](uint32_t agent, unsigned count, const uint32_t* skills) {
         CharMsgSendSkillBarLoad(agent, count, skills);
     };
