@@ -2,6 +2,8 @@
 // screen's CrContext*. The game thread.
 #pragma once
 
+#include "Base/Rtl/Array.h"
+#include "Base/Rtl/RtlMath.h"
 #include "Engine/Frame/Frame.h"
 #include "Engine/Gr/Gr.h"
 
@@ -40,3 +42,9 @@ int32_t CrPickArrow(uint32_t key, int32_t selected, int32_t count);
 constexpr unsigned CR_PICK_MSG_OPEN_CLOSE = 85;
 // Sex pane: the portrait material of a sex shared by the sex panes; null without render targets.
 HGrMaterial CrSexPortraitMaterial(unsigned sex);
+// Sex pane: draws model into render target from in front of its head point (a head-and-shoulders view, the
+// target cleared first, the default target restored); drawList and points are scratch. The transforms are as
+// they were afterwards. Outside a sub-frame.
+class UiChModel;
+void CrSexRenderPortrait(const UiChModel& model, HGrTexture target, TArray<HGrModel>* drawList,
+                         TArray<MathVec3>* points);

@@ -79,38 +79,6 @@ bool CrSexMakeTargets() {
     return made;
 }
 
-// Draws model into target from in front of its head; the transforms are as they were afterwards.
-void CrSexRenderPortrait(const UiChModel& model, HGrTexture target, TArray<HGrModel>* drawList,
-                         TArray<MathVec3>* points) {
-    points->Trim(0);
-    model.GetActionPoints(CR_SEX_HEAD_POINT, points, nullptr);
-    const MathVec3 head = points->Count() ? (*points)[0] : CR_SEX_NO_HEAD;
-    const MathVec3 eye = {head.x, head.y + CR_SEX_EYE_FRONT, head.z + CR_SEX_EYE_BELOW};
-    const MathVec3 up = {0, 0, -1};
-    for (unsigned t : {GR_TRANSFORM_PROJECTION, GR_TRANSFORM_VIEW, GR_TRANSFORM_WORLD}) {
-        GrTransformPush(t);
-        // Why: the transform calls compose with the current matrix, which is the scene's camera.
-        GrTransformSetIdentity(t);
-    }
-    GrTransformLookAt(GR_TRANSFORM_VIEW, &eye, &head, &up);
-    GrTransformPerspective(GR_TRANSFORM_PROJECTION, CR_SEX_FOV, CR_SEX_DEPTH, 1.0f, GR_PERSPECTIVE_VERTICAL);
-    MathVec3 ray, origin;
-    GrTransformScreenRay(&ray, 0, 0);
-    GrTransformUnproject(&origin, 0, 0, 0);
-    ModelSetView(origin.x, origin.y, origin.z, ray.x, ray.y, ray.z);
-    drawList->Trim(0);
-    model.CollectRenderList(drawList);
-    if (drawList->Count()) GrModelsSetCamera(drawList->Count(), drawList->Ptr());
-    GrDeviceFlush(nullptr);
-    GrDeviceSetRenderTarget(nullptr, target, 1, nullptr);
-    const uint32_t colour = 0;
-    GrDeviceClear(nullptr, CR_SEX_CLEAR_DEPTH, &colour);
-    if (drawList->Count()) GrDeviceDrawModels(nullptr, drawList->Count(), drawList->Ptr(), 0);
-    GrDeviceSetRenderTarget(nullptr, nullptr, 1, nullptr);
-    GrDeviceFlush(nullptr);
-    for (unsigned t : {GR_TRANSFORM_PROJECTION, GR_TRANSFORM_VIEW, GR_TRANSFORM_WORLD}) GrTransformPop(t, 1);
-}
-
 class CrSexPane : public UiCtlHandler {
 public:
     bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t, void*, int32_t* answer) {
@@ -250,6 +218,37 @@ private:
 
 int32_t CrSexProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     return UiCtlInstance<CrSexPane>::Proc(hdr, msg, result);
+}
+
+void CrSexRenderPortrait(const UiChModel& model, HGrTexture target, TArray<HGrModel>* drawList,
+                         TArray<MathVec3>* points) {
+    points->Trim(0);
+    model.GetActionPoints(CR_SEX_HEAD_POINT, points, nullptr);
+    const MathVec3 head = points->Count() ? (*points)[0] : CR_SEX_NO_HEAD;
+    const MathVec3 eye = {head.x, head.y + CR_SEX_EYE_FRONT, head.z + CR_SEX_EYE_BELOW};
+    const MathVec3 up = {0, 0, -1};
+    for (unsigned t : {GR_TRANSFORM_PROJECTION, GR_TRANSFORM_VIEW, GR_TRANSFORM_WORLD}) {
+        GrTransformPush(t);
+        // Why: the transform calls compose with the current matrix, which is the scene's camera.
+        GrTransformSetIdentity(t);
+    }
+    GrTransformLookAt(GR_TRANSFORM_VIEW, &eye, &head, &up);
+    GrTransformPerspective(GR_TRANSFORM_PROJECTION, CR_SEX_FOV, CR_SEX_DEPTH, 1.0f, GR_PERSPECTIVE_VERTICAL);
+    MathVec3 ray, origin;
+    GrTransformScreenRay(&ray, 0, 0);
+    GrTransformUnproject(&origin, 0, 0, 0);
+    ModelSetView(origin.x, origin.y, origin.z, ray.x, ray.y, ray.z);
+    drawList->Trim(0);
+    model.CollectRenderList(drawList);
+    if (drawList->Count()) GrModelsSetCamera(drawList->Count(), drawList->Ptr());
+    GrDeviceFlush(nullptr);
+    GrDeviceSetRenderTarget(nullptr, target, 1, nullptr);
+    const uint32_t colour = 0;
+    GrDeviceClear(nullptr, CR_SEX_CLEAR_DEPTH, &colour);
+    if (drawList->Count()) GrDeviceDrawModels(nullptr, drawList->Count(), drawList->Ptr(), 0);
+    GrDeviceSetRenderTarget(nullptr, nullptr, 1, nullptr);
+    GrDeviceFlush(nullptr);
+    for (unsigned t : {GR_TRANSFORM_PROJECTION, GR_TRANSFORM_VIEW, GR_TRANSFORM_WORLD}) GrTransformPop(t, 1);
 }
 
 HGrMaterial CrSexPortraitMaterial(unsigned sex) {
