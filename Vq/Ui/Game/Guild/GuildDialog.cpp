@@ -18,6 +18,7 @@
 #include "Vq/Ui/Game/Guild/GuildContext.h"
 #include "Vq/Ui/Game/Guild/GuildInvitation.h"
 #include "Vq/Ui/Game/Guild/GuildLocal.h"
+#include "Vq/Ui/Game/Guild/GuildPanes.h"
 #include "Vq/Ui/Game/Guild/GuildTransaction.h"
 #include "Vq/Ui/UiCtlHandler.h"
 #include "Vq/Ui/UiMsg.h"
@@ -430,8 +431,8 @@ public:
 class GuildStatusPage : public UiCtlHandler {
 public:
     void OnCreate(uintptr_t) override {
-        FrameCreate(frameId, GD_STYLE_CHILD, GUILD_STATUS_CHILD_MOTD, UiCtlViewSkinProc, 0, u"MOTD");
-        FrameCreate(frameId, GD_STYLE_CHILD, GUILD_STATUS_CHILD_HISTORY, UiCtlViewSkinProc, 0, u"History");
+        FrameCreate(frameId, GD_STYLE_CHILD, GUILD_STATUS_CHILD_MOTD, GuildMotdPaneProc, 0, u"MOTD");
+        FrameCreate(frameId, GD_STYLE_CHILD, GUILD_STATUS_CHILD_HISTORY, GuildHistoryPaneProc, 0, u"History");
     }
     void OnLayout(uintptr_t record) override {
         const FrameMsgLayout& layout = *(const FrameMsgLayout*)record;
