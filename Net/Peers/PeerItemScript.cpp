@@ -29,6 +29,7 @@ constexpr uint32_t ITEM_SCRIPT_IN_BASIC = 20;   // items 101 to 120 go to the ba
 constexpr uint32_t ITEM_SCRIPT_IN_STORAGE = 5;  // 121 to 125 to the storage bag's slots 0 to 4
 constexpr uint32_t ITEM_SCRIPT_TYPE_PLAIN = 11; // a type without an equipment slot
 constexpr uint32_t ITEM_SCRIPT_TYPE_WEAPON = 2, ITEM_SCRIPT_TYPE_OFFHAND = 12;
+constexpr uint32_t ITEM_SCRIPT_TYPE_BAG = 3, ITEM_SCRIPT_TEXT_BAG = 4012; // a bag item and its name's text
 constexpr uint32_t ITEM_SCRIPT_AGENT_DEF_ITEM = 4;
 constexpr uint32_t ITEM_SCRIPT_CODE_WORD = 1u << 20 | 1; // property id 1 (bits 20 up), value 1
 constexpr float ITEM_SCRIPT_GROUND_X = 100, ITEM_SCRIPT_GROUND_Y = 0;
@@ -89,7 +90,7 @@ const ItemScriptKitItem s_itemScriptKit[PEER_ITEM_KIT_COUNT] = {
     {ITEM_SCRIPT_TYPE_WEAPON, 0, 1, 4000, 0, 0},
     {16, 0, 1, 4010, 0, 0},
     {ITEM_SCRIPT_TYPE_PLAIN, 0, PEER_ITEM_STACK_QUANTITY, 4011, 0, 0},
-    {3, 0, 1, 4012, 0, 0},
+    {ITEM_SCRIPT_TYPE_BAG, 0, 1, ITEM_SCRIPT_TEXT_BAG, 0, 0},
 };
 
 PeerGameStep ItemScriptKitStep(uint32_t item) {
@@ -120,14 +121,35 @@ PeerGameStep ItemScriptPut(uint32_t item, uint32_t bag, uint32_t slot) {
     return PeerCharRecord(ITEM_SRV_PUT).Word(PEER_ITEM_INVENTORY).Word(item).Word(bag).Word(slot).Step(0);
 }
 
-PeerGameStep ItemScriptBag(uint32_t kind, uint32_t bagSlot, uint32_t bag, uint32_t slots) {
+PeerGameStep ItemScriptBag(uint32_t kind, uint32_t bagSlot, uint32_t bag, uint32_t slots,
+                           uint32_t bagItem = 0) {
     return PeerCharRecord(ITEM_SRV_BAG_ADD)
         .Word(PEER_ITEM_INVENTORY)
         .Word(kind)
         .Word(bagSlot)
         .Word(bag)
         .Word(slots)
+        .Word(bagItem)
+        .Step(0);
+}
+
+// A bag item named as the kit's own bag item is.
+PeerGameStep ItemScriptBagItem(uint32_t item) {
+    return PeerCharRecord(ITEM_SRV_GENERAL_DETAILS)
+        .Word(item)
+        .Word(0x1000 + item)
+        .Word(ITEM_SCRIPT_TYPE_BAG)
         .Word(0)
+        .Word(0)
+        .Word(0)
+        .Word(0)
+        .Word(0)
+        .Word(0)
+        .Word(item)
+        .Word(1)
+        .Text(std::u16string(1, (char16_t)(0x100 + ITEM_SCRIPT_TEXT_BAG)))
+        .Repeat(1)
+        .Word(ITEM_SCRIPT_CODE_WORD)
         .Step(0);
 }
 
@@ -246,15 +268,17 @@ void ItemScriptPickUpApply(PeerItemModel* model) {
                               {PEER_ITEM_INVENTORY, PEER_ITEM_DROPPED, ITEM_SCRIPT_SLOT_BASIC, 0})};
 }
 
-// The kit: two basic bags told (without bag items), then each item put into the kit bag.
+// The kit: two basic bags told with their bag items, then each item put into the kit bag.
 void ItemScriptKitApply(PeerItemModel* model) {
     model->bags.push_back(
         {ITEM_SCRIPT_SLOT_KIT, PEER_ITEM_BAG_KIT,
          ItemScriptSlots(PEER_ITEM_KIT_BAG_SLOTS, PEER_ITEM_KIT_FIRST, PEER_ITEM_KIT_COUNT)});
     model->bags.push_back(
         {ITEM_SCRIPT_SLOT_SPARE, PEER_ITEM_BAG_SPARE, ItemScriptSlots(PEER_ITEM_SPARE_BAG_SLOTS, 0, 0)});
-    model->ui = {ItemScriptUi(ITEM_SCRIPT_UI_BAG_ADDED, {PEER_ITEM_INVENTORY, ITEM_SCRIPT_SLOT_KIT, 0}),
-                 ItemScriptUi(ITEM_SCRIPT_UI_BAG_ADDED, {PEER_ITEM_INVENTORY, ITEM_SCRIPT_SLOT_SPARE, 0})};
+    model->ui = {ItemScriptUi(ITEM_SCRIPT_UI_BAG_ADDED,
+                              {PEER_ITEM_INVENTORY, ITEM_SCRIPT_SLOT_KIT, PEER_ITEM_KIT_BAG_ITEM}),
+                 ItemScriptUi(ITEM_SCRIPT_UI_BAG_ADDED,
+                              {PEER_ITEM_INVENTORY, ITEM_SCRIPT_SLOT_SPARE, PEER_ITEM_SPARE_BAG_ITEM})};
     for (uint32_t i = 0; i < PEER_ITEM_KIT_COUNT; ++i)
         model->ui.push_back(ItemScriptUi(
             ITEM_SCRIPT_UI_PUT, {PEER_ITEM_INVENTORY, PEER_ITEM_KIT_FIRST + i, ITEM_SCRIPT_SLOT_KIT, i}));
@@ -335,10 +359,13 @@ std::vector<PeerGameStep> PeerItemScript(unsigned phase) {
         script.push_back(ItemScriptPut(PEER_ITEM_DROPPED, PEER_ITEM_BAG_BASIC, 0));
         break;
     case PEER_ITEM_PHASE_KIT:
+        // The bag items first: a bag's record names an item the client already knows.
+        script.push_back(ItemScriptBagItem(PEER_ITEM_KIT_BAG_ITEM));
+        script.push_back(ItemScriptBagItem(PEER_ITEM_SPARE_BAG_ITEM));
         script.push_back(ItemScriptBag(ITEM_SCRIPT_KIND_BASIC, ITEM_SCRIPT_SLOT_KIT, PEER_ITEM_BAG_KIT,
-                                       PEER_ITEM_KIT_BAG_SLOTS));
+                                       PEER_ITEM_KIT_BAG_SLOTS, PEER_ITEM_KIT_BAG_ITEM));
         script.push_back(ItemScriptBag(ITEM_SCRIPT_KIND_BASIC, ITEM_SCRIPT_SLOT_SPARE, PEER_ITEM_BAG_SPARE,
-                                       PEER_ITEM_SPARE_BAG_SLOTS));
+                                       PEER_ITEM_SPARE_BAG_SLOTS, PEER_ITEM_SPARE_BAG_ITEM));
         for (uint32_t i = 0; i < PEER_ITEM_KIT_COUNT; ++i)
             script.push_back(ItemScriptKitStep(PEER_ITEM_KIT_FIRST + i));
         for (uint32_t i = 0; i < PEER_ITEM_KIT_COUNT; ++i)

@@ -5,7 +5,8 @@
 // between the basic and the storage bag (338). Sets: weapon set 1 filled (327) and selected (328). Ground:
 // an item's agent created (32, agent definition 4, the item id as creation value), dropped by the player's
 // character (360) and assigned to it (309). Pick-up: the assignment withdrawn by the pick-up (345), the agent
-// gone (33), the item put into the basic bag (318). Kit: two more basic bags (bag slots 1 and 2) and the
+// gone (33), the item put into the basic bag (318). Kit: two more basic bags (bag slots 1 and 2, each opened
+// by a bag item of its own, so that the inventory window's bag keys open them) and the
 // items the inventory windows work on, in the first: a plain dye (five), a premixed dye, an upgrade
 // component, tools of kinds 1, 2, 6 and 7, a consumable (three), a sword, a helm, a stack of ten and a bag
 // item. Test support: never linked into the client.
@@ -46,6 +47,8 @@ constexpr uint32_t PEER_ITEM_HELM = 140;         // type 16: equipment slot 4
 constexpr uint32_t PEER_ITEM_STACK = 141;        // ten of a plain item
 constexpr uint32_t PEER_ITEM_BAG_ITEM = 142;     // type 3: opens no bag yet
 constexpr uint32_t PEER_ITEM_KIT_COUNT = 12;
+constexpr uint32_t PEER_ITEM_KIT_BAG_ITEM = 143;   // type 3: the bag item that opened the kit bag
+constexpr uint32_t PEER_ITEM_SPARE_BAG_ITEM = 144; // and the one of the spare bag; the script's highest id
 constexpr uint32_t PEER_ITEM_STACK_QUANTITY = 10;
 constexpr uint32_t PEER_ITEM_DYE_PLAIN_COLORS = 0x2, PEER_ITEM_DYE_PREMIXED_COLORS = 0x43;
 

@@ -303,7 +303,7 @@ TEST_F(ItCliFlowTest, ThePeerAnswersTheKitsSplitsDyesBagsAndUses) {
     }
     PeerItemAnswersInstall(m_game, played);
     constexpr int32_t KIT_SLOT = 1, SPARE_SLOT = 2, NEW_SLOT = 3;
-    const uint32_t stack = PEER_ITEM_KIT_FIRST + PEER_ITEM_KIT_COUNT;
+    const uint32_t stack = PEER_ITEM_SPARE_BAG_ITEM + 1; // the peer's next free item id
     const uint32_t dyes[2] = {PEER_ITEM_DYE_PLAIN, PEER_ITEM_DYE_PREMIXED};
     const auto itemAt = [](int32_t bagSlot, uint32_t slot) {
         TArray<uint32_t> items;

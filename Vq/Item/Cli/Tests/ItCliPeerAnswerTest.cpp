@@ -16,7 +16,7 @@ namespace {
 constexpr uint32_t INV = PEER_ITEM_INVENTORY;
 constexpr uint32_t BASIC = PEER_ITEM_BAG_BASIC, EQUIP = PEER_ITEM_BAG_EQUIP, KIT = PEER_ITEM_BAG_KIT,
                    SPARE = PEER_ITEM_BAG_SPARE;
-constexpr uint32_t NEW_STACK = PEER_ITEM_KIT_FIRST + PEER_ITEM_KIT_COUNT; // the next free item id
+constexpr uint32_t NEW_STACK = PEER_ITEM_SPARE_BAG_ITEM + 1;              // the next free item id
 constexpr uint32_t NEW_BAG = PEER_ITEM_BAG_SPARE + 1;                     // the next free bag id
 constexpr uint32_t AGENT = PEER_CHAR_AGENT;
 constexpr uint32_t DYE_MIX = 0x234; // the plain dye's colour 2, then the premixed one's 3 and 4

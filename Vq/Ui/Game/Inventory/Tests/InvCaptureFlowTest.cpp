@@ -1,12 +1,12 @@
 // InvCaptureFlowTest.cpp: the inventory window in the game view against the game peer over loopback, drawn by
 // the GL ES 3 back end without a window (the frames alone, the world behind them left out) after each step of
-// one scripted run over the peer's kit, the player's character handed over by the map entry: a bag key
-// opens the kit bag; the sword dragged onto the primary hand (48, answered with the equipment change); three
-// of the stack of ten split into bag 2 through the prompt (117); the helm dyed through the dye window's Apply
-// (106); the kit and spare bags swapped (116), which closes the open pane. The run is then played again with
-// the item module fed straight by the test: the same records the peer played and the answers a second model
-// of the peer gives to the very requests the client sent, into a second window opened by the same key; the
-// window draws the same after each step both ways.
+// one scripted run over the peer's kit (whose bags have bag items of their own), the player's character
+// handed over by the map entry: a bag key opens the kit bag; the sword dragged onto the primary hand (48,
+// answered with the equipment change); three of the stack of ten split into bag 2 through the prompt (117);
+// the helm dyed through the dye window's Apply (106); the kit and spare bags swapped (116), which closes the
+// open pane. The run is then played again with the item module fed straight by the test: the same records the
+// peer played and the answers a second model of the peer gives to the very requests the client sent, into a
+// second window opened by the same key; the window draws the same after each step both ways.
 #include "Vq/Ui/Game/Tests/GmFlowFixture.h"
 #include "Vq/Ui/Game/Tests/GmFlowGl.h"
 
@@ -57,29 +57,8 @@ constexpr uint32_t INV_FLOW_DIALOG_DYE = 11;  // the view's dialog that a dye re
 constexpr uint32_t INV_FLOW_BAG_KEY = 178; // the key of bag slot 0; the others follow
 constexpr uint32_t INV_FLOW_MOD_SPLIT = 0x4; // the drag's modifier that asks how many of a stack move
 
-constexpr uint32_t INV_FLOW_KIT_BAG_ITEM = 150, INV_FLOW_SPARE_BAG_ITEM = 151; // past the kit's item ids
 // The split's new stack: the peer gives it the id after the highest it knows.
-constexpr uint32_t INV_FLOW_NEW_STACK = INV_FLOW_SPARE_BAG_ITEM + 1;
-
-// The record of a bag item (type 3) with a name of fixture text 4012, as the kit's bag item has.
-PeerGameStep InvFlowBagItem(uint32_t item) {
-    return PeerCharRecord(ITEM_SRV_GENERAL_DETAILS)
-        .Word(item)
-        .Word(0x1000 + item)
-        .Word(ITEM_TYPE_BAG)
-        .Word(0)
-        .Word(0)
-        .Word(0)
-        .Word(0)
-        .Word(0)
-        .Word(0)
-        .Word(item)
-        .Word(1)
-        .Text(u"\x10AC")
-        .Repeat(1)
-        .Word(1u << 20 | 1)
-        .Step(0);
-}
+constexpr uint32_t INV_FLOW_NEW_STACK = PEER_ITEM_SPARE_BAG_ITEM + 1;
 
 class InvCaptureFlowTest : public GmFlowTest {
 protected:
@@ -247,27 +226,8 @@ TEST_F(InvCaptureFlowTest, EachStepAgainstThePeerDrawsAsTheSameRecordsFedToTheIt
         0))
         << "the player's character";
     std::vector<PeerGameStep> played = PeerItemScript(PEER_ITEM_PHASE_SETUP);
-    for (const PeerGameStep& step : PeerItemScript(PEER_ITEM_PHASE_KIT)) {
-        // The window opens only bags that a bag item opened, as every bag but the peer's script's: the kit
-        // and spare bags come with bag items of their own.
-        uint32_t words[5] = {};
-        memcpy(words, step.record.data(), std::min(step.record.size(), sizeof(words)));
-        if (words[0] == ITEM_SRV_BAG_ADD && (words[4] == PEER_ITEM_BAG_KIT || words[4] == PEER_ITEM_BAG_SPARE)) {
-            const bool kitBag = words[4] == PEER_ITEM_BAG_KIT;
-            const uint32_t bagItem = kitBag ? INV_FLOW_KIT_BAG_ITEM : INV_FLOW_SPARE_BAG_ITEM;
-            played.push_back(InvFlowBagItem(bagItem));
-            played.push_back(PeerCharRecord(ITEM_SRV_BAG_ADD)
-                                 .Word(PEER_ITEM_INVENTORY)
-                                 .Word(1)
-                                 .Word(words[3])
-                                 .Word(words[4])
-                                 .Word(kitBag ? PEER_ITEM_KIT_BAG_SLOTS : PEER_ITEM_SPARE_BAG_SLOTS)
-                                 .Word(bagItem)
-                                 .Step(0));
-            continue;
-        }
-        played.push_back(step);
-    }
+    const std::vector<PeerGameStep> kit = PeerItemScript(PEER_ITEM_PHASE_KIT);
+    played.insert(played.end(), kit.begin(), kit.end());
     ASSERT_NO_FATAL_FAILURE(MakeView());
     ASSERT_TRUE(PeerGameScriptStart(m_game, played, GM_FLOW_START_MS + m_ms));
     ASSERT_TRUE(StepUntil([] {
@@ -344,7 +304,7 @@ TEST_F(InvCaptureFlowTest, EachStepAgainstThePeerDrawsAsTheSameRecordsFedToTheIt
          {PEER_ITEM_HELM, 1, PEER_ITEM_DYE_PLAIN},
          [] { return (ItemCliGetData(PEER_ITEM_HELM)->flags & PEER_ITEM_FLAG_DYED) != 0; }},
         {"the kit and spare bags swapped",
-         [&] { Drop(StripPlace(INV_FLOW_SPARE_SLOT), MOUSE_OP_DRAG_BAG, INV_FLOW_KIT_BAG_ITEM); },
+         [&] { Drop(StripPlace(INV_FLOW_SPARE_SLOT), MOUSE_OP_DRAG_BAG, PEER_ITEM_KIT_BAG_ITEM); },
          {ITEM_CLI_BAG_VALUE},
          {INV_FLOW_KIT_SLOT, INV_FLOW_SPARE_SLOT},
          [&] {
