@@ -118,6 +118,8 @@ constexpr PackUiArt PACK_UI_ART[] = {
     {122683, 16, 16, 0, 0},
     {151338, 64, 32, 0, 0},   // toggle image: three images of 32 x 16
     {164426, 256, 64, 0, 0},  // banner
+    {144533, 64, 64, 0, 0},   // character creation's step bar: four step images of 32 x 32, the band
+    {164424, 64, 32, 0, 0},
     {164437, 128, 128, 0, 0}, // framed box
     {205455, 256, 64, 0, 0},  // the loading screen's backdrop band
     {386816, 256, 64, 0, 0},  // mode icons: four of 64 x 64

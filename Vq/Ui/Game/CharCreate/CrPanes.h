@@ -33,6 +33,16 @@ constexpr unsigned CR_MODEL_MSG_SPAN = 88;
 // The camera preset of a step: 2, 1, 3 on steps 3, 4, 5; on steps 0 to 2, 3 once the appearance was
 // visited, else 0.
 uint32_t CrStateCameraPreset(unsigned step, bool appearanceVisited);
+// Step bar: what the button of step shows while current is the current step (CREATE_STATES: none yet): the
+// highlight band behind its label for the current step; else image 2 of the shared list, with image 1 (the
+// done mark) over it for a step before the current one.
+struct CrStateLook {
+    bool band;
+    unsigned image;
+    bool done;
+    unsigned doneImage;
+};
+CrStateLook CrStateButtonLook(unsigned step, unsigned current);
 
 // Appearance pickers: the cell an arrow key (28 down, 29 left, 30 right, 31 up) moves to from selected in a
 // grid of count cells, four to a row; -1 for another key or an empty grid.

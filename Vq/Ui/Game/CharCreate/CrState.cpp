@@ -1,9 +1,12 @@
 // CrState.cpp: the creation step bar "State": six step buttons that show the current step, let the player
-// jump to a step, and choose the pregame character view's camera preset for each step.
+// jump to a step, and choose the pregame character view's camera preset for each step. The bar stands on the
+// bottom-bar art; the current step's button shows its label on a highlight band, every other one the step
+// image, with a done mark over the steps before the current one.
 #include "Vq/Ui/Game/CharCreate/CharCreate.h"
 #include "Vq/Ui/Game/CharCreate/CrContext.h"
 #include "Vq/Ui/Game/CharCreate/CrPanes.h"
 
+#include "Vq/Ui/UiArt.h"
 #include "Vq/Ui/UiCtlHandler.h"
 
 #include "Engine/Controls/CtlText.h"
@@ -21,6 +24,16 @@ constexpr uintptr_t CR_STATE_BUTTON_MSG_91_VALUE = 16;
 constexpr float CR_STATE_BUTTON_SIDE = 32, CR_STATE_LABEL_RAISE = 9;
 constexpr uint32_t CR_STATE_LABEL_CHILD = 1;
 const uint32_t s_crStateLabels[CREATE_STATES] = {348, 349, 351, 346, 347, 350};
+// The buttons' art: one image list of 32 x 32 images in a 64 x 64 art grid shared by every button, and the
+// current step's band, a strip whose 16-unit ends keep their size while the middle stretches.
+constexpr uint32_t CR_STATE_ART_IMAGES = 144533;
+constexpr unsigned CR_STATE_ART_IMAGE_COUNT = 4;
+constexpr uint32_t CR_STATE_ART_BAND = 164424;
+constexpr GrImageDims CR_STATE_BAND_DIMS = {64, 32};
+constexpr float CR_STATE_BAND_END = 16;
+constexpr unsigned CR_STATE_ART_LAYER = 2, CR_STATE_BAR_LAYER = 0;
+HFrameImageList s_crStateImages = nullptr;
+unsigned s_crStateImageUsers = 0;
 
 struct CrStateButtonParam {
     uint32_t index;
@@ -36,6 +49,7 @@ public:
         if (const uint32_t label = FrameGetChild(frameId, CR_STATE_LABEL_CHILD))
             FrameShow(label, m_current == m_step ? 1 : 0);
         FrameInvalidateLayout(frameId);
+        FrameContentInvalidate(frameId);
         *answer = 0;
         (void)result;
         return true;
@@ -52,6 +66,33 @@ public:
                                            (uintptr_t)TextGet(s_crStateLabels[m_step]), u"Label");
         FrameSetTextStyle(label, CR_STATE_LABEL_TEXT_STYLE);
         FrameShow(label, 0);
+        if (s_crStateImageUsers++ == 0)
+            s_crStateImages = FrameImageListCreate(2, 7, 18, {32, 32}, {64, 64}, UiArtPath(CR_STATE_ART_IMAGES).text,
+                                                   CR_STATE_ART_IMAGE_COUNT);
+    }
+    void OnDestroy() override {
+        if (--s_crStateImageUsers == 0 && s_crStateImages) {
+            HandleClose(s_crStateImages);
+            s_crStateImages = nullptr;
+        }
+    }
+    void OnContent(uintptr_t record) override {
+        const FrameMsgContent& content = *(const FrameMsgContent*)record;
+        const MathRect& c = content.client;
+        const float cx = (c.x0 + c.x1) / 2, cy = (c.y0 + c.y1) / 2, half = CR_STATE_BUTTON_SIDE / 2;
+        const CrStateLook look = CrStateButtonLook(m_step, m_current);
+        if (look.band) {
+            const float w = LabelSize().x + CR_STATE_BAND_END;
+            const MathRect band = {cx - w / 2, cy - half, cx + w / 2, cy + half};
+            const MathRect ends = {CR_STATE_BAND_END, 0, CR_STATE_BAND_END, 0};
+            FrameContentAddArtGridEx(frameId, band, ends, UiArtPath(CR_STATE_ART_BAND).text, CR_STATE_BAND_DIMS, 0, 0,
+                                     CR_STATE_ART_LAYER, nullptr);
+            return;
+        }
+        if (!s_crStateImages) return;
+        const MathRect icon = {cx - half, cy - half, cx + half, cy + half};
+        FrameContentAddImage(frameId, icon, s_crStateImages, look.image, CR_STATE_ART_LAYER, nullptr);
+        if (look.done) FrameContentAddImage(frameId, icon, s_crStateImages, look.doneImage, CR_STATE_ART_LAYER, nullptr);
     }
     void OnMeasure(uintptr_t record) override {
         const FrameMsgMeasure* measure = (const FrameMsgMeasure*)record;
@@ -120,6 +161,10 @@ public:
         Refresh();
         CharCreateCallsGet().playSound(CR_SOUND_CLICK);
     }
+    void OnContent(uintptr_t record) override {
+        const FrameMsgContent& content = *(const FrameMsgContent*)record;
+        UiArtAddBanner(frameId, content.client.x1 - content.client.x0, CR_STATE_BAR_LAYER);
+    }
     void OnLayout(uintptr_t record) override {
         const FrameMsgLayout* layout = (const FrameMsgLayout*)record;
         MathVec2 sizes[CREATE_STATES] = {};
@@ -152,6 +197,15 @@ private:
 };
 
 } // namespace
+
+CrStateLook CrStateButtonLook(unsigned step, unsigned current) {
+    CrStateLook look = {};
+    look.band = step == current;
+    look.image = 2;
+    look.done = current < CREATE_STATES && step < current;
+    look.doneImage = 1;
+    return look;
+}
 
 uint32_t CrStateCameraPreset(unsigned step, bool appearanceVisited) {
     switch (step) {

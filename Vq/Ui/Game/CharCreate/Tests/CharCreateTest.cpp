@@ -511,6 +511,27 @@ TEST_F(CharCreateTest, TheBodySliderFadesOutWhileTheCharacterIsOffScreen) {
     EXPECT_EQ(CrHeightOf(Context()->GetWord()), -4);
 }
 
+// The step buttons' art: the band behind the current step's label, the step image elsewhere, with the done
+// mark over the steps before the current one (none before the first step is set).
+TEST(CrStateButtonLookTest, TheCurrentStepHasTheBandAndEarlierStepsTheDoneMark) {
+    struct Case {
+        unsigned step, current;
+        bool band, done;
+    };
+    const Case cases[] = {
+        {2, 2, true, false}, {0, 2, false, true},  {1, 2, false, true},           {3, 2, false, false},
+        {5, 5, true, false}, {4, 5, false, true},  {0, CR_STATE_NONE, false, false}, {5, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "step " << c.step << " current " << c.current);
+        const CrStateLook look = CrStateButtonLook(c.step, c.current);
+        EXPECT_EQ(look.band, c.band);
+        EXPECT_EQ(look.done, c.done);
+        if (!c.band) EXPECT_EQ(look.image, 2u);
+        if (c.done) EXPECT_EQ(look.doneImage, 1u);
+    }
+}
+
 // Lines of the device's records since the calls were cleared that hold what.
 unsigned CrRecorded(const char* what) {
     unsigned count = 0;
