@@ -1,0 +1,376 @@
+// ObGameList.cpp: the observer window's game list, its categories and entries (ObGameList.h).
+#include "Vq/Ui/Game/Observe/ObGameList.h"
+
+#include "Base/Rtl/Log.h"
+#include "Engine/Controls/CtlFrameList.h"
+#include "Engine/Controls/CtlText.h"
+#include "Engine/Text/Text.h"
+#include "Vq/Pref/Pref.h"
+#include "Vq/Ui/Controls/UiCtlLink.h"
+#include "Vq/Ui/Game/Observe/ObGame.h"
+#include "Vq/Ui/Game/Observe/ObGameCard.h"
+#include "Vq/Ui/UiCtlHandler.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr uint32_t OL_TITLE_SELECTED = 0xffffeab8, OL_TITLE = 0xfff0f0f0;
+constexpr uint32_t OL_ENTRY_MSG_DESELECT = 85, OL_ENTRY_MSG_SELECT = 86;
+constexpr uint32_t OL_ENTRY_NOTIFY_PRESS = 8, OL_ENTRY_NOTIFY_DOUBLE = 9;
+enum : uint32_t {
+    OL_CAT_MSG_CLEAR_SELECTION = 85,
+    OL_CAT_MSG_ADD = 87,
+    OL_CAT_MSG_KEYS = 88,
+    OL_CAT_MSG_IS_EMPTY = 89,
+    OL_CAT_MSG_REMOVE = 92,
+    OL_CAT_MSG_SELECT_FIRST = 93,
+};
+enum : uint32_t {
+    OL_CAT_NOTIFY_DESELECT_OTHERS = 8,
+    OL_CAT_NOTIFY_DOUBLE = 9,
+    OL_CAT_NOTIFY_EXPANDED = 10,
+    OL_CAT_NOTIFY_SELECTED = 12,
+};
+enum : uint32_t { OL_CAT_CHILD_HEADER = 0, OL_CAT_CHILD_ENTRIES = 1 };
+enum : uint32_t { OL_ENTRY_CHILD_SELECT = 1, OL_ENTRY_CHILD_EVENT = 2, OL_ENTRY_CHILD_TITLE = 3 };
+
+// Why a module value: category 9 has no preference; its collapsed state lasts while its window does.
+bool s_category9Collapsed = false;
+
+// ---- Entry
+
+class ObGameEntry;
+std::vector<ObGameEntry*> s_entries;
+
+class ObGameEntry : public UiCtlHandler {
+public:
+    void OnDestroy() override { std::erase(s_entries, this); }
+    void OnCreate(uintptr_t record) override {
+        s_entries.push_back(this);
+        const MissionCliObserveData* game = (const MissionCliObserveData*)*(const uintptr_t*)record;
+        if (!game) return;
+        m_key = game->gameKey;
+        m_minutes = game->minutes;
+        const uint32_t event = game->value5;
+        FrameShow(FrameCreate(frameId, 0, OL_ENTRY_CHILD_SELECT, nullptr, 0, u"Select"), 0);
+        FrameSetDepthLayer(FrameGetChild(frameId, OL_ENTRY_CHILD_SELECT), -2);
+        if (event >= 1 && event <= 24) {
+            const uint32_t text = FrameCreate(frameId, 0xa0000, OL_ENTRY_CHILD_EVENT, CtlTextProc, 0, u"TxtEvent");
+            FrameSetTextStyle(text, 7);
+            if (const uint32_t name = ObserveEventNameGet(event)) CtlTextSetText(text, TextGet(name));
+        }
+        const uint32_t title = FrameCreate(frameId, event >= 1 && event <= 24 ? 0xa0000 : 0x20000,
+                                           OL_ENTRY_CHILD_TITLE, CtlTextProc, 0, u"TxtTitle");
+        bool second = false;
+        const uint32_t textId = ObGameTitleText(game->teamCount, &second);
+        const wchar* one = game->teams[0].name ? game->teams[0].name : u"";
+        if (textId == OB_TEXT_TITLE_NONE) {
+            CtlTextSetText(title, TextGet(textId));
+        } else if (second) {
+            CtlTextSetText(title, TextFormat(textId, TEXT_PARAM_STR1, one, TEXT_PARAM_STR1 + 1,
+                                             game->teams[1].name ? game->teams[1].name : u""));
+        } else {
+            TArray<wchar> none;
+            TextGetInto(&none, OB_TEXT_NO_TEAM);
+            CtlTextSetText(title, TextFormat(textId, TEXT_PARAM_STR1, one, TEXT_PARAM_SEGMENT1 + 1, none.Ptr()));
+        }
+        CtlTextSetColor(title, OL_TITLE);
+        FrameApplyForm(frameId, event >= 1 && event <= 24 ? u"ObGameEntry-SpecialEvent" : u"ObGameEntry");
+    }
+    void OnMouseDown(uintptr_t record) override {
+        const FrameMsgMouse& mouse = *(const FrameMsgMouse*)record;
+        if (mouse.button != 0 || !mouse.buttonState) return;
+        FrameNotify(frameId, OL_ENTRY_NOTIFY_PRESS, m_key, 0);
+        if (mouse.flags & FRAME_MOUSE_DOUBLE_CLICK) FrameNotify(frameId, OL_ENTRY_NOTIFY_DOUBLE, m_key, 0);
+    }
+    bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t, void*, int32_t*) {
+        if (hdr->msgId != OL_ENTRY_MSG_SELECT && hdr->msgId != OL_ENTRY_MSG_DESELECT) return false;
+        const bool on = hdr->msgId == OL_ENTRY_MSG_SELECT;
+        CtlTextSetColor(FrameGetChild(frameId, OL_ENTRY_CHILD_TITLE), on ? OL_TITLE_SELECTED : OL_TITLE);
+        FrameShow(FrameGetChild(frameId, OL_ENTRY_CHILD_SELECT), on);
+        return true;
+    }
+
+    uint32_t m_minutes = 0;
+
+private:
+    uint32_t m_key = 0;
+};
+
+// The running time of the game an entry frame shows, as the table gave it.
+uint32_t OlMinutes(uint32_t entry) {
+    for (const ObGameEntry* e : s_entries)
+        if (e->frameId == entry) return e->m_minutes;
+    return 0;
+}
+
+// Entries by running time, the newest first.
+uint32_t OlEntryCompare(uint32_t a, uint32_t b) {
+    return OlMinutes(b) < OlMinutes(a) ? 1 : 0;
+}
+
+// ---- Category
+
+struct OlCategoryCreate {
+    uint32_t category;
+    const wchar* name; // coded
+};
+
+class ObGameCategory;
+std::vector<ObGameCategory*> s_categories;
+
+class ObGameCategory : public UiCtlHandler {
+public:
+    void OnCreate(uintptr_t record) override {
+        s_categories.push_back(this);
+        const OlCategoryCreate* create = (const OlCategoryCreate*)*(const uintptr_t*)record;
+        if (create) m_category = create->category;
+        FrameSetMouseMask(frameId, 0, 0xFFFFFFFF);
+        FrameCreate(frameId, 0x300, OL_CAT_CHILD_HEADER, UiCtlGroupHeaderProc,
+                    (uintptr_t)(create && create->name ? create->name : TextGet(OB_TEXT_TITLE_NONE)), nullptr);
+        const uint32_t entries = FrameCreate(frameId, 0, OL_CAT_CHILD_ENTRIES, CtlFrameListProc, 0, nullptr);
+        FrameSetMouseMask(entries, 0, 0xFFFFFFFF);
+        CtlFrameListSetSortHandler(entries, OlEntryCompare);
+        const uint32_t pref = ObGameCategoryPref(m_category);
+        m_expanded = pref != OB_PREF_NONE ? !PrGetFlag(pref) : !(m_category == 9 && s_category9Collapsed);
+        FrameSendMsg(Child(OL_CAT_CHILD_HEADER), UI_CTL_GROUP_HEADER_MSG_SET_OPEN, m_expanded, nullptr);
+        FrameShow(entries, m_expanded);
+    }
+    void OnDestroy() override { std::erase(s_categories, this); }
+
+    void OnNotify(uintptr_t record) override {
+        const FrameNotifyRecord& n = *(const FrameNotifyRecord*)record;
+        if (n.childCode == OL_CAT_CHILD_HEADER && n.notifyId == 7) {
+            SetExpanded(n.wparam != 0);
+            FrameNotify(frameId, OL_CAT_NOTIFY_EXPANDED, m_expanded, 0);
+        } else if (n.childCode == OL_CAT_CHILD_ENTRIES && n.notifyId == CTL_FRAMELIST_NOTIFY_ITEM && n.wparam) {
+            const FrameNotifyRecord& item = *(const FrameNotifyRecord*)n.wparam;
+            if (item.notifyId == OL_ENTRY_NOTIFY_DOUBLE) {
+                FrameNotify(frameId, OL_CAT_NOTIFY_DOUBLE, item.wparam, 0);
+            } else if (item.notifyId == OL_ENTRY_NOTIFY_PRESS) {
+                const uint32_t self = frameId;
+                Select((uint32_t)item.wparam);
+                FrameNotify(self, OL_CAT_NOTIFY_DESELECT_OTHERS, 0, 0);
+                if (FrameIsValid(self)) FrameNotify(self, OL_CAT_NOTIFY_SELECTED, item.wparam, 0);
+            }
+        }
+    }
+
+    bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t msg, void* result, int32_t*) {
+        const uint32_t entries = Child(OL_CAT_CHILD_ENTRIES);
+        switch (hdr->msgId) {
+        case OL_CAT_MSG_CLEAR_SELECTION: Select(0); return true;
+        case OL_CAT_MSG_ADD: {
+            const MissionCliObserveData* game = (const MissionCliObserveData*)msg;
+            if (game && !CtlFrameListGetItemFrameId(entries, game->gameKey))
+                CtlFrameListAddItem(entries, 0, game->gameKey, ObGameEntryProc, (uintptr_t)game);
+            return true;
+        }
+        case OL_CAT_MSG_KEYS: {
+            const ObGameListKeys* keys = (const ObGameListKeys*)msg;
+            if (!keys || !keys->keys) return true;
+            if ((keys->mode == OB_LIST_KEYS_COLLAPSED && m_expanded) ||
+                (keys->mode == OB_LIST_KEYS_EXPANDED && !m_expanded))
+                return true;
+            for (uint32_t item = FrameGetRelated(entries, FRAME_REL_CHILD_FIRST, 0); item;
+                 item = FrameGetRelated(entries, FRAME_REL_CHILD_NEXT, item))
+                keys->keys->push_back(FrameGetChildCode(item));
+            return true;
+        }
+        case OL_CAT_MSG_IS_EMPTY:
+            if (result) *(uint32_t*)result = CtlFrameListIsEmpty(entries);
+            return true;
+        case OL_CAT_MSG_REMOVE:
+            if (CtlFrameListGetItemFrameId(entries, (uint32_t)msg)) {
+                if (m_selected == (uint32_t)msg) m_selected = 0;
+                CtlFrameListRemoveItem(entries, (uint32_t)msg);
+            }
+            return true;
+        case OL_CAT_MSG_SELECT_FIRST: {
+            uint32_t first = 0;
+            if (!CtlFrameListIsEmpty(entries)) CtlFrameListGetRelatedItem(entries, CTL_FRAMELIST_REL_FIRST, 0, nullptr, &first);
+            Select(first);
+            if (result) *(uint32_t*)result = first;
+            return true;
+        }
+        default: return false;
+        }
+    }
+
+    uint32_t m_category = 13;
+    bool m_expanded = true;
+    uint32_t m_selected = 0;
+
+private:
+    uint32_t Child(uint32_t code) const { return FrameGetChild(frameId, code); }
+    void Select(uint32_t key) {
+        const uint32_t entries = Child(OL_CAT_CHILD_ENTRIES);
+        if (m_selected && m_selected != key)
+            if (const uint32_t old = CtlFrameListGetItemFrameId(entries, m_selected))
+                FrameSendMsg(old, OL_ENTRY_MSG_DESELECT, 0, nullptr);
+        m_selected = key;
+        if (key)
+            if (const uint32_t entry = CtlFrameListGetItemFrameId(entries, key)) FrameSendMsg(entry, OL_ENTRY_MSG_SELECT, 0, nullptr);
+    }
+    void SetExpanded(bool expanded) {
+        m_expanded = expanded;
+        const uint32_t pref = ObGameCategoryPref(m_category);
+        if (pref != OB_PREF_NONE) PrSetFlag(pref, !expanded);
+        if (m_category == 9) s_category9Collapsed = !expanded;
+        FrameSendMsg(Child(OL_CAT_CHILD_HEADER), UI_CTL_GROUP_HEADER_MSG_SET_OPEN, expanded, nullptr);
+        FrameShow(Child(OL_CAT_CHILD_ENTRIES), expanded);
+        FrameInvalidateLayout(frameId);
+    }
+};
+
+ObGameCategory* OlCategoryOf(uint32_t frame) {
+    for (ObGameCategory* c : s_categories)
+        if (c->frameId == frame) return c;
+    return nullptr;
+}
+
+// Categories by number, then by name.
+uint32_t OlCategoryCompare(uint32_t a, uint32_t b) {
+    const uint32_t ca = FrameGetChildCode(a), cb = FrameGetChildCode(b);
+    if (ca != cb) return ca > cb ? 1 : 0;
+    TArray<wchar> na, nb;
+    FrameSendMsg(FrameGetChild(a, OL_CAT_CHILD_HEADER), UI_CTL_GROUP_HEADER_MSG_GET_NAME, (uintptr_t)&na, nullptr);
+    FrameSendMsg(FrameGetChild(b, OL_CAT_CHILD_HEADER), UI_CTL_GROUP_HEADER_MSG_GET_NAME, (uintptr_t)&nb, nullptr);
+    const std::u16string sa = na.Ptr() ? na.Ptr() : u"", sb = nb.Ptr() ? nb.Ptr() : u"";
+    return sa > sb ? 1 : 0;
+}
+
+// ---- List
+
+class ObGameList;
+std::vector<ObGameList*> s_lists;
+
+class ObGameList : public UiCtlHandler {
+public:
+    void OnCreate(uintptr_t) override {
+        s_lists.push_back(this);
+        const uint32_t categories = FrameCreate(frameId, 0, OB_LIST_CHILD_CATEGORIES, CtlFrameListProc, 0, nullptr);
+        CtlFrameListSetSortHandler(categories, OlCategoryCompare);
+        FrameCreate(frameId, 0, OB_LIST_CHILD_CARD, ObGameCardProc, 0, nullptr);
+    }
+    void OnDestroy() override { std::erase(s_lists, this); }
+
+    void OnNotify(uintptr_t record) override {
+        const FrameNotifyRecord& n = *(const FrameNotifyRecord*)record;
+        if (n.childCode != OB_LIST_CHILD_CATEGORIES || n.notifyId != CTL_FRAMELIST_NOTIFY_ITEM || !n.wparam) return;
+        const FrameNotifyRecord& item = *(const FrameNotifyRecord*)n.wparam;
+        switch (item.notifyId) {
+        case OL_CAT_NOTIFY_EXPANDED: FrameNotify(frameId, OB_LIST_NOTIFY_CATEGORY, item.wparam, 0); break;
+        case OL_CAT_NOTIFY_DOUBLE: FrameNotify(frameId, OB_LIST_NOTIFY_DOUBLE_CLICK, item.wparam, 0); break;
+        case OL_CAT_NOTIFY_DESELECT_OTHERS:
+            for (uint32_t c = First(); c; c = Next(c))
+                if (c != item.childId) FrameSendMsg(c, OL_CAT_MSG_CLEAR_SELECTION, 0, nullptr);
+            break;
+        case OL_CAT_NOTIFY_SELECTED: Show((uint32_t)item.wparam); break;
+        default: break;
+        }
+    }
+
+    bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t msg, void* result, int32_t*) {
+        const uint32_t categories = FrameGetChild(frameId, OB_LIST_CHILD_CATEGORIES);
+        switch (hdr->msgId) {
+        case OB_LIST_MSG_ADD: {
+            const MissionCliObserveData* game = (const MissionCliObserveData*)msg;
+            if (!game || !game->gameKey) return true;
+            const uint32_t category = ObGameGetCategory(game->value4, game->value5);
+            uint32_t frame = CtlFrameListGetItemFrameId(categories, category);
+            if (!frame) {
+                uint32_t eventNumber = 0;
+                const uint32_t nameText = ObGameCategoryName(category, game->value4, game->value5, &eventNumber);
+                TArray<wchar> name;
+                if (eventNumber)
+                    TextFormatInto(&name, nameText, TEXT_PARAM_NUM1, eventNumber);
+                else
+                    TextGetInto(&name, nameText);
+                const OlCategoryCreate create = {category, name.Ptr()};
+                frame = CtlFrameListAddItem(categories, 0, category, ObGameCategoryProc, (uintptr_t)&create);
+            }
+            FrameSendMsg(frame, OL_CAT_MSG_ADD, msg, nullptr);
+            return true;
+        }
+        case OB_LIST_MSG_CLEAR: CtlFrameListClear(categories); return true;
+        case OB_LIST_MSG_KEYS:
+            for (uint32_t c = First(); c; c = Next(c)) FrameSendMsg(c, OL_CAT_MSG_KEYS, msg, nullptr);
+            return true;
+        case OB_LIST_MSG_REMOVE: {
+            const uint32_t key = (uint32_t)msg;
+            for (uint32_t c = First(); c;) {
+                const uint32_t next = Next(c);
+                FrameSendMsg(c, OL_CAT_MSG_REMOVE, key, nullptr);
+                uint32_t empty = 0;
+                FrameSendMsg(c, OL_CAT_MSG_IS_EMPTY, 0, &empty);
+                if (empty) CtlFrameListRemoveItem(categories, FrameGetChildCode(c));
+                c = next;
+            }
+            if (key && key == m_selected) {
+                m_selected = 0;
+                FrameSendMsg(FrameGetChild(frameId, OB_LIST_CHILD_CARD), OB_CARD_MSG_SET_GAME, 0, nullptr);
+                FrameNotify(frameId, OB_LIST_NOTIFY_SELECTED, 0, 0);
+            }
+            return true;
+        }
+        case OB_LIST_MSG_SELECT_FIRST: {
+            uint32_t key = 0;
+            for (uint32_t c = First(); c && !key; c = Next(c))
+                if (FrameIsShown(c)) FrameSendMsg(c, OL_CAT_MSG_SELECT_FIRST, 0, &key);
+            if (key) Show(key);
+            if (result) *(uint32_t*)result = key;
+            return true;
+        }
+        default: return false;
+        }
+    }
+
+    uint32_t m_selected = 0;
+
+private:
+    uint32_t First() const {
+        return FrameGetRelated(FrameGetChild(frameId, OB_LIST_CHILD_CATEGORIES), FRAME_REL_CHILD_FIRST, 0);
+    }
+    uint32_t Next(uint32_t c) const {
+        return FrameGetRelated(FrameGetChild(frameId, OB_LIST_CHILD_CATEGORIES), FRAME_REL_CHILD_NEXT, c);
+    }
+    void Show(uint32_t key) {
+        m_selected = key;
+        FrameSendMsg(FrameGetChild(frameId, OB_LIST_CHILD_CARD), OB_CARD_MSG_SET_GAME, key, nullptr);
+        FrameNotify(frameId, OB_LIST_NOTIFY_SELECTED, key, 0);
+    }
+};
+
+} // namespace
+
+int32_t ObGameListProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    return UiCtlInstance<ObGameList>::Proc(hdr, msg, result);
+}
+int32_t ObGameCategoryProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    return UiCtlInstance<ObGameCategory>::Proc(hdr, msg, result);
+}
+int32_t ObGameEntryProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    return UiCtlInstance<ObGameEntry>::Proc(hdr, msg, result);
+}
+
+uint32_t ObGameListCategoryFrame(uint32_t list, uint32_t category) {
+    return CtlFrameListGetItemFrameId(FrameGetChild(list, OB_LIST_CHILD_CATEGORIES), category);
+}
+uint32_t ObGameListSelected(uint32_t list) {
+    for (const ObGameList* l : s_lists)
+        if (l->frameId == list) return l->m_selected;
+    return 0;
+}
+uint32_t ObGameCategorySelected(uint32_t category) {
+    const ObGameCategory* c = OlCategoryOf(category);
+    return c ? c->m_selected : 0;
+}
+bool ObGameCategoryExpanded(uint32_t category) {
+    const ObGameCategory* c = OlCategoryOf(category);
+    return c && c->m_expanded;
+}
+void ObGameCategoryResetSession() {
+    s_category9Collapsed = false;
+}

@@ -1,0 +1,151 @@
+// ObGameListTest.cpp: the observer window's game list over real frames: games grouped by category, the keys
+// of collapsed and expanded categories (the collapsed state in the preferences), the first game selected and
+// shown on the card, a press selecting in one category clearing the others, a double click reported, and a
+// removed selected game clearing the selection and its emptied category.
+#include "Vq/Ui/Game/Observe/ObGameList.h"
+
+#include "Engine/Frame/FrameLocal.h"
+#include "Engine/Frame/Tests/FrameTestHarness.h"
+#include "Vq/Pref/Pref.h"
+#include "Vq/Pref/PrefLocal.h"
+#include "Vq/Pref/Tests/PrefQuietSeams.h"
+#include "Vq/Ui/Game/Observe/ObGameCard.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace {
+
+MissionCliObserveData Game(uint32_t key, uint32_t type, uint32_t event, uint32_t minutes) {
+    MissionCliObserveData g = {};
+    g.gameKey = key;
+    g.value4 = type;
+    g.value5 = event;
+    g.minutes = minutes;
+    g.teamCount = 2;
+    g.teams[0].name = u"A";
+    g.teams[1].name = u"B";
+    return g;
+}
+
+std::vector<MissionCliObserveData> s_table;
+
+class ObGameListTest : public FrameTest {
+protected:
+    void SetUp() override {
+        FrameTest::SetUp();
+        PrefResetForTest();
+        m_prefSeams = PrefQuietSeams();
+        m_prefSeams.localCopyPath = u"ObGameListTestMissing.dat";
+        PrefSetSeams(&m_prefSeams);
+        InContext([] { PrInitialize(); });
+        s_table = {Game(11, 0, 3, 40), Game(12, 0, 5, 10), Game(21, 1, 0, 7), Game(31, 0, 0, 3)};
+        m_card.game = [](uint32_t key, ObGameCardGame* out) {
+            for (const MissionCliObserveData& g : s_table)
+                if (g.gameKey == key) {
+                    *out = {0, g.minutes, g.teamCount, {0, 0}, {g.teams[0].name, g.teams[1].name}};
+                    return true;
+                }
+            return false;
+        };
+        m_card.missionName = [](uint32_t) { return 0u; };
+        ObGameCardSetCallsForTest(&m_card);
+        m_parent = Create();
+        On(m_parent, FRAME_MSG_NOTIFY, [&](const FrameMsgHdr*, uintptr_t msg, void*) {
+            const FrameNotifyRecord& n = *(const FrameNotifyRecord*)msg;
+            if (n.notifyId >= FRAME_NOTIFY_EX) m_notes.push_back({n.notifyId, (uint32_t)n.wparam});
+            return 0;
+        });
+        InContext([&] {
+            m_list = FrameCreate(m_parent, 0, 1, ObGameListProc, 0, nullptr);
+            for (const MissionCliObserveData& g : s_table) FrameSendMsg(m_list, OB_LIST_MSG_ADD, (uintptr_t)&g, nullptr);
+        });
+    }
+    void TearDown() override {
+        InContext([&] { FrameDestroy(m_list); });
+        ObGameCardSetCallsForTest(nullptr);
+        FrameTest::TearDown();
+        PrefResetForTest();
+        PrefSetSeams(nullptr);
+    }
+    std::vector<uint32_t> Keys(uint32_t mode) {
+        std::vector<uint32_t> keys;
+        ObGameListKeys request = {mode, &keys};
+        InContext([&] { FrameSendMsg(m_list, OB_LIST_MSG_KEYS, (uintptr_t)&request, nullptr); });
+        std::sort(keys.begin(), keys.end());
+        return keys;
+    }
+    uint32_t Category(uint32_t category) {
+        uint32_t frame = 0;
+        InContext([&] { frame = ObGameListCategoryFrame(m_list, category); });
+        return frame;
+    }
+    // A press on a game's entry (a double click when asked).
+    void Press(uint32_t category, uint32_t key, bool twice = false) {
+        InContext([&] {
+            const uint32_t entries = FrameGetChild(Category(category), 1);
+            uint32_t entry = 0;
+            for (uint32_t e = FrameGetRelated(entries, FRAME_REL_CHILD_FIRST, 0); e; e = FrameGetRelated(entries, FRAME_REL_CHILD_NEXT, e))
+                if (FrameGetChildCode(e) == key) entry = e;
+            ASSERT_TRUE(entry);
+            FrameMsgMouse mouse = {};
+            mouse.buttonState = 1;
+            mouse.flags = twice ? FRAME_MOUSE_DOUBLE_CLICK : 0;
+            FrameMsgSend(FrameArg(entry), FRAME_MSG_MOUSE_DOWN, (uintptr_t)&mouse, nullptr);
+        });
+    }
+
+    PrefSeams m_prefSeams = {};
+    ObGameCardCalls m_card = {};
+    uint32_t m_parent = 0, m_list = 0;
+    std::vector<std::pair<uint32_t, uint32_t>> m_notes; // notify id, wparam
+};
+
+TEST_F(ObGameListTest, CategoriesKeysAndCollapse) {
+    EXPECT_TRUE(Category(0) && Category(7) && Category(10));
+    EXPECT_EQ(Keys(OB_LIST_KEYS_ALL), (std::vector<uint32_t>{11, 12, 21, 31}));
+    EXPECT_TRUE(Keys(OB_LIST_KEYS_COLLAPSED).empty());
+    // Collapsing category 7 from its header: kept for "all" and "collapsed", gone from "expanded".
+    InContext([&] { FrameNotify(FrameGetChild(Category(7), 0), 7, 0, 0); });
+    EXPECT_FALSE(ObGameCategoryExpanded(Category(7)));
+    EXPECT_EQ(m_notes.back().first, (uint32_t)OB_LIST_NOTIFY_CATEGORY);
+    EXPECT_EQ(Keys(OB_LIST_KEYS_COLLAPSED), (std::vector<uint32_t>{21}));
+    EXPECT_EQ(Keys(OB_LIST_KEYS_EXPANDED), (std::vector<uint32_t>{11, 12, 31}));
+    EXPECT_EQ(Keys(OB_LIST_KEYS_ALL).size(), 4u);
+    InContext([&] { EXPECT_TRUE(PrGetFlag(27 + 7)); });
+}
+
+TEST_F(ObGameListTest, SelectionAcrossCategories) {
+    uint32_t first = 0;
+    InContext([&] { FrameSendMsg(m_list, OB_LIST_MSG_SELECT_FIRST, 0, &first); });
+    EXPECT_EQ(first, 12u) << "category 0 first, its newest game first";
+    EXPECT_EQ(ObGameListSelected(m_list), 12u);
+    InContext([&] { EXPECT_EQ(ObGameCategorySelected(Category(0)), 12u); });
+    // A press in category 7 selects there and clears category 0.
+    m_notes.clear();
+    Press(7, 21);
+    InContext([&] {
+        EXPECT_EQ(ObGameCategorySelected(Category(7)), 21u);
+        EXPECT_EQ(ObGameCategorySelected(Category(0)), 0u);
+    });
+    EXPECT_EQ(ObGameListSelected(m_list), 21u);
+    ASSERT_FALSE(m_notes.empty());
+    EXPECT_EQ(m_notes.back(), std::make_pair((uint32_t)OB_LIST_NOTIFY_SELECTED, 21u));
+    // A double click is reported.
+    m_notes.clear();
+    Press(0, 11, true);
+    EXPECT_TRUE(std::count(m_notes.begin(), m_notes.end(), std::make_pair((uint32_t)OB_LIST_NOTIFY_DOUBLE_CLICK, 11u)));
+    // Removing the selected game clears the selection; its emptied category goes.
+    m_notes.clear();
+    Press(7, 21);
+    InContext([&] { FrameSendMsg(m_list, OB_LIST_MSG_REMOVE, 21, nullptr); });
+    EXPECT_EQ(ObGameListSelected(m_list), 0u);
+    EXPECT_EQ(m_notes.back(), std::make_pair((uint32_t)OB_LIST_NOTIFY_SELECTED, 0u));
+    EXPECT_FALSE(Category(7));
+    EXPECT_EQ(Keys(OB_LIST_KEYS_ALL), (std::vector<uint32_t>{11, 12, 31}));
+}
+
+} // namespace
