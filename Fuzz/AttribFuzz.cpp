@@ -72,6 +72,7 @@ AttribCalls FuzzCalls() {
         return &s_records[(*iterator)++];
     };
     calls.points = [](uint32_t) { return s_points; };
+    calls.total = [](uint32_t) { return (int32_t)s_stats[3]; };
     calls.increase = [](uint32_t, uint32_t) {};
     calls.decrease = [](uint32_t, uint32_t) {};
     calls.stat = [](uint32_t stat) { return stat < 15 ? s_stats[stat] : 0u; };

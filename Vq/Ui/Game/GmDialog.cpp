@@ -8,6 +8,7 @@
 #include "Engine/Text/Text.h"
 #include "Vq/Ui/Controls/UiCtlDlg.h"
 #include "Vq/Ui/Game/Attributes/Attrib.h"
+#include "Vq/Ui/Game/GmDeckBuilder.h"
 #include "Vq/Ui/Game/Feat/FeatBoard.h"
 #include "Vq/Ui/Game/GmDye.h"
 #include "Vq/Ui/Game/GmFriendsList.h"
@@ -50,7 +51,7 @@ const GmDialogRow s_floatingDialogs[GM_DIALOGS] = {
     {GmAnnouncementProc, u"Announcement", 0x159, 0x20, 0, 823, K, S, P},
     {AttribFrameProc, u"Attributes", 0x159, 0x20, 0x1, 706, 138, 1, 57},
     {nullptr, u"AutoTourn", 0x159, 0x20, 0, T, K, S, 58},
-    {nullptr, u"DeckBuilder", 0x159, 0x20, 0x1, T, 143, 2, 59},
+    {GmDeckBuilderProc, u"DeckBuilder", 0x159, 0x20, 0x1, T, 143, 2, 59},
     {GmDyeProc, u"Dye", 0x159, 0x20, 0, 56399, K, S, 60},
     {FeatBoardProc, u"FeatBoard", 0x159, 0x20, 0, T, K, S, P},
     {GmFriendsDialogProc, u"Friends", 0x159, 0x20, 0x1, 1343, 185, 4, 61},

@@ -169,3 +169,10 @@ uint32_t AttribFrameStartTab(uint32_t remembered, bool mobileHud);
 uint32_t& AttribFrameRememberedTab();
 // The professions text of agent (scratch coded string), null when it has none.
 const wchar* AttribFrameProfessions(uint32_t agent);
+
+// ---- The deck builder's attribute pane
+
+enum : unsigned { ATTRIB_PANE_MSG_SET_AGENT = 85 }; // msg: the agent id
+enum : uint32_t { ATTRIB_PANE_CHILD_LIST = 0, ATTRIB_PANE_CHILD_HEADER = 1 };
+// The header: text 57737 with the agent's unspent points and its total, text 3 without an agent.
+int32_t AttribPaneProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);

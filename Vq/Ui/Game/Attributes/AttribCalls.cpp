@@ -63,6 +63,7 @@ AttribCalls AttribDefaultCalls() {
     calls.record = CharCliAttribGetRecord;
     calls.enumerate = CharCliAttribEnum;
     calls.points = CharCliAttribGetPoints;
+    calls.total = CharCliAttribGetTotal;
     calls.increase = CharCliAttribIncrease;
     calls.decrease = CharCliAttribDecrease;
     calls.stat = CharCliGetStat;

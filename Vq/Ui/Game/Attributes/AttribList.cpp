@@ -302,3 +302,66 @@ void AttribLevelGetValueTable(uint32_t flag, const AttribValuePair** entries, un
     *entries = s_levelValues;
     *count = (unsigned)(sizeof s_levelValues / sizeof s_levelValues[0]);
 }
+
+// ---- The deck builder's attribute pane: a header with the points above the attribute list
+
+namespace {
+
+constexpr uint32_t ATP_LIST_STYLE = 0x1300, ATP_HEADER_STYLE = 0x300;
+constexpr uint32_t ATP_TEXT_POINTS = 57737, ATP_TEXT_NONE = 3;
+
+class AttribPane : public UiCtlHandler {
+public:
+    void OnCreate(uintptr_t) override {
+        FrameCreate(frameId, ATP_LIST_STYLE, ATTRIB_PANE_CHILD_LIST, AttribListProc, 0, nullptr);
+        FrameCreate(frameId, ATP_HEADER_STYLE, ATTRIB_PANE_CHILD_HEADER, CtlTextProc, 0, nullptr);
+        FrameSubscribeMsg(frameId, ATTRIB_UI_MSG_POINTS);
+        FrameSubscribeMsg(frameId, ATTRIB_UI_MSG_TOTAL);
+        Refresh();
+    }
+    void OnLayout(uintptr_t record) override {
+        const FrameMsgLayout& layout = *(const FrameMsgLayout*)record;
+        MathRect margins = {0, 0, layout.width, layout.height};
+        if (const uint32_t header = FrameGetChild(frameId, ATTRIB_PANE_CHILD_HEADER))
+            FrameMarginsPlace(header, FRAME_MARGINS_TOP | FRAME_MARGINS_FILL_X | FRAME_MARGINS_CONSUME_Y, &margins,
+                              nullptr);
+        if (const uint32_t list = FrameGetChild(frameId, ATTRIB_PANE_CHILD_LIST))
+            FrameMarginsPlace(list, FRAME_MARGINS_FILL_X | FRAME_MARGINS_FILL_Y, &margins, nullptr);
+    }
+    bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t msg, void*, int32_t* answer) {
+        *answer = 0;
+        switch (hdr->msgId) {
+        case ATTRIB_PANE_MSG_SET_AGENT:
+            m_agent = (uint32_t)msg;
+            if (const uint32_t list = FrameGetChild(frameId, ATTRIB_PANE_CHILD_LIST))
+                FrameSendMsg(list, ATTRIB_LIST_MSG_SET_AGENT, m_agent, nullptr);
+            Refresh();
+            return true;
+        case ATTRIB_UI_MSG_POINTS:
+        case ATTRIB_UI_MSG_TOTAL:
+            if (NamesAgent(msg, m_agent)) Refresh();
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    void Refresh() {
+        const uint32_t header = FrameGetChild(frameId, ATTRIB_PANE_CHILD_HEADER);
+        if (!header) return;
+        const AttribCalls& calls = AttribCallsGet();
+        const auto shown = [](int32_t value) { return value < 0 ? 0u : (uint32_t)value; };
+        CtlTextSetText(header, m_agent ? TextFormat(ATP_TEXT_POINTS, TEXT_PARAM_NUM1, shown(calls.points(m_agent)),
+                                                    TEXT_PARAM_NUM1 + 1, shown(calls.total(m_agent)))
+                                       : TextGet(ATP_TEXT_NONE));
+    }
+
+    uint32_t m_agent = 0;
+};
+
+} // namespace
+
+int32_t AttribPaneProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    return UiCtlInstance<AttribPane>::Proc(hdr, msg, result);
+}

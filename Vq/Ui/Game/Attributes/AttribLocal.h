@@ -13,6 +13,7 @@ struct AttribCalls {
     const ChCliAttribRecord* (*record)(uint32_t agent, uint32_t attribute);
     const ChCliAttribRecord* (*enumerate)(uint32_t agent, unsigned* iterator);
     int32_t (*points)(uint32_t agent);
+    int32_t (*total)(uint32_t agent);
     void (*increase)(uint32_t agent, uint32_t attribute);
     void (*decrease)(uint32_t agent, uint32_t attribute);
     // A character statistic (stat < 15).

@@ -14,6 +14,7 @@
 #include "Engine/Text/Text.h"
 #include "Vq/Ui/Controls/UiCtlPlace.h"
 #include "Vq/Ui/Game/Attributes/AttribLocal.h"
+#include "Vq/Ui/Game/GmDeckBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -85,6 +86,7 @@ AttribCalls AttribTestCalls() {
         return nullptr;
     };
     calls.points = [](uint32_t agent) { return s_world->points[agent]; };
+    calls.total = [](uint32_t) { return 30; };
     calls.increase = [](uint32_t agent, uint32_t attribute) { Change(agent, attribute, 1); };
     calls.decrease = [](uint32_t agent, uint32_t attribute) { Change(agent, attribute, -1); };
     calls.stat = [](uint32_t stat) { return s_world->stats[stat]; };
@@ -660,4 +662,32 @@ TEST_F(AttribTest, TheWindowOpensOnItsTabAndFollowsTheDeckBuildersAgent) {
     InContext([&] { FrameBroadcastMsg(ATTRIB_UI_MSG_DECK_BUILDER_AGENT, 0, nullptr); });
     EXPECT_EQ(Coded(FrameGetChild(window, ATTRIB_FRAME_CHILD_NAME)), name8);
     AttribFrameRememberedTab() = ATTRIB_TAB_NONE;
+}
+
+TEST_F(AttribTest, TheDeckBuildersAttributePaneFollowsItsAgentAndTheWindowsFollowEachOther) {
+    m_world.records[{AGENT, 2}] = MakeRecord(2, 3, 3);
+    m_world.records[{OTHER, 5}] = MakeRecord(5, 1, 1);
+    m_world.points[AGENT] = 7;
+    const uint32_t deck = Make(GmDeckBuilderProc, 0), window = Make(AttribFrameProc, 0);
+    const uint32_t pane = FrameGetChild(deck, GM_DECK_BUILDER_CHILD_ATTRIBUTES);
+    const uint32_t list = FrameGetChild(pane, ATTRIB_PANE_CHILD_LIST);
+    EXPECT_EQ(Rows(list), (std::vector<uint32_t>{2}));
+    std::u16string header, name8;
+    InContext([&] { header = TextFormat(57737, TEXT_PARAM_NUM1, 7, TEXT_PARAM_NUM1 + 1, 30), name8 = TextGet(4008); });
+    EXPECT_EQ(Coded(FrameGetChild(pane, ATTRIB_PANE_CHILD_HEADER)), header);
+
+    // Another deck builder names a hero: this one and the attributes window follow.
+    InContext([&] { FrameBroadcastMsg(GM_DECK_BUILDER_UI_MSG_AGENT, OTHER, nullptr); });
+    EXPECT_EQ(Rows(list), (std::vector<uint32_t>{5}));
+    EXPECT_EQ(Coded(FrameGetChild(window, ATTRIB_FRAME_CHILD_NAME)), name8);
+    uint32_t asked = 0;
+    InContext([&] { FrameBroadcastMsg(GM_DECK_BUILDER_UI_MSG_GET_AGENT, 0, &asked); });
+    EXPECT_EQ(asked, OTHER);
+    // Points of its agent change the header.
+    m_world.points[OTHER] = 2;
+    InContext([&] {
+        AnnouncePoints(OTHER);
+        header = TextFormat(57737, TEXT_PARAM_NUM1, 2, TEXT_PARAM_NUM1 + 1, 30);
+    });
+    EXPECT_EQ(Coded(FrameGetChild(pane, ATTRIB_PANE_CHILD_HEADER)), header);
 }

@@ -1,0 +1,64 @@
+// GmDeckBuilder.cpp: the deck builder window with its attribute pane. It starts on the controlled character,
+// tells the other windows its agent and follows theirs.
+#include "Vq/Ui/Game/GmDeckBuilder.h"
+
+#include "Engine/Text/Text.h"
+#include "Vq/Ui/Game/Attributes/Attrib.h"
+#include "Vq/Ui/Game/Attributes/AttribLocal.h"
+#include "Vq/Ui/UiCtlHandler.h"
+
+namespace {
+
+constexpr uint32_t DECK_PANE_STYLE = 0x100;
+constexpr uint32_t DECK_TEXT_TITLE = 35886;
+
+class GmDeckBuilder : public UiCtlHandler {
+public:
+    void OnCreate(uintptr_t) override {
+        FrameCreate(frameId, DECK_PANE_STYLE, GM_DECK_BUILDER_CHILD_ATTRIBUTES, AttribPaneProc, 0, nullptr);
+        FrameSetTitle(frameId, TextGet(DECK_TEXT_TITLE));
+        FrameSubscribeMsg(frameId, GM_DECK_BUILDER_UI_MSG_AGENT);
+        FrameSubscribeMsg(frameId, GM_DECK_BUILDER_UI_MSG_GET_AGENT);
+        SetAgent(AttribCallsGet().controlledAgent());
+    }
+    void OnDestroy() override {
+        m_destroying = true;
+        FrameBroadcastMsg(GM_DECK_BUILDER_UI_MSG_AGENT, 0, nullptr);
+    }
+    void OnLayout(uintptr_t record) override {
+        const FrameMsgLayout& layout = *(const FrameMsgLayout*)record;
+        MathRect margins = {0, 0, layout.width, layout.height};
+        if (const uint32_t pane = FrameGetChild(frameId, GM_DECK_BUILDER_CHILD_ATTRIBUTES))
+            FrameMarginsPlace(pane, FRAME_MARGINS_FILL_X | FRAME_MARGINS_FILL_Y, &margins, nullptr);
+    }
+    bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t msg, void* result, int32_t* answer) {
+        *answer = 0;
+        if (hdr->msgId == GM_DECK_BUILDER_UI_MSG_AGENT) {
+            if (msg) SetAgent((uint32_t)msg);
+            return true;
+        }
+        if (hdr->msgId == GM_DECK_BUILDER_UI_MSG_GET_AGENT) {
+            if (result && !m_destroying) *(uint32_t*)result = m_agent;
+            return true;
+        }
+        return false;
+    }
+
+private:
+    void SetAgent(uint32_t agent) {
+        if (agent == m_agent) return;
+        m_agent = agent;
+        if (const uint32_t pane = FrameGetChild(frameId, GM_DECK_BUILDER_CHILD_ATTRIBUTES))
+            FrameSendMsg(pane, ATTRIB_PANE_MSG_SET_AGENT, agent, nullptr);
+        FrameBroadcastMsg(GM_DECK_BUILDER_UI_MSG_AGENT, agent, nullptr);
+    }
+
+    uint32_t m_agent = 0;
+    bool m_destroying = false;
+};
+
+} // namespace
+
+int32_t GmDeckBuilderProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    return UiCtlInstance<GmDeckBuilder>::Proc(hdr, msg, result);
+}
