@@ -215,7 +215,10 @@ private:
         if (!m_ready) return;
         // Why: the data came from the world (the server's record, the character's bar); the encoder asserts
         // on values out of its ranges.
-        m_valid = m_type == ACCOUNT_TEMPLATE_TYPE_SKILL ? TemplatesSkillsInRange(m_skill) : TemplatesEquipmentInRange(m_equip);
+        // A character without a primary profession (not told yet) has no build a code can carry: the decoder
+        // takes primaries 1-10 only.
+        m_valid = m_type == ACCOUNT_TEMPLATE_TYPE_SKILL ? TemplatesSkillsInRange(m_skill) && m_skill.profPrimary != 0
+                                                        : TemplatesEquipmentInRange(m_equip) != 0;
         if (!m_valid) {
             LogMsg(LOG_ERROR, "TemplatesCode: agent %u's template is out of range; no code", m_source);
             m_skill = {};

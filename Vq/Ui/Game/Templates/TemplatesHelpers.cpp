@@ -68,6 +68,12 @@ void TemplatesRealSendPvpItem(uint32_t inventory, uint32_t index, unsigned upgra
 
 TemplatesCalls s_templatesCalls = TemplatesDefaultCalls();
 
+// Why: the character module answers CHAR_PROFESSION_NONE (11) for an agent whose professions it does not
+// know, where a template writes none as 0 and its encoder refuses 11.
+uint32_t TemplatesAgentProfession(uint32_t profession) {
+    return profession < CHAR_PROFESSIONS ? profession : 0;
+}
+
 uint32_t TemplatesChapterBit(uint32_t profession) {
     return 1u << ConstCharGetProfessionChapter(profession);
 }
@@ -165,7 +171,8 @@ uint32_t TemplatesSkillsCanApply(uint32_t targetAgentId, const AccountTemplateDa
         return 0;
     }
     if (calls.mapKind() != TEMPLATES_MAP_OUTPOST) flags |= TEMPLATES_ERROR_MAP;
-    if (calls.primaryProfession(targetAgentId) != data.profPrimary) flags |= TEMPLATES_ERROR_PROFESSION;
+    if (TemplatesAgentProfession(calls.primaryProfession(targetAgentId)) != data.profPrimary)
+        flags |= TEMPLATES_ERROR_PROFESSION;
     if (calls.usesSecondary(data) && targetAgentId == calls.controlledAgent()) {
         const uint32_t chapterBit = TemplatesChapterBit(data.profSecondary);
         const uint32_t pvm = calls.chapterMaskPvm(), pvp = calls.chapterMaskPvp();
@@ -280,8 +287,7 @@ const wchar* TemplatesCanApplyErrorText(uint32_t targetAgentId, uint32_t errorFl
             LogMsg(LOG_ERROR, "TemplatesCanApplyErrorText: agent %u has no name; no text", targetAgentId);
             return nullptr;
         }
-        const uint32_t targetPrimary = calls.primaryProfession(targetAgentId);
-        if (targetPrimary >= CHAR_PROFESSIONS) return nullptr;
+        const uint32_t targetPrimary = TemplatesAgentProfession(calls.primaryProfession(targetAgentId));
         return TextFormat(TEMPLATES_TEXT_PROFESSION, TEXT_PARAM_SEGMENT1, professionName(primaryProfession),
                           TEXT_PARAM_SEGMENT1 + 1, professionName(targetPrimary), TEXT_PARAM_SEGMENT1 + 2, name);
     }
@@ -324,8 +330,8 @@ void TemplatesSkillsReadFromAgent(uint32_t agentId, AccountTemplateDataSkill* da
     ASSERT(data);
     const TemplatesCalls& calls = s_templatesCalls;
     *data = {};
-    data->profPrimary = calls.primaryProfession(agentId);
-    data->profSecondary = calls.secondaryProfession(agentId);
+    data->profPrimary = TemplatesAgentProfession(calls.primaryProfession(agentId));
+    data->profSecondary = TemplatesAgentProfession(calls.secondaryProfession(agentId));
     unsigned iterator = 0, dropped = 0;
     while (const ChCliAttribRecord* record = calls.attribEnum(agentId, &iterator)) {
         if (record->value < 1) continue;

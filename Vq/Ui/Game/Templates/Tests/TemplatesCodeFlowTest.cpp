@@ -92,7 +92,7 @@ TEST_F(TemplatesCodeFlowTest, TheCharacterBuildTravelsAsACodeAndBackToThePeer) {
         code = text;
     });
     ASSERT_NE(controlled, 0u);
-    if (code.empty()) {
+    if (code.empty() || build.profPrimary == 0) {
         // The peer tells the character's professions (primary 1, no secondary) when its entry left them unknown.
         const PeerGameStep professions =
             PeerCharRecord(CHAR_SRV_PROFESSIONS).Word(controlled).Word(1).Word(0).Word(0).Step(0);
@@ -105,6 +105,7 @@ TEST_F(TemplatesCodeFlowTest, TheCharacterBuildTravelsAsACodeAndBackToThePeer) {
                 return primary == 1;
             },
             0));
+        code.clear();
         OnGameThread([&] {
             TemplatesSkillsReadFromAgent(controlled, &build);
             if (!TemplatesSkillsInRange(build)) return;

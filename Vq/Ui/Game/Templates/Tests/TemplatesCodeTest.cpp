@@ -199,6 +199,18 @@ TEST_F(TemplatesCodeTest, HeroSkillsGiveACodeAndChatWaitsForAName) {
     EXPECT_EQ(m_chat[0], u"[Tank;" + SkillCode() + u"]");
 }
 
+TEST_F(TemplatesCodeTest, CharacterWithoutAPrimaryProfessionGivesNoCode) {
+    TemplatesCalls rules = TemplatesGetCalls();
+    rules.primaryProfession = [](uint32_t) { return 11u; }; // the module's "not known"
+    TemplatesSetCallsForTest(&rules);
+    const uint32_t window = Open(TC_HERO, ACCOUNT_TEMPLATE_TYPE_SKILL);
+    InContext([&] {
+        EXPECT_EQ(TcEditText(Child(window, TEMPLATES_CODE_CHILD_CODE)), u"");
+        EXPECT_EQ(Enabled(window, TEMPLATES_CODE_CHILD_SAVE), 0u);
+        EXPECT_FALSE(SummaryShowsPart(window));
+    });
+}
+
 TEST_F(TemplatesCodeTest, OwnCharacterGetsTheDecodedDefaultName) {
     // The default name's string, decoded by the text service on a later pass.
     CTextTestPack pack(50000, 0);

@@ -347,6 +347,18 @@ TEST_F(TemplatesHelpersTest, ReadFromAgent) {
     EXPECT_EQ(d.attribValue[1], 3u);
     EXPECT_EQ(ThJoin(8, d.skill), "411,12,0,0,0,0,0,41");
 
+    // A character whose professions the module does not know (its "none", 11) reads as a template's none (0),
+    // which the encoder takes, and as none against a template.
+    m_world.primary[TH_PLAYER] = 11;
+    m_world.secondary[TH_PLAYER] = 11;
+    TemplatesSkillsReadFromAgent(TH_PLAYER, &d);
+    EXPECT_EQ(d.profPrimary, 0u);
+    EXPECT_EQ(d.profSecondary, 0u);
+    EXPECT_EQ(TemplatesSkillsInRange(d), 1u);
+    AccountTemplateDataSkill none = {};
+    EXPECT_EQ(TemplatesSkillsCanApply(TH_PLAYER, none, nullptr), 1u);
+    m_world.primary[TH_PLAYER] = 1;
+
     // More ranked attributes than a template holds: the first 12 are kept.
     m_world.attribs.clear();
     for (int32_t a = 0; a < 14; ++a) m_world.attribs.push_back({a, 0, 1, 0, 0});
