@@ -6,6 +6,7 @@
 
 #include "Vq/Ui/Controls/UiCtlSkin.h"
 #include "Vq/Ui/Controls/UiNameCreator.h"
+#include "Vq/Ui/Controls/UiTip.h"
 #include "Vq/Ui/UiCtlHandler.h"
 
 #include "Engine/Controls/CtlBtn.h"
@@ -13,6 +14,7 @@
 #include "Engine/Text/Text.h"
 
 #include "Base/Rtl/Log.h"
+#include "Base/Rtl/Str.h"
 
 #include <algorithm>
 
@@ -106,6 +108,8 @@ const CrModeRow s_crModes[] = {
     {79792, 79793, 3, CR_FLAG_MODE_CHAPTER1},
 };
 constexpr uint32_t CR_MODE_BOXES = sizeof(s_crModes) / sizeof(s_crModes[0]);
+// Where a box's tooltip goes: its anchor and alignment points.
+constexpr uint32_t CR_MODE_TIP_ANCHOR = 10, CR_MODE_TIP_ALIGN = 3;
 
 class CrModesPane : public UiCtlHandler {
 public:
@@ -177,6 +181,10 @@ private:
             if (!Shows(code)) continue;
             const uint32_t box = FrameCreate(frameId, CTL_BTN_STYLE_CHECKBOX, code, UiCtlBtnProc, 0, nullptr);
             CtlBtnSetText(box, TextGet(s_crModes[code].caption));
+            if (const wchar* tip = TextGet(s_crModes[code].tooltip); tip && *tip) {
+                FrameSetTooltip(box, 0, UiTipTextProc, (uintptr_t)tip, (StrLen(tip) + 1) * (unsigned)sizeof(wchar));
+                FrameSetTooltipPlacement(box, CR_MODE_TIP_ANCHOR, CR_MODE_TIP_ALIGN, {0, 0});
+            }
             // Why: a box rebuilt by another pane shows the flag the create request will carry, not unticked.
             CtlBtnSetChecked(box, m_context->TestFlags(s_crModes[code].flag) ? 1 : 0);
         }

@@ -464,6 +464,10 @@ TEST_F(CharCreateTest, ModeBoxesFollowTheChapterAndTheFlags) {
                 if (FrameGetChild(modes, code)) boxes.push_back(code);
         });
         EXPECT_EQ(boxes, c.boxes);
+        // Each box explains its mode in a tooltip.
+        InContext([&] {
+            for (uint32_t code : boxes) EXPECT_EQ(FrameHasTooltip(FrameGetChild(modes, code)), 1u) << code;
+        });
         if (!c.pvp && c.chapter == 1) {
             // Ticking a box sets the flag without rebuilding; a rebuild shows the flags the context keeps.
             uint32_t box = 0;
