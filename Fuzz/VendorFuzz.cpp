@@ -1,20 +1,34 @@
 // VendorFuzz.cpp: the vendor pages' inputs from outside: quantity pickers of any step, maximum and initial
-// value fed arbitrary typed texts, spinner steps, ends of editing and the owner's messages; and the element
-// cache fed items of any type, element and quantity that are added, removed and changed. Nothing may assert; a
+// value fed arbitrary typed texts, spinner steps, ends of editing and the owner's messages; the element cache
+// fed items of any type, element and quantity that are added, removed and changed; and the vendor window fed
+// announcements of any kind, price scale and item list, with its buy and sell pages clicked and answered by
+// outcome, gold and item broadcasts of any content. Nothing may assert; a
 // picker's value always lies where its clamp puts it (at most the maximum, at least the step unless the
 // maximum is below it), and every element's walk ends, listing only items that were made.
 //
 // Input: a stream of actions read by FuzzReader: an operation byte, then its operands.
+#include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlEdit.h"
+#include "Engine/Controls/CtlPages.h"
 #include "Fuzz/FuzzArchive.h"
 #include "Fuzz/FuzzFrameContext.h"
 #include "Fuzz/FuzzInput.h"
+#include "Vq/Char/Cli/ChCliValues.h"
+#include "Vq/Ui/Controls/UiCtlSkin.h"
 #include "Vq/Ui/Controls/UiCtlSpinner.h"
+#include "Vq/Ui/Game/Controls/GmCtlItemImageLocal.h"
+#include "Vq/Ui/Game/GmGoldLocal.h"
+#include "Vq/Ui/Game/Vendor/VnBuy.h"
+#include "Vq/Ui/Game/Vendor/VnFrame.h"
+#include "Vq/Ui/Game/Vendor/VnSell.h"
+#include "Vq/Ui/Game/Vendor/VnTransaction.h"
+#include "Vq/Ui/UiMsg.h"
 #include "Vq/Ui/Game/Vendor/VnElementCache.h"
 #include "Vq/Ui/Game/Vendor/VnLocal.h"
 #include "Vq/Ui/Game/Vendor/VnQuantity.h"
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -27,6 +41,8 @@ size_t s_vendorFuzzSize = 0;
     ((ok) ? (void)0 : FuzzCheckFailed("VendorFuzz", #ok, __LINE__, s_vendorFuzzInput, s_vendorFuzzSize))
 
 EventContext* s_vendorFuzzContext = nullptr;
+uint32_t s_vendorFuzzGold = 0;
+bool s_vendorFuzzSends = true;
 
 struct VendorFuzzItem {
     uint32_t type, quantity, element;
@@ -51,7 +67,74 @@ VnCalls VendorFuzzCalls() {
         for (const auto& [item, data] : s_vendorFuzzItems)
             if (data.inInventory) out->Add(item);
     };
+    calls.itemEquipSetMask = [](uint32_t item) { return VendorFuzzFind(item) ? VendorFuzzFind(item)->quantity & 1 : 0u; };
+    calls.itemEquipSlot = [](uint32_t item) { return VendorFuzzFind(item) ? VendorFuzzFind(item)->element % 10 : 9u; };
+    calls.itemText = [](uint32_t, uint32_t, uint32_t, const wchar** name, const wchar** description) {
+        *name = nullptr;
+        *description = nullptr;
+    };
+    calls.inventoryId = [] { return 1u; };
+    calls.equipped = [](uint32_t slot) { return slot == 2 ? 3u : 0u; };
+    calls.bagItemId = [](int32_t bag) { return bag >= 0 && bag < 2 ? 20u + (uint32_t)bag : 0u; };
+    calls.bagItems = [](int32_t bag, TArray<uint32_t>* out) {
+        out->Clear();
+        if (bag == 0)
+            for (uint32_t item = 4; item < 12; ++item) out->Add(VendorFuzzFind(item) ? item : 0u);
+    };
+    calls.itemName = [](uint32_t, uint32_t) -> const wchar* { return nullptr; };
+    calls.prefFlag = [](uint32_t) { return 1u; };
+    calls.setPrefFlag = [](uint32_t, uint32_t) {};
+    calls.itemValue = [](uint32_t item) { return VendorFuzzFind(item) ? VendorFuzzFind(item)->element * 1000003u : 0u; };
+    calls.itemFlags = [](uint32_t item) { return VendorFuzzFind(item) ? VendorFuzzFind(item)->type << 15 : 0u; };
+    calls.itemCustomized = [](uint32_t item) { return VendorFuzzFind(item) && VendorFuzzFind(item)->type == 1; };
+    calls.transact = [](uint32_t, uint32_t, unsigned, const uint32_t*, const uint8_t*, uint32_t, unsigned, const uint32_t*,
+                        const uint8_t*) { return s_vendorFuzzSends; };
+    calls.playSound = [](uint32_t) {};
+    calls.gold = [] { return s_vendorFuzzGold; };
     return calls;
+}
+
+GmCtlItemImageCalls VendorFuzzImageCalls() {
+    GmCtlItemImageCalls c = GmCtlItemImageDefaultCalls();
+    c.iconRecord = [](uint32_t, uint32_t, uint32_t*, uint32_t*, bool*) { return false; };
+    c.compositeGeometry = [](uint32_t) { return 0u; };
+    c.quantity = [](uint32_t item) { return VendorFuzzFind(item) ? VendorFuzzFind(item)->quantity : 0u; };
+    c.iconTexture = [](uint32_t, uint32_t, uint32_t) -> HGrTexture { return nullptr; };
+    c.tintPreference = [] { return 0u; };
+    c.fileExists = [](uint32_t) { return 0u; };
+    return c;
+}
+
+GmGoldCalls VendorFuzzGoldCalls() {
+    GmGoldCalls c = GmGoldDefaultCalls();
+    c.gold = [] { return s_vendorFuzzGold; };
+    c.storageGold = [] { return 0u; };
+    c.quantity = [](uint32_t item) { return VendorFuzzFind(item) ? VendorFuzzFind(item)->quantity : 0u; };
+    return c;
+}
+
+// An announcement as the character module builds one for a list service: the head, a scale, the ids.
+void VendorFuzzAnnounce(FuzzReader& in, uint32_t window) {
+    uint32_t ids[8];
+    const uint32_t count = in.Byte() % 9;
+    for (uint32_t i = 0; i < count; ++i) ids[i] = in.Byte() % 16;
+    const uint32_t kindByte = in.Byte();
+    const uint32_t kind = kindByte < 200 ? kindByte % 18 : in.Word();
+    float scale = 1.0f;
+    if (in.Byte() & 1) {
+        const uint32_t bits = in.Word();
+        std::memcpy(&scale, &bits, sizeof(scale));
+    }
+    const CharUiDialogueChoice record = {{kind, 5, in.Word(), in.Byte() & 1u}, scale, count, ids, nullptr, 0};
+    FrameSendMsg(window, VN_FRAME_MSG_ADD_SERVICE, (uintptr_t)&record, nullptr);
+}
+
+// Clicks a child of one of the window's pages.
+void VendorFuzzClickPage(FuzzReader& in, uint32_t window) {
+    const uint32_t page = CtlPageGetPageFrame(FrameGetChild(window, VN_FRAME_CHILD_PAGES), in.Byte() % 4);
+    if (!page) return;
+    const uint32_t child = FrameGetChild(page, in.Byte() % 8);
+    if (child && FrameHasClass(child, UiCtlBtnProc) && FrameIsEnabled(child)) CtlBtnClick(child);
 }
 
 void VendorFuzzStart(const EventHdr*, const void*) {
@@ -101,10 +184,10 @@ void VendorFuzzCheckCache() {
     }
 }
 
-void VendorFuzzAct(FuzzReader& in, std::vector<VendorFuzzPicker>* pickers) {
+void VendorFuzzAct(FuzzReader& in, std::vector<VendorFuzzPicker>* pickers, uint32_t* window) {
     VendorFuzzPicker* picker = pickers->empty() ? nullptr : &(*pickers)[in.Byte() % pickers->size()];
     const bool live = picker && picker->frame && FrameIsValid(picker->frame);
-    const uint8_t op = in.Byte() % 12;
+    const uint8_t op = in.Byte() % 17;
     switch (op) {
     case 0: {
         const VnQuantityCreate create = {VendorFuzzNumber(in), VendorFuzzNumber(in), VendorFuzzNumber(in)};
@@ -173,6 +256,33 @@ void VendorFuzzAct(FuzzReader& in, std::vector<VendorFuzzPicker>* pickers) {
     case 10:
         if (VnElementCacheExists()) VnElementCacheUpdateItem(in.Byte() % 16);
         break;
+    case 12:
+        if (!*window || !FrameIsValid(*window)) *window = FrameCreate(0, 0, 74, VnFrameProc, 0, nullptr);
+        if (*window) VendorFuzzAnnounce(in, *window);
+        break;
+    case 13: {
+        const uint32_t record[2] = {uint32_t(in.Byte() % 18), uint32_t(in.Byte() % 24)};
+        FrameBroadcastMsg(in.Byte() & 1 ? VN_UI_TRANSACTION_FAILED : VN_UI_TRANSACTION_DONE, (uintptr_t)record, nullptr);
+        break;
+    }
+    case 14: {
+        s_vendorFuzzGold = VendorFuzzNumber(in);
+        s_vendorFuzzSends = (in.Byte() & 3) != 0;
+        const uint32_t record[2] = {1, s_vendorFuzzGold};
+        FrameBroadcastMsg(UI_MSG_ITEM_0EC, (uintptr_t)record, nullptr);
+        break;
+    }
+    case 15: {
+        static const uint32_t s_itemMsgs[] = {UI_MSG_ITEM_0EE, UI_MSG_ITEM_0EF, UI_MSG_ITEM_0F1, UI_MSG_ITEM_0F2,
+                                              UI_MSG_ITEM_106, UI_MSG_ITEM_0E3, UI_MSG_ITEM_0E6};
+        const uint32_t record[4] = {in.Byte() & 7 ? 1u : 2u, uint32_t(in.Byte() % 16), uint32_t(in.Byte() % 8),
+                                    uint32_t(in.Byte() % 8)};
+        FrameBroadcastMsg(s_itemMsgs[in.Byte() % 7], (uintptr_t)record, nullptr);
+        break;
+    }
+    case 16:
+        if (*window && FrameIsValid(*window)) VendorFuzzClickPage(in, *window);
+        break;
     default:
         if (live && (in.Byte() & 1)) {
             // Why: frame ids are reused; the fuzzer's note of a destroyed picker must not name a later frame.
@@ -198,13 +308,21 @@ int VendorFuzzOneInput(const uint8_t* data, size_t size) {
     FuzzReader in = {data, size, 0};
     s_vendorFuzzContext = nullptr;
     s_vendorFuzzItems.clear();
+    s_vendorFuzzGold = 0;
+    s_vendorFuzzSends = true;
     const VnCalls calls = VendorFuzzCalls();
+    const GmCtlItemImageCalls image = VendorFuzzImageCalls();
+    const GmGoldCalls gold = VendorFuzzGoldCalls();
     VnSetCallsForTest(&calls);
+    GmCtlItemImageSetCallsForTest(&image);
+    GmGoldSetCallsForTest(&gold);
     FuzzFrameStart(VendorFuzzStart);
     VENDOR_FUZZ_CHECK(s_vendorFuzzContext != nullptr);
     PropContextSet(s_vendorFuzzContext->property);
     std::vector<VendorFuzzPicker> pickers;
-    for (unsigned step = 0; in.More() && step < 64; ++step) VendorFuzzAct(in, &pickers);
+    uint32_t window = 0;
+    for (unsigned step = 0; in.More() && step < 64; ++step) VendorFuzzAct(in, &pickers, &window);
+    if (window && FrameIsValid(window)) FrameDestroy(window);
     for (const VendorFuzzPicker& p : pickers)
         if (p.frame && FrameIsValid(p.frame)) FrameDestroy(p.frame);
     VnElementCacheDestroy();
@@ -212,6 +330,8 @@ int VendorFuzzOneInput(const uint8_t* data, size_t size) {
     FuzzFramePass(16);
     FuzzFrameQuit();
     FuzzFrameClose();
+    GmGoldSetCallsForTest(nullptr);
+    GmCtlItemImageSetCallsForTest(nullptr);
     VnSetCallsForTest(nullptr);
     return 0;
 }
