@@ -1,0 +1,145 @@
+// ObGameSelectTest.cpp: the observer's selection window over real frames with the observe table scripted:
+// the list asked for on opening and again every 15 s, the first game selected, the Observe button and a
+// double click observing the same game with the button disabled until the request ends, a changed table
+// rebuilding the list, and the automatic mode observing after 15 s of the fake clock a game of an expanded
+// category only.
+#include "Vq/Ui/Game/Observe/ObGameSelect.h"
+
+#include "Engine/Controls/CtlBtn.h"
+#include "Engine/Frame/FrameLocal.h"
+#include "Engine/Frame/Tests/FrameTestHarness.h"
+#include "Vq/Pref/Pref.h"
+#include "Vq/Pref/PrefLocal.h"
+#include "Vq/Pref/Tests/PrefQuietSeams.h"
+#include "Vq/Ui/Game/Observe/ObGameCard.h"
+#include "Vq/Ui/Game/Observe/ObGameList.h"
+#include "Vq/Ui/Game/Observe/ObGameRotation.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+std::vector<MissionCliObserveData> s_games;
+unsigned s_requests = 0;
+std::vector<uint32_t> s_observed;
+
+MissionCliObserveData Game(uint32_t key, uint32_t type, uint32_t minutes) {
+    MissionCliObserveData g = {};
+    g.gameKey = key;
+    g.value4 = type;
+    g.value5 = 3;
+    g.minutes = minutes;
+    g.teamCount = 1;
+    g.teams[0].name = u"A";
+    return g;
+}
+
+class ObGameSelectTest : public FrameTest {
+protected:
+    void SetUp() override {
+        FrameTest::SetUp();
+        PrefResetForTest();
+        m_prefSeams = PrefQuietSeams();
+        m_prefSeams.localCopyPath = u"ObGameSelectTestMissing.dat";
+        PrefSetSeams(&m_prefSeams);
+        InContext([] { PrInitialize(); });
+        s_games = {Game(5, 0, 9), Game(6, 1, 4), Game(7, 1, 2)};
+        s_requests = 0;
+        s_observed.clear();
+        ObGameRotationGet() = ObGameRotation{};
+        m_calls.requestList = [] { ++s_requests; };
+        m_calls.observe = [](uint32_t key) { s_observed.push_back(key); };
+        m_calls.count = [] { return (uint32_t)s_games.size(); };
+        m_calls.at = [](unsigned i) -> const MissionCliObserveData* { return i < s_games.size() ? &s_games[i] : nullptr; };
+        ObGameSelectSetCallsForTest(&m_calls);
+        m_card.game = [](uint32_t key, ObGameCardGame* out) {
+            for (const MissionCliObserveData& g : s_games)
+                if (g.gameKey == key) {
+                    *out = {0, g.minutes, 1, {0, 0}, {u"A", nullptr}};
+                    return true;
+                }
+            return false;
+        };
+        m_card.missionName = [](uint32_t) { return 0u; };
+        ObGameCardSetCallsForTest(&m_card);
+    }
+    void TearDown() override {
+        InContext([&] {
+            if (m_window) FrameDestroy(m_window);
+        });
+        ObGameSelectSetCallsForTest(nullptr);
+        ObGameCardSetCallsForTest(nullptr);
+        FrameTest::TearDown();
+        PrefResetForTest();
+        PrefSetSeams(nullptr);
+    }
+    void Open() {
+        InContext([&] { m_window = FrameCreate(0, 0, 0, ObGameSelectProc, 0, nullptr); });
+    }
+    uint32_t Child(uint32_t code) {
+        uint32_t child = 0;
+        InContext([&] { child = FrameGetChild(m_window, code); });
+        return child;
+    }
+    bool Enabled(uint32_t code) {
+        bool enabled = false;
+        InContext([&] { enabled = FrameIsEnabled(Child(code)); });
+        return enabled;
+    }
+    void Seconds(unsigned seconds) {
+        for (unsigned s = 0; s < seconds; ++s) RunPass(1000);
+    }
+
+    PrefSeams m_prefSeams = {};
+    ObGameSelectCalls m_calls = {};
+    ObGameCardCalls m_card = {};
+    uint32_t m_window = 0;
+};
+
+TEST_F(ObGameSelectTest, ObserveByButtonOrDoubleClick) {
+    Open();
+    EXPECT_EQ(s_requests, 1u);
+    EXPECT_EQ(ObGameSelectSelected(m_window), 5u) << "category 0 first";
+    EXPECT_TRUE(Enabled(OB_SELECT_CHILD_OBSERVE));
+    InContext([&] { CtlBtnClick(Child(OB_SELECT_CHILD_OBSERVE)); });
+    EXPECT_EQ(s_observed, (std::vector<uint32_t>{5}));
+    EXPECT_TRUE(ObGameSelectPending(m_window));
+    EXPECT_FALSE(Enabled(OB_SELECT_CHILD_OBSERVE));
+    InContext([&] { FrameBroadcastMsg(OB_SELECT_UI_PENDING_DONE, 0, nullptr); });
+    EXPECT_TRUE(Enabled(OB_SELECT_CHILD_OBSERVE));
+    // A double click in the list observes as the button does.
+    InContext([&] { FrameNotify(Child(OB_SELECT_CHILD_LIST), OB_LIST_NOTIFY_DOUBLE_CLICK, 5, 0); });
+    EXPECT_EQ(s_observed, (std::vector<uint32_t>{5, 5}));
+    // The list is asked for again after 15 s; a changed table rebuilds it.
+    Seconds(16);
+    EXPECT_EQ(s_requests, 2u);
+    s_games.erase(s_games.begin());
+    InContext([&] { FrameBroadcastMsg(OB_SELECT_UI_TABLE, 0, nullptr); });
+    InContext([&] { EXPECT_FALSE(ObGameListCategoryFrame(Child(OB_SELECT_CHILD_LIST), 0)); });
+    s_games.clear();
+    InContext([&] { FrameBroadcastMsg(OB_SELECT_UI_TABLE, 0, nullptr); });
+    InContext([&] {
+        EXPECT_FALSE(FrameIsShown(Child(OB_SELECT_CHILD_LIST)));
+        EXPECT_TRUE(FrameIsShown(Child(OB_SELECT_CHILD_EMPTY)));
+    });
+}
+
+TEST_F(ObGameSelectTest, AutomaticModeSkipsCollapsedCategories) {
+    InContext([] { PrSetFlag(OB_PREF_AUTO_OBSERVE, 1); });
+    // Category 7 (games 6 and 7) collapsed: only game 5 may be picked.
+    InContext([] { PrSetFlag(27 + 7, 1); });
+    Open();
+    Seconds(14);
+    EXPECT_TRUE(s_observed.empty());
+    Seconds(3);
+    ASSERT_EQ(s_observed.size(), 1u);
+    EXPECT_EQ(s_observed[0], 5u);
+    // The next turns find only the game just observed: nothing, and the countdown starts again.
+    InContext([&] { FrameBroadcastMsg(OB_SELECT_UI_PENDING_DONE, 0, nullptr); });
+    Seconds(40);
+    EXPECT_EQ(s_observed.size(), 1u);
+}
+
+} // namespace
