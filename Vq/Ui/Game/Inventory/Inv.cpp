@@ -122,6 +122,13 @@ public:
         }
     }
 
+    // The gamepad cursor goes into the open bag's pane, or into the bags strip when no bag is open.
+    void OnGamepadTarget(uintptr_t, void* result) override {
+        if (!result) return;
+        const uint32_t pane = m_openBag != INV_BAG_NONE ? FrameGetChild(frameId, InvPaneCode(m_openBag)) : 0;
+        ((FrameGamepadTarget*)result)->frameId = pane ? pane : FrameGetChild(frameId, INV_CHILD_BAGS);
+    }
+
     void OnLayout(uintptr_t record) override {
         const FrameMsgLayout& layout = *(const FrameMsgLayout*)record;
         if (m_mobile)

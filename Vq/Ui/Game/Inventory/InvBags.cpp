@@ -61,6 +61,11 @@ public:
         if (InvCallsGet().mobileHud()) FrameApplyForm(frameId, u"Inventory-Bags");
     }
 
+    // The gamepad cursor goes to the first place.
+    void OnGamepadTarget(uintptr_t, void* result) override {
+        if (result) ((FrameGamepadTarget*)result)->frameId = Place(0);
+    }
+
     void OnNotify(uintptr_t record) override {
         const FrameNotifyRecord& notify = *(const FrameNotifyRecord*)record;
         const uint32_t p = notify.childCode;

@@ -1,6 +1,6 @@
 // InvTest.cpp: the inventory window over the scripted item world: the remembered bag at creation (0 and 22
 // open none, slots past 4 are not remembered), bag keys, strip clicks and hovers, the host's messages and
-// the companion answer, and the bag broadcasts that close the open pane.
+// the companion answer, the bag broadcasts that close the open pane, and where the gamepad cursor goes.
 #include "Vq/Ui/Game/Inventory/Inv.h"
 
 #include "Engine/Frame/FrameLocal.h"
@@ -181,3 +181,33 @@ TEST_F(InvWindowTest, TheWindowTakesOnlyStorageGold) {
         EXPECT_EQ(accept, kind == MOUSE_OP_DRAG_STORAGE_GOLD ? 5 : 0) << kind;
     }
 }
+
+namespace {
+
+// The frame the gamepad cursor is sent on to from frame (0: none named).
+uint32_t InvGamepadTarget(FrameTest& test, uint32_t frame) {
+    FrameGamepadTarget target = {};
+    target.x = target.y = GAMEPAD_TARGET_NONE;
+    test.InContext([&] {
+        const MathVec2 point = {0, 0};
+        FrameMsgSend(FrameFromId(frame), FRAME_MSG_GAMEPAD_TARGET, (uintptr_t)&point, &target);
+    });
+    return target.frameId;
+}
+
+TEST_F(InvWindowTest, TheGamepadCursorGoesToTheOpenPaneOrElseTheStripsFirstPlace) {
+    Window();
+    ASSERT_EQ(Open(), ITEM_BAG_SLOTS);
+    const uint32_t strip = FrameGetChild(m_window, INV_CHILD_BAGS);
+    ASSERT_NE(strip, 0u);
+    EXPECT_EQ(InvGamepadTarget(*this, m_window), strip);
+    EXPECT_EQ(InvGamepadTarget(*this, strip), FrameGetChild(strip, 0));
+    Send(INV_MSG_OPEN_BAG, 2);
+    ASSERT_EQ(Open(), 2u);
+    EXPECT_EQ(InvGamepadTarget(*this, m_window), FrameGetChild(m_window, InvPaneCode(2)));
+    Send(INV_MSG_TOGGLE_BAG, 2); // closed again: back to the strip
+    ASSERT_EQ(Open(), ITEM_BAG_SLOTS);
+    EXPECT_EQ(InvGamepadTarget(*this, m_window), strip);
+}
+
+} // namespace
