@@ -25,7 +25,7 @@ std::vector<MissionCliObserveData> s_games;
 unsigned s_requests = 0;
 std::vector<uint32_t> s_observed;
 
-MissionCliObserveData Game(uint32_t key, uint32_t type, uint32_t minutes) {
+MissionCliObserveData SelectGame(uint32_t key, uint32_t type, uint32_t minutes) {
     MissionCliObserveData g = {};
     g.gameKey = key;
     g.value4 = type;
@@ -45,7 +45,7 @@ protected:
         m_prefSeams.localCopyPath = u"ObGameSelectTestMissing.dat";
         PrefSetSeams(&m_prefSeams);
         InContext([] { PrInitialize(); });
-        s_games = {Game(5, 0, 9), Game(6, 1, 4), Game(7, 1, 2)};
+        s_games = {SelectGame(5, 0, 9), SelectGame(6, 1, 4), SelectGame(7, 1, 2)};
         s_requests = 0;
         s_observed.clear();
         ObGameRotationGet() = ObGameRotation{};
