@@ -110,6 +110,11 @@ AttribCalls FuzzCalls() {
     calls.agentName = [](uint32_t agent) -> const wchar* { return agent & 1 ? TextGet(4000) : nullptr; };
     calls.professions = [](uint32_t, uint32_t* primary, uint32_t* secondary) { *primary = s_primary, *secondary = s_secondary; };
     calls.professionName = [](uint32_t profession) { return 4100 + (profession & 0xF); };
+    calls.secondaryBits = [](uint32_t) { return s_stats[5]; };
+    calls.hero = [](uint32_t agent, bool* found, uint32_t* flags) {
+        *found = (agent & 2) != 0, *flags = s_stats[6];
+        return (agent & 1) != 0;
+    };
     calls.mobileHud = [] { return false; };
     return calls;
 }

@@ -2,6 +2,7 @@
 // tells the other windows its agent and follows theirs.
 #include "Vq/Ui/Game/GmDeckBuilder.h"
 
+#include "Base/Rtl/Log.h"
 #include "Engine/Text/Text.h"
 #include "Vq/Ui/Game/Attributes/Attrib.h"
 #include "Vq/Ui/Game/Attributes/AttribLocal.h"
@@ -11,6 +12,8 @@ namespace {
 
 constexpr uint32_t DECK_PANE_STYLE = 0x100;
 constexpr uint32_t DECK_TEXT_TITLE = 35886;
+constexpr uint32_t DECK_PROFESSIONS = 11, DECK_ALL_PROFESSIONS = 2047;
+constexpr uint32_t DECK_TEXT_HERO_MARKED = 10, DECK_TEXT_HERO_PLAIN = 11;
 
 class GmDeckBuilder : public UiCtlHandler {
 public:
@@ -61,4 +64,42 @@ private:
 
 int32_t GmDeckBuilderProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     return UiCtlInstance<GmDeckBuilder>::Proc(hdr, msg, result);
+}
+
+unsigned GmDeckProfessionChoices(uint32_t agent, uint32_t out[11], unsigned* selected, uint32_t* heroMark) {
+    *selected = 0;
+    *heroMark = 0;
+    if (!agent) return 0;
+    const AttribCalls& calls = AttribCallsGet();
+    uint32_t primary = 0, secondary = 0;
+    calls.professions(agent, &primary, &secondary);
+    if (primary >= DECK_PROFESSIONS || secondary >= DECK_PROFESSIONS) {
+        LogMsg(LOG_ERROR, "GmDeckBuilder: agent %u has professions %u and %u, past the %u professions; none offered",
+               agent, primary, secondary, DECK_PROFESSIONS);
+        return 0;
+    }
+    if (secondary && secondary == primary) {
+        // Why: the professions are the server's; equal ones are shown as no secondary profession.
+        LogMsg(LOG_ERROR, "GmDeckBuilder: agent %u has profession %u as primary and secondary; shown as none", agent,
+               primary);
+        secondary = 0;
+    }
+    uint32_t allowed = calls.secondaryBits(agent);
+    bool heroFound = false;
+    uint32_t heroFlags = 0;
+    if (calls.hero(agent, &heroFound, &heroFlags)) {
+        if (!heroFound) {
+            LogMsg(LOG_ERROR, "GmDeckBuilder: hero agent %u has no hero record; no professions offered", agent);
+            return 0;
+        }
+        allowed = DECK_ALL_PROFESSIONS;
+        *heroMark = heroFlags ? DECK_TEXT_HERO_MARKED : DECK_TEXT_HERO_PLAIN;
+    }
+    unsigned count = 0;
+    for (uint32_t p = 0; p < DECK_PROFESSIONS; ++p) {
+        if (p != secondary && (p == 0 || p == primary || !((allowed >> p) & 1))) continue;
+        if (p == secondary) *selected = count;
+        out[count++] = p;
+    }
+    return count;
 }

@@ -14,3 +14,11 @@ enum : unsigned {
 enum : uint32_t { GM_DECK_BUILDER_CHILD_ATTRIBUTES = 0 };
 
 int32_t GmDeckBuilderProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
+
+// The secondary-profession drop list of agent: the professions offered in order (0, no secondary, offered
+// as the primary's name alone) into out, their count (at most 11), and in *selected the index of the
+// agent's secondary profession. A hero's entries are marked by its record's flag word (*heroMark 10 when set,
+// 11 when clear; 0 for a character). Server data the list cannot show (equal professions, a profession of 11
+// or more, a hero without its record) is logged at Error: equal professions offer the list as for no
+// secondary, the others an empty list.
+unsigned GmDeckProfessionChoices(uint32_t agent, uint32_t out[11], unsigned* selected, uint32_t* heroMark);

@@ -90,6 +90,15 @@ AttribCalls AttribDefaultCalls() {
         return profession < CHAR_PROFESSIONS ? ConstCharGetProfessionName(profession) : 3u;
     };
     calls.mobileHud = GmViewIsMobileHud;
+    calls.secondaryBits = CharCliAgentGetSecondaryBits;
+    calls.hero = [](uint32_t agent, bool* heroFound, uint32_t* heroFlags) {
+        const CharCliHeroActive* active = CharCliHeroGetByAgent(agent);
+        if (!active) return false;
+        const CharCliHeroRecord* record = CharCliHeroGetById(active->hero);
+        *heroFound = record != nullptr;
+        *heroFlags = record ? record->flags : 0;
+        return true;
+    };
     return calls;
 }
 

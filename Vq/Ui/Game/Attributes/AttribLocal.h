@@ -49,6 +49,11 @@ struct AttribCalls {
     void (*professions)(uint32_t agent, uint32_t* primary, uint32_t* secondary);
     uint32_t (*professionName)(uint32_t profession);
     bool (*mobileHud)();
+
+    // The deck builder: an agent's secondary-profession bits, and whether it is a hero (then *heroFound
+    // says whether its hero record exists and *heroFlags holds the record's flag word).
+    uint32_t (*secondaryBits)(uint32_t agent);
+    bool (*hero)(uint32_t agent, bool* heroFound, uint32_t* heroFlags);
 };
 AttribCalls AttribDefaultCalls();
 // Replaces the table; null restores the real calls.

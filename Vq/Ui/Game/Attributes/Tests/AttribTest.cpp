@@ -38,6 +38,8 @@ struct AttribWorld {
     uint32_t world = 0;
     std::map<uint32_t, AttribTitleData> titles;
     std::map<uint32_t, std::pair<uint32_t, uint32_t>> professions; // agent: primary, secondary
+    std::map<uint32_t, uint32_t> secondaryBits;
+    std::map<uint32_t, std::pair<bool, uint32_t>> heroes; // agent: record found, its flags
 };
 AttribWorld* s_world;
 
@@ -129,6 +131,13 @@ AttribCalls AttribTestCalls() {
         *primary = s_world->professions[agent].first, *secondary = s_world->professions[agent].second;
     };
     calls.professionName = [](uint32_t profession) { return 4100 + profession; };
+    calls.secondaryBits = [](uint32_t agent) { return s_world->secondaryBits[agent]; };
+    calls.hero = [](uint32_t agent, bool* found, uint32_t* flags) {
+        auto it = s_world->heroes.find(agent);
+        if (it == s_world->heroes.end()) return false;
+        *found = it->second.first, *flags = it->second.second;
+        return true;
+    };
     calls.mobileHud = [] { return false; };
     return calls;
 }
@@ -690,4 +699,45 @@ TEST_F(AttribTest, TheDeckBuildersAttributePaneFollowsItsAgentAndTheWindowsFollo
         header = TextFormat(57737, TEXT_PARAM_NUM1, 2, TEXT_PARAM_NUM1 + 1, 30);
     });
     EXPECT_EQ(Coded(FrameGetChild(pane, ATTRIB_PANE_CHILD_HEADER)), header);
+}
+
+TEST_F(AttribTest, TheSecondaryProfessionChoicesOfferAllowedOnesAndNeverThePrimaryAgain) {
+    struct Case {
+        const char* what;
+        uint32_t primary, secondary, bits;
+        int hero; // -1 a character, 0 a hero without its record, 1 a hero with flags 0, 2 with flags set
+        std::vector<uint32_t> offered;
+        unsigned selected;
+        uint32_t mark;
+        unsigned errors;
+    };
+    const Case cases[] = {
+        {"no secondary: the primary alone plus the allowed", 2, 0, 1u << 2 | 1u << 4 | 1u << 7, -1, {0, 4, 7}, 0, 0, 0},
+        {"a secondary: no longer \"none\", the secondary selected", 2, 4, 1u << 7, -1, {4, 7}, 0, 0, 0},
+        {"a secondary no longer allowed still shows", 2, 9, 1u << 1, -1, {1, 9}, 1, 0, 0},
+        {"a hero may take any", 3, 0, 0, 1, {0, 1, 2, 4, 5, 6, 7, 8, 9, 10}, 0, 11, 0},
+        {"a hero's flags mark the entries", 3, 5, 0, 2, {1, 2, 4, 5, 6, 7, 8, 9, 10}, 3, 10, 0},
+        {"equal professions: shown as no secondary", 2, 2, 1u << 4, -1, {0, 4}, 0, 0, 1},
+        {"a profession past the table", 11, 0, 0xFFFF, -1, {}, 0, 0, 1},
+        {"a hero without its record", 3, 0, 0, 0, {}, 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        m_world.professions[AGENT] = {c.primary, c.secondary};
+        m_world.secondaryBits[AGENT] = c.bits;
+        m_world.heroes.clear();
+        if (c.hero >= 0) m_world.heroes[AGENT] = {c.hero > 0, c.hero == 2 ? 1u : 0u};
+        m_world.errors.clear();
+        uint32_t out[11] = {};
+        unsigned selected = 99;
+        uint32_t mark = 99;
+        const unsigned count = GmDeckProfessionChoices(AGENT, out, &selected, &mark);
+        EXPECT_EQ(std::vector<uint32_t>(out, out + count), c.offered) << c.what;
+        EXPECT_EQ(selected, c.selected) << c.what;
+        EXPECT_EQ(mark, c.mark) << c.what;
+        EXPECT_EQ(m_world.errors.size(), c.errors) << c.what;
+    }
+    uint32_t out[11];
+    unsigned selected;
+    uint32_t mark;
+    EXPECT_EQ(GmDeckProfessionChoices(0, out, &selected, &mark), 0u);
 }
