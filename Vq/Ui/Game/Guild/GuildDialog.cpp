@@ -17,6 +17,7 @@
 #include "Vq/Ui/Controls/UiCtlSkin.h"
 #include "Vq/Ui/Game/Guild/GuildContext.h"
 #include "Vq/Ui/Game/Guild/GuildInvitation.h"
+#include "Vq/Ui/Game/Guild/GuildInvites.h"
 #include "Vq/Ui/Game/Guild/GuildLocal.h"
 #include "Vq/Ui/Game/Guild/GuildPanes.h"
 #include "Vq/Ui/Game/Guild/GuildTransaction.h"
@@ -444,71 +445,6 @@ public:
     }
 };
 
-// ---- The invitations page: one row per invitation to join a guild, the guild's name and tag.
-
-class GuildInvitesPage : public UiCtlHandler {
-public:
-    void OnCreate(uintptr_t) override {
-        m_list.Fill();
-        FrameSubscribeMsg(frameId, UI_MSG_GUILD_INVITE_ADDED);
-        FrameSubscribeMsg(frameId, UI_MSG_GUILD_INVITE_REMOVED);
-        FrameSubscribeMsg(frameId, UI_MSG_GUILD_RESULT);
-        Show();
-    }
-    void OnLayout(uintptr_t record) override {
-        const FrameMsgLayout& layout = *(const FrameMsgLayout*)record;
-        float y = 0;
-        for (const GuildInvitationRow& row : m_list.Rows())
-            if (const uint32_t frame = FrameGetChild(frameId, row.slot)) {
-                PlaceFromTop(frame, 0, y, layout.width, GD_ROW_HEIGHT, layout.height);
-                y += GD_ROW_HEIGHT;
-            }
-    }
-    bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t msg, void*, int32_t* answer) {
-        *answer = 0;
-        switch (hdr->msgId) {
-        case UI_MSG_GUILD_INVITE_ADDED:
-            m_list.OnAdded(msg ? ((const GuildUiInvite*)msg)->invite : nullptr);
-            break;
-        case UI_MSG_GUILD_INVITE_REMOVED:
-            if (msg) m_list.OnRemoved(((const GuildUiWord*)msg)->value);
-            break;
-        case UI_MSG_GUILD_RESULT:
-            if (msg) m_list.OnOutcome(((const GuildUiWords2*)msg)->a, ((const GuildUiWords2*)msg)->b);
-            break;
-        default:
-            return false;
-        }
-        Show();
-        return true;
-    }
-
-private:
-    void Show() {
-        m_shown.erase(std::remove_if(m_shown.begin(), m_shown.end(),
-                                     [&](uint32_t slot) {
-                                         if (m_list.Find(slot)) return false;
-                                         if (const uint32_t frame = FrameGetChild(frameId, slot)) FrameDestroy(frame);
-                                         return true;
-                                     }),
-                      m_shown.end());
-        for (const GuildInvitationRow& row : m_list.Rows()) {
-            if (FrameGetChild(frameId, row.slot)) continue;
-            const GuildInviteEntry* invite = GdCalls().invite(row.slot);
-            const uint32_t frame = FrameCreate(frameId, GD_STYLE_ROW_TEXT, row.slot, CtlTextProc, 0, nullptr);
-            if (!frame) continue;
-            m_shown.push_back(row.slot);
-            if (invite)
-                CtlTextSetText(frame, TextFormat(GD_TEXT_GUILD, TEXT_PARAM_STR1, invite->guildName, TEXT_PARAM_STR1 + 1,
-                                                 invite->tag));
-        }
-        FrameInvalidateLayout(frameId);
-    }
-
-    CGuildInvitationList m_list{GUILD_INVITE_MEMBER};
-    std::vector<uint32_t> m_shown;
-};
-
 } // namespace
 
 const wchar* GuildNavStatusText() {
@@ -545,9 +481,6 @@ int32_t GuildRosterProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
 }
 int32_t GuildStatusPageProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     return UiCtlInstance<GuildStatusPage>::Proc(hdr, msg, result);
-}
-int32_t GuildInvitesPageProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
-    return UiCtlInstance<GuildInvitesPage>::Proc(hdr, msg, result);
 }
 int32_t GuildAlliancePageProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     return FrameCallBaseProc(hdr, msg, result);

@@ -11,6 +11,7 @@
 #include "Engine/Controls/CtlTextMl.h"
 #include "Vq/Ui/Game/GmDialog.h"
 #include "Vq/Ui/Game/Guild/GuildContext.h"
+#include "Vq/Ui/Game/Guild/GuildInvites.h"
 #include "Vq/Ui/Game/Guild/Tests/GuildTestWorld.h"
 #include "Vq/Ui/UiMsg.h"
 
@@ -125,8 +126,15 @@ TEST_F(GuildDialogTest, WithoutAGuildTheInvitationsPageAloneAndTheNavigationPane
     m_world.invites[5] = invite;
     Open();
     ASSERT_NE(Content(), 0u);
-    EXPECT_EQ(NavChild(GUILD_NAV_CHILD_PAGES), 0u) << "no tabs";
-    EXPECT_EQ(Text(FrameGetChild(Content(), 5)), Coded(510, TEXT_PARAM_STR1, u"Asked", TEXT_PARAM_STR1 + 1, u"ASK"));
+    EXPECT_TRUE(FrameHasClass(Content(), GuildInvitesPageProc)) << "the invitations page, no tabs";
+    EXPECT_FALSE(FrameHasClass(Content(), GuildNavProc));
+    uint32_t row = 0;
+    InContext([&] {
+        const uint32_t list = FrameGetChild(Content(), GUILD_INVITES_CHILD_MEMBER);
+        row = FrameGetChild(FrameGetChild(list, GUILD_INVITE_LIST_CHILD_ROWS), 5);
+    });
+    EXPECT_EQ(Text(FrameGetChild(row, GUILD_INVITE_ROW_CHILD_GUILD)),
+              Coded(510, TEXT_PARAM_STR1, u"Asked", TEXT_PARAM_STR1 + 1, u"ASK"));
 
     m_world.ownIndex = 1;
     Broadcast(UI_MSG_GUILD_OWN);
@@ -145,7 +153,7 @@ TEST_F(GuildDialogTest, EmptyUntilTheModuleHasItsDataThenBuiltByTheNextNotice) {
     EXPECT_NE(NavChild(GUILD_NAV_CHILD_STATUS), 0u);
     m_world.ownIndex = 0;
     Broadcast(UI_MSG_GUILD_RESET);
-    EXPECT_EQ(NavChild(GUILD_NAV_CHILD_PAGES), 0u);
+    EXPECT_TRUE(FrameHasClass(Content(), GuildInvitesPageProc));
 }
 
 TEST_F(GuildDialogTest, ReopeningReturnsToThePageLastSelected) {
