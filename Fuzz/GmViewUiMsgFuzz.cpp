@@ -413,6 +413,7 @@ int GmViewUiMsgFuzzOneInput(const uint8_t* data, size_t size) {
     calls.itemFormula = [](uint32_t item) { return item == 9 ? 1498u : 0u; };
     calls.itemQuantity = [](uint32_t) { return 3u; };
     calls.itemType = [](uint32_t item) { return item % 46; };
+    calls.itemBagSlot = [](uint32_t item) { return item % 23; }; // 21 and 22: in no bag, past the bag slots
     calls.itemName = [](uint32_t) -> const wchar* { return nullptr; };
     calls.kitKind = [](uint32_t kit) { return kit % 5; };
     calls.itemMove = [](uint32_t, uint32_t, uint32_t, uint32_t) {};
