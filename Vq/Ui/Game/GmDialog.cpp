@@ -27,6 +27,7 @@
 #include "Vq/Ui/Game/Inventory/Inv.h"
 #include "Vq/Ui/Game/Vendor/VnFrame.h"
 #include "Vq/Ui/Game/Map/MapWindow.h"
+#include "Vq/Ui/Game/Observe/ObGameSelect.h"
 #include "Vq/Ui/Game/Templates/TemplatesCode.h"
 
 #include <cmath>
@@ -67,7 +68,7 @@ const GmDialogRow s_floatingDialogs[GM_DIALOGS] = {
     {MapWindowProc, u"MapWindow", 0x159, 0x20, 0x1, T, 182, 9, 69},
     {nullptr, u"MercenaryRoster", 0x141, 0x20, 0, 93655, K, S, P},
     {GmNpcInteractProc, u"NPCInteract", 0x1, 0x20, 0, T, K, S, P},
-    {nullptr, u"ObserveSelect", 0x159, 0x20, 0x1, 827, 194, 10, 71},
+    {ObGameSelectProc, u"ObserveSelect", 0x159, 0x20, 0x1, 827, 194, 10, 71},
     {nullptr, u"PartyBattle", 0x159, 0x20, 0, T, K, S, 74},
     {nullptr, u"PartyContextMenu", 0x0, 0x20, 0, T, K, S, P},
     {PtPartyMinionsProc, u"PartyMinions", 0x159, 0x20, 0x7, 88052, 253, S, 96},
