@@ -21,6 +21,7 @@
 #include "Vq/Ui/Game/GmWalk.h"
 #include "Vq/Ui/Game/GmViewUiMsgLocal.h"
 #include "Vq/Ui/Game/GmViewUiMsgState.h"
+#include "Vq/Ui/Game/Vendor/VnInventory.h"
 #include "Vq/Ui/UiMsg.h"
 
 #include <cmath>
@@ -603,6 +604,12 @@ bool GmViewUiMsg(uint32_t view, uint32_t msgId, uintptr_t msg, void* result) {
     case UI_MSG_GAME_1A9:
         if (const GmUiMsgWords* r = GmUiMsgRecord<GmUiMsgWords>(msg, "0x100001a9"))
             GmViewItemOperationStart(r->words[2], r->words[1], r->words[3]);
+        return true;
+    case UI_MSG_ITEM_0E3: // {inventory, bag, bag item}: a bag attached is remembered as shown by the sell pages
+        if (msg) {
+            const uint32_t pref = VnBagGetFlagPref((int32_t)((const uint32_t*)msg)[1]);
+            if (pref != PREF_FLAGS) PrSetFlag(pref, 1);
+        }
         return true;
     default: return GmViewUiMsgRow(view, msgId, msg, result);
     }

@@ -33,6 +33,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -356,6 +358,25 @@ TEST_F(GmViewUiMsgTest, TheVendorSwapsLayoutsByRebuildingAndOnlyTheNormalOneKeep
     // Kind 6 is the NPC vendor's dialog.
     Broadcast(UI_MSG_CHAR_0B5, GmVendorRecord{6, 5, 0, 1});
     EXPECT_NE(Child(GM_VIEW_CHILD_NPC_VENDOR), 0u);
+}
+
+TEST_F(GmViewUiMsgTest, AnAttachedBagIsRememberedAsShownBySellPages) {
+    struct Case {
+        uint32_t bag, pref;
+    };
+    const Case cases[] = {{0, 61}, {1, 62}, {2, 63}, {3, 64}, {4, 79}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bag);
+        PrSetFlag(c.pref, 0);
+        Broadcast(UI_MSG_ITEM_0E3, std::array<uint32_t, 3>{1, c.bag, 100});
+        EXPECT_EQ(PrGetFlag(c.pref), 1u);
+    }
+    // Bag 5 and the equipment name no preference: nothing changes, nothing asserts.
+    PrSetFlag(61, 0);
+    Broadcast(UI_MSG_ITEM_0E3, std::array<uint32_t, 3>{1, 5, 100});
+    Broadcast(UI_MSG_ITEM_0E3, std::array<uint32_t, 3>{1, 21, 100});
+    BroadcastNull(UI_MSG_ITEM_0E3);
+    EXPECT_EQ(PrGetFlag(61), 0u);
 }
 
 TEST_F(GmViewUiMsgTest, FlagPreferencesChangeTheViewAtOnce) {
