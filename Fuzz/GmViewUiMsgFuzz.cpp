@@ -14,6 +14,7 @@
 #include "Vq/Ui/Game/GmHud.h"
 #include "Vq/Ui/Game/Feat/FeatLocal.h"
 #include "Vq/Ui/Game/GmContext.h"
+#include "Vq/Ui/Game/GmDyeLocal.h"
 #include "Vq/Const/ConstMission.h"
 #include "Vq/Ui/Game/GmEffectLocal.h"
 #include "Vq/Ui/Game/GmHelpGuide.h"
@@ -402,6 +403,24 @@ int GmViewUiMsgFuzzOneInput(const uint8_t* data, size_t size) {
         return dialogs;
     }();
     GmSkDlgSetCallsForTest(&s_skillDialogs);
+    static const GmDyeCalls s_dye = [] {
+        GmDyeCalls dye = GmDyeDefaultCalls();
+        dye.itemInfo = [](uint32_t, uint32_t*, uint32_t*, uint32_t*) { return false; };
+        dye.itemComponents = [](uint32_t, uint32_t* content) {
+            *content = 0;
+            return 0u;
+        };
+        dye.itemQuantity = [](uint32_t) { return 0u; };
+        dye.itemInventoryAgent = [](uint32_t) { return 0u; };
+        dye.controlledAgent = [] { return 0u; };
+        dye.controlledAppearance = [] { return 0u; };
+        dye.displayFlags = [] { return 0u; };
+        dye.equipped = [](uint32_t) { return 0u; };
+        dye.applyDye = [](uint32_t, unsigned, const uint32_t*) { return false; };
+        dye.playSound = [](uint32_t) {};
+        return dye;
+    }();
+    GmDyeSetCallsForTest(&s_dye);
     DnStatTestReset();
     GmUiMsgCalls calls = GmUiMsgDefaultCalls();
     // The modules behind the table are not running here: every outside call is a quiet stand-in.
@@ -483,6 +502,7 @@ int GmViewUiMsgFuzzOneInput(const uint8_t* data, size_t size) {
     GmHelpGuideSetCallsForTest(nullptr);
     GmEffectSetCallsForTest(nullptr);
     GmSkDlgSetCallsForTest(nullptr);
+    GmDyeSetCallsForTest(nullptr);
     DnTestSetFileClient(nullptr);
     GmTestWorld::Uninstall();
     PrefResetForTest();
