@@ -157,8 +157,8 @@ protected:
         return state;
     }
     CrContext* Context() { return (CrContext*)UiChCreateGetContext(); }
-    // Frames until the context has no preview pending or waiting; an answer is waited for as long as the peer
-    // needs.
+    // Frames until the context has no preview pending or waiting; an answer in flight is waited for as long as
+    // the peer needs (on a loaded machine the peer's answer may take many passes).
     bool Settle() {
         for (unsigned frame = 0; frame < 1000; ++frame) {
             bool busy = true, inFlight = false;
@@ -169,9 +169,15 @@ protected:
                        Context()->GetPendingSlots();
             });
             if (!busy) return true;
+            if (inFlight && !PumpUntil([&] { return !InFlight(); }, GM_FLOW_FRAME_MS)) return false;
             Pump(1, GM_FLOW_FRAME_MS);
         }
         return false;
+    }
+    bool InFlight() {
+        bool pending = true;
+        OnGameThread([&] { pending = Context()->IsRequestPending(); });
+        return pending;
     }
     bool Shows(uint32_t code) {
         return PumpUntil([&] { return Child(m_gameFrame, code) != 0; }, GM_FLOW_FRAME_MS);
