@@ -20,6 +20,7 @@
 #include "Vq/Ui/Game/GmSelectMission.h"
 #include "Vq/Ui/Game/GmSkDlg.h"
 #include "Vq/Ui/Game/GmTrade.h"
+#include "Vq/Ui/Game/GmPartyContext.h"
 #include "Vq/Ui/Game/GmView.h"
 #include "Vq/Ui/Game/Guild/GuildDialog.h"
 #include "Vq/Ui/Game/GmVote.h"
@@ -70,7 +71,7 @@ const GmDialogRow s_floatingDialogs[GM_DIALOGS] = {
     {GmNpcInteractProc, u"NPCInteract", 0x1, 0x20, 0, T, K, S, P},
     {ObGameSelectProc, u"ObserveSelect", 0x159, 0x20, 0x1, 827, 194, 10, 71},
     {nullptr, u"PartyBattle", 0x159, 0x20, 0, T, K, S, 74},
-    {nullptr, u"PartyContextMenu", 0x0, 0x20, 0, T, K, S, P},
+    {GmPartyContextProc, u"PartyContextMenu", 0x0, 0x20, 0, T, K, S, P},
     {PtPartyMinionsProc, u"PartyMinions", 0x159, 0x20, 0x7, 88052, 253, S, 96},
     {nullptr, u"PartySearch", 0x159, 0x20, 0x1, 52266, 191, 14, 76},
     {nullptr, u"PetCommanderPlayer", 0x163, 0x20, 0, T, 223, S, 77},

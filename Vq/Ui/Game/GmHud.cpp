@@ -29,6 +29,7 @@
 #include "Vq/Ui/Game/GmStartMenu.h"
 #include "Vq/Ui/Game/GmStartMenuCmd.h"
 #include "Vq/Ui/Game/GmView.h"
+#include "Vq/Ui/Game/Party/PtFrame.h"
 #include "Vq/Ui/UiInput.h"
 
 #include <climits>
@@ -426,8 +427,7 @@ void GmViewPartyWindowShow(uint32_t view, bool show) {
         return;
     }
     const bool mobile = GmViewIsMobileHud();
-    // The party windows come with the party module: an empty frame of the code until then.
-    party = FrameCreate(view, 0x20, GM_HUD_PARTY, nullptr, 0, GmHudDesktopName(u"Party"));
+    party = FrameCreate(view, 0x20, GM_HUD_PARTY, PtFrameProc, 0, GmHudDesktopName(u"Party"));
     if (!party) return;
     FrameSetGamepadFlags(party, 0x40, 0);
     if (mobile) {

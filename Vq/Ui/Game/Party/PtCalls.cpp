@@ -9,6 +9,7 @@
 #include "Vq/Const/ConstMission.h"
 #include "Vq/Const/ConstSkill.h"
 #include "Vq/Mission/Cli/MissionCli.h"
+#include "Vq/Ui/Game/GmStartMenuBase.h"
 
 namespace {
 
@@ -103,6 +104,22 @@ void PtHeroAdd(uint32_t hero) {
 
 const PtCalls* s_ptCallsTest;
 
+uint32_t PtMinPartySize() {
+    const uint32_t mission = MissionCliGetMission();
+    return mission < MISSIONS ? ConstMissionGetClientData(mission).partyMin : 0;
+}
+uint32_t PtMissionNameText() {
+    const uint32_t mission = MissionCliGetMission();
+    return mission < MISSIONS ? ConstMissionGetClientData(mission).nameText : 0;
+}
+// The party module shows a kept mission list again itself (154's call): no list is kept apart from it.
+bool PtHasMissionList() {
+    return false;
+}
+bool PtStartMenuAvailable(uint32_t item) {
+    return GmStartMenuItemIsAvailable(item) != 0;
+}
+
 } // namespace
 
 PtCalls PtDefaultCalls() {
@@ -165,6 +182,18 @@ PtCalls PtDefaultCalls() {
     calls.heroAt = PtHeroAt;
     calls.heroKick = PtHeroKick;
     calls.heroAdd = PtHeroAdd;
+    calls.ownPartyId = PartyCliGetOwnPartyId;
+    calls.minPartySize = PtMinPartySize;
+    calls.missionNameText = PtMissionNameText;
+    calls.testFlag40 = PartyCliTestFlag40;
+    calls.hasMissionList = PtHasMissionList;
+    calls.startMenuAvailable = PtStartMenuAvailable;
+    calls.sendEnter = PartyCliSendEnter;
+    calls.sendLeave = PartyCliSendLeave;
+    calls.showMissionChoices = PartyCliShowMissionChoices;
+    calls.cancelEntry = PartyCliCancelEntry;
+    calls.enterMission = PartyCliEnterMission;
+    calls.chooseMission = PartyCliEnterMissionChoice;
     return calls;
 }
 

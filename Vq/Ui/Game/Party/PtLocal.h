@@ -85,6 +85,19 @@ struct PtCalls {
     bool (*heroAt)(unsigned i, PtHeroInfo* out);
     void (*heroKick)(uint32_t hero); // character message 38's kick
     void (*heroAdd)(uint32_t hero);
+    // ---- The party window's formation: taking the party into the mission
+    uint32_t (*ownPartyId)();       // 0 when none
+    uint32_t (*minPartySize)();     // the current mission's minimum party size
+    uint32_t (*missionNameText)();  // the current mission's name text id
+    bool (*testFlag40)();
+    bool (*hasMissionList)();       // the party module keeps a pending mission list
+    bool (*startMenuAvailable)(uint32_t item);
+    void (*sendEnter)();                                               // 152
+    void (*sendLeave)();                                               // 153
+    void (*showMissionChoices)();                                      // 154, or the kept list again
+    void (*cancelEntry)();                                             // 163
+    void (*enterMission)(uint32_t value);                              // 165
+    void (*chooseMission)(uint32_t mission, uint32_t value, uint32_t value2); // 166
 };
 PtCalls PtDefaultCalls();
 // Replaces the table; null restores the real calls.

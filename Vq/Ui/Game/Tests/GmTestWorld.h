@@ -7,6 +7,7 @@
 #include "Vq/Ui/Game/GmHudLocal.h"
 #include "Vq/Ui/Game/GmStartMenuBase.h"
 #include "Vq/Ui/Game/GmLocal.h"
+#include "Vq/Ui/Game/Party/PtLocal.h"
 
 #include <cstdio>
 #include <map>
@@ -230,9 +231,22 @@ struct GmTestWorld {
         chat.templateType = [](const wchar*) { return 2u; };
         chat.openUrl = [](const char*) {};
         GmChatSetCallsForTest(&chat);
+        // The party window the view makes: this world's map and no mission data.
+        partyCalls = PtDefaultCalls();
+        partyCalls.mapKind = [] { return W().mapKind; };
+        partyCalls.isObserver = [] { return W().observer != 0; };
+        partyCalls.missionFlags = partyCalls.missionType = partyCalls.missionNameText = [] { return 0u; };
+        partyCalls.maxPartySize = [] { return 8u; };
+        partyCalls.minPartySize = [] { return 1u; };
+        partyCalls.ownPartyId = [] { return 1u; };
+        partyCalls.currentTarget = partyCalls.controlledAgent = [] { return 0u; };
+        partyCalls.startMenuAvailable = [](uint32_t) { return false; };
+        PtSetCallsForTest(&partyCalls);
     }
     GmHudCalls hudCalls{};
+    PtCalls partyCalls{};
     static void Uninstall() {
+        PtSetCallsForTest(nullptr);
         GmChatSetCallsForTest(nullptr);
         GmStartMenuSetCallsForTest(nullptr);
         GmHudSetCallsForTest(nullptr);

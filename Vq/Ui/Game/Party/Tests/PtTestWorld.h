@@ -47,6 +47,8 @@ struct PtTestWorld {
     std::map<uint32_t, uint32_t> heroOfAgent;
     std::vector<PtHeroInfo> pool;
     uint32_t heroCount = 0, heroMax = 7;
+    uint32_t ownPartyId = 1, minParty = 1;
+    bool flag40 = false, missionList = false, searchAvailable = true;
     std::vector<std::string> requests; // "168 5", "161 Name", ...
     std::vector<std::u16string> errors;
 };
@@ -162,6 +164,20 @@ inline PtCalls PtTestCalls() {
     };
     c.heroKick = [](uint32_t v) { PtRequest(38, v); };
     c.heroAdd = [](uint32_t v) { PtRequest(37, v); };
+    c.ownPartyId = [] { return PtW().ownPartyId; };
+    c.minPartySize = [] { return PtW().minParty; };
+    c.missionNameText = [] { return 0u; };
+    c.testFlag40 = [] { return PtW().flag40; };
+    c.hasMissionList = [] { return PtW().missionList; };
+    c.startMenuAvailable = [](uint32_t) { return PtW().searchAvailable; };
+    c.sendEnter = [] { PtW().requests.push_back("152"); };
+    c.sendLeave = [] { PtW().requests.push_back("153"); };
+    c.showMissionChoices = [] { PtW().requests.push_back("154"); };
+    c.cancelEntry = [] { PtW().requests.push_back("163"); };
+    c.enterMission = [](uint32_t v) { PtRequest(165, v); };
+    c.chooseMission = [](uint32_t m, uint32_t v, uint32_t v2) {
+        PtW().requests.push_back("166 " + std::to_string(m) + " " + std::to_string(v) + " " + std::to_string(v2));
+    };
     return c;
 }
 
