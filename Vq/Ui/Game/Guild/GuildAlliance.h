@@ -110,6 +110,13 @@ public:
         m_list.Select(guildIndex);
     }
     const CGuildAllianceList& List() const { return m_list; }
+    // 89 {manage}: the list keeps category 1 while managing.
+    void SetManage(bool manage) { m_list.SetManage(manage); }
+    // 88 (the alliance cleared): the selection is dropped.
+    void ClearSelection() {
+        m_selected = 0;
+        m_list.ClearSelection();
+    }
     // A confirmed button 3, 4 or 6: its transaction; the id becomes the pending one. 0 when nothing started.
     uint32_t Confirm(uint32_t button);
 

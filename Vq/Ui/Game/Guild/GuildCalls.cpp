@@ -49,6 +49,9 @@ void GuildValues(uint32_t guildIndex, uint32_t* a, uint32_t* b, uint32_t* c) {
 int32_t GuildTerritory(uint32_t guildIndex) {
     return (int32_t)GuildCliGetGuildKind(guildIndex);
 }
+uint32_t GuildConfirmBox(uint32_t parent, uint32_t childCode, const wchar* coded) {
+    return UiCreateMessageBox(parent, childCode, coded, true, false);
+}
 void GuildPlaySound(uint32_t fileId) {
     UiPlaySound(UiArtPath(fileId).text, 0);
 }
@@ -85,6 +88,8 @@ GuildCalls GuildDefaultCalls() {
     c.guildValues = GuildValues;
     c.guildTerritory = GuildTerritory;
     c.allianceFaction = GuildCliGetAllianceFaction;
+    c.nextAllianceEntry = GuildCliNextAllianceEntry;
+    c.confirmBox = GuildConfirmBox;
     c.send179 = GuildCliSend179;
     c.send180 = GuildCliSend180;
     c.inviteGuild = GuildCliInviteGuild;

@@ -15,6 +15,7 @@
 #include "Vq/Const/ConstTime.h"
 #include "Vq/Ui/Controls/UiCtlFamily.h"
 #include "Vq/Ui/Controls/UiCtlSkin.h"
+#include "Vq/Ui/Game/Guild/GuildAlliancePane.h"
 #include "Vq/Ui/Game/Guild/GuildContext.h"
 #include "Vq/Ui/Game/Guild/GuildInvitation.h"
 #include "Vq/Ui/Game/Guild/GuildInvites.h"
@@ -125,7 +126,7 @@ public:
         if (const uint32_t pages =
                 FrameCreate(frameId, GD_STYLE_CHILD, GUILD_NAV_CHILD_PAGES, UiCtlPageSkinProc, 0, u"Pages")) {
             static constexpr FrameProc s_pageProcs[GUILD_PAGES] = {GuildRosterProc, GuildStatusPageProc,
-                                                                   GuildInvitesPageProc, GuildAlliancePageProc};
+                                                                   GuildInvitesPageProc, GuildAlliancePaneProc};
             for (unsigned page = 0; page < GUILD_PAGES; ++page) {
                 const CtlViewPageDesc content = {0, s_pageProcs[page], 0};
                 const CtlPageItem item = {TextGet(GD_PAGE_CAPTIONS[page]), GD_STYLE_PAGE, (int32_t)page,
@@ -481,9 +482,6 @@ int32_t GuildRosterProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
 }
 int32_t GuildStatusPageProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     return UiCtlInstance<GuildStatusPage>::Proc(hdr, msg, result);
-}
-int32_t GuildAlliancePageProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
-    return FrameCallBaseProc(hdr, msg, result);
 }
 int32_t GuildMembersProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     return UiCtlInstance<GuildMembers>::Proc(hdr, msg, result);

@@ -48,7 +48,6 @@ int32_t GuildDialogProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
 int32_t GuildNavProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
 int32_t GuildRosterProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
 int32_t GuildStatusPageProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
-int32_t GuildAlliancePageProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
 int32_t GuildMembersProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
 
 // The navigation pane's status text of the own guild (coded, scratch): text 31242 with value B, the

@@ -41,6 +41,10 @@ struct GuildCalls {
     void (*guildValues)(uint32_t guildIndex, uint32_t* a, uint32_t* b, uint32_t* c);
     int32_t (*guildTerritory)(uint32_t guildIndex);
     void (*allianceFaction)(uint32_t* faction, uint32_t* points);
+    // The alliance's entries: the first for null, else the one after entry; null at the end.
+    const GuildAllianceEntry* (*nextAllianceEntry)(const GuildAllianceEntry* entry);
+    // A question box (accept and cancel) as child childCode of parent, telling it 7 (accepted) or 8.
+    uint32_t (*confirmBox)(uint32_t parent, uint32_t childCode, const wchar* coded);
     // ---- The guild module's requests (179 to 191); each answers a refusal at once with 0x100000DF
     void (*send179)(const wchar* name, uint32_t value);
     void (*send180)(const wchar* name, uint32_t value);

@@ -37,6 +37,8 @@ struct GuildTestWorld {
     std::map<uint32_t, GuildMemberEntry> members; // by slot
     uint32_t valueA = 0, valueB = 0, valueC = 0, allianceFaction = GUILD_UI_FACTION_NONE, alliancePoints = 0;
     int32_t territory = 0;
+    std::vector<GuildAllianceEntry*> alliance; // the entries the module hands out, in order (owned by the test)
+    std::vector<std::u16string> confirms;       // coded
     uint32_t refuseBelowRank = 0; // a request is refused at once while the rank is below this
     uint32_t gold = 0, world = 2, missionType = 0;
     bool observer = false;
@@ -130,6 +132,18 @@ inline GuildCalls GuildTestCalls() {
     c.guildTerritory = [](uint32_t) { return GuildW().territory; };
     c.allianceFaction = [](uint32_t* faction, uint32_t* points) {
         *faction = GuildW().allianceFaction, *points = GuildW().alliancePoints;
+    };
+    c.nextAllianceEntry = [](const GuildAllianceEntry* entry) -> const GuildAllianceEntry* {
+        auto& all = GuildW().alliance;
+        if (!entry) return all.empty() ? nullptr : all.front();
+        for (size_t i = 0; i + 1 < all.size(); ++i)
+            if (all[i] == entry) return all[i + 1];
+        return nullptr;
+    };
+    // The box is a plain frame of the asked code, so that a test can answer from it.
+    c.confirmBox = [](uint32_t parent, uint32_t childCode, const wchar* coded) {
+        GuildW().confirms.push_back(coded);
+        return FrameCreate(parent, 0, childCode, nullptr, 0, nullptr);
     };
     c.message = []() -> const wchar* { return GuildW().message.c_str(); };
     c.messageAuthor = []() -> const wchar* { return GuildW().author.c_str(); };

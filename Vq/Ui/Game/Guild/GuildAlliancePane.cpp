@@ -1,0 +1,267 @@
+// GuildAlliancePane.cpp: the alliance pane's frames over CGuildAlliancePane: the list of the alliance's
+// guilds, the buttons by their rules, confirmations that start the alliance transactions, travel, and the
+// incoming alliance invitations.
+#include "Vq/Ui/Game/Guild/GuildAlliancePane.h"
+
+#include "Base/Rtl/Log.h"
+#include "Base/Rtl/Mem.h"
+#include "Engine/Controls/CtlBtn.h"
+#include "Engine/Controls/CtlText.h"
+#include "Engine/Text/Text.h"
+#include "Vq/Ui/Game/Guild/GuildAlliance.h"
+#include "Vq/Ui/Game/Guild/GuildContext.h"
+#include "Vq/Ui/Game/Guild/GuildInvites.h"
+#include "Vq/Ui/Game/Guild/GuildLocal.h"
+#include "Vq/Ui/UiCtlHandler.h"
+#include "Vq/Ui/UiMsg.h"
+
+namespace {
+
+constexpr uint32_t GA_STYLE_CHILD = 0x300, GA_STYLE_ROW_TEXT = 0x80300;
+constexpr uint32_t GA_TEXT_GUILD = 510, GA_TEXT_HEADER_COUNT = 33692;
+constexpr uint32_t GA_CAPTIONS[GUILD_ALLIANCE_BTNS] = {0, 0, 0, 507, 565, 512, 509, 508};
+constexpr float GA_LINE = 20, GA_BUTTON_WIDTH = 80;
+
+void GaPlaceFromTop(uint32_t frame, float x, float top, float width, float height, float parentHeight) {
+    FrameSetRect(frame, {x, parentHeight - top - height}, {width, height});
+}
+
+// A row's press (8, the guild index) or double click (9) goes up through the category and the list.
+int32_t GuildAllianceForwardProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    if (hdr->msgId == FRAME_MSG_NOTIFY && msg) {
+        const FrameNotifyRecord& notify = *(const FrameNotifyRecord*)msg;
+        if (notify.notifyId == 8 || notify.notifyId == 9)
+            return FrameNotify(hdr->frameId, notify.notifyId, notify.wparam, 0);
+    }
+    return FrameCallBaseProc(hdr, msg, result);
+}
+
+int32_t GuildAllianceRowProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    if (hdr->msgId == FRAME_MSG_MOUSE_DOWN && msg && ((const FrameMsgMouse*)msg)->button == 0) {
+        const uint32_t guildIndex = FrameGetChildCode(hdr->frameId) - GUILD_ALLIANCE_ROW_CODE_BASE;
+        FrameNotify(hdr->frameId, (((const FrameMsgMouse*)msg)->flags & FRAME_MOUSE_DOUBLE_CLICK) ? 9 : 8, guildIndex,
+                    0);
+    }
+    return FrameCallBaseProc(hdr, msg, result);
+}
+
+class GuildAlliancePaneFrame : public UiCtlHandler {
+public:
+    void OnCreate(uintptr_t) override {
+        const GuildCalls& calls = GuildCallsGet();
+        FrameCreate(frameId, GA_STYLE_CHILD, GUILD_ALLIANCE_CHILD_LIST, GuildAllianceForwardProc, 0, nullptr);
+        for (uint32_t code = GUILD_ALLIANCE_BTN_KICK; code < GUILD_ALLIANCE_BTNS; ++code)
+            if (const uint32_t button = FrameCreate(frameId, GA_STYLE_CHILD, code, CtlBtnProc, 0, nullptr))
+                FrameSendMsg(button, CTL_BTN_MSG_SET_TEXT, (uintptr_t)TextGet(GA_CAPTIONS[code]), nullptr);
+        m_pane.Create();
+        for (const GuildAllianceEntry* entry = calls.nextAllianceEntry(nullptr); entry;
+             entry = calls.nextAllianceEntry(entry)) {
+            const GuildUiAllianceEntry record = {entry};
+            m_pane.OnEntry(&record);
+        }
+        m_pane.SetManage(Manage());
+        if (const uint32_t first = FirstGuild()) m_pane.Select(first);
+        for (uint32_t msgId : {UI_MSG_GUILD_ALLIANCE_ENTRY, UI_MSG_GUILD_ALLIANCE_REMOVED, UI_MSG_GUILD_ALLIANCE_CLEARED,
+                               UI_MSG_GUILD_RANK, UI_MSG_GUILD_INVITE_ADDED, UI_MSG_GUILD_INVITE_REMOVED,
+                               UI_MSG_GUILD_RESULT})
+            FrameSubscribeMsg(frameId, msgId);
+        Show();
+    }
+    void OnNotify(uintptr_t record) override {
+        const FrameNotifyRecord& notify = *(const FrameNotifyRecord*)record;
+        if (notify.childCode == GUILD_ALLIANCE_CHILD_LIST) {
+            if (notify.notifyId == 8 || notify.notifyId == 9) {
+                m_pane.Select((uint32_t)notify.wparam);
+                Show();
+            }
+            if (notify.notifyId == 9) {
+                // A double click presses the hall button, or else the travel button, when shown.
+                const GuildAllianceButtons buttons = m_pane.Buttons();
+                if (buttons.shown[GUILD_ALLIANCE_BTN_HALL] && buttons.enabled[GUILD_ALLIANCE_BTN_HALL])
+                    Pressed(GUILD_ALLIANCE_BTN_HALL);
+                else if (buttons.shown[GUILD_ALLIANCE_BTN_TRAVEL] && buttons.enabled[GUILD_ALLIANCE_BTN_TRAVEL])
+                    Pressed(GUILD_ALLIANCE_BTN_TRAVEL);
+            }
+            return;
+        }
+        if (notify.childCode == GUILD_ALLIANCE_CHILD_CONFIRM) {
+            // The box's answer: 7 accepted, 8 cancelled; the toolkit's own notices are not answers.
+            if (notify.notifyId != 7 && notify.notifyId != 8) return;
+            const uint32_t button = m_confirming;
+            m_confirming = 0;
+            if (notify.notifyId == 7 && button) m_pane.Confirm(button);
+            Show();
+            return;
+        }
+        if (notify.notifyId == 7 && notify.childCode >= GUILD_ALLIANCE_BTN_KICK && notify.childCode < GUILD_ALLIANCE_BTNS)
+            Pressed(notify.childCode);
+    }
+    void OnLayout(uintptr_t record) override {
+        const FrameMsgLayout& layout = *(const FrameMsgLayout*)record;
+        const float w = layout.width, h = layout.height;
+        float x = 0;
+        for (uint32_t code = GUILD_ALLIANCE_BTN_KICK; code < GUILD_ALLIANCE_BTNS; ++code)
+            if (const uint32_t button = FrameGetChild(frameId, code))
+                if (FrameIsShown(button)) {
+                    FrameSetRect(button, {x, 0}, {GA_BUTTON_WIDTH, GA_LINE});
+                    x += GA_BUTTON_WIDTH;
+                }
+        const uint32_t invites = FrameGetChild(frameId, GUILD_ALLIANCE_CHILD_INVITES);
+        const float rest = h > GA_LINE ? h - GA_LINE : 0;
+        const float listHeight = invites ? rest / 2 : rest;
+        if (invites) FrameSetRect(invites, {0, GA_LINE}, {w, rest - listHeight});
+        if (const uint32_t list = FrameGetChild(frameId, GUILD_ALLIANCE_CHILD_LIST)) {
+            GaPlaceFromTop(list, 0, 0, w, listHeight, h);
+            LayoutList(list, w, listHeight);
+        }
+    }
+    bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t msg, void*, int32_t* answer) {
+        *answer = 0;
+        const GuildCalls& calls = GuildCallsGet();
+        switch (hdr->msgId) {
+        case UI_MSG_GUILD_ALLIANCE_ENTRY:
+            if (m_pane.OnEntry((const GuildUiAllianceEntry*)msg) &&
+                ((const GuildUiAllianceEntry*)msg)->entry->guildIndex == calls.ownGuildIndex())
+                m_pane.SetManage(Manage());
+            break;
+        case UI_MSG_GUILD_ALLIANCE_REMOVED:
+            if (!msg) {
+                LogMsg(LOG_ERROR, "GuildAlliancePane: an alliance removal without its guild is dropped");
+                return true;
+            }
+            m_pane.OnRemoved(((const GuildUiWord*)msg)->value);
+            break;
+        case UI_MSG_GUILD_ALLIANCE_CLEARED:
+            m_pane.ClearSelection();
+            break;
+        case UI_MSG_GUILD_RANK:
+            m_pane.SetManage(Manage());
+            break;
+        case UI_MSG_GUILD_INVITE_ADDED:
+            m_pane.OnInviteAdded(msg ? ((const GuildUiInvite*)msg)->invite : nullptr);
+            break;
+        case UI_MSG_GUILD_INVITE_REMOVED:
+            if (msg) m_pane.OnInviteRemoved(((const GuildUiWord*)msg)->value);
+            break;
+        case UI_MSG_GUILD_RESULT:
+            if (msg) m_pane.OnOutcome(((const GuildUiWords2*)msg)->a, ((const GuildUiWords2*)msg)->b);
+            break;
+        default:
+            return false;
+        }
+        Show();
+        return true;
+    }
+
+private:
+    static bool Manage() { return !GuildCallsGet().isObserver() && GuildCallsGet().isAllianceLeader(); }
+    uint32_t FirstGuild() const {
+        for (const GuildAllianceCategory& category : m_pane.List().Categories())
+            if (!category.rows.empty()) return category.rows.front().guildIndex;
+        return 0;
+    }
+    void Pressed(uint32_t button) {
+        const GuildAllianceButtons buttons = m_pane.Buttons();
+        if (!buttons.shown[button] || !buttons.enabled[button]) return;
+        const GuildCalls& calls = GuildCallsGet();
+        switch (button) {
+        case GUILD_ALLIANCE_BTN_HALL:
+            FrameBroadcastMsg(GUILD_UI_MSG_TRAVEL_HALL, 0, nullptr);
+            return;
+        case GUILD_ALLIANCE_BTN_TRAVEL:
+            if (const uint8_t* guid = GuildAllianceTravelGuid(m_pane.Selected())) {
+                uint8_t id[16];
+                MemCopy(id, guid, sizeof(id));
+                FrameBroadcastMsg(GUILD_UI_MSG_TRAVEL_GUILD, (uintptr_t)id, nullptr);
+            }
+            return;
+        default:
+            break;
+        }
+        const wchar* text = GuildAllianceConfirmText(button, m_pane.Selected(), m_pane.Pending());
+        if (!text) return;
+        if (const uint32_t old = FrameGetChild(frameId, GUILD_ALLIANCE_CHILD_CONFIRM)) FrameDestroy(old);
+        m_confirming = button;
+        calls.confirmBox(frameId, GUILD_ALLIANCE_CHILD_CONFIRM, text);
+    }
+    // The frames follow the pane: categories and rows, the selected row's colour, the invitation list while
+    // there are alliance invitations, the buttons and the form.
+    void Show() {
+        if (const uint32_t list = FrameGetChild(frameId, GUILD_ALLIANCE_CHILD_LIST)) {
+            FrameDestroyChildren(list);
+            for (const GuildAllianceCategory& category : m_pane.List().Categories()) {
+                const uint32_t frame =
+                    FrameCreate(list, GA_STYLE_CHILD, category.state, GuildAllianceForwardProc, 0, nullptr);
+                if (!frame) continue;
+                if (const uint32_t header = FrameCreate(frame, GA_STYLE_CHILD, GUILD_ALLIANCE_CATEGORY_CHILD_HEADER,
+                                                        CtlTextProc, 0, nullptr))
+                    CtlTextSetText(header, HeaderText(category));
+                for (const GuildAllianceRow& row : category.rows) {
+                    const uint32_t text = FrameCreate(frame, GA_STYLE_ROW_TEXT, GUILD_ALLIANCE_ROW_CODE_BASE + row.guildIndex,
+                                                      GuildAllianceRowProc, 0, nullptr);
+                    if (!text) continue;
+                    FrameAddClass(text, CtlTextProc, 0);
+                    const wchar* tag = GuildCallsGet().guildTag(row.guildIndex);
+                    CtlTextSetText(text, TextFormat(GA_TEXT_GUILD, TEXT_PARAM_STR1, row.name, TEXT_PARAM_STR1 + 1,
+                                                    tag ? tag : u""));
+                    CtlTextSetColor(text, row.guildIndex == m_pane.Selected() ? GUILD_UI_COLOUR_SELECTED
+                                                                              : GUILD_UI_COLOUR_TEXT);
+                }
+            }
+        }
+        const uint32_t invites = FrameGetChild(frameId, GUILD_ALLIANCE_CHILD_INVITES);
+        if (m_pane.InviteList() && !invites)
+            FrameCreate(frameId, GA_STYLE_CHILD, GUILD_ALLIANCE_CHILD_INVITES, GuildInvitationListProc,
+                        GUILD_INVITE_ALLIANCE, u"InviteList");
+        else if (!m_pane.InviteList() && invites)
+            FrameDestroy(invites);
+        const GuildAllianceButtons buttons = m_pane.Buttons();
+        for (uint32_t code = GUILD_ALLIANCE_BTN_KICK; code < GUILD_ALLIANCE_BTNS; ++code)
+            if (const uint32_t button = FrameGetChild(frameId, code)) {
+                FrameShow(button, buttons.shown[code] ? 1 : 0);
+                FrameEnable(button, buttons.enabled[code] ? 1 : 0);
+            }
+        FrameApplyForm(frameId, m_pane.Form());
+        FrameInvalidateLayout(frameId);
+    }
+    static const wchar* HeaderText(const GuildAllianceCategory& category) {
+        const uint32_t caption = GuildAllianceCategoryCaption(category.state);
+        if (!caption) return u"";
+        if (category.count <= 1) return TextGet(caption);
+        TArray<wchar> coded;
+        TextAppendCoded(&coded, TextGet(caption));
+        return TextFormat(GA_TEXT_HEADER_COUNT, TEXT_PARAM_SEGMENT1, (const wchar*)coded.Ptr(), TEXT_PARAM_NUM1,
+                          category.count);
+    }
+    void LayoutList(uint32_t list, float width, float height) const {
+        float top = 0;
+        for (const GuildAllianceCategory& category : m_pane.List().Categories()) {
+            const uint32_t frame = FrameGetChild(list, category.state);
+            if (!frame) continue;
+            const bool collapsed = GuildContextExists() &&
+                                   GuildContextIsCollapsed(GuildContextGet()->collapsedAlliance, category.state);
+            const float rows = collapsed ? 0 : (float)category.rows.size();
+            const float h = GA_LINE * (1 + rows);
+            GaPlaceFromTop(frame, 0, top, width, h, height);
+            if (const uint32_t header = FrameGetChild(frame, GUILD_ALLIANCE_CATEGORY_CHILD_HEADER))
+                GaPlaceFromTop(header, 0, 0, width, GA_LINE, h);
+            float y = GA_LINE;
+            for (const GuildAllianceRow& row : category.rows)
+                if (const uint32_t text = FrameGetChild(frame, GUILD_ALLIANCE_ROW_CODE_BASE + row.guildIndex)) {
+                    FrameShow(text, collapsed ? 0 : 1);
+                    GaPlaceFromTop(text, 16, y, width > 16 ? width - 16 : 0, GA_LINE, h);
+                    y += collapsed ? 0 : GA_LINE;
+                }
+            top += h + GA_LINE / 2;
+        }
+    }
+
+    CGuildAlliancePane m_pane;
+    uint32_t m_confirming = 0;
+};
+
+} // namespace
+
+int32_t GuildAlliancePaneProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    return UiCtlInstance<GuildAlliancePaneFrame>::Proc(hdr, msg, result);
+}

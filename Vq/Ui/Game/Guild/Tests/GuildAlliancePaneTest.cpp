@@ -1,0 +1,134 @@
+// GuildAlliancePaneTest.cpp: the alliance pane over real frames and the scripted guild module: the guilds in
+// categories by state, every button disabled without a selection, button 6 for the leader on a guild in
+// state 1, a confirmed transaction disabling the buttons until its outcome, the invitation list coming and
+// going with the alliance invitations, and records without their data dropped.
+#include "Vq/Ui/Game/Guild/GuildAlliancePane.h"
+
+#include "Engine/Controls/CtlText.h"
+#include "Engine/Frame/FrameLocal.h"
+#include "Vq/Ui/Game/Guild/GuildAlliance.h"
+#include "Vq/Ui/Game/Guild/Tests/GuildTestWorld.h"
+#include "Vq/Ui/UiMsg.h"
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+class GuildAlliancePaneTest : public GuildTest {
+protected:
+    void SetUp() override {
+        GuildTest::SetUp();
+        InContext([] { GuildTransactionInit(0); });
+        m_world.allianceLeaderFlag = true;
+        m_world.guilds[1].allianceState = 3;
+        m_world.guilds[2] = {u"Second", u"SEC", 50, GUILD_UI_FACTION_NONE, 0, 2, false};
+        m_world.guilds[3] = {u"Applicant", u"APP", 50, GUILD_UI_FACTION_NONE, 0, 1, false};
+    }
+    void TearDown() override {
+        InContext([this] {
+            if (m_pane && FrameIsValid(m_pane)) FrameDestroy(m_pane);
+        });
+        GuildTest::TearDown();
+    }
+    GuildAllianceEntry* Entry(uint32_t guildIndex) {
+        m_entries.push_back(std::make_unique<GuildAllianceEntry>());
+        GuildAllianceEntry* entry = m_entries.back().get();
+        entry->guildIndex = guildIndex, entry->rank = m_world.guilds[guildIndex].allianceState;
+        return entry;
+    }
+    void Make() {
+        InContext([&] {
+            m_pane = FrameCreate(0, 0, 70, GuildAlliancePaneProc, 0, nullptr);
+            FrameSetRect(m_pane, {0, 0}, {500, 400});
+        });
+    }
+    uint32_t Row(uint32_t state, uint32_t guildIndex) {
+        const uint32_t category = FrameGetChild(FrameGetChild(m_pane, GUILD_ALLIANCE_CHILD_LIST), state);
+        return category ? FrameGetChild(category, GUILD_ALLIANCE_ROW_CODE_BASE + guildIndex) : 0;
+    }
+    void Select(uint32_t state, uint32_t guildIndex) {
+        InContext([&] {
+            FrameMsgMouse mouse = {};
+            FrameMsgSend(FrameFromId(Row(state, guildIndex)), FRAME_MSG_MOUSE_DOWN, (uintptr_t)&mouse, nullptr);
+        });
+    }
+    bool Usable(uint32_t code) {
+        const uint32_t button = FrameGetChild(m_pane, code);
+        return FrameIsShown(button) && FrameIsEnabled(button);
+    }
+    bool AnyEnabled() {
+        for (uint32_t code = GUILD_ALLIANCE_BTN_KICK; code < GUILD_ALLIANCE_BTNS; ++code)
+            if (FrameIsEnabled(FrameGetChild(m_pane, code))) return true;
+        return false;
+    }
+    void Broadcast(uint32_t msgId, const void* record) {
+        InContext([&] { FrameBroadcastMsg(msgId, (uintptr_t)record, nullptr); });
+    }
+
+    uint32_t m_pane = 0;
+    std::vector<std::unique_ptr<GuildAllianceEntry>> m_entries;
+};
+
+} // namespace
+
+TEST_F(GuildAlliancePaneTest, WithoutAGuildSelectedEveryButtonIsDisabled) {
+    Make();
+    EXPECT_FALSE(AnyEnabled());
+    // A guild arriving becomes a row of its state's category; a record without its entry is dropped.
+    const GuildUiAllianceEntry record = {Entry(2)};
+    Broadcast(UI_MSG_GUILD_ALLIANCE_ENTRY, &record);
+    EXPECT_NE(Row(2, 2), 0u);
+    const GuildUiAllianceEntry missing = {nullptr};
+    Broadcast(UI_MSG_GUILD_ALLIANCE_ENTRY, &missing);
+    EXPECT_EQ(m_world.errors.size(), 1u);
+}
+
+TEST_F(GuildAlliancePaneTest, TheLeaderConfirmsAGuildInState1AndThePendingTransactionDisablesTheButtons) {
+    m_world.alliance = {Entry(1), Entry(2), Entry(3)};
+    Make();
+    for (auto [state, guild] : {std::pair{3u, 1u}, {2u, 2u}, {1u, 3u}}) EXPECT_NE(Row(state, guild), 0u) << guild;
+    Select(1, 3);
+    InContext([&] { EXPECT_EQ(CtlTextGetColor(Row(1, 3)), GUILD_UI_COLOUR_SELECTED); });
+    EXPECT_TRUE(Usable(GUILD_ALLIANCE_BTN_ACCEPT));
+    EXPECT_FALSE(FrameIsShown(FrameGetChild(m_pane, GUILD_ALLIANCE_BTN_KICK))) << "6 instead of 3";
+
+    InContext([&] { FrameSendMsg(FrameGetChild(m_pane, GUILD_ALLIANCE_BTN_ACCEPT), 85, 0, nullptr); });
+    ASSERT_EQ(m_world.confirms.size(), 1u);
+    EXPECT_TRUE(m_world.requests.empty()) << "nothing before the confirmation";
+    InContext([&] { FrameNotify(FrameGetChild(m_pane, GUILD_ALLIANCE_CHILD_CONFIRM), 7, 0, 0); });
+    ASSERT_EQ(m_world.requests.size(), 1u);
+    EXPECT_FALSE(AnyEnabled()) << "a transaction pending";
+    const uint32_t id = (uint32_t)std::stoul(m_world.requests[0].substr(m_world.requests[0].rfind(' ') + 1));
+    const GuildUiWords2 failed = {id, 7};
+    Broadcast(UI_MSG_GUILD_RESULT, &failed);
+    EXPECT_TRUE(Usable(GUILD_ALLIANCE_BTN_ACCEPT));
+
+    // Kicking guild 2 is cancelled: nothing is sent.
+    Select(2, 2);
+    EXPECT_TRUE(Usable(GUILD_ALLIANCE_BTN_KICK));
+    InContext([&] { FrameSendMsg(FrameGetChild(m_pane, GUILD_ALLIANCE_BTN_KICK), 85, 0, nullptr); });
+    InContext([&] { FrameNotify(FrameGetChild(m_pane, GUILD_ALLIANCE_CHILD_CONFIRM), 8, 0, 0); });
+    EXPECT_EQ(m_world.requests.size(), 1u);
+    EXPECT_TRUE(Usable(GUILD_ALLIANCE_BTN_KICK));
+}
+
+TEST_F(GuildAlliancePaneTest, TheInvitationListComesWithTheFirstAllianceInvitationAndGoesWithTheLast) {
+    Make();
+    EXPECT_EQ(FrameGetChild(m_pane, GUILD_ALLIANCE_CHILD_INVITES), 0u);
+    for (uint32_t slot : {4u, 5u}) {
+        GuildInviteEntry invite = {};
+        std::memcpy(invite.guildName, u"Allies", 14);
+        invite.slot = slot, invite.kind = GUILD_INVITE_ALLIANCE;
+        m_world.invites[slot] = invite;
+        const GuildUiInvite added = {&m_world.invites[slot]};
+        Broadcast(UI_MSG_GUILD_INVITE_ADDED, &added);
+        EXPECT_NE(FrameGetChild(m_pane, GUILD_ALLIANCE_CHILD_INVITES), 0u);
+    }
+    for (uint32_t slot : {4u, 5u}) {
+        m_world.invites.erase(slot);
+        const GuildUiWord removed = {slot};
+        Broadcast(UI_MSG_GUILD_INVITE_REMOVED, &removed);
+        EXPECT_EQ(FrameGetChild(m_pane, GUILD_ALLIANCE_CHILD_INVITES) != 0, slot == 4) << slot;
+    }
+}
