@@ -1,6 +1,7 @@
-// MapWindowBench.cpp: the map windows' per-frame and per-change work on the recording back end, with no
-// public peer: the image sets of 200 location tags rebuilt (target 1 ms); a map window's prepare for an
-// observer with 300 map markers and 200 agent dots (target 0.5 ms).
+// MapWindowBench.cpp: the map and observer windows' per-frame and per-change work on the recording back end,
+// with no public peer: the image sets of 200 location tags rebuilt (target 1 ms); a map window's prepare for
+// an observer with 300 map markers and 200 agent dots (target 0.5 ms); the observer's game list of 100 games
+// rebuilt (target 5 ms).
 #include "Bench/BenchArtArchive.h"
 #include "Bench/BenchFrame.h"
 #include "Bench/BenchRatio.h"
@@ -10,6 +11,11 @@
 #include "Vq/Ui/Game/Map/MapLayer.h"
 #include "Vq/Ui/Game/Map/MapWindow.h"
 #include "Vq/Ui/Game/Map/Tests/GmMapTestWorld.h"
+#include "Vq/Ui/Game/Observe/ObGameCard.h"
+#include "Vq/Ui/Game/Observe/ObGameList.h"
+#include "Vq/Pref/Pref.h"
+#include "Vq/Pref/PrefLocal.h"
+#include "Vq/Pref/Tests/PrefQuietSeams.h"
 
 #include <benchmark/benchmark.h>
 
@@ -99,6 +105,44 @@ void BM_MapWindowPrepare(benchmark::State& state) {
     MapWindowSetCallsForTest(nullptr);
 }
 BENCHMARK(BM_MapWindowPrepare)->Unit(benchmark::kMicrosecond);
+
+void BM_ObserveListRebuild(benchmark::State& state) {
+    CBenchFrameSystem system;
+    CBenchArtArchive art("ObserveListBench");
+    PrefResetForTest();
+    PrefSeams seams = PrefQuietSeams();
+    seams.localCopyPath = u"ObserveListBenchMissing.dat";
+    PrefSetSeams(&seams);
+    PrInitialize();
+    // 100 games over every type and a few events, two teams each.
+    static std::vector<MissionCliObserveData> games(100);
+    for (uint32_t i = 0; i < games.size(); ++i) {
+        MissionCliObserveData& g = games[i];
+        g = {};
+        g.gameKey = i + 1;
+        g.value4 = i % 10;
+        g.value5 = i % 10 == 0 ? i % 30 : 0;
+        g.minutes = (i * 7) % 90;
+        g.teamCount = 2;
+        g.teams[0].name = u"Red";
+        g.teams[1].name = u"Blue";
+    }
+    ObGameCardCalls card = {[](uint32_t, ObGameCardGame*) { return false; }, [](uint32_t) { return 0u; }};
+    ObGameCardSetCallsForTest(&card);
+    const uint32_t list = FrameCreate(0, 0, 0, ObGameListProc, 0, nullptr);
+    for (auto _ : state) {
+        FrameSendMsg(list, OB_LIST_MSG_CLEAR, 0, nullptr);
+        for (const MissionCliObserveData& g : games) FrameSendMsg(list, OB_LIST_MSG_ADD, (uintptr_t)&g, nullptr);
+        uint32_t first = 0;
+        FrameSendMsg(list, OB_LIST_MSG_SELECT_FIRST, 0, &first);
+        benchmark::DoNotOptimize(first);
+    }
+    FrameDestroy(list);
+    ObGameCardSetCallsForTest(nullptr);
+    PrefResetForTest();
+    PrefSetSeams(nullptr);
+}
+BENCHMARK(BM_ObserveListRebuild)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
