@@ -4,6 +4,7 @@
 #include "Vq/Ui/Game/Guild/GuildDialog.h"
 
 #include "Base/Rtl/Log.h"
+#include "Base/Rtl/Str.h"
 #include "Base/Rtl/Time.h"
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlPages.h"
@@ -39,6 +40,7 @@ constexpr uint32_t GD_STYLE_ROW_TEXT = 0x80300, GD_STYLE_PAGE = 0x20000;
 constexpr int32_t GD_ROW_TEXT_SIZE = 16;
 constexpr float GD_ROW_HEIGHT = 18, GD_STATUS_WIDTH = 100, GD_ROW_GAP = 8, GD_INDENT = 16;
 constexpr uint32_t GD_MOUSE_ALL = 0x7F;
+constexpr float GD_ACTION_WIDTH = 32, GD_ACTION_HEIGHT = 16, GD_ACTION_GAP = 2;
 constexpr uint32_t GD_TEXT_HEADER_ONLINE = 35880, GD_TEXT_HEADER_TOTAL = 33692;
 
 const GuildCalls& GdCalls() {
@@ -54,6 +56,8 @@ void FillRect(uint32_t frame, float x, float y, float width, float height) {
 void PlaceFromTop(uint32_t frame, float x, float top, float width, float height, float parentHeight) {
     FillRect(frame, x, parentHeight - top - height, width, height);
 }
+
+int32_t GuildMemberRowProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
 
 // ---- The dialog
 
@@ -294,9 +298,14 @@ private:
         FrameInvalidateLayout(frameId);
     }
     static void ShowRow(uint32_t rows, const GuildMemberRow& member, uint32_t now) {
-        const uint32_t row = FrameCreate(rows, GD_STYLE_CHILD, member.index, nullptr, 0, nullptr);
+        const uint32_t row = FrameCreate(rows, GD_STYLE_CHILD, member.index, GuildMemberRowProc, 0, nullptr);
         if (!row) return;
         const GuildMemberStatus status = GuildMemberStatusOf(member, now);
+        if (const uint32_t action = FrameCreate(row, GD_STYLE_CHILD, GUILD_ROW_CHILD_ACTION, CtlBtnProc, 0, nullptr)) {
+            const wchar* own = GdCalls().memberName();
+            const bool ownRow = own && StrCmp(own, member.charName) == 0;
+            FrameEnable(action, GuildMemberActionEnabled(member, GdCalls().ownRank(), ownRow) ? 1 : 0);
+        }
         if (const uint32_t name = FrameCreate(row, GD_STYLE_ROW_TEXT, GUILD_ROW_CHILD_NAME, CtlTextProc, 0, nullptr)) {
             FrameSetTextStyle(name, GD_ROW_TEXT_SIZE);
             CtlTextSetLiteral(name, member.charName);
@@ -344,14 +353,38 @@ private:
             const float statusWidth = FrameGetChild(row, GUILD_ROW_CHILD_STATUS) ? GD_STATUS_WIDTH : 0;
             if (const uint32_t status = FrameGetChild(row, GUILD_ROW_CHILD_STATUS))
                 FillRect(status, rowsWidth - statusWidth, 0, statusWidth, GD_ROW_HEIGHT);
-            const float nameWidth = rowsWidth - statusWidth - (statusWidth ? GD_ROW_GAP : 0);
+            // The action button at the left (32 by 16), then 2 units of space.
+            const float left = FrameGetChild(row, GUILD_ROW_CHILD_ACTION) ? GD_ACTION_WIDTH + GD_ACTION_GAP : 0;
+            if (const uint32_t action = FrameGetChild(row, GUILD_ROW_CHILD_ACTION))
+                FillRect(action, 0, 1, GD_ACTION_WIDTH, GD_ACTION_HEIGHT);
+            const float nameWidth = rowsWidth - left - statusWidth - (statusWidth ? GD_ROW_GAP : 0);
             if (const uint32_t name = FrameGetChild(row, GUILD_ROW_CHILD_NAME))
-                FillRect(name, 0, 0, nameWidth > 0 ? nameWidth : 0, GD_ROW_HEIGHT);
+                FillRect(name, left, 0, nameWidth > 0 ? nameWidth : 0, GD_ROW_HEIGHT);
         }
     }
 
     CGuildMemberList m_list;
 };
+
+// A member's row: a double click on an online member whispers to him (his character name in UI message
+// 0x10000092). The row finds its member in the list of its "Members" frame (row, rows, category, list).
+int32_t GuildMemberRowProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    if (hdr->msgId == FRAME_MSG_MOUSE_DOWN && msg) {
+        const FrameMsgMouse& mouse = *(const FrameMsgMouse*)msg;
+        if (mouse.button == 0 && (mouse.flags & FRAME_MOUSE_DOUBLE_CLICK)) {
+            const uint32_t members = FrameGetParent(FrameGetParent(FrameGetParent(hdr->frameId)));
+            const CGuildMemberList* list = GuildMembersGetList(members);
+            unsigned position = 0;
+            const GuildMemberCategory* category = list ? list->Locate(FrameGetChildCode(hdr->frameId), &position) : nullptr;
+            if (category && category->rows[position].online) {
+                wchar name[GUILD_MEMBER_NAME_CHARS];
+                StrCopy(name, category->rows[position].charName, GUILD_MEMBER_NAME_CHARS);
+                FrameBroadcastMsg(GUILD_UI_MSG_WHISPER, (uintptr_t)name, nullptr);
+            }
+        }
+    }
+    return FrameCallBaseProc(hdr, msg, result);
+}
 
 // ---- The roster page
 

@@ -27,9 +27,9 @@ constexpr uint32_t GUILD_ROSTER_CHILD_MEMBERS = 0;
 constexpr uint32_t GUILD_STATUS_CHILD_MOTD = 0, GUILD_STATUS_CHILD_HISTORY = 1;
 // The member list's children are its categories, code = member type; a category's children: the header
 // text and the rows' list, whose rows have the member index as code; a row's children: the name and the
-// status text.
+// status text, and the action button (0).
 constexpr uint32_t GUILD_CATEGORY_CHILD_HEADER = 0, GUILD_CATEGORY_CHILD_ROWS = 2;
-constexpr uint32_t GUILD_ROW_CHILD_NAME = 1, GUILD_ROW_CHILD_STATUS = 2;
+constexpr uint32_t GUILD_ROW_CHILD_ACTION = 0, GUILD_ROW_CHILD_NAME = 1, GUILD_ROW_CHILD_STATUS = 2;
 // The member list's messages (the roster page sends them).
 enum : unsigned {
     GUILD_MEMBERS_MSG_ADDED = 85,   // const GuildMemberRow*

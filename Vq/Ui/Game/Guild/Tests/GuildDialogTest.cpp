@@ -9,6 +9,7 @@
 #include "Engine/Controls/CtlPages.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/CtlTextMl.h"
+#include "Engine/Frame/FrameLocal.h"
 #include "Vq/Ui/Game/GmDialog.h"
 #include "Vq/Ui/Game/Guild/GuildContext.h"
 #include "Vq/Ui/Game/Guild/GuildInvites.h"
@@ -332,4 +333,54 @@ TEST_F(GuildDialogTest, RosterRowsFollowTheMemberMessages) {
     const GuildUiMemberName missing = {nullptr};
     Broadcast(UI_MSG_GUILD_MEMBER_ADDED, &missing);
     EXPECT_EQ(m_world.errors.size(), 1u);
+}
+
+namespace {
+std::vector<std::u16string>* s_whispers;
+int32_t WhisperListener(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    if (hdr->msgId == GUILD_UI_MSG_WHISPER && msg) s_whispers->push_back((const wchar*)msg);
+    return FrameCallBaseProc(hdr, msg, result);
+}
+} // namespace
+
+TEST_F(GuildDialogTest, RowActionButtonByOnlineRankAndOwnRowAndADoubleClickWhispersToTheOnline) {
+    m_world.rank = 3, m_world.memberName = u"Own Name";
+    AddMember(1, u"Anna", 4, 1);
+    AddMember(2, u"Bert", 4, 0, 10);
+    AddMember(3, u"Own Name", 3, 0, 10);
+    AddMember(4, u"Dora", 2, 0, 10);
+    Open();
+    std::vector<std::u16string> whispers;
+    s_whispers = &whispers;
+    uint32_t listener = 0;
+    InContext([&] {
+        listener = FrameCreate(0, 0, 901, WhisperListener, 0, nullptr);
+        FrameSubscribeMsg(listener, GUILD_UI_MSG_WHISPER);
+    });
+    auto row = [&](uint32_t type, uint32_t index) {
+        return FrameGetChild(FrameGetChild(FrameGetChild(Members(), type), GUILD_CATEGORY_CHILD_ROWS), index);
+    };
+    const struct {
+        uint32_t type, index;
+        bool enabled;
+    } cases[] = {{4, 1, true}, {4, 2, false}, {3, 3, true}, {2, 4, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(FrameIsEnabled(FrameGetChild(row(c.type, c.index), GUILD_ROW_CHILD_ACTION)) != 0, c.enabled)
+            << c.index;
+    // An officer outranks type 2, not type 4.
+    m_world.rank = 4;
+    const GuildUiWord rank = {4};
+    Broadcast(UI_MSG_GUILD_RANK, &rank);
+    EXPECT_TRUE(FrameIsEnabled(FrameGetChild(row(2, 4), GUILD_ROW_CHILD_ACTION)));
+    EXPECT_FALSE(FrameIsEnabled(FrameGetChild(row(4, 2), GUILD_ROW_CHILD_ACTION)));
+
+    for (uint32_t index : {1u, 2u})
+        InContext([&] {
+            FrameMsgMouse mouse = {};
+            mouse.flags = FRAME_MOUSE_DOUBLE_CLICK;
+            FrameMsgSend(FrameFromId(row(4, index)), FRAME_MSG_MOUSE_DOWN, (uintptr_t)&mouse, nullptr);
+        });
+    EXPECT_EQ(whispers, (std::vector<std::u16string>{u"Anna"})) << "offline Bert gets none";
+    InContext([&] { FrameDestroy(listener); });
+    s_whispers = nullptr;
 }
