@@ -1,12 +1,15 @@
-// GmPosseRosterTest.cpp: the roster stand-in over a scripted character module: the pictures it lists, the
-// choice by message and by a press on a picture with the owner told only of a move from one agent to
-// another, agents it does not list refused, and a chosen hero leaving.
+// GmPosseRosterTest.cpp: the posse roster over a scripted character module and party messages: the pictures
+// it lists and its empty places, the choice by message and by a press on a picture with the owner told only
+// of a move from one agent to another, agents it does not list refused, a chosen hero leaving, the choice
+// shared between rosters and started again after the last one closed.
 #include "Vq/Ui/Game/GmPosseRoster.h"
 
 #include "Base/Rtl/Log.h"
 #include "Engine/Frame/Tests/FrameTestHarness.h"
 #include "Vq/Ui/Game/GmAgentDoll.h"
 #include "Vq/Ui/Game/GmAgentDollLocal.h"
+#include "Vq/Party/Cli/PartyCli.h"
+#include "Vq/Ui/UiMsg.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +17,7 @@
 
 namespace {
 
-constexpr uint32_t ROSTER_OWN = 7;
+constexpr uint32_t ROSTER_OWN = 7, ROSTER_PLAYER = 3;
 std::vector<CharCliHeroActive> s_rosterHeroes;
 
 int32_t RosterQuietDoll(const FrameMsgHdr*, uintptr_t, void*) {
@@ -32,6 +35,7 @@ protected:
         calls.heroEnum = [](unsigned* index) -> const CharCliHeroActive* {
             return *index < s_rosterHeroes.size() ? &s_rosterHeroes[(*index)++] : nullptr;
         };
+        calls.playerId = [] { return ROSTER_PLAYER; };
         GmPosseRosterSetCallsForTest(&calls);
         m_dollCalls = GmAgentDollDefaultCalls();
         m_dollCalls.dollProc = RosterQuietDoll;
@@ -82,7 +86,35 @@ protected:
     void Choose(uint32_t agent) {
         InContext([&] { FrameSendMsg(m_roster, GM_POSSE_ROSTER_MSG_SET_AGENT, agent, nullptr); });
     }
-    uint32_t Picture(uint32_t agent) { return FrameGetChild(m_roster, GM_POSSE_ROSTER_CHILD_AGENT_FIRST + agent); }
+    uint32_t Picture(uint32_t agent, uint32_t roster = 0) {
+        return FrameGetChild(roster ? roster : m_roster, GM_POSSE_ROSTER_CHILD_AGENT_FIRST + agent);
+    }
+    uint32_t ChosenIn(uint32_t roster) {
+        uint32_t agent = 99;
+        InContext([&] { FrameSendMsg(roster, GM_POSSE_ROSTER_MSG_GET_AGENT, 0, &agent); });
+        return agent;
+    }
+    uint32_t MakeRoster() {
+        uint32_t roster = 0;
+        InContext([&] { roster = FrameCreate(m_owner, 768, 10 + (uint32_t)m_more++, GmPosseRosterProc, 0, nullptr); });
+        return roster;
+    }
+    std::vector<uint32_t> Places(uint32_t roster) {
+        std::vector<uint32_t> codes;
+        for (uint32_t code = 0; code < GM_POSSE_ROSTER_PLACES; ++code)
+            if (FrameGetChild(roster, code)) codes.push_back(code);
+        return codes;
+    }
+    void HeroRemoved(uint32_t party, uint32_t agent, uint32_t owner) {
+        const PartyUiWords4 record = {party, agent, owner, 0};
+        InContext([&] { FrameBroadcastMsg(UI_MSG_PARTY_HERO_REMOVED, (uintptr_t)&record, nullptr); });
+    }
+    void HeroAdded(uint32_t party, uint32_t agent, uint32_t owner) {
+        const PartyOwnedMember member = {agent, owner, 1, {0, 0}, 0};
+        const PartyUiEntry record = {party, &member};
+        InContext([&] { FrameBroadcastMsg(UI_MSG_PARTY_HERO_ADDED, (uintptr_t)&record, nullptr); });
+    }
+    unsigned m_more = 0;
 
     static unsigned s_errors;
     GmAgentDollCalls m_dollCalls;
@@ -144,4 +176,76 @@ TEST_F(GmPosseRosterTest, AChosenHeroLeavingGivesTheChoiceBackToTheCharacter) {
     InContext([&] { FrameBroadcastMsg(CHAR_UI_HERO_ACTIVATED, (uintptr_t)&s_rosterHeroes.back(), nullptr); });
     EXPECT_NE(Picture(23), 0u);
     EXPECT_EQ(Chosen(), ROSTER_OWN);
+}
+
+TEST_F(GmPosseRosterTest, APlayerWithoutHeroesSeesHisCharacterAndSevenEmptyPlaces) {
+    EXPECT_EQ(Places(m_roster), (std::vector<uint32_t>{0, 1, 2, 3, 4}));
+    s_rosterHeroes.clear();
+    InContext([&] { FrameBroadcastMsg(UI_MSG_PARTY_OWN, 0, nullptr); });
+    EXPECT_NE(Picture(ROSTER_OWN), 0u);
+    EXPECT_EQ(Picture(21), 0u);
+    EXPECT_EQ(Places(m_roster), (std::vector<uint32_t>{0, 1, 2, 3, 4, 5, 6}));
+    // A hero of the player joins the party: a picture in place of an empty one.
+    HeroAdded(0, 31, ROSTER_PLAYER);
+    EXPECT_NE(Picture(31), 0u);
+    EXPECT_EQ(Places(m_roster).size(), 6u);
+    // Another player's hero, or one of another party: nothing.
+    HeroAdded(0, 32, ROSTER_PLAYER + 1);
+    HeroAdded(1, 33, ROSTER_PLAYER);
+    EXPECT_EQ(Picture(32), 0u);
+    EXPECT_EQ(Picture(33), 0u);
+    EXPECT_EQ(s_errors, 0u);
+}
+
+TEST_F(GmPosseRosterTest, BadAgentIdsAndRemovalsWithoutPictureAreErrorLinesOnly) {
+    struct Case {
+        const char* name;
+        bool add;
+        uint32_t agent;
+    };
+    const Case cases[] = {
+        {"agent 0", true, 0},
+        {"at the agent-id bound", true, GM_POSSE_ROSTER_AGENT_BOUND},
+        {"a second picture", true, 21},
+        {"removal without picture", false, 44},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s_errors = 0;
+        if (c.add)
+            HeroAdded(0, c.agent, ROSTER_PLAYER);
+        else
+            HeroRemoved(0, c.agent, ROSTER_PLAYER);
+        EXPECT_EQ(s_errors, 1u);
+        EXPECT_EQ(Places(m_roster).size(), 5u);
+        EXPECT_EQ(Chosen(), ROSTER_OWN);
+    }
+}
+
+TEST_F(GmPosseRosterTest, TheChoiceIsSharedAndRemovingTheChosenHeroReturnsItToTheCharacter) {
+    const uint32_t other = MakeRoster();
+    EXPECT_EQ(ChosenIn(other), ROSTER_OWN);
+    Choose(21);
+    EXPECT_EQ(ChosenIn(other), 21u);
+    // The other roster's own owner was told as well as this one's.
+    EXPECT_EQ(m_chosen, (std::vector<uint32_t>{21, 21}));
+    m_chosen.clear();
+    s_rosterHeroes.erase(s_rosterHeroes.begin());
+    HeroRemoved(0, 21, ROSTER_PLAYER);
+    EXPECT_EQ(Chosen(), ROSTER_OWN);
+    EXPECT_EQ(ChosenIn(other), ROSTER_OWN);
+    EXPECT_EQ(Picture(21), 0u);
+    EXPECT_EQ(Picture(21, other), 0u);
+    EXPECT_EQ(Places(other), (std::vector<uint32_t>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(s_errors, 0u);
+}
+
+TEST_F(GmPosseRosterTest, AfterTheLastRosterClosedANewOneStartsAtTheControlledAgent) {
+    Choose(22);
+    InContext([&] { FrameDestroy(m_roster); });
+    const uint32_t again = MakeRoster();
+    EXPECT_EQ(ChosenIn(again), ROSTER_OWN);
+    // While one roster lives, a new one takes the shared choice.
+    InContext([&] { FrameSendMsg(again, GM_POSSE_ROSTER_MSG_SET_AGENT, 22, nullptr); });
+    EXPECT_EQ(ChosenIn(MakeRoster()), 22u);
 }
