@@ -116,6 +116,26 @@ TEST_F(ObGameListTest, CategoriesKeysAndCollapse) {
     EXPECT_EQ(Keys(OB_LIST_KEYS_EXPANDED), (std::vector<uint32_t>{11, 12, 31}));
     EXPECT_EQ(Keys(OB_LIST_KEYS_ALL).size(), 4u);
     InContext([&] { EXPECT_TRUE(PrGetFlag(27 + 7)); });
+
+    // Category 9 (type 6) has no preference: its collapsed state lasts while the window does.
+    const MissionCliObserveData nine = Game(41, 6, 0, 1);
+    InContext([&] { FrameSendMsg(m_list, OB_LIST_MSG_ADD, (uintptr_t)&nine, nullptr); });
+    ASSERT_TRUE(Category(9));
+    InContext([&] { FrameNotify(FrameGetChild(Category(9), 0), 7, 0, 0); });
+    EXPECT_FALSE(ObGameCategoryExpanded(Category(9)));
+    InContext([&] {
+        FrameDestroy(m_list);
+        m_list = FrameCreate(m_parent, 0, 1, ObGameListProc, 0, nullptr);
+        FrameSendMsg(m_list, OB_LIST_MSG_ADD, (uintptr_t)&nine, nullptr);
+    });
+    EXPECT_FALSE(ObGameCategoryExpanded(Category(9))) << "the same window's list again";
+    InContext([&] {
+        ObGameCategoryResetSession(); // a new selection window
+        FrameDestroy(m_list);
+        m_list = FrameCreate(m_parent, 0, 1, ObGameListProc, 0, nullptr);
+        FrameSendMsg(m_list, OB_LIST_MSG_ADD, (uintptr_t)&nine, nullptr);
+    });
+    EXPECT_TRUE(ObGameCategoryExpanded(Category(9)));
 }
 
 TEST_F(ObGameListTest, SelectionAcrossCategories) {
