@@ -1,10 +1,12 @@
 // TemplateFileFuzz.cpp: random files in the template folders (the input split into a skill file, an
 // equipment file and one in a sub-folder) listed by the template store and shown by template summaries of
-// both styles (a window's and a tooltip's) and compared with a character: nothing asserts, and a stored
-// template that fails its range check never shows a picture.
+// both styles (a window's and a tooltip's) and compared with a character, then browsed by the templates list
+// of each type against that character: nothing asserts, a stored template that fails its range check never
+// shows a picture, and the list marks every template that cannot be read or fails the check.
 #include "Fuzz/FuzzFrameContext.h"
 #include "Vq/Account/AcctCliTemplate.h"
 #include "Vq/Ui/Game/Templates/TemplatesHelpers.h"
+#include "Vq/Ui/Game/Templates/TemplatesList.h"
 #include "Vq/Ui/Game/Templates/TemplatesSummary.h"
 
 #include <cstdint>
@@ -13,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -132,6 +135,34 @@ int TemplateFileFuzzOneInput(const uint8_t* data, size_t size) {
     }
     FrameDestroy(window);
     FrameDestroy(tooltip);
+
+    for (unsigned type = 0; type < ACCOUNT_TEMPLATE_TYPES; ++type) {
+        TemplatesList list(s_fileStore);
+        list.SetType(type); // reads the type's folder again
+        list.SetAgent(1);
+        for (int pass = 0; pass < 2; ++pass) {
+            for (const TemplatesListEntry& entry : list.Entries()) {
+                if (entry.folder) continue;
+                AccountTemplateDataSkill skill;
+                AccountTemplateDataEquip equip;
+                unsigned error = 0;
+                const bool sound = type == ACCOUNT_TEMPLATE_TYPE_SKILL
+                                       ? AcctCliTemplateLoadSkill(s_fileStore, entry.id, &skill, &error) &&
+                                             TemplatesSkillsInRange(skill)
+                                       : AcctCliTemplateLoadEquip(s_fileStore, entry.id, &equip, &error) &&
+                                             TemplatesEquipmentInRange(equip);
+                if (!sound && !entry.error) TemplateFileFuzzFail("the list shows a broken template as usable");
+            }
+            // Into the first folder, then back to the root.
+            const std::vector<TemplatesListEntry>& entries = list.Entries();
+            if (pass == 0 && !entries.empty() && entries[0].folder) {
+                list.Select({entries[0].id, 0});
+                list.EnterSelected();
+            }
+        }
+        list.Select({0, 0});
+        list.EnterSelected();
+    }
 
     TemplatesSummarySetCallsForTest(nullptr);
     TemplatesSetCallsForTest(nullptr);
