@@ -4,6 +4,7 @@
 #include "Vq/Ui/Game/CharCreate/CrContext.h"
 #include "Vq/Ui/Game/CharCreate/CrPanes.h"
 
+#include "Vq/Ui/Controls/UiCtlLink.h"
 #include "Vq/Ui/Controls/UiCtlSkin.h"
 #include "Vq/Ui/Controls/UiNameCreator.h"
 #include "Vq/Ui/Controls/UiTip.h"
@@ -111,6 +112,59 @@ constexpr uint32_t CR_MODE_BOXES = sizeof(s_crModes) / sizeof(s_crModes[0]);
 // Where a box's tooltip goes: its anchor and alignment points.
 constexpr uint32_t CR_MODE_TIP_ANCHOR = 10, CR_MODE_TIP_ALIGN = 3;
 
+constexpr uint32_t CR_MODE_BOX_CHILD_ICON = 0;
+
+bool CrModeBoxHasIcon(uint32_t box) {
+    return FrameGetChild(box, CR_MODE_BOX_CHILD_ICON) != 0;
+}
+
+// The mode box: the game's check box with its mode's icon between the check image and the caption, as
+// tall as the box and as wide as tall.
+int32_t CrModeBoxProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    switch (hdr->msgId) {
+    case FRAME_MSG_CLASS_CREATE:
+        ((FrameClassCreate*)msg)->baseProc = UiCtlBtnProc;
+        break;
+    case CR_MODE_BOX_MSG_ICON: {
+        if (msg > UI_MODE_ICONS) {
+            LogMsg(LOG_ERROR, "CrModeBoxProc: icon %u is not a mode icon; the box keeps its icon", (unsigned)msg);
+            return 0;
+        }
+        if (const uint32_t old = FrameGetChild(hdr->frameId, CR_MODE_BOX_CHILD_ICON)) FrameDestroy(old);
+        const uint32_t icon =
+            FrameCreate(hdr->frameId, 0, CR_MODE_BOX_CHILD_ICON, UiCtlModeIconProc, msg, nullptr);
+        // Why: the whole box takes the clicks that tick it, the icon among them.
+        FrameSetMouseMask(icon, 0, ~0u);
+        FrameInvalidateLayout(hdr->frameId);
+        return 0;
+    }
+    case FRAME_MSG_LAYOUT: {
+        const uint32_t icon = FrameGetChild(hdr->frameId, CR_MODE_BOX_CHILD_ICON);
+        if (!icon) break;
+        const FrameMsgLayout* layout = (const FrameMsgLayout*)msg;
+        CtlBtnMetrics metrics = {};
+        FrameSendMsg(hdr->frameId, CTL_BTN_MSG_GET_METRICS, 0, &metrics);
+        FrameSetRect(icon, {metrics.boxWidth + metrics.textGap, 0}, {layout->height, layout->height});
+        break;
+    }
+    case FRAME_MSG_MEASURE: {
+        const int32_t answer = FrameCallBaseProc(hdr, msg, result);
+        MathVec2* size = ((const FrameMsgMeasure*)msg)->result;
+        if (CrModeBoxHasIcon(hdr->frameId)) size->x += size->y;
+        return answer;
+    }
+    case CTL_BTN_MSG_DRAW_CAPTION: {
+        if (!CrModeBoxHasIcon(hdr->frameId)) break;
+        FrameTextMsg shifted = *(const FrameTextMsg*)msg;
+        shifted.rect.x0 += shifted.rect.y1 - shifted.rect.y0;
+        return FrameCallBaseProc(hdr, (uintptr_t)&shifted, result);
+    }
+    default:
+        break;
+    }
+    return FrameCallBaseProc(hdr, msg, result);
+}
+
 class CrModesPane : public UiCtlHandler {
 public:
     bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t, void*, int32_t* answer) {
@@ -179,8 +233,9 @@ private:
             if (const uint32_t box = FrameGetChild(frameId, code)) FrameDestroy(box);
         for (uint32_t code = 0; code < CR_MODE_BOXES; ++code) {
             if (!Shows(code)) continue;
-            const uint32_t box = FrameCreate(frameId, CTL_BTN_STYLE_CHECKBOX, code, UiCtlBtnProc, 0, nullptr);
+            const uint32_t box = FrameCreate(frameId, CTL_BTN_STYLE_CHECKBOX, code, CrModeBoxProc, 0, nullptr);
             CtlBtnSetText(box, TextGet(s_crModes[code].caption));
+            FrameSendMsg(box, CR_MODE_BOX_MSG_ICON, s_crModes[code].icon, nullptr);
             if (const wchar* tip = TextGet(s_crModes[code].tooltip); tip && *tip) {
                 FrameSetTooltip(box, 0, UiTipTextProc, (uintptr_t)tip, (StrLen(tip) + 1) * (unsigned)sizeof(wchar));
                 FrameSetTooltipPlacement(box, CR_MODE_TIP_ANCHOR, CR_MODE_TIP_ALIGN, {0, 0});

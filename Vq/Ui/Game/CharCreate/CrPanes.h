@@ -26,6 +26,9 @@ enum : unsigned {
     CR_NAME_MSG_GET = 85,          // msg: characters; result: wchar buffer of that many
     CR_NAME_MSG_DROP_FOCUS = 86,
 };
+// Mode box (a child of "Modes" by the table's row): message 96 {icon} re-creates its icon child (child 0,
+// a mode icon below UI_MODE_ICONS, or that value for none) at the left of the caption.
+constexpr unsigned CR_MODE_BOX_MSG_ICON = 96;
 // Step bar: the camera preset sent to the model frame (the pregame scene's PREGAME_MSG_SET_CAMERA).
 constexpr unsigned CR_MODEL_MSG_CAMERA = 96;
 // The model frame's span of the character on screen: result float[2] {bottom, top}, normalised -1..1.

@@ -10,11 +10,14 @@
 #include "Vq/Pref/Pref.h"
 #include "Vq/Pref/Tests/PrefQuietSeams.h"
 #include "Vq/Ui/Char/UiChCreate.h"
+#include "Vq/Ui/Controls/UiCtlLink.h"
+#include "Vq/Ui/Controls/UiCtlSkin.h"
 #include "Vq/Ui/UiGame.h"
 #include "Vq/Ui/UiMsg.h"
 
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Gr/DdiRecord.h"
+#include "Engine/Text/Text.h"
 
 #include "Base/Rtl/Mem.h"
 
@@ -468,6 +471,63 @@ TEST_F(CharCreateTest, ModeBoxesFollowTheChapterAndTheFlags) {
         InContext([&] {
             for (uint32_t code : boxes) EXPECT_EQ(FrameHasTooltip(FrameGetChild(modes, code)), 1u) << code;
         });
+        // Each box shows its mode's icon beside the caption, and the icon (as wide as the box is tall) widens
+        // the box.
+        InContext([&] {
+            for (uint32_t code : boxes) {
+                const uint32_t box = FrameGetChild(modes, code);
+                const uint32_t icon = FrameGetChild(box, 0);
+                ASSERT_NE(icon, 0u) << code;
+                EXPECT_NE(FrameHasClass(icon, UiCtlModeIconProc), 0u) << code;
+                // A caption wide enough that the frame's least width does not hide the difference.
+                CtlBtnSetLiteral(box, u"A caption of some width");
+                MathVec2 withIcon = {}, without = {};
+                FrameGetPreferredSize(&withIcon, box);
+                FrameDestroy(icon);
+                FrameGetPreferredSize(&without, box);
+                MathRect insets = {};
+                FrameGetInsets(&insets, box);
+                const float side = withIcon.y - insets.y0 - insets.y1;
+                EXPECT_GT(side, 0.0f) << code;
+                EXPECT_FLOAT_EQ(withIcon.x, without.x + side) << code;
+                FrameSendMsg(box, CR_MODE_BOX_MSG_ICON, code, nullptr);
+            }
+        });
+        // Laid out, the icon stands square after the check image and its gap, where the caption began.
+        RunPass(16);
+        InContext([&] {
+            for (uint32_t code : boxes) {
+                const uint32_t box = FrameGetChild(modes, code);
+                CtlBtnMetrics metrics = {};
+                FrameSendMsg(box, CTL_BTN_MSG_GET_METRICS, 0, &metrics);
+                MathVec2 position = {}, size = {}, boxSize = {};
+                FrameGetGeometry(FrameGetChild(box, 0), &position, &size, &boxSize, nullptr);
+                EXPECT_FLOAT_EQ(position.x, metrics.boxWidth + metrics.textGap) << code;
+                EXPECT_GT(size.x, 0.0f) << code;
+                EXPECT_FLOAT_EQ(size.x, size.y) << code;
+                EXPECT_FLOAT_EQ(size.y, boxSize.y) << code;
+            }
+        });
+        if (!boxes.empty()) {
+            // A value past the icons is refused with an Error line and the box keeps its icon; the "none"
+            // value re-creates the icon child.
+            uint32_t box = 0, icon = 0, after = 0;
+            ErrorLines();
+            InContext([&] {
+                box = FrameGetChild(modes, boxes[0]);
+                icon = FrameGetChild(box, 0);
+                FrameSendMsg(box, CR_MODE_BOX_MSG_ICON, UI_MODE_ICONS + 1, nullptr);
+                after = FrameGetChild(box, 0);
+            });
+            EXPECT_EQ(after, icon);
+            EXPECT_EQ(ErrorLines(), 1u);
+            InContext([&] {
+                FrameSendMsg(box, CR_MODE_BOX_MSG_ICON, UI_MODE_ICONS, nullptr);
+                after = FrameGetChild(box, 0);
+            });
+            EXPECT_NE(after, 0u);
+            EXPECT_NE(after, icon);
+        }
         if (!c.pvp && c.chapter == 1) {
             // Ticking a box sets the flag without rebuilding; a rebuild shows the flags the context keeps.
             uint32_t box = 0;
