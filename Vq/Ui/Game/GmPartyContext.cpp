@@ -6,6 +6,7 @@
 #include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Text/Text.h"
 #include "Vq/Ui/Controls/UiCtlFamily.h"
+#include "Vq/Ui/Controls/UiCtlSkin.h"
 #include "Vq/Ui/Game/Party/PtFrame.h"
 #include "Vq/Ui/UiCtlHandler.h"
 
