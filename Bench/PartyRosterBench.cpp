@@ -1,7 +1,9 @@
 // PartyRosterBench.cpp: the party roster of a full party built as the party window gets it: 8 players with 7
 // heroes each and 8 henchmen, listed and measured on the recording back end (target 3 ms); and one party UI
 // message (the party lock released) handled by every subscribed party control among a roster, a join panel, the
-// party buttons, a mode panel and a minion roster (target 50 us). No peer: no standard component keeps the toolkit's frames.
+// party buttons, a mode panel and a minion roster (target 50 us); and the party window made again as on a map
+// change, over that party, in an outpost (the formation panel) and in a game map (target 5 ms). No peer: no
+// standard component keeps the toolkit's frames.
 #include "Bench/BenchArtArchive.h"
 #include "Bench/BenchFrame.h"
 #include "Bench/BenchRatio.h"
@@ -11,6 +13,8 @@
 #include "Vq/Ui/Game/GmAgentStatusLocal.h"
 #include "Vq/Ui/Game/Party/PtButtons.h"
 #include "Vq/Ui/Game/Party/PtEntry.h"
+#include "Vq/Ui/Game/Party/PtFrame.h"
+#include "Vq/Pref/Pref.h"
 #include "Vq/Ui/Game/Party/PtLocal.h"
 #include "Vq/Ui/Game/Party/PtMinionRoster.h"
 #include "Vq/Ui/Game/Party/PtRoster.h"
@@ -208,6 +212,48 @@ void BM_PartyUiMessage(benchmark::State& state) {
     state.counters["target_us"] = 50;
 }
 BENCHMARK(BM_PartyUiMessage)->Unit(benchmark::kMicrosecond);
+
+uint32_t s_benchMapKind;
+
+// Arg 0: an outpost, 1: a game map.
+void BM_PartyWindowRecreate(benchmark::State& state) {
+    CBenchArtArchive archive("PartyRosterBench");
+    CBenchFrameSystem system;
+    BenchFrameUseFixedAdvanceFont();
+    // The window's dialog class reads the close-key preference.
+    static const bool prefsReady = (PrInitialize(), true);
+    (void)prefsReady;
+    GmAgentDollCalls doll;
+    PartyBenchQuietNeighbours(&doll);
+    PartyBenchFill();
+    s_benchMapKind = (uint32_t)state.range(0);
+    PtCalls calls = PartyBenchCalls();
+    calls.mapKind = [] { return s_benchMapKind; };
+    calls.ownPartyId = [] { return 1u; };
+    calls.minPartySize = [] { return 1u; };
+    calls.missionNameText = [] { return 0u; };
+    calls.testFlag40 = calls.hasMissionList = [] { return false; };
+    calls.startMenuAvailable = [](uint32_t) { return true; };
+    PtSetCallsForTest(&calls);
+    uint32_t window = FrameCreate(0, 0x20, 100, PtFrameProc, 0, nullptr);
+    bool content = true;
+    for (auto _ : state) {
+        FrameDestroy(window);
+        window = FrameCreate(0, 0x20, 100, PtFrameProc, 0, nullptr);
+        FrameSetRect(window, {0, 0}, {300, 800});
+        MathVec2 size = {0, 0};
+        FrameMeasure(&size, window, {300, 0});
+        benchmark::DoNotOptimize(size);
+        content = content && FrameGetChild(window, s_benchMapKind ? PT_FRAME_CHILD_ROSTER_VIEW : PT_FRAME_CHILD_FORMATION);
+    }
+    FrameDestroy(window);
+    PtSetCallsForTest(nullptr);
+    GmAgentDollSetCallsForTest(nullptr);
+    GmAgentStatusSetCallsForTest(nullptr);
+    if (!content) state.SkipWithError("the party window has no content for its map");
+    state.counters["target_us"] = 5000;
+}
+BENCHMARK(BM_PartyWindowRecreate)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

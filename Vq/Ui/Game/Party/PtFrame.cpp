@@ -37,6 +37,7 @@ constexpr uint32_t PT_TEXT_REMOVE_PLAYER = 79599, PT_TEXT_REMOVE_OTHER = 79600, 
                    PT_TEXT_CANCEL = 24, PT_TEXT_SIZE_TITLE = 52068, PT_TEXT_PARTY_TITLE = 1207;
 constexpr uint32_t PT_WINDOW_WIDTH = 200, PT_WINDOW_EXTRA = 100;
 constexpr uint8_t PT_TINT_ALPHA = 190;
+constexpr unsigned PT_FRAME_NOTIFY_VIEW_SIZE = 0x7fffffff;
 
 MathVec2 PtFrameSize(uint32_t frameId, float width = 0) {
     MathVec2 size = {0, 0};
@@ -441,8 +442,11 @@ public:
         if (notify.childCode == PT_FRAME_CHILD_FORMATION) {
             if (notify.notifyId == 7) FrameNotify(frameId, PT_FRAME_NOTIFY_MISSIONS, notify.wparam, 0);
             if (notify.notifyId == 8 || notify.notifyId == 9) Resize();
-        } else if (notify.childCode == PT_FRAME_CHILD_ROSTER_VIEW) {
-            Resize();
+        } else if (notify.childCode == PT_FRAME_CHILD_ROSTER_VIEW && notify.notifyId == PT_FRAME_NOTIFY_VIEW_SIZE) {
+            // Only a roster whose size changed costs a new measure.
+            uint32_t changed = 0;
+            if (const uint32_t roster = CtlViewGetPage(notify.childId)) FrameSendMsg(roster, PT_ROSTER_MSG_GET_CHANGED, 0, &changed);
+            if (changed) Resize();
         }
     }
     void OnLayout(uintptr_t record) override {
