@@ -27,6 +27,7 @@
 #include "Vq/Ui/Game/GmSkOffer.h"
 #include "Vq/Ui/Game/GmView.h"
 #include "Vq/Ui/Game/GmViewUiMsgLocal.h"
+#include "Vq/Ui/Game/Party/PtFrame.h"
 
 namespace {
 
@@ -543,7 +544,7 @@ bool GmViewUiMsgRow(uint32_t view, uint32_t msgId, uintptr_t msg, void* result) 
         return true;
     case UI_MSG_PARTY_REDIRECT: {
         GmUiMsgDestroyChild(view, GM_VIEW_CHILD_REDIRECT);
-        if (const uint32_t redirect = FrameCreate(view, 0, GM_VIEW_CHILD_REDIRECT, nullptr, 0, u"DlgRedirect")) {
+        if (const uint32_t redirect = FrameCreate(view, 0, GM_VIEW_CHILD_REDIRECT, PtRedirectProc, 0, u"DlgRedirect")) {
             FrameAddClass(redirect, UiCtlDlgProc, 0);
             FrameSetDepthLayer(redirect, 2);
             FrameApplyForm(view, u"GmView-Popup");

@@ -194,6 +194,7 @@ PtCalls PtDefaultCalls() {
     calls.cancelEntry = PartyCliCancelEntry;
     calls.enterMission = PartyCliEnterMission;
     calls.chooseMission = PartyCliEnterMissionChoice;
+    calls.acceptRedirect = PartyCliRedirect;
     return calls;
 }
 

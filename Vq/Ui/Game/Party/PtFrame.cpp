@@ -5,6 +5,7 @@
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Random.h"
 #include "Engine/Controls/CtlBtn.h"
+#include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/CtlView.h"
 #include "Engine/Controls/DlgMsg.h"
 #include "Engine/Text/Text.h"
@@ -38,6 +39,8 @@ constexpr uint32_t PT_TEXT_REMOVE_PLAYER = 79599, PT_TEXT_REMOVE_OTHER = 79600, 
 constexpr uint32_t PT_WINDOW_WIDTH = 200, PT_WINDOW_EXTRA = 100;
 constexpr uint8_t PT_TINT_ALPHA = 190;
 constexpr unsigned PT_FRAME_NOTIFY_VIEW_SIZE = 0x7fffffff;
+constexpr uint32_t PT_REDIRECT_BUTTON_STYLE = 0x440000, PT_REDIRECT_TEXT_STYLE = 0x24000;
+constexpr uint32_t PT_TEXT_REDIRECT_BUTTON = 1226, PT_TEXT_REDIRECT_LEADER = 1224, PT_TEXT_REDIRECT_OTHER = 1225;
 
 MathVec2 PtFrameSize(uint32_t frameId, float width = 0) {
     MathVec2 size = {0, 0};
@@ -611,6 +614,40 @@ private:
     TArray<wchar> m_question, m_title;
 };
 
+// ---- Redirect dialog
+
+class PtRedirect : public UiCtlHandler {
+public:
+    void OnCreate(uintptr_t) override {
+        const CtlBtnCreateParam caption = {TextGet(PT_TEXT_REDIRECT_BUTTON)};
+        FrameCreate(frameId, PT_REDIRECT_BUTTON_STYLE, PT_REDIRECT_CHILD_BUTTON, UiCtlBtnProc, (uintptr_t)&caption, u"BtnRedirect");
+        if (const uint32_t text = FrameCreate(frameId, PT_REDIRECT_TEXT_STYLE, PT_REDIRECT_CHILD_TEXT, CtlTextProc, 0, u"TxtRedirect"))
+            CtlTextSetText(text, TextGet(PT_TEXT_REDIRECT_LEADER));
+        FrameApplyForm(frameId, u"PtRedirect");
+        FrameSubscribeMsg(frameId, UI_MSG_PARTY_LEADER);
+        Update();
+    }
+    void OnNotify(uintptr_t record) override {
+        const FrameNotifyRecord& notify = *(const FrameNotifyRecord*)record;
+        if (notify.childCode == PT_REDIRECT_CHILD_BUTTON && notify.notifyId == CTL_BTN_NOTIFY_CLICKED) PtCallsGet().acceptRedirect();
+    }
+    bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t, void*, int32_t* answer) {
+        if (hdr->msgId != UI_MSG_PARTY_LEADER) return false;
+        *answer = 0;
+        Update();
+        return true;
+    }
+
+private:
+    void Update() {
+        const bool leader = PtCallsGet().isLeader();
+        if (const uint32_t text = FrameGetChild(frameId, PT_REDIRECT_CHILD_TEXT))
+            CtlTextSetText(text, TextGet(leader ? PT_TEXT_REDIRECT_LEADER : PT_TEXT_REDIRECT_OTHER));
+        if (const uint32_t button = FrameGetChild(frameId, PT_REDIRECT_CHILD_BUTTON)) FrameShow(button, leader ? 1 : 0);
+        FrameShow(frameId, 1);
+    }
+};
+
 } // namespace
 
 bool PtFormationCanInvite() {
@@ -639,6 +676,9 @@ int32_t PtFrameProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
 }
 int32_t PtFormationProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     return UiCtlInstance<PtFormation>::Proc(hdr, msg, result);
+}
+int32_t PtRedirectProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    return UiCtlInstance<PtRedirect>::Proc(hdr, msg, result);
 }
 int32_t PtFormationRosterProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     return UiCtlInstance<PtHolder>::Proc(hdr, msg, result);

@@ -69,3 +69,11 @@ int32_t PtFormationRosterProc(const FrameMsgHdr* hdr, uintptr_t msg, void* resul
 bool PtFormationCanInvite();
 // The start button's caption text id for the current mission (0 when the outpost's type has none).
 uint32_t PtFormationStartCaption();
+
+// ---- Redirect dialog ("DlgRedirect", the game view's child 101): the leader may take the party where the
+// server offers; the others are told to wait.
+enum : uint32_t {
+    PT_REDIRECT_CHILD_BUTTON = 0,
+    PT_REDIRECT_CHILD_TEXT = 1,
+};
+int32_t PtRedirectProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);

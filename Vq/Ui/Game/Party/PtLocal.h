@@ -98,6 +98,7 @@ struct PtCalls {
     void (*cancelEntry)();                                             // 163
     void (*enterMission)(uint32_t value);                              // 165
     void (*chooseMission)(uint32_t mission, uint32_t value, uint32_t value2); // 166
+    void (*acceptRedirect)();                                          // 167
 };
 PtCalls PtDefaultCalls();
 // Replaces the table; null restores the real calls.

@@ -4,6 +4,7 @@
 #include "Vq/Ui/Game/Party/PtFrame.h"
 
 #include "Engine/Controls/CtlBtn.h"
+#include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/DlgMsg.h"
 #include "Engine/Text/Text.h"
 #include "Vq/Ui/Game/GmPartyContext.h"
@@ -383,4 +384,24 @@ TEST_F(PtFrameTest, ConfirmationDialogAcceptsWithTheRecordAndCancelSendsNothing)
     const PtConfirmRecord empty = {nullptr, 0, 0, 0, 0, 0};
     const uint32_t none = MakeUnderParent(GmPartyContextProc, (uintptr_t)&empty);
     EXPECT_FALSE(Child(none, GM_PARTY_CONTEXT_CHILD_ACCEPT));
+}
+
+TEST_F(PtFrameTest, RedirectOffersTheButtonToTheLeaderOnlyAndItsClickSends167) {
+    const uint32_t redirect = MakeUnderParent(PtRedirectProc, 0);
+    const uint32_t button = Child(redirect, PT_REDIRECT_CHILD_BUTTON), text = Child(redirect, PT_REDIRECT_CHILD_TEXT);
+    ASSERT_TRUE(button && text);
+    auto textOf = [&] {
+        TArray<wchar> coded;
+        InContext([&] { CtlTextGetCodedText(text, &coded); });
+        return std::u16string(coded.Count() ? coded.Ptr() : u"");
+    };
+    EXPECT_TRUE(Shown(redirect));
+    EXPECT_TRUE(Shown(button));
+    EXPECT_EQ(textOf(), Text(1224));
+    Click(button);
+    EXPECT_EQ(m_world.requests, Requests{"167"});
+    m_world.leader = false;
+    Send(UI_MSG_PARTY_LEADER, nullptr);
+    EXPECT_FALSE(Shown(button));
+    EXPECT_EQ(textOf(), Text(1225));
 }

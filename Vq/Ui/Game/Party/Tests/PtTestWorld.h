@@ -178,6 +178,7 @@ inline PtCalls PtTestCalls() {
     c.chooseMission = [](uint32_t m, uint32_t v, uint32_t v2) {
         PtW().requests.push_back("166 " + std::to_string(m) + " " + std::to_string(v) + " " + std::to_string(v2));
     };
+    c.acceptRedirect = [] { PtW().requests.push_back("167"); };
     return c;
 }
 
