@@ -5,10 +5,13 @@
 #include "Vq/Ui/Game/CharCreate/CrContext.h"
 #include "Vq/Ui/Game/CharCreate/CrPanes.h"
 
+#include "Vq/Ui/UiArt.h"
 #include "Vq/Ui/UiCtlHandler.h"
 
 #include "Engine/Controls/CtlSlider.h"
 #include "Engine/Controls/CtlText.h"
+#include "Engine/Gr/Gr.h"
+#include "Engine/Gr/GrTexture.h"
 #include "Engine/Text/Text.h"
 
 #include "Base/Rtl/Log.h"
@@ -25,6 +28,41 @@ constexpr const wchar* CR_BODY_FORM = u"CharCreate-AppearanceBodyScale";
 constexpr float CR_BODY_FADE_SECONDS = 1, CR_BODY_REFERENCE_CHANGE = 0.1f, CR_BODY_VISIBLE = 0.2f;
 constexpr float CR_BODY_OVERHANG = 16, CR_BODY_SLIDER_WIDTH = 32, CR_BODY_MARKER_SIDE = 32;
 constexpr float CR_BODY_LABEL_LEFT = 144;
+constexpr uint32_t CR_BODY_STRIP_ART = 164461, CR_BODY_MARKER_ART = 164463;
+constexpr unsigned CR_BODY_ART_LAYER = 0;
+
+// A material drawing the texture of art file fileId; null when the file gives no texture.
+HGrMaterial CrBodyArtMaterial(uint32_t fileId) {
+    HGrTexture texture = GrTextureCreateFromFile(UiArtPath(fileId).text, 0);
+    if (!texture) return nullptr;
+    const uint32_t operation = 0, layerFlags = 0;
+    HGrMaterial material = GrMaterialCreate(1, &texture, &operation, &layerFlags, nullptr, nullptr, 0, 0);
+    HandleClose(texture);
+    return material;
+}
+
+// The slider's marker "SliderMarker": its art over the whole frame.
+class CrBodyMarker : public UiCtlHandler {
+public:
+    void OnCreate(uintptr_t) override { m_art = CrBodyArtMaterial(CR_BODY_MARKER_ART); }
+    void OnDestroy() override {
+        if (m_art) HandleClose(m_art);
+        m_art = nullptr;
+    }
+    void OnContent(uintptr_t record) override {
+        const FrameMsgContent& content = *(const FrameMsgContent*)record;
+        if (!m_art || !(content.layerMask & (1u << CR_BODY_ART_LAYER))) return;
+        FrameContentAddMaterial(frameId, {0, 0, content.width, content.height}, m_art, {0, 0}, {1, 1},
+                                CR_BODY_ART_LAYER, nullptr);
+    }
+
+private:
+    HGrMaterial m_art = nullptr;
+};
+
+int32_t CrBodyMarkerProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    return UiCtlInstance<CrBodyMarker>::Proc(hdr, msg, result);
+}
 
 class CrBodyScalePane : public UiCtlHandler {
 public:
@@ -51,11 +89,14 @@ public:
                                            (uintptr_t)TextGet(CR_BODY_LABEL_TEXT), u"Label");
         FrameSetTextStyle(label, CR_BODY_LABEL_TEXT_STYLE);
         CtlTextSetColor(label, CR_BODY_LABEL_COLOUR);
+        FrameSetMouseMask(label, 0, ~0u);
         const CtlSliderRange range = {-8, 7};
         const uint32_t slider = FrameCreate(frameId, CTL_SLIDER_STYLE_VERTICAL, CR_BODY_CHILD_SLIDER, CtlSliderProc,
                                             (uintptr_t)&range, u"ScaleSlider");
         CtlSliderSetValue(slider, CrHeightOf(m_context->GetWord()));
-        FrameCreate(frameId, 0, CR_BODY_CHILD_MARKER, nullptr, 0, u"SliderMarker");
+        const uint32_t marker = FrameCreate(frameId, 0, CR_BODY_CHILD_MARKER, CrBodyMarkerProc, 0, u"SliderMarker");
+        FrameSetMouseMask(marker, 0, ~0u);
+        m_strip = CrBodyArtMaterial(CR_BODY_STRIP_ART);
         FrameApplyForm(frameId, CR_BODY_FORM);
         FrameSubscribeMsg(frameId, FRAME_MSG_PREPARE);
         FrameSubscribeMsg(frameId, CR_MSG_PROPERTY_CHANGED);
@@ -75,6 +116,18 @@ public:
         if (record) FrameFadeOpacity(frameId, 0, 1, CR_BODY_FADE_SECONDS, 0);
     }
     void OnPrepare(uintptr_t) override { Follow(); }
+    void OnDestroy() override {
+        if (m_strip) HandleClose(m_strip);
+        m_strip = nullptr;
+    }
+    // The scale strip behind the slider, while the slider stands beside the character.
+    void OnContent(uintptr_t record) override {
+        const FrameMsgContent& content = *(const FrameMsgContent*)record;
+        if (!m_strip || m_hidden || m_stripRect.x1 <= m_stripRect.x0 ||
+            !(content.layerMask & (1u << CR_BODY_ART_LAYER)))
+            return;
+        FrameContentAddMaterial(frameId, m_stripRect, m_strip, {0, 0}, {1, 1}, CR_BODY_ART_LAYER, nullptr);
+    }
 
 private:
     bool Span(float* bottom, float* top) const {
@@ -103,7 +156,10 @@ private:
         if (!slider) return;
         float bottom = 0, top = 0;
         if (!Span(&bottom, &top)) {
-            if (!m_hidden) FrameFadeOpacity(slider, 1, 0, CR_BODY_FADE_SECONDS, 0);
+            if (!m_hidden) {
+                FrameFadeOpacity(slider, 1, 0, CR_BODY_FADE_SECONDS, 0);
+                FrameContentInvalidate(frameId);
+            }
             m_hidden = true;
             return;
         }
@@ -115,6 +171,8 @@ private:
         const float feet = (bottom + 1) / 2 * size.y, head = (top + 1) / 2 * size.y;
         const float low = feet - CR_BODY_OVERHANG, high = head + CR_BODY_OVERHANG;
         FrameSetRect(slider, {centre - CR_BODY_SLIDER_WIDTH / 2, low}, {CR_BODY_SLIDER_WIDTH, high - low});
+        m_stripRect = {centre - CR_BODY_SLIDER_WIDTH / 2, low, centre + CR_BODY_SLIDER_WIDTH / 2, high};
+        FrameContentInvalidate(frameId);
         if (const uint32_t marker = FrameGetChild(frameId, CR_BODY_CHILD_MARKER))
             FrameSetRect(marker, {centre - CR_BODY_MARKER_SIDE / 2, high - CR_BODY_MARKER_SIDE},
                          {CR_BODY_MARKER_SIDE, CR_BODY_MARKER_SIDE});
@@ -128,6 +186,8 @@ private:
     CrContext* m_context = nullptr;
     float m_referenceBottom = 1, m_referenceTop = 1;
     bool m_hidden = false;
+    HGrMaterial m_strip = nullptr;
+    MathRect m_stripRect = {};
 };
 
 } // namespace

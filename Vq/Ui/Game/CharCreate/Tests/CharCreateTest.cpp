@@ -21,6 +21,7 @@
 
 #include "Base/Rtl/Mem.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -573,6 +574,70 @@ TEST_F(CharCreateTest, TheBodySliderFadesOutWhileTheCharacterIsOffScreen) {
     NotifyFromChild(pane, 1, 8, (uintptr_t)(int32_t)-4, 0);
     EXPECT_EQ(Context()->GetProperty(CR_PROPERTY_HEIGHT), 12u);
     EXPECT_EQ(CrHeightOf(Context()->GetWord()), -4);
+}
+
+// The art models of a frame's content layer: the art file each draws (its texels' colour is its file id) and
+// the rectangle it covers.
+struct CrArtModel {
+    uint32_t art;
+    MathRect rect;
+};
+std::vector<CrArtModel> CrLayerArt(uint32_t frameId, unsigned layer) {
+    std::vector<CrArtModel> out;
+    const CFrameContent& content = FrameFromId(frameId)->content;
+    if (layer >= content.m_layers.Count()) return out;
+    for (unsigned i = 0; i < content.m_layers[layer].Count(); ++i) {
+        const HGrModel model = content.m_layers[layer][i];
+        const unsigned count = GrNullModelGetVertices(model, 0, nullptr, 0);
+        std::vector<float> v(count * 5);
+        GrNullModelGetVertices(model, 0, v.data(), count);
+        MathRect r = {1e9f, 1e9f, -1e9f, -1e9f};
+        for (unsigned k = 0; k < count; ++k)
+            r = {std::min(r.x0, v[k * 5]), std::min(r.y0, v[k * 5 + 1]), std::max(r.x1, v[k * 5]),
+                 std::max(r.y1, v[k * 5 + 1])};
+        out.push_back({GrNullModelTexel(model, 0, 0, 0) & 0xffffff, r});
+    }
+    return out;
+}
+
+// The slider stands on its scale strip (drawn by the pane over the slider's whole rectangle) with the marker's
+// art over the marker; the strip goes with the character off screen.
+TEST_F(CharCreateTest, TheHeightSliderStandsOnItsScaleStripUnderItsMarker) {
+    constexpr uint32_t strip = 164461, marker = 164463;
+    for (uint32_t id : {strip, marker})
+        m_files.Put(CGrTestFiles::IdPath(id), CGrTestFiles::Image(32, 32, 0xff000000 | id));
+    Open(false);
+    for (int i = 0; i < 4; ++i) NotifyFrom(CR_PANE_NEXT, CTL_BTN_NOTIFY_CLICKED);
+    const uint32_t pane = Pane(CR_PANE_BODY_SCALE);
+    ASSERT_NE(pane, 0u);
+    InContext([&] { FrameSetRect(pane, {100, 100}, {400, 600}); });
+    m_span[0] = -0.5f;
+    m_span[1] = 0.5f;
+    for (int i = 0; i < 80; ++i) RunPass(16);
+    InContext([&] {
+        FrameContentUpdate(0);
+        MathVec2 at = {}, size = {};
+        FrameGetGeometry(FrameGetChild(pane, 1), &at, &size, nullptr, nullptr);
+        ASSERT_GT(size.y, 32.0f);
+        const std::vector<CrArtModel> strips = CrLayerArt(pane, 0);
+        ASSERT_EQ(strips.size(), 1u);
+        EXPECT_EQ(strips[0].art, strip);
+        EXPECT_FLOAT_EQ(strips[0].rect.x0, at.x);
+        EXPECT_FLOAT_EQ(strips[0].rect.x1, at.x + size.x);
+        EXPECT_FLOAT_EQ(strips[0].rect.y1 - strips[0].rect.y0, size.y);
+        const uint32_t markerFrame = FrameGetChild(pane, 2);
+        const std::vector<CrArtModel> marks = CrLayerArt(markerFrame, 0);
+        ASSERT_EQ(marks.size(), 1u);
+        EXPECT_EQ(marks[0].art, marker);
+        EXPECT_FLOAT_EQ(marks[0].rect.x1 - marks[0].rect.x0, 32.0f);
+        EXPECT_FLOAT_EQ(marks[0].rect.y1 - marks[0].rect.y0, 32.0f);
+    });
+    m_span[0] = m_span[1] = 0; // off screen
+    for (int i = 0; i < 80; ++i) RunPass(16);
+    InContext([&] {
+        FrameContentUpdate(0);
+        EXPECT_TRUE(CrLayerArt(pane, 0).empty());
+    });
 }
 
 // The step buttons' art: the band behind the current step's label, the step image elsewhere, with the done
