@@ -15,6 +15,7 @@
 #include "Vq/Const/ConstChar.h"
 #include "Vq/Const/ConstTime.h"
 #include "Vq/Ui/Controls/UiCtlFamily.h"
+#include "Vq/Ui/Controls/UiCtlLink.h"
 #include "Vq/Ui/Controls/UiCtlSkin.h"
 #include "Vq/Ui/Game/Guild/GuildAlliancePane.h"
 #include "Vq/Ui/Game/Guild/GuildContext.h"
@@ -58,6 +59,11 @@ void PlaceFromTop(uint32_t frame, float x, float top, float width, float height,
 }
 
 int32_t GuildMemberRowProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
+int32_t GuildMemberCategoryProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
+
+bool MemberCategoryCollapsed(uint32_t type) {
+    return GuildContextExists() && GuildContextIsCollapsed(GuildContextGet()->collapsedMembers, type);
+}
 
 // ---- The dialog
 
@@ -265,8 +271,7 @@ public:
         for (const GuildMemberCategory& category : m_list.Categories()) {
             const uint32_t frame = FrameGetChild(frameId, category.type);
             if (!frame) continue;
-            const bool collapsed = GuildContextExists() &&
-                                   GuildContextIsCollapsed(GuildContextGet()->collapsedMembers, category.type);
+            const bool collapsed = MemberCategoryCollapsed(category.type);
             const float rows = collapsed ? 0 : (float)category.rows.size();
             const float height = GD_ROW_HEIGHT * (1 + rows);
             PlaceFromTop(frame, 0, y, layout.width, height, layout.height);
@@ -284,11 +289,17 @@ private:
         for (const GuildMemberCategory& category : m_list.Categories()) {
             uint32_t frame = FrameGetChild(frameId, category.type);
             if (!frame) {
-                frame = FrameCreate(frameId, GD_STYLE_CHILD, category.type, nullptr, 0, nullptr);
-                FrameCreate(frame, GD_STYLE_CHILD, GUILD_CATEGORY_CHILD_HEADER, CtlTextProc, 0, nullptr);
+                frame = FrameCreate(frameId, GD_STYLE_CHILD, category.type, GuildMemberCategoryProc, 0, nullptr);
+                if (!frame) continue;
+                // The header opens and closes the category; its state is the context's bit for the type.
+                if (const uint32_t header = FrameCreate(frame, GD_STYLE_CHILD, GUILD_CATEGORY_CHILD_HEADER,
+                                                        UiCtlGroupHeaderProc, (uintptr_t)u"", nullptr))
+                    FrameSendMsg(header, UI_CTL_GROUP_HEADER_MSG_SET_OPEN,
+                                 MemberCategoryCollapsed(category.type) ? 0 : 1, nullptr);
             }
+            const wchar* text = GuildMemberHeaderText(category);
             if (const uint32_t header = FrameGetChild(frame, GUILD_CATEGORY_CHILD_HEADER))
-                CtlTextSetText(header, HeaderText(category));
+                FrameSendMsg(header, UI_CTL_GROUP_HEADER_MSG_SET_NAME, (uintptr_t)(text ? text : u""), nullptr);
             if (const uint32_t old = FrameGetChild(frame, GUILD_CATEGORY_CHILD_ROWS)) FrameDestroy(old);
             const uint32_t rows = FrameCreate(frame, GD_STYLE_CHILD, GUILD_CATEGORY_CHILD_ROWS, nullptr, 0, nullptr);
             if (!rows) continue;
@@ -318,20 +329,6 @@ private:
             CtlTextSetText(text, status.caption ? TextGet(status.caption) : ConstTimeFormatElapsedDesc(status.units));
             CtlTextSetColor(text, status.colour);
         }
-    }
-    static const wchar* HeaderText(const GuildMemberCategory& category) {
-        const GuildMemberCategoryRow row = GuildMemberCategoryOf(category.type);
-        if (!row.caption) return category.rows.empty() ? u"" : TextFormat(GD_TEXT_HEADER_ONLINE, TEXT_PARAM_SEGMENT1,
-                                                                          u"", TEXT_PARAM_NUM1, category.countOnline,
-                                                                          TEXT_PARAM_NUM1 + 1, category.countTotal);
-        if (category.type == 5 || category.rows.empty()) return TextGet(row.caption);
-        TArray<wchar> caption;
-        TextAppendCoded(&caption, TextGet(row.caption));
-        if (!row.countsOnline)
-            return TextFormat(GD_TEXT_HEADER_TOTAL, TEXT_PARAM_SEGMENT1, (const wchar*)caption.Ptr(), TEXT_PARAM_NUM1,
-                              category.countTotal);
-        return TextFormat(GD_TEXT_HEADER_ONLINE, TEXT_PARAM_SEGMENT1, (const wchar*)caption.Ptr(), TEXT_PARAM_NUM1,
-                          category.countOnline, TEXT_PARAM_NUM1 + 1, category.countTotal);
     }
     static void LayoutCategory(uint32_t frame, const GuildMemberCategory& category, float width, float height,
                                bool collapsed) {
@@ -365,6 +362,24 @@ private:
 
     CGuildMemberList m_list;
 };
+
+// A member category's frame (code = member type): its header's turn collapses or expands the category,
+// kept in the guild context, and the member list lays its categories out again.
+class GuildMemberCategoryFrame : public UiCtlHandler {
+public:
+    void OnNotify(uintptr_t record) override {
+        const FrameNotifyRecord& notify = *(const FrameNotifyRecord*)record;
+        if (notify.childCode != GUILD_CATEGORY_CHILD_HEADER || notify.notifyId != 7) return;
+        if (!GuildContextExists()) return;
+        GuildContextSetCollapsed(&GuildContextGet()->collapsedMembers, FrameGetChildCode(frameId),
+                                 notify.wparam == 0);
+        FrameInvalidateLayout(FrameGetParent(frameId));
+    }
+};
+
+int32_t GuildMemberCategoryProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    return UiCtlInstance<GuildMemberCategoryFrame>::Proc(hdr, msg, result);
+}
 
 // A member's row: a double click on an online member whispers to him (his character name in UI message
 // 0x10000092). The row finds its member in the list of its "Members" frame (row, rows, category, list).
@@ -496,6 +511,21 @@ const wchar* GuildNavStatusText() {
     return TextFormat(GD_TEXT_STATUS, TEXT_PARAM_NUM1, b, TEXT_PARAM_NUM1 + 1, points, TEXT_PARAM_NUM1 + 2, c,
                       TEXT_PARAM_SEGMENT1, (const wchar*)territory.Ptr(), TEXT_PARAM_SEGMENT1 + 1,
                       (const wchar*)valueA.Ptr(), TEXT_PARAM_SEGMENT1 + 2, (const wchar*)factionName.Ptr());
+}
+
+const wchar* GuildMemberHeaderText(const GuildMemberCategory& category) {
+    const GuildMemberCategoryRow row = GuildMemberCategoryOf(category.type);
+    if (!row.caption) return category.rows.empty() ? u"" : TextFormat(GD_TEXT_HEADER_ONLINE, TEXT_PARAM_SEGMENT1,
+                                                                      u"", TEXT_PARAM_NUM1, category.countOnline,
+                                                                      TEXT_PARAM_NUM1 + 1, category.countTotal);
+    if (category.type == 5 || category.rows.empty()) return TextGet(row.caption);
+    TArray<wchar> caption;
+    TextAppendCoded(&caption, TextGet(row.caption));
+    if (!row.countsOnline)
+        return TextFormat(GD_TEXT_HEADER_TOTAL, TEXT_PARAM_SEGMENT1, (const wchar*)caption.Ptr(), TEXT_PARAM_NUM1,
+                          category.countTotal);
+    return TextFormat(GD_TEXT_HEADER_ONLINE, TEXT_PARAM_SEGMENT1, (const wchar*)caption.Ptr(), TEXT_PARAM_NUM1,
+                      category.countOnline, TEXT_PARAM_NUM1 + 1, category.countTotal);
 }
 
 const CGuildMemberList* GuildMembersGetList(uint32_t membersFrame) {

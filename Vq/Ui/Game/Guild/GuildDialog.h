@@ -53,5 +53,8 @@ int32_t GuildMembersProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
 // The navigation pane's status text of the own guild (coded, scratch): text 31242 with value B, the
 // alliance's faction points, value C, the territory's name, value A (text 4) or 537, the faction's name or 537.
 const wchar* GuildNavStatusText();
+// A member category's header text (coded, scratch): the caption with the online count and the total by the
+// category's type, the caption alone for type 5 or an empty category.
+const wchar* GuildMemberHeaderText(const GuildMemberCategory& category);
 // The member list a "Members" frame shows; null for another frame.
 const CGuildMemberList* GuildMembersGetList(uint32_t membersFrame);

@@ -10,6 +10,7 @@
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Frame/FrameLocal.h"
+#include "Vq/Ui/Controls/UiCtlLink.h"
 #include "Vq/Ui/Game/GmDialog.h"
 #include "Vq/Ui/Game/Guild/GuildContext.h"
 #include "Vq/Ui/Game/Guild/GuildInvites.h"
@@ -78,6 +79,16 @@ protected:
         TArray<wchar> coded;
         InContext([&] { CtlTextGetCodedText(frame, &coded); });
         return coded.Count() ? std::u16string((const wchar*)coded.Ptr()) : std::u16string();
+    }
+    // The header text the member list gives category type (empty while it has no such category).
+    std::u16string HeaderOf(uint32_t type) {
+        std::u16string text;
+        InContext([&] {
+            const CGuildMemberList* list = GuildMembersGetList(Members());
+            const GuildMemberCategory* category = list ? list->Find(type) : nullptr;
+            if (category) text = GuildMemberHeaderText(*category);
+        });
+        return text;
     }
     std::u16string MlText(uint32_t frame) {
         TArray<wchar> coded;
@@ -284,8 +295,9 @@ TEST_F(GuildDialogTest, RosterRowsFollowTheMemberMessages) {
     uint32_t header4 = 0;
     InContext([&] { header4 = FrameGetChild(FrameGetChild(Members(), 4), GUILD_CATEGORY_CHILD_HEADER); });
     const std::u16string caption4 = Coded(36699);
-    EXPECT_EQ(Text(header4), Coded(35880, TEXT_PARAM_SEGMENT1, caption4.c_str(), TEXT_PARAM_NUM1, 2u,
-                                   TEXT_PARAM_NUM1 + 1, 2u));
+    EXPECT_NE(header4, 0u);
+    EXPECT_EQ(HeaderOf(4), Coded(35880, TEXT_PARAM_SEGMENT1, caption4.c_str(), TEXT_PARAM_NUM1, 2u,
+                                 TEXT_PARAM_NUM1 + 1, 2u));
     // Managing: categories 1 and 2 exist though empty.
     InContext([&] {
         EXPECT_NE(FrameGetChild(Members(), 1), 0u);
@@ -298,8 +310,8 @@ TEST_F(GuildDialogTest, RosterRowsFollowTheMemberMessages) {
     Broadcast(UI_MSG_GUILD_MEMBER_UPDATED, &updated);
     EXPECT_EQ(RowsOf(4), (std::vector<uint32_t>{2, 1}));
     InContext([&] { header4 = FrameGetChild(FrameGetChild(Members(), 4), GUILD_CATEGORY_CHILD_HEADER); });
-    EXPECT_EQ(Text(header4), Coded(35880, TEXT_PARAM_SEGMENT1, caption4.c_str(), TEXT_PARAM_NUM1, 1u,
-                                   TEXT_PARAM_NUM1 + 1, 2u));
+    EXPECT_EQ(HeaderOf(4), Coded(35880, TEXT_PARAM_SEGMENT1, caption4.c_str(), TEXT_PARAM_NUM1, 1u,
+                                 TEXT_PARAM_NUM1 + 1, 2u));
     uint32_t status = 0;
     InContext([&] {
         status = FrameGetChild(FrameGetChild(FrameGetChild(FrameGetChild(Members(), 4), GUILD_CATEGORY_CHILD_ROWS), 1),
@@ -383,4 +395,56 @@ TEST_F(GuildDialogTest, RowActionButtonByOnlineRankAndOwnRowAndADoubleClickWhisp
     EXPECT_EQ(whispers, (std::vector<std::u16string>{u"Anna"})) << "offline Bert gets none";
     InContext([&] { FrameDestroy(listener); });
     s_whispers = nullptr;
+}
+
+TEST_F(GuildDialogTest, CategoryHeadersCollapseTheirRowsAndTheContextKeepsIt) {
+    AddMember(1, u"Anna", 4, 1);
+    AddMember(2, u"Carl", 3, 1);
+    Open();
+    ASSERT_NE(Members(), 0u);
+    auto header = [&](uint32_t type) {
+        uint32_t frame = 0;
+        InContext([&] { frame = FrameGetChild(FrameGetChild(Members(), type), GUILD_CATEGORY_CHILD_HEADER); });
+        return frame;
+    };
+    auto open = [&](uint32_t type) {
+        uint32_t state = 2;
+        InContext([&] { FrameSendMsg(header(type), UI_CTL_GROUP_HEADER_MSG_IS_OPEN, (uintptr_t)&state, nullptr); });
+        return state;
+    };
+    auto rowsShown = [&](uint32_t type) {
+        RunPass(16);
+        bool shown = false;
+        InContext([&] {
+            shown = FrameIsShown(FrameGetChild(FrameGetChild(Members(), type), GUILD_CATEGORY_CHILD_ROWS)) != 0;
+        });
+        return shown;
+    };
+    auto turn = [&](uint32_t type) {
+        InContext([&] { CtlBtnClick(UiCtlGroupHeaderGetExpandButton(header(type))); });
+    };
+    EXPECT_EQ(open(4), 1u);
+    EXPECT_TRUE(rowsShown(4));
+
+    // Category 4 closed from its header: its bit in the context, its rows hidden, category 3 untouched.
+    turn(4);
+    InContext([&] { EXPECT_EQ(GuildContextGet()->collapsedMembers, 1u << 4); });
+    EXPECT_FALSE(rowsShown(4));
+    EXPECT_TRUE(rowsShown(3));
+
+    // A member message rebuilding the rows and a reopened dialog keep it closed.
+    AddMember(3, u"Bert", 4, 0, 30);
+    const GuildUiMemberName added = {m_world.members[3].name};
+    Broadcast(UI_MSG_GUILD_MEMBER_ADDED, &added);
+    EXPECT_FALSE(rowsShown(4));
+    Close();
+    Open();
+    EXPECT_EQ(open(4), 0u);
+    EXPECT_EQ(open(3), 1u);
+    EXPECT_FALSE(rowsShown(4));
+
+    // Opened again.
+    turn(4);
+    InContext([&] { EXPECT_EQ(GuildContextGet()->collapsedMembers, 0u); });
+    EXPECT_TRUE(rowsShown(4));
 }
