@@ -7,6 +7,7 @@
 
 #include "Vq/Char/CharData.h"
 #include "Vq/Ui/Game/GmDoll.h"
+#include "Vq/Ui/UiArt.h"
 #include "Vq/Ui/UiCtlHandler.h"
 
 #include "Engine/Controls/CtlText.h"
@@ -90,6 +91,16 @@ private:
     CrCellParam m_param = {};
 };
 
+// The picker's "Selection": the shell's selected highlight over the frame.
+int32_t CrPickSelectionProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    if (hdr->msgId == FRAME_MSG_CONTENT) {
+        const FrameMsgContent& content = *(const FrameMsgContent*)msg;
+        if (content.layerMask & 1u)
+            UiArtDrawHighlight(hdr->frameId, {0, 0, content.width, content.height}, 1, 0, 0, nullptr);
+    }
+    return FrameCallBaseProc(hdr, msg, result);
+}
+
 int32_t CrAppearanceCellProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     return UiCtlInstance<CrAppearanceCell>::Proc(hdr, msg, result);
 }
@@ -148,7 +159,7 @@ void CrAppearancePick::OnCreate(uintptr_t record) {
     }
     m_context = p->context;
     m_property = p->property;
-    const uint32_t background = FrameCreate(frameId, 0, CR_PICK_CHILD_BACKGROUND, nullptr, 0, u"Background");
+    const uint32_t background = FrameCreate(frameId, 0, CR_PICK_CHILD_BACKGROUND, UiBoxProc, 0, u"Background");
     FrameSetDepthLayer(background, 0);
     FrameSetOpacity(background, CR_PICK_BACKGROUND_DIM);
     uint32_t title = 0;
@@ -157,7 +168,7 @@ void CrAppearancePick::OnCreate(uintptr_t record) {
     const uint32_t label = FrameCreate(frameId, 0, CR_PICK_CHILD_LABEL, CtlTextProc, (uintptr_t)TextGet(title), u"Label");
     FrameSetTextStyle(label, CR_PICK_LABEL_TEXT_STYLE);
     CtlTextSetColor(label, CR_PICK_LABEL_COLOUR);
-    const uint32_t selection = FrameCreate(frameId, 0, CR_PICK_CHILD_SELECTION, nullptr, 0, u"Selection");
+    const uint32_t selection = FrameCreate(frameId, 0, CR_PICK_CHILD_SELECTION, CrPickSelectionProc, 0, u"Selection");
     FrameSetDepthLayer(selection, 4);
     FrameSetOpacity(selection, 0);
     for (unsigned i = 0; i < CR_PICK_CELLS; ++i) {
@@ -285,6 +296,8 @@ void CrAppearancePick::OnKeyDown(uintptr_t record) {
 
 void CrAppearancePick::OnLayout(uintptr_t record) {
     const FrameMsgLayout* layout = (const FrameMsgLayout*)record;
+    if (const uint32_t background = FrameGetChild(frameId, CR_PICK_CHILD_BACKGROUND))
+        FrameSetRect(background, {0, 0}, {layout->width, layout->height});
     for (unsigned i = 0; i < CR_PICK_CELLS; ++i)
         if (const uint32_t cell = Cell(i)) {
             const float x = CR_PICK_LEFT + CR_PICK_PITCH * (float)(i % CR_PICK_COLUMNS);

@@ -12,6 +12,7 @@
 #include "Vq/Ui/Char/UiChCreate.h"
 #include "Vq/Ui/Controls/UiCtlLink.h"
 #include "Vq/Ui/Controls/UiCtlSkin.h"
+#include "Vq/Ui/UiArt.h"
 #include "Vq/Ui/UiGame.h"
 #include "Vq/Ui/UiMsg.h"
 
@@ -598,6 +599,58 @@ std::vector<CrArtModel> CrLayerArt(uint32_t frameId, unsigned layer) {
         out.push_back({GrNullModelTexel(model, 0, 0, 0) & 0xffffff, r});
     }
     return out;
+}
+
+// The art models of every content layer of a frame.
+std::vector<CrArtModel> CrFrameArt(uint32_t frameId) {
+    std::vector<CrArtModel> out;
+    for (unsigned layer = 0; layer < FrameFromId(frameId)->content.m_layers.Count(); ++layer)
+        for (const CrArtModel& art : CrLayerArt(frameId, layer)) out.push_back(art);
+    return out;
+}
+
+// Each picker stands on the framed box's art over its whole rectangle, and the open picker's selection shows
+// the selected highlight over the selected cell.
+TEST_F(CharCreateTest, ThePickersStandOnTheirBoxWithTheSelectionHighlighted) {
+    for (uint32_t id : {UI_ART_BOX, UI_ART_HIGHLIGHT_SELECTED})
+        m_files.Put(CGrTestFiles::IdPath(id), CGrTestFiles::Image(32, 32, 0xff000000 | id));
+    Open(false);
+    for (int i = 0; i < 3; ++i) NotifyFrom(CR_PANE_NEXT, CTL_BTN_NOTIFY_CLICKED);
+    const uint32_t group = Pane(CR_PANE_APPEARANCE);
+    ASSERT_NE(group, 0u);
+    InContext([&] { FrameSetRect(group, {0, 0}, {1024, 768}); });
+    for (int i = 0; i < 40; ++i) RunPass(16);
+    InContext([&] {
+        FrameContentUpdate(0);
+        for (uint32_t code = 0; code < 4; ++code) {
+            const uint32_t pick = FrameGetChild(group, code);
+            MathVec2 pickSize = {}, boxSize = {};
+            FrameGetGeometry(pick, nullptr, &pickSize, nullptr, nullptr);
+            FrameGetGeometry(FrameGetChild(pick, 0), nullptr, &boxSize, nullptr, nullptr);
+            EXPECT_GT(pickSize.x, 0.0f) << code;
+            EXPECT_FLOAT_EQ(boxSize.x, pickSize.x) << code;
+            EXPECT_FLOAT_EQ(boxSize.y, pickSize.y) << code;
+            const std::vector<CrArtModel> box = CrFrameArt(FrameGetChild(pick, 0));
+            ASSERT_EQ(box.size(), 1u) << code;
+            EXPECT_EQ(box[0].art, UI_ART_BOX) << code;
+        }
+        // The open picker (hair style) highlights the cell of the current value.
+        const uint32_t pick = FrameGetChild(group, 0);
+        const std::vector<CrArtModel> selection = CrFrameArt(FrameGetChild(pick, 2));
+        ASSERT_EQ(selection.size(), 1u);
+        EXPECT_EQ(selection[0].art, UI_ART_HIGHLIGHT_SELECTED);
+        const unsigned k = Context()->GetChapterIndex();
+        const unsigned selected = CrIndexOf(CR_PROPERTY_HAIR_STYLE, Context()->GetProperty(CR_PROPERTY_HAIR_STYLE),
+                                            k, Context()->GetSex(), Context()->GetProfession());
+        ASSERT_LT(selected, 16u);
+        MathVec2 cellAt = {}, selectionAt = {}, selectionSize = {};
+        FrameGetGeometry(FrameGetChild(pick, 3 + selected), &cellAt, nullptr, nullptr, nullptr);
+        FrameGetGeometry(FrameGetChild(pick, 2), &selectionAt, &selectionSize, nullptr, nullptr);
+        EXPECT_LT(selectionAt.x, cellAt.x);
+        EXPECT_LT(selectionAt.y, cellAt.y);
+        EXPECT_GT(selectionAt.x + selectionSize.x, cellAt.x + 68);
+        EXPECT_GT(selectionAt.y + selectionSize.y, cellAt.y + 68);
+    });
 }
 
 // The slider stands on its scale strip (drawn by the pane over the slider's whole rectangle) with the marker's
