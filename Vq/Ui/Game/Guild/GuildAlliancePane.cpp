@@ -8,6 +8,7 @@
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Text/Text.h"
+#include "Vq/Ui/Controls/UiCtlLink.h"
 #include "Vq/Ui/Game/Guild/GuildAlliance.h"
 #include "Vq/Ui/Game/Guild/GuildContext.h"
 #include "Vq/Ui/Game/Guild/GuildInvites.h"
@@ -30,6 +31,26 @@ void GaPlaceFromTop(uint32_t frame, float x, float top, float width, float heigh
 int32_t GuildAllianceForwardProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     if (hdr->msgId == FRAME_MSG_NOTIFY && msg) {
         const FrameNotifyRecord& notify = *(const FrameNotifyRecord*)msg;
+        if (notify.notifyId == 8 || notify.notifyId == 9)
+            return FrameNotify(hdr->frameId, notify.notifyId, notify.wparam, 0);
+    }
+    return FrameCallBaseProc(hdr, msg, result);
+}
+
+// A category's frame (code = alliance state): its rows' selections are passed on; its header's turn
+// collapses or expands the category, kept in the guild context's alliance bits, and the pane (the list's
+// parent) lays its rows out again. The header's other notices (its name decoded) are not selections.
+int32_t GuildAllianceCategoryProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    if (hdr->msgId == FRAME_MSG_NOTIFY && msg) {
+        const FrameNotifyRecord& notify = *(const FrameNotifyRecord*)msg;
+        if (notify.childCode == GUILD_ALLIANCE_CATEGORY_CHILD_HEADER) {
+            if (notify.notifyId == 7 && GuildContextExists()) {
+                GuildContextSetCollapsed(&GuildContextGet()->collapsedAlliance, FrameGetChildCode(hdr->frameId),
+                                         notify.wparam == 0);
+                FrameInvalidateLayout(FrameGetParent(FrameGetParent(hdr->frameId)));
+            }
+            return 0;
+        }
         if (notify.notifyId == 8 || notify.notifyId == 9)
             return FrameNotify(hdr->frameId, notify.notifyId, notify.wparam, 0);
     }
@@ -191,11 +212,16 @@ private:
             FrameDestroyChildren(list);
             for (const GuildAllianceCategory& category : m_pane.List().Categories()) {
                 const uint32_t frame =
-                    FrameCreate(list, GA_STYLE_CHILD, category.state, GuildAllianceForwardProc, 0, nullptr);
+                    FrameCreate(list, GA_STYLE_CHILD, category.state, GuildAllianceCategoryProc, 0, nullptr);
                 if (!frame) continue;
+                const wchar* caption = HeaderText(category);
                 if (const uint32_t header = FrameCreate(frame, GA_STYLE_CHILD, GUILD_ALLIANCE_CATEGORY_CHILD_HEADER,
-                                                        CtlTextProc, 0, nullptr))
-                    CtlTextSetText(header, HeaderText(category));
+                                                        UiCtlGroupHeaderProc, (uintptr_t)(caption ? caption : u""),
+                                                        nullptr)) {
+                    const bool collapsed = GuildContextExists() &&
+                                           GuildContextIsCollapsed(GuildContextGet()->collapsedAlliance, category.state);
+                    FrameSendMsg(header, UI_CTL_GROUP_HEADER_MSG_SET_OPEN, collapsed ? 0 : 1, nullptr);
+                }
                 for (const GuildAllianceRow& row : category.rows) {
                     const uint32_t text = FrameCreate(frame, GA_STYLE_ROW_TEXT, GUILD_ALLIANCE_ROW_CODE_BASE + row.guildIndex,
                                                       GuildAllianceRowProc, 0, nullptr);

@@ -4,9 +4,12 @@
 // going with the alliance invitations, and records without their data dropped.
 #include "Vq/Ui/Game/Guild/GuildAlliancePane.h"
 
+#include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrameLocal.h"
+#include "Vq/Ui/Controls/UiCtlLink.h"
 #include "Vq/Ui/Game/Guild/GuildAlliance.h"
+#include "Vq/Ui/Game/Guild/GuildContext.h"
 #include "Vq/Ui/Game/Guild/Tests/GuildTestWorld.h"
 #include "Vq/Ui/UiMsg.h"
 
@@ -131,4 +134,43 @@ TEST_F(GuildAlliancePaneTest, TheInvitationListComesWithTheFirstAllianceInvitati
         Broadcast(UI_MSG_GUILD_INVITE_REMOVED, &removed);
         EXPECT_EQ(FrameGetChild(m_pane, GUILD_ALLIANCE_CHILD_INVITES) != 0, slot == 4) << slot;
     }
+}
+
+TEST_F(GuildAlliancePaneTest, CategoryHeadersCollapseTheirGuildsAndTheContextKeepsIt) {
+    InContext([] { GuildContextCreate(); });
+    Make();
+    for (uint32_t guildIndex : {2u, 3u}) {
+        const GuildUiAllianceEntry record = {Entry(guildIndex)};
+        Broadcast(UI_MSG_GUILD_ALLIANCE_ENTRY, &record);
+    }
+    Select(2, 2);
+    auto header = [&](uint32_t state) {
+        return FrameGetChild(FrameGetChild(FrameGetChild(m_pane, GUILD_ALLIANCE_CHILD_LIST), state),
+                             GUILD_ALLIANCE_CATEGORY_CHILD_HEADER);
+    };
+    auto rowShown = [&](uint32_t state, uint32_t guildIndex) {
+        RunPass(16);
+        return FrameIsShown(Row(state, guildIndex)) != 0;
+    };
+    EXPECT_TRUE(rowShown(2, 2));
+
+    // State 2 closed from its header: its bit in the context, its guild hidden, state 1 untouched; the
+    // header's own notices select nothing.
+    InContext([&] { CtlBtnClick(UiCtlGroupHeaderGetExpandButton(header(2))); });
+    InContext([&] { EXPECT_EQ(GuildContextGet()->collapsedAlliance, 1u << 2); });
+    EXPECT_FALSE(rowShown(2, 2));
+    EXPECT_TRUE(rowShown(1, 3));
+    InContext([&] { EXPECT_EQ(CtlTextGetColor(Row(2, 2)), GUILD_UI_COLOUR_SELECTED); });
+
+    // The rows made again by the next record stay closed, and the header shows it.
+    Select(1, 3);
+    EXPECT_FALSE(rowShown(2, 2));
+    uint32_t open = 2;
+    InContext([&] { FrameSendMsg(header(2), UI_CTL_GROUP_HEADER_MSG_IS_OPEN, (uintptr_t)&open, nullptr); });
+    EXPECT_EQ(open, 0u);
+
+    InContext([&] { CtlBtnClick(UiCtlGroupHeaderGetExpandButton(header(2))); });
+    InContext([&] { EXPECT_EQ(GuildContextGet()->collapsedAlliance, 0u); });
+    EXPECT_TRUE(rowShown(2, 2));
+    InContext([] { GuildContextDestroy(); });
 }
