@@ -12,6 +12,7 @@
 #include "Vq/Const/ConstChar.h"
 #include "Vq/Ui/Controls/UiCtlDlg.h"
 #include "Vq/Ui/Controls/UiCtlFamily.h"
+#include "Vq/Ui/Controls/UiCtlSkin.h"
 #include "Vq/Ui/Game/Party/PtButtons.h"
 #include "Vq/Ui/Game/Party/PtLocal.h"
 #include "Vq/Ui/Game/Party/PtRoster.h"
@@ -20,6 +21,7 @@
 #include "Vq/Ui/UiMsg.h"
 
 #include <algorithm>
+#include <string>
 
 namespace {
 

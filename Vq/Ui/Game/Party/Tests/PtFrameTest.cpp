@@ -14,6 +14,8 @@
 #include "Vq/Pref/PrefLocal.h"
 #include "Vq/Pref/Tests/PrefQuietSeams.h"
 
+#include <memory>
+
 namespace {
 
 using Requests = std::vector<std::string>;
