@@ -14,6 +14,7 @@
 #include "Engine/Text/Text.h"
 #include "Vq/Const/ConstChar.h"
 #include "Vq/Const/ConstTime.h"
+#include "Vq/Ui/Controls/UiCtlDropMenu.h"
 #include "Vq/Ui/Controls/UiCtlFamily.h"
 #include "Vq/Ui/Controls/UiCtlLink.h"
 #include "Vq/Ui/Controls/UiCtlSkin.h"
@@ -259,11 +260,23 @@ public:
         case GUILD_MEMBERS_MSG_GET_LIST:
             if (result) *(const CGuildMemberList**)result = &m_list;
             return true;
+        case GUILD_MEMBERS_MSG_ACTION:
+            if (msg) Act(*(const GuildMemberAction*)msg);
+            return true;
         default:
             return false;
         }
         Show(now);
         return true;
+    }
+    // The confirmation's answer: 7 confirmed (the chosen code's transaction starts), 8 cancelled; the box's
+    // other notices are no answers.
+    void OnNotify(uintptr_t record) override {
+        const FrameNotifyRecord& notify = *(const FrameNotifyRecord*)record;
+        if (notify.childCode != GUILD_MEMBERS_CHILD_CONFIRM || (notify.notifyId != 7 && notify.notifyId != 8)) return;
+        const uint32_t code = m_confirmCode;
+        m_confirmCode = 0;
+        if (notify.notifyId == 7 && code) Begin(code, m_confirmName);
     }
     void OnLayout(uintptr_t record) override {
         const FrameMsgLayout& layout = *(const FrameMsgLayout*)record;
@@ -281,6 +294,50 @@ public:
     }
 
 private:
+    // A menu entry chosen for a member: a whisper at once, a rank action after its confirmation, any other
+    // code's transaction at once.
+    void Act(const GuildMemberAction& action) {
+        unsigned position = 0;
+        const GuildMemberCategory* category = m_list.Locate(action.memberIndex, &position);
+        if (!category) {
+            LogMsg(LOG_ERROR, "GuildMembers: an action on member %u, who is in no category, is dropped", action.memberIndex);
+            return;
+        }
+        const GuildMemberRow& member = category->rows[position];
+        if (action.code == GUILD_MEMBER_MENU_WHISPER) {
+            if (!member.online) return;
+            wchar name[GUILD_MEMBER_NAME_CHARS];
+            StrCopy(name, member.charName, GUILD_MEMBER_NAME_CHARS);
+            FrameBroadcastMsg(GUILD_UI_MSG_WHISPER, (uintptr_t)name, nullptr);
+            return;
+        }
+        const wchar* memberName = MemberName(member.index);
+        StrCopy(m_confirmName, memberName ? memberName : member.charName, GUILD_PLAYER_CHARS);
+        const uint32_t confirm = GuildMemberConfirmText(action.code);
+        if (!confirm) return Begin(action.code, m_confirmName);
+        const bool ownGuild = action.code == 3 || action.code == 15;
+        const wchar* text = ownGuild ? TextGet(confirm) : TextFormat(confirm, TEXT_PARAM_STR1, member.charName);
+        if (const uint32_t old = FrameGetChild(frameId, GUILD_MEMBERS_CHILD_CONFIRM)) FrameDestroy(old);
+        m_confirmCode = action.code;
+        GdCalls().confirmBox(frameId, GUILD_MEMBERS_CHILD_CONFIRM, text);
+    }
+    // The member's own name as the module holds it (the transaction's operand); null when he is gone.
+    static const wchar* MemberName(uint32_t index) {
+        uint32_t cursor = 0;
+        for (const GuildMemberEntry* entry = GdCalls().nextMember(&cursor); entry; entry = GdCalls().nextMember(&cursor))
+            if (entry->slot == index) return entry->name;
+        return nullptr;
+    }
+    // Codes 3 and 15 act on the own guild: no operand and the guild's name; the others on the member.
+    static void Begin(uint32_t code, const wchar* memberName) {
+        if (code == 3 || code == 15) {
+            const wchar* guild = GdCalls().guildName(GdCalls().ownGuildIndex());
+            GuildTransactionBegin(code, GuildOperandNone(), guild ? guild : u"");
+            return;
+        }
+        GuildTransactionBegin(code, GuildOperandText(memberName), memberName);
+    }
+
     // The frames follow the list: a category frame per category, its rows in the list's order.
     void Show(uint32_t now) {
         for (uint32_t type = 0; type < 32; ++type)
@@ -312,7 +369,9 @@ private:
         const uint32_t row = FrameCreate(rows, GD_STYLE_CHILD, member.index, GuildMemberRowProc, 0, nullptr);
         if (!row) return;
         const GuildMemberStatus status = GuildMemberStatusOf(member, now);
-        if (const uint32_t action = FrameCreate(row, GD_STYLE_CHILD, GUILD_ROW_CHILD_ACTION, CtlBtnProc, 0, nullptr)) {
+        const UiCtlDropMenuCreate menu = {UiCtlToggleIconProc, 0};
+        if (const uint32_t action =
+                FrameCreate(row, GD_STYLE_CHILD, GUILD_ROW_CHILD_ACTION, UiCtlDropMenuProc, (uintptr_t)&menu, nullptr)) {
             const wchar* own = GdCalls().memberName();
             const bool ownRow = own && StrCmp(own, member.charName) == 0;
             FrameEnable(action, GuildMemberActionEnabled(member, GdCalls().ownRank(), ownRow) ? 1 : 0);
@@ -361,6 +420,8 @@ private:
     }
 
     CGuildMemberList m_list;
+    uint32_t m_confirmCode = 0; // the menu code waiting for its confirmation
+    wchar m_confirmName[GUILD_PLAYER_CHARS] = {};
 };
 
 // A member category's frame (code = member type): its header's turn collapses or expands the category,
@@ -383,7 +444,48 @@ int32_t GuildMemberCategoryProc(const FrameMsgHdr* hdr, uintptr_t msg, void* res
 
 // A member's row: a double click on an online member whispers to him (his character name in UI message
 // 0x10000092). The row finds its member in the list of its "Members" frame (row, rows, category, list).
+// The action menu's entries for the row's member, a separator between two groups.
+void FillMemberMenu(uint32_t menu, const GuildMemberRow& member) {
+    const GuildCalls& calls = GdCalls();
+    const uint32_t own = calls.ownGuildIndex();
+    const wchar* ownName = calls.memberName();
+    bool others = false;
+    if (calls.isAllianceLeader())
+        for (const GuildAllianceEntry* entry = calls.nextAllianceEntry(nullptr); entry && !others;
+             entry = calls.nextAllianceEntry(entry))
+            others = entry->guildIndex != own;
+    const GuildMenuInput input = {calls.ownRank(), ownName && StrCmp(ownName, member.charName) == 0, others,
+                                  calls.countMembers3To5()};
+    const wchar* guild = calls.guildName(own);
+    for (const GuildMenuEntry& entry : GuildMemberMenu(member, input)) {
+        if (entry.separatorBefore) FrameSendMsg(menu, UI_CTL_DROP_MENU_MSG_ADD_SEPARATOR, 0, nullptr);
+        const wchar* text = entry.withGuildName ? TextFormat(entry.text, TEXT_PARAM_STR1, guild ? guild : u"")
+                            : entry.code == 3 || entry.code == 15 ? TextGet(entry.text)
+                                                                   : TextFormat(entry.text, TEXT_PARAM_STR1, member.charName);
+        const UiCtlDropMenuEntryCreate label = {0, nullptr, 0, text};
+        const UiCtlDropMenuEntrySpec spec = {nullptr, (uintptr_t)&label, entry.code};
+        FrameSendMsg(menu, UI_CTL_DROP_MENU_MSG_ADD, (uintptr_t)&spec, nullptr);
+    }
+}
+
 int32_t GuildMemberRowProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    if (hdr->msgId == FRAME_MSG_NOTIFY && msg) {
+        const FrameNotifyRecord& notify = *(const FrameNotifyRecord*)msg;
+        if (notify.childCode == GUILD_ROW_CHILD_ACTION) {
+            const uint32_t members = FrameGetParent(FrameGetParent(FrameGetParent(hdr->frameId)));
+            const CGuildMemberList* list = GuildMembersGetList(members);
+            unsigned position = 0;
+            const uint32_t index = FrameGetChildCode(hdr->frameId);
+            const GuildMemberCategory* category = list ? list->Locate(index, &position) : nullptr;
+            if (category && notify.notifyId == UI_CTL_DROP_MENU_NOTIFY_FILL) {
+                FillMemberMenu(notify.childId, category->rows[position]);
+            } else if (category && notify.notifyId == UI_CTL_DROP_MENU_NOTIFY_PICKED) {
+                const GuildMemberAction action = {index, (uint32_t)notify.wparam};
+                FrameSendMsg(members, GUILD_MEMBERS_MSG_ACTION, (uintptr_t)&action, nullptr);
+            }
+            return 0;
+        }
+    }
     if (hdr->msgId == FRAME_MSG_MOUSE_DOWN && msg) {
         const FrameMsgMouse& mouse = *(const FrameMsgMouse*)msg;
         if (mouse.button == 0 && (mouse.flags & FRAME_MOUSE_DOUBLE_CLICK)) {

@@ -40,7 +40,16 @@ enum : unsigned {
     GUILD_MEMBERS_MSG_MANAGE = 91,  // 0 or 1
     GUILD_MEMBERS_MSG_REFRESH = 93, // none: the times since last online again
     GUILD_MEMBERS_MSG_GET_LIST = 95, // result: const CGuildMemberList**
+    GUILD_MEMBERS_MSG_ACTION = 96,   // const GuildMemberAction*: a member's action menu entry was chosen
 };
+// A member's action menu entry: the member index and the entry's code (GuildMemberMenu's, 19 whispers).
+struct GuildMemberAction {
+    uint32_t memberIndex;
+    uint32_t code;
+};
+constexpr uint32_t GUILD_MEMBER_MENU_WHISPER = 19;
+// The member list's confirmation box (a child beside the categories, whose codes are member types).
+constexpr uint32_t GUILD_MEMBERS_CHILD_CONFIRM = 0x100;
 constexpr uint32_t GUILD_ROSTER_TIMER = 0;
 constexpr float GUILD_ROSTER_TIMER_SECONDS = 60;
 

@@ -10,6 +10,7 @@
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Frame/FrameLocal.h"
+#include "Vq/Ui/Controls/UiCtlDropMenu.h"
 #include "Vq/Ui/Controls/UiCtlLink.h"
 #include "Vq/Ui/Game/GmDialog.h"
 #include "Vq/Ui/Game/Guild/GuildContext.h"
@@ -447,4 +448,100 @@ TEST_F(GuildDialogTest, CategoryHeadersCollapseTheirRowsAndTheContextKeepsIt) {
     turn(4);
     InContext([&] { EXPECT_EQ(GuildContextGet()->collapsedMembers, 0u); });
     EXPECT_TRUE(rowsShown(4));
+}
+
+TEST_F(GuildDialogTest, ActionMenuEntriesAskTheirConfirmationAndOnlyAConfirmedOneStartsItsTransaction) {
+    m_world.rank = 5;
+    AddMember(1, u"Anna", 4, 1);
+    AddMember(2, u"Bert", 3, 0, 30);
+    AddMember(3, u"Own Name", 5, 1);
+    Open();
+    ASSERT_NE(Members(), 0u);
+    auto action = [&](uint32_t type, uint32_t index) {
+        uint32_t frame = 0;
+        InContext([&] {
+            frame = FrameGetChild(
+                FrameGetChild(FrameGetChild(FrameGetChild(Members(), type), GUILD_CATEGORY_CHILD_ROWS), index),
+                GUILD_ROW_CHILD_ACTION);
+        });
+        return frame;
+    };
+    auto pick = [&](uint32_t type, uint32_t index, uint32_t code) {
+        const uint32_t menu = action(type, index);
+        ASSERT_NE(menu, 0u);
+        InContext([&] { FrameNotify(menu, UI_CTL_DROP_MENU_NOTIFY_PICKED, code, 0); });
+    };
+    auto answer = [&](unsigned notifyId) {
+        InContext([&] { FrameNotify(FrameGetChild(Members(), GUILD_MEMBERS_CHILD_CONFIRM), notifyId, 0, 0); });
+    };
+    auto startsWith = [](const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; };
+
+    // Anna demoted: the box with her name first, the request only once confirmed.
+    pick(4, 1, 2);
+    ASSERT_EQ(m_world.confirms.size(), 1u);
+    EXPECT_EQ(m_world.confirms[0], Coded(609, TEXT_PARAM_STR1, u"Anna"));
+    EXPECT_TRUE(m_world.requests.empty()) << "nothing before the confirmation";
+    answer(7);
+    ASSERT_EQ(m_world.requests.size(), 1u);
+    EXPECT_TRUE(startsWith(m_world.requests[0], "180 Anna ")) << m_world.requests[0];
+
+    // The own guild's entry: the text without a name; cancelled, nothing is sent, a late answer neither.
+    pick(5, 3, 3);
+    ASSERT_EQ(m_world.confirms.size(), 2u);
+    EXPECT_EQ(m_world.confirms[1], Coded(640));
+    answer(8);
+    answer(7);
+    EXPECT_EQ(m_world.requests.size(), 1u);
+
+    // An offline member's rank entry goes out under his member name.
+    pick(3, 2, 11);
+    EXPECT_EQ(m_world.confirms.back(), Coded(611, TEXT_PARAM_STR1, u"Bert"));
+    answer(7);
+    ASSERT_EQ(m_world.requests.size(), 2u);
+    EXPECT_TRUE(startsWith(m_world.requests[1], "184 Bert ")) << m_world.requests[1];
+
+    // The whisper entry asks nothing and sends nothing to the guild.
+    pick(4, 1, GUILD_MEMBER_MENU_WHISPER);
+    EXPECT_EQ(m_world.confirms.size(), 3u);
+    EXPECT_EQ(m_world.requests.size(), 2u);
+}
+
+TEST_F(GuildDialogTest, ActionMenuOpensWithTheMemberEntriesAndTheLeadersOwnEntry) {
+    m_world.rank = 5;
+    m_world.members3To5 = 1;
+    AddMember(1, u"Anna", 4, 1);
+    AddMember(3, u"Own Name", 5, 1);
+    Open();
+    ASSERT_NE(Members(), 0u);
+    // Opens the row's menu as its button does and gives the entries: code and label.
+    auto entries = [&](uint32_t type, uint32_t index) {
+        std::vector<std::pair<uint32_t, std::u16string>> found;
+        InContext([&] {
+            const uint32_t menu = FrameGetChild(
+                FrameGetChild(FrameGetChild(FrameGetChild(Members(), type), GUILD_CATEGORY_CHILD_ROWS), index),
+                GUILD_ROW_CHILD_ACTION);
+            uint32_t button = 0;
+            FrameSendMsg(menu, UI_CTL_DROP_MENU_MSG_GET_BUTTON, (uintptr_t)&button, nullptr);
+            FrameNotify(button, UI_CTL_TOGGLE_ICON_NOTIFY_ON, 0, 0);
+            const uint32_t list = FrameGetChild(menu, CTL_LIST_ENTRIES);
+            for (uint32_t child = FrameGetRelated(list, FRAME_REL_CHILD_FIRST, 0); child;
+                 child = FrameGetRelated(list, FRAME_REL_CHILD_NEXT, child))
+                if (const uint32_t label = FrameGetChild(child, UI_CTL_DROP_MENU_ENTRY_LABEL)) {
+                    TArray<wchar> coded;
+                    CtlTextGetCodedText(label, &coded);
+                    found.emplace_back(FrameGetUserData(child), (const wchar*)coded.Ptr());
+                }
+            FrameNotify(button, UI_CTL_TOGGLE_ICON_NOTIFY_OFF, 0, 0);
+        });
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    using Entries = std::vector<std::pair<uint32_t, std::u16string>>;
+    // Fewer than 2 members of types 3 to 5: the leader's own row offers entry 3 with 567.
+    EXPECT_EQ(entries(5, 3), (Entries{{3, Coded(567)}}));
+    // An online type-4 member under the leader: whisper, the rank entries 13, 2 and 1, each with his name.
+    EXPECT_EQ(entries(4, 1), (Entries{{1, Coded(560, TEXT_PARAM_STR1, u"Anna")},
+                                      {2, Coded(561, TEXT_PARAM_STR1, u"Anna")},
+                                      {13, Coded(562, TEXT_PARAM_STR1, u"Anna")},
+                                      {19, Coded(443, TEXT_PARAM_STR1, u"Anna")}}));
 }
