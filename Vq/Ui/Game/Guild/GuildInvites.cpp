@@ -6,9 +6,12 @@
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Time.h"
 #include "Engine/Controls/CtlBtn.h"
+#include "Engine/Controls/CtlEdit.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Text/Text.h"
 #include "Vq/Const/ConstTime.h"
+#include "Vq/Ui/Controls/UiCtlFamily.h"
+#include "Vq/Ui/Game/GmGold.h"
 #include "Vq/Ui/Game/Guild/GuildInvitation.h"
 #include "Vq/Ui/Game/Guild/GuildLocal.h"
 #include "Vq/Ui/UiCtlHandler.h"
@@ -18,6 +21,9 @@
 #include <vector>
 
 namespace {
+
+constexpr uint32_t GIE_STYLE_CHILD = 0x300, GIE_STYLE_EDIT = 0x92E000;
+constexpr unsigned GUILD_INVITE_EDIT_CHARS = 32; // the largest kind's edit maximum
 
 constexpr uint32_t GI_STYLE_CHILD = 0x300, GI_STYLE_HEADER = 0xA0000, GI_STYLE_ROW_TEXT = 0x80300;
 constexpr int32_t GI_FONT_TITLE = 8, GI_FONT_SMALL = 2, GI_FONT_GUILD = 16;
@@ -304,6 +310,91 @@ public:
     }
 };
 
+// ---- The invite edit: a name typed, then the invite button: short of gold a box, else a confirmation when
+// the kind has a cost and a confirmation text, and the invitation sent.
+
+class GuildInviteEdit : public UiCtlHandler {
+public:
+    void OnCreate(uintptr_t record) override {
+        m_def = GuildInviteDefGet((uint32_t) * (const uintptr_t*)record);
+        if (!m_def) return;
+        if (const uint32_t button =
+                FrameCreate(frameId, GIE_STYLE_CHILD, GUILD_INVITE_EDIT_CHILD_BUTTON, CtlBtnProc, 0, u"BtnInvite"))
+            FrameEnable(button, 0);
+        if (const uint32_t edit =
+                FrameCreate(frameId, GIE_STYLE_EDIT, GUILD_INVITE_EDIT_CHILD_EDIT, UiCtlGameEditProc, 0, u"EditInvite"))
+            CtlEditSetMaxChars(edit, m_def->editMax - 1);
+        if (m_def->goldCost)
+            if (const uint32_t gold = FrameCreate(frameId, GIE_STYLE_CHILD | GM_GOLD_STYLE_NO_DRAG,
+                                                  GUILD_INVITE_EDIT_CHILD_GOLD, GmGoldProc, 0, u"Gold"))
+                FrameSendMsg(gold, GM_GOLD_MSG_SET_AMOUNT, m_def->goldCost, nullptr);
+        FrameApplyForm(frameId, m_def->goldCost ? u"GuildInviteEdit" : u"GuildInviteEdit-NoGold");
+        FrameSetMouseMask(frameId, 0, 0xFFFFFFFF);
+    }
+    void OnNotify(uintptr_t record) override {
+        if (!m_def) return;
+        const FrameNotifyRecord& notify = *(const FrameNotifyRecord*)record;
+        switch (notify.childCode) {
+        case GUILD_INVITE_EDIT_CHILD_EDIT:
+            if (notify.notifyId == CTL_EDIT_NOTIFY_CHANGED) {
+                if (const uint32_t button = FrameGetChild(frameId, GUILD_INVITE_EDIT_CHILD_BUTTON))
+                    FrameEnable(button, CtlEditGetTextLength(notify.childId) ? 1 : 0);
+            } else if (notify.notifyId == CTL_EDIT_NOTIFY_ENTER) {
+                const uint32_t button = FrameGetChild(frameId, GUILD_INVITE_EDIT_CHILD_BUTTON);
+                if (button && FrameIsEnabled(button)) Press();
+            }
+            return;
+        case GUILD_INVITE_EDIT_CHILD_BUTTON:
+            if (notify.notifyId == 7) Press();
+            return;
+        case GUILD_INVITE_EDIT_CHILD_CONFIRM:
+            // The confirmation's answer: 7 sends; the box's other notices are no answers.
+            if (notify.notifyId == 7 && m_confirming) {
+                m_confirming = false;
+                Send();
+            } else if (notify.notifyId == 8) {
+                m_confirming = false;
+            }
+            return;
+        default:
+            return;
+        }
+    }
+
+private:
+    void Press() {
+        for (uint32_t code : {GUILD_INVITE_EDIT_CHILD_BOX, GUILD_INVITE_EDIT_CHILD_CONFIRM})
+            if (const uint32_t old = FrameGetChild(frameId, code)) FrameDestroy(old);
+        m_confirming = false;
+        const GuildCalls& calls = GuildCallsGet();
+        wchar name[GUILD_INVITE_EDIT_CHARS] = {};
+        if (const uint32_t edit = FrameGetChild(frameId, GUILD_INVITE_EDIT_CHILD_EDIT))
+            CtlEditGetText(edit, m_def->editMax, name);
+        const uint32_t gold = calls.gold();
+        const GuildInvitePress press = GuildInviteEditPress(*m_def, gold);
+        if (press == GUILD_INVITE_SEND) return Send();
+        const wchar* text = GuildInviteEditText(*m_def, press, gold, name);
+        if (press == GUILD_INVITE_SHORT) {
+            calls.messageBox(frameId, GUILD_INVITE_EDIT_CHILD_BOX, text);
+            return;
+        }
+        m_confirming = true;
+        calls.confirmBox(frameId, GUILD_INVITE_EDIT_CHILD_CONFIRM, text);
+    }
+    void Send() {
+        const uint32_t edit = FrameGetChild(frameId, GUILD_INVITE_EDIT_CHILD_EDIT);
+        if (!edit) return;
+        wchar name[GUILD_INVITE_EDIT_CHARS] = {};
+        CtlEditGetText(edit, m_def->editMax, name);
+        GuildInviteEditSend(*m_def, name);
+        CtlEditSetText(edit, u"");
+        if (const uint32_t button = FrameGetChild(frameId, GUILD_INVITE_EDIT_CHILD_BUTTON)) FrameEnable(button, 0);
+    }
+
+    const GuildInviteDef* m_def = nullptr;
+    bool m_confirming = false;
+};
+
 } // namespace
 
 int32_t GuildInvitesPageProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
@@ -314,4 +405,8 @@ int32_t GuildInvitationListProc(const FrameMsgHdr* hdr, uintptr_t msg, void* res
 }
 int32_t GuildInvitationRowProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     return UiCtlInstance<GuildInvitationRowFrame>::Proc(hdr, msg, result);
+}
+
+int32_t GuildInviteEditProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    return UiCtlInstance<GuildInviteEdit>::Proc(hdr, msg, result);
 }

@@ -37,3 +37,15 @@ constexpr unsigned GUILD_INVITE_ROW_MSG_SELECTED = 85; // 0 or 1
 int32_t GuildInvitesPageProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
 int32_t GuildInvitationListProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
 int32_t GuildInvitationRowProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
+
+// The invite edit (create parameter: the invite type, 0 alliance, 1 guest, 2 member; an unknown type makes
+// an empty frame): the invite button, the name's edit, the gold display of a kind with a cost, and the
+// short-of-gold box and the confirmation while shown.
+enum : uint32_t {
+    GUILD_INVITE_EDIT_CHILD_BUTTON = 0,
+    GUILD_INVITE_EDIT_CHILD_EDIT = 1,
+    GUILD_INVITE_EDIT_CHILD_GOLD = 2,
+    GUILD_INVITE_EDIT_CHILD_BOX = 3,
+    GUILD_INVITE_EDIT_CHILD_CONFIRM = 4,
+};
+int32_t GuildInviteEditProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);

@@ -5,8 +5,10 @@
 #include "Vq/Ui/Game/Guild/GuildInvites.h"
 
 #include "Engine/Controls/CtlBtn.h"
+#include "Engine/Controls/CtlEdit.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrameLocal.h"
+#include "Vq/Ui/Game/Guild/GuildInvitation.h"
 #include "Vq/Ui/Game/Guild/Tests/GuildTestWorld.h"
 #include "Vq/Ui/UiMsg.h"
 
@@ -16,6 +18,12 @@ namespace {
 
 class GuildInvitesTest : public GuildTest {
 protected:
+    // A coded text made in the context (the text module's scratch), as a string.
+    std::u16string InContextText(const std::function<const wchar*()>& make) {
+        std::u16string text;
+        InContext([&] { text = make(); });
+        return text;
+    }
     void SetUp() override {
         GuildTest::SetUp();
         InContext([] { GuildTransactionInit(0); });
@@ -174,4 +182,63 @@ TEST_F(GuildInvitesTest, PageWithoutAGuildHoldsTheTitleAndBothLists) {
         if (!own) EXPECT_EQ(Text(FrameGetChild(page, GUILD_INVITES_CHILD_CREATE_TITLE)), Coded(526));
         InContext([&] { FrameDestroy(page); });
     }
+}
+
+TEST_F(GuildInvitesTest, InviteEditChecksTheGoldAsksItsConfirmationThenSendsAndEmpties) {
+    uint32_t edit = 0, unknown = 0;
+    InContext([&] {
+        edit = FrameCreate(0, 0, 71, GuildInviteEditProc, 1, nullptr);
+        unknown = FrameCreate(0, 0, 72, GuildInviteEditProc, 7, nullptr);
+    });
+    const size_t errors = m_world.errors.size();
+    EXPECT_GE(errors, 1u) << "an unknown kind is logged";
+    EXPECT_EQ(FrameGetChild(unknown, GUILD_INVITE_EDIT_CHILD_BUTTON), 0u) << "and its edit not made";
+    const uint32_t button = FrameGetChild(edit, GUILD_INVITE_EDIT_CHILD_BUTTON);
+    const uint32_t field = FrameGetChild(edit, GUILD_INVITE_EDIT_CHILD_EDIT);
+    ASSERT_NE(button, 0u);
+    ASSERT_NE(field, 0u);
+    EXPECT_NE(FrameGetChild(edit, GUILD_INVITE_EDIT_CHILD_GOLD), 0u) << "a kind with a cost shows it";
+    EXPECT_FALSE(FrameIsEnabled(button));
+    auto type = [&](const char16_t* name) {
+        InContext([&] {
+            CtlEditSetText(field, name);
+            FrameNotify(field, CTL_EDIT_NOTIFY_CHANGED, 0, 0);
+        });
+    };
+    auto press = [&] { InContext([&] { FrameSendMsg(button, 85, 0, nullptr); }); };
+    type(u"Guest");
+    EXPECT_TRUE(FrameIsEnabled(button));
+
+    // 99 gold: the short-of-gold box with the missing amount, nothing sent.
+    m_world.gold = 99;
+    press();
+    ASSERT_EQ(m_world.boxes.size(), 1u);
+    EXPECT_EQ(m_world.boxes[0], InContextText([] {
+                  return GuildInviteEditText(*GuildInviteDefGet(1), GUILD_INVITE_SHORT, 99, u"Guest");
+              }));
+    EXPECT_TRUE(m_world.confirms.empty());
+    EXPECT_TRUE(m_world.requests.empty());
+
+    // 100 gold: confirmation 524 first; cancelled sends nothing, confirmed sends and empties the edit.
+    m_world.gold = 100;
+    press();
+    ASSERT_EQ(m_world.confirms.size(), 1u);
+    EXPECT_EQ(m_world.confirms[0], InContextText([] {
+                  return GuildInviteEditText(*GuildInviteDefGet(1), GUILD_INVITE_CONFIRM, 100, u"Guest");
+              }));
+    auto answer = [&](unsigned notifyId) {
+        InContext([&] { FrameNotify(FrameGetChild(edit, GUILD_INVITE_EDIT_CHILD_CONFIRM), notifyId, 0, 0); });
+    };
+    answer(8);
+    EXPECT_TRUE(m_world.requests.empty());
+    press();
+    answer(7);
+    ASSERT_EQ(m_world.requests.size(), 1u);
+    EXPECT_EQ(m_world.requests[0].rfind("181/1 Guest ", 0), 0u) << m_world.requests[0];
+    InContext([&] { EXPECT_EQ(CtlEditGetTextLength(field), 0u); });
+    EXPECT_FALSE(FrameIsEnabled(button));
+    InContext([&] {
+        FrameDestroy(edit);
+        FrameDestroy(unknown);
+    });
 }
