@@ -10,6 +10,7 @@
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlEdit.h"
 #include "Engine/Frame/Frame.h"
+#include "Engine/Frame/FrameLocal.h"
 #include "Net/Peers/PeerCreateAnswers.h"
 #include "Vq/Char/Cli/CharCliRequest.h"
 #include "Vq/Item/Cli/ItCliMsg.h"
