@@ -42,6 +42,7 @@ constexpr uint32_t GD_STYLE_ROW_TEXT = 0x80300, GD_STYLE_PAGE = 0x20000;
 constexpr int32_t GD_ROW_TEXT_SIZE = 16;
 constexpr float GD_ROW_HEIGHT = 18, GD_STATUS_WIDTH = 100, GD_ROW_GAP = 8, GD_INDENT = 16;
 constexpr uint32_t GD_MOUSE_ALL = 0x7F;
+constexpr float GD_HELP_HEIGHT = 36, GD_INVITE_HEIGHT = 24;
 constexpr float GD_ACTION_WIDTH = 32, GD_ACTION_HEIGHT = 16, GD_ACTION_GAP = 2;
 constexpr uint32_t GD_TEXT_HEADER_ONLINE = 35880, GD_TEXT_HEADER_TOTAL = 33692;
 
@@ -236,10 +237,21 @@ private:
 
 class GuildMembers : public UiCtlHandler {
 public:
+    void OnCreate(uintptr_t) override {
+        FrameSubscribeMsg(frameId, UI_MSG_GUILD_RANK);
+        FrameSubscribeMsg(frameId, UI_MSG_GUILD_STATUS);
+    }
     bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t msg, void* result, int32_t* answer) {
         *answer = 0;
         const uint32_t now = TimeGetMs();
         switch (hdr->msgId) {
+        case UI_MSG_GUILD_RANK:
+        case UI_MSG_GUILD_STATUS:
+            // The help texts and invite edits of categories 1 and 2 follow the own rank and the guild's status.
+            for (uint32_t type : {1u, 2u})
+                if (const uint32_t frame = FrameGetChild(frameId, type)) MakeHelp(frame, type);
+            FrameInvalidateLayout(frameId);
+            return false;
         case GUILD_MEMBERS_MSG_ADDED:
         case GUILD_MEMBERS_MSG_FILL:
             if (msg) m_list.Add(*(const GuildMemberRow*)msg, now);
@@ -286,7 +298,7 @@ public:
             if (!frame) continue;
             const bool collapsed = MemberCategoryCollapsed(category.type);
             const float rows = collapsed ? 0 : (float)category.rows.size();
-            const float height = GD_ROW_HEIGHT * (1 + rows);
+            const float height = GD_ROW_HEIGHT * (1 + rows) + (collapsed ? 0 : HelpHeight(frame));
             PlaceFromTop(frame, 0, y, layout.width, height, layout.height);
             LayoutCategory(frame, category, layout.width, height, collapsed);
             y += height + GD_ROW_HEIGHT / 2;
@@ -338,6 +350,34 @@ private:
         GuildTransactionBegin(code, GuildOperandText(memberName), memberName);
     }
 
+    // Categories 1 and 2: the help text (a markup text) and the invite edit by the own rank and the guild's
+    // status, made again (an observer gets neither).
+    static void MakeHelp(uint32_t frame, uint32_t type) {
+        if (type != 1 && type != 2) return;
+        for (uint32_t code : {GUILD_CATEGORY_CHILD_HELP, GUILD_CATEGORY_CHILD_INVITE})
+            if (const uint32_t old = FrameGetChild(frame, code)) FrameDestroy(old);
+        const GuildCalls& calls = GdCalls();
+        const uint32_t rank = calls.ownRank(), status = calls.guildStatus(calls.ownGuildIndex());
+        const bool observer = calls.isObserver();
+        if (const uint32_t help = GuildMemberHelpText(type, rank, status, observer))
+            if (const uint32_t text = FrameCreate(frame, GD_STYLE_CHILD, GUILD_CATEGORY_CHILD_HELP, CtlTextMlProc, 0,
+                                                  nullptr)) {
+                FrameSetTextStyle(text, GD_ROW_TEXT_SIZE);
+                CtlTextMlSetText(text, TextGet(help));
+            }
+        const int invite = GuildMemberInviteType(type, rank, status, observer);
+        if (invite >= 0)
+            FrameCreate(frame, GD_STYLE_CHILD, GUILD_CATEGORY_CHILD_INVITE, GuildInviteEditProc, (uintptr_t)invite,
+                        nullptr);
+    }
+    // The room the help text and the invite edit take below the header, with their gaps.
+    static float HelpHeight(uint32_t frame) {
+        const bool help = FrameGetChild(frame, GUILD_CATEGORY_CHILD_HELP) != 0;
+        const bool invite = FrameGetChild(frame, GUILD_CATEGORY_CHILD_INVITE) != 0;
+        return (help ? GD_HELP_HEIGHT + (invite ? GD_ROW_HEIGHT / 2 : GD_ROW_HEIGHT) : 0) +
+               (invite ? GD_INVITE_HEIGHT + GD_ROW_HEIGHT : 0);
+    }
+
     // The frames follow the list: a category frame per category, its rows in the list's order.
     void Show(uint32_t now) {
         for (uint32_t type = 0; type < 32; ++type)
@@ -353,6 +393,7 @@ private:
                                                         UiCtlGroupHeaderProc, (uintptr_t)u"", nullptr))
                     FrameSendMsg(header, UI_CTL_GROUP_HEADER_MSG_SET_OPEN,
                                  MemberCategoryCollapsed(category.type) ? 0 : 1, nullptr);
+                MakeHelp(frame, category.type);
             }
             const wchar* text = GuildMemberHeaderText(category);
             if (const uint32_t header = FrameGetChild(frame, GUILD_CATEGORY_CHILD_HEADER))
@@ -393,12 +434,25 @@ private:
                                bool collapsed) {
         if (const uint32_t header = FrameGetChild(frame, GUILD_CATEGORY_CHILD_HEADER))
             PlaceFromTop(header, 0, 0, width, GD_ROW_HEIGHT, height);
+        const float rowsWidth = width - GD_INDENT;
+        // Below the header: the help text, the invite edit, then the rows; hidden with the category's rows.
+        float top = GD_ROW_HEIGHT;
+        const uint32_t invite = FrameGetChild(frame, GUILD_CATEGORY_CHILD_INVITE);
+        if (const uint32_t help = FrameGetChild(frame, GUILD_CATEGORY_CHILD_HELP)) {
+            FrameShow(help, collapsed ? 0 : 1);
+            PlaceFromTop(help, GD_INDENT, top, rowsWidth, GD_HELP_HEIGHT, height);
+            if (!collapsed) top += GD_HELP_HEIGHT + (invite ? GD_ROW_HEIGHT / 2 : GD_ROW_HEIGHT);
+        }
+        if (invite) {
+            FrameShow(invite, collapsed ? 0 : 1);
+            PlaceFromTop(invite, GD_INDENT, top, rowsWidth, GD_INVITE_HEIGHT, height);
+            if (!collapsed) top += GD_INVITE_HEIGHT + GD_ROW_HEIGHT;
+        }
         const uint32_t rows = FrameGetChild(frame, GUILD_CATEGORY_CHILD_ROWS);
         if (!rows) return;
         FrameShow(rows, collapsed ? 0 : 1);
-        const float rowsWidth = width - GD_INDENT;
         const float rowsHeight = GD_ROW_HEIGHT * (float)category.rows.size();
-        PlaceFromTop(rows, GD_INDENT, GD_ROW_HEIGHT, rowsWidth, rowsHeight, height);
+        PlaceFromTop(rows, GD_INDENT, top, rowsWidth, rowsHeight, height);
         float y = 0;
         for (const GuildMemberRow& member : category.rows) {
             const uint32_t row = FrameGetChild(rows, member.index);

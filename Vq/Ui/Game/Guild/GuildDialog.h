@@ -29,6 +29,8 @@ constexpr uint32_t GUILD_STATUS_CHILD_MOTD = 0, GUILD_STATUS_CHILD_HISTORY = 1;
 // text and the rows' list, whose rows have the member index as code; a row's children: the name and the
 // status text, and the action button (0).
 constexpr uint32_t GUILD_CATEGORY_CHILD_HEADER = 0, GUILD_CATEGORY_CHILD_ROWS = 2;
+// Categories 1 and 2 also hold the invite edit and the help text.
+constexpr uint32_t GUILD_CATEGORY_CHILD_INVITE = 1, GUILD_CATEGORY_CHILD_HELP = 3;
 constexpr uint32_t GUILD_ROW_CHILD_ACTION = 0, GUILD_ROW_CHILD_NAME = 1, GUILD_ROW_CHILD_STATUS = 2;
 // The member list's messages (the roster page sends them).
 enum : unsigned {

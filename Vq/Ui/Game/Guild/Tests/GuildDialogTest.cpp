@@ -545,3 +545,51 @@ TEST_F(GuildDialogTest, ActionMenuOpensWithTheMemberEntriesAndTheLeadersOwnEntry
                                       {13, Coded(562, TEXT_PARAM_STR1, u"Anna")},
                                       {19, Coded(443, TEXT_PARAM_STR1, u"Anna")}}));
 }
+
+TEST_F(GuildDialogTest, Categories1And2HelpTextAndInviteEditFollowTheRankAndTheGuildStatus) {
+    m_world.rank = 4;
+    m_world.guilds[1].status = 30;
+    AddMember(1, u"Anna", 1, 1);
+    AddMember(2, u"Bert", 2, 1);
+    Open();
+    ASSERT_NE(Members(), 0u);
+    auto child = [&](uint32_t type, uint32_t code) {
+        uint32_t frame = 0;
+        InContext([&] { frame = FrameGetChild(FrameGetChild(Members(), type), code); });
+        return frame;
+    };
+    auto help = [&](uint32_t type) {
+        const uint32_t text = child(type, GUILD_CATEGORY_CHILD_HELP);
+        return text ? MlText(text) : std::u16string();
+    };
+    auto inviteButton = [&](uint32_t type) {
+        const uint32_t edit = child(type, GUILD_CATEGORY_CHILD_INVITE);
+        return edit ? FrameGetChild(edit, GUILD_INVITE_EDIT_CHILD_BUTTON) : 0u;
+    };
+    // An officer: members may be invited (category 1); guests not while the status is below 40.
+    EXPECT_EQ(help(1), Coded(516));
+    EXPECT_NE(inviteButton(1), 0u);
+    EXPECT_EQ(help(2), Coded(36695));
+    EXPECT_EQ(inviteButton(2), 0u);
+
+    m_world.guilds[1].status = 40;
+    const GuildUiWords2 status = {1, 40};
+    Broadcast(UI_MSG_GUILD_STATUS, &status);
+    EXPECT_EQ(help(2), Coded(515));
+    EXPECT_NE(inviteButton(2), 0u);
+
+    // Rank 3: the help texts for a member, no invite edit.
+    m_world.rank = 3;
+    const GuildUiWord rank = {3};
+    Broadcast(UI_MSG_GUILD_RANK, &rank);
+    EXPECT_EQ(help(1), Coded(36693));
+    EXPECT_EQ(help(2), Coded(36694));
+    EXPECT_EQ(inviteButton(1), 0u);
+    EXPECT_EQ(inviteButton(2), 0u);
+
+    // An observer gets neither.
+    m_world.observer = true;
+    Broadcast(UI_MSG_GUILD_RANK, &rank);
+    EXPECT_EQ(child(1, GUILD_CATEGORY_CHILD_HELP), 0u);
+    EXPECT_EQ(child(2, GUILD_CATEGORY_CHILD_HELP), 0u);
+}
