@@ -7,6 +7,7 @@
 #include "Base/Rtl/Mem.h"
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlText.h"
+#include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Text/Text.h"
 #include "Vq/Ui/Controls/UiCtlLink.h"
 #include "Vq/Ui/Game/Guild/GuildAlliance.h"
@@ -16,12 +17,15 @@
 #include "Vq/Ui/UiCtlHandler.h"
 #include "Vq/Ui/UiMsg.h"
 
+#include <vector>
+
 namespace {
 
 constexpr uint32_t GA_STYLE_CHILD = 0x300, GA_STYLE_ROW_TEXT = 0x80300;
 constexpr uint32_t GA_TEXT_GUILD = 510, GA_TEXT_HEADER_COUNT = 33692;
 constexpr uint32_t GA_CAPTIONS[GUILD_ALLIANCE_BTNS] = {0, 0, 0, 507, 565, 512, 509, 508};
-constexpr float GA_LINE = 20, GA_BUTTON_WIDTH = 80;
+constexpr float GA_LINE = 20, GA_BUTTON_WIDTH = 80, GA_HELP_HEIGHT = 36, GA_INVITE_HEIGHT = 24;
+constexpr int32_t GA_HELP_TEXT_SIZE = 16;
 
 void GaPlaceFromTop(uint32_t frame, float x, float top, float width, float height, float parentHeight) {
     FrameSetRect(frame, {x, parentHeight - top - height}, {width, height});
@@ -84,7 +88,7 @@ public:
         if (const uint32_t first = FirstGuild()) m_pane.Select(first);
         for (uint32_t msgId : {UI_MSG_GUILD_ALLIANCE_ENTRY, UI_MSG_GUILD_ALLIANCE_REMOVED, UI_MSG_GUILD_ALLIANCE_CLEARED,
                                UI_MSG_GUILD_RANK, UI_MSG_GUILD_INVITE_ADDED, UI_MSG_GUILD_INVITE_REMOVED,
-                               UI_MSG_GUILD_RESULT})
+                               UI_MSG_GUILD_RESULT, UI_MSG_GUILD_STATUS, UI_MSG_GUILD_FACTION})
             FrameSubscribeMsg(frameId, msgId);
         Show();
     }
@@ -141,6 +145,7 @@ public:
         const GuildCalls& calls = GuildCallsGet();
         switch (hdr->msgId) {
         case UI_MSG_GUILD_ALLIANCE_ENTRY:
+            m_remakeHelp = true;
             if (m_pane.OnEntry((const GuildUiAllianceEntry*)msg) &&
                 ((const GuildUiAllianceEntry*)msg)->entry->guildIndex == calls.ownGuildIndex())
                 m_pane.SetManage(Manage());
@@ -157,6 +162,11 @@ public:
             break;
         case UI_MSG_GUILD_RANK:
             m_pane.SetManage(Manage());
+            m_remakeHelp = true;
+            break;
+        case UI_MSG_GUILD_STATUS:
+        case UI_MSG_GUILD_FACTION:
+            m_remakeHelp = true;
             break;
         case UI_MSG_GUILD_INVITE_ADDED:
             m_pane.OnInviteAdded(msg ? ((const GuildUiInvite*)msg)->invite : nullptr);
@@ -176,6 +186,31 @@ public:
 
 private:
     static bool Manage() { return !GuildCallsGet().isObserver() && GuildCallsGet().isAllianceLeader(); }
+    bool HasCategory(uint32_t state) const {
+        for (const GuildAllianceCategory& category : m_pane.List().Categories())
+            if (category.state == state) return true;
+        return false;
+    }
+    // Category 1: the help text (a markup text) and the alliance invite edit, made again.
+    static void MakeHelp(uint32_t frame, uint32_t state) {
+        if (state != 1) return;
+        for (uint32_t code : {GUILD_ALLIANCE_CATEGORY_CHILD_HELP, GUILD_ALLIANCE_CATEGORY_CHILD_INVITE})
+            if (const uint32_t old = FrameGetChild(frame, code)) FrameDestroy(old);
+        if (const uint32_t help = GuildAllianceHelpText())
+            if (const uint32_t text = FrameCreate(frame, GA_STYLE_CHILD, GUILD_ALLIANCE_CATEGORY_CHILD_HELP,
+                                                  CtlTextMlProc, 0, nullptr)) {
+                FrameSetTextStyle(text, GA_HELP_TEXT_SIZE);
+                CtlTextMlSetText(text, TextGet(help));
+            }
+        if (GuildAllianceHasInviteEdit())
+            FrameCreate(frame, GA_STYLE_CHILD, GUILD_ALLIANCE_CATEGORY_CHILD_INVITE, GuildInviteEditProc,
+                        GUILD_INVITE_ALLIANCE, nullptr);
+    }
+    static float HelpHeight(uint32_t frame) {
+        const bool help = FrameGetChild(frame, GUILD_ALLIANCE_CATEGORY_CHILD_HELP) != 0;
+        const bool invite = FrameGetChild(frame, GUILD_ALLIANCE_CATEGORY_CHILD_INVITE) != 0;
+        return (help ? GA_HELP_HEIGHT + (invite ? GA_LINE / 2 : GA_LINE) : 0) + (invite ? GA_INVITE_HEIGHT + GA_LINE : 0);
+    }
     uint32_t FirstGuild() const {
         for (const GuildAllianceCategory& category : m_pane.List().Categories())
             if (!category.rows.empty()) return category.rows.front().guildIndex;
@@ -209,19 +244,41 @@ private:
     // there are alliance invitations, the buttons and the form.
     void Show() {
         if (const uint32_t list = FrameGetChild(frameId, GUILD_ALLIANCE_CHILD_LIST)) {
-            FrameDestroyChildren(list);
+            // Category frames stay while their category does (an invite edit keeps what is typed); their rows
+            // are made again.
+            std::vector<uint32_t> gone;
+            for (uint32_t child = FrameGetRelated(list, FRAME_REL_CHILD_FIRST, 0); child;
+                 child = FrameGetRelated(list, FRAME_REL_CHILD_NEXT, child))
+                if (!HasCategory(FrameGetChildCode(child))) gone.push_back(child);
+            for (uint32_t child : gone) FrameDestroy(child);
+            const bool remakeHelp = m_remakeHelp;
+            m_remakeHelp = false;
             for (const GuildAllianceCategory& category : m_pane.List().Categories()) {
-                const uint32_t frame =
-                    FrameCreate(list, GA_STYLE_CHILD, category.state, GuildAllianceCategoryProc, 0, nullptr);
-                if (!frame) continue;
+                uint32_t frame = FrameGetChild(list, category.state);
                 const wchar* caption = HeaderText(category);
-                if (const uint32_t header = FrameCreate(frame, GA_STYLE_CHILD, GUILD_ALLIANCE_CATEGORY_CHILD_HEADER,
-                                                        UiCtlGroupHeaderProc, (uintptr_t)(caption ? caption : u""),
-                                                        nullptr)) {
-                    const bool collapsed = GuildContextExists() &&
-                                           GuildContextIsCollapsed(GuildContextGet()->collapsedAlliance, category.state);
-                    FrameSendMsg(header, UI_CTL_GROUP_HEADER_MSG_SET_OPEN, collapsed ? 0 : 1, nullptr);
+                if (!frame) {
+                    frame = FrameCreate(list, GA_STYLE_CHILD, category.state, GuildAllianceCategoryProc, 0, nullptr);
+                    if (!frame) continue;
+                    if (const uint32_t header =
+                            FrameCreate(frame, GA_STYLE_CHILD, GUILD_ALLIANCE_CATEGORY_CHILD_HEADER,
+                                        UiCtlGroupHeaderProc, (uintptr_t)u"", nullptr)) {
+                        const bool collapsed =
+                            GuildContextExists() &&
+                            GuildContextIsCollapsed(GuildContextGet()->collapsedAlliance, category.state);
+                        FrameSendMsg(header, UI_CTL_GROUP_HEADER_MSG_SET_OPEN, collapsed ? 0 : 1, nullptr);
+                    }
+                    MakeHelp(frame, category.state);
+                } else if (remakeHelp) {
+                    MakeHelp(frame, category.state);
                 }
+                if (const uint32_t header = FrameGetChild(frame, GUILD_ALLIANCE_CATEGORY_CHILD_HEADER))
+                    FrameSendMsg(header, UI_CTL_GROUP_HEADER_MSG_SET_NAME, (uintptr_t)(caption ? caption : u""),
+                                 nullptr);
+                std::vector<uint32_t> rows;
+                for (uint32_t child = FrameGetRelated(frame, FRAME_REL_CHILD_FIRST, 0); child;
+                     child = FrameGetRelated(frame, FRAME_REL_CHILD_NEXT, child))
+                    if (FrameGetChildCode(child) >= GUILD_ALLIANCE_ROW_CODE_BASE) rows.push_back(child);
+                for (uint32_t child : rows) FrameDestroy(child);
                 for (const GuildAllianceRow& row : category.rows) {
                     const uint32_t text = FrameCreate(frame, GA_STYLE_ROW_TEXT, GUILD_ALLIANCE_ROW_CODE_BASE + row.guildIndex,
                                                       GuildAllianceRowProc, 0, nullptr);
@@ -267,11 +324,23 @@ private:
             const bool collapsed = GuildContextExists() &&
                                    GuildContextIsCollapsed(GuildContextGet()->collapsedAlliance, category.state);
             const float rows = collapsed ? 0 : (float)category.rows.size();
-            const float h = GA_LINE * (1 + rows);
+            const float h = GA_LINE * (1 + rows) + (collapsed ? 0 : HelpHeight(frame));
             GaPlaceFromTop(frame, 0, top, width, h, height);
             if (const uint32_t header = FrameGetChild(frame, GUILD_ALLIANCE_CATEGORY_CHILD_HEADER))
                 GaPlaceFromTop(header, 0, 0, width, GA_LINE, h);
             float y = GA_LINE;
+            const float inner = width > 16 ? width - 16 : 0;
+            const uint32_t invite = FrameGetChild(frame, GUILD_ALLIANCE_CATEGORY_CHILD_INVITE);
+            if (const uint32_t help = FrameGetChild(frame, GUILD_ALLIANCE_CATEGORY_CHILD_HELP)) {
+                FrameShow(help, collapsed ? 0 : 1);
+                GaPlaceFromTop(help, 16, y, inner, GA_HELP_HEIGHT, h);
+                if (!collapsed) y += GA_HELP_HEIGHT + (invite ? GA_LINE / 2 : GA_LINE);
+            }
+            if (invite) {
+                FrameShow(invite, collapsed ? 0 : 1);
+                GaPlaceFromTop(invite, 16, y, inner, GA_INVITE_HEIGHT, h);
+                if (!collapsed) y += GA_INVITE_HEIGHT + GA_LINE;
+            }
             for (const GuildAllianceRow& row : category.rows)
                 if (const uint32_t text = FrameGetChild(frame, GUILD_ALLIANCE_ROW_CODE_BASE + row.guildIndex)) {
                     FrameShow(text, collapsed ? 0 : 1);
@@ -284,6 +353,7 @@ private:
 
     CGuildAlliancePane m_pane;
     uint32_t m_confirming = 0;
+    bool m_remakeHelp = false; // category 1's help text and invite edit are made again at the next Show
 };
 
 } // namespace

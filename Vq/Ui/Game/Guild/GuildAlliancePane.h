@@ -16,6 +16,8 @@ enum : uint32_t {
     GUILD_ALLIANCE_CHILD_CONFIRM = 8,
 };
 constexpr uint32_t GUILD_ALLIANCE_CATEGORY_CHILD_HEADER = 0;
+// Category 1 also holds the alliance invite edit and the help text.
+constexpr uint32_t GUILD_ALLIANCE_CATEGORY_CHILD_INVITE = 1, GUILD_ALLIANCE_CATEGORY_CHILD_HELP = 3;
 constexpr uint32_t GUILD_ALLIANCE_ROW_CODE_BASE = 0x10000; // a row's code: the base plus the guild index
 
 int32_t GuildAlliancePaneProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);

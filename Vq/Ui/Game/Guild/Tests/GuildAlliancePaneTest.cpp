@@ -5,11 +5,15 @@
 #include "Vq/Ui/Game/Guild/GuildAlliancePane.h"
 
 #include "Engine/Controls/CtlBtn.h"
+#include "Engine/Controls/CtlEdit.h"
 #include "Engine/Controls/CtlText.h"
+#include "Engine/Controls/CtlTextMl.h"
+#include "Engine/Text/Text.h"
 #include "Engine/Frame/FrameLocal.h"
 #include "Vq/Ui/Controls/UiCtlLink.h"
 #include "Vq/Ui/Game/Guild/GuildAlliance.h"
 #include "Vq/Ui/Game/Guild/GuildContext.h"
+#include "Vq/Ui/Game/Guild/GuildInvites.h"
 #include "Vq/Ui/Game/Guild/Tests/GuildTestWorld.h"
 #include "Vq/Ui/UiMsg.h"
 
@@ -173,4 +177,42 @@ TEST_F(GuildAlliancePaneTest, CategoryHeadersCollapseTheirGuildsAndTheContextKee
     InContext([&] { EXPECT_EQ(GuildContextGet()->collapsedAlliance, 0u); });
     EXPECT_TRUE(rowShown(2, 2));
     InContext([] { GuildContextDestroy(); });
+}
+
+TEST_F(GuildAlliancePaneTest, Category1HelpTextAndInviteEditFollowTheStatusAndKeepWhatIsTyped) {
+    m_world.alliance = {Entry(3)};
+    m_world.guilds[1].status = 10;
+    Make();
+    auto child = [&](uint32_t code) {
+        return FrameGetChild(FrameGetChild(FrameGetChild(m_pane, GUILD_ALLIANCE_CHILD_LIST), 1), code);
+    };
+    auto help = [&] {
+        TArray<wchar> coded;
+        InContext([&] { CtlTextMlGetCodedText(child(GUILD_ALLIANCE_CATEGORY_CHILD_HELP), &coded); });
+        return coded.Count() ? std::u16string((const wchar*)coded.Ptr()) : std::u16string();
+    };
+    auto coded = [&](uint32_t textId) {
+        std::u16string text;
+        InContext([&] { text = TextGet(textId); });
+        return text;
+    };
+    // The leading guild below status 20: 33165, no invite edit.
+    EXPECT_EQ(help(), coded(33165));
+    EXPECT_EQ(child(GUILD_ALLIANCE_CATEGORY_CHILD_INVITE), 0u);
+
+    // Status 20 with a faction: 514 and the alliance invite edit.
+    m_world.guilds[1].status = 20;
+    m_world.guilds[1].faction = 1;
+    const GuildUiWords2 status = {1, 20};
+    Broadcast(UI_MSG_GUILD_STATUS, &status);
+    EXPECT_EQ(help(), coded(514));
+    const uint32_t invite = child(GUILD_ALLIANCE_CATEGORY_CHILD_INVITE);
+    ASSERT_NE(invite, 0u);
+    const uint32_t field = FrameGetChild(invite, GUILD_INVITE_EDIT_CHILD_EDIT);
+    InContext([&] { CtlEditSetText(field, u"Allies"); });
+
+    // A selection rebuilds the rows, not the edit: the typed name stays.
+    Select(1, 3);
+    EXPECT_EQ(child(GUILD_ALLIANCE_CATEGORY_CHILD_INVITE), invite);
+    InContext([&] { EXPECT_EQ(CtlEditGetTextLength(field), 6u); });
 }
