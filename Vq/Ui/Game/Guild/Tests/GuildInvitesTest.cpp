@@ -4,6 +4,7 @@
 // added and removed with the module's messages, and the page without a guild.
 #include "Vq/Ui/Game/Guild/GuildInvites.h"
 
+#include "Base/Rtl/Time.h"
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlEdit.h"
 #include "Engine/Controls/CtlText.h"

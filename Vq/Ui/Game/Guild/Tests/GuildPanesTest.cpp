@@ -4,6 +4,7 @@
 // history's rows, the newest first.
 #include "Vq/Ui/Game/Guild/GuildPanes.h"
 
+#include "Base/Os/Win32/OsTime.h"
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlEdit.h"
 #include "Engine/Controls/CtlText.h"
