@@ -6,34 +6,21 @@
 // are shown and read back, so the time includes the rasteriser's work. No peer: no standard component keeps
 // these frames or draws these words.
 #include "Bench/BenchFrame.h"
+#include "Bench/BenchPortraitScene.h"
 #include "Bench/BenchRatio.h"
 #include "Vq/Char/CharData.h"
-#include "Vq/Composite/CpsApi.h"
-#include "Vq/Composite/Tests/CpsFixtureColours.h"
 #include "Vq/Ui/Char/UiChModel.h"
 #include "Vq/Ui/Game/CharCreate/CrContext.h"
 #include "Vq/Ui/Game/CharCreate/CrPanes.h"
 #include "Vq/Ui/Game/GmDoll.h"
 
-#include "Base/Rtl/Exe/File.h"
-#include "Base/Rtl/Prop.h"
 #include "Base/Rtl/Random.h"
-#include "Base/Rtl/Time.h"
-#include "Engine/Gr/Gles3/Tests/GlHeadless.h"
-#include "Engine/Gr/GrProcGeo.h"
-#include "Engine/Gr/GrTexture.h"
-#include "Engine/Model/Model.h"
-#include "Tools/Pack/Pack.h"
-#include "Tools/Pack/PackComposite.h"
-#include "Tools/Pack/PackCompositeModels.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -133,97 +120,18 @@ constexpr unsigned CR_BENCH_TARGET = 256;                  // the sex pane's por
 constexpr unsigned CR_BENCH_SCREEN = 256;                  // the two pictures side by side
 constexpr float CR_BENCH_FRAME_SECONDS = 1.0f / 60;
 
-// The two portrait models of one profession on a GL ES 3 device without a window, with their targets and the
-// two cards that show them.
-struct CrPortraitBenchScene {
-    GlHeadless gl;
-    HArchive archive = nullptr;
-    PropContext* context = nullptr;
-    std::string folder;
-    UiChModel* models[CR_BENCH_SEXES] = {};
-    HGrTexture targets[CR_BENCH_SEXES] = {};
-    HGrMaterial materials[CR_BENCH_SEXES] = {};
-    HGrModel cards[CR_BENCH_SEXES] = {};
-    bool ok = false;
-
-    CrPortraitBenchScene() {
-        char name[] = "/tmp/CharCreateBench.XXXXXX";
-        if (!mkdtemp(name)) return;
-        folder = name;
-        const std::string path = folder + "/Test.dat";
-        archive = ArchiveOpen(std::u16string(path.begin(), path.end()).c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE,
-                              nullptr, nullptr);
-        if (!archive) return;
-        ArchiveSetDefault(archive);
-        context = PropContextCreate(PROP_FLAG_INTERACTIVE);
-        PropContextSet(context);
-        TimeUseContextClocks();
-        TimeSetRealTime(0x01D9000000000000ull, 0x1000);
-        if (!gl.Open(CR_BENCH_SCREEN, CR_BENCH_SCREEN)) return;
-        std::string error;
-        if (!CpsFixtureColours() || !PackCpsFixture(nullptr, &error) || !PackCpsModels(nullptr, &error)) {
-            fprintf(stderr, "CharCreateBench: %s\n", error.c_str());
-            return;
-        }
-        PackWriteArchiveFile(nullptr, CPS_DATA_FILE_ID, PackCpsFixtureDataFile());
-        if (!CpsStartup()) return;
-        const GrImageDims dims = {CR_BENCH_TARGET, CR_BENCH_TARGET};
-        const uint32_t op = 0, layer = 384;
-        for (unsigned sex = 0; sex < CR_BENCH_SEXES; ++sex) {
-            UiChModel* model = new UiChModel();
-            model->IncRef();
-            model->SetPlacement({0, 0, 0}, {0, 1, 0});
-            model->SetAppearance((uint32_t)PACK_CPS_PROFESSIONS[0] << 20 | sex);
-            model->SetItem(PACK_CPS_ID_ITEM_MASKED, 5 + sex, 3);
-            models[sex] = model;
-            targets[sex] = GrTextureCreateRenderTarget(&dims, 1);
-            materials[sex] = GrMaterialCreate(1, &targets[sex], &op, &layer, nullptr, nullptr, 384, 0);
-            const float x = -1.0f + (float)sex;
-            const MathRect cell = {x, -0.5f, x + 1, 0.5f};
-            cards[sex] = GrBuildModelRect(&cell, 0, 0, materials[sex]);
-        }
-        CpsUpdatePending();
-        for (UiChModel* model : models) model->Update(0, nullptr);
-        ok = models[0]->RenderCount() != 0 && ModelIsLoaded(models[0]->Model());
-        if (!ok) fprintf(stderr, "CharCreateBench: the portrait figures draw nothing\n");
+// The two portrait models of one profession, side by side.
+std::vector<BenchPortraitCard> CrPortraitBenchFigures() {
+    std::vector<BenchPortraitCard> figures;
+    for (unsigned sex = 0; sex < CR_BENCH_SEXES; ++sex) {
+        const float x = -1.0f + (float)sex;
+        figures.push_back({(uint32_t)PACK_CPS_PROFESSIONS[0] << 20 | sex, {x, -0.5f, x + 1, 0.5f}});
     }
-    ~CrPortraitBenchScene() {
-        for (UiChModel* model : models)
-            if (model) model->DecRef();
-        for (unsigned sex = 0; sex < CR_BENCH_SEXES; ++sex) {
-            HandleCloseIfValid(cards[sex]);
-            HandleCloseIfValid(materials[sex]);
-            HandleCloseIfValid(targets[sex]);
-        }
-        CpsShutdown();
-        ModelShutdown();
-        if (context) {
-            PropContextSet(nullptr);
-            PropContextDestroy(context);
-        }
-        TimeUseSystemClock();
-        ArchiveSetDefault(nullptr);
-        if (archive) HandleClose(archive);
-        std::error_code ignored;
-        if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
-    }
-
-    // The two pictures on the screen, read back.
-    void Show() {
-        const MathRect screen = {-1, -1, 1, 1};
-        GrTransformSetIdentity(GR_TRANSFORM_PROJECTION);
-        GrTransformSetIdentity(GR_TRANSFORM_VIEW);
-        GrTransformSetIdentity(GR_TRANSFORM_WORLD);
-        GrTransformOrthoOffCenter(GR_TRANSFORM_PROJECTION, &screen, 1);
-        for (HGrModel card : cards) GrModelSetTransform(card, 0);
-        gl.Clear(0xFF000000);
-        gl.Draw(CR_BENCH_SEXES, cards);
-        benchmark::DoNotOptimize(gl.Capture());
-    }
-};
+    return figures;
+}
 
 void BM_CrSexPortraitsFrame(benchmark::State& state) {
-    CrPortraitBenchScene scene;
+    CBenchPortraitScene scene("CharCreateBench", CR_BENCH_SCREEN, CR_BENCH_TARGET, 1, CrPortraitBenchFigures());
     if (!scene.ok) {
         state.SkipWithError("the portrait scene could not be set up (no GL ES 3 context or fixture)");
         return;
