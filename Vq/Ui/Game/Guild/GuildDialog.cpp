@@ -517,8 +517,8 @@ void FillMemberMenu(uint32_t menu, const GuildMemberRow& member) {
                             : entry.code == 3 || entry.code == 15 ? TextGet(entry.text)
                                                                    : TextFormat(entry.text, TEXT_PARAM_STR1, member.charName);
         const UiCtlDropMenuEntryCreate label = {0, nullptr, 0, text};
-        const UiCtlDropMenuEntrySpec spec = {nullptr, (uintptr_t)&label, entry.code};
-        FrameSendMsg(menu, UI_CTL_DROP_MENU_MSG_ADD, (uintptr_t)&spec, nullptr);
+        const UiCtlDropMenuEntrySpec menuEntry = {nullptr, (uintptr_t)&label, entry.code};
+        FrameSendMsg(menu, UI_CTL_DROP_MENU_MSG_ADD, (uintptr_t)&menuEntry, nullptr);
     }
 }
 
