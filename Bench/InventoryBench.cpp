@@ -8,6 +8,7 @@
 #include "Bench/BenchRatio.h"
 #include "Engine/Frame/FrameLocal.h"
 #include "Vq/Ui/Game/Controls/GmCtlItemImageLocal.h"
+#include "Vq/Ui/Game/Controls/Tests/GmCtlItemImageQuiet.h"
 #include "Vq/Ui/Game/GmViewNotify.h"
 #include "Vq/Ui/Game/Inventory/InvBag.h"
 #include "Vq/Ui/Game/Inventory/InvLocal.h"
@@ -55,17 +56,6 @@ InvCalls InvBenchCalls() {
     return c;
 }
 
-GmCtlItemImageCalls InvBenchImageCalls() {
-    GmCtlItemImageCalls c = GmCtlItemImageDefaultCalls();
-    c.iconRecord = [](uint32_t, uint32_t, uint32_t*, uint32_t*, bool*) { return false; };
-    c.compositeGeometry = [](uint32_t) { return 0u; };
-    c.quantity = [](uint32_t) { return 1u; };
-    c.iconTexture = [](uint32_t, uint32_t, uint32_t) -> HGrTexture { return nullptr; };
-    c.tintPreference = [] { return 0u; };
-    c.fileExists = [](uint32_t) { return 0u; };
-    return c;
-}
-
 // The five panes under a host, each continuing the bags before it.
 struct InvBenchPanes {
     uint32_t host = 0;
@@ -91,7 +81,7 @@ void BM_InvBagPanesLayout(benchmark::State& state) {
     CBenchArtArchive art("InventoryBench"); // the art files absent, as before their download
     CBenchFrameSystem system;
     const InvCalls calls = InvBenchCalls();
-    const GmCtlItemImageCalls image = InvBenchImageCalls();
+    const GmCtlItemImageCalls image = GmCtlItemImageQuietCalls();
     InvSetCallsForTest(&calls);
     GmCtlItemImageSetCallsForTest(&image);
     {
@@ -121,7 +111,7 @@ void BM_InvDragQueryPerPlace(benchmark::State& state) {
     CBenchArtArchive art("InventoryBench");
     CBenchFrameSystem system;
     const InvCalls calls = InvBenchCalls();
-    const GmCtlItemImageCalls image = InvBenchImageCalls();
+    const GmCtlItemImageCalls image = GmCtlItemImageQuietCalls();
     InvSetCallsForTest(&calls);
     GmCtlItemImageSetCallsForTest(&image);
     {

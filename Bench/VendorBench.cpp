@@ -7,6 +7,7 @@
 #include "Bench/BenchFrame.h"
 #include "Bench/BenchRatio.h"
 #include "Vq/Ui/Game/Controls/GmCtlItemImageLocal.h"
+#include "Vq/Ui/Game/Controls/Tests/GmCtlItemImageQuiet.h"
 #include "Vq/Ui/Game/GmGoldLocal.h"
 #include "Vq/Ui/Game/Vendor/VnInventory.h"
 #include "Vq/Ui/Game/Vendor/VnItem.h"
@@ -129,22 +130,11 @@ VnCalls VnBenchPanelCalls() {
     return calls;
 }
 
-GmCtlItemImageCalls VnBenchImageCalls() {
-    GmCtlItemImageCalls c = GmCtlItemImageDefaultCalls();
-    c.iconRecord = [](uint32_t, uint32_t, uint32_t*, uint32_t*, bool*) { return false; };
-    c.compositeGeometry = [](uint32_t) { return 0u; };
-    c.quantity = [](uint32_t) { return 1u; };
-    c.iconTexture = [](uint32_t, uint32_t, uint32_t) -> HGrTexture { return nullptr; };
-    c.tintPreference = [] { return 0u; };
-    c.fileExists = [](uint32_t) { return 0u; };
-    return c;
-}
-
 void BM_VnPlayerInventoryFill(benchmark::State& state) {
     CBenchArtArchive art("VendorBench");
     CBenchFrameSystem system;
     const VnCalls calls = VnBenchPanelCalls();
-    const GmCtlItemImageCalls image = VnBenchImageCalls();
+    const GmCtlItemImageCalls image = GmCtlItemImageQuietCalls();
     GmGoldCalls gold = GmGoldDefaultCalls();
     gold.gold = [] { return 0u; };
     gold.storageGold = [] { return 0u; };

@@ -73,7 +73,7 @@ int DropFuzzOneInput(const uint8_t* data, size_t size) {
         if (!s_fuzzInvBags[b].empty()) s_fuzzInvItems[900 + b] = {3, 0, b, 0, ITEM_EQUIP_SLOTS, 10};
 
     const InvCalls calls = FuzzInvCalls();
-    const GmCtlItemImageCalls image = FuzzInvImageCalls();
+    const GmCtlItemImageCalls image = GmCtlItemImageQuietCalls();
     InvSetCallsForTest(&calls);
     GmCtlItemImageSetCallsForTest(&image);
     static const HArchive s_archive = FuzzArchiveOpen("DropFuzz");

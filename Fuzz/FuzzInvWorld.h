@@ -6,6 +6,7 @@
 #include "Fuzz/FuzzFrameContext.h"
 #include "Vq/Item/Cli/ItemCliInv.h"
 #include "Vq/Ui/Game/Controls/GmCtlItemImageLocal.h"
+#include "Vq/Ui/Game/Controls/Tests/GmCtlItemImageQuiet.h"
 #include "Vq/Ui/Game/Inventory/Inv.h"
 #include "Vq/Ui/Game/Inventory/InvLocal.h"
 
@@ -81,17 +82,6 @@ inline InvCalls FuzzInvCalls() {
     c.takeFromBook = [](uint32_t, uint32_t, uint32_t, uint32_t) { return true; };
     c.unequip = [](uint32_t, uint32_t, uint32_t, uint32_t) { return true; };
     c.overlayTexture = [](uint32_t, uint32_t, uint32_t, uint32_t) -> HGrTexture { return nullptr; };
-    return c;
-}
-
-inline GmCtlItemImageCalls FuzzInvImageCalls() {
-    GmCtlItemImageCalls c = GmCtlItemImageDefaultCalls();
-    c.iconRecord = [](uint32_t, uint32_t, uint32_t*, uint32_t*, bool*) { return false; };
-    c.compositeGeometry = [](uint32_t) { return 0u; };
-    c.quantity = [](uint32_t) { return 1u; };
-    c.iconTexture = [](uint32_t, uint32_t, uint32_t) -> HGrTexture { return nullptr; };
-    c.tintPreference = [] { return 0u; };
-    c.fileExists = [](uint32_t) { return 0u; };
     return c;
 }
 

@@ -17,6 +17,7 @@
 #include "Vq/Ui/Controls/UiCtlSkin.h"
 #include "Vq/Ui/Controls/UiCtlSpinner.h"
 #include "Vq/Ui/Game/Controls/GmCtlItemImageLocal.h"
+#include "Vq/Ui/Game/Controls/Tests/GmCtlItemImageQuiet.h"
 #include "Vq/Ui/Game/GmGoldLocal.h"
 #include "Vq/Ui/Game/Vendor/VnBuy.h"
 #include "Vq/Ui/Game/Vendor/VnFrame.h"
@@ -94,15 +95,8 @@ VnCalls VendorFuzzCalls() {
     return calls;
 }
 
-GmCtlItemImageCalls VendorFuzzImageCalls() {
-    GmCtlItemImageCalls c = GmCtlItemImageDefaultCalls();
-    c.iconRecord = [](uint32_t, uint32_t, uint32_t*, uint32_t*, bool*) { return false; };
-    c.compositeGeometry = [](uint32_t) { return 0u; };
-    c.quantity = [](uint32_t item) { return VendorFuzzFind(item) ? VendorFuzzFind(item)->quantity : 0u; };
-    c.iconTexture = [](uint32_t, uint32_t, uint32_t) -> HGrTexture { return nullptr; };
-    c.tintPreference = [] { return 0u; };
-    c.fileExists = [](uint32_t) { return 0u; };
-    return c;
+uint32_t VendorFuzzQuantity(uint32_t item) {
+    return VendorFuzzFind(item) ? VendorFuzzFind(item)->quantity : 0u;
 }
 
 GmGoldCalls VendorFuzzGoldCalls() {
@@ -311,7 +305,7 @@ int VendorFuzzOneInput(const uint8_t* data, size_t size) {
     s_vendorFuzzGold = 0;
     s_vendorFuzzSends = true;
     const VnCalls calls = VendorFuzzCalls();
-    const GmCtlItemImageCalls image = VendorFuzzImageCalls();
+    const GmCtlItemImageCalls image = GmCtlItemImageQuietCalls(VendorFuzzQuantity);
     const GmGoldCalls gold = VendorFuzzGoldCalls();
     VnSetCallsForTest(&calls);
     GmCtlItemImageSetCallsForTest(&image);

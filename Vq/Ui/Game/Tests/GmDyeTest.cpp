@@ -10,6 +10,7 @@
 #include "Engine/Frame/Tests/FrameTestHarness.h"
 #include "Vq/Item/Cli/ItemCliInv.h"
 #include "Vq/Ui/Game/Controls/GmCtlItemImageLocal.h"
+#include "Vq/Ui/Game/Controls/Tests/GmCtlItemImageQuiet.h"
 #include "Vq/Ui/Game/GmAgentDoll.h"
 #include "Vq/Ui/Game/GmAgentDollLocal.h"
 #include "Vq/Ui/Game/GmDoll.h"
@@ -133,13 +134,8 @@ protected:
         m_dollCalls.dollProc = DyeDollProc;
         GmAgentDollSetCallsForTest(&m_dollCalls);
         // The slots' pictures: no icons, the world's quantities.
-        m_imageCalls = {};
-        m_imageCalls.iconRecord = [](uint32_t, uint32_t, uint32_t*, uint32_t*, bool*) { return false; };
-        m_imageCalls.compositeGeometry = [](uint32_t) { return 0u; };
-        m_imageCalls.quantity = [](uint32_t item) { return s_dyeWorld->items.count(item) ? s_dyeWorld->items[item].quantity : 0u; };
-        m_imageCalls.iconTexture = [](uint32_t, uint32_t, uint32_t) { return (HGrTexture) nullptr; };
-        m_imageCalls.tintPreference = [] { return 0u; };
-        m_imageCalls.fileExists = [](uint32_t) { return 0u; };
+        m_imageCalls = GmCtlItemImageQuietCalls(
+            [](uint32_t item) { return s_dyeWorld->items.count(item) ? s_dyeWorld->items[item].quantity : 0u; });
         GmCtlItemImageSetCallsForTest(&m_imageCalls);
         // Dyes (type 10): plain red, blue and grey, a second red, a stack of two blues, premixed red-blue and
         // red-red; things to dye: a helm, a dyed chest (blue and red), a trophy without a slot, a hero's helm,

@@ -2,6 +2,7 @@
 #include "Vq/Ui/Game/Inventory/Tests/InvTestWorld.h"
 
 #include "Engine/Gr/Gr.h"
+#include "Vq/Ui/Game/Controls/Tests/GmCtlItemImageQuiet.h"
 #include "Vq/Ui/Game/Inventory/Inv.h"
 #include "Vq/Ui/Game/Inventory/InvSlot.h"
 
@@ -140,13 +141,7 @@ void InvTest::SetUp() {
     m_calls = InvTestCalls();
     InvSetCallsForTest(&m_calls);
     // The places' pictures: no icons, no files, no tint.
-    m_image = GmCtlItemImageDefaultCalls();
-    m_image.iconRecord = [](uint32_t, uint32_t, uint32_t*, uint32_t*, bool*) { return false; };
-    m_image.compositeGeometry = [](uint32_t) { return 0u; };
-    m_image.quantity = [](uint32_t item) { return InvFind(item) ? InvFind(item)->quantity : 0u; };
-    m_image.iconTexture = [](uint32_t, uint32_t, uint32_t) -> HGrTexture { return nullptr; };
-    m_image.tintPreference = [] { return 0u; };
-    m_image.fileExists = [](uint32_t) { return 0u; };
+    m_image = GmCtlItemImageQuietCalls([](uint32_t item) { return InvFind(item) ? InvFind(item)->quantity : 0u; });
     GmCtlItemImageSetCallsForTest(&m_image);
     m_equip = InvEquipDefaultCalls();
     m_equip.controlledAgent = [] { return InvW().controlled; };

@@ -10,6 +10,7 @@
 #include "Engine/Frame/Tests/FrameTestHarness.h"
 #include "Vq/Char/Cli/ChCliValues.h"
 #include "Vq/Ui/Game/Controls/GmCtlItemImageLocal.h"
+#include "Vq/Ui/Game/Controls/Tests/GmCtlItemImageQuiet.h"
 #include "Vq/Ui/Game/GmGoldLocal.h"
 #include "Vq/Ui/Game/Vendor/Tests/VnTestWorld.h"
 #include "Vq/Ui/Game/Vendor/VnItem.h"
@@ -45,13 +46,7 @@ protected:
     void SetUp() override {
         FrameTest::SetUp();
         OpenWindow();
-        m_image = GmCtlItemImageDefaultCalls();
-        m_image.iconRecord = [](uint32_t, uint32_t, uint32_t*, uint32_t*, bool*) { return false; };
-        m_image.compositeGeometry = [](uint32_t) { return 0u; };
-        m_image.quantity = [](uint32_t) { return 1u; };
-        m_image.iconTexture = [](uint32_t, uint32_t, uint32_t) -> HGrTexture { return nullptr; };
-        m_image.tintPreference = [] { return 0u; };
-        m_image.fileExists = [](uint32_t) { return 0u; };
+        m_image = GmCtlItemImageQuietCalls();
         GmCtlItemImageSetCallsForTest(&m_image);
         m_gold = GmGoldDefaultCalls();
         m_gold.gold = [] { return VnTestWorld::Current()->goldCarried; };

@@ -11,6 +11,7 @@
 #include "Vq/Pref/Pref.h"
 #include "Vq/Ui/Game/Controls/GmCtlItemImageLocal.h"
 #include "Vq/Ui/Game/Controls/GmCtlSelection.h"
+#include "Vq/Ui/Game/Controls/Tests/GmCtlItemImageQuiet.h"
 #include "Vq/Ui/Game/Vendor/Tests/VnTestWorld.h"
 #include "Vq/Ui/Game/Vendor/VnItem.h"
 #include "Vq/Ui/UiMsg.h"
@@ -32,13 +33,7 @@ protected:
     void SetUp() override {
         FrameTest::SetUp();
         OpenWindow();
-        m_image = GmCtlItemImageDefaultCalls();
-        m_image.iconRecord = [](uint32_t, uint32_t, uint32_t*, uint32_t*, bool*) { return false; };
-        m_image.compositeGeometry = [](uint32_t) { return 0u; };
-        m_image.quantity = [](uint32_t) { return 1u; };
-        m_image.iconTexture = [](uint32_t, uint32_t, uint32_t) -> HGrTexture { return nullptr; };
-        m_image.tintPreference = [] { return 0u; };
-        m_image.fileExists = [](uint32_t) { return 0u; };
+        m_image = GmCtlItemImageQuietCalls();
         GmCtlItemImageSetCallsForTest(&m_image);
         s_vnHidden.clear();
         // Bags 0, 1 and 3 exist (bag items 100, 101, 103); bag 1 is empty. Equipped: 10.

@@ -10,6 +10,7 @@
 #include "Vq/Ui/Game/Controls/GmCtlItemImage.h"
 #include "Vq/Ui/Game/Controls/GmCtlItemImageLocal.h"
 #include "Vq/Ui/Game/Controls/GmCtlSelection.h"
+#include "Vq/Ui/Game/Controls/Tests/GmCtlItemImageQuiet.h"
 #include "Vq/Ui/Game/Vendor/Tests/VnTestWorld.h"
 #include "Vq/Ui/UiMsg.h"
 
@@ -31,13 +32,8 @@ protected:
     void SetUp() override {
         FrameTest::SetUp();
         OpenWindow();
-        m_image = GmCtlItemImageDefaultCalls();
-        m_image.iconRecord = [](uint32_t, uint32_t, uint32_t*, uint32_t*, bool*) { return false; };
-        m_image.compositeGeometry = [](uint32_t) { return 0u; };
-        m_image.quantity = [](uint32_t item) { return VnTestWorld::Find(item) ? VnTestWorld::Find(item)->quantity : 0u; };
-        m_image.iconTexture = [](uint32_t, uint32_t, uint32_t) -> HGrTexture { return nullptr; };
-        m_image.tintPreference = [] { return 0u; };
-        m_image.fileExists = [](uint32_t) { return 0u; };
+        m_image = GmCtlItemImageQuietCalls(
+            [](uint32_t item) { return VnTestWorld::Find(item) ? VnTestWorld::Find(item)->quantity : 0u; });
         GmCtlItemImageSetCallsForTest(&m_image);
         m_world.items[40] = {3, 1, 0, true, 0, 9, u"Iron Blade", u"A plain blade."};
         m_world.items[41] = {3, 1, 0, true, 0, 2, u"Worn Helm", u""};
