@@ -239,6 +239,9 @@ constexpr uint32_t DDI_TEXTURE_TRANSFER_DEVICE = 0x20000; // a file texture whos
 // chain are built. Bad arguments assert. An interactive context.
 HGrTexture GrTextureCreate(const void* bits, unsigned format, const GrImageDims* dims, unsigned levels,
                            uint32_t flags);
+// Whether GrTextureCreate takes format and dims (a format of the table, not paletted; sides powers of two,
+// at least 4), which it asserts: callers check images from outside before making their textures.
+bool GrTextureCanCreate(unsigned format, const GrImageDims* dims);
 // The texture of fileName (an archive path or a disk path; null asserts), shared by name and by
 // GR_TEXTURE_NO_MIP_LEVELS: without GR_TEXTURE_ENABLE_MODIFICATION the same texture object comes back,
 // with it a new object sharing the image until one of them changes it. Loaded in the background (at most

@@ -698,6 +698,11 @@ CIGrTexture* IGrTextureCreate(const void* const* bits, unsigned format, const Gr
     return texture;
 }
 
+bool GrTextureCanCreate(unsigned format, const GrImageDims* dims) {
+    return format < GR_FORMATS && !(ImgFmtClassify(format) & IMG_FMT_PALETTED) &&
+           !CheckDimsError({dims->width, dims->height});
+}
+
 HGrTexture GrTextureCreate(const void* bits, unsigned format, const GrImageDims* dims, unsigned levels,
                            uint32_t flags) {
     if (!bits) ASSERT_TEXT("bits");

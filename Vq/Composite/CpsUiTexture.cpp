@@ -48,6 +48,11 @@ HGrTexture CpsUiTextureFromImage(unsigned bytes, const void* data, uint32_t flag
     }
     GrImageFree(bits);
     const GrImageDims texDims = {dims.x, dims.y};
+    if (!GrTextureCanCreate(format, &texDims)) {
+        LogMsg(LOG_ERROR, u"UiImageLoad: a picture of %u x %u in format %u, which no texture takes", dims.x, dims.y,
+               format);
+        return nullptr;
+    }
     return GrTextureCreate(packed.data(), format, &texDims, levels, flags | GR_TEXTURE_FORCE_MIP_LEVELS);
 }
 
