@@ -29,6 +29,7 @@
 #include "Vq/Ui/Game/GmStartMenu.h"
 #include "Vq/Ui/Game/GmStartMenuCmd.h"
 #include "Vq/Ui/Game/GmView.h"
+#include "Vq/Ui/Game/Map/GmMapWorld.h"
 #include "Vq/Ui/Game/Party/PtFrame.h"
 #include "Vq/Ui/UiInput.h"
 
@@ -362,8 +363,7 @@ void GmViewWorldMapShow(uint32_t view, bool show) {
     if (show) {
         if (overlay && FrameGetUserData(overlay) != GM_WORLD_MAP_CLOSING) return;
         if (!overlay) {
-            // The world map's window comes with its module: an empty frame of its code until then.
-            overlay = FrameCreate(view, 0xA0, GM_HUD_WORLD_MAP, nullptr, GmHudCallsGet().playerWorld(), nullptr);
+            overlay = FrameCreate(view, 0xA0, GM_HUD_WORLD_MAP, GmMapWorldProc, GmHudCallsGet().playerWorld(), nullptr);
             if (!overlay) return;
             FrameSetOpacity(overlay, 0);
             FrameGamepadLink(overlay);
