@@ -2,7 +2,7 @@
 // value fed arbitrary typed texts, spinner steps, ends of editing and the owner's messages; the element cache
 // fed items of any type, element and quantity that are added, removed and changed; and the vendor window fed
 // announcements of any kind, price scale and item list, with its buy and sell pages clicked and answered by
-// outcome, gold and item broadcasts of any content. Nothing may assert; a
+// outcome, gold, item, price-list and quote broadcasts of any content. Nothing may assert; a
 // picker's value always lies where its clamp puts it (at most the maximum, at least the step unless the
 // maximum is below it), and every element's walk ends, listing only items that were made.
 //
@@ -14,9 +14,12 @@
 #include "Fuzz/FuzzFrameContext.h"
 #include "Fuzz/FuzzInput.h"
 #include "Vq/Char/Cli/ChCliValues.h"
+#include "Vq/Char/Cli/CharCli.h"
 #include "Vq/Ui/Controls/UiCtlSkin.h"
 #include "Vq/Ui/Controls/UiCtlSpinner.h"
 #include "Vq/Ui/Game/Controls/GmCtlItemImageLocal.h"
+#include "Vq/Ui/Game/Controls/GmCtlSkListLocal.h"
+#include "Vq/Ui/Game/Controls/GmSkHelpersLocal.h"
 #include "Vq/Ui/Game/Controls/Tests/GmCtlItemImageQuiet.h"
 #include "Vq/Ui/Game/GmGoldLocal.h"
 #include "Vq/Ui/Game/Vendor/VnBuy.h"
@@ -92,11 +95,52 @@ VnCalls VendorFuzzCalls() {
                         const uint8_t*) { return s_vendorFuzzSends; };
     calls.playSound = [](uint32_t) {};
     calls.gold = [] { return s_vendorFuzzGold; };
+    calls.requestQuote = [](uint32_t, bool, uint32_t, unsigned giveCount, const uint32_t*, uint32_t, unsigned receiveCount,
+                            const uint32_t*) {
+        if (giveCount > 16 || receiveCount > 16) __builtin_trap();
+        return s_vendorFuzzSends;
+    };
+    calls.cancelQuote = [](uint32_t) {};
+    calls.itemComponents = [](uint32_t item) { return VendorFuzzFind(item) ? VendorFuzzFind(item)->element % 16 : 14u; };
+    calls.itemProfession = [](uint32_t item) { return VendorFuzzFind(item) ? VendorFuzzFind(item)->element % 12 : 11u; };
+    calls.itemProperty603 = [](uint32_t item) { return VendorFuzzFind(item) ? VendorFuzzFind(item)->quantity & 2 : 0u; };
+    calls.primaryProfession = [] { return s_vendorFuzzGold % 12; };
+    calls.secondaryProfession = [] { return s_vendorFuzzGold % 13; };
+    calls.controlledAgent = [] { return 9u; };
+    calls.stat = [](uint32_t stat) { return stat == 13 ? s_vendorFuzzGold % 3 : s_vendorFuzzGold % 40; };
+    calls.playerFlags = [] { return s_vendorFuzzGold; };
+    calls.missionFlags = [] { return s_vendorFuzzGold & 0x40000; };
+    calls.missionType = [] { return s_vendorFuzzGold % 5; };
+    calls.skillInfo = [](uint32_t skill, uint32_t* related, uint32_t* flags) {
+        if (!skill || skill >= 3436) return false;
+        *related = skill % 3 ? 3436 : skill / 3;
+        *flags = skill % 5 ? 0x400000 : 0x10;
+        return true;
+    };
+    calls.skillUnlocked = [](uint32_t skill) { return (skill & 1) != 0; };
+    calls.learnSkill = [](uint32_t) { return s_vendorFuzzSends; };
     return calls;
 }
 
 uint32_t VendorFuzzQuantity(uint32_t item) {
     return VendorFuzzFind(item) ? VendorFuzzFind(item)->quantity : 0u;
+}
+
+// The skill list on the trainer's page: a player without heroes or stored preferences.
+GmCtlSkListLocalCalls VendorFuzzSkillListCalls() {
+    GmCtlSkListLocalCalls c = {};
+    c.primaryProfession = [](uint32_t) { return s_vendorFuzzGold % 11; };
+    c.secondaryProfession = [](uint32_t) { return 0u; };
+    c.controlledAgent = [] { return 9u; };
+    c.heroIndexOf = [](uint32_t) { return GM_CTL_SKILL_LIST_NO_HERO; };
+    c.attributePresent = [](uint32_t, uint32_t) { return false; };
+    c.heroAgentNext = [](unsigned*) { return 0u; };
+    c.localPlayerId = [] { return 1u; };
+    c.prefValue = [](uint32_t) { return 0u; };
+    c.prefFlag = [](uint32_t) { return 0u; };
+    c.prefSetValue = [](uint32_t, uint32_t) {};
+    c.missionIsSealedDeck = [] { return false; };
+    return c;
 }
 
 GmGoldCalls VendorFuzzGoldCalls() {
@@ -119,15 +163,27 @@ void VendorFuzzAnnounce(FuzzReader& in, uint32_t window) {
         const uint32_t bits = in.Word();
         std::memcpy(&scale, &bits, sizeof(scale));
     }
-    const CharUiDialogueChoice record = {{kind, 5, in.Word(), in.Byte() & 1u}, scale, count, ids, nullptr, 0};
-    FrameSendMsg(window, VN_FRAME_MSG_ADD_SERVICE, (uintptr_t)&record, nullptr);
+    const CharUiDialogueHead head = {kind, 5, in.Word(), in.Byte() & 1u};
+    // Each kind comes in the record the character module makes for it.
+    if (kind == CHAR_TRANSACTION_LEARN_SKILL) {
+        CharUiDialogueFlagged skills[8];
+        for (uint32_t i = 0; i < count; ++i) skills[i] = {ids[i] * 500 + in.Byte(), in.Byte() & 1u};
+        const CharUiDialogueChoices record = {head, count, skills};
+        FrameSendMsg(window, VN_FRAME_MSG_ADD_SERVICE, (uintptr_t)&record, nullptr);
+    } else if (kind == CHAR_TRANSACTION_TRADE_BUY || kind == CHAR_TRANSACTION_TRADE_SELL) {
+        const CharUiDialogueWords record = {head, {in.Byte() & 1 ? 257u : in.Byte() % 16, in.Byte() & 1 ? in.Word() : in.Byte() % 12u, 0}};
+        FrameSendMsg(window, VN_FRAME_MSG_ADD_SERVICE, (uintptr_t)&record, nullptr);
+    } else {
+        const CharUiDialogueChoice record = {head, scale, count, ids, nullptr, 0};
+        FrameSendMsg(window, VN_FRAME_MSG_ADD_SERVICE, (uintptr_t)&record, nullptr);
+    }
 }
 
 // Clicks a child of one of the window's pages.
 void VendorFuzzClickPage(FuzzReader& in, uint32_t window) {
     const uint32_t page = CtlPageGetPageFrame(FrameGetChild(window, VN_FRAME_CHILD_PAGES), in.Byte() % 4);
     if (!page) return;
-    const uint32_t child = FrameGetChild(page, in.Byte() % 8);
+    const uint32_t child = FrameGetChild(page, in.Byte() % 24);
     if (child && FrameHasClass(child, UiCtlBtnProc) && FrameIsEnabled(child)) CtlBtnClick(child);
 }
 
@@ -250,6 +306,22 @@ void VendorFuzzAct(FuzzReader& in, std::vector<VendorFuzzPicker>* pickers, uint3
     case 10:
         if (VnElementCacheExists()) VnElementCacheUpdateItem(in.Byte() % 16);
         break;
+    case 11: { // a trader's price list or firm quote
+        uint32_t ids[20], prices[20];
+        const uint32_t count = in.Byte() % 21;
+        for (uint32_t i = 0; i < count; ++i) {
+            ids[i] = in.Byte() % 16;
+            prices[i] = VendorFuzzNumber(in);
+        }
+        if (in.Byte() & 1) {
+            const CharUiIntListPairs list = {uint32_t(in.Byte() % 18), in.Byte() & 7 ? count : in.Word(), ids, prices};
+            FrameBroadcastMsg(VN_UI_PRICE_LIST, (uintptr_t)&list, nullptr);
+        } else {
+            const uint32_t quote[2] = {uint32_t(in.Byte() % 16), VendorFuzzNumber(in)};
+            FrameBroadcastMsg(VN_UI_QUOTE, (uintptr_t)quote, nullptr);
+        }
+        break;
+    }
     case 12:
         if (!*window || !FrameIsValid(*window)) *window = FrameCreate(0, 0, 74, VnFrameProc, 0, nullptr);
         if (*window) VendorFuzzAnnounce(in, *window);
@@ -307,6 +379,12 @@ int VendorFuzzOneInput(const uint8_t* data, size_t size) {
     const VnCalls calls = VendorFuzzCalls();
     const GmCtlItemImageCalls image = GmCtlItemImageQuietCalls(VendorFuzzQuantity);
     const GmGoldCalls gold = VendorFuzzGoldCalls();
+    const GmCtlSkListLocalCalls skillList = VendorFuzzSkillListCalls();
+    GmCtlSkListSetCallsForTest(&skillList);
+    GmSkHelpersCalls helpers = GmSkHelpersDefaultCalls();
+    helpers.prefFlag = [](uint32_t) { return 0u; };
+    helpers.prefValue = [](uint32_t) { return 0u; };
+    GmSkHelpersSetCallsForTest(&helpers);
     VnSetCallsForTest(&calls);
     GmCtlItemImageSetCallsForTest(&image);
     GmGoldSetCallsForTest(&gold);
@@ -324,6 +402,8 @@ int VendorFuzzOneInput(const uint8_t* data, size_t size) {
     FuzzFramePass(16);
     FuzzFrameQuit();
     FuzzFrameClose();
+    GmSkHelpersSetCallsForTest(nullptr);
+    GmCtlSkListSetCallsForTest(nullptr);
     GmGoldSetCallsForTest(nullptr);
     GmCtlItemImageSetCallsForTest(nullptr);
     VnSetCallsForTest(nullptr);

@@ -6,6 +6,11 @@
 #include "Vq/Item/Cli/ItemName.h"
 #include "Vq/Char/Cli/CharCli.h"
 #include "Vq/Char/Cli/CharCliRequest.h"
+#include "Vq/Char/Cli/ChCliEntry.h"
+#include "Vq/Char/Cli/ChCliSkill.h"
+#include "Vq/Char/Cli/ChCliValues.h"
+#include "Vq/Const/ConstSkill.h"
+#include "Vq/Mission/Cli/MissionCli.h"
 #include "Vq/Pref/Pref.h"
 #include "Vq/Ui/UiArt.h"
 #include "Vq/Ui/UiServices.h"
@@ -101,6 +106,57 @@ bool VnRealTransact(uint32_t kind, uint32_t goldGiven, unsigned giveCount, const
 uint32_t VnRealGold() {
     return ItemCliHasInventory() ? ItemCliGetGold() : 0;
 }
+bool VnRealRequestQuote(uint32_t kind, bool priceCheck, uint32_t value, unsigned giveCount, const uint32_t* given,
+                        uint32_t gold, unsigned receiveCount, const uint32_t* received) {
+    // Why: the character module sends nothing without a controlled character and says nothing about it.
+    if (!CharCliAgentGetControlled()) return false;
+    CharCliTradeQuoteRequest((uint8_t)kind, priceCheck, value, giveCount, given, gold, receiveCount, received);
+    return true;
+}
+void VnRealCancelQuote(uint32_t kind) {
+    CharCliTradeQuoteCancel((uint8_t)kind);
+}
+uint32_t VnRealItemComponents(uint32_t item) {
+    uint32_t value = 0;
+    return VnValid(item) && ItemCliHasDetails(item) ? ItemCliGetComponents(item, &value) : 14;
+}
+uint32_t VnRealItemProfession(uint32_t item) {
+    return VnValid(item) && ItemCliHasDetails(item) ? ItemCliGetProfession(item) : 11;
+}
+uint32_t VnRealItemProperty603(uint32_t item) {
+    return VnValid(item) && ItemCliHasDetails(item) ? ItemCliGetProperty603(item) : 0;
+}
+uint32_t VnRealPrimaryProfession() {
+    const uint32_t agent = CharCliAgentGetControlled();
+    return agent ? CharCliAgentGetPrimaryProfession(agent) : 0;
+}
+uint32_t VnRealSecondaryProfession() {
+    const uint32_t agent = CharCliAgentGetControlled();
+    return agent ? CharCliAgentGetSecondaryProfession(agent) : 0;
+}
+uint32_t VnRealStat(uint32_t stat) {
+    return stat < CHAR_STATS ? CharCliGetStat(stat) : 0;
+}
+uint32_t VnRealPlayerFlags() {
+    const uint32_t player = MissionCliGetPlayerId();
+    return player ? CharCliPlayerGetFlags(player) : 0;
+}
+bool VnRealSkillInfo(uint32_t skill, uint32_t* related, uint32_t* flags) {
+    if (!skill || skill >= SKILLS) return false;
+    const ConstSkillData* data = ConstSkillGetData(skill);
+    *related = data->relatedSkill;
+    *flags = data->flags;
+    return true;
+}
+bool VnRealSkillUnlocked(uint32_t skill) {
+    return CharCliSkillTestUnlock(skill) != 0;
+}
+bool VnRealLearnSkill(uint32_t value) {
+    // Why: the character module sends nothing without a controlled character and says nothing about it.
+    if (!CharCliAgentGetControlled()) return false;
+    CharCliSendMsg59(value);
+    return true;
+}
 void VnRealPlaySound(uint32_t fileId) {
     UiPlaySound(UiArtPath(fileId).text, 0);
 }
@@ -112,7 +168,11 @@ VnCalls VnDefaultCalls() {
             VnRealInventoryItems,  VnRealItemEquipSetMask, VnRealItemEquipSlot, VnRealItemText,
             VnRealInventoryId,     VnRealEquipped,        VnRealBagItemId,    VnRealBagItems,    VnRealItemName,
             VnRealPrefFlag,        VnRealSetPrefFlag,     VnRealItemValue,    VnRealItemFlags,   VnRealItemCustomized,
-            VnRealTransact,        VnRealPlaySound,       VnRealGold};
+            VnRealTransact,        VnRealPlaySound,       VnRealGold,         VnRealRequestQuote, VnRealCancelQuote,
+            VnRealItemComponents,  VnRealItemProfession,  VnRealItemProperty603, VnRealPrimaryProfession,
+            VnRealSecondaryProfession, CharCliAgentGetControlled, VnRealStat, VnRealPlayerFlags,
+            MissionCliGetMissionFlags, MissionCliGetMissionType, VnRealSkillInfo, VnRealSkillUnlocked,
+            VnRealLearnSkill};
 }
 
 void VnSetCallsForTest(const VnCalls* calls) {

@@ -5,7 +5,9 @@
 #include "Engine/Controls/CtlPages.h"
 #include "Engine/Text/Text.h"
 #include "Vq/Ui/Game/Vendor/VnBuy.h"
+#include "Vq/Ui/Game/Vendor/VnLearnSkill.h"
 #include "Vq/Ui/Game/Vendor/VnSell.h"
+#include "Vq/Ui/Game/Vendor/VnTrade.h"
 #include "Vq/Ui/Game/Vendor/VnTransaction.h"
 #include "Vq/Ui/UiCtlHandler.h"
 
@@ -65,7 +67,10 @@ private:
 FrameProc VnServicePageProc(uint32_t kind) {
     switch (kind) {
     case CHAR_TRANSACTION_BUY: return VnBuyProc;
+    case CHAR_TRANSACTION_LEARN_SKILL: return VnLearnSkillProc;
     case CHAR_TRANSACTION_SELL: return VnSellProc;
+    case CHAR_TRANSACTION_TRADE_BUY: return VnTradeBuyProc;
+    case CHAR_TRANSACTION_TRADE_SELL: return VnTradeSellProc;
     default: return nullptr;
     }
 }

@@ -245,7 +245,8 @@ void VnPlayerInventory::UpdateHeading(int index) {
 }
 
 void VnPlayerInventory::Add(int index, uint32_t item) {
-    if (VnCallsGet().itemType(item) == VN_ITEM_TYPE_UNLISTED) return;
+    // Why: the id comes with a broadcast; 0 names no item.
+    if (!item || VnCallsGet().itemType(item) == VN_ITEM_TYPE_UNLISTED) return;
     const uint32_t list = List(index);
     if (CtlFrameListGetItemFrameId(list, item)) {
         if (m_selectedItem == item) Reselect();

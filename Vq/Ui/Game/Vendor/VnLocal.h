@@ -42,6 +42,28 @@ struct VnCalls {
                      const uint32_t* received, const uint8_t* receivedQuantities);
     void (*playSound)(uint32_t fileId);
     uint32_t (*gold)(); // the player's carried gold; 0 without an inventory
+    // ---- Traders
+    // A quote or price-check request (game message 76), at most 16 items a side: true when it went out;
+    // false while the character module refuses it (no controlled character).
+    bool (*requestQuote)(uint32_t kind, bool priceCheck, uint32_t value, unsigned giveCount, const uint32_t* given,
+                         uint32_t gold, unsigned receiveCount, const uint32_t* received);
+    void (*cancelQuote)(uint32_t kind);         // game message 75
+    uint32_t (*itemComponents)(uint32_t item);  // property 590; 14 without it or without details
+    uint32_t (*itemProfession)(uint32_t item);  // 11 (none) without details
+    uint32_t (*itemProperty603)(uint32_t item); // 0 without details
+    uint32_t (*primaryProfession)();            // the controlled character's; 0 without one
+    // ---- Skill trainer
+    uint32_t (*secondaryProfession)(); // the controlled character's; 0 without one
+    uint32_t (*controlledAgent)();     // 0 without one
+    uint32_t (*stat)(uint32_t stat);   // 0 for stat 15 and above, and before the character module has state
+    uint32_t (*playerFlags)();         // the mission's local player's; 0 without one
+    uint32_t (*missionFlags)();
+    uint32_t (*missionType)();
+    // The skill table's related skill (3436: none) and flags; false for an id outside the table.
+    bool (*skillInfo)(uint32_t skill, uint32_t* related, uint32_t* flags);
+    bool (*skillUnlocked)(uint32_t skill);
+    // Game message 59 with the value: true when it went out; false without a living controlled character.
+    bool (*learnSkill)(uint32_t value);
 };
 VnCalls VnDefaultCalls();
 // Replaces the table; null restores the real calls.

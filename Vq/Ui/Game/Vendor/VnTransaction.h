@@ -28,6 +28,9 @@ enum VnServiceKind : uint32_t {
 // Broadcast by the character module when a vendor request ended.
 constexpr uint32_t VN_UI_TRANSACTION_FAILED = 0x100000b6; // {u32 kind, u32 reason}
 constexpr uint32_t VN_UI_TRANSACTION_DONE = 0x100000bb;   // {u32 kind, ...}
+// Broadcast by the character module with a trader's prices and firm quotes.
+constexpr uint32_t VN_UI_PRICE_LIST = 0x100000b9; // CharUiIntListPairs {kind, count, item ids, prices}
+constexpr uint32_t VN_UI_QUOTE = 0x100000bd;      // {u32 item id, u32 price}
 
 struct VnTransactionFailed {
     uint32_t kind;

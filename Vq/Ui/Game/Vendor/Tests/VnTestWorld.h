@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Base/Rtl/Log.h"
+#include <gtest/gtest.h>
 #include "Engine/Text/Text.h"
 #include "Vq/Ui/Game/Vendor/VnLocal.h"
 
@@ -22,6 +23,18 @@ struct VnTestItem {
     uint32_t value = 0;
     uint32_t flags = 0;
     bool customized = false;
+    uint32_t profession = 11; // none
+    uint32_t components = 14; // none
+    uint32_t property603 = 0;
+};
+
+// One quote or price-check request as the page made it.
+struct VnTestQuote {
+    uint32_t kind;
+    bool priceCheck;
+    std::vector<uint32_t> given;
+    std::vector<uint32_t> received;
+    bool operator==(const VnTestQuote&) const = default;
 };
 
 // One vendor request as the page made it.
@@ -56,6 +69,9 @@ struct VnTestWorld {
     std::vector<VnTestTransact> transacts;
     std::vector<uint32_t> sounds;
     uint32_t goldCarried = 0;
+    std::vector<VnTestQuote> quotes;
+    std::vector<uint32_t> cancels; // the kinds of cancelled quotes
+    uint32_t primaryProfession = 0;
 
     static VnTestWorld*& Current() {
         static VnTestWorld* s_world;
@@ -129,6 +145,23 @@ struct VnTestWorld {
         };
         calls.playSound = [](uint32_t fileId) { Current()->sounds.push_back(fileId); };
         calls.gold = [] { return Current()->goldCarried; };
+        calls.requestQuote = [](uint32_t kind, bool priceCheck, uint32_t value, unsigned giveCount, const uint32_t* given,
+                                uint32_t gold, unsigned receiveCount, const uint32_t* received) {
+            if (Current()->blocked) return false;
+            VnTestQuote q = {kind, priceCheck, std::vector<uint32_t>(given, given + giveCount),
+                             std::vector<uint32_t>(received, received + receiveCount)};
+            EXPECT_EQ(value, 0u);
+            EXPECT_EQ(gold, 0u);
+            EXPECT_LE(giveCount, 16u);
+            EXPECT_LE(receiveCount, 16u);
+            Current()->quotes.push_back(q);
+            return true;
+        };
+        calls.cancelQuote = [](uint32_t kind) { Current()->cancels.push_back(kind); };
+        calls.itemComponents = [](uint32_t item) { return Find(item) ? Find(item)->components : 14u; };
+        calls.itemProfession = [](uint32_t item) { return Find(item) ? Find(item)->profession : 11u; };
+        calls.itemProperty603 = [](uint32_t item) { return Find(item) ? Find(item)->property603 : 0u; };
+        calls.primaryProfession = [] { return Current()->primaryProfession; };
         return calls;
     }
     static unsigned Log(unsigned severity, const wchar* text) {
