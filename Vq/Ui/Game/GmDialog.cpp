@@ -30,6 +30,9 @@
 #include "Vq/Ui/Game/Map/MapWindow.h"
 #include "Vq/Ui/Game/Observe/ObGameSelect.h"
 #include "Vq/Ui/Game/Templates/TemplatesCode.h"
+#include "Vq/Ui/Game/Templates/TemplatesLoad.h"
+#include "Vq/Ui/Game/Templates/TemplatesManage.h"
+#include "Vq/Ui/Game/Templates/TemplatesSave.h"
 
 #include <cmath>
 
@@ -92,11 +95,11 @@ const GmDialogRow s_floatingDialogs[GM_DIALOGS] = {
     {GmSkTomeProc, u"SkillTome", 0x159, 0x20, 0, T, K, S, 87},
     {TemplatesCodeProc, u"TempltCodeEquip", 0x141, 0x20, 0, 50525, 209, S, P},
     {TemplatesCodeProc, u"TempltCodeSkill", 0x141, 0x20, 0, 50526, 210, S, P},
-    {nullptr, u"TempltLoadEquip", 0x159, 0x20, 0, 50525, 209, S, 88},
-    {nullptr, u"TempltLoadSkill", 0x159, 0x20, 0, 50526, 210, S, 88},
-    {nullptr, u"TempltManage", 0x159, 0x20, 0, 54203, 211, S, 90},
-    {nullptr, u"TempltSaveEquip", 0x159, 0x20, 0, 50530, 212, S, 91},
-    {nullptr, u"TempltSaveSkill", 0x159, 0x20, 0, 50531, 213, S, 92},
+    {TemplatesLoadProc, u"TempltLoadEquip", 0x159, 0x20, 0, 50525, 209, S, 88},
+    {TemplatesLoadProc, u"TempltLoadSkill", 0x159, 0x20, 0, 50526, 210, S, 88},
+    {TemplatesManageProc, u"TempltManage", 0x159, 0x20, 0, 54203, 211, S, 90},
+    {TemplatesSaveProc, u"TempltSaveEquip", 0x159, 0x20, 0, 50530, 212, S, 91},
+    {TemplatesSaveProc, u"TempltSaveSkill", 0x159, 0x20, 0, 50531, 213, S, 92},
     {GmTradeProc, u"DlgTrade", 0x141, 0x20, 0, T, K, S, 93},
     {VnFrameProc, u"Vendor", 0x159, 0x20, 0, T, K, S, P},
     {nullptr, u"NPCInteract", 0x141, 0x20, 0, T, K, S, P},

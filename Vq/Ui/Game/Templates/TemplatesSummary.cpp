@@ -592,6 +592,8 @@ TemplatesSummaryCalls TemplatesSummaryDefaultCalls() {
         return AcctCliTemplateLoadEquip(AccountCliGetTemplates(), id, data, error);
     };
     calls.pvpView = [] {
+        // Why: outside any mission (none told yet) the mission's data does not exist; the module asserts.
+        if (MissionCliGetMission() >= MISSIONS) return 0u;
         return (uint32_t)((MissionCliGetMissionFlags() & TEMPLATES_MISSION_FLAG_PVP) ||
                           MissionCliGetMissionType() == TEMPLATES_MISSION_TYPE_PVP);
     };
