@@ -5,7 +5,14 @@
 #include "Engine/Controls/CtlPages.h"
 #include "Engine/Frame/Tests/FrameTestHarness.h"
 #include "Vq/Ui/Game/Vendor/Tests/VnTestWorld.h"
+#include "Vq/Char/Cli/ChCliValues.h"
+#include "Vq/Char/Cli/CharCli.h"
+#include "Vq/Ui/Game/Controls/GmCtlItemImageLocal.h"
+#include "Vq/Ui/Game/Controls/Tests/GmCtlItemImageQuiet.h"
+#include "Vq/Ui/Game/Vendor/VnItem.h"
+#include "Vq/Ui/Game/Vendor/VnLearnSkill.h"
 #include "Vq/Ui/Game/Vendor/VnSell.h"
+#include "Vq/Ui/Game/Vendor/VnTrade.h"
 #include "Vq/Ui/Game/Vendor/VnTransaction.h"
 
 #include <gtest/gtest.h>
@@ -84,4 +91,31 @@ TEST_F(VnFrameTest, ATabChangeReachesEveryPageAndAPageClosesTheWindow) {
     EXPECT_TRUE(FrameIsValid(m_window));
     InContext([&] { FrameNotify(second, VN_PAGE_NOTIFY_CLOSE, 0, 0); });
     EXPECT_FALSE(FrameIsValid(m_window));
+}
+
+TEST_F(VnFrameTest, TheTraderRecordsOfTheCharacterModuleOpenTheTraderPages) {
+    const GmCtlItemImageCalls image = GmCtlItemImageQuietCalls();
+    GmCtlItemImageSetCallsForTest(&image);
+    m_world.items[40] = {3, 1, 0, false, 0, 9, u"Hide", u""};
+    // 205 as the character module hands it on: the trader kind, the lot size and a third word.
+    const CharUiDialogueWords buy = {{CHAR_TRANSACTION_TRADE_BUY, 5, 0, 1}, {VN_TRADER_KIND_PROFESSIONS, 6, 0}};
+    const CharUiDialogueWords sell = {{CHAR_TRANSACTION_TRADE_SELL, 5, 0, 0}, {11, 6, 0}};
+    InContext([&] {
+        FrameSendMsg(m_window, VN_FRAME_MSG_ADD_SERVICE, (uintptr_t)&buy, nullptr);
+        FrameSendMsg(m_window, VN_FRAME_MSG_ADD_SERVICE, (uintptr_t)&sell, nullptr);
+    });
+    const uint32_t buyPage = Page(0), sellPage = Page(1);
+    ASSERT_NE(buyPage, 0u);
+    ASSERT_NE(sellPage, 0u);
+    // The trader kind gave the profession buttons; the lot size is the count the offers' texts name.
+    EXPECT_NE(FrameGetChild(buyPage, VN_TRADE_BUY_CHILD_PROFESSION + 10), 0u);
+    EXPECT_NE(FrameGetChild(sellPage, VN_TRADE_SELL_CHILD_INVENTORY), 0u);
+    uint32_t ids[1] = {40}, prices[1] = {9};
+    const CharUiIntListPairs list = {CHAR_TRANSACTION_TRADE_BUY, 1, ids, prices};
+    InContext([&] { FrameBroadcastMsg(VN_UI_PRICE_LIST, (uintptr_t)&list, nullptr); });
+    ASSERT_FALSE(m_world.textCalls.empty());
+    EXPECT_EQ(m_world.textCalls.back(), (VnTestTextCall{40, VN_ITEM_TEXT_FLAGS_CONTEXT, 6}));
+    EXPECT_EQ(VnServicePageProc(CHAR_TRANSACTION_LEARN_SKILL), VnLearnSkillProc);
+    InContext([&] { FrameDestroy(m_window); });
+    GmCtlItemImageSetCallsForTest(nullptr);
 }
