@@ -49,7 +49,9 @@ CrContext* CrCardPaneContext(uintptr_t record, const char* who) {
 
 uint32_t CrMakeCards(uint32_t pane, const UiCardSelectParams& params) {
     if (const uint32_t old = FrameGetChild(pane, CR_CARDS_CHILD)) FrameDestroy(old);
-    const uint32_t cards = FrameCreate(pane, 0, CR_CARDS_CHILD, UiCardSelectProc, (uintptr_t)&params, nullptr);
+    // Why fill the pane: no form places the pane's children, and a carousel without a size shows nothing.
+    const uint32_t cards =
+        FrameCreate(pane, FRAME_STYLE_FILL_PARENT, CR_CARDS_CHILD, UiCardSelectProc, (uintptr_t)&params, nullptr);
     FrameSetTextStyle(cards, CR_CARDS_TEXT_STYLE);
     return cards;
 }

@@ -113,7 +113,9 @@ public:
             }
         }
         const UiCardSelectParams params = {0.4f, 0.4f, -0.2f, 0.0f, 1.0f, 4};
-        const uint32_t cards = FrameCreate(frameId, 0, CR_SEX_CARDS_CHILD, UiCardSelectProc, (uintptr_t)&params, nullptr);
+        // Why fill the pane: no form places the pane's children, and a carousel without a size shows nothing.
+        const uint32_t cards = FrameCreate(frameId, FRAME_STYLE_FILL_PARENT, CR_SEX_CARDS_CHILD, UiCardSelectProc,
+                                           (uintptr_t)&params, nullptr);
         FrameSetTextStyle(cards, CR_SEX_CARDS_TEXT_STYLE);
         for (unsigned sex = 0; sex < CR_SEXES; ++sex) {
             const UiCardSelectAdd add = {1, CardMaterial(sex), {0, 0, 1, 1}};

@@ -389,6 +389,34 @@ TEST_F(CharCreateTest, TheChapterPaneStartsOnChapterThree) {
     EXPECT_EQ(Context()->GetChapterIndex(), 2u);
 }
 
+// No form places a pane's own children: each card carousel (the pane's child 0) fills its pane, on the step
+// that shows it and after the pane changed size.
+TEST_F(CharCreateTest, EachCardCarouselFillsItsPane) {
+    Open(false);
+    const struct {
+        unsigned step;
+        uint32_t pane;
+    } cases[] = {{0, CR_PANE_CHAPTER}, {1, CR_PANE_PROFESSION}, {2, CR_PANE_SEX}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        InContext([&] { Context()->SetState(c.step); });
+        for (const MathVec2 size : {MathVec2{600, 400}, MathVec2{300, 200}}) {
+            InContext([&] { FrameSetRect(Pane(c.pane), {100, 100}, size); });
+            RunPass(16);
+            InContext([&] {
+                const uint32_t cards = FrameGetChild(Pane(c.pane), 0);
+                ASSERT_NE(cards, 0u);
+                MathVec2 position = {-1, -1}, got = {};
+                FrameGetGeometry(cards, &position, &got, nullptr, nullptr);
+                EXPECT_EQ(position.x, 0);
+                EXPECT_EQ(position.y, 0);
+                EXPECT_EQ(got.x, size.x);
+                EXPECT_EQ(got.y, size.y);
+            });
+        }
+    }
+}
+
 TEST_F(CharCreateTest, ArrowKeysWalkTheGridAndWrap) {
     struct Case {
         uint32_t key;

@@ -1,0 +1,269 @@
+// CrCaptureTest.cpp: the creation screen drawn by the GL ES 3 back end headless over flat art, its panes at
+// fixed places (the forms that place them are not in the test archive), on steps 0, 3 and 5; each picture is
+// checked against the art expected at the places the screen's own layout computed: the step bar's band and
+// images by step, the chapter carousel over its whole pane; the four pickers on their framed boxes with the
+// open picker's highlight over the cell of the current value only; the mode boxes' check images and icons.
+#include "Vq/Ui/Game/CharCreate/CharCreate.h"
+#include "Vq/Ui/Game/CharCreate/CrContext.h"
+#include "Vq/Ui/Game/CharCreate/CrPanes.h"
+
+#include "Base/Rtl/Log.h"
+#include "Base/Rtl/Random.h"
+#include "Vq/Char/CharData.h"
+#include "Engine/Frame/FrameLocal.h"
+#include "Vq/Ui/Char/UiChCreate.h"
+#include "Vq/Ui/Game/Tests/GmFlowGl.h"
+#include "Vq/Ui/Tests/UiCaptureSupport.h"
+#include "Vq/Ui/UiArt.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+constexpr uint32_t CR_CAPTURE_STEP_IMAGES = 144533, CR_CAPTURE_STEP_BAND = 164424;
+constexpr uint32_t CR_CAPTURE_MODE_ICONS = 386816;
+constexpr uint32_t CR_CAPTURE_CHECK_IMAGES = 134699;
+constexpr unsigned CR_CAPTURE_TOLERANCE = 12;
+
+// The art the screen names beyond the chrome's, with the cells it draws.
+const PackFlatArtDesc CR_CAPTURE_ART[] = {
+    {164429, 64, 96, 0, 0},      {164431, 64, 96, 0, 0},       {205456, 64, 96, 0, 0}, // chapter cards
+    {164455, 64, 96, 0, 0},      {164397, 64, 64, 0, 0},       {164307, 64, 16, 0, 0}, // a profession, border, caption
+    {144533, 64, 64, 32, 32},    {164424, 64, 32, 0, 0},                               // step images, band
+    {UI_ART_BOX, 128, 128, 0, 0}, {UI_ART_HIGHLIGHT_SELECTED, 16, 16, 0, 0},           // pickers
+    {164461, 32, 128, 0, 0},     {164463, 32, 32, 0, 0},                               // height strip, marker
+    {386816, 256, 64, 64, 64},                                                         // mode icons
+};
+
+// Small tables: four faces and styles, six hair and five skin colours; every profession of chapter 1.
+CrCalls CrCaptureCalls() {
+    CrCalls calls = {};
+    calls.appearanceCount = [](unsigned property, unsigned, unsigned, unsigned) -> unsigned {
+        return property == CR_PROPERTY_HAIR_COLOR ? 6 : property == CR_PROPERTY_SKIN_COLOR ? 5 : 4;
+    };
+    calls.hairStyleValue = [](unsigned i, unsigned, unsigned, unsigned) { return i; };
+    calls.hairColorValue = [](unsigned i, unsigned, unsigned) { return i; };
+    calls.skinColorValue = [](unsigned i, unsigned, unsigned) { return i; };
+    calls.colorListCount = [](unsigned property, unsigned, unsigned, unsigned) -> unsigned {
+        return property == CR_PROPERTY_HAIR_COLOR ? 6 : 5;
+    };
+    calls.colorFlags = [](unsigned, unsigned) -> uint32_t { return 1; };
+    calls.professionChapter = [](unsigned p) -> unsigned { return p >= 9 ? 3 : p >= 7 ? 2 : 0; };
+    calls.sendPreview = [](uint32_t, uint32_t) {};
+    calls.sendEquipColor = [](uint32_t, uint32_t) {};
+    calls.itemEquipSlot = [](uint32_t) -> uint32_t { return CR_NO_EQUIP_SLOT; };
+    calls.equippedItem = [](uint32_t) -> uint32_t { return 0; };
+    calls.forgetItemIcon = [](uint32_t) {};
+    calls.setPrefFlag = [](uint32_t, uint32_t) {};
+    calls.setFeminine = [](unsigned) {};
+    calls.setMusic = [](int32_t, int32_t) {};
+    calls.featureEnabled = [](unsigned) -> uint32_t { return 1; };
+    return calls;
+}
+
+// The model frame the screen talks to: the character stands in the middle of the screen.
+int32_t CrCaptureModelProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    if (hdr->msgId == CR_MODEL_MSG_SPAN && result) {
+        const float span[2] = {-0.5f, 0.5f};
+        std::copy(span, span + 2, (float*)result);
+        return 0;
+    }
+    if (hdr->msgId == UI_CH_CREATE_MSG_GET_SLOT && result) {
+        *(int32_t*)result = 2;
+        return 0;
+    }
+    return FrameCallBaseProc(hdr, msg, result);
+}
+
+class CrCapture : public UiCaptureFixture {
+protected:
+    void SetUp() override {
+        UiCaptureFixture::SetUp();
+        if (HasFatalFailure()) return;
+        std::string error;
+        for (const PackFlatArtDesc& art : CR_CAPTURE_ART)
+            ASSERT_TRUE(PackWriteFlatArt(m_archive.Archive(), art, &error)) << error;
+        m_calls = CrCaptureCalls();
+        CrSetCallsForTest(&m_calls);
+        m_screenCalls.iconInit = [] {};
+        m_screenCalls.iconShutdown = [] {};
+        m_screenCalls.flushCache = [] {};
+        m_screenCalls.playSound = [](uint32_t) {};
+        m_screenCalls.selectCharacter = [](const wchar*) {};
+        m_screenCalls.isSteamDeck = [] { return false; };
+        m_screenCalls.playerAgent = []() -> uint32_t { return 0; };
+        CharCreateSetCallsForTest(&m_screenCalls);
+        RandomSeed(3, 4);
+        m_model = FrameCreate(0, 0, 0, CrCaptureModelProc, 0, nullptr);
+        const CrCreateParam param = {0, m_model};
+        m_screen = FrameCreate(0, 0, 3, CharCreateProc, (uintptr_t)&param, nullptr);
+        FrameSetRect(m_screen, {0, 0}, {WIDTH, HEIGHT});
+        ASSERT_NE(Context(), nullptr);
+    }
+    void TearDown() override {
+        if (m_screen) FrameDestroy(m_screen);
+        if (m_model) FrameDestroy(m_model);
+        UiCaptureFixture::TearDown();
+        CharCreateSetCallsForTest(nullptr);
+        CrSetCallsForTest(nullptr);
+    }
+    CrContext* Context() const { return (CrContext*)UiChCreateGetContext(); }
+    uint32_t Pane(uint32_t code) const { return FrameGetChild(m_screen, code); }
+    // The step's panes placed as its form would place them: the step bar along the bottom with the buttons
+    // at its ends, the title above the middle, the step's own panes over the rest.
+    void Place(unsigned step) {
+        Context()->SetState(step);
+        MathVec2 root;
+        FrameGetRootSize(&root);
+        FrameSetRect(m_screen, {0, 0}, root);
+        const struct {
+            uint32_t code;
+            MathVec2 at, size;
+        } places[] = {
+            {CR_PANE_STATE, {60, 0}, {root.x - 120, 40}},
+            {CR_PANE_CANCEL, {0, 0}, {56, 32}},
+            {CR_PANE_PREV, {0, 0}, {56, 32}},
+            {CR_PANE_NEXT, {root.x - 56, 0}, {56, 32}},
+            {CR_PANE_CREATE, {root.x - 56, 0}, {56, 32}},
+            {CR_PANE_TITLE, {root.x / 2 - 100, root.y - 30}, {200, 24}},
+            {CR_PANE_CHAPTER, {0, 60}, {root.x, root.y - 100}},
+            {CR_PANE_APPEARANCE, {0, 40}, {root.x, root.y - 80}},
+            {CR_PANE_MODES, {20, 60}, {260, 120}},
+            {CR_PANE_NAME, {20, 200}, {260, 60}},
+            {CR_PANE_CAMERA_HELP, {300, 60}, {10, 10}},
+        };
+        for (const auto& place : places)
+            if (const uint32_t pane = Pane(place.code)) FrameSetRect(pane, place.at, place.size);
+    }
+    // Prepares and draws the frames as time passes: each prepare steps the carousel's intro and glides.
+    GlPicture DrawAfter(float seconds) {
+        for (float t = 0; t < seconds; t += 0.25f) GmFlowToolkitFrame(0.25f);
+        FrameRectLayoutPass();
+        float none = 0;
+        FrameMsgBroadcast(FRAME_MSG_PREPARE, (uintptr_t)&none, nullptr);
+        return Draw();
+    }
+    static MathVec2 Middle(const MathRect& r) { return {(r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2}; }
+    // The step bar: the current step's band behind its label (somewhere across its button), image 2 of the
+    // shared list under every later step's button; each button's place is the bar's own layout.
+    void ExpectStepBar(const GlPicture& picture, unsigned current) {
+        const uint32_t bar = Pane(CR_PANE_STATE);
+        ASSERT_NE(bar, 0u);
+        MathVec2 root;
+        FrameGetRootSize(&root);
+        const float scale = (float)picture.width / root.x;
+        const uint32_t band = PackFlatArtColor(CR_CAPTURE_STEP_BAND, 0), image = PackFlatArtColor(CR_CAPTURE_STEP_IMAGES, 2);
+        ASSERT_NE(band, image);
+        for (unsigned step = current; step < CREATE_STATES; ++step) {
+            SCOPED_TRACE(step);
+            const uint32_t button = FrameGetChild(bar, step);
+            ASSERT_NE(button, 0u);
+            const MathRect r = UiCaptureFrameRect(button);
+            if (step > current) {
+                UiCaptureExpectPixel(picture, Middle(r), image, CR_CAPTURE_TOLERANCE, CR_CAPTURE_STEP_IMAGES, 2);
+                continue;
+            }
+            const unsigned y = picture.height - 1 - (unsigned)((r.y0 + r.y1) / 2 * scale);
+            bool found = false;
+            for (int x = (int)(r.x0 * scale); x <= (int)(r.x1 * scale) && !found; ++x) {
+                const uint8_t* p = picture.At((unsigned)x, y);
+                found = std::abs(p[0] - (int)(band >> 16 & 0xFF)) <= (int)CR_CAPTURE_TOLERANCE &&
+                        std::abs(p[1] - (int)(band >> 8 & 0xFF)) <= (int)CR_CAPTURE_TOLERANCE &&
+                        std::abs(p[2] - (int)(band & 0xFF)) <= (int)CR_CAPTURE_TOLERANCE;
+            }
+            EXPECT_TRUE(found) << "the band across the current step's button";
+        }
+    }
+
+    CrCalls m_calls = {};
+    CharCreateCalls m_screenCalls = {};
+    uint32_t m_model = 0, m_screen = 0;
+};
+
+} // namespace
+
+
+TEST_F(CrCapture, StepZeroShowsTheStepBarAndTheCarouselOverItsPane) {
+    Place(0);
+    const GlPicture picture = DrawAfter(2);
+    const std::string saved = picture.SavePng("CrCapture-step0");
+    SCOPED_TRACE(saved);
+    ExpectStepBar(picture, 0);
+    // The chapter cards' carousel covers the whole pane (its cards stand on the arc inside it).
+    const uint32_t cards = FrameGetChild(Pane(CR_PANE_CHAPTER), 0);
+    ASSERT_NE(cards, 0u);
+    const MathRect pane = UiCaptureFrameRect(Pane(CR_PANE_CHAPTER)), carousel = UiCaptureFrameRect(cards);
+    EXPECT_EQ(carousel.x0, pane.x0);
+    EXPECT_EQ(carousel.y0, pane.y0);
+    EXPECT_EQ(carousel.x1, pane.x1);
+    EXPECT_EQ(carousel.y1, pane.y1);
+}
+
+TEST_F(CrCapture, StepThreeShowsThePickersOnTheirBoxesAndTheOpenPickersHighlight) {
+    Place(3);
+    const GlPicture picture = DrawAfter(2);
+    const std::string saved = picture.SavePng("CrCapture-step3");
+    SCOPED_TRACE(saved);
+    const uint32_t box = PackFlatArtColor(UI_ART_BOX, 0), highlight = PackFlatArtColor(UI_ART_HIGHLIGHT_SELECTED, 0);
+    ASSERT_NE(box, highlight);
+    ExpectStepBar(picture, 3);
+    // The hair-style picker (child 0) opens first; the cell of the context's style carries the highlight.
+    const CrContext& context = *Context();
+    const uint32_t word = context.GetWord();
+    const unsigned k = CharDataAppearanceUnpack(CR_PROPERTY_RACE, word);
+    const uint32_t style = CharDataAppearanceUnpack(CR_PROPERTY_HAIR_STYLE, word);
+    const uint32_t selected =
+        CrIndexOf(CR_PROPERTY_HAIR_STYLE, style, k, context.GetSex(), context.GetProfession());
+    ASSERT_LT(selected, 4u);
+    for (uint32_t code = 0; code < 4; ++code) {
+        SCOPED_TRACE(code);
+        const uint32_t pick = FrameGetChild(Pane(CR_PANE_APPEARANCE), code);
+        ASSERT_NE(pick, 0u);
+        const MathRect r = UiCaptureFrameRect(pick);
+        // The framed box under the picker's corners, clear of its cells.
+        UiCaptureExpectPixel(picture, {r.x0 + 3, r.y1 - 3}, box, CR_CAPTURE_TOLERANCE, UI_ART_BOX, 0);
+        UiCaptureExpectPixel(picture, {r.x1 - 3, r.y0 + 3}, box, CR_CAPTURE_TOLERANCE, UI_ART_BOX, 0);
+        // Each of the first four cells: the highlight over the open picker's selected one, else the box
+        // (a cell's doll draws nothing without a model).
+        for (uint32_t cell = 0; cell < 4; ++cell) {
+            SCOPED_TRACE(cell);
+            const uint32_t frame = FrameGetChild(pick, 3 + cell);
+            ASSERT_NE(frame, 0u);
+            const bool lit = code == 0 && cell == selected;
+            UiCaptureExpectPixel(picture, Middle(UiCaptureFrameRect(frame)), lit ? highlight : box,
+                                 CR_CAPTURE_TOLERANCE, lit ? UI_ART_HIGHLIGHT_SELECTED : UI_ART_BOX, 0);
+        }
+    }
+}
+
+TEST_F(CrCapture, StepFiveShowsEachModeBoxWithItsCheckImageAndIcon) {
+    Place(5);
+    const GlPicture picture = DrawAfter(2);
+    const std::string saved = picture.SavePng("CrCapture-step5");
+    SCOPED_TRACE(saved);
+    ExpectStepBar(picture, 5);
+    // Chapter 3: the first two boxes (mode icons 0 and 1, images 2 and 3 of the icons' art), unticked.
+    const struct {
+        uint32_t code;
+        unsigned image;
+    } boxes[] = {{0, 2}, {1, 3}};
+    for (const auto& b : boxes) {
+        SCOPED_TRACE(b.code);
+        const uint32_t frame = FrameGetChild(Pane(CR_PANE_MODES), b.code);
+        ASSERT_NE(frame, 0u);
+        ASSERT_TRUE(FrameIsShown(frame));
+        const MathRect r = UiCaptureFrameRect(frame);
+        UiCaptureExpectPixel(picture, {r.x0 + 9, (r.y0 + r.y1) / 2}, PackFlatArtColor(CR_CAPTURE_CHECK_IMAGES, 0),
+                             CR_CAPTURE_TOLERANCE, CR_CAPTURE_CHECK_IMAGES, 0);
+        const uint32_t icon = FrameGetChild(frame, 0);
+        ASSERT_NE(icon, 0u);
+        UiCaptureExpectPixel(picture, Middle(UiCaptureFrameRect(icon)), PackFlatArtColor(CR_CAPTURE_MODE_ICONS, b.image),
+                             CR_CAPTURE_TOLERANCE, CR_CAPTURE_MODE_ICONS, b.image);
+    }
+    const uint32_t chapterOne = FrameGetChild(Pane(CR_PANE_MODES), 2);
+    EXPECT_TRUE(!chapterOne || !FrameIsShown(chapterOne)) << "the chapter-1 box shows only for chapter 1";
+}
