@@ -9,10 +9,10 @@
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Gr/GrTexture.h"
 #include "Engine/Text/Text.h"
+#include "Vq/Char/Cli/ChCliLocal.h"
+#include "Vq/Char/Cli/ChCliQuest.h"
 #include "Vq/Char/Cli/CharCli.h"
 #include "Vq/Char/Cli/CharCliRequest.h"
-#include "Vq/Char/Cli/ChCliQuest.h"
-#include "Vq/Char/Cli/ChCliLocal.h"
 #include "Vq/Guild/Cli/GuildCli.h"
 #include "Vq/Mission/Cli/MissionCli.h"
 #include "Vq/Pref/Pref.h"
@@ -41,7 +41,8 @@ constexpr uint32_t MWD_MOUSE_MASK = 117, MWD_GAMEPAD_FLAGS = 8;
 constexpr uint32_t MWD_TYPE_GUILD_HALL = 4;
 constexpr uint32_t MWD_FLAG_NO_TRAVEL = 0x10000, MWD_FLAG_SUCCESSOR = 0x8000000;
 constexpr uint32_t MWD_TEXT_CLOSE = 40, MWD_TEXT_GUILD_HALL = 512, MWD_TEXT_LOCAL_MAP = 699;
-constexpr uint32_t MWD_TEXT_TITLE = 688, MWD_TEXT_TITLE_OBSERVER = 689, MWD_TEXT_BREAK = 2, MWD_TEXT_HINT = 698;
+constexpr uint32_t MWD_TEXT_TITLE = 688, MWD_TEXT_TITLE_OBSERVER = 689, MWD_TEXT_BREAK = 2,
+                   MWD_TEXT_HINT = 698;
 constexpr uint32_t MWD_MARKER_ART = 23867;
 constexpr float MWD_MARKER_SIZE = 32, MWD_BESIDE = 28, MWD_POINT_EPSILON = 0.0001f;
 constexpr float MWD_EXPLORED_REACH = 52.083332f;
@@ -109,7 +110,8 @@ MathVec2 MwdToScreen(const MapWorldState* s, MathVec2 p) {
 
 MathVec2 MwdToMap(const MapWorldState* s, MathVec2 p) {
     const MathRect& r = s->camera.visible;
-    return {r.x0 + p.x / s->camera.width * (r.x1 - r.x0), r.y0 + (1 - p.y / s->camera.height) * (r.y1 - r.y0)};
+    return {r.x0 + p.x / s->camera.width * (r.x1 - r.x0),
+            r.y0 + (1 - p.y / s->camera.height) * (r.y1 - r.y0)};
 }
 
 void MwdCameraClamp(MapWorldCamera* c, bool jump) {
@@ -156,10 +158,14 @@ template <class F> void MwdForEachTag(const MapWorldState* s, F f) {
 
 bool MwdZoomedOut(const MapWorldState* s) {
     switch (s->mode) {
-    case MAP_WORLD_MODE_ZOOMED_OUT: return true;
-    case MAP_WORLD_MODE_ZOOMING_IN: return s->stage != 2;
-    case MAP_WORLD_MODE_ZOOMING_OUT: return s->stage == 1 || s->stage == 2;
-    default: return false;
+    case MAP_WORLD_MODE_ZOOMED_OUT:
+        return true;
+    case MAP_WORLD_MODE_ZOOMING_IN:
+        return s->stage != 2;
+    case MAP_WORLD_MODE_ZOOMING_OUT:
+        return s->stage == 1 || s->stage == 2;
+    default:
+        return false;
     }
 }
 
@@ -263,7 +269,8 @@ void MwdPlacePlayerMarker(MapWorldState* s) {
     const uint32_t marker = FrameGetChild(s->frame, MAP_WORLD_CHILD_PLAYER);
     if (!marker) return;
     const MathVec2 p = MwdToScreen(s, s->player);
-    FrameSetRect(marker, {p.x - MWD_MARKER_SIZE / 2, p.y - MWD_MARKER_SIZE / 2}, {MWD_MARKER_SIZE, MWD_MARKER_SIZE});
+    FrameSetRect(marker, {p.x - MWD_MARKER_SIZE / 2, p.y - MWD_MARKER_SIZE / 2},
+                 {MWD_MARKER_SIZE, MWD_MARKER_SIZE});
     MathVec3 eye = {0, 0, 0}, target = {0, 1, 0};
     MwdCalls().cameraView(&eye, &target);
     float dx = target.x - eye.x, dy = target.y - eye.y;
@@ -277,7 +284,10 @@ void MwdPlacePlayerMarker(MapWorldState* s) {
         dy = 1;
     }
     // The art turned about its centre: texture coordinates rotated by the heading.
-    CtlImgTexTransform turn = {0, {dy, -dx, 0, 0}, {dx, dy, 0, 0}, {0.5f - 0.5f * dy - 0.5f * dx, 0.5f + 0.5f * dx - 0.5f * dy, 1, 0}};
+    CtlImgTexTransform turn = {0,
+                               {dy, -dx, 0, 0},
+                               {dx, dy, 0, 0},
+                               {0.5f - 0.5f * dy - 0.5f * dx, 0.5f + 0.5f * dx - 0.5f * dy, 1, 0}};
     const CtlImgTexTransforms record = {1, &turn};
     FrameSendMsg(marker, CTL_IMG_MSG_SET_TEX_TRANSFORMS, (uintptr_t)&record, nullptr);
 }
@@ -300,7 +310,8 @@ void MwdToggleLocalMap(MapWorldState* s);
 
 void MwdOpenLocalMap(MapWorldState* s) {
     MwdShowChild(s, MAP_WORLD_CHILD_PLAYER, 0);
-    const uint32_t inset = FrameCreate(s->frame, 0x1300, MAP_WORLD_CHILD_LOCAL_MAP, MapWindowProc, 0, nullptr);
+    const uint32_t inset =
+        FrameCreate(s->frame, 0x1300, MAP_WORLD_CHILD_LOCAL_MAP, MapWindowProc, 0, nullptr);
     if (!inset) return;
     FrameSetDepthLayer(inset, 1);
     MwdPlaceLocalMap(s);
@@ -421,7 +432,8 @@ void MwdTravel(MapWorldState* s, uint32_t mission, uint32_t territory, uint32_t 
     if (d.type == MWD_TYPE_GUILD_HALL) {
         const uint8_t* guild = MwdCalls().ownGuildId();
         if (!guild) {
-            LogMsg(LOG_ERROR, "GmMapWorldProc: travel to guild hall %u without an own guild; no travel", mission);
+            LogMsg(LOG_ERROR, "GmMapWorldProc: travel to guild hall %u without an own guild; no travel",
+                   mission);
             return;
         }
         FrameBroadcastMsg(UI_MSG_TRAVEL_PLACE, (uintptr_t)guild, nullptr);
@@ -446,7 +458,8 @@ void MwdOpenInfo(MapWorldState* s, uint32_t mission) {
     if (const uint32_t old = FrameGetChild(s->frame, MAP_WORLD_CHILD_INFO)) FrameDestroy(old);
     const MathVec2 p = MwdToScreen(s, MwdMissionPoint(mission));
     const GmMapInfoCreate create = {mission, p.x, p.y};
-    const uint32_t info = FrameCreate(s->frame, 0, MAP_WORLD_CHILD_INFO, GmMapInfoProc, (uintptr_t)&create, nullptr);
+    const uint32_t info =
+        FrameCreate(s->frame, 0, MAP_WORLD_CHILD_INFO, GmMapInfoProc, (uintptr_t)&create, nullptr);
     if (!info) return;
     FrameSetDepthLayer(info, 3);
     MathVec2 size;
@@ -479,14 +492,16 @@ void MwdOnNotify(MapWorldState* s, const FrameNotifyRecord& n) {
         if (n.notifyId == GM_MAP_INFO_NOTIFY_TRAVEL) {
             GmMapInfoDestination d = {0, 0, MISSIONS, 0};
             FrameSendMsg(n.childId, GM_MAP_INFO_MSG_DESTINATION, 0, &d);
-            if (d.mission < MISSIONS) MwdTravel(s, MwdDestination(d.mission), d.territory, d.language, d.instance);
+            if (d.mission < MISSIONS)
+                MwdTravel(s, MwdDestination(d.mission), d.territory, d.language, d.instance);
             if (FrameIsValid(n.childId)) FrameDestroy(n.childId);
         }
         return;
     case MAP_WORLD_CHILD_LOCAL_MAP:
         if (n.notifyId == MWD_NOTIFY_INSET_CLOSED) MwdLocalMapClosed(s);
         return;
-    default: break;
+    default:
+        break;
     }
     if (code < MAP_WORLD_CHILD_TAG_FIRST || code - MAP_WORLD_CHILD_TAG_FIRST >= MISSIONS) return;
     const uint32_t m = code - MAP_WORLD_CHILD_TAG_FIRST;
@@ -574,7 +589,8 @@ void MwdWheel(MapWorldState* s, const FrameMsgMouse& m, bool horizontal) {
 void MwdKeyDown(MapWorldState* s, uint32_t key, uint32_t modifiers) {
     const GmMapCalls& calls = GmMapCallsGet();
     if (key == MAP_WORLD_KEY_TELEPORT) {
-        if (!(modifiers & 0x2) || !(modifiers & 0x4) || !MwdCalls().isGameMaster() || calls.isObserver()) return;
+        if (!(modifiers & 0x2) || !(modifiers & 0x4) || !MwdCalls().isGameMaster() || calls.isObserver())
+            return;
         if (!calls.mapLoaded() || std::isinf(s->lastMouse.x) || MapRectIsEmpty(s->mapRect)) return;
         MathRect map;
         calls.mapRect(&map);
@@ -608,7 +624,8 @@ void MwdSetQuestMarker(MapWorldState* s, uint32_t quest, uint32_t map, MathVec2 
 void MwdUiMessage(MapWorldState* s, uint32_t id, uintptr_t msg) {
     if (id == MWD_UI_EXPLORED) {
         const float r = MWD_EXPLORED_REACH;
-        GmMapViewExploredRectChanged(s->view, {s->player.x - r, s->player.y - r, s->player.x + r, s->player.y + r});
+        GmMapViewExploredRectChanged(s->view,
+                                     {s->player.x - r, s->player.y - r, s->player.x + r, s->player.y + r});
     } else if (std::find(std::begin(MWD_UI_GUILD), std::end(MWD_UI_GUILD), id) != std::end(MWD_UI_GUILD)) {
         MwdRefreshTags(s, false);
     } else if (id == MWD_UI_FRONTIERS) {
@@ -617,7 +634,8 @@ void MwdUiMessage(MapWorldState* s, uint32_t id, uintptr_t msg) {
         GmMapViewClearMarkers(s->view);
     } else if (id == CHAR_UI_QUEST_REMOVE && msg) {
         if (s->view->markerMode == (int32_t) * (const uint32_t*)msg) GmMapViewClearMarkers(s->view);
-    } else if (msg && std::find(std::begin(MWD_UI_QUEST), std::end(MWD_UI_QUEST), id) != std::end(MWD_UI_QUEST)) {
+    } else if (msg &&
+               std::find(std::begin(MWD_UI_QUEST), std::end(MWD_UI_QUEST), id) != std::end(MWD_UI_QUEST)) {
         const CharUiQuest& q = *(const CharUiQuest*)msg;
         uint32_t active = 0, map = MISSIONS;
         MathVec2 point;
@@ -732,7 +750,8 @@ void MwdInit(MapWorldState* s) {
         CtlTextSetText(text, title.Ptr());
     }
     MwdButton(s, MAP_WORLD_CHILD_CLOSE, 0x42100, MWD_TEXT_CLOSE);
-    if (data && data->type == MWD_TYPE_GUILD_HALL) MwdButton(s, MAP_WORLD_CHILD_GUILD_HALL, 0x40100, MWD_TEXT_GUILD_HALL);
+    if (data && data->type == MWD_TYPE_GUILD_HALL)
+        MwdButton(s, MAP_WORLD_CHILD_GUILD_HALL, 0x40100, MWD_TEXT_GUILD_HALL);
     if (s->large) {
         const uint32_t guide = FrameCreate(s->frame, 0, MAP_WORLD_CHILD_GUIDE, GmInputGuideProc, 2, nullptr);
         if (guide) FrameSetDepthLayer(guide, 3);
@@ -741,9 +760,10 @@ void MwdInit(MapWorldState* s) {
     if (s->large) FrameRegisterKey(s->frame, MAP_WORLD_KEY_ZOOM, 0);
     if (s->hasLocalButton) FrameRegisterKey(s->frame, MAP_WORLD_KEY_LOCAL_MAP, MWD_KEY_LOCAL_MAP_FLAGS);
     FrameSubscribeMsg(s->frame, FRAME_MSG_TIME_STEP);
-    for (uint32_t id : {MWD_UI_EXPLORED, MWD_UI_FRONTIERS, MWD_UI_GUILD[0], MWD_UI_GUILD[1], MWD_UI_GUILD[2],
-                        (uint32_t)CHAR_UI_QUEST_ADD, (uint32_t)CHAR_UI_QUEST_MARKER, (uint32_t)CHAR_UI_QUEST_ACTIVE,
-                        (uint32_t)CHAR_UI_QUEST_ACTIVE_CLEAR, (uint32_t)CHAR_UI_QUEST_REMOVE})
+    for (uint32_t id :
+         {MWD_UI_EXPLORED, MWD_UI_FRONTIERS, MWD_UI_GUILD[0], MWD_UI_GUILD[1], MWD_UI_GUILD[2],
+          (uint32_t)CHAR_UI_QUEST_ADD, (uint32_t)CHAR_UI_QUEST_MARKER, (uint32_t)CHAR_UI_QUEST_ACTIVE,
+          (uint32_t)CHAR_UI_QUEST_ACTIVE_CLEAR, (uint32_t)CHAR_UI_QUEST_REMOVE})
         FrameSubscribeMsg(s->frame, id);
     if (s->hasLocalButton) {
         MwdButton(s, MAP_WORLD_CHILD_LOCAL_BUTTON, 0x40100, MWD_TEXT_LOCAL_MAP);
@@ -754,7 +774,8 @@ void MwdInit(MapWorldState* s) {
 
 MapWorldState* MwdCreate(uint32_t frame, uintptr_t world) {
     if (world >= WORLDS) {
-        LogMsg(LOG_ERROR, "GmMapWorldProc: world %u out of range; the world map stays empty", (unsigned)world);
+        LogMsg(LOG_ERROR, "GmMapWorldProc: world %u out of range; the world map stays empty",
+               (unsigned)world);
         return nullptr;
     }
     MapWorldState* s = new MapWorldState;
@@ -887,12 +908,24 @@ int32_t GmMapWorldProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         MwdKeyDown(s, key.key, key.modifiers);
         break;
     }
-    case FRAME_MSG_MOUSE_DOWN: MwdMouseDown(s, *(const FrameMsgMouse*)msg); break;
-    case FRAME_MSG_MOUSE_MOVE: MwdMouseMove(s, *(const FrameMsgMouse*)msg); break;
-    case FRAME_MSG_MOUSE_UP: MwdMouseUp(s, *(const FrameMsgMouse*)msg); break;
-    case FRAME_MSG_MOUSE_WHEEL: MwdWheel(s, *(const FrameMsgMouse*)msg, false); break;
-    case FRAME_MSG_MOUSE_HWHEEL: MwdWheel(s, *(const FrameMsgMouse*)msg, true); break;
-    case FRAME_MSG_NOTIFY: MwdOnNotify(s, *(const FrameNotifyRecord*)msg); break;
+    case FRAME_MSG_MOUSE_DOWN:
+        MwdMouseDown(s, *(const FrameMsgMouse*)msg);
+        break;
+    case FRAME_MSG_MOUSE_MOVE:
+        MwdMouseMove(s, *(const FrameMsgMouse*)msg);
+        break;
+    case FRAME_MSG_MOUSE_UP:
+        MwdMouseUp(s, *(const FrameMsgMouse*)msg);
+        break;
+    case FRAME_MSG_MOUSE_WHEEL:
+        MwdWheel(s, *(const FrameMsgMouse*)msg, false);
+        break;
+    case FRAME_MSG_MOUSE_HWHEEL:
+        MwdWheel(s, *(const FrameMsgMouse*)msg, true);
+        break;
+    case FRAME_MSG_NOTIFY:
+        MwdOnNotify(s, *(const FrameNotifyRecord*)msg);
+        break;
     case FRAME_MSG_RENDER_3D:
         GmMapViewDraw(s->view, nullptr);
         GmMapViewDrawMarker(s->view, nullptr);
@@ -903,7 +936,8 @@ int32_t GmMapWorldProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         break;
     }
     case FRAME_MSG_MEASURE:
-        if (const FrameMsgMeasure* measure = (const FrameMsgMeasure*)msg) *measure->result = {measure->width, measure->height};
+        if (const FrameMsgMeasure* measure = (const FrameMsgMeasure*)msg)
+            *measure->result = {measure->width, measure->height};
         return 0;
     case FRAME_MSG_TIMER:
         if (((const FrameMsgTimer*)msg)->code == MAP_WORLD_TIMER_CLOSE) {
@@ -914,7 +948,9 @@ int32_t GmMapWorldProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
             if (s->mode == MAP_WORLD_MODE_ZOOMED_IN && s->large) MwdStartZoomOut(s);
         }
         break;
-    case FRAME_MSG_TIME_STEP: MapWorldStep(s, msg ? ((const FrameMsgTimeStep*)msg)->raw : 0); break;
+    case FRAME_MSG_TIME_STEP:
+        MapWorldStep(s, msg ? ((const FrameMsgTimeStep*)msg)->raw : 0);
+        break;
     case MAP_WORLD_MSG_SHOWN:
         if (msg && *(const uint32_t*)msg) {
             FrameSetMouseMask(s->frame, MWD_MOUSE_MASK, 0);

@@ -37,7 +37,7 @@ enum : uint32_t {
     MAP_WORLD_MODE_NEW = 6,
 };
 
-constexpr uint32_t MAP_WORLD_MSG_SHOWN = 85;          // {uint32_t shown}
+constexpr uint32_t MAP_WORLD_MSG_SHOWN = 85; // {uint32_t shown}
 constexpr uint32_t MAP_WORLD_NOTIFY_CLOSE = 7;
 constexpr uint32_t MAP_WORLD_TIMER_CLOSE = 0, MAP_WORLD_TIMER_HOLD = 1;
 constexpr float MAP_WORLD_CLOSE_DELAY = 0.5f, MAP_WORLD_HOLD_DELAY = 0.2f, MAP_WORLD_TRANSITION = 0.4f;

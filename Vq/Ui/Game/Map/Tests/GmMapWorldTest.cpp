@@ -2,11 +2,12 @@
 // small world never zooms out and has no cursor; a 0.2 s hold zooms out while a 4-pixel move drags; a travel
 // broadcasts its record (a guild hall its guild, a closed place nothing) and the map closes 0.5 s later;
 // tags beyond the view grown by 200 and 100 pixels go while zoomed in and come back on the way out; the inset
-// local map follows preference 70; the transition's blend.
+// local map follows preference 70; the transition's blend; quest markers and a game master's teleport key.
 #include "Vq/Ui/Game/Map/GmMapWorld.h"
 
 #include "Engine/Frame/FrameLocal.h"
 #include "Engine/Frame/Tests/FrameTestHarness.h"
+#include "Vq/Char/Cli/ChCliQuest.h"
 #include "Vq/Pref/Pref.h"
 #include "Vq/Pref/PrefLocal.h"
 #include "Vq/Pref/Tests/PrefQuietSeams.h"
@@ -30,15 +31,23 @@ namespace {
 
 // The information panel's district control: the player in territory 1, language 0.
 const UiCtlDistrictEnv s_worldDistrictEnv = {
-    [] { return 1u; }, [] { return 1u; }, [] { return 0u; }, [](uint32_t) { return 1u; },
-    [] { return 1u; }, [] { return 0u; },
-    [](UiCtlDistrictRecord* d) { *d = {MISSIONS, 1, 0, 0}; },
+    [] { return 1u; },
+    [] { return 1u; },
+    [] { return 0u; },
+    [](uint32_t) { return 1u; },
+    [] { return 1u; },
+    [] { return 0u; },
+    [](UiCtlDistrictRecord* d) {
+        *d = {MISSIONS, 1, 0, 0};
+    },
 };
 
 struct WorldMapCalls {
     uint32_t hall = MISSIONS;
     uint8_t guild[16] = {7, 7};
     bool hasGuild = true;
+    uint32_t gameMaster = 0;
+    std::vector<MathVec2> mapClicks;
     static WorldMapCalls*& Current() {
         static WorldMapCalls* c = nullptr;
         return c;
@@ -48,10 +57,10 @@ struct WorldMapCalls {
     GmMapInfoCalls info = {};
     WorldMapCalls() {
         Current() = this;
-        calls.isGameMaster = [] { return 0u; };
+        calls.isGameMaster = [] { return Current()->gameMaster; };
         calls.guildHallMission = [] { return Current()->hall; };
         calls.ownGuildId = [] { return Current()->hasGuild ? (const uint8_t*)Current()->guild : nullptr; };
-        calls.sendMapClick = [](MathVec2) {};
+        calls.sendMapClick = [](MathVec2 p) { Current()->mapClicks.push_back(p); };
         calls.cameraView = [](MathVec3* eye, MathVec3* target) {
             *eye = {0, 0, 0};
             *target = {0, 1, 0};
@@ -272,8 +281,8 @@ TEST_F(GmMapWorldTest, HoldZoomsOutAndAMoveDrags) {
 
 TEST_F(GmMapWorldTest, TravelBroadcastsAndClosesHalfASecondLater) {
     AddPlace(10, 1060, 1060);
-    AddPlace(11, 1070, 1070, 5, 0x10000); // never travelled to from the world map
-    AddPlace(12, 1080, 1080, 4);          // the own guild's hall
+    AddPlace(11, 1070, 1070, 5, 0x10000);   // never travelled to from the world map
+    AddPlace(12, 1080, 1080, 4);            // the own guild's hall
     AddPlace(13, 1090, 1090, 5, 0x8000000); // travels to its successor
     m_map->missions[13].successor = 10;
     m_calls.hall = 12;
@@ -423,6 +432,40 @@ TEST_F(GmMapWorldTest, TransitionBlendsBySmoothStep) {
     EXPECT_EQ(s->mode, (uint32_t)MAP_WORLD_MODE_ZOOMING_IN);
     Step(s, 0.2f);
     EXPECT_FLOAT_EQ(s->camera.blend, 0.5f);
+}
+
+TEST_F(GmMapWorldTest, QuestMarkersAndGameMasterTeleport) {
+    MapWorldState* s = Open();
+    ASSERT_TRUE(s);
+    // A quest marker on the current map: the marker at its point in map units, (1050, 1050).
+    CharUiQuest quest = {};
+    quest.id = 44;
+    quest.marker = {4800, 4800, 0, 0};
+    quest.map = 5;
+    InContext([&] { FrameBroadcastMsg(CHAR_UI_QUEST_MARKER, (uintptr_t)&quest, nullptr); });
+    EXPECT_EQ(s->view->markerMode, 44);
+    EXPECT_FLOAT_EQ(s->view->markers[1].position.x, 1050);
+    EXPECT_FLOAT_EQ(s->view->markers[1].position.y, 1050);
+    // Removing another quest keeps it; removing this one clears it.
+    uint32_t removed = 45;
+    InContext([&] { FrameBroadcastMsg(CHAR_UI_QUEST_REMOVE, (uintptr_t)&removed, nullptr); });
+    EXPECT_EQ(s->view->markerMode, 44);
+    removed = 44;
+    InContext([&] { FrameBroadcastMsg(CHAR_UI_QUEST_REMOVE, (uintptr_t)&removed, nullptr); });
+    EXPECT_NE(s->view->markerMode, 44);
+
+    // Key 84 with modifier bits 0x2 and 0x4 sends a game master's click at the pointer in world units;
+    // for anyone else, or without both bits, nothing goes.
+    Mouse(FRAME_MSG_MOUSE_MOVE, 400, 300, 0, 0);
+    Send(FRAME_MSG_KEY_DOWN, FrameMsgKey{MAP_WORLD_KEY_TELEPORT, 0, 0x6});
+    EXPECT_TRUE(m_calls.mapClicks.empty());
+    m_calls.gameMaster = 1;
+    Send(FRAME_MSG_KEY_DOWN, FrameMsgKey{MAP_WORLD_KEY_TELEPORT, 0, 0x2});
+    EXPECT_TRUE(m_calls.mapClicks.empty());
+    Send(FRAME_MSG_KEY_DOWN, FrameMsgKey{MAP_WORLD_KEY_TELEPORT, 0, 0x6});
+    ASSERT_EQ(m_calls.mapClicks.size(), 1u);
+    EXPECT_NEAR(m_calls.mapClicks[0].x, 4800, 0.5f);
+    EXPECT_NEAR(m_calls.mapClicks[0].y, 4800, 0.5f);
 }
 
 } // namespace
