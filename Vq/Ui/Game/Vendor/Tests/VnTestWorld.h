@@ -162,6 +162,16 @@ struct VnTestWorld {
         calls.itemProfession = [](uint32_t item) { return Find(item) ? Find(item)->profession : 11u; };
         calls.itemProperty603 = [](uint32_t item) { return Find(item) ? Find(item)->property603 : 0u; };
         calls.primaryProfession = [] { return Current()->primaryProfession; };
+        // The trainer's questions: no character state, skills outside any table, nothing sent.
+        calls.secondaryProfession = [] { return 0u; };
+        calls.controlledAgent = [] { return 0u; };
+        calls.stat = [](uint32_t) { return 0u; };
+        calls.playerFlags = [] { return 0u; };
+        calls.missionFlags = [] { return 0u; };
+        calls.missionType = [] { return 0u; };
+        calls.skillInfo = [](uint32_t, uint32_t*, uint32_t*) { return false; };
+        calls.skillUnlocked = [](uint32_t) { return false; };
+        calls.learnSkill = [](uint32_t) { return false; };
         return calls;
     }
     static unsigned Log(unsigned severity, const wchar* text) {
