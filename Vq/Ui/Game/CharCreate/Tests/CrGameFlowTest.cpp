@@ -1,6 +1,6 @@
 // CrGameFlowTest.cpp: a character made from character select and played into the outpost, through the game
-// frame's stages against the account and game peers over loopback: the select screen's create (a free slot)
-// opens the play-style page, whose choice asks the mission module for the creation server; its ready (394)
+// frame's stages against the account and game peers over loopback: the select screen's create button (a free
+// slot) opens the play-style page, whose choice asks the mission module for the creation server; its ready (394)
 // brings the creation screen up over the pregame scene; the six steps, a name and the create button make the
 // character (139, 392), whose play transaction (record 35) holds; the game frame enters the game with it, the
 // game server sends the client on to the outpost (421) and the client arrives there with the new character
@@ -104,6 +104,8 @@ protected:
         AgMsgRegister();
         CharMsgRegister();
         ItemMsgRegister();
+        // One slot unlocked beyond the two the account's characters fill: the select screen offers creation.
+        m_account.features.push_back(1u << 16 | UI_CH_SELECT_UNLOCK_SLOTS);
         StartPeers();
         UseFixedServer();
         StartClient();
@@ -120,6 +122,8 @@ protected:
         g_missionCliTravelLinks.interfaceLanguage = [](uint32_t use) { return use ? 2u : 4u; };
         m_gameCalls = CrGameCalls();
         UiGameSetCallsForTest(&m_gameCalls);
+        // The real select screen (the scene's other screens stand in quietly): the player starts from its button.
+        m_pregameCalls.children[PREGAME_CHILD_SELECT] = UiPregameRealCalls().children[PREGAME_CHILD_SELECT];
         UiPregameSetCallsForTest(&m_pregameCalls);
         LdFrameTestSetSeams(&CR_GAME_LD_SEAMS);
         m_crCalls = CrDefaultCalls();
@@ -189,7 +193,7 @@ protected:
     }
 
     UiGameCalls m_gameCalls = {};
-    const UiPregameCalls m_pregameCalls = UiPregameQuietCalls();
+    UiPregameCalls m_pregameCalls = UiPregameQuietCalls();
     CrCalls m_crCalls = {};
     CharCreateCalls m_screenCalls = {};
     uint32_t m_gameFrame = 0; // the game frame
@@ -206,12 +210,21 @@ TEST_F(CrGameFlowTest, ACharacterMadeFromCharacterSelectEntersTheOutpost) {
     OnGameThread([&] { FrameSendMsg(pregame, PREGAME_MSG_LOGIN_DONE, 0, nullptr); });
     const uint32_t select = Child(pregame, PREGAME_CHILD_SELECT);
     ASSERT_NE(select, 0u);
-    OnGameThread([&] {
-        const GcCharacterEntry empty = {};
-        const UiChSelectSlotAdded added = {&empty, nullptr};
-        FrameNotify(select, CHAR_SELECT_NOTIFY_SLOT_ADDED, (uintptr_t)&added, 0);
-        FrameNotify(select, CHAR_SELECT_NOTIFY_CREATE, 0, 0);
-    });
+    // The account's characters arrive with a free slot; the select screen's create button (the one its
+    // current selection shows) starts the creation.
+    uint32_t create = 0;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            OnGameThread([&] {
+                for (uint32_t code : {UI_CH_SELECT_CHILD_CREATE, UI_CH_SELECT_CHILD_CREATE_NO_CHAR}) {
+                    const uint32_t button = FrameGetChild(select, code);
+                    if (button && FrameIsShown(button) && FrameIsEnabled(button)) create = button;
+                }
+            });
+            return create != 0;
+        },
+        GM_FLOW_FRAME_MS));
+    OnGameThread([&] { FrameSendMsg(create, CTL_BTN_MSG_CLICK, 0, nullptr); });
     const uint32_t playStyle = Child(pregame, PREGAME_CHILD_PLAY_STYLE);
     ASSERT_NE(playStyle, 0u);
     EXPECT_EQ(State(), (uint32_t)UI_STATE_PREGAME_CHAR_CREATE_PREPARE);
