@@ -706,8 +706,8 @@ void MwdInit(MapWorldState* s) {
         MissionGetMapRect(&s->mapRect, mission);
         if (MapRectIsZero(s->mapRect)) s->mapRect = {data->mapX, data->mapY, data->mapX, data->mapY};
         TArray<wchar> name;
-        TextGetInto(&name, data->nameText);
-        TextFormatInto(&title, MWD_TEXT_TITLE, TEXT_PARAM_SEGMENT1, name.Ptr());
+        if (data->nameText) TextGetInto(&name, data->nameText);
+        TextFormatInto(&title, MWD_TEXT_TITLE, TEXT_PARAM_SEGMENT1, name.Ptr() ? name.Ptr() : u"");
         s->offWorld = (float)s->mapRect.top > s->camera.extents.y1;
         s->hasLocalButton = s->offWorld && (data->mapX || data->mapY);
     }
