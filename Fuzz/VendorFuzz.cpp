@@ -2,7 +2,7 @@
 // value fed arbitrary typed texts, spinner steps, ends of editing and the owner's messages; the element cache
 // fed items of any type, element and quantity that are added, removed and changed; and the vendor window fed
 // announcements of any kind, price scale and item list, with its buy and sell pages clicked and answered by
-// outcome, gold, item, price-list and quote broadcasts of any content. Nothing may assert; a
+// outcome, gold, item, price-list, quote, learned-skill and stat broadcasts of any content. Nothing may assert; a
 // picker's value always lies where its clamp puts it (at most the maximum, at least the step unless the
 // maximum is below it), and every element's walk ends, listing only items that were made.
 //
@@ -328,7 +328,16 @@ void VendorFuzzAct(FuzzReader& in, std::vector<VendorFuzzPicker>* pickers, uint3
         break;
     case 13: {
         const uint32_t record[2] = {uint32_t(in.Byte() % 18), uint32_t(in.Byte() % 24)};
-        FrameBroadcastMsg(in.Byte() & 1 ? VN_UI_TRANSACTION_FAILED : VN_UI_TRANSACTION_DONE, (uintptr_t)record, nullptr);
+        const uint8_t which = in.Byte() % 6;
+        if (which < 4) {
+            FrameBroadcastMsg(which & 1 ? VN_UI_TRANSACTION_FAILED : VN_UI_TRANSACTION_DONE, (uintptr_t)record, nullptr);
+            break;
+        }
+        // The trainer's broadcasts: a skill learned (any id), the skill points or another stat changed.
+        const uint32_t skill[3] = {in.Byte() & 1 ? in.Word() : uint32_t(in.Byte()) * 13, 0, 0xFFFFFFFF};
+        const uint32_t stat[1] = {uint32_t(in.Byte() % 16)};
+        FrameBroadcastMsg(which == 4 ? UI_MSG_CHAR_051 : UI_MSG_CHAR_066, which == 4 ? (uintptr_t)skill : (uintptr_t)stat,
+                          nullptr);
         break;
     }
     case 14: {
