@@ -15,6 +15,7 @@
 #include "Base/Os/Win32/Exe/ExeClock.h"
 #include "Base/Services/DnsName.h"
 #include "Net/Peers/PeerAttribAnswers.h"
+#include "Net/Peers/PeerTemplateAnswers.h"
 #include "Net/Peers/PeerCharScript.h"
 #include "Net/Peers/PeerSkillOfferScript.h"
 #include "Net/Peers/PeerSkillScript.h"
@@ -360,6 +361,9 @@ int main(int argc, char** argv) {
     PeerCreateAnswersInstall(game);
     // The attributes window's raises and lowerings are granted as the character's points allow.
     PeerAttribAnswersInstall(game);
+    // A template put on the character or a hero is told back as its new build; the PvP pieces asked for are
+    // kept and told as the equipment record.
+    PeerTemplateAnswersInstall(game);
     PeerGameSetCreatePeer(game, auth);
     const PeerEntry gameEntry = PeerGameEntry(game);
     PeerRouterSetEntry(router, PEER_SERVICE_GAME, &gameEntry);
