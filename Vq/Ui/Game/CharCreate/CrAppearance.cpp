@@ -75,11 +75,38 @@ struct CrCellParam {
     unsigned index;
 };
 
+// Each doll cell's frame: the art of file 164435 stretched over the cell grown by 2.5 units on every side,
+// alpha-blended over what lies behind; one material shared by every cell.
+constexpr uint32_t CR_CELL_FRAME_ART = 164435;
+constexpr float CR_CELL_FRAME_OUTSIDE = 2.5f;
+constexpr uint32_t CR_CELL_FRAME_OP_ALPHA_BLEND = 7;
+HGrMaterial s_crCellFrame = nullptr;
+unsigned s_crCellFrameUsers = 0;
+
 class CrAppearanceCell : public UiCtlHandler {
 public:
     void OnCreate(uintptr_t record) override {
         const uintptr_t* param = (const uintptr_t*)record;
         if (param && *param) m_param = *(const CrCellParam*)*param;
+        if (s_crCellFrameUsers++ == 0)
+            if (HGrTexture texture = GrTextureCreateFromFile(UiArtPath(CR_CELL_FRAME_ART).text, 0)) {
+                const uint32_t operation = CR_CELL_FRAME_OP_ALPHA_BLEND;
+                s_crCellFrame = GrMaterialCreate(1, &texture, &operation, nullptr, nullptr, nullptr, 0, 0);
+                HandleClose(texture);
+            }
+    }
+    void OnDestroy() override {
+        if (--s_crCellFrameUsers == 0 && s_crCellFrame) {
+            HandleClose(s_crCellFrame);
+            s_crCellFrame = nullptr;
+        }
+    }
+    void OnContent(uintptr_t record) override {
+        const FrameMsgContent& content = *(const FrameMsgContent*)record;
+        if (!(content.layerMask & 1u) || !s_crCellFrame) return;
+        const float d = CR_CELL_FRAME_OUTSIDE;
+        FrameContentAddMaterial(frameId, {-d, -d, content.width + d, content.height + d}, s_crCellFrame, {0, 0},
+                                {1, 1}, 0, nullptr);
     }
     void OnMouseDown(uintptr_t) override {
         if (!m_param.context) return;

@@ -681,6 +681,40 @@ TEST_F(CharCreateTest, ThePickersStandOnTheirBoxWithTheSelectionHighlighted) {
     });
 }
 
+// Every shown doll cell of the open picker carries its frame art (file 164435) over the cell grown by 2.5 units
+// on each side.
+TEST_F(CharCreateTest, EachDollCellStandsInItsFrameArt) {
+    constexpr uint32_t frameArt = 164435;
+    m_files.Put(CGrTestFiles::IdPath(frameArt), CGrTestFiles::Image(32, 32, 0xff000000 | frameArt));
+    Open(false);
+    for (int i = 0; i < 3; ++i) NotifyFrom(CR_PANE_NEXT, CTL_BTN_NOTIFY_CLICKED);
+    const uint32_t group = Pane(CR_PANE_APPEARANCE);
+    ASSERT_NE(group, 0u);
+    InContext([&] { FrameSetRect(group, {0, 0}, {1024, 768}); });
+    for (int i = 0; i < 40; ++i) RunPass(16);
+    InContext([&] {
+        FrameContentUpdate(0);
+        const uint32_t pick = FrameGetChild(group, 0);
+        unsigned shown = 0;
+        for (uint32_t cell = 0; cell < 16; ++cell) {
+            const uint32_t frame = FrameGetChild(pick, 3 + cell);
+            if (!frame || !FrameIsShown(frame)) continue;
+            ++shown;
+            MathVec2 size = {};
+            FrameGetGeometry(frame, nullptr, &size, nullptr, nullptr);
+            const std::vector<CrArtModel> art = CrFrameArt(frame);
+            ASSERT_EQ(art.size(), 1u) << cell;
+            EXPECT_EQ(art[0].art, frameArt) << cell;
+            // Within the half unit the content's snapping to whole pixels moves an edge.
+            EXPECT_NEAR(art[0].rect.x0, -2.5f, 0.5f) << cell;
+            EXPECT_NEAR(art[0].rect.y0, -2.5f, 0.5f) << cell;
+            EXPECT_NEAR(art[0].rect.x1, size.x + 2.5f, 0.5f) << cell;
+            EXPECT_NEAR(art[0].rect.y1, size.y + 2.5f, 0.5f) << cell;
+        }
+        EXPECT_EQ(shown, m_tables.styles);
+    });
+}
+
 // The slider stands on its scale strip (drawn by the pane over the slider's whole rectangle) with the marker's
 // art over the marker; the strip goes with the character off screen.
 TEST_F(CharCreateTest, TheHeightSliderStandsOnItsScaleStripUnderItsMarker) {
