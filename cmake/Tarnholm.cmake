@@ -20,6 +20,12 @@ if (TH_SANITIZE)
         set(CMAKE_C_FLAGS_DEBUG "-g1")
         set(CMAKE_CXX_FLAGS_DEBUG "-g1")
     endif()
+    # Why not position-independent: the sanitizers' and the fuzz coverage's tables hold millions of
+    # pointers, which a position-independent program relocates at every start (a third of a test
+    # program's start-up, and the tests start thousands of processes) and which its link writes out.
+    if (CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        string(APPEND CMAKE_EXE_LINKER_FLAGS " -no-pie")
+    endif()
     # Why: tests that repeat a check over a long table of random cases run a sample of it under the
     # sanitizers' instrumentation, and all of it in a plain build.
     add_compile_definitions(TH_SANITIZED=1)
@@ -82,8 +88,19 @@ function(th_tests name)
     endif()
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE th_options ${T_LIBS} GTest::gtest GTest::gtest_main)
+    th_test_checks(${name})
     th_test_headers(${name})
     th_gtest_entries(${name} ${name} "${T_LABEL}" ${T_SHARDS})
+endfunction()
+
+# th_test_checks(<target>): the checks a test program's own files are built with. Why fewer than the
+# libraries': the tests' files are nearly half of the sanitized build, and the undefined-behaviour checks and
+# the address checks of each local's scope made them about a third slower to compile; the code under test
+# keeps every check, and the tests' own reads and writes stay checked for addresses.
+function(th_test_checks name)
+    if (CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND "address" IN_LIST TH_SANITIZE)
+        target_compile_options(${name} PRIVATE -fno-sanitize=undefined -fno-sanitize-address-use-after-scope)
+    endif()
 endfunction()
 
 # th_test_headers(<test program>): with clang, the program's sources start from one precompiled header of
@@ -100,6 +117,7 @@ function(th_test_headers name)
         file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/ThTestPch.cpp CONTENT "// The precompiled header's owner.\n")
         add_library(th_test_pch OBJECT ${CMAKE_BINARY_DIR}/ThTestPch.cpp)
         target_link_libraries(th_test_pch PRIVATE th_options GTest::gtest)
+        th_test_checks(th_test_pch)
         target_compile_options(th_test_pch PRIVATE -Xclang -fno-pch-timestamp)
         target_precompile_headers(th_test_pch PRIVATE <gtest/gtest.h> <algorithm> <array> <cmath> <cstdint>
                                   <cstdio> <cstdlib> <cstring> <functional> <map> <memory> <random> <set>
@@ -229,6 +247,12 @@ function(th_fuzz_link)
                        ${PROJECT_SOURCE_DIR}/Fuzz/FuzzMain.cpp)
         target_link_libraries(${group} PRIVATE th_options ${libs})
         th_fuzz_coverage(${group})
+        # Why: each fuzz source is compiled alone, and parsing the standard library's headers was most of
+        # its time. The compiler cache takes a precompiled header only without its time stamp.
+        target_precompile_headers(${group} PRIVATE <algorithm> <atomic> <cmath> <cstdint> <cstdio> <cstdlib>
+                                  <cstring> <functional> <map> <memory> <mutex> <set> <string> <string_view>
+                                  <unordered_map> <vector>)
+        target_compile_options(${group} PRIVATE -Xclang -fno-pch-timestamp)
         target_link_options(${group} PRIVATE -fsanitize=fuzzer)
         # Why no unity batches: each program keeps its own file-local fixtures under short common names.
         set_target_properties(${group} PROPERTIES UNITY_BUILD OFF)
