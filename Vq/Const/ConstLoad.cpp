@@ -112,6 +112,9 @@ void ConstImageWritePlaceholder(TArray<uint8_t>* out) {
         const bool chunkIdIsNew = !RiffChunkLock(riff, table.chunkId, &bytes);
         ASSERT(chunkIdIsNew);
         TArray<uint8_t>* chunk = RiffChunkWriteLock(riff, table.chunkId);
+        // Why: the tables' rows are written a field at a time; grown by the array's policy, the large tables
+        // were copied over and over (most of a test's set-up time under the address checks).
+        chunk->SetCount((unsigned)ConstLoadChunkBytes(table), 0);
         ConstWriter writer(chunk);
         writer.U32(table.count);
         table.writePlaceholder(writer);
