@@ -92,7 +92,10 @@ public:
         if (!s_crStateImages) return;
         const MathRect icon = {cx - half, cy - half, cx + half, cy + half};
         FrameContentAddImage(frameId, icon, s_crStateImages, look.image, CR_STATE_ART_LAYER, nullptr);
-        if (look.done) FrameContentAddImage(frameId, icon, s_crStateImages, look.doneImage, CR_STATE_ART_LAYER, nullptr);
+        // Why a layer of its own: quads of one layer and one material may be drawn in any order, and the done mark
+        // must always lie over the step's image.
+        if (look.done)
+            FrameContentAddImage(frameId, icon, s_crStateImages, look.doneImage, CR_STATE_ART_LAYER + 1, nullptr);
     }
     void OnMeasure(uintptr_t record) override {
         const FrameMsgMeasure* measure = (const FrameMsgMeasure*)record;

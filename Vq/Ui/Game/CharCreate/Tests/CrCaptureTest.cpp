@@ -149,22 +149,26 @@ protected:
     }
     static MathVec2 Middle(const MathRect& r) { return {(r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2}; }
     // The step bar: the current step's band behind its label (somewhere across its button), image 2 of the
-    // shared list under every later step's button; each button's place is the bar's own layout.
+    // shared list under every later step's button and the done mark (image 1) over every earlier one; each
+    // button's place is the bar's own layout.
     void ExpectStepBar(const GlPicture& picture, unsigned current) {
         const uint32_t bar = Pane(CR_PANE_STATE);
         ASSERT_NE(bar, 0u);
         MathVec2 root;
         FrameGetRootSize(&root);
         const float scale = (float)picture.width / root.x;
-        const uint32_t band = PackFlatArtColor(CR_CAPTURE_STEP_BAND, 0), image = PackFlatArtColor(CR_CAPTURE_STEP_IMAGES, 2);
-        ASSERT_NE(band, image);
-        for (unsigned step = current; step < CREATE_STATES; ++step) {
+        const uint32_t band = PackFlatArtColor(CR_CAPTURE_STEP_BAND, 0);
+        ASSERT_NE(band, PackFlatArtColor(CR_CAPTURE_STEP_IMAGES, 2));
+        ASSERT_NE(PackFlatArtColor(CR_CAPTURE_STEP_IMAGES, 1), PackFlatArtColor(CR_CAPTURE_STEP_IMAGES, 2));
+        for (unsigned step = 0; step < CREATE_STATES; ++step) {
             SCOPED_TRACE(step);
             const uint32_t button = FrameGetChild(bar, step);
             ASSERT_NE(button, 0u);
             const MathRect r = UiCaptureFrameRect(button);
-            if (step > current) {
-                UiCaptureExpectPixel(picture, Middle(r), image, CR_CAPTURE_TOLERANCE, CR_CAPTURE_STEP_IMAGES, 2);
+            if (step != current) {
+                const unsigned image = step < current ? 1 : 2;
+                UiCaptureExpectPixel(picture, Middle(r), PackFlatArtColor(CR_CAPTURE_STEP_IMAGES, image),
+                                     CR_CAPTURE_TOLERANCE, CR_CAPTURE_STEP_IMAGES, image);
                 continue;
             }
             const unsigned y = picture.height - 1 - (unsigned)((r.y0 + r.y1) / 2 * scale);
