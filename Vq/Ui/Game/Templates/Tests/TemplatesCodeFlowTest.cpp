@@ -1,7 +1,8 @@
 // TemplatesCodeFlowTest.cpp: the template code window against the game peer over loopback, the client's
 // character in an outpost: the code of its build as the peer left it decodes back to the same 35 words; a
 // code window opened for the character shows that code; the code pasted into a second window and applied
-// reaches the peer as the attribute set and the skill-bar load of the character's build.
+// reaches the peer as the attribute set and the skill-bar load of the character's build; the build saved by
+// the save window and loaded back by the load window, which the peer tells back as the character's bar.
 #include "Vq/Ui/Game/Tests/GmFlowFixture.h"
 
 #include "Engine/Controls/CtlBtn.h"
@@ -11,7 +12,15 @@
 #include "Vq/Char/Cli/ChCliEntry.h"
 #include "Vq/Mission/Cli/MissionCli.h"
 #include "Vq/Mission/Cli/MissionCliMsg.h"
+#include "Net/Peers/PeerTemplateAnswers.h"
+#include "Base/Os/Tests/OsTestFolder.h"
+#include "Engine/Controls/CtlFrameList.h"
+#include "Vq/Account/Cli/AccountCli.h"
+#include "Vq/Char/Cli/ChCliSkill.h"
 #include "Vq/Ui/Game/Templates/TemplatesCode.h"
+#include "Vq/Ui/Game/Templates/TemplatesListFrame.h"
+#include "Vq/Ui/Game/Templates/TemplatesLoad.h"
+#include "Vq/Ui/Game/Templates/TemplatesSave.h"
 #include "Vq/Ui/Game/Templates/TemplatesHelpers.h"
 #include "Vq/Ui/Game/Templates/TemplatesStorageMenu.h"
 
@@ -144,6 +153,80 @@ TEST_F(TemplatesCodeFlowTest, TheCharacterBuildTravelsAsACodeAndBackToThePeer) {
         FrameDestroy(own);
         FrameDestroy(pasted);
     });
+}
+
+TEST_F(TemplatesCodeFlowTest, TheBuildSavedAndLoadedBackReachesThePeerAndTheBar) {
+    ASSERT_NO_FATAL_FAILURE(EnterOutpost());
+    COsTestFolder folder;
+    ASSERT_TRUE(folder.Ok());
+    AcctCliTemplateTestSetUserDataPath(folder.Wide("user").c_str());
+    PeerTemplateAnswersInstall(m_game);
+    uint32_t controlled = 0;
+    bool store = false;
+    OnGameThread([&] {
+        controlled = CharCliAgentGetControlled();
+        store = AccountCliGetTemplates() != nullptr;
+    });
+    ASSERT_NE(controlled, 0u);
+    ASSERT_TRUE(store);
+    // The character of profession 1 with one skill of it on its bar, as the peer tells it.
+    PeerTemplateSetProfessions(controlled, 1, 0);
+    const PeerGameStep professions = PeerCharRecord(CHAR_SRV_PROFESSIONS).Word(controlled).Word(1).Word(0).Word(0).Step(0);
+    ASSERT_TRUE(PeerGameScriptStart(m_game, {professions}, GM_FLOW_START_MS + m_ms));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            uint32_t primary = 99;
+            OnGameThread([&] { primary = CharCliAgentGetPrimaryProfession(controlled); });
+            if (primary != 1) Frame();
+            return primary == 1;
+        },
+        0));
+
+    // Saved under a typed name.
+    uint32_t save = 0;
+    OnGameThread([&] {
+        const TemplatesOpenRequest open = {ACCOUNT_TEMPLATE_TYPE_SKILL, controlled};
+        save = FrameCreate(0, 0, 3, TemplatesSaveProc, (uintptr_t)&open, nullptr);
+        const uint32_t edit = FrameGetChild(save, TEMPLATES_SAVE_CHILD_NAME);
+        CtlEditSetText(edit, u"Mine");
+        FrameNotify(edit, CTL_EDIT_NOTIFY_CHANGED, 0, 0);
+        CtlBtnClick(FrameGetChild(save, TEMPLATES_SAVE_CHILD_SAVE));
+    });
+    uint32_t saved = 0;
+    AccountTemplateDataSkill build = {};
+    OnGameThread([&] {
+        EXPECT_FALSE(FrameIsValid(save));
+        unsigned id = 0, error = 0;
+        while (AcctCliTemplateNextInDir(AccountCliGetTemplates(), ACCOUNT_TEMPLATE_TYPE_SKILL, u"", &id))
+            if (std::u16string(AcctCliTemplateGetName(AccountCliGetTemplates(), id)) == u"Mine") saved = id;
+        if (saved) AcctCliTemplateLoadSkill(AccountCliGetTemplates(), saved, &build, &error);
+    });
+    ASSERT_NE(saved, 0u);
+    EXPECT_EQ(build.profPrimary, 1u);
+
+    // Loaded back by a double-click in the load window: the peer hears the bar and tells it back.
+    const unsigned barsBefore = Count(CHAR_CLI_SKILL_BAR_LOAD);
+    OnGameThread([&] {
+        const TemplatesOpenRequest open = {ACCOUNT_TEMPLATE_TYPE_SKILL, controlled};
+        const uint32_t load = FrameCreate(0, 0, 2, TemplatesLoadProc, (uintptr_t)&open, nullptr);
+        const uint32_t list = FrameGetChild(load, TEMPLATES_LOAD_CHILD_LIST);
+        uint32_t id = 0;
+        // The list read the type again: the template's id is the one it lists now.
+        unsigned next = 0;
+        while (AcctCliTemplateNextInDir(AccountCliGetTemplates(), ACCOUNT_TEMPLATE_TYPE_SKILL, u"", &next)) id = next;
+        const uint32_t entry = TemplatesListEntryFrame(list, 2 * id + 1);
+        ASSERT_NE(entry, 0u);
+        FrameNotify(entry, CTL_FRAMELIST_ITEM_NOTIFY_SELECT, 0, 0);
+        EXPECT_TRUE(FrameIsEnabled(FrameGetChild(load, TEMPLATES_LOAD_CHILD_LOAD)));
+        FrameNotify(entry, TEMPLATES_LIST_NOTIFY_SELECTED, 1, 0);
+        EXPECT_FALSE(FrameIsValid(load));
+    });
+    ASSERT_TRUE(PumpUntil([&] { return Count(CHAR_CLI_SKILL_BAR_LOAD) > barsBefore; }, GM_FLOW_FRAME_MS));
+    const std::vector<uint32_t> bar = Heard(CHAR_CLI_SKILL_BAR_LOAD);
+    ASSERT_GE(bar.size(), 2u + ACCOUNT_TEMPLATE_SKILLS);
+    EXPECT_EQ(bar[0], controlled);
+    for (unsigned slot = 0; slot < ACCOUNT_TEMPLATE_SKILLS; ++slot) EXPECT_EQ(bar[2 + slot], build.skill[slot]) << slot;
+    AcctCliTemplateTestSetUserDataPath(nullptr);
 }
 
 } // namespace
