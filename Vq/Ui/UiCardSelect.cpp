@@ -280,7 +280,9 @@ void UiCardSelect::BuildCard(unsigned index) {
     };
     HGrGeoset geosets[3];
     for (unsigned q = 0; q < 3; ++q) {
-        const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+        // Why this winding: the camera looks at the cards' fronts from -z, and a device that culls back faces
+        // drew nothing with the other one.
+        const uint16_t indices[6] = {0, 2, 1, 2, 3, 1};
         geosets[q] = GrGeosetCreate(4, GR_FVF_POSITION | GR_FVF_TEXCOORDS(1), vertices + 4 * q, 6, indices, 0);
     }
     const HGrMaterial materials[3] = {s_cardBorder, card.material, s_cardCaption};

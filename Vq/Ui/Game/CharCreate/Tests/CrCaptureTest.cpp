@@ -24,6 +24,7 @@
 
 namespace {
 
+constexpr uint32_t CR_CAPTURE_CHAPTER_CARDS[3] = {164429, 164431, 205456};
 constexpr uint32_t CR_CAPTURE_STEP_IMAGES = 144533, CR_CAPTURE_STEP_BAND = 164424;
 constexpr uint32_t CR_CAPTURE_MODE_ICONS = 386816;
 constexpr uint32_t CR_CAPTURE_CHECK_IMAGES = 134699;
@@ -31,8 +32,8 @@ constexpr unsigned CR_CAPTURE_TOLERANCE = 12;
 
 // The art the screen names beyond the chrome's, with the cells it draws.
 const PackFlatArtDesc CR_CAPTURE_ART[] = {
-    {164429, 64, 96, 0, 0},      {164431, 64, 96, 0, 0},       {205456, 64, 96, 0, 0}, // chapter cards
-    {164455, 64, 96, 0, 0},      {164397, 64, 64, 0, 0},       {164307, 64, 16, 0, 0}, // a profession, border, caption
+    {164429, 64, 128, 0, 0},     {164431, 64, 128, 0, 0},      {205456, 64, 128, 0, 0}, // chapter cards
+    {164455, 64, 128, 0, 0},     {164397, 64, 64, 0, 0},       {164307, 64, 16, 0, 0}, // a profession, border, caption
     {144533, 64, 64, 32, 32},    {164424, 64, 32, 0, 0},                               // step images, band
     {UI_ART_BOX, 128, 128, 0, 0}, {UI_ART_HIGHLIGHT_SELECTED, 16, 16, 0, 0},           // pickers
     {164461, 32, 128, 0, 0},     {164463, 32, 32, 0, 0},                               // height strip, marker
@@ -139,13 +140,32 @@ protected:
         for (const auto& place : places)
             if (const uint32_t pane = Pane(place.code)) FrameSetRect(pane, place.at, place.size);
     }
-    // Prepares and draws the frames as time passes: each prepare steps the carousel's intro and glides.
+    // Runs frames of the interface as time passes (the carousel's intro and glides), then draws.
     GlPicture DrawAfter(float seconds) {
-        for (float t = 0; t < seconds; t += 0.25f) GmFlowToolkitFrame(0.25f);
+        // Why drawn each frame: the device loads the art in the background over its frames.
+        for (float t = 0; t < seconds; t += 0.125f) {
+            GmFlowToolkitFrame(0.125f);
+            FrameCacheDraw(0.125f);
+            GrDeviceFlush(nullptr);
+        }
         FrameRectLayoutPass();
         float none = 0;
         FrameMsgBroadcast(FRAME_MSG_PREPARE, (uintptr_t)&none, nullptr);
         return Draw();
+    }
+    // The box of pixels showing the art's colour.
+    static GlBox Showing(const GlPicture& picture, uint32_t argb) {
+        GlBox box = {(int)picture.width, (int)picture.height, -1, -1};
+        const int want[3] = {(int)(argb >> 16 & 0xFF), (int)(argb >> 8 & 0xFF), (int)(argb & 0xFF)};
+        for (unsigned y = 0; y < picture.height; ++y)
+            for (unsigned x = 0; x < picture.width; ++x) {
+                const uint8_t* p = picture.At(x, y);
+                if (std::abs(p[0] - want[0]) > 6 || std::abs(p[1] - want[1]) > 6 || std::abs(p[2] - want[2]) > 6)
+                    continue;
+                box.x0 = std::min(box.x0, (int)x), box.x1 = std::max(box.x1, (int)x);
+                box.y0 = std::min(box.y0, (int)y), box.y1 = std::max(box.y1, (int)y);
+            }
+        return box;
     }
     static MathVec2 Middle(const MathRect& r) { return {(r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2}; }
     // The step bar: the current step's band behind its label (somewhere across its button), image 2 of the
@@ -191,16 +211,35 @@ protected:
 } // namespace
 
 
-TEST_F(CrCapture, StepZeroShowsTheStepBarAndTheCarouselOverItsPane) {
+TEST_F(CrCapture, StepZeroShowsTheChapterCardsInOrderOverTheStepBar) {
     Place(0);
     const GlPicture picture = DrawAfter(2);
     const std::string saved = picture.SavePng("CrCapture-step0");
     SCOPED_TRACE(saved);
     ExpectStepBar(picture, 0);
+    // Each chapter's card art shows inside the pane, the three left to right in chapter order, the chosen one
+    // (the last) drawn largest.
+    const MathRect pane = UiCaptureFrameRect(Pane(CR_PANE_CHAPTER));
+    MathVec2 root;
+    FrameGetRootSize(&root);
+    const float scale = (float)picture.width / root.x;
+    GlBox cards[3];
+    for (unsigned k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        cards[k] = Showing(picture, PackFlatArtColor(CR_CAPTURE_CHAPTER_CARDS[k], 0));
+        ASSERT_FALSE(cards[k].Empty());
+        EXPECT_GE(cards[k].x0, (int)(pane.x0 * scale) - 1);
+        EXPECT_LE(cards[k].x1, (int)(pane.x1 * scale) + 1);
+        EXPECT_GE(cards[k].y0, (int)picture.height - 1 - (int)(pane.y1 * scale) - 1);
+        EXPECT_LE(cards[k].y1, (int)picture.height - (int)(pane.y0 * scale) + 1);
+    }
+    EXPECT_LT(cards[0].x1, cards[1].x0);
+    EXPECT_LT(cards[1].x1, cards[2].x0);
+    EXPECT_GT(cards[2].y1 - cards[2].y0, cards[0].y1 - cards[0].y0);
     // The chapter cards' carousel covers the whole pane (its cards stand on the arc inside it).
-    const uint32_t cards = FrameGetChild(Pane(CR_PANE_CHAPTER), 0);
-    ASSERT_NE(cards, 0u);
-    const MathRect pane = UiCaptureFrameRect(Pane(CR_PANE_CHAPTER)), carousel = UiCaptureFrameRect(cards);
+    const uint32_t cardsFrame = FrameGetChild(Pane(CR_PANE_CHAPTER), 0);
+    ASSERT_NE(cardsFrame, 0u);
+    const MathRect carousel = UiCaptureFrameRect(cardsFrame);
     EXPECT_EQ(carousel.x0, pane.x0);
     EXPECT_EQ(carousel.y0, pane.y0);
     EXPECT_EQ(carousel.x1, pane.x1);
