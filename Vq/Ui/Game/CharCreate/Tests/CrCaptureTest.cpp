@@ -1,8 +1,9 @@
 // CrCaptureTest.cpp: the creation screen drawn by the GL ES 3 back end headless over flat art, its panes at
 // fixed places (the forms that place them are not in the test archive), on steps 0, 3 and 5; each picture is
 // checked against the art expected at the places the screen's own layout computed: the step bar's band and
-// images by step, the chapter carousel over its whole pane; the four pickers on their framed boxes with the
-// open picker's highlight over the cell of the current value only; the mode boxes' check images and icons.
+// images by step, the chapter cards in chapter order on the carousel over its whole pane; the four pickers on
+// their framed boxes with the open picker's highlight over the cell of the current value only; the mode boxes'
+// check images and icons.
 #include "Vq/Ui/Game/CharCreate/CharCreate.h"
 #include "Vq/Ui/Game/CharCreate/CrContext.h"
 #include "Vq/Ui/Game/CharCreate/CrPanes.h"
