@@ -249,7 +249,7 @@ public:
             if (msg) Changed([&] { m_state.OnTemplateAdded(*(const uint32_t*)msg); });
             return true;
         case UI_MSG_TEMPLATE_REMOVED:
-            if (msg) Changed([&] { m_state.OnTemplateRemoved(*(const uint32_t*)msg); });
+            if (msg) Removed(*(const uint32_t*)msg);
             return true;
         case UI_MSG_TEMPLATE_REPLACED:
             if (msg) Changed([&] { m_state.OnTemplateReplaced(*(const uint32_t*)msg); });
@@ -359,6 +359,24 @@ private:
         const TemplatesListSelection before = m_state.Selection();
         change();
         Show();
+        const TemplatesListSelection after = m_state.Selection();
+        if (after != before && after == TemplatesListSelection{0, 1}) FrameNotify(frameId, TEMPLATES_LIST_NOTIFY_CLEARED, 0, 0);
+    }
+
+    // Why: reading a type again removes its templates one message each; rebuilding every entry per message
+    // would cost the square of the folder's size, so only the entry removed goes.
+    void Removed(uint32_t templateId) {
+        const TemplatesListSelection before = m_state.Selection();
+        const size_t count = m_state.Entries().size();
+        m_state.OnTemplateRemoved(templateId);
+        if (m_state.Entries().size() == count) return;
+        const uint32_t list = Entries();
+        const uint32_t code = 2 * templateId + 1;
+        if (list && CtlFrameListGetItemFrameId(list, code)) {
+            m_showing = true;
+            CtlFrameListRemoveItem(list, code);
+            m_showing = false;
+        }
         const TemplatesListSelection after = m_state.Selection();
         if (after != before && after == TemplatesListSelection{0, 1}) FrameNotify(frameId, TEMPLATES_LIST_NOTIFY_CLEARED, 0, 0);
     }
