@@ -16,6 +16,7 @@
 #include "Vq/Guild/Cli/GuildCli.h"
 #include "Vq/Mission/Cli/MissionCli.h"
 #include "Vq/Pref/Pref.h"
+#include "Vq/Ui/Controls/UiCtlDlg.h"
 #include "Vq/Ui/Controls/UiCtlSkin.h"
 #include "Vq/Ui/Game/GmCam.h"
 #include "Vq/Ui/Game/GmNotice.h"
@@ -745,6 +746,7 @@ void MwdInit(MapWorldState* s) {
     TextAppendFormat(&title, MWD_TEXT_HINT);
     const uint32_t text = FrameCreate(s->frame, 0x4100, MAP_WORLD_CHILD_TITLE, CtlTextProc, 0, nullptr);
     if (text) {
+        FrameAddClass(text, UiCtlTipProc, 0);
         FrameSetTextStyle(text, 8);
         FrameSetDepthLayer(text, 2);
         CtlTextSetText(text, title.Ptr());

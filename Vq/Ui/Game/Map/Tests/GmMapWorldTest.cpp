@@ -13,6 +13,7 @@
 #include "Vq/Pref/Tests/PrefQuietSeams.h"
 #include "Vq/Ui/Controls/UiCtlDistrict.h"
 #include "Vq/Ui/Controls/UiCtlDistrictLocal.h"
+#include "Vq/Ui/Controls/UiCtlDlg.h"
 #include "Vq/Ui/Game/Map/GmMapInfo.h"
 #include "Vq/Ui/Game/Map/GmMapView.h"
 #include "Vq/Ui/Game/Map/MapWindow.h"
@@ -213,6 +214,10 @@ TEST_F(GmMapWorldTest, SmallWorldNeverZoomsOutAndHasNoCursor) {
     EXPECT_EQ(s->mode, (uint32_t)MAP_WORLD_MODE_ZOOMED_IN);
     EXPECT_FALSE(HasCursor());
     EXPECT_FALSE(Child(MAP_WORLD_CHILD_GUIDE));
+    bool tipLook = false;
+    InContext(
+        [&] { tipLook = FrameHasClass(FrameGetChild(m_frame, MAP_WORLD_CHILD_TITLE), UiCtlTipProc) != 0; });
+    EXPECT_TRUE(tipLook) << "the title in the tip look";
     // Neither the key nor a held button zooms out.
     Key(MAP_WORLD_KEY_ZOOM);
     Mouse(FRAME_MSG_MOUSE_DOWN, 400, 300, 0, 1);
