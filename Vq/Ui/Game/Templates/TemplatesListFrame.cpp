@@ -46,8 +46,8 @@ struct TlEntryParam {
     const wchar* name;
 };
 
-HFrameImageList s_icons = nullptr;
-unsigned s_iconUsers = 0;
+HFrameImageList s_tlIcons = nullptr;
+unsigned s_tlIconUsers = 0;
 
 // ---- Entry
 
@@ -63,17 +63,17 @@ public:
             m_agent = param->agent;
         }
         // Why: the art is shared by every entry; the list goes with the last entry.
-        if (!s_iconUsers++)
-            s_icons = FrameImageListCreate(17, 7, 384, {16, 16}, {64, 16}, UiArtPath(TL_ART_ICONS).text, TL_ICONS);
+        if (!s_tlIconUsers++)
+            s_tlIcons = FrameImageListCreate(17, 7, 384, {16, 16}, {64, 16}, UiArtPath(TL_ART_ICONS).text, TL_ICONS);
         if (!m_folder && m_code) {
             const TemplatesTipParam tip = {m_code / 2, m_agent};
             FrameSetTooltip(frameId, 0, TemplatesTipProc, (uintptr_t)&tip, sizeof(tip));
         }
     }
     void OnDestroy() override {
-        if (!--s_iconUsers && s_icons) {
-            HandleClose(s_icons);
-            s_icons = nullptr;
+        if (!--s_tlIconUsers && s_tlIcons) {
+            HandleClose(s_tlIcons);
+            s_tlIcons = nullptr;
         }
     }
     bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t, void* result, int32_t* answer) {
@@ -118,10 +118,10 @@ public:
         const MathRect box = {c.x0 + TL_ICON + TL_ICON_GAP, c.y0, std::max(c.x1, c.x0 + TL_ICON + TL_ICON_GAP), c.y1};
         FrameContentAddText(frameId, m_name.c_str(), (unsigned)m_name.size(), box, 0, FRAME_TEXT_STYLE_DEFAULT, 0,
                             Colour(), nullptr, nullptr, TL_LAYER_NAME);
-        if (s_icons) {
+        if (s_tlIcons) {
             const unsigned icon = !m_folder ? TL_ICON_TEMPLATE : m_code ? TL_ICON_FOLDER : TL_ICON_PARENT;
             const MathRect rect = {c.x0, c.y1 - TL_ICON_TOP - TL_ICON, c.x0 + TL_ICON, c.y1 - TL_ICON_TOP};
-            FrameContentAddImage(frameId, rect, s_icons, icon, TL_LAYER_ICON, nullptr);
+            FrameContentAddImage(frameId, rect, s_tlIcons, icon, TL_LAYER_ICON, nullptr);
         }
         UiArtDrawHighlight(frameId, c, m_selected ? 1 : 0, m_over ? 1 : 0, TL_LAYER_ICON, nullptr);
     }
