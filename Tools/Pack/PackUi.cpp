@@ -143,6 +143,8 @@ constexpr PackUiArt PACK_UI_ART[] = {
     {301092, 128, 96, 0, 0},
     {301093, 128, 64, 0, 0},   // party buttons: the mode buttons, the invite and ready buttons
     {301094, 256, 64, 0, 0},
+    {301095, 128, 64, 0, 0},   // hero and pet commanders: the AI mode buttons, the hero's target button
+    {301096, 128, 32, 0, 0},
 };
 
 // The fonts table of the image, found by its name so that its chunk id lives in one place.

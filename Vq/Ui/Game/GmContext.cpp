@@ -70,6 +70,10 @@ void GmContextReset() {
     GmContextClear(s_gmContext);
 }
 
+bool GmContextExists() {
+    return s_gmContext != nullptr;
+}
+
 GmContext* GmContextGet() {
     if (!s_gmContext) ASSERT_TEXT("s_context");
     return s_gmContext;

@@ -13,10 +13,10 @@ constexpr unsigned DLG_AGENT_COMMANDERS = 7;    // agent-commander slots
 constexpr unsigned GM_CONTEXT_PARTY_SEARCH_LISTS = 3;
 constexpr uint32_t GM_CONTEXT_BATTLE_SELECTION_DEFAULT = 11;
 
-// Which hero or henchman group an agent-commander slot shows; the list is kept sorted by heroId by the party
-// windows.
+// The commander of one of the local player's heroes (GmHeroCommander.h), kept sorted by heroId: his number
+// in party order (0-based; 0xFFFFFFFF not known yet) and his slot.
 struct GmCommanderRecord {
-    uint32_t value;
+    uint32_t rosterIndex;
     uint32_t slotIndex;
     uint32_t heroId;
 };
@@ -42,6 +42,7 @@ void GmContextDestroy();
 // back to its reset value (the commander list's storage stays). Asserts a context.
 void GmContextReset();
 GmContext* GmContextGet(); // asserts a context
+bool GmContextExists();    // between GmContextCreate and GmContextDestroy
 // The reset values, field by field: the battle-guide lists hold one 0 each, the selection is 11.
 void GmContextClear(GmContext* context);
 

@@ -8,6 +8,7 @@
 #include "Engine/Text/Text.h"
 #include "Vq/Ui/Controls/UiCtlDlg.h"
 #include "Vq/Ui/Game/Attributes/Attrib.h"
+#include "Vq/Ui/Game/GmAgentCommander.h"
 #include "Vq/Ui/Game/GmDeckBuilder.h"
 #include "Vq/Ui/Game/Feat/FeatBoard.h"
 #include "Vq/Ui/Game/GmDye.h"
@@ -46,13 +47,13 @@ constexpr uint32_t P = GM_WINDOW_PREF_NONE;
 // The dialogs' own windows come with their modules; until then each is an empty frame of its code and name
 // wearing the dialog chrome.
 const GmDialogRow s_floatingDialogs[GM_DIALOGS] = {
-    {nullptr, u"AgentCommander0", 0x163, 0x20, 0x1, T, 220, S, 54},
-    {nullptr, u"AgentCommander1", 0x163, 0x20, 0x1, T, 221, S, 55},
-    {nullptr, u"AgentCommander2", 0x163, 0x20, 0x1, T, 222, S, 56},
-    {nullptr, u"AgentCommander3", 0x163, 0x20, 0x1, T, 294, S, 97},
-    {nullptr, u"AgentCommander4", 0x163, 0x20, 0x1, T, 295, S, 98},
-    {nullptr, u"AgentCommander5", 0x163, 0x20, 0x1, T, 296, S, 99},
-    {nullptr, u"AgentCommander6", 0x163, 0x20, 0x1, T, 297, S, 100},
+    {GmAgentCommanderProc, u"AgentCommander0", 0x163, 0x20, 0x1, T, 220, S, 54},
+    {GmAgentCommanderProc, u"AgentCommander1", 0x163, 0x20, 0x1, T, 221, S, 55},
+    {GmAgentCommanderProc, u"AgentCommander2", 0x163, 0x20, 0x1, T, 222, S, 56},
+    {GmAgentCommanderProc, u"AgentCommander3", 0x163, 0x20, 0x1, T, 294, S, 97},
+    {GmAgentCommanderProc, u"AgentCommander4", 0x163, 0x20, 0x1, T, 295, S, 98},
+    {GmAgentCommanderProc, u"AgentCommander5", 0x163, 0x20, 0x1, T, 296, S, 99},
+    {GmAgentCommanderProc, u"AgentCommander6", 0x163, 0x20, 0x1, T, 297, S, 100},
     {GmAnnouncementProc, u"Announcement", 0x159, 0x20, 0, 823, K, S, P},
     {AttribFrameProc, u"Attributes", 0x159, 0x20, 0x1, 706, 138, 1, 57},
     {nullptr, u"AutoTourn", 0x159, 0x20, 0, T, K, S, 58},
@@ -77,14 +78,14 @@ const GmDialogRow s_floatingDialogs[GM_DIALOGS] = {
     {GmPartyContextProc, u"PartyContextMenu", 0x0, 0x20, 0, T, K, S, P},
     {PtPartyMinionsProc, u"PartyMinions", 0x159, 0x20, 0x7, 88052, 253, S, 96},
     {nullptr, u"PartySearch", 0x159, 0x20, 0x1, 52266, 191, 14, 76},
-    {nullptr, u"PetCommanderPlayer", 0x163, 0x20, 0, T, 223, S, 77},
-    {nullptr, u"PetCommanderHero0", 0x163, 0x20, 0, T, 224, S, 78},
-    {nullptr, u"PetCommanderHero1", 0x163, 0x20, 0, T, 225, S, 79},
-    {nullptr, u"PetCommanderHero2", 0x163, 0x20, 0, T, 226, S, 80},
-    {nullptr, u"PetCommanderHero3", 0x163, 0x20, 0, T, 254, S, 101},
-    {nullptr, u"PetCommanderHero4", 0x163, 0x20, 0, T, 255, S, 102},
-    {nullptr, u"PetCommanderHero5", 0x163, 0x20, 0, T, 256, S, 103},
-    {nullptr, u"PetCommanderHero6", 0x163, 0x20, 0, T, 257, S, 104},
+    {GmPetCommanderProc, u"PetCommanderPlayer", 0x163, 0x20, 0, T, 223, S, 77},
+    {GmPetCommanderProc, u"PetCommanderHero0", 0x163, 0x20, 0, T, 224, S, 78},
+    {GmPetCommanderProc, u"PetCommanderHero1", 0x163, 0x20, 0, T, 225, S, 79},
+    {GmPetCommanderProc, u"PetCommanderHero2", 0x163, 0x20, 0, T, 226, S, 80},
+    {GmPetCommanderProc, u"PetCommanderHero3", 0x163, 0x20, 0, T, 254, S, 101},
+    {GmPetCommanderProc, u"PetCommanderHero4", 0x163, 0x20, 0, T, 255, S, 102},
+    {GmPetCommanderProc, u"PetCommanderHero5", 0x163, 0x20, 0, T, 256, S, 103},
+    {GmPetCommanderProc, u"PetCommanderHero6", 0x163, 0x20, 0, T, 257, S, 104},
     {nullptr, u"PvpItemCreate", 0x159, 0x20, 0, 50515, 218, S, 81},
     {nullptr, u"Quest", 0x159, 0x20, 0x1, 1116, 142, 15, 82},
     {nullptr, u"Salvage", 0x141, 0x30, 0, 38526, K, S, 83},

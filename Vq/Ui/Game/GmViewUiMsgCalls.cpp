@@ -19,6 +19,7 @@
 #include "Vq/Party/Cli/PartyCli.h"
 #include "Base/Rtl/Prop.h"
 #include "Vq/Friend/Friend.h"
+#include "Vq/Ui/Game/GmHeroCommander.h"
 #include "Vq/Ui/Game/GmItemHelpers.h"
 #include "Vq/Ui/Game/GmPerson.h"
 #include "Vq/Ui/Game/GmViewGameMaster.h"
@@ -162,8 +163,19 @@ void GmUiMsgCallFriendTell(uint32_t player, uint32_t mode) {
     StandInCall("FriendCliTell", "%u %u", player, mode);
 }
 
-void GmUiMsgCallCommanders(uint32_t msgId, uint32_t value) {
-    StandInCall("GmCommanders", "0x%x %u", msgId, value);
+void GmUiMsgCallCommanders(uint32_t view, uint32_t msgId, uint32_t value) {
+    // Why: the slots live in the game-UI context; a view made without the interface's context keeps none.
+    if (!GmContextExists()) return;
+    switch (msgId) {
+    case UI_MSG_PARTY_OWN: GmHeroCommanderSync(); break;
+    case UI_MSG_PARTY_HERO_ADDED: GmHeroCommanderOnHeroAdded(value); break;
+    case UI_MSG_PARTY_HERO_REMOVED: GmHeroCommanderOnHeroRemoved(value); break;
+    case UI_MSG_GAME_19E: GmHeroCommanderShow(view, value, GM_COMMANDER_CLOSE); break;
+    case UI_MSG_GAME_19F: GmHeroCommanderShow(view, value, GM_COMMANDER_SHOW); break;
+    case UI_MSG_GAME_1A0: GmHeroCommanderShow(view, value, GM_COMMANDER_TOGGLE); break;
+    case UI_MSG_GAME_1B5: GmPetCommanderOpen(view, value); break;
+    default: break;
+    }
 }
 
 

@@ -69,14 +69,17 @@ struct GmUiMsgCalls {
     void (*openUrl)(unsigned urlId);
     // Modules whose windows are not built yet: the skill list (0x1000002d, 0x10000030, 0x1000011e), the
     // person notifications (friends and guild members on- or offline), the icon cache, the friend module,
-    // the hero commanders, an item used on an agent, the examine command.
+    // an item used on an agent, the examine command.
     void (*skillListTake)(uint32_t a, uint32_t b);
     // The skill lists take an owned member's record (0x1000011e): its agent and the player who owns it.
     void (*skillListRecord)(uint32_t agent, uint32_t player);
     void (*personNotify)(uint32_t kind, bool online, const wchar* name, const wchar* characterName);
     void (*iconCacheTake)(uint32_t msgId, uintptr_t record);
     void (*friendTell)(uint32_t player, uint32_t mode);
-    void (*commanders)(uint32_t msgId, uint32_t value);
+    // The hero and pet commanders (GmHeroCommander.h): 0x10000114 (value 0) syncs the slots; 0x1000011e and
+    // 0x1000011f give a hero of the local player; 0x1000019e, 0x1000019f and 0x100001a0 a hero id, 0x100001b5
+    // a pet.
+    void (*commanders)(uint32_t view, uint32_t msgId, uint32_t value);
     void (*useItemOnAgent)(uint32_t item, uint32_t agent);
     void (*examine)(uint32_t agent);
     void (*featureUnlocked)(uint32_t feature); // the account's unlock line of a feature (0x10000001)

@@ -239,7 +239,8 @@ bool GmUiMsgPetClose(uint32_t view, uint32_t pet) {
         if (!commander) continue;
         uint32_t shows = 0;
         FrameSendMsg(commander, GM_UIMSG_MSG_RECORD, pet, &shows);
-        if (shows && FrameIsValid(commander)) {
+        // Why the comparison: every open pet commander answers with its own pet.
+        if (shows == pet && FrameIsValid(commander)) {
             FrameClose(commander);
             return true;
         }
@@ -507,7 +508,7 @@ bool GmViewUiMsgRow(uint32_t view, uint32_t msgId, uintptr_t msg, void* result) 
     case UI_MSG_PARTY_OWN:
         if (GmCallsGet().isObserver()) return true;
         GmUiMsgPartyRebuild(view);
-        calls.commanders(msgId, 0);
+        calls.commanders(view, msgId, 0);
         return true;
     case UI_MSG_PARTY_MARKED:
         if (!GmCallsGet().isObserver()) return true;
@@ -527,11 +528,16 @@ bool GmViewUiMsgRow(uint32_t view, uint32_t msgId, uintptr_t msg, void* result) 
         if (const PartyUiEntry* r = GmUiMsgRowRecord<PartyUiEntry>(msg, msgId); r && r->entry) {
             const PartyOwnedMember& owned = *(const PartyOwnedMember*)r->entry;
             calls.skillListRecord(owned.agentId, owned.ownerId);
+            if (owned.hero && owned.ownerId == GmCallsGet().playerId()) calls.commanders(view, msgId, owned.hero);
         }
-        if (msg) calls.commanders(msgId, GmUiMsgWord(msg, 0));
         return true;
     case UI_MSG_PARTY_HERO_REMOVED:
-        if (msg) calls.commanders(msgId, GmUiMsgWord(msg, 0));
+        if (const PartyUiWords4* r = GmUiMsgRowRecord<PartyUiWords4>(msg, msgId);
+            r && r->d && r->c == GmCallsGet().playerId()) {
+            const uint32_t hero = r->d;
+            FrameBroadcastMsg(UI_MSG_GAME_19E, (uintptr_t)&hero, nullptr);
+            calls.commanders(view, msgId, hero);
+        }
         return true;
     case UI_MSG_PARTY_PLAYER_ADDED:
         if (msg) calls.friendTell(GmUiMsgWord(msg, 0), 3);
@@ -650,13 +656,13 @@ bool GmViewUiMsgRow(uint32_t view, uint32_t msgId, uintptr_t msg, void* result) 
     case UI_MSG_GAME_19E:
     case UI_MSG_GAME_19F:
     case UI_MSG_GAME_1A0:
-        if (msg) calls.commanders(msgId, *(const uint32_t*)msg);
+        if (msg) calls.commanders(view, msgId, *(const uint32_t*)msg);
         return true;
     case UI_MSG_GAME_1B2:
         if (msg) GmUiMsgPetClose(view, *(const uint32_t*)msg);
         return true;
     case UI_MSG_GAME_1B5:
-        if (msg) calls.commanders(msgId, *(const uint32_t*)msg);
+        if (msg) calls.commanders(view, msgId, *(const uint32_t*)msg);
         return true;
     case UI_MSG_GAME_1B7: {
         if (!msg) return true;
@@ -667,7 +673,7 @@ bool GmViewUiMsgRow(uint32_t view, uint32_t msgId, uintptr_t msg, void* result) 
         if (shown)
             GmUiMsgPetClose(view, pet);
         else
-            calls.commanders(UI_MSG_GAME_1B5, pet);
+            calls.commanders(view, UI_MSG_GAME_1B5, pet);
         return true;
     }
     case UI_MSG_GAME_1BC:
