@@ -382,10 +382,9 @@ constinit const std::array<MsgRecvDesc, PARTY_CLI_MSG_COUNT> s_partyRecv =
 constinit const std::array<MsgRecvDesc, CINEMATIC_CLI_MSG_COUNT> s_cinematicRecv =
     ModuleRecvRows<CINEMATIC_CLI_MSGS, CINEMATIC_CLI_MSG_COUNT>();
 
-// The guild requests, 179 to 191, kept like the others and each answered at once with 306 {its request
-// value, the scripted result}.
+// The guild requests, 179 to 191, each answered at once with 306 {its request value, the scripted result},
+// then kept like the others (so that the change a responder tells follows the result, as the server's does).
 int TakeGuildMessage(const void* msg, void* param) {
-    TakeModuleMessage<GUILD_CLI_MSGS, GUILD_CLI_MSG_COUNT>(msg, param);
     PeerGameConn* served = (PeerGameConn*)param;
     uint32_t value;
     memcpy(&value, (const uint8_t*)msg + 4, 4);
@@ -394,6 +393,7 @@ int TakeGuildMessage(const void* msg, void* param) {
         PeerCharRecord(GUILD_SRV_RESULT).Word(value).Word(served->peer->guildResult).Step(0).record;
     MsgConnSendStruct(conn, (unsigned)result.size(), result.data());
     MsgConnFlush(conn);
+    TakeModuleMessage<GUILD_CLI_MSGS, GUILD_CLI_MSG_COUNT>(msg, param);
     return 1;
 }
 constexpr std::array<MsgRecvDesc, GUILD_CLI_MSG_COUNT> GuildRecvRows() {

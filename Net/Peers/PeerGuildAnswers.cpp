@@ -1,0 +1,210 @@
+// PeerGuildAnswers.cpp: the peer's guild and its answers to the guild requests.
+#include "Net/Peers/PeerGuildAnswers.h"
+
+#include "Vq/Guild/Cli/GuildCliMsg.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+constexpr uint32_t PEER_GUILD_TYPE_INVITED = 1, PEER_GUILD_TYPE_GUEST = 2, PEER_GUILD_TYPE_MEMBER = 3,
+                   PEER_GUILD_TYPE_OFFICER = 4;
+constexpr uint32_t PEER_GUILD_KIND_GUEST = 1, PEER_GUILD_KIND_MEMBER = 2;
+
+struct PeerGuildInvite {
+    uint32_t kind;
+};
+
+struct PeerGuildKept {
+    bool held = false; // a guild was seeded
+    bool joined = false; // the client's character is a member
+    PeerGuildSetup setup = {};
+    std::vector<PeerGuildInvite> invites;
+    uint32_t result = 0;
+};
+
+// Responders run on I/O workers under their peer's lock; several peers may share this.
+std::mutex s_peerGuildLock;
+PeerGuildKept s_peerGuild;
+
+// A name field's text: at most room - 1 characters up to the first terminator.
+std::u16string PeerGuildText(const char* at, size_t room) {
+    std::u16string text(room, u'\0');
+    memcpy(text.data(), at, room * 2);
+    text.resize(std::char_traits<char16_t>::length(text.c_str()));
+    return text;
+}
+
+PeerGameStep PeerGuildMemberStep(const PeerGuildMember& member, const std::u16string& inviter) {
+    return PeerCharRecord(GUILD_SRV_MEMBER_ADD)
+        .Text(member.name)
+        .Text(member.name)
+        .Text(inviter)
+        .Text(u"")
+        .Word(0)
+        .Word(0)
+        .Word(0)
+        .Word(member.online)
+        .Word(member.type)
+        .Step(0);
+}
+
+std::vector<PeerGameStep> PeerGuildJoinSteps(const PeerGuildSetup& guild) {
+    PeerCharRecord record(GUILD_SRV_RECORD_FULL);
+    record.Word(guild.index).Block(std::vector<uint8_t>(guild.guid, guild.guid + 16)).Text(guild.name).Text(guild.tag);
+    record.Word(guild.status).Word(0);
+    for (unsigned i = 0; i < GUILD_CAPE_VALUES; ++i) record.Word(0);
+    record.Word(4).Word(0).Word(0).Word(0).Word(0).Word(0);
+    std::vector<PeerGameStep> steps = {
+        record.Step(0),
+        PeerCharRecord(GUILD_SRV_OWN)
+            .Word(guild.index)
+            .Block(std::vector<uint8_t>(guild.guid, guild.guid + 16))
+            .Word(guild.rank)
+            .Step(0),
+        PeerGuildMemberStep({guild.player, guild.rank, 1}, u""),
+    };
+    for (const PeerGuildMember& member : guild.members) steps.push_back(PeerGuildMemberStep(member, u""));
+    if (!guild.message.empty())
+        steps.push_back(PeerCharRecord(GUILD_SRV_MESSAGE).Text(guild.message).Text(guild.author).Step(0));
+    return steps;
+}
+
+std::vector<PeerGuildMember>::iterator PeerGuildFind(const std::u16string& name) {
+    std::vector<PeerGuildMember>& members = s_peerGuild.setup.members;
+    return std::find_if(members.begin(), members.end(), [&](const PeerGuildMember& m) { return m.name == name; });
+}
+
+// 181: a guest or member invitation makes the named character a member of type 2 or 1.
+std::vector<PeerGameStep> PeerGuildInvited(const std::string& record) {
+    if (record.size() < sizeof(GuildMsgInvite)) return {};
+    GuildMsgInvite msg;
+    memcpy(&msg, record.data(), sizeof msg);
+    const std::u16string name = PeerGuildText(record.data() + offsetof(GuildMsgInvite, name), GUILD_NAME_CHARS);
+    const uint32_t type = msg.kind == PEER_GUILD_KIND_MEMBER  ? PEER_GUILD_TYPE_INVITED
+                          : msg.kind == PEER_GUILD_KIND_GUEST ? PEER_GUILD_TYPE_GUEST
+                                                              : 0;
+    // Why the name's length is checked: a member's name field holds 19 characters.
+    if (!type || name.empty() || name.size() >= GUILD_PLAYER_CHARS || name == s_peerGuild.setup.player ||
+        PeerGuildFind(name) != s_peerGuild.setup.members.end())
+        return {};
+    const PeerGuildMember member = {name, type, 0};
+    s_peerGuild.setup.members.push_back(member);
+    return {PeerGuildMemberStep(member, s_peerGuild.setup.player)};
+}
+
+// 184, 186, 189: a member named by the request.
+std::vector<PeerGameStep> PeerGuildOnMember(uint32_t id, const std::string& record) {
+    if (record.size() < sizeof(GuildMsgName)) return {};
+    const std::u16string name = PeerGuildText(record.data() + offsetof(GuildMsgName, name), GUILD_PLAYER_CHARS);
+    auto member = PeerGuildFind(name);
+    if (member == s_peerGuild.setup.members.end()) return {};
+    if (id == GUILD_CLI_MEMBER_189) {
+        member->type = PEER_GUILD_TYPE_OFFICER;
+        return {PeerCharRecord(GUILD_SRV_UPDATE_RANK).Word(PEER_GUILD_TYPE_OFFICER).Step(0),
+                PeerCharRecord(GUILD_SRV_UPDATE_APPLY).Text(name).Step(0)};
+    }
+    s_peerGuild.setup.members.erase(member);
+    return {PeerCharRecord(GUILD_SRV_MEMBER_REMOVE).Text(name).Step(0)};
+}
+
+// 182, 183: an invitation the peer sent, answered.
+std::vector<PeerGameStep> PeerGuildAnswered(uint32_t id, const std::string& record) {
+    if (record.size() < sizeof(GuildMsgInviteAnswer)) return {};
+    GuildMsgInviteAnswer msg;
+    memcpy(&msg, record.data(), sizeof msg);
+    std::vector<PeerGuildInvite>& invites = s_peerGuild.invites;
+    auto invite = std::find_if(invites.begin(), invites.end(), [&](const PeerGuildInvite& i) { return i.kind == msg.kind; });
+    if (invite == invites.end() || memcmp(msg.guid, s_peerGuild.setup.guid, sizeof msg.guid) != 0) return {};
+    invites.erase(invite);
+    std::vector<PeerGameStep> steps = {PeerCharRecord(GUILD_SRV_INVITE_REMOVE)
+                                           .Block(std::vector<uint8_t>(msg.guid, msg.guid + sizeof msg.guid))
+                                           .Word(msg.kind)
+                                           .Step(0)};
+    if (id == GUILD_CLI_ACCEPT_INVITE && msg.kind == PEER_GUILD_KIND_MEMBER && !s_peerGuild.joined) {
+        s_peerGuild.joined = true;
+        s_peerGuild.setup.rank = PEER_GUILD_TYPE_MEMBER;
+        for (PeerGameStep& step : PeerGuildJoinSteps(s_peerGuild.setup)) steps.push_back(std::move(step));
+    }
+    return steps;
+}
+
+} // namespace
+
+void PeerGuildKeep(const PeerGuildSetup& guild) {
+    std::lock_guard<std::mutex> lock(s_peerGuildLock);
+    const uint32_t result = s_peerGuild.result;
+    s_peerGuild = {};
+    s_peerGuild.result = result;
+    s_peerGuild.held = true;
+    s_peerGuild.setup = guild;
+}
+
+std::vector<PeerGameStep> PeerGuildSeed(const PeerGuildSetup& guild) {
+    PeerGuildKeep(guild);
+    std::lock_guard<std::mutex> lock(s_peerGuildLock);
+    s_peerGuild.joined = true;
+    return PeerGuildJoinSteps(guild);
+}
+
+PeerGameStep PeerGuildInvitation(uint32_t kind, const std::u16string& inviter, uint32_t valueA, uint32_t valueB) {
+    std::lock_guard<std::mutex> lock(s_peerGuildLock);
+    const PeerGuildSetup& guild = s_peerGuild.setup;
+    s_peerGuild.invites.push_back({kind});
+    return PeerCharRecord(GUILD_SRV_INVITE_ADD)
+        .Block(std::vector<uint8_t>(guild.guid, guild.guid + 16))
+        .Text(guild.name)
+        .Text(guild.tag)
+        .Text(inviter)
+        .Word(valueA)
+        .Word(valueB)
+        .Word(kind)
+        .Step(0);
+}
+
+void PeerGuildSetResult(PeerGame* peer, uint32_t code) {
+    {
+        std::lock_guard<std::mutex> lock(s_peerGuildLock);
+        s_peerGuild.result = code;
+    }
+    if (peer) PeerGameSetGuildResult(peer, code);
+}
+
+std::vector<PeerGameStep> PeerGuildAnswer(const std::string& record) {
+    if (record.size() < 8) return {};
+    uint32_t id;
+    memcpy(&id, record.data(), 4);
+    std::lock_guard<std::mutex> lock(s_peerGuildLock);
+    if (!s_peerGuild.held || s_peerGuild.result != 0) return {};
+    switch (id) {
+    case GUILD_CLI_INVITE:
+        return s_peerGuild.joined ? PeerGuildInvited(record) : std::vector<PeerGameStep>();
+    case GUILD_CLI_MEMBER_184:
+    case GUILD_CLI_MEMBER_186:
+    case GUILD_CLI_MEMBER_189:
+        return s_peerGuild.joined ? PeerGuildOnMember(id, record) : std::vector<PeerGameStep>();
+    case GUILD_CLI_ACCEPT_INVITE:
+    case GUILD_CLI_DECLINE_INVITE:
+        return PeerGuildAnswered(id, record);
+    case GUILD_CLI_187:
+        if (!s_peerGuild.joined) return {};
+        s_peerGuild.joined = false;
+        return {PeerCharRecord(GUILD_SRV_MEMBERSHIP_ENDED).Step(0)};
+    case GUILD_CLI_SET_MESSAGE: {
+        if (!s_peerGuild.joined || record.size() < sizeof(GuildMsgSetMessage)) return {};
+        PeerGuildSetup& guild = s_peerGuild.setup;
+        guild.message = PeerGuildText(record.data() + offsetof(GuildMsgSetMessage, text), GUILD_MESSAGE_CHARS);
+        guild.author = guild.message.empty() ? u"" : guild.player;
+        return {PeerCharRecord(GUILD_SRV_MESSAGE).Text(guild.message).Text(guild.author).Step(0)};
+    }
+    default:
+        return {};
+    }
+}
+
+void PeerGuildAnswersInstall(PeerGame* peer) {
+    for (uint32_t id = GUILD_CLI_MEMBER_179; id <= GUILD_CLI_NAME_191; ++id) PeerGameSetResponder(peer, id, PeerGuildAnswer);
+    PeerGuildSetResult(peer, 0);
+}

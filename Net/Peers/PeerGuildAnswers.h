@@ -1,0 +1,53 @@
+// PeerGuildAnswers.h: the game-server peer's guild: it keeps one guild (its record, the client's character and
+// rank in it, the members, the message of the day, the invitations it sent the client) and answers each guild
+// request the client sends, when the result the peer gives is 0 (done), with the change it makes: a member or
+// guest invitation (181 kind 2 or 1) adds the named character as a member of type 1 or 2 (295); removing a
+// guest or a member (184, 186) takes him out (296); 189 makes a member an officer (301 and 298); leaving (187)
+// ends the membership (305); a new message of the day (190) is told back with its author (303); declining an
+// invitation (183) removes it (292) and accepting one (182) removes it and lets the character join. A request
+// refused (a nonzero result), naming nobody the guild holds or asking what the guild's state does not allow
+// gets no change. The 306 that carries the result goes first (PeerGame). Test support: never linked into the
+// client.
+#pragma once
+
+#include "Net/Peers/PeerGame.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct PeerGuildMember {
+    std::u16string name;
+    uint32_t type;   // 1 to 5
+    uint32_t online; // the member's online status
+};
+
+struct PeerGuildSetup {
+    uint32_t index;  // the guild's index on the connection (not 0)
+    uint8_t guid[16];
+    std::u16string name, tag;
+    uint32_t status;
+    std::u16string player; // the client's character
+    uint32_t rank;         // its rank in the guild (3 once it joins by an invitation)
+    std::vector<PeerGuildMember> members; // beside the player
+    std::u16string message, author;       // no 303 while the message is empty
+};
+
+// Keeps guild (replacing what was kept, invitations dropped) with the client's character outside it (its
+// invitations may let it join).
+void PeerGuildKeep(const PeerGuildSetup& guild);
+// Keeps guild (replacing what was kept, invitations dropped) and returns the messages that make the client a
+// member: 289 with the guild's record, 280 {index, guid, rank}, 295 for the player and every member in order,
+// 303 when there is a message.
+std::vector<PeerGameStep> PeerGuildSeed(const PeerGuildSetup& guild);
+// An invitation of the kept guild for the client's character (kind 1 guest, 2 member) from inviter: 291; kept
+// until the client answers it.
+PeerGameStep PeerGuildInvitation(uint32_t kind, const std::u16string& inviter, uint32_t valueA, uint32_t valueB);
+// The result the peer gives every guild request (PeerGameSetGuildResult) and by which its answers change the
+// guild (only 0 does); a null peer: only the answers learn it. Any thread.
+void PeerGuildSetResult(PeerGame* peer, uint32_t code);
+// The change one request's decoded record (as PeerGameLast gives it) makes; none for a record too short, of
+// another id, refused or naming nothing the guild holds.
+std::vector<PeerGameStep> PeerGuildAnswer(const std::string& record);
+// Installs the answers to 179 to 191 as responders of peer (replacing any set for them) with the result 0.
+void PeerGuildAnswersInstall(PeerGame* peer);
