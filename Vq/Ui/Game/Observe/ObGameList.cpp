@@ -30,6 +30,7 @@ enum : uint32_t {
     OL_CAT_NOTIFY_DESELECT_OTHERS = 8,
     OL_CAT_NOTIFY_DOUBLE = 9,
     OL_CAT_NOTIFY_EXPANDED = 10,
+    OL_CAT_NOTIFY_RESORT = 11,
     OL_CAT_NOTIFY_SELECTED = 12,
 };
 enum : uint32_t { OL_CAT_CHILD_HEADER = 0, OL_CAT_CHILD_ENTRIES = 1 };
@@ -56,7 +57,8 @@ public:
         FrameShow(FrameCreate(frameId, 0, OL_ENTRY_CHILD_SELECT, nullptr, 0, u"Select"), 0);
         FrameSetDepthLayer(FrameGetChild(frameId, OL_ENTRY_CHILD_SELECT), -2);
         if (event >= 1 && event <= 24) {
-            const uint32_t text = FrameCreate(frameId, 0xa0000, OL_ENTRY_CHILD_EVENT, CtlTextProc, 0, u"TxtEvent");
+            const uint32_t text =
+                FrameCreate(frameId, 0xa0000, OL_ENTRY_CHILD_EVENT, CtlTextProc, 0, u"TxtEvent");
             FrameSetTextStyle(text, 7);
             if (const uint32_t name = ObserveEventNameGet(event)) CtlTextSetText(text, TextGet(name));
         }
@@ -73,7 +75,8 @@ public:
         } else {
             TArray<wchar> none;
             TextGetInto(&none, OB_TEXT_NO_TEAM);
-            CtlTextSetText(title, TextFormat(textId, TEXT_PARAM_STR1, one, TEXT_PARAM_SEGMENT1 + 1, none.Ptr()));
+            CtlTextSetText(title,
+                           TextFormat(textId, TEXT_PARAM_STR1, one, TEXT_PARAM_SEGMENT1 + 1, none.Ptr()));
         }
         CtlTextSetColor(title, OL_TITLE);
         FrameApplyForm(frameId, event >= 1 && event <= 24 ? u"ObGameEntry-SpecialEvent" : u"ObGameEntry");
@@ -128,7 +131,8 @@ public:
         if (create) m_category = create->category;
         FrameSetMouseMask(frameId, 0, 0xFFFFFFFF);
         FrameCreate(frameId, 0x300, OL_CAT_CHILD_HEADER, UiCtlGroupHeaderProc,
-                    (uintptr_t)(create && create->name ? create->name : TextGet(OB_TEXT_TITLE_NONE)), nullptr);
+                    (uintptr_t)(create && create->name ? create->name : TextGet(OB_TEXT_TITLE_NONE)),
+                    nullptr);
         const uint32_t entries = FrameCreate(frameId, 0, OL_CAT_CHILD_ENTRIES, CtlFrameListProc, 0, nullptr);
         FrameSetMouseMask(entries, 0, 0xFFFFFFFF);
         CtlFrameListSetSortHandler(entries, OlEntryCompare);
@@ -144,7 +148,11 @@ public:
         if (n.childCode == OL_CAT_CHILD_HEADER && n.notifyId == 7) {
             SetExpanded(n.wparam != 0);
             FrameNotify(frameId, OL_CAT_NOTIFY_EXPANDED, m_expanded, 0);
-        } else if (n.childCode == OL_CAT_CHILD_ENTRIES && n.notifyId == CTL_FRAMELIST_NOTIFY_ITEM && n.wparam) {
+        } else if (n.childCode == OL_CAT_CHILD_HEADER && n.notifyId == 8) {
+            // The name is decoded now: the category takes its place among those of its number.
+            FrameNotify(frameId, OL_CAT_NOTIFY_RESORT, 0, 0);
+        } else if (n.childCode == OL_CAT_CHILD_ENTRIES && n.notifyId == CTL_FRAMELIST_NOTIFY_ITEM &&
+                   n.wparam) {
             const FrameNotifyRecord& item = *(const FrameNotifyRecord*)n.wparam;
             if (item.notifyId == OL_ENTRY_NOTIFY_DOUBLE) {
                 FrameNotify(frameId, OL_CAT_NOTIFY_DOUBLE, item.wparam, 0);
@@ -160,7 +168,9 @@ public:
     bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t msg, void* result, int32_t*) {
         const uint32_t entries = Child(OL_CAT_CHILD_ENTRIES);
         switch (hdr->msgId) {
-        case OL_CAT_MSG_CLEAR_SELECTION: Select(0); return true;
+        case OL_CAT_MSG_CLEAR_SELECTION:
+            Select(0);
+            return true;
         case OL_CAT_MSG_ADD: {
             const MissionCliObserveData* game = (const MissionCliObserveData*)msg;
             if (game && !CtlFrameListGetItemFrameId(entries, game->gameKey))
@@ -178,6 +188,11 @@ public:
                 keys->keys->push_back(FrameGetChildCode(item));
             return true;
         }
+        case OB_CATEGORY_MSG_NAME:
+            if (result)
+                FrameSendMsg(Child(OL_CAT_CHILD_HEADER), UI_CTL_GROUP_HEADER_MSG_GET_NAME, (uintptr_t)result,
+                             nullptr);
+            return true;
         case OL_CAT_MSG_IS_EMPTY:
             if (result) *(uint32_t*)result = CtlFrameListIsEmpty(entries);
             return true;
@@ -189,12 +204,14 @@ public:
             return true;
         case OL_CAT_MSG_SELECT_FIRST: {
             uint32_t first = 0;
-            if (!CtlFrameListIsEmpty(entries)) CtlFrameListGetRelatedItem(entries, CTL_FRAMELIST_REL_FIRST, 0, nullptr, &first);
+            if (!CtlFrameListIsEmpty(entries))
+                CtlFrameListGetRelatedItem(entries, CTL_FRAMELIST_REL_FIRST, 0, nullptr, &first);
             Select(first);
             if (result) *(uint32_t*)result = first;
             return true;
         }
-        default: return false;
+        default:
+            return false;
         }
     }
 
@@ -211,7 +228,8 @@ private:
                 FrameSendMsg(old, OL_ENTRY_MSG_DESELECT, 0, nullptr);
         m_selected = key;
         if (key)
-            if (const uint32_t entry = CtlFrameListGetItemFrameId(entries, key)) FrameSendMsg(entry, OL_ENTRY_MSG_SELECT, 0, nullptr);
+            if (const uint32_t entry = CtlFrameListGetItemFrameId(entries, key))
+                FrameSendMsg(entry, OL_ENTRY_MSG_SELECT, 0, nullptr);
     }
     void SetExpanded(bool expanded) {
         m_expanded = expanded;
@@ -235,8 +253,8 @@ uint32_t OlCategoryCompare(uint32_t a, uint32_t b) {
     const uint32_t ca = FrameGetChildCode(a), cb = FrameGetChildCode(b);
     if (ca != cb) return ca > cb ? 1 : 0;
     TArray<wchar> na, nb;
-    FrameSendMsg(FrameGetChild(a, OL_CAT_CHILD_HEADER), UI_CTL_GROUP_HEADER_MSG_GET_NAME, (uintptr_t)&na, nullptr);
-    FrameSendMsg(FrameGetChild(b, OL_CAT_CHILD_HEADER), UI_CTL_GROUP_HEADER_MSG_GET_NAME, (uintptr_t)&nb, nullptr);
+    FrameSendMsg(a, OB_CATEGORY_MSG_NAME, 0, &na);
+    FrameSendMsg(b, OB_CATEGORY_MSG_NAME, 0, &nb);
     const std::u16string sa = na.Ptr() ? na.Ptr() : u"", sb = nb.Ptr() ? nb.Ptr() : u"";
     return sa > sb ? 1 : 0;
 }
@@ -250,7 +268,8 @@ class ObGameList : public UiCtlHandler {
 public:
     void OnCreate(uintptr_t) override {
         s_lists.push_back(this);
-        const uint32_t categories = FrameCreate(frameId, 0, OB_LIST_CHILD_CATEGORIES, CtlFrameListProc, 0, nullptr);
+        const uint32_t categories =
+            FrameCreate(frameId, 0, OB_LIST_CHILD_CATEGORIES, CtlFrameListProc, 0, nullptr);
         CtlFrameListSetSortHandler(categories, OlCategoryCompare);
         FrameCreate(frameId, 0, OB_LIST_CHILD_CARD, ObGameCardProc, 0, nullptr);
     }
@@ -258,17 +277,29 @@ public:
 
     void OnNotify(uintptr_t record) override {
         const FrameNotifyRecord& n = *(const FrameNotifyRecord*)record;
-        if (n.childCode != OB_LIST_CHILD_CATEGORIES || n.notifyId != CTL_FRAMELIST_NOTIFY_ITEM || !n.wparam) return;
+        if (n.childCode != OB_LIST_CHILD_CATEGORIES || n.notifyId != CTL_FRAMELIST_NOTIFY_ITEM || !n.wparam)
+            return;
         const FrameNotifyRecord& item = *(const FrameNotifyRecord*)n.wparam;
         switch (item.notifyId) {
-        case OL_CAT_NOTIFY_EXPANDED: FrameNotify(frameId, OB_LIST_NOTIFY_CATEGORY, item.wparam, 0); break;
-        case OL_CAT_NOTIFY_DOUBLE: FrameNotify(frameId, OB_LIST_NOTIFY_DOUBLE_CLICK, item.wparam, 0); break;
+        case OL_CAT_NOTIFY_EXPANDED:
+            FrameNotify(frameId, OB_LIST_NOTIFY_CATEGORY, item.wparam, 0);
+            break;
+        case OL_CAT_NOTIFY_DOUBLE:
+            FrameNotify(frameId, OB_LIST_NOTIFY_DOUBLE_CLICK, item.wparam, 0);
+            break;
         case OL_CAT_NOTIFY_DESELECT_OTHERS:
             for (uint32_t c = First(); c; c = Next(c))
                 if (c != item.childId) FrameSendMsg(c, OL_CAT_MSG_CLEAR_SELECTION, 0, nullptr);
             break;
-        case OL_CAT_NOTIFY_SELECTED: Show((uint32_t)item.wparam); break;
-        default: break;
+        case OL_CAT_NOTIFY_SELECTED:
+            Show((uint32_t)item.wparam);
+            break;
+        case OL_CAT_NOTIFY_RESORT:
+            CtlFrameListResortItem(FrameGetChild(frameId, OB_LIST_CHILD_CATEGORIES),
+                                   FrameGetChildCode(item.childId));
+            break;
+        default:
+            break;
         }
     }
 
@@ -282,7 +313,8 @@ public:
             uint32_t frame = CtlFrameListGetItemFrameId(categories, category);
             if (!frame) {
                 uint32_t eventNumber = 0;
-                const uint32_t nameText = ObGameCategoryName(category, game->value4, game->value5, &eventNumber);
+                const uint32_t nameText =
+                    ObGameCategoryName(category, game->value4, game->value5, &eventNumber);
                 TArray<wchar> name;
                 if (eventNumber)
                     TextFormatInto(&name, nameText, TEXT_PARAM_NUM1, eventNumber);
@@ -294,7 +326,9 @@ public:
             FrameSendMsg(frame, OL_CAT_MSG_ADD, msg, nullptr);
             return true;
         }
-        case OB_LIST_MSG_CLEAR: CtlFrameListClear(categories); return true;
+        case OB_LIST_MSG_CLEAR:
+            CtlFrameListClear(categories);
+            return true;
         case OB_LIST_MSG_KEYS:
             for (uint32_t c = First(); c; c = Next(c)) FrameSendMsg(c, OL_CAT_MSG_KEYS, msg, nullptr);
             return true;
@@ -323,7 +357,8 @@ public:
             if (result) *(uint32_t*)result = key;
             return true;
         }
-        default: return false;
+        default:
+            return false;
         }
     }
 

@@ -10,10 +10,10 @@
 #include <vector>
 
 enum : uint32_t {
-    OB_LIST_MSG_ADD = 85,      // msg: const MissionCliObserveData*
+    OB_LIST_MSG_ADD = 85, // msg: const MissionCliObserveData*
     OB_LIST_MSG_CLEAR = 86,
-    OB_LIST_MSG_KEYS = 87,     // msg: ObGameListKeys*
-    OB_LIST_MSG_REMOVE = 88,   // msg: the game key
+    OB_LIST_MSG_KEYS = 87,         // msg: ObGameListKeys*
+    OB_LIST_MSG_REMOVE = 88,       // msg: the game key
     OB_LIST_MSG_SELECT_FIRST = 89, // result: uint32_t* receiving the key, 0 when none
 };
 enum : uint32_t {
@@ -35,6 +35,8 @@ enum : uint32_t { OB_LIST_CHILD_CATEGORIES = 0, OB_LIST_CHILD_CARD = 1 };
 
 int32_t ObGameListProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
 int32_t ObGameCategoryProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
+// A category's name (the header's, decoded): result a TArray<wchar>*.
+constexpr uint32_t OB_CATEGORY_MSG_NAME = 90;
 int32_t ObGameEntryProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
 
 // The list's state for tests: the categories' frames by category number, the selected key.

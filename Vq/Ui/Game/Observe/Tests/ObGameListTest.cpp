@@ -9,11 +9,13 @@
 #include "Vq/Pref/Pref.h"
 #include "Vq/Pref/PrefLocal.h"
 #include "Vq/Pref/Tests/PrefQuietSeams.h"
+#include "Vq/Ui/Controls/UiCtlLink.h"
 #include "Vq/Ui/Game/Observe/ObGameCard.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -61,7 +63,8 @@ protected:
         });
         InContext([&] {
             m_list = FrameCreate(m_parent, 0, 1, ObGameListProc, 0, nullptr);
-            for (const MissionCliObserveData& g : s_table) FrameSendMsg(m_list, OB_LIST_MSG_ADD, (uintptr_t)&g, nullptr);
+            for (const MissionCliObserveData& g : s_table)
+                FrameSendMsg(m_list, OB_LIST_MSG_ADD, (uintptr_t)&g, nullptr);
         });
     }
     void TearDown() override {
@@ -88,7 +91,8 @@ protected:
         InContext([&] {
             const uint32_t entries = FrameGetChild(Category(category), 1);
             uint32_t entry = 0;
-            for (uint32_t e = FrameGetRelated(entries, FRAME_REL_CHILD_FIRST, 0); e; e = FrameGetRelated(entries, FRAME_REL_CHILD_NEXT, e))
+            for (uint32_t e = FrameGetRelated(entries, FRAME_REL_CHILD_FIRST, 0); e;
+                 e = FrameGetRelated(entries, FRAME_REL_CHILD_NEXT, e))
                 if (FrameGetChildCode(e) == key) entry = e;
             ASSERT_TRUE(entry);
             FrameMsgMouse mouse = {};
@@ -157,7 +161,8 @@ TEST_F(ObGameListTest, SelectionAcrossCategories) {
     // A double click is reported.
     m_notes.clear();
     Press(0, 11, true);
-    EXPECT_TRUE(std::count(m_notes.begin(), m_notes.end(), std::make_pair((uint32_t)OB_LIST_NOTIFY_DOUBLE_CLICK, 11u)));
+    EXPECT_TRUE(std::count(m_notes.begin(), m_notes.end(),
+                           std::make_pair((uint32_t)OB_LIST_NOTIFY_DOUBLE_CLICK, 11u)));
     // Removing the selected game clears the selection; its emptied category goes.
     m_notes.clear();
     Press(7, 21);
@@ -166,6 +171,29 @@ TEST_F(ObGameListTest, SelectionAcrossCategories) {
     EXPECT_EQ(m_notes.back(), std::make_pair((uint32_t)OB_LIST_NOTIFY_SELECTED, 0u));
     EXPECT_FALSE(Category(7));
     EXPECT_EQ(Keys(OB_LIST_KEYS_ALL), (std::vector<uint32_t>{11, 12, 31}));
+}
+
+TEST_F(ObGameListTest, CategoryNameAndOrderAfterTheNameDecodes) {
+    // Message 90 answers the header's decoded name.
+    std::u16string name, header;
+    InContext([&] {
+        TArray<wchar> a, b;
+        FrameSendMsg(Category(7), OB_CATEGORY_MSG_NAME, 0, &a);
+        FrameSendMsg(FrameGetChild(Category(7), 0), UI_CTL_GROUP_HEADER_MSG_GET_NAME, (uintptr_t)&b, nullptr);
+        if (a.Ptr()) name = a.Ptr();
+        if (b.Ptr()) header = b.Ptr();
+    });
+    EXPECT_EQ(name, header);
+    // A header whose name decoded has its category placed again: the categories stay in ascending number.
+    std::vector<uint32_t> order;
+    InContext([&] {
+        FrameNotify(FrameGetChild(Category(7), 0), 8, 0, 0);
+        const uint32_t categories = FrameGetChild(m_list, OB_LIST_CHILD_CATEGORIES);
+        for (uint32_t c = FrameGetRelated(categories, FRAME_REL_CHILD_FIRST, 0); c;
+             c = FrameGetRelated(categories, FRAME_REL_CHILD_NEXT, c))
+            order.push_back(FrameGetChildCode(c));
+    });
+    EXPECT_EQ(order, (std::vector<uint32_t>{0, 7, 10}));
 }
 
 } // namespace
