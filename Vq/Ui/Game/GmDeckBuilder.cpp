@@ -11,6 +11,7 @@
 namespace {
 
 constexpr uint32_t DECK_PANE_STYLE = 0x100;
+constexpr float DECK_PANE_GAP = 6;
 constexpr uint32_t DECK_TEXT_TITLE = 35886;
 constexpr uint32_t DECK_PROFESSIONS = 11, DECK_ALL_PROFESSIONS = 2047;
 constexpr uint32_t DECK_TEXT_HERO_MARKED = 10, DECK_TEXT_HERO_PLAIN = 11;
@@ -19,6 +20,7 @@ class GmDeckBuilder : public UiCtlHandler {
 public:
     void OnCreate(uintptr_t) override {
         FrameCreate(frameId, DECK_PANE_STYLE, GM_DECK_BUILDER_CHILD_ATTRIBUTES, AttribPaneProc, 0, nullptr);
+        FrameCreate(frameId, DECK_PANE_STYLE, GM_DECK_BUILDER_CHILD_SKILLS, GmDeckSkillsProc, 0, nullptr);
         FrameSetTitle(frameId, TextGet(DECK_TEXT_TITLE));
         FrameSubscribeMsg(frameId, GM_DECK_BUILDER_UI_MSG_AGENT);
         FrameSubscribeMsg(frameId, GM_DECK_BUILDER_UI_MSG_GET_AGENT);
@@ -30,9 +32,16 @@ public:
     }
     void OnLayout(uintptr_t record) override {
         const FrameMsgLayout& layout = *(const FrameMsgLayout*)record;
-        MathRect margins = {0, 0, layout.width, layout.height};
-        if (const uint32_t pane = FrameGetChild(frameId, GM_DECK_BUILDER_CHILD_ATTRIBUTES))
-            FrameMarginsPlace(pane, FRAME_MARGINS_FILL_X | FRAME_MARGINS_FILL_Y, &margins, nullptr);
+        float top = layout.height;
+        if (const uint32_t pane = FrameGetChild(frameId, GM_DECK_BUILDER_CHILD_ATTRIBUTES)) {
+            MathVec2 size = {0, 0};
+            FrameMeasure(&size, pane, {layout.width, 0});
+            top -= size.y;
+            FrameSetRect(pane, {0, top}, {layout.width, size.y});
+            top -= DECK_PANE_GAP;
+        }
+        if (const uint32_t skills = FrameGetChild(frameId, GM_DECK_BUILDER_CHILD_SKILLS))
+            FrameSetRect(skills, {0, 0}, {layout.width, top > 0 ? top : 0});
     }
     bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t msg, void* result, int32_t* answer) {
         *answer = 0;
@@ -53,6 +62,8 @@ private:
         m_agent = agent;
         if (const uint32_t pane = FrameGetChild(frameId, GM_DECK_BUILDER_CHILD_ATTRIBUTES))
             FrameSendMsg(pane, ATTRIB_PANE_MSG_SET_AGENT, agent, nullptr);
+        if (const uint32_t skills = FrameGetChild(frameId, GM_DECK_BUILDER_CHILD_SKILLS))
+            FrameSendMsg(skills, GM_DECK_SKILLS_MSG_SET_AGENT, agent, nullptr);
         FrameBroadcastMsg(GM_DECK_BUILDER_UI_MSG_AGENT, agent, nullptr);
     }
 

@@ -6,6 +6,7 @@
 #include "Engine/Frame/Frame.h"
 
 #include <cstdint>
+#include <vector>
 
 enum : unsigned {
     GM_DECK_BUILDER_UI_MSG_AGENT = 0x10000192,     // the agent id as the message word; 0: a deck builder closed
@@ -22,3 +23,43 @@ int32_t GmDeckBuilderProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
 // or more, a hero without its record) is logged at Error: equal professions offer the list as for no
 // secondary, the others an empty list.
 unsigned GmDeckProfessionChoices(uint32_t agent, uint32_t out[11], unsigned* selected, uint32_t* heroMark);
+
+// ---- The skills pane (the window's child 5): the skills the agent may put on its bar in a grouped list,
+// the agent's bar as the drop target, or instead a summary of the eight bar skills (flag preference 12
+// clear); the sealed-deck settings of sealed-deck missions; the selected skill remembered per user.
+
+constexpr uint32_t GM_DECK_BUILDER_CHILD_SKILLS = 5;
+constexpr uint32_t GM_DECK_PREF_FLAG_EDIT = 12; // set: the list and the bar; clear: the summary
+enum : unsigned { GM_DECK_SKILLS_MSG_SET_AGENT = 85 }; // msg: the agent id (0 none)
+enum : uint32_t {
+    GM_DECK_SKILLS_CHILD_TOGGLE = 0,  // flips flag preference 12
+    GM_DECK_SKILLS_CHILD_SUMMARY = 1, // the eight bar skills with their descriptions
+    GM_DECK_SKILLS_CHILD_BAR = 2,     // the agent's skill bar
+    GM_DECK_SKILLS_CHILD_LIST = 3,    // the skill list
+    GM_DECK_SKILLS_CHILD_EMPTY = 4,   // text 43670, only while the list is empty
+    GM_DECK_SKILLS_CHILD_NOTICE = 5,  // text 43669 (78941 in chapter-5 missions), outside outposts only
+};
+// The summary's rows: skill images 0..7, their texts 8..15.
+enum : uint32_t { GM_DECK_SUMMARY_CHILD_IMAGE = 0, GM_DECK_SUMMARY_CHILD_TEXT = 8 };
+
+// The sealed-deck settings, eight words in this order wherever they travel.
+struct GmDeckSealed {
+    uint32_t seed; // 0: no sealed deck
+    uint32_t count;
+    uint32_t weights[5];
+    uint32_t scope; // nonzero: every dealt skill, unless more than 1,000 were dealt
+};
+static_assert(sizeof(GmDeckSealed) == 32);
+// Broadcasts the pane follows: a new sealed deck (the seed as the message word: 20 skills, weights 1, the
+// scope kept) and new settings (msg: const GmDeckSealed*).
+enum : unsigned {
+    GM_DECK_UI_MSG_SEALED_RESET = 0x1000019b,
+    GM_DECK_UI_MSG_SEALED_SETTINGS = 0x1000019c,
+};
+
+int32_t GmDeckSkillsProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
+
+// The skills the pane lists for agent under the sealed settings, in the order it adds them (a skill once
+// per entry). Skill ids from the server outside the skill table, and an agent that is neither the
+// controlled character nor a hero with its record, are logged at Error and left out.
+void GmDeckSkillsCollect(uint32_t agent, const GmDeckSealed& sealed, std::vector<uint32_t>* skills);

@@ -15,6 +15,7 @@
 #include "Vq/Ui/Controls/UiCtlPlace.h"
 #include "Vq/Ui/Game/Attributes/AttribLocal.h"
 #include "Vq/Ui/Game/GmDeckBuilder.h"
+#include "Vq/Ui/Game/GmDeckBuilderLocal.h"
 
 #include <gtest/gtest.h>
 
@@ -142,6 +143,34 @@ AttribCalls AttribTestCalls() {
     return calls;
 }
 
+int32_t AttribPlainProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    return FrameCallBaseProc(hdr, msg, result);
+}
+
+// The deck builder's skills pane, which these tests leave aside: no skills anywhere.
+GmDeckCalls AttribDeckCalls() {
+    GmDeckCalls calls = GmDeckDefaultCalls();
+    calls.skillListProc = calls.skillBarProc = calls.skillImageProc = AttribPlainProc;
+    calls.controlledAgent = [] { return AGENT; };
+    calls.agentName = [](uint32_t) -> const wchar* { return nullptr; };
+    calls.professions = [](uint32_t, uint32_t* primary, uint32_t* secondary) { *primary = *secondary = 0; };
+    calls.heroSkills = [](uint32_t, bool* found, std::vector<uint32_t>*) { return *found = true, true; };
+    calls.heroIndex = [](uint32_t) { return -1; };
+    calls.inventoryNext = [](unsigned*, uint32_t*, uint32_t*) { return false; };
+    calls.characterUnlocked = calls.accountUnlocked = []() -> const TBitArray* { return nullptr; };
+    calls.playerFlags = [] { return 0u; };
+    calls.barSkill = [](uint32_t, uint32_t) { return 0u; };
+    calls.mapKind = [] { return s_world->mapKind; };
+    calls.chapter5 = calls.missionFlags = calls.missionType = [] { return 0u; };
+    calls.sealedMission = [] { return false; };
+    calls.prefFlag = [](uint32_t) { return 0u; };
+    calls.prefSetFlag = [](uint32_t, uint32_t) {};
+    calls.prefValue = [](uint32_t) { return 0u; };
+    calls.chatCoded = [](uint32_t, const wchar*) {};
+    calls.selectionSlots = []() -> uint32_t* { return nullptr; };
+    return calls;
+}
+
 // The pieces' own Error lines (the text layer's lines about the missing string files left out).
 unsigned AttribTestLog(unsigned severity, const wchar* text) {
     if (severity == LOG_ERROR && s_world && std::u16string(text).rfind(u"Text:", 0) != 0)
@@ -157,6 +186,8 @@ protected:
         s_world = &m_world;
         m_calls = AttribTestCalls();
         AttribSetCallsForTest(&m_calls);
+        m_deckCalls = AttribDeckCalls();
+        GmDeckSetCallsForTest(&m_deckCalls);
         LogAddHandler(AttribTestLog);
     }
     void TearDown() override {
@@ -165,6 +196,7 @@ protected:
         });
         LogRemoveHandler(AttribTestLog);
         AttribSetCallsForTest(nullptr);
+        GmDeckSetCallsForTest(nullptr);
         s_world = nullptr;
         FrameTest::TearDown();
     }
@@ -234,6 +266,7 @@ protected:
 
     AttribWorld m_world;
     AttribCalls m_calls;
+    GmDeckCalls m_deckCalls;
     std::vector<uint32_t> m_frames;
 };
 
