@@ -6,12 +6,15 @@
 #include "Engine/Text/Text.h"
 #include "Vq/Ui/Game/Attributes/Attrib.h"
 #include "Vq/Ui/Game/Attributes/AttribLocal.h"
+#include "Vq/Ui/Game/GmDeckBuilderLocal.h"
+#include "Vq/Ui/Game/GmSkSlot.h"
 #include "Vq/Ui/UiCtlHandler.h"
 
 namespace {
 
 constexpr uint32_t DECK_PANE_STYLE = 0x100;
 constexpr float DECK_PANE_GAP = 6;
+constexpr int32_t DECK_DRAG_TAKEN = 5;
 constexpr uint32_t DECK_TEXT_TITLE = 35886;
 constexpr uint32_t DECK_PROFESSIONS = 11, DECK_ALL_PROFESSIONS = 2047;
 constexpr uint32_t DECK_TEXT_HERO_MARKED = 10, DECK_TEXT_HERO_PLAIN = 11;
@@ -74,6 +77,14 @@ private:
 } // namespace
 
 int32_t GmDeckBuilderProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    // A skill dragged off a bar slot over the window, in an outpost: the answer tells the slot to let it go.
+    if (hdr->msgId == FRAME_MSG_DRAG_QUERY && msg) {
+        const FrameMsgDrag& drag = *(const FrameMsgDrag*)msg;
+        if (drag.value == MOUSE_OP_DRAG_SKILL && drag.data && drag.acceptWord &&
+            ((const GmSkillDragData*)drag.data)->hotKeyIndex != SKILL_DRAG_FROM_OUTSIDE &&
+            GmDeckCallsGet().mapKind() == 0)
+            *drag.acceptWord = DECK_DRAG_TAKEN;
+    }
     return UiCtlInstance<GmDeckBuilder>::Proc(hdr, msg, result);
 }
 

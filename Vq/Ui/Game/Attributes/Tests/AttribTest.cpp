@@ -10,12 +10,14 @@
 #include "Engine/Controls/CtlPages.h"
 #include "Engine/Controls/CtlProgress.h"
 #include "Engine/Controls/CtlText.h"
+#include "Engine/Frame/FrameLocal.h"
 #include "Engine/Frame/Tests/FrameTestHarness.h"
 #include "Engine/Text/Text.h"
 #include "Vq/Ui/Controls/UiCtlPlace.h"
 #include "Vq/Ui/Game/Attributes/AttribLocal.h"
 #include "Vq/Ui/Game/GmDeckBuilder.h"
 #include "Vq/Ui/Game/GmDeckBuilderLocal.h"
+#include "Vq/Ui/Game/GmSkSlot.h"
 
 #include <gtest/gtest.h>
 
@@ -773,4 +775,26 @@ TEST_F(AttribTest, TheSecondaryProfessionChoicesOfferAllowedOnesAndNeverThePrima
     unsigned selected;
     uint32_t mark;
     EXPECT_EQ(GmDeckProfessionChoices(0, out, &selected, &mark), 0u);
+}
+
+TEST_F(AttribTest, ABarSkillDraggedOverTheDeckBuilderInAnOutpostLeavesTheBar) {
+    const uint32_t deck = Make(GmDeckBuilderProc, 0);
+    const struct {
+        const char* what;
+        uint32_t op, hotKey, mapKind;
+        int32_t answer;
+    } cases[] = {
+        {"a bar skill in an outpost", MOUSE_OP_DRAG_SKILL, 3, 0, 5},
+        {"a bar skill outside outposts", MOUSE_OP_DRAG_SKILL, 3, 1, 0},
+        {"a skill from a list", MOUSE_OP_DRAG_SKILL, SKILL_DRAG_FROM_OUTSIDE, 0, 0},
+        {"another drag", 5, 3, 0, 0},
+    };
+    for (const auto& c : cases) {
+        m_world.mapKind = c.mapKind;
+        const GmSkillDragData data = {12, AGENT, c.hotKey};
+        int32_t answer = 0;
+        FrameMsgDrag drag = {0, 0, c.op, &data, 0, &answer, 0, 0};
+        InContext([&] { FrameMsgSend(FrameFromId(deck), FRAME_MSG_DRAG_QUERY, (uintptr_t)&drag, nullptr); });
+        EXPECT_EQ(answer, c.answer) << c.what;
+    }
 }
