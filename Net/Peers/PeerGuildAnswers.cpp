@@ -69,6 +69,7 @@ std::vector<PeerGameStep> PeerGuildJoinSteps(const PeerGuildSetup& guild) {
     for (const PeerGuildMember& member : guild.members) steps.push_back(PeerGuildMemberStep(member, u""));
     if (!guild.message.empty())
         steps.push_back(PeerCharRecord(GUILD_SRV_MESSAGE).Text(guild.message).Text(guild.author).Step(0));
+    steps.push_back(PeerCharRecord(GUILD_SRV_HISTORY_READY).Step(0)); // the guild's data is complete
     return steps;
 }
 

@@ -38,7 +38,7 @@ struct PeerGuildSetup {
 void PeerGuildKeep(const PeerGuildSetup& guild);
 // Keeps guild (replacing what was kept, invitations dropped) and returns the messages that make the client a
 // member: 289 with the guild's record, 280 {index, guid, rank}, 295 for the player and every member in order,
-// 303 when there is a message.
+// 303 when there is a message, then 284 (the guild's data complete).
 std::vector<PeerGameStep> PeerGuildSeed(const PeerGuildSetup& guild);
 // An invitation of the kept guild for the client's character (kind 1 guest, 2 member) from inviter: 291; kept
 // until the client answers it.

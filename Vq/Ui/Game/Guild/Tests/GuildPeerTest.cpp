@@ -105,7 +105,8 @@ protected:
 TEST_F(GuildPeerTest, TheSeedMakesTheClientAMemberByteForByte) {
     const std::vector<PeerGameStep> seed = PeerGuildSeed(GuildPeerSetup());
     ASSERT_EQ(GuildPeerIds(seed), (std::vector<uint32_t>{GUILD_SRV_RECORD_FULL, GUILD_SRV_OWN, GUILD_SRV_MEMBER_ADD,
-                                                         GUILD_SRV_MEMBER_ADD, GUILD_SRV_MEMBER_ADD, GUILD_SRV_MESSAGE}));
+                                                         GUILD_SRV_MEMBER_ADD, GUILD_SRV_MEMBER_ADD, GUILD_SRV_MESSAGE,
+                                                         GUILD_SRV_HISTORY_READY}));
     GuildPeerBytes record;
     record.W(GUILD_SRV_RECORD_FULL).W(7).G(s_guildPeerGuid).T(u"Stone Wardens", GUILD_NAME_CHARS);
     record.T(u"SW", GUILD_TAG_WIRE_CHARS).W(40).W(0);
@@ -121,10 +122,11 @@ TEST_F(GuildPeerTest, TheSeedMakesTheClientAMemberByteForByte) {
                                   .T(u"Hall at dusk", GUILD_MESSAGE_CHARS)
                                   .T(u"Bo", GUILD_PLAYER_CHARS)
                                   .Str());
+    EXPECT_EQ(seed[6].record, GuildPeerBytes().W(GUILD_SRV_HISTORY_READY).Str());
     // Without a message there is no 303.
     PeerGuildSetup quiet = GuildPeerSetup();
     quiet.message.clear();
-    EXPECT_EQ(PeerGuildSeed(quiet).size(), 5u);
+    EXPECT_EQ(GuildPeerIds(PeerGuildSeed(quiet)).size(), 6u);
 }
 
 TEST_F(GuildPeerTest, InvitationsAddMembersOfTheirType) {
