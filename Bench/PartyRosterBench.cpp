@@ -2,14 +2,22 @@
 // heroes each and 8 henchmen, listed and measured on the recording back end (target 3 ms); and one party UI
 // message (the party lock released) handled by every subscribed party control among a roster, a join panel, the
 // party buttons, a mode panel and a minion roster (target 50 us); and the party window made again as on a map
-// change, over that party, in an outpost (the formation panel) and in a game map (target 5 ms). No peer: no
-// standard component keeps the toolkit's frames.
+// change, over that party, in an outpost (the formation panel) and in a game map (target 5 ms); and a change
+// of target reaching seven hero commanders and a pet commander (target 100 us). No peer: no standard
+// component keeps the toolkit's frames.
 #include "Bench/BenchArtArchive.h"
 #include "Bench/BenchFrame.h"
 #include "Bench/BenchRatio.h"
 #include "Engine/Controls/CtlFrameList.h"
 #include "Engine/Frame/FrameLocal.h"
+#include "Engine/Text/Text.h"
+#include "Vq/AgentView/AgentView.h"
+#include "Vq/Char/Cli/ChCliHero.h"
+#include "Vq/Ui/Game/GmAgentCommander.h"
 #include "Vq/Ui/Game/GmAgentDollLocal.h"
+#include "Vq/Ui/Game/GmEffectLocal.h"
+#include "Vq/Ui/Game/GmHeroCommander.h"
+#include "Vq/Ui/Game/GmSkLocal.h"
 #include "Vq/Ui/Game/GmAgentStatusLocal.h"
 #include "Vq/Ui/Game/Party/PtButtons.h"
 #include "Vq/Ui/Game/Party/PtEntry.h"
@@ -254,6 +262,121 @@ void BM_PartyWindowRecreate(benchmark::State& state) {
     state.counters["target_us"] = 5000;
 }
 BENCHMARK(BM_PartyWindowRecreate)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+constexpr uint32_t COMMANDER_BENCH_HEROES = DLG_AGENT_COMMANDERS, COMMANDER_BENCH_PET = 3000;
+constexpr uint32_t COMMANDER_BENCH_TARGET = 3001;
+CharCliHeroActive s_commanderHeroes[COMMANDER_BENCH_HEROES];
+
+GmCommanderCalls CommanderBenchCalls() {
+    GmCommanderCalls c = {};
+    c.playerId = [] { return 1u; };
+    c.ownedCount = [] { return (unsigned)s_world.owned.size(); };
+    c.owned = [](unsigned i) -> const PartyOwnedMember* { return i < s_world.owned.size() ? &s_world.owned[i] : nullptr; };
+    c.mapKind = [] { return 1u; };
+    c.heroAgent = [](uint32_t hero) { return hero && hero <= COMMANDER_BENCH_HEROES ? s_commanderHeroes[hero - 1].agent : 0u; };
+    c.heroActive = [](uint32_t agent) -> const CharCliHeroActive* {
+        for (const CharCliHeroActive& hero : s_commanderHeroes)
+            if (hero.agent == agent) return &hero;
+        return nullptr;
+    };
+    c.petInfo = [](uint32_t agent, CharCliPetRecord* out) {
+        if (agent != COMMANDER_BENCH_PET) return false;
+        *out = {COMMANDER_BENCH_PET, 1, u"Pet", 0, 0, 1, 0};
+        return true;
+    };
+    c.bundle = [](uint32_t) { return 0u; };
+    c.controlledAgent = [] { return 1u; };
+    c.agentName = [](uint32_t) -> const wchar* { return nullptr; };
+    c.itemName = [](uint32_t) -> const wchar* { return nullptr; };
+    c.professions = [](uint32_t) { return TextGet(1); };
+    c.setAiMode = [](uint32_t, uint32_t) {};
+    c.setTarget = [](uint32_t, uint32_t) {};
+    c.heroDropBundle = [](uint32_t) {};
+    c.dropBundle = [] {};
+    c.currentTarget = [] { return COMMANDER_BENCH_TARGET; };
+    c.agentExists = [](uint32_t) { return true; };
+    c.isEnemy = [](uint32_t agent) { return agent == COMMANDER_BENCH_TARGET; };
+    c.windowVisible = [](uint32_t) { return false; };
+    return c;
+}
+
+// The commanders' effects strips and skill bar follow no agent here.
+void CommanderBenchQuietStrips() {
+    static GmEffectCalls effect; // Why static: the strip keeps the table's address
+    effect = GmEffectDefaultCalls();
+    effect.buffSourceNext = [](uint32_t, unsigned*) -> const CharBuffSource* { return nullptr; };
+    effect.buffTargetNext = [](uint32_t, unsigned*) -> const CharBuffTarget* { return nullptr; };
+    effect.agentCount = effect.agentMorale = effect.agentBundle = [](uint32_t) { return 0u; };
+    effect.controlledAgent = effect.counterProgress = effect.counterRemainder = effect.missionFlags = [] { return 0u; };
+    effect.missionCompletion = [](bool* a, bool* b, bool* c) { *a = *b = *c = false; };
+    effect.prefFlag = [](uint32_t) { return 0u; };
+    GmEffectSetCallsForTest(&effect);
+    GmSkCalls sk = GmSkDefaultCalls();
+    sk.mapKind = [] { return 1u; };
+    sk.currentMission = sk.controlledAgent = sk.selectTarget = sk.selectManual = [] { return 0u; };
+    sk.isHero = [](uint32_t) { return true; };
+    sk.prefFlag = sk.prefValue = [](uint32_t) { return 0u; };
+    sk.barSkill = [](uint32_t, uint32_t, uint32_t* skill, uint32_t* copy) { *skill = *copy = 0; };
+    sk.barAdrenaline = sk.barRechargeRemaining = [](uint32_t, uint32_t) { return 0u; };
+    sk.barDisabled = sk.barPending = sk.barActive = [](uint32_t, uint32_t) { return false; };
+    sk.keyAction148Held = [] { return false; };
+    GmSkSetCallsForTest(&sk);
+}
+
+// Seven hero commanders and the player's pet commander open: one change of target reaching them all, each
+// target button and the pet's aggressive button redoing their state, image and tooltip (target 100 us).
+void BM_CommanderRefresh(benchmark::State& state) {
+    CBenchArtArchive archive("PartyRosterBench");
+    CBenchFrameSystem system;
+    BenchFrameUseFixedAdvanceFont();
+    GmAgentDollCalls doll;
+    PartyBenchQuietNeighbours(&doll);
+    // The commanders' dolls show no figure here.
+    doll.dollProc = [](const FrameMsgHdr*, uintptr_t, void*) { return 0; };
+    doll.charRecord = [](uint32_t) { return 0u; };
+    doll.heroModel = [](uint32_t, uint32_t* hero) {
+        *hero = 0;
+        return (HComposite) nullptr;
+    };
+    doll.petModel = doll.viewModel = [](uint32_t) { return (HComposite) nullptr; };
+    doll.mapKind = [] { return 1u; };
+    doll.controlledAppearance = doll.displayFlags = doll.missionFlags = [] { return 0u; };
+    doll.ownGuildCape = []() -> const GmDollDyeRecord* { return nullptr; };
+    doll.inventory = [](uint32_t) { return 0u; };
+    GmAgentDollSetCallsForTest(&doll);
+    CommanderBenchQuietStrips();
+    PartyBenchFill();
+    for (uint32_t h = 0; h < COMMANDER_BENCH_HEROES; ++h) s_commanderHeroes[h] = {1000 + h, h + 1, 0, 0, 0, 0, 0, 0, 0};
+    const GmCommanderCalls calls = CommanderBenchCalls();
+    GmCommanderSetCallsForTest(&calls);
+    GmContextCreate();
+    std::vector<uint32_t> dialogs;
+    for (uint32_t h = 0; h < COMMANDER_BENCH_HEROES; ++h) {
+        GmHeroCommanderOnHeroAdded(h + 1);
+        const uint32_t dialog = FrameCreate(0, 0x20, 19 + h, GmAgentCommanderProc, 0, nullptr);
+        FrameSetRect(dialog, {0, 0}, {300, 90});
+        FrameSendMsg(dialog, GM_COMMANDER_MSG_AGENT, (uintptr_t)&s_commanderHeroes[h].agent, nullptr);
+        dialogs.push_back(dialog);
+    }
+    const uint32_t pet = COMMANDER_BENCH_PET;
+    dialogs.push_back(FrameCreate(0, 0x20, 50, GmPetCommanderProc, (uintptr_t)&pet, nullptr));
+    for (auto _ : state) {
+        const AvMsgSelect select = {COMMANDER_BENCH_TARGET, 1, 0, 0, COMMANDER_BENCH_TARGET, 1};
+        FrameBroadcastMsg(UI_MSG_AGENT_020, (uintptr_t)&select, nullptr);
+    }
+    GmCommanderButtonState button = {};
+    FrameSendMsg(FrameGetChild(dialogs[0], GM_AGENT_COMMANDER_CHILD_TARGET), GM_COMMANDER_BTN_MSG_GET_STATE, 0, &button);
+    for (uint32_t dialog : dialogs) FrameDestroy(dialog);
+    GmContextDestroy();
+    GmCommanderSetCallsForTest(nullptr);
+    GmEffectSetCallsForTest(nullptr);
+    GmSkSetCallsForTest(nullptr);
+    GmAgentDollSetCallsForTest(nullptr);
+    GmAgentStatusSetCallsForTest(nullptr);
+    if (!button.enabled) state.SkipWithError("the target button is not enabled on a hostile target");
+    state.counters["target_us"] = 100;
+}
+BENCHMARK(BM_CommanderRefresh)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
