@@ -132,7 +132,8 @@ bool PeerGameSetAnswer(PeerGame* peer, uint32_t requestId, const std::vector<Pee
 typedef std::vector<PeerGameStep> (*PeerGameResponder)(const std::string& record);
 void PeerGameSetResponder(PeerGame* peer, uint32_t requestId, PeerGameResponder respond);
 // The result code (a byte) the peer answers every guild request (179 to 191) with, in 306 {the request's
-// value, code} sent at once on the connection the request came on; 0 until set.
+// value, code} sent at once on the connection the request came on, before the answers set for the request;
+// 0 until set.
 void PeerGameSetGuildResult(PeerGame* peer, uint32_t code);
 // A hello that names an account's session key and no character (an all-zero id) opens a creation session: no
 // login call; the client's report (11) is answered with the map information (409 {player 1, mission 0, a game
