@@ -16,8 +16,10 @@
 #include "Vq/Ui/Game/GmAgentDoll.h"
 #include "Vq/Ui/Game/GmAgentDollLocal.h"
 #include "Vq/Ui/Game/GmAgentStatusLocal.h"
+#include "Vq/Ui/Game/GmDialog.h"
 #include "Vq/Ui/Game/GmEffectLocal.h"
 #include "Vq/Ui/Game/GmSkLocal.h"
+#include "Vq/Ui/Game/Tests/GmTestWorld.h"
 #include "Vq/Ui/UiMsg.h"
 
 #include <gtest/gtest.h>
@@ -536,4 +538,54 @@ TEST_F(GmPetCommanderTest, ThePetsDialogAnswersForItsPetAndClosesWhenThePetIsGon
     m_world.target = PET_TARGET;
     Click(empty, 0);
     EXPECT_TRUE(m_world.sent.empty());
+}
+
+// The game view's part over a scripted view world: a hero's dialog in his slot's row, toggled and closed; a
+// pet's commander in the row of its owner.
+TEST_F(GmHeroCommanderTest, TheViewShowsEachCommanderInItsSlotsRow) {
+    GmTestWorld view;
+    view.Install();
+    for (uint32_t hero : {11u, 12u}) {
+        Join(hero);
+        Added(hero);
+    }
+    auto open = [&](uint32_t code) {
+        uint32_t child = 0;
+        InContext([&] { child = FrameGetChild(m_owner, code); });
+        return child;
+    };
+    InContext([&] { GmHeroCommanderShow(m_owner, 12, GM_COMMANDER_SHOW); });
+    const uint32_t dialog = open(GM_DIALOG_CHILD_FIRST + 1);
+    ASSERT_NE(dialog, 0u);
+    uint32_t commands = 0;
+    InContext([&] {
+        const uint32_t agent = HeroAgent(12);
+        FrameBroadcastMsg(GM_COMMANDER_UI_IS_OPEN, (uintptr_t)&agent, &commands);
+    });
+    EXPECT_EQ(commands, 1u);
+    InContext([&] { GmHeroCommanderShow(m_owner, 12, GM_COMMANDER_TOGGLE); });
+    EXPECT_EQ(open(GM_DIALOG_CHILD_FIRST + 1), 0u);
+    InContext([&] { GmHeroCommanderShow(m_owner, 11, GM_COMMANDER_TOGGLE); });
+    EXPECT_NE(open(GM_DIALOG_CHILD_FIRST + 0), 0u);
+    InContext([&] { GmHeroCommanderShow(m_owner, 11, GM_COMMANDER_CLOSE); });
+    EXPECT_EQ(open(GM_DIALOG_CHILD_FIRST + 0), 0u);
+    // A hero without slot opens nothing.
+    InContext([&] { GmHeroCommanderShow(m_owner, 77, GM_COMMANDER_SHOW); });
+    EXPECT_EQ(s_cmdErrors, 1u);
+
+    // Pets: the controlled character's in the player's row, hero 12's in his slot's (slot 1).
+    m_world.pets[40] = {40, CMD_CONTROLLED, u"Rex", 0, 0, 1, 0};
+    m_world.pets[41] = {41, HeroAgent(12), u"Fang", 0, 0, 1, 0};
+    InContext([&] {
+        GmPetCommanderOpen(m_owner, 40);
+        GmPetCommanderOpen(m_owner, 41);
+    });
+    uint32_t pets[2] = {};
+    InContext([&] {
+        FrameSendMsg(FrameGetChild(m_owner, 50), GM_COMMANDER_MSG_AGENT, 0, &pets[0]);
+        FrameSendMsg(FrameGetChild(m_owner, 52), GM_COMMANDER_MSG_AGENT, 0, &pets[1]);
+    });
+    EXPECT_EQ(pets[0], 40u);
+    EXPECT_EQ(pets[1], 41u);
+    view.Uninstall();
 }

@@ -961,3 +961,30 @@ TEST_F(GmViewUiMsgTest, StatNineAtItsSecondStepOpensItsDialogOutsideQuietMission
 }
 
 } // namespace
+
+namespace {
+
+// A pet commander as the view asks it: message 85 answers the pet it shows (its user data).
+int32_t GmUiMsgTestPetCommander(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    if (hdr->msgId == 85 && result) {
+        *(uint32_t*)result = FrameGetUserData(hdr->frameId);
+        return 1;
+    }
+    return FrameCallBaseProc(hdr, msg, result);
+}
+
+} // namespace
+
+TEST_F(GmViewUiMsgTest, ClosingAPetCommanderClosesOnlyTheOneShowingThatPet) {
+    InContext([&] {
+        for (uint32_t code : {50u, 51u}) {
+            const uint32_t commander = FrameCreate(m_view, 0, code, GmUiMsgTestPetCommander, 0, nullptr);
+            FrameSetUserData(commander, code == 50 ? 40 : 41);
+        }
+    });
+    Broadcast(UI_MSG_GAME_1B2, 41u);
+    EXPECT_NE(Child(50), 0u);
+    EXPECT_EQ(Child(51), 0u);
+    Broadcast(UI_MSG_GAME_1B2, 99u);
+    EXPECT_NE(Child(50), 0u);
+}
