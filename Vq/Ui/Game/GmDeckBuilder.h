@@ -12,7 +12,11 @@ enum : unsigned {
     GM_DECK_BUILDER_UI_MSG_AGENT = 0x10000192,     // the agent id as the message word; 0: a deck builder closed
     GM_DECK_BUILDER_UI_MSG_GET_AGENT = 0x10000193, // result: uint32_t* that receives the agent
 };
-enum : uint32_t { GM_DECK_BUILDER_CHILD_ATTRIBUTES = 0 };
+enum : uint32_t {
+    GM_DECK_BUILDER_CHILD_ATTRIBUTES = 0,
+    GM_DECK_BUILDER_CHILD_PROFESSIONS = 1, // the secondary-profession drop list (entry data: the profession)
+    GM_DECK_BUILDER_CHILD_LABEL = 3,       // text 44161 beside it
+};
 
 int32_t GmDeckBuilderProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
 

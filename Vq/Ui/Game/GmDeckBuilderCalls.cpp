@@ -3,6 +3,7 @@
 #include "Vq/Ui/Game/GmDeckBuilderLocal.h"
 
 #include "Vq/Account/Cli/AccountCli.h"
+#include "Vq/Char/CharMsg.h"
 #include "Vq/Char/Cli/ChCliEntry.h"
 #include "Vq/Char/Cli/ChCliHero.h"
 #include "Vq/Char/Cli/ChCliSkill.h"
@@ -87,7 +88,12 @@ GmDeckCalls GmDeckDefaultCalls() {
     calls.prefValue = PrGetValue;
     calls.chatCoded = CommCliDisplayCodedText;
     // Windows opened before the interface's context (or after it) keep no selections.
-    calls.selectionSlots = []() -> uint32_t* { return GmContextExists() ? GmContextGet()->deckWords : nullptr; };
+    calls.selectionSlots = []() -> uint32_t* {
+        return GmContextExists() ? GmContextGet()->deckWords : nullptr;
+    };
+    calls.setSecondary = [](uint32_t agent, uint32_t profession) {
+        CharMsgSendSecondaryProfessionSet(agent, (uint8_t)profession);
+    };
     return calls;
 }
 

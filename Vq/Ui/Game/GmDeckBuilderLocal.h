@@ -40,6 +40,7 @@ struct GmDeckCalls {
     uint32_t (*prefValue)(uint32_t pref);
     void (*chatCoded)(uint32_t type, const wchar* codedText);
     uint32_t* (*selectionSlots)(); // GM_CONTEXT_DECK_WORDS words; null without a game context
+    void (*setSecondary)(uint32_t agent, uint32_t profession); // game message 65
 };
 GmDeckCalls GmDeckDefaultCalls();
 // Replaces the table; null restores the real calls.

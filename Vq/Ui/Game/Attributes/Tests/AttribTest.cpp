@@ -6,6 +6,7 @@
 
 #include "Base/Rtl/Log.h"
 #include "Engine/Controls/CtlBtn.h"
+#include "Engine/Controls/CtlDropList.h"
 #include "Engine/Controls/CtlFrameList.h"
 #include "Engine/Controls/CtlPages.h"
 #include "Engine/Controls/CtlProgress.h"
@@ -170,6 +171,9 @@ GmDeckCalls AttribDeckCalls() {
     calls.prefValue = [](uint32_t) { return 0u; };
     calls.chatCoded = [](uint32_t, const wchar*) {};
     calls.selectionSlots = []() -> uint32_t* { return nullptr; };
+    calls.setSecondary = [](uint32_t agent, uint32_t profession) {
+        s_world->sent.push_back("65 " + std::to_string(agent) + " " + std::to_string(profession));
+    };
     return calls;
 }
 
@@ -797,4 +801,46 @@ TEST_F(AttribTest, ABarSkillDraggedOverTheDeckBuilderInAnOutpostLeavesTheBar) {
         InContext([&] { FrameMsgSend(FrameFromId(deck), FRAME_MSG_DRAG_QUERY, (uintptr_t)&drag, nullptr); });
         EXPECT_EQ(answer, c.answer) << c.what;
     }
+}
+
+TEST_F(AttribTest, TheDropListOffersTheChoicesEnabledInOutpostsWithTwoAndAChoiceSends65) {
+    m_world.professions[AGENT] = {2, 0};
+    m_world.secondaryBits[AGENT] = 1u << 4;
+    m_world.professions[OTHER] = {6, 0};
+    const struct {
+        const char* what;
+        uint32_t mapKind, agent;
+        unsigned count;
+        bool enabled;
+    } cases[] = {
+        {"an outpost, two entries", 0, AGENT, 2, true},
+        {"an explorable map", 1, AGENT, 2, false},
+        {"an outpost, no other profession allowed", 0, OTHER, 1, false},
+    };
+    for (const auto& c : cases) {
+        m_world.mapKind = c.mapKind;
+        const uint32_t deck = Make(GmDeckBuilderProc, 0);
+        InContext([&] { FrameBroadcastMsg(GM_DECK_BUILDER_UI_MSG_AGENT, c.agent, nullptr); });
+        const uint32_t drop = FrameGetChild(deck, GM_DECK_BUILDER_CHILD_PROFESSIONS);
+        uint32_t count = 0;
+        unsigned enabled = 0;
+        int32_t selection = -2;
+        InContext([&] {
+            count = CtlDropListGetCount(drop), enabled = FrameIsEnabled(drop), selection = CtlDropListGetSelection(drop);
+        });
+        EXPECT_EQ(count, c.count) << c.what;
+        EXPECT_EQ(enabled != 0, c.enabled) << c.what;
+        EXPECT_EQ(selection, 0) << c.what;
+        InContext([&] { FrameDestroy(deck); });
+        m_frames.pop_back();
+    }
+    // The primary alone first, then the primary with the allowed one; choosing it asks the server (65).
+    const uint32_t deck = Make(GmDeckBuilderProc, 0);
+    const uint32_t drop = FrameGetChild(deck, GM_DECK_BUILDER_CHILD_PROFESSIONS);
+    m_world.sent.clear();
+    InContext([&] {
+        EXPECT_EQ(CtlDropListGetItemData(drop, 1), 4u);
+        FrameNotify(drop, CTL_DROPLIST_NOTIFY_SELECTED, 1, 0);
+    });
+    EXPECT_EQ(m_world.sent, std::vector<std::string>{"65 7 4"});
 }
