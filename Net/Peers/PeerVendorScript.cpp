@@ -109,8 +109,11 @@ void VendorLearnStep(VendorWorld* world, const PeerGameStep& step) {
         if (VendorWord(r, 1) == PEER_ITEM_INVENTORY && VendorWord(r, 2) == VENDOR_BAG_BASIC)
             world->bags[VendorWord(r, 4)] = {VendorWord(r, 3), VendorWord(r, 5)};
         break;
-    case ITEM_SRV_GOLD:
-        if (VendorWord(r, 1) == PEER_ITEM_INVENTORY) world->gold = VendorWord(r, 2);
+    case ITEM_SRV_GOLD: // gold added
+        if (VendorWord(r, 1) == PEER_ITEM_INVENTORY) world->gold += VendorWord(r, 2);
+        break;
+    case ITEM_SRV_GOLD_TAKEN:
+        if (VendorWord(r, 1) == PEER_ITEM_INVENTORY) world->gold -= std::min(world->gold, VendorWord(r, 2));
         break;
     case ITEM_SRV_GENERAL_DETAILS: {
         VendorItem& item = world->items[VendorWord(r, 1)];
@@ -170,8 +173,8 @@ std::vector<PeerGameStep> VendorPlay(VendorWorld* world, std::vector<PeerGameSte
     return steps;
 }
 
-PeerGameStep VendorGoldStep(uint32_t gold) {
-    return PeerCharRecord(ITEM_SRV_GOLD).Word(PEER_ITEM_INVENTORY).Word(gold).Step(0);
+PeerGameStep VendorGoldStep(uint32_t id, uint32_t gold) {
+    return PeerCharRecord(id).Word(PEER_ITEM_INVENTORY).Word(gold).Step(0);
 }
 
 std::vector<PeerGameStep> VendorRefuse(uint32_t kind) {
@@ -229,7 +232,7 @@ uint64_t VendorOfferPrice(const VendorWorld& world, uint32_t item, uint32_t quan
 std::vector<PeerGameStep> VendorBuy(VendorWorld* world, uint32_t kind, uint32_t gold,
                                     const std::vector<uint32_t>& offers, const std::vector<uint32_t>& quantities) {
     if (offers.empty() || gold > world->gold) return {};
-    std::vector<PeerGameStep> steps = {VendorGoldStep(world->gold - gold)};
+    std::vector<PeerGameStep> steps = {VendorGoldStep(ITEM_SRV_GOLD_TAKEN, gold)};
     std::set<std::pair<uint32_t, uint32_t>> placed;
     uint32_t next = world->nextItem;
     for (size_t i = 0; i < offers.size(); ++i) {
@@ -264,7 +267,7 @@ std::vector<PeerGameStep> VendorSell(VendorWorld* world, uint32_t kind, uint32_t
                             ? PeerCharRecord(ITEM_SRV_REMOVE).Word(0).Word(items[i]).Step(0)
                             : PeerCharRecord(ITEM_SRV_QUANTITY).Word(items[i]).Word(item.quantity - quantities[i]).Step(0));
     }
-    steps.push_back(VendorGoldStep(world->gold + gold));
+    steps.push_back(VendorGoldStep(ITEM_SRV_GOLD, gold));
     steps.push_back(PeerCharRecord(CHAR_SRV_DIALOG_CLOSE).Word(kind).Step(0));
     return steps;
 }

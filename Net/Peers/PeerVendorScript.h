@@ -4,13 +4,13 @@
 // the trainer's skills listed (132, bit 31 for one the player may not learn yet) and announced (203 {10}); a
 // trader's pages on their own (205 {12 and 13, trader kind, lot}).
 // And the answers to the vendor requests, judged against a model of the player's gold and carried stacks that
-// learns the item records the peer played (319 bags of kind 1, 320 gold, 353 items, 318 puts, 313 quantities,
-// 349 removals) and its own answers:
+// learns the item records the peer played (319 bags of kind 1, gold added by 320 and taken by 335, 353 items,
+// 318 puts, 313 quantities, 349 removals) and its own answers:
 // - 77 (or 74, one of each item) of service 1: offers bought at twice their value times the scale a unit:
-//   320 with the gold left, each new stack (353 of the offer's data with the quantity bought, then 318 into the
+//   335 with the gold paid, each new stack (353 of the offer's data with the quantity bought, then 318 into the
 //   first empty slot of the basic bags), 204 {1};
 // - 77 (or 74) of service 11: carried stacks sold for at most their value a unit: 313 with what stays (349
-//   for a whole stack), 320, 204 {11};
+//   for a whole stack), 320 with the gold received, 204 {11};
 // - 76 of service 12 or 13: a quote 247 {item, price} for one offer (12: twice its value a unit) or one
 //   carried item (13: its value a unit), for one lot; a price check (flag 1) of service 13: the items' lot
 //   prices as list 0 (224 {0, ids}) and list 1 (224 {2, prices}) shown by 134 {13};

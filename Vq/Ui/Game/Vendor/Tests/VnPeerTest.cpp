@@ -86,7 +86,7 @@ uint32_t VpFloat(float value) {
     return bits;
 }
 
-const uint32_t GOLD = ITEM_SRV_GOLD, PUT = ITEM_SRV_PUT, ITEM = ITEM_SRV_GENERAL_DETAILS,
+const uint32_t GOLD = ITEM_SRV_GOLD, TAKEN = ITEM_SRV_GOLD_TAKEN, PUT = ITEM_SRV_PUT, ITEM = ITEM_SRV_GENERAL_DETAILS,
                QUANTITY = ITEM_SRV_QUANTITY, REMOVE = ITEM_SRV_REMOVE, DONE = CHAR_SRV_DIALOG_CLOSE,
                FAILED = CHAR_SRV_DIALOG_NOTICE;
 const uint32_t INV = PEER_ITEM_INVENTORY;
@@ -149,7 +149,7 @@ TEST_F(VnPeerTest, APurchaseMovesGoldAndMakesAStackThatSalesTakeBack) {
     const uint32_t bag = PEER_ITEM_BAG_BASIC, stack = PEER_VENDOR_NEW_FIRST;
     // Three units at twice the value: 60 gold.
     EXPECT_EQ(VpAnswer(VpDeal(1, 60, {}, {}, 0, {PEER_VENDOR_OFFER_PLAIN}, {3})),
-              (std::vector<VpWords>{{GOLD, INV, 440}, Stack(stack, 3), {PUT, INV, stack, bag, m_empty[0]}, {DONE, 1}}));
+              (std::vector<VpWords>{{TAKEN, INV, 60}, Stack(stack, 3), {PUT, INV, stack, bag, m_empty[0]}, {DONE, 1}}));
     EXPECT_EQ(PeerVendorGold(), 440u);
     EXPECT_EQ(PeerVendorQuantity(stack), 3u);
     // Message 74 buys one of each: two stacks in the next empty slots.
@@ -160,10 +160,11 @@ TEST_F(VnPeerTest, APurchaseMovesGoldAndMakesAStackThatSalesTakeBack) {
 
     // Part of the stack sold at its value, then the rest.
     EXPECT_EQ(VpAnswer(VpDeal(11, 0, {stack}, {2}, 20, {}, {})),
-              (std::vector<VpWords>{{QUANTITY, stack, 1}, {GOLD, INV, 390}, {DONE, 11}}));
+              (std::vector<VpWords>{{QUANTITY, stack, 1}, {GOLD, INV, 20}, {DONE, 11}}));
     EXPECT_EQ(VpAnswer(VpDeal(11, 0, {stack}, {1}, 7, {}, {})),
-              (std::vector<VpWords>{{REMOVE, 0, stack}, {GOLD, INV, 397}, {DONE, 11}}));
+              (std::vector<VpWords>{{REMOVE, 0, stack}, {GOLD, INV, 7}, {DONE, 11}}));
     EXPECT_EQ(PeerVendorQuantity(stack), 0u);
+    EXPECT_EQ(PeerVendorGold(), 397u);
     // Its slot is free again for the next purchase.
     EXPECT_EQ(VpAnswer(VpDeal(1, 20, {}, {}, 0, {PEER_VENDOR_OFFER_PLAIN}, {1}))[2],
               (VpWords{PUT, INV, stack + 3, bag, m_empty[0]}));
@@ -224,7 +225,7 @@ TEST_F(VnPeerTest, ATraderQuotesALotAndTradesItAtTheQuotedPrice) {
               (std::vector<VpWords>{{FAILED, 12, PEER_VENDOR_REFUSED}}))
         << "not the quoted price";
     EXPECT_EQ(VpAnswer(VpTransact(12, 200, {}, 0, {PEER_VENDOR_OFFER_PLAIN})),
-              (std::vector<VpWords>{{GOLD, INV, 300}, Stack(stack, 10), {PUT, INV, stack, PEER_ITEM_BAG_BASIC, m_empty[0]},
+              (std::vector<VpWords>{{TAKEN, INV, 200}, Stack(stack, 10), {PUT, INV, stack, PEER_ITEM_BAG_BASIC, m_empty[0]},
                                     {DONE, 12}}));
     EXPECT_EQ(VpAnswer(VpTransact(12, 200, {}, 0, {PEER_VENDOR_OFFER_PLAIN})),
               (std::vector<VpWords>{{FAILED, 12, PEER_VENDOR_REFUSED}}))
@@ -239,7 +240,7 @@ TEST_F(VnPeerTest, ATraderQuotesALotAndTradesItAtTheQuotedPrice) {
     EXPECT_EQ(VpAnswer(VpTransact(13, 0, {stack}, 100, {})), (std::vector<VpWords>{{FAILED, 13, PEER_VENDOR_REFUSED}}));
     EXPECT_EQ(VpAnswer(VpQuote(13, 0, {stack}, {})), (std::vector<VpWords>{{CHAR_SRV_NOTICE_PAIR, stack, 100}}));
     EXPECT_EQ(VpAnswer(VpTransact(13, 0, {stack}, 100, {})),
-              (std::vector<VpWords>{{REMOVE, 0, stack}, {GOLD, INV, 400}, {DONE, 13}}));
+              (std::vector<VpWords>{{REMOVE, 0, stack}, {GOLD, INV, 100}, {DONE, 13}}));
     // A carried stack below a lot cannot be quoted.
     EXPECT_EQ(VpAnswer(VpQuote(13, 0, {PEER_ITEM_FIRST}, {})), (std::vector<VpWords>{{FAILED, 13, PEER_VENDOR_REFUSED}}));
 }
