@@ -1,7 +1,7 @@
 // VnFlowTest.cpp: the vendor window against the game peer over loopback: the player's character enters, the
 // peer plays the inventory and the visit to the fixture merchant, the game view opens the vendor window with a
 // page per service, and the player buys three units (77 on the wire, gold and the new stack arrive, the
-// purchase sound plays), then sells that stack whole on the sell page.
+// purchase sound plays), sells that stack whole on the sell page and learns the trainer's skill (59).
 #include "Vq/Ui/Game/Tests/GmFlowFixture.h"
 
 #include "Engine/Controls/CtlBtn.h"
@@ -11,6 +11,7 @@
 #include "Net/Peers/PeerItemScript.h"
 #include "Net/Peers/PeerSkillScript.h"
 #include "Net/Peers/PeerVendorScript.h"
+#include "Tools/Pack/PackSkill.h"
 #include "Vq/Item/Cli/ItemCli.h"
 #include "Vq/Item/Cli/ItemCliInv.h"
 #include "Vq/Ui/Game/GmView.h"
@@ -19,6 +20,7 @@
 #include "Vq/Ui/Game/Vendor/VnFrame.h"
 #include "Vq/Ui/Game/Vendor/VnInventory.h"
 #include "Vq/Ui/Game/Vendor/VnItem.h"
+#include "Vq/Ui/Game/Vendor/VnLearnSkill.h"
 #include "Vq/Ui/Game/Vendor/VnLocal.h"
 #include "Vq/Ui/Game/Vendor/VnQuantity.h"
 #include "Vq/Ui/Game/Vendor/VnSell.h"
@@ -80,7 +82,7 @@ protected:
     std::vector<uint32_t> m_sounds;
 };
 
-TEST_F(VnFlowTest, ThePlayerBuysFromTheMerchantAndSellsTheStack) {
+TEST_F(VnFlowTest, ThePlayerBuysSellsAndLearnsAtTheMerchant) {
     ItemMsgRegister();
     ASSERT_NO_FATAL_FAILURE(Enter());
     OnGameThread([&] {
@@ -104,14 +106,20 @@ TEST_F(VnFlowTest, ThePlayerBuysFromTheMerchantAndSellsTheStack) {
     ASSERT_TRUE(PeerGameScriptStart(m_game, setup, GM_FLOW_START_MS + m_ms));
     ASSERT_TRUE(Until([] { return ItemCliHasInventory() && ItemCliGetGold() == PEER_ITEM_GOLD; }));
 
-    // The merchant's visit: the game view opens the vendor window, buy page first, then the sell page.
-    const std::vector<PeerGameStep> visit = PeerVendorVisitScript({});
+    // The character's stats: one skill point, level 1 (the trainer's lowest price, 50).
+    PeerCharRecord stats(CHAR_SRV_STATS);
+    for (uint32_t stat = 0; stat < 15; ++stat) stats.Word(stat == VN_LEARN_STAT_POINTS || stat == VN_LEARN_STAT_LEVEL ? 1 : 0);
+    ASSERT_TRUE(PeerGameScriptStart(m_game, {stats.Step(0)}, GM_FLOW_START_MS + m_ms));
+    for (int i = 0; i < 4; ++i) Frame();
+
+    // The merchant's visit: the game view opens the vendor window: the buy page, the sell page, the trainer.
+    const std::vector<PeerGameStep> visit = PeerVendorVisitScript({PACK_SKILL_SPELL});
     std::vector<PeerGameStep> played = setup;
     played.insert(played.end(), visit.begin(), visit.end());
     PeerVendorAnswersInstall(m_game, played);
     ASSERT_TRUE(PeerGameScriptStart(m_game, visit, GM_FLOW_START_MS + m_ms));
-    ASSERT_TRUE(Until([&] { return Page(1) != 0; })) << "the vendor window with its two pages";
-    const uint32_t buy = Page(0), sell = Page(1);
+    ASSERT_TRUE(Until([&] { return Page(2) != 0; })) << "the vendor window with its three pages";
+    const uint32_t buy = Page(0), sell = Page(1), trainer = Page(2);
     OnGameThread([&] { EXPECT_EQ(GmViewGetLastInteractAgent(), PEER_VENDOR_MERCHANT); });
 
     // Three units of the first offer: 60 gold on the wire, the stack and the gold back from the peer.
@@ -146,6 +154,14 @@ TEST_F(VnFlowTest, ThePlayerBuysFromTheMerchantAndSellsTheStack) {
     EXPECT_EQ(Deal(2), (std::vector<uint32_t>{11, 0, stack, 3, 30}));
     ASSERT_TRUE(Until([&] { return ItemCliGetGold() == PEER_ITEM_GOLD - 30 && !ItemCliValidate(stack); }));
     EXPECT_EQ(PeerVendorGold(), PEER_ITEM_GOLD - 30);
+    ASSERT_TRUE(Until([&] { return m_sounds.size() == 2; })) << "the sale's sound";
+
+    // The trainer's skill learned: 59 with the skill, and its arrival plays the learning sound.
+    ASSERT_TRUE(Until([&] { return FrameIsEnabled(FrameGetChild(trainer, VN_LEARN_CHILD_ACCEPT)) != 0; }));
+    OnGameThread([&] { CtlBtnClick(FrameGetChild(trainer, VN_LEARN_CHILD_ACCEPT)); });
+    EXPECT_EQ(Heard(CHAR_CLI_VENDOR_OPEN), (std::vector<uint32_t>{PEER_VENDOR_LEARN_TAG | PACK_SKILL_SPELL}));
+    ASSERT_TRUE(Until([&] { return m_sounds.size() == 3; })) << "the learned skill";
+    EXPECT_EQ(m_sounds.back(), VN_LEARN_SOUND);
 }
 
 } // namespace
