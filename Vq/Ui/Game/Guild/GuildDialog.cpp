@@ -297,12 +297,24 @@ public:
             const uint32_t frame = FrameGetChild(frameId, category.type);
             if (!frame) continue;
             const bool collapsed = MemberCategoryCollapsed(category.type);
-            const float rows = collapsed ? 0 : (float)category.rows.size();
-            const float height = GD_ROW_HEIGHT * (1 + rows) + (collapsed ? 0 : HelpHeight(frame));
+            const float height = CategoryHeight(frame, category, collapsed);
             PlaceFromTop(frame, 0, y, layout.width, height, layout.height);
             LayoutCategory(frame, category, layout.width, height, collapsed);
             y += height + GD_ROW_HEIGHT / 2;
         }
+    }
+    // Why: the roster page is a scrolling view's content, which the view sizes by this measure; without it
+    // the list got no room and its rows lay outside the page.
+    void OnMeasure(uintptr_t record) override {
+        const FrameMsgMeasure& measure = *(const FrameMsgMeasure*)record;
+        float height = 0;
+        for (const GuildMemberCategory& category : m_list.Categories()) {
+            const uint32_t frame = FrameGetChild(frameId, category.type);
+            if (!frame) continue;
+            if (height > 0) height += GD_ROW_HEIGHT / 2;
+            height += CategoryHeight(frame, category, MemberCategoryCollapsed(category.type));
+        }
+        *measure.result = {measure.width, height};
     }
 
 private:
@@ -371,6 +383,10 @@ private:
                         nullptr);
     }
     // The room the help text and the invite edit take below the header, with their gaps.
+    static float CategoryHeight(uint32_t frame, const GuildMemberCategory& category, bool collapsed) {
+        const float rows = collapsed ? 0 : (float)category.rows.size();
+        return GD_ROW_HEIGHT * (1 + rows) + (collapsed ? 0 : HelpHeight(frame));
+    }
     static float HelpHeight(uint32_t frame) {
         const bool help = FrameGetChild(frame, GUILD_CATEGORY_CHILD_HELP) != 0;
         const bool invite = FrameGetChild(frame, GUILD_CATEGORY_CHILD_INVITE) != 0;
@@ -405,6 +421,7 @@ private:
             for (const GuildMemberRow& member : category.rows) ShowRow(rows, member, now);
         }
         FrameInvalidateLayout(frameId);
+        FrameInvalidateSize(frameId);
     }
     static void ShowRow(uint32_t rows, const GuildMemberRow& member, uint32_t now) {
         const uint32_t row = FrameCreate(rows, GD_STYLE_CHILD, member.index, GuildMemberRowProc, 0, nullptr);
@@ -489,6 +506,7 @@ public:
         GuildContextSetCollapsed(&GuildContextGet()->collapsedMembers, FrameGetChildCode(frameId),
                                  notify.wparam == 0);
         FrameInvalidateLayout(FrameGetParent(frameId));
+        FrameInvalidateSize(FrameGetParent(frameId));
     }
 };
 
@@ -592,6 +610,13 @@ public:
         const FrameMsgLayout& layout = *(const FrameMsgLayout*)record;
         if (const uint32_t members = FrameGetChild(frameId, GUILD_ROSTER_CHILD_MEMBERS))
             FillRect(members, 0, 0, layout.width, layout.height);
+    }
+    void OnMeasure(uintptr_t record) override {
+        const FrameMsgMeasure& measure = *(const FrameMsgMeasure*)record;
+        MathVec2 size = {0, 0};
+        if (const uint32_t members = FrameGetChild(frameId, GUILD_ROSTER_CHILD_MEMBERS))
+            FrameMeasure(&size, members, {measure.width, measure.height});
+        *measure.result = {measure.width, size.y};
     }
     bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t msg, void*, int32_t* answer) {
         *answer = 0;

@@ -593,3 +593,29 @@ TEST_F(GuildDialogTest, Categories1And2HelpTextAndInviteEditFollowTheRankAndTheG
     EXPECT_EQ(child(1, GUILD_CATEGORY_CHILD_HELP), 0u);
     EXPECT_EQ(child(2, GUILD_CATEGORY_CHILD_HELP), 0u);
 }
+
+TEST_F(GuildDialogTest, TheRosterListTakesThePageWidthAndGrowsWithItsRows) {
+    AddMember(1, u"Anna", 4, 1);
+    Open();
+    const auto size = [this] {
+        RunPass(16);
+        MathVec2 at = {}, size = {}, parent = {};
+        InContext([&] { FrameGetGeometry(Members(), &at, &size, &parent, nullptr); });
+        return std::pair<MathVec2, MathVec2>(size, parent);
+    };
+    const auto [one, page] = size();
+    // The page's width, and room for the header and the one row.
+    EXPECT_GT(one.x, 0.f);
+    EXPECT_EQ(one.x, page.x);
+    EXPECT_GT(one.y, 0.f);
+    AddMember(2, u"Bert", 4, 1);
+    const GuildUiMemberName bert = {m_world.members[2].name};
+    Broadcast(UI_MSG_GUILD_MEMBER_ADDED, &bert);
+    const float row = size().first.y - one.y;
+    EXPECT_GT(row, 0.f) << "a second row";
+    // A member of another type brings a category: its header and row, and a gap.
+    AddMember(3, u"Carl", 3, 1);
+    const GuildUiMemberName carl = {m_world.members[3].name};
+    Broadcast(UI_MSG_GUILD_MEMBER_ADDED, &carl);
+    EXPECT_GT(size().first.y, one.y + 3 * row);
+}
