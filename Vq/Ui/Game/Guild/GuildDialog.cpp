@@ -382,11 +382,12 @@ private:
             FrameCreate(frame, GD_STYLE_CHILD, GUILD_CATEGORY_CHILD_INVITE, GuildInviteEditProc, (uintptr_t)invite,
                         nullptr);
     }
-    // The room the help text and the invite edit take below the header, with their gaps.
+    // A category's room: its header, and unless collapsed its rows, help text and invite edit.
     static float CategoryHeight(uint32_t frame, const GuildMemberCategory& category, bool collapsed) {
         const float rows = collapsed ? 0 : (float)category.rows.size();
         return GD_ROW_HEIGHT * (1 + rows) + (collapsed ? 0 : HelpHeight(frame));
     }
+    // The room the help text and the invite edit take below the header, with their gaps.
     static float HelpHeight(uint32_t frame) {
         const bool help = FrameGetChild(frame, GUILD_CATEGORY_CHILD_HELP) != 0;
         const bool invite = FrameGetChild(frame, GUILD_CATEGORY_CHILD_INVITE) != 0;
