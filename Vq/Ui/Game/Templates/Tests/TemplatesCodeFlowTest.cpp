@@ -2,8 +2,11 @@
 // character in an outpost: the code of its build as the peer left it decodes back to the same 35 words; a
 // code window opened for the character shows that code; the code pasted into a second window and applied
 // reaches the peer as the attribute set and the skill-bar load of the character's build; the build saved by
-// the save window and loaded back by the load window, which the peer tells back as the character's bar.
+// the save window and loaded back by the load window, which the peer tells back as the character's bar; the
+// saved build's code pasted into a second window and the template loaded onto a hero the peer activated,
+// whose load window draws (GL ES 3, headless) the same as one the test opens over the same state set directly.
 #include "Vq/Ui/Game/Tests/GmFlowFixture.h"
+#include "Vq/Ui/Game/Tests/GmFlowGl.h"
 
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlEdit.h"
@@ -12,7 +15,9 @@
 #include "Vq/Char/Cli/ChCliEntry.h"
 #include "Vq/Mission/Cli/MissionCli.h"
 #include "Vq/Mission/Cli/MissionCliMsg.h"
+#include "Net/Peers/PeerParty.h"
 #include "Net/Peers/PeerTemplateAnswers.h"
+#include "Vq/Char/Cli/ChCliHero.h"
 #include "Base/Os/Tests/OsTestFolder.h"
 #include "Engine/Controls/CtlFrameList.h"
 #include "Vq/Account/Cli/AccountCli.h"
@@ -25,6 +30,7 @@
 #include "Vq/Ui/Game/Templates/TemplatesStorageMenu.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -34,11 +40,12 @@ protected:
     void TearDown() override {
         if (m_frames) OnGameThread([] { FrameSystemShutdown(); });
         GmFlowTest::TearDown();
+        if (m_gl) GmFlowCloseGl(m_gl);
     }
     // The character on the fixture map, its player told it stands in an outpost.
     void EnterOutpost() {
         ASSERT_NO_FATAL_FAILURE(Enter());
-        OnGameThread([&] { FrameSystemInit(m_device); });
+        OnGameThread([&] { FrameSystemInit(m_gl ? m_gl->Device() : m_device); });
         m_frames = true;
         ASSERT_NO_FATAL_FAILURE(MeetFoe());
         const PeerGameStep mapInfo = PeerCharRecord(MISSION_SRV_MAP_INFO)
@@ -83,7 +90,22 @@ protected:
         });
         return text;
     }
+    // The peer tells the agent's professions (primary, no secondary); true once the client holds them.
+    bool TellProfessions(uint32_t agent, uint32_t primary) {
+        PeerTemplateSetProfessions(agent, primary, 0);
+        const PeerGameStep professions = PeerCharRecord(CHAR_SRV_PROFESSIONS).Word(agent).Word(primary).Word(0).Word(0).Step(0);
+        if (!PeerGameScriptStart(m_game, {professions}, GM_FLOW_START_MS + m_ms)) return false;
+        return PumpUntil(
+            [&] {
+                uint32_t held = 99;
+                OnGameThread([&] { held = CharCliAgentGetPrimaryProfession(agent); });
+                if (held != primary) Frame();
+                return held == primary;
+            },
+            0);
+    }
     bool m_frames = false;
+    std::unique_ptr<GlHeadless> m_gl; // set by the fixtures that draw
 };
 
 TEST_F(TemplatesCodeFlowTest, TheCharacterBuildTravelsAsACodeAndBackToThePeer) {
@@ -226,6 +248,160 @@ TEST_F(TemplatesCodeFlowTest, TheBuildSavedAndLoadedBackReachesThePeerAndTheBar)
     ASSERT_GE(bar.size(), 2u + ACCOUNT_TEMPLATE_SKILLS);
     EXPECT_EQ(bar[0], controlled);
     for (unsigned slot = 0; slot < ACCOUNT_TEMPLATE_SKILLS; ++slot) EXPECT_EQ(bar[2 + slot], build.skill[slot]) << slot;
+    AcctCliTemplateTestSetUserDataPath(nullptr);
+}
+
+constexpr unsigned TEMPLATES_FLOW_SIZE = 320; // the drawing surface, square
+constexpr uint32_t TEMPLATES_FLOW_HERO = 1;   // the hero the peer activates for the player
+constexpr uint32_t TEMPLATES_FLOW_BACKGROUND = 0xFF000000;
+
+class TemplatesLoadCaptureFlowTest : public TemplatesCodeFlowTest {
+protected:
+    void SetUp() override {
+        TemplatesCodeFlowTest::SetUp();
+        if (HasFatalFailure()) return;
+        m_gl = std::make_unique<GlHeadless>();
+        ASSERT_TRUE(m_gl->Open(TEMPLATES_FLOW_SIZE, TEMPLATES_FLOW_SIZE));
+    }
+    void TearDown() override {
+        TemplatesSetCallsForTest(nullptr);
+        AcctCliTemplateTestSetUserDataPath(nullptr);
+        TemplatesCodeFlowTest::TearDown();
+    }
+    // A load window of the skill templates for agent over the whole surface, the listed template of name
+    // selected (the game thread).
+    static uint32_t OpenLoad(uint32_t agent, const std::u16string& name) {
+        const TemplatesOpenRequest open = {ACCOUNT_TEMPLATE_TYPE_SKILL, agent};
+        const uint32_t load = FrameCreate(0, 0, 2, TemplatesLoadProc, (uintptr_t)&open, nullptr);
+        FrameSetRect(load, {0, 0}, {(float)TEMPLATES_FLOW_SIZE, (float)TEMPLATES_FLOW_SIZE});
+        // The list read the type again: the template's id is the one it lists now.
+        unsigned id = 0, next = 0;
+        while (AcctCliTemplateNextInDir(AccountCliGetTemplates(), ACCOUNT_TEMPLATE_TYPE_SKILL, u"", &next))
+            if (name == AcctCliTemplateGetName(AccountCliGetTemplates(), next)) id = next;
+        const uint32_t entry = TemplatesListEntryFrame(FrameGetChild(load, TEMPLATES_LOAD_CHILD_LIST), 2 * id + 1);
+        if (entry) FrameNotify(entry, CTL_FRAMELIST_ITEM_NOTIFY_SELECT, 0, 0);
+        return load;
+    }
+};
+
+// The agent's name as the character module held it in the run against the peer, for the table set directly.
+std::u16string s_templatesFlowHeroName;
+bool s_templatesFlowHeroNamed = false;
+
+TEST_F(TemplatesLoadCaptureFlowTest, TheSavedBuildTravelsAsACodeAndLoadsOntoAHero) {
+    ASSERT_NO_FATAL_FAILURE(EnterOutpost());
+    COsTestFolder folder;
+    ASSERT_TRUE(folder.Ok());
+    AcctCliTemplateTestSetUserDataPath(folder.Wide("user").c_str());
+    PeerTemplateAnswersInstall(m_game);
+    uint32_t controlled = 0;
+    OnGameThread([&] { controlled = CharCliAgentGetControlled(); });
+    ASSERT_NE(controlled, 0u);
+    ASSERT_TRUE(TellProfessions(controlled, 1));
+
+    // The peer adds a hero of the same profession to the pool and activates it as an agent.
+    const uint32_t hero = CPeerParties::HeroAgent(PEER_CHAR_PLAYER, TEMPLATES_FLOW_HERO);
+    PeerCharRecord pool(CHAR_SRV_HERO_INFO_FULL);
+    pool.Word(TEMPLATES_FLOW_HERO).Word(5).Word(0).Word(0).Word(0).Word(0).Word(0).Word(0);
+    for (unsigned word = 0; word < 11; ++word) pool.Word(0);
+    pool.Text(u"Koss");
+    const PeerGameStep activate = PeerCharRecord(CHAR_SRV_HERO_DATA).Word(TEMPLATES_FLOW_HERO).Word(hero).Word(0).Word(0).Step(0);
+    ASSERT_TRUE(PeerGameScriptStart(m_game, {pool.Step(0), activate}, GM_FLOW_START_MS + m_ms));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            bool active = false;
+            OnGameThread([&] { active = CharCliHeroGetActive(hero) != nullptr; });
+            if (!active) Frame();
+            return active;
+        },
+        0));
+    ASSERT_TRUE(TellProfessions(hero, 1));
+
+    // The current build saved under a typed name.
+    OnGameThread([&] {
+        const TemplatesOpenRequest open = {ACCOUNT_TEMPLATE_TYPE_SKILL, controlled};
+        const uint32_t save = FrameCreate(0, 0, 3, TemplatesSaveProc, (uintptr_t)&open, nullptr);
+        const uint32_t edit = FrameGetChild(save, TEMPLATES_SAVE_CHILD_NAME);
+        CtlEditSetText(edit, u"Mine");
+        FrameNotify(edit, CTL_EDIT_NOTIFY_CHANGED, 0, 0);
+        CtlBtnClick(FrameGetChild(save, TEMPLATES_SAVE_CHILD_SAVE));
+    });
+    AccountTemplateDataSkill build = {};
+    std::u16string code;
+    OnGameThread([&] {
+        unsigned id = 0, next = 0, error = 0;
+        while (AcctCliTemplateNextInDir(AccountCliGetTemplates(), ACCOUNT_TEMPLATE_TYPE_SKILL, u"", &next))
+            if (std::u16string(AcctCliTemplateGetName(AccountCliGetTemplates(), next)) == u"Mine") id = next;
+        if (!id || !AcctCliTemplateLoadSkill(AccountCliGetTemplates(), id, &build, &error)) return;
+        wchar text[ACCOUNT_TEMPLATE_CODE_CHARS];
+        AcctTemplateSkillToCode(build, text, ACCOUNT_TEMPLATE_CODE_CHARS);
+        code = text;
+    });
+    ASSERT_FALSE(code.empty());
+    EXPECT_EQ(build.profPrimary, 1u);
+
+    // Its code, as the character's window shows it, pasted into a second window: the same code, applicable.
+    const uint32_t own = Open(controlled, u"", nullptr);
+    EXPECT_EQ(CodeText(own), code);
+    const uint32_t pasted = Open(0, CodeText(own), u"Mine");
+    EXPECT_EQ(CodeText(pasted), code);
+    OnGameThread([&] {
+        EXPECT_TRUE(FrameIsEnabled(FrameGetChild(pasted, TEMPLATES_CODE_CHILD_APPLY)));
+        FrameDestroy(own);
+        FrameDestroy(pasted);
+    });
+
+    // The load window for the hero with the template selected, drawn; then a double-click loads it.
+    GlPicture peerRun;
+    const unsigned barsBefore = Count(CHAR_CLI_SKILL_BAR_LOAD);
+    OnGameThread([&] {
+        s_templatesFlowHeroNamed = CharCliAgentGetName(hero) != nullptr;
+        if (s_templatesFlowHeroNamed) s_templatesFlowHeroName = CharCliAgentGetName(hero);
+        const uint32_t load = OpenLoad(hero, u"Mine");
+        EXPECT_TRUE(FrameIsEnabled(FrameGetChild(load, TEMPLATES_LOAD_CHILD_LOAD)));
+        peerRun = GmFlowRender(*m_gl, TEMPLATES_FLOW_BACKGROUND);
+        unsigned id = 0;
+        while (AcctCliTemplateNextInDir(AccountCliGetTemplates(), ACCOUNT_TEMPLATE_TYPE_SKILL, u"", &id)) {
+            if (std::u16string(AcctCliTemplateGetName(AccountCliGetTemplates(), id)) != u"Mine") continue;
+            const uint32_t entry = TemplatesListEntryFrame(FrameGetChild(load, TEMPLATES_LOAD_CHILD_LIST), 2 * id + 1);
+            ASSERT_NE(entry, 0u);
+            FrameNotify(entry, TEMPLATES_LIST_NOTIFY_SELECTED, 1, 0);
+            break;
+        }
+        EXPECT_FALSE(FrameIsValid(load));
+    });
+    EXPECT_FALSE(peerRun.Covered(TEMPLATES_FLOW_BACKGROUND).Empty());
+    // The peer receives the build for the hero.
+    ASSERT_TRUE(PumpUntil([&] { return Count(CHAR_CLI_SKILL_BAR_LOAD) > barsBefore; }, GM_FLOW_FRAME_MS));
+    const std::vector<uint32_t> bar = Heard(CHAR_CLI_SKILL_BAR_LOAD);
+    ASSERT_GE(bar.size(), 2u + ACCOUNT_TEMPLATE_SKILLS);
+    EXPECT_EQ(bar[0], hero);
+    for (unsigned slot = 0; slot < ACCOUNT_TEMPLATE_SKILLS; ++slot) EXPECT_EQ(bar[2 + slot], build.skill[slot]) << slot;
+
+    // The same state set by the test directly: the hero's profession, name and the outpost from a table of
+    // its own; the window draws the same, and differently with nothing selected (the selection and the
+    // summary are in the picture).
+    TemplatesCalls table = TemplatesDefaultCalls();
+    table.isObserver = []() -> uint32_t { return 0; };
+    table.mapKind = []() -> uint32_t { return MISSION_MAP_OUTPOST; };
+    table.primaryProfession = [](uint32_t) -> uint32_t { return 1; };
+    table.agentName = [](uint32_t) -> const wchar* {
+        return s_templatesFlowHeroNamed ? s_templatesFlowHeroName.c_str() : nullptr;
+    };
+    GlPicture direct, unselected;
+    OnGameThread([&] {
+        TemplatesSetCallsForTest(&table);
+        const uint32_t load = OpenLoad(hero, u"Mine");
+        direct = GmFlowRender(*m_gl, TEMPLATES_FLOW_BACKGROUND);
+        FrameDestroy(load);
+        const uint32_t none = OpenLoad(hero, u"Nothing");
+        unselected = GmFlowRender(*m_gl, TEMPLATES_FLOW_BACKGROUND);
+        FrameDestroy(none);
+        TemplatesSetCallsForTest(nullptr);
+    });
+    ASSERT_EQ(direct.width, peerRun.width);
+    EXPECT_TRUE(direct.rgba == peerRun.rgba);
+    EXPECT_FALSE(unselected.rgba == peerRun.rgba);
     AcctCliTemplateTestSetUserDataPath(nullptr);
 }
 
