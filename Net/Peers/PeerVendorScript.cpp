@@ -122,12 +122,30 @@ void VendorLearnStep(VendorWorld* world, const PeerGameStep& step) {
         item.quantity = VendorWord(r, VENDOR_ITEM_QUANTITY);
         break;
     }
-    case ITEM_SRV_PUT: { // {inventory, item, bag, slot}
+    case ITEM_SRV_PUT: // {inventory, item, bag, slot}
+    case ITEM_SRV_MOVE: {
         auto found = world->items.find(VendorWord(r, 2));
         if (found == world->items.end() || VendorWord(r, 1) != PEER_ITEM_INVENTORY) break;
         world->taken.erase({found->second.bag, found->second.slot});
         found->second.bag = VendorWord(r, 3), found->second.slot = VendorWord(r, 4);
         world->taken[{found->second.bag, found->second.slot}] = found->first;
+        break;
+    }
+    case ITEM_SRV_SWAP_ITEMS: { // {inventory, item, item}
+        auto first = world->items.find(VendorWord(r, 2)), second = world->items.find(VendorWord(r, 3));
+        if (first == world->items.end() || second == world->items.end() || VendorWord(r, 1) != PEER_ITEM_INVENTORY)
+            break;
+        std::swap(first->second.bag, second->second.bag);
+        std::swap(first->second.slot, second->second.slot);
+        if (first->second.bag) world->taken[{first->second.bag, first->second.slot}] = first->first;
+        if (second->second.bag) world->taken[{second->second.bag, second->second.slot}] = second->first;
+        break;
+    }
+    case ITEM_SRV_SWAP_BAG_SLOTS: { // {inventory, bag slot, bag slot}
+        if (VendorWord(r, 1) != PEER_ITEM_INVENTORY) break;
+        const uint32_t a = VendorWord(r, 2), b = VendorWord(r, 3);
+        for (auto& [id, bag] : world->bags)
+            if (bag.bagSlot == a || bag.bagSlot == b) bag.bagSlot = bag.bagSlot == a ? b : a;
         break;
     }
     case ITEM_SRV_QUANTITY: {

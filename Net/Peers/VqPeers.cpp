@@ -28,6 +28,7 @@
 #include "Net/Peers/PeerItemAnswers.h"
 #include "Net/Peers/PeerItemScript.h"
 #include "Net/Peers/PeerTradeScript.h"
+#include "Net/Peers/PeerVendorScript.h"
 #include "Net/Peers/PeerMap.h"
 #include "Net/Peers/PeerPortal.h"
 #include "Net/Peers/PeerSummary.h"
@@ -152,6 +153,28 @@ std::vector<PeerGameStep> DemoCaptureOfferScript() {
     return script;
 }
 
+// The merchant's visit: its offers, the buy and sell pages and a trainer of one fixture skill.
+std::vector<PeerGameStep> DemoVendorVisit() {
+    return PeerVendorVisitScript({CONST_SKILL_FIXTURE_LAST});
+}
+
+// Talking to the friendly creature (51 {agent}) is a visit to the merchant.
+std::vector<PeerGameStep> DemoVendorTalk(const std::string& record) {
+    uint32_t words[2] = {};
+    if (record.size() < sizeof words) return {};
+    memcpy(words, record.data(), sizeof words);
+    return words[1] == PEER_VENDOR_MERCHANT ? DemoVendorVisit() : std::vector<PeerGameStep>{};
+}
+
+// The vendor's answers over the inventory the peer plays (again at each entry).
+void DemoVendorInstall(PeerGame* game) {
+    std::vector<PeerGameStep> played = PeerItemScriptAll();
+    const std::vector<PeerGameStep> visit = DemoVendorVisit();
+    played.insert(played.end(), visit.begin(), visit.end());
+    PeerVendorAnswersInstall(game, played);
+    PeerGameSetResponder(game, CHAR_CLI_TARGET_INTERACT, DemoVendorTalk);
+}
+
 // The character's attributes: four of them at ranks 3, 2, 0 and 1 with 10 of its 30 points unspent (again at
 // each entry).
 std::vector<PeerGameStep> DemoAttribScript() {
@@ -183,6 +206,7 @@ void PlayCharScripts(PeerGame* game) {
             PeerSkillOfferAnswer(game, PEER_CHAR_AGENT, DemoBar());
             // Why: each entry plays the inventory afresh, so the answers' model starts again from it.
             PeerItemAnswersInstall(game, PeerItemScriptAll());
+            DemoVendorInstall(game);
         }
     }
     if (PeerGameScriptRun(game, now) || s_scriptsNext.empty()) return;
@@ -364,6 +388,9 @@ int main(int argc, char** argv) {
     // A template put on the character or a hero is told back as its new build; the PvP pieces asked for are
     // kept and told as the equipment record.
     PeerTemplateAnswersInstall(game);
+    // Talking to the friendly creature opens the merchant's vendor window, whose purchases, sales and learning
+    // are granted as the gold and stacks the peer played allow (again at each entry).
+    DemoVendorInstall(game);
     PeerGameSetCreatePeer(game, auth);
     const PeerEntry gameEntry = PeerGameEntry(game);
     PeerRouterSetEntry(router, PEER_SERVICE_GAME, &gameEntry);

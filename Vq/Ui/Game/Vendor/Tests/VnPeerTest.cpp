@@ -244,3 +244,27 @@ TEST_F(VnPeerTest, ATraderQuotesALotAndTradesItAtTheQuotedPrice) {
     // A carried stack below a lot cannot be quoted.
     EXPECT_EQ(VpAnswer(VpQuote(13, 0, {PEER_ITEM_FIRST}, {})), (std::vector<VpWords>{{FAILED, 13, PEER_VENDOR_REFUSED}}));
 }
+
+TEST(VnPeerModel, APurchaseAfterTheWholeInventoryScriptTakesTheFirstSlotLeftEmpty) {
+    // The inventory script moves, swaps and adds bags; the model follows it to where the client's bags are.
+    std::vector<PeerGameStep> played = PeerItemScriptAll();
+    const std::vector<PeerGameStep> visit = PeerVendorVisitScript({});
+    played.insert(played.end(), visit.begin(), visit.end());
+    PeerVendorLearn(played, true);
+    const PeerItemModel model = PeerItemScriptModel(PEER_ITEM_PHASES - 1);
+    ASSERT_EQ(PeerVendorGold(), model.gold);
+    uint32_t bag = 0, slot = 0, bagSlot = 99;
+    for (const PeerItemBag& each : model.bags) {
+        if (each.bagId != PEER_ITEM_BAG_BASIC && each.bagId != PEER_ITEM_BAG_KIT && each.bagId != PEER_ITEM_BAG_SPARE)
+            continue;
+        for (uint32_t s = 0; s < each.items.size(); ++s)
+            if (!each.items[s] && each.bagSlot < bagSlot) {
+                bag = each.bagId, slot = s, bagSlot = each.bagSlot;
+                break;
+            }
+    }
+    ASSERT_NE(bag, 0u);
+    const std::vector<VpWords> answer = VpAnswer(VpDeal(1, 20, {}, {}, 0, {PEER_VENDOR_OFFER_PLAIN}, {1}));
+    ASSERT_EQ(answer.size(), 4u);
+    EXPECT_EQ(answer[2], (VpWords{PUT, INV, PEER_VENDOR_NEW_FIRST, bag, slot}));
+}
