@@ -58,7 +58,7 @@ bool TemplatesList::SetType(uint32_t type) {
 void TemplatesList::Reload() {
     if (m_type == TEMPLATES_LIST_TYPE_NONE) return;
     AcctCliTemplateUnload(m_store, m_type);
-    AcctCliTemplateLoad(m_store, m_type);
+    m_calls.listType(m_store, m_type);
     if (AcctCliTemplateIsReady(m_store, m_type)) {
         m_waiting = false;
         Refill();

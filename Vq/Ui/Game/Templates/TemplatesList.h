@@ -38,6 +38,8 @@ int TemplatesListEntryAfter(const TemplatesListEntry& a, const TemplatesListEntr
 struct TemplatesListCalls {
     uint32_t (*skillsCanApply)(uint32_t agent, const AccountTemplateDataSkill& data);
     uint32_t (*equipmentCanApply)(uint32_t agent, const AccountTemplateDataEquip& data);
+    // Asks the store to list the type; a store that lists later tells UI_MSG_TEMPLATES_LISTED then.
+    void (*listType)(AcctCliTemplateStore* store, unsigned type) = AcctCliTemplateLoad;
 };
 TemplatesListCalls TemplatesListDefaultCalls();
 

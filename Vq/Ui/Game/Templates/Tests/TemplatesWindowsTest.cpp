@@ -1,7 +1,8 @@
 // TemplatesWindowsTest.cpp: the templates list control and the load, save and manage windows over a
 // template store in a temporary user data folder, with the real list, buttons and edits and a scripted
 // world (the player of profession 1, a hero of profession 2): entries, folders and their notifications,
-// grey templates sinking, the buttons' rules, loading, saving and managing with the chat log's lines.
+// grey templates sinking, the waiting panel fading once the type is listed, the buttons' rules, loading,
+// saving and managing with the chat log's lines.
 #include "Vq/Ui/Game/Templates/TemplatesListFrame.h"
 #include "Vq/Ui/Game/Templates/TemplatesLoad.h"
 #include "Vq/Ui/Game/Templates/TemplatesManage.h"
@@ -350,6 +351,44 @@ TEST_F(TemplatesWindowsTest, ListFollowsTheStore) {
     EXPECT_EQ(Codes(list).size(), 2u);
     InContext([&] { FrameSendMsg(list, TEMPLATES_LIST_MSG_SET_TYPE, TEMPLATES_LIST_TYPE_NONE, nullptr); });
     EXPECT_TRUE(Codes(list).empty());
+}
+
+TEST_F(TemplatesWindowsTest, TheWaitingPanelFadesWhenTheTypeIsListed) {
+    Save(u"keep");
+    // A store that lists the type later: the list asks and waits.
+    TemplatesWindowCalls later = TemplatesWindowGetCalls();
+    later.list.listType = [](AcctCliTemplateStore*, unsigned) {};
+    TemplatesWindowSetCallsForTest(&later);
+    uint32_t list = 0, wait = 0;
+    InContext([&] {
+        list = FrameCreate(0, 0, 1, TemplatesListProc, 0, u"List");
+        FrameSetRect(list, {0, 0}, {300, 400});
+        FrameSendMsg(list, TEMPLATES_LIST_MSG_SET_TYPE, ACCOUNT_TEMPLATE_TYPE_SKILL, nullptr);
+        wait = FrameGetChild(list, TEMPLATES_LIST_CHILD_WAIT);
+    });
+    ASSERT_NE(wait, 0u);
+    EXPECT_TRUE(Codes(list).empty());
+    // Steady 10 ms frames, so that the render time the fade advances by is the clock's.
+    auto frames = [this](unsigned ms) {
+        for (unsigned t = 0; t < ms; t += 10) RunPass(10);
+    };
+    frames(100);
+    EXPECT_FLOAT_EQ(FrameGetOpacity(wait), 1.0f);
+    // Another type listed leaves it waiting.
+    InContext([&] { AcctCliTemplateLoad(m_world.store, ACCOUNT_TEMPLATE_TYPE_EQUIP); });
+    frames(100);
+    EXPECT_FLOAT_EQ(FrameGetOpacity(wait), 1.0f);
+    // Its own type listed: the entries come and the panel fades out over the fade's time, then goes.
+    InContext([&] { AcctCliTemplateLoad(m_world.store, ACCOUNT_TEMPLATE_TYPE_SKILL); });
+    EXPECT_EQ(Codes(list), (std::vector<uint32_t>{Tpl(IdOf(u"", u"keep"))}));
+    frames((unsigned)(TEMPLATES_LIST_FADE_SECONDS * 500));
+    ASSERT_TRUE(FrameIsValid(wait));
+    EXPECT_GT(FrameGetOpacity(wait), 0.2f);
+    EXPECT_LT(FrameGetOpacity(wait), 0.8f);
+    frames((unsigned)(TEMPLATES_LIST_FADE_SECONDS * 1000));
+    EXPECT_FALSE(FrameIsValid(wait));
+    EXPECT_EQ(FrameGetChild(list, TEMPLATES_LIST_CHILD_WAIT), 0u);
+    InContext([&] { FrameDestroy(list); });
 }
 
 // ---- The load window
