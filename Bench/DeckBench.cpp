@@ -15,6 +15,7 @@
 #include "Vq/Ui/Game/Controls/GmCtlSkList.h"
 #include "Vq/Ui/Game/Controls/GmCtlSkListLocal.h"
 #include "Vq/Ui/Game/Controls/GmSkHelpersLocal.h"
+#include "Vq/Ui/Game/Controls/Tests/GmSkHelpersQuiet.h"
 #include "Vq/Ui/Game/GmDeckBuilder.h"
 #include "Vq/Ui/Game/GmDeckBuilderLocal.h"
 
@@ -100,19 +101,6 @@ GmCtlSkListLocalCalls DeckBenchListCalls() {
     return calls;
 }
 
-GmSkHelpersCalls DeckBenchHelpers() {
-    GmSkHelpersCalls helpers = GmSkHelpersDefaultCalls();
-    helpers.prefFlag = [](uint32_t) { return 0u; };
-    helpers.prefValue = [](uint32_t) { return 0u; };
-    helpers.currentMission = [] { return (uint32_t)MISSIONS; };
-    helpers.isChapter5Mission = [] { return 0u; };
-    helpers.isPvpMode = [] { return 0u; };
-    helpers.playerFlag11 = [] { return 0u; };
-    helpers.chapterMaskPvp = [] { return 0xFFFFFFFFu; };
-    helpers.chapterMaskPvm = [] { return 0xFFFFFFFFu; };
-    return helpers;
-}
-
 void BM_DeckSkillsFill(benchmark::State& state) {
     CBenchFrameSystem system;
     DeckBenchLoadTable(true);
@@ -120,7 +108,7 @@ void BM_DeckSkillsFill(benchmark::State& state) {
     GmDeckSetCallsForTest(&calls);
     const GmCtlSkListLocalCalls listCalls = DeckBenchListCalls();
     GmCtlSkListSetCallsForTest(&listCalls);
-    const GmSkHelpersCalls helpers = DeckBenchHelpers();
+    const GmSkHelpersCalls helpers = GmSkHelpersQuietCalls();
     GmSkHelpersSetCallsForTest(&helpers);
     uint32_t listed = 0;
     {

@@ -18,6 +18,7 @@
 #include "Vq/Ui/Game/Controls/GmCtlSkListLocal.h"
 #include "Vq/Ui/Game/Controls/GmCtlSkListSort.h"
 #include "Vq/Ui/Game/Controls/GmSkHelpersLocal.h"
+#include "Vq/Ui/Game/Controls/Tests/GmSkHelpersQuiet.h"
 
 #include <benchmark/benchmark.h>
 
@@ -99,19 +100,6 @@ GmCtlSkListLocalCalls SklBenchCalls() {
     return calls;
 }
 
-GmSkHelpersCalls SklBenchHelpers() {
-    GmSkHelpersCalls helpers = GmSkHelpersDefaultCalls();
-    helpers.prefFlag = [](uint32_t) { return 0u; };
-    helpers.prefValue = [](uint32_t) { return 0u; };
-    helpers.currentMission = [] { return (uint32_t)MISSIONS; };
-    helpers.isChapter5Mission = [] { return 0u; };
-    helpers.isPvpMode = [] { return 0u; };
-    helpers.playerFlag11 = [] { return 0u; };
-    helpers.chapterMaskPvp = [] { return 0xFFFFFFFFu; };
-    helpers.chapterMaskPvm = [] { return 0xFFFFFFFFu; };
-    return helpers;
-}
-
 // Every entry frame of the list, group by group in list order: {group sort code, {entry frame, skill}}.
 struct SklBenchGroup {
     uint32_t sortCode;
@@ -177,7 +165,7 @@ void BM_SkillListFill(benchmark::State& state) {
     s_sklBenchMethod = method;
     const GmCtlSkListLocalCalls calls = SklBenchCalls();
     GmCtlSkListSetCallsForTest(&calls);
-    const GmSkHelpersCalls helpers = SklBenchHelpers();
+    const GmSkHelpersCalls helpers = GmSkHelpersQuietCalls();
     GmSkHelpersSetCallsForTest(&helpers);
     const std::vector<std::u16string> names = SklBenchNames();
     {

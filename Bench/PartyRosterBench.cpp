@@ -26,6 +26,7 @@
 #include "Vq/Ui/Game/Party/PtLocal.h"
 #include "Vq/Ui/Game/Party/PtMinionRoster.h"
 #include "Vq/Ui/Game/Party/PtRoster.h"
+#include "Vq/Ui/Game/Tests/GmFightHudQuiet.h"
 #include "Vq/Ui/UiMsg.h"
 
 #include <benchmark/benchmark.h>
@@ -300,29 +301,6 @@ GmCommanderCalls CommanderBenchCalls() {
     return c;
 }
 
-// The commanders' effects strips and skill bar follow no agent here.
-void CommanderBenchQuietStrips() {
-    static GmEffectCalls effect; // Why static: the strip keeps the table's address
-    effect = GmEffectDefaultCalls();
-    effect.buffSourceNext = [](uint32_t, unsigned*) -> const CharBuffSource* { return nullptr; };
-    effect.buffTargetNext = [](uint32_t, unsigned*) -> const CharBuffTarget* { return nullptr; };
-    effect.agentCount = effect.agentMorale = effect.agentBundle = [](uint32_t) { return 0u; };
-    effect.controlledAgent = effect.counterProgress = effect.counterRemainder = effect.missionFlags = [] { return 0u; };
-    effect.missionCompletion = [](bool* a, bool* b, bool* c) { *a = *b = *c = false; };
-    effect.prefFlag = [](uint32_t) { return 0u; };
-    GmEffectSetCallsForTest(&effect);
-    GmSkCalls sk = GmSkDefaultCalls();
-    sk.mapKind = [] { return 1u; };
-    sk.currentMission = sk.controlledAgent = sk.selectTarget = sk.selectManual = [] { return 0u; };
-    sk.isHero = [](uint32_t) { return true; };
-    sk.prefFlag = sk.prefValue = [](uint32_t) { return 0u; };
-    sk.barSkill = [](uint32_t, uint32_t, uint32_t* skill, uint32_t* copy) { *skill = *copy = 0; };
-    sk.barAdrenaline = sk.barRechargeRemaining = [](uint32_t, uint32_t) { return 0u; };
-    sk.barDisabled = sk.barPending = sk.barActive = [](uint32_t, uint32_t) { return false; };
-    sk.keyAction148Held = [] { return false; };
-    GmSkSetCallsForTest(&sk);
-}
-
 // Seven hero commanders and the player's pet commander open: one change of target reaching them all, each
 // target button and the pet's aggressive button redoing their state, image and tooltip (target 100 us).
 void BM_CommanderRefresh(benchmark::State& state) {
@@ -344,7 +322,7 @@ void BM_CommanderRefresh(benchmark::State& state) {
     doll.ownGuildCape = []() -> const GmDollDyeRecord* { return nullptr; };
     doll.inventory = [](uint32_t) { return 0u; };
     GmAgentDollSetCallsForTest(&doll);
-    CommanderBenchQuietStrips();
+    GmFightHudQuietCalls(); // the commanders' effects strips and skill bar follow no agent here
     PartyBenchFill();
     for (uint32_t h = 0; h < COMMANDER_BENCH_HEROES; ++h) s_commanderHeroes[h] = {1000 + h, h + 1, 0, 0, 0, 0, 0, 0, 0};
     const GmCommanderCalls calls = CommanderBenchCalls();

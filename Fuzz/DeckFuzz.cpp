@@ -17,6 +17,7 @@
 #include "Vq/Pref/Pref.h"
 #include "Vq/Ui/Game/Controls/GmCtlSkList.h"
 #include "Vq/Ui/Game/Controls/GmSkHelpersLocal.h"
+#include "Vq/Ui/Game/Controls/Tests/GmSkHelpersQuiet.h"
 #include "Vq/Ui/Game/GmDeckBuilder.h"
 #include "Vq/Ui/Game/GmDeckBuilderLocal.h"
 #include "Vq/Ui/UiMsg.h"
@@ -171,15 +172,7 @@ int DeckFuzzOneInput(const uint8_t* data, size_t size) {
     s_deck = &world;
     const GmDeckCalls calls = DeckFuzzCalls();
     GmDeckSetCallsForTest(&calls);
-    GmSkHelpersCalls helpers = GmSkHelpersDefaultCalls();
-    helpers.prefFlag = [](uint32_t) { return 0u; };
-    helpers.prefValue = [](uint32_t) { return 0u; };
-    helpers.currentMission = [] { return (uint32_t)MISSIONS; };
-    helpers.isChapter5Mission = [] { return 0u; };
-    helpers.isPvpMode = [] { return 0u; };
-    helpers.playerFlag11 = [] { return 0u; };
-    helpers.chapterMaskPvp = [] { return 0xFFFFFFFFu; };
-    helpers.chapterMaskPvm = [] { return 0xFFFFFFFFu; };
+    GmSkHelpersCalls helpers = GmSkHelpersQuietCalls();
     GmSkHelpersSetCallsForTest(&helpers);
     FuzzReader in = {data, size, 0};
     s_deckPane = 0;

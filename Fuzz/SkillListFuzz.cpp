@@ -14,6 +14,7 @@
 #include "Vq/Ui/Game/Controls/GmCtlSkListLocal.h"
 #include "Vq/Ui/Game/Controls/GmSkHelpersLocal.h"
 #include "Vq/Const/ConstMission.h"
+#include "Vq/Ui/Game/Controls/Tests/GmSkHelpersQuiet.h"
 #include "Vq/Ui/Game/SkillListContext.h"
 #include "Vq/Ui/UiMsg.h"
 
@@ -71,15 +72,7 @@ int SkillListFuzzOneInput(const uint8_t* data, size_t size) {
     const GmCtlSkListLocalCalls calls = SkillListFuzzCalls();
     GmCtlSkListSetCallsForTest(&calls);
     // The entries ask the skill helpers whether a skill is available here: no mission, every chapter.
-    GmSkHelpersCalls helpers = GmSkHelpersDefaultCalls();
-    helpers.prefFlag = [](uint32_t) { return 0u; };
-    helpers.prefValue = [](uint32_t) { return 0u; };
-    helpers.currentMission = [] { return (uint32_t)MISSIONS; };
-    helpers.isChapter5Mission = [] { return 0u; };
-    helpers.isPvpMode = [] { return 0u; };
-    helpers.playerFlag11 = [] { return 0u; };
-    helpers.chapterMaskPvp = [] { return 0xFFFFFFFFu; };
-    helpers.chapterMaskPvm = [] { return 0xFFFFFFFFu; };
+    GmSkHelpersCalls helpers = GmSkHelpersQuietCalls();
     GmSkHelpersSetCallsForTest(&helpers);
     FuzzReader in = {data, size, 0};
     s_skillListFuzzContext = nullptr;

@@ -19,6 +19,7 @@
 #include "Vq/Ui/Game/GmDialog.h"
 #include "Vq/Ui/Game/GmEffectLocal.h"
 #include "Vq/Ui/Game/GmSkLocal.h"
+#include "Vq/Ui/Game/Tests/GmFightHudQuiet.h"
 #include "Vq/Ui/Game/Tests/GmTestWorld.h"
 #include "Vq/Ui/UiMsg.h"
 
@@ -120,25 +121,7 @@ void CmdQuietNeighbours() {
     status.sendMsg35 = [](uint8_t, uint32_t) {};
     status.partyHasPlayer = status.partyPlayerReady = [](uint32_t) { return false; };
     GmAgentStatusSetCallsForTest(&status);
-    static GmEffectCalls effect; // Why static: the strip keeps the table's address
-    effect = GmEffectDefaultCalls();
-    effect.buffSourceNext = [](uint32_t, unsigned*) -> const CharBuffSource* { return nullptr; };
-    effect.buffTargetNext = [](uint32_t, unsigned*) -> const CharBuffTarget* { return nullptr; };
-    effect.agentCount = effect.agentMorale = effect.agentBundle = [](uint32_t) { return 0u; };
-    effect.controlledAgent = effect.counterProgress = effect.counterRemainder = effect.missionFlags = [] { return 0u; };
-    effect.missionCompletion = [](bool* a, bool* b, bool* c) { *a = *b = *c = false; };
-    effect.prefFlag = [](uint32_t) { return 0u; };
-    GmEffectSetCallsForTest(&effect);
-    GmSkCalls sk = GmSkDefaultCalls();
-    sk.mapKind = [] { return 1u; };
-    sk.currentMission = sk.controlledAgent = sk.selectTarget = sk.selectManual = [] { return 0u; };
-    sk.isHero = [](uint32_t) { return true; };
-    sk.prefFlag = sk.prefValue = [](uint32_t) { return 0u; };
-    sk.barSkill = [](uint32_t, uint32_t, uint32_t* skill, uint32_t* copy) { *skill = *copy = 0; };
-    sk.barAdrenaline = sk.barRechargeRemaining = [](uint32_t, uint32_t) { return 0u; };
-    sk.barDisabled = sk.barPending = sk.barActive = [](uint32_t, uint32_t) { return false; };
-    sk.keyAction148Held = [] { return false; };
-    GmSkSetCallsForTest(&sk);
+    GmFightHudQuietCalls();
 }
 
 class GmHeroCommanderTest : public FrameTest {

@@ -19,6 +19,7 @@
 #include "Vq/Ui/Game/Controls/GmCtlSkListLocal.h"
 #include "Vq/Ui/Game/Controls/GmSkHelpersLocal.h"
 #include "Vq/Ui/Game/Controls/GmSkHelpers.h"
+#include "Vq/Ui/Game/Controls/Tests/GmSkHelpersQuiet.h"
 #include "Vq/Ui/Game/Controls/Tests/GmSkTestTables.h"
 #include "Vq/Ui/Game/SkillListContext.h"
 #include "Vq/Ui/Game/GmViewUiMsg.h"
@@ -415,15 +416,7 @@ protected:
     void SetUp() override {
         GmCtlSkListSortTest::SetUp();
         // The entries ask the skill helpers whether a skill is available here: no mission, every chapter.
-        GmSkHelpersCalls helpers = GmSkHelpersDefaultCalls();
-        helpers.prefFlag = [](uint32_t) { return 0u; };
-        helpers.prefValue = [](uint32_t) { return 0u; };
-        helpers.currentMission = [] { return (uint32_t)MISSIONS; };
-        helpers.isChapter5Mission = [] { return 0u; };
-        helpers.isPvpMode = [] { return 0u; };
-        helpers.playerFlag11 = [] { return 0u; };
-        helpers.chapterMaskPvp = [] { return 0xFFFFFFFFu; };
-        helpers.chapterMaskPvm = [] { return 0xFFFFFFFFu; };
+        GmSkHelpersCalls helpers = GmSkHelpersQuietCalls();
         GmSkHelpersSetCallsForTest(&helpers);
         OpenWindow();
         m_parent = Create();
