@@ -4,6 +4,7 @@
 // frames. The entries' names are left to the text service; GmCtlSkListBench measures their ordering.
 #include "Bench/BenchFrame.h"
 #include "Bench/BenchRatio.h"
+#include "Bench/BenchSkillTable.h"
 
 #include "Engine/Text/Tests/TextTestPack.h"
 #include "Engine/Text/TextLocal.h"
@@ -29,24 +30,17 @@ namespace {
 constexpr uint32_t DECK_BENCH_SKILLS = 1000, DECK_BENCH_AGENT = 7;
 
 // Skill i (1..1000): every profession and chapter, some elites, its name text i.
-void DeckBenchLoadTable(bool rows) {
-    const ConstTableList list = ConstSkillTables();
-    for (unsigned n = 0; n < list.count; ++n) {
-        if (list.tables[n].chunkId != CONST_CHUNK_SKILL) continue;
-        TArray<uint8_t> bytes;
-        ConstWriter writer(&bytes);
-        list.tables[n].writePlaceholder(writer);
-        for (uint32_t skill = 1; rows && skill <= DECK_BENCH_SKILLS; ++skill) {
-            uint8_t* record = bytes.Ptr() + skill * list.tables[n].recordBytes;
+void DeckBenchLoadTable() {
+    BenchSkillTableLoad([](uint8_t* records, unsigned recordBytes) {
+        for (uint32_t skill = 1; skill <= DECK_BENCH_SKILLS; ++skill) {
+            uint8_t* record = records + skill * recordBytes;
             auto word = [&](unsigned at, uint32_t value) { memcpy(record + at, &value, 4); };
             word(8, skill % 5);                                        // chapter
             word(16, skill % 7 == 0 ? (uint32_t)SKILLFLAG_ELITE : 0u); // flags
             record[40] = (uint8_t)(skill % 11);                        // profession
             word(148, skill);                                          // name text
         }
-        ConstReader reader(bytes.Ptr(), bytes.Count());
-        if (list.tables[n].read(reader)) list.tables[n].commit();
-    }
+    });
 }
 
 int32_t DeckBenchPlainProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
@@ -103,7 +97,7 @@ GmCtlSkListLocalCalls DeckBenchListCalls() {
 
 void BM_DeckSkillsFill(benchmark::State& state) {
     CBenchFrameSystem system;
-    DeckBenchLoadTable(true);
+    DeckBenchLoadTable();
     const GmDeckCalls calls = DeckBenchCalls();
     GmDeckSetCallsForTest(&calls);
     const GmCtlSkListLocalCalls listCalls = DeckBenchListCalls();
@@ -133,7 +127,7 @@ void BM_DeckSkillsFill(benchmark::State& state) {
     GmSkHelpersSetCallsForTest(nullptr);
     GmCtlSkListSetCallsForTest(nullptr);
     GmDeckSetCallsForTest(nullptr);
-    DeckBenchLoadTable(false);
+    BenchSkillTableRestore();
     if (listed != DECK_BENCH_SKILLS) state.SkipWithError("the pane does not list the 1,000 inventory skills");
     state.counters["target_ms"] = 30;
 }

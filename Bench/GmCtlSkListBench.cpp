@@ -3,6 +3,7 @@
 // std::stable_sort of the same (sort code, group, name) keys. Both must give each group the same order.
 #include "Bench/BenchFrame.h"
 #include "Bench/BenchRatio.h"
+#include "Bench/BenchSkillTable.h"
 
 #include "Engine/Controls/CtlFrameList.h"
 #include "Engine/Controls/CtlView.h"
@@ -37,15 +38,10 @@ constexpr uint32_t SKL_BENCH_COUNT = 1000;
 
 // Skill i (1..1000): every profession, chapter, cost kind, activation and recharge (no recharge too), elites,
 // attributes and titles on different skills, its name text i. Offsets are those of the table image's record.
-void SklBenchLoadTable(bool rows) {
-    const ConstTableList list = ConstSkillTables();
-    for (unsigned n = 0; n < list.count; ++n) {
-        if (list.tables[n].chunkId != CONST_CHUNK_SKILL) continue;
-        TArray<uint8_t> bytes;
-        ConstWriter writer(&bytes);
-        list.tables[n].writePlaceholder(writer);
-        for (uint32_t skill = 1; rows && skill <= SKL_BENCH_COUNT; ++skill) {
-            uint8_t* record = bytes.Ptr() + skill * list.tables[n].recordBytes;
+void SklBenchLoadTable() {
+    BenchSkillTableLoad([](uint8_t* records, unsigned recordBytes) {
+        for (uint32_t skill = 1; skill <= SKL_BENCH_COUNT; ++skill) {
+            uint8_t* record = records + skill * recordBytes;
             auto word = [&](unsigned at, uint32_t value) { memcpy(record + at, &value, 4); };
             word(8, skill % 5);                              // chapter
             word(12, skill % 23);                            // type
@@ -62,9 +58,7 @@ void SklBenchLoadTable(bool rows) {
             word(72, skill % 9 == 0 ? 0x7FFFFFFF : skill % 30); // recharge
             word(148, skill);                                   // name text
         }
-        ConstReader reader(bytes.Ptr(), bytes.Count());
-        if (list.tables[n].read(reader)) list.tables[n].commit();
-    }
+    });
 }
 
 // Distinct names of 6 to 12 letters of both cases, the same every run.
@@ -161,7 +155,7 @@ SklBenchAnswer SklBenchAnswerOf(const std::vector<SklBenchKey>& sorted) {
 void BM_SkillListFill(benchmark::State& state) {
     const uint32_t method = (uint32_t)state.range(0);
     CBenchFrameSystem system;
-    SklBenchLoadTable(true);
+    SklBenchLoadTable();
     s_sklBenchMethod = method;
     const GmCtlSkListLocalCalls calls = SklBenchCalls();
     GmCtlSkListSetCallsForTest(&calls);
@@ -212,14 +206,14 @@ void BM_SkillListFill(benchmark::State& state) {
     state.counters["target_ms"] = 30;
     GmSkHelpersSetCallsForTest(nullptr);
     GmCtlSkListSetCallsForTest(nullptr);
-    SklBenchLoadTable(false);
+    BenchSkillTableRestore();
 }
 BENCHMARK(BM_SkillListFill)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
 
 void BM_StdStableSortKeys(benchmark::State& state) {
     const uint32_t method = (uint32_t)state.range(0);
     CBenchFrameSystem system;
-    SklBenchLoadTable(true);
+    SklBenchLoadTable();
     s_sklBenchMethod = method;
     const GmCtlSkListLocalCalls calls = SklBenchCalls();
     GmCtlSkListSetCallsForTest(&calls);
@@ -235,7 +229,7 @@ void BM_StdStableSortKeys(benchmark::State& state) {
     if (s_sklBenchOurs.count(method) && s_sklBenchOurs[method] != s_sklBenchPeer[method])
         state.SkipWithError("orders differ");
     GmCtlSkListSetCallsForTest(nullptr);
-    SklBenchLoadTable(false);
+    BenchSkillTableRestore();
 }
 BENCHMARK(BM_StdStableSortKeys)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
 

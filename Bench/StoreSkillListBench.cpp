@@ -4,6 +4,7 @@
 // std::sort of the same entries in the same order (target 1.1x).
 #include "Bench/BenchFrame.h"
 #include "Bench/BenchRatio.h"
+#include "Bench/BenchSkillTable.h"
 
 #include "Engine/Controls/CtlFrameList.h"
 #include "Engine/Frame/FrameLocal.h"
@@ -29,27 +30,20 @@ constexpr uint32_t SKILL_BENCH_COUNT = 300;
 constexpr uint32_t SKILL_BENCH_ENTRY = 27; // chapter 1 with chapter 0's skills, professions 0..6
 
 // Skill i (1..300): chapter 0 for every third, else 1; profession i % 7; a player's skill; its name text i.
-void SkillBenchLoadTable(bool rows) {
-    const ConstTableList list = ConstSkillTables();
-    for (unsigned n = 0; n < list.count; ++n) {
-        if (list.tables[n].chunkId != CONST_CHUNK_SKILL) continue;
-        TArray<uint8_t> bytes;
-        ConstWriter writer(&bytes);
-        list.tables[n].writePlaceholder(writer);
+void SkillBenchLoadTable() {
+    BenchSkillTableLoad([](uint8_t* records, unsigned recordBytes) {
         // The placeholder's own players' skills are set aside: the benchmark's 300 are the only ones.
-        for (uint32_t id = CONST_SKILL_FIXTURE_FIRST; rows && id <= CONST_SKILL_FIXTURE_LAST; ++id)
-            bytes.Ptr()[id * list.tables[n].recordBytes + 50] = 0;
-        for (uint32_t skill = 1; rows && skill <= SKILL_BENCH_COUNT; ++skill) {
-            uint8_t* record = bytes.Ptr() + skill * list.tables[n].recordBytes;
+        for (uint32_t id = CONST_SKILL_FIXTURE_FIRST; id <= CONST_SKILL_FIXTURE_LAST; ++id)
+            records[id * recordBytes + 50] = 0;
+        for (uint32_t skill = 1; skill <= SKILL_BENCH_COUNT; ++skill) {
+            uint8_t* record = records + skill * recordBytes;
             const uint32_t chapter = skill % 3 == 0 ? 0 : 1;
             memcpy(record + 8, &chapter, 4);   // the third word
             memcpy(record + 148, &skill, 4);   // the name text
             record[40] = (uint8_t)(skill % 7); // the profession
             record[50] = 1;                    // the class of a player's skill
         }
-        ConstReader reader(bytes.Ptr(), bytes.Count());
-        if (list.tables[n].read(reader)) list.tables[n].commit();
-    }
+    });
 }
 
 // Names of 6 to 12 letters of both cases, the same every run.
@@ -98,7 +92,7 @@ std::vector<std::u16string> SkillBenchFirstNames(uint32_t list) {
 
 void BM_StoreSkillListFill(benchmark::State& state) {
     CBenchFrameSystem system;
-    SkillBenchLoadTable(true);
+    SkillBenchLoadTable();
     StoreTestSetCalls(&s_skillBenchWorld);
     const std::vector<std::u16string> names = SkillBenchNames();
     {
@@ -132,7 +126,7 @@ void BM_StoreSkillListFill(benchmark::State& state) {
     }
     state.counters["target_ms"] = 2;
     StoreTestSetCalls(nullptr);
-    SkillBenchLoadTable(false);
+    BenchSkillTableRestore();
 }
 BENCHMARK(BM_StoreSkillListFill)->Unit(benchmark::kMillisecond);
 
