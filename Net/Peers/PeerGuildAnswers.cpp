@@ -10,8 +10,11 @@
 namespace {
 
 constexpr uint32_t PEER_GUILD_TYPE_INVITED = 1, PEER_GUILD_TYPE_GUEST = 2, PEER_GUILD_TYPE_MEMBER = 3,
-                   PEER_GUILD_TYPE_OFFICER = 4;
+                   PEER_GUILD_TYPE_OFFICER = 4, PEER_GUILD_TYPE_LEADER = 5;
 constexpr uint32_t PEER_GUILD_KIND_GUEST = 1, PEER_GUILD_KIND_MEMBER = 2;
+constexpr uint32_t PEER_GUILD_ALLY_INVITED = 1, PEER_GUILD_ALLY_MEMBER = 2, PEER_GUILD_ALLY_LEADER = 3;
+constexpr uint32_t PEER_GUILD_FACTION_NONE = 4;
+constexpr uint32_t PEER_GUILD_191_GUILD = 0, PEER_GUILD_191_MEMBER = 2;
 
 struct PeerGuildInvite {
     uint32_t kind;
@@ -67,6 +70,21 @@ std::vector<PeerGameStep> PeerGuildJoinSteps(const PeerGuildSetup& guild) {
         PeerGuildMemberStep({guild.player, guild.rank, 1}, u""),
     };
     for (const PeerGuildMember& member : guild.members) steps.push_back(PeerGuildMemberStep(member, u""));
+    // Why each record before its entry: the client drops an alliance entry of a guild it has no record of.
+    for (const PeerGuildAlly& ally : guild.allies) {
+        const std::vector<uint8_t> guid(ally.guid, ally.guid + 16);
+        PeerCharRecord allyRecord(GUILD_SRV_RECORD);
+        allyRecord.Word(ally.index).Block(guid).Text(ally.name).Text(ally.tag).Word(ally.status);
+        for (unsigned i = 0; i < GUILD_CAPE_VALUES; ++i) allyRecord.Word(0);
+        allyRecord.Word(PEER_GUILD_FACTION_NONE).Word(0).Word(0);
+        steps.push_back(allyRecord.Step(0));
+        steps.push_back(PeerCharRecord(GUILD_SRV_ALLIANCE_ADD)
+                            .Word(ally.index)
+                            .Block(guid)
+                            .Word(ally.rank)
+                            .Word(0)
+                            .Step(0));
+    }
     if (!guild.message.empty())
         steps.push_back(PeerCharRecord(GUILD_SRV_MESSAGE).Text(guild.message).Text(guild.author).Step(0));
     steps.push_back(PeerCharRecord(GUILD_SRV_HISTORY_READY).Step(0)); // the guild's data is complete
@@ -96,12 +114,37 @@ std::vector<PeerGameStep> PeerGuildInvited(const std::string& record) {
     return {PeerGuildMemberStep(member, s_peerGuild.setup.player)};
 }
 
-// 184, 186, 189: a member named by the request.
+// A member's new type as the client learns it: the pending rank, applied to the named member.
+void PeerGuildRetype(std::vector<PeerGameStep>* steps, const std::u16string& name, uint32_t type) {
+    steps->push_back(PeerCharRecord(GUILD_SRV_UPDATE_RANK).Word(type).Step(0));
+    steps->push_back(PeerCharRecord(GUILD_SRV_UPDATE_APPLY).Text(name).Step(0));
+}
+
+// 179 and 180, the leader's: an officer takes the lead, or becomes a member again.
+std::vector<PeerGameStep> PeerGuildByLeader(uint32_t id, std::vector<PeerGuildMember>::iterator member) {
+    PeerGuildSetup& guild = s_peerGuild.setup;
+    if (guild.rank != PEER_GUILD_TYPE_LEADER || member->type != PEER_GUILD_TYPE_OFFICER) return {};
+    std::vector<PeerGameStep> steps;
+    if (id == GUILD_CLI_MEMBER_180) {
+        member->type = PEER_GUILD_TYPE_MEMBER;
+        PeerGuildRetype(&steps, member->name, PEER_GUILD_TYPE_MEMBER);
+        return steps;
+    }
+    member->type = PEER_GUILD_TYPE_LEADER;
+    guild.rank = PEER_GUILD_TYPE_OFFICER;
+    PeerGuildRetype(&steps, member->name, PEER_GUILD_TYPE_LEADER);
+    PeerGuildRetype(&steps, guild.player, PEER_GUILD_TYPE_OFFICER);
+    steps.push_back(PeerCharRecord(GUILD_SRV_RANK).Word(PEER_GUILD_TYPE_OFFICER).Step(0));
+    return steps;
+}
+
+// 179, 180, 184, 186, 189: a member named by the request.
 std::vector<PeerGameStep> PeerGuildOnMember(uint32_t id, const std::string& record) {
     if (record.size() < sizeof(GuildMsgName)) return {};
     const std::u16string name = PeerGuildText(record.data() + offsetof(GuildMsgName, name), GUILD_PLAYER_CHARS);
     auto member = PeerGuildFind(name);
     if (member == s_peerGuild.setup.members.end()) return {};
+    if (id == GUILD_CLI_MEMBER_179 || id == GUILD_CLI_MEMBER_180) return PeerGuildByLeader(id, member);
     if (id == GUILD_CLI_MEMBER_189) {
         member->type = PEER_GUILD_TYPE_OFFICER;
         return {PeerCharRecord(GUILD_SRV_UPDATE_RANK).Word(PEER_GUILD_TYPE_OFFICER).Step(0),
@@ -109,6 +152,63 @@ std::vector<PeerGameStep> PeerGuildOnMember(uint32_t id, const std::string& reco
     }
     s_peerGuild.setup.members.erase(member);
     return {PeerCharRecord(GUILD_SRV_MEMBER_REMOVE).Text(name).Step(0)};
+}
+
+// Whether the kept guild leads its alliance: no other guild does.
+bool PeerGuildLeads() {
+    const std::vector<PeerGuildAlly>& allies = s_peerGuild.setup.allies;
+    return std::none_of(allies.begin(), allies.end(),
+                        [](const PeerGuildAlly& a) { return a.rank == PEER_GUILD_ALLY_LEADER; });
+}
+
+// An ally leaves the alliance: 279 with its id.
+std::vector<PeerGameStep> PeerGuildAllyGone(std::vector<PeerGuildAlly>::iterator ally) {
+    const std::vector<uint8_t> guid(ally->guid, ally->guid + 16);
+    s_peerGuild.setup.allies.erase(ally);
+    return {PeerCharRecord(GUILD_SRV_ALLIANCE_REMOVE).Block(guid).Step(0)};
+}
+
+// 185, 188, 191: the alliance's changes, and 191's member invitation taken back.
+std::vector<PeerGameStep> PeerGuildOnAlliance(uint32_t id, const std::string& record) {
+    PeerGuildSetup& guild = s_peerGuild.setup;
+    std::vector<PeerGuildAlly>& allies = guild.allies;
+    if (id == GUILD_CLI_LEAVE_ALLIANCE) {
+        if (PeerGuildLeads()) return {};
+        allies.clear();
+        // The kept guild's own id: the client empties its whole alliance.
+        return {PeerCharRecord(GUILD_SRV_ALLIANCE_REMOVE)
+                    .Block(std::vector<uint8_t>(guild.guid, guild.guid + 16))
+                    .Step(0)};
+    }
+    if (id == GUILD_CLI_GUILD_185) {
+        if (record.size() < sizeof(GuildMsgValueWord) || guild.rank != PEER_GUILD_TYPE_LEADER ||
+            !PeerGuildLeads())
+            return {};
+        GuildMsgValueWord msg;
+        memcpy(&msg, record.data(), sizeof msg);
+        // Why a member guild only: an invited one is taken back by 191, not removed.
+        auto ally = std::find_if(allies.begin(), allies.end(), [&](const PeerGuildAlly& a) {
+            return a.index == msg.word && a.rank == PEER_GUILD_ALLY_MEMBER;
+        });
+        return ally == allies.end() ? std::vector<PeerGameStep>() : PeerGuildAllyGone(ally);
+    }
+    if (record.size() < sizeof(GuildMsgKindName)) return {};
+    GuildMsgKindName msg;
+    memcpy(&msg, record.data(), sizeof msg);
+    const std::u16string name =
+        PeerGuildText(record.data() + offsetof(GuildMsgKindName, name), GUILD_NAME_CHARS);
+    if (msg.kind == PEER_GUILD_191_MEMBER) {
+        auto member = PeerGuildFind(name);
+        if (member == guild.members.end() || member->type != PEER_GUILD_TYPE_INVITED) return {};
+        guild.members.erase(member);
+        return {PeerCharRecord(GUILD_SRV_MEMBER_REMOVE).Text(name).Step(0)};
+    }
+    if (msg.kind != PEER_GUILD_191_GUILD || guild.rank != PEER_GUILD_TYPE_LEADER || !PeerGuildLeads())
+        return {};
+    auto ally = std::find_if(allies.begin(), allies.end(), [&](const PeerGuildAlly& a) {
+        return a.name == name && a.rank == PEER_GUILD_ALLY_INVITED;
+    });
+    return ally == allies.end() ? std::vector<PeerGameStep>() : PeerGuildAllyGone(ally);
 }
 
 // 182, 183: an invitation the peer sent, answered.
@@ -182,10 +282,16 @@ std::vector<PeerGameStep> PeerGuildAnswer(const std::string& record) {
     switch (id) {
     case GUILD_CLI_INVITE:
         return s_peerGuild.joined ? PeerGuildInvited(record) : std::vector<PeerGameStep>();
+    case GUILD_CLI_MEMBER_179:
+    case GUILD_CLI_MEMBER_180:
     case GUILD_CLI_MEMBER_184:
     case GUILD_CLI_MEMBER_186:
     case GUILD_CLI_MEMBER_189:
         return s_peerGuild.joined ? PeerGuildOnMember(id, record) : std::vector<PeerGameStep>();
+    case GUILD_CLI_GUILD_185:
+    case GUILD_CLI_LEAVE_ALLIANCE:
+    case GUILD_CLI_NAME_191:
+        return s_peerGuild.joined ? PeerGuildOnAlliance(id, record) : std::vector<PeerGameStep>();
     case GUILD_CLI_ACCEPT_INVITE:
     case GUILD_CLI_DECLINE_INVITE:
         return PeerGuildAnswered(id, record);

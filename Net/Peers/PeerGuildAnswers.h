@@ -1,13 +1,17 @@
-// PeerGuildAnswers.h: the game-server peer's guild: it keeps one guild (its record, the client's character and
-// rank in it, the members, the message of the day, the invitations it sent the client) and answers each guild
-// request the client sends, when the result the peer gives is 0 (done), with the change it makes: a member or
-// guest invitation (181 kind 2 or 1) adds the named character as a member of type 1 or 2 (295); removing a
-// guest or a member (184, 186) takes him out (296); 189 makes a member an officer (301 and 298); leaving (187)
-// ends the membership (305); a new message of the day (190) is told back with its author (303); declining an
-// invitation (183) removes it (292) and accepting one (182) removes it and lets the character join. A request
-// refused (a nonzero result), naming nobody the guild holds or asking what the guild's state does not allow
-// gets no change. The 306 that carries the result goes first (PeerGame). Test support: never linked into the
-// client.
+// PeerGuildAnswers.h: the game-server peer's guild: it keeps one guild (its record, the client's character
+// and rank in it, the members, the alliance's other guilds, the message of the day, the invitations it sent
+// the client) and answers each guild request the client sends, when the result the peer gives is 0 (done),
+// with the change it makes: a member or guest invitation (181 kind 2 or 1) adds the named character as a
+// member of type 1 or 2 (295); removing a guest or a member (184, 186) takes him out (296); 189 makes a
+// member an officer (301 and 298); the leader's 179 hands the lead to an officer (who becomes type 5, the
+// character an officer: 301 and 298 for both, then 285) and 180 makes an officer a member again; leaving
+// (187) ends the membership (305); a new message of the day (190) is told back with its author (303);
+// declining an invitation (183) removes it (292) and accepting one (182) removes it and lets the character
+// join. For the alliance: the leading guild's leader removes a member guild from it (185, by index) or takes
+// back a guild's invitation (191 kind 0, by name), a guild led by another leaves it (188): each 279 with the
+// guild id that goes. 191 kind 2 takes back a member invitation (296). A request refused (a nonzero result),
+// naming nobody the guild holds or asking what the guild's state does not allow gets no change. The 306 that
+// carries the result goes first (PeerGame). Test support: never linked into the client.
 #pragma once
 
 #include "Net/Peers/PeerGame.h"
@@ -22,15 +26,25 @@ struct PeerGuildMember {
     uint32_t online; // the member's online status
 };
 
-struct PeerGuildSetup {
-    uint32_t index;  // the guild's index on the connection (not 0)
+// Another guild of the kept guild's alliance.
+struct PeerGuildAlly {
+    uint32_t index; // its index on the connection (not 0, not the kept guild's)
     uint8_t guid[16];
     std::u16string name, tag;
     uint32_t status;
-    std::u16string player; // the client's character
-    uint32_t rank;         // its rank in the guild (3 once it joins by an invitation)
+    uint32_t rank; // in the alliance: 1 invited, 2 member, 3 its leader
+};
+
+struct PeerGuildSetup {
+    uint32_t index; // the guild's index on the connection (not 0)
+    uint8_t guid[16];
+    std::u16string name, tag;
+    uint32_t status;
+    std::u16string player;                // the client's character
+    uint32_t rank;                        // its rank in the guild (3 once it joins by an invitation)
     std::vector<PeerGuildMember> members; // beside the player
     std::u16string message, author;       // no 303 while the message is empty
+    std::vector<PeerGuildAlly> allies;    // none: the kept guild leads an alliance of its own
 };
 
 // Keeps guild (replacing what was kept, invitations dropped) with the client's character outside it (its
@@ -38,7 +52,8 @@ struct PeerGuildSetup {
 void PeerGuildKeep(const PeerGuildSetup& guild);
 // Keeps guild (replacing what was kept, invitations dropped) and returns the messages that make the client a
 // member: 289 with the guild's record, 280 {index, guid, rank}, 295 for the player and every member in order,
-// 303 when there is a message, then 284 (the guild's data complete).
+// 288 with each ally's record and 278 {index, guid, rank, 0} with its alliance entry, 303 when there is a
+// message, then 284 (the guild's data complete).
 std::vector<PeerGameStep> PeerGuildSeed(const PeerGuildSetup& guild);
 // An invitation of the kept guild for the client's character (kind 1 guest, 2 member) from inviter: 291; kept
 // until the client answers it.

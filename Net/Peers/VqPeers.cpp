@@ -5,7 +5,7 @@
 // game servers attached (the demo account's game address names the router's port; each game login is printed
 // and answered with the map information and the fixture map's manifest (the file server serves its files),
 // the client's 136 with the fixture map to load, and then the demo character's map entry, a friendly creature
-// and a gadget beside it, its inventory and a fight, played from the wait loop); the web portal beside it; and a Vq.ini whose host entries point the
+// and a gadget beside it, its inventory, a fight and the guild it leads, played from the wait loop); the web portal beside it; and a Vq.ini whose host entries point the
 // client's file-server names at the router and which carries the key material and the portal. The demo
 // account's password is the first line of standard input, so that it is never written into a file or onto a
 // command line. A second account ("second@peers.invalid", the same password, character "Quiet Rover") lets a
@@ -24,6 +24,7 @@
 #include "Net/Peers/PeerCompassScript.h"
 #include "Net/Peers/PeerFile.h"
 #include "Net/Peers/PeerGame.h"
+#include "Net/Peers/PeerGuildAnswers.h"
 #include "Net/Peers/PeerCreateAnswers.h"
 #include "Net/Peers/PeerItemAnswers.h"
 #include "Net/Peers/PeerItemScript.h"
@@ -181,6 +182,32 @@ std::vector<PeerGameStep> DemoAttribScript() {
     return PeerAttribSeed(PEER_CHAR_AGENT, 10, 30, {{0, 3}, {1, 2}, {2, 0}, {3, 1}});
 }
 
+// The demo character leads a guild (again at each entry): an officer online, a member and a guest offline, a
+// message of the day, and an alliance it leads with a member guild and an invited one.
+std::vector<PeerGameStep> DemoGuildScript() {
+    const auto guid = [](uint8_t first) {
+        std::vector<uint8_t> id(16, 0x5A);
+        id[0] = first;
+        return id;
+    };
+    PeerGuildSetup guild = {};
+    guild.index = 31;
+    memcpy(guild.guid, guid(0xC1).data(), sizeof guild.guid);
+    guild.name = u"Lantern Watch";
+    guild.tag = u"LW";
+    guild.status = 40;
+    guild.player = PEER_CHAR_NAME;
+    guild.rank = 5;
+    guild.members = {{u"Hollow Reed", 4, 1}, {PEERS_SECOND_CHARACTER, 3, 0}, {u"Fen Walker", 2, 0}};
+    guild.message = u"Gather at the hall at dusk.";
+    guild.author = u"Hollow Reed";
+    PeerGuildAlly crown = {32, {}, u"Ash Crown", u"AC", 40, 2}, pact = {33, {}, u"Iron Pact", u"IP", 30, 1};
+    memcpy(crown.guid, guid(0xC2).data(), sizeof crown.guid);
+    memcpy(pact.guid, guid(0xC3).data(), sizeof pact.guid);
+    guild.allies = {crown, pact};
+    return PeerGuildSeed(guild);
+}
+
 // Starts the travel for a client that entered the game; once its 136 came (answered at once with the map
 // load), the character's map entry, then the inventory and the fight on the same connection.
 void PlayCharScripts(PeerGame* game) {
@@ -201,7 +228,7 @@ void PlayCharScripts(PeerGame* game) {
         s_awaitingManifestDone = false;
         if (PeerGameConnected(game) && PeerGameScriptStart(game, PeerCharEntryScript(), now)) {
             s_scriptsNext = {PeerCompanyScript(), PeerItemScriptAll(), PeerCompassScript(), PeerCharFightScript(),
-                             PeerSkillDemoScript(), DemoCaptureOfferScript(), DemoAttribScript()};
+                             PeerSkillDemoScript(), DemoCaptureOfferScript(), DemoAttribScript(), DemoGuildScript()};
             PeerSkillAnswerDemoUses(game);
             PeerSkillOfferAnswer(game, PEER_CHAR_AGENT, DemoBar());
             // Why: each entry plays the inventory afresh, so the answers' model starts again from it.
@@ -388,6 +415,8 @@ int main(int argc, char** argv) {
     // A template put on the character or a hero is told back as its new build; the PvP pieces asked for are
     // kept and told as the equipment record.
     PeerTemplateAnswersInstall(game);
+    // The guild windows' requests are granted and change the demo guild the peer keeps.
+    PeerGuildAnswersInstall(game);
     // Talking to the friendly creature opens the merchant's vendor window, whose purchases, sales and learning
     // are granted as the gold and stacks the peer played allow (again at each entry).
     DemoVendorInstall(game);

@@ -1,7 +1,8 @@
 // GuildPeerTest.cpp: the game peer's guild as the guild windows meet it: the messages that make the client a
 // member and an invitation, byte for byte; each request's change (invitations adding members, removal,
-// promotion, the message of the day, leaving, answers to an invitation); a refused request, a name the guild
-// does not hold and a record too short changing nothing.
+// promotion, the lead handed on, the message of the day, leaving, answers to an invitation, the alliance's
+// guilds removed, taken back or left); a refused request, a name the guild does not hold and a record too
+// short changing nothing.
 #include "Net/Peers/PeerGuildAnswers.h"
 
 #include "Vq/Guild/Cli/GuildCliMsg.h"
@@ -74,8 +75,20 @@ std::string GuildPeerName(uint32_t id, uint32_t value, const std::u16string& nam
     return GuildPeerBytes().W(id).W(value).T(name, GUILD_PLAYER_CHARS).Str();
 }
 
+std::string GuildPeerRetype(const std::u16string& name, uint32_t type) {
+    return GuildPeerBytes().W(GUILD_SRV_UPDATE_RANK).W(type).Str() +
+           GuildPeerBytes().W(GUILD_SRV_UPDATE_APPLY).T(name, GUILD_PLAYER_CHARS).Str();
+}
+
 std::string GuildPeerInvite(const std::u16string& name, uint32_t kind) {
     return GuildPeerBytes().W(GUILD_CLI_INVITE).W(9).T(name, GUILD_NAME_CHARS).W(kind).Str();
+}
+
+// The records of steps joined, for answers of several records.
+std::string GuildPeerJoined(const std::vector<PeerGameStep>& steps) {
+    std::string joined;
+    for (const PeerGameStep& step : steps) joined += step.record;
+    return joined;
 }
 
 std::vector<std::string> GuildPeerRecords(const std::vector<PeerGameStep>& steps) {
@@ -168,8 +181,9 @@ TEST_F(GuildPeerTest, MembersAreRemovedAndPromotedByName) {
     ASSERT_EQ(PeerGuildAnswer(GuildPeerInvite(u"Dara", 1)).size(), 1u);
     EXPECT_EQ(GuildPeerIds(PeerGuildAnswer(GuildPeerName(GUILD_CLI_MEMBER_184, 7, u"Dara"))),
               std::vector<uint32_t>{GUILD_SRV_MEMBER_REMOVE});
-    // Requests the peer leaves as they are.
-    EXPECT_TRUE(PeerGuildAnswer(GuildPeerName(GUILD_CLI_MEMBER_179, 8, u"Bo")).empty());
+    // Requests the peer leaves as they are: the lead to a name it does not hold, and leaving an alliance the
+    // guild leads itself.
+    EXPECT_TRUE(PeerGuildAnswer(GuildPeerName(GUILD_CLI_MEMBER_179, 8, u"Nobody")).empty());
     EXPECT_TRUE(PeerGuildAnswer(GuildPeerBytes().W(GUILD_CLI_LEAVE_ALLIANCE).W(9).Str()).empty());
 }
 
@@ -250,4 +264,114 @@ TEST_F(GuildPeerTest, RefusedShortAndForeignRecordsChangeNothing) {
     EXPECT_TRUE(PeerGuildAnswer(invite.substr(0, invite.size() - 1)).empty());
     EXPECT_TRUE(PeerGuildAnswer(std::string(4, '\0')).empty());
     EXPECT_TRUE(PeerGuildAnswer(GuildPeerBytes().W(100).W(1).Str()).empty());
+}
+
+TEST_F(GuildPeerTest, TheLeaderHandsTheLeadToAnOfficerAndLowersOne) {
+    PeerGuildSetup setup = GuildPeerSetup();
+    setup.members.push_back({u"Cy", 4, 1});
+    PeerGuildSeed(setup);
+    struct Case {
+        uint32_t id;
+        std::u16string name;
+        std::string answer;
+    };
+    const Case cases[] = {
+        {GUILD_CLI_MEMBER_180, u"Ann", ""}, // a member already
+        {GUILD_CLI_MEMBER_180, u"Bo", GuildPeerRetype(u"Bo", 3)},
+        {GUILD_CLI_MEMBER_179, u"Bo", ""},        // no officer now
+        {GUILD_CLI_MEMBER_179, u"Mira Vale", ""}, // the leader himself
+        // Cy leads; the character is an officer and told its rank.
+        {GUILD_CLI_MEMBER_179, u"Cy",
+         GuildPeerRetype(u"Cy", 5) + GuildPeerRetype(u"Mira Vale", 4) +
+             GuildPeerBytes().W(GUILD_SRV_RANK).W(4).Str()},
+        // An officer leads no more: neither request changes anything.
+        {GUILD_CLI_MEMBER_180, u"Cy", ""},
+        {GUILD_CLI_MEMBER_179, u"Cy", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name.begin(), c.name.end()) + " " + std::to_string(c.id));
+        EXPECT_EQ(GuildPeerJoined(PeerGuildAnswer(GuildPeerName(c.id, 1, c.name))), c.answer);
+    }
+}
+
+TEST_F(GuildPeerTest, TheAlliancesGuildsAreSeededAndGoByTheirRequests) {
+    const uint8_t pact[GUILD_ID_BYTES] = {0xA1}, crown[GUILD_ID_BYTES] = {0xA2},
+                  seat[GUILD_ID_BYTES] = {0xA3};
+    const auto ally = [](uint32_t index, const uint8_t* guid, const std::u16string& name, uint32_t rank) {
+        PeerGuildAlly a = {index, {}, name, u"AL", 30, rank};
+        memcpy(a.guid, guid, GUILD_ID_BYTES);
+        return a;
+    };
+    PeerGuildSetup setup = GuildPeerSetup();
+    setup.message.clear();
+    setup.allies = {ally(11, pact, u"Iron Pact", 2), ally(12, crown, u"Ash Crown", 1)};
+    const std::vector<PeerGameStep> seed = PeerGuildSeed(setup);
+    ASSERT_EQ(seed.size(), 10u);
+    // Each ally's record, then its entry, before the data is complete.
+    GuildPeerBytes record;
+    record.W(GUILD_SRV_RECORD)
+        .W(11)
+        .G(pact)
+        .T(u"Iron Pact", GUILD_NAME_CHARS)
+        .T(u"AL", GUILD_TAG_WIRE_CHARS)
+        .W(30);
+    for (unsigned i = 0; i < GUILD_CAPE_VALUES; ++i) record.W(0);
+    record.W(4).W(0).W(0);
+    EXPECT_EQ(seed[5].record, record.Str());
+    EXPECT_EQ(seed[6].record, GuildPeerBytes().W(GUILD_SRV_ALLIANCE_ADD).W(11).G(pact).W(2).W(0).Str());
+    EXPECT_EQ(GuildPeerIds(seed)[7], GUILD_SRV_RECORD);
+    EXPECT_EQ(seed[8].record, GuildPeerBytes().W(GUILD_SRV_ALLIANCE_ADD).W(12).G(crown).W(1).W(0).Str());
+    EXPECT_EQ(GuildPeerIds(seed)[9], GUILD_SRV_HISTORY_READY);
+
+    const auto remove = [](uint32_t index) {
+        return GuildPeerBytes().W(GUILD_CLI_GUILD_185).W(1).W(index).Str();
+    };
+    const auto takeBack = [](uint32_t kind, const std::u16string& name) {
+        return GuildPeerBytes().W(GUILD_CLI_NAME_191).W(2).W(kind).T(name, GUILD_NAME_CHARS).Str();
+    };
+    const std::string leave = GuildPeerBytes().W(GUILD_CLI_LEAVE_ALLIANCE).W(3).Str();
+    const auto gone = [](const uint8_t* guid) {
+        return GuildPeerBytes().W(GUILD_SRV_ALLIANCE_REMOVE).G(guid).Str();
+    };
+    ASSERT_EQ(PeerGuildAnswer(GuildPeerInvite(u"Cael", 2)).size(), 1u);
+    struct Case {
+        const char* what;
+        std::string request;
+        std::string answer;
+    };
+    const Case leading[] = {
+        {"an invited guild is not removed", remove(12), ""},
+        {"a member guild is not taken back", takeBack(0, u"Iron Pact"), ""},
+        {"the invitation taken back", takeBack(0, u"Ash Crown"), gone(crown)},
+        {"once", takeBack(0, u"Ash Crown"), ""},
+        {"the member guild removed", remove(11), gone(pact)},
+        {"once", remove(11), ""},
+        {"an index the alliance never held", remove(99), ""},
+        {"the leading guild does not leave", leave, ""},
+        {"a member invitation taken back", takeBack(2, u"Cael"),
+         GuildPeerBytes().W(GUILD_SRV_MEMBER_REMOVE).T(u"Cael", GUILD_PLAYER_CHARS).Str()},
+        {"a member is not an invitation", takeBack(2, u"Ann"), ""},
+        {"a kind of neither", takeBack(1, u"Bo"), ""},
+        {"a short 185", remove(11).substr(0, 11), ""},
+        {"a short 191", takeBack(2, u"Bo").substr(0, 40), ""},
+    };
+    for (const Case& c : leading) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(GuildPeerJoined(PeerGuildAnswer(c.request)), c.answer);
+    }
+
+    // Led by another guild: only leaving changes the alliance, with the kept guild's own id.
+    setup.allies = {ally(13, seat, u"High Seat", 3), ally(11, pact, u"Iron Pact", 2),
+                    ally(12, crown, u"Ash Crown", 1)};
+    PeerGuildSeed(setup);
+    const Case led[] = {
+        {"not the leading guild's to remove", remove(11), ""},
+        {"nor to take back", takeBack(0, u"Ash Crown"), ""},
+        {"leaving", leave, gone(s_guildPeerGuid)},
+        {"an alliance of its own now", leave, ""},
+    };
+    for (const Case& c : led) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(GuildPeerJoined(PeerGuildAnswer(c.request)), c.answer);
+    }
 }
