@@ -145,6 +145,7 @@ constexpr PackUiArt PACK_UI_ART[] = {
     {301094, 256, 64, 0, 0},
     {301095, 128, 64, 0, 0},   // hero and pet commanders: the AI mode buttons, the hero's target button
     {301096, 128, 32, 0, 0},
+    {301097, 128, 64, 0, 0},   // observer's party switch: the party buttons and the menu button
 };
 
 // The fonts table of the image, found by its name so that its chunk id lives in one place.

@@ -32,6 +32,7 @@
 #include "Vq/Ui/Game/Map/GmMapWorld.h"
 #include "Vq/Ui/Game/Observe/ObObserveOptions.h"
 #include "Vq/Ui/Game/Party/PtFrame.h"
+#include "Vq/Ui/Game/Party/PtObserve.h"
 #include "Vq/Ui/UiInput.h"
 
 #include <climits>
@@ -256,7 +257,7 @@ void GmViewCreateHud(uint32_t view) {
     const bool outpost = calls.mapKind() == GM_HUD_MAP_OUTPOST;
     if (GmHudObserving()) {
         GmHudCreate(view, GM_HUD_OBSERVE_AUTO, 0, ObObserveOptionsProc, 0, u"ObserveAuto", 743);
-        GmHudCreate(view, GM_HUD_OBSERVED_PARTIES, 0, nullptr, 0, u"ObservedPartiesHud", 744, -4);
+        GmHudCreate(view, GM_HUD_OBSERVED_PARTIES, 0, PtObservedPartiesHudProc, 0, u"ObservedPartiesHud", 744, -4);
     } else {
         GmHudCreatePlayer(view);
     }

@@ -1,6 +1,7 @@
 // PtCalls.cpp: the party windows' table of outside calls, bound to the real modules.
 #include "Vq/Ui/Game/Party/PtLocal.h"
 
+#include "Base/Rtl/Prop.h"
 #include "Vq/AgentView/AgentView.h"
 #include "Vq/Char/Cli/CharCli.h"
 #include "Vq/Char/Cli/CharCliRequest.h"
@@ -8,7 +9,9 @@
 #include "Vq/Char/Cli/ChCliHero.h"
 #include "Vq/Const/ConstMission.h"
 #include "Vq/Const/ConstSkill.h"
+#include "Vq/AgentView/AvModules.h"
 #include "Vq/Mission/Cli/MissionCli.h"
+#include "Vq/Mission/Cli/MissionCliMatch.h"
 #include "Vq/Ui/Game/GmStartMenuBase.h"
 
 namespace {
@@ -39,9 +42,30 @@ bool PtIsObserver() {
 bool PtMobileHud() {
     return ClientFeatureIsEnabled(CLIENT_FEATURE_MOBILE_HUD) != 0;
 }
-// The match module keeps no team names yet: no party of a match is named.
-const wchar* PtTeamName(uint32_t) {
-    return nullptr;
+// Why the map is checked: the match's teams are kept for game maps only (their lookups assert elsewhere).
+bool PtTeamsKept() {
+    return MissionCliGetMap() == MISSION_MAP_GAME;
+}
+// The match's name of a party of the match; null for a party the match does not hold.
+const wchar* PtTeamName(uint32_t party) {
+    if (!party || !PtTeamsKept() || MissionCliGetTeamPartyStatus(party) == TEAM_PARTY_STATUS_NONE) return nullptr;
+    return MissionCliGetTeamPartyName(party);
+}
+void PtTeamTokens(TArray<uint32_t>* tokens) {
+    if (PtTeamsKept()) MissionCliGetTeamTokens(tokens);
+}
+uint32_t PtFindTeam(uint32_t token) {
+    return PtTeamsKept() ? MissionCliFindTeam(token, 0) : 0;
+}
+uint32_t PtTeamValue(uint32_t party) {
+    return party && PtTeamsKept() ? MissionCliGetTeamValue(party) : 0;
+}
+const uint32_t* PtTeamCape(uint32_t party) {
+    return party && PtTeamsKept() ? MissionCliGetTeamPartyCape(party) : nullptr;
+}
+// Without the character module's state (a view made before it, or after it went) nobody is followed.
+void PtObserverUpdateParties() {
+    if (PropGetSlot(PROP_SLOT_CHAR)) CharCliObserverRefresh();
 }
 uint32_t PtTeamNumber(uint32_t) {
     return 0;
@@ -163,6 +187,11 @@ PtCalls PtDefaultCalls() {
     calls.mobileHud = PtMobileHud;
     calls.teamName = PtTeamName;
     calls.teamNumber = PtTeamNumber;
+    calls.teamTokens = PtTeamTokens;
+    calls.findTeam = PtFindTeam;
+    calls.teamValue = PtTeamValue;
+    calls.teamCape = PtTeamCape;
+    calls.observerUpdateParties = PtObserverUpdateParties;
     calls.controlledAgent = CharCliAgentGetControlled;
     calls.playerAgent = CharCliPlayerGetAgent;
     calls.playerName = CharCliPlayerGetName;

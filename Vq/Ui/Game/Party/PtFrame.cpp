@@ -15,6 +15,7 @@
 #include "Vq/Ui/Controls/UiCtlSkin.h"
 #include "Vq/Ui/Game/Party/PtButtons.h"
 #include "Vq/Ui/Game/Party/PtLocal.h"
+#include "Vq/Ui/Game/Party/PtObserve.h"
 #include "Vq/Ui/Game/Party/PtRoster.h"
 #include "Vq/Ui/Game/Party/PtUtil.h"
 #include "Vq/Ui/UiCtlHandler.h"
@@ -416,8 +417,7 @@ public:
         const bool allowed = PtUtilIsPartyAllowed();
         if (!compact) FrameAddClass(frameId, UiCtlDlgProc, UI_CTL_DLG_TITLE | UI_CTL_DLG_CLOSE_BOX | UI_CTL_DLG_TINT);
         if (calls.isObserver()) {
-            // The observe panel is not built: an observer's window stays empty.
-            LogMsg(LOG_ERROR, "PtFrameProc: an observer's party window has no observe panel; it stays empty");
+            FrameCreate(frameId, 0x380, PT_FRAME_CHILD_OBSERVE, PtObserveProc, 0, nullptr);
         } else if (calls.mapKind() == PT_MAP_OUTPOST) {
             const uint32_t style = compact ? PT_FORM_STYLE_COMPACT | PT_FORM_STYLE_COMPACT_ENTRIES | 0x380 : 0x380;
             FrameCreate(frameId, style, PT_FRAME_CHILD_FORMATION, PtFormationProc, 0, nullptr);
@@ -447,6 +447,8 @@ public:
         if (notify.childCode == PT_FRAME_CHILD_FORMATION) {
             if (notify.notifyId == 7) FrameNotify(frameId, PT_FRAME_NOTIFY_MISSIONS, notify.wparam, 0);
             if (notify.notifyId == 8 || notify.notifyId == 9) Resize();
+        } else if (notify.childCode == PT_FRAME_CHILD_OBSERVE) {
+            ObserveNotified(notify);
         } else if (notify.childCode == PT_FRAME_CHILD_ROSTER_VIEW && notify.notifyId == PT_FRAME_NOTIFY_VIEW_SIZE) {
             // Only a roster whose size changed costs a new measure.
             uint32_t changed = 0;
@@ -496,6 +498,10 @@ public:
         case PT_FRAME_MSG_DISABLED:
             if (formation) FrameSendMsg(formation, PT_FORM_MSG_DISABLED, msg, nullptr);
             return true;
+        case PT_FRAME_MSG_OBSERVE_SELECT:
+            if (const uint32_t observe = FrameGetChild(frameId, PT_FRAME_CHILD_OBSERVE))
+                FrameSendMsg(observe, PT_OBSERVE_MSG_SELECT, msg, nullptr);
+            return true;
         case UI_MSG_GAME_1B1: SetColour(ConstColorGetArgb((RandomUnsigned() & 7) + 1)); return true;
         case 120:
             if (result) *(const wchar**)result = m_title.Count() ? m_title.Ptr() : u"";
@@ -510,6 +516,23 @@ private:
         for (uint32_t code : {PT_FRAME_CHILD_ROSTER_VIEW, PT_FRAME_CHILD_FORMATION, PT_FRAME_CHILD_OBSERVE})
             if (const uint32_t child = FrameGetChild(frameId, code)) return child;
         return 0;
+    }
+    void ObserveNotified(const FrameNotifyRecord& notify) {
+        switch (notify.notifyId) {
+        case 7:
+            FrameSetUserData(notify.childId, (uint32_t)notify.wparam);
+            SetTeamColour((uint32_t)notify.wparam);
+            SetTitle();
+            break;
+        case 8:
+            if (!notify.wparam) break;
+            // The panel gave the rectangle in the window's coordinates, where the game view reads it.
+            m_observeRecord = *(const PtObserveRecord*)notify.wparam;
+            FrameNotify(frameId, 8, (uintptr_t)&m_observeRecord, (uintptr_t)&m_observeRecord.rect);
+            break;
+        case 9: Resize(); break;
+        default: break;
+        }
     }
     void TargetAction() {
         const PtCalls& calls = PtCallsGet();
@@ -585,7 +608,7 @@ private:
         FrameSetTitle(frameId, m_title.Ptr());
     }
     void SetTeamColour(uint32_t party) {
-        const uint32_t value = party ? PtCallsGet().teamNumber(party) : 0;
+        const uint32_t value = party ? PtCallsGet().teamValue(party) : 0;
         SetColour(value ? ConstColorGetArgb(value) : 0);
     }
     void SetColour(uint32_t argb) {
@@ -599,6 +622,7 @@ private:
         if (child) {
             float roster = 0;
             if (FrameGetChildCode(child) == PT_FRAME_CHILD_FORMATION) FrameSendMsg(child, PT_FORM_MSG_ROSTER_HEIGHT, 0, &roster);
+            if (FrameGetChildCode(child) == PT_FRAME_CHILD_OBSERVE) FrameSendMsg(child, PT_OBSERVE_MSG_ROSTER_HEIGHT, 0, &roster);
             extra = std::max(0.0f, PtFrameSize(child).y - roster);
         }
         return {(float)PT_WINDOW_WIDTH, PT_WINDOW_EXTRA + extra};
@@ -614,6 +638,7 @@ private:
     }
 
     TArray<wchar> m_question, m_title;
+    PtObserveRecord m_observeRecord = {};
 };
 
 // ---- Redirect dialog

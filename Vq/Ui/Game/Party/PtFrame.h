@@ -21,10 +21,12 @@ enum : unsigned {
     PT_FRAME_MSG_PREFERRED_SIZE = 88, // result: MathVec2*
     PT_FRAME_MSG_SHOW_MINIONS = 89,   // msg: const uint32_t* {show}
     PT_FRAME_MSG_MISSION_CHOSEN = 90, // msg: const uint32_t[2] {mission, value}
+    PT_FRAME_MSG_OBSERVE_SELECT = 91, // msg: const PtObserveRecord*; an observer's window shows its party
     PT_FRAME_MSG_DISABLED = 92,       // msg: const uint32_t* {flag}
 };
 enum : unsigned {
     PT_FRAME_NOTIFY_CLOSE = 7,
+    PT_FRAME_NOTIFY_OBSERVE_MENU = 8, // {const PtObserveRecord*, its rectangle}: an observer's menu button
     PT_FRAME_NOTIFY_MISSIONS = 9,  // {mission list}
     PT_FRAME_NOTIFY_CONFIRM = 10,  // {const PtConfirmRecord*}
     PT_FRAME_NOTIFY_RESIZE = 11,   // compact window only

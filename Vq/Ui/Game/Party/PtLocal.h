@@ -63,6 +63,13 @@ struct PtCalls {
     bool (*mobileHud)();         // the MobileHUD client feature
     const wchar* (*teamName)(uint32_t party); // coded; null when the match names none
     uint32_t (*teamNumber)(uint32_t party);
+    // The match's teams (game maps; elsewhere none): every party's team token in arrival order (appended),
+    // the party id of a token (0 none), a party's colour value (0 none) and its guild cape (null none).
+    void (*teamTokens)(TArray<uint32_t>* tokens);
+    uint32_t (*findTeam)(uint32_t teamToken);
+    uint32_t (*teamValue)(uint32_t party);
+    const uint32_t* (*teamCape)(uint32_t party);
+    void (*observerUpdateParties)(); // the followed parties worked out and broadcast again (0x1000010e)
     // ---- The character module and the agent view
     uint32_t (*controlledAgent)();
     uint32_t (*playerAgent)(uint32_t playerId);

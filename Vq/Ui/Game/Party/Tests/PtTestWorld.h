@@ -33,6 +33,13 @@ struct PtTestParty {
     }
 };
 
+// A team of the match: its token, its party, colour value and guild cape.
+struct PtTestTeam {
+    uint32_t token, party, value;
+    bool hasCape;
+    uint32_t cape[7];
+};
+
 struct PtTestWorld {
     std::map<uint32_t, PtTestParty> parties;
     std::vector<uint32_t> invitesIn, invitesOut, invitedPlayers;
@@ -49,6 +56,8 @@ struct PtTestWorld {
     uint32_t heroCount = 0, heroMax = 7;
     uint32_t ownPartyId = 1, minParty = 1;
     bool flag40 = false, missionList = false, searchAvailable = true;
+    std::vector<PtTestTeam> teams;
+    unsigned observerUpdates = 0;
     std::vector<std::string> requests; // "168 5", "161 Name", ...
     std::vector<std::u16string> errors;
 };
@@ -138,6 +147,25 @@ inline PtCalls PtTestCalls() {
     c.mobileHud = [] { return PtW().mobile; };
     c.teamName = [](uint32_t) -> const wchar* { return nullptr; };
     c.teamNumber = [](uint32_t) { return 0u; };
+    c.teamTokens = [](TArray<uint32_t>* out) {
+        for (const PtTestTeam& team : PtW().teams) out->Add(team.token);
+    };
+    c.findTeam = [](uint32_t token) {
+        for (const PtTestTeam& team : PtW().teams)
+            if (team.token == token) return team.party;
+        return 0u;
+    };
+    c.teamValue = [](uint32_t party) {
+        for (const PtTestTeam& team : PtW().teams)
+            if (team.party == party) return team.value;
+        return 0u;
+    };
+    c.teamCape = [](uint32_t party) -> const uint32_t* {
+        for (const PtTestTeam& team : PtW().teams)
+            if (team.party == party && team.hasCape) return team.cape;
+        return nullptr;
+    };
+    c.observerUpdateParties = [] { ++PtW().observerUpdates; };
     c.controlledAgent = [] { return PtW().controlled; };
     c.playerAgent = [](uint32_t id) { return PtW().playerAgents.count(id) ? PtW().playerAgents[id] : 0u; };
     c.playerName = [](uint32_t) -> const wchar* { return nullptr; };
