@@ -14,6 +14,7 @@
 #include "Engine/Text/Text.h"
 #include "Vq/Const/ConstChar.h"
 #include "Vq/Const/ConstTime.h"
+#include "Vq/Ui/Controls/UiCtlDlg.h"
 #include "Vq/Ui/Controls/UiCtlDropMenu.h"
 #include "Vq/Ui/Controls/UiCtlFamily.h"
 #include "Vq/Ui/Controls/UiCtlLink.h"
@@ -45,6 +46,8 @@ constexpr uint32_t GD_MOUSE_ALL = 0x7F;
 constexpr float GD_HELP_HEIGHT = 36, GD_INVITE_HEIGHT = 24;
 constexpr float GD_ACTION_WIDTH = 32, GD_ACTION_HEIGHT = 16, GD_ACTION_GAP = 2;
 constexpr uint32_t GD_TEXT_HEADER_ONLINE = 35880, GD_TEXT_HEADER_TOTAL = 33692;
+constexpr uint32_t GD_TIP_ABOVE_ANCHOR = 3, GD_TIP_ABOVE_ALIGN = 12, GD_TIP_BELOW_ANCHOR = 5, GD_TIP_BELOW_ALIGN = 10;
+constexpr uint32_t GD_TIP_PLACE = FRAME_MARGINS_CONSUME_Y | FRAME_MARGINS_TOP | FRAME_MARGINS_LEFT;
 
 const GuildCalls& GdCalls() {
     return GuildCallsGet();
@@ -427,6 +430,8 @@ private:
     static void ShowRow(uint32_t rows, const GuildMemberRow& member, uint32_t now) {
         const uint32_t row = FrameCreate(rows, GD_STYLE_CHILD, member.index, GuildMemberRowProc, 0, nullptr);
         if (!row) return;
+        const GuildMemberTipCreate tip = {member.index};
+        FrameSetTooltip(row, 0, GuildMemberTipProc, (uintptr_t)&tip, sizeof tip);
         const GuildMemberStatus status = GuildMemberStatusOf(member, now);
         const UiCtlDropMenuCreate menu = {UiCtlToggleIconProc, 0};
         if (const uint32_t action =
@@ -541,7 +546,25 @@ void FillMemberMenu(uint32_t menu, const GuildMemberRow& member) {
     }
 }
 
+// The row's tooltip above it while its centre lies below the middle of the root frame, else below it.
+void PlaceMemberTip(uint32_t row) {
+    MathVec2 at = {}, size = {}, root = {};
+    FrameGetGeometry(row, &at, &size, nullptr, nullptr);
+    for (uint32_t parent = FrameGetParent(row); parent; parent = FrameGetParent(parent)) {
+        MathVec2 parentAt = {};
+        FrameGetGeometry(parent, &parentAt, nullptr, nullptr, nullptr);
+        at.x += parentAt.x, at.y += parentAt.y;
+    }
+    FrameGetRootSize(&root);
+    // Frame positions count upwards: a centre below the middle has the smaller y.
+    if (at.y + size.y / 2 < root.y / 2)
+        FrameSetTooltipPlacement(row, GD_TIP_ABOVE_ANCHOR, GD_TIP_ABOVE_ALIGN, {0, 0});
+    else
+        FrameSetTooltipPlacement(row, GD_TIP_BELOW_ANCHOR, GD_TIP_BELOW_ALIGN, {0, 0});
+}
+
 int32_t GuildMemberRowProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    if (hdr->msgId == FRAME_MSG_RECT_CHANGED) PlaceMemberTip(hdr->frameId);
     if (hdr->msgId == FRAME_MSG_NOTIFY && msg) {
         const FrameNotifyRecord& notify = *(const FrameNotifyRecord*)msg;
         if (notify.childCode == GUILD_ROW_CHILD_ACTION) {
@@ -575,6 +598,117 @@ int32_t GuildMemberRowProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) 
     }
     return FrameCallBaseProc(hdr, msg, result);
 }
+
+// ---- The member tooltip
+
+struct GuildMemberTipState {
+    uint32_t memberIndex;
+    wchar name[GUILD_PLAYER_CHARS]; // the member's key, for the module's update notices
+};
+
+// The member in the tooltip's slot; null when the module holds none there.
+const GuildMemberEntry* MemberTipEntry(uint32_t index) {
+    uint32_t cursor = index;
+    const GuildMemberEntry* entry = GdCalls().nextMember(&cursor);
+    return entry && entry->slot == index ? entry : nullptr;
+}
+
+void MemberTipFill(uint32_t frameId, GuildMemberTipState* state) {
+    const GuildMemberEntry* entry = MemberTipEntry(state->memberIndex);
+    const GuildMemberTip tip = entry ? GuildMemberTipOf(*entry, TimeGetMs()) : GuildMemberTip{};
+    if (entry) StrCopy(state->name, entry->name, GUILD_PLAYER_CHARS);
+    for (uint32_t line = 0; line < GUILD_TIP_LINES; ++line) {
+        uint32_t text = FrameGetChild(frameId, line);
+        if (line >= tip.count) {
+            if (text) FrameDestroy(text);
+            continue;
+        }
+        if (!text && !(text = FrameCreate(frameId, GD_STYLE_CHILD, line, CtlTextProc, 0, nullptr))) continue;
+        // Why a literal: the note is the player's own text, never decoded as a coded one.
+        if (line == GUILD_TIP_LINE_NOTE)
+            CtlTextSetLiteral(text, tip.lines[line].c_str());
+        else
+            CtlTextSetText(text, tip.lines[line].c_str());
+        FrameShow(text, tip.lines[line].empty() ? 0 : 1);
+    }
+    FrameInvalidateSize(frameId);
+    FrameInvalidateLayout(frameId);
+}
+
+// The shown lines from the top; the note and the status with their insets above and below.
+MathVec2 MemberTipMeasure(uint32_t frameId, MathVec2 room) {
+    MathVec2 out = {0, 0};
+    for (uint32_t line = 0; line < GUILD_TIP_LINES; ++line) {
+        const uint32_t text = FrameGetChild(frameId, line);
+        if (!text || !FrameIsShown(text)) continue;
+        MathVec2 size = {0, 0};
+        FrameMeasure(&size, text, room);
+        out.x = std::max(out.x, size.x);
+        out.y += size.y + (line >= GUILD_TIP_LINE_NOTE ? 2 * GUILD_TIP_INSET : 0);
+    }
+    return out;
+}
+
+void MemberTipLayout(uint32_t frameId, const FrameMsgLayout& layout) {
+    MathRect margins = {0, 0, layout.width, layout.height};
+    for (uint32_t line = 0; line < GUILD_TIP_LINES; ++line) {
+        const uint32_t text = FrameGetChild(frameId, line);
+        if (!text || !FrameIsShown(text)) continue;
+        const bool inset = line >= GUILD_TIP_LINE_NOTE;
+        if (inset) FrameMarginsShrink(GUILD_TIP_INSET, FRAME_MARGINS_TOP, &margins);
+        FrameMarginsPlace(text, GD_TIP_PLACE, &margins, nullptr);
+        if (inset) FrameMarginsShrink(GUILD_TIP_INSET, FRAME_MARGINS_TOP, &margins);
+    }
+}
+
+} // namespace
+
+int32_t GuildMemberTipProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    GuildMemberTipState* state = hdr->param ? (GuildMemberTipState*)*hdr->param : nullptr;
+    switch (hdr->msgId) {
+    case FRAME_MSG_CLASS_CREATE:
+        ((FrameClassCreate*)msg)->baseProc = UiCtlTipProc;
+        break;
+    case FRAME_MSG_CREATE: {
+        const uintptr_t createParam = msg ? *(const uintptr_t*)msg : 0;
+        state = new GuildMemberTipState{createParam ? ((const GuildMemberTipCreate*)createParam)->memberIndex : 0, {}};
+        *hdr->param = (uintptr_t)state;
+        FrameSubscribeMsg(hdr->frameId, UI_MSG_GUILD_MEMBER_UPDATED);
+        MemberTipFill(hdr->frameId, state);
+        FrameSetTimer(hdr->frameId, GUILD_TIP_TIMER, GUILD_TIP_TIMER_SECONDS);
+        break;
+    }
+    case FRAME_MSG_DESTROY:
+        delete state;
+        *hdr->param = 0;
+        break;
+    case FRAME_MSG_TIMER:
+        if (state) MemberTipFill(hdr->frameId, state);
+        FrameSetTimer(hdr->frameId, GUILD_TIP_TIMER, GUILD_TIP_TIMER_SECONDS);
+        break;
+    case UI_MSG_GUILD_MEMBER_UPDATED:
+        // Its own member changed: read again, and the 30 seconds start again.
+        if (state && msg && ((const GuildUiMemberUpdated*)msg)->name &&
+            StrCmp(((const GuildUiMemberUpdated*)msg)->name, state->name) == 0) {
+            MemberTipFill(hdr->frameId, state);
+            FrameSetTimer(hdr->frameId, GUILD_TIP_TIMER, GUILD_TIP_TIMER_SECONDS);
+        }
+        return 0;
+    case FRAME_MSG_MEASURE: {
+        const FrameMsgMeasure& measure = *(const FrameMsgMeasure*)msg;
+        *measure.result = MemberTipMeasure(hdr->frameId, {measure.width, measure.height});
+        break;
+    }
+    case FRAME_MSG_LAYOUT:
+        MemberTipLayout(hdr->frameId, *(const FrameMsgLayout*)msg);
+        break;
+    default:
+        break;
+    }
+    return FrameCallBaseProc(hdr, msg, result);
+}
+
+namespace {
 
 // ---- The roster page
 

@@ -55,6 +55,16 @@ constexpr uint32_t GUILD_MEMBERS_CHILD_CONFIRM = 0x100;
 constexpr uint32_t GUILD_ROSTER_TIMER = 0;
 constexpr float GUILD_ROSTER_TIMER_SECONDS = 60;
 
+// The member tooltip on every row (children 0 to 5: GuildMemberTipOf's lines, hidden while empty); its create
+// record is the member index. It reads its member again every 30 seconds and when the guild module's member
+// update (0x100000DA) names its member.
+struct GuildMemberTipCreate {
+    uint32_t memberIndex;
+};
+constexpr uint32_t GUILD_TIP_TIMER = 0;
+constexpr float GUILD_TIP_TIMER_SECONDS = 30, GUILD_TIP_INSET = 2;
+int32_t GuildMemberTipProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
+
 int32_t GuildDialogProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
 int32_t GuildNavProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
 int32_t GuildRosterProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);

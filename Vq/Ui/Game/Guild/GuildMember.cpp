@@ -5,6 +5,9 @@
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Str.h"
+#include "Base/Os/Win32/OsTime.h"
+#include "Engine/Text/Text.h"
+#include "Vq/Const/ConstTime.h"
 #include "Vq/Ui/Game/Guild/GuildLocal.h"
 #include "Vq/Ui/UiMsg.h"
 
@@ -15,6 +18,9 @@ namespace {
 
 constexpr uint32_t GUILD_TEXT_OFFLINE = 493;
 constexpr uint32_t GUILD_MENU_WHISPER = 19;
+constexpr uint32_t GUILD_TIP_TEXT_NAME = 8, GUILD_TIP_TEXT_MEMBER = 559, GUILD_TIP_TEXT_JOINED_GUEST = 553,
+                   GUILD_TIP_TEXT_JOINED = 554, GUILD_TIP_TEXT_SECOND = 555, GUILD_TIP_TEXT_STATUS_TIME = 38395,
+                   GUILD_TIP_TEXT_STATUS = 557;
 
 // The menu's groups: whisper; entry 18; the rank entries; the own row's entries.
 unsigned GuildMenuGroup(uint32_t code) {
@@ -44,6 +50,32 @@ GuildMemberRow GuildMemberRowFrom(const GuildMemberEntry& entry) {
     GuildMemberRow row = {entry.slot, entry.rank, entry.online, entry.valueA, entry.updateTime, {}};
     StrCopy(row.charName, entry.charName, GUILD_MEMBER_NAME_CHARS);
     return row;
+}
+
+GuildMemberTip GuildMemberTipOf(const GuildMemberEntry& entry, uint32_t now) {
+    GuildMemberTip tip = {};
+    const bool invitedOrGuest = entry.rank == 1 || entry.rank == 2;
+    tip.count = invitedOrGuest ? 4 : GUILD_TIP_LINES;
+    // Why each line is copied at once: the formatted texts live in the text service's scratch.
+    tip.lines[0] = TextFormat(GUILD_TIP_TEXT_NAME, TEXT_PARAM_STR1, entry.charName);
+    if (StrCmp(entry.name, entry.charName) != 0)
+        tip.lines[1] = TextFormat(GUILD_TIP_TEXT_MEMBER, TEXT_PARAM_STR1, entry.name);
+    const std::u16string date = ConstTimeFormatDate(OsTimeFromPacked(entry.joinDate));
+    tip.lines[2] = TextFormat(invitedOrGuest ? GUILD_TIP_TEXT_JOINED_GUEST : GUILD_TIP_TEXT_JOINED,
+                              TEXT_PARAM_SEGMENT1, date.c_str());
+    tip.lines[3] = TextFormat(GUILD_TIP_TEXT_SECOND, TEXT_PARAM_STR1, entry.inviter);
+    if (invitedOrGuest) return tip;
+    tip.lines[GUILD_TIP_LINE_NOTE] = entry.text;
+    const std::u16string caption = TextGet(GuildMemberStatusCaption(entry.online));
+    const GuildMemberRow row = GuildMemberRowFrom(entry);
+    if (row.minutesOffline) {
+        const std::u16string elapsed = ConstTimeFormatElapsed(GuildMemberSecondsOffline(row, now));
+        tip.lines[GUILD_TIP_LINE_STATUS] = TextFormat(GUILD_TIP_TEXT_STATUS_TIME, TEXT_PARAM_SEGMENT1, caption.c_str(),
+                                                      TEXT_PARAM_SEGMENT1 + 1, elapsed.c_str());
+    } else {
+        tip.lines[GUILD_TIP_LINE_STATUS] = TextFormat(GUILD_TIP_TEXT_STATUS, TEXT_PARAM_SEGMENT1, caption.c_str());
+    }
+    return tip;
 }
 
 GuildMemberCategoryRow GuildMemberCategoryOf(uint32_t type) {

@@ -10,6 +10,7 @@
 #include "Vq/Guild/Cli/GuildCli.h"
 
 #include <cstdint>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -75,6 +76,20 @@ uint32_t GuildMemberConfirmText(uint32_t code);
 // (and of which invite type: 2 for category 1, 1 for category 2; -1 none).
 uint32_t GuildMemberHelpText(uint32_t type, uint32_t ownRank, uint32_t guildStatus, bool observer);
 int GuildMemberInviteType(uint32_t type, uint32_t ownRank, uint32_t guildStatus, bool observer);
+
+// ---- The member tooltip
+
+// Its lines, the tooltip's children 0 to 5: the character's name (text 8), the member name (559, shown only
+// when it differs from the character name), the join date (553 for types 1 and 2, else 554), the second text
+// (555); for types other than 1 and 2 also the note (shown when not empty) and the status (38395 with the
+// status caption and the time since last online when a time is known, else 557 with the caption).
+constexpr unsigned GUILD_TIP_LINES = 6;
+constexpr unsigned GUILD_TIP_LINE_NOTE = 4, GUILD_TIP_LINE_STATUS = 5; // with insets {0, 2, 0, 2}
+struct GuildMemberTip {
+    unsigned count;                        // 4 for types 1 and 2, else 6
+    std::u16string lines[GUILD_TIP_LINES]; // coded, but the note as the player wrote it; empty: hidden
+};
+GuildMemberTip GuildMemberTipOf(const GuildMemberEntry& entry, uint32_t now);
 
 // ---- The member list
 

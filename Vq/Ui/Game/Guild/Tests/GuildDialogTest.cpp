@@ -2,14 +2,19 @@
 // the invitations page alone without a guild and the navigation pane at once on joining, an empty dialog
 // until the module has its data, the page kept across reopening, the travel button's visibility and what it
 // broadcasts, the status text, outcomes reaching the transactions, and the roster's member list frames
-// following the member messages (order, header counts, categories made and dropped).
+// following the member messages (order, header counts, categories made and dropped); the member tooltip's
+// lines by type and its refresh by its member's updates and its timer.
 #include "Vq/Ui/Game/Guild/GuildDialog.h"
 
+#include "Base/Os/Win32/OsTime.h"
+#include "Base/Rtl/Str.h"
+#include "Base/Rtl/Time.h"
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlPages.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Frame/FrameLocal.h"
+#include "Vq/Const/ConstTime.h"
 #include "Vq/Ui/Controls/UiCtlDropMenu.h"
 #include "Vq/Ui/Controls/UiCtlLink.h"
 #include "Vq/Ui/Game/GmDialog.h"
@@ -618,4 +623,74 @@ TEST_F(GuildDialogTest, TheRosterListTakesThePageWidthAndGrowsWithItsRows) {
     const GuildUiMemberName carl = {m_world.members[3].name};
     Broadcast(UI_MSG_GUILD_MEMBER_ADDED, &carl);
     EXPECT_GT(size().first.y, one.y + 3 * row);
+}
+
+TEST_F(GuildDialogTest, TheMemberTooltipShowsItsLinesByTypeAndFollowsItsMember) {
+    AddMember(1, u"Anna", 3, 0, 90);
+    StrCopy(m_world.members[1].charName, u"Anna Alt", GUILD_PLAYER_CHARS);
+    StrCopy(m_world.members[1].inviter, u"Bert", GUILD_PLAYER_CHARS);
+    StrCopy(m_world.members[1].text, u"<b>maps</b>", GUILD_TEXT_CHARS);
+    AddMember(2, u"Cael", 1, 0);
+    AddMember(3, u"Dora", 4, 2);
+    // The lines by type: all six for a member, four for an invited one; the member name only when it differs;
+    // the status with the time since last online when one is known.
+    std::u16string date, offline, away, elapsed;
+    GuildMemberTip member, invited, online;
+    InContext([&] {
+        date = ConstTimeFormatDate(OsTimeFromPacked(0));
+        offline = TextGet(493), away = TextGet(492);
+        const GuildMemberRow row = GuildMemberRowFrom(m_world.members[1]);
+        elapsed = ConstTimeFormatElapsed(GuildMemberSecondsOffline(row, TimeGetMs()));
+        member = GuildMemberTipOf(m_world.members[1], TimeGetMs());
+        invited = GuildMemberTipOf(m_world.members[2], TimeGetMs());
+        online = GuildMemberTipOf(m_world.members[3], TimeGetMs());
+    });
+    EXPECT_EQ(member.count, 6u);
+    EXPECT_EQ(member.lines[0], Coded(8, TEXT_PARAM_STR1, u"Anna Alt"));
+    EXPECT_EQ(member.lines[1], Coded(559, TEXT_PARAM_STR1, u"Anna"));
+    EXPECT_EQ(member.lines[2], Coded(554, TEXT_PARAM_SEGMENT1, date.c_str()));
+    EXPECT_EQ(member.lines[3], Coded(555, TEXT_PARAM_STR1, u"Bert"));
+    EXPECT_EQ(member.lines[4], u"<b>maps</b>") << "the note as written";
+    EXPECT_EQ(member.lines[5],
+              Coded(38395, TEXT_PARAM_SEGMENT1, offline.c_str(), TEXT_PARAM_SEGMENT1 + 1, elapsed.c_str()));
+    EXPECT_EQ(invited.count, 4u);
+    EXPECT_TRUE(invited.lines[1].empty());
+    EXPECT_EQ(invited.lines[2], Coded(553, TEXT_PARAM_SEGMENT1, date.c_str()));
+    EXPECT_TRUE(online.lines[4].empty()) << "no note";
+    EXPECT_EQ(online.lines[5], Coded(557, TEXT_PARAM_SEGMENT1, away.c_str()));
+
+    // The tooltip frames: hidden lines, no note and status for an invited member; an update of its own
+    // member reads it again, another member's does not; then the 30 seconds read it again too.
+    uint32_t tipAnna = 0, tipCael = 0;
+    InContext([&] {
+        const GuildMemberTipCreate anna = {1}, cael = {2};
+        tipAnna = FrameCreate(0, 0, 1, GuildMemberTipProc, (uintptr_t)&anna, nullptr);
+        tipCael = FrameCreate(0, 0, 2, GuildMemberTipProc, (uintptr_t)&cael, nullptr);
+    });
+    const auto shown = [&](uint32_t tip, uint32_t line) {
+        bool is = false;
+        InContext([&] { is = FrameGetChild(tip, line) && FrameIsShown(FrameGetChild(tip, line)); });
+        return is;
+    };
+    for (uint32_t line = 0; line < GUILD_TIP_LINES; ++line) EXPECT_TRUE(shown(tipAnna, line)) << line;
+    EXPECT_EQ(Text(FrameGetChild(tipAnna, 0)), member.lines[0]);
+    EXPECT_FALSE(shown(tipCael, 1));
+    InContext([&] {
+        EXPECT_EQ(FrameGetChild(tipCael, GUILD_TIP_LINE_NOTE), 0u);
+        EXPECT_EQ(FrameGetChild(tipCael, GUILD_TIP_LINE_STATUS), 0u);
+    });
+    m_world.members[1].text[0] = 0;
+    const GuildUiMemberUpdated other = {m_world.members[2].name, 0, 0};
+    Broadcast(UI_MSG_GUILD_MEMBER_UPDATED, &other);
+    EXPECT_TRUE(shown(tipAnna, GUILD_TIP_LINE_NOTE)) << "another member's update";
+    const GuildUiMemberUpdated own = {m_world.members[1].name, 0, 0};
+    Broadcast(UI_MSG_GUILD_MEMBER_UPDATED, &own);
+    EXPECT_FALSE(shown(tipAnna, GUILD_TIP_LINE_NOTE));
+    StrCopy(m_world.members[1].charName, u"Anna", GUILD_PLAYER_CHARS);
+    RunPass(31000);
+    EXPECT_FALSE(shown(tipAnna, 1)) << "read again after 30 seconds";
+    InContext([&] {
+        FrameDestroy(tipAnna);
+        FrameDestroy(tipCael);
+    });
 }
