@@ -30,6 +30,7 @@
 #include "Vq/Ui/Game/Vendor/VnFrame.h"
 #include "Vq/Ui/Game/Map/MapWindow.h"
 #include "Vq/Ui/Game/Observe/ObGameSelect.h"
+#include "Vq/Ui/Game/Score/ScoreChart.h"
 #include "Vq/Ui/Game/Templates/TemplatesCode.h"
 #include "Vq/Ui/Game/Templates/TemplatesLoad.h"
 #include "Vq/Ui/Game/Templates/TemplatesManage.h"
@@ -89,7 +90,7 @@ const GmDialogRow s_floatingDialogs[GM_DIALOGS] = {
     {nullptr, u"PvpItemCreate", 0x159, 0x20, 0, 50515, 218, S, 81},
     {nullptr, u"Quest", 0x159, 0x20, 0x1, 1116, 142, 15, 82},
     {nullptr, u"Salvage", 0x141, 0x30, 0, 38526, K, S, 83},
-    {nullptr, u"ScoreChart", 0x159, 0x20, 0x1, 1151, 189, 16, 84},
+    {ScoreChartProc, u"ScoreChart", 0x159, 0x20, 0x1, 1151, 189, 16, 84},
     {SelectMission, u"SelectMission", 0x159, 0x20, 0, 836, K, S, 86},
     {GmSkCaptureProc, u"DlgSkillCapture", 0x159, 0x20, 0, 860, K, S, P},
     {GmSkPlaceProc, u"DlgSkillPlace", 0x1, 0x20, 0, T, K, S, P},

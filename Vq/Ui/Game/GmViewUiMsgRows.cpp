@@ -28,6 +28,7 @@
 #include "Vq/Ui/Game/GmView.h"
 #include "Vq/Ui/Game/GmViewUiMsgLocal.h"
 #include "Vq/Ui/Game/Party/PtFrame.h"
+#include "Vq/Ui/Game/Score/ScoreSummary.h"
 
 namespace {
 
@@ -578,7 +579,7 @@ bool GmViewUiMsgRow(uint32_t view, uint32_t msgId, uintptr_t msg, void* result) 
         if (!msg) return true;
         if (const uint32_t summary = FrameGetChild(view, GM_VIEW_CHILD_SCORE_SUMMARY)) {
             FrameSendMsg(summary, GM_UIMSG_MSG_RECORD, msg, nullptr);
-        } else if (const uint32_t made = FrameCreate(view, 0x100, GM_VIEW_CHILD_SCORE_SUMMARY, nullptr, msg, nullptr)) {
+        } else if (const uint32_t made = FrameCreate(view, 0x100, GM_VIEW_CHILD_SCORE_SUMMARY, ScoreSummaryProc, msg, nullptr)) {
             FrameSetDepthLayer(made, 3);
         }
         return true;
