@@ -1,12 +1,18 @@
 // GuildFlowTest.cpp: the guild dialog against the game peer over loopback: the peer makes the client's
 // character the leader of its guild (280 and the members), the dialog opened by the game view's registry row
 // lists them on the roster page; a member invitation goes out as 181 and the peer's 306 {id, 0} ends the
-// transaction while its 295 adds the invited character's row to category 1.
+// transaction while its 295 adds the invited character's row to category 1. Drawn headless by GL ES 3, the
+// roster page of the peer's guild equals the page drawn over the same members set directly, and differs from
+// one whose member of type 3 is offline.
 #include "Vq/Ui/Game/Tests/GmFlowFixture.h"
+#include "Vq/Ui/Game/Tests/GmFlowGl.h"
 
+#include "Base/Rtl/Str.h"
 #include "Engine/Frame/Frame.h"
 #include "Engine/Frame/FrameLocal.h"
+#include "Net/Peers/PeerFile.h"
 #include "Net/Peers/PeerGuildAnswers.h"
+#include "Tools/Pack/Pack.h"
 #include "Vq/Guild/Cli/GuildCli.h"
 #include "Vq/Guild/Cli/GuildCliMsg.h"
 #include "Vq/Mission/Cli/MissionCli.h"
@@ -19,6 +25,8 @@
 #include "Vq/Ui/Game/Guild/GuildTransaction.h"
 
 #include <cstring>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,18 +44,29 @@ protected:
         if (m_frames) {
             OnGameThread([this] {
                 if (m_dialog && FrameIsValid(m_dialog)) FrameDestroy(m_dialog);
+                GuildSetCallsForTest(nullptr);
                 GuildContextDestroy();
                 FrameSystemShutdown();
             });
         }
         PeerGuildSetResult(nullptr, 0);
         GmFlowTest::TearDown();
+        if (m_gl) GmFlowCloseGl(m_gl);
     }
     // The character in the peer's guild, its leader, beside an online member of type 3.
     void Join() {
         ASSERT_NO_FATAL_FAILURE(Enter());
         OnGameThread([&] {
-            FrameSystemInit(m_device);
+            if (m_gl) {
+                // The toolkit over the GL ES 3 device, with the start-up content a log-in brings.
+                unsigned count = 0;
+                const PeerContentFile* files = PeerStartupFiles(&count);
+                for (unsigned i = 0; i < count; ++i)
+                    PackWriteArchiveFile(nullptr, files[i].baseId,
+                                         std::vector<uint8_t>(files[i].data, files[i].data + files[i].bytes));
+            }
+            FrameSystemInit(m_gl ? m_gl->Device() : m_device);
+            if (m_gl) FrameComputeRootSize(m_gl->Width(), m_gl->Height(), 1.0f);
             GuildContextCreate();
         });
         m_frames = true;
@@ -92,9 +111,12 @@ protected:
     void Open() {
         OnGameThread([this] {
             const GmDialogRow& row = GmDialogGetRow(GUILD_UI_DIALOG_ROW);
-            m_dialog = FrameCreate(0, row.frameStyle, GM_DIALOG_CHILD_FIRST + GUILD_UI_DIALOG_ROW, row.frameProc, 0,
-                                   row.name);
-            FrameSetRect(m_dialog, {0, 0}, {500, 600});
+            m_dialog = FrameCreate(0, row.frameStyle, GM_DIALOG_CHILD_FIRST + GUILD_UI_DIALOG_ROW,
+                                   row.frameProc, 0, row.name);
+            // Drawn, the dialog fills the root, which the picture shows whole.
+            MathVec2 size = {500, 600};
+            if (m_gl) FrameGetRootSize(&size);
+            FrameSetRect(m_dialog, {0, 0}, size);
         });
     }
     static uint32_t FindMembers(uint32_t frame) {
@@ -118,6 +140,7 @@ protected:
     }
     bool m_frames = false;
     uint32_t m_dialog = 0;
+    std::unique_ptr<GlHeadless> m_gl; // set by the fixtures that draw
 };
 
 } // namespace
@@ -168,4 +191,114 @@ TEST_F(GuildFlowTest, AnInvitedCharacterJoinsTheRosterWhenThePeerAnswers) {
         },
         0));
     EXPECT_EQ(Rows().size(), 3u);
+}
+
+namespace {
+
+constexpr unsigned GUILD_FLOW_WIDTH = 320, GUILD_FLOW_HEIGHT = 400;
+constexpr uint32_t GUILD_FLOW_BACKGROUND = 0xFF000000;
+
+// The members the test sets directly: name, type, online.
+struct GuildFlowMember {
+    const char16_t* name;
+    uint32_t type, online;
+};
+std::map<uint32_t, GuildMemberEntry> s_guildFlowMembers; // by slot
+const std::u16string s_guildFlowPlayer = u"Second Hero", s_guildFlowName = u"Ember Court",
+                     s_guildFlowTag = u"EC";
+
+void GuildFlowSetMembers(std::initializer_list<GuildFlowMember> members) {
+    s_guildFlowMembers.clear();
+    uint32_t slot = 1;
+    for (const GuildFlowMember& m : members) {
+        GuildMemberEntry& entry = s_guildFlowMembers[slot];
+        StrCopy(entry.name, m.name, GUILD_PLAYER_CHARS);
+        StrCopy(entry.charName, m.name, GUILD_PLAYER_CHARS);
+        entry.rank = m.type;
+        entry.online = m.online;
+        entry.slot = slot++;
+    }
+}
+
+// The guild windows' calls with the own guild, rank and members set by the test; the rest as the module
+// holds them.
+GuildCalls GuildFlowDirectCalls() {
+    GuildCalls c = GuildDefaultCalls();
+    c.isReady = [] { return true; };
+    c.ownGuildIndex = []() -> uint32_t { return 4; };
+    c.ownRank = []() -> uint32_t { return 5; };
+    c.memberName = []() -> const wchar* { return s_guildFlowPlayer.c_str(); };
+    c.guildName = [](uint32_t index) -> const wchar* {
+        return index == 4 ? s_guildFlowName.c_str() : nullptr;
+    };
+    c.guildTag = [](uint32_t index) -> const wchar* { return index == 4 ? s_guildFlowTag.c_str() : nullptr; };
+    c.guildStatus = [](uint32_t index) -> uint32_t { return index == 4 ? 40 : 0; };
+    c.nextMember = [](uint32_t* cursor) -> const GuildMemberEntry* {
+        auto it = s_guildFlowMembers.lower_bound(*cursor);
+        if (it == s_guildFlowMembers.end()) return nullptr;
+        *cursor = it->first + 1;
+        return &it->second;
+    };
+    return c;
+}
+
+class GuildCaptureFlowTest : public GuildFlowTest {
+protected:
+    void SetUp() override {
+        GuildFlowTest::SetUp();
+        if (HasFatalFailure()) return;
+        m_gl = std::make_unique<GlHeadless>();
+        ASSERT_TRUE(m_gl->Open(GUILD_FLOW_WIDTH, GUILD_FLOW_HEIGHT));
+    }
+    // A dialog opened afresh on the roster page and drawn at once, then closed (the game thread).
+    GlPicture Draw() {
+        GlPicture picture;
+        Open();
+        OnGameThread([&] {
+            picture = GmFlowRender(*m_gl, GUILD_FLOW_BACKGROUND);
+            FrameDestroy(m_dialog);
+            m_dialog = 0;
+        });
+        return picture;
+    }
+};
+
+} // namespace
+
+TEST_F(GuildCaptureFlowTest, TheRosterPageDrawsThePeersGuildAsItsMembersSetDirectly) {
+    ASSERT_NO_FATAL_FAILURE(Join());
+    Open();
+    uint32_t id = 0;
+    OnGameThread([&] { id = GuildTransactionBegin(10, GuildOperandText(u"New Blood"), u"New Blood"); });
+    ASSERT_NE(id, 0u);
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            const bool shown = Rows().size() == 3;
+            if (!shown) Frame();
+            return shown;
+        },
+        0));
+    OnGameThread([&] {
+        FrameDestroy(m_dialog);
+        m_dialog = 0;
+    });
+    const GlPicture peerRun = Draw();
+    EXPECT_FALSE(peerRun.Covered(GUILD_FLOW_BACKGROUND).Empty());
+
+    // The same guild set directly draws the same; with the member of type 3 offline, not the same.
+    const GuildCalls direct = GuildFlowDirectCalls();
+    OnGameThread([&] { GuildSetCallsForTest(&direct); });
+    GuildFlowSetMembers({{u"Second Hero", 5, 1}, {u"Old Hand", 3, 1}, {u"New Blood", 1, 0}});
+    const GlPicture same = Draw();
+    GuildFlowSetMembers({{u"Second Hero", 5, 1}, {u"Old Hand", 3, 0}, {u"New Blood", 1, 0}});
+    const GlPicture offline = Draw();
+    OnGameThread([] { GuildSetCallsForTest(nullptr); });
+    ASSERT_EQ(same.width, peerRun.width);
+    EXPECT_TRUE(same.rgba == peerRun.rgba);
+    EXPECT_FALSE(offline.rgba == peerRun.rgba);
+    if (same.rgba != peerRun.rgba || offline.rgba == peerRun.rgba) {
+        peerRun.SavePng("GuildCaptureFlow-peer");
+        same.SavePng("GuildCaptureFlow-direct");
+        offline.SavePng("GuildCaptureFlow-offline");
+    }
 }
