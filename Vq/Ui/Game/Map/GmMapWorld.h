@@ -10,6 +10,7 @@
 #include "Engine/Frame/Frame.h"
 #include "Vq/Const/ConstMission.h"
 
+#include <cmath>
 #include <cstdint>
 
 struct GmMapView;

@@ -1,0 +1,29 @@
+// PeerMapTravel.h: the game-server peer's answer to a travel the client asks of it from an outpost (the
+// world map's, by district: 177 {mission, territory, district, language, flag}): it sends the client on (421)
+// to that mission at the game address, and once the client's hello arrives there tells it where it stands
+// (409) before the map's manifest and load follow (PeerMap.h). Test support only: never linked into the
+// client.
+#pragma once
+
+#include "Net/Peers/PeerGame.h"
+
+#include <cstdint>
+#include <string>
+
+struct NetAddr;
+
+// Answers every travel request (177) of peer with PeerMapTravelAnswer, the redirect naming address (the game
+// server's, where the client's next hello lands). Forgets the travel answered before; a null peer: only the
+// answers learn the address. Any thread.
+void PeerMapTravelInstall(PeerGame* peer, const NetAddr& address);
+// The answer to one 177's decoded record: 421 {address, value 0, the asked territory (its low byte), the
+// mission, map flag 1 (an outpost), connect value 0}, and the district and language kept for the map
+// information; none for a record too short or of another id.
+std::vector<PeerGameStep> PeerMapTravelAnswer(const std::string& record);
+// The mission a game hello (64 bytes, as PeerGameHello gives it) asks to enter; 0 for a shorter one.
+uint32_t PeerMapTravelMission(const std::string& hello);
+// The map information of the client arriving by the last travel answered: 409 {player, the hello's mission,
+// map 0 (an outpost), the travel's district as the instance, its language, observer 0} (instance and
+// language 0 before any travel). A step with no record (which PeerGameScriptStart refuses) when the hello is
+// too short or its mission wider than the message's 16 bits.
+PeerGameStep PeerMapTravelInfo(const std::string& hello, uint32_t player);
