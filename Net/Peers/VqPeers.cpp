@@ -29,6 +29,7 @@
 #include "Net/Peers/PeerItemAnswers.h"
 #include "Net/Peers/PeerItemScript.h"
 #include "Net/Peers/PeerTradeScript.h"
+#include "Net/Peers/PeerStorage.h"
 #include "Net/Peers/PeerVendorScript.h"
 #include "Net/Peers/PeerMap.h"
 #include "Net/Peers/PeerPortal.h"
@@ -159,12 +160,27 @@ std::vector<PeerGameStep> DemoVendorVisit() {
     return PeerVendorVisitScript({CONST_SKILL_FIXTURE_LAST});
 }
 
-// Talking to the friendly creature (51 {agent}) is a visit to the merchant.
+// Talks with the friendly creature since the entry, and whether the storage's bag and gold were played.
+std::atomic<unsigned> s_demoTalks{0};
+std::atomic<bool> s_demoStorageShown{false};
+
+// The account storage with its material page: the material bag and the stored gold the first time after an
+// entry, which the storage's answers learn; later only the notice that opens the window.
+std::vector<PeerGameStep> DemoStorageOpen() {
+    if (s_demoStorageShown.exchange(true)) return PeerStorageOpenScript(true, false, 0);
+    std::vector<PeerGameStep> open = PeerStorageOpenScript(true, false);
+    PeerStorageLearn(open, false);
+    return open;
+}
+
+// Talking to the friendly creature (51 {agent}) is a visit to the merchant, and every second talk opens the
+// account storage instead.
 std::vector<PeerGameStep> DemoVendorTalk(const std::string& record) {
     uint32_t words[2] = {};
     if (record.size() < sizeof words) return {};
     memcpy(words, record.data(), sizeof words);
-    return words[1] == PEER_VENDOR_MERCHANT ? DemoVendorVisit() : std::vector<PeerGameStep>{};
+    if (words[1] != PEER_VENDOR_MERCHANT) return {};
+    return s_demoTalks++ % 2 ? DemoStorageOpen() : DemoVendorVisit();
 }
 
 // The vendor's answers over the inventory the peer plays (again at each entry).
@@ -174,6 +190,10 @@ void DemoVendorInstall(PeerGame* game) {
     played.insert(played.end(), visit.begin(), visit.end());
     PeerVendorAnswersInstall(game, played);
     PeerGameSetResponder(game, CHAR_CLI_TARGET_INTERACT, DemoVendorTalk);
+    // The storage's gold moves are granted as the gold the peer played allows; its bag and gold come again.
+    PeerStorageAnswersInstall(game, PeerItemScriptAll());
+    s_demoTalks = 0;
+    s_demoStorageShown = false;
 }
 
 // The character's attributes: four of them at ranks 3, 2, 0 and 1 with 10 of its 30 points unspent (again at
