@@ -58,6 +58,10 @@ GuildCalls GuildFuzzCalls() {
     c.guildStatus = [](uint32_t i) { return i * 7 % 60; };
     c.guildFlagged = [](uint32_t i) { return (i & 4) != 0; };
     c.guildFaction = [](uint32_t i, uint32_t* faction, uint32_t* points) { *faction = i % 5, *points = i; };
+    c.guildCape = [](uint32_t i) -> const uint32_t* {
+        static const uint32_t cape[GUILD_CAPE_VALUES] = {1, 2, 3, 0, 1, 2, 0};
+        return i % 2 ? cape : nullptr;
+    };
     c.isAllianceLeader = [] { return s_leader; };
     c.allianceLeader = [] { return 1u; };
     c.allianceState = [](uint32_t i) { return i % 4; };

@@ -10,6 +10,7 @@
 #include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Text/Text.h"
 #include "Vq/Ui/Controls/UiCtlLink.h"
+#include "Vq/Ui/Controls/UiCtlTabard.h"
 #include "Vq/Ui/Game/Guild/GuildAlliance.h"
 #include "Vq/Ui/Game/Guild/GuildContext.h"
 #include "Vq/Ui/Game/Guild/GuildInvites.h"
@@ -22,6 +23,8 @@
 namespace {
 
 constexpr uint32_t GA_STYLE_CHILD = 0x300, GA_STYLE_ROW_TEXT = 0x80300;
+constexpr uint32_t GA_STYLE_TABARD = 0x100 | UI_CTL_TABARD_STYLE_REDUCED | UI_CTL_TABARD_STYLE_OVERLAY; // 0x6100
+constexpr uint32_t GA_ALLIANCE_LEADER_STATE = 3;
 constexpr uint32_t GA_TEXT_GUILD = 510, GA_TEXT_HEADER_COUNT = 33692;
 constexpr uint32_t GA_CAPTIONS[GUILD_ALLIANCE_BTNS] = {0, 0, 0, 507, 565, 512, 509, 508};
 constexpr float GA_LINE = 20, GA_BUTTON_WIDTH = 80, GA_HELP_HEIGHT = 36, GA_INVITE_HEIGHT = 24;
@@ -75,6 +78,9 @@ public:
     void OnCreate(uintptr_t) override {
         const GuildCalls& calls = GuildCallsGet();
         FrameCreate(frameId, GA_STYLE_CHILD, GUILD_ALLIANCE_CHILD_LIST, GuildAllianceForwardProc, 0, nullptr);
+        if (const uint32_t tabard =
+                FrameCreate(frameId, GA_STYLE_TABARD, GUILD_ALLIANCE_CHILD_TABARD, UiCtlTabardProc, 0, nullptr))
+            FrameSetDepthLayer(tabard, -1);
         for (uint32_t code = GUILD_ALLIANCE_BTN_KICK; code < GUILD_ALLIANCE_BTNS; ++code)
             if (const uint32_t button = FrameCreate(frameId, GA_STYLE_CHILD, code, CtlBtnProc, 0, nullptr))
                 FrameSendMsg(button, CTL_BTN_MSG_SET_TEXT, (uintptr_t)TextGet(GA_CAPTIONS[code]), nullptr);
@@ -88,8 +94,10 @@ public:
         if (const uint32_t first = FirstGuild()) m_pane.Select(first);
         for (uint32_t msgId : {UI_MSG_GUILD_ALLIANCE_ENTRY, UI_MSG_GUILD_ALLIANCE_REMOVED, UI_MSG_GUILD_ALLIANCE_CLEARED,
                                UI_MSG_GUILD_RANK, UI_MSG_GUILD_INVITE_ADDED, UI_MSG_GUILD_INVITE_REMOVED,
-                               UI_MSG_GUILD_RESULT, UI_MSG_GUILD_STATUS, UI_MSG_GUILD_FACTION})
+                               UI_MSG_GUILD_RESULT, UI_MSG_GUILD_STATUS, UI_MSG_GUILD_FACTION,
+                               UI_MSG_GUILD_RECORD_SET, UI_MSG_GUILD_RECORD_ADDED})
             FrameSubscribeMsg(frameId, msgId);
+        SetTabard();
         Show();
     }
     void OnNotify(uintptr_t record) override {
@@ -124,6 +132,8 @@ public:
     void OnLayout(uintptr_t record) override {
         const FrameMsgLayout& layout = *(const FrameMsgLayout*)record;
         const float w = layout.width, h = layout.height;
+        if (const uint32_t tabard = FrameGetChild(frameId, GUILD_ALLIANCE_CHILD_TABARD))
+            FrameSetRect(tabard, {0, 0}, {w, h});
         float x = 0;
         for (uint32_t code = GUILD_ALLIANCE_BTN_KICK; code < GUILD_ALLIANCE_BTNS; ++code)
             if (const uint32_t button = FrameGetChild(frameId, code))
@@ -144,7 +154,15 @@ public:
         *answer = 0;
         const GuildCalls& calls = GuildCallsGet();
         switch (hdr->msgId) {
+        case UI_MSG_GUILD_RECORD_SET:
+        case UI_MSG_GUILD_RECORD_ADDED:
+            // A guild's record changed: the tabard again when it is the alliance leader's.
+            if (msg && ((const GuildUiRecord*)msg)->guildIndex == calls.allianceLeader()) SetTabard();
+            return true;
         case UI_MSG_GUILD_ALLIANCE_ENTRY:
+            if (msg && ((const GuildUiAllianceEntry*)msg)->entry &&
+                ((const GuildUiAllianceEntry*)msg)->entry->rank == GA_ALLIANCE_LEADER_STATE)
+                SetTabard();
             m_remakeHelp = true;
             if (m_pane.OnEntry((const GuildUiAllianceEntry*)msg) &&
                 ((const GuildUiAllianceEntry*)msg)->entry->guildIndex == calls.ownGuildIndex())
@@ -185,6 +203,17 @@ public:
     }
 
 private:
+    // The alliance leader's tabard, shown while its guild has a cape.
+    void SetTabard() {
+        const uint32_t tabard = FrameGetChild(frameId, GUILD_ALLIANCE_CHILD_TABARD);
+        if (!tabard) return;
+        const uint32_t* cape = GuildCallsGet().guildCape(GuildCallsGet().allianceLeader());
+        if (cape) {
+            const UiCtlTabardSet set = {0, cape};
+            FrameSendMsg(tabard, UI_CTL_TABARD_MSG_SET, (uintptr_t)&set, nullptr);
+        }
+        FrameShow(tabard, cape ? 1 : 0);
+    }
     static bool Manage() { return !GuildCallsGet().isObserver() && GuildCallsGet().isAllianceLeader(); }
     bool HasCategory(uint32_t state) const {
         for (const GuildAllianceCategory& category : m_pane.List().Categories())

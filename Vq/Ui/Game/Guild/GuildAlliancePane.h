@@ -12,6 +12,7 @@
 // its header (0) and its guilds' rows (code = guild index, 0x10000 and up apart from the header).
 enum : uint32_t {
     GUILD_ALLIANCE_CHILD_LIST = 0,
+    GUILD_ALLIANCE_CHILD_TABARD = 1, // the alliance leader's tabard behind the list, while it has a cape
     GUILD_ALLIANCE_CHILD_INVITES = 2,
     GUILD_ALLIANCE_CHILD_CONFIRM = 8,
 };

@@ -37,6 +37,10 @@ bool GuildIsObserver() {
 uint32_t GuildMessageBox(uint32_t parent, uint32_t childCode, const wchar* coded) {
     return UiCreateMessageBox(parent, childCode, coded, false, false);
 }
+const uint32_t* GuildCapeWords(uint32_t guildIndex) {
+    const GuildCape* cape = GuildCliGetGuildCape(guildIndex);
+    return cape ? cape->values : nullptr;
+}
 const GuildMemberEntry* GuildNextMember(uint32_t* cursor) {
     // The names the guild module hands out are its members' entries (the name is the entry's first field).
     return (const GuildMemberEntry*)GuildCliNextMember(cursor);
@@ -71,6 +75,7 @@ GuildCalls GuildDefaultCalls() {
     c.guildStatus = GuildCliGetGuildStatus;
     c.guildFlagged = GuildCliIsGuildFlagged;
     c.guildFaction = GuildCliGetGuildFaction;
+    c.guildCape = GuildCapeWords;
     c.isAllianceLeader = GuildCliIsAllianceLeader;
     c.allianceLeader = GuildCliGetAllianceLeader;
     c.allianceState = GuildAllianceState;

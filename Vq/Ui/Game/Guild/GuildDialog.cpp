@@ -19,6 +19,7 @@
 #include "Vq/Ui/Controls/UiCtlFamily.h"
 #include "Vq/Ui/Controls/UiCtlLink.h"
 #include "Vq/Ui/Controls/UiCtlSkin.h"
+#include "Vq/Ui/Controls/UiCtlTabard.h"
 #include "Vq/Ui/Game/Guild/GuildAlliancePane.h"
 #include "Vq/Ui/Game/Guild/GuildContext.h"
 #include "Vq/Ui/Game/Guild/GuildInvitation.h"
@@ -40,6 +41,7 @@ constexpr uint32_t GD_TEXT_TRAVEL = 511, GD_TEXT_TRAVEL_HALL = 512;
 constexpr uint32_t GD_PAGE_CAPTIONS[GUILD_PAGES] = {535, 536, 534, 533};
 constexpr uint32_t GD_STYLE_GUILD_TEXT = 0x84000, GD_STYLE_TRAVEL = 0x40000, GD_STYLE_CHILD = 0x300;
 constexpr uint32_t GD_STYLE_ROW_TEXT = 0x80300, GD_STYLE_PAGE = 0x20000;
+constexpr uint32_t GD_STYLE_TABARD = UI_CTL_TABARD_STYLE_REDUCED | UI_CTL_TABARD_STYLE_OVERLAY; // 0x6000
 constexpr int32_t GD_ROW_TEXT_SIZE = 16;
 constexpr float GD_ROW_HEIGHT = 18, GD_STATUS_WIDTH = 100, GD_ROW_GAP = 8, GD_INDENT = 16;
 constexpr uint32_t GD_MOUSE_ALL = 0x7F;
@@ -730,10 +732,26 @@ public:
             FrameSendMsg(members, GUILD_MEMBERS_MSG_FILLED, 0, nullptr);
             FrameSendMsg(members, GUILD_MEMBERS_MSG_MANAGE, RosterManage() ? 1 : 0, nullptr);
         }
+        // The own guild's tabard behind the list, while the guild shows a cape.
+        if (const uint32_t tabard = FrameCreate(frameId, GD_STYLE_TABARD, GUILD_ROSTER_CHILD_TABARD, UiCtlTabardProc,
+                                                0, u"Tabard")) {
+            FrameSetDepthLayer(tabard, -1);
+            SetTabard();
+        }
         for (uint32_t msgId : {UI_MSG_GUILD_MEMBER_ADDED, UI_MSG_GUILD_MEMBER_REMOVED, UI_MSG_GUILD_MEMBER_UPDATED,
                                UI_MSG_GUILD_RANK, UI_MSG_GUILD_RECORD_SET})
             FrameSubscribeMsg(frameId, msgId);
         FrameSetTimer(frameId, GUILD_ROSTER_TIMER, GUILD_ROSTER_TIMER_SECONDS);
+    }
+    void SetTabard() {
+        const uint32_t tabard = FrameGetChild(frameId, GUILD_ROSTER_CHILD_TABARD);
+        if (!tabard) return;
+        const uint32_t* cape = GdCalls().guildCape(GdCalls().ownGuildIndex());
+        if (cape) {
+            const UiCtlTabardSet set = {0, cape};
+            FrameSendMsg(tabard, UI_CTL_TABARD_MSG_SET, (uintptr_t)&set, nullptr);
+        }
+        FrameShow(tabard, cape ? 1 : 0);
     }
     void OnTimer(uintptr_t record) override {
         if (((const FrameMsgTimer*)record)->code != GUILD_ROSTER_TIMER) return;
@@ -745,6 +763,8 @@ public:
         const FrameMsgLayout& layout = *(const FrameMsgLayout*)record;
         if (const uint32_t members = FrameGetChild(frameId, GUILD_ROSTER_CHILD_MEMBERS))
             FillRect(members, 0, 0, layout.width, layout.height);
+        if (const uint32_t tabard = FrameGetChild(frameId, GUILD_ROSTER_CHILD_TABARD))
+            FillRect(tabard, 0, 0, layout.width, layout.height);
     }
     void OnMeasure(uintptr_t record) override {
         const FrameMsgMeasure& measure = *(const FrameMsgMeasure*)record;
@@ -785,6 +805,7 @@ public:
             if (members) FrameSendMsg(members, GUILD_MEMBERS_MSG_MANAGE, RosterManage() ? 1 : 0, nullptr);
             return true;
         case UI_MSG_GUILD_RECORD_SET:
+            if (msg && ((const GuildUiRecord*)msg)->guildIndex == GdCalls().ownGuildIndex()) SetTabard();
             return true;
         default:
             return false;

@@ -23,7 +23,7 @@ enum : uint32_t {
 enum : int32_t { GUILD_PAGE_ROSTER = 0, GUILD_PAGE_STATUS = 1, GUILD_PAGE_INVITES = 2, GUILD_PAGE_ALLIANCE = 3 };
 constexpr unsigned GUILD_PAGES = 4;
 // The roster page's and the status page's children.
-constexpr uint32_t GUILD_ROSTER_CHILD_MEMBERS = 0;
+constexpr uint32_t GUILD_ROSTER_CHILD_MEMBERS = 0, GUILD_ROSTER_CHILD_TABARD = 1;
 constexpr uint32_t GUILD_STATUS_CHILD_MOTD = 0, GUILD_STATUS_CHILD_HISTORY = 1;
 // The member list's children are its categories, code = member type; a category's children: the header
 // text and the rows' list, whose rows have the member index as code; a row's children: the name and the

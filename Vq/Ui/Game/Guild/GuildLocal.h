@@ -19,6 +19,7 @@ struct GuildCalls {
     uint32_t (*guildStatus)(uint32_t guildIndex);
     bool (*guildFlagged)(uint32_t guildIndex);
     void (*guildFaction)(uint32_t guildIndex, uint32_t* faction, uint32_t* points);
+    const uint32_t* (*guildCape)(uint32_t guildIndex); // its 7 cape words; null while it shows none
     bool (*isAllianceLeader)();   // the own guild leads its alliance and the player holds rank 5
     uint32_t (*allianceLeader)(); // the guild index of the alliance's leading guild
     uint32_t (*allianceState)(uint32_t guildIndex);   // 0 when the guild is in no alliance entry

@@ -1,7 +1,7 @@
 // GuildAlliancePaneTest.cpp: the alliance pane over real frames and the scripted guild module: the guilds in
 // categories by state, every button disabled without a selection, button 6 for the leader on a guild in
 // state 1, a confirmed transaction disabling the buttons until its outcome, the invitation list coming and
-// going with the alliance invitations, and records without their data dropped.
+// going with the alliance invitations, records without their data dropped, and the alliance leader's tabard.
 #include "Vq/Ui/Game/Guild/GuildAlliancePane.h"
 
 #include "Engine/Controls/CtlBtn.h"
@@ -215,4 +215,29 @@ TEST_F(GuildAlliancePaneTest, Category1HelpTextAndInviteEditFollowTheStatusAndKe
     Select(1, 3);
     EXPECT_EQ(child(GUILD_ALLIANCE_CATEGORY_CHILD_INVITE), invite);
     InContext([&] { EXPECT_EQ(CtlEditGetTextLength(field), 6u); });
+}
+
+TEST_F(GuildAlliancePaneTest, TheAllianceLeadersTabardShowsWhileItsGuildHasACape) {
+    // The own guild leads and has a cape: its tabard behind the list.
+    m_world.allianceLeader = 1;
+    m_world.guilds[1].hasCape = true;
+    m_world.guilds[1].cape[0] = 3;
+    Make();
+    uint32_t tabard = 0;
+    InContext([&] { tabard = FrameGetChild(m_pane, GUILD_ALLIANCE_CHILD_TABARD); });
+    ASSERT_NE(tabard, 0u);
+    EXPECT_TRUE(FrameIsShown(tabard));
+    // Guild 2 takes the lead (its entry of state 3) without a cape: no tabard; its record brings one.
+    m_world.guilds[2].allianceState = 3;
+    m_world.allianceLeader = 2;
+    GuildAllianceEntry* lead = Entry(2);
+    const GuildUiAllianceEntry entry = {lead};
+    Broadcast(UI_MSG_GUILD_ALLIANCE_ENTRY, &entry);
+    EXPECT_FALSE(FrameIsShown(tabard));
+    m_world.guilds[2].hasCape = true;
+    const GuildUiRecord other = {3, nullptr}, leader = {2, nullptr};
+    Broadcast(UI_MSG_GUILD_RECORD_SET, &other);
+    EXPECT_FALSE(FrameIsShown(tabard)) << "another guild's record";
+    Broadcast(UI_MSG_GUILD_RECORD_ADDED, &leader);
+    EXPECT_TRUE(FrameIsShown(tabard));
 }

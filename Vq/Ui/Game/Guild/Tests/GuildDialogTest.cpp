@@ -17,6 +17,7 @@
 #include "Vq/Const/ConstTime.h"
 #include "Vq/Ui/Controls/UiCtlDropMenu.h"
 #include "Vq/Ui/Controls/UiCtlLink.h"
+#include "Vq/Ui/Controls/UiCtlTabard.h"
 #include "Vq/Ui/Game/GmDialog.h"
 #include "Vq/Ui/Game/Guild/GuildContext.h"
 #include "Vq/Ui/Game/Guild/GuildInvites.h"
@@ -693,4 +694,25 @@ TEST_F(GuildDialogTest, TheMemberTooltipShowsItsLinesByTypeAndFollowsItsMember) 
         FrameDestroy(tipAnna);
         FrameDestroy(tipCael);
     });
+}
+
+TEST_F(GuildDialogTest, TheRosterShowsTheOwnGuildsTabardOnceItHasACape) {
+    AddMember(1, u"Anna", 3, 1);
+    Open();
+    ASSERT_NE(Members(), 0u);
+    uint32_t tabard = 0;
+    InContext([&] { tabard = FrameGetChild(FrameGetParent(Members()), GUILD_ROSTER_CHILD_TABARD); });
+    ASSERT_NE(tabard, 0u);
+    EXPECT_FALSE(FrameIsShown(tabard)) << "no cape yet";
+    // The own guild's record brings a cape; another guild's record changes nothing.
+    m_world.guilds[1].hasCape = true;
+    m_world.guilds[1].cape[0] = 5;
+    const GuildUiRecord other = {2, nullptr}, own = {1, nullptr};
+    Broadcast(UI_MSG_GUILD_RECORD_SET, &other);
+    EXPECT_FALSE(FrameIsShown(tabard));
+    unsigned entries = 0;
+    InContext([&] { entries = UiTabardGetCache().EntryCount(); });
+    Broadcast(UI_MSG_GUILD_RECORD_SET, &own);
+    EXPECT_TRUE(FrameIsShown(tabard));
+    InContext([&] { EXPECT_EQ(UiTabardGetCache().EntryCount(), entries + 1) << "the cape's tabard"; });
 }

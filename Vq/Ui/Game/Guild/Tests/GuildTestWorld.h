@@ -22,6 +22,8 @@ struct GuildTestGuild {
     bool flagged = false;
     bool hasGuid = true;
     uint8_t guid[16] = {};
+    bool hasCape = false;
+    uint32_t cape[GUILD_CAPE_VALUES] = {};
 };
 
 struct GuildTestWorld {
@@ -90,6 +92,9 @@ inline GuildCalls GuildTestCalls() {
     c.guildFaction = [](uint32_t i, uint32_t* faction, uint32_t* points) {
         *faction = GuildTestFind(i) ? GuildTestFind(i)->faction : GUILD_UI_FACTION_NONE;
         *points = GuildTestFind(i) ? GuildTestFind(i)->points : 0;
+    };
+    c.guildCape = [](uint32_t i) -> const uint32_t* {
+        return GuildTestFind(i) && GuildTestFind(i)->hasCape ? GuildTestFind(i)->cape : nullptr;
     };
     c.isAllianceLeader = [] { return GuildW().allianceLeaderFlag; };
     c.allianceLeader = [] { return GuildW().allianceLeader; };
