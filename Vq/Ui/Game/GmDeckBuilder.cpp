@@ -4,7 +4,10 @@
 
 #include "Base/Rtl/Log.h"
 #include "Engine/Controls/CtlDropList.h"
-#include "Engine/Controls/CtlTextMl.h"
+#include "Engine/Controls/CtlText.h"
+#include "Vq/Account/AcctCliTemplate.h"
+#include "Vq/Ui/Game/GmPosseRoster.h"
+#include "Vq/Ui/Game/Templates/TemplatesStorageMenu.h"
 #include "Engine/Text/Text.h"
 #include "Vq/Ui/Game/Attributes/Attrib.h"
 #include "Vq/Ui/Game/Attributes/AttribLocal.h"
@@ -15,6 +18,7 @@
 #include "Vq/Ui/UiCtlHandler.h"
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -24,27 +28,66 @@ constexpr int32_t DECK_DRAG_TAKEN = 5;
 constexpr uint32_t DECK_WINDOW_TEXT_NONE = 3, DECK_TEXT_LABEL = 44161, DECK_TEXT_TWO_PROFESSIONS = 44162;
 constexpr uint32_t DECK_LABEL_TEXT_STYLE = 8;
 constexpr float DECK_LABEL_INDENT = 10, DECK_DROP_GAP = 5;
-constexpr uint32_t DECK_TEXT_TITLE = 35886;
+constexpr uint32_t DECK_TEXT_TITLE = 35886, DECK_TEXT_TITLE_CH5 = 78942, DECK_TEXT_TITLE_AGENT = 51772;
+constexpr uint32_t DECK_DIVIDER_STYLE = 0x300, DECK_DIVIDER_STYLE_MOBILE = 0x4300;
+constexpr uint32_t DECK_LABEL_COLOUR = 0xFFFFEAB8, DECK_LABEL_TEXT_FLAGS = 16;
+constexpr float DECK_ROSTER_GAP = 3, DECK_ROW_MEASURE_EXTRA = 16;
+constexpr uint32_t DECK_PREF_FLAG_ATTRIB_HINT = 49;
 constexpr uint32_t DECK_PROFESSIONS = 11, DECK_ALL_PROFESSIONS = 2047;
 constexpr uint32_t DECK_TEXT_HERO_MARKED = 10, DECK_TEXT_HERO_PLAIN = 11;
 
 class GmDeckBuilder : public UiCtlHandler {
 public:
-    void OnCreate(uintptr_t) override {
-        FrameCreate(frameId, DECK_PANE_STYLE, GM_DECK_BUILDER_CHILD_ATTRIBUTES, AttribPaneProc, 0, nullptr);
-        const uint32_t drop =
-            FrameCreate(frameId, DECK_PANE_STYLE, GM_DECK_BUILDER_CHILD_PROFESSIONS, UiCtlDropListSkinProc, 0, nullptr);
-        FrameEnable(drop, 0);
-        const uint32_t label = FrameCreate(frameId, DECK_PANE_STYLE, GM_DECK_BUILDER_CHILD_LABEL, CtlTextMlProc, 0, nullptr);
-        FrameSetTextStyle(label, DECK_LABEL_TEXT_STYLE);
-        CtlTextMlSetText(label, TextGet(DECK_TEXT_LABEL));
-        FrameCreate(frameId, DECK_PANE_STYLE, GM_DECK_BUILDER_CHILD_SKILLS, GmDeckSkillsProc, 0, nullptr);
-        FrameSetTitle(frameId, TextGet(DECK_TEXT_TITLE));
+    void OnCreate(uintptr_t record) override {
+        const GmDeckBuilderCreate* create =
+            record && *(const uintptr_t*)record ? (const GmDeckBuilderCreate*)*(const uintptr_t*)record : nullptr;
+        const uint32_t startAgent = create ? create->agent : 0;
+        m_panes = create && create->panes ? create->panes : GM_DECK_PANE_ALL;
+        FrameSetMouseMask(frameId, FRAME_MOUSE_DRAG, 0);
+        const GmDeckCalls& deck = GmDeckCallsGet();
+        const bool mobile = AttribCallsGet().mobileHud();
+        if (Has(GM_DECK_PANE_ATTRIBUTES)) Make(GM_DECK_BUILDER_CHILD_ATTRIBUTES, DECK_PANE_STYLE, AttribPaneProc);
+        if (Has(GM_DECK_PANE_PROFESSION)) {
+            if (const uint32_t drop = Make(GM_DECK_BUILDER_CHILD_PROFESSIONS, DECK_PANE_STYLE, UiCtlDropListSkinProc))
+                FrameEnable(drop, 0);
+            if (const uint32_t menu = Make(GM_DECK_BUILDER_CHILD_TEMPLATES, DECK_PANE_STYLE, deck.templatesProc))
+                FrameSendMsg(menu, TEMPLATES_MENU_MSG_SET_TYPE, ACCOUNT_TEMPLATE_TYPE_SKILL, nullptr);
+        }
+        if (Has(GM_DECK_PANE_ROSTER))
+            Make(GM_DECK_BUILDER_CHILD_DIVIDER, mobile ? DECK_DIVIDER_STYLE_MOBILE : DECK_DIVIDER_STYLE,
+                 deck.dividerProc);
+        if (Has(GM_DECK_PANE_PROFESSION))
+            if (const uint32_t label = Make(GM_DECK_BUILDER_CHILD_LABEL, DECK_PANE_STYLE, CtlTextProc)) {
+                CtlTextSetColor(label, DECK_LABEL_COLOUR);
+                FrameSendMsg(label, CTLTEXT_MSG_SET_TEXT_FLAGS, DECK_LABEL_TEXT_FLAGS, nullptr);
+                FrameSetTextStyle(label, DECK_LABEL_TEXT_STYLE);
+                CtlTextSetText(label, TextGet(DECK_TEXT_LABEL));
+            }
+        const uint32_t roster =
+            Has(GM_DECK_PANE_ROSTER) ? Make(GM_DECK_BUILDER_CHILD_ROSTER, DECK_PANE_STYLE, deck.rosterProc) : 0;
+        if (Has(GM_DECK_PANE_SKILLS))
+            FrameCreate(frameId, DECK_PANE_STYLE, GM_DECK_BUILDER_CHILD_SKILLS, GmDeckSkillsProc, 0, nullptr);
+        if (roster) {
+            if (startAgent) FrameSendMsg(roster, GM_POSSE_ROSTER_MSG_SET_AGENT, startAgent, nullptr);
+            uint32_t agent = 0;
+            FrameSendMsg(roster, GM_POSSE_ROSTER_MSG_GET_AGENT, 0, &agent);
+            SetAgent(agent);
+        } else if (Has(GM_DECK_PANE_SKILLS)) {
+            SetAgent(startAgent);
+        } else {
+            // Why: a frame of other panes alone (the attributes window's strips) would show nothing until the
+            // agent next changed; it starts on the given agent or the one the other deck builders hold.
+            uint32_t agent = startAgent;
+            if (!agent) FrameBroadcastMsg(GM_DECK_BUILDER_UI_MSG_GET_AGENT, 0, &agent);
+            SetAgent(agent);
+        }
+        if (m_panes == GM_DECK_PANE_ALL && !m_agent) ShowTitle();
+        const uint32_t pane = FrameGetChild(frameId, GM_DECK_BUILDER_CHILD_ATTRIBUTES);
+        if (pane && FrameIsShown(pane)) deck.prefSetFlag(DECK_PREF_FLAG_ATTRIB_HINT, 0);
         FrameSubscribeMsg(frameId, GM_DECK_BUILDER_UI_MSG_AGENT);
         FrameSubscribeMsg(frameId, GM_DECK_BUILDER_UI_MSG_GET_AGENT);
         FrameSubscribeMsg(frameId, CHAR_UI_PROFESSION_BITS);
         FrameSubscribeMsg(frameId, CHAR_UI_PROFESSION);
-        SetAgent(AttribCallsGet().controlledAgent());
     }
     void OnDestroy() override {
         m_destroying = true;
@@ -52,23 +95,53 @@ public:
     }
     void OnLayout(uintptr_t record) override {
         const FrameMsgLayout& layout = *(const FrameMsgLayout*)record;
+        const bool mobile = AttribCallsGet().mobileHud();
+        // Frame coordinates grow upward: the children are stacked down from the top edge.
         float top = layout.height;
-        // The label and the drop list share a row at the top.
-        const uint32_t label = FrameGetChild(frameId, GM_DECK_BUILDER_CHILD_LABEL);
-        const uint32_t drop = FrameGetChild(frameId, GM_DECK_BUILDER_CHILD_PROFESSIONS);
-        if (label && drop) {
-            MathVec2 labelSize = {0, 0}, dropSize = {0, 0};
-            FrameMeasure(&labelSize, label, {layout.width, 0});
-            FrameMeasure(&dropSize, drop, {layout.width, 0});
-            const float row = std::max(labelSize.y, dropSize.y), labelX = 1 + DECK_LABEL_INDENT;
-            const float dropX = labelX + labelSize.x + DECK_DROP_GAP;
+        const uint32_t roster = Shown(GM_DECK_BUILDER_CHILD_ROSTER), divider = Shown(GM_DECK_BUILDER_CHILD_DIVIDER);
+        if (roster || divider) {
+            if (mobile) {
+                // Side by side from the left, each as tall as it asks.
+                float x = 0, row = 0;
+                for (uint32_t child : {roster, divider}) {
+                    if (!child) continue;
+                    MathVec2 size = {0, 0};
+                    FrameMeasure(&size, child, {0, layout.height});
+                    FrameSetRect(child, {x, layout.height - size.y}, size);
+                    x += size.x, row = std::max(row, size.y);
+                }
+                top -= row;
+            } else {
+                for (uint32_t child : {roster, divider}) {
+                    if (!child) continue;
+                    MathVec2 size = {0, 0};
+                    FrameMeasure(&size, child, {layout.width, 0});
+                    top -= size.y;
+                    FrameSetRect(child, {0, top}, {layout.width, size.y});
+                }
+            }
+            top -= DECK_ROSTER_GAP;
+        }
+        // The templates menu, the label and the drop list share a row.
+        const uint32_t menu = Shown(GM_DECK_BUILDER_CHILD_TEMPLATES), label = Shown(GM_DECK_BUILDER_CHILD_LABEL);
+        const uint32_t drop = Shown(GM_DECK_BUILDER_CHILD_PROFESSIONS);
+        if (menu || label || drop) {
+            MathVec2 menuSize = {0, 0}, labelSize = {0, 0}, dropSize = {0, 0};
+            if (menu) FrameMeasure(&menuSize, menu, {layout.width, 0});
+            if (label) FrameMeasure(&labelSize, label, {layout.width, 0});
+            if (drop) FrameMeasure(&dropSize, drop, {layout.width, 0});
+            const float row = std::max({menuSize.y, labelSize.y, dropSize.y});
             top -= row;
-            FrameSetRect(label, {labelX, top + (row - labelSize.y) / 2}, labelSize);
-            FrameSetRect(drop, {dropX, top + (row - dropSize.y) / 2},
-                         {std::max(layout.width - dropX, 1e-6f), dropSize.y});
+            const float menuX = 1, labelX = menuX + menuSize.x + DECK_LABEL_INDENT;
+            const float dropX = labelX + labelSize.x + DECK_DROP_GAP;
+            if (menu) FrameSetRect(menu, {menuX, top + (row - menuSize.y) / 2}, menuSize);
+            if (label) FrameSetRect(label, {labelX, top + (row - labelSize.y) / 2}, labelSize);
+            if (drop)
+                FrameSetRect(drop, {dropX, top + (row - dropSize.y) / 2},
+                             {std::max(layout.width - dropX, 1e-6f), dropSize.y});
             top -= DECK_PANE_GAP;
         }
-        if (const uint32_t pane = FrameGetChild(frameId, GM_DECK_BUILDER_CHILD_ATTRIBUTES)) {
+        if (const uint32_t pane = Shown(GM_DECK_BUILDER_CHILD_ATTRIBUTES)) {
             MathVec2 size = {0, 0};
             FrameMeasure(&size, pane, {layout.width, 0});
             top -= size.y;
@@ -77,6 +150,25 @@ public:
         }
         if (const uint32_t skills = FrameGetChild(frameId, GM_DECK_BUILDER_CHILD_SKILLS))
             FrameSetRect(skills, {0, 0}, {layout.width, top > 0 ? top : 0});
+    }
+    void OnMeasure(uintptr_t record) override {
+        const FrameMsgMeasure& measure = *(const FrameMsgMeasure*)record;
+        // Only the mobile HUD's strips of one pane ask the window its size.
+        if (!measure.result || !AttribCallsGet().mobileHud()) return;
+        auto sizeOf = [&](uint32_t code) {
+            MathVec2 size = {0, 0};
+            if (const uint32_t child = FrameGetChild(frameId, code))
+                FrameMeasure(&size, child, {measure.width, measure.height});
+            return size;
+        };
+        if (Has(GM_DECK_PANE_ROSTER)) {
+            const MathVec2 roster = sizeOf(GM_DECK_BUILDER_CHILD_ROSTER), divider = sizeOf(GM_DECK_BUILDER_CHILD_DIVIDER);
+            *measure.result = {roster.x + divider.x + DECK_ROSTER_GAP, roster.y};
+        } else if (Has(GM_DECK_PANE_PROFESSION)) {
+            const MathVec2 label = sizeOf(GM_DECK_BUILDER_CHILD_LABEL), drop = sizeOf(GM_DECK_BUILDER_CHILD_PROFESSIONS),
+                           menu = sizeOf(GM_DECK_BUILDER_CHILD_TEMPLATES);
+            *measure.result = {label.x + drop.x + menu.x + DECK_ROW_MEASURE_EXTRA, std::max({label.y, drop.y, menu.y})};
+        }
     }
     bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t msg, void* result, int32_t* answer) {
         *answer = 0;
@@ -92,11 +184,19 @@ public:
             if (result && !m_destroying) *(uint32_t*)result = m_agent;
             return true;
         }
+        if (hdr->msgId == GM_DECK_BUILDER_MSG_GET_TITLE) {
+            if (result) *(const wchar**)result = m_title.c_str();
+            return true;
+        }
         return false;
     }
 
     void OnNotify(uintptr_t record) override {
         const FrameNotifyRecord& notify = *(const FrameNotifyRecord*)record;
+        if (notify.childCode == GM_DECK_BUILDER_CHILD_ROSTER && notify.notifyId == GM_POSSE_ROSTER_NOTIFY_CHOSEN) {
+            if (notify.wparam) SetAgent((uint32_t)notify.wparam);
+            return;
+        }
         if (notify.childCode != GM_DECK_BUILDER_CHILD_PROFESSIONS || notify.notifyId != CTL_DROPLIST_NOTIFY_SELECTED ||
             !m_agent)
             return;
@@ -106,6 +206,34 @@ public:
     }
 
 private:
+    bool Has(uint32_t pane) const { return (m_panes & pane) != 0; }
+    // A child of the table; all but the skills pane stay hidden in chapter-5 missions. A table without the
+    // child's procedure (the fuzz program's) leaves it out.
+    uint32_t Make(uint32_t code, uint32_t style, FrameProc proc) {
+        if (!proc) return 0;
+        const uint32_t child = FrameCreate(frameId, style, code, proc, 0, nullptr);
+        if (child && GmDeckCallsGet().chapter5()) FrameShow(child, 0);
+        return child;
+    }
+    uint32_t Shown(uint32_t code) const {
+        const uint32_t child = FrameGetChild(frameId, code);
+        return child && FrameIsShown(child) ? child : 0;
+    }
+    void ShowTitle() {
+        const GmDeckCalls& deck = GmDeckCallsGet();
+        const wchar* title = TextGet(deck.chapter5() ? DECK_TEXT_TITLE_CH5 : DECK_TEXT_TITLE);
+        const wchar* name = m_agent && Shown(GM_DECK_BUILDER_CHILD_ROSTER) ? deck.agentName(m_agent) : nullptr;
+        if (name) {
+            TArray<wchar> first, second;
+            TextAppendCoded(&first, title);
+            TextAppendCoded(&second, name);
+            title = TextFormat(DECK_TEXT_TITLE_AGENT, TEXT_PARAM_SEGMENT1, (const wchar*)first.Ptr(),
+                               TEXT_PARAM_SEGMENT1 + 1, (const wchar*)second.Ptr());
+        }
+        m_title = title;
+        FrameSetTitle(frameId, title);
+    }
+
     // The secondary-profession choices of the agent; enabled only in an outpost with a choice to make.
     void FillProfessions() {
         const uint32_t drop = FrameGetChild(frameId, GM_DECK_BUILDER_CHILD_PROFESSIONS);
@@ -141,11 +269,16 @@ private:
             FrameSendMsg(pane, ATTRIB_PANE_MSG_SET_AGENT, agent, nullptr);
         if (const uint32_t skills = FrameGetChild(frameId, GM_DECK_BUILDER_CHILD_SKILLS))
             FrameSendMsg(skills, GM_DECK_SKILLS_MSG_SET_AGENT, agent, nullptr);
+        if (const uint32_t menu = FrameGetChild(frameId, GM_DECK_BUILDER_CHILD_TEMPLATES))
+            FrameSendMsg(menu, TEMPLATES_MENU_MSG_SET_AGENT, agent, nullptr);
         FillProfessions();
+        if (m_panes == GM_DECK_PANE_ALL) ShowTitle();
         FrameBroadcastMsg(GM_DECK_BUILDER_UI_MSG_AGENT, agent, nullptr);
     }
 
     uint32_t m_agent = 0;
+    uint32_t m_panes = GM_DECK_PANE_ALL;
+    std::u16string m_title; // coded, as last set
     bool m_destroying = false;
 };
 
@@ -161,6 +294,12 @@ int32_t GmDeckBuilderProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
             *drag.acceptWord = DECK_DRAG_TAKEN;
     }
     return UiCtlInstance<GmDeckBuilder>::Proc(hdr, msg, result);
+}
+
+const wchar* GmDeckBuilderGetTitle(uint32_t frameId) {
+    const wchar* title = u"";
+    if (FrameIsValid(frameId)) FrameSendMsg(frameId, GM_DECK_BUILDER_MSG_GET_TITLE, 0, &title);
+    return title;
 }
 
 unsigned GmDeckProfessionChoices(uint32_t agent, uint32_t out[11], unsigned* selected, uint32_t* heroMark) {

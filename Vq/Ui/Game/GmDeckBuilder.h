@@ -1,6 +1,7 @@
-// GmDeckBuilder.h: the deck builder window (the game view's floating dialog "DeckBuilder", key 143) as built so
-// far: its attribute pane, for the controlled character or the agent another deck builder names; frames of it
-// follow each other's agent changes. The game thread.
+// GmDeckBuilder.h: the deck builder window (the game view's floating dialog "DeckBuilder", key 143): the hero
+// roster, the secondary-profession row with the templates menu, the attribute pane and the skills pane, for
+// the roster's agent or the one another deck builder names; frames of it (each with some of the panes) follow
+// each other's agent changes. The game thread.
 #pragma once
 
 #include "Engine/Frame/Frame.h"
@@ -15,10 +16,31 @@ enum : unsigned {
 enum : uint32_t {
     GM_DECK_BUILDER_CHILD_ATTRIBUTES = 0,
     GM_DECK_BUILDER_CHILD_PROFESSIONS = 1, // the secondary-profession drop list (entry data: the profession)
+    GM_DECK_BUILDER_CHILD_DIVIDER = 2,     // below the roster (beside it on the mobile HUD)
     GM_DECK_BUILDER_CHILD_LABEL = 3,       // text 44161 beside it
+    GM_DECK_BUILDER_CHILD_ROSTER = 4,      // the posse roster
+    GM_DECK_BUILDER_CHILD_TEMPLATES = 7,   // the templates menu (skill templates)
+};
+// The panes a frame holds (create parameter; 0 or no parameter: all of them).
+enum : uint32_t {
+    GM_DECK_PANE_ROSTER = 0x1,      // the roster and its divider
+    GM_DECK_PANE_SKILLS = 0x2,      // the skills pane
+    GM_DECK_PANE_ATTRIBUTES = 0x8,  // the attribute pane
+    GM_DECK_PANE_PROFESSION = 0x10, // the drop list, its label and the templates menu
+    GM_DECK_PANE_ALL = 0xFFFFFFFF,  // the full window: it keeps its title
+};
+struct GmDeckBuilderCreate {
+    uint32_t agent; // 0: the roster's (or none without a roster)
+    uint32_t panes; // GM_DECK_PANE_*; 0 all
 };
 
+// Create parameter: const GmDeckBuilderCreate*, or 0 for the full window on the roster's agent. Children
+// other than the skills pane are hidden in chapter-5 missions. Title: text 35886 (78942 in chapter-5
+// missions), with a shown roster and an agent text 51772 with it and the agent's name.
 int32_t GmDeckBuilderProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
+// The coded title the window last set (empty for a frame of some panes; valid until it changes).
+enum : unsigned { GM_DECK_BUILDER_MSG_GET_TITLE = 120 }; // result: const wchar**
+const wchar* GmDeckBuilderGetTitle(uint32_t frameId);
 
 // The secondary-profession drop list of agent: the professions offered in order (0, no secondary, offered
 // as the primary's name alone) into out, their count (at most 11), and in *selected the index of the

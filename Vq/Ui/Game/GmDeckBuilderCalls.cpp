@@ -16,7 +16,10 @@
 #include "Vq/Ui/Game/Controls/GmCtlSkImage.h"
 #include "Vq/Ui/Game/Controls/GmCtlSkList.h"
 #include "Vq/Ui/Game/GmContext.h"
+#include "Vq/Ui/Game/GmPosseRoster.h"
 #include "Vq/Ui/Game/GmSkBar.h"
+#include "Vq/Ui/Game/GmStartMenuParts.h"
+#include "Vq/Ui/Game/Templates/TemplatesStorageMenu.h"
 
 namespace {
 
@@ -32,6 +35,9 @@ GmDeckCalls GmDeckDefaultCalls() {
     calls.skillListProc = GmCtlSkListProc;
     calls.skillBarProc = GmSkillBarProc;
     calls.skillImageProc = Controls::SkillImage::Proc;
+    calls.rosterProc = GmPosseRosterProc;
+    calls.templatesProc = TemplatesStorageMenuProc;
+    calls.dividerProc = UiCtlDividerProc;
     calls.controlledAgent = CharCliAgentGetControlled;
     calls.agentName = CharCliAgentGetName;
     calls.professions = [](uint32_t agent, uint32_t* primary, uint32_t* secondary) {

@@ -15,6 +15,9 @@ struct GmDeckCalls {
     FrameProc skillListProc;                   // GmCtlSkListProc
     FrameProc skillBarProc;                    // GmSkillBarProc
     FrameProc skillImageProc;                  // Controls::SkillImage::Proc
+    FrameProc rosterProc;                      // GmPosseRosterProc (the window's roster)
+    FrameProc templatesProc;                   // TemplatesStorageMenuProc
+    FrameProc dividerProc;                     // UiCtlDividerProc
     uint32_t (*controlledAgent)();             // 0 none
     const wchar* (*agentName)(uint32_t agent); // coded; null when unknown
     void (*professions)(uint32_t agent, uint32_t* primary, uint32_t* secondary);

@@ -29,6 +29,8 @@
 #include "Vq/Ui/Game/Inventory/Inv.h"
 #include "Vq/Ui/Game/Inventory/InvAccount.h"
 #include "Vq/Ui/Game/Inventory/InvAggregate.h"
+#include "Vq/Ui/Game/Inventory/InvAuxiliary.h"
+#include "Vq/Ui/Game/Inventory/InvEquipSet.h"
 #include "Vq/Ui/Game/Vendor/VnFrame.h"
 #include "Vq/Ui/Game/Map/MapWindow.h"
 #include "Vq/Ui/Game/Observe/ObGameSelect.h"
@@ -70,8 +72,8 @@ const GmDialogRow s_floatingDialogs[GM_DIALOGS] = {
     {InventoryProc, u"Inventory", 0x141, 0x20, 0x1, T, 139, 7, 65},
     {InvAccountProc, u"InvAccount", 0x141, 0x20, 0, 795, K, S, 66},
     {InvAggregateProc, u"InvAggregate", 0x159, 0x20, 0x1, 843, 184, 0, 67},
-    {nullptr, u"InvAuxiliary", 0x141, 0x0, 0, 802, K, S, 68},
-    {nullptr, u"InvEquipSet", 0x141, 0x20, 0, 1161, K, S, P},
+    {InvAuxiliaryProc, u"InvAuxiliary", 0x141, 0x0, 0, 802, K, S, 68},
+    {InvEquipSetProc, u"InvEquipSet", 0x141, 0x20, 0, 1161, K, S, P},
     {nullptr, u"InvUpgrade", 0x141, 0x30, 0, 39909, K, S, 94},
     {MapWindowProc, u"MapWindow", 0x159, 0x20, 0x1, T, 182, 9, 69},
     {nullptr, u"MercenaryRoster", 0x141, 0x20, 0, 93655, K, S, P},

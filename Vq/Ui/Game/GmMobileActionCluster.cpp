@@ -66,7 +66,7 @@ public:
         const GmMobileActionClusterCreate* create = *(const GmMobileActionClusterCreate* const*)record;
         const GmMobileActionClusterCreate params = create ? *create : GmMobileActionClusterCreate{};
         FrameSetMouseMask(frameId, 0, ~0u);
-        GmWeaponSlotTexAcquire();
+        GmWeaponSlotAcquireArt();
         uint32_t slotStyle = (params.flags & GM_MOBILE_CLUSTER_USABLE) | GM_CLUSTER_SLOT_STYLE;
         if (params.flags & GM_MOBILE_CLUSTER_OUTPOST) slotStyle |= GM_MOBILE_CLUSTER_OUTPOST;
         const GmSkSlotMode mode = {0, MissionCliGetMap() == GM_CLUSTER_MAP_OUTPOST ? 1u : 0u};
@@ -90,7 +90,7 @@ public:
         }
         if (images) HandleClose(images);
     }
-    void OnDestroy() override { GmWeaponSlotTexRelease(); }
+    void OnDestroy() override { GmWeaponSlotReleaseArt(); }
 
     bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t msg, void*, int32_t* answer) {
         if (hdr->msgId != GM_MOBILE_CLUSTER_MSG_AGENT) return false;
@@ -142,7 +142,7 @@ private:
 
 class GmWeaponSlotButton : public UiCtlHandler {
 public:
-    void OnCreate(uintptr_t) override { FrameCreate(frameId, 0, 0, GmWeaponSlotProc, 0, nullptr); }
+    void OnCreate(uintptr_t) override { FrameCreate(frameId, 0, 0, GmWeaponSetDisplayProc, 0, nullptr); }
     void OnMouseDown(uintptr_t record) override {
         const FrameMsgMouse* mouse = (const FrameMsgMouse*)record;
         if (mouse && m_pressed < 0) m_pressed = (int32_t)mouse->button;
@@ -331,7 +331,7 @@ int32_t GmMobileWeaponBarProc(const FrameMsgHdr* hdr, uintptr_t msg, void* resul
         if (!layout) return 0;
         const float w = layout->width / GM_WEAPON_BAR_SETS;
         for (uint32_t set = 0; set < GM_WEAPON_BAR_SETS; ++set)
-            if (const uint32_t child = FrameGetChild(hdr->frameId, GM_WEAPON_BAR_SET_CHILD_FIRST + set))
+            if (const uint32_t child = FrameGetChild(hdr->frameId, GmWeaponBarSlotCode(set)))
                 FrameSetRect(child, {(float)set * w, 0}, {w, layout->height});
         return 0;
     }

@@ -153,9 +153,14 @@ enum : unsigned {
     ATTRIB_UI_MSG_DECK_BUILDER_AGENT = 0x10000192, // the agent id as the message word
 };
 enum : uint32_t {
+    ATTRIB_FRAME_CHILD_DECK_ROSTER = 0, // mobile HUD: the deck builder's roster strip
+    ATTRIB_FRAME_CHILD_DECK_ROW = 1,    // mobile HUD: its secondary-profession row
+    ATTRIB_FRAME_CHILD_DECK_PANE = 2,   // mobile HUD: its attribute pane
     ATTRIB_FRAME_CHILD_STATS = 3,
+    ATTRIB_FRAME_CHILD_DOLL = 4,        // the portrait, not on the mobile HUD
     ATTRIB_FRAME_CHILD_TABS = 5,
     ATTRIB_FRAME_CHILD_NAME = 6,
+    ATTRIB_FRAME_CHILD_BADGES = 7,      // the local player's badges
     ATTRIB_FRAME_CHILD_PROFESSIONS = 8,
 };
 // Tabs: 0 general, 1 factions, 2 titles, 3 the deck builder (mobile HUD only); 4 not chosen yet.
@@ -169,6 +174,24 @@ uint32_t AttribFrameStartTab(uint32_t remembered, bool mobileHud);
 uint32_t& AttribFrameRememberedTab();
 // The professions text of agent (scratch coded string), null when it has none.
 const wchar* AttribFrameProfessions(uint32_t agent);
+
+// The general page (tab 0): the account line (text 59947 with the account name, shown once the name is
+// known), the notes text 59946 (shown while not empty) and a statistic section.
+enum : uint32_t { ATTRIB_GENERAL_CHILD_ACCOUNT = 1, ATTRIB_GENERAL_CHILD_TEXT = 2, ATTRIB_GENERAL_CHILD_SECTION = 4 };
+int32_t AttribGeneralPageProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
+// The account line's coded text for the account name (the name quoted, so it never reads as markup).
+const wchar* AttribGeneralAccountText(const wchar* accountName);
+// A statistic section: a header over rows of the account record's numbers, one per kind set in rowKinds.
+// Row kinds: 0 the fifth number, 1 the second, 2 the sixth, 3 the fourth (0 shows text 63456), 4 the third,
+// 5 the first; each with its label and tooltip, refreshed when the record is set or changes.
+constexpr uint32_t ATTRIB_STAT_ROW_KINDS = 6, ATTRIB_STAT_ROW_CHARACTERS = 2;
+enum : uint32_t { ATTRIB_SECTION_CHILD_HEADER = 0, ATTRIB_SECTION_CHILD_LIST = 1 };
+struct AttribStatSectionCreate {
+    uint32_t headerText;
+    uint32_t rowKinds; // bit k: a row of kind k (its code in the list)
+};
+int32_t AttribStatSectionProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result); // const AttribStatSectionCreate*
+int32_t AttribStatRowProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);     // the kind is its code
 
 // ---- The deck builder's attribute pane
 

@@ -11,6 +11,8 @@
 #include "Vq/Const/ConstMission.h"
 #include "Vq/Const/ConstSkill.h"
 #include "Vq/Mission/Cli/MissionCli.h"
+#include "Vq/Ui/Game/Feat/FeatBoard.h"
+#include "Vq/Ui/Game/GmAgentDoll.h"
 #include "Vq/Ui/Game/GmView.h"
 
 namespace {
@@ -90,6 +92,11 @@ AttribCalls AttribDefaultCalls() {
         return profession < CHAR_PROFESSIONS ? ConstCharGetProfessionName(profession) : 3u;
     };
     calls.mobileHud = GmViewIsMobileHud;
+    calls.dollProc = GmAgentDollProc;
+    calls.badgeListProc = GmCtlBadgeListProc;
+    calls.playerId = MissionCliGetPlayerId;
+    calls.playerName = [] { return CharCliPlayerGetName(MissionCliGetPlayerId()); };
+    calls.account = CharCliGetSelf;
     calls.secondaryBits = CharCliAgentGetSecondaryBits;
     calls.hero = [](uint32_t agent, bool* heroFound, uint32_t* heroFlags) {
         const CharCliHeroActive* active = CharCliHeroGetByAgent(agent);

@@ -2,7 +2,9 @@
 // fuzz program replace. The game thread.
 #pragma once
 
+#include "Engine/Frame/Frame.h"
 #include "Vq/Char/Cli/ChCliAttrib.h"
+#include "Vq/Char/Cli/CharCli.h"
 #include "Vq/Ui/Game/Attributes/Attrib.h"
 
 #include <cstdint>
@@ -49,6 +51,13 @@ struct AttribCalls {
     void (*professions)(uint32_t agent, uint32_t* primary, uint32_t* secondary);
     uint32_t (*professionName)(uint32_t profession);
     bool (*mobileHud)();
+    // The window's portrait and badges (a table without them leaves them out), the local player's id and
+    // name (coded; null when unknown), and the account's name and numbers (null before they arrive).
+    FrameProc dollProc;      // GmAgentDollProc
+    FrameProc badgeListProc; // GmCtlBadgeListProc
+    uint32_t (*playerId)();
+    const wchar* (*playerName)();
+    const CharCliAcctNameData* (*account)();
 
     // The deck builder: an agent's secondary-profession bits, and whether it is a hero (then *heroFound
     // says whether its hero record exists and *heroFlags holds the record's flag word).

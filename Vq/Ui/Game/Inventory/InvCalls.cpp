@@ -163,6 +163,9 @@ bool InvRealUnequip(uint32_t agent, uint32_t equipSlot, uint32_t bagSlot, uint32
     if (!agent || equipSlot >= ITEM_EQUIP_SLOTS || bagSlot >= ITEM_BAG_SLOTS || slot > UINT8_MAX) return false;
     return GmItemUnequip(agent, equipSlot, (int32_t)bagSlot, slot);
 }
+bool InvRealAcceptAuxBag() {
+    return ItemCliHasInventory() && ItemCliRequestAuxBag((int32_t)ITEM_BAG_SLOT_AUX);
+}
 HGrTexture InvRealOverlay(uint32_t artId, uint32_t textureFlags, uint32_t dye, uint32_t itemFlags) {
     HGrTexture texture = GrTextureCreateFromFile(UiArtPath(artId).text, textureFlags);
     if (!texture || (textureFlags & GR_TEXTURE_ENABLE_MODIFICATION) == 0) return texture;
@@ -216,6 +219,7 @@ InvCalls InvDefaultCalls() {
     calls.dyeItem = InvRealDyeItem;
     calls.takeFromBook = InvRealTakeFromBook;
     calls.unequip = InvRealUnequip;
+    calls.acceptAuxBag = InvRealAcceptAuxBag;
     calls.overlayTexture = InvRealOverlay;
     return calls;
 }

@@ -62,6 +62,7 @@ struct InvCalls {
     bool (*dyeItem)(uint32_t target, uint32_t dye);                            // 106 with one dye
     bool (*takeFromBook)(uint32_t item, uint32_t page, uint32_t bagSlot, uint32_t slot); // 103
     bool (*unequip)(uint32_t agent, uint32_t equipSlot, uint32_t bagSlot, uint32_t slot); // 79 / 80
+    bool (*acceptAuxBag)(); // 115 with the auxiliary bag (bag slot 6)
     // ---- Apply-mode cursor pictures: a texture of the art (flags), tinted by a dye word unless default;
     // null when none could be made. The caller closes it.
     HGrTexture (*overlayTexture)(uint32_t artId, uint32_t textureFlags, uint32_t dye, uint32_t itemFlags);

@@ -17,11 +17,16 @@
 #include "Vq/Ui/Controls/UiCtlPlace.h"
 #include "Vq/Ui/Game/Attributes/AttribLocal.h"
 #include "Vq/Ui/Game/GmDeckBuilder.h"
+#include "Vq/Ui/Game/Feat/FeatBoard.h"
+#include "Vq/Ui/Game/GmAgentDoll.h"
 #include "Vq/Ui/Game/GmDeckBuilderLocal.h"
+#include "Vq/Ui/Game/GmPosseRoster.h"
 #include "Vq/Ui/Game/GmSkSlot.h"
+#include "Vq/Ui/Game/Templates/TemplatesStorageMenu.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <utility>
@@ -44,6 +49,13 @@ struct AttribWorld {
     std::map<uint32_t, std::pair<uint32_t, uint32_t>> professions; // agent: primary, secondary
     std::map<uint32_t, uint32_t> secondaryBits;
     std::map<uint32_t, std::pair<bool, uint32_t>> heroes; // agent: record found, its flags
+    uint32_t chapter5 = 0;
+    std::map<uint32_t, uint32_t> rosterChoice;                  // roster frame: its agent
+    uint32_t rosterDefault = AGENT;                             // a roster's agent until told another
+    bool mobile = false;
+    std::vector<std::string> portrait, badges; // what the window told its doll and its badge list
+    const CharCliAcctNameData* account = nullptr;
+    std::vector<std::pair<uint32_t, uintptr_t>> templatesMsgs; // the templates menus' messages 85 and 86
 };
 AttribWorld* s_world;
 
@@ -142,7 +154,11 @@ AttribCalls AttribTestCalls() {
         *found = it->second.first, *flags = it->second.second;
         return true;
     };
-    calls.mobileHud = [] { return false; };
+    calls.mobileHud = [] { return s_world->mobile; };
+    calls.playerId = [] { return 3u; };
+    calls.playerName = [] { return TextGet(4003); };
+    calls.playerFlags = [] { return 5u; };
+    calls.account = [] { return s_world->account; };
     return calls;
 }
 
@@ -150,12 +166,55 @@ int32_t AttribPlainProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     return FrameCallBaseProc(hdr, msg, result);
 }
 
+// The deck builder's roster: the controlled agent until told another (86); 85 answers its agent. A fixed size.
+int32_t AttribRosterProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    if (hdr->msgId == GM_POSSE_ROSTER_MSG_SET_AGENT) s_world->rosterChoice[hdr->frameId] = (uint32_t)msg;
+    if (hdr->msgId == GM_POSSE_ROSTER_MSG_GET_AGENT) {
+        const auto it = s_world->rosterChoice.find(hdr->frameId);
+        *(uint32_t*)result = it == s_world->rosterChoice.end() ? s_world->rosterDefault : it->second;
+        return 0;
+    }
+    if (hdr->msgId == FRAME_MSG_MEASURE) *((const FrameMsgMeasure*)msg)->result = {90, 40};
+    return FrameCallBaseProc(hdr, msg, result);
+}
+// The window's doll and badge list: record what they are told.
+int32_t AttribDollProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    if (hdr->msgId == AGENT_DOLL_MSG_VIEW) {
+        const GmAgentDollView& view = *(const GmAgentDollView*)msg;
+        s_world->portrait.push_back("view " + std::to_string(view.kind) + " " + std::to_string(view.value));
+    } else if (hdr->msgId == AGENT_DOLL_MSG_MOUSE) {
+        const GmDollMouse& mouse = *(const GmDollMouse*)msg;
+        s_world->portrait.push_back("mouse " + std::to_string(mouse.rotate) + " " + std::to_string(mouse.customCursor) +
+                                    " " + std::to_string(mouse.view));
+    } else if (hdr->msgId == AGENT_DOLL_MSG_SET_AGENT) {
+        s_world->portrait.push_back("agent " + std::to_string(msg));
+    }
+    return FrameCallBaseProc(hdr, msg, result);
+}
+int32_t AttribBadgesProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    if (hdr->msgId == FRAME_MSG_CREATE)
+        s_world->badges.push_back("made " + std::to_string(msg ? *(const uintptr_t*)msg : 0));
+    else if (hdr->msgId == GM_CTL_BADGE_LIST_MSG_SET_BITS || hdr->msgId == GM_CTL_BADGE_LIST_MSG_SET_VALUE)
+        s_world->badges.push_back(std::to_string(hdr->msgId) + " " + std::to_string(msg));
+    return FrameCallBaseProc(hdr, msg, result);
+}
+
+// The templates menu: records what the window tells it. A fixed size.
+int32_t AttribTemplatesProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    if (hdr->msgId == TEMPLATES_MENU_MSG_SET_AGENT || hdr->msgId == TEMPLATES_MENU_MSG_SET_TYPE)
+        s_world->templatesMsgs.push_back({hdr->msgId, msg});
+    if (hdr->msgId == FRAME_MSG_MEASURE) *((const FrameMsgMeasure*)msg)->result = {20, 20};
+    return FrameCallBaseProc(hdr, msg, result);
+}
+
 // The deck builder's skills pane, which these tests leave aside: no skills anywhere.
 GmDeckCalls AttribDeckCalls() {
     GmDeckCalls calls = GmDeckDefaultCalls();
     calls.skillListProc = calls.skillBarProc = calls.skillImageProc = AttribPlainProc;
+    calls.rosterProc = AttribRosterProc;
+    calls.templatesProc = AttribTemplatesProc;
     calls.controlledAgent = [] { return AGENT; };
-    calls.agentName = [](uint32_t) -> const wchar* { return nullptr; };
+    calls.agentName = [](uint32_t agent) { return TextGet(4000 + agent); };
     calls.professions = [](uint32_t, uint32_t* primary, uint32_t* secondary) { *primary = *secondary = 0; };
     calls.heroSkills = [](uint32_t, bool* found, std::vector<uint32_t>*) { return *found = true, true; };
     calls.heroIndex = [](uint32_t) { return -1; };
@@ -164,7 +223,8 @@ GmDeckCalls AttribDeckCalls() {
     calls.playerFlags = [] { return 0u; };
     calls.barSkill = [](uint32_t, uint32_t) { return 0u; };
     calls.mapKind = [] { return s_world->mapKind; };
-    calls.chapter5 = calls.missionFlags = calls.missionType = [] { return 0u; };
+    calls.missionFlags = calls.missionType = [] { return 0u; };
+    calls.chapter5 = [] { return s_world->chapter5; };
     calls.sealedMission = [] { return false; };
     calls.prefFlag = [](uint32_t) { return 0u; };
     calls.prefSetFlag = [](uint32_t, uint32_t) {};
@@ -843,4 +903,264 @@ TEST_F(AttribTest, TheDropListOffersTheChoicesEnabledInOutpostsWithTwoAndAChoice
         FrameNotify(drop, CTL_DROPLIST_NOTIFY_SELECTED, 1, 0);
     });
     EXPECT_EQ(m_world.sent, std::vector<std::string>{"65 7 4"});
+}
+
+TEST_F(AttribTest, TheDeckBuilderMakesThePanesOfItsFlagsOnTheRostersAgentAndTitlesTheFullWindow) {
+    std::u16string name7, name8, plain, ch5;
+    auto titled = [](uint32_t title, const std::u16string& name) {
+        TArray<wchar> a, b;
+        TextAppendCoded(&a, TextGet(title));
+        TextAppendCoded(&b, name.c_str());
+        return std::u16string(
+            TextFormat(51772, TEXT_PARAM_SEGMENT1, (const wchar*)a.Ptr(), TEXT_PARAM_SEGMENT1 + 1, (const wchar*)b.Ptr()));
+    };
+    InContext([&] { name7 = TextGet(4007), name8 = TextGet(4008), plain = TextGet(35886), ch5 = TextGet(78942); });
+    const uint32_t NO_TITLE = 0xFFFFFFFF;
+    struct Case {
+        const char* what;
+        GmDeckBuilderCreate create;
+        uint32_t chapter5;
+        std::vector<uint32_t> children; // the children made, in code order
+        bool othersHidden;              // no child but the skills pane shows
+        uint32_t agent;
+        uint32_t title; // NO_TITLE: left alone; else the agent named with it (0: the plain title alone)
+    };
+    const Case cases[] = {
+        {"all panes: the roster's agent", {0, 0}, 0, {0, 1, 2, 3, 4, 5, 7}, false, AGENT, 35886},
+        {"all panes: the roster is given the agent first", {OTHER, 0}, 0, {0, 1, 2, 3, 4, 5, 7}, false, OTHER, 35886},
+        {"chapter 5: only the skills pane shows, no name", {0, 0}, 1, {0, 1, 2, 3, 4, 5, 7}, true, AGENT, 0},
+        {"the attribute pane alone takes the given agent", {OTHER, GM_DECK_PANE_ATTRIBUTES}, 0, {0}, false, OTHER, NO_TITLE},
+        {"or the one the other deck builders hold", {0, GM_DECK_PANE_ATTRIBUTES}, 0, {0}, false, 0, NO_TITLE},
+        {"the skills pane alone takes the given agent", {OTHER, GM_DECK_PANE_SKILLS}, 0, {5}, true, OTHER, NO_TITLE},
+        {"the profession row", {OTHER, GM_DECK_PANE_PROFESSION}, 0, {1, 3, 7}, false, OTHER, NO_TITLE},
+        {"the roster and its divider", {0, GM_DECK_PANE_ROSTER}, 0, {2, 4}, false, AGENT, NO_TITLE},
+    };
+    for (const Case& c : cases) {
+        m_world.chapter5 = c.chapter5;
+        m_world.templatesMsgs.clear();
+        const uint32_t deck = Make(GmDeckBuilderProc, (uintptr_t)&c.create);
+        std::vector<uint32_t> children;
+        bool othersHidden = true;
+        uint32_t agent = 99;
+        std::u16string title;
+        InContext([&] {
+            for (uint32_t code = 0; code < 8; ++code)
+                if (const uint32_t child = FrameGetChild(deck, code)) {
+                    children.push_back(code);
+                    if (code != GM_DECK_BUILDER_CHILD_SKILLS && FrameIsShown(child)) othersHidden = false;
+                }
+            FrameBroadcastMsg(GM_DECK_BUILDER_UI_MSG_GET_AGENT, 0, &agent);
+            title = GmDeckBuilderGetTitle(deck);
+        });
+        EXPECT_EQ(children, c.children) << c.what;
+        EXPECT_EQ(othersHidden, c.othersHidden) << c.what;
+        // Every frame answers the query; the last one made answers last.
+        EXPECT_EQ(agent, c.agent) << c.what;
+        if (c.title == NO_TITLE) EXPECT_TRUE(title.empty()) << c.what;
+        else if (c.title == 0) EXPECT_EQ(title, ch5) << c.what;
+        else InContext([&] { EXPECT_EQ(title, titled(c.title, c.agent == AGENT ? name7 : name8)) << c.what; });
+        // The templates menu lists skill templates and acts on the agent.
+        if (std::count(c.children.begin(), c.children.end(), 7u)) {
+            std::vector<std::pair<uint32_t, uintptr_t>> expected = {{TEMPLATES_MENU_MSG_SET_TYPE, 0}};
+            if (c.agent) expected.push_back({TEMPLATES_MENU_MSG_SET_AGENT, c.agent});
+            EXPECT_EQ(m_world.templatesMsgs, expected) << c.what;
+        }
+        InContext([&] { FrameDestroy(deck); });
+        m_frames.pop_back();
+    }
+    m_world.chapter5 = 0;
+    // The full window whose roster has no agent shows the plain title.
+    m_world.rosterDefault = 0;
+    const uint32_t bare = Make(GmDeckBuilderProc, 0);
+    InContext([&] { EXPECT_EQ(std::u16string(GmDeckBuilderGetTitle(bare)), plain); });
+}
+
+TEST_F(AttribTest, ARosterChoiceInOneDeckBuilderMovesTheOthersAndTheTemplatesMenu) {
+    m_world.records[{AGENT, 2}] = MakeRecord(2, 3, 3);
+    m_world.records[{OTHER, 5}] = MakeRecord(5, 1, 1);
+    const GmDeckBuilderCreate rosterOnly = {0, GM_DECK_PANE_ROSTER}, attributesOnly = {0, GM_DECK_PANE_ATTRIBUTES};
+    const uint32_t full = Make(GmDeckBuilderProc, 0);
+    const uint32_t strip = Make(GmDeckBuilderProc, (uintptr_t)&rosterOnly);
+    const uint32_t pane = Make(GmDeckBuilderProc, (uintptr_t)&attributesOnly);
+    const uint32_t list = FrameGetChild(FrameGetChild(pane, GM_DECK_BUILDER_CHILD_ATTRIBUTES), ATTRIB_PANE_CHILD_LIST);
+    // The pane-only frame followed the strip's agent when the strip was made.
+    EXPECT_EQ(Rows(list), (std::vector<uint32_t>{2}));
+    m_world.templatesMsgs.clear();
+    InContext([&] { FrameNotify(FrameGetChild(strip, GM_DECK_BUILDER_CHILD_ROSTER), GM_POSSE_ROSTER_NOTIFY_CHOSEN, OTHER, 0); });
+    EXPECT_EQ(Rows(list), (std::vector<uint32_t>{5}));
+    EXPECT_EQ(m_world.templatesMsgs, (std::vector<std::pair<uint32_t, uintptr_t>>{{TEMPLATES_MENU_MSG_SET_AGENT, OTHER}}));
+    std::u16string title, expected;
+    InContext([&] {
+        title = GmDeckBuilderGetTitle(full);
+        TArray<wchar> a, b;
+        TextAppendCoded(&a, TextGet(35886));
+        TextAppendCoded(&b, TextGet(4008));
+        expected = TextFormat(51772, TEXT_PARAM_SEGMENT1, (const wchar*)a.Ptr(), TEXT_PARAM_SEGMENT1 + 1, (const wchar*)b.Ptr());
+    });
+    EXPECT_EQ(title, expected);
+}
+
+TEST_F(AttribTest, TheDeckBuilderStacksRosterRowPaneAndSkillsAndMeasuresItsMobileStrips) {
+    const uint32_t deck = Make(GmDeckBuilderProc, 0);
+    struct Placed {
+        MathVec2 position, size;
+    };
+    auto place = [&](uint32_t frame, uint32_t code) {
+        Placed p = {};
+        InContext([&] { FrameGetGeometry(FrameGetChild(frame, code), &p.position, &p.size, nullptr, nullptr); });
+        return p;
+    };
+    RunPass(16);
+    const Placed roster = place(deck, 4), divider = place(deck, 2), menu = place(deck, 7), label = place(deck, 3),
+                 drop = place(deck, 1), attributes = place(deck, 0), skills = place(deck, 5);
+    // From the top down: roster, divider, a gap of 3, the row, the attribute pane, the skills to the bottom.
+    EXPECT_FLOAT_EQ(roster.position.y + roster.size.y, 400);
+    EXPECT_FLOAT_EQ(roster.size.x, 300);
+    EXPECT_FLOAT_EQ(divider.position.y + divider.size.y, roster.position.y);
+    const float rowTop = divider.position.y - 3;
+    EXPECT_FLOAT_EQ(menu.position.x, 1);
+    EXPECT_FLOAT_EQ(label.position.x, 1 + menu.size.x + 10);
+    EXPECT_FLOAT_EQ(drop.position.x, label.position.x + label.size.x + 5);
+    EXPECT_FLOAT_EQ(drop.position.x + drop.size.x, 300);
+    for (const Placed& p : {menu, label, drop}) EXPECT_LE(p.position.y + p.size.y, rowTop + 0.001f);
+    EXPECT_LE(attributes.position.y + attributes.size.y, std::min({menu.position.y, label.position.y, drop.position.y}) - 6 + 0.001f);
+    EXPECT_FLOAT_EQ(skills.position.y, 0);
+    EXPECT_FLOAT_EQ(skills.position.y + skills.size.y, attributes.position.y - 6);
+
+    // The mobile HUD's strips answer their own size: the roster's with the divider and a gap, the row's with 16.
+    m_calls.mobileHud = [] { return true; };
+    AttribSetCallsForTest(&m_calls);
+    const GmDeckBuilderCreate rosterOnly = {0, GM_DECK_PANE_ROSTER}, rowOnly = {0, GM_DECK_PANE_PROFESSION};
+    const uint32_t strip = Make(GmDeckBuilderProc, (uintptr_t)&rosterOnly), row = Make(GmDeckBuilderProc, (uintptr_t)&rowOnly);
+    InContext([&] {
+        MathVec2 size = {0, 0}, a = {0, 0}, b = {0, 0}, c = {0, 0};
+        FrameMeasure(&size, strip, {0, 0});
+        FrameMeasure(&a, FrameGetChild(strip, 2), {0, 0});
+        EXPECT_FLOAT_EQ(size.x, 90 + a.x + 3);
+        EXPECT_FLOAT_EQ(size.y, 40);
+        FrameMeasure(&size, row, {0, 0});
+        FrameMeasure(&a, FrameGetChild(row, 3), {0, 0});
+        FrameMeasure(&b, FrameGetChild(row, 1), {0, 0});
+        FrameMeasure(&c, FrameGetChild(row, 7), {0, 0});
+        EXPECT_FLOAT_EQ(size.x, a.x + b.x + c.x + 16);
+        EXPECT_FLOAT_EQ(size.y, std::max({a.y, b.y, c.y}));
+    });
+}
+
+TEST_F(AttribTest, TheWindowsPortraitFollowsItsAgentAndTheBadgesTheLocalPlayersFlags) {
+    m_calls.dollProc = AttribDollProc;
+    m_calls.badgeListProc = AttribBadgesProc;
+    const uint32_t window = Make(AttribFrameProc, 0);
+    EXPECT_EQ(m_world.portrait, (std::vector<std::string>{"view 0 1", "mouse 0 0 14", "agent 7"}));
+    // Badges: made with the player's flag word, then the value 1 (message 86).
+    EXPECT_EQ(m_world.badges, (std::vector<std::string>{"made 5", "86 1"}));
+    m_world.portrait.clear(), m_world.badges.clear();
+    InContext([&] { FrameBroadcastMsg(ATTRIB_UI_MSG_DECK_BUILDER_AGENT, OTHER, nullptr); });
+    EXPECT_EQ(m_world.portrait, (std::vector<std::string>{"agent 8"}));
+    // The flag broadcast of the local player (3) reaches the badges; another player's does not.
+    const CharUiPlayerFlags other = {4, 0, 2}, own = {3, 0, 6};
+    InContext([&] {
+        FrameBroadcastMsg(0x10000067, (uintptr_t)&other, nullptr);
+        FrameBroadcastMsg(0x10000067, (uintptr_t)&own, nullptr);
+    });
+    EXPECT_EQ(m_world.badges, (std::vector<std::string>{"85 6"}));
+    EXPECT_TRUE(FrameGetChild(window, ATTRIB_FRAME_CHILD_DOLL));
+    EXPECT_FALSE(FrameGetChild(window, ATTRIB_FRAME_CHILD_DECK_ROSTER));
+}
+
+TEST_F(AttribTest, OnTheMobileHudTheWindowCarriesTheDeckBuilderAndStartsOnItsAgentAndTab) {
+    m_world.mobile = true;
+    m_calls.dollProc = AttribDollProc;
+    m_world.professions[OTHER] = {6, 0};
+    // The roster strip starts on a hero: the window asks the deck builders and starts there too.
+    m_world.rosterDefault = OTHER;
+    AttribFrameRememberedTab() = ATTRIB_TAB_NONE;
+    const uint32_t window = Make(AttribFrameProc, 0);
+    const uint32_t tabs = FrameGetChild(window, ATTRIB_FRAME_CHILD_TABS);
+    std::u16string name8;
+    uint32_t deckTabAgent = 0;
+    InContext([&] {
+        name8 = TextGet(4008);
+        EXPECT_EQ(CtlPageGetCurrentPage(tabs), (int32_t)ATTRIB_TAB_DECK);
+        const uint32_t page = CtlPageGetPageFrame(tabs, ATTRIB_TAB_DECK);
+        ASSERT_TRUE(page);
+        EXPECT_TRUE(FrameGetChild(page, GM_DECK_BUILDER_CHILD_SKILLS));
+        EXPECT_FALSE(FrameGetChild(page, GM_DECK_BUILDER_CHILD_ROSTER));
+        FrameBroadcastMsg(GM_DECK_BUILDER_UI_MSG_GET_AGENT, 0, &deckTabAgent);
+    });
+    EXPECT_EQ(deckTabAgent, OTHER);
+    EXPECT_EQ(Coded(FrameGetChild(window, ATTRIB_FRAME_CHILD_NAME)), name8);
+    // The strips: the roster, the profession row and the attribute pane; no portrait.
+    const struct {
+        uint32_t code, shown, absent;
+    } strips[] = {
+        {ATTRIB_FRAME_CHILD_DECK_ROSTER, GM_DECK_BUILDER_CHILD_ROSTER, GM_DECK_BUILDER_CHILD_SKILLS},
+        {ATTRIB_FRAME_CHILD_DECK_ROW, GM_DECK_BUILDER_CHILD_PROFESSIONS, GM_DECK_BUILDER_CHILD_ATTRIBUTES},
+        {ATTRIB_FRAME_CHILD_DECK_PANE, GM_DECK_BUILDER_CHILD_ATTRIBUTES, GM_DECK_BUILDER_CHILD_PROFESSIONS},
+    };
+    for (const auto& strip : strips) {
+        const uint32_t deck = FrameGetChild(window, strip.code);
+        EXPECT_TRUE(FrameGetChild(deck, strip.shown)) << strip.code;
+        EXPECT_FALSE(FrameGetChild(deck, strip.absent)) << strip.code;
+    }
+    EXPECT_FALSE(FrameGetChild(window, ATTRIB_FRAME_CHILD_DOLL));
+    EXPECT_TRUE(m_world.portrait.empty());
+    AttribFrameRememberedTab() = ATTRIB_TAB_NONE;
+}
+
+TEST_F(AttribTest, TheGeneralPageShowsTheQuotedAccountNameOnceKnownAndItsStatisticRows) {
+    const uint32_t page = Make(AttribGeneralPageProc, 0);
+    const uint32_t line = FrameGetChild(page, ATTRIB_GENERAL_CHILD_ACCOUNT);
+    unsigned shown = 9;
+    InContext([&] { shown = FrameIsShown(line); });
+    EXPECT_EQ(shown, 0u);
+    // The name's markup characters stay plain text.
+    CharCliAcctNameData account = {u"Rook<b>", {11, 12, 13, 0, 15, 16}, 0, nullptr};
+    m_world.account = &account;
+    std::u16string expected;
+    InContext([&] {
+        FrameBroadcastMsg(0x1000002a, (uintptr_t)&account, nullptr);
+        shown = FrameIsShown(line);
+        expected = TextFormat(59947, TEXT_PARAM_STR1, u"<quote=7>Rook<b>");
+        EXPECT_EQ(std::u16string(AttribGeneralAccountText(u"Rook<b>")), expected);
+    });
+    EXPECT_EQ(shown, 1u);
+    // An empty name hides the line again.
+    account.name = u"";
+    InContext([&] {
+        FrameBroadcastMsg(0x1000002b, (uintptr_t)&account, nullptr);
+        shown = FrameIsShown(line);
+    });
+    EXPECT_EQ(shown, 0u);
+
+    // Each row kind shows its number of the record; kind 3 shows text 63456 for 0; a change refreshes.
+    const AttribStatSectionCreate all = {68600, 0x3F};
+    const uint32_t section = Make(AttribStatSectionProc, (uintptr_t)&all);
+    const uint32_t rows = FrameGetChild(section, ATTRIB_SECTION_CHILD_LIST);
+    auto value = [&](uint32_t kind) {
+        uint32_t row = 0;
+        InContext([&] { row = CtlFrameListGetItemFrameId(rows, kind); });
+        return Coded(FrameGetChild(row, UI_CTL_STAT_CHILD_VALUE));
+    };
+    const uint32_t shownNumber[6] = {15, 12, 16, 0, 13, 11};
+    std::u16string none;
+    InContext([&] { none = TextGet(63456); });
+    for (uint32_t kind = 0; kind < 6; ++kind)
+        EXPECT_EQ(value(kind), kind == 3 ? none : Number(shownNumber[kind])) << kind;
+    account.values[3] = 40;
+    InContext([&] { FrameBroadcastMsg(0x1000002c, (uintptr_t)&account, nullptr); });
+    EXPECT_EQ(value(3), Number(40));
+    // The general page's own section holds the one row of kind 2.
+    const uint32_t own = FrameGetChild(FrameGetChild(page, ATTRIB_GENERAL_CHILD_SECTION), ATTRIB_SECTION_CHILD_LIST);
+    std::vector<uint32_t> codes;
+    InContext([&] {
+        uint32_t code = 0, item = 0;
+        CtlFrameListGetRelatedItem(own, CTL_FRAMELIST_REL_FIRST, 0, &item, &code);
+        while (item) {
+            codes.push_back(code);
+            CtlFrameListGetRelatedItem(own, CTL_FRAMELIST_REL_NEXT, code, &item, &code);
+        }
+    });
+    EXPECT_EQ(codes, std::vector<uint32_t>{2});
+    m_world.account = nullptr;
 }

@@ -125,6 +125,10 @@ InvCalls InvTestCalls() {
         InvCall("unequip " + InvNum(agent) + " " + InvNum(equipSlot) + " " + InvNum(bagSlot) + " " + InvNum(slot));
         return true;
     };
+    c.acceptAuxBag = [] {
+        InvCall("115");
+        return true;
+    };
     c.overlayTexture = [](uint32_t art, uint32_t flags, uint32_t dye, uint32_t) -> HGrTexture {
         InvCall("overlay " + InvNum(art) + " " + InvNum(flags) + (dye ? " dye " + InvNum(dye) : ""));
         ++InvW().overlays;
