@@ -13,6 +13,7 @@
 #include "Engine/Text/Text.h"
 #include "Vq/AgentView/AgentView.h"
 #include "Vq/Char/Cli/ChCliHero.h"
+#include "Vq/Char/Cli/ChCliMorale.h"
 #include "Vq/Ui/Game/GmAgentCommander.h"
 #include "Vq/Ui/Game/GmAgentDollLocal.h"
 #include "Vq/Ui/Game/GmEffectLocal.h"
@@ -25,6 +26,7 @@
 #include "Vq/Pref/Pref.h"
 #include "Vq/Ui/Game/Party/PtLocal.h"
 #include "Vq/Ui/Game/Party/PtMinionRoster.h"
+#include "Vq/Ui/Game/Party/PtObserve.h"
 #include "Vq/Ui/Game/Party/PtRoster.h"
 #include "Vq/Ui/Game/Tests/GmFightHudQuiet.h"
 #include "Vq/Ui/UiMsg.h"
@@ -263,6 +265,87 @@ void BM_PartyWindowRecreate(benchmark::State& state) {
     state.counters["target_us"] = 5000;
 }
 BENCHMARK(BM_PartyWindowRecreate)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The observed-parties panel of an observer following 8 parties of 8 players, 8 columns wide. Arg 0: the
+// panel made, told of its parties and laid out (each column a roster built for its party); 1: the made
+// panel told of the same parties in another order and laid out again (the rosters kept).
+constexpr uint32_t OBSERVED_BENCH_PARTIES = 8, OBSERVED_BENCH_PLAYERS = 8, OBSERVED_BENCH_FIRST = 20;
+PartyPlayer s_observedPlayers[OBSERVED_BENCH_PARTIES][OBSERVED_BENCH_PLAYERS];
+
+bool ObservedBenchParty(uint32_t party) {
+    return party >= OBSERVED_BENCH_FIRST && party < OBSERVED_BENCH_FIRST + OBSERVED_BENCH_PARTIES;
+}
+
+void BM_ObservedPartiesLayout(benchmark::State& state) {
+    CBenchArtArchive archive("PartyRosterBench");
+    CBenchFrameSystem system;
+    BenchFrameUseFixedAdvanceFont();
+    GmAgentDollCalls doll;
+    PartyBenchQuietNeighbours(&doll);
+    for (uint32_t p = 0; p < OBSERVED_BENCH_PARTIES; ++p)
+        for (uint32_t i = 0; i < OBSERVED_BENCH_PLAYERS; ++i) s_observedPlayers[p][i] = {100 + p * 16 + i, 0, 1};
+    PtCalls calls = PartyBenchCalls();
+    calls.isObserver = [] { return true; };
+    calls.playerCount = [](uint32_t p) { return ObservedBenchParty(p) ? OBSERVED_BENCH_PLAYERS : 0u; };
+    calls.player = [](uint32_t p, unsigned i) -> const PartyPlayer* {
+        return ObservedBenchParty(p) && i < OBSERVED_BENCH_PLAYERS ? &s_observedPlayers[p - OBSERVED_BENCH_FIRST][i]
+                                                                    : nullptr;
+    };
+    calls.npcCount = calls.ownedCount = [](uint32_t) { return 0u; };
+    calls.extraCount = [](uint32_t) { return 0u; };
+    calls.findTeam = [](uint32_t token) { return token; }; // a party's token is its id
+    calls.observerUpdateParties = [] {};
+    PtSetCallsForTest(&calls);
+    // The list in two orders: the second one's change of order makes the panel lay its columns out again.
+    uint32_t tokens[2][OBSERVED_BENCH_PARTIES];
+    for (uint32_t p = 0; p < OBSERVED_BENCH_PARTIES; ++p) {
+        tokens[0][p] = OBSERVED_BENCH_FIRST + p;
+        tokens[1][p] = OBSERVED_BENCH_FIRST + (p + 1) % OBSERVED_BENCH_PARTIES;
+    }
+    const CharUiObserverTeams teams[2] = {{OBSERVED_BENCH_PARTIES, tokens[0]}, {OBSERVED_BENCH_PARTIES, tokens[1]}};
+    auto make = [] {
+        const uint32_t hud = FrameCreate(0, 0, 99, PtObservedPartiesHudProc, 0, nullptr);
+        FrameSetRect(hud, {0, 0}, {PT_COLUMNS_MAX_WIDTH * OBSERVED_BENCH_PARTIES, 600});
+        FrameBroadcastMsg(UI_MSG_PARTY_MARKED, 0, nullptr);
+        return hud;
+    };
+    auto countShown = [](uint32_t hud) {
+        unsigned shown = 0;
+        const uint32_t columns = FrameGetChild(hud, PT_OBSERVED_CHILD_COLUMNS);
+        for (uint32_t p = 0; p < OBSERVED_BENCH_PARTIES; ++p) {
+            const uint32_t roster = columns ? FrameGetChild(columns, OBSERVED_BENCH_FIRST + p + PT_COLUMNS_CODE_BASE) : 0;
+            PtRosterCounts counts;
+            if (roster && FrameIsShown(roster) && PtRosterGetCounts(roster, &counts) &&
+                counts.count[PT_MEMBER_PLAYER] == OBSERVED_BENCH_PLAYERS)
+                ++shown;
+        }
+        return shown;
+    };
+    const bool fresh = state.range(0) == 0;
+    unsigned shown = 0, turn = 0;
+    uint32_t hud = fresh ? 0 : make();
+    if (hud) {
+        FrameBroadcastMsg(UI_MSG_CHAR_10E, (uintptr_t)&teams[0], nullptr);
+        FrameRectLayoutPass();
+    }
+    for (auto _ : state) {
+        if (fresh) hud = make();
+        turn ^= 1;
+        FrameBroadcastMsg(UI_MSG_CHAR_10E, (uintptr_t)&teams[fresh ? 0 : turn], nullptr);
+        FrameRectLayoutPass();
+        state.PauseTiming();
+        shown = countShown(hud);
+        if (fresh) FrameDestroy(hud);
+        state.ResumeTiming();
+    }
+    if (!fresh) FrameDestroy(hud);
+    PtSetCallsForTest(nullptr);
+    GmAgentDollSetCallsForTest(nullptr);
+    GmAgentStatusSetCallsForTest(nullptr);
+    if (shown != OBSERVED_BENCH_PARTIES) state.SkipWithError("the panel does not show 8 rosters of 8 players");
+    state.counters["target_us"] = 1000;
+}
+BENCHMARK(BM_ObservedPartiesLayout)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 constexpr uint32_t COMMANDER_BENCH_HEROES = DLG_AGENT_COMMANDERS, COMMANDER_BENCH_PET = 3000;
 constexpr uint32_t COMMANDER_BENCH_TARGET = 3001;

@@ -27,6 +27,7 @@
 #include "Vq/Ui/Controls/UiCtlDropMenu.h"
 #include "Vq/Ui/Game/Party/PtButtons.h"
 #include "Vq/Ui/Game/Party/PtEntry.h"
+#include "Vq/Ui/Game/Party/PtFrame.h"
 #include "Vq/Ui/Game/Party/PtLocal.h"
 #include "Vq/Ui/Game/Party/PtRoster.h"
 #include "Vq/Ui/Game/Party/PtUtil.h"
@@ -457,6 +458,50 @@ TEST_F(PtRosterFlowTest, ANonPlayerTargetIsInvitedAsAHenchman) {
     OnGameThread([&] { InviteFromPanel(2, 1, PEER_CHAR_FOE, nullptr); });
     EXPECT_EQ(Record(PARTY_CLI_INVITE_AGENT), Words({PARTY_CLI_INVITE_AGENT, PEER_CHAR_FOE}));
     EXPECT_TRUE(RosterShows({{PT_MEMBER_PLAYER, 1}, {PT_MEMBER_HENCHMAN, 1}}));
+}
+
+TEST_F(PtRosterFlowTest, TheLeadersStartGoesOutAndThePeersLockSendsTheMission) {
+    ASSERT_NO_FATAL_FAILURE(Meet());
+    // The peer takes the request (483, which the formation shows no box for) and the party into the mission
+    // at once: the membership lock (441).
+    ASSERT_TRUE(PeerGameSetAnswer(m_game, PARTY_CLI_ENTER_MISSION,
+                                  {PeerCharRecord(PARTY_SRV_REQUEST_CODE).Word(PARTY_RESULT_OK).Step(0),
+                                   PeerCharRecord(PARTY_SRV_ENTERED).Step(0)}));
+    uint32_t formation = 0, start = 0, search = 0;
+    OnGameThread([&] {
+        formation = FrameCreate(0, 0, 6, PtFormationProc, 0, nullptr);
+        FrameSetRect(formation, {PT_FLOW_ROSTER_X, PT_FLOW_ROSTER_Y}, {PT_FLOW_ROSTER_W, PT_FLOW_ROSTER_H});
+        start = FrameGetChild(formation, PT_FORM_CHILD_START);
+        search = FrameGetChild(formation, PT_FORM_CHILD_SEARCH);
+    });
+    ASSERT_NE(start, 0u);
+    auto usable = [&](uint32_t button) {
+        bool shown = false;
+        OnGameThread([&] { shown = FrameIsShown(button) && FrameIsEnabled(button); });
+        return shown;
+    };
+    EXPECT_TRUE(usable(start)) << "the idle leader's start button";
+    EXPECT_TRUE(usable(search));
+
+    // The game view's 0x100001aa {mission} with flag 0x40 clear clicks start: the outpost's mission (its
+    // flags ask no list, the outpost is no special one) goes out as 165; on the peer's lock the chosen
+    // mission follows as 166.
+    const uint32_t mission = 0x123;
+    OnGameThread([&] { FrameBroadcastMsg(UI_MSG_GAME_1AA, (uintptr_t)&mission, nullptr); });
+    EXPECT_EQ(Record(PARTY_CLI_ENTER_MISSION), Words({PARTY_CLI_ENTER_MISSION, 1}));
+    EXPECT_EQ(Record(PARTY_CLI_ENTER_MISSION_CHOICE), Words({PARTY_CLI_ENTER_MISSION_CHOICE, mission, 0, 0}));
+    // The locked party is busy: neither start nor search shows.
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            bool busy = false;
+            OnGameThread([&] { busy = PartyCliIsBusy(); });
+            if (!busy) Frame();
+            return busy;
+        },
+        0));
+    EXPECT_FALSE(usable(start));
+    EXPECT_FALSE(usable(search));
+    EXPECT_EQ(Count(PARTY_CLI_ENTER_MISSION), 1u) << "one start";
 }
 
 } // namespace
