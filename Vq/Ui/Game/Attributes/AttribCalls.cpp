@@ -1,7 +1,6 @@
 // AttribCalls.cpp: the attribute pieces' table of outside calls, bound to the real modules.
 #include "Vq/Ui/Game/Attributes/AttribLocal.h"
 
-#include "Base/Rtl/StandIn.h"
 #include "Vq/Char/Cli/CharCli.h"
 #include "Vq/Char/Cli/CharCliRequest.h"
 #include "Vq/Char/Cli/ChCliEntry.h"
@@ -52,10 +51,11 @@ const wchar* AttribTierName(uint32_t tier, bool withRank) {
     return CharCliTitleTierGetName(tier, 0, withRank);
 }
 
-// Why a stand-in: the player records do not keep the displayed title's tier yet.
+// The local player's displayed title tier: the player's value (message 244), 0 while none is displayed.
 uint32_t AttribPlayerTitleTier() {
-    StandInCall("AttribPlayerTitleTier", "%s", "");
-    return 0xFFFFFFFF;
+    const uint32_t player = MissionCliGetPlayerId();
+    const uint32_t tier = player ? CharCliPlayerGetValue(player) : 0;
+    return tier ? tier : 0xFFFFFFFF;
 }
 
 } // namespace
