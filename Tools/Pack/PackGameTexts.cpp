@@ -16,6 +16,7 @@ const std::map<uint32_t, std::u16string> s_englishGameTexts = {
     // Separators and the name forms.
     {2, u"\n"},
     {2357, u"%str1% (%num1%)"},
+    {2365, u"%str1%"}, // a coloured name of a plain item: the name as it stands
     // Property lines.
     {2372, u"Armor"},
     {2374, u"Energy cost"},
@@ -72,6 +73,10 @@ const std::map<uint32_t, std::u16string> s_englishGameTexts = {
     {91100, u"<img fileId=[nosep]%num1% size=(96,96)><img fileId=[nosep]%num2% size=(96,96)>\nA product of the store."},
     {91101, u"<img fileId=[nosep]%num1% size=(96,96)>\nAn add-on for the account."},
     {91103, u"<img fileId=[nosep]%num1% size=(96,96)>\nUnlocks [nosep]%num3% skills: %num4% core and %num5% of the campaign."},
+    // The vendor window: the tab titles of the merchant's and trainer's pages, the buy page's buttons, help and
+    // gold label, the quantity picker's label.
+    {964, u"Buy"}, {965, u"Choose an item and how many to buy."}, {967, u"Exit"}, {1038, u"Skills"},
+    {1043, u"Your gold:"}, {1044, u"Quantity:"}, {1045, u"Sell"},
     // Names of the fixture's skills (the skill table's placeholder rows 3380 to 3389).
     {91200, u"Ember Ward"}, {91201, u"Ashen Call"}, {91202, u"Cinder Step"}, {91203, u"Kindle"},
     {91204, u"Smoke Veil"}, {91205, u"Blaze Mark"}, {91206, u"Tidal Guard"}, {91207, u"Brine Lash"},

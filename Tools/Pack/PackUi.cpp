@@ -116,6 +116,7 @@ constexpr PackUiArt PACK_UI_ART[] = {
     {122679, 16, 16, 0, 0}, // selection highlight: highlighted, selected, both
     {122681, 16, 16, 0, 0},
     {122683, 16, 16, 0, 0},
+    {122674, 64, 32, 0, 0},   // gold amounts: the coins' images of 32 x 32
     {151338, 64, 32, 0, 0},   // toggle image: three images of 32 x 16
     {164426, 256, 64, 0, 0},  // banner
     {144533, 64, 64, 0, 0},   // character creation's step bar: four step images of 32 x 32, the band
@@ -395,7 +396,43 @@ std::string PackUiFormText() {
            "Name = 4, 6, 130, 22, LT\n"
            "Level = 138, 4, 32, 26, RT\n"
            "BtnDec = 178, 1, 32, 32, RT\n"
-           "BtnInc = 220, 1, 32, 32, RT\n";
+           "BtnInc = 220, 1, 32, 32, RT\n"
+           // The vendor window in the middle of the view.
+           "[GmView-Vendor]\n"
+           "DefSize = 1280, 800\n"
+           "Vendor = 0, 0, 600, 560, HV\n"
+           // The merchant's buy page: the offers at the left, the chosen one in detail at the right, the gold
+           // and the help text under them, the buttons at the bottom right.
+           "[VnBuy]\n"
+           "DefSize = 560, 520\n"
+           "ListItems = 8, 8, 260, 420, LTB\n"
+           "Detail = 276, 8, 276, 420, LRTB\n"
+           "TxtGold = 8, 436, 100, 24, LB\n"
+           "GoldInv = 108, 436, 160, 24, LB\n"
+           "TxtHelp = 276, 436, 276, 24, LRB\n"
+           "BtnBuy = 276, 472, 130, 36, RB\n"
+           "BtnExit = 422, 472, 130, 36, RB\n"
+           // An offer in the buy list: picture, name, price; the selection highlight behind the whole row.
+           "[VnBuy-Item]\n"
+           "DefSize = 244, 48\n"
+           "Selection = 0, 0, 244, 48, LRTB\n"
+           "ImgItem = 4, 4, 40, 40, LT\n"
+           "TxtName = 50, 4, 110, 40, LRT\n"
+           "Gold = 164, 12, 76, 24, RT\n"
+           // The chosen offer: picture and name at the top, its description, the quantity and the total.
+           "[VnBuy-Item-Detail]\n"
+           "DefSize = 276, 420\n"
+           "ImgItem = 8, 8, 64, 64, LT\n"
+           "TxtName = 80, 8, 188, 64, LRT\n"
+           "TxtDesc = 8, 80, 260, 252, LRTB\n"
+           "QuantityEdit = 8, 340, 260, 32, LRB\n"
+           "Gold = 8, 380, 260, 32, LRB\n"
+           // The quantity picker in one row: label, edit, spinner.
+           "[VnQuantity]\n"
+           "DefSize = 260, 32\n"
+           "TxtLabel = 0, 4, 96, 24, LT\n"
+           "Edit = 100, 2, 120, 28, LRT\n"
+           "Spinner = 224, 0, 36, 32, RT\n";
 }
 
 std::string PackUiTuningText() {
