@@ -520,3 +520,12 @@ void PeerItemAnswersInstall(PeerGame* peer, const std::vector<PeerGameStep>& pla
     }
     for (uint32_t id : s_answerRequests) PeerGameSetResponder(peer, id, AnswerInstalled);
 }
+
+void PeerItemAnswersLearn(const std::vector<PeerGameStep>& steps) {
+    std::shared_ptr<PeerItemWorld> world;
+    {
+        std::lock_guard<std::mutex> guard(s_answerWorldLock);
+        world = s_answerWorld;
+    }
+    if (world) PeerItemWorldLearn(world.get(), steps);
+}

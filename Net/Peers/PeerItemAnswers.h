@@ -1,7 +1,7 @@
 // PeerItemAnswers.h: the game-server peer's answers to the inventory requests the item windows send, for the
 // player's inventory (PEER_ITEM_INVENTORY), judged against a small model of it (which item sits in which bag
 // and slot, its quantity, its dye word, which bag each bag item opens) that learns the item records the peer
-// plays and its own answers. Granted requests:
+// plays, its own answers and the installed vendor's (PeerVendorAnswersInstall). Granted requests:
 // - 114 an item moved: 331 into an empty slot, 338 with the item in an occupied one;
 // - 117 part of a stack moved into an empty slot: the new stack (353 of the same item data with the quantity
 //   moved, then 318) and 313 with what stays; the whole stack: 331;
@@ -51,3 +51,6 @@ PeerItemPlace PeerItemWorldPlace(PeerItemWorld* world, uint32_t item);
 // Installs the answers as responders of peer (replacing any set for these requests) over a new model that
 // learnt played: the peer's one model in this process, replacing the one an earlier install made. Any thread.
 void PeerItemAnswersInstall(PeerGame* peer, const std::vector<PeerGameStep>& played);
+// Learns the item records among steps another responder of the peer answered with (the vendor's purchases and
+// sales) into the installed model; nothing before an install. Any thread.
+void PeerItemAnswersLearn(const std::vector<PeerGameStep>& steps);

@@ -1,6 +1,7 @@
 // PeerVendorScript.cpp: the merchant's visit and the peer's answers to the vendor requests.
 #include "Net/Peers/PeerVendorScript.h"
 
+#include "Net/Peers/PeerItemAnswers.h"
 #include "Net/Peers/PeerItemScript.h"
 #include "Vq/Char/CharMsg.h"
 #include "Vq/Item/Cli/ItCliMsg.h"
@@ -436,9 +437,21 @@ uint32_t PeerVendorQuantity(uint32_t item) {
     return found != s_vendor.items.end() && found->second.bag ? found->second.quantity : 0;
 }
 
+namespace {
+
+// The installed answer; the inventory's answers learn the stacks it makes and takes, so that they can move
+// them.
+std::vector<PeerGameStep> VendorAnswerInstalled(const std::string& record) {
+    std::vector<PeerGameStep> answer = PeerVendorAnswer(record);
+    PeerItemAnswersLearn(answer);
+    return answer;
+}
+
+} // namespace
+
 void PeerVendorAnswersInstall(PeerGame* peer, const std::vector<PeerGameStep>& played) {
     PeerVendorLearn(played, true);
     for (uint32_t id : {CHAR_CLI_VENDOR_OPEN, CHAR_CLI_TRANSACT, CHAR_CLI_TRADE_QUOTE_CANCEL,
                         CHAR_CLI_TRADE_QUOTE_REQUEST, CHAR_CLI_TRANSACT_QUANTITIES})
-        PeerGameSetResponder(peer, id, PeerVendorAnswer);
+        PeerGameSetResponder(peer, id, VendorAnswerInstalled);
 }

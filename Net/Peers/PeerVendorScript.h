@@ -5,7 +5,8 @@
 // trader's pages on their own (205 {12 and 13, trader kind, lot}).
 // And the answers to the vendor requests, judged against a model of the player's gold and carried stacks that
 // learns the item records the peer played (319 bags of kind 1, gold added by 320 and taken by 335, 353 items,
-// 318 puts and 331 moves, 338 and 332 swaps, 313 quantities, 349 removals) and its own answers:
+// 318 puts and 331 moves, 338 and 332 swaps, 313 quantities, 349 removals) and its own answers, which the
+// installed inventory answers learn too (PeerItemAnswersInstall):
 // - 77 (or 74, one of each item) of service 1: offers bought at twice their value times the scale a unit:
 //   335 with the gold paid, each new stack (353 of the offer's data with the quantity bought, then 318 into the
 //   first empty slot of the basic bags), 204 {1};

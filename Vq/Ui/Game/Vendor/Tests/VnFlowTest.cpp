@@ -1,17 +1,33 @@
 // VnFlowTest.cpp: the vendor window against the game peer over loopback: the player's character enters, the
 // peer plays the inventory and the visit to the fixture merchant, the game view opens the vendor window with a
 // page per service, and the player buys three units (77 on the wire, gold and the new stack arrive, the
-// purchase sound plays), sells that stack whole on the sell page and learns the trainer's skill (59).
+// purchase sound plays), moves the new stack within its bag (the inventory's answers know it), sells that
+// stack whole on the sell page and learns the trainer's skill (59). The buy page with its detail panel drawn
+// by the GL ES 3 back end without a window over the start-up content and the dialog chrome's flat art: the art
+// where the page's layout puts it, a change of offer confined to the list and the detail, and the same
+// picture when the visit's records are fed straight to the client's handlers.
 #include "Vq/Ui/Game/Tests/GmFlowFixture.h"
+#include "Vq/Ui/Game/Tests/GmFlowGl.h"
 
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlEdit.h"
+#include "Engine/Controls/CtlFrameList.h"
 #include "Engine/Controls/CtlPages.h"
+#include "Engine/Controls/CtlTextMl.h"
+#include "Engine/Controls/CtlView.h"
 #include "Engine/Frame/Frame.h"
+#include "Engine/Text/Text.h"
+#include "Engine/Text/TextLocal.h"
+#include "Net/Msg/Msg.h"
+#include "Net/Peers/PeerFile.h"
+#include "Net/Peers/PeerItemAnswers.h"
 #include "Net/Peers/PeerItemScript.h"
 #include "Net/Peers/PeerSkillScript.h"
 #include "Net/Peers/PeerVendorScript.h"
+#include "Tools/Pack/Pack.h"
 #include "Tools/Pack/PackSkill.h"
+#include "Tools/Pack/PackUi.h"
+#include "Vq/Item/Cli/ItCliRequest.h"
 #include "Vq/Item/Cli/ItemCli.h"
 #include "Vq/Item/Cli/ItemCliInv.h"
 #include "Vq/Ui/Game/GmView.h"
@@ -24,7 +40,15 @@
 #include "Vq/Ui/Game/Vendor/VnLocal.h"
 #include "Vq/Ui/Game/Vendor/VnQuantity.h"
 #include "Vq/Ui/Game/Vendor/VnSell.h"
+#include "Vq/Ui/Tests/UiCtlCaptureArt.h"
+#include "Vq/Ui/UiArt.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -117,6 +141,7 @@ TEST_F(VnFlowTest, ThePlayerBuysSellsAndLearnsAtTheMerchant) {
     std::vector<PeerGameStep> played = setup;
     played.insert(played.end(), visit.begin(), visit.end());
     PeerVendorAnswersInstall(m_game, played);
+    PeerItemAnswersInstall(m_game, played);
     ASSERT_TRUE(PeerGameScriptStart(m_game, visit, GM_FLOW_START_MS + m_ms));
     ASSERT_TRUE(Until([&] { return Page(2) != 0; })) << "the vendor window with its three pages";
     const uint32_t buy = Page(0), sell = Page(1), trainer = Page(2);
@@ -138,6 +163,18 @@ TEST_F(VnFlowTest, ThePlayerBuysSellsAndLearnsAtTheMerchant) {
     EXPECT_EQ(m_sounds, (std::vector<uint32_t>{VN_BUY_SOUND}));
     OnGameThread([&] { EXPECT_EQ(ItemCliGetBagSlot(stack), 0u) << "in the basic bag"; });
     OnGameThread([&] { EXPECT_TRUE(FrameIsEnabled(FrameGetChild(buy, VN_BUY_CHILD_BUY))); });
+
+    // The inventory's answers know the new stack: it moves to an empty slot of its bag.
+    uint32_t emptySlot = 0;
+    OnGameThread([&] {
+        TArray<uint32_t> items;
+        ItemCliBagGetItems(0, &items);
+        emptySlot = items.Count();
+        for (uint32_t slot = 0; slot < items.Count() && emptySlot == items.Count(); ++slot)
+            if (!items[slot]) emptySlot = slot;
+        if (emptySlot < items.Count()) EXPECT_TRUE(ItemCliMoveItem(stack, 0, (uint8_t)emptySlot));
+    });
+    ASSERT_TRUE(Until([&] { return ItemCliGetSlot(stack) == emptySlot; })) << "the stack moved to slot " << emptySlot;
 
     // The new stack sold whole on the sell page: three units at its value.
     uint32_t element = 0;
@@ -162,6 +199,297 @@ TEST_F(VnFlowTest, ThePlayerBuysSellsAndLearnsAtTheMerchant) {
     EXPECT_EQ(Heard(CHAR_CLI_VENDOR_OPEN), (std::vector<uint32_t>{PEER_VENDOR_LEARN_TAG | PACK_SKILL_SPELL}));
     ASSERT_TRUE(Until([&] { return m_sounds.size() == 3; })) << "the learned skill";
     EXPECT_EQ(m_sounds.back(), VN_LEARN_SOUND);
+}
+
+// ---- The buy page drawn
+
+constexpr unsigned VN_CAPTURE_WIDTH = 640, VN_CAPTURE_HEIGHT = 480;
+constexpr uint32_t VN_CAPTURE_MS = 50;
+constexpr float VN_CAPTURE_STEP = VN_CAPTURE_MS / 1000.0f;
+constexpr uint32_t VN_CAPTURE_BACKGROUND = 0xFF000000;
+constexpr unsigned VN_CAPTURE_TOLERANCE = 12;
+constexpr uint32_t VN_CAPTURE_GOLD_ART = 122674, VN_CAPTURE_EDIT_ART = 134716; // a coin; an edit field without focus
+// The client's string files: the fixture's English game texts, this many ids a file, written into the default
+// archive when the text cache asks for one and held open so that it is resident at the cache's next look.
+constexpr unsigned VN_CAPTURE_STRINGS_PER_FILE = 4096;
+constexpr uint32_t VN_CAPTURE_STRING_FILE = 0x6400; // file i is this id + i
+std::vector<HFile> s_vnCaptureHeld;
+
+void VnCaptureDownload(uint32_t fileId) {
+    PackWriteArchiveFile(nullptr, fileId,
+                         PackStringFile(PackEnglishGameTextFile(fileId - VN_CAPTURE_STRING_FILE, VN_CAPTURE_STRINGS_PER_FILE)));
+    if (const HFile held = FileOpenId(nullptr, fileId, 0, FILE_OPEN_READ, nullptr)) s_vnCaptureHeld.push_back(held);
+}
+
+void VnCaptureRegisterStrings() {
+    const unsigned files = PackEnglishGameTexts().rbegin()->first / VN_CAPTURE_STRINGS_PER_FILE + 1;
+    std::vector<std::u16string> paths;
+    for (unsigned i = 0; i < files; ++i) {
+        wchar path[FILE_ID_PATH_CHARS];
+        FileIdToPath(VN_CAPTURE_STRING_FILE + i, path);
+        paths.emplace_back(path);
+    }
+    std::vector<const wchar*> pointers;
+    for (const std::u16string& path : paths) pointers.push_back(path.c_str());
+    TextSetDownloadFunc(VnCaptureDownload, VN_CAPTURE_STRINGS_PER_FILE);
+    TextSetLanguageFiles(LANGUAGE_ENGLISH, files, pointers.data());
+}
+
+class VnCaptureFlowTest : public VnFlowTest {
+protected:
+    void SetUp() override {
+        VnFlowTest::SetUp();
+        if (HasFatalFailure()) return;
+        m_gl = std::make_unique<GlHeadless>();
+        ASSERT_TRUE(m_gl->Open(VN_CAPTURE_WIDTH, VN_CAPTURE_HEIGHT));
+    }
+    void TearDown() override {
+        if (m_frames) {
+            OnGameThread([&] {
+                if (m_view) FrameDestroy(m_view);
+                FrameSystemShutdown();
+            });
+            m_frames = false;
+        }
+        if (m_context) OnGameThread([] { TextContextReset(); }); // the cache lets go of the string files
+        for (HFile held : s_vnCaptureHeld) HandleClose(held);
+        s_vnCaptureHeld.clear();
+        VnFlowTest::TearDown();
+        // Why: the view's and device's teardown leaves a quit message in the window system's queue, which the
+        // next test's client context would take as its own.
+        GmFlowCloseGl(m_gl);
+    }
+
+    // The game view over the GL ES 3 device with the start-up content a log-in brings (glyph files, the form
+    // file, the bars' art), the dialog chrome's art and the English string files.
+    void MakeView() {
+        OnGameThread([&] {
+            unsigned count = 0;
+            const PeerContentFile* files = PeerStartupFiles(&count);
+            for (unsigned i = 0; i < count; ++i)
+                PackWriteArchiveFile(nullptr, files[i].baseId,
+                                     std::vector<uint8_t>(files[i].data, files[i].data + files[i].bytes));
+            std::string error;
+            for (const PackFlatArtDesc& art : UI_CTL_CAPTURE_ART)
+                ASSERT_TRUE(PackWriteFlatArt(nullptr, art, &error)) << error;
+            VnCaptureRegisterStrings();
+            FrameSystemInit(m_gl->Device());
+            m_frames = true;
+            // The forms the interface's start reads (the windows' layouts).
+            wchar path[FILE_ID_PATH_CHARS];
+            FileIdToPath(PACK_UI_FORM_FILE, path);
+            EXPECT_EQ(FrameLoadFormFile(path), 1u);
+            FrameComputeRootSize(VN_CAPTURE_WIDTH, VN_CAPTURE_HEIGHT, 1.0f);
+            m_view = FrameCreate(0, FRAME_STYLE_FILL_PARENT, 6, GmViewProc, 0, nullptr);
+        });
+        ASSERT_NE(m_view, 0u);
+    }
+    // One frame: the agents and the peer's script on the fake clock, then the toolkit's frame, drawn.
+    void Step() {
+        OnGameThread([] { AgentUpdate(VN_CAPTURE_MS); });
+        m_ms += VN_CAPTURE_MS;
+        PeerGameScriptRun(m_game, GM_FLOW_START_MS + m_ms);
+        Pump(1, VN_CAPTURE_MS);
+        OnGameThread([&] {
+            GmFlowToolkitFrame(VN_CAPTURE_STEP);
+            // Why drawn: the device loads the art over its frames.
+            FrameCacheDraw(VN_CAPTURE_STEP);
+            GrDeviceFlush(nullptr);
+        });
+    }
+    template <class F> bool StepUntil(F done) {
+        for (uint32_t t = 0; t <= 3000; t += VN_CAPTURE_MS) {
+            bool held = false;
+            OnGameThread([&] { held = done(); });
+            if (held) return true;
+            Step();
+        }
+        return false;
+    }
+    // The frames without the world behind them.
+    GlPicture Render() {
+        GlPicture picture;
+        OnGameThread([&] {
+            FrameEnableRender3D(m_view, 0);
+            picture = GmFlowRender(*m_gl, VN_CAPTURE_BACKGROUND);
+            FrameEnableRender3D(m_view, 1);
+        });
+        return picture;
+    }
+
+    // The records among steps handed to the client's own handlers, as the connection hands them over.
+    void Feed(const std::vector<PeerGameStep>& steps) {
+        OnGameThread([&] {
+            unsigned maxBytes = 0;
+            MsgChannel* channel = MsgChannelAcquire(MSG_CHANNEL_GAME, nullptr, &maxBytes);
+            ASSERT_NE(channel, nullptr);
+            for (const PeerGameStep& step : steps) {
+                ASSERT_GE(step.record.size(), 4u);
+                uint32_t id = 0;
+                memcpy(&id, step.record.data(), 4);
+                const MsgRecvDesc* row = MsgChannelGetRecvMsg(channel, id);
+                EXPECT_NE(row, nullptr) << "message " << id;
+                if (!row) continue;
+                // Why a buffer of the channel's worst case: a handler may read its record's full decoded size.
+                std::vector<uint32_t> record((std::max<size_t>(maxBytes, step.record.size()) + 3) / 4, 0);
+                memcpy(record.data(), step.record.data(), step.record.size());
+                row->dispatch(record.data(), nullptr);
+            }
+            MsgChannelRelease(channel);
+        });
+    }
+    // The texts frame shows, decoded (the game thread).
+    static std::u16string Shown(uint32_t frame) {
+        TArray<wchar> decoded;
+        CtlTextMlGetDecodedText(frame, &decoded);
+        return decoded.Count() ? std::u16string(decoded.Ptr()) : std::u16string();
+    }
+    // The pixels of picture inside the frame's rectangle (root units, y up) that show argb.
+    static unsigned Showing(const GlPicture& picture, const MathRect& r, uint32_t argb) {
+        const GlBox box = Box(picture, r);
+        const int want[3] = {(int)(argb >> 16 & 0xFF), (int)(argb >> 8 & 0xFF), (int)(argb & 0xFF)};
+        unsigned count = 0;
+        for (int y = box.y0; y <= box.y1; ++y)
+            for (int x = box.x0; x <= box.x1; ++x) {
+                const uint8_t* p = picture.At((unsigned)x, (unsigned)y);
+                bool near = true;
+                for (unsigned c = 0; c < 3; ++c) near = near && std::abs(p[c] - want[c]) <= (int)VN_CAPTURE_TOLERANCE;
+                count += near;
+            }
+        return count;
+    }
+    // The pixels of the picture that r (root units, y up) covers, rows top first.
+    static GlBox Box(const GlPicture& picture, const MathRect& r) {
+        MathVec2 root;
+        FrameGetRootSize(&root);
+        const float scale = (float)picture.width / root.x;
+        const int h = (int)picture.height;
+        GlBox box = {(int)(r.x0 * scale), h - (int)(r.y1 * scale), (int)(r.x1 * scale) - 1, h - 1 - (int)(r.y0 * scale)};
+        box.x0 = std::max(box.x0, 0), box.y0 = std::max(box.y0, 0);
+        box.x1 = std::min(box.x1, (int)picture.width - 1), box.y1 = std::min(box.y1, h - 1);
+        return box;
+    }
+
+    std::unique_ptr<GlHeadless> m_gl;
+};
+
+TEST_F(VnCaptureFlowTest, TheBuyPageDrawsItsOffersAndTheChosenOneInDetail) {
+    ItemMsgRegister();
+    ASSERT_NO_FATAL_FAILURE(Enter());
+    ASSERT_TRUE(PeerGameScriptStart(m_game, {PeerSkillMapKindStep(0, 0)}, GM_FLOW_START_MS + m_ms));
+    for (int i = 0; i < 4; ++i) Frame();
+    ASSERT_NO_FATAL_FAILURE(MeetFoe());
+    ASSERT_TRUE(Until([] { return CharCliAgentGetControlled() == PEER_CHAR_AGENT; })) << "the player's character";
+    ASSERT_TRUE(PeerGameScriptStart(m_game, PeerItemScript(PEER_ITEM_PHASE_SETUP), GM_FLOW_START_MS + m_ms));
+    ASSERT_TRUE(Until([] { return ItemCliHasInventory() && ItemCliGetGold() == PEER_ITEM_GOLD; }));
+    ASSERT_NO_FATAL_FAILURE(MakeView());
+
+    // The merchant's visit opens the window on its buy page with the first offer in detail.
+    ASSERT_TRUE(PeerGameScriptStart(m_game, PeerVendorVisitScript({PACK_SKILL_SPELL}), GM_FLOW_START_MS + m_ms));
+    uint32_t buy = 0, detail = 0, list = 0, plain = 0, weapon = 0;
+    ASSERT_TRUE(StepUntil([&] {
+        buy = Page(0);
+        if (!buy) return false;
+        detail = FrameGetChild(buy, VN_BUY_CHILD_DETAIL);
+        list = CtlViewGetPage(FrameGetChild(buy, VN_BUY_CHILD_LIST));
+        plain = CtlFrameListGetItemFrameId(list, PEER_VENDOR_OFFER_PLAIN);
+        weapon = CtlFrameListGetItemFrameId(list, PEER_VENDOR_OFFER_WEAPON);
+        return VnItemGetItemId(detail) == PEER_VENDOR_OFFER_PLAIN && weapon &&
+               Shown(FrameGetChild(detail, VN_ITEM_CHILD_NAME)) == u"Iron Ore";
+    })) << "the buy page with the first offer's name in detail";
+    OnGameThread([&] {
+        EXPECT_TRUE(FrameIsShown(detail));
+        EXPECT_EQ(Shown(FrameGetChild(plain, VN_ITEM_CHILD_NAME)), u"Iron Ore");
+        EXPECT_EQ(Shown(FrameGetChild(weapon, VN_ITEM_CHILD_NAME)), u"Iron Sword");
+    });
+
+    // Where the page's own layout put what the picture must show: the chosen offer's row highlighted (its
+    // left edge, beside its picture), the other's not; each price's coin; the quantity's edit field (its right
+    // end, past the digit); the player's gold with its coin.
+    const uint32_t highlight = PackFlatArtColor(UI_ART_HIGHLIGHT_SELECTED, 0);
+    const uint32_t coin = PackFlatArtColor(VN_CAPTURE_GOLD_ART, 0), field = PackFlatArtColor(VN_CAPTURE_EDIT_ART, 0);
+    struct Place {
+        const char* what;
+        std::function<uint32_t()> frame;
+        uint32_t argb;
+        bool shown;
+    };
+    const auto edge = [](uint32_t element) { return FrameGetChild(element, VN_ITEM_CHILD_SELECTION); };
+    const auto edit = [&] {
+        return FrameGetChild(FrameGetChild(detail, VN_BUY_ITEM_CHILD_QUANTITY), VN_QUANTITY_CHILD_EDIT);
+    };
+    const auto check = [&](const GlPicture& picture, const std::vector<Place>& places) {
+        OnGameThread([&] {
+            for (const Place& place : places) {
+                SCOPED_TRACE(place.what);
+                MathRect r = UiCaptureFrameRect(place.frame());
+                // The row's left edge, clear of its picture and of the next row; the field past the digits.
+                if (place.argb == highlight) r = {r.x0, r.y0 + 2, r.x0 + 3, r.y1 - 2};
+                if (place.argb == field) r.x0 = r.x1 - 12;
+                const unsigned count = Showing(picture, r, place.argb);
+                if (place.shown) EXPECT_GT(count, 0u);
+                else EXPECT_EQ(count, 0u);
+            }
+        });
+    };
+    const auto gold = [](uint32_t parent, uint32_t code) { return [=] { return FrameGetChild(parent, code); }; };
+    GlPicture first;
+    ASSERT_TRUE(StepUntil([&] {
+        first = Render();
+        return Showing(first, UiCaptureFrameRect(FrameGetChild(buy, VN_BUY_CHILD_GOLD)), coin) > 0;
+    })) << "the art loaded";
+    check(first, {{"the chosen row", [&] { return edge(plain); }, highlight, true},
+                  {"the other row", [&] { return edge(weapon); }, highlight, false},
+                  {"the chosen row's price", gold(plain, VN_BUY_ITEM_CHILD_GOLD), coin, true},
+                  {"the other row's price", gold(weapon, VN_BUY_ITEM_CHILD_GOLD), coin, true},
+                  {"the detail's total", gold(detail, VN_BUY_ITEM_CHILD_GOLD), coin, true},
+                  {"the quantity", edit, field, true},
+                  {"the player's gold", gold(buy, VN_BUY_CHILD_GOLD), coin, true}});
+
+    // The other offer chosen: the highlight moves to its row and the detail shows it; nothing outside the
+    // list and the detail changes.
+    OnGameThread([&] { FrameNotify(weapon, VN_ITEM_NOTIFY_CLICK, 0, 0); });
+    ASSERT_TRUE(StepUntil([&] { return Shown(FrameGetChild(detail, VN_ITEM_CHILD_NAME)) == u"Iron Sword"; }));
+    const GlPicture second = Render();
+    check(second, {{"the chosen row", [&] { return edge(weapon); }, highlight, true},
+                   {"the row chosen before", [&] { return edge(plain); }, highlight, false},
+                   {"the detail's total", gold(detail, VN_BUY_ITEM_CHILD_GOLD), coin, true},
+                   {"the quantity", edit, field, true}});
+    GlBox listBox, detailBox;
+    OnGameThread([&] {
+        listBox = Box(second, UiCaptureFrameRect(FrameGetChild(buy, VN_BUY_CHILD_LIST)));
+        detailBox = Box(second, UiCaptureFrameRect(detail));
+    });
+    const auto inside = [](const GlBox& b, int x, int y) {
+        return x >= b.x0 - 1 && x <= b.x1 + 1 && y >= b.y0 - 1 && y <= b.y1 + 1;
+    };
+    unsigned changed = 0, changedOutside = 0;
+    for (unsigned y = 0; y < second.height; ++y)
+        for (unsigned x = 0; x < second.width; ++x) {
+            if (!memcmp(first.At(x, y), second.At(x, y), 3)) continue;
+            ++changed;
+            changedOutside += !inside(listBox, (int)x, (int)y) && !inside(detailBox, (int)x, (int)y);
+        }
+    EXPECT_GT(changed, 0u);
+    EXPECT_EQ(changedOutside, 0u);
+
+    // The window closed and the visit's records handed straight to the client's handlers: the window opens
+    // again with its first offer in detail and draws as it did from the peer.
+    OnGameThread([&] { FrameDestroy(FrameGetChild(m_view, GM_VIEW_CHILD_VENDOR)); });
+    ASSERT_EQ(Page(0), 0u);
+    Feed(PeerVendorVisitScript({PACK_SKILL_SPELL}));
+    ASSERT_TRUE(StepUntil([&] {
+        const uint32_t page = Page(0);
+        return page && Shown(FrameGetChild(FrameGetChild(page, VN_BUY_CHILD_DETAIL), VN_ITEM_CHILD_NAME)) == u"Iron Ore";
+    }));
+    const GlPicture direct = Render();
+    ASSERT_EQ(direct.width, first.width);
+    EXPECT_TRUE(direct.rgba == first.rgba);
+    if (HasFailure()) {
+        first.SavePng("VnCaptureFlow-first");
+        second.SavePng("VnCaptureFlow-second");
+        direct.SavePng("VnCaptureFlow-direct");
+    }
 }
 
 } // namespace
