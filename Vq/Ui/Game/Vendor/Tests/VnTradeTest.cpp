@@ -297,6 +297,50 @@ TEST_F(VnTradeTest, ProfessionTraderChecksThePrimaryProfessionAndFiltersByIt) {
     EXPECT_EQ(Text(Child(VN_TRADE_BUY_CHILD_HELP)), std::u16string(TextGet(99907)));
 }
 
+TEST_F(VnTradeTest, AFilterHidingTheChosenOfferCancelsItsQuoteAndChoosesAShownOne) {
+    for (uint32_t item : {40u, 41u, 42u}) {
+        m_world.items[item] = {3, 1, 0, false, 0, 9, u"Tome", u""};
+        m_world.items[item].profession = item == 41 ? 5 : 3;
+    }
+    m_world.primaryProfession = 3;
+    m_world.goldCarried = 100;
+    Open(CHAR_TRANSACTION_TRADE_BUY, VN_TRADER_KIND_PROFESSIONS, 1);
+    Prices(CHAR_TRANSACTION_TRADE_BUY, {40, 41, 42}, {10, 10, 10});
+    const auto selected = [&] {
+        uint32_t code = 0;
+        InContext([&] {
+            if (!CtlFrameListGetSelection(List(), &code)) code = 0;
+        });
+        return code;
+    };
+    // A profession that still shows the chosen offer keeps it and its quote.
+    Choose(40);
+    Click(VN_TRADE_BUY_CHILD_REQUEST);
+    Quote(40, 10);
+    ASSERT_TRUE(FrameIsEnabled(Child(VN_TRADE_BUY_CHILD_BUY)));
+    Click(VN_TRADE_BUY_CHILD_PROFESSION + 2); // profession 3 again
+    EXPECT_EQ(selected(), 40u);
+    EXPECT_TRUE(m_world.cancels.empty());
+    EXPECT_TRUE(FrameIsEnabled(Child(VN_TRADE_BUY_CHILD_BUY)));
+    // Hidden by the filter: the held quote is cancelled and nothing hidden can be bought or quoted; the
+    // choice moves to the offer shown.
+    Click(VN_TRADE_BUY_CHILD_PROFESSION + 4); // profession 5
+    EXPECT_EQ(selected(), 41u);
+    EXPECT_EQ(m_world.cancels, (std::vector<uint32_t>{CHAR_TRANSACTION_TRADE_BUY}));
+    EXPECT_FALSE(FrameIsShown(Child(VN_TRADE_BUY_CHILD_DETAIL)));
+    EXPECT_FALSE(FrameIsEnabled(Child(VN_TRADE_BUY_CHILD_BUY)));
+    Click(VN_TRADE_BUY_CHILD_REQUEST);
+    ASSERT_EQ(m_world.quotes.size(), 2u);
+    EXPECT_EQ(m_world.quotes[1], (VnTestQuote{CHAR_TRANSACTION_TRADE_BUY, false, {}, {41}}));
+    // A profession without offers leaves nothing chosen and nothing to request.
+    Quote(41, 10);
+    Click(VN_TRADE_BUY_CHILD_PROFESSION + 0); // profession 1
+    EXPECT_EQ(selected(), 0u);
+    EXPECT_EQ(m_world.cancels.size(), 2u);
+    EXPECT_FALSE(FrameIsEnabled(Child(VN_TRADE_BUY_CHILD_REQUEST)));
+    EXPECT_FALSE(FrameIsEnabled(Child(VN_TRADE_BUY_CHILD_BUY)));
+}
+
 namespace {
 
 class VnTradeSellTest : public VnTradeTest {
