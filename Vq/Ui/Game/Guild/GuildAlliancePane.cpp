@@ -18,6 +18,7 @@
 #include "Vq/Ui/UiCtlHandler.h"
 #include "Vq/Ui/UiMsg.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -55,6 +56,7 @@ int32_t GuildAllianceCategoryProc(const FrameMsgHdr* hdr, uintptr_t msg, void* r
                 GuildContextSetCollapsed(&GuildContextGet()->collapsedAlliance, FrameGetChildCode(hdr->frameId),
                                          notify.wparam == 0);
                 FrameInvalidateLayout(FrameGetParent(FrameGetParent(hdr->frameId)));
+                FrameInvalidateSize(FrameGetParent(FrameGetParent(hdr->frameId)));
             }
             return 0;
         }
@@ -141,14 +143,29 @@ public:
                     FrameSetRect(button, {x, 0}, {GA_BUTTON_WIDTH, GA_LINE});
                     x += GA_BUTTON_WIDTH;
                 }
+        // The incoming invitations at their height above the buttons, the guilds' list above them taking the
+        // rest.
         const uint32_t invites = FrameGetChild(frameId, GUILD_ALLIANCE_CHILD_INVITES);
         const float rest = h > GA_LINE ? h - GA_LINE : 0;
-        const float listHeight = invites ? rest / 2 : rest;
+        const float listHeight = invites ? std::max(rest - InvitesHeight(invites, w), 0.f) : rest;
         if (invites) FrameSetRect(invites, {0, GA_LINE}, {w, rest - listHeight});
         if (const uint32_t list = FrameGetChild(frameId, GUILD_ALLIANCE_CHILD_LIST)) {
             GaPlaceFromTop(list, 0, 0, w, listHeight, h);
             LayoutList(list, w, listHeight);
         }
+    }
+    // Why: the pane is a scrolling view's content, which the view sizes by this measure: the buttons' line,
+    // the categories with their gaps, and the incoming invitations.
+    void OnMeasure(uintptr_t record) override {
+        const FrameMsgMeasure& measure = *(const FrameMsgMeasure*)record;
+        float height = GA_LINE;
+        if (const uint32_t list = FrameGetChild(frameId, GUILD_ALLIANCE_CHILD_LIST))
+            for (const GuildAllianceCategory& category : m_pane.List().Categories())
+                if (const uint32_t frame = FrameGetChild(list, category.state))
+                    height += CategoryHeight(frame, category) + GA_LINE / 2;
+        if (const uint32_t invites = FrameGetChild(frameId, GUILD_ALLIANCE_CHILD_INVITES))
+            height += InvitesHeight(invites, measure.width);
+        *measure.result = {measure.width, height};
     }
     bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t msg, void*, int32_t* answer) {
         *answer = 0;
@@ -213,6 +230,18 @@ private:
             FrameSendMsg(tabard, UI_CTL_TABARD_MSG_SET, (uintptr_t)&set, nullptr);
         }
         FrameShow(tabard, cape ? 1 : 0);
+    }
+    static float InvitesHeight(uint32_t invites, float width) {
+        MathVec2 size = {0, 0};
+        FrameMeasure(&size, invites, {width, 0});
+        return size.y;
+    }
+    // A category's header line, and while open its help text, invite edit and rows.
+    static float CategoryHeight(uint32_t frame, const GuildAllianceCategory& category) {
+        const bool collapsed =
+            GuildContextExists() && GuildContextIsCollapsed(GuildContextGet()->collapsedAlliance, category.state);
+        if (collapsed) return GA_LINE;
+        return GA_LINE * (1 + (float)category.rows.size()) + HelpHeight(frame);
     }
     static bool Manage() { return !GuildCallsGet().isObserver() && GuildCallsGet().isAllianceLeader(); }
     bool HasCategory(uint32_t state) const {
@@ -335,6 +364,7 @@ private:
             }
         FrameApplyForm(frameId, m_pane.Form());
         FrameInvalidateLayout(frameId);
+        FrameInvalidateSize(frameId);
     }
     static const wchar* HeaderText(const GuildAllianceCategory& category) {
         const uint32_t caption = GuildAllianceCategoryCaption(category.state);
@@ -352,8 +382,7 @@ private:
             if (!frame) continue;
             const bool collapsed = GuildContextExists() &&
                                    GuildContextIsCollapsed(GuildContextGet()->collapsedAlliance, category.state);
-            const float rows = collapsed ? 0 : (float)category.rows.size();
-            const float h = GA_LINE * (1 + rows) + (collapsed ? 0 : HelpHeight(frame));
+            const float h = CategoryHeight(frame, category);
             GaPlaceFromTop(frame, 0, top, width, h, height);
             if (const uint32_t header = FrameGetChild(frame, GUILD_ALLIANCE_CATEGORY_CHILD_HEADER))
                 GaPlaceFromTop(header, 0, 0, width, GA_LINE, h);

@@ -818,16 +818,36 @@ public:
 class GuildStatusPage : public UiCtlHandler {
 public:
     void OnCreate(uintptr_t) override {
-        FrameCreate(frameId, GD_STYLE_CHILD, GUILD_STATUS_CHILD_MOTD, GuildMotdPaneProc, 0, u"MOTD");
-        FrameCreate(frameId, GD_STYLE_CHILD, GUILD_STATUS_CHILD_HISTORY, GuildHistoryPaneProc, 0, u"History");
+        // Each pane wears the window skin.
+        if (const uint32_t motd =
+                FrameCreate(frameId, GD_STYLE_CHILD, GUILD_STATUS_CHILD_MOTD, GuildMotdPaneProc, 0, u"MOTD"))
+            FrameAddClass(motd, UiCtlPageBodySkinProc, 0);
+        if (const uint32_t history =
+                FrameCreate(frameId, GD_STYLE_CHILD, GUILD_STATUS_CHILD_HISTORY, GuildHistoryPaneProc, 0, u"History"))
+            FrameAddClass(history, UiCtlPageBodySkinProc, 0);
     }
+    // The message of the day at its height at the top, the history below it taking the rest.
     void OnLayout(uintptr_t record) override {
         const FrameMsgLayout& layout = *(const FrameMsgLayout*)record;
-        const float half = layout.height / 2;
+        const float top = std::min(PaneHeight(GUILD_STATUS_CHILD_MOTD, layout.width), layout.height);
         if (const uint32_t motd = FrameGetChild(frameId, GUILD_STATUS_CHILD_MOTD))
-            PlaceFromTop(motd, 0, 0, layout.width, half, layout.height);
+            PlaceFromTop(motd, 0, 0, layout.width, top, layout.height);
         if (const uint32_t history = FrameGetChild(frameId, GUILD_STATUS_CHILD_HISTORY))
-            FillRect(history, 0, 0, layout.width, layout.height - half);
+            FillRect(history, 0, 0, layout.width, layout.height - top);
+    }
+    // Why: the page is a scrolling view's content, which the view sizes by this measure.
+    void OnMeasure(uintptr_t record) override {
+        const FrameMsgMeasure& measure = *(const FrameMsgMeasure*)record;
+        const float height =
+            PaneHeight(GUILD_STATUS_CHILD_MOTD, measure.width) + PaneHeight(GUILD_STATUS_CHILD_HISTORY, measure.width);
+        *measure.result = {measure.width, height};
+    }
+
+private:
+    float PaneHeight(uint32_t code, float width) const {
+        MathVec2 size = {0, 0};
+        if (const uint32_t pane = FrameGetChild(frameId, code)) FrameMeasure(&size, pane, {width, 0});
+        return size.y;
     }
 };
 

@@ -17,6 +17,7 @@
 #include "Vq/Ui/UiCtlHandler.h"
 #include "Vq/Ui/UiMsg.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -178,6 +179,12 @@ public:
                 top += GI_ROW;
             }
     }
+    // The header's and the buttons' lines and a row per invitation.
+    void OnMeasure(uintptr_t record) override {
+        const FrameMsgMeasure& measure = *(const FrameMsgMeasure*)record;
+        const float rows = m_list ? GI_ROW * (float)m_list->Rows().size() : 0;
+        *measure.result = {measure.width, 2 * GI_LINE + rows};
+    }
     bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t msg, void*, int32_t* answer) {
         *answer = 0;
         if (!m_list) return false;
@@ -263,6 +270,7 @@ private:
             }
         if (buttons.form) FrameApplyForm(frameId, buttons.form);
         FrameInvalidateLayout(frameId);
+        FrameInvalidateSize(frameId);
     }
 
     std::unique_ptr<CGuildInvitationList> m_list;
@@ -301,12 +309,30 @@ public:
                 GiPlaceFromTop(text, 0, top, w, GI_LINE, h);
                 top += GI_LINE;
             }
-        const uint32_t member = FrameGetChild(frameId, GUILD_INVITES_CHILD_MEMBER);
+        // The member invitations at their height, the guest invitations below them taking the rest.
         const float rest = h > top ? h - top : 0;
-        const float share = member ? rest / 2 : rest;
-        if (member) GiPlaceFromTop(member, 0, top, w, share, h);
+        const uint32_t member = FrameGetChild(frameId, GUILD_INVITES_CHILD_MEMBER);
+        const float memberHeight = member ? std::min(ListHeight(member, w), rest) : 0;
+        if (member) GiPlaceFromTop(member, 0, top, w, memberHeight, h);
         if (const uint32_t guest = FrameGetChild(frameId, GUILD_INVITES_CHILD_GUEST))
-            FrameSetRect(guest, {0, 0}, {w, share});
+            FrameSetRect(guest, {0, 0}, {w, rest - memberHeight});
+    }
+    // Why: the page is a scrolling view's content, which the view sizes by this measure.
+    void OnMeasure(uintptr_t record) override {
+        const FrameMsgMeasure& measure = *(const FrameMsgMeasure*)record;
+        float height = 0;
+        for (uint32_t code : {GUILD_INVITES_CHILD_CREATE_TITLE, GUILD_INVITES_CHILD_CREATE})
+            if (FrameGetChild(frameId, code)) height += GI_LINE;
+        for (uint32_t code : {GUILD_INVITES_CHILD_MEMBER, GUILD_INVITES_CHILD_GUEST})
+            if (const uint32_t list = FrameGetChild(frameId, code)) height += ListHeight(list, measure.width);
+        *measure.result = {measure.width, height};
+    }
+
+private:
+    static float ListHeight(uint32_t list, float width) {
+        MathVec2 size = {0, 0};
+        FrameMeasure(&size, list, {width, 0});
+        return size.y;
     }
 };
 

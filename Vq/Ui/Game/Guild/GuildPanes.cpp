@@ -21,6 +21,7 @@ constexpr int32_t GP_FONT_TITLE = 8;
 constexpr uint32_t GP_TEXT_MOTD_TITLE = 580, GP_TEXT_HISTORY_TITLE = 577;
 constexpr uint32_t GP_CAPTION_EDIT = 18, GP_CAPTION_CANCEL = 24, GP_CAPTION_SUBMIT = 23;
 constexpr float GP_LINE = 20, GP_BUTTON_WIDTH = 90, GP_EVENT_HEIGHT = 20 + 8; // insets {0, 4, 0, 4}
+constexpr float GP_MOTD_EDIT_HEIGHT = 4 * GP_LINE; // room for the message's lines
 
 void GpPlaceFromTop(uint32_t frame, float x, float top, float width, float height, float parentHeight) {
     FrameSetRect(frame, {x, parentHeight - top - height}, {width, height});
@@ -112,6 +113,11 @@ public:
             x += GP_BUTTON_WIDTH;
         }
     }
+    // The title line, the edit, and the buttons' line while they are shown.
+    void OnMeasure(uintptr_t record) override {
+        const FrameMsgMeasure& measure = *(const FrameMsgMeasure*)record;
+        *measure.result = {measure.width, GP_LINE + GP_MOTD_EDIT_HEIGHT + (m_motd.Buttons().shown ? GP_LINE : 0)};
+    }
     bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t msg, void*, int32_t* answer) {
         *answer = 0;
         if (hdr->msgId == UI_MSG_GUILD_MESSAGE) {
@@ -160,6 +166,8 @@ private:
         if (const uint32_t author = FrameGetChild(frameId, GUILD_MOTD_CHILD_AUTHOR))
             CtlTextSetText(author, m_motd.AuthorCoded().c_str());
         FrameInvalidateLayout(frameId);
+        // The buttons' line comes and goes with the rank.
+        FrameInvalidateSize(frameId);
     }
 
     CGuildMotd m_motd;
@@ -190,6 +198,11 @@ public:
             if (const uint32_t row = FrameGetChild(list, i))
                 GpPlaceFromTop(row, 0, (float)i * GP_EVENT_HEIGHT + 4, layout.width, GP_EVENT_HEIGHT - 8, height);
     }
+    // The title line and a row per event.
+    void OnMeasure(uintptr_t record) override {
+        const FrameMsgMeasure& measure = *(const FrameMsgMeasure*)record;
+        *measure.result = {measure.width, GP_LINE + GP_EVENT_HEIGHT * (float)m_history.Rows().size()};
+    }
     bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t msg, void*, int32_t* answer) {
         *answer = 0;
         if (hdr->msgId != UI_MSG_GUILD_HISTORY_EVENT) return false;
@@ -207,6 +220,7 @@ private:
             if (const uint32_t row = FrameCreate(list, GP_STYLE_CHILD, i, CtlTextProc, 0, nullptr))
                 CtlTextSetText(row, m_history.Rows()[i].c_str());
         FrameInvalidateLayout(frameId);
+        FrameInvalidateSize(frameId);
     }
 
     CGuildHistory m_history;

@@ -13,6 +13,7 @@
 #include "Engine/Controls/CtlPages.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/CtlTextMl.h"
+#include "Engine/Controls/CtlView.h"
 #include "Engine/Frame/FrameLocal.h"
 #include "Vq/Const/ConstTime.h"
 #include "Vq/Ui/Controls/UiCtlDropMenu.h"
@@ -715,4 +716,59 @@ TEST_F(GuildDialogTest, TheRosterShowsTheOwnGuildsTabardOnceItHasACape) {
     Broadcast(UI_MSG_GUILD_RECORD_SET, &own);
     EXPECT_TRUE(FrameIsShown(tabard));
     InContext([&] { EXPECT_EQ(UiTabardGetCache().EntryCount(), entries + 1) << "the cape's tabard"; });
+}
+
+TEST_F(GuildDialogTest, TheStatusInvitationsAndAlliancePagesTakeTheirViewsRoom) {
+    // Each page lies in a scrolling view that sizes it by its measure: each takes the view's width and room
+    // for what it shows, so that nothing lies outside the page.
+    m_world.message = u"Meet at dusk";
+    m_world.author = u"Anna";
+    for (int32_t page : {GUILD_PAGE_STATUS, GUILD_PAGE_INVITES, GUILD_PAGE_ALLIANCE}) {
+        SCOPED_TRACE(page);
+        Open();
+        InContext([&] {
+            const uint32_t pages = NavChild(GUILD_NAV_CHILD_PAGES);
+            FrameSendMsg(FrameGetChild(pages, (uint32_t)~page), CTL_BTN_MSG_CLICK, 0, nullptr);
+        });
+        RunPass(16);
+        MathVec2 at = {}, size = {}, view = {};
+        InContext([&] {
+            const uint32_t content = CtlViewGetPage(Page(page));
+            ASSERT_NE(content, 0u);
+            FrameGetGeometry(content, &at, &size, &view, nullptr);
+        });
+        EXPECT_GT(size.x, 0.f);
+        EXPECT_EQ(size.x, view.x);
+        EXPECT_GT(size.y, 0.f);
+        Close();
+    }
+    // The status page grows with a history event; its panes wear the window skin (a body with insets).
+    Open();
+    InContext([&] {
+        FrameSendMsg(FrameGetChild(NavChild(GUILD_NAV_CHILD_PAGES), (uint32_t)~GUILD_PAGE_STATUS), CTL_BTN_MSG_CLICK,
+                     0, nullptr);
+    });
+    const auto statusHeight = [&] {
+        RunPass(16);
+        MathVec2 size = {};
+        InContext([&] { FrameGetGeometry(CtlViewGetPage(Page(GUILD_PAGE_STATUS)), nullptr, &size, nullptr, nullptr); });
+        return size.y;
+    };
+    const float before = statusHeight();
+    GuildEventEntry event = {};
+    InContext([&] {
+        const std::u16string coded = TextGet(700);
+        for (unsigned i = 0; i < coded.size() && i < GUILD_TEXT_CHARS - 1; ++i) event.text[i] = coded[i];
+    });
+    const GuildUiEvent record = {&event};
+    Broadcast(UI_MSG_GUILD_HISTORY_EVENT, &record);
+    EXPECT_GT(statusHeight(), before);
+    InContext([&] {
+        const uint32_t status = CtlViewGetPage(Page(GUILD_PAGE_STATUS));
+        for (uint32_t code : {GUILD_STATUS_CHILD_MOTD, GUILD_STATUS_CHILD_HISTORY}) {
+            MathRect insets = {};
+            FrameGetInsets(&insets, FrameGetChild(status, code));
+            EXPECT_GT(insets.x0, 0.f) << code;
+        }
+    });
 }
