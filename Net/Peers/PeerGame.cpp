@@ -241,7 +241,10 @@ void KeepGameMessage(void* param, const void* msg, const uint32_t* cmds, unsigne
     auto answer = peer->answers.find(id);
     auto responder = peer->responders.find(id);
     std::vector<PeerGameStep> computed;
-    if (responder != peer->responders.end()) computed = responder->second(peer->last[id]);
+    // Why: a creation session's travel has its own redirect above; a travel answer set for the game would
+    // send the client on twice.
+    const bool creationTravel = served->creating && id == PARTY_CLI_TRAVEL;
+    if (responder != peer->responders.end() && !creationTravel) computed = responder->second(peer->last[id]);
     if (answer == peer->answers.end() && computed.empty()) return;
     MsgConn* conn = PeerServerConn(served->server);
     if (answer != peer->answers.end())

@@ -127,8 +127,8 @@ bool PeerGameSetObserveList(PeerGame* peer, const std::vector<PeerGameStep>& ent
 bool PeerGameSetAnswer(PeerGame* peer, uint32_t requestId, const std::vector<PeerGameStep>& answer);
 // A computed answer to a client message: whenever the client sends requestId, respond (called on an I/O
 // worker under the peer's lock) gets the message's decoded record (as PeerGameLast gives it) and returns the
-// steps (times ignored) that go out at once on the connection it came on, after a scripted answer. Null
-// removes it.
+// steps (times ignored) that go out at once on the connection it came on, after a scripted answer (not for a
+// creation session's travel 177, which has its redirect of its own). Null removes it.
 typedef std::vector<PeerGameStep> (*PeerGameResponder)(const std::string& record);
 void PeerGameSetResponder(PeerGame* peer, uint32_t requestId, PeerGameResponder respond);
 // The result code (a byte) the peer answers every guild request (179 to 191) with, in 306 {the request's

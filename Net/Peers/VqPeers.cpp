@@ -32,6 +32,8 @@
 #include "Net/Peers/PeerStorage.h"
 #include "Net/Peers/PeerVendorScript.h"
 #include "Net/Peers/PeerMap.h"
+#include "Net/Peers/PeerMapTravel.h"
+#include "Net/Peers/PeerObserve.h"
 #include "Net/Peers/PeerPortal.h"
 #include "Net/Peers/PeerSummary.h"
 #include "Platform/Signal/PlatSignal.h"
@@ -102,23 +104,46 @@ void OnQuitSignal() {
 // scripts that follow the one playing, in order.
 std::atomic<bool> s_entryPending{false};
 bool s_awaitingManifestDone = false;
+bool s_observing = false; // the entry awaited is an observer's: no character scripts follow it
+NetAddr s_gameServer;      // where the game server sends a client on (a travel, a match to watch)
 size_t s_manifestDoneBefore = 0;
 std::vector<std::vector<PeerGameStep>> s_scriptsNext;
 constexpr uint32_t SCRIPT_TICK_MS = 10;
 
-// The travel's first half: the map information (the demo character as player PEER_CHAR_PLAYER on its game
-// map), on which the client sends its ready message, then the fixture map's manifest, whose files the file
-// server serves (the client sends 136 once they are in).
-std::vector<PeerGameStep> TravelManifestScript() {
-    std::vector<PeerGameStep> script = {PeerCharRecord(MISSION_SRV_MAP_INFO)
-                                            .Word(PEER_CHAR_PLAYER)
-                                            .Word(PEER_CHAR_MAP)
-                                            .Word(1) // a game map
-                                            .Word(1) // district instance
-                                            .Word(0) // district language
-                                            .Word(0) // not observing
-                                            .Step(0)};
-    const std::vector<PeerGameStep> manifest = PeerMapManifestScript(PEER_CHAR_MAP);
+// The matches the game server offers to watch (143), each on a mission of its own.
+std::vector<PeerObserveGame> DemoObserveGames() {
+    return {{71, 160, 12, 3, 0, {{2, u"Red Banner"}, {5, u"Blue Shield"}}},
+            {72, 161, 4, 3, 0, {{3, u"Gold Hand"}, {4, u"Grey Tower"}}},
+            {73, 162, 27, 5, 0, {{1, u"Green Oak"}, {6, u"Black Sail"}}}};
+}
+
+// The travel's first half: the map information, on which the client sends its ready message, then the
+// fixture map's manifest, whose files the file server serves (the client sends 136 once they are in). A
+// client the game server sent on enters the mission its hello names: the match it asked to watch as an
+// observer (*observing), or the place it travelled to in the asked district; the first entry the demo
+// character's game map as player PEER_CHAR_PLAYER.
+std::vector<PeerGameStep> TravelManifestScript(PeerGame* game, const NetAddr& gameServer, bool* observing) {
+    const std::string hello = PeerGameHello(game);
+    const uint32_t mission = PeerMapTravelMission(hello);
+    *observing = false;
+    for (const PeerObserveGame& match : DemoObserveGames())
+        if (mission && match.key == PeerObserveLastKey() && match.mission == mission) *observing = true;
+    // The observation is taken: a later travel to the same mission is an ordinary one.
+    if (*observing) PeerObserveInstall(game, DemoObserveGames(), gameServer);
+    PeerGameStep info = PeerCharRecord(MISSION_SRV_MAP_INFO)
+                            .Word(PEER_CHAR_PLAYER)
+                            .Word(PEER_CHAR_MAP)
+                            .Word(1) // a game map
+                            .Word(1) // district instance
+                            .Word(0) // district language
+                            .Word(0) // not observing
+                            .Step(0);
+    if (*observing)
+        info = PeerObserveMapInfo(PEER_CHAR_PLAYER, mission);
+    else if (mission)
+        info = PeerMapTravelInfo(hello, PEER_CHAR_PLAYER);
+    std::vector<PeerGameStep> script = {info};
+    const std::vector<PeerGameStep> manifest = PeerMapManifestScript(mission ? mission : PEER_CHAR_MAP);
     script.insert(script.end(), manifest.begin(), manifest.end());
     return script;
 }
@@ -235,7 +260,7 @@ void PlayCharScripts(PeerGame* game) {
     if (s_entryPending && PeerGameConnected(game)) {
         const size_t before = ManifestDoneCount(game);
         if (PeerGameSetAnswer(game, MISSION_CLI_MANIFEST_DONE, {TravelLoadStep()}) &&
-            PeerGameScriptStart(game, TravelManifestScript(), now)) {
+            PeerGameScriptStart(game, TravelManifestScript(game, s_gameServer, &s_observing), now)) {
             s_entryPending = false;
             s_awaitingManifestDone = true;
             s_manifestDoneBefore = before;
@@ -246,7 +271,7 @@ void PlayCharScripts(PeerGame* game) {
     // 405 went before anything started here.
     if (s_awaitingManifestDone && ManifestDoneCount(game) > s_manifestDoneBefore) {
         s_awaitingManifestDone = false;
-        if (PeerGameConnected(game) && PeerGameScriptStart(game, PeerCharEntryScript(), now)) {
+        if (!s_observing && PeerGameConnected(game) && PeerGameScriptStart(game, PeerCharEntryScript(), now)) {
             s_scriptsNext = {PeerCompanyScript(), PeerItemScriptAll(), PeerCompassScript(), PeerCharFightScript(),
                              PeerSkillDemoScript(), DemoCaptureOfferScript(), DemoAttribScript(), DemoGuildScript()};
             PeerSkillAnswerDemoUses(game);
@@ -441,6 +466,11 @@ int main(int argc, char** argv) {
     // are granted as the gold and stacks the peer played allow (again at each entry).
     DemoVendorInstall(game);
     PeerGameSetCreatePeer(game, auth);
+    // A travel from an outpost (the world map's) is sent on to the place and enters it in the asked district;
+    // three matches are offered to watch, and one asked for is entered as an observer.
+    s_gameServer = account.gameServer;
+    PeerMapTravelInstall(game, s_gameServer);
+    PeerObserveInstall(game, DemoObserveGames(), s_gameServer);
     const PeerEntry gameEntry = PeerGameEntry(game);
     PeerRouterSetEntry(router, PEER_SERVICE_GAME, &gameEntry);
     const PeerPortalOptions portalOptions = {false, PEER_PORTAL_NORMAL, {u"demo"}};
