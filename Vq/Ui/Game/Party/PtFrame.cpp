@@ -10,6 +10,7 @@
 #include "Engine/Controls/DlgMsg.h"
 #include "Engine/Text/Text.h"
 #include "Vq/Const/ConstChar.h"
+#include "Vq/Const/ConstKey.h"
 #include "Vq/Ui/Controls/UiCtlDlg.h"
 #include "Vq/Ui/Controls/UiCtlFamily.h"
 #include "Vq/Ui/Controls/UiCtlSkin.h"
@@ -40,6 +41,7 @@ constexpr uint32_t PT_TEXT_REMOVE_PLAYER = 79599, PT_TEXT_REMOVE_OTHER = 79600, 
                    PT_TEXT_INVITE_OTHER = 79598, PT_TEXT_ACCEPT_REMOVE = 1209, PT_TEXT_ACCEPT_INVITE = 68602,
                    PT_TEXT_CANCEL = 24, PT_TEXT_SIZE_TITLE = 52068, PT_TEXT_PARTY_TITLE = 1207;
 constexpr uint32_t PT_WINDOW_WIDTH = 200, PT_WINDOW_EXTRA = 100;
+constexpr uint32_t PT_KEY_PARTY_WINDOW = 191; // the key action that shows and hides the party window
 constexpr uint8_t PT_TINT_ALPHA = 190;
 constexpr unsigned PT_FRAME_NOTIFY_VIEW_SIZE = 0x7fffffff;
 constexpr uint32_t PT_REDIRECT_BUTTON_STYLE = 0x440000, PT_REDIRECT_TEXT_STYLE = 0x24000;
@@ -506,6 +508,9 @@ public:
         case 120:
             if (result) *(const wchar**)result = m_title.Count() ? m_title.Ptr() : u"";
             return true;
+        case 121:
+            if (result) *(const wchar**)result = m_hotkey.Count() ? m_hotkey.Ptr() : u"";
+            return true;
         default: return false;
         }
     }
@@ -606,6 +611,15 @@ private:
         m_title.Clear();
         m_title.Add(title, (unsigned)std::char_traits<wchar>::length(title) + 1);
         FrameSetTitle(frameId, m_title.Ptr());
+        // In a game map the title names the key that opens and closes the window; unbound, no key.
+        if (FrameGetChild(frameId, PT_FRAME_CHILD_ROSTER_VIEW)) {
+            unsigned index = 0;
+            uint32_t osKey = 0;
+            const wchar* key = FrameEnumOsKeys(PT_KEY_PARTY_WINDOW, &index, &osKey) ? ConstKeyGetName(osKey) : u"";
+            m_hotkey.Clear();
+            m_hotkey.Add(key, (unsigned)std::char_traits<wchar>::length(key) + 1);
+            FrameSetHotkeyText(frameId, m_hotkey.Ptr());
+        }
     }
     void SetTeamColour(uint32_t party) {
         const uint32_t value = party ? PtCallsGet().teamValue(party) : 0;
@@ -637,7 +651,7 @@ private:
         FrameInvalidateLayout(frameId);
     }
 
-    TArray<wchar> m_question, m_title;
+    TArray<wchar> m_question, m_title, m_hotkey;
     PtObserveRecord m_observeRecord = {};
 };
 
@@ -715,4 +729,10 @@ const wchar* PtFrameGetTitle(uint32_t frameId) {
     const wchar* title = u"";
     if (FrameIsValid(frameId)) FrameSendMsg(frameId, 120, 0, &title);
     return title;
+}
+
+const wchar* PtFrameGetHotkey(uint32_t frameId) {
+    const wchar* key = u"";
+    if (FrameIsValid(frameId)) FrameSendMsg(frameId, 121, 0, &key);
+    return key;
 }

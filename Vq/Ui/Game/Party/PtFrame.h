@@ -42,6 +42,9 @@ enum : uint32_t { PT_ACTION_INVITE = 1, PT_ACTION_REMOVE = 2 };
 int32_t PtFrameProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
 // The title text the window set last (coded; empty before any).
 const wchar* PtFrameGetTitle(uint32_t frameId);
+// The key text the window set last (coded: the name of the key bound to the window's key action in a game
+// map; empty when unbound, elsewhere and before any).
+const wchar* PtFrameGetHotkey(uint32_t frameId);
 
 // ---- Formation panel (the party window's child 1 in an outpost).
 enum : uint32_t {

@@ -7,6 +7,7 @@
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/DlgMsg.h"
 #include "Engine/Text/Text.h"
+#include "Vq/Const/ConstKey.h"
 #include "Vq/Ui/Game/GmPartyContext.h"
 #include "Vq/Ui/Game/Party/PtButtons.h"
 #include "Vq/Ui/Game/Party/Tests/PtTestWorld.h"
@@ -293,6 +294,29 @@ TEST_F(PtFrameTest, WindowContentAndTitleByMap) {
     EXPECT_FALSE(Child(game, PT_FRAME_CHILD_FORMATION));
     InContext([&] { title = PtFrameGetTitle(game); });
     EXPECT_EQ(title, Text(1207));
+    // The title's key: the first OS key standing for key action 191, none while unbound; not in an outpost.
+    std::u16string key;
+    InContext([&] { key = PtFrameGetHotkey(game); });
+    EXPECT_EQ(key, u"");
+    InContext([&] {
+        uint32_t table[117];
+        for (uint32_t k = 0; k < 117; ++k) table[k] = k;
+        table[20] = 191;
+        FrameSetKeyRemapTable(117, table);
+    });
+    const uint32_t bound = MakeUnderParent(PtFrameProc, 0);
+    std::u16string named;
+    InContext([&] {
+        key = PtFrameGetHotkey(bound);
+        named = ConstKeyGetName(20);
+        EXPECT_EQ(std::u16string(PtFrameGetHotkey(outpost)), u"");
+    });
+    EXPECT_EQ(key, named);
+    InContext([&] {
+        uint32_t table[117];
+        for (uint32_t k = 0; k < 117; ++k) table[k] = k;
+        FrameSetKeyRemapTable(117, table);
+    });
     // No own party id on a game map: an Error line, no tint, the window still made.
     m_world.ownPartyId = 0;
     m_world.errors.clear();
