@@ -430,7 +430,7 @@ void GmViewPartyWindowShow(uint32_t view, bool show) {
         return;
     }
     const bool mobile = GmViewIsMobileHud();
-    party = FrameCreate(view, 0x20, GM_HUD_PARTY, PtFrameProc, 0, GmHudDesktopName(u"Party"));
+    party = FrameCreate(view, 0x20, GM_HUD_PARTY, mobile ? PtFrameHostProc : PtFrameProc, 0, GmHudDesktopName(u"Party"));
     if (!party) return;
     FrameSetGamepadFlags(party, 0x40, 0);
     if (mobile) {

@@ -70,6 +70,10 @@ void PtObserverUpdateParties() {
 uint32_t PtTeamNumber(uint32_t) {
     return 0;
 }
+// The character module keeps no party-mode flag yet: no mode toggles are offered.
+bool PtHasPartyMode() {
+    return false;
+}
 bool PtAvValidate(uint32_t agent) {
     return AvValidate(agent);
 }
@@ -185,6 +189,7 @@ PtCalls PtDefaultCalls() {
     calls.maxPartySize = PtMaxPartySize;
     calls.isObserver = PtIsObserver;
     calls.mobileHud = PtMobileHud;
+    calls.hasPartyMode = PtHasPartyMode;
     calls.teamName = PtTeamName;
     calls.teamNumber = PtTeamNumber;
     calls.teamTokens = PtTeamTokens;

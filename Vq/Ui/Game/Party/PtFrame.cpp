@@ -41,6 +41,7 @@ constexpr uint32_t PT_TEXT_REMOVE_PLAYER = 79599, PT_TEXT_REMOVE_OTHER = 79600, 
                    PT_TEXT_INVITE_OTHER = 79598, PT_TEXT_ACCEPT_REMOVE = 1209, PT_TEXT_ACCEPT_INVITE = 68602,
                    PT_TEXT_CANCEL = 24, PT_TEXT_SIZE_TITLE = 52068, PT_TEXT_PARTY_TITLE = 1207;
 constexpr uint32_t PT_WINDOW_WIDTH = 200, PT_WINDOW_EXTRA = 100;
+constexpr uint32_t PT_HOST_WINDOW_STYLE = 0x1300;
 constexpr uint32_t PT_KEY_PARTY_WINDOW = 191; // the key action that shows and hides the party window
 constexpr uint8_t PT_TINT_ALPHA = 190;
 constexpr unsigned PT_FRAME_NOTIFY_VIEW_SIZE = 0x7fffffff;
@@ -655,6 +656,148 @@ private:
     PtObserveRecord m_observeRecord = {};
 };
 
+// ---- Host variant (mobile HUD) and its header
+
+class PtHeader : public UiCtlHandler {
+public:
+    void OnCreate(uintptr_t) override {
+        if (PtUtilIsPartyAllowed()) {
+            for (unsigned id : {UI_MSG_CHAR_035, UI_MSG_PARTY_MODE, UI_MSG_PARTY_LEADER}) FrameSubscribeMsg(frameId, id);
+            if (const uint32_t join = FrameCreate(frameId, PT_FORM_CHILD_STYLE, PT_HEADER_CHILD_JOIN, PtJoinProc, 0, nullptr))
+                FrameShow(join, 0);
+        }
+        ApplyModeRule();
+    }
+    void OnNotify(uintptr_t record) override {
+        const FrameNotifyRecord& notify = *(const FrameNotifyRecord*)record;
+        if (notify.childCode != PT_HEADER_CHILD_JOIN || notify.notifyId != 7) return;
+        FrameShow(notify.childId, notify.wparam ? 1 : 0);
+        ApplyModeRule();
+        FrameInvalidateLayout(frameId);
+        FrameInvalidateSize(frameId);
+    }
+    void OnLayout(uintptr_t record) override {
+        const FrameMsgLayout& layout = *(const FrameMsgLayout*)record;
+        for (uint32_t code : {PT_HEADER_CHILD_MODE, PT_HEADER_CHILD_JOIN})
+            if (const uint32_t child = FrameGetChild(frameId, code)) FrameSetRect(child, {0, 0}, {layout.width, layout.height});
+    }
+    void OnMeasure(uintptr_t record) override {
+        const FrameMsgMeasure& measure = *(const FrameMsgMeasure*)record;
+        if (!measure.result) return;
+        float height = 0;
+        for (uint32_t code : {PT_HEADER_CHILD_MODE, PT_HEADER_CHILD_JOIN})
+            height = std::max(height, PtFrameSize(FrameGetChild(frameId, code), measure.width).y);
+        *measure.result = {measure.width, height};
+    }
+    bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t, void*, int32_t* answer) {
+        if (hdr->msgId != UI_MSG_CHAR_035 && hdr->msgId != UI_MSG_PARTY_MODE && hdr->msgId != UI_MSG_PARTY_LEADER) return false;
+        *answer = 0;
+        ApplyModeRule();
+        return true;
+    }
+
+private:
+    // The mode panel lives while the character has the party mode and the join panel is hidden; only an idle
+    // leader may use it. The parent learns whether the header has anything to show.
+    void ApplyModeRule() {
+        const PtCalls& calls = PtCallsGet();
+        const uint32_t join = FrameGetChild(frameId, PT_HEADER_CHILD_JOIN);
+        const bool joinShown = join && FrameIsShown(join);
+        uint32_t mode = FrameGetChild(frameId, PT_HEADER_CHILD_MODE);
+        if (calls.hasPartyMode() && !joinShown) {
+            if (!mode) mode = FrameCreate(frameId, PT_FORM_CHILD_STYLE, PT_HEADER_CHILD_MODE, PtModePanelProc, 0, nullptr);
+            if (mode) {
+                FrameEnable(mode, calls.isLeader() && !calls.isBusy() ? 1 : 0);
+                FrameSendMsg(mode, 85, 0, nullptr);
+            }
+        } else if (mode) {
+            FrameDestroy(mode);
+            mode = 0;
+        }
+        FrameInvalidateLayout(frameId);
+        FrameNotify(frameId, 7, mode || joinShown ? 1 : 0, 0);
+    }
+};
+
+class PtHost : public UiCtlHandler {
+public:
+    void OnCreate(uintptr_t) override {
+        FrameCreate(frameId, PT_HOST_WINDOW_STYLE, PT_HOST_CHILD_WINDOW, PtFrameProc, 0, nullptr);
+        if (const uint32_t header = FrameCreate(frameId, PT_FORM_CHILD_STYLE, PT_HOST_CHILD_HEADER, PtFrameHeaderProc, 0, nullptr))
+            FrameShow(header, m_headerContent ? 1 : 0);
+    }
+    void OnNotify(uintptr_t record) override {
+        const FrameNotifyRecord& notify = *(const FrameNotifyRecord*)record;
+        if (notify.childCode == PT_HOST_CHILD_HEADER) {
+            if (notify.notifyId != 7) return;
+            m_headerContent = notify.wparam != 0;
+            FrameShow(notify.childId, m_headerContent ? 1 : 0);
+            Resized();
+        } else if (notify.childCode == PT_HOST_CHILD_WINDOW) {
+            if (notify.notifyId == PT_FRAME_NOTIFY_RESIZE)
+                Resized();
+            else if (notify.notifyId >= PT_FRAME_NOTIFY_CLOSE && notify.notifyId <= PT_FRAME_NOTIFY_CONFIRM)
+                // Why passed on: the game view answers the window's close, menu, mission list and confirmation.
+                FrameNotify(frameId, notify.notifyId, notify.wparam, notify.lparam);
+        }
+    }
+    void OnLayout(uintptr_t record) override {
+        const FrameMsgLayout& layout = *(const FrameMsgLayout*)record;
+        float bottom = 0;
+        const uint32_t header = FrameGetChild(frameId, PT_HOST_CHILD_HEADER);
+        if (header && FrameIsShown(header)) {
+            bottom = std::min(layout.height, PtFrameSize(header, layout.width).y);
+            FrameSetRect(header, {0, 0}, {layout.width, bottom});
+        }
+        if (const uint32_t window = FrameGetChild(frameId, PT_HOST_CHILD_WINDOW)) {
+            float height = std::max(0.0f, layout.height - bottom);
+            if (!Expanded()) height = std::min(height, WindowPreferred(window).y);
+            FrameSetRect(window, {0, bottom}, {layout.width, height});
+        }
+    }
+    void OnMeasure(uintptr_t record) override {
+        const FrameMsgMeasure& measure = *(const FrameMsgMeasure*)record;
+        if (!measure.result) return;
+        const uint32_t window = FrameGetChild(frameId, PT_HOST_CHILD_WINDOW);
+        const MathVec2 preferred = window ? WindowPreferred(window) : MathVec2{0, 0};
+        const float width = measure.width > 0 ? std::min(measure.width, preferred.x) : preferred.x;
+        float height = measure.height;
+        if (!Expanded() || measure.height <= 0) {
+            const uint32_t header = FrameGetChild(frameId, PT_HOST_CHILD_HEADER);
+            height = preferred.y + (header && FrameIsShown(header) ? PtFrameSize(header, width).y : 0);
+            if (measure.height > 0) height = std::min(height, measure.height);
+        }
+        *measure.result = {width, height};
+    }
+    bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t msg, void* result, int32_t* answer) {
+        *answer = 0;
+        if (hdr->msgId == PT_HOST_MSG_EXPANDED) {
+            const uint32_t data = FrameGetUserData(frameId);
+            FrameSetUserData(frameId, msg && *(const uint32_t*)msg ? data | 1 : data & ~1u);
+            Resized();
+            return true;
+        }
+        if (hdr->msgId < PT_FRAME_MSG_TARGET_ACTION || hdr->msgId > PT_FRAME_MSG_DISABLED) return false;
+        if (const uint32_t window = FrameGetChild(frameId, PT_HOST_CHILD_WINDOW))
+            *answer = FrameSendMsg(window, hdr->msgId, msg, result);
+        return true;
+    }
+
+private:
+    bool Expanded() const { return (FrameGetUserData(frameId) & 1) != 0; }
+    static MathVec2 WindowPreferred(uint32_t window) {
+        MathVec2 preferred = {0, 0};
+        FrameSendMsg(window, PT_FRAME_MSG_PREFERRED_SIZE, 0, &preferred);
+        return preferred;
+    }
+    void Resized() {
+        FrameInvalidateLayout(frameId);
+        FrameInvalidateSize(frameId);
+    }
+
+    bool m_headerContent = false;
+};
+
 // ---- Redirect dialog
 
 class PtRedirect : public UiCtlHandler {
@@ -717,6 +860,12 @@ int32_t PtFrameProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
 }
 int32_t PtFormationProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     return UiCtlInstance<PtFormation>::Proc(hdr, msg, result);
+}
+int32_t PtFrameHostProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    return UiCtlInstance<PtHost>::Proc(hdr, msg, result);
+}
+int32_t PtFrameHeaderProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    return UiCtlInstance<PtHeader>::Proc(hdr, msg, result);
 }
 int32_t PtRedirectProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     return UiCtlInstance<PtRedirect>::Proc(hdr, msg, result);

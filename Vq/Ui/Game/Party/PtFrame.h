@@ -46,6 +46,23 @@ const wchar* PtFrameGetTitle(uint32_t frameId);
 // map; empty when unbound, elsewhere and before any).
 const wchar* PtFrameGetHotkey(uint32_t frameId);
 
+// ---- Host variant (the mobile HUD's party window): child 1 a compact party window, child 0 the header
+// below it, shown only while it has something to show. Messages 85 to 92 go to the party window; bit 0 of the
+// frame's user data is its "expanded" flag (then it takes the whole height it is given).
+enum : uint32_t {
+    PT_HOST_CHILD_HEADER = 0,
+    PT_HOST_CHILD_WINDOW = 1,
+};
+constexpr unsigned PT_HOST_MSG_EXPANDED = 93; // msg: const uint32_t* {flag}
+int32_t PtFrameHostProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
+// The header: child 0 the mode panel (while the character has the party mode and the join panel is
+// hidden), child 1 the join panel; notifies 7 {has content} after every change.
+enum : uint32_t {
+    PT_HEADER_CHILD_MODE = 0,
+    PT_HEADER_CHILD_JOIN = 1,
+};
+int32_t PtFrameHeaderProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
+
 // ---- Formation panel (the party window's child 1 in an outpost).
 enum : uint32_t {
     PT_FORM_CHILD_START = 0,

@@ -61,6 +61,7 @@ struct PtCalls {
     uint32_t (*maxPartySize)();  // the current mission's party size limit
     bool (*isObserver)();
     bool (*mobileHud)();         // the MobileHUD client feature
+    bool (*hasPartyMode)();      // the character's party-mode feature: the mode toggles are offered
     const wchar* (*teamName)(uint32_t party); // coded; null when the match names none
     uint32_t (*teamNumber)(uint32_t party);
     // The match's teams (game maps; elsewhere none): every party's team token in arrival order (appended),

@@ -431,3 +431,62 @@ TEST_F(PtFrameTest, RedirectOffersTheButtonToTheLeaderOnlyAndItsClickSends167) {
     EXPECT_FALSE(Shown(button));
     EXPECT_EQ(textOf(), Text(1225));
 }
+
+TEST_F(PtFrameTest, MobileHostShowsTheHeaderOnlyWithAModeOrJoinPanel) {
+    const uint32_t host = MakeUnderParent(PtFrameHostProc, 0);
+    const uint32_t window = Child(host, PT_HOST_CHILD_WINDOW), header = Child(host, PT_HOST_CHILD_HEADER);
+    ASSERT_TRUE(window && header);
+    bool compact = false;
+    InContext([&] { compact = FrameTestStyles(window, PT_FRAME_STYLE_COMPACT) != 0; });
+    EXPECT_TRUE(compact);
+    EXPECT_FALSE(Shown(header)) << "no mode, no invitation";
+    EXPECT_EQ(Child(header, PT_HEADER_CHILD_MODE), 0u);
+
+    // The party mode comes: the mode panel, enabled for the idle leader, and the header shows.
+    m_world.partyMode = true;
+    const uint32_t mode = 1;
+    Send(UI_MSG_PARTY_MODE, &mode);
+    const uint32_t panel = Child(header, PT_HEADER_CHILD_MODE);
+    ASSERT_NE(panel, 0u);
+    EXPECT_TRUE(Shown(header));
+    EXPECT_TRUE(Enabled(panel));
+    m_world.busy = true;
+    Send(UI_MSG_PARTY_LEADER, nullptr);
+    EXPECT_FALSE(Enabled(Child(header, PT_HEADER_CHILD_MODE)));
+    m_world.busy = false;
+
+    // An invitation: the join panel covers the header instead of the mode panel; it goes, the mode is back.
+    InviteIn(7);
+    EXPECT_TRUE(Shown(Child(header, PT_HEADER_CHILD_JOIN)));
+    EXPECT_EQ(Child(header, PT_HEADER_CHILD_MODE), 0u);
+    EXPECT_TRUE(Shown(header));
+    m_world.partyMode = false;
+    InviteEnded(7, 0);
+    EXPECT_FALSE(Shown(Child(header, PT_HEADER_CHILD_JOIN)));
+    EXPECT_EQ(Child(header, PT_HEADER_CHILD_MODE), 0u);
+    EXPECT_FALSE(Shown(header));
+
+    // Messages 85 to 92 reach the window: its placement, and its confirmation notified up through the host.
+    uint32_t placement = 9;
+    Msg(host, PT_FRAME_MSG_PLACEMENT, nullptr, &placement);
+    EXPECT_EQ(placement, 2u);
+    m_world.agentPlayers[20] = 2;
+    m_world.target = 20;
+    m_notes.clear();
+    Msg(host, PT_FRAME_MSG_TARGET_ACTION, nullptr);
+    ASSERT_FALSE(m_notes.empty());
+    EXPECT_EQ(m_notes.back().first, (unsigned)PT_FRAME_NOTIFY_CONFIRM);
+
+    // Measure: the window's preferred height (plus a shown header) unless expanded, then all it is given.
+    MathVec2 preferred = {}, folded = {}, expanded = {};
+    InContext([&] {
+        FrameSendMsg(window, PT_FRAME_MSG_PREFERRED_SIZE, 0, &preferred);
+        FrameMeasure(&folded, host, {1000, 900});
+        const uint32_t on = 1;
+        FrameSendMsg(host, PT_HOST_MSG_EXPANDED, (uintptr_t)&on, nullptr);
+        FrameMeasure(&expanded, host, {1000, 900});
+    });
+    EXPECT_FLOAT_EQ(folded.x, preferred.x);
+    EXPECT_FLOAT_EQ(folded.y, preferred.y);
+    EXPECT_FLOAT_EQ(expanded.y, 900);
+}

@@ -47,7 +47,7 @@ struct PtTestWorld {
     std::set<uint32_t> ready;
     uint32_t latestCaller = 0;
     uint32_t player = 1, mapKind = PT_MAP_OUTPOST, missionFlags = 0, missionType = 0, maxParty = 8;
-    bool observer = false, mobile = false;
+    bool observer = false, mobile = false, partyMode = false;
     uint32_t controlled = 0, target = 0, manual = 0;
     std::map<uint32_t, uint32_t> playerAgents, agentPlayers, monsterFlags, classFlags;
     std::vector<uint32_t> pets; // pet agents in the pet list's order
@@ -145,6 +145,7 @@ inline PtCalls PtTestCalls() {
     c.maxPartySize = [] { return PtW().maxParty; };
     c.isObserver = [] { return PtW().observer; };
     c.mobileHud = [] { return PtW().mobile; };
+    c.hasPartyMode = [] { return PtW().partyMode; };
     c.teamName = [](uint32_t) -> const wchar* { return nullptr; };
     c.teamNumber = [](uint32_t) { return 0u; };
     c.teamTokens = [](TArray<uint32_t>* out) {
