@@ -73,10 +73,13 @@ const std::map<uint32_t, std::u16string> s_englishGameTexts = {
     {91100, u"<img fileId=[nosep]%num1% size=(96,96)><img fileId=[nosep]%num2% size=(96,96)>\nA product of the store."},
     {91101, u"<img fileId=[nosep]%num1% size=(96,96)>\nAn add-on for the account."},
     {91103, u"<img fileId=[nosep]%num1% size=(96,96)>\nUnlocks [nosep]%num3% skills: %num4% core and %num5% of the campaign."},
-    // The vendor window: the tab titles of the merchant's and trainer's pages, the buy page's buttons, help and
-    // gold label, the quantity picker's label.
+    // The vendor window: the tab titles of the merchant's and trainer's pages, the buy and sell pages' buttons,
+    // help and gold label, the quantity picker's label, the inventory panel's headings, the trainer's button,
+    // cost (a skill point, the separator, the gold) and list headings by the character's professions.
     {964, u"Buy"}, {965, u"Choose an item and how many to buy."}, {967, u"Exit"}, {1038, u"Skills"},
-    {1043, u"Your gold:"}, {1044, u"Quantity:"}, {1045, u"Sell"},
+    {1043, u"Your gold:"}, {1044, u"Quantity:"}, {1045, u"Sell"}, {1046, u"Choose one of your items to sell."},
+    {1041, u"%str1% (empty)"}, {1042, u"Equipped"}, {1039, u"Learn"}, {1047, u"Cost: %str1%"},
+    {2507, u"%num1% skill point"}, {9, u", "}, {58900, u"%str1% / %str2%"}, {58901, u"%str1%"},
     // Names of the fixture's skills (the skill table's placeholder rows 3380 to 3389).
     {91200, u"Ember Ward"}, {91201, u"Ashen Call"}, {91202, u"Cinder Step"}, {91203, u"Kindle"},
     {91204, u"Smoke Veil"}, {91205, u"Blaze Mark"}, {91206, u"Tidal Guard"}, {91207, u"Brine Lash"},

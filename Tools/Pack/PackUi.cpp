@@ -342,10 +342,11 @@ std::string PackUiFormText() {
            "TxtPassword = 0, 76, 380, 20, LRT\n"
            "EditPassword = 0, 98, 380, 28, LRT\n"
            "BtnRememberPass = 0, 128, 380, 20, LT\n"
-           // The game view: the compass in the top right corner.
+           // The game view: the compass in the top right corner, the weapon bar at the bottom left.
            "[GmView]\n"
            "DefSize = 1280, 800\n"
            "Compass = 1060, 20, 200, 220, RT\n"
+           "WeaponBar = 20, 700, 240, 60, LB\n"
            // The inventory's equipment pane: the doll in the middle, the armour places down the left, hands,
            // costumes and cape down the right, the toggles beside their places, the buttons along the top.
            "[Inventory-Equipment]\n"
@@ -432,7 +433,44 @@ std::string PackUiFormText() {
            "DefSize = 260, 32\n"
            "TxtLabel = 0, 4, 96, 24, LT\n"
            "Edit = 100, 2, 120, 28, LRT\n"
-           "Spinner = 224, 0, 36, 32, RT\n";
+           "Spinner = 224, 0, 36, 32, RT\n"
+           // The merchant's sell page: the player's items at the left, the chosen one in detail at the right.
+           "[VnSell]\n"
+           "DefSize = 560, 520\n"
+           "PlayerInventory = 8, 8, 260, 504, LTB\n"
+           "ItemDetail = 276, 8, 276, 420, LRTB\n"
+           "TxtHelp = 276, 436, 276, 24, LRB\n"
+           "BtnSell = 276, 472, 130, 36, RB\n"
+           "BtnExit = 422, 472, 130, 36, RB\n"
+           // One of the player's items: picture, name, count and price; the highlight behind the row.
+           "[VnSell-Item]\n"
+           "DefSize = 244, 48\n"
+           "Selection = 0, 0, 244, 48, LRTB\n"
+           "ImgItem = 4, 4, 40, 40, LT\n"
+           "TxtName = 50, 4, 110, 40, LRT\n"
+           "TxtQuantity = 164, 2, 76, 20, RT\n"
+           "Gold = 164, 24, 76, 22, RT\n"
+           "[VnSell-Item-Detail]\n"
+           "DefSize = 276, 420\n"
+           "ImgItem = 8, 8, 64, 64, LT\n"
+           "TxtName = 80, 8, 188, 64, LRT\n"
+           "TxtDesc = 8, 80, 260, 252, LRTB\n"
+           "QuantityEdit = 8, 340, 260, 32, LRB\n"
+           "Gold = 8, 380, 260, 32, LRB\n"
+           // The player inventory panel: the bag buttons above the list, the gold under it.
+           "[VnPlayerInventory]\n"
+           "DefSize = 260, 504\n"
+           "BagSelect = 0, 0, 260, 36, LRT\n"
+           "ListItems = 0, 40, 260, 432, LRTB\n"
+           "TxtGold = 0, 480, 100, 24, LB\n"
+           "GoldInv = 100, 480, 160, 24, LRB\n"
+           // The skill trainer: the skills over the cost, the buttons at the bottom right.
+           "[VnLearnSkill]\n"
+           "DefSize = 560, 520\n"
+           "ListStock = 8, 8, 544, 400, LRTB\n"
+           "TxtCost = 8, 416, 544, 48, LRB\n"
+           "BtnAccept = 276, 472, 130, 36, RB\n"
+           "BtnCancel = 422, 472, 130, 36, RB\n";
 }
 
 std::string PackUiTuningText() {
