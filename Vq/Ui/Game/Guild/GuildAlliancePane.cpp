@@ -28,7 +28,7 @@ constexpr uint32_t GA_STYLE_TABARD = 0x100 | UI_CTL_TABARD_STYLE_REDUCED | UI_CT
 constexpr uint32_t GA_ALLIANCE_LEADER_STATE = 3;
 constexpr uint32_t GA_TEXT_GUILD = 510, GA_TEXT_HEADER_COUNT = 33692;
 constexpr uint32_t GA_CAPTIONS[GUILD_ALLIANCE_BTNS] = {0, 0, 0, 507, 565, 512, 509, 508};
-constexpr float GA_LINE = 20, GA_BUTTON_WIDTH = 80, GA_HELP_HEIGHT = 36, GA_INVITE_HEIGHT = 24;
+constexpr float GA_LINE = 20, GA_BUTTON_WIDTH = 80;
 constexpr int32_t GA_HELP_TEXT_SIZE = 16;
 
 void GaPlaceFromTop(uint32_t frame, float x, float top, float width, float height, float parentHeight) {
@@ -162,7 +162,7 @@ public:
         if (const uint32_t list = FrameGetChild(frameId, GUILD_ALLIANCE_CHILD_LIST))
             for (const GuildAllianceCategory& category : m_pane.List().Categories())
                 if (const uint32_t frame = FrameGetChild(list, category.state))
-                    height += CategoryHeight(frame, category) + GA_LINE / 2;
+                    height += CategoryHeight(frame, category, measure.width) + GA_LINE / 2;
         if (const uint32_t invites = FrameGetChild(frameId, GUILD_ALLIANCE_CHILD_INVITES))
             height += InvitesHeight(invites, measure.width);
         *measure.result = {measure.width, height};
@@ -237,11 +237,11 @@ private:
         return size.y;
     }
     // A category's header line, and while open its help text, invite edit and rows.
-    static float CategoryHeight(uint32_t frame, const GuildAllianceCategory& category) {
+    static float CategoryHeight(uint32_t frame, const GuildAllianceCategory& category, float width) {
         const bool collapsed =
             GuildContextExists() && GuildContextIsCollapsed(GuildContextGet()->collapsedAlliance, category.state);
         if (collapsed) return GA_LINE;
-        return GA_LINE * (1 + (float)category.rows.size()) + HelpHeight(frame);
+        return GA_LINE * (1 + (float)category.rows.size()) + BodyLayout(frame, width).total;
     }
     static bool Manage() { return !GuildCallsGet().isObserver() && GuildCallsGet().isAllianceLeader(); }
     bool HasCategory(uint32_t state) const {
@@ -264,10 +264,30 @@ private:
             FrameCreate(frame, GA_STYLE_CHILD, GUILD_ALLIANCE_CATEGORY_CHILD_INVITE, GuildInviteEditProc,
                         GUILD_INVITE_ALLIANCE, nullptr);
     }
-    static float HelpHeight(uint32_t frame) {
-        const bool help = FrameGetChild(frame, GUILD_ALLIANCE_CATEGORY_CHILD_HELP) != 0;
-        const bool invite = FrameGetChild(frame, GUILD_ALLIANCE_CATEGORY_CHILD_INVITE) != 0;
-        return (help ? GA_HELP_HEIGHT + (invite ? GA_LINE / 2 : GA_LINE) : 0) + (invite ? GA_INVITE_HEIGHT + GA_LINE : 0);
+    // Below the header, with h the line height of the category's text: the help text at the height its text
+    // takes, then h/2 (h without an invite edit); the invite edit at the height its line takes, then h.
+    struct CategoryBody {
+        float helpHeight, inviteHeight, total;
+    };
+    static CategoryBody BodyLayout(uint32_t frame, float width) {
+        const float textHeight = FrameGetTextHeight(frame);
+        const float h = textHeight > 0 ? textHeight : GA_LINE;
+        const float inner = width > 16 ? width - 16 : 0;
+        const uint32_t help = FrameGetChild(frame, GUILD_ALLIANCE_CATEGORY_CHILD_HELP);
+        const uint32_t invite = FrameGetChild(frame, GUILD_ALLIANCE_CATEGORY_CHILD_INVITE);
+        CategoryBody body = {};
+        MathVec2 size = {0, 0};
+        if (help) {
+            FrameMeasure(&size, help, {inner, 0});
+            body.helpHeight = size.y;
+            body.total += size.y + (invite ? h / 2 : h);
+        }
+        if (invite) {
+            FrameMeasure(&size, invite, {inner, 0});
+            body.inviteHeight = size.y;
+            body.total += size.y + h;
+        }
+        return body;
     }
     uint32_t FirstGuild() const {
         for (const GuildAllianceCategory& category : m_pane.List().Categories())
@@ -382,22 +402,24 @@ private:
             if (!frame) continue;
             const bool collapsed = GuildContextExists() &&
                                    GuildContextIsCollapsed(GuildContextGet()->collapsedAlliance, category.state);
-            const float h = CategoryHeight(frame, category);
+            const float h = CategoryHeight(frame, category, width);
+            const CategoryBody body = BodyLayout(frame, width);
             GaPlaceFromTop(frame, 0, top, width, h, height);
             if (const uint32_t header = FrameGetChild(frame, GUILD_ALLIANCE_CATEGORY_CHILD_HEADER))
                 GaPlaceFromTop(header, 0, 0, width, GA_LINE, h);
             float y = GA_LINE;
             const float inner = width > 16 ? width - 16 : 0;
             const uint32_t invite = FrameGetChild(frame, GUILD_ALLIANCE_CATEGORY_CHILD_INVITE);
+            const float gap = FrameGetTextHeight(frame) > 0 ? FrameGetTextHeight(frame) : GA_LINE;
             if (const uint32_t help = FrameGetChild(frame, GUILD_ALLIANCE_CATEGORY_CHILD_HELP)) {
                 FrameShow(help, collapsed ? 0 : 1);
-                GaPlaceFromTop(help, 16, y, inner, GA_HELP_HEIGHT, h);
-                if (!collapsed) y += GA_HELP_HEIGHT + (invite ? GA_LINE / 2 : GA_LINE);
+                GaPlaceFromTop(help, 16, y, inner, body.helpHeight, h);
+                if (!collapsed) y += body.helpHeight + (invite ? gap / 2 : gap);
             }
             if (invite) {
                 FrameShow(invite, collapsed ? 0 : 1);
-                GaPlaceFromTop(invite, 16, y, inner, GA_INVITE_HEIGHT, h);
-                if (!collapsed) y += GA_INVITE_HEIGHT + GA_LINE;
+                GaPlaceFromTop(invite, 16, y, inner, body.inviteHeight, h);
+                if (!collapsed) y += body.inviteHeight + gap;
             }
             for (const GuildAllianceRow& row : category.rows)
                 if (const uint32_t text = FrameGetChild(frame, GUILD_ALLIANCE_ROW_CODE_BASE + row.guildIndex)) {

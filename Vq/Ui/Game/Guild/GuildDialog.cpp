@@ -45,7 +45,6 @@ constexpr uint32_t GD_STYLE_TABARD = UI_CTL_TABARD_STYLE_REDUCED | UI_CTL_TABARD
 constexpr int32_t GD_ROW_TEXT_SIZE = 16;
 constexpr float GD_ROW_HEIGHT = 18, GD_STATUS_WIDTH = 100, GD_ROW_GAP = 8, GD_INDENT = 16;
 constexpr uint32_t GD_MOUSE_ALL = 0x7F;
-constexpr float GD_HELP_HEIGHT = 36, GD_INVITE_HEIGHT = 24;
 constexpr float GD_ACTION_WIDTH = 32, GD_ACTION_HEIGHT = 16, GD_ACTION_GAP = 2;
 constexpr uint32_t GD_TEXT_HEADER_ONLINE = 35880, GD_TEXT_HEADER_TOTAL = 33692;
 constexpr uint32_t GD_TIP_ABOVE_ANCHOR = 3, GD_TIP_ABOVE_ALIGN = 12, GD_TIP_BELOW_ANCHOR = 5, GD_TIP_BELOW_ALIGN = 10;
@@ -302,7 +301,7 @@ public:
             const uint32_t frame = FrameGetChild(frameId, category.type);
             if (!frame) continue;
             const bool collapsed = MemberCategoryCollapsed(category.type);
-            const float height = CategoryHeight(frame, category, collapsed);
+            const float height = CategoryHeight(frame, category, collapsed, layout.width);
             PlaceFromTop(frame, 0, y, layout.width, height, layout.height);
             LayoutCategory(frame, category, layout.width, height, collapsed);
             y += height + GD_ROW_HEIGHT / 2;
@@ -317,7 +316,7 @@ public:
             const uint32_t frame = FrameGetChild(frameId, category.type);
             if (!frame) continue;
             if (height > 0) height += GD_ROW_HEIGHT / 2;
-            height += CategoryHeight(frame, category, MemberCategoryCollapsed(category.type));
+            height += CategoryHeight(frame, category, MemberCategoryCollapsed(category.type), measure.width);
         }
         *measure.result = {measure.width, height};
     }
@@ -388,16 +387,37 @@ private:
                         nullptr);
     }
     // A category's room: its header, and unless collapsed its rows, help text and invite edit.
-    static float CategoryHeight(uint32_t frame, const GuildMemberCategory& category, bool collapsed) {
+    static float CategoryHeight(uint32_t frame, const GuildMemberCategory& category, bool collapsed, float width) {
         const float rows = collapsed ? 0 : (float)category.rows.size();
-        return GD_ROW_HEIGHT * (1 + rows) + (collapsed ? 0 : HelpHeight(frame));
+        return GD_ROW_HEIGHT * (1 + rows) + (collapsed ? 0 : BodyLayout(frame, width).rowsTop - GD_ROW_HEIGHT);
     }
-    // The room the help text and the invite edit take below the header, with their gaps.
-    static float HelpHeight(uint32_t frame) {
-        const bool help = FrameGetChild(frame, GUILD_CATEGORY_CHILD_HELP) != 0;
-        const bool invite = FrameGetChild(frame, GUILD_CATEGORY_CHILD_INVITE) != 0;
-        return (help ? GD_HELP_HEIGHT + (invite ? GD_ROW_HEIGHT / 2 : GD_ROW_HEIGHT) : 0) +
-               (invite ? GD_INVITE_HEIGHT + GD_ROW_HEIGHT : 0);
+    // Below the header, with h the line height of the category's text: the rest starts h/2 lower; the help
+    // text at the height its text takes, then h/2 (h without an invite edit); the invite edit at the height
+    // its line takes, then h; then the rows. Tops count from the category's top.
+    struct CategoryBody {
+        float helpTop, helpHeight, inviteTop, inviteHeight, rowsTop;
+    };
+    static CategoryBody BodyLayout(uint32_t frame, float width) {
+        const float textHeight = FrameGetTextHeight(frame);
+        const float h = textHeight > 0 ? textHeight : GD_ROW_HEIGHT;
+        const float inner = width > GD_INDENT ? width - GD_INDENT : 0;
+        const uint32_t help = FrameGetChild(frame, GUILD_CATEGORY_CHILD_HELP);
+        const uint32_t invite = FrameGetChild(frame, GUILD_CATEGORY_CHILD_INVITE);
+        CategoryBody body = {};
+        float top = GD_ROW_HEIGHT + h / 2;
+        MathVec2 size = {0, 0};
+        if (help) {
+            FrameMeasure(&size, help, {inner, 0});
+            body.helpTop = top, body.helpHeight = size.y;
+            top += size.y + (invite ? h / 2 : h);
+        }
+        if (invite) {
+            FrameMeasure(&size, invite, {inner, 0});
+            body.inviteTop = top, body.inviteHeight = size.y;
+            top += size.y + h;
+        }
+        body.rowsTop = top;
+        return body;
     }
 
     // The frames follow the list: a category frame per category, its rows in the list's order.
@@ -461,18 +481,16 @@ private:
             PlaceFromTop(header, 0, 0, width, GD_ROW_HEIGHT, height);
         const float rowsWidth = width - GD_INDENT;
         // Below the header: the help text, the invite edit, then the rows; hidden with the category's rows.
-        float top = GD_ROW_HEIGHT;
-        const uint32_t invite = FrameGetChild(frame, GUILD_CATEGORY_CHILD_INVITE);
+        const CategoryBody body = BodyLayout(frame, width);
         if (const uint32_t help = FrameGetChild(frame, GUILD_CATEGORY_CHILD_HELP)) {
             FrameShow(help, collapsed ? 0 : 1);
-            PlaceFromTop(help, GD_INDENT, top, rowsWidth, GD_HELP_HEIGHT, height);
-            if (!collapsed) top += GD_HELP_HEIGHT + (invite ? GD_ROW_HEIGHT / 2 : GD_ROW_HEIGHT);
+            PlaceFromTop(help, GD_INDENT, body.helpTop, rowsWidth, body.helpHeight, height);
         }
-        if (invite) {
+        if (const uint32_t invite = FrameGetChild(frame, GUILD_CATEGORY_CHILD_INVITE)) {
             FrameShow(invite, collapsed ? 0 : 1);
-            PlaceFromTop(invite, GD_INDENT, top, rowsWidth, GD_INVITE_HEIGHT, height);
-            if (!collapsed) top += GD_INVITE_HEIGHT + GD_ROW_HEIGHT;
+            PlaceFromTop(invite, GD_INDENT, body.inviteTop, rowsWidth, body.inviteHeight, height);
         }
+        const float top = collapsed ? GD_ROW_HEIGHT : body.rowsTop;
         const uint32_t rows = FrameGetChild(frame, GUILD_CATEGORY_CHILD_ROWS);
         if (!rows) return;
         FrameShow(rows, collapsed ? 0 : 1);

@@ -357,6 +357,18 @@ public:
         FrameApplyForm(frameId, m_def->goldCost ? u"GuildInviteEdit" : u"GuildInviteEdit-NoGold");
         FrameSetMouseMask(frameId, 0, 0xFFFFFFFF);
     }
+    // One line: as high as the tallest of the name's edit, the button and the gold at their text's height.
+    void OnMeasure(uintptr_t record) override {
+        const FrameMsgMeasure& measure = *(const FrameMsgMeasure*)record;
+        float height = 0;
+        for (uint32_t code : {GUILD_INVITE_EDIT_CHILD_EDIT, GUILD_INVITE_EDIT_CHILD_BUTTON, GUILD_INVITE_EDIT_CHILD_GOLD})
+            if (const uint32_t child = FrameGetChild(frameId, code)) {
+                MathVec2 size = {0, 0};
+                FrameGetPreferredSize(&size, child);
+                height = std::max(height, size.y);
+            }
+        *measure.result = {measure.width, height};
+    }
     void OnNotify(uintptr_t record) override {
         if (!m_def) return;
         const FrameNotifyRecord& notify = *(const FrameNotifyRecord*)record;

@@ -772,3 +772,40 @@ TEST_F(GuildDialogTest, TheStatusInvitationsAndAlliancePagesTakeTheirViewsRoom) 
         }
     });
 }
+
+TEST_F(GuildDialogTest, HelpTextAndInviteEditTakeTheHeightOfTheirTextAboveTheRows) {
+    // Category 1 of an officer: the help text, the invite edit (as high as its line) and the rows, top to
+    // bottom without overlap, at a wide and at a narrow width.
+    m_world.rank = 4;
+    AddMember(1, u"Anna", 1, 1);
+    for (float width : {500.f, 120.f}) {
+        SCOPED_TRACE(width);
+        Open();
+        InContext([&] { FrameSetRect(m_dialog, {0, 0}, {width, 600}); });
+        RunPass(16);
+        InContext([&] {
+            const uint32_t category = FrameGetChild(Members(), 1);
+            ASSERT_NE(category, 0u);
+            MathVec2 parent = {};
+            FrameGetGeometry(category, nullptr, &parent, nullptr, nullptr);
+            // Top and bottom from the category's top.
+            const auto box = [&](uint32_t code) {
+                MathVec2 at = {}, size = {};
+                FrameGetGeometry(FrameGetChild(category, code), &at, &size, nullptr, nullptr);
+                return std::pair<float, float>(parent.y - at.y - size.y, parent.y - at.y);
+            };
+            const auto help = box(GUILD_CATEGORY_CHILD_HELP), invite = box(GUILD_CATEGORY_CHILD_INVITE),
+                       rows = box(GUILD_CATEGORY_CHILD_ROWS);
+            MathVec2 line = {};
+            FrameGetPreferredSize(&line, FrameGetChild(FrameGetChild(category, GUILD_CATEGORY_CHILD_INVITE),
+                                                       GUILD_INVITE_EDIT_CHILD_EDIT));
+            EXPECT_GT(line.y, 0.f);
+            EXPECT_GE(invite.second - invite.first, line.y) << "the invite edit's line";
+            EXPECT_LE(help.second, invite.first);
+            EXPECT_LT(invite.second, rows.first);
+            EXPECT_GT(rows.second - rows.first, 0.f);
+            EXPECT_LE(rows.second, parent.y) << "the rows inside the category";
+        });
+        Close();
+    }
+}
