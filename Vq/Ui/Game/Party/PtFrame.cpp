@@ -171,9 +171,11 @@ public:
             }
         }
         for (unsigned id : {UI_MSG_PARTY_LEADER, UI_MSG_PARTY_ENTERED, UI_MSG_PARTY_CODE, UI_MSG_PARTY_LOCK,
-                            UI_MSG_PARTY_MISSION_CHOICES, UI_MSG_PARTY_REQUEST_RESULT, UI_MSG_GAME_1AA})
+                            UI_MSG_PARTY_MISSION_CHOICES, UI_MSG_PARTY_REQUEST_RESULT, UI_MSG_GAME_1AA, UI_MSG_CHAR_035,
+                            UI_MSG_PARTY_MODE})
             FrameSubscribeMsg(frameId, id);
         UpdateStart();
+        UpdateMode();
     }
     void OnNotify(uintptr_t record) override {
         const FrameNotifyRecord& notify = *(const FrameNotifyRecord*)record;
@@ -207,7 +209,13 @@ public:
     }
     void OnLayout(uintptr_t record) override {
         const FrameMsgLayout& layout = *(const FrameMsgLayout*)record;
-        float bottom = 0;
+        float bottom = 0, top = layout.height;
+        if (const uint32_t mode = FrameGetChild(frameId, PT_FORM_CHILD_MODE)) {
+            const MathVec2 size = PtFrameSize(mode);
+            top = std::max(0.0f, layout.height - size.y);
+            FrameSetRect(mode, {0, top}, {std::min(size.x, layout.width), size.y});
+            top = std::max(0.0f, top - PT_GAP);
+        }
         if (const uint32_t join = FrameGetChild(frameId, PT_FORM_CHILD_JOIN); join && FrameIsShown(join)) {
             const MathVec2 size = PtFrameSize(join, layout.width);
             FrameSetRect(join, {0, 0}, {layout.width, size.y});
@@ -223,14 +231,14 @@ public:
             bottom += size.y + PT_GAP;
         }
         if (const uint32_t holder = FrameGetChild(frameId, PT_FORM_CHILD_HOLDER))
-            FrameSetRect(holder, {0, bottom}, {layout.width, std::max(0.0f, layout.height - bottom)});
+            FrameSetRect(holder, {0, bottom}, {layout.width, std::max(0.0f, top - bottom)});
     }
     void OnMeasure(uintptr_t record) override {
         const FrameMsgMeasure& measure = *(const FrameMsgMeasure*)record;
         if (!measure.result) return;
         MathVec2 size = {measure.width, 0};
-        for (uint32_t code : {PT_FORM_CHILD_JOIN, PT_FORM_CHILD_SEARCH, PT_FORM_CHILD_START, PT_FORM_CHILD_LEAVE,
-                              PT_FORM_CHILD_REMOVE, PT_FORM_CHILD_HOLDER}) {
+        for (uint32_t code : {PT_FORM_CHILD_MODE, PT_FORM_CHILD_JOIN, PT_FORM_CHILD_SEARCH, PT_FORM_CHILD_START,
+                              PT_FORM_CHILD_LEAVE, PT_FORM_CHILD_REMOVE, PT_FORM_CHILD_HOLDER}) {
             const MathVec2 child = PtFrameSize(FrameGetChild(frameId, code), measure.width);
             if (child.y > 0) size.y += child.y + PT_GAP;
             size.x = std::max(size.x, child.x);
@@ -280,7 +288,12 @@ public:
             m_flags = msg && *(const uint32_t*)msg ? m_flags | PT_FORM_DISABLED : m_flags & ~PT_FORM_DISABLED;
             UpdateStart();
             return true;
-        case UI_MSG_PARTY_LEADER: UpdateStart(); return true;
+        case UI_MSG_PARTY_LEADER:
+            UpdateStart();
+            UpdateMode();
+            return true;
+        case UI_MSG_CHAR_035:
+        case UI_MSG_PARTY_MODE: UpdateMode(); return true;
         case UI_MSG_PARTY_ENTERED: {
             const uint32_t mission = m_mission;
             m_mission = 0;
@@ -401,6 +414,25 @@ private:
         FrameEnable(start, m_flags & (PT_FORM_DISABLED | PT_FORM_WAITING) ? 0 : 1);
         if (const uint32_t caption = PtFormationStartCaption()) CtlBtnSetText(start, TextGet(caption));
         if (shown != was) Resized();
+    }
+    // The mode panel lives while the character has the party mode, in a formation that is not compact; only
+    // an idle leader may use it.
+    void UpdateMode() {
+        const PtCalls& calls = PtCallsGet();
+        uint32_t mode = FrameGetChild(frameId, PT_FORM_CHILD_MODE);
+        const bool wanted = calls.hasPartyMode() && !FrameTestStyles(frameId, PT_FORM_STYLE_COMPACT);
+        if (!wanted) {
+            if (!mode) return;
+            FrameDestroy(mode);
+            Resized();
+            return;
+        }
+        const bool made = !mode;
+        if (!mode) mode = FrameCreate(frameId, PT_FORM_CHILD_STYLE, PT_FORM_CHILD_MODE, PtModePanelProc, 0, nullptr);
+        if (!mode) return;
+        FrameEnable(mode, calls.isLeader() && !calls.isBusy() ? 1 : 0);
+        FrameSendMsg(mode, 85, 0, nullptr);
+        if (made) Resized();
     }
     void Resized() {
         FrameInvalidateLayout(frameId);

@@ -490,3 +490,33 @@ TEST_F(PtFrameTest, MobileHostShowsTheHeaderOnlyWithAModeOrJoinPanel) {
     EXPECT_FLOAT_EQ(folded.y, preferred.y);
     EXPECT_FLOAT_EQ(expanded.y, 900);
 }
+
+TEST_F(PtFrameTest, FormationOffersTheModePanelWhileTheCharacterHasThePartyMode) {
+    const uint32_t formation = Formation();
+    EXPECT_EQ(Child(formation, PT_FORM_CHILD_MODE), 0u);
+    m_world.partyMode = true;
+    const uint32_t on = 1;
+    Send(UI_MSG_PARTY_MODE, &on);
+    const uint32_t mode = Child(formation, PT_FORM_CHILD_MODE);
+    ASSERT_NE(mode, 0u);
+    EXPECT_TRUE(Enabled(mode));
+    // Laid out at the top, the roster holder below it.
+    RunPass(16);
+    MathVec2 modeAt = {}, modeSize = {}, holderAt = {}, holderSize = {};
+    InContext([&] {
+        FrameGetGeometry(mode, &modeAt, &modeSize, nullptr, nullptr);
+        FrameGetGeometry(Child(formation, PT_FORM_CHILD_HOLDER), &holderAt, &holderSize, nullptr, nullptr);
+    });
+    EXPECT_GT(modeSize.y, 0);
+    EXPECT_LE(holderAt.y + holderSize.y, modeAt.y);
+    // Another member leads: the panel stays, disabled; the mode goes, so does the panel.
+    m_world.leader = false;
+    Send(UI_MSG_PARTY_LEADER, nullptr);
+    EXPECT_FALSE(Enabled(Child(formation, PT_FORM_CHILD_MODE)));
+    m_world.partyMode = false;
+    Send(UI_MSG_CHAR_035, nullptr);
+    EXPECT_EQ(Child(formation, PT_FORM_CHILD_MODE), 0u);
+    // A compact formation never has it.
+    m_world.partyMode = true;
+    EXPECT_EQ(Child(MakeUnderParent(PtFormationProc, 0, 0x300 | PT_FORM_STYLE_COMPACT), PT_FORM_CHILD_MODE), 0u);
+}
