@@ -10,6 +10,3 @@
 GM_CONTEXT_STAND_IN(AtnContextCreate)
 GM_CONTEXT_STAND_IN(AtnContextDestroy)
 GM_CONTEXT_STAND_IN(AtnContextReset)
-GM_CONTEXT_STAND_IN(ObContextCreate)
-GM_CONTEXT_STAND_IN(ObContextDestroy)
-GM_CONTEXT_STAND_IN(ObContextReset)

@@ -108,8 +108,8 @@ protected:
 } // namespace
 
 TEST_F(UiContextTest, CreationMakesTheGameViewsContextAndDestructionEndsIt) {
-    // The game-UI context comes with it: two of its per-feature contexts are stand-ins yet.
-    const std::vector<std::string> created = {"AtnContextCreate", "ObContextCreate"};
+    // The game-UI context comes with it: one of its per-feature contexts is a stand-in yet.
+    const std::vector<std::string> created = {"AtnContextCreate"};
     EXPECT_EQ(s_uiContextStandIns, created);
     InContext([] { EXPECT_EQ(GmContextGet()->battleSelection, 11u); });
     InContext([] {
@@ -121,7 +121,7 @@ TEST_F(UiContextTest, CreationMakesTheGameViewsContextAndDestructionEndsIt) {
         UiContextDestroy(); // nothing without a context
     });
     std::vector<std::string> createdAndDestroyed = created;
-    for (const char* name : {"AtnContextDestroy", "ObContextDestroy"})
+    for (const char* name : {"AtnContextDestroy"})
         createdAndDestroyed.push_back(name);
     EXPECT_EQ(s_uiContextStandIns, createdAndDestroyed);
     InContext([] { UiContextCreate(); });
@@ -243,8 +243,7 @@ TEST_F(UiContextTest, ANewPlayerClearsTheCountsAndTheSamePlayerKeepsThem) {
 
     InContext([&] { UiContextSetLocation(second); });
     EXPECT_EQ(Status(12, 2), 0u);
-    EXPECT_EQ(s_uiContextStandIns,
-              (std::vector<std::string>{"AtnContextReset", "ObContextReset"}));
+    EXPECT_EQ(s_uiContextStandIns, (std::vector<std::string>{"AtnContextReset"}));
     InContext([&] {
         const UiContext* context = UiContextGet();
         EXPECT_EQ(context->playerId[3], 5u);

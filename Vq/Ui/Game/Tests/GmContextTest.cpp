@@ -68,11 +68,10 @@ TEST_F(GmContextTest, TheFiveContextsComeAndGoInOneOrder) {
     GmContextReset();
     GmContextDestroy();
     GmContextDestroy(); // nothing left to free
-    // The help guide's context is built (GmHelpGuideTest), so are the person notifications (GmPersonTest)
-    // and the guild's (GuildMotdTest); the other two are stand-ins yet.
-    const std::vector<std::string> expected = {"AtnContextCreate",  "ObContextCreate",  "AtnContextReset",
-                                               "ObContextReset",    "AtnContextDestroy", "ObContextDestroy",
-                                               "AtnContextDestroy", "ObContextDestroy"};
+    // The help guide's context is built (GmHelpGuideTest), so are the person notifications (GmPersonTest),
+    // the guild's (GuildMotdTest) and the observer's (ObContextTest); the other one is a stand-in yet.
+    const std::vector<std::string> expected = {"AtnContextCreate", "AtnContextReset", "AtnContextDestroy",
+                                               "AtnContextDestroy"};
     EXPECT_EQ(s_gmContextCalls, expected);
 }
 
