@@ -107,7 +107,9 @@ void ChartMsg(FuzzReader* in) {
         if (history) FrameSendMsg(history, SCORE_HISTORY_MSG_TYPE, FuzzValue(in), nullptr);
         break;
     case 2:
-        if (history) FrameSendMsg(history, SCORE_HISTORY_MSG_SCROLL, (uintptr_t)(intptr_t)(int32_t)FuzzValue(in), nullptr);
+        if (history)
+            FrameSendMsg(history, SCORE_HISTORY_MSG_SCROLL, (uintptr_t)(intptr_t)(int32_t)FuzzValue(in),
+                         nullptr);
         break;
     case 3: {
         const uint32_t count = FuzzValue(in);
@@ -132,7 +134,9 @@ int ScoreFuzzOneInput(const uint8_t* data, size_t size) {
 
     ScoreCalls calls = ScoreDefaultCalls();
     calls.boxTimer = [](uint32_t) { return s_timerMs; };
-    calls.nextTeam = [](unsigned* index) -> uint32_t { return *index < s_teams.size() ? s_teams[(*index)++] : 0; };
+    calls.nextTeam = [](unsigned* index) -> uint32_t {
+        return *index < s_teams.size() ? s_teams[(*index)++] : 0;
+    };
     calls.values = [](uint32_t team, uint32_t type, TArray<uint32_t>* out) {
         for (size_t i = 0; i < s_values.size(); ++i) out->Add(s_values[i] + team + type);
     };
@@ -148,18 +152,33 @@ int ScoreFuzzOneInput(const uint8_t* data, size_t size) {
     Check(s_host != 0 && s_chart != 0);
     while (in.More()) {
         switch (in.Byte() % 8) {
-        case 0: BoxSet(&in); break;
+        case 0:
+            BoxSet(&in);
+            break;
         case 1: {
             const MissionUiWord word = {FuzzValue(&in)};
             FrameBroadcastMsg(UI_MSG_SCORE_ENTRY_REMOVED, in.Byte() & 7 ? (uintptr_t)&word : 0, nullptr);
             break;
         }
-        case 2: Summary(&in); break;
-        case 3: History(&in); break;
-        case 4: ChartMsg(&in); break;
-        case 5: s_timerMs = FuzzValue(&in); break;
-        case 6: FrameSetRect(s_host, {(float)(in.Byte() * 4), (float)(in.Byte() * 3)}, {in.Byte() & 1 ? 466.0f : 308.0f, in.Byte() & 1 ? 208.0f : 316.0f}); break;
-        default: FuzzFramePass(in.Byte() * 20u); break;
+        case 2:
+            Summary(&in);
+            break;
+        case 3:
+            History(&in);
+            break;
+        case 4:
+            ChartMsg(&in);
+            break;
+        case 5:
+            s_timerMs = FuzzValue(&in);
+            break;
+        case 6:
+            FrameSetRect(s_host, {(float)(in.Byte() * 4), (float)(in.Byte() * 3)},
+                         {in.Byte() & 1 ? 466.0f : 308.0f, in.Byte() & 1 ? 208.0f : 316.0f});
+            break;
+        default:
+            FuzzFramePass(in.Byte() * 20u);
+            break;
         }
         Check(FrameIsValid(s_host));
         for (uint32_t child = FrameGetRelated(s_host, FRAME_REL_CHILD_FIRST, 0); child;

@@ -14,9 +14,10 @@ constexpr size_t PEER_SCORE_PIECE = 64; // values one 191 carries
 void PeerScorePieces(const std::vector<uint32_t>& values, uint32_t timeMs, std::vector<PeerGameStep>* steps) {
     for (size_t at = 0; at < values.size(); at += PEER_SCORE_PIECE) {
         const size_t end = std::min(values.size(), at + PEER_SCORE_PIECE);
-        steps->push_back(PeerCharRecord(CHAR_SRV_LIST2_APPEND)
-                             .Words(std::vector<uint32_t>(values.begin() + (ptrdiff_t)at, values.begin() + (ptrdiff_t)end))
-                             .Step(timeMs));
+        steps->push_back(
+            PeerCharRecord(CHAR_SRV_LIST2_APPEND)
+                .Words(std::vector<uint32_t>(values.begin() + (ptrdiff_t)at, values.begin() + (ptrdiff_t)end))
+                .Step(timeMs));
     }
 }
 
@@ -48,8 +49,8 @@ PeerGameStep PeerScoreBoxStop(uint32_t box, uint32_t elapsedMs, uint32_t timeMs)
     return PeerCharRecord(MISSION_SRV_SCORE_STOP).Word(box).Word(elapsedMs).Step(timeMs);
 }
 
-std::vector<PeerGameStep> PeerScoreHistory(uint32_t sliceCount, uint32_t mask, const std::vector<uint32_t>& values,
-                                           uint32_t timeMs) {
+std::vector<PeerGameStep> PeerScoreHistory(uint32_t sliceCount, uint32_t mask,
+                                           const std::vector<uint32_t>& values, uint32_t timeMs) {
     std::vector<PeerGameStep> steps;
     PeerScorePieces(values, timeMs, &steps);
     steps.push_back(PeerCharRecord(CHAR_SRV_SCORE_SET).Word(sliceCount).Word(mask).Step(timeMs));
@@ -66,5 +67,11 @@ std::vector<PeerGameStep> PeerScoreSlice(uint32_t slice, uint32_t mask, const st
 
 PeerGameStep PeerScoreSummary(uint32_t colour1, const std::u16string& text1, uint32_t colour2,
                               const std::u16string& text2, uint32_t value, uint32_t timeMs) {
-    return PeerCharRecord(CHAR_SRV_SCORE_TEXT).Word(colour1).Word(colour2).Word(value).Text(text1).Text(text2).Step(timeMs);
+    return PeerCharRecord(CHAR_SRV_SCORE_TEXT)
+        .Word(colour1)
+        .Word(colour2)
+        .Word(value)
+        .Text(text1)
+        .Text(text2)
+        .Step(timeMs);
 }

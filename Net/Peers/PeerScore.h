@@ -25,14 +25,14 @@ struct PeerScoreBox {
 // 422 {box, flags, limit, label, label colour, value, value colour, icon kind, icon colour}; the byte fields
 // (box, flags, icon kind and colour) and the texts (121 characters at most) as the message carries them.
 PeerGameStep PeerScoreBoxSet(const PeerScoreBox& box, uint32_t timeMs = 0);
-PeerGameStep PeerScoreBoxRemove(uint32_t box, uint32_t timeMs = 0);                 // 423 {box}
-PeerGameStep PeerScoreBoxResume(uint32_t box, uint32_t timeMs = 0);                 // 424 {box, 0}
+PeerGameStep PeerScoreBoxRemove(uint32_t box, uint32_t timeMs = 0);                   // 423 {box}
+PeerGameStep PeerScoreBoxResume(uint32_t box, uint32_t timeMs = 0);                   // 424 {box, 0}
 PeerGameStep PeerScoreBoxStop(uint32_t box, uint32_t elapsedMs, uint32_t timeMs = 0); // 425 {box, elapsed}
 
 // The history replaced: values (three per slice of every series of mask, series by series, lowest bit first)
 // in 191 pieces of at most 64, then 193 {slice count, mask}.
-std::vector<PeerGameStep> PeerScoreHistory(uint32_t sliceCount, uint32_t mask, const std::vector<uint32_t>& values,
-                                           uint32_t timeMs = 0);
+std::vector<PeerGameStep> PeerScoreHistory(uint32_t sliceCount, uint32_t mask,
+                                           const std::vector<uint32_t>& values, uint32_t timeMs = 0);
 // One slice added: its values (three per series of mask) in 191, then 194 {slice, mask}.
 std::vector<PeerGameStep> PeerScoreSlice(uint32_t slice, uint32_t mask, const std::vector<uint32_t>& values,
                                          uint32_t timeMs = 0);

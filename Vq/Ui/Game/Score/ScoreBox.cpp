@@ -116,7 +116,9 @@ public:
         const uint32_t icon = FrameGetChild(frameId, SCORE_BOX_CHILD_ICON);
         const uint32_t text = TextChild();
         if (!text) {
-            if (icon) FrameSetRect(icon, {(w - SCORE_BOX_ICON) / 2, rowTop - SCORE_BOX_ICON}, {SCORE_BOX_ICON, SCORE_BOX_ICON});
+            if (icon)
+                FrameSetRect(icon, {(w - SCORE_BOX_ICON) / 2, rowTop - SCORE_BOX_ICON},
+                             {SCORE_BOX_ICON, SCORE_BOX_ICON});
             return;
         }
         const MathVec2 textSize = ScoreBoxPreferred(text, w);
@@ -125,13 +127,17 @@ public:
         const float x = (w - textSize.x) / 2 - (m_backdrop ? SCORE_BOX_ICON / 2 : 0);
         const MathVec2 textAt = {x, rowTop - (row + textSize.y) / 2};
         FrameSetRect(text, textAt, textSize);
-        if (icon) FrameSetRect(icon, {x + textSize.x, rowTop - (row + SCORE_BOX_ICON) / 2}, {SCORE_BOX_ICON, SCORE_BOX_ICON});
+        if (icon)
+            FrameSetRect(icon, {x + textSize.x, rowTop - (row + SCORE_BOX_ICON) / 2},
+                         {SCORE_BOX_ICON, SCORE_BOX_ICON});
         // A countdown replaces the value text in the same place.
         if (text != FrameGetChild(frameId, SCORE_BOX_CHILD_VALUE))
-            if (const uint32_t value = FrameGetChild(frameId, SCORE_BOX_CHILD_VALUE)) FrameSetRect(value, {0, 0}, {0, 0});
+            if (const uint32_t value = FrameGetChild(frameId, SCORE_BOX_CHILD_VALUE))
+                FrameSetRect(value, {0, 0}, {0, 0});
         if (const uint32_t effect = FrameGetChild(frameId, SCORE_BOX_CHILD_EFFECT)) {
             const float side = m_effectSize;
-            FrameSetRect(effect, {textAt.x + (textSize.x - side) / 2, textAt.y + (textSize.y - side) / 2}, {side, side});
+            FrameSetRect(effect, {textAt.x + (textSize.x - side) / 2, textAt.y + (textSize.y - side) / 2},
+                         {side, side});
         }
     }
 
@@ -141,8 +147,9 @@ public:
         const float label = ScoreBoxPreferred(FrameGetChild(frameId, SCORE_BOX_CHILD_LABEL), measure.width).y;
         const uint32_t text = TextChild();
         const float textHeight = ScoreBoxPreferred(text, measure.width).y;
-        *measure.result = {measure.width, ScoreBoxMeasureHeight(label, FrameGetChild(frameId, SCORE_BOX_CHILD_ICON) != 0,
-                                                                text != 0, textHeight)};
+        *measure.result = {measure.width,
+                           ScoreBoxMeasureHeight(label, FrameGetChild(frameId, SCORE_BOX_CHILD_ICON) != 0,
+                                                 text != 0, textHeight)};
     }
 
     bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t msg, void*, int32_t* answer) {
@@ -211,7 +218,8 @@ private:
         }
         CtlTextSetText(text, entry.text2);
         CtlTextSetColor(text, entry.number2);
-        FrameSetTextStyle(text, entry.flags & SCORE_BOX_FLAG_VALUE_STYLE ? SCORE_BOX_FONT_VALUE : SCORE_BOX_FONT_PLAIN);
+        FrameSetTextStyle(text, entry.flags & SCORE_BOX_FLAG_VALUE_STYLE ? SCORE_BOX_FONT_VALUE
+                                                                         : SCORE_BOX_FONT_PLAIN);
         if (!attention || !changed) return;
         if (const uint32_t old = FrameGetChild(frameId, SCORE_BOX_CHILD_EFFECT)) FrameDestroy(old);
         m_effectSize = 2 * FrameGetTextHeight(frameId);
@@ -226,7 +234,8 @@ private:
             if (icon) FrameDestroy(icon);
             return;
         }
-        if (!icon && !(icon = FrameCreate(frameId, SCORE_BOX_ICON_STYLE, SCORE_BOX_CHILD_ICON, CtlImgProc, 0, nullptr)))
+        if (!icon && !(icon = FrameCreate(frameId, SCORE_BOX_ICON_STYLE, SCORE_BOX_CHILD_ICON, CtlImgProc, 0,
+                                          nullptr)))
             return;
         MathVec2 extent = {0, 0}, origin = {0, 0};
         HGrTexture texture = FrameImageListNewImage(s_iconImageList, kind, &extent, &origin);
@@ -302,12 +311,16 @@ public:
     bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t msg, void*, int32_t* answer) {
         *answer = 0;
         switch (hdr->msgId) {
-        case UI_MSG_SCORE_ENTRY_SET: Set((const MissionUiScoreSet*)msg); return true;
+        case UI_MSG_SCORE_ENTRY_SET:
+            Set((const MissionUiScoreSet*)msg);
+            return true;
         case UI_MSG_SCORE_ENTRY_REMOVED:
             if (msg)
-                if (const uint32_t box = FrameGetChild(frameId, ((const MissionUiWord*)msg)->value)) FrameDestroy(box);
+                if (const uint32_t box = FrameGetChild(frameId, ((const MissionUiWord*)msg)->value))
+                    FrameDestroy(box);
             return true;
-        default: return false;
+        default:
+            return false;
         }
     }
 
@@ -343,9 +356,9 @@ MathRect ScoreBoxSlot(uint32_t boxId, uint32_t placement, const MathVec2& size) 
     // (1, 0, 2), 4 and 5 a centred pair in the same row, 3 centred in the second row.
     const float d = portrait ? SCORE_BOX_CELL_H : SCORE_BOX_CELL_W;
     const float m = (portrait ? size.y : size.x) / 2;
-    const float along[SCORE_BOX_SLOTS] = {m - d / 2,           m - (1.5f * d + SCORE_BOX_ROW_GAP),
-                                          m + d / 2 + SCORE_BOX_ROW_GAP, m - d / 2,
-                                          m - (d + SCORE_BOX_ROW_GAP / 2), m + SCORE_BOX_ROW_GAP / 2};
+    const float along[SCORE_BOX_SLOTS] = {
+        m - d / 2, m - (1.5f * d + SCORE_BOX_ROW_GAP), m + d / 2 + SCORE_BOX_ROW_GAP,
+        m - d / 2, m - (d + SCORE_BOX_ROW_GAP / 2),    m + SCORE_BOX_ROW_GAP / 2};
     const bool second = boxId == 3;
     // Cross positions and the main axis in top-down units (y from the host's top), turned upward at the end.
     float x = 0, top = 0;
@@ -378,7 +391,10 @@ uint32_t ScoreBoxPlacement(const MathVec2& centre, const MathVec2& rootSize, con
 }
 
 float ScoreBoxMeasureHeight(float labelHeight, bool icon, bool text, float textHeight) {
-    const float row = icon && text ? std::max(SCORE_BOX_ICON, textHeight) : text ? textHeight : icon ? SCORE_BOX_ICON : 0;
+    const float row = icon && text ? std::max(SCORE_BOX_ICON, textHeight)
+                      : text       ? textHeight
+                      : icon       ? SCORE_BOX_ICON
+                                   : 0;
     return labelHeight + SCORE_BOX_LABEL_GAP + row;
 }
 

@@ -9,13 +9,13 @@
 
 #include <cstdint>
 
-constexpr uint32_t SCORE_BOX_SLOTS = 6;   // box ids 0..5 have a slot; others are refused
-constexpr float SCORE_BOX_CELL_W = 150;   // every box is measured in a cell of this size
+constexpr uint32_t SCORE_BOX_SLOTS = 6; // box ids 0..5 have a slot; others are refused
+constexpr float SCORE_BOX_CELL_W = 150; // every box is measured in a cell of this size
 constexpr float SCORE_BOX_CELL_H = 100;
-constexpr float SCORE_BOX_ICON = 52;      // the icon's side
-constexpr float SCORE_BOX_LABEL_GAP = 4;  // below the label
-constexpr float SCORE_BOX_REFRESH = 0.5f; // seconds between countdown refreshes
-constexpr unsigned SCORE_BOX_ICONS = 18;  // images of the icon art; kind 18 is none
+constexpr float SCORE_BOX_ICON = 52;            // the icon's side
+constexpr float SCORE_BOX_LABEL_GAP = 4;        // below the label
+constexpr float SCORE_BOX_REFRESH = 0.5f;       // seconds between countdown refreshes
+constexpr unsigned SCORE_BOX_ICONS = 18;        // images of the icon art; kind 18 is none
 constexpr uint32_t SCORE_BOX_ICON_ART = 332780; // 512 x 128 texels, 52 x 52 images
 constexpr uint32_t SCORE_BOX_NO_SECONDS = 0xFFFFFFFF;
 

@@ -45,7 +45,8 @@ uint32_t s_lastScoreType = 2;
 // A one-layer material over a texture of its own, blended.
 HGrMaterial ScoreMaterial(HGrTexture texture, uint32_t sortOrder) {
     const uint32_t operation = 7, layerFlags = 0;
-    return GrMaterialCreate(1, &texture, &operation, &layerFlags, nullptr, nullptr, SCORE_HUD_MATERIAL_FLAGS, sortOrder);
+    return GrMaterialCreate(1, &texture, &operation, &layerFlags, nullptr, nullptr, SCORE_HUD_MATERIAL_FLAGS,
+                            sortOrder);
 }
 
 HGrMaterial ScoreColourMaterial(uint32_t argb, uint32_t sortOrder) {
@@ -61,7 +62,8 @@ struct ScoreQuadVertex {
 };
 HGrGeoset ScoreStrip(float x0, float y0, float x1, float y1, MathVec2 repeat) {
     const float u = (x1 - x0) / repeat.x, v = (y1 - y0) / repeat.y;
-    const ScoreQuadVertex vertices[4] = {{x0, y0, 0, 0, v}, {x1, y0, 0, u, v}, {x1, y1, 0, u, 0}, {x0, y1, 0, 0, 0}};
+    const ScoreQuadVertex vertices[4] = {
+        {x0, y0, 0, 0, v}, {x1, y0, 0, u, v}, {x1, y1, 0, u, 0}, {x0, y1, 0, 0, 0}};
     const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
     return GrGeosetCreate(4, GR_FVF_POSITION | GR_FVF_TEXCOORDS(1), vertices, 6, indices, 0);
 }
@@ -101,9 +103,10 @@ public:
     ~ScoreHistory() override { Free(); }
 
     void OnCreate(uintptr_t record) override {
-        const uint32_t type = (uint32_t)*(const uintptr_t*)record;
+        const uint32_t type = (uint32_t) * (const uintptr_t*)record;
         m_scoreType = type < SCORE_TYPES ? type : 0;
-        if (type >= SCORE_TYPES) LogMsg(LOG_ERROR, "ScoreHistoryProc: score type %u is not one of 0 to 2; type 0 shown", type);
+        if (type >= SCORE_TYPES)
+            LogMsg(LOG_ERROR, "ScoreHistoryProc: score type %u is not one of 0 to 2; type 0 shown", type);
         m_font = GrFontCreateDefault();
         BuildBackground();
         BuildGrid();
@@ -171,20 +174,28 @@ public:
             return true;
         case SCORE_HISTORY_MSG_TYPE:
             if (msg >= SCORE_TYPES) {
-                LogMsg(LOG_ERROR, "ScoreHistoryProc: score type %u is not one of 0 to 2; ignored", (unsigned)msg);
+                LogMsg(LOG_ERROR, "ScoreHistoryProc: score type %u is not one of 0 to 2; ignored",
+                       (unsigned)msg);
                 return true;
             }
             m_scoreType = (uint32_t)msg;
             m_dirty = true;
             BuildLabels();
             return true;
-        case SCORE_HISTORY_MSG_SCROLL: Scroll((int32_t)msg); return true;
-        case SCORE_UI_MSG_HISTORY_SET: LoadTeams(); return true;
+        case SCORE_HISTORY_MSG_SCROLL:
+            Scroll((int32_t)msg);
+            return true;
+        case SCORE_UI_MSG_HISTORY_SET:
+            LoadTeams();
+            return true;
         case SCORE_UI_MSG_HISTORY_SLICE:
             m_dirty = true;
-            if (msg) FrameNotify(frameId, SCORE_HISTORY_NOTIFY_RANGE, ScoreHistoryScrollRange(*(const uint32_t*)msg, m_width), 0);
+            if (msg)
+                FrameNotify(frameId, SCORE_HISTORY_NOTIFY_RANGE,
+                            ScoreHistoryScrollRange(*(const uint32_t*)msg, m_width), 0);
             return true;
-        default: return false;
+        default:
+            return false;
         }
     }
 
@@ -264,7 +275,8 @@ private:
         const unsigned count = m_ribbon.vertices.Count();
         MathVec3 boxMin = {(float)m_scroll, 0, 0}, boxMax = {(float)m_scroll + m_width, m_height, 0};
         if (count) {
-            std::memcpy(GrDynasetLockVertices(dynaset, count), m_ribbon.vertices.Ptr(), count * sizeof(MathVec3));
+            std::memcpy(GrDynasetLockVertices(dynaset, count), m_ribbon.vertices.Ptr(),
+                        count * sizeof(MathVec3));
             for (unsigned v = 0; v < count; ++v) {
                 boxMin.y = std::min(boxMin.y, m_ribbon.vertices[v].y);
                 boxMax.y = std::max(boxMax.y, m_ribbon.vertices[v].y);
@@ -273,7 +285,8 @@ private:
             GrDynasetLockVertices(dynaset, 0);
         }
         GrDynasetUnlockVertices(dynaset, &boxMin, &boxMax);
-        GrDynasetSetIndices(dynaset, m_ribbon.indices.Count(), m_ribbon.indices.Count() ? m_ribbon.indices.Ptr() : nullptr);
+        GrDynasetSetIndices(dynaset, m_ribbon.indices.Count(),
+                            m_ribbon.indices.Count() ? m_ribbon.indices.Ptr() : nullptr);
     }
 
     void BuildBackground() {
@@ -299,7 +312,8 @@ private:
                                     ScoreMaterial(tick, 0)};
         // The axis row (texel row 4) lies on the chart's label line; the ticks rise from it.
         HGrGeoset geosets[4] = {dashes[0], dashes[1], dashes[2],
-                                ScoreStrip(0, SCORE_HISTORY_AXIS - 4, right, SCORE_HISTORY_AXIS + SCORE_TICK_STRIP - 4,
+                                ScoreStrip(0, SCORE_HISTORY_AXIS - 4, right,
+                                           SCORE_HISTORY_AXIS + SCORE_TICK_STRIP - 4,
                                            {SCORE_HISTORY_LABEL_STEP, SCORE_TICK_STRIP})};
         m_grid = GrModelCreate(4, geosets, materials, nullptr, nullptr);
         for (unsigned i = 0; i < 4; ++i) {
@@ -354,14 +368,15 @@ class ScoreChart : public UiCtlHandler {
 public:
     void OnCreate(uintptr_t) override {
         FrameCreate(frameId, 0, SCORE_CHART_CHILD_HISTORY, ScoreHistoryProc, s_lastScoreType, u"History");
-        if (const uint32_t list = FrameCreate(frameId, SCORE_LIST_STYLE, SCORE_CHART_CHILD_TYPES, UiCtlDropListSkinProc, 0,
-                                              u"ScoreDroplist")) {
-            for (const ScoreTypeRow& row : s_scoreTypes) CtlDropListAddItem(list, TextGet(row.text), row.type);
+        if (const uint32_t list = FrameCreate(frameId, SCORE_LIST_STYLE, SCORE_CHART_CHILD_TYPES,
+                                              UiCtlDropListSkinProc, 0, u"ScoreDroplist")) {
+            for (const ScoreTypeRow& row : s_scoreTypes)
+                CtlDropListAddItem(list, TextGet(row.text), row.type);
             for (unsigned i = 0; i < SCORE_TYPES; ++i)
                 if (s_scoreTypes[i].type == s_lastScoreType) CtlDropListSetSelection(list, (int32_t)i);
         }
-        if (const uint32_t bar = FrameCreate(frameId, SCORE_SCROLL_STYLE, SCORE_CHART_CHILD_SCROLL, UiCtlScrollSkinProc, 0,
-                                             u"Scrollbar")) {
+        if (const uint32_t bar = FrameCreate(frameId, SCORE_SCROLL_STYLE, SCORE_CHART_CHILD_SCROLL,
+                                             UiCtlScrollSkinProc, 0, u"Scrollbar")) {
             CtlScrollSetRange(bar, {0, 0});
             // Why: the range runs 32 units past the chart's own (one label column); a page of that size
             // makes the bar's end the chart's end, so a view there meets the test for following new data.
@@ -378,7 +393,8 @@ public:
         const uint32_t bar = FrameGetChild(frameId, SCORE_CHART_CHILD_SCROLL);
         if (list) FrameMeasure(&listSize, list, {w, 0});
         if (bar) FrameMeasure(&barSize, bar, {w, 0});
-        if (list) FrameSetRect(list, {0, h - listSize.y}, {std::min(w, std::max(listSize.x, w / 2)), listSize.y});
+        if (list)
+            FrameSetRect(list, {0, h - listSize.y}, {std::min(w, std::max(listSize.x, w / 2)), listSize.y});
         if (bar) FrameSetRect(bar, {0, 0}, {w, barSize.y});
         const float chartBottom = barSize.y + SCORE_CHART_MARGIN;
         const float chartHeight = std::max(0.0f, h - listSize.y - SCORE_CHART_MARGIN - chartBottom);
@@ -402,20 +418,33 @@ public:
         case SCORE_CHART_CHILD_SCROLL: {
             if (!bar) return;
             switch (notify.notifyId) {
-            case CTL_SCROLL_NOTIFY_LINE_NEXT: CtlScrollSetPos(bar, CtlScrollGetPos(bar) + SCORE_STEP_LINE); break;
-            case CTL_SCROLL_NOTIFY_LINE_PREV: CtlScrollSetPos(bar, CtlScrollGetPos(bar) - SCORE_STEP_LINE); break;
-            case CTL_SCROLL_NOTIFY_PAGE_NEXT: CtlScrollSetPos(bar, CtlScrollGetPos(bar) + SCORE_STEP_PAGE); break;
-            case CTL_SCROLL_NOTIFY_PAGE_PREV: CtlScrollSetPos(bar, CtlScrollGetPos(bar) - SCORE_STEP_PAGE); break;
-            case CTL_SCROLL_NOTIFY_POSITION: CtlScrollSetPos(bar, (int32_t)notify.wparam); break;
-            default: return;
+            case CTL_SCROLL_NOTIFY_LINE_NEXT:
+                CtlScrollSetPos(bar, CtlScrollGetPos(bar) + SCORE_STEP_LINE);
+                break;
+            case CTL_SCROLL_NOTIFY_LINE_PREV:
+                CtlScrollSetPos(bar, CtlScrollGetPos(bar) - SCORE_STEP_LINE);
+                break;
+            case CTL_SCROLL_NOTIFY_PAGE_NEXT:
+                CtlScrollSetPos(bar, CtlScrollGetPos(bar) + SCORE_STEP_PAGE);
+                break;
+            case CTL_SCROLL_NOTIFY_PAGE_PREV:
+                CtlScrollSetPos(bar, CtlScrollGetPos(bar) - SCORE_STEP_PAGE);
+                break;
+            case CTL_SCROLL_NOTIFY_POSITION:
+                CtlScrollSetPos(bar, (int32_t)notify.wparam);
+                break;
+            default:
+                return;
             }
             if (chart) FrameSendMsg(chart, SCORE_HISTORY_MSG_SCROLL, (uint32_t)CtlScrollGetPos(bar), nullptr);
             return;
         }
         case SCORE_CHART_CHILD_HISTORY:
-            if (notify.notifyId == SCORE_HISTORY_NOTIFY_RANGE && bar) OnRange((uint32_t)notify.wparam, chart, bar);
+            if (notify.notifyId == SCORE_HISTORY_NOTIFY_RANGE && bar)
+                OnRange((uint32_t)notify.wparam, chart, bar);
             return;
-        default: return;
+        default:
+            return;
         }
     }
 

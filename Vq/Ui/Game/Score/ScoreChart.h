@@ -11,11 +11,11 @@
 
 #include <cstdint>
 
-constexpr uint32_t SCORE_TYPES = 3;                  // score values per team and time slice
-constexpr float SCORE_HISTORY_SLICE = 32.0f / 15;    // units between two slices
-constexpr float SCORE_HISTORY_LABEL_STEP = 32;       // units between two time labels (30 seconds)
-constexpr float SCORE_HISTORY_AXIS = 12;             // the bottom strip kept for the time labels
-constexpr float SCORE_HISTORY_RIBBON = 3;            // the line's width
+constexpr uint32_t SCORE_TYPES = 3;                   // score values per team and time slice
+constexpr float SCORE_HISTORY_SLICE = 32.0f / 15;     // units between two slices
+constexpr float SCORE_HISTORY_LABEL_STEP = 32;        // units between two time labels (30 seconds)
+constexpr float SCORE_HISTORY_AXIS = 12;              // the bottom strip kept for the time labels
+constexpr float SCORE_HISTORY_RIBBON = 3;             // the line's width
 constexpr unsigned SCORE_HISTORY_RANGE_PER_SLICE = 2; // scroll units per slice
 
 // UI messages the chart follows (the character module's score history).
@@ -63,5 +63,5 @@ struct ScoreRibbon {
 };
 // The ribbon of values from slice scroll / 2 on (at most floor(width) slices, and no more than 16-bit
 // indices reach), the first at x = scroll, y = 12 + (height - 12) x value / 255. out is emptied first.
-void ScoreHistoryBuildRibbon(const uint32_t* values, unsigned count, uint32_t scroll, float width, float height,
-                             ScoreRibbon* out);
+void ScoreHistoryBuildRibbon(const uint32_t* values, unsigned count, uint32_t scroll, float width,
+                             float height, ScoreRibbon* out);

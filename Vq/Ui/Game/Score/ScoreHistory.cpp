@@ -38,7 +38,8 @@ MathVec2 ScoreJoint(const MathVec2& pa, const MathVec2& da, const MathVec2& na, 
 } // namespace
 
 uint32_t ScoreHistoryScrollRange(uint32_t slices, float width) {
-    const int64_t range = (int64_t)slices * SCORE_HISTORY_RANGE_PER_SLICE - (int64_t)std::floor(std::max(width, 0.0f));
+    const int64_t range =
+        (int64_t)slices * SCORE_HISTORY_RANGE_PER_SLICE - (int64_t)std::floor(std::max(width, 0.0f));
     return range > 0 ? (uint32_t)std::min<int64_t>(range, INT32_MAX) : 0;
 }
 
@@ -60,18 +61,20 @@ unsigned ScoreHistoryLabelCount(uint32_t scroll, float width) {
     return (end - first) / 32 + 1;
 }
 
-void ScoreHistoryBuildRibbon(const uint32_t* values, unsigned count, uint32_t scroll, float width, float height,
-                             ScoreRibbon* out) {
+void ScoreHistoryBuildRibbon(const uint32_t* values, unsigned count, uint32_t scroll, float width,
+                             float height, ScoreRibbon* out) {
     out->vertices.Trim(0);
     out->indices.Trim(0);
     const unsigned first = scroll / 2;
     if (first >= count) return;
-    const unsigned limit = std::min<unsigned>((unsigned)std::floor(std::clamp(width, 0.0f, 65536.0f)), SCORE_RIBBON_MAX_SLICES);
+    const unsigned limit =
+        std::min<unsigned>((unsigned)std::floor(std::clamp(width, 0.0f, 65536.0f)), SCORE_RIBBON_MAX_SLICES);
     const unsigned m = std::min(count - first, limit);
     if (m < 2) return;
     const float scale = (height - SCORE_HISTORY_AXIS) / 255;
     const auto point = [&](unsigned k) {
-        return MathVec2{(float)scroll + k * SCORE_HISTORY_SLICE, SCORE_HISTORY_AXIS + scale * (float)values[first + k]};
+        return MathVec2{(float)scroll + k * SCORE_HISTORY_SLICE,
+                        SCORE_HISTORY_AXIS + scale * (float)values[first + k]};
     };
     MathVec3* v = out->vertices.New(3 * m);
     MathVec2 previous = point(0), current = point(1);
@@ -108,9 +111,18 @@ void ScoreHistoryBuildRibbon(const uint32_t* values, unsigned count, uint32_t sc
     uint16_t* index = out->indices.New(12 * (m - 1));
     for (unsigned k = 0; k + 1 < m; ++k) {
         const uint16_t a = (uint16_t)(3 * k), b = (uint16_t)(3 * k + 3);
-        const uint16_t quad[12] = {a,     b,     (uint16_t)(a + 1), (uint16_t)(a + 1), b, (uint16_t)(b + 1),
-                                   (uint16_t)(a + 1), (uint16_t)(b + 1), (uint16_t)(a + 2), (uint16_t)(a + 2),
-                                   (uint16_t)(b + 1), (uint16_t)(b + 2)};
+        const uint16_t quad[12] = {a,
+                                   b,
+                                   (uint16_t)(a + 1),
+                                   (uint16_t)(a + 1),
+                                   b,
+                                   (uint16_t)(b + 1),
+                                   (uint16_t)(a + 1),
+                                   (uint16_t)(b + 1),
+                                   (uint16_t)(a + 2),
+                                   (uint16_t)(a + 2),
+                                   (uint16_t)(b + 1),
+                                   (uint16_t)(b + 2)};
         std::copy(quad, quad + 12, index + 12 * k);
     }
 }

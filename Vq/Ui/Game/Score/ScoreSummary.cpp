@@ -56,7 +56,8 @@ public:
     void OnMeasure(uintptr_t record) override {
         const FrameMsgMeasure& measure = *(const FrameMsgMeasure*)record;
         if (!measure.result) return;
-        const float h4 = ScoreSummaryPreferred(FrameGetChild(frameId, SCORE_SUMMARY_CHILD_SINGLE), measure.width).y;
+        const float h4 =
+            ScoreSummaryPreferred(FrameGetChild(frameId, SCORE_SUMMARY_CHILD_SINGLE), measure.width).y;
         *measure.result = {measure.width, h4 + SidesHeight(measure.width)};
     }
 
@@ -71,8 +72,10 @@ private:
     static bool TwoSided(const CharUiScoreText& text) { return text.value1 || text.value2; }
 
     float SidesHeight(float width) const {
-        const float left = ScoreSummaryPreferred(FrameGetChild(frameId, SCORE_SUMMARY_CHILD_LEFT), width / 2).y;
-        const float right = ScoreSummaryPreferred(FrameGetChild(frameId, SCORE_SUMMARY_CHILD_RIGHT), width / 2).y;
+        const float left =
+            ScoreSummaryPreferred(FrameGetChild(frameId, SCORE_SUMMARY_CHILD_LEFT), width / 2).y;
+        const float right =
+            ScoreSummaryPreferred(FrameGetChild(frameId, SCORE_SUMMARY_CHILD_RIGHT), width / 2).y;
         return std::max(left, right);
     }
 
@@ -113,7 +116,9 @@ private:
             for (uint32_t code : {SCORE_SUMMARY_CHILD_LEFT, SCORE_SUMMARY_CHILD_RIGHT})
                 if (const uint32_t child = FrameGetChild(frameId, code)) FrameDestroy(child);
             uint32_t single = FrameGetChild(frameId, SCORE_SUMMARY_CHILD_SINGLE);
-            if (!single) single = FrameCreate(frameId, SCORE_SUMMARY_SINGLE_STYLE, SCORE_SUMMARY_CHILD_SINGLE, CtlTextProc, 0, nullptr);
+            if (!single)
+                single = FrameCreate(frameId, SCORE_SUMMARY_SINGLE_STYLE, SCORE_SUMMARY_CHILD_SINGLE,
+                                     CtlTextProc, 0, nullptr);
             if (single) {
                 if (text.text1) CtlTextSetText(single, text.text1);
                 CtlTextSetColor(single, SCORE_SUMMARY_WHITE);
@@ -133,8 +138,8 @@ private:
         const uint32_t code = SCORE_SUMMARY_CHILD_PULSE_LEFT + side;
         if (const uint32_t old = FrameGetChild(frameId, code)) FrameDestroy(old);
         m_pulseSize = 2 * std::max(SCORE_SUMMARY_PULSE_MIN, FrameGetTextHeight(text));
-        const uint32_t pulse =
-            FrameCreate(frameId, SCORE_SUMMARY_PULSE_STYLE, code, CompassQuestEffectProc, (uintptr_t)&m_pulseSize, nullptr);
+        const uint32_t pulse = FrameCreate(frameId, SCORE_SUMMARY_PULSE_STYLE, code, CompassQuestEffectProc,
+                                           (uintptr_t)&m_pulseSize, nullptr);
         if (!pulse) return;
         const float x = side == 0 ? position.x + SCORE_SUMMARY_PULSE_INSET
                                   : position.x + size.x - SCORE_SUMMARY_PULSE_INSET;

@@ -66,13 +66,13 @@ protected:
         RunPass(16);
     }
     // Broadcasts a box record as the mission module does; value and label are literal texts ("" for none).
-    void Send(uint32_t id, uint32_t flags, const char16_t* value, uint32_t iconKind = 18, uint32_t iconColour = 0,
-              const char16_t* label = u"") {
+    void Send(uint32_t id, uint32_t flags, const char16_t* value, uint32_t iconKind = 18,
+              uint32_t iconColour = 0, const char16_t* label = u"") {
         InContext([&] {
             const std::u16string valueText = value[0] ? TextFormat(8, TEXT_PARAM_STR1, value) : u"";
             const std::u16string labelText = label[0] ? TextFormat(8, TEXT_PARAM_STR1, label) : u"";
-            const MissionUiScoreEntry entry = {flags, 0,           labelText.c_str(), 0xFFFFEAB8, valueText.c_str(),
-                                               0xFFFFFFFF, iconKind, iconColour};
+            const MissionUiScoreEntry entry = {
+                flags, 0, labelText.c_str(), 0xFFFFEAB8, valueText.c_str(), 0xFFFFFFFF, iconKind, iconColour};
             const MissionUiScoreSet set = {id, &entry};
             FrameBroadcastMsg(UI_MSG_SCORE_ENTRY_SET, (uintptr_t)&set, nullptr);
         });
@@ -122,8 +122,8 @@ TEST_F(ScoreBoxTest, IconKindsShowTheirImageTintedOrNoIcon) {
         bool tinted;
     };
     const IconCase cases[] = {
-        {12, 2, false, false}, {16, 2, true, true},  {0, 5, true, true},    {10, 7, true, true},
-        {11, 2, false, false}, {14, 1, true, true},  {17, 3, true, true},   {15, 2, false, false},
+        {12, 2, false, false}, {16, 2, true, true},    {0, 5, true, true},   {10, 7, true, true},
+        {11, 2, false, false}, {14, 1, true, true},    {17, 3, true, true},  {15, 2, false, false},
         {18, 2, false, false}, {200, 2, false, false}, {16, 0, true, false}, // colour 0: no tint record
     };
     for (const IconCase& c : cases) {
@@ -225,15 +225,29 @@ TEST(ScoreBoxSlot, Cases) {
     const uint32_t right = SCORE_BOX_PLACE_RIGHT;
     const SlotCase cases[] = {
         // Landscape, upper half: the first row at the top (box 1, 0, 2; 4 and 5 a pair), box 3 below.
-        {upper, 0, {158, 108}}, {upper, 1, {0, 108}},  {upper, 2, {316, 108}},
-        {upper, 3, {158, 0}},   {upper, 4, {79, 108}}, {upper, 5, {237, 108}},
+        {upper, 0, {158, 108}},
+        {upper, 1, {0, 108}},
+        {upper, 2, {316, 108}},
+        {upper, 3, {158, 0}},
+        {upper, 4, {79, 108}},
+        {upper, 5, {237, 108}},
         // Landscape, lower half: the first row at the bottom, box 3 above it.
-        {0, 0, {158, 0}}, {0, 1, {0, 0}}, {0, 2, {316, 0}}, {0, 3, {158, 108}}, {0, 4, {79, 0}}, {0, 5, {237, 0}},
+        {0, 0, {158, 0}},
+        {0, 1, {0, 0}},
+        {0, 2, {316, 0}},
+        {0, 3, {158, 108}},
+        {0, 4, {79, 0}},
+        {0, 5, {237, 0}},
         // Portrait, left half: a column at the left edge (1 at the top), box 3 in the column right of it.
-        {portrait, 1, {0, 216}}, {portrait, 0, {0, 108}}, {portrait, 2, {0, 0}},
-        {portrait, 3, {158, 108}}, {portrait, 4, {0, 162}}, {portrait, 5, {0, 54}},
+        {portrait, 1, {0, 216}},
+        {portrait, 0, {0, 108}},
+        {portrait, 2, {0, 0}},
+        {portrait, 3, {158, 108}},
+        {portrait, 4, {0, 162}},
+        {portrait, 5, {0, 54}},
         // Portrait, right half: the column at the right edge, box 3 left of it.
-        {portrait | right, 0, {158, 108}}, {portrait | right, 3, {0, 108}},
+        {portrait | right, 0, {158, 108}},
+        {portrait | right, 3, {0, 108}},
     };
     for (const SlotCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "placement " << c.placement << " id " << c.id);
@@ -254,14 +268,16 @@ TEST(ScoreBoxMeasure, HostShapeAndBoxHeight) {
         bool icon, text;
         float textHeight, expected;
     };
-    for (const HeightCase& c : {HeightCase{true, true, 20, 16 + 4 + 52}, HeightCase{true, true, 60, 16 + 4 + 60},
-                                HeightCase{false, true, 20, 16 + 4 + 20}, HeightCase{true, false, 20, 16 + 4 + 52},
-                                HeightCase{false, false, 20, 16 + 4}}) {
+    for (const HeightCase& c :
+         {HeightCase{true, true, 20, 16 + 4 + 52}, HeightCase{true, true, 60, 16 + 4 + 60},
+          HeightCase{false, true, 20, 16 + 4 + 20}, HeightCase{true, false, 20, 16 + 4 + 52},
+          HeightCase{false, false, 20, 16 + 4}}) {
         SCOPED_TRACE(c.icon * 10 + c.text);
         EXPECT_FLOAT_EQ(ScoreBoxMeasureHeight(16, c.icon, c.text, c.textHeight), c.expected);
     }
     // The placement flags: centre right of and above the middle, narrower than tall.
-    EXPECT_EQ(ScoreBoxPlacement({600, 500}, {1024, 768}, {100, 50}), SCORE_BOX_PLACE_RIGHT | SCORE_BOX_PLACE_UPPER);
+    EXPECT_EQ(ScoreBoxPlacement({600, 500}, {1024, 768}, {100, 50}),
+              SCORE_BOX_PLACE_RIGHT | SCORE_BOX_PLACE_UPPER);
     EXPECT_EQ(ScoreBoxPlacement({512, 384}, {1024, 768}, {50, 100}), SCORE_BOX_PLACE_PORTRAIT);
 }
 

@@ -23,7 +23,12 @@ TEST(ScoreHistoryScrollRange, Cases) {
         uint32_t range;
     };
     const RangeCase cases[] = {
-        {300, 512, 88}, {256, 512, 0}, {257, 512, 2}, {0, 512, 0}, {10, 0, 20}, {300, 512.9f, 88},
+        {300, 512, 88},
+        {256, 512, 0},
+        {257, 512, 2},
+        {0, 512, 0},
+        {10, 0, 20},
+        {300, 512.9f, 88},
         {0xFFFFFFFF, 512, 0x7FFFFFFF}, // a count no history reaches stays a positive range
     };
     for (const RangeCase& c : cases) {
@@ -38,7 +43,7 @@ TEST(ScoreHistoryLabelText, Cases) {
         const char16_t* text;
     };
     const LabelCase cases[] = {
-        {0, u"00:00"},   {32, u"00:30"},       {64, u"01:00"},         {3808, u"59:30"},
+        {0, u"00:00"},      {32, u"00:30"},     {64, u"01:00"},       {3808, u"59:30"},
         {3840, u"1:00:00"}, {3872, u"1:00:30"}, {38432, u"10:00:30"},
     };
     for (const LabelCase& c : cases) {
@@ -86,7 +91,8 @@ TEST(ScoreHistoryBuildRibbon, IsThreeUnitsWideAtEveryJoint) {
     const unsigned spike = 2; // value 255 between 15 and 0
     const MathVec3 a = ribbon.vertices[3 * spike + 1], b = ribbon.vertices[3 * spike + 4];
     EXPECT_NEAR(SignedDistance(ribbon.vertices[3 * spike + 2], a, b), -1.5f, 1e-3f);
-    for (uint16_t index : std::vector<uint16_t>(ribbon.indices.Ptr(), ribbon.indices.Ptr() + ribbon.indices.Count()))
+    for (uint16_t index :
+         std::vector<uint16_t>(ribbon.indices.Ptr(), ribbon.indices.Ptr() + ribbon.indices.Count()))
         EXPECT_LT(index, ribbon.vertices.Count());
 
     // At most floor(width) slices; nothing from a scroll past the data or for a single slice.
@@ -182,7 +188,10 @@ TEST_F(ScoreChartTest, NewSlicesMoveAViewAtTheEndAndOnlyExtendTheRangeOfOneScrol
     Open();
     const float width = [&] {
         MathVec2 size = {0, 0};
-        InContext([&] { FrameGetGeometry(FrameGetChild(m_window, SCORE_CHART_CHILD_HISTORY), nullptr, &size, nullptr, nullptr); });
+        InContext([&] {
+            FrameGetGeometry(FrameGetChild(m_window, SCORE_CHART_CHILD_HISTORY), nullptr, &size, nullptr,
+                             nullptr);
+        });
         return size.x;
     }();
     ASSERT_FLOAT_EQ(width, 512);
@@ -240,8 +249,11 @@ TEST_F(ScoreChartTest, AShortHistoryHasNoRangeAndTheTypeListPicksThePlottedValue
     InContext([&] { FrameDestroy(m_window); });
     m_window = 0;
     Open();
-    InContext([&] { EXPECT_EQ(CtlDropListGetSelection(FrameGetChild(m_window, SCORE_CHART_CHILD_TYPES)), 1); });
-    InContext([&] { FrameNotify(FrameGetChild(m_window, SCORE_CHART_CHILD_TYPES), CTL_DROPLIST_NOTIFY_SELECTED, 0, 0); });
+    InContext(
+        [&] { EXPECT_EQ(CtlDropListGetSelection(FrameGetChild(m_window, SCORE_CHART_CHILD_TYPES)), 1); });
+    InContext([&] {
+        FrameNotify(FrameGetChild(m_window, SCORE_CHART_CHILD_TYPES), CTL_DROPLIST_NOTIFY_SELECTED, 0, 0);
+    });
     EXPECT_EQ(ScoreChartLastType(), 2u);
 }
 

@@ -57,7 +57,6 @@ TEST(ScorePeer, ScoreBoxesAsTheMissionModuleReadsThem) {
     EXPECT_EQ(PeerScoreBoxStop(3, 20000, 40).record,
               (std::string)ScorePeerBytes(MISSION_SRV_SCORE_STOP).W(3).W(20000));
     EXPECT_EQ(PeerScoreBoxStop(3, 20000, 40).timeMs, 40u);
-
 }
 
 TEST(ScorePeer, HistoryValuesGoInPiecesOfSixtyFourBeforeTheReplacementOrTheSlice) {
@@ -66,8 +65,8 @@ TEST(ScorePeer, HistoryValuesGoInPiecesOfSixtyFourBeforeTheReplacementOrTheSlice
     for (uint32_t i = 0; i < values.size(); ++i) values[i] = i * 3 % 256;
     const std::vector<PeerGameStep> history = PeerScoreHistory(23, 0x12, values, 5);
     ASSERT_EQ(history.size(), 4u);
-    const std::vector<uint32_t> first(values.begin(), values.begin() + 64), second(values.begin() + 64, values.begin() + 128),
-        third(values.begin() + 128, values.end());
+    const std::vector<uint32_t> first(values.begin(), values.begin() + 64),
+        second(values.begin() + 64, values.begin() + 128), third(values.begin() + 128, values.end());
     EXPECT_EQ(history[0].record, (std::string)ScorePeerBytes(CHAR_SRV_LIST2_APPEND).L(first, 64));
     EXPECT_EQ(history[1].record, (std::string)ScorePeerBytes(CHAR_SRV_LIST2_APPEND).L(second, 64));
     EXPECT_EQ(history[2].record, (std::string)ScorePeerBytes(CHAR_SRV_LIST2_APPEND).L(third, 64));
@@ -83,10 +82,7 @@ TEST(ScorePeer, HistoryValuesGoInPiecesOfSixtyFourBeforeTheReplacementOrTheSlice
 }
 
 TEST(ScorePeer, TheSummaryCarriesBothColoursBeforeItsTexts) {
-    EXPECT_EQ(PeerScoreSummary(1, u"Blue 3", 2, u"Red 4", 9).record, (std::string)ScorePeerBytes(CHAR_SRV_SCORE_TEXT)
-                                                                          .W(1)
-                                                                          .W(2)
-                                                                          .W(9)
-                                                                          .T(u"Blue 3", 128)
-                                                                          .T(u"Red 4", 128));
+    EXPECT_EQ(
+        PeerScoreSummary(1, u"Blue 3", 2, u"Red 4", 9).record,
+        (std::string)ScorePeerBytes(CHAR_SRV_SCORE_TEXT).W(1).W(2).W(9).T(u"Blue 3", 128).T(u"Red 4", 128));
 }

@@ -86,7 +86,8 @@ TEST_F(ScoreSummaryTest, BothColoursZeroShowOneWhiteLineAndRemoveTheSides) {
     ASSERT_NE(Child(SCORE_SUMMARY_CHILD_RIGHT), 0u);
     EXPECT_EQ(Child(SCORE_SUMMARY_CHILD_SINGLE), 0u);
     InContext([&] {
-        EXPECT_EQ(CtlTextGetColor(Child(SCORE_SUMMARY_CHILD_LEFT)), 0xFF111111u) << "the light variant of colour 1";
+        EXPECT_EQ(CtlTextGetColor(Child(SCORE_SUMMARY_CHILD_LEFT)), 0xFF111111u)
+            << "the light variant of colour 1";
         EXPECT_EQ(CtlTextGetColor(Child(SCORE_SUMMARY_CHILD_RIGHT)), 0xFF222222u);
     });
     EXPECT_EQ(Coded(Child(SCORE_SUMMARY_CHILD_RIGHT)), Literal(u"Red 4"));
@@ -125,13 +126,13 @@ TEST_F(ScoreSummaryTest, PulsesOnlyBesideAChangedTextAndNeverForTheFirstRecord) 
         unsigned pulses;
     };
     const PulseCase cases[] = {
-        {u"Blue 3", u"Red 4", 0},   // the first record: nothing to compare with
-        {u"Blue 3", u"Red 4", 0},   // the same texts again
-        {u"Blue 3", u"Red 5", 2},   // only the right side changed
-        {u"Blue 4", u"Red 6", 3},   // both
-        {nullptr, u"Red 6", 0},     // a null text1 keeps the shown text and empties its copy
-        {u"Blue 9", u"Red 6", 0},   // so its next change does not pulse
-        {u"Blue 10", u"Red 6", 1},  // the one after does
+        {u"Blue 3", u"Red 4", 0},  // the first record: nothing to compare with
+        {u"Blue 3", u"Red 4", 0},  // the same texts again
+        {u"Blue 3", u"Red 5", 2},  // only the right side changed
+        {u"Blue 4", u"Red 6", 3},  // both
+        {nullptr, u"Red 6", 0},    // a null text1 keeps the shown text and empties its copy
+        {u"Blue 9", u"Red 6", 0},  // so its next change does not pulse
+        {u"Blue 10", u"Red 6", 1}, // the one after does
     };
     unsigned step = 0;
     for (const PulseCase& c : cases) {

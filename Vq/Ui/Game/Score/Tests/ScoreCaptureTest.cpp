@@ -1,0 +1,120 @@
+// ScoreCaptureTest.cpp: a row of score boxes drawn by the GL ES 3 back end headless over flat icon art: the
+// picture equals a reference composed from the same art, each box's icon cell at the place the slots and the
+// box layout compute (computed here from the slot table, not read back from the frames), black elsewhere;
+// kind 12 shows no icon.
+#include "Vq/Ui/Game/Score/ScoreBox.h"
+
+#include "Engine/Frame/FrameLocal.h"
+#include "Vq/Mission/Cli/MissionCliMatch.h"
+#include "Vq/Ui/Game/Score/ScoreLocal.h"
+#include "Vq/Ui/Game/Tests/GmFlowGl.h"
+#include "Vq/Ui/Tests/UiCaptureSupport.h"
+#include "Vq/Ui/UiMsg.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr unsigned SCORE_CAPTURE_TOLERANCE = 12;
+const PackFlatArtDesc SCORE_CAPTURE_ART = {SCORE_BOX_ICON_ART, 512, 128, 52, 52};
+
+class ScoreCapture : public UiCaptureFixture {
+protected:
+    void SetUp() override {
+        UiCaptureFixture::SetUp();
+        if (HasFatalFailure()) return;
+        std::string error;
+        ASSERT_TRUE(PackWriteFlatArt(m_archive.Archive(), SCORE_CAPTURE_ART, &error)) << error;
+        m_calls = ScoreDefaultCalls();
+        m_calls.boxTimer = [](uint32_t) { return 0u; };
+        ScoreSetCallsForTest(&m_calls);
+        // The host near the root's top: in the upper half, so the first row lies at its top.
+        MathVec2 root;
+        FrameGetRootSize(&root);
+        m_at = {7, root.y - 215};
+        m_host = FrameCreate(0, 0, 40, ScoreBoxHostProc, 0, nullptr);
+        FrameSetRect(m_host, m_at, {466, 208});
+    }
+    void TearDown() override {
+        if (m_host) FrameDestroy(m_host);
+        UiCaptureFixture::TearDown();
+        ScoreSetCallsForTest(nullptr);
+    }
+    // A box of an icon alone (no label, no value text), untinted (colour id 0).
+    void Icon(uint32_t id, uint32_t kind) {
+        const MissionUiScoreEntry entry = {0, 0, u"", 0, u"", 0, kind, 0};
+        const MissionUiScoreSet set = {id, &entry};
+        FrameBroadcastMsg(UI_MSG_SCORE_ENTRY_SET, (uintptr_t)&set, nullptr);
+    }
+    GlPicture DrawAfter(float seconds) {
+        // Why drawn each frame: the device loads the art in the background over its frames.
+        for (float t = 0; t < seconds; t += 0.125f) {
+            GmFlowToolkitFrame(0.125f);
+            FrameCacheDraw(0.125f);
+            GrDeviceFlush(nullptr);
+        }
+        return Draw();
+    }
+    // The colour the reference shows at root point (x, y): the icon cell of the box whose icon covers it,
+    // else the background. An icon alone stands centred at its box's top, less the gap below the (empty)
+    // label; the box stands on its cell's bottom edge and is as high as the gap and the icon.
+    uint32_t Reference(float x, float y, const std::vector<std::pair<uint32_t, uint32_t>>& boxes) const {
+        for (const auto& [id, kind] : boxes) {
+            if (!ScoreBoxIconShown(kind)) continue;
+            const MathRect cell = ScoreBoxSlot(id, SCORE_BOX_PLACE_UPPER, {466, 208});
+            const float x0 = m_at.x + cell.x0 + (SCORE_BOX_CELL_W - SCORE_BOX_ICON) / 2;
+            const float y0 = m_at.y + cell.y0;
+            if (x >= x0 && x < x0 + SCORE_BOX_ICON && y >= y0 && y < y0 + SCORE_BOX_ICON)
+                return PackFlatArtColor(SCORE_BOX_ICON_ART, kind);
+        }
+        return BACKGROUND;
+    }
+
+    ScoreCalls m_calls = {};
+    MathVec2 m_at = {0, 0};
+    uint32_t m_host = 0;
+};
+
+} // namespace
+
+TEST_F(ScoreCapture, ARowOfBoxesShowsEachIconCellAtItsSlot) {
+    const std::vector<std::pair<uint32_t, uint32_t>> boxes = {{1, 16}, {0, 3}, {2, 9}, {3, 12}};
+    for (const auto& [id, kind] : boxes) Icon(id, kind);
+    const GlPicture picture = DrawAfter(1);
+    const std::string saved = picture.SavePng("ScoreCapture-row");
+    SCOPED_TRACE(saved);
+    // Kinds 16, 3 and 9 differ in colour from one another and from the background; kind 12 shows nothing.
+    ASSERT_NE(PackFlatArtColor(SCORE_BOX_ICON_ART, 16), PackFlatArtColor(SCORE_BOX_ICON_ART, 3));
+    ASSERT_NE(PackFlatArtColor(SCORE_BOX_ICON_ART, 9), PackFlatArtColor(SCORE_BOX_ICON_ART, 3));
+    // Every pixel of the host's first-row band and the band below it, sampled two units inside each icon's
+    // edges (where texture filtering meets the background), against the reference.
+    unsigned mismatches = 0, compared = 0;
+    for (float y = m_at.y + 1; y < m_at.y + 207; y += 3)
+        for (float x = m_at.x + 1; x < m_at.x + 465; x += 3) {
+            const uint32_t here = Reference(x, y, boxes);
+            bool edge = false;
+            for (float dx : {-2.0f, 2.0f})
+                for (float dy : {-2.0f, 2.0f}) edge |= Reference(x + dx, y + dy, boxes) != here;
+            if (edge) continue;
+            ++compared;
+            MathVec2 root;
+            FrameGetRootSize(&root);
+            const float scale = (float)picture.width / root.x;
+            const uint8_t* got =
+                picture.At((unsigned)(x * scale), picture.height - 1 - (unsigned)(y * scale));
+            const int want[3] = {(int)(here >> 16 & 0xFF), (int)(here >> 8 & 0xFF), (int)(here & 0xFF)};
+            bool same = true;
+            for (unsigned c = 0; c < 3; ++c)
+                same &= std::abs(got[c] - want[c]) <= (int)SCORE_CAPTURE_TOLERANCE;
+            if (!same && mismatches++ < 5)
+                ADD_FAILURE() << "at " << x << ", " << y << ": got " << (int)got[0] << " " << (int)got[1]
+                              << " " << (int)got[2] << ", want " << want[0] << " " << want[1] << " "
+                              << want[2];
+        }
+    EXPECT_GT(compared, 10000u);
+    EXPECT_EQ(mismatches, 0u);
+}
