@@ -24,6 +24,7 @@
 #include "Vq/Mission/Cli/MissionCli.h"
 #include "Vq/Ui/Controls/UiTip.h"
 #include "Vq/Ui/Game/GmLocal.h"
+#include "Vq/Ui/Game/GmUiEntry.h"
 #include "Vq/Ui/UiMsg.h"
 
 #include <limits>
@@ -78,6 +79,20 @@ GmMapCalls GmMapDefaultCalls() {
         return GmMapCharRuns() ? CharCliGetMapDims() : none;
     };
     calls.mapBits = [] { return GmMapCharRuns() ? CharCliGetMapBits() : GmMapNoBits(); };
+    // Sa and Sb give the completion (bits 1 and 0), Sc and Sd the bonus completion; Se is the fifth set of
+    // the server's completion message.
+    calls.locationTags = [](unsigned set) {
+        if (!GmMapCharRuns()) return GmMapNoBits();
+        switch (set) {
+        case 0: return CharCliGetCompletionSet3();
+        case 1: return CharCliGetCompletionSet4();
+        case 2: return CharCliGetCompletionSet1();
+        case 3: return CharCliGetCompletionSet2();
+        case 4: return CharCliGetCompletionSet5();
+        default: return GmMapNoBits();
+        }
+    };
+    calls.tagType = GmMissionGetDisplayType;
     calls.factionBalance = GuildCliGetListValue;
     calls.missionData = [](uint32_t mission) { return &ConstMissionGetClientData(mission); };
     calls.chapterData = [](uint32_t chapter) { return &ConstMissionGetChapterData(chapter); };

@@ -284,14 +284,12 @@ GmMapCtlLocationCalls GmMapCtlLocationDefaultCalls() {
         *in = {};
         in->mission = mission;
         in->world = data->world;
-        // Why the mission's own kind: the effective tag type of a place is its kind until the mission
-        // module gives one of its own.
-        in->tagType = data->type;
+        in->tagType = map.tagType(mission);
         in->flags = data->flags;
         in->partyMode = PartyCliTestFlag10();
         in->faction = GmMapGetMissionFaction(mission);
-        // The character's location bit sets come with the character module; until then no place counts as
-        // completed.
+        bool* const sets[5] = {&in->sa, &in->sb, &in->sc, &in->sd, &in->se};
+        for (unsigned set = 0; set < 5; ++set) *sets[set] = GmMapTestBit(map.locationTags(set), mission);
         return true;
     };
     calls.travelFlags = GmMapGetTravelFlags;

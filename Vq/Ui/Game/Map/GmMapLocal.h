@@ -29,6 +29,10 @@ struct GmMapCalls {
     const TArray<uint32_t>* (*unlockedMissions)();
     const uint32_t* (*mapDims)();
     const TArray<uint32_t>* (*mapBits)();
+    // The character's five location bit sets Sa to Se (set 0..4; bit = mission id; null or short: clear) and
+    // a mission's effective tag type (mission < MISSIONS).
+    const TArray<uint32_t>* (*locationTags)(unsigned set);
+    uint32_t (*tagType)(uint32_t mission);
     // The guild module's faction balance.
     uint32_t (*factionBalance)();
     // Constant tables (mission < MISSIONS, chapter < CHAPTERS, world < WORLDS or CONST_MISSION_WORLDS for the

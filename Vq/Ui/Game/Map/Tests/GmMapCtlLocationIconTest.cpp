@@ -198,3 +198,32 @@ TEST_F(LocationIconTest, TagIconLabelAndQuestColour) {
 }
 
 } // namespace
+
+// The icon's own reading of a place: its world and flags from the mission table, the effective tag type, and
+// each of the five location bit sets Sa to Se as its own flag (the others stay clear).
+TEST(LocationIconInput, TheFiveSetsAndTheTagTypeReachTheInput) {
+    GmMapTestWorld world;
+    ConstMissionClientData& d = world.Place(40, 2, 100, 100);
+    d.type = 5;
+    d.flags = 0x100;
+    world.tagTypes.assign(MISSIONS, MISSIONS);
+    world.tagTypes[40] = 10;
+    const GmMapCtlLocationCalls calls = GmMapCtlLocationDefaultCalls();
+    LocationTagInput in = {};
+    ASSERT_TRUE(calls.input(40, &in));
+    EXPECT_EQ(in.mission, 40u);
+    EXPECT_EQ(in.world, 2u);
+    EXPECT_EQ(in.tagType, 10u);
+    EXPECT_EQ(in.flags, 0x100u);
+    EXPECT_FALSE(in.sa || in.sb || in.sc || in.sd || in.se);
+    for (unsigned set = 0; set < 5; ++set) {
+        SCOPED_TRACE(set);
+        for (TArray<uint32_t>& tags : world.locationTags) tags.Clear();
+        GmMapTestWorld::SetBit(&world.locationTags[set], 40);
+        GmMapTestWorld::SetBit(&world.locationTags[(set + 1) % 5], 41); // another place's bit
+        ASSERT_TRUE(calls.input(40, &in));
+        const bool got[5] = {in.sa, in.sb, in.sc, in.sd, in.se};
+        for (unsigned each = 0; each < 5; ++each) EXPECT_EQ(got[each], each == set) << each;
+    }
+    EXPECT_FALSE(calls.input(MISSIONS, &in));
+}

@@ -25,6 +25,8 @@ struct GmMapTestWorld {
     TArray<uint32_t> unlocked;
     uint32_t dims[2] = {0, 0};
     TArray<uint32_t> bits;
+    TArray<uint32_t> locationTags[5]; // Sa to Se
+    std::vector<uint32_t> tagTypes;   // a mission's effective tag type where set (index mission), else its type
     ConstMissionClientData missions[MISSIONS] = {};
     ConstMissionChapterData chapters[CHAPTERS] = {};
     std::vector<uint32_t> worldMissions[CONST_MISSION_WORLDS];
@@ -105,6 +107,13 @@ struct GmMapTestWorld {
         calls.unlockedMissions = [] { return (const TArray<uint32_t>*)&Current()->unlocked; };
         calls.mapDims = [] { return (const uint32_t*)Current()->dims; };
         calls.mapBits = [] { return (const TArray<uint32_t>*)&Current()->bits; };
+        calls.locationTags = [](unsigned set) {
+            return set < 5 ? (const TArray<uint32_t>*)&Current()->locationTags[set] : nullptr;
+        };
+        calls.tagType = [](uint32_t m) {
+            const std::vector<uint32_t>& types = Current()->tagTypes;
+            return m < types.size() && types[m] != MISSIONS ? types[m] : Current()->missions[m].type;
+        };
         calls.factionBalance = [] { return Current()->balance; };
         calls.missionData = [](uint32_t m) { return (const ConstMissionClientData*)&Current()->missions[m]; };
         calls.chapterData = [](uint32_t c) {
