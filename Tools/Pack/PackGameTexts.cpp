@@ -77,9 +77,15 @@ const std::map<uint32_t, std::u16string> s_englishGameTexts = {
     // help and gold label, the quantity picker's label, the inventory panel's headings, the trainer's button,
     // cost (a skill point, the separator, the gold) and list headings by the character's professions.
     {964, u"Buy"}, {965, u"Choose an item and how many to buy."}, {967, u"Exit"}, {1038, u"Skills"},
-    {1043, u"Your gold:"}, {1044, u"Quantity:"}, {1045, u"Sell"}, {1046, u"Choose one of your items to sell."},
+    {1043, u"Your gold:"}, {1044, u"Quantity: %num1%"}, {1045, u"Sell"}, {1046, u"Choose one of your items to sell."},
     {1041, u"%str1% (empty)"}, {1042, u"Equipped"}, {1039, u"Learn"}, {1047, u"Cost: %str1%"},
     {2507, u"%num1% skill point"}, {9, u", "}, {58900, u"%str1% / %str2%"}, {58901, u"%str1%"},
+    // The trader's pages: tab titles, the quote request, helps, the offers' price label and unknown price.
+    {1049, u"Buy lots"}, {1056, u"Sell lots"}, {1050, u"Ask a price"}, {1057, u"Ask a price"},
+    {1051, u"Choose an offer, then ask its price."}, {99907, u"Choose a book, then ask its price."},
+    {1052, u"The price holds for one lot."}, {1058, u"Choose one of your items, then ask its price."},
+    {1059, u"The price holds for one lot."}, {1053, u"Last price:"}, {1054, u"Price unknown"},
+    {1062, u"Last price:"}, {1063, u"Price unknown"},
     // The guild dialog: the guild's name and tag, the travel buttons, the pages, the status line, the member
     // categories and their headers, the online states, the help texts, the message of the day and the history,
     // the invitation lists, the alliance's categories and buttons, and the member tooltip's lines.

@@ -293,7 +293,9 @@ TEST_F(PackUiTextTest, TheFormFileHoldsTheScreenFormWithItsDesignSize) {
         u"Motd",      u"ActDlgEula", u"ActCtlChangeEmail", u"ActDlgLogin",  u"ActCtlLogin",
         u"GmView",    u"Inventory-Equipment", u"GmView-Dye", u"Inventory-Bags",
         u"Attributes-ListItem", u"GmView-Vendor", u"VnBuy", u"VnBuy-Item", u"VnBuy-Item-Detail",
-        u"VnQuantity", u"VnSell", u"VnSell-Item", u"VnSell-Item-Detail", u"VnPlayerInventory", u"VnLearnSkill"};
+        u"VnQuantity", u"VnSell", u"VnSell-Item", u"VnSell-Item-Detail", u"VnPlayerInventory", u"VnLearnSkill",
+        u"GmView-Vendor-Big", u"VnTradeBuy", u"VnTradeBuy-Item", u"VnTradeBuy-Item-Detail", u"VnTradeSell",
+        u"VnTradeSell-Item", u"VnTradeSell-Item-NonStackable", u"VnTradeSell-Item-Detail"};
     EXPECT_EQ(forms, expected);
     EXPECT_EQ(ProfileGetValueCount(profile, u"SCREEN", u"DefSize"), 2u);
     EXPECT_EQ(ProfileGetUnsigned(profile, u"SCREEN", u"DefSize", 0, 0), 1280u);
