@@ -512,3 +512,28 @@ TEST_F(InvAccountTest, AllBagsShowsEachCarriedBagInTheChosenArrangement) {
     Broadcast(PREF_MSG_FLAG, &flag);
     EXPECT_EQ(panes(), "0c 2c ");
 }
+
+TEST_F(InvAccountTest, AllBagsStacksThePanesWithGapsOnlyWhenSeparate) {
+    m_world.AddBag(0, S_BACKPACK, 20);
+    m_world.AddBag(2, S_BELT, 7);
+    const uint32_t window = Make(InvAggregateProc, 0, {665, 765});
+    constexpr float width = 600;
+    auto height = [&] {
+        MathVec2 size = {};
+        InContext([&] { FrameMeasure(&size, InvAggregateList(window), {width, 1000}); });
+        return size.y;
+    };
+    // Separate: each pane its own grid, 4 between them; continuous: the belt runs on after the backpack's
+    // twenty.
+    const float separate = InvBagMeasure(width, 1, INV_AGGREGATE_STYLE_SEPARATE, 0, 20, false).y +
+                           INV_AGGREGATE_GAP +
+                           InvBagMeasure(width, 1, INV_AGGREGATE_STYLE_SEPARATE, 0, 7, false).y;
+    EXPECT_EQ(height(), separate);
+    m_storage.continuous = true;
+    const PrefMsg flag = {INV_AGGREGATE_PREF_CONTINUOUS, 1};
+    Broadcast(PREF_MSG_FLAG, &flag);
+    const float continuous = InvBagMeasure(width, 1, INV_AGGREGATE_STYLE_CONTINUOUS, 0, 20, false).y +
+                             InvBagMeasure(width, 1, INV_AGGREGATE_STYLE_CONTINUOUS, 20, 7, false).y;
+    EXPECT_EQ(height(), continuous);
+    EXPECT_LT(continuous, separate);
+}
