@@ -29,6 +29,9 @@ constexpr uint32_t LI_SUBSCRIPTIONS[] = {0x100000cd, 0x1000011a, 0x10000152, 0x1
 constexpr uint32_t LI_PLACEHOLDER_HOVER = 0xFFFF00FF, LI_PLACEHOLDER = 0xFFB000B0;
 constexpr uint32_t LI_TIMER_UP = 0, LI_TIMER_DOWN = 1;
 
+// The faction plate's material: one layer of the tinted copy.
+constexpr uint32_t LI_PLATE_OP = 7, LI_PLATE_MATERIAL = 18;
+
 HFrameImageList s_locationImageLists[LOCATION_IMAGE_LISTS];
 const GmMapCtlLocationCalls* s_locationCalls;
 
@@ -230,11 +233,19 @@ private:
             desc.material = GrMaterialCreateColorEx(&colour, 0x20003e0, 0);
             break;
         }
-        case IMAGE_TOKEN_TYPE_CHAPTER2_FACTION_FILL_BACKGROUND:
-            // The plate's background: the faction plate image of list 14.
-            desc.material = FrameImageListGetImage(s_locationImageLists[14], std::min(t.imageIndex, 1u), &desc.extent,
-                                                   &desc.origin);
+        case IMAGE_TOKEN_TYPE_CHAPTER2_FACTION_FILL_BACKGROUND: {
+            // The plate's background: a copy of the faction plate image of list 14 in the controlling
+            // faction's tint, drawn whole.
+            MathVec2 dims = {0, 0}, position = {0, 0};
+            HGrTexture plate =
+                FrameImageListNewImage(s_locationImageLists[14], std::min(t.imageIndex, 1u), &dims, &position);
+            if (!plate) break;
+            GmMapCallsGet().tintTexture(plate, GmMapFactionToTint(GmMapGetMissionFaction(m_mission)));
+            const uint32_t op = LI_PLATE_OP;
+            desc.material = GrMaterialCreate(1, &plate, &op, nullptr, nullptr, nullptr, LI_PLATE_MATERIAL, 0);
+            HandleClose(plate);
             break;
+        }
         default: break; // the holder's emblem: none without a holder guild
         }
         FrameSendMsg(child, CTL_IMG_MSG_SET_IMAGE, (uintptr_t)&desc, nullptr);

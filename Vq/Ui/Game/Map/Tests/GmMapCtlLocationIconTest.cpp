@@ -107,6 +107,27 @@ TEST_F(LocationIconTest, ZoomedOutImagesAndOnlyChangedChildren) {
     EXPECT_TRUE(Images().empty());
 }
 
+// A holdable place's faction plate: its background is list 14's plate in the controlling faction's tint
+// (faction 0 tint 1, faction 1 tint 2), made again when the holders change.
+TEST_F(LocationIconTest, TheFactionPlateTakesTheControllingFactionsTint) {
+    GmMapTestWorld world;
+    world.missions[23].world = 2;
+    world.missions[23].value44 = 1; // held by faction 1
+    world.missions[23].guildMap = 1; // a holdable place
+    s_input.world = 2;
+    s_input.tagType = 7;
+    s_input.faction = 1;
+    Broadcast(0x1000011a);
+    const std::vector<ImageToken> images = Images();
+    ASSERT_EQ(images.size(), 3u);
+    EXPECT_EQ(images[1].imageTokenType, (uint32_t)IMAGE_TOKEN_TYPE_CHAPTER2_FACTION_FILL_BACKGROUND);
+    EXPECT_EQ(world.tints, (std::vector<uint32_t>{2}));
+    world.missions[23].value44 = 0;
+    s_input.faction = 0;
+    Broadcast(0x100000cd);
+    EXPECT_EQ(world.tints, (std::vector<uint32_t>{2, 1}));
+}
+
 TEST_F(LocationIconTest, ClicksHitsAndMission) {
     struct Click {
         uint32_t button, modifiers, notify;
