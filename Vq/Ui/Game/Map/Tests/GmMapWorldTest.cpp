@@ -474,3 +474,26 @@ TEST_F(GmMapWorldTest, QuestMarkersAndGameMasterTeleport) {
 }
 
 } // namespace
+
+// A travel dialog (child 3, made by other code) asking for travel (its notification 12): the world map reads
+// the dialog's choice (message 95) and travels there; the dialog's other notifications travel nowhere.
+TEST_F(GmMapWorldTest, TheTravelDialogsChoiceIsTravelledTo) {
+    AddPlace(10, 1060, 1060);
+    MapWorldState* s = Open();
+    ASSERT_TRUE(s);
+    const uint32_t dialog = Create(m_frame, 0, MAP_WORLD_CHILD_TRAVEL_DIALOG);
+    ASSERT_NE(dialog, 0u);
+    On(dialog, 95, [](const FrameMsgHdr*, uintptr_t, void* result) {
+        const uint32_t choice[4] = {10, 6, 7, 8}; // mission, territory, language, district
+        memcpy(result, choice, sizeof choice);
+        return 1;
+    });
+    Notify(MAP_WORLD_CHILD_TRAVEL_DIALOG, 7);
+    EXPECT_TRUE(m_travels.empty());
+    Notify(MAP_WORLD_CHILD_TRAVEL_DIALOG, 12);
+    ASSERT_EQ(m_travels.size(), 1u);
+    EXPECT_EQ(m_travels[0].first, UI_MSG_DISTRICT_TRAVEL);
+    EXPECT_EQ(m_travels[0].second, (std::vector<uint32_t>{10, 6, 7, 8}));
+    RunPass(600);
+    EXPECT_EQ(m_notes, std::vector<uint32_t>{MAP_WORLD_NOTIFY_CLOSE});
+}
