@@ -3,7 +3,9 @@
 // lists them on the roster page; a member invitation goes out as 181 and the peer's 306 {id, 0} ends the
 // transaction while its 295 adds the invited character's row to category 1. Drawn headless by GL ES 3, the
 // roster page of the peer's guild equals the page drawn over the same members set directly, and differs from
-// one whose member of type 3 is offline.
+// one whose member of type 3 is offline. With an alliance the peer seeds, the leader's removal of a member
+// guild and withdrawal of an invitation end with the guild gone from the client's alliance, and the lead
+// handed to an officer makes the character an officer.
 #include "Vq/Ui/Game/Tests/GmFlowFixture.h"
 #include "Vq/Ui/Game/Tests/GmFlowGl.h"
 
@@ -25,6 +27,7 @@
 #include "Vq/Ui/Game/Guild/GuildTransaction.h"
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -54,7 +57,7 @@ protected:
         if (m_gl) GmFlowCloseGl(m_gl);
     }
     // The character in the peer's guild, its leader, beside an online member of type 3.
-    void Join() {
+    void Join(std::vector<PeerGuildAlly> allies = {}) {
         ASSERT_NO_FATAL_FAILURE(Enter());
         OnGameThread([&] {
             if (m_gl) {
@@ -98,6 +101,7 @@ protected:
         setup.player = u"Second Hero";
         setup.rank = 5;
         setup.members = {{u"Old Hand", 3, 1}};
+        setup.allies = std::move(allies);
         ASSERT_TRUE(PeerGameScriptStart(m_game, PeerGuildSeed(setup), GM_FLOW_START_MS + m_ms));
         ASSERT_TRUE(PumpUntil(
             [&] {
@@ -191,6 +195,53 @@ TEST_F(GuildFlowTest, AnInvitedCharacterJoinsTheRosterWhenThePeerAnswers) {
         },
         0));
     EXPECT_EQ(Rows().size(), 3u);
+}
+
+// The peer's alliance reaches the client as it seeds it; the leader's removal of a member guild (185) and
+// withdrawal of a guild's invitation (191 kind 0) each end with the peer's 279 taking the guild out; handing
+// the lead to an officer (179) makes the character an officer.
+TEST_F(GuildFlowTest, TheLeadersAllianceAndLeadRequestsChangeWhatThePeerTells) {
+    PeerGuildAlly crown = {21, {0xA2}, u"Ash Crown", u"AC", 40, 2}, pact = {22, {0xA3}, u"Iron Pact", u"IP", 30, 1};
+    ASSERT_NO_FATAL_FAILURE(Join({crown, pact}));
+    OnGameThread([] {
+        EXPECT_EQ(GuildCliGetAllianceRank(21), 2u);
+        EXPECT_EQ(GuildCliGetAllianceRank(22), 1u);
+        EXPECT_TRUE(GuildCliIsAllianceLeader());
+        EXPECT_EQ(std::u16string(GuildCliGetGuildName(21)), u"Ash Crown");
+    });
+    Open(); // the dialog keeps the transactions
+    const auto done = [&](uint32_t id, const std::function<bool()>& changed) {
+        return PumpUntil(
+            [&] {
+                bool pending = true, now = false;
+                OnGameThread([&] {
+                    pending = GuildTransactionIsPending(id);
+                    now = changed();
+                });
+                if (pending || !now) Frame();
+                return !pending && now;
+            },
+            0);
+    };
+    uint32_t id = 0;
+    OnGameThread([&] { id = GuildTransactionBegin(12, GuildOperandIndex(21), u"Ash Crown"); });
+    ASSERT_NE(id, 0u);
+    EXPECT_TRUE(done(id, [] { return GuildCliGetAllianceRank(21) == 0; })) << "removed from the alliance";
+    OnGameThread([&] { id = GuildTransactionBegin(17, GuildOperandText(u"Iron Pact"), u"Iron Pact"); });
+    ASSERT_NE(id, 0u);
+    EXPECT_TRUE(done(id, [] { return GuildCliGetAllianceRank(22) == 0; })) << "its invitation withdrawn";
+
+    // The officer the peer is told to make leader: the character becomes an officer.
+    const std::string promote = [] {
+        const uint32_t head[2] = {GUILD_CLI_MEMBER_189, 1};
+        std::u16string name = u"Old Hand";
+        name.resize(GUILD_PLAYER_CHARS, u'\0');
+        return std::string((const char*)head, sizeof head) + std::string((const char*)name.data(), name.size() * 2);
+    }();
+    ASSERT_TRUE(PeerGameScriptStart(m_game, PeerGuildAnswer(promote), GM_FLOW_START_MS + m_ms));
+    OnGameThread([&] { id = GuildTransactionBegin(1, GuildOperandText(u"Old Hand"), u"Old Hand"); });
+    ASSERT_NE(id, 0u);
+    EXPECT_TRUE(done(id, [] { return GuildCliGetOwnRank() == 4; })) << "the lead handed on";
 }
 
 namespace {
