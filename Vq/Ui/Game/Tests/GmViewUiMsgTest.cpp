@@ -28,6 +28,7 @@
 #include "Vq/Ui/Game/GmViewUiMsgLocal.h"
 #include "Vq/Ui/Game/Inventory/Inv.h"
 #include "Vq/Ui/Game/Inventory/Tests/InvTestWorld.h"
+#include "Vq/Ui/Game/Score/ScoreSummary.h"
 #include "Vq/Ui/Game/Tests/GmTestWorld.h"
 #include "Vq/Ui/UiMsg.h"
 
@@ -987,4 +988,24 @@ TEST_F(GmViewUiMsgTest, ClosingAPetCommanderClosesOnlyTheOneShowingThatPet) {
     EXPECT_EQ(Child(51), 0u);
     Broadcast(UI_MSG_GAME_1B2, 99u);
     EXPECT_NE(Child(50), 0u);
+}
+
+TEST_F(GmViewUiMsgTest, TheScoreSummaryIsTheViewsChild112AndHearsTheLaterRecords) {
+    const std::u16string blue = Coded(u"Blue 3"), red = Coded(u"Red 4");
+    Broadcast(UI_MSG_CHAR_15D, CharUiScoreText{1, blue.c_str(), 2, red.c_str(), 0});
+    const uint32_t banner = Child(GM_VIEW_CHILD_SCORE_SUMMARY);
+    ASSERT_NE(banner, 0u);
+    InContext([&] {
+        EXPECT_NE(FrameGetChild(banner, SCORE_SUMMARY_CHILD_LEFT), 0u);
+        EXPECT_NE(FrameGetChild(banner, SCORE_SUMMARY_CHILD_RIGHT), 0u);
+    });
+    // A neutral record goes to the same banner, which shows its single line instead.
+    Broadcast(UI_MSG_CHAR_15D, CharUiScoreText{0, blue.c_str(), 0, nullptr, 0});
+    EXPECT_EQ(Child(GM_VIEW_CHILD_SCORE_SUMMARY), banner);
+    InContext([&] {
+        EXPECT_EQ(FrameGetChild(banner, SCORE_SUMMARY_CHILD_LEFT), 0u);
+        EXPECT_NE(FrameGetChild(banner, SCORE_SUMMARY_CHILD_SINGLE), 0u);
+    });
+    BroadcastNull(UI_MSG_CHAR_15D);
+    EXPECT_EQ(Child(GM_VIEW_CHILD_SCORE_SUMMARY), banner);
 }
