@@ -94,9 +94,13 @@ void InvAccountMoveGold(bool deposit, uint32_t amount) {
 class InvAccount : public UiCtlHandler {
 public:
     void OnCreate(uintptr_t record) override {
-        const InvAccountCreate* create =
-            record ? (const InvAccountCreate*)*(const uintptr_t*)record : nullptr;
-        if (!create) ASSERT_TEXT("msg.createParam");
+        const InvAccountCreate* given = record ? (const InvAccountCreate*)*(const uintptr_t*)record : nullptr;
+        // Why: the mobile menu makes its storage page without the server's record; it opens as a storage
+        // without the material and extra pages instead of failing the assertion the Part names.
+        const InvAccountCreate none = {0, 0, 0};
+        if (!given)
+            LogMsg(LOG_ERROR, "InvAccount: opened without its create record; no material or extra page");
+        const InvAccountCreate* create = given ? given : &none;
         m_extra = create->extra != 0;
         const InvAccountCalls& calls = InvAccountCallsGet();
         const uint32_t bagCount = calls.storageBagCount();

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-// The game view's create record (required).
+// The game view's create record; without one (the mobile menu's page) the window has neither optional page.
 struct InvAccountCreate {
     uint32_t unused;
     uint32_t material; // nonzero: the material storage page is added

@@ -223,6 +223,21 @@ TEST_F(InvAccountTest, OneBagWithoutMaterialsIsOneTitledPage) {
     EXPECT_FALSE(FrameIsShown(Tab(0)));
 }
 
+TEST_F(InvAccountTest, WithoutItsCreateRecordTheWindowOpensWithoutOptionalPages) {
+    StorageBags(2);
+    MaterialBag();
+    GrLogCapture log;
+    m_window = Make(InvAccountProc, 0, {400, 500});
+    uint32_t material = 1, first = 0;
+    InContext([&] {
+        first = CtlPageGetPageFrame(PagesIn(), 0);
+        material = CtlPageGetPageFrame(PagesIn(), INV_ACCOUNT_PAGE_MATERIAL);
+    });
+    EXPECT_NE(first, 0u);
+    EXPECT_EQ(material, 0u);
+    EXPECT_EQ(log.Count(LOG_ERROR, "without its create record"), 1u);
+}
+
 TEST_F(InvAccountTest, AStorageWithoutBagOpensEmptyWithAnErrorLine) {
     GrLogCapture log;
     Window(1, 0);
