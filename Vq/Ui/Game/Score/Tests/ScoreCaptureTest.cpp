@@ -1,8 +1,10 @@
 // ScoreCaptureTest.cpp: a row of score boxes drawn by the GL ES 3 back end headless over flat icon art: the
 // picture equals a reference composed from the same art, each box's icon cell at the place the slots and the
 // box layout compute (computed here from the slot table, not read back from the frames), black elsewhere;
-// kind 12 shows no icon.
+// kind 12 shows no icon. The score chart drawn the same way: each team's line in its colour at the height of
+// its value, and a team switched off gone while the other keeps its colour.
 #include "Vq/Ui/Game/Score/ScoreBox.h"
+#include "Vq/Ui/Game/Score/ScoreChart.h"
 
 #include "Engine/Frame/FrameLocal.h"
 #include "Vq/Mission/Cli/MissionCliMatch.h"
@@ -117,4 +119,54 @@ TEST_F(ScoreCapture, ARowOfBoxesShowsEachIconCellAtItsSlot) {
         }
     EXPECT_GT(compared, 10000u);
     EXPECT_EQ(mismatches, 0u);
+}
+
+namespace {
+
+// Two teams of constant values: team 1 at 40 in red, team 2 at 200 in green.
+constexpr uint32_t SCORE_CAPTURE_LOW = 40, SCORE_CAPTURE_HIGH = 200;
+
+class ScoreChartCapture : public ScoreCapture {
+protected:
+    void SetUp() override {
+        ScoreCapture::SetUp();
+        if (HasFatalFailure()) return;
+        m_calls.nextTeam = [](unsigned* index) -> uint32_t { return *index < 2 ? ++*index : 0; };
+        m_calls.values = [](uint32_t team, uint32_t, TArray<uint32_t>* out) {
+            for (unsigned i = 0; i < 400; ++i) out->Add(team == 1 ? SCORE_CAPTURE_LOW : SCORE_CAPTURE_HIGH);
+        };
+        m_calls.teamArgb = [](uint32_t team) { return team == 1 ? 0xFFFF0000u : 0xFF00FF00u; };
+        m_chart = FrameCreate(0, 0, 0, ScoreHistoryProc, 0, nullptr);
+        FrameSetRect(m_chart, {20, 20}, {512, 256});
+    }
+    void TearDown() override {
+        if (m_chart) FrameDestroy(m_chart);
+        ScoreCapture::TearDown();
+    }
+    // The root point of the line of value at chart x.
+    MathVec2 Line(float x, uint32_t value) const { return {20 + x, 20 + 12 + 244.0f * (float)value / 255}; }
+
+    uint32_t m_chart = 0;
+};
+
+} // namespace
+
+TEST_F(ScoreChartCapture, EachTeamsLineShowsInItsColourAtItsValueAndASwitchedOffTeamGoes) {
+    // A line of alpha 192 over the black background.
+    const uint32_t red = 0xFFC00000, green = 0xFF00C000;
+    GlPicture picture = DrawAfter(0.25f);
+    std::string saved = picture.SavePng("ScoreChartCapture-both");
+    SCOPED_TRACE(saved);
+    for (float x : {40.0f, 200.0f, 480.0f}) {
+        SCOPED_TRACE(x);
+        UiCaptureExpectPixel(picture, Line(x, SCORE_CAPTURE_LOW), red, SCORE_CAPTURE_TOLERANCE, 0, 1);
+        UiCaptureExpectPixel(picture, Line(x, SCORE_CAPTURE_HIGH), green, SCORE_CAPTURE_TOLERANCE, 0, 2);
+        UiCaptureExpectPixel(picture, Line(x, 120), BACKGROUND, SCORE_CAPTURE_TOLERANCE, 0, 0);
+    }
+    const uint32_t off[2] = {0, 0};
+    FrameSendMsg(m_chart, SCORE_CHART_MSG_ENABLE, (uintptr_t)off, nullptr);
+    picture = DrawAfter(0.125f);
+    saved = picture.SavePng("ScoreChartCapture-off");
+    UiCaptureExpectPixel(picture, Line(200, SCORE_CAPTURE_LOW), BACKGROUND, SCORE_CAPTURE_TOLERANCE, 0, 1);
+    UiCaptureExpectPixel(picture, Line(200, SCORE_CAPTURE_HIGH), green, SCORE_CAPTURE_TOLERANCE, 0, 2);
 }
