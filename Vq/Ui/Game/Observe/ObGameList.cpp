@@ -2,13 +2,17 @@
 #include "Vq/Ui/Game/Observe/ObGameList.h"
 
 #include "Base/Rtl/Log.h"
+#include "Base/Rtl/Handle.h"
 #include "Engine/Controls/CtlFrameList.h"
+#include "Engine/Controls/CtlImg.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Text/Text.h"
+#include "Vq/Const/ConstMission.h"
 #include "Vq/Pref/Pref.h"
 #include "Vq/Ui/Controls/UiCtlLink.h"
 #include "Vq/Ui/Game/Observe/ObGame.h"
 #include "Vq/Ui/Game/Observe/ObGameCard.h"
+#include "Vq/Ui/UiArt.h"
 #include "Vq/Ui/UiCtlHandler.h"
 
 #include <algorithm>
@@ -34,7 +38,12 @@ enum : uint32_t {
     OL_CAT_NOTIFY_SELECTED = 12,
 };
 enum : uint32_t { OL_CAT_CHILD_HEADER = 0, OL_CAT_CHILD_ENTRIES = 1 };
-enum : uint32_t { OL_ENTRY_CHILD_SELECT = 1, OL_ENTRY_CHILD_EVENT = 2, OL_ENTRY_CHILD_TITLE = 3 };
+enum : uint32_t { OL_ENTRY_CHILD_ICON = 0, OL_ENTRY_CHILD_SELECT = 1, OL_ENTRY_CHILD_EVENT = 2, OL_ENTRY_CHILD_TITLE = 3 };
+// The entries' shared icons: 24 x 24 images of one 256 x 128 art file.
+constexpr uint32_t OL_ICON_ART = 158156, OL_ICON_SIDE = 24, OL_ICON_ART_WIDTH = 256, OL_ICON_ART_HEIGHT = 128;
+constexpr unsigned OL_ICON_COUNT = (OL_ICON_ART_WIDTH / OL_ICON_SIDE) * (OL_ICON_ART_HEIGHT / OL_ICON_SIDE);
+constexpr unsigned OL_ICON_FORMAT = 2;
+constexpr uint32_t OL_ICON_OP = 7, OL_ICON_FLAGS = 18;
 
 // Why a module value: category 9 has no preference; its collapsed state lasts while its window does.
 bool s_category9Collapsed = false;
@@ -43,17 +52,48 @@ bool s_category9Collapsed = false;
 
 class ObGameEntry;
 std::vector<ObGameEntry*> s_entries;
+// Made with the first entry, closed with the last.
+HFrameImageList s_entryIcons = nullptr;
+
+// The icon of a game's entry (OB_ICON_NONE for none), from its event or its mission's type and icon class.
+uint32_t OlEntryIcon(const MissionCliObserveData& game) {
+    uint32_t type = 0, iconClass = 0;
+    if (game.value2 < MISSIONS) {
+        const ConstMissionClientData& mission = ConstMissionGetClientData(game.value2);
+        type = mission.type;
+        iconClass = mission.value112;
+    } else {
+        LogMsg(LOG_ERROR, "ObGameEntry: game %u names mission %u past the table; its icon by its event only",
+               game.gameKey, game.value2);
+    }
+    return ObGameEntryIcon(game.value5, game.value2, type, iconClass);
+}
 
 class ObGameEntry : public UiCtlHandler {
 public:
-    void OnDestroy() override { std::erase(s_entries, this); }
+    void OnDestroy() override {
+        std::erase(s_entries, this);
+        if (s_entries.empty()) {
+            HandleCloseIfValid(s_entryIcons);
+            s_entryIcons = nullptr;
+        }
+    }
     void OnCreate(uintptr_t record) override {
+        if (s_entries.empty() && !s_entryIcons)
+            s_entryIcons = FrameImageListCreate(OL_ICON_FORMAT, OL_ICON_OP, OL_ICON_FLAGS, {OL_ICON_SIDE, OL_ICON_SIDE},
+                                                {OL_ICON_ART_WIDTH, OL_ICON_ART_HEIGHT}, UiArtPath(OL_ICON_ART).text,
+                                                OL_ICON_COUNT);
         s_entries.push_back(this);
         const MissionCliObserveData* game = (const MissionCliObserveData*)*(const uintptr_t*)record;
         if (!game) return;
         m_key = game->gameKey;
         m_minutes = game->minutes;
         const uint32_t event = game->value5;
+        const uint32_t icon = OlEntryIcon(*game);
+        if (icon != OB_ICON_NONE && icon < OL_ICON_COUNT && s_entryIcons) {
+            const CtlImageListDesc desc = {s_entryIcons, (int32_t)icon};
+            FrameCreate(frameId, 0, OL_ENTRY_CHILD_ICON, CtlImageListProc, (uintptr_t)&desc, u"Icon");
+        }
         FrameShow(FrameCreate(frameId, 0, OL_ENTRY_CHILD_SELECT, nullptr, 0, u"Select"), 0);
         FrameSetDepthLayer(FrameGetChild(frameId, OL_ENTRY_CHILD_SELECT), -2);
         if (event >= 1 && event <= 24) {

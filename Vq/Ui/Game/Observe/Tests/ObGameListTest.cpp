@@ -1,15 +1,18 @@
 // ObGameListTest.cpp: the observer window's game list over real frames: games grouped by category, the keys
 // of collapsed and expanded categories (the collapsed state in the preferences), the first game selected and
 // shown on the card, a press selecting in one category clearing the others, a double click reported, and a
-// removed selected game clearing the selection and its emptied category.
+// removed selected game clearing the selection and its emptied category; the entries' icons by event.
 #include "Vq/Ui/Game/Observe/ObGameList.h"
 
+#include "Engine/Controls/CtlImg.h"
 #include "Engine/Frame/FrameLocal.h"
 #include "Engine/Frame/Tests/FrameTestHarness.h"
+#include "Vq/Const/ConstMission.h"
 #include "Vq/Pref/Pref.h"
 #include "Vq/Pref/PrefLocal.h"
 #include "Vq/Pref/Tests/PrefQuietSeams.h"
 #include "Vq/Ui/Controls/UiCtlLink.h"
+#include "Vq/Ui/Game/Observe/ObGame.h"
 #include "Vq/Ui/Game/Observe/ObGameCard.h"
 
 #include <gtest/gtest.h>
@@ -197,3 +200,33 @@ TEST_F(ObGameListTest, CategoryNameAndOrderAfterTheNameDecodes) {
 }
 
 } // namespace
+
+// An entry's icon from the shared image list: by the game's event (3 -> 24, 5 -> 5); a game naming a mission
+// past the table has none from its mission, and no event gives it none at all.
+TEST_F(ObGameListTest, EntryIconsByEvent) {
+    MissionCliObserveData outside = Game(41, 0, 0, 1);
+    outside.value2 = MISSIONS;
+    InContext([&] { FrameSendMsg(m_list, OB_LIST_MSG_ADD, (uintptr_t)&outside, nullptr); });
+    const struct {
+        uint32_t key, type, event;
+        int32_t icon; // -1: no icon
+    } cases[] = {{11, 0, 3, 24}, {12, 0, 5, 5}, {41, 0, 0, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        InContext([&] {
+            const uint32_t entries = FrameGetChild(ObGameListCategoryFrame(m_list, ObGameGetCategory(c.type, c.event)), 1);
+            uint32_t entry = 0;
+            for (uint32_t e = FrameGetRelated(entries, FRAME_REL_CHILD_FIRST, 0); e;
+                 e = FrameGetRelated(entries, FRAME_REL_CHILD_NEXT, e))
+                if (FrameGetChildCode(e) == c.key) entry = e;
+            ASSERT_TRUE(entry);
+            const uint32_t icon = FrameGetChild(entry, 0);
+            if (c.icon < 0) {
+                EXPECT_EQ(icon, 0u);
+                return;
+            }
+            ASSERT_NE(icon, 0u);
+            EXPECT_EQ(CtlImageListGetIndex(icon), c.icon);
+        });
+    }
+}
