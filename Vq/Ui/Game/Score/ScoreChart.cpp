@@ -27,7 +27,7 @@ constexpr uint32_t SCORE_BACKGROUND = 0xC0000000, SCORE_LABEL_COLOUR = 0xFFFFEAB
 constexpr uint32_t SCORE_DASH = 0xFF808080, SCORE_WHITE = 0xFFFFFFFF;
 constexpr uint32_t SCORE_SORT_BACKGROUND = 4, SCORE_SORT_SERIES = 6;
 constexpr uint32_t SCORE_SERIES_ALPHA = 192;
-constexpr float SCORE_LABEL_HEIGHT = 7, SCORE_TICK_STRIP = 8, SCORE_DASH_STRIP = 1;
+constexpr float SCORE_LABEL_HEIGHT = 7, SCORE_TICK_STRIP = 8, SCORE_DASH_STRIP = 4;
 constexpr uint32_t SCORE_TEXTURE_FLAGS = 0x20;
 constexpr uint32_t SCORE_RIBBON_FVF = GR_FVF_POSITION;
 constexpr uint32_t SCORE_SCROLL_STYLE = 0x2000, SCORE_LIST_STYLE = 0x300;
@@ -305,7 +305,10 @@ private:
         HGrGeoset dashes[3];
         for (unsigned i = 0; i < 3; ++i) {
             const float y = SCORE_HISTORY_AXIS + a * 0.25f * (float)(i + 1);
-            dashes[i] = ScoreStrip(0, y, right, y + SCORE_DASH_STRIP, {8, SCORE_DASH_STRIP});
+            // A texel a unit, as the time axis: the dashes are as thick as the texture is high, centred on
+            // the line.
+            dashes[i] = ScoreStrip(0, y - SCORE_DASH_STRIP / 2, right, y + SCORE_DASH_STRIP / 2,
+                                   {8, SCORE_DASH_STRIP});
         }
         HGrTexture dash = ScoreDashTexture(), tick = ScoreTickTexture();
         HGrMaterial materials[4] = {ScoreMaterial(dash, 0), ScoreMaterial(dash, 0), ScoreMaterial(dash, 0),

@@ -163,6 +163,9 @@ TEST_F(ScoreChartCapture, EachTeamsLineShowsInItsColourAtItsValueAndASwitchedOff
         UiCaptureExpectPixel(picture, Line(x, SCORE_CAPTURE_HIGH), green, SCORE_CAPTURE_TOLERANCE, 0, 2);
         UiCaptureExpectPixel(picture, Line(x, 120), BACKGROUND, SCORE_CAPTURE_TOLERANCE, 0, 0);
     }
+    // The grid's middle dashed line (grey dashes 4 units long every 8) and its gaps.
+    UiCaptureExpectPixel(picture, {20 + 8 * 20 + 2, 20 + 12 + 122}, 0xFF808080, 40, 0, 3);
+    UiCaptureExpectPixel(picture, {20 + 8 * 20 + 6, 20 + 12 + 122}, BACKGROUND, 40, 0, 0);
     const uint32_t off[2] = {0, 0};
     FrameSendMsg(m_chart, SCORE_CHART_MSG_ENABLE, (uintptr_t)off, nullptr);
     picture = DrawAfter(0.125f);
