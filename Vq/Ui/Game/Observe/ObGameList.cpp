@@ -38,6 +38,12 @@ enum : uint32_t {
     OL_CAT_NOTIFY_SELECTED = 12,
 };
 enum : uint32_t { OL_CAT_CHILD_HEADER = 0, OL_CAT_CHILD_ENTRIES = 1 };
+// Layout: a category's header on top, its entries below; the list's card at the bottom, 8 units below the
+// categories, which take the rest.
+constexpr uint32_t OL_CAT_PLACE = FRAME_MARGINS_TOP | FRAME_MARGINS_FILL_X | FRAME_MARGINS_CONSUME_Y;
+constexpr uint32_t OL_CARD_PLACE = FRAME_MARGINS_BOTTOM | FRAME_MARGINS_FILL_X | FRAME_MARGINS_CONSUME_Y;
+constexpr uint32_t OL_VIEW_PLACE = FRAME_MARGINS_FILL_X | FRAME_MARGINS_FILL_Y;
+constexpr float OL_CARD_GAP = 8;
 enum : uint32_t { OL_ENTRY_CHILD_ICON = 0, OL_ENTRY_CHILD_SELECT = 1, OL_ENTRY_CHILD_EVENT = 2, OL_ENTRY_CHILD_TITLE = 3 };
 // The entries' shared icons: 24 x 24 images of one 256 x 128 art file.
 constexpr uint32_t OL_ICON_ART = 158156, OL_ICON_SIDE = 24, OL_ICON_ART_WIDTH = 256, OL_ICON_ART_HEIGHT = 128;
@@ -182,6 +188,13 @@ public:
         FrameShow(entries, m_expanded);
     }
     void OnDestroy() override { std::erase(s_categories, this); }
+    void OnLayout(uintptr_t record) override {
+        const FrameMsgLayout& layout = *(const FrameMsgLayout*)record;
+        MathRect margins = {0, 0, layout.width, layout.height};
+        FrameMarginsPlace(Child(OL_CAT_CHILD_HEADER), OL_CAT_PLACE, &margins, nullptr);
+        const uint32_t entries = Child(OL_CAT_CHILD_ENTRIES);
+        if (FrameIsShown(entries)) FrameMarginsPlace(entries, OL_CAT_PLACE, &margins, nullptr);
+    }
 
     void OnNotify(uintptr_t record) override {
         const FrameNotifyRecord& n = *(const FrameNotifyRecord*)record;
@@ -314,6 +327,21 @@ public:
         FrameCreate(frameId, 0, OB_LIST_CHILD_CARD, ObGameCardProc, 0, nullptr);
     }
     void OnDestroy() override { std::erase(s_lists, this); }
+    // The card goes when it would take more than half the height; else it sits at the bottom.
+    void OnLayout(uintptr_t record) override {
+        const FrameMsgLayout& layout = *(const FrameMsgLayout*)record;
+        MathRect margins = {0, 0, layout.width, layout.height};
+        const uint32_t card = FrameGetChild(frameId, OB_LIST_CHILD_CARD);
+        MathVec2 size = {0, 0};
+        FrameGetPreferredSize(&size, card);
+        const bool fits = size.y <= layout.height / 2;
+        FrameShow(card, fits);
+        if (fits) {
+            FrameMarginsPlace(card, OL_CARD_PLACE, &margins, nullptr);
+            margins.y0 = std::min(margins.y1, margins.y0 + OL_CARD_GAP);
+        }
+        FrameMarginsPlace(FrameGetChild(frameId, OB_LIST_CHILD_CATEGORIES), OL_VIEW_PLACE, &margins, nullptr);
+    }
 
     void OnNotify(uintptr_t record) override {
         const FrameNotifyRecord& n = *(const FrameNotifyRecord*)record;

@@ -230,3 +230,28 @@ TEST_F(ObGameListTest, EntryIconsByEvent) {
         });
     }
 }
+
+// The list's layout: the card (measuring nothing here, without its form) at the bottom across the width, the
+// categories 8 units above it taking the rest of the width and height.
+TEST_F(ObGameListTest, LayoutCardAtTheBottomCategoriesAboveIt) {
+    uint32_t card = 0, categories = 0;
+    InContext([&] {
+        card = FrameGetChild(m_list, OB_LIST_CHILD_CARD);
+        categories = FrameGetChild(m_list, OB_LIST_CHILD_CATEGORIES);
+        FrameSetRect(m_list, {0, 0}, {300, 400});
+        FrameRectLayoutPass();
+    });
+    const auto geometry = [&](uint32_t frame) {
+        MathVec2 position = {-1, -1}, size = {-1, -1};
+        InContext([&] { FrameGetGeometry(frame, &position, &size, nullptr, nullptr); });
+        return std::vector<float>{position.x, position.y, size.x, size.y};
+    };
+    bool shown = false;
+    InContext([&] { shown = FrameIsShown(card) != 0; });
+    EXPECT_TRUE(shown);
+    const std::vector<float> c = geometry(card);
+    EXPECT_EQ(c[0], 0);
+    EXPECT_EQ(c[1], 0); // y grows upward: the bottom
+    EXPECT_EQ(c[2], 300);
+    EXPECT_EQ(geometry(categories), (std::vector<float>{0, 8 + c[3], 300, 392 - c[3]}));
+}
