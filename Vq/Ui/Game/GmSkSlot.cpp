@@ -235,12 +235,15 @@ bool SlotMatchesSkill(const GmSkSlotState& s, const uint32_t* words) {
 
 void SlotBroadcast(const FrameMsgHdr* hdr, uintptr_t msg) {
     GmSkSlotState* s = SlotGet(hdr);
+    // Why the word itself: a deck builder tells its agent as the message word (0 when it closes) and the slot
+    // darkens while one holds an agent; read as a record, the agent id would be followed as a pointer.
+    if (s && hdr->msgId == UI_MSG_GAME_192) {
+        SlotDarken(s, msg != 0);
+        return;
+    }
     if (!s || !msg) return;
     const uint32_t* words = (const uint32_t*)msg;
     switch (hdr->msgId) {
-    case UI_MSG_GAME_192:
-        SlotDarken(s, words[0]);
-        return;
     case PREF_MSG_FLAG:
         if (((const PrefMsg*)msg)->pref == SLOT_PREF_NO_BAR_TOOLTIPS) SlotTooltip(*s);
         return;

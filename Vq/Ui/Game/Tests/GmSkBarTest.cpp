@@ -411,6 +411,22 @@ TEST_F(GmSkBarTest, TheCharacterModulesBroadcastsDriveTheImage) {
     EXPECT_EQ(Spied(image, GM_CTL_SKILL_IMAGE_MSG_SET_SKILL)[0].value, (uintptr_t)SKB_OTHER);
 }
 
+TEST_F(GmSkBarTest, ADeckBuilderButtonSlotDarkensWhileADeckBuilderHoldsAnAgent) {
+    const uint32_t button = Slot(SKILL_SLOT_STYLE_USABLE | SKILL_SLOT_STYLE_DECK_BUILDER_BUTTON, GMSK_PLAYER, 1);
+    const uint32_t plain = Slot(SKILL_SLOT_STYLE_USABLE, GMSK_PLAYER, 2);
+    auto darkened = [&](uint32_t slot) {
+        uint32_t darkener = 0;
+        InContext([&] { darkener = FrameGetChild(slot, GM_SKILL_SLOT_CHILD_DARKENER); });
+        return darkener != 0;
+    };
+    // The deck builder tells its agent as the message word, 0 when it closes.
+    InContext([&] { FrameBroadcastMsg(UI_MSG_GAME_192, GMSK_HERO, nullptr); });
+    EXPECT_TRUE(darkened(button));
+    EXPECT_FALSE(darkened(plain));
+    InContext([&] { FrameBroadcastMsg(UI_MSG_GAME_192, 0, nullptr); });
+    EXPECT_FALSE(darkened(button));
+}
+
 TEST_F(GmSkBarTest, ASlotOutOfStepWithTheBarReReadsInsteadOfActing) {
     GmSkWorld().bar[{GMSK_PLAYER, 0}] = {SKB_PLAIN, 0};
     const uint32_t slot = Slot(SKILL_SLOT_STYLE_USABLE, GMSK_PLAYER, 0);
