@@ -245,7 +245,7 @@ private:
         const unsigned count = GmDeckProfessionChoices(m_agent, choices, &selected, &heroMark);
         const AttribCalls& calls = AttribCallsGet();
         uint32_t primary = 0, secondary = 0;
-        if (count) calls.professions(m_agent, &primary, &secondary);
+        if (count) GmDeckCallsGet().professions(m_agent, &primary, &secondary);
         for (unsigned i = 0; i < count; ++i) {
             const wchar* primaryName = TextGet(primary ? calls.professionName(primary) : DECK_WINDOW_TEXT_NONE);
             const wchar* text = primaryName;
@@ -308,7 +308,8 @@ unsigned GmDeckProfessionChoices(uint32_t agent, uint32_t out[11], unsigned* sel
     if (!agent) return 0;
     const AttribCalls& calls = AttribCallsGet();
     uint32_t primary = 0, secondary = 0;
-    calls.professions(agent, &primary, &secondary);
+    // The character module's professions: the agent view's follow them only later.
+    GmDeckCallsGet().professions(agent, &primary, &secondary);
     if (primary >= DECK_PROFESSIONS || secondary >= DECK_PROFESSIONS) {
         LogMsg(LOG_ERROR, "GmDeckBuilder: agent %u has professions %u and %u, past the %u professions; none offered",
                agent, primary, secondary, DECK_PROFESSIONS);

@@ -215,7 +215,9 @@ GmDeckCalls AttribDeckCalls() {
     calls.templatesProc = AttribTemplatesProc;
     calls.controlledAgent = [] { return AGENT; };
     calls.agentName = [](uint32_t agent) { return TextGet(4000 + agent); };
-    calls.professions = [](uint32_t, uint32_t* primary, uint32_t* secondary) { *primary = *secondary = 0; };
+    calls.professions = [](uint32_t agent, uint32_t* primary, uint32_t* secondary) {
+        *primary = s_world->professions[agent].first, *secondary = s_world->professions[agent].second;
+    };
     calls.heroSkills = [](uint32_t, bool* found, std::vector<uint32_t>*) { return *found = true, true; };
     calls.heroIndex = [](uint32_t) { return -1; };
     calls.inventoryNext = [](unsigned*, uint32_t*, uint32_t*) { return false; };
