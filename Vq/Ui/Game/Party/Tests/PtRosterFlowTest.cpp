@@ -6,6 +6,10 @@
 // equals the picture composed of its entries' art at their rows. As the invited side, the client's join
 // panel lists the other player's invitation; the client declines it, joins the next one, its roster lists
 // both players, it marks itself ready, and it is removed again. A non-player target comes in as a henchman.
+// As the leader in the outpost, the client's start (clicked by the game view's 0x100001aa) goes out as 165;
+// the peer locks the party, the chosen mission follows as 166 and the peer answers it with the mission's game
+// map, where the party window made again shows the roster; the formation's roster before and the window's
+// after are drawn and compared with the composed pictures.
 // Each request the client sends is checked byte for byte as the peer read it.
 #include "Vq/Ui/Game/Tests/GmFlowFixture.h"
 #include "Vq/Ui/Game/Tests/GmFlowGl.h"
@@ -243,15 +247,15 @@ protected:
         return picture;
     }
 
-    // Where frame lies in the picture, from its place in each parent (frame units, y up) and the root's size
-    // (the game thread).
+    // Where frame lies in the picture, from its place in its parent's client area, that area's origin on the
+    // root (frame units, y up; a dialog's border and title inset it) and the root's size (the game thread).
     static PtFlowBox PixelBox(uint32_t frame) {
         MathVec2 at = {}, size = {}, root = {};
         FrameGetGeometry(frame, &at, &size, nullptr, nullptr);
-        for (uint32_t parent = FrameGetParent(frame); parent; parent = FrameGetParent(parent)) {
-            MathVec2 parentAt = {};
-            FrameGetGeometry(parent, &parentAt, nullptr, nullptr, nullptr);
-            at.x += parentAt.x, at.y += parentAt.y;
+        if (const uint32_t parent = FrameGetParent(frame)) {
+            MathVec2 origin = {};
+            FrameMapPoint(&origin, parent, {0, 0}, 0);
+            at.x += origin.x, at.y += origin.y;
         }
         FrameGetRootSize(&root);
         const float sx = PT_FLOW_WIDTH / root.x, sy = PT_FLOW_HEIGHT / root.y;
@@ -460,13 +464,23 @@ TEST_F(PtRosterFlowTest, ANonPlayerTargetIsInvitedAsAHenchman) {
     EXPECT_TRUE(RosterShows({{PT_MEMBER_PLAYER, 1}, {PT_MEMBER_HENCHMAN, 1}}));
 }
 
-TEST_F(PtRosterFlowTest, TheLeadersStartGoesOutAndThePeersLockSendsTheMission) {
+TEST_F(PtRosterFlowTest, TheLeadersStartTakesThePartyIntoTheMissionsGameMap) {
     ASSERT_NO_FATAL_FAILURE(Meet());
     // The peer takes the request (483, which the formation shows no box for) and the party into the mission
     // at once: the membership lock (441).
     ASSERT_TRUE(PeerGameSetAnswer(m_game, PARTY_CLI_ENTER_MISSION,
                                   {PeerCharRecord(PARTY_SRV_REQUEST_CODE).Word(PARTY_RESULT_OK).Step(0),
                                    PeerCharRecord(PARTY_SRV_ENTERED).Step(0)}));
+    // The chosen mission (166) answered with the mission's game map.
+    ASSERT_TRUE(PeerGameSetAnswer(m_game, PARTY_CLI_ENTER_MISSION_CHOICE,
+                                  {PeerCharRecord(MISSION_SRV_MAP_INFO)
+                                       .Word(PT_FLOW_PLAYER)
+                                       .Word(148)
+                                       .Word(MISSION_MAP_GAME)
+                                       .Word(1)
+                                       .Word(0)
+                                       .Word(0)
+                                       .Step(0)}));
     uint32_t formation = 0, start = 0, search = 0;
     OnGameThread([&] {
         formation = FrameCreate(0, 0, 6, PtFormationProc, 0, nullptr);
@@ -482,6 +496,9 @@ TEST_F(PtRosterFlowTest, TheLeadersStartGoesOutAndThePeersLockSendsTheMission) {
     };
     EXPECT_TRUE(usable(start)) << "the idle leader's start button";
     EXPECT_TRUE(usable(search));
+    OnGameThread([&] { m_roster = CtlViewGetPage(FrameGetChild(FrameGetChild(formation, PT_FORM_CHILD_HOLDER), PT_HOLDER_CHILD_VIEW)); });
+    ASSERT_TRUE(RosterShows({{PT_MEMBER_PLAYER, 1}}));
+    ExpectRosterPicture("outpost");
 
     // The game view's 0x100001aa {mission} with flag 0x40 clear clicks start: the outpost's mission (its
     // flags ask no list, the outpost is no special one) goes out as 165; on the peer's lock the chosen
@@ -502,6 +519,27 @@ TEST_F(PtRosterFlowTest, TheLeadersStartGoesOutAndThePeersLockSendsTheMission) {
     EXPECT_FALSE(usable(start));
     EXPECT_FALSE(usable(search));
     EXPECT_EQ(Count(PARTY_CLI_ENTER_MISSION), 1u) << "one start";
+
+    // The peer takes the party into the chosen mission's game map; the game view makes the party window again.
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            uint32_t map = 0;
+            OnGameThread([&] { map = MissionCliGetMap(); });
+            if (map != MISSION_MAP_GAME) Frame();
+            return map == MISSION_MAP_GAME;
+        },
+        0));
+    uint32_t window = 0;
+    OnGameThread([&] {
+        FrameDestroy(formation);
+        window = FrameCreate(0, 0x20, 100, PtFrameProc, 0, nullptr);
+        FrameSetRect(window, {PT_FLOW_ROSTER_X, PT_FLOW_ROSTER_Y}, {PT_FLOW_ROSTER_W, PT_FLOW_ROSTER_H});
+        const uint32_t view = FrameGetChild(window, PT_FRAME_CHILD_ROSTER_VIEW);
+        m_roster = view ? CtlViewGetPage(view) : 0;
+    });
+    ASSERT_NE(m_roster, 0u) << "the game map's roster view";
+    ASSERT_TRUE(RosterShows({{PT_MEMBER_PLAYER, 1}}));
+    ExpectRosterPicture("game map");
 }
 
 } // namespace
