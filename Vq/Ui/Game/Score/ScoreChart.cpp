@@ -92,6 +92,13 @@ void ScoreTranslate(HGrModel model, float x) {
     GrModelSetTransform(model, 0);
 }
 
+// Moves the scroll bar's position by delta; the bar keeps it within its range.
+void ScoreScrollBy(uint32_t bar, int32_t delta) {
+    // Why wide: a range from the server reaches near the top of int32_t, where a step would overflow.
+    const int64_t position = (int64_t)CtlScrollGetPos(bar) + delta;
+    CtlScrollSetPos(bar, (int32_t)std::clamp<int64_t>(position, INT32_MIN, INT32_MAX));
+}
+
 // ---- History chart
 
 class ScoreHistory : public UiCtlHandler {
@@ -422,16 +429,16 @@ public:
             if (!bar) return;
             switch (notify.notifyId) {
             case CTL_SCROLL_NOTIFY_LINE_NEXT:
-                CtlScrollSetPos(bar, CtlScrollGetPos(bar) + SCORE_STEP_LINE);
+                ScoreScrollBy(bar, SCORE_STEP_LINE);
                 break;
             case CTL_SCROLL_NOTIFY_LINE_PREV:
-                CtlScrollSetPos(bar, CtlScrollGetPos(bar) - SCORE_STEP_LINE);
+                ScoreScrollBy(bar, -SCORE_STEP_LINE);
                 break;
             case CTL_SCROLL_NOTIFY_PAGE_NEXT:
-                CtlScrollSetPos(bar, CtlScrollGetPos(bar) + SCORE_STEP_PAGE);
+                ScoreScrollBy(bar, SCORE_STEP_PAGE);
                 break;
             case CTL_SCROLL_NOTIFY_PAGE_PREV:
-                CtlScrollSetPos(bar, CtlScrollGetPos(bar) - SCORE_STEP_PAGE);
+                ScoreScrollBy(bar, -SCORE_STEP_PAGE);
                 break;
             case CTL_SCROLL_NOTIFY_POSITION:
                 CtlScrollSetPos(bar, (int32_t)notify.wparam);

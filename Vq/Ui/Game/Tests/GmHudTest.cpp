@@ -18,6 +18,7 @@
 #include "Vq/Ui/Game/GmAgentStatus.h"
 #include "Vq/Ui/Game/GmAgentStatusLocal.h"
 #include "Vq/Ui/Game/GmView.h"
+#include "Vq/Ui/Game/Score/ScoreChart.h"
 #include "Vq/Ui/Game/Tests/GmTestWorld.h"
 #include "Vq/Ui/UiMsg.h"
 
@@ -136,6 +137,20 @@ TEST_F(GmHudTest, ShowingAnOpenDialogBringsItForwardOrRebuildsItWithAParameter) 
         EXPECT_NE(GmViewDialogToggle(m_view, GM_DIALOG_INVENTORY, 0), 0u);
         EXPECT_EQ(GmViewDialogToggle(m_view, GM_DIALOG_INVENTORY, 0), 0u);
         EXPECT_EQ(Child(36), 0u);
+    });
+}
+
+TEST_F(GmHudTest, TheScoreChartRowTogglesTheScoreChartWindow) {
+    constexpr unsigned SCORE_CHART_DIALOG = 42;
+    MakeView();
+    InContext([&] {
+        const uint32_t window = GmViewDialogToggle(m_view, SCORE_CHART_DIALOG, 0);
+        ASSERT_NE(window, 0u);
+        EXPECT_EQ(Child(61), window);
+        EXPECT_NE(FrameGetChild(window, SCORE_CHART_CHILD_HISTORY), 0u) << "the window with its chart";
+        EXPECT_NE(FrameGetChild(window, SCORE_CHART_CHILD_SCROLL), 0u);
+        EXPECT_EQ(GmViewDialogToggle(m_view, SCORE_CHART_DIALOG, 0), 0u);
+        EXPECT_EQ(Child(61), 0u);
     });
 }
 

@@ -222,6 +222,15 @@ TEST_F(ScoreChartTest, NewSlicesMoveAViewAtTheEndAndOnlyExtendTheRangeOfOneScrol
     EXPECT_EQ(Position(), 0);
     Notify(CTL_SCROLL_NOTIFY_PAGE_NEXT, 0);
     EXPECT_EQ(Position(), 97) << "clamped to the end";
+
+    // A range near the top of the position's type: the steps stay within it.
+    InContext([&] {
+        FrameNotify(FrameGetChild(m_window, SCORE_CHART_CHILD_HISTORY), SCORE_HISTORY_NOTIFY_RANGE, 0xFFFFFFFF, 0);
+    });
+    Notify(CTL_SCROLL_NOTIFY_POSITION, 0x7FFFFFFF);
+    Notify(CTL_SCROLL_NOTIFY_PAGE_NEXT, 0);
+    Notify(CTL_SCROLL_NOTIFY_LINE_NEXT, 0);
+    EXPECT_EQ(Position(), Max() - 31);
     RunPass(16);
 }
 
