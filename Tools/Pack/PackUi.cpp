@@ -117,6 +117,9 @@ constexpr PackUiArt PACK_UI_ART[] = {
     {122681, 16, 16, 0, 0},
     {122683, 16, 16, 0, 0},
     {122674, 64, 32, 0, 0},   // gold amounts: the coins' images of 32 x 32
+    {152638, 256, 128, 0, 0}, // the trader's profession buttons: backgrounds by profession, highlight, check
+    {152639, 32, 32, 0, 0},
+    {152641, 32, 32, 0, 0},
     {151338, 64, 32, 0, 0},   // toggle image: three images of 32 x 16
     {164426, 256, 64, 0, 0},  // banner
     {144533, 64, 64, 0, 0},   // character creation's step bar: four step images of 32 x 32, the band
