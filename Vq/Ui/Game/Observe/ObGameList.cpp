@@ -5,6 +5,7 @@
 #include "Base/Rtl/Handle.h"
 #include "Engine/Controls/CtlFrameList.h"
 #include "Engine/Controls/CtlImg.h"
+#include "Engine/Controls/CtlView.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Text/Text.h"
 #include "Vq/Const/ConstMission.h"
@@ -321,9 +322,12 @@ class ObGameList : public UiCtlHandler {
 public:
     void OnCreate(uintptr_t) override {
         s_lists.push_back(this);
-        const uint32_t categories =
-            FrameCreate(frameId, 0, OB_LIST_CHILD_CATEGORIES, CtlFrameListProc, 0, nullptr);
-        CtlFrameListSetSortHandler(categories, OlCategoryCompare);
+        // The categories are the page of a view that scrolls them vertically.
+        const uint32_t view =
+            FrameCreate(frameId, CTL_VIEW_STYLE_SCROLL_ON_RIGHT, OB_LIST_CHILD_CATEGORIES, CtlViewProc, 0, nullptr);
+        const CtlViewPageDesc page = {0, CtlFrameListProc, 0};
+        FrameSendMsg(view, CTL_VIEW_MSG_SET_PAGE, (uintptr_t)&page, nullptr);
+        CtlFrameListSetSortHandler(ObGameListCategories(frameId), OlCategoryCompare);
         FrameCreate(frameId, 0, OB_LIST_CHILD_CARD, ObGameCardProc, 0, nullptr);
     }
     void OnDestroy() override { std::erase(s_lists, this); }
@@ -363,8 +367,7 @@ public:
             Show((uint32_t)item.wparam);
             break;
         case OL_CAT_NOTIFY_RESORT:
-            CtlFrameListResortItem(FrameGetChild(frameId, OB_LIST_CHILD_CATEGORIES),
-                                   FrameGetChildCode(item.childId));
+            CtlFrameListResortItem(ObGameListCategories(frameId), FrameGetChildCode(item.childId));
             break;
         default:
             break;
@@ -372,7 +375,7 @@ public:
     }
 
     bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t msg, void* result, int32_t*) {
-        const uint32_t categories = FrameGetChild(frameId, OB_LIST_CHILD_CATEGORIES);
+        const uint32_t categories = ObGameListCategories(frameId);
         switch (hdr->msgId) {
         case OB_LIST_MSG_ADD: {
             const MissionCliObserveData* game = (const MissionCliObserveData*)msg;
@@ -434,10 +437,10 @@ public:
 
 private:
     uint32_t First() const {
-        return FrameGetRelated(FrameGetChild(frameId, OB_LIST_CHILD_CATEGORIES), FRAME_REL_CHILD_FIRST, 0);
+        return FrameGetRelated(ObGameListCategories(frameId), FRAME_REL_CHILD_FIRST, 0);
     }
     uint32_t Next(uint32_t c) const {
-        return FrameGetRelated(FrameGetChild(frameId, OB_LIST_CHILD_CATEGORIES), FRAME_REL_CHILD_NEXT, c);
+        return FrameGetRelated(ObGameListCategories(frameId), FRAME_REL_CHILD_NEXT, c);
     }
     void Show(uint32_t key) {
         m_selected = key;
@@ -458,8 +461,15 @@ int32_t ObGameEntryProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     return UiCtlInstance<ObGameEntry>::Proc(hdr, msg, result);
 }
 
+uint32_t ObGameListCategories(uint32_t list) {
+    uint32_t page = 0;
+    if (const uint32_t view = FrameGetChild(list, OB_LIST_CHILD_CATEGORIES))
+        FrameSendMsg(view, CTL_VIEW_MSG_GET_PAGE, 0, &page);
+    return page;
+}
+
 uint32_t ObGameListCategoryFrame(uint32_t list, uint32_t category) {
-    return CtlFrameListGetItemFrameId(FrameGetChild(list, OB_LIST_CHILD_CATEGORIES), category);
+    return CtlFrameListGetItemFrameId(ObGameListCategories(list), category);
 }
 uint32_t ObGameListSelected(uint32_t list) {
     for (const ObGameList* l : s_lists)

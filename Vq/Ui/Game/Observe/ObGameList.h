@@ -41,6 +41,8 @@ int32_t ObGameEntryProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
 
 // The list's state for tests: the categories' frames by category number, the selected key.
 uint32_t ObGameListCategoryFrame(uint32_t list, uint32_t category);
+// The frame list of the list's categories: the page of its view (child OB_LIST_CHILD_CATEGORIES); 0 when none.
+uint32_t ObGameListCategories(uint32_t list);
 uint32_t ObGameListSelected(uint32_t list);
 // A category's frame: the selected key (0 none) and whether it is expanded.
 uint32_t ObGameCategorySelected(uint32_t category);

@@ -191,7 +191,8 @@ TEST_F(ObGameListTest, CategoryNameAndOrderAfterTheNameDecodes) {
     std::vector<uint32_t> order;
     InContext([&] {
         FrameNotify(FrameGetChild(Category(7), 0), 8, 0, 0);
-        const uint32_t categories = FrameGetChild(m_list, OB_LIST_CHILD_CATEGORIES);
+        const uint32_t categories = ObGameListCategories(m_list);
+        ASSERT_NE(categories, 0u);
         for (uint32_t c = FrameGetRelated(categories, FRAME_REL_CHILD_FIRST, 0); c;
              c = FrameGetRelated(categories, FRAME_REL_CHILD_NEXT, c))
             order.push_back(FrameGetChildCode(c));
