@@ -418,25 +418,30 @@ TEST_F(VnCaptureFlowTest, TheBuyPageDrawsItsOffersAndTheChosenOneInDetail) {
     const auto edit = [&] {
         return FrameGetChild(FrameGetChild(detail, VN_BUY_ITEM_CHILD_QUANTITY), VN_QUANTITY_CHILD_EDIT);
     };
+    // The pixels of the place showing its art (the game thread).
+    const auto count = [&](const GlPicture& picture, const Place& place) {
+        MathRect r = UiCaptureFrameRect(place.frame());
+        // The row's left edge, clear of its picture and of the next row; the field past the digits.
+        if (place.argb == highlight) r = {r.x0, r.y0 + 2, r.x0 + 3, r.y1 - 2};
+        if (place.argb == field) r.x0 = r.x1 - 12;
+        return Showing(picture, r, place.argb);
+    };
     const auto check = [&](const GlPicture& picture, const std::vector<Place>& places) {
         OnGameThread([&] {
             for (const Place& place : places) {
                 SCOPED_TRACE(place.what);
-                MathRect r = UiCaptureFrameRect(place.frame());
-                // The row's left edge, clear of its picture and of the next row; the field past the digits.
-                if (place.argb == highlight) r = {r.x0, r.y0 + 2, r.x0 + 3, r.y1 - 2};
-                if (place.argb == field) r.x0 = r.x1 - 12;
-                const unsigned count = Showing(picture, r, place.argb);
-                if (place.shown) EXPECT_GT(count, 0u);
-                else EXPECT_EQ(count, 0u);
+                if (place.shown) EXPECT_GT(count(picture, place), 0u);
+                else EXPECT_EQ(count(picture, place), 0u);
             }
         });
     };
     const auto gold = [](uint32_t parent, uint32_t code) { return [=] { return FrameGetChild(parent, code); }; };
+    // Why drawn until then: the device loads each art file in the background over its frames.
     GlPicture first;
     ASSERT_TRUE(StepUntil([&] {
         first = Render();
-        return Showing(first, UiCaptureFrameRect(FrameGetChild(buy, VN_BUY_CHILD_GOLD)), coin) > 0;
+        return count(first, {"", gold(buy, VN_BUY_CHILD_GOLD), coin, true}) && count(first, {"", edit, field, true}) &&
+               count(first, {"", [&] { return edge(plain); }, highlight, true});
     })) << "the art loaded";
     check(first, {{"the chosen row", [&] { return edge(plain); }, highlight, true},
                   {"the other row", [&] { return edge(weapon); }, highlight, false},
