@@ -109,6 +109,13 @@ private:
         FrameSetTimer(frameId, OC_TIMER, OB_CARD_CHECK_MS / 1000.0f);
         Team(OB_CARD_CHILD_TEAM1, game, 0);
         Team(OB_CARD_CHILD_TEAM2, game, game.teamCount == 2 ? 1 : 2);
+        static_assert(CPS_TABARD_CAPE_WORDS == OB_CARD_CAPE_VALUES, "the tabard reads a team's cape whole");
+        for (unsigned i = 0; i < 2; ++i) {
+            UiCtlTabardSet set = {};
+            set.cape = ObGameCardTabard(game, i, &set.value);
+            FrameSendMsg(Child(i ? OB_CARD_CHILD_TABARD2 : OB_CARD_CHILD_TABARD1), UI_CTL_TABARD_MSG_SET,
+                         (uintptr_t)&set, nullptr);
+        }
         if (const uint32_t name = OcCalls().missionName(game.mission)) CtlTextSetText(Child(OB_CARD_CHILD_MISSION), TextGet(name));
         FrameSendMsg(Child(OB_CARD_CHILD_IMAGE), UI_CTL_MISSION_IMAGE_MSG_SET_MISSION, game.mission, nullptr);
     }
@@ -131,6 +138,9 @@ ObGameCardCalls ObGameCardDefaultCalls() {
         for (unsigned i = 0; i < 2 && i < OBSERVE_TEAMS; ++i) {
             out->colour[i] = d->teams[i].color;
             out->name[i] = d->teams[i].name;
+            out->capeValid[i] = d->teams[i].capeValid != 0;
+            static_assert(TEAM_CAPE_VALUES == OB_CARD_CAPE_VALUES, "a team's cape is a tabard's");
+            for (unsigned v = 0; v < OB_CARD_CAPE_VALUES; ++v) out->cape[i][v] = d->teams[i].cape[v];
         }
         return true;
     };
@@ -138,6 +148,17 @@ ObGameCardCalls ObGameCardDefaultCalls() {
         return mission < MISSIONS ? ConstMissionGetClientData(mission).nameText : 0u;
     };
     return calls;
+}
+
+const uint32_t* ObGameCardTabard(const ObGameCardGame& game, unsigned index, uint32_t* value) {
+    *value = OB_CARD_TABARD_NONE;
+    if (index >= 2 || index >= game.teamCount) return nullptr;
+    if (game.capeValid[index]) {
+        *value = game.colour[index];
+        return game.cape[index];
+    }
+    if (game.colour[index]) *value = game.colour[index];
+    return nullptr;
 }
 
 void ObGameCardSetCallsForTest(const ObGameCardCalls* calls) {

@@ -105,3 +105,30 @@ TEST_F(ObGameCardTest, TimeGrowsByWholeMinutes) {
 }
 
 } // namespace
+
+// A team's tabard: its colour and cape with an emblem, its colour alone without one, 7 and no cape for a team
+// without either or one the game lacks.
+TEST(ObGameCardTabard, ByEmblemAndColour) {
+    ObGameCardGame game = {};
+    game.teamCount = 2;
+    game.colour[0] = 3;
+    game.capeValid[0] = true;
+    for (unsigned v = 0; v < OB_CARD_CAPE_VALUES; ++v) game.cape[0][v] = 10 + v;
+    game.colour[1] = 5;
+    uint32_t value = 0;
+    const uint32_t* cape = ObGameCardTabard(game, 0, &value);
+    EXPECT_EQ(value, 3u);
+    ASSERT_EQ(cape, game.cape[0]);
+    EXPECT_EQ(cape[6], 16u);
+    EXPECT_EQ(ObGameCardTabard(game, 1, &value), nullptr);
+    EXPECT_EQ(value, 5u);
+    game.colour[1] = 0;
+    EXPECT_EQ(ObGameCardTabard(game, 1, &value), nullptr);
+    EXPECT_EQ(value, OB_CARD_TABARD_NONE);
+    // One team: the second tabard shows none whatever its slot holds.
+    game.teamCount = 1;
+    game.colour[1] = 5;
+    game.capeValid[1] = true;
+    EXPECT_EQ(ObGameCardTabard(game, 1, &value), nullptr);
+    EXPECT_EQ(value, OB_CARD_TABARD_NONE);
+}
