@@ -421,6 +421,25 @@ TEST_F(VnTradeSellTest, AStackBelowALotIsRedAndCannotBeQuoted) {
     EXPECT_FALSE(FrameIsEnabled(Child(VN_TRADE_SELL_CHILD_REQUEST)));
 }
 
+TEST_F(VnTradeSellTest, ALotOfZeroFromTheServerCountsAsOne) {
+    Stock({3, 1});
+    Open(CHAR_TRANSACTION_TRADE_SELL, 11, 0);
+    // Three lots of one in the normal colour; a single one shows no count.
+    const uint32_t text = FrameGetChild(Element(1), VN_TRADE_ITEM_CHILD_QUANTITY);
+    EXPECT_TRUE(FrameIsShown(text));
+    std::u16string lots;
+    uint32_t colour = 0;
+    InContext([&] {
+        lots = TextFormat(1044, TEXT_PARAM_NUM1, 3u);
+        colour = CtlTextGetColor(text);
+    });
+    EXPECT_EQ(Text(text), lots);
+    EXPECT_EQ(colour, 0xFFFFEAB8u);
+    EXPECT_FALSE(FrameIsShown(FrameGetChild(Element(2), VN_TRADE_ITEM_CHILD_QUANTITY)));
+    // The stack selected at opening holds a lot: its price can be asked.
+    EXPECT_TRUE(FrameIsEnabled(Child(VN_TRADE_SELL_CHILD_REQUEST)));
+}
+
 TEST_F(VnTradeSellTest, SellsOneLotAtTheFirmQuoteAndTheStackGoingEndsIt) {
     Stock({20, 30});
     Open(CHAR_TRANSACTION_TRADE_SELL, 11, 10);
