@@ -11,6 +11,7 @@
 #include "Engine/Text/Text.h"
 #include "Vq/Ui/Controls/UiCtlLink.h"
 #include "Vq/Ui/Controls/UiCtlTabard.h"
+#include "Vq/Ui/Game/Controls/GmCtlSelection.h"
 #include "Vq/Ui/Game/Guild/GuildAlliance.h"
 #include "Vq/Ui/Game/Guild/GuildContext.h"
 #include "Vq/Ui/Game/Guild/GuildInvites.h"
@@ -26,7 +27,9 @@ namespace {
 constexpr uint32_t GA_STYLE_CHILD = 0x300, GA_STYLE_ROW_TEXT = 0x80300;
 constexpr uint32_t GA_STYLE_TABARD = 0x100 | UI_CTL_TABARD_STYLE_REDUCED | UI_CTL_TABARD_STYLE_OVERLAY; // 0x6100
 constexpr uint32_t GA_ALLIANCE_LEADER_STATE = 3;
-constexpr uint32_t GA_TEXT_GUILD = 510, GA_TEXT_HEADER_COUNT = 33692;
+constexpr uint32_t GA_TEXT_GUILD = 510, GA_TEXT_HEADER_COUNT = 33692, GA_TEXT_FACTION = 34456;
+constexpr int32_t GA_FONT_FACTION = 2, GA_FONT_TITLE = 7;
+constexpr float GA_FACTION_WIDTH = 120, GA_ROW_GAP = 4;
 constexpr uint32_t GA_CAPTIONS[GUILD_ALLIANCE_BTNS] = {0, 0, 0, 507, 565, 512, 509, 508};
 constexpr float GA_LINE = 20, GA_BUTTON_WIDTH = 80;
 constexpr int32_t GA_HELP_TEXT_SIZE = 16;
@@ -66,7 +69,25 @@ int32_t GuildAllianceCategoryProc(const FrameMsgHdr* hdr, uintptr_t msg, void* r
     return FrameCallBaseProc(hdr, msg, result);
 }
 
+// A guild row's children: the selection behind, the tabard (1:2) at the left, the name and tag, the faction
+// points at the right; one line.
+void GaRowLayout(uint32_t row, const FrameMsgLayout& layout) {
+    const float w = layout.width, h = layout.height;
+    if (const uint32_t selection = FrameGetChild(row, GUILD_ALLIANCE_ROW_CHILD_SELECTION))
+        FrameSetRect(selection, {0, 0}, {w, h});
+    const float tabardWidth = h / 2;
+    if (const uint32_t tabard = FrameGetChild(row, GUILD_ALLIANCE_ROW_CHILD_TABARD))
+        FrameSetRect(tabard, {0, 0}, {tabardWidth, h});
+    const float left = tabardWidth + GA_ROW_GAP;
+    const float faction = w - left > 2 * GA_FACTION_WIDTH ? GA_FACTION_WIDTH : 0;
+    if (const uint32_t text = FrameGetChild(row, GUILD_ALLIANCE_ROW_CHILD_FACTION))
+        FrameSetRect(text, {w - faction, 0}, {faction, h});
+    if (const uint32_t title = FrameGetChild(row, GUILD_ALLIANCE_ROW_CHILD_TITLE))
+        FrameSetRect(title, {left, 0}, {std::max(w - left - faction, 0.f), h});
+}
+
 int32_t GuildAllianceRowProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    if (hdr->msgId == FRAME_MSG_LAYOUT && msg) GaRowLayout(hdr->frameId, *(const FrameMsgLayout*)msg);
     if (hdr->msgId == FRAME_MSG_MOUSE_DOWN && msg && ((const FrameMsgMouse*)msg)->button == 0) {
         const uint32_t guildIndex = FrameGetChildCode(hdr->frameId) - GUILD_ALLIANCE_ROW_CODE_BASE;
         FrameNotify(hdr->frameId, (((const FrameMsgMouse*)msg)->flags & FRAME_MOUSE_DOUBLE_CLICK) ? 9 : 8, guildIndex,
@@ -173,9 +194,10 @@ public:
         switch (hdr->msgId) {
         case UI_MSG_GUILD_RECORD_SET:
         case UI_MSG_GUILD_RECORD_ADDED:
-            // A guild's record changed: the tabard again when it is the alliance leader's.
+            // A guild's record changed: the tabard again when it is the alliance leader's; its row's tabard
+            // and faction points with the rows made again.
             if (msg && ((const GuildUiRecord*)msg)->guildIndex == calls.allianceLeader()) SetTabard();
-            return true;
+            break;
         case UI_MSG_GUILD_ALLIANCE_ENTRY:
             if (msg && ((const GuildUiAllianceEntry*)msg)->entry &&
                 ((const GuildUiAllianceEntry*)msg)->entry->rank == GA_ALLIANCE_LEADER_STATE)
@@ -357,17 +379,7 @@ private:
                      child = FrameGetRelated(frame, FRAME_REL_CHILD_NEXT, child))
                     if (FrameGetChildCode(child) >= GUILD_ALLIANCE_ROW_CODE_BASE) rows.push_back(child);
                 for (uint32_t child : rows) FrameDestroy(child);
-                for (const GuildAllianceRow& row : category.rows) {
-                    const uint32_t text = FrameCreate(frame, GA_STYLE_ROW_TEXT, GUILD_ALLIANCE_ROW_CODE_BASE + row.guildIndex,
-                                                      GuildAllianceRowProc, 0, nullptr);
-                    if (!text) continue;
-                    FrameAddClass(text, CtlTextProc, 0);
-                    const wchar* tag = GuildCallsGet().guildTag(row.guildIndex);
-                    CtlTextSetText(text, TextFormat(GA_TEXT_GUILD, TEXT_PARAM_STR1, row.name, TEXT_PARAM_STR1 + 1,
-                                                    tag ? tag : u""));
-                    CtlTextSetColor(text, row.guildIndex == m_pane.Selected() ? GUILD_UI_COLOUR_SELECTED
-                                                                              : GUILD_UI_COLOUR_TEXT);
-                }
+                for (const GuildAllianceRow& row : category.rows) MakeRow(frame, row);
             }
         }
         const uint32_t invites = FrameGetChild(frameId, GUILD_ALLIANCE_CHILD_INVITES);
@@ -385,6 +397,48 @@ private:
         FrameApplyForm(frameId, m_pane.Form());
         FrameInvalidateLayout(frameId);
         FrameInvalidateSize(frameId);
+    }
+    // A guild's row: the selection, the tabard from the guild's cape, the faction points, the name and tag in
+    // the colour of the selection.
+    void MakeRow(uint32_t category, const GuildAllianceRow& row) const {
+        const GuildCalls& calls = GuildCallsGet();
+        const uint32_t frame =
+            FrameCreate(category, GA_STYLE_CHILD, GUILD_ALLIANCE_ROW_CODE_BASE + row.guildIndex, GuildAllianceRowProc,
+                        0, u"GuildAllianceMember");
+        if (!frame) return;
+        const bool selected = row.guildIndex == m_pane.Selected();
+        if (const uint32_t selection = FrameCreate(frame, GA_STYLE_CHILD, GUILD_ALLIANCE_ROW_CHILD_SELECTION,
+                                                   GmCtlSelectionProc, 0, u"Selection")) {
+            FrameSetDepthLayer(selection, -1);
+            FrameSendMsg(selection, GM_CTL_SELECTION_MSG_SELECT, selected ? 1 : 0, nullptr);
+        }
+        if (const uint32_t tabard =
+                FrameCreate(frame, GA_STYLE_TABARD, GUILD_ALLIANCE_ROW_CHILD_TABARD, UiCtlTabardProc, 0, u"Tabard")) {
+            const uint32_t* cape = calls.guildCape(row.guildIndex);
+            if (cape) {
+                const UiCtlTabardSet set = {0, cape};
+                FrameSendMsg(tabard, UI_CTL_TABARD_MSG_SET, (uintptr_t)&set, nullptr);
+            }
+            FrameShow(tabard, cape ? 1 : 0);
+        }
+        if (const uint32_t faction =
+                FrameCreate(frame, GA_STYLE_ROW_TEXT, GUILD_ALLIANCE_ROW_CHILD_FACTION, CtlTextProc, 0, u"TxtFaction")) {
+            uint32_t kind = GUILD_UI_FACTION_NONE, points = 0;
+            calls.guildFaction(row.guildIndex, &kind, &points);
+            FrameSetTextStyle(faction, GA_FONT_FACTION);
+            CtlTextSetText(faction, TextFormat(GA_TEXT_FACTION, TEXT_PARAM_NUM1, points));
+        }
+        if (const uint32_t title =
+                FrameCreate(frame, GA_STYLE_ROW_TEXT, GUILD_ALLIANCE_ROW_CHILD_TITLE, CtlTextProc, 0, u"TxtTitle")) {
+            const wchar* tag = calls.guildTag(row.guildIndex);
+            FrameSetTextStyle(title, GA_FONT_TITLE);
+            CtlTextSetText(title,
+                           TextFormat(GA_TEXT_GUILD, TEXT_PARAM_STR1, row.name, TEXT_PARAM_STR1 + 1, tag ? tag : u""));
+            CtlTextSetColor(title, selected ? GUILD_UI_COLOUR_SELECTED : GUILD_UI_COLOUR_TEXT);
+        }
+        // Why the children ignore the mouse: a press anywhere on the row selects its guild.
+        for (uint32_t code = GUILD_ALLIANCE_ROW_CHILD_SELECTION; code <= GUILD_ALLIANCE_ROW_CHILD_TITLE; ++code)
+            if (const uint32_t child = FrameGetChild(frame, code)) FrameSetMouseMask(child, 0, 0x7F);
     }
     static const wchar* HeaderText(const GuildAllianceCategory& category) {
         const uint32_t caption = GuildAllianceCategoryCaption(category.state);

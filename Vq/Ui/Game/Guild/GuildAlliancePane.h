@@ -20,5 +20,13 @@ constexpr uint32_t GUILD_ALLIANCE_CATEGORY_CHILD_HEADER = 0;
 // Category 1 also holds the alliance invite edit and the help text.
 constexpr uint32_t GUILD_ALLIANCE_CATEGORY_CHILD_INVITE = 1, GUILD_ALLIANCE_CATEGORY_CHILD_HELP = 3;
 constexpr uint32_t GUILD_ALLIANCE_ROW_CODE_BASE = 0x10000; // a row's code: the base plus the guild index
+// A guild row's children: the selection highlight, the guild's tabard (hidden without a cape), its faction
+// points and its name and tag.
+enum : uint32_t {
+    GUILD_ALLIANCE_ROW_CHILD_SELECTION = 0,
+    GUILD_ALLIANCE_ROW_CHILD_TABARD = 1,
+    GUILD_ALLIANCE_ROW_CHILD_FACTION = 2,
+    GUILD_ALLIANCE_ROW_CHILD_TITLE = 3,
+};
 
 int32_t GuildAlliancePaneProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);

@@ -11,6 +11,7 @@
 #include "Engine/Text/Text.h"
 #include "Engine/Frame/FrameLocal.h"
 #include "Vq/Ui/Controls/UiCtlLink.h"
+#include "Vq/Ui/Game/Controls/GmCtlSelection.h"
 #include "Vq/Ui/Game/Guild/GuildAlliance.h"
 #include "Vq/Ui/Game/Guild/GuildContext.h"
 #include "Vq/Ui/Game/Guild/GuildInvites.h"
@@ -96,7 +97,7 @@ TEST_F(GuildAlliancePaneTest, TheLeaderConfirmsAGuildInState1AndThePendingTransa
     Make();
     for (auto [state, guild] : {std::pair{3u, 1u}, {2u, 2u}, {1u, 3u}}) EXPECT_NE(Row(state, guild), 0u) << guild;
     Select(1, 3);
-    InContext([&] { EXPECT_EQ(CtlTextGetColor(Row(1, 3)), GUILD_UI_COLOUR_SELECTED); });
+    InContext([&] { EXPECT_EQ(CtlTextGetColor(FrameGetChild(Row(1, 3), GUILD_ALLIANCE_ROW_CHILD_TITLE)), GUILD_UI_COLOUR_SELECTED); });
     EXPECT_TRUE(Usable(GUILD_ALLIANCE_BTN_ACCEPT));
     EXPECT_FALSE(FrameIsShown(FrameGetChild(m_pane, GUILD_ALLIANCE_BTN_KICK))) << "6 instead of 3";
 
@@ -164,7 +165,7 @@ TEST_F(GuildAlliancePaneTest, CategoryHeadersCollapseTheirGuildsAndTheContextKee
     InContext([&] { EXPECT_EQ(GuildContextGet()->collapsedAlliance, 1u << 2); });
     EXPECT_FALSE(rowShown(2, 2));
     EXPECT_TRUE(rowShown(1, 3));
-    InContext([&] { EXPECT_EQ(CtlTextGetColor(Row(2, 2)), GUILD_UI_COLOUR_SELECTED); });
+    InContext([&] { EXPECT_EQ(CtlTextGetColor(FrameGetChild(Row(2, 2), GUILD_ALLIANCE_ROW_CHILD_TITLE)), GUILD_UI_COLOUR_SELECTED); });
 
     // The rows made again by the next record stay closed, and the header shows it.
     Select(1, 3);
@@ -240,4 +241,60 @@ TEST_F(GuildAlliancePaneTest, TheAllianceLeadersTabardShowsWhileItsGuildHasACape
     EXPECT_FALSE(FrameIsShown(tabard)) << "another guild's record";
     Broadcast(UI_MSG_GUILD_RECORD_ADDED, &leader);
     EXPECT_TRUE(FrameIsShown(tabard));
+}
+
+TEST_F(GuildAlliancePaneTest, AGuildRowShowsItsTabardFactionPointsAndNameAndTheSelection) {
+    m_world.guilds[2].points = 1234;
+    m_world.guilds[2].hasCape = true;
+    GuildAllianceEntry* second = Entry(2);
+    GuildAllianceEntry* applicant = Entry(3);
+    m_world.alliance = {second, applicant};
+    Make();
+    const auto child = [&](uint32_t state, uint32_t guild, uint32_t code) {
+        uint32_t frame = 0;
+        InContext([&] { frame = FrameGetChild(Row(state, guild), code); });
+        return frame;
+    };
+    const auto selected = [&](uint32_t state, uint32_t guild) {
+        uint32_t bits = 0;
+        InContext([&] {
+            FrameSendMsg(child(state, guild, GUILD_ALLIANCE_ROW_CHILD_SELECTION), GM_CTL_SELECTION_MSG_GET_STATE, 0,
+                         &bits);
+        });
+        return (bits & GM_CTL_SELECTION_SELECTED) != 0;
+    };
+    ASSERT_NE(Row(2, 2), 0u);
+    EXPECT_TRUE(FrameIsShown(child(2, 2, GUILD_ALLIANCE_ROW_CHILD_TABARD))) << "a guild with a cape";
+    EXPECT_FALSE(FrameIsShown(child(1, 3, GUILD_ALLIANCE_ROW_CHILD_TABARD))) << "none without";
+    InContext([&] {
+        TArray<wchar> coded;
+        CtlTextGetCodedText(child(2, 2, GUILD_ALLIANCE_ROW_CHILD_FACTION), &coded);
+        EXPECT_EQ(std::u16string((const wchar*)coded.Ptr()), std::u16string(TextFormat(34456, TEXT_PARAM_NUM1, 1234u)));
+        coded.Clear();
+        CtlTextGetCodedText(child(2, 2, GUILD_ALLIANCE_ROW_CHILD_TITLE), &coded);
+        EXPECT_EQ(std::u16string((const wchar*)coded.Ptr()),
+                  std::u16string(TextFormat(510, TEXT_PARAM_STR1, u"Second", TEXT_PARAM_STR1 + 1, u"SEC")));
+    });
+    // The guild's record without a cape any more: its row's tabard goes. Then, laid out in one line: the
+    // tabard's place at the left, the name beside it, the faction points at the right.
+    m_world.guilds[2].hasCape = false;
+    const GuildUiRecord record = {2, nullptr};
+    Broadcast(UI_MSG_GUILD_RECORD_SET, &record);
+    EXPECT_FALSE(FrameIsShown(child(2, 2, GUILD_ALLIANCE_ROW_CHILD_TABARD)));
+    RunPass(16);
+    InContext([&] {
+        MathVec2 tabard = {}, title = {}, titleSize = {}, faction = {};
+        FrameGetGeometry(child(2, 2, GUILD_ALLIANCE_ROW_CHILD_TABARD), &tabard, nullptr, nullptr, nullptr);
+        FrameGetGeometry(child(2, 2, GUILD_ALLIANCE_ROW_CHILD_TITLE), &title, &titleSize, nullptr, nullptr);
+        FrameGetGeometry(child(2, 2, GUILD_ALLIANCE_ROW_CHILD_FACTION), &faction, nullptr, nullptr, nullptr);
+        EXPECT_LT(tabard.x, title.x);
+        EXPECT_GT(titleSize.x, 0.f);
+        EXPECT_GE(faction.x, title.x + titleSize.x);
+    });
+    // The first guild is selected; a press on another row moves the selection border with it.
+    EXPECT_TRUE(selected(2, 2));
+    EXPECT_FALSE(selected(1, 3));
+    Select(1, 3);
+    EXPECT_TRUE(selected(1, 3));
+    EXPECT_FALSE(selected(2, 2));
 }
