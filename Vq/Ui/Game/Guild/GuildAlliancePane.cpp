@@ -88,6 +88,10 @@ void GaRowLayout(uint32_t row, const FrameMsgLayout& layout) {
 
 int32_t GuildAllianceRowProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     if (hdr->msgId == FRAME_MSG_LAYOUT && msg) GaRowLayout(hdr->frameId, *(const FrameMsgLayout*)msg);
+    // The mouse over the row lights its selection border (msg: nonzero while over it).
+    if (hdr->msgId == FRAME_MSG_MOUSE_HOVER)
+        if (const uint32_t selection = FrameGetChild(hdr->frameId, GUILD_ALLIANCE_ROW_CHILD_SELECTION))
+            FrameSendMsg(selection, GM_CTL_SELECTION_MSG_HIGHLIGHT, msg ? 1 : 0, nullptr);
     if (hdr->msgId == FRAME_MSG_MOUSE_DOWN && msg && ((const FrameMsgMouse*)msg)->button == 0) {
         const uint32_t guildIndex = FrameGetChildCode(hdr->frameId) - GUILD_ALLIANCE_ROW_CODE_BASE;
         FrameNotify(hdr->frameId, (((const FrameMsgMouse*)msg)->flags & FRAME_MOUSE_DOUBLE_CLICK) ? 9 : 8, guildIndex,

@@ -297,4 +297,15 @@ TEST_F(GuildAlliancePaneTest, AGuildRowShowsItsTabardFactionPointsAndNameAndTheS
     Select(1, 3);
     EXPECT_TRUE(selected(1, 3));
     EXPECT_FALSE(selected(2, 2));
+    // The mouse over a row lights its border, and leaving puts it out.
+    const auto lit = [&](uintptr_t over) {
+        uint32_t bits = 0;
+        InContext([&] {
+            FrameMsgSend(FrameFromId(Row(2, 2)), FRAME_MSG_MOUSE_HOVER, over, nullptr);
+            FrameSendMsg(child(2, 2, GUILD_ALLIANCE_ROW_CHILD_SELECTION), GM_CTL_SELECTION_MSG_GET_STATE, 0, &bits);
+        });
+        return (bits & GM_CTL_SELECTION_HIGHLIGHTED) != 0;
+    };
+    EXPECT_TRUE(lit(1));
+    EXPECT_FALSE(lit(0));
 }
