@@ -6,7 +6,9 @@
 #include "Engine/Controls/CtlDropList.h"
 #include "Engine/Controls/CtlText.h"
 #include "Vq/Account/AcctCliTemplate.h"
+#include "Vq/Pref/Pref.h"
 #include "Vq/Ui/Game/GmPosseRoster.h"
+#include "Vq/Ui/Game/GmTipSkill.h"
 #include "Vq/Ui/Game/Templates/TemplatesStorageMenu.h"
 #include "Engine/Text/Text.h"
 #include "Vq/Ui/Game/Attributes/Attrib.h"
@@ -33,6 +35,7 @@ constexpr uint32_t DECK_DIVIDER_STYLE = 0x300, DECK_DIVIDER_STYLE_MOBILE = 0x430
 constexpr uint32_t DECK_LABEL_COLOUR = 0xFFFFEAB8, DECK_LABEL_TEXT_FLAGS = 16;
 constexpr float DECK_ROSTER_GAP = 3, DECK_ROW_MEASURE_EXTRA = 16;
 constexpr uint32_t DECK_PREF_FLAG_ATTRIB_HINT = 49;
+constexpr uint32_t DECK_SKILLS = 3436; // skill ids below this are in the table
 constexpr uint32_t DECK_PROFESSIONS = 11, DECK_ALL_PROFESSIONS = 2047;
 constexpr uint32_t DECK_TEXT_HERO_MARKED = 10, DECK_TEXT_HERO_PLAIN = 11;
 
@@ -88,6 +91,8 @@ public:
         FrameSubscribeMsg(frameId, GM_DECK_BUILDER_UI_MSG_GET_AGENT);
         FrameSubscribeMsg(frameId, CHAR_UI_PROFESSION_BITS);
         FrameSubscribeMsg(frameId, CHAR_UI_PROFESSION);
+        FrameSubscribeMsg(frameId, PREF_MSG_FLAG);
+        if (Has(GM_DECK_PANE_SKILLS) && mobile) FrameSubscribeMsg(frameId, FRAME_MSG_TOOLTIP_QUERY);
     }
     void OnDestroy() override {
         m_destroying = true;
@@ -148,8 +153,14 @@ public:
             FrameSetRect(pane, {0, top}, {layout.width, size.y});
             top -= DECK_PANE_GAP;
         }
+        float bottom = 0;
+        if (const uint32_t tip = FrameGetChild(frameId, GM_DECK_BUILDER_CHILD_TIP)) {
+            const float height = layout.height / 4;
+            FrameSetRect(tip, {0, 0}, {layout.width, height});
+            bottom = height + DECK_PANE_GAP;
+        }
         if (const uint32_t skills = FrameGetChild(frameId, GM_DECK_BUILDER_CHILD_SKILLS))
-            FrameSetRect(skills, {0, 0}, {layout.width, top > 0 ? top : 0});
+            FrameSetRect(skills, {0, bottom}, {layout.width, top > bottom ? top - bottom : 0});
     }
     void OnMeasure(uintptr_t record) override {
         const FrameMsgMeasure& measure = *(const FrameMsgMeasure*)record;
@@ -183,6 +194,15 @@ public:
         if (hdr->msgId == GM_DECK_BUILDER_UI_MSG_GET_AGENT) {
             if (result && !m_destroying) *(uint32_t*)result = m_agent;
             return true;
+        }
+        if (hdr->msgId == PREF_MSG_FLAG) {
+            const PrefMsg* pref = (const PrefMsg*)msg;
+            if (pref && pref->pref == GM_DECK_PREF_FLAG_EDIT) {
+                if (const uint32_t tip = FrameGetChild(frameId, GM_DECK_BUILDER_CHILD_TIP))
+                    FrameShowAlt(tip, pref->payload != 0);
+                FrameInvalidateLayout(frameId);
+            }
+            return false;
         }
         if (hdr->msgId == GM_DECK_BUILDER_MSG_GET_TITLE) {
             if (result) *(const wchar**)result = m_title.c_str();
@@ -274,6 +294,20 @@ private:
         FillProfessions();
         if (m_panes == GM_DECK_PANE_ALL) ShowTitle();
         FrameBroadcastMsg(GM_DECK_BUILDER_UI_MSG_AGENT, agent, nullptr);
+        if (Has(GM_DECK_PANE_SKILLS) && AttribCallsGet().mobileHud()) ShowSlotTip();
+    }
+    // The mobile HUD's tooltip child: the skill in the first slot of the agent's bar.
+    void ShowSlotTip() {
+        if (const uint32_t tip = FrameGetChild(frameId, GM_DECK_BUILDER_CHILD_TIP)) FrameDestroy(tip);
+        const GmDeckCalls& deck = GmDeckCallsGet();
+        const uint32_t skill = deck.barSkill(m_agent, 0);
+        if (!skill || skill >= DECK_SKILLS || !deck.skillTipProc) return;
+        const TipSkillMsgCreate create = {skill, 0,
+                                          m_agent ? (uint32_t)TipSkillMsgCreate::POWER_AGENT
+                                                  : (uint32_t)TipSkillMsgCreate::POWER_RANGE,
+                                          m_agent, 0};
+        FrameCreate(frameId, DECK_PANE_STYLE, GM_DECK_BUILDER_CHILD_TIP, deck.skillTipProc, (uintptr_t)&create, nullptr);
+        FrameInvalidateLayout(frameId);
     }
 
     uint32_t m_agent = 0;
@@ -292,6 +326,19 @@ int32_t GmDeckBuilderProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
             ((const GmSkillDragData*)drag.data)->hotKeyIndex != SKILL_DRAG_FROM_OUTSIDE &&
             GmDeckCallsGet().mapKind() == 0)
             *drag.acceptWord = DECK_DRAG_TAKEN;
+    }
+    // The mobile HUD: a tooltip asked for inside the window's grandparent shows in the window instead.
+    if (hdr->msgId == FRAME_MSG_TOOLTIP_QUERY && msg && AttribCallsGet().mobileHud()) {
+        const FrameMsgTooltipQuery& query = *(const FrameMsgTooltipQuery*)msg;
+        const uint32_t grandparent = FrameGetParent(FrameGetParent(hdr->frameId));
+        if (query.createParam && query.frameProc &&
+            (!FrameGetParent(hdr->frameId) || FrameIsAncestor(grandparent, query.ownerId))) {
+            if (const uint32_t tip = FrameGetChild(hdr->frameId, GM_DECK_BUILDER_CHILD_TIP)) FrameDestroy(tip);
+            FrameCreate(hdr->frameId, DECK_PANE_STYLE, GM_DECK_BUILDER_CHILD_TIP, query.frameProc, query.createParam,
+                        nullptr);
+            if (query.cancel) *query.cancel = 1;
+            FrameInvalidateLayout(hdr->frameId);
+        }
     }
     return UiCtlInstance<GmDeckBuilder>::Proc(hdr, msg, result);
 }

@@ -19,6 +19,7 @@ enum : uint32_t {
     GM_DECK_BUILDER_CHILD_DIVIDER = 2,     // below the roster (beside it on the mobile HUD)
     GM_DECK_BUILDER_CHILD_LABEL = 3,       // text 44161 beside it
     GM_DECK_BUILDER_CHILD_ROSTER = 4,      // the posse roster
+    GM_DECK_BUILDER_CHILD_TIP = 6,         // mobile HUD: the tooltip shown in the window (bar slot 0's skill first)
     GM_DECK_BUILDER_CHILD_TEMPLATES = 7,   // the templates menu (skill templates)
 };
 // The panes a frame holds (create parameter; 0 or no parameter: all of them).

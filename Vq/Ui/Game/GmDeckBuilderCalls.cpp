@@ -19,6 +19,7 @@
 #include "Vq/Ui/Game/GmPosseRoster.h"
 #include "Vq/Ui/Game/GmSkBar.h"
 #include "Vq/Ui/Game/GmStartMenuParts.h"
+#include "Vq/Ui/Game/GmTipSkill.h"
 #include "Vq/Ui/Game/Templates/TemplatesStorageMenu.h"
 
 namespace {
@@ -38,6 +39,7 @@ GmDeckCalls GmDeckDefaultCalls() {
     calls.rosterProc = GmPosseRosterProc;
     calls.templatesProc = TemplatesStorageMenuProc;
     calls.dividerProc = UiCtlDividerProc;
+    calls.skillTipProc = GmTipSkillProc;
     calls.controlledAgent = CharCliAgentGetControlled;
     calls.agentName = CharCliAgentGetName;
     calls.professions = [](uint32_t agent, uint32_t* primary, uint32_t* secondary) {

@@ -18,6 +18,7 @@ struct GmDeckCalls {
     FrameProc rosterProc;                      // GmPosseRosterProc (the window's roster)
     FrameProc templatesProc;                   // TemplatesStorageMenuProc
     FrameProc dividerProc;                     // UiCtlDividerProc
+    FrameProc skillTipProc;                    // GmTipSkillProc (the mobile HUD's tooltip child)
     uint32_t (*controlledAgent)();             // 0 none
     const wchar* (*agentName)(uint32_t agent); // coded; null when unknown
     void (*professions)(uint32_t agent, uint32_t* primary, uint32_t* secondary);

@@ -20,7 +20,10 @@
 #include "Vq/Ui/Game/Feat/FeatBoard.h"
 #include "Vq/Ui/Game/GmAgentDoll.h"
 #include "Vq/Ui/Game/GmDeckBuilderLocal.h"
+#include "Vq/Pref/Pref.h"
 #include "Vq/Ui/Game/GmPosseRoster.h"
+#include "Vq/Ui/Game/GmTipSkill.h"
+#include "Vq/Ui/Game/Tests/GmSkTestWorld.h"
 #include "Vq/Ui/Game/GmSkSlot.h"
 #include "Vq/Ui/Game/Templates/TemplatesStorageMenu.h"
 
@@ -55,6 +58,8 @@ struct AttribWorld {
     bool mobile = false;
     std::vector<std::string> portrait, badges; // what the window told its doll and its badge list
     const CharCliAcctNameData* account = nullptr;
+    uint32_t barSlot0 = 0;                 // the skill in every agent's first bar slot
+    std::vector<std::string> tips;         // the tooltips the deck builder made: "skill power agent" each
     std::vector<std::pair<uint32_t, uintptr_t>> templatesMsgs; // the templates menus' messages 85 and 86
 };
 AttribWorld* s_world;
@@ -199,6 +204,16 @@ int32_t AttribBadgesProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     return FrameCallBaseProc(hdr, msg, result);
 }
 
+// The skill tooltip: records what it was made with.
+int32_t AttribTipProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    if (hdr->msgId == FRAME_MSG_CREATE && msg && *(const uintptr_t*)msg) {
+        const TipSkillMsgCreate& tip = *(const TipSkillMsgCreate*)*(const uintptr_t*)msg;
+        s_world->tips.push_back(std::to_string(tip.skillId) + " " + std::to_string(tip.powerType) + " " +
+                                std::to_string(tip.agentId));
+    }
+    return FrameCallBaseProc(hdr, msg, result);
+}
+
 // The templates menu: records what the window tells it. A fixed size.
 int32_t AttribTemplatesProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     if (hdr->msgId == TEMPLATES_MENU_MSG_SET_AGENT || hdr->msgId == TEMPLATES_MENU_MSG_SET_TYPE)
@@ -223,7 +238,8 @@ GmDeckCalls AttribDeckCalls() {
     calls.inventoryNext = [](unsigned*, uint32_t*, uint32_t*) { return false; };
     calls.characterUnlocked = calls.accountUnlocked = []() -> const TBitArray* { return nullptr; };
     calls.playerFlags = [] { return 0u; };
-    calls.barSkill = [](uint32_t, uint32_t) { return 0u; };
+    calls.barSkill = [](uint32_t, uint32_t slot) { return slot == 0 ? s_world->barSlot0 : 0u; };
+    calls.skillTipProc = AttribTipProc;
     calls.mapKind = [] { return s_world->mapKind; };
     calls.missionFlags = calls.missionType = [] { return 0u; };
     calls.chapter5 = [] { return s_world->chapter5; };
@@ -1165,4 +1181,67 @@ TEST_F(AttribTest, TheGeneralPageShowsTheQuotedAccountNameOnceKnownAndItsStatist
     });
     EXPECT_EQ(codes, std::vector<uint32_t>{2});
     m_world.account = nullptr;
+}
+
+TEST_F(AttribTest, OnTheMobileHudTheDeckBuilderShowsTheFirstBarSkillsTooltipAndTakesTooltipsOfItsWindow) {
+    m_world.mobile = true;
+    // The skills pane's summary describes the bar's skills: the skill texts' outside calls scripted.
+    const GmSkHelpersCalls helpers = GmSkHelpersTestCalls();
+    GmSkHelpersSetCallsForTest(&helpers);
+    // The first bar slot's skill for the agent; none for an empty slot or an id past the table.
+    const struct {
+        uint32_t skill;
+        std::vector<std::string> tips;
+    } slots[] = {{12, {"12 0 7"}}, {0, {}}, {3436, {}}};
+    for (const auto& c : slots) {
+        m_world.barSlot0 = c.skill, m_world.tips.clear();
+        const GmDeckBuilderCreate skills = {AGENT, GM_DECK_PANE_SKILLS};
+        const uint32_t deck = Make(GmDeckBuilderProc, (uintptr_t)&skills);
+        EXPECT_EQ(m_world.tips, c.tips) << c.skill;
+        EXPECT_EQ(FrameGetChild(deck, GM_DECK_BUILDER_CHILD_TIP) != 0, !c.tips.empty()) << c.skill;
+        InContext([&] { FrameDestroy(deck); });
+        m_frames.pop_back();
+    }
+
+    // A tooltip asked for by a frame inside the window's grandparent shows in the window, not as a pop-up.
+    m_world.barSlot0 = 12;
+    uint32_t outer = 0, holder = 0, deck = 0, inside = 0, outside = 0;
+    const GmDeckBuilderCreate skills = {AGENT, GM_DECK_PANE_SKILLS};
+    InContext([&] {
+        outer = FrameCreate(0, 0x300, 60, AttribPlainProc, 0, nullptr);
+        holder = FrameCreate(outer, 0x300, 1, AttribPlainProc, 0, nullptr);
+        deck = FrameCreate(holder, 0x300, 1, GmDeckBuilderProc, (uintptr_t)&skills, nullptr);
+        inside = FrameCreate(outer, 0x300, 2, AttribPlainProc, 0, nullptr);
+        outside = FrameCreate(0, 0x300, 61, AttribPlainProc, 0, nullptr);
+    });
+    m_frames.push_back(outside), m_frames.push_back(outer);
+    const TipSkillMsgCreate asked = {30, 0, TipSkillMsgCreate::POWER_AGENT, OTHER, 0};
+    auto ask = [&](uint32_t owner) {
+        m_world.tips.clear();
+        uint32_t cancel = 0;
+        FrameMsgTooltipQuery query = {owner, AttribTipProc, (uintptr_t)&asked, &cancel};
+        InContext([&] { FrameMsgBroadcast(FRAME_MSG_TOOLTIP_QUERY, (uintptr_t)&query, nullptr); });
+        return cancel;
+    };
+    EXPECT_EQ(ask(outside), 0u);
+    EXPECT_TRUE(m_world.tips.empty());
+    EXPECT_EQ(ask(inside), 1u);
+    EXPECT_EQ(m_world.tips, std::vector<std::string>{"30 0 8"});
+    // Flag preference 12 shows the tooltip child as its value (the summary it also reaches left with an empty bar).
+    m_world.barSlot0 = 0;
+    unsigned before = 9, after = 9;
+    InContext([&] {
+        const uint32_t tip = FrameGetChild(deck, GM_DECK_BUILDER_CHILD_TIP);
+        before = FrameIsVisible(tip);
+        const PrefMsg flag = {GM_DECK_PREF_FLAG_EDIT, 0};
+        FrameBroadcastMsg(PREF_MSG_FLAG, (uintptr_t)&flag, nullptr);
+        after = FrameIsVisible(tip);
+    });
+    EXPECT_EQ(before, 1u);
+    EXPECT_EQ(after, 0u);
+    InContext([&] {
+        for (uint32_t frame : m_frames) FrameDestroy(frame);
+    });
+    m_frames.clear();
+    GmSkHelpersSetCallsForTest(nullptr);
 }
