@@ -1,0 +1,241 @@
+// AttribFlowTest.cpp: the deck builder and the attributes window against the game peer over loopback, the
+// client's character in an outpost: a raise clicked in the deck builder's attribute list reaches the peer,
+// which grants it, and the window then draws (GL ES 3, headless) the same as one the test opens over the same
+// attributes set directly; a secondary profession chosen in the drop list reaches the peer, which tells it
+// back, and the drop list selects it and the attributes window shows the agent's professions.
+#include "Vq/Ui/Game/Tests/GmFlowFixture.h"
+#include "Vq/Ui/Game/Tests/GmFlowGl.h"
+
+#include "Engine/Controls/CtlBtn.h"
+#include "Engine/Controls/CtlDropList.h"
+#include "Engine/Controls/CtlFrameList.h"
+#include "Engine/Controls/CtlText.h"
+#include "Engine/Frame/Frame.h"
+#include "Net/Peers/PeerAttribAnswers.h"
+#include "Net/Peers/PeerTemplateAnswers.h"
+#include "Vq/Char/Cli/ChCliEntry.h"
+#include "Base/Services/Riff.h"
+#include "Vq/Const/ConstLoad.h"
+#include "Vq/Mission/Cli/MissionCli.h"
+#include "Vq/Mission/Cli/MissionCliMsg.h"
+#include "Vq/Ui/Game/Attributes/Attrib.h"
+#include "Vq/Ui/Game/Attributes/AttribLocal.h"
+#include "Vq/Ui/Game/GmDeckBuilder.h"
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr unsigned ATTRIB_FLOW_SIZE = 320; // the drawing surface, square
+constexpr uint32_t ATTRIB_FLOW_BACKGROUND = 0xFF000000;
+constexpr uint32_t ATTRIB_FLOW_PRIMARY = 1, ATTRIB_FLOW_OWN = 4; // the primary and how many attributes it owns
+constexpr uint32_t ATTRIB_FLOW_SECONDARY = 4;                 // the secondary chosen (5 when that is the primary)
+
+// The attributes as the test sets them directly, for the window drawn a second time.
+std::map<uint32_t, ChCliAttribRecord> s_attribFlowRecords;
+int32_t s_attribFlowPoints, s_attribFlowTotal;
+
+class AttribFlowTest : public GmFlowTest {
+protected:
+    void SetUp() override {
+        GmFlowTest::SetUp();
+        if (HasFatalFailure()) return;
+        m_gl = std::make_unique<GlHeadless>();
+        ASSERT_TRUE(m_gl->Open(ATTRIB_FLOW_SIZE, ATTRIB_FLOW_SIZE));
+        ASSERT_TRUE(LoadTables(true));
+    }
+    void TearDown() override {
+        LoadTables(false);
+        AttribSetCallsForTest(nullptr);
+        if (m_frames) OnGameThread([] { FrameSystemShutdown(); });
+        GmFlowTest::TearDown();
+        if (m_gl) GmFlowCloseGl(m_gl);
+    }
+    // The placeholder table image, with attributes 0 to 3 given to profession 1 when asked: the placeholder's
+    // attributes belong to no profession, and the character module lets an agent raise only its professions'.
+    static bool LoadTables(bool professions) {
+        TArray<uint8_t> image;
+        ConstImageWritePlaceholder(&image);
+        if (professions) {
+            const HRiff riff = RiffOpen(RIFF_OPEN_IN_PLACE, image.Count(), image.Ptr());
+            unsigned bytes = 0;
+            const uint8_t* chunk = (const uint8_t*)RiffChunkLock(riff, CONST_CHUNK_SKILL + 3, &bytes);
+            if (!chunk || bytes < 4 + ATTRIB_FLOW_OWN * 20) return false;
+            // Each row: profession, id, name, description, primary; after the count word.
+            uint8_t* rows = image.Ptr() + (chunk - image.Ptr()) + 4;
+            for (uint32_t attribute = 0; attribute < ATTRIB_FLOW_OWN; ++attribute)
+                memcpy(rows + 20 * attribute, &ATTRIB_FLOW_PRIMARY, 4);
+            RiffChunkUnlock(riff, CONST_CHUNK_SKILL + 3);
+            HandleClose(riff);
+        }
+        return ConstLoadTables(image.Count(), image.Ptr());
+    }
+    // The character on the fixture map, its player told it stands in an outpost.
+    void EnterOutpost() {
+        ASSERT_NO_FATAL_FAILURE(Enter());
+        OnGameThread([&] { FrameSystemInit(m_gl->Device()); });
+        m_frames = true;
+        ASSERT_NO_FATAL_FAILURE(MeetFoe());
+        const PeerGameStep mapInfo = PeerCharRecord(MISSION_SRV_MAP_INFO)
+                                         .Word(PEER_CHAR_PLAYER)
+                                         .Word(PEER_CHAR_MAP)
+                                         .Word(MISSION_MAP_OUTPOST)
+                                         .Word(1)
+                                         .Word(0)
+                                         .Word(0)
+                                         .Step(0);
+        ASSERT_TRUE(PeerGameScriptStart(m_game, {mapInfo}, GM_FLOW_START_MS + m_ms));
+        ASSERT_TRUE(Until([&] { return MissionCliGetMap() == MISSION_MAP_OUTPOST; }));
+    }
+    // Frames until check (read on the game thread) holds.
+    template <class Check> bool Until(Check check) {
+        return PumpUntil(
+            [&] {
+                bool done = false;
+                OnGameThread([&] { done = check(); });
+                if (!done) Frame();
+                return done;
+            },
+            0);
+    }
+    // A deck builder over the whole surface (the game thread).
+    static uint32_t OpenDeck() {
+        const uint32_t deck = FrameCreate(0, 0, 40, GmDeckBuilderProc, 0, nullptr);
+        FrameSetRect(deck, {0, 0}, {(float)ATTRIB_FLOW_SIZE, (float)ATTRIB_FLOW_SIZE});
+        return deck;
+    }
+    static uint32_t RaiseButton(uint32_t deck, uint32_t attribute) {
+        const uint32_t list = FrameGetChild(FrameGetChild(deck, GM_DECK_BUILDER_CHILD_ATTRIBUTES), ATTRIB_PANE_CHILD_LIST);
+        const uint32_t row = CtlFrameListGetItemFrameId(AttribListGetRows(list), attribute);
+        return FrameGetChild(FrameGetChild(row, ATTRIB_ITEM_CHILD_INC), ATTRIB_BTNS_CHILD_BUTTON);
+    }
+    // The window drawn over attributes set directly: the live table with the records, points and total given.
+    GlPicture DrawDirect(uint32_t raised) {
+        AttribCalls table = AttribDefaultCalls();
+        table.record = [](uint32_t, uint32_t attribute) -> const ChCliAttribRecord* {
+            const auto it = s_attribFlowRecords.find(attribute);
+            return it == s_attribFlowRecords.end() ? nullptr : &it->second;
+        };
+        table.enumerate = [](uint32_t, unsigned* iterator) -> const ChCliAttribRecord* {
+            const auto it = s_attribFlowRecords.lower_bound(*iterator);
+            if (it == s_attribFlowRecords.end()) return nullptr;
+            *iterator = it->first + 1;
+            return &it->second;
+        };
+        table.points = [](uint32_t) { return s_attribFlowPoints; };
+        table.total = [](uint32_t) { return s_attribFlowTotal; };
+        GlPicture picture;
+        OnGameThread([&] {
+            AttribSetCallsForTest(&table);
+            const uint32_t deck = OpenDeck();
+            EXPECT_EQ(RaiseButton(deck, raised) != 0, true);
+            picture = GmFlowRender(*m_gl, ATTRIB_FLOW_BACKGROUND);
+            FrameDestroy(deck);
+            AttribSetCallsForTest(nullptr);
+        });
+        return picture;
+    }
+    // The agent's attributes as the character module holds them (the game thread).
+    static void Snapshot(uint32_t agent) {
+        s_attribFlowRecords.clear();
+        unsigned iterator = 0;
+        while (const ChCliAttribRecord* record = CharCliAttribEnum(agent, &iterator))
+            s_attribFlowRecords[(uint32_t)record->attribId] = *record;
+        s_attribFlowPoints = CharCliAttribGetPoints(agent);
+        s_attribFlowTotal = CharCliAttribGetTotal(agent);
+    }
+
+    bool m_frames = false;
+    std::unique_ptr<GlHeadless> m_gl;
+};
+
+TEST_F(AttribFlowTest, ARaiseAndASecondaryProfessionGoToThePeerAndShowAsTheModulesHoldThem) {
+    ASSERT_NO_FATAL_FAILURE(EnterOutpost());
+    PeerGameSetResponder(m_game, CHAR_CLI_ATTRIB_INCREASE, PeerAttribAnswer);
+    PeerTemplateAnswersInstall(m_game);
+    uint32_t agent = 0;
+    OnGameThread([&] { agent = CharCliAgentGetControlled(); });
+    ASSERT_NE(agent, 0u);
+    // The peer tells the character's professions (two allowed as secondary), then gives it two attributes of
+    // its primary and 10 of 30 points.
+    const uint32_t primary = ATTRIB_FLOW_PRIMARY, raised = 0, other = 1;
+    const uint32_t secondary = primary == ATTRIB_FLOW_SECONDARY ? ATTRIB_FLOW_SECONDARY + 1 : ATTRIB_FLOW_SECONDARY;
+    const uint32_t bits = 1u << secondary | 1u << (secondary + 2);
+    PeerTemplateSetProfessions(agent, primary, bits);
+    const PeerGameStep allowed = PeerCharRecord(CHAR_SRV_PROFESSION_VALUE).Word(agent).Word(bits).Step(0);
+    const PeerGameStep professions = PeerCharRecord(CHAR_SRV_PROFESSIONS).Word(agent).Word(primary).Word(0).Word(0).Step(0);
+    ASSERT_TRUE(PeerGameScriptStart(m_game, {professions, allowed}, GM_FLOW_START_MS + m_ms));
+    ASSERT_TRUE(Until([&] {
+        return CharCliAgentGetPrimaryProfession(agent) == primary && CharCliAgentGetSecondaryBits(agent) == bits;
+    }));
+    ASSERT_TRUE(PeerGameScriptStart(m_game, PeerAttribSeed(agent, 10, 30, {{raised, 3}, {other, 2}}),
+                                    GM_FLOW_START_MS + m_ms));
+    ASSERT_TRUE(Until([&] { return CharCliAttribGetPoints(agent) == 10 && CharCliAttribGetRecord(agent, other); }));
+
+
+    // The raise clicked in the deck builder: the peer grants it (rank 4 costs 4).
+    uint32_t deck = 0, window = 0;
+    const unsigned raises = Count(CHAR_CLI_ATTRIB_INCREASE);
+    OnGameThread([&] {
+        deck = OpenDeck();
+        window = FrameCreate(0, 0, 41, AttribFrameProc, 0, nullptr);
+        FrameShow(window, 0);
+        const uint32_t raise = RaiseButton(deck, raised);
+        ASSERT_NE(raise, 0u);
+        EXPECT_TRUE(FrameIsEnabled(raise));
+        CtlBtnClick(raise);
+    });
+    ASSERT_TRUE(PumpUntil([&] { return Count(CHAR_CLI_ATTRIB_INCREASE) > raises; }, GM_FLOW_FRAME_MS));
+    EXPECT_EQ(Heard(CHAR_CLI_ATTRIB_INCREASE).back(), raised);
+    ASSERT_TRUE(Until([&] {
+        const ChCliAttribRecord* record = CharCliAttribGetRecord(agent, raised);
+        return record && record->baseValue == 4 && CharCliAttribGetPoints(agent) == 6;
+    }));
+    for (int i = 0; i < 4; ++i) Frame();
+    GlPicture peerRun;
+    OnGameThread([&] {
+        GmFlowToolkitFrame(0);
+        peerRun = GmFlowRender(*m_gl, ATTRIB_FLOW_BACKGROUND);
+        Snapshot(agent);
+        FrameDestroy(deck);
+    });
+    EXPECT_FALSE(peerRun.Covered(ATTRIB_FLOW_BACKGROUND).Empty());
+    EXPECT_EQ(s_attribFlowPoints, 6);
+    const GlPicture direct = DrawDirect(raised);
+    ASSERT_EQ(direct.width, peerRun.width);
+    EXPECT_TRUE(direct.rgba == peerRun.rgba);
+
+    // The secondary profession chosen in a new deck builder's drop list: the peer tells it back.
+    OnGameThread([&] {
+        deck = OpenDeck();
+        const uint32_t drop = FrameGetChild(deck, GM_DECK_BUILDER_CHILD_PROFESSIONS);
+        EXPECT_TRUE(FrameIsEnabled(drop));
+        for (uint32_t entry = 0; entry < CtlDropListGetCount(drop); ++entry)
+            if (CtlDropListGetItemData(drop, entry) == secondary)
+                FrameNotify(drop, CTL_DROPLIST_NOTIFY_SELECTED, entry, 0);
+    });
+    const std::vector<uint32_t> chosen = Heard(CHAR_CLI_SECONDARY_PROFESSION_SET);
+    ASSERT_EQ(chosen.size(), 2u);
+    EXPECT_EQ(chosen[0], agent);
+    EXPECT_EQ(chosen[1], secondary);
+    ASSERT_TRUE(Until([&] { return CharCliAgentGetSecondaryProfession(agent) == secondary; }));
+    for (int i = 0; i < 2; ++i) Frame();
+    OnGameThread([&] {
+        const uint32_t drop = FrameGetChild(deck, GM_DECK_BUILDER_CHILD_PROFESSIONS);
+        const int32_t selected = CtlDropListGetSelection(drop);
+        ASSERT_GE(selected, 0);
+        EXPECT_EQ(CtlDropListGetItemData(drop, (uint32_t)selected), secondary);
+        TArray<wchar> shown;
+        CtlTextGetCodedText(FrameGetChild(window, ATTRIB_FRAME_CHILD_PROFESSIONS), &shown);
+        const wchar* both = AttribFrameProfessions(agent);
+        ASSERT_TRUE(both);
+        EXPECT_EQ(std::u16string(shown.Count() ? shown.Ptr() : u""), std::u16string(both));
+        FrameDestroy(deck);
+        FrameDestroy(window);
+    });
+}
+
+} // namespace
