@@ -255,7 +255,9 @@ TEST_F(GuildDialogTest, TravelBroadcastsTheGuildIdOrTheHallInAType4MissionAndIsT
         });
         ASSERT_EQ(travel.size(), 1u);
         EXPECT_EQ(travel[0].first, c.message);
-        if (c.message == GUILD_UI_MSG_TRAVEL_GUILD) EXPECT_EQ(travel[0].second[5], 0xA5);
+        if (c.message == GUILD_UI_MSG_TRAVEL_GUILD) {
+            EXPECT_EQ(travel[0].second[5], 0xA5);
+        }
         Close();
     }
     InContext([&] { FrameDestroy(listener); });
