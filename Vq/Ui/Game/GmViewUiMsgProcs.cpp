@@ -189,6 +189,19 @@ void GmViewSelect(uint32_t view, bool player, const UiMsgGameSelect& record) {
     (void)view;
 }
 
+// The vendor window's layout: the big one by its form and the dialog class's flag, the small one by its form
+// and, on the desktop, the place the player left it.
+static void GmViewVendorSetLayout(uint32_t view, uint32_t vendor, bool big) {
+    FrameSetUserData(vendor, big ? 1 : 0);
+    if (big) {
+        FrameApplyForm(view, u"GmView-Vendor-Big");
+        FrameSetClassFlags(vendor, UiCtlDlgProc, GM_UIMSG_VENDOR_CLASS_BIG, 0);
+        return;
+    }
+    FrameApplyForm(view, u"GmView-Vendor");
+    if (GmViewIsDesktopHud()) GmViewDialogApplyWindowPref(vendor, false, false, GM_UIMSG_VENDOR_WINDOW_PREF);
+}
+
 uint32_t GmViewOpenVendor(uint32_t view, const GmVendorRecord& record) {
     const bool npc = record.kind == GM_UIMSG_VENDOR_KIND_NPC;
     const uint32_t code = npc ? GM_VIEW_CHILD_NPC_VENDOR : GM_VIEW_CHILD_VENDOR;
@@ -199,27 +212,17 @@ uint32_t GmViewOpenVendor(uint32_t view, const GmVendorRecord& record) {
     }
     if (npc) return GmViewDialogShow(view, GM_DIALOG_NPC_VENDOR, true, (uintptr_t)&record);
     const bool big = record.kind == 8 || record.kind == 9;
-    if (uint32_t vendor = FrameGetChild(view, code)) {
-        if (big && !FrameGetUserData(vendor)) {
-            // Why rebuilt: the normal layout's stored position must not carry into the big one.
-            FrameDestroy(vendor);
-        } else {
-            FrameSendMsg(vendor, GM_UIMSG_DIALOG_MSG_RECORD, (uintptr_t)&record, nullptr);
-            return FrameIsValid(vendor) ? vendor : 0;
+    uint32_t vendor = FrameGetChild(view, code);
+    // A small window receiving a big service keeps its pages and turns big; the big form places it anew.
+    if (!vendor || (big && !FrameGetUserData(vendor))) {
+        const bool opened = !vendor;
+        if (opened && !(vendor = GmViewDialogShow(view, GM_DIALOG_VENDOR, true, 0))) return 0;
+        GmViewVendorSetLayout(view, vendor, big);
+        if (opened) {
+            TArray<wchar> title;
+            FrameSetTitle(vendor, GmUiMsgTitle(GmUiMsgCallsGet().agentName(record.agent), &title));
         }
     }
-    const uint32_t vendor = GmViewDialogShow(view, GM_DIALOG_VENDOR, true, 0);
-    if (!vendor) return 0;
-    FrameSetUserData(vendor, big ? 1 : 0);
-    if (big) {
-        FrameApplyForm(view, u"GmView-Vendor-Big");
-        FrameSetClassFlags(vendor, UiCtlDlgProc, GM_UIMSG_VENDOR_CLASS_BIG, 0);
-    } else {
-        FrameApplyForm(view, u"GmView-Vendor");
-        if (GmViewIsDesktopHud()) GmViewDialogApplyWindowPref(vendor, false, false, GM_UIMSG_VENDOR_WINDOW_PREF);
-    }
-    TArray<wchar> title;
-    FrameSetTitle(vendor, GmUiMsgTitle(GmUiMsgCallsGet().agentName(record.agent), &title));
     FrameSendMsg(vendor, GM_UIMSG_DIALOG_MSG_RECORD, (uintptr_t)&record, nullptr);
     return FrameIsValid(vendor) ? vendor : 0;
 }

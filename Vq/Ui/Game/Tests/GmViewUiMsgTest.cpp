@@ -6,6 +6,7 @@
 
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/StandIn.h"
+#include "Engine/Controls/CtlPages.h"
 #include "Engine/Frame/Tests/FrameTestHarness.h"
 #include "Engine/Text/Tests/TextTestPack.h"
 #include "Vq/Pref/Tests/PrefQuietSeams.h"
@@ -30,6 +31,7 @@
 #include "Vq/Ui/Game/Inventory/Tests/InvTestWorld.h"
 #include "Vq/Ui/Game/Score/ScoreSummary.h"
 #include "Vq/Ui/Game/Tests/GmTestWorld.h"
+#include "Vq/Ui/Game/Vendor/VnFrame.h"
 #include "Vq/Ui/UiMsg.h"
 
 #include <gtest/gtest.h>
@@ -319,11 +321,20 @@ TEST_F(GmViewUiMsgTest, AVoteOnNobodyOpensNothing) {
     }
 }
 
-TEST_F(GmViewUiMsgTest, TheVendorSwapsLayoutsByRebuildingAndOnlyTheNormalOneKeepsItsPlace) {
+TEST_F(GmViewUiMsgTest, ABigServiceTurnsTheOpenVendorBigKeepingItsPagesAndOnlyTheNormalOneKeepsItsPlace) {
     const auto left = [&](uint32_t frame) {
         FramePosition position = {};
         InContext([&] { FrameGetPosition(frame, &position); });
         return position.left;
+    };
+    const auto pages = [&](uint32_t frame) {
+        std::vector<uint32_t> found;
+        InContext([&] {
+            const uint32_t control = FrameGetChild(frame, VN_FRAME_CHILD_PAGES);
+            for (int32_t code = 0; const uint32_t page = CtlPageGetPageFrame(control, code); ++code)
+                found.push_back(page);
+        });
+        return found;
     };
     Broadcast(UI_MSG_CHAR_0B5, CharUiDialogueChoice{{1, 5, 0, 1}, 1.0f, 0, nullptr, nullptr, 0});
     const uint32_t normal = Child(GM_VIEW_CHILD_VENDOR);
@@ -336,24 +347,29 @@ TEST_F(GmViewUiMsgTest, TheVendorSwapsLayoutsByRebuildingAndOnlyTheNormalOneKeep
         GmViewDialogSaveWindowPref(normal, 95);
     });
     const float stored = left(normal);
+    const std::vector<uint32_t> before = pages(normal);
+    ASSERT_EQ(before.size(), 1u);
 
-    // A big vendor asked for while the normal one is open: a new frame in the big layout.
+    // A guild register announced to the open normal vendor: the same window, big now, its page kept and a tab added.
     Broadcast(UI_MSG_CHAR_0B5, GmVendorRecord{8, 5, 0, 0});
-    const uint32_t big = Child(GM_VIEW_CHILD_VENDOR);
-    ASSERT_NE(big, 0u);
-    EXPECT_NE(big, normal);
-    InContext([&] { EXPECT_EQ(FrameGetUserData(big), 1u); });
-    EXPECT_NE(left(big), stored);
+    EXPECT_EQ(Child(GM_VIEW_CHILD_VENDOR), normal);
+    InContext([&] { EXPECT_EQ(FrameGetUserData(normal), 1u); });
+    const std::vector<uint32_t> after = pages(normal);
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[0], before[0]);
 
-    // The same big vendor again: the open frame takes the record.
+    // Another big service: the open big window takes the record.
     Broadcast(UI_MSG_CHAR_0B5, GmVendorRecord{9, 5, 0, 0});
-    EXPECT_EQ(Child(GM_VIEW_CHILD_VENDOR), big);
+    EXPECT_EQ(Child(GM_VIEW_CHILD_VENDOR), normal);
+    EXPECT_EQ(pages(normal).size(), 3u);
 
     // A new interaction with a normal vendor: rebuilt in the normal layout, at the stored place.
     Broadcast(UI_MSG_CHAR_0B5, CharUiDialogueChoice{{1, 5, 0, 1}, 1.0f, 0, nullptr, nullptr, 0});
     const uint32_t again = Child(GM_VIEW_CHILD_VENDOR);
-    ASSERT_NE(again, big);
+    ASSERT_NE(again, normal);
+    InContext([&] { EXPECT_EQ(FrameGetUserData(again), 0u); });
     EXPECT_EQ(left(again), stored);
+    EXPECT_EQ(pages(again).size(), 1u);
     EXPECT_EQ(GmViewGetLastInteractAgent(), 5u);
 
     // Kind 6 is the NPC vendor's dialog.
