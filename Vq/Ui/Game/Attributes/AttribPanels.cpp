@@ -6,6 +6,8 @@
 #include "Base/Rtl/Log.h"
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlFrameList.h"
+#include "Engine/Controls/CtlImg.h"
+#include "Engine/Gr/Gr.h"
 #include "Engine/Controls/CtlProgress.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/CtlView.h"
@@ -18,6 +20,8 @@
 #include "Vq/Ui/Controls/UiTip.h"
 #include "Vq/Ui/Game/Attributes/AttribLocal.h"
 #include "Vq/Ui/Game/Feat/FeatBoard.h"
+#include "Vq/Ui/Game/GmStartMenuParts.h"
+#include "Vq/Ui/UiArt.h"
 #include "Vq/Ui/UiCtlHandler.h"
 
 #include <algorithm>
@@ -32,6 +36,8 @@ constexpr uint32_t AP_TEXT_EXPERIENCE = 776, AP_TIP_EXPERIENCE_LOW = 774, AP_TIP
 constexpr uint32_t AP_TEXT_FACTION = 31262, AP_TEXT_NUMBER = 4, AP_TEXT_TENTHS = 33145, AP_TEXT_OF_NEXT = 32924;
 constexpr uint32_t AP_TEXT_UNRANKED = 30909, AP_TEXT_TOP_TIP = 27531, AP_TEXT_BREAK = 7, AP_TEXT_BELOW_SHOWN = 32619;
 constexpr uint32_t AP_WORLD_FACTIONS = 2;
+constexpr uint32_t AP_FACTION_ICONS[ATTRIB_FACTIONS] = {191406, 191408, 191412, 369945};
+constexpr float AP_ICON_SIDE = 32, AP_ICON_GAP = 4, AP_BADGE_GAP = 2;
 constexpr uint32_t AP_TITLE_TEXT_STYLE = 0x80300, AP_NAME_STYLE = 0x80300, AP_NAME_COLOUR = 0xFFFFEAB8;
 constexpr uint32_t AP_CHECK_STYLE = 0x30300;
 constexpr uint32_t AP_TENTHS_CAP = 1000;
@@ -70,12 +76,40 @@ void MarkRows(uint32_t rows) {
     }
 }
 
-void StackChildren(uint32_t frameId, const FrameMsgLayout& layout, std::initializer_list<uint32_t> codes) {
-    MathRect margins = {0, 0, layout.width, layout.height};
-    for (uint32_t code : codes)
-        if (const uint32_t child = FrameGetChild(frameId, code))
-            FrameMarginsPlace(child, FRAME_MARGINS_TOP | FRAME_MARGINS_FILL_X | FRAME_MARGINS_CONSUME_Y, &margins,
-                              nullptr);
+// The row frame the faction and title rows share: 6 units above the content unless the row is the first
+// shown, 6 units and a divider (half opaque) below it unless the row is the last.
+constexpr float AP_ROW_GAP = 6, AP_DIVIDER_OPACITY = 0.5f;
+constexpr uint32_t AP_TITLE_CHILD_DIVIDER = 1;
+
+void RowSetFlags(uint32_t frameId, uint32_t dividerCode, uint32_t flags) {
+    const uint32_t divider = FrameGetChild(frameId, dividerCode);
+    if (flags & ATTRIB_ROW_LAST) {
+        if (divider) FrameDestroy(divider);
+    } else if (!divider) {
+        if (const uint32_t made = FrameCreate(frameId, AP_CHILD_STYLE, dividerCode, UiCtlDividerProc, 0, nullptr))
+            FrameSetOpacity(made, AP_DIVIDER_OPACITY);
+    }
+    FrameInvalidateLayout(frameId);
+}
+
+// The height a row of content height needs around it.
+float RowHeight(uint32_t frameId, uint32_t dividerCode, uint32_t flags, float content, float width) {
+    float height = content + ((flags & ATTRIB_ROW_FIRST) ? 0 : AP_ROW_GAP);
+    if (const uint32_t divider = FrameGetChild(frameId, dividerCode)) {
+        MathVec2 size = {0, 0};
+        FrameMeasure(&size, divider, {width, 0});
+        height += AP_ROW_GAP + size.y;
+    }
+    return height;
+}
+
+// Places the divider at the bottom of a row of width.
+void RowPlaceDivider(uint32_t frameId, uint32_t dividerCode, float width) {
+    const uint32_t divider = FrameGetChild(frameId, dividerCode);
+    if (!divider) return;
+    MathVec2 size = {0, 0};
+    FrameMeasure(&size, divider, {width, 0});
+    FrameSetRect(divider, {0, 0}, {width, size.y});
 }
 
 // ---- Statistics panel
@@ -165,19 +199,54 @@ public:
             FrameSetMouseMask(bar, 0, 0xFFFFFFFF);
             FrameSendMsg(bar, UI_CTL_PROGRESS_STAT_MSG_SET_SKIN, AP_SKIN_ROW, nullptr);
         }
+        if (const uint32_t icon = FrameCreate(frameId, AP_CHILD_STYLE, ATTRIB_FACTION_CHILD_ICON, CtlImgProc, 0, nullptr))
+            if (const HGrTexture texture = GrTextureCreateFromFile(UiArtPath(AP_FACTION_ICONS[m_faction]).text, 0)) {
+                CtlImgSetImage(icon, texture, {0, 0}, {1, 1}, {AP_ICON_SIDE, AP_ICON_SIDE});
+                HandleClose(texture);
+            }
+        RowSetFlags(frameId, ATTRIB_ROW_CHILD_DIVIDER, m_flags);
         FrameSetTooltipPlacement(frameId, 10, 3, {0, 0});
         FrameSubscribeMsg(frameId, ATTRIB_UI_MSG_STAT);
         FrameSubscribeMsg(frameId, ATTRIB_UI_MSG_FACTION_LIMIT + m_faction);
         Refresh();
         RefreshTip();
     }
+    // The icon at the left, then the name over the bar; at least the icon's height.
     void OnLayout(uintptr_t record) override {
-        StackChildren(frameId, *(const FrameMsgLayout*)record, {ATTRIB_FACTION_CHILD_NAME, ATTRIB_FACTION_CHILD_BAR});
+        const FrameMsgLayout& layout = *(const FrameMsgLayout*)record;
+        MathRect margins = {0, 0, layout.width, layout.height};
+        if (!(m_flags & ATTRIB_ROW_FIRST)) FrameMarginsShrink(AP_ROW_GAP, FRAME_MARGINS_TOP, &margins);
+        if (const uint32_t icon = FrameGetChild(frameId, ATTRIB_FACTION_CHILD_ICON)) {
+            FrameMarginsParams fixed = {FRAME_MARGINS_INPUT_WIDTH | FRAME_MARGINS_INPUT_HEIGHT, AP_ICON_SIDE, AP_ICON_SIDE,
+                                        {}, {}};
+            FrameMarginsPlace(icon, FRAME_MARGINS_TOP | FRAME_MARGINS_LEFT | FRAME_MARGINS_CONSUME_X, &margins, &fixed);
+        }
+        FrameMarginsShrink(AP_ICON_GAP, FRAME_MARGINS_LEFT, &margins);
+        for (uint32_t code : {ATTRIB_FACTION_CHILD_NAME, ATTRIB_FACTION_CHILD_BAR})
+            if (const uint32_t child = FrameGetChild(frameId, code))
+                FrameMarginsPlace(child, FRAME_MARGINS_TOP | FRAME_MARGINS_FILL_X | FRAME_MARGINS_CONSUME_Y, &margins,
+                                  nullptr);
+        RowPlaceDivider(frameId, ATTRIB_ROW_CHILD_DIVIDER, layout.width);
+    }
+    void OnMeasure(uintptr_t record) override {
+        const FrameMsgMeasure& measure = *(const FrameMsgMeasure*)record;
+        if (!measure.result) return;
+        float content = 0;
+        for (uint32_t code : {ATTRIB_FACTION_CHILD_NAME, ATTRIB_FACTION_CHILD_BAR})
+            if (const uint32_t child = FrameGetChild(frameId, code)) {
+                MathVec2 size = {0, 0};
+                FrameMeasure(&size, child, {measure.width - AP_ICON_SIDE - AP_ICON_GAP, 0});
+                content += size.y;
+            }
+        *measure.result = {measure.width,
+                           RowHeight(frameId, ATTRIB_ROW_CHILD_DIVIDER, m_flags, std::max(content, AP_ICON_SIDE),
+                                     measure.width)};
     }
     bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t msg, void*, int32_t* answer) {
         *answer = 0;
         if (hdr->msgId == ATTRIB_ROW_MSG_SET_FLAGS) {
             m_flags = (uint32_t)msg;
+            RowSetFlags(frameId, ATTRIB_ROW_CHILD_DIVIDER, m_flags);
             return true;
         }
         if (hdr->msgId == ATTRIB_UI_MSG_FACTION_LIMIT + m_faction) {
@@ -291,17 +360,45 @@ public:
             }
             FrameSendMsg(badges, GM_CTL_BADGE_LIST_MSG_SET_VALUE, 1, nullptr);
         }
+        RowSetFlags(frameId, AP_TITLE_CHILD_DIVIDER, m_flags);
         FrameSetTooltipPlacement(frameId, 10, 3, {32, 0});
         FrameSubscribeMsg(frameId, ATTRIB_UI_MSG_TITLE_SHOWN);
         FrameSubscribeMsg(frameId, ATTRIB_UI_MSG_TITLE);
         Refresh();
     }
+    // The check button at the left, the tier name with the badges after it over the bar.
     void OnLayout(uintptr_t record) override {
         const FrameMsgLayout& layout = *(const FrameMsgLayout*)record;
         MathRect margins = {0, 0, layout.width, layout.height};
+        if (!(m_flags & ATTRIB_ROW_FIRST)) FrameMarginsShrink(AP_ROW_GAP, FRAME_MARGINS_TOP, &margins);
         if (const uint32_t check = FrameGetChild(frameId, ATTRIB_TITLE_CHILD_CHECK))
-            FrameMarginsPlace(check, 0x94, &margins, nullptr);
-        StackChildren(frameId, layout, {ATTRIB_TITLE_CHILD_TIER, ATTRIB_TITLE_CHILD_BAR});
+            FrameMarginsPlace(check, FRAME_MARGINS_TOP | FRAME_MARGINS_LEFT | FRAME_MARGINS_CONSUME_X, &margins, nullptr);
+        FrameMarginsParams tierAt = {};
+        if (const uint32_t tier = FrameGetChild(frameId, ATTRIB_TITLE_CHILD_TIER))
+            FrameMarginsPlace(tier, FRAME_MARGINS_TOP | FRAME_MARGINS_LEFT | FRAME_MARGINS_CONSUME_Y, &margins, &tierAt);
+        if (const uint32_t badges = FrameGetChild(frameId, ATTRIB_TITLE_CHILD_BADGES)) {
+            const float x = tierAt.placedPosition.x + tierAt.placedSize.x + AP_BADGE_GAP;
+            FrameSetRect(badges, {x, tierAt.placedPosition.y - AP_BADGE_GAP / 2},
+                         {std::max(margins.x1 - x, 0.f), tierAt.placedSize.y + AP_BADGE_GAP});
+        }
+        if (const uint32_t bar = FrameGetChild(frameId, ATTRIB_TITLE_CHILD_BAR))
+            FrameMarginsPlace(bar, FRAME_MARGINS_TOP | FRAME_MARGINS_FILL_X | FRAME_MARGINS_CONSUME_Y, &margins, nullptr);
+        RowPlaceDivider(frameId, AP_TITLE_CHILD_DIVIDER, layout.width);
+    }
+    void OnMeasure(uintptr_t record) override {
+        const FrameMsgMeasure& measure = *(const FrameMsgMeasure*)record;
+        if (!measure.result) return;
+        MathVec2 check = {0, 0};
+        if (const uint32_t button = FrameGetChild(frameId, ATTRIB_TITLE_CHILD_CHECK)) FrameMeasure(&check, button, {0, 0});
+        float content = 0;
+        for (uint32_t code : {ATTRIB_TITLE_CHILD_TIER, ATTRIB_TITLE_CHILD_BAR})
+            if (const uint32_t child = FrameGetChild(frameId, code)) {
+                MathVec2 size = {0, 0};
+                FrameMeasure(&size, child, {measure.width - check.x, 0});
+                content += size.y;
+            }
+        *measure.result = {measure.width, RowHeight(frameId, AP_TITLE_CHILD_DIVIDER, m_flags, std::max(content, check.y),
+                                                    measure.width)};
     }
     void OnMouseDown(uintptr_t) override {
         if (const uint32_t check = FrameGetChild(frameId, ATTRIB_TITLE_CHILD_CHECK)) CtlBtnClick(check);
@@ -320,6 +417,7 @@ public:
         switch (hdr->msgId) {
         case ATTRIB_ROW_MSG_SET_FLAGS:
             m_flags = (uint32_t)msg;
+            RowSetFlags(frameId, AP_TITLE_CHILD_DIVIDER, m_flags);
             return true;
         case ATTRIB_UI_MSG_TITLE_SHOWN:
         case ATTRIB_UI_MSG_TITLE:

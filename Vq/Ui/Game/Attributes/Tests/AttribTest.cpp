@@ -1245,3 +1245,35 @@ TEST_F(AttribTest, OnTheMobileHudTheDeckBuilderShowsTheFirstBarSkillsTooltipAndT
     m_frames.clear();
     GmSkHelpersSetCallsForTest(nullptr);
 }
+
+TEST_F(AttribTest, EveryShownRowButTheLastHasADividerAndFactionRowsTheirIcon) {
+    // Faction 2 alone, then all four shown: the divider follows the last shown row.
+    const uint32_t page = Make(AttribFactionsProc, 0);
+    const auto dividers = [&](uint32_t rowsPage, uint32_t dividerCode) {
+        std::vector<uint32_t> codes;
+        InContext([&] {
+            const uint32_t rows = AttribPageGetRows(rowsPage);
+            uint32_t item = 0, code = 0;
+            CtlFrameListGetRelatedShownItem(rows, CTL_FRAMELIST_REL_FIRST, 0, &item, &code);
+            while (item) {
+                if (FrameGetChild(item, dividerCode)) codes.push_back(code);
+                CtlFrameListGetRelatedShownItem(rows, CTL_FRAMELIST_REL_NEXT, code, &item, &code);
+            }
+        });
+        return codes;
+    };
+    EXPECT_EQ(dividers(page, ATTRIB_ROW_CHILD_DIVIDER), std::vector<uint32_t>{});
+    m_world.stats[2] = 3;
+    Broadcast(ATTRIB_UI_MSG_STAT, {2});
+    EXPECT_EQ(dividers(page, ATTRIB_ROW_CHILD_DIVIDER), (std::vector<uint32_t>{2, 0, 1}));
+    InContext([&] {
+        for (uint32_t faction = 0; faction < ATTRIB_FACTIONS; ++faction)
+            EXPECT_TRUE(FrameGetChild(CtlFrameListGetItemFrameId(AttribPageGetRows(page), faction), ATTRIB_FACTION_CHILD_ICON))
+                << faction;
+    });
+    // Two titles: the first sorted has the divider (the title row's divider is its child 1).
+    m_world.titles[1] = {0, 10, 3, 5, 0, 4, 50, 0, nullptr, nullptr};
+    m_world.titles[2] = {0, 40, 3, 5, 0, 4, 50, 0, nullptr, nullptr};
+    const uint32_t titles = Make(AttribTitlesProc, 0);
+    EXPECT_EQ(dividers(titles, 1).size(), 1u);
+}
