@@ -85,6 +85,9 @@ enum : unsigned {
 };
 
 int32_t GmDeckSkillsProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
+// The toggle (the pane's child 0, on the UI shell's button): its art shows it pressed or not, hovered or not;
+// 64 x 12, no insets.
+int32_t GmDeckBuilderToggleProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
 
 // The skills the pane lists for agent under the sealed settings, in the order it adds them (a skill once
 // per entry). Skill ids from the server outside the skill table, and an agent that is neither the

@@ -4,6 +4,7 @@
 // remembered per user; the no-skills text and the notice that skills stay put outside outposts.
 #include "Vq/Ui/Game/GmDeckBuilder.h"
 
+#include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Log.h"
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlTextMl.h"
@@ -19,6 +20,7 @@
 #include "Vq/Ui/Game/Controls/GmSkHelpers.h"
 #include "Vq/Ui/Game/GmDeckBuilderLocal.h"
 #include "Vq/Ui/Game/GmSkBar.h"
+#include "Vq/Ui/UiArt.h"
 #include "Vq/Ui/UiCtlHandler.h"
 #include "Vq/Ui/UiMsg.h"
 
@@ -237,7 +239,7 @@ public:
     void OnCreate(uintptr_t) override {
         const GmDeckCalls& calls = GmDeckCallsGet();
         const uint32_t toggle =
-            FrameCreate(frameId, DECK_STYLE_TOGGLE, GM_DECK_SKILLS_CHILD_TOGGLE, UiCtlBtnProc, 0, nullptr);
+            FrameCreate(frameId, DECK_STYLE_TOGGLE, GM_DECK_SKILLS_CHILD_TOGGLE, GmDeckBuilderToggleProc, 0, nullptr);
         FrameSetDepthLayer(toggle, 1);
         FrameCreate(frameId, DECK_STYLE_SUMMARY, GM_DECK_SKILLS_CHILD_SUMMARY, DeckSummaryProc, 0, nullptr);
         FrameCreate(frameId, DECK_STYLE_BAR, GM_DECK_SKILLS_CHILD_BAR, calls.skillBarProc, 0, nullptr);
@@ -530,4 +532,73 @@ void GmDeckSkillsCollect(uint32_t agent, const GmDeckSealed& sealed, std::vector
         }
         skills->insert(skills->end(), copies, mapped);
     }
+}
+
+namespace {
+
+// The toggle's art: four pictures of 64 x 16 on a 64 x 64 page (plain, hovered, pressed, pressed and hovered),
+// shared by every toggle.
+constexpr uint32_t DECK_TOGGLE_ART = 277152;
+constexpr unsigned DECK_TOGGLE_PICTURES = 4, DECK_TOGGLE_LAYER = 5;
+constexpr unsigned DECK_TOGGLE_FORMAT = 19, DECK_TOGGLE_OPERATION = 7, DECK_TOGGLE_FLAGS = 26;
+constexpr float DECK_TOGGLE_DROP = 5;
+HFrameImageList s_deckToggleImages;
+
+struct DeckToggle {
+    bool hover = false;
+};
+
+DeckToggle* DeckToggleOf(const FrameMsgHdr* hdr) {
+    return hdr->param && *hdr->param ? (DeckToggle*)*hdr->param : nullptr;
+}
+
+} // namespace
+
+int32_t GmDeckBuilderToggleProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    switch (hdr->msgId) {
+    case FRAME_MSG_CLASS_CREATE:
+        ((FrameClassCreate*)msg)->baseProc = UiCtlBtnProc;
+        ((FrameClassCreate*)msg)->baseCreateParam = 0;
+        return 0;
+    case FRAME_MSG_CLASS_REGISTER:
+        if (s_deckToggleImages) ASSERT_TEXT("!s_imageList");
+        s_deckToggleImages = FrameImageListCreate(DECK_TOGGLE_FORMAT, DECK_TOGGLE_OPERATION, DECK_TOGGLE_FLAGS, {64, 16},
+                                                  {64, 64}, UiArtPath(DECK_TOGGLE_ART).text, DECK_TOGGLE_PICTURES);
+        return 0;
+    case FRAME_MSG_CLASS_UNREGISTER:
+        if (!s_deckToggleImages) ASSERT_TEXT("s_imageList");
+        HandleClose(s_deckToggleImages);
+        s_deckToggleImages = nullptr;
+        return 0;
+    case FRAME_MSG_CREATE:
+        *hdr->param = (uintptr_t) new DeckToggle;
+        break;
+    case FRAME_MSG_DESTROY:
+        delete DeckToggleOf(hdr);
+        *hdr->param = 0;
+        break;
+    case FRAME_MSG_MOUSE_HOVER:
+        if (DeckToggle* toggle = DeckToggleOf(hdr)) toggle->hover = msg != 0;
+        FrameContentInvalidateLayers(hdr->frameId, 1u << DECK_TOGGLE_LAYER);
+        break;
+    case FRAME_MSG_CONTENT: {
+        const DeckToggle* toggle = DeckToggleOf(hdr);
+        const FrameMsgContent* content = (const FrameMsgContent*)msg;
+        if (!toggle || !content || !s_deckToggleImages || !(content->layerMask & (1u << DECK_TOGGLE_LAYER))) break;
+        const unsigned index = (CtlBtnIsChecked(hdr->frameId) ? 2 : 0) + (toggle->hover ? 1 : 0);
+        FrameContentAddImage(hdr->frameId, {0, -DECK_TOGGLE_DROP, content->width, content->height - DECK_TOGGLE_DROP},
+                             s_deckToggleImages, index, DECK_TOGGLE_LAYER, nullptr);
+        break;
+    }
+    case FRAME_MSG_GET_INSETS:
+        if (result) *(MathRect*)result = {0, 0, 0, 0};
+        return 0;
+    case FRAME_MSG_MEASURE:
+        if (msg && ((const FrameMsgMeasure*)msg)->result)
+            *((const FrameMsgMeasure*)msg)->result = {DECK_TOGGLE_WIDTH, DECK_TOGGLE_HEIGHT};
+        return 0;
+    default:
+        break;
+    }
+    return FrameCallBaseProc(hdr, msg, result);
 }
