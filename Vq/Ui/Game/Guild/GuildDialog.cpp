@@ -3,6 +3,8 @@
 // status text, the travel button and the four pages; the roster page feeding the member list; the status page.
 #include "Vq/Ui/Game/Guild/GuildDialog.h"
 
+#include "Base/Rtl/Assert.h"
+#include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Str.h"
 #include "Base/Rtl/Time.h"
@@ -27,6 +29,7 @@
 #include "Vq/Ui/Game/Guild/GuildLocal.h"
 #include "Vq/Ui/Game/Guild/GuildPanes.h"
 #include "Vq/Ui/Game/Guild/GuildTransaction.h"
+#include "Vq/Ui/UiArt.h"
 #include "Vq/Ui/UiCtlHandler.h"
 #include "Vq/Ui/UiMsg.h"
 #include "Vq/Ui/UiServices.h"
@@ -66,6 +69,71 @@ void PlaceFromTop(uint32_t frame, float x, float top, float width, float height,
 
 int32_t GuildMemberRowProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
 int32_t GuildMemberCategoryProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
+
+// ---- The member rows' action button
+
+// The drop menu's button on a member row: one image of the shared list, 0 while it can be pressed, 2 while
+// not; the list lives from the first button frame to the last.
+constexpr unsigned GD_ACTION_IMAGES = 3, GD_ACTION_IMAGE_ENABLED = 0, GD_ACTION_IMAGE_DISABLED = 2;
+HFrameImageList s_backgroundImageList;
+
+// The class below the toggle icon: it draws the icon layer only, with no background or highlight.
+int32_t GuildActionDrawProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    switch (hdr->msgId) {
+    case FRAME_MSG_CLASS_REGISTER:
+        if (s_backgroundImageList) ASSERT_TEXT("!s_backgroundImageList");
+        s_backgroundImageList = FrameImageListCreate(0, 0, 0, {(uint32_t)GD_ACTION_WIDTH, (uint32_t)GD_ACTION_HEIGHT},
+                                                     {64, 32}, UiArtPath(UI_ART_TOGGLE).text, GD_ACTION_IMAGES);
+        return 0;
+    case FRAME_MSG_CLASS_UNREGISTER:
+        HandleCloseIfValid(s_backgroundImageList);
+        s_backgroundImageList = nullptr;
+        return 0;
+    case FRAME_MSG_DRAW_LAYER: {
+        if (!msg || !s_backgroundImageList) return 0;
+        const FrameMsgDrawLayer& draw = *(const FrameMsgDrawLayer*)msg;
+        if (draw.kind != 4 && draw.kind != 5) return 0;
+        // The row disables the menu, the button's parent; the button shows the state of its tree.
+        const unsigned image =
+            FrameIsEnabledInTree(hdr->frameId) ? GD_ACTION_IMAGE_ENABLED : GD_ACTION_IMAGE_DISABLED;
+        FrameContentAddImage(hdr->frameId, draw.rect, s_backgroundImageList, image, draw.layer, draw.outModel);
+        return 0;
+    }
+    default:
+        return FrameCallBaseProc(hdr, msg, result);
+    }
+}
+
+int32_t GuildActionButtonProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    switch (hdr->msgId) {
+    case FRAME_MSG_CLASS_CREATE: {
+        const int32_t answer = UiCtlToggleIconProc(hdr, msg, result);
+        if (FrameClassCreate* create = (FrameClassCreate*)msg) {
+            create->baseProc = GuildActionDrawProc;
+            create->baseFlags = 0;
+        }
+        return answer;
+    }
+    case FRAME_MSG_MEASURE:
+        if (msg && ((const FrameMsgMeasure*)msg)->result)
+            *((const FrameMsgMeasure*)msg)->result = {GD_ACTION_WIDTH, GD_ACTION_HEIGHT};
+        return 0;
+    case FRAME_MSG_ENABLE:
+        FrameContentInvalidate(hdr->frameId);
+        break;
+    default:
+        break;
+    }
+    return UiCtlToggleIconProc(hdr, msg, result);
+}
+
+// Enables or disables a row's action menu and its button, which then draws its image again.
+void EnableAction(uint32_t menu, bool enabled) {
+    FrameEnable(menu, enabled ? 1 : 0);
+    uint32_t button = 0;
+    FrameSendMsg(menu, UI_CTL_DROP_MENU_MSG_GET_BUTTON, (uintptr_t)&button, nullptr);
+    if (button) FrameEnable(button, enabled ? 1 : 0);
+}
 
 bool MemberCategoryCollapsed(uint32_t type) {
     return GuildContextExists() && GuildContextIsCollapsed(GuildContextGet()->collapsedMembers, type);
@@ -455,12 +523,12 @@ private:
         const GuildMemberTipCreate tip = {member.index};
         FrameSetTooltip(row, 0, GuildMemberTipProc, (uintptr_t)&tip, sizeof tip);
         const GuildMemberStatus status = GuildMemberStatusOf(member, now);
-        const UiCtlDropMenuCreate menu = {UiCtlToggleIconProc, 0};
+        const UiCtlDropMenuCreate menu = {GuildActionButtonProc, 0};
         if (const uint32_t action =
                 FrameCreate(row, GD_STYLE_CHILD, GUILD_ROW_CHILD_ACTION, UiCtlDropMenuProc, (uintptr_t)&menu, nullptr)) {
             const wchar* own = GdCalls().memberName();
             const bool ownRow = own && StrCmp(own, member.charName) == 0;
-            FrameEnable(action, GuildMemberActionEnabled(member, GdCalls().ownRank(), ownRow) ? 1 : 0);
+            EnableAction(action, GuildMemberActionEnabled(member, GdCalls().ownRank(), ownRow));
         }
         if (const uint32_t name = FrameCreate(row, GD_STYLE_ROW_TEXT, GUILD_ROW_CHILD_NAME, CtlTextProc, 0, nullptr)) {
             FrameSetTextStyle(name, GD_ROW_TEXT_SIZE);

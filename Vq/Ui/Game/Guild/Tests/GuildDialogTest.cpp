@@ -23,9 +23,11 @@
 #include "Vq/Ui/Game/Guild/GuildContext.h"
 #include "Vq/Ui/Game/Guild/GuildInvites.h"
 #include "Vq/Ui/Game/Guild/Tests/GuildTestWorld.h"
+#include "Vq/Ui/UiArt.h"
 #include "Vq/Ui/UiMsg.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -405,6 +407,75 @@ TEST_F(GuildDialogTest, RowActionButtonByOnlineRankAndOwnRowAndADoubleClickWhisp
     EXPECT_EQ(whispers, (std::vector<std::u16string>{u"Anna"})) << "offline Bert gets none";
     InContext([&] { FrameDestroy(listener); });
     s_whispers = nullptr;
+}
+
+TEST_F(GuildDialogTest, TheActionButtonDrawsImage0Or2AtItsSizeAndAPressOpensTheMenu) {
+    m_files.Put(CGrTestFiles::IdPath(UI_ART_TOGGLE), CGrTestFiles::Image(64, 32, 0xff000000 | UI_ART_TOGGLE));
+    m_world.rank = 3;
+    AddMember(1, u"Anna", 4, 1);
+    AddMember(2, u"Bert", 4, 0, 10);
+    Open();
+    ASSERT_NE(Members(), 0u);
+    auto button = [&](uint32_t index) {
+        uint32_t found = 0;
+        InContext([&] {
+            const uint32_t rows = FrameGetChild(FrameGetChild(Members(), 4), GUILD_CATEGORY_CHILD_ROWS);
+            FrameSendMsg(FrameGetChild(FrameGetChild(rows, index), GUILD_ROW_CHILD_ACTION),
+                         UI_CTL_DROP_MENU_MSG_GET_BUTTON, (uintptr_t)&found, nullptr);
+        });
+        return found;
+    };
+    // The image a button shows: its cell of the 64 x 32 art (two across), -1 for none or another art;
+    // nothing else is drawn.
+    auto image = [&](uint32_t frame) {
+        const CFrameContent& content = FrameFromId(frame)->content;
+        int cell = -1, models = 0;
+        for (unsigned layer = 0; layer < content.m_layers.Count(); ++layer)
+            for (unsigned i = 0; i < content.m_layers[layer].Count(); ++i, ++models) {
+                const HGrModel model = content.m_layers[layer][i];
+                if ((GrNullModelTexel(model, 0, 0, 0) & 0xffffff) != UI_ART_TOGGLE) continue;
+                const unsigned count = GrNullModelGetVertices(model, 0, nullptr, 0);
+                std::vector<float> v(count * 5);
+                GrNullModelGetVertices(model, 0, v.data(), count);
+                float u = 1, t = 1;
+                for (size_t k = 3; k < v.size(); k += 5) u = std::min(u, v[k]), t = std::min(t, v[k + 1]);
+                cell = (int)std::floor(t * 2) * 2 + (int)std::floor(u * 2);
+            }
+        return models == 1 ? cell : -1;
+    };
+    const struct {
+        uint32_t index;
+        int image;
+    } cases[] = {{1, 0}, {2, 2}}; // online Anna's can be pressed, offline Bert's not
+    RunPass(16);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        const uint32_t frame = button(c.index);
+        ASSERT_NE(frame, 0u);
+        EXPECT_EQ(image(frame), c.image);
+        MathVec2 size = {};
+        InContext([&] { FrameMeasure(&size, frame, {0, 0}); });
+        EXPECT_FLOAT_EQ(size.x, 32);
+        EXPECT_FLOAT_EQ(size.y, 16);
+    }
+    // A leader may act on offline Bert: his rebuilt row's button is drawn enabled.
+    m_world.rank = 5;
+    const GuildUiWord rank = {5};
+    Broadcast(UI_MSG_GUILD_RANK, &rank);
+    RunPass(16);
+    EXPECT_EQ(image(button(2)), 0);
+
+    // A left press on the button opens the member's menu.
+    const uint32_t menu = FrameGetParent(button(1));
+    EXPECT_EQ(FrameGetChild(menu, CTL_LIST_ENTRIES), 0u);
+    InContext([&] {
+        FrameMsgMouse mouse = {};
+        mouse.over = 1;
+        FrameMsgSend(FrameFromId(button(1)), FRAME_MSG_MOUSE_DOWN, (uintptr_t)&mouse, nullptr);
+    });
+    const uint32_t list = FrameGetChild(menu, CTL_LIST_ENTRIES);
+    ASSERT_NE(list, 0u);
+    EXPECT_NE(FrameGetRelated(list, FRAME_REL_CHILD_FIRST, 0), 0u);
 }
 
 TEST_F(GuildDialogTest, CategoryHeadersCollapseTheirRowsAndTheContextKeepsIt) {
