@@ -202,6 +202,25 @@ int32_t UiCtlPanelProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     return FrameCallBaseProc(hdr, msg, result);
 }
 
+int32_t UiCtlBackdropProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    switch (hdr->msgId) {
+    case FRAME_MSG_CONTENT:
+        UiPanelContent(hdr, *(const FrameMsgContent*)msg);
+        break;
+    case FRAME_MSG_HIT_TEST: {
+        const int32_t answer = FrameCallBaseProc(hdr, msg, result);
+        // Why: a border or backdrop frame of its own (a window's "BorderThumb" lies over its picture) must
+        // not take the clicks meant for what lies under it; over another class the answer stays that one's.
+        const FrameMsgHitTest* test = (const FrameMsgHitTest*)msg;
+        if (hdr->reserved == 0 && test && test->result) *test->result = 0;
+        return answer;
+    }
+    default:
+        break;
+    }
+    return FrameCallBaseProc(hdr, msg, result);
+}
+
 int32_t UiCtlLabelSkinProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     switch (hdr->msgId) {
     case FRAME_MSG_CLASS_CREATE:

@@ -47,6 +47,12 @@ int32_t UiCtlImageFitProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result); 
 int32_t UiCtlTabLikeBtnProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);    // over UiCtlBtnProc
 int32_t UiCtlAutoPopupSkinProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result); // over UiCtlViewSkinProc
 
+// The game windows' panel backdrop (no base), added with FrameAddClass behind a frame's content: the panel's
+// body in the look its class flags pick (the panel's flags above), over the frame's whole window. It keeps
+// the frame's insets and takes no mouse hits of its own: on top of another class the hit test is that
+// class's; as the frame's only class it lets the mouse through.
+int32_t UiCtlBackdropProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
+
 // UiCtlImageFitProc's create parameter (a pointer to it, or null): the mode and the image-list control's own
 // create parameter. Mode 3 shrinks a larger image to fit, mode 2 grows a smaller one to fill, both keeping
 // its proportions and centred; any other mode stretches it over the frame.

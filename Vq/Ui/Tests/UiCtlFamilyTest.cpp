@@ -1,13 +1,17 @@
 // UiCtlFamilyTest.cpp: the further skins and small composites over real controls: the panel's looks and
-// layers, the auto-complete popup's flip, the slanted button's clickable side, the fitted image's rectangle,
-// the hover panel's fade, the hint box's close box and the labelled edit's relays.
+// layers, the panel backdrop's looks and mouse transparency, the auto-complete popup's flip, the slanted
+// button's clickable side, the fitted image's rectangle, the hover panel's fade, the hint box's close box
+// and the labelled edit's relays.
 #include "Vq/Ui/Controls/UiCtlFamily.h"
 
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlEdit.h"
 #include "Engine/Controls/CtlImg.h"
 #include "Engine/Controls/CtlSlider.h"
+#include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/CtlTextSelectable.h"
+#include "Engine/Text/Text.h"
+#include "Vq/Ui/Controls/UiCtlSkin.h"
 #include "Vq/Ui/Tests/UiArtTest.h"
 
 #include <string>
@@ -106,6 +110,66 @@ TEST_F(UiCtlFamilyTest, TintedPanelBodyIsHalfTransparent) {
     Pass();
     ASSERT_NE(LayerModel(panel, 0), nullptr);
     EXPECT_EQ(Tint(LayerModel(panel, 0)), 0x80ffffffu);
+}
+
+// ---- Panel backdrop ----
+
+TEST_F(UiCtlFamilyTest, BackdropDrawsItsLookBehindTheContentOverTheWholeWindow) {
+    struct Case {
+        const char* name;
+        uint32_t look;
+        unsigned layer;
+        uint32_t art;
+        uint32_t tint;
+    };
+    static const Case cases[] = {
+        {"look 0", 0, 0, 134698, 0xffffffff},
+        {"look 4", 4, 0, 134697, 0xffffffff},
+        {"look 16", 16, 0, 191395, 0xffffffff},
+        {"look 36, tinted", 36, 0, 134697, 0x80ffffff},
+        {"look 1, over the content", 1, 9, 144524, 0xffffffff},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A label: its own body on layer 2 and its text inside insets of 12 by 8, which the backdrop keeps.
+        const uint32_t label = Control(UiCtlTextSkinProc, 0, {10, 10}, {200, 100});
+        InContext([&] { CtlTextSetText(label, TextFormat(8, TEXT_PARAM_STR1, u"Ok")); });
+        Pass();
+        const MathRect insets = Insets(label);
+        std::vector<size_t> before;
+        for (unsigned layer = 0; layer < FRAME_CONTENT_LAYERS; ++layer)
+            before.push_back(LayerArts(label, layer).size());
+        FrameAddClass(label, UiCtlBackdropProc, c.look);
+        FrameContentInvalidate(label);
+        Pass();
+        const HGrModel body = LayerModel(label, c.layer);
+        ASSERT_NE(body, nullptr);
+        EXPECT_TRUE(SameRect(Bounds(body), WindowInClient(label)));
+        EXPECT_EQ(Tint(body), c.tint);
+        // The label's own body and text stay on their layers; the backdrop comes first on its own.
+        for (unsigned layer = 0; layer < FRAME_CONTENT_LAYERS; ++layer)
+            EXPECT_EQ(LayerArts(label, layer).size(), before[layer] + (layer == c.layer ? 1 : 0))
+                << "layer " << layer;
+        EXPECT_EQ(LayerArts(label, c.layer).front(), c.art);
+        EXPECT_GT(before[2], 0u) << "the label draws a body of its own";
+        const MathRect kept = Insets(label);
+        EXPECT_UI_ART_RECT(kept, insets.x0, insets.y0, insets.x1, insets.y1);
+        FrameDestroy(label);
+    }
+}
+
+TEST_F(UiCtlFamilyTest, BackdropTakesNoMouseHitsOfItsOwn) {
+    // On top of another class the hit is that class's.
+    const uint32_t under = Box(m_parent, 100, 100, 200, 100);
+    FrameAddClass(under, UiCtlBackdropProc, 0);
+    // A border frame of its own over it (as a window's border over its picture) lets the mouse through.
+    const uint32_t border = Control(UiCtlBackdropProc, 0, {100, 100}, {200, 100});
+    FrameSetClassFlags(border, UiCtlBackdropProc, UI_CTL_PANEL_TOP_LAYER, 0);
+    FrameContentInvalidate(border);
+    Pass();
+    uint32_t result = 0;
+    EXPECT_EQ(FrameHitTestMouse({150, 150}, FRAME_MOUSE_LEFT, &result), under);
+    EXPECT_FALSE(LayerArts(border, 9).empty()) << "the border is drawn all the same";
 }
 
 // ---- Buttons and slider ----
