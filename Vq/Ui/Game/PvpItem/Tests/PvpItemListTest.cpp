@@ -2,12 +2,9 @@
 // their looks and order, the selection and its fallback, row 0 following the equipped item.
 #include "Vq/Ui/Game/PvpItem/PvpItemList.h"
 
-#include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"
-#include "Base/Services/Riff.h"
-#include "Vq/Const/ConstImage.h"
 #include "Vq/Const/ConstItem.h"
-#include "Vq/Const/ConstLoad.h"
+#include "Vq/Ui/Game/PvpItem/Tests/PvpItemTestTables.h"
 
 #include <gtest/gtest.h>
 
@@ -46,42 +43,18 @@ const PvpTestUnlock kPvpUnlocks[] = {
     {7, 5, 0, 2, 0, 11},  // other kind bits
 };
 
-std::vector<uint8_t> PvpTestImage() {
-    TArray<uint8_t> placeholder, items, unlocks, image;
-    ConstImageWritePlaceholder(&placeholder);
-    ConstWriter wi(&items);
-    wi.U32(ITEM_PVP_ITEM_COUNT);
-    for (uint32_t i = 0; i < ITEM_PVP_ITEM_COUNT; ++i) {
-        PvpTestItem row{i, 2, 11, 0, 0};
-        bool used = false;
-        for (const PvpTestItem& item : kPvpItems)
-            if (item.index == i) row = item, used = true;
-        for (uint32_t field : {used ? 1000 + i : 0u, CONST_NO_TEXT, row.type, 0u, row.profession, row.chapter, row.kind})
-            wi.U32(field);
-        for (unsigned w = 0; w < 1 + ITEM_PVP_ITEM_WORDS; ++w) wi.U32(0);
-    }
-    ConstWriter wu(&unlocks);
-    wu.U32(ITEM_PVP_UNLOCK_COUNT);
-    for (uint32_t i = 0; i < ITEM_PVP_UNLOCK_COUNT; ++i) {
-        PvpTestUnlock row{i, 0, 0, 0, 0, 11};
-        bool used = false;
-        for (const PvpTestUnlock& unlock : kPvpUnlocks)
-            if (unlock.index == i) row = unlock, used = true;
-        for (uint32_t field : {used ? 2000 + i : 0u, CONST_NO_TEXT, row.type, row.chapter, row.kind, row.flags,
-                               row.profession, i})
-            wu.U32(field);
-        for (unsigned w = 0; w < 1 + ITEM_PVP_UNLOCK_WORDS; ++w) wu.U32(0);
-    }
-    HRiff riff = RiffOpen(RIFF_CREATE_WRITE, placeholder.Count(), placeholder.Ptr());
-    for (auto [chunk, bytes] : {std::pair{CONST_CHUNK_ITEM + 0u, &items}, std::pair{CONST_CHUNK_ITEM + 1u, &unlocks}}) {
-        TArray<uint8_t>* out = RiffChunkWriteLock(riff, chunk);
-        out->Clear();
-        out->Add(bytes->Ptr(), bytes->Count());
-        RiffChunkWriteUnlock(riff, chunk);
-    }
-    RiffWrite(riff, &image);
-    HandleClose(riff);
-    return std::vector<uint8_t>(image.Ptr(), image.Ptr() + image.Count());
+bool PvpTestLoad() {
+    return PvpItemTestLoad(
+        [](uint32_t i) {
+            for (const PvpTestItem& item : kPvpItems)
+                if (item.index == i) return PvpItemTestItemRow{true, item.type, item.profession, item.chapter, item.kind};
+            return PvpItemTestItemRow{false, 2, 11, 0, 0};
+        },
+        [](uint32_t i) {
+            for (const PvpTestUnlock& u : kPvpUnlocks)
+                if (u.index == i) return PvpItemTestUnlockRow{true, u.type, u.chapter, u.kind, u.flags, u.profession};
+            return PvpItemTestUnlockRow{false, 0, 0, 0, 0, 11};
+        });
 }
 
 // The world the lists ask about.
@@ -105,14 +78,9 @@ class PvpItemListTest : public ::testing::Test {
 protected:
     // The image is loaded once for the suite and the placeholder rows put back after it.
     static void SetUpTestSuite() {
-        const std::vector<uint8_t> image = PvpTestImage();
-        ASSERT_TRUE(ConstLoadTables((unsigned)image.size(), image.data()));
+        ASSERT_TRUE(PvpTestLoad());
     }
-    static void TearDownTestSuite() {
-        TArray<uint8_t> placeholder;
-        ConstImageWritePlaceholder(&placeholder);
-        ConstLoadTables(placeholder.Count(), placeholder.Ptr());
-    }
+    static void TearDownTestSuite() { PvpItemTestLoadPlaceholder(); }
     void SetUp() override {
         s_pvpWorld = &m_world;
         for (unsigned bit : {2u, 3u, 5u, 6u}) m_world.unlockBits.SetBit(bit); // unlock 1 stays locked
