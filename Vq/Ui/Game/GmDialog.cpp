@@ -31,6 +31,8 @@
 #include "Vq/Ui/Game/Inventory/InvAggregate.h"
 #include "Vq/Ui/Game/Inventory/InvAuxiliary.h"
 #include "Vq/Ui/Game/Inventory/InvEquipSet.h"
+#include "Vq/Ui/Game/Inventory/InvSalvage.h"
+#include "Vq/Ui/Game/Inventory/InvUpgrade.h"
 #include "Vq/Ui/Game/Vendor/VnFrame.h"
 #include "Vq/Ui/Game/Map/MapWindow.h"
 #include "Vq/Ui/Game/Observe/ObGameSelect.h"
@@ -74,7 +76,7 @@ const GmDialogRow s_floatingDialogs[GM_DIALOGS] = {
     {InvAggregateProc, u"InvAggregate", 0x159, 0x20, 0x1, 843, 184, 0, 67},
     {InvAuxiliaryProc, u"InvAuxiliary", 0x141, 0x0, 0, 802, K, S, 68},
     {InvEquipSetProc, u"InvEquipSet", 0x141, 0x20, 0, 1161, K, S, P},
-    {nullptr, u"InvUpgrade", 0x141, 0x30, 0, 39909, K, S, 94},
+    {InvUpgrade, u"InvUpgrade", 0x141, 0x30, 0, 39909, K, S, 94},
     {MapWindowProc, u"MapWindow", 0x159, 0x20, 0x1, T, 182, 9, 69},
     {nullptr, u"MercenaryRoster", 0x141, 0x20, 0, 93655, K, S, P},
     {GmNpcInteractProc, u"NPCInteract", 0x1, 0x20, 0, T, K, S, P},
@@ -93,7 +95,7 @@ const GmDialogRow s_floatingDialogs[GM_DIALOGS] = {
     {GmPetCommanderProc, u"PetCommanderHero6", 0x163, 0x20, 0, T, 257, S, 104},
     {nullptr, u"PvpItemCreate", 0x159, 0x20, 0, 50515, 218, S, 81},
     {nullptr, u"Quest", 0x159, 0x20, 0x1, 1116, 142, 15, 82},
-    {nullptr, u"Salvage", 0x141, 0x30, 0, 38526, K, S, 83},
+    {Salvage, u"Salvage", 0x141, 0x30, 0, 38526, K, S, 83},
     {ScoreChartProc, u"ScoreChart", 0x159, 0x20, 0x1, 1151, 189, 16, 84},
     {SelectMission, u"SelectMission", 0x159, 0x20, 0, 836, K, S, 86},
     {GmSkCaptureProc, u"DlgSkillCapture", 0x159, 0x20, 0, 860, K, S, P},
