@@ -74,7 +74,10 @@ public:
         m_anchor = {create->anchorX, create->anchorY};
         const ConstMissionClientData& data = *GmMapCallsGet().missionData(m_mission);
         const bool hall = data.type == MI_TYPE_GUILD_HALL, ports = (data.flags & MI_FLAG_PORTS) && !hall;
-        const uint32_t border = FrameCreate(frameId, 0, GM_MAP_INFO_CHILD_BORDER, nullptr, 0, u"BorderThumb");
+        // The picture's border: the backdrop's look drawn over content, above the picture; clicks pass it.
+        const uint32_t border =
+            FrameCreate(frameId, 0, GM_MAP_INFO_CHILD_BORDER, UiCtlBackdropProc, 0, u"BorderThumb");
+        FrameSetClassFlags(border, UiCtlBackdropProc, UI_CTL_PANEL_TOP_LAYER, 0);
         FrameSetDepthLayer(border, 2);
         Button(GM_MAP_INFO_CHILD_CANCEL, 0x442000, MI_TEXT_CANCEL, u"BtnCancel");
         Button(GM_MAP_INFO_CHILD_TRAVEL, 0x444000, MI_TEXT_TRAVEL, u"BtnTravel");
@@ -195,6 +198,7 @@ private:
         }
         FrameCreate(frameId, 0x4000, GM_MAP_INFO_CHILD_GAP_PORTS, nullptr, 0, u"GapPorts");
         const uint32_t view = FrameCreate(frameId, 0x20000, GM_MAP_INFO_CHILD_PORTS, UiCtlViewSkinProc, 0, u"ListPorts");
+        FrameAddClass(view, UiCtlBackdropProc, 0);
         CtlViewSetPage(view, {0x18000, CtlFrameListSelProc, 0});
         const uint32_t title = FrameCreate(frameId, 0x80000, GM_MAP_INFO_CHILD_PORTS_TITLE, CtlTextProc, 0, u"TxtPorts");
         FrameSetTextStyle(title, 8);

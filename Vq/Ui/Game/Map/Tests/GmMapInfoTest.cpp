@@ -15,6 +15,7 @@
 #include "Vq/Pref/Tests/PrefQuietSeams.h"
 #include "Vq/Ui/Controls/UiCtlDistrict.h"
 #include "Vq/Ui/Controls/UiCtlDistrictLocal.h"
+#include "Vq/Ui/Controls/UiCtlFamily.h"
 #include "Vq/Ui/UiContext.h"
 #include "Vq/Ui/Game/Map/Tests/GmMapTestWorld.h"
 
@@ -145,6 +146,8 @@ TEST_F(GmMapInfoTest, FormsByKindAndDestination) {
 
     ASSERT_TRUE(Open(31));
     ASSERT_TRUE(Child(GM_MAP_INFO_CHILD_DISTRICT));
+    // The picture's border and the port list wear the panel backdrop.
+    InContext([&] { EXPECT_TRUE(FrameHasClass(Child(GM_MAP_INFO_CHILD_BORDER), UiCtlBackdropProc)); });
     GmMapInfoDestination d = Destination();
     EXPECT_EQ(d.mission, 31u);
     EXPECT_EQ(d.territory, 31u % 7);
@@ -178,6 +181,7 @@ TEST_F(GmMapInfoTest, PortsRereadTheDistrict) {
     m_info.ports = {3, {31, 32, 33}};
     ASSERT_TRUE(Open(31));
     ASSERT_TRUE(Child(GM_MAP_INFO_CHILD_PORTS));
+    InContext([&] { EXPECT_TRUE(FrameHasClass(Child(GM_MAP_INFO_CHILD_PORTS), UiCtlBackdropProc)); });
     // Only the port of another world is listed, and it is the place described.
     EXPECT_EQ(Destination().mission, 33u);
     m_info.preferredAsked.clear();
