@@ -349,6 +349,7 @@ std::string PackUiFormText() {
            "[GmView]\n"
            "DefSize = 1280, 800\n"
            "Compass = 1060, 20, 200, 220, RT\n"
+           "WeaponBar = 20, 700, 240, 60, LB\n"
            // The guild windows' invite edit: the name's edit, the cost when the kind has one, the invite button.
            "[GuildInviteEdit]\n"
            "DefSize = 320, 28\n"
@@ -359,7 +360,6 @@ std::string PackUiFormText() {
            "DefSize = 320, 28\n"
            "EditInvite = 0, 2, 244, 24, LRT\n"
            "BtnInvite = 248, 0, 72, 28, RT\n"
-           "WeaponBar = 20, 700, 240, 60, LB\n"
            // The inventory's equipment pane: the doll in the middle, the armour places down the left, hands,
            // costumes and cape down the right, the toggles beside their places, the buttons along the top.
            "[Inventory-Equipment]\n"

@@ -12,6 +12,7 @@
 #include "Vq/Ui/Game/GmDeckBuilder.h"
 #include "Vq/Ui/Game/Feat/FeatBoard.h"
 #include "Vq/Ui/Game/GmDye.h"
+#include "Vq/Ui/Game/GmHairStyle.h"
 #include "Vq/Ui/Game/GmFriendsList.h"
 #include "Vq/Ui/Game/GmHelpGuide.h"
 #include "Vq/Ui/Game/GmHud.h"
@@ -69,7 +70,7 @@ const GmDialogRow s_floatingDialogs[GM_DIALOGS] = {
     {FeatBoardProc, u"FeatBoard", 0x159, 0x20, 0, T, K, S, P},
     {GmFriendsDialogProc, u"Friends", 0x159, 0x20, 0x1, 1343, 185, 4, 61},
     {GuildDialogProc, u"Guild", 0x159, 0x20, 0x1, 1344, 186, 5, 62},
-    {nullptr, u"HairStyle", 0x141, 0x20, 0, 84433, K, S, 63},
+    {GmHairStyleProc, u"HairStyle", 0x141, 0x20, 0, 84433, K, S, 63},
     {GmHelpGuideProc, u"HelpGuide", 0x159, 0x20, 0x1, 69097, 228, 6, 64},
     {InventoryProc, u"Inventory", 0x141, 0x20, 0x1, T, 139, 7, 65},
     {InvAccountProc, u"InvAccount", 0x141, 0x20, 0, 795, K, S, 66},

@@ -1,0 +1,249 @@
+// GmHairStyleTest.cpp: the stylist window over scripted tables and character: Apply disabled until something
+// changes, the sex swap enabling it and clamping the choices to the other sex's lists, the random draw
+// clamped and wrapped, the hair-colour icons' style substitution, and the confirmed word sent.
+#include "Vq/Ui/Game/GmHairStyle.h"
+
+#include "Engine/Controls/CtlBtn.h"
+#include "Engine/Controls/DlgMsg.h"
+#include "Engine/Frame/Tests/FrameTestHarness.h"
+#include "Vq/Char/CharData.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <vector>
+
+namespace {
+
+// The scripted world: the character's word and profession, list lengths by sex, random draws.
+struct HairWorld {
+    uint32_t word = 0, profession = 3;
+    unsigned styles[2] = {8, 5}, colors = 6, skins = 4;
+    unsigned faces[2][3] = {{2, 3, 1}, {1, 1, 1}}; // per sex, per chapter set
+    std::deque<uint32_t> draws;
+    std::vector<uint32_t> sent, sounds;
+};
+HairWorld* s_hair;
+
+uint32_t HairWord(uint32_t face, uint32_t color, uint32_t style, uint32_t profession, int32_t height, uint32_t sex,
+                  uint32_t skin) {
+    return CharDataAppearancePack(0, face) | CharDataAppearancePack(1, color) | CharDataAppearancePack(2, style) |
+           CharDataAppearancePack(3, profession) | CharDataAppearancePack(5, (uint32_t)height) |
+           CharDataAppearancePack(6, sex) | CharDataAppearancePack(7, skin);
+}
+
+class GmHairStyleTest : public FrameTest {
+protected:
+    void SetUp() override {
+        FrameTest::SetUp();
+        OpenWindow();
+        s_hair = &m_world;
+        m_world.word = HairWord(2, 3, 5, 3, 0, 0, 1);
+        m_calls = GmHairStyleDefaultCalls();
+        m_calls.current = [](uint32_t* word, uint32_t* profession) {
+            *word = s_hair->word;
+            *profession = s_hair->profession;
+            return true;
+        };
+        m_calls.appearanceCount = [](unsigned appearance, unsigned chapter, unsigned, unsigned sex) -> unsigned {
+            if (appearance == 0) return s_hair->faces[sex & 1][chapter];
+            if (appearance == 1) return chapter == 0 ? s_hair->colors : 0;
+            if (appearance == 2) return chapter == 0 ? s_hair->styles[sex & 1] : 0;
+            if (appearance == 7) return chapter == 0 ? s_hair->skins : 0;
+            return 0;
+        };
+        m_calls.hairStyleCount = [](unsigned, unsigned sex) { return s_hair->styles[sex & 1]; };
+        m_calls.hairColorCount = [](unsigned) { return s_hair->colors; };
+        m_calls.skinColorCount = [](unsigned) { return s_hair->skins; };
+        m_calls.sendStyle = [](uint32_t word) { s_hair->sent.push_back(word); };
+        m_calls.playSound = [](uint32_t file) { s_hair->sounds.push_back(file); };
+        m_calls.random = []() -> uint32_t {
+            if (s_hair->draws.empty()) return 0;
+            const uint32_t r = s_hair->draws.front();
+            s_hair->draws.pop_front();
+            return r;
+        };
+        GmHairStyleSetCallsForTest(&m_calls);
+    }
+    void TearDown() override {
+        InContext([this] {
+            if (m_window && FrameIsValid(m_window)) FrameDestroy(m_window);
+        });
+        GmHairStyleSetCallsForTest(nullptr);
+        s_hair = nullptr;
+        FrameTest::TearDown();
+    }
+    void Open() {
+        InContext([this] {
+            m_window = FrameCreate(0, 0, 0, GmHairStyleProc, 0, nullptr);
+            FrameSetRect(m_window, {0, 0}, {600, 500});
+        });
+        RunPass(16);
+    }
+    GmHairStyleState State() {
+        GmHairStyleState state = {};
+        InContext([&] { FrameSendMsg(m_window, GM_HAIR_MSG_GET_STATE, 0, &state); });
+        return state;
+    }
+    void Click(uint32_t code) {
+        InContext([&] { CtlBtnClick(FrameGetChild(m_window, code)); });
+    }
+    void Choose(uint32_t list, uint32_t index) {
+        InContext([&] { FrameNotify(FrameGetChild(m_window, list), GM_HAIR_LIST_NOTIFY_CHOSEN, index, 0); });
+    }
+    uint32_t IconWord(uint32_t list, uint32_t index) {
+        uint32_t word = 0;
+        InContext([&] {
+            FrameSendMsg(FrameGetChild(FrameGetChild(m_window, list), index), GM_HAIR_ICON_MSG_GET_WORD, 0, &word);
+        });
+        return word;
+    }
+    unsigned Icons(uint32_t list) {
+        unsigned count = 0;
+        InContext([&] {
+            const uint32_t frame = FrameGetChild(m_window, list);
+            while (FrameGetChild(frame, count)) ++count;
+        });
+        return count;
+    }
+
+    HairWorld m_world;
+    GmHairStyleCalls m_calls;
+    uint32_t m_window = 0;
+};
+
+} // namespace
+
+TEST_F(GmHairStyleTest, ApplyIsDisabledUntilSomethingChanges) {
+    Open();
+    GmHairStyleState s = State();
+    EXPECT_FALSE(s.applyEnabled);
+    EXPECT_EQ(s.chosen.hairStyle, 5u);
+    EXPECT_EQ(s.chosen.hairColor, 3u);
+    EXPECT_EQ(s.chosen.face, 2u);
+    EXPECT_EQ(s.chosen.skinColor, 1u);
+    EXPECT_EQ(s.chosen.height, 8u); // height 0
+    Choose(GM_HAIR_CHILD_COLOR_LIST, 4);
+    EXPECT_TRUE(State().applyEnabled);
+    Choose(GM_HAIR_CHILD_COLOR_LIST, 3); // back to the character's own
+    EXPECT_FALSE(State().applyEnabled);
+    Click(GM_HAIR_CHILD_APPLY); // disabled: nothing asked
+    uint32_t confirm = 1;
+    InContext([&] { confirm = FrameGetChild(m_window, GM_HAIR_CHILD_CONFIRM); });
+    EXPECT_EQ(confirm, 0u);
+}
+
+TEST_F(GmHairStyleTest, TheSexSwapEnablesApplyAndClampsToTheOtherSexsLists) {
+    Open();
+    EXPECT_EQ(State().highest.hairStyle, 7u);
+    EXPECT_EQ(State().highest.face, 5u); // 2 + 3 + 1 faces
+    EXPECT_EQ(Icons(GM_HAIR_CHILD_STYLE_LIST), 8u);
+    Click(GM_HAIR_CHILD_GENDER);
+    const GmHairStyleState s = State();
+    EXPECT_TRUE(s.swap);
+    EXPECT_TRUE(s.applyEnabled);
+    EXPECT_EQ(s.highest.hairStyle, 4u);
+    EXPECT_EQ(s.highest.face, 2u);
+    EXPECT_EQ(s.chosen.hairStyle, 0u); // 5 = highest + 1 wraps
+    EXPECT_EQ(s.chosen.face, 2u);      // 2 fits
+    EXPECT_EQ(Icons(GM_HAIR_CHILD_STYLE_LIST), 5u);
+    EXPECT_EQ(Icons(GM_HAIR_CHILD_FACE_LIST), 3u);
+    // The lists show the other sex.
+    EXPECT_EQ(CharDataAppearanceUnpack(6, IconWord(GM_HAIR_CHILD_FACE_LIST, 1)), 1u);
+    // A style past the new list clamps to its end.
+    Click(GM_HAIR_CHILD_GENDER);
+    Choose(GM_HAIR_CHILD_STYLE_LIST, 7);
+    Click(GM_HAIR_CHILD_GENDER);
+    EXPECT_EQ(State().chosen.hairStyle, 4u);
+}
+
+TEST_F(GmHairStyleTest, RandomClampsADrawPastTheEndAndWrapsHighestPlusOne) {
+    // One chapter of 7 hair styles drawn by RandomUnsigned modulo the sum, against a list of 5 (highest 4).
+    m_world.styles[0] = 5;
+    Open();
+    m_calls.appearanceCount = [](unsigned appearance, unsigned chapter, unsigned, unsigned) -> unsigned {
+        if (chapter != 0) return 0;
+        return appearance == 2 ? 7u : appearance == 0 ? 6u : appearance == 1 ? 6u : appearance == 7 ? 4u : 0u;
+    };
+    struct DrawCase {
+        uint32_t draw, style;
+    };
+    for (const DrawCase& c : {DrawCase{6, 4}, DrawCase{5, 0}, DrawCase{3, 3}, DrawCase{13, 4}}) {
+        SCOPED_TRACE(c.draw);
+        m_world.draws = {1, 2, c.draw, 3}; // face, hair colour, hair style, skin
+        Click(GM_HAIR_CHILD_RANDOM);
+        const GmHairStyleState s = State();
+        EXPECT_EQ(s.chosen.hairStyle, c.style);
+        EXPECT_EQ(s.chosen.face, 1u);
+        EXPECT_EQ(s.chosen.hairColor, 2u);
+        EXPECT_EQ(s.chosen.skinColor, 3u);
+        EXPECT_TRUE(s.applyEnabled);
+    }
+    // Lists without entries leave their choice alone.
+    m_calls.appearanceCount = [](unsigned, unsigned, unsigned, unsigned) { return 0u; };
+    const GmHairStyleState before = State();
+    Click(GM_HAIR_CHILD_RANDOM);
+    EXPECT_EQ(State().chosen.hairStyle, before.chosen.hairStyle);
+    EXPECT_EQ(State().chosen.face, before.chosen.face);
+}
+
+TEST_F(GmHairStyleTest, HairColourIconsShowAStyleOnWhichTheColourIsSeen) {
+    struct SubstituteCase {
+        uint32_t profession, sex, style, shown;
+    };
+    const SubstituteCase cases[] = {
+        {3, 0, 5, 3}, {3, 1, 5, 5}, {3, 1, 4, 3}, {4, 0, 19, 15}, {9, 0, 3, 2}, {10, 1, 6, 3}, {2, 1, 22, 2}, {8, 1, 2, 2},
+    };
+    for (const SubstituteCase& c : cases)
+        EXPECT_EQ(GmHairStyleSubstituteStyle(c.profession, c.sex, c.style), c.shown)
+            << c.profession << " " << c.sex << " " << c.style;
+    // Profession 3, sex 0, style 5: every hair-colour icon wears style 3 in its own colour; the style icons
+    // keep their own styles.
+    Open();
+    ASSERT_EQ(Icons(GM_HAIR_CHILD_COLOR_LIST), 6u);
+    for (uint32_t i = 0; i < 6; ++i) {
+        const uint32_t word = IconWord(GM_HAIR_CHILD_COLOR_LIST, i);
+        EXPECT_EQ(CharDataAppearanceUnpack(2, word), 3u) << i;
+        EXPECT_EQ(CharDataAppearanceUnpack(1, word), i) << i;
+    }
+    EXPECT_EQ(CharDataAppearanceUnpack(2, IconWord(GM_HAIR_CHILD_STYLE_LIST, 5)), 5u);
+}
+
+TEST_F(GmHairStyleTest, TheConfirmedChoiceGoesOutAsOneWord) {
+    Open();
+    Choose(GM_HAIR_CHILD_FACE_LIST, 4);
+    Click(GM_HAIR_CHILD_GENDER);
+    Click(GM_HAIR_CHILD_APPLY);
+    uint32_t confirm = 0;
+    InContext([&] { confirm = FrameGetChild(m_window, GM_HAIR_CHILD_CONFIRM); });
+    ASSERT_NE(confirm, 0u);
+    EXPECT_TRUE(m_world.sent.empty());
+    InContext([&] { FrameNotify(confirm, DLG_MSG_RESULT_YES, 0, 0); });
+    // Face 4 clamps to 2 for the other sex (3 faces); hair style 5 wraps to 0 on its list of 5.
+    ASSERT_EQ(m_world.sent.size(), 1u);
+    EXPECT_EQ(m_world.sent[0], HairWord(2, 3, 0, 3, 0, 1, 1));
+    EXPECT_EQ(m_world.sounds, (std::vector<uint32_t>{144759}));
+    bool valid = true;
+    InContext([&] { valid = FrameIsValid(m_window) != 0; });
+    EXPECT_FALSE(valid);
+}
+
+TEST(GmHairStyleWord, TheWordReplacesTheFieldsThatFitAndSwapsTheSex) {
+    const uint32_t current = HairWord(1, 2, 3, 7, -2, 1, 4);
+    struct WordCase {
+        GmHairStyleValues values;
+        bool swap;
+        uint32_t expected;
+    };
+    const WordCase cases[] = {
+        {{3, 2, 4, 1, 6}, false, current},                       // the same values
+        {{9, 8, 7, 6, 15}, false, HairWord(6, 8, 9, 7, 7, 1, 7)}, // height 15 is +7
+        {{64, 32, 32, 32, 16}, false, current},                  // none fits: all kept
+        {{3, 2, 4, 1, 0}, true, HairWord(1, 2, 3, 7, -8, 0, 4)},  // height 0 is -8, sex inverted
+    };
+    for (const WordCase& c : cases) EXPECT_EQ(GmHairStyleBuildWord(current, c.values, c.swap), c.expected);
+    EXPECT_EQ(GmHairStyleClamp(5, 4), 0u);
+    EXPECT_EQ(GmHairStyleClamp(6, 4), 4u);
+    EXPECT_EQ(GmHairStyleClamp(0xFFFFFFFF, 4), 4u);
+    EXPECT_EQ(GmHairStyleClamp(4, 4), 4u);
+}
