@@ -5,8 +5,10 @@
 #include "Base/Rtl/Str.h"
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlText.h"
+#include "Engine/Controls/CtlView.h"
 #include "Engine/Text/Text.h"
 #include "Vq/Pref/Pref.h"
+#include "Vq/Ui/Controls/UiCtlFamily.h"
 #include "Vq/Ui/Controls/UiCtlSkin.h"
 #include "Vq/Ui/Game/Observe/ObGame.h"
 #include "Vq/Ui/Game/Observe/ObGameList.h"
@@ -112,7 +114,12 @@ public:
         ObGameCategoryResetSession();
         CtlTextSetText(FrameCreate(frameId, 0, OB_SELECT_CHILD_HEADING, CtlTextProc, 0, nullptr), TextGet(OS_TEXT_HEADING));
         FrameCreate(frameId, FRAME_STYLE_HIDDEN, OB_SELECT_CHILD_LIST, ObGameListProc, 0, nullptr);
-        CtlTextSetText(FrameCreate(frameId, 0, OB_SELECT_CHILD_EMPTY, CtlTextProc, 0, nullptr), TextGet(OS_TEXT_EMPTY));
+        // The empty-list message: a text page in a view on the panel backdrop, where the list would be.
+        const CtlViewPageDesc emptyPage = {0, CtlTextProc, 0};
+        const uint32_t empty =
+            FrameCreate(frameId, 0, OB_SELECT_CHILD_EMPTY, UiCtlViewSkinProc, (uintptr_t)&emptyPage, nullptr);
+        FrameAddClass(empty, UiCtlBackdropProc, 0);
+        CtlTextSetText(CtlViewGetPage(empty), TextGet(OS_TEXT_EMPTY));
         CtlBtnSetText(FrameCreate(frameId, OS_BUTTON_STYLE, OB_SELECT_CHILD_CLOSE, UiCtlBtnProc, 0, nullptr), TextGet(OS_TEXT_CLOSE));
         const uint32_t observe = FrameCreate(frameId, OS_BUTTON_STYLE, OB_SELECT_CHILD_OBSERVE, UiCtlBtnProc, 0, nullptr);
         CtlBtnSetText(observe, TextGet(OS_TEXT_OBSERVE));

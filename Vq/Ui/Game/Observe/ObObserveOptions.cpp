@@ -7,6 +7,7 @@
 #include "Vq/Char/Cli/CharCliRequest.h"
 #include "Vq/Pref/Pref.h"
 #include "Vq/Ui/Controls/UiCtlEditBox.h"
+#include "Vq/Ui/Controls/UiCtlFamily.h"
 #include "Vq/Ui/Controls/UiCtlSkin.h"
 #include "Vq/Ui/Game/GmCam.h"
 
@@ -23,6 +24,7 @@ const ObObserveOptionsCalls& OoCalls() {
 }
 
 void OoCreate(uint32_t frame) {
+    FrameAddClass(frame, UiCtlBackdropProc, UI_CTL_PANEL_LOOK_4);
     const uint32_t camera =
         FrameCreate(frame, OO_CAMERA_STYLE, OB_OPTIONS_CHILD_CAMERA, UiCtlBtnProc, 0, nullptr);
     if (camera) {

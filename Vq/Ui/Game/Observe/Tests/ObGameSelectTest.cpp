@@ -6,17 +6,22 @@
 #include "Vq/Ui/Game/Observe/ObGameSelect.h"
 
 #include "Engine/Controls/CtlBtn.h"
+#include "Engine/Controls/CtlText.h"
+#include "Engine/Controls/CtlView.h"
 #include "Engine/Frame/FrameLocal.h"
 #include "Engine/Frame/Tests/FrameTestHarness.h"
+#include "Engine/Text/Text.h"
 #include "Vq/Pref/Pref.h"
 #include "Vq/Pref/PrefLocal.h"
 #include "Vq/Pref/Tests/PrefQuietSeams.h"
+#include "Vq/Ui/Controls/UiCtlFamily.h"
 #include "Vq/Ui/Game/Observe/ObGameCard.h"
 #include "Vq/Ui/Game/Observe/ObGameList.h"
 #include "Vq/Ui/Game/Observe/ObGameRotation.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -123,6 +128,14 @@ TEST_F(ObGameSelectTest, ObserveByButtonOrDoubleClick) {
     InContext([&] {
         EXPECT_FALSE(FrameIsShown(Child(OB_SELECT_CHILD_LIST)));
         EXPECT_TRUE(FrameIsShown(Child(OB_SELECT_CHILD_EMPTY)));
+        // The message is a text page in a view on the panel backdrop.
+        EXPECT_TRUE(FrameHasClass(Child(OB_SELECT_CHILD_EMPTY), UiCtlBackdropProc));
+        const uint32_t page = CtlViewGetPage(Child(OB_SELECT_CHILD_EMPTY));
+        ASSERT_TRUE(page && FrameHasClass(page, CtlTextProc));
+        TArray<wchar> coded;
+        CtlTextGetCodedText(page, &coded);
+        ASSERT_TRUE(coded.Ptr());
+        EXPECT_EQ(std::u16string(coded.Ptr()), std::u16string(TextGet(832)));
     });
 }
 

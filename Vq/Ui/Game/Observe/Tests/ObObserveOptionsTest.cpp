@@ -8,6 +8,7 @@
 #include "Vq/Pref/Pref.h"
 #include "Vq/Pref/PrefLocal.h"
 #include "Vq/Pref/Tests/PrefQuietSeams.h"
+#include "Vq/Ui/Controls/UiCtlFamily.h"
 
 #include <gtest/gtest.h>
 
@@ -121,7 +122,8 @@ TEST_F(ObObserveOptionsTest, ChecksTellServerCameraAndPreferences) {
     EXPECT_EQ(Pref(OB_OPTIONS_PREF_HIDE_UI), 0u);
     EXPECT_EQ(m_world.sent.size(), 2u);
     EXPECT_FALSE(m_world.camera);
-    // Measured, the panel is 130 wide.
+    // Measured, the panel is 130 wide; it wears the panel backdrop.
+    InContext([&] { EXPECT_TRUE(FrameHasClass(m_panel, UiCtlBackdropProc)); });
     MathVec2 size = {0, 0};
     InContext([&] { FrameGetPreferredSize(&size, m_panel); });
     EXPECT_FLOAT_EQ(size.x, OB_OPTIONS_WIDTH);
