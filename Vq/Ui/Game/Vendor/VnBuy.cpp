@@ -11,6 +11,7 @@
 #include "Engine/Text/Text.h"
 #include "Vq/Char/Cli/ChCliValues.h"
 #include "Vq/Ui/Controls/UiCtlDlg.h"
+#include "Vq/Ui/Controls/UiCtlFamily.h"
 #include "Vq/Ui/Controls/UiCtlSkin.h"
 #include "Vq/Ui/Game/GmGold.h"
 #include "Vq/Ui/Game/Vendor/VnItem.h"
@@ -119,6 +120,7 @@ public:
         const CtlViewPageDesc page = {VN_BUY_LIST_PAGE_STYLE, CtlFrameListSelProc, 0};
         const uint32_t view =
             FrameCreate(frameId, VN_BUY_LIST_STYLE, VN_BUY_CHILD_LIST, UiCtlViewSkinProc, (uintptr_t)&page, u"ListItems");
+        FrameAddClass(view, UiCtlBackdropProc, 0);
         FrameCreate(frameId, VN_BUY_GOLD_STYLE, VN_BUY_CHILD_GOLD, GmGoldProc, 0, u"GoldInv");
         const VnItemCreate none = {0};
         const uint32_t detail =

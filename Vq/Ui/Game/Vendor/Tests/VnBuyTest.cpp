@@ -9,6 +9,7 @@
 #include "Engine/Controls/CtlView.h"
 #include "Engine/Frame/Tests/FrameTestHarness.h"
 #include "Vq/Char/Cli/ChCliValues.h"
+#include "Vq/Ui/Controls/UiCtlFamily.h"
 #include "Vq/Ui/Game/Controls/GmCtlItemImageLocal.h"
 #include "Vq/Ui/Game/Controls/Tests/GmCtlItemImageQuiet.h"
 #include "Vq/Ui/Game/GmGoldLocal.h"
@@ -121,8 +122,9 @@ protected:
 } // namespace
 
 TEST_F(VnBuyTest, ThreeUnitsAtTwentyGoOutAsSixtyAndThePurchaseSoundPlays) {
-    // The list selects its first offer at opening; the detail shows it.
+    // The list selects its first offer at opening; the detail shows it. The list wears the panel backdrop.
     EXPECT_TRUE(FrameIsShown(Child(VN_BUY_CHILD_DETAIL)));
+    InContext([&] { EXPECT_TRUE(FrameHasClass(Child(VN_BUY_CHILD_LIST), UiCtlBackdropProc)); });
     uint32_t shown = 0;
     InContext([&] { shown = VnItemGetItemId(Child(VN_BUY_CHILD_DETAIL)); });
     EXPECT_EQ(shown, 30u);
