@@ -30,6 +30,7 @@
 #include "Net/Peers/PeerItemScript.h"
 #include "Net/Peers/PeerTradeScript.h"
 #include "Net/Peers/PeerStorage.h"
+#include "Net/Peers/PeerSalvage.h"
 #include "Net/Peers/PeerVendorScript.h"
 #include "Net/Peers/PeerMap.h"
 #include "Net/Peers/PeerMapTravel.h"
@@ -217,6 +218,8 @@ void DemoVendorInstall(PeerGame* game) {
     PeerGameSetResponder(game, CHAR_CLI_TARGET_INTERACT, DemoVendorTalk);
     // The storage's gold moves are granted as the gold the peer played allows; its bag and gold come again.
     PeerStorageAnswersInstall(game, PeerItemScriptAll());
+    // A salvage tool used on an item is offered the item's salvage; the dialogs' answers end it.
+    PeerSalvageAnswersInstall(game);
     s_demoTalks = 0;
     s_demoStorageShown = false;
 }

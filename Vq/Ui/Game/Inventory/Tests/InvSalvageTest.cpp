@@ -1,7 +1,8 @@
 // InvSalvageTest.cpp: the salvage and upgrade dialogs over the scripted item world: every close acts as
 // Cancel (120, or 129 for the upgrade), the materials salvage at once without candidates and asked again with
 // them, a stack's materials salvage waiting disabled, the chance by tool kind and title ranks, the tool's
-// leaving, and accept sending 130 alone.
+// leaving, and accept sending 130 alone; the game peer's salvage and upgrade offers and answers, byte for
+// byte.
 #include "Vq/Ui/Game/Inventory/InvSalvage.h"
 #include "Vq/Ui/Game/Inventory/InvUpgrade.h"
 
@@ -11,10 +12,13 @@
 #include "Engine/Controls/DlgMsg.h"
 #include "Engine/Gr/Tests/GrLogCapture.h"
 #include "Engine/Text/Text.h"
+#include "Net/Peers/PeerSalvage.h"
 #include "Vq/Ui/Game/Inventory/InvSalvageLocal.h"
 #include "Vq/Ui/Game/Inventory/Tests/InvTestWorld.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -300,4 +304,64 @@ TEST_F(InvSalvageTest, TheUpgradeDeclinesOnEveryCloseAndAcceptSendsOnly130) {
         EXPECT_FALSE(Open());
         EXPECT_EQ(m_world.Calls(), c.calls);
     }
+}
+
+namespace {
+
+std::string SvRecord(const std::vector<uint32_t>& words) {
+    std::string record;
+    for (uint32_t word : words) record.append((const char*)&word, 4);
+    return record;
+}
+
+std::vector<std::string> SvHexes(const std::vector<PeerGameStep>& steps) {
+    std::vector<std::string> all;
+    for (const PeerGameStep& step : steps) {
+        std::string hex;
+        char pair[4];
+        for (unsigned char b : step.record) {
+            snprintf(pair, sizeof pair, hex.empty() ? "%02X" : " %02X", b);
+            hex += pair;
+        }
+        all.push_back(hex);
+    }
+    return all;
+}
+
+} // namespace
+
+TEST(PeerSalvage, OffersAndAnswersByteForByte) {
+    PeerSalvageSetCandidates({});
+    const struct {
+        const char* name;
+        std::vector<uint32_t> request;
+        std::vector<std::string> answer;
+    } cases[] = {
+        // 119 {inventory 1, tool 22, target 23}: 355 {0, 23, no candidates}.
+        {"salvage request",
+         {119, 1, 22, 23},
+         {"63 01 00 00 00 00 00 00 17 00 00 00 03 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"}},
+        {"cancel", {120}, {"64 01 00 00"}},
+        {"materials", {122}, {"64 01 00 00"}},
+        {"candidate 2", {123, 2}, {"64 01 00 00"}},
+        {"upgrade declined", {129}, {"6B 01 00 00"}},
+        {"upgrade accepted", {130}, {"6B 01 00 00"}},
+        {"salvage request cut short", {119, 1, 22}, {}},
+        {"candidate without its word", {123}, {}},
+        {"another request", {124, 1, 2}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SvHexes(PeerSalvageAnswer(SvRecord(c.request))), c.answer);
+    }
+    EXPECT_TRUE(PeerSalvageAnswer("").empty());
+    // Candidates set are offered, the fourth dropped.
+    PeerSalvageSetCandidates({710, 0, 711, 712});
+    EXPECT_EQ(SvHexes(PeerSalvageAnswer(SvRecord({119, 1, 22, 23}))),
+              (std::vector<std::string>{
+                  "63 01 00 00 00 00 00 00 17 00 00 00 03 00 00 00 C6 02 00 00 00 00 00 00 C7 02 00 00"}));
+    PeerSalvageSetCandidates({});
+    // The upgrade offer 361 {value 2, item 9}.
+    EXPECT_EQ(SvHexes({PeerUpgradeOfferStep(2, 9)}),
+              (std::vector<std::string>{"69 01 00 00 02 00 00 00 09 00 00 00"}));
 }
