@@ -13,6 +13,7 @@
 #include "Vq/Ui/Game/Feat/FeatBoard.h"
 #include "Vq/Ui/Game/GmDye.h"
 #include "Vq/Ui/Game/GmHairStyle.h"
+#include "Vq/Ui/Game/GmMercenaryRoster.h"
 #include "Vq/Ui/Game/GmFriendsList.h"
 #include "Vq/Ui/Game/GmHelpGuide.h"
 #include "Vq/Ui/Game/GmHud.h"
@@ -79,7 +80,7 @@ const GmDialogRow s_floatingDialogs[GM_DIALOGS] = {
     {InvEquipSetProc, u"InvEquipSet", 0x141, 0x20, 0, 1161, K, S, P},
     {InvUpgrade, u"InvUpgrade", 0x141, 0x30, 0, 39909, K, S, 94},
     {MapWindowProc, u"MapWindow", 0x159, 0x20, 0x1, T, 182, 9, 69},
-    {nullptr, u"MercenaryRoster", 0x141, 0x20, 0, 93655, K, S, P},
+    {GmMercenaryRosterProc, u"MercenaryRoster", 0x141, 0x20, 0, 93655, K, S, P},
     {GmNpcInteractProc, u"NPCInteract", 0x1, 0x20, 0, T, K, S, P},
     {ObGameSelectProc, u"ObserveSelect", 0x159, 0x20, 0x1, 827, 194, 10, 71},
     {nullptr, u"PartyBattle", 0x159, 0x20, 0, T, K, S, 74},

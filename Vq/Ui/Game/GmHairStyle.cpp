@@ -70,10 +70,10 @@ bool GmHairProfessionOk(unsigned profession) {
     return profession >= 1 && profession <= 10;
 }
 
-GmHairStyleCalls s_default = GmHairStyleDefaultCalls();
-const GmHairStyleCalls* s_calls = nullptr;
-const GmHairStyleCalls& Calls() {
-    return s_calls ? *s_calls : s_default;
+GmHairStyleCalls s_hairDefault = GmHairStyleDefaultCalls();
+const GmHairStyleCalls* s_hairCalls = nullptr;
+const GmHairStyleCalls& HairCalls() {
+    return s_hairCalls ? *s_hairCalls : s_hairDefault;
 }
 
 uint32_t Field(uint32_t word, unsigned field) {
@@ -250,7 +250,7 @@ public:
 private:
     void Refresh() {
         uint32_t word = 0, profession = 0;
-        if (!Calls().current(&word, &profession)) return;
+        if (!HairCalls().current(&word, &profession)) return;
         const uint32_t look = GmHairStyleBuildWord(word, m_values, m_swap);
         FrameSendMsg(frameId, DOLL_MSG_APPEARANCE, (uintptr_t)&look, nullptr);
     }
@@ -304,7 +304,7 @@ public:
         FrameCreate(frameId, 0, GM_HAIR_CHILD_SLIDER, CtlSliderProc, (uintptr_t)&range, u"SizeSlider");
         FrameApplyForm(frameId, u"GmView-Hair");
         Preview(GM_HAIR_PREVIEW_SWAP, 0);
-        if (!Calls().current(&m_word, &m_profession) || !GmHairProfessionOk(m_profession)) {
+        if (!HairCalls().current(&m_word, &m_profession) || !GmHairProfessionOk(m_profession)) {
             // Why: without the playing character's look there is nothing to restyle.
             LogMsg(LOG_ERROR, "GmHairStyle: no playing character with a profession; nothing to change");
             m_word = 0;
@@ -364,8 +364,8 @@ public:
             return;
         case GM_HAIR_CHILD_CONFIRM:
             if (n.notifyId == DLG_MSG_RESULT_YES) {
-                Calls().sendStyle(GmHairStyleBuildWord(m_word, Chosen(), m_swap));
-                Calls().playSound(GM_HAIR_SOUND_APPLIED);
+                HairCalls().sendStyle(GmHairStyleBuildWord(m_word, Chosen(), m_swap));
+                HairCalls().playSound(GM_HAIR_SOUND_APPLIED);
                 FrameDestroy(frameId);
             }
             return;
@@ -406,7 +406,7 @@ private:
 
     // Highest positions for the sex shown (a list without entries: -1, read unsigned, which clamps to it).
     void ComputeMax() {
-        const GmHairStyleCalls& calls = Calls();
+        const GmHairStyleCalls& calls = HairCalls();
         const unsigned sex = SexShown();
         unsigned faces = 0;
         if (GmHairProfessionOk(m_profession))
@@ -446,7 +446,7 @@ private:
     // A sum of counts of 0 leaves that choice as it stands (no division by zero).
     void Randomise() {
         if (!GmHairProfessionOk(m_profession)) return;
-        const GmHairStyleCalls& calls = Calls();
+        const GmHairStyleCalls& calls = HairCalls();
         const unsigned sex = SexShown();
         auto sum = [&](unsigned property) {
             unsigned total = 0;
@@ -495,7 +495,7 @@ GmHairStyleCalls GmHairStyleDefaultCalls() {
 }
 
 void GmHairStyleSetCallsForTest(const GmHairStyleCalls* calls) {
-    s_calls = calls;
+    s_hairCalls = calls;
 }
 
 uint32_t GmHairStyleBuildWord(uint32_t current, const GmHairStyleValues& values, bool swap) {

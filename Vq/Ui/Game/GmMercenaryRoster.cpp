@@ -1,0 +1,292 @@
+// GmMercenaryRoster.cpp: the mercenary roster window, its slot list and preview dolls, and the name-confirm
+// dialog that guards a dismissal.
+#include "Vq/Ui/Game/GmMercenaryRoster.h"
+
+#include "Vq/Ui/Controls/UiCtlDlg.h"
+#include "Vq/Ui/Controls/UiCtlFamily.h"
+#include "Vq/Ui/Controls/UiCtlSkin.h"
+#include "Vq/Ui/Controls/UiCtlSpinner.h"
+#include "Vq/Ui/Game/GmDoll.h"
+#include "Vq/Ui/UiCtlHandler.h"
+
+#include "Base/Rtl/Log.h"
+#include "Base/Rtl/Str.h"
+#include "Engine/Controls/CtlBtn.h"
+#include "Engine/Controls/CtlEdit.h"
+#include "Engine/Controls/CtlText.h"
+#include "Engine/Text/Text.h"
+#include "Net/Msg/MsgRules.h"
+#include "Vq/Char/CharMsg.h"
+#include "Vq/Char/Cli/ChCliEntry.h"
+#include "Vq/Char/Cli/ChCliHero.h"
+#include "Vq/Char/Cli/CharCli.h"
+#include "Vq/Char/Cli/CharCliRequest.h"
+#include "Vq/Mission/Cli/MissionCli.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t GM_MERC_TEXT_MAY_STORE = 93734, GM_MERC_TEXT_STORED = 93733, GM_MERC_TEXT_NAME = 8;
+constexpr uint32_t GM_MERC_TEXT_PROMPT = 93646, GM_MERC_TEXT_OK = 448, GM_MERC_TEXT_CANCEL = 24;
+constexpr float GM_MERC_ICON_SIDE = 84;
+
+bool GmMercDefaultSlot(uint32_t hero, GmMercSlot* out) {
+    const CharCliHeroRecord* record = CharCliHeroGetById(hero);
+    if (!record) return false;
+    out->appearance = record->appearanceSet;
+    StrCopy(out->name, record->name, GM_MERC_NAME_CHARS);
+    return true;
+}
+
+GmMercCalls s_mercDefault = GmMercDefaultCalls();
+const GmMercCalls* s_mercCalls = nullptr;
+const GmMercCalls& MercCalls() {
+    return s_mercCalls ? *s_mercCalls : s_mercDefault;
+}
+
+GmMercSlot MercSlotAt(unsigned index) {
+    GmMercSlot slot = {};
+    if (index >= GM_MERC_SLOTS || !MercCalls().slot(GM_MERC_FIRST_HERO + index, &slot)) slot = {};
+    slot.name[GM_MERC_NAME_CHARS - 1] = 0;
+    return slot;
+}
+
+bool MercSameName(const wchar* a, const wchar* b) {
+    if (!a || !b) return false;
+    for (; *a && *a == *b; ++a, ++b) {}
+    return *a == *b;
+}
+
+// ---- The slot list -----------------------------------------------------------------------------------------
+
+class GmMercIcon : public UiCtlHandler {
+public:
+    static void ClassCreate(FrameClassCreate* record) { record->baseProc = GmDollProc; }
+    void OnMouseDown(uintptr_t) override { FrameNotify(frameId, CTL_BTN_NOTIFY_CLICKED, 0, 0); }
+};
+int32_t GmMercIconProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    return UiCtlInstance<GmMercIcon>::Proc(hdr, msg, result);
+}
+
+constexpr unsigned GM_MERC_LIST_MSG_REFRESH = 102;
+
+class GmMercList : public UiCtlHandler {
+public:
+    bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t, void*, int32_t* answer) {
+        if (hdr->msgId != GM_MERC_LIST_MSG_REFRESH) return false;
+        Refresh();
+        *answer = 0;
+        return true;
+    }
+    void OnCreate(uintptr_t) override {
+        for (uint32_t i = 0; i < GM_MERC_SLOTS; ++i) FrameCreate(frameId, 0, i, GmMercIconProc, 0, nullptr);
+        Refresh();
+    }
+    void OnNotify(uintptr_t record) override {
+        const FrameNotifyRecord& n = *(const FrameNotifyRecord*)record;
+        if (n.notifyId == CTL_BTN_NOTIFY_CLICKED && n.childCode < GM_MERC_SLOTS)
+            FrameNotify(frameId, GM_MERC_LIST_NOTIFY_CHOSEN, n.childCode, 0);
+    }
+    void OnLayout(uintptr_t) override {
+        for (uint32_t i = 0; i < GM_MERC_SLOTS; ++i)
+            FrameSetRect(FrameGetChild(frameId, i), {(float)i * GM_MERC_ICON_SIDE, 0}, {GM_MERC_ICON_SIDE, GM_MERC_ICON_SIDE});
+    }
+    void Refresh() {
+        for (uint32_t i = 0; i < GM_MERC_SLOTS; ++i) {
+            const GmMercSlot slot = MercSlotAt(i);
+            const uint32_t icon = FrameGetChild(frameId, i);
+            FrameSendMsg(icon, DOLL_MSG_APPEARANCE, (uintptr_t)&slot.appearance, nullptr);
+        }
+    }
+};
+int32_t GmMercListProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    return UiCtlInstance<GmMercList>::Proc(hdr, msg, result);
+}
+
+// ---- The window --------------------------------------------------------------------------------------------
+
+class GmMercWindow : public UiCtlHandler {
+public:
+    void OnCreate(uintptr_t) override {
+        Button(GM_MERC_CHILD_APPLY, 93651, u"Apply");
+        Button(GM_MERC_CHILD_CANCEL, 24, u"Cancel");
+        Button(GM_MERC_CHILD_RANDOM, 93650, u"Random");
+        FrameCreate(frameId, 0, GM_MERC_CHILD_PREVIEW, GmDollProc, 0, u"Preview");
+        const uint32_t spinner = FrameCreate(frameId, 0, GM_MERC_CHILD_SPINNER, UiCtlSpinnerProc, 0, u"SpinnerChatter");
+        const UiCtlSpinnerRange range = {0, 10};
+        FrameSendMsg(spinner, UI_CTL_SPINNER_MSG_SET_RANGE, (uintptr_t)&range, nullptr);
+        FrameCreate(frameId, 0, GM_MERC_CHILD_COST, CtlTextProc, 0, u"CostText");
+        FrameCreate(frameId, 0, GM_MERC_CHILD_INFO, CtlTextProc, 0, u"InfoText");
+        FrameCreate(frameId, 0, GM_MERC_CHILD_LIST, GmMercListProc, 0, u"RosterPicker");
+        FrameApplyForm(frameId, u"GmView-MercenaryRoster");
+        Select(0);
+        ShowChatter(0);
+    }
+    bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t, void* result, int32_t* answer) {
+        if (hdr->msgId != GM_MERC_MSG_GET_STATE) return false;
+        if (GmMercState* state = (GmMercState*)result) *state = {m_selected, m_chatter, m_info};
+        *answer = 0;
+        return true;
+    }
+    void OnNotify(uintptr_t record) override {
+        const FrameNotifyRecord& n = *(const FrameNotifyRecord*)record;
+        switch (n.childCode) {
+        case GM_MERC_CHILD_APPLY:
+            if (n.notifyId == CTL_BTN_NOTIFY_CLICKED) Confirm();
+            return;
+        case GM_MERC_CHILD_CANCEL:
+            if (n.notifyId == CTL_BTN_NOTIFY_CLICKED) FrameDestroy(frameId);
+            return;
+        case GM_MERC_CHILD_RANDOM:
+            if (n.notifyId == CTL_BTN_NOTIFY_CLICKED && m_selected >= 0) {
+                MercCalls().store(GM_MERC_FIRST_HERO + (uint32_t)m_selected, m_chatter + 1);
+                Reselect();
+            }
+            return;
+        case GM_MERC_CHILD_SPINNER:
+            if (n.notifyId == UI_CTL_SPINNER_NOTIFY_UP) ShowChatter(1);
+            if (n.notifyId == UI_CTL_SPINNER_NOTIFY_DOWN) ShowChatter(-1);
+            return;
+        case GM_MERC_CHILD_LIST:
+            if (n.notifyId == GM_MERC_LIST_NOTIFY_CHOSEN && n.wparam < GM_MERC_SLOTS) Select((unsigned)n.wparam);
+            return;
+        case GM_MERC_CHILD_CONFIRM:
+            if (n.notifyId == GM_NAME_CONFIRM_NOTIFY_OK && m_selected >= 0) {
+                MercCalls().store(GM_MERC_FIRST_HERO + (uint32_t)m_selected, 0);
+                Reselect();
+            }
+            return;
+        default: return;
+        }
+    }
+
+private:
+    void Button(uint32_t code, uint32_t text, const wchar* name) {
+        const CtlBtnCreateParam caption = {TextGet(text)};
+        FrameCreate(frameId, 0, code, UiCtlBtnProc, (uintptr_t)&caption, name);
+    }
+    uint32_t Child(uint32_t code) const { return FrameGetChild(frameId, code); }
+
+    void Select(unsigned index) {
+        m_selected = (int32_t)index;
+        const GmMercSlot slot = MercSlotAt(index);
+        uint32_t appearance = slot.appearance;
+        FrameSendMsg(Child(GM_MERC_CHILD_PREVIEW), DOLL_MSG_APPEARANCE, (uintptr_t)&appearance, nullptr);
+        const uint32_t info = Child(GM_MERC_CHILD_INFO);
+        if (slot.appearance) {
+            m_info = GM_MERC_TEXT_NAME;
+            CtlTextSetLiteral(info, slot.name);
+            FrameEnable(Child(GM_MERC_CHILD_APPLY), 1);
+            FrameEnable(Child(GM_MERC_CHILD_RANDOM), 0);
+            FrameShow(Child(GM_MERC_CHILD_SPINNER), 0);
+            FrameShow(Child(GM_MERC_CHILD_COST), 0);
+            return;
+        }
+        // Why: one character is one mercenary; a second copy of it is refused here.
+        const wchar* player = MercCalls().playerName();
+        bool mayStore = player && *player;
+        for (unsigned i = 0; i < GM_MERC_SLOTS && mayStore; ++i) {
+            const GmMercSlot other = MercSlotAt(i);
+            if (other.appearance && MercSameName(other.name, player)) mayStore = false;
+        }
+        m_info = mayStore ? GM_MERC_TEXT_MAY_STORE : GM_MERC_TEXT_STORED;
+        CtlTextSetText(info, TextGet(m_info));
+        FrameEnable(Child(GM_MERC_CHILD_RANDOM), mayStore ? 1 : 0);
+        FrameShow(Child(GM_MERC_CHILD_SPINNER), mayStore ? 1 : 0);
+        FrameShow(Child(GM_MERC_CHILD_COST), mayStore ? 1 : 0);
+        FrameEnable(Child(GM_MERC_CHILD_APPLY), 0);
+    }
+    void Reselect() {
+        if (const uint32_t list = Child(GM_MERC_CHILD_LIST)) FrameSendMsg(list, GM_MERC_LIST_MSG_REFRESH, 0, nullptr);
+        if (m_selected >= 0) Select((unsigned)m_selected);
+    }
+    void ShowChatter(int32_t step) {
+        int32_t chatter = (int32_t)m_chatter + step;
+        if (chatter < 0) chatter = (int32_t)GM_MERC_CHATTERS - 1;
+        if (chatter >= (int32_t)GM_MERC_CHATTERS) chatter = 0;
+        m_chatter = (uint32_t)chatter;
+        CtlTextSetText(Child(GM_MERC_CHILD_COST), TextGet(GmMercChatterText(m_chatter)));
+    }
+    void Confirm() {
+        if (m_selected < 0) return;
+        const GmMercSlot slot = MercSlotAt((unsigned)m_selected);
+        if (!slot.appearance) return;
+        if (const uint32_t old = Child(GM_MERC_CHILD_CONFIRM)) FrameDestroy(old);
+        FrameCreate(frameId, 0, GM_MERC_CHILD_CONFIRM, GmNameConfirmProc, (uintptr_t)slot.name, nullptr);
+    }
+
+    int32_t m_selected = -1;
+    uint32_t m_chatter = 0;
+    uint32_t m_info = 0;
+};
+
+// ---- The name-confirm dialog ------------------------------------------------------------------------------
+
+class GmNameConfirm : public UiCtlHandler {
+public:
+    static void ClassCreate(FrameClassCreate* record) { record->baseProc = UiCtlDlgProc; }
+    void OnCreate(uintptr_t record) override {
+        const wchar* name = record ? (const wchar*)*(const uintptr_t*)record : nullptr;
+        StrCopy(m_name, name ? name : u"", GM_MERC_NAME_CHARS);
+        const uint32_t prompt = FrameCreate(frameId, 0, 0, CtlTextProc, 0, u"Prompt");
+        CtlTextSetText(prompt, TextFormat(GM_MERC_TEXT_PROMPT, TEXT_PARAM_STR1, (const wchar*)m_name));
+        FrameSetTextStyle(prompt, 8);
+        const uint32_t edit = FrameCreate(frameId, 0, 1, UiCtlGameEditProc, 0, u"Edit");
+        const CtlBtnCreateParam ok = {TextGet(GM_MERC_TEXT_OK)}, cancel = {TextGet(GM_MERC_TEXT_CANCEL)};
+        const uint32_t button = FrameCreate(frameId, 0, 2, UiCtlBtnProc, (uintptr_t)&ok, u"Ok");
+        FrameEnable(button, 0);
+        FrameCreate(frameId, 0, 3, UiCtlBtnProc, (uintptr_t)&cancel, u"Cancel");
+        FrameSetKeyFocus(edit);
+    }
+    void OnNotify(uintptr_t record) override {
+        const FrameNotifyRecord& n = *(const FrameNotifyRecord*)record;
+        if (n.childCode == 1 && n.notifyId == CTL_EDIT_NOTIFY_CHANGED) {
+            wchar typed[64] = {};
+            CtlEditGetText(FrameGetChild(frameId, 1), 64, typed);
+            const bool same = GmNameNormalize(typed) == 0 && m_name[0] && MercSameName(typed, m_name);
+            FrameEnable(FrameGetChild(frameId, 2), same ? 1 : 0);
+            return;
+        }
+        if (n.notifyId != CTL_BTN_NOTIFY_CLICKED) return;
+        const uint32_t self = frameId;
+        if (n.childCode == 2) FrameNotify(self, GM_NAME_CONFIRM_NOTIFY_OK, (uintptr_t)m_name, 0);
+        else if (n.childCode == 3) FrameNotify(self, GM_NAME_CONFIRM_NOTIFY_CANCEL, 0, 0);
+        else return;
+        if (FrameIsValid(self)) FrameDestroy(self);
+    }
+
+private:
+    wchar m_name[GM_MERC_NAME_CHARS] = {};
+};
+
+} // namespace
+
+GmMercCalls GmMercDefaultCalls() {
+    GmMercCalls calls = {};
+    calls.slot = GmMercDefaultSlot;
+    calls.playerName = [] { return CharCliPlayerGetName(MissionCliGetPlayerId()); };
+    calls.store = [](uint32_t hero, uint32_t value) {
+        CharCliHeroKick(hero);
+        CharMsgSendHeroCommand((uint16_t)hero, value);
+    };
+    return calls;
+}
+
+void GmMercSetCallsForTest(const GmMercCalls* calls) {
+    s_mercCalls = calls;
+}
+
+uint32_t GmMercChatterText(uint32_t chatter) {
+    static const uint32_t s_tail[4] = {93927, 93943, 93895, 93911};
+    if (chatter < 10) return 93735 + 16 * chatter;
+    return chatter < GM_MERC_CHATTERS ? s_tail[chatter - 10] : s_tail[3];
+}
+
+int32_t GmMercenaryRosterProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    return UiCtlInstance<GmMercWindow>::Proc(hdr, msg, result);
+}
+
+int32_t GmNameConfirmProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    return UiCtlInstance<GmNameConfirm>::Proc(hdr, msg, result);
+}

@@ -1,0 +1,174 @@
+// GmMercenaryRosterTest.cpp: the mercenary roster over a scripted hero pool: a free slot offers the player
+// unless a slot already holds the player's name, storing sends the chatter + 1 and dismissing 0 for the
+// slot's hero, the chatter wraps both ways, and the name-confirm dialog takes the name typed in any case and
+// with extra blanks.
+#include "Vq/Ui/Game/GmMercenaryRoster.h"
+
+#include "Engine/Controls/CtlBtn.h"
+#include "Engine/Controls/CtlEdit.h"
+#include "Engine/Frame/Tests/FrameTestHarness.h"
+#include "Vq/Ui/Controls/UiCtlSpinner.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct MercWorld {
+    GmMercSlot slots[GM_MERC_SLOTS] = {};
+    const wchar* player = u"Mira Stone";
+    std::vector<std::pair<uint32_t, uint32_t>> stored;
+};
+MercWorld* s_merc;
+
+void MercName(GmMercSlot* slot, const char16_t* name) {
+    std::memset(slot->name, 0, sizeof slot->name);
+    for (unsigned i = 0; name[i] && i + 1 < GM_MERC_NAME_CHARS; ++i) slot->name[i] = name[i];
+}
+
+class GmMercenaryRosterTest : public FrameTest {
+protected:
+    void SetUp() override {
+        FrameTest::SetUp();
+        OpenWindow();
+        s_merc = &m_world;
+        m_calls = GmMercDefaultCalls();
+        m_calls.slot = [](uint32_t hero, GmMercSlot* out) {
+            if (hero < GM_MERC_FIRST_HERO || hero >= GM_MERC_FIRST_HERO + GM_MERC_SLOTS) return false;
+            *out = s_merc->slots[hero - GM_MERC_FIRST_HERO];
+            return true;
+        };
+        m_calls.playerName = [] { return s_merc->player; };
+        m_calls.store = [](uint32_t hero, uint32_t value) { s_merc->stored.push_back({hero, value}); };
+        GmMercSetCallsForTest(&m_calls);
+    }
+    void TearDown() override {
+        InContext([this] {
+            if (m_window && FrameIsValid(m_window)) FrameDestroy(m_window);
+        });
+        GmMercSetCallsForTest(nullptr);
+        s_merc = nullptr;
+        FrameTest::TearDown();
+    }
+    void Open() {
+        InContext([this] {
+            m_window = FrameCreate(0, 0, 0, GmMercenaryRosterProc, 0, nullptr);
+            FrameSetRect(m_window, {0, 0}, {800, 500});
+        });
+        RunPass(16);
+    }
+    GmMercState State() {
+        GmMercState state = {};
+        InContext([&] { FrameSendMsg(m_window, GM_MERC_MSG_GET_STATE, 0, &state); });
+        return state;
+    }
+    uint32_t Child(uint32_t code) {
+        uint32_t child = 0;
+        InContext([&] { child = FrameGetChild(m_window, code); });
+        return child;
+    }
+    bool Enabled(uint32_t code) {
+        bool enabled = false;
+        InContext([&] { enabled = FrameIsEnabled(FrameGetChild(m_window, code)) != 0; });
+        return enabled;
+    }
+    void Select(uint32_t slot) {
+        InContext([&] { FrameNotify(FrameGetChild(m_window, GM_MERC_CHILD_LIST), GM_MERC_LIST_NOTIFY_CHOSEN, slot, 0); });
+    }
+    void Click(uint32_t frameId) {
+        InContext([&] { CtlBtnClick(frameId); });
+    }
+    void Spin(unsigned notifyId) {
+        InContext([&] { FrameNotify(FrameGetChild(m_window, GM_MERC_CHILD_SPINNER), notifyId, 0, 0); });
+    }
+
+    MercWorld m_world;
+    GmMercCalls m_calls;
+    uint32_t m_window = 0;
+};
+
+} // namespace
+
+TEST_F(GmMercenaryRosterTest, AFreeSlotStoresThePlayerWithTheChosenChatter) {
+    m_world.slots[1].appearance = 0x1234;
+    MercName(&m_world.slots[1], u"Old Guard");
+    Open();
+    GmMercState s = State();
+    EXPECT_EQ(s.selected, 0);
+    EXPECT_EQ(s.infoText, 93734u);
+    EXPECT_TRUE(Enabled(GM_MERC_CHILD_RANDOM));
+    EXPECT_FALSE(Enabled(GM_MERC_CHILD_APPLY));
+    Spin(UI_CTL_SPINNER_NOTIFY_UP);
+    Spin(UI_CTL_SPINNER_NOTIFY_UP);
+    Click(Child(GM_MERC_CHILD_RANDOM));
+    EXPECT_EQ(m_world.stored, (std::vector<std::pair<uint32_t, uint32_t>>{{28, 3}}));
+    // A used slot offers only the dismissal.
+    Select(1);
+    s = State();
+    EXPECT_EQ(s.selected, 1);
+    EXPECT_EQ(s.infoText, 8u);
+    EXPECT_TRUE(Enabled(GM_MERC_CHILD_APPLY));
+    EXPECT_FALSE(Enabled(GM_MERC_CHILD_RANDOM));
+}
+
+TEST_F(GmMercenaryRosterTest, AStoredPlayerCannotBeStoredAgain) {
+    m_world.slots[5].appearance = 0x4321;
+    MercName(&m_world.slots[5], u"Mira Stone");
+    Open();
+    for (uint32_t slot : {0u, 3u, 7u}) {
+        Select(slot);
+        EXPECT_EQ(State().infoText, 93733u) << slot;
+        EXPECT_FALSE(Enabled(GM_MERC_CHILD_RANDOM)) << slot;
+    }
+    Click(Child(GM_MERC_CHILD_RANDOM)); // disabled
+    EXPECT_TRUE(m_world.stored.empty());
+}
+
+TEST_F(GmMercenaryRosterTest, TheChatterWrapsBothWays) {
+    Open();
+    EXPECT_EQ(State().chatter, 0u);
+    Spin(UI_CTL_SPINNER_NOTIFY_DOWN);
+    EXPECT_EQ(State().chatter, 13u);
+    Spin(UI_CTL_SPINNER_NOTIFY_UP);
+    EXPECT_EQ(State().chatter, 0u);
+    EXPECT_EQ(GmMercChatterText(0), 93735u);
+    EXPECT_EQ(GmMercChatterText(9), 93735u + 16 * 9);
+    EXPECT_EQ(GmMercChatterText(10), 93927u);
+    EXPECT_EQ(GmMercChatterText(13), 93911u);
+}
+
+TEST_F(GmMercenaryRosterTest, TheDismissalWaitsForTheNameTypedInAnyCaseAndSpacing) {
+    m_world.slots[2].appearance = 0x1111;
+    MercName(&m_world.slots[2], u"Kela Dune");
+    Open();
+    Select(2);
+    Click(Child(GM_MERC_CHILD_APPLY));
+    const uint32_t dialog = Child(GM_MERC_CHILD_CONFIRM);
+    ASSERT_NE(dialog, 0u);
+    struct TypedCase {
+        const char16_t* typed;
+        bool ok;
+    };
+    const TypedCase cases[] = {
+        {u"kela", false}, {u"kela dune", true}, {u"  KELA    dune ", true}, {u"Kela Dunes", false}, {u"Kela Dune", true},
+    };
+    for (const TypedCase& c : cases) {
+        bool enabled = false;
+        InContext([&] {
+            const uint32_t edit = FrameGetChild(dialog, 1);
+            CtlEditSetText(edit, (const wchar*)c.typed);
+            FrameNotify(edit, CTL_EDIT_NOTIFY_CHANGED, 0, 0);
+            enabled = FrameIsEnabled(FrameGetChild(dialog, 2)) != 0;
+        });
+        EXPECT_EQ(enabled, c.ok) << std::string(c.typed, c.typed + std::char_traits<char16_t>::length(c.typed));
+    }
+    EXPECT_TRUE(m_world.stored.empty());
+    uint32_t ok = 0;
+    InContext([&] { ok = FrameGetChild(dialog, 2); });
+    Click(ok);
+    EXPECT_EQ(m_world.stored, (std::vector<std::pair<uint32_t, uint32_t>>{{30, 0}}));
+    EXPECT_EQ(Child(GM_MERC_CHILD_CONFIRM), 0u);
+}
