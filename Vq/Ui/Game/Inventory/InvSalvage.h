@@ -16,6 +16,7 @@ struct InvSalvageCreate {
     uint32_t target;        // the item being salvaged
     uint32_t tool;          // the salvage tool
 };
+static_assert(sizeof(InvSalvageCreate) == 6 * sizeof(uint32_t), "the game view hands six words");
 
 enum : uint32_t {
     INV_SALVAGE_CHILD_CONFIRM = 0,

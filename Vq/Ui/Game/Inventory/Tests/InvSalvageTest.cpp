@@ -365,3 +365,28 @@ TEST(PeerSalvage, OffersAndAnswersByteForByte) {
     EXPECT_EQ(SvHexes({PeerUpgradeOfferStep(2, 9)}),
               (std::vector<std::string>{"69 01 00 00 02 00 00 00 09 00 00 00"}));
 }
+
+TEST_F(InvSalvageTest, TheDescriptionTopsTheListAboveTheButtonsAtTheBottomRight) {
+    Dialog(SV_CANDIDATE_A);
+    struct Box {
+        MathVec2 at, size;
+    };
+    auto box = [&](uint32_t code) {
+        Box b = {};
+        InContext([&] { FrameGetGeometry(FrameGetChild(m_dialog, code), &b.at, &b.size, nullptr, nullptr); });
+        return b;
+    };
+    const Box description = box(INV_SALVAGE_CHILD_DESCRIPTION), list = box(INV_SALVAGE_CHILD_ENTRIES),
+              cancel = box(INV_SALVAGE_CHILD_CANCEL), salvage = box(INV_SALVAGE_CHILD_SALVAGE);
+    // Frame y grows upward: the description ends at the top, the buttons start at the bottom.
+    EXPECT_FLOAT_EQ(description.at.y + description.size.y, 400);
+    EXPECT_FLOAT_EQ(cancel.at.y, 0);
+    EXPECT_FLOAT_EQ(cancel.at.x + cancel.size.x, 400);
+    EXPECT_FLOAT_EQ(salvage.at.x + salvage.size.x, cancel.at.x);
+    EXPECT_FLOAT_EQ(salvage.at.y, 0);
+    EXPECT_GE(cancel.size.x, 100);
+    EXPECT_GE(salvage.size.x, 100);
+    EXPECT_LT(list.at.y + list.size.y, description.at.y);
+    EXPECT_GT(list.at.y, cancel.at.y + cancel.size.y);
+    EXPECT_FLOAT_EQ(list.size.x, 400);
+}
