@@ -34,6 +34,7 @@ constexpr uint32_t PT_FORM_DISABLED = 1, PT_FORM_WAITING = 2;
 constexpr uint32_t PT_MISSION_FLAG_LIST = 0x100000, PT_MISSION_FLAG_ALT = 0x40000;
 constexpr uint32_t PT_MIN_SIZE_MASK = 0x80100, PT_MIN_SIZE_VALUE = 0x100;
 constexpr uint32_t PT_REFUSAL_OWN = 8;
+constexpr uint32_t PT_HEADER_BACKDROP_LOOK = 16;
 constexpr uint32_t PT_FORM_CHILD_BOX_REFUSAL = 10, PT_FORM_CHILD_BOX_SHORT = 11, PT_FORM_BOX_STYLE = 0x94000;
 constexpr uint32_t PT_TEXT_SHORT_PARTY = 1223, PT_TEXT_BOX_YES = 25, PT_TEXT_BOX_NO = 26;
 constexpr float PT_START_MIN_WIDTH = 120, PT_GAP = 2;
@@ -162,12 +163,15 @@ public:
         if (PtUtilIsPartyAllowed()) {
             const uint32_t holderStyle = (compact ? PT_HOLDER_COMPACT : 0) | PT_FORM_CHILD_STYLE |
                                          FrameTestStyles(frameId, PT_FORM_STYLE_COMPACT_ENTRIES);
-            FrameCreate(frameId, holderStyle, PT_FORM_CHILD_HOLDER, PtFormationRosterProc, 0, nullptr);
+            if (const uint32_t holder = FrameCreate(frameId, holderStyle, PT_FORM_CHILD_HOLDER, PtFormationRosterProc, 0, nullptr))
+                FrameAddClass(holder, UiCtlBackdropProc, 0);
             FrameCreate(frameId, buttonStyle, PT_FORM_CHILD_REMOVE, PtButtonsProc, PARTY_BUTTON_REMOVE, nullptr);
             FrameCreate(frameId, buttonStyle, PT_FORM_CHILD_LEAVE, PtButtonsProc, PARTY_BUTTON_LEAVE, nullptr);
             if (!compact) {
-                const uint32_t join = FrameCreate(frameId, PT_FORM_CHILD_STYLE, PT_FORM_CHILD_JOIN, PtJoinProc, 0, nullptr);
-                if (join) FrameShow(join, 0);
+                if (const uint32_t join = FrameCreate(frameId, PT_FORM_CHILD_STYLE, PT_FORM_CHILD_JOIN, PtJoinProc, 0, nullptr)) {
+                    FrameAddClass(join, UiCtlBackdropProc, 0);
+                    FrameShow(join, 0);
+                }
             }
         }
         for (unsigned id : {UI_MSG_PARTY_LEADER, UI_MSG_PARTY_ENTERED, UI_MSG_PARTY_CODE, UI_MSG_PARTY_LOCK,
@@ -698,6 +702,7 @@ public:
             if (const uint32_t join = FrameCreate(frameId, PT_FORM_CHILD_STYLE, PT_HEADER_CHILD_JOIN, PtJoinProc, 0, nullptr))
                 FrameShow(join, 0);
         }
+        FrameAddClass(frameId, UiCtlBackdropProc, PT_HEADER_BACKDROP_LOOK);
         ApplyModeRule();
     }
     void OnNotify(uintptr_t record) override {

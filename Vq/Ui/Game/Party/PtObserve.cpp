@@ -12,6 +12,7 @@
 #include "Engine/Text/Text.h"
 #include "Vq/Char/Cli/ChCliMorale.h"
 #include "Vq/Const/ConstChar.h"
+#include "Vq/Ui/Controls/UiCtlFamily.h"
 #include "Vq/Ui/Controls/UiCtlSkin.h"
 #include "Vq/Ui/Controls/UiTip.h"
 #include "Vq/Ui/Game/Party/PtLocal.h"
@@ -49,6 +50,7 @@ constexpr float PT_TEAM_BACKGROUND_SHIFT = -0.3f, PT_TEAM_EMBLEM_SHIFT = 0.6f;
 constexpr uint32_t PT_TEAM_TEXTURE_FLAGS = GR_TEXTURE_ENABLE_MODIFICATION, PT_TEAM_OP = 7;
 constexpr uint32_t PT_CAPE_EMBLEM = 5; // the emblem's place among a guild cape's values
 constexpr uint32_t PT_COLUMNS_STYLE = 0x300, PT_COLUMNS_ROSTER_STYLE = 0x27300;
+constexpr uint32_t PT_COLUMNS_BACKDROP_LOOK = 36; // the panel backdrop at half strength
 constexpr uint32_t PT_ROSTER_UNUSED = 1;
 
 MathVec2 PtObSize(uint32_t frameId, float width = 0) {
@@ -386,7 +388,9 @@ public:
         if (hdr->msgId != UI_MSG_PARTY_MARKED) return false;
         *answer = 0;
         if (!FrameGetChild(frameId, PT_OBSERVED_CHILD_COLUMNS)) {
-            FrameCreate(frameId, PT_COLUMNS_STYLE, PT_OBSERVED_CHILD_COLUMNS, PtObservedPartiesColumnsProc, 0, nullptr);
+            if (const uint32_t columns =
+                    FrameCreate(frameId, PT_COLUMNS_STYLE, PT_OBSERVED_CHILD_COLUMNS, PtObservedPartiesColumnsProc, 0, nullptr))
+                FrameAddClass(columns, UiCtlBackdropProc, PT_COLUMNS_BACKDROP_LOOK);
             FrameInvalidateLayout(frameId);
         }
         return true;

@@ -8,6 +8,7 @@
 #include "Engine/Controls/DlgMsg.h"
 #include "Engine/Text/Text.h"
 #include "Vq/Const/ConstKey.h"
+#include "Vq/Ui/Controls/UiCtlFamily.h"
 #include "Vq/Ui/Game/GmPartyContext.h"
 #include "Vq/Ui/Game/Party/PtButtons.h"
 #include "Vq/Ui/Game/Party/Tests/PtTestWorld.h"
@@ -519,4 +520,15 @@ TEST_F(PtFrameTest, FormationOffersTheModePanelWhileTheCharacterHasThePartyMode)
     // A compact formation never has it.
     m_world.partyMode = true;
     EXPECT_EQ(Child(MakeUnderParent(PtFormationProc, 0, 0x300 | PT_FORM_STYLE_COMPACT), PT_FORM_CHILD_MODE), 0u);
+}
+
+TEST_F(PtFrameTest, RosterHolderJoinPanelAndMobileHeaderWearThePanelBackdrop) {
+    const uint32_t formation = Formation();
+    const uint32_t host = MakeUnderParent(PtFrameHostProc, 0);
+    const uint32_t framed[] = {Child(formation, PT_FORM_CHILD_HOLDER), Child(formation, PT_FORM_CHILD_JOIN),
+                               Child(host, PT_HOST_CHILD_HEADER)};
+    for (const uint32_t frame : framed) {
+        ASSERT_NE(frame, 0u);
+        InContext([&] { EXPECT_TRUE(FrameHasClass(frame, UiCtlBackdropProc)); });
+    }
 }

@@ -9,6 +9,7 @@
 #include "Engine/Controls/CtlView.h"
 #include "Engine/Text/Text.h"
 #include "Vq/Char/Cli/ChCliMorale.h"
+#include "Vq/Ui/Controls/UiCtlFamily.h"
 #include "Vq/Ui/Game/Party/PtFrame.h"
 #include "Vq/Ui/Game/Party/PtRoster.h"
 #include "Vq/Ui/Game/Party/Tests/PtTestWorld.h"
@@ -274,6 +275,7 @@ TEST_F(PtObservedTest, ColumnsFollowThePartyListAndThePanelsWidth) {
     const uint32_t columns = Child(hud, PT_OBSERVED_CHILD_COLUMNS);
     ASSERT_NE(columns, 0u);
     EXPECT_EQ(m_world.observerUpdates, 1u) << "the followed parties asked for at once";
+    InContext([&] { EXPECT_TRUE(FrameHasClass(columns, UiCtlBackdropProc)); });
     bool shown = true;
     InContext([&] { shown = FrameIsShown(columns); });
     EXPECT_FALSE(shown) << "hidden until a party is followed";
