@@ -1,12 +1,14 @@
 // GmHairStyleTest.cpp: the stylist window over scripted tables and character: Apply disabled until something
 // changes, the sex swap enabling it and clamping the choices to the other sex's lists, the random draw
-// clamped and wrapped, the hair-colour icons' style substitution, and the confirmed word sent.
+// clamped and wrapped, the hair-colour icons' style substitution, and the confirmed word sent (85, as its
+// bytes).
 #include "Vq/Ui/Game/GmHairStyle.h"
 
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/DlgMsg.h"
 #include "Engine/Frame/Tests/FrameTestHarness.h"
 #include "Vq/Char/CharData.h"
+#include "Vq/Ui/Game/Tests/GmCharSendCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -246,4 +248,23 @@ TEST(GmHairStyleWord, TheWordReplacesTheFieldsThatFitAndSwapsTheSex) {
     EXPECT_EQ(GmHairStyleClamp(6, 4), 4u);
     EXPECT_EQ(GmHairStyleClamp(0xFFFFFFFF, 4), 4u);
     EXPECT_EQ(GmHairStyleClamp(4, 4), 4u);
+}
+
+TEST_F(GmHairStyleTest, TheConfirmedWordGoesOutAsItsBytes) {
+    GmCharSendCapture capture;
+    ASSERT_NO_FATAL_FAILURE(capture.Open());
+    m_calls.sendStyle = GmHairStyleDefaultCalls().sendStyle;
+    // 0x05310C20: style 5, profession 3, face 2, hair colour 3, skin 1, height 0, sex 0. Swapped to sex 1,
+    // whose five styles wrap style 5 to 0: 0x00310C21.
+    EXPECT_EQ(m_world.word, 0x05310C20u);
+    Open();
+    Click(GM_HAIR_CHILD_GENDER);
+    Click(GM_HAIR_CHILD_APPLY);
+    uint32_t confirm = 0;
+    InContext([&] { confirm = FrameGetChild(m_window, GM_HAIR_CHILD_CONFIRM); });
+    ASSERT_NE(confirm, 0u);
+    EXPECT_EQ(capture.Sent(), "");
+    InContext([&] { FrameNotify(confirm, DLG_MSG_RESULT_YES, 0, 0); });
+    EXPECT_EQ(capture.Sent(), MsgTestHex("55 00 21 0C 31 00"));
+    capture.Close();
 }

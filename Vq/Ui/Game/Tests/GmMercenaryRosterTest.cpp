@@ -1,13 +1,14 @@
 // GmMercenaryRosterTest.cpp: the mercenary roster over a scripted hero pool: a free slot offers the player
 // unless a slot already holds the player's name, storing sends the chatter + 1 and dismissing 0 for the
-// slot's hero, the chatter wraps both ways, and the name-confirm dialog takes the name typed in any case and
-// with extra blanks.
+// slot's hero (31 then 86 in an outpost, as their bytes), the chatter wraps both ways, and the name-confirm
+// dialog takes the name typed in any case and with extra blanks.
 #include "Vq/Ui/Game/GmMercenaryRoster.h"
 
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlEdit.h"
 #include "Engine/Frame/Tests/FrameTestHarness.h"
 #include "Vq/Ui/Controls/UiCtlSpinner.h"
+#include "Vq/Ui/Game/Tests/GmCharSendCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -171,4 +172,33 @@ TEST_F(GmMercenaryRosterTest, TheDismissalWaitsForTheNameTypedInAnyCaseAndSpacin
     Click(ok);
     EXPECT_EQ(m_world.stored, (std::vector<std::pair<uint32_t, uint32_t>>{{30, 0}}));
     EXPECT_EQ(Child(GM_MERC_CHILD_CONFIRM), 0u);
+}
+
+TEST_F(GmMercenaryRosterTest, StoringAndDismissingGoOutAsTheirBytes) {
+    GmCharSendCapture capture;
+    ASSERT_NO_FATAL_FAILURE(capture.Open());
+    const GmMercCalls real = GmMercDefaultCalls();
+    m_calls.store = real.store;
+    m_world.slots[3].appearance = 0x2222;
+    MercName(&m_world.slots[3], u"Kela Dune");
+    Open();
+    Spin(UI_CTL_SPINNER_NOTIFY_UP);
+    Click(Child(GM_MERC_CHILD_RANDOM));
+    // In an outpost: 31 {hero 28}, then 86 {hero 28, chatter 1 + 1}.
+    EXPECT_EQ(capture.Sent(), MsgTestHex("1F 00 1C 00 56 00 1C 00 02 00 00 00"));
+    Select(3);
+    Click(Child(GM_MERC_CHILD_APPLY));
+    const uint32_t dialog = Child(GM_MERC_CHILD_CONFIRM);
+    ASSERT_NE(dialog, 0u);
+    uint32_t ok = 0;
+    InContext([&] {
+        const uint32_t edit = FrameGetChild(dialog, 1);
+        CtlEditSetText(edit, u"kela dune");
+        FrameNotify(edit, CTL_EDIT_NOTIFY_CHANGED, 0, 0);
+        ok = FrameGetChild(dialog, 2);
+    });
+    Click(ok);
+    // 31 {hero 31}, then 86 {hero 31, 0}.
+    EXPECT_EQ(capture.Sent(), MsgTestHex("1F 00 1F 00 56 00 1F 00 00 00 00 00"));
+    capture.Close();
 }
