@@ -40,7 +40,7 @@ enum : uint32_t {
     S_STORAGE_BAG = 310, // storage bags 310 + bag slot
     S_ORE = 400,         // element 3
     S_WOOD = 401,        // element 5, hidden
-    S_SWORD = 402,       // no element
+    S_PLAIN_SWORD = 402, // no element
     S_STORED = 403,      // in the first storage bag
 };
 
@@ -334,10 +334,10 @@ TEST_F(InvAccountTest, GoldDragsWithdrawAndDeposit) {
 TEST_F(InvAccountTest, TabsTakeDropsAndSwitchAfterHalfASecond) {
     StorageBags(3);
     MaterialBag();
-    m_world.items[S_SWORD] = {.type = 24};
+    m_world.items[S_PLAIN_SWORD] = {.type = 24};
     m_world.items[S_ORE].quantity = 25;
     Window(1, 0);
-    const GmDragSource sword = {GM_DRAG_SOURCE_ITEM, S_SWORD, 0}, ore = {GM_DRAG_SOURCE_ITEM, S_ORE, 0};
+    const GmDragSource sword = {GM_DRAG_SOURCE_ITEM, S_PLAIN_SWORD, 0}, ore = {GM_DRAG_SOURCE_ITEM, S_ORE, 0};
     int32_t accepts[3] = {};
     InContext([&] {
         accepts[0] = InvAccountDragMsg(TabIn(2), FRAME_MSG_DRAG_QUERY, MOUSE_OP_DRAG_ITEM, &sword, 0, 0);
@@ -402,7 +402,7 @@ TEST(InvElementBagRows, ThreeSlotsARow) {
 TEST_F(InvAccountTest, TheMaterialPageShowsShownElementsAndTakesTheirItems) {
     MaterialBag();
     m_world.items[S_WOOD] = {.type = 11, .quantity = 4};
-    m_world.items[S_SWORD] = {.type = 24};
+    m_world.items[S_PLAIN_SWORD] = {.type = 24};
     const uint32_t page = Make(InvElementBagProc, INV_MATERIAL_BAG_SLOT, {208, 200});
     auto slot = [&](uint32_t element) {
         InvElementSlotState state = {};
@@ -426,7 +426,7 @@ TEST_F(InvAccountTest, TheMaterialPageShowsShownElementsAndTakesTheirItems) {
 
     // Hovering ore highlights element 3 until the drag leaves; wood (hidden) and a sword are refused.
     const GmDragSource ore = {GM_DRAG_SOURCE_ITEM, S_ORE, 0}, wood = {GM_DRAG_SOURCE_ITEM, S_WOOD, 0},
-                       sword = {GM_DRAG_SOURCE_ITEM, S_SWORD, 0};
+                       sword = {GM_DRAG_SOURCE_ITEM, S_PLAIN_SWORD, 0};
     int32_t accepts[3] = {};
     InContext([&] {
         accepts[0] = InvElementBagDragMsg(page, FRAME_MSG_DRAG_QUERY, MOUSE_OP_DRAG_ITEM, &wood, 0, 0);
