@@ -26,16 +26,16 @@ constexpr uint32_t SV_ITEM = 700, SV_TARGET = 701, SV_TOOL = 702, SV_OTHER = 703
 constexpr uint32_t SV_CANDIDATE_A = 710, SV_CANDIDATE_B = 711;
 constexpr uint32_t SV_BASE = 720, SV_PREVIEW = 721, SV_COMPONENT = 722;
 
-uint32_t s_ranks[2] = {}; // titles 45 and 46
+uint32_t s_svRanks[2] = {}; // titles 45 and 46
 
 class InvSalvageTest : public InvTest {
 protected:
     void SetUp() override {
         InvTest::SetUp();
-        s_ranks[0] = s_ranks[1] = 0;
+        s_svRanks[0] = s_svRanks[1] = 0;
         m_salvage = InvSalvageDefaultCalls();
         m_salvage.titleRank = [](uint32_t title) {
-            return title == 45 ? s_ranks[0] : title == 46 ? s_ranks[1] : 0u;
+            return title == 45 ? s_svRanks[0] : title == 46 ? s_svRanks[1] : 0u;
         };
         m_salvage.itemTexts = [](uint32_t, uint32_t, const wchar** title, const wchar** body) {
             *title = nullptr;
@@ -128,12 +128,12 @@ protected:
     uint32_t m_dialog = 0;
 };
 
-TArray<wchar> s_expected;
-const wchar* Named(uint32_t textId) {
-    return TextFormatInto(&s_expected, textId, (unsigned)TEXT_PARAM_STR1, (const wchar*)u"");
+TArray<wchar> s_svExpected;
+const wchar* SvNamed(uint32_t textId) {
+    return TextFormatInto(&s_svExpected, textId, (unsigned)TEXT_PARAM_STR1, (const wchar*)u"");
 }
-const wchar* Chance(uint32_t percent) {
-    return TextFormatInto(&s_expected, INV_SALVAGE_TEXT_CHANCE, (unsigned)TEXT_PARAM_NUM1, percent,
+const wchar* SvChance(uint32_t percent) {
+    return TextFormatInto(&s_svExpected, INV_SALVAGE_TEXT_CHANCE, (unsigned)TEXT_PARAM_NUM1, percent,
                           (unsigned)TEXT_PARAM_STR1, (const wchar*)u"");
 }
 
@@ -153,8 +153,9 @@ TEST_F(InvSalvageTest, ClosingTheDialogActsAsCancelAndForgetsThePendingPair) {
 
 TEST_F(InvSalvageTest, WithoutCandidatesTheMaterialsGoAtOnce) {
     Dialog();
-    EXPECT_TRUE(Shows(INV_SALVAGE_CHILD_DESCRIPTION, Named(INV_SALVAGE_TEXT_NO_CANDIDATE)));
-    EXPECT_TRUE(Shows(INV_SALVAGE_CHILD_CHANCE, TextGetInto(&s_expected, INV_SALVAGE_TEXT_MATERIALS_CHANCE)));
+    EXPECT_TRUE(Shows(INV_SALVAGE_CHILD_DESCRIPTION, SvNamed(INV_SALVAGE_TEXT_NO_CANDIDATE)));
+    EXPECT_TRUE(
+        Shows(INV_SALVAGE_CHILD_CHANCE, TextGetInto(&s_svExpected, INV_SALVAGE_TEXT_MATERIALS_CHANCE)));
     EXPECT_EQ(State().selected, INV_SALVAGE_ENTRY_MATERIALS);
     EXPECT_TRUE(HasEntry(INV_SALVAGE_ENTRY_MATERIALS));
     Click(INV_SALVAGE_CHILD_SALVAGE);
@@ -165,9 +166,9 @@ TEST_F(InvSalvageTest, WithoutCandidatesTheMaterialsGoAtOnce) {
 
 TEST_F(InvSalvageTest, WithCandidatesTheMaterialsAreAskedForAndADeclineReenables) {
     Dialog(0, SV_CANDIDATE_A, SV_CANDIDATE_B);
-    EXPECT_TRUE(Shows(INV_SALVAGE_CHILD_DESCRIPTION, Named(INV_SALVAGE_TEXT_CANDIDATES)));
+    EXPECT_TRUE(Shows(INV_SALVAGE_CHILD_DESCRIPTION, SvNamed(INV_SALVAGE_TEXT_CANDIDATES)));
     EXPECT_EQ(State().selected, 1u) << "the first candidate offered";
-    EXPECT_TRUE(Shows(INV_SALVAGE_CHILD_CHANCE, Chance(50)));
+    EXPECT_TRUE(Shows(INV_SALVAGE_CHILD_CHANCE, SvChance(50)));
     EXPECT_FALSE(HasEntry(0));
     Pick(INV_SALVAGE_ENTRY_MATERIALS);
     EXPECT_EQ(State().selected, INV_SALVAGE_ENTRY_MATERIALS);
@@ -196,7 +197,7 @@ TEST_F(InvSalvageTest, AStackSalvagedForMaterialsStaysOpenDisabledAndKeepsThePen
     m_world.items[SV_TARGET].quantity = 5;
     Dialog();
     EXPECT_TRUE(State().multiple);
-    EXPECT_TRUE(Shows(INV_SALVAGE_CHILD_DESCRIPTION, Named(INV_SALVAGE_TEXT_STACK)));
+    EXPECT_TRUE(Shows(INV_SALVAGE_CHILD_DESCRIPTION, SvNamed(INV_SALVAGE_TEXT_STACK)));
     Click(INV_SALVAGE_CHILD_SALVAGE);
     EXPECT_EQ(m_world.Calls(), "122");
     EXPECT_TRUE(Open());
@@ -220,14 +221,14 @@ TEST_F(InvSalvageTest, TheChanceFollowsTheToolKindAndTitleRanks) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.toolKind << " " << c.rankA << " " << c.rankB);
         m_world.items[SV_TOOL].toolKind = c.toolKind;
-        s_ranks[0] = c.rankA;
-        s_ranks[1] = c.rankB;
+        s_svRanks[0] = c.rankA;
+        s_svRanks[1] = c.rankB;
         EXPECT_EQ(InvSalvagePercentage(SV_TOOL), c.percent);
     }
     // A tool of kind 6 shows 0 and offers no materials.
     m_world.items[SV_TOOL].toolKind = 6;
     Dialog(SV_CANDIDATE_A);
-    EXPECT_TRUE(Shows(INV_SALVAGE_CHILD_CHANCE, Chance(0)));
+    EXPECT_TRUE(Shows(INV_SALVAGE_CHILD_CHANCE, SvChance(0)));
     EXPECT_TRUE(HasEntry(0));
     EXPECT_FALSE(HasEntry(INV_SALVAGE_ENTRY_MATERIALS));
 }
