@@ -13,6 +13,7 @@
 #include "Engine/Gr/Tests/GrLogCapture.h"
 #include "Engine/Text/Text.h"
 #include "Net/Peers/PeerSalvage.h"
+#include "Vq/Ui/Game/Controls/GmCtlItemImage.h"
 #include "Vq/Ui/Game/Inventory/InvSalvageLocal.h"
 #include "Vq/Ui/Game/Inventory/Tests/InvTestWorld.h"
 
@@ -390,4 +391,44 @@ TEST_F(InvSalvageTest, TheDescriptionTopsTheListAboveTheButtonsAtTheBottomRight)
     EXPECT_LT(list.at.y + list.size.y, description.at.y);
     EXPECT_GT(list.at.y, cancel.at.y + cancel.size.y);
     EXPECT_FLOAT_EQ(list.size.x, 400);
+}
+
+TEST_F(InvSalvageTest, EntriesShowTheirItemOrTheMaterials) {
+    struct Case {
+        const char* name;
+        uint32_t targetFlags, entry;
+        uint32_t item; // the entry's picture's item; 0: the materials picture
+        bool body, materialsTitle;
+    };
+    const Case cases[] = {
+        {"a candidate", 0, 0, SV_CANDIDATE_A, true, false},
+        {"plain materials", 0, INV_SALVAGE_ENTRY_MATERIALS, 0, false, true},
+        {"materials of a target shown as materials", 0x80000, INV_SALVAGE_ENTRY_MATERIALS, SV_TARGET, false,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_world.items[SV_TARGET].flags = c.targetFlags;
+        Dialog(SV_CANDIDATE_A);
+        uint32_t entry = 0, picture = 0, pictureItem = 0;
+        bool body = false;
+        TArray<wchar> title;
+        InContext([&] {
+            entry = CtlFrameListGetItemFrameId(FrameGetChild(m_dialog, INV_SALVAGE_CHILD_ENTRIES), c.entry);
+            picture = FrameGetChild(entry, 0);
+            if (c.item)
+                pictureItem = (uint32_t)FrameSendMsg(picture, GM_CTL_ITEM_IMAGE_MSG_GET_ITEM, 0, nullptr);
+            body = FrameGetChild(entry, 1) != 0;
+            CtlTextMlGetCodedText(FrameGetChild(entry, 2), &title);
+        });
+        ASSERT_NE(entry, 0u);
+        EXPECT_NE(picture, 0u);
+        EXPECT_EQ(pictureItem, c.item);
+        EXPECT_EQ(body, c.body);
+        const std::u16string materials =
+            (const char16_t*)TextGetInto(&s_svExpected, INV_SALVAGE_TEXT_MATERIALS);
+        EXPECT_EQ(title.Count() && std::u16string((const char16_t*)title.Ptr()) == materials,
+                  c.materialsTitle);
+        InContext([&] { FrameDestroy(m_dialog); });
+    }
 }
