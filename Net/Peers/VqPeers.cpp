@@ -32,6 +32,7 @@
 #include "Net/Peers/PeerStorage.h"
 #include "Net/Peers/PeerSalvage.h"
 #include "Net/Peers/PeerVendorScript.h"
+#include "Net/Peers/PeerWeapon.h"
 #include "Net/Peers/PeerMap.h"
 #include "Net/Peers/PeerMapTravel.h"
 #include "Net/Peers/PeerObserve.h"
@@ -230,6 +231,14 @@ std::vector<PeerGameStep> DemoAttribScript() {
     return PeerAttribSeed(PEER_CHAR_AGENT, 10, 30, {{0, 3}, {1, 2}, {2, 0}, {3, 1}});
 }
 
+// The four weapon sets (again at each entry): the weapon alone in set 0, with the off-hand item in set 1 (the
+// set the inventory selects), the off-hand item alone in set 3; set 2 empty.
+std::vector<PeerGameStep> DemoWeaponScript() {
+    const uint32_t pairs[PEER_WEAPON_SETS][2] = {
+        {PEER_ITEM_WEAPON, 0}, {PEER_ITEM_WEAPON, PEER_ITEM_OFFHAND}, {}, {0, PEER_ITEM_OFFHAND}};
+    return PeerWeaponSeed(pairs, 1, 0);
+}
+
 // The demo character leads a guild (again at each entry): an officer online, a member and a guest offline, a
 // message of the day, and an alliance it leads with a member guild and an invited one.
 std::vector<PeerGameStep> DemoGuildScript() {
@@ -276,7 +285,8 @@ void PlayCharScripts(PeerGame* game) {
         s_awaitingManifestDone = false;
         if (!s_observing && PeerGameConnected(game) && PeerGameScriptStart(game, PeerCharEntryScript(), now)) {
             s_scriptsNext = {PeerCompanyScript(), PeerItemScriptAll(), PeerCompassScript(), PeerCharFightScript(),
-                             PeerSkillDemoScript(), DemoCaptureOfferScript(), DemoAttribScript(), DemoGuildScript()};
+                             PeerSkillDemoScript(), DemoCaptureOfferScript(), DemoAttribScript(), DemoGuildScript(),
+                             DemoWeaponScript()};
             PeerSkillAnswerDemoUses(game);
             PeerSkillOfferAnswer(game, PEER_CHAR_AGENT, DemoBar());
             // Why: each entry plays the inventory afresh, so the answers' model starts again from it.
@@ -460,6 +470,8 @@ int main(int argc, char** argv) {
     PeerCreateAnswersInstall(game);
     // The attributes window's raises and lowerings are granted as the character's points allow.
     PeerAttribAnswersInstall(game);
+    // The weapon bar's switches are granted for every set.
+    PeerWeaponAnswersInstall(game);
     // A template put on the character or a hero is told back as its new build; the PvP pieces asked for are
     // kept and told as the equipment record.
     PeerTemplateAnswersInstall(game);

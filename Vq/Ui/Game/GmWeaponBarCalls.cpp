@@ -2,6 +2,7 @@
 // modules.
 #include "Vq/Ui/Game/GmWeaponBarLocal.h"
 
+#include "Base/Rtl/Prop.h"
 #include "Engine/Frame/Frame.h"
 #include "Vq/Char/Cli/CharCli.h"
 #include "Vq/Char/Cli/CharCliRequest.h"
@@ -13,16 +14,24 @@
 
 namespace {
 
+// Why the slots are asked first: the bar stands in the game view, which can exist before the item and
+// character modules' states (the shell's screens, their tests); it then shows empty sets and sends nothing.
+bool GmWbInventory() {
+    return PropGetSlot(PROP_SLOT_ITEM) && ItemCliHasInventory();
+}
+bool GmWbCharacters() {
+    return PropGetSlot(PROP_SLOT_CHAR) != nullptr;
+}
 bool GmWbDetailed(uint32_t item) {
-    return item && ItemCliValidate(item) && ItemCliHasDetails(item);
+    return item && PropGetSlot(PROP_SLOT_ITEM) && ItemCliValidate(item) && ItemCliHasDetails(item);
 }
 
 uint32_t GmWbActiveSet() {
-    return ItemCliHasInventory() ? ItemCliGetCurrentSet() : 0;
+    return GmWbInventory() ? ItemCliGetCurrentSet() : 0;
 }
 void GmWbWeaponSet(uint32_t set, uint32_t pair[2]) {
     pair[0] = pair[1] = 0;
-    if (ItemCliHasInventory() && set < ITEM_PLAYER_EQUIP_SETS) ItemCliGetEquipSet(set, pair);
+    if (GmWbInventory() && set < ITEM_PLAYER_EQUIP_SETS) ItemCliGetEquipSet(set, pair);
 }
 bool GmWbEquippable(uint32_t item) {
     return GmWbDetailed(item) && ItemCliIsEquippable(item);
@@ -35,19 +44,19 @@ bool GmWbPrefFlag(uint32_t pref) {
     return GmCallsGet().prefFlag(pref) != 0;
 }
 void GmWbSwitchSet(uint32_t set) {
-    CharCliWeaponSetSelect((uint8_t)set);
+    if (GmWbCharacters()) CharCliWeaponSetSelect((uint8_t)set);
 }
 void GmWbCallSet(uint32_t agent, uint32_t primary, uint32_t secondary) {
-    CharCliWeaponBarCommand(agent, primary, secondary);
+    if (GmWbCharacters()) CharCliWeaponBarCommand(agent, primary, secondary);
 }
 uint32_t GmWbControlled() {
-    return CharCliAgentGetControlled();
+    return GmWbCharacters() ? CharCliAgentGetControlled() : 0;
 }
 uint32_t GmWbBundle(uint32_t agent) {
-    return agent ? CharCliAgentGetBundle(agent) : 0;
+    return agent && GmWbCharacters() ? CharCliAgentGetBundle(agent) : 0;
 }
 void GmWbDropBundle() {
-    CharCliDropBundle();
+    if (GmWbCharacters()) CharCliDropBundle();
 }
 bool GmWbKey148() {
     return GmIsKeyAction148Held();
@@ -56,7 +65,7 @@ bool GmWbGamepad() {
     return FrameIsGamepadActive() != 0;
 }
 HGrTexture GmWbItemTexture(uint32_t item) {
-    return item && ItemCliValidate(item) ? UiIconGetItem(item) : nullptr;
+    return item && PropGetSlot(PROP_SLOT_ITEM) && ItemCliValidate(item) ? UiIconGetItem(item) : nullptr;
 }
 
 GmWeaponBarCalls s_weaponBarCalls = GmWeaponBarDefaultCalls();

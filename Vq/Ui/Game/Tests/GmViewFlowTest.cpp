@@ -131,6 +131,9 @@ protected:
             m_frames = true;
             FrameComputeRootSize(GM_VIEW_FLOW_WIDTH, GM_VIEW_FLOW_HEIGHT, 1.0f);
             m_view = FrameCreate(0, FRAME_STYLE_FILL_PARENT, 6, GmViewProc, 0, nullptr);
+            // The weapon bar where the view's form puts it (the form file is not loaded here): left as it is, it
+            // would fill the view and cover the world this test looks at.
+            if (const uint32_t bar = FrameGetChild(m_view, GM_HUD_WEAPON_BAR)) FrameSetRect(bar, {20, 40}, {240, 60});
         });
         ASSERT_NE(m_view, 0u);
     }

@@ -1,0 +1,216 @@
+// GmWeaponBarFlowTest.cpp: the weapon bar in the game view against the game peer over loopback, drawn by the
+// GL ES 3 back end without a window (the frames alone): the peer plays the inventory and four weapon sets,
+// a set key switches to set 1 (50, answered with 328) and the bar settles on it. The same state is then set
+// through the item module alone (the records the peer played and its answer to the very request the client
+// sent, handed to the client's own handlers) under a new bar in the same place: it draws the same.
+#include "Vq/Ui/Game/Tests/GmFlowFixture.h"
+#include "Vq/Ui/Game/Tests/GmFlowGl.h"
+
+#include "Engine/Frame/FrameLocal.h"
+#include "Engine/Gr/Gles3/Tests/GlHeadless.h"
+#include "Net/Msg/Msg.h"
+#include "Net/Peers/PeerFile.h"
+#include "Net/Peers/PeerItemScript.h"
+#include "Net/Peers/PeerWeapon.h"
+#include "Tools/Pack/Pack.h"
+#include "Vq/Item/Cli/ItCliMsg.h"
+#include "Vq/Item/Cli/ItemCli.h"
+#include "Vq/Item/Cli/ItemCliInv.h"
+#include "Vq/Ui/Game/GmHud.h"
+#include "Vq/Ui/Game/GmView.h"
+#include "Vq/Ui/Game/GmViewKeys.h"
+#include "Vq/Ui/Game/GmWeaponBar.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr unsigned WB_FLOW_WIDTH = 800, WB_FLOW_HEIGHT = 800;
+constexpr uint32_t WB_FLOW_MS = 50;
+constexpr float WB_FLOW_STEP = WB_FLOW_MS / 1000.0f;
+constexpr uint32_t WB_FLOW_LIMIT_MS = 3000;
+constexpr uint32_t WB_FLOW_KEY_SET_FIRST = 129; // the control key of set 0; the others follow
+constexpr uint32_t WB_FLOW_SET = 1;
+const MathVec2 WB_FLOW_BAR_AT = {540, 110}, WB_FLOW_BAR_SIZE = {240, 60}; // clear of the other HUD frames
+
+class GmWeaponBarFlowTest : public GmFlowTest {
+protected:
+    void SetUp() override {
+        GmFlowTest::SetUp();
+        if (HasFatalFailure()) return;
+        m_gl = std::make_unique<GlHeadless>();
+        ASSERT_TRUE(m_gl->Open(WB_FLOW_WIDTH, WB_FLOW_HEIGHT));
+    }
+    void TearDown() override {
+        if (m_frames) {
+            OnGameThread([&] {
+                if (m_view) FrameDestroy(m_view);
+                FrameSystemShutdown();
+            });
+        }
+        GmFlowTest::TearDown();
+        GmFlowCloseGl(m_gl);
+    }
+
+    // The game view over the GL ES 3 device with the start-up content a log-in brings.
+    void MakeView() {
+        OnGameThread([&] {
+            unsigned count = 0;
+            const PeerContentFile* files = PeerStartupFiles(&count);
+            for (unsigned i = 0; i < count; ++i)
+                PackWriteArchiveFile(nullptr, files[i].baseId,
+                                     std::vector<uint8_t>(files[i].data, files[i].data + files[i].bytes));
+            FrameSystemInit(m_gl->Device());
+            m_frames = true;
+            FrameComputeRootSize(WB_FLOW_WIDTH, WB_FLOW_HEIGHT, 1.0f);
+            m_view = FrameCreate(0, FRAME_STYLE_FILL_PARENT, 6, GmViewProc, 0, nullptr);
+        });
+        ASSERT_NE(m_view, 0u);
+    }
+    void Step() {
+        OnGameThread([] { AgentUpdate(WB_FLOW_MS); });
+        m_ms += WB_FLOW_MS;
+        PeerGameScriptRun(m_game, GM_FLOW_START_MS + m_ms);
+        Pump(1, WB_FLOW_MS);
+        OnGameThread([] { GmFlowToolkitFrame(WB_FLOW_STEP); });
+    }
+    bool StepUntil(const std::function<bool()>& done) {
+        for (uint32_t t = 0; t <= WB_FLOW_LIMIT_MS; t += WB_FLOW_MS) {
+            bool held = false;
+            OnGameThread([&] { held = done(); });
+            if (held) return true;
+            Step();
+        }
+        return false;
+    }
+    uint32_t Bar() { return FrameGetChild(m_view, GM_HUD_WEAPON_BAR); }
+    // The bar's active and pending sets (the game thread).
+    std::pair<int32_t, int32_t> BarState() {
+        int32_t words[2] = {-9, -9};
+        if (const uint32_t bar = Bar()) FrameSendMsg(bar, GM_WEAPON_BAR_MSG_GET_STATE, 0, words);
+        return {words[0], words[1]};
+    }
+    bool Fading() {
+        bool fading = false;
+        for (uint32_t set = 0; set < GM_WEAPON_BAR_SETS; ++set)
+            if (const uint32_t slot = FrameGetChild(Bar(), GmWeaponBarSlotCode(set))) {
+                GmWeaponSlotState state = {};
+                FrameSendMsg(slot, GM_WEAPON_SLOT_MSG_GET_STATE, 0, &state);
+                fading |= state.fading;
+            }
+        return fading;
+    }
+    // The frames drawn without the world behind them, and where the bar is.
+    GlPicture Render() {
+        GlPicture picture;
+        OnGameThread([&] {
+            FrameEnableRender3D(m_view, 0);
+            picture = GmFlowRender(*m_gl, 0xFF000000);
+            FrameEnableRender3D(m_view, 1);
+            FrameGetGeometry(Bar(), &m_barAt, &m_barSize, nullptr, nullptr);
+        });
+        return picture;
+    }
+    void Feed(const std::vector<PeerGameStep>& steps) {
+        OnGameThread([&] {
+            unsigned maxBytes = 0;
+            MsgChannel* channel = MsgChannelAcquire(MSG_CHANNEL_GAME, nullptr, &maxBytes);
+            ASSERT_NE(channel, nullptr);
+            for (const PeerGameStep& step : steps) {
+                ASSERT_GE(step.record.size(), 4u);
+                uint32_t id = 0;
+                memcpy(&id, step.record.data(), 4);
+                const MsgRecvDesc* row = MsgChannelGetRecvMsg(channel, id);
+                EXPECT_NE(row, nullptr) << "message " << id;
+                if (!row) continue;
+                std::vector<uint32_t> record((std::max<size_t>(maxBytes, step.record.size()) + 3) / 4, 0);
+                memcpy(record.data(), step.record.data(), step.record.size());
+                row->dispatch(record.data(), nullptr);
+            }
+            MsgChannelRelease(channel);
+        });
+    }
+    static unsigned Differing(const GlPicture& a, const GlPicture& b) {
+        if (a.width != b.width || a.height != b.height) return a.width * a.height + 1;
+        unsigned count = 0;
+        for (unsigned y = 0; y < a.height; ++y)
+            for (unsigned x = 0; x < a.width; ++x) count += memcmp(a.At(x, y), b.At(x, y), 3) != 0;
+        return count;
+    }
+
+    std::unique_ptr<GlHeadless> m_gl;
+    bool m_frames = false;
+    uint32_t m_view = 0;
+    MathVec2 m_barAt = {}, m_barSize = {};
+};
+
+TEST_F(GmWeaponBarFlowTest, ASwitchByKeyAgainstThePeerDrawsAsTheSameSetFedToTheItemModule) {
+    ItemMsgRegister();
+    ASSERT_NO_FATAL_FAILURE(Enter());
+    const uint32_t pairs[PEER_WEAPON_SETS][2] = {
+        {PEER_ITEM_WEAPON, PEER_ITEM_OFFHAND}, {PEER_ITEM_WEAPON, 0}, {}, {0, PEER_ITEM_OFFHAND}};
+    std::vector<PeerGameStep> played = PeerItemScript(PEER_ITEM_PHASE_SETUP);
+    const std::vector<PeerGameStep> sets = PeerWeaponSeed(pairs, 0, 0);
+    played.insert(played.end(), sets.begin(), sets.end());
+    ASSERT_NO_FATAL_FAILURE(MakeView());
+    ASSERT_TRUE(PeerGameScriptStart(m_game, played, GM_FLOW_START_MS + m_ms));
+    PeerWeaponAnswersInstall(m_game);
+    ASSERT_TRUE(StepUntil([] {
+        uint32_t pair[2] = {};
+        return ItemCliHasInventory() && ItemCliGetCurrentSet() == 0 && ItemCliGetEquipSet(3, pair) == 0 &&
+               pair[1] == PEER_ITEM_OFFHAND;
+    }));
+    // Where the view's form puts it (this run loads no form file).
+    OnGameThread([&] { FrameSetRect(Bar(), WB_FLOW_BAR_AT, WB_FLOW_BAR_SIZE); });
+    ASSERT_TRUE(StepUntil([&] { return Bar() && !Fading(); }));
+    const GlPicture before = Render();
+    ASSERT_GT(m_barSize.x, 0.0f) << "the bar has its place in the view";
+    ASSERT_GT(m_barSize.y, 0.0f);
+
+    OnGameThread([&] {
+        const FrameMsgKey press = {WB_FLOW_KEY_SET_FIRST + WB_FLOW_SET, 0, 0};
+        GmViewKeyDown(m_view, &press);
+    });
+    ASSERT_TRUE(StepUntil([&] { return Count(CHAR_CLI_WEAPON_SET_SELECT) > 0; })) << "the switch";
+    const std::string heard = PeerGameLast(m_game, CHAR_CLI_WEAPON_SET_SELECT);
+    ASSERT_EQ(heard.size(), 8u);
+    uint32_t set = 0;
+    memcpy(&set, heard.data() + 4, 4);
+    EXPECT_EQ(set, WB_FLOW_SET);
+    ASSERT_TRUE(StepUntil([&] {
+        return ItemCliGetCurrentSet() == WB_FLOW_SET && BarState() == std::make_pair((int32_t)WB_FLOW_SET, -1) &&
+               !Fading();
+    }));
+    const GlPicture fromPeer = Render();
+    EXPECT_GT(Differing(before, fromPeer), 0u) << "the highlight moved";
+
+    // Again, the item module fed by the test, under a new bar in the old one's place.
+    const MathVec2 at = m_barAt, size = m_barSize;
+    OnGameThread([&] {
+        FrameDestroy(Bar());
+        ItemCliReset();
+    });
+    Feed(played);
+    Feed(PeerWeaponAnswer(heard));
+    OnGameThread([&] {
+        EXPECT_EQ(ItemCliGetCurrentSet(), WB_FLOW_SET);
+        const uint32_t bar = FrameCreate(m_view, 0, GM_HUD_WEAPON_BAR, GmWeaponBarProc, 0, u"WeaponBar");
+        FrameSetRect(bar, at, size);
+    });
+    ASSERT_TRUE(StepUntil([&] { return BarState() == std::make_pair((int32_t)WB_FLOW_SET, -1) && !Fading(); }));
+    Step();
+    const GlPicture direct = Render();
+    EXPECT_EQ(Differing(fromPeer, direct), 0u);
+    if (HasFailure()) {
+        before.SavePng("GmWeaponBarFlow-before");
+        fromPeer.SavePng("GmWeaponBarFlow-peer");
+        direct.SavePng("GmWeaponBarFlow-direct");
+    }
+}
+
+} // namespace
