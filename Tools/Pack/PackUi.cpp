@@ -406,6 +406,18 @@ std::string PackUiFormText() {
            "Slot4 = 172, 4, 52, 64, LT\n"
            "Slot5 = 228, 4, 52, 64, LT\n"
            "Trash = 288, 20, 32, 32, LT\n"
+           // The equipment-set options: the explanation over the four check boxes.
+           "[Inventory-EquipSet]\n"
+           "DefSize = 220, 148\n"
+           "Text = 8, 8, 204, 36, LRT\n"
+           "CheckF1 = 8, 48, 204, 22, LRT\n"
+           "CheckF2 = 8, 72, 204, 22, LRT\n"
+           "CheckF3 = 8, 96, 204, 22, LRT\n"
+           "CheckF4 = 8, 120, 204, 22, LRT\n"
+           // The auxiliary bag: the item places fill it from the top in rows of four, Accept All at the bottom.
+           "[Inventory-Aux]\n"
+           "DefSize = 164, 140\n"
+           "AcceptAll = 20, 104, 124, 28, B\n"
            // A row of the attribute list: the name at the left, the level and the two point buttons at the right.
            "[Attributes-ListItem]\n"
            "DefSize = 260, 34\n"

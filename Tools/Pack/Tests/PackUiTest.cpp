@@ -292,6 +292,7 @@ TEST_F(PackUiTextTest, TheFormFileHoldsTheScreenFormWithItsDesignSize) {
         u"SCREEN",    u"UiRoot",     u"UiPregame",         u"UiCharSelect", u"ActFrLogin",
         u"Motd",      u"ActDlgEula", u"ActCtlChangeEmail", u"ActDlgLogin",  u"ActCtlLogin",
         u"GmView",    u"GuildInviteEdit", u"GuildInviteEdit-NoGold", u"Inventory-Equipment", u"GmView-Dye", u"Inventory-Bags",
+        u"Inventory-EquipSet", u"Inventory-Aux",
         u"Attributes-ListItem", u"GmView-Vendor", u"VnBuy", u"VnBuy-Item", u"VnBuy-Item-Detail",
         u"VnQuantity", u"VnSell", u"VnSell-Item", u"VnSell-Item-Detail", u"VnPlayerInventory", u"VnLearnSkill",
         u"GmView-Vendor-Big", u"VnTradeBuy", u"VnTradeBuy-Item", u"VnTradeBuy-Item-Detail", u"VnTradeSell",
