@@ -309,6 +309,8 @@ public:
             LogMsg(LOG_ERROR, "GmHairStyle: no playing character with a profession; nothing to change");
             m_word = 0;
             m_profession = 0;
+        } else {
+            m_valid = true;
         }
         const GmHairStyleValues now = Current();
         m_height = now.height;
@@ -363,7 +365,8 @@ public:
             }
             return;
         case GM_HAIR_CHILD_CONFIRM:
-            if (n.notifyId == DLG_MSG_RESULT_YES) {
+            // Why: without the character's own word a sent word would overwrite its profession and chapter.
+            if (n.notifyId == DLG_MSG_RESULT_YES && m_valid) {
                 HairCalls().sendStyle(GmHairStyleBuildWord(m_word, Chosen(), m_swap));
                 HairCalls().playSound(GM_HAIR_SOUND_APPLIED);
                 FrameDestroy(frameId);
@@ -384,6 +387,7 @@ private:
     uint32_t m_highest[4] = {};
     uint32_t m_height = 8;
     bool m_swap = false;
+    bool m_valid = false; // the playing character's word and profession were read
     uint32_t m_word = 0, m_profession = 0;
 
     void Button(uint32_t code, uint32_t text, const wchar* name, uint32_t style) {
@@ -469,7 +473,8 @@ private:
         const GmHairStyleValues now = Current();
         const bool changed = m_swap || m_values[0] != now.hairStyle || m_values[1] != now.hairColor ||
                              m_values[2] != now.face || m_values[3] != now.skinColor || m_height != now.height;
-        if (const uint32_t apply = FrameGetChild(frameId, GM_HAIR_CHILD_APPLY)) FrameEnable(apply, changed ? 1 : 0);
+        if (const uint32_t apply = FrameGetChild(frameId, GM_HAIR_CHILD_APPLY))
+            FrameEnable(apply, changed && m_valid ? 1 : 0);
     }
     void Confirm() {
         if (const uint32_t old = FrameGetChild(frameId, GM_HAIR_CHILD_CONFIRM)) FrameDestroy(old);

@@ -268,3 +268,22 @@ TEST_F(GmHairStyleTest, TheConfirmedWordGoesOutAsItsBytes) {
     EXPECT_EQ(capture.Sent(), MsgTestHex("55 00 21 0C 31 00"));
     capture.Close();
 }
+
+TEST_F(GmHairStyleTest, WithoutTheCharactersProfessionNothingCanBeSent) {
+    // A word whose profession the window cannot use (none, or past the last) would overwrite the character's
+    // profession and chapter: the window opens, Apply stays disabled and a confirmation sends nothing.
+    for (uint32_t profession : {0u, 11u}) {
+        SCOPED_TRACE(profession);
+        m_world.profession = profession;
+        Open();
+        Click(GM_HAIR_CHILD_GENDER);
+        EXPECT_FALSE(State().applyEnabled);
+        InContext([&] {
+            const uint32_t confirm = FrameCreate(m_window, 0, GM_HAIR_CHILD_CONFIRM, nullptr, 0, nullptr);
+            FrameNotify(confirm, DLG_MSG_RESULT_YES, 0, 0);
+        });
+        EXPECT_TRUE(m_world.sent.empty());
+        InContext([&] { FrameDestroy(m_window); });
+        m_window = 0;
+    }
+}
