@@ -56,6 +56,33 @@ ConstSkillData PackSkillRow(const PackSkillFigures& figures) {
     return row;
 }
 
+// The attributes the local run's character raises, by the profession each belongs to: its primary's (1) first,
+// the first of them that profession's primary attribute, then its secondary's (2) and those of the third
+// profession it may take as secondary (3).
+constexpr uint32_t PACK_SKILL_ATTRIB_PROFESSIONS[PACK_SKILL_ATTRIBS] = {1, 1, 2, 2, 3, 3};
+
+// Gives the fixture's attributes their professions in the attributes chunk of riff.
+void PackSkillAttribRows(HRiff riff) {
+    const ConstTable& attributes = ConstSkillTables().tables[3];
+    unsigned bytes = 0;
+    const void* placeholder = RiffChunkLock(riff, attributes.chunkId, &bytes);
+    const bool placeholderRows = placeholder && bytes == 4 + attributes.count * attributes.recordBytes;
+    ASSERT(placeholderRows);
+    TArray<uint8_t> rows;
+    rows.Add((const uint8_t*)placeholder, bytes);
+    RiffChunkUnlock(riff, attributes.chunkId);
+    for (uint32_t attribute = 0; attribute < PACK_SKILL_ATTRIBS; ++attribute) {
+        // Each row: profession, id, name, description, primary.
+        uint8_t* row = rows.Ptr() + 4 + attribute * attributes.recordBytes;
+        const uint32_t primary = attribute == 0 ? 1 : 0;
+        memcpy(row, &PACK_SKILL_ATTRIB_PROFESSIONS[attribute], 4);
+        memcpy(row + 16, &primary, 4);
+    }
+    TArray<uint8_t>* chunk = RiffChunkWriteLock(riff, attributes.chunkId);
+    chunk->Add(rows.Ptr(), rows.Count());
+    RiffChunkWriteUnlock(riff, attributes.chunkId);
+}
+
 } // namespace
 
 void PackSkillRows(HRiff riff) {
@@ -78,4 +105,5 @@ void PackSkillRows(HRiff riff) {
     TArray<uint8_t>* chunk = RiffChunkWriteLock(riff, skills.chunkId);
     chunk->Add(rows.Ptr(), rows.Count());
     RiffChunkWriteUnlock(riff, skills.chunkId);
+    PackSkillAttribRows(riff);
 }

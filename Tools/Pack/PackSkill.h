@@ -2,7 +2,8 @@
 // can be used: the named fixture skills (CONST_SKILL_FIXTURE_FIRST on) keep their chapter, profession, flags
 // and names and gain a type, a target, an energy cost, an activation, a recharge and a duration; the second
 // of them is kept up with an energy upkeep; skills 1912 (the mission's own effect) and 2854 (a spell on a
-// foe) get full rows too.
+// foe) get full rows too. Attributes 0 to 5 belong to professions 1, 1, 2, 2, 3 and 3 (attribute 0
+// profession 1's primary attribute), so that the local run's character (primary 1, secondary 2) may raise them.
 #pragma once
 
 #include "Base/Services/Riff.h"
@@ -11,7 +12,8 @@
 
 constexpr uint32_t PACK_SKILL_MISSION = 1912, PACK_SKILL_SPELL = 2854;
 constexpr uint32_t PACK_SKILL_UPKEEP = 3381; // the fixture skill kept up with an energy upkeep
+constexpr uint32_t PACK_SKILL_ATTRIBS = 6;    // the attributes given a profession
 
-// Patches the skills chunk of riff (an image being written, its skill rows the placeholder's) with the
-// fixture's figures.
+// Patches the skills and attributes chunks of riff (an image being written, their rows the placeholder's) with
+// the fixture's figures.
 void PackSkillRows(HRiff riff);

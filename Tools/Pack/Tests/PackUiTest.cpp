@@ -166,6 +166,30 @@ TEST(PackUi, TheFixtureSkillsGainTheirFiguresAndKeepTheirNames) {
     ASSERT_TRUE(ConstLoadTables(placeholder.Count(), placeholder.Ptr()));
 }
 
+// The local run's character (primary 1, secondary 2) raises only its professions' attributes: the fixture's
+// first attributes belong to professions 1, 2 and 3 (the first its primary's own, which a secondary lacks),
+// every other attribute keeps its placeholder row.
+TEST(PackUi, TheFixtureAttributesBelongToTheLocalCharactersProfessions) {
+    TArray<uint8_t> placeholder, image;
+    ConstImageWritePlaceholder(&placeholder);
+    PackUiConstImage(&image);
+    ASSERT_TRUE(ConstLoadTables(image.Count(), image.Ptr()));
+    const unsigned professions[PACK_SKILL_ATTRIBS] = {1, 1, 2, 2, 3, 3};
+    for (unsigned attribute = 0; attribute < CONST_ATTRIBS; ++attribute) {
+        SCOPED_TRACE(attribute);
+        EXPECT_EQ(ConstAttribGetProfession(attribute), attribute < PACK_SKILL_ATTRIBS ? professions[attribute] : 0u);
+        EXPECT_EQ(ConstAttribIsPrimary(attribute), attribute == 0 ? 1u : 0u);
+        EXPECT_EQ(ConstAttribGetNameText(attribute), CONST_NO_TEXT);
+    }
+    unsigned cursor = 0;
+    std::set<unsigned> secondary;
+    for (unsigned attribute; (attribute = ConstAttribEnumProfession(2, &cursor)) < CONST_ATTRIBS;)
+        secondary.insert(attribute);
+    EXPECT_EQ(secondary, (std::set<unsigned>{2, 3}));
+
+    ASSERT_TRUE(ConstLoadTables(placeholder.Count(), placeholder.Ptr()));
+}
+
 // A glyph file made for another cell or range than the row's would draw cut or shifted glyphs, or be refused.
 TEST(PackUi, EveryGlyphFileARowNamesHasTheRowsCellAndTheRangesCharacters) {
     const ConstFontRange* ranges = ConstFontGetRanges();
