@@ -78,6 +78,9 @@ int StylistFuzzOneInput(const uint8_t* data, size_t size) {
     calls.hairStyleCount = [](unsigned, unsigned sex) { return s_counts[0] ? s_counts[0] + sex : 0; };
     calls.hairColorCount = [](unsigned) { return s_counts[1]; };
     calls.skinColorCount = [](unsigned) { return s_counts[3]; };
+    calls.equipped = [](uint32_t slot) { return 500 + slot; };
+    calls.displayFlags = [] { return s_word; };
+    calls.typeEquipSlot = [](uint32_t type) { return type % 10; };
     calls.sendStyle = [](uint32_t word) { s_sent.push_back(word); };
     calls.playSound = [](uint32_t) {};
     calls.random = []() -> uint32_t {

@@ -5,6 +5,7 @@
 #include "Vq/Ui/Controls/UiCtlDlg.h"
 #include "Vq/Ui/Controls/UiCtlSkin.h"
 #include "Vq/Ui/Game/GmDoll.h"
+#include "Vq/Ui/Game/GmDyeLocal.h"
 #include "Vq/Ui/UiArt.h"
 #include "Vq/Ui/UiCtlHandler.h"
 #include "Vq/Ui/UiServices.h"
@@ -36,6 +37,8 @@ enum : unsigned {
     GM_HAIR_FIELD_SKIN = 7,
 };
 constexpr unsigned GM_HAIR_CHAPTER_SETS = 3;
+constexpr uint32_t GM_HAIR_EQUIP_SLOTS = 9;
+constexpr uint32_t GM_HAIR_TYPE_HELM = 45, GM_HAIR_TYPE_HEADGEAR = 16;
 constexpr uint32_t GM_HAIR_HEIGHT_HIGHEST = 15;
 constexpr uint32_t GM_HAIR_SOUND_APPLIED = 144759;
 constexpr uint32_t GM_HAIR_CONFIRM_STYLE = 0x254000;
@@ -248,9 +251,21 @@ public:
     }
 
 private:
+    // The character's equipment on the doll: slots 7 and 8 as the display flags show them, the head items
+    // only with show helm.
     void Refresh() {
+        const GmHairStyleCalls& calls = HairCalls();
+        const uint32_t display = calls.displayFlags();
+        const uint32_t helmSlots[2] = {calls.typeEquipSlot(GM_HAIR_TYPE_HELM), calls.typeEquipSlot(GM_HAIR_TYPE_HEADGEAR)};
+        for (uint32_t slot = 0; slot < GM_HAIR_EQUIP_SLOTS; ++slot) {
+            uint32_t item = calls.equipped(slot);
+            if ((slot == 7 && !(display & 0x20)) || (slot == 8 && !(display & 0x80))) item = 0;
+            if (!m_helm && (slot == helmSlots[0] || slot == helmSlots[1])) item = 0;
+            const GmDollSlot record = {item, slot, 0};
+            FrameSendMsg(frameId, DOLL_MSG_SLOT, (uintptr_t)&record, nullptr);
+        }
         uint32_t word = 0, profession = 0;
-        if (!HairCalls().current(&word, &profession)) return;
+        if (!calls.current(&word, &profession)) return;
         const uint32_t look = GmHairStyleBuildWord(word, m_values, m_swap);
         FrameSendMsg(frameId, DOLL_MSG_APPEARANCE, (uintptr_t)&look, nullptr);
     }
@@ -493,6 +508,10 @@ GmHairStyleCalls GmHairStyleDefaultCalls() {
     calls.hairStyleCount = [](unsigned profession, unsigned sex) { return ConstCharGetModelPartChoices(sex, profession); };
     calls.hairColorCount = ConstCharGetHairColorChoices;
     calls.skinColorCount = ConstCharGetSkinColorChoices;
+    const GmDyeCalls dye = GmDyeDefaultCalls();
+    calls.equipped = dye.equipped;
+    calls.displayFlags = dye.displayFlags;
+    calls.typeEquipSlot = dye.typeEquipSlot;
     calls.sendStyle = CharCliHairStyle;
     calls.playSound = [](uint32_t fileId) { UiPlaySound(UiArtPath(fileId).text, 0); };
     calls.random = RandomUnsigned;

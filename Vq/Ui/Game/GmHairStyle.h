@@ -62,6 +62,11 @@ struct GmHairStyleCalls {
     unsigned (*hairStyleCount)(unsigned profession, unsigned sex);
     unsigned (*hairColorCount)(unsigned profession);
     unsigned (*skinColorCount)(unsigned profession);
+    // The playing character's equipment: the item it wears in slot (below 9; 0 none), the display flags, and
+    // the equipment slot of an item type (9: none).
+    uint32_t (*equipped)(uint32_t slot);
+    uint32_t (*displayFlags)();
+    uint32_t (*typeEquipSlot)(uint32_t type);
     void (*sendStyle)(uint32_t word); // game message 85
     void (*playSound)(uint32_t fileId);
     uint32_t (*random)();

@@ -8,6 +8,7 @@
 #include "Engine/Controls/DlgMsg.h"
 #include "Engine/Frame/Tests/FrameTestHarness.h"
 #include "Vq/Char/CharData.h"
+#include "Vq/Ui/Game/GmDoll.h"
 #include "Vq/Ui/Game/Tests/GmCharSendCapture.h"
 
 #include <gtest/gtest.h>
@@ -24,8 +25,19 @@ struct HairWorld {
     unsigned faces[2][3] = {{2, 3, 1}, {1, 1, 1}}; // per sex, per chapter set
     std::deque<uint32_t> draws;
     std::vector<uint32_t> sent, sounds;
+    uint32_t displayFlags = 0x20;
+    uint32_t dollSlots[9] = {}; // what the preview doll was last given in each equipment slot (+1; 0 never)
 };
 HairWorld* s_hair;
+
+// On top of the preview doll: notes each equipment slot it is given.
+int32_t HairDollRecorder(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    if (hdr->msgId == DOLL_MSG_SLOT && msg && s_hair) {
+        const GmDollSlot& slot = *(const GmDollSlot*)msg;
+        if (slot.slot < 9) s_hair->dollSlots[slot.slot] = slot.item + 1;
+    }
+    return FrameCallBaseProc(hdr, msg, result);
+}
 
 uint32_t HairWord(uint32_t face, uint32_t color, uint32_t style, uint32_t profession, int32_t height, uint32_t sex,
                   uint32_t skin) {
@@ -57,6 +69,9 @@ protected:
         m_calls.hairStyleCount = [](unsigned, unsigned sex) { return s_hair->styles[sex & 1]; };
         m_calls.hairColorCount = [](unsigned) { return s_hair->colors; };
         m_calls.skinColorCount = [](unsigned) { return s_hair->skins; };
+        m_calls.equipped = [](uint32_t slot) { return 100 + slot; };
+        m_calls.displayFlags = [] { return s_hair->displayFlags; };
+        m_calls.typeEquipSlot = [](uint32_t type) -> uint32_t { return type == 45 ? 1 : type == 16 ? 9 : 9; };
         m_calls.sendStyle = [](uint32_t word) { s_hair->sent.push_back(word); };
         m_calls.playSound = [](uint32_t file) { s_hair->sounds.push_back(file); };
         m_calls.random = []() -> uint32_t {
@@ -286,4 +301,19 @@ TEST_F(GmHairStyleTest, WithoutTheCharactersProfessionNothingCanBeSent) {
         InContext([&] { FrameDestroy(m_window); });
         m_window = 0;
     }
+}
+
+TEST_F(GmHairStyleTest, ThePreviewWearsTheEquipmentShownAndTheHeadOnlyWhenAsked) {
+    Open();
+    InContext([&] { FrameAddClass(FrameGetChild(m_window, GM_HAIR_CHILD_PREVIEW), HairDollRecorder, 0); });
+    Choose(GM_HAIR_CHILD_FACE_LIST, 1); // a refresh
+    // Slot 7 shown by flag 0x20, slot 8 hidden without 0x80, the head slot (type 45's slot 1) empty.
+    EXPECT_EQ(m_world.dollSlots[0], 101u);
+    EXPECT_EQ(m_world.dollSlots[1], 1u);
+    EXPECT_EQ(m_world.dollSlots[7], 108u);
+    EXPECT_EQ(m_world.dollSlots[8], 1u);
+    Click(GM_HAIR_CHILD_HELM);
+    EXPECT_EQ(m_world.dollSlots[1], 102u);
+    Click(GM_HAIR_CHILD_HELM);
+    EXPECT_EQ(m_world.dollSlots[1], 1u);
 }
