@@ -15,6 +15,7 @@
 #include "Base/Os/Win32/Exe/ExeClock.h"
 #include "Base/Services/DnsName.h"
 #include "Net/Peers/PeerAttribAnswers.h"
+#include "Net/Peers/PeerSheet.h"
 #include "Net/Peers/PeerTemplateAnswers.h"
 #include "Net/Peers/PeerCharScript.h"
 #include "Net/Peers/PeerSkillOfferScript.h"
@@ -225,10 +226,39 @@ void DemoVendorInstall(PeerGame* game) {
     s_demoStorageShown = false;
 }
 
-// The character's attributes: four of them at ranks 3, 2, 0 and 1 with 10 of its 30 points unspent (again at
-// each entry).
+// The professions the character may take as secondary: its own secondary and the third profession, so that
+// the deck builder's drop list offers a choice.
+constexpr uint32_t DEMO_SECONDARY_BITS = 1u << PEER_CHAR_SECONDARY | 1u << 3;
+constexpr uint32_t DEMO_PRIMARY = 1; // the appearance's first profession
+
+// The character's professions, then its attributes: two of its primary's and two of its secondary's (the
+// content's attributes 0 to 3) at ranks 3, 2, 0 and 1 with 10 of its 30 points unspent (again at each entry).
 std::vector<PeerGameStep> DemoAttribScript() {
-    return PeerAttribSeed(PEER_CHAR_AGENT, 10, 30, {{0, 3}, {1, 2}, {2, 0}, {3, 1}});
+    std::vector<PeerGameStep> script = {
+        PeerCharRecord(CHAR_SRV_PROFESSIONS).Word(PEER_CHAR_AGENT).Word(DEMO_PRIMARY).Word(PEER_CHAR_SECONDARY).Word(0).Step(0),
+        PeerCharRecord(CHAR_SRV_PROFESSION_VALUE).Word(PEER_CHAR_AGENT).Word(DEMO_SECONDARY_BITS).Step(0)};
+    const std::vector<PeerGameStep> attributes =
+        PeerAttribSeed(PEER_CHAR_AGENT, 10, 30, {{0, 3}, {1, 2}, {2, 0}, {3, 1}});
+    script.insert(script.end(), attributes.begin(), attributes.end());
+    return script;
+}
+
+// The character sheet (again at each entry): its statistics (experience first, 19 of statistic 9, 5 of 14 in
+// statistic 13), the four factions' limits, and a title two tiers along whose rank the window can display.
+std::vector<PeerGameStep> DemoSheetScript() {
+    const uint32_t stats[PEER_SHEET_STATS] = {14000, 0, 120, 40, 2, 0, 0, 0, 0, 19, 0, 0, 0, 5, 14};
+    std::vector<PeerGameStep> script = {PeerSheetStats(stats)};
+    const uint32_t limits[PEER_SHEET_FACTIONS] = {5000, 5000, 10000, 2500};
+    for (uint32_t faction = 0; faction < PEER_SHEET_FACTIONS; ++faction)
+        script.push_back(PeerSheetFactionLimit(faction, limits[faction]));
+    // Each tier's name is text 2729 ("%str1%") with the name as its literal; the title has no caption or
+    // tooltip template of its own, so its bar shows the plain points.
+    const auto named = [](const std::u16string& name) { return u"\u0BA9\u0107" + name + u"\u0001"; };
+    script.push_back(PeerSheetTier(2, 0, 2, named(u"Hero")));
+    script.push_back(PeerSheetTier(3, 0, 3, named(u"Sage")));
+    // flags, points, tier, tier threshold, badges, next tier, next threshold, lowest displayable tier
+    script.push_back(PeerSheetTitleRecord({1, {0, 340, 2, 300, 0, 3, 600, 1, 0}, u"", u""}));
+    return script;
 }
 
 // The four weapon sets (again at each entry): the weapon alone in set 0, with the off-hand item in set 1 (the
@@ -285,7 +315,8 @@ void PlayCharScripts(PeerGame* game) {
         s_awaitingManifestDone = false;
         if (!s_observing && PeerGameConnected(game) && PeerGameScriptStart(game, PeerCharEntryScript(), now)) {
             s_scriptsNext = {PeerCompanyScript(), PeerItemScriptAll(), PeerCompassScript(), PeerCharFightScript(),
-                             PeerSkillDemoScript(), DemoCaptureOfferScript(), DemoAttribScript(), DemoGuildScript(),
+                             PeerSkillDemoScript(), DemoCaptureOfferScript(), DemoAttribScript(), DemoSheetScript(),
+                             DemoGuildScript(),
                              DemoWeaponScript()};
             PeerSkillAnswerDemoUses(game);
             PeerSkillOfferAnswer(game, PEER_CHAR_AGENT, DemoBar());
@@ -470,6 +501,10 @@ int main(int argc, char** argv) {
     PeerCreateAnswersInstall(game);
     // The attributes window's raises and lowerings are granted as the character's points allow.
     PeerAttribAnswersInstall(game);
+    // The title the window's title page displays is told back as the player's value; a secondary profession
+    // chosen in the deck builder is told back among the ones the character may take.
+    PeerSheetAnswersInstall(game, PEER_CHAR_PLAYER);
+    PeerTemplateSetProfessions(PEER_CHAR_AGENT, DEMO_PRIMARY, DEMO_SECONDARY_BITS);
     // The weapon bar's switches are granted for every set.
     PeerWeaponAnswersInstall(game);
     // A template put on the character or a hero is told back as its new build; the PvP pieces asked for are
