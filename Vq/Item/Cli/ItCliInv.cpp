@@ -671,8 +671,10 @@ void ItemCliOnEquipSpec(uint32_t inventory, unsigned count, const ItemCliEquipSp
 
 // ---- The player's inventory
 
+// Why it asks for the module's state: windows ask this before they read the inventory, and the game view can
+// stand before the item module has any state (the shell's screens, their tests).
 uint32_t ItemCliHasInventory() {
-    return ItInvState()->player ? 1 : 0;
+    return ItCliGetContext() && ItInvState()->player ? 1 : 0;
 }
 
 uint32_t ItemCliGetInventoryId() {

@@ -558,3 +558,9 @@ TEST_F(ItCliInvTest, GoldTakenBelowZeroStaysAtZero) {
 }
 
 } // namespace
+
+// Windows ask before reading the inventory, also while the module has no state at all.
+TEST(ItCliInvNoStateTest, WithoutTheModulesStateThereIsNoInventory) {
+    ASSERT_EQ(ItCliGetContext(), nullptr);
+    EXPECT_EQ(ItemCliHasInventory(), 0u);
+}

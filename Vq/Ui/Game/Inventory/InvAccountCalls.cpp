@@ -19,6 +19,12 @@ uint32_t InvAccountRealBought() {
     return AccountCliGetCounterTotal(INV_ACCOUNT_COUNTER_PAGES);
 }
 
+// Why asked first: the server can open the storage before the item module holds the player's inventory; the
+// window then opens without bags, as for a storage without any.
+uint32_t InvAccountRealStorageBags() {
+    return ItemCliHasInventory() ? ItemCliGetBagKind4Count() : 0;
+}
+
 bool InvAccountRealElement(uint32_t element, uint32_t* flags, uint32_t* place) {
     if (element >= ITEM_ELEMENTS) return false;
     const ConstItemElement* entry = ConstItemGetElement(element);
@@ -38,7 +44,7 @@ InvAccountCalls InvAccountDefaultCalls() {
     // Why: the account's chapters are the ones open to its ordinary characters (base and added).
     calls.chapterMask = MissionCliGetChapterMaskPvm;
     calls.boughtPages = InvAccountRealBought;
-    calls.storageBagCount = ItemCliGetBagKind4Count;
+    calls.storageBagCount = InvAccountRealStorageBags;
     calls.moveGold = ItemCliMoveGold;
     calls.element = InvAccountRealElement;
     calls.itemElement = ItemCliGetProperty592;
