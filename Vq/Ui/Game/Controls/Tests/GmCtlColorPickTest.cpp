@@ -209,6 +209,15 @@ TEST_F(GmCtlColorPickTest, EachSwatchIsTheSwatchBaseAdjustedByItsDecodedColour) 
     EXPECT_EQ(s_pickErrors, 0u);
 }
 
+TEST_F(GmCtlColorPickTest, AGuildColourWiderThanAByteShowsTheSwatchUntinted) {
+    const uint32_t picker = Make({0x1FF, 0x12}, 1, 0, 1, -1);
+    EXPECT_EQ(s_pickErrors, 1u);
+    InContext([&] {
+        const float plain[5] = {0, 1, 0, 1, 1};
+        EXPECT_EQ(ImageTexel(GmCtlColorPickGetImageList(picker), 0, 5, 7), AdjustedBaseTexel(plain));
+    });
+}
+
 TEST_F(GmCtlColorPickTest, ANewSetOfColoursRebuildsTheSwatchesAndTheirSelection) {
     ASSERT_NO_FATAL_FAILURE(LoadDyes());
     const std::vector<uint32_t> first = {0x2, 0x5, 0x3}, second = {0x7, 0x9, 0x4};
