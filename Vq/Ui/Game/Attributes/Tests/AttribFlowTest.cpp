@@ -14,7 +14,8 @@
 #include "Net/Peers/PeerAttribAnswers.h"
 #include "Net/Peers/PeerTemplateAnswers.h"
 #include "Vq/Char/Cli/ChCliEntry.h"
-#include "Base/Services/Riff.h"
+#include "Tools/Pack/PackUi.h"
+#include "Vq/Const/ConstImage.h"
 #include "Vq/Const/ConstLoad.h"
 #include "Vq/Mission/Cli/MissionCli.h"
 #include "Vq/Mission/Cli/MissionCliMsg.h"
@@ -31,7 +32,7 @@ namespace {
 
 constexpr unsigned ATTRIB_FLOW_SIZE = 320; // the drawing surface, square
 constexpr uint32_t ATTRIB_FLOW_BACKGROUND = 0xFF000000;
-constexpr uint32_t ATTRIB_FLOW_PRIMARY = 1, ATTRIB_FLOW_OWN = 4; // the primary and how many attributes it owns
+constexpr uint32_t ATTRIB_FLOW_PRIMARY = 1; // the primary, whose attributes 0 and 1 the content gives
 constexpr uint32_t ATTRIB_FLOW_SECONDARY = 4;                 // the secondary chosen (5 when that is the primary)
 
 // The attributes as the test sets them directly, for the window drawn a second time.
@@ -54,23 +55,14 @@ protected:
         GmFlowTest::TearDown();
         if (m_gl) GmFlowCloseGl(m_gl);
     }
-    // The placeholder table image, with attributes 0 to 3 given to profession 1 when asked: the placeholder's
-    // attributes belong to no profession, and the character module lets an agent raise only its professions'.
-    static bool LoadTables(bool professions) {
+    // The content's table image (its attributes belong to professions, so the character may raise its
+    // primary's), or the placeholder one back.
+    static bool LoadTables(bool content) {
         TArray<uint8_t> image;
-        ConstImageWritePlaceholder(&image);
-        if (professions) {
-            const HRiff riff = RiffOpen(RIFF_OPEN_IN_PLACE, image.Count(), image.Ptr());
-            unsigned bytes = 0;
-            const uint8_t* chunk = (const uint8_t*)RiffChunkLock(riff, CONST_CHUNK_SKILL + 3, &bytes);
-            if (!chunk || bytes < 4 + ATTRIB_FLOW_OWN * 20) return false;
-            // Each row: profession, id, name, description, primary; after the count word.
-            uint8_t* rows = image.Ptr() + (chunk - image.Ptr()) + 4;
-            for (uint32_t attribute = 0; attribute < ATTRIB_FLOW_OWN; ++attribute)
-                memcpy(rows + 20 * attribute, &ATTRIB_FLOW_PRIMARY, 4);
-            RiffChunkUnlock(riff, CONST_CHUNK_SKILL + 3);
-            HandleClose(riff);
-        }
+        if (content)
+            PackUiConstImage(&image);
+        else
+            ConstImageWritePlaceholder(&image);
         return ConstLoadTables(image.Count(), image.Ptr());
     }
     // The character on the fixture map, its player told it stands in an outpost.
