@@ -7,6 +7,7 @@
 #include "Vq/Ui/Controls/UiCtlSkin.h"
 #include "Vq/Ui/Controls/UiCtlSpinner.h"
 #include "Vq/Ui/Game/GmDoll.h"
+#include "Vq/Ui/Game/GmDyeLocal.h"
 #include "Vq/Ui/UiCtlHandler.h"
 
 #include "Base/Rtl/Log.h"
@@ -21,6 +22,7 @@
 #include "Vq/Char/Cli/ChCliHero.h"
 #include "Vq/Char/Cli/CharCli.h"
 #include "Vq/Char/Cli/CharCliRequest.h"
+#include "Vq/Composite/CpsApi.h"
 #include "Vq/Mission/Cli/MissionCli.h"
 
 #include <cstring>
@@ -168,11 +170,26 @@ private:
     }
     uint32_t Child(uint32_t code) const { return FrameGetChild(frameId, code); }
 
+    // The preview: a stored mercenary's look with its slots emptied, or the player's look and the equipment
+    // it wears outside the weapon slots (7 and 8 as the display flags show them).
+    void Preview(const GmMercSlot& slot) {
+        const uint32_t preview = Child(GM_MERC_CHILD_PREVIEW);
+        const GmMercCalls& calls = MercCalls();
+        const uint32_t display = slot.appearance ? 0 : calls.displayFlags();
+        for (uint32_t equip = 0; equip < 9; ++equip) {
+            uint32_t item = slot.appearance || equip < 2 ? 0 : calls.equipped(equip);
+            if ((equip == 7 && !(display & 0x10)) || (equip == 8 && !(display & 0x40))) item = 0;
+            const GmDollSlot record = {item, equip, 0};
+            FrameSendMsg(preview, DOLL_MSG_SLOT, (uintptr_t)&record, nullptr);
+        }
+        uint32_t appearance = slot.appearance ? slot.appearance : calls.playerAppearance();
+        FrameSendMsg(preview, DOLL_MSG_APPEARANCE, (uintptr_t)&appearance, nullptr);
+    }
+
     void Select(unsigned index) {
         m_selected = (int32_t)index;
         const GmMercSlot slot = MercSlotAt(index);
-        uint32_t appearance = slot.appearance;
-        FrameSendMsg(Child(GM_MERC_CHILD_PREVIEW), DOLL_MSG_APPEARANCE, (uintptr_t)&appearance, nullptr);
+        Preview(slot);
         const uint32_t info = Child(GM_MERC_CHILD_INFO);
         if (slot.appearance) {
             m_info = GM_MERC_TEXT_NAME;
@@ -270,6 +287,13 @@ GmMercCalls GmMercDefaultCalls() {
         CharCliHeroKick(hero);
         CharMsgSendHeroCommand((uint16_t)hero, value);
     };
+    calls.playerAppearance = []() -> uint32_t {
+        CpsSummary summary;
+        return CpsGetSummary(nullptr, &summary) ? summary.appearance : 0;
+    };
+    const GmDyeCalls dye = GmDyeDefaultCalls();
+    calls.equipped = dye.equipped;
+    calls.displayFlags = dye.displayFlags;
     return calls;
 }
 

@@ -44,6 +44,11 @@ struct GmMercCalls {
     bool (*slot)(uint32_t hero, GmMercSlot* out); // false when the hero is not in the pool (a free slot)
     const wchar* (*playerName)();                 // the playing character's name; null when none
     void (*store)(uint32_t hero, uint32_t value); // 31 {hero} in an outpost, then 86 {hero, value}
+    // The playing character: its appearance word (0 none), the item it wears in slot (below 9; 0 none) and
+    // the equipment display flags.
+    uint32_t (*playerAppearance)();
+    uint32_t (*equipped)(uint32_t slot);
+    uint32_t (*displayFlags)();
 };
 GmMercCalls GmMercDefaultCalls();
 void GmMercSetCallsForTest(const GmMercCalls* calls);

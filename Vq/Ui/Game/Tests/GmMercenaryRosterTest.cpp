@@ -8,6 +8,7 @@
 #include "Engine/Controls/CtlEdit.h"
 #include "Engine/Frame/Tests/FrameTestHarness.h"
 #include "Vq/Ui/Controls/UiCtlSpinner.h"
+#include "Vq/Ui/Game/GmDoll.h"
 #include "Vq/Ui/Game/Tests/GmCharSendCapture.h"
 
 #include <gtest/gtest.h>
@@ -22,8 +23,21 @@ struct MercWorld {
     GmMercSlot slots[GM_MERC_SLOTS] = {};
     const wchar* player = u"Mira Stone";
     std::vector<std::pair<uint32_t, uint32_t>> stored;
+    uint32_t displayFlags = 0x10;
+    uint32_t dollSlots[9] = {}; // the preview doll's last item of each equipment slot (+1; 0 never)
+    uint32_t dollLook = 0;
 };
 MercWorld* s_merc;
+
+// On top of the preview doll: notes its slots and look.
+int32_t MercDollRecorder(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    if (s_merc && msg && hdr->msgId == DOLL_MSG_SLOT) {
+        const GmDollSlot& slot = *(const GmDollSlot*)msg;
+        if (slot.slot < 9) s_merc->dollSlots[slot.slot] = slot.item + 1;
+    }
+    if (s_merc && msg && hdr->msgId == DOLL_MSG_APPEARANCE) s_merc->dollLook = *(const uint32_t*)msg;
+    return FrameCallBaseProc(hdr, msg, result);
+}
 
 void MercName(GmMercSlot* slot, const char16_t* name) {
     std::memset(slot->name, 0, sizeof slot->name);
@@ -44,6 +58,9 @@ protected:
         };
         m_calls.playerName = [] { return s_merc->player; };
         m_calls.store = [](uint32_t hero, uint32_t value) { s_merc->stored.push_back({hero, value}); };
+        m_calls.playerAppearance = []() -> uint32_t { return 0x7777; };
+        m_calls.equipped = [](uint32_t slot) { return 200 + slot; };
+        m_calls.displayFlags = [] { return s_merc->displayFlags; };
         GmMercSetCallsForTest(&m_calls);
     }
     void TearDown() override {
@@ -201,4 +218,23 @@ TEST_F(GmMercenaryRosterTest, StoringAndDismissingGoOutAsTheirBytes) {
     // 31 {hero 31}, then 86 {hero 31, 0}.
     EXPECT_EQ(capture.Sent(), MsgTestHex("1F 00 1F 00 56 00 1F 00 00 00 00 00"));
     capture.Close();
+}
+
+TEST_F(GmMercenaryRosterTest, ThePreviewShowsTheMercenaryOrThePlayerInItsEquipment) {
+    m_world.slots[4].appearance = 0x4444;
+    MercName(&m_world.slots[4], u"Kela Dune");
+    Open();
+    InContext([&] { FrameAddClass(FrameGetChild(m_window, GM_MERC_CHILD_PREVIEW), MercDollRecorder, 0); });
+    Select(0);
+    // The player: weapons (slots 0, 1) left out, slot 7 shown by flag 0x10, slot 8 hidden without 0x40.
+    EXPECT_EQ(m_world.dollLook, 0x7777u);
+    EXPECT_EQ(m_world.dollSlots[0], 1u);
+    EXPECT_EQ(m_world.dollSlots[1], 1u);
+    EXPECT_EQ(m_world.dollSlots[2], 203u);
+    EXPECT_EQ(m_world.dollSlots[7], 208u);
+    EXPECT_EQ(m_world.dollSlots[8], 1u);
+    // A stored mercenary: its own look, every slot emptied.
+    Select(4);
+    EXPECT_EQ(m_world.dollLook, 0x4444u);
+    for (uint32_t slot = 0; slot < 9; ++slot) EXPECT_EQ(m_world.dollSlots[slot], 1u) << slot;
 }
