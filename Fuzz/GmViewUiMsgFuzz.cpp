@@ -15,6 +15,8 @@
 #include "Vq/Ui/Game/Feat/FeatLocal.h"
 #include "Vq/Ui/Game/GmContext.h"
 #include "Vq/Ui/Game/GmDyeLocal.h"
+#include "Vq/Ui/Game/GmHairStyle.h"
+#include "Vq/Ui/Game/GmMercenaryRoster.h"
 #include "Vq/Const/ConstMission.h"
 #include "Vq/Ui/Game/GmEffectLocal.h"
 #include "Vq/Ui/Game/GmHelpGuide.h"
@@ -421,6 +423,27 @@ int GmViewUiMsgFuzzOneInput(const uint8_t* data, size_t size) {
         return dye;
     }();
     GmDyeSetCallsForTest(&s_dye);
+    static const GmHairStyleCalls s_hair = [] {
+        GmHairStyleCalls hair = GmHairStyleDefaultCalls();
+        hair.current = [](uint32_t*, uint32_t*) { return false; };
+        hair.equipped = s_dye.equipped;
+        hair.displayFlags = s_dye.displayFlags;
+        hair.sendStyle = [](uint32_t) {};
+        hair.playSound = [](uint32_t) {};
+        return hair;
+    }();
+    GmHairStyleSetCallsForTest(&s_hair);
+    static const GmMercCalls s_merc = [] {
+        GmMercCalls merc = GmMercDefaultCalls();
+        merc.slot = [](uint32_t, GmMercSlot*) { return false; };
+        merc.playerName = []() -> const wchar* { return nullptr; };
+        merc.store = [](uint32_t, uint32_t) {};
+        merc.playerAppearance = [] { return 0u; };
+        merc.equipped = s_dye.equipped;
+        merc.displayFlags = s_dye.displayFlags;
+        return merc;
+    }();
+    GmMercSetCallsForTest(&s_merc);
     DnStatTestReset();
     GmUiMsgCalls calls = GmUiMsgDefaultCalls();
     // The modules behind the table are not running here: every outside call is a quiet stand-in.
@@ -503,6 +526,8 @@ int GmViewUiMsgFuzzOneInput(const uint8_t* data, size_t size) {
     GmEffectSetCallsForTest(nullptr);
     GmSkDlgSetCallsForTest(nullptr);
     GmDyeSetCallsForTest(nullptr);
+    GmHairStyleSetCallsForTest(nullptr);
+    GmMercSetCallsForTest(nullptr);
     DnTestSetFileClient(nullptr);
     GmTestWorld::Uninstall();
     PrefResetForTest();
