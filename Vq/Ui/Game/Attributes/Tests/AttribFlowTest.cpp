@@ -1,7 +1,8 @@
 // AttribFlowTest.cpp: the deck builder and the attributes window against the game peer over loopback, the
-// client's character in an outpost: a raise clicked in the deck builder's attribute list reaches the peer,
-// which grants it, and the window then draws (GL ES 3, headless) the same as one the test opens over the same
-// attributes set directly; a secondary profession chosen in the drop list reaches the peer, which tells it
+// client's character in an outpost, both opened in the game view by their keys (143, 138) as a player opens
+// them: a raise clicked in the deck builder's attribute list reaches the peer, which grants it, and the deck
+// builder then draws (GL ES 3, headless) the same as one its key opens again over the same attributes set
+// directly; a secondary profession chosen in the drop list reaches the peer, which tells it
 // back, and the drop list selects it and the attributes window shows the agent's professions.
 #include "Vq/Ui/Game/Tests/GmFlowFixture.h"
 #include "Vq/Ui/Game/Tests/GmFlowGl.h"
@@ -12,8 +13,10 @@
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/Frame.h"
 #include "Net/Peers/PeerAttribAnswers.h"
+#include "Net/Peers/PeerFile.h"
 #include "Net/Peers/PeerTemplateAnswers.h"
 #include "Vq/Char/Cli/ChCliEntry.h"
+#include "Tools/Pack/Pack.h"
 #include "Tools/Pack/PackUi.h"
 #include "Vq/Const/ConstImage.h"
 #include "Vq/Const/ConstLoad.h"
@@ -22,15 +25,22 @@
 #include "Vq/Ui/Game/Attributes/Attrib.h"
 #include "Vq/Ui/Game/Attributes/AttribLocal.h"
 #include "Vq/Ui/Game/GmDeckBuilder.h"
+#include "Vq/Ui/Game/GmDialog.h"
+#include "Vq/Ui/Game/GmView.h"
+#include "Vq/Ui/Game/GmViewKeys.h"
 
 #include <cstring>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
 constexpr unsigned ATTRIB_FLOW_SIZE = 320; // the drawing surface, square
+constexpr uint32_t ATTRIB_FLOW_KEY_WINDOW = 138, ATTRIB_FLOW_KEY_DECK = 143; // the keys that toggle them
+constexpr unsigned ATTRIB_FLOW_DIALOG_DECK = 10;                             // the deck builder's dialog
+constexpr uint32_t ATTRIB_FLOW_VIEW_CODES = 1024; // the game view's children have codes below
 constexpr uint32_t ATTRIB_FLOW_BACKGROUND = 0xFF000000;
 constexpr uint32_t ATTRIB_FLOW_PRIMARY = 1; // the primary, whose attributes 0 and 1 the content gives
 constexpr uint32_t ATTRIB_FLOW_SECONDARY = 4;                 // the secondary chosen (5 when that is the primary)
@@ -51,7 +61,12 @@ protected:
     void TearDown() override {
         LoadTables(false);
         AttribSetCallsForTest(nullptr);
-        if (m_frames) OnGameThread([] { FrameSystemShutdown(); });
+        if (m_frames) {
+            OnGameThread([&] {
+                if (m_view) FrameDestroy(m_view);
+                FrameSystemShutdown();
+            });
+        }
         GmFlowTest::TearDown();
         if (m_gl) GmFlowCloseGl(m_gl);
     }
@@ -68,8 +83,19 @@ protected:
     // The character on the fixture map, its player told it stands in an outpost.
     void EnterOutpost() {
         ASSERT_NO_FATAL_FAILURE(Enter());
-        OnGameThread([&] { FrameSystemInit(m_gl->Device()); });
-        m_frames = true;
+        // The game view over the GL ES 3 device with the start-up content a log-in brings.
+        OnGameThread([&] {
+            unsigned count = 0;
+            const PeerContentFile* files = PeerStartupFiles(&count);
+            for (unsigned i = 0; i < count; ++i)
+                PackWriteArchiveFile(nullptr, files[i].baseId,
+                                     std::vector<uint8_t>(files[i].data, files[i].data + files[i].bytes));
+            FrameSystemInit(m_gl->Device());
+            m_frames = true;
+            FrameComputeRootSize(ATTRIB_FLOW_SIZE, ATTRIB_FLOW_SIZE, 1.0f);
+            m_view = FrameCreate(0, FRAME_STYLE_FILL_PARENT, 6, GmViewProc, 0, nullptr);
+        });
+        ASSERT_NE(m_view, 0u);
         ASSERT_NO_FATAL_FAILURE(MeetFoe());
         const PeerGameStep mapInfo = PeerCharRecord(MISSION_SRV_MAP_INFO)
                                          .Word(PEER_CHAR_PLAYER)
@@ -93,18 +119,50 @@ protected:
             },
             0);
     }
-    // A deck builder over the whole surface (the game thread).
-    static uint32_t OpenDeck() {
-        const uint32_t deck = FrameCreate(0, 0, 40, GmDeckBuilderProc, 0, nullptr);
-        FrameSetRect(deck, {0, 0}, {(float)ATTRIB_FLOW_SIZE, (float)ATTRIB_FLOW_SIZE});
+    // The key pressed as a player presses it (the game thread); the dialog it toggled, 0 once closed.
+    uint32_t Key(uint32_t key, unsigned dialog) {
+        const FrameMsgKey press = {key, 0, 0};
+        GmViewKeyDown(m_view, &press);
+        return Dialog(dialog);
+    }
+    // The deck builder, once open, placed over the whole surface (its form gives it no place of its own here).
+    uint32_t ToggleDeck() {
+        const uint32_t deck = Key(ATTRIB_FLOW_KEY_DECK, ATTRIB_FLOW_DIALOG_DECK);
+        if (deck) FrameSetRect(deck, {0, 0}, {(float)ATTRIB_FLOW_SIZE, (float)ATTRIB_FLOW_SIZE});
         return deck;
     }
+    // The attributes window, once open, kept out of the pictures.
+    uint32_t ToggleWindow() {
+        const uint32_t window = Key(ATTRIB_FLOW_KEY_WINDOW, GM_DIALOG_ATTRIBUTES);
+        if (window) FrameShow(window, 0);
+        return window;
+    }
+    // The deck builder alone, without the world and the rest of the HUD (the game thread). Why: the HUD's
+    // frames, drawn without their art, would cover it.
+    GlPicture Render() {
+        std::vector<uint32_t> hidden;
+        for (uint32_t code = 0; code < ATTRIB_FLOW_VIEW_CODES; ++code) {
+            const uint32_t child = FrameGetChild(m_view, code);
+            if (!child || child == Dialog(ATTRIB_FLOW_DIALOG_DECK) || !FrameIsVisible(child))
+                continue;
+            FrameShowAlt(child, 0);
+            hidden.push_back(child);
+        }
+        FrameEnableRender3D(m_view, 0);
+        GmFlowToolkitFrame(0);
+        const GlPicture picture = GmFlowRender(*m_gl, ATTRIB_FLOW_BACKGROUND);
+        FrameEnableRender3D(m_view, 1);
+        for (uint32_t child : hidden) FrameShowAlt(child, 1);
+        return picture;
+    }
+    uint32_t Dialog(unsigned dialog) { return FrameGetChild(m_view, GM_DIALOG_CHILD_FIRST + dialog); }
     static uint32_t RaiseButton(uint32_t deck, uint32_t attribute) {
         const uint32_t list = FrameGetChild(FrameGetChild(deck, GM_DECK_BUILDER_CHILD_ATTRIBUTES), ATTRIB_PANE_CHILD_LIST);
         const uint32_t row = CtlFrameListGetItemFrameId(AttribListGetRows(list), attribute);
         return FrameGetChild(FrameGetChild(row, ATTRIB_ITEM_CHILD_INC), ATTRIB_BTNS_CHILD_BUTTON);
     }
-    // The window drawn over attributes set directly: the live table with the records, points and total given.
+    // The deck builder opened again by its key over attributes set directly: the live table with the records,
+    // points and total given.
     GlPicture DrawDirect(uint32_t raised) {
         AttribCalls table = AttribDefaultCalls();
         table.record = [](uint32_t, uint32_t attribute) -> const ChCliAttribRecord* {
@@ -122,10 +180,10 @@ protected:
         GlPicture picture;
         OnGameThread([&] {
             AttribSetCallsForTest(&table);
-            const uint32_t deck = OpenDeck();
+            const uint32_t deck = ToggleDeck();
             EXPECT_EQ(RaiseButton(deck, raised) != 0, true);
-            picture = GmFlowRender(*m_gl, ATTRIB_FLOW_BACKGROUND);
-            FrameDestroy(deck);
+            picture = Render();
+            EXPECT_EQ(ToggleDeck(), 0u);
             AttribSetCallsForTest(nullptr);
         });
         return picture;
@@ -141,6 +199,7 @@ protected:
     }
 
     bool m_frames = false;
+    uint32_t m_view = 0;
     std::unique_ptr<GlHeadless> m_gl;
 };
 
@@ -172,9 +231,10 @@ TEST_F(AttribFlowTest, ARaiseAndASecondaryProfessionGoToThePeerAndShowAsTheModul
     uint32_t deck = 0, window = 0;
     const unsigned raises = Count(CHAR_CLI_ATTRIB_INCREASE);
     OnGameThread([&] {
-        deck = OpenDeck();
-        window = FrameCreate(0, 0, 41, AttribFrameProc, 0, nullptr);
-        FrameShow(window, 0);
+        deck = ToggleDeck();
+        window = ToggleWindow();
+        ASSERT_NE(deck, 0u);
+        ASSERT_NE(window, 0u);
         const uint32_t raise = RaiseButton(deck, raised);
         ASSERT_NE(raise, 0u);
         EXPECT_TRUE(FrameIsEnabled(raise));
@@ -189,10 +249,10 @@ TEST_F(AttribFlowTest, ARaiseAndASecondaryProfessionGoToThePeerAndShowAsTheModul
     for (int i = 0; i < 4; ++i) Frame();
     GlPicture peerRun;
     OnGameThread([&] {
-        GmFlowToolkitFrame(0);
-        peerRun = GmFlowRender(*m_gl, ATTRIB_FLOW_BACKGROUND);
+        peerRun = Render();
         Snapshot(agent);
-        FrameDestroy(deck);
+        EXPECT_EQ(ToggleDeck(), 0u);
+        EXPECT_EQ(ToggleWindow(), 0u);
     });
     EXPECT_FALSE(peerRun.Covered(ATTRIB_FLOW_BACKGROUND).Empty());
     EXPECT_EQ(s_attribFlowPoints, 6);
@@ -202,7 +262,9 @@ TEST_F(AttribFlowTest, ARaiseAndASecondaryProfessionGoToThePeerAndShowAsTheModul
 
     // The secondary profession chosen in a new deck builder's drop list: the peer tells it back.
     OnGameThread([&] {
-        deck = OpenDeck();
+        deck = ToggleDeck();
+        window = ToggleWindow();
+        ASSERT_NE(deck, 0u);
         const uint32_t drop = FrameGetChild(deck, GM_DECK_BUILDER_CHILD_PROFESSIONS);
         EXPECT_TRUE(FrameIsEnabled(drop));
         for (uint32_t entry = 0; entry < CtlDropListGetCount(drop); ++entry)
@@ -225,8 +287,8 @@ TEST_F(AttribFlowTest, ARaiseAndASecondaryProfessionGoToThePeerAndShowAsTheModul
         const wchar* both = AttribFrameProfessions(agent);
         ASSERT_TRUE(both);
         EXPECT_EQ(std::u16string(shown.Count() ? shown.Ptr() : u""), std::u16string(both));
-        FrameDestroy(deck);
-        FrameDestroy(window);
+        EXPECT_EQ(ToggleDeck(), 0u);
+        EXPECT_EQ(ToggleWindow(), 0u);
     });
 }
 
