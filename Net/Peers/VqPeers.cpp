@@ -5,8 +5,9 @@
 // game servers attached (the demo account's game address names the router's port; each game login is printed
 // and answered with the map information and the fixture map's manifest (the file server serves its files),
 // the client's 136 with the fixture map to load, and then the demo character's map entry, a friendly creature
-// and a gadget beside it, its inventory, a fight and the guild it leads, played from the wait loop); the web portal beside it; and a Vq.ini whose host entries point the
-// client's file-server names at the router and which carries the key material and the portal. The demo
+// and a gadget beside it, its inventory, a fight and the guild it leads, played from the wait loop); the web
+// portal beside it; and a Vq.ini whose host entries point the client's file-server names at the router and
+// which carries the key material and the portal. The demo
 // account's password is the first line of standard input, so that it is never written into a file or onto a
 // command line. A second account ("second@peers.invalid", the same password, character "Quiet Rover") lets a
 // second client in; said lines go to every client (the sayer's own included) and whispers to the named
@@ -106,6 +107,9 @@ void OnQuitSignal() {
 // went and the client's 136 is awaited, and how many 136 the game server had heard before it went; and the
 // scripts that follow the one playing, in order.
 std::atomic<bool> s_entryPending{false};
+// Whether that login is the demo character's: only it leads the demo guild (the second account's character is
+// no member of it, and its client must not be told the guild is its own).
+std::atomic<bool> s_entryDemoCharacter{false};
 bool s_awaitingManifestDone = false;
 bool s_observing = false; // the entry awaited is an observer's: no character scripts follow it
 NetAddr s_gameServer;      // where the game server sends a client on (a travel, a match to watch)
@@ -316,8 +320,8 @@ void PlayCharScripts(PeerGame* game) {
         if (!s_observing && PeerGameConnected(game) && PeerGameScriptStart(game, PeerCharEntryScript(), now)) {
             s_scriptsNext = {PeerCompanyScript(), PeerItemScriptAll(), PeerCompassScript(), PeerCharFightScript(),
                              PeerSkillDemoScript(), DemoCaptureOfferScript(), DemoAttribScript(), DemoSheetScript(),
-                             DemoGuildScript(),
                              DemoWeaponScript()};
+            if (s_entryDemoCharacter) s_scriptsNext.push_back(DemoGuildScript());
             PeerSkillAnswerDemoUses(game);
             PeerSkillOfferAnswer(game, PEER_CHAR_AGENT, DemoBar());
             // Why: each entry plays the inventory afresh, so the answers' model starts again from it.
@@ -378,6 +382,7 @@ void PrintGameLogin(const PeerAuthCharacter* character) {
     const std::string name(character->name.begin(), character->name.end());
     printf("VqPeers: game login of %s\n", name.c_str());
     fflush(stdout);
+    s_entryDemoCharacter = character->name == PEER_CHAR_NAME;
     s_entryPending = true;
 }
 
