@@ -3,8 +3,7 @@
 // a set key switches to set 1 (50, answered with 328) and the bar settles on it. The same state is then set
 // through the item module alone (the records the peer played and its answer to the very request the client
 // sent, handed to the client's own handlers) under a new bar in the same place: it draws the same.
-#include "Vq/Ui/Game/Tests/GmFlowFixture.h"
-#include "Vq/Ui/Game/Tests/GmFlowGl.h"
+#include "Vq/Ui/Game/Tests/GmFlowView.h"
 
 #include "Engine/Frame/FrameLocal.h"
 #include "Engine/Gr/Gles3/Tests/GlHeadless.h"
@@ -30,64 +29,12 @@
 
 namespace {
 
-constexpr unsigned WB_FLOW_WIDTH = 800, WB_FLOW_HEIGHT = 800;
-constexpr uint32_t WB_FLOW_MS = 50;
-constexpr float WB_FLOW_STEP = WB_FLOW_MS / 1000.0f;
-constexpr uint32_t WB_FLOW_LIMIT_MS = 3000;
 constexpr uint32_t WB_FLOW_KEY_SET_FIRST = 129; // the control key of set 0; the others follow
 constexpr uint32_t WB_FLOW_SET = 1;
 const MathVec2 WB_FLOW_BAR_AT = {540, 110}, WB_FLOW_BAR_SIZE = {240, 60}; // clear of the other HUD frames
 
-class GmWeaponBarFlowTest : public GmFlowTest {
+class GmWeaponBarFlowTest : public GmFlowViewTest {
 protected:
-    void SetUp() override {
-        GmFlowTest::SetUp();
-        if (HasFatalFailure()) return;
-        m_gl = std::make_unique<GlHeadless>();
-        ASSERT_TRUE(m_gl->Open(WB_FLOW_WIDTH, WB_FLOW_HEIGHT));
-    }
-    void TearDown() override {
-        if (m_frames) {
-            OnGameThread([&] {
-                if (m_view) FrameDestroy(m_view);
-                FrameSystemShutdown();
-            });
-        }
-        GmFlowTest::TearDown();
-        GmFlowCloseGl(m_gl);
-    }
-
-    // The game view over the GL ES 3 device with the start-up content a log-in brings.
-    void MakeView() {
-        OnGameThread([&] {
-            unsigned count = 0;
-            const PeerContentFile* files = PeerStartupFiles(&count);
-            for (unsigned i = 0; i < count; ++i)
-                PackWriteArchiveFile(nullptr, files[i].baseId,
-                                     std::vector<uint8_t>(files[i].data, files[i].data + files[i].bytes));
-            FrameSystemInit(m_gl->Device());
-            m_frames = true;
-            FrameComputeRootSize(WB_FLOW_WIDTH, WB_FLOW_HEIGHT, 1.0f);
-            m_view = FrameCreate(0, FRAME_STYLE_FILL_PARENT, 6, GmViewProc, 0, nullptr);
-        });
-        ASSERT_NE(m_view, 0u);
-    }
-    void Step() {
-        OnGameThread([] { AgentUpdate(WB_FLOW_MS); });
-        m_ms += WB_FLOW_MS;
-        PeerGameScriptRun(m_game, GM_FLOW_START_MS + m_ms);
-        Pump(1, WB_FLOW_MS);
-        OnGameThread([] { GmFlowToolkitFrame(WB_FLOW_STEP); });
-    }
-    bool StepUntil(const std::function<bool()>& done) {
-        for (uint32_t t = 0; t <= WB_FLOW_LIMIT_MS; t += WB_FLOW_MS) {
-            bool held = false;
-            OnGameThread([&] { held = done(); });
-            if (held) return true;
-            Step();
-        }
-        return false;
-    }
     uint32_t Bar() { return FrameGetChild(m_view, GM_HUD_WEAPON_BAR); }
     // The bar's active and pending sets (the game thread).
     std::pair<int32_t, int32_t> BarState() {
@@ -106,14 +53,9 @@ protected:
         return fading;
     }
     // The frames drawn without the world behind them, and where the bar is.
-    GlPicture Render() {
-        GlPicture picture;
-        OnGameThread([&] {
-            FrameEnableRender3D(m_view, 0);
-            picture = GmFlowRender(*m_gl, 0xFF000000);
-            FrameEnableRender3D(m_view, 1);
-            FrameGetGeometry(Bar(), &m_barAt, &m_barSize, nullptr, nullptr);
-        });
+    GlPicture Render() override {
+        const GlPicture picture = GmFlowViewTest::Render();
+        OnGameThread([&] { FrameGetGeometry(Bar(), &m_barAt, &m_barSize, nullptr, nullptr); });
         return picture;
     }
     void Feed(const std::vector<PeerGameStep>& steps) {
@@ -135,17 +77,7 @@ protected:
             MsgChannelRelease(channel);
         });
     }
-    static unsigned Differing(const GlPicture& a, const GlPicture& b) {
-        if (a.width != b.width || a.height != b.height) return a.width * a.height + 1;
-        unsigned count = 0;
-        for (unsigned y = 0; y < a.height; ++y)
-            for (unsigned x = 0; x < a.width; ++x) count += memcmp(a.At(x, y), b.At(x, y), 3) != 0;
-        return count;
-    }
 
-    std::unique_ptr<GlHeadless> m_gl;
-    bool m_frames = false;
-    uint32_t m_view = 0;
     MathVec2 m_barAt = {}, m_barSize = {};
 };
 

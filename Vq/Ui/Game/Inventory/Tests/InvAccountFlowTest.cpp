@@ -5,8 +5,7 @@
 // 321, then 336 and 320). The run is played again with the item module fed straight by the test (the same
 // records, and the answers a fresh model of the peer gives to the very requests the client sent) into a
 // second window the same notice opens; the window draws the same after each step both ways.
-#include "Vq/Ui/Game/Tests/GmFlowFixture.h"
-#include "Vq/Ui/Game/Tests/GmFlowGl.h"
+#include "Vq/Ui/Game/Tests/GmFlowView.h"
 
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Frame/FrameLocal.h"
@@ -37,72 +36,10 @@
 
 namespace {
 
-constexpr unsigned ACCOUNT_FLOW_WIDTH = 800, ACCOUNT_FLOW_HEIGHT = 800;
-constexpr uint32_t ACCOUNT_FLOW_MS = 50;
-constexpr float ACCOUNT_FLOW_STEP = ACCOUNT_FLOW_MS / 1000.0f;
-constexpr uint32_t ACCOUNT_FLOW_LIMIT_MS = 3000;
 constexpr uint32_t ACCOUNT_FLOW_DIALOG = 18; // "InvAccount"
 
-class InvAccountFlowTest : public GmFlowTest {
+class InvAccountFlowTest : public GmFlowViewTest {
 protected:
-    void SetUp() override {
-        GmFlowTest::SetUp();
-        if (HasFatalFailure()) return;
-        m_gl = std::make_unique<GlHeadless>();
-        ASSERT_TRUE(m_gl->Open(ACCOUNT_FLOW_WIDTH, ACCOUNT_FLOW_HEIGHT));
-    }
-    void TearDown() override {
-        if (m_frames) {
-            OnGameThread([&] {
-                if (m_view) FrameDestroy(m_view);
-                FrameSystemShutdown();
-            });
-        }
-        GmFlowTest::TearDown();
-        // Why: the view's and device's teardown leaves a quit message in the window system's queue.
-        GmFlowCloseGl(m_gl);
-    }
-
-    // The game view over the GL ES 3 device with the start-up content a log-in brings.
-    void MakeView() {
-        OnGameThread([&] {
-            unsigned count = 0;
-            const PeerContentFile* files = PeerStartupFiles(&count);
-            for (unsigned i = 0; i < count; ++i)
-                PackWriteArchiveFile(nullptr, files[i].baseId,
-                                     std::vector<uint8_t>(files[i].data, files[i].data + files[i].bytes));
-            FrameSystemInit(m_gl->Device());
-            m_frames = true;
-            FrameComputeRootSize(ACCOUNT_FLOW_WIDTH, ACCOUNT_FLOW_HEIGHT, 1.0f);
-            m_view = FrameCreate(0, FRAME_STYLE_FILL_PARENT, 6, GmViewProc, 0, nullptr);
-        });
-        ASSERT_NE(m_view, 0u);
-    }
-    void Step() {
-        OnGameThread([] { AgentUpdate(ACCOUNT_FLOW_MS); });
-        m_ms += ACCOUNT_FLOW_MS;
-        PeerGameScriptRun(m_game, GM_FLOW_START_MS + m_ms);
-        Pump(1, ACCOUNT_FLOW_MS);
-        OnGameThread([] { GmFlowToolkitFrame(ACCOUNT_FLOW_STEP); });
-    }
-    bool StepUntil(const std::function<bool()>& done) {
-        for (uint32_t t = 0; t <= ACCOUNT_FLOW_LIMIT_MS; t += ACCOUNT_FLOW_MS) {
-            bool held = false;
-            OnGameThread([&] { held = done(); });
-            if (held) return true;
-            Step();
-        }
-        return false;
-    }
-    GlPicture Render() {
-        GlPicture picture;
-        OnGameThread([&] {
-            FrameEnableRender3D(m_view, 0);
-            picture = GmFlowRender(*m_gl, 0xFF000000);
-            FrameEnableRender3D(m_view, 1);
-        });
-        return picture;
-    }
     uint32_t Storage() { return FrameGetChild(m_view, GM_DIALOG_CHILD_FIRST + ACCOUNT_FLOW_DIALOG); }
 
     // Deposit (or Withdraw) pressed, amount set in the prompt that opens, OK pressed.
@@ -141,18 +78,6 @@ protected:
             MsgChannelRelease(channel);
         });
     }
-
-    static unsigned Differing(const GlPicture& a, const GlPicture& b) {
-        if (a.width != b.width || a.height != b.height) return a.width * a.height + 1;
-        unsigned count = 0;
-        for (unsigned y = 0; y < a.height; ++y)
-            for (unsigned x = 0; x < a.width; ++x) count += memcmp(a.At(x, y), b.At(x, y), 3) != 0;
-        return count;
-    }
-
-    std::unique_ptr<GlHeadless> m_gl;
-    bool m_frames = false;
-    uint32_t m_view = 0;
 };
 
 TEST_F(InvAccountFlowTest, ADepositAndAWithdrawalAgainstThePeerDrawAsTheSameRecordsFedToTheItemModule) {

@@ -7,8 +7,7 @@
 // open pane. The run is then played again with the item module fed straight by the test: the same records the
 // peer played and the answers a second model of the peer gives to the very requests the client sent, into a
 // second window opened by the same key; the window draws the same after each step both ways.
-#include "Vq/Ui/Game/Tests/GmFlowFixture.h"
-#include "Vq/Ui/Game/Tests/GmFlowGl.h"
+#include "Vq/Ui/Game/Tests/GmFlowView.h"
 
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlEdit.h"
@@ -47,10 +46,6 @@
 
 namespace {
 
-constexpr unsigned INV_FLOW_WIDTH = 800, INV_FLOW_HEIGHT = 800;
-constexpr uint32_t INV_FLOW_MS = 50;
-constexpr float INV_FLOW_STEP = INV_FLOW_MS / 1000.0f;
-constexpr uint32_t INV_FLOW_LIMIT_MS = 3000;
 constexpr uint32_t INV_FLOW_KIT_SLOT = 1, INV_FLOW_SPARE_SLOT = 2;
 constexpr uint32_t INV_FLOW_PRIMARY_HAND = 0; // the equipment slot a sword takes
 constexpr uint32_t INV_FLOW_DIALOG_DYE = 11;  // the view's dialog that a dye request opens
@@ -60,72 +55,8 @@ constexpr uint32_t INV_FLOW_MOD_SPLIT = 0x4; // the drag's modifier that asks ho
 // The split's new stack: the peer gives it the id after the highest it knows.
 constexpr uint32_t INV_FLOW_NEW_STACK = PEER_ITEM_SPARE_BAG_ITEM + 1;
 
-class InvCaptureFlowTest : public GmFlowTest {
+class InvCaptureFlowTest : public GmFlowViewTest {
 protected:
-    void SetUp() override {
-        GmFlowTest::SetUp();
-        if (HasFatalFailure()) return;
-        m_gl = std::make_unique<GlHeadless>();
-        ASSERT_TRUE(m_gl->Open(INV_FLOW_WIDTH, INV_FLOW_HEIGHT));
-    }
-    void TearDown() override {
-        if (m_frames) {
-            OnGameThread([&] {
-                if (m_view) FrameDestroy(m_view);
-                FrameSystemShutdown();
-            });
-        }
-        GmFlowTest::TearDown();
-        // Why: the view's and device's teardown leaves a quit message in the window system's queue, which the
-        // next test's client context would take as its own.
-        GmFlowCloseGl(m_gl);
-    }
-
-    // The game view over the GL ES 3 device with the start-up content a log-in brings (glyph files, the form
-    // file, the bars' art).
-    void MakeView() {
-        OnGameThread([&] {
-            unsigned count = 0;
-            const PeerContentFile* files = PeerStartupFiles(&count);
-            for (unsigned i = 0; i < count; ++i)
-                PackWriteArchiveFile(nullptr, files[i].baseId,
-                                     std::vector<uint8_t>(files[i].data, files[i].data + files[i].bytes));
-            FrameSystemInit(m_gl->Device());
-            m_frames = true;
-            FrameComputeRootSize(INV_FLOW_WIDTH, INV_FLOW_HEIGHT, 1.0f);
-            m_view = FrameCreate(0, FRAME_STYLE_FILL_PARENT, 6, GmViewProc, 0, nullptr);
-        });
-        ASSERT_NE(m_view, 0u);
-    }
-    // One frame: the agents and the peer's script on the fake clock, then the toolkit's frame.
-    void Step() {
-        OnGameThread([] { AgentUpdate(INV_FLOW_MS); });
-        m_ms += INV_FLOW_MS;
-        PeerGameScriptRun(m_game, GM_FLOW_START_MS + m_ms);
-        Pump(1, INV_FLOW_MS);
-        OnGameThread([] { GmFlowToolkitFrame(INV_FLOW_STEP); });
-    }
-    bool StepUntil(const std::function<bool()>& done) {
-        for (uint32_t t = 0; t <= INV_FLOW_LIMIT_MS; t += INV_FLOW_MS) {
-            bool held = false;
-            OnGameThread([&] { held = done(); });
-            if (held) return true;
-            Step();
-        }
-        return false;
-    }
-    // The frames without the world behind them. Why: the world goes on moving (the camera settles behind
-    // the character, the water flows) between the run against the peer and the run fed straight.
-    GlPicture Render() {
-        GlPicture picture;
-        OnGameThread([&] {
-            FrameEnableRender3D(m_view, 0);
-            picture = GmFlowRender(*m_gl, 0xFF000000);
-            FrameEnableRender3D(m_view, 1);
-        });
-        return picture;
-    }
-
     uint32_t Inventory() { return FrameGetChild(m_view, GM_DIALOG_CHILD_FIRST + GM_DIALOG_INVENTORY); }
     // The open bag slot, ITEM_BAG_SLOTS when none (the game thread).
     uint32_t OpenBag() {
@@ -193,19 +124,6 @@ protected:
             MsgChannelRelease(channel);
         });
     }
-
-    // The pixels of a and b that differ (every pixel when their sizes differ).
-    static unsigned Differing(const GlPicture& a, const GlPicture& b) {
-        if (a.width != b.width || a.height != b.height) return a.width * a.height + 1;
-        unsigned count = 0;
-        for (unsigned y = 0; y < a.height; ++y)
-            for (unsigned x = 0; x < a.width; ++x) count += memcmp(a.At(x, y), b.At(x, y), 3) != 0;
-        return count;
-    }
-
-    std::unique_ptr<GlHeadless> m_gl;
-    bool m_frames = false;
-    uint32_t m_view = 0;
 };
 
 TEST_F(InvCaptureFlowTest, EachStepAgainstThePeerDrawsAsTheSameRecordsFedToTheItemModule) {

@@ -1,0 +1,100 @@
+// GmFlowView.h: the flow tests that run the whole game view over the GL ES 3 device against the game peer:
+// the device opened at the test's size, the view made with the start-up content a log-in brings (glyph
+// files, the form file, the bars' art), frames stepped on the fake clock, the frames drawn without the world
+// behind them, and the teardown.
+#pragma once
+
+#include "Vq/Ui/Game/Tests/GmFlowFixture.h"
+#include "Vq/Ui/Game/Tests/GmFlowGl.h"
+
+#include "Engine/Frame/FrameLocal.h"
+#include "Engine/Gr/Gles3/Tests/GlHeadless.h"
+#include "Net/Peers/PeerFile.h"
+#include "Tools/Pack/Pack.h"
+#include "Vq/Ui/Game/GmView.h"
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+constexpr unsigned GM_FLOW_VIEW_SIDE = 800;
+constexpr uint32_t GM_FLOW_VIEW_MS = 50;         // one frame
+constexpr uint32_t GM_FLOW_VIEW_LIMIT_MS = 3000; // how long StepUntil waits
+
+class GmFlowViewTest : public GmFlowTest {
+protected:
+    void SetUp() override {
+        GmFlowTest::SetUp();
+        if (HasFatalFailure()) return;
+        m_gl = std::make_unique<GlHeadless>();
+        ASSERT_TRUE(m_gl->Open(GM_FLOW_VIEW_SIDE, GM_FLOW_VIEW_SIDE));
+    }
+    void TearDown() override {
+        if (m_frames) {
+            OnGameThread([&] {
+                if (m_view) FrameDestroy(m_view);
+                FrameSystemShutdown();
+            });
+        }
+        GmFlowTest::TearDown();
+        GmFlowCloseGl(m_gl);
+    }
+
+    void MakeView() {
+        OnGameThread([&] {
+            unsigned count = 0;
+            const PeerContentFile* files = PeerStartupFiles(&count);
+            for (unsigned i = 0; i < count; ++i)
+                PackWriteArchiveFile(nullptr, files[i].baseId,
+                                     std::vector<uint8_t>(files[i].data, files[i].data + files[i].bytes));
+            FrameSystemInit(m_gl->Device());
+            m_frames = true;
+            FrameComputeRootSize(GM_FLOW_VIEW_SIDE, GM_FLOW_VIEW_SIDE, 1.0f);
+            m_view = FrameCreate(0, FRAME_STYLE_FILL_PARENT, 6, GmViewProc, 0, nullptr);
+        });
+        ASSERT_NE(m_view, 0u);
+    }
+    // One frame: the agents and the peer's script on the fake clock, then the toolkit's frame.
+    void Step() {
+        OnGameThread([] { AgentUpdate(GM_FLOW_VIEW_MS); });
+        m_ms += GM_FLOW_VIEW_MS;
+        PeerGameScriptRun(m_game, GM_FLOW_START_MS + m_ms);
+        Pump(1, GM_FLOW_VIEW_MS);
+        OnGameThread([] { GmFlowToolkitFrame(GM_FLOW_VIEW_MS / 1000.0f); });
+    }
+    // Frames until done (read on the game thread) holds, for at most GM_FLOW_VIEW_LIMIT_MS.
+    bool StepUntil(const std::function<bool()>& done) {
+        for (uint32_t t = 0; t <= GM_FLOW_VIEW_LIMIT_MS; t += GM_FLOW_VIEW_MS) {
+            bool held = false;
+            OnGameThread([&] { held = done(); });
+            if (held) return true;
+            Step();
+        }
+        return false;
+    }
+    // The frames without the world behind them (a test can note what it drew). Why: the world goes on moving
+    // (the camera settles behind the character, the water flows) between a run against the peer and a run
+    // fed straight.
+    virtual GlPicture Render() {
+        GlPicture picture;
+        OnGameThread([&] {
+            FrameEnableRender3D(m_view, 0);
+            picture = GmFlowRender(*m_gl, 0xFF000000);
+            FrameEnableRender3D(m_view, 1);
+        });
+        return picture;
+    }
+    // The pixels of a and b that differ (every pixel when their sizes differ).
+    static unsigned Differing(const GlPicture& a, const GlPicture& b) {
+        if (a.width != b.width || a.height != b.height) return a.width * a.height + 1;
+        unsigned count = 0;
+        for (unsigned y = 0; y < a.height; ++y)
+            for (unsigned x = 0; x < a.width; ++x) count += memcmp(a.At(x, y), b.At(x, y), 3) != 0;
+        return count;
+    }
+
+    std::unique_ptr<GlHeadless> m_gl;
+    bool m_frames = false;
+    uint32_t m_view = 0;
+};
