@@ -424,6 +424,12 @@ TEST_F(FcSrvPoolTest, AConnectionWithoutAHelloIsClosedAfterTenSecondsAndASlowSer
     const NetAddr addrs[2] = {Loopback(PeerFilePort(silent)), Loopback(PeerFilePort(held))};
     FcServer* servers[2];
     // The silent server (group 0) is tried first, the held one (group 1) 5 s later.
+    const auto connected = [](FcServer* server) {
+        FcSrvLock();
+        const bool open = server->sock != nullptr;
+        FcSrvUnlock();
+        return open;
+    };
     for (unsigned i = 0; i < 2; ++i) {
         if (i) PlatClockFakeAdvance(5000);
         FcSrvLock();
@@ -431,6 +437,9 @@ TEST_F(FcSrvPoolTest, AConnectionWithoutAHelloIsClosedAfterTenSecondsAndASlowSer
         FcSrvConnect(i);
         FcSrvUnlock();
         ASSERT_TRUE(PeerFileWait(i ? held : silent, PeerGreetedOnce, nullptr, 20000));
+        // Why also the client's side: the peer reads the greeting the connect carries before the client's
+        // worker has delivered the connection, and the time-out only closes a connection the pool holds.
+        ASSERT_TRUE(WaitFor([&] { return connected(servers[i]); }));
     }
     const auto closedAsFailed = [](FcServer* server) {
         FcSrvLock();
