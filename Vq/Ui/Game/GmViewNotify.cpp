@@ -16,6 +16,7 @@
 #include "Vq/Item/Cli/ItemCliInv.h"
 #include "Vq/Item/Cli/ItemName.h"
 #include "Vq/Mission/Cli/MissionCli.h"
+#include "Vq/Mission/Cli/MissionCliMatch.h"
 #include "Vq/Party/Cli/PartyCli.h"
 #include "Vq/Ui/Controls/UiCtlDlg.h"
 #include "Vq/Ui/Game/GmCam.h"
@@ -30,6 +31,7 @@
 #include "Vq/Ui/Game/GmViewKeys.h"
 #include "Vq/Ui/Game/GmViewUiMsg.h"
 #include "Vq/Ui/Game/GmWalk.h"
+#include "Vq/Ui/Game/Party/PtFrame.h"
 #include "Vq/Ui/UiMsg.h"
 
 #include <algorithm>
@@ -125,10 +127,10 @@ void GmNotifyStandInBagContents(uint32_t item, uint32_t* contents, uint32_t* sec
     StandInCall("ItemCliGetBagContents", "%u", item);
     *contents = *second = 0;
 }
-uint32_t GmNotifyStandInPartyLimit() {
-    // Why 0: without the mission module's limit no frame may be dragged out rather than any number.
-    StandInCall("MissionCliGetPartyLimit", "%s", "");
-    return 0;
+// As many party windows as the match has parties: each shows one. The match's teams are kept for game maps
+// only (their lookups assert elsewhere), so elsewhere none may be dragged out.
+uint32_t GmNotifyPartyLimit() {
+    return MissionCliGetMap() == GM_NOTIFY_MAP_EXPLORABLE ? MissionCliGetTeamPartyCount() : 0;
 }
 uint32_t GmNotifyStandInViewFlags(uint32_t agent) {
     StandInCall("AvGetViewFlags", "%u", agent);
@@ -294,7 +296,7 @@ void GmNotifySpawnParty(uint32_t view, const FrameNotifyRecord& notify) {
     const unsigned shown = s_gmNotify.spawned + (party && FrameIsVisible(party) ? 1 : 0);
     if (shown >= GmNotifyCalls().partyLimit()) return;
     const MathRect* rect = (const MathRect*)notify.lparam;
-    const uint32_t frame = FrameCreate(view, GM_NOTIFY_SPAWNED_STYLE, GM_HUD_SPAWNED_PARTY, nullptr, 0, nullptr);
+    const uint32_t frame = FrameCreate(view, GM_NOTIFY_SPAWNED_STYLE, GM_HUD_SPAWNED_PARTY, PtFrameProc, 0, nullptr);
     if (!frame) return;
     ++s_gmNotify.spawned;
     FrameSendMsg(frame, GM_NOTIFY_MSG_PARTY, notify.wparam, nullptr);
@@ -414,7 +416,7 @@ GmViewNotifyCalls GmViewNotifyDefaultCalls() {
     calls.itemMove = GmItemHelpersMove;
     calls.itemUseOnAgent = GmItemHelpersUseOnAgent;
     calls.splitItem = GmNotifySplit;
-    calls.partyLimit = GmNotifyStandInPartyLimit;
+    calls.partyLimit = GmNotifyPartyLimit;
     calls.isDeveloper = MissionCliIsDeveloper;
     calls.mission = MissionCliGetMission;
     calls.partyFlag40 = PartyCliTestFlag40;

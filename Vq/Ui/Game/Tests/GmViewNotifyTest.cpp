@@ -21,6 +21,8 @@
 #include "Vq/Ui/Game/GmSplit.h"
 #include "Vq/Ui/Game/GmView.h"
 #include "Vq/Ui/Game/GmViewUiMsg.h"
+#include "Vq/Ui/Game/Party/PtFrame.h"
+#include "Vq/Ui/Game/Party/PtObserve.h"
 #include "Vq/Pref/Pref.h"
 #include "Vq/Pref/Tests/PrefQuietSeams.h"
 #include "Vq/Ui/Game/Tests/GmTestWorld.h"
@@ -538,6 +540,38 @@ TEST_F(GmViewNotifyTest, PartyFramesAreDraggedOutUpToTheMissionsLimit) {
     EXPECT_EQ(GmViewSpawnedPartyCount(), 0u);
     Notify(GM_HUD_PARTY, 7);
     InContext([&] { EXPECT_EQ(PrGetFlag(36), 0u); });
+}
+
+TEST_F(GmViewNotifyTest, ADraggedOutPartyOpensAPartyWindowShowingThatParty) {
+    // An observer of a match of three parties (tokens 40-42 for parties 5, 6 and 9).
+    m_world.observer = 1;
+    m_world.partyCalls.teamTokens = [](TArray<uint32_t>* tokens) {
+        for (uint32_t token : {40u, 41u, 42u}) tokens->Add(token);
+    };
+    m_world.partyCalls.findTeam = [](uint32_t token) { return token == 40 ? 5u : token == 41 ? 6u : 9u; };
+    m_world.partyCalls.teamName = [](uint32_t party) -> const wchar* {
+        static std::u16string name;
+        name = u"Team " + std::u16string(1, (char16_t)(u'0' + party));
+        return name.c_str();
+    };
+    PtSetCallsForTest(&m_world.partyCalls);
+    s_gmNotifyLimit = 3;
+    // The observe panel's menu record: the rectangle of party 6's button in the window, and the party.
+    const PtObserveRecord record = {{10, 20, 60, 44}, 6};
+    Notify(GM_HUD_PARTY, 8, (uintptr_t)&record, (uintptr_t)&record.rect);
+    ASSERT_EQ(GmViewSpawnedPartyCount(), 1u);
+    RunPass(16);
+    InContext([&] {
+        const uint32_t spawned = FrameGetChild(m_view, GM_HUD_SPAWNED_PARTY);
+        ASSERT_NE(spawned, 0u);
+        const uint32_t observe = FrameGetChild(spawned, PT_FRAME_CHILD_OBSERVE);
+        ASSERT_NE(observe, 0u);
+        EXPECT_EQ(FrameGetUserData(observe), 6u) << "the record's party, not the match's first";
+        const wchar* title = nullptr;
+        FrameSendMsg(spawned, 120, 0, &title);
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(std::u16string(title), u"Team 6");
+    });
 }
 
 TEST_F(GmViewNotifyTest, TheMessageBoxOpensThePartyBattleForALeaderOfAnEnteredParty) {
