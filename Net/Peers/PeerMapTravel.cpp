@@ -1,7 +1,9 @@
-// PeerMapTravel.cpp: the game peer's answer to an outpost travel and the map information of the arrival.
+// PeerMapTravel.cpp: the game peer's answer to an outpost travel, the map information of the arrival and the
+// guild list naming the holders of places.
 #include "Net/Peers/PeerMapTravel.h"
 
 #include "Base/Os/Win32/Exe/NetAddr.h"
+#include "Vq/Guild/Cli/GuildCliMsg.h"
 #include "Vq/Mission/Cli/MissionCliMsg.h"
 #include "Vq/Party/Cli/PartyCliMsg.h"
 
@@ -72,4 +74,17 @@ PeerGameStep PeerMapTravelInfo(const std::string& hello, uint32_t player) {
         .Word(s_peerTravelLanguage)
         .Word(0)
         .Step(0);
+}
+
+std::vector<PeerGameStep> PeerMapHolderScript(const std::vector<PeerMapHolder>& holders, uint32_t listValue,
+                                              uint32_t listByte) {
+    std::vector<PeerGameStep> script;
+    for (const PeerMapHolder& h : holders) {
+        PeerCharRecord entry(GUILD_SRV_LIST_ENTRY);
+        entry.Word(h.key).Word(h.value).Word(h.faction).Word(h.number).Text(h.name).Text(h.tag);
+        for (uint32_t c : h.cape) entry.Word(c);
+        script.push_back(entry.Step(0));
+    }
+    script.push_back(PeerCharRecord(GUILD_SRV_LIST_END).Word(listValue).Word(listByte).Step(0));
+    return script;
 }

@@ -1,14 +1,15 @@
 // PeerMapTravel.h: the game-server peer's answer to a travel the client asks of it from an outpost (the
 // world map's, by district: 177 {mission, territory, district, language, flag}): it sends the client on (421)
 // to that mission at the game address, and once the client's hello arrives there tells it where it stands
-// (409) before the map's manifest and load follow (PeerMap.h). Test support only: never linked into the
-// client.
+// (409) before the map's manifest and load follow (PeerMap.h); and the guild list that names the guilds
+// holding the places guilds can hold (282s, then 283). Test support only: never linked into the client.
 #pragma once
 
 #include "Net/Peers/PeerGame.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct NetAddr;
 
@@ -27,3 +28,20 @@ uint32_t PeerMapTravelMission(const std::string& hello);
 // language 0 before any travel). A step with no record (which PeerGameScriptStart refuses) when the hello is
 // too short or its mission wider than the message's 16 bits.
 PeerGameStep PeerMapTravelInfo(const std::string& hello, uint32_t player);
+
+// A guild holding a place, as the guild list names it: key the place's holdable-location value (16 bits),
+// faction 0 or 1, value a byte; the cape's seven values as a guild record carries them (the sixth, the
+// emblem, 16 bits; the others a byte each).
+struct PeerMapHolder {
+    uint32_t key;
+    uint32_t value;
+    uint32_t faction;
+    uint32_t number;
+    std::u16string name, tag;
+    uint32_t cape[7];
+};
+// The guild list naming holders: 282 {key, value, faction, number, name, tag, cape} for each in order, then
+// 283 {listValue, listByte}, which completes it (the client's map windows then show the holders), all at time
+// 0. A field wider than the message's makes a step PeerGameScriptStart refuses.
+std::vector<PeerGameStep> PeerMapHolderScript(const std::vector<PeerMapHolder>& holders, uint32_t listValue,
+                                              uint32_t listByte);

@@ -1,8 +1,9 @@
 // GuCliEvent.cpp: the own guild's history (message 287) and the guild list the server sends on request
-// (282, completed by 283), with their accessors.
+// (282, completed by 283), with their accessors; the list names the holders of the places guilds hold.
 #include "Vq/Guild/Cli/GuildCliLocal.h"
 
 #include "Base/Rtl/Log.h"
+#include "Vq/Const/ConstMission.h"
 #include "Vq/Ui/UiMsg.h"
 
 #include <algorithm>
@@ -104,6 +105,12 @@ const GuildListEntry* GuildCliFindListEntry(uint32_t key) {
     const GuildListEntry* found = std::lower_bound(
         begin, end, key, [](const GuildListEntry& entry, uint32_t k) { return entry.key < k; });
     return found != end && found->key == key ? found : nullptr;
+}
+
+const GuildListEntry* GuildCliGetLocationHolder(uint32_t mission) {
+    if (mission >= MISSIONS) return nullptr;
+    const uint32_t key = ConstMissionGetClientData(mission).guildMap;
+    return key ? GuildCliFindListEntry(key) : nullptr;
 }
 
 uint32_t GuildCliGetListValue() {

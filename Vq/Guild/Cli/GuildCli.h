@@ -57,6 +57,7 @@ constexpr uint32_t GUILD_FLAG_MARK = 0x8;     // bit 1 of the server's flag byte
 struct GuildCape {
     uint32_t values[GUILD_CAPE_VALUES];
 };
+constexpr unsigned GUILD_CAPE_EMBLEM = 5; // the emblem's place among a cape's values
 
 namespace GuildClient {
 // A guild the client has heard of (pooled; found by guild index and by guild id).
@@ -227,6 +228,10 @@ uint32_t GuildCliCountOfficers();                          // members of ranks 3
 const GuildEventEntry* GuildCliGetEvent(uint32_t i);       // the i-th history event; null
 const GuildListEntry* GuildCliFindListEntry(uint32_t key); // null
 uint32_t GuildCliGetListValue();                           // the list byte of message 283
+// The guild holding a place a guild can hold: the list entry whose key is the mission's holdable-location
+// value (its kind the holder's faction, 0 or 1; the emblem the cape's GUILD_CAPE_EMBLEM value); null for a
+// place no guild can hold, one nobody holds, or a mission of MISSIONS or more.
+const GuildListEntry* GuildCliGetLocationHolder(uint32_t mission);
 
 // ---- Resets
 

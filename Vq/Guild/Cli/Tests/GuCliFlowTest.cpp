@@ -2,13 +2,18 @@
 // record, names it the player's guild with an officer's rank and adds the player as its member; a request the
 // rank passes goes out as the client's description gives it and the peer's result reaches the windows with
 // the caller's value, a request the rank does not pass is refused at home, and a refusal of the peer's
-// reaches the windows likewise.
+// reaches the windows likewise; the peer's guild list names the guilds holding places.
 #include "Vq/Mission/Tests/GameFlowTest.h"
+
+#include "Net/Peers/PeerMapTravel.h"
+#include "Vq/Const/ConstMission.h"
+#include "Vq/Const/Tests/ConstMissionTestTables.h"
 
 #include "Vq/Guild/Cli/GuildCli.h"
 #include "Vq/Guild/Cli/GuildCliMsg.h"
 #include "Vq/Ui/UiMsg.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -147,6 +152,39 @@ TEST_F(GuCliFlowTest, ThePeersRefusalReachesTheWindowsWithTheCallersValue) {
     Pump(8, FRAME_MS);
     EXPECT_EQ(UiCount(UI_MSG_GUILD_RESULT), 1u);
     EXPECT_EQ(HeardCount(GUILD_CLI_SET_MESSAGE), 1u);
+}
+
+// The game peer's guild list names who holds the places guilds can hold: each holder reaches the client as
+// the holder of the places whose holdable-location value is its key, with its name, tag, faction, value and
+// cape, and the completed list tells the map windows (UI_MSG_GUILD_LIST_DONE).
+TEST_F(GuCliFlowTest, ThePeersGuildListNamesTheHoldersOfPlaces) {
+    const size_t field = offsetof(ConstMissionClientData, guildMap);
+    ASSERT_NO_FATAL_FAILURE(ConstTestLoadMissionWords({{60, field, 2}, {61, field, 4}, {62, field, 9}}));
+    ASSERT_NO_FATAL_FAILURE(Enter({UI_MSG_GUILD_LIST_DONE}));
+    const std::vector<PeerMapHolder> holders = {
+        {4, 3, 1, 900, u"Ember Court", u"EMBR", {10, 20, 30, 2, 5, 171, 1}},
+        {2, 1, 0, 800, u"<b>Stone", u"STN", {1, 2, 3, 4, 5, 6, 7}},
+    };
+    ASSERT_NO_FATAL_FAILURE(Play(PeerMapHolderScript(holders, 12, 7), 1));
+    ASSERT_EQ(UiCount(UI_MSG_GUILD_LIST_DONE), 1u);
+    OnGameThread([] {
+        const GuildListEntry* ember = GuildCliGetLocationHolder(61);
+        ASSERT_NE(ember, nullptr);
+        EXPECT_EQ(std::u16string(ember->name), u"Ember Court");
+        EXPECT_EQ(std::u16string(ember->tag), u"EMBR");
+        EXPECT_EQ(ember->kind, 1u);
+        EXPECT_EQ(ember->value, 3u);
+        EXPECT_EQ(ember->number, 900u);
+        EXPECT_EQ(std::vector<uint32_t>(ember->cape.values, ember->cape.values + GUILD_CAPE_VALUES),
+                  (std::vector<uint32_t>{10, 20, 30, 2, 5, 171, 1}));
+        const GuildListEntry* stone = GuildCliGetLocationHolder(60);
+        ASSERT_NE(stone, nullptr);
+        EXPECT_EQ(std::u16string(stone->name), u"<b>Stone");
+        EXPECT_EQ(stone->kind, 0u);
+        EXPECT_EQ(GuildCliGetLocationHolder(62), nullptr); // nobody holds value 9
+        EXPECT_EQ(GuildCliGetListValue(), 7u);
+    });
+    ASSERT_NO_FATAL_FAILURE(ConstTestLoadMissionWords({}));
 }
 
 } // namespace

@@ -1,14 +1,17 @@
 // GuCliRecordTest.cpp: the guild records (288, 289 and the messages that update one field), the own guild
-// (280, 281, 305, 285, 302), the guild message, the guild list and the history, the resets, and the server
-// data the state cannot take, which is logged and dropped with the state as it was.
+// (280, 281, 305, 285, 302), the guild message, the guild list and the holders of places it names, the
+// history, the resets, and the server data the state cannot take, which is logged and dropped with the state
+// as it was.
 #include "Vq/Guild/Cli/Tests/GuildCliTestContext.h"
 
 #include "Engine/Text/Text.h"
 #include "Vq/Const/ConstMission.h"
+#include "Vq/Const/Tests/ConstMissionTestTables.h"
 #include "Vq/Mission/Cli/MissionCli.h"
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -325,6 +328,45 @@ TEST_F(GuCliRecordTest, GuildListSortsAndStartsAnew) {
     EXPECT_EQ(m_context->list.Count(), 1u);
     EXPECT_EQ(m_context->listKindCount[0], 0u);
     EXPECT_EQ(m_context->listKindCount[1], 1u);
+}
+
+// A place's holder is the list entry keyed by the place's holdable-location value: a place no guild can
+// hold has none even when the list has an entry of key 0, and neither has a place whose value the list
+// lacks or a mission past the table.
+TEST_F(GuCliRecordTest, LocationHolderIsTheEntryOfThePlacesValue) {
+    const size_t field = offsetof(ConstMissionClientData, guildMap);
+    ASSERT_NO_FATAL_FAILURE(ConstTestLoadMissionWords({{40, field, 3}, {41, field, 7}, {42, field, 5}}));
+    const struct {
+        uint32_t key, kind;
+        const char16_t* name;
+    } entries[] = {{5, 0, u"Fifth"}, {0, 0, u"Zero"}, {3, 1, u"Third"}};
+    for (const auto& e : entries)
+        Receive(MsgTestWire(GUILD_SRV_LIST_ENTRY)
+                    .U16(e.key)
+                    .U8(9)
+                    .U8(e.kind)
+                    .U32(40 + e.key)
+                    .Text(e.name)
+                    .Text(u"TG")
+                    .U8(1)
+                    .U8(2)
+                    .U8(3)
+                    .U8(4)
+                    .U8(5)
+                    .U16(150)
+                    .U8(7));
+    Receive(MsgTestWire(GUILD_SRV_LIST_END).U32(0).U8(0));
+    const GuildListEntry* holder = GuildCliGetLocationHolder(40);
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(std::u16string(holder->name), u"Third");
+    EXPECT_EQ(holder->kind, 1u);
+    EXPECT_EQ(holder->value, 9u);
+    EXPECT_EQ(holder->cape.values[GUILD_CAPE_EMBLEM], 150u);
+    ASSERT_NE(GuildCliGetLocationHolder(42), nullptr);
+    EXPECT_EQ(std::u16string(GuildCliGetLocationHolder(42)->name), u"Fifth");
+    for (uint32_t unheld : {41u, 43u, MISSIONS, 0xFFFFFFFFu})
+        EXPECT_EQ(GuildCliGetLocationHolder(unheld), nullptr) << unheld;
+    ASSERT_NO_FATAL_FAILURE(ConstTestLoadMissionWords({}));
 }
 
 TEST_F(GuCliRecordTest, ListAndHistoryAreBounded) {
