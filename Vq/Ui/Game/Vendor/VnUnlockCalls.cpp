@@ -1,0 +1,50 @@
+// VnUnlockCalls.cpp: the unlock pages' real calls into the account feature and hero tables.
+#include "Vq/Ui/Game/Vendor/VnUnlockLocal.h"
+
+#include "Base/Rtl/Handle.h"
+#include "Vq/Const/ConstSkill.h"
+#include "Vq/Ui/UiServices.h"
+
+namespace {
+
+const VnUnlockCalls* s_vnUnlockTestCalls;
+
+static_assert(VN_UNLOCK_KINDS == UI_UNLOCK_TYPES);
+static_assert(VN_UNLOCK_HEROES == CONST_HEROES);
+
+uint32_t VnUnlockRealCreditCount(unsigned kind) {
+    return UiAccountFeatureCountUnlocks(kind);
+}
+uint32_t VnUnlockRealCreditName(unsigned kind) {
+    return UiAccountFeatureGetNameTextId(kind);
+}
+bool VnUnlockRealHeroData(uint32_t hero, VnUnlockHeroData* data) {
+    if (hero >= CONST_HEROES) return false;
+    const ConstHeroData* row = ConstHeroGetClientData(hero);
+    *data = {row->nameText, row->text3, row->value};
+    return true;
+}
+
+HComposite VnUnlockRealHeroComposite(uint32_t wordB, uint32_t wordA) {
+    const MathVec3 origin = {0, 0, 0};
+    return CpsCreateCreature(wordB, wordA, &origin, nullptr, nullptr);
+}
+void VnUnlockRealCloseComposite(HComposite composite) {
+    HandleClose((HHandle)composite);
+}
+
+} // namespace
+
+VnUnlockCalls VnUnlockDefaultCalls() {
+    return {VnUnlockRealCreditCount, VnUnlockRealCreditName, VnUnlockRealHeroData, VnUnlockRealHeroComposite,
+            VnUnlockRealCloseComposite};
+}
+
+void VnUnlockSetCallsForTest(const VnUnlockCalls* calls) {
+    s_vnUnlockTestCalls = calls;
+}
+
+const VnUnlockCalls& VnUnlockCallsGet() {
+    static const VnUnlockCalls s_real = VnUnlockDefaultCalls();
+    return s_vnUnlockTestCalls ? *s_vnUnlockTestCalls : s_real;
+}

@@ -1,0 +1,31 @@
+// VnUnlockLocal.h: what the unlock pages ask of the account and constant tables beyond the vendor calls
+// (VnLocal.h), as one table that tests replace. The game thread.
+#pragma once
+
+#include "Vq/Composite/CpsApi.h"
+
+#include <cstdint>
+
+constexpr unsigned VN_UNLOCK_KINDS = 5;          // the account's unlock credit kinds
+constexpr uint32_t VN_UNLOCK_STAT_POINTS = 11;   // the character's reward points
+constexpr uint32_t VN_UNLOCK_HEROES = 38;        // hero ids below this have a table row
+
+// A hero's row of the hero table: its name and description texts and its price in reward points.
+struct VnUnlockHeroData {
+    uint32_t nameText, descriptionText, cost;
+};
+
+struct VnUnlockCalls {
+    uint32_t (*creditCount)(unsigned kind); // the kind's credits still free (kind < VN_UNLOCK_KINDS)
+    uint32_t (*creditName)(unsigned kind);  // the kind's name text (kind < VN_UNLOCK_KINDS)
+    // The hero's row; false for an id outside the table (the row is left alone then).
+    bool (*heroData)(uint32_t hero, VnUnlockHeroData* data);
+    // A creature composite of the hero record's two words at the origin (null when it cannot be built; the
+    // caller closes it), and its closing.
+    HComposite (*heroComposite)(uint32_t wordB, uint32_t wordA);
+    void (*closeComposite)(HComposite composite);
+};
+VnUnlockCalls VnUnlockDefaultCalls();
+// Replaces the table; null restores the real calls.
+void VnUnlockSetCallsForTest(const VnUnlockCalls* calls);
+const VnUnlockCalls& VnUnlockCallsGet();
