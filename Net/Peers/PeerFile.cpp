@@ -13,6 +13,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 namespace {
@@ -39,6 +40,7 @@ struct PeerFileConn {
     EPeerFileFault helloFault;
     std::chrono::steady_clock::time_point helloDue;
     std::deque<Queued> queue;
+    std::deque<Queued> held; // requests of held files, in arrival order
     uint32_t window;
     uint64_t unackedSent;
     std::vector<uint8_t> stream; // the file being sent
@@ -76,6 +78,7 @@ struct PeerFile {
     std::map<uint32_t, std::vector<uint8_t>> files;
     std::deque<EPeerFileFault> queued; // made once each, ahead of the standing fault
     std::vector<PeerFileConn*> conns;
+    std::set<uint32_t> heldFiles;
     PeerFileStats stats;
     bool released;
     bool stop;
@@ -168,6 +171,11 @@ bool StartNext(PeerFileConn* conn) {
             SendBytes(conn, flush);
             continue;
         }
+        if (peer->heldFiles.count(next.fileId)) {
+            conn->held.push_back(next);
+            ++peer->stats.heldRequests;
+            continue;
+        }
         auto file = peer->files.find(next.fileId);
         if (file == peer->files.end() || file->second.empty()) continue;
         MakeStream(peer, file->second, next.oldFileId, conn->stream);
@@ -245,6 +253,7 @@ void OnRecord(PeerFileConn* conn, const uint8_t* record, unsigned length) {
         break;
     case 15:
         conn->queue.clear();
+        conn->held.clear();
         // Why: the file on the wire is finished first; the answer names it as the last one delivered.
         conn->queue.push_back({0, 0});
         ++stats.flushes;
@@ -406,6 +415,30 @@ void PeerFileReleaseHello(PeerFile* peer) {
             SendHello(conn);
             Pump(conn);
         }
+}
+
+void PeerFileHoldFile(PeerFile* peer, uint32_t fileId) {
+    std::lock_guard<std::mutex> guard(peer->lock);
+    peer->heldFiles.insert(fileId);
+}
+
+void PeerFileReleaseFile(PeerFile* peer, uint32_t fileId) {
+    std::lock_guard<std::mutex> guard(peer->lock);
+    peer->heldFiles.erase(fileId);
+    for (PeerFileConn* conn : peer->conns) {
+        bool moved = false;
+        for (auto it = conn->held.begin(); it != conn->held.end();) {
+            if (it->fileId != fileId) {
+                ++it;
+                continue;
+            }
+            conn->queue.push_back(*it);
+            it = conn->held.erase(it);
+            moved = true;
+        }
+        if (moved) Pump(conn);
+    }
+    peer->changed.notify_all();
 }
 
 void PeerFileCloseAll(PeerFile* peer) {

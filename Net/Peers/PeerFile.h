@@ -94,6 +94,7 @@ struct PeerFileStats {
     unsigned filesSent;
     uint32_t programId;  // from the last hello
     unsigned faultsMade; // standing and queued
+    unsigned heldRequests; // requests set aside for a held file
 };
 
 struct PeerFile;
@@ -111,6 +112,10 @@ void PeerFileSetFault(PeerFile* peer, EPeerFileFault fault);
 void PeerFileQueueFault(PeerFile* peer, EPeerFileFault fault);
 // Sends the held hellos (and lets later ones go at once).
 void PeerFileReleaseHello(PeerFile* peer);
+// Holds one file: its requests wait, the other files going on, until PeerFileReleaseFile queues them again
+// on their connections (a client's flush drops them as it drops the rest).
+void PeerFileHoldFile(PeerFile* peer, uint32_t fileId);
+void PeerFileReleaseFile(PeerFile* peer, uint32_t fileId);
 // Closes every connection of this server.
 void PeerFileCloseAll(PeerFile* peer);
 PeerFileStats PeerFileGetStats(PeerFile* peer);

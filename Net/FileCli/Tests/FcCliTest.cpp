@@ -605,6 +605,37 @@ TEST_F(FcCliTest, WithPeersAServerThatResetsEveryTransferCountsItsLossesUntilAFi
     PeerFileDestroy(peer);
 }
 
+TEST_F(FcCliTest, WithPeersAHeldFileWaitsWhileTheOthersArriveAndComesWhenReleased) {
+    PeerFile* peer = MakeServingPeer(0);
+    s_peerPorts[1] = s_peerPorts[0];
+    std::vector<uint32_t> table = {0};
+    const std::vector<uint32_t> bases = ServeBases(0xE500, &table, {peer});
+    const uint32_t held = FileOf(bases[0]);
+    PeerFileHoldFile(peer, held);
+    FcSrvSetHostOverride(PeerOverride);
+    FcSrvSetPorts(s_peerPorts[0], s_peerPorts[0]);
+    Start(table, /*serverFirst=*/false);
+    const uint32_t task = FcRequestFiles(bases.data(), (unsigned)bases.size(), 0);
+    const auto othersSent = [](const PeerFileStats& stats, void*) {
+        return stats.filesSent >= 2 && stats.heldRequests >= 1;
+    };
+    ASSERT_TRUE(PeerFileWait(peer, othersSent, nullptr, 20000));
+    ASSERT_TRUE(WaitForIo([&] {
+        return Read(FileOf(bases[1])) == Content(FileOf(bases[1])) &&
+               Read(FileOf(bases[2])) == Content(FileOf(bases[2]));
+    }));
+    EXPECT_TRUE(Read(held).empty());
+    EXPECT_NE(FcGetTaskState(task), FILECLI_STATE_COMPLETE);
+    PeerFileReleaseFile(peer, held);
+    ASSERT_TRUE(WaitForIo([task] { return FcGetTaskState(task) == FILECLI_STATE_COMPLETE; }));
+    EXPECT_EQ(Read(held), Content(held));
+    EXPECT_EQ(PeerFileGetStats(peer).filesSent, 3u);
+    Stop();
+    FcSrvSetHostOverride(nullptr);
+    FcSrvSetPorts(6112, 80);
+    PeerFileDestroy(peer);
+}
+
 } // namespace
 
 TEST_F(FcCliTest, OnlyFilesReceivedAndCheckedInThisRunAreReportedAsReceived) {
