@@ -15,6 +15,7 @@
 #include "Vq/Ui/Controls/UiCtlDlg.h"
 #include "Vq/Ui/Controls/UiCtlPlace.h"
 #include "Vq/Ui/Game/GmAnimMonitor.h"
+#include "Vq/Ui/Game/Book/Bk.h"
 #include "Vq/Ui/Game/Credits/Credits.h"
 #include "Vq/Ui/Game/GmCam.h"
 #include "Vq/Ui/Game/GmDialog.h"
@@ -489,11 +490,10 @@ bool GmViewUiMsgRow(uint32_t view, uint32_t msgId, uintptr_t msg, void* result) 
         if (!msg) return true;
         GmViewCloseTransientDialogs(view);
         if (!FrameGetChild(view, GM_HUD_BOOK)) {
-            FrameCreate(view, 0x20, GM_HUD_BOOK, nullptr, 0, u"Book");
+            FrameCreate(view, 0x20, GM_HUD_BOOK, BkMainProc, 0, u"Book");
             FrameApplyForm(view, u"GmView");
         }
-        if (const uint32_t book = FrameGetChild(view, GM_HUD_BOOK))
-            FrameSendMsg(book, GM_UIMSG_MSG_RECORD, *(const uint32_t*)msg, nullptr);
+        if (const uint32_t book = FrameGetChild(view, GM_HUD_BOOK)) FrameSendMsg(book, GM_UIMSG_MSG_RECORD, msg, nullptr);
         return true;
     case UI_MSG_ITEM_103:
         if (const GmUiMsgWords* r = GmUiMsgRowRecord<GmUiMsgWords>(msg, msgId)) {
