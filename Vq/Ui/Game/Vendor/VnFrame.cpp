@@ -9,6 +9,7 @@
 #include "Vq/Ui/Game/Vendor/VnSell.h"
 #include "Vq/Ui/Game/Vendor/VnTrade.h"
 #include "Vq/Ui/Game/Vendor/VnTransaction.h"
+#include "Vq/Ui/Game/Vendor/VnUnlockHero.h"
 #include "Vq/Ui/UiCtlHandler.h"
 
 namespace {
@@ -71,6 +72,7 @@ FrameProc VnServicePageProc(uint32_t kind) {
     case CHAR_TRANSACTION_SELL: return VnSellProc;
     case CHAR_TRANSACTION_TRADE_BUY: return VnTradeBuyProc;
     case CHAR_TRANSACTION_TRADE_SELL: return VnTradeSellProc;
+    case VN_SERVICE_HERO_UNLOCK: return VnUnlockHeroProc;
     default: return nullptr;
     }
 }
