@@ -23,6 +23,8 @@
 #include "Vq/Ui/Game/GmEffect.h"
 #include "Vq/Ui/Game/GmHudLocal.h"
 #include "Vq/Ui/Game/GmLocal.h"
+#include "Vq/Ui/Game/GmMissionProgress.h"
+#include "Vq/Ui/Game/GmMissionStatus.h"
 #include "Vq/Ui/Game/GmMobileActionCluster.h"
 #include "Vq/Ui/Game/GmNpc.h"
 #include "Vq/Ui/Game/GmPerf.h"
@@ -149,7 +151,8 @@ void GmHudCreatePlayer(uint32_t view) {
     GmHudCreate(view, GM_HUD_HINT, 0, UiFrameQueueProc, (uintptr_t)&GM_QUEUE_HINT, u"Hint", 741);
     GmHudCreate(view, GM_HUD_LEVEL_PROGRESS, mobile ? 0x1000 : 0, GmLevelProgressProc, 0,
                 GmHudDesktopName(u"LevelProgress"), 739);
-    GmHudCreate(view, GM_HUD_MISSION_PROGRESS, 0, nullptr, 0, GmHudDesktopName(u"MissionProgress"), 742);
+    GmHudCreate(view, GM_HUD_MISSION_PROGRESS, 0, MissionProgressListProc, 0, GmHudDesktopName(u"MissionProgress"),
+                742);
     if (!mobile)
         GmHudSendAgent(GmHudCreate(view, GM_HUD_SKILL_BAR, mapKind == GM_HUD_MAP_OUTPOST ? 0xE000 : 0xC000, GmSkillBarProc, 0,
                                    u"SkillBar", 745),
@@ -278,7 +281,7 @@ void GmViewCreateHud(uint32_t view) {
     GmHudCreate(view, GM_HUD_DOWNLOAD_STATUS, 0, DnStatProc, 0, u"DnStat", 57883);
     GmHudCreate(view, GM_HUD_CLOCK, 0x800, StClockProc, 0, u"StClock", 78872, 10);
     if (outpost && hud.bagInSlot(GM_HUD_BAG_SLOT_AUXILIARY)) GmViewDialogShow(view, GM_DIALOG_INV_AUXILIARY, true, 0);
-    GmHudCreate(view, GM_HUD_MISSION_STATUS, 0, nullptr, 0, u"MissionStatus", 59866, 4);
+    GmHudCreate(view, GM_HUD_MISSION_STATUS, 0, GmMissionStatusProc, 0, u"MissionStatus", 59866, 4);
     GmHudCreate(view, GM_HUD_NOTIFY_TEXT, 0, UiFrameQueueProc, (uintptr_t)&GM_QUEUE_PLAIN, u"NotifyText", 51771);
     if (hud.commandLineFlag(GM_HUD_CMDLINE_PERF)) GmHudCreate(view, GM_HUD_PERF, 0, GmPerfProc, 0, u"Perf", 0, 9);
     GmHudCreate(view, GM_HUD_SKILL_MONITOR, 0, GmSkillMonitorProc, 0, GmHudDesktopName(u"SkillMonitor"), 746, 1);
