@@ -113,6 +113,10 @@ uint32_t PvpItemRequirementUnmet(uint32_t agent, uint32_t pvpItem) {
     return PvpRequirementState(agent, pvpItem) == 2 ? 1 : 0;
 }
 
+uint32_t PvpItemRequirementMet(uint32_t agent, uint32_t pvpItem) {
+    return PvpRequirementState(agent, pvpItem) == 1 ? 1 : 0;
+}
+
 PvpItemRowLook PvpItemRowLookFor(bool isUnlock, uint32_t index, bool locked, bool requirementUnmet,
                                  uint32_t chapter, uint32_t chapterMask) {
     const PvpItemRowLook grey{PVP_ITEM_COLOR_TITLE_GREY, PVP_ITEM_COLOR_BODY_GREY, false, -1};
@@ -146,6 +150,7 @@ bool PvpItemList::Filter(const PvpItemListFilter& filter) {
     m_itemType = filter.itemType;
     m_profession = filter.profession;
     m_slot = filter.slot;
+    ++m_generation;
     Select(-1, false);
     m_rows.clear();
     if (!m_isUnlock) {

@@ -59,6 +59,8 @@ uint32_t PvpItemUnlockIsLocked(uint32_t unlockIndex);
 // 1 when the PvP item has an attribute requirement above the agent's rank. A requirement naming attribute 51
 // or more counts as none.
 uint32_t PvpItemRequirementUnmet(uint32_t agent, uint32_t pvpItem);
+// 1 when the PvP item has an attribute requirement the agent's rank reaches (such rows sort first).
+uint32_t PvpItemRequirementMet(uint32_t agent, uint32_t pvpItem);
 
 struct PvpItemListFilter {
     uint32_t agent;
@@ -125,6 +127,11 @@ public:
 
     uint32_t Agent() const { return m_agent; }
     bool IsUnlock() const { return m_isUnlock; }
+    uint32_t Slot() const { return m_slot; }
+    uint32_t ItemType() const { return m_itemType; }
+    uint32_t Mask() const { return m_mask; }
+    // Counts the filters that rebuilt the rows (a filter that changed nothing does not count).
+    uint32_t Generation() const { return m_generation; }
 
 private:
     void Select(int32_t code, bool notify);
@@ -144,6 +151,7 @@ private:
     int32_t m_selection = -1;
     bool m_isUnlock;
     uint32_t m_slot = PVP_ITEM_SLOT_NONE;
+    uint32_t m_generation = 0;
     Notify m_notify;
     void* m_owner;
     std::vector<PvpItemListRow> m_rows;
