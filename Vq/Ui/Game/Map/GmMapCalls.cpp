@@ -94,12 +94,14 @@ GmMapCalls GmMapDefaultCalls() {
     };
     calls.tagType = GmMissionGetDisplayType;
     calls.factionBalance = GuildCliGetListValue;
+    calls.locationHolder = GuildCliGetLocationHolder;
     calls.missionData = [](uint32_t mission) { return &ConstMissionGetClientData(mission); };
     calls.chapterData = [](uint32_t chapter) { return &ConstMissionGetChapterData(chapter); };
     calls.worldMissions = [](uint32_t world, unsigned* count) {
         return ConstMissionGetWorldMissions(world, count);
     };
     calls.worldData = [](uint32_t world) { return &ConstWorldGetData(world); };
+    calls.emblemFile = [](uint32_t emblem) { return *ConstGuildGetEmblemFileId(emblem); };
     calls.chunkFile = [](uint32_t world, ConstWorldCell cell) {
         return ConstWorldMapGetChunkFile(world, cell);
     };

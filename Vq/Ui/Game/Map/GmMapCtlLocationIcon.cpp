@@ -8,6 +8,7 @@
 #include "Base/Rtl/Random.h"
 #include "Engine/Controls/CtlImg.h"
 #include "Engine/Event/Event.h"
+#include "Engine/Gr/GrTexture.h"
 #include "Vq/Const/ConstMission.h"
 #include "Vq/Party/Cli/PartyCli.h"
 #include "Vq/Ui/Game/Map/GmMapHelpers.h"
@@ -31,6 +32,11 @@ constexpr uint32_t LI_TIMER_UP = 0, LI_TIMER_DOWN = 1;
 
 // The faction plate's material: one layer of the tinted copy.
 constexpr uint32_t LI_PLATE_OP = 7, LI_PLATE_MATERIAL = 18;
+// The holder's emblem: a modifiable texture (0x50) dimmed by hover, one layer, the image turned a quarter turn.
+constexpr uint32_t LI_EMBLEM_TEXTURE_FLAGS = GR_TEXTURE_ENABLE_MODIFICATION | GR_TEXTURE_SINGLE_LEVEL;
+constexpr uint32_t LI_EMBLEM_MATERIAL = 2066;
+constexpr float LI_EMBLEM_BRIGHTNESS = 0.7f, LI_EMBLEM_BRIGHTNESS_HOVER = 0.9f;
+constexpr CtlImgTexTransform LI_EMBLEM_TURN = {0, {0, -1, 0, 0}, {1, 0, 0, 0}, {0, 0, 1, 0}};
 
 HFrameImageList s_locationImageLists[LOCATION_IMAGE_LISTS];
 const GmMapCtlLocationCalls* s_locationCalls;
@@ -221,6 +227,7 @@ private:
         ++m_setCount;
         const LiMetrics m = LiMetricsOf(t);
         CtlImgDesc desc = {nullptr, {1, 1}, {0, 0}, {m.width, m.height}};
+        CtlImgTexTransforms turn = {0, nullptr};
         switch (t.imageTokenType) {
         case IMAGE_TOKEN_TYPE_IMAGE_LIST:
             if (t.imageListIndex >= LOCATION_IMAGE_LISTS || t.imageIndex >= GmMapCtlLocationImageCount(t.imageListIndex))
@@ -246,14 +253,40 @@ private:
             HandleClose(plate);
             break;
         }
-        default: break; // the holder's emblem: none without a holder guild
+        case IMAGE_TOKEN_TYPE_CHAPTER2_FACTION_FILL_EMBLEM:
+            desc.material = EmblemMaterial(t.imageIndex);
+            if (desc.material) {
+                turn = {1, &LI_EMBLEM_TURN};
+            } else {
+                desc.extent = {0, 0}; // no holder guild: nothing shows
+            }
+            break;
+        default: break;
         }
         FrameSendMsg(child, CTL_IMG_MSG_SET_IMAGE, (uintptr_t)&desc, nullptr);
+        // Why every time: a child that showed the emblem keeps its turn until told otherwise.
+        FrameSendMsg(child, CTL_IMG_MSG_SET_TEX_TRANSFORMS, (uintptr_t)&turn, nullptr);
         if (desc.material) HandleClose(desc.material);
         if (t.pulse)
             FrameSetOpacity(child, 0.2f);
         else
             FrameFadeOpacity(child, 1.0f, 1.0f, 0, FRAME_FADE_FROM_SOURCE);
+    }
+
+    // The emblem of the guild holding the place, brighter while hovered; null without a holder.
+    HGrMaterial EmblemMaterial(uint32_t hover) const {
+        const GuildListEntry* holder = GmMapCallsGet().locationHolder(m_mission);
+        const uint32_t file = holder ? GmMapCallsGet().emblemFile(holder->cape.values[GUILD_CAPE_EMBLEM]) : 0;
+        if (!file) return nullptr;
+        HGrTexture emblem = GrTextureCreateFromFile(UiArtPath(file).text, LI_EMBLEM_TEXTURE_FLAGS);
+        if (!emblem) return nullptr;
+        GrTextureRemoveLevel(emblem, 0);
+        GrTextureUnpack(emblem, 1);
+        GrTextureAdjustColor(emblem, hover ? LI_EMBLEM_BRIGHTNESS_HOVER : LI_EMBLEM_BRIGHTNESS, 1, 0, 0, 1);
+        const uint32_t op = LI_PLATE_OP;
+        HGrMaterial material = GrMaterialCreate(1, &emblem, &op, nullptr, nullptr, nullptr, LI_EMBLEM_MATERIAL, 0);
+        HandleClose(emblem);
+        return material;
     }
 
     uint32_t m_mission = MISSIONS;

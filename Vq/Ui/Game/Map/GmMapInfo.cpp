@@ -20,6 +20,7 @@
 #include "Vq/Ui/Controls/UiCtlTabard.h"
 #include "Vq/Ui/Game/Map/GmMapLocal.h"
 #include "Vq/Ui/Game/Map/MapWindow.h"
+#include "Vq/Ui/UiArt.h"
 #include "Vq/Ui/UiCtlHandler.h"
 #include "Vq/Ui/UiTravel.h"
 
@@ -37,6 +38,8 @@ constexpr uint32_t MI_UI_HOLDERS = 0x100000cd;
 constexpr uint32_t MI_GAMEPAD_FLAGS = 64;
 constexpr uint32_t MI_PORT_DOUBLE_CLICK = 0x1;
 constexpr uint32_t MI_LANGUAGE_NONE = 18, MI_TERRITORY_NONE = 7;
+constexpr uint32_t MI_CAPE_BORDER_ART = 175175, MI_CAPE_BORDER_BLEND = 7;
+constexpr MathRect MI_CAPE_INSETS = {8, 8, 8, 5}; // {left, bottom, right, top}
 
 const GmMapInfoCalls* s_mapInfoCalls;
 
@@ -55,6 +58,26 @@ void MiQuote(const wchar* text, TArray<wchar>* out) {
     if (chars) out->Add(text, chars);
     out->Add(u"", 1);
 }
+
+// The holder's cape: the tabard control inside a nine-slice border.
+class GmMapInfoTabard : public UiCtlHandler {
+public:
+    static void ClassCreate(FrameClassCreate* record) {
+        record->baseProc = UiCtlTabardProc;
+        record->baseFlags = 0;
+    }
+    void OnContent(uintptr_t record) override {
+        const FrameMsgContent& content = *(const FrameMsgContent*)record;
+        if (!(content.layerMask & 0x1)) return;
+        // Why layer 0, the one being rebuilt: the toolkit shows layer 7 only on the key-focus frame, blinking,
+        // and a cape never takes the key focus, so a border there would never show.
+        FrameContentAddArtGrid(frameId, content.window, UiArtPath(MI_CAPE_BORDER_ART).text, {32, 32},
+                               MI_CAPE_BORDER_BLEND, 0, 0, nullptr);
+    }
+    void OnGetInsets(void* result) override {
+        if (result) *(MathRect*)result = MI_CAPE_INSETS;
+    }
+};
 
 class GmMapInfo : public UiCtlHandler {
 public:
@@ -83,7 +106,7 @@ public:
         Button(GM_MAP_INFO_CHILD_TRAVEL, 0x444000, MI_TEXT_TRAVEL, u"BtnTravel");
         if (!hall) FrameCreate(frameId, 0x5000, GM_MAP_INFO_CHILD_DISTRICT, UiCtlDistrictProc, 0, u"District");
         FrameSetDepthLayer(FrameCreate(frameId, 0x1000, GM_MAP_INFO_CHILD_THUMB, UiCtlMissionImageProc, 0, u"ImgThumb"), 0);
-        FrameSetDepthLayer(FrameCreate(frameId, 0, GM_MAP_INFO_CHILD_TABARD, UiCtlTabardProc, 0, u"TabardAlliance"), 1);
+        FrameSetDepthLayer(FrameCreate(frameId, 0, GM_MAP_INFO_CHILD_TABARD, GmMapInfoTabardProc, 0, u"TabardAlliance"), 1);
         CtlViewSetPage(FrameCreate(frameId, 0x20000, GM_MAP_INFO_CHILD_DESC, UiCtlViewSkinProc, 0, u"TxtDesc"),
                        {0, CtlTextMlProc, 0});
         FrameSetTextStyle(FrameCreate(frameId, 0xa4000, GM_MAP_INFO_CHILD_TITLE, CtlTextProc, 0, u"TxtTitle"), 8);
@@ -287,8 +310,13 @@ void GmMapInfoDescription(const ConstMissionClientData& data, const GmMapInfoHol
 
 GmMapInfoCalls GmMapInfoDefaultCalls() {
     GmMapInfoCalls calls = {};
-    // The guild module names no holders of places yet: every holdable place shows as unheld.
-    calls.holder = [](uint32_t, GmMapInfoHolder*) { return false; };
+    // The guild list names the holders: the entry's kind is the holder's faction.
+    calls.holder = [](uint32_t mission, GmMapInfoHolder* out) {
+        const GuildListEntry* entry = GmMapCallsGet().locationHolder(mission);
+        if (!entry) return false;
+        *out = {entry->kind, entry->value, entry->name, entry->tag, entry->cape.values};
+        return true;
+    };
     calls.preferredDistrict = UiGetPreferredDistrict;
     calls.portList = GmMapGetPortList;
     return calls;
@@ -300,4 +328,8 @@ void GmMapInfoSetCallsForTest(const GmMapInfoCalls* calls) {
 
 int32_t GmMapInfoProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     return UiCtlInstance<GmMapInfo>::Proc(hdr, msg, result);
+}
+
+int32_t GmMapInfoTabardProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    return UiCtlInstance<GmMapInfoTabard>::Proc(hdr, msg, result);
 }

@@ -51,6 +51,9 @@ struct GmMapInfoHolder {
 
 // The panel's frame procedure; the create parameter is a const GmMapInfoCreate*.
 int32_t GmMapInfoProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
+// The holder's cape on the panel: the tabard control (message 85 sets the cape) inside a nine-slice border,
+// with insets left 8, top 5, right 8, bottom 8.
+int32_t GmMapInfoTabardProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
 // The form a mission's panel applies: "GmMapInfo-GuildHall", "GmMapInfo-UsingPortList" or "GmMapInfo".
 const wchar* GmMapInfoFormName(const ConstMissionClientData& data);
 // The description as a coded string into out: the holder lines of a holdable place (its guild's name and tag

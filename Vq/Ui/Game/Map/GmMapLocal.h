@@ -9,6 +9,7 @@
 #include "Engine/Gr/Img/Img.h"
 #include "Vq/Char/Cli/ChCliMap.h"
 #include "Vq/Const/ConstMission.h"
+#include "Vq/Guild/Cli/GuildCli.h"
 
 #include <cstdint>
 
@@ -33,14 +34,18 @@ struct GmMapCalls {
     // a mission's effective tag type (mission < MISSIONS).
     const TArray<uint32_t>* (*locationTags)(unsigned set);
     uint32_t (*tagType)(uint32_t mission);
-    // The guild module's faction balance.
+    // The guild module's faction balance, and the guild holding a place (mission < MISSIONS; null when nobody
+    // holds it or no guild can).
     uint32_t (*factionBalance)();
+    const GuildListEntry* (*locationHolder)(uint32_t mission);
     // Constant tables (mission < MISSIONS, chapter < CHAPTERS, world < WORLDS or CONST_MISSION_WORLDS for the
     // mission lists: callers check).
     const ConstMissionClientData* (*missionData)(uint32_t mission);
     const ConstMissionChapterData* (*chapterData)(uint32_t chapter);
     const uint32_t* (*worldMissions)(uint32_t world, unsigned* count);
     const ConstWorldData* (*worldData)(uint32_t world);
+    // A guild emblem's art file id (0: none; an emblem past the table reads as the default one).
+    uint32_t (*emblemFile)(uint32_t emblem);
     // The world-map file grids: a cell's archive path, or null without a file (worlds 7 and 8 have none).
     const wchar* (*chunkFile)(uint32_t world, ConstWorldCell cell);
     const wchar* (*parchmentFile)(uint32_t world, ConstWorldCell cell);

@@ -274,21 +274,7 @@ void MwdPlacePlayerMarker(MapWorldState* s) {
                  {MWD_MARKER_SIZE, MWD_MARKER_SIZE});
     MathVec3 eye = {0, 0, 0}, target = {0, 1, 0};
     MwdCalls().cameraView(&eye, &target);
-    float dx = target.x - eye.x, dy = target.y - eye.y;
-    const float length = std::sqrt(dx * dx + dy * dy);
-    // Why the test: a camera looking straight down has no heading; the marker then points up.
-    if (length > 0 && std::isfinite(length)) {
-        dx /= length;
-        dy /= length;
-    } else {
-        dx = 0;
-        dy = 1;
-    }
-    // The art turned about its centre: texture coordinates rotated by the heading.
-    CtlImgTexTransform turn = {0,
-                               {dy, -dx, 0, 0},
-                               {dx, dy, 0, 0},
-                               {0.5f - 0.5f * dy - 0.5f * dx, 0.5f + 0.5f * dx - 0.5f * dy, 1, 0}};
+    const CtlImgTexTransform turn = MapWorldMarkerTurn(eye, target);
     const CtlImgTexTransforms record = {1, &turn};
     FrameSendMsg(marker, CTL_IMG_MSG_SET_TEX_TRANSFORMS, (uintptr_t)&record, nullptr);
 }
@@ -967,4 +953,22 @@ int32_t GmMapWorldProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         break;
     }
     return FrameCallBaseProc(hdr, msg, result);
+}
+
+CtlImgTexTransform MapWorldMarkerTurn(const MathVec3& eye, const MathVec3& target) {
+    float dx = target.x - eye.x, dy = target.y - eye.y;
+    const float length = std::sqrt(dx * dx + dy * dy);
+    // Why the test: a camera looking straight down has no heading; the marker then points up.
+    if (length > 0 && std::isfinite(length)) {
+        dx /= length;
+        dy /= length;
+    } else {
+        dx = 0;
+        dy = 1;
+    }
+    // The art turned about its centre: texture coordinates rotated by the heading.
+    return {0,
+            {dy, -dx, 0, 0},
+            {dx, dy, 0, 0},
+            {0.5f - 0.5f * dy - 0.5f * dx, 0.5f + 0.5f * dx - 0.5f * dy, 1, 0}};
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "Base/Rtl/RtlMath.h"
+#include "Engine/Controls/CtlImg.h"
 #include "Engine/Frame/Frame.h"
 #include "Vq/Const/ConstMission.h"
 
@@ -89,6 +90,10 @@ MathRect MapWorldCameraGetRect(const MapWorldCamera& camera);
 // The inset local map's rectangle (map units) beside the mission point: the map's size in map units, 28
 // units off the point toward the middle of the extents.
 MathRect MapWorldGetLocalMapRect(const MathRect& extents, const MathRect& worldMap, MathVec2 point);
+// The player's marker art (pointing up) turned about its centre to the camera's heading over the ground, eye
+// toward target (a camera looking straight down, or without a finite heading, keeps it pointing up): the
+// texture transform of the marker's image.
+CtlImgTexTransform MapWorldMarkerTurn(const MathVec3& eye, const MathVec3& target);
 
 // What the world map asks of the modules around it beyond the map routines' table; tests script it.
 struct MapWorldCalls {

@@ -1,13 +1,17 @@
 // GmMapCtlLocationIconTest.cpp: a location tag and its icon frame over real frames with the mission scripted:
 // the zoomed-out images with their pulse after message 86, only the changed image children set again, clicks
 // reporting 7 or (modifier bit 0) 8 through the tag, no hit on a never-visited kind, the mission answered by
-// message 85; the tag's icon and label by the travel flags and the label's quest colour.
+// message 85; the tag's icon and label by the travel flags and the label's quest colour; the holder's emblem
+// on the faction plate.
 #include "Vq/Ui/Game/Map/GmMapCtlLocation.h"
 
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Event/Event.h"
 #include "Engine/Frame/FrameLocal.h"
 #include "Engine/Frame/Tests/FrameTestHarness.h"
+#include "Engine/Gr/GrModelLocal.h"
+#include "Engine/Gr/GrNull.h"
+#include "Vq/Guild/Cli/GuildCli.h"
 #include "Vq/Ui/Game/Map/GmMapHelpers.h"
 #include "Vq/Ui/Game/Map/Tests/GmMapTestWorld.h"
 
@@ -126,6 +130,64 @@ TEST_F(LocationIconTest, TheFactionPlateTakesTheControllingFactionsTint) {
     s_input.faction = 0;
     Broadcast(0x100000cd);
     EXPECT_EQ(world.tints, (std::vector<uint32_t>{2, 1}));
+}
+
+// The faction plate's emblem: the holder guild's emblem drawn turned a quarter turn; without a holder the
+// emblem's child draws nothing; a child that showed the emblem and then shows another image loses the turn.
+TEST_F(LocationIconTest, TheHoldersEmblemIsDrawnTurned) {
+    GmMapTestWorld world;
+    world.missions[23].world = 2;
+    world.missions[23].guildMap = 1;
+    GuildListEntry holder = {};
+    holder.cape.values[GUILD_CAPE_EMBLEM] = 12;
+    m_files.Put(CGrTestFiles::IdPath(GM_MAP_TEST_EMBLEM_ART + 12), CGrTestFiles::Image(32, 32, 0xFF806040, 0));
+    s_input.world = 2;
+    s_input.tagType = 7;
+    s_input.faction = 1;
+    OpenWindow(400, 400);
+    InContext([&] {
+        FrameSetRect(m_parent, {0, 0}, {400, 400});
+        FrameSetRect(m_icon, {100, 100}, {128, 128});
+    });
+    // The drawn models of the next pass: how many, and how many of them are turned (their texture transform
+    // the quarter turn: u' = -v, v' = u).
+    const auto drawn = [&](unsigned* turned) {
+        GrNullDeviceClearDraws(m_device);
+        RunPass(16);
+        std::vector<HGrModel> models(GrNullDeviceGetDrawnModels(m_device, nullptr, 0));
+        GrNullDeviceGetDrawnModels(m_device, models.data(), (unsigned)models.size());
+        *turned = 0;
+        for (HGrModel model : models) {
+            const CIGrModel* object = IGrModelFromHandle(model);
+            if (!object->m_texTransform.Count()) continue;
+            const GrMatrix& m = object->m_texTransform[0];
+            EXPECT_EQ(m.m[0][1], -1.0f);
+            EXPECT_EQ(m.m[1][0], 1.0f);
+            EXPECT_EQ(m.m[0][0], 0.0f);
+            ++*turned;
+        }
+        return (unsigned)models.size();
+    };
+    unsigned turned = 0;
+    Broadcast(0x1000011a);
+    ASSERT_EQ(Images().size(), 3u);
+    EXPECT_EQ(drawn(&turned), 2u) << "the image and the plate; no holder, no emblem";
+    EXPECT_EQ(turned, 0u);
+
+    world.holders.push_back({23, holder});
+    Broadcast(0x100000cd);
+    EXPECT_EQ(drawn(&turned), 3u);
+    EXPECT_EQ(turned, 1u) << "the emblem";
+
+    // Kind 5 of world 2 without a faction: the third child now shows a completion step, unturned.
+    s_input.tagType = 5;
+    s_input.faction = LOCATION_FACTION_NONE;
+    s_input.sc = s_input.sd = true;
+    Broadcast(0x1000011a);
+    ASSERT_EQ(Images().size(), 4u);
+    EXPECT_EQ(Images()[2].imageTokenType, (uint32_t)IMAGE_TOKEN_TYPE_IMAGE_LIST);
+    EXPECT_EQ(drawn(&turned), 4u);
+    EXPECT_EQ(turned, 0u);
 }
 
 TEST_F(LocationIconTest, ClicksHitsAndMission) {

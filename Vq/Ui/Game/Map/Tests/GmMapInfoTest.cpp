@@ -1,7 +1,8 @@
 // GmMapInfoTest.cpp: the mission information panel over real frames with the missions, holders, districts and
 // ports scripted: a guild hall without a district and with its form, the holder lines (faction 2 named by
 // text 3, a guild name with markup quoted) refreshed by 0x100000cd, the destination after a district pick and
-// after another port is chosen, Travel and Cancel, and the callout's triangles by the anchor.
+// after another port is chosen, Travel and Cancel, and the callout's triangles by the anchor; the holder's cape
+// in its border and the holder read from the guild list.
 #include "Vq/Ui/Game/Map/GmMapInfo.h"
 
 #include "Engine/Controls/CtlBtn.h"
@@ -10,6 +11,9 @@
 #include "Engine/Frame/FrameLocal.h"
 #include "Engine/Frame/Tests/FrameTestHarness.h"
 #include "Engine/Text/Text.h"
+#include "Base/Rtl/Str.h"
+#include "Vq/Guild/Cli/GuildCli.h"
+#include "Vq/Ui/Controls/UiCtlTabard.h"
 #include "Vq/Pref/Pref.h"
 #include "Vq/Pref/PrefLocal.h"
 #include "Vq/Pref/Tests/PrefQuietSeams.h"
@@ -229,6 +233,58 @@ TEST_F(GmMapInfoTest, HolderLinesAndRefresh) {
         EXPECT_TRUE(Contains(text, part)) << "faction 2 is named by text 3";
     });
     InContext([&] { EXPECT_TRUE(FrameIsShown(Child(GM_MAP_INFO_CHILD_TABARD))); });
+}
+
+// The cape of the holder: the tabard control in a border of its own, a nine-slice in the layer its rebuild
+// fills (never the key-focus layer 7, which a cape never shows), with insets left 8, top 5, right 8, bottom 8.
+TEST_F(GmMapInfoTest, TheCapeWearsItsBorder) {
+    m_world->missions[31].guildMap = 3;
+    m_info.held = true;
+    m_info.holder = {1, 5, u"Guild", u"GLD", nullptr};
+    OpenWindow(800, 600);
+    ASSERT_TRUE(Open(31));
+    const uint32_t tabard = Child(GM_MAP_INFO_CHILD_TABARD);
+    InContext([&] {
+        EXPECT_TRUE(FrameHasClass(tabard, UiCtlTabardProc));
+        MathRect insets = {};
+        FrameGetInsets(&insets, tabard);
+        EXPECT_EQ(insets.x0, 8);
+        EXPECT_EQ(insets.y0, 8);
+        EXPECT_EQ(insets.x1, 8);
+        EXPECT_EQ(insets.y1, 5);
+        FrameSetRect(m_parent, {0, 0}, {800, 600});
+        FrameSetRect(m_panel, {0, 0}, {400, 300});
+        FrameSetRect(tabard, {10, 10}, {64, 96});
+    });
+    RunPass(16);
+    InContext([&] {
+        const TArray<TArray<HGrModel>>& layers = FrameArg(tabard)->content.m_layers;
+        ASSERT_GE(layers.Count(), 1u);
+        EXPECT_EQ(layers[0].Count(), 1u) << "the border";
+        EXPECT_TRUE(layers.Count() <= 7 || layers[7].Count() == 0);
+    });
+}
+
+// The panel's own reading of a holder: the guild list's entry for the place, its kind the faction.
+TEST_F(GmMapInfoTest, TheHolderIsTheGuildListsEntry) {
+    const GmMapInfoCalls calls = GmMapInfoDefaultCalls();
+    GmMapInfoHolder holder = {};
+    EXPECT_FALSE(calls.holder(31, &holder));
+    GuildListEntry entry = {};
+    entry.kind = 1;
+    entry.value = 6;
+    StrCopy(entry.name, u"Ember Court", GUILD_NAME_CHARS);
+    StrCopy(entry.tag, u"EMBR", GUILD_TAG_CHARS);
+    entry.cape.values[GUILD_CAPE_EMBLEM] = 40;
+    m_world->holders.push_back({31, entry});
+    ASSERT_TRUE(calls.holder(31, &holder));
+    EXPECT_EQ(holder.faction, 1u);
+    EXPECT_EQ(holder.value, 6u);
+    EXPECT_EQ(std::u16string(holder.name), u"Ember Court");
+    EXPECT_EQ(std::u16string(holder.tag), u"EMBR");
+    ASSERT_NE(holder.cape, nullptr);
+    EXPECT_EQ(holder.cape[GUILD_CAPE_EMBLEM], 40u);
+    EXPECT_FALSE(calls.holder(32, &holder));
 }
 
 } // namespace

@@ -10,7 +10,11 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
+
+// A guild emblem's art file in the scripted world: this plus the emblem (emblem 0 has none).
+constexpr uint32_t GM_MAP_TEST_EMBLEM_ART = 0x7E0000;
 
 struct GmMapTestWorld {
     uint32_t observer = 0;
@@ -22,6 +26,7 @@ struct GmMapTestWorld {
     uint32_t activeQuestId = 0;
     uint32_t flag11 = 0;
     uint32_t balance = 0;
+    std::vector<std::pair<uint32_t, GuildListEntry>> holders; // mission, the guild holding it
     TArray<uint32_t> unlocked;
     uint32_t dims[2] = {0, 0};
     TArray<uint32_t> bits;
@@ -115,6 +120,12 @@ struct GmMapTestWorld {
             return m < types.size() && types[m] != MISSIONS ? types[m] : Current()->missions[m].type;
         };
         calls.factionBalance = [] { return Current()->balance; };
+        calls.emblemFile = [](uint32_t emblem) { return emblem ? GM_MAP_TEST_EMBLEM_ART + emblem : 0u; };
+        calls.locationHolder = [](uint32_t m) {
+            for (const auto& [mission, holder] : Current()->holders)
+                if (mission == m) return (const GuildListEntry*)&holder;
+            return (const GuildListEntry*)nullptr;
+        };
         calls.missionData = [](uint32_t m) { return (const ConstMissionClientData*)&Current()->missions[m]; };
         calls.chapterData = [](uint32_t c) {
             return (const ConstMissionChapterData*)&Current()->chapters[c];

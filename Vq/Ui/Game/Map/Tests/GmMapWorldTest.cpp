@@ -2,7 +2,8 @@
 // small world never zooms out and has no cursor; a 0.2 s hold zooms out while a 4-pixel move drags; a travel
 // broadcasts its record (a guild hall its guild, a closed place nothing) and the map closes 0.5 s later;
 // tags beyond the view grown by 200 and 100 pixels go while zoomed in and come back on the way out; the inset
-// local map follows preference 70; the transition's blend; quest markers and a game master's teleport key.
+// local map follows preference 70; the transition's blend; quest markers and a game master's teleport key; the
+// player's marker turned to the camera's heading.
 #include "Vq/Ui/Game/Map/GmMapWorld.h"
 
 #include "Engine/Frame/FrameLocal.h"
@@ -23,9 +24,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -496,4 +499,39 @@ TEST_F(GmMapWorldTest, TheTravelDialogsChoiceIsTravelledTo) {
     EXPECT_EQ(m_travels[0].second, (std::vector<uint32_t>{10, 6, 7, 8}));
     RunPass(600);
     EXPECT_EQ(m_notes, std::vector<uint32_t>{MAP_WORLD_NOTIFY_CLOSE});
+}
+
+// The player's marker turns with the camera: the point of the marker's image in the heading's direction
+// (v grows down the image) shows the art's tip at the top middle (0.5, 0), and the centre stays put; a camera
+// looking straight down, or one without a finite heading, leaves the art pointing up.
+TEST(MapWorldMarker, TurnsToTheCamerasHeading) {
+    const float s = std::sqrt(0.5f);
+    struct Case {
+        const char* name;
+        MathVec3 eye, target;
+        float u, v; // the image point in the heading's direction
+    } cases[] = {
+        {"north", {0, 0, 0}, {0, 7, -3}, 0.5f, 0},
+        {"east", {10, 10, 5}, {17, 10, 0}, 1, 0.5f},
+        {"south", {0, 0, 0}, {0, -2, 0}, 0.5f, 1},
+        {"west", {0, 0, 0}, {-0.25f, 0, 0}, 0, 0.5f},
+        {"north-east", {0, 0, 0}, {5, 5, 0}, 0.5f + 0.5f * s, 0.5f - 0.5f * s},
+        {"straight down", {3, 4, 100}, {3, 4, 0}, 0.5f, 0},
+        {"no finite heading", {0, 0, 0}, {INFINITY, 1, 0}, 0.5f, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CtlImgTexTransform t = MapWorldMarkerTurn(c.eye, c.target);
+        EXPECT_EQ(t.stage, 0u);
+        // Texture coordinates as a row (u, v, 1) times the rows a, b, c.
+        const auto apply = [&](float u, float v) {
+            return std::pair<float, float>{u * t.a[0] + v * t.b[0] + t.c[0], u * t.a[1] + v * t.b[1] + t.c[1]};
+        };
+        const auto tip = apply(c.u, c.v);
+        EXPECT_NEAR(tip.first, 0.5f, 1e-5f);
+        EXPECT_NEAR(tip.second, 0, 1e-5f);
+        const auto centre = apply(0.5f, 0.5f);
+        EXPECT_NEAR(centre.first, 0.5f, 1e-5f);
+        EXPECT_NEAR(centre.second, 0.5f, 1e-5f);
+    }
 }
