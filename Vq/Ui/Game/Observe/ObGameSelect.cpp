@@ -4,6 +4,7 @@
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Str.h"
 #include "Engine/Controls/CtlBtn.h"
+#include "Engine/Controls/CtlLayout.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/CtlView.h"
 #include "Engine/Text/Text.h"
@@ -27,6 +28,8 @@ constexpr uint32_t OS_BUTTON_STYLE = 0x40100;
 constexpr uint32_t OS_TIMER = 0;
 constexpr float OS_LIST_SECONDS = 15;
 constexpr uint32_t OS_BTN_MSG_PRESS = 85;
+constexpr uint32_t OS_AUTO_PLACE = FRAME_MARGINS_TOP | FRAME_MARGINS_FILL_X | FRAME_MARGINS_CONSUME_Y; // 304
+constexpr float OS_GAP = 8; // units between the window's parts
 
 const ObGameSelectCalls* s_selectCalls;
 
@@ -67,6 +70,29 @@ public:
         if (m_countdown.WholeSeconds() >= 0) {
             FrameUnsubscribeMsg(frameId, FRAME_MSG_TIME_STEP);
             FrameNotify(frameId, OB_AUTO_NOTIFY_DUE, 0, 0);
+        }
+    }
+    // The check, and the countdown line under it a text line's height lower.
+    void OnMeasure(uintptr_t record) override {
+        const FrameMsgMeasure& measure = *(const FrameMsgMeasure*)record;
+        MathVec2 size = {0, 0};
+        for (uint32_t code : {0u, 1u}) {
+            const uint32_t child = FrameGetChild(frameId, code);
+            if (!child) continue;
+            MathVec2 each = {0, 0};
+            FrameMeasure(&each, child, {measure.width, 0});
+            size.x = std::max(size.x, each.x);
+            size.y += each.y + (code ? FrameGetTextHeight(frameId) : 0);
+        }
+        if (measure.result) *measure.result = size;
+    }
+    void OnLayout(uintptr_t record) override {
+        const FrameMsgLayout& layout = *(const FrameMsgLayout*)record;
+        MathRect margins = {0, 0, layout.width, layout.height};
+        FrameMarginsPlace(FrameGetChild(frameId, 0), OS_AUTO_PLACE, &margins, nullptr);
+        if (const uint32_t text = FrameGetChild(frameId, 1)) {
+            FrameMarginsShrink(FrameGetTextHeight(frameId), FRAME_MARGINS_TOP, &margins);
+            FrameMarginsPlace(text, OS_AUTO_PLACE, &margins, nullptr);
         }
     }
     bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t, void*, int32_t*) {
@@ -130,8 +156,20 @@ public:
         FrameSetTimer(frameId, OS_TIMER, OS_LIST_SECONDS);
         OsCalls().requestList();
         Rebuild();
+        BuildLayout();
     }
     void OnDestroy() override { std::erase(s_selects, this); }
+
+    void OnMeasure(uintptr_t record) override {
+        const FrameMsgMeasure& measure = *(const FrameMsgMeasure*)record;
+        MathVec2 size = {0, 0};
+        m_layout.Measure(&size, {measure.width, measure.height});
+        if (measure.result && (size.x != 0 || size.y != 0)) *measure.result = size;
+    }
+    void OnLayout(uintptr_t record) override {
+        const FrameMsgLayout& layout = *(const FrameMsgLayout*)record;
+        m_layout.Arrange({0, 0, layout.width, layout.height});
+    }
 
     void OnTimer(uintptr_t record) override {
         if (((const FrameMsgTimer*)record)->code != OS_TIMER) return;
@@ -173,6 +211,25 @@ public:
     bool m_pending = false;
 
 private:
+    // The heading on top; Close and Observe at the bottom, left and right, the automatic mode above them;
+    // the list, or while it is empty the empty-list text, fills what is left between.
+    void BuildLayout() {
+        m_layout.SetFrame(frameId);
+        m_layout.Clear();
+        m_layout.BeginColumn(3, 3, 0);
+        m_layout.AddFrame(OB_SELECT_CHILD_HEADING, 1, 0, 1);
+        m_layout.AddSpace(OS_GAP, 1, 0);
+        m_layout.BeginRow(3, 2, 1);
+        m_layout.AddFrame(OB_SELECT_CHILD_CLOSE, 0, 1, 1);
+        m_layout.AddFrame(OB_SELECT_CHILD_OBSERVE, 2, 1, 1);
+        m_layout.End();
+        m_layout.AddSpace(OS_GAP, 1, 2);
+        m_layout.AddFrame(OB_SELECT_CHILD_AUTO, 3, 2, 1);
+        m_layout.AddSpace(OS_GAP, 1, 2);
+        m_layout.AddFrame(OB_SELECT_CHILD_LIST, 3, 3, 1);
+        m_layout.AddFrame(OB_SELECT_CHILD_EMPTY, 3, 3, 1);
+        m_layout.End();
+    }
     uint32_t Child(uint32_t code) const { return FrameGetChild(frameId, code); }
     void UpdateObserveButton() { FrameEnable(Child(OB_SELECT_CHILD_OBSERVE), !m_pending && m_selected); }
     void Select(uint32_t key) {
@@ -228,7 +285,11 @@ private:
         const bool any = !Keys(OB_LIST_KEYS_ALL).empty();
         FrameShow(list, any);
         FrameShow(Child(OB_SELECT_CHILD_EMPTY), !any);
+        // Why: the one shown takes the other's place, which only a new layout gives it.
+        FrameInvalidateLayout(frameId);
     }
+
+    Ui::CLayout m_layout;
 };
 
 ObGameSelect* OsOf(uint32_t frame) {

@@ -1,7 +1,8 @@
 // ObGameListTest.cpp: the observer window's game list over real frames: games grouped by category, the keys
 // of collapsed and expanded categories (the collapsed state in the preferences), the first game selected and
 // shown on the card, a press selecting in one category clearing the others, a double click reported, and a
-// removed selected game clearing the selection and its emptied category; the entries' icons by event.
+// removed selected game clearing the selection and its emptied category; the entries' icons by event; the
+// layout, the card going once it needs over half the height.
 #include "Vq/Ui/Game/Observe/ObGameList.h"
 
 #include "Engine/Controls/CtlImg.h"
@@ -198,6 +199,47 @@ TEST_F(ObGameListTest, CategoryNameAndOrderAfterTheNameDecodes) {
             order.push_back(FrameGetChildCode(c));
     });
     EXPECT_EQ(order, (std::vector<uint32_t>{0, 7, 10}));
+}
+
+// The card's rule with its form: the card measures its form's height and stays at the bottom while that
+// takes at most half the list's height; once it would take more it goes and the categories take the whole
+// list.
+TEST_F(ObGameListTest, TheCardGoesWhenItNeedsOverHalfTheHeight) {
+    uint32_t card = 0, categories = 0;
+    MathVec2 measured = {0, 0};
+    InContext([&] {
+        card = FrameGetChild(m_list, OB_LIST_CHILD_CARD);
+        categories = FrameGetChild(m_list, OB_LIST_CHILD_CATEGORIES);
+        const FrameFormControl time = {OB_CARD_CHILD_TIME, 10, 10, 100, 20, FRAME_FORM_LEFT | FRAME_FORM_TOP, 0, 0};
+        FrameRegisterForm(card, u"ObGameCard", {280, 150}, 1, &time);
+        FrameGetPreferredSize(&measured, card);
+    });
+    ASSERT_GT(measured.y, 0) << "the form gives the card its measure";
+    const auto geometry = [&](uint32_t frame) {
+        MathVec2 position = {-1, -1}, size = {-1, -1};
+        InContext([&] { FrameGetGeometry(frame, &position, &size, nullptr, nullptr); });
+        return std::vector<float>{position.x, position.y, size.x, size.y};
+    };
+    const struct {
+        float height;
+        bool shown;
+    } cases[] = {{2 * measured.y + 40, true}, {2 * measured.y, true}, {2 * measured.y - 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.height);
+        bool shown = !c.shown;
+        InContext([&] {
+            FrameSetRect(m_list, {0, 0}, {300, c.height});
+            FrameRectLayoutPass();
+            shown = FrameIsShown(card) != 0;
+        });
+        EXPECT_EQ(shown, c.shown);
+        if (c.shown) {
+            EXPECT_EQ(geometry(card), (std::vector<float>{0, 0, 300, measured.y}));
+            EXPECT_EQ(geometry(categories), (std::vector<float>{0, measured.y + 8, 300, c.height - measured.y - 8}));
+        } else {
+            EXPECT_EQ(geometry(categories), (std::vector<float>{0, 0, 300, c.height}));
+        }
+    }
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // the list asked for on opening and again every 15 s, the first game selected, the Observe button and a
 // double click observing the same game with the button disabled until the request ends, a changed table
 // rebuilding the list, and the automatic mode observing after 15 s of the fake clock a game of an expanded
-// category only.
+// category only; the layout of the window and of its automatic mode.
 #include "Vq/Ui/Game/Observe/ObGameSelect.h"
 
 #include "Engine/Controls/CtlBtn.h"
@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,64 @@ TEST_F(ObGameSelectTest, AutomaticModeSkipsCollapsedCategories) {
     InContext([&] { FrameBroadcastMsg(OB_SELECT_UI_PENDING_DONE, 0, nullptr); });
     Seconds(40);
     EXPECT_EQ(s_observed.size(), 1u);
+}
+
+// The window's layout: the heading on top, Close at the bottom left and Observe at the bottom right, the
+// automatic mode above them, the list filling what is left between (the empty-list text in its place while
+// the table is empty); the automatic mode's countdown line a text line's height under its check.
+TEST_F(ObGameSelectTest, LayoutOfTheWindowAndTheAutomaticMode) {
+    PrSetFlag(OB_PREF_AUTO_OBSERVE, 1); // the countdown line shows
+    Open();
+    const auto geometry = [&](uint32_t frame) {
+        MathVec2 position = {-1, -1}, size = {-1, -1};
+        InContext([&] { FrameGetGeometry(frame, &position, &size, nullptr, nullptr); });
+        return MathRect{position.x, position.y, position.x + size.x, position.y + size.y}; // y grows upward
+    };
+    InContext([&] {
+        FrameSetRect(m_window, {0, 0}, {400, 500});
+        FrameRectLayoutPass();
+    });
+    const MathRect heading = geometry(Child(OB_SELECT_CHILD_HEADING)), list = geometry(Child(OB_SELECT_CHILD_LIST));
+    const MathRect close = geometry(Child(OB_SELECT_CHILD_CLOSE)), observe = geometry(Child(OB_SELECT_CHILD_OBSERVE));
+    const MathRect automatic = geometry(Child(OB_SELECT_CHILD_AUTO));
+    EXPECT_EQ(heading.y1, 500);
+    EXPECT_EQ(close.y0, 0);
+    EXPECT_EQ(close.x0, 0);
+    EXPECT_EQ(observe.y0, 0);
+    EXPECT_EQ(observe.x1, 400);
+    EXPECT_GT(observe.x0, close.x1) << "side by side";
+    EXPECT_GE(automatic.y0, std::max(close.y1, observe.y1) + 8);
+    EXPECT_EQ(automatic.x0, 0);
+    EXPECT_EQ(automatic.x1, 400);
+    EXPECT_EQ(list.x0, 0);
+    EXPECT_EQ(list.x1, 400);
+    EXPECT_EQ(list.y0, automatic.y1 + 8);
+    EXPECT_EQ(list.y1, heading.y0 - 8);
+
+    const uint32_t check = Child(OB_SELECT_CHILD_AUTO);
+    uint32_t box = 0, line = 0;
+    float lineHeight = 0;
+    InContext([&] {
+        box = FrameGetChild(check, 0);
+        line = FrameGetChild(check, 1);
+        lineHeight = FrameGetTextHeight(check);
+    });
+    ASSERT_TRUE(line);
+    const MathRect checkRect = geometry(box), lineRect = geometry(line);
+    // Child positions are in the panel's own units: the check at its top, the line under it after the gap.
+    EXPECT_EQ(checkRect.y1, automatic.y1 - automatic.y0);
+    EXPECT_FLOAT_EQ(lineRect.y1, checkRect.y0 - lineHeight);
+    EXPECT_FLOAT_EQ(lineRect.y0, 0);
+
+    // While the table is empty the text stands where the list stood.
+    s_games.clear();
+    InContext([&] {
+        FrameBroadcastMsg(OB_SELECT_UI_TABLE, 0, nullptr);
+        FrameRectLayoutPass();
+    });
+    const MathRect empty = geometry(Child(OB_SELECT_CHILD_EMPTY));
+    EXPECT_EQ(empty.y0, list.y0);
+    EXPECT_EQ(empty.y1, list.y1);
 }
 
 } // namespace
