@@ -10,6 +10,7 @@
 #include "Vq/Ui/Game/Vendor/VnTrade.h"
 #include "Vq/Ui/Game/Vendor/VnTransaction.h"
 #include "Vq/Ui/Game/Vendor/VnUnlockHero.h"
+#include "Vq/Ui/Game/Vendor/VnUnlockItem.h"
 #include "Vq/Ui/Game/Vendor/VnUnlockSkill.h"
 #include "Vq/Ui/UiCtlHandler.h"
 
@@ -74,6 +75,7 @@ FrameProc VnServicePageProc(uint32_t kind) {
     case CHAR_TRANSACTION_TRADE_BUY: return VnTradeBuyProc;
     case CHAR_TRANSACTION_TRADE_SELL: return VnTradeSellProc;
     case VN_SERVICE_HERO_UNLOCK: return VnUnlockHeroProc;
+    case CHAR_TRANSACTION_UNLOCK_ITEM: return VnUnlockItemProc;
     case CHAR_TRANSACTION_UNLOCK_SKILL: return VnUnlockSkillProc;
     default: return nullptr;
     }

@@ -3,6 +3,8 @@
 
 #include "Base/Rtl/Handle.h"
 #include "Vq/Const/ConstSkill.h"
+#include "Vq/Item/Cli/ItemCli.h"
+#include "Vq/Ui/Game/GmContext.h"
 #include "Vq/Ui/UiServices.h"
 
 namespace {
@@ -33,11 +35,15 @@ void VnUnlockRealCloseComposite(HComposite composite) {
     HandleClose((HHandle)composite);
 }
 
+uint32_t VnUnlockRealItemUnlockCost(uint32_t item) {
+    return item && ItemCliValidate(item) && ItemCliHasDetails(item) ? ItemCliGetProperty614(item) : 0;
+}
+
 } // namespace
 
 VnUnlockCalls VnUnlockDefaultCalls() {
     return {VnUnlockRealCreditCount, VnUnlockRealCreditName, VnUnlockRealHeroData, VnUnlockRealHeroComposite,
-            VnUnlockRealCloseComposite};
+            VnUnlockRealCloseComposite, VnUnlockRealItemUnlockCost, GmItemTypeFlagText};
 }
 
 void VnUnlockSetCallsForTest(const VnUnlockCalls* calls) {

@@ -24,6 +24,9 @@ struct VnUnlockCalls {
     // caller closes it), and its closing.
     HComposite (*heroComposite)(uint32_t wordB, uint32_t wordA);
     void (*closeComposite)(HComposite composite);
+    uint32_t (*itemUnlockCost)(uint32_t item); // item property 614; 0 (nothing to unlock) without details
+    // The caption text of an item type by flags (0x10000, 0x100000); VN_TEXT_NONE for none.
+    uint32_t (*itemTypeText)(uint32_t type, uint32_t flags);
 };
 VnUnlockCalls VnUnlockDefaultCalls();
 // Replaces the table; null restores the real calls.
