@@ -3,6 +3,7 @@
 #include "Vq/Ui/Game/CharCreate/CharCreate.h"
 
 #include "Vq/Ui/Game/CharCreate/CrContext.h"
+#include "Vq/Ui/Game/CharCreate/CrDoll.h"
 #include "Vq/Ui/Game/CharCreate/CrItemColor.h"
 #include "Vq/Ui/Game/CharCreate/CrPanes.h"
 
@@ -60,7 +61,7 @@ const CrPaneRow s_crPanes[CR_PANES] = {
     {u"BodyScale", CrBodyScaleProc, 1u << 4, -1, false, 0, false},
     {u"CameraHelp", UiChCreateCameraHelpProc, 1u << 5, -1, false, 0, false},
     {u"Chapter", CrChapterProc, 1u << 0, -1, false, 0, false},
-    {u"Doll", CrPaneStandInProc, (1u << 3) | (1u << 4) | (1u << 5), -1, false, 0, false},
+    {u"Doll", CrDollProc, (1u << 3) | (1u << 4) | (1u << 5), -1, false, 0, false},
     {u"ItemColor", CrItemColorProc, 1u << 4, -1, false, 0, false},
     {u"Modes", CrModesProc, 1u << 5, -1, false, 0, false},
     {u"Name", CrNameProc, 1u << 5, -1, true, 0, false},
@@ -394,8 +395,4 @@ void CharCreateSetCallsForTest(const CharCreateCalls* calls) {
 
 const CharCreateCalls& CharCreateCallsGet() {
     return s_crScreenCalls;
-}
-
-int32_t CrPaneStandInProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
-    return FrameCallBaseProc(hdr, msg, result);
 }

@@ -17,9 +17,6 @@ int32_t CrModesProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);      /
 int32_t CrAppearanceProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result); // "Appearance"
 int32_t CrSexProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);        // "Sex"
 int32_t CrBodyScaleProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);  // "BodyScale"
-// The panes not built yet ("Doll", "ItemColor", and any other the screen has no procedure for): an empty
-// frame that keeps the pane's place in the table.
-int32_t CrPaneStandInProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
 
 // Name pane messages.
 enum : unsigned {
