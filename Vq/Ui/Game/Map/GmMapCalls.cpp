@@ -19,6 +19,7 @@
 #include "Vq/Char/Cli/ChCliQuest.h"
 #include "Vq/Char/Cli/ChCliValues.h"
 #include "Vq/Char/Cli/CharCli.h"
+#include "Vq/Char/Cli/CharCliRequest.h"
 #include "Vq/Const/ConstChar.h"
 #include "Vq/Guild/Cli/GuildCli.h"
 #include "Vq/Mission/Cli/MissionCli.h"
@@ -153,8 +154,16 @@ GmMapCalls GmMapDefaultCalls() {
     calls.enumMarkers = [](unsigned* iterator, CharCliMarker* out) {
         return GmMapCharRuns() ? CharCliEnumMarkers(iterator, out) : 0u;
     };
-    // Why nothing is sent: the character module has no request for an observer's marker click yet.
-    calls.sendMarkerClick = [](uint32_t) {};
+    // An observer's marker click goes to the server as the map window's command, whose field is one byte.
+    calls.sendMarkerClick = [](uint32_t marker) {
+        if (marker > 0xFF) {
+            // Why not cut to a byte: that would name another marker.
+            LogMsg(LOG_ERROR, "GmMapCalls: marker %u does not fit the map command's byte; the click is not sent",
+                   marker);
+            return;
+        }
+        CharCliMapCommand((uint8_t)marker);
+    };
     calls.tintTexture = [](HGrTexture texture, uint32_t tint) {
         const ConstColorTint t = ConstColorGetTint(tint);
         GrTextureAdjustColor(texture, t.brightness, t.contrast, t.hue, t.saturation, t.lightness);

@@ -1,6 +1,7 @@
 // MapMarkerLayerTest.cpp: the marker layer on the recording back end: pages of sixteen, visibility by
 // exploration (always-shown, a revealed map, a grid of width 0), a marker that goes and comes back, the slot
-// table's id limit, geosets rebuilt by page and on zoom, and the click on the nearest shown marker.
+// table's id limit, geosets rebuilt by page and on zoom, and the click on the nearest shown marker, an
+// observer's going out to the server.
 #include "Vq/Ui/Game/Map/MapLayer.h"
 
 #include "Base/Rtl/Log.h"
@@ -9,6 +10,7 @@
 #include "Vq/Ui/Game/Map/GmMap.h"
 #include "Vq/Ui/Game/Map/MapCamera.h"
 #include "Vq/Ui/Game/Map/Tests/GmMapTestWorld.h"
+#include "Vq/Ui/Game/Tests/GmCharSendCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -187,6 +189,22 @@ TEST_F(MapMarkerLayerTest, TooltipFollowsTheMarkerUnderThePointer) {
     m_layer->MouseMove({{-0.9f, -0.9f}, 0, 0}); // nothing under the pointer
     ASSERT_EQ(m_world->tooltips.size(), 3u);
     EXPECT_EQ(m_world->tooltips[2].first, u"(none)");
+}
+
+// An observer's marker click reaches the server as the map window's command (game message 67) carrying the
+// marker id in its byte; an id wider than the byte is not sent (cut, it would name another marker), with an
+// Error line.
+TEST(MapMarkerClick, GoesOutAsTheMapCommand) {
+    GmCharSendCapture capture;
+    ASSERT_NO_FATAL_FAILURE(capture.Open(MISSION_MAP_GAME));
+    const GmMapCalls calls = GmMapDefaultCalls();
+    calls.sendMarkerClick(0x9A);
+    EXPECT_EQ(capture.Sent(), MsgTestHex("43 00 9A"));
+    MarkerErrors errors;
+    calls.sendMarkerClick(0x100);
+    EXPECT_EQ(capture.Sent(), "");
+    EXPECT_EQ(errors.count, 1u);
+    capture.Close();
 }
 
 } // namespace
