@@ -1,6 +1,7 @@
 // BkCalls.cpp: the book frames' real calls into the item, character, mission and sound modules.
 #include "Vq/Ui/Game/Book/BkLocal.h"
 
+#include "Engine/Controls/Ctl3dModel.h"
 #include "Vq/AgentView/AgentView.h"
 #include "Vq/AgentView/AvSound.h"
 #include "Vq/Char/Cli/CharCli.h"
@@ -107,6 +108,13 @@ void BkRealRegisterCloseKeys(uint32_t frame) {
     UiCtlDlgSetCloseKeys(frame, true, true);
 }
 
+void BkRealSetModel(uint32_t view, uint32_t fileId) {
+    Ctl3dModelSetModel(view, UiArtPath(fileId).text);
+}
+void BkRealPlaySequence(uint32_t view, uint32_t sequence, uint32_t flags) {
+    Ctl3dModelPlaySequence(view, sequence, flags);
+}
+
 } // namespace
 
 BkCalls BkDefaultCalls() {
@@ -125,6 +133,8 @@ BkCalls BkDefaultCalls() {
     calls.removePage = BkRealRemovePage;
     calls.missionMap = BkRealMissionMap;
     calls.registerCloseKeys = BkRealRegisterCloseKeys;
+    calls.setModel = BkRealSetModel;
+    calls.playSequence = BkRealPlaySequence;
     return calls;
 }
 

@@ -25,6 +25,9 @@ struct BkCalls {
     bool (*removePage)(uint32_t bookItem, uint32_t pageNumber, int32_t bagSlot, uint8_t slot); // 103
     uint32_t (*missionMap)(); // 0 outpost, 1 explorable or mission, 2 none
     void (*registerCloseKeys)(uint32_t frame);
+    // The cipher book's model view: the model of the archive file; its sequence.
+    void (*setModel)(uint32_t view, uint32_t fileId);
+    void (*playSequence)(uint32_t view, uint32_t sequence, uint32_t flags);
 };
 BkCalls BkDefaultCalls();
 // Replaces the table; null restores the real calls.

@@ -23,6 +23,7 @@ struct BkTestWorld {
     std::vector<uint32_t> carryOrder; // the carried items in inventory order
     std::map<uint32_t, BkBookRecord> books;
     std::vector<uint32_t> characterSounds, uiSounds;
+    std::vector<uint32_t> models, sequences; // the cipher book's model view
     std::vector<std::vector<uint32_t>> requests; // {101 | 102 | 103, the request's fields}
     std::vector<std::u16string> errors;
     uint32_t map = 0;
@@ -101,6 +102,8 @@ struct BkTestWorld {
         };
         c.missionMap = [] { return Current()->map; };
         c.registerCloseKeys = [](uint32_t) { ++Current()->closeKeyRegistrations; };
+        c.setModel = [](uint32_t, uint32_t file) { Current()->models.push_back(file); };
+        c.playSequence = [](uint32_t, uint32_t sequence, uint32_t) { Current()->sequences.push_back(sequence); };
         return c;
     }
     static unsigned Log(unsigned severity, const wchar* text) {
