@@ -38,6 +38,11 @@ bool GmMercDefaultSlot(uint32_t hero, GmMercSlot* out) {
     if (!record) return false;
     out->appearance = record->appearanceSet;
     StrCopy(out->name, record->name, GM_MERC_NAME_CHARS);
+    static_assert(GM_MERC_ITEMS == CHAR_HERO_RECORD_WORDS, "the hero records' items");
+    for (unsigned i = 0; i < GM_MERC_ITEMS; ++i) {
+        out->items[i] = record->appearanceItems[i];
+        out->dyes[i] = record->appearanceDyes[i];
+    }
     return true;
 }
 
@@ -52,6 +57,14 @@ GmMercSlot MercSlotAt(unsigned index) {
     if (index >= GM_MERC_SLOTS || !MercCalls().slot(GM_MERC_FIRST_HERO + index, &slot)) slot = {};
     slot.name[GM_MERC_NAME_CHARS - 1] = 0;
     return slot;
+}
+
+// A stored mercenary's own items on a doll, after its look (a new look may build the doll's model anew).
+void MercDressItems(uint32_t doll, const GmMercSlot& slot) {
+    for (unsigned entry = 0; entry < GM_MERC_ITEMS; ++entry) {
+        GmDollItem item;
+        if (GmMercDollItem(slot, entry, &item)) FrameSendMsg(doll, DOLL_MSG_ITEM, (uintptr_t)&item, nullptr);
+    }
 }
 
 bool MercSameName(const wchar* a, const wchar* b) {
@@ -99,6 +112,7 @@ public:
             const GmMercSlot slot = MercSlotAt(i);
             const uint32_t icon = FrameGetChild(frameId, i);
             FrameSendMsg(icon, DOLL_MSG_APPEARANCE, (uintptr_t)&slot.appearance, nullptr);
+            if (slot.appearance) MercDressItems(icon, slot);
         }
     }
 };
@@ -170,11 +184,13 @@ private:
     }
     uint32_t Child(uint32_t code) const { return FrameGetChild(frameId, code); }
 
-    // The preview: a stored mercenary's look with its slots emptied, or the player's look and the equipment
-    // it wears outside the weapon slots (7 and 8 as the display flags show them).
+    // The preview: a stored mercenary's look, its slots emptied and its own items on, or the player's look and
+    // the equipment it wears outside the weapon slots (7 and 8 as the display flags show them).
     void Preview(const GmMercSlot& slot) {
         const uint32_t preview = Child(GM_MERC_CHILD_PREVIEW);
         const GmMercCalls& calls = MercCalls();
+        uint32_t appearance = slot.appearance ? slot.appearance : calls.playerAppearance();
+        FrameSendMsg(preview, DOLL_MSG_APPEARANCE, (uintptr_t)&appearance, nullptr);
         const uint32_t display = slot.appearance ? 0 : calls.displayFlags();
         for (uint32_t equip = 0; equip < 9; ++equip) {
             uint32_t item = slot.appearance || equip < 2 ? 0 : calls.equipped(equip);
@@ -182,8 +198,7 @@ private:
             const GmDollSlot record = {item, equip, 0};
             FrameSendMsg(preview, DOLL_MSG_SLOT, (uintptr_t)&record, nullptr);
         }
-        uint32_t appearance = slot.appearance ? slot.appearance : calls.playerAppearance();
-        FrameSendMsg(preview, DOLL_MSG_APPEARANCE, (uintptr_t)&appearance, nullptr);
+        if (slot.appearance) MercDressItems(preview, slot);
     }
 
     void Select(unsigned index) {
@@ -278,6 +293,14 @@ private:
 };
 
 } // namespace
+
+bool GmMercDollItem(const GmMercSlot& slot, unsigned entry, GmDollItem* out) {
+    if (entry >= GM_MERC_ITEMS || !(slot.items[entry] & 0xFFFF)) return false;
+    const uint32_t dyeByte = slot.items[entry] >> 16;
+    // An entry without a dye byte is shown with dye byte 43.
+    *out = {slot.items[entry] & 0xFFFF, dyeByte ? dyeByte : 43, slot.dyes[entry]};
+    return true;
+}
 
 GmMercCalls GmMercDefaultCalls() {
     GmMercCalls calls = {};

@@ -24,11 +24,19 @@ enum : uint32_t {
     GM_MERC_CHILD_CONFIRM = 8,
 };
 
-// A mercenary slot as the hero pool holds it; appearance 0 is a free slot.
+constexpr unsigned GM_MERC_ITEMS = 5; // the items a mercenary wears, in equipment slots 2 to 6
+
+// A mercenary slot as the hero pool holds it; appearance 0 is a free slot. Each item: composite id in bits
+// 0..15 (0: none), dye byte in bits 16..23; dyes: the dye colour words of the same items.
 struct GmMercSlot {
     uint32_t appearance;
     wchar name[GM_MERC_NAME_CHARS];
+    uint32_t items[GM_MERC_ITEMS];
+    uint32_t dyes[GM_MERC_ITEMS];
 };
+// The doll record that dresses a mercenary in its item of entry (null-free: false for an empty entry).
+struct GmDollItem;
+bool GmMercDollItem(const GmMercSlot& slot, unsigned entry, GmDollItem* out);
 
 // The window's state (message GM_MERC_MSG_GET_STATE).
 struct GmMercState {

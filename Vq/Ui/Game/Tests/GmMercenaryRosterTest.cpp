@@ -26,6 +26,7 @@ struct MercWorld {
     uint32_t displayFlags = 0x10;
     uint32_t dollSlots[9] = {}; // the preview doll's last item of each equipment slot (+1; 0 never)
     uint32_t dollLook = 0;
+    std::vector<std::string> dollItems; // the dolls' item and look messages: "look", "item id dyeByte dye"
 };
 MercWorld* s_merc;
 
@@ -35,7 +36,15 @@ int32_t MercDollRecorder(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         const GmDollSlot& slot = *(const GmDollSlot*)msg;
         if (slot.slot < 9) s_merc->dollSlots[slot.slot] = slot.item + 1;
     }
-    if (s_merc && msg && hdr->msgId == DOLL_MSG_APPEARANCE) s_merc->dollLook = *(const uint32_t*)msg;
+    if (s_merc && msg && hdr->msgId == DOLL_MSG_APPEARANCE) {
+        s_merc->dollLook = *(const uint32_t*)msg;
+        s_merc->dollItems.push_back("look");
+    }
+    if (s_merc && msg && hdr->msgId == DOLL_MSG_ITEM) {
+        const GmDollItem& item = *(const GmDollItem*)msg;
+        s_merc->dollItems.push_back("item " + std::to_string(item.compositeId) + " " + std::to_string(item.extra) +
+                                    " " + std::to_string(item.dye));
+    }
     return FrameCallBaseProc(hdr, msg, result);
 }
 
@@ -223,6 +232,10 @@ TEST_F(GmMercenaryRosterTest, StoringAndDismissingGoOutAsTheirBytes) {
 TEST_F(GmMercenaryRosterTest, ThePreviewShowsTheMercenaryOrThePlayerInItsEquipment) {
     m_world.slots[4].appearance = 0x4444;
     MercName(&m_world.slots[4], u"Kela Dune");
+    m_world.slots[4].items[0] = 0x71234; // slot 2: composite 0x1234, dye byte 7
+    m_world.slots[4].dyes[0] = 0xC0000000;
+    m_world.slots[4].items[1] = 0x50000; // a dye byte without a composite: no item
+    m_world.slots[4].items[4] = 0x201;   // slot 6: composite 0x201 without a dye byte
     Open();
     InContext([&] { FrameAddClass(FrameGetChild(m_window, GM_MERC_CHILD_PREVIEW), MercDollRecorder, 0); });
     Select(0);
@@ -233,8 +246,29 @@ TEST_F(GmMercenaryRosterTest, ThePreviewShowsTheMercenaryOrThePlayerInItsEquipme
     EXPECT_EQ(m_world.dollSlots[2], 203u);
     EXPECT_EQ(m_world.dollSlots[7], 208u);
     EXPECT_EQ(m_world.dollSlots[8], 1u);
-    // A stored mercenary: its own look, every slot emptied.
+    // A stored mercenary: its own look, every slot emptied, then its own items (the hero record's entries of
+    // slots 2 to 6: composite id, dye byte above it, the dye word beside); an empty entry is left out.
+    m_world.dollItems.clear();
     Select(4);
     EXPECT_EQ(m_world.dollLook, 0x4444u);
     for (uint32_t slot = 0; slot < 9; ++slot) EXPECT_EQ(m_world.dollSlots[slot], 1u) << slot;
+    std::string items;
+    for (const std::string& line : m_world.dollItems) items += line + "; ";
+    EXPECT_EQ(items, "look; item 4660 7 3221225472; item 513 43 0; ");
+}
+
+// The slot list's icon of a stored mercenary wears its items too.
+TEST_F(GmMercenaryRosterTest, AStoredMercenarysIconWearsItsItems) {
+    Open();
+    m_world.slots[2].appearance = 0x2222;
+    m_world.slots[2].items[3] = 0x1234;
+    m_world.slots[2].dyes[3] = 5;
+    InContext([&] {
+        const uint32_t list = FrameGetChild(m_window, GM_MERC_CHILD_LIST);
+        FrameAddClass(FrameGetChild(list, 2), MercDollRecorder, 0);
+        FrameSendMsg(list, 102, 0, nullptr);
+    });
+    std::string items;
+    for (const std::string& line : m_world.dollItems) items += line + "; ";
+    EXPECT_EQ(items, "look; item 4660 43 5; ");
 }
