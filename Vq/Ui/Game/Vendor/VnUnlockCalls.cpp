@@ -39,11 +39,20 @@ uint32_t VnUnlockRealItemUnlockCost(uint32_t item) {
     return item && ItemCliValidate(item) && ItemCliHasDetails(item) ? ItemCliGetProperty614(item) : 0;
 }
 
+uint32_t VnUnlockRealItemDefinition(uint32_t item, bool loot) {
+    uint32_t key = 0;
+    if (!item || !ItemCliValidate(item)) return 0;
+    if (loot) ItemCliGetKindKeyAlt(item, &key);
+    else ItemCliGetKindKey(item, &key);
+    return key;
+}
+
 } // namespace
 
 VnUnlockCalls VnUnlockDefaultCalls() {
     return {VnUnlockRealCreditCount, VnUnlockRealCreditName, VnUnlockRealHeroData, VnUnlockRealHeroComposite,
-            VnUnlockRealCloseComposite, VnUnlockRealItemUnlockCost, GmItemTypeFlagText};
+            VnUnlockRealCloseComposite, VnUnlockRealItemUnlockCost, GmItemTypeFlagText,
+            VnUnlockRealItemDefinition};
 }
 
 void VnUnlockSetCallsForTest(const VnUnlockCalls* calls) {

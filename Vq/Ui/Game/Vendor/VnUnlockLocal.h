@@ -27,6 +27,8 @@ struct VnUnlockCalls {
     uint32_t (*itemUnlockCost)(uint32_t item); // item property 614; 0 (nothing to unlock) without details
     // The caption text of an item type by flags (0x10000, 0x100000); VN_TEXT_NONE for none.
     uint32_t (*itemTypeText)(uint32_t type, uint32_t flags);
+    // An item's definition key: the loot reading when loot is set, else the item reading; 0 without one.
+    uint32_t (*itemDefinition)(uint32_t item, bool loot);
 };
 VnUnlockCalls VnUnlockDefaultCalls();
 // Replaces the table; null restores the real calls.

@@ -24,6 +24,8 @@ struct VnUnlockWorld {
     std::map<uint32_t, VnUnlockHeroData> heroes;
     std::map<uint32_t, std::pair<uint32_t, uint32_t>> skills; // skill -> {related, flags}
     std::vector<uint32_t> sent;                                 // game messages 59
+    std::map<uint32_t, uint32_t> definitions;                   // item -> its definition key (either reading)
+    std::map<uint32_t, uint32_t> unlockCosts;                   // item -> property 614
     static VnUnlockWorld*& Current() {
         static VnUnlockWorld* s_world;
         return s_world;
@@ -63,6 +65,15 @@ protected:
         // Heroes are previewed without a model: the doll shows nothing.
         m_unlockCalls.heroComposite = [](uint32_t, uint32_t) { return (HComposite) nullptr; };
         m_unlockCalls.closeComposite = [](HComposite) {};
+        m_unlockCalls.itemUnlockCost = [](uint32_t item) {
+            auto it = VnUnlockWorld::Current()->unlockCosts.find(item);
+            return it == VnUnlockWorld::Current()->unlockCosts.end() ? 0u : it->second;
+        };
+        m_unlockCalls.itemTypeText = [](uint32_t, uint32_t) { return 100298u; };
+        m_unlockCalls.itemDefinition = [](uint32_t item, bool) {
+            auto it = VnUnlockWorld::Current()->definitions.find(item);
+            return it == VnUnlockWorld::Current()->definitions.end() ? 0u : it->second;
+        };
         VnUnlockSetCallsForTest(&m_unlockCalls);
         m_parent = Create(0, 0, 50);
         On(m_parent, FRAME_MSG_NOTIFY, [this](const FrameMsgHdr*, uintptr_t msg, void*) {
