@@ -34,6 +34,7 @@
 #include "Net/Peers/PeerStorage.h"
 #include "Net/Peers/PeerSalvage.h"
 #include "Net/Peers/PeerVendorScript.h"
+#include "Net/Peers/PeerPvp.h"
 #include "Net/Peers/PeerWeapon.h"
 #include "Net/Peers/PeerMap.h"
 #include "Net/Peers/PeerMapTravel.h"
@@ -515,6 +516,9 @@ int main(int argc, char** argv) {
     // A template put on the character or a hero is told back as its new build; the PvP pieces asked for are
     // kept and told as the equipment record.
     PeerTemplateAnswersInstall(game);
+    // A PvP item made in the creation window comes as a new item in the spare bag, and its piece joins the
+    // equipment record told back.
+    PeerPvpAnswersInstall(game);
     // The guild windows' requests are granted and change the demo guild the peer keeps.
     PeerGuildAnswersInstall(game);
     // Talking to the friendly creature opens the merchant's vendor window, whose purchases, sales and learning

@@ -251,7 +251,7 @@ private:
 
     void Arrange(float width, float height) {
         const float m = FrameGetTextHeight(frameId) / 2;
-        MathRect margins = {0, 0, width, height};
+        MathRect margins = {0, 0, std::max(0.0f, width), std::max(0.0f, height)};
         if (const uint32_t label = Child(PVP_ITEM_PAGE_CHILD_LABEL))
             FrameMarginsPlace(label, FRAME_MARGINS_TOP | FRAME_MARGINS_LEFT, &margins, nullptr);
         FrameMarginsShrink(2 * m, FRAME_MARGINS_TOP, &margins);
@@ -298,7 +298,7 @@ private:
                 MathRect box = margins;
                 float h = cellH;
                 if (picker) {
-                    box.y0 += pickerH + m;
+                    box.y0 = std::min(box.y0 + pickerH + m, box.y1);
                     h = std::max(0.0f, h - pickerH - m);
                 }
                 place(PVP_ITEM_PAGE_CHILD_UPGRADE3, FRAME_MARGINS_BOTTOM | FRAME_MARGINS_LEFT, true, box, h);
@@ -394,7 +394,7 @@ public:
     void OnLayout(uintptr_t record) override {
         const FrameMsgLayout& layout = *(const FrameMsgLayout*)record;
         const float m = FrameGetTextHeight(frameId) / 2;
-        MathRect margins = {0, 0, layout.width, layout.height};
+        MathRect margins = {0, 0, std::max(0.0f, layout.width), std::max(0.0f, layout.height)};
         if (const uint32_t roster = Child(PVP_ITEM_CREATE_CHILD_ROSTER)) FrameMarginsPlace(roster, PVP_CREATE_PLACE_TOP, &margins, nullptr);
         FrameMarginsShrink(m, FRAME_MARGINS_TOP, &margins);
         MathRect corner = margins;

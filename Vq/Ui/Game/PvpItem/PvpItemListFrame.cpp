@@ -32,7 +32,7 @@ constexpr uint32_t PVP_ITEM_ENTRY_TITLE_STYLE = 0x20300, PVP_ITEM_ENTRY_BODY_STY
 constexpr uint32_t PVP_ITEM_SCROLL_TIMER = 0;
 constexpr uint32_t PVP_ITEM_NO_TEXT = 100298;
 constexpr uint32_t PVP_ITEM_TEXT_DECODED_ALL = 6; // bits 1 (title) and 2 (body)
-constexpr unsigned PVP_ITEM_ENTRY_LAYER = 5;
+constexpr unsigned PVP_ITEM_ENTRY_LAYER = 0; // the highlight: content layer 0 (layer mask bit 0)
 constexpr uint32_t PVP_ITEM_PLACE_TOP = FRAME_MARGINS_TOP | FRAME_MARGINS_LEFT | FRAME_MARGINS_CONSUME_Y;
 constexpr uint32_t PVP_ITEM_PLACE_IMAGE = FRAME_MARGINS_TOP | FRAME_MARGINS_LEFT | FRAME_MARGINS_CONSUME_X;
 constexpr uint32_t PVP_ITEM_PLACE_FILL = FRAME_MARGINS_FILL_X | FRAME_MARGINS_FILL_Y;
@@ -171,14 +171,14 @@ public:
 
     void OnLayout(uintptr_t record) override {
         const FrameMsgLayout& layout = *(const FrameMsgLayout*)record;
-        MathRect margins = {0, 0, layout.width, layout.height};
+        MathRect margins = {0, 0, std::max(0.0f, layout.width), std::max(0.0f, layout.height)};
         Arrange(&margins, nullptr);
     }
 
     void OnMeasure(uintptr_t record) override {
         const FrameMsgMeasure& measure = *(const FrameMsgMeasure*)record;
         if (!measure.result) return;
-        MathRect margins = {0, 0, measure.width, measure.height};
+        MathRect margins = {0, 0, std::max(0.0f, measure.width), std::max(0.0f, measure.height)};
         MathVec2 size = {0, 0};
         Arrange(&margins, &size);
         *measure.result = size;
@@ -443,7 +443,7 @@ public:
 
     void OnLayout(uintptr_t record) override {
         const FrameMsgLayout& layout = *(const FrameMsgLayout*)record;
-        MathRect margins = {0, 0, layout.width, layout.height};
+        MathRect margins = {0, 0, std::max(0.0f, layout.width), std::max(0.0f, layout.height)};
         const uint32_t title = FrameGetChild(frameId, PVP_ITEM_LIST_CHILD_TITLE);
         if (title && FrameIsShown(title)) {
             FrameMarginsPlace(title, PVP_ITEM_PLACE_TOP, &margins, nullptr);
