@@ -39,6 +39,7 @@
 #include "Vq/Ui/Game/Map/MapWindow.h"
 #include "Vq/Ui/Game/Observe/ObGameSelect.h"
 #include "Vq/Ui/Game/PvpItem/PvpItemCreate.h"
+#include "Vq/Ui/Game/Quest/Quest.h"
 #include "Vq/Ui/Game/Score/ScoreChart.h"
 #include "Vq/Ui/Game/Templates/TemplatesCode.h"
 #include "Vq/Ui/Game/Templates/TemplatesLoad.h"
@@ -97,7 +98,7 @@ const GmDialogRow s_floatingDialogs[GM_DIALOGS] = {
     {GmPetCommanderProc, u"PetCommanderHero5", 0x163, 0x20, 0, T, 256, S, 103},
     {GmPetCommanderProc, u"PetCommanderHero6", 0x163, 0x20, 0, T, 257, S, 104},
     {PvpItemCreate, u"PvpItemCreate", 0x159, 0x20, 0, 50515, 218, S, 81},
-    {nullptr, u"Quest", 0x159, 0x20, 0x1, 1116, 142, 15, 82},
+    {QuestLogProc, u"Quest", 0x159, 0x20, 0x1, 1116, 142, 15, 82},
     {Salvage, u"Salvage", 0x141, 0x30, 0, 38526, K, S, 83},
     {ScoreChartProc, u"ScoreChart", 0x159, 0x20, 0x1, 1151, 189, 16, 84},
     {SelectMission, u"SelectMission", 0x159, 0x20, 0, 836, K, S, 86},

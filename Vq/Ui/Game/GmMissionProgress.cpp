@@ -41,7 +41,7 @@ uint32_t RecordId(uintptr_t record) {
     return record ? ((const MissionUiWord*)record)->value : 0;
 }
 
-MathVec2 Measured(uint32_t frame, const MathVec2& available) {
+MathVec2 ProgressMeasuredSize(uint32_t frame, const MathVec2& available) {
     MathVec2 size = {0, 0};
     if (frame) FrameMeasure(&size, frame, available);
     return size;
@@ -182,7 +182,7 @@ public:
         const uint32_t caption = FrameGetChild(frameId, MISSION_PROGRESS_ENTRY_CHILD_CAPTION);
         float top = layout.height;
         if (m_orientation == MISSION_PROGRESS_LYING && caption) {
-            const MathVec2 size = Measured(caption, {layout.width, 0});
+            const MathVec2 size = ProgressMeasuredSize(caption, {layout.width, 0});
             FrameSetRect(caption, {0, top - size.y}, size);
             top -= size.y;
         }
@@ -193,10 +193,10 @@ public:
         const uint32_t bar = FrameGetChild(frameId, MISSION_PROGRESS_ENTRY_CHILD_BAR);
         const uint32_t caption = FrameGetChild(frameId, MISSION_PROGRESS_ENTRY_CHILD_CAPTION);
         if (m_orientation == MISSION_PROGRESS_LYING) {
-            const float height = Measured(bar, {measure.width, 0}).y + Measured(caption, {measure.width, 0}).y;
+            const float height = ProgressMeasuredSize(bar, {measure.width, 0}).y + ProgressMeasuredSize(caption, {measure.width, 0}).y;
             *measure.result = {measure.width, height};
         } else {
-            *measure.result = {Measured(bar, {0, measure.height}).x, measure.height};
+            *measure.result = {ProgressMeasuredSize(bar, {0, measure.height}).x, measure.height};
         }
     }
 
@@ -291,13 +291,13 @@ public:
             FrameSendMsg(entry, MISSION_PROGRESS_MSG_ORIENTATION,
                          wide ? MISSION_PROGRESS_LYING : MISSION_PROGRESS_STANDING, nullptr);
             if (wide) {
-                const MathVec2 size = Measured(entry, {w, 0});
+                const MathVec2 size = ProgressMeasuredSize(entry, {w, 0});
                 const float x = m_halves.left ? 0 : w - size.x;
                 const float y = m_halves.lower ? along : h - along - size.y;
                 FrameSetRect(entry, {x, y}, size);
                 along += size.y + MISSION_PROGRESS_STACK_GAP;
             } else {
-                const MathVec2 size = Measured(entry, {0, h});
+                const MathVec2 size = ProgressMeasuredSize(entry, {0, h});
                 const float x = m_halves.left ? along : w - along - size.x;
                 const float y = m_halves.lower ? 0 : h - size.y;
                 FrameSetRect(entry, {x, y}, size);

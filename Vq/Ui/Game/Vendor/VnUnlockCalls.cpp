@@ -2,6 +2,7 @@
 #include "Vq/Ui/Game/Vendor/VnUnlockLocal.h"
 
 #include "Base/Rtl/Handle.h"
+#include "Vq/Const/ConstItem.h"
 #include "Vq/Const/ConstSkill.h"
 #include "Vq/Item/Cli/ItemCli.h"
 #include "Vq/Ui/Game/GmContext.h"
@@ -47,12 +48,28 @@ uint32_t VnUnlockRealItemDefinition(uint32_t item, bool loot) {
     return key;
 }
 
+bool VnUnlockRealItemFormula(uint32_t item, VnCraftFormula* formula, uint32_t* multiplier) {
+    if (!item || !ItemCliValidate(item)) return false;
+    const uint32_t index = ItemCliGetFormula(item);
+    if (index >= ITEM_FORMULAS) return false;
+    const ConstItemFormula* row = ConstItemGetFormula(index);
+    *formula = {row->goldCost, row->secondCost, row->ingredientCount < 4 ? row->ingredientCount : 4, {}};
+    for (uint32_t i = 0; i < formula->count; ++i)
+        formula->elements[i] = {row->ingredients[i].element, row->ingredients[i].amount};
+    *multiplier = ItemCliGetFormulaByte(item);
+    return true;
+}
+// Why: the item module names no elements yet; the crafter shows text 3 in their place.
+uint32_t VnUnlockRealElementName(uint32_t) {
+    return 100298;
+}
+
 } // namespace
 
 VnUnlockCalls VnUnlockDefaultCalls() {
     return {VnUnlockRealCreditCount, VnUnlockRealCreditName, VnUnlockRealHeroData, VnUnlockRealHeroComposite,
             VnUnlockRealCloseComposite, VnUnlockRealItemUnlockCost, GmItemTypeFlagText,
-            VnUnlockRealItemDefinition};
+            VnUnlockRealItemDefinition, VnUnlockRealItemFormula, VnUnlockRealElementName};
 }
 
 void VnUnlockSetCallsForTest(const VnUnlockCalls* calls) {

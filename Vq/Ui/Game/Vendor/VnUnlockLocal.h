@@ -15,6 +15,14 @@ struct VnUnlockHeroData {
     uint32_t nameText, descriptionText, cost;
 };
 
+// A crafting formula as the crafter shows it: gold and skill points per unit and up to four elements.
+struct VnCraftFormula {
+    uint32_t gold, points, count; // count: the elements used, at most 4
+    struct {
+        uint32_t element, count;
+    } elements[4];
+};
+
 struct VnUnlockCalls {
     uint32_t (*creditCount)(unsigned kind); // the kind's credits still free (kind < VN_UNLOCK_KINDS)
     uint32_t (*creditName)(unsigned kind);  // the kind's name text (kind < VN_UNLOCK_KINDS)
@@ -29,6 +37,9 @@ struct VnUnlockCalls {
     uint32_t (*itemTypeText)(uint32_t type, uint32_t flags);
     // An item's definition key: the loot reading when loot is set, else the item reading; 0 without one.
     uint32_t (*itemDefinition)(uint32_t item, bool loot);
+    // The item's crafting formula and its multiplier; false for an item without one (or unknown).
+    bool (*itemFormula)(uint32_t item, VnCraftFormula* formula, uint32_t* multiplier);
+    uint32_t (*elementName)(uint32_t element); // the element's name text; VN_TEXT_NONE for none
 };
 VnUnlockCalls VnUnlockDefaultCalls();
 // Replaces the table; null restores the real calls.
