@@ -1,0 +1,454 @@
+// PtSearchTest.cpp: the party search window over scripted listings: its button masks, what its buttons and
+// listing row send, its pages, and the list's filter, order, headings and entry texts.
+#include "Vq/Ui/Game/Party/PtSearch.h"
+#include "Vq/Ui/Game/Party/PtSearchList.h"
+#include "Vq/Ui/Game/Party/PtSearchLocal.h"
+#include "Vq/Ui/Game/Party/Tests/PtTestWorld.h"
+
+#include <memory>
+
+namespace {
+
+// The listings, request bits, district and henchmen the scripted modules answer with.
+struct PtSearchWorld {
+    std::map<uint32_t, std::unique_ptr<PartySearchEntry>> listings;
+    std::set<uint32_t> outgoing, incoming;
+    uint32_t own = 0, territory = 2, language = 1, maxPlayers = 8;
+    int32_t instance = 3;
+    unsigned ownSize = 2;
+    bool allLanguages = false, flag10 = false;
+    std::vector<uint32_t> henchmen;
+    std::vector<std::string> sent; // "170 1 text 0", "174 2", ...
+
+    PartySearchEntry& Add(uint32_t id, uint32_t category, uint32_t order, const char16_t* description = u"") {
+        auto& entry = listings[id];
+        entry = std::make_unique<PartySearchEntry>();
+        *entry = {};
+        entry->searchId = id, entry->category = category, entry->number = order;
+        entry->district = 3, entry->byteC = 1, entry->size = 2;
+        StrCopy(entry->description, description, PARTY_LISTING_TEXT_CHARS);
+        StrCopy(entry->leaderName, u"Leader", PARTY_LISTING_NAME_CHARS);
+        return *entry;
+    }
+};
+
+PtSearchWorld*& PtSearchCurrent() {
+    static PtSearchWorld* world = nullptr;
+    return world;
+}
+PtSearchWorld& SW() {
+    return *PtSearchCurrent();
+}
+void PtSearchSent(const std::string& line) {
+    SW().sent.push_back(line);
+}
+
+PtSearchCalls PtSearchTestCalls() {
+    PtSearchCalls c = {};
+    c.entry = [](uint32_t id) -> const PartySearchEntry* {
+        auto it = SW().listings.find(id);
+        return it == SW().listings.end() ? nullptr : it->second.get();
+    };
+    c.next = [](unsigned* cursor) -> const PartySearchEntry* {
+        auto it = SW().listings.lower_bound(*cursor);
+        if (it == SW().listings.end()) return nullptr;
+        *cursor = it->first + 1;
+        return it->second.get();
+    };
+    c.ownSearchId = [] { return SW().own; };
+    c.hasOutgoing = [](uint32_t id) { return SW().outgoing.count(id) != 0; };
+    c.hasIncoming = [](uint32_t id) { return SW().incoming.count(id) != 0; };
+    c.testFlag10 = [] { return SW().flag10; };
+    c.isLeader = [] { return PtW().leader; };
+    c.ownSize = [] { return SW().ownSize; };
+    c.ownSizeFull = [] { return SW().ownSize; };
+    c.playerCount = [] { return 1u; };
+    c.maxPartySize = [] { return (unsigned)PtW().maxParty; };
+    c.maxPlayers = [] { return (unsigned)SW().maxPlayers; };
+    c.missionType = [] { return PtW().missionType; };
+    c.missionFlags = [] { return PtW().missionFlags; };
+    c.isBusy = [] { return PtW().busy; };
+    c.publish = [](uint32_t category, const wchar* text, uint32_t target) {
+        PtSearchSent("170 " + std::to_string(category) + " " + PtNarrow(text) + " " + std::to_string(target));
+    };
+    c.setCategory = [](uint32_t category) { PtSearchSent("174 " + std::to_string(category)); };
+    c.withdraw = [] { PtSearchSent("171"); };
+    c.request = [](uint32_t id) { PtSearchSent("172 " + std::to_string(id)); };
+    c.cancelRequest = [](uint32_t id) { PtSearchSent("173 " + std::to_string(id)); };
+    c.addHenchman = [](uint32_t id) { PtSearchSent("159 " + std::to_string(id)); };
+    c.kickHenchman = [](uint32_t id) { PtSearchSent("168 " + std::to_string(id)); };
+    c.districtInstance = [] { return SW().instance; };
+    c.districtLanguage = [] { return SW().language; };
+    c.territory = [] { return SW().territory; };
+    c.allLanguages = [] { return SW().allLanguages; };
+    c.filterText = [](wchar* text) { // censors "bad" in place
+        for (wchar* at = text; at[0] && at[1] && at[2]; ++at)
+            if (at[0] == u'b' && at[1] == u'a' && at[2] == u'd') at[0] = at[1] = at[2] = u'-';
+    };
+    c.henchmanAt = [](unsigned i, uint32_t* agent) {
+        if (i >= SW().henchmen.size()) return false;
+        *agent = SW().henchmen[i];
+        return true;
+    };
+    return c;
+}
+
+class PtSearchTest : public PtTest {
+protected:
+    void SetUp() override {
+        PtTest::SetUp();
+        PtSearchCurrent() = &m_search;
+        m_searchCalls = PtSearchTestCalls();
+        PtSearchSetCallsForTest(&m_searchCalls);
+    }
+    void TearDown() override {
+        PtSearchSetCallsForTest(nullptr);
+        PtSearchCurrent() = nullptr;
+        PtTest::TearDown();
+    }
+    // The shown buttons, each followed by "-" when disabled: "8- 9".
+    static std::string Buttons(const PtSearchState& state) {
+        const PtSearchButtonMasks masks = PtSearchGetButtons(state);
+        std::string out;
+        for (uint32_t button = 0; button < PT_SEARCH_BUTTONS; ++button) {
+            if (!PtSearchIsButtonShown(masks, button)) continue;
+            if (!out.empty()) out += " ";
+            out += std::to_string(button) + (PtSearchIsButtonEnabled(masks, button) ? "" : "-");
+        }
+        return out;
+    }
+    // The ids of a category in display order, hidden ones in brackets.
+    static std::string Order(const CPtSearchList& list, uint32_t category) {
+        std::string out;
+        for (const PtSearchItem& item : list.GetItems(category)) {
+            if (!out.empty()) out += " ";
+            out += item.shown ? std::to_string(item.searchId) : "(" + std::to_string(item.searchId) + ")";
+        }
+        return out;
+    }
+
+    PtSearchWorld m_search;
+    PtSearchCalls m_searchCalls;
+};
+
+} // namespace
+
+TEST_F(PtSearchTest, PartyPageButtonsFollowTheSelectionRequestsAndSizes) {
+    struct Case {
+        const char* what;
+        bool leader;
+        uint32_t own, selection;
+        bool outgoing, incoming;
+        uint32_t listingSize, listingInstance;
+        const char* buttons;
+    };
+    // Own size 2, limit 8.
+    const Case cases[] = {
+        {"nothing selected", true, 0, 0, false, false, 2, 3, ""},
+        {"a leader selects his own listing", true, 5, 5, false, false, 2, 3, "8-"},
+        {"a member selects his party's listing", false, 5, 5, false, false, 2, 3, "8"},
+        {"no request, room left", true, 0, 6, false, false, 2, 3, "5 8 9"},
+        {"no request, size equal to the limit", true, 0, 6, false, false, 6, 3, "5 8 9"},
+        {"no request, one over the limit", true, 0, 6, false, false, 7, 3, "5- 8 9"},
+        {"incoming, equal to the limit", true, 5, 6, false, true, 6, 3, "0 3 8 9"},
+        {"incoming, one over the limit", true, 5, 6, false, true, 7, 3, "0- 3 8 9"},
+        {"outgoing only", true, 5, 6, true, false, 2, 3, "7 8 9"},
+        {"both request bits", true, 5, 6, true, true, 2, 3, "8 9"},
+        {"another district instance", true, 0, 6, false, false, 2, 4, "5 8 9-"},
+        {"a member sees no request buttons", false, 5, 6, false, true, 2, 3, "8 9"},
+        {"a selection whose listing is gone", true, 0, 9, false, false, 2, 3, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_search.listings.clear();
+        m_search.Add(5, 1, 0);
+        PartySearchEntry& other = m_search.Add(6, 1, 0);
+        other.size = c.listingSize, other.district = c.listingInstance;
+        m_world.leader = c.leader;
+        m_search.own = c.own;
+        m_search.outgoing = c.outgoing ? std::set<uint32_t>{6} : std::set<uint32_t>{};
+        m_search.incoming = c.incoming ? std::set<uint32_t>{6} : std::set<uint32_t>{};
+        EXPECT_EQ(Buttons({{c.selection, 0, 0}, PT_SEARCH_LIST_PARTIES}), c.buttons);
+    }
+}
+
+TEST_F(PtSearchTest, ButtonsAndListingRowSendTheRightRequests) {
+    m_search.Add(5, 1, 0, u"Trio");
+    m_search.Add(6, 2, 0);
+    struct Case {
+        const char* what;
+        uint32_t own;
+        PtSearchState state;
+        uint32_t button;
+        PtSearchListing listing;
+        const char* sent; // "" nothing
+    };
+    const Case cases[] = {
+        {"accept", 5, {{6, 0, 0}, 0}, 0, {u"", 1}, "172 6"},
+        {"decline", 5, {{6, 0, 0}, 0}, 3, {u"", 1}, "173 6"},
+        {"withdraw the own request", 5, {{6, 0, 0}, 0}, 7, {u"", 1}, "173 6"},
+        {"join while listed", 5, {{6, 0, 0}, 0}, 5, {u"", 1}, "172 6"},
+        {"join while unlisted publishes with the target", 0, {{6, 0, 0}, 0}, 5, {u"Duo", 4}, "170 4 Duo 6"},
+        {"accept on the wrong page", 5, {{6, 0, 0}, 1}, 0, {u"", 1}, ""},
+        {"accept of a vanished listing", 5, {{9, 0, 0}, 0}, 0, {u"", 1}, ""},
+        {"add a hero", 0, {{0, 12, 0}, 1}, 1, {u"", 1}, "37 12"},
+        {"remove a hero", 0, {{0, 12, 0}, 1}, 6, {u"", 1}, "38 12"},
+        {"add a henchman", 0, {{0, 0, 40}, 2}, 2, {u"", 1}, "159 40"},
+        {"remove a henchman", 0, {{0, 0, 40}, 2}, 6, {u"", 1}, "168 40"},
+        {"remove with nothing selected", 0, {{0, 0, 0}, 2}, 6, {u"", 1}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_search.own = c.own;
+        m_search.sent.clear();
+        m_world.requests.clear();
+        EXPECT_EQ(PtSearchPress(c.state, c.button, c.listing), c.sent[0] != 0);
+        std::vector<std::string> all = m_search.sent;
+        all.insert(all.end(), m_world.requests.begin(), m_world.requests.end());
+        EXPECT_EQ(all, c.sent[0] ? std::vector<std::string>{c.sent} : std::vector<std::string>{});
+    }
+}
+
+TEST_F(PtSearchTest, PublishingSendsOnlyWhatChanged) {
+    struct Case {
+        const char* what;
+        uint32_t own; // 5: listed as "Trio" in category 1
+        void (*act)(const PtSearchListing&);
+        PtSearchListing listing;
+        const char* sent;
+    };
+    const auto confirm = [](const PtSearchListing& l) { EXPECT_TRUE(PtSearchOnDescriptionConfirmed(l)); };
+    const auto category = [](const PtSearchListing& l) { PtSearchOnCategoryChanged(l); };
+    const auto on = [](const PtSearchListing& l) { PtSearchOnListedSwitched(true, l); };
+    const auto off = [](const PtSearchListing& l) { PtSearchOnListedSwitched(false, l); };
+    const Case cases[] = {
+        {"category alone while listed", 5, category, {u"Trio", 3}, "174 3"},
+        {"same description and category", 5, category, {u"Trio", 1}, ""},
+        {"description changed", 5, confirm, {u"Quartet", 1}, "170 1 Quartet 0"},
+        {"category with an empty description while unlisted", 0, category, {u"", 2}, ""},
+        {"category with a typed description while unlisted", 0, category, {u"Duo", 2}, "170 2 Duo 0"},
+        {"typed description confirmed", 0, confirm, {u"Duo", 1}, "170 1 Duo 0"},
+        {"listed box on", 0, on, {u"", 1}, "170 1  0"},
+        {"listed box off", 5, off, {u"Trio", 1}, "171"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_search.listings.clear();
+        if (c.own) m_search.Add(c.own, 1, 0, u"Trio");
+        m_search.own = c.own;
+        m_search.sent.clear();
+        c.act(c.listing);
+        EXPECT_EQ(m_search.sent, c.sent[0] ? std::vector<std::string>{c.sent} : std::vector<std::string>{});
+    }
+}
+
+TEST_F(PtSearchTest, PagesEnableByContentAndTheShownPageMovesOn) {
+    m_world.pool = {{12, 0, 5, 1, 0, nullptr, 100, false}};
+    m_search.henchmen = {40};
+    EXPECT_EQ(PtSearchFindEnabledPage(2), 2u); // the page last shown returns
+    m_search.henchmen.clear();
+    EXPECT_FALSE(PtSearchIsPageEnabled(PT_SEARCH_LIST_HENCHMEN));
+    EXPECT_EQ(PtSearchFindEnabledPage(2 + 1), 0u); // the last henchman left page 2
+    m_world.missionType = 4;                       // no party page
+    EXPECT_EQ(PtSearchFindEnabledPage(2 + 1), 1u);
+    m_world.missionFlags = 0x4000000; // no heroes either: the page stays
+    EXPECT_EQ(PtSearchFindEnabledPage(2), 2u);
+    m_world.missionType = 0, m_world.missionFlags = 0;
+    for (uint32_t limit : {1u, 8u}) {
+        m_world.maxParty = limit;
+        EXPECT_EQ(PtSearchIsPageEnabled(PT_SEARCH_LIST_PARTIES), limit != 1);
+        EXPECT_EQ(PtSearchIsListingAllowed(), limit != 1);
+    }
+    m_world.leader = false;
+    EXPECT_FALSE(PtSearchIsListingAllowed());
+}
+
+TEST_F(PtSearchTest, HeroAndHenchmanPagesListAndMarkMembers) {
+    m_world.pool = {
+        {11, 0, 5, 3, 0, nullptr, 100, false},
+        {12, 77, 5, 1, 0, nullptr, 101, false}, // in the party
+        {13, 0, 5, 0, 0, nullptr, 102, false},  // profession 0: never listed
+        {14, 0, 5, 1, 0, u"Mine", 103, false},
+        {15, 0, 5, 10, 0, nullptr, 104, false},
+    };
+    std::vector<uint32_t> heroes;
+    PtSearchGetHeroOrder(&heroes);
+    EXPECT_EQ(heroes, (std::vector<uint32_t>{12, 14, 11, 15}));
+    EXPECT_EQ(Buttons({{0, 12, 0}, 1}), "1- 6");
+    EXPECT_EQ(Buttons({{0, 11, 0}, 1}), "1 6-");
+    EXPECT_EQ(Buttons({{0, 99, 0}, 1}), ""); // a hero the account no longer has
+    m_search.henchmen = {40, 41};
+    m_world.parties[0].npcs.push_back({41, {}, 0, 0});
+    std::vector<uint32_t> henchmen;
+    PtSearchGetHenchmen(&henchmen);
+    EXPECT_EQ(henchmen, (std::vector<uint32_t>{40, 41}));
+    EXPECT_EQ(Buttons({{0, 0, 40}, 2}), "2 6-");
+    EXPECT_EQ(Buttons({{0, 0, 41}, 2}), "2- 6");
+    m_world.leader = false;
+    EXPECT_EQ(Buttons({{0, 0, 41}, 2}), "");
+    EXPECT_EQ(PtSearchGetMemberColour(true, false), 0xFFA0A0A0u);
+    EXPECT_EQ(PtSearchGetMemberColour(false, true), 0xFFFFEAB8u);
+}
+
+TEST_F(PtSearchTest, StatusLineByPageRoleAndListing) {
+    struct Case {
+        bool leader;
+        uint32_t own;
+        const char16_t* description;
+        uint32_t page, text;
+    };
+    const Case cases[] = {
+        {true, 0, u"", 0, 52135},   {false, 5, u"Trio", 0, 57317}, {false, 5, u"", 0, 57764},
+        {false, 0, u"", 0, 57318},  {true, 0, u"", 1, 57769},      {true, 0, u"", 2, 57766},
+        {false, 0, u"", 2, 57767},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.leader << " " << c.own << " " << c.page);
+        m_search.listings.clear();
+        if (c.own) m_search.Add(c.own, 1, 0, c.description);
+        m_search.own = c.own;
+        m_world.leader = c.leader;
+        EXPECT_EQ(PtSearchGetStatusText(c.page), c.text);
+    }
+}
+
+TEST_F(PtSearchTest, ListFiltersOtherLanguagesUntilARequestOrTheSwitch) {
+    m_search.Add(1, 1, 5);
+    m_search.Add(2, 1, 6).byteC = 4; // another language
+    m_search.Add(3, 2, 1).byteC = 4; // alone in its category
+    CPtSearchList list;
+    list.Fill();
+    EXPECT_EQ(Order(list, 1), "1 (2)");
+    EXPECT_FALSE(list.IsCategoryShown(2));
+    const PtSearchHeading heading = list.GetHeading(1);
+    EXPECT_EQ(heading.textId, 57885u);
+    EXPECT_EQ(heading.shown, 1u);
+    EXPECT_EQ(heading.total, 2u);
+    EXPECT_EQ(list.GetSelection(), 1u);
+
+    list.OnRequestIn(3); // a request shows the listing and its category
+    EXPECT_TRUE(list.IsCategoryShown(2));
+    list.OnRequestEnded(3);
+    EXPECT_FALSE(list.IsCategoryShown(2));
+
+    m_search.allLanguages = true;
+    list.Refilter();
+    EXPECT_EQ(Order(list, 1), "1 2");
+    EXPECT_EQ(list.GetHeading(1).textId, 57884u);
+    EXPECT_TRUE(list.IsCategoryShown(2));
+
+    m_search.allLanguages = false;
+    m_search.territory = 1; // no language filter outside territory 2
+    list.Refilter();
+    EXPECT_EQ(Order(list, 1), "1 2");
+}
+
+TEST_F(PtSearchTest, ListOrdersByRequestGroupThenOrderValueKeepingArrival) {
+    const uint32_t orders[] = {3, 1, 2, 9, 1};
+    for (uint32_t id = 1; id <= 5; ++id) m_search.Add(id, 0, orders[id - 1]);
+    m_search.incoming = {4};
+    CPtSearchList list;
+    list.Fill();
+    EXPECT_EQ(Order(list, 0), "4 2 5 3 1");
+    list.OnRequestOut(1);
+    list.OnRequestOut(3);
+    list.OnRequestIn(3);
+    EXPECT_EQ(Order(list, 0), "3 1 4 2 5");
+    m_search.Add(6, 0, 1);
+    list.OnAdded(m_search.listings[6].get()); // after its equal, 5
+    EXPECT_EQ(Order(list, 0), "3 1 4 2 5 6");
+    const PartySearchEntry& wrong = m_search.Add(7, 5, 0); // a category the table does not have
+    list.OnAdded(&wrong);
+    EXPECT_EQ(m_world.errors.size(), 1u);
+    EXPECT_EQ(list.Find(7), nullptr);
+
+}
+
+TEST_F(PtSearchTest, ResetRemovalAndChangesKeepTheListConsistent) {
+    m_search.Add(1, 1, 0);
+    m_search.Add(2, 1, 0);
+    m_search.outgoing = {1}, m_search.incoming = {1, 2};
+    CPtSearchList list;
+    list.Fill();
+    EXPECT_EQ(PtSearchGetIcon(list.Find(1)->requests), 2);
+    EXPECT_EQ(PtSearchGetIcon(list.Find(2)->requests), 0);
+    list.OnReset(); // every icon clears before the server sends new bits
+    for (uint32_t id : {1u, 2u}) EXPECT_EQ(PtSearchGetIcon(list.Find(id)->requests), -1);
+
+    m_search.listings[2]->category = 3; // moved by the server
+    list.OnChanged(m_search.listings[2].get(), PT_SEARCH_CHANGE_CATEGORY);
+    uint32_t category = 0;
+    ASSERT_NE(list.Find(2, &category), nullptr);
+    EXPECT_EQ(category, 3u);
+    EXPECT_FALSE(list.IsCategoryShown(PT_SEARCH_CATEGORIES)); // no such category
+    list.Select(2);
+    list.OnRemoved(2);
+    EXPECT_EQ(list.GetSelection(), 0u);
+    EXPECT_FALSE(list.IsCategoryShown(3));
+    list.OnRemoved(2); // twice: nothing
+    list.OnRequestIn(99);
+    EXPECT_EQ(Order(list, 1), "1");
+}
+
+TEST_F(PtSearchTest, EntryTextsFollowSizesDistrictAndFlags) {
+    m_search.own = 5;
+    PartySearchEntry& own = m_search.Add(5, 1, 0);
+    PartySearchEntry& other = m_search.Add(6, 1, 0);
+    struct SizeCase {
+        unsigned ownSize, size, second;
+        uint32_t list, tip;
+    };
+    const SizeCase sizes[] = {
+        {2, 5, 0, 52271, 52271}, {2, 6, 0, 52272, 52272}, {2, 7, 0, 52273, 52273},
+        {2, 5, 1, 57788, 57787}, {2, 6, 3, 57790, 57789}, {3, 6, 1, 57792, 57791},
+    };
+    for (const SizeCase& c : sizes) { // a change of the own size recolours without new entries
+        SCOPED_TRACE(testing::Message() << c.ownSize << " " << c.size << " " << c.second);
+        m_search.ownSize = c.ownSize;
+        other.size = c.size, other.byteD = c.second;
+        EXPECT_EQ(PtSearchGetSizeText(other, false), c.list);
+        EXPECT_EQ(PtSearchGetSizeText(other, true), c.tip);
+        own.size = c.size, own.byteD = 0;
+        EXPECT_EQ(PtSearchGetSizeText(own, false), 52271u); // the own listing is never full
+    }
+    EXPECT_EQ(PtSearchGetDistrictText(other), 57762u);
+    EXPECT_EQ(PtSearchGetDistrictText(own), 57761u);
+    other.byteC = 2;
+    EXPECT_EQ(PtSearchGetDistrictText(other), 57761u);
+    m_search.territory = 1;
+    EXPECT_EQ(PtSearchGetDistrictText(other), 52269u);
+    other.byteC = 1;
+    EXPECT_EQ(PtSearchGetDistrictText(other), 52270u);
+
+    EXPECT_FALSE(PtSearchIsDescriptionShown(other));
+    other.stateB = 1;
+    EXPECT_TRUE(PtSearchIsDescriptionShown(other));
+    EXPECT_EQ(PtSearchGetDescriptionText(other), 64056u);
+    m_search.flag10 = true;
+    EXPECT_EQ(PtSearchGetDescriptionText(other), 64057u);
+    own.stateB = 1;
+    EXPECT_EQ(PtSearchGetDescriptionText(own), 64898u);
+    other.stateB = 0;
+    EXPECT_EQ(PtSearchGetDescriptionText(other), 8u);
+    EXPECT_EQ(PtSearchGetColour(true, false), 0xFFA0A0A0u);
+    EXPECT_EQ(PtSearchGetColour(false, true), 0xFFFFEAB8u);
+}
+
+TEST_F(PtSearchTest, DescriptionIsFilteredThenQuotedSoMarkupShowsAsTyped) {
+    struct Case {
+        const char16_t* description;
+        const char16_t* quoted;
+    };
+    const Case cases[] = {
+        {u"<img=3>x", u"<quote=8><img=3>x"},
+        {u"bad <b>", u"<quote=7>--- <b>"}, // the filter keeps the length and never sees the quote tag
+        {u"", u"<quote=0>"},
+        {u"0123456789012345678901234567890", u"<quote=31>0123456789012345678901234567890"},
+    };
+    for (const Case& c : cases) {
+        PartySearchEntry& entry = m_search.Add(1, 0, 0, c.description);
+        wchar quoted[PT_SEARCH_QUOTED_CHARS];
+        PtSearchQuoteDescription(entry, quoted);
+        EXPECT_EQ(std::u16string(quoted), std::u16string(c.quoted));
+    }
+}
