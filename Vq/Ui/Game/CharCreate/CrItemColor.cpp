@@ -11,6 +11,7 @@
 #include "Vq/Ui/Controls/UiCtlSkin.h"
 #include "Vq/Ui/Game/Controls/GmCtlColorPick.h"
 #include "Vq/Ui/Game/Controls/GmCtlItemImage.h"
+#include "Vq/Ui/UiArt.h"
 #include "Vq/Ui/UiCtlHandler.h"
 #include "Vq/Ui/UiMsg.h"
 
@@ -45,6 +46,26 @@ constexpr const wchar* CR_COLOR_FORM_ROW = u"CharCreate-ItemColorPick";
 constexpr const wchar* CR_COLOR_FORM_ROW_NO_HELM = u"CharCreate-ItemColorNoHelmColor";
 constexpr const wchar* CR_COLOR_FORM_PANE = u"CharCreate-ItemColorGroup";
 constexpr const wchar* CR_COLOR_FORM_PANE_NO_HELM = u"CharCreate-ItemColorGroupNoHelmColor";
+
+// A row's label: its text over the underline art, which runs across the label's width below the text.
+class CrColorLabel : public UiCtlHandler {
+public:
+    static void ClassCreate(FrameClassCreate* record) { record->baseProc = CtlTextProc; }
+    void OnGetInsets(void* result) override {
+        if (result) ((MathRect*)result)->y0 += CR_ITEM_COLOR_UNDERLINE_HEIGHT;
+    }
+    void OnContent(uintptr_t record) override {
+        const FrameMsgContent& content = *(const FrameMsgContent*)record;
+        if (!(content.layerMask & 1u)) return;
+        const MathRect& window = content.window;
+        FrameContentAddArt(frameId, {window.x0, window.y0, window.x1, window.y0 + CR_ITEM_COLOR_UNDERLINE_HEIGHT},
+                           UiArtPath(CR_ITEM_COLOR_UNDERLINE_ART).text, CR_ITEM_COLOR_UNDERLINE_DIMS, {0, 0},
+                           CR_ITEM_COLOR_UNDERLINE_DIMS, 0, 0, 0, nullptr);
+    }
+};
+int32_t CrColorLabelProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    return UiCtlInstance<CrColorLabel>::Proc(hdr, msg, result);
+}
 
 unsigned CrDefaultItemProfession(uint32_t item) {
     // Why: a preview item the item module has no details of yet has no profession to ask for.
@@ -160,7 +181,7 @@ public:
         for (unsigned slot = 0; slot < CR_ITEM_COLOR_ROWS; ++slot) {
             const CrColorRowName& name = CR_COLOR_ROW_NAMES[slot];
             const uint32_t row = FrameCreate(frameId, 0, slot, CrColorRowProc, slot, name.row);
-            const uint32_t label = FrameCreate(frameId, 0, slot + CR_ITEM_COLOR_LABEL_CODE, CtlTextProc,
+            const uint32_t label = FrameCreate(frameId, 0, slot + CR_ITEM_COLOR_LABEL_CODE, CrColorLabelProc,
                                                (uintptr_t)TextGet(name.text), name.label);
             FrameSetTextStyle(label, CR_COLOR_LABEL_TEXT_STYLE);
             CtlTextSetColor(label, CR_COLOR_LABEL_COLOUR);

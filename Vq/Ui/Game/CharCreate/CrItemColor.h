@@ -4,11 +4,16 @@
 #pragma once
 
 #include "Engine/Frame/Frame.h"
+#include "Engine/Gr/Gr.h"
 
 #include <cstdint>
 
 constexpr unsigned CR_ITEM_COLOR_ROWS = 5; // colour slots 0..4; a row's child code is its slot
 constexpr uint32_t CR_ITEM_COLOR_LABEL_CODE = 5; // a row's label is the pane's child slot + 5
+// A label's underline: the art stretched across the label's width along its bottom edge, below the text.
+constexpr uint32_t CR_ITEM_COLOR_UNDERLINE_ART = 164439;
+constexpr GrImageDims CR_ITEM_COLOR_UNDERLINE_DIMS = {128, 8};
+constexpr float CR_ITEM_COLOR_UNDERLINE_HEIGHT = 4.0f;
 
 // Row children by code.
 enum : uint32_t {

@@ -6,7 +6,10 @@
 // check images and icons.
 #include "Vq/Ui/Game/CharCreate/CharCreate.h"
 #include "Vq/Ui/Game/CharCreate/CrContext.h"
+#include "Vq/Ui/Game/CharCreate/CrDoll.h"
+#include "Vq/Ui/Game/CharCreate/CrItemColor.h"
 #include "Vq/Ui/Game/CharCreate/CrPanes.h"
+#include "Vq/Ui/Game/Controls/Tests/GmCtlItemImageQuiet.h"
 
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Random.h"
@@ -39,6 +42,8 @@ const PackFlatArtDesc CR_CAPTURE_ART[] = {
     {UI_ART_BOX, 128, 128, 0, 0}, {UI_ART_HIGHLIGHT_SELECTED, 16, 16, 0, 0},           // pickers
     {164461, 32, 128, 0, 0},     {164463, 32, 32, 0, 0},                               // height strip, marker
     {386816, 256, 64, 64, 64},                                                         // mode icons
+    {CR_ITEM_COLOR_UNDERLINE_ART, 128, 8, 0, 0},                                       // labels' underline
+    {CR_DOWNLOAD_ART, 128, 64, 32, 32},                                                // download icons
 };
 
 // Small tables: four faces and styles, six hair and five skin colours; every profession of chapter 1.
@@ -66,6 +71,9 @@ CrCalls CrCaptureCalls() {
     calls.featureEnabled = [](unsigned) -> uint32_t { return 1; };
     return calls;
 }
+
+// Step 4's preview item: the torso's, whose one model file is not stored yet.
+constexpr uint32_t CR_CAPTURE_TORSO_ITEM = 502, CR_CAPTURE_TORSO_FILE = 9001;
 
 // The model frame the screen talks to: the character stands in the middle of the screen.
 int32_t CrCaptureModelProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
@@ -112,6 +120,8 @@ protected:
         UiCaptureFixture::TearDown();
         CharCreateSetCallsForTest(nullptr);
         CrSetCallsForTest(nullptr);
+        CrDollSetCallsForTest(nullptr);
+        GmCtlItemImageSetCallsForTest(nullptr);
     }
     CrContext* Context() const { return (CrContext*)UiChCreateGetContext(); }
     uint32_t Pane(uint32_t code) const { return FrameGetChild(m_screen, code); }
@@ -137,9 +147,21 @@ protected:
             {CR_PANE_MODES, {20, 60}, {260, 120}},
             {CR_PANE_NAME, {20, 200}, {260, 60}},
             {CR_PANE_CAMERA_HELP, {300, 60}, {10, 10}},
+            {CR_PANE_ITEM_COLOR, {10, 45}, {200, 5 * 50}},
+            {CR_PANE_DOLL, {root.x - 200, 45}, {190, 150}},
         };
         for (const auto& place : places)
             if (const uint32_t pane = Pane(place.code)) FrameSetRect(pane, place.at, place.size);
+        // The colour pane's rows top to bottom, each a label above the item icon and the two swatch rows.
+        const uint32_t colours = Pane(CR_PANE_ITEM_COLOR);
+        for (uint32_t slot = 0; colours && slot < CR_ITEM_COLOR_ROWS; ++slot) {
+            const float y = (float)(CR_ITEM_COLOR_ROWS - 1 - slot) * 50;
+            FrameSetRect(FrameGetChild(colours, slot + CR_ITEM_COLOR_LABEL_CODE), {0, y + 33}, {120, 16});
+            const uint32_t row = FrameGetChild(colours, slot);
+            FrameSetRect(row, {0, y}, {200, 32});
+            FrameSetRect(FrameGetChild(row, CR_ITEM_COLOR_CHILD_ICON), {0, 0}, {28, 28});
+            FrameSetRect(FrameGetChild(row, CR_ITEM_COLOR_CHILD_COLORS), {36, 0}, {4 * 14, 2 * 14});
+        }
     }
     // Runs frames of the interface as time passes (the carousel's intro and glides), then draws.
     GlPicture DrawAfter(float seconds) {
@@ -206,6 +228,8 @@ protected:
 
     CrCalls m_calls = {};
     CharCreateCalls m_screenCalls = {};
+    CrDollCalls m_dollCalls = {};
+    GmCtlItemImageCalls m_itemCalls = {};
     uint32_t m_model = 0, m_screen = 0;
 };
 
@@ -310,4 +334,65 @@ TEST_F(CrCapture, StepFiveShowsEachModeBoxWithItsCheckImageAndIcon) {
     }
     const uint32_t chapterOne = FrameGetChild(Pane(CR_PANE_MODES), 2);
     EXPECT_TRUE(!chapterOne || !FrameIsShown(chapterOne)) << "the chapter-1 box shows only for chapter 1";
+}
+
+// Step 4 with the torso's preview item waiting for its model file: each colour row's label over its underline
+// art, and the doll's download strip with the torso's icon (image 2 of the strip art) where the strip placed
+// it; the item is not on the character.
+TEST_F(CrCapture, StepFourShowsTheUnderlinedLabelsAndTheWaitingItemsDownloadIcon) {
+    static std::vector<uint32_t> s_queued;
+    s_queued.clear();
+    m_calls.itemEquipSlot = [](uint32_t item) -> uint32_t {
+        return item == CR_CAPTURE_TORSO_ITEM ? 2 : CR_NO_EQUIP_SLOT;
+    };
+    m_calls.equippedItem = [](uint32_t slot) -> uint32_t { return slot == 2 ? CR_CAPTURE_TORSO_ITEM : 0; };
+    CrSetCallsForTest(&m_calls);
+    m_itemCalls = GmCtlItemImageQuietCalls();
+    GmCtlItemImageSetCallsForTest(&m_itemCalls);
+    m_dollCalls.itemValid = [](uint32_t item) { return item == CR_CAPTURE_TORSO_ITEM; };
+    m_dollCalls.itemFiles = [](uint32_t item, TArray<uint32_t>* files) {
+        if (item == CR_CAPTURE_TORSO_ITEM) files->Add(CR_CAPTURE_TORSO_FILE);
+    };
+    m_dollCalls.fileInArchive = [](uint32_t) { return false; };
+    m_dollCalls.queueFile = [](uint32_t file) { s_queued.push_back(file); };
+    m_dollCalls.openFile = [](uint32_t) { return (HFile) nullptr; };
+    m_dollCalls.fileReady = [](HFile) { return false; };
+    m_dollCalls.closeFile = [](HFile) {};
+    m_dollCalls.updatePending = [] {};
+    m_dollCalls.setTextureModifyLimit = [](unsigned) {};
+    CrDollSetCallsForTest(&m_dollCalls);
+    // The screen's doll was made with the real calls at creation; a new one takes the scripted ones.
+    FrameDestroy(Pane(CR_PANE_DOLL));
+    FrameCreate(m_screen, 0, CR_PANE_DOLL, CrDollProc, (uintptr_t)Context(), u"Doll");
+    Place(4);
+    const GlPicture picture = DrawAfter(2);
+    const std::string saved = picture.SavePng("CrCapture-step4");
+    SCOPED_TRACE(saved);
+    ExpectStepBar(picture, 4);
+    EXPECT_EQ(s_queued, std::vector<uint32_t>{CR_CAPTURE_TORSO_FILE});
+    const uint32_t underline = PackFlatArtColor(CR_ITEM_COLOR_UNDERLINE_ART, 0);
+    for (uint32_t slot = 0; slot < CR_ITEM_COLOR_ROWS; ++slot) {
+        SCOPED_TRACE(slot);
+        const uint32_t label = FrameGetChild(Pane(CR_PANE_ITEM_COLOR), slot + CR_ITEM_COLOR_LABEL_CODE);
+        ASSERT_NE(label, 0u);
+        const MathRect r = UiCaptureFrameRect(label);
+        // At both ends of the label (the swatches of the row below reach up between them).
+        UiCaptureExpectPixel(picture, {r.x0 + 2, r.y0 + CR_ITEM_COLOR_UNDERLINE_HEIGHT / 2}, underline,
+                             CR_CAPTURE_TOLERANCE, CR_ITEM_COLOR_UNDERLINE_ART, 0);
+        UiCaptureExpectPixel(picture, {r.x1 - 4, r.y0 + CR_ITEM_COLOR_UNDERLINE_HEIGHT / 2}, underline,
+                             CR_CAPTURE_TOLERANCE, CR_ITEM_COLOR_UNDERLINE_ART, 0);
+        UiCaptureExpectPixel(picture, {r.x1 - 4, r.y1 - 2}, 0xff000000, CR_CAPTURE_TOLERANCE, 0, 0);
+    }
+    const uint32_t strip = FrameGetChild(Pane(CR_PANE_DOLL), CR_DOLL_CHILD_DOWNLOAD);
+    ASSERT_NE(strip, 0u);
+    const uint32_t icon = FrameGetChild(strip, 2 + 1);
+    ASSERT_NE(icon, 0u) << "the torso's icon";
+    const MathRect r = UiCaptureFrameRect(icon);
+    EXPECT_EQ(r.x1 - r.x0, CR_DOWNLOAD_ICON_SIZE);
+    const MathRect s = UiCaptureFrameRect(strip);
+    EXPECT_GE(r.x0, s.x0 + CR_DOWNLOAD_TEXT_GAP);
+    UiCaptureExpectPixel(picture, Middle(r), PackFlatArtColor(CR_DOWNLOAD_ART, 2), CR_CAPTURE_TOLERANCE,
+                         CR_DOWNLOAD_ART, 2);
+    for (uint32_t code = 1; code <= 9; ++code)
+        if (code != 3) EXPECT_EQ(FrameGetChild(strip, code), 0u) << code;
 }
