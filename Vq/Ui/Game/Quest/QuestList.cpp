@@ -165,7 +165,7 @@ public:
 
     void OnMouseHover(uintptr_t record) override {
         if (const uint32_t selection = FrameGetChild(frameId, QL_ENTRY_CHILD_SELECTION))
-            FrameSendMsg(selection, GM_CTL_SELECTION_MSG_HIGHLIGHT, record ? *(const uint32_t*)record != 0 : 0, nullptr);
+            FrameSendMsg(selection, GM_CTL_SELECTION_MSG_HIGHLIGHT, record != 0, nullptr);
     }
 
     void OnLayout(uintptr_t record) override {
