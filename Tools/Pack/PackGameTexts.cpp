@@ -110,6 +110,10 @@ const std::map<uint32_t, std::u16string> s_englishGameTexts = {
     {91200, u"Ember Ward"}, {91201, u"Ashen Call"}, {91202, u"Cinder Step"}, {91203, u"Kindle"},
     {91204, u"Smoke Veil"}, {91205, u"Blaze Mark"}, {91206, u"Tidal Guard"}, {91207, u"Brine Lash"},
     {91208, u"Deep Current"}, {91209, u"Salt Wind"},
+    // The equipment-set options (title, explanation, each check box by set number) and the auxiliary bag
+    // (title and its button).
+    {1161, u"Weapon Sets"}, {1162, u"Show these weapon sets on the weapon bar:"}, {1163, u"Set %num1%"},
+    {802, u"Received Items"}, {803, u"Accept All"},
 };
 
 } // namespace

@@ -37,8 +37,9 @@ public:
             }
         }
         const CtlBtnCreateParam caption = {TextGet(INV_AUX_TEXT_ACCEPT_ALL)};
-        FrameCreate(frameId, INV_AUX_BUTTON_STYLE, INV_AUX_CHILD_ACCEPT_ALL, UiCtlBtnProc, (uintptr_t)&caption,
-                    u"AcceptAll");
+        if (const uint32_t accept = FrameCreate(frameId, INV_AUX_BUTTON_STYLE, INV_AUX_CHILD_ACCEPT_ALL, UiCtlBtnProc,
+                                                (uintptr_t)&caption, u"AcceptAll"))
+            FrameSetClassFlags(accept, UiCtlBtnProc, UI_CTL_BTN_SECOND_LOOK, 0);
         FrameApplyForm(frameId, u"Inventory-Aux");
         FrameSubscribeMsg(frameId, UI_MSG_ITEM_REMOVED);
     }
