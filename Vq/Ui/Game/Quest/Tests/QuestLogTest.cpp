@@ -310,9 +310,10 @@ TEST(QuestSplitSteps, MarkupBecomesOpenAndDoneSteps) {
 
 TEST_F(QuestLogTest, TheDetailsPaneShowsTheChosenEntrysPage) {
     const std::u16string place = Lit(u"Harbour"), description = Lit(u"Text"), markup = Lit(u"{s}a{sc}b");
+    const std::u16string two = Lit(u"Two"), shore = Lit(u"Shore");
     Quest(1, 0, u"One", u"Shore");
     InContext([&] {
-        CharCliQuestAddNoMarker(2, 0, Lit(u"Two").c_str(), Lit(u"Shore").c_str(), place.c_str(), 880);
+        CharCliQuestAddNoMarker(2, 0, two.c_str(), shore.c_str(), place.c_str(), 880);
         CharCliQuestSetLogTexts(1, description.c_str(), markup.c_str());
         CharCliQuestSetLogTexts(2, description.c_str(), markup.c_str());
     });
