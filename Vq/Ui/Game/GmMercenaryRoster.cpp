@@ -25,6 +25,7 @@
 #include "Vq/Composite/CpsApi.h"
 #include "Vq/Mission/Cli/MissionCli.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -32,6 +33,8 @@ namespace {
 constexpr uint32_t GM_MERC_TEXT_MAY_STORE = 93734, GM_MERC_TEXT_STORED = 93733, GM_MERC_TEXT_NAME = 8;
 constexpr uint32_t GM_MERC_TEXT_PROMPT = 93646, GM_MERC_TEXT_OK = 448, GM_MERC_TEXT_CANCEL = 24;
 constexpr float GM_MERC_ICON_SIDE = 84;
+constexpr float GM_NAME_CONFIRM_PROMPT_WIDTH = 300, GM_NAME_CONFIRM_EDIT_WIDTH = 240, GM_NAME_CONFIRM_BUTTON_MIN = 120;
+constexpr int32_t GM_NAME_CONFIRM_TEXT_STYLE = 8;
 
 bool GmMercDefaultSlot(uint32_t hero, GmMercSlot* out) {
     const CharCliHeroRecord* record = CharCliHeroGetById(hero);
@@ -263,7 +266,7 @@ public:
         StrCopy(m_name, name ? name : u"", GM_MERC_NAME_CHARS);
         const uint32_t prompt = FrameCreate(frameId, 0, 0, CtlTextProc, 0, u"Prompt");
         CtlTextSetText(prompt, TextFormat(GM_MERC_TEXT_PROMPT, TEXT_PARAM_STR1, (const wchar*)m_name));
-        FrameSetTextStyle(prompt, 8);
+        FrameSetTextStyle(prompt, GM_NAME_CONFIRM_TEXT_STYLE);
         const uint32_t edit = FrameCreate(frameId, 0, 1, UiCtlGameEditProc, 0, u"Edit");
         const CtlBtnCreateParam ok = {TextGet(GM_MERC_TEXT_OK)}, cancel = {TextGet(GM_MERC_TEXT_CANCEL)};
         const uint32_t button = FrameCreate(frameId, 0, 2, UiCtlBtnProc, (uintptr_t)&ok, u"Ok");
@@ -288,7 +291,50 @@ public:
         if (FrameIsValid(self)) FrameDestroy(self);
     }
 
+    // Prompt and edit at the widths they were made for, the taller button, and a line's room above and below
+    // the edit. Why the buttons' row counts in the width too: beside a short prompt they would stick out.
+    void OnMeasure(uintptr_t record) override {
+        const FrameMsgMeasure& measure = *(const FrameMsgMeasure*)record;
+        const Sizes sizes = Measure();
+        *measure.result = {std::max({sizes.prompt.x, sizes.edit.x, sizes.buttons.x}),
+                           sizes.prompt.y + sizes.edit.y + sizes.buttons.y + 2 * sizes.line};
+    }
+    // Prompt at the top and the edit a line below it, both across the width; the two buttons side by side a
+    // line below the edit, each at least 120 units wide, centred.
+    void OnLayout(uintptr_t record) override {
+        const FrameMsgLayout& layout = *(const FrameMsgLayout*)record;
+        const Sizes sizes = Measure();
+        float top = layout.height;
+        FrameSetRect(Child(0), {0, top - sizes.prompt.y}, {layout.width, sizes.prompt.y});
+        top -= sizes.prompt.y + sizes.line;
+        FrameSetRect(Child(1), {0, top - sizes.edit.y}, {layout.width, sizes.edit.y});
+        top -= sizes.edit.y + sizes.line;
+        const float okWidth = std::max(sizes.ok.x, GM_NAME_CONFIRM_BUTTON_MIN);
+        const float cancelWidth = std::max(sizes.cancel.x, GM_NAME_CONFIRM_BUTTON_MIN);
+        const float left = std::max(0.0f, (layout.width - sizes.buttons.x) / 2);
+        FrameSetRect(Child(2), {left, top - sizes.buttons.y}, {okWidth, sizes.buttons.y});
+        FrameSetRect(Child(3), {left + okWidth, top - sizes.buttons.y}, {cancelWidth, sizes.buttons.y});
+    }
+
 private:
+    struct Sizes {
+        MathVec2 prompt, edit, ok, cancel, buttons;
+        float line;
+    };
+    uint32_t Child(uint32_t code) const { return FrameGetChild(frameId, code); }
+    Sizes Measure() const {
+        Sizes sizes = {};
+        FrameMeasure(&sizes.prompt, Child(0), {GM_NAME_CONFIRM_PROMPT_WIDTH, 0});
+        FrameMeasure(&sizes.edit, Child(1), {GM_NAME_CONFIRM_EDIT_WIDTH, 0});
+        FrameMeasure(&sizes.ok, Child(2), {GM_NAME_CONFIRM_BUTTON_MIN, 0});
+        FrameMeasure(&sizes.cancel, Child(3), {GM_NAME_CONFIRM_BUTTON_MIN, 0});
+        sizes.buttons = {std::max(sizes.ok.x, GM_NAME_CONFIRM_BUTTON_MIN) +
+                             std::max(sizes.cancel.x, GM_NAME_CONFIRM_BUTTON_MIN),
+                         std::max(sizes.ok.y, sizes.cancel.y)};
+        sizes.line = FrameGetTextStyleHeight(GM_NAME_CONFIRM_TEXT_STYLE);
+        return sizes;
+    }
+
     wchar m_name[GM_MERC_NAME_CHARS] = {};
 };
 

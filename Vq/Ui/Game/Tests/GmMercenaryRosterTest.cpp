@@ -200,6 +200,47 @@ TEST_F(GmMercenaryRosterTest, TheDismissalWaitsForTheNameTypedInAnyCaseAndSpacin
     EXPECT_EQ(Child(GM_MERC_CHILD_CONFIRM), 0u);
 }
 
+// The name-confirm dialog's measure and layout: the prompt at the top, the edit under it, the two buttons side by
+// side under the edit, each at least 120 wide, all inside the size it measured.
+TEST_F(GmMercenaryRosterTest, TheNameConfirmDialogStacksPromptEditAndButtons) {
+    m_world.slots[1].appearance = 0x1111;
+    MercName(&m_world.slots[1], u"Kela Dune");
+    Open();
+    Select(1);
+    Click(Child(GM_MERC_CHILD_APPLY));
+    const uint32_t dialog = Child(GM_MERC_CHILD_CONFIRM);
+    ASSERT_NE(dialog, 0u);
+    MathVec2 need = {0, 0};
+    InContext([&] {
+        FrameMeasure(&need, dialog, {0, 0});
+        FrameSetRect(dialog, {0, 0}, need);
+    });
+    RunPass(16);
+    struct Place {
+        MathVec2 at, size;
+    } places[4];
+    InContext([&] {
+        for (uint32_t code = 0; code < 4; ++code)
+            FrameGetGeometry(FrameGetChild(dialog, code), &places[code].at, &places[code].size, nullptr, nullptr);
+    });
+    const Place &prompt = places[0], &edit = places[1], &ok = places[2], &cancel = places[3];
+    EXPECT_GT(need.x, 0.0f);
+    EXPECT_GT(need.y, prompt.size.y + edit.size.y + ok.size.y) << "a line above and below the edit";
+    EXPECT_GE(edit.size.x, prompt.size.x - 0.5f) << "both across the width";
+    EXPECT_GT(prompt.at.y, edit.at.y + edit.size.y - 0.5f);
+    EXPECT_GT(edit.at.y, ok.at.y + ok.size.y - 0.5f);
+    EXPECT_EQ(ok.at.y, cancel.at.y);
+    EXPECT_GE(ok.size.x, 120.0f);
+    EXPECT_GE(cancel.size.x, 120.0f);
+    EXPECT_LE(ok.at.x + ok.size.x, cancel.at.x + 0.5f) << "side by side";
+    EXPECT_GE(ok.at.x, 0.0f);
+    InContext([&] {
+        MathVec2 client = {0, 0};
+        FrameGetGeometry(FrameGetChild(dialog, 3), nullptr, nullptr, &client, nullptr);
+        EXPECT_LE(cancel.at.x + cancel.size.x, client.x + 0.5f) << "inside, even beside a short prompt";
+    });
+}
+
 TEST_F(GmMercenaryRosterTest, StoringAndDismissingGoOutAsTheirBytes) {
     GmCharSendCapture capture;
     ASSERT_NO_FATAL_FAILURE(capture.Open());
