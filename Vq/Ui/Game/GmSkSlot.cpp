@@ -520,7 +520,8 @@ int32_t GmSkillSlotProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         SlotDrop(s, *(const FrameMsgDrag*)msg);
         return 0;
     case FRAME_MSG_DRAG_HOVER:
-        if (!msg || !((const FrameMsgDrag*)msg)->value) SlotImageSend(*s, GM_CTL_SKILL_IMAGE_MSG_SHOW_DROP_TARGET, 0);
+        // The word is 1 as a drag comes over the slot and 0 as it leaves; the mark goes with it.
+        if (!msg) SlotImageSend(*s, GM_CTL_SKILL_IMAGE_MSG_SHOW_DROP_TARGET, 0);
         return 0;
     case FRAME_MSG_DRAG_QUERY:
         SlotDragQuery(s, *(const FrameMsgDrag*)msg);

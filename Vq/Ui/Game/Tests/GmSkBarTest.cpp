@@ -294,6 +294,14 @@ TEST_F(GmSkBarTest, DragsFromAListAreRefusedInAFightingAreaAndBarMovesAcceptedAn
     const std::vector<GmSkSpied> mark = Spied(Image(slot), GM_CTL_SKILL_IMAGE_MSG_SHOW_DROP_TARGET);
     ASSERT_FALSE(mark.empty());
     EXPECT_EQ(mark.back().value, 0u);
+    // The toolkit's hover word (1 as a drag comes over the slot, 0 as it leaves): the mark goes as it leaves.
+    for (uint32_t hover : {1u, 0u}) {
+        GmSkSpy().clear();
+        InContext([&] { FrameMsgSend(FrameFromId(slot), FRAME_MSG_DRAG_HOVER, hover, nullptr); });
+        const std::vector<GmSkSpied> left = Spied(Image(slot), GM_CTL_SKILL_IMAGE_MSG_SHOW_DROP_TARGET);
+        EXPECT_EQ(left.size(), hover ? 0u : 1u) << hover;
+        if (!left.empty()) EXPECT_EQ(left[0].value, 0u);
+    }
 }
 
 TEST_F(GmSkBarTest, PlacingSkillsFollowsCopiesAndConflicts) {
