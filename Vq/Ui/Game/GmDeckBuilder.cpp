@@ -289,6 +289,8 @@ private:
             FrameSendMsg(pane, ATTRIB_PANE_MSG_SET_AGENT, agent, nullptr);
         if (const uint32_t skills = FrameGetChild(frameId, GM_DECK_BUILDER_CHILD_SKILLS))
             FrameSendMsg(skills, GM_DECK_SKILLS_MSG_SET_AGENT, agent, nullptr);
+        if (const uint32_t tip = FrameGetChild(frameId, GM_DECK_BUILDER_CHILD_TIP))
+            FrameSendMsg(tip, GM_DECK_BUILDER_TIP_MSG_SET_AGENT, agent, nullptr);
         if (const uint32_t menu = FrameGetChild(frameId, GM_DECK_BUILDER_CHILD_TEMPLATES))
             FrameSendMsg(menu, TEMPLATES_MENU_MSG_SET_AGENT, agent, nullptr);
         FillProfessions();
@@ -296,12 +298,13 @@ private:
         FrameBroadcastMsg(GM_DECK_BUILDER_UI_MSG_AGENT, agent, nullptr);
         if (Has(GM_DECK_PANE_SKILLS) && AttribCallsGet().mobileHud()) ShowSlotTip();
     }
-    // The mobile HUD's tooltip child: the skill in the first slot of the agent's bar.
+    // The mobile HUD's tooltip child: the skill in the first slot of the agent's bar. Without one the
+    // tooltip shown before stays, told the new agent.
     void ShowSlotTip() {
-        if (const uint32_t tip = FrameGetChild(frameId, GM_DECK_BUILDER_CHILD_TIP)) FrameDestroy(tip);
         const GmDeckCalls& deck = GmDeckCallsGet();
         const uint32_t skill = deck.barSkill(m_agent, 0);
         if (!skill || skill >= DECK_SKILLS || !deck.skillTipProc) return;
+        if (const uint32_t tip = FrameGetChild(frameId, GM_DECK_BUILDER_CHILD_TIP)) FrameDestroy(tip);
         const TipSkillMsgCreate create = {skill, 0,
                                           m_agent ? (uint32_t)TipSkillMsgCreate::POWER_AGENT
                                                   : (uint32_t)TipSkillMsgCreate::POWER_RANGE,

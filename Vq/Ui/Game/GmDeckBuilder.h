@@ -22,6 +22,8 @@ enum : uint32_t {
     GM_DECK_BUILDER_CHILD_TIP = 6,         // mobile HUD: the tooltip shown in the window (bar slot 0's skill first)
     GM_DECK_BUILDER_CHILD_TEMPLATES = 7,   // the templates menu (skill templates)
 };
+// What the tooltip child (6) is told when the window's agent changes (msg: the agent id).
+enum : unsigned { GM_DECK_BUILDER_TIP_MSG_SET_AGENT = 85 };
 // The panes a frame holds (create parameter; 0 or no parameter: all of them).
 enum : uint32_t {
     GM_DECK_PANE_ROSTER = 0x1,      // the roster and its divider

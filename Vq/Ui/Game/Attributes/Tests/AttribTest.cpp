@@ -211,6 +211,7 @@ int32_t AttribTipProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         s_world->tips.push_back(std::to_string(tip.skillId) + " " + std::to_string(tip.powerType) + " " +
                                 std::to_string(tip.agentId));
     }
+    if (hdr->msgId == GM_DECK_BUILDER_TIP_MSG_SET_AGENT) s_world->tips.push_back("85 " + std::to_string(msg));
     return FrameCallBaseProc(hdr, msg, result);
 }
 
@@ -1239,6 +1240,25 @@ TEST_F(AttribTest, OnTheMobileHudTheDeckBuilderShowsTheFirstBarSkillsTooltipAndT
     });
     EXPECT_EQ(before, 1u);
     EXPECT_EQ(after, 0u);
+    // A new agent is told to the tooltip child; it stays while the agent's first slot is empty and gives way
+    // to that slot's skill.
+    const struct {
+        uint32_t agent, skill;
+        std::vector<std::string> tips;
+        bool kept;
+    } switches[] = {{OTHER, 0, {"85 8"}, true}, {AGENT, 12, {"85 7", "12 0 7"}, false}};
+    for (const auto& c : switches) {
+        m_world.barSlot0 = c.skill, m_world.tips.clear();
+        uint32_t tipBefore = 0, tipAfter = 0;
+        InContext([&] {
+            tipBefore = FrameGetChild(deck, GM_DECK_BUILDER_CHILD_TIP);
+            FrameBroadcastMsg(GM_DECK_BUILDER_UI_MSG_AGENT, c.agent, nullptr);
+            tipAfter = FrameGetChild(deck, GM_DECK_BUILDER_CHILD_TIP);
+        });
+        EXPECT_EQ(m_world.tips, c.tips) << c.agent;
+        EXPECT_NE(tipAfter, 0u);
+        EXPECT_EQ(tipAfter == tipBefore, c.kept) << c.agent;
+    }
     InContext([&] {
         for (uint32_t frame : m_frames) FrameDestroy(frame);
     });
