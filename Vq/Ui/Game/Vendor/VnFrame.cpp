@@ -7,6 +7,7 @@
 #include "Vq/Ui/Game/Vendor/VnBuy.h"
 #include "Vq/Ui/Game/Vendor/VnCollect.h"
 #include "Vq/Ui/Game/Vendor/VnCraft.h"
+#include "Vq/Ui/Game/Vendor/VnCustomize.h"
 #include "Vq/Ui/Game/Vendor/VnLearnSkill.h"
 #include "Vq/Ui/Game/Vendor/VnSell.h"
 #include "Vq/Ui/Game/Vendor/VnTrade.h"
@@ -74,6 +75,7 @@ FrameProc VnServicePageProc(uint32_t kind) {
     case CHAR_TRANSACTION_BUY: return VnBuyProc;
     case CHAR_TRANSACTION_COLLECT: return VnCollectProc;
     case CHAR_TRANSACTION_CRAFT: return VnCraftProc;
+    case CHAR_TRANSACTION_CUSTOMIZE: return VnCustomizeProc;
     case CHAR_TRANSACTION_LEARN_SKILL: return VnLearnSkillProc;
     case CHAR_TRANSACTION_SELL: return VnSellProc;
     case CHAR_TRANSACTION_TRADE_BUY: return VnTradeBuyProc;

@@ -64,12 +64,17 @@ uint32_t VnUnlockRealElementName(uint32_t) {
     return 100298;
 }
 
+bool VnUnlockRealItemCustomizable(uint32_t item) {
+    return item && ItemCliValidate(item) && ItemCliIsSingleUnmarked(item) != 0;
+}
+
 } // namespace
 
 VnUnlockCalls VnUnlockDefaultCalls() {
     return {VnUnlockRealCreditCount, VnUnlockRealCreditName, VnUnlockRealHeroData, VnUnlockRealHeroComposite,
             VnUnlockRealCloseComposite, VnUnlockRealItemUnlockCost, GmItemTypeFlagText,
-            VnUnlockRealItemDefinition, VnUnlockRealItemFormula, VnUnlockRealElementName};
+            VnUnlockRealItemDefinition, VnUnlockRealItemFormula, VnUnlockRealElementName,
+            VnUnlockRealItemCustomizable};
 }
 
 void VnUnlockSetCallsForTest(const VnUnlockCalls* calls) {

@@ -40,6 +40,8 @@ struct VnUnlockCalls {
     // The item's crafting formula and its multiplier; false for an item without one (or unknown).
     bool (*itemFormula)(uint32_t item, VnCraftFormula* formula, uint32_t* multiplier);
     uint32_t (*elementName)(uint32_t element); // the element's name text; VN_TEXT_NONE for none
+    // A single item, not stacked, without a customizer and unmarked: one that can be customized.
+    bool (*itemCustomizable)(uint32_t item);
 };
 VnUnlockCalls VnUnlockDefaultCalls();
 // Replaces the table; null restores the real calls.
