@@ -7,6 +7,7 @@
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Log.h"
 #include "Engine/Controls/CtlBtn.h"
+#include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Text/Text.h"
 #include "Vq/Char/CharMsgUi.h"
@@ -14,6 +15,8 @@
 #include "Vq/Char/Cli/ChCliSkill.h"
 #include "Vq/Const/ConstSkill.h"
 #include "Vq/Pref/Pref.h"
+#include "Vq/Ui/Controls/UiCtlDlg.h"
+#include "Vq/Ui/Controls/UiCtlLink.h"
 #include "Vq/Ui/Controls/UiCtlSkin.h"
 #include "Vq/Ui/Game/Controls/GmCtlSkImage.h"
 #include "Vq/Ui/Game/Controls/GmCtlSkList.h"
@@ -438,6 +441,7 @@ private:
         if (empty && !text) {
             const uint32_t made =
                 FrameCreate(frameId, DECK_STYLE_TEXT, GM_DECK_SKILLS_CHILD_EMPTY, CtlTextMlProc, 0, nullptr);
+            FrameAddClass(made, UiCtlTipProc, 0);
             FrameSetDepthLayer(made, 1);
             CtlTextMlSetText(made, TextGet(DECK_TEXT_NO_SKILLS));
         } else if (!empty && text) {
@@ -457,10 +461,13 @@ private:
             return;
         }
         if (notice) return;
+        // Over the bar, it fades while the mouse is over the bar.
         const uint32_t made =
-            FrameCreate(frameId, DECK_STYLE_TEXT, GM_DECK_SKILLS_CHILD_NOTICE, CtlTextMlProc, 0, nullptr);
+            FrameCreate(frameId, DECK_STYLE_TEXT, GM_DECK_SKILLS_CHILD_NOTICE, UiCtlTextShyProc, 0, nullptr);
+        FrameAddClass(made, UiCtlTipProc, 0);
         FrameSetDepthLayer(made, 1);
-        CtlTextMlSetText(made, TextGet(calls.chapter5() ? DECK_TEXT_NOTICE_CH5 : DECK_TEXT_NOTICE));
+        FrameSendMsg(made, UI_CTL_TEXT_SHY_MSG_WATCH, GM_DECK_SKILLS_CHILD_BAR, nullptr);
+        CtlTextSetText(made, TextGet(calls.chapter5() ? DECK_TEXT_NOTICE_CH5 : DECK_TEXT_NOTICE));
     }
 
     void ApplyEditMode() {

@@ -7,12 +7,14 @@
 #include "Base/Rtl/BitArray.h"
 #include "Base/Rtl/Log.h"
 #include "Engine/Controls/CtlBtn.h"
+#include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Text/Text.h"
 #include "Vq/Char/CharMsgUi.h"
 #include "Vq/Char/Cli/ChCliMorale.h"
 #include "Vq/Char/Cli/ChCliSkill.h"
 #include "Vq/Pref/Pref.h"
+#include "Vq/Ui/Controls/UiCtlDlg.h"
 #include "Vq/Ui/Game/Controls/GmCtlSkList.h"
 #include "Vq/Ui/Game/GmDeckBuilderLocal.h"
 #include "Vq/Ui/Game/Tests/GmSkTestWorld.h"
@@ -490,7 +492,7 @@ TEST_F(GmDeckBuilderTest, OutsideOutpostsTheNoticeShowsAndNoSkillLeavesTheListAn
     std::u16string text;
     InContext([&] {
         TArray<wchar> coded;
-        FrameSendMsg(notice, CTLTEXTML_MSG_GET_CODED_TEXT, 0, &coded);
+        CtlTextGetCodedText(notice, &coded);
         text = coded.Ptr();
     });
     std::u16string expected;
@@ -513,6 +515,23 @@ TEST_F(GmDeckBuilderTest, OutsideOutpostsTheNoticeShowsAndNoSkillLeavesTheListAn
         EXPECT_EQ(Visible(bar), v.bar) << v.edit;
         EXPECT_EQ(Visible(notice), v.notice) << v.edit;
         EXPECT_EQ(Visible(summary), v.summary) << v.edit;
+    }
+
+    // The notice and the no-skills text wear the tooltip look; the notice fades while the mouse is over the bar.
+    EXPECT_TRUE(FrameHasClass(notice, UiCtlTipProc));
+    m_world.inventory.clear();
+    const uint32_t empty = Child(Pane(DK_PLAYER), GM_DECK_SKILLS_CHILD_EMPTY);
+    ASSERT_NE(empty, 0u);
+    EXPECT_TRUE(FrameHasClass(empty, UiCtlTipProc));
+    const struct {
+        uint32_t focus, previous;
+        float opacity;
+    } moves[] = {{bar, 0, 0.2f}, {list, bar, 1.0f}};
+    for (const auto& m : moves) {
+        const FrameMsgMouseFocus focus = {m.focus, m.previous};
+        InContext([&] { FrameMsgBroadcast(FRAME_MSG_MOUSE_FOCUS, (uintptr_t)&focus, nullptr); });
+        for (int i = 0; i < 10; ++i) RunPass(100);
+        EXPECT_NEAR(FrameGetOpacity(notice), m.opacity, 1e-4) << m.focus;
     }
 }
 
