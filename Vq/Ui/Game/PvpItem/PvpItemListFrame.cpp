@@ -506,7 +506,8 @@ private:
                 if (!row.shown) CtlFrameListShowItem(rows, row.code, 0);
             }
         }
-        m_expectedRows = (uint32_t)m_state->Rows().size();
+        // The rows the fill left; an unlock list's row 0 comes after the fill and is not waited for.
+        m_expectedRows = (uint32_t)m_state->Rows().size() - (m_state->IsUnlock() && m_state->Row(0) ? 1 : 0);
         ShowSelection();
         FrameInvalidateLayout(frameId);
         if (m_toldDuringBuild) FrameNotify(frameId, PVP_ITEM_LIST_NOTIFY_SELECTED, (uintptr_t)m_toldCode, 0);

@@ -12,6 +12,7 @@
 #include "Engine/Controls/CtlView.h"
 #include "Engine/Controls/DlgMsg.h"
 #include "Engine/Frame/Tests/FrameTestHarness.h"
+#include "Engine/Text/Text.h"
 #include "Vq/Ui/Game/Controls/GmCtlColorPick.h"
 #include "Vq/Ui/Game/Controls/Tests/GmCtlItemImageQuiet.h"
 #include "Vq/Ui/Game/GmAgentDollLocal.h"
@@ -457,4 +458,52 @@ TEST_F(PvpItemCreateTest, ListRowsFollowTheStateWithTheirLooks) {
     const PvpItemListFilter bad = {P_OWN, 0, PVP_ITEM_TYPE_ANY, 12, 0};
     InContext([&] { FrameSendMsg(items, PVP_ITEM_LIST_MSG_FILTER, (uintptr_t)&bad, nullptr); });
     EXPECT_EQ(ShownRows(items), (std::vector<uint32_t>{0, 1}));
+}
+
+TEST_F(PvpItemCreateTest, OnceEveryRowsTextsAreReadyTheSelectionScrollsIntoView) {
+    PvpItemCalls calls = PvpItemGetCalls();
+    calls.unlockText = [](uint32_t, const wchar** t, const wchar** b) {
+        static TArray<wchar> title, body;
+        *t = TextGetInto(&title, 4000);
+        *b = TextGetInto(&body, 4001);
+    };
+    PvpItemSetCallsForTest(&calls);
+    uint32_t list = 0;
+    const PvpItemListCreate create = {P_OWN, PVP_ITEM_MASK_UPGRADE1, 1};
+    InContext([&] {
+        list = FrameCreate(m_parent, 0, 5, PvpItemListProc, (uintptr_t)&create, nullptr);
+        FrameSetRect(list, {10, 10}, {300, 90});
+        const PvpItemListFilter filter = {P_OWN, 0, 5, 1, 0};
+        FrameSendMsg(list, PVP_ITEM_LIST_MSG_FILTER, (uintptr_t)&filter, nullptr);
+        FrameSendMsg(list, PVP_ITEM_LIST_MSG_SELECT, 3, nullptr); // the locked unlock, last
+    });
+    ASSERT_EQ(ShownRows(list), (std::vector<uint32_t>{0, 1, 3}));
+    auto scroll = [&] {
+        CtlViewScrollData data = {};
+        InContext([&] { CtlViewGetScrollV(FrameGetChild(list, PVP_ITEM_LIST_CHILD_VIEW), &data); });
+        return data;
+    };
+    RunPass(16);
+    RunPass(16);
+    ASSERT_GT(scroll().max, scroll().min) << "the rows overflow the list";
+    EXPECT_EQ(scroll().pos, scroll().min);
+    RunPass(100);
+    EXPECT_EQ(scroll().pos, scroll().min) << "before the timer";
+    // Whether row 3 lies wholly inside the view's container (root coordinates).
+    auto rowInView = [&] {
+        bool inside = false;
+        InContext([&] {
+            const uint32_t view = FrameGetChild(list, PVP_ITEM_LIST_CHILD_VIEW);
+            const MathRect row = CtlFrameListGetItemRect(CtlViewGetPage(view), 3);
+            MathRect clip = {};
+            FrameGetClipRect(&clip, FrameGetChild(view, 0));
+            inside = row.y0 >= clip.y0 - 0.5f && row.y1 <= clip.y1 + 0.5f;
+        });
+        return inside;
+    };
+    EXPECT_FALSE(rowInView());
+    RunPass(200);
+    RunPass(16);
+    EXPECT_NE(scroll().pos, scroll().min) << "the selection at the top";
+    EXPECT_TRUE(rowInView());
 }
