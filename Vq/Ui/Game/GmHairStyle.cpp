@@ -15,6 +15,7 @@
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlSlider.h"
 #include "Engine/Controls/CtlText.h"
+#include "Engine/Controls/CtlView.h"
 #include "Engine/Controls/DlgMsg.h"
 #include "Engine/Text/Text.h"
 #include "Vq/Char/CharData.h"
@@ -130,10 +131,43 @@ int32_t GmHairIconProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
 
 // ---- Option list ------------------------------------------------------------------------------------------
 
+// The page of a list's scrolling view: the icons in one row, icon i at i * 84 from the left; an icon's click
+// goes on to the view (and through it to the list) as GM_HAIR_ROW_NOTIFY_CHOSEN {index}.
+constexpr unsigned GM_HAIR_ROW_NOTIFY_CHOSEN = 9;
+class GmHairRow : public UiCtlHandler {
+public:
+    void OnMeasure(uintptr_t record) override {
+        const FrameMsgMeasure& measure = *(const FrameMsgMeasure*)record;
+        *measure.result = {(float)Count() * GM_HAIR_ICON_SIDE, GM_HAIR_ICON_SIDE};
+    }
+    void OnLayout(uintptr_t) override {
+        for (uint32_t i = 0; const uint32_t icon = FrameGetChild(frameId, i); ++i)
+            FrameSetRect(icon, {(float)i * GM_HAIR_ICON_SIDE, 0}, {GM_HAIR_ICON_SIDE, GM_HAIR_ICON_SIDE});
+    }
+    void OnNotify(uintptr_t record) override {
+        const FrameNotifyRecord& n = *(const FrameNotifyRecord*)record;
+        if (n.notifyId == CTL_BTN_NOTIFY_CLICKED) FrameNotify(frameId, GM_HAIR_ROW_NOTIFY_CHOSEN, n.childCode, 0);
+    }
+
+private:
+    uint32_t Count() const {
+        uint32_t count = 0;
+        while (FrameGetChild(frameId, count)) ++count;
+        return count;
+    }
+};
+int32_t GmHairRowProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    return UiCtlInstance<GmHairRow>::Proc(hdr, msg, result);
+}
+
 class GmHairOptions : public UiCtlHandler {
 public:
     void OnCreate(uintptr_t record) override {
         m_property = record ? (unsigned)*(const uintptr_t*)record : 0;
+        const CtlViewPageDesc page = {0, GmHairRowProc, 0};
+        FrameCreate(frameId, CTL_VIEW_STYLE_SCROLL_ON_BOTTOM, GM_HAIR_LIST_CHILD_ICONS, CtlViewProc, (uintptr_t)&page,
+                    u"Icons");
+        FrameApplyForm(frameId, u"GmView-StylistOptions");
     }
     bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t msg, void*, int32_t* answer) {
         *answer = 0;
@@ -147,30 +181,38 @@ public:
             m_selected = (int32_t)msg;
             Mark(m_selected, 1);
             return true;
-        case GM_HAIR_LIST_MSG_HIGHEST:
+        case GM_HAIR_LIST_MSG_HIGHEST: {
             if ((int32_t)msg == m_highest) return true;
             m_highest = (int32_t)msg;
-            FrameDestroyChildren(frameId);
-            for (int32_t i = 0; i <= m_highest; ++i) FrameCreate(frameId, 0, (uint32_t)i, GmHairIconProc, 0, nullptr);
+            const uint32_t row = Row();
+            FrameDestroyChildren(row);
+            for (int32_t i = 0; i <= m_highest; ++i) FrameCreate(row, 0, (uint32_t)i, GmHairIconProc, 0, nullptr);
             Mark(m_selected, 1);
-            FrameInvalidateLayout(frameId);
+            FrameInvalidateSize(row);
+            FrameInvalidateLayout(row);
             return true;
+        }
         case GM_HAIR_LIST_MSG_PROPERTY: m_property = (unsigned)msg; return true;
-        case GM_HAIR_LIST_MSG_REFRESH: RefreshIcons(); return true;
+        case GM_HAIR_LIST_MSG_REFRESH:
+            RefreshIcons();
+            ShowSelected();
+            return true;
         default: return false;
         }
     }
     void OnNotify(uintptr_t record) override {
         const FrameNotifyRecord& n = *(const FrameNotifyRecord*)record;
-        if (n.notifyId != CTL_BTN_NOTIFY_CLICKED) return;
+        // Why: the row's width is known only once the view has laid it out; the selection is brought into
+        // sight again then.
+        if (n.childCode == GM_HAIR_LIST_CHILD_ICONS && n.notifyId == CTL_VIEW_NOTIFY_PAGE_SIZE) return ShowSelected();
+        if (n.childCode != GM_HAIR_LIST_CHILD_ICONS || n.notifyId != GM_HAIR_ROW_NOTIFY_CHOSEN) return;
         // Why: a click reported for an icon the list no longer holds picks nothing.
-        if ((int32_t)n.childCode > m_highest) return;
-        FrameNotify(frameId, GM_HAIR_LIST_NOTIFY_CHOSEN, n.childCode, 0);
+        if ((int32_t)n.wparam > m_highest) return;
+        FrameNotify(frameId, GM_HAIR_LIST_NOTIFY_CHOSEN, n.wparam, 0);
     }
-    void OnLayout(uintptr_t) override {
-        for (int32_t i = 0; i <= m_highest; ++i)
-            if (const uint32_t icon = FrameGetChild(frameId, (uint32_t)i))
-                FrameSetRect(icon, {(float)i * GM_HAIR_ICON_SIDE, 0}, {GM_HAIR_ICON_SIDE, GM_HAIR_ICON_SIDE});
+    void OnLayout(uintptr_t record) override {
+        const FrameMsgLayout& layout = *(const FrameMsgLayout*)record;
+        FrameSetRect(FrameGetChild(frameId, GM_HAIR_LIST_CHILD_ICONS), {0, 0}, {layout.width, layout.height});
     }
     void OnTimer(uintptr_t record) override {
         const FrameMsgTimer& timer = *(const FrameMsgTimer*)record;
@@ -180,10 +222,18 @@ public:
     }
 
 private:
+    uint32_t Row() const { return CtlViewGetPage(FrameGetChild(frameId, GM_HAIR_LIST_CHILD_ICONS)); }
     void Mark(int32_t index, uintptr_t on) {
         if (index < 0 || index > m_highest) return;
-        if (const uint32_t icon = FrameGetChild(frameId, (uint32_t)index))
+        if (const uint32_t icon = FrameGetChild(Row(), (uint32_t)index))
             FrameSendMsg(icon, GM_HAIR_ICON_MSG_MARK, on, nullptr);
+    }
+    // Scrolls the row so that the selected icon is in sight.
+    void ShowSelected() {
+        if (m_selected < 0 || m_selected > m_highest) return;
+        const float x = (float)m_selected * GM_HAIR_ICON_SIDE;
+        CtlViewEnsureVisible(FrameGetChild(frameId, GM_HAIR_LIST_CHILD_ICONS),
+                             {x, 0, x + GM_HAIR_ICON_SIDE, GM_HAIR_ICON_SIDE});
     }
     void RefreshIcons() {
         for (int32_t b = 0; b <= m_highest; ++b) {
@@ -197,7 +247,7 @@ private:
             const bool listed = m_property == GM_HAIR_FIELD_FACE || m_property == GM_HAIR_FIELD_HAIR_COLOR ||
                                 m_property == GM_HAIR_FIELD_HAIR_STYLE || m_property == GM_HAIR_FIELD_SKIN;
             if (listed && (uint32_t)b < limit) word = WithField(word, m_property, (uint32_t)b);
-            const uint32_t icon = FrameGetChild(frameId, (uint32_t)b);
+            const uint32_t icon = FrameGetChild(Row(), (uint32_t)b);
             if (!icon) continue;
             FrameSendMsg(icon, DOLL_MSG_APPEARANCE, (uintptr_t)&word, nullptr);
             const GmDollView view = {3, 1};
@@ -543,6 +593,10 @@ uint32_t GmHairStyleClamp(uint32_t value, uint32_t highest) {
     if (value == highest + 1) return 0;
     if (value > highest + 1) return highest;
     return value;
+}
+
+uint32_t GmHairStyleOptionIcon(uint32_t list, uint32_t index) {
+    return FrameGetChild(CtlViewGetPage(FrameGetChild(list, GM_HAIR_LIST_CHILD_ICONS)), index);
 }
 
 int32_t GmHairStyleProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {

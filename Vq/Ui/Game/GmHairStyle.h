@@ -51,8 +51,12 @@ enum : unsigned {
     GM_HAIR_LIST_MSG_REFRESH = 103,
 };
 constexpr unsigned GM_HAIR_LIST_NOTIFY_CHOSEN = 9; // to the window: wparam the index
-// An option icon's word (icons are the list's children by index): result uint32_t*.
+// A list's child: the scrolling view "Icons" whose page holds the option icons in a row, by index.
+constexpr uint32_t GM_HAIR_LIST_CHILD_ICONS = 0;
+// An option icon's word: result uint32_t*.
 constexpr unsigned GM_HAIR_ICON_MSG_GET_WORD = 110;
+// Icon index of an option list (0 when there is none).
+uint32_t GmHairStyleOptionIcon(uint32_t list, uint32_t index);
 
 // The outside calls, one table tests replace (null restores the real ones).
 struct GmHairStyleCalls {

@@ -5,6 +5,7 @@
 #include "Vq/Ui/Game/GmHairStyle.h"
 
 #include "Engine/Controls/CtlBtn.h"
+#include "Engine/Controls/CtlView.h"
 #include "Engine/Controls/DlgMsg.h"
 #include "Engine/Frame/Tests/FrameTestHarness.h"
 #include "Vq/Char/CharData.h"
@@ -111,7 +112,8 @@ protected:
     uint32_t IconWord(uint32_t list, uint32_t index) {
         uint32_t word = 0;
         InContext([&] {
-            FrameSendMsg(FrameGetChild(FrameGetChild(m_window, list), index), GM_HAIR_ICON_MSG_GET_WORD, 0, &word);
+            FrameSendMsg(GmHairStyleOptionIcon(FrameGetChild(m_window, list), index), GM_HAIR_ICON_MSG_GET_WORD, 0,
+                         &word);
         });
         return word;
     }
@@ -119,7 +121,7 @@ protected:
         unsigned count = 0;
         InContext([&] {
             const uint32_t frame = FrameGetChild(m_window, list);
-            while (FrameGetChild(frame, count)) ++count;
+            while (GmHairStyleOptionIcon(frame, count)) ++count;
         });
         return count;
     }
@@ -316,4 +318,36 @@ TEST_F(GmHairStyleTest, ThePreviewWearsTheEquipmentShownAndTheHeadOnlyWhenAsked)
     EXPECT_EQ(m_world.dollSlots[1], 102u);
     Click(GM_HAIR_CHILD_HELM);
     EXPECT_EQ(m_world.dollSlots[1], 1u);
+}
+
+// A list's icons stand in one row inside its scrolling view: a click on an icon chooses it, and a refresh
+// scrolls the row so that the chosen icon is in sight.
+TEST_F(GmHairStyleTest, TheIconsScrollInTheirRowAndAClickChoosesOne) {
+    GrDeviceSetCurrent(m_device); // the scroll bar's art is made on the current device
+    Open();
+    uint32_t list = 0, view = 0;
+    InContext([&] {
+        list = FrameGetChild(m_window, GM_HAIR_CHILD_STYLE_LIST);
+        view = FrameGetChild(list, GM_HAIR_LIST_CHILD_ICONS);
+        FrameSetRect(list, {0, 0}, {200, 100});
+    });
+    ASSERT_NE(view, 0u);
+    RunPass(16);
+    ASSERT_EQ(Icons(GM_HAIR_CHILD_STYLE_LIST), 8u);
+    InContext([&] {
+        const uint32_t icon = GmHairStyleOptionIcon(list, 6);
+        FrameNotify(icon, CTL_BTN_NOTIFY_CLICKED, 0, 0);
+    });
+    EXPECT_EQ(State().chosen.hairStyle, 6u);
+    InContext([&] { FrameSendMsg(list, GM_HAIR_LIST_MSG_REFRESH, 0, nullptr); });
+    RunPass(16);
+    CtlViewScrollData scroll = {};
+    MathVec2 size = {0, 0};
+    InContext([&] {
+        CtlViewGetScrollH(view, &scroll);
+        FrameGetGeometry(view, nullptr, &size, nullptr, nullptr);
+    });
+    EXPECT_GT(scroll.max, 0) << "a row wider than the list scrolls";
+    EXPECT_LE((float)scroll.pos, 6 * 84.0f) << "the chosen icon's left edge in sight";
+    EXPECT_GE((float)scroll.pos + size.x, 7 * 84.0f - 1) << "and its right edge";
 }
