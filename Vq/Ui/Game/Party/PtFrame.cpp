@@ -14,6 +14,7 @@
 #include "Vq/Ui/Controls/UiCtlDlg.h"
 #include "Vq/Ui/Controls/UiCtlFamily.h"
 #include "Vq/Ui/Controls/UiCtlSkin.h"
+#include "Vq/Ui/Game/GmStartMenuParts.h"
 #include "Vq/Ui/Game/Party/PtButtons.h"
 #include "Vq/Ui/Game/Party/PtLocal.h"
 #include "Vq/Ui/Game/Party/PtObserve.h"
@@ -28,6 +29,7 @@
 namespace {
 
 constexpr uint32_t PT_FORM_START_STYLE = 0x40300, PT_FORM_CHILD_STYLE = 0x300, PT_FORM_COMPACT_BUTTON = 0x1000000;
+constexpr uint32_t PT_FORM_DIVIDER_STYLE = 0x2300;
 constexpr uint32_t PT_HOLDER_VIEW_STYLE = 0x20300, PT_HOLDER_COMPACT = 0x1000;
 constexpr uint32_t PT_START_MENU_SEARCH = 14, PT_MISSIONS = 880;
 constexpr uint32_t PT_FORM_DISABLED = 1, PT_FORM_WAITING = 2;
@@ -172,6 +174,8 @@ public:
                     FrameAddClass(join, UiCtlBackdropProc, 0);
                     FrameShow(join, 0);
                 }
+                if (const uint32_t divider = FrameCreate(frameId, PT_FORM_DIVIDER_STYLE, PT_FORM_CHILD_DIVIDER, UiCtlDividerProc, 0, nullptr))
+                    FrameShow(divider, 0);
             }
         }
         for (unsigned id : {UI_MSG_PARTY_LEADER, UI_MSG_PARTY_ENTERED, UI_MSG_PARTY_CODE, UI_MSG_PARTY_LOCK,
@@ -203,9 +207,14 @@ public:
             break;
         case PT_FORM_CHILD_JOIN:
             if (notify.notifyId == 7) {
-                FrameShow(notify.childId, notify.wparam ? 1 : 0);
+                const uint32_t shown = notify.wparam ? 1 : 0;
+                FrameShow(notify.childId, shown);
+                const uint32_t divider = FrameGetChild(frameId, PT_FORM_CHILD_DIVIDER);
+                if (divider) FrameShow(divider, shown);
                 FrameInvalidateLayout(frameId);
-                FrameNotify(frameId, 8, notify.wparam, 0);
+                // The height the join panel and the divider take, and whether they show.
+                const float height = shown ? PtFrameSize(notify.childId).y + PtFrameSize(divider).y : 0;
+                FrameNotify(frameId, 8, (uintptr_t)height, shown);
             }
             break;
         default: break;
@@ -224,6 +233,11 @@ public:
             const MathVec2 size = PtFrameSize(join, layout.width);
             FrameSetRect(join, {0, 0}, {layout.width, size.y});
             bottom = size.y + PT_GAP;
+            if (const uint32_t divider = FrameGetChild(frameId, PT_FORM_CHILD_DIVIDER); divider && FrameIsShown(divider)) {
+                const float height = PtFrameSize(divider, layout.width).y;
+                FrameSetRect(divider, {0, bottom}, {layout.width, height});
+                bottom += height + PT_GAP;
+            }
         }
         for (uint32_t code : {PT_FORM_CHILD_SEARCH, PT_FORM_CHILD_START, PT_FORM_CHILD_LEAVE, PT_FORM_CHILD_REMOVE}) {
             const uint32_t button = FrameGetChild(frameId, code);
@@ -241,8 +255,8 @@ public:
         const FrameMsgMeasure& measure = *(const FrameMsgMeasure*)record;
         if (!measure.result) return;
         MathVec2 size = {measure.width, 0};
-        for (uint32_t code : {PT_FORM_CHILD_MODE, PT_FORM_CHILD_JOIN, PT_FORM_CHILD_SEARCH, PT_FORM_CHILD_START,
-                              PT_FORM_CHILD_LEAVE, PT_FORM_CHILD_REMOVE, PT_FORM_CHILD_HOLDER}) {
+        for (uint32_t code : {PT_FORM_CHILD_MODE, PT_FORM_CHILD_JOIN, PT_FORM_CHILD_DIVIDER, PT_FORM_CHILD_SEARCH,
+                              PT_FORM_CHILD_START, PT_FORM_CHILD_LEAVE, PT_FORM_CHILD_REMOVE, PT_FORM_CHILD_HOLDER}) {
             const MathVec2 child = PtFrameSize(FrameGetChild(frameId, code), measure.width);
             if (child.y > 0) size.y += child.y + PT_GAP;
             size.x = std::max(size.x, child.x);

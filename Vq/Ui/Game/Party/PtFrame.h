@@ -69,6 +69,7 @@ enum : uint32_t {
     PT_FORM_CHILD_REMOVE = 1,
     PT_FORM_CHILD_LEAVE = 2,
     PT_FORM_CHILD_SEARCH = 4,
+    PT_FORM_CHILD_DIVIDER = 6, // between the join panel and the buttons, shown with the join panel
     PT_FORM_CHILD_MODE = 7, // the party mode panel, while the character has the party mode (not compact)
     PT_FORM_CHILD_HOLDER = 8,
     PT_FORM_CHILD_JOIN = 9,

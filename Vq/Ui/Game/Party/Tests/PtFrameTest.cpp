@@ -522,6 +522,39 @@ TEST_F(PtFrameTest, FormationOffersTheModePanelWhileTheCharacterHasThePartyMode)
     EXPECT_EQ(Child(MakeUnderParent(PtFormationProc, 0, 0x300 | PT_FORM_STYLE_COMPACT), PT_FORM_CHILD_MODE), 0u);
 }
 
+TEST_F(PtFrameTest, TheDividerShowsWithTheJoinPanelBetweenItAndTheButtons) {
+    const uint32_t formation = Make(PtFormationProc, 0);
+    const uint32_t join = Child(formation, PT_FORM_CHILD_JOIN), divider = Child(formation, PT_FORM_CHILD_DIVIDER);
+    ASSERT_NE(join, 0u);
+    ASSERT_NE(divider, 0u);
+    EXPECT_FALSE(Shown(divider));
+    auto rect = [&](uint32_t frame) {
+        MathVec2 at = {}, size = {};
+        InContext([&] { FrameGetGeometry(frame, &at, &size, nullptr, nullptr); });
+        return MathRect{at.x, at.y, at.x + size.x, at.y + size.y};
+    };
+    // An invitation shows the join panel at the bottom, the divider across the width above it, the buttons
+    // (the start button among them) above the divider.
+    InContext([&] { FrameNotify(join, 7, 1, 0); });
+    EXPECT_TRUE(Shown(join));
+    EXPECT_TRUE(Shown(divider));
+    RunPass(16);
+    const uint32_t start = Child(formation, PT_FORM_CHILD_START);
+    ASSERT_TRUE(Shown(start)) << "the idle leader's";
+    const MathRect joinAt = rect(join), dividerAt = rect(divider), startAt = rect(start);
+    EXPECT_FLOAT_EQ(joinAt.y0, 0);
+    EXPECT_GT(dividerAt.y1, dividerAt.y0);
+    EXPECT_GE(dividerAt.y0, joinAt.y1);
+    EXPECT_FLOAT_EQ(dividerAt.x1 - dividerAt.x0, 300) << "across the formation's width";
+    EXPECT_GE(startAt.y0, dividerAt.y1);
+    // No invitation left: both go.
+    InContext([&] { FrameNotify(join, 7, 0, 0); });
+    EXPECT_FALSE(Shown(join));
+    EXPECT_FALSE(Shown(divider));
+    // A compact formation has neither.
+    EXPECT_EQ(Child(Make(PtFormationProc, 0, 0x300 | PT_FORM_STYLE_COMPACT, 2), PT_FORM_CHILD_DIVIDER), 0u);
+}
+
 TEST_F(PtFrameTest, RosterHolderJoinPanelAndMobileHeaderWearThePanelBackdrop) {
     const uint32_t formation = Formation();
     const uint32_t host = MakeUnderParent(PtFrameHostProc, 0);
