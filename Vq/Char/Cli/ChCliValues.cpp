@@ -462,6 +462,12 @@ uint32_t CharCliGetControlledValue() {
     return ChValueState()->controlledValue;
 }
 
+bool CharCliHasPartyMode() {
+    // Why: the party window asks at its making, also before a map was entered, when the module has no state.
+    const CharCliContext* context = CharCliGetContext();
+    return context && context->valueState->controlledValue != 0;
+}
+
 void CharCliSetSummaryValue(uint32_t value) {
     ChValueState()->summaryValue = value;
 }

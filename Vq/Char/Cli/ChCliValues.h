@@ -163,6 +163,9 @@ uint32_t CharCliEnumTextEntries(unsigned* iterator, const wchar** text, uint32_t
 uint32_t CharCliGetKeyedValue(uint32_t key); // 0 when none
 CharCliMapPoint CharCliGetMapPoint();
 uint32_t CharCliGetControlledValue();
+// Whether the character may set its party's mode (the value of 112 is not 0; its change is 0x10000035);
+// false before the module has state.
+bool CharCliHasPartyMode();
 uint32_t CharCliGetSummaryValue();
 uint32_t CharCliGetEffectValueA();
 uint32_t CharCliGetEffectValueB();

@@ -155,6 +155,7 @@ protected:
 TEST(ChCliValuesWithoutState, StatsReadZero) {
     ASSERT_EQ(CharCliGetContext(), nullptr);
     EXPECT_EQ(CharCliGetStat(1), 0u);
+    EXPECT_FALSE(CharCliHasPartyMode());
 }
 
 TEST_F(ChCliValuesTest, StatDeltasAreShownOnceAfterTheActionsQueuedBeforeThem) {
@@ -245,6 +246,13 @@ TEST_F(ChCliValuesTest, FactionPointsVisibilityAndSingleValues) {
     CharCliSetMapPoint({1.5f, -2}, 3);
     EXPECT_EQ(CharCliGetMapPoint().x, 1.5f);
     EXPECT_EQ(CharCliGetMapPoint().plane, 3u);
+    // The party mode follows the value of 112, on and off again.
+    EXPECT_FALSE(CharCliHasPartyMode());
+    CharCliSetControlledValue(1);
+    EXPECT_TRUE(CharCliHasPartyMode());
+    CharCliSetControlledValue(0);
+    EXPECT_FALSE(CharCliHasPartyMode());
+    EXPECT_EQ(Words(CHAR_UI_CONTROLLED_VALUE), (std::vector<std::vector<uint32_t>>{{1}, {0}}));
     CharCliReset();
     EXPECT_EQ(CharCliGetEquipDisplayFlags(), 0u);
     EXPECT_EQ(CharCliGetEffectValueA(), 0u);

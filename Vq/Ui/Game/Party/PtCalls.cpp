@@ -7,6 +7,7 @@
 #include "Vq/Char/Cli/CharCliRequest.h"
 #include "Vq/Char/Cli/ChCliEntry.h"
 #include "Vq/Char/Cli/ChCliHero.h"
+#include "Vq/Char/Cli/ChCliValues.h"
 #include "Vq/Const/ConstMission.h"
 #include "Vq/Const/ConstSkill.h"
 #include "Vq/AgentView/AvModules.h"
@@ -69,10 +70,6 @@ void PtObserverUpdateParties() {
 }
 uint32_t PtTeamNumber(uint32_t) {
     return 0;
-}
-// The character module keeps no party-mode flag yet: no mode toggles are offered.
-bool PtHasPartyMode() {
-    return false;
 }
 bool PtAvValidate(uint32_t agent) {
     return AvValidate(agent);
@@ -189,7 +186,7 @@ PtCalls PtDefaultCalls() {
     calls.maxPartySize = PtMaxPartySize;
     calls.isObserver = PtIsObserver;
     calls.mobileHud = PtMobileHud;
-    calls.hasPartyMode = PtHasPartyMode;
+    calls.hasPartyMode = CharCliHasPartyMode;
     calls.teamName = PtTeamName;
     calls.teamNumber = PtTeamNumber;
     calls.teamTokens = PtTeamTokens;
