@@ -10,6 +10,7 @@
 #include "Net/Msg/MsgLocal.h"
 #include "Net/Peers/PeerAccept.h"
 #include "Net/Peers/PeerParty.h"
+#include "Net/Peers/PeerSearch.h"
 #include "Net/Peers/PeerSummary.h"
 #include "Vq/Account/Cli/AccountCliMsg.h"
 #include "Vq/Char/CharMsg.h"
@@ -61,6 +62,7 @@ struct PeerGame {
     PeerAuth* whispers = nullptr;            // the account peer that delivers whispers; null: none
     bool echoChat = false;                   // a said line goes back to its sender too
     CPeerParties parties;                    // the parties of the clients a test made players
+    CPeerSearch search;                      // the party search board of those players
 };
 
 struct PeerGameConn {
@@ -233,6 +235,7 @@ void KeepGameMessage(void* param, const void* msg, const uint32_t* cmds, unsigne
     AnswerMovement(served, id, record);
     std::vector<PeerPartyOut> party;
     peer->parties.Take(served, id, record, &party);
+    peer->search.Take(served, id, record, &party);
     PartySend(peer, party);
     if (served->creating && id == 11) AnswerCreationReport(served);
     if (served->creating && id == PARTY_CLI_TRAVEL) AnswerCreationTravel(served, record);
@@ -869,6 +872,7 @@ void GameClose(void* param) {
     std::lock_guard<std::mutex> guard(served->peer->lock);
     std::vector<PeerPartyOut> party;
     served->peer->parties.Drop(served, &party);
+    served->peer->search.Drop(served, &party);
     PartySend(served->peer, party);
     if (served->peer->newest == served) served->peer->newest = nullptr;
     if (served->peer->scriptConn == served) served->peer->scriptConn = nullptr;
@@ -964,7 +968,8 @@ bool PeerGameSetPartyPlayer(PeerGame* peer, const std::u16string& character, uin
     for (PeerGameConn* conn : peer->conns)
         if (conn->character == character && PeerServerConn(conn->server)) client = conn;
     std::vector<PeerPartyOut> out;
-    if (!client || !peer->parties.Join(client, player, character, &out)) {
+    if (!client || !peer->parties.Join(client, player, character, &out) ||
+        !peer->search.Join(client, character, &out)) {
         LogMsg(LOG_ERROR, "PeerGameSetPartyPlayer: no connection of that character, or it or player %u plays "
                           "already; no party made",
                player);

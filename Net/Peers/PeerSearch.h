@@ -1,0 +1,52 @@
+// PeerSearch.h: the game peer's party search board: the listings its clients post (170), withdraw (171) and
+// re-categorise (174), the requests between listings (172, cancelled or declined with 173), and the party
+// search messages (476-480, 482) every client needs to keep its copy right. Test support only; the game peer
+// calls it under its lock.
+#pragma once
+
+#include "Net/Peers/PeerParty.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CPeerSearch {
+public:
+    // The district every listing is posted in (instance and language as the clients' maps announce them).
+    void SetDistrict(uint32_t instance, uint32_t language);
+    // client (its character named name) may post; every listing on the board is sent to it (478). false when
+    // the client joined already.
+    bool Join(const void* client, const std::u16string& name, std::vector<PeerPartyOut>* out);
+    // client's connection went: its listing leaves the board (480 to the others), its requests with it.
+    void Drop(const void* client, std::vector<PeerPartyOut>* out);
+    // A request of client (id and its decoded record, u32 slots; a text field at its full room): 170 to 174.
+    // Anything from a client that did not join, a request the board's state does not allow (a request
+    // without an own listing or to a listing that is gone, a withdrawal without a listing) or a record too
+    // short is answered with nothing.
+    void Take(const void* client, uint32_t id, const std::string& record, std::vector<PeerPartyOut>* out);
+
+private:
+    struct Listing {
+        const void* client;
+        uint32_t searchId; // 0: not listed
+        uint32_t category;
+        std::u16string description, name;
+    };
+    struct Request {
+        uint32_t from, to; // search ids
+    };
+    Listing* Of(const void* client);
+    Listing* ById(uint32_t searchId);
+    std::string ListingRecord(const Listing& listing) const;
+    void ToAll(const std::string& record, std::vector<PeerPartyOut>* out);
+    void Post(Listing& listing, uint32_t category, const std::u16string& text, uint32_t target,
+              std::vector<PeerPartyOut>* out);
+    void Ask(Listing& from, uint32_t to, std::vector<PeerPartyOut>* out);
+    void EndRequest(uint32_t from, uint32_t to, std::vector<PeerPartyOut>* out);
+    void Withdraw(Listing& listing, std::vector<PeerPartyOut>* out);
+
+    std::vector<Listing> m_clients;
+    std::vector<Request> m_requests;
+    uint32_t m_instance = 1, m_language = 0;
+    uint32_t m_nextId = 1;
+};

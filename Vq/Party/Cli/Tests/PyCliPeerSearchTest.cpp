@@ -1,0 +1,141 @@
+// PyCliPeerSearchTest.cpp: the game peer's party search board between three clients: a posted listing reaches
+// every client and its poster learns its own id; a new client is told the board; requests reach both listings
+// and end on a withdrawal or a decline; a category change, a withdrawal and a client gone reach everyone;
+// requests the board's state does not allow and records too short are answered with nothing.
+#include "Vq/Party/Cli/PartyCliMsg.h"
+
+#include "Net/Msg/MsgLocal.h"
+#include "Net/Peers/PeerSearch.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A party message as "client: id field field ...", 32-bit slots as numbers, texts as their characters.
+std::string PeerSearchLine(const PeerPartyOut& out, const void* const* clients) {
+    const std::string& record = out.record;
+    uint32_t id = 0;
+    memcpy(&id, record.data(), 4);
+    const MsgSendDesc* desc = nullptr;
+    for (const MsgSendDesc& each : PARTY_SRV_MSGS)
+        if (each.cmds[0] == id) desc = &each;
+    std::string line = std::string(1, (char)('A' + (clients[0] == out.client ? 0 : clients[1] == out.client ? 1 : 2))) +
+                       ": " + std::to_string(id);
+    size_t at = 4;
+    for (unsigned i = 1; desc && i < desc->count; ++i) {
+        if (MsgField(desc->cmds[i]) == MSG_FIELD_TYPE_WSTRING) {
+            const unsigned n = MSG_FIELD_COUNT_GET(desc->cmds[i]);
+            line += ' ';
+            for (unsigned c = 0; c < n && at + 2 * c + 1 < record.size() && (record[at + 2 * c] | record[at + 2 * c + 1]); ++c)
+                line += record[at + 2 * c];
+            at += 2 * n;
+            continue;
+        }
+        uint32_t value = 0;
+        if (at + 4 <= record.size()) memcpy(&value, record.data() + at, 4);
+        line += ' ' + std::to_string(value);
+        at += 4;
+    }
+    return line;
+}
+
+class PyCliPeerSearchTest : public testing::Test {
+protected:
+    void SetUp() override {
+        m_board.SetDistrict(3, 1);
+        ASSERT_TRUE(m_board.Join(m_clients[0], u"Ann", &m_out));
+        ASSERT_TRUE(m_board.Join(m_clients[1], u"Bo", &m_out));
+        EXPECT_FALSE(m_board.Join(m_clients[1], u"Bo", &m_out));
+        EXPECT_TRUE(m_out.empty());
+    }
+    // What the board answered to client i's request, one line per message.
+    std::vector<std::string> Take(unsigned i, const std::string& record) {
+        m_out.clear();
+        m_board.Take(m_clients[i], Id(record), record, &m_out);
+        return Heard();
+    }
+    std::vector<std::string> Heard() const {
+        std::vector<std::string> lines;
+        for (const PeerPartyOut& out : m_out) lines.push_back(PeerSearchLine(out, m_clients));
+        return lines;
+    }
+    static uint32_t Id(const std::string& record) {
+        uint32_t id = 0;
+        memcpy(&id, record.data(), 4);
+        return id;
+    }
+    // A decoded request: the id and 32-bit slots.
+    static std::string Words(std::initializer_list<uint32_t> words) {
+        std::string record;
+        for (uint32_t word : words) record.append((const char*)&word, 4);
+        return record;
+    }
+    // 170 {kind, text[32], target} as the client's channel decodes it.
+    static std::string Post(uint32_t kind, const std::u16string& text, uint32_t target) {
+        std::string record = Words({PARTY_CLI_SEARCH_POST, kind});
+        std::u16string room = text;
+        room.resize(32, u'\0');
+        record.append((const char*)room.data(), 64);
+        return record + Words({target});
+    }
+
+    int m_ids[3] = {};
+    const void* m_clients[3] = {&m_ids[0], &m_ids[1], &m_ids[2]};
+    CPeerSearch m_board;
+    std::vector<PeerPartyOut> m_out;
+};
+
+} // namespace
+
+TEST_F(PyCliPeerSearchTest, ListingsRequestsAndTheirEndsReachWhomTheyConcern) {
+    using Lines = std::vector<std::string>;
+    EXPECT_EQ(Take(0, Post(1, u"Trio <b>x</b>", 0)),
+              (Lines{"A: 478 1 3 1 1 0 1 0 Trio <b>x</b> Ann 0 0 0 1", "B: 478 1 3 1 1 0 1 0 Trio <b>x</b> Ann 0 0 0 1",
+                     "A: 479 1"}));
+    // Bo posts with Ann's listing as the target: listed, and the request made.
+    EXPECT_EQ(Take(1, Post(2, u"", 1)), (Lines{"A: 478 2 3 1 1 0 2 0  Bo 0 0 0 2", "B: 478 2 3 1 1 0 2 0  Bo 0 0 0 2",
+                                               "B: 479 2", "B: 476 2 1", "A: 476 2 1"}));
+    EXPECT_EQ(Take(1, Words({PARTY_CLI_SEARCH_REQUEST, 1})), Lines{}); // asked already
+    EXPECT_EQ(Take(0, Words({PARTY_CLI_SEARCH_REQUEST, 2})), (Lines{"A: 476 1 2", "B: 476 1 2"}));
+    EXPECT_EQ(Take(0, Words({PARTY_CLI_SEARCH_ANSWER, 2})), (Lines{"A: 477 1 2", "B: 477 1 2", "B: 477 2 1", "A: 477 2 1"}));
+    EXPECT_EQ(Take(0, Words({PARTY_CLI_SEARCH_174, 4})), (Lines{"A: 482 1 4 0", "B: 482 1 4 0"}));
+    EXPECT_EQ(Take(0, Words({PARTY_CLI_SEARCH_174, 4})), Lines{}); // the same category
+    EXPECT_EQ(Take(0, Post(4, u"Quartet", 0)), (Lines{"A: 478 1 3 1 1 0 4 0 Quartet Ann 0 0 0 1", "B: 478 1 3 1 1 0 4 0 Quartet Ann 0 0 0 1"}));
+
+    // A third client is told the board.
+    m_out.clear();
+    ASSERT_TRUE(m_board.Join(m_clients[2], u"Cy", &m_out));
+    EXPECT_EQ(Heard(), (Lines{"C: 478 1 3 1 1 0 4 0 Quartet Ann 0 0 0 1", "C: 478 2 3 1 1 0 2 0  Bo 0 0 0 2"}));
+
+    EXPECT_EQ(Take(1, Words({PARTY_CLI_SEARCH_REQUEST, 1})), (Lines{"B: 476 2 1", "A: 476 2 1"}));
+    EXPECT_EQ(Take(1, Words({PARTY_CLI_SEARCH_171})), (Lines{"A: 480 2", "B: 480 2", "C: 480 2", "B: 479 0"}));
+    m_out.clear();
+    m_board.Drop(m_clients[0], &m_out);
+    EXPECT_EQ(Heard(), (Lines{"B: 480 1", "C: 480 1"}));
+}
+
+TEST_F(PyCliPeerSearchTest, RequestsTheBoardDoesNotAllowAreAnsweredWithNothing) {
+    const std::string refused[] = {
+        Words({PARTY_CLI_SEARCH_REQUEST, 1}), // no own listing
+        Words({PARTY_CLI_SEARCH_171}),        // nothing to withdraw
+        Words({PARTY_CLI_SEARCH_174, 2}),     // not listed
+        Words({PARTY_CLI_SEARCH_ANSWER, 1}),  // not listed
+        Post(5, u"x", 0),                     // no such category
+        Post(1, u"x", 0).substr(0, 40),       // cut short
+        Words({PARTY_CLI_SEARCH_REQUEST}),    // cut short
+    };
+    for (const std::string& record : refused) {
+        SCOPED_TRACE(Id(record));
+        EXPECT_TRUE(Take(1, record).empty());
+    }
+    m_out.clear();
+    m_board.Take(m_clients[2], PARTY_CLI_SEARCH_POST, Post(1, u"x", 0), &m_out); // a client that did not join
+    EXPECT_TRUE(m_out.empty());
+    ASSERT_EQ(Take(0, Post(1, u"Solo", 0)).size(), 3u);
+    EXPECT_TRUE(Take(0, Words({PARTY_CLI_SEARCH_REQUEST, 1})).empty()); // its own listing
+    EXPECT_TRUE(Take(0, Words({PARTY_CLI_SEARCH_REQUEST, 9})).empty()); // a listing that is gone
+}
