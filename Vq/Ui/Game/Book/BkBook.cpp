@@ -156,9 +156,11 @@ void BkBook::OnNotify(uintptr_t record) {
         case BK_SHEET_NOTIFY_ACTION: FrameNotify(self, BK_NOTIFY_ACTION, 0, 0); return;
         case BK_SHEET_NOTIFY_INSERT:
         case BK_SHEET_NOTIFY_TOC_INSERT: FrameNotify(self, BK_NOTIFY_INSERT, notify.wparam, 0); return;
-        case BK_SHEET_NOTIFY_TAKE_OUT:
-            FrameNotify(self, BK_NOTIFY_TAKE_OUT, (uintptr_t)m_slots[notify.childCode].page, 0);
+        case BK_SHEET_NOTIFY_TAKE_OUT: {
+            const int32_t page = m_slots[notify.childCode].page;
+            if (page > 0 && (uint32_t)page < m_turner.pageCount) FrameNotify(self, BK_NOTIFY_TAKE_OUT, (uintptr_t)page, 0);
             return;
+        }
         case BK_SHEET_NOTIFY_TOC_GOTO:
             if (notify.wparam < m_turner.pageCount) BkTurnerTurnTo(&m_turner, (uint32_t)notify.wparam);
             return;
@@ -320,6 +322,9 @@ void BkSheet::OnNotify(uintptr_t record) {
 
 class BkPageHolder : public UiCtlHandler {
 public:
+    // Why: like the sheets, a holder leaves presses to the book content frame; only the controls on a half
+    // take the mouse.
+    void OnCreate(uintptr_t) override { FrameSetMouseMask(frameId, 0, 0xFFFFFFFF); }
     void OnLayout(uintptr_t) override {
         if (const uint32_t content = FrameGetChild(frameId, 0)) FrameSetRect(content, {0, 0}, {BK_HALF_WIDTH, BK_SPREAD_HEIGHT});
     }

@@ -342,6 +342,8 @@ private:
     }
     void Changed() {
         const uint32_t mask = BkContextGet()->bookDef.pageMask;
+        // Why: the item may now name a book of fewer pages.
+        if (m_state.pageShown >= BkContextGet()->bookDef.pageCount) m_state.pageShown = 0;
         if (mask && m_state.pageShown) {
             ToPage(m_state.pageShown);
             return;
@@ -452,7 +454,9 @@ void BkCipherBook::OnNotify(uintptr_t record) {
         default: return;
         }
     case BK_CIPHER_CHILD_PAGE:
-        if (notify.notifyId != BK_CIPHER_PAGE_NOTIFY_TAKE_OUT || !m_state.pageShown) return;
+        if (notify.notifyId != BK_CIPHER_PAGE_NOTIFY_TAKE_OUT || !m_state.pageShown ||
+            m_state.pageShown >= BkContextGet()->bookDef.pageCount)
+            return;
         Swap();
         FrameNotify(self, BK_NOTIFY_TAKE_OUT, m_state.pageShown, 0);
         if (!FrameIsValid(self)) return;

@@ -4,6 +4,8 @@
 #include "Vq/Ui/Game/Book/Bk.h"
 
 #include "Engine/Frame/Tests/FrameRenderTest.h"
+#include "Net/Msg/Tests/MsgTestSupport.h"
+#include "Vq/Item/Cli/ItCliMsg.h"
 #include "Vq/Ui/Game/Book/BkBook.h"
 #include "Vq/Ui/Game/Book/BkLocal.h"
 #include "Vq/Ui/Game/Book/Tests/BkTestWorld.h"
@@ -222,6 +224,115 @@ TEST_F(BkMainTest, PageRoutines) {
         EXPECT_EQ(page.record, nullptr);
         EXPECT_NE(BkUtilGetPageTitle(page), nullptr);
     });
+}
+
+// The mouse played through the toolkit onto the book: a click on the bottom right corner turns to page 1 with
+// the quick-turn sound; a drag of the right half released short of the threshold springs back.
+TEST_F(BkMainTest, MousePlaybackTurnsAndCancels) {
+    m_world.items[OTHER_BOOK_ITEM].mask = 0x3FFFF;
+    Open(OTHER_BOOK_ITEM, 0);
+    InContext([&] { FrameSetRect(Window(), {100, 100}, {512, 450}); });
+    Pass();
+    const uint32_t content = Content();
+    auto front = [&] {
+        uint32_t page = 0;
+        InContext([&] { page = BkBookGetState(content).turner->pageFront; });
+        return page;
+    };
+    auto settle = [&] {
+        for (int i = 0; i < 200; ++i) {
+            bool moving = false;
+            InContext([&] {
+                const BkTurner& t = *BkBookGetState(content).turner;
+                moving = t.position != t.target || t.pageFront != t.pageTarget;
+            });
+            if (!moving) return;
+            Pass();
+        }
+    };
+    // The spread's bottom right corner: 30 units above the bottom edge, 32 from the right.
+    Down(0, 100 + 480, 100 + 30, 1);
+    Pass();
+    Up(0, 100 + 480, 100 + 30, 0);
+    Pass();
+    settle();
+    EXPECT_EQ(front(), 1u);
+    EXPECT_EQ(m_world.uiSounds, std::vector<uint32_t>{BK_SOUND_TURN});
+    InContext([&] {
+        const BkSheetSlot* slots = BkBookGetState(content).slots;
+        EXPECT_EQ(slots[0].page == 1 ? slots[0].front : slots[1].front, 1u);
+    });
+
+    // The right half dragged to x = 340 and let go there: back to page 1.
+    m_world.uiSounds.clear();
+    Down(0, 100 + 300, 100 + 200, 1);
+    Pass();
+    Move(100 + 340, 100 + 200, 1);
+    Pass();
+    Up(0, 100 + 340, 100 + 200, 0);
+    Pass();
+    settle();
+    EXPECT_EQ(front(), 1u);
+    EXPECT_EQ(m_world.uiSounds, std::vector<uint32_t>{BK_SOUND_CANCEL});
+}
+
+// The item messages the book window sends, captured as the bytes the game server would decrypt: a game
+// connection of the test's own takes them.
+class BkItemSendCapture {
+public:
+    void Open() {
+        static const uint32_t s_mix[MSG_RC4_MIX_WORDS] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+        MsgSetRc4Mix(s_mix);
+        ItemMsgRegister();
+        m_conn = MsgConnAlloc(nullptr, MSG_CHANNEL_GAME, nullptr);
+        ASSERT_NE(m_conn, nullptr);
+        const uint8_t key[MSG_SEED_BYTES] = {7};
+        ASSERT_TRUE(MsgConnStartCipher(m_conn, key));
+        ItemMsgTestSetConn(m_conn);
+    }
+    void Close() {
+        if (!m_conn) return;
+        ItemMsgTestSetConn(nullptr);
+        MsgConnDestroy(m_conn, false, 0);
+        MsgChannelUnregister(MSG_CHANNEL_GAME, nullptr);
+        MsgSetRc4Mix(nullptr);
+        m_conn = nullptr;
+    }
+    std::string Sent() {
+        const std::string bytes((const char*)m_conn->sendBuffer, m_conn->sendBytes);
+        MsgConnFlushPending(m_conn);
+        return bytes;
+    }
+
+private:
+    MsgConn* m_conn = nullptr;
+};
+
+// The requests leave as the item module's messages; the item-module checks in front of them (items known,
+// the player's inventory) are the real calls' and are left out here.
+TEST_F(BkMainTest, RequestsGoOutAsTheirBytes) {
+    BkItemSendCapture capture;
+    ASSERT_NO_FATAL_FAILURE(capture.Open());
+    BkCalls calls = BkTestWorld::Calls();
+    calls.bookAction = [](uint32_t book) { return ItemMsgSendBookRequest(book); };
+    calls.insertPage = [](uint32_t book, uint32_t page, uint8_t number) {
+        return ItemMsgSendBookRequestWithItem(book, page, number);
+    };
+    calls.removePage = [](uint32_t book, uint32_t number, int32_t bagSlot, uint8_t slot) {
+        return bagSlot == -1 && ItemMsgSendBookRequestPage(book, (uint8_t)number, 0, slot);
+    };
+    BkSetCallsForTest(&calls);
+    m_world.items[BOOK_ITEM].book = 2;
+    m_world.Drop(BOOK_ITEM);
+    m_world.Carry(0x01020304, {2, 0b010, 0});
+    Open(0x01020304, 0);
+    NotifyWindow(BK_NOTIFY_ACTION, 0);
+    EXPECT_EQ(capture.Sent(), MsgTestHex("65 00 04 03 02 01"));
+    NotifyWindow(BK_NOTIFY_INSERT, 3);
+    EXPECT_EQ(capture.Sent(), MsgTestHex("66 00 04 03 02 01 15 00 00 00 02"));
+    NotifyWindow(BK_NOTIFY_TAKE_OUT, 2);
+    EXPECT_EQ(capture.Sent(), MsgTestHex("67 00 04 03 02 01 01 00 00 FF"));
+    capture.Close();
 }
 
 } // namespace
