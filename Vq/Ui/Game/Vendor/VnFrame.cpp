@@ -4,6 +4,7 @@
 #include "Base/Rtl/Log.h"
 #include "Engine/Controls/CtlPages.h"
 #include "Engine/Text/Text.h"
+#include "Vq/Ui/Game/Vendor/VnAccountName.h"
 #include "Vq/Ui/Game/Vendor/VnBuy.h"
 #include "Vq/Ui/Game/Vendor/VnCollect.h"
 #include "Vq/Ui/Game/Vendor/VnCraft.h"
@@ -72,6 +73,7 @@ private:
 
 FrameProc VnServicePageProc(uint32_t kind) {
     switch (kind) {
+    case VN_SERVICE_ACCOUNT_NAME: return VnAcctNameSetProc;
     case CHAR_TRANSACTION_BUY: return VnBuyProc;
     case CHAR_TRANSACTION_COLLECT: return VnCollectProc;
     case CHAR_TRANSACTION_CRAFT: return VnCraftProc;

@@ -2,6 +2,11 @@
 #include "Vq/Ui/Game/Vendor/VnUnlockLocal.h"
 
 #include "Base/Rtl/Handle.h"
+#include "Vq/Char/Cli/CharCli.h"
+#include "Vq/Char/Cli/CharCliRequest.h"
+#include "Vq/Comm/CommCli.h"
+#include "Vq/Mission/Cli/MissionCli.h"
+#include "Vq/Net/Cli/Gc.h"
 #include "Vq/Const/ConstItem.h"
 #include "Vq/Const/ConstSkill.h"
 #include "Vq/Item/Cli/ItemCli.h"
@@ -68,13 +73,40 @@ bool VnUnlockRealItemCustomizable(uint32_t item) {
     return item && ItemCliValidate(item) && ItemCliIsSingleUnmarked(item) != 0;
 }
 
+bool VnUnlockRealCharacter(unsigned index, uint32_t* status, wchar* name) {
+    GcCharacterEntry entry = {};
+    if (!GcGetCharacterByIndex(index, &entry)) return false;
+    *status = entry.status;
+    for (unsigned i = 0; i < 20; ++i) name[i] = entry.name[i];
+    name[19] = 0;
+    return true;
+}
+const wchar* VnUnlockRealDisplayName() {
+    const CharCliAcctNameData* self = CharCliGetSelf();
+    return self ? self->name : nullptr;
+}
+const wchar* VnUnlockRealPlayingName() {
+    const uint32_t player = MissionCliGetPlayerId();
+    return player ? CharCliPlayerGetName(player) : nullptr;
+}
+bool VnUnlockRealSetAccountName(const wchar* name) {
+    // Why: the character module sends nothing without a controlled character and says nothing about it.
+    if (!CharCliAgentGetControlled()) return false;
+    CharCliSetAccountName(0, name);
+    return true;
+}
+void VnUnlockRealChatLine(const wchar* coded) {
+    CommCliDisplayCodedText(10, coded);
+}
+
 } // namespace
 
 VnUnlockCalls VnUnlockDefaultCalls() {
     return {VnUnlockRealCreditCount, VnUnlockRealCreditName, VnUnlockRealHeroData, VnUnlockRealHeroComposite,
             VnUnlockRealCloseComposite, VnUnlockRealItemUnlockCost, GmItemTypeFlagText,
             VnUnlockRealItemDefinition, VnUnlockRealItemFormula, VnUnlockRealElementName,
-            VnUnlockRealItemCustomizable};
+            VnUnlockRealItemCustomizable, VnUnlockRealCharacter, VnUnlockRealDisplayName, VnUnlockRealPlayingName,
+            VnUnlockRealSetAccountName, VnUnlockRealChatLine};
 }
 
 void VnUnlockSetCallsForTest(const VnUnlockCalls* calls) {

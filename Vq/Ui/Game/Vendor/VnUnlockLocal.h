@@ -42,6 +42,15 @@ struct VnUnlockCalls {
     uint32_t (*elementName)(uint32_t element); // the element's name text; VN_TEXT_NONE for none
     // A single item, not stacked, without a customizer and unmarked: one that can be customized.
     bool (*itemCustomizable)(uint32_t item);
+    // ---- Account display name
+    // Character-list entry index: false past the end; else its first word and its name (20 characters,
+    // terminated).
+    bool (*character)(unsigned index, uint32_t* status, wchar* name);
+    const wchar* (*displayName)();  // the account's display name; null or empty for none
+    const wchar* (*playingName)();  // the mission's local player's name; null without one
+    // Game message 78 with the name: true when it went out; false without a controlled character.
+    bool (*setAccountName)(const wchar* name);
+    void (*chatLine)(const wchar* coded); // a line of the chat's notice type
 };
 VnUnlockCalls VnUnlockDefaultCalls();
 // Replaces the table; null restores the real calls.
