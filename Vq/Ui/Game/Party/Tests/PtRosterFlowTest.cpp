@@ -9,7 +9,10 @@
 // As the leader in the outpost, the client's start (clicked by the game view's 0x100001aa) goes out as 165;
 // the peer locks the party, the chosen mission follows as 166 and the peer answers it with the mission's game
 // map, where the party window made again shows the roster; the formation's roster before and the window's
-// after are drawn and compared with the composed pictures.
+// after are drawn and compared with the composed pictures. In the whole game view, the leader's start is
+// answered with two offered missions: the view's selection dialog opens, the second mission chosen there goes
+// out as 166, the peer locks the party (441) and takes it to that mission's game map, where the view's party
+// window made again shows the roster (both drawn and compared as above).
 // Each request the client sends is checked byte for byte as the peer read it.
 #include "Vq/Ui/Game/Tests/GmFlowFixture.h"
 #include "Vq/Ui/Game/Tests/GmFlowGl.h"
@@ -28,7 +31,12 @@
 #include "Vq/Mission/Cli/MissionCliMsg.h"
 #include "Vq/Party/Cli/PartyCli.h"
 #include "Vq/Party/Cli/PartyCliMsg.h"
+#include "Vq/Ui/Controls/DnStat.h"
 #include "Vq/Ui/Controls/UiCtlDropMenu.h"
+#include "Vq/Ui/Game/GmDialog.h"
+#include "Vq/Ui/Game/GmHud.h"
+#include "Vq/Ui/Game/GmSelectMission.h"
+#include "Vq/Ui/Game/GmView.h"
 #include "Vq/Ui/Game/Party/PtButtons.h"
 #include "Vq/Ui/Game/Party/PtEntry.h"
 #include "Vq/Ui/Game/Party/PtFrame.h"
@@ -58,6 +66,8 @@ constexpr unsigned PT_FLOW_WIDTH = 800, PT_FLOW_HEIGHT = 600;
 constexpr uint32_t PT_FLOW_BACKGROUND = 0xFF000000;
 constexpr float PT_FLOW_ROSTER_X = 200, PT_FLOW_ROSTER_Y = 150, PT_FLOW_ROSTER_W = 300,
                 PT_FLOW_ROSTER_H = 300;
+// The child codes of the game view's HUD and dialogs lie below this.
+constexpr uint32_t PT_FLOW_VIEW_CODES = 256;
 // The art a player entry shows at its row: its status bar's border (one colour over the bar) and, on the
 // client's own entry, the ready button's body and face (one file of one colour).
 constexpr uint32_t PT_FLOW_STATUS_ART = 205438, PT_FLOW_READY_ART = 301094;
@@ -82,7 +92,11 @@ protected:
         ASSERT_TRUE(m_gl->Open(PT_FLOW_WIDTH, PT_FLOW_HEIGHT));
     }
     void TearDown() override {
-        if (m_frames) OnGameThread([] { FrameSystemShutdown(); });
+        if (m_frames)
+            OnGameThread([] {
+                DnStatSetEnabled(1); // a test that made the game view turned it off
+                FrameSystemShutdown();
+            });
         if (m_other) MsgConnDestroy(m_other, false, 0);
         if (s_ptFlowOtherFd >= 0) close(s_ptFlowOtherFd);
         s_ptFlowOtherFd = -1;
@@ -540,6 +554,113 @@ TEST_F(PtRosterFlowTest, TheLeadersStartTakesThePartyIntoTheMissionsGameMap) {
     ASSERT_NE(m_roster, 0u) << "the game map's roster view";
     ASSERT_TRUE(RosterShows({{PT_MEMBER_PLAYER, 1}}));
     ExpectRosterPicture("game map");
+}
+
+TEST_F(PtRosterFlowTest, TheLeaderChoosesOneOfTwoOfferedMissionsAndTheViewsPartyWindowShowsTheMapsRoster) {
+    ASSERT_NO_FATAL_FAILURE(Meet());
+    // The peer takes the start (165: 483) and offers two missions with one foe option (471); it answers the
+    // choice (166) by locking the party (441) and taking it to the chosen mission's game map.
+    constexpr uint32_t first = 0x120, second = 148, foe = 5;
+    ASSERT_TRUE(PeerGameSetAnswer(m_game, PARTY_CLI_ENTER_MISSION,
+                                  {PeerCharRecord(PARTY_SRV_REQUEST_CODE).Word(PARTY_RESULT_OK).Step(0),
+                                   PeerCharRecord(PARTY_SRV_MISSION_CHOICES)
+                                       .Halves({first, second})
+                                       .Repeat(1)
+                                       .Word(foe)
+                                       .Word(838)
+                                       .Word(839)
+                                       .Step(0)}));
+    ASSERT_TRUE(PeerGameSetAnswer(m_game, PARTY_CLI_ENTER_MISSION_CHOICE,
+                                  {PeerCharRecord(PARTY_SRV_ENTERED).Step(0),
+                                   PeerCharRecord(MISSION_SRV_MAP_INFO)
+                                       .Word(PT_FLOW_PLAYER)
+                                       .Word(second)
+                                       .Word(MISSION_MAP_GAME)
+                                       .Word(1)
+                                       .Word(0)
+                                       .Word(0)
+                                       .Step(0)}));
+    // The game view with its party window (the formation, as in the outpost), drawn without the world. Its
+    // download status stays off: this run has no download archive to track.
+    uint32_t view = 0, window = 0, start = 0;
+    OnGameThread([&] {
+        DnStatSetEnabled(0);
+        view = FrameCreate(0, FRAME_STYLE_FILL_PARENT, 6, GmViewProc, 0, nullptr);
+        FrameEnableRender3D(view, 0);
+        GmViewPartyWindowShow(view, true);
+        window = FrameGetChild(view, GM_HUD_PARTY);
+        if (!window) return;
+        FrameSetRect(window, {PT_FLOW_ROSTER_X, PT_FLOW_ROSTER_Y}, {PT_FLOW_ROSTER_W, PT_FLOW_ROSTER_H});
+        const uint32_t formation = FrameGetChild(window, PT_FRAME_CHILD_FORMATION);
+        start = formation ? FrameGetChild(formation, PT_FORM_CHILD_START) : 0;
+    });
+    ASSERT_NE(window, 0u);
+    ASSERT_NE(start, 0u) << "the idle leader's start button";
+    OnGameThread([&] {
+        const uint32_t formation = FrameGetChild(window, PT_FRAME_CHILD_FORMATION);
+        m_roster = CtlViewGetPage(FrameGetChild(FrameGetChild(formation, PT_FORM_CHILD_HOLDER), PT_HOLDER_CHILD_VIEW));
+    });
+    ASSERT_TRUE(RosterShows({{PT_MEMBER_PLAYER, 1}}));
+    // The view's other children hidden for the pictures: the window is drawn over the background alone.
+    auto windowAlone = [&] {
+        OnGameThread([&] {
+            for (uint32_t code = 0; code < PT_FLOW_VIEW_CODES; ++code)
+                if (const uint32_t child = code == GM_HUD_PARTY ? 0 : FrameGetChild(view, code)) FrameShow(child, 0);
+        });
+    };
+    windowAlone();
+    ExpectRosterPicture("view outpost");
+    const uint32_t dialogCode = GM_DIALOG_CHILD_FIRST + GM_DIALOG_SELECT_MISSION;
+
+    // The leader presses start: 165 goes out; the offered missions open the selection dialog, while which
+    // start stays disabled.
+    OnGameThread([&] { CtlBtnClick(start); });
+    EXPECT_EQ(Record(PARTY_CLI_ENTER_MISSION), Words({PARTY_CLI_ENTER_MISSION, 1}));
+    uint32_t dialog = 0;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            OnGameThread([&] { dialog = FrameGetChild(view, dialogCode); });
+            if (!dialog) Frame();
+            return dialog != 0;
+        },
+        0))
+        << "the selection dialog";
+    OnGameThread([&] { EXPECT_FALSE(FrameIsEnabled(start)); });
+
+    // The second mission chosen and accepted goes out as 166 with the foe option.
+    OnGameThread([&] {
+        CtlFrameListSelectItem(CtlViewGetPage(FrameGetChild(dialog, SELECT_MISSION_CHILD_LIST)), second);
+        CtlBtnClick(FrameGetChild(dialog, SELECT_MISSION_CHILD_ACCEPT));
+    });
+    EXPECT_EQ(Record(PARTY_CLI_ENTER_MISSION_CHOICE), Words({PARTY_CLI_ENTER_MISSION_CHOICE, second, foe, 0}));
+    OnGameThread([&] { EXPECT_EQ(FrameGetChild(view, dialogCode), 0u) << "the dialog closed"; });
+
+    // Locked and taken to the game map: the party window made again there shows the roster.
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            uint32_t map = 0, mission = 0;
+            OnGameThread([&] { map = MissionCliGetMap(), mission = MissionCliGetMission(); });
+            if (map != MISSION_MAP_GAME || mission != second) Frame();
+            return map == MISSION_MAP_GAME && mission == second;
+        },
+        0));
+    OnGameThread([&] { EXPECT_TRUE(PartyCliIsBusy()) << "the membership lock"; });
+    EXPECT_EQ(Count(PARTY_CLI_ENTER_MISSION_CHOICE), 1u) << "one choice sent";
+    OnGameThread([&] {
+        GmViewPartyWindowShow(view, false);
+        GmViewPartyWindowShow(view, true);
+        window = FrameGetChild(view, GM_HUD_PARTY);
+        if (!window) return;
+        FrameSetRect(window, {PT_FLOW_ROSTER_X, PT_FLOW_ROSTER_Y}, {PT_FLOW_ROSTER_W, PT_FLOW_ROSTER_H});
+        const uint32_t rosterView = FrameGetChild(window, PT_FRAME_CHILD_ROSTER_VIEW);
+        m_roster = rosterView ? CtlViewGetPage(rosterView) : 0;
+    });
+    ASSERT_NE(m_roster, 0u) << "the game map's roster view";
+    ASSERT_TRUE(RosterShows({{PT_MEMBER_PLAYER, 1}}));
+    windowAlone();
+    ExpectRosterPicture("view game map");
+    OnGameThread([&] { FrameDestroy(view); });
+    m_roster = 0;
 }
 
 } // namespace
