@@ -507,3 +507,38 @@ TEST_F(PvpItemCreateTest, OnceEveryRowsTextsAreReadyTheSelectionScrollsIntoView)
     EXPECT_NE(scroll().pos, scroll().min) << "the selection at the top";
     EXPECT_TRUE(rowInView());
 }
+
+TEST_F(PvpItemCreateTest, RecordEntriesPastTheTablesAreDroppedWithAnError) {
+    static unsigned s_errors;
+    s_errors = 0;
+    const FLogHandler count = [](unsigned severity, const wchar*) -> unsigned {
+        if (severity == LOG_ERROR) ++s_errors;
+        return 0;
+    };
+    LogAddHandler(count);
+    struct BadCase {
+        uint32_t slot, item;
+        std::vector<uint32_t> upgrades;
+        const char* why;
+    };
+    const BadCase cases[] = {
+        {4, 340, {}, "an item index past the table"},
+        {9, 0, {}, "a slot past the equipment"},
+        {4, 2, {390, 4}, "an upgrade id past the unlocks"},
+    };
+    for (const BadCase& c : cases) {
+        SCOPED_TRACE(c.why);
+        Record(P_OWN, c.slot, c.item, c.upgrades);
+        const unsigned before = s_errors;
+        Open(); // page 3 (slot 4) shows the record
+        EXPECT_GT(s_errors, before);
+        const uint32_t upgrades = PageChild(3, PVP_ITEM_PAGE_CHILD_UPGRADE3);
+        PvpItemPageSelection s = {};
+        InContext([&] { FrameSendMsg(Page(3), PVP_ITEM_PAGE_MSG_GET_SELECTION, 0, &s); });
+        // The good upgrade of the last record is kept; nothing out of range reaches the lists.
+        EXPECT_EQ(s.upgrades[2], c.upgrades.size() == 2 ? 4u : 0u);
+        if (c.upgrades.size() == 2) EXPECT_TRUE(Shown(upgrades));
+        InContext([&] { FrameDestroy(m_window); });
+    }
+    LogRemoveHandler(count);
+}
