@@ -36,6 +36,7 @@
 #include "Vq/Ui/Game/Observe/ObObserveOptions.h"
 #include "Vq/Ui/Game/Party/PtFrame.h"
 #include "Vq/Ui/Game/Party/PtObserve.h"
+#include "Vq/Ui/Game/Quest/Quest.h"
 #include "Vq/Ui/UiInput.h"
 
 #include <climits>
@@ -170,7 +171,7 @@ void GmHudCreatePlayer(uint32_t view) {
     GmHudCreate(view, GM_HUD_TRADE_BUTTON, 0x40000, nullptr, 0, u"BtnTrade", 39368);
     if (!mobile && !(mapKind == GM_HUD_MAP_EXPLORABLE && hud.chapter5Mission()))
         GmHudCreate(view, GM_HUD_WEAPON_BAR, 0, GmWeaponBarProc, 0, u"WeaponBar", 752);
-    GmHudCreate(view, GM_HUD_TASK_TRACKER, 0, nullptr, 0, u"TaskTracker", 79570, -1);
+    GmHudCreate(view, GM_HUD_TASK_TRACKER, 0, QuestTrackerProc, 0, u"TaskTracker", 79570, -1);
     GmHudCreate(view, GM_HUD_INPUT_GUIDE, 0, nullptr, 0, u"InputGuide", 79568);
 }
 

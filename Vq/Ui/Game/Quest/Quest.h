@@ -80,6 +80,21 @@ bool QuestGroupOf(const QuestTag& tag, QuestGroupKey* key);
 // Whether the group whose heading is the coded text is shown expanded (1 for a heading never seen).
 bool QuestGroupExpanded(const wchar* heading);
 
+// ---- Task tracker (HUD child 124)
+
+enum : uint32_t { QUEST_TRACKER_CHILD_ENTRY = 0, QUEST_TRACKER_CHILD_GUIDE = 1000 };
+enum : uint32_t { QUEST_TRACKER_ENTRY_CHILD_PICTURE = 0, QUEST_TRACKER_ENTRY_CHILD_LABEL = 1 };
+constexpr uint32_t QUEST_TRACKER_PREF_ENTRY = 35, QUEST_TRACKER_PREF_GUIDE = 14;
+constexpr uint32_t QUEST_TRACKER_DEFAULT_PICTURE = 164483;
+constexpr unsigned QUEST_TRACKER_LINES = 3;
+constexpr float QUEST_TRACKER_WIDTH = 275, QUEST_TRACKER_HEIGHT = 356;
+// The area (transparent to the mouse): the entry on top, the game view's input guide below it.
+int32_t QuestTrackerProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
+// The entry: follows the character module's quest messages 0x1000014C to 0x1000015C.
+int32_t QuestTrackerEntryProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
+// Class message 85 to the entry: result uint32_t[2], the tracked quest and objective (0xFFFFFFFF none).
+constexpr unsigned QUEST_TRACKER_MSG_TRACKED = 85;
+
 // ---- What the windows ask of the mission module, as one table tests replace
 
 struct QuestCalls {
@@ -87,6 +102,9 @@ struct QuestCalls {
     uint32_t (*missionName)();      // the current mission's name text id; 0 when none
     uint32_t (*missionNameOf)(uint32_t mission); // 0 for none or an unknown mission
     uint32_t (*missionPictureOf)(uint32_t mission); // the picture's file id; 0 for none
+    uint32_t (*mission)();                          // the current mission; MISSIONS for none
+    bool (*windowVisible)(uint32_t pref);           // the window preference's visible bit
+    bool (*gamepad)();                              // the client feature "Gamepad"
 };
 QuestCalls QuestDefaultCalls();
 // Replaces the table; null restores the real calls.

@@ -39,3 +39,6 @@ void QuestSplitSteps(const wchar* text, unsigned length, TArray<QuestStep>* step
 std::u16string QuestStepText(const wchar* text, const QuestStep& step);
 // Whether the character module holds the quest (its queries assert one it does not).
 bool QuestIsHeld(uint32_t id);
+// The tracker's label for a quest named by the coded name from its decoded step markup text[0, length): its
+// first three open steps (text 79592, then 79593 for each further one); empty when no step is open.
+std::u16string QuestTrackerQuestLabel(const wchar* name, const wchar* text, unsigned length);
