@@ -47,6 +47,7 @@ constexpr uint32_t GM_HAIR_TEXT_CONFIRM = 87543, GM_HAIR_TEXT_CONFIRM_SWAP = 875
 constexpr float GM_HAIR_ICON_SIDE = 84, GM_HAIR_ICON_SELECTED_GROW = 4;
 constexpr float GM_HAIR_FADE_PERIOD = 1.0f / 60;
 constexpr uint32_t GM_HAIR_FADE_TIMER = 0;
+constexpr float GM_HAIR_FADE_SECONDS = 1.0f;
 constexpr uint32_t GM_HAIR_ICON_TINT = 0xff100060, GM_HAIR_ICON_TINT_SELECTED = 0xfff0d050;
 constexpr uint32_t GM_HAIR_ICON_ART = 144524, GM_HAIR_ICON_ART_SELECTED = 257163;
 constexpr unsigned GM_HAIR_ICON_MSG_MARK = 99;
@@ -85,6 +86,11 @@ uint32_t Field(uint32_t word, unsigned field) {
 }
 uint32_t WithField(uint32_t word, unsigned field, uint32_t value) {
     return (word & ~CharDataAppearancePack(field, 0xFFFFFFFF)) | CharDataAppearancePack(field, value);
+}
+
+// A fade's opacity after elapsed seconds: from 0 to 1 over GM_HAIR_FADE_SECONDS.
+float GmHairFadeOpacity(float elapsed) {
+    return elapsed < GM_HAIR_FADE_SECONDS ? std::max(0.0f, elapsed / GM_HAIR_FADE_SECONDS) : 1.0f;
 }
 
 // ---- Option icon: a doll cell showing one choice -----------------------------------------------------------
@@ -218,7 +224,8 @@ public:
         const FrameMsgTimer& timer = *(const FrameMsgTimer*)record;
         if (timer.code != GM_HAIR_FADE_TIMER) return;
         m_fadeElapsed += timer.elapsed;
-        if (m_fadeElapsed < 1.0f) FrameSetTimer(frameId, GM_HAIR_FADE_TIMER, GM_HAIR_FADE_PERIOD);
+        FadeIcons();
+        if (m_fadeElapsed < GM_HAIR_FADE_SECONDS) FrameSetTimer(frameId, GM_HAIR_FADE_TIMER, GM_HAIR_FADE_PERIOD);
     }
 
 private:
@@ -227,6 +234,12 @@ private:
         if (index < 0 || index > m_highest) return;
         if (const uint32_t icon = FrameGetChild(Row(), (uint32_t)index))
             FrameSendMsg(icon, GM_HAIR_ICON_MSG_MARK, on, nullptr);
+    }
+    // The icons' dolls at the fade's opacity.
+    void FadeIcons() {
+        const float opacity = GmHairFadeOpacity(m_fadeElapsed);
+        for (uint32_t i = 0; const uint32_t icon = FrameGetChild(Row(), i); ++i)
+            FrameSendMsg(icon, DOLL_MSG_OPACITY, (uintptr_t)&opacity, nullptr);
     }
     // Scrolls the row so that the selected icon is in sight.
     void ShowSelected() {
@@ -254,6 +267,7 @@ private:
             FrameSendMsg(icon, DOLL_MSG_VIEW, (uintptr_t)&view, nullptr);
         }
         m_fadeElapsed = 0;
+        FadeIcons();
         FrameSetTimer(frameId, GM_HAIR_FADE_TIMER, GM_HAIR_FADE_PERIOD);
     }
 
@@ -296,11 +310,30 @@ public:
         }
         if (field) *field = (uint32_t)msg;
         Refresh();
+        // Why not for the height: the slider's steps would restart the fade over and over.
+        if (hdr->msgId != GM_HAIR_PREVIEW_HEIGHT) RestartFade();
         *answer = 0;
         return true;
     }
+    void OnTimer(uintptr_t record) override {
+        const FrameMsgTimer& timer = *(const FrameMsgTimer*)record;
+        if (timer.code != GM_HAIR_FADE_TIMER) return;
+        m_fadeElapsed += timer.elapsed;
+        Fade();
+        if (m_fadeElapsed < GM_HAIR_FADE_SECONDS) FrameSetTimer(frameId, GM_HAIR_FADE_TIMER, GM_HAIR_FADE_PERIOD);
+    }
 
 private:
+    void Fade() {
+        const float opacity = GmHairFadeOpacity(m_fadeElapsed);
+        FrameSendMsg(frameId, DOLL_MSG_OPACITY, (uintptr_t)&opacity, nullptr);
+    }
+    void RestartFade() {
+        m_fadeElapsed = 0;
+        Fade();
+        FrameSetTimer(frameId, GM_HAIR_FADE_TIMER, GM_HAIR_FADE_PERIOD);
+    }
+
     // The character's equipment on the doll: slots 7 and 8 as the display flags show them, the head items
     // only with show helm.
     void Refresh() {
@@ -322,6 +355,7 @@ private:
 
     GmHairStyleValues m_values = {};
     bool m_swap = false, m_helm = false;
+    float m_fadeElapsed = GM_HAIR_FADE_SECONDS;
 };
 int32_t GmHairPreviewProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     return UiCtlInstance<GmHairPreview>::Proc(hdr, msg, result);

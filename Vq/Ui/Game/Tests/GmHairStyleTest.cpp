@@ -351,3 +351,46 @@ TEST_F(GmHairStyleTest, TheIconsScrollInTheirRowAndAClickChoosesOne) {
     EXPECT_LE((float)scroll.pos, 6 * 84.0f) << "the chosen icon's left edge in sight";
     EXPECT_GE((float)scroll.pos + size.x, 7 * 84.0f - 1) << "and its right edge";
 }
+
+// The dolls fade in after a refresh: the preview's and every option icon's from 0 to 1 over a second, timer
+// by timer; a height step refreshes the preview without starting its fade again.
+TEST_F(GmHairStyleTest, ThePreviewAndTheIconsFadeInAfterARefresh) {
+    Open();
+    uint32_t preview = 0, list = 0;
+    InContext([&] {
+        preview = FrameGetChild(m_window, GM_HAIR_CHILD_PREVIEW);
+        list = FrameGetChild(m_window, GM_HAIR_CHILD_FACE_LIST);
+    });
+    auto opacity = [&](uint32_t doll) {
+        GmDollInfo info = {};
+        InContext([&] { GmDollGetInfo(doll, &info); });
+        return info.opacity;
+    };
+    auto icon = [&](uint32_t index) {
+        uint32_t frame = 0;
+        InContext([&] { frame = GmHairStyleOptionIcon(list, index); });
+        return frame;
+    };
+    for (unsigned i = 0; i < 70; ++i) RunPass(17);
+    EXPECT_EQ(opacity(preview), 1.0f);
+    EXPECT_EQ(opacity(icon(2)), 1.0f);
+    Choose(GM_HAIR_CHILD_FACE_LIST, 1);
+    InContext([&] { FrameSendMsg(list, GM_HAIR_LIST_MSG_REFRESH, 0, nullptr); });
+    EXPECT_EQ(opacity(preview), 0.0f);
+    EXPECT_EQ(opacity(icon(2)), 0.0f);
+    // Growing with the timer's counted time, never past 1.
+    float before = 0;
+    for (unsigned i = 0; i < 5; ++i) {
+        RunPass(17);
+        const float now = opacity(preview);
+        EXPECT_GT(now, before);
+        EXPECT_LT(now, 1.0f);
+        EXPECT_EQ(opacity(icon(2)), now);
+        before = now;
+    }
+    for (unsigned i = 0; i < 70; ++i) RunPass(17);
+    EXPECT_EQ(opacity(preview), 1.0f);
+    EXPECT_EQ(opacity(icon(0)), 1.0f);
+    InContext([&] { FrameSendMsg(preview, 104, 3, nullptr); });
+    EXPECT_EQ(opacity(preview), 1.0f) << "a height step keeps the doll shown";
+}
