@@ -17,6 +17,7 @@ constexpr uint32_t s_pt_searchSizeTexts[] = {52271, 57787, 57788, 52272, 57789, 
 constexpr uint32_t PT_SEARCH_TEXT_DISTRICT_SAME = 52270, PT_SEARCH_TEXT_DISTRICT_OTHER = 52269;
 constexpr uint32_t PT_SEARCH_TEXT_DISTRICT_SAME_T2 = 57762, PT_SEARCH_TEXT_DISTRICT_OTHER_T2 = 57761;
 constexpr uint32_t PT_SEARCH_TERRITORY_2 = 2;
+constexpr uint32_t PT_SEARCH_ID_MAX = 0xFFFF; // 16 bits on the wire
 constexpr uint32_t PT_SEARCH_TEXT_PLAIN = 8, PT_SEARCH_TEXT_OWN_FLAGGED = 64898;
 constexpr uint32_t PT_SEARCH_TEXT_FLAGGED = 64056, PT_SEARCH_TEXT_FLAGGED_10 = 64057;
 constexpr uint32_t PT_SEARCH_TEXT_DESCRIPTION_LIST = 57736, PT_SEARCH_TEXT_DESCRIPTION_TIP = 57775;
@@ -49,6 +50,7 @@ bool CPtSearchList::SortsAfter(const PartySearchEntry* a, uint32_t requestsA, co
 
 void CPtSearchList::Clear() {
     for (Category& category : m_categories) category = {};
+    m_where.clear();
     m_selection = 0;
     m_selectionCategory = PT_SEARCH_CATEGORY_NONE;
 }
@@ -100,7 +102,7 @@ void CPtSearchList::Insert(Category& category, const PtSearchItem& item) {
 bool CPtSearchList::Add(const PartySearchEntry* entry, bool sorted) {
     if (!entry) return false;
     // Why checked: the category comes from the server.
-    if (entry->category >= PT_SEARCH_CATEGORIES) {
+    if (entry->category >= PT_SEARCH_CATEGORIES || !entry->searchId || entry->searchId > PT_SEARCH_ID_MAX) {
         LogMsg(LOG_ERROR, "PtSearchPartyList: listing %u has category %u; not listed", entry->searchId, entry->category);
         return false;
     }
@@ -114,6 +116,8 @@ bool CPtSearchList::Add(const PartySearchEntry* entry, bool sorted) {
                               (calls.hasOutgoing(entry->searchId) ? PT_SEARCH_REQUEST_OUT : 0);
     const PtSearchItem item = {entry->searchId, requests, !IsFiltered(entry, requests)};
     Category& category = m_categories[entry->category];
+    if (m_where.size() <= entry->searchId) m_where.resize((size_t)entry->searchId + 1);
+    m_where[entry->searchId] = (uint8_t)(entry->category + 1);
     if (sorted)
         Insert(category, item);
     else
@@ -129,6 +133,7 @@ bool CPtSearchList::RemoveFrom(uint32_t code, uint32_t searchId) {
     if (it == category.items.end()) return false;
     category.unfiltered -= it->shown ? 1 : 0;
     category.items.erase(it);
+    m_where[searchId] = 0;
     if (m_selection == searchId) {
         m_selection = 0;
         m_selectionCategory = PT_SEARCH_CATEGORY_NONE;
@@ -156,9 +161,8 @@ void CPtSearchList::Refilter() {
 }
 
 void CPtSearchList::OnRemoved(uint32_t searchId) {
-    for (uint32_t code = 0; code < PT_SEARCH_CATEGORIES; ++code) {
-        if (RemoveFrom(code, searchId)) return;
-    }
+    uint32_t code = PT_SEARCH_CATEGORY_NONE;
+    if (Find(searchId, &code)) RemoveFrom(code, searchId);
 }
 
 void CPtSearchList::OnChanged(const PartySearchEntry* entry, uint32_t change) {
@@ -187,6 +191,7 @@ void CPtSearchList::Request(uint32_t searchId, uint32_t value, uint32_t mask) {
     const uint32_t selection = m_selection, selectionCategory = m_selectionCategory;
     RemoveFrom(code, searchId);
     Insert(m_categories[code], item);
+    m_where[searchId] = (uint8_t)(code + 1);
     Recount(m_categories[code]);
     m_selection = selection, m_selectionCategory = selectionCategory;
 }
@@ -219,12 +224,12 @@ const std::vector<PtSearchItem>& CPtSearchList::GetItems(uint32_t category) cons
 }
 
 const PtSearchItem* CPtSearchList::Find(uint32_t searchId, uint32_t* category) const {
-    for (uint32_t code = 0; code < PT_SEARCH_CATEGORIES; ++code) {
-        for (const PtSearchItem& item : m_categories[code].items) {
-            if (item.searchId != searchId) continue;
-            if (category) *category = code;
-            return &item;
-        }
+    if (searchId >= m_where.size() || !m_where[searchId]) return nullptr;
+    const uint32_t code = m_where[searchId] - 1u;
+    for (const PtSearchItem& item : m_categories[code].items) {
+        if (item.searchId != searchId) continue;
+        if (category) *category = code;
+        return &item;
     }
     return nullptr;
 }

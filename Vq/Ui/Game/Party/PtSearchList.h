@@ -78,6 +78,7 @@ private:
     void Recount(Category& category);
 
     Category m_categories[PT_SEARCH_CATEGORIES];
+    std::vector<uint8_t> m_where; // by search id: the category holding it + 1; 0 none
     uint32_t m_selection = 0;
     uint32_t m_selectionCategory = PT_SEARCH_CATEGORY_NONE;
 };

@@ -361,6 +361,11 @@ TEST_F(PtSearchTest, ListOrdersByRequestGroupThenOrderValueKeepingArrival) {
     list.OnAdded(&wrong);
     EXPECT_EQ(m_world.errors.size(), 1u);
     EXPECT_EQ(list.Find(7), nullptr);
+    const PartySearchEntry& wide = m_search.Add(0x10000, 0, 0); // wider than the wire's 16 bits
+    list.OnAdded(&wide);
+    EXPECT_EQ(m_world.errors.size(), 2u);
+    EXPECT_EQ(list.Find(0x10000), nullptr);
+    EXPECT_EQ(Order(list, 0), "3 1 4 2 5 6");
 
 }
 
