@@ -33,6 +33,8 @@ namespace {
 constexpr uint32_t GM_MERC_TEXT_MAY_STORE = 93734, GM_MERC_TEXT_STORED = 93733, GM_MERC_TEXT_NAME = 8;
 constexpr uint32_t GM_MERC_TEXT_PROMPT = 93646, GM_MERC_TEXT_OK = 448, GM_MERC_TEXT_CANCEL = 24;
 constexpr float GM_MERC_ICON_SIDE = 84;
+constexpr uint32_t GM_MERC_FADE_TIMER = 0;
+constexpr float GM_MERC_FADE_PERIOD = 1.0f / 60, GM_MERC_FADE_SECONDS = 1.0f;
 constexpr float GM_NAME_CONFIRM_PROMPT_WIDTH = 300, GM_NAME_CONFIRM_EDIT_WIDTH = 240, GM_NAME_CONFIRM_BUTTON_MIN = 120;
 constexpr int32_t GM_NAME_CONFIRM_TEXT_STYLE = 8;
 
@@ -68,6 +70,11 @@ void MercDressItems(uint32_t doll, const GmMercSlot& slot) {
         GmDollItem item;
         if (GmMercDollItem(slot, entry, &item)) FrameSendMsg(doll, DOLL_MSG_ITEM, (uintptr_t)&item, nullptr);
     }
+}
+
+// A fade's opacity after elapsed seconds: from 0 to 1 over GM_MERC_FADE_SECONDS.
+float MercFadeOpacity(float elapsed) {
+    return elapsed < GM_MERC_FADE_SECONDS ? std::max(0.0f, elapsed / GM_MERC_FADE_SECONDS) : 1.0f;
 }
 
 bool MercSameName(const wchar* a, const wchar* b) {
@@ -117,7 +124,29 @@ public:
             FrameSendMsg(icon, DOLL_MSG_APPEARANCE, (uintptr_t)&slot.appearance, nullptr);
             if (slot.appearance) MercDressItems(icon, slot);
         }
+        m_fadeElapsed = 0;
+        Fade();
+        FrameSetTimer(frameId, GM_MERC_FADE_TIMER, GM_MERC_FADE_PERIOD);
     }
+    void OnTimer(uintptr_t record) override {
+        const FrameMsgTimer& timer = *(const FrameMsgTimer*)record;
+        if (timer.code != GM_MERC_FADE_TIMER) return;
+        m_fadeElapsed += timer.elapsed;
+        Fade();
+        if (m_fadeElapsed < GM_MERC_FADE_SECONDS) FrameSetTimer(frameId, GM_MERC_FADE_TIMER, GM_MERC_FADE_PERIOD);
+    }
+
+private:
+    // The stored mercenaries' dolls at the fade's opacity; a free slot's stays at the fade's start.
+    void Fade() {
+        const float opacity = MercFadeOpacity(m_fadeElapsed), none = 0;
+        for (uint32_t i = 0; i < GM_MERC_SLOTS; ++i) {
+            const bool used = MercSlotAt(i).appearance != 0;
+            FrameSendMsg(FrameGetChild(frameId, i), DOLL_MSG_OPACITY, (uintptr_t)(used ? &opacity : &none), nullptr);
+        }
+    }
+
+    float m_fadeElapsed = GM_MERC_FADE_SECONDS;
 };
 int32_t GmMercListProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     return UiCtlInstance<GmMercList>::Proc(hdr, msg, result);
@@ -141,6 +170,13 @@ public:
         FrameApplyForm(frameId, u"GmView-MercenaryRoster");
         Select(0);
         ShowChatter(0);
+    }
+    void OnTimer(uintptr_t record) override {
+        const FrameMsgTimer& timer = *(const FrameMsgTimer*)record;
+        if (timer.code != GM_MERC_FADE_TIMER) return;
+        m_fadeElapsed += timer.elapsed;
+        FadePreview();
+        if (m_fadeElapsed < GM_MERC_FADE_SECONDS) FrameSetTimer(frameId, GM_MERC_FADE_TIMER, GM_MERC_FADE_PERIOD);
     }
     bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t, void* result, int32_t* answer) {
         if (hdr->msgId != GM_MERC_MSG_GET_STATE) return false;
@@ -202,6 +238,13 @@ private:
             FrameSendMsg(preview, DOLL_MSG_SLOT, (uintptr_t)&record, nullptr);
         }
         if (slot.appearance) MercDressItems(preview, slot);
+        m_fadeElapsed = 0;
+        FadePreview();
+        FrameSetTimer(frameId, GM_MERC_FADE_TIMER, GM_MERC_FADE_PERIOD);
+    }
+    void FadePreview() {
+        const float opacity = MercFadeOpacity(m_fadeElapsed);
+        FrameSendMsg(Child(GM_MERC_CHILD_PREVIEW), DOLL_MSG_OPACITY, (uintptr_t)&opacity, nullptr);
     }
 
     void Select(unsigned index) {
@@ -254,6 +297,7 @@ private:
     int32_t m_selected = -1;
     uint32_t m_chatter = 0;
     uint32_t m_info = 0;
+    float m_fadeElapsed = GM_MERC_FADE_SECONDS; // the preview's fade
 };
 
 // ---- The name-confirm dialog ------------------------------------------------------------------------------

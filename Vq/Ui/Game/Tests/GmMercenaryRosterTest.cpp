@@ -313,3 +313,39 @@ TEST_F(GmMercenaryRosterTest, AStoredMercenarysIconWearsItsItems) {
     for (const std::string& line : m_world.dollItems) items += line + "; ";
     EXPECT_EQ(items, "look; item 4660 43 5; ");
 }
+
+// The preview and the stored mercenaries' icons fade in over a second after a selection and a refresh; a free
+// slot's icon stays at the fade's start.
+TEST_F(GmMercenaryRosterTest, ThePreviewAndTheStoredIconsFadeIn) {
+    m_world.slots[3].appearance = 0x3333;
+    MercName(&m_world.slots[3], u"Kela Dune");
+    Open();
+    uint32_t preview = 0, list = 0;
+    InContext([&] {
+        preview = FrameGetChild(m_window, GM_MERC_CHILD_PREVIEW);
+        list = FrameGetChild(m_window, GM_MERC_CHILD_LIST);
+    });
+    auto opacity = [&](uint32_t doll) {
+        GmDollInfo info = {};
+        InContext([&] { GmDollGetInfo(doll, &info); });
+        return info.opacity;
+    };
+    auto icon = [&](uint32_t slot) {
+        uint32_t frame = 0;
+        InContext([&] { frame = FrameGetChild(list, slot); });
+        return frame;
+    };
+    Select(3);
+    InContext([&] { FrameSendMsg(list, 102, 0, nullptr); });
+    EXPECT_EQ(opacity(preview), 0.0f);
+    EXPECT_EQ(opacity(icon(3)), 0.0f);
+    RunPass(17);
+    RunPass(17);
+    EXPECT_GT(opacity(preview), 0.0f);
+    EXPECT_LT(opacity(preview), 1.0f);
+    EXPECT_GT(opacity(icon(3)), 0.0f);
+    for (unsigned i = 0; i < 70; ++i) RunPass(17);
+    EXPECT_EQ(opacity(preview), 1.0f);
+    EXPECT_EQ(opacity(icon(3)), 1.0f);
+    EXPECT_EQ(opacity(icon(0)), 0.0f) << "a free slot";
+}
