@@ -35,6 +35,7 @@
 #include "Net/Peers/PeerSalvage.h"
 #include "Net/Peers/PeerVendorScript.h"
 #include "Net/Peers/PeerPvp.h"
+#include "Net/Peers/PeerQuest.h"
 #include "Net/Peers/PeerWeapon.h"
 #include "Net/Peers/PeerMap.h"
 #include "Net/Peers/PeerMapTravel.h"
@@ -321,7 +322,7 @@ void PlayCharScripts(PeerGame* game) {
         if (!s_observing && PeerGameConnected(game) && PeerGameScriptStart(game, PeerCharEntryScript(), now)) {
             s_scriptsNext = {PeerCompanyScript(), PeerItemScriptAll(), PeerCompassScript(), PeerCharFightScript(),
                              PeerSkillDemoScript(), DemoCaptureOfferScript(), DemoAttribScript(), DemoSheetScript(),
-                             DemoWeaponScript()};
+                             DemoWeaponScript(), PeerQuestFixtureMission()};
             if (s_entryDemoCharacter) s_scriptsNext.push_back(DemoGuildScript());
             PeerSkillAnswerDemoUses(game);
             PeerSkillOfferAnswer(game, PEER_CHAR_AGENT, DemoBar());

@@ -1,0 +1,127 @@
+// PeerQuest.cpp: the game peer's mission clock, progress bars, quests and objectives as mission and character
+// records along the client's own descriptions, and the fixture mission's opening.
+#include "Net/Peers/PeerQuest.h"
+
+#include "Net/Peers/PeerScore.h"
+#include "Vq/Char/CharMsg.h"
+#include "Vq/Mission/Cli/MissionCliMsg.h"
+
+namespace {
+
+// A plain text as the coded string of text 8 with it as literal parameter 7, as the client shows one.
+std::u16string PeerQuestLiteral(const std::u16string& text) {
+    std::u16string coded = {(char16_t)(0x100 + 8), (char16_t)(0x100 + 7)};
+    coded += text;
+    coded += (char16_t)0x1;
+    return coded;
+}
+
+} // namespace
+
+PeerGameStep PeerQuestClockCreate(const std::u16string& text, uint32_t flags, uint32_t elapsedMs, uint32_t limitMs,
+                                  uint32_t timeMs) {
+    return PeerCharRecord(MISSION_SRV_CLOCK_CREATE).Text(text).Word(flags).Word(elapsedMs).Word(limitMs).Step(timeMs);
+}
+
+PeerGameStep PeerQuestClockElapsed(uint32_t elapsedMs, uint32_t timeMs) {
+    return PeerCharRecord(MISSION_SRV_CLOCK_ELAPSED).Word(elapsedMs).Step(timeMs);
+}
+
+PeerGameStep PeerQuestClockText(const std::u16string& text, uint32_t flags, uint32_t timeMs) {
+    return PeerCharRecord(MISSION_SRV_CLOCK_TEXT).Text(text).Word(flags).Step(timeMs);
+}
+
+PeerGameStep PeerQuestBarCreate(const PeerQuestBar& bar, uint32_t timeMs) {
+    return PeerCharRecord(MISSION_SRV_BAR_CREATE)
+        .Word(bar.id)
+        .Text(bar.caption)
+        .Text(bar.tooltip)
+        .Word((uint32_t)(uint8_t)bar.look)
+        .Float(bar.rate)
+        .Float(bar.fill)
+        .Word(bar.fillColour)
+        .Word(bar.borderColour)
+        .Step(timeMs);
+}
+
+PeerGameStep PeerQuestBarRemove(uint32_t id, uint32_t timeMs) {
+    return PeerCharRecord(MISSION_SRV_BAR_REMOVE).Word(id).Step(timeMs);
+}
+
+PeerGameStep PeerQuestBarUpdate(const PeerQuestBar& bar, uint32_t timeMs) {
+    return PeerCharRecord(MISSION_SRV_BAR_UPDATE)
+        .Word(bar.id)
+        .Word((uint32_t)(uint8_t)bar.look)
+        .Float(bar.rate)
+        .Float(bar.fill)
+        .Word(bar.fillColour)
+        .Word(bar.borderColour)
+        .Step(timeMs);
+}
+
+PeerGameStep PeerQuestAdd(const PeerQuest& quest, uint32_t timeMs) {
+    if (!quest.marker)
+        return PeerCharRecord(CHAR_SRV_CHALLENGE_ADD_BRIEF)
+            .Word(quest.id)
+            .Word(quest.flags)
+            .Text(quest.name)
+            .Text(quest.group)
+            .Text(quest.location)
+            .Word(quest.mission)
+            .Step(timeMs);
+    return PeerCharRecord(CHAR_SRV_CHALLENGE_ADD)
+        .Word(quest.id)
+        .Pair(quest.x, quest.y)
+        .Word(0)
+        .Word(quest.map)
+        .Word(quest.flags)
+        .Text(quest.name)
+        .Text(quest.group)
+        .Text(quest.location)
+        .Word(quest.mission)
+        .Step(timeMs);
+}
+
+PeerGameStep PeerQuestDetails(uint32_t id, const std::u16string& description, const std::u16string& markup,
+                              uint32_t timeMs) {
+    return PeerCharRecord(CHAR_SRV_CHALLENGE_DESC).Word(id).Text(description).Text(markup).Step(timeMs);
+}
+
+PeerGameStep PeerQuestActivate(uint32_t id, uint32_t timeMs) {
+    return PeerCharRecord(CHAR_SRV_CHALLENGE_ACTIVATE)
+        .Word(id)
+        .Pair(__builtin_huge_valf(), __builtin_huge_valf())
+        .Word(0)
+        .Word(PEER_QUEST_NO_MISSION)
+        .Step(timeMs);
+}
+
+PeerGameStep PeerQuestObjectiveAdd(uint32_t id, uint32_t flags, const std::u16string& text, uint32_t timeMs) {
+    return PeerCharRecord(CHAR_SRV_QUEST_ADD).Word(id).Word(flags).Text(text).Step(timeMs);
+}
+
+PeerGameStep PeerQuestObjectiveDone(uint32_t id, uint32_t timeMs) {
+    return PeerCharRecord(CHAR_SRV_QUEST_FLAG).Word(id).Step(timeMs);
+}
+
+PeerGameStep PeerQuestObjectiveText(uint32_t id, const std::u16string& text, uint32_t timeMs) {
+    return PeerCharRecord(CHAR_SRV_QUEST_TEXT).Word(id).Text(text).Step(timeMs);
+}
+
+std::vector<PeerGameStep> PeerQuestFixtureMission(uint32_t timeMs) {
+    std::vector<PeerGameStep> steps;
+    steps.push_back(PeerQuestClockCreate(PeerQuestLiteral(u"Time left"), 0x1, 0, 15 * 60 * 1000, timeMs));
+    const PeerScoreBox box = {0, 0x4, 0, PeerQuestLiteral(u"Relics"), 0xFFFFEAB8, PeerQuestLiteral(u"2"), 0xFFFFFFFF,
+                              18, 0};
+    steps.push_back(PeerScoreBoxSet(box, timeMs));
+    steps.push_back(PeerQuestBarCreate({0, PeerQuestLiteral(u"Gate"), u"", 0, 0, 0.75f, 0xFF40C040, 0xFFFFFFFF}, timeMs));
+    steps.push_back(PeerQuestBarCreate({1, PeerQuestLiteral(u"Shrine"), u"", 0, 0, 0.25f, 0xFFC04040, 0xFFFFFFFF}, timeMs));
+    steps.push_back(PeerQuestObjectiveAdd(1, 0x1, PeerQuestLiteral(u"Open the gate"), timeMs));
+    steps.push_back(PeerQuestObjectiveAdd(2, 0x1, PeerQuestLiteral(u"Light the shrine"), timeMs));
+    steps.push_back(PeerQuestObjectiveAdd(3, 0x1, PeerQuestLiteral(u"Return to the camp"), timeMs));
+    const PeerQuest quest = {7, 0, PeerQuestLiteral(u"The lost relic"), PeerQuestLiteral(u"Shore"), u"", PEER_QUEST_NO_MISSION};
+    steps.push_back(PeerQuestAdd(quest, timeMs));
+    steps.push_back(PeerQuestDetails(7, PeerQuestLiteral(u"An old relic lies in the shrine."),
+                                     PeerQuestLiteral(u"{s}Find the shrine{s}Bring back the relic"), timeMs));
+    return steps;
+}
