@@ -1,0 +1,198 @@
+// PtBattleGuideTest.cpp: the battle guide over scripted battles: the order by kind, the main, details and
+// name-row rules, joining (the name only for a named battle), a tournament's confirmation and its battles
+// withdrawn, what reopening restores, and the content of types the tables do not cover.
+#include "Vq/Ui/Game/Party/PtBattleGuide.h"
+#include "Vq/Ui/Game/Party/Tests/PtTestWorld.h"
+
+namespace {
+
+struct PtBattleWorld {
+    std::vector<PartyBattleEntry> battles;
+    std::map<uint32_t, PtBattleTournament> tournaments;
+    uint32_t mapKind = PT_BATTLE_KIND_A;
+    std::vector<std::string> sent;
+};
+PtBattleWorld* s_battleWorld = nullptr;
+
+PtBattleGuideCalls PtBattleTestCalls() {
+    PtBattleGuideCalls c = {};
+    c.next = [](unsigned* cursor) -> const PartyBattleEntry* {
+        return *cursor < s_battleWorld->battles.size() ? &s_battleWorld->battles[(*cursor)++] : nullptr;
+    };
+    c.battle = [](uint32_t id) -> const PartyBattleEntry* {
+        for (const PartyBattleEntry& battle : s_battleWorld->battles)
+            if (battle.battleId == id) return &battle;
+        return nullptr;
+    };
+    c.tournament = [](uint32_t id, PtBattleTournament* out) {
+        auto it = s_battleWorld->tournaments.find(id);
+        if (it == s_battleWorld->tournaments.end()) return false;
+        *out = it->second;
+        return true;
+    };
+    c.mapKind = [] { return s_battleWorld->mapKind; };
+    c.join = [](uint32_t id, const wchar* name) { s_battleWorld->sent.push_back("164 " + std::to_string(id) + " " + PtNarrow(name)); };
+    c.leave = [] { s_battleWorld->sent.push_back("153"); };
+    return c;
+}
+
+class PtBattleGuideTest : public PtTest {
+protected:
+    void SetUp() override {
+        PtTest::SetUp();
+        s_battleWorld = &m_battles;
+        m_calls = PtBattleTestCalls();
+        PtBattleGuideSetCallsForTest(&m_calls);
+    }
+    void TearDown() override {
+        PtBattleGuideSetCallsForTest(nullptr);
+        s_battleWorld = nullptr;
+        PtTest::TearDown();
+    }
+    void Battle(uint32_t id, uint32_t type, uint32_t tournament = 0) {
+        PartyBattleEntry battle = {};
+        battle.battleId = id, battle.type = type, battle.tournamentId = tournament;
+        m_battles.battles.push_back(battle);
+    }
+
+    PtBattleWorld m_battles;
+    PtBattleGuideCalls m_calls;
+};
+
+} // namespace
+
+TEST_F(PtBattleGuideTest, BattlesSortByKindKeepingArrivalAndSkipTypesNeverListed) {
+    const uint32_t types[] = {4, 5, 2, 3, 1, 0, 7, 6, 8, 9, 0};
+    for (uint32_t i = 0; i < std::size(types); ++i) Battle(10 + i, types[i]);
+    CPtBattleGuide guide;
+    guide.Open({});
+    EXPECT_EQ(guide.GetBattles(), (std::vector<uint32_t>{17, 16, 15, 20, 14, 13, 12, 11, 10}));
+    EXPECT_EQ(guide.GetSelection(), 0u);
+    EXPECT_TRUE(m_world.errors.empty());
+    Battle(30, 12); // a type the tables do not know sorts with code 0, after type 6
+    guide.OnBattlesChanged();
+    EXPECT_EQ(guide.GetBattles(), (std::vector<uint32_t>{17, 30, 16, 15, 20, 14, 13, 12, 11, 10}));
+    EXPECT_EQ(PtBattleGuideSortCode(12), 0u);
+}
+
+TEST_F(PtBattleGuideTest, MainDetailsAndNameRowFollowTheSelectedType) {
+    struct Case {
+        uint32_t type;
+        uint32_t ticket;
+        bool enabled;
+        uint32_t text;
+        bool details, nameRow;
+    };
+    const Case cases[] = {
+        {0, 0, true, 59871, false, false},  {2, 0, true, 59871, false, false}, {4, 0, true, 59871, false, false},
+        {3, 0, false, 63140, false, true},  {5, 0, true, 63140, false, false}, {6, 0, true, 59783, true, false},
+        {7, 0, true, 59784, true, false},   {7, 1, false, 59784, true, false}, {10, 0, false, 59783, true, false},
+        {1, 0, false, 59780, false, false}, // type 1 has no content in map kind A
+        {12, 0, false, 59780, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        m_battles.battles.clear();
+        m_battles.tournaments[5] = {700, 1, 2, c.ticket};
+        Battle(1, c.type, 5);
+        CPtBattleGuide guide;
+        guide.Open({});
+        guide.Select(1);
+        const PtBattleMainButton main = guide.GetMainButton();
+        EXPECT_EQ(main.enabled, c.enabled);
+        EXPECT_EQ(main.text, c.text);
+        EXPECT_EQ(guide.IsDetailsShown(), c.details);
+        EXPECT_EQ(guide.IsNameRowShown(), c.nameRow);
+        EXPECT_EQ(guide.GetNameLabel(), c.nameRow ? 59813u : 3u);
+    }
+    CPtBattleGuide none;
+    none.Open({});
+    none.Select(99);
+    EXPECT_EQ(none.GetMainButton().text, 59780u);
+    EXPECT_FALSE(none.GetMainButton().enabled);
+}
+
+TEST_F(PtBattleGuideTest, NamedBattleNeedsANameAndOtherBattlesJoinWithoutOne) {
+    Battle(1, 3);
+    Battle(2, 0);
+    CPtBattleGuide guide;
+    guide.Open({});
+    guide.Select(1);
+    EXPECT_FALSE(guide.PressMain());
+    guide.SetName(u"Wolves");
+    EXPECT_TRUE(guide.GetMainButton().enabled);
+    EXPECT_TRUE(guide.PressMain());
+    guide.Select(2);
+    EXPECT_TRUE(guide.PressMain());
+    guide.Leave();
+    EXPECT_EQ(m_battles.sent, (std::vector<std::string>{"164 1 Wolves", "164 2 ", "153"}));
+    EXPECT_EQ(guide.GetNameLimit(), 32u);
+    m_battles.mapKind = PT_BATTLE_KIND_B;
+    EXPECT_EQ(guide.GetNameLimit(), 20u);
+}
+
+TEST_F(PtBattleGuideTest, ReopeningSelectsTheLastTypeAndRefillsTheNameOfTheMapKind) {
+    Battle(1, 0);
+    Battle(2, 3);
+    Battle(3, 3);
+    PtBattleGuideMemory memory;
+    CPtBattleGuide guide;
+    guide.Open(memory);
+    guide.Select(3);
+    guide.SetName(u"Outpost A name");
+    guide.Close(&memory);
+    EXPECT_EQ(memory.lastType, 3u);
+    CPtBattleGuide again;
+    again.Open(memory);
+    EXPECT_EQ(again.GetSelection(), 2u); // the first battle of that type
+    EXPECT_EQ(again.GetName(), u"Outpost A name");
+    m_battles.mapKind = PT_BATTLE_KIND_B; // kind B keeps a name of its own
+    again.Open(memory);
+    EXPECT_EQ(again.GetName(), u"");
+    again.Select(0);
+    again.Close(&memory);
+    EXPECT_EQ(memory.lastType, PT_BATTLE_TYPE_NONE);
+}
+
+TEST_F(PtBattleGuideTest, TournamentConfirmationJoinsItsBattleAndGoesWithItsBattles) {
+    Battle(1, 7, 40);
+    Battle(2, 6, 41);
+    CPtBattleGuide guide;
+    guide.Open({});
+    guide.Select(1);
+    EXPECT_FALSE(guide.PressMain()); // asks first
+    EXPECT_EQ(guide.GetConfirmation(), 40u);
+    EXPECT_TRUE(m_battles.sent.empty());
+    EXPECT_TRUE(guide.Confirm());
+    EXPECT_EQ(m_battles.sent, std::vector<std::string>{"164 1 "});
+
+    m_battles.sent.clear();
+    guide.PressMain();
+    m_battles.battles.erase(m_battles.battles.begin()); // the tournament's battles withdrawn
+    guide.OnBattlesChanged();
+    EXPECT_EQ(guide.GetConfirmation(), 0u);
+    EXPECT_EQ(guide.GetSelection(), 0u);
+    EXPECT_FALSE(guide.Confirm());
+    EXPECT_TRUE(m_battles.sent.empty());
+}
+
+TEST_F(PtBattleGuideTest, ContentByTypeAndMapKindWithUncoveredTypesEmpty) {
+    struct Case {
+        uint32_t type, kind;
+        PtBattleContent content;
+    };
+    const Case cases[] = {
+        {0, PT_BATTLE_KIND_A, {59785, 59786, 1}}, {0, PT_BATTLE_KIND_B, {59787, 59788, 1}},
+        {1, PT_BATTLE_KIND_B, {59892, 59893, 0}}, {1, PT_BATTLE_KIND_A, {3, 3, 0}},
+        {6, PT_BATTLE_KIND_B, {59801, 59802, 2}}, {7, PT_BATTLE_KIND_A, {59797, 59798, 3}},
+        {10, PT_BATTLE_KIND_B, {63137, 63138, 2}}, {11, PT_BATTLE_KIND_B, {3, 3, 0}},
+        {4, PT_BATTLE_KINDS, {59791, 59792, 0}}, // outside both kinds: kind A's texts
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.type << " " << c.kind);
+        const PtBattleContent content = PtBattleGuideGetContent(c.type, c.kind);
+        EXPECT_EQ(content.title, c.content.title);
+        EXPECT_EQ(content.description, c.content.description);
+        EXPECT_EQ(content.icon, c.content.icon);
+    }
+}
