@@ -8,6 +8,7 @@
 #include "Vq/Ui/Game/GmDyeLocal.h"
 #include "Vq/Ui/UiArt.h"
 #include "Vq/Ui/UiCtlHandler.h"
+#include "Vq/Ui/UiMsg.h"
 #include "Vq/Ui/UiServices.h"
 
 #include "Base/Rtl/Log.h"
@@ -295,10 +296,15 @@ public:
     void OnCreate(uintptr_t) override {
         const GmDollView view = {3, 1};
         FrameSendMsg(frameId, DOLL_MSG_VIEW, (uintptr_t)&view, nullptr);
+        // The character's equipment changing while the window is open.
+        FrameSubscribeMsg(frameId, UI_MSG_ITEM_0EF);
+        FrameSubscribeMsg(frameId, UI_MSG_ITEM_0F2);
     }
     bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t msg, void*, int32_t* answer) {
         uint32_t* field = nullptr;
         switch (hdr->msgId) {
+        case UI_MSG_ITEM_0EF:
+        case UI_MSG_ITEM_0F2: break;
         case GM_HAIR_PREVIEW_FACE: field = &m_values.face; break;
         case GM_HAIR_PREVIEW_COLOR: field = &m_values.hairColor; break;
         case GM_HAIR_PREVIEW_STYLE: field = &m_values.hairStyle; break;

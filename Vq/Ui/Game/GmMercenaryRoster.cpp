@@ -18,6 +18,7 @@
 #include "Engine/Text/Text.h"
 #include "Net/Msg/MsgRules.h"
 #include "Vq/Char/CharMsg.h"
+#include "Vq/Ui/UiMsg.h"
 #include "Vq/Char/Cli/ChCliEntry.h"
 #include "Vq/Char/Cli/ChCliHero.h"
 #include "Vq/Char/Cli/CharCli.h"
@@ -170,6 +171,9 @@ public:
         FrameApplyForm(frameId, u"GmView-MercenaryRoster");
         Select(0);
         ShowChatter(0);
+        // The player's equipment changing while the window is open shows on a free slot's preview.
+        FrameSubscribeMsg(frameId, UI_MSG_ITEM_0EF);
+        FrameSubscribeMsg(frameId, UI_MSG_ITEM_0F2);
     }
     void OnTimer(uintptr_t record) override {
         const FrameMsgTimer& timer = *(const FrameMsgTimer*)record;
@@ -179,6 +183,11 @@ public:
         if (m_fadeElapsed < GM_MERC_FADE_SECONDS) FrameSetTimer(frameId, GM_MERC_FADE_TIMER, GM_MERC_FADE_PERIOD);
     }
     bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t, void* result, int32_t* answer) {
+        if (hdr->msgId == UI_MSG_ITEM_0EF || hdr->msgId == UI_MSG_ITEM_0F2) {
+            if (m_selected >= 0) Preview(MercSlotAt((unsigned)m_selected));
+            *answer = 0;
+            return true;
+        }
         if (hdr->msgId != GM_MERC_MSG_GET_STATE) return false;
         if (GmMercState* state = (GmMercState*)result) *state = {m_selected, m_chatter, m_info};
         *answer = 0;

@@ -28,6 +28,7 @@ struct HairWorld {
     std::vector<uint32_t> sent, sounds;
     uint32_t displayFlags = 0x20;
     uint32_t dollSlots[9] = {}; // what the preview doll was last given in each equipment slot (+1; 0 never)
+    uint32_t equippedBase = 100; // the item in equipment slot s is equippedBase + s
 };
 HairWorld* s_hair;
 
@@ -70,7 +71,7 @@ protected:
         m_calls.hairStyleCount = [](unsigned, unsigned sex) { return s_hair->styles[sex & 1]; };
         m_calls.hairColorCount = [](unsigned) { return s_hair->colors; };
         m_calls.skinColorCount = [](unsigned) { return s_hair->skins; };
-        m_calls.equipped = [](uint32_t slot) { return 100 + slot; };
+        m_calls.equipped = [](uint32_t slot) { return s_hair->equippedBase + slot; };
         m_calls.displayFlags = [] { return s_hair->displayFlags; };
         m_calls.typeEquipSlot = [](uint32_t type) -> uint32_t { return type == 45 ? 1 : type == 16 ? 9 : 9; };
         m_calls.sendStyle = [](uint32_t word) { s_hair->sent.push_back(word); };
@@ -393,4 +394,16 @@ TEST_F(GmHairStyleTest, ThePreviewAndTheIconsFadeInAfterARefresh) {
     EXPECT_EQ(opacity(icon(0)), 1.0f);
     InContext([&] { FrameSendMsg(preview, 104, 3, nullptr); });
     EXPECT_EQ(opacity(preview), 1.0f) << "a height step keeps the doll shown";
+}
+
+// The character's equipment changing while the stylist is open (the item module's 0x100000ef and 0x100000f2)
+// reaches the preview.
+TEST_F(GmHairStyleTest, AnEquipmentChangeRefreshesThePreview) {
+    Open();
+    InContext([&] { FrameAddClass(FrameGetChild(m_window, GM_HAIR_CHILD_PREVIEW), HairDollRecorder, 0); });
+    for (uint32_t id : {0x100000efu, 0x100000f2u}) {
+        m_world.equippedBase += 100;
+        InContext([&] { FrameBroadcastMsg(id, 0, nullptr); });
+        EXPECT_EQ(m_world.dollSlots[0], m_world.equippedBase + 1) << id;
+    }
 }

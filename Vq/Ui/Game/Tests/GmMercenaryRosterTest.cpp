@@ -26,6 +26,7 @@ struct MercWorld {
     uint32_t displayFlags = 0x10;
     uint32_t dollSlots[9] = {}; // the preview doll's last item of each equipment slot (+1; 0 never)
     uint32_t dollLook = 0;
+    uint32_t equippedBase = 200; // the player's item in equipment slot s is equippedBase + s
     std::vector<std::string> dollItems; // the dolls' item and look messages: "look", "item id dyeByte dye"
 };
 MercWorld* s_merc;
@@ -68,7 +69,7 @@ protected:
         m_calls.playerName = [] { return s_merc->player; };
         m_calls.store = [](uint32_t hero, uint32_t value) { s_merc->stored.push_back({hero, value}); };
         m_calls.playerAppearance = []() -> uint32_t { return 0x7777; };
-        m_calls.equipped = [](uint32_t slot) { return 200 + slot; };
+        m_calls.equipped = [](uint32_t slot) { return s_merc->equippedBase + slot; };
         m_calls.displayFlags = [] { return s_merc->displayFlags; };
         GmMercSetCallsForTest(&m_calls);
     }
@@ -348,4 +349,16 @@ TEST_F(GmMercenaryRosterTest, ThePreviewAndTheStoredIconsFadeIn) {
     EXPECT_EQ(opacity(preview), 1.0f);
     EXPECT_EQ(opacity(icon(3)), 1.0f);
     EXPECT_EQ(opacity(icon(0)), 0.0f) << "a free slot";
+}
+
+// The player's equipment changing while the roster is open reaches a free slot's preview.
+TEST_F(GmMercenaryRosterTest, AnEquipmentChangeRefreshesThePreview) {
+    Open();
+    InContext([&] { FrameAddClass(FrameGetChild(m_window, GM_MERC_CHILD_PREVIEW), MercDollRecorder, 0); });
+    Select(0);
+    for (uint32_t id : {0x100000efu, 0x100000f2u}) {
+        m_world.equippedBase += 100;
+        InContext([&] { FrameBroadcastMsg(id, 0, nullptr); });
+        EXPECT_EQ(m_world.dollSlots[2], m_world.equippedBase + 2 + 1) << id;
+    }
 }
