@@ -206,6 +206,50 @@ TEST_F(BkCipherTest, AnEntryClickInsertsAndThePanelUnrollsAgain) {
     EXPECT_FALSE(Shown(Child(content, BK_CIPHER_CHILD_TABLE)));
 }
 
+// The chosen item is dragged off the tile only once the mouse went 3 units from the press: only then does the
+// drag frame with the item's picture appear under the root.
+TEST_F(BkCipherTest, ATileDragStartsThreeUnitsFromThePress) {
+    Open(CI_CIPHER_ITEM);
+    const uint32_t content = Content();
+    InContext([&] {
+        FrameSetRect(Window(), {100, 100}, {512, 490});
+        // Why: the model view draws only with a model, which needs the archive this test has not; it is not
+        // under test here.
+        FrameShow(FrameGetChild(content, BK_CIPHER_CHILD_MODEL), 0);
+    });
+    Drop(content, FRAME_MSG_DROP, CI_PAGE_A);
+    for (int i = 0; i < 3; ++i) Pass();
+    auto rootChildren = [&] {
+        unsigned count = 0;
+        InContext([&] {
+            for (uint32_t child = FrameGetRelated(1, FRAME_REL_CHILD_FIRST, 0); child;
+                 child = FrameGetRelated(1, FRAME_REL_CHILD_NEXT, child))
+                ++count;
+        });
+        return count;
+    };
+    const unsigned before = rootChildren();
+    MathVec2 at = {};
+    InContext([&] { FrameMapPoint(&at, Child(Table(), BK_CIPHER_TABLE_CHILD_TILE), {32, 32}, 0); });
+    struct Case {
+        float dx, dy;
+        bool drags;
+    };
+    for (const Case& c : {Case{2, 0, false}, Case{2, 2, false}, Case{3, 0, true}, Case{0, -3, true}}) {
+        SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy);
+        Move(at.x, at.y, 0);
+        Pass();
+        Down(0, at.x, at.y, 1);
+        Pass();
+        Move(at.x + c.dx, at.y + c.dy, 1);
+        Pass();
+        EXPECT_EQ(rootChildren(), before + (c.drags ? 1 : 0));
+        Up(0, at.x + c.dx, at.y + c.dy, 0);
+        Pass();
+        EXPECT_EQ(rootChildren(), before);
+    }
+}
+
 TEST_F(BkCipherTest, PanelGeometry) {
     // Unrolled: the strip a quarter wide beside the panel of three quarters.
     BkCipherGeometry g = BkCipherGetGeometry(1, 512, 490);
