@@ -221,14 +221,17 @@ int DeckFuzzOneInput(const uint8_t* data, size_t size) {
                               in.Byte() & 1 ? (uintptr_t)words : 0, nullptr);
             break;
         }
-        case 6:
-            FrameBroadcastMsg(GM_DECK_UI_MSG_SEALED_RESET, DeckFuzzValue(&in), nullptr);
+        case 6: {
+            // The stored seed (5 here) or another first word, as the tournament stage sharing the id sends.
+            const uint32_t words[2] = {in.Byte() & 1 ? 5u : DeckFuzzValue(&in), DeckFuzzValue(&in)};
+            FrameBroadcastMsg(CHAR_UI_TEMPLATE_MODE, in.Byte() & 1 ? (uintptr_t)words : 0, nullptr);
             break;
+        }
         case 7: {
             GmDeckSealed settings = {DeckFuzzValue(&in), DeckFuzzValue(&in), {}, DeckFuzzValue(&in)};
             for (uint32_t& weight : settings.weights) weight = DeckFuzzValue(&in);
-            FrameBroadcastMsg(GM_DECK_UI_MSG_SEALED_SETTINGS, in.Byte() & 1 ? (uintptr_t)&settings : 0,
-                              nullptr);
+            FrameBroadcastMsg(GM_CTL_SKILL_LIST_UI_MSG_SEALED_SETTINGS,
+                              in.Byte() & 1 ? (uintptr_t)&settings : 0, nullptr);
             break;
         }
         case 8:

@@ -44,6 +44,10 @@ PeerGameStep PeerSheetFactionLimit(uint32_t faction, uint32_t limit) {
     return PeerCharRecord(CHAR_SRV_FACTION_VALUE_1 + faction).Word(limit).Step(0);
 }
 
+PeerGameStep PeerSheetSealedDeck(uint32_t agent, uint32_t seed) {
+    return PeerCharRecord(CHAR_SRV_SKILL_TEMPLATE_MODE).Word(agent).Word(seed).Step(0);
+}
+
 PeerGameStep PeerSheetTitleRecord(const PeerSheetTitle& title) {
     PeerCharRecord record(CHAR_SRV_TITLE_SET);
     record.Word(title.title);

@@ -1,7 +1,7 @@
 // PeerSheet.h: what the game-server peer tells a character sheet: the statistics (experience among them), the
-// faction limits, the title records, tiers and progress, and the displayed title it answers to a choice
-// (88 {title}) or a hiding (89) with the player's value (244 {player, tier}, 0 for none). Test support: never
-// linked into the client.
+// faction limits, a sealed deck, the title records, tiers and progress, and the displayed title it answers to
+// a choice (88 {title}) or a hiding (89) with the player's value (244 {player, tier}, 0 for none). Test
+// support: never linked into the client.
 #pragma once
 
 #include "Net/Peers/PeerGame.h"
@@ -18,6 +18,9 @@ PeerGameStep PeerSheetStats(const uint32_t (&values)[PEER_SHEET_STATS]);
 PeerGameStep PeerSheetStatAdd(uint32_t stat, uint32_t delta);
 // A faction's limit (234 to 237 for factions 0 to 3); a step without a record for faction 4 or more.
 PeerGameStep PeerSheetFactionLimit(uint32_t faction, uint32_t limit);
+// A new sealed deck for agent's player (223 {agent, seed}): the client stores the seed, a 20-skill deck and
+// all five weights, and the deck builder lists that deck in sealed-deck missions.
+PeerGameStep PeerSheetSealedDeck(uint32_t agent, uint32_t seed);
 
 // A title record: its words in the client's order (flags, points, tier, tier threshold, badges, next tier,
 // next threshold, lowest displayable tier, one more) and its caption and tooltip templates (coded, at most 7

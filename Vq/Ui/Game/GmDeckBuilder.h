@@ -79,12 +79,9 @@ struct GmDeckSealed {
     uint32_t scope; // nonzero: every dealt skill, unless more than 1,000 were dealt
 };
 static_assert(sizeof(GmDeckSealed) == 32);
-// Broadcasts the pane follows: a new sealed deck (the seed as the message word: 20 skills, weights 1, the
-// scope kept) and new settings (msg: const GmDeckSealed*).
-enum : unsigned {
-    GM_DECK_UI_MSG_SEALED_RESET = 0x1000019b,
-    GM_DECK_UI_MSG_SEALED_SETTINGS = 0x1000019c,
-};
+// Broadcasts the pane follows: the character module's new sealed deck (CHAR_UI_TEMPLATE_MODE, the seed it
+// has just stored in the preferences: 20 skills, weights 1, the scope kept) and the skill lists' new settings
+// (GM_CTL_SKILL_LIST_UI_MSG_SEALED_SETTINGS, msg: const GmDeckSealed*).
 
 int32_t GmDeckSkillsProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
 // The toggle (the pane's child 0, on the UI shell's button): its art shows it pressed or not, hovered or not;

@@ -260,8 +260,9 @@ public:
         for (unsigned msgId :
              {(unsigned)CHAR_UI_PROFESSION, (unsigned)CHAR_UI_SKILL_KNOWN, (unsigned)CHAR_UI_SKILL_COPY_LOST,
               (unsigned)CHAR_UI_SKILL_KNOWN_BITS, (unsigned)CHAR_UI_SKILL_BAR, UI_MSG_SKILL_UNLOCK_SET,
-              UI_MSG_SKILL_UNLOCKS_REPLACED, (unsigned)GM_DECK_UI_MSG_SEALED_RESET,
-              (unsigned)GM_DECK_UI_MSG_SEALED_SETTINGS, (unsigned)PREF_MSG_FLAG})
+              UI_MSG_SKILL_UNLOCKS_REPLACED, (unsigned)CHAR_UI_TEMPLATE_MODE,
+              (unsigned)GM_CTL_SKILL_LIST_UI_MSG_SEALED_SETTINGS,
+              (unsigned)PREF_MSG_FLAG})
             FrameSubscribeMsg(frameId, msgId);
         SetAgent(0, true);
     }
@@ -327,16 +328,18 @@ public:
             SetAgent((uint32_t)msg, false);
             return true;
         }
-        if (hdr->msgId == GM_DECK_UI_MSG_SEALED_RESET) {
-            m_sealed.seed = (uint32_t)msg;
+        // The rest carry a record whose first word is an agent, a skill or a seed.
+        const uint32_t word = msg ? *(const uint32_t*)msg : 0;
+        switch (hdr->msgId) {
+        case CHAR_UI_TEMPLATE_MODE:
+            // Why the preference is asked: the tournament stage shares the id ({tournament, stage}); the
+            // module stores a new seed before it tells the windows.
+            if (!msg || word != calls.prefValue(PREF_VALUE_SEALED_SEED)) return false;
+            m_sealed.seed = word;
             m_sealed.count = CONST_SEALED_RESET_COUNT;
             for (uint32_t& weight : m_sealed.weights) weight = 1;
             Fill();
             return false;
-        }
-        // The rest carry a record whose first word is an agent or a skill.
-        const uint32_t word = msg ? *(const uint32_t*)msg : 0;
-        switch (hdr->msgId) {
         case CHAR_UI_PROFESSION:
             if (msg && word == m_agent && m_agent && !controlled) Fill();
             return false;
@@ -366,7 +369,7 @@ public:
             // A hero's list is filled again so that a new unlock passes the same checks as the others.
             if (m_agent && !controlled) Fill();
             return false;
-        case GM_DECK_UI_MSG_SEALED_SETTINGS:
+        case GM_CTL_SKILL_LIST_UI_MSG_SEALED_SETTINGS:
             if (!msg) return false;
             m_sealed = *(const GmDeckSealed*)msg;
             Fill();

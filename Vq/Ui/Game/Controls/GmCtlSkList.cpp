@@ -27,7 +27,8 @@
 namespace {
 
 constexpr uint32_t SKL_PREF_SORT = PREF_VALUE_SKILL_LIST_SORT_METHOD, SKL_PREF_VIEW = PREF_VALUE_SKILL_LIST_VIEW_MODE,
-                   SKL_PREF_RARITY = PREF_VALUE_SKILL_LIST_FILTER_RARITY, SKL_PREF_FLAG_REFRESH = 53;
+                   SKL_PREF_RARITY = PREF_VALUE_SKILL_LIST_FILTER_RARITY, SKL_PREF_FLAG_REFRESH = 53,
+                   SKL_PREF_FLAG_SEALED_C0 = 73;
 constexpr float SKL_CARD_HEIGHT = 145, SKL_CARD_GAP = 3, SKL_MIN_LIST_HEIGHT = 60, SKL_WHEEL_STEP = 64;
 
 // ---- Option menu button
@@ -376,6 +377,14 @@ void CSkList::OnNotify(uintptr_t record) {
         if (n.wparam < SKILL_LIST_SORT_METHODS) GmCtlSkListCallsGet().prefSetValue(SKL_PREF_SORT, (uint32_t)n.wparam);
     } else if (n.childCode == GM_CTL_SKILL_LIST_CHILD_VIEW_MENU && n.notifyId == 10) {
         if (n.wparam < SKILL_LIST_VIEW_MODES) GmCtlSkListCallsGet().prefSetValue(SKL_PREF_VIEW, (uint32_t)n.wparam);
+    } else if (n.childCode == GM_CTL_SKILL_LIST_CHILD_SEALED_MENU && n.notifyId == 10) {
+        // The sealed deck of the preferences with the scope chosen, to every window that lists it.
+        const GmCtlSkListLocalCalls& calls = GmCtlSkListCallsGet();
+        uint32_t settings[8] = {calls.prefValue(PREF_VALUE_SEALED_SEED),
+                                calls.prefValue(PREF_VALUE_SEALED_COUNT)};
+        for (uint32_t i = 0; i < 5; ++i) settings[2 + i] = calls.prefFlag(SKL_PREF_FLAG_SEALED_C0 + i);
+        settings[7] = (uint32_t)n.wparam;
+        FrameBroadcastMsg(GM_CTL_SKILL_LIST_UI_MSG_SEALED_SETTINGS, (uintptr_t)settings, nullptr);
     } else if (n.childCode == GM_CTL_SKILL_LIST_CHILD_CARD && !m_noCard && (n.notifyId == 7 || n.notifyId == 8)) {
         FrameNotify(self, n.notifyId, n.wparam, n.lparam);
     }

@@ -60,6 +60,11 @@ enum : unsigned {
     GM_CTL_SKILL_LIST_MSG_SET_HEADER = 95,      // msg: const wchar* coded text
 };
 
+// Broadcast when the player chooses a sealed-deck scope in a list's menu: the sealed deck of the
+// preferences with that scope, eight uint32_t {seed, count, C0..C4, scope} (msg: a pointer to them). Why this
+// number: it is one the shared UI message table leaves unused, so no other window reads it.
+constexpr uint32_t GM_CTL_SKILL_LIST_UI_MSG_SEALED_SETTINGS = 0x10000195;
+
 // Notifications to the parent (FrameNotify).
 enum : unsigned {
     GM_CTL_SKILL_LIST_NOTIFY_DRAG_SIZE = 7,  // lparam: float[2], preset 56 x 56; the parent may change it

@@ -434,15 +434,22 @@ TEST_F(GmDeckBuilderTest, ThePaneShowsTheNoSkillsTextForAnEmptyListAndFollowsThe
     m_world.inventory = {{DK_SECONDARY, 2}};
     Broadcast(CHAR_UI_SKILL_KNOWN_BITS, {});
     EXPECT_EQ(list.entries, (std::vector<uint32_t>{DK_SECONDARY, DK_SECONDARY}));
-    // A sealed deck arriving deals it: seed from the message, 20 skills, weights 1.
+    // A sealed deck the character module stored deals it: seed from the message, 20 skills, weights 1. A
+    // record whose first word is not the stored seed (a tournament stage, which shares the id) changes
+    // nothing.
     m_world.dealt = {DK_COMMON};
-    InContext([&] { FrameBroadcastMsg(GM_DECK_UI_MSG_SEALED_RESET, 99, nullptr); });
+    m_world.values[PREF_VALUE_SEALED_SEED] = 99;
+    Broadcast(CHAR_UI_TEMPLATE_MODE, {98, 3});
+    EXPECT_EQ(list.entries, (std::vector<uint32_t>{DK_SECONDARY, DK_SECONDARY}));
+    Broadcast(CHAR_UI_TEMPLATE_MODE, {99});
     EXPECT_EQ(list.entries, std::vector<uint32_t>{DK_COMMON});
     EXPECT_EQ(m_world.dealtWith.seed, 99u);
     EXPECT_EQ(m_world.dealtWith.count, 20u);
     EXPECT_EQ(m_world.dealtWith.weights[0], 1u);
     const GmDeckSealed settings = {0, 0, {}, 0};
-    InContext([&] { FrameBroadcastMsg(GM_DECK_UI_MSG_SEALED_SETTINGS, (uintptr_t)&settings, nullptr); });
+    InContext([&] {
+        FrameBroadcastMsg(GM_CTL_SKILL_LIST_UI_MSG_SEALED_SETTINGS, (uintptr_t)&settings, nullptr);
+    });
     EXPECT_EQ(list.entries, (std::vector<uint32_t>{DK_SECONDARY, DK_SECONDARY}));
     // A skill id outside the table from the server changes nothing.
     Broadcast(CHAR_UI_SKILL_KNOWN, {SKILLS, 0, 0xFFFFFFFF});

@@ -93,6 +93,7 @@ TEST(SheetPeer, StatisticFactionAndTitleRecordsCarryTheirFieldsInOrder) {
         {"faction 3", PeerSheetFactionLimit(3, 7), {CHAR_SRV_FACTION_VALUE_4, 7}},
         {"no faction 4", PeerSheetFactionLimit(4, 7), {}},
         {"title progress", PeerSheetTitleProgress(12, 340), {CHAR_SRV_TITLE_VALUE, 12, 340}},
+        {"sealed deck", PeerSheetSealedDeck(41, 0x9E3779B9), {CHAR_SRV_SKILL_TEMPLATE_MODE, 41, 0x9E3779B9}},
     };
     for (const auto& c : cases) EXPECT_EQ(SheetPeerWords(c.step), c.words) << c.what;
 

@@ -655,6 +655,30 @@ TEST_F(GmCtlSkListTest, TheCardHidesWhenTheListWouldBeTooShort) {
     EXPECT_EQ(layout(fits).second, fits - bar - 2) << "without a card the view takes all below the bar";
 }
 
+TEST_F(GmCtlSkListTest, TheSealedDeckMenuTellsEveryWindowTheStoredDeckWithTheChosenScope) {
+    GmCtlSkListLocalCalls calls = SklCalls();
+    calls.missionIsSealedDeck = [] { return true; };
+    calls.prefValue = [](uint32_t pref) {
+        return pref == PREF_VALUE_SEALED_SEED ? 4711u : pref == PREF_VALUE_SEALED_COUNT ? 30u : 0u;
+    };
+    calls.prefFlag = [](uint32_t pref) { return pref == 74 || pref == 77 ? 1u : 0u; }; // C1 and C4
+    GmCtlSkListSetCallsForTest(&calls);
+    const uint32_t list = MakeList(1);
+    const uint32_t listener = Create();
+    std::vector<std::vector<uint32_t>> heard;
+    On(listener, GM_CTL_SKILL_LIST_UI_MSG_SEALED_SETTINGS, [&](const FrameMsgHdr*, uintptr_t msg, void*) {
+        const uint32_t* words = (const uint32_t*)msg;
+        heard.emplace_back(words, words + 8);
+        return 0;
+    });
+    InContext([&] { FrameSubscribeMsg(listener, GM_CTL_SKILL_LIST_UI_MSG_SEALED_SETTINGS); });
+    const uint32_t menu = FrameGetChild(list, GM_CTL_SKILL_LIST_CHILD_SEALED_MENU);
+    ASSERT_NE(menu, 0u);
+    for (uint32_t scope : {1u, 0u}) InContext([&] { FrameNotify(menu, 10, scope, 0); });
+    EXPECT_EQ(heard, (std::vector<std::vector<uint32_t>>{{4711, 30, 0, 1, 0, 0, 1, 1},
+                                                         {4711, 30, 0, 1, 0, 0, 1, 0}}));
+}
+
 TEST_F(GmCtlSkListTest, StrategiesReadTheTableAndTheAgent) {
     s_sklWorld.professions[SKL_PLAYER] = {5, 7};
     uint32_t group = 0, sort = 0;
