@@ -39,12 +39,14 @@ std::vector<PeerGameStep> PeerTemplateProfessionsAnswer(const std::string& recor
     std::lock_guard<std::mutex> lock(s_peerTemplateLock);
     const auto kept = s_peerTemplateProfessions.find(agent);
     if (kept == s_peerTemplateProfessions.end() || secondary > PEER_TEMPLATE_U8) return {};
+    // 183's last field is a flag byte; the allowed professions travel in 182.
     return {PeerCharRecord(CHAR_SRV_PROFESSIONS)
                 .Word(agent)
                 .Word(kept->second.primary)
                 .Word(secondary)
-                .Word(kept->second.bits)
-                .Step(0)};
+                .Word(0)
+                .Step(0),
+            PeerCharRecord(CHAR_SRV_PROFESSION_VALUE).Word(agent).Word(kept->second.bits).Step(0)};
 }
 
 std::vector<PeerGameStep> PeerTemplateAttributesAnswer(const std::string& record) {

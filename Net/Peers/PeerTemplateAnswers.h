@@ -1,6 +1,7 @@
 // PeerTemplateAnswers.h: the game-server peer's answers to a character's new build and to the PvP equipment
 // requests: a secondary profession (65 {agent, profession}) is answered with the agent's professions (183
-// {agent, its kept primary, the new secondary, its kept profession bits}), an attribute set (16 {agent, ids,
+// {agent, its kept primary, the new secondary, flag 0}) and its kept profession bits (182 {agent, bits}), an
+// attribute set (16 {agent, ids,
 // ranks}) with each attribute's rank and value (59), a skill-bar load (93 {agent, skills}) with the bar (218
 // {agent, skills, no copies, 0}); a PvP item (134 {inventory, item, upgrades, dye, slot, ...}) is kept as the
 // inventory's piece in that slot, and an equipment request (133 {inventory}) is answered with the kept pieces

@@ -51,11 +51,17 @@ std::string TpPiece(uint32_t inventory, uint32_t item, std::vector<uint16_t> upg
 
 TEST(TemplatesPeerAnswers, NewBuildIsToldBack) {
     const uint32_t agent = 71;
-    // The secondary profession: told with the kept primary and bits; none without them.
+    // The secondary profession: told with the kept primary (183, its flag byte 0), then the kept bits (182);
+    // none without them. Bits past a byte (professions 8 to 10) travel whole.
     EXPECT_TRUE(TpAnswer(TpRecord({CHAR_CLI_SECONDARY_PROFESSION_SET, agent, 3}), 8).empty());
-    PeerTemplateSetProfessions(agent, 1, 0x0E);
-    EXPECT_EQ(TpAnswer(TpRecord({CHAR_CLI_SECONDARY_PROFESSION_SET, agent, 3}), 8),
-              (std::vector<TpWords>{{CHAR_SRV_PROFESSIONS, agent, 1, 3, 0x0E}}));
+    for (uint32_t bits : {0x0Eu, 0x7FEu}) {
+        PeerTemplateSetProfessions(agent, 1, bits);
+        const std::vector<PeerGameStep> told =
+            PeerTemplateAnswer(TpRecord({CHAR_CLI_SECONDARY_PROFESSION_SET, agent, 3}));
+        ASSERT_EQ(told.size(), 2u) << bits;
+        EXPECT_EQ(told[0].record, TpRecord({CHAR_SRV_PROFESSIONS, agent, 1, 3, 0})) << bits;
+        EXPECT_EQ(told[1].record, TpRecord({CHAR_SRV_PROFESSION_VALUE, agent, bits})) << bits;
+    }
 
     // The attributes, one rank each.
     EXPECT_EQ(TpAnswer(TpAttributes(agent, {2, 20}, {9, 12}), 8),
