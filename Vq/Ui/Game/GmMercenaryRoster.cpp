@@ -14,6 +14,7 @@
 #include "Base/Rtl/Str.h"
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlEdit.h"
+#include "Engine/Controls/CtlView.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Text/Text.h"
 #include "Net/Msg/MsgRules.h"
@@ -97,6 +98,32 @@ int32_t GmMercIconProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
 
 constexpr unsigned GM_MERC_LIST_MSG_REFRESH = 102;
 
+// The page of the list's scrolling view: the eight slot icons in one row; an icon's click goes on to the view
+// (and through it to the list) as GM_MERC_ROW_NOTIFY_CHOSEN {slot}.
+constexpr unsigned GM_MERC_ROW_NOTIFY_CHOSEN = 9;
+class GmMercRow : public UiCtlHandler {
+public:
+    void OnCreate(uintptr_t) override {
+        for (uint32_t i = 0; i < GM_MERC_SLOTS; ++i) FrameCreate(frameId, 0, i, GmMercIconProc, 0, nullptr);
+    }
+    void OnMeasure(uintptr_t record) override {
+        const FrameMsgMeasure& measure = *(const FrameMsgMeasure*)record;
+        *measure.result = {(float)GM_MERC_SLOTS * GM_MERC_ICON_SIDE, GM_MERC_ICON_SIDE};
+    }
+    void OnLayout(uintptr_t) override {
+        for (uint32_t i = 0; i < GM_MERC_SLOTS; ++i)
+            FrameSetRect(FrameGetChild(frameId, i), {(float)i * GM_MERC_ICON_SIDE, 0}, {GM_MERC_ICON_SIDE, GM_MERC_ICON_SIDE});
+    }
+    void OnNotify(uintptr_t record) override {
+        const FrameNotifyRecord& n = *(const FrameNotifyRecord*)record;
+        if (n.notifyId == CTL_BTN_NOTIFY_CLICKED && n.childCode < GM_MERC_SLOTS)
+            FrameNotify(frameId, GM_MERC_ROW_NOTIFY_CHOSEN, n.childCode, 0);
+    }
+};
+int32_t GmMercRowProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    return UiCtlInstance<GmMercRow>::Proc(hdr, msg, result);
+}
+
 class GmMercList : public UiCtlHandler {
 public:
     bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t, void*, int32_t* answer) {
@@ -106,22 +133,26 @@ public:
         return true;
     }
     void OnCreate(uintptr_t) override {
-        for (uint32_t i = 0; i < GM_MERC_SLOTS; ++i) FrameCreate(frameId, 0, i, GmMercIconProc, 0, nullptr);
+        const CtlViewPageDesc page = {0, GmMercRowProc, 0};
+        FrameCreate(frameId, CTL_VIEW_STYLE_SCROLL_ON_BOTTOM, GM_MERC_LIST_CHILD_ICONS, CtlViewProc, (uintptr_t)&page,
+                    u"Icons");
+        FrameApplyForm(frameId, u"GmView-StylistOptions");
         Refresh();
     }
     void OnNotify(uintptr_t record) override {
         const FrameNotifyRecord& n = *(const FrameNotifyRecord*)record;
-        if (n.notifyId == CTL_BTN_NOTIFY_CLICKED && n.childCode < GM_MERC_SLOTS)
-            FrameNotify(frameId, GM_MERC_LIST_NOTIFY_CHOSEN, n.childCode, 0);
+        if (n.childCode == GM_MERC_LIST_CHILD_ICONS && n.notifyId == GM_MERC_ROW_NOTIFY_CHOSEN &&
+            n.wparam < GM_MERC_SLOTS)
+            FrameNotify(frameId, GM_MERC_LIST_NOTIFY_CHOSEN, n.wparam, 0);
     }
-    void OnLayout(uintptr_t) override {
-        for (uint32_t i = 0; i < GM_MERC_SLOTS; ++i)
-            FrameSetRect(FrameGetChild(frameId, i), {(float)i * GM_MERC_ICON_SIDE, 0}, {GM_MERC_ICON_SIDE, GM_MERC_ICON_SIDE});
+    void OnLayout(uintptr_t record) override {
+        const FrameMsgLayout& layout = *(const FrameMsgLayout*)record;
+        FrameSetRect(FrameGetChild(frameId, GM_MERC_LIST_CHILD_ICONS), {0, 0}, {layout.width, layout.height});
     }
     void Refresh() {
         for (uint32_t i = 0; i < GM_MERC_SLOTS; ++i) {
             const GmMercSlot slot = MercSlotAt(i);
-            const uint32_t icon = FrameGetChild(frameId, i);
+            const uint32_t icon = GmMercRosterIcon(frameId, i);
             FrameSendMsg(icon, DOLL_MSG_APPEARANCE, (uintptr_t)&slot.appearance, nullptr);
             if (slot.appearance) MercDressItems(icon, slot);
         }
@@ -143,7 +174,8 @@ private:
         const float opacity = MercFadeOpacity(m_fadeElapsed), none = 0;
         for (uint32_t i = 0; i < GM_MERC_SLOTS; ++i) {
             const bool used = MercSlotAt(i).appearance != 0;
-            FrameSendMsg(FrameGetChild(frameId, i), DOLL_MSG_OPACITY, (uintptr_t)(used ? &opacity : &none), nullptr);
+            FrameSendMsg(GmMercRosterIcon(frameId, i), DOLL_MSG_OPACITY, (uintptr_t)(used ? &opacity : &none),
+                         nullptr);
         }
     }
 
@@ -392,6 +424,10 @@ private:
 };
 
 } // namespace
+
+uint32_t GmMercRosterIcon(uint32_t list, uint32_t slot) {
+    return FrameGetChild(CtlViewGetPage(FrameGetChild(list, GM_MERC_LIST_CHILD_ICONS)), slot);
+}
 
 bool GmMercDollItem(const GmMercSlot& slot, unsigned entry, GmDollItem* out) {
     if (entry >= GM_MERC_ITEMS || !(slot.items[entry] & 0xFFFF)) return false;

@@ -46,6 +46,10 @@ struct GmMercState {
 };
 constexpr unsigned GM_MERC_MSG_GET_STATE = 120; // result: GmMercState*
 constexpr unsigned GM_MERC_LIST_NOTIFY_CHOSEN = 9; // the list to the window: wparam the slot
+// The list's child: the scrolling view "Icons" whose page holds the eight slot icons in a row.
+constexpr uint32_t GM_MERC_LIST_CHILD_ICONS = 0;
+// The icon of a slot in the list (0 when there is none).
+uint32_t GmMercRosterIcon(uint32_t list, uint32_t slot);
 
 // The outside calls, one table tests replace (null restores the real ones).
 struct GmMercCalls {

@@ -6,6 +6,7 @@
 
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlEdit.h"
+#include "Engine/Controls/CtlView.h"
 #include "Engine/Frame/Tests/FrameTestHarness.h"
 #include "Vq/Ui/Controls/UiCtlSpinner.h"
 #include "Vq/Ui/Game/GmDoll.h"
@@ -307,7 +308,7 @@ TEST_F(GmMercenaryRosterTest, AStoredMercenarysIconWearsItsItems) {
     m_world.slots[2].dyes[3] = 5;
     InContext([&] {
         const uint32_t list = FrameGetChild(m_window, GM_MERC_CHILD_LIST);
-        FrameAddClass(FrameGetChild(list, 2), MercDollRecorder, 0);
+        FrameAddClass(GmMercRosterIcon(list, 2), MercDollRecorder, 0);
         FrameSendMsg(list, 102, 0, nullptr);
     });
     std::string items;
@@ -333,7 +334,7 @@ TEST_F(GmMercenaryRosterTest, ThePreviewAndTheStoredIconsFadeIn) {
     };
     auto icon = [&](uint32_t slot) {
         uint32_t frame = 0;
-        InContext([&] { frame = FrameGetChild(list, slot); });
+        InContext([&] { frame = GmMercRosterIcon(list, slot); });
         return frame;
     };
     Select(3);
@@ -361,4 +362,28 @@ TEST_F(GmMercenaryRosterTest, AnEquipmentChangeRefreshesThePreview) {
         InContext([&] { FrameBroadcastMsg(id, 0, nullptr); });
         EXPECT_EQ(m_world.dollSlots[2], m_world.equippedBase + 2 + 1) << id;
     }
+}
+
+// The slot icons stand in one row inside the list's scrolling view; a click on an icon selects its slot.
+TEST_F(GmMercenaryRosterTest, TheSlotIconsScrollInTheirRowAndAClickSelects) {
+    GrDeviceSetCurrent(m_device); // the scroll bar's art is made on the current device
+    Open();
+    uint32_t list = 0, view = 0;
+    InContext([&] {
+        list = FrameGetChild(m_window, GM_MERC_CHILD_LIST);
+        view = FrameGetChild(list, GM_MERC_LIST_CHILD_ICONS);
+        FrameSetRect(list, {0, 0}, {300, 110});
+    });
+    ASSERT_NE(view, 0u);
+    RunPass(16);
+    for (uint32_t slot = 0; slot < GM_MERC_SLOTS; ++slot) {
+        uint32_t icon = 0;
+        InContext([&] { icon = GmMercRosterIcon(list, slot); });
+        EXPECT_NE(icon, 0u) << slot;
+    }
+    InContext([&] { FrameNotify(GmMercRosterIcon(list, 5), CTL_BTN_NOTIFY_CLICKED, 0, 0); });
+    EXPECT_EQ(State().selected, 5);
+    CtlViewScrollData scroll = {};
+    InContext([&] { CtlViewGetScrollH(view, &scroll); });
+    EXPECT_GT(scroll.max, 0) << "eight icons are wider than the list";
 }
