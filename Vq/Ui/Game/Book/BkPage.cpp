@@ -2,11 +2,13 @@
 // the two halves of a spread.
 #include "Vq/Ui/Game/Book/BkPage.h"
 
+#include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Handle.h"
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlImg.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/CtlTextMl.h"
+#include "Engine/Controls/CtlScroll.h"
 #include "Engine/Controls/CtlView.h"
 #include "Engine/Gr/GrTexture.h"
 #include "Engine/Text/Text.h"
@@ -180,7 +182,38 @@ public:
 class BkView : public UiCtlHandler {
 public:
     static void ClassCreate(FrameClassCreate* record) { record->baseProc = CtlViewProc; }
+    bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t, void* result, int32_t* answer) {
+        *answer = 0;
+        if (hdr->msgId != CTL_VIEW_MSG_GET_SCROLL_CLASS) return false;
+        if (result) *(FrameProc*)result = BkScrollBarProc;
+        return true;
+    }
 };
+
+// ---- Scroll bar
+
+constexpr uint32_t BK_SCROLL_ARROWS = 329770, BK_SCROLL_THUMB = 329771, BK_SCROLL_TRACK = 329772;
+constexpr float BK_SCROLL_SIDE = 16;
+HFrameImageList s_btnImage;
+
+void BkScrollDraw(uint32_t frameId, const FrameMsgDrawLayer& draw) {
+    const bool pushed = CtlScrollGetElement(frameId) == (int32_t)draw.kind;
+    switch (draw.kind) {
+    case CTL_SCROLL_FORWARD_BUTTON:
+        FrameContentAddImage(frameId, draw.rect, s_btnImage, pushed ? 3 : 1, draw.layer, draw.outModel);
+        return;
+    case CTL_SCROLL_BACK_BUTTON:
+        FrameContentAddImage(frameId, draw.rect, s_btnImage, pushed ? 2 : 0, draw.layer, draw.outModel);
+        return;
+    case BK_SCROLL_DRAW_TRACK:
+        UiCtlSkinAddGrid(frameId, draw.rect, BK_SCROLL_TRACK, {16, 16}, draw.layer, draw.outModel);
+        return;
+    default:
+        FrameContentAddArt(frameId, draw.rect, UiArtPath(BK_SCROLL_THUMB).text, {16, 16}, {0, 0}, {16, 16}, 0, 0,
+                           draw.layer, draw.outModel);
+        return;
+    }
+}
 
 // ---- Shading
 
@@ -409,6 +442,35 @@ void BkViewSetBody(uint32_t view, const wchar* coded, bool scrollToTop) {
     if (const uint32_t page = CtlViewGetPage(view)) CtlTextMlSetText(page, coded ? coded : u"");
     FrameShow(view, coded != nullptr);
     if (scrollToTop) CtlViewSetScrollV(view, 0);
+}
+
+int32_t BkScrollBarProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    switch (hdr->msgId) {
+    case FRAME_MSG_CLASS_CREATE:
+        ((FrameClassCreate*)msg)->baseProc = CtlScrollProc;
+        break;
+    case FRAME_MSG_CLASS_REGISTER:
+        if (s_btnImage) ASSERT_TEXT("!s_btnImage");
+        s_btnImage = FrameImageListCreate(2, 7, 18, {16, 16}, {64, 16}, UiArtPath(BK_SCROLL_ARROWS).text, 4);
+        break;
+    case FRAME_MSG_CLASS_UNREGISTER:
+        HandleCloseIfValid(s_btnImage);
+        s_btnImage = nullptr;
+        break;
+    case CTL_SCROLL_MSG_METRICS:
+        if (msg) *(CtlScrollMetrics*)msg = {BK_SCROLL_SIDE, BK_SCROLL_SIDE};
+        return 0;
+    case FRAME_MSG_DRAW_LAYER: {
+        const FrameMsgDrawLayer& draw = *(const FrameMsgDrawLayer*)msg;
+        if (draw.kind >= CTL_SCROLL_FORWARD_BUTTON && draw.kind <= BK_SCROLL_DRAW_THUMB) {
+            BkScrollDraw(hdr->frameId, draw);
+            return 0;
+        }
+        break;
+    }
+    default: break;
+    }
+    return FrameCallBaseProc(hdr, msg, result);
 }
 
 int32_t BkPageBackProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {

@@ -43,7 +43,11 @@ int32_t BkLabelProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);     //
 int32_t BkNumberProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);    // text style 14
 int32_t BkSmallTextProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result); // text style 12
 int32_t BkBodyProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);      // markup, style 12, no mouse
-int32_t BkViewProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);      // scrolled view
+int32_t BkViewProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);      // scrolled view, BkScrollBarProc bars
+// The book's scroll bar: 16 wide, arrows from one image list, the thumb and the track from their art. Draw
+// kinds of the bar: 1 and 2 the arrows, 3 the track, 4 the thumb.
+constexpr uint32_t BK_SCROLL_DRAW_TRACK = 3, BK_SCROLL_DRAW_THUMB = 4;
+int32_t BkScrollBarProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
 int32_t BkLeftPageProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
 int32_t BkRightPageProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
 int32_t BkShadeProcA(const FrameMsgHdr* hdr, uintptr_t msg, void* result);

@@ -4,6 +4,7 @@
 #include "Vq/Ui/Game/Book/BkPage.h"
 
 #include "Engine/Controls/CtlFrameList.h"
+#include "Engine/Controls/CtlView.h"
 #include "Engine/Frame/Tests/FrameRenderTest.h"
 #include "Vq/Ui/Game/Book/Bk.h"
 #include "Vq/Ui/Game/Book/BkArt.h"
@@ -195,6 +196,24 @@ TEST_F(BkPageTest, ContentsHalvesListTheirPagesOrShowTheCoverOrText) {
         EXPECT_EQ(Shown(empty, BK_TOC_CHILD_TEXT), c.shownText);
         Destroy(empty);
     }
+}
+
+// The book's scrolled view carries the book's own bars, 16 wide.
+TEST_F(BkPageTest, TheBookViewHasItsOwnScrollBar) {
+    uint32_t view = 0;
+    InContext([&] {
+        view = BkViewCreateBody(m_parent, 0x20100 | CTL_VIEW_STYLE_SCROLL_ALWAYS, 30);
+        FrameSetRect(view, {10, 10}, {200, 100});
+    });
+    Pass();
+    InContext([&] {
+        const uint32_t bar = FrameGetChild(view, 3);
+        ASSERT_NE(bar, 0u);
+        EXPECT_TRUE(FrameHasClass(bar, BkScrollBarProc));
+        MathVec2 size = {};
+        FrameGetGeometry(bar, nullptr, &size, nullptr, nullptr);
+        EXPECT_EQ(size.x, 16);
+    });
 }
 
 TEST_F(BkPageTest, ContentsEntriesShowThePagesState) {
