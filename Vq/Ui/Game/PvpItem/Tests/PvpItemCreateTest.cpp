@@ -542,3 +542,13 @@ TEST_F(PvpItemCreateTest, RecordEntriesPastTheTablesAreDroppedWithAnError) {
     }
     LogRemoveHandler(count);
 }
+
+TEST_F(PvpItemCreateTest, WithoutAProfessionNothingIsChosenAndCreateSendsNoItem) {
+    // The lists never fill for an agent without a profession; their "no selection" is not sent as an index.
+    m_w.profession = 11;
+    Open();
+    Calls();
+    InContext([&] { CtlBtnSetChecked(FrameGetChild(m_window, PVP_ITEM_CREATE_CHILD_EQUIP), 0); });
+    ClickCreate();
+    EXPECT_EQ(Calls(), "134 101 item 0 ups dye 9 slot 9 255");
+}
