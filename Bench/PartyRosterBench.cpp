@@ -333,9 +333,16 @@ void BM_ObservedPartiesLayout(benchmark::State& state) {
         turn ^= 1;
         FrameBroadcastMsg(UI_MSG_CHAR_10E, (uintptr_t)&teams[fresh ? 0 : turn], nullptr);
         FrameRectLayoutPass();
+        // Why: the game view's frame hands the texts' scratch buffers back; without it they pile up from
+        // one round to the next and each new one costs more.
+        TextReleaseBuffers();
         state.PauseTiming();
         shown = countShown(hud);
-        if (fresh) FrameDestroy(hud);
+        if (fresh) {
+            FrameDestroy(hud);
+            // Why: the next time step frees the gone frames' ids; without it the id table only grows.
+            FrameIdsRecycle();
+        }
         state.ResumeTiming();
     }
     if (!fresh) FrameDestroy(hud);

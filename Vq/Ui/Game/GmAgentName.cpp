@@ -89,7 +89,7 @@ public:
         *answer = 0;
         switch (hdr->msgId) {
         case AGENT_NAME_MSG_SET_AGENT:
-            Reset();
+            Reset(msg == 0);
             if (msg) {
                 m_agent = (uint32_t)msg;
                 Refresh();
@@ -104,7 +104,7 @@ public:
         }
         case AGENT_NAME_MSG_TEXT_FLAGS: Both(CTLTEXTML_MSG_SET_TEXT_FLAGS, msg); return true;
         case AGENT_NAME_MSG_SET_PLAYER:
-            Reset();
+            Reset(msg == 0);
             if (msg) {
                 m_player = (uint32_t)msg;
                 m_agent = GmAgentDollCallsGet().playerAgent(m_player);
@@ -152,9 +152,10 @@ private:
         if (const uint32_t child = FrameGetChild(frameId, code))
             FrameSendMsg(child, CTLTEXTML_MSG_SET_TEXT, (uintptr_t)coded, nullptr);
     }
-    void Reset() {
+    // Why the description may stay: a refresh that follows always sets it again.
+    void Reset(bool description = true) {
         SetText(AGENT_NAME_CHILD_NAME, TextGet(AGENT_NAME_TEXT_EMPTY));
-        SetText(AGENT_NAME_CHILD_DESCRIPTION, TextGet(AGENT_NAME_TEXT_EMPTY));
+        if (description) SetText(AGENT_NAME_CHILD_DESCRIPTION, TextGet(AGENT_NAME_TEXT_EMPTY));
         m_agent = m_player = 0;
         m_suspended = false;
     }

@@ -202,8 +202,11 @@ void GmAgentStatus::SetAgent(uint32_t agent, uint32_t player) {
     RefreshHighlight();
     RefreshNameColor();
     if (Style(AGENT_STATUS_STYLE_CORE_ACTIONS)) SendChild(AGENT_STATUS_CHILD_CORE_ACTIONS, GM_CORE_ACTION_MSG_SET_AGENT, agent);
-    SendChild(AGENT_STATUS_CHILD_NAME, AGENT_NAME_MSG_SET_AGENT, agent);
-    if (player) SendChild(AGENT_STATUS_CHILD_NAME, AGENT_NAME_MSG_SET_PLAYER, player);
+    // Why one message: the plate takes a player's agent itself, and each message sets both its lines anew.
+    if (player)
+        SendChild(AGENT_STATUS_CHILD_NAME, AGENT_NAME_MSG_SET_PLAYER, player);
+    else
+        SendChild(AGENT_STATUS_CHILD_NAME, AGENT_NAME_MSG_SET_AGENT, agent);
     SendChild(AGENT_STATUS_CHILD_DOT, AGENT_DOT_MSG_SET_AGENT, agent);
     if (const uint32_t dot = Child(AGENT_STATUS_CHILD_DOT)) FrameShow(dot, 1);
     FrameSetMouseMask(frameId, GM_STATUS_MOUSE_MASK, 0);
