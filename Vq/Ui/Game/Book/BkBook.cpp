@@ -78,7 +78,7 @@ public:
     void OnLayout(uintptr_t) override {
         for (uint32_t code : {BK_BOOK_CHILD_SHEET0, BK_BOOK_CHILD_SHEET1})
             FrameSetRect(FrameGetChild(frameId, code), {0, 0}, {BK_SPREAD_WIDTH, BK_SPREAD_HEIGHT});
-        // The Part's button places are from the top; the buttons are 36 high.
+        // The buttons' places are measured from the spread's top; they are 36 high.
         FrameSetRect(FrameGetChild(frameId, BK_BOOK_CHILD_CLOSE), {506, BK_SPREAD_HEIGHT - 380 - 36}, {64, 36});
         FrameSetRect(FrameGetChild(frameId, BK_BOOK_CHILD_TOC), {-58, BK_SPREAD_HEIGHT - 380 - 36}, {64, 36});
     }
