@@ -250,6 +250,24 @@ TEST_F(BkCipherTest, ATileDragStartsThreeUnitsFromThePress) {
     }
 }
 
+// The letter shows its one page's body on letter paper; its close button closes the book window.
+TEST_F(BkCipherTest, TheLetterShowsItsPageAndClosesTheWindow) {
+    m_world.books[9] = BkTestWorld::Book(9, 3, 1);
+    m_world.Carry(30, {9, 1, 0});
+    auto bodyShown = [&] {
+        bool shown = false;
+        InContext([&] { shown = FrameIsVisible(FrameGetChild(FrameGetChild(Content(), 1), 1)) != 0; });
+        return shown;
+    };
+    Open(30);
+    EXPECT_FALSE(bodyShown());
+    m_world.bodies[0] = u"\x0104";
+    InContext([&] { BkMainOpen(Window(), 30, false, 0); });
+    EXPECT_TRUE(bodyShown());
+    InContext([&] { FrameNotify(FrameGetChild(Content(), 0), BK_BUTTON_NOTIFY_CLICK, 0, 0); });
+    EXPECT_EQ(Window(), 0u);
+}
+
 TEST_F(BkCipherTest, PanelGeometry) {
     // Unrolled: the strip a quarter wide beside the panel of three quarters.
     BkCipherGeometry g = BkCipherGetGeometry(1, 512, 490);

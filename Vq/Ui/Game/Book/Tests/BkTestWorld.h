@@ -22,6 +22,7 @@ struct BkTestWorld {
     std::map<uint32_t, BkTestItem> items;
     std::vector<uint32_t> carryOrder; // the carried items in inventory order
     std::map<uint32_t, BkBookRecord> books;
+    std::map<uint32_t, std::u16string> bodies; // coded body texts by page number
     std::vector<uint32_t> characterSounds, uiSounds;
     std::vector<uint32_t> models, sequences; // the cipher book's model view
     std::vector<std::vector<uint32_t>> requests; // {101 | 102 | 103, the request's fields}
@@ -76,8 +77,10 @@ struct BkTestWorld {
             }
             return 0u;
         };
-        c.pageTexts = [](uint32_t, uint32_t, const wchar* texts[BK_PAGE_TEXTS]) {
+        c.pageTexts = [](uint32_t, uint32_t page, const wchar* texts[BK_PAGE_TEXTS]) {
             for (unsigned i = 0; i < BK_PAGE_TEXTS; ++i) texts[i] = nullptr;
+            const auto it = Current()->bodies.find(page);
+            if (it != Current()->bodies.end()) texts[2] = it->second.c_str();
         };
         c.itemName = [](uint32_t) -> const wchar* { return nullptr; };
         c.bookRecord = [](uint32_t book, BkBookRecord* out) {
