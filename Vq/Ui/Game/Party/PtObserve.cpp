@@ -33,8 +33,9 @@ constexpr uint32_t PT_OBSERVE_BUTTON_STYLE = 0x10a0000, PT_OBSERVE_MENU_STYLE = 
 constexpr uint32_t PT_TEXT_OBSERVE_MENU = 1234;
 constexpr unsigned PT_OBSERVE_NOTIFY_VIEW_SIZE = 0x7fffffff;
 constexpr float PT_SWITCH_GAP = 1, PT_SWITCH_MENU_GAP = 8, PT_OBSERVE_BUTTON_SIDE = 32;
-// Art: the party buttons' 6 images of 32 x 32 on 128 x 64.
-constexpr uint32_t PT_ART_OBSERVE_BUTTONS = 301097;
+// Art: the party buttons' 6 images of 32 x 32 on 128 x 64; the highlight over a hovered party button, one
+// image of 32 x 32.
+constexpr uint32_t PT_ART_OBSERVE_BUTTONS = 301097, PT_ART_OBSERVE_HIGHLIGHT = 301098;
 constexpr unsigned PT_OBSERVE_IMAGES = 6;
 enum : unsigned {
     PT_IMAGE_PLAIN = 0,
@@ -59,7 +60,7 @@ MathVec2 PtObSize(uint32_t frameId, float width = 0) {
     return size;
 }
 
-HFrameImageList s_ptObserveImages;
+HFrameImageList s_ptObserveImages, s_ptObserveHighlight;
 unsigned s_ptObserveUsers;
 
 // ---- Party button
@@ -72,9 +73,12 @@ public:
         record->baseCreateParam = 0;
     }
     void OnCreate(uintptr_t) override {
-        if (!s_ptObserveUsers++)
+        if (!s_ptObserveUsers++) {
             s_ptObserveImages = FrameImageListCreate(17, 7, 0, {32, 32}, {128, 64}, UiArtPath(PT_ART_OBSERVE_BUTTONS).text,
                                                      PT_OBSERVE_IMAGES);
+            s_ptObserveHighlight = FrameImageListCreate(17, 7, 0, {32, 32}, {32, 32},
+                                                        UiArtPath(PT_ART_OBSERVE_HIGHLIGHT).text, 1);
+        }
         if (Menu())
             FrameSetTooltip(frameId, 0, UiTipTextProc, (uintptr_t)TextGet(PT_TEXT_OBSERVE_MENU), 0);
     }
@@ -83,7 +87,8 @@ public:
         m_material = nullptr;
         if (--s_ptObserveUsers) return;
         HandleCloseIfValid(s_ptObserveImages);
-        s_ptObserveImages = nullptr;
+        HandleCloseIfValid(s_ptObserveHighlight);
+        s_ptObserveImages = s_ptObserveHighlight = nullptr;
     }
     void OnMeasure(uintptr_t record) override {
         const FrameMsgMeasure& measure = *(const FrameMsgMeasure*)record;
@@ -95,13 +100,16 @@ public:
         const MathRect rect = {0, 0, size.x, size.y};
         if (m_material) FrameContentAddMaterial(frameId, rect, m_material, {0, 0}, {1, 1}, 0, nullptr);
         if (s_ptObserveImages) FrameContentAddImage(frameId, rect, s_ptObserveImages, Image(), 0, nullptr);
+        if (Highlighted() && s_ptObserveHighlight) FrameContentAddImage(frameId, rect, s_ptObserveHighlight, 0, 0, nullptr);
     }
     bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t msg, void* result, int32_t* answer) {
         *answer = 0;
         switch (hdr->msgId) {
         case PT_OBSERVE_BUTTON_MSG_PARTY: SetParty((uint32_t)msg); return true;
         case PT_OBSERVE_BUTTON_MSG_GET_LOOK:
-            if (result) *(PtObserveButtonLook*)result = {m_party, m_teamValue, m_emblem, m_emblemFile, m_material != nullptr, Image()};
+            if (result)
+                *(PtObserveButtonLook*)result = {m_party,   m_teamValue, m_emblem, m_emblemFile, m_material != nullptr,
+                                                 Image(),   Highlighted()};
             *answer = 1;
             return true;
         default: return false;
@@ -116,6 +124,8 @@ public:
 
 private:
     bool Menu() const { return FrameTestStyles(frameId, PT_OBSERVE_MENU_STYLE) != 0; }
+    // The highlight lies over a party button while the mouse is over it.
+    bool Highlighted() const { return !Menu() && FrameHasMouseFocus(frameId) != 0; }
     unsigned Image() const {
         const bool pushed = CtlBtnIsPushed(frameId) != 0;
         if (Menu()) return pushed ? PT_IMAGE_MENU_PUSHED : PT_IMAGE_MENU;

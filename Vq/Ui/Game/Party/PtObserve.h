@@ -48,7 +48,8 @@ struct PtObserveButtonLook {
     bool emblem;         // the party's team has a guild emblem
     uint32_t emblemFile; // its picture's file id; 0 without one
     bool hasMaterial;
-    unsigned image; // the frame image drawn now
+    unsigned image;  // the frame image drawn now
+    bool highlight;  // the highlight drawn over it (a party button the mouse is over)
 };
 int32_t PtObserveButtonProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
 

@@ -1,12 +1,13 @@
 // PtObserveTest.cpp: the observer's party panels: the party window's observe panel (party buttons of the
 // match's teams, their rows, the chosen party's roster, the menu button's record) and the HUD's
 // observed-parties panel (columns by width, the list held while the mouse is inside, placement by screen
-// half).
+// half), the highlight over the party button the mouse is over.
 #include "Vq/Ui/Game/Party/PtObserve.h"
 
 #include "Engine/Frame/FrameLocal.h"
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlView.h"
+#include "Engine/Event/Event.h"
 #include "Engine/Text/Text.h"
 #include "Vq/Char/Cli/ChCliMorale.h"
 #include "Vq/Ui/Controls/UiCtlFamily.h"
@@ -137,6 +138,52 @@ TEST_F(PtObserveTest, ObserverWindowShowsTheMatchsPartiesAndTheFirstPartysRoster
     EXPECT_EQ(insetsOf(Child(strip, 7)), (std::vector<float>{2, 2, 2, 2}));
     EXPECT_EQ(insetsOf(Child(strip, 6)), (std::vector<float>{2, 3, 2, 1}));
     EXPECT_EQ(insetsOf(menu), (std::vector<float>{0, 0, 0, 0}));
+}
+
+TEST_F(PtObserveTest, TheHighlightLiesOverAPartyButtonWhileTheMouseIsOverIt) {
+    // Why under the root: the hit test keeps within every parent's rectangle, and a recording parent has none.
+    const uint32_t window = Make(PtFrameProc, 0);
+    const uint32_t strip = Child(Child(window, PT_FRAME_CHILD_OBSERVE), PT_OBSERVE_CHILD_SWITCH);
+    const uint32_t button = Child(strip, 7), checked = Child(strip, 6), menu = Child(strip, PT_SWITCH_CHILD_MENU);
+    ASSERT_NE(button, 0u);
+    ASSERT_NE(menu, 0u);
+    RunPass(16);
+    // The mouse moved as the window's events bring it: a fraction of the root in each direction, y upward
+    // like the frames' own coordinates; aimed at the middle of a frame, or outside every frame.
+    auto moveTo = [&](uint32_t frame) {
+        InContext([&] {
+            MathVec2 root = {}, at = {-1, -1};
+            FrameGetRootSize(&root);
+            if (frame) {
+                MathVec2 size = {};
+                FrameGetGeometry(frame, nullptr, &size, nullptr, nullptr);
+                FrameMapPoint(&at, frame, {size.x * 0.5f, size.y * 0.5f}, 0);
+            }
+            EventMouseData data = {};
+            data.button = EVENT_NO_BUTTON;
+            data.x = at.x / root.x;
+            data.y = at.y / root.y;
+            const EventHdr hdr = {0, EVENT_MOUSE_MOVE, sizeof data, nullptr, nullptr};
+            FrameMouseOnEvent(&hdr, &data);
+        });
+        RunPass(16);
+    };
+    EXPECT_FALSE(Look(button).highlight);
+    moveTo(button);
+    EXPECT_TRUE(Look(button).highlight);
+    EXPECT_EQ(Look(button).image, 3u) << "hovered";
+    EXPECT_FALSE(Look(checked).highlight);
+    // Over the checked button it lies there; the menu button never has it.
+    moveTo(checked);
+    EXPECT_FALSE(Look(button).highlight);
+    EXPECT_TRUE(Look(checked).highlight);
+    EXPECT_EQ(Look(checked).image, 1u) << "the checked image stays under it";
+    moveTo(menu);
+    EXPECT_FALSE(Look(menu).highlight);
+    EXPECT_FALSE(Look(checked).highlight);
+    moveTo(0);
+    EXPECT_FALSE(Look(button).highlight);
+    EXPECT_EQ(Look(button).image, 0u);
 }
 
 TEST_F(PtObserveTest, ChoosingAPartyShowsItsRosterAndTheMenuGivesItsRecord) {
