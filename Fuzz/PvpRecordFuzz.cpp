@@ -3,9 +3,25 @@
 // filters, selections of the record's indexes, clicks, equip messages, unlock and attribute changes. After
 // every step the selection names a shown row or nothing, every row's code lies in its table, locked rows are
 // disabled and never highlighted, and an unlock list holds a no-upgrade row exactly when it holds others.
+// The same bytes then drive the creation window: random equipment records (entries of any slot, item,
+// upgrade count and ids), professions, agents, record and unlock broadcasts, page switches, row clicks, the
+// equip option, confirmations and create presses. Nothing may assert; every create request stays within what
+// the item module accepts (item below 340, at most three upgrades below 390, slot at most 9).
+#include "Fuzz/FuzzArchive.h"
+#include "Fuzz/FuzzFrameContext.h"
 #include "Fuzz/FuzzInput.h"
+#include "Engine/Controls/CtlBtn.h"
+#include "Engine/Controls/CtlPages.h"
+#include "Engine/Controls/DlgMsg.h"
+#include "Vq/Ui/Game/Controls/Tests/GmCtlItemImageQuiet.h"
+#include "Vq/Ui/Game/GmAgentDollLocal.h"
+#include "Vq/Ui/Game/GmPosseRoster.h"
+#include "Vq/Ui/Game/PvpItem/PvpItemCalls.h"
+#include "Vq/Ui/Game/PvpItem/PvpItemCreate.h"
 #include "Vq/Ui/Game/PvpItem/PvpItemList.h"
+#include "Vq/Ui/Game/PvpItem/PvpItemListFrame.h"
 #include "Vq/Ui/Game/PvpItem/Tests/PvpItemTestTables.h"
+#include "Vq/Ui/UiMsg.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -75,6 +91,170 @@ void PvpRecordFuzzCheck(const PvpItemList& list, const uint8_t* data, size_t siz
 
 void PvpRecordFuzzNotify(void*, int32_t) {}
 
+// ---- The creation window
+
+struct PvpWindowFuzzWorld {
+    ItemCliEquipSpec record;
+    uint32_t ready = 1, unlocksReady = 1, profession = 1, itemType = 2;
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+};
+PvpWindowFuzzWorld s_pvpWindow;
+uint32_t s_pvpWindowFrame = 0;
+const CharCliHeroActive s_pvpFuzzHero = {2, 1, 2 ^ 0x40, 0, 0, 0, 0};
+
+int32_t PvpWindowFuzzDoll(const FrameMsgHdr*, uintptr_t, void*) {
+    return 0;
+}
+
+void PvpWindowFuzzSend(uint32_t, uint32_t item, unsigned count, const uint32_t* upgrades, uint32_t, uint32_t slot,
+                       uint32_t) {
+    const uint8_t* data = s_pvpWindow.data;
+    const size_t size = s_pvpWindow.size;
+    PVP_FUZZ_CHECK(item < ITEM_PVP_ITEM_COUNT && count <= 3 && slot <= 9);
+    for (unsigned i = 0; i < count && i < 3; ++i) PVP_FUZZ_CHECK(upgrades[i] && upgrades[i] < ITEM_PVP_UNLOCK_COUNT);
+}
+
+void PvpWindowFuzzCalls() {
+    PvpItemCalls calls = PvpItemDefaultCalls();
+    calls.unlockText = [](uint32_t, const wchar** t, const wchar** b) { *t = *b = nullptr; };
+    calls.pvpItemText = [](uint32_t, const wchar** t, const wchar** b) { *t = *b = nullptr; };
+    calls.itemText = [](uint32_t, const wchar** t, const wchar** b) { *t = *b = nullptr; };
+    calls.chapterText3 = [](uint32_t) { return 0u; };
+    calls.upgradeSlotText = [](uint32_t, uint32_t) { return 100298u; };
+    calls.playSound = [](uint32_t) {};
+    calls.pvpCharacter = [] { return 1u; };
+    calls.unlocksReady = [] { return s_pvpWindow.unlocksReady; };
+    calls.requestPvpEquipment = [](uint32_t) {};
+    calls.pvpEquipmentReady = [](uint32_t) { return s_pvpWindow.ready; };
+    calls.pvpEquipment = [](uint32_t, ItemCliEquipSpec* out) {
+        *out = s_pvpWindow.record;
+        return 1u;
+    };
+    calls.sendCreate = PvpWindowFuzzSend;
+    calls.heroProfession = [](uint32_t) { return s_pvpWindow.profession; };
+    calls.primaryProfession = [](uint32_t) { return s_pvpWindow.profession; };
+    calls.itemType = [](uint32_t) { return s_pvpWindow.itemType; };
+    PvpItemSetCallsForTest(&calls);
+    static const GmCtlItemImageCalls image = GmCtlItemImageQuietCalls();
+    GmCtlItemImageSetCallsForTest(&image);
+    GmPosseRosterCalls roster{};
+    roster.controlledAgent = [] { return s_pvpFuzz.controlled; };
+    roster.heroEnum = [](unsigned* index) -> const CharCliHeroActive* {
+        return (*index)++ == 0 ? &s_pvpFuzzHero : nullptr;
+    };
+    GmPosseRosterSetCallsForTest(&roster);
+    GmAgentDollCalls doll = GmAgentDollDefaultCalls();
+    doll.dollProc = PvpWindowFuzzDoll;
+    doll.controlled = [] { return s_pvpFuzz.controlled; };
+    doll.controlledAppearance = [] { return 0u; };
+    doll.charRecord = [](uint32_t) { return 0u; };
+    doll.heroModel = [](uint32_t, uint32_t* hero) {
+        *hero = 0;
+        return (HComposite) nullptr;
+    };
+    doll.petModel = [](uint32_t) { return (HComposite) nullptr; };
+    doll.viewModel = [](uint32_t) { return (HComposite) nullptr; };
+    doll.ownGuildCape = []() -> const GmDollDyeRecord* { return nullptr; };
+    doll.displayFlags = [] { return 0u; };
+    doll.inventory = [](uint32_t) { return 0u; };
+    doll.mapKind = [] { return 1u; };
+    doll.missionFlags = [] { return 0u; };
+    doll.agentName = [](uint32_t) { return (const wchar*)nullptr; };
+    GmAgentDollSetCallsForTest(&doll);
+}
+
+void PvpWindowFuzzStart(const EventHdr*, const void*) {
+    FrameSystemInit(FuzzFrameDevice());
+    s_pvpWindowFrame = FrameCreate(0, 0, 39, PvpItemCreate, 0, nullptr);
+    FrameSetRect(s_pvpWindowFrame, {0, 0}, {700, 500});
+}
+
+void PvpWindowFuzzEntry(FuzzReader& in) {
+    static const uint32_t values[] = {0, 1, 2, 3, 4, 5, 8, 9, 10, 255, 339, 340, 389, 390, 0xFFFF, 0xFFFFFFFF};
+    ItemCliEquipSpec& r = s_pvpWindow.record;
+    r.count = in.Byte() % 10;
+    ItemCliEquipSpecRecord& e = r.entries[in.Byte() % ITEM_EQUIP_SPEC_ENTRIES];
+    e.first = in.Pick(values);
+    e.second = in.Pick(values);
+    e.valueCount = in.Pick(values);
+    for (uint32_t& v : e.values) v = in.Pick(values);
+}
+
+void PvpWindowFuzz(const uint8_t* data, size_t size) {
+    FuzzReader in{data, size, 0};
+    s_pvpWindow = PvpWindowFuzzWorld();
+    s_pvpWindow.data = data;
+    s_pvpWindow.size = size;
+    s_pvpWindow.profession = in.Byte() % 13;
+    PvpWindowFuzzEntry(in);
+    PvpWindowFuzzCalls();
+    // The pickers' and pictures' art is read from an archive.
+    static const HArchive s_archive = FuzzArchiveOpen("PvpRecordFuzz");
+    (void)s_archive;
+    FuzzFrameStart(PvpWindowFuzzStart);
+    const uint32_t w = s_pvpWindowFrame;
+    while (in.More() && FrameIsValid(w)) {
+        const uint32_t pages = FrameGetChild(w, PVP_ITEM_CREATE_CHILD_PAGES);
+        switch (in.Byte() % 10) {
+        case 0: {
+            const ItemUiInventory ready = {in.Byte()};
+            s_pvpWindow.ready = in.Byte() & 1;
+            FrameBroadcastMsg(ITEM_UI_EQUIP_SPEC_READY, (uintptr_t)&ready, nullptr);
+            break;
+        }
+        case 1:
+            s_pvpWindow.unlocksReady = in.Byte() & 1;
+            FrameBroadcastMsg(UI_MSG_ITEM_UNLOCKS_REPLACED, 0, nullptr);
+            break;
+        case 2:
+            if (const uint32_t roster = FrameGetChild(w, PVP_ITEM_CREATE_CHILD_ROSTER))
+                FrameSendMsg(roster, GM_POSSE_ROSTER_MSG_SET_AGENT, 1 + in.Byte() % 3, nullptr);
+            break;
+        case 3:
+            if (const uint32_t create = FrameGetChild(w, PVP_ITEM_CREATE_CHILD_CREATE)) CtlBtnClick(create);
+            break;
+        case 4:
+            if (const uint32_t equip = FrameGetChild(w, PVP_ITEM_CREATE_CHILD_EQUIP))
+                CtlBtnSetChecked(equip, in.Byte() & 1);
+            break;
+        case 5:
+            if (pages) CtlPageSelectPage(pages, (int32_t)(in.Byte() % PVP_ITEM_PAGES));
+            break;
+        case 6: { // a row pressed in one of a page's lists
+            const uint32_t page = pages ? CtlPageGetPageFrame(pages, (int32_t)(in.Byte() % PVP_ITEM_PAGES)) : 0;
+            const uint32_t list = page ? FrameGetChild(page, 3 + in.Byte() % 4) : 0;
+            const uint32_t code = in.Byte() % 8;
+            if (const uint32_t row = list ? PvpItemListRowFrame(list, code) : 0)
+                FrameNotify(row, PVP_ITEM_ENTRY_NOTIFY_CLICKED, code, 0);
+            break;
+        }
+        case 7: { // the confirmation or the notice answered
+            const bool confirm = in.Byte() & 1;
+            if (const uint32_t box = FrameGetChild(w, confirm ? PVP_ITEM_CREATE_CHILD_CONFIRM : PVP_ITEM_CREATE_CHILD_NOTICE))
+                FrameNotify(box, confirm ? DLG_MSG_RESULT_YES : DLG_MSG_RESULT_OK, 0, 0);
+            break;
+        }
+        case 8:
+            PvpWindowFuzzEntry(in);
+            s_pvpWindow.profession = in.Byte() % 13;
+            s_pvpWindow.itemType = in.Byte() % 48;
+            s_pvpFuzz.equipped = in.Byte() % 4;
+            s_pvpFuzz.flags = in.Word();
+            break;
+        default: FuzzFramePass(in.Byte() * 4u); break;
+        }
+    }
+    if (FrameIsValid(w)) FrameDestroy(w);
+    s_pvpWindowFrame = 0;
+    FuzzFrameQuit();
+    FuzzFrameClose();
+    PvpItemSetCallsForTest(nullptr);
+    GmCtlItemImageSetCallsForTest(nullptr);
+    GmPosseRosterSetCallsForTest(nullptr);
+    GmAgentDollSetCallsForTest(nullptr);
+}
+
 } // namespace
 
 int PvpRecordFuzzOneInput(const uint8_t* data, size_t size) {
@@ -136,6 +316,8 @@ int PvpRecordFuzzOneInput(const uint8_t* data, size_t size) {
         PvpRecordFuzzCheck(unlocks, data, size);
         for (uint32_t code : {0u, 1u, 389u}) PvpItemUnlockIsLocked(code);
     }
+    s_pvpFuzz.controlled = 1;
+    PvpWindowFuzz(data, size);
     PvpItemListSetCallsForTest(nullptr);
     return 0;
 }
