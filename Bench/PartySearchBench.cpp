@@ -1,8 +1,11 @@
 // PartySearchBench.cpp: the party search list over 200 listings in five categories: filled from the party
 // module's table (target 10 ms), filtered again after the all-languages switch (target 1 ms), and the order
 // of one category's entries beside std::stable_sort of the same listings with the same comparison (target at
-// most 3x). The list's model alone: the frames that draw it are not measured here.
+// most 3x); and a tournament instance of 64 parties laid out in pairs (target 2 ms). The models alone: the
+// frames that draw them are not measured here.
 #include "Bench/BenchRatio.h"
+#include "Vq/Ui/Game/AutoTourn/AtnLocal.h"
+#include "Vq/Ui/Game/AutoTourn/AtnPartyList.h"
 #include "Vq/Ui/Game/Party/PtSearchList.h"
 #include "Vq/Ui/Game/Party/PtSearchLocal.h"
 
@@ -117,6 +120,37 @@ void BM_PartySearchOrderStableSort(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PartySearchOrderStableSort)->Unit(benchmark::kMicrosecond);
+
+// A tournament in state 2 (both categories) whose 64 parties are paired 0-1, 2-3, ... except every eighth,
+// whose opponent points elsewhere.
+constexpr unsigned ATN_BENCH_PARTIES = 64;
+AtnTournament s_atnTournament;
+std::vector<AtnParty> s_atnParties;
+
+void BM_AutoTournPairs(benchmark::State& state) {
+    s_atnTournament = {};
+    s_atnTournament.id = 1, s_atnTournament.instances = 1, s_atnTournament.period = 2;
+    s_atnTournament.n1 = 4, s_atnTournament.n2 = 1;
+    s_atnParties.assign(ATN_BENCH_PARTIES, AtnParty{});
+    for (unsigned i = 0; i < ATN_BENCH_PARTIES; ++i) {
+        AtnParty& party = s_atnParties[i];
+        party.name = u"Party", party.tag = u"", party.status = 1 + i % 13, party.group = i % 3 != 0;
+        party.opponent = i % 8 == 7 ? (int32_t)((i + 3) % ATN_BENCH_PARTIES) : (int32_t)(i ^ 1);
+    }
+    AtnCalls calls = AtnDefaultCalls();
+    calls.tournament = [](uint32_t) -> const AtnTournament* { return &s_atnTournament; };
+    calls.instanceState = [](uint32_t, uint32_t) { return 1u; };
+    calls.party = [](uint32_t, uint32_t, unsigned i) -> const AtnParty* {
+        return i < s_atnParties.size() ? &s_atnParties[i] : nullptr;
+    };
+    AtnSetCallsForTest(&calls);
+    for (auto _ : state) {
+        const AtnPartyFill fill = AtnFillParties(1, 1, ATN_SORT_PAIRED);
+        benchmark::DoNotOptimize(fill.rows.data());
+    }
+    AtnSetCallsForTest(nullptr);
+}
+BENCHMARK(BM_AutoTournPairs)->Unit(benchmark::kMicrosecond);
 
 const BenchPair s_pairs[] = {{"BM_PartySearchOrder", "BM_PartySearchOrderStableSort"}};
 

@@ -49,7 +49,9 @@ void AtnFillPaired(uint32_t category, const std::vector<const AtnParty*>& partie
             continue;
         }
         const unsigned other = (unsigned)o;
-        if (o != -1 && other != i && !placed[other] && parties[other]->opponent == (int32_t)i &&
+        // An opponent the category leaves out (group 2 in category 1) leaves the party unpaired.
+        if (o != -1 && other != i && !placed[other] && !AtnSkips(category, *parties[other]) &&
+            parties[other]->opponent == (int32_t)i &&
             !(parties[i]->status == ATN_STATUS_UNPAIRED && parties[other]->status == ATN_STATUS_UNPAIRED)) {
             rows->push_back({category, sequence, i});
             rows->push_back({category, sequence + 1, other});

@@ -242,6 +242,14 @@ TEST_F(AtnTest, PartiesPairMutualOpponentsAndListTheRestUnpaired) {
     EXPECT_EQ(fill.emptyText, 61758u);
     t.period = 2;
     EXPECT_EQ(AtnFillParties(7, 1, 0).emptyText, 61759u);
+
+    // A group-1 party whose opponent is of group 2 stays unpaired in category 1, which leaves group 2 out.
+    m_world.instanceState = 1;
+    m_world.parties.clear();
+    Party(1);
+    Party(0, 1, 0);
+    t.n2 = 0; // state 1
+    EXPECT_EQ(Rows(AtnFillParties(7, 1, ATN_SORT_PAIRED)), "1:0/4");
 }
 
 TEST_F(AtnTest, RowTextsByStatusBonusAndCategory) {
