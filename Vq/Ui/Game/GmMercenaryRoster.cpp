@@ -34,7 +34,10 @@ namespace {
 
 constexpr uint32_t GM_MERC_TEXT_MAY_STORE = 93734, GM_MERC_TEXT_STORED = 93733, GM_MERC_TEXT_NAME = 8;
 constexpr uint32_t GM_MERC_TEXT_PROMPT = 93646, GM_MERC_TEXT_OK = 448, GM_MERC_TEXT_CANCEL = 24;
-constexpr float GM_MERC_ICON_SIDE = 84;
+constexpr float GM_MERC_ICON_SIDE = 84, GM_MERC_ICON_SELECTED_GROW = 4;
+constexpr uint32_t GM_MERC_ICON_ART = 144524, GM_MERC_ICON_ART_SELECTED = 257163;
+constexpr unsigned GM_MERC_ICON_MSG_MARK = 99; // msg: 1 selected, 0 not
+constexpr uint32_t GM_MERC_ICON_VIEW = 0, GM_MERC_PREVIEW_VIEW = 6; // the dolls' camera presets
 constexpr uint32_t GM_MERC_FADE_TIMER = 0;
 constexpr float GM_MERC_FADE_PERIOD = 1.0f / 60, GM_MERC_FADE_SECONDS = 1.0f;
 constexpr float GM_NAME_CONFIRM_PROMPT_WIDTH = 300, GM_NAME_CONFIRM_EDIT_WIDTH = 240, GM_NAME_CONFIRM_BUTTON_MIN = 120;
@@ -87,16 +90,40 @@ bool MercSameName(const wchar* a, const wchar* b) {
 
 // ---- The slot list -----------------------------------------------------------------------------------------
 
+// A slot's icon: a doll cell over the stylist's cell art, the selected one over the larger selected art.
 class GmMercIcon : public UiCtlHandler {
 public:
     static void ClassCreate(FrameClassCreate* record) { record->baseProc = GmDollProc; }
     void OnMouseDown(uintptr_t) override { FrameNotify(frameId, CTL_BTN_NOTIFY_CLICKED, 0, 0); }
+    bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t msg, void* result, int32_t* answer) {
+        if (hdr->msgId == GM_MERC_ICON_MSG_MARK) {
+            m_selected = msg != 0;
+            FrameContentInvalidate(frameId);
+        } else if (hdr->msgId == GM_MERC_ICON_MSG_GET_MARK) {
+            if (result) *(uint32_t*)result = m_selected ? 1 : 0;
+        } else {
+            return false;
+        }
+        *answer = 0;
+        return true;
+    }
+    void OnContent(uintptr_t record) override {
+        const FrameMsgContent& content = *(const FrameMsgContent*)record;
+        if (!(content.layerMask & 1u)) return;
+        const float grow = m_selected ? GM_MERC_ICON_SELECTED_GROW : 0;
+        UiCtlAddArtGrid(frameId, {-grow, -grow, content.width + grow, content.height + grow},
+                        m_selected ? GM_MERC_ICON_ART_SELECTED : GM_MERC_ICON_ART, 64, 64, 0, nullptr);
+    }
+
+private:
+    bool m_selected = false;
 };
 int32_t GmMercIconProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     return UiCtlInstance<GmMercIcon>::Proc(hdr, msg, result);
 }
 
 constexpr unsigned GM_MERC_LIST_MSG_REFRESH = 102;
+constexpr unsigned GM_MERC_LIST_MSG_SELECT = 100; // msg: the slot; moves the selection mark
 
 // The page of the list's scrolling view: the eight slot icons in one row; an icon's click goes on to the view
 // (and through it to the list) as GM_MERC_ROW_NOTIFY_CHOSEN {slot}.
@@ -126,9 +153,15 @@ int32_t GmMercRowProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
 
 class GmMercList : public UiCtlHandler {
 public:
-    bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t, void*, int32_t* answer) {
-        if (hdr->msgId != GM_MERC_LIST_MSG_REFRESH) return false;
-        Refresh();
+    bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t msg, void*, int32_t* answer) {
+        if (hdr->msgId == GM_MERC_LIST_MSG_SELECT) {
+            for (uint32_t i = 0; i < GM_MERC_SLOTS; ++i)
+                FrameSendMsg(GmMercRosterIcon(frameId, i), GM_MERC_ICON_MSG_MARK, i == msg ? 1 : 0, nullptr);
+        } else if (hdr->msgId == GM_MERC_LIST_MSG_REFRESH) {
+            Refresh();
+        } else {
+            return false;
+        }
         *answer = 0;
         return true;
     }
@@ -154,7 +187,10 @@ public:
             const GmMercSlot slot = MercSlotAt(i);
             const uint32_t icon = GmMercRosterIcon(frameId, i);
             FrameSendMsg(icon, DOLL_MSG_APPEARANCE, (uintptr_t)&slot.appearance, nullptr);
-            if (slot.appearance) MercDressItems(icon, slot);
+            if (!slot.appearance) continue;
+            MercDressItems(icon, slot);
+            const GmDollView view = {GM_MERC_ICON_VIEW, 1};
+            FrameSendMsg(icon, DOLL_MSG_VIEW, (uintptr_t)&view, nullptr);
         }
         m_fadeElapsed = 0;
         Fade();
@@ -193,7 +229,9 @@ public:
         Button(GM_MERC_CHILD_APPLY, 93651, u"Apply");
         Button(GM_MERC_CHILD_CANCEL, 24, u"Cancel");
         Button(GM_MERC_CHILD_RANDOM, 93650, u"Random");
-        FrameCreate(frameId, 0, GM_MERC_CHILD_PREVIEW, GmDollProc, 0, u"Preview");
+        const uint32_t preview = FrameCreate(frameId, 0, GM_MERC_CHILD_PREVIEW, GmDollProc, 0, u"Preview");
+        const GmDollView view = {GM_MERC_PREVIEW_VIEW, 1};
+        FrameSendMsg(preview, DOLL_MSG_VIEW, (uintptr_t)&view, nullptr);
         const uint32_t spinner = FrameCreate(frameId, 0, GM_MERC_CHILD_SPINNER, UiCtlSpinnerProc, 0, u"SpinnerChatter");
         const UiCtlSpinnerRange range = {0, 10};
         FrameSendMsg(spinner, UI_CTL_SPINNER_MSG_SET_RANGE, (uintptr_t)&range, nullptr);
@@ -292,6 +330,7 @@ private:
         m_selected = (int32_t)index;
         const GmMercSlot slot = MercSlotAt(index);
         Preview(slot);
+        if (const uint32_t list = Child(GM_MERC_CHILD_LIST)) FrameSendMsg(list, GM_MERC_LIST_MSG_SELECT, index, nullptr);
         const uint32_t info = Child(GM_MERC_CHILD_INFO);
         if (slot.appearance) {
             m_info = GM_MERC_TEXT_NAME;

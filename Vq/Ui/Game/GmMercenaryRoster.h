@@ -50,6 +50,8 @@ constexpr unsigned GM_MERC_LIST_NOTIFY_CHOSEN = 9; // the list to the window: wp
 constexpr uint32_t GM_MERC_LIST_CHILD_ICONS = 0;
 // The icon of a slot in the list (0 when there is none).
 uint32_t GmMercRosterIcon(uint32_t list, uint32_t slot);
+// A slot icon's selection mark: result uint32_t* (1 marked).
+constexpr unsigned GM_MERC_ICON_MSG_GET_MARK = 110;
 
 // The outside calls, one table tests replace (null restores the real ones).
 struct GmMercCalls {

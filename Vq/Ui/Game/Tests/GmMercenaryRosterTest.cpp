@@ -383,6 +383,12 @@ TEST_F(GmMercenaryRosterTest, TheSlotIconsScrollInTheirRowAndAClickSelects) {
     }
     InContext([&] { FrameNotify(GmMercRosterIcon(list, 5), CTL_BTN_NOTIFY_CLICKED, 0, 0); });
     EXPECT_EQ(State().selected, 5);
+    // The chosen slot's icon alone carries the selection mark.
+    for (uint32_t slot = 0; slot < GM_MERC_SLOTS; ++slot) {
+        uint32_t marked = 2;
+        InContext([&] { FrameSendMsg(GmMercRosterIcon(list, slot), GM_MERC_ICON_MSG_GET_MARK, 0, &marked); });
+        EXPECT_EQ(marked, slot == 5 ? 1u : 0u) << slot;
+    }
     CtlViewScrollData scroll = {};
     InContext([&] { CtlViewGetScrollH(view, &scroll); });
     EXPECT_GT(scroll.max, 0) << "eight icons are wider than the list";
