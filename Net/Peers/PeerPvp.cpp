@@ -10,12 +10,12 @@
 
 namespace {
 
-constexpr unsigned PEER_PVP_UPGRADES = 4;   // the request's room for upgrades (16 bits each)
-constexpr uint32_t PEER_PVP_SLOT_NONE = 9;  // the new item is not equipped
+constexpr unsigned PEER_PVP_UPGRADES = 4;    // the request's room for upgrades (16 bits each)
+constexpr uint32_t PEER_PVP_SLOT_NONE = 9;   // the new item is not equipped
 constexpr uint32_t PEER_PVP_PIECE_SLOTS = 9; // equipment slots a piece may be kept for
 constexpr uint32_t PEER_PVP_ITEM_COUNT = 340, PEER_PVP_UPGRADE_COUNT = 390, PEER_PVP_UPGRADES_KEPT = 3;
 constexpr uint32_t PEER_PVP_NAME_TEXT = 4000;
-constexpr uint32_t PEER_PVP_INVENTORY_MAX = 0xFFFF; // the request's inventory is 16 bits
+constexpr uint32_t PEER_PVP_INVENTORY_MAX = 0xFFFF;   // the request's inventory is 16 bits
 constexpr uint32_t PEER_PVP_CODE_WORD = 1u << 20 | 1; // property 1 of value 1
 // The new item's type by the slot it is for (the creation pages' types); no slot: a weapon.
 constexpr uint32_t PEER_PVP_TYPES[PEER_PVP_PIECE_SLOTS] = {2, 12, 7, 19, 16, 4, 13, 2, 2};
@@ -63,7 +63,8 @@ std::vector<PeerGameStep> PeerPvpAnswer(const std::string& record) {
     // {id, inventory, item, count, 4 upgrades of 16 bits, dye, slot, value}
     const size_t after = 16 + 2 * PEER_PVP_UPGRADES;
     if (record.size() < after + 12 || PeerPvpWord(record, 0) != ITEM_CLI_PVP_ITEM) return {};
-    const uint32_t inventory = PeerPvpWord(record, 4), item = PeerPvpWord(record, 8), count = PeerPvpWord(record, 12);
+    const uint32_t inventory = PeerPvpWord(record, 4), item = PeerPvpWord(record, 8),
+                   count = PeerPvpWord(record, 12);
     const uint32_t slot = PeerPvpWord(record, after + 4);
     if (inventory > PEER_PVP_INVENTORY_MAX || item >= PEER_PVP_ITEM_COUNT || count > PEER_PVP_UPGRADES_KEPT ||
         slot > PEER_PVP_SLOT_NONE)
@@ -81,12 +82,17 @@ std::vector<PeerGameStep> PeerPvpAnswer(const std::string& record) {
             const uint32_t bagSlot = PEER_ITEM_SPARE_BAG_SLOTS - 1 - s_peerPvpMade;
             ++s_peerPvpMade;
             steps.push_back(PeerPvpItem(made, PEER_PVP_TYPES[slot < PEER_PVP_PIECE_SLOTS ? slot : 0]));
-            steps.push_back(
-                PeerCharRecord(ITEM_SRV_PUT).Word(inventory).Word(made).Word(PEER_ITEM_BAG_SPARE).Word(bagSlot).Step(0));
+            steps.push_back(PeerCharRecord(ITEM_SRV_PUT)
+                                .Word(inventory)
+                                .Word(made)
+                                .Word(PEER_ITEM_BAG_SPARE)
+                                .Word(bagSlot)
+                                .Step(0));
         }
     }
     if (slot < PEER_PVP_PIECE_SLOTS) PeerTemplateAnswer(record); // keeps the piece
-    for (PeerGameStep& step : PeerTemplateAnswer(PeerPvpEquipmentRequest(inventory))) steps.push_back(std::move(step));
+    for (PeerGameStep& step : PeerTemplateAnswer(PeerPvpEquipmentRequest(inventory)))
+        steps.push_back(std::move(step));
     return steps;
 }
 

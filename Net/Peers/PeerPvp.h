@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-constexpr uint32_t PEER_PVP_ITEM_FIRST = 900;      // the created items: 900 upwards
+constexpr uint32_t PEER_PVP_ITEM_FIRST = 900;        // the created items: 900 upwards
 constexpr uint32_t PEER_PVP_ITEM_FLAGS = 0x10000010; // a PvP item the equipment pane keeps
-constexpr uint32_t PEER_PVP_ITEMS = 10;             // room in the spare bag; later requests get the record only
+constexpr uint32_t PEER_PVP_ITEMS = 10; // room in the spare bag; later requests get the record only
 
 // The answer to one request's decoded record (its id, then its fields as the peer keeps them). Any thread.
 std::vector<PeerGameStep> PeerPvpAnswer(const std::string& record);

@@ -4,10 +4,10 @@
 #include "Vq/Ui/Game/PvpItem/PvpItemList.h"
 
 #include "Vq/Account/Cli/AccountCli.h"
-#include "Vq/Char/Cli/CharCli.h"
 #include "Vq/Char/Cli/ChCliEntry.h"
 #include "Vq/Char/Cli/ChCliLocal.h"
 #include "Vq/Char/Cli/ChCliMorale.h"
+#include "Vq/Char/Cli/CharCli.h"
 #include "Vq/Const/ConstMission.h"
 #include "Vq/Item/Cli/ItCliRequest.h"
 #include "Vq/Item/Cli/ItemCli.h"
@@ -58,7 +58,8 @@ uint32_t PvpRealItemType(uint32_t item) {
 } // namespace
 
 uint32_t PvpItemGetAgentProfession(uint32_t agent) {
-    if (agent && agent == PvpItemListGetCalls().controlledAgent()) return s_pvpItemCalls.primaryProfession(agent);
+    if (agent && agent == PvpItemListGetCalls().controlledAgent())
+        return s_pvpItemCalls.primaryProfession(agent);
     return s_pvpItemCalls.heroProfession(agent);
 }
 

@@ -26,18 +26,21 @@
 
 namespace {
 
-constexpr uint32_t PVP_ITEM_ROSTER_STYLE = 768, PVP_ITEM_CREATE_STYLE = 0x40100, PVP_ITEM_EQUIP_STYLE = 0x10100;
+constexpr uint32_t PVP_ITEM_ROSTER_STYLE = 768, PVP_ITEM_CREATE_STYLE = 0x40100,
+                   PVP_ITEM_EQUIP_STYLE = 0x10100;
 constexpr uint32_t PVP_ITEM_PAGES_STYLE = 256, PVP_ITEM_NOTE_STYLE = 256, PVP_ITEM_PICKER_STYLE = 256;
 constexpr uint32_t PVP_ITEM_LABEL_STYLE = 256;
 constexpr uint32_t PVP_ITEM_NOTICE_STYLE = 0x288030, PVP_ITEM_CONFIRM_STYLE = 0x254030;
 constexpr unsigned PVP_ITEM_NOTIFY_CLICK = 7;
-constexpr uint32_t PVP_ITEM_TAB_TEXTS[PVP_ITEM_PAGES] = {54107, 54108, 50509, 54109, 54110, 54111, 54112, 54113};
+constexpr uint32_t PVP_ITEM_TAB_TEXTS[PVP_ITEM_PAGES] = {54107, 54108, 50509, 54109,
+                                                         54110, 54111, 54112, 54113};
 constexpr uint32_t PVP_ITEM_DYE_COLOURS[PVP_ITEM_DYES] = {9, 2, 3, 4, 5, 6, 7, 8};
 constexpr uint32_t PVP_ITEM_WEAPON_PAGES = 3; // pages 0-2 take weapons; page 3 is the first armour page
 constexpr uint32_t PVP_ITEM_ROW0_FLAGS = PVP_ITEM_FLAG_REPLACEABLE | PVP_ITEM_FLAG_KEPT;
 constexpr uint32_t PVP_CREATE_PLACE_TOP = FRAME_MARGINS_TOP | FRAME_MARGINS_LEFT | FRAME_MARGINS_CONSUME_Y;
 constexpr uint32_t PVP_CREATE_PLACE_FILL = FRAME_MARGINS_FILL_X | FRAME_MARGINS_FILL_Y;
-constexpr uint32_t PVP_CREATE_PLACE_BUTTON = FRAME_MARGINS_BOTTOM | FRAME_MARGINS_RIGHT | FRAME_MARGINS_CONSUME_Y;
+constexpr uint32_t PVP_CREATE_PLACE_BUTTON =
+    FRAME_MARGINS_BOTTOM | FRAME_MARGINS_RIGHT | FRAME_MARGINS_CONSUME_Y;
 constexpr float PVP_ITEM_BUTTON_MIN_WIDTH = 120;
 constexpr uint32_t PVP_UI_EQUIPMENT_READY = ITEM_UI_EQUIP_SPEC_READY;
 constexpr uint32_t PVP_UI_UNLOCKS_READY = UI_MSG_ITEM_UNLOCKS_REPLACED;
@@ -70,24 +73,29 @@ constexpr PvpUpgradeList PVP_ITEM_UPGRADE_LISTS[3] = {{PVP_ITEM_PAGE_CHILD_UPGRA
 class PvpPage : public UiCtlHandler {
 public:
     void OnCreate(uintptr_t record) override {
-        const PvpItemPageCreate* create = record ? (const PvpItemPageCreate*)*(const uintptr_t*)record : nullptr;
+        const PvpItemPageCreate* create =
+            record ? (const PvpItemPageCreate*)*(const uintptr_t*)record : nullptr;
         if (!create) LogMsg(LOG_ERROR, "PvpItemPageProc: created without its record; an empty page");
         if (create) {
             m_agent = create->agent;
             m_page = create->page;
         }
-        const uint32_t label = FrameCreate(frameId, PVP_ITEM_LABEL_STYLE, PVP_ITEM_PAGE_CHILD_LABEL, CtlTextProc, 0, nullptr);
+        const uint32_t label =
+            FrameCreate(frameId, PVP_ITEM_LABEL_STYLE, PVP_ITEM_PAGE_CHILD_LABEL, CtlTextProc, 0, nullptr);
         if (label) CtlTextSetText(label, TextGet(PVP_ITEM_PAGE_TEXT_LABEL));
         if (!create) return;
         const PvpItemListCreate items = {m_agent, 0xFFFFFFFF, 0};
-        if (const uint32_t list = FrameCreate(frameId, 0, PVP_ITEM_PAGE_CHILD_ITEMS, PvpItemListProc, (uintptr_t)&items, nullptr))
+        if (const uint32_t list = FrameCreate(frameId, 0, PVP_ITEM_PAGE_CHILD_ITEMS, PvpItemListProc,
+                                              (uintptr_t)&items, nullptr))
             FrameSetDepthLayer(list, 1);
         for (uint32_t n : {0u, 1u, 2u}) {
             const PvpItemListCreate upgrades = {m_agent, PVP_ITEM_UPGRADE_LISTS[n].mask, 1};
-            FrameCreate(frameId, 0, PVP_ITEM_UPGRADE_LISTS[n].code, PvpItemListProc, (uintptr_t)&upgrades, nullptr);
+            FrameCreate(frameId, 0, PVP_ITEM_UPGRADE_LISTS[n].code, PvpItemListProc, (uintptr_t)&upgrades,
+                        nullptr);
         }
         const GmCtlColorPickCreate picker = {PVP_ITEM_DYE_COLOURS, 0, 0, PVP_ITEM_DYES, 1, 0};
-        FrameCreate(frameId, PVP_ITEM_PICKER_STYLE, PVP_ITEM_PAGE_CHILD_PICKER, GmCtlColorPickProc, (uintptr_t)&picker, nullptr);
+        FrameCreate(frameId, PVP_ITEM_PICKER_STYLE, PVP_ITEM_PAGE_CHILD_PICKER, GmCtlColorPickProc,
+                    (uintptr_t)&picker, nullptr);
         PickerVisibility();
     }
 
@@ -117,12 +125,14 @@ public:
         const FrameNotifyRecord& n = *(const FrameNotifyRecord*)record;
         switch (n.childCode) {
         case PVP_ITEM_PAGE_CHILD_PICKER:
-            if (n.notifyId == GM_CTL_COLOR_PICK_NOTIFY_PICKED) FrameNotify(frameId, PVP_ITEM_PAGE_NOTIFY_DYE, n.wparam, 0);
+            if (n.notifyId == GM_CTL_COLOR_PICK_NOTIFY_PICKED)
+                FrameNotify(frameId, PVP_ITEM_PAGE_NOTIFY_DYE, n.wparam, 0);
             return;
         case PVP_ITEM_PAGE_CHILD_UPGRADE1:
         case PVP_ITEM_PAGE_CHILD_UPGRADE2:
         case PVP_ITEM_PAGE_CHILD_UPGRADE3:
-            if (n.notifyId == PVP_ITEM_LIST_NOTIFY_SELECTED) FrameNotify(frameId, PVP_ITEM_PAGE_NOTIFY_CHANGED, 0, 0);
+            if (n.notifyId == PVP_ITEM_LIST_NOTIFY_SELECTED)
+                FrameNotify(frameId, PVP_ITEM_PAGE_NOTIFY_CHANGED, 0, 0);
             return;
         case PVP_ITEM_PAGE_CHILD_ITEMS:
             if (n.notifyId == PVP_ITEM_LIST_NOTIFY_SELECTED) ItemChosen((int32_t)n.wparam);
@@ -149,7 +159,8 @@ private:
         const uint32_t p = PvpProfessionOf(m_agent);
         if (!picker || p == PVP_ITEM_PROFESSION_ANY) return;
         const bool controlled = m_agent == PvpItemListGetCalls().controlledAgent();
-        const bool show = (m_page != 3 || (p != 6 && p != 9)) && (controlled || m_page < PVP_ITEM_WEAPON_PAGES);
+        const bool show =
+            (m_page != 3 || (p != 6 && p != 9)) && (controlled || m_page < PVP_ITEM_WEAPON_PAGES);
         FrameShow(picker, show ? 1 : 0);
         FrameInvalidateLayout(frameId);
     }
@@ -159,7 +170,8 @@ private:
         if (code > 0 && (uint32_t)code < ITEM_PVP_ITEM_COUNT) {
             if (p != PVP_ITEM_PROFESSION_ANY) {
                 const uint32_t type = ConstItemPvpGetItem((uint32_t)code)->itemType;
-                SetUpgradeLists({m_agent, m_page, type, p, PvpItemGetCalls().typeEquipSlot(type)}, nullptr, 0);
+                SetUpgradeLists({m_agent, m_page, type, p, PvpItemGetCalls().typeEquipSlot(type)}, nullptr,
+                                0);
             }
         } else if (code == 0) {
             ShowEquipped();
@@ -183,12 +195,14 @@ private:
             const ItemCliEquipSpecRecord& entry = record.entries[n];
             // Why: the record is the server's; an entry past the tables is dropped before it reaches them.
             if (entry.first > PVP_ITEM_SLOT_NONE - 1 || entry.second >= ITEM_PVP_ITEM_COUNT) {
-                LogMsg(LOG_ERROR, "PvpItemPageProc: PvP equipment entry (slot %u, item %u) out of range; dropped",
+                LogMsg(LOG_ERROR,
+                       "PvpItemPageProc: PvP equipment entry (slot %u, item %u) out of range; dropped",
                        entry.first, entry.second);
                 continue;
             }
             if (entry.first != slot) continue;
-            if (entry.second && !PvpItemPageHasItemType(m_page, ConstItemPvpGetItem(entry.second)->itemType)) continue;
+            if (entry.second && !PvpItemPageHasItemType(m_page, ConstItemPvpGetItem(entry.second)->itemType))
+                continue;
             found = &entry;
         }
         if (found) {
@@ -197,16 +211,19 @@ private:
             const uint32_t given = std::min<uint32_t>(found->valueCount, ITEM_UPGRADE_SLOTS);
             for (uint32_t i = 0; i < given; ++i) {
                 if (found->values[i] >= ITEM_PVP_UNLOCK_COUNT) {
-                    LogMsg(LOG_ERROR, "PvpItemPageProc: upgrade id %u past the unlocks; dropped", found->values[i]);
+                    LogMsg(LOG_ERROR, "PvpItemPageProc: upgrade id %u past the unlocks; dropped",
+                           found->values[i]);
                     continue;
                 }
                 ids[n++] = found->values[i];
             }
-            const uint32_t type = found->second ? ConstItemPvpGetItem(found->second)->itemType : PvpItemDefaultType(found->first);
+            const uint32_t type = found->second ? ConstItemPvpGetItem(found->second)->itemType
+                                                : PvpItemDefaultType(found->first);
             SetUpgradeLists({m_agent, m_page, type, p, found->first}, ids, n);
         }
         const uint32_t equipped = PvpItemListGetCalls().equipped(inventory, slot);
-        const bool kept = (PvpItemListGetCalls().itemFlags(equipped) & PVP_ITEM_ROW0_FLAGS) == PVP_ITEM_ROW0_FLAGS;
+        const bool kept =
+            (PvpItemListGetCalls().itemFlags(equipped) & PVP_ITEM_ROW0_FLAGS) == PVP_ITEM_ROW0_FLAGS;
         const uint32_t select = found && !kept ? found->second : 0;
         FrameSendMsg(items, PVP_ITEM_LIST_MSG_SELECT, select, nullptr);
     }
@@ -226,7 +243,8 @@ private:
                 FrameSendMsg(list, PVP_ITEM_LIST_MSG_SELECT, ids[i], nullptr);
                 matched = true;
             }
-            if (!matched && PvpListSelection(list) == -1) FrameSendMsg(list, PVP_ITEM_LIST_MSG_SELECT, 0, nullptr);
+            if (!matched && PvpListSelection(list) == -1)
+                FrameSendMsg(list, PVP_ITEM_LIST_MSG_SELECT, 0, nullptr);
             uint32_t rows = 0;
             FrameSendMsg(list, PVP_ITEM_LIST_MSG_HAS_ROWS, 0, &rows);
             if (!rows) FrameShow(list, 0);
@@ -240,7 +258,8 @@ private:
         PvpItemPageSelection s = {};
         s.pvpItem = Chosen(PvpListSelection(Child(PVP_ITEM_PAGE_CHILD_ITEMS)));
         for (unsigned n = 0; n < 3; ++n)
-            if (Shown(PVP_ITEM_UPGRADE_LISTS[n].code)) s.upgrades[n] = Chosen(PvpListSelection(Child(PVP_ITEM_UPGRADE_LISTS[n].code)));
+            if (Shown(PVP_ITEM_UPGRADE_LISTS[n].code))
+                s.upgrades[n] = Chosen(PvpListSelection(Child(PVP_ITEM_UPGRADE_LISTS[n].code)));
         if (Shown(PVP_ITEM_PAGE_CHILD_PICKER)) {
             int32_t at = -1;
             FrameSendMsg(Child(PVP_ITEM_PAGE_CHILD_PICKER), GM_CTL_COLOR_PICK_MSG_GET_SELECTED, 0, &at);
@@ -321,23 +340,29 @@ public:
     void OnCreate(uintptr_t) override {
         const PvpItemCalls& calls = PvpItemGetCalls();
         if (!calls.pvpCharacter()) return;
-        if (const uint32_t roster = FrameCreate(frameId, PVP_ITEM_ROSTER_STYLE, PVP_ITEM_CREATE_CHILD_ROSTER, GmPosseRosterProc, 0, nullptr))
+        if (const uint32_t roster = FrameCreate(frameId, PVP_ITEM_ROSTER_STYLE, PVP_ITEM_CREATE_CHILD_ROSTER,
+                                                GmPosseRosterProc, 0, nullptr))
             FrameSetDepthLayer(roster, 1);
         const uint32_t agent = Agent();
         calls.requestPvpEquipment(PvpInventoryOf(agent));
-        if (const uint32_t pages = FrameCreate(frameId, PVP_ITEM_PAGES_STYLE, PVP_ITEM_CREATE_CHILD_PAGES, UiCtlPageSkinProc, 0, nullptr)) {
+        if (const uint32_t pages = FrameCreate(frameId, PVP_ITEM_PAGES_STYLE, PVP_ITEM_CREATE_CHILD_PAGES,
+                                               UiCtlPageSkinProc, 0, nullptr)) {
             for (uint32_t page = 0; page < PVP_ITEM_PAGES; ++page) {
                 const PvpItemPageCreate create = {agent, page};
-                CtlPageAddPage(pages, {TextGet(PVP_ITEM_TAB_TEXTS[page]), 0, (int32_t)page, PvpItemPageProc, (uintptr_t)&create});
+                CtlPageAddPage(pages, {TextGet(PVP_ITEM_TAB_TEXTS[page]), 0, (int32_t)page, PvpItemPageProc,
+                                       (uintptr_t)&create});
             }
         }
-        if (const uint32_t create = Button(PVP_ITEM_CREATE_CHILD_CREATE, PVP_ITEM_CREATE_STYLE, PVP_ITEM_CREATE_TEXT_CREATE))
+        if (const uint32_t create =
+                Button(PVP_ITEM_CREATE_CHILD_CREATE, PVP_ITEM_CREATE_STYLE, PVP_ITEM_CREATE_TEXT_CREATE))
             FrameEnable(create, 0);
-        if (const uint32_t equip = Button(PVP_ITEM_CREATE_CHILD_EQUIP, PVP_ITEM_EQUIP_STYLE, PVP_ITEM_CREATE_TEXT_EQUIP)) {
+        if (const uint32_t equip =
+                Button(PVP_ITEM_CREATE_CHILD_EQUIP, PVP_ITEM_EQUIP_STYLE, PVP_ITEM_CREATE_TEXT_EQUIP)) {
             CtlBtnSetChecked(equip, 1);
             FrameEnable(equip, agent == PvpItemListGetCalls().controlledAgent() ? 1 : 0);
         }
-        if (const uint32_t note = FrameCreate(frameId, PVP_ITEM_NOTE_STYLE, PVP_ITEM_CREATE_CHILD_NOTE, CtlTextProc, 0, nullptr)) {
+        if (const uint32_t note = FrameCreate(frameId, PVP_ITEM_NOTE_STYLE, PVP_ITEM_CREATE_CHILD_NOTE,
+                                              CtlTextProc, 0, nullptr)) {
             CtlTextSetText(note, TextGet(PVP_ITEM_CREATE_TEXT_NOTE));
             FrameShow(note, 0);
         }
@@ -395,7 +420,8 @@ public:
         const FrameMsgLayout& layout = *(const FrameMsgLayout*)record;
         const float m = FrameGetTextHeight(frameId) / 2;
         MathRect margins = {0, 0, std::max(0.0f, layout.width), std::max(0.0f, layout.height)};
-        if (const uint32_t roster = Child(PVP_ITEM_CREATE_CHILD_ROSTER)) FrameMarginsPlace(roster, PVP_CREATE_PLACE_TOP, &margins, nullptr);
+        if (const uint32_t roster = Child(PVP_ITEM_CREATE_CHILD_ROSTER))
+            FrameMarginsPlace(roster, PVP_CREATE_PLACE_TOP, &margins, nullptr);
         FrameMarginsShrink(m, FRAME_MARGINS_TOP, &margins);
         MathRect corner = margins;
         FrameMarginsShrink(m, FRAME_MARGINS_LEFT | FRAME_MARGINS_BOTTOM, &corner);
@@ -406,7 +432,8 @@ public:
             FrameMarginsParams params = {FRAME_MARGINS_INPUT_MIN_WIDTH, PVP_ITEM_BUTTON_MIN_WIDTH, 0, {}, {}};
             FrameMarginsPlace(create, PVP_CREATE_PLACE_BUTTON, &margins, &params);
         }
-        if (const uint32_t pages = Pages()) FrameMarginsPlace(pages, PVP_CREATE_PLACE_FILL, &margins, nullptr);
+        if (const uint32_t pages = Pages())
+            FrameMarginsPlace(pages, PVP_CREATE_PLACE_FILL, &margins, nullptr);
     }
 
     uint32_t UnlocksReadyFlag() const { return m_unlocksReady; }
@@ -423,7 +450,8 @@ private:
 
     uint32_t Agent() const {
         uint32_t agent = 0;
-        if (const uint32_t roster = Child(PVP_ITEM_CREATE_CHILD_ROSTER)) FrameSendMsg(roster, GM_POSSE_ROSTER_MSG_GET_AGENT, 0, &agent);
+        if (const uint32_t roster = Child(PVP_ITEM_CREATE_CHILD_ROSTER))
+            FrameSendMsg(roster, GM_POSSE_ROSTER_MSG_GET_AGENT, 0, &agent);
         return agent;
     }
 
@@ -431,7 +459,8 @@ private:
         const uint32_t pages = Pages();
         for (uint32_t page = 0; page < PVP_ITEM_PAGES; ++page)
             if ((int32_t)page != except)
-                if (const uint32_t frame = CtlPageGetPageFrame(pages, (int32_t)page)) FrameSendMsg(frame, msgId, value, nullptr);
+                if (const uint32_t frame = CtlPageGetPageFrame(pages, (int32_t)page))
+                    FrameSendMsg(frame, msgId, value, nullptr);
     }
 
     void UnlocksReady() {
@@ -472,7 +501,8 @@ private:
         PvpItemPageSelection s = {};
         *page = Pages() ? CtlPageGetCurrentPage(Pages()) : -1;
         if (*page >= 0)
-            if (const uint32_t frame = CtlPageGetPageFrame(Pages(), *page)) FrameSendMsg(frame, PVP_ITEM_PAGE_MSG_GET_SELECTION, 0, &s);
+            if (const uint32_t frame = CtlPageGetPageFrame(Pages(), *page))
+                FrameSendMsg(frame, PVP_ITEM_PAGE_MSG_GET_SELECTION, 0, &s);
         return s;
     }
 
@@ -489,7 +519,8 @@ private:
         if (n.notifyId == CTL_PAGE_NOTIFY_PAGE_NOTIFY && n.wparam) {
             const CtlPageNotify& relayed = *(const CtlPageNotify*)n.wparam;
             if (relayed.notifyId == PVP_ITEM_PAGE_NOTIFY_DYE) {
-                if (relayed.pageCode == CtlPageGetCurrentPage(Pages())) AllPages(PVP_ITEM_PAGE_MSG_SET_DYE, relayed.wparam, relayed.pageCode);
+                if (relayed.pageCode == CtlPageGetCurrentPage(Pages()))
+                    AllPages(PVP_ITEM_PAGE_MSG_SET_DYE, relayed.wparam, relayed.pageCode);
                 return;
             }
             if (relayed.notifyId != PVP_ITEM_PAGE_NOTIFY_CHANGED) return;
@@ -503,7 +534,8 @@ private:
     void Box(uint32_t code, uint32_t style, uint32_t text, uint32_t yes, uint32_t no) {
         if (const uint32_t old = Child(code)) FrameDestroy(old);
         TArray<wchar> question;
-        const uint32_t box = FrameCreate(frameId, style, code, UiCtlMsgBoxProc, (uintptr_t)TextGetInto(&question, text), nullptr);
+        const uint32_t box = FrameCreate(frameId, style, code, UiCtlMsgBoxProc,
+                                         (uintptr_t)TextGetInto(&question, text), nullptr);
         if (!box) return;
         FrameAddClass(box, UiCtlDlgProc, 0);
         if (yes) FrameSendMsg(box, DLG_MSG_MSG_SET_YES_TEXT, (uintptr_t)TextGet(yes), nullptr);
@@ -532,9 +564,11 @@ private:
                     return;
                 }
                 if ((flags & PVP_ITEM_FLAG_KEPT) && s.pvpItem) {
-                    Box(PVP_ITEM_CREATE_CHILD_NOTICE, PVP_ITEM_NOTICE_STYLE, PVP_ITEM_CREATE_TEXT_NOTICE, 0, 0);
+                    Box(PVP_ITEM_CREATE_CHILD_NOTICE, PVP_ITEM_NOTICE_STYLE, PVP_ITEM_CREATE_TEXT_NOTICE, 0,
+                        0);
                     if (const uint32_t box = Child(PVP_ITEM_CREATE_CHILD_NOTICE))
-                        FrameSendMsg(box, DLG_MSG_MSG_SET_OK_TEXT, (uintptr_t)TextGet(PVP_ITEM_CREATE_TEXT_OK), nullptr);
+                        FrameSendMsg(box, DLG_MSG_MSG_SET_OK_TEXT,
+                                     (uintptr_t)TextGet(PVP_ITEM_CREATE_TEXT_OK), nullptr);
                     return;
                 }
             }
@@ -554,12 +588,18 @@ private:
 
 uint32_t PvpItemDefaultType(uint32_t slot) {
     switch (slot) {
-    case 2: return 7;
-    case 3: return 19;
-    case 4: return 16;
-    case 5: return 4;
-    case 6: return 13;
-    default: return PVP_ITEM_TYPE_ANY;
+    case 2:
+        return 7;
+    case 3:
+        return 19;
+    case 4:
+        return 16;
+    case 5:
+        return 4;
+    case 6:
+        return 13;
+    default:
+        return PVP_ITEM_TYPE_ANY;
     }
 }
 

@@ -54,8 +54,8 @@ enum : unsigned {
 };
 // Page notifications to the window.
 enum : unsigned {
-    PVP_ITEM_PAGE_NOTIFY_DYE = 7,      // wparam: the picker's value
-    PVP_ITEM_PAGE_NOTIFY_CHANGED = 8,  // a list's selection changed
+    PVP_ITEM_PAGE_NOTIFY_DYE = 7,     // wparam: the picker's value
+    PVP_ITEM_PAGE_NOTIFY_CHANGED = 8, // a list's selection changed
 };
 enum : uint32_t {
     PVP_ITEM_PAGE_CHILD_PICKER = 0,

@@ -32,7 +32,7 @@ constexpr uint32_t PVP_ITEM_ENTRY_TITLE_STYLE = 0x20300, PVP_ITEM_ENTRY_BODY_STY
 constexpr uint32_t PVP_ITEM_SCROLL_TIMER = 0;
 constexpr uint32_t PVP_ITEM_NO_TEXT = 100298;
 constexpr uint32_t PVP_ITEM_TEXT_DECODED_ALL = 6; // bits 1 (title) and 2 (body)
-constexpr unsigned PVP_ITEM_ENTRY_LAYER = 0; // the highlight: content layer 0 (layer mask bit 0)
+constexpr unsigned PVP_ITEM_ENTRY_LAYER = 0;      // the highlight: content layer 0 (layer mask bit 0)
 constexpr uint32_t PVP_ITEM_PLACE_TOP = FRAME_MARGINS_TOP | FRAME_MARGINS_LEFT | FRAME_MARGINS_CONSUME_Y;
 constexpr uint32_t PVP_ITEM_PLACE_IMAGE = FRAME_MARGINS_TOP | FRAME_MARGINS_LEFT | FRAME_MARGINS_CONSUME_X;
 constexpr uint32_t PVP_ITEM_PLACE_FILL = FRAME_MARGINS_FILL_X | FRAME_MARGINS_FILL_Y;
@@ -79,7 +79,8 @@ public:
     explicit PvpEntry(bool isUnlock) : m_isUnlock(isUnlock) {}
 
     void OnCreate(uintptr_t record) override {
-        const PvpItemEntryCreate* create = record ? (const PvpItemEntryCreate*)*(const uintptr_t*)record : nullptr;
+        const PvpItemEntryCreate* create =
+            record ? (const PvpItemEntryCreate*)*(const uintptr_t*)record : nullptr;
         if (create) {
             m_agent = create->agent;
             m_index = create->index;
@@ -91,18 +92,22 @@ public:
             LogMsg(LOG_ERROR, "PvpItemListEntryProc: row index %u past the table; shown as row 0", m_index);
             m_index = 0;
         }
-        const uint32_t title = FrameCreate(frameId, PVP_ITEM_ENTRY_TITLE_STYLE, PVP_ITEM_ENTRY_CHILD_TITLE, CtlTextProc, 0, nullptr);
-        const uint32_t body = FrameCreate(frameId, PVP_ITEM_ENTRY_BODY_STYLE, PVP_ITEM_ENTRY_CHILD_BODY, CtlTextProc, 0, nullptr);
+        const uint32_t title = FrameCreate(frameId, PVP_ITEM_ENTRY_TITLE_STYLE, PVP_ITEM_ENTRY_CHILD_TITLE,
+                                           CtlTextProc, 0, nullptr);
+        const uint32_t body = FrameCreate(frameId, PVP_ITEM_ENTRY_BODY_STYLE, PVP_ITEM_ENTRY_CHILD_BODY,
+                                          CtlTextProc, 0, nullptr);
         (void)title;
         (void)body;
         const GmCtlItemImageCreate image = {ImageFlags(), 0, ImageId(), ImageKind()};
-        if (const uint32_t picture = FrameCreate(frameId, 0, PVP_ITEM_ENTRY_CHILD_IMAGE, GmCtlItemImageProc, (uintptr_t)&image, nullptr))
+        if (const uint32_t picture = FrameCreate(frameId, 0, PVP_ITEM_ENTRY_CHILD_IMAGE, GmCtlItemImageProc,
+                                                 (uintptr_t)&image, nullptr))
             FrameSetMouseMask(picture, 0, 0xFFFFFFFF);
         if (!m_isUnlock) m_unmet = m_index && PvpItemRequirementUnmet(m_agent, m_index);
         SetTexts();
         FrameSubscribeMsg(frameId, PVP_UI_UNLOCK_CHANGED);
         if (!m_isUnlock)
-            for (uint32_t id : {(uint32_t)ITEM_UI_ITEM_EQUIPPED, (uint32_t)ITEM_UI_ITEM_TAKEN, (uint32_t)ITEM_UI_ITEM_UNEQUIPPED})
+            for (uint32_t id : {(uint32_t)ITEM_UI_ITEM_EQUIPPED, (uint32_t)ITEM_UI_ITEM_TAKEN,
+                                (uint32_t)ITEM_UI_ITEM_UNEQUIPPED})
                 FrameSubscribeMsg(frameId, id);
     }
 
@@ -144,7 +149,8 @@ public:
     void OnContent(uintptr_t record) override {
         const FrameMsgContent& content = *(const FrameMsgContent*)record;
         if (!(content.layerMask & 1)) return;
-        UiArtDrawHighlight(frameId, content.client, m_selected ? 1 : 0, m_over ? 1 : 0, PVP_ITEM_ENTRY_LAYER, nullptr);
+        UiArtDrawHighlight(frameId, content.client, m_selected ? 1 : 0, m_over ? 1 : 0, PVP_ITEM_ENTRY_LAYER,
+                           nullptr);
     }
 
     void OnMouseDown(uintptr_t record) override {
@@ -152,7 +158,8 @@ public:
         if (!mouse || mouse->button != 0 || !mouse->buttonState) return;
         PvpItemGetCalls().playSound(PVP_ITEM_ENTRY_SOUND);
         const bool twice = (mouse->flags & FRAME_MOUSE_DOUBLE_CLICK) != 0;
-        FrameNotify(frameId, twice ? PVP_ITEM_ENTRY_NOTIFY_DOUBLE_CLICKED : PVP_ITEM_ENTRY_NOTIFY_CLICKED, m_index, 0);
+        FrameNotify(frameId, twice ? PVP_ITEM_ENTRY_NOTIFY_DOUBLE_CLICKED : PVP_ITEM_ENTRY_NOTIFY_CLICKED,
+                    m_index, 0);
     }
 
     void OnMouseHover(uintptr_t record) override {
@@ -166,7 +173,8 @@ public:
         if (!decoded || decoded->code >= 32) return;
         const uint32_t before = m_decoded;
         m_decoded |= 1u << decoded->code;
-        if (m_decoded == PVP_ITEM_TEXT_DECODED_ALL && before != m_decoded) FrameNotify(frameId, PVP_ITEM_ENTRY_NOTIFY_READY, 0, 0);
+        if (m_decoded == PVP_ITEM_TEXT_DECODED_ALL && before != m_decoded)
+            FrameNotify(frameId, PVP_ITEM_ENTRY_NOTIFY_READY, 0, 0);
     }
 
     void OnLayout(uintptr_t record) override {
@@ -237,7 +245,9 @@ private:
     PvpItemRowLook Look() const {
         const uint32_t chapters = PvpItemListGetCalls().chapterMaskPvp();
         uint32_t chapter = 0;
-        if (m_index) chapter = m_isUnlock ? ConstItemPvpGetUnlock(m_index)->value : ConstItemPvpGetItem(m_index)->value;
+        if (m_index)
+            chapter =
+                m_isUnlock ? ConstItemPvpGetUnlock(m_index)->value : ConstItemPvpGetItem(m_index)->value;
         const bool locked = m_isUnlock && m_index && PvpItemUnlockIsLocked(m_index);
         return PvpItemRowLookFor(m_isUnlock, m_index, locked, m_unmet, chapter, chapters);
     }
@@ -263,7 +273,8 @@ private:
             TArray<wchar> chapterText, tip;
             TextGetInto(&chapterText, calls.chapterText3((uint32_t)look.tipChapter));
             TextFormatInto(&tip, PVP_ITEM_TEXT_CHAPTER_TIP, TEXT_PARAM_SEGMENT1, chapterText.Ptr());
-            FrameSetTooltip(frameId, 0, UiTipTextProc, (uintptr_t)tip.Ptr(), tip.Count() * (unsigned)sizeof(wchar));
+            FrameSetTooltip(frameId, 0, UiTipTextProc, (uintptr_t)tip.Ptr(),
+                            tip.Count() * (unsigned)sizeof(wchar));
         }
     }
 
@@ -292,10 +303,12 @@ private:
     void Equipped(const ItemUiEquipped& equipped) {
         if (m_index || !HasImage()) return;
         const uint32_t agent = ListAgent();
-        if (equipped.inventory != PvpItemListGetCalls().agentInventory(agent) || equipped.slot != m_slot) return;
+        if (equipped.inventory != PvpItemListGetCalls().agentInventory(agent) || equipped.slot != m_slot)
+            return;
         m_itemId = equipped.item;
         const GmCtlItemImageItem item = {0, m_itemId, GM_CTL_ITEM_TYPE_ITEM};
-        FrameSendMsg(FrameGetChild(frameId, PVP_ITEM_ENTRY_CHILD_IMAGE), GM_CTL_ITEM_IMAGE_MSG_SET_ITEM, (uintptr_t)&item, nullptr);
+        FrameSendMsg(FrameGetChild(frameId, PVP_ITEM_ENTRY_CHILD_IMAGE), GM_CTL_ITEM_IMAGE_MSG_SET_ITEM,
+                     (uintptr_t)&item, nullptr);
         SetTexts();
         Refresh();
     }
@@ -303,7 +316,8 @@ private:
     void Gone(uint32_t item) {
         if (!item || item != m_itemId || !HasImage()) return;
         const GmCtlItemImageItem none = {0, 0, 0};
-        FrameSendMsg(FrameGetChild(frameId, PVP_ITEM_ENTRY_CHILD_IMAGE), GM_CTL_ITEM_IMAGE_MSG_SET_ITEM, (uintptr_t)&none, nullptr);
+        FrameSendMsg(FrameGetChild(frameId, PVP_ITEM_ENTRY_CHILD_IMAGE), GM_CTL_ITEM_IMAGE_MSG_SET_ITEM,
+                     (uintptr_t)&none, nullptr);
     }
 
     bool m_unmet = false;
@@ -336,21 +350,26 @@ public:
     }
 
     void OnCreate(uintptr_t record) override {
-        const PvpItemListCreate* create = record ? (const PvpItemListCreate*)*(const uintptr_t*)record : nullptr;
+        const PvpItemListCreate* create =
+            record ? (const PvpItemListCreate*)*(const uintptr_t*)record : nullptr;
         // Why: the window always gives one; a list without it is an empty item list instead of a stop.
         if (!create) LogMsg(LOG_ERROR, "PvpItemListProc: created without its record; an empty item list");
         const PvpItemListCreate none = {0, 0, 0};
         const PvpItemListCreate& c = create ? *create : none;
-        m_state = new (MEM_ALLOC(sizeof(PvpItemList))) PvpItemList(c.agent, c.mask, c.isUnlock != 0, Told, this);
+        m_state =
+            new (MEM_ALLOC(sizeof(PvpItemList))) PvpItemList(c.agent, c.mask, c.isUnlock != 0, Told, this);
         const uint32_t title = FrameCreate(frameId, 0, PVP_ITEM_LIST_CHILD_TITLE, CtlTextProc, 0, nullptr);
         FrameSetTextStyle(title, PVP_ITEM_LIST_TITLE_STYLE);
         const CtlViewPageDesc page = {0, CtlFrameListProc, 0};
-        if (FrameCreate(frameId, PVP_ITEM_LIST_VIEW_STYLE, PVP_ITEM_LIST_CHILD_VIEW, UiCtlViewSkinProc, (uintptr_t)&page, nullptr))
-            if (const uint32_t rows = Rows()) CtlFrameListSetSortHandler(rows, c.isUnlock ? PvpUnlockCompare : PvpItemCompare);
+        if (FrameCreate(frameId, PVP_ITEM_LIST_VIEW_STYLE, PVP_ITEM_LIST_CHILD_VIEW, UiCtlViewSkinProc,
+                        (uintptr_t)&page, nullptr))
+            if (const uint32_t rows = Rows())
+                CtlFrameListSetSortHandler(rows, c.isUnlock ? PvpUnlockCompare : PvpItemCompare);
         FrameSubscribeMsg(frameId, PVP_UI_ATTRIB_CHANGED);
         FrameSubscribeMsg(frameId, PVP_UI_UNLOCK_CHANGED);
         if (!c.isUnlock)
-            for (uint32_t id : {(uint32_t)ITEM_UI_ITEM_EQUIPPED, (uint32_t)ITEM_UI_ITEM_TAKEN, (uint32_t)ITEM_UI_ITEM_UNEQUIPPED})
+            for (uint32_t id : {(uint32_t)ITEM_UI_ITEM_EQUIPPED, (uint32_t)ITEM_UI_ITEM_TAKEN,
+                                (uint32_t)ITEM_UI_ITEM_UNEQUIPPED})
                 FrameSubscribeMsg(frameId, id);
     }
 
@@ -422,7 +441,9 @@ public:
 
     void OnNotify(uintptr_t record) override {
         const FrameNotifyRecord& n = *(const FrameNotifyRecord*)record;
-        if (!m_state || n.childCode != PVP_ITEM_LIST_CHILD_VIEW || n.notifyId != CTL_FRAMELIST_NOTIFY_ITEM || !n.wparam) return;
+        if (!m_state || n.childCode != PVP_ITEM_LIST_CHILD_VIEW || n.notifyId != CTL_FRAMELIST_NOTIFY_ITEM ||
+            !n.wparam)
+            return;
         const FrameNotifyRecord& row = *(const FrameNotifyRecord*)n.wparam;
         switch (row.notifyId) {
         case PVP_ITEM_ENTRY_NOTIFY_CLICKED:
@@ -543,7 +564,8 @@ private:
 
     void ShowRow0() {
         if (const uint32_t rows = Rows(); rows && CtlFrameListGetItemFrameId(rows, 0))
-            if (const PvpItemListRow* row0 = m_state->Row(0)) CtlFrameListShowItem(rows, 0, row0->shown ? 1 : 0);
+            if (const PvpItemListRow* row0 = m_state->Row(0))
+                CtlFrameListShowItem(rows, 0, row0->shown ? 1 : 0);
         ShowSelection();
     }
 

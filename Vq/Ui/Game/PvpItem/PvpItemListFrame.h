@@ -30,14 +30,14 @@ enum : uint32_t {
     PVP_ITEM_LIST_CHILD_TITLE = 0,
     PVP_ITEM_LIST_CHILD_VIEW = 1, // its page is the frame list of the rows, by row code
 };
-constexpr uint32_t PVP_ITEM_LIST_TITLE_TEXT = 394;    // an item list's title
+constexpr uint32_t PVP_ITEM_LIST_TITLE_TEXT = 394;      // an item list's title
 constexpr uint32_t PVP_ITEM_LIST_UPGRADE_TITLE = 54505; // an unlock list's title around its kind's text
 constexpr float PVP_ITEM_LIST_SCROLL_SECONDS = 0.25f;
 
 // The row's create parameter (a pointer to it).
 struct PvpItemEntryCreate {
     uint32_t agent;
-    uint32_t index; // the row code; 0 the equipped item / no upgrade
+    uint32_t index;  // the row code; 0 the equipped item / no upgrade
     uint32_t itemId; // row 0 of an item list: the equipped item
     uint32_t slot;
 };
@@ -59,7 +59,7 @@ enum : uint32_t {
     PVP_ITEM_ENTRY_CHILD_TITLE = 1,
     PVP_ITEM_ENTRY_CHILD_BODY = 2,
 };
-constexpr uint32_t PVP_ITEM_ENTRY_SOUND = 175330; // a row clicked
+constexpr uint32_t PVP_ITEM_ENTRY_SOUND = 175330;   // a row clicked
 constexpr uint32_t PVP_ITEM_ENTRY_ROW0_TITLE = 410; // row 0 without an item
 
 int32_t PvpItemListProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);

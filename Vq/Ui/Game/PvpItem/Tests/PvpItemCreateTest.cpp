@@ -39,8 +39,11 @@ constexpr uint32_t P_AXE = 500, P_HELM = 501; // items equipped in slots 0 and 4
 bool PvpCreateTestLoad() {
     return PvpItemTestLoad(
         [](uint32_t i) {
-            const PvpItemTestItemRow rows[] = {{false, 2, 11, 0, 0}, {true, 5, 11, 0, 1}, {true, 16, 11, 0, 1},
-                                               {true, 12, 11, 0, 1}, {true, 5, 11, 2, 1}};
+            const PvpItemTestItemRow rows[] = {{false, 2, 11, 0, 0},
+                                               {true, 5, 11, 0, 1},
+                                               {true, 16, 11, 0, 1},
+                                               {true, 12, 11, 0, 1},
+                                               {true, 5, 11, 2, 1}};
             return i < 5 ? rows[i] : PvpItemTestItemRow{false, 2, 11, 0, 0};
         },
         [](uint32_t i) {
@@ -126,11 +129,12 @@ protected:
             *out = it == s_w->records.end() ? ItemCliEquipSpec{} : it->second;
             return it == s_w->records.end() ? 0u : 1u;
         };
-        c.sendCreate = [](uint32_t inv, uint32_t item, unsigned n, const uint32_t* ups, uint32_t dye, uint32_t slot,
-                          uint32_t trailing) {
+        c.sendCreate = [](uint32_t inv, uint32_t item, unsigned n, const uint32_t* ups, uint32_t dye,
+                          uint32_t slot, uint32_t trailing) {
             std::string line = "134 " + std::to_string(inv) + " item " + std::to_string(item) + " ups";
             for (unsigned i = 0; i < n; ++i) line += " " + std::to_string(ups[i]);
-            line += " dye " + std::to_string(dye) + " slot " + std::to_string(slot) + " " + std::to_string(trailing);
+            line += " dye " + std::to_string(dye) + " slot " + std::to_string(slot) + " " +
+                    std::to_string(trailing);
             s_w->calls.push_back(line);
         };
         c.heroProfession = [](uint32_t agent) { return agent == P_HERO ? s_w->heroProfession : 11u; };
@@ -197,7 +201,9 @@ protected:
     }
     uint32_t Page(uint32_t page) {
         uint32_t frame = 0;
-        InContext([&] { frame = CtlPageGetPageFrame(FrameGetChild(m_window, PVP_ITEM_CREATE_CHILD_PAGES), (int32_t)page); });
+        InContext([&] {
+            frame = CtlPageGetPageFrame(FrameGetChild(m_window, PVP_ITEM_CREATE_CHILD_PAGES), (int32_t)page);
+        });
         return frame;
     }
     uint32_t PageChild(uint32_t page, uint32_t code) {
@@ -207,11 +213,13 @@ protected:
         return child;
     }
     void ShowPage(uint32_t page) {
-        InContext([&] { CtlPageSelectPage(FrameGetChild(m_window, PVP_ITEM_CREATE_CHILD_PAGES), (int32_t)page); });
+        InContext(
+            [&] { CtlPageSelectPage(FrameGetChild(m_window, PVP_ITEM_CREATE_CHILD_PAGES), (int32_t)page); });
     }
     int32_t CurrentPage() {
         int32_t page = -1;
-        InContext([&] { page = CtlPageGetCurrentPage(FrameGetChild(m_window, PVP_ITEM_CREATE_CHILD_PAGES)); });
+        InContext(
+            [&] { page = CtlPageGetCurrentPage(FrameGetChild(m_window, PVP_ITEM_CREATE_CHILD_PAGES)); });
         return page;
     }
     void Select(uint32_t list, int32_t code) {
@@ -256,7 +264,8 @@ protected:
     }
     std::string Calls() { return PvpJoin(&m_w.calls); }
     // The equipment record of an inventory with one entry {slot, item, upgrades...}.
-    void Record(uint32_t agent, uint32_t slot, uint32_t item, std::vector<uint32_t> upgrades, uint32_t dye = 0) {
+    void Record(uint32_t agent, uint32_t slot, uint32_t item, std::vector<uint32_t> upgrades,
+                uint32_t dye = 0) {
         ItemCliEquipSpec record = {};
         record.count = 1;
         record.entries[0] = {slot, item, (uint32_t)upgrades.size(), {}};
@@ -371,7 +380,8 @@ TEST_F(PvpItemCreateTest, AHeroGetsTheNoteAndThePagesSlot) {
     InContext([&] { FrameSendMsg(Page(3), PVP_ITEM_PAGE_MSG_SHOW_EQUIPPED, 0, nullptr); });
     EXPECT_FALSE(Shown(PageChild(3, PVP_ITEM_PAGE_CHILD_PICKER)));
     EXPECT_TRUE(Shown(PageChild(0, PVP_ITEM_PAGE_CHILD_PICKER)));
-    for (uint32_t page = 4; page < 8; ++page) EXPECT_FALSE(Shown(PageChild(page, PVP_ITEM_PAGE_CHILD_PICKER))) << page;
+    for (uint32_t page = 4; page < 8; ++page)
+        EXPECT_FALSE(Shown(PageChild(page, PVP_ITEM_PAGE_CHILD_PICKER))) << page;
     ShowPage(3);
     InContext([&] { CtlBtnSetChecked(FrameGetChild(m_window, PVP_ITEM_CREATE_CHILD_EQUIP), 0); });
     ClickCreate();
@@ -397,16 +407,25 @@ TEST_F(PvpItemCreateTest, PickersByPageAndProfession) {
 TEST_F(PvpItemCreateTest, ADyePickedOnTheCurrentPageReachesTheOthers) {
     Open();
     ASSERT_EQ(CurrentPage(), 3);
-    InContext([&] { FrameNotify(PageChild(3, PVP_ITEM_PAGE_CHILD_PICKER), GM_CTL_COLOR_PICK_NOTIFY_PICKED, 4, 0); });
+    InContext([&] {
+        FrameNotify(PageChild(3, PVP_ITEM_PAGE_CHILD_PICKER), GM_CTL_COLOR_PICK_NOTIFY_PICKED, 4, 0);
+    });
     for (uint32_t page = 0; page < 8; ++page) {
         int32_t at = -1;
-        InContext([&] { FrameSendMsg(PageChild(page, PVP_ITEM_PAGE_CHILD_PICKER), GM_CTL_COLOR_PICK_MSG_GET_SELECTED, 0, &at); });
+        InContext([&] {
+            FrameSendMsg(PageChild(page, PVP_ITEM_PAGE_CHILD_PICKER), GM_CTL_COLOR_PICK_MSG_GET_SELECTED, 0,
+                         &at);
+        });
         EXPECT_EQ(at, page == 3 ? 0 : 4) << page; // the picker itself moves on the player's press, not here
     }
     // A pick on a page not shown is not passed on.
-    InContext([&] { FrameNotify(PageChild(0, PVP_ITEM_PAGE_CHILD_PICKER), GM_CTL_COLOR_PICK_NOTIFY_PICKED, 2, 0); });
+    InContext([&] {
+        FrameNotify(PageChild(0, PVP_ITEM_PAGE_CHILD_PICKER), GM_CTL_COLOR_PICK_NOTIFY_PICKED, 2, 0);
+    });
     int32_t at = -1;
-    InContext([&] { FrameSendMsg(PageChild(5, PVP_ITEM_PAGE_CHILD_PICKER), GM_CTL_COLOR_PICK_MSG_GET_SELECTED, 0, &at); });
+    InContext([&] {
+        FrameSendMsg(PageChild(5, PVP_ITEM_PAGE_CHILD_PICKER), GM_CTL_COLOR_PICK_MSG_GET_SELECTED, 0, &at);
+    });
     EXPECT_EQ(at, 4);
 }
 
@@ -438,7 +457,8 @@ TEST_F(PvpItemCreateTest, ListRowsFollowTheStateWithTheirLooks) {
     InContext([&] {
         FrameMsgMouse press = {};
         press.buttonState = 1;
-        FrameMsgSend(FrameArg(PvpItemListRowFrame(first, 1)), FRAME_MSG_MOUSE_DOWN, (uintptr_t)&press, nullptr);
+        FrameMsgSend(FrameArg(PvpItemListRowFrame(first, 1)), FRAME_MSG_MOUSE_DOWN, (uintptr_t)&press,
+                     nullptr);
     });
     EXPECT_EQ(Calls(), "sound 175330");
     // The item list: row 0 hidden without an equipped PvP item; the closed-chapter item 4 is not offered.

@@ -73,9 +73,11 @@ protected:
     // Opens the window and chooses the item and its upgrade as the player does, the new item not equipped.
     void OpenAndChoose() {
         OnGameThread([&] { GmViewDialogShow(m_view, PVP_FLOW_DIALOG, true, 0); });
-        ASSERT_TRUE(StepUntil([&] { return Window() && Create() && FrameIsEnabled(Create()); })) << "the record";
+        ASSERT_TRUE(StepUntil([&] { return Window() && Create() && FrameIsEnabled(Create()); }))
+            << "the record";
         OnGameThread([&] {
-            ASSERT_EQ(CtlPageGetCurrentPage(FrameGetChild(Window(), PVP_ITEM_CREATE_CHILD_PAGES)), (int32_t)PVP_FLOW_PAGE);
+            ASSERT_EQ(CtlPageGetCurrentPage(FrameGetChild(Window(), PVP_ITEM_CREATE_CHILD_PAGES)),
+                      (int32_t)PVP_FLOW_PAGE);
             FrameNotify(PvpItemListRowFrame(PageChild(PVP_ITEM_PAGE_CHILD_ITEMS), PVP_FLOW_ITEM),
                         PVP_ITEM_ENTRY_NOTIFY_CLICKED, PVP_FLOW_ITEM, 0);
             FrameNotify(PvpItemListRowFrame(PageChild(PVP_ITEM_PAGE_CHILD_UPGRADE1), PVP_FLOW_UPGRADE),
@@ -129,8 +131,12 @@ TEST_F(PvpItemFlowTest, ACreationAgainstThePeerDrawsAsTheSameRecordsFedToTheItem
     // Items 1 (type 2, weapon page 1) and unlock 1 (group 37, the first upgrade), both of chapter 0.
     OnGameThread([] {
         ASSERT_TRUE(PvpItemTestLoad(
-            [](uint32_t i) { return PvpItemTestItemRow{i == PVP_FLOW_ITEM, 2, 11, 0, 1}; },
-            [](uint32_t i) { return PvpItemTestUnlockRow{i == PVP_FLOW_UPGRADE, 37, 0, PVP_ITEM_MASK_UPGRADE1, 0, 11}; }));
+            [](uint32_t i) {
+                return PvpItemTestItemRow{i == PVP_FLOW_ITEM, 2, 11, 0, 1};
+            },
+            [](uint32_t i) {
+                return PvpItemTestUnlockRow{i == PVP_FLOW_UPGRADE, 37, 0, PVP_ITEM_MASK_UPGRADE1, 0, 11};
+            }));
     });
     ASSERT_TRUE(PeerGameScriptStart(m_game, played, GM_FLOW_START_MS + m_ms));
     ASSERT_TRUE(StepUntil([] { return ItemCliHasInventory() && ItemCliBagGetId(2) == PEER_ITEM_BAG_SPARE; }));

@@ -17,8 +17,8 @@
 namespace {
 
 // 134's decoded record: {id, inventory, item, count, four 16-bit upgrades, dye, slot, value}.
-std::string PpRequest(uint32_t inventory, uint32_t item, std::vector<uint16_t> upgrades, uint32_t dye, uint32_t slot,
-                      uint32_t value) {
+std::string PpRequest(uint32_t inventory, uint32_t item, std::vector<uint16_t> upgrades, uint32_t dye,
+                      uint32_t slot, uint32_t value) {
     std::string record;
     auto word = [&](uint32_t w) { record.append((const char*)&w, 4); };
     word(ITEM_CLI_PVP_ITEM);
@@ -71,7 +71,8 @@ TEST_F(PvpItemPeerTest, ThePlayersCreationMakesAnItemInTheSpareBag) {
     EXPECT_EQ(PpHex(steps[2].record, 8), "5C 01 00 00 01 00 00 00");
     // The next creation goes one slot lower; after ten the spare bag is full and only the record comes.
     for (uint32_t n = 1; n < PEER_PVP_ITEMS; ++n) {
-        const std::vector<PeerGameStep> next = PeerPvpAnswer(PpRequest(PEER_ITEM_INVENTORY, 3, {}, 0, 9, 255));
+        const std::vector<PeerGameStep> next =
+            PeerPvpAnswer(PpRequest(PEER_ITEM_INVENTORY, 3, {}, 0, 9, 255));
         ASSERT_EQ(next.size(), 3u);
         EXPECT_EQ(PpWord(next[1].record, 8), PEER_PVP_ITEM_FIRST + n);
         EXPECT_EQ(PpWord(next[1].record, 16), PEER_ITEM_SPARE_BAG_SLOTS - 1 - n);
@@ -84,8 +85,9 @@ TEST_F(PvpItemPeerTest, TheRecordKeepsOnePiecePerSlot) {
     // upgrades 1 and 2, 0, dye 9}}.
     const std::vector<PeerGameStep> steps = PeerPvpAnswer(PpRequest(PP_HERO_INVENTORY, 7, {1, 2}, 9, 0, 0));
     ASSERT_EQ(steps.size(), 1u);
-    EXPECT_EQ(PpHex(steps[0].record, 40), "5C 01 00 00 4D 00 00 00 01 00 00 00 00 00 00 00 07 00 00 00 02 00 00 00 "
-                                         "01 00 00 00 02 00 00 00 00 00 00 00 09 00 00 00");
+    EXPECT_EQ(PpHex(steps[0].record, 40),
+              "5C 01 00 00 4D 00 00 00 01 00 00 00 00 00 00 00 07 00 00 00 02 00 00 00 "
+              "01 00 00 00 02 00 00 00 00 00 00 00 09 00 00 00");
     // Another slot joins; the same slot again replaces its piece; no slot (not equipped) changes nothing.
     const std::vector<PeerGameStep> helm = PeerPvpAnswer(PpRequest(PP_HERO_INVENTORY, 3, {}, 0, 4, 0));
     ASSERT_EQ(helm.size(), 1u);
