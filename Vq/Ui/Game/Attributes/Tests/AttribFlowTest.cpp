@@ -6,7 +6,7 @@
 // list selects it, the attributes window shows the agent's professions and the deck builder draws the same as
 // one opened over those professions set directly; a skill dragged from the skills pane's list (a press on its
 // entry, then the mouse layer's move and release over the first slot of the pane's bar) goes on the bar and
-// to the peer (message 92).
+// to the peer (message 92), and the deck builder draws the same as one over that bar loaded directly.
 #include "Vq/Ui/Game/Tests/GmFlowFixture.h"
 #include "Vq/Ui/Game/Tests/GmFlowGl.h"
 
@@ -412,12 +412,24 @@ TEST_F(AttribFlowTest, ARaiseASecondaryProfessionAndASkillDragGoToThePeerAndShow
     ASSERT_TRUE(dragged);
     ASSERT_TRUE(PumpUntil([&] { return Count(CHAR_CLI_SKILL_BAR_SET) > placed; }, GM_FLOW_FRAME_MS));
     EXPECT_EQ(Heard(CHAR_CLI_SKILL_BAR_SET), (std::vector<uint32_t>{agent, 0, ATTRIB_FLOW_SKILL, 0}));
+    // The deck builder as the drop left it draws the same as a new one over the same bar loaded into the
+    // character module directly, as the server's bar message loads it.
+    GlPicture dropRun, dropDirect;
     OnGameThread([&] {
         uint32_t skill = 0, copy = 0;
         CharCliSkillBarGetSkill(agent, 0, &skill, &copy);
         EXPECT_EQ(skill, ATTRIB_FLOW_SKILL);
+        dropRun = Render();
+        EXPECT_EQ(ToggleDeck(), 0u);
+        CharCliSkillBarLoad(agent, 0, nullptr, nullptr, 0);
+        const uint32_t skills[1] = {ATTRIB_FLOW_SKILL}, copies[1] = {0};
+        CharCliSkillBarLoad(agent, 1, skills, copies, 0);
+        ASSERT_NE(ToggleDeck(), 0u);
+        dropDirect = Render();
         EXPECT_EQ(ToggleDeck(), 0u);
     });
+    ASSERT_EQ(dropDirect.width, dropRun.width);
+    EXPECT_TRUE(dropDirect.rgba == dropRun.rgba);
 }
 
 } // namespace
