@@ -141,6 +141,10 @@ void ConstItemReadBook(ConstItemFields& f, unsigned index, ConstItemBook* rows) 
     row.fileId = f.Any();
     row.pageCount = f.Range("page count", 0, ITEM_BOOK_PAGES);
     for (uint32_t& page : row.pages) page = f.Any();
+    for (uint32_t& kind : row.pageKinds) kind = f.Any();
+    // Why checked: the book reader picks the picture's loader and form and the take-out button by these bits.
+    for (unsigned i = 0; i < ITEM_BOOK_PAGES; ++i)
+        row.pageFlags[i] = i < row.pageCount ? f.Range("page flags", 0, ITEM_BOOK_PAGE_FLAGS) : f.Any();
 }
 
 void ConstItemReadElement(ConstItemFields& f, unsigned index, ConstItemElement* rows) {
@@ -271,6 +275,8 @@ void ConstItemPlaceholderBooks(ConstWriter& w) {
         ConstItemWriteWords(w, 0, 2);
         w.U32(CONST_NO_TEXT);
         ConstItemWriteWords(w, 0, 2 + ITEM_BOOK_PAGES);
+        ConstItemWriteWords(w, ITEM_BOOK_PAGE_KIND_NONE, ITEM_BOOK_PAGES);
+        ConstItemWriteWords(w, 0, ITEM_BOOK_PAGES);
     }
 }
 
@@ -399,7 +405,7 @@ constexpr ConstTable ConstItemTable(unsigned count, unsigned recordBytes,
 constexpr ConstTable s_itemTables[] = {
     ConstItemTable<0>(ITEM_PVP_ITEM_COUNT, 4 * (8 + ITEM_PVP_ITEM_WORDS), ConstItemPlaceholderPvpItems),
     ConstItemTable<1>(ITEM_PVP_UNLOCK_COUNT, 4 * (9 + ITEM_PVP_UNLOCK_WORDS), ConstItemPlaceholderPvpUnlocks),
-    ConstItemTable<2>(ITEM_BOOKS, 4 * (6 + ITEM_BOOK_PAGES), ConstItemPlaceholderBooks),
+    ConstItemTable<2>(ITEM_BOOKS, 4 * (6 + 3 * ITEM_BOOK_PAGES), ConstItemPlaceholderBooks),
     ConstItemTable<3>(ITEM_ELEMENTS, 4 * 3, ConstItemPlaceholderElements),
     ConstItemTable<4>(ITEM_FORMULAS, 4 * (4 + 4 * ITEM_FORMULA_INGREDIENTS), ConstItemPlaceholderFormulas),
     ConstItemTable<5>(ITEM_ATTRIBUTES, 4, ConstItemPlaceholderAttributeTexts),

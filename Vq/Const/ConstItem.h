@@ -26,6 +26,11 @@ constexpr unsigned COSTUME_HAT_COUNT = 59;
 constexpr unsigned ITEM_PVP_ITEM_WORDS = 6;
 constexpr unsigned ITEM_PVP_UNLOCK_WORDS = 5;
 constexpr unsigned ITEM_BOOK_PAGES = 18; // the book window's pages
+constexpr uint32_t ITEM_BOOK_PAGE_KIND_NONE = 0xFFFFFFFF;
+constexpr uint32_t ITEM_BOOK_PAGE_FLAG_COMPOSITE = 1; // the picture comes through the composite UI loader
+constexpr uint32_t ITEM_BOOK_PAGE_FLAG_SMALL = 2;     // the picture is the 64 x 64 form
+constexpr uint32_t ITEM_BOOK_PAGE_FLAG_REMOVABLE = 4; // the page can be taken out of the book
+constexpr uint32_t ITEM_BOOK_PAGE_FLAGS = 7;
 constexpr unsigned ITEM_FORMULA_INGREDIENTS = 4;
 constexpr unsigned COMPOSITE_LAYOUT_RECTS = 32; // rectangles of one (profession, sex, blit id)
 constexpr unsigned COSTUME_PROFESSIONS = 10;    // costume files exist for professions 0..9
@@ -71,6 +76,9 @@ struct ConstItemBook {
     uint32_t fileId;                 // 0 none
     uint32_t pageCount;              // 0..ITEM_BOOK_PAGES
     uint32_t pages[ITEM_BOOK_PAGES]; // the pages' file ids, in reading order
+    // The kind of the page item that belongs on each page; ITEM_BOOK_PAGE_KIND_NONE: the page has no item.
+    uint32_t pageKinds[ITEM_BOOK_PAGES];
+    uint32_t pageFlags[ITEM_BOOK_PAGES]; // ITEM_BOOK_PAGE_FLAG_... of each page
 };
 
 struct ConstItemElement {

@@ -184,6 +184,10 @@ TEST(ConstItemTables, RecordsReadBackFieldByField) {
                          [](ConstWriter& w) {
                              ItemTestWords(w, {5, 4, 3, 700, 701, 2, 71, 72});
                              for (unsigned i = 2; i < ITEM_BOOK_PAGES; ++i) w.U32(0);
+                             ItemTestWords(w, {ITEM_BOOK_PAGE_KIND_NONE, 9001});
+                             for (unsigned i = 2; i < ITEM_BOOK_PAGES; ++i) w.U32(0);
+                             ItemTestWords(w, {0, 7, 0xFFFF}); // past the pages: not read as flags
+                             for (unsigned i = 3; i < ITEM_BOOK_PAGES; ++i) w.U32(0);
                          })
                     .Load());
     const ConstItemBook* book = ConstItemGetBook(5);
@@ -193,6 +197,9 @@ TEST(ConstItemTables, RecordsReadBackFieldByField) {
     EXPECT_EQ(book->fileId, 701u);
     ASSERT_EQ(book->pageCount, 2u);
     EXPECT_EQ(book->pages[1], 72u);
+    EXPECT_EQ(book->pageKinds[0], ITEM_BOOK_PAGE_KIND_NONE);
+    EXPECT_EQ(book->pageKinds[1], 9001u);
+    EXPECT_EQ(book->pageFlags[1], 7u);
 
     ASSERT_TRUE(ItemTestImage(ITEM_TEST_ELEMENTS)
                     .Set(40,
@@ -265,6 +272,8 @@ TEST(ConstItemTables, MalformedRowsAreRefusedAndTheTablesInUseStay) {
         {ITEM_TEST_BOOKS, 1, {8, 4}, NONE, "second value 4"},
         {ITEM_TEST_BOOKS, 2, {12, 100299}, NONE, "title text 100299"},
         {ITEM_TEST_BOOKS, 32, {20, 19}, NONE, "page count 19"},
+        // Record 3 has two pages; the second one's flags name a bit past the three known ones.
+        {ITEM_TEST_BOOKS, 3, {20, 2}, {4 * (6 + 2 * ITEM_BOOK_PAGES + 1), 8}, "page flags 8"},
         {ITEM_TEST_ELEMENTS, 40, {8, 38}, NONE, "index 38"},
         {ITEM_TEST_FORMULAS, 0, {0, 0x7FC00000}, NONE, "value"}, // NaN
         {ITEM_TEST_FORMULAS, 1, {4, 0}, NONE, "gold cost 0"},
@@ -376,7 +385,10 @@ TEST_F(ConstItemMixedDye, DisplayColoursAreTheRecordsAsRgb) {
         uint32_t rgb;
     };
     const RgbCase cases[] = {
-        {3, 0, 0x800000}, {5, 0, 0x008000}, {7, 0, 0x414141}, {3, 1, 0x70E400},
+        {3, 0, 0x800000},
+        {5, 0, 0x008000},
+        {7, 0, 0x414141},
+        {3, 1, 0x70E400},
     };
     for (const RgbCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.color << " material " << c.material);

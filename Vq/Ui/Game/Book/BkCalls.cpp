@@ -65,10 +65,14 @@ void BkRealPageTexts(uint32_t bookItem, uint32_t page, const wchar* texts[BK_PAG
 const wchar* BkRealItemName(uint32_t item) {
     return BkDetails(item) ? ItemCliGetName(item, 0, 0) : nullptr;
 }
-// The tables' book rows give the type, the flags, the contents text, the cover and each page's picture;
-// they hold no page item kinds or page flags yet, so no item belongs to a page read from them.
+// The tables' book rows give the type, the flags, the contents text, the cover and each page's item kind,
+// flags and picture.
 bool BkRealBookRecord(uint32_t book, BkBookRecord* out) {
     static_assert(ITEM_BOOKS == BK_BOOK_NONE && ITEM_BOOK_PAGES == BK_PAGE_RECORDS_MAX);
+    static_assert(ITEM_BOOK_PAGE_KIND_NONE == BK_PAGE_KIND_NONE &&
+                  ITEM_BOOK_PAGE_FLAG_REMOVABLE == BK_PAGE_FLAG_REMOVABLE &&
+                  ITEM_BOOK_PAGE_FLAG_SMALL == BK_PAGE_FLAG_SMALL_PICTURE &&
+                  ITEM_BOOK_PAGE_FLAG_COMPOSITE == BK_PAGE_FLAG_COMPOSITE_PICTURE);
     *out = {};
     if (book >= ITEM_BOOKS) return false;
     const ConstItemBook* row = ConstItemGetBook(book);
@@ -78,7 +82,8 @@ bool BkRealBookRecord(uint32_t book, BkBookRecord* out) {
     out->tocText = row->titleText;
     out->coverFileId = row->fileId;
     out->pageRecords = row->pageCount < BK_PAGE_RECORDS_MAX ? row->pageCount : BK_PAGE_RECORDS_MAX;
-    for (uint32_t i = 0; i < out->pageRecords; ++i) out->pages[i] = {BK_PAGE_KIND_NONE, i, 0, row->pages[i]};
+    for (uint32_t i = 0; i < out->pageRecords; ++i)
+        out->pages[i] = {row->pageKinds[i], i, row->pageFlags[i], row->pages[i]};
     return true;
 }
 void BkRealPlayCharacterSound(uint32_t fileId) {

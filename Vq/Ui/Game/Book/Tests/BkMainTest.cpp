@@ -5,6 +5,8 @@
 
 #include "Engine/Frame/Tests/FrameRenderTest.h"
 #include "Net/Msg/Tests/MsgTestSupport.h"
+#include "Vq/Const/ConstImage.h"
+#include "Vq/Const/ConstItem.h"
 #include "Vq/Item/Cli/ItCliMsg.h"
 #include "Vq/Ui/Game/Book/BkBook.h"
 #include "Vq/Ui/Game/Book/BkLocal.h"
@@ -12,6 +14,8 @@
 #include "Vq/Ui/UiMsg.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include <vector>
 
@@ -205,7 +209,7 @@ TEST_F(BkMainTest, MaskBitsPastTheBooksPagesAreDropped) {
 TEST_F(BkMainTest, PageRoutines) {
     Open(BOOK_ITEM, 0);
     InContext([&] {
-        EXPECT_EQ(BkUtilPageOfItem(PAGE_ITEM_2), 1);  // pages 1 and 3 take its kind: the first
+        EXPECT_EQ(BkUtilPageOfItem(PAGE_ITEM_2), 1); // pages 1 and 3 take its kind: the first
         EXPECT_EQ(BkUtilPageOfItem(OTHER_ITEM), -1); // no page takes its kind
         EXPECT_EQ(BkUtilPageOfItem(99), -1);         // not known
         EXPECT_EQ(BkUtilFindPageItem(BK_PAGE_INDEX_TOC), 0u);
@@ -333,6 +337,55 @@ TEST_F(BkMainTest, RequestsGoOutAsTheirBytes) {
     NotifyWindow(BK_NOTIFY_TAKE_OUT, 2);
     EXPECT_EQ(capture.Sent(), MsgTestHex("67 00 04 03 02 01 01 00 00 FF"));
     capture.Close();
+}
+
+// The real book record comes from the tables' book row: each page's item kind, flags and picture.
+TEST(BkRealCalls, TheBookRecordReadsEachPagesKindFlagsAndPicture) {
+    const ConstTableList list = ConstItemTables();
+    const ConstTable* books = nullptr;
+    for (unsigned i = 0; i < list.count; ++i)
+        if (!strcmp(list.tables[i].name, "books")) books = &list.tables[i];
+    ASSERT_NE(books, nullptr);
+    const auto load = [&](bool withRow) {
+        TArray<uint8_t> bytes;
+        ConstWriter writer(&bytes);
+        books->writePlaceholder(writer);
+        if (withRow) {
+            // Book 7: type 2, flags 2, three pages; page 1 has no item, page 2 can be taken out.
+            const uint32_t words[] = {7, 2, 2, 4100, 900, 3};
+            uint32_t* row = (uint32_t*)(bytes.Ptr() + 7 * books->recordBytes);
+            memcpy(row, words, sizeof(words));
+            const uint32_t files[3] = {501, 0, 503}, kinds[3] = {800, BK_PAGE_KIND_NONE, 802},
+                           flags[3] = {BK_PAGE_FLAG_SMALL_PICTURE, 0, BK_PAGE_FLAG_REMOVABLE};
+            memcpy(row + 6, files, sizeof(files));
+            memcpy(row + 6 + ITEM_BOOK_PAGES, kinds, sizeof(kinds));
+            memcpy(row + 6 + 2 * ITEM_BOOK_PAGES, flags, sizeof(flags));
+        }
+        ConstReader reader(bytes.Ptr(), bytes.Count());
+        ASSERT_TRUE(books->read(reader));
+        books->commit();
+    };
+    ASSERT_NO_FATAL_FAILURE(load(true));
+    BkBookRecord record;
+    const bool read = BkDefaultCalls().bookRecord(7, &record);
+    ASSERT_NO_FATAL_FAILURE(load(false));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(record.bookType, 2u);
+    EXPECT_EQ(record.flags, 2u);
+    EXPECT_EQ(record.tocText, 4100u);
+    EXPECT_EQ(record.coverFileId, 900u);
+    ASSERT_EQ(record.pageRecords, 3u);
+    const BkPageRecord expected[3] = {{800, 0, BK_PAGE_FLAG_SMALL_PICTURE, 501},
+                                      {BK_PAGE_KIND_NONE, 1, 0, 0},
+                                      {802, 2, BK_PAGE_FLAG_REMOVABLE, 503}};
+    for (unsigned i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(record.pages[i].itemKind, expected[i].itemKind);
+        EXPECT_EQ(record.pages[i].pageNumber, expected[i].pageNumber);
+        EXPECT_EQ(record.pages[i].flags, expected[i].flags);
+        EXPECT_EQ(record.pages[i].fileId, expected[i].fileId);
+    }
+    EXPECT_FALSE(BkDefaultCalls().bookRecord(ITEM_BOOKS, &record));
 }
 
 } // namespace
