@@ -19,7 +19,7 @@ PeerGameStep PeerSheetStatAdd(uint32_t stat, uint32_t delta);
 // A faction's limit (234 to 237 for factions 0 to 3); a step without a record for faction 4 or more.
 PeerGameStep PeerSheetFactionLimit(uint32_t faction, uint32_t limit);
 // A new sealed deck for agent's player (223 {agent, seed}): the client stores the seed, a 20-skill deck and
-// all five weights, and the deck builder lists that deck in sealed-deck missions.
+// all five weights, and an open deck builder lists that deck.
 PeerGameStep PeerSheetSealedDeck(uint32_t agent, uint32_t seed);
 
 // A title record: its words in the client's order (flags, points, tier, tier threshold, badges, next tier,
