@@ -3,6 +3,8 @@
 #include "Vq/Ui/Game/Party/PtSearch.h"
 #include "Vq/Ui/Game/Party/PtSearchList.h"
 #include "Vq/Ui/Game/Party/PtSearchLocal.h"
+#include "Vq/Ui/Game/Party/PtSearchMembers.h"
+#include "Engine/Controls/CtlText.h"
 #include "Vq/Ui/Game/Party/Tests/PtTestWorld.h"
 
 #include <memory>
@@ -456,4 +458,81 @@ TEST_F(PtSearchTest, DescriptionIsFilteredThenQuotedSoMarkupShowsAsTyped) {
         PtSearchQuoteDescription(entry, quoted);
         EXPECT_EQ(std::u16string(quoted), std::u16string(c.quoted));
     }
+}
+
+namespace {
+
+// The ids of a hero or henchman list in order, each followed by "*" while its in-party line shows.
+std::string PtSearchMemberRows(uint32_t listFrame) {
+    std::string out;
+    const uint32_t list = PtSearchMembersGetList(listFrame);
+    uint32_t item = 0, code = 0;
+    for (CtlFrameListGetRelatedItem(list, CTL_FRAMELIST_REL_FIRST, 0, &item, &code); item;
+         CtlFrameListGetRelatedItem(list, CTL_FRAMELIST_REL_NEXT, code, &item, &code)) {
+        if (!out.empty()) out += " ";
+        out += std::to_string(code);
+        if (FrameIsShown(FrameGetChild(item, PT_SEARCH_MEMBER_CHILD_IN_PARTY))) out += "*";
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(PtSearchTest, HeroPageListsByProfessionWithNamesAndFollowsTheParty) {
+    m_world.pool = {
+        {11, 0, 5, 3, 0, nullptr, 100, false},
+        {12, 77, 5, 1, 0, nullptr, 101, false}, // in the party
+        {13, 0, 5, 0, 0, nullptr, 102, false},  // profession 0
+        {14, 0, 5, 1, 0, u"Mine", 103, false},
+    };
+    const uint32_t frame = Make(PtSearchHeroListProc, 0);
+    std::string rows, coded;
+    InContext([&] {
+        rows = PtSearchMemberRows(frame);
+        TArray<wchar> text;
+        CtlTextGetCodedText(FrameGetChild(CtlFrameListGetItemFrameId(PtSearchMembersGetList(frame), 14), PT_SEARCH_MEMBER_CHILD_NAME), &text);
+        coded = PtNarrow(text.Ptr());
+    });
+    EXPECT_EQ(rows, "12* 14 11");
+    EXPECT_NE(coded.find("Mine"), std::string::npos); // the custom name
+    const uint32_t joined = 14, added = 15, zero = 16;
+    m_world.pool.push_back({15, 0, 5, 2, 0, nullptr, 104, false});
+    m_world.pool.push_back({16, 0, 5, 0, 0, nullptr, 105, false});
+    Send(UI_MSG_CHAR_038, &joined);
+    Send(UI_MSG_CHAR_039, &added);
+    Send(UI_MSG_CHAR_039, &zero); // profession 0: never listed
+    InContext([&] { rows = PtSearchMemberRows(frame); });
+    EXPECT_EQ(rows, "12* 14* 11 15");
+    uint32_t selected = 7, colour = 0;
+    InContext([&] {
+        const uint32_t list = PtSearchMembersGetList(frame);
+        CtlFrameListSelectItem(list, 11);
+        FrameSendMsg(frame, PT_SEARCH_MEMBERS_MSG_GET_SELECTION, 0, &selected);
+        colour = CtlTextGetColor(FrameGetChild(CtlFrameListGetItemFrameId(list, 11), PT_SEARCH_MEMBER_CHILD_NAME));
+    });
+    EXPECT_EQ(selected, 11u);
+    EXPECT_EQ(colour, 0xFFFFEAB8u);
+}
+
+TEST_F(PtSearchTest, HenchmanPageFollowsAvailabilityAndTheOwnPartysMembers) {
+    m_search.henchmen = {40, 41, 42};
+    AddNpc(0, 41);
+    const uint32_t frame = Make(PtSearchHenchmanListProc, 0);
+    std::string rows;
+    InContext([&] { rows = PtSearchMemberRows(frame); });
+    EXPECT_EQ(rows, "40 41* 42");
+    AddNpc(0, 40);
+    AddNpc(3, 42); // another party's member changes nothing
+    const uint32_t gone = 42, back = 43;
+    Send(UI_MSG_CHAR_037, &gone);
+    Send(UI_MSG_CHAR_036, &back);
+    InContext([&] { rows = PtSearchMemberRows(frame); });
+    EXPECT_EQ(rows, "40* 41* 43");
+    const PartyUiWord other = {3}, own = {0};
+    Send(UI_MSG_PARTY_NPCS_CLEARED, &other);
+    InContext([&] { rows = PtSearchMemberRows(frame); });
+    EXPECT_EQ(rows, "40* 41* 43");
+    Send(UI_MSG_PARTY_NPCS_CLEARED, &own); // every in-party line goes at once
+    InContext([&] { rows = PtSearchMemberRows(frame); });
+    EXPECT_EQ(rows, "40 41 43");
 }
