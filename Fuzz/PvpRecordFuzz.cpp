@@ -107,12 +107,13 @@ int32_t PvpWindowFuzzDoll(const FrameMsgHdr*, uintptr_t, void*) {
     return 0;
 }
 
-void PvpWindowFuzzSend(uint32_t, uint32_t item, unsigned count, const uint32_t* upgrades, uint32_t, uint32_t slot,
-                       uint32_t) {
+void PvpWindowFuzzSend(uint32_t, uint32_t item, unsigned count, const uint32_t* upgrades, uint32_t,
+                       uint32_t slot, uint32_t) {
     const uint8_t* data = s_pvpWindow.data;
     const size_t size = s_pvpWindow.size;
     PVP_FUZZ_CHECK(item < ITEM_PVP_ITEM_COUNT && count <= 3 && slot <= 9);
-    for (unsigned i = 0; i < count && i < 3; ++i) PVP_FUZZ_CHECK(upgrades[i] && upgrades[i] < ITEM_PVP_UNLOCK_COUNT);
+    for (unsigned i = 0; i < count && i < 3; ++i)
+        PVP_FUZZ_CHECK(upgrades[i] && upgrades[i] < ITEM_PVP_UNLOCK_COUNT);
 }
 
 void PvpWindowFuzzCalls() {
@@ -171,7 +172,8 @@ void PvpWindowFuzzStart(const EventHdr*, const void*) {
 }
 
 void PvpWindowFuzzEntry(FuzzReader& in) {
-    static const uint32_t values[] = {0, 1, 2, 3, 4, 5, 8, 9, 10, 255, 339, 340, 389, 390, 0xFFFF, 0xFFFFFFFF};
+    static const uint32_t values[] = {0,   1,   2,   3,   4,   5,      8,         9,
+                                      10, 255, 339, 340, 389, 390, 0xFFFF, 0xFFFFFFFF};
     ItemCliEquipSpec& r = s_pvpWindow.record;
     r.count = in.Byte() % 10;
     ItemCliEquipSpecRecord& e = r.entries[in.Byte() % ITEM_EQUIP_SPEC_ENTRIES];
@@ -222,7 +224,8 @@ void PvpWindowFuzz(const uint8_t* data, size_t size) {
             if (pages) CtlPageSelectPage(pages, (int32_t)(in.Byte() % PVP_ITEM_PAGES));
             break;
         case 6: { // a row pressed in one of a page's lists
-            const uint32_t page = pages ? CtlPageGetPageFrame(pages, (int32_t)(in.Byte() % PVP_ITEM_PAGES)) : 0;
+            const int32_t pageCode = (int32_t)(in.Byte() % PVP_ITEM_PAGES);
+            const uint32_t page = pages ? CtlPageGetPageFrame(pages, pageCode) : 0;
             const uint32_t list = page ? FrameGetChild(page, 3 + in.Byte() % 4) : 0;
             const uint32_t code = in.Byte() % 8;
             if (const uint32_t row = list ? PvpItemListRowFrame(list, code) : 0)
@@ -231,7 +234,8 @@ void PvpWindowFuzz(const uint8_t* data, size_t size) {
         }
         case 7: { // the confirmation or the notice answered
             const bool confirm = in.Byte() & 1;
-            if (const uint32_t box = FrameGetChild(w, confirm ? PVP_ITEM_CREATE_CHILD_CONFIRM : PVP_ITEM_CREATE_CHILD_NOTICE))
+            const uint32_t child = confirm ? PVP_ITEM_CREATE_CHILD_CONFIRM : PVP_ITEM_CREATE_CHILD_NOTICE;
+            if (const uint32_t box = FrameGetChild(w, child))
                 FrameNotify(box, confirm ? DLG_MSG_RESULT_YES : DLG_MSG_RESULT_OK, 0, 0);
             break;
         }
