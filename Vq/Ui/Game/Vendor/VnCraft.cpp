@@ -117,6 +117,10 @@ public:
         *answer = 0;
         if (hdr->msgId != 85 || !msg) return false;
         const VnCraftCellSet& set = *(const VnCraftCellSet*)msg;
+        // Why: every entry re-shows its costs when any material changes; a cell whose figures stay is left be.
+        if (m_shown && set.element == m_last.element && set.need == m_last.need && set.have == m_last.have) return true;
+        m_shown = true;
+        m_last = set;
         const uint32_t icon = FrameGetChild(frameId, VN_CRAFT_CELL_CHILD_ICON);
         const int32_t image = VnCraftElementImage(set.element);
         FrameShow(icon, image >= 0 && s_vnCraftIcons);
@@ -133,6 +137,10 @@ public:
         FrameInvalidateSize(frameId);
         return true;
     }
+
+private:
+    VnCraftCellSet m_last = {};
+    bool m_shown = false;
 };
 
 int32_t VnCraftElementProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
