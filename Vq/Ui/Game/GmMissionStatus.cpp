@@ -309,7 +309,7 @@ public:
             if (const PartyUiEntryText* r = (const PartyUiEntryText*)msg) {
                 if (!CodedEmpty(r->text))
                     ShowTimer(GM_MISSION_STATUS_CHILD_REDIRECT, r->text, r->value,
-                              r->flag ? MISSION_TIMER_FLAG_BUTTON1 : 0, 0);
+                              r->flag ? (uint32_t)MISSION_TIMER_FLAG_BUTTON1 : 0u, 0);
                 else
                     RemoveTimer(GM_MISSION_STATUS_CHILD_REDIRECT);
             }
@@ -432,7 +432,7 @@ private:
     void ClockChanged(const MissionUiClock& record) {
         DestroyChild(GM_MISSION_STATUS_CHILD_CLOCK);
         const GmMissionStatusCalls& calls = StatusCalls();
-        uint32_t flags = record.flag1 ? MISSION_TIMER_FLAG_TIP_LOOK : 0;
+        uint32_t flags = record.flag1 ? (uint32_t)MISSION_TIMER_FLAG_TIP_LOOK : 0u;
         // The leader's cancel button, while the party waits in an outpost for a mission it may leave.
         if (calls.mapKind() == MISSION_MAP_OUTPOST && calls.missionType() != MISSION_TYPE_NO_CANCEL &&
             calls.pendingList() && calls.isLeader())

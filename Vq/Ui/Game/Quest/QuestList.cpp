@@ -38,6 +38,7 @@ enum : unsigned {
     QL_GROUP_MSG_SORT_CODE = 91,
     QL_GROUP_MSG_REMOVE = 92,
     QL_GROUP_MSG_SELECT = 93,
+    QL_GROUP_MSG_SORT_KEY = 94, // result const QuestSortKey**
 };
 // Group notifications to the list.
 enum : unsigned {
@@ -54,9 +55,23 @@ enum : unsigned {
     QL_ENTRY_MSG_NAME = 88,
     QL_ENTRY_MSG_TAG = 89,
     QL_ENTRY_MSG_REFRESH = 90,
+    QL_ENTRY_MSG_SORT_KEY = 94, // result const QuestSortKey**
 };
 // Entry notifications to the group.
 enum : unsigned { QL_ENTRY_NOTIFY_PRESSED = 8, QL_ENTRY_NOTIFY_NAME_DECODED = 9 };
+
+// What the lists sort by, kept by each entry and group so that a comparison reads it at once: the guide flag or
+// the group's kind, and the decoded name or heading as last decoded.
+struct QuestSortKey {
+    uint32_t rank;
+    std::u16string text;
+};
+
+const QuestSortKey* SortKeyOf(uint32_t frame, unsigned msgId) {
+    const QuestSortKey* key = nullptr;
+    FrameSendMsg(frame, msgId, 0, &key);
+    return key;
+}
 
 uint32_t ItemCode(const QuestTag& tag) {
     return tag.questType == QUEST_TYPE_MISSION ? 0 : ITEM_CODE_CHALLENGE_FIRST + tag.challengeCode;
@@ -99,16 +114,6 @@ std::map<std::u16string, bool>& ExpandedStates() {
     return s_states;
 }
 
-TArray<wchar> DecodedOf(uint32_t frame, unsigned msgId) {
-    TArray<wchar> text;
-    FrameSendMsg(frame, msgId, 0, &text);
-    return text;
-}
-
-int CompareDecoded(const TArray<wchar>& a, const TArray<wchar>& b) {
-    return StrCmp(a.Count() ? a.Ptr() : u"", b.Count() ? b.Ptr() : u"");
-}
-
 // ---- Entries
 
 class QuestEntry : public UiCtlHandler {
@@ -145,6 +150,9 @@ public:
             if (result) *(QuestTag*)result = m_tag;
             return true;
         case QL_ENTRY_MSG_REFRESH: Refresh(); return true;
+        case QL_ENTRY_MSG_SORT_KEY:
+            if (result) *(const QuestSortKey**)result = &m_key;
+            return true;
         case CHAR_UI_QUEST_MARKER_FLAGGED:
             if (msg && ((const CharUiQuest*)msg)->id == m_tag.challengeCode) Refresh();
             return false;
@@ -154,8 +162,12 @@ public:
 
     void OnNotify(uintptr_t record) override {
         const FrameNotifyRecord& n = *(const FrameNotifyRecord*)record;
-        if (n.childCode == QL_ENTRY_CHILD_NAME && n.notifyId == CTLTEXTML_NOTIFY_DECODED)
+        if (n.childCode == QL_ENTRY_CHILD_NAME && n.notifyId == CTLTEXTML_NOTIFY_DECODED) {
+            TArray<wchar> decoded;
+            CtlTextMlGetDecodedText(FrameGetChild(frameId, QL_ENTRY_CHILD_NAME), &decoded);
+            m_key.text = decoded.Count() ? (const char16_t*)decoded.Ptr() : u"";
             FrameNotify(frameId, QL_ENTRY_NOTIFY_NAME_DECODED, 0, 0);
+        }
     }
 
     void OnMouseDown(uintptr_t record) override {
@@ -189,6 +201,7 @@ private:
     }
 
     void Refresh() {
+        m_key.rank = Guide() ? 0 : 1;
         const uint32_t name = FrameGetChild(frameId, QL_ENTRY_CHILD_NAME);
         if (!name) return;
         if (m_mission) {
@@ -214,6 +227,7 @@ private:
 
     bool m_mission;
     QuestTag m_tag = QUEST_TAG_NONE;
+    QuestSortKey m_key = {1, u""};
 };
 
 class QuestChallengeEntry : public QuestEntry {
@@ -227,11 +241,11 @@ public:
 
 // Guide entries first, then by decoded name.
 uint32_t QuestEntryCompare(uint32_t a, uint32_t b) {
-    uint32_t guideA = 0, guideB = 0;
-    FrameSendMsg(a, QL_ENTRY_MSG_GUIDE, 0, &guideA);
-    FrameSendMsg(b, QL_ENTRY_MSG_GUIDE, 0, &guideB);
-    if (guideA != guideB) return guideB ? 1 : 0;
-    return CompareDecoded(DecodedOf(a, QL_ENTRY_MSG_NAME), DecodedOf(b, QL_ENTRY_MSG_NAME)) > 0 ? 1 : 0;
+    const QuestSortKey* ka = SortKeyOf(a, QL_ENTRY_MSG_SORT_KEY);
+    const QuestSortKey* kb = SortKeyOf(b, QL_ENTRY_MSG_SORT_KEY);
+    if (!ka || !kb) return 0;
+    if (ka->rank != kb->rank) return ka->rank > kb->rank ? 1 : 0;
+    return StrCmp(ka->text.c_str(), kb->text.c_str()) > 0 ? 1 : 0;
 }
 
 // ---- Groups
@@ -249,6 +263,7 @@ public:
             m_heading = Coded(create->heading);
             m_kind = create->kind;
         }
+        m_key.rank = m_kind;
         FrameCreate(frameId, 0x300, QL_GROUP_CHILD_HEADER, UiCtlGroupHeaderProc, (uintptr_t)m_heading.c_str(), nullptr);
         const uint32_t entries = FrameCreate(frameId, 0x300, QL_GROUP_CHILD_ENTRIES, CtlFrameListProc, 0, nullptr);
         if (entries) CtlFrameListSetSortHandler(entries, QuestEntryCompare);
@@ -280,6 +295,9 @@ public:
         case QL_GROUP_MSG_SORT_CODE:
             if (result) *(uint32_t*)result = m_kind;
             return true;
+        case QL_GROUP_MSG_SORT_KEY:
+            if (result) *(const QuestSortKey**)result = &m_key;
+            return true;
         case QL_GROUP_MSG_REMOVE:
             if (const QuestTag* tag = (const QuestTag*)msg; tag && entries && CtlFrameListGetItemFrameId(entries, ItemCode(*tag))) {
                 const bool selected = m_hasSelection && m_selected == ItemCode(*tag);
@@ -308,6 +326,9 @@ public:
             FrameInvalidateLayout(frameId);
             FrameInvalidateSize(frameId);
         } else if (n.childCode == QL_GROUP_CHILD_HEADER && n.notifyId == 8) {
+            TArray<wchar> heading;
+            FrameSendMsg(Child(QL_GROUP_CHILD_HEADER), UI_CTL_GROUP_HEADER_MSG_GET_NAME, (uintptr_t)&heading, nullptr);
+            m_key.text = heading.Count() ? (const char16_t*)heading.Ptr() : u"";
             FrameNotify(frameId, QL_GROUP_NOTIFY_RESORT, 0, 0);
         } else if (n.childCode == QL_GROUP_CHILD_ENTRIES && n.notifyId == CTL_FRAMELIST_NOTIFY_ITEM && n.wparam) {
             const FrameNotifyRecord& item = *(const FrameNotifyRecord*)n.wparam;
@@ -367,6 +388,7 @@ private:
 
     std::u16string m_heading;
     uint32_t m_kind = 3;
+    QuestSortKey m_key = {3, u""};
     bool m_hasSelection = false;
     uint32_t m_selected = 0;
     QuestTag m_selectedTag = QUEST_TAG_NONE;
@@ -374,11 +396,11 @@ private:
 
 // By kind, then by decoded heading.
 uint32_t QuestGroupCompare(uint32_t a, uint32_t b) {
-    uint32_t kindA = 0, kindB = 0;
-    FrameSendMsg(a, QL_GROUP_MSG_SORT_CODE, 0, &kindA);
-    FrameSendMsg(b, QL_GROUP_MSG_SORT_CODE, 0, &kindB);
-    if (kindA != kindB) return kindA > kindB ? 1 : 0;
-    return CompareDecoded(DecodedOf(a, QL_GROUP_MSG_HEADING), DecodedOf(b, QL_GROUP_MSG_HEADING)) > 0 ? 1 : 0;
+    const QuestSortKey* ka = SortKeyOf(a, QL_GROUP_MSG_SORT_KEY);
+    const QuestSortKey* kb = SortKeyOf(b, QL_GROUP_MSG_SORT_KEY);
+    if (!ka || !kb) return 0;
+    if (ka->rank != kb->rank) return ka->rank > kb->rank ? 1 : 0;
+    return StrCmp(ka->text.c_str(), kb->text.c_str()) > 0 ? 1 : 0;
 }
 
 // ---- List
