@@ -7,6 +7,7 @@
 #include "Base/Services/Riff.h"
 #include "Tools/FontGlyphs/FontGlyphRender.h"
 #include "Tools/Pack/Pack.h"
+#include "Tools/Pack/PackBook.h"
 #include "Tools/Pack/PackCharStarter.h"
 #include "Tools/Pack/PackSkill.h"
 #include "Vq/Const/ConstImage.h"
@@ -232,6 +233,7 @@ void PackUiConstImage(TArray<uint8_t>* image) {
     PackCharLayoutRows(riff);
     PackUiEulaRows(riff);
     PackSkillRows(riff);
+    PackBookRows(riff);
     RiffWrite(riff, image);
     HandleClose(riff);
 }
