@@ -1,9 +1,11 @@
 // PeerCreateAnswers.h: the game-server peer's answers to the preview requests of character creation: a
 // preview of a chapter and profession (96 {chapter, profession}) changes the profession of the player's agent
-// (183 {PEER_CHAR_AGENT, profession, 0, 0}) and updates each item of that profession's starting set (347
-// {item, item}); a dye of an equipment slot (132 {equipment slot, colour}) updates the starting item of that
-// slot. The starting items are the peer's own numbers (PeerCreateStartingItem); the peer keeps only the
-// profession last previewed. The created character itself is PeerGame's answer to 139. Test support: never
+// (183 {PEER_CHAR_AGENT, profession, 0, 0}) and updates each item of that profession's starting set; a dye of
+// an equipment slot (132 {equipment slot, colour}) updates the starting item of that slot. An item's update is
+// its record (353: its model file PeerCreateModelFile, a type of its equipment slot, the dye's colour) and then
+// 347 {item, item}, so that the client can dress the character in it once the file is stored. The starting
+// items are the peer's own numbers (PeerCreateStartingItem); the peer keeps only the profession last
+// previewed. The created character itself is PeerGame's answer to 139. Test support: never
 // linked into the client.
 #pragma once
 
@@ -17,6 +19,9 @@ constexpr uint32_t PEER_CREATE_STARTING_SLOTS = 7; // equipment slots 0 to 6 (th
 
 // The starting item of profession in equipment slot: 9000 + 10 profession + slot; 0 for a slot past the set.
 uint32_t PeerCreateStartingItem(uint32_t profession, uint32_t equipSlot);
+// The model file of a starting item: served by a file peer as PeerContentFileId(PeerCreateModelBase(item)).
+uint32_t PeerCreateModelBase(uint32_t item);
+uint32_t PeerCreateModelFile(uint32_t item);
 // Installs the answers to 96 and 132 as responders of peer (replacing any set for them). Any thread.
 void PeerCreateAnswersInstall(PeerGame* peer);
 // The answer to one request's decoded record (its id, then one word per field); no steps for a record too

@@ -11,10 +11,12 @@
 #include "Net/Msg/MsgLocal.h"
 #include "Net/Msg/Tests/MsgTestSupport.h"
 #include "Net/Peers/PeerCreateAnswers.h"
+#include "Net/Peers/PeerFile.h"
 #include "Net/Peers/PeerSummary.h"
 #include "Vq/Char/Cli/ChCliMorale.h"
 #include "Vq/Char/Cli/CharCliRequest.h"
 #include "Vq/Item/Cli/ItCliMsg.h"
+#include "Vq/Item/Cli/ItemCli.h"
 #include "Vq/Item/Cli/ItCliRequest.h"
 #include "Vq/Mission/Cli/MissionCli.h"
 #include "Vq/Mission/Cli/MissionCliClock.h"
@@ -64,14 +66,24 @@ int32_t CrPeerListener(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     return FrameCallBaseProc(hdr, msg, result);
 }
 
+std::vector<uint32_t> CrPeerRecordWords(const PeerGameStep& step) {
+    std::vector<uint32_t> words;
+    for (size_t at = 0; at + 4 <= step.record.size(); at += 4) {
+        uint32_t word;
+        memcpy(&word, step.record.data() + at, 4);
+        words.push_back(word);
+    }
+    return words;
+}
+
+// The words of the answer's records other than the item records (353), one after the other.
 std::vector<uint32_t> CrPeerWords(const std::vector<PeerGameStep>& steps) {
     std::vector<uint32_t> words;
-    for (const PeerGameStep& step : steps)
-        for (size_t at = 0; at + 4 <= step.record.size(); at += 4) {
-            uint32_t word;
-            memcpy(&word, step.record.data() + at, 4);
-            words.push_back(word);
-        }
+    for (const PeerGameStep& step : steps) {
+        const std::vector<uint32_t> record = CrPeerRecordWords(step);
+        if (!record.empty() && record[0] == ITEM_SRV_GENERAL_DETAILS) continue;
+        words.insert(words.end(), record.begin(), record.end());
+    }
     return words;
 }
 
@@ -145,6 +157,41 @@ TEST(CrPeerAnswerTest, PreviewsAndDyesAreAnsweredWithTheProfessionAndItsStarting
         EXPECT_EQ(CrPeerWords(PeerCreateAnswer(CrPeerRecord(c.request))), c.answer);
     }
     EXPECT_EQ(PeerCreateAnswer(std::string()).size(), 0u);
+}
+
+// Each item update comes right after the item's record: the item, its model file, a type of the slot's
+// equipment slot and, for a dye, the colour.
+TEST(CrPeerAnswerTest, EachUpdatedItemIsRecordedFirstWithItsModelFileAndSlot) {
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> request;
+        uint32_t colour;
+    };
+    const Case cases[] = {
+        {"preview of profession 4", {CHAR_CLI_CREATE_COMMAND, 1, 4}, 0},
+        {"dye of slot 2", {ITEM_CLI_EQUIP_COLOR, 2, 6}, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<PeerGameStep> steps = PeerCreateAnswer(CrPeerRecord(c.request));
+        unsigned updates = 0;
+        for (size_t at = 0; at < steps.size(); ++at) {
+            const std::vector<uint32_t> update = CrPeerRecordWords(steps[at]);
+            if (update.empty() || update[0] != ITEM_SRV_UI_MATCH) continue;
+            ++updates;
+            ASSERT_GT(at, 0u);
+            const std::vector<uint32_t> record = CrPeerRecordWords(steps[at - 1]);
+            ASSERT_GE(record.size(), 6u);
+            const uint32_t item = update[1];
+            const uint32_t slot = item % 10;
+            EXPECT_EQ(record[0], (uint32_t)ITEM_SRV_GENERAL_DETAILS);
+            EXPECT_EQ(record[1], item);
+            EXPECT_EQ(record[2], PeerContentFileId(PeerCreateModelBase(item)));
+            EXPECT_EQ(ItemCliTypeGetEquipSlot(record[3]), slot) << item;
+            EXPECT_EQ(record[5], c.colour);
+        }
+        EXPECT_EQ(updates, c.request[0] == CHAR_CLI_CREATE_COMMAND ? PEER_CREATE_STARTING_SLOTS : 1u);
+    }
 }
 
 namespace {
