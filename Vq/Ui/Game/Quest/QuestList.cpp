@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
 #include <string>
 
 namespace {
@@ -67,7 +68,16 @@ struct QuestSortKey {
     std::u16string text;
 };
 
+// The sort keys of the living entries and groups by frame id. Why a table: a comparison reads two keys, and a
+// frame message per key cost more than the sort itself.
+std::unordered_map<uint32_t, const QuestSortKey*>& SortKeys() {
+    static std::unordered_map<uint32_t, const QuestSortKey*> s_keys;
+    return s_keys;
+}
+
 const QuestSortKey* SortKeyOf(uint32_t frame, unsigned msgId) {
+    const auto& keys = SortKeys();
+    if (const auto it = keys.find(frame); it != keys.end()) return it->second;
     const QuestSortKey* key = nullptr;
     FrameSendMsg(frame, msgId, 0, &key);
     return key;
@@ -123,6 +133,7 @@ public:
     void OnCreate(uintptr_t record) override {
         const QuestTag* tag = record ? *(const QuestTag* const*)record : nullptr;
         if (tag) m_tag = *tag;
+        SortKeys()[frameId] = &m_key;
         const uint32_t selection = FrameCreate(frameId, 0, QL_ENTRY_CHILD_SELECTION, GmCtlSelectionProc, 0, u"Selection");
         if (selection) FrameSetDepthLayer(selection, -1);
         const uint32_t name = FrameCreate(frameId, CTLTEXTML_STYLE_SINGLE_LINE_FLAG, QL_ENTRY_CHILD_NAME, CtlTextMlProc, 0,
@@ -174,6 +185,8 @@ public:
         const FrameMsgMouse& mouse = *(const FrameMsgMouse*)record;
         if (mouse.button == 0 && mouse.buttonState) FrameNotify(frameId, QL_ENTRY_NOTIFY_PRESSED, 0, 0);
     }
+
+    void OnDestroy() override { SortKeys().erase(frameId); }
 
     void OnMouseHover(uintptr_t record) override {
         if (const uint32_t selection = FrameGetChild(frameId, QL_ENTRY_CHILD_SELECTION))
@@ -264,6 +277,7 @@ public:
             m_kind = create->kind;
         }
         m_key.rank = m_kind;
+        SortKeys()[frameId] = &m_key;
         FrameCreate(frameId, 0x300, QL_GROUP_CHILD_HEADER, UiCtlGroupHeaderProc, (uintptr_t)m_heading.c_str(), nullptr);
         const uint32_t entries = FrameCreate(frameId, 0x300, QL_GROUP_CHILD_ENTRIES, CtlFrameListProc, 0, nullptr);
         if (entries) CtlFrameListSetSortHandler(entries, QuestEntryCompare);
@@ -338,6 +352,8 @@ public:
                 CtlFrameListResortItem(Child(QL_GROUP_CHILD_ENTRIES), item.childCode);
         }
     }
+
+    void OnDestroy() override { SortKeys().erase(frameId); }
 
     void OnLayout(uintptr_t record) override {
         const FrameMsgLayout& layout = *(const FrameMsgLayout*)record;
