@@ -83,6 +83,8 @@ PtSearchCalls PtSearchDefaultCalls() {
     calls.districtLanguage = MissionCliGetDistrictLanguage;
     calls.territory = GcGetCurrentTerritory;
     calls.allLanguages = PtSearchAllLanguages;
+    calls.getFlag = PrGetFlag;
+    calls.setFlag = PrSetFlag;
     calls.filterText = PtSearchFilterText;
     calls.henchmanAt = PtSearchHenchmanAt;
     return calls;

@@ -38,6 +38,8 @@ struct PtSearchCalls {
     uint32_t (*districtLanguage)();
     uint32_t (*territory)();
     bool (*allLanguages)(); // flag preference 43
+    uint32_t (*getFlag)(uint32_t pref); // the categories' collapsed preferences
+    void (*setFlag)(uint32_t pref, uint32_t value);
     void (*filterText)(wchar* text); // the chat word filter in place, in the player's mode; keeps the length
     // ---- The character module: the henchmen of the outpost, in its order; false past the end.
     bool (*henchmanAt)(unsigned i, uint32_t* agentId);

@@ -4,6 +4,7 @@
 #include "Vq/Ui/Game/Party/PtSearchList.h"
 #include "Vq/Ui/Game/Party/PtSearchLocal.h"
 #include "Vq/Ui/Game/Party/PtSearchMembers.h"
+#include "Vq/Ui/Game/Party/PtSearchParty.h"
 #include "Engine/Controls/CtlText.h"
 #include "Vq/Ui/Game/Party/Tests/PtTestWorld.h"
 
@@ -20,6 +21,7 @@ struct PtSearchWorld {
     unsigned ownSize = 2;
     bool allLanguages = false, flag10 = false;
     std::vector<uint32_t> henchmen;
+    std::map<uint32_t, uint32_t> flags; // preferences by number
     std::vector<std::string> sent; // "170 1 text 0", "174 2", ...
 
     PartySearchEntry& Add(uint32_t id, uint32_t category, uint32_t order, const char16_t* description = u"") {
@@ -83,6 +85,8 @@ PtSearchCalls PtSearchTestCalls() {
     c.districtLanguage = [] { return SW().language; };
     c.territory = [] { return SW().territory; };
     c.allLanguages = [] { return SW().allLanguages; };
+    c.getFlag = [](uint32_t pref) { return SW().flags.count(pref) ? SW().flags[pref] : 0u; };
+    c.setFlag = [](uint32_t pref, uint32_t value) { SW().flags[pref] = value; };
     c.filterText = [](wchar* text) { // censors "bad" in place
         for (wchar* at = text; at[0] && at[1] && at[2]; ++at)
             if (at[0] == u'b' && at[1] == u'a' && at[2] == u'd') at[0] = at[1] = at[2] = u'-';
@@ -535,4 +539,84 @@ TEST_F(PtSearchTest, HenchmanPageFollowsAvailabilityAndTheOwnPartysMembers) {
     Send(UI_MSG_PARTY_NPCS_CLEARED, &own); // every in-party line goes at once
     InContext([&] { rows = PtSearchMemberRows(frame); });
     EXPECT_EQ(rows, "40 41 43");
+}
+
+namespace {
+
+// The entries of a party list's section in order, hidden ones in brackets; "-" for a hidden section.
+std::string PtSearchSectionRows(uint32_t listFrame, uint32_t category) {
+    const uint32_t section = PtSearchPartyGetCategory(listFrame, category);
+    if (!section) return "?";
+    if (!FrameIsShown(section)) return "-";
+    const uint32_t entries = FrameGetChild(section, PT_SEARCH_CATEGORY_CHILD_ENTRIES);
+    std::string out;
+    uint32_t item = 0, code = 0;
+    for (CtlFrameListGetRelatedItem(entries, CTL_FRAMELIST_REL_FIRST, 0, &item, &code); item;
+         CtlFrameListGetRelatedItem(entries, CTL_FRAMELIST_REL_NEXT, code, &item, &code)) {
+        if (!out.empty()) out += " ";
+        out += CtlFrameListIsItemShown(entries, code) ? std::to_string(code) : "(" + std::to_string(code) + ")";
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(PtSearchTest, PartyListFramesFollowTheListingMessages) {
+    m_search.Add(1, 1, 5);
+    m_search.Add(2, 1, 1).byteC = 4; // another language
+    m_search.Add(3, 2, 0).byteC = 4;
+    const uint32_t frame = Make(PtSearchPartyListProc, 0);
+    const auto rows = [&](uint32_t category) {
+        std::string out;
+        InContext([&] { out = PtSearchSectionRows(frame, category); });
+        return out;
+    };
+    EXPECT_EQ(rows(1), "(2) 1");
+    EXPECT_EQ(rows(2), "-"); // nothing shown in it
+    EXPECT_EQ(rows(0), "-");
+    uint32_t selected = 0;
+    InContext([&] { FrameSendMsg(frame, PT_SEARCH_PARTY_MSG_GET_SELECTION, 0, &selected); });
+    EXPECT_EQ(selected, 1u);
+
+    const PartyUiWords2 request = {3, 9};
+    Send(UI_MSG_PARTY_REQUEST_RECEIVED, &request);
+    EXPECT_EQ(rows(2), "3");
+    m_search.incoming = {2};
+    const PartyUiWords2 second = {2, 9};
+    Send(UI_MSG_PARTY_REQUEST_RECEIVED, &second); // a request sorts first and shows
+    EXPECT_EQ(rows(1), "2 1");
+
+    PartySearchEntry& added = m_search.Add(4, 0, 0, u"<img=3>x");
+    const PartyUiListing record = {&added, 0};
+    Send(UI_MSG_PARTY_LISTING_ADDED, &record);
+    EXPECT_EQ(rows(0), "4");
+    std::string description;
+    InContext([&] {
+        TArray<wchar> text;
+        CtlTextGetCodedText(FrameGetChild(PtSearchPartyGetEntry(PtSearchPartyGetCategory(frame, 0), 4), PT_SEARCH_PARTY_CHILD_DESCRIPTION), &text);
+        description = PtNarrow(text.Ptr());
+    });
+    EXPECT_NE(description.find("<img=3>x"), std::string::npos); // quoted, shown as typed
+
+    const PartyUiWord removed = {1};
+    Send(UI_MSG_PARTY_LISTING_REMOVED, &removed);
+    EXPECT_EQ(rows(1), "2");
+    const PartyUiWord reset = {0};
+    Send(UI_MSG_PARTY_SEARCH_ID, &reset); // every request flag cleared: the other languages hide again
+    EXPECT_EQ(rows(1), "-");
+    EXPECT_EQ(rows(2), "-");
+    m_search.allLanguages = true;
+    InContext([&] { FrameSendMsg(frame, PT_SEARCH_PARTY_MSG_REFILTER, 0, nullptr); });
+    EXPECT_EQ(rows(1), "2");
+    EXPECT_EQ(rows(2), "3");
+
+    m_search.flags[41] = 1; // category 2 collapsed: a new list shows its heading without entries
+    const uint32_t again = Make(PtSearchPartyListProc, 0);
+    bool open1 = false, open2 = true;
+    InContext([&] {
+        open1 = FrameIsShown(FrameGetChild(PtSearchPartyGetCategory(again, 1), PT_SEARCH_CATEGORY_CHILD_ENTRIES));
+        open2 = FrameIsShown(FrameGetChild(PtSearchPartyGetCategory(again, 2), PT_SEARCH_CATEGORY_CHILD_ENTRIES));
+    });
+    EXPECT_TRUE(open1);
+    EXPECT_FALSE(open2);
 }
