@@ -33,6 +33,7 @@
 #include "Net/Peers/PeerTradeScript.h"
 #include "Net/Peers/PeerStorage.h"
 #include "Net/Peers/PeerSalvage.h"
+#include "Net/Peers/PeerUnlock.h"
 #include "Net/Peers/PeerVendorScript.h"
 #include "Net/Peers/PeerPvp.h"
 #include "Net/Peers/PeerQuest.h"
@@ -189,9 +190,13 @@ std::vector<PeerGameStep> DemoCaptureOfferScript() {
     return script;
 }
 
-// The merchant's visit: its offers, the buy and sell pages and a trainer of one fixture skill.
+// The merchant's visit: its offers, the buy and sell pages and a trainer of one fixture skill; then the hero
+// unlock page over two heroes (the second the account's), with points for the first.
 std::vector<PeerGameStep> DemoVendorVisit() {
-    return PeerVendorVisitScript({CONST_SKILL_FIXTURE_LAST});
+    std::vector<PeerGameStep> visit = PeerVendorVisitScript({CONST_SKILL_FIXTURE_LAST});
+    for (PeerGameStep& step : PeerUnlockScript({{1, 1, 0, 0, 3000, false}, {2, 2, 0, 0, 6000, true}}, 3000))
+        visit.push_back(std::move(step));
+    return visit;
 }
 
 // Talks with the friendly creature since the entry, and whether the storage's bag and gold were played.
@@ -223,6 +228,8 @@ void DemoVendorInstall(PeerGame* game) {
     const std::vector<PeerGameStep> visit = DemoVendorVisit();
     played.insert(played.end(), visit.begin(), visit.end());
     PeerVendorAnswersInstall(game, played);
+    // Hero unlocks answered here; every other 59 still goes to the vendor's answer.
+    PeerUnlockAnswersInstall(game);
     PeerGameSetResponder(game, CHAR_CLI_TARGET_INTERACT, DemoVendorTalk);
     // The storage's gold moves are granted as the gold the peer played allows; its bag and gold come again.
     PeerStorageAnswersInstall(game, PeerItemScriptAll());

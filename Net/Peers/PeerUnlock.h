@@ -1,0 +1,31 @@
+// PeerUnlock.h: the game-server peer's hero unlock vendor. Its script gives the player reward points (233,
+// stat 11 among the stats), the account's hero list (120 {0, heroes: id, profession, two composite words, 1
+// for one the account has}) and announces the hero unlock page (195 {14, 0}). Its answer to 59 {0x0E000000 |
+// hero}: for a listed hero the account lacks, with the points to pay, the hero list again with that hero the
+// account's, the points less its cost (233) and 204 {14}; else 198 {14, 2} and nothing changes. Other values
+// of 59 are the vendor's (PeerVendorScript.h). Test support: never linked into the client.
+#pragma once
+
+#include "Net/Peers/PeerGame.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr uint32_t PEER_UNLOCK_HERO_TAG = 0x0E000000; // or-ed to the hero of message 59
+constexpr uint32_t PEER_UNLOCK_KIND = 14;
+constexpr uint32_t PEER_UNLOCK_STAT_POINTS = 11;
+
+struct PeerUnlockHero {
+    uint32_t hero, profession, wordA, wordB, cost;
+    bool unlocked;
+};
+
+// The steps at timeMs, which the model learns (replacing what it held).
+std::vector<PeerGameStep> PeerUnlockScript(const std::vector<PeerUnlockHero>& heroes, uint32_t points, uint32_t timeMs = 0);
+// The answer to one request's decoded record (as PeerGameLast gives it); nothing for a record that is not a
+// hero unlock.
+std::vector<PeerGameStep> PeerUnlockAnswer(const std::string& record);
+uint32_t PeerUnlockPoints(); // the points the model holds
+// Installs the answer to 59: hero unlocks here, every other value to the vendor's answer. Any thread.
+void PeerUnlockAnswersInstall(PeerGame* peer);

@@ -1,0 +1,69 @@
+// VnUnlockPeerTest.cpp: the game-server peer's hero unlock vendor: the script's points, hero list and
+// announcement as records, and its answers to game message 59 (the request's bytes written out): an unlock
+// paid from the points, and refusals that change nothing.
+#include "Net/Peers/PeerUnlock.h"
+
+#include "Vq/Char/CharMsg.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using UpWords = std::vector<uint32_t>;
+
+UpWords UpFirstWords(const PeerGameStep& step, size_t keep) {
+    UpWords words(std::min(step.record.size() / 4, keep));
+    if (!words.empty()) memcpy(words.data(), step.record.data(), words.size() * 4);
+    return words;
+}
+
+// 59 {value} as the peer decodes it, byte for byte: the id, then the value, little-endian.
+std::string UpRequest(uint32_t value) {
+    const unsigned char bytes[8] = {59, 0, 0, 0, (unsigned char)value, (unsigned char)(value >> 8), (unsigned char)(value >> 16),
+                                    (unsigned char)(value >> 24)};
+    return std::string((const char*)bytes, 8);
+}
+
+std::vector<UpWords> UpIds(const std::vector<PeerGameStep>& steps) {
+    std::vector<UpWords> out;
+    for (const PeerGameStep& step : steps) out.push_back(UpFirstWords(step, 1));
+    return out;
+}
+
+const std::vector<PeerUnlockHero> s_upHeroes = {{1, 3, 11, 12, 3000, false}, {2, 5, 21, 22, 6000, true}};
+
+} // namespace
+
+TEST(VnUnlockPeer, ScriptGivesPointsHeroesAndThePage) {
+    const std::vector<PeerGameStep> steps = PeerUnlockScript(s_upHeroes, 3000);
+    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_EQ(UpFirstWords(steps[0], 14), (UpWords{CHAR_SRV_STATS, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3000, 0})); // stat 11
+    // 120 {0, count 2, then each hero's id, profession, words and unlocked flag}.
+    EXPECT_EQ(UpFirstWords(steps[1], 3), (UpWords{CHAR_SRV_ENTRY_LIST, 0, 2}));
+    EXPECT_EQ(UpFirstWords(steps[2], 3), (UpWords{CHAR_SRV_DIALOG_VALUE, PEER_UNLOCK_KIND, 0}));
+    EXPECT_EQ(PeerUnlockPoints(), 3000u);
+}
+
+TEST(VnUnlockPeer, AnswersUnlocksPaidFromThePointsAndRefusesTheRest) {
+    PeerUnlockScript(s_upHeroes, 3000);
+    const std::string request = UpRequest(0x0E000000 | 1);
+    EXPECT_EQ(request, std::string("\x3b\x00\x00\x00\x01\x00\x00\x0e", 8));
+    const std::vector<UpWords> refused = {{CHAR_SRV_DIALOG_NOTICE, PEER_UNLOCK_KIND, 2}};
+    // The account's hero already, one never listed: refused, the points kept.
+    EXPECT_EQ(UpIds(PeerUnlockAnswer(UpRequest(0x0E000000 | 2))).size(), 1u);
+    EXPECT_EQ(UpFirstWords(PeerUnlockAnswer(UpRequest(0x0E000000 | 2))[0], 3), refused[0]);
+    EXPECT_EQ(UpFirstWords(PeerUnlockAnswer(UpRequest(0x0E000000 | 7))[0], 3), refused[0]);
+    EXPECT_EQ(PeerUnlockPoints(), 3000u);
+    // Hero 1 for 3000 of 3000 points: the list with it unlocked, 0 points, 204 {14}.
+    const std::vector<PeerGameStep> done = PeerUnlockAnswer(request);
+    EXPECT_EQ(UpIds(done), (std::vector<UpWords>{{CHAR_SRV_ENTRY_LIST}, {CHAR_SRV_STATS}, {CHAR_SRV_DIALOG_CLOSE}}));
+    EXPECT_EQ(UpFirstWords(done[2], 2), (UpWords{CHAR_SRV_DIALOG_CLOSE, PEER_UNLOCK_KIND}));
+    EXPECT_EQ(PeerUnlockPoints(), 0u);
+    // Asked again: refused. Other values of 59 and short records are not this vendor's.
+    EXPECT_EQ(UpFirstWords(PeerUnlockAnswer(request)[0], 3), refused[0]);
+    EXPECT_TRUE(PeerUnlockAnswer(UpRequest(0x0A000005)).empty());
+    EXPECT_TRUE(PeerUnlockAnswer(std::string(6, '\0')).empty());
+}
