@@ -357,3 +357,13 @@ TEST_F(QuestLogTest, TheDetailsPaneShowsTheChosenEntrysPage) {
     }
     EXPECT_EQ(m_world.errors, 0u);
 }
+
+TEST_F(QuestLogTest, AQuestIdBeyondTheListsCodesIsNotListed) {
+    Quest(0x7FFFFFFF, 0, u"Far", u"Shore");
+    Quest(3, 0, u"Near", u"Shore");
+    Open();
+    const auto groups = Groups();
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0].second, std::vector<uint32_t>{Code(3)});
+    EXPECT_GE(m_world.errors, 1u) << "an Error line";
+}
