@@ -16,6 +16,7 @@
 #include "Base/Os/Win32/Exe/ExeClock.h"
 #include "Base/Services/DnsName.h"
 #include "Net/Peers/PeerAttribAnswers.h"
+#include "Net/Peers/PeerBook.h"
 #include "Net/Peers/PeerSheet.h"
 #include "Net/Peers/PeerTemplateAnswers.h"
 #include "Net/Peers/PeerCharScript.h"
@@ -327,14 +328,16 @@ void PlayCharScripts(PeerGame* game) {
     if (s_awaitingManifestDone && ManifestDoneCount(game) > s_manifestDoneBefore) {
         s_awaitingManifestDone = false;
         if (!s_observing && PeerGameConnected(game) && PeerGameScriptStart(game, PeerCharEntryScript(), now)) {
-            s_scriptsNext = {PeerCompanyScript(), PeerItemScriptAll(), PeerCompassScript(), PeerCharFightScript(),
-                             PeerSkillDemoScript(), DemoCaptureOfferScript(), DemoAttribScript(), DemoSheetScript(),
-                             DemoWeaponScript(), PeerQuestFixtureMission()};
+            s_scriptsNext = {PeerCompanyScript(), PeerItemScriptAll(), PeerBookScript(), PeerCompassScript(),
+                             PeerCharFightScript(), PeerSkillDemoScript(), DemoCaptureOfferScript(), DemoAttribScript(),
+                             DemoSheetScript(), DemoWeaponScript(), PeerQuestFixtureMission()};
             if (s_entryDemoCharacter) s_scriptsNext.push_back(DemoGuildScript());
             PeerSkillAnswerDemoUses(game);
             PeerSkillOfferAnswer(game, PEER_CHAR_AGENT, DemoBar());
             // Why: each entry plays the inventory afresh, so the answers' model starts again from it.
             PeerItemAnswersInstall(game, PeerItemScriptAll());
+            // The bag of books comes again too: the insert and take-out answers start from it.
+            PeerBookAnswersInstall(game);
             DemoVendorInstall(game);
         }
     }

@@ -22,14 +22,8 @@ constexpr PackBookRow PACK_BOOK_ROWS[] = {
     {PACK_BOOK_LETTER, 3, 0, PACK_BOOK_LETTER_PAGES},
 };
 
-uint32_t PackBookPageFlags(uint32_t book, uint32_t page) {
-    if (book == PACK_BOOK_TRAY) return ITEM_BOOK_PAGE_FLAG_REMOVABLE;
-    if (book == PACK_BOOK_CIPHER) return ITEM_BOOK_PAGE_FLAG_SMALL;
-    if (book == PACK_BOOK_PAGED)
-        for (uint32_t removable : PACK_BOOK_PAGED_REMOVABLE)
-            if (page == removable) return ITEM_BOOK_PAGE_FLAG_REMOVABLE;
-    return 0;
-}
+static_assert(PACK_BOOK_FLAG_REMOVABLE == ITEM_BOOK_PAGE_FLAG_REMOVABLE &&
+              PACK_BOOK_FLAG_SMALL == ITEM_BOOK_PAGE_FLAG_SMALL);
 
 const ConstTable& PackBookTable() {
     const ConstTableList tables = ConstItemTables();

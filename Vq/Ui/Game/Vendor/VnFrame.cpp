@@ -11,6 +11,7 @@
 #include "Vq/Ui/Game/Vendor/VnCustomize.h"
 #include "Vq/Ui/Game/Vendor/VnLearnSkill.h"
 #include "Vq/Ui/Game/Vendor/VnSell.h"
+#include "Vq/Ui/Game/Vendor/VnTabard.h"
 #include "Vq/Ui/Game/Vendor/VnTrade.h"
 #include "Vq/Ui/Game/Vendor/VnTransaction.h"
 #include "Vq/Ui/Game/Vendor/VnUnlockHero.h"
@@ -78,6 +79,7 @@ FrameProc VnServicePageProc(uint32_t kind) {
     case CHAR_TRANSACTION_COLLECT: return VnCollectProc;
     case CHAR_TRANSACTION_CRAFT: return VnCraftProc;
     case CHAR_TRANSACTION_CUSTOMIZE: return VnCustomizeProc;
+    case CHAR_TRANSACTION_GUILD_TABARD: return VnGuildTabardProc;
     case CHAR_TRANSACTION_LEARN_SKILL: return VnLearnSkillProc;
     case CHAR_TRANSACTION_SELL: return VnSellProc;
     case CHAR_TRANSACTION_TRADE_BUY: return VnTradeBuyProc;

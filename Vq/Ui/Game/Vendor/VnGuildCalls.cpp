@@ -1,0 +1,47 @@
+// VnGuildCalls.cpp: the guild pages' real calls into the guild and character modules.
+#include "Vq/Ui/Game/Vendor/VnGuildLocal.h"
+
+#include "Base/Rtl/Random.h"
+#include "Vq/Char/Cli/CharCli.h"
+#include "Vq/Char/Cli/CharCliRequest.h"
+#include "Vq/Guild/Cli/GuildCli.h"
+
+namespace {
+
+const VnGuildCalls* s_vnGuildTestCalls;
+
+static_assert(VN_GUILD_CAPE_WORDS == GUILD_CAPE_VALUES);
+
+bool VnGuildRealOwnCape(uint32_t* cape) {
+    const uint32_t guild = GuildCliGetOwnGuildIndex();
+    const GuildCape* own = guild ? GuildCliGetGuildCape(guild) : nullptr;
+    if (!own) return false;
+    for (unsigned i = 0; i < VN_GUILD_CAPE_WORDS; ++i) cape[i] = own->values[i];
+    return true;
+}
+
+bool VnGuildRealSendTabard(uint32_t price, const uint32_t* cape) {
+    // Why: the character module sends nothing without a controlled character and says nothing about it.
+    if (!CharCliAgentGetControlled()) return false;
+    CharCliTabard tabard = {};
+    for (unsigned i = 0; i < 5; ++i) tabard.values[i] = (uint8_t)cape[i];
+    tabard.value6 = (uint16_t)cape[5];
+    tabard.value7 = (uint8_t)cape[6];
+    CharCliTransactGuildTabard(price, tabard);
+    return true;
+}
+
+} // namespace
+
+VnGuildCalls VnGuildDefaultCalls() {
+    return {GuildCliGetOwnGuildIndex, GuildCliGetOwnRank, VnGuildRealOwnCape, VnGuildRealSendTabard, RandomUnsigned};
+}
+
+void VnGuildSetCallsForTest(const VnGuildCalls* calls) {
+    s_vnGuildTestCalls = calls;
+}
+
+const VnGuildCalls& VnGuildCallsGet() {
+    static const VnGuildCalls s_real = VnGuildDefaultCalls();
+    return s_vnGuildTestCalls ? *s_vnGuildTestCalls : s_real;
+}
