@@ -114,6 +114,7 @@ constexpr PackUiArt PACK_UI_ART[] = {
     {399906, 64, 16, 0, 0},
     {399907, 32, 4, 0, 0},
     {399908, 32, 4, 0, 0},
+    {399909, 32, 32, 0, 0}, // the frame border
     {122679, 16, 16, 0, 0}, // selection highlight: highlighted, selected, both
     {122681, 16, 16, 0, 0},
     {122683, 16, 16, 0, 0},

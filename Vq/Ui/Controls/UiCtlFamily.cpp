@@ -221,6 +221,77 @@ int32_t UiCtlBackdropProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     return FrameCallBaseProc(hdr, msg, result);
 }
 
+namespace {
+
+// Why: a border frame of its own (the doll's border child lies over the doll) must not take the clicks meant
+// for what lies under it; over another class the answer stays that one's.
+int32_t UiFamilyPassMouse(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    const int32_t answer = FrameCallBaseProc(hdr, msg, result);
+    const FrameMsgHitTest* test = (const FrameMsgHitTest*)msg;
+    if (hdr->reserved == 0 && test && test->result) *test->result = 0;
+    return answer;
+}
+
+constexpr uint32_t UI_TITLE_BAR_COLOUR = 0xffdcdcdc;
+constexpr unsigned UI_TITLE_BAR_ART_LAYER = 1, UI_TITLE_BAR_TEXT_LAYER = 3;
+
+void UiTitleBarContent(uint32_t frameId, const FrameMsgContent& content) {
+    const MathRect& w = content.window;
+    const MathRect band = {w.x0, w.y1 - UI_CTL_TITLE_BAR_HEIGHT, w.x1, w.y1};
+    if (UiFamilyInMask(content.layerMask, UI_TITLE_BAR_ART_LAYER))
+        UiCtlAddArtGrid(frameId, band, UI_CTL_ART_TITLE_BAR, 128, 32, UI_TITLE_BAR_ART_LAYER, nullptr);
+    if (!UiFamilyInMask(content.layerMask, UI_TITLE_BAR_TEXT_LAYER)) return;
+    const wchar* hotkey = FrameIsGamepadActive() ? u"" : FrameGetHotkeyText(frameId);
+    wchar title[UI_CTL_DLG_TITLE_CHARS];
+    const unsigned chars = UiCtlDlgFormatTitle(title, FrameGetTitle(frameId), hotkey);
+    if (!chars) return;
+    FrameContentAddText(frameId, title, chars, {band.x0 + 8, band.y0, band.x1 - 8, band.y1},
+                        FRAME_TEXT_SINGLE_LINE | FRAME_TEXT_CENTER_Y, FRAME_TEXT_STYLE_DEFAULT, 0,
+                        UI_TITLE_BAR_COLOUR, nullptr, nullptr, UI_TITLE_BAR_TEXT_LAYER);
+}
+
+} // namespace
+
+int32_t UiFrameBorderProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    switch (hdr->msgId) {
+    case FRAME_MSG_CONTENT: {
+        const FrameMsgContent& content = *(const FrameMsgContent*)msg;
+        if (UiFamilyInMask(content.layerMask, UI_FRAME_BORDER_LAYER))
+            UiCtlAddArtGrid(hdr->frameId, content.window, UI_CTL_ART_FRAME_BORDER, 32, 32, UI_FRAME_BORDER_LAYER,
+                            nullptr);
+        break;
+    }
+    case FRAME_MSG_GET_INSETS: {
+        const int32_t answer = FrameCallBaseProc(hdr, msg, result);
+        MathRect& insets = *(MathRect*)result;
+        insets = {insets.x0 + UI_FRAME_BORDER_WIDTH, insets.y0 + UI_FRAME_BORDER_WIDTH,
+                  insets.x1 + UI_FRAME_BORDER_WIDTH, insets.y1 + UI_FRAME_BORDER_WIDTH};
+        return answer;
+    }
+    case FRAME_MSG_HIT_TEST:
+        return UiFamilyPassMouse(hdr, msg, result);
+    default:
+        break;
+    }
+    return FrameCallBaseProc(hdr, msg, result);
+}
+
+int32_t UiCtlTitleBarProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    switch (hdr->msgId) {
+    case FRAME_MSG_CONTENT:
+        UiTitleBarContent(hdr->frameId, *(const FrameMsgContent*)msg);
+        break;
+    case FRAME_MSG_GET_INSETS: {
+        const int32_t answer = FrameCallBaseProc(hdr, msg, result);
+        ((MathRect*)result)->y1 += UI_CTL_TITLE_BAR_HEIGHT;
+        return answer;
+    }
+    default:
+        break;
+    }
+    return FrameCallBaseProc(hdr, msg, result);
+}
+
 int32_t UiCtlLabelSkinProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     switch (hdr->msgId) {
     case FRAME_MSG_CLASS_CREATE:

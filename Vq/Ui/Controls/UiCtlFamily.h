@@ -20,6 +20,8 @@ constexpr uint32_t UI_CTL_ART_SEPARATOR = 399906;  // the decorated rule, a nine
 constexpr uint32_t UI_CTL_ART_RULE = 399907;       // the plain rule line
 constexpr uint32_t UI_CTL_ART_RULE_ALT = 399908;   // the plain rule line with style UI_CTL_SEPARATOR_ALT
 constexpr uint32_t UI_CTL_ART_AUTO_POPUP = 134714; // the auto-complete popup wears the drop list's popup body
+constexpr uint32_t UI_CTL_ART_FRAME_BORDER = 399909; // the frame border, a nine-slice of 32 x 32
+constexpr uint32_t UI_CTL_ART_TITLE_BAR = 134731;    // the title bar wears the dialog's title bar art, 128 x 32
 
 // ---- Skins ----
 
@@ -52,6 +54,21 @@ int32_t UiCtlAutoPopupSkinProc(const FrameMsgHdr* hdr, uintptr_t msg, void* resu
 // the frame's insets and takes no mouse hits of its own: on top of another class the hit test is that
 // class's; as the frame's only class it lets the mouse through.
 int32_t UiCtlBackdropProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
+
+// The frame border (no base), added with FrameAddClass on top of a list, a gold display or a picture: a
+// nine-slice over the frame's whole window on the top layer (9), above the frame's own content. Its insets
+// are the frame's grown by UI_FRAME_BORDER_WIDTH on every side, so the content stays inside the border. It
+// takes no mouse hits of its own, as the backdrop.
+constexpr float UI_FRAME_BORDER_WIDTH = 4;
+constexpr unsigned UI_FRAME_BORDER_LAYER = 9;
+int32_t UiFrameBorderProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
+
+// The title bar (no base), added with FrameAddClass on top of a pane: a band UI_CTL_TITLE_BAR_HEIGHT high
+// along the top of the window (layer 1) showing the frame's title, or "title  [hotkey]" with a hotkey text
+// (FrameSetTitle, FrameSetHotkeyText; layer 3, rebuilt when either text arrives). Its insets are the frame's
+// with the band added on top, so a pane measured with it grows by the band.
+constexpr float UI_CTL_TITLE_BAR_HEIGHT = 20;
+int32_t UiCtlTitleBarProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
 
 // UiCtlImageFitProc's create parameter (a pointer to it, or null): the mode and the image-list control's own
 // create parameter. Mode 3 shrinks a larger image to fit, mode 2 grows a smaller one to fill, both keeping

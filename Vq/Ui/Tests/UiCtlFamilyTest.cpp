@@ -1,5 +1,6 @@
 // UiCtlFamilyTest.cpp: the further skins and small composites over real controls: the panel's looks and
-// layers, the panel backdrop's looks and mouse transparency, the auto-complete popup's flip, the slanted
+// layers, the panel backdrop's looks and mouse transparency, the frame border's layer, insets and mouse
+// transparency, the title bar's band, title and insets, the auto-complete popup's flip, the slanted
 // button's clickable side, the fitted image's rectangle, the hover panel's fade, the hint box's close box
 // and the labelled edit's relays.
 #include "Vq/Ui/Controls/UiCtlFamily.h"
@@ -10,6 +11,7 @@
 #include "Engine/Controls/CtlSlider.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/CtlTextSelectable.h"
+#include "Engine/Text/Tests/TextTestPack.h"
 #include "Engine/Text/Text.h"
 #include "Vq/Ui/Controls/UiCtlSkin.h"
 #include "Vq/Ui/Tests/UiArtTest.h"
@@ -44,6 +46,8 @@ constexpr UiArtTestFile UI_FAMILY_TEST_ARTS[] = {
     {UI_CTL_ART_TAB_UNCHECKED, 32, 32},
     {UI_CTL_ART_EXPAND, 32, 32},
     {157942, 64, 64},
+    {UI_CTL_ART_FRAME_BORDER, 32, 32},
+    {UI_CTL_ART_TITLE_BAR, 128, 32},
 };
 
 class UiCtlFamilyTest : public UiArtParentTest {
@@ -170,6 +174,96 @@ TEST_F(UiCtlFamilyTest, BackdropTakesNoMouseHitsOfItsOwn) {
     uint32_t result = 0;
     EXPECT_EQ(FrameHitTestMouse({150, 150}, FRAME_MOUSE_LEFT, &result), under);
     EXPECT_FALSE(LayerArts(border, 9).empty()) << "the border is drawn all the same";
+}
+
+// ---- Frame border and title bar ----
+
+TEST_F(UiCtlFamilyTest, FrameBorderDrawsOverTheContentAndGrowsTheInsets) {
+    struct Case {
+        const char* name;
+        bool overLabel; // on top of a label with insets and a body of its own, else a frame of its own
+    };
+    static const Case cases[] = {{"on a label", true}, {"a frame of its own", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint32_t frameId = c.overLabel ? Control(UiCtlTextSkinProc, 0, {10, 10}, {200, 100})
+                                             : Box(m_parent, 10, 10, 200, 100);
+        if (c.overLabel) {
+            InContext([&] { CtlTextSetText(frameId, TextFormat(8, TEXT_PARAM_STR1, u"Ok")); });
+            Pass();
+        }
+        const MathRect before = Insets(frameId);
+        std::vector<size_t> counts;
+        for (unsigned layer = 0; layer < FRAME_CONTENT_LAYERS; ++layer)
+            counts.push_back(LayerArts(frameId, layer).size());
+        FrameAddClass(frameId, UiFrameBorderProc, 0);
+        FrameContentInvalidate(frameId);
+        Pass();
+        // Only the border is added, last of the top layer and over the whole window.
+        for (unsigned layer = 0; layer < FRAME_CONTENT_LAYERS; ++layer)
+            EXPECT_EQ(LayerArts(frameId, layer).size(), counts[layer] + (layer == UI_FRAME_BORDER_LAYER ? 1 : 0))
+                << "layer " << layer;
+        ASSERT_FALSE(LayerArts(frameId, UI_FRAME_BORDER_LAYER).empty());
+        EXPECT_EQ(LayerArts(frameId, UI_FRAME_BORDER_LAYER).back(), UI_CTL_ART_FRAME_BORDER);
+        EXPECT_TRUE(SameRect(Bounds(LayerModel(frameId, UI_FRAME_BORDER_LAYER)), WindowInClient(frameId)));
+        const MathRect insets = Insets(frameId);
+        EXPECT_UI_ART_RECT(insets, before.x0 + 4, before.y0 + 4, before.x1 + 4, before.y1 + 4);
+        if (c.overLabel) EXPECT_GT(before.x0, 0) << "the label's own insets are kept under the border";
+        FrameDestroy(frameId);
+    }
+}
+
+TEST_F(UiCtlFamilyTest, FrameBorderOfItsOwnLetsTheMouseThrough) {
+    // As the doll's border child over the doll: the click goes to the frame under it.
+    const uint32_t under = Box(m_parent, 100, 100, 200, 100);
+    const uint32_t border = Control(UiFrameBorderProc, 0, {100, 100}, {200, 100});
+    uint32_t result = 0;
+    EXPECT_EQ(FrameHitTestMouse({150, 150}, FRAME_MOUSE_LEFT, &result), under);
+    EXPECT_EQ(LayerArts(border, UI_FRAME_BORDER_LAYER), std::vector<uint32_t>({UI_CTL_ART_FRAME_BORDER}));
+}
+
+TEST_F(UiCtlFamilyTest, TitleBarShowsTheTitleInABandAlongTheTop) {
+    struct Case {
+        const char* name;
+        const char16_t* title;
+        const char16_t* hotkey;
+        size_t lines; // title lines on layer 3
+    };
+    static const Case cases[] = {
+        {"title and hotkey", u"Belt Pouch", u"F1", 1},
+        {"title only", u"Backpack", u"", 1},
+        {"no title", u"", u"", 0},
+    };
+    CTextTestPack pack(16, 1000);
+    pack.AddStandard();
+    InContext([&] { pack.Register(); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint32_t pane = Box(m_parent, 10, 10, 200, 100);
+        const MathRect before = Insets(pane);
+        FrameAddClass(pane, UiCtlTitleBarProc, 0);
+        InContext([&] {
+            FrameSetTitle(pane, TextFormat(FIXTURE_STR1, TEXT_PARAM_STR1, c.title));
+            FrameSetHotkeyText(pane, TextFormat(FIXTURE_STR1, TEXT_PARAM_STR1, c.hotkey));
+        });
+        pack.CompleteDownloads(); // the texts arrive after the first draw, which they rebuild
+        Pass();
+        const MathRect w = WindowInClient(pane);
+        ASSERT_EQ(LayerArts(pane, 1), std::vector<uint32_t>({UI_CTL_ART_TITLE_BAR}));
+        EXPECT_UI_ART_RECT(Bounds(LayerModel(pane, 1)), w.x0, w.y1 - UI_CTL_TITLE_BAR_HEIGHT, w.x1, w.y1);
+        const std::vector<HGrModel> lines = LayerOthers(pane, 3);
+        ASSERT_EQ(lines.size(), c.lines);
+        if (c.lines) {
+            const MathRect r = Bounds(lines[0]);
+            EXPECT_GE(r.x0, w.x0 + 8);
+            EXPECT_GE(r.y0, w.y1 - UI_CTL_TITLE_BAR_HEIGHT);
+            EXPECT_LE(r.y1, w.y1);
+        }
+        // The client loses the band at the top, nothing else.
+        const MathRect insets = Insets(pane);
+        EXPECT_UI_ART_RECT(insets, before.x0, before.y0, before.x1, before.y1 + UI_CTL_TITLE_BAR_HEIGHT);
+        FrameDestroy(pane);
+    }
 }
 
 // ---- Buttons and slider ----
