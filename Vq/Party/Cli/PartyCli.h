@@ -145,6 +145,7 @@ struct PartyUiListing { // UI_MSG_PARTY_LISTING_ADDED / _CHANGED {listing, chang
 // ---- State
 
 uint32_t PartyCliGetOwnPartyId(); // 0 when none
+bool PartyCliHasObservedParties(); // a party other than the own one is held (what an observer watches)
 bool PartyCliIsLeader();
 bool PartyCliIsBusy(); // the membership lock is held
 bool PartyCliTestFlag10();

@@ -120,6 +120,13 @@ uint32_t PartyCliGetOwnPartyId() {
     const Party* own = PartyPartyFind(0);
     return own ? own->partyId : 0;
 }
+bool PartyCliHasObservedParties() {
+    const PartyClient* client = PartyPartyClient();
+    if (!client) return false;
+    for (const Party* party : PartyEach(client->parties))
+        if (party && party != client->m_partyClient) return true;
+    return false;
+}
 bool PartyCliIsLeader() {
     const PartyClient* client = PartyPartyClient();
     return client && (client->flags & PARTY_FLAG_LEADER);

@@ -60,11 +60,6 @@ bool GmHudHasOwnParty() {
     return PartyCliGetOwnPartyId() != 0;
 }
 
-bool GmHudHasObservedParties() {
-    StandInCall("GmHudHasObservedParties", "%s", "");
-    return false;
-}
-
 uint32_t GmHudPlayerWorld() {
     return MissionCliGetMap() != GM_HUD_MAP_NONE ? MissionCliGetWorld() : 0u;
 }
@@ -94,7 +89,7 @@ GmHudCalls GmHudDefaultCalls() {
     calls.commandLineFlag = GmHudCommandLineFlag;
     calls.playerWorld = GmHudPlayerWorld;
     calls.hasOwnParty = GmHudHasOwnParty;
-    calls.hasObservedParties = GmHudHasObservedParties;
+    calls.hasObservedParties = PartyCliHasObservedParties;
     calls.setFlag = PrSetFlag;
     calls.missionType = GmHudMissionType;
     calls.playerAgent = CharCliPlayerGetAgent;

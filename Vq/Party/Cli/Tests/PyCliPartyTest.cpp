@@ -100,6 +100,15 @@ TEST_F(PyCliPartyTest, OwnPartyIsIndexZeroAndItsIdAndIsReportedAsZero) {
     }
 }
 
+TEST_F(PyCliPartyTest, ObservedPartiesAreThePartiesBesideTheOwnOne) {
+    EXPECT_FALSE(PartyCliHasObservedParties());
+    BuildParty(5, {P2});
+    Receive(MsgTestWire(PARTY_SRV_OWN).U16(5).U8(0));
+    EXPECT_FALSE(PartyCliHasObservedParties()); // the own party alone
+    BuildParty(4, {P1});
+    EXPECT_TRUE(PartyCliHasObservedParties());
+}
+
 TEST_F(PyCliPartyTest, RebuiltPartyKeepsMinionsAndExtraCountAndIsReadAfresh) {
     BuildMixed();
     Receive(MsgTestWire(PARTY_SRV_EXTRA_COUNT).U16(9).U8(2));
