@@ -31,10 +31,28 @@ bool VnGuildRealSendTabard(uint32_t price, const uint32_t* cape) {
     return true;
 }
 
+// Why: the character module keeps no faction allegiance of the character yet; either faction is his.
+uint32_t VnGuildRealAllegiance() {
+    return 4;
+}
+
+const wchar* VnGuildRealAllianceLeaderName() {
+    const uint32_t leader = GuildCliGetAllianceLeader();
+    return leader ? GuildCliGetGuildName(leader) : nullptr;
+}
+
+bool VnGuildRealSendFaction(uint32_t faction) {
+    // Why: the character module sends nothing without a controlled character and says nothing about it.
+    if (!CharCliAgentGetControlled()) return false;
+    CharCliTransactGuildFaction(0, (uint8_t)faction, VN_GUILD_DONATION);
+    return true;
+}
+
 } // namespace
 
 VnGuildCalls VnGuildDefaultCalls() {
-    return {GuildCliGetOwnGuildIndex, GuildCliGetOwnRank, VnGuildRealOwnCape, VnGuildRealSendTabard, RandomUnsigned};
+    return {GuildCliGetOwnGuildIndex, GuildCliGetOwnRank, VnGuildRealOwnCape, VnGuildRealSendTabard, RandomUnsigned,
+            VnGuildRealAllegiance, GuildCliGetAllianceFaction, VnGuildRealAllianceLeaderName, VnGuildRealSendFaction};
 }
 
 void VnGuildSetCallsForTest(const VnGuildCalls* calls) {

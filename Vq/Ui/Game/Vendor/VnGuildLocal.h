@@ -2,9 +2,12 @@
 // replace. The game thread.
 #pragma once
 
+#include "Base/Rtl/Types.h"
+
 #include <cstdint>
 
 constexpr unsigned VN_GUILD_CAPE_WORDS = 7;
+constexpr uint32_t VN_GUILD_DONATION = 5000; // the faction points one donation gives
 
 struct VnGuildCalls {
     uint32_t (*ownGuild)(); // the own guild's index; 0 outside a guild
@@ -15,6 +18,14 @@ struct VnGuildCalls {
     // refuses it (no controlled character, or one in its blocked state).
     bool (*sendTabard)(uint32_t price, const uint32_t* cape);
     uint32_t (*random)();
+    // ---- Faction donation
+    uint32_t (*allegiance)(); // the character's faction allegiance: 0, 1, or 4 for either
+    // The alliance's faction (4 when unknown) and points.
+    void (*allianceFaction)(uint32_t* faction, uint32_t* points);
+    const wchar* (*allianceLeaderName)(); // the alliance's leading guild's name; null when unknown
+    // Game message 53 donating 5000 points of the faction: true when it went out; false while the character
+    // module refuses it.
+    bool (*sendFaction)(uint32_t faction);
 };
 VnGuildCalls VnGuildDefaultCalls();
 // Replaces the table; null restores the real calls.
