@@ -49,8 +49,10 @@ std::vector<PeerGameStep> PeerUnlockScript(const std::vector<PeerUnlockHero>& he
     std::lock_guard<std::mutex> lock(s_unlockLock);
     s_unlock.heroes = heroes;
     s_unlock.points = points;
-    std::vector<PeerGameStep> steps = {UnlockPoints(points), UnlockHeroList(heroes),
-                                       PeerCharRecord(CHAR_SRV_DIALOG_VALUE).Word(PEER_UNLOCK_KIND).Word(0).Step(0)};
+    // Why: the page takes the hero list when it comes; it is announced first so that it is there to take it.
+    std::vector<PeerGameStep> steps = {UnlockPoints(points),
+                                       PeerCharRecord(CHAR_SRV_DIALOG_VALUE).Word(PEER_UNLOCK_KIND).Word(0).Step(0),
+                                       UnlockHeroList(heroes)};
     for (PeerGameStep& step : steps) step.timeMs = timeMs;
     return steps;
 }

@@ -1,6 +1,6 @@
 // PeerUnlock.h: the game-server peer's hero unlock vendor. Its script gives the player reward points (233,
-// stat 11 among the stats), the account's hero list (120 {0, heroes: id, profession, two composite words, 1
-// for one the account has}) and announces the hero unlock page (195 {14, 0}). Its answer to 59 {0x0E000000 |
+// stat 11 among the stats), announces the hero unlock page (195 {14, 0}) and then sends the account's hero
+// list (120 {0, heroes: id, profession, two composite words, 1 for one the account has}). Its answer to 59 {0x0E000000 |
 // hero}: for a listed hero the account lacks, with the points to pay, the hero list again with that hero the
 // account's, the points less its cost (233) and 204 {14}; else 198 {14, 2} and nothing changes. Other values
 // of 59 are the vendor's (PeerVendorScript.h). Test support: never linked into the client.

@@ -41,9 +41,9 @@ TEST(VnUnlockPeer, ScriptGivesPointsHeroesAndThePage) {
     const std::vector<PeerGameStep> steps = PeerUnlockScript(s_upHeroes, 3000);
     ASSERT_EQ(steps.size(), 3u);
     EXPECT_EQ(UpFirstWords(steps[0], 14), (UpWords{CHAR_SRV_STATS, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3000, 0})); // stat 11
-    // 120 {0, count 2, then each hero's id, profession, words and unlocked flag}.
-    EXPECT_EQ(UpFirstWords(steps[1], 3), (UpWords{CHAR_SRV_ENTRY_LIST, 0, 2}));
-    EXPECT_EQ(UpFirstWords(steps[2], 3), (UpWords{CHAR_SRV_DIALOG_VALUE, PEER_UNLOCK_KIND, 0}));
+    // The page before the list it takes: 120 {0, count 2, then each hero's id, profession, words and flag}.
+    EXPECT_EQ(UpFirstWords(steps[1], 3), (UpWords{CHAR_SRV_DIALOG_VALUE, PEER_UNLOCK_KIND, 0}));
+    EXPECT_EQ(UpFirstWords(steps[2], 3), (UpWords{CHAR_SRV_ENTRY_LIST, 0, 2}));
     EXPECT_EQ(PeerUnlockPoints(), 3000u);
 }
 
