@@ -6,6 +6,7 @@
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Str.h"
 #include "Engine/Text/Text.h"
+#include "Vq/Ui/Controls/UiCtlFamily.h"
 #include "Vq/Ui/Controls/UiCtlSkin.h"
 #include "Vq/Ui/Game/GmGold.h"
 #include "Vq/Ui/Game/GmPosseRoster.h"
@@ -70,7 +71,8 @@ public:
         if (m_mobile) {
             FrameCreate(frameId, INV_TIP_STYLE, INV_CHILD_TIP, nullptr, 0, nullptr);
             FrameCreate(frameId, INV_CHILD_STYLE, INV_CHILD_INTERACTIONS, InvItemInteractionsProc, 0, nullptr);
-            FrameCreate(frameId, INV_GOLD_STYLE, INV_CHILD_GOLD, GmGoldProc, 0, nullptr);
+            if (const uint32_t gold = FrameCreate(frameId, INV_GOLD_STYLE, INV_CHILD_GOLD, GmGoldProc, 0, nullptr))
+                FrameAddClass(gold, UiFrameBorderProc, 0);
         }
         const uint32_t remembered = calls.prefValue(INV_PREF_BAG);
         if (remembered && remembered != INV_BAG_PREF_NONE) {

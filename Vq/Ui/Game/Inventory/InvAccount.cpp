@@ -115,7 +115,7 @@ public:
             AddPages(pages, create->material != 0, bagCount, unlocked);
         const uint32_t gold =
             FrameCreate(frameId, INV_ACCOUNT_GOLD_STYLE, INV_ACCOUNT_CHILD_GOLD, GmGoldProc, 0, nullptr);
-        (void)gold;
+        if (gold) FrameAddClass(gold, UiFrameBorderProc, 0);
         Button(INV_ACCOUNT_CHILD_DEPOSIT, INV_ACCOUNT_TEXT_DEPOSIT);
         Button(INV_ACCOUNT_CHILD_WITHDRAW, INV_ACCOUNT_TEXT_WITHDRAW);
         FrameSetMouseMask(frameId, FRAME_MOUSE_DRAG, 0);

@@ -6,6 +6,7 @@
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"
 #include "Vq/Pref/Pref.h"
+#include "Vq/Ui/Controls/UiCtlFamily.h"
 #include "Vq/Ui/Game/Inventory/InvLocal.h"
 #include "Vq/Ui/Game/Inventory/InvMsg.h"
 #include "Vq/Ui/Game/Inventory/InvSlot.h"
@@ -56,6 +57,7 @@ public:
         InvCallsGet().tradeOffered(&offered);
         for (unsigned i = 0; i < offered.Count(); ++i) Lock(offered[i], true);
         FrameGetPreferredSize(&m_baseSize, frameId);
+        if (!FrameTestStyles(frameId, INV_BAG_STYLE_NO_TITLE_BAR)) FrameAddClass(frameId, UiCtlTitleBarProc, 0);
     }
 
     void OnKeyRemap() override { SetTitles(); }

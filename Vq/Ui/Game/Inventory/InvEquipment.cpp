@@ -17,6 +17,7 @@
 #include "Vq/Item/Cli/ItemCliInv.h"
 #include "Vq/Mission/Cli/MissionCli.h"
 #include "Vq/Ui/Controls/UiCtlDropMenu.h"
+#include "Vq/Ui/Controls/UiCtlFamily.h"
 #include "Vq/Ui/Controls/UiCtlSkin.h"
 #include "Vq/Ui/Controls/UiTip.h"
 #include "Vq/Ui/Game/GmAgentDoll.h"
@@ -92,7 +93,9 @@ public:
             FrameSendMsg(place, INV_SLOT_MSG_SET_EQUIP_MASK, 1u << slot, nullptr);
             RefreshSlot(slot);
         }
-        if (!m_mobile) Child(INV_EQUIP_CHILD_GOLD, INV_EQUIP_GOLD_STYLE, GmGoldProc, 0, u"Gold", 5);
+        if (!m_mobile)
+            if (const uint32_t gold = Child(INV_EQUIP_CHILD_GOLD, INV_EQUIP_GOLD_STYLE, GmGoldProc, 0, u"Gold", 5))
+                FrameAddClass(gold, UiFrameBorderProc, 0);
         const uint32_t cape = Child(INV_EQUIP_CHILD_CAPE, 0, InvSlotProc, 0, u"Cape", 2);
         (void)cape;
         for (uint32_t toggle = 0; toggle < INV_VISIBILITY_TOGGLES; ++toggle)

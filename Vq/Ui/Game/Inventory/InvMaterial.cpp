@@ -11,6 +11,7 @@
 #include "Engine/Gr/Gr.h"
 #include "Engine/Gr/GrTexture.h"
 #include "Engine/Text/Text.h"
+#include "Vq/Ui/Controls/UiCtlFamily.h"
 #include "Vq/Ui/Game/Controls/GmCtlItemImage.h"
 #include "Vq/Ui/Game/GmTipItem.h"
 #include "Vq/Ui/Game/GmViewNotify.h"
@@ -302,6 +303,7 @@ public:
             LogMsg(LOG_ERROR,
                    "InvElementBag: bag slot %u holds %u entries; those past element %u are ignored",
                    m_bagSlot, m_items.Count(), INV_ELEMENT_NONE - 1);
+        if (!FrameTestStyles(frameId, INV_BAG_STYLE_NO_TITLE_BAR)) FrameAddClass(frameId, UiCtlTitleBarProc, 0);
         for (uint32_t id : {UI_MSG_BAG_CHANGED, UI_MSG_ITEM_ADDED, UI_MSG_ITEM_REMOVED, UI_MSG_ITEM_UPDATED})
             FrameSubscribeMsg(frameId, id);
     }

@@ -1,5 +1,5 @@
 // InvAccountTest.cpp: the account storage window (unlocked pages and their tabs, the gold buttons, prompts
-// and drags), the material storage page (element slots, rows, drops, highlight, broadcasts) and the all-bags
+// and drags, the gold's border), the material storage page (element slots, rows, drops, highlight, broadcasts) and the all-bags
 // window (its panes and arrangements) over the scripted item world.
 #include "Vq/Ui/Game/Inventory/InvAccount.h"
 
@@ -8,6 +8,7 @@
 #include "Engine/Controls/CtlPages.h"
 #include "Engine/Gr/Tests/GrLogCapture.h"
 #include "Vq/Pref/Pref.h"
+#include "Vq/Ui/Controls/UiCtlFamily.h"
 #include "Vq/Ui/Game/GmGold.h"
 #include "Vq/Ui/Game/GmViewNotify.h"
 #include "Vq/Ui/Game/Inventory/InvAccountLocal.h"
@@ -415,7 +416,8 @@ TEST_F(InvAccountTest, TheMaterialPageShowsShownElementsAndTakesTheirItems) {
     // 41 elements less the hidden one and element 40, whose place (40) is no place: 39 slots.
     MathVec2 size = {};
     InContext([&] { FrameGetPreferredSize(&size, page); });
-    EXPECT_EQ(size.y, InvElementBagMeasure(39).y);
+    // A page without the tabs style wears the title bar over its rows.
+    EXPECT_EQ(size.y, InvElementBagMeasure(39).y + UI_CTL_TITLE_BAR_HEIGHT);
     uint32_t hidden = 1;
     InContext([&] { hidden = FrameGetChild(page, 5 + 1); });
     EXPECT_EQ(hidden, 0u);
@@ -538,11 +540,12 @@ TEST_F(InvAccountTest, AllBagsStacksThePanesWithGapsOnlyWhenSeparate) {
         InContext([&] { FrameMeasure(&size, InvAggregateList(window), {width, 1000}); });
         return size.y;
     };
-    // Separate: each pane its own grid, 4 between them; continuous: the belt runs on after the backpack's
-    // twenty.
+    // Separate: each pane its own grid under its title bar, 4 between them; continuous: no title bars, the
+    // belt runs on after the backpack's twenty.
     const float separate = InvBagMeasure(width, 1, INV_AGGREGATE_STYLE_SEPARATE, 0, 20, false).y +
                            INV_AGGREGATE_GAP +
-                           InvBagMeasure(width, 1, INV_AGGREGATE_STYLE_SEPARATE, 0, 7, false).y;
+                           InvBagMeasure(width, 1, INV_AGGREGATE_STYLE_SEPARATE, 0, 7, false).y +
+                           2 * UI_CTL_TITLE_BAR_HEIGHT;
     EXPECT_EQ(height(), separate);
     m_storage.continuous = true;
     const PrefMsg flag = {INV_AGGREGATE_PREF_CONTINUOUS, 1};
@@ -551,4 +554,15 @@ TEST_F(InvAccountTest, AllBagsStacksThePanesWithGapsOnlyWhenSeparate) {
                              InvBagMeasure(width, 1, INV_AGGREGATE_STYLE_CONTINUOUS, 20, 7, false).y;
     EXPECT_EQ(height(), continuous);
     EXPECT_LT(continuous, separate);
+}
+
+TEST_F(InvAccountTest, TheStorageGoldWearsTheFrameBorder) {
+    StorageBags(1);
+    Window(0, 0);
+    const uint32_t gold = Child(INV_ACCOUNT_CHILD_GOLD);
+    ASSERT_NE(gold, 0u);
+    MathRect insets = {};
+    InContext([&] { FrameGetInsets(&insets, gold); });
+    // The gold display has no insets of its own: these are the border's, keeping the amount inside it.
+    for (float inset : {insets.x0, insets.y0, insets.x1, insets.y1}) EXPECT_EQ(inset, UI_FRAME_BORDER_WIDTH);
 }

@@ -1,8 +1,10 @@
-// InvBagTest.cpp: the bag pane over the scripted item world: the grid in its three styles, the double click
-// as a table of item kinds, the item broadcasts (an index past the slots is dropped), and trade locks.
+// InvBagTest.cpp: the bag pane over the scripted item world: the grid in its three styles, the title bar by
+// style, the double click as a table of item kinds, the item broadcasts (an index past the slots is dropped),
+// and trade locks.
 #include "Vq/Ui/Game/Inventory/InvBag.h"
 
 #include "Engine/Gr/Tests/GrLogCapture.h"
+#include "Vq/Ui/Controls/UiCtlFamily.h"
 #include "Vq/Ui/Game/Inventory/InvSlot.h"
 #include "Vq/Ui/Game/Inventory/Tests/InvTestWorld.h"
 
@@ -227,4 +229,34 @@ TEST_F(InvBagTest, AMoveDropOnASlotAsksTheViewToMoveThere) {
         FrameSendMsg(m_pane, INV_BAG_MSG_PUT, (uintptr_t)&put, nullptr);
     });
     EXPECT_EQ(m_world.Calls(), "move 134 1 255 1");
+}
+
+TEST_F(InvBagTest, APaneWearsTheTitleBarUnlessItsStyleSaysNone) {
+    const struct {
+        const char* what;
+        uint32_t style;
+        bool titled;
+    } cases[] = {
+        {"the inventory window's pane", 0, true},
+        {"the all-bags window, separate", INV_BAG_STYLE_WIDE, true},
+        {"no title bar", INV_BAG_STYLE_NO_TITLE_BAR, false},
+        {"the all-bags window, continuous",
+         INV_BAG_STYLE_NO_TITLE_BAR | INV_BAG_STYLE_WIDE | INV_BAG_STYLE_CONTINUOUS, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Pane(0, c.style);
+        MathRect insets = {};
+        MathVec2 size = {};
+        InContext([&] {
+            FrameGetInsets(&insets, m_pane);
+            FrameMeasure(&size, m_pane, {300, 0});
+        });
+        // The band is taken from the top of the client and added to the pane's height, nothing else.
+        const float band = c.titled ? UI_CTL_TITLE_BAR_HEIGHT : 0;
+        EXPECT_EQ(insets.y1, band);
+        EXPECT_EQ(insets.x0, 0);
+        EXPECT_EQ(size.y, InvBagMeasure(300, 1, c.style, 0, 20, false).y + band);
+        InContext([&] { FrameDestroy(m_pane); });
+    }
 }

@@ -1,12 +1,14 @@
 // InvEquipmentTest.cpp: the equipment pane and its visibility toggles over a scripted world: what showing a
 // hero hides and its own background, the guild cape from status 20, the places' items, flags and
 // silhouettes, a helm place that refuses other armour, drops that ask for equipping (and those that change
-// nothing), the gold display hidden by either of its two hidden bits, and the toggles' states and requests.
+// nothing), the gold display hidden by either of its two hidden bits and wearing the frame border, and the
+// toggles' states and requests.
 #include "Vq/Ui/Game/Inventory/InvEquipment.h"
 
 #include "Engine/Frame/Tests/FrameTestHarness.h"
 #include "Vq/Char/Cli/ChCliValues.h"
 #include "Vq/Ui/Controls/UiCtlDropMenu.h"
+#include "Vq/Ui/Controls/UiCtlFamily.h"
 #include "Vq/Ui/Game/GmAgentDollLocal.h"
 #include "Vq/Ui/Game/GmGoldLocal.h"
 #include "Vq/Ui/Game/GmViewNotify.h"
@@ -340,6 +342,16 @@ TEST_F(InvEquipmentTest, TheGoldIsShownOnlyWhileBothHiddenBitsAreClear) {
         EXPECT_EQ(FrameIsVisible(gold) != 0, s.visible);
         EXPECT_EQ(Log().find("SHOW") != std::string::npos, s.shownMsg);
     }
+}
+
+TEST_F(InvEquipmentTest, TheGoldWearsTheFrameBorder) {
+    Make();
+    const uint32_t gold = Child(INV_EQUIP_CHILD_GOLD);
+    ASSERT_NE(gold, 0u);
+    MathRect insets = {};
+    InContext([&] { FrameGetInsets(&insets, gold); });
+    // The gold display has no insets of its own: these are the border's, keeping the amount inside it.
+    for (float inset : {insets.x0, insets.y0, insets.x1, insets.y1}) EXPECT_EQ(inset, UI_FRAME_BORDER_WIDTH);
 }
 
 TEST_F(InvEquipmentTest, TheVisibilityTogglesFollowAndRequestTheDisplayFlags) {
