@@ -10,6 +10,7 @@
 #include "Vq/Ui/Game/Vendor/VnCraft.h"
 #include "Vq/Ui/Game/Vendor/VnCustomize.h"
 #include "Vq/Ui/Game/Vendor/VnFaction.h"
+#include "Vq/Ui/Game/Vendor/VnGuild.h"
 #include "Vq/Ui/Game/Vendor/VnLearnSkill.h"
 #include "Vq/Ui/Game/Vendor/VnSell.h"
 #include "Vq/Ui/Game/Vendor/VnTabard.h"
@@ -80,7 +81,9 @@ FrameProc VnServicePageProc(uint32_t kind) {
     case CHAR_TRANSACTION_COLLECT: return VnCollectProc;
     case CHAR_TRANSACTION_CRAFT: return VnCraftProc;
     case CHAR_TRANSACTION_CUSTOMIZE: return VnCustomizeProc;
+    case CHAR_TRANSACTION_GUILD_ADD_SERVICE: return VnGuildAddServiceProc;
     case CHAR_TRANSACTION_GUILD_ADJUST_FACTION: return VnGuildFactionProc;
+    case CHAR_TRANSACTION_GUILD_REGISTER: return VnGuildRegisterProc;
     case CHAR_TRANSACTION_GUILD_TABARD: return VnGuildTabardProc;
     case CHAR_TRANSACTION_LEARN_SKILL: return VnLearnSkillProc;
     case CHAR_TRANSACTION_SELL: return VnSellProc;

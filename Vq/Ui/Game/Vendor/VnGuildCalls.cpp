@@ -48,11 +48,30 @@ bool VnGuildRealSendFaction(uint32_t faction) {
     return true;
 }
 
+const wchar* VnGuildRealOwnGuildName() {
+    const uint32_t guild = GuildCliGetOwnGuildIndex();
+    return guild ? GuildCliGetGuildName(guild) : nullptr;
+}
+
+bool VnGuildRealSendService(uint32_t service, uint32_t price) {
+    if (!CharCliAgentGetControlled()) return false;
+    // Why: the message carries the price in its word and the service in its byte.
+    CharCliTransactGuildService(price, (uint8_t)service, 0, nullptr);
+    return true;
+}
+
+bool VnGuildRealSendRegister(uint32_t price, const wchar* name, const wchar* tag) {
+    if (!CharCliAgentGetControlled()) return false;
+    CharCliTransactGuildRegister(price, name, tag);
+    return true;
+}
+
 } // namespace
 
 VnGuildCalls VnGuildDefaultCalls() {
     return {GuildCliGetOwnGuildIndex, GuildCliGetOwnRank, VnGuildRealOwnCape, VnGuildRealSendTabard, RandomUnsigned,
-            VnGuildRealAllegiance, GuildCliGetAllianceFaction, VnGuildRealAllianceLeaderName, VnGuildRealSendFaction};
+            VnGuildRealAllegiance, GuildCliGetAllianceFaction, VnGuildRealAllianceLeaderName, VnGuildRealSendFaction,
+            VnGuildRealOwnGuildName, VnGuildRealSendService, VnGuildRealSendRegister};
 }
 
 void VnGuildSetCallsForTest(const VnGuildCalls* calls) {

@@ -26,6 +26,11 @@ struct VnGuildCalls {
     // Game message 53 donating 5000 points of the faction: true when it went out; false while the character
     // module refuses it.
     bool (*sendFaction)(uint32_t faction);
+    // ---- Registration and services
+    const wchar* (*ownGuildName)(); // null outside a guild
+    // Game message 52 buying the service, and 54 founding a guild: true when it went out.
+    bool (*sendService)(uint32_t service, uint32_t price);
+    bool (*sendRegister)(uint32_t price, const wchar* name, const wchar* tag);
 };
 VnGuildCalls VnGuildDefaultCalls();
 // Replaces the table; null restores the real calls.
