@@ -62,7 +62,9 @@ int BookIndexOf(uint32_t item) {
     return -1;
 }
 
-// 353 (or 354, replace) of an item of type with a kind key and the property words.
+// 353 of an item of type with a kind key and the property words. Why 353 for a change of a book: the item
+// module takes it as a change of the item it holds (the book window refreshes), where 354 would replace the
+// item and so take it out of its bag (which closes the book).
 PeerGameStep BookItemRecord(uint32_t id, uint32_t item, uint32_t type, uint32_t kindKey,
                             const std::vector<uint32_t>& properties) {
     PeerCharRecord record(id);
@@ -110,7 +112,7 @@ std::vector<PeerGameStep> BookInsert(BookModel& m, const std::string& record) {
         m.kinds[slot] = 0;
         m.masks[index] |= bit;
         return {PeerCharRecord(ITEM_SRV_TAKE_OUT).Word(PEER_ITEM_INVENTORY).Word(pageItem).Step(0),
-                BookItemStep(ITEM_SRV_GENERAL_DETAILS_REPLACE, BOOK_ITEMS[index].item, BOOK_ITEMS[index].book,
+                BookItemStep(ITEM_SRV_GENERAL_DETAILS, BOOK_ITEMS[index].item, BOOK_ITEMS[index].book,
                              m.masks[index])};
     }
     return {};
@@ -137,7 +139,7 @@ std::vector<PeerGameStep> BookTakeOut(BookModel& m, const std::string& record) {
     m.kinds[into] = PackBookPageKind(book, page);
     m.masks[index] &= ~bit;
     return {BookPageItemStep(item, m.kinds[into]), BookPutStep(item, into),
-            BookItemStep(ITEM_SRV_GENERAL_DETAILS_REPLACE, BOOK_ITEMS[index].item, book, m.masks[index])};
+            BookItemStep(ITEM_SRV_GENERAL_DETAILS, BOOK_ITEMS[index].item, book, m.masks[index])};
 }
 
 } // namespace

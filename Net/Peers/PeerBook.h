@@ -4,11 +4,11 @@
 // with 311 {book item, sound} and closes it with 310 {sound}. Its answers, over a model of the books' masks
 // and of the bag it learns from its own answers: the book action (101) closes the book silently (310 {0});
 // inserting a page (102 {book, page item, page number}) of the page's kind into a missing page takes the item
-// out of its bag (333) and sets the page's bit (354, the book item changed); taking a removable page out (103
-// {book, page number, bag id, slot}) clears the bit (354) and makes a new page item (353) put into the named
-// bag slot, or with bag id 0 or slot 0xFF into the book bag's first free slot (318). Anything else, a record
-// too short for its fields, or a request the model refuses is answered with nothing. Test support: never
-// linked into the client.
+// out of its bag (333) and sets the page's bit (353 of the book item again: an item change); taking a
+// removable page out (103 {book, page number, bag id, slot}) clears the bit (353 of the book item) and makes
+// a new page item (353) put into the named bag slot, or with bag id 0 or slot 0xFF into the book bag's first
+// free slot (318). Anything else, a record too short for its fields, or a request the model refuses is
+// answered with nothing. Test support: never linked into the client.
 #pragma once
 
 #include "Net/Peers/PeerGame.h"

@@ -37,7 +37,7 @@ uint32_t BpWord(const std::string& bytes, size_t index) {
     return w;
 }
 
-// 353 and 354: {id, item, file, type, four small fields, flags, word, kind key, quantity, name[64], count,
+// 353: {id, item, file, type, four small fields, flags, word, kind key, quantity, name[64], count,
 // words}.
 constexpr size_t BP_TYPE = 3, BP_KIND = 10, BP_CODE_COUNT = 12 + 64 / 2, BP_CODE = BP_CODE_COUNT + 1;
 
@@ -85,9 +85,9 @@ TEST_F(BkPeerTest, InsertingThenTakingOutAPageChangesTheMaskAndMovesTheItem) {
         PeerBookAnswer(BpRequest({ITEM_CLI_BOOK_REQUEST_WITH_ITEM, PEER_BOOK_ITEM_PAGED, PEER_BOOK_PAGE_ITEM,
                                   PEER_BOOK_PAGE_ITEM_PAGE}));
     ASSERT_EQ(insert.size(), 2u);
-    // 333: the page item leaves its bag; 354: the book item with page 2's bit set.
+    // 333: the page item leaves its bag; 353: the book item again, with page 2's bit set.
     EXPECT_EQ(BpHex(insert[0].record), "4D 01 00 00 01 00 00 00 4B 06 00 00");
-    EXPECT_EQ(BpWord(insert[1].record, 0), (uint32_t)ITEM_SRV_GENERAL_DETAILS_REPLACE);
+    EXPECT_EQ(BpWord(insert[1].record, 0), (uint32_t)ITEM_SRV_GENERAL_DETAILS);
     EXPECT_EQ(BpWord(insert[1].record, 1), PEER_BOOK_ITEM_PAGED);
     EXPECT_EQ(BpWord(insert[1].record, BP_CODE + 1), 648u << 20 | 0x7);
     EXPECT_EQ(PeerBookMask(PEER_BOOK_ITEM_PAGED), 0x7u);
