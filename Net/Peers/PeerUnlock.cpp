@@ -10,6 +10,9 @@
 namespace {
 
 constexpr uint32_t UNLOCK_REFUSED = 2, UNLOCK_STATS = 15;
+constexpr uint32_t NAME_SERVICE = 0;         // the display-name page's service (204 and 198)
+constexpr size_t NAME_AT = 8, NAME_ROOM = 122; // 78's name field, in characters
+constexpr size_t NAME_KEPT = 31;             // the most 49's name field holds
 
 struct UnlockWorld {
     std::vector<PeerUnlockHero> heroes;
@@ -73,6 +76,17 @@ std::vector<PeerGameStep> PeerUnlockAnswer(const std::string& record) {
     return {PeerCharRecord(CHAR_SRV_DIALOG_NOTICE).Word(PEER_UNLOCK_KIND).Word(UNLOCK_REFUSED).Step(0)};
 }
 
+std::vector<PeerGameStep> PeerUnlockNameAnswer(const std::string& record) {
+    if (record.size() < NAME_AT + 2 * NAME_ROOM || UnlockWord(record, 0) != CHAR_CLI_ACCOUNT_NAME_SET) return {};
+    std::u16string name(NAME_ROOM, u'\0');
+    memcpy(name.data(), record.data() + NAME_AT, 2 * NAME_ROOM);
+    name.resize(std::char_traits<char16_t>::length(name.c_str()));
+    if (name.empty() || name.size() > NAME_KEPT)
+        return {PeerCharRecord(CHAR_SRV_DIALOG_NOTICE).Word(NAME_SERVICE).Word(UNLOCK_REFUSED).Step(0)};
+    return {PeerCharRecord(CHAR_SRV_ACCOUNT_NAME_SET).Text(name).Step(0),
+            PeerCharRecord(CHAR_SRV_DIALOG_CLOSE).Word(NAME_SERVICE).Step(0)};
+}
+
 uint32_t PeerUnlockPoints() {
     std::lock_guard<std::mutex> lock(s_unlockLock);
     return s_unlock.points;
@@ -80,4 +94,5 @@ uint32_t PeerUnlockPoints() {
 
 void PeerUnlockAnswersInstall(PeerGame* peer) {
     PeerGameSetResponder(peer, CHAR_CLI_VENDOR_OPEN, UnlockAnswerInstalled);
+    PeerGameSetResponder(peer, CHAR_CLI_ACCOUNT_NAME_SET, PeerUnlockNameAnswer);
 }

@@ -3,7 +3,8 @@
 // list (120 {0, heroes: id, profession, two composite words, 1 for one the account has}). Its answer to 59 {0x0E000000 |
 // hero}: for a listed hero the account lacks, with the points to pay, the hero list again with that hero the
 // account's, the points less its cost (233) and 204 {14}; else 198 {14, 2} and nothing changes. Other values
-// of 59 are the vendor's (PeerVendorScript.h). Test support: never linked into the client.
+// of 59 are the vendor's (PeerVendorScript.h). Its answer to 78 {0, name}: the account's display name (49
+// {name}) and 204 {0}; a name empty or longer than 49 holds, 198 {0, 2}. Test support: never linked into the client.
 #pragma once
 
 #include "Net/Peers/PeerGame.h"
@@ -26,6 +27,8 @@ std::vector<PeerGameStep> PeerUnlockScript(const std::vector<PeerUnlockHero>& he
 // The answer to one request's decoded record (as PeerGameLast gives it); nothing for a record that is not a
 // hero unlock.
 std::vector<PeerGameStep> PeerUnlockAnswer(const std::string& record);
+// The answer to one 78 record (decoded); nothing for a record too short or of another id.
+std::vector<PeerGameStep> PeerUnlockNameAnswer(const std::string& record);
 uint32_t PeerUnlockPoints(); // the points the model holds
-// Installs the answer to 59: hero unlocks here, every other value to the vendor's answer. Any thread.
+// Installs the answers to 59 (hero unlocks here, every other value to the vendor's answer) and 78. Any thread.
 void PeerUnlockAnswersInstall(PeerGame* peer);

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr uint32_t VENDOR_BUY = 1, VENDOR_LEARN = 10, VENDOR_SELL = 11, VENDOR_TRADE_BUY = 12,
+constexpr uint32_t VENDOR_BUY = 1, VENDOR_COLLECT = 2, VENDOR_CRAFT = 3, VENDOR_LEARN = 10, VENDOR_SELL = 11, VENDOR_TRADE_BUY = 12,
                    VENDOR_TRADE_SELL = 13;
 constexpr uint32_t VENDOR_BAG_BASIC = 1;     // the bag kind bought stacks go into
 constexpr uint32_t VENDOR_LIST_PRICES = 2;   // 224's kind that appends to list 1
@@ -44,6 +44,7 @@ struct VendorWorld {
     uint32_t lot = 1;
     uint32_t nextItem = PEER_VENDOR_NEW_FIRST;
     uint32_t quoteKind = 0, quoteItem = 0, quotePrice = 0; // kind 0: none held
+    std::map<uint32_t, uint32_t> formulas;                  // crafted item -> material units per unit
 };
 
 // Responders run on I/O workers under their peer's lock; several peers may share this.
@@ -218,6 +219,7 @@ bool VendorEmptySlot(const VendorWorld& world, const std::set<std::pair<uint32_t
 struct VendorDeal {
     uint32_t kind = 0, goldGiven = 0, goldReceived = 0;
     std::vector<uint32_t> given, givenQuantities, received, receivedQuantities;
+    bool givenWhole = false; // the given stacks named without quantities
 };
 
 bool VendorReadDeal(const std::string& r, VendorDeal* deal) {
@@ -227,6 +229,7 @@ bool VendorReadDeal(const std::string& r, VendorDeal* deal) {
     if (id == CHAR_CLI_TRANSACT) {
         if (!VendorList(r, 12, &deal->given) || !VendorList(r, 84, &deal->received)) return false;
         deal->goldReceived = VendorWord(r, 20);
+        deal->givenWhole = true;
         deal->givenQuantities.assign(deal->given.size(), 1);
         deal->receivedQuantities.assign(deal->received.size(), 1);
         return true;
@@ -235,6 +238,7 @@ bool VendorReadDeal(const std::string& r, VendorDeal* deal) {
         !VendorList(r, 104, &deal->received) || !VendorBytes(r, 172, &deal->receivedQuantities))
         return false;
     deal->goldReceived = VendorWordAt(r, 100);
+    deal->givenWhole = deal->givenQuantities.empty();
     // Why: a side without quantities goes with ones; a count that differs from the items' names no deal.
     if (deal->givenQuantities.empty()) deal->givenQuantities.assign(deal->given.size(), 1);
     if (deal->receivedQuantities.empty()) deal->receivedQuantities.assign(deal->received.size(), 1);
@@ -291,9 +295,70 @@ std::vector<PeerGameStep> VendorSell(VendorWorld* world, uint32_t kind, uint32_t
     return steps;
 }
 
+// Units taken from carried stacks, each named once: 313 with what stays (349 for a whole stack); none when a
+// stack is not carried or holds too few.
+bool VendorTake(const VendorWorld& world, const std::vector<uint32_t>& items, const std::vector<uint32_t>& quantities,
+                std::vector<PeerGameStep>* steps) {
+    std::set<uint32_t> seen;
+    for (size_t i = 0; i < items.size(); ++i) {
+        auto found = world.items.find(items[i]);
+        if (found == world.items.end() || !found->second.bag || !seen.insert(items[i]).second) return false;
+        const VendorItem& item = found->second;
+        if (!quantities[i] || quantities[i] > item.quantity) return false;
+        steps->push_back(quantities[i] == item.quantity
+                             ? PeerCharRecord(ITEM_SRV_REMOVE).Word(0).Word(items[i]).Step(0)
+                             : PeerCharRecord(ITEM_SRV_QUANTITY).Word(items[i]).Word(item.quantity - quantities[i]).Step(0));
+    }
+    return true;
+}
+
+// A collection: the trophies handed in (whole stacks, or the amounts given), one stack of the reward made.
+std::vector<PeerGameStep> VendorCollect(VendorWorld* world, const VendorDeal& deal) {
+    if (deal.given.empty() || deal.received.size() != 1 || deal.goldGiven || deal.goldReceived) return {};
+    std::vector<uint32_t> amounts = deal.givenQuantities;
+    for (size_t i = 0; i < deal.given.size() && deal.givenWhole; ++i)
+        amounts[i] = world->items.count(deal.given[i]) ? world->items.at(deal.given[i]).quantity : 0;
+    std::vector<PeerGameStep> steps;
+    if (!VendorTake(*world, deal.given, amounts, &steps)) return {};
+    std::vector<PeerGameStep> made = VendorBuy(world, deal.kind, 0, deal.received, {1});
+    if (made.empty()) return {};
+    steps.insert(steps.end(), made.begin() + 1, made.end()); // no gold moves
+    return steps;
+}
+
+// A craft: the gold paid and the formula's units a crafted unit from the given stacks, in order; the crafted
+// stack made.
+std::vector<PeerGameStep> VendorCraft(VendorWorld* world, const VendorDeal& deal) {
+    if (deal.given.empty() || deal.received.size() != 1 || deal.goldReceived || !deal.givenWhole) return {};
+    auto formula = world->formulas.find(deal.received[0]);
+    if (formula == world->formulas.end()) return {};
+    uint64_t need = (uint64_t)formula->second * deal.receivedQuantities[0];
+    std::vector<uint32_t> stacks, amounts;
+    for (uint32_t item : deal.given) {
+        auto found = world->items.find(item);
+        if (found == world->items.end() || !need) return {}; // unknown, or more stacks than the units need
+        const uint32_t take = (uint32_t)std::min<uint64_t>(need, found->second.quantity);
+        stacks.push_back(item), amounts.push_back(take);
+        need -= take;
+    }
+    std::vector<PeerGameStep> steps;
+    if (need || !VendorTake(*world, stacks, amounts, &steps)) return {};
+    std::vector<PeerGameStep> made = VendorBuy(world, deal.kind, deal.goldGiven, deal.received, deal.receivedQuantities);
+    if (made.empty()) return {};
+    steps.insert(steps.begin(), made.front()); // the gold first
+    steps.insert(steps.end(), made.begin() + 1, made.end());
+    return steps;
+}
+
 std::vector<PeerGameStep> VendorDealAnswer(VendorWorld* world, const VendorDeal& deal) {
     std::vector<PeerGameStep> steps;
     switch (deal.kind) {
+    case VENDOR_COLLECT:
+        steps = VendorCollect(world, deal);
+        break;
+    case VENDOR_CRAFT:
+        steps = VendorCraft(world, deal);
+        break;
     case VENDOR_BUY: {
         if (!deal.given.empty() || deal.goldReceived) break;
         uint64_t price = 0;
@@ -424,6 +489,11 @@ std::vector<PeerGameStep> PeerVendorAnswer(const std::string& record) {
     default:
         return {};
     }
+}
+
+void PeerVendorFormula(uint32_t item, uint32_t perUnit) {
+    std::lock_guard<std::mutex> lock(s_vendorLock);
+    s_vendor.formulas[item] = perUnit;
 }
 
 uint32_t PeerVendorGold() {

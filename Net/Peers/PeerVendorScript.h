@@ -12,6 +12,11 @@
 //   first empty slot of the basic bags), 204 {1};
 // - 77 (or 74) of service 11: carried stacks sold for at most their value a unit: 313 with what stays (349
 //   for a whole stack), 320 with the gold received, 204 {11};
+// - 74 of service 2 (77 with the amounts given): carried trophies handed in (313 or 349 each), one stack of
+//   the reward (353, 318) and 204 {2};
+// - 77 (or 74) of service 3: a known item crafted from the given carried stacks, which give in order the
+//   formula's units (PeerVendorFormula) times the quantity crafted: 335 with the gold paid, 313 or 349 for each
+//   stack, the crafted stack (353, 318), 204 {3};
 // - 76 of service 12 or 13: a quote 247 {item, price} for one offer (12: twice its value a unit) or one
 //   carried item (13: its value a unit), for one lot; a price check (flag 1) of service 13: the items' lot
 //   prices as list 0 (224 {0, ids}) and list 1 (224 {2, prices}) shown by 134 {13};
@@ -50,6 +55,8 @@ std::vector<PeerGameStep> PeerVendorTraderScript(uint32_t traderKind, uint32_t l
 void PeerVendorLearn(const std::vector<PeerGameStep>& played, bool reset);
 // The answer to one request's decoded record (as PeerGameLast gives it), which the model learns.
 std::vector<PeerGameStep> PeerVendorAnswer(const std::string& record);
+// The material units a crafted unit of item takes (forgotten when the model is learnt afresh).
+void PeerVendorFormula(uint32_t item, uint32_t perUnit);
 uint32_t PeerVendorGold();                  // the gold the model holds carried
 uint32_t PeerVendorQuantity(uint32_t item); // 0 for an item not carried
 // Installs the answers to 59 and 74 to 77 as responders of peer over a model that learnt played (the one

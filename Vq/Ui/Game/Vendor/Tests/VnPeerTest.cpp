@@ -245,6 +245,57 @@ TEST_F(VnPeerTest, ATraderQuotesALotAndTradesItAtTheQuotedPrice) {
     EXPECT_EQ(VpAnswer(VpQuote(13, 0, {PEER_ITEM_FIRST}, {})), (std::vector<VpWords>{{FAILED, 13, PEER_VENDOR_REFUSED}}));
 }
 
+TEST_F(VnPeerTest, ACollectorTakesTheTrophiesAndACrafterTheFormulasMaterials) {
+    const uint32_t bag = PEER_ITEM_BAG_BASIC, five = PEER_VENDOR_NEW_FIRST, three = five + 1, made = five + 2;
+    // Two stacks of the plain offer as materials and trophies: 5 and 3 units for 160 gold.
+    ASSERT_EQ(VpAnswer(VpDeal(1, 100, {}, {}, 0, {PEER_VENDOR_OFFER_PLAIN}, {5})).size(), 4u);
+    ASSERT_EQ(VpAnswer(VpDeal(1, 60, {}, {}, 0, {PEER_VENDOR_OFFER_PLAIN}, {3})).size(), 4u);
+    const auto weapon = [](uint32_t item, uint32_t quantity) {
+        return VpWords{ITEM, item, 0x1000 + PEER_VENDOR_OFFER_WEAPON, 2, 0, 0, 0, 0, 0, PEER_VENDOR_WEAPON_VALUE,
+                       PEER_VENDOR_OFFER_WEAPON, quantity};
+    };
+    PeerVendorFormula(PEER_VENDOR_OFFER_WEAPON, 2);
+    const struct {
+        const char* what;
+        std::string request;
+    } refused[] = {
+        {"more units than carried", VpDeal(3, 500, {five, three}, {}, 0, {PEER_VENDOR_OFFER_WEAPON}, {5})},
+        {"no formula", VpDeal(3, 10, {five}, {}, 0, {PEER_VENDOR_OFFER_PLAIN}, {1})},
+        {"more gold than carried", VpDeal(3, 341, {five}, {}, 0, {PEER_VENDOR_OFFER_WEAPON}, {1})},
+        {"a stack the units do not need", VpDeal(3, 10, {five, three}, {}, 0, {PEER_VENDOR_OFFER_WEAPON}, {1})},
+        {"a stack not carried", VpDeal(3, 10, {PEER_VENDOR_OFFER_PLAIN}, {}, 0, {PEER_VENDOR_OFFER_WEAPON}, {1})},
+        {"a trophy amount past its stack", VpDeal(2, 0, {three}, {4}, 0, {PEER_VENDOR_OFFER_WEAPON}, {})},
+        {"a collection that asks for gold", VpTransact(2, 0, {three}, 5, {PEER_VENDOR_OFFER_WEAPON})},
+        {"a collection without a reward", VpTransact(2, 0, {three}, 0, {})},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(VpAnswer(c.request), (std::vector<VpWords>{{FAILED, (uint32_t)c.request[4], PEER_VENDOR_REFUSED}}));
+        EXPECT_EQ(PeerVendorGold(), 340u);
+        EXPECT_EQ(PeerVendorQuantity(five), 5u);
+        EXPECT_EQ(PeerVendorQuantity(three), 3u);
+    }
+
+    // Three units at 2 a unit: the 5-stack whole, 1 of the 3-stack; 300 gold paid; the crafted stack of 3 in
+    // the first slot empty before the materials went (as for each reward below).
+    ASSERT_GE(m_empty.size(), 4u);
+    EXPECT_EQ(VpAnswer(VpDeal(3, 300, {five, three}, {}, 0, {PEER_VENDOR_OFFER_WEAPON}, {3})),
+              (std::vector<VpWords>{{TAKEN, INV, 300}, {REMOVE, 0, five}, {QUANTITY, three, 2}, weapon(made, 3),
+                                    {PUT, INV, made, bag, m_empty[2]}, {DONE, 3}}));
+    EXPECT_EQ(PeerVendorGold(), 40u);
+    EXPECT_EQ(PeerVendorQuantity(made), 3u);
+
+    // Handing in 1 of the 2 left (77 with the amount), then the whole stack (74): one reward each.
+    EXPECT_EQ(VpAnswer(VpDeal(2, 0, {three}, {1}, 0, {PEER_VENDOR_OFFER_WEAPON}, {})),
+              (std::vector<VpWords>{{QUANTITY, three, 1}, weapon(made + 1, 1), {PUT, INV, made + 1, bag, m_empty[0]},
+                                    {DONE, 2}}));
+    EXPECT_EQ(VpAnswer(VpTransact(2, 0, {three}, 0, {PEER_VENDOR_OFFER_WEAPON})),
+              (std::vector<VpWords>{{REMOVE, 0, three}, weapon(made + 2, 1), {PUT, INV, made + 2, bag, m_empty[3]},
+                                    {DONE, 2}}));
+    EXPECT_EQ(PeerVendorQuantity(three), 0u);
+    EXPECT_EQ(PeerVendorGold(), 40u);
+}
+
 TEST(VnPeerModel, APurchaseAfterTheWholeInventoryScriptTakesTheFirstSlotLeftEmpty) {
     // The inventory script moves, swaps and adds bags; the model follows it to where the client's bags are.
     std::vector<PeerGameStep> played = PeerItemScriptAll();

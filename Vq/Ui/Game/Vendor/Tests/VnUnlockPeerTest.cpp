@@ -67,3 +67,30 @@ TEST(VnUnlockPeer, AnswersUnlocksPaidFromThePointsAndRefusesTheRest) {
     EXPECT_TRUE(PeerUnlockAnswer(UpRequest(0x0A000005)).empty());
     EXPECT_TRUE(PeerUnlockAnswer(std::string(6, '\0')).empty());
 }
+
+TEST(VnUnlockPeer, AnswersADisplayNameWithTheNameAndRefusesOneThatDoesNotFit) {
+    // 78 {0, name} as the peer decodes it: the id and value words, then the name's 122 characters.
+    const auto request = [](const std::u16string& name) {
+        std::string record = UpRequest(0);
+        record[0] = (char)CHAR_CLI_ACCOUNT_NAME_SET;
+        std::u16string room = name.substr(0, 121);
+        room.resize(122, u'\0');
+        return record + std::string((const char*)room.data(), 2 * room.size());
+    };
+    const std::vector<PeerGameStep> set = PeerUnlockNameAnswer(request(u"Ann Vale"));
+    ASSERT_EQ(set.size(), 2u);
+    EXPECT_EQ(UpFirstWords(set[0], 1), UpWords{CHAR_SRV_ACCOUNT_NAME_SET});
+    EXPECT_EQ(std::u16string((const char16_t*)(set[0].record.data() + 4), 8), u"Ann Vale");
+    EXPECT_EQ(set[0].record[4 + 16], 0) << "the name ends there";
+    EXPECT_EQ(UpFirstWords(set[1], 2), (UpWords{CHAR_SRV_DIALOG_CLOSE, 0}));
+
+    const UpWords refused = {CHAR_SRV_DIALOG_NOTICE, 0, 2};
+    for (const std::u16string& name : {std::u16string(), std::u16string(32, u'a')}) {
+        const std::vector<PeerGameStep> answer = PeerUnlockNameAnswer(request(name));
+        ASSERT_EQ(answer.size(), 1u);
+        EXPECT_EQ(UpFirstWords(answer[0], 3), refused);
+    }
+    EXPECT_EQ(PeerUnlockNameAnswer(request(std::u16string(31, u'a'))).size(), 2u) << "31 characters fit";
+    EXPECT_TRUE(PeerUnlockNameAnswer(request(u"Ann").substr(0, 100)).empty()) << "too short";
+    EXPECT_TRUE(PeerUnlockNameAnswer(UpRequest(0x0E000001)).empty());
+}
