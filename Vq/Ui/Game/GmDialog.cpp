@@ -28,6 +28,7 @@
 #include "Vq/Ui/Game/Guild/GuildDialog.h"
 #include "Vq/Ui/Game/GmVote.h"
 #include "Vq/Ui/Game/Party/PtMinionRoster.h"
+#include "Vq/Ui/Game/Party/PtSearch.h"
 #include "Vq/Ui/Game/Inventory/Inv.h"
 #include "Vq/Ui/Game/Inventory/InvAccount.h"
 #include "Vq/Ui/Game/Inventory/InvAggregate.h"
@@ -88,7 +89,7 @@ const GmDialogRow s_floatingDialogs[GM_DIALOGS] = {
     {nullptr, u"PartyBattle", 0x159, 0x20, 0, T, K, S, 74},
     {GmPartyContextProc, u"PartyContextMenu", 0x0, 0x20, 0, T, K, S, P},
     {PtPartyMinionsProc, u"PartyMinions", 0x159, 0x20, 0x7, 88052, 253, S, 96},
-    {nullptr, u"PartySearch", 0x159, 0x20, 0x1, 52266, 191, 14, 76},
+    {PartySearch, u"PartySearch", 0x159, 0x20, 0x1, 52266, 191, 14, 76},
     {GmPetCommanderProc, u"PetCommanderPlayer", 0x163, 0x20, 0, T, 223, S, 77},
     {GmPetCommanderProc, u"PetCommanderHero0", 0x163, 0x20, 0, T, 224, S, 78},
     {GmPetCommanderProc, u"PetCommanderHero1", 0x163, 0x20, 0, T, 225, S, 79},

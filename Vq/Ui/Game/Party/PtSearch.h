@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Base/Rtl/Types.h"
+#include "Engine/Frame/Frame.h"
 
 #include <cstdint>
 #include <vector>
@@ -73,3 +74,40 @@ void PtSearchGetHenchmen(std::vector<uint32_t>* agents);
 // Name-line and in-party colours of a hero or henchman entry.
 uint32_t PtSearchGetMemberColour(bool inParty, bool selected);
 uint32_t PtSearchGetInPartyColour(bool selected);
+
+// Status line texts (PtSearchGetStatusText's answers that take arguments).
+enum : uint32_t {
+    PT_SEARCH_TEXT_STATUS_LISTED = 57317,       // {leader name, description}
+    PT_SEARCH_TEXT_STATUS_LISTED_PLAIN = 57764, // {leader name}
+    PT_SEARCH_TEXT_STATUS_UNLISTED = 57318,     // {own party's leader name}
+    PT_SEARCH_TEXT_STATUS_HENCHMEN = 57767,     // {own party's leader name}
+};
+constexpr uint32_t PT_SEARCH_DEFAULT_CATEGORY = 1;
+
+// ---- The window ("PartySearch"): children 0-9 the buttons (4 closes), 10 the all-languages switch, 11 the
+// listed switch, 12 the listing panel, 13 the invite field, 14 the pages (page code = list), 15 the status.
+enum : uint32_t {
+    PT_SEARCH_CHILD_CLOSE = 4,
+    PT_SEARCH_CHILD_ALL_LANGUAGES = 10,
+    PT_SEARCH_CHILD_LISTED = 11,
+    PT_SEARCH_CHILD_PANEL = 12,
+    PT_SEARCH_CHILD_INVITE = 13,
+    PT_SEARCH_CHILD_PAGES = 14,
+    PT_SEARCH_CHILD_STATUS = 15,
+};
+int32_t PartySearch(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
+
+// ---- The listing panel: children 0 the description edit, 1 the category drop list. It notifies its parent
+// 7 when the description is confirmed and 8 {category} when another category is chosen.
+enum : uint32_t { PT_SEARCH_PANEL_CHILD_EDIT = 0, PT_SEARCH_PANEL_CHILD_CATEGORY = 1 };
+enum : unsigned {
+    PT_SEARCH_PANEL_MSG_GET_TEXT = 85,     // msg: const PtSearchPanelText*
+    PT_SEARCH_PANEL_MSG_GET_LENGTH = 86,   // result: uint32_t*
+    PT_SEARCH_PANEL_MSG_GET_CATEGORY = 87, // result: uint32_t*
+    PT_SEARCH_PANEL_MSG_RELOAD = 88,       // msg: nonzero clears the description
+};
+struct PtSearchPanelText {
+    uint32_t maxChars; // the terminator included
+    wchar* buffer;
+};
+int32_t PtSearchDescriptionProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);

@@ -5,7 +5,13 @@
 #include "Vq/Ui/Game/Party/PtSearchLocal.h"
 #include "Vq/Ui/Game/Party/PtSearchMembers.h"
 #include "Vq/Ui/Game/Party/PtSearchParty.h"
+#include "Engine/Controls/CtlBtn.h"
+#include "Engine/Controls/CtlDropList.h"
+#include "Engine/Controls/CtlEdit.h"
+#include "Engine/Controls/CtlPages.h"
 #include "Engine/Controls/CtlText.h"
+#include "Vq/Ui/Game/GmDialog.h"
+#include "Vq/Ui/Game/Party/PtUtil.h"
 #include "Vq/Ui/Game/Party/Tests/PtTestWorld.h"
 
 #include <memory>
@@ -619,4 +625,104 @@ TEST_F(PtSearchTest, PartyListFramesFollowTheListingMessages) {
     });
     EXPECT_TRUE(open1);
     EXPECT_FALSE(open2);
+}
+
+// The window as the game view's registry makes it: its buttons follow the selection and send through the
+// party module, its listing row publishes, and its henchman page comes and goes with the henchmen.
+TEST_F(PtSearchTest, WindowFromItsRegistryRowActsOnItsButtonsAndListingRow) {
+    m_search.Add(5, 1, 0).size = 6; // 2 + 6 = the limit of 8: joining stays possible
+    m_search.henchmen = {40};
+    unsigned dialog = GM_DIALOGS;
+    for (unsigned d = 0; d < GM_DIALOGS; ++d)
+        if (std::u16string(GmDialogGetRow(d).name) == u"PartySearch") dialog = d;
+    ASSERT_LT(dialog, (unsigned)GM_DIALOGS);
+    const GmDialogRow& row = GmDialogGetRow(dialog);
+    ASSERT_EQ(row.frameProc, &PartySearch);
+    uint32_t window = 0;
+    InContext([&] {
+        window = FrameCreate(0, row.frameStyle, GM_DIALOG_CHILD_FIRST + dialog, row.frameProc, 0, row.name);
+        FrameSetRect(window, {0, 0}, {700, 500});
+    });
+    m_frames.push_back(window);
+    const auto child = [&](uint32_t code) {
+        uint32_t frame = 0;
+        InContext([&] { frame = FrameGetChild(window, code); });
+        return frame;
+    };
+    // The shown buttons, each followed by "-" when disabled.
+    const auto buttons = [&] {
+        std::string out;
+        InContext([&] {
+            for (uint32_t code = 0; code < PT_SEARCH_BUTTONS; ++code) {
+                const uint32_t button = FrameGetChild(window, code);
+                if (code == PT_SEARCH_CHILD_CLOSE || !button || !FrameIsShown(button)) continue;
+                if (!out.empty()) out += " ";
+                out += std::to_string(code) + (FrameIsEnabled(button) ? "" : "-");
+            }
+        });
+        return out;
+    };
+    const auto click = [&](uint32_t code) { InContext([&] { CtlBtnClick(FrameGetChild(window, code)); }); };
+    const auto page = [&] {
+        int32_t shown = -1;
+        InContext([&] { shown = CtlPageGetCurrentPage(FrameGetChild(window, PT_SEARCH_CHILD_PAGES)); });
+        return shown;
+    };
+
+    EXPECT_EQ(page(), 0);
+    EXPECT_EQ(buttons(), "5 8 9"); // the list's first entry is selected
+    uint32_t whispered = 0;
+    const uint32_t listener = Create(0, 0, 90);
+    On(listener, UI_MSG_GAME_092, [&](const FrameMsgHdr*, uintptr_t msg, void*) {
+        whispered = PtNarrow((const wchar*)msg) == "Leader" ? 1 : 2;
+        return 0;
+    });
+    InContext([&] { FrameSubscribeMsg(listener, UI_MSG_GAME_092); });
+    click(8);
+    EXPECT_EQ(whispered, 1u); // the leader's name goes to the game view
+
+    click(5); // unlisted: a publish naming the selection as target
+    click(0); // hidden, so nothing
+    ASSERT_EQ(m_search.sent, (std::vector<std::string>{"170 1  5"}));
+
+    // A typed description confirmed lists the party and checks the listed box.
+    m_search.sent.clear();
+    const uint32_t panel = child(PT_SEARCH_CHILD_PANEL);
+    InContext([&] {
+        EXPECT_TRUE(FrameIsShown(panel));
+        const uint32_t edit = FrameGetChild(panel, PT_SEARCH_PANEL_CHILD_EDIT);
+        CtlEditSetText(edit, u"Trio");
+        FrameNotify(edit, CTL_EDIT_NOTIFY_ENTER, 0, 0);
+        EXPECT_EQ(CtlBtnIsChecked(FrameGetChild(window, PT_SEARCH_CHILD_LISTED)), 1u);
+    });
+    EXPECT_EQ(m_search.sent, (std::vector<std::string>{"170 1 Trio 0"}));
+
+    // Listed now: only a category change sends the category alone; button 5 asks to join.
+    m_search.Add(9, 1, 0, u"Trio");
+    m_search.own = 9;
+    m_search.sent.clear();
+    InContext([&] {
+        const uint32_t drop = FrameGetChild(panel, PT_SEARCH_PANEL_CHILD_CATEGORY);
+        CtlDropListSetSelection(drop, PtUtilGetSearchCategoryPosition(2));
+        FrameNotify(drop, CTL_DROPLIST_NOTIFY_SELECTED, 0, 0);
+    });
+    click(5);
+    m_search.ownSize = 3; // one more than the limit allows
+    const PartyUiEntry grown = {0, nullptr}; // the own party's membership changed
+    Send(UI_MSG_PARTY_NPC_ADDED, &grown);
+    EXPECT_EQ(buttons(), "5- 8 9");
+    click(5); // disabled: nothing
+    EXPECT_EQ(m_search.sent, (std::vector<std::string>{"174 2", "172 5"}));
+
+    // The henchman page leaves when the last henchman goes while it is shown.
+    InContext([&] { // as a click on its tab
+        const uint32_t pages = FrameGetChild(window, PT_SEARCH_CHILD_PAGES);
+        CtlPageSelectPage(pages, PT_SEARCH_LIST_HENCHMEN);
+        FrameNotify(pages, CTL_PAGE_NOTIFY_SELECTED, PT_SEARCH_LIST_HENCHMEN, 0);
+    });
+    EXPECT_EQ(page(), 2);
+    m_search.henchmen.clear();
+    Send(UI_MSG_CHAR_037, nullptr);
+    EXPECT_EQ(page(), 0);
+    EXPECT_EQ(m_world.errors.size(), 0u);
 }
