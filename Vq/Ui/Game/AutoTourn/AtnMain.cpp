@@ -28,7 +28,8 @@ uint32_t CAtnWindow::ChooseInstance(uint32_t instance) const {
     const AtnTournament* tournament = calls.tournament(m_tournament);
     const uint32_t count = tournament ? tournament->instances : 0;
     uint32_t chosen = AtnContextGetInstance(m_tournament);
-    if (!chosen || chosen >= count) chosen = calls.ownInstance(m_tournament);
+    // Instances run 1 to the count: the last one is still valid.
+    if (!chosen || chosen > count) chosen = calls.ownInstance(m_tournament);
     return chosen ? chosen : 1;
 }
 

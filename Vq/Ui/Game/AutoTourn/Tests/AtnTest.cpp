@@ -107,6 +107,9 @@ TEST_F(AtnTest, InstanceIsGivenRememberedOwnOrOne) {
     window.ShowTournament(8, 1, NEAR_WRAP);
     window.ShowTournament(7, 0, NEAR_WRAP);
     EXPECT_EQ(window.GetInstance(), 3u); // the one last viewed
+    m_world.tournaments[0].instances = 3;  // the last instance is still one of them
+    window.ShowTournament(7, 0, NEAR_WRAP);
+    EXPECT_EQ(window.GetInstance(), 3u);
     m_world.tournaments[0].instances = 2;  // the remembered instance is beyond the count now
     window.ShowTournament(7, 0, NEAR_WRAP);
     EXPECT_EQ(window.GetInstance(), 1u);
