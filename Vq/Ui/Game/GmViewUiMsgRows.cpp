@@ -20,6 +20,7 @@
 #include "Vq/Ui/Game/GmCam.h"
 #include "Vq/Ui/Game/GmDialog.h"
 #include "Vq/Ui/Game/GmOverlay.h"
+#include "Vq/Ui/Game/GmQuestComplete.h"
 #include "Vq/Ui/Game/GmHud.h"
 #include "Vq/Ui/Game/GmUnlockBlurb.h"
 #include "Vq/Ui/Game/GmHudLocal.h"
@@ -92,9 +93,10 @@ void GmUiMsgDestroyChild(uint32_t view, uint32_t code) {
 }
 
 // A child made once from its message: created when missing and handed the message.
-void GmUiMsgOnceChild(uint32_t view, uint32_t code, uint32_t style, int32_t depth, uint32_t msgId, uintptr_t msg) {
+void GmUiMsgOnceChild(uint32_t view, uint32_t code, uint32_t style, int32_t depth, uint32_t msgId, uintptr_t msg,
+                      FrameProc proc = nullptr) {
     if (FrameGetChild(view, code)) return;
-    const uint32_t child = FrameCreate(view, style, code, nullptr, 0, nullptr);
+    const uint32_t child = FrameCreate(view, style, code, proc, 0, nullptr);
     if (!child) return;
     FrameSetDepthLayer(child, depth);
     FrameSendMsg(child, msgId, msg, nullptr);
@@ -574,7 +576,9 @@ bool GmViewUiMsgRow(uint32_t view, uint32_t msgId, uintptr_t msg, void* result) 
     case UI_MSG_CHAR_156:
     case UI_MSG_CHAR_157:
     case UI_MSG_CHAR_158:
-    case UI_MSG_CHAR_159: GmUiMsgOnceChild(view, GM_VIEW_CHILD_MSG_8, 0x80, 6, msgId, msg); return true;
+    case UI_MSG_CHAR_159:
+        GmUiMsgOnceChild(view, GM_VIEW_CHILD_MSG_8, 0x80, 6, msgId, msg, GmQuestCompleteProc);
+        return true;
     case UI_MSG_CHAR_15D:
         if (!msg) return true;
         if (const uint32_t summary = FrameGetChild(view, GM_VIEW_CHILD_SCORE_SUMMARY)) {

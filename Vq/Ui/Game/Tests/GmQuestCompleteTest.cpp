@@ -1,0 +1,326 @@
+// GmQuestCompleteTest.cpp: the completion display over scripted models, party flag, mission and chat on the
+// fake clock: the model chosen for each kind of completion, the rewards' texts, the display closing after
+// the animation, a second completion replacing the first, and completions without a model (outside the
+// known combinations, or a model without its animation) showing their rewards alone.
+#include "Vq/Ui/Game/GmQuestComplete.h"
+
+#include "Base/Rtl/Log.h"
+#include "Engine/Controls/CtlTextMl.h"
+#include "Engine/Frame/Tests/FrameTestHarness.h"
+#include "Engine/Text/Text.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct CompleteWorld {
+    std::map<uintptr_t, uint32_t> live; // fake model -> file id
+    std::vector<std::pair<uint32_t, uint32_t>> played; // file id, animation
+    std::vector<std::u16string> chat;
+    bool partyFlag = false, inMission = true, sequences = true;
+    uint32_t world = 0, nextModel = 1;
+    unsigned errors = 0, lights = 0;
+};
+CompleteWorld* s_world;
+
+std::u16string QcCoded(const wchar* coded) {
+    std::u16string out;
+    if (coded)
+        for (const wchar* c = coded; *c; ++c) out += (char16_t)*c;
+    return out;
+}
+
+unsigned CompleteTestLog(unsigned severity, const wchar* text) {
+    if (severity == LOG_ERROR && std::u16string(text).rfind(u"GmQuestComplete", 0) == 0) ++s_world->errors;
+    return 0;
+}
+
+GmQuestCompleteCalls CompleteTestCalls() {
+    GmQuestCompleteCalls calls = {};
+    calls.modelCreate = [](uint32_t fileId) {
+        const uintptr_t model = s_world->nextModel++;
+        s_world->live[model] = fileId;
+        return (HModel)model;
+    };
+    calls.modelPlay = [](HModel model, uint32_t animation) {
+        s_world->played.push_back({s_world->live.at((uintptr_t)model), animation});
+    };
+    calls.modelSeconds = [](HModel, uint32_t, float* seconds) {
+        *seconds = 1;
+        return s_world->sequences;
+    };
+    calls.modelRelease = [](HModel model) { EXPECT_EQ(1u, s_world->live.erase((uintptr_t)model)); };
+    calls.lightCreate = [] {
+        ++s_world->lights;
+        return (HGrLight)(uintptr_t)0x1000;
+    };
+    calls.lightRelease = [](HGrLight) { --s_world->lights; };
+    calls.render = [](HModel, HGrLight, float) {};
+    calls.partyFlag = [] { return s_world->partyFlag; };
+    calls.mission = [](uint32_t* world, uint32_t* nameText) {
+        *world = s_world->world;
+        *nameText = 8;
+        return s_world->inMission;
+    };
+    calls.chat = [](const wchar* coded) { s_world->chat.push_back(QcCoded(coded)); };
+    return calls;
+}
+
+class GmQuestCompleteTest : public FrameTest {
+protected:
+    void SetUp() override {
+        FrameTest::SetUp();
+        OpenWindow(1024, 768);
+        s_world = &m_world;
+        m_calls = CompleteTestCalls();
+        GmQuestCompleteSetCallsForTest(&m_calls);
+        LogAddHandler(CompleteTestLog);
+        InContext([this] {
+            m_display = FrameCreate(0, 0x80, 8, GmQuestCompleteProc, 0, nullptr);
+            FrameSetRect(m_display, {0, 0}, {1024, 768});
+        });
+    }
+    void TearDown() override {
+        InContext([this] {
+            if (FrameIsValid(m_display)) FrameDestroy(m_display);
+        });
+        EXPECT_TRUE(m_world.live.empty());
+        EXPECT_EQ(0u, m_world.lights);
+        LogRemoveHandler(CompleteTestLog);
+        GmQuestCompleteSetCallsForTest(nullptr);
+        s_world = nullptr;
+        FrameTest::TearDown();
+    }
+    void Send(uint32_t msgId, const GmQuestCompleteRecord* record) {
+        InContext([&] { FrameBroadcastMsg(msgId, (uintptr_t)record, nullptr); });
+        RunPass(16);
+    }
+    void Wait(float seconds) {
+        for (float t = 0; t < seconds; t += 0.1f) RunPass(100);
+    }
+    bool Alive() {
+        bool alive = false;
+        InContext([&] { alive = FrameIsValid(m_display) && !FrameIsDestroying(m_display); });
+        return alive;
+    }
+    std::u16string ChildText(uint32_t code) {
+        std::u16string text;
+        InContext([&] {
+            const uint32_t child = FrameIsValid(m_display) ? FrameGetChild(m_display, code) : 0;
+            if (!child) return;
+            TArray<wchar> coded;
+            CtlTextMlGetCodedText(child, &coded);
+            text = QcCoded(coded.Count() ? coded.Ptr() : nullptr);
+        });
+        return text;
+    }
+    bool HasChild(uint32_t code) {
+        bool has = false;
+        InContext([&] { has = FrameIsValid(m_display) && FrameGetChild(m_display, code) != 0; });
+        return has;
+    }
+    template <typename... A> std::u16string Text(unsigned id, A... args) {
+        std::u16string text;
+        InContext([&] { text = QcCoded(TextFormat(id, args...)); });
+        return text;
+    }
+
+    CompleteWorld m_world;
+    GmQuestCompleteCalls m_calls;
+    uint32_t m_display = 0;
+};
+
+} // namespace
+
+TEST(GmQuestCompleteChooseModel, KindsOfCompletion) {
+    constexpr uint32_t MEDAL = QUEST_COMPLETE_MSG_MISSION_MEDAL, NON = QUEST_COMPLETE_MSG_MISSION_NON_MEDAL;
+    struct Case {
+        const char* name;
+        uint32_t msgId, medal, held, gained;
+        bool party;
+        uint32_t world;
+        bool found;
+        uint32_t file, animation;
+    };
+    const Case cases[] = {
+        {"quest", QUEST_COMPLETE_MSG_QUEST, 0, 0, 0, false, 0, true, 301094, 0x35E6AE29},
+        {"listed quest", QUEST_COMPLETE_MSG_QUEST_LISTED, 0, 0, 0, true, 3, true, 301107, 0x35E6AE29},
+        {"other", QUEST_COMPLETE_MSG_OTHER, 0, 0, 0, false, 0, true, 293044, 0xD08981E2},
+        {"medal 1 party", MEDAL, 1, 0, 0, true, 4, true, 293044, 0xEED59343},
+        {"medal 3 party", MEDAL, 3, 0, 0, true, 2, true, 293044, 0x3000A470},
+        {"medal 1 world 2", MEDAL, 1, 0, 0, false, 2, true, 175190, 0x31E4DA33},
+        {"medal 2 world 5", MEDAL, 2, 0, 0, false, 5, true, 229493, 0x36375250},
+        {"medal 0", MEDAL, 0, 0, 0, false, 2, false, 0, 0},
+        {"medal 4", MEDAL, 4, 0, 0, true, 2, false, 0, 0},
+        {"medal in world 3", MEDAL, 1, 0, 0, false, 3, false, 0, 0},
+        {"party, primary gained, secondary held", NON, 0, 2, 1, true, 0, true, 293044, 0x36375250},
+        {"party, primary", NON, 0, 0, 1, true, 1, true, 293044, 0xEED59343},
+        {"party, secondary only", NON, 0, 2, 0, true, 0, true, 293044, 0xEFFC3528},
+        {"party, no flags", NON, 0, 0, 0, true, 0, false, 0, 0},
+        {"solo, primary first", NON, 0, 0, 1, false, 0, true, 9179, 0xEED59343},
+        {"solo, primary after secondary", NON, 0, 2, 1, false, 0, true, 9179, 0xCB8A2E7F},
+        {"solo, secondary first", NON, 0, 0, 2, false, 1, true, 9179, 0xEFFC3528},
+        {"solo, secondary after primary", NON, 0, 1, 2, false, 0, true, 9179, 0xB23844D1},
+        {"solo, nothing gained", NON, 0, 3, 0, false, 0, false, 0, 0},
+        {"non-medal in world 2", NON, 0, 0, 1, false, 2, false, 0, 0},
+        {"another message", 0x10000154, 0, 0, 0, false, 0, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        GmQuestCompleteModel model = {7, 7};
+        EXPECT_EQ(c.found, GmQuestCompleteChooseModel(c.msgId, c.medal, c.held, c.gained, c.party, c.world, &model))
+            << c.name;
+        if (!c.found) continue;
+        EXPECT_EQ(c.file, model.fileId) << c.name;
+        EXPECT_EQ(c.animation, model.animation) << c.name;
+    }
+}
+
+TEST_F(GmQuestCompleteTest, PlainRewardTextsByTheValuesSet) {
+    struct Case {
+        uint32_t v1, v2, v3;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        {1, 2, 3, Text(61803, TEXT_PARAM_NUM1, 1, TEXT_PARAM_NUM1 + 1, 2, TEXT_PARAM_NUM1 + 2, 3)},
+        {1, 2, 0, Text(61802, TEXT_PARAM_NUM1, 1, TEXT_PARAM_NUM1 + 1, 2)},
+        {1, 0, 3, Text(64899, TEXT_PARAM_NUM1, 1, TEXT_PARAM_NUM1 + 1, 3)},
+        {5, 0, 0, Text(1237, TEXT_PARAM_NUM1, 5)},
+        {0, 2, 3, Text(3)},
+    };
+    for (const Case& c : cases) {
+        // The record's fields stand as {kind, value 1, value 2, value 3}.
+        const CharUiQuestNotifyEntry reward = {QUEST_COMPLETE_REWARD_PLAIN, c.v1, c.v2, c.v3};
+        const GmQuestCompleteRecord record = {0, 1, &reward, 0, 0};
+        m_world.chat.clear();
+        Send(QUEST_COMPLETE_MSG_QUEST_LISTED, &record);
+        EXPECT_EQ(c.expected, ChildText(QUEST_COMPLETE_CHILD_REWARDS)) << c.v1 << c.v2 << c.v3;
+        ASSERT_EQ(1u, m_world.chat.size());
+        EXPECT_EQ(c.expected, m_world.chat[0]);
+    }
+    EXPECT_EQ(0u, m_world.errors);
+}
+
+TEST_F(GmQuestCompleteTest, OnlyTheModelClosesAboutASecondAfterTheAnimation) {
+    const GmQuestCompleteRecord record = {0, 0, nullptr, 0, 0};
+    Send(QUEST_COMPLETE_MSG_QUEST, &record);
+    ASSERT_EQ(1u, m_world.played.size());
+    EXPECT_EQ(301094u, m_world.played[0].first);
+    EXPECT_FALSE(HasChild(QUEST_COMPLETE_CHILD_NOTES));
+    EXPECT_FALSE(HasChild(QUEST_COMPLETE_CHILD_REWARDS));
+    EXPECT_TRUE(m_world.chat.empty()); // the quest message writes no chat line for its (absent) rewards
+    Wait(0.7f);
+    EXPECT_EQ(1u, m_world.live.size());
+    EXPECT_TRUE(Alive());
+    Wait(0.5f); // the one-second animation is over
+    EXPECT_TRUE(m_world.live.empty());
+    EXPECT_EQ(0u, m_world.lights);
+    Wait(1.0f);
+    EXPECT_FALSE(Alive());
+    EXPECT_EQ(0u, m_world.errors);
+}
+
+TEST_F(GmQuestCompleteTest, ASecondCompletionReplacesTheFirst) {
+    const CharUiQuestNotifyEntry first = {QUEST_COMPLETE_REWARD_PLAIN, 1, 0, 0};
+    const GmQuestCompleteRecord quest = {0, 1, &first, 0, 0};
+    Send(QUEST_COMPLETE_MSG_QUEST, &quest);
+    Wait(0.5f);
+    const CharUiQuestNotifyEntry second = {QUEST_COMPLETE_REWARD_PLAIN, 1, 2, 0};
+    const GmQuestCompleteRecord mission = {0, 1, &second, 0, COMPLETION_FLAG_PRIMARY};
+    Send(QUEST_COMPLETE_MSG_MISSION_NON_MEDAL, &mission);
+    ASSERT_EQ(1u, m_world.live.size());
+    EXPECT_EQ(9179u, m_world.live.begin()->second);
+    EXPECT_EQ(Text(61802, TEXT_PARAM_NUM1, 1, TEXT_PARAM_NUM1 + 1, 2), ChildText(QUEST_COMPLETE_CHILD_REWARDS));
+    // The first model's end no longer counts: the second runs its own full second.
+    Wait(0.7f);
+    EXPECT_EQ(1u, m_world.live.size());
+    // The rewards stay seven seconds after the second completion, then fade for one.
+    Wait(6.5f);
+    EXPECT_TRUE(HasChild(QUEST_COMPLETE_CHILD_REWARDS));
+    Wait(3.0f);
+    EXPECT_FALSE(Alive());
+}
+
+TEST_F(GmQuestCompleteTest, FirstSecondaryOnlyMissionWithoutThePartyFlag) {
+    m_world.world = 1;
+    const GmQuestCompleteRecord record = {0, 0, nullptr, 0, COMPLETION_FLAG_SECONDARY};
+    Send(QUEST_COMPLETE_MSG_MISSION_NON_MEDAL, &record);
+    ASSERT_EQ(1u, m_world.played.size());
+    EXPECT_EQ(9179u, m_world.played[0].first);
+    EXPECT_EQ(0xEFFC3528u, m_world.played[0].second);
+    ASSERT_EQ(1u, m_world.chat.size());
+    EXPECT_EQ(Text(1236), m_world.chat[0]);
+}
+
+TEST_F(GmQuestCompleteTest, MedalRewardsListEachRecordAndWriteOneChatLineEach) {
+    m_world.world = 2;
+    const CharUiQuestNotifyEntry rewards[2] = {{1, 10, 20, 30}, {2, 11, 0, 0}};
+    const GmQuestCompleteRecord record = {0, 2, rewards, 1, 0};
+    Send(QUEST_COMPLETE_MSG_MISSION_MEDAL, &record);
+    ASSERT_EQ(1u, m_world.played.size());
+    EXPECT_EQ(175190u, m_world.played[0].first);
+    EXPECT_EQ(2u, m_world.chat.size());
+    EXPECT_FALSE(ChildText(QUEST_COMPLETE_CHILD_REWARDS).empty());
+    EXPECT_EQ(0u, m_world.errors);
+}
+
+TEST_F(GmQuestCompleteTest, CompletionsWithoutAModelShowTheirRewardsAlone) {
+    struct Case {
+        const char* name;
+        uint32_t msgId, fourth, world;
+        bool inMission, sequences;
+    };
+    const Case cases[] = {
+        {"medal outside its worlds", QUEST_COMPLETE_MSG_MISSION_MEDAL, 1, 0, true, true},
+        {"medal out of range", QUEST_COMPLETE_MSG_MISSION_MEDAL, 9, 2, true, true},
+        {"medal outside a mission", QUEST_COMPLETE_MSG_MISSION_MEDAL, 1, 2, false, true},
+        {"model without its animation", QUEST_COMPLETE_MSG_QUEST_LISTED, 0, 0, true, false},
+    };
+    for (const Case& c : cases) {
+        m_world.world = c.world;
+        m_world.inMission = c.inMission;
+        m_world.sequences = c.sequences;
+        m_world.errors = 0;
+        const CharUiQuestNotifyEntry reward = {QUEST_COMPLETE_REWARD_PLAIN, 1, 0, 3};
+        const GmQuestCompleteRecord record = {0, 1, &reward, c.fourth, 0};
+        Send(c.msgId, &record);
+        EXPECT_TRUE(m_world.live.empty()) << c.name;
+        EXPECT_EQ(0u, m_world.lights) << c.name;
+        EXPECT_EQ(1u, m_world.errors) << c.name;
+        EXPECT_EQ(Text(64899, TEXT_PARAM_NUM1, 1, TEXT_PARAM_NUM1 + 1, 3), ChildText(QUEST_COMPLETE_CHILD_REWARDS))
+            << c.name;
+    }
+    // The rewards end as usual and the display closes.
+    Wait(10.0f);
+    EXPECT_FALSE(Alive());
+}
+
+TEST_F(GmQuestCompleteTest, BadRecordsAreDroppedWithAnErrorLine) {
+    const CharUiQuestNotifyEntry plain = {QUEST_COMPLETE_REWARD_PLAIN, 1, 0, 0};
+    const GmQuestCompleteRecord shown = {0, 1, &plain, 0, 0};
+    Send(QUEST_COMPLETE_MSG_QUEST, &shown);
+    const std::u16string before = ChildText(QUEST_COMPLETE_CHILD_REWARDS);
+    ASSERT_FALSE(before.empty());
+    m_world.errors = 0;
+    Send(QUEST_COMPLETE_MSG_OTHER, nullptr); // the counters' change carries no record
+    EXPECT_EQ(1u, m_world.errors);
+    EXPECT_EQ(before, ChildText(QUEST_COMPLETE_CHILD_REWARDS));
+
+    const CharUiQuestNotifyEntry bad = {7, 1, 2, 3};
+    const GmQuestCompleteRecord badKind = {0, 1, &bad, 0, 0};
+    const GmQuestCompleteRecord noRecords = {0, 3, nullptr, 0, 0};
+    for (const GmQuestCompleteRecord* record : {&badKind, &noRecords}) {
+        m_world.errors = 0;
+        Send(QUEST_COMPLETE_MSG_QUEST, record);
+        EXPECT_EQ(1u, m_world.errors);
+        EXPECT_FALSE(HasChild(QUEST_COMPLETE_CHILD_REWARDS));
+    }
+    // A plain reward with companions shows its first record.
+    const CharUiQuestNotifyEntry pair[2] = {{QUEST_COMPLETE_REWARD_PLAIN, 1, 0, 3}, {QUEST_COMPLETE_REWARD_PLAIN, 9, 9, 9}};
+    const GmQuestCompleteRecord companions = {0, 2, pair, 0, 0};
+    Send(QUEST_COMPLETE_MSG_QUEST, &companions);
+    EXPECT_EQ(Text(64899, TEXT_PARAM_NUM1, 1, TEXT_PARAM_NUM1 + 1, 3), ChildText(QUEST_COMPLETE_CHILD_REWARDS));
+}
