@@ -7,6 +7,7 @@
 #include "Vq/AgentView/AvModules.h"
 #include "Vq/Char/Cli/ChCliValues.h"
 #include "Vq/Item/Cli/ItemCliInv.h"
+#include "Vq/Ui/Controls/UiCtlFamily.h"
 #include "Vq/Ui/Controls/UiTip.h"
 #include "Vq/Ui/Game/GmAgentDollLocal.h"
 #include "Vq/Ui/Game/GmItemHelpers.h"
@@ -45,7 +46,7 @@ public:
     void OnCreate(uintptr_t) override {
         const uint32_t style = FrameTestStyles(frameId, 0xFFFFFFFF);
         if (style & AGENT_DOLL_STYLE_BORDER) {
-            const uint32_t border = FrameCreate(frameId, 1, AGENT_DOLL_CHILD_BORDER, nullptr, 0, nullptr);
+            const uint32_t border = FrameCreate(frameId, 1, AGENT_DOLL_CHILD_BORDER, UiFrameBorderProc, 0, nullptr);
             FrameSetDepthLayer(border, 1);
             FrameSetMouseMask(border, 0, 0xFFFFFFFF);
         }

@@ -1,7 +1,7 @@
 // GmAgentDollTest.cpp: the agent doll over a scripted world, with a recording stand-in for the doll control:
 // which agent it shows and how (slots, figure messages, cape, display flags), what it takes when dropped on,
-// its overlay's art; the agent name control's lines (a player's name shown literally) and the profession
-// description texts.
+// its overlay's art, its border; the agent name control's lines (a player's name shown literally) and the
+// profession description texts.
 #include "Vq/Ui/Game/GmAgentDoll.h"
 
 #include "Engine/Controls/CtlTextMl.h"
@@ -9,6 +9,7 @@
 #include "Engine/Text/Text.h"
 #include "Vq/AgentView/AvModules.h"
 #include "Vq/Const/ConstChar.h"
+#include "Vq/Ui/Controls/UiCtlFamily.h"
 #include "Vq/Ui/Game/GmAgentDollLocal.h"
 #include "Vq/Ui/Game/GmViewNotify.h"
 #include "Vq/Ui/UiMsg.h"
@@ -432,6 +433,24 @@ TEST_F(GmAgentDollTest, HighlightsDrawInLayersZeroAndFive) {
         EXPECT_EQ(LayerModel(overlay, 0), nullptr);
         EXPECT_NE(LayerModel(overlay, 5), nullptr);
     });
+}
+
+TEST_F(GmAgentDollTest, TheBorderStyleLaysAFrameBorderOverTheFigureThatLetsTheMouseThrough) {
+    const uint32_t frame = Make(GmAgentDollProc, AGENT_DOLL_STYLE_BORDER);
+    const uint32_t border = Child(frame, AGENT_DOLL_CHILD_BORDER);
+    ASSERT_NE(border, 0u);
+    // It is made hidden and unplaced; once shown over the figure it draws the border over it.
+    InContext([&] {
+        FrameShow(border, 1);
+        FrameSetRect(border, {0, 0}, {200, 200});
+    });
+    Pass();
+    InContext([&] {
+        EXPECT_NE(LayerModel(border, UI_FRAME_BORDER_LAYER), nullptr);
+        uint32_t result = 0;
+        EXPECT_NE(FrameHitTestMouse({200, 200}, FRAME_MOUSE_LEFT, &result), border);
+    });
+    EXPECT_EQ(Child(Make(GmAgentDollProc, 0), AGENT_DOLL_CHILD_BORDER), 0u) << "no border without the style";
 }
 
 TEST_F(GmAgentDollTest, BackgroundWithoutAnAgentShowsTheDefaultFigureHidden) {
