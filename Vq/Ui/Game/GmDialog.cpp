@@ -27,6 +27,7 @@
 #include "Vq/Ui/Game/GmView.h"
 #include "Vq/Ui/Game/Guild/GuildDialog.h"
 #include "Vq/Ui/Game/GmVote.h"
+#include "Vq/Ui/Game/Party/PtBattleGuide.h"
 #include "Vq/Ui/Game/Party/PtMinionRoster.h"
 #include "Vq/Ui/Game/Party/PtSearch.h"
 #include "Vq/Ui/Game/Inventory/Inv.h"
@@ -86,7 +87,7 @@ const GmDialogRow s_floatingDialogs[GM_DIALOGS] = {
     {GmMercenaryRosterProc, u"MercenaryRoster", 0x141, 0x20, 0, 93655, K, S, P},
     {GmNpcInteractProc, u"NPCInteract", 0x1, 0x20, 0, T, K, S, P},
     {ObGameSelectProc, u"ObserveSelect", 0x159, 0x20, 0x1, 827, 194, 10, 71},
-    {nullptr, u"PartyBattle", 0x159, 0x20, 0, T, K, S, 74},
+    {PartyBattle, u"PartyBattle", 0x159, 0x20, 0, T, K, S, 74},
     {GmPartyContextProc, u"PartyContextMenu", 0x0, 0x20, 0, T, K, S, P},
     {PtPartyMinionsProc, u"PartyMinions", 0x159, 0x20, 0x7, 88052, 253, S, 96},
     {PartySearch, u"PartySearch", 0x159, 0x20, 0x1, 52266, 191, 14, 76},

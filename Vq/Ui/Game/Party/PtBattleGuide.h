@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Base/Rtl/Types.h"
+#include "Engine/Frame/Frame.h"
 #include "Vq/Party/Cli/PartyCli.h"
 
 #include <cstdint>
@@ -109,3 +110,21 @@ private:
     uint32_t m_confirm = 0;
     std::u16string m_name;
 };
+
+// ---- The window ("PartyBattle"): children 0 main, 1 cancel, 2 details, 3 the tournament's confirmation (only
+// while asked), 4 the party name, 5 the battle list (a view whose page lists one entry per battle, item code =
+// battle id), 6 the name's label.
+enum : uint32_t {
+    PT_BATTLE_CHILD_MAIN = 0,
+    PT_BATTLE_CHILD_CANCEL = 1,
+    PT_BATTLE_CHILD_DETAILS = 2,
+    PT_BATTLE_CHILD_CONFIRM = 3,
+    PT_BATTLE_CHILD_NAME = 4,
+    PT_BATTLE_CHILD_LIST = 5,
+    PT_BATTLE_CHILD_LABEL = 6,
+};
+int32_t PartyBattle(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
+// An entry (create parameter: the battle id): children 1 highlight, 2 description, 3 title.
+enum : uint32_t { PT_BATTLE_ENTRY_CHILD_HIGHLIGHT = 1, PT_BATTLE_ENTRY_CHILD_DESCRIPTION = 2, PT_BATTLE_ENTRY_CHILD_TITLE = 3 };
+constexpr float PT_BATTLE_ICON_SIZE = 64;
+int32_t PtBattleEntryProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);

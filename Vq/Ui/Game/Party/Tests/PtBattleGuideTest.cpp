@@ -2,6 +2,11 @@
 // name-row rules, joining (the name only for a named battle), a tournament's confirmation and its battles
 // withdrawn, what reopening restores, and the content of types the tables do not cover.
 #include "Vq/Ui/Game/Party/PtBattleGuide.h"
+#include "Engine/Controls/CtlBtn.h"
+#include "Engine/Controls/CtlEdit.h"
+#include "Engine/Controls/CtlFrameList.h"
+#include "Engine/Controls/CtlView.h"
+#include "Vq/Ui/Game/GmDialog.h"
 #include "Vq/Ui/Game/Party/Tests/PtTestWorld.h"
 
 namespace {
@@ -195,4 +200,105 @@ TEST_F(PtBattleGuideTest, ContentByTypeAndMapKindWithUncoveredTypesEmpty) {
         EXPECT_EQ(content.description, c.content.description);
         EXPECT_EQ(content.icon, c.content.icon);
     }
+}
+
+// The window as the game view's registry makes it: its list in kind order, a named battle joined with the
+// typed name by Enter, the type and name back on reopening, and cancel and close each sending 153.
+TEST_F(PtBattleGuideTest, WindowFromItsRegistryRowListsJoinsAndRemembers) {
+    Battle(10, 0);
+    Battle(11, 3);
+    Battle(12, 6, 5);
+    m_battles.tournaments[5] = {1, 4, 2, 0};
+    unsigned dialog = GM_DIALOGS;
+    for (unsigned d = 0; d < GM_DIALOGS; ++d)
+        if (std::u16string(GmDialogGetRow(d).name) == u"PartyBattle") dialog = d;
+    ASSERT_LT(dialog, (unsigned)GM_DIALOGS);
+    ASSERT_EQ(GmDialogGetRow(dialog).frameProc, &PartyBattle);
+    const auto open = [&] {
+        uint32_t window = 0;
+        InContext([&] {
+            const GmDialogRow& row = GmDialogGetRow(dialog);
+            window = FrameCreate(0, row.frameStyle, GM_DIALOG_CHILD_FIRST + dialog, row.frameProc, 0, row.name);
+            FrameSetRect(window, {0, 0}, {500, 400});
+        });
+        m_frames.push_back(window);
+        return window;
+    };
+    const auto list = [&](uint32_t window) {
+        uint32_t page = 0;
+        InContext([&] { page = CtlViewGetPage(FrameGetChild(window, PT_BATTLE_CHILD_LIST)); });
+        return page;
+    };
+    // The listed battle ids, the selected one in brackets.
+    const auto entries = [&](uint32_t window) {
+        std::string out;
+        InContext([&] {
+            const uint32_t page = CtlViewGetPage(FrameGetChild(window, PT_BATTLE_CHILD_LIST));
+            uint32_t selected = 0, item = 0, code = 0;
+            CtlFrameListGetSelection(page, &selected);
+            for (CtlFrameListGetRelatedItem(page, CTL_FRAMELIST_REL_FIRST, 0, &item, &code); item;
+                 CtlFrameListGetRelatedItem(page, CTL_FRAMELIST_REL_NEXT, code, &item, &code)) {
+                if (!out.empty()) out += " ";
+                out += code == selected ? "[" + std::to_string(code) + "]" : std::to_string(code);
+            }
+        });
+        return out;
+    };
+    const auto state = [&](uint32_t window, uint32_t code) {
+        std::string out;
+        InContext([&] {
+            const uint32_t child = FrameGetChild(window, code);
+            out = !child ? "none" : !FrameIsShown(child) ? "hidden" : FrameIsEnabled(child) ? "on" : "off";
+        });
+        return out;
+    };
+
+    uint32_t window = open();
+    EXPECT_EQ(entries(window), "[12] 10 11"); // no type remembered: the list's first entry
+    EXPECT_EQ(state(window, PT_BATTLE_CHILD_DETAILS), "on");
+    InContext([&] { CtlFrameListSelectItem(list(window), 11); });
+    EXPECT_EQ(state(window, PT_BATTLE_CHILD_DETAILS), "hidden");
+    EXPECT_EQ(state(window, PT_BATTLE_CHILD_NAME), "on");
+    EXPECT_EQ(state(window, PT_BATTLE_CHILD_MAIN), "off"); // a named battle without a name
+    InContext([&] {
+        const uint32_t edit = FrameGetChild(window, PT_BATTLE_CHILD_NAME);
+        CtlEditSetText(edit, u"Crew");
+        FrameNotify(edit, CTL_EDIT_NOTIFY_CHANGED, 0, 0);
+    });
+    EXPECT_EQ(state(window, PT_BATTLE_CHILD_MAIN), "on");
+    InContext([&] { FrameNotify(FrameGetChild(window, PT_BATTLE_CHILD_NAME), CTL_EDIT_NOTIFY_ENTER, 0, 0); });
+    EXPECT_EQ(m_battles.sent, (std::vector<std::string>{"164 11 Crew"}));
+    bool valid = true;
+    InContext([&] { valid = FrameIsValid(window); });
+    EXPECT_FALSE(valid); // joining closes the guide without 153
+
+    window = open(); // the type and the name come back
+    EXPECT_EQ(entries(window), "12 10 [11]");
+    std::string name;
+    InContext([&] {
+        wchar text[40] = {};
+        CtlEditGetText(FrameGetChild(window, PT_BATTLE_CHILD_NAME), 40, text);
+        name = PtNarrow(text);
+    });
+    EXPECT_EQ(name, "Crew");
+
+    // A tournament's battle asks first; its question goes when the server withdraws the tournament's battles.
+    Battle(13, 7, 6);
+    m_battles.tournaments[6] = {2, 1, 1, 0};
+    Send(UI_MSG_PARTY_BATTLES, nullptr);
+    EXPECT_EQ(entries(window), "12 13 10 [11]");
+    InContext([&] {
+        CtlFrameListSelectItem(list(window), 13);
+        CtlBtnClick(FrameGetChild(window, PT_BATTLE_CHILD_MAIN));
+    });
+    EXPECT_EQ(state(window, PT_BATTLE_CHILD_CONFIRM), "on");
+    m_battles.battles.pop_back();
+    Send(UI_MSG_PARTY_BATTLES, nullptr);
+    EXPECT_EQ(state(window, PT_BATTLE_CHILD_CONFIRM), "none");
+    EXPECT_EQ(m_battles.sent.size(), 1u); // nothing joined meanwhile
+    m_battles.sent.clear();
+    InContext([&] { CtlBtnClick(FrameGetChild(window, PT_BATTLE_CHILD_CANCEL)); });
+    window = open();
+    InContext([&] { FrameClose(window); });
+    EXPECT_EQ(m_battles.sent, (std::vector<std::string>{"153", "153"}));
 }
