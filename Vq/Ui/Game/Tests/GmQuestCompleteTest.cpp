@@ -8,6 +8,7 @@
 #include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Frame/Tests/FrameTestHarness.h"
 #include "Engine/Text/Text.h"
+#include "Vq/Ui/Game/GmCinematicEffects.h"
 
 #include <gtest/gtest.h>
 
@@ -323,4 +324,21 @@ TEST_F(GmQuestCompleteTest, BadRecordsAreDroppedWithAnErrorLine) {
     const GmQuestCompleteRecord companions = {0, 2, pair, 0, 0};
     Send(QUEST_COMPLETE_MSG_QUEST, &companions);
     EXPECT_EQ(Text(64899, TEXT_PARAM_NUM1, 1, TEXT_PARAM_NUM1 + 1, 3), ChildText(QUEST_COMPLETE_CHILD_REWARDS));
+}
+
+TEST_F(GmQuestCompleteTest, RewardsStandCentredSixtyUnitsAboveTheBottomBar) {
+    const CharUiQuestNotifyEntry reward = {QUEST_COMPLETE_REWARD_PLAIN, 1, 2, 3};
+    const GmQuestCompleteRecord record = {0, 1, &reward, 0, 0};
+    Send(QUEST_COMPLETE_MSG_QUEST, &record);
+    for (int i = 0; i < 4; ++i) RunPass(16);
+    MathRect bars = {0, 0, 0, 0};
+    MathVec2 position = {0, 0}, size = {0, 0};
+    InContext([&] {
+        GmCinematicGetBarInsets(&bars);
+        FrameGetGeometry(FrameGetChild(m_display, QUEST_COMPLETE_CHILD_REWARDS), &position, &size, nullptr, nullptr);
+    });
+    ASSERT_GT(bars.y0, 0); // the letterbox's bottom bar has a height on this window
+    // The harness's text measures no width: the centre of the window stands for the centred text.
+    EXPECT_FLOAT_EQ((1024 - size.x) / 2, position.x);
+    EXPECT_FLOAT_EQ(bars.y0 + 60, position.y);
 }
