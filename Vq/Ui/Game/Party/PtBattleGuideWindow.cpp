@@ -43,9 +43,10 @@ PtBattleGuideMemory& PtBattleFallbackMemory() {
     return s_memory;
 }
 
-// The context's name buffers hold a terminated text each (kind A, then kind B).
+// The context's name buffers hold a terminated text each: list A for the outposts of mission type 15 (kind
+// B), list B for those of mission type 4 (kind A).
 TArray<uint16_t>& PtBattleNameBuffer(GmContext* context, uint32_t kind) {
-    return kind == PT_BATTLE_KIND_B ? context->battleListB : context->battleListA;
+    return kind == PT_BATTLE_KIND_B ? context->battleListA : context->battleListB;
 }
 
 PtBattleGuideMemory PtBattleLoadMemory() {
