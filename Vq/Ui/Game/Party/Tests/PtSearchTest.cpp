@@ -11,6 +11,7 @@
 #include "Engine/Controls/CtlPages.h"
 #include "Engine/Controls/CtlText.h"
 #include "Vq/Ui/Game/GmDialog.h"
+#include "Vq/Ui/Game/Party/PtButtons.h"
 #include "Vq/Ui/Game/Party/PtUtil.h"
 #include "Vq/Ui/Game/Party/Tests/PtTestWorld.h"
 
@@ -671,6 +672,17 @@ TEST_F(PtSearchTest, WindowFromItsRegistryRowActsOnItsButtonsAndListingRow) {
 
     EXPECT_EQ(page(), 0);
     EXPECT_EQ(buttons(), "5 8 9"); // the list's first entry is selected
+    const auto canInvite = [&] {
+        uint32_t enabled = 2;
+        InContext([&] { enabled = CtlSendMsg85Get(FrameGetChild(window, PT_SEARCH_CHILD_INVITE)); });
+        return enabled;
+    };
+    EXPECT_EQ(canInvite(), 1u);
+    m_world.busy = true; // the invite field follows the party's state on the leader message
+    Send(UI_MSG_PARTY_LEADER, nullptr);
+    EXPECT_EQ(canInvite(), 0u);
+    m_world.busy = false;
+    Send(UI_MSG_PARTY_LEADER, nullptr);
     uint32_t whispered = 0;
     const uint32_t listener = Create(0, 0, 90);
     On(listener, UI_MSG_GAME_092, [&](const FrameMsgHdr*, uintptr_t msg, void*) {
