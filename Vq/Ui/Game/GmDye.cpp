@@ -11,6 +11,7 @@
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Text/Text.h"
 #include "Vq/Item/Cli/ItemCliInv.h"
+#include "Vq/Ui/Controls/UiCtlFamily.h"
 #include "Vq/Ui/Controls/UiCtlSkin.h"
 #include "Vq/Ui/Controls/UiTip.h"
 #include "Vq/Ui/Game/Controls/GmCtlItemImage.h"
@@ -307,6 +308,9 @@ public:
         const uint32_t preview =
             FrameCreate(frameId, GM_DYE_PREVIEW_STYLE, GM_DYE_CHILD_PREVIEW, GmAgentDollProc, 0, u"Preview");
         FrameAddClass(preview, GmDyePreviewProc, 0);
+        // Why on top rather than beneath the doll: as the base class the border lets the mouse through, which
+        // would leave the preview unable to take drops; it draws over the figure either way.
+        FrameAddClass(preview, UiFrameBorderProc, 0);
         const uint32_t warning =
             FrameCreate(frameId, 0, GM_DYE_CHILD_WARNING, CtlTextProc, (uintptr_t) nullptr, u"MixWarning");
         const uint32_t colour = GM_DYE_WARNING_COLOUR;

@@ -1,14 +1,15 @@
 // GmDyeTest.cpp: the dye window over a scripted item world, with a recording stand-in for the doll control:
 // the warning rules as a table of mixes (plain, premixed, one colour twice, the same colours again), a stack
 // filling at most as many slots as it holds, Apply's request in slot order, the tint, the preview's dressing
-// (a target without an equipment slot included), what the slots and the preview take when dropped on, and
-// items that leave the inventory while the window is open.
+// (a target without an equipment slot included), what the slots and the preview take when dropped on, the
+// preview's border, and items that leave the inventory while the window is open.
 #include "Vq/Ui/Game/GmDye.h"
 
 #include "Base/Rtl/Log.h"
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Frame/Tests/FrameTestHarness.h"
 #include "Vq/Item/Cli/ItemCliInv.h"
+#include "Vq/Ui/Controls/UiCtlFamily.h"
 #include "Vq/Ui/Game/Controls/GmCtlItemImageLocal.h"
 #include "Vq/Ui/Game/Controls/Tests/GmCtlItemImageQuiet.h"
 #include "Vq/Ui/Game/GmAgentDoll.h"
@@ -388,6 +389,17 @@ TEST_F(GmDyeTest, WhatTheSlotsAndThePreviewTake) {
         if (c.preview && c.kind == 5) EXPECT_EQ(GmDyeCanDyeItem(c.item), c.accept ? 1u : 0u);
     }
     EXPECT_EQ(GmDyeCanDyeItem(0), 0u);
+}
+
+TEST_F(GmDyeTest, ThePreviewWearsTheFrameBorderAndStillTakesDrops) {
+    Open(0, 0);
+    const uint32_t preview = Child(GM_DYE_CHILD_PREVIEW);
+    ASSERT_NE(preview, 0u);
+    MathRect insets = {};
+    InContext([&] { FrameGetInsets(&insets, preview); });
+    for (float inset : {insets.x0, insets.y0, insets.x1, insets.y1}) EXPECT_EQ(inset, UI_FRAME_BORDER_WIDTH);
+    Drag(preview, 5, 60, true);
+    EXPECT_EQ(State().target, 60u);
 }
 
 TEST_F(GmDyeTest, ItemsLeavingTheInventoryLeaveTheWindow) {
