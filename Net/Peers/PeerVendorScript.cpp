@@ -329,7 +329,8 @@ std::vector<PeerGameStep> VendorCollect(VendorWorld* world, const VendorDeal& de
 // A craft: the gold paid and the formula's units a crafted unit from the given stacks, in order; the crafted
 // stack made.
 std::vector<PeerGameStep> VendorCraft(VendorWorld* world, const VendorDeal& deal) {
-    if (deal.given.empty() || deal.received.size() != 1 || deal.goldReceived || !deal.givenWhole) return {};
+    // Why: the client names the material stacks without amounts, which go as ones on 77; the formula decides.
+    if (deal.given.empty() || deal.received.size() != 1 || deal.goldReceived) return {};
     auto formula = world->formulas.find(deal.received[0]);
     if (formula == world->formulas.end()) return {};
     uint64_t need = (uint64_t)formula->second * deal.receivedQuantities[0];

@@ -14,9 +14,9 @@
 //   for a whole stack), 320 with the gold received, 204 {11};
 // - 74 of service 2 (77 with the amounts given): carried trophies handed in (313 or 349 each), one stack of
 //   the reward (353, 318) and 204 {2};
-// - 77 (or 74) of service 3: a known item crafted from the given carried stacks, which give in order the
-//   formula's units (PeerVendorFormula) times the quantity crafted: 335 with the gold paid, 313 or 349 for each
-//   stack, the crafted stack (353, 318), 204 {3};
+// - 77 (or 74) of service 3: a known item crafted from the given carried stacks (their quantities not read),
+//   which give in order the formula's units (PeerVendorFormula) times the quantity crafted: 335 with the gold
+//   paid, 313 or 349 for each stack, the crafted stack (353, 318), 204 {3};
 // - 76 of service 12 or 13: a quote 247 {item, price} for one offer (12: twice its value a unit) or one
 //   carried item (13: its value a unit), for one lot; a price check (flag 1) of service 13: the items' lot
 //   prices as list 0 (224 {0, ids}) and list 1 (224 {2, prices}) shown by 134 {13};

@@ -279,7 +279,8 @@ TEST_F(VnPeerTest, ACollectorTakesTheTrophiesAndACrafterTheFormulasMaterials) {
     // Three units at 2 a unit: the 5-stack whole, 1 of the 3-stack; 300 gold paid; the crafted stack of 3 in
     // the first slot empty before the materials went (as for each reward below).
     ASSERT_GE(m_empty.size(), 4u);
-    EXPECT_EQ(VpAnswer(VpDeal(3, 300, {five, three}, {}, 0, {PEER_VENDOR_OFFER_WEAPON}, {3})),
+    // The client's ones as the stacks' quantities are not read.
+    EXPECT_EQ(VpAnswer(VpDeal(3, 300, {five, three}, {1, 1}, 0, {PEER_VENDOR_OFFER_WEAPON}, {3})),
               (std::vector<VpWords>{{TAKEN, INV, 300}, {REMOVE, 0, five}, {QUANTITY, three, 2}, weapon(made, 3),
                                     {PUT, INV, made, bag, m_empty[2]}, {DONE, 3}}));
     EXPECT_EQ(PeerVendorGold(), 40u);

@@ -1,6 +1,8 @@
 // VnUnlockFlowTest.cpp: the hero unlock page against the game peer over loopback: the peer gives the reward
 // points, the account's hero list and the page with the merchant's visit; the player unlocks the first hero
-// (59 with 0x0E000000 | hero on the wire), the peer answers 204 and the hero's entry turns unlocked.
+// (59 with 0x0E000000 | hero on the wire), the peer answers 204 and the hero's entry turns unlocked. And the
+// crafter: the player crafts an item from carried materials (77 on the wire, the peer's answer, the item in
+// the bag).
 #include "Vq/Ui/Game/Tests/GmFlowFixture.h"
 
 #include "Engine/Controls/CtlBtn.h"
@@ -16,21 +18,30 @@
 #include "Net/Peers/PeerUnlock.h"
 #include "Net/Peers/PeerVendorScript.h"
 #include "Tools/Pack/PackSkill.h"
+#include "Vq/Item/Cli/ItemCli.h"
+#include "Vq/Item/Cli/ItemCliInv.h"
 #include "Vq/Char/Cli/ChCliValues.h"
 #include "Vq/Ui/Game/GmView.h"
 #include "Vq/Ui/Game/Vendor/VnFrame.h"
 #include "Vq/Ui/Game/Vendor/VnLocal.h"
+#include "Vq/Ui/Game/Vendor/VnCraft.h"
 #include "Vq/Ui/Game/Vendor/VnUnlockHero.h"
+#include "Vq/Ui/Game/Vendor/VnUnlockLocal.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
 
+// The crafter's material: an element of the peer's plain stacks, two of it a crafted weapon, 100 gold.
+constexpr uint32_t VN_UF_ELEMENT = 5, VN_UF_MATERIAL = PEER_VENDOR_NEW_FIRST, VN_UF_CRAFTED = PEER_VENDOR_NEW_FIRST + 1;
+
 class VnUnlockFlowTest : public GmFlowTest {
 protected:
     void TearDown() override {
         VnSetCallsForTest(nullptr);
+        VnUnlockSetCallsForTest(nullptr);
         if (m_frames) {
             OnGameThread([&] {
                 if (m_view) FrameDestroy(m_view);
@@ -110,4 +121,74 @@ TEST_F(VnUnlockFlowTest, ThePlayerUnlocksAHeroWithThePeersPoints) {
         return coded.Count() && std::u16string(coded.Ptr()) == unlocked;
     })) << "hero 1 unlocked";
     OnGameThread([&] { EXPECT_FALSE(FrameIsEnabled(FrameGetChild(page, VN_UNLOCK_HERO_CHILD_UNLOCK))); });
+}
+
+TEST_F(VnUnlockFlowTest, ThePlayerCraftsAnItemFromCarriedMaterials) {
+    ItemMsgRegister();
+    ASSERT_NO_FATAL_FAILURE(Enter());
+    OnGameThread([&] {
+        FrameSystemInit(m_device);
+        m_frames = true;
+        m_view = FrameCreate(0, FRAME_STYLE_FILL_PARENT, 6, GmViewProc, 0, nullptr);
+    });
+    ASSERT_NE(m_view, 0u);
+    // The peer's stacks carry no element property and the fixture tables no formula for its weapon: those two
+    // come from the test, the rest is the real modules'.
+    VnCalls calls = VnDefaultCalls();
+    calls.playSound = [](uint32_t) {};
+    calls.itemElement = [](uint32_t item) -> uint32_t { return item == VN_UF_MATERIAL ? VN_UF_ELEMENT : 0; };
+    VnSetCallsForTest(&calls);
+    VnUnlockCalls unlockCalls = VnUnlockDefaultCalls();
+    unlockCalls.itemFormula = [](uint32_t item, VnCraftFormula* formula, uint32_t* multiplier) {
+        if (item != PEER_VENDOR_OFFER_WEAPON) return false;
+        *formula = {100, 0, 1, {{VN_UF_ELEMENT, 2}}};
+        *multiplier = 1;
+        return true;
+    };
+    VnUnlockSetCallsForTest(&unlockCalls);
+    ASSERT_TRUE(PeerGameScriptStart(m_game, {PeerSkillMapKindStep(0, 0)}, GM_FLOW_START_MS + m_ms));
+    for (int i = 0; i < 4; ++i) Frame();
+    ASSERT_NO_FATAL_FAILURE(MeetFoe());
+    ASSERT_TRUE(Until([] { return CharCliAgentGetControlled() == PEER_CHAR_AGENT; })) << "the player's character";
+
+    // The inventory, the merchant's visit and its crafter offering the weapon (132 {0, weapon}, 197 {3, ""}); 3 units of the
+    // plain offer bought through the peer's own answer as the material.
+    std::vector<PeerGameStep> played = PeerItemScript(PEER_ITEM_PHASE_SETUP);
+    const std::vector<PeerGameStep> visit = PeerVendorVisitScript({});
+    played.insert(played.end(), visit.begin(), visit.end());
+    PeerVendorAnswersInstall(m_game, played);
+    PeerVendorFormula(PEER_VENDOR_OFFER_WEAPON, 2);
+    std::string buy(192, '\0');
+    const uint32_t words[][2] = {{0, CHAR_CLI_TRANSACT_QUANTITIES}, {4, 1}, {8, 60}, {104, 1}, {108, PEER_VENDOR_OFFER_PLAIN}, {172, 1}};
+    for (const auto& [at, value] : words) memcpy(buy.data() + at, &value, 4);
+    buy[176] = 3;
+    for (PeerGameStep& step : PeerVendorAnswer(buy)) played.push_back(std::move(step));
+    played.push_back(PeerCharRecord(CHAR_SRV_LIST0_APPEND).Words({0, PEER_VENDOR_OFFER_WEAPON}).Step(0));
+    played.push_back(PeerCharRecord(CHAR_SRV_DIALOG_TEXT).Word(3).Text(u"").Step(0));
+    ASSERT_TRUE(PeerGameScriptStart(m_game, played, GM_FLOW_START_MS + m_ms));
+    ASSERT_TRUE(Until([] { return ItemCliValidate(VN_UF_MATERIAL) && ItemCliGetQuantity(VN_UF_MATERIAL) == 3; }));
+    ASSERT_TRUE(Until([&] { return Page(2) != 0; })) << "the vendor window with the crafter";
+    const uint32_t page = Page(2);
+
+    // The weapon chosen; 1 unit for 100 gold and 2 of the 3 units: 77 {3, 100, the stack, 1, 0, the weapon, 1}.
+    uint32_t list = 0;
+    OnGameThread([&] { list = CtlViewGetPage(FrameGetChild(page, VN_CRAFT_CHILD_LIST)); });
+    ASSERT_TRUE(Until([&] { return CtlFrameListGetItemFrameId(list, PEER_VENDOR_OFFER_WEAPON) != 0; }));
+    OnGameThread([&] { CtlFrameListSelectItem(list, PEER_VENDOR_OFFER_WEAPON); });
+    ASSERT_TRUE(Until([&] { return FrameIsEnabled(FrameGetChild(page, VN_CRAFT_CHILD_CRAFT)) != 0; }));
+    OnGameThread([&] { CtlBtnClick(FrameGetChild(page, VN_CRAFT_CHILD_CRAFT)); });
+    ASSERT_TRUE(PumpUntil([&] { return Count(CHAR_CLI_TRANSACT_QUANTITIES) >= 1; }, GM_FLOW_FRAME_MS));
+    const std::vector<uint32_t> w = Heard(CHAR_CLI_TRANSACT_QUANTITIES);
+    ASSERT_GE(w.size(), 46u);
+    EXPECT_EQ((std::vector<uint32_t>{w[0], w[1], w[2], w[3], w[19], w[24], w[25], w[26]}),
+              (std::vector<uint32_t>{3, 100, 1, VN_UF_MATERIAL, 1, 0, 1, PEER_VENDOR_OFFER_WEAPON}));
+    EXPECT_EQ(w[42], 1u);
+    EXPECT_EQ(((const uint8_t*)&w[43])[0], 1u) << "one unit";
+
+    // The peer's answer: the gold and 2 units taken, the weapon in the bag.
+    ASSERT_TRUE(Until([] {
+        return ItemCliValidate(VN_UF_CRAFTED) && ItemCliGetQuantity(VN_UF_MATERIAL) == 1 &&
+               ItemCliGetGold() == PEER_ITEM_GOLD - 60 - 100;
+    })) << "the crafted weapon";
+    OnGameThread([&] { EXPECT_EQ(ItemCliGetBagSlot(VN_UF_CRAFTED), 0u) << "in the basic bag"; });
 }
