@@ -2,8 +2,9 @@
 // tracker's label over any decoded text; progress-bar announcements (any ids, fills, rates, looks and colours,
 // indicators that vanish) into the progress list; clock, redirect and party-wait records (any flags, seconds,
 // context values and titles) into the status panel and timer records straight into a timer panel; with time
-// passing between. Nothing may assert; every step lies within its text; the panels keep only their own
-// children.
+// passing between; completion records (any message, medal, flags, rewards, worlds, party flag, models with
+// or without their animation) into the completion display. Nothing may assert; every step lies within its
+// text; the panels keep only their own children; the display holds at most one model and none once gone.
 //
 // Input: a sequence of operations, each an opcode byte and its bytes.
 #include "Fuzz/FuzzArchive.h"
@@ -14,11 +15,13 @@
 #include "Vq/Party/Cli/PartyCli.h"
 #include "Vq/Ui/Game/GmMissionProgress.h"
 #include "Vq/Ui/Game/GmMissionStatus.h"
+#include "Vq/Ui/Game/GmQuestComplete.h"
 #include "Vq/Ui/Game/Quest/QuestLocal.h"
 #include "Vq/Ui/UiMsg.h"
 
 #include <cmath>
 #include <map>
+#include <set>
 #include <string>
 
 namespace {
@@ -32,6 +35,9 @@ uint32_t s_status = 0, s_progress = 0, s_timer = 0;
 uint32_t s_mission = 0, s_clockMs = 0;
 std::map<uint32_t, MissionProgressData> s_bars;
 std::u16string s_caption;
+uint32_t s_complete = 0;
+std::set<uintptr_t> s_models;
+uintptr_t s_nextModel = 1;
 
 void StartHandler(const EventHdr*, const void*) {
     FrameSystemInit(FuzzFrameDevice());
@@ -133,6 +139,45 @@ void Status(FuzzReader* in) {
     }
 }
 
+// A completion record as the character module builds it (at most six rewards), or none.
+void Complete(FuzzReader* in) {
+    if (!FrameIsValid(s_complete) || FrameIsDestroying(s_complete)) {
+        s_complete = FrameCreate(0, 0x80, 8, GmQuestCompleteProc, 0, nullptr);
+        FrameSetRect(s_complete, {0, 0}, {1024, 768});
+    }
+    CharUiQuestNotifyEntry rewards[6] = {};
+    for (CharUiQuestNotifyEntry& reward : rewards)
+        reward = {in->Byte() & 1 ? QUEST_COMPLETE_REWARD_PLAIN : FuzzValue(in), FuzzValue(in), FuzzValue(in), FuzzValue(in)};
+    const uint32_t count = in->Byte() % 7;
+    const GmQuestCompleteRecord record = {0, count, in->Byte() & 7 ? rewards : nullptr, FuzzValue(in), FuzzValue(in)};
+    FrameBroadcastMsg(QUEST_COMPLETE_MSG_QUEST + in->Byte() % 5, in->Byte() & 7 ? (uintptr_t)&record : 0, nullptr);
+}
+
+GmQuestCompleteCalls CompleteCalls() {
+    GmQuestCompleteCalls calls = {};
+    calls.modelCreate = [](uint32_t) {
+        s_models.insert(s_nextModel);
+        return (HModel)s_nextModel++;
+    };
+    calls.modelPlay = [](HModel model, uint32_t) { Check(s_models.count((uintptr_t)model) == 1); };
+    calls.modelSeconds = [](HModel, uint32_t, float* seconds) {
+        *seconds = (float)(s_mission % 4);
+        return (s_mission & 128) == 0;
+    };
+    calls.modelRelease = [](HModel model) { Check(s_models.erase((uintptr_t)model) == 1); };
+    calls.lightCreate = [] { return (HGrLight) nullptr; };
+    calls.lightRelease = [](HGrLight) {};
+    calls.render = [](HModel, HGrLight, float) {};
+    calls.partyFlag = [] { return (s_mission & 32) != 0; };
+    calls.mission = [](uint32_t* world, uint32_t* nameText) {
+        *world = s_mission % 7;
+        *nameText = 8;
+        return (s_mission & 64) == 0;
+    };
+    calls.chat = [](const wchar* coded) { Check(coded != nullptr); };
+    return calls;
+}
+
 } // namespace
 
 int QuestFuzzOneInput(const uint8_t* data, size_t size) {
@@ -160,6 +205,9 @@ int QuestFuzzOneInput(const uint8_t* data, size_t size) {
     status.cancelEntry = [] {};
     status.gameClockMs = [] { return s_clockMs; };
     GmMissionStatusSetCallsForTest(&status);
+    const GmQuestCompleteCalls complete = CompleteCalls();
+    GmQuestCompleteSetCallsForTest(&complete);
+    s_models.clear();
     s_bars.clear();
     s_caption = u"\u0101";
     s_mission = 0;
@@ -169,7 +217,8 @@ int QuestFuzzOneInput(const uint8_t* data, size_t size) {
     FuzzFrameStart(StartHandler);
     Check(s_status != 0 && s_progress != 0 && s_timer != 0);
     while (in.More()) {
-        switch (in.Byte() % 6) {
+        switch (in.Byte() % 7) {
+        case 6: Complete(&in); break;
         case 0: Splitter(&in); break;
         case 1: Bar(&in); break;
         case 2: Status(&in); break;
@@ -184,15 +233,20 @@ int QuestFuzzOneInput(const uint8_t* data, size_t size) {
         for (uint32_t child = FrameGetRelated(s_progress, FRAME_REL_CHILD_FIRST, 0); child;
              child = FrameGetRelated(s_progress, FRAME_REL_CHILD_NEXT, child))
             Check(FrameGetChildCode(child) < 40);
+        Check(s_models.size() <= 1);
+        if (!FrameIsValid(s_complete)) Check(s_models.empty());
     }
     FuzzFramePass(16);
     FrameDestroy(s_timer);
     FrameDestroy(s_progress);
     FrameDestroy(s_status);
-    s_status = 0, s_progress = 0, s_timer = 0;
+    if (FrameIsValid(s_complete)) FrameDestroy(s_complete);
+    Check(s_models.empty());
+    s_status = 0, s_progress = 0, s_timer = 0, s_complete = 0;
     FuzzFrameQuit();
     FuzzFrameClose();
     GmMissionStatusSetCallsForTest(nullptr);
     GmMissionProgressSetCallsForTest(nullptr);
+    GmQuestCompleteSetCallsForTest(nullptr);
     return 0;
 }
