@@ -5,9 +5,12 @@
 // transaction holds and the game peer takes a hello with its id.
 #include "Vq/Ui/Game/Tests/GmFlowFixture.h"
 
+#include "Base/Rtl/Str.h"
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlEdit.h"
 #include "Engine/Frame/Frame.h"
+#include "Engine/Frame/FrameLocal.h"
+#include "Net/FileCli/FcCli.h"
 #include "Net/Msg/MsgLocal.h"
 #include "Net/Msg/Tests/MsgTestSupport.h"
 #include "Net/Peers/PeerCreateAnswers.h"
@@ -15,18 +18,21 @@
 #include "Net/Peers/PeerSummary.h"
 #include "Vq/Char/Cli/ChCliMorale.h"
 #include "Vq/Char/Cli/CharCliRequest.h"
+#include "Vq/Download/Download.h"
 #include "Vq/Item/Cli/ItCliMsg.h"
-#include "Vq/Item/Cli/ItemCli.h"
 #include "Vq/Item/Cli/ItCliRequest.h"
+#include "Vq/Item/Cli/ItemCli.h"
 #include "Vq/Mission/Cli/MissionCli.h"
 #include "Vq/Mission/Cli/MissionCliClock.h"
 #include "Vq/Mission/Cli/MissionCliMsg.h"
 #include "Vq/Ui/Controls/UiNameCreator.h"
 #include "Vq/Ui/Game/CharCreate/CharCreate.h"
 #include "Vq/Ui/Game/CharCreate/CrContext.h"
+#include "Vq/Ui/Game/CharCreate/CrDoll.h"
 #include "Vq/Ui/UiGame.h"
 #include "Vq/Ui/UiMsg.h"
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -76,12 +82,12 @@ std::vector<uint32_t> CrPeerRecordWords(const PeerGameStep& step) {
     return words;
 }
 
-// The words of the answer's records other than the item records (353), one after the other.
+// The words of the answer's profession changes and item updates, one after the other.
 std::vector<uint32_t> CrPeerWords(const std::vector<PeerGameStep>& steps) {
     std::vector<uint32_t> words;
     for (const PeerGameStep& step : steps) {
         const std::vector<uint32_t> record = CrPeerRecordWords(step);
-        if (!record.empty() && record[0] == ITEM_SRV_GENERAL_DETAILS) continue;
+        if (record.empty() || (record[0] != CHAR_SRV_PROFESSIONS && record[0] != ITEM_SRV_UI_MATCH)) continue;
         words.insert(words.end(), record.begin(), record.end());
     }
     return words;
@@ -159,17 +165,19 @@ TEST(CrPeerAnswerTest, PreviewsAndDyesAreAnsweredWithTheProfessionAndItsStarting
     EXPECT_EQ(PeerCreateAnswer(std::string()).size(), 0u);
 }
 
-// Each item update comes right after the item's record: the item, its model file, a type of the slot's
-// equipment slot and, for a dye, the colour.
+// Each item update comes right after the item's record (the item, its model file, a type of the slot's
+// equipment slot and, for a dye, the colour); a preview's items are put into the equipment bag's slot of
+// their equipment slot between the two, a dyed item stays where it is.
 TEST(CrPeerAnswerTest, EachUpdatedItemIsRecordedFirstWithItsModelFileAndSlot) {
     struct Case {
         const char* what;
         std::vector<uint32_t> request;
         uint32_t colour;
+        bool put;
     };
     const Case cases[] = {
-        {"preview of profession 4", {CHAR_CLI_CREATE_COMMAND, 1, 4}, 0},
-        {"dye of slot 2", {ITEM_CLI_EQUIP_COLOR, 2, 6}, 6},
+        {"preview of profession 4", {CHAR_CLI_CREATE_COMMAND, 1, 4}, 0, true},
+        {"dye of slot 2", {ITEM_CLI_EQUIP_COLOR, 2, 6}, 6, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -179,16 +187,25 @@ TEST(CrPeerAnswerTest, EachUpdatedItemIsRecordedFirstWithItsModelFileAndSlot) {
             const std::vector<uint32_t> update = CrPeerRecordWords(steps[at]);
             if (update.empty() || update[0] != ITEM_SRV_UI_MATCH) continue;
             ++updates;
-            ASSERT_GT(at, 0u);
-            const std::vector<uint32_t> record = CrPeerRecordWords(steps[at - 1]);
-            ASSERT_GE(record.size(), 6u);
             const uint32_t item = update[1];
             const uint32_t slot = item % 10;
+            SCOPED_TRACE(item);
+            const size_t before = c.put ? 2 : 1;
+            ASSERT_GE(at, before);
+            const std::vector<uint32_t> record = CrPeerRecordWords(steps[at - before]);
+            ASSERT_GE(record.size(), 6u);
             EXPECT_EQ(record[0], (uint32_t)ITEM_SRV_GENERAL_DETAILS);
             EXPECT_EQ(record[1], item);
-            EXPECT_EQ(record[2], PeerContentFileId(PeerCreateModelBase(item)));
-            EXPECT_EQ(ItemCliTypeGetEquipSlot(record[3]), slot) << item;
+            EXPECT_EQ(record[2], PeerCreateModelFile(item));
+            EXPECT_EQ(ItemCliTypeGetEquipSlot(record[3]), slot);
             EXPECT_EQ(record[5], c.colour);
+            if (c.put) {
+                const std::vector<uint32_t> put = CrPeerRecordWords(steps[at - 1]);
+                ASSERT_EQ(put.size(), 5u);
+                EXPECT_EQ(put[0], (uint32_t)ITEM_SRV_PUT);
+                EXPECT_EQ(put[2], item);
+                EXPECT_EQ(put[4], slot);
+            }
         }
         EXPECT_EQ(updates, c.request[0] == CHAR_CLI_CREATE_COMMAND ? PEER_CREATE_STARTING_SLOTS : 1u);
     }
@@ -494,4 +511,214 @@ TEST_F(CrPeerFlowTest, TheScreenCreatesACharacterThatIsThenPlayed) {
     EXPECT_EQ(s_crPeerNotices, std::vector<std::string>({"9 Mira Stone 192 1"}));
     EXPECT_EQ(PeerAuthCharacters(m_peer).back().name, u"Mira Stone");
     OnGameThread([&] { FrameDestroy(parent); });
+}
+
+namespace {
+
+// The doll against the peers with the real downloader: the game peer's item records name the starting items'
+// model files, which the file peer serves.
+constexpr uint32_t CR_PEER_DEP_TABLE_FILE_ID = 0x00F00002;
+constexpr unsigned CR_PEER_DOLL_PROFESSION = 3;
+constexpr uint32_t CR_PEER_TORSO = 2;             // the torso's equipment slot
+constexpr unsigned CR_PEER_TORSO_COLOUR_SLOT = 1; // and its colour slot
+constexpr unsigned CR_PEER_BODY_STEP = 4;         // the step that shows every slot but the head
+const uint8_t s_crPeerModelBytes[16] = {0x4D, 0x4F, 0x44, 0x4C, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+unsigned s_crPeerFilePort = 0;
+// What the model frame wears, by equipment slot.
+uint32_t s_crPeerWorn[9] = {};
+
+// Every file-server name leads to the file peer.
+bool CrPeerFileOverride(const wchar* name, NetAddr* addr, unsigned) {
+    if (std::u16string(name).rfind(u"File", 0) != 0) return false;
+    *addr = {};
+    addr->family = NET_ADDR_FAMILY_INET;
+    addr->addr = 0x0100007F; // 127.0.0.1 in network order
+    NetAddrSetPort(s_crPeerFilePort, addr);
+    return true;
+}
+
+int32_t CrPeerWearingProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    if (hdr->msgId == CR_MODEL_MSG_EQUIPMENT && msg) {
+        const uint32_t* equipment = (const uint32_t*)msg;
+        if (equipment[1] < 9) s_crPeerWorn[equipment[1]] = equipment[0];
+        return 0;
+    }
+    return FrameCallBaseProc(hdr, msg, result);
+}
+
+class CrPeerDollFlowTest : public CrPeerFlowTest {
+protected:
+    void SetUp() override {
+        CrPeerFlowTest::SetUp();
+        if (HasFatalFailure()) return;
+        for (uint32_t slot = 0; slot < PEER_CREATE_STARTING_SLOTS; ++slot) {
+            const uint32_t item = PeerCreateStartingItem(CR_PEER_DOLL_PROFESSION, slot);
+            m_content.push_back(
+                {PeerCreateModelFile(item), s_crPeerModelBytes, sizeof(s_crPeerModelBytes), nullptr, 0});
+        }
+        PeerFileOptions options = {};
+        options.depFileId = CR_PEER_DEP_TABLE_FILE_ID;
+        m_filePeer = PeerFileCreate(&options);
+        PeerFileAddContent(m_filePeer, CR_PEER_DEP_TABLE_FILE_ID, nullptr, 0, 0, nullptr, 0, m_content.data(),
+                           (unsigned)m_content.size());
+        s_crPeerFilePort = PeerFilePort(m_filePeer);
+        FcSrvSetHostOverride(CrPeerFileOverride);
+        // The downloader's archive, in a folder of its own.
+        char folder[] = "/tmp/CrPeerDoll.XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        m_downloadFolder = folder;
+        const std::string base = m_downloadFolder + "/Vq";
+        wchar wide[MAX_PATH];
+        StrFromUtf8(wide, base.c_str(), MAX_PATH);
+        DnArchiveTestSetBase(wide);
+    }
+    void TearDown() override {
+        CrPeerFlowTest::TearDown();
+        // Why after: the file client lets go of the client context on its quit.
+        if (m_downloading) DownloadShutdown();
+        if (m_archiveOpen) DnArchiveRelease();
+        DnArchiveTestSetBase(nullptr);
+        FcSrvSetHostOverride(nullptr);
+        if (m_filePeer) PeerFileDestroy(m_filePeer);
+        std::error_code error;
+        if (!m_downloadFolder.empty()) std::filesystem::remove_all(m_downloadFolder, error);
+    }
+    // Entered, the downloader's archive the default one and the downloader started as the client starts it;
+    // a creation context on the body step and its doll pane, dressing a recording model frame.
+    void StartDoll() {
+        ASSERT_NO_FATAL_FAILURE(Start());
+        CrCalls calls = CrDefaultCalls();
+        calls.setMusic = [](int32_t, int32_t) {};
+        calls.setFeminine = [](unsigned) {};
+        m_calls = calls;
+        CrSetCallsForTest(&m_calls);
+        for (uint32_t& item : s_crPeerWorn) item = 0;
+        // Why on this thread: the default archive belongs to the process's default properties.
+        m_archiveOpen = DnArchiveOpen(1) == 1;
+        ASSERT_TRUE(m_archiveOpen);
+        OnGameThread([&] {
+            DownloadSetEnabled(1);
+            DownloadAttachArchive(0, 0);
+            const uint32_t model = FrameCreate(0, 0, 0, CrPeerWearingProc, 0, nullptr);
+            m_context = std::make_unique<CrContext>(CrCreateParam{0, model});
+            m_context->SetNormal();
+            m_context->SetState(CR_PEER_BODY_STEP);
+            s_crPeerContext = m_context.get();
+            m_doll = FrameCreate(0, 0, CR_PANE_DOLL, CrDollProc, (uintptr_t)m_context.get(), u"Doll");
+            FrameSetRect(m_doll, {0, 0}, {400, 400});
+        });
+        m_downloading = true;
+    }
+    // A pass of the client: the loading progress read (which runs what waits for the downloads) and the
+    // frames prepared, then the connections' traffic.
+    void Pass() {
+        OnGameThread([] {
+            uint32_t bytes = 0;
+            DownloadGetProgress(&bytes);
+            float seconds = GM_FLOW_FRAME_MS / 1000.0f;
+            FrameMsgBroadcast(FRAME_MSG_PREPARE, (uintptr_t)&seconds, nullptr);
+        });
+        Pump(1, GM_FLOW_FRAME_MS);
+    }
+    // Passes until the context has no preview pending or waiting.
+    bool Settle() {
+        for (unsigned pass = 0; pass < 1000; ++pass) {
+            bool busy = true;
+            OnGameThread([&] {
+                m_context->Update();
+                busy = m_context->IsRequestPending() ||
+                       m_context->GetPendingProfession() != CR_PROFESSION_NONE ||
+                       m_context->GetPendingSlots();
+            });
+            if (!busy) return true;
+            const auto answered = [&] {
+                bool pending = true;
+                OnGameThread([&] { pending = m_context->IsRequestPending(); });
+                if (pending) Pass();
+                return !pending;
+            };
+            if (!PumpUntil(answered, 0)) return false;
+            Pass();
+        }
+        return false;
+    }
+    bool HasIcon(uint32_t equipSlot) {
+        uint32_t icon = 0;
+        OnGameThread(
+            [&] { icon = FrameGetChild(FrameGetChild(m_doll, CR_DOLL_CHILD_DOWNLOAD), equipSlot + 1); });
+        return icon != 0;
+    }
+    void CloseDoll() {
+        OnGameThread([&] {
+            FrameDestroy(m_doll);
+            s_crPeerContext = nullptr;
+            m_context.reset();
+        });
+    }
+
+    std::vector<PeerContentFile> m_content;
+    PeerFile* m_filePeer = nullptr;
+    std::string m_downloadFolder;
+    bool m_archiveOpen = false;
+    bool m_downloading = false;
+    CrCalls m_calls = {};
+    std::unique_ptr<CrContext> m_context;
+    uint32_t m_doll = 0;
+};
+
+} // namespace
+
+// On the body step the profession's starting items come as records naming their model files; the torso's
+// file is held at the file peer, so its icon shows in the strip while the others go on. The player dyes the
+// torso: the dyed item's record and update arrive, the icon stays; once the file is let go the doll wears it.
+TEST_F(CrPeerDollFlowTest, TheDyedTorsosFileDownloadsWithItsIconShownThenTheDollWearsIt) {
+    ASSERT_NO_FATAL_FAILURE(StartDoll());
+    const uint32_t torso = PeerCreateStartingItem(CR_PEER_DOLL_PROFESSION, CR_PEER_TORSO);
+    const uint32_t torsoFile = PeerContentFileId(PeerCreateModelFile(torso));
+    PeerFileHoldFile(m_filePeer, torsoFile);
+    CLogRecorder log;
+    OnGameThread([&] { m_context->RequestProfession(CR_PEER_DOLL_PROFESSION); });
+    ASSERT_TRUE(Settle());
+    // The legs' file comes (not held), the torso waits with its icon shown.
+    const uint32_t legs = PeerCreateStartingItem(CR_PEER_DOLL_PROFESSION, 3);
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            Pass();
+            return s_crPeerWorn[3] == legs;
+        },
+        0))
+        << "the legs' item is worn once its file is in";
+    EXPECT_TRUE(HasIcon(CR_PEER_TORSO));
+    EXPECT_EQ(s_crPeerWorn[CR_PEER_TORSO], 0u);
+
+    OnGameThread([&] { EXPECT_TRUE(m_context->SetSlotColour(CR_PEER_TORSO_COLOUR_SLOT, 5)); });
+    ASSERT_TRUE(Settle());
+    const std::string dye = PeerGameLast(m_game, ITEM_CLI_EQUIP_COLOR);
+    ASSERT_EQ(dye.size(), 12u);
+    EXPECT_EQ(dye.substr(4), CrPeerRecord({CR_PEER_TORSO, 5}));
+    uint32_t colour = 0;
+    OnGameThread([&] {
+        const ItemCliData* data = ItemCliGetData(torso);
+        colour = data ? data->dyeColor : 0;
+    });
+    EXPECT_EQ(colour, 5u) << "the dyed item's record arrived";
+    for (unsigned pass = 0; pass < 3; ++pass) Pass();
+    EXPECT_TRUE(HasIcon(CR_PEER_TORSO)) << "the dyed item's file is still on the way";
+    EXPECT_EQ(s_crPeerWorn[CR_PEER_TORSO], 0u);
+
+    PeerFileReleaseFile(m_filePeer, torsoFile);
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            Pass();
+            return s_crPeerWorn[CR_PEER_TORSO] == torso;
+        },
+        0))
+        << "the doll wears the dyed torso once its file is in";
+    // Each file was asked for once.
+    const PeerFileStats stats = PeerFileGetStats(m_filePeer);
+    unsigned torsoRequests = 0;
+    for (const PeerFileRequest& request : stats.requests) torsoRequests += request.fileId == torsoFile;
+    EXPECT_EQ(torsoRequests, 1u);
+    EXPECT_EQ(log.Count(LOG_ERROR, "Invalid item id"), 0u) << log.Text(LOG_ERROR);
+    CloseDoll();
 }
