@@ -200,7 +200,9 @@ public:
 
     void OnCreate(uintptr_t) override {
         const CtlViewPageDesc page = {TL_PAGE_STYLE, CtlFrameListSelProc, 0};
-        FrameCreate(frameId, TL_VIEW_STYLE, TEMPLATES_LIST_CHILD_ENTRIES, UiCtlViewSkinProc, (uintptr_t)&page, nullptr);
+        if (const uint32_t view = FrameCreate(frameId, TL_VIEW_STYLE, TEMPLATES_LIST_CHILD_ENTRIES, UiCtlViewSkinProc,
+                                              (uintptr_t)&page, nullptr))
+            FrameAddClass(view, UiFrameBorderProc, 0);
         const uint32_t path = FrameCreate(frameId, TL_PATH_STYLE, TEMPLATES_LIST_CHILD_PATH, CtlTextProc, 0, nullptr);
         FrameSetTextStyle(path, TL_PATH_TEXT_STYLE);
         for (uint32_t id : {UI_MSG_TEMPLATE_ADDED, UI_MSG_TEMPLATE_REMOVED, UI_MSG_TEMPLATES_LISTED, UI_MSG_TEMPLATE_REPLACED,

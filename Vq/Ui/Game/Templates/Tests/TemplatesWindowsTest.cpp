@@ -1,8 +1,8 @@
 // TemplatesWindowsTest.cpp: the templates list control and the load, save and manage windows over a
 // template store in a temporary user data folder, with the real list, buttons and edits and a scripted
 // world (the player of profession 1, a hero of profession 2): entries, folders and their notifications,
-// grey templates sinking, the waiting panel fading once the type is listed, the buttons' rules, loading,
-// saving and managing with the chat log's lines.
+// the entry list's border, grey templates sinking, the waiting panel fading once the type is listed, the
+// buttons' rules, loading, saving and managing with the chat log's lines.
 #include "Vq/Ui/Game/Templates/TemplatesListFrame.h"
 #include "Vq/Ui/Game/Templates/TemplatesLoad.h"
 #include "Vq/Ui/Game/Templates/TemplatesManage.h"
@@ -14,12 +14,14 @@
 #include "Engine/Controls/CtlFrameList.h"
 #include "Engine/Controls/CtlPages.h"
 #include "Engine/Controls/CtlText.h"
+#include "Engine/Controls/CtlView.h"
 #include "Engine/Frame/Tests/FrameTestHarness.h"
 #include "Engine/Text/Text.h"
 #include "Vq/Account/AcctCliTemplate.h"
 #include "Vq/Account/Tests/AcctTemplateTestRows.h"
 #include "Vq/Char/Cli/ChCliHero.h"
 #include "Vq/Ui/Controls/UiCtlFamily.h"
+#include "Vq/Ui/Controls/UiCtlSkin.h"
 #include "Vq/Ui/Game/Templates/TemplatesCode.h"
 #include "Vq/Ui/Game/Templates/TemplatesHelpers.h"
 #include "Vq/Ui/Game/Templates/TemplatesStorageMenu.h"
@@ -318,6 +320,24 @@ TEST_F(TemplatesWindowsTest, RefusedTemplatesSinkGreyAndFollowTheAgent) {
     // No agent: nothing is marked.
     InContext([&] { FrameSendMsg(list, TEMPLATES_LIST_MSG_SET_AGENT, 0, nullptr); });
     EXPECT_EQ(EntryWord(list, Tpl(b), TEMPLATES_ENTRY_MSG_ERROR), 0u);
+}
+
+TEST_F(TemplatesWindowsTest, TheEntryListWearsTheFrameBorder) {
+    uint32_t holder = 0;
+    InContext([&] { holder = Create(0, 0, 5, u"Holder"); });
+    MathRect insets = {}, bare = {};
+    InContext([&] {
+        const uint32_t list = FrameCreate(holder, 0, 1, TemplatesListProc, 0, u"List");
+        FrameGetInsets(&insets, FrameGetChild(list, TEMPLATES_LIST_CHILD_ENTRIES));
+        // The same view without the border, for the insets of its own.
+        const CtlViewPageDesc page = {0, CtlFrameListSelProc, 0};
+        const uint32_t plain = FrameCreate(holder, 0x20200, 2, UiCtlViewSkinProc, (uintptr_t)&page, nullptr);
+        FrameGetInsets(&bare, plain);
+    });
+    EXPECT_EQ(insets.x0, bare.x0 + UI_FRAME_BORDER_WIDTH);
+    EXPECT_EQ(insets.y0, bare.y0 + UI_FRAME_BORDER_WIDTH);
+    EXPECT_EQ(insets.x1, bare.x1 + UI_FRAME_BORDER_WIDTH);
+    EXPECT_EQ(insets.y1, bare.y1 + UI_FRAME_BORDER_WIDTH);
 }
 
 TEST_F(TemplatesWindowsTest, ListFollowsTheStore) {
