@@ -2,9 +2,10 @@
 // value fed arbitrary typed texts, spinner steps, ends of editing and the owner's messages; the element cache
 // fed items of any type, element and quantity that are added, removed and changed; and the vendor window fed
 // announcements of any kind, price scale and item list, with its buy and sell pages clicked and answered by
-// outcome, gold, item, price-list, quote, learned-skill and stat broadcasts of any content. Nothing may assert; a
-// picker's value always lies where its clamp puts it (at most the maximum, at least the step unless the
-// maximum is below it), and every element's walk ends, listing only items that were made.
+// outcome, gold, item, price-list, quote, learned-skill and stat broadcasts of any content; and the tabard
+// pickers fed guild capes of any words. Nothing may assert; a picker's value always lies where its clamp puts
+// it (at most the maximum, at least the step unless the maximum is below it), every element's walk ends,
+// listing only items that were made, and a tabard picker writes only words inside the cape's ranges.
 //
 // Input: a stream of actions read by FuzzReader: an operation byte, then its operands.
 #include "Engine/Controls/CtlBtn.h"
@@ -25,6 +26,8 @@
 #include "Vq/Ui/Game/Vendor/VnBuy.h"
 #include "Vq/Ui/Game/Vendor/VnFrame.h"
 #include "Vq/Ui/Game/Vendor/VnSell.h"
+#include "Vq/Ui/Game/Vendor/VnGuildLocal.h"
+#include "Vq/Ui/Game/Vendor/VnTabard.h"
 #include "Vq/Ui/Game/Vendor/VnTransaction.h"
 #include "Vq/Ui/UiMsg.h"
 #include "Vq/Ui/Game/Vendor/VnElementCache.h"
@@ -237,7 +240,7 @@ void VendorFuzzCheckCache() {
 void VendorFuzzAct(FuzzReader& in, std::vector<VendorFuzzPicker>* pickers, uint32_t* window) {
     VendorFuzzPicker* picker = pickers->empty() ? nullptr : &(*pickers)[in.Byte() % pickers->size()];
     const bool live = picker && picker->frame && FrameIsValid(picker->frame);
-    const uint8_t op = in.Byte() % 17;
+    const uint8_t op = in.Byte() % 18;
     switch (op) {
     case 0: {
         const VnQuantityCreate create = {VendorFuzzNumber(in), VendorFuzzNumber(in), VendorFuzzNumber(in)};
@@ -358,6 +361,26 @@ void VendorFuzzAct(FuzzReader& in, std::vector<VendorFuzzPicker>* pickers, uint3
     case 16:
         if (*window && FrameIsValid(*window)) VendorFuzzClickPage(in, *window);
         break;
+    case 17: { // a guild cape of any words read by a tabard picker (at creation or later), randomized, written
+        uint32_t cape[VN_GUILD_CAPE_WORDS];
+        for (uint32_t& word : cape) word = in.Byte() & 1 ? in.Word() : in.Byte();
+        static const FrameProc s_tabardPickers[] = {VnGuildTabardColorProc, VnGuildTabardPatternProc, VnGuildTabardEmblemProc};
+        const bool atCreation = in.Byte() & 1;
+        const uint32_t made = FrameCreate(0, 0, 0, s_tabardPickers[in.Byte() % 3], atCreation ? (uintptr_t)cape : 0, nullptr);
+        if (!made) break;
+        if (!atCreation) FrameSendMsg(made, VN_TABARD_PICKER_MSG_READ, (uintptr_t)cape, nullptr);
+        if (in.Byte() & 1) FrameSendMsg(made, VN_TABARD_PICKER_MSG_RANDOMIZE, 0, nullptr);
+        uint32_t written[VN_GUILD_CAPE_WORDS] = {0, 0, 0, 0, 0, 0, 0};
+        FrameSendMsg(made, VN_TABARD_PICKER_MSG_WRITE, 0, written);
+        // Whatever came, the words a picker writes stay inside the cape's ranges.
+        for (unsigned word : {VN_TABARD_WORD_BACKGROUND, VN_TABARD_WORD_PATTERN_COLOR, VN_TABARD_WORD_EMBLEM_COLOR})
+            VENDOR_FUZZ_CHECK(written[word] < VN_TABARD_COLORS * VN_TABARD_BRIGHTNESS);
+        VENDOR_FUZZ_CHECK(written[VN_TABARD_WORD_PATTERN] < VN_TABARD_PATTERNS);
+        VENDOR_FUZZ_CHECK(written[VN_TABARD_WORD_VARIANT] < VN_TABARD_VARIANTS);
+        VENDOR_FUZZ_CHECK(written[VN_TABARD_WORD_EMBLEM] < VN_TABARD_EMBLEMS);
+        FrameDestroy(made);
+        break;
+    }
     default:
         if (live && (in.Byte() & 1)) {
             // Why: frame ids are reused; the fuzzer's note of a destroyed picker must not name a later frame.
