@@ -2,7 +2,7 @@
 // points, the account's hero list and the page with the merchant's visit; the player unlocks the first hero
 // (59 with 0x0E000000 | hero on the wire), the peer answers 204 and the hero's entry turns unlocked. And the
 // crafter: the player crafts an item from carried materials (77 on the wire, the peer's answer, the item in
-// the bag).
+// the bag). And the display name: 78 from the page as the peer receives it, byte for byte, and its answer.
 #include "Vq/Ui/Game/Tests/GmFlowFixture.h"
 
 #include "Engine/Controls/CtlBtn.h"
@@ -24,6 +24,8 @@
 #include "Vq/Ui/Game/GmView.h"
 #include "Vq/Ui/Game/Vendor/VnFrame.h"
 #include "Vq/Ui/Game/Vendor/VnLocal.h"
+#include "Engine/Controls/CtlEdit.h"
+#include "Vq/Ui/Game/Vendor/VnAccountName.h"
 #include "Vq/Ui/Game/Vendor/VnCraft.h"
 #include "Vq/Ui/Game/Vendor/VnUnlockHero.h"
 #include "Vq/Ui/Game/Vendor/VnUnlockLocal.h"
@@ -191,4 +193,62 @@ TEST_F(VnUnlockFlowTest, ThePlayerCraftsAnItemFromCarriedMaterials) {
                ItemCliGetGold() == PEER_ITEM_GOLD - 60 - 100;
     })) << "the crafted weapon";
     OnGameThread([&] { EXPECT_EQ(ItemCliGetBagSlot(VN_UF_CRAFTED), 0u) << "in the basic bag"; });
+}
+
+TEST_F(VnUnlockFlowTest, ThePlayerSetsTheDisplayNameThroughThePeer) {
+    ItemMsgRegister();
+    ASSERT_NO_FATAL_FAILURE(Enter());
+    OnGameThread([&] {
+        FrameSystemInit(m_device);
+        m_frames = true;
+        m_view = FrameCreate(0, FRAME_STYLE_FILL_PARENT, 6, GmViewProc, 0, nullptr);
+    });
+    ASSERT_NE(m_view, 0u);
+    VnCalls calls = VnDefaultCalls();
+    calls.playSound = [](uint32_t) {};
+    VnSetCallsForTest(&calls);
+    // The account's character list is the account server's, not this peer's: an empty one, so that the
+    // playing character is the page's only entry. Sending 78 is the real module's.
+    static std::vector<std::u16string> s_lines;
+    s_lines.clear();
+    VnUnlockCalls unlockCalls = VnUnlockDefaultCalls();
+    unlockCalls.character = [](unsigned, uint32_t*, wchar*) { return false; };
+    unlockCalls.displayName = []() -> const wchar* { return u""; };
+    unlockCalls.playingName = []() -> const wchar* { return u"Corrin Vale"; };
+    unlockCalls.chatLine = [](const wchar* coded) { s_lines.push_back(coded); };
+    VnUnlockSetCallsForTest(&unlockCalls);
+    ASSERT_TRUE(PeerGameScriptStart(m_game, {PeerSkillMapKindStep(0, 0)}, GM_FLOW_START_MS + m_ms));
+    for (int i = 0; i < 4; ++i) Frame();
+    ASSERT_NO_FATAL_FAILURE(MeetFoe());
+    ASSERT_TRUE(Until([] { return CharCliAgentGetControlled() == PEER_CHAR_AGENT; })) << "the player's character";
+
+    // The merchant's visit and the display-name page (195 {0, 0}).
+    std::vector<PeerGameStep> visit = PeerVendorVisitScript({});
+    PeerVendorAnswersInstall(m_game, visit);
+    PeerUnlockAnswersInstall(m_game);
+    visit.push_back(PeerCharRecord(CHAR_SRV_DIALOG_VALUE).Word(0).Word(0).Step(0));
+    ASSERT_TRUE(PeerGameScriptStart(m_game, visit, GM_FLOW_START_MS + m_ms));
+    ASSERT_TRUE(Until([&] { return Page(2) != 0; })) << "the vendor window with the display-name page";
+    const uint32_t page = Page(2);
+
+    // The playing character chosen, Set, its name typed again, OK: 78 {0, the name}.
+    OnGameThread([&] { CtlFrameListSelectItem(CtlViewGetPage(FrameGetChild(page, VN_ACCT_NAME_CHILD_LIST)), 0); });
+    ASSERT_TRUE(Until([&] { return FrameIsEnabled(FrameGetChild(page, VN_ACCT_NAME_CHILD_SET)) != 0; }));
+    OnGameThread([&] {
+        CtlBtnClick(FrameGetChild(page, VN_ACCT_NAME_CHILD_SET));
+        const uint32_t confirm = FrameGetChild(page, VN_ACCT_NAME_CHILD_CONFIRM);
+        const uint32_t edit = FrameGetChild(confirm, VN_ACCT_CONFIRM_CHILD_EDIT);
+        CtlEditSetText(edit, u"Corrin Vale");
+        FrameNotify(edit, CTL_EDIT_NOTIFY_CHANGED, 0, 0);
+        CtlBtnClick(FrameGetChild(confirm, VN_ACCT_CONFIRM_CHILD_OK));
+    });
+    ASSERT_TRUE(PumpUntil([&] { return Count(CHAR_CLI_ACCOUNT_NAME_SET) >= 1; }, GM_FLOW_FRAME_MS));
+    std::string golden("\x4e\x00\x00\x00\x00\x00\x00\x00", 8);
+    for (char16_t c : std::u16string(u"Corrin Vale")) golden += {(char)c, (char)(c >> 8)};
+    golden.resize(8 + 2 * 122, '\0');
+    EXPECT_EQ(PeerGameLast(m_game, CHAR_CLI_ACCOUNT_NAME_SET), golden);
+
+    // The peer's 49 and 204 {0}: the page's chat line, and the window closes.
+    ASSERT_TRUE(Until([&] { return !s_lines.empty(); })) << "the display name set";
+    ASSERT_TRUE(Until([&] { return Page(2) == 0; })) << "the window closed";
 }
