@@ -108,6 +108,21 @@ PeerGameStep PeerQuestObjectiveText(uint32_t id, const std::u16string& text, uin
     return PeerCharRecord(CHAR_SRV_QUEST_TEXT).Word(id).Text(text).Step(timeMs);
 }
 
+PeerGameStep PeerQuestCompleted(uint32_t value1, uint32_t value2, uint32_t value3, uint32_t timeMs) {
+    return PeerCharRecord(CHAR_SRV_CHALLENGE_NOTICE).Word(value1).Word(value3).Word(value2).Step(timeMs);
+}
+
+PeerGameStep PeerQuestMissionCompleted(uint32_t gained, uint32_t held, uint32_t value1, uint32_t value2,
+                                       uint32_t value3, uint32_t timeMs) {
+    return PeerCharRecord(CHAR_SRV_MISSION_NOTICE)
+        .Word(gained)
+        .Word(held)
+        .Word(value1)
+        .Word(value3)
+        .Word(value2)
+        .Step(timeMs);
+}
+
 std::vector<PeerGameStep> PeerQuestFixtureMission(uint32_t timeMs) {
     std::vector<PeerGameStep> steps;
     steps.push_back(PeerQuestClockCreate(PeerQuestLiteral(u"Time left"), 0x1, 0, 15 * 60 * 1000, timeMs));

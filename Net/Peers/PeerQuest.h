@@ -1,7 +1,7 @@
 // PeerQuest.h: what the game peer plays of a mission's HUD and the character's quests: the mission clock
 // (384 created, 383 elapsed, 386 text), progress bars (416 created, 417 removed, 418 changed), quests (73 with a
-// marker, 80 without, 76 their log texts, 83 made active) and the mission's objectives (187 added, 188 done, 189
-// new text); and the fixture mission's opening. Test support: never linked into the client.
+// marker, 80 without, 76 their log texts, 83 made active), the mission's objectives (187 added, 188 done, 189
+// new text) and the completion notices (78, 150); and the fixture mission's opening. Test support: never linked into the client.
 #pragma once
 
 #include "Net/Peers/PeerGame.h"
@@ -49,6 +49,12 @@ PeerGameStep PeerQuestActivate(uint32_t id, uint32_t timeMs = 0); // 83 without 
 PeerGameStep PeerQuestObjectiveAdd(uint32_t id, uint32_t flags, const std::u16string& text, uint32_t timeMs = 0);
 PeerGameStep PeerQuestObjectiveDone(uint32_t id, uint32_t timeMs = 0);                                // 188
 PeerGameStep PeerQuestObjectiveText(uint32_t id, const std::u16string& text, uint32_t timeMs = 0);    // 189
+
+// The completion notices the display shows: 78 {value 1, value 3, value 2} of a finished quest (all 0: no
+// reward) and 150 {flags gained, flags held, value 1, value 3, value 2} of a finished mission.
+PeerGameStep PeerQuestCompleted(uint32_t value1, uint32_t value2, uint32_t value3, uint32_t timeMs = 0);
+PeerGameStep PeerQuestMissionCompleted(uint32_t gained, uint32_t held, uint32_t value1, uint32_t value2,
+                                       uint32_t value3, uint32_t timeMs = 0);
 
 // The fixture mission's HUD at its opening: a counting-down clock, a score box, two progress bars, three
 // objectives and a quest with its log texts, all at timeMs.

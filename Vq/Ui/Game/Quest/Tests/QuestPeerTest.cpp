@@ -68,6 +68,15 @@ TEST(QuestPeer, ClockBarsQuestsAndObjectivesAsTheModulesReadThem) {
     EXPECT_EQ(PeerQuestObjectiveDone(2).record, (std::string)QuestPeerBytes(CHAR_SRV_QUEST_FLAG).W(2));
 }
 
+TEST(QuestPeer, CompletionNoticesCarryTheirValuesInTheOrderTheCharacterModuleReads) {
+    // The character module reads 78 as (value 1, value 3, value 2) and 150 as (gained, held, value 1,
+    // value 3, value 2).
+    EXPECT_EQ(PeerQuestCompleted(1, 0, 3, 20).record, (std::string)QuestPeerBytes(CHAR_SRV_CHALLENGE_NOTICE).W(1).W(3).W(0));
+    EXPECT_EQ(PeerQuestCompleted(1, 0, 3, 20).timeMs, 20u);
+    EXPECT_EQ(PeerQuestMissionCompleted(2, 0, 5, 6, 7).record,
+              (std::string)QuestPeerBytes(CHAR_SRV_MISSION_NOTICE).W(2).W(0).W(5).W(7).W(6));
+}
+
 TEST(QuestPeer, TheFixtureMissionOpensWithRecordsThePeerPlays) {
     const std::vector<PeerGameStep> steps = PeerQuestFixtureMission(100);
     ASSERT_EQ(steps.size(), 9u);
