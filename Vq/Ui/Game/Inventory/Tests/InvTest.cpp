@@ -1,9 +1,11 @@
 // InvTest.cpp: the inventory window over the scripted item world: the remembered bag at creation (0 and 22
 // open none, slots past 4 are not remembered), bag keys, strip clicks and hovers, the host's messages and
-// the companion answer, the bag broadcasts that close the open pane, and where the gamepad cursor goes.
+// the companion answer, the bag broadcasts that close the open pane, the mobile gold's border, and where the
+// gamepad cursor goes.
 #include "Vq/Ui/Game/Inventory/Inv.h"
 
 #include "Engine/Frame/FrameLocal.h"
+#include "Vq/Ui/Controls/UiCtlFamily.h"
 #include "Vq/Ui/Game/Inventory/InvBags.h"
 #include "Vq/Ui/Game/Inventory/InvSlot.h"
 #include "Vq/Ui/Game/Inventory/Tests/InvTestWorld.h"
@@ -180,6 +182,17 @@ TEST_F(InvWindowTest, TheWindowTakesOnlyStorageGold) {
         });
         EXPECT_EQ(accept, kind == MOUSE_OP_DRAG_STORAGE_GOLD ? 5 : 0) << kind;
     }
+}
+
+TEST_F(InvWindowTest, TheMobileWindowsGoldWearsTheFrameBorder) {
+    m_world.mobile = true;
+    Window();
+    const uint32_t gold = FrameGetChild(m_window, INV_CHILD_GOLD);
+    ASSERT_NE(gold, 0u);
+    MathRect insets = {};
+    InContext([&] { FrameGetInsets(&insets, gold); });
+    // The gold display has no insets of its own: these are the border's.
+    for (float inset : {insets.x0, insets.y0, insets.x1, insets.y1}) EXPECT_EQ(inset, UI_FRAME_BORDER_WIDTH);
 }
 
 namespace {
