@@ -113,7 +113,8 @@ public:
 
     void OnCreate(uintptr_t) override {
         FrameSetMouseMask(frameId, 0, ~0u);
-        for (uint32_t id = QUEST_COMPLETE_MSG_QUEST; id <= QUEST_COMPLETE_MSG_OTHER; ++id) FrameSubscribeMsg(frameId, id);
+        for (uint32_t id = QUEST_COMPLETE_MSG_QUEST; id <= QUEST_COMPLETE_MSG_OTHER; ++id)
+            FrameSubscribeMsg(frameId, id);
         FrameSetProjection(frameId, QC_FOV, QC_FAR, 0);
         FrameSetTimer(frameId, QUEST_COMPLETE_TIMER_CHECK, QC_CHECK_SECONDS);
     }
@@ -132,9 +133,15 @@ public:
 
     void OnTimer(uintptr_t record) override {
         switch (((const FrameMsgTimer*)record)->code) {
-        case QUEST_COMPLETE_TIMER_MODEL: ReleaseModel(); break;
-        case QUEST_COMPLETE_TIMER_NOTES: FadeOut(QUEST_COMPLETE_CHILD_NOTES); break;
-        case QUEST_COMPLETE_TIMER_REWARDS: FadeOut(QUEST_COMPLETE_CHILD_REWARDS); break;
+        case QUEST_COMPLETE_TIMER_MODEL:
+            ReleaseModel();
+            break;
+        case QUEST_COMPLETE_TIMER_NOTES:
+            FadeOut(QUEST_COMPLETE_CHILD_NOTES);
+            break;
+        case QUEST_COMPLETE_TIMER_REWARDS:
+            FadeOut(QUEST_COMPLETE_CHILD_REWARDS);
+            break;
         case QUEST_COMPLETE_TIMER_CHECK:
             if (!m_model && !Child(QUEST_COMPLETE_CHILD_NOTES) && !Child(QUEST_COMPLETE_CHILD_REWARDS)) {
                 FrameDestroy(frameId);
@@ -157,7 +164,8 @@ public:
         GmCinematicGetBarInsets(&bars);
         if (const uint32_t notes = Child(QUEST_COMPLETE_CHILD_NOTES)) {
             const MathVec2 size = Measured(notes, layout.width);
-            FrameSetRect(notes, {(layout.width - size.x) / 2, layout.height - bars.y1 - QC_NOTES_BELOW_TOP - size.y},
+            FrameSetRect(notes,
+                         {(layout.width - size.x) / 2, layout.height - bars.y1 - QC_NOTES_BELOW_TOP - size.y},
                          size);
         }
         if (const uint32_t rewards = Child(QUEST_COMPLETE_CHILD_REWARDS)) {
@@ -180,13 +188,15 @@ private:
         uint32_t world = 0, nameText = 0;
         const bool inMission = s_qcCalls->mission(&world, &nameText);
         if (msgId == QUEST_COMPLETE_MSG_MISSION_MEDAL || msgId == QUEST_COMPLETE_MSG_MISSION_NON_MEDAL) {
-            chosen = inMission && GmQuestCompleteChooseModel(msgId, record.fourth, record.fourth, record.fifth,
-                                                             s_qcCalls->partyFlag(), world, &model);
+            chosen =
+                inMission && GmQuestCompleteChooseModel(msgId, record.fourth, record.fourth, record.fifth,
+                                                        s_qcCalls->partyFlag(), world, &model);
         } else {
             chosen = GmQuestCompleteChooseModel(msgId, 0, 0, 0, false, 0, &model);
         }
         if (!chosen) {
-            LogMsg(LOG_ERROR, "GmQuestComplete: completion 0x%x (%u, %u, world %u) has no model; shown without one",
+            LogMsg(LOG_ERROR,
+                   "GmQuestComplete: completion 0x%x (%u, %u, world %u) has no model; shown without one",
                    msgId, record.fourth, record.fifth, world);
             FrameKillTimer(frameId, QUEST_COMPLETE_TIMER_MODEL);
             ReleaseModel();
@@ -253,9 +263,9 @@ private:
         for (uint32_t i = 0; i < record.count; ++i) {
             const CharUiQuestNotifyEntry& reward = record.rewards[i];
             TextGetInto(&medal, ConstCharGetMissionMedalName(reward.kind));
-            TextFormatInto(&line, QC_TEXT_MEDAL_CHAT, TEXT_PARAM_NUM1, reward.a, TEXT_PARAM_NUM1 + 1, reward.c,
-                           TEXT_PARAM_NUM1 + 2, reward.b, TEXT_PARAM_SEGMENT1, medal.Ptr(), TEXT_PARAM_SEGMENT1 + 1,
-                           mission.Ptr());
+            TextFormatInto(&line, QC_TEXT_MEDAL_CHAT, TEXT_PARAM_NUM1, reward.a, TEXT_PARAM_NUM1 + 1,
+                           reward.c, TEXT_PARAM_NUM1 + 2, reward.b, TEXT_PARAM_SEGMENT1, medal.Ptr(),
+                           TEXT_PARAM_SEGMENT1 + 1, mission.Ptr());
             s_qcCalls->chat(line.Ptr());
         }
     }
@@ -280,12 +290,18 @@ private:
 
 } // namespace
 
-bool GmQuestCompleteChooseModel(uint32_t msgId, uint32_t medal, uint32_t held, uint32_t gained, bool partyFlag,
-                                uint32_t world, GmQuestCompleteModel* out) {
+bool GmQuestCompleteChooseModel(uint32_t msgId, uint32_t medal, uint32_t held, uint32_t gained,
+                                bool partyFlag, uint32_t world, GmQuestCompleteModel* out) {
     switch (msgId) {
-    case QUEST_COMPLETE_MSG_QUEST: *out = {301094, 0x35E6AE29}; return true;
-    case QUEST_COMPLETE_MSG_QUEST_LISTED: *out = {301107, 0x35E6AE29}; return true;
-    case QUEST_COMPLETE_MSG_OTHER: *out = {QC_MODEL_PARTY, 0xD08981E2}; return true;
+    case QUEST_COMPLETE_MSG_QUEST:
+        *out = {301094, 0x35E6AE29};
+        return true;
+    case QUEST_COMPLETE_MSG_QUEST_LISTED:
+        *out = {301107, 0x35E6AE29};
+        return true;
+    case QUEST_COMPLETE_MSG_OTHER:
+        *out = {QC_MODEL_PARTY, 0xD08981E2};
+        return true;
     case QUEST_COMPLETE_MSG_MISSION_MEDAL:
         if (medal < 1 || medal >= CHAR_MISSION_MEDALS) return false;
         if (world != 2 && world != 4 && world != 5) return false;
@@ -309,15 +325,18 @@ bool GmQuestCompleteChooseModel(uint32_t msgId, uint32_t medal, uint32_t held, u
             return true;
         }
         if (gained & COMPLETION_FLAG_PRIMARY) {
-            *out = {QC_MODEL_SOLO, (held & COMPLETION_FLAG_SECONDARY) ? QC_ANIM_PRIMARY_AFTER : QC_ANIM_PRIMARY};
+            *out = {QC_MODEL_SOLO,
+                    (held & COMPLETION_FLAG_SECONDARY) ? QC_ANIM_PRIMARY_AFTER : QC_ANIM_PRIMARY};
         } else if (gained & COMPLETION_FLAG_SECONDARY) {
-            *out = {QC_MODEL_SOLO, (held & COMPLETION_FLAG_PRIMARY) ? QC_ANIM_SECONDARY_AFTER : QC_ANIM_SECONDARY};
+            *out = {QC_MODEL_SOLO,
+                    (held & COMPLETION_FLAG_PRIMARY) ? QC_ANIM_SECONDARY_AFTER : QC_ANIM_SECONDARY};
         } else {
             return false;
         }
         return true;
     }
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -331,12 +350,15 @@ bool GmQuestCompleteRewardsText(const CharUiQuestNotifyEntry* rewards, uint32_t 
     const CharUiQuestNotifyEntry& first = rewards[0];
     if (first.kind == QUEST_COMPLETE_REWARD_PLAIN) {
         // A plain reward comes alone; companions are the sender's fault and only the first is shown.
-        if (count > 1) LogMsg(LOG_ERROR, "GmQuestComplete: a plain reward with %u companions; the first is shown", count - 1);
+        if (count > 1)
+            LogMsg(LOG_ERROR, "GmQuestComplete: a plain reward with %u companions; the first is shown",
+                   count - 1);
         const uint32_t v1 = first.a, v2 = first.c, v3 = first.b;
         if (!v1) {
             TextGetInto(text, QC_TEXT_NONE);
         } else if (v2 && v3) {
-            TextFormatInto(text, QC_TEXT_VALUES123, TEXT_PARAM_NUM1, v1, TEXT_PARAM_NUM1 + 1, v2, TEXT_PARAM_NUM1 + 2, v3);
+            TextFormatInto(text, QC_TEXT_VALUES123, TEXT_PARAM_NUM1, v1, TEXT_PARAM_NUM1 + 1, v2,
+                           TEXT_PARAM_NUM1 + 2, v3);
         } else if (v2) {
             TextFormatInto(text, QC_TEXT_VALUES12, TEXT_PARAM_NUM1, v1, TEXT_PARAM_NUM1 + 1, v2);
         } else if (v3) {
@@ -348,8 +370,9 @@ bool GmQuestCompleteRewardsText(const CharUiQuestNotifyEntry* rewards, uint32_t 
     }
     for (uint32_t i = 0; i < count; ++i) {
         if (rewards[i].kind < 1 || rewards[i].kind >= CHAR_MISSION_MEDALS) {
-            LogMsg(LOG_ERROR, "GmQuestComplete: reward %u of kind %u is neither a medal nor plain; no rewards shown",
-                   i, rewards[i].kind);
+            LogMsg(LOG_ERROR,
+                   "GmQuestComplete: reward %u of kind %u is neither a medal nor plain; no rewards shown", i,
+                   rewards[i].kind);
             text->Clear();
             return false;
         }
@@ -388,4 +411,3 @@ void GmQuestCompleteSetCallsForTest(const GmQuestCompleteCalls* calls) {
 int32_t GmQuestCompleteProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     return UiCtlInstance<QuestComplete>::Proc(hdr, msg, result);
 }
-

@@ -54,15 +54,15 @@ int32_t GmQuestCompleteProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result)
 struct GmQuestCompleteModel {
     uint32_t fileId, animation;
 };
-bool GmQuestCompleteChooseModel(uint32_t msgId, uint32_t medal, uint32_t held, uint32_t gained, bool partyFlag,
-                                uint32_t world, GmQuestCompleteModel* out);
+bool GmQuestCompleteChooseModel(uint32_t msgId, uint32_t medal, uint32_t held, uint32_t gained,
+                                bool partyFlag, uint32_t world, GmQuestCompleteModel* out);
 // The rewards' coded text into text; false (text emptied) when there is nothing to show or a record is bad.
 bool GmQuestCompleteRewardsText(const CharUiQuestNotifyEntry* rewards, uint32_t count, TArray<wchar>* text);
 
 // What the display asks of the engine and the game modules, as one table tests replace.
 struct GmQuestCompleteCalls {
-    HModel (*modelCreate)(uint32_t fileId);                               // at the origin, flags 18
-    void (*modelPlay)(HModel model, uint32_t animation);                  // flags 4
+    HModel (*modelCreate)(uint32_t fileId);                                 // at the origin, flags 18
+    void (*modelPlay)(HModel model, uint32_t animation);                    // flags 4
     bool (*modelSeconds)(HModel model, uint32_t animation, float* seconds); // false: no sequence
     void (*modelRelease)(HModel model);
     HGrLight (*lightCreate)();

@@ -19,7 +19,7 @@
 namespace {
 
 struct CompleteWorld {
-    std::map<uintptr_t, uint32_t> live; // fake model -> file id
+    std::map<uintptr_t, uint32_t> live;                // fake model -> file id
     std::vector<std::pair<uint32_t, uint32_t>> played; // file id, animation
     std::vector<std::u16string> chat;
     bool partyFlag = false, inMission = true, sequences = true;
@@ -172,7 +172,8 @@ TEST(GmQuestCompleteChooseModel, KindsOfCompletion) {
     };
     for (const Case& c : cases) {
         GmQuestCompleteModel model = {7, 7};
-        EXPECT_EQ(c.found, GmQuestCompleteChooseModel(c.msgId, c.medal, c.held, c.gained, c.party, c.world, &model))
+        EXPECT_EQ(c.found,
+                  GmQuestCompleteChooseModel(c.msgId, c.medal, c.held, c.gained, c.party, c.world, &model))
             << c.name;
         if (!c.found) continue;
         EXPECT_EQ(c.file, model.fileId) << c.name;
@@ -234,7 +235,8 @@ TEST_F(GmQuestCompleteTest, ASecondCompletionReplacesTheFirst) {
     Send(QUEST_COMPLETE_MSG_MISSION_NON_MEDAL, &mission);
     ASSERT_EQ(1u, m_world.live.size());
     EXPECT_EQ(9179u, m_world.live.begin()->second);
-    EXPECT_EQ(Text(61802, TEXT_PARAM_NUM1, 1, TEXT_PARAM_NUM1 + 1, 2), ChildText(QUEST_COMPLETE_CHILD_REWARDS));
+    EXPECT_EQ(Text(61802, TEXT_PARAM_NUM1, 1, TEXT_PARAM_NUM1 + 1, 2),
+              ChildText(QUEST_COMPLETE_CHILD_REWARDS));
     // The first model's end no longer counts: the second runs its own full second.
     Wait(0.7f);
     EXPECT_EQ(1u, m_world.live.size());
@@ -291,7 +293,8 @@ TEST_F(GmQuestCompleteTest, CompletionsWithoutAModelShowTheirRewardsAlone) {
         EXPECT_TRUE(m_world.live.empty()) << c.name;
         EXPECT_EQ(0u, m_world.lights) << c.name;
         EXPECT_EQ(1u, m_world.errors) << c.name;
-        EXPECT_EQ(Text(64899, TEXT_PARAM_NUM1, 1, TEXT_PARAM_NUM1 + 1, 3), ChildText(QUEST_COMPLETE_CHILD_REWARDS))
+        EXPECT_EQ(Text(64899, TEXT_PARAM_NUM1, 1, TEXT_PARAM_NUM1 + 1, 3),
+                  ChildText(QUEST_COMPLETE_CHILD_REWARDS))
             << c.name;
     }
     // The rewards end as usual and the display closes.
@@ -320,10 +323,12 @@ TEST_F(GmQuestCompleteTest, BadRecordsAreDroppedWithAnErrorLine) {
         EXPECT_FALSE(HasChild(QUEST_COMPLETE_CHILD_REWARDS));
     }
     // A plain reward with companions shows its first record.
-    const CharUiQuestNotifyEntry pair[2] = {{QUEST_COMPLETE_REWARD_PLAIN, 1, 0, 3}, {QUEST_COMPLETE_REWARD_PLAIN, 9, 9, 9}};
+    const CharUiQuestNotifyEntry pair[2] = {{QUEST_COMPLETE_REWARD_PLAIN, 1, 0, 3},
+                                            {QUEST_COMPLETE_REWARD_PLAIN, 9, 9, 9}};
     const GmQuestCompleteRecord companions = {0, 2, pair, 0, 0};
     Send(QUEST_COMPLETE_MSG_QUEST, &companions);
-    EXPECT_EQ(Text(64899, TEXT_PARAM_NUM1, 1, TEXT_PARAM_NUM1 + 1, 3), ChildText(QUEST_COMPLETE_CHILD_REWARDS));
+    EXPECT_EQ(Text(64899, TEXT_PARAM_NUM1, 1, TEXT_PARAM_NUM1 + 1, 3),
+              ChildText(QUEST_COMPLETE_CHILD_REWARDS));
 }
 
 TEST_F(GmQuestCompleteTest, RewardsStandCentredSixtyUnitsAboveTheBottomBar) {
@@ -335,7 +340,8 @@ TEST_F(GmQuestCompleteTest, RewardsStandCentredSixtyUnitsAboveTheBottomBar) {
     MathVec2 position = {0, 0}, size = {0, 0};
     InContext([&] {
         GmCinematicGetBarInsets(&bars);
-        FrameGetGeometry(FrameGetChild(m_display, QUEST_COMPLETE_CHILD_REWARDS), &position, &size, nullptr, nullptr);
+        FrameGetGeometry(FrameGetChild(m_display, QUEST_COMPLETE_CHILD_REWARDS), &position, &size, nullptr,
+                         nullptr);
     });
     ASSERT_GT(bars.y0, 0); // the letterbox's bottom bar has a height on this window
     // The harness's text measures no width: the centre of the window stands for the centred text.
