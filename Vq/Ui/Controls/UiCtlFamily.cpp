@@ -257,8 +257,8 @@ int32_t UiFrameBorderProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     case FRAME_MSG_CONTENT: {
         const FrameMsgContent& content = *(const FrameMsgContent*)msg;
         if (UiFamilyInMask(content.layerMask, UI_FRAME_BORDER_LAYER))
-            UiCtlAddArtGrid(hdr->frameId, content.window, UI_CTL_ART_FRAME_BORDER, 32, 32, UI_FRAME_BORDER_LAYER,
-                            nullptr);
+            UiCtlAddArtGrid(hdr->frameId, content.window, UI_CTL_ART_FRAME_BORDER, 32, 32,
+                            UI_FRAME_BORDER_LAYER, nullptr);
         break;
     }
     case FRAME_MSG_GET_INSETS: {

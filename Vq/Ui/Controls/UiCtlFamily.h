@@ -21,7 +21,7 @@ constexpr uint32_t UI_CTL_ART_RULE = 399907;       // the plain rule line
 constexpr uint32_t UI_CTL_ART_RULE_ALT = 399908;   // the plain rule line with style UI_CTL_SEPARATOR_ALT
 constexpr uint32_t UI_CTL_ART_AUTO_POPUP = 134714; // the auto-complete popup wears the drop list's popup body
 constexpr uint32_t UI_CTL_ART_FRAME_BORDER = 399909; // the frame border, a nine-slice of 32 x 32
-constexpr uint32_t UI_CTL_ART_TITLE_BAR = 134731;    // the title bar wears the dialog's title bar art, 128 x 32
+constexpr uint32_t UI_CTL_ART_TITLE_BAR = 134731; // the title bar wears the dialog's title bar art, 128 x 32
 
 // ---- Skins ----
 

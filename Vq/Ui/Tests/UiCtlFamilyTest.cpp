@@ -201,7 +201,8 @@ TEST_F(UiCtlFamilyTest, FrameBorderDrawsOverTheContentAndGrowsTheInsets) {
         Pass();
         // Only the border is added, last of the top layer and over the whole window.
         for (unsigned layer = 0; layer < FRAME_CONTENT_LAYERS; ++layer)
-            EXPECT_EQ(LayerArts(frameId, layer).size(), counts[layer] + (layer == UI_FRAME_BORDER_LAYER ? 1 : 0))
+            EXPECT_EQ(LayerArts(frameId, layer).size(),
+                      counts[layer] + (layer == UI_FRAME_BORDER_LAYER ? 1 : 0))
                 << "layer " << layer;
         ASSERT_FALSE(LayerArts(frameId, UI_FRAME_BORDER_LAYER).empty());
         EXPECT_EQ(LayerArts(frameId, UI_FRAME_BORDER_LAYER).back(), UI_CTL_ART_FRAME_BORDER);
