@@ -4,6 +4,7 @@
 #include "Net/Peers/PeerVendorScript.h"
 #include "Vq/Char/CharMsg.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -14,9 +15,14 @@ constexpr uint32_t NAME_SERVICE = 0;         // the display-name page's service 
 constexpr size_t NAME_AT = 8, NAME_ROOM = 122; // 78's name field, in characters
 constexpr size_t NAME_KEPT = 31;             // the most 49's name field holds
 
+constexpr uint32_t UNLOCK_ITEM_KIND = 15, UNLOCK_SKILL_KIND = 16, UNLOCK_LIST_ROOM = 16;
+constexpr uint32_t UNLOCK_LIST1 = 2; // 224's kind that appends to list 1
+
 struct UnlockWorld {
     std::vector<PeerUnlockHero> heroes;
     uint32_t points = 0;
+    PeerUnlockItemStocks items;
+    PeerUnlockSkillStocks skills;
 };
 std::mutex s_unlockLock;
 UnlockWorld s_unlock;
@@ -41,8 +47,39 @@ uint32_t UnlockWord(const std::string& record, size_t word) {
     return value;
 }
 
+// A list's values in records of its room: 132 for list 0, or 224 {list kind} (list 0: kind 0).
+void UnlockListSteps(const std::vector<uint32_t>& values, bool list0Only, uint32_t kind, std::vector<PeerGameStep>* steps) {
+    for (size_t at = 0; at < values.size(); at += UNLOCK_LIST_ROOM) {
+        const std::vector<uint32_t> part(values.begin() + (long)at,
+                                         values.begin() + (long)std::min(values.size(), at + UNLOCK_LIST_ROOM));
+        steps->push_back(list0Only ? PeerCharRecord(CHAR_SRV_LIST0_APPEND).Words(part).Step(0)
+                                   : PeerCharRecord(CHAR_SRV_LIST_APPEND).Word(kind).Words(part).Step(0));
+    }
+}
+
+std::vector<PeerGameStep> UnlockItemStock(const std::vector<uint32_t>& items) {
+    std::vector<PeerGameStep> steps;
+    UnlockListSteps(items, true, 0, &steps);
+    steps.push_back(PeerCharRecord(CHAR_SRV_LIST0_SHOW).Word(UNLOCK_ITEM_KIND).Step(0));
+    return steps;
+}
+
+std::vector<PeerGameStep> UnlockSkillStock(const std::vector<uint32_t>& listA, const std::vector<uint32_t>& listB) {
+    std::vector<PeerGameStep> steps;
+    UnlockListSteps(listA, false, 0, &steps);
+    UnlockListSteps(listB, false, UNLOCK_LIST1, &steps);
+    steps.push_back(PeerCharRecord(CHAR_SRV_LISTS_SHOW_C).Word(UNLOCK_SKILL_KIND).Step(0));
+    return steps;
+}
+
+bool UnlockIsStockRequest(uint32_t value) {
+    return (value & 0xFF000000) == PEER_UNLOCK_ITEM_TAG ||
+           ((value & 0xFF000000) == PEER_UNLOCK_SKILL_TAG && !(value & 0xFFFF) && (value >> 16 & 0xFF));
+}
+
 std::vector<PeerGameStep> UnlockAnswerInstalled(const std::string& record) {
-    if ((UnlockWord(record, 1) & 0xFF000000) == PEER_UNLOCK_HERO_TAG) return PeerUnlockAnswer(record);
+    const uint32_t value = UnlockWord(record, 1);
+    if ((value & 0xFF000000) == PEER_UNLOCK_HERO_TAG || UnlockIsStockRequest(value)) return PeerUnlockAnswer(record);
     return PeerVendorAnswer(record);
 }
 
@@ -60,10 +97,32 @@ std::vector<PeerGameStep> PeerUnlockScript(const std::vector<PeerUnlockHero>& he
     return steps;
 }
 
+void PeerUnlockStocksSet(const PeerUnlockItemStocks& items, const PeerUnlockSkillStocks& skills) {
+    std::lock_guard<std::mutex> lock(s_unlockLock);
+    s_unlock.items = items;
+    s_unlock.skills = skills;
+}
+
+PeerGameStep PeerUnlockReplacementStep(uint32_t oldItem, uint32_t newItem, uint32_t timeMs) {
+    PeerGameStep step = PeerCharRecord(CHAR_SRV_NOTICE_15).Word(oldItem).Word(newItem).Step(0);
+    step.timeMs = timeMs;
+    return step;
+}
+
 std::vector<PeerGameStep> PeerUnlockAnswer(const std::string& record) {
     std::lock_guard<std::mutex> lock(s_unlockLock);
     if (record.size() < 8 || UnlockWord(record, 0) != CHAR_CLI_VENDOR_OPEN) return {};
     const uint32_t value = UnlockWord(record, 1);
+    // Why: a type or profession the peer holds nothing for gets an empty stock, which the page shows as such.
+    if ((value & 0xFF000000) == PEER_UNLOCK_ITEM_TAG) {
+        auto found = s_unlock.items.find(value & 0xFFFFFF);
+        return UnlockItemStock(found == s_unlock.items.end() ? std::vector<uint32_t>{} : found->second);
+    }
+    if (UnlockIsStockRequest(value)) {
+        auto found = s_unlock.skills.find(value >> 16 & 0xFF);
+        return found == s_unlock.skills.end() ? UnlockSkillStock({}, {})
+                                              : UnlockSkillStock(found->second.first, found->second.second);
+    }
     if ((value & 0xFF000000) != PEER_UNLOCK_HERO_TAG) return {};
     const uint32_t hero = value & 0xFFFFFF;
     for (PeerUnlockHero& listed : s_unlock.heroes) {

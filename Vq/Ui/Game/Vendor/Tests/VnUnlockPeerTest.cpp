@@ -94,3 +94,38 @@ TEST(VnUnlockPeer, AnswersADisplayNameWithTheNameAndRefusesOneThatDoesNotFit) {
     EXPECT_TRUE(PeerUnlockNameAnswer(request(u"Ann").substr(0, 100)).empty()) << "too short";
     EXPECT_TRUE(PeerUnlockNameAnswer(UpRequest(0x0E000001)).empty());
 }
+
+TEST(VnUnlockPeer, AnswersStockRequestsWithTheTypesItemsAndTheProfessionsSkills) {
+    std::vector<uint32_t> many(17);
+    for (uint32_t i = 0; i < 17; ++i) many[i] = 500 + i;
+    PeerUnlockStocksSet({{2, {301, 302}}, {5, many}}, {{3, {{40, 41}, {42}}}});
+    const auto words = [](const std::vector<PeerGameStep>& steps, size_t keep) {
+        std::vector<UpWords> out;
+        for (const PeerGameStep& step : steps) out.push_back(UpFirstWords(step, keep));
+        return out;
+    };
+    const struct {
+        const char* what;
+        uint32_t value;
+        std::vector<UpWords> answer;
+    } cases[] = {
+        {"a type's items, then 133 {15}", 0x0F000000 | 2,
+         {{CHAR_SRV_LIST0_APPEND, 2, 301, 302}, {CHAR_SRV_LIST0_SHOW, 15}}},
+        {"a type without a stock: an empty one", 0x0F000000 | 27, {{CHAR_SRV_LIST0_SHOW, 15}}},
+        {"a profession's lists A and B, then 225 {16}", 0x10000000 | 3 << 16,
+         {{CHAR_SRV_LIST_APPEND, 0, 2, 40}, {CHAR_SRV_LIST_APPEND, 2, 1, 42}, {CHAR_SRV_LISTS_SHOW_C, 16}}},
+        {"a profession without a stock", 0x10000000 | 7 << 16, {{CHAR_SRV_LISTS_SHOW_C, 16}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<UpWords> got = words(PeerUnlockAnswer(UpRequest(c.value)), 4);
+        for (size_t i = 0; i < got.size() && i < c.answer.size(); ++i) got[i].resize(c.answer[i].size());
+        EXPECT_EQ(got, c.answer);
+    }
+    // 17 items go in two records of the list's room of 16.
+    const std::vector<UpWords> split = words(PeerUnlockAnswer(UpRequest(0x0F000000 | 5)), 2);
+    EXPECT_EQ(split, (std::vector<UpWords>{{CHAR_SRV_LIST0_APPEND, 16}, {CHAR_SRV_LIST0_APPEND, 1}, {CHAR_SRV_LIST0_SHOW, 15}}));
+    // A skill's own value (0x10000000 + skill) is no stock request.
+    EXPECT_TRUE(PeerUnlockAnswer(UpRequest(0x10000000 + 42)).empty());
+    EXPECT_EQ(UpFirstWords(PeerUnlockReplacementStep(301, 303), 3), (UpWords{CHAR_SRV_NOTICE_15, 301, 303}));
+}
