@@ -320,7 +320,10 @@ TEST_F(PackUiTextTest, TheFormFileHoldsTheScreenFormWithItsDesignSize) {
         u"Attributes-ListItem", u"GmView-Vendor", u"VnBuy", u"VnBuy-Item", u"VnBuy-Item-Detail",
         u"VnQuantity", u"VnSell", u"VnSell-Item", u"VnSell-Item-Detail", u"VnPlayerInventory", u"VnLearnSkill",
         u"GmView-Vendor-Big", u"VnTradeBuy", u"VnTradeBuy-Item", u"VnTradeBuy-Item-Detail", u"VnTradeSell",
-        u"VnTradeSell-Item", u"VnTradeSell-Item-NonStackable", u"VnTradeSell-Item-Detail"};
+        u"VnTradeSell-Item", u"VnTradeSell-Item-NonStackable", u"VnTradeSell-Item-Detail",
+        u"VnGuildTabard-Empty", u"VnGuildTabard-Full", u"VnGuildTabardColor", u"VnGuldTabardPattern",
+        u"VnGuildTabardEmblem", u"VnGuildFaction", u"VnGuildFaction-Prompt", u"VnGuildAddService",
+        u"VnGuildService-Item", u"VnGuildService-Detail", u"VnGuildRegister", u"VnGuildRegister-Editor"};
     EXPECT_EQ(forms, expected);
     EXPECT_EQ(ProfileGetValueCount(profile, u"SCREEN", u"DefSize"), 2u);
     EXPECT_EQ(ProfileGetUnsigned(profile, u"SCREEN", u"DefSize", 0, 0), 1280u);

@@ -70,13 +70,14 @@ class VnFactionPrompt : public UiCtlHandler {
 public:
     void OnCreate(uintptr_t record) override {
         m_faction = *(const uintptr_t*)record ? 1 : 0;
-        const uint32_t heading = FrameCreate(frameId, 0, VN_FACTION_PROMPT_CHILD_HEADING, CtlTextMlProc, 0, nullptr);
+        const uint32_t heading = FrameCreate(frameId, 0, VN_FACTION_PROMPT_CHILD_HEADING, CtlTextMlProc, 0, u"TxtHeading");
         FrameSetTextStyle(heading, VN_FACTION_HEADING_TEXT_STYLE);
         CtlTextMlSetText(heading, TextGet(VnFactionTextsOf(m_faction).heading));
-        FrameCreate(frameId, 0, VN_FACTION_PROMPT_CHILD_TEXT, CtlTextMlProc, 0, nullptr);
-        const uint32_t edit = FrameCreate(frameId, VN_FACTION_STYLE_EDIT, VN_FACTION_PROMPT_CHILD_EDIT, UiCtlGameEditProc, 0, nullptr);
+        FrameCreate(frameId, 0, VN_FACTION_PROMPT_CHILD_TEXT, CtlTextMlProc, 0, u"TxtPrompt");
+        const uint32_t edit = FrameCreate(frameId, VN_FACTION_STYLE_EDIT, VN_FACTION_PROMPT_CHILD_EDIT, UiCtlGameEditProc, 0, u"EditName");
         CtlEditSetMaxChars(edit, VN_FACTION_NAME_CHARS);
         FrameSendMsg(edit, CTL_EDIT_MSG_SET_PROMPT, (uintptr_t)TextGet(VN_FACTION_TEXT_EDIT_PROMPT), nullptr);
+        FrameApplyForm(frameId, u"VnGuildFaction-Prompt");
     }
     void OnEnable(uintptr_t record) override { FrameEnable(FrameGetChild(frameId, VN_FACTION_PROMPT_CHILD_EDIT), (unsigned)record != 0); }
     void OnNotify(uintptr_t record) override {

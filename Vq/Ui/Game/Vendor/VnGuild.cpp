@@ -21,6 +21,7 @@
 #include "Vq/Ui/UiCtlHandler.h"
 #include "Vq/Ui/UiMsg.h"
 
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -40,6 +41,7 @@ constexpr uint32_t VN_GUILD_REASON_NAME = 14; // the name is taken: the message 
 constexpr uint32_t VN_GUILD_STYLE_OWNED = 0xa0100, VN_GUILD_STYLE_NAME = 0x20000, VN_GUILD_STYLE_PRICE = 0x20100;
 constexpr int32_t VN_GUILD_OWNED_TEXT_STYLE = 4, VN_GUILD_DETAIL_NAME_TEXT_STYLE = 7, VN_GUILD_LABEL_TEXT_STYLE = 7;
 constexpr uint32_t VN_GUILD_LABEL_COLOR = 0xFFFFEAB8;
+constexpr float VN_GUILD_ITEM_WIDTH = 260, VN_GUILD_ITEM_HEIGHT = 48; // a list item, one under the other
 
 uint32_t VnGuildButton(uint32_t parent, uint32_t code, uint32_t textId, const wchar* name) {
     const CtlBtnCreateParam caption = {TextGet(textId)};
@@ -142,11 +144,13 @@ public:
         VnGuildButton(frameId, VN_GUILD_SERVICE_CHILD_EXIT, VN_GUILD_TEXT_EXIT, u"BtnExit");
         const uint32_t list = FrameCreate(frameId, 0, VN_GUILD_SERVICE_CHILD_LIST, VnGuildServiceListProc, 0, u"List");
         FrameCreate(frameId, VN_GUILD_ELEMENT_STYLE_DETAIL, VN_GUILD_SERVICE_CHILD_DETAIL, VnGuildServiceElementProc, 0, u"Detail");
+        float rows = 0;
         // Bit 15 and above name no service: the server's mask is taken only where the table has rows.
         for (uint32_t s = 0; s < VN_GUILD_SERVICES; ++s) {
             if (!(service->word4 >> s & 1)) continue;
             const VnGuildElementCreate item = {s, m_owned >> s & 1};
-            FrameCreate(list, 0, s, VnGuildServiceElementProc, (uintptr_t)&item, nullptr);
+            const uint32_t made = FrameCreate(list, 0, s, VnGuildServiceElementProc, (uintptr_t)&item, nullptr);
+            FrameSetRect(made, {0, rows++ * VN_GUILD_ITEM_HEIGHT}, {VN_GUILD_ITEM_WIDTH, VN_GUILD_ITEM_HEIGHT});
         }
         FrameApplyForm(frameId, u"VnGuildAddService");
         Detail();
@@ -258,14 +262,15 @@ private:
 class VnGuildNameEditor : public UiCtlHandler {
 public:
     void OnCreate(uintptr_t) override {
-        for (auto [code, text] : {std::pair{2u, VN_GUILD_TEXT_NAME_LABEL}, std::pair{3u, VN_GUILD_TEXT_TAG_LABEL}}) {
-            const uint32_t label = FrameCreate(frameId, 0, code, CtlTextProc, 0, nullptr);
+        for (auto [code, text, name] : {std::tuple{2u, VN_GUILD_TEXT_NAME_LABEL, u"TxtNameLabel"}, std::tuple{3u, VN_GUILD_TEXT_TAG_LABEL, u"TxtTagLabel"}}) {
+            const uint32_t label = FrameCreate(frameId, 0, code, CtlTextProc, 0, name);
             CtlTextSetText(label, TextGet(text));
             FrameSetTextStyle(label, VN_GUILD_LABEL_TEXT_STYLE);
             CtlTextSetColor(label, VN_GUILD_LABEL_COLOR);
         }
         FrameCreate(frameId, 0, VN_GUILD_EDITOR_CHILD_NAME, UiNameCreatorProc, NAME_CREATOR_GUILD, u"Name");
         FrameCreate(frameId, 0, VN_GUILD_EDITOR_CHILD_TAG, UiNameCreatorProc, NAME_CREATOR_GUILD_TAG, u"Tag");
+        FrameApplyForm(frameId, u"VnGuildRegister-Editor");
         FrameSetKeyFocus(FrameGetChild(frameId, VN_GUILD_EDITOR_CHILD_NAME));
     }
     void OnNotify(uintptr_t record) override {
