@@ -34,7 +34,8 @@ constexpr VnFactionTexts VN_FACTION_TEXTS[2] = {
     {3, 1018, 31190, 31194, 31192, 31193, 31195, 31191, 1022, 1019},
 };
 constexpr uint32_t VN_FACTION_EITHER = 4, VN_FACTION_HALF = 2500;
-constexpr uint32_t VN_FACTION_TEXT_DONATE = 1010, VN_FACTION_TEXT_EXIT = 967, VN_FACTION_TEXT_EDIT_PROMPT = 1009;
+constexpr uint32_t VN_FACTION_TEXT_DONATE = 1010, VN_FACTION_TEXT_EXIT = 967,
+                   VN_FACTION_TEXT_EDIT_PROMPT = 1009;
 constexpr uint32_t VN_FACTION_STYLE_TITLE = 0x8300, VN_FACTION_STYLE_EDIT = 0x92e300;
 constexpr int32_t VN_FACTION_TITLE_TEXT_STYLE = 3, VN_FACTION_HEADING_TEXT_STYLE = 8;
 constexpr unsigned VN_FACTION_QUOTED_CHARS = 64 + 16;
@@ -70,21 +71,27 @@ class VnFactionPrompt : public UiCtlHandler {
 public:
     void OnCreate(uintptr_t record) override {
         m_faction = *(const uintptr_t*)record ? 1 : 0;
-        const uint32_t heading = FrameCreate(frameId, 0, VN_FACTION_PROMPT_CHILD_HEADING, CtlTextMlProc, 0, u"TxtHeading");
+        const uint32_t heading =
+            FrameCreate(frameId, 0, VN_FACTION_PROMPT_CHILD_HEADING, CtlTextMlProc, 0, u"TxtHeading");
         FrameSetTextStyle(heading, VN_FACTION_HEADING_TEXT_STYLE);
         CtlTextMlSetText(heading, TextGet(VnFactionTextsOf(m_faction).heading));
         FrameCreate(frameId, 0, VN_FACTION_PROMPT_CHILD_TEXT, CtlTextMlProc, 0, u"TxtPrompt");
-        const uint32_t edit = FrameCreate(frameId, VN_FACTION_STYLE_EDIT, VN_FACTION_PROMPT_CHILD_EDIT, UiCtlGameEditProc, 0, u"EditName");
+        const uint32_t edit = FrameCreate(frameId, VN_FACTION_STYLE_EDIT, VN_FACTION_PROMPT_CHILD_EDIT,
+                                          UiCtlGameEditProc, 0, u"EditName");
         CtlEditSetMaxChars(edit, VN_FACTION_NAME_CHARS);
         FrameSendMsg(edit, CTL_EDIT_MSG_SET_PROMPT, (uintptr_t)TextGet(VN_FACTION_TEXT_EDIT_PROMPT), nullptr);
         FrameApplyForm(frameId, u"VnGuildFaction-Prompt");
     }
-    void OnEnable(uintptr_t record) override { FrameEnable(FrameGetChild(frameId, VN_FACTION_PROMPT_CHILD_EDIT), (unsigned)record != 0); }
+    void OnEnable(uintptr_t record) override {
+        FrameEnable(FrameGetChild(frameId, VN_FACTION_PROMPT_CHILD_EDIT), (unsigned)record != 0);
+    }
     void OnNotify(uintptr_t record) override {
         const FrameNotifyRecord& n = *(const FrameNotifyRecord*)record;
         if (n.childCode != VN_FACTION_PROMPT_CHILD_EDIT) return;
-        if (n.notifyId == CTL_EDIT_NOTIFY_CHANGED) Check();
-        else if (n.notifyId == CTL_EDIT_NOTIFY_ENTER && m_match) FrameNotify(frameId, VN_FACTION_PROMPT_NOTIFY_ENTER, 0, 0);
+        if (n.notifyId == CTL_EDIT_NOTIFY_CHANGED)
+            Check();
+        else if (n.notifyId == CTL_EDIT_NOTIFY_ENTER && m_match)
+            FrameNotify(frameId, VN_FACTION_PROMPT_NOTIFY_ENTER, 0, 0);
     }
     bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t msg, void* result, int32_t* answer) {
         *answer = 0;
@@ -99,7 +106,8 @@ public:
             VnFactionQuoted(m_name, quotedName);
             VnFactionQuoted(VnGuildCallsGet().allianceLeaderName(), quotedLeader);
             CtlTextMlSetText(FrameGetChild(frameId, VN_FACTION_PROMPT_CHILD_TEXT),
-                             TextFormat(VnFactionTextsOf(m_faction).prompt, TEXT_PARAM_STR1, (const wchar*)quotedName, TEXT_PARAM_STR1 + 1,
+                             TextFormat(VnFactionTextsOf(m_faction).prompt, TEXT_PARAM_STR1,
+                                        (const wchar*)quotedName, TEXT_PARAM_STR1 + 1,
                                         (const wchar*)quotedLeader));
             Check();
             return true;
@@ -112,7 +120,8 @@ public:
 private:
     void Check() {
         wchar typed[VN_FACTION_NAME_CHARS + 1] = {};
-        CtlEditGetText(FrameGetChild(frameId, VN_FACTION_PROMPT_CHILD_EDIT), VN_FACTION_NAME_CHARS + 1, typed);
+        CtlEditGetText(FrameGetChild(frameId, VN_FACTION_PROMPT_CHILD_EDIT), VN_FACTION_NAME_CHARS + 1,
+                       typed);
         const bool match = m_name[0] && VnFactionSameName(typed, m_name);
         if (match == m_match) return;
         m_match = match;
@@ -134,21 +143,26 @@ public:
         if (service->service != CHAR_TRANSACTION_GUILD_ADJUST_FACTION)
             ASSERT_TEXT("param->service == CHAR_TRANSACTION_GUILD_ADJUST_FACTION");
         // Why: the faction comes from the server; anything but 0 and 1 would index past the tables.
-        if (service->word4 > 1) LogMsg(LOG_ERROR, "VnGuildFaction: faction %u is none of the two; faction 1 taken", service->word4);
+        if (service->word4 > 1)
+            LogMsg(LOG_ERROR, "VnGuildFaction: faction %u is none of the two; faction 1 taken",
+                   service->word4);
         m_faction = service->word4 ? 1 : 0;
         const VnFactionTexts& texts = VnFactionTextsOf(m_faction);
-        const uint32_t title = FrameCreate(frameId, VN_FACTION_STYLE_TITLE, VN_FACTION_CHILD_TITLE, CtlTextProc, 0, u"TxtTitle");
+        const uint32_t title =
+            FrameCreate(frameId, VN_FACTION_STYLE_TITLE, VN_FACTION_CHILD_TITLE, CtlTextProc, 0, u"TxtTitle");
         FrameSetTextStyle(title, VN_FACTION_TITLE_TEXT_STYLE);
-        CtlTextSetText(title, TextFormat(texts.title, TEXT_PARAM_NUM1, VN_GUILD_DONATION, TEXT_PARAM_NUM1 + 1, VN_GUILD_DONATION));
+        CtlTextSetText(title, TextFormat(texts.title, TEXT_PARAM_NUM1, VN_GUILD_DONATION, TEXT_PARAM_NUM1 + 1,
+                                         VN_GUILD_DONATION));
         FrameCreate(frameId, 0, VN_FACTION_CHILD_STATUS, CtlTextMlProc, 0, u"TxtStatus");
         FrameCreate(frameId, 0, VN_FACTION_CHILD_PROMPT, VnGuildFactionPromptProc, m_faction, u"NamePrompt");
-        FrameEnable(VnFactionButton(frameId, VN_FACTION_CHILD_DONATE, VN_FACTION_TEXT_DONATE, u"BtnDonate"), 0);
+        FrameEnable(VnFactionButton(frameId, VN_FACTION_CHILD_DONATE, VN_FACTION_TEXT_DONATE, u"BtnDonate"),
+                    0);
         VnFactionButton(frameId, VN_FACTION_CHILD_EXIT, VN_FACTION_TEXT_EXIT, u"BtnExit");
         FrameApplyForm(frameId, u"VnGuildFaction");
         const wchar* playing = VnUnlockCallsGet().playingName();
         ChatCopyBaseName(m_name, playing ? playing : u"", VN_FACTION_NAME_CHARS + 1);
-        for (uint32_t msgId : {UI_MSG_CHAR_066, VN_UI_TRANSACTION_FAILED, VN_UI_TRANSACTION_DONE, UI_MSG_GUILD_OWN, UI_MSG_GUILD_RESET,
-                               UI_MSG_GUILD_FACTION})
+        for (uint32_t msgId : {UI_MSG_CHAR_066, VN_UI_TRANSACTION_FAILED, VN_UI_TRANSACTION_DONE,
+                               UI_MSG_GUILD_OWN, UI_MSG_GUILD_RESET, UI_MSG_GUILD_FACTION})
             FrameSubscribeMsg(frameId, msgId);
         const uint32_t prompt = Child(VN_FACTION_CHILD_PROMPT);
         FrameSendMsg(prompt, VN_FACTION_PROMPT_MSG_NAME, (uintptr_t)m_name, nullptr);
@@ -183,7 +197,8 @@ public:
         const uint32_t* words = (const uint32_t*)msg;
         switch (hdr->msgId) {
         case UI_MSG_CHAR_066:
-            if (words && (words[0] == VN_FACTION_TEXTS[0].stat || words[0] == VN_FACTION_TEXTS[1].stat)) Refresh();
+            if (words && (words[0] == VN_FACTION_TEXTS[0].stat || words[0] == VN_FACTION_TEXTS[1].stat))
+                Refresh();
             return true;
         case UI_MSG_GUILD_OWN:
         case UI_MSG_GUILD_RESET:
@@ -212,15 +227,18 @@ private:
         uint32_t allianceFaction = VN_FACTION_EITHER, alliancePoints = 0;
         guild.allianceFaction(&allianceFaction, &alliancePoints);
         const uint32_t points = VnCallsGet().stat(VnFactionTextsOf(m_faction).stat);
-        const bool eligible = inGuild && (allegiance == VN_FACTION_EITHER || allegiance == m_faction) && allianceFaction == m_faction;
+        const bool eligible = inGuild && (allegiance == VN_FACTION_EITHER || allegiance == m_faction) &&
+                              allianceFaction == m_faction;
         const bool able = eligible && points >= VN_GUILD_DONATION;
         wchar quotedName[VN_FACTION_QUOTED_CHARS], quotedLeader[VN_FACTION_QUOTED_CHARS];
         VnFactionQuoted(m_name, quotedName);
         VnFactionQuoted(guild.allianceLeaderName(), quotedLeader);
-        CtlTextMlSetText(Child(VN_FACTION_CHILD_STATUS),
-                         TextFormat(VnFactionStatusText(m_faction, allegiance, inGuild, allianceFaction, points), TEXT_PARAM_NUM1,
-                                    alliancePoints, TEXT_PARAM_NUM1 + 1, points, TEXT_PARAM_NUM1 + 2, VN_GUILD_DONATION, TEXT_PARAM_STR1,
-                                    (const wchar*)quotedName, TEXT_PARAM_STR1 + 1, (const wchar*)quotedLeader));
+        CtlTextMlSetText(
+            Child(VN_FACTION_CHILD_STATUS),
+            TextFormat(VnFactionStatusText(m_faction, allegiance, inGuild, allianceFaction, points),
+                       TEXT_PARAM_NUM1, alliancePoints, TEXT_PARAM_NUM1 + 1, points, TEXT_PARAM_NUM1 + 2,
+                       VN_GUILD_DONATION, TEXT_PARAM_STR1, (const wchar*)quotedName, TEXT_PARAM_STR1 + 1,
+                       (const wchar*)quotedLeader));
         FrameShow(Child(VN_FACTION_CHILD_TITLE), eligible);
         const uint32_t prompt = Child(VN_FACTION_CHILD_PROMPT);
         FrameShow(prompt, able);
@@ -244,7 +262,8 @@ private:
     void ShowFailure(uint32_t reason) {
         if (const uint32_t old = Child(VN_FACTION_CHILD_MESSAGE)) FrameDestroy(old);
         FrameCreate(frameId, DLG_MSG_STYLE_BTN_OK, VN_FACTION_CHILD_MESSAGE, UiCtlMsgBoxProc,
-                    (uintptr_t)TextGet(VnTransactionErrorText(CHAR_TRANSACTION_GUILD_ADJUST_FACTION, reason)), nullptr);
+                    (uintptr_t)TextGet(VnTransactionErrorText(CHAR_TRANSACTION_GUILD_ADJUST_FACTION, reason)),
+                    nullptr);
     }
 
     uint32_t m_faction = 0;
@@ -255,7 +274,8 @@ private:
 
 } // namespace
 
-uint32_t VnFactionStatusText(uint32_t faction, uint32_t allegiance, bool inGuild, uint32_t allianceFaction, uint32_t points) {
+uint32_t VnFactionStatusText(uint32_t faction, uint32_t allegiance, bool inGuild, uint32_t allianceFaction,
+                             uint32_t points) {
     const VnFactionTexts& texts = VnFactionTextsOf(faction);
     if (allegiance != VN_FACTION_EITHER && allegiance != faction) return texts.otherSide;
     if (!inGuild) return texts.noGuild;

@@ -27,19 +27,31 @@
 namespace {
 
 constexpr VnGuildServiceInfo VN_GUILD_SERVICE_TABLE[VN_GUILD_SERVICES] = {
-    {VN_TEXT_NONE, VN_TEXT_NONE, -1, 1000}, {986, 987, 0, 10000},     {988, 989, 1, 100000},
-    {990, 991, 2, 50000},                   {992, 993, 3, 100000},    {994, 995, 4, 100000},
-    {996, 997, 5, 25000},                   {998, 999, 6, 50000},     {1000, 1001, 7, 100000},
-    {1002, 1003, 8, 10000},                 {1004, 1005, 9, 25000},   {1006, 1007, 10, 10000},
-    {79112, 79113, 13, 10000},              {79114, 79115, 11, 10000}, {79116, 79117, 12, 10000},
+    {VN_TEXT_NONE, VN_TEXT_NONE, -1, 1000},
+    {986, 987, 0, 10000},
+    {988, 989, 1, 100000},
+    {990, 991, 2, 50000},
+    {992, 993, 3, 100000},
+    {994, 995, 4, 100000},
+    {996, 997, 5, 25000},
+    {998, 999, 6, 50000},
+    {1000, 1001, 7, 100000},
+    {1002, 1003, 8, 10000},
+    {1004, 1005, 9, 25000},
+    {1006, 1007, 10, 10000},
+    {79112, 79113, 13, 10000},
+    {79114, 79115, 11, 10000},
+    {79116, 79117, 12, 10000},
 };
-constexpr uint32_t VN_GUILD_TEXT_OWNED = 981, VN_GUILD_TEXT_ADD = 982, VN_GUILD_TEXT_SHORT = 983, VN_GUILD_TEXT_HAS = 984,
-                   VN_GUILD_TEXT_TITLE = 985, VN_GUILD_TEXT_EXIT = 967, VN_GUILD_TEXT_BOUGHT = 1834, VN_GUILD_TEXT_REGISTER = 35,
-                   VN_GUILD_TEXT_IN_GUILD = 1032, VN_GUILD_TEXT_NAME_LABEL = 1025, VN_GUILD_TEXT_TAG_LABEL = 1026,
-                   VN_GUILD_TEXT_LITERAL = 8;
+constexpr uint32_t VN_GUILD_TEXT_OWNED = 981, VN_GUILD_TEXT_ADD = 982, VN_GUILD_TEXT_SHORT = 983,
+                   VN_GUILD_TEXT_HAS = 984, VN_GUILD_TEXT_TITLE = 985, VN_GUILD_TEXT_EXIT = 967,
+                   VN_GUILD_TEXT_BOUGHT = 1834, VN_GUILD_TEXT_REGISTER = 35, VN_GUILD_TEXT_IN_GUILD = 1032,
+                   VN_GUILD_TEXT_NAME_LABEL = 1025, VN_GUILD_TEXT_TAG_LABEL = 1026, VN_GUILD_TEXT_LITERAL = 8;
 constexpr uint32_t VN_GUILD_REASON_NAME = 14; // the name is taken: the message repeats it
-constexpr uint32_t VN_GUILD_STYLE_OWNED = 0xa0100, VN_GUILD_STYLE_NAME = 0x20000, VN_GUILD_STYLE_PRICE = 0x20100;
-constexpr int32_t VN_GUILD_OWNED_TEXT_STYLE = 4, VN_GUILD_DETAIL_NAME_TEXT_STYLE = 7, VN_GUILD_LABEL_TEXT_STYLE = 7;
+constexpr uint32_t VN_GUILD_STYLE_OWNED = 0xa0100, VN_GUILD_STYLE_NAME = 0x20000,
+                   VN_GUILD_STYLE_PRICE = 0x20100;
+constexpr int32_t VN_GUILD_OWNED_TEXT_STYLE = 4, VN_GUILD_DETAIL_NAME_TEXT_STYLE = 7,
+                  VN_GUILD_LABEL_TEXT_STYLE = 7;
 constexpr uint32_t VN_GUILD_LABEL_COLOR = 0xFFFFEAB8;
 constexpr float VN_GUILD_ITEM_WIDTH = 260, VN_GUILD_ITEM_HEIGHT = 48; // a list item, one under the other
 
@@ -61,14 +73,17 @@ public:
     void OnCreate(uintptr_t record) override {
         const VnGuildElementCreate* create = *(const VnGuildElementCreate* const*)record;
         const bool detail = FrameTestStyles(frameId, VN_GUILD_ELEMENT_STYLE_DETAIL) != 0;
-        const uint32_t owned = FrameCreate(frameId, VN_GUILD_STYLE_OWNED, VN_GUILD_ELEMENT_CHILD_OWNED, CtlTextProc, 0, u"TxtOwned");
+        const uint32_t owned = FrameCreate(frameId, VN_GUILD_STYLE_OWNED, VN_GUILD_ELEMENT_CHILD_OWNED,
+                                           CtlTextProc, 0, u"TxtOwned");
         CtlTextSetText(owned, TextGet(VN_GUILD_TEXT_OWNED));
         FrameSetTextStyle(owned, VN_GUILD_OWNED_TEXT_STYLE);
         FrameShow(owned, 0);
-        const uint32_t name = FrameCreate(frameId, VN_GUILD_STYLE_NAME, VN_GUILD_ELEMENT_CHILD_NAME, CtlTextProc, 0, u"TxtName");
+        const uint32_t name = FrameCreate(frameId, VN_GUILD_STYLE_NAME, VN_GUILD_ELEMENT_CHILD_NAME,
+                                          CtlTextProc, 0, u"TxtName");
         if (detail) FrameSetTextStyle(name, VN_GUILD_DETAIL_NAME_TEXT_STYLE);
         CtlTextSetColor(name, VN_GUILD_NAME_COLOR);
-        if (detail) FrameCreate(frameId, 0, VN_GUILD_ELEMENT_CHILD_DESCRIPTION, CtlTextProc, 0, u"TxtDescription");
+        if (detail)
+            FrameCreate(frameId, 0, VN_GUILD_ELEMENT_CHILD_DESCRIPTION, CtlTextProc, 0, u"TxtDescription");
         FrameCreate(frameId, VN_GUILD_STYLE_PRICE, VN_GUILD_ELEMENT_CHILD_PRICE, GmGoldProc, 0, u"Gold");
         FrameApplyForm(frameId, detail ? u"VnGuildService-Detail" : u"VnGuildService-Item");
         if (create) {
@@ -79,7 +94,9 @@ public:
     void OnMouseDown(uintptr_t record) override {
         const FrameMsgMouse& mouse = *(const FrameMsgMouse*)record;
         if (mouse.button != 0) return;
-        FrameNotify(frameId, mouse.flags & FRAME_MOUSE_DOUBLE_CLICK ? VN_GUILD_ELEMENT_NOTIFY_DOUBLE_CLICK : VN_GUILD_ELEMENT_NOTIFY_CLICK,
+        FrameNotify(frameId,
+                    mouse.flags & FRAME_MOUSE_DOUBLE_CLICK ? VN_GUILD_ELEMENT_NOTIFY_DOUBLE_CLICK
+                                                           : VN_GUILD_ELEMENT_NOTIFY_CLICK,
                     0, 0);
     }
     bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t msg, void*, int32_t* answer) {
@@ -87,8 +104,9 @@ public:
         switch (hdr->msgId) {
         case VN_GUILD_ELEMENT_MSG_DESELECT:
         case VN_GUILD_ELEMENT_MSG_SELECT:
-            CtlTextSetColor(Child(VN_GUILD_ELEMENT_CHILD_NAME),
-                            hdr->msgId == VN_GUILD_ELEMENT_MSG_SELECT ? VN_GUILD_NAME_COLOR_SELECTED : VN_GUILD_NAME_COLOR);
+            CtlTextSetColor(Child(VN_GUILD_ELEMENT_CHILD_NAME), hdr->msgId == VN_GUILD_ELEMENT_MSG_SELECT
+                                                                    ? VN_GUILD_NAME_COLOR_SELECTED
+                                                                    : VN_GUILD_NAME_COLOR);
             return true;
         case VN_GUILD_ELEMENT_MSG_OWNED:
             SetOwned(msg != 0);
@@ -112,7 +130,8 @@ private:
         FrameSetUserData(Child(VN_GUILD_ELEMENT_CHILD_NAME), service);
         CtlTextSetText(Child(VN_GUILD_ELEMENT_CHILD_NAME), TextGet(info.name));
         FrameSendMsg(Child(VN_GUILD_ELEMENT_CHILD_PRICE), GM_GOLD_MSG_SET_AMOUNT, info.price, nullptr);
-        if (const uint32_t description = Child(VN_GUILD_ELEMENT_CHILD_DESCRIPTION)) CtlTextSetText(description, TextGet(info.description));
+        if (const uint32_t description = Child(VN_GUILD_ELEMENT_CHILD_DESCRIPTION))
+            CtlTextSetText(description, TextGet(info.description));
     }
 };
 
@@ -137,25 +156,32 @@ public:
     void OnCreate(uintptr_t record) override {
         const VnServiceRecord* service = record ? (const VnServiceRecord*)*(const uintptr_t*)record : nullptr;
         if (!service) ASSERT_TEXT("param");
-        if (service->service != CHAR_TRANSACTION_GUILD_ADD_SERVICE) ASSERT_TEXT("param->service == CHAR_TRANSACTION_GUILD_ADD_SERVICE");
+        if (service->service != CHAR_TRANSACTION_GUILD_ADD_SERVICE)
+            ASSERT_TEXT("param->service == CHAR_TRANSACTION_GUILD_ADD_SERVICE");
         m_owned = service->word5;
-        CtlTextSetText(FrameCreate(frameId, 0, VN_GUILD_SERVICE_CHILD_TITLE, CtlTextProc, 0, u"TxtTitle"), TextGet(VN_GUILD_TEXT_TITLE));
+        CtlTextSetText(FrameCreate(frameId, 0, VN_GUILD_SERVICE_CHILD_TITLE, CtlTextProc, 0, u"TxtTitle"),
+                       TextGet(VN_GUILD_TEXT_TITLE));
         VnGuildButton(frameId, VN_GUILD_SERVICE_CHILD_ADD, VN_GUILD_TEXT_ADD, u"BtnAdd");
         VnGuildButton(frameId, VN_GUILD_SERVICE_CHILD_EXIT, VN_GUILD_TEXT_EXIT, u"BtnExit");
-        const uint32_t list = FrameCreate(frameId, 0, VN_GUILD_SERVICE_CHILD_LIST, VnGuildServiceListProc, 0, u"List");
-        FrameCreate(frameId, VN_GUILD_ELEMENT_STYLE_DETAIL, VN_GUILD_SERVICE_CHILD_DETAIL, VnGuildServiceElementProc, 0, u"Detail");
+        const uint32_t list =
+            FrameCreate(frameId, 0, VN_GUILD_SERVICE_CHILD_LIST, VnGuildServiceListProc, 0, u"List");
+        FrameCreate(frameId, VN_GUILD_ELEMENT_STYLE_DETAIL, VN_GUILD_SERVICE_CHILD_DETAIL,
+                    VnGuildServiceElementProc, 0, u"Detail");
         float rows = 0;
         // Bit 15 and above name no service: the server's mask is taken only where the table has rows.
         for (uint32_t s = 0; s < VN_GUILD_SERVICES; ++s) {
             if (!(service->word4 >> s & 1)) continue;
             const VnGuildElementCreate item = {s, m_owned >> s & 1};
-            const uint32_t made = FrameCreate(list, 0, s, VnGuildServiceElementProc, (uintptr_t)&item, nullptr);
-            FrameSetRect(made, {0, rows++ * VN_GUILD_ITEM_HEIGHT}, {VN_GUILD_ITEM_WIDTH, VN_GUILD_ITEM_HEIGHT});
+            const uint32_t made =
+                FrameCreate(list, 0, s, VnGuildServiceElementProc, (uintptr_t)&item, nullptr);
+            FrameSetRect(made, {0, rows++ * VN_GUILD_ITEM_HEIGHT},
+                         {VN_GUILD_ITEM_WIDTH, VN_GUILD_ITEM_HEIGHT});
         }
         FrameApplyForm(frameId, u"VnGuildAddService");
         Detail();
         UpdateButton();
-        for (uint32_t msgId : {VN_UI_TRANSACTION_FAILED, VN_UI_TRANSACTION_DONE, UI_MSG_ITEM_0EC}) FrameSubscribeMsg(frameId, msgId);
+        for (uint32_t msgId : {VN_UI_TRANSACTION_FAILED, VN_UI_TRANSACTION_DONE, UI_MSG_ITEM_0EC})
+            FrameSubscribeMsg(frameId, msgId);
     }
     void OnNotify(uintptr_t record) override {
         const FrameNotifyRecord& n = *(const FrameNotifyRecord*)record;
@@ -168,9 +194,11 @@ public:
             return;
         case VN_GUILD_SERVICE_CHILD_LIST:
             if (n.wparam >= VN_GUILD_SERVICES) return;
-            if (n.notifyId == VN_GUILD_ELEMENT_NOTIFY_CLICK || n.notifyId == VN_GUILD_ELEMENT_NOTIFY_DOUBLE_CLICK) {
+            if (n.notifyId == VN_GUILD_ELEMENT_NOTIFY_CLICK ||
+                n.notifyId == VN_GUILD_ELEMENT_NOTIFY_DOUBLE_CLICK) {
                 Select((uint32_t)n.wparam);
-                if (n.notifyId == VN_GUILD_ELEMENT_NOTIFY_DOUBLE_CLICK) CtlBtnClick(Child(VN_GUILD_SERVICE_CHILD_ADD));
+                if (n.notifyId == VN_GUILD_ELEMENT_NOTIFY_DOUBLE_CLICK)
+                    CtlBtnClick(Child(VN_GUILD_SERVICE_CHILD_ADD));
             }
             return;
         default:
@@ -189,9 +217,10 @@ public:
                 const uint32_t bought = m_pending;
                 m_pending = VN_GUILD_SERVICES;
                 m_owned |= 1u << bought;
-                FrameSendMsg(FrameGetChild(Child(VN_GUILD_SERVICE_CHILD_LIST), bought), VN_GUILD_ELEMENT_MSG_OWNED, 1, nullptr);
-                VnUnlockCallsGet().chatLine(
-                    TextFormat(VN_GUILD_TEXT_BOUGHT, TEXT_PARAM_SEGMENT1, TextGet(VnGuildService(bought).name)));
+                FrameSendMsg(FrameGetChild(Child(VN_GUILD_SERVICE_CHILD_LIST), bought),
+                             VN_GUILD_ELEMENT_MSG_OWNED, 1, nullptr);
+                VnUnlockCallsGet().chatLine(TextFormat(VN_GUILD_TEXT_BOUGHT, TEXT_PARAM_SEGMENT1,
+                                                       TextGet(VnGuildService(bought).name)));
                 if (m_selected == bought) Detail();
                 UpdateButton();
             }
@@ -200,8 +229,9 @@ public:
             if (words && words[0] == CHAR_TRANSACTION_GUILD_ADD_SERVICE && m_pending != VN_GUILD_SERVICES) {
                 m_pending = VN_GUILD_SERVICES;
                 UpdateButton();
-                VnGuildFailureBox(frameId, VN_GUILD_SERVICE_CHILD_MESSAGE,
-                                  TextGet(VnTransactionErrorText(CHAR_TRANSACTION_GUILD_ADD_SERVICE, words[1])));
+                VnGuildFailureBox(
+                    frameId, VN_GUILD_SERVICE_CHILD_MESSAGE,
+                    TextGet(VnTransactionErrorText(CHAR_TRANSACTION_GUILD_ADD_SERVICE, words[1])));
             }
             return true;
         default:
@@ -214,9 +244,11 @@ private:
     bool Owned(uint32_t service) const { return service < VN_GUILD_SERVICES && (m_owned >> service & 1); }
     void Select(uint32_t service) {
         const uint32_t list = Child(VN_GUILD_SERVICE_CHILD_LIST);
-        if (m_selected != VN_GUILD_SERVICES) FrameSendMsg(FrameGetChild(list, m_selected), VN_GUILD_ELEMENT_MSG_DESELECT, 0, nullptr);
+        if (m_selected != VN_GUILD_SERVICES)
+            FrameSendMsg(FrameGetChild(list, m_selected), VN_GUILD_ELEMENT_MSG_DESELECT, 0, nullptr);
         m_selected = FrameGetChild(list, service) ? service : VN_GUILD_SERVICES;
-        if (m_selected != VN_GUILD_SERVICES) FrameSendMsg(FrameGetChild(list, m_selected), VN_GUILD_ELEMENT_MSG_SELECT, 0, nullptr);
+        if (m_selected != VN_GUILD_SERVICES)
+            FrameSendMsg(FrameGetChild(list, m_selected), VN_GUILD_ELEMENT_MSG_SELECT, 0, nullptr);
         Detail();
         UpdateButton();
     }
@@ -235,7 +267,9 @@ private:
         TArray<wchar> tip;
         const bool refused = VnGuildAddServiceTip(m_selected, Owned(m_selected), VnCallsGet().gold(), &tip);
         FrameEnable(button, !refused);
-        if (refused) FrameSetTooltip(button, 0, UiTipTextProc, (uintptr_t)tip.Ptr(), (StrLen(tip.Ptr()) + 1) * (unsigned)sizeof(wchar));
+        if (refused)
+            FrameSetTooltip(button, 0, UiTipTextProc, (uintptr_t)tip.Ptr(),
+                            (StrLen(tip.Ptr()) + 1) * (unsigned)sizeof(wchar));
     }
     void Add() {
         if (m_pending != VN_GUILD_SERVICES || m_selected == VN_GUILD_SERVICES || Owned(m_selected)) return;
@@ -244,8 +278,9 @@ private:
         // Why: the character module refuses while the character is blocked; the page shows that failure at
         // once instead of waiting for an answer that never comes.
         if (!VnGuildCallsGet().sendService(m_selected, price)) {
-            VnGuildFailureBox(frameId, VN_GUILD_SERVICE_CHILD_MESSAGE,
-                              TextGet(VnTransactionErrorText(CHAR_TRANSACTION_GUILD_ADD_SERVICE, VN_REASON_REFUSED)));
+            VnGuildFailureBox(
+                frameId, VN_GUILD_SERVICE_CHILD_MESSAGE,
+                TextGet(VnTransactionErrorText(CHAR_TRANSACTION_GUILD_ADD_SERVICE, VN_REASON_REFUSED)));
             return;
         }
         m_pending = m_selected;
@@ -262,7 +297,8 @@ private:
 class VnGuildNameEditor : public UiCtlHandler {
 public:
     void OnCreate(uintptr_t) override {
-        for (auto [code, text, name] : {std::tuple{2u, VN_GUILD_TEXT_NAME_LABEL, u"TxtNameLabel"}, std::tuple{3u, VN_GUILD_TEXT_TAG_LABEL, u"TxtTagLabel"}}) {
+        for (auto [code, text, name] : {std::tuple{2u, VN_GUILD_TEXT_NAME_LABEL, u"TxtNameLabel"},
+                                        std::tuple{3u, VN_GUILD_TEXT_TAG_LABEL, u"TxtTagLabel"}}) {
             const uint32_t label = FrameCreate(frameId, 0, code, CtlTextProc, 0, name);
             CtlTextSetText(label, TextGet(text));
             FrameSetTextStyle(label, VN_GUILD_LABEL_TEXT_STYLE);
@@ -275,21 +311,26 @@ public:
     }
     void OnNotify(uintptr_t record) override {
         const FrameNotifyRecord& n = *(const FrameNotifyRecord*)record;
-        if (n.notifyId == UI_NAME_CREATOR_NOTIFY_CHANGED) FrameNotify(frameId, VN_GUILD_EDITOR_NOTIFY_CHANGED, 0, 0);
+        if (n.notifyId == UI_NAME_CREATOR_NOTIFY_CHANGED)
+            FrameNotify(frameId, VN_GUILD_EDITOR_NOTIFY_CHANGED, 0, 0);
     }
     bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t, void* result, int32_t* answer) {
         *answer = 0;
         switch (hdr->msgId) {
         case VN_GUILD_EDITOR_MSG_NAME:
-            FrameSendMsg(FrameGetChild(frameId, VN_GUILD_EDITOR_CHILD_NAME), UI_NAME_CREATOR_MSG_GET_TEXT, VN_GUILD_NAME_CHARS + 1, result);
+            FrameSendMsg(FrameGetChild(frameId, VN_GUILD_EDITOR_CHILD_NAME), UI_NAME_CREATOR_MSG_GET_TEXT,
+                         VN_GUILD_NAME_CHARS + 1, result);
             return true;
         case VN_GUILD_EDITOR_MSG_TAG:
-            FrameSendMsg(FrameGetChild(frameId, VN_GUILD_EDITOR_CHILD_TAG), UI_NAME_CREATOR_MSG_GET_TEXT, VN_GUILD_TAG_CHARS + 1, result);
+            FrameSendMsg(FrameGetChild(frameId, VN_GUILD_EDITOR_CHILD_TAG), UI_NAME_CREATOR_MSG_GET_TEXT,
+                         VN_GUILD_TAG_CHARS + 1, result);
             return true;
         case VN_GUILD_EDITOR_MSG_VALID: {
             uint32_t name = 0, tag = 0;
-            FrameSendMsg(FrameGetChild(frameId, VN_GUILD_EDITOR_CHILD_NAME), UI_NAME_CREATOR_MSG_IS_VALID, 0, &name);
-            FrameSendMsg(FrameGetChild(frameId, VN_GUILD_EDITOR_CHILD_TAG), UI_NAME_CREATOR_MSG_IS_VALID, 0, &tag);
+            FrameSendMsg(FrameGetChild(frameId, VN_GUILD_EDITOR_CHILD_NAME), UI_NAME_CREATOR_MSG_IS_VALID, 0,
+                         &name);
+            FrameSendMsg(FrameGetChild(frameId, VN_GUILD_EDITOR_CHILD_TAG), UI_NAME_CREATOR_MSG_IS_VALID, 0,
+                         &tag);
             *(uint32_t*)result = name && tag ? 1 : 0;
             return true;
         }
@@ -306,7 +347,8 @@ public:
     void OnCreate(uintptr_t record) override {
         const VnServiceRecord* service = record ? (const VnServiceRecord*)*(const uintptr_t*)record : nullptr;
         if (!service) ASSERT_TEXT("param");
-        if (service->service != CHAR_TRANSACTION_GUILD_REGISTER) ASSERT_TEXT("param->service == CHAR_TRANSACTION_GUILD_REGISTER");
+        if (service->service != CHAR_TRANSACTION_GUILD_REGISTER)
+            ASSERT_TEXT("param->service == CHAR_TRANSACTION_GUILD_REGISTER");
         m_price = service->words[1];
         if (!VnGuildCallsGet().ownGuild()) {
             BuildForm();
@@ -380,11 +422,12 @@ private:
     void BuildForm() {
         if (m_mode != MODE_UNINITIALIZED) ASSERT_TEXT("m_mode == MODE_UNINITIALIZED");
         m_mode = MODE_FORM;
-        for (uint32_t msgId : {UI_MSG_GUILD_OWN, UI_MSG_GUILD_RESET, VN_UI_TRANSACTION_FAILED, VN_UI_TRANSACTION_DONE, UI_MSG_ITEM_0EC})
+        for (uint32_t msgId : {UI_MSG_GUILD_OWN, UI_MSG_GUILD_RESET, VN_UI_TRANSACTION_FAILED,
+                               VN_UI_TRANSACTION_DONE, UI_MSG_ITEM_0EC})
             FrameSubscribeMsg(frameId, msgId);
         FrameCreate(frameId, 0, VN_GUILD_REGISTER_CHILD_EDITOR, VnGuildNameEditorProc, 0, u"NameEditor");
-        FrameSendMsg(FrameCreate(frameId, 0, VN_GUILD_REGISTER_CHILD_PRICE, GmGoldProc, 0, u"Gold"), GM_GOLD_MSG_SET_AMOUNT, m_price,
-                     nullptr);
+        FrameSendMsg(FrameCreate(frameId, 0, VN_GUILD_REGISTER_CHILD_PRICE, GmGoldProc, 0, u"Gold"),
+                     GM_GOLD_MSG_SET_AMOUNT, m_price, nullptr);
         VnGuildButton(frameId, VN_GUILD_REGISTER_CHILD_REGISTER, VN_GUILD_TEXT_REGISTER, u"BtnRegister");
         VnGuildButton(frameId, VN_GUILD_REGISTER_CHILD_EXIT, VN_GUILD_TEXT_EXIT, u"BtnExit");
         FrameApplyForm(frameId, u"VnGuildRegister");
@@ -396,7 +439,8 @@ private:
         return !m_issued && !VnGuildCallsGet().ownGuild() && VnCallsGet().gold() >= m_price && valid;
     }
     void UpdateButton() {
-        if (const uint32_t button = Child(VN_GUILD_REGISTER_CHILD_REGISTER)) FrameEnable(button, CanRegister());
+        if (const uint32_t button = Child(VN_GUILD_REGISTER_CHILD_REGISTER))
+            FrameEnable(button, CanRegister());
     }
     void Register() {
         if (!CanRegister()) return;
@@ -417,7 +461,9 @@ private:
     void Failure(uint32_t reason) {
         const uint32_t text = VnTransactionErrorText(CHAR_TRANSACTION_GUILD_REGISTER, reason);
         VnGuildFailureBox(frameId, VN_GUILD_REGISTER_CHILD_MESSAGE,
-                          reason == VN_GUILD_REASON_NAME ? TextFormat(text, TEXT_PARAM_STR1, (const wchar*)m_name) : TextGet(text));
+                          reason == VN_GUILD_REASON_NAME
+                              ? TextFormat(text, TEXT_PARAM_STR1, (const wchar*)m_name)
+                              : TextGet(text));
     }
 
     uint32_t m_price = 0;
@@ -429,7 +475,8 @@ private:
 } // namespace
 
 VnGuildServiceInfo VnGuildService(uint32_t service) {
-    if (service >= VN_GUILD_SERVICES || !service) return {VN_TEXT_NONE, VN_TEXT_NONE, -1, service ? 0u : 1000u};
+    if (service >= VN_GUILD_SERVICES || !service)
+        return {VN_TEXT_NONE, VN_TEXT_NONE, -1, service ? 0u : 1000u};
     return VN_GUILD_SERVICE_TABLE[service];
 }
 
@@ -444,7 +491,8 @@ bool VnGuildAddServiceTip(uint32_t service, bool owned, uint32_t gold, TArray<wc
     StrPrintf(digits, 16, u"%u", info.price - gold);
     TArray<wchar> missing;
     TextFormatInto(&missing, VN_GUILD_TEXT_LITERAL, TEXT_PARAM_STR1, (const wchar*)digits);
-    TextFormatInto(coded, VN_GUILD_TEXT_SHORT, TEXT_PARAM_SEGMENT1, TextGet(info.name), TEXT_PARAM_SEGMENT1 + 1, missing.Ptr());
+    TextFormatInto(coded, VN_GUILD_TEXT_SHORT, TEXT_PARAM_SEGMENT1, TextGet(info.name),
+                   TEXT_PARAM_SEGMENT1 + 1, missing.Ptr());
     return true;
 }
 

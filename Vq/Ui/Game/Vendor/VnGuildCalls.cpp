@@ -69,9 +69,18 @@ bool VnGuildRealSendRegister(uint32_t price, const wchar* name, const wchar* tag
 } // namespace
 
 VnGuildCalls VnGuildDefaultCalls() {
-    return {GuildCliGetOwnGuildIndex, GuildCliGetOwnRank, VnGuildRealOwnCape, VnGuildRealSendTabard, RandomUnsigned,
-            VnGuildRealAllegiance, GuildCliGetAllianceFaction, VnGuildRealAllianceLeaderName, VnGuildRealSendFaction,
-            VnGuildRealOwnGuildName, VnGuildRealSendService, VnGuildRealSendRegister};
+    return {GuildCliGetOwnGuildIndex,
+            GuildCliGetOwnRank,
+            VnGuildRealOwnCape,
+            VnGuildRealSendTabard,
+            RandomUnsigned,
+            VnGuildRealAllegiance,
+            GuildCliGetAllianceFaction,
+            VnGuildRealAllianceLeaderName,
+            VnGuildRealSendFaction,
+            VnGuildRealOwnGuildName,
+            VnGuildRealSendService,
+            VnGuildRealSendRegister};
 }
 
 void VnGuildSetCallsForTest(const VnGuildCalls* calls) {

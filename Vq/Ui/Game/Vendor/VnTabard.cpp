@@ -53,22 +53,29 @@ class VnTabardColor : public UiCtlHandler {
 public:
     void OnCreate(uintptr_t record) override {
         const uint32_t* cape = *(const uint32_t* const*)record;
-        CtlBtnSetChecked(VnTabardButton(frameId, VN_TABARD_STYLE_SLOT_FIRST, VN_TABARD_COLOR_SLOT_EMBLEM, VN_TABARD_TEXT_SLOT_EMBLEM,
-                                        u"BtnEmblem"),
+        CtlBtnSetChecked(VnTabardButton(frameId, VN_TABARD_STYLE_SLOT_FIRST, VN_TABARD_COLOR_SLOT_EMBLEM,
+                                        VN_TABARD_TEXT_SLOT_EMBLEM, u"BtnEmblem"),
                          1);
-        VnTabardButton(frameId, VN_TABARD_STYLE_SLOT, VN_TABARD_COLOR_SLOT_BACKGROUND, VN_TABARD_TEXT_SLOT_BACKGROUND, u"BtnBackground");
-        VnTabardButton(frameId, VN_TABARD_STYLE_SLOT, VN_TABARD_COLOR_SLOT_PATTERN, VN_TABARD_TEXT_SLOT_PATTERN, u"BtnPattern");
+        VnTabardButton(frameId, VN_TABARD_STYLE_SLOT, VN_TABARD_COLOR_SLOT_BACKGROUND,
+                       VN_TABARD_TEXT_SLOT_BACKGROUND, u"BtnBackground");
+        VnTabardButton(frameId, VN_TABARD_STYLE_SLOT, VN_TABARD_COLOR_SLOT_PATTERN,
+                       VN_TABARD_TEXT_SLOT_PATTERN, u"BtnPattern");
         uint32_t colors[VN_TABARD_COLORS];
-        for (uint32_t i = 0; i < VN_TABARD_COLORS; ++i) colors[i] = VnTabardPack(i, VN_TABARD_GRID_BRIGHTNESS);
+        for (uint32_t i = 0; i < VN_TABARD_COLORS; ++i)
+            colors[i] = VnTabardPack(i, VN_TABARD_GRID_BRIGHTNESS);
         const GmCtlColorPickCreate grid = {colors, 1, 0, VN_TABARD_COLORS, VN_TABARD_GRID_ROWS, -1};
-        FrameCreate(frameId, 0, VN_TABARD_COLOR_CHILD_GRID, GmCtlColorPickProc, (uintptr_t)&grid, u"ColorPick");
+        FrameCreate(frameId, 0, VN_TABARD_COLOR_CHILD_GRID, GmCtlColorPickProc, (uintptr_t)&grid,
+                    u"ColorPick");
         const CtlSliderRange range = {0, (int32_t)VN_TABARD_BRIGHTNESS - 1};
-        const uint32_t slider = FrameCreate(frameId, 0, VN_TABARD_COLOR_CHILD_BRIGHTNESS, UiCtlSliderSkinProc, 0, u"Brightness");
+        const uint32_t slider =
+            FrameCreate(frameId, 0, VN_TABARD_COLOR_CHILD_BRIGHTNESS, UiCtlSliderSkinProc, 0, u"Brightness");
         FrameSendMsg(slider, CTL_SLIDER_MSG_SET_RANGE, (uintptr_t)&range, nullptr);
         FrameApplyForm(frameId, u"VnGuildTabardColor");
         for (auto& slot : m_slots) slot = {0, VN_TABARD_GRID_BRIGHTNESS};
-        if (cape) Read(cape);
-        else Show();
+        if (cape)
+            Read(cape);
+        else
+            Show();
     }
     void OnNotify(uintptr_t record) override {
         const FrameNotifyRecord& n = *(const FrameNotifyRecord*)record;
@@ -124,23 +131,29 @@ private:
     struct Slot {
         uint32_t color, brightness;
     };
-    uint32_t Packed(uint32_t slot) const { return VnTabardPack(m_slots[slot].color, m_slots[slot].brightness); }
+    uint32_t Packed(uint32_t slot) const {
+        return VnTabardPack(m_slots[slot].color, m_slots[slot].brightness);
+    }
     void Read(const uint32_t* cape) {
         const uint32_t words[3] = {cape[VN_TABARD_WORD_BACKGROUND], cape[VN_TABARD_WORD_EMBLEM_COLOR],
                                    cape[VN_TABARD_WORD_PATTERN_COLOR]};
-        for (unsigned i = 0; i < 3; ++i) m_slots[i] = {words[i] >> 4 & (VN_TABARD_COLORS - 1), words[i] & (VN_TABARD_BRIGHTNESS - 1)};
+        for (unsigned i = 0; i < 3; ++i)
+            m_slots[i] = {words[i] >> 4 & (VN_TABARD_COLORS - 1), words[i] & (VN_TABARD_BRIGHTNESS - 1)};
         Show();
     }
     // The slider shows the current slot's brightness, the grid its colours at that brightness.
     void Show() {
-        CtlSliderSetValue(FrameGetChild(frameId, VN_TABARD_COLOR_CHILD_BRIGHTNESS), (int32_t)m_slots[m_current].brightness);
+        CtlSliderSetValue(FrameGetChild(frameId, VN_TABARD_COLOR_CHILD_BRIGHTNESS),
+                          (int32_t)m_slots[m_current].brightness);
         Tint();
     }
     void Tint() {
         uint32_t colors[VN_TABARD_COLORS];
-        for (uint32_t i = 0; i < VN_TABARD_COLORS; ++i) colors[i] = VnTabardPack(i, m_slots[m_current].brightness);
+        for (uint32_t i = 0; i < VN_TABARD_COLORS; ++i)
+            colors[i] = VnTabardPack(i, m_slots[m_current].brightness);
         const GmCtlColorPickBuild build = {colors, (int32_t)m_slots[m_current].color};
-        FrameSendMsg(FrameGetChild(frameId, VN_TABARD_COLOR_CHILD_GRID), GM_CTL_COLOR_PICK_MSG_BUILD, (uintptr_t)&build, nullptr);
+        FrameSendMsg(FrameGetChild(frameId, VN_TABARD_COLOR_CHILD_GRID), GM_CTL_COLOR_PICK_MSG_BUILD,
+                     (uintptr_t)&build, nullptr);
     }
 
     Slot m_slots[3] = {};
@@ -152,7 +165,8 @@ private:
 class VnTabardEmblemElement : public UiCtlHandler {
 public:
     void OnMouseDown(uintptr_t record) override {
-        if (((const FrameMsgMouse*)record)->button == 0) FrameNotify(frameId, VN_TABARD_EMBLEM_NOTIFY_PRESSED, 0, 0);
+        if (((const FrameMsgMouse*)record)->button == 0)
+            FrameNotify(frameId, VN_TABARD_EMBLEM_NOTIFY_PRESSED, 0, 0);
     }
     bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t msg, void*, int32_t* answer) {
         if (hdr->msgId != VN_TABARD_EMBLEM_MSG_SELECTED) return false;
@@ -169,7 +183,8 @@ public:
     void OnCreate(uintptr_t) override {
         const uint32_t firstRow = VN_TABARD_EMBLEMS / 2;
         for (uint32_t emblem = 0; emblem < VN_TABARD_EMBLEMS; ++emblem) {
-            const uint32_t element = FrameCreate(frameId, 0, emblem, VnGuildTabardEmblemElementProc, emblem, nullptr);
+            const uint32_t element =
+                FrameCreate(frameId, 0, emblem, VnGuildTabardEmblemElementProc, emblem, nullptr);
             const uint32_t row = emblem < firstRow ? 0 : 1, column = row ? emblem - firstRow : emblem;
             FrameSetRect(element, {column * VN_TABARD_EMBLEM_SIZE, row * VN_TABARD_EMBLEM_SIZE},
                          {VN_TABARD_EMBLEM_SIZE, VN_TABARD_EMBLEM_SIZE});
@@ -177,7 +192,8 @@ public:
     }
     void OnNotify(uintptr_t record) override {
         const FrameNotifyRecord& n = *(const FrameNotifyRecord*)record;
-        if (n.notifyId == VN_TABARD_EMBLEM_NOTIFY_PRESSED) FrameNotify(frameId, VN_TABARD_EMBLEM_NOTIFY_PRESSED, n.childCode, 0);
+        if (n.notifyId == VN_TABARD_EMBLEM_NOTIFY_PRESSED)
+            FrameNotify(frameId, VN_TABARD_EMBLEM_NOTIFY_PRESSED, n.childCode, 0);
     }
 };
 
@@ -195,7 +211,8 @@ public:
     }
     void OnNotify(uintptr_t record) override {
         const FrameNotifyRecord& n = *(const FrameNotifyRecord*)record;
-        if (n.childCode != VN_TABARD_EMBLEM_CHILD_LIST || n.notifyId != VN_TABARD_EMBLEM_NOTIFY_PRESSED) return;
+        if (n.childCode != VN_TABARD_EMBLEM_CHILD_LIST || n.notifyId != VN_TABARD_EMBLEM_NOTIFY_PRESSED)
+            return;
         if (n.wparam >= VN_TABARD_EMBLEMS) return;
         Select((uint32_t)n.wparam);
         FrameNotify(frameId, VN_TABARD_PICKER_NOTIFY_CHANGED, 0, 0);
@@ -237,7 +254,8 @@ class VnTabardPattern : public UiCtlHandler {
 public:
     void OnCreate(uintptr_t record) override {
         const uint32_t* cape = *(const uint32_t* const*)record;
-        CtlTextSetText(FrameCreate(frameId, VN_TABARD_STYLE_PATTERN_TEXT, VN_TABARD_PATTERN_CHILD_TEXT, CtlTextProc, 0, u"TxtPattern"),
+        CtlTextSetText(FrameCreate(frameId, VN_TABARD_STYLE_PATTERN_TEXT, VN_TABARD_PATTERN_CHILD_TEXT,
+                                   CtlTextProc, 0, u"TxtPattern"),
                        TextGet(VN_TABARD_TEXT_PATTERN));
         VnTabardButton(frameId, 0, VN_TABARD_PATTERN_CHILD_LEFT_LARGE, 0, u"BtnLeftLarge");
         VnTabardButton(frameId, 0, VN_TABARD_PATTERN_CHILD_LEFT, 0, u"BtnLeft");
@@ -266,7 +284,8 @@ public:
             uint32_t current[VN_GUILD_CAPE_WORDS] = {};
             cape[VN_TABARD_WORD_PATTERN] = m_pattern;
             cape[VN_TABARD_WORD_VARIANT] = m_variant;
-            cape[VN_TABARD_WORD_FLAGS] = VnGuildCallsGet().ownCape(current) ? current[VN_TABARD_WORD_FLAGS] : 0;
+            cape[VN_TABARD_WORD_FLAGS] =
+                VnGuildCallsGet().ownCape(current) ? current[VN_TABARD_WORD_FLAGS] : 0;
             return true;
         }
         case VN_TABARD_PICKER_MSG_READ:
@@ -293,10 +312,13 @@ public:
     void OnCreate(uintptr_t record) override {
         const VnServiceRecord* service = record ? (const VnServiceRecord*)*(const uintptr_t*)record : nullptr;
         if (!service) ASSERT_TEXT("param");
-        if (service->service != CHAR_TRANSACTION_GUILD_TABARD) ASSERT_TEXT("param->service == CHAR_TRANSACTION_GUILD_TABARD");
+        if (service->service != CHAR_TRANSACTION_GUILD_TABARD)
+            ASSERT_TEXT("param->service == CHAR_TRANSACTION_GUILD_TABARD");
         m_price = service->words[1];
-        if (VnGuildCallsGet().ownGuild()) BuildDesigner();
-        else BuildEmpty();
+        if (VnGuildCallsGet().ownGuild())
+            BuildDesigner();
+        else
+            BuildEmpty();
     }
     void OnNotify(uintptr_t record) override {
         const FrameNotifyRecord& n = *(const FrameNotifyRecord*)record;
@@ -306,8 +328,8 @@ public:
             return;
         case VN_TABARD_CHILD_ZOOM:
             if (n.notifyId != CTL_BTN_NOTIFY_CLICKED) return;
-            FrameSendMsg(Child(VN_TABARD_CHILD_DOLL), AGENT_DOLL_MSG_VIEW, (uintptr_t)(m_zoom ? &VN_TABARD_VIEW_ZOOM : &VN_TABARD_VIEW_FULL),
-                         nullptr);
+            FrameSendMsg(Child(VN_TABARD_CHILD_DOLL), AGENT_DOLL_MSG_VIEW,
+                         (uintptr_t)(m_zoom ? &VN_TABARD_VIEW_ZOOM : &VN_TABARD_VIEW_FULL), nullptr);
             m_zoom = !m_zoom;
             return;
         case VN_TABARD_CHILD_ACCEPT:
@@ -373,7 +395,8 @@ private:
 
     void BuildEmpty() {
         m_mode = VN_TABARD_MODE_EMPTY;
-        CtlTextSetText(FrameCreate(frameId, 0, VN_TABARD_CHILD_HELP, CtlTextProc, 0, u"TxtHelp"), TextGet(VN_TABARD_TEXT_EMPTY));
+        CtlTextSetText(FrameCreate(frameId, 0, VN_TABARD_CHILD_HELP, CtlTextProc, 0, u"TxtHelp"),
+                       TextGet(VN_TABARD_TEXT_EMPTY));
         VnTabardButton(frameId, 0, VN_TABARD_CHILD_CANCEL, VN_TABARD_TEXT_CANCEL, u"BtnCancel");
         FrameSubscribeMsg(frameId, UI_MSG_GUILD_OWN);
         FrameApplyForm(frameId, u"VnGuildTabard-Empty");
@@ -381,8 +404,8 @@ private:
     void BuildDesigner() {
         m_mode = VN_TABARD_MODE_DESIGNER;
         m_zoom = true;
-        for (uint32_t msgId : {VN_UI_TRANSACTION_FAILED, VN_UI_TRANSACTION_DONE, UI_MSG_ITEM_0EC, UI_MSG_GUILD_RANK, UI_MSG_GUILD_RESET,
-                               UI_MSG_GUILD_OWN})
+        for (uint32_t msgId : {VN_UI_TRANSACTION_FAILED, VN_UI_TRANSACTION_DONE, UI_MSG_ITEM_0EC,
+                               UI_MSG_GUILD_RANK, UI_MSG_GUILD_RESET, UI_MSG_GUILD_OWN})
             FrameSubscribeMsg(frameId, msgId);
         const uint32_t help = FrameCreate(frameId, 0, VN_TABARD_CHILD_HELP, CtlTextProc, 0, u"TxtHelp");
         CtlTextSetText(help, TextGet(VN_TABARD_TEXT_HELP));
@@ -396,10 +419,14 @@ private:
         m_hasCape = VnGuildCallsGet().ownCape(cape);
         if (m_hasCape) VnTabardCapeInRange(cape);
         const uint32_t* given = m_hasCape ? cape : nullptr;
-        FrameCreate(frameId, 0, VN_TABARD_CHILD_COLOR, VnGuildTabardColorProc, (uintptr_t)given, u"ColorPicker");
-        FrameCreate(frameId, 0, VN_TABARD_CHILD_PATTERN, VnGuildTabardPatternProc, (uintptr_t)given, u"PatternPicker");
-        FrameCreate(frameId, 0, VN_TABARD_CHILD_EMBLEM, VnGuildTabardEmblemProc, (uintptr_t)given, u"EmblemPicker");
-        FrameSendMsg(FrameCreate(frameId, 0, VN_TABARD_CHILD_GOLD, GmGoldProc, 0, u"Gold"), GM_GOLD_MSG_SET_AMOUNT, m_price, nullptr);
+        FrameCreate(frameId, 0, VN_TABARD_CHILD_COLOR, VnGuildTabardColorProc, (uintptr_t)given,
+                    u"ColorPicker");
+        FrameCreate(frameId, 0, VN_TABARD_CHILD_PATTERN, VnGuildTabardPatternProc, (uintptr_t)given,
+                    u"PatternPicker");
+        FrameCreate(frameId, 0, VN_TABARD_CHILD_EMBLEM, VnGuildTabardEmblemProc, (uintptr_t)given,
+                    u"EmblemPicker");
+        FrameSendMsg(FrameCreate(frameId, 0, VN_TABARD_CHILD_GOLD, GmGoldProc, 0, u"Gold"),
+                     GM_GOLD_MSG_SET_AMOUNT, m_price, nullptr);
         VnTabardButton(frameId, 0, VN_TABARD_CHILD_ACCEPT, VN_TABARD_TEXT_ACCEPT, u"BtnAccept");
         VnTabardButton(frameId, 0, VN_TABARD_CHILD_RANDOM, VN_TABARD_TEXT_RANDOM, u"BtnRandom");
         VnTabardButton(frameId, 0, VN_TABARD_CHILD_CANCEL, VN_TABARD_TEXT_CANCEL, u"BtnCancel");
@@ -414,8 +441,8 @@ private:
     }
     // Leaving one layout for the other: the children go and the layout's subscriptions with them.
     void Clear() {
-        for (uint32_t msgId : {VN_UI_TRANSACTION_FAILED, VN_UI_TRANSACTION_DONE, UI_MSG_ITEM_0EC, UI_MSG_GUILD_RANK, UI_MSG_GUILD_RESET,
-                               UI_MSG_GUILD_OWN})
+        for (uint32_t msgId : {VN_UI_TRANSACTION_FAILED, VN_UI_TRANSACTION_DONE, UI_MSG_ITEM_0EC,
+                               UI_MSG_GUILD_RANK, UI_MSG_GUILD_RESET, UI_MSG_GUILD_OWN})
             FrameUnsubscribeMsg(frameId, msgId);
         FrameDestroyChildren(frameId);
         m_issued = false;
@@ -436,7 +463,9 @@ private:
     }
     bool CanAccept() const {
         const VnGuildCalls& guild = VnGuildCallsGet();
-        if (m_issued || !guild.ownGuild() || VnCallsGet().gold() < m_price || guild.ownRank() < VN_TABARD_MIN_RANK) return false;
+        if (m_issued || !guild.ownGuild() || VnCallsGet().gold() < m_price ||
+            guild.ownRank() < VN_TABARD_MIN_RANK)
+            return false;
         uint32_t current[VN_GUILD_CAPE_WORDS] = {};
         if (!guild.ownCape(current)) return true;
         VnTabardCapeInRange(current);
@@ -460,7 +489,8 @@ private:
     void ShowFailure(uint32_t reason) {
         if (const uint32_t old = Child(VN_TABARD_CHILD_MESSAGE)) FrameDestroy(old);
         FrameCreate(frameId, DLG_MSG_STYLE_BTN_OK, VN_TABARD_CHILD_MESSAGE, UiCtlMsgBoxProc,
-                    (uintptr_t)TextGet(VnTransactionErrorText(CHAR_TRANSACTION_GUILD_TABARD, reason)), nullptr);
+                    (uintptr_t)TextGet(VnTransactionErrorText(CHAR_TRANSACTION_GUILD_TABARD, reason)),
+                    nullptr);
     }
 
     uint32_t m_price = 0;
@@ -474,7 +504,8 @@ private:
 } // namespace
 
 void VnTabardCapeInRange(uint32_t* cape) {
-    for (unsigned word : {VN_TABARD_WORD_BACKGROUND, VN_TABARD_WORD_PATTERN_COLOR, VN_TABARD_WORD_EMBLEM_COLOR})
+    for (unsigned word :
+         {VN_TABARD_WORD_BACKGROUND, VN_TABARD_WORD_PATTERN_COLOR, VN_TABARD_WORD_EMBLEM_COLOR})
         cape[word] %= VN_TABARD_COLORS * VN_TABARD_BRIGHTNESS;
     cape[VN_TABARD_WORD_PATTERN] %= VN_TABARD_PATTERNS;
     cape[VN_TABARD_WORD_VARIANT] %= VN_TABARD_VARIANTS;

@@ -1,6 +1,6 @@
 // VnTabard.h: the guild tabard designer (`VnGuildTabardProc`, service 9): a guild's leader composes the guild
-// cape from three colours, an emblem and a pattern, sees it on his character and buys it at the vendor's price;
-// and its three pickers. The game thread.
+// cape from three colours, an emblem and a pattern, sees it on his character and buys it at the vendor's
+// price; and its three pickers. The game thread.
 #pragma once
 
 #include "Engine/Frame/Frame.h"
@@ -17,8 +17,8 @@ enum : unsigned {
     VN_TABARD_WORD_EMBLEM = 5,
     VN_TABARD_WORD_FLAGS = 6,
 };
-constexpr uint32_t VN_TABARD_COLORS = 16, VN_TABARD_BRIGHTNESS = 16, VN_TABARD_PATTERNS = 9, VN_TABARD_VARIANTS = 32,
-                   VN_TABARD_EMBLEMS = 172;
+constexpr uint32_t VN_TABARD_COLORS = 16, VN_TABARD_BRIGHTNESS = 16, VN_TABARD_PATTERNS = 9,
+                   VN_TABARD_VARIANTS = 32, VN_TABARD_EMBLEMS = 172;
 
 // Page children.
 enum : uint32_t {

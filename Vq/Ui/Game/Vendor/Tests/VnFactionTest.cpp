@@ -49,9 +49,11 @@ protected:
         VnFactionWorld::Current() = nullptr;
     }
     void Open(uint32_t faction = 0) {
-        const VnServiceRecord record = {CHAR_TRANSACTION_GUILD_ADJUST_FACTION, {0, 0, 0}, faction, 0, nullptr};
+        const VnServiceRecord record = {
+            CHAR_TRANSACTION_GUILD_ADJUST_FACTION, {0, 0, 0}, faction, 0, nullptr};
         InContext([&] {
-            m_page = FrameCreate(m_parent, 0, 10, VnServicePageProc(CHAR_TRANSACTION_GUILD_ADJUST_FACTION), (uintptr_t)&record, nullptr);
+            m_page = FrameCreate(m_parent, 0, 10, VnServicePageProc(CHAR_TRANSACTION_GUILD_ADJUST_FACTION),
+                                 (uintptr_t)&record, nullptr);
             FrameSetRect(m_page, {0, 0}, {600, 500});
         });
     }
@@ -64,7 +66,9 @@ protected:
         });
     }
     bool Shown(uint32_t code) { return FrameIsShown(Child(code)) != 0; }
-    bool Donatable() { return Shown(VN_FACTION_CHILD_DONATE) && FrameIsEnabled(Child(VN_FACTION_CHILD_DONATE)); }
+    bool Donatable() {
+        return Shown(VN_FACTION_CHILD_DONATE) && FrameIsEnabled(Child(VN_FACTION_CHILD_DONATE));
+    }
     void Click() {
         InContext([&] { CtlBtnClick(Child(VN_FACTION_CHILD_DONATE)); });
     }
@@ -86,17 +90,18 @@ TEST(VnFactionStatus, TextByStanding) {
         bool inGuild;
         uint32_t allianceFaction, points, want;
     } cases[] = {
-        {0, 1, false, 1, 9000, 1013}, {1, 0, true, 1, 9000, 31191}, // the other side, before anything else
+        {0, 1, false, 1, 9000, 1013}, {1, 0, true, 1, 9000, 31191},  // the other side, before anything else
         {0, 4, false, 0, 9000, 1017}, {1, 1, false, 1, 9000, 31195}, // no guild
-        {0, 0, true, 1, 9000, 1015},  {1, 4, true, 4, 9000, 31193}, // the alliance is of the other faction
-        {0, 4, true, 0, 5000, 1011},  {1, 4, true, 1, 5000, 31190},
-        {0, 4, true, 0, 4999, 1016},  {0, 4, true, 0, 2500, 1016},  {1, 4, true, 1, 2500, 31194},
-        {0, 4, true, 0, 2499, 1014},  {1, 4, true, 1, 0, 31192},
+        {0, 0, true, 1, 9000, 1015},  {1, 4, true, 4, 9000, 31193},  // the alliance is of the other faction
+        {0, 4, true, 0, 5000, 1011},  {1, 4, true, 1, 5000, 31190},  {0, 4, true, 0, 4999, 1016},
+        {0, 4, true, 0, 2500, 1016},  {1, 4, true, 1, 2500, 31194},  {0, 4, true, 0, 2499, 1014},
+        {1, 4, true, 1, 0, 31192},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(VnFactionStatusText(c.faction, c.allegiance, c.inGuild, c.allianceFaction, c.points), c.want)
-            << "faction " << c.faction << " allegiance " << c.allegiance << " guild " << c.inGuild << " alliance "
-            << c.allianceFaction << " points " << c.points;
+        EXPECT_EQ(VnFactionStatusText(c.faction, c.allegiance, c.inGuild, c.allianceFaction, c.points),
+                  c.want)
+            << "faction " << c.faction << " allegiance " << c.allegiance << " guild " << c.inGuild
+            << " alliance " << c.allianceFaction << " points " << c.points;
 }
 
 TEST_F(VnFactionTest, BelowFiveThousandPointsNoDonateButton) {
@@ -107,8 +112,9 @@ TEST_F(VnFactionTest, BelowFiveThousandPointsNoDonateButton) {
     EXPECT_TRUE(Shown(VN_FACTION_CHILD_TITLE)) << "eligible all the same";
     // The status names the standing with the names quoted for the markup.
     EXPECT_EQ(MarkupOf(Child(VN_FACTION_CHILD_STATUS)), Coded([] {
-                  return std::u16string(TextFormat(1016, TEXT_PARAM_NUM1, 7000u, TEXT_PARAM_NUM1 + 1, 4999u, TEXT_PARAM_NUM1 + 2, 5000u,
-                                                   TEXT_PARAM_STR1, u"<quote=4>Rook", TEXT_PARAM_STR1 + 1, u"<quote=5>Lions"));
+                  return std::u16string(TextFormat(1016, TEXT_PARAM_NUM1, 7000u, TEXT_PARAM_NUM1 + 1, 4999u,
+                                                   TEXT_PARAM_NUM1 + 2, 5000u, TEXT_PARAM_STR1,
+                                                   u"<quote=4>Rook", TEXT_PARAM_STR1 + 1, u"<quote=5>Lions"));
               }));
     Points(5000);
     EXPECT_TRUE(Shown(VN_FACTION_CHILD_DONATE));
@@ -120,14 +126,17 @@ TEST_F(VnFactionTest, TheTypedNameGatesTheDonation) {
     struct Step {
         const wchar* typed;
         bool want;
-    } steps[] = {{u"Roo", false}, {u"Rock", false}, {u"Rook [Ally]", false}, {u"Rook", true}, {u"Rookx", false},
-                 {u"rook", true}}; // the name edit capitalises words
+    } steps[] = {{u"Roo", false}, {u"Rock", false},  {u"Rook [Ally]", false},
+                 {u"Rook", true}, {u"Rookx", false}, {u"rook", true}}; // the name edit capitalises words
     for (const Step& s : steps) {
         Type(s.typed);
         EXPECT_EQ(Donatable(), s.want) << "step " << (&s - steps);
     }
     // Enter with the matching name donates; the page stays open with the prompt.
-    InContext([&] { FrameNotify(FrameGetChild(Child(VN_FACTION_CHILD_PROMPT), VN_FACTION_PROMPT_CHILD_EDIT), CTL_EDIT_NOTIFY_ENTER, 0, 0); });
+    InContext([&] {
+        FrameNotify(FrameGetChild(Child(VN_FACTION_CHILD_PROMPT), VN_FACTION_PROMPT_CHILD_EDIT),
+                    CTL_EDIT_NOTIFY_ENTER, 0, 0);
+    });
     ASSERT_EQ(m_faction.sent, std::vector<uint32_t>{0});
     EXPECT_FALSE(Donatable()) << "pending";
     Broadcast(VN_UI_TRANSACTION_DONE, {CHAR_TRANSACTION_GUILD_ADJUST_FACTION});
@@ -148,8 +157,9 @@ TEST_F(VnFactionTest, TheOtherSideSeesNeitherTitleNorDonate) {
     EXPECT_FALSE(Shown(VN_FACTION_CHILD_TITLE));
     EXPECT_FALSE(Shown(VN_FACTION_CHILD_DONATE));
     EXPECT_EQ(MarkupOf(Child(VN_FACTION_CHILD_STATUS)), Coded([] {
-                  return std::u16string(TextFormat(1013, TEXT_PARAM_NUM1, 7000u, TEXT_PARAM_NUM1 + 1, 5000u, TEXT_PARAM_NUM1 + 2, 5000u,
-                                                   TEXT_PARAM_STR1, u"<quote=4>Rook", TEXT_PARAM_STR1 + 1, u"<quote=5>Lions"));
+                  return std::u16string(TextFormat(1013, TEXT_PARAM_NUM1, 7000u, TEXT_PARAM_NUM1 + 1, 5000u,
+                                                   TEXT_PARAM_NUM1 + 2, 5000u, TEXT_PARAM_STR1,
+                                                   u"<quote=4>Rook", TEXT_PARAM_STR1 + 1, u"<quote=5>Lions"));
               }));
 }
 

@@ -40,7 +40,9 @@ protected:
             return true;
         };
         VnGuildSetCallsForTest(&m_guildCalls);
-        m_unlockCalls.chatLine = [](const wchar* coded) { VnGuildPageWorld::Current()->chat.push_back(coded); };
+        m_unlockCalls.chatLine = [](const wchar* coded) {
+            VnGuildPageWorld::Current()->chat.push_back(coded);
+        };
         m_world.goldCarried = 60000;
     }
     void TearDown() override {
@@ -56,12 +58,16 @@ protected:
     }
     // Services 1, 3 and 8 offered, 3 owned.
     void OpenServices() {
-        Open(CHAR_TRANSACTION_GUILD_ADD_SERVICE, {CHAR_TRANSACTION_GUILD_ADD_SERVICE, {0, 0, 0}, 1u << 1 | 1u << 3 | 1u << 8, 1u << 3, nullptr});
+        Open(CHAR_TRANSACTION_GUILD_ADD_SERVICE,
+             {CHAR_TRANSACTION_GUILD_ADD_SERVICE, {0, 0, 0}, 1u << 1 | 1u << 3 | 1u << 8, 1u << 3, nullptr});
     }
     uint32_t Child(uint32_t code) { return FrameGetChild(m_page, code); }
     uint32_t Item(uint32_t service) { return FrameGetChild(Child(VN_GUILD_SERVICE_CHILD_LIST), service); }
     void Pick(uint32_t service, bool twice = false) {
-        InContext([&] { FrameNotify(Item(service), twice ? VN_GUILD_ELEMENT_NOTIFY_DOUBLE_CLICK : VN_GUILD_ELEMENT_NOTIFY_CLICK, 0, 0); });
+        InContext([&] {
+            FrameNotify(Item(service),
+                        twice ? VN_GUILD_ELEMENT_NOTIFY_DOUBLE_CLICK : VN_GUILD_ELEMENT_NOTIFY_CLICK, 0, 0);
+        });
     }
     bool Enabled(uint32_t code) { return FrameIsEnabled(Child(code)) != 0; }
     bool Shown(uint32_t frame, uint32_t code) { return FrameIsShown(FrameGetChild(frame, code)) != 0; }
@@ -86,9 +92,10 @@ TEST(VnGuildServiceTable, RowsAndOutsideTheTable) {
         uint32_t service, name, description;
         int32_t icon;
         uint32_t price;
-    } cases[] = {{0, 100298, 100298, -1, 1000},   {1, 986, 987, 0, 10000},     {2, 988, 989, 1, 100000},
-                 {11, 1006, 1007, 10, 10000},     {12, 79112, 79113, 13, 10000}, {14, 79116, 79117, 12, 10000},
-                 {15, 100298, 100298, -1, 0},     {0xFFFFFFFF, 100298, 100298, -1, 0}};
+    } cases[] = {{0, 100298, 100298, -1, 1000}, {1, 986, 987, 0, 10000},
+                 {2, 988, 989, 1, 100000},      {11, 1006, 1007, 10, 10000},
+                 {12, 79112, 79113, 13, 10000}, {14, 79116, 79117, 12, 10000},
+                 {15, 100298, 100298, -1, 0},   {0xFFFFFFFF, 100298, 100298, -1, 0}};
     for (const Case& c : cases) {
         const VnGuildServiceInfo info = VnGuildService(c.service);
         EXPECT_EQ(info.name, c.name) << c.service;
@@ -112,7 +119,8 @@ TEST_F(VnGuildTest, AnOwnedServiceShowsItsLabelAndCannotBeBought) {
     EXPECT_FALSE(Enabled(VN_GUILD_SERVICE_CHILD_ADD));
     EXPECT_NE(FrameHasTooltip(Child(VN_GUILD_SERVICE_CHILD_ADD)), 0u);
     EXPECT_TRUE(m_guild.services.empty()) << "a double click on an owned service buys nothing";
-    EXPECT_EQ(Tip(3, true, 60000), Coded([] { return std::u16string(TextFormat(984, TEXT_PARAM_SEGMENT1, TextGet(990))); }));
+    EXPECT_EQ(Tip(3, true, 60000),
+              Coded([] { return std::u16string(TextFormat(984, TEXT_PARAM_SEGMENT1, TextGet(990))); }));
 }
 
 TEST_F(VnGuildTest, ShortGoldNamesTheMissingAmount) {
@@ -123,7 +131,8 @@ TEST_F(VnGuildTest, ShortGoldNamesTheMissingAmount) {
     EXPECT_EQ(Tip(8, false, 60000), Coded([] {
                   TArray<wchar> missing;
                   TextFormatInto(&missing, 8, TEXT_PARAM_STR1, u"40000");
-                  return std::u16string(TextFormat(983, TEXT_PARAM_SEGMENT1, TextGet(1000), TEXT_PARAM_SEGMENT1 + 1, missing.Ptr()));
+                  return std::u16string(TextFormat(983, TEXT_PARAM_SEGMENT1, TextGet(1000),
+                                                   TEXT_PARAM_SEGMENT1 + 1, missing.Ptr()));
               }));
     EXPECT_EQ(Tip(8, false, 100000), u"");
     m_world.goldCarried = 100000;
@@ -146,7 +155,9 @@ TEST_F(VnGuildTest, BuyingAServiceAndItsOutcomes) {
     EXPECT_TRUE(Shown(Item(1), VN_GUILD_ELEMENT_CHILD_OWNED));
     EXPECT_TRUE(Shown(Child(VN_GUILD_SERVICE_CHILD_DETAIL), VN_GUILD_ELEMENT_CHILD_OWNED));
     EXPECT_FALSE(Enabled(VN_GUILD_SERVICE_CHILD_ADD));
-    EXPECT_EQ(m_guild.chat, std::vector<std::u16string>{Coded([] { return std::u16string(TextFormat(1834, TEXT_PARAM_SEGMENT1, TextGet(986))); })});
+    EXPECT_EQ(m_guild.chat, std::vector<std::u16string>{Coded([] {
+                  return std::u16string(TextFormat(1834, TEXT_PARAM_SEGMENT1, TextGet(986)));
+              })});
     EXPECT_EQ(m_closes, 0u);
 }
 
@@ -154,7 +165,8 @@ TEST_F(VnGuildTest, RegistrationInAGuildAndTheForm) {
     m_guild.guild = 4;
     const VnServiceRecord record = {CHAR_TRANSACTION_GUILD_REGISTER, {0, 5000, 0}, 0, 0, nullptr};
     Open(CHAR_TRANSACTION_GUILD_REGISTER, record);
-    EXPECT_EQ(TextOf(Child(VN_GUILD_REGISTER_CHILD_TEXT)), Coded([] { return std::u16string(TextFormat(1032, TEXT_PARAM_STR1, u"Lions")); }));
+    EXPECT_EQ(TextOf(Child(VN_GUILD_REGISTER_CHILD_TEXT)),
+              Coded([] { return std::u16string(TextFormat(1032, TEXT_PARAM_STR1, u"Lions")); }));
     EXPECT_EQ(Child(VN_GUILD_REGISTER_CHILD_REGISTER), 0u);
     // Leaving the guild brings the form; joining one closes the page.
     m_guild.guild = 0;
@@ -170,7 +182,8 @@ TEST_F(VnGuildTest, ARefusedNameIsRepeatedInTheMessage) {
     const VnServiceRecord record = {CHAR_TRANSACTION_GUILD_REGISTER, {0, 5000, 0}, 0, 0, nullptr};
     Open(CHAR_TRANSACTION_GUILD_REGISTER, record);
     const uint32_t editor = Child(VN_GUILD_REGISTER_CHILD_EDITOR);
-    for (const auto& typed : {std::pair{VN_GUILD_EDITOR_CHILD_NAME, u"Iron Lions"}, std::pair{VN_GUILD_EDITOR_CHILD_TAG, u"IRL"}}) {
+    for (const auto& typed : {std::pair{VN_GUILD_EDITOR_CHILD_NAME, u"Iron Lions"},
+                              std::pair{VN_GUILD_EDITOR_CHILD_TAG, u"IRL"}}) {
         const uint32_t edit = FrameGetChild(FrameGetChild(editor, typed.first), UI_NAME_CREATOR_CHILD_EDIT);
         InContext([&] {
             CtlEditSetText(edit, typed.second);
@@ -184,9 +197,12 @@ TEST_F(VnGuildTest, ARefusedNameIsRepeatedInTheMessage) {
     Broadcast(VN_UI_TRANSACTION_FAILED, {CHAR_TRANSACTION_GUILD_REGISTER, 14});
     const uint32_t box = Child(VN_GUILD_REGISTER_CHILD_MESSAGE);
     ASSERT_NE(box, 0u);
-    const std::u16string shown = TextOf(FrameGetChild(box, DLG_MSG_TEXT)) + MarkupOf(FrameGetChild(box, DLG_MSG_TEXT));
+    const std::u16string shown =
+        TextOf(FrameGetChild(box, DLG_MSG_TEXT)) + MarkupOf(FrameGetChild(box, DLG_MSG_TEXT));
     EXPECT_EQ(shown, Coded([] {
-                  return std::u16string(TextFormat(VnTransactionErrorText(CHAR_TRANSACTION_GUILD_REGISTER, 14), TEXT_PARAM_STR1, u"Iron Lions"));
+                  return std::u16string(
+                      TextFormat(VnTransactionErrorText(CHAR_TRANSACTION_GUILD_REGISTER, 14), TEXT_PARAM_STR1,
+                                 u"Iron Lions"));
               }));
     EXPECT_TRUE(Enabled(VN_GUILD_REGISTER_CHILD_REGISTER));
     EXPECT_EQ(m_closes, 0u);

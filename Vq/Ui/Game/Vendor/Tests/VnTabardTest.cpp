@@ -1,6 +1,6 @@
 // VnTabardTest.cpp: the guild tabard designer over a scripted guild: the accept button against rank, gold and
-// the guild's current cape, the pickers' words, the arrows' wrapping, randomizing, a server cape out of range,
-// the request and its outcomes, and the layouts in and out of a guild.
+// the guild's current cape, the pickers' words, the arrows' wrapping, randomizing, a server cape out of
+// range, the request and its outcomes, and the layouts in and out of a guild.
 #include "Vq/Ui/Game/Vendor/VnTabard.h"
 
 #include "Engine/Controls/CtlBtn.h"
@@ -74,7 +74,8 @@ protected:
     void Open() {
         const VnServiceRecord record = {CHAR_TRANSACTION_GUILD_TABARD, {5, PRICE, 1}, 0, 0, nullptr};
         InContext([&] {
-            m_page = FrameCreate(m_parent, 0, 10, VnServicePageProc(CHAR_TRANSACTION_GUILD_TABARD), (uintptr_t)&record, nullptr);
+            m_page = FrameCreate(m_parent, 0, 10, VnServicePageProc(CHAR_TRANSACTION_GUILD_TABARD),
+                                 (uintptr_t)&record, nullptr);
             FrameSetRect(m_page, {0, 0}, {600, 500});
         });
     }
@@ -105,9 +106,9 @@ TEST(VnTabardPattern, ArrowsWrapPatternAndVariant) {
     struct Case {
         uint32_t button, pattern, variant, wantPattern, wantVariant;
     } cases[] = {
-        {VN_TABARD_PATTERN_CHILD_LEFT, 0, 0, 8, 31},  {VN_TABARD_PATTERN_CHILD_RIGHT, 8, 31, 0, 0},
-        {VN_TABARD_PATTERN_CHILD_LEFT, 3, 0, 2, 31},  {VN_TABARD_PATTERN_CHILD_RIGHT, 3, 31, 4, 0},
-        {VN_TABARD_PATTERN_CHILD_LEFT, 3, 5, 3, 4},   {VN_TABARD_PATTERN_CHILD_RIGHT, 3, 5, 3, 6},
+        {VN_TABARD_PATTERN_CHILD_LEFT, 0, 0, 8, 31},      {VN_TABARD_PATTERN_CHILD_RIGHT, 8, 31, 0, 0},
+        {VN_TABARD_PATTERN_CHILD_LEFT, 3, 0, 2, 31},      {VN_TABARD_PATTERN_CHILD_RIGHT, 3, 31, 4, 0},
+        {VN_TABARD_PATTERN_CHILD_LEFT, 3, 5, 3, 4},       {VN_TABARD_PATTERN_CHILD_RIGHT, 3, 5, 3, 6},
         {VN_TABARD_PATTERN_CHILD_LEFT_LARGE, 0, 9, 8, 9}, {VN_TABARD_PATTERN_CHILD_RIGHT_LARGE, 8, 9, 0, 9},
     };
     for (const Case& c : cases) {
@@ -201,21 +202,35 @@ TEST_F(VnTabardTest, AServerCapeOutOfRangeIsReadWithinRange) {
 TEST_F(VnTabardTest, ColourSlotsBrightnessAndGrid) {
     Open();
     // The emblem slot starts current: a grid pick changes the emblem colour.
-    InContext([&] { FrameNotify(PickerChild(VN_TABARD_CHILD_COLOR, VN_TABARD_COLOR_CHILD_GRID), GM_CTL_COLOR_PICK_NOTIFY_PICKED, 7, 0); });
+    InContext([&] {
+        FrameNotify(PickerChild(VN_TABARD_CHILD_COLOR, VN_TABARD_COLOR_CHILD_GRID),
+                    GM_CTL_COLOR_PICK_NOTIFY_PICKED, 7, 0);
+    });
     EXPECT_EQ(Design()[VN_TABARD_WORD_EMBLEM_COLOR], 0x7Fu);
     EXPECT_TRUE(Acceptable()) << "the page heard of the change";
     Click(PickerChild(VN_TABARD_CHILD_COLOR, VN_TABARD_COLOR_SLOT_BACKGROUND));
     int32_t shown = -1;
-    InContext([&] { shown = CtlSliderGetValue(PickerChild(VN_TABARD_CHILD_COLOR, VN_TABARD_COLOR_CHILD_BRIGHTNESS)); });
+    InContext([&] {
+        shown = CtlSliderGetValue(PickerChild(VN_TABARD_CHILD_COLOR, VN_TABARD_COLOR_CHILD_BRIGHTNESS));
+    });
     EXPECT_EQ(shown, 9) << "the slider shows the background's brightness";
-    InContext([&] { FrameNotify(PickerChild(VN_TABARD_CHILD_COLOR, VN_TABARD_COLOR_CHILD_BRIGHTNESS), CTL_SLIDER_NOTIFY_CHANGED, 12, 0); });
+    InContext([&] {
+        FrameNotify(PickerChild(VN_TABARD_CHILD_COLOR, VN_TABARD_COLOR_CHILD_BRIGHTNESS),
+                    CTL_SLIDER_NOTIFY_CHANGED, 12, 0);
+    });
     Click(PickerChild(VN_TABARD_CHILD_COLOR, VN_TABARD_COLOR_SLOT_PATTERN));
-    InContext([&] { FrameNotify(PickerChild(VN_TABARD_CHILD_COLOR, VN_TABARD_COLOR_CHILD_GRID), GM_CTL_COLOR_PICK_NOTIFY_PICKED, 1, 0); });
+    InContext([&] {
+        FrameNotify(PickerChild(VN_TABARD_CHILD_COLOR, VN_TABARD_COLOR_CHILD_GRID),
+                    GM_CTL_COLOR_PICK_NOTIFY_PICKED, 1, 0);
+    });
     const Cape design = Design();
     EXPECT_EQ(design[VN_TABARD_WORD_BACKGROUND], 0x3Cu);
     EXPECT_EQ(design[VN_TABARD_WORD_PATTERN_COLOR], 0x12u);
     // A grid index past the 16 colours changes nothing.
-    InContext([&] { FrameNotify(PickerChild(VN_TABARD_CHILD_COLOR, VN_TABARD_COLOR_CHILD_GRID), GM_CTL_COLOR_PICK_NOTIFY_PICKED, 16, 0); });
+    InContext([&] {
+        FrameNotify(PickerChild(VN_TABARD_CHILD_COLOR, VN_TABARD_COLOR_CHILD_GRID),
+                    GM_CTL_COLOR_PICK_NOTIFY_PICKED, 16, 0);
+    });
     EXPECT_EQ(Design(), design);
 }
 
