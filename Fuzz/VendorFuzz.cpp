@@ -364,16 +364,19 @@ void VendorFuzzAct(FuzzReader& in, std::vector<VendorFuzzPicker>* pickers, uint3
     case 17: { // a guild cape of any words read by a tabard picker (at creation or later), randomized, written
         uint32_t cape[VN_GUILD_CAPE_WORDS];
         for (uint32_t& word : cape) word = in.Byte() & 1 ? in.Word() : in.Byte();
-        static const FrameProc s_tabardPickers[] = {VnGuildTabardColorProc, VnGuildTabardPatternProc, VnGuildTabardEmblemProc};
+        static const FrameProc s_tabardPickers[] = {VnGuildTabardColorProc, VnGuildTabardPatternProc,
+                                                    VnGuildTabardEmblemProc};
         const bool atCreation = in.Byte() & 1;
-        const uint32_t made = FrameCreate(0, 0, 0, s_tabardPickers[in.Byte() % 3], atCreation ? (uintptr_t)cape : 0, nullptr);
+        const uint32_t made =
+            FrameCreate(0, 0, 0, s_tabardPickers[in.Byte() % 3], atCreation ? (uintptr_t)cape : 0, nullptr);
         if (!made) break;
         if (!atCreation) FrameSendMsg(made, VN_TABARD_PICKER_MSG_READ, (uintptr_t)cape, nullptr);
         if (in.Byte() & 1) FrameSendMsg(made, VN_TABARD_PICKER_MSG_RANDOMIZE, 0, nullptr);
         uint32_t written[VN_GUILD_CAPE_WORDS] = {0, 0, 0, 0, 0, 0, 0};
         FrameSendMsg(made, VN_TABARD_PICKER_MSG_WRITE, 0, written);
         // Whatever came, the words a picker writes stay inside the cape's ranges.
-        for (unsigned word : {VN_TABARD_WORD_BACKGROUND, VN_TABARD_WORD_PATTERN_COLOR, VN_TABARD_WORD_EMBLEM_COLOR})
+        for (unsigned word :
+             {VN_TABARD_WORD_BACKGROUND, VN_TABARD_WORD_PATTERN_COLOR, VN_TABARD_WORD_EMBLEM_COLOR})
             VENDOR_FUZZ_CHECK(written[word] < VN_TABARD_COLORS * VN_TABARD_BRIGHTNESS);
         VENDOR_FUZZ_CHECK(written[VN_TABARD_WORD_PATTERN] < VN_TABARD_PATTERNS);
         VENDOR_FUZZ_CHECK(written[VN_TABARD_WORD_VARIANT] < VN_TABARD_VARIANTS);
