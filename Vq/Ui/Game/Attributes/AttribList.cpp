@@ -10,6 +10,7 @@
 #include "Engine/Controls/CtlView.h"
 #include "Engine/Text/Text.h"
 #include "Vq/Char/Cli/ChCliAttrib.h"
+#include "Vq/Ui/Controls/UiCtlFamily.h"
 #include "Vq/Ui/Controls/UiCtlSkin.h"
 #include "Vq/Ui/Game/Attributes/AttribLocal.h"
 #include "Vq/Ui/UiCtlHandler.h"
@@ -17,6 +18,7 @@
 namespace {
 
 constexpr uint32_t ATL_LIST_VIEW_STYLE = 0x20280;
+constexpr uint32_t ATL_STYLE_NO_BORDER = 0x1000; // the list's own style: a view without the frame border
 constexpr uint32_t ATL_ITEM_NAME_STYLE = 0xa0000, ATL_ITEM_NAME_COLOUR = 0xFFFFEAB8, ATL_ITEM_TEXT_FLAGS = 64;
 constexpr uint32_t ATL_ITEM_NAME_MOUSE = 0x10;
 constexpr uint32_t ATL_BTN_STYLE = 0x40080;
@@ -44,7 +46,9 @@ class AttribList : public UiCtlHandler {
 public:
     void OnCreate(uintptr_t) override {
         const CtlViewPageDesc page = {0, CtlFrameListProc, 0};
-        FrameCreate(frameId, ATL_LIST_VIEW_STYLE, ATTRIB_LIST_CHILD_VIEW, CtlViewProc, (uintptr_t)&page, nullptr);
+        const uint32_t view =
+            FrameCreate(frameId, ATL_LIST_VIEW_STYLE, ATTRIB_LIST_CHILD_VIEW, CtlViewProc, (uintptr_t)&page, nullptr);
+        if (view && !FrameTestStyles(frameId, ATL_STYLE_NO_BORDER)) FrameAddClass(view, UiFrameBorderProc, 0);
         FrameSubscribeMsg(frameId, ATTRIB_UI_MSG_REMOVED);
         FrameSubscribeMsg(frameId, ATTRIB_UI_MSG_RECORD);
         FrameSubscribeMsg(frameId, ATTRIB_UI_MSG_REBUILD);

@@ -15,6 +15,7 @@
 #include "Engine/Frame/Tests/FrameTestHarness.h"
 #include "Engine/Text/Text.h"
 #include "Vq/Ui/Controls/UiCtlPlace.h"
+#include "Vq/Ui/Controls/UiCtlFamily.h"
 #include "Vq/Ui/Game/Attributes/AttribLocal.h"
 #include "Vq/Ui/Game/GmDeckBuilder.h"
 #include "Vq/Ui/Game/Feat/FeatBoard.h"
@@ -363,6 +364,20 @@ struct TipPart {
 };
 
 } // namespace
+
+TEST_F(AttribTest, TheListsViewWearsTheFrameBorderUnlessTheListsStyleSaysNone) {
+    MathRect insets[2] = {};
+    const uint32_t styles[2] = {0x300, 0x1300};
+    for (unsigned i = 0; i < 2; ++i) {
+        InContext([&] {
+            const uint32_t list = FrameCreate(0, styles[i], 60 + i, AttribListProc, 0, nullptr);
+            FrameGetInsets(&insets[i], FrameGetChild(list, ATTRIB_LIST_CHILD_VIEW));
+            FrameDestroy(list);
+        });
+    }
+    EXPECT_EQ(insets[0].x0, insets[1].x0 + UI_FRAME_BORDER_WIDTH);
+    EXPECT_EQ(insets[0].y1, insets[1].y1 + UI_FRAME_BORDER_WIDTH);
+}
 
 TEST_F(AttribTest, StatisticsShowTheirLabelValueAndTooltipAndAnUnnamedOneLogsAndShowsText3) {
     m_world.stats[13] = 40, m_world.stats[14] = 100, m_world.stats[9] = 5;
