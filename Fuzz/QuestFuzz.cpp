@@ -10,6 +10,7 @@
 #include "Fuzz/FuzzArchive.h"
 #include "Fuzz/FuzzFrameContext.h"
 #include "Fuzz/FuzzInput.h"
+#include "Vq/Char/Cli/CharCli.h"
 #include "Vq/Mission/Cli/MissionCliClock.h"
 #include "Vq/Mission/Cli/MissionCliMatch.h"
 #include "Vq/Party/Cli/PartyCli.h"
@@ -149,8 +150,18 @@ void Complete(FuzzReader* in) {
     for (CharUiQuestNotifyEntry& reward : rewards)
         reward = {in->Byte() & 1 ? QUEST_COMPLETE_REWARD_PLAIN : FuzzValue(in), FuzzValue(in), FuzzValue(in), FuzzValue(in)};
     const uint32_t count = in->Byte() % 7;
-    const GmQuestCompleteRecord record = {0, count, in->Byte() & 7 ? rewards : nullptr, FuzzValue(in), FuzzValue(in)};
-    FrameBroadcastMsg(QUEST_COMPLETE_MSG_QUEST + in->Byte() % 5, in->Byte() & 7 ? (uintptr_t)&record : 0, nullptr);
+    const bool listed = in->Byte() & 7;
+    const GmQuestCompleteRecord record = {0, count, listed ? rewards : nullptr, FuzzValue(in), FuzzValue(in)};
+    // The medal message carries eight-word records, the medal and notes.
+    CharCliPendingRecord pending[6] = {};
+    for (unsigned i = 0; i < 6; ++i)
+        pending[i] = {{rewards[i].kind, rewards[i].a, rewards[i].c, rewards[i].b, FuzzValue(in), 0, 0, 0}};
+    const std::u16string notes = FuzzText(in);
+    const CharUiPendingRecords medal = {FuzzValue(in), in->Byte() & 3 ? (const wchar*)notes.c_str() : nullptr,
+                                        count, listed ? pending : nullptr};
+    const uint32_t msgId = QUEST_COMPLETE_MSG_QUEST + in->Byte() % 5;
+    const uintptr_t sent = msgId == QUEST_COMPLETE_MSG_MISSION_MEDAL ? (uintptr_t)&medal : (uintptr_t)&record;
+    FrameBroadcastMsg(msgId, in->Byte() & 7 ? sent : 0, nullptr);
 }
 
 GmQuestCompleteCalls CompleteCalls() {

@@ -7,6 +7,7 @@
 #include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Gr/Gr.h"
 #include "Engine/Text/Text.h"
+#include "Vq/Char/Cli/CharCli.h"
 #include "Vq/Comm/CommCli.h"
 #include "Vq/Const/ConstChar.h"
 #include "Vq/Const/ConstMission.h"
@@ -127,7 +128,24 @@ public:
             LogMsg(LOG_ERROR, "GmQuestComplete: completion 0x%x without its record is dropped", hdr->msgId);
             return false;
         }
-        Show(hdr->msgId, *(const GmQuestCompleteRecord*)msg);
+        if (hdr->msgId == QUEST_COMPLETE_MSG_MISSION_MEDAL) {
+            // The medal message carries the character module's pending records: the medal, the notes and
+            // eight-word rewards whose first four words are {kind, value 1, value 2, value 3}.
+            const CharUiPendingRecords& medal = *(const CharUiPendingRecords*)msg;
+            TArray<CharUiQuestNotifyEntry> rewards;
+            if (medal.entries) {
+                for (uint32_t i = 0; i < medal.count; ++i) {
+                    const uint32_t* w = medal.entries[i].words;
+                    rewards.Add({w[0], w[1], w[2], w[3]});
+                }
+            }
+            Show(hdr->msgId,
+                 {medal.text, medal.count, medal.entries ? rewards.Ptr() : nullptr, medal.value, 0});
+            return false;
+        }
+        const GmQuestCompleteRecord& record = *(const GmQuestCompleteRecord*)msg;
+        // The character module leaves the notes slot empty: these messages carry no notes.
+        Show(hdr->msgId, {nullptr, record.count, record.rewards, record.fourth, record.fifth});
         return false;
     }
 
@@ -182,7 +200,15 @@ private:
         return size;
     }
 
-    void Show(uint32_t msgId, const GmQuestCompleteRecord& record) {
+    // A completion as every message gives it.
+    struct Completion {
+        const wchar* notes;
+        uint32_t count;
+        const CharUiQuestNotifyEntry* rewards;
+        uint32_t fourth, fifth;
+    };
+
+    void Show(uint32_t msgId, const Completion& record) {
         bool chosen = false;
         GmQuestCompleteModel model = {};
         uint32_t world = 0, nameText = 0;
@@ -203,8 +229,7 @@ private:
         } else {
             SetModel(model);
         }
-        // The character module leaves the notes slot empty: there are never notes to show.
-        SetNotes(nullptr);
+        SetNotes(record.notes && record.notes[0] ? record.notes : nullptr);
         if (msgId == QUEST_COMPLETE_MSG_MISSION_NON_MEDAL) {
             if (record.fifth & COMPLETION_FLAG_PRIMARY) s_qcCalls->chat(TextGet(QC_TEXT_PRIMARY));
             if (record.fifth & COMPLETION_FLAG_SECONDARY) s_qcCalls->chat(TextGet(QC_TEXT_SECONDARY));
@@ -246,7 +271,7 @@ private:
         s_qcCalls->chat(coded);
     }
 
-    void SetRewards(const GmQuestCompleteRecord& record, bool toChat, uint32_t missionName) {
+    void SetRewards(const Completion& record, bool toChat, uint32_t missionName) {
         FrameKillTimer(frameId, QUEST_COMPLETE_TIMER_REWARDS);
         if (const uint32_t rewards = Child(QUEST_COMPLETE_CHILD_REWARDS)) FrameDestroy(rewards);
         if (!record.count) return;

@@ -36,9 +36,10 @@ enum : uint32_t {
 };
 constexpr uint32_t QUEST_COMPLETE_REWARD_PLAIN = 4; // a reward's kind; 1 to 3 are mission medals
 
-// The record of every completion message, laid out as the character module sends it: the notes slot is
-// the 32-bit word the character module leaves 0 (it carries no notes), then the rewards; the medal message
-// adds the medal as `fourth`, the non-medal mission message the flags held (`fourth`) and gained (`fifth`).
+// The record of the completion messages but the medal one, laid out as the character module sends it: the
+// notes slot is the 32-bit word the character module leaves 0 (it carries no notes), then the rewards; the
+// non-medal mission message adds the flags held (`fourth`) and gained (`fifth`). The medal message carries
+// CharUiPendingRecords {medal, notes, count, eight-word rewards} (Vq/Char/Cli/CharCli.h).
 struct GmQuestCompleteRecord {
     uint32_t notes;
     uint32_t count;

@@ -8,6 +8,7 @@
 #include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Frame/Tests/FrameTestHarness.h"
 #include "Engine/Text/Text.h"
+#include "Vq/Char/Cli/CharCli.h"
 #include "Vq/Ui/Game/GmCinematicEffects.h"
 
 #include <gtest/gtest.h>
@@ -96,7 +97,7 @@ protected:
         s_world = nullptr;
         FrameTest::TearDown();
     }
-    void Send(uint32_t msgId, const GmQuestCompleteRecord* record) {
+    void Send(uint32_t msgId, const void* record) {
         InContext([&] { FrameBroadcastMsg(msgId, (uintptr_t)record, nullptr); });
         RunPass(16);
     }
@@ -258,16 +259,28 @@ TEST_F(GmQuestCompleteTest, FirstSecondaryOnlyMissionWithoutThePartyFlag) {
     EXPECT_EQ(Text(1236), m_world.chat[0]);
 }
 
-TEST_F(GmQuestCompleteTest, MedalRewardsListEachRecordAndWriteOneChatLineEach) {
+TEST_F(GmQuestCompleteTest, MedalCompletionShowsNotesAndEachRewardWithChatLines) {
     m_world.world = 2;
-    const CharUiQuestNotifyEntry rewards[2] = {{1, 10, 20, 30}, {2, 11, 0, 0}};
-    const GmQuestCompleteRecord record = {0, 2, rewards, 1, 0};
+    // The character module's pending records: eight words each, the first four read.
+    const CharCliPendingRecord rewards[2] = {{{1, 10, 20, 30, 9, 9, 9, 9}}, {{2, 11, 0, 0, 0, 0, 0, 0}}};
+    const std::u16string notes = Text(8, TEXT_PARAM_STR1, u"Won");
+    const CharUiPendingRecords record = {1, (const wchar*)notes.c_str(), 2, rewards};
     Send(QUEST_COMPLETE_MSG_MISSION_MEDAL, &record);
     ASSERT_EQ(1u, m_world.played.size());
     EXPECT_EQ(175190u, m_world.played[0].first);
-    EXPECT_EQ(2u, m_world.chat.size());
+    EXPECT_EQ(0x31E4DA33u, m_world.played[0].second);
+    EXPECT_EQ(notes, ChildText(QUEST_COMPLETE_CHILD_NOTES));
+    // The notes first, then one line per medal reward.
+    ASSERT_EQ(3u, m_world.chat.size());
+    EXPECT_EQ(notes, m_world.chat[0]);
+    EXPECT_NE(m_world.chat[1], m_world.chat[2]);
     EXPECT_FALSE(ChildText(QUEST_COMPLETE_CHILD_REWARDS).empty());
     EXPECT_EQ(0u, m_world.errors);
+    // The notes stay seven seconds, fade out in one and go.
+    Wait(7.5f);
+    EXPECT_TRUE(HasChild(QUEST_COMPLETE_CHILD_NOTES));
+    Wait(1.0f);
+    EXPECT_FALSE(HasChild(QUEST_COMPLETE_CHILD_NOTES));
 }
 
 TEST_F(GmQuestCompleteTest, CompletionsWithoutAModelShowTheirRewardsAlone) {
@@ -289,7 +302,9 @@ TEST_F(GmQuestCompleteTest, CompletionsWithoutAModelShowTheirRewardsAlone) {
         m_world.errors = 0;
         const CharUiQuestNotifyEntry reward = {QUEST_COMPLETE_REWARD_PLAIN, 1, 0, 3};
         const GmQuestCompleteRecord record = {0, 1, &reward, c.fourth, 0};
-        Send(c.msgId, &record);
+        const CharCliPendingRecord pending = {{QUEST_COMPLETE_REWARD_PLAIN, 1, 0, 3}};
+        const CharUiPendingRecords medal = {c.fourth, nullptr, 1, &pending};
+        Send(c.msgId, c.msgId == QUEST_COMPLETE_MSG_MISSION_MEDAL ? (const void*)&medal : &record);
         EXPECT_TRUE(m_world.live.empty()) << c.name;
         EXPECT_EQ(0u, m_world.lights) << c.name;
         EXPECT_EQ(1u, m_world.errors) << c.name;
