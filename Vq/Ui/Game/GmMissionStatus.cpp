@@ -7,6 +7,7 @@
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Text/Text.h"
 #include "Vq/Char/Cli/CharCli.h"
+#include "Vq/Const/ConstMission.h"
 #include "Vq/Const/ConstTime.h"
 #include "Vq/Mission/Cli/MissionCli.h"
 #include "Vq/Mission/Cli/MissionCliClock.h"
@@ -481,7 +482,7 @@ private:
 // ---- Real calls
 
 uint32_t StatusMissionType() {
-    return MissionCliGetMissionType();
+    return MissionCliGetMission() < MISSIONS ? MissionCliGetMissionType() : 0u; // none while no mission is played
 }
 bool StatusPendingList() {
     return PartyCliHasEntryState();

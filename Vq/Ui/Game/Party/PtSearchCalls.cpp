@@ -31,6 +31,15 @@ unsigned PtSearchMaxPartySize() {
     const ConstMissionClientData* data = PtSearchMission();
     return data ? data->partyMax : 0;
 }
+// Type and flags of the mission played; 0 while none is (the mission module asserts when asked then).
+uint32_t PtSearchMissionType() {
+    const ConstMissionClientData* data = PtSearchMission();
+    return data ? data->type : 0;
+}
+uint32_t PtSearchMissionFlags() {
+    const ConstMissionClientData* data = PtSearchMission();
+    return data ? data->flags : 0;
+}
 // The mission's player limit is its second party maximum.
 unsigned PtSearchMaxPlayers() {
     const ConstMissionClientData* data = PtSearchMission();
@@ -69,8 +78,8 @@ PtSearchCalls PtSearchDefaultCalls() {
     calls.playerCount = PtSearchPlayerCount;
     calls.maxPartySize = PtSearchMaxPartySize;
     calls.maxPlayers = PtSearchMaxPlayers;
-    calls.missionType = MissionCliGetMissionType;
-    calls.missionFlags = MissionCliGetMissionFlags;
+    calls.missionType = PtSearchMissionType;
+    calls.missionFlags = PtSearchMissionFlags;
     calls.isBusy = PartyCliIsBusy;
     calls.publish = PartyCliPostSearch;
     calls.setCategory = PartyCliSearchSend174;
