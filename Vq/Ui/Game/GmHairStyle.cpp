@@ -59,10 +59,10 @@ struct GmHairSubstitute {
     uint32_t style, replacement;
 };
 constexpr GmHairSubstitute GM_HAIR_SUBSTITUTES[] = {
-    {4, 0, 19, 15}, {3, 0, 0, 3},  {3, 0, 4, 3},   {3, 0, 5, 3},  {3, 0, 6, 3},  {3, 0, 7, 3}, {3, 0, 8, 3},
-    {3, 0, 17, 3},  {3, 0, 18, 3}, {3, 0, 19, 3},  {3, 1, 4, 3},  {1, 0, 0, 3},  {1, 0, 1, 3}, {1, 0, 21, 3},
-    {1, 1, 20, 10}, {2, 0, 17, 4}, {2, 0, 20, 4},  {2, 1, 22, 2}, {10, 0, 1, 0}, {10, 1, 6, 3}, {8, 0, 2, 3},
-    {9, 0, 3, 2},
+    {4, 0, 19, 15}, {3, 0, 0, 3},  {3, 0, 4, 3},   {3, 0, 5, 3},  {3, 0, 6, 3},  {3, 0, 7, 3},
+    {3, 0, 8, 3},   {3, 0, 17, 3}, {3, 0, 18, 3},  {3, 0, 19, 3}, {3, 1, 4, 3},  {1, 0, 0, 3},
+    {1, 0, 1, 3},   {1, 0, 21, 3}, {1, 1, 20, 10}, {2, 0, 17, 4}, {2, 0, 20, 4}, {2, 1, 22, 2},
+    {10, 0, 1, 0},  {10, 1, 6, 3}, {8, 0, 2, 3},   {9, 0, 3, 2},
 };
 
 bool GmHairDefaultCurrent(uint32_t* word, uint32_t* profession) {
@@ -94,7 +94,15 @@ float GmHairFadeOpacity(float elapsed) {
     return elapsed < GM_HAIR_FADE_SECONDS ? std::max(0.0f, elapsed / GM_HAIR_FADE_SECONDS) : 1.0f;
 }
 
-// ---- Option icon: a doll cell showing one choice -----------------------------------------------------------
+// ---- Option icon: a doll cell showing one choice ----------------------------------------------------------
+
+// An icon doll's tint (its background colour, at once).
+void HairIconTint(uint32_t icon, bool selected) {
+    const uint32_t argb = selected ? GM_HAIR_ICON_TINT_SELECTED : GM_HAIR_ICON_TINT;
+    const GmDollBackgroundColour tint = {
+        {(uint8_t)(argb >> 16), (uint8_t)(argb >> 8), (uint8_t)argb, (uint8_t)(argb >> 24)}, 1};
+    FrameSendMsg(icon, DOLL_MSG_BACKGROUND, (uintptr_t)&tint, nullptr);
+}
 
 class GmHairIcon : public UiCtlHandler {
 public:
@@ -106,6 +114,7 @@ public:
             return false; // the doll takes it too
         case GM_HAIR_ICON_MSG_MARK:
             m_selected = msg != 0;
+            HairIconTint(frameId, m_selected);
             FrameContentInvalidate(frameId);
             *answer = 0;
             return true;
@@ -113,7 +122,8 @@ public:
             if (result) *(uint32_t*)result = m_word;
             *answer = 0;
             return true;
-        default: return false;
+        default:
+            return false;
         }
     }
     void OnMouseDown(uintptr_t) override {
@@ -153,7 +163,8 @@ public:
     }
     void OnNotify(uintptr_t record) override {
         const FrameNotifyRecord& n = *(const FrameNotifyRecord*)record;
-        if (n.notifyId == CTL_BTN_NOTIFY_CLICKED) FrameNotify(frameId, GM_HAIR_ROW_NOTIFY_CHOSEN, n.childCode, 0);
+        if (n.notifyId == CTL_BTN_NOTIFY_CLICKED)
+            FrameNotify(frameId, GM_HAIR_ROW_NOTIFY_CHOSEN, n.childCode, 0);
     }
 
 private:
@@ -172,8 +183,8 @@ public:
     void OnCreate(uintptr_t record) override {
         m_property = record ? (unsigned)*(const uintptr_t*)record : 0;
         const CtlViewPageDesc page = {0, GmHairRowProc, 0};
-        FrameCreate(frameId, CTL_VIEW_STYLE_SCROLL_ON_BOTTOM, GM_HAIR_LIST_CHILD_ICONS, CtlViewProc, (uintptr_t)&page,
-                    u"Icons");
+        FrameCreate(frameId, CTL_VIEW_STYLE_SCROLL_ON_BOTTOM, GM_HAIR_LIST_CHILD_ICONS, CtlViewProc,
+                    (uintptr_t)&page, u"Icons");
         FrameApplyForm(frameId, u"GmView-StylistOptions");
     }
     bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t msg, void*, int32_t* answer) {
@@ -193,25 +204,31 @@ public:
             m_highest = (int32_t)msg;
             const uint32_t row = Row();
             FrameDestroyChildren(row);
-            for (int32_t i = 0; i <= m_highest; ++i) FrameCreate(row, 0, (uint32_t)i, GmHairIconProc, 0, nullptr);
+            for (int32_t i = 0; i <= m_highest; ++i)
+                HairIconTint(FrameCreate(row, DOLL_STYLE_BACKGROUND, (uint32_t)i, GmHairIconProc, 0, nullptr),
+                             false);
             Mark(m_selected, 1);
             FrameInvalidateSize(row);
             FrameInvalidateLayout(row);
             return true;
         }
-        case GM_HAIR_LIST_MSG_PROPERTY: m_property = (unsigned)msg; return true;
+        case GM_HAIR_LIST_MSG_PROPERTY:
+            m_property = (unsigned)msg;
+            return true;
         case GM_HAIR_LIST_MSG_REFRESH:
             RefreshIcons();
             ShowSelected();
             return true;
-        default: return false;
+        default:
+            return false;
         }
     }
     void OnNotify(uintptr_t record) override {
         const FrameNotifyRecord& n = *(const FrameNotifyRecord*)record;
         // Why: the row's width is known only once the view has laid it out; the selection is brought into
         // sight again then.
-        if (n.childCode == GM_HAIR_LIST_CHILD_ICONS && n.notifyId == CTL_VIEW_NOTIFY_PAGE_SIZE) return ShowSelected();
+        if (n.childCode == GM_HAIR_LIST_CHILD_ICONS && n.notifyId == CTL_VIEW_NOTIFY_PAGE_SIZE)
+            return ShowSelected();
         if (n.childCode != GM_HAIR_LIST_CHILD_ICONS || n.notifyId != GM_HAIR_ROW_NOTIFY_CHOSEN) return;
         // Why: a click reported for an icon the list no longer holds picks nothing.
         if ((int32_t)n.wparam > m_highest) return;
@@ -226,7 +243,8 @@ public:
         if (timer.code != GM_HAIR_FADE_TIMER) return;
         m_fadeElapsed += timer.elapsed;
         FadeIcons();
-        if (m_fadeElapsed < GM_HAIR_FADE_SECONDS) FrameSetTimer(frameId, GM_HAIR_FADE_TIMER, GM_HAIR_FADE_PERIOD);
+        if (m_fadeElapsed < GM_HAIR_FADE_SECONDS)
+            FrameSetTimer(frameId, GM_HAIR_FADE_TIMER, GM_HAIR_FADE_PERIOD);
     }
 
 private:
@@ -304,15 +322,31 @@ public:
         uint32_t* field = nullptr;
         switch (hdr->msgId) {
         case UI_MSG_ITEM_0EF:
-        case UI_MSG_ITEM_0F2: break;
-        case GM_HAIR_PREVIEW_FACE: field = &m_values.face; break;
-        case GM_HAIR_PREVIEW_COLOR: field = &m_values.hairColor; break;
-        case GM_HAIR_PREVIEW_STYLE: field = &m_values.hairStyle; break;
-        case GM_HAIR_PREVIEW_HEIGHT: field = &m_values.height; break;
-        case GM_HAIR_PREVIEW_SKIN: field = &m_values.skinColor; break;
-        case GM_HAIR_PREVIEW_SWAP: m_swap = msg != 0; break;
-        case GM_HAIR_PREVIEW_HELM: m_helm = msg != 0; break;
-        default: return false;
+        case UI_MSG_ITEM_0F2:
+            break;
+        case GM_HAIR_PREVIEW_FACE:
+            field = &m_values.face;
+            break;
+        case GM_HAIR_PREVIEW_COLOR:
+            field = &m_values.hairColor;
+            break;
+        case GM_HAIR_PREVIEW_STYLE:
+            field = &m_values.hairStyle;
+            break;
+        case GM_HAIR_PREVIEW_HEIGHT:
+            field = &m_values.height;
+            break;
+        case GM_HAIR_PREVIEW_SKIN:
+            field = &m_values.skinColor;
+            break;
+        case GM_HAIR_PREVIEW_SWAP:
+            m_swap = msg != 0;
+            break;
+        case GM_HAIR_PREVIEW_HELM:
+            m_helm = msg != 0;
+            break;
+        default:
+            return false;
         }
         if (field) *field = (uint32_t)msg;
         Refresh();
@@ -326,7 +360,8 @@ public:
         if (timer.code != GM_HAIR_FADE_TIMER) return;
         m_fadeElapsed += timer.elapsed;
         Fade();
-        if (m_fadeElapsed < GM_HAIR_FADE_SECONDS) FrameSetTimer(frameId, GM_HAIR_FADE_TIMER, GM_HAIR_FADE_PERIOD);
+        if (m_fadeElapsed < GM_HAIR_FADE_SECONDS)
+            FrameSetTimer(frameId, GM_HAIR_FADE_TIMER, GM_HAIR_FADE_PERIOD);
     }
 
 private:
@@ -345,7 +380,8 @@ private:
     void Refresh() {
         const GmHairStyleCalls& calls = HairCalls();
         const uint32_t display = calls.displayFlags();
-        const uint32_t helmSlots[2] = {calls.typeEquipSlot(GM_HAIR_TYPE_HELM), calls.typeEquipSlot(GM_HAIR_TYPE_HEADGEAR)};
+        const uint32_t helmSlots[2] = {calls.typeEquipSlot(GM_HAIR_TYPE_HELM),
+                                       calls.typeEquipSlot(GM_HAIR_TYPE_HEADGEAR)};
         for (uint32_t slot = 0; slot < GM_HAIR_EQUIP_SLOTS; ++slot) {
             uint32_t item = calls.equipped(slot);
             if ((slot == 7 && !(display & 0x20)) || (slot == 8 && !(display & 0x80))) item = 0;
@@ -477,7 +513,8 @@ public:
                 FrameDestroy(frameId);
             }
             return;
-        default: break;
+        default:
+            break;
         }
         for (unsigned i = 0; i < 4; ++i)
             if (n.childCode == GM_HAIR_LISTS[i].code && n.notifyId == GM_HAIR_LIST_NOTIFY_CHOSEN) {
@@ -510,8 +547,12 @@ private:
                 Field(m_word, GM_HAIR_FIELD_SKIN), Field(m_word, GM_HAIR_FIELD_FACE),
                 (Field(m_word, GM_HAIR_FIELD_HEIGHT) - 8) & 15};
     }
-    GmHairStyleValues Chosen() const { return {m_values[0], m_values[1], m_values[3], m_values[2], m_height}; }
-    uint32_t ListWord() const { return WithField(WithField(m_word, GM_HAIR_FIELD_HEIGHT, 0), GM_HAIR_FIELD_SEX, SexShown()); }
+    GmHairStyleValues Chosen() const {
+        return {m_values[0], m_values[1], m_values[3], m_values[2], m_height};
+    }
+    uint32_t ListWord() const {
+        return WithField(WithField(m_word, GM_HAIR_FIELD_HEIGHT, 0), GM_HAIR_FIELD_SEX, SexShown());
+    }
 
     // Highest positions for the sex shown (a list without entries: -1, read unsigned, which clamps to it).
     void ComputeMax() {
@@ -566,7 +607,9 @@ private:
         // The draws in this order: face, hair colour, hair style, skin colour.
         const struct {
             unsigned property, list;
-        } draws[4] = {{GM_HAIR_FIELD_FACE, 2}, {GM_HAIR_FIELD_HAIR_COLOR, 1}, {GM_HAIR_FIELD_HAIR_STYLE, 0},
+        } draws[4] = {{GM_HAIR_FIELD_FACE, 2},
+                      {GM_HAIR_FIELD_HAIR_COLOR, 1},
+                      {GM_HAIR_FIELD_HAIR_STYLE, 0},
                       {GM_HAIR_FIELD_SKIN, 3}};
         for (const auto& draw : draws) {
             const unsigned total = sum(draw.property);
@@ -577,15 +620,16 @@ private:
     void UpdateApply() {
         const GmHairStyleValues now = Current();
         const bool changed = m_swap || m_values[0] != now.hairStyle || m_values[1] != now.hairColor ||
-                             m_values[2] != now.face || m_values[3] != now.skinColor || m_height != now.height;
+                             m_values[2] != now.face || m_values[3] != now.skinColor ||
+                             m_height != now.height;
         if (const uint32_t apply = FrameGetChild(frameId, GM_HAIR_CHILD_APPLY))
             FrameEnable(apply, changed && m_valid ? 1 : 0);
     }
     void Confirm() {
         if (const uint32_t old = FrameGetChild(frameId, GM_HAIR_CHILD_CONFIRM)) FrameDestroy(old);
         const uint32_t text = m_swap ? GM_HAIR_TEXT_CONFIRM_SWAP : GM_HAIR_TEXT_CONFIRM;
-        FrameCreate(frameId, GM_HAIR_CONFIRM_STYLE, GM_HAIR_CHILD_CONFIRM, UiCtlMsgBoxProc, (uintptr_t)TextGet(text),
-                    nullptr);
+        FrameCreate(frameId, GM_HAIR_CONFIRM_STYLE, GM_HAIR_CHILD_CONFIRM, UiCtlMsgBoxProc,
+                    (uintptr_t)TextGet(text), nullptr);
     }
 };
 
@@ -595,7 +639,9 @@ GmHairStyleCalls GmHairStyleDefaultCalls() {
     GmHairStyleCalls calls = {};
     calls.current = GmHairDefaultCurrent;
     calls.appearanceCount = ConstCharGetAppearanceCount;
-    calls.hairStyleCount = [](unsigned profession, unsigned sex) { return ConstCharGetModelPartChoices(sex, profession); };
+    calls.hairStyleCount = [](unsigned profession, unsigned sex) {
+        return ConstCharGetModelPartChoices(sex, profession);
+    };
     calls.hairColorCount = ConstCharGetHairColorChoices;
     calls.skinColorCount = ConstCharGetSkinColorChoices;
     const GmDyeCalls dye = GmDyeDefaultCalls();
@@ -618,7 +664,8 @@ uint32_t GmHairStyleBuildWord(uint32_t current, const GmHairStyleValues& values,
     if (values.hairColor < 32) word = WithField(word, GM_HAIR_FIELD_HAIR_COLOR, values.hairColor);
     if (values.skinColor < 32) word = WithField(word, GM_HAIR_FIELD_SKIN, values.skinColor);
     if (values.face < 32) word = WithField(word, GM_HAIR_FIELD_FACE, values.face);
-    if (values.height < 16) word = WithField(word, GM_HAIR_FIELD_HEIGHT, (uint32_t)((int32_t)(values.height & 15) - 8));
+    if (values.height < 16)
+        word = WithField(word, GM_HAIR_FIELD_HEIGHT, (uint32_t)((int32_t)(values.height & 15) - 8));
     if (swap) word = WithField(word, GM_HAIR_FIELD_SEX, Field(word, GM_HAIR_FIELD_SEX) ^ 1u);
     return word;
 }

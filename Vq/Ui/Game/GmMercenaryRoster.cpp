@@ -14,18 +14,19 @@
 #include "Base/Rtl/Str.h"
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlEdit.h"
-#include "Engine/Controls/CtlView.h"
 #include "Engine/Controls/CtlText.h"
+#include "Engine/Controls/CtlTextMl.h"
+#include "Engine/Controls/CtlView.h"
 #include "Engine/Text/Text.h"
 #include "Net/Msg/MsgRules.h"
 #include "Vq/Char/CharMsg.h"
-#include "Vq/Ui/UiMsg.h"
 #include "Vq/Char/Cli/ChCliEntry.h"
 #include "Vq/Char/Cli/ChCliHero.h"
 #include "Vq/Char/Cli/CharCli.h"
 #include "Vq/Char/Cli/CharCliRequest.h"
 #include "Vq/Composite/CpsApi.h"
 #include "Vq/Mission/Cli/MissionCli.h"
+#include "Vq/Ui/UiMsg.h"
 
 #include <algorithm>
 #include <cstring>
@@ -37,10 +38,12 @@ constexpr uint32_t GM_MERC_TEXT_PROMPT = 93646, GM_MERC_TEXT_OK = 448, GM_MERC_T
 constexpr float GM_MERC_ICON_SIDE = 84, GM_MERC_ICON_SELECTED_GROW = 4;
 constexpr uint32_t GM_MERC_ICON_ART = 144524, GM_MERC_ICON_ART_SELECTED = 257163;
 constexpr unsigned GM_MERC_ICON_MSG_MARK = 99; // msg: 1 selected, 0 not
+constexpr uint32_t GM_MERC_ICON_TINT = 0xff100060, GM_MERC_ICON_TINT_SELECTED = 0xfff0d050; // A, R, G, B
 constexpr uint32_t GM_MERC_ICON_VIEW = 0, GM_MERC_PREVIEW_VIEW = 6; // the dolls' camera presets
 constexpr uint32_t GM_MERC_FADE_TIMER = 0;
 constexpr float GM_MERC_FADE_PERIOD = 1.0f / 60, GM_MERC_FADE_SECONDS = 1.0f;
-constexpr float GM_NAME_CONFIRM_PROMPT_WIDTH = 300, GM_NAME_CONFIRM_EDIT_WIDTH = 240, GM_NAME_CONFIRM_BUTTON_MIN = 120;
+constexpr float GM_NAME_CONFIRM_PROMPT_WIDTH = 300, GM_NAME_CONFIRM_EDIT_WIDTH = 240,
+                GM_NAME_CONFIRM_BUTTON_MIN = 120;
 constexpr int32_t GM_NAME_CONFIRM_TEXT_STYLE = 8;
 
 bool GmMercDefaultSlot(uint32_t hero, GmMercSlot* out) {
@@ -84,13 +87,35 @@ float MercFadeOpacity(float elapsed) {
 
 bool MercSameName(const wchar* a, const wchar* b) {
     if (!a || !b) return false;
-    for (; *a && *a == *b; ++a, ++b) {}
+    while (*a && *a == *b) ++a, ++b;
     return *a == *b;
 }
 
-// ---- The slot list -----------------------------------------------------------------------------------------
+// A mercenary's name as "InfoText" shows it: text 8 whose parameter is the name as a literal the markup shows
+// as typed ("<quote=N>" and the name), so that a name cannot carry markup, links or images.
+const wchar* MercNameText(const wchar* name) {
+    wchar bounded[GM_MERC_NAME_CHARS + 1] = {};
+    for (unsigned i = 0; i < GM_MERC_NAME_CHARS && name && name[i]; ++i) bounded[i] = name[i];
+    wchar literal[GM_MERC_NAME_CHARS + 1];
+    const unsigned chars = TextCopyLiteral(literal, bounded, GM_MERC_NAME_CHARS + 1);
+    wchar quoted[GM_MERC_NAME_CHARS + 16];
+    const int prefix = StrPrintf(quoted, arrsize(quoted), u"<quote=%u>", chars);
+    StrCopy(quoted + prefix, literal, arrsize(quoted) - prefix);
+    return TextFormat(GM_MERC_TEXT_NAME, TEXT_PARAM_STR1, (const wchar*)quoted);
+}
 
-// A slot's icon: a doll cell over the stylist's cell art, the selected one over the larger selected art.
+// ---- The slot list ---------------------------------------------------------------------------------------
+
+// An icon doll's tint (its background colour, at once).
+void MercIconTint(uint32_t icon, bool selected) {
+    const uint32_t argb = selected ? GM_MERC_ICON_TINT_SELECTED : GM_MERC_ICON_TINT;
+    const GmDollBackgroundColour tint = {
+        {(uint8_t)(argb >> 16), (uint8_t)(argb >> 8), (uint8_t)argb, (uint8_t)(argb >> 24)}, 1};
+    FrameSendMsg(icon, DOLL_MSG_BACKGROUND, (uintptr_t)&tint, nullptr);
+}
+
+// A slot's icon: a doll cell over the stylist's cell art, the selected one over the larger selected art, its
+// doll tinted by the mark.
 class GmMercIcon : public UiCtlHandler {
 public:
     static void ClassCreate(FrameClassCreate* record) { record->baseProc = GmDollProc; }
@@ -98,6 +123,7 @@ public:
     bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t msg, void* result, int32_t* answer) {
         if (hdr->msgId == GM_MERC_ICON_MSG_MARK) {
             m_selected = msg != 0;
+            MercIconTint(frameId, m_selected);
             FrameContentInvalidate(frameId);
         } else if (hdr->msgId == GM_MERC_ICON_MSG_GET_MARK) {
             if (result) *(uint32_t*)result = m_selected ? 1 : 0;
@@ -131,7 +157,8 @@ constexpr unsigned GM_MERC_ROW_NOTIFY_CHOSEN = 9;
 class GmMercRow : public UiCtlHandler {
 public:
     void OnCreate(uintptr_t) override {
-        for (uint32_t i = 0; i < GM_MERC_SLOTS; ++i) FrameCreate(frameId, 0, i, GmMercIconProc, 0, nullptr);
+        for (uint32_t i = 0; i < GM_MERC_SLOTS; ++i)
+            MercIconTint(FrameCreate(frameId, DOLL_STYLE_BACKGROUND, i, GmMercIconProc, 0, nullptr), false);
     }
     void OnMeasure(uintptr_t record) override {
         const FrameMsgMeasure& measure = *(const FrameMsgMeasure*)record;
@@ -139,7 +166,8 @@ public:
     }
     void OnLayout(uintptr_t) override {
         for (uint32_t i = 0; i < GM_MERC_SLOTS; ++i)
-            FrameSetRect(FrameGetChild(frameId, i), {(float)i * GM_MERC_ICON_SIDE, 0}, {GM_MERC_ICON_SIDE, GM_MERC_ICON_SIDE});
+            FrameSetRect(FrameGetChild(frameId, i), {(float)i * GM_MERC_ICON_SIDE, 0},
+                         {GM_MERC_ICON_SIDE, GM_MERC_ICON_SIDE});
     }
     void OnNotify(uintptr_t record) override {
         const FrameNotifyRecord& n = *(const FrameNotifyRecord*)record;
@@ -167,8 +195,8 @@ public:
     }
     void OnCreate(uintptr_t) override {
         const CtlViewPageDesc page = {0, GmMercRowProc, 0};
-        FrameCreate(frameId, CTL_VIEW_STYLE_SCROLL_ON_BOTTOM, GM_MERC_LIST_CHILD_ICONS, CtlViewProc, (uintptr_t)&page,
-                    u"Icons");
+        FrameCreate(frameId, CTL_VIEW_STYLE_SCROLL_ON_BOTTOM, GM_MERC_LIST_CHILD_ICONS, CtlViewProc,
+                    (uintptr_t)&page, u"Icons");
         FrameApplyForm(frameId, u"GmView-StylistOptions");
         Refresh();
     }
@@ -201,7 +229,8 @@ public:
         if (timer.code != GM_MERC_FADE_TIMER) return;
         m_fadeElapsed += timer.elapsed;
         Fade();
-        if (m_fadeElapsed < GM_MERC_FADE_SECONDS) FrameSetTimer(frameId, GM_MERC_FADE_TIMER, GM_MERC_FADE_PERIOD);
+        if (m_fadeElapsed < GM_MERC_FADE_SECONDS)
+            FrameSetTimer(frameId, GM_MERC_FADE_TIMER, GM_MERC_FADE_PERIOD);
     }
 
 private:
@@ -221,7 +250,7 @@ int32_t GmMercListProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     return UiCtlInstance<GmMercList>::Proc(hdr, msg, result);
 }
 
-// ---- The window --------------------------------------------------------------------------------------------
+// ---- The window -------------------------------------------------------------------------------------------
 
 class GmMercWindow : public UiCtlHandler {
 public:
@@ -232,11 +261,12 @@ public:
         const uint32_t preview = FrameCreate(frameId, 0, GM_MERC_CHILD_PREVIEW, GmDollProc, 0, u"Preview");
         const GmDollView view = {GM_MERC_PREVIEW_VIEW, 1};
         FrameSendMsg(preview, DOLL_MSG_VIEW, (uintptr_t)&view, nullptr);
-        const uint32_t spinner = FrameCreate(frameId, 0, GM_MERC_CHILD_SPINNER, UiCtlSpinnerProc, 0, u"SpinnerChatter");
+        const uint32_t spinner =
+            FrameCreate(frameId, 0, GM_MERC_CHILD_SPINNER, UiCtlSpinnerProc, 0, u"SpinnerChatter");
         const UiCtlSpinnerRange range = {0, 10};
         FrameSendMsg(spinner, UI_CTL_SPINNER_MSG_SET_RANGE, (uintptr_t)&range, nullptr);
-        FrameCreate(frameId, 0, GM_MERC_CHILD_COST, CtlTextProc, 0, u"CostText");
-        FrameCreate(frameId, 0, GM_MERC_CHILD_INFO, CtlTextProc, 0, u"InfoText");
+        FrameCreate(frameId, 0, GM_MERC_CHILD_COST, CtlTextMlProc, 0, u"CostText");
+        FrameCreate(frameId, 0, GM_MERC_CHILD_INFO, CtlTextMlProc, 0, u"InfoText");
         FrameCreate(frameId, 0, GM_MERC_CHILD_LIST, GmMercListProc, 0, u"RosterPicker");
         FrameApplyForm(frameId, u"GmView-MercenaryRoster");
         Select(0);
@@ -250,7 +280,8 @@ public:
         if (timer.code != GM_MERC_FADE_TIMER) return;
         m_fadeElapsed += timer.elapsed;
         FadePreview();
-        if (m_fadeElapsed < GM_MERC_FADE_SECONDS) FrameSetTimer(frameId, GM_MERC_FADE_TIMER, GM_MERC_FADE_PERIOD);
+        if (m_fadeElapsed < GM_MERC_FADE_SECONDS)
+            FrameSetTimer(frameId, GM_MERC_FADE_TIMER, GM_MERC_FADE_PERIOD);
     }
     bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t, void* result, int32_t* answer) {
         if (hdr->msgId == UI_MSG_ITEM_0EF || hdr->msgId == UI_MSG_ITEM_0F2) {
@@ -283,7 +314,8 @@ public:
             if (n.notifyId == UI_CTL_SPINNER_NOTIFY_DOWN) ShowChatter(-1);
             return;
         case GM_MERC_CHILD_LIST:
-            if (n.notifyId == GM_MERC_LIST_NOTIFY_CHOSEN && n.wparam < GM_MERC_SLOTS) Select((unsigned)n.wparam);
+            if (n.notifyId == GM_MERC_LIST_NOTIFY_CHOSEN && n.wparam < GM_MERC_SLOTS)
+                Select((unsigned)n.wparam);
             return;
         case GM_MERC_CHILD_CONFIRM:
             if (n.notifyId == GM_NAME_CONFIRM_NOTIFY_OK && m_selected >= 0) {
@@ -291,7 +323,8 @@ public:
                 Reselect();
             }
             return;
-        default: return;
+        default:
+            return;
         }
     }
 
@@ -302,8 +335,8 @@ private:
     }
     uint32_t Child(uint32_t code) const { return FrameGetChild(frameId, code); }
 
-    // The preview: a stored mercenary's look, its slots emptied and its own items on, or the player's look and
-    // the equipment it wears outside the weapon slots (7 and 8 as the display flags show them).
+    // The preview: a stored mercenary's look, its slots emptied and its own items on, or the player's look
+    // and the equipment it wears outside the weapon slots (7 and 8 as the display flags show them).
     void Preview(const GmMercSlot& slot) {
         const uint32_t preview = Child(GM_MERC_CHILD_PREVIEW);
         const GmMercCalls& calls = MercCalls();
@@ -330,11 +363,12 @@ private:
         m_selected = (int32_t)index;
         const GmMercSlot slot = MercSlotAt(index);
         Preview(slot);
-        if (const uint32_t list = Child(GM_MERC_CHILD_LIST)) FrameSendMsg(list, GM_MERC_LIST_MSG_SELECT, index, nullptr);
+        if (const uint32_t list = Child(GM_MERC_CHILD_LIST))
+            FrameSendMsg(list, GM_MERC_LIST_MSG_SELECT, index, nullptr);
         const uint32_t info = Child(GM_MERC_CHILD_INFO);
         if (slot.appearance) {
             m_info = GM_MERC_TEXT_NAME;
-            CtlTextSetLiteral(info, slot.name);
+            CtlTextMlSetText(info, MercNameText(slot.name));
             FrameEnable(Child(GM_MERC_CHILD_APPLY), 1);
             FrameEnable(Child(GM_MERC_CHILD_RANDOM), 0);
             FrameShow(Child(GM_MERC_CHILD_SPINNER), 0);
@@ -349,14 +383,15 @@ private:
             if (other.appearance && MercSameName(other.name, player)) mayStore = false;
         }
         m_info = mayStore ? GM_MERC_TEXT_MAY_STORE : GM_MERC_TEXT_STORED;
-        CtlTextSetText(info, TextGet(m_info));
+        CtlTextMlSetText(info, TextGet(m_info));
         FrameEnable(Child(GM_MERC_CHILD_RANDOM), mayStore ? 1 : 0);
         FrameShow(Child(GM_MERC_CHILD_SPINNER), mayStore ? 1 : 0);
         FrameShow(Child(GM_MERC_CHILD_COST), mayStore ? 1 : 0);
         FrameEnable(Child(GM_MERC_CHILD_APPLY), 0);
     }
     void Reselect() {
-        if (const uint32_t list = Child(GM_MERC_CHILD_LIST)) FrameSendMsg(list, GM_MERC_LIST_MSG_REFRESH, 0, nullptr);
+        if (const uint32_t list = Child(GM_MERC_CHILD_LIST))
+            FrameSendMsg(list, GM_MERC_LIST_MSG_REFRESH, 0, nullptr);
         if (m_selected >= 0) Select((unsigned)m_selected);
     }
     void ShowChatter(int32_t step) {
@@ -364,7 +399,7 @@ private:
         if (chatter < 0) chatter = (int32_t)GM_MERC_CHATTERS - 1;
         if (chatter >= (int32_t)GM_MERC_CHATTERS) chatter = 0;
         m_chatter = (uint32_t)chatter;
-        CtlTextSetText(Child(GM_MERC_CHILD_COST), TextGet(GmMercChatterText(m_chatter)));
+        CtlTextMlSetText(Child(GM_MERC_CHILD_COST), TextGet(GmMercChatterText(m_chatter)));
     }
     void Confirm() {
         if (m_selected < 0) return;
@@ -409,9 +444,12 @@ public:
         }
         if (n.notifyId != CTL_BTN_NOTIFY_CLICKED) return;
         const uint32_t self = frameId;
-        if (n.childCode == 2) FrameNotify(self, GM_NAME_CONFIRM_NOTIFY_OK, (uintptr_t)m_name, 0);
-        else if (n.childCode == 3) FrameNotify(self, GM_NAME_CONFIRM_NOTIFY_CANCEL, 0, 0);
-        else return;
+        if (n.childCode == 2)
+            FrameNotify(self, GM_NAME_CONFIRM_NOTIFY_OK, (uintptr_t)m_name, 0);
+        else if (n.childCode == 3)
+            FrameNotify(self, GM_NAME_CONFIRM_NOTIFY_CANCEL, 0, 0);
+        else
+            return;
         if (FrameIsValid(self)) FrameDestroy(self);
     }
 

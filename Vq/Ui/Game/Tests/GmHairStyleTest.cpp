@@ -27,7 +27,7 @@ struct HairWorld {
     std::deque<uint32_t> draws;
     std::vector<uint32_t> sent, sounds;
     uint32_t displayFlags = 0x20;
-    uint32_t dollSlots[9] = {}; // what the preview doll was last given in each equipment slot (+1; 0 never)
+    uint32_t dollSlots[9] = {};  // what the preview doll was last given in each equipment slot (+1; 0 never)
     uint32_t equippedBase = 100; // the item in equipment slot s is equippedBase + s
 };
 HairWorld* s_hair;
@@ -41,11 +41,12 @@ int32_t HairDollRecorder(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     return FrameCallBaseProc(hdr, msg, result);
 }
 
-uint32_t HairWord(uint32_t face, uint32_t color, uint32_t style, uint32_t profession, int32_t height, uint32_t sex,
-                  uint32_t skin) {
-    return CharDataAppearancePack(0, face) | CharDataAppearancePack(1, color) | CharDataAppearancePack(2, style) |
-           CharDataAppearancePack(3, profession) | CharDataAppearancePack(5, (uint32_t)height) |
-           CharDataAppearancePack(6, sex) | CharDataAppearancePack(7, skin);
+uint32_t HairWord(uint32_t face, uint32_t color, uint32_t style, uint32_t profession, int32_t height,
+                  uint32_t sex, uint32_t skin) {
+    return CharDataAppearancePack(0, face) | CharDataAppearancePack(1, color) |
+           CharDataAppearancePack(2, style) | CharDataAppearancePack(3, profession) |
+           CharDataAppearancePack(5, (uint32_t)height) | CharDataAppearancePack(6, sex) |
+           CharDataAppearancePack(7, skin);
 }
 
 class GmHairStyleTest : public FrameTest {
@@ -61,7 +62,8 @@ protected:
             *profession = s_hair->profession;
             return true;
         };
-        m_calls.appearanceCount = [](unsigned appearance, unsigned chapter, unsigned, unsigned sex) -> unsigned {
+        m_calls.appearanceCount = [](unsigned appearance, unsigned chapter, unsigned,
+                                     unsigned sex) -> unsigned {
             if (appearance == 0) return s_hair->faces[sex & 1][chapter];
             if (appearance == 1) return chapter == 0 ? s_hair->colors : 0;
             if (appearance == 2) return chapter == 0 ? s_hair->styles[sex & 1] : 0;
@@ -113,8 +115,8 @@ protected:
     uint32_t IconWord(uint32_t list, uint32_t index) {
         uint32_t word = 0;
         InContext([&] {
-            FrameSendMsg(GmHairStyleOptionIcon(FrameGetChild(m_window, list), index), GM_HAIR_ICON_MSG_GET_WORD, 0,
-                         &word);
+            FrameSendMsg(GmHairStyleOptionIcon(FrameGetChild(m_window, list), index),
+                         GM_HAIR_ICON_MSG_GET_WORD, 0, &word);
         });
         return word;
     }
@@ -212,7 +214,8 @@ TEST_F(GmHairStyleTest, HairColourIconsShowAStyleOnWhichTheColourIsSeen) {
         uint32_t profession, sex, style, shown;
     };
     const SubstituteCase cases[] = {
-        {3, 0, 5, 3}, {3, 1, 5, 5}, {3, 1, 4, 3}, {4, 0, 19, 15}, {9, 0, 3, 2}, {10, 1, 6, 3}, {2, 1, 22, 2}, {8, 1, 2, 2},
+        {3, 0, 5, 3}, {3, 1, 5, 5},  {3, 1, 4, 3},  {4, 0, 19, 15},
+        {9, 0, 3, 2}, {10, 1, 6, 3}, {2, 1, 22, 2}, {8, 1, 2, 2},
     };
     for (const SubstituteCase& c : cases)
         EXPECT_EQ(GmHairStyleSubstituteStyle(c.profession, c.sex, c.style), c.shown)
@@ -256,9 +259,9 @@ TEST(GmHairStyleWord, TheWordReplacesTheFieldsThatFitAndSwapsTheSex) {
         uint32_t expected;
     };
     const WordCase cases[] = {
-        {{3, 2, 4, 1, 6}, false, current},                       // the same values
+        {{3, 2, 4, 1, 6}, false, current},                        // the same values
         {{9, 8, 7, 6, 15}, false, HairWord(6, 8, 9, 7, 7, 1, 7)}, // height 15 is +7
-        {{64, 32, 32, 32, 16}, false, current},                  // none fits: all kept
+        {{64, 32, 32, 32, 16}, false, current},                   // none fits: all kept
         {{3, 2, 4, 1, 0}, true, HairWord(1, 2, 3, 7, -8, 0, 4)},  // height 0 is -8, sex inverted
     };
     for (const WordCase& c : cases) EXPECT_EQ(GmHairStyleBuildWord(current, c.values, c.swap), c.expected);
@@ -340,6 +343,15 @@ TEST_F(GmHairStyleTest, TheIconsScrollInTheirRowAndAClickChoosesOne) {
         FrameNotify(icon, CTL_BTN_NOTIFY_CLICKED, 0, 0);
     });
     EXPECT_EQ(State().chosen.hairStyle, 6u);
+    // The chosen icon's doll is tinted 0xfff0d050 (A, R, G, B), the others 0xff100060.
+    for (uint32_t index = 0; index < 8; ++index) {
+        GmDollInfo info = {};
+        InContext([&] { GmDollGetInfo(GmHairStyleOptionIcon(list, index), &info); });
+        const std::vector<float> tint(info.backgroundColour, info.backgroundColour + 4);
+        EXPECT_EQ(tint, index == 6 ? std::vector<float>({0xf0, 0xd0, 0x50, 0xff})
+                                   : std::vector<float>({0x10, 0, 0x60, 0xff}))
+            << index;
+    }
     InContext([&] { FrameSendMsg(list, GM_HAIR_LIST_MSG_REFRESH, 0, nullptr); });
     RunPass(16);
     CtlViewScrollData scroll = {};

@@ -6,8 +6,10 @@
 
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlEdit.h"
+#include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Controls/CtlView.h"
 #include "Engine/Frame/Tests/FrameTestHarness.h"
+#include "Engine/Text/Tests/TextTestPack.h"
 #include "Vq/Ui/Controls/UiCtlSpinner.h"
 #include "Vq/Ui/Game/GmDoll.h"
 #include "Vq/Ui/Game/Tests/GmCharSendCapture.h"
@@ -27,7 +29,7 @@ struct MercWorld {
     uint32_t displayFlags = 0x10;
     uint32_t dollSlots[9] = {}; // the preview doll's last item of each equipment slot (+1; 0 never)
     uint32_t dollLook = 0;
-    uint32_t equippedBase = 200; // the player's item in equipment slot s is equippedBase + s
+    uint32_t equippedBase = 200;        // the player's item in equipment slot s is equippedBase + s
     std::vector<std::string> dollItems; // the dolls' item and look messages: "look", "item id dyeByte dye"
 };
 MercWorld* s_merc;
@@ -44,8 +46,8 @@ int32_t MercDollRecorder(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     }
     if (s_merc && msg && hdr->msgId == DOLL_MSG_ITEM) {
         const GmDollItem& item = *(const GmDollItem*)msg;
-        s_merc->dollItems.push_back("item " + std::to_string(item.compositeId) + " " + std::to_string(item.extra) +
-                                    " " + std::to_string(item.dye));
+        s_merc->dollItems.push_back("item " + std::to_string(item.compositeId) + " " +
+                                    std::to_string(item.extra) + " " + std::to_string(item.dye));
     }
     return FrameCallBaseProc(hdr, msg, result);
 }
@@ -105,7 +107,9 @@ protected:
         return enabled;
     }
     void Select(uint32_t slot) {
-        InContext([&] { FrameNotify(FrameGetChild(m_window, GM_MERC_CHILD_LIST), GM_MERC_LIST_NOTIFY_CHOSEN, slot, 0); });
+        InContext([&] {
+            FrameNotify(FrameGetChild(m_window, GM_MERC_CHILD_LIST), GM_MERC_LIST_NOTIFY_CHOSEN, slot, 0);
+        });
     }
     void Click(uint32_t frameId) {
         InContext([&] { CtlBtnClick(frameId); });
@@ -141,6 +145,26 @@ TEST_F(GmMercenaryRosterTest, AFreeSlotStoresThePlayerWithTheChosenChatter) {
     EXPECT_EQ(s.infoText, 8u);
     EXPECT_TRUE(Enabled(GM_MERC_CHILD_APPLY));
     EXPECT_FALSE(Enabled(GM_MERC_CHILD_RANDOM));
+}
+
+// A used slot's name shows as typed in "InfoText", whatever markup it holds (text 8 here shows its parameter
+// as it stands).
+TEST_F(GmMercenaryRosterTest, AMercenarysNameShowsAsTyped) {
+    CTextTestPack pack{16, 0};
+    std::vector<PackString> file(16);
+    file[8].text = u"%str1%";
+    pack.AddFile(LANGUAGE_ENGLISH, file);
+    InContext([&] { pack.Register(); });
+    m_world.slots[2].appearance = 0x1234;
+    MercName(&m_world.slots[2], u"Ria <b>Vale</b>");
+    Open();
+    Select(2);
+    TArray<wchar> decoded;
+    InContext([&] { CtlTextMlGetDecodedText(Child(GM_MERC_CHILD_INFO), &decoded); });
+    const std::u16string text(decoded.Ptr(), decoded.Count());
+    EXPECT_NE(text.find(u"Ria <b>Vale</b>"), std::u16string::npos) << std::string(text.begin(), text.end());
+    InContext([&] { FrameDestroy(m_window); });
+    m_window = 0;
 }
 
 TEST_F(GmMercenaryRosterTest, AStoredPlayerCannotBeStoredAgain) {
@@ -182,7 +206,8 @@ TEST_F(GmMercenaryRosterTest, TheDismissalWaitsForTheNameTypedInAnyCaseAndSpacin
         bool ok;
     };
     const TypedCase cases[] = {
-        {u"kela", false}, {u"kela dune", true}, {u"  KELA    dune ", true}, {u"Kela Dunes", false}, {u"Kela Dune", true},
+        {u"kela", false},       {u"kela dune", true}, {u"  KELA    dune ", true},
+        {u"Kela Dunes", false}, {u"Kela Dune", true},
     };
     for (const TypedCase& c : cases) {
         bool enabled = false;
@@ -192,7 +217,8 @@ TEST_F(GmMercenaryRosterTest, TheDismissalWaitsForTheNameTypedInAnyCaseAndSpacin
             FrameNotify(edit, CTL_EDIT_NOTIFY_CHANGED, 0, 0);
             enabled = FrameIsEnabled(FrameGetChild(dialog, 2)) != 0;
         });
-        EXPECT_EQ(enabled, c.ok) << std::string(c.typed, c.typed + std::char_traits<char16_t>::length(c.typed));
+        EXPECT_EQ(enabled, c.ok) << std::string(c.typed,
+                                                c.typed + std::char_traits<char16_t>::length(c.typed));
     }
     EXPECT_TRUE(m_world.stored.empty());
     uint32_t ok = 0;
@@ -202,8 +228,8 @@ TEST_F(GmMercenaryRosterTest, TheDismissalWaitsForTheNameTypedInAnyCaseAndSpacin
     EXPECT_EQ(Child(GM_MERC_CHILD_CONFIRM), 0u);
 }
 
-// The name-confirm dialog's measure and layout: the prompt at the top, the edit under it, the two buttons side by
-// side under the edit, each at least 120 wide, all inside the size it measured.
+// The name-confirm dialog's measure and layout: the prompt at the top, the edit under it, the two buttons
+// side by side under the edit, each at least 120 wide, all inside the size it measured.
 TEST_F(GmMercenaryRosterTest, TheNameConfirmDialogStacksPromptEditAndButtons) {
     m_world.slots[1].appearance = 0x1111;
     MercName(&m_world.slots[1], u"Kela Dune");
@@ -223,7 +249,8 @@ TEST_F(GmMercenaryRosterTest, TheNameConfirmDialogStacksPromptEditAndButtons) {
     } places[4];
     InContext([&] {
         for (uint32_t code = 0; code < 4; ++code)
-            FrameGetGeometry(FrameGetChild(dialog, code), &places[code].at, &places[code].size, nullptr, nullptr);
+            FrameGetGeometry(FrameGetChild(dialog, code), &places[code].at, &places[code].size, nullptr,
+                             nullptr);
     });
     const Place &prompt = places[0], &edit = places[1], &ok = places[2], &cancel = places[3];
     EXPECT_GT(need.x, 0.0f);
@@ -388,6 +415,13 @@ TEST_F(GmMercenaryRosterTest, TheSlotIconsScrollInTheirRowAndAClickSelects) {
         uint32_t marked = 2;
         InContext([&] { FrameSendMsg(GmMercRosterIcon(list, slot), GM_MERC_ICON_MSG_GET_MARK, 0, &marked); });
         EXPECT_EQ(marked, slot == 5 ? 1u : 0u) << slot;
+        // Its doll is tinted 0xfff0d050 (A, R, G, B), the others 0xff100060.
+        GmDollInfo info = {};
+        InContext([&] { GmDollGetInfo(GmMercRosterIcon(list, slot), &info); });
+        const std::vector<float> tint(info.backgroundColour, info.backgroundColour + 4);
+        EXPECT_EQ(tint, slot == 5 ? std::vector<float>({0xf0, 0xd0, 0x50, 0xff})
+                                  : std::vector<float>({0x10, 0, 0x60, 0xff}))
+            << slot;
     }
     CtlViewScrollData scroll = {};
     InContext([&] { CtlViewGetScrollH(view, &scroll); });
