@@ -3,6 +3,7 @@
 // (59 with 0x0E000000 | hero on the wire), the peer answers 204 and the hero's entry turns unlocked. And the
 // crafter: the player crafts an item from carried materials (77 on the wire, the peer's answer, the item in
 // the bag). And the display name: 78 from the page as the peer receives it, byte for byte, and its answer.
+// And the skill unlock page's stock: a profession's filter asks the peer, whose lists the page shows.
 #include "Vq/Ui/Game/Tests/GmFlowFixture.h"
 
 #include "Engine/Controls/CtlBtn.h"
@@ -27,7 +28,10 @@
 #include "Engine/Controls/CtlEdit.h"
 #include "Vq/Ui/Game/Vendor/VnAccountName.h"
 #include "Vq/Ui/Game/Vendor/VnCraft.h"
+#include "Vq/Ui/Game/Controls/GmCtlSkList.h"
+#include "Vq/Ui/Game/Vendor/VnProfession.h"
 #include "Vq/Ui/Game/Vendor/VnUnlockHero.h"
+#include "Vq/Ui/Game/Vendor/VnUnlockSkill.h"
 #include "Vq/Ui/Game/Vendor/VnUnlockLocal.h"
 
 #include <cstring>
@@ -251,4 +255,55 @@ TEST_F(VnUnlockFlowTest, ThePlayerSetsTheDisplayNameThroughThePeer) {
     // The peer's 49 and 204 {0}: the page's chat line, and the window closes.
     ASSERT_TRUE(Until([&] { return !s_lines.empty(); })) << "the display name set";
     ASSERT_TRUE(Until([&] { return Page(2) == 0; })) << "the window closed";
+}
+
+TEST_F(VnUnlockFlowTest, ASkillFilterAsksThePeerForItsStock) {
+    ItemMsgRegister();
+    ASSERT_NO_FATAL_FAILURE(Enter());
+    OnGameThread([&] {
+        FrameSystemInit(m_device);
+        m_frames = true;
+        m_view = FrameCreate(0, FRAME_STYLE_FILL_PARENT, 6, GmViewProc, 0, nullptr);
+    });
+    ASSERT_NE(m_view, 0u);
+    VnCalls calls = VnDefaultCalls();
+    calls.playSound = [](uint32_t) {};
+    VnSetCallsForTest(&calls);
+    ASSERT_TRUE(PeerGameScriptStart(m_game, {PeerSkillMapKindStep(0, 0)}, GM_FLOW_START_MS + m_ms));
+    for (int i = 0; i < 4; ++i) Frame();
+    ASSERT_NO_FATAL_FAILURE(MeetFoe());
+    ASSERT_TRUE(Until([] { return CharCliAgentGetControlled() == PEER_CHAR_AGENT; })) << "the player's character";
+
+    // The merchant's visit and the skill unlock page (195 {16, 0}); every profession's stock: the skill in list B.
+    std::vector<PeerGameStep> visit = PeerVendorVisitScript({});
+    PeerVendorAnswersInstall(m_game, visit);
+    PeerUnlockAnswersInstall(m_game);
+    PeerUnlockSkillStocks skills;
+    for (uint32_t profession = 1; profession <= 10; ++profession) skills[profession] = {{}, {PACK_SKILL_SPELL}};
+    PeerUnlockStocksSet({}, skills);
+    visit.push_back(PeerCharRecord(CHAR_SRV_DIALOG_VALUE).Word(16).Word(0).Step(0));
+    ASSERT_TRUE(PeerGameScriptStart(m_game, visit, GM_FLOW_START_MS + m_ms));
+    ASSERT_TRUE(Until([&] { return Page(2) != 0; })) << "the vendor window with the skill unlock page";
+    const uint32_t page = Page(2);
+
+    // A profession not checked: 59 {0x10000000 | profession << 16}; the peer's lists reach the page.
+    uint32_t profession = 0;
+    OnGameThread([&] {
+        for (uint32_t n = 0; n < VN_UNLOCK_SKILL_PROFESSIONS && !profession; ++n) {
+            const uint32_t button = FrameGetChild(page, VN_UNLOCK_SKILL_CHILD_PROFESSION + n);
+            if (button && !CtlBtnIsChecked(button)) {
+                profession = VnProfessionButtonGet(button);
+                CtlBtnClick(button);
+            }
+        }
+    });
+    ASSERT_NE(profession, 0u);
+    EXPECT_EQ(Heard(CHAR_CLI_VENDOR_OPEN), (std::vector<uint32_t>{PEER_UNLOCK_SKILL_TAG | profession << 16}));
+    ASSERT_TRUE(Until([&] {
+        const uint32_t list = FrameGetChild(page, VN_UNLOCK_SKILL_CHILD_LIST);
+        FrameSendMsg(list, GM_CTL_SKILL_LIST_MSG_SELECT, PACK_SKILL_SPELL, nullptr);
+        SkillListSelection selection = {0, 0};
+        FrameSendMsg(list, GM_CTL_SKILL_LIST_MSG_GET_SELECTION, 0, &selection);
+        return selection.skillId == PACK_SKILL_SPELL;
+    })) << "the peer's skill listed";
 }
