@@ -49,8 +49,14 @@ ChCliQuestState* ChCliQuestGet() {
     return CharCliGetContext()->questState;
 }
 
+// Null while the module has no state: the windows' reads then find no quest instead of stopping the program.
+const ChCliQuestState* ChCliQuestHeld() {
+    const CharCliContext* context = CharCliGetContext();
+    return context ? context->questState : nullptr;
+}
+
 ChCliQuestRecord* ChCliQuestFind(uint32_t id) {
-    return ChCliQuestGet()->quests.FindSorted(id, nullptr);
+    return ChCliQuestHeld() ? ChCliQuestGet()->quests.FindSorted(id, nullptr) : nullptr;
 }
 
 // The quest for a message that needs it; null (logged with the message's name) when it is not there.
@@ -114,7 +120,7 @@ void ChCliQuestFreeAll(ChCliQuestState* state) {
 }
 
 ChCliQuestLogEntry* ChCliQuestLogFind(uint32_t id) {
-    return ChCliQuestGet()->log.FindSorted(id, nullptr);
+    return ChCliQuestHeld() ? ChCliQuestGet()->log.FindSorted(id, nullptr) : nullptr;
 }
 
 } // namespace
@@ -293,9 +299,9 @@ void CharCliQuestLogSetText(uint32_t id, const wchar* text) {
 // ---- Queries
 
 uint32_t CharCliEnumQuests(unsigned* iterator) {
-    const TArray<ChCliQuestRecord>& quests = ChCliQuestGet()->quests;
-    if (*iterator >= quests.Count()) return (uint32_t)-1;
-    return quests[(*iterator)++].id;
+    const ChCliQuestState* state = ChCliQuestHeld();
+    if (!state || *iterator >= state->quests.Count()) return (uint32_t)-1;
+    return state->quests[(*iterator)++].id;
 }
 
 void CharCliGetQuestInfo(uint32_t id, CharQuestInfo* out) {
@@ -314,7 +320,8 @@ int CharCliGetQuestDetails(uint32_t id, CharQuestDetails* out) {
 }
 
 bool CharCliGetActiveQuest(uint32_t* id, CharQuestMarker* marker, uint32_t* map) {
-    const ChCliQuestRecord* quest = ChCliQuestFind(ChCliQuestGet()->activeQuest);
+    const ChCliQuestState* state = ChCliQuestHeld();
+    const ChCliQuestRecord* quest = state ? ChCliQuestFind(state->activeQuest) : nullptr;
     if (id) *id = quest ? quest->id : 0;
     if (marker) *marker = quest ? quest->marker : CH_QUEST_NO_MARKER;
     if (map) *map = quest ? quest->map : MISSIONS;
@@ -326,9 +333,9 @@ const TArray<uint32_t>& CharCliGetCompletedQuests() {
 }
 
 uint32_t CharCliEnumQuestEntries(unsigned* iterator) {
-    const TArray<ChCliQuestLogEntry>& log = ChCliQuestGet()->log;
-    if (*iterator >= log.Count()) return (uint32_t)-1;
-    return log[(*iterator)++].id;
+    const ChCliQuestState* state = ChCliQuestHeld();
+    if (!state || *iterator >= state->log.Count()) return (uint32_t)-1;
+    return state->log[(*iterator)++].id;
 }
 
 void CharCliGetQuestLogEntry(uint32_t id, CharQuestLogEntryInfo* out) {

@@ -502,3 +502,15 @@ TEST_F(ChCliQuestTest, InconsistentMessagesLogOnceAndChangeNothing) {
 }
 
 } // namespace
+
+// The quest windows read the module before a game starts (a start-menu item, a dialog): without state the reads
+// find no quest, no log entry and no active quest.
+TEST(ChCliQuestWithoutStateTest, ReadsFindNothing) {
+    unsigned iterator = 0;
+    EXPECT_EQ(CharCliEnumQuests(&iterator), (uint32_t)-1);
+    iterator = 0;
+    EXPECT_EQ(CharCliEnumQuestEntries(&iterator), (uint32_t)-1);
+    uint32_t id = 7;
+    EXPECT_FALSE(CharCliGetActiveQuest(&id, nullptr, nullptr));
+    EXPECT_EQ(id, 0u);
+}
