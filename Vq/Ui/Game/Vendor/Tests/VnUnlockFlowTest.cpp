@@ -3,7 +3,8 @@
 // (59 with 0x0E000000 | hero on the wire), the peer answers 204 and the hero's entry turns unlocked. And the
 // crafter: the player crafts an item from carried materials (77 on the wire, the peer's answer, the item in
 // the bag). And the display name: 78 from the page as the peer receives it, byte for byte, and its answer.
-// And the skill unlock page's stock: a profession's filter asks the peer, whose lists the page shows.
+// And the unlock pages' stocks: a profession's or an item type's filter asks the peer, whose lists the page
+// shows; a replacement swaps an item of the stock.
 #include "Vq/Ui/Game/Tests/GmFlowFixture.h"
 
 #include "Engine/Controls/CtlBtn.h"
@@ -30,7 +31,9 @@
 #include "Vq/Ui/Game/Vendor/VnCraft.h"
 #include "Vq/Ui/Game/Controls/GmCtlSkList.h"
 #include "Vq/Ui/Game/Vendor/VnProfession.h"
+#include "Vq/Item/Cli/ItCliMsg.h"
 #include "Vq/Ui/Game/Vendor/VnUnlockHero.h"
+#include "Vq/Ui/Game/Vendor/VnUnlockItem.h"
 #include "Vq/Ui/Game/Vendor/VnUnlockSkill.h"
 #include "Vq/Ui/Game/Vendor/VnUnlockLocal.h"
 
@@ -306,4 +309,64 @@ TEST_F(VnUnlockFlowTest, ASkillFilterAsksThePeerForItsStock) {
         FrameSendMsg(list, GM_CTL_SKILL_LIST_MSG_GET_SELECTION, 0, &selection);
         return selection.skillId == PACK_SKILL_SPELL;
     })) << "the peer's skill listed";
+}
+
+TEST_F(VnUnlockFlowTest, AnItemTypeFilterAsksThePeerForItsStockAndAReplacementSwapsAnItem) {
+    ItemMsgRegister();
+    ASSERT_NO_FATAL_FAILURE(Enter());
+    OnGameThread([&] {
+        FrameSystemInit(m_device);
+        m_frames = true;
+        m_view = FrameCreate(0, FRAME_STYLE_FILL_PARENT, 6, GmViewProc, 0, nullptr);
+    });
+    ASSERT_NE(m_view, 0u);
+    VnCalls calls = VnDefaultCalls();
+    calls.playSound = [](uint32_t) {};
+    VnSetCallsForTest(&calls);
+    ASSERT_TRUE(PeerGameScriptStart(m_game, {PeerSkillMapKindStep(0, 0)}, GM_FLOW_START_MS + m_ms));
+    for (int i = 0; i < 4; ++i) Frame();
+    ASSERT_NO_FATAL_FAILURE(MeetFoe());
+    ASSERT_TRUE(Until([] { return CharCliAgentGetControlled() == PEER_CHAR_AGENT; })) << "the player's character";
+
+    // Two components the peer describes (353, in no bag), the visit and the item unlock page (195 {15, 0});
+    // type 2's stock: the first.
+    constexpr uint32_t first = 801, second = 802, type = 2;
+    std::vector<PeerGameStep> visit;
+    for (uint32_t item : {first, second})
+        visit.push_back(PeerCharRecord(ITEM_SRV_GENERAL_DETAILS)
+                            .Word(item).Word(0x1000 + item).Word(VN_UNLOCK_ITEM_TYPE_COMPONENT).Word(0).Word(0).Word(0)
+                            .Word(0).Word(0).Word(10).Word(item).Word(1).Text(u"\x0200").Repeat(1).Word(1u << 20 | 1)
+                            .Step(0));
+    for (PeerGameStep& step : PeerVendorVisitScript({})) visit.push_back(std::move(step));
+    PeerVendorAnswersInstall(m_game, visit);
+    PeerUnlockAnswersInstall(m_game);
+    PeerUnlockStocksSet({{type, {first}}}, {});
+    visit.push_back(PeerCharRecord(CHAR_SRV_DIALOG_VALUE).Word(15).Word(0).Step(0));
+    ASSERT_TRUE(PeerGameScriptStart(m_game, visit, GM_FLOW_START_MS + m_ms));
+    ASSERT_TRUE(Until([&] { return Page(2) != 0; })) << "the vendor window with the item unlock page";
+    const uint32_t page = Page(2);
+    // Whether the page lists item in any group.
+    const auto listed = [&](uint32_t item) {
+        const uint32_t groups = CtlViewGetPage(FrameGetChild(page, VN_UNLOCK_ITEM_CHILD_LIST));
+        for (uint32_t key = 0; key <= VN_UNLOCK_ITEM_GROUP_COMMON; ++key) {
+            const uint32_t group = CtlFrameListGetItemFrameId(groups, key);
+            if (group && CtlFrameListGetItemFrameId(FrameGetChild(group, VN_UNLOCK_ITEM_GROUP_CHILD_ITEMS), item)) return true;
+        }
+        return false;
+    };
+
+    // Type 2's filter (the third): 59 {0x0F000000 | 2}; the peer's stock listed.
+    uint32_t filterType = 0;
+    OnGameThread([&] {
+        const uint32_t button = FrameGetChild(page, VN_UNLOCK_ITEM_CHILD_FILTER + 2);
+        FrameSendMsg(button, VN_UNLOCK_ITEM_TYPE_MSG_GET, 0, &filterType);
+        CtlBtnClick(button);
+    });
+    ASSERT_EQ(filterType, type);
+    EXPECT_EQ(Heard(CHAR_CLI_VENDOR_OPEN), (std::vector<uint32_t>{PEER_UNLOCK_ITEM_TAG | type}));
+    ASSERT_TRUE(Until([&] { return listed(first); })) << "the peer's stock listed";
+
+    // 206 {first, second}: the second in its place.
+    ASSERT_TRUE(PeerGameScriptStart(m_game, {PeerUnlockReplacementStep(first, second)}, GM_FLOW_START_MS + m_ms));
+    ASSERT_TRUE(Until([&] { return listed(second) && !listed(first); })) << "replaced";
 }
