@@ -10,6 +10,7 @@
 #include "Engine/Text/Text.h"
 #include "Vq/Char/Cli/CharCli.h"
 #include "Vq/Ui/Game/GmCinematicEffects.h"
+#include "Vq/Ui/Game/GmViewUiMsgState.h"
 
 #include <gtest/gtest.h>
 
@@ -362,4 +363,22 @@ TEST_F(GmQuestCompleteTest, RewardsStandCentredSixtyUnitsAboveTheBottomBar) {
     // The harness's text measures no width: the centre of the window stands for the centred text.
     EXPECT_FLOAT_EQ((1024 - size.x) / 2, position.x);
     EXPECT_FLOAT_EQ(bars.y0 + 60, position.y);
+}
+
+TEST_F(GmQuestCompleteTest, TheViewMakesTheDisplayOnceAsItsChildEight) {
+    uint32_t view = 0, made = 0, again = 0;
+    const GmQuestCompleteRecord record = {0, 0, nullptr, 0, 0};
+    InContext([&] {
+        view = FrameCreate(0, 0, 500, nullptr, 0, nullptr);
+        GmViewUiMsgRow(view, QUEST_COMPLETE_MSG_QUEST, (uintptr_t)&record, nullptr);
+        made = FrameGetChild(view, 8);
+        GmViewUiMsgRow(view, QUEST_COMPLETE_MSG_QUEST_LISTED, (uintptr_t)&record, nullptr);
+        again = FrameGetChild(view, 8);
+    });
+    EXPECT_NE(0u, made);
+    EXPECT_EQ(made, again);
+    // The display took the first message; the second reached only the view, not a new display.
+    ASSERT_EQ(1u, m_world.played.size());
+    EXPECT_EQ(301094u, m_world.played[0].first);
+    InContext([&] { FrameDestroy(view); });
 }
