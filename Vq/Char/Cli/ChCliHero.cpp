@@ -46,12 +46,15 @@ template <typename T> void ChHeroRemoveAt(TArray<T>* table, unsigned index) {
     table->Trim(table->Count() - 1);
 }
 
+// The lookups and enumerations find nothing while the module has no state (windows ask before a game).
 CharCliHeroRecord* ChHeroPoolFind(uint32_t hero) {
-    return ChHeroGetState()->pool.FindSorted(hero, nullptr);
+    ChCliHeroState* state = ChHeroGetState();
+    return state ? state->pool.FindSorted(hero, nullptr) : nullptr;
 }
 
 CharCliHeroActive* ChHeroActiveFind(uint32_t agent) {
-    return ChHeroGetState()->active.FindSorted(agent, nullptr);
+    ChCliHeroState* state = ChHeroGetState();
+    return state ? state->active.FindSorted(agent, nullptr) : nullptr;
 }
 
 ChHeroPet* ChHeroPetFind(uint32_t agent, unsigned* index = nullptr) {
@@ -121,13 +124,13 @@ void ChCliHeroDestroy(ChCliHeroState* state) {
 // ---- Queries
 
 const CharCliHeroActive* CharCliHeroEnumActive(unsigned* index) {
-    const TArray<CharCliHeroActive>& active = ChHeroGetState()->active;
-    return *index < active.Count() ? &active[(*index)++] : nullptr;
+    const ChCliHeroState* state = ChHeroGetState();
+    return state && *index < state->active.Count() ? &state->active[(*index)++] : nullptr;
 }
 
 const CharCliHeroRecord* CharCliHeroEnumPool(unsigned* index) {
-    const TArray<CharCliHeroRecord>& pool = ChHeroGetState()->pool;
-    return *index < pool.Count() ? &pool[(*index)++] : nullptr;
+    const ChCliHeroState* state = ChHeroGetState();
+    return state && *index < state->pool.Count() ? &state->pool[(*index)++] : nullptr;
 }
 
 const CharCliHeroRecord* CharCliHeroGetData(uint32_t hero) {

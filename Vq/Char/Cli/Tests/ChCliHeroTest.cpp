@@ -315,3 +315,12 @@ TEST_F(ChCliHeroTest, PlayerAppearanceTakesEquipmentCostumeAndName) {
 }
 
 } // namespace
+
+// Windows (the party search's hero page) read the heroes before a game: without state nothing is found.
+TEST(ChCliHeroWithoutStateTest, ReadsFindNothing) {
+    unsigned index = 0;
+    EXPECT_EQ(CharCliHeroEnumPool(&index), nullptr);
+    index = 0;
+    EXPECT_EQ(CharCliHeroEnumActive(&index), nullptr);
+    EXPECT_EQ(CharCliHeroGetData(3), nullptr);
+}
