@@ -34,6 +34,20 @@ HGrMaterial Validated(HGrMaterial material) {
     return material;
 }
 
+// The device takes texture coordinate sets 0 to n-1 with none left out. A file's layers can name others, or a
+// stage choice can drop the layer of one: such a material is not made (Error line) and its caller falls back.
+bool CoordSetsFit(unsigned count, const int32_t* texArray) {
+    uint32_t bits = 0, range = 0;
+    for (unsigned i = 0; texArray && i < count; ++i) {
+        if (texArray[i] < 0 || texArray[i] >= 32) continue; // generated coordinates, or none
+        bits |= 1u << texArray[i];
+        range = std::max(range, (uint32_t)texArray[i] + 1);
+    }
+    if (bits == (range == 32 ? ~0u : (1u << range) - 1)) return true;
+    LogMsg(LOG_ERROR, "ModelMtl: the layers' texture coordinate sets (0x%x) leave one out; not made", bits);
+    return false;
+}
+
 // The texture a layer or texture reference draws: past the names the missing texture, then the instance's
 // blit texture of its slot, then the file's base texture.
 HGrTexture LayerTexture(const MdlMtlContext& ctx, uint8_t texIndex, uint32_t slotCode) {
@@ -191,6 +205,7 @@ HGrMaterial ModelMtlCreateFixed(unsigned count, const HGrTexture* textures, cons
         flags = adjusted;
         creationFlags |= 0x2000;
     }
+    if (!CoordSetsFit(count, texArray)) return nullptr;
     return GrMaterialCreate(count, textures, ops, flags, texArray, transforms, creationFlags, sortOrder);
 }
 
@@ -234,6 +249,7 @@ HGrMaterial ModelMtlCreatePasses(const MdlMtlLayers& layers, uint32_t creationFl
             stage(1, 2, 16, 14, carry(1));
         }
     }
+    if (!CoordSetsFit(n, texArray)) return nullptr;
     return Validated(GrMaterialCreateMultiPass(passes, bufferOp, stageCount, n, argFlags, textures, colorOp,
                                                alphaOp, texFlags, texArray, transforms, creationFlags,
                                                sortOrder));
@@ -283,6 +299,7 @@ HGrMaterial ModelMtlCreateStages(const MdlMtlLayers& layers, uint32_t creationFl
     for (unsigned i = 1; i < layers.count; ++i)
         if ((layers.flags[i] & 0x200022) != 0x200022) stage(i, 1, layers.ops[i], 16);
     const uint32_t bufferOp = 7, stageCount = n;
+    if (!CoordSetsFit(n, texArray)) return nullptr;
     return Validated(GrMaterialCreateMultiPass(1, &bufferOp, &stageCount, n, argFlags, textures, colorOp,
                                                alphaOp, texFlags, texArray, transforms, creationFlags,
                                                ModelMtlPickSort(sortOrder, first)));
@@ -296,6 +313,7 @@ HGrMaterial ModelMtlCreateSinglePass(const MdlMtlLayers& layers, uint32_t creati
         ops[i] = 4;
         flags[i] = layers.flags[i] | 0x12;
     }
+    if (!CoordSetsFit(layers.count, layers.texArray)) return nullptr;
     return GrMaterialCreate(layers.count, layers.textures, ops, flags, layers.texArray, layers.transforms,
                             creationFlags, ModelMtlPickSort(sortOrder, 3));
 }
@@ -347,6 +365,7 @@ HGrMaterial ModelMtlBuildAlpha(const MdlMtlContext& ctx, const MdlLayeredMtl& mt
         const HGrTexture textures[2] = {layers.textures[1], layers.textures[0]};
         const int32_t texArray[2] = {layers.texArray[1], layers.texArray[0]};
         const int32_t transforms[2] = {layers.transforms[1], layers.transforms[0]};
+        if (!CoordSetsFit(2, texArray)) return nullptr;
         if (HGrMaterial material = Validated(GrMaterialCreateMultiPass(
                 1, &bufferOp, &stageCount, 2, argFlags, textures, colorOp, alphaOp, texFlags, texArray,
                 transforms, creation, ModelMtlPickSort(mtl.blendOp, 0))))

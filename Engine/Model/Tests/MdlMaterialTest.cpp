@@ -228,6 +228,30 @@ TEST_F(MdlMaterialTest, StagesDropFullIdentityLayersOnly) {
     EXPECT_EQ(ModelMtlCreateStages(layers, 0, 1), nullptr);
 }
 
+TEST_F(MdlMaterialTest, LayersLeavingACoordinateSetOutMakeNoMaterial) {
+    MdlMtlLayers layers;
+    layers.count = 3;
+    const uint32_t ops[3] = {0, 13, 13}, flags[3] = {0, 0x200022, 0x22};
+    for (unsigned i = 0; i < 3; ++i) {
+        layers.textures[i] = m_textures.base[i];
+        layers.ops[i] = ops[i];
+        layers.flags[i] = flags[i];
+        layers.texArray[i] = (int32_t)i;
+    }
+    GrLogCapture log;
+    // The identity layer is dropped with its set 1: sets 0 and 2 are left.
+    EXPECT_EQ(ModelMtlCreateStages(layers, 0, 1), nullptr);
+    // One layer on set 1 alone.
+    const int32_t set1 = 1;
+    EXPECT_EQ(ModelMtlCreateFixed(1, &layers.textures[0], &ops[0], &flags[0], &set1, nullptr, 0, 0), nullptr);
+    EXPECT_EQ(log.Count(LOG_ERROR, "leave one out"), 2u);
+    // Generated coordinates (negative sets) take no set.
+    const int32_t generated = -2;
+    HGrMaterial material = ModelMtlCreateFixed(1, &layers.textures[0], &ops[0], &flags[0], &generated, nullptr, 0, 0);
+    EXPECT_NE(material, nullptr);
+    HandleClose(material);
+}
+
 TEST_F(MdlMaterialTest, TextureModeOneAdjustsVertexColourLayers) {
     const HGrTexture texture = m_textures.base[0];
     const uint32_t op = 0, flags = 0x22;
