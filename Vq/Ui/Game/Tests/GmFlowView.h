@@ -1,7 +1,7 @@
 // GmFlowView.h: the flow tests that run the whole game view over the GL ES 3 device against the game peer:
 // the device opened at the test's size, the view made with the start-up content a log-in brings (glyph
 // files, the form file, the bars' art), frames stepped on the fake clock, the frames drawn without the world
-// behind them, and the teardown.
+// behind them, records fed straight to the client's handlers, and the teardown.
 #pragma once
 
 #include "Vq/Ui/Game/Tests/GmFlowFixture.h"
@@ -9,10 +9,12 @@
 
 #include "Engine/Frame/FrameLocal.h"
 #include "Engine/Gr/Gles3/Tests/GlHeadless.h"
+#include "Net/Msg/Msg.h"
 #include "Net/Peers/PeerFile.h"
 #include "Tools/Pack/Pack.h"
 #include "Vq/Ui/Game/GmView.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -84,6 +86,28 @@ protected:
             FrameEnableRender3D(m_view, 1);
         });
         return picture;
+    }
+    // The records among steps handed to the client's own handlers, as the connection hands them over: the
+    // same state as a run against the peer, without the peer.
+    void Feed(const std::vector<PeerGameStep>& steps) {
+        OnGameThread([&] {
+            unsigned maxBytes = 0;
+            MsgChannel* channel = MsgChannelAcquire(MSG_CHANNEL_GAME, nullptr, &maxBytes);
+            ASSERT_NE(channel, nullptr);
+            for (const PeerGameStep& step : steps) {
+                ASSERT_GE(step.record.size(), 4u);
+                uint32_t id = 0;
+                memcpy(&id, step.record.data(), 4);
+                const MsgRecvDesc* row = MsgChannelGetRecvMsg(channel, id);
+                EXPECT_NE(row, nullptr) << "message " << id;
+                if (!row) continue;
+                // Why a buffer of the channel's worst case: a handler may read its record's full decoded size.
+                std::vector<uint32_t> record((std::max<size_t>(maxBytes, step.record.size()) + 3) / 4, 0);
+                memcpy(record.data(), step.record.data(), step.record.size());
+                row->dispatch(record.data(), nullptr);
+            }
+            MsgChannelRelease(channel);
+        });
     }
     // The pixels of a and b that differ (every pixel when their sizes differ).
     static unsigned Differing(const GlPicture& a, const GlPicture& b) {

@@ -58,25 +58,6 @@ protected:
         OnGameThread([&] { FrameGetGeometry(Bar(), &m_barAt, &m_barSize, nullptr, nullptr); });
         return picture;
     }
-    void Feed(const std::vector<PeerGameStep>& steps) {
-        OnGameThread([&] {
-            unsigned maxBytes = 0;
-            MsgChannel* channel = MsgChannelAcquire(MSG_CHANNEL_GAME, nullptr, &maxBytes);
-            ASSERT_NE(channel, nullptr);
-            for (const PeerGameStep& step : steps) {
-                ASSERT_GE(step.record.size(), 4u);
-                uint32_t id = 0;
-                memcpy(&id, step.record.data(), 4);
-                const MsgRecvDesc* row = MsgChannelGetRecvMsg(channel, id);
-                EXPECT_NE(row, nullptr) << "message " << id;
-                if (!row) continue;
-                std::vector<uint32_t> record((std::max<size_t>(maxBytes, step.record.size()) + 3) / 4, 0);
-                memcpy(record.data(), step.record.data(), step.record.size());
-                row->dispatch(record.data(), nullptr);
-            }
-            MsgChannelRelease(channel);
-        });
-    }
 
     MathVec2 m_barAt = {}, m_barSize = {};
 };

@@ -102,28 +102,6 @@ protected:
         });
         return place;
     }
-
-    // The item records among steps handed to the client's own handlers, as the connection hands them over.
-    void Feed(const std::vector<PeerGameStep>& steps) {
-        OnGameThread([&] {
-            unsigned maxBytes = 0;
-            MsgChannel* channel = MsgChannelAcquire(MSG_CHANNEL_GAME, nullptr, &maxBytes);
-            ASSERT_NE(channel, nullptr);
-            for (const PeerGameStep& step : steps) {
-                ASSERT_GE(step.record.size(), 4u);
-                uint32_t id = 0;
-                memcpy(&id, step.record.data(), 4);
-                const MsgRecvDesc* row = MsgChannelGetRecvMsg(channel, id);
-                EXPECT_NE(row, nullptr) << "message " << id;
-                if (!row) continue;
-                // Why a buffer of the channel's worst case: a handler may read its record's full decoded size.
-                std::vector<uint32_t> record((std::max<size_t>(maxBytes, step.record.size()) + 3) / 4, 0);
-                memcpy(record.data(), step.record.data(), step.record.size());
-                row->dispatch(record.data(), nullptr);
-            }
-            MsgChannelRelease(channel);
-        });
-    }
 };
 
 TEST_F(InvCaptureFlowTest, EachStepAgainstThePeerDrawsAsTheSameRecordsFedToTheItemModule) {
