@@ -61,6 +61,23 @@ QuestCalls QuestBenchCalls() {
     return calls;
 }
 
+// What the quest windows stand on in a benchmark: the art, the frame system with a fixed-advance font, the
+// character module's state and the quest calls (given back at the end).
+class CQuestBenchWorld {
+public:
+    CQuestBenchWorld() {
+        BenchFrameUseFixedAdvanceFont();
+        QuestSetCallsForTest(&m_calls);
+    }
+    ~CQuestBenchWorld() { QuestSetCallsForTest(nullptr); }
+
+private:
+    CBenchArtArchive m_archive{"QuestBench"};
+    CBenchFrameSystem m_system;
+    CQuestBenchChar m_character;
+    const QuestCalls m_calls = QuestBenchCalls();
+};
+
 // 200 quests in 20 group texts, every seventh a guide quest, names in no order.
 void QuestBenchAddQuests() {
     s_records.clear();
@@ -104,12 +121,7 @@ void BM_MissionTimerTick(benchmark::State& state) {
 BENCHMARK(BM_MissionTimerTick)->Unit(benchmark::kMicrosecond);
 
 void BM_QuestLogFill200(benchmark::State& state) {
-    CBenchArtArchive archive("QuestBench");
-    CBenchFrameSystem system;
-    BenchFrameUseFixedAdvanceFont();
-    CQuestBenchChar character;
-    const QuestCalls calls = QuestBenchCalls();
-    QuestSetCallsForTest(&calls);
+    CQuestBenchWorld world;
     QuestBenchAddQuests();
     unsigned groups = 0;
     for (auto _ : state) {
@@ -122,7 +134,6 @@ void BM_QuestLogFill200(benchmark::State& state) {
         FrameDestroy(log);
         state.ResumeTiming();
     }
-    QuestSetCallsForTest(nullptr);
     if (groups != QUEST_BENCH_GROUPS) state.SkipWithError("the log did not hold the 20 groups");
     state.counters["target_us"] = 5000;
 }
@@ -130,12 +141,7 @@ BENCHMARK(BM_QuestLogFill200)->Unit(benchmark::kMicrosecond);
 
 // Ours: every group's entries and the groups themselves sorted again by the log's own order.
 void BM_QuestLogSort200(benchmark::State& state) {
-    CBenchArtArchive archive("QuestBench");
-    CBenchFrameSystem system;
-    BenchFrameUseFixedAdvanceFont();
-    CQuestBenchChar character;
-    const QuestCalls calls = QuestBenchCalls();
-    QuestSetCallsForTest(&calls);
+    CQuestBenchWorld world;
     QuestBenchAddQuests();
     const uint32_t log = QuestBenchOpenLog();
     FrameRectLayoutPass();
@@ -148,7 +154,6 @@ void BM_QuestLogSort200(benchmark::State& state) {
         CtlFrameListSort(list);
     }
     FrameDestroy(log);
-    QuestSetCallsForTest(nullptr);
     if (entryLists.size() != QUEST_BENCH_GROUPS) state.SkipWithError("the log did not hold the 20 groups");
 }
 BENCHMARK(BM_QuestLogSort200)->Unit(benchmark::kMicrosecond);
@@ -183,12 +188,7 @@ void BM_QuestLogSort200StableSort(benchmark::State& state) {
 BENCHMARK(BM_QuestLogSort200StableSort)->Unit(benchmark::kMicrosecond);
 
 void BM_QuestTrackerRefresh(benchmark::State& state) {
-    CBenchArtArchive archive("QuestBench");
-    CBenchFrameSystem system;
-    BenchFrameUseFixedAdvanceFont();
-    CQuestBenchChar character;
-    const QuestCalls calls = QuestBenchCalls();
-    QuestSetCallsForTest(&calls);
+    CQuestBenchWorld world;
     const std::u16string texts[4] = {TextFormat(8, TEXT_PARAM_STR1, u"Open the gate"),
                                      TextFormat(8, TEXT_PARAM_STR1, u"Light the shrine"),
                                      TextFormat(8, TEXT_PARAM_STR1, u"Find the relic"),
@@ -201,7 +201,6 @@ void BM_QuestTrackerRefresh(benchmark::State& state) {
     uint32_t tracked[2] = {0, 0};
     FrameSendMsg(FrameGetChild(tracker, QUEST_TRACKER_CHILD_ENTRY), QUEST_TRACKER_MSG_TRACKED, 0, tracked);
     FrameDestroy(tracker);
-    QuestSetCallsForTest(nullptr);
     if (tracked[1] != 1) state.SkipWithError("the tracker does not follow the first objective");
     state.counters["target_us"] = 100;
 }
