@@ -235,7 +235,8 @@ void KeepGameMessage(void* param, const void* msg, const uint32_t* cmds, unsigne
     AnswerMovement(served, id, record);
     std::vector<PeerPartyOut> party;
     peer->parties.Take(served, id, record, &party);
-    peer->search.Take(served, id, record, &party);
+    peer->search.Take(served, id, record, &party, &peer->parties);
+    peer->search.Sync(peer->parties, &party);
     PartySend(peer, party);
     if (served->creating && id == 11) AnswerCreationReport(served);
     if (served->creating && id == PARTY_CLI_TRAVEL) AnswerCreationTravel(served, record);
@@ -873,6 +874,7 @@ void GameClose(void* param) {
     std::vector<PeerPartyOut> party;
     served->peer->parties.Drop(served, &party);
     served->peer->search.Drop(served, &party);
+    served->peer->search.Sync(served->peer->parties, &party);
     PartySend(served->peer, party);
     if (served->peer->newest == served) served->peer->newest = nullptr;
     if (served->peer->scriptConn == served) served->peer->scriptConn = nullptr;
@@ -982,6 +984,13 @@ bool PeerGameSetPartyPlayer(PeerGame* peer, const std::u16string& character, uin
 void PeerGameSetPartyHenchman(PeerGame* peer, uint32_t agent, const std::u16string& name) {
     std::lock_guard<std::mutex> guard(peer->lock);
     peer->parties.SetHenchman(agent, name);
+}
+
+void PeerGameAddSearchHenchman(PeerGame* peer, uint32_t agent) {
+    std::lock_guard<std::mutex> guard(peer->lock);
+    std::vector<PeerPartyOut> out;
+    peer->search.AddHenchman(agent, &out);
+    PartySend(peer, out);
 }
 
 void PeerGameSetMovementAgent(PeerGame* peer, uint32_t agent) {

@@ -171,6 +171,10 @@ void PeerGameSetCreatePeer(PeerGame* peer, PeerAuth* auth);
 bool PeerGameSetPartyPlayer(PeerGame* peer, const std::u16string& character, uint32_t player);
 // An agent a leader's 159 may bring in as a henchman named name (cut to 19 characters). Any thread.
 void PeerGameSetPartyHenchman(PeerGame* peer, uint32_t agent, const std::u16string& name);
+// An agent the outpost offers to party leaders as a henchman (the party search's henchman page): announced by
+// 113 {agent} to every client that plays a party player now and to each that does later, once per agent. Any
+// thread.
+void PeerGameAddSearchHenchman(PeerGame* peer, uint32_t agent);
 // From now on the client's movement orders of the controlled character are answered at once with the
 // movement of agent (0: not answered): 61 {x, y, plane, direction x, y, code} with 41 to the position plus the
 // direction, 62 {x, y, plane} with 41 to the point, 71 {x, y, plane} with 40 (stop) and 72 {x, y, plane} with

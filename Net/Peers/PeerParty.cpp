@@ -61,6 +61,21 @@ bool CPeerParties::Leads(const Player& player) {
     return party && party->players.front() == player.id;
 }
 
+uint32_t CPeerParties::LeaderPartySize(const void* client) {
+    const Player* player = PlayerOf(client);
+    if (!player || !Leads(*player)) return 0;
+    const Party* party = PartyOf(player->id);
+    return (uint32_t)(party->players.size() + party->heroes.size());
+}
+
+bool CPeerParties::Merge(const void* into, const void* from, std::vector<PeerPartyOut>* out) {
+    const Player* leader = PlayerOf(into);
+    const Player* joining = PlayerOf(from);
+    if (!leader || !joining || leader == joining || !Leads(*leader) || !Leads(*joining)) return false;
+    Accept(*PartyOf(leader->id), *PartyOf(joining->id), out);
+    return true;
+}
+
 void CPeerParties::ToAll(const std::string& record, std::vector<PeerPartyOut>* out) {
     if (record.empty()) return;
     for (const Player& player : m_players) out->push_back({player.client, record});

@@ -29,6 +29,13 @@ public:
     void Take(const void* client, uint32_t id, const std::string& record, std::vector<PeerPartyOut>* out);
     // An agent 159 may bring into a party as a henchman named name (replaces an earlier name).
     void SetHenchman(uint32_t agent, const std::u16string& name);
+    // The size client's party is listed with on the party search board (its players and heroes) while client
+    // leads it; 0 when it does not.
+    uint32_t LeaderPartySize(const void* client);
+    // The party led by from's client joins the one led by into's, as an accepted invitation merges them (459,
+    // 450, 434 {party, 0}, 464, 451, the old party's henchmen cleared by 449 and its invitations ended). false,
+    // with nothing sent, when either client does not lead a party or both are the same.
+    bool Merge(const void* into, const void* from, std::vector<PeerPartyOut>* out);
     // The agent of player's hero: 0x1000 + 64 player + hero, cut to 16 bits.
     static uint32_t HeroAgent(uint32_t player, uint32_t hero);
 

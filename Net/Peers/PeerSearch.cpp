@@ -1,8 +1,10 @@
-// PeerSearch.cpp: the game peer's party search board: listings posted, re-categorised and withdrawn, and the
-// requests between them, each answered with the party search messages the clients need.
+// PeerSearch.cpp: the game peer's party search board: listings posted, re-categorised, resized and withdrawn,
+// the requests between them and their acceptance, and the outpost's henchmen, each answered with the messages
+// the clients need.
 #include "Net/Peers/PeerSearch.h"
 
 #include "Net/Peers/PeerGame.h"
+#include "Vq/Char/CharMsg.h"
 #include "Vq/Party/Cli/PartyCliMsg.h"
 
 #include <algorithm>
@@ -48,7 +50,7 @@ CPeerSearch::Listing* CPeerSearch::ById(uint32_t searchId) {
 // 478 {id, district, language, size, second count, category, flags, description, leader, three bytes, order}.
 std::string CPeerSearch::ListingRecord(const Listing& listing) const {
     PeerCharRecord record(PARTY_SRV_SEARCH_LISTING);
-    record.Word(listing.searchId).Word(m_instance & 0xFFFF).Word(m_language & 0xFF).Word(1).Word(0);
+    record.Word(listing.searchId).Word(m_instance & 0xFFFF).Word(m_language & 0xFF).Word(listing.size & 0xFF).Word(0);
     record.Word(listing.category).Word(0).Text(listing.description).Text(listing.name);
     record.Word(0).Word(0).Word(0).Word(listing.searchId);
     return record.Step(0).record;
@@ -63,7 +65,8 @@ bool CPeerSearch::Join(const void* client, const std::u16string& name, std::vect
     if (Of(client)) return false;
     for (const Listing& listing : m_clients)
         if (listing.searchId) out->push_back({client, ListingRecord(listing)});
-    m_clients.push_back({client, 0, 0, u"", name.substr(0, PEER_SEARCH_NAME_CHARS - 1)});
+    for (uint32_t agent : m_henchmen) out->push_back({client, SearchRecord(CHAR_SRV_LISTED_AGENT_ADD, {agent})});
+    m_clients.push_back({client, 0, 0, 1, u"", name.substr(0, PEER_SEARCH_NAME_CHARS - 1)});
     return true;
 }
 
@@ -79,23 +82,37 @@ void CPeerSearch::Drop(const void* client, std::vector<PeerPartyOut>* out) {
 }
 
 void CPeerSearch::Post(Listing& listing, uint32_t category, const std::u16string& text, uint32_t target,
-                       std::vector<PeerPartyOut>* out) {
+                       std::vector<PeerPartyOut>* out, CPeerParties* parties) {
     if (category >= PEER_SEARCH_CATEGORIES) return;
+    if (parties) {
+        const uint32_t size = parties->LeaderPartySize(listing.client);
+        if (!size) return;
+        listing.size = size;
+    }
     const bool added = !listing.searchId;
     if (added) listing.searchId = m_nextId++ & 0xFFFF;
     listing.category = category;
     listing.description = text;
     ToAll(ListingRecord(listing), out);
     if (added) out->push_back({listing.client, SearchRecord(PARTY_SRV_SEARCH_OWN, {listing.searchId})});
-    if (target && target != listing.searchId) Ask(listing, target, out);
+    if (target && target != listing.searchId) Ask(listing, target, out, parties);
 }
 
-// A request from a listing to another: 476 {from, to} to both clients; asked twice, nothing more.
-void CPeerSearch::Ask(Listing& from, uint32_t to, std::vector<PeerPartyOut>* out) {
+// A request from a listing to another: 476 {from, to} to both clients; asked twice, nothing more. A request
+// back to a listing that asked the own one accepts it: that party joins the own.
+void CPeerSearch::Ask(Listing& from, uint32_t to, std::vector<PeerPartyOut>* out, CPeerParties* parties) {
     Listing* target = ById(to);
     if (!from.searchId || !target || target == &from) return;
-    for (const Request& request : m_requests)
+    bool asked = false;
+    for (const Request& request : m_requests) {
         if (request.from == from.searchId && request.to == to) return;
+        asked |= request.from == to && request.to == from.searchId;
+    }
+    if (asked && parties && parties->LeaderPartySize(from.client) && parties->LeaderPartySize(target->client)) {
+        EndRequest(to, from.searchId, out);
+        parties->Merge(from.client, target->client, out);
+        return;
+    }
     m_requests.push_back({from.searchId, to});
     const std::string record = SearchRecord(PARTY_SRV_SEARCH_REQUEST_ADD, {from.searchId, to});
     out->push_back({from.client, record});
@@ -125,7 +142,8 @@ void CPeerSearch::Withdraw(Listing& listing, std::vector<PeerPartyOut>* out) {
     listing.description.clear();
 }
 
-void CPeerSearch::Take(const void* client, uint32_t id, const std::string& record, std::vector<PeerPartyOut>* out) {
+void CPeerSearch::Take(const void* client, uint32_t id, const std::string& record, std::vector<PeerPartyOut>* out,
+                       CPeerParties* parties) {
     Listing* listing = Of(client);
     if (!listing || record.size() < 4) return;
     switch (id) {
@@ -134,14 +152,15 @@ void CPeerSearch::Take(const void* client, uint32_t id, const std::string& recor
         std::u16string text(PEER_SEARCH_TEXT_CHARS, u'\0');
         memcpy(text.data(), record.data() + 8, 2 * PEER_SEARCH_TEXT_CHARS);
         text.resize(std::char_traits<char16_t>::length(text.c_str()));
-        Post(*listing, SearchSlot(record, 1), text, SearchSlot(record, PEER_SEARCH_POST_TARGET_AT / 4), out);
+        Post(*listing, SearchSlot(record, 1), text, SearchSlot(record, PEER_SEARCH_POST_TARGET_AT / 4), out,
+             parties);
         break;
     }
     case PARTY_CLI_SEARCH_171:
         Withdraw(*listing, out);
         break;
     case PARTY_CLI_SEARCH_REQUEST:
-        if (record.size() >= 8) Ask(*listing, SearchSlot(record, 1), out);
+        if (record.size() >= 8) Ask(*listing, SearchSlot(record, 1), out, parties);
         break;
     case PARTY_CLI_SEARCH_ANSWER: {
         // Withdraws the own request to that listing, or declines its request to the own listing.
@@ -161,4 +180,24 @@ void CPeerSearch::Take(const void* client, uint32_t id, const std::string& recor
     }
     default: break;
     }
+}
+
+// Listings without a leader go first, so that a merged party's listing grows after the joined one is gone.
+void CPeerSearch::Sync(CPeerParties& parties, std::vector<PeerPartyOut>* out) {
+    for (Listing& listing : m_clients)
+        if (listing.searchId && !parties.LeaderPartySize(listing.client)) Withdraw(listing, out);
+    for (Listing& listing : m_clients) {
+        if (!listing.searchId) continue;
+        const uint32_t size = parties.LeaderPartySize(listing.client);
+        if (size != listing.size) {
+            listing.size = size;
+            ToAll(SearchRecord(PARTY_SRV_SEARCH_SIZE, {listing.searchId, size & 0xFF, 0}), out);
+        }
+    }
+}
+
+void CPeerSearch::AddHenchman(uint32_t agent, std::vector<PeerPartyOut>* out) {
+    if (!agent || std::find(m_henchmen.begin(), m_henchmen.end(), agent) != m_henchmen.end()) return;
+    m_henchmen.push_back(agent);
+    ToAll(SearchRecord(CHAR_SRV_LISTED_AGENT_ADD, {agent}), out);
 }

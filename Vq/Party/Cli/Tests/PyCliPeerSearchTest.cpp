@@ -1,10 +1,15 @@
 // PyCliPeerSearchTest.cpp: the game peer's party search board between three clients: a posted listing reaches
 // every client and its poster learns its own id; a new client is told the board; requests reach both listings
 // and end on a withdrawal or a decline; a category change, a withdrawal and a client gone reach everyone;
-// requests the board's state does not allow and records too short are answered with nothing.
+// requests the board's state does not allow and records too short are answered with nothing. Beside the
+// peer's parties: a request back accepts one, the asking party joining the own, its listing withdrawn and
+// the own listing's size told; listings follow their party's size and leader; the outpost's henchmen are
+// told to every client.
+#include "Vq/Char/CharMsg.h"
 #include "Vq/Party/Cli/PartyCliMsg.h"
 
 #include "Net/Msg/MsgLocal.h"
+#include "Net/Peers/PeerParty.h"
 #include "Net/Peers/PeerSearch.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +28,8 @@ std::string PeerSearchLine(const PeerPartyOut& out, const void* const* clients) 
     const MsgSendDesc* desc = nullptr;
     for (const MsgSendDesc& each : PARTY_SRV_MSGS)
         if (each.cmds[0] == id) desc = &each;
+    for (const MsgSendDesc& each : CHAR_SRV_MSGS)
+        if (each.cmds[0] == id && id == CHAR_SRV_LISTED_AGENT_ADD) desc = &each;
     std::string line = std::string(1, (char)('A' + (clients[0] == out.client ? 0 : clients[1] == out.client ? 1 : 2))) +
                        ": " + std::to_string(id);
     size_t at = 4;
@@ -138,4 +145,84 @@ TEST_F(PyCliPeerSearchTest, RequestsTheBoardDoesNotAllowAreAnsweredWithNothing) 
     ASSERT_EQ(Take(0, Post(1, u"Solo", 0)).size(), 3u);
     EXPECT_TRUE(Take(0, Words({PARTY_CLI_SEARCH_REQUEST, 1})).empty()); // its own listing
     EXPECT_TRUE(Take(0, Words({PARTY_CLI_SEARCH_REQUEST, 9})).empty()); // a listing that is gone
+}
+
+// The board beside the peer's parties: Ann (player 1) and Bo (player 2) each lead a party of their own.
+class PyCliPeerSearchPartyTest : public PyCliPeerSearchTest {
+protected:
+    void SetUp() override {
+        PyCliPeerSearchTest::SetUp();
+        std::vector<PeerPartyOut> out;
+        ASSERT_TRUE(m_parties.Join(m_clients[0], 1, u"Ann", &out));
+        ASSERT_TRUE(m_parties.Join(m_clients[1], 2, u"Bo", &out));
+    }
+    // Client i's request through the parties and the board, as the game peer passes it: the search messages
+    // (and the listed henchmen) heard, in order; the party messages only counted.
+    std::vector<std::string> Request(unsigned i, const std::string& record) {
+        m_out.clear();
+        m_parties.Take(m_clients[i], Id(record), record, &m_out);
+        m_board.Take(m_clients[i], Id(record), record, &m_out, &m_parties);
+        m_board.Sync(m_parties, &m_out);
+        return SearchHeard();
+    }
+    std::vector<std::string> SearchHeard() {
+        std::vector<std::string> lines;
+        m_partyMessages = 0;
+        for (const PeerPartyOut& out : m_out) {
+            const uint32_t id = Id(out.record);
+            if ((id >= PARTY_SRV_SEARCH_REQUEST_ADD && id <= PARTY_SRV_SEARCH_STATE) || id == CHAR_SRV_LISTED_AGENT_ADD)
+                lines.push_back(PeerSearchLine(out, m_clients));
+            else
+                ++m_partyMessages;
+        }
+        return lines;
+    }
+
+    CPeerParties m_parties;
+    unsigned m_partyMessages = 0;
+};
+
+TEST_F(PyCliPeerSearchPartyTest, ARequestBackAcceptsAndTheListingsFollowTheirParties) {
+    using Lines = std::vector<std::string>;
+    EXPECT_EQ(Request(0, Post(1, u"Trio <b>x</b>", 0)).size(), 3u);
+    EXPECT_EQ(Request(0, Words({CHAR_CLI_HERO_ADD, 5})), (Lines{"A: 481 1 2 0", "B: 481 1 2 0"}));
+    EXPECT_EQ(Request(1, Post(2, u"", 1)), (Lines{"A: 478 2 3 1 1 0 2 0  Bo 0 0 0 2", "B: 478 2 3 1 1 0 2 0  Bo 0 0 0 2",
+                                                  "B: 479 2", "B: 476 2 1", "A: 476 2 1"}));
+    // Ann asks Bo's listing back: Bo's party joins hers, his listing goes, hers counts three.
+    EXPECT_EQ(Request(0, Words({PARTY_CLI_SEARCH_REQUEST, 2})),
+              (Lines{"B: 477 2 1", "A: 477 2 1", "A: 480 2", "B: 480 2", "B: 479 0", "A: 481 1 3 0", "B: 481 1 3 0"}));
+    EXPECT_GT(m_partyMessages, 0u);
+    EXPECT_EQ(m_parties.LeaderPartySize(m_clients[0]), 3u);
+    EXPECT_EQ(m_parties.LeaderPartySize(m_clients[1]), 0u);
+    EXPECT_TRUE(Request(1, Post(1, u"Again", 0)).empty()); // Bo leads no party now
+    // Bo leaves: Ann's listing counts two again; Ann's player goes from the parties (her connection stays on
+    // the board): no leader, no listing.
+    EXPECT_EQ(Request(1, Words({PARTY_CLI_LEAVE})), (Lines{"A: 481 1 2 0", "B: 481 1 2 0"}));
+    m_out.clear();
+    m_parties.Drop(m_clients[0], &m_out);
+    m_board.Sync(m_parties, &m_out);
+    EXPECT_EQ(SearchHeard(), (Lines{"A: 480 1", "B: 480 1", "A: 479 0"}));
+}
+
+TEST_F(PyCliPeerSearchPartyTest, WithoutALeaderOrWithoutPartiesARequestBackLeavesBothRequests) {
+    using Lines = std::vector<std::string>;
+    ASSERT_EQ(Request(0, Post(1, u"Ann", 0)).size(), 3u);
+    ASSERT_EQ(Request(1, Post(1, u"Bo", 1)).size(), 5u);
+    // The board alone cannot merge parties: the request back is a request.
+    m_out.clear();
+    m_board.Take(m_clients[0], PARTY_CLI_SEARCH_REQUEST, Words({PARTY_CLI_SEARCH_REQUEST, 2}), &m_out);
+    EXPECT_EQ(SearchHeard(), (Lines{"A: 476 1 2", "B: 476 1 2"}));
+    EXPECT_EQ(m_parties.LeaderPartySize(m_clients[1]), 1u);
+}
+
+TEST_F(PyCliPeerSearchTest, TheOutpostsHenchmenAreToldToEveryClientOnce) {
+    using Lines = std::vector<std::string>;
+    m_out.clear();
+    m_board.AddHenchman(900, &m_out);
+    m_board.AddHenchman(900, &m_out);
+    m_board.AddHenchman(0, &m_out);
+    EXPECT_EQ(Heard(), (Lines{"A: 113 900", "B: 113 900"}));
+    m_out.clear();
+    ASSERT_TRUE(m_board.Join(m_clients[2], u"Cy", &m_out));
+    EXPECT_EQ(Heard(), (Lines{"C: 113 900"}));
 }
