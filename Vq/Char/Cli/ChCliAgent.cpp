@@ -583,8 +583,11 @@ const CharCliNpcClass* CharCliAgentGetNpcClass(uint32_t agent) {
     return index < context->npcClasses.Count() ? &context->npcClasses[index] : nullptr;
 }
 
+// Finds nothing while the module has no state (the party search's henchman page may open before a game).
 uint32_t CharCliEnumListedAgents(unsigned* iterator) {
-    const TArray<uint32_t>& listed = CharCliGetContext()->listedAgents;
+    const CharCliContext* context = CharCliGetContext();
+    if (!context) return 0;
+    const TArray<uint32_t>& listed = context->listedAgents;
     return *iterator < listed.Count() ? listed[(*iterator)++] : 0;
 }
 

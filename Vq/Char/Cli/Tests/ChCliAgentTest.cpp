@@ -892,3 +892,10 @@ TEST_F(ChCliAgentTest, ALevelUpTellsTheHeroStateAndTheView) {
     CharCliAgentEvent(37, 10, 0, 22);
     EXPECT_EQ(CharCliHeroGetData(4)->level, 21u);
 }
+
+// The party search's henchman page reads the listed agents before a game: without state none is found.
+TEST(ChCliAgentWithoutStateTest, ListedAgentsAreNone) {
+    unsigned iterator = 0;
+    EXPECT_EQ(CharCliEnumListedAgents(&iterator), 0u);
+    EXPECT_EQ(iterator, 0u);
+}
