@@ -993,6 +993,14 @@ void PeerGameAddSearchHenchman(PeerGame* peer, uint32_t agent) {
     PartySend(peer, out);
 }
 
+void PeerGameAddSearchHero(PeerGame* peer, const std::u16string& character, uint32_t hero, uint32_t level,
+                           uint32_t primary, uint32_t secondary, const std::u16string& name) {
+    std::lock_guard<std::mutex> guard(peer->lock);
+    std::vector<PeerPartyOut> out;
+    peer->search.AddHero(character, {hero, level, primary, secondary, name}, &out);
+    PartySend(peer, out);
+}
+
 void PeerGameSetMovementAgent(PeerGame* peer, uint32_t agent) {
     std::lock_guard<std::mutex> guard(peer->lock);
     peer->movementAgent = agent;

@@ -175,6 +175,11 @@ void PeerGameSetPartyHenchman(PeerGame* peer, uint32_t agent, const std::u16stri
 // 113 {agent} to every client that plays a party player now and to each that does later, once per agent. Any
 // thread.
 void PeerGameAddSearchHenchman(PeerGame* peer, uint32_t agent);
+// A hero of the account whose character is named character (its pages list it): 116 {hero, level, primary,
+// secondary, ..., name (empty: the hero's standard name)} to that character's client when it plays a party
+// player, now or once it does; once per hero. Any thread.
+void PeerGameAddSearchHero(PeerGame* peer, const std::u16string& character, uint32_t hero, uint32_t level,
+                           uint32_t primary, uint32_t secondary, const std::u16string& name);
 // From now on the client's movement orders of the controlled character are answered at once with the
 // movement of agent (0: not answered): 61 {x, y, plane, direction x, y, code} with 41 to the position plus the
 // direction, 62 {x, y, plane} with 41 to the point, 71 {x, y, plane} with 40 (stop) and 72 {x, y, plane} with

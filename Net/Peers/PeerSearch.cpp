@@ -28,6 +28,20 @@ std::string SearchRecord(uint32_t id, std::initializer_list<uint32_t> words) {
     return record.Step(0).record;
 }
 
+// 116 {hero, level, primary, secondary, two values, two bytes, appearance set, ten appearance words, name}:
+// the appearance marked set only to carry a name of its own.
+std::string HeroRecord(const PeerSearchHero& hero) {
+    PeerCharRecord record(CHAR_SRV_HERO_INFO_FULL);
+    record.Word(hero.hero).Word(hero.level).Word(hero.primary).Word(hero.secondary).Word(0).Word(0).Word(0).Word(0);
+    record.Word(hero.name.empty() ? 0 : 1);
+    for (unsigned i = 0; i < 10; ++i) record.Word(0);
+    return record.Text(hero.name).Step(0).record;
+}
+
+std::u16string SearchName(const std::u16string& name) {
+    return name.substr(0, PEER_SEARCH_NAME_CHARS - 1);
+}
+
 } // namespace
 
 void CPeerSearch::SetDistrict(uint32_t instance, uint32_t language) {
@@ -66,7 +80,9 @@ bool CPeerSearch::Join(const void* client, const std::u16string& name, std::vect
     for (const Listing& listing : m_clients)
         if (listing.searchId) out->push_back({client, ListingRecord(listing)});
     for (uint32_t agent : m_henchmen) out->push_back({client, SearchRecord(CHAR_SRV_LISTED_AGENT_ADD, {agent})});
-    m_clients.push_back({client, 0, 0, 1, u"", name.substr(0, PEER_SEARCH_NAME_CHARS - 1)});
+    for (const auto& [character, hero] : m_heroes)
+        if (character == SearchName(name)) out->push_back({client, HeroRecord(hero)});
+    m_clients.push_back({client, 0, 0, 1, u"", SearchName(name)});
     return true;
 }
 
@@ -200,4 +216,13 @@ void CPeerSearch::AddHenchman(uint32_t agent, std::vector<PeerPartyOut>* out) {
     if (!agent || std::find(m_henchmen.begin(), m_henchmen.end(), agent) != m_henchmen.end()) return;
     m_henchmen.push_back(agent);
     ToAll(SearchRecord(CHAR_SRV_LISTED_AGENT_ADD, {agent}), out);
+}
+
+void CPeerSearch::AddHero(const std::u16string& character, const PeerSearchHero& hero, std::vector<PeerPartyOut>* out) {
+    const std::u16string name = SearchName(character);
+    for (const auto& [owner, known] : m_heroes)
+        if (owner == name && known.hero == hero.hero) return;
+    m_heroes.push_back({name, hero});
+    for (const Listing& listing : m_clients)
+        if (listing.name == name) out->push_back({listing.client, HeroRecord(hero)});
 }

@@ -1,14 +1,22 @@
 // PeerSearch.h: the game peer's party search board: the listings its clients post (170), withdraw (171) and
 // re-categorise (174), the requests between listings (172, cancelled or declined with 173, accepted by a
 // request back), the party search messages (476-482) every client needs to keep its copy right, and the
-// henchmen of the outpost its pages offer (113). Test support only; the game peer calls it under its lock.
+// henchmen of the outpost and the heroes of each account its pages offer (113, 116). Test support only; the game peer calls it under its lock.
 #pragma once
 
 #include "Net/Peers/PeerParty.h"
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
+
+// A hero of an account: its id, level and two professions, and a name of its own (empty: the hero's standard
+// name).
+struct PeerSearchHero {
+    uint32_t hero, level, primary, secondary;
+    std::u16string name;
+};
 
 class CPeerSearch {
 public:
@@ -34,6 +42,9 @@ public:
     // An agent the outpost offers as a henchman: 113 {agent} to every client, and to each that joins later
     // (once per agent).
     void AddHenchman(uint32_t agent, std::vector<PeerPartyOut>* out);
+    // A hero of the account whose character is named character (as Join names it): 116 {hero, level, primary,
+    // secondary, ..., its name} to that client now when it joined, else when it does (once per hero id).
+    void AddHero(const std::u16string& character, const PeerSearchHero& hero, std::vector<PeerPartyOut>* out);
 
 private:
     struct Listing {
@@ -59,6 +70,7 @@ private:
     std::vector<Listing> m_clients;
     std::vector<Request> m_requests;
     std::vector<uint32_t> m_henchmen;
+    std::vector<std::pair<std::u16string, PeerSearchHero>> m_heroes; // by character (cut as Join cuts it)
     uint32_t m_instance = 1, m_language = 0;
     uint32_t m_nextId = 1;
 };

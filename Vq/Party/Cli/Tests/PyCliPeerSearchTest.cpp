@@ -226,3 +226,29 @@ TEST_F(PyCliPeerSearchTest, TheOutpostsHenchmenAreToldToEveryClientOnce) {
     ASSERT_TRUE(m_board.Join(m_clients[2], u"Cy", &m_out));
     EXPECT_EQ(Heard(), (Lines{"C: 113 900"}));
 }
+
+TEST_F(PyCliPeerSearchTest, AnAccountsHeroesAreToldToItsClientOnce) {
+    using Lines = std::vector<std::string>;
+    m_out.clear();
+    m_board.AddHero(u"Bo", {3, 20, 4, 0, u"Tam"}, &m_out);
+    m_board.AddHero(u"Bo", {3, 20, 4, 0, u"Tam"}, &m_out);
+    m_board.AddHero(u"Cy", {5, 10, 2, 1, u""}, &m_out);
+    ASSERT_EQ(m_out.size(), 1u);
+    EXPECT_EQ(m_out[0].client, m_clients[1]);
+    // The record as the character channel carries it: hero, level, professions, ..., the name.
+    const MsgSendDesc* desc = nullptr;
+    for (const MsgSendDesc& each : CHAR_SRV_MSGS)
+        if (each.cmds[0] == CHAR_SRV_HERO_INFO_FULL) desc = &each;
+    ASSERT_NE(desc, nullptr);
+    ASSERT_EQ(m_out[0].record.size(), MsgChannelCalcMaxBytes(desc->cmds, desc->count, 4096));
+    uint32_t words[5] = {};
+    memcpy(words, m_out[0].record.data(), sizeof(words));
+    EXPECT_EQ(std::vector<uint32_t>(words, words + 5), (std::vector<uint32_t>{CHAR_SRV_HERO_INFO_FULL, 3, 20, 4, 0}));
+    const size_t name = m_out[0].record.size() - 64;
+    EXPECT_EQ(std::u16string((const char16_t*)(m_out[0].record.data() + name), 3), u"Tam");
+    m_out.clear();
+    ASSERT_TRUE(m_board.Join(m_clients[2], u"Cy", &m_out));
+    ASSERT_EQ(m_out.size(), 1u);
+    EXPECT_EQ(m_out[0].client, m_clients[2]);
+    EXPECT_EQ(Heard(), Lines{"C: 116"});
+}
