@@ -1,5 +1,4 @@
-// PvpItemCalls.cpp: the real calls of the PvP item creation window, its pages and rows, and the agent's
-// profession.
+// PvpItemCalls.cpp: the real calls of the PvP item creation window, its pages and rows.
 #include "Vq/Ui/Game/PvpItem/PvpItemCalls.h"
 #include "Vq/Ui/Game/PvpItem/PvpItemList.h"
 
@@ -56,12 +55,6 @@ uint32_t PvpRealItemType(uint32_t item) {
 }
 
 } // namespace
-
-uint32_t PvpItemGetAgentProfession(uint32_t agent) {
-    if (agent && agent == PvpItemListGetCalls().controlledAgent())
-        return s_pvpItemCalls.primaryProfession(agent);
-    return s_pvpItemCalls.heroProfession(agent);
-}
 
 PvpItemCalls PvpItemDefaultCalls() {
     PvpItemCalls c{};

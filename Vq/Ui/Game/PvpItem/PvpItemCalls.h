@@ -36,6 +36,3 @@ PvpItemCalls PvpItemDefaultCalls();
 // Replaces the table; null restores the real calls.
 void PvpItemSetCallsForTest(const PvpItemCalls* calls);
 const PvpItemCalls& PvpItemGetCalls();
-
-// The agent's profession: the controlled character's primary, a party hero's, else 11 (none).
-uint32_t PvpItemGetAgentProfession(uint32_t agent);

@@ -46,7 +46,7 @@ constexpr uint32_t PVP_UI_EQUIPMENT_READY = ITEM_UI_EQUIP_SPEC_READY;
 constexpr uint32_t PVP_UI_UNLOCKS_READY = UI_MSG_ITEM_UNLOCKS_REPLACED;
 
 uint32_t PvpProfessionOf(uint32_t agent) {
-    const uint32_t p = PvpItemGetAgentProfession(agent);
+    const uint32_t p = PvpItemCreateGetProfession(agent);
     // Why: the profession is the server's; one past the tables counts as none.
     return p < PVP_ITEM_PROFESSION_ANY ? p : PVP_ITEM_PROFESSION_ANY;
 }
@@ -104,9 +104,6 @@ public:
         switch (hdr->msgId) {
         case PVP_ITEM_PAGE_MSG_SHOW_EQUIPPED:
             ShowEquipped();
-            return true;
-        case PVP_ITEM_PAGE_MSG_GET_SELECTION:
-            if (result) *(PvpItemPageSelection*)result = Selection();
             return true;
         case PVP_ITEM_PAGE_MSG_SET_AGENT:
             m_agent = (uint32_t)msg;
@@ -252,22 +249,6 @@ private:
         FrameInvalidateLayout(frameId);
     }
 
-    static uint32_t Chosen(int32_t selection) { return selection > 0 ? (uint32_t)selection : 0; }
-
-    PvpItemPageSelection Selection() const {
-        PvpItemPageSelection s = {};
-        s.pvpItem = Chosen(PvpListSelection(Child(PVP_ITEM_PAGE_CHILD_ITEMS)));
-        for (unsigned n = 0; n < 3; ++n)
-            if (Shown(PVP_ITEM_UPGRADE_LISTS[n].code))
-                s.upgrades[n] = Chosen(PvpListSelection(Child(PVP_ITEM_UPGRADE_LISTS[n].code)));
-        if (Shown(PVP_ITEM_PAGE_CHILD_PICKER)) {
-            int32_t at = -1;
-            FrameSendMsg(Child(PVP_ITEM_PAGE_CHILD_PICKER), GM_CTL_COLOR_PICK_MSG_GET_SELECTED, 0, &at);
-            s.dye = at >= 0 && at < (int32_t)PVP_ITEM_DYES ? PVP_ITEM_DYE_COLOURS[at] : 0;
-        }
-        return s;
-    }
-
     void Arrange(float width, float height) {
         const float m = FrameGetTextHeight(frameId) / 2;
         MathRect margins = {0, 0, std::max(0.0f, width), std::max(0.0f, height)};
@@ -332,6 +313,37 @@ private:
     uint32_t m_page = PVP_ITEM_PAGES;
     uint32_t m_agent = 0;
 };
+
+// ---- Selection
+
+uint32_t PvpShownChild(uint32_t frame, uint32_t code) {
+    const uint32_t child = FrameGetChild(frame, code);
+    return child && FrameIsShown(child) ? child : 0;
+}
+
+// A list's selection as the record takes it: the no-item row (0) and no selection (-1) both give 0.
+uint32_t PvpChosen(uint32_t list) {
+    const int32_t selection = PvpListSelection(list);
+    return selection > 0 ? (uint32_t)selection : 0;
+}
+
+PvpItemPageSelection PvpSelectionOf(uint32_t frame) {
+    PvpItemPageSelection s = {};
+    s.pvpItem = PvpChosen(FrameGetChild(frame, PVP_ITEM_PAGE_CHILD_ITEMS));
+    for (unsigned n = 0; n < 3; ++n)
+        if (const uint32_t list = PvpShownChild(frame, PVP_ITEM_UPGRADE_LISTS[n].code))
+            s.upgrades[n] = PvpChosen(list);
+    if (const uint32_t picker = PvpShownChild(frame, PVP_ITEM_PAGE_CHILD_PICKER)) {
+        int32_t at = -1;
+        FrameSendMsg(picker, GM_CTL_COLOR_PICK_MSG_GET_SELECTED, 0, &at);
+        // Why: a value past the table's eight codes names no profession; it goes as none.
+        s.dye = at >= 0 && at < (int32_t)PVP_ITEM_DYES ? PVP_ITEM_DYE_COLOURS[at] : 0;
+    }
+    return s;
+}
+
+// The panel class: its handler holds its frame id only.
+class PvpPanel : public UiCtlHandler {};
 
 // ---- Window
 
@@ -603,14 +615,30 @@ uint32_t PvpItemDefaultType(uint32_t slot) {
     }
 }
 
-void PvpItemCreateUpdateButton(uint32_t windowId, uint32_t unlocksReady) {
-    const uint32_t button = FrameGetChild(windowId, PVP_ITEM_CREATE_CHILD_CREATE);
+uint32_t PvpItemCreateGetProfession(uint32_t agent) {
+    if (agent && agent == PvpItemListGetCalls().controlledAgent())
+        return PvpItemGetCalls().primaryProfession(agent);
+    return PvpItemGetCalls().heroProfession(agent);
+}
+
+void PvpItemCreateUpdateButton(uint32_t panel, uint32_t ready) {
+    const uint32_t button = FrameGetChild(panel, PVP_ITEM_CREATE_CHILD_CREATE);
     if (!button) return;
     uint32_t agent = 0;
-    if (const uint32_t roster = FrameGetChild(windowId, PVP_ITEM_CREATE_CHILD_ROSTER))
+    if (const uint32_t roster = FrameGetChild(panel, PVP_ITEM_CREATE_CHILD_ROSTER))
         FrameSendMsg(roster, GM_POSSE_ROSTER_MSG_GET_AGENT, 0, &agent);
-    const bool ready = unlocksReady && PvpItemGetCalls().pvpEquipmentReady(PvpInventoryOf(agent));
-    FrameEnable(button, ready ? 1 : 0);
+    const bool on = ready && PvpItemGetCalls().pvpEquipmentReady(PvpInventoryOf(agent));
+    FrameEnable(button, on ? 1 : 0);
+}
+
+int32_t PvpItemCreatePanelProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    return UiCtlInstance<PvpPanel>::Proc(hdr, msg, result);
+}
+
+int32_t PvpItemCreateSelectionProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    if (hdr->msgId != PVP_ITEM_PAGE_MSG_GET_SELECTION) return FrameCallBaseProc(hdr, msg, result);
+    if (result) *(PvpItemPageSelection*)result = PvpSelectionOf(hdr->frameId);
+    return 0;
 }
 
 int32_t PvpItemCreate(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
@@ -618,5 +646,7 @@ int32_t PvpItemCreate(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
 }
 
 int32_t PvpItemPageProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    // The page's choice is the selection class's rule over the page's own children.
+    if (hdr->msgId == PVP_ITEM_PAGE_MSG_GET_SELECTION) return PvpItemCreateSelectionProc(hdr, msg, result);
     return UiCtlInstance<PvpPage>::Proc(hdr, msg, result);
 }

@@ -34,9 +34,19 @@ constexpr uint32_t PVP_ITEM_FLAG_REPLACEABLE = 0x10000000, PVP_ITEM_FLAG_KEPT = 
 
 // The registry's frame procedure of the window.
 int32_t PvpItemCreate(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
-// Enables the window's create button when the selected agent's PvP equipment record is present and
-// unlocksReady is set; disables it otherwise.
-void PvpItemCreateUpdateButton(uint32_t windowId, uint32_t unlocksReady);
+// The profession an item is made for: the controlled character's (its character data), a party hero's
+// (its hero record), else 11 (none).
+uint32_t PvpItemCreateGetProfession(uint32_t agent);
+// Enables the panel's create button (child 1) exactly when the agent chosen in child 0 (its message 85) has
+// an inventory whose PvP equipment record the item module holds and ready (the panel's unlocks-ready flag) is
+// set; disables it otherwise. A panel without the button is left alone.
+void PvpItemCreateUpdateButton(uint32_t panel, uint32_t ready);
+// A control class that passes every message on to the default handling.
+int32_t PvpItemCreatePanelProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
+// Message 86 {out PvpItemPageSelection*} fills the record from the frame's children: the item (child 4), the
+// upgrades of children 5, 6 and 3 while shown, the code of child 0's value (9, 2, 3, 4, 5, 6, 7, 8 for 0-7)
+// while shown; anything else, or a child missing, gives 0. Every other message goes to the base class.
+int32_t PvpItemCreateSelectionProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
 
 // ---- Pages
 

@@ -1,8 +1,9 @@
 // PvpItemCreateTest.cpp: the PvP item creation window, its pages and the list frames over a small table image
 // and a scripted character, item and account world: the empty window without flag 11, the create request as
 // the equip option, the equipped item and the upgrade lists shape it, the confirmation and notice, the dye
-// shared between pages, the pickers per page and agent, the button between requests, and the list frames'
-// rows, order, looks and clicks.
+// shared between pages, the pickers per page and agent, the button between requests, the profession an item
+// is made for, the create button's rule, the selection record, and the list frames' rows, order, looks and
+// clicks.
 #include "Vq/Ui/Game/PvpItem/PvpItemCreate.h"
 
 #include "Base/Rtl/Log.h"
@@ -571,4 +572,80 @@ TEST_F(PvpItemCreateTest, WithoutAProfessionNothingIsChosenAndCreateSendsNoItem)
     InContext([&] { CtlBtnSetChecked(FrameGetChild(m_window, PVP_ITEM_CREATE_CHILD_EQUIP), 0); });
     ClickCreate();
     EXPECT_EQ(Calls(), "134 101 item 0 ups dye 9 slot 9 255");
+}
+
+TEST_F(PvpItemCreateTest, TheProfessionIsTheControlledCharactersAHerosOrNone) {
+    m_w.profession = 3;
+    struct ProfessionCase {
+        uint32_t agent, profession;
+    };
+    const ProfessionCase cases[] = {{P_OWN, 3}, {P_HERO, 6}, {7, 11}, {0, 11}};
+    for (const ProfessionCase& c : cases)
+        EXPECT_EQ(PvpItemCreateGetProfession(c.agent), c.profession) << c.agent;
+}
+
+// The create button: on exactly when the chosen agent's PvP equipment record is held and the ready flag is
+// set, for the character and for a hero (whose inventory is another).
+TEST_F(PvpItemCreateTest, TheCreateButtonFollowsTheChosenAgentsRecordAndTheReadyFlag) {
+    Open();
+    struct ButtonCase {
+        uint32_t agent, ready, ownRecord, heroRecord;
+        bool on;
+    };
+    const ButtonCase cases[] = {{P_OWN, 1, 1, 0, true},   {P_OWN, 0, 1, 1, false}, {P_OWN, 1, 0, 1, false},
+                                {P_HERO, 1, 1, 0, false}, {P_HERO, 1, 0, 1, true}, {P_HERO, 0, 0, 1, false}};
+    for (const ButtonCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.agent) + " ready " + std::to_string(c.ready));
+        m_w.equipmentReady = {{PvpInv(P_OWN), c.ownRecord}, {PvpInv(P_HERO), c.heroRecord}};
+        InContext([&] {
+            FrameSendMsg(Child(PVP_ITEM_CREATE_CHILD_ROSTER), GM_POSSE_ROSTER_MSG_SET_AGENT, c.agent,
+                         nullptr);
+            PvpItemCreateUpdateButton(m_window, c.ready);
+        });
+        EXPECT_EQ(Enabled(Child(PVP_ITEM_CREATE_CHILD_CREATE)), c.on);
+    }
+    // A panel without the button is left alone.
+    InContext([&] { PvpItemCreateUpdateButton(m_parent, 1); });
+}
+
+TEST_F(PvpItemCreateTest, TheSelectionRecordTakesTheCodeOfThePickersValue) {
+    Open();
+    ShowPage(0);
+    const uint32_t codes[PVP_ITEM_DYES] = {9, 2, 3, 4, 5, 6, 7, 8};
+    const uint32_t picker = PageChild(0, PVP_ITEM_PAGE_CHILD_PICKER);
+    ASSERT_TRUE(Shown(picker));
+    for (uint32_t v = 0; v < PVP_ITEM_DYES; ++v) {
+        PvpItemPageSelection s = {};
+        InContext([&] {
+            FrameSendMsg(picker, GM_CTL_COLOR_PICK_MSG_SELECT, v, nullptr);
+            FrameSendMsg(Page(0), PVP_ITEM_PAGE_MSG_GET_SELECTION, 0, &s);
+        });
+        EXPECT_EQ(s.dye, codes[v]) << v;
+    }
+    // A hidden picker gives no code.
+    PvpItemPageSelection s = {};
+    InContext([&] {
+        FrameShow(picker, 0);
+        FrameSendMsg(Page(0), PVP_ITEM_PAGE_MSG_GET_SELECTION, 0, &s);
+    });
+    EXPECT_EQ(s.dye, 0u);
+}
+
+// The selection class on a panel of the panel class without the children: the record zeroed, the panel's
+// other messages still reaching its base.
+TEST_F(PvpItemCreateTest, TheSelectionClassWithoutChildrenFillsAZeroedRecord) {
+    uint32_t panel = 0;
+    PvpItemPageSelection s = {7, {7, 7, 7}, 7};
+    InContext([&] {
+        panel = FrameCreate(m_parent, 0, 90, PvpItemCreatePanelProc, 0, nullptr);
+        ASSERT_NE(panel, 0u);
+        FrameAddClass(panel, PvpItemCreateSelectionProc, 0);
+        FrameSetRect(panel, {0, 0}, {50, 50});
+        FrameSendMsg(panel, PVP_ITEM_PAGE_MSG_GET_SELECTION, 0, &s);
+    });
+    RunPass(16);
+    EXPECT_EQ(s.pvpItem, 0u);
+    EXPECT_EQ(s.upgrades[0] | s.upgrades[1] | s.upgrades[2], 0u);
+    EXPECT_EQ(s.dye, 0u);
+    InContext([&] { FrameDestroy(panel); });
 }
