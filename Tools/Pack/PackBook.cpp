@@ -34,8 +34,9 @@ const ConstTable& PackBookTable() {
 }
 
 void PackBookWriteRow(ConstWriter& writer, const PackBookRow& row) {
-    for (uint32_t word : {row.book, row.type, row.flags, CONST_NO_TEXT, 0u, row.pages}) writer.U32(word);
-    for (uint32_t page = 0; page < ITEM_BOOK_PAGES; ++page) writer.U32(0); // no pictures
+    const uint32_t cover = row.book == PACK_BOOK_PAGED ? PACK_BOOK_COVER : 0;
+    for (uint32_t word : {row.book, row.type, row.flags, CONST_NO_TEXT, cover, row.pages}) writer.U32(word);
+    for (uint32_t page = 0; page < ITEM_BOOK_PAGES; ++page) writer.U32(PackBookPicture(row.book, page));
     for (uint32_t page = 0; page < ITEM_BOOK_PAGES; ++page)
         writer.U32(page < row.pages && row.book != PACK_BOOK_LETTER ? PackBookPageKind(row.book, page)
                                                                     : ITEM_BOOK_PAGE_KIND_NONE);
