@@ -23,6 +23,7 @@
 #include "Vq/Ui/Game/GmHelpGuide.h"
 #include "Vq/Ui/Game/GmHud.h"
 #include "Vq/Ui/Game/GmLocal.h"
+#include "Vq/Ui/Game/GmMatch.h"
 #include "Vq/Ui/Game/GmNpc.h"
 #include "Vq/Ui/Game/GmMobileLayout.h"
 #include "Vq/Ui/Game/GmNotice.h"
@@ -223,8 +224,13 @@ void GmViewCreate(uint32_t frame, uintptr_t msg) {
     // Why: the skill icons' overlays live while a game view does.
     UiIconInit();
     AtInitialize();
-    if (connectFlags & GM_VIEW_CONNECT_CINEMATIC)
+    if (connectFlags & GM_VIEW_CONNECT_CINEMATIC) {
         s_view.flags |= GM_VIEW_FLAG_CINEMATIC_START | GM_VIEW_FLAG_MAP_NAME_DEFERRED;
+    } else if (!(s_view.flags & GM_VIEW_FLAG_MATCH_PANEL)) {
+        // A cinematic start presents the match's teams when its cut-scene ends instead.
+        GmMatchShowTeams(frame);
+        s_view.flags |= GM_VIEW_FLAG_MATCH_PANEL;
+    }
     if (calls.prefFlag(GM_PREF_SHOW_NAMES_A)) s_view.flags |= GM_VIEW_FLAG_SHOW_NAMES_A;
     if (calls.prefFlag(GM_PREF_SHOW_NAMES_B)) s_view.flags |= GM_VIEW_FLAG_SHOW_NAMES_B;
     // The cut-scene effects over the picture, black from the start with the cinematic start.

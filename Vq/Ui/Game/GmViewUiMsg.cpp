@@ -15,6 +15,7 @@
 #include "Vq/Ui/Game/GmDialog.h"
 #include "Vq/Ui/Game/GmHud.h"
 #include "Vq/Ui/Game/GmLocal.h"
+#include "Vq/Ui/Game/GmMatch.h"
 #include "Vq/Ui/Game/GmNotice.h"
 #include "Vq/Ui/Game/GmView.h"
 #include "Vq/Ui/Game/GmViewKeys.h"
@@ -335,8 +336,10 @@ void GmUiMsgCinematicEnd(uint32_t view) {
     calls.camSetMode(GM_CAM_MODE_CINEMATIC, false);
     FrameSubscribeMsg(view, UI_MSG_CHAR_017);
     GmViewSetAllShown(view, GM_SHOW_TYPE_CINEMATIC, true);
-    if (GmViewGetFlags() & GM_VIEW_FLAG_MATCH_PANEL)
+    if (!(GmViewGetFlags() & GM_VIEW_FLAG_MATCH_PANEL)) {
+        GmMatchShowTeams(view);
         GmViewSetFlag(GM_VIEW_FLAG_MATCH_PANEL, true);
+    }
     calls.selectEnable(true);
     if (GmViewGetFlags() & GM_VIEW_FLAG_MAP_NAME_DEFERRED) {
         GmViewSetFlag(GM_VIEW_FLAG_MAP_NAME_DEFERRED, false);
