@@ -1,10 +1,16 @@
-// PeerQuest.cpp: the game peer's mission clock, progress bars, quests and objectives as mission and character
-// records along the client's own descriptions, and the fixture mission's opening.
+// PeerQuest.cpp: the game peer's mission clock, redirect and entry state, progress bars, quests, objectives and
+// completion notices as mission, party and character records along the client's own descriptions, its answers to
+// the quest requests, and the fixture mission's opening.
 #include "Net/Peers/PeerQuest.h"
 
 #include "Net/Peers/PeerScore.h"
 #include "Vq/Char/CharMsg.h"
 #include "Vq/Mission/Cli/MissionCliMsg.h"
+#include "Vq/Party/Cli/PartyCliMsg.h"
+
+#include <cstring>
+#include <map>
+#include <mutex>
 
 namespace {
 
@@ -15,6 +21,10 @@ std::u16string PeerQuestLiteral(const std::u16string& text) {
     coded += (char16_t)0x1;
     return coded;
 }
+
+// Responders run on I/O workers under their peer's lock; tests set the quests from their own thread.
+std::mutex s_peerQuestLock;
+std::map<uint32_t, PeerQuestKept> s_peerQuestKept;
 
 } // namespace
 
@@ -29,6 +39,14 @@ PeerGameStep PeerQuestClockElapsed(uint32_t elapsedMs, uint32_t timeMs) {
 
 PeerGameStep PeerQuestClockText(const std::u16string& text, uint32_t flags, uint32_t timeMs) {
     return PeerCharRecord(MISSION_SRV_CLOCK_TEXT).Text(text).Word(flags).Step(timeMs);
+}
+
+PeerGameStep PeerQuestRedirect(const std::u16string& text, uint32_t flag, uint32_t value, uint32_t timeMs) {
+    return PeerCharRecord(PARTY_SRV_ENTRY_TEXT).Word(value).Word(flag).Text(text).Step(timeMs);
+}
+
+PeerGameStep PeerQuestEntryState(uint32_t state, uint32_t flag, const std::u16string& text, uint32_t timeMs) {
+    return PeerCharRecord(PARTY_SRV_ENTRY_STATE).Word(state).Word(flag).Text(text).Step(timeMs);
 }
 
 PeerGameStep PeerQuestBarCreate(const PeerQuestBar& bar, uint32_t timeMs) {
@@ -123,6 +141,65 @@ PeerGameStep PeerQuestMissionCompleted(uint32_t gained, uint32_t held, uint32_t 
         .Step(timeMs);
 }
 
+PeerGameStep PeerQuestListedCompleted(uint32_t value1, uint32_t value2, uint32_t value3, uint32_t timeMs) {
+    return PeerCharRecord(CHAR_SRV_NOTICE_LIST).Word(value1).Word(value3).Word(value2).Step(timeMs);
+}
+
+std::vector<PeerGameStep> PeerQuestMedalCompleted(uint32_t medal, const std::u16string& notes,
+                                                  const std::vector<PeerQuestMedal>& rewards, uint32_t timeMs) {
+    std::vector<PeerGameStep> steps;
+    for (const PeerQuestMedal& reward : rewards)
+        steps.push_back(PeerCharRecord(CHAR_SRV_RESULT_ENTRY)
+                            .Word(reward.medal)
+                            .Word(reward.value1)
+                            .Word(reward.value2)
+                            .Word(reward.value3)
+                            .Step(timeMs));
+    steps.push_back(PeerCharRecord(CHAR_SRV_RESULT_SHOW).Word(medal).Text(notes).Step(timeMs));
+    return steps;
+}
+
+PeerGameStep PeerQuestOtherCompleted(uint32_t mission, uint32_t value1, uint32_t value3, uint32_t timeMs) {
+    return PeerCharRecord(CHAR_SRV_COMPLETION_BIT_6).Word(mission).Word(value1).Word(value3).Step(timeMs);
+}
+
+void PeerQuestKeep(const std::vector<PeerQuestKept>& quests) {
+    std::lock_guard<std::mutex> lock(s_peerQuestLock);
+    s_peerQuestKept.clear();
+    for (const PeerQuestKept& quest : quests) s_peerQuestKept[quest.id] = quest;
+}
+
+std::vector<PeerGameStep> PeerQuestAnswer(const std::string& record) {
+    if (record.size() < 8) return {};
+    uint32_t w[2];
+    memcpy(w, record.data(), sizeof w);
+    const uint32_t request = w[0], id = w[1];
+    std::lock_guard<std::mutex> lock(s_peerQuestLock);
+    const auto kept = s_peerQuestKept.find(id);
+    if (kept == s_peerQuestKept.end()) return {};
+    switch (request) {
+    case CHAR_CLI_CHALLENGE_COMMAND:
+        s_peerQuestKept.erase(kept);
+        return {PeerCharRecord(CHAR_SRV_CHALLENGE_REMOVE).Word(id).Step(0)};
+    case CHAR_CLI_CHALLENGE_REQUEST:
+        return {PeerQuestDetails(id, kept->second.description, kept->second.markup)};
+    case CHAR_CLI_CHALLENGE_SELECT:
+        return {PeerQuestActivate(id)};
+    default:
+        return {};
+    }
+}
+
+void PeerQuestAnswersInstall(PeerGame* peer) {
+    for (uint32_t request : {CHAR_CLI_CHALLENGE_COMMAND, CHAR_CLI_CHALLENGE_REQUEST, CHAR_CLI_CHALLENGE_SELECT})
+        PeerGameSetResponder(peer, request, PeerQuestAnswer);
+}
+
+std::vector<PeerQuestKept> PeerQuestFixtureQuests() {
+    return {{7, PeerQuestLiteral(u"An old relic lies in the shrine."),
+             PeerQuestLiteral(u"{s}Find the shrine{s}Bring back the relic")}};
+}
+
 std::vector<PeerGameStep> PeerQuestFixtureMission(uint32_t timeMs) {
     std::vector<PeerGameStep> steps;
     steps.push_back(PeerQuestClockCreate(PeerQuestLiteral(u"Time left"), 0x1, 0, 15 * 60 * 1000, timeMs));
@@ -136,7 +213,7 @@ std::vector<PeerGameStep> PeerQuestFixtureMission(uint32_t timeMs) {
     steps.push_back(PeerQuestObjectiveAdd(3, 0x1, PeerQuestLiteral(u"Return to the camp"), timeMs));
     const PeerQuest quest = {7, 0, PeerQuestLiteral(u"The lost relic"), PeerQuestLiteral(u"Shore"), u"", PEER_QUEST_NO_MISSION};
     steps.push_back(PeerQuestAdd(quest, timeMs));
-    steps.push_back(PeerQuestDetails(7, PeerQuestLiteral(u"An old relic lies in the shrine."),
-                                     PeerQuestLiteral(u"{s}Find the shrine{s}Bring back the relic"), timeMs));
+    for (const PeerQuestKept& kept : PeerQuestFixtureQuests())
+        steps.push_back(PeerQuestDetails(kept.id, kept.description, kept.markup, timeMs));
     return steps;
 }

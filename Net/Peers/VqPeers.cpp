@@ -518,6 +518,9 @@ int main(int argc, char** argv) {
     PeerCreateAnswersInstall(game);
     // The attributes window's raises and lowerings are granted as the character's points allow.
     PeerAttribAnswersInstall(game);
+    // The quest log's abandon, details and choice of the fixture mission's quest are answered as a server would.
+    PeerQuestKeep(PeerQuestFixtureQuests());
+    PeerQuestAnswersInstall(game);
     // The title the window's title page displays is told back as the player's value; a secondary profession
     // chosen in the deck builder is told back among the ones the character may take.
     PeerSheetAnswersInstall(game, PEER_CHAR_PLAYER);

@@ -145,7 +145,10 @@ public:
         }
         const GmQuestCompleteRecord& record = *(const GmQuestCompleteRecord*)msg;
         // The character module leaves the notes slot empty: these messages carry no notes.
-        Show(hdr->msgId, {nullptr, record.count, record.rewards, record.fourth, record.fifth});
+        // Why: only the non-medal mission message carries the flags; the other records end after the rewards.
+        const bool flags = hdr->msgId == QUEST_COMPLETE_MSG_MISSION_NON_MEDAL;
+        Show(hdr->msgId,
+             {nullptr, record.count, record.rewards, flags ? record.fourth : 0u, flags ? record.fifth : 0u});
         return false;
     }
 
