@@ -124,7 +124,13 @@ enum : uint32_t {
     PT_BATTLE_CHILD_LABEL = 6,
 };
 int32_t PartyBattle(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
-// An entry (create parameter: the battle id): children 1 highlight, 2 description, 3 title.
-enum : uint32_t { PT_BATTLE_ENTRY_CHILD_HIGHLIGHT = 1, PT_BATTLE_ENTRY_CHILD_DESCRIPTION = 2, PT_BATTLE_ENTRY_CHILD_TITLE = 3 };
+// An entry (create parameter: the battle id): children 0 icon (its type's icon 0-3 of the entries' shared
+// list), 1 highlight, 2 description, 3 title.
+enum : uint32_t {
+    PT_BATTLE_ENTRY_CHILD_ICON = 0,
+    PT_BATTLE_ENTRY_CHILD_HIGHLIGHT = 1,
+    PT_BATTLE_ENTRY_CHILD_DESCRIPTION = 2,
+    PT_BATTLE_ENTRY_CHILD_TITLE = 3
+};
 constexpr float PT_BATTLE_ICON_SIZE = 64;
 int32_t PtBattleEntryProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);

@@ -7,6 +7,7 @@
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlEdit.h"
 #include "Engine/Controls/CtlFrameList.h"
+#include "Engine/Controls/CtlImg.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Controls/CtlView.h"
@@ -18,6 +19,7 @@
 #include "Vq/Ui/Controls/UiCtlSkin.h"
 #include "Vq/Ui/Game/Controls/GmCtlSelection.h"
 #include "Vq/Ui/Game/GmContext.h"
+#include "Vq/Ui/UiArt.h"
 #include "Vq/Ui/UiCtlHandler.h"
 #include "Vq/Ui/UiMsg.h"
 
@@ -36,6 +38,10 @@ constexpr uint32_t PT_BATTLE_TEXT_YES = 25, PT_BATTLE_TEXT_NO = 26;
 constexpr float PT_BATTLE_BUTTON_MIN_WIDTH = 100, PT_BATTLE_GAP = 3, PT_BATTLE_LABEL_GAP = 5;
 constexpr unsigned PT_BATTLE_ENTRY_ACTIVATED = 9;
 constexpr uint32_t PT_BATTLE_ENTRY_TYPES = 11;
+// The entries' icons: four 64 x 64 images of one 128 x 128 art file.
+constexpr uint32_t PT_BATTLE_ICON_ART = 283989, PT_BATTLE_ICON_FORMAT = 19, PT_BATTLE_ICON_OPERATION = 7;
+constexpr uint32_t PT_BATTLE_ICON_FLAGS = 18, PT_BATTLE_ICON_STYLE = 0x300;
+constexpr unsigned PT_BATTLE_ICONS = 4;
 
 // The remembered state where no game UI context exists (the guide opened outside a game session).
 PtBattleGuideMemory& PtBattleFallbackMemory() {
@@ -81,23 +87,36 @@ uint32_t PtBattleKind() {
     return kind < PT_BATTLE_KINDS ? kind : PT_BATTLE_KIND_A;
 }
 
-// A server text shown as it stands (its markup not read).
+// A battle's name from the server as a literal parameter: shown as it stands, its markup not read. Why not a
+// segment: the server's text is no coded string; as one it fails validation (an assertion).
 const wchar* PtBattleLiteral(const wchar* text, TArray<wchar>* out) {
-    wchar literal[PARTY_BATTLE_NAME_MAX * 2 + 1];
+    wchar literal[PARTY_BATTLE_NAME_MAX];
     const unsigned chars = TextCopyLiteral(literal, text, PARTY_BATTLE_NAME_MAX);
-    wchar quoted[PARTY_BATTLE_NAME_MAX * 2 + 16];
-    const int prefix = StrPrintf(quoted, (unsigned)std::size(quoted), u"<quote=%u>", chars);
-    StrCopy(quoted + prefix, literal, (unsigned)std::size(quoted) - prefix);
     out->Clear();
-    out->Add(quoted, StrLen(quoted) + 1);
+    out->Add(literal, chars + 1);
     return out->Ptr();
 }
 
 // ---- Entries
 
+// One icon list for every entry: made with the first entry, closed with the last.
+HFrameImageList s_ptBattleIcons = nullptr;
+unsigned s_ptBattleEntries = 0;
+
 class PtBattleEntry : public UiCtlHandler {
 public:
+    void OnDestroy() override {
+        if (--s_ptBattleEntries || !s_ptBattleIcons) return;
+        HandleClose(s_ptBattleIcons);
+        s_ptBattleIcons = nullptr;
+    }
     void OnCreate(uintptr_t record) override {
+        if (!s_ptBattleEntries++ && !s_ptBattleIcons) {
+            const uint32_t side = (uint32_t)PT_BATTLE_ICON_SIZE;
+            s_ptBattleIcons = FrameImageListCreate(PT_BATTLE_ICON_FORMAT, PT_BATTLE_ICON_OPERATION,
+                                                   PT_BATTLE_ICON_FLAGS, {side, side}, {2 * side, 2 * side},
+                                                   UiArtPath(PT_BATTLE_ICON_ART).text, PT_BATTLE_ICONS);
+        }
         m_battleId = (uint32_t)*(const uintptr_t*)record;
         if (const uint32_t highlight = FrameCreate(frameId, 0x300, PT_BATTLE_ENTRY_CHILD_HIGHLIGHT, GmCtlSelectionProc, 0, nullptr))
             FrameSetDepthLayer(highlight, -1);
@@ -110,6 +129,11 @@ public:
             return;
         }
         const PtBattleContent content = PtBattleGuideGetContent(battle->type, PtBattleKind());
+        if (s_ptBattleIcons && content.icon < PT_BATTLE_ICONS) {
+            const CtlImageListDesc icon = {s_ptBattleIcons, (int32_t)content.icon};
+            FrameCreate(frameId, PT_BATTLE_ICON_STYLE, PT_BATTLE_ENTRY_CHILD_ICON, CtlImageListProc,
+                        (uintptr_t)&icon, nullptr);
+        }
         if (title) CtlTextMlSetText(title, Text(*battle, content.title, true));
         if (description) CtlTextMlSetText(description, Text(*battle, content.description, false));
     }
@@ -124,6 +148,9 @@ public:
         const float m = std::ceil(FrameGetTextHeight(frameId) / 2);
         if (const uint32_t highlight = FrameGetChild(frameId, PT_BATTLE_ENTRY_CHILD_HIGHLIGHT))
             FrameSetRect(highlight, {0, 0}, {layout.width, layout.height});
+        if (const uint32_t icon = FrameGetChild(frameId, PT_BATTLE_ENTRY_CHILD_ICON))
+            FrameSetRect(icon, {m, layout.height - m - PT_BATTLE_ICON_SIZE},
+                         {PT_BATTLE_ICON_SIZE, PT_BATTLE_ICON_SIZE});
         const float left = m + PT_BATTLE_ICON_SIZE + m, width = std::max(0.0f, layout.width - left);
         float top = layout.height - m;
         if (const uint32_t title = FrameGetChild(frameId, PT_BATTLE_ENTRY_CHILD_TITLE)) {
@@ -161,10 +188,11 @@ private:
     static const wchar* Text(const PartyBattleEntry& battle, uint32_t textId, bool title) {
         TArray<wchar> name;
         switch (battle.type < PT_BATTLE_ENTRY_TYPES ? battle.type : PT_BATTLE_ENTRY_TYPES) {
-        case 2: return TextFormat(textId, TEXT_PARAM_SEGMENT1, PtBattleLiteral(battle.name, &name));
+        case 2: return TextFormat(textId, TEXT_PARAM_STR1, PtBattleLiteral(battle.name, &name));
         case 4:
-            if (title) return TextFormat(textId, TEXT_PARAM_SEGMENT1, PtBattleLiteral(battle.name, &name));
-            return TextFormat(textId, TEXT_PARAM_SEGMENT1, PtBattleLiteral(battle.name, &name), TEXT_PARAM_NUM1, battle.number);
+            if (title) return TextFormat(textId, TEXT_PARAM_STR1, PtBattleLiteral(battle.name, &name));
+            return TextFormat(textId, TEXT_PARAM_STR1, PtBattleLiteral(battle.name, &name), TEXT_PARAM_NUM1,
+                              battle.number);
         case 6:
         case 7: {
             PtBattleTournament tournament = {};

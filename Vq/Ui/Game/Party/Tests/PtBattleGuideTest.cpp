@@ -1,13 +1,16 @@
 // PtBattleGuideTest.cpp: the battle guide over scripted battles: the order by kind, the main, details and
 // name-row rules, joining (the name only for a named battle), a tournament's confirmation and its battles
-// withdrawn, what reopening restores, and the content of types the tables do not cover.
+// withdrawn, what reopening restores, the content of types the tables do not cover, and the entries' icons.
 #include "Vq/Ui/Game/Party/PtBattleGuide.h"
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlEdit.h"
 #include "Engine/Controls/CtlFrameList.h"
+#include "Engine/Controls/CtlImg.h"
 #include "Engine/Controls/CtlView.h"
 #include "Vq/Ui/Game/GmDialog.h"
 #include "Vq/Ui/Game/Party/Tests/PtTestWorld.h"
+
+#include <cmath>
 
 namespace {
 
@@ -301,4 +304,53 @@ TEST_F(PtBattleGuideTest, WindowFromItsRegistryRowListsJoinsAndRemembers) {
     window = open();
     InContext([&] { FrameClose(window); });
     EXPECT_EQ(m_battles.sent, (std::vector<std::string>{"153", "153"}));
+}
+
+// Each entry shows its type's icon (types 3, 0, 6 and 7: icons 0, 1, 2, 3; 2 and 4, whose texts carry the
+// server's battle name, 0) from the entries' one list, 64 x 64 at the entry's left margin; the guide made
+// again after the last entry went has its icons again.
+TEST_F(PtBattleGuideTest, EntriesShowTheirTypesIcon) {
+    Battle(1, 3);
+    Battle(2, 0);
+    Battle(3, 6, 5);
+    Battle(4, 7, 6);
+    // Server names in the texts of types 2 and 4, one with markup: shown as they stand.
+    Battle(5, 2);
+    Battle(6, 4);
+    const std::u16string names[] = {u"Ridge", u"<b>x</b>"};
+    for (int i = 0; i < 2; ++i) {
+        const std::u16string& name = names[i];
+        std::copy(name.begin(), name.end(), m_battles.battles[4 + i].name);
+        m_battles.battles[4 + i].number = 3;
+    }
+    m_battles.tournaments[5] = {1, 4, 2, 0};
+    m_battles.tournaments[6] = {2, 1, 1, 0};
+    const std::pair<uint32_t, int32_t> icons[] = {{1, 0}, {2, 1}, {3, 2}, {4, 3}, {5, 0}, {6, 0}};
+    for (int round = 0; round < 2; ++round) {
+        uint32_t window = 0;
+        InContext([&] {
+            window = FrameCreate(0, 0x20, 46, PartyBattle, 0, u"PartyBattle");
+            FrameSetRect(window, {0, 0}, {500, 600});
+        });
+        RunPass(16);
+        for (const std::pair<uint32_t, int32_t>& each : icons) {
+            const uint32_t battle = each.first;
+            const int32_t icon = each.second;
+            SCOPED_TRACE(testing::Message() << "round " << round << " battle " << battle);
+            InContext([&] {
+                const uint32_t page = CtlViewGetPage(FrameGetChild(window, PT_BATTLE_CHILD_LIST));
+                const uint32_t entry = CtlFrameListGetItemFrameId(page, battle);
+                ASSERT_NE(entry, 0u);
+                const uint32_t image = FrameGetChild(entry, PT_BATTLE_ENTRY_CHILD_ICON);
+                ASSERT_NE(image, 0u);
+                EXPECT_EQ(CtlImageListGetIndex(image), icon);
+                MathVec2 at = {}, size = {};
+                FrameGetGeometry(image, &at, &size, nullptr, nullptr);
+                EXPECT_FLOAT_EQ(size.x, PT_BATTLE_ICON_SIZE);
+                EXPECT_FLOAT_EQ(size.y, PT_BATTLE_ICON_SIZE);
+                EXPECT_FLOAT_EQ(at.x, std::ceil(FrameGetTextHeight(entry) / 2));
+            });
+        }
+        InContext([&] { FrameDestroy(window); });
+    }
 }
