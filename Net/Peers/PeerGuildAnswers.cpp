@@ -1,7 +1,11 @@
 // PeerGuildAnswers.cpp: the peer's guild and its answers to the guild requests.
 #include "Net/Peers/PeerGuildAnswers.h"
 
+#include "Net/Peers/PeerItemScript.h"
+#include "Net/Peers/PeerVendorScript.h"
+#include "Vq/Char/CharMsg.h"
 #include "Vq/Guild/Cli/GuildCliMsg.h"
+#include "Vq/Item/Cli/ItCliMsg.h"
 
 #include <algorithm>
 #include <cstring>
@@ -58,8 +62,8 @@ std::vector<PeerGameStep> PeerGuildJoinSteps(const PeerGuildSetup& guild) {
     PeerCharRecord record(GUILD_SRV_RECORD_FULL);
     record.Word(guild.index).Block(std::vector<uint8_t>(guild.guid, guild.guid + 16)).Text(guild.name).Text(guild.tag);
     record.Word(guild.status).Word(0);
-    for (unsigned i = 0; i < GUILD_CAPE_VALUES; ++i) record.Word(0);
-    record.Word(4).Word(0).Word(0).Word(0).Word(0).Word(0);
+    for (unsigned i = 0; i < GUILD_CAPE_VALUES; ++i) record.Word(guild.cape[i]);
+    record.Word(guild.faction).Word(guild.factionPoints).Word(0).Word(0).Word(0).Word(0);
     std::vector<PeerGameStep> steps = {
         record.Step(0),
         PeerCharRecord(GUILD_SRV_OWN)
@@ -314,4 +318,184 @@ std::vector<PeerGameStep> PeerGuildAnswer(const std::string& record) {
 void PeerGuildAnswersInstall(PeerGame* peer) {
     for (uint32_t id = GUILD_CLI_MEMBER_179; id <= GUILD_CLI_NAME_191; ++id) PeerGameSetResponder(peer, id, PeerGuildAnswer);
     PeerGuildSetResult(peer, 0);
+}
+
+// ---- The guild vendor
+
+namespace {
+
+constexpr uint32_t PEER_GUILD_KIND_SERVICE = 5, PEER_GUILD_KIND_FACTION = 6, PEER_GUILD_KIND_REGISTER = 8,
+                   PEER_GUILD_KIND_TABARD = 9;
+constexpr uint32_t PEER_GUILD_VENDOR_REFUSED = 2;
+constexpr uint32_t PEER_GUILD_DONATION = 5000;
+constexpr uint32_t PEER_GUILD_FACTION_STATS[2] = {1, 3};
+constexpr uint32_t PEER_GUILD_CAPE_SHOWN = 20; // the status from which the client shows a guild's cape
+constexpr uint32_t PEER_GUILD_SERVICES = 15;
+
+// The decoded records: the id, then every field at full width.
+constexpr size_t PEER_GUILD_SERVICE_BYTES = 3 * 4, PEER_GUILD_FACTION_BYTES = 4 * 4,
+                 PEER_GUILD_REGISTER_BYTES = 2 * 4 + 2 * (GUILD_NAME_CHARS + GUILD_TAG_WIRE_CHARS),
+                 PEER_GUILD_TABARD_BYTES = (2 + GUILD_CAPE_VALUES) * 4;
+
+PeerGuildVendor s_peerGuildVendor;
+
+uint32_t PeerGuildWord(const std::string& record, size_t word) {
+    uint32_t value = 0;
+    if (record.size() >= 4 * (word + 1)) memcpy(&value, record.data() + 4 * word, 4);
+    return value;
+}
+
+std::vector<PeerGameStep> PeerGuildRefuse(uint32_t kind, uint32_t reason = PEER_GUILD_VENDOR_REFUSED) {
+    return {PeerCharRecord(CHAR_SRV_DIALOG_NOTICE).Word(kind).Word(reason).Step(0)};
+}
+
+PeerGameStep PeerGuildGoldTaken(uint32_t gold) {
+    return PeerCharRecord(ITEM_SRV_GOLD_TAKEN).Word(PEER_ITEM_INVENTORY).Word(gold).Step(0);
+}
+
+PeerGameStep PeerGuildDone(uint32_t kind) {
+    return PeerCharRecord(CHAR_SRV_DIALOG_CLOSE).Word(kind).Step(0);
+}
+
+// 54: a guild founded from the typed name and tag.
+std::vector<PeerGameStep> PeerGuildRegister(const std::string& record) {
+    const uint32_t price = PeerGuildWord(record, 1);
+    const std::u16string name = PeerGuildText(record.data() + 8, GUILD_NAME_CHARS);
+    const std::u16string tag = PeerGuildText(record.data() + 8 + 2 * GUILD_NAME_CHARS, GUILD_TAG_WIRE_CHARS);
+    if (s_peerGuild.joined || price != s_peerGuildVendor.registerPrice || price > PeerVendorGold() ||
+        name.empty() || tag.empty())
+        return PeerGuildRefuse(PEER_GUILD_KIND_REGISTER);
+    const std::vector<PeerGuildAlly>& allies = s_peerGuild.setup.allies;
+    const bool taken = (s_peerGuild.held && name == s_peerGuild.setup.name) ||
+                       std::any_of(allies.begin(), allies.end(), [&](const PeerGuildAlly& a) { return a.name == name; });
+    if (taken) return PeerGuildRefuse(PEER_GUILD_KIND_REGISTER, PEER_GUILD_NAME_TAKEN);
+    PeerGuildSetup founded = s_peerGuildVendor.founded;
+    founded.name = name;
+    founded.tag = tag;
+    founded.rank = PEER_GUILD_TYPE_LEADER;
+    const uint32_t result = s_peerGuild.result;
+    s_peerGuild = {};
+    s_peerGuild.result = result;
+    s_peerGuild.held = s_peerGuild.joined = true;
+    s_peerGuild.setup = founded;
+    std::vector<PeerGameStep> steps = {PeerGuildGoldTaken(price)};
+    for (PeerGameStep& step : PeerGuildJoinSteps(founded)) steps.push_back(std::move(step));
+    steps.push_back(PeerGuildDone(PEER_GUILD_KIND_REGISTER));
+    return steps;
+}
+
+// 52: a service bought for the guild.
+std::vector<PeerGameStep> PeerGuildService(const std::string& record) {
+    const uint32_t price = PeerGuildWord(record, 1), service = PeerGuildWord(record, 2);
+    const auto& offered = s_peerGuildVendor.services;
+    const bool listed = std::any_of(offered.begin(), offered.end(), [&](const std::pair<uint32_t, uint32_t>& o) {
+        return o.first == service && o.second == price;
+    });
+    if (!s_peerGuild.joined || !listed || service >= PEER_GUILD_SERVICES || (s_peerGuildVendor.owned >> service & 1) ||
+        price > PeerVendorGold())
+        return PeerGuildRefuse(PEER_GUILD_KIND_SERVICE);
+    s_peerGuildVendor.owned |= 1u << service;
+    return {PeerGuildGoldTaken(price), PeerGuildDone(PEER_GUILD_KIND_SERVICE)};
+}
+
+// 53: 5000 of the character's faction points given to his guild.
+std::vector<PeerGameStep> PeerGuildFaction(const std::string& record) {
+    const uint32_t faction = PeerGuildWord(record, 2), amount = PeerGuildWord(record, 3);
+    PeerGuildSetup& guild = s_peerGuild.setup;
+    if (!s_peerGuild.joined || PeerGuildWord(record, 1) != 0 || faction != s_peerGuildVendor.faction || faction > 1 ||
+        amount != PEER_GUILD_DONATION || s_peerGuildVendor.points < amount || guild.faction != faction ||
+        guild.factionPoints > 0xFFFFFFFFu - amount)
+        return PeerGuildRefuse(PEER_GUILD_KIND_FACTION);
+    s_peerGuildVendor.points -= amount;
+    guild.factionPoints += amount;
+    return {PeerCharRecord(CHAR_SRV_STAT_ADD).Word(PEER_GUILD_FACTION_STATS[faction]).Word(0u - amount).Step(0),
+            PeerCharRecord(GUILD_SRV_FACTION).Word(guild.index).Word(faction).Word(guild.factionPoints).Step(0),
+            PeerGuildDone(PEER_GUILD_KIND_FACTION)};
+}
+
+// 56: the guild's cape.
+std::vector<PeerGameStep> PeerGuildTabard(const std::string& record) {
+    const uint32_t price = PeerGuildWord(record, 1);
+    PeerGuildSetup& guild = s_peerGuild.setup;
+    if (!s_peerGuild.joined || guild.rank != PEER_GUILD_TYPE_LEADER || price != s_peerGuildVendor.tabardPrice ||
+        price > PeerVendorGold())
+        return PeerGuildRefuse(PEER_GUILD_KIND_TABARD);
+    for (unsigned i = 0; i < GUILD_CAPE_VALUES; ++i) guild.cape[i] = PeerGuildWord(record, 2 + i);
+    guild.status = std::max(guild.status, PEER_GUILD_CAPE_SHOWN);
+    PeerCharRecord changed(GUILD_SRV_RECORD);
+    changed.Word(guild.index).Block(std::vector<uint8_t>(guild.guid, guild.guid + 16)).Text(guild.name).Text(guild.tag);
+    changed.Word(guild.status);
+    for (unsigned i = 0; i < GUILD_CAPE_VALUES; ++i) changed.Word(guild.cape[i]);
+    changed.Word(guild.faction).Word(guild.factionPoints).Word(0);
+    return {PeerGuildGoldTaken(price), changed.Step(0), PeerCharRecord(GUILD_SRV_CAPE_CHANGED).Step(0),
+            PeerGuildDone(PEER_GUILD_KIND_TABARD)};
+}
+
+// The installed answer; the vendor model learns the gold taken and the inventory answers the same.
+std::vector<PeerGameStep> PeerGuildVendorInstalled(const std::string& record) {
+    std::vector<PeerGameStep> answer = PeerGuildVendorAnswer(record);
+    PeerVendorLearn(answer, false);
+    PeerItemAnswersLearn(answer);
+    return answer;
+}
+
+} // namespace
+
+PeerGameStep PeerGuildVendorLearn(const PeerGuildVendor& vendor) {
+    std::lock_guard<std::mutex> lock(s_peerGuildLock);
+    s_peerGuildVendor = vendor;
+    return PeerCharRecord(CHAR_SRV_STAT_ADD).Word(PEER_GUILD_FACTION_STATS[vendor.faction & 1]).Word(vendor.points).Step(0);
+}
+
+std::vector<PeerGameStep> PeerGuildVendorPages(const std::vector<uint32_t>& kinds) {
+    std::lock_guard<std::mutex> lock(s_peerGuildLock);
+    const PeerGuildVendor& vendor = s_peerGuildVendor;
+    uint32_t offered = 0;
+    for (const auto& service : vendor.services)
+        if (service.first < PEER_GUILD_SERVICES) offered |= 1u << service.first;
+    std::vector<PeerGameStep> steps;
+    for (uint32_t kind : kinds) {
+        if (kind == PEER_GUILD_KIND_SERVICE)
+            steps.push_back(PeerCharRecord(CHAR_SRV_DIALOG_PAIR).Word(kind).Word(offered).Word(vendor.owned).Step(0));
+        else if (kind == PEER_GUILD_KIND_FACTION)
+            steps.push_back(PeerCharRecord(CHAR_SRV_DIALOG_BYTE).Word(kind).Word(vendor.faction).Step(0));
+        else if (kind == PEER_GUILD_KIND_REGISTER || kind == PEER_GUILD_KIND_TABARD)
+            steps.push_back(PeerCharRecord(CHAR_SRV_DIALOG_VALUE)
+                                .Word(kind)
+                                .Word(kind == PEER_GUILD_KIND_REGISTER ? vendor.registerPrice : vendor.tabardPrice)
+                                .Step(0));
+    }
+    return steps;
+}
+
+std::vector<PeerGameStep> PeerGuildVendorAnswer(const std::string& record) {
+    std::lock_guard<std::mutex> lock(s_peerGuildLock);
+    switch (PeerGuildWord(record, 0)) {
+    case CHAR_CLI_TRANSACT_GUILD_SERVICE:
+        return record.size() < PEER_GUILD_SERVICE_BYTES ? std::vector<PeerGameStep>() : PeerGuildService(record);
+    case CHAR_CLI_TRANSACT_GUILD_FACTION:
+        return record.size() < PEER_GUILD_FACTION_BYTES ? std::vector<PeerGameStep>() : PeerGuildFaction(record);
+    case CHAR_CLI_TRANSACT_GUILD_REGISTER:
+        return record.size() < PEER_GUILD_REGISTER_BYTES ? std::vector<PeerGameStep>() : PeerGuildRegister(record);
+    case CHAR_CLI_TRANSACT_GUILD_TABARD:
+        return record.size() < PEER_GUILD_TABARD_BYTES ? std::vector<PeerGameStep>() : PeerGuildTabard(record);
+    default:
+        return {};
+    }
+}
+
+uint32_t PeerGuildVendorOwned() {
+    std::lock_guard<std::mutex> lock(s_peerGuildLock);
+    return s_peerGuildVendor.owned;
+}
+
+uint32_t PeerGuildVendorPoints() {
+    std::lock_guard<std::mutex> lock(s_peerGuildLock);
+    return s_peerGuildVendor.points;
+}
+
+void PeerGuildVendorInstall(PeerGame* peer) {
+    for (uint32_t id : {CHAR_CLI_TRANSACT_GUILD_SERVICE, CHAR_CLI_TRANSACT_GUILD_FACTION, CHAR_CLI_TRANSACT_GUILD_REGISTER,
+                        CHAR_CLI_TRANSACT_GUILD_TABARD})
+        PeerGameSetResponder(peer, id, PeerGuildVendorInstalled);
 }

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct PeerGuildMember {
@@ -45,6 +46,8 @@ struct PeerGuildSetup {
     std::vector<PeerGuildMember> members; // beside the player
     std::u16string message, author;       // no 303 while the message is empty
     std::vector<PeerGuildAlly> allies;    // none: the kept guild leads an alliance of its own
+    uint32_t faction = 4, factionPoints = 0; // 4: of no faction
+    uint32_t cape[7] = {};                   // shown by the client from status 20
 };
 
 // Keeps guild (replacing what was kept, invitations dropped) with the client's character outside it (its
@@ -66,3 +69,39 @@ void PeerGuildSetResult(PeerGame* peer, uint32_t code);
 std::vector<PeerGameStep> PeerGuildAnswer(const std::string& record);
 // Installs the answers to 179 to 191 as responders of peer (replacing any set for them) with the result 0.
 void PeerGuildAnswersInstall(PeerGame* peer);
+
+// ---- The guild vendor
+// Its pages, and its answers to the requests they send, judged against the kept guild and the vendor model's
+// gold (PeerVendorScript.h, which learns the gold each answer takes):
+// - 54 {price, name, tag} founds the guild `founded` with the typed name and tag, the character its leader
+//   (rank 5): 335 with the price, 289, 280, 295 and 284 as PeerGuildSeed gives them, 204 {8}; a name the peer
+//   knows (the kept guild's, an ally's) is refused with reason 14;
+// - 52 {price, service} buys a service offered at that price the guild does not own: 335, 204 {5};
+// - 53 {0, faction, 5000} moves 5000 of the character's points of the page's faction (stat 1 for faction 0, 3
+//   for faction 1) to the guild of that faction: 238 {stat, -5000}, 290 {index, faction, points}, 204 {6};
+// - 56 {price, seven cape values} gives the guild its leader's cape: 335, 288 with the cape (status raised
+//   to 20, from which the client shows it), 308, 204 {9}.
+// Anything else the character may not do (no guild, or one already, a price other than the page's, gold or
+// points short, a rank below 5, a service owned or not offered) is 198 {kind, 2} and changes nothing; a
+// record too short or of another id gets nothing.
+struct PeerGuildVendor {
+    uint32_t registerPrice, tabardPrice;
+    std::vector<std::pair<uint32_t, uint32_t>> services; // offered: service (1 to 14) and its price
+    uint32_t owned;                                      // the services the guild owns (bit n: service n)
+    uint32_t faction;                                    // the donation page's: 0 or 1
+    uint32_t points;                                     // the character's points of that faction
+    PeerGuildSetup founded;                              // what 54 founds (name and tag as typed)
+};
+constexpr uint32_t PEER_GUILD_NAME_TAKEN = 14; // 198's reason for a guild name in use
+// Learns vendor (replacing what the peer held of it) and returns 238 {stat, points}: the character's points,
+// on a client that has none of that stat.
+PeerGameStep PeerGuildVendorLearn(const PeerGuildVendor& vendor);
+// The vendor's pages of kinds (5, 6, 8 or 9; others are skipped), in that order, as the peer holds them now:
+// 200 {5, offered, owned}, 201 {6, faction}, 195 {8, register price}, 195 {9, tabard price}.
+std::vector<PeerGameStep> PeerGuildVendorPages(const std::vector<uint32_t>& kinds);
+// The answer to one request's decoded record (as PeerGameLast gives it).
+std::vector<PeerGameStep> PeerGuildVendorAnswer(const std::string& record);
+uint32_t PeerGuildVendorOwned();  // the services the guild owns now
+uint32_t PeerGuildVendorPoints(); // the character's faction points now
+// Installs the answers to 52, 53, 54 and 56 as responders of peer. Any thread.
+void PeerGuildVendorInstall(PeerGame* peer);
