@@ -587,6 +587,11 @@ uint32_t MissionCliTournGetMatchCount(uint32_t index, uint32_t stage) {
     return s ? s->matches.Count() : 0;
 }
 
+uint32_t MissionCliTournGetStageValue(uint32_t index, uint32_t stage) {
+    const MissionTournStage* s = MissionTournFindStage(index, stage);
+    return s ? s->value : 0;
+}
+
 // ---- Requests
 
 uint32_t MissionCliTournRequestStage(uint32_t index, uint32_t stageNumber) {

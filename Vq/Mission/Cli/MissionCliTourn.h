@@ -102,6 +102,8 @@ uint32_t MissionCliTournGetNoteValue(uint32_t id);
 // The match at position (from 0) of the stage of tournament index, or null; valid as MissionCliTournGet.
 const MissionCliTournMatch* MissionCliTournGetMatch(uint32_t index, uint32_t stage, uint32_t position);
 uint32_t MissionCliTournGetMatchCount(uint32_t index, uint32_t stage); // 0 without the stage
+// The value 377 gave the stage of tournament index with its matches; 0 before any arrived (no stage).
+uint32_t MissionCliTournGetStageValue(uint32_t index, uint32_t stage);
 
 // ---- Requests
 

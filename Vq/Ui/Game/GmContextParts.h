@@ -1,6 +1,6 @@
 // GmContextParts.h: the per-feature contexts of the game UI's windows (tournaments, guild, help guide,
 // observer, person notifications) and the skill lists' state, which the game-UI context creates, resets and
-// destroys. Until their windows land each reports to the stand-in log (Base/Rtl/StandIn.h). The game thread.
+// destroys. The game thread.
 #pragma once
 
 void AtnContextCreate();

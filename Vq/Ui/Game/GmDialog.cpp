@@ -8,6 +8,7 @@
 #include "Engine/Text/Text.h"
 #include "Vq/Ui/Controls/UiCtlDlg.h"
 #include "Vq/Ui/Game/Attributes/Attrib.h"
+#include "Vq/Ui/Game/AutoTourn/AtnFrame.h"
 #include "Vq/Ui/Game/GmAgentCommander.h"
 #include "Vq/Ui/Game/GmDeckBuilder.h"
 #include "Vq/Ui/Game/Feat/FeatBoard.h"
@@ -69,7 +70,7 @@ const GmDialogRow s_floatingDialogs[GM_DIALOGS] = {
     {GmAgentCommanderProc, u"AgentCommander6", 0x163, 0x20, 0x1, T, 297, S, 100},
     {GmAnnouncementProc, u"Announcement", 0x159, 0x20, 0, 823, K, S, P},
     {AttribFrameProc, u"Attributes", 0x159, 0x20, 0x1, 706, 138, 1, 57},
-    {nullptr, u"AutoTourn", 0x159, 0x20, 0, T, K, S, 58},
+    {AutoTourn, u"AutoTourn", 0x159, 0x20, 0, T, K, S, 58},
     {GmDeckBuilderProc, u"DeckBuilder", 0x159, 0x20, 0x1, T, 143, 2, 59},
     {GmDyeProc, u"Dye", 0x159, 0x20, 0, 56399, K, S, 60},
     {FeatBoardProc, u"FeatBoard", 0x159, 0x20, 0, T, K, S, P},

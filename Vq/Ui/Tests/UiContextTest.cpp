@@ -6,6 +6,7 @@
 
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/StandIn.h"
+#include "Vq/Ui/Game/AutoTourn/AtnContext.h"
 #include "Vq/Ui/Game/GmContext.h"
 #include "Base/Rtl/Time.h"
 #include "Engine/Event/Event.h"
@@ -108,9 +109,9 @@ protected:
 } // namespace
 
 TEST_F(UiContextTest, CreationMakesTheGameViewsContextAndDestructionEndsIt) {
-    // The game-UI context comes with it: one of its per-feature contexts is a stand-in yet.
-    const std::vector<std::string> created = {"AtnContextCreate"};
-    EXPECT_EQ(s_uiContextStandIns, created);
+    // The game-UI context comes with it, and with that its per-feature contexts (none a stand-in now).
+    EXPECT_TRUE(s_uiContextStandIns.empty());
+    InContext([] { EXPECT_TRUE(AtnContextExists()); });
     InContext([] { EXPECT_EQ(GmContextGet()->battleSelection, 11u); });
     InContext([] {
         const UiContext* context = UiContextGet();
@@ -120,10 +121,8 @@ TEST_F(UiContextTest, CreationMakesTheGameViewsContextAndDestructionEndsIt) {
         UiContextDestroy();
         UiContextDestroy(); // nothing without a context
     });
-    std::vector<std::string> createdAndDestroyed = created;
-    for (const char* name : {"AtnContextDestroy"})
-        createdAndDestroyed.push_back(name);
-    EXPECT_EQ(s_uiContextStandIns, createdAndDestroyed);
+    EXPECT_TRUE(s_uiContextStandIns.empty());
+    InContext([] { EXPECT_FALSE(AtnContextExists()); });
     InContext([] { UiContextCreate(); });
 }
 
@@ -232,18 +231,22 @@ TEST_F(UiContextTest, ANewPlayerClearsTheCountsAndTheSamePlayerKeepsThem) {
     Request(12, 2);
     Answer(12, 2, 9);
     uint32_t start = 0;
-    InContext([&] { start = UiContextGet()->playStart; });
-    s_uiContextStandIns.clear();
+    InContext([&] {
+        start = UiContextGet()->playStart;
+        AtnContextSetInstance(7, 3); // game-UI state the reset forgets
+    });
 
     RunPass(180000); // three minutes
     InContext([&] { UiContextSetLocation(first); });
     EXPECT_EQ(Status(12, 2), 2u) << "kept, answered three minutes ago";
-    EXPECT_TRUE(s_uiContextStandIns.empty());
-    InContext([&] { EXPECT_EQ(UiContextGet()->playStart, start); });
+    InContext([&] {
+        EXPECT_EQ(UiContextGet()->playStart, start);
+        EXPECT_EQ(AtnContextGetInstance(7), 3u);
+    });
 
     InContext([&] { UiContextSetLocation(second); });
     EXPECT_EQ(Status(12, 2), 0u);
-    EXPECT_EQ(s_uiContextStandIns, (std::vector<std::string>{"AtnContextReset"}));
+    InContext([] { EXPECT_EQ(AtnContextGetInstance(7), 0u); }); // the game-UI context was reset
     InContext([&] {
         const UiContext* context = UiContextGet();
         EXPECT_EQ(context->playerId[3], 5u);

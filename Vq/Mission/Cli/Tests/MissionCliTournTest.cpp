@@ -326,6 +326,10 @@ TEST_F(MissionTournTest, StagesTakeThePendingMatchesInArrivalOrder) {
     EXPECT_EQ(MissionCliTournGetMatch(4, 3, 1)->field4, 4u);
     EXPECT_EQ(MissionCliTournGetMatch(4, 3, 2), nullptr);
     EXPECT_EQ(MissionCliTournGetMatchCount(4, 2), 0u);
+    EXPECT_EQ(MissionCliTournGetStageValue(4, 3), 6u);
+    EXPECT_EQ(MissionCliTournGetStageValue(4, 2), 0u);  // none arrived
+    EXPECT_EQ(MissionCliTournGetStageValue(4, 99), 0u); // past the stages
+    EXPECT_EQ(MissionCliTournGetStageValue(5, 3), 0u);  // no such tournament
 
     // Stage data for a tournament the schedule lacks: the waiting matches are discarded.
     Send(Match(3));

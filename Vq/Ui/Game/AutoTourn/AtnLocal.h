@@ -42,6 +42,7 @@ struct AtnCalls {
     const AtnParty* (*party)(uint32_t id, uint32_t instance, unsigned i); // null past the end
     void (*requestParties)(uint32_t id, uint32_t instance);               // throttled by the mission module
     void (*broadcastOpen)(uint32_t open);                                  // UI message 0x1000018F {open}
+    const wchar* (*agentName)(uint32_t agent); // coded name of a live agent; null for none
 };
 AtnCalls AtnDefaultCalls();
 void AtnSetCallsForTest(const AtnCalls* calls); // null restores the real calls

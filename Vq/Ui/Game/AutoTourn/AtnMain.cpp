@@ -20,6 +20,7 @@ void CAtnWindow::Destroy() {
 
 void CAtnWindow::RestartTimer(uint32_t nowMs) {
     m_timerStart = nowMs;
+    ++m_restarts;
 }
 
 uint32_t CAtnWindow::ChooseInstance(uint32_t instance) const {
@@ -50,6 +51,10 @@ void CAtnWindow::ShowPage(uint32_t nowMs) {
 void CAtnWindow::OnTimer(uint32_t nowMs) {
     // Why a signed difference: the millisecond clock wraps.
     if ((int32_t)(nowMs - m_timerStart) < (int32_t)ATN_REFRESH_MS) return;
+    OnTick(nowMs);
+}
+
+void CAtnWindow::OnTick(uint32_t nowMs) {
     if (m_mode == ATN_MODE_PARTIES) AtnCallsGet().requestParties(m_tournament, m_instance);
     RestartTimer(nowMs);
 }

@@ -20,6 +20,14 @@ public:
     void ShowPage(uint32_t nowMs);
     // Timer 0's tick: asks the party list again in the parties view when the 5 seconds are up.
     void OnTimer(uint32_t nowMs);
+    // Timer 0 fired (its 5 seconds counted by the frame's timer): asks again in the parties view, restarts.
+    void OnTick(uint32_t nowMs);
+    // The 5 seconds begin again (a UI message or a sort change refreshed the view).
+    void RestartTimer(uint32_t nowMs);
+    // Opened for one tournament alone (no way back to the list) or not.
+    void SetSingle(bool single) {
+        m_single = single;
+    }
     // The tournament table changed: the view re-reads its tournament (gone: back to the list, or closed).
     void OnTableUpdated(uint32_t nowMs);
     // An instance's party list arrived: the timer restarts when it is the one shown.
@@ -37,13 +45,20 @@ public:
     bool IsClosed() const {
         return m_closed;
     }
+    bool IsSingle() const {
+        return m_single;
+    }
+    // Counts the restarts of the timer, so that the frame sets its own timer again after one.
+    unsigned GetRestarts() const {
+        return m_restarts;
+    }
 
 private:
-    void RestartTimer(uint32_t nowMs);
     uint32_t ChooseInstance(uint32_t instance) const;
 
     uint32_t m_mode = ATN_MODE_NONE;
     uint32_t m_tournament = 0, m_instance = 0;
     uint32_t m_timerStart = 0;
+    unsigned m_restarts = 0;
     bool m_single = false, m_closed = false, m_created = false;
 };

@@ -2,6 +2,8 @@
 // order, and the shared helpers: display seconds, item captions, the desktop HUD and who may be watched.
 #include "Vq/Ui/Game/GmContext.h"
 
+#include "Vq/Ui/Game/AutoTourn/AtnContext.h"
+
 #include "Base/Rtl/StandIn.h"
 #include "Vq/Ui/Game/Tests/GmTestWorld.h"
 
@@ -65,14 +67,18 @@ TEST_F(GmContextTest, ResetGivesTheResetValuesAndKeepsTheCommanderStorage) {
 
 TEST_F(GmContextTest, TheFiveContextsComeAndGoInOneOrder) {
     GmContextCreate();
+    EXPECT_TRUE(AtnContextExists());
+    AtnContextSetInstance(7, 3);
     GmContextReset();
+    EXPECT_TRUE(AtnContextExists());
+    EXPECT_EQ(AtnContextGetInstance(7), 0u); // the tournament instances viewed are forgotten
     GmContextDestroy();
     GmContextDestroy(); // nothing left to free
+    EXPECT_FALSE(AtnContextExists());
     // The help guide's context is built (GmHelpGuideTest), so are the person notifications (GmPersonTest),
-    // the guild's (GuildMotdTest) and the observer's (ObContextTest); the other one is a stand-in yet.
-    const std::vector<std::string> expected = {"AtnContextCreate", "AtnContextReset", "AtnContextDestroy",
-                                               "AtnContextDestroy"};
-    EXPECT_EQ(s_gmContextCalls, expected);
+    // the guild's (GuildMotdTest), the observer's (ObContextTest) and the tournaments' (AtnTest): none is a
+    // stand-in any more.
+    EXPECT_TRUE(s_gmContextCalls.empty());
 }
 
 TEST_F(GmContextTest, MisuseIsFatal) {

@@ -1,13 +1,29 @@
 // AtnTest.cpp: the automatic tournament windows over scripted tournaments on a fake clock near its wrap: the
 // instance chosen and remembered, the party list asked on the 5-second timer, the open state announced, the
 // way back when a tournament vanishes, the list's order and first selection, the description's month row,
-// and the parties filled plainly and in pairs by the tournament's state.
+// and the parties filled plainly and in pairs by the tournament's state; and the window from its registry row
+// on the frame harness's fake clock: its pages, instances, timer, pairs and closing.
 #include "Base/Rtl/Log.h"
+#include "Engine/Controls/CtlBtn.h"
+#include "Engine/Controls/CtlDropList.h"
+#include "Engine/Controls/CtlFrameList.h"
+#include "Engine/Controls/CtlText.h"
+#include "Engine/Controls/CtlView.h"
+#include "Engine/Frame/Tests/FrameTestHarness.h"
+#include "Engine/Text/Text.h"
+#include "Vq/Pref/Pref.h"
+#include "Vq/Pref/PrefLocal.h"
+#include "Vq/Pref/Tests/PrefQuietSeams.h"
+#include "Vq/Ui/Controls/UiCtlDropMenu.h"
 #include "Vq/Ui/Game/AutoTourn/AtnContext.h"
+#include "Vq/Ui/Game/AutoTourn/AtnFrame.h"
 #include "Vq/Ui/Game/AutoTourn/AtnLocal.h"
 #include "Vq/Ui/Game/AutoTourn/AtnMain.h"
 #include "Vq/Ui/Game/AutoTourn/AtnPartyList.h"
 #include "Vq/Ui/Game/AutoTourn/AtnTournament.h"
+#include "Vq/Ui/Game/GmContextParts.h"
+#include "Vq/Ui/Game/GmDialog.h"
+#include "Vq/Ui/UiMsg.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +64,7 @@ AtnCalls AtnTestCalls() {
         s_atn->sent.push_back("parties " + std::to_string(id) + " " + std::to_string(instance));
     };
     c.broadcastOpen = [](uint32_t open) { s_atn->sent.push_back("open " + std::to_string(open)); };
+    c.agentName = [](uint32_t) -> const wchar* { return nullptr; };
     return c;
 }
 
@@ -57,12 +74,12 @@ protected:
         s_atn = &m_world;
         m_calls = AtnTestCalls();
         AtnSetCallsForTest(&m_calls);
-        AtnContextEmpty();
+        AtnContextCreate();
         LogAddHandler(AtnTestLog);
     }
     void TearDown() override {
         LogRemoveHandler(AtnTestLog);
-        AtnContextEmpty();
+        AtnContextDestroy();
         AtnSetCallsForTest(nullptr);
         s_atn = nullptr;
     }
@@ -272,4 +289,254 @@ TEST_F(AtnTest, RowTextsByStatusBonusAndCategory) {
     EXPECT_EQ(AtnGetNameWrapText(party, 1), 64873u);
     party.bonus = 2;
     EXPECT_EQ(AtnGetNameWrapText(party, 0), 61757u);
+}
+
+namespace {
+
+// The window from its registry row over the same scripted tournaments, on the frame harness's fake clock.
+class AtnWindowTest : public FrameTest {
+protected:
+    void SetUp() override {
+        FrameTest::SetUp();
+        OpenWindow();
+        // The sort mode is a preference: each test starts its own store.
+        PrefResetForTest();
+        m_prefSeams = PrefQuietSeams();
+        m_prefSeams.localCopyPath = u"AtnTestMissing.dat";
+        PrefSetSeams(&m_prefSeams);
+        InContext([] { PrInitialize(); });
+        s_atn = &m_world;
+        m_calls = AtnTestCalls();
+        AtnSetCallsForTest(&m_calls);
+        AtnContextCreate();
+        LogAddHandler(AtnTestLog);
+    }
+    void TearDown() override {
+        InContext([this] {
+            if (m_window && FrameIsValid(m_window)) FrameDestroy(m_window);
+        });
+        LogRemoveHandler(AtnTestLog);
+        AtnContextDestroy();
+        AtnSetCallsForTest(nullptr);
+        s_atn = nullptr;
+        PrefResetForTest();
+        PrefSetSeams(nullptr);
+        FrameTest::TearDown();
+    }
+    AtnTournament& Tournament(uint32_t id, uint32_t start, uint32_t instances, uint32_t n2 = 1) {
+        AtnTournament t = {};
+        t.id = id, t.startTime = start, t.instances = instances, t.type = 1, t.period = 2, t.n1 = 4, t.n2 = n2;
+        t.descriptionText = 100298;
+        m_world.tournaments.push_back(t);
+        return m_world.tournaments.back();
+    }
+    void Party(int32_t opponent, uint32_t status = 1, uint32_t group = 1) {
+        AtnParty party = {};
+        party.name = u"P", party.tag = u"", party.opponent = opponent, party.status = status, party.group = group;
+        party.ordinal = (uint32_t)m_world.parties.size() + 1;
+        m_world.parties.push_back(party);
+    }
+    void Open() {
+        unsigned dialog = GM_DIALOGS;
+        for (unsigned d = 0; d < GM_DIALOGS; ++d)
+            if (std::u16string(GmDialogGetRow(d).name) == u"AutoTourn") dialog = d;
+        ASSERT_LT(dialog, (unsigned)GM_DIALOGS);
+        ASSERT_EQ(GmDialogGetRow(dialog).frameProc, &AutoTourn);
+        InContext([&] {
+            const GmDialogRow& row = GmDialogGetRow(dialog);
+            m_window = FrameCreate(0, row.frameStyle, GM_DIALOG_CHILD_FIRST + dialog, row.frameProc, 0, row.name);
+            FrameSetRect(m_window, {0, 0}, {600, 500});
+        });
+        ASSERT_NE(m_window, 0u);
+    }
+    uint32_t Child(std::initializer_list<uint32_t> path) {
+        uint32_t frame = m_window;
+        InContext([&] {
+            for (uint32_t code : path) frame = frame ? FrameGetChild(frame, code) : 0;
+        });
+        return frame;
+    }
+    void Click(std::initializer_list<uint32_t> path) {
+        const uint32_t button = Child(path);
+        InContext([&] { CtlBtnClick(button); });
+    }
+    std::string Shown() {
+        std::string out;
+        InContext([&] {
+            if (!FrameIsValid(m_window)) out = "closed";
+            else out = FrameIsShown(FrameGetChild(m_window, ATN_CHILD_VIEW)) ? "parties" : "page";
+        });
+        return out;
+    }
+    // The tournament list's ids, the selected one in brackets.
+    std::string Entries() {
+        std::string out;
+        const uint32_t view = Child({ATN_CHILD_PAGE, ATN_PAGE_CHILD_LIST, ATN_LIST_CHILD_VIEW});
+        InContext([&] {
+            const uint32_t page = CtlViewGetPage(view);
+            uint32_t selected = 0, item = 0, code = 0;
+            CtlFrameListGetSelection(page, &selected);
+            for (CtlFrameListGetRelatedItem(page, CTL_FRAMELIST_REL_FIRST, 0, &item, &code); item;
+                 CtlFrameListGetRelatedItem(page, CTL_FRAMELIST_REL_NEXT, code, &item, &code)) {
+                if (!out.empty()) out += " ";
+                out += code == selected ? "[" + std::to_string(code) + "]" : std::to_string(code);
+            }
+        });
+        return out;
+    }
+    // The party rows as "category:party/sequence" (the party known by its ordinal's text), the greyed rows
+    // marked with "~".
+    std::string Rows() {
+        std::string out;
+        const uint32_t view = Child({ATN_CHILD_VIEW, ATN_VIEW_CHILD_PARTIES, ATN_PARTIES_CHILD_LIST});
+        InContext([&] {
+            const uint32_t page = CtlViewGetPage(view);
+            uint32_t category = 0, categoryCode = 0;
+            for (CtlFrameListGetRelatedItem(page, CTL_FRAMELIST_REL_FIRST, 0, &category, &categoryCode); category;
+                 CtlFrameListGetRelatedItem(page, CTL_FRAMELIST_REL_NEXT, categoryCode, &category, &categoryCode)) {
+                const uint32_t rows = FrameGetChild(category, ATN_CATEGORY_CHILD_ROWS);
+                uint32_t row = 0, rowCode = 0;
+                for (CtlFrameListGetRelatedItem(rows, CTL_FRAMELIST_REL_FIRST, 0, &row, &rowCode); row;
+                     CtlFrameListGetRelatedItem(rows, CTL_FRAMELIST_REL_NEXT, rowCode, &row, &rowCode)) {
+                    TArray<wchar> ordinal;
+                    CtlTextGetCodedText(FrameGetChild(row, ATN_ROW_CHILD_ORDINAL), &ordinal);
+                    int party = -1;
+                    for (unsigned i = 0; i < m_world.parties.size() && party < 0; ++i)
+                        if (std::u16string(ordinal.Ptr()) == std::u16string(TextFormat(4, TEXT_PARAM_NUM1, i + 1))) party = (int)i;
+                    if (!out.empty()) out += " ";
+                    out += std::to_string(categoryCode) + ":" + std::to_string(party) + "/" +
+                           std::to_string(AtnPartyRowGetSequence(row));
+                    if (CtlTextGetColor(FrameGetChild(row, ATN_ROW_CHILD_NAME)) == 0xFFA0A0A0u) out += "~";
+                }
+            }
+        });
+        return out;
+    }
+    void Broadcast(uint32_t msgId, const void* record) {
+        InContext([&] { FrameBroadcastMsg(msgId, (uintptr_t)record, nullptr); });
+    }
+    unsigned Asked() {
+        unsigned count = 0;
+        for (const std::string& line : m_world.sent) count += line.rfind("parties", 0) == 0;
+        return count;
+    }
+    void Wait(uint32_t ms) {
+        for (uint32_t t = 0; t < ms; t += 250) RunPass(250);
+    }
+
+    AtnWorld m_world;
+    AtnCalls m_calls;
+    PrefSeams m_prefSeams = {};
+    uint32_t m_window = 0;
+};
+
+} // namespace
+
+TEST_F(AtnWindowTest, PagesInstancesAndTheFiveSecondRefresh) {
+    Tournament(9, 500, 3);
+    Tournament(4, 500, 2);
+    Tournament(6, 100, 4);
+    m_world.own[4] = 2;
+    m_world.instanceState = 0; // no party data yet
+    ASSERT_NO_FATAL_FAILURE(Open());
+    EXPECT_EQ(Shown(), "page");
+    EXPECT_EQ(Entries(), "[6] 4 9"); // by start, the equal starts by id; the first selected
+    EXPECT_EQ(m_world.sent, (std::vector<std::string>{"open 1"}));
+
+    // The view button opens the selected tournament at instance 1 (none of the player's); its parties are asked.
+    Click({ATN_CHILD_PAGE, ATN_PAGE_CHILD_VIEW});
+    EXPECT_EQ(Shown(), "parties");
+    EXPECT_EQ(m_world.sent.back(), "parties 6 1");
+    TArray<wchar> empty;
+    InContext([&] { CtlTextGetCodedText(CtlViewGetPage(Child({ATN_CHILD_VIEW, ATN_VIEW_CHILD_PARTIES, ATN_PARTIES_CHILD_EMPTY})), &empty); });
+    EXPECT_EQ(std::u16string(empty.Ptr()), std::u16string(TextGet(61759))); // no party data yet
+
+    // Asked again once per 5 seconds while the view is shown, never sooner.
+    const unsigned asked = Asked();
+    Wait(4750);
+    EXPECT_EQ(Asked(), asked);
+    Wait(500);
+    EXPECT_EQ(Asked(), asked + 1);
+    // The instance's parties arriving restart the 5 seconds; another instance's do not.
+    Wait(3000);
+    const uint32_t other[2] = {6, 2}, shown[2] = {6, 1};
+    Broadcast(UI_MSG_TOURN_STAGE, other);
+    Wait(2250);
+    EXPECT_EQ(Asked(), asked + 2);
+    Wait(3000);
+    Broadcast(UI_MSG_MISSION_161, shown);
+    Wait(2250);
+    EXPECT_EQ(Asked(), asked + 2);
+    Wait(3000);
+    EXPECT_EQ(Asked(), asked + 3);
+
+    // The chooser picks instance 3; back on the list, tournament 4 opens at the player's own instance, and
+    // tournament 6 again at the one last viewed.
+    const uint32_t chooser = Child({ATN_CHILD_VIEW, ATN_VIEW_CHILD_INSTANCES});
+    InContext([&] { EXPECT_EQ(CtlDropListGetCount(chooser), 4u); });
+    InContext([&] { FrameNotify(chooser, CTL_DROPLIST_NOTIFY_SELECTED, 2, 0); });
+    EXPECT_EQ(m_world.sent.back(), "parties 6 3");
+    Click({ATN_CHILD_VIEW, ATN_VIEW_CHILD_BACK});
+    EXPECT_EQ(Shown(), "page");
+    InContext([&] { CtlFrameListSelectItem(CtlViewGetPage(Child({ATN_CHILD_PAGE, ATN_PAGE_CHILD_LIST, ATN_LIST_CHILD_VIEW})), 4); });
+    Click({ATN_CHILD_PAGE, ATN_PAGE_CHILD_VIEW});
+    EXPECT_EQ(m_world.sent.back(), "parties 4 2");
+    Click({ATN_CHILD_VIEW, ATN_VIEW_CHILD_BACK});
+    InContext([&] { CtlFrameListSelectItem(CtlViewGetPage(Child({ATN_CHILD_PAGE, ATN_PAGE_CHILD_LIST, ATN_LIST_CHILD_VIEW})), 6); });
+    Click({ATN_CHILD_PAGE, ATN_PAGE_CHILD_VIEW});
+    EXPECT_EQ(m_world.sent.back(), "parties 6 3");
+    // The page asks nothing on its timer.
+    Click({ATN_CHILD_VIEW, ATN_VIEW_CHILD_BACK});
+    const unsigned onPage = Asked();
+    Wait(11000);
+    EXPECT_EQ(Asked(), onPage);
+
+    // Others ask whether the window is open.
+    uint32_t open = 0;
+    InContext([&] { FrameBroadcastMsg(UI_MSG_GAME_18D, 0, &open); });
+    EXPECT_EQ(open, 1u);
+    // A tournament that vanishes while viewed returns to the list; closing announces the closed state.
+    InContext([&] { FrameSendMsg(m_window, ATN_MSG_SHOW_TOURNAMENT, 9, nullptr); });
+    EXPECT_EQ(Shown(), "parties");
+    Click({ATN_CHILD_VIEW, ATN_VIEW_CHILD_CLOSE});
+    EXPECT_EQ(Shown(), "closed");
+    EXPECT_EQ(m_world.sent.back(), "open 0");
+    EXPECT_EQ(m_world.errors, 0u);
+}
+
+TEST_F(AtnWindowTest, AVanishedTournamentReturnsToTheListOrClosesTheWindowOpenedForIt) {
+    Tournament(7, 0, 2);
+    Tournament(8, 10, 2);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    Click({ATN_CHILD_PAGE, ATN_PAGE_CHILD_VIEW});
+    ASSERT_EQ(Shown(), "parties");
+    m_world.tournaments.erase(m_world.tournaments.begin());
+    Broadcast(UI_MSG_TOURN_TABLE, nullptr);
+    EXPECT_EQ(Shown(), "page");
+    EXPECT_EQ(Entries(), "[8]");
+    InContext([&] { FrameSendMsg(m_window, ATN_MSG_SHOW_TOURNAMENT, 8, nullptr); });
+    EXPECT_EQ(Shown(), "parties");
+    InContext([&] { EXPECT_FALSE(FrameIsShown(Child({ATN_CHILD_VIEW, ATN_VIEW_CHILD_BACK}))); });
+    m_world.tournaments.clear();
+    Broadcast(UI_MSG_TOURN_TABLE, nullptr);
+    EXPECT_EQ(Shown(), "closed");
+    EXPECT_EQ(m_world.sent.back(), "open 0");
+}
+
+TEST_F(AtnWindowTest, PartiesShowInPairsThenUnpairedAndTheGreyedSecondCategory) {
+    Tournament(7, 0, 1); // state 2: N2 1 below N1 4
+    Party(1);            // 0 with 1
+    Party(0);            // 1
+    Party(0);            // 2: one-way
+    Party(4, 5);         // 3 and 4 both of status 5
+    Party(3, 5);         // 4
+    Party(-1, 1, 0);     // 5: group 2
+    ASSERT_NO_FATAL_FAILURE(Open());
+    InContext([&] { FrameSendMsg(m_window, ATN_MSG_SHOW_TOURNAMENT, 7, nullptr); });
+    EXPECT_EQ(Rows(), "1:0/0 1:1/1 1:2/4 1:3/4 1:4/4 2:0/4~ 2:1/4~ 2:2/4~ 2:3/4~ 2:4/4~ 2:5/4~");
+    // The plain order from the sort menu.
+    InContext([&] { FrameNotify(Child({ATN_CHILD_VIEW, ATN_VIEW_CHILD_SORT}), UI_CTL_DROP_MENU_NOTIFY_PICKED, 1, 0); });
+    EXPECT_EQ(Rows(), "1:0/4 1:1/4 1:2/4 1:3/4 1:4/4 2:0/4~ 2:1/4~ 2:2/4~ 2:3/4~ 2:4/4~ 2:5/4~");
+    InContext([&] { FrameNotify(Child({ATN_CHILD_VIEW, ATN_VIEW_CHILD_SORT}), UI_CTL_DROP_MENU_NOTIFY_PICKED, 0, 0); });
+    EXPECT_EQ(m_world.errors, 0u);
 }
