@@ -76,7 +76,8 @@ public:
         const unsigned art = BkPageBackArt(context ? context->bookDef.bookType : BK_TYPE_NONE, m_kind, m_plain);
         if (art >= BK_ART_FILES) return;
         const BkArtDims dims = BkArtGetDims(art);
-        BkDrawArt(frameId, art, content.client, {0, 0}, {BK_PAGE_WIDTH / dims.width, BK_PAGE_HEIGHT / dims.height}, 0);
+        // Why the window: the paper is the whole half page; the insets only keep the text off its edges.
+        BkDrawArt(frameId, art, content.window, {0, 0}, {BK_PAGE_WIDTH / dims.width, BK_PAGE_HEIGHT / dims.height}, 0);
     }
     void OnGetInsets(void* result) override {
         if (!result || m_kind == BK_BACK_KIND_NONE) return;
@@ -256,7 +257,8 @@ public:
     }
     void OnContent(uintptr_t record) override {
         const FrameMsgContent& content = *(const FrameMsgContent*)record;
-        if ((content.layerMask & 2) && BkArtIsLoaded(BK_ART_CORNER)) BkArtDrawCorner(frameId, true, content.client);
+        // The corner sits on the page's corner, where the turner's corner element is, not inside the insets.
+        if ((content.layerMask & 2) && BkArtIsLoaded(BK_ART_CORNER)) BkArtDrawCorner(frameId, true, content.window);
     }
     void OnLayout(uintptr_t record) override {
         MathRect m = BkClient(*(const FrameMsgLayout*)record);
@@ -334,7 +336,7 @@ public:
         const BkContext* context = BkContextFind();
         if (!(content.layerMask & 2) || !context || !BkArtIsLoaded(BK_ART_CORNER)) return;
         if (m_page >= 0 && (uint32_t)m_page + 1 == context->bookDef.pageCount) return;
-        BkArtDrawCorner(frameId, false, content.client);
+        BkArtDrawCorner(frameId, false, content.window);
     }
     void OnLayout(uintptr_t record) override;
     void OnNotify(uintptr_t record) override {

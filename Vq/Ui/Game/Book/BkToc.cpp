@@ -220,7 +220,7 @@ public:
     void OnContent(uintptr_t record) override {
         const FrameMsgContent& content = *(const FrameMsgContent*)record;
         if ((content.layerMask & 2) && m_kind == 1 && BkArtIsLoaded(BK_ART_CORNER))
-            BkArtDrawCorner(frameId, false, content.client);
+            BkArtDrawCorner(frameId, false, content.window);
     }
     void OnLayout(uintptr_t record) override;
     void OnNotify(uintptr_t record) override {

@@ -142,6 +142,39 @@ TEST_F(BkPageTest, TheRightHalfOfAMissingPageOffersInsertOnlyForACarriedItem) {
     }
 }
 
+TEST_F(BkPageTest, EveryHalfHasItsPageCornerButTheRightHalfOfTheLastPage) {
+    OpenBook();
+    uint32_t last = 0;
+    InContext([&] { last = BkContextGet()->bookDef.pageCount - 1; });
+    ASSERT_GT(last, 2u);
+    struct Case {
+        const char* what;
+        FrameProc proc;
+        uint32_t page;
+        bool corner;
+    };
+    const Case cases[] = {
+        {"left, first page", BkLeftPageProc, 1, true},
+        {"left, last page", BkLeftPageProc, last, true},
+        {"right, first page", BkRightPageProc, 1, true},
+        {"right, the page before the last", BkRightPageProc, last - 1, true},
+        {"right, last page", BkRightPageProc, last, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const uint32_t half = Half(c.proc, c.page);
+        Pass();
+        InContext([&] {
+            // The corner is the half's one model on layer 1; the paper is on layer 0.
+            const TArray<HGrModel>* corner = LayerModels(half, 1);
+            EXPECT_EQ(corner && corner->Count(), c.corner);
+            const TArray<HGrModel>* paper = LayerModels(half, 0);
+            EXPECT_TRUE(paper && paper->Count());
+        });
+        Destroy(half);
+    }
+}
+
 TEST_F(BkPageTest, ContentsHalvesListTheirPagesOrShowTheCoverOrText) {
     OpenBook();
     auto entries = [&](uint32_t toc) {
