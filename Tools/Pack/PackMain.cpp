@@ -17,12 +17,16 @@
 //   ThPack worldmap ARCHIVE
 // stores the test world's art (chunk pictures, parchment and satellite tiles, the own overview image) and
 // the world map layers' art; its table rows are PackWorldMapRows'.
+//   ThPack quest ARCHIVE
+// stores the completion display's models, expanded, at the file ids it plays them from, and the quest
+// picture and the progress bars' border art.
 #include "Engine/Model/Tests/MdlPackWriter.h"
 #include "Tools/FontGlyphs/FontGlyphRender.h"
 #include "Tools/Pack/Pack.h"
 #include "Tools/Pack/PackCharacter.h"
 #include "Tools/Pack/PackComposite.h"
 #include "Tools/Pack/PackCompositeModels.h"
+#include "Tools/Pack/PackQuest.h"
 #include "Tools/Pack/PackWorldMap.h"
 #include "Tools/Pack/PackZones.h"
 
@@ -171,6 +175,16 @@ int Composites(const char* archivePath) {
     });
 }
 
+// The completion display's models and the quest and mission HUD's art.
+int Quest(const char* archivePath) {
+    return InDefaultArchive(archivePath, [&] {
+        std::string reason;
+        if (PackQuestContent(&reason)) return 0;
+        fprintf(stderr, "ThPack: %s\n", reason.c_str());
+        return 1;
+    });
+}
+
 // The test world's art.
 int WorldMap(const char* archivePath) {
     HArchive archive = OpenArchive(archivePath);
@@ -194,12 +208,14 @@ int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "character") return Character(argv[2], argv[3]);
     if (argc == 3 && std::string(argv[1]) == "composites") return Composites(argv[2]);
     if (argc == 3 && std::string(argv[1]) == "worldmap") return WorldMap(argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "quest") return Quest(argv[2]);
     fprintf(stderr, "usage: ThPack strings ARCHIVE FILEID TEXTFILE [INDEX]\n"
                     "       ThPack fontrange ARCHIVE FILEID FIRST TERM CELLWIDTH CELLHEIGHT\n"
                     "       ThPack map ARCHIVE FILEID\n"
                     "       ThPack model ARCHIVE FILEID\n"
                     "       ThPack character ARCHIVE FILEID\n"
                     "       ThPack composites ARCHIVE\n"
-                    "       ThPack worldmap ARCHIVE\n");
+                    "       ThPack worldmap ARCHIVE\n"
+                    "       ThPack quest ARCHIVE\n");
     return 2;
 }

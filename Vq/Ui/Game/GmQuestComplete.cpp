@@ -81,7 +81,9 @@ void QcRender(HModel model, HGrLight light, float elapsed) {
     const MathVec3 eye = {0, 250, -35}, at = {0, 0, 0}, up = {0, 0, -1};
     GrTransformSetIdentity(GR_TRANSFORM_VIEW);
     GrTransformLookAt(GR_TRANSFORM_VIEW, &eye, &at, &up);
-    GrDeviceClear(nullptr, QC_CLEAR_DEPTH, nullptr);
+    // Why a colour although only the depth is cleared: the device reads the word whatever the flags say.
+    const uint32_t none = 0;
+    GrDeviceClear(nullptr, QC_CLEAR_DEPTH, &none);
     if (light) GrLightEnable(light);
     TArray<HGrModel> parts;
     ModelAnimate(model, elapsed, &parts, 0);

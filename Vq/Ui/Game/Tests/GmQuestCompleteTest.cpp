@@ -1,14 +1,21 @@
 // GmQuestCompleteTest.cpp: the completion display over scripted models, party flag, mission and chat on the
 // fake clock: the model chosen for each kind of completion, the rewards' texts, the display closing after
 // the animation, a second completion replacing the first, and completions without a model (outside the
-// known combinations, or a model without its animation) showing their rewards alone.
+// known combinations, or a model without its animation) showing their rewards alone. Then the same display
+// over the real model calls and the fixture's completion models: each combination's file carries its
+// animation, the sequence found and played, and a file without it (or no file) showing the rewards alone.
 #include "Vq/Ui/Game/GmQuestComplete.h"
 
+#include "Base/Rtl/Exe/Tests/ExeScratchArchive.h"
 #include "Base/Rtl/Log.h"
 #include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Frame/Tests/FrameTestHarness.h"
+#include "Engine/Model/Model.h"
 #include "Engine/Text/Text.h"
+#include "Tools/Pack/PackCharacter.h"
+#include "Tools/Pack/PackQuest.h"
 #include "Vq/Char/Cli/CharCli.h"
+#include "Vq/Const/ConstChar.h"
 #include "Vq/Ui/Game/GmCinematicEffects.h"
 #include "Vq/Ui/Game/GmViewUiMsgState.h"
 
@@ -381,4 +388,147 @@ TEST_F(GmQuestCompleteTest, TheViewMakesTheDisplayOnceAsItsChildEight) {
     ASSERT_EQ(1u, m_world.played.size());
     EXPECT_EQ(301094u, m_world.played[0].first);
     InContext([&] { FrameDestroy(view); });
+}
+
+TEST(GmQuestCompleteChooseModel, TheFixtureModelsCarryEveryAnimationTheDisplayPlays) {
+    // Every combination the display knows, against the content's table: a file or animation missing there
+    // would leave a completion of the fixture without its model.
+    std::vector<GmQuestCompleteModel> chosen;
+    GmQuestCompleteModel model = {};
+    for (uint32_t msgId :
+         {QUEST_COMPLETE_MSG_QUEST, QUEST_COMPLETE_MSG_QUEST_LISTED, QUEST_COMPLETE_MSG_OTHER})
+        if (GmQuestCompleteChooseModel(msgId, 0, 0, 0, false, 0, &model)) chosen.push_back(model);
+    for (bool party : {false, true})
+        for (uint32_t world = 0; world < 6; ++world) {
+            for (uint32_t medal = 1; medal < CHAR_MISSION_MEDALS; ++medal)
+                if (GmQuestCompleteChooseModel(QUEST_COMPLETE_MSG_MISSION_MEDAL, medal, 0, 0, party, world,
+                                               &model))
+                    chosen.push_back(model);
+            for (uint32_t held = 0; held < 4; ++held)
+                for (uint32_t gained = 0; gained < 4; ++gained)
+                    if (GmQuestCompleteChooseModel(QUEST_COMPLETE_MSG_MISSION_NON_MEDAL, 0, held, gained,
+                                                   party, world, &model))
+                        chosen.push_back(model);
+        }
+    EXPECT_GE(chosen.size(), 20u);
+    for (const GmQuestCompleteModel& c : chosen) {
+        bool found = false;
+        for (const PackQuestModel& file : PACK_QUEST_MODELS)
+            for (uint32_t animation : file.animations)
+                found |= file.fileId == c.fileId && animation == c.animation;
+        EXPECT_TRUE(found) << c.fileId << " 0x" << std::hex << c.animation;
+    }
+}
+
+namespace {
+
+// The display over the real model calls and the fixture's completion models in an archive of its own; the
+// party flag, the mission and the chat stay scripted. The real calls are wrapped only to watch them.
+struct QcModelPathWatch {
+    std::vector<std::pair<uint32_t, bool>> created; // file id, loaded
+    std::vector<float> seconds;                     // of each sequence found
+    unsigned released = 0;
+};
+QcModelPathWatch* s_qcWatch;
+GmQuestCompleteCalls s_qcRealCalls;
+
+class GmQuestCompleteModelPathTest : public GmQuestCompleteTest {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(m_archive.Open("GmQuestCompleteModelPath"));
+        ArchiveSetDefault(m_archive.Archive());
+        GmQuestCompleteTest::SetUp();
+        s_qcWatch = &m_watch;
+        s_qcRealCalls = GmQuestCompleteDefaultCalls();
+        m_calls.modelCreate = [](uint32_t fileId) {
+            const HModel model = s_qcRealCalls.modelCreate(fileId);
+            s_qcWatch->created.push_back({fileId, model && ModelIsLoaded(model) != 0});
+            return model;
+        };
+        m_calls.modelPlay = s_qcRealCalls.modelPlay;
+        m_calls.modelSeconds = [](HModel model, uint32_t animation, float* seconds) {
+            const bool found = s_qcRealCalls.modelSeconds(model, animation, seconds);
+            if (found) s_qcWatch->seconds.push_back(*seconds);
+            return found;
+        };
+        m_calls.modelRelease = [](HModel model) {
+            ++s_qcWatch->released;
+            s_qcRealCalls.modelRelease(model);
+        };
+        m_calls.lightCreate = s_qcRealCalls.lightCreate;
+        m_calls.lightRelease = s_qcRealCalls.lightRelease;
+        m_calls.render = s_qcRealCalls.render;
+        std::string error;
+        InContext([&] { EXPECT_TRUE(PackQuestContent(&error)) << error; });
+    }
+    void TearDown() override {
+        GmQuestCompleteTest::TearDown();
+        ModelShutdown();
+        s_qcWatch = nullptr;
+        ArchiveSetDefault(nullptr);
+        m_archive.Close();
+    }
+    // A model file's delivered and expanded streams replaced by one whose only sequence is animation.
+    void Replace(uint32_t fileId, uint32_t animation) {
+        const uint32_t animations[PACK_QUEST_MODEL_ANIMATIONS] = {animation};
+        InContext([&] { EXPECT_TRUE(PackModelFile(fileId, PackQuestModelFile(animations))); });
+    }
+
+    CExeScratchArchive m_archive;
+    QcModelPathWatch m_watch;
+};
+
+} // namespace
+
+TEST_F(GmQuestCompleteModelPathTest, TheFixtureModelPlaysItsSequenceAndTheDisplayClosesASecondAfter) {
+    m_world.world = 1;
+    const GmQuestCompleteRecord record = {0, 0, nullptr, 0, COMPLETION_FLAG_SECONDARY};
+    Send(QUEST_COMPLETE_MSG_MISSION_NON_MEDAL, &record);
+    ASSERT_EQ(1u, m_watch.created.size());
+    EXPECT_EQ(9179u, m_watch.created[0].first);
+    EXPECT_TRUE(m_watch.created[0].second) << "the file was found and loaded";
+    ASSERT_EQ(1u, m_watch.seconds.size());
+    EXPECT_FLOAT_EQ(PACK_QUEST_SEQUENCE_SECONDS, m_watch.seconds[0]);
+    EXPECT_EQ(0u, m_world.errors);
+    // The frames draw it while it plays.
+    for (int i = 0; i < 3; ++i) RunPass(100);
+    EXPECT_EQ(0u, m_watch.released);
+    EXPECT_TRUE(Alive());
+    Wait(0.8f); // the sequence is over
+    EXPECT_EQ(1u, m_watch.released);
+    Wait(1.1f);
+    EXPECT_FALSE(Alive());
+}
+
+TEST_F(GmQuestCompleteModelPathTest, AFileWithoutTheSequenceShowsTheRewardsAlone) {
+    struct Case {
+        const char* name;
+        uint32_t msgId, fileId;
+        bool written;
+    };
+    const Case cases[] = {
+        {"another sequence only", QUEST_COMPLETE_MSG_QUEST, 301094, true},
+        {"no such file", QUEST_COMPLETE_MSG_QUEST_LISTED, 301107, false},
+    };
+    for (const Case& c : cases) {
+        if (c.written)
+            Replace(c.fileId, 0x12345678);
+        else
+            InContext([&] { FileDelete(m_archive.Archive(), c.fileId); });
+        m_world.errors = 0;
+        m_watch = {};
+        const CharUiQuestNotifyEntry reward = {QUEST_COMPLETE_REWARD_PLAIN, 1, 0, 3};
+        const GmQuestCompleteRecord record = {0, 1, &reward, 0, 0};
+        Send(c.msgId, &record);
+        ASSERT_EQ(1u, m_watch.created.size()) << c.name;
+        EXPECT_EQ(c.fileId, m_watch.created[0].first) << c.name;
+        EXPECT_TRUE(m_watch.seconds.empty()) << c.name;
+        EXPECT_EQ(1u, m_watch.released) << c.name;
+        EXPECT_EQ(1u, m_world.errors) << c.name;
+        EXPECT_EQ(Text(64899, TEXT_PARAM_NUM1, 1, TEXT_PARAM_NUM1 + 1, 3),
+                  ChildText(QUEST_COMPLETE_CHILD_REWARDS))
+            << c.name;
+    }
+    Wait(10.0f);
+    EXPECT_FALSE(Alive());
 }
