@@ -211,7 +211,9 @@ std::vector<PeerGameStep> PeerQuestFixtureMission(uint32_t timeMs) {
     steps.push_back(PeerQuestObjectiveAdd(1, 0x1, PeerQuestLiteral(u"Open the gate"), timeMs));
     steps.push_back(PeerQuestObjectiveAdd(2, 0x1, PeerQuestLiteral(u"Light the shrine"), timeMs));
     steps.push_back(PeerQuestObjectiveAdd(3, 0x1, PeerQuestLiteral(u"Return to the camp"), timeMs));
-    const PeerQuest quest = {7, 0, PeerQuestLiteral(u"The lost relic"), PeerQuestLiteral(u"Shore"), u"", PEER_QUEST_NO_MISSION};
+    // Why names this short: message 80 carries the name and the group text in 8 characters each, coding and
+    // terminator included; a longer one would not be played at all.
+    const PeerQuest quest = {7, 0, PeerQuestLiteral(u"Idol"), PeerQuestLiteral(u"Bay"), u"", PEER_QUEST_NO_MISSION};
     steps.push_back(PeerQuestAdd(quest, timeMs));
     for (const PeerQuestKept& kept : PeerQuestFixtureQuests())
         steps.push_back(PeerQuestDetails(kept.id, kept.description, kept.markup, timeMs));
