@@ -63,6 +63,7 @@ struct PeerGame {
     bool echoChat = false;                   // a said line goes back to its sender too
     CPeerParties parties;                    // the parties of the clients a test made players
     CPeerSearch search;                      // the party search board of those players
+    CPeerBattles battles;                    // the battles offered to the clients' parties
 };
 
 struct PeerGameConn {
@@ -236,6 +237,7 @@ void KeepGameMessage(void* param, const void* msg, const uint32_t* cmds, unsigne
     std::vector<PeerPartyOut> party;
     peer->parties.Take(served, id, record, &party);
     peer->search.Take(served, id, record, &party, &peer->parties);
+    peer->battles.Take(served, id, record, &party);
     peer->search.Sync(peer->parties, &party);
     PartySend(peer, party);
     if (served->creating && id == 11) AnswerCreationReport(served);
@@ -874,6 +876,7 @@ void GameClose(void* param) {
     std::vector<PeerPartyOut> party;
     served->peer->parties.Drop(served, &party);
     served->peer->search.Drop(served, &party);
+    served->peer->battles.Drop(served);
     served->peer->search.Sync(served->peer->parties, &party);
     PartySend(served->peer, party);
     if (served->peer->newest == served) served->peer->newest = nullptr;
@@ -999,6 +1002,22 @@ void PeerGameAddSearchHero(PeerGame* peer, const std::u16string& character, uint
     std::vector<PeerPartyOut> out;
     peer->search.AddHero(character, {hero, level, primary, secondary, name}, &out);
     PartySend(peer, out);
+}
+
+bool PeerGameOfferBattles(PeerGame* peer, const std::vector<PeerBattleOffer>& battles) {
+    std::lock_guard<std::mutex> guard(peer->lock);
+    std::vector<PeerPartyOut> out;
+    if (!NewestGameConn(peer) || !peer->battles.Offer(peer->newest, battles, &out)) return false;
+    PartySend(peer, out);
+    return true;
+}
+
+bool PeerGameWithdrawBattles(PeerGame* peer, uint32_t tournamentId) {
+    std::lock_guard<std::mutex> guard(peer->lock);
+    std::vector<PeerPartyOut> out;
+    if (!NewestGameConn(peer) || !peer->battles.Withdraw(peer->newest, tournamentId, &out)) return false;
+    PartySend(peer, out);
+    return true;
 }
 
 void PeerGameSetMovementAgent(PeerGame* peer, uint32_t agent) {

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "Net/Peers/PeerAuth.h"
+#include "Net/Peers/PeerBattle.h"
 
 #include <cstdint>
 #include <string>
@@ -180,6 +181,12 @@ void PeerGameAddSearchHenchman(PeerGame* peer, uint32_t agent);
 // player, now or once it does; once per hero. Any thread.
 void PeerGameAddSearchHero(PeerGame* peer, const std::u16string& character, uint32_t hero, uint32_t level,
                            uint32_t primary, uint32_t secondary, const std::u16string& name);
+// The battles offered to the party of the newest encrypted connection (CPeerBattles::Offer, replacing an
+// earlier offer), or those of one tournament withdrawn (439 each); that connection's 164 and 153 are answered
+// as PeerBattle.h says. false, with nothing sent, when no connection is up, the offer is refused (an Error
+// line) or no battle of the tournament was offered. Any thread.
+bool PeerGameOfferBattles(PeerGame* peer, const std::vector<PeerBattleOffer>& battles);
+bool PeerGameWithdrawBattles(PeerGame* peer, uint32_t tournamentId);
 // From now on the client's movement orders of the controlled character are answered at once with the
 // movement of agent (0: not answered): 61 {x, y, plane, direction x, y, code} with 41 to the position plus the
 // direction, 62 {x, y, plane} with 41 to the point, 71 {x, y, plane} with 40 (stop) and 72 {x, y, plane} with
