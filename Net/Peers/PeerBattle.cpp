@@ -12,7 +12,7 @@ namespace {
 
 constexpr uint32_t PEER_BATTLE_IDS = 20, PEER_BATTLE_TYPES = 11, PEER_BATTLE_NAME_CHARS = 32;
 constexpr uint32_t PEER_BATTLE_TEXT_CHARS = 64; // 164's text room
-constexpr uint32_t PEER_BATTLE_REFUSED = 43, PEER_BATTLE_WAITING = 1;
+constexpr uint32_t PEER_BATTLE_REFUSED = 43, PEER_BATTLE_WAITING = 1, PEER_BATTLE_TYPE_UNANNOUNCED = 6;
 
 uint32_t BattleSlot(const std::string& record, unsigned i) {
     uint32_t value = 0;
@@ -26,8 +26,8 @@ std::string BattleWords(uint32_t id, std::initializer_list<uint32_t> words) {
     return record.Step(0).record;
 }
 
-std::string BattleRecord(const PeerBattleOffer& battle) {
-    PeerCharRecord record(PARTY_SRV_BATTLE_ADD);
+std::string BattleRecord(const PeerBattleOffer& battle, uint32_t id) {
+    PeerCharRecord record(id);
     record.Word(battle.battleId).Word(battle.type).Text(battle.name).Word(battle.value).Word(battle.number);
     return record.Word(battle.tournamentId).Step(0).record;
 }
@@ -70,8 +70,13 @@ bool CPeerBattles::Offer(const void* client, const std::vector<PeerBattleOffer>&
     party.entered = true;
     party.offers = battles;
     out->push_back({client, BattleWords(PARTY_SRV_BATTLES_CLEAR, {})});
-    for (const PeerBattleOffer& battle : battles) out->push_back({client, BattleRecord(battle)});
-    out->push_back({client, BattleWords(PARTY_SRV_BATTLES_CHANGED, {})});
+    // Why 437 before the last: the client rebuilds its lists on each announcement; one after the last does.
+    for (size_t i = 0; i < battles.size(); ++i)
+        out->push_back({client, BattleRecord(battles[i], i + 1 < battles.size() ? PARTY_SRV_BATTLE_SET
+                                                                                : PARTY_SRV_BATTLE_ADD)});
+    // 435 announces no battle of type 6.
+    if (!battles.empty() && battles.back().type == PEER_BATTLE_TYPE_UNANNOUNCED)
+        out->push_back({client, BattleWords(PARTY_SRV_BATTLES_CHANGED, {})});
     return true;
 }
 

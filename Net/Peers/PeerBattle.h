@@ -1,6 +1,7 @@
 // PeerBattle.h: the game peer's battle offers: the battles a client's party may enter (436 to empty its list,
-// 435 each, 438 once they are all there), the battles of a tournament withdrawn (439), and the answers to the
-// client's join (164) and leave (153) requests. Test support only; the game peer calls it under its lock.
+// 437 each but the last, 435 the last, which announces them), the battles of a tournament withdrawn (439),
+// and the answers to the client's join (164) and leave (153) requests. Test support only; the game peer calls
+// it under its lock.
 #pragma once
 
 #include "Net/Peers/PeerParty.h"
@@ -22,9 +23,10 @@ struct PeerBattleOffer {
 class CPeerBattles {
 public:
     // client's party is offered battles (replacing any earlier offer): 441 (the party entered) when it had
-    // not entered yet, 436, 435 for each battle in the given order, then 438 (a battle of type 6, which 435
-    // leaves unannounced, shows too). false, with an Error line and nothing sent, for a battle id of 0 or
-    // past 19, one id twice, a type past 10, a number past 255 or a name of 32 characters or more.
+    // not entered yet, 436, then the battles in the given order, 437 each but the last and 435 the last, and
+    // 438 when the last is of type 6 (which 435 leaves unannounced). false, with an Error line and nothing
+    // sent, for a battle id of 0 or past 19, one id twice, a type past 10, a number past 255 or a name of 32
+    // characters or more.
     bool Offer(const void* client, const std::vector<PeerBattleOffer>& battles,
                std::vector<PeerPartyOut>* out);
     // The offered battles of tournamentId go (439 each). false, with nothing sent, when none was offered.

@@ -1,7 +1,7 @@
-// PyCliPeerBattleTest.cpp: the game peer's battle offers: an offer enters the party once and lists every
-// battle between 436 and 438; offers the client could not keep are refused whole; withdrawing a tournament
-// removes only its battles; a join of an offered battle makes the party wait, any other join is refused; a
-// leave ends the entry once.
+// PyCliPeerBattleTest.cpp: the game peer's battle offers: an offer enters the party once, empties the list
+// (436) and stores every battle, announcing them with the last (435, or 438 after a last of type 6); offers
+// the client could not keep are refused whole; withdrawing a tournament removes only its battles; a join of
+// an offered battle makes the party wait, any other join is refused; a leave ends the entry once.
 #include "Vq/Party/Cli/PartyCliMsg.h"
 
 #include "Net/Msg/MsgLocal.h"
@@ -84,8 +84,9 @@ TEST(PyCliPeerBattle, OffersWithdrawalsJoinsAndLeaves) {
 
     ASSERT_TRUE(
         battles.Offer(A, {{1, 0, u"", 0, 0, 0}, {2, 3, u"Arena", 5, 2, 0}, {3, 6, u"", 0, 0, 9}}, &out));
+    // The last of type 6, which 435 does not announce: 438 follows.
     EXPECT_EQ(PeerBattleLines(out),
-              "441, 436, 435 1 0 '' 0 0 0, 435 2 3 'Arena' 5 2 0, 435 3 6 '' 0 0 9, 438");
+              "441, 436, 437 1 0 '' 0 0 0, 437 2 3 'Arena' 5 2 0, 435 3 6 '' 0 0 9, 438");
     for (uint32_t i : {0u, 1u, 2u}) EXPECT_EQ(out[i].client, A);
     out.clear();
     // Offers the client could not keep: nothing goes, the earlier offer stands.
@@ -101,11 +102,11 @@ TEST(PyCliPeerBattle, OffersWithdrawalsJoinsAndLeaves) {
     }
     // A new offer after entering does not enter again.
     ASSERT_TRUE(
-        battles.Offer(A, {{2, 3, u"Arena", 5, 2, 0}, {3, 7, u"", 0, 0, 9}, {4, 6, u"", 0, 0, 9}}, &out));
-    EXPECT_EQ(PeerBattleLines(out), "436, 435 2 3 'Arena' 5 2 0, 435 3 7 '' 0 0 9, 435 4 6 '' 0 0 9, 438");
+        battles.Offer(A, {{4, 6, u"", 0, 0, 9}, {2, 3, u"Arena", 5, 2, 0}, {3, 7, u"", 0, 0, 9}}, &out));
+    EXPECT_EQ(PeerBattleLines(out), "436, 437 4 6 '' 0 0 9, 437 2 3 'Arena' 5 2 0, 435 3 7 '' 0 0 9");
     out.clear();
     EXPECT_TRUE(battles.Withdraw(A, 9, &out));
-    EXPECT_EQ(PeerBattleLines(out), "439 3, 439 4");
+    EXPECT_EQ(PeerBattleLines(out), "439 4, 439 3");
     out.clear();
     EXPECT_FALSE(battles.Withdraw(A, 9, &out));
     EXPECT_TRUE(out.empty());

@@ -1,5 +1,5 @@
 // PtBattleFlowTest.cpp: the battle guide in the game view against the game peer over loopback: the client
-// leads a party of its own, the peer offers battles of five kinds (the party entered, 436, 435 each, 438) and
+// leads a party of its own, the peer offers battles of five kinds (the party entered, 436, 437, 435) and
 // the guide lists them in kind order; a tournament's battle asks for confirmation and the question goes when
 // the peer withdraws the tournament's battles (439); a named battle is joined by its typed name and Enter,
 // which reaches the peer as 164 byte for byte and closes the guide without 153; the guide opened again and
