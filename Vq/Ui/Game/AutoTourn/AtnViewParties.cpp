@@ -8,6 +8,8 @@
 #include "Engine/Controls/CtlFrameList.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/CtlView.h"
+#include "Base/Rtl/Handle.h"
+#include "Engine/Gr/Gr.h"
 #include "Engine/Text/Text.h"
 #include "Vq/Pref/Pref.h"
 #include "Vq/Ui/Controls/UiCtlDropMenu.h"
@@ -39,6 +41,8 @@ constexpr float ATN_COLUMN_ORDINAL = 40, ATN_COLUMN_SCORE = 80, ATN_COLUMN_STATU
 constexpr uint32_t ATN_STATE_UNREAD = 4, ATN_CATEGORY_UNSET = 3;
 constexpr unsigned ATN_CATEGORY_MSG_ADD = 86, ATN_CATEGORY_MSG_CLEAR = 87, ATN_CATEGORY_MSG_SET = 88;
 constexpr unsigned ATN_ROW_MSG_SET = 85, ATN_HEADER_MSG_TYPE = 85;
+constexpr uint32_t ATN_PAIR_SHADE_FIRST = 0x40FFFFFF, ATN_PAIR_SHADE_SECOND = 0x20FFFFFF;
+constexpr uint32_t ATN_PAIR_MATERIAL_FLAGS = 0x20003E0;
 constexpr uint32_t ATN_COLLAPSE_FLAG[3] = {0, 0, 1}; // by category: flag preferences 0 and 1 (set = collapsed)
 
 MathVec2 AtnViewMeasure(uint32_t frame, float width = 0) {
@@ -90,6 +94,18 @@ public:
         if (const AtnRowRecord* record = (const AtnRowRecord*)msg; record && record->party) Set(*record);
         return true;
     }
+    // The first of a pair shades itself and its partner below it with one band.
+    void OnContent(uintptr_t record) override {
+        const FrameMsgContent& content = *(const FrameMsgContent*)record;
+        if (!(content.layerMask & 1u) || (m_sequence != 0 && m_sequence != 2)) return;
+        const MathRect& w = content.window;
+        const MathRect band = {w.x0 + ATN_ROW_INSET, w.y0 - (w.y1 - w.y0), w.x1 - ATN_ROW_INSET, w.y1};
+        if (band.x1 <= band.x0) return;
+        const uint32_t colour = m_sequence == 0 ? ATN_PAIR_SHADE_FIRST : ATN_PAIR_SHADE_SECOND;
+        const HGrMaterial material = GrMaterialCreateColorEx(&colour, ATN_PAIR_MATERIAL_FLAGS, 0);
+        FrameContentAddMaterial(frameId, band, material, {0, 0}, {1, 1}, 0, nullptr);
+        HandleClose(material);
+    }
     void OnGetInsets(void* result) override {
         if (!result || m_sequence >= ATN_SEQUENCE_SINGLE) return;
         MathRect& insets = *(MathRect*)result;
@@ -112,6 +128,7 @@ private:
     uint32_t m_sequence = ATN_SEQUENCE_SINGLE;
 
     void Set(const AtnRowRecord& r) {
+        if (m_sequence != r.sequence) FrameContentInvalidate(frameId);
         m_sequence = r.sequence;
         FrameSetUserData(frameId, m_sequence);
         const AtnParty& p = *r.party;
@@ -254,7 +271,8 @@ public:
     bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t msg, void*, int32_t* answer) {
         *answer = 0;
         if (hdr->msgId != ATN_HEADER_MSG_TYPE) return false;
-        if (const uint32_t name = FrameGetChild(frameId, 2)) CtlTextSetText(name, TextGet(msg == 1 ? 59849 : 59850));
+        // Another type than 0 or 1 speaks as type 1.
+        if (const uint32_t name = FrameGetChild(frameId, 2)) CtlTextSetText(name, TextGet(msg ? 59849 : 59850));
         return true;
     }
     void OnLayout(uintptr_t record) override {
