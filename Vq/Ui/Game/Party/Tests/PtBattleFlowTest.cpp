@@ -2,8 +2,9 @@
 // leads a party of its own, the peer offers battles of five kinds (the party entered, 436, 437, 435) and
 // the guide lists them in kind order; a tournament's battle asks for confirmation and the question goes when
 // the peer withdraws the tournament's battles (439); a named battle is joined by its typed name and Enter,
-// which reaches the peer as 164 byte for byte and closes the guide without 153; the guide opened again and
-// closed sends 153, which the peer answers by ending the entry (442), emptying the client's battles.
+// which reaches the peer as 164 byte for byte and closes the guide without 153; the guide opened again has
+// the named battle chosen and the name typed again, and closed sends 153, which the peer answers by ending
+// the entry (442), emptying the client's battles.
 #include "Vq/Ui/Game/Tests/GmFlowView.h"
 
 #include "Engine/Controls/CtlBtn.h"
@@ -131,8 +132,17 @@ TEST_F(PtBattleFlowTest, TheGuideListsJoinsAndLeavesThePeersBattles) {
     ASSERT_TRUE(StepUntil([] { return PartyCliHasEntryState(); })) << "473";
     EXPECT_EQ(Count(PARTY_CLI_LEAVE_ENTRY), 0u);
 
-    // Opened again and closed: 153, answered by the end of the entry.
+    // Opened again: the named battle chosen and its name typed before; closed: 153, answered by the end of the
+    // entry.
     ASSERT_NO_FATAL_FAILURE(OpenGuide());
+    OnGameThread([&] {
+        uint32_t selected = 0;
+        CtlFrameListGetSelection(List(), &selected);
+        EXPECT_EQ(selected, 2u);
+        wchar name[40] = {};
+        CtlEditGetText(GuideChild(PT_BATTLE_CHILD_NAME), 40, name);
+        EXPECT_EQ(std::u16string(name), u"Crew");
+    });
     OnGameThread([&] { FrameClose(Guide()); });
     ASSERT_TRUE(StepUntil([&] { return Count(PARTY_CLI_LEAVE_ENTRY) > 0; })) << "153";
     EXPECT_EQ(PeerGameLast(m_game, PARTY_CLI_LEAVE_ENTRY), std::string("\x99\0\0\0", 4));
