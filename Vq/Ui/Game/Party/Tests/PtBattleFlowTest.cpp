@@ -132,8 +132,8 @@ TEST_F(PtBattleFlowTest, TheGuideListsJoinsAndLeavesThePeersBattles) {
     ASSERT_TRUE(StepUntil([] { return PartyCliHasEntryState(); })) << "473";
     EXPECT_EQ(Count(PARTY_CLI_LEAVE_ENTRY), 0u);
 
-    // Opened again: the named battle chosen and its name typed before; closed: 153, answered by the end of the
-    // entry.
+    // Opened again: the named battle chosen and its name typed before; closed: 153, answered by the end of
+    // the entry.
     ASSERT_NO_FATAL_FAILURE(OpenGuide());
     OnGameThread([&] {
         uint32_t selected = 0;
