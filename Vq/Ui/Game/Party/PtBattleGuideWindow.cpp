@@ -143,6 +143,10 @@ public:
         FrameNotify(frameId, CTL_FRAMELIST_ITEM_NOTIFY_SELECT, 0, 0);
         if (mouse->flags & 1) FrameNotify(frameId, PT_BATTLE_ENTRY_ACTIVATED, 0, 0);
     }
+    void OnMouseHover(uintptr_t hover) override {
+        if (const uint32_t highlight = FrameGetChild(frameId, PT_BATTLE_ENTRY_CHILD_HIGHLIGHT))
+            FrameSendMsg(highlight, GM_CTL_SELECTION_MSG_HIGHLIGHT, hover ? 1 : 0, nullptr);
+    }
     void OnLayout(uintptr_t record) override {
         const FrameMsgLayout& layout = *(const FrameMsgLayout*)record;
         const float m = std::ceil(FrameGetTextHeight(frameId) / 2);
