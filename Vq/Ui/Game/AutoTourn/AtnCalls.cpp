@@ -50,10 +50,17 @@ const AtnTournament* AtnMissionTournament(uint32_t id) {
 }
 
 const AtnTournament* AtnMissionTournamentAt(unsigned i) {
-    uint32_t cursor = 0;
+    // Why kept: the list asks for 0, 1, 2, ... in turn, so each walk goes on from the one before.
+    static unsigned s_next = 0;
+    static uint32_t s_cursor = 0;
+    if (i != s_next) s_next = 0, s_cursor = 0;
     const MissionCliTournRecord* record = nullptr;
-    for (unsigned n = 0; n <= i; ++n)
-        if (!(record = MissionCliTournNext(&cursor))) return nullptr;
+    for (; s_next <= i; ++s_next) {
+        if (!(record = MissionCliTournNext(&s_cursor))) {
+            s_next = 0, s_cursor = 0;
+            return nullptr;
+        }
+    }
     return AtnCopyTournament(record);
 }
 

@@ -3,6 +3,8 @@
 // or in pairs, the column header, over the rules of AtnPartyList.cpp.
 #include "Vq/Ui/Game/AutoTourn/AtnFrame.h"
 
+#include "Base/Rtl/Log.h"
+#include "Base/Rtl/Str.h"
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlDropList.h"
 #include "Engine/Controls/CtlFrameList.h"
@@ -11,10 +13,12 @@
 #include "Base/Rtl/Handle.h"
 #include "Engine/Gr/Gr.h"
 #include "Engine/Text/Text.h"
+#include "Vq/Mission/Cli/MissionCliTourn.h"
 #include "Vq/Pref/Pref.h"
 #include "Vq/Ui/Controls/UiCtlDropMenu.h"
 #include "Vq/Ui/Controls/UiCtlLink.h"
 #include "Vq/Ui/Controls/UiCtlSkin.h"
+#include "Vq/Ui/Controls/UiTip.h"
 #include "Vq/Ui/Game/AutoTourn/AtnLocal.h"
 #include "Vq/Ui/Game/AutoTourn/AtnPartyList.h"
 #include "Vq/Ui/Game/AutoTourn/AtnTournament.h"
@@ -39,8 +43,11 @@ constexpr int32_t ATN_SCHEDULE_TEXT_STYLE = 8, ATN_HEADER_TEXT_STYLE = 3;
 constexpr float ATN_VIEW_BUTTON_MIN_WIDTH = 120, ATN_ROW_HEIGHT = 32, ATN_ROW_INSET = 4, ATN_COLUMN_GAP = 2;
 constexpr float ATN_COLUMN_ORDINAL = 40, ATN_COLUMN_SCORE = 80, ATN_COLUMN_STATUS = 100, ATN_PAIR_INSET = 11;
 constexpr uint32_t ATN_STATE_UNREAD = 4, ATN_CATEGORY_UNSET = 3;
+constexpr uint32_t ATN_INSTANCES_MAX = TOURN_STAGES - 1; // instance n is stage n of the schedule
 constexpr unsigned ATN_CATEGORY_MSG_ADD = 86, ATN_CATEGORY_MSG_CLEAR = 87, ATN_CATEGORY_MSG_SET = 88;
 constexpr unsigned ATN_ROW_MSG_SET = 85, ATN_HEADER_MSG_TYPE = 85;
+constexpr uint32_t ATN_TEXT_TIP_PAIRED = 64052, ATN_TEXT_TIP_PLAIN = 64054;
+constexpr uint32_t ATN_HEADER_MOUSE_MASK = 16, ATN_HEADER_TIP_ANCHOR = 10, ATN_HEADER_TIP_ALIGN = 3;
 constexpr uint32_t ATN_PAIR_SHADE_FIRST = 0x40FFFFFF, ATN_PAIR_SHADE_SECOND = 0x20FFFFFF;
 constexpr uint32_t ATN_PAIR_MATERIAL_FLAGS = 0x20003E0;
 constexpr uint32_t ATN_COLLAPSE_FLAG[3] = {0, 0, 1}; // by category: flag preferences 0 and 1 (set = collapsed)
@@ -53,6 +60,12 @@ MathVec2 AtnViewMeasure(uint32_t frame, float width = 0) {
 
 const wchar* AtnPeriodText(const AtnTournament& t) {
     return TextFormat(AtnGetPeriodText(t.periodKind), TEXT_PARAM_NUM1, t.n1, TEXT_PARAM_NUM1 + 1, t.n2);
+}
+
+// A text tooltip of text id on frame.
+void AtnSetTip(uint32_t frame, uint32_t style, uint32_t textId) {
+    const wchar* text = TextGet(textId);
+    FrameSetTooltip(frame, style, UiTipTextProc, (uintptr_t)text, (StrLen(text) + 1) * (unsigned)sizeof(wchar));
 }
 
 // What a category sends each of its rows.
@@ -260,11 +273,13 @@ class AtnHeader : public UiCtlHandler {
 public:
     void OnCreate(uintptr_t) override {
         static const uint32_t captions[6] = {0, 59851, 59850, 59853, 59852, 61754};
+        static const uint32_t tips[6] = {0, 61752, 61750, 61751, 61753, 61755};
         FrameCreate(frameId, 0, 0, CtlTextProc, 0, nullptr); // the divider along the top
         for (uint32_t code = 1; code <= 5; ++code) {
             if (const uint32_t caption = FrameCreate(frameId, 0, code, CtlTextProc, 0, nullptr)) {
                 FrameSetTextStyle(caption, ATN_HEADER_TEXT_STYLE);
                 CtlTextSetText(caption, TextGet(captions[code]));
+                Tip(caption, tips[code]);
             }
         }
     }
@@ -272,7 +287,10 @@ public:
         *answer = 0;
         if (hdr->msgId != ATN_HEADER_MSG_TYPE) return false;
         // Another type than 0 or 1 speaks as type 1.
-        if (const uint32_t name = FrameGetChild(frameId, 2)) CtlTextSetText(name, TextGet(msg ? 59849 : 59850));
+        if (const uint32_t name = FrameGetChild(frameId, 2)) {
+            CtlTextSetText(name, TextGet(msg ? 59849 : 59850));
+            Tip(name, msg ? 61749 : 61750);
+        }
         return true;
     }
     void OnLayout(uintptr_t record) override {
@@ -284,6 +302,14 @@ public:
     void OnMeasure(uintptr_t record) override {
         const FrameMsgMeasure& measure = *(const FrameMsgMeasure*)record;
         if (measure.result) *measure.result = {measure.width, std::ceil(FrameGetTextHeight(frameId)) + 6};
+    }
+
+private:
+    // The captions take the hover (mouse mask 16) so that their tooltips show.
+    static void Tip(uint32_t caption, uint32_t textId) {
+        FrameSetMouseMask(caption, ATN_HEADER_MOUSE_MASK, 0);
+        AtnSetTip(caption, UI_TIP_STYLE_NARROW, textId);
+        FrameSetTooltipPlacement(caption, ATN_HEADER_TIP_ANCHOR, ATN_HEADER_TIP_ALIGN, {0, 0});
     }
 };
 
@@ -400,7 +426,12 @@ public:
         case ATN_VIEW_MSG_SORT: {
             const uint32_t mode = (uint32_t)msg;
             PrSetValue(PREF_VALUE_AUTO_TOURN_PARTY_SORT, mode);
-            if (const uint32_t menu = Child(ATN_VIEW_CHILD_SORT)) FrameSendMsg(menu, UI_CTL_DROP_MENU_MSG_SET_ICON, mode, nullptr);
+            if (const uint32_t menu = Child(ATN_VIEW_CHILD_SORT)) {
+                FrameSendMsg(menu, UI_CTL_DROP_MENU_MSG_SET_ICON, mode, nullptr);
+                uint32_t button = 0;
+                FrameSendMsg(menu, UI_CTL_DROP_MENU_MSG_GET_BUTTON, (uintptr_t)&button, nullptr);
+                if (button) AtnSetTip(button, 0, mode == ATN_SORT_PAIRED ? ATN_TEXT_TIP_PAIRED : ATN_TEXT_TIP_PLAIN);
+            }
             ToParties(ATN_PARTIES_MSG_SORT, mode);
             return true;
         }
@@ -525,11 +556,19 @@ private:
             CtlDropListClear(chooser);
             FrameShow(chooser, m_instances ? 1 : 0);
             const uint32_t own = m_state ? AtnCallsGet().ownInstance(m_tournament) : 0;
-            for (uint32_t i = 1; i <= m_instances; ++i) {
+            // Why bounded: the count is the server's; instances past the mission module's stages cannot be
+            // asked for.
+            uint32_t listed = m_instances;
+            if (listed > ATN_INSTANCES_MAX) {
+                LogMsg(LOG_ERROR, "AtnViewParties: tournament %u counts %u instances; the first %u listed", m_tournament,
+                       m_instances, ATN_INSTANCES_MAX);
+                listed = ATN_INSTANCES_MAX;
+            }
+            for (uint32_t i = 1; i <= listed; ++i) {
                 const uint32_t text = !m_state ? ATN_TEXT_INSTANCE_PLAIN : i == own ? ATN_TEXT_INSTANCE_OWN : ATN_TEXT_INSTANCE;
                 CtlDropListAddItem(chooser, TextFormat(text, TEXT_PARAM_NUM1, i), i);
             }
-            if (m_instance && m_instance <= m_instances) CtlDropListSetSelection(chooser, (int32_t)(m_instance - 1));
+            if (m_instance && m_instance <= listed) CtlDropListSetSelection(chooser, (int32_t)(m_instance - 1));
         }
         if (const uint32_t menu = Child(ATN_VIEW_CHILD_SORT)) FrameShow(menu, m_state && m_state != ATN_STATE_UNREAD && m_instances ? 1 : 0);
         FrameInvalidateLayout(frameId);

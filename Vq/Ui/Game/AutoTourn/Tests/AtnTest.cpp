@@ -540,3 +540,11 @@ TEST_F(AtnWindowTest, PartiesShowInPairsThenUnpairedAndTheGreyedSecondCategory) 
     InContext([&] { FrameNotify(Child({ATN_CHILD_VIEW, ATN_VIEW_CHILD_SORT}), UI_CTL_DROP_MENU_NOTIFY_PICKED, 0, 0); });
     EXPECT_EQ(m_world.errors, 0u);
 }
+
+TEST_F(AtnWindowTest, AnInstanceCountPastTheScheduleStagesListsTheStagesThereAre) {
+    Tournament(7, 0, 300);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    InContext([&] { FrameSendMsg(m_window, ATN_MSG_SHOW_TOURNAMENT, 7, nullptr); });
+    InContext([&] { EXPECT_EQ(CtlDropListGetCount(Child({ATN_CHILD_VIEW, ATN_VIEW_CHILD_INSTANCES})), 255u); });
+    EXPECT_EQ(m_world.errors, 1u);
+}
