@@ -117,7 +117,7 @@ const GmDialogRow s_floatingDialogs[GM_DIALOGS] = {
     {TemplatesSaveProc, u"TempltSaveSkill", 0x159, 0x20, 0, 50531, 213, S, 92},
     {GmTradeProc, u"DlgTrade", 0x141, 0x20, 0, T, K, S, 93},
     {VnFrameProc, u"Vendor", 0x159, 0x20, 0, T, K, S, P},
-    {nullptr, u"NPCInteract", 0x141, 0x20, 0, T, K, S, P},
+    {VnFrameProc, u"NPCInteract", 0x141, 0x20, 0, T, K, S, P}, // the faction window
     {GmVoteProc, u"Vote", 0x0, 0x30, 0, T, K, S, P},
 };
 

@@ -210,7 +210,17 @@ uint32_t GmViewOpenVendor(uint32_t view, const GmVendorRecord& record) {
         s_gmUiMsg.lastInteractAgent = record.agent;
         GmViewCloseTransientDialogs(view);
     }
-    if (npc) return GmViewDialogShow(view, GM_DIALOG_NPC_VENDOR, true, (uintptr_t)&record);
+    if (npc) {
+        // The faction window is the vendor window on a row of its own: it takes the service as a page too.
+        uint32_t window = FrameGetChild(view, code);
+        if (!window) {
+            if (!(window = GmViewDialogShow(view, GM_DIALOG_NPC_VENDOR, true, 0))) return 0;
+            TArray<wchar> title;
+            FrameSetTitle(window, GmUiMsgTitle(GmUiMsgCallsGet().agentName(record.agent), &title));
+        }
+        FrameSendMsg(window, GM_UIMSG_DIALOG_MSG_RECORD, (uintptr_t)&record, nullptr);
+        return FrameIsValid(window) ? window : 0;
+    }
     const bool big = record.kind == 8 || record.kind == 9;
     uint32_t vendor = FrameGetChild(view, code);
     // A small window receiving a big service keeps its pages and turns big; the big form places it anew.

@@ -372,9 +372,15 @@ TEST_F(GmViewUiMsgTest, ABigServiceTurnsTheOpenVendorBigKeepingItsPagesAndOnlyTh
     EXPECT_EQ(pages(again).size(), 1u);
     EXPECT_EQ(GmViewGetLastInteractAgent(), 5u);
 
-    // Kind 6 is the NPC vendor's dialog.
-    Broadcast(UI_MSG_CHAR_0B5, GmVendorRecord{6, 5, 0, 1});
-    EXPECT_NE(Child(GM_VIEW_CHILD_NPC_VENDOR), 0u);
+    // Kind 6 (the faction donation, 201 {6, faction}) opens the faction window, the vendor window of its own
+    // row, with the service as its page; a second one adds a page to it.
+    Broadcast(UI_MSG_CHAR_0B5, CharUiDialogueWords{{6, 5, 0, 1}, {1, 0, 0}});
+    const uint32_t faction = Child(GM_VIEW_CHILD_NPC_VENDOR);
+    ASSERT_NE(faction, 0u);
+    EXPECT_EQ(pages(faction).size(), 1u);
+    Broadcast(UI_MSG_CHAR_0B5, CharUiDialogueWords{{6, 5, 0, 0}, {0, 0, 0}});
+    EXPECT_EQ(Child(GM_VIEW_CHILD_NPC_VENDOR), faction);
+    EXPECT_EQ(pages(faction).size(), 2u);
 }
 
 TEST_F(GmViewUiMsgTest, AnAttachedBagIsRememberedAsShownBySellPages) {
