@@ -126,6 +126,7 @@ public:
         const PartyBattleEntry* battle = PtBattleGuideCallsGet().battle(m_battleId);
         if (!battle) {
             LogMsg(LOG_ERROR, "PtBattleEntryProc: battle %u is not listed; its entry stays empty", m_battleId);
+            IgnoreMouse();
             return;
         }
         const PtBattleContent content = PtBattleGuideGetContent(battle->type, PtBattleKind());
@@ -136,6 +137,7 @@ public:
         }
         if (title) CtlTextMlSetText(title, Text(*battle, content.title, true));
         if (description) CtlTextMlSetText(description, Text(*battle, content.description, false));
+        IgnoreMouse();
     }
     void OnMouseDown(uintptr_t record) override {
         const FrameMsgMouse* mouse = (const FrameMsgMouse*)record;
@@ -188,6 +190,13 @@ public:
     }
 
 private:
+    // The children take no pointer input: a press or the pointer anywhere over the entry is the entry's.
+    void IgnoreMouse() {
+        for (uint32_t code : {PT_BATTLE_ENTRY_CHILD_ICON, PT_BATTLE_ENTRY_CHILD_HIGHLIGHT,
+                              PT_BATTLE_ENTRY_CHILD_DESCRIPTION, PT_BATTLE_ENTRY_CHILD_TITLE})
+            if (const uint32_t child = FrameGetChild(frameId, code)) FrameSetMouseMask(child, 0, 0xFFFFFFFF);
+    }
+
     // A title or description with the arguments its type takes.
     static const wchar* Text(const PartyBattleEntry& battle, uint32_t textId, bool title) {
         TArray<wchar> name;

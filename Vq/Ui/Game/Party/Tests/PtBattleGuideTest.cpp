@@ -7,6 +7,7 @@
 #include "Engine/Controls/CtlFrameList.h"
 #include "Engine/Controls/CtlImg.h"
 #include "Engine/Controls/CtlView.h"
+#include "Vq/Ui/Game/Controls/GmCtlSelection.h"
 #include "Vq/Ui/Game/GmDialog.h"
 #include "Vq/Ui/Game/Party/Tests/PtTestWorld.h"
 
@@ -308,8 +309,9 @@ TEST_F(PtBattleGuideTest, WindowFromItsRegistryRowListsJoinsAndRemembers) {
 
 // Each entry shows its type's icon (types 3, 0, 6 and 7: icons 0, 1, 2, 3; 2 and 4, whose texts carry the
 // server's battle name, 0) from the entries' one list, 64 x 64 at the entry's left margin; the guide made
-// again after the last entry went has its icons again.
-TEST_F(PtBattleGuideTest, EntriesShowTheirTypesIcon) {
+// again after the last entry went has its icons again. The pointer over an entry lights its highlight, a
+// press over its texts selects it.
+TEST_F(PtBattleGuideTest, EntriesShowTheirTypesIconAndTakeThePointer) {
     Battle(1, 3);
     Battle(2, 0);
     Battle(3, 6, 5);
@@ -351,6 +353,42 @@ TEST_F(PtBattleGuideTest, EntriesShowTheirTypesIcon) {
                 EXPECT_FLOAT_EQ(at.x, std::ceil(FrameGetTextHeight(entry) / 2));
             });
         }
+        // The pointer over an entry lights its highlight; moved away, puts it out.
+        MathVec2 centre = {};
+        uint32_t highlight = 0;
+        InContext([&] {
+            const uint32_t page = CtlViewGetPage(FrameGetChild(window, PT_BATTLE_CHILD_LIST));
+            const uint32_t entry = CtlFrameListGetItemFrameId(page, 1);
+            MathVec2 size = {};
+            FrameGetGeometry(entry, nullptr, &size, nullptr, nullptr);
+            FrameMapPoint(&centre, entry, {size.x / 2, size.y / 2}, 0);
+            highlight = FrameGetChild(entry, PT_BATTLE_ENTRY_CHILD_HIGHLIGHT);
+        });
+        const MathVec2 away = {1000, 700};
+        for (const MathVec2& at : {centre, away}) {
+            EventMouseData move = {};
+            move.button = EVENT_NO_BUTTON;
+            move.x = at.x / 1024.0f, move.y = at.y / 768.0f;
+            Inject(EVENT_MOUSE_MOVE, &move, sizeof(move));
+            RunPass(16);
+            uint32_t state = 0;
+            InContext([&] { FrameSendMsg(highlight, GM_CTL_SELECTION_MSG_GET_STATE, 0, &state); });
+            EXPECT_EQ(state & 1, at.x == centre.x ? 1u : 0u) << "round " << round << " at " << at.x;
+        }
+        // A press over the entry's texts selects it.
+        for (const uint32_t id : {EVENT_MOUSE_MOVE, EVENT_MOUSE_DOWN, EVENT_MOUSE_UP}) {
+            EventMouseData press = {};
+            press.button = id == EVENT_MOUSE_MOVE ? EVENT_NO_BUTTON : 0;
+            press.x = centre.x / 1024.0f, press.y = centre.y / 768.0f;
+            press.buttons = id == EVENT_MOUSE_DOWN ? 1 : 0;
+            Inject(id, &press, sizeof(press));
+            RunPass(16);
+        }
+        uint32_t selected = 0;
+        InContext([&] {
+            CtlFrameListGetSelection(CtlViewGetPage(FrameGetChild(window, PT_BATTLE_CHILD_LIST)), &selected);
+        });
+        EXPECT_EQ(selected, 1u) << "round " << round;
         InContext([&] { FrameDestroy(window); });
     }
 }
