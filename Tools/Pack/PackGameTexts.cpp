@@ -114,6 +114,16 @@ const std::map<uint32_t, std::u16string> s_englishGameTexts = {
     // (title and its button).
     {1161, u"Weapon Sets"}, {1162, u"Show these weapon sets on the weapon bar:"}, {1163, u"Set %num1%"},
     {802, u"Received Items"}, {803, u"Accept All"},
+    // The mission clock (minutes and seconds, with hours before them), the task tracker's first and next
+    // lines, and the completion display's chat lines and rewards.
+    {31895, u"%str1%:%str2%:%str3%"}, {31896, u"%str2%:%str3%"},
+    {79592, u"%str1%\n%str2%"}, {79593, u"%str1%\n%str2%"},
+    {1235, u"Primary objective complete."}, {1236, u"Bonus objective complete."},
+    {1237, u"Reward: %num1% experience"}, {61802, u"Reward: %num1% experience, %num2% gold"},
+    {61803, u"Reward: %num1% experience, %num2% gold, %num3% faction"},
+    {64899, u"Reward: %num1% experience, %num2% faction"},
+    {33631, u"Mission complete!"}, {33630, u"%str1% medal: %num1% experience, %num2% gold, %num3% faction"},
+    {33632, u"%str1% medal in %str2%: %num1% experience, %num2% gold, %num3% faction"},
 };
 
 } // namespace
