@@ -548,3 +548,15 @@ TEST_F(AtnWindowTest, AnInstanceCountPastTheScheduleStagesListsTheStagesThereAre
     InContext([&] { EXPECT_EQ(CtlDropListGetCount(Child({ATN_CHILD_VIEW, ATN_VIEW_CHILD_INSTANCES})), 255u); });
     EXPECT_EQ(m_world.errors, 1u);
 }
+
+TEST_F(AtnWindowTest, ATicketTypePastTheTicketTableNamesNoTicket) {
+    for (uint32_t ticket : {31u, 32u}) {
+        SCOPED_TRACE(ticket);
+        m_world.tournaments.clear();
+        m_world.errors = 0;
+        Tournament(7, 0, 1).ticketType = ticket;
+        ASSERT_NO_FATAL_FAILURE(Open()); // the page's detail panel shows the first tournament
+        EXPECT_EQ(m_world.errors != 0, ticket == 32);
+        InContext([&] { FrameDestroy(m_window); });
+    }
+}
