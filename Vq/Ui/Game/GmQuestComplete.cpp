@@ -13,6 +13,7 @@
 #include "Vq/Const/ConstMission.h"
 #include "Vq/Mission/Cli/MissionCli.h"
 #include "Vq/Party/Cli/PartyCli.h"
+#include "Vq/Ui/Controls/UiCtlDlg.h"
 #include "Vq/Ui/Game/GmCinematicEffects.h"
 #include "Vq/Ui/UiCtlHandler.h"
 
@@ -303,6 +304,8 @@ private:
     bool ShowText(uint32_t code, uint32_t style, const wchar* coded, uint32_t timer) {
         const uint32_t child = FrameCreate(frameId, style, code, CtlTextMlProc, (uintptr_t)coded, nullptr);
         if (!child) return false;
+        // The texts wear the tooltip look.
+        FrameAddClass(child, UiCtlTipProc, 0);
         FrameSetMouseMask(child, 0, ~0u);
         FrameFadeOpacity(child, 0, 1, QC_FADE_SECONDS, FRAME_FADE_FROM_SOURCE);
         FrameSetTimer(frameId, timer, QC_TEXT_SECONDS);

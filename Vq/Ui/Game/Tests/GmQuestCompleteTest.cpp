@@ -16,6 +16,7 @@
 #include "Tools/Pack/PackQuest.h"
 #include "Vq/Char/Cli/CharCli.h"
 #include "Vq/Const/ConstChar.h"
+#include "Vq/Ui/Controls/UiCtlDlg.h"
 #include "Vq/Ui/Game/GmCinematicEffects.h"
 #include "Vq/Ui/Game/GmViewUiMsgState.h"
 
@@ -278,6 +279,11 @@ TEST_F(GmQuestCompleteTest, MedalCompletionShowsNotesAndEachRewardWithChatLines)
     EXPECT_EQ(175190u, m_world.played[0].first);
     EXPECT_EQ(0x31E4DA33u, m_world.played[0].second);
     EXPECT_EQ(notes, ChildText(QUEST_COMPLETE_CHILD_NOTES));
+    // Both texts wear the tooltip look.
+    InContext([&] {
+        for (uint32_t code : {QUEST_COMPLETE_CHILD_NOTES, QUEST_COMPLETE_CHILD_REWARDS})
+            EXPECT_TRUE(FrameHasClass(FrameGetChild(m_display, code), UiCtlTipProc)) << code;
+    });
     // The notes first, then one line per medal reward.
     ASSERT_EQ(3u, m_world.chat.size());
     EXPECT_EQ(notes, m_world.chat[0]);
