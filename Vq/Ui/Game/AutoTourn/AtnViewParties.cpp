@@ -62,6 +62,74 @@ const wchar* AtnPeriodText(const AtnTournament& t) {
     return TextFormat(AtnGetPeriodText(t.periodKind), TEXT_PARAM_NUM1, t.n1, TEXT_PARAM_NUM1 + 1, t.n2);
 }
 
+// ---- Sort menu icons: the class below the menu's toggle icons (its button and its entries' icons) that
+// draws their body, highlight and icon from three image lists, made while the class has users.
+
+// The lists' art files, by their archive names.
+constexpr wchar ATN_MENU_ART_BODY[] = {0x7D9D, 0x0104, 0};
+constexpr wchar ATN_MENU_ART_HIGHLIGHT[] = {0x573B, 0x0102, 0};
+constexpr wchar ATN_MENU_ART_ICONS[] = {0x7D9F, 0x0104, 0};
+constexpr float ATN_MENU_ICON_SIDE = 24;
+HFrameImageList s_atnMenuBody, s_atnMenuHighlight, s_atnMenuIcons;
+
+void AtnMenuClassRegister() {
+    s_atnMenuBody = FrameImageListCreate(19, 7, 18, {24, 24}, {64, 64}, ATN_MENU_ART_BODY, 3);
+    s_atnMenuHighlight = FrameImageListCreate(21, 14, 0x100000, {32, 32}, {32, 32}, ATN_MENU_ART_HIGHLIGHT, 1);
+    s_atnMenuIcons = FrameImageListCreate(19, 7, 18, {24, 24}, {128, 32}, ATN_MENU_ART_ICONS, 4);
+}
+
+void AtnMenuClassUnregister() {
+    for (HFrameImageList* list : {&s_atnMenuBody, &s_atnMenuHighlight, &s_atnMenuIcons}) {
+        if (*list) HandleClose(*list);
+        *list = nullptr;
+    }
+}
+
+// Kind 1 the pressed body, 2 the body, 3 the highlight, 4 and 5 the pressed and plain icon of value 0 (in
+// pairs) or 1 (plain); anything else draws nothing.
+void AtnMenuDrawLayer(uint32_t frameId, const FrameMsgDrawLayer& draw) {
+    HFrameImageList list = nullptr;
+    unsigned index = 0;
+    switch (draw.kind) {
+    case 1: list = s_atnMenuBody, index = 2; break;
+    case 2: list = s_atnMenuBody, index = 1; break;
+    case 3: list = s_atnMenuHighlight, index = 0; break;
+    case 4:
+    case 5:
+        if (draw.value > 1) return;
+        list = s_atnMenuIcons, index = (draw.value == 0 ? 2 : 0) + (draw.kind == 4 ? 1 : 0);
+        break;
+    default: return;
+    }
+    if (list) FrameContentAddImage(frameId, draw.rect, list, index, draw.layer, draw.outModel);
+}
+
+int32_t AtnMenuDrawProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    switch (hdr->msgId) {
+    case FRAME_MSG_CLASS_REGISTER: AtnMenuClassRegister(); return 0;
+    case FRAME_MSG_CLASS_UNREGISTER: AtnMenuClassUnregister(); return 0;
+    case FRAME_MSG_DRAW_LAYER:
+        if (msg) AtnMenuDrawLayer(hdr->frameId, *(const FrameMsgDrawLayer*)msg);
+        return 0;
+    case FRAME_MSG_MEASURE:
+        if (msg && ((const FrameMsgMeasure*)msg)->result)
+            *((const FrameMsgMeasure*)msg)->result = {ATN_MENU_ICON_SIDE, ATN_MENU_ICON_SIDE};
+        return 0;
+    default: return FrameCallBaseProc(hdr, msg, result);
+    }
+}
+
+// The toggle icon standing on the drawing class.
+int32_t AtnMenuIconProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    const int32_t answer = UiCtlToggleIconProc(hdr, msg, result);
+    if (hdr->msgId == FRAME_MSG_CLASS_CREATE)
+        if (FrameClassCreate* create = (FrameClassCreate*)msg) {
+            create->baseProc = AtnMenuDrawProc;
+            create->baseFlags = 0;
+        }
+    return answer;
+}
+
 // A text tooltip of text id on frame.
 void AtnSetTip(uint32_t frame, uint32_t style, uint32_t textId) {
     const wchar* text = TextGet(textId);
@@ -399,7 +467,7 @@ public:
         if (const uint32_t schedule = FrameCreate(frameId, ATN_STYLE_SCHEDULE, ATN_VIEW_CHILD_SCHEDULE, CtlTextProc, 0, nullptr))
             FrameSetTextStyle(schedule, ATN_SCHEDULE_TEXT_STYLE);
         FrameCreate(frameId, ATN_STYLE_CHOOSER, ATN_VIEW_CHILD_INSTANCES, UiCtlDropListSkinProc, 0, nullptr);
-        const UiCtlDropMenuCreate menu = {UiCtlToggleIconProc, 0};
+        const UiCtlDropMenuCreate menu = {AtnMenuIconProc, 0};
         FrameCreate(frameId, ATN_STYLE_MENU, ATN_VIEW_CHILD_SORT, UiCtlDropMenuProc, (uintptr_t)&menu, nullptr);
         Button(ATN_VIEW_CHILD_BACK, ATN_TEXT_BACK);
         Button(ATN_VIEW_CHILD_CLOSE, ATN_VIEW_TEXT_CLOSE);
@@ -580,7 +648,7 @@ private:
             uint32_t value, text;
         } entries[] = {{1, ATN_TEXT_SORT_PLAIN}, {0, ATN_TEXT_SORT_PAIRED}};
         for (const auto& e : entries) {
-            const UiCtlDropMenuEntryCreate entry = {0, nullptr, 0, TextGet(e.text)};
+            const UiCtlDropMenuEntryCreate entry = {0, AtnMenuIconProc, e.value, TextGet(e.text)};
             const UiCtlDropMenuEntrySpec spec = {nullptr, (uintptr_t)&entry, e.value};
             FrameSendMsg(menu, UI_CTL_DROP_MENU_MSG_ADD, (uintptr_t)&spec, nullptr);
         }

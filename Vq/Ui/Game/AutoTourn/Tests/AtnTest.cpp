@@ -534,8 +534,22 @@ TEST_F(AtnWindowTest, PartiesShowInPairsThenUnpairedAndTheGreyedSecondCategory) 
     ASSERT_NO_FATAL_FAILURE(Open());
     InContext([&] { FrameSendMsg(m_window, ATN_MSG_SHOW_TOURNAMENT, 7, nullptr); });
     EXPECT_EQ(Rows(), "1:0/0 1:1/1 1:2/4 1:3/4 1:4/4 2:0/4~ 2:1/4~ 2:2/4~ 2:3/4~ 2:4/4~ 2:5/4~");
-    // The plain order from the sort menu.
-    InContext([&] { FrameNotify(Child({ATN_CHILD_VIEW, ATN_VIEW_CHILD_SORT}), UI_CTL_DROP_MENU_NOTIFY_PICKED, 1, 0); });
+    // The sort menu opens on its two entries (drawn with their icons); the plain order is picked.
+    const uint32_t menu = Child({ATN_CHILD_VIEW, ATN_VIEW_CHILD_SORT});
+    InContext([&] {
+        uint32_t button = 0;
+        FrameSendMsg(menu, UI_CTL_DROP_MENU_MSG_GET_BUTTON, (uintptr_t)&button, nullptr);
+        FrameNotify(button, UI_CTL_TOGGLE_ICON_NOTIFY_ON, 0, 0);
+    });
+    RunPass(16);
+    InContext([&] {
+        const uint32_t open = FrameGetChild(menu, CTL_LIST_ENTRIES);
+        unsigned entries = 0;
+        for (uint32_t e = open ? FrameGetRelated(open, FRAME_REL_CHILD_FIRST, 0) : 0; e; e = FrameGetRelated(open, FRAME_REL_CHILD_NEXT, e))
+            ++entries;
+        EXPECT_EQ(entries, 2u);
+    });
+    InContext([&] { FrameNotify(menu, UI_CTL_DROP_MENU_NOTIFY_PICKED, 1, 0); });
     EXPECT_EQ(Rows(), "1:0/4 1:1/4 1:2/4 1:3/4 1:4/4 2:0/4~ 2:1/4~ 2:2/4~ 2:3/4~ 2:4/4~ 2:5/4~");
     InContext([&] { FrameNotify(Child({ATN_CHILD_VIEW, ATN_VIEW_CHILD_SORT}), UI_CTL_DROP_MENU_NOTIFY_PICKED, 0, 0); });
     EXPECT_EQ(m_world.errors, 0u);
