@@ -28,6 +28,7 @@ constexpr uint32_t ATN_LIST_STYLE_DETAIL = 0x300, ATN_STYLE_DETAIL_TEXT = 0x300;
 constexpr uint32_t ATN_TEXT_ENTRY = 61756, ATN_TEXT_MARK = 65453, ATN_TEXT_PRIZE = 63452, ATN_TEXT_TICKET = 69946;
 constexpr uint32_t ATN_TEXT_SCHEDULE_WRAP = 62465, ATN_TEXT_NO_DESCRIPTION = 100298;
 constexpr uint32_t ATN_COLOUR_NAME = 0xFFF0F0F0, ATN_COLOUR_SELECTED = 0xFFFFEAB8;
+constexpr uint32_t ATN_ENTRY_NAME_TEXT_FLAGS = 64;
 constexpr int32_t ATN_MARK_TEXT_STYLE = 2, ATN_DETAIL_TITLE_TEXT_STYLE = 8;
 constexpr float ATN_ENTRY_HEIGHT = 32, ATN_ENTRY_INSET_X = 4, ATN_ENTRY_INSET_Y = 2, ATN_MARK_GAP = 2;
 constexpr float ATN_DETAIL_INSET = 2;
@@ -64,8 +65,10 @@ public:
     void OnCreate(uintptr_t) override {
         if (const uint32_t highlight = FrameCreate(frameId, 0x300, ATN_ENTRY_CHILD_HIGHLIGHT, GmCtlSelectionProc, 0, nullptr))
             FrameSetDepthLayer(highlight, -1);
-        if (const uint32_t name = FrameCreate(frameId, ATN_STYLE_ENTRY_TEXT, ATN_ENTRY_CHILD_NAME, CtlTextProc, 0, nullptr))
+        if (const uint32_t name = FrameCreate(frameId, ATN_STYLE_ENTRY_TEXT, ATN_ENTRY_CHILD_NAME, CtlTextProc, 0, nullptr)) {
+            CtlTextSetTextFlags(name, ATN_ENTRY_NAME_TEXT_FLAGS);
             CtlTextSetColor(name, ATN_COLOUR_NAME);
+        }
     }
     void OnMouseDown(uintptr_t record) override {
         const FrameMsgMouse* mouse = (const FrameMsgMouse*)record;
