@@ -2,9 +2,11 @@
 // service element.
 #include "Vq/Ui/Game/Vendor/VnGuild.h"
 
+#include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Str.h"
 #include "Engine/Controls/CtlBtn.h"
+#include "Engine/Controls/CtlImg.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/DlgMsg.h"
 #include "Engine/Text/Text.h"
@@ -12,12 +14,14 @@
 #include "Vq/Ui/Controls/UiCtlSkin.h"
 #include "Vq/Ui/Controls/UiNameCreator.h"
 #include "Vq/Ui/Controls/UiTip.h"
+#include "Vq/Ui/Game/Controls/GmCtlSelection.h"
 #include "Vq/Ui/Game/GmGold.h"
 #include "Vq/Ui/Game/Vendor/VnGuildLocal.h"
 #include "Vq/Ui/Game/Vendor/VnLocal.h"
 #include "Vq/Ui/Game/Vendor/VnSell.h"
 #include "Vq/Ui/Game/Vendor/VnTransaction.h"
 #include "Vq/Ui/Game/Vendor/VnUnlockLocal.h"
+#include "Vq/Ui/UiArt.h"
 #include "Vq/Ui/UiCtlHandler.h"
 #include "Vq/Ui/UiMsg.h"
 
@@ -53,6 +57,12 @@ constexpr uint32_t VN_GUILD_STYLE_OWNED = 0xa0100, VN_GUILD_STYLE_NAME = 0x20000
 constexpr int32_t VN_GUILD_OWNED_TEXT_STYLE = 4, VN_GUILD_DETAIL_NAME_TEXT_STYLE = 7,
                   VN_GUILD_LABEL_TEXT_STYLE = 7;
 constexpr uint32_t VN_GUILD_LABEL_COLOR = 0xFFFFEAB8;
+constexpr uint32_t VN_GUILD_STYLE_HIGHLIGHT = 0x300;
+// The services' icons: 64 x 64 cells of art 175137.
+constexpr uint32_t VN_GUILD_ICON_ART = 175137;
+constexpr unsigned VN_GUILD_ICON_CELLS = 16, VN_GUILD_ICON_FORMAT = 17, VN_GUILD_ICON_OP = 7, VN_GUILD_ICON_FLAGS = 18;
+HFrameImageList s_vnGuildIcons = nullptr;
+constexpr float VN_GUILD_ICON_ITEM = 24, VN_GUILD_ICON_DETAIL = 64, VN_GUILD_ITEM_MARGIN_X = 4;
 constexpr float VN_GUILD_ITEM_WIDTH = 260, VN_GUILD_ITEM_HEIGHT = 48; // a list item, one under the other
 
 uint32_t VnGuildButton(uint32_t parent, uint32_t code, uint32_t textId, const wchar* name) {
@@ -73,6 +83,13 @@ public:
     void OnCreate(uintptr_t record) override {
         const VnGuildElementCreate* create = *(const VnGuildElementCreate* const*)record;
         const bool detail = FrameTestStyles(frameId, VN_GUILD_ELEMENT_STYLE_DETAIL) != 0;
+        if (!detail)
+            FrameCreate(frameId, VN_GUILD_STYLE_HIGHLIGHT, VN_GUILD_ELEMENT_CHILD_HIGHLIGHT, GmCtlSelectionProc, 0,
+                        u"Selection");
+        const CtlImageListDesc icon = {s_vnGuildIcons, -1};
+        FrameShow(FrameCreate(frameId, 0, VN_GUILD_ELEMENT_CHILD_ICON, CtlImageListProc,
+                              s_vnGuildIcons ? (uintptr_t)&icon : 0, u"Icon"),
+                  0);
         const uint32_t owned = FrameCreate(frameId, VN_GUILD_STYLE_OWNED, VN_GUILD_ELEMENT_CHILD_OWNED,
                                            CtlTextProc, 0, u"TxtOwned");
         CtlTextSetText(owned, TextGet(VN_GUILD_TEXT_OWNED));
@@ -99,11 +116,29 @@ public:
                                                            : VN_GUILD_ELEMENT_NOTIFY_CLICK,
                     0, 0);
     }
+    // The highlight covers the item; the icon stands at the left, 24 units square in a list item (inside its
+    // 4 and 2 unit margins), 64 in the detail's top strip.
+    void OnRectChanged(uintptr_t) override {
+        MathVec2 size = {0, 0};
+        FrameGetGeometry(frameId, nullptr, &size, nullptr, nullptr);
+        if (const uint32_t highlight = Child(VN_GUILD_ELEMENT_CHILD_HIGHLIGHT)) FrameSetRect(highlight, {0, 0}, size);
+        const bool detail = FrameTestStyles(frameId, VN_GUILD_ELEMENT_STYLE_DETAIL) != 0;
+        const float side = detail ? VN_GUILD_ICON_DETAIL : VN_GUILD_ICON_ITEM;
+        const MathVec2 at = detail ? MathVec2{0, 0} : MathVec2{VN_GUILD_ITEM_MARGIN_X, (size.y - side) * 0.5f};
+        FrameSetRect(Child(VN_GUILD_ELEMENT_CHILD_ICON), at, {side, side});
+    }
+    void OnMouseHover(uintptr_t record) override {
+        if (const uint32_t highlight = Child(VN_GUILD_ELEMENT_CHILD_HIGHLIGHT))
+            FrameSendMsg(highlight, GM_CTL_SELECTION_MSG_HIGHLIGHT, record ? 1 : 0, nullptr);
+    }
     bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t msg, void*, int32_t* answer) {
         *answer = 0;
         switch (hdr->msgId) {
         case VN_GUILD_ELEMENT_MSG_DESELECT:
         case VN_GUILD_ELEMENT_MSG_SELECT:
+            if (const uint32_t highlight = Child(VN_GUILD_ELEMENT_CHILD_HIGHLIGHT))
+                FrameSendMsg(highlight, GM_CTL_SELECTION_MSG_SELECT, hdr->msgId == VN_GUILD_ELEMENT_MSG_SELECT ? 1 : 0,
+                             nullptr);
             CtlTextSetColor(Child(VN_GUILD_ELEMENT_CHILD_NAME), hdr->msgId == VN_GUILD_ELEMENT_MSG_SELECT
                                                                     ? VN_GUILD_NAME_COLOR_SELECTED
                                                                     : VN_GUILD_NAME_COLOR);
@@ -127,6 +162,9 @@ private:
     }
     void SetService(uint32_t service) {
         const VnGuildServiceInfo info = VnGuildService(service);
+        const uint32_t icon = Child(VN_GUILD_ELEMENT_CHILD_ICON);
+        if (s_vnGuildIcons && info.icon >= 0) CtlImageListSetIndex(icon, info.icon);
+        FrameShow(icon, s_vnGuildIcons && info.icon >= 0);
         FrameSetUserData(Child(VN_GUILD_ELEMENT_CHILD_NAME), service);
         CtlTextSetText(Child(VN_GUILD_ELEMENT_CHILD_NAME), TextGet(info.name));
         FrameSendMsg(Child(VN_GUILD_ELEMENT_CHILD_PRICE), GM_GOLD_MSG_SET_AMOUNT, info.price, nullptr);
@@ -500,7 +538,19 @@ int32_t VnGuildAddServiceProc(const FrameMsgHdr* hdr, uintptr_t msg, void* resul
     return UiCtlInstance<VnGuildAddService>::Proc(hdr, msg, result);
 }
 int32_t VnGuildServiceElementProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
-    return UiCtlInstance<VnGuildElement>::Proc(hdr, msg, result);
+    switch (hdr->msgId) {
+    case FRAME_MSG_CLASS_REGISTER:
+        if (s_vnGuildIcons) ASSERT_TEXT("!s_iconImageList");
+        s_vnGuildIcons = FrameImageListCreate(VN_GUILD_ICON_FORMAT, VN_GUILD_ICON_OP, VN_GUILD_ICON_FLAGS, {64, 64},
+                                              {256, 256}, UiArtPath(VN_GUILD_ICON_ART).text, VN_GUILD_ICON_CELLS);
+        return 0;
+    case FRAME_MSG_CLASS_UNREGISTER:
+        HandleCloseIfValid(s_vnGuildIcons);
+        s_vnGuildIcons = nullptr;
+        return 0;
+    default:
+        return UiCtlInstance<VnGuildElement>::Proc(hdr, msg, result);
+    }
 }
 int32_t VnGuildRegisterProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     return UiCtlInstance<VnGuildRegister>::Proc(hdr, msg, result);

@@ -1,12 +1,18 @@
 // VnTabard.cpp: the guild tabard designer and its colour, emblem and pattern pickers.
 #include "Vq/Ui/Game/Vendor/VnTabard.h"
 
+#include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlSlider.h"
 #include "Engine/Controls/CtlText.h"
+#include "Engine/Controls/CtlView.h"
 #include "Engine/Controls/DlgMsg.h"
+#include "Engine/Gr/Gr.h"
+#include "Engine/Gr/GrModel.h"
+#include "Engine/Gr/GrTexture.h"
 #include "Engine/Text/Text.h"
+#include "Vq/Const/ConstChar.h"
 #include "Vq/Ui/Controls/UiCtlDlg.h"
 #include "Vq/Ui/Controls/UiCtlFamily.h"
 #include "Vq/Ui/Controls/UiCtlSkin.h"
@@ -17,6 +23,7 @@
 #include "Vq/Ui/Game/Vendor/VnLocal.h"
 #include "Vq/Ui/Game/Vendor/VnSell.h"
 #include "Vq/Ui/Game/Vendor/VnTransaction.h"
+#include "Vq/Ui/UiArt.h"
 #include "Vq/Ui/UiCtlHandler.h"
 #include "Vq/Ui/UiMsg.h"
 
@@ -33,6 +40,17 @@ constexpr uint32_t VN_TABARD_STYLE_SLOT_FIRST = 0x180000, VN_TABARD_STYLE_SLOT =
                    VN_TABARD_STYLE_PATTERN_TEXT = 0x4000;
 constexpr uint32_t VN_TABARD_GRID_BRIGHTNESS = 8, VN_TABARD_GRID_ROWS = 4;
 constexpr float VN_TABARD_EMBLEM_SIZE = 64;
+// The emblem element's art: cells of art 61201 (0 the frame, 1 the selection, 2 the back), the emblem
+// art's texture flags and its tint (guild colour 15 at brightness 15), the layers it draws on.
+constexpr uint32_t VN_TABARD_ART_EMBLEM_LAYOUT = 61201;
+constexpr unsigned VN_TABARD_EMBLEM_CELLS = 4, VN_TABARD_EMBLEM_CELL_FRAME = 0, VN_TABARD_EMBLEM_CELL_SELECTED = 1,
+                   VN_TABARD_EMBLEM_CELL_BACK = 2;
+constexpr unsigned VN_TABARD_EMBLEM_LIST_FORMAT = 0, VN_TABARD_EMBLEM_LIST_OP = 7, VN_TABARD_EMBLEM_LIST_FLAGS = 18;
+constexpr uint32_t VN_TABARD_EMBLEM_TEXTURE_FLAGS = 80, VN_TABARD_EMBLEM_TINT = 15 << 4 | 15;
+constexpr uint32_t VN_TABARD_STYLE_EMBLEM_VIEW = 0xa000, VN_TABARD_EMBLEM_TIMER = 1;
+constexpr float VN_TABARD_EMBLEM_WAIT = 0.1f;
+constexpr unsigned VN_TABARD_EMBLEM_LAYER_BACK = 0, VN_TABARD_EMBLEM_LAYER_ART = 1;
+constexpr float VN_TABARD_EMBLEM_TURN[3][4] = {{0, -1, 0, 64}, {1, 0, 0, 0}, {0, 0, 1, 0}};
 // The doll's views: the whole figure, and the back with the cape.
 constexpr GmAgentDollView VN_TABARD_VIEW_FULL = {1, 0}, VN_TABARD_VIEW_ZOOM = {6, 0};
 
@@ -41,6 +59,13 @@ enum : uint32_t { VN_TABARD_MODE_NONE = 0, VN_TABARD_MODE_EMPTY = 1, VN_TABARD_M
 uint32_t VnTabardButton(uint32_t parent, uint32_t style, uint32_t code, uint32_t textId, const wchar* name) {
     const CtlBtnCreateParam caption = {textId ? TextGet(textId) : nullptr};
     return FrameCreate(parent, style, code, UiCtlBtnProc, (uintptr_t)&caption, name);
+}
+
+// A UI button wearing the arrow art of kind.
+uint32_t VnTabardArrowButton(uint32_t parent, uint32_t code, uint32_t kind, const wchar* name) {
+    const uint32_t button = VnTabardButton(parent, 0, code, 0, name);
+    FrameAddClass(button, VnTabardArrowProc, kind);
+    return button;
 }
 
 uint32_t VnTabardPack(uint32_t color, uint32_t brightness) {
@@ -162,8 +187,56 @@ private:
 
 // ---- Emblem picker
 
+// The arrow buttons' art: 21 x 21 cells of art 111776.
+constexpr uint32_t VN_TABARD_ART_ARROWS = 111776;
+constexpr unsigned VN_TABARD_ARROW_CELLS = 18;
+HFrameImageList s_vnTabardArrowList = nullptr;
+
+// The emblem elements' shared art: the frame cells and one image per element holding its tinted emblem.
+HFrameImageList s_vnTabardLayoutList = nullptr, s_vnTabardEmblemList = nullptr;
+
 class VnTabardEmblemElement : public UiCtlHandler {
 public:
+    void OnCreate(uintptr_t record) override {
+        const uint32_t emblem = (uint32_t)*(const uintptr_t*)record;
+        if (!s_vnTabardEmblemList) return;
+        m_image = (int32_t)FrameImageListAllocIndex(s_vnTabardEmblemList);
+        // Emblem 0 is the blank one: no art, the frame alone.
+        const uint32_t file = *ConstGuildGetEmblemFileId(emblem);
+        if (!file) return;
+        HGrTexture art = GrTextureCreateFromFile(UiArtPath(file).text, VN_TABARD_EMBLEM_TEXTURE_FLAGS);
+        if (!art) {
+            LogMsg(LOG_ERROR, "VnGuildTabardEmblem: emblem %u has no art; its element shows the frame alone", emblem);
+            return;
+        }
+        // Why the top level goes: the art holds a larger picture than the 64 x 64 the element shows.
+        GrTextureRemoveLevel(art, 0);
+        ConstColorTint tint;
+        ConstColorGuildGetTint(VN_TABARD_EMBLEM_TINT, &tint);
+        GrTextureAdjustColor(art, tint.brightness, tint.contrast, tint.hue, tint.saturation, tint.lightness);
+        FrameImageListSetImage(s_vnTabardEmblemList, (unsigned)m_image, art, {0, 0}, 0, 0);
+        HandleClose(art);
+        m_art = true;
+    }
+    void OnDestroy() override {
+        if (m_image >= 0 && s_vnTabardEmblemList) FrameImageListReleaseIndex(s_vnTabardEmblemList, (unsigned)m_image);
+        m_image = -1;
+    }
+    void OnMeasure(uintptr_t record) override {
+        const FrameMsgMeasure& msg = *(const FrameMsgMeasure*)record;
+        if (msg.result) *msg.result = {VN_TABARD_EMBLEM_SIZE, VN_TABARD_EMBLEM_SIZE};
+    }
+    void OnContent(uintptr_t record) override {
+        const FrameMsgContent& content = *(const FrameMsgContent*)record;
+        Add(content, s_vnTabardLayoutList, VN_TABARD_EMBLEM_CELL_BACK, VN_TABARD_EMBLEM_LAYER_BACK);
+        if (m_art) Add(content, s_vnTabardEmblemList, (unsigned)m_image, VN_TABARD_EMBLEM_LAYER_ART, true);
+        if (m_selected) {
+            Add(content, s_vnTabardLayoutList, VN_TABARD_EMBLEM_CELL_SELECTED, VN_TABARD_EMBLEM_LAYER_ART + 1);
+            Add(content, s_vnTabardLayoutList, VN_TABARD_EMBLEM_CELL_FRAME, VN_TABARD_EMBLEM_LAYER_ART + 2);
+        } else {
+            Add(content, s_vnTabardLayoutList, VN_TABARD_EMBLEM_CELL_FRAME, VN_TABARD_EMBLEM_LAYER_ART + 1);
+        }
+    }
     void OnMouseDown(uintptr_t record) override {
         if (((const FrameMsgMouse*)record)->button == 0)
             FrameNotify(frameId, VN_TABARD_EMBLEM_NOTIFY_PRESSED, 0, 0);
@@ -171,15 +244,41 @@ public:
     bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t msg, void*, int32_t* answer) {
         if (hdr->msgId != VN_TABARD_EMBLEM_MSG_SELECTED) return false;
         *answer = 0;
-        m_selected = msg != 0;
+        if (m_selected != (msg != 0)) {
+            m_selected = msg != 0;
+            FrameContentInvalidate(frameId);
+        }
         return true;
     }
     bool m_selected = false;
+    bool m_art = false;
+    int32_t m_image = -1;
+
+private:
+    void Add(const FrameMsgContent& content, HFrameImageList list, unsigned index, unsigned layer,
+             bool turned = false) {
+        if (!list || !(content.layerMask & 1u << layer)) return;
+        HGrModel model = nullptr;
+        FrameContentAddImage(frameId, content.client, list, index, layer, &model);
+        if (model && turned) {
+            // The emblem art stands a quarter turn from the element's upright.
+            GrTransformSetIdentity(GR_TRANSFORM_TEXTURE);
+            GrTransformMultiplyBasis(GR_TRANSFORM_TEXTURE, VN_TABARD_EMBLEM_TURN[0], VN_TABARD_EMBLEM_TURN[1],
+                                     VN_TABARD_EMBLEM_TURN[2]);
+            GrModelSetTextureTransform(model, 0);
+        }
+        HandleCloseIfValid(model);
+    }
 };
 
 // The row of emblems: passes an element's press on to the picker with the element's emblem.
 class VnTabardEmblemList : public UiCtlHandler {
 public:
+    void OnMeasure(uintptr_t record) override {
+        const FrameMsgMeasure& msg = *(const FrameMsgMeasure*)record;
+        const uint32_t columns = VN_TABARD_EMBLEMS - VN_TABARD_EMBLEMS / 2;
+        if (msg.result) *msg.result = {columns * VN_TABARD_EMBLEM_SIZE, 2 * VN_TABARD_EMBLEM_SIZE};
+    }
     void OnCreate(uintptr_t) override {
         const uint32_t firstRow = VN_TABARD_EMBLEMS / 2;
         for (uint32_t emblem = 0; emblem < VN_TABARD_EMBLEMS; ++emblem) {
@@ -205,9 +304,14 @@ class VnTabardEmblem : public UiCtlHandler {
 public:
     void OnCreate(uintptr_t record) override {
         const uint32_t* cape = *(const uint32_t* const*)record;
-        FrameCreate(frameId, 0, VN_TABARD_EMBLEM_CHILD_LIST, VnTabardEmblemListProc, 0, u"Emblems");
+        const CtlViewPageDesc page = {0, VnTabardEmblemListProc, 0};
+        FrameCreate(frameId, VN_TABARD_STYLE_EMBLEM_VIEW, VN_TABARD_EMBLEM_CHILD_LIST, UiCtlViewSkinProc,
+                    (uintptr_t)&page, u"Emblems");
         FrameApplyForm(frameId, u"VnGuildTabardEmblem");
-        if (cape) Select(cape[VN_TABARD_WORD_EMBLEM] % VN_TABARD_EMBLEMS);
+        if (cape) {
+            Select(cape[VN_TABARD_WORD_EMBLEM] % VN_TABARD_EMBLEMS);
+            Reveal();
+        }
     }
     void OnNotify(uintptr_t record) override {
         const FrameNotifyRecord& n = *(const FrameNotifyRecord*)record;
@@ -231,15 +335,40 @@ public:
             return true;
         case VN_TABARD_PICKER_MSG_READ:
             Select(((const uint32_t*)msg)[VN_TABARD_WORD_EMBLEM] % VN_TABARD_EMBLEMS);
+            Reveal();
             return true;
         default:
             return false;
         }
     }
+    // Until the view knows its scroll range (it has been laid out) the timer comes back; then the selected
+    // emblem goes to the view's left edge.
+    void OnTimer(uintptr_t record) override {
+        if (((const FrameMsgTimer*)record)->code != VN_TABARD_EMBLEM_TIMER) return;
+        FrameKillTimer(frameId, VN_TABARD_EMBLEM_TIMER);
+        const uint32_t view = FrameGetChild(frameId, VN_TABARD_EMBLEM_CHILD_LIST);
+        CtlViewScrollData range = {};
+        CtlViewGetScrollH(view, &range);
+        if (!range.size && range.max <= range.min) {
+            // Why: a view as wide as its page has no bar and never reports a range; nothing to scroll then.
+            MathVec2 shown = {0, 0}, page = {0, 0};
+            FrameGetGeometry(view, nullptr, &shown, nullptr, nullptr);
+            FrameGetGeometry(CtlViewGetPage(view), nullptr, &page, nullptr, nullptr);
+            if (shown.x <= 0 || shown.x < page.x) FrameSetTimer(frameId, VN_TABARD_EMBLEM_TIMER, VN_TABARD_EMBLEM_WAIT);
+            return;
+        }
+        MathVec2 at = {0, 0};
+        FrameMapPoint(&at, FrameGetChild(CtlViewGetPage(view), m_emblem), {0, 0}, view);
+        CtlViewSetScrollH(view, range.pos + (int32_t)at.x);
+    }
 
 private:
+    void Reveal() {
+        FrameKillTimer(frameId, VN_TABARD_EMBLEM_TIMER);
+        FrameSetTimer(frameId, VN_TABARD_EMBLEM_TIMER, VN_TABARD_EMBLEM_WAIT);
+    }
     void Select(uint32_t emblem) {
-        const uint32_t list = FrameGetChild(frameId, VN_TABARD_EMBLEM_CHILD_LIST);
+        const uint32_t list = CtlViewGetPage(FrameGetChild(frameId, VN_TABARD_EMBLEM_CHILD_LIST));
         FrameSendMsg(FrameGetChild(list, m_emblem), VN_TABARD_EMBLEM_MSG_SELECTED, 0, nullptr);
         m_emblem = emblem;
         FrameSendMsg(FrameGetChild(list, m_emblem), VN_TABARD_EMBLEM_MSG_SELECTED, 1, nullptr);
@@ -257,10 +386,11 @@ public:
         CtlTextSetText(FrameCreate(frameId, VN_TABARD_STYLE_PATTERN_TEXT, VN_TABARD_PATTERN_CHILD_TEXT,
                                    CtlTextProc, 0, u"TxtPattern"),
                        TextGet(VN_TABARD_TEXT_PATTERN));
-        VnTabardButton(frameId, 0, VN_TABARD_PATTERN_CHILD_LEFT_LARGE, 0, u"BtnLeftLarge");
-        VnTabardButton(frameId, 0, VN_TABARD_PATTERN_CHILD_LEFT, 0, u"BtnLeft");
-        VnTabardButton(frameId, 0, VN_TABARD_PATTERN_CHILD_RIGHT, 0, u"BtnRight");
-        VnTabardButton(frameId, 0, VN_TABARD_PATTERN_CHILD_RIGHT_LARGE, 0, u"BtnRightLarge");
+        VnTabardArrowButton(frameId, VN_TABARD_PATTERN_CHILD_LEFT_LARGE, VN_TABARD_ARROW_LEFT_LARGE, u"BtnLeftLarge");
+        VnTabardArrowButton(frameId, VN_TABARD_PATTERN_CHILD_LEFT, VN_TABARD_ARROW_LEFT, u"BtnLeft");
+        VnTabardArrowButton(frameId, VN_TABARD_PATTERN_CHILD_RIGHT, VN_TABARD_ARROW_RIGHT, u"BtnRight");
+        VnTabardArrowButton(frameId, VN_TABARD_PATTERN_CHILD_RIGHT_LARGE, VN_TABARD_ARROW_RIGHT_LARGE,
+                            u"BtnRightLarge");
         FrameApplyForm(frameId, u"VnGuldTabardPattern");
         if (cape) Read(cape);
     }
@@ -414,7 +544,7 @@ private:
         FrameSetDepthLayer(doll, -1);
         FrameSendMsg(doll, AGENT_DOLL_MSG_SET_AGENT, VnCallsGet().controlledAgent(), nullptr);
         FrameSendMsg(doll, AGENT_DOLL_MSG_VIEW, (uintptr_t)&VN_TABARD_VIEW_FULL, nullptr);
-        VnTabardButton(frameId, 0, VN_TABARD_CHILD_ZOOM, 0, u"BtnZoom");
+        VnTabardArrowButton(frameId, VN_TABARD_CHILD_ZOOM, VN_TABARD_ARROW_ZOOM, u"BtnZoom");
         uint32_t cape[VN_GUILD_CAPE_WORDS] = {};
         m_hasCape = VnGuildCallsGet().ownCape(cape);
         if (m_hasCape) VnTabardCapeInRange(cape);
@@ -503,6 +633,38 @@ private:
 
 } // namespace
 
+unsigned VnTabardArrowCell(uint32_t kind, bool pressed) {
+    const unsigned cell = kind & 1 ? 1 : kind & 2 ? 5 : kind & 4 ? 7 : kind & 8 ? 9 : 3;
+    return pressed ? cell : cell - 1;
+}
+
+int32_t VnTabardArrowProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    switch (hdr->msgId) {
+    case FRAME_MSG_CLASS_REGISTER:
+        if (s_vnTabardArrowList) ASSERT_TEXT("!sm_imageList");
+        s_vnTabardArrowList = FrameImageListCreate(VN_TABARD_EMBLEM_LIST_FORMAT, VN_TABARD_EMBLEM_LIST_OP,
+                                                   VN_TABARD_EMBLEM_LIST_FLAGS, {21, 21}, {128, 64},
+                                                   UiArtPath(VN_TABARD_ART_ARROWS).text, VN_TABARD_ARROW_CELLS);
+        return 0;
+    case FRAME_MSG_CLASS_UNREGISTER:
+        HandleCloseIfValid(s_vnTabardArrowList);
+        s_vnTabardArrowList = nullptr;
+        return 0;
+    case FRAME_MSG_CONTENT: {
+        // Why: the button's own box and caption would cover the arrow; the arrow is the button's whole look.
+        const FrameMsgContent* content = (const FrameMsgContent*)msg;
+        if (!content || !s_vnTabardArrowList || !(content->layerMask & 1u)) return 0;
+        HGrModel model = nullptr;
+        FrameContentAddImage(hdr->frameId, content->client, s_vnTabardArrowList,
+                             VnTabardArrowCell(hdr->classFlags, CtlBtnIsPushed(hdr->frameId) != 0), 0, &model);
+        HandleCloseIfValid(model);
+        return 0;
+    }
+    default:
+        return FrameCallBaseProc(hdr, msg, result);
+    }
+}
+
 void VnTabardCapeInRange(uint32_t* cape) {
     for (unsigned word :
          {VN_TABARD_WORD_BACKGROUND, VN_TABARD_WORD_PATTERN_COLOR, VN_TABARD_WORD_EMBLEM_COLOR})
@@ -554,5 +716,25 @@ int32_t VnGuildTabardPatternProc(const FrameMsgHdr* hdr, uintptr_t msg, void* re
     return UiCtlInstance<VnTabardPattern>::Proc(hdr, msg, result);
 }
 int32_t VnGuildTabardEmblemElementProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
-    return UiCtlInstance<VnTabardEmblemElement>::Proc(hdr, msg, result);
+    switch (hdr->msgId) {
+    case FRAME_MSG_CLASS_REGISTER:
+        if (s_vnTabardLayoutList || s_vnTabardEmblemList) ASSERT_TEXT("!sm_layoutImgList");
+        s_vnTabardLayoutList = FrameImageListCreate(VN_TABARD_EMBLEM_LIST_FORMAT, VN_TABARD_EMBLEM_LIST_OP,
+                                                    VN_TABARD_EMBLEM_LIST_FLAGS, {64, 64}, {256, 64},
+                                                    UiArtPath(VN_TABARD_ART_EMBLEM_LAYOUT).text, VN_TABARD_EMBLEM_CELLS);
+        s_vnTabardEmblemList = FrameImageListCreateEmpty(VN_TABARD_EMBLEM_LIST_FORMAT, VN_TABARD_EMBLEM_LIST_OP,
+                                                         VN_TABARD_EMBLEM_LIST_FLAGS, {64, 64});
+        if (s_vnTabardEmblemList)
+            FrameImageListAddLayer(s_vnTabardEmblemList, VN_TABARD_EMBLEM_LIST_FORMAT, VN_TABARD_EMBLEM_LIST_OP,
+                                   VN_TABARD_EMBLEM_LIST_FLAGS);
+        return 0;
+    case FRAME_MSG_CLASS_UNREGISTER:
+        for (HFrameImageList* list : {&s_vnTabardLayoutList, &s_vnTabardEmblemList}) {
+            HandleCloseIfValid(*list);
+            *list = nullptr;
+        }
+        return 0;
+    default:
+        return UiCtlInstance<VnTabardEmblemElement>::Proc(hdr, msg, result);
+    }
 }

@@ -4,8 +4,11 @@
 
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlEdit.h"
+#include "Engine/Controls/CtlImg.h"
 #include "Engine/Controls/DlgMsg.h"
+#include "Engine/Frame/FrameLocal.h"
 #include "Vq/Ui/Controls/UiNameCreator.h"
+#include "Vq/Ui/Game/Controls/GmCtlSelection.h"
 #include "Vq/Ui/Game/Vendor/Tests/VnUnlockTestWorld.h"
 #include "Vq/Ui/Game/Vendor/VnFrame.h"
 #include "Vq/Ui/Game/Vendor/VnGuildLocal.h"
@@ -139,6 +142,42 @@ TEST_F(VnGuildTest, ShortGoldNamesTheMissingAmount) {
     Broadcast(UI_MSG_ITEM_0EC, {1, 100000});
     EXPECT_TRUE(Enabled(VN_GUILD_SERVICE_CHILD_ADD));
     EXPECT_EQ(FrameHasTooltip(Child(VN_GUILD_SERVICE_CHILD_ADD)), 0u);
+}
+
+TEST_F(VnGuildTest, ServiceIconsAndTheListItemsHighlight) {
+    // Services 1, 3 and 8 offered: cells 0, 2 and 7 of the icons; the detail without a selection shows none.
+    OpenServices();
+    const uint32_t detail = Child(VN_GUILD_SERVICE_CHILD_DETAIL);
+    for (const auto& [service, expected] : {std::pair{1u, 0}, std::pair{3u, 2}, std::pair{8u, 7}}) {
+        SCOPED_TRACE(service);
+        const int32_t cell = expected;
+        const uint32_t icon = FrameGetChild(Item(service), VN_GUILD_ELEMENT_CHILD_ICON);
+        InContext([&] { EXPECT_EQ(CtlImageListGetIndex(icon), cell); });
+        EXPECT_TRUE(Shown(Item(service), VN_GUILD_ELEMENT_CHILD_ICON));
+    }
+    EXPECT_FALSE(Shown(detail, VN_GUILD_ELEMENT_CHILD_ICON)) << "service 15 has no icon";
+    EXPECT_EQ(FrameGetChild(detail, VN_GUILD_ELEMENT_CHILD_HIGHLIGHT), 0u) << "list items only";
+    // Service 12's icon is cell 13; selecting an item selects its highlight, the mouse over it lights it.
+    InContext([&] { FrameSendMsg(Item(8), VN_GUILD_ELEMENT_MSG_SERVICE, 12, nullptr); });
+    InContext([&] { EXPECT_EQ(CtlImageListGetIndex(FrameGetChild(Item(8), VN_GUILD_ELEMENT_CHILD_ICON)), 13); });
+    const auto state = [&](uint32_t service) {
+        uint32_t bits = 0;
+        InContext([&] {
+            FrameSendMsg(FrameGetChild(Item(service), VN_GUILD_ELEMENT_CHILD_HIGHLIGHT), GM_CTL_SELECTION_MSG_GET_STATE, 0,
+                         &bits);
+        });
+        return bits;
+    };
+    Pick(1);
+    EXPECT_EQ(state(1), GM_CTL_SELECTION_SELECTED);
+    Pick(3);
+    EXPECT_EQ(state(1), 0u);
+    EXPECT_EQ(state(3), GM_CTL_SELECTION_SELECTED);
+    EXPECT_TRUE(Shown(detail, VN_GUILD_ELEMENT_CHILD_ICON));
+    InContext([&] { FrameMsgSend(FrameFromId(Item(1)), FRAME_MSG_MOUSE_HOVER, 1, nullptr); });
+    EXPECT_EQ(state(1), GM_CTL_SELECTION_HIGHLIGHTED);
+    InContext([&] { FrameMsgSend(FrameFromId(Item(1)), FRAME_MSG_MOUSE_HOVER, 0, nullptr); });
+    EXPECT_EQ(state(1), 0u);
 }
 
 TEST_F(VnGuildTest, BuyingAServiceAndItsOutcomes) {

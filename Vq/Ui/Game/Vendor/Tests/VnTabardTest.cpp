@@ -5,6 +5,7 @@
 
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlSlider.h"
+#include "Engine/Controls/CtlView.h"
 #include "Vq/Ui/Game/Controls/GmCtlColorPick.h"
 #include "Vq/Ui/Game/Vendor/Tests/VnUnlockTestWorld.h"
 #include "Vq/Ui/Game/Vendor/VnFrame.h"
@@ -236,8 +237,8 @@ TEST_F(VnTabardTest, ColourSlotsBrightnessAndGrid) {
 
 TEST_F(VnTabardTest, EmblemPressedBecomesTheEmblem) {
     Open();
-    const uint32_t list = PickerChild(VN_TABARD_CHILD_EMBLEM, VN_TABARD_EMBLEM_CHILD_LIST);
-    InContext([&] { FrameNotify(FrameGetChild(list, 171), VN_TABARD_EMBLEM_NOTIFY_PRESSED, 0, 0); });
+    const uint32_t view = PickerChild(VN_TABARD_CHILD_EMBLEM, VN_TABARD_EMBLEM_CHILD_LIST);
+    InContext([&] { FrameNotify(FrameGetChild(CtlViewGetPage(view), 171), VN_TABARD_EMBLEM_NOTIFY_PRESSED, 0, 0); });
     EXPECT_EQ(Design()[VN_TABARD_WORD_EMBLEM], 171u);
     EXPECT_TRUE(Acceptable());
 }
@@ -294,4 +295,50 @@ TEST_F(VnTabardTest, OutsideAGuildThePageWaitsForOne) {
     Broadcast(UI_MSG_GUILD_RESET, {});
     EXPECT_EQ(Child(VN_TABARD_CHILD_ACCEPT), 0u);
     EXPECT_NE(Child(VN_TABARD_CHILD_CANCEL), 0u);
+}
+
+TEST_F(VnTabardTest, ArrowButtonsWearTheirArrowCells) {
+    // Pressed cells 1, 5, 7, 9 for kinds 1, 2, 4, 8 and 3 for kind 0; one lower while not pressed.
+    const struct {
+        uint32_t kind;
+        unsigned pressed, released;
+    } cells[] = {{VN_TABARD_ARROW_LEFT, 3, 2},  {VN_TABARD_ARROW_LEFT_LARGE, 1, 0},  {VN_TABARD_ARROW_RIGHT, 5, 4},
+                 {VN_TABARD_ARROW_RIGHT_LARGE, 7, 6}, {VN_TABARD_ARROW_ZOOM, 9, 8}};
+    for (const auto& c : cells) {
+        SCOPED_TRACE(c.kind);
+        EXPECT_EQ(VnTabardArrowCell(c.kind, true), c.pressed);
+        EXPECT_EQ(VnTabardArrowCell(c.kind, false), c.released);
+    }
+    // The designer's zoom and the pattern picker's four arrows carry the class.
+    Open();
+    InContext([&] {
+        EXPECT_TRUE(FrameHasClass(Child(VN_TABARD_CHILD_ZOOM), VnTabardArrowProc));
+        for (uint32_t code = VN_TABARD_PATTERN_CHILD_LEFT_LARGE; code <= VN_TABARD_PATTERN_CHILD_RIGHT_LARGE; ++code)
+            EXPECT_TRUE(FrameHasClass(FrameGetChild(Child(VN_TABARD_CHILD_PATTERN), code), VnTabardArrowProc)) << code;
+        EXPECT_FALSE(FrameHasClass(Child(VN_TABARD_CHILD_ACCEPT), VnTabardArrowProc));
+    });
+}
+
+TEST_F(VnTabardTest, TheEmblemViewScrollsToTheSelectedEmblem) {
+    // The guild's emblem 20, 20 columns of 64 from the left of the first row; emblem 100 is column 14 of the
+    // second (86 emblems a row).
+    m_guild.cape = GUILD_CAPE;
+    Open();
+    const uint32_t picker = Child(VN_TABARD_CHILD_EMBLEM), view = PickerChild(VN_TABARD_CHILD_EMBLEM, VN_TABARD_EMBLEM_CHILD_LIST);
+    const auto position = [&] {
+        CtlViewScrollData range = {};
+        InContext([&] { CtlViewGetScrollH(view, &range); });
+        return range.pos;
+    };
+    EXPECT_EQ(position(), 0) << "not before the timer";
+    InContext([&] {
+        FrameSetRect(picker, {0, 0}, {320, 150});
+        FrameSetRect(view, {0, 0}, {320, 150});
+    });
+    for (int i = 0; i < 3; ++i) RunPass(100);
+    EXPECT_EQ(position(), 20 * 64);
+    const Cape other = {0, 0, 0, 0, 0, 100, 0};
+    InContext([&] { FrameSendMsg(picker, VN_TABARD_PICKER_MSG_READ, (uintptr_t)other.data(), nullptr); });
+    for (int i = 0; i < 3; ++i) RunPass(100);
+    EXPECT_EQ(position(), 14 * 64);
 }
