@@ -47,6 +47,7 @@
 #include "Platform/Signal/PlatSignal.h"
 #include "Tools/Pack/PackCompositeModels.h"
 #include "Tools/Pack/PackPregame.h"
+#include "Tools/Pack/PackQuest.h"
 #include "Vq/Const/Const.h"
 #include "Vq/Const/ConstLoad.h"
 #include "Vq/Const/ConstSkill.h"
@@ -449,6 +450,12 @@ int main(int argc, char** argv) {
         fprintf(stderr, "VqPeers: %s\n", compositeError.c_str());
         return 1;
     }
+    // The completion display's models and the mission HUD's art, so that a completion plays its animation.
+    const std::vector<std::pair<uint32_t, std::vector<uint8_t>>> quest = PackQuestServedFiles();
+    if (quest.empty()) {
+        fprintf(stderr, "VqPeers: the quest and mission HUD's art could not be encoded\n");
+        return 1;
+    }
     std::vector<PeerContentFile> startup(ui, ui + uiFiles);
     unsigned manifestCount = 0;
     const uint32_t* manifest = ConstManifestGet(0, &manifestCount);
@@ -460,6 +467,7 @@ int main(int argc, char** argv) {
     };
     for (const PackPregameFile& f : pregame) addStartup(f.fileId, f.bytes);
     for (const PackCpsFile& f : composite) addStartup(f.fileId, f.bytes);
+    for (const auto& [fileId, bytes] : quest) addStartup(fileId, bytes);
     std::sort(startup.begin(), startup.end(),
               [](const PeerContentFile& a, const PeerContentFile& b) { return a.baseId < b.baseId; });
     // The fixture map's files, fetched when the game server's manifest names them.

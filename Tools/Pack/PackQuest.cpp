@@ -15,6 +15,10 @@ constexpr uint32_t PACK_QUEST_SEQUENCE_TICKS = (uint32_t)(PACK_QUEST_SEQUENCE_SE
 constexpr uint32_t PACK_QUEST_SLOT_TICKS = 2 * PACK_QUEST_SEQUENCE_TICKS;
 constexpr uint16_t PACK_QUEST_ANGLE_ZERO = 32768, PACK_QUEST_ANGLE_QUARTER = 16384;
 constexpr float PACK_QUEST_PLATE_HALF = 20;
+const PackFlatArtDesc PACK_QUEST_ART[] = {
+    {PACK_QUEST_PICTURE_ID, 256, 256, 0, 0},
+    {PACK_QUEST_BAR_BORDER_ID, 128, 128, 32, 32},
+};
 
 } // namespace
 
@@ -60,11 +64,21 @@ bool PackQuestContent(std::string* error) {
             return false;
         }
     }
-    const PackFlatArtDesc art[] = {
-        {PACK_QUEST_PICTURE_ID, 256, 256, 0, 0},
-        {PACK_QUEST_BAR_BORDER_ID, 128, 128, 32, 32},
-    };
-    for (const PackFlatArtDesc& desc : art)
+    for (const PackFlatArtDesc& desc : PACK_QUEST_ART)
         if (!PackWriteFlatArt(nullptr, desc, error)) return false;
     return true;
+}
+
+std::vector<std::pair<uint32_t, std::vector<uint8_t>>> PackQuestServedFiles() {
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> files;
+    for (const PackQuestModel& model : PACK_QUEST_MODELS)
+        files.emplace_back(model.fileId, PackQuestModelFile(model.animations));
+    for (const PackFlatArtDesc& desc : PACK_QUEST_ART) {
+        std::vector<uint8_t> bytes;
+        std::string error;
+        if (!PackFlatArtFile(desc, &bytes, &error)) return {};
+        files.emplace_back(desc.fileId, std::move(bytes));
+    }
+    std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return files;
 }

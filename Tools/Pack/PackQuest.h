@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The completion models and the animation ids each carries (0 ends a list).
@@ -31,6 +32,9 @@ constexpr uint32_t PACK_QUEST_PICTURE_ID = 164483, PACK_QUEST_BAR_BORDER_ID = 14
 // Stores into the default archive every completion model (stream 0 as delivered and the streams the
 // client expands from it) and the flat art. False with the reason in error.
 bool PackQuestContent(std::string* error);
+// The same files as a file server delivers them, in file-id order: the models packed (stream 0), the art.
+// Empty when the art could not be encoded.
+std::vector<std::pair<uint32_t, std::vector<uint8_t>>> PackQuestServedFiles();
 // A completion model file as delivered (stream 0): a small plate on one node, the sequences of animations
 // (ascending ids, 0 ends the list) one after another, each PACK_QUEST_SEQUENCE_SECONDS long.
 std::vector<uint8_t> PackQuestModelFile(const uint32_t (&animations)[PACK_QUEST_MODEL_ANIMATIONS]);
