@@ -27,7 +27,8 @@ bool TbEmblemTable() {
         TArray<uint8_t> bytes;
         ConstWriter writer(&bytes);
         table.writePlaceholder(writer);
-        for (unsigned emblem = 1; emblem < table.count && (emblem + 1) * table.recordBytes <= bytes.Count(); ++emblem)
+        for (unsigned emblem = 1; emblem < table.count && (emblem + 1) * table.recordBytes <= bytes.Count();
+             ++emblem)
             for (unsigned b = 0; b < 4; ++b)
                 bytes[emblem * table.recordBytes + b] = (uint8_t)((TB_EMBLEM_ART_FIRST + emblem) >> 8 * b);
         ConstReader reader(bytes.Ptr(), bytes.Count());

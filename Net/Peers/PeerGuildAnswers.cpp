@@ -25,7 +25,7 @@ struct PeerGuildInvite {
 };
 
 struct PeerGuildKept {
-    bool held = false; // a guild was seeded
+    bool held = false;   // a guild was seeded
     bool joined = false; // the client's character is a member
     PeerGuildSetup setup = {};
     std::vector<PeerGuildInvite> invites;
@@ -60,7 +60,10 @@ PeerGameStep PeerGuildMemberStep(const PeerGuildMember& member, const std::u16st
 
 std::vector<PeerGameStep> PeerGuildJoinSteps(const PeerGuildSetup& guild) {
     PeerCharRecord record(GUILD_SRV_RECORD_FULL);
-    record.Word(guild.index).Block(std::vector<uint8_t>(guild.guid, guild.guid + 16)).Text(guild.name).Text(guild.tag);
+    record.Word(guild.index)
+        .Block(std::vector<uint8_t>(guild.guid, guild.guid + 16))
+        .Text(guild.name)
+        .Text(guild.tag);
     record.Word(guild.status).Word(0);
     for (unsigned i = 0; i < GUILD_CAPE_VALUES; ++i) record.Word(guild.cape[i]);
     record.Word(guild.faction).Word(guild.factionPoints).Word(0).Word(0).Word(0).Word(0);
@@ -97,7 +100,8 @@ std::vector<PeerGameStep> PeerGuildJoinSteps(const PeerGuildSetup& guild) {
 
 std::vector<PeerGuildMember>::iterator PeerGuildFind(const std::u16string& name) {
     std::vector<PeerGuildMember>& members = s_peerGuild.setup.members;
-    return std::find_if(members.begin(), members.end(), [&](const PeerGuildMember& m) { return m.name == name; });
+    return std::find_if(members.begin(), members.end(),
+                        [&](const PeerGuildMember& m) { return m.name == name; });
 }
 
 // 181: a guest or member invitation makes the named character a member of type 2 or 1.
@@ -105,7 +109,8 @@ std::vector<PeerGameStep> PeerGuildInvited(const std::string& record) {
     if (record.size() < sizeof(GuildMsgInvite)) return {};
     GuildMsgInvite msg;
     memcpy(&msg, record.data(), sizeof msg);
-    const std::u16string name = PeerGuildText(record.data() + offsetof(GuildMsgInvite, name), GUILD_NAME_CHARS);
+    const std::u16string name =
+        PeerGuildText(record.data() + offsetof(GuildMsgInvite, name), GUILD_NAME_CHARS);
     const uint32_t type = msg.kind == PEER_GUILD_KIND_MEMBER  ? PEER_GUILD_TYPE_INVITED
                           : msg.kind == PEER_GUILD_KIND_GUEST ? PEER_GUILD_TYPE_GUEST
                                                               : 0;
@@ -145,7 +150,8 @@ std::vector<PeerGameStep> PeerGuildByLeader(uint32_t id, std::vector<PeerGuildMe
 // 179, 180, 184, 186, 189: a member named by the request.
 std::vector<PeerGameStep> PeerGuildOnMember(uint32_t id, const std::string& record) {
     if (record.size() < sizeof(GuildMsgName)) return {};
-    const std::u16string name = PeerGuildText(record.data() + offsetof(GuildMsgName, name), GUILD_PLAYER_CHARS);
+    const std::u16string name =
+        PeerGuildText(record.data() + offsetof(GuildMsgName, name), GUILD_PLAYER_CHARS);
     auto member = PeerGuildFind(name);
     if (member == s_peerGuild.setup.members.end()) return {};
     if (id == GUILD_CLI_MEMBER_179 || id == GUILD_CLI_MEMBER_180) return PeerGuildByLeader(id, member);
@@ -221,7 +227,8 @@ std::vector<PeerGameStep> PeerGuildAnswered(uint32_t id, const std::string& reco
     GuildMsgInviteAnswer msg;
     memcpy(&msg, record.data(), sizeof msg);
     std::vector<PeerGuildInvite>& invites = s_peerGuild.invites;
-    auto invite = std::find_if(invites.begin(), invites.end(), [&](const PeerGuildInvite& i) { return i.kind == msg.kind; });
+    auto invite = std::find_if(invites.begin(), invites.end(),
+                               [&](const PeerGuildInvite& i) { return i.kind == msg.kind; });
     if (invite == invites.end() || memcmp(msg.guid, s_peerGuild.setup.guid, sizeof msg.guid) != 0) return {};
     invites.erase(invite);
     std::vector<PeerGameStep> steps = {PeerCharRecord(GUILD_SRV_INVITE_REMOVE)
@@ -254,7 +261,8 @@ std::vector<PeerGameStep> PeerGuildSeed(const PeerGuildSetup& guild) {
     return PeerGuildJoinSteps(guild);
 }
 
-PeerGameStep PeerGuildInvitation(uint32_t kind, const std::u16string& inviter, uint32_t valueA, uint32_t valueB) {
+PeerGameStep PeerGuildInvitation(uint32_t kind, const std::u16string& inviter, uint32_t valueA,
+                                 uint32_t valueB) {
     std::lock_guard<std::mutex> lock(s_peerGuildLock);
     const PeerGuildSetup& guild = s_peerGuild.setup;
     s_peerGuild.invites.push_back({kind});
@@ -306,7 +314,8 @@ std::vector<PeerGameStep> PeerGuildAnswer(const std::string& record) {
     case GUILD_CLI_SET_MESSAGE: {
         if (!s_peerGuild.joined || record.size() < sizeof(GuildMsgSetMessage)) return {};
         PeerGuildSetup& guild = s_peerGuild.setup;
-        guild.message = PeerGuildText(record.data() + offsetof(GuildMsgSetMessage, text), GUILD_MESSAGE_CHARS);
+        guild.message =
+            PeerGuildText(record.data() + offsetof(GuildMsgSetMessage, text), GUILD_MESSAGE_CHARS);
         guild.author = guild.message.empty() ? u"" : guild.player;
         return {PeerCharRecord(GUILD_SRV_MESSAGE).Text(guild.message).Text(guild.author).Step(0)};
     }
@@ -316,7 +325,8 @@ std::vector<PeerGameStep> PeerGuildAnswer(const std::string& record) {
 }
 
 void PeerGuildAnswersInstall(PeerGame* peer) {
-    for (uint32_t id = GUILD_CLI_MEMBER_179; id <= GUILD_CLI_NAME_191; ++id) PeerGameSetResponder(peer, id, PeerGuildAnswer);
+    for (uint32_t id = GUILD_CLI_MEMBER_179; id <= GUILD_CLI_NAME_191; ++id)
+        PeerGameSetResponder(peer, id, PeerGuildAnswer);
     PeerGuildSetResult(peer, 0);
 }
 
@@ -366,8 +376,9 @@ std::vector<PeerGameStep> PeerGuildRegister(const std::string& record) {
         name.empty() || tag.empty())
         return PeerGuildRefuse(PEER_GUILD_KIND_REGISTER);
     const std::vector<PeerGuildAlly>& allies = s_peerGuild.setup.allies;
-    const bool taken = (s_peerGuild.held && name == s_peerGuild.setup.name) ||
-                       std::any_of(allies.begin(), allies.end(), [&](const PeerGuildAlly& a) { return a.name == name; });
+    const bool taken =
+        (s_peerGuild.held && name == s_peerGuild.setup.name) ||
+        std::any_of(allies.begin(), allies.end(), [&](const PeerGuildAlly& a) { return a.name == name; });
     if (taken) return PeerGuildRefuse(PEER_GUILD_KIND_REGISTER, PEER_GUILD_NAME_TAKEN);
     PeerGuildSetup founded = s_peerGuildVendor.founded;
     founded.name = name;
@@ -388,11 +399,12 @@ std::vector<PeerGameStep> PeerGuildRegister(const std::string& record) {
 std::vector<PeerGameStep> PeerGuildService(const std::string& record) {
     const uint32_t price = PeerGuildWord(record, 1), service = PeerGuildWord(record, 2);
     const auto& offered = s_peerGuildVendor.services;
-    const bool listed = std::any_of(offered.begin(), offered.end(), [&](const std::pair<uint32_t, uint32_t>& o) {
-        return o.first == service && o.second == price;
-    });
-    if (!s_peerGuild.joined || !listed || service >= PEER_GUILD_SERVICES || (s_peerGuildVendor.owned >> service & 1) ||
-        price > PeerVendorGold())
+    const bool listed =
+        std::any_of(offered.begin(), offered.end(), [&](const std::pair<uint32_t, uint32_t>& o) {
+            return o.first == service && o.second == price;
+        });
+    if (!s_peerGuild.joined || !listed || service >= PEER_GUILD_SERVICES ||
+        (s_peerGuildVendor.owned >> service & 1) || price > PeerVendorGold())
         return PeerGuildRefuse(PEER_GUILD_KIND_SERVICE);
     s_peerGuildVendor.owned |= 1u << service;
     return {PeerGuildGoldTaken(price), PeerGuildDone(PEER_GUILD_KIND_SERVICE)};
@@ -402,28 +414,32 @@ std::vector<PeerGameStep> PeerGuildService(const std::string& record) {
 std::vector<PeerGameStep> PeerGuildFaction(const std::string& record) {
     const uint32_t faction = PeerGuildWord(record, 2), amount = PeerGuildWord(record, 3);
     PeerGuildSetup& guild = s_peerGuild.setup;
-    if (!s_peerGuild.joined || PeerGuildWord(record, 1) != 0 || faction != s_peerGuildVendor.faction || faction > 1 ||
-        amount != PEER_GUILD_DONATION || s_peerGuildVendor.points < amount || guild.faction != faction ||
-        guild.factionPoints > 0xFFFFFFFFu - amount)
+    if (!s_peerGuild.joined || PeerGuildWord(record, 1) != 0 || faction != s_peerGuildVendor.faction ||
+        faction > 1 || amount != PEER_GUILD_DONATION || s_peerGuildVendor.points < amount ||
+        guild.faction != faction || guild.factionPoints > 0xFFFFFFFFu - amount)
         return PeerGuildRefuse(PEER_GUILD_KIND_FACTION);
     s_peerGuildVendor.points -= amount;
     guild.factionPoints += amount;
-    return {PeerCharRecord(CHAR_SRV_STAT_ADD).Word(PEER_GUILD_FACTION_STATS[faction]).Word(0u - amount).Step(0),
-            PeerCharRecord(GUILD_SRV_FACTION).Word(guild.index).Word(faction).Word(guild.factionPoints).Step(0),
-            PeerGuildDone(PEER_GUILD_KIND_FACTION)};
+    return {
+        PeerCharRecord(CHAR_SRV_STAT_ADD).Word(PEER_GUILD_FACTION_STATS[faction]).Word(0u - amount).Step(0),
+        PeerCharRecord(GUILD_SRV_FACTION).Word(guild.index).Word(faction).Word(guild.factionPoints).Step(0),
+        PeerGuildDone(PEER_GUILD_KIND_FACTION)};
 }
 
 // 56: the guild's cape.
 std::vector<PeerGameStep> PeerGuildTabard(const std::string& record) {
     const uint32_t price = PeerGuildWord(record, 1);
     PeerGuildSetup& guild = s_peerGuild.setup;
-    if (!s_peerGuild.joined || guild.rank != PEER_GUILD_TYPE_LEADER || price != s_peerGuildVendor.tabardPrice ||
-        price > PeerVendorGold())
+    if (!s_peerGuild.joined || guild.rank != PEER_GUILD_TYPE_LEADER ||
+        price != s_peerGuildVendor.tabardPrice || price > PeerVendorGold())
         return PeerGuildRefuse(PEER_GUILD_KIND_TABARD);
     for (unsigned i = 0; i < GUILD_CAPE_VALUES; ++i) guild.cape[i] = PeerGuildWord(record, 2 + i);
     guild.status = std::max(guild.status, PEER_GUILD_CAPE_SHOWN);
     PeerCharRecord changed(GUILD_SRV_RECORD);
-    changed.Word(guild.index).Block(std::vector<uint8_t>(guild.guid, guild.guid + 16)).Text(guild.name).Text(guild.tag);
+    changed.Word(guild.index)
+        .Block(std::vector<uint8_t>(guild.guid, guild.guid + 16))
+        .Text(guild.name)
+        .Text(guild.tag);
     changed.Word(guild.status);
     for (unsigned i = 0; i < GUILD_CAPE_VALUES; ++i) changed.Word(guild.cape[i]);
     changed.Word(guild.faction).Word(guild.factionPoints).Word(0);
@@ -444,7 +460,10 @@ std::vector<PeerGameStep> PeerGuildVendorInstalled(const std::string& record) {
 PeerGameStep PeerGuildVendorLearn(const PeerGuildVendor& vendor) {
     std::lock_guard<std::mutex> lock(s_peerGuildLock);
     s_peerGuildVendor = vendor;
-    return PeerCharRecord(CHAR_SRV_STAT_ADD).Word(PEER_GUILD_FACTION_STATS[vendor.faction & 1]).Word(vendor.points).Step(0);
+    return PeerCharRecord(CHAR_SRV_STAT_ADD)
+        .Word(PEER_GUILD_FACTION_STATS[vendor.faction & 1])
+        .Word(vendor.points)
+        .Step(0);
 }
 
 std::vector<PeerGameStep> PeerGuildVendorPages(const std::vector<uint32_t>& kinds) {
@@ -456,14 +475,16 @@ std::vector<PeerGameStep> PeerGuildVendorPages(const std::vector<uint32_t>& kind
     std::vector<PeerGameStep> steps;
     for (uint32_t kind : kinds) {
         if (kind == PEER_GUILD_KIND_SERVICE)
-            steps.push_back(PeerCharRecord(CHAR_SRV_DIALOG_PAIR).Word(kind).Word(offered).Word(vendor.owned).Step(0));
+            steps.push_back(
+                PeerCharRecord(CHAR_SRV_DIALOG_PAIR).Word(kind).Word(offered).Word(vendor.owned).Step(0));
         else if (kind == PEER_GUILD_KIND_FACTION)
             steps.push_back(PeerCharRecord(CHAR_SRV_DIALOG_BYTE).Word(kind).Word(vendor.faction).Step(0));
         else if (kind == PEER_GUILD_KIND_REGISTER || kind == PEER_GUILD_KIND_TABARD)
-            steps.push_back(PeerCharRecord(CHAR_SRV_DIALOG_VALUE)
-                                .Word(kind)
-                                .Word(kind == PEER_GUILD_KIND_REGISTER ? vendor.registerPrice : vendor.tabardPrice)
-                                .Step(0));
+            steps.push_back(
+                PeerCharRecord(CHAR_SRV_DIALOG_VALUE)
+                    .Word(kind)
+                    .Word(kind == PEER_GUILD_KIND_REGISTER ? vendor.registerPrice : vendor.tabardPrice)
+                    .Step(0));
     }
     return steps;
 }
@@ -472,13 +493,17 @@ std::vector<PeerGameStep> PeerGuildVendorAnswer(const std::string& record) {
     std::lock_guard<std::mutex> lock(s_peerGuildLock);
     switch (PeerGuildWord(record, 0)) {
     case CHAR_CLI_TRANSACT_GUILD_SERVICE:
-        return record.size() < PEER_GUILD_SERVICE_BYTES ? std::vector<PeerGameStep>() : PeerGuildService(record);
+        return record.size() < PEER_GUILD_SERVICE_BYTES ? std::vector<PeerGameStep>()
+                                                        : PeerGuildService(record);
     case CHAR_CLI_TRANSACT_GUILD_FACTION:
-        return record.size() < PEER_GUILD_FACTION_BYTES ? std::vector<PeerGameStep>() : PeerGuildFaction(record);
+        return record.size() < PEER_GUILD_FACTION_BYTES ? std::vector<PeerGameStep>()
+                                                        : PeerGuildFaction(record);
     case CHAR_CLI_TRANSACT_GUILD_REGISTER:
-        return record.size() < PEER_GUILD_REGISTER_BYTES ? std::vector<PeerGameStep>() : PeerGuildRegister(record);
+        return record.size() < PEER_GUILD_REGISTER_BYTES ? std::vector<PeerGameStep>()
+                                                         : PeerGuildRegister(record);
     case CHAR_CLI_TRANSACT_GUILD_TABARD:
-        return record.size() < PEER_GUILD_TABARD_BYTES ? std::vector<PeerGameStep>() : PeerGuildTabard(record);
+        return record.size() < PEER_GUILD_TABARD_BYTES ? std::vector<PeerGameStep>()
+                                                       : PeerGuildTabard(record);
     default:
         return {};
     }
@@ -495,7 +520,7 @@ uint32_t PeerGuildVendorPoints() {
 }
 
 void PeerGuildVendorInstall(PeerGame* peer) {
-    for (uint32_t id : {CHAR_CLI_TRANSACT_GUILD_SERVICE, CHAR_CLI_TRANSACT_GUILD_FACTION, CHAR_CLI_TRANSACT_GUILD_REGISTER,
-                        CHAR_CLI_TRANSACT_GUILD_TABARD})
+    for (uint32_t id : {CHAR_CLI_TRANSACT_GUILD_SERVICE, CHAR_CLI_TRANSACT_GUILD_FACTION,
+                        CHAR_CLI_TRANSACT_GUILD_REGISTER, CHAR_CLI_TRANSACT_GUILD_TABARD})
         PeerGameSetResponder(peer, id, PeerGuildVendorInstalled);
 }

@@ -41,11 +41,11 @@ struct PeerGuildSetup {
     uint8_t guid[16];
     std::u16string name, tag;
     uint32_t status;
-    std::u16string player;                // the client's character
-    uint32_t rank;                        // its rank in the guild (3 once it joins by an invitation)
-    std::vector<PeerGuildMember> members; // beside the player
-    std::u16string message, author;       // no 303 while the message is empty
-    std::vector<PeerGuildAlly> allies;    // none: the kept guild leads an alliance of its own
+    std::u16string player;                   // the client's character
+    uint32_t rank;                           // its rank in the guild (3 once it joins by an invitation)
+    std::vector<PeerGuildMember> members;    // beside the player
+    std::u16string message, author;          // no 303 while the message is empty
+    std::vector<PeerGuildAlly> allies;       // none: the kept guild leads an alliance of its own
     uint32_t faction = 4, factionPoints = 0; // 4: of no faction
     uint32_t cape[7] = {};                   // shown by the client from status 20
 };
@@ -60,7 +60,8 @@ void PeerGuildKeep(const PeerGuildSetup& guild);
 std::vector<PeerGameStep> PeerGuildSeed(const PeerGuildSetup& guild);
 // An invitation of the kept guild for the client's character (kind 1 guest, 2 member) from inviter: 291; kept
 // until the client answers it.
-PeerGameStep PeerGuildInvitation(uint32_t kind, const std::u16string& inviter, uint32_t valueA, uint32_t valueB);
+PeerGameStep PeerGuildInvitation(uint32_t kind, const std::u16string& inviter, uint32_t valueA,
+                                 uint32_t valueB);
 // The result the peer gives every guild request (PeerGameSetGuildResult) and by which its answers change the
 // guild (only 0 does); a null peer: only the answers learn it. Any thread.
 void PeerGuildSetResult(PeerGame* peer, uint32_t code);

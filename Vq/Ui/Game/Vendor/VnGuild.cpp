@@ -60,7 +60,8 @@ constexpr uint32_t VN_GUILD_LABEL_COLOR = 0xFFFFEAB8;
 constexpr uint32_t VN_GUILD_STYLE_HIGHLIGHT = 0x300;
 // The services' icons: 64 x 64 cells of art 175137.
 constexpr uint32_t VN_GUILD_ICON_ART = 175137;
-constexpr unsigned VN_GUILD_ICON_CELLS = 16, VN_GUILD_ICON_FORMAT = 17, VN_GUILD_ICON_OP = 7, VN_GUILD_ICON_FLAGS = 18;
+constexpr unsigned VN_GUILD_ICON_CELLS = 16, VN_GUILD_ICON_FORMAT = 17, VN_GUILD_ICON_OP = 7,
+                   VN_GUILD_ICON_FLAGS = 18;
 HFrameImageList s_vnGuildIcons = nullptr;
 constexpr float VN_GUILD_ICON_ITEM = 24, VN_GUILD_ICON_DETAIL = 64, VN_GUILD_ITEM_MARGIN_X = 4;
 constexpr float VN_GUILD_ITEM_WIDTH = 260, VN_GUILD_ITEM_HEIGHT = 48; // a list item, one under the other
@@ -84,8 +85,8 @@ public:
         const VnGuildElementCreate* create = *(const VnGuildElementCreate* const*)record;
         const bool detail = FrameTestStyles(frameId, VN_GUILD_ELEMENT_STYLE_DETAIL) != 0;
         if (!detail)
-            FrameCreate(frameId, VN_GUILD_STYLE_HIGHLIGHT, VN_GUILD_ELEMENT_CHILD_HIGHLIGHT, GmCtlSelectionProc, 0,
-                        u"Selection");
+            FrameCreate(frameId, VN_GUILD_STYLE_HIGHLIGHT, VN_GUILD_ELEMENT_CHILD_HIGHLIGHT,
+                        GmCtlSelectionProc, 0, u"Selection");
         const CtlImageListDesc icon = {s_vnGuildIcons, -1};
         FrameShow(FrameCreate(frameId, 0, VN_GUILD_ELEMENT_CHILD_ICON, CtlImageListProc,
                               s_vnGuildIcons ? (uintptr_t)&icon : 0, u"Icon"),
@@ -121,10 +122,12 @@ public:
     void OnRectChanged(uintptr_t) override {
         MathVec2 size = {0, 0};
         FrameGetGeometry(frameId, nullptr, &size, nullptr, nullptr);
-        if (const uint32_t highlight = Child(VN_GUILD_ELEMENT_CHILD_HIGHLIGHT)) FrameSetRect(highlight, {0, 0}, size);
+        if (const uint32_t highlight = Child(VN_GUILD_ELEMENT_CHILD_HIGHLIGHT))
+            FrameSetRect(highlight, {0, 0}, size);
         const bool detail = FrameTestStyles(frameId, VN_GUILD_ELEMENT_STYLE_DETAIL) != 0;
         const float side = detail ? VN_GUILD_ICON_DETAIL : VN_GUILD_ICON_ITEM;
-        const MathVec2 at = detail ? MathVec2{0, 0} : MathVec2{VN_GUILD_ITEM_MARGIN_X, (size.y - side) * 0.5f};
+        const MathVec2 at =
+            detail ? MathVec2{0, 0} : MathVec2{VN_GUILD_ITEM_MARGIN_X, (size.y - side) * 0.5f};
         FrameSetRect(Child(VN_GUILD_ELEMENT_CHILD_ICON), at, {side, side});
     }
     void OnMouseHover(uintptr_t record) override {
@@ -137,8 +140,8 @@ public:
         case VN_GUILD_ELEMENT_MSG_DESELECT:
         case VN_GUILD_ELEMENT_MSG_SELECT:
             if (const uint32_t highlight = Child(VN_GUILD_ELEMENT_CHILD_HIGHLIGHT))
-                FrameSendMsg(highlight, GM_CTL_SELECTION_MSG_SELECT, hdr->msgId == VN_GUILD_ELEMENT_MSG_SELECT ? 1 : 0,
-                             nullptr);
+                FrameSendMsg(highlight, GM_CTL_SELECTION_MSG_SELECT,
+                             hdr->msgId == VN_GUILD_ELEMENT_MSG_SELECT ? 1 : 0, nullptr);
             CtlTextSetColor(Child(VN_GUILD_ELEMENT_CHILD_NAME), hdr->msgId == VN_GUILD_ELEMENT_MSG_SELECT
                                                                     ? VN_GUILD_NAME_COLOR_SELECTED
                                                                     : VN_GUILD_NAME_COLOR);
@@ -541,8 +544,9 @@ int32_t VnGuildServiceElementProc(const FrameMsgHdr* hdr, uintptr_t msg, void* r
     switch (hdr->msgId) {
     case FRAME_MSG_CLASS_REGISTER:
         if (s_vnGuildIcons) ASSERT_TEXT("!s_iconImageList");
-        s_vnGuildIcons = FrameImageListCreate(VN_GUILD_ICON_FORMAT, VN_GUILD_ICON_OP, VN_GUILD_ICON_FLAGS, {64, 64},
-                                              {256, 256}, UiArtPath(VN_GUILD_ICON_ART).text, VN_GUILD_ICON_CELLS);
+        s_vnGuildIcons =
+            FrameImageListCreate(VN_GUILD_ICON_FORMAT, VN_GUILD_ICON_OP, VN_GUILD_ICON_FLAGS, {64, 64},
+                                 {256, 256}, UiArtPath(VN_GUILD_ICON_ART).text, VN_GUILD_ICON_CELLS);
         return 0;
     case FRAME_MSG_CLASS_UNREGISTER:
         HandleCloseIfValid(s_vnGuildIcons);

@@ -38,7 +38,8 @@ enum : uint32_t {
     VN_GUILD_ELEMENT_CHILD_NAME = 2,
     VN_GUILD_ELEMENT_CHILD_DESCRIPTION = 3,
     VN_GUILD_ELEMENT_CHILD_PRICE = 4,
-    VN_GUILD_ELEMENT_CHILD_HIGHLIGHT = 5, // list items only: selected, and lit while the mouse is over the item
+    VN_GUILD_ELEMENT_CHILD_HIGHLIGHT =
+        5, // list items only: selected, and lit while the mouse is over the item
 };
 enum : unsigned {
     VN_GUILD_ELEMENT_MSG_DESELECT = 85,

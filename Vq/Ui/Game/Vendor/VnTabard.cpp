@@ -43,9 +43,10 @@ constexpr float VN_TABARD_EMBLEM_SIZE = 64;
 // The emblem element's art: cells of art 61201 (0 the frame, 1 the selection, 2 the back), the emblem
 // art's texture flags and its tint (guild colour 15 at brightness 15), the layers it draws on.
 constexpr uint32_t VN_TABARD_ART_EMBLEM_LAYOUT = 61201;
-constexpr unsigned VN_TABARD_EMBLEM_CELLS = 4, VN_TABARD_EMBLEM_CELL_FRAME = 0, VN_TABARD_EMBLEM_CELL_SELECTED = 1,
-                   VN_TABARD_EMBLEM_CELL_BACK = 2;
-constexpr unsigned VN_TABARD_EMBLEM_LIST_FORMAT = 0, VN_TABARD_EMBLEM_LIST_OP = 7, VN_TABARD_EMBLEM_LIST_FLAGS = 18;
+constexpr unsigned VN_TABARD_EMBLEM_CELLS = 4, VN_TABARD_EMBLEM_CELL_FRAME = 0,
+                   VN_TABARD_EMBLEM_CELL_SELECTED = 1, VN_TABARD_EMBLEM_CELL_BACK = 2;
+constexpr unsigned VN_TABARD_EMBLEM_LIST_FORMAT = 0, VN_TABARD_EMBLEM_LIST_OP = 7,
+                   VN_TABARD_EMBLEM_LIST_FLAGS = 18;
 constexpr uint32_t VN_TABARD_EMBLEM_TEXTURE_FLAGS = 80, VN_TABARD_EMBLEM_TINT = 15 << 4 | 15;
 constexpr uint32_t VN_TABARD_STYLE_EMBLEM_VIEW = 0xa000, VN_TABARD_EMBLEM_TIMER = 1;
 constexpr float VN_TABARD_EMBLEM_WAIT = 0.1f;
@@ -198,7 +199,7 @@ HFrameImageList s_vnTabardLayoutList = nullptr, s_vnTabardEmblemList = nullptr;
 class VnTabardEmblemElement : public UiCtlHandler {
 public:
     void OnCreate(uintptr_t record) override {
-        const uint32_t emblem = (uint32_t)*(const uintptr_t*)record;
+        const uint32_t emblem = (uint32_t) * (const uintptr_t*)record;
         if (!s_vnTabardEmblemList) return;
         m_image = (int32_t)FrameImageListAllocIndex(s_vnTabardEmblemList);
         // Emblem 0 is the blank one: no art, the frame alone.
@@ -206,7 +207,8 @@ public:
         if (!file) return;
         HGrTexture art = GrTextureCreateFromFile(UiArtPath(file).text, VN_TABARD_EMBLEM_TEXTURE_FLAGS);
         if (!art) {
-            LogMsg(LOG_ERROR, "VnGuildTabardEmblem: emblem %u has no art; its element shows the frame alone", emblem);
+            LogMsg(LOG_ERROR, "VnGuildTabardEmblem: emblem %u has no art; its element shows the frame alone",
+                   emblem);
             return;
         }
         // Why the top level goes: the art holds a larger picture than the 64 x 64 the element shows.
@@ -219,7 +221,8 @@ public:
         m_art = true;
     }
     void OnDestroy() override {
-        if (m_image >= 0 && s_vnTabardEmblemList) FrameImageListReleaseIndex(s_vnTabardEmblemList, (unsigned)m_image);
+        if (m_image >= 0 && s_vnTabardEmblemList)
+            FrameImageListReleaseIndex(s_vnTabardEmblemList, (unsigned)m_image);
         m_image = -1;
     }
     void OnMeasure(uintptr_t record) override {
@@ -231,7 +234,8 @@ public:
         Add(content, s_vnTabardLayoutList, VN_TABARD_EMBLEM_CELL_BACK, VN_TABARD_EMBLEM_LAYER_BACK);
         if (m_art) Add(content, s_vnTabardEmblemList, (unsigned)m_image, VN_TABARD_EMBLEM_LAYER_ART, true);
         if (m_selected) {
-            Add(content, s_vnTabardLayoutList, VN_TABARD_EMBLEM_CELL_SELECTED, VN_TABARD_EMBLEM_LAYER_ART + 1);
+            Add(content, s_vnTabardLayoutList, VN_TABARD_EMBLEM_CELL_SELECTED,
+                VN_TABARD_EMBLEM_LAYER_ART + 1);
             Add(content, s_vnTabardLayoutList, VN_TABARD_EMBLEM_CELL_FRAME, VN_TABARD_EMBLEM_LAYER_ART + 2);
         } else {
             Add(content, s_vnTabardLayoutList, VN_TABARD_EMBLEM_CELL_FRAME, VN_TABARD_EMBLEM_LAYER_ART + 1);
@@ -354,7 +358,8 @@ public:
             MathVec2 shown = {0, 0}, page = {0, 0};
             FrameGetGeometry(view, nullptr, &shown, nullptr, nullptr);
             FrameGetGeometry(CtlViewGetPage(view), nullptr, &page, nullptr, nullptr);
-            if (shown.x <= 0 || shown.x < page.x) FrameSetTimer(frameId, VN_TABARD_EMBLEM_TIMER, VN_TABARD_EMBLEM_WAIT);
+            if (shown.x <= 0 || shown.x < page.x)
+                FrameSetTimer(frameId, VN_TABARD_EMBLEM_TIMER, VN_TABARD_EMBLEM_WAIT);
             return;
         }
         MathVec2 at = {0, 0};
@@ -386,7 +391,8 @@ public:
         CtlTextSetText(FrameCreate(frameId, VN_TABARD_STYLE_PATTERN_TEXT, VN_TABARD_PATTERN_CHILD_TEXT,
                                    CtlTextProc, 0, u"TxtPattern"),
                        TextGet(VN_TABARD_TEXT_PATTERN));
-        VnTabardArrowButton(frameId, VN_TABARD_PATTERN_CHILD_LEFT_LARGE, VN_TABARD_ARROW_LEFT_LARGE, u"BtnLeftLarge");
+        VnTabardArrowButton(frameId, VN_TABARD_PATTERN_CHILD_LEFT_LARGE, VN_TABARD_ARROW_LEFT_LARGE,
+                            u"BtnLeftLarge");
         VnTabardArrowButton(frameId, VN_TABARD_PATTERN_CHILD_LEFT, VN_TABARD_ARROW_LEFT, u"BtnLeft");
         VnTabardArrowButton(frameId, VN_TABARD_PATTERN_CHILD_RIGHT, VN_TABARD_ARROW_RIGHT, u"BtnRight");
         VnTabardArrowButton(frameId, VN_TABARD_PATTERN_CHILD_RIGHT_LARGE, VN_TABARD_ARROW_RIGHT_LARGE,
@@ -642,9 +648,9 @@ int32_t VnTabardArrowProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     switch (hdr->msgId) {
     case FRAME_MSG_CLASS_REGISTER:
         if (s_vnTabardArrowList) ASSERT_TEXT("!sm_imageList");
-        s_vnTabardArrowList = FrameImageListCreate(VN_TABARD_EMBLEM_LIST_FORMAT, VN_TABARD_EMBLEM_LIST_OP,
-                                                   VN_TABARD_EMBLEM_LIST_FLAGS, {21, 21}, {128, 64},
-                                                   UiArtPath(VN_TABARD_ART_ARROWS).text, VN_TABARD_ARROW_CELLS);
+        s_vnTabardArrowList = FrameImageListCreate(
+            VN_TABARD_EMBLEM_LIST_FORMAT, VN_TABARD_EMBLEM_LIST_OP, VN_TABARD_EMBLEM_LIST_FLAGS, {21, 21},
+            {128, 64}, UiArtPath(VN_TABARD_ART_ARROWS).text, VN_TABARD_ARROW_CELLS);
         return 0;
     case FRAME_MSG_CLASS_UNREGISTER:
         HandleCloseIfValid(s_vnTabardArrowList);
@@ -656,7 +662,8 @@ int32_t VnTabardArrowProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         if (!content || !s_vnTabardArrowList || !(content->layerMask & 1u)) return 0;
         HGrModel model = nullptr;
         FrameContentAddImage(hdr->frameId, content->client, s_vnTabardArrowList,
-                             VnTabardArrowCell(hdr->classFlags, CtlBtnIsPushed(hdr->frameId) != 0), 0, &model);
+                             VnTabardArrowCell(hdr->classFlags, CtlBtnIsPushed(hdr->frameId) != 0), 0,
+                             &model);
         HandleCloseIfValid(model);
         return 0;
     }
@@ -719,14 +726,14 @@ int32_t VnGuildTabardEmblemElementProc(const FrameMsgHdr* hdr, uintptr_t msg, vo
     switch (hdr->msgId) {
     case FRAME_MSG_CLASS_REGISTER:
         if (s_vnTabardLayoutList || s_vnTabardEmblemList) ASSERT_TEXT("!sm_layoutImgList");
-        s_vnTabardLayoutList = FrameImageListCreate(VN_TABARD_EMBLEM_LIST_FORMAT, VN_TABARD_EMBLEM_LIST_OP,
-                                                    VN_TABARD_EMBLEM_LIST_FLAGS, {64, 64}, {256, 64},
-                                                    UiArtPath(VN_TABARD_ART_EMBLEM_LAYOUT).text, VN_TABARD_EMBLEM_CELLS);
-        s_vnTabardEmblemList = FrameImageListCreateEmpty(VN_TABARD_EMBLEM_LIST_FORMAT, VN_TABARD_EMBLEM_LIST_OP,
-                                                         VN_TABARD_EMBLEM_LIST_FLAGS, {64, 64});
+        s_vnTabardLayoutList = FrameImageListCreate(
+            VN_TABARD_EMBLEM_LIST_FORMAT, VN_TABARD_EMBLEM_LIST_OP, VN_TABARD_EMBLEM_LIST_FLAGS, {64, 64},
+            {256, 64}, UiArtPath(VN_TABARD_ART_EMBLEM_LAYOUT).text, VN_TABARD_EMBLEM_CELLS);
+        s_vnTabardEmblemList = FrameImageListCreateEmpty(
+            VN_TABARD_EMBLEM_LIST_FORMAT, VN_TABARD_EMBLEM_LIST_OP, VN_TABARD_EMBLEM_LIST_FLAGS, {64, 64});
         if (s_vnTabardEmblemList)
-            FrameImageListAddLayer(s_vnTabardEmblemList, VN_TABARD_EMBLEM_LIST_FORMAT, VN_TABARD_EMBLEM_LIST_OP,
-                                   VN_TABARD_EMBLEM_LIST_FLAGS);
+            FrameImageListAddLayer(s_vnTabardEmblemList, VN_TABARD_EMBLEM_LIST_FORMAT,
+                                   VN_TABARD_EMBLEM_LIST_OP, VN_TABARD_EMBLEM_LIST_FLAGS);
         return 0;
     case FRAME_MSG_CLASS_UNREGISTER:
         for (HFrameImageList* list : {&s_vnTabardLayoutList, &s_vnTabardEmblemList}) {

@@ -65,12 +65,17 @@ constexpr unsigned VN_TABARD_EMBLEM_NOTIFY_PRESSED = 7;
 constexpr uint32_t VN_TABARD_MIN_RANK = 5; // the rank that may buy a cape
 
 // The arrow-button class, added on top of a UI button with its kind as the class flags: it draws its cell of
-// art 111776 (21 x 21 cells): 1, 5, 7 or 9 for kind bits 1, 2, 4 and 8, 3 for kind 0, one cell lower while the
-// button is not pressed.
+// art 111776 (21 x 21 cells): 1, 5, 7 or 9 for kind bits 1, 2, 4 and 8, 3 for kind 0, one cell lower while
+// the button is not pressed.
 int32_t VnTabardArrowProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
 unsigned VnTabardArrowCell(uint32_t kind, bool pressed);
-enum : uint32_t { VN_TABARD_ARROW_LEFT = 0, VN_TABARD_ARROW_LEFT_LARGE = 1, VN_TABARD_ARROW_RIGHT = 2,
-                  VN_TABARD_ARROW_RIGHT_LARGE = 4, VN_TABARD_ARROW_ZOOM = 8 };
+enum : uint32_t {
+    VN_TABARD_ARROW_LEFT = 0,
+    VN_TABARD_ARROW_LEFT_LARGE = 1,
+    VN_TABARD_ARROW_RIGHT = 2,
+    VN_TABARD_ARROW_RIGHT_LARGE = 4,
+    VN_TABARD_ARROW_ZOOM = 8
+};
 
 // Brings a cape record from the server into the pickers' ranges: packed colours below 256, pattern below 9,
 // variant below 32, emblem below 172; other values wrap.

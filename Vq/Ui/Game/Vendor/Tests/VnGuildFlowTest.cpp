@@ -99,7 +99,8 @@ protected:
         std::vector<PeerGameStep> visit = PeerVendorVisitScript({});
         for (PeerGameStep& step : PeerGuildVendorPages(kinds)) visit.push_back(std::move(step));
         ASSERT_TRUE(PeerGameScriptStart(m_game, visit, GM_FLOW_START_MS + m_ms));
-        const int32_t last = 1 + (int32_t)std::count_if(kinds.begin(), kinds.end(), [](uint32_t k) { return k != 6; });
+        const int32_t last =
+            1 + (int32_t)std::count_if(kinds.begin(), kinds.end(), [](uint32_t k) { return k != 6; });
         ASSERT_TRUE(Until([&] { return Page(last) != 0; })) << "the vendor window";
     }
 
@@ -133,7 +134,8 @@ TEST_F(VnGuildFlowTest, ThePlayerFoundsAGuildBuysAServiceDonatesAndBuysTheCape) 
     ASSERT_TRUE(PeerGameScriptStart(m_game, {PeerSkillMapKindStep(0, 0)}, GM_FLOW_START_MS + m_ms));
     for (int i = 0; i < 4; ++i) Frame();
     ASSERT_NO_FATAL_FAILURE(MeetFoe());
-    ASSERT_TRUE(Until([] { return CharCliAgentGetControlled() == PEER_CHAR_AGENT; })) << "the player's character";
+    ASSERT_TRUE(Until([] { return CharCliAgentGetControlled() == PEER_CHAR_AGENT; }))
+        << "the player's character";
 
     // The inventory with the gold the guild vendor's prices need, which the peer's vendor model learns; the
     // guild vendor and the character's 6000 points of faction 1.
@@ -156,7 +158,8 @@ TEST_F(VnGuildFlowTest, ThePlayerFoundsAGuildBuysAServiceDonatesAndBuysTheCape) 
     ASSERT_TRUE(PeerGameScriptStart(m_game, setup, GM_FLOW_START_MS + m_ms));
     const uint32_t gold = PEER_ITEM_GOLD + VN_GF_GOLD;
     ASSERT_TRUE(Until([] {
-        return ItemCliHasInventory() && ItemCliGetGold() == PEER_ITEM_GOLD + VN_GF_GOLD && CharCliGetStat(3) == 6000;
+        return ItemCliHasInventory() && ItemCliGetGold() == PEER_ITEM_GOLD + VN_GF_GOLD &&
+               CharCliGetStat(3) == 6000;
     }));
 
     // ---- The registration page: name and tag typed, Register: 54 {100, "Ember Court", "EC"}.
@@ -165,12 +168,15 @@ TEST_F(VnGuildFlowTest, ThePlayerFoundsAGuildBuysAServiceDonatesAndBuysTheCape) 
     uint32_t editor = 0;
     OnGameThread([&] { editor = FrameGetChild(page, VN_GUILD_REGISTER_CHILD_EDITOR); });
     ASSERT_NE(editor, 0u) << "the registration form";
-    for (const auto& typed : {std::pair{VN_GUILD_EDITOR_CHILD_NAME, u"Ember Court"}, std::pair{VN_GUILD_EDITOR_CHILD_TAG, u"EC"}}) {
+    for (const auto& typed : {std::pair{VN_GUILD_EDITOR_CHILD_NAME, u"Ember Court"},
+                              std::pair{VN_GUILD_EDITOR_CHILD_TAG, u"EC"}}) {
         uint32_t edit = 0;
-        OnGameThread([&] { edit = FrameGetChild(FrameGetChild(editor, typed.first), UI_NAME_CREATOR_CHILD_EDIT); });
+        OnGameThread(
+            [&] { edit = FrameGetChild(FrameGetChild(editor, typed.first), UI_NAME_CREATOR_CHILD_EDIT); });
         Type(edit, typed.second);
     }
-    ASSERT_TRUE(Until([&] { return FrameIsEnabled(FrameGetChild(page, VN_GUILD_REGISTER_CHILD_REGISTER)) != 0; }));
+    ASSERT_TRUE(
+        Until([&] { return FrameIsEnabled(FrameGetChild(page, VN_GUILD_REGISTER_CHILD_REGISTER)) != 0; }));
     OnGameThread([&] { CtlBtnClick(FrameGetChild(page, VN_GUILD_REGISTER_CHILD_REGISTER)); });
     ASSERT_TRUE(PumpUntil([&] { return Count(CHAR_CLI_TRANSACT_GUILD_REGISTER) >= 1; }, GM_FLOW_FRAME_MS));
     std::string golden = VnGfBytes({CHAR_CLI_TRANSACT_GUILD_REGISTER, VN_GF_REGISTER_PRICE});
@@ -201,9 +207,11 @@ TEST_F(VnGuildFlowTest, ThePlayerFoundsAGuildBuysAServiceDonatesAndBuysTheCape) 
     ASSERT_TRUE(Enabled(services, VN_GUILD_SERVICE_CHILD_ADD));
     OnGameThread([&] { CtlBtnClick(FrameGetChild(services, VN_GUILD_SERVICE_CHILD_ADD)); });
     ASSERT_TRUE(PumpUntil([&] { return Count(CHAR_CLI_TRANSACT_GUILD_SERVICE) >= 1; }, GM_FLOW_FRAME_MS));
-    EXPECT_EQ(PeerGameLast(m_game, CHAR_CLI_TRANSACT_GUILD_SERVICE),
-              VnGfBytes({CHAR_CLI_TRANSACT_GUILD_SERVICE, VN_GF_SERVICE_PRICE, VN_GF_SERVICE, 0, 0, 0, 0, 0}));
-    ASSERT_TRUE(Until([&] { return FrameIsShown(FrameGetChild(item, VN_GUILD_ELEMENT_CHILD_OWNED)) != 0; })) << "owned";
+    EXPECT_EQ(
+        PeerGameLast(m_game, CHAR_CLI_TRANSACT_GUILD_SERVICE),
+        VnGfBytes({CHAR_CLI_TRANSACT_GUILD_SERVICE, VN_GF_SERVICE_PRICE, VN_GF_SERVICE, 0, 0, 0, 0, 0}));
+    ASSERT_TRUE(Until([&] { return FrameIsShown(FrameGetChild(item, VN_GUILD_ELEMENT_CHILD_OWNED)) != 0; }))
+        << "owned";
     EXPECT_FALSE(Enabled(services, VN_GUILD_SERVICE_CHILD_ADD));
     EXPECT_EQ(PeerGuildVendorOwned(), 1u << VN_GF_SERVICE);
     ASSERT_TRUE(Until([&] { return ItemCliGetGold() == gold - VN_GF_REGISTER_PRICE - VN_GF_SERVICE_PRICE; }));
@@ -211,14 +219,17 @@ TEST_F(VnGuildFlowTest, ThePlayerFoundsAGuildBuysAServiceDonatesAndBuysTheCape) 
     // The donation: the player's name typed, Donate: 53 {0, 1, 5000}; the guild's points grow by 5000 and the
     // character's shrink; the page stays with the donate button hidden (1000 points left).
     uint32_t edit = 0;
-    OnGameThread([&] { edit = FrameGetChild(FrameGetChild(donation, VN_FACTION_CHILD_PROMPT), VN_FACTION_PROMPT_CHILD_EDIT); });
+    OnGameThread([&] {
+        edit = FrameGetChild(FrameGetChild(donation, VN_FACTION_CHILD_PROMPT), VN_FACTION_PROMPT_CHILD_EDIT);
+    });
     ASSERT_NE(edit, 0u) << "the name prompt";
     EXPECT_FALSE(Enabled(donation, VN_FACTION_CHILD_DONATE)) << "no name typed yet";
     Type(edit, u"Second Hero");
     ASSERT_TRUE(Enabled(donation, VN_FACTION_CHILD_DONATE));
     OnGameThread([&] { CtlBtnClick(FrameGetChild(donation, VN_FACTION_CHILD_DONATE)); });
     ASSERT_TRUE(PumpUntil([&] { return Count(CHAR_CLI_TRANSACT_GUILD_FACTION) >= 1; }, GM_FLOW_FRAME_MS));
-    EXPECT_EQ(PeerGameLast(m_game, CHAR_CLI_TRANSACT_GUILD_FACTION), VnGfBytes({CHAR_CLI_TRANSACT_GUILD_FACTION, 0, 1, 5000}));
+    EXPECT_EQ(PeerGameLast(m_game, CHAR_CLI_TRANSACT_GUILD_FACTION),
+              VnGfBytes({CHAR_CLI_TRANSACT_GUILD_FACTION, 0, 1, 5000}));
     ASSERT_TRUE(Until([] {
         uint32_t faction = 0, points = 0;
         GuildCliGetGuildFaction(VN_GF_GUILD, &faction, &points);
@@ -228,7 +239,8 @@ TEST_F(VnGuildFlowTest, ThePlayerFoundsAGuildBuysAServiceDonatesAndBuysTheCape) 
 
     // The cape the designer made at its creation from the random numbers: background colour 2 brightness 1,
     // emblem colour 4 brightness 3, pattern colour 6 brightness 5, pattern 7, variant 8, emblem 9: Accept
-    // sends 56 {200, 0x21, 0x65, 0x43, 7, 8, 9, 0}; the peer's 288 gives the guild that cape, the window closes.
+    // sends 56 {200, 0x21, 0x65, 0x43, 7, 8, 9, 0}; the peer's 288 gives the guild that cape, the window
+    // closes.
     ASSERT_TRUE(Enabled(tabard, VN_TABARD_CHILD_ACCEPT));
     OnGameThread([&] { CtlBtnClick(FrameGetChild(tabard, VN_TABARD_CHILD_ACCEPT)); });
     ASSERT_TRUE(PumpUntil([&] { return Count(CHAR_CLI_TRANSACT_GUILD_TABARD) >= 1; }, GM_FLOW_FRAME_MS));

@@ -75,7 +75,8 @@ protected:
         PeerGuildKeep({});
         PeerGuildSetResult(nullptr, 0);
         m_points = PeerGuildVendorLearn(GpVendor());
-        PeerVendorLearn({PeerCharRecord(ITEM_SRV_GOLD).Word(PEER_ITEM_INVENTORY).Word(GP_GOLD).Step(0)}, true);
+        PeerVendorLearn({PeerCharRecord(ITEM_SRV_GOLD).Word(PEER_ITEM_INVENTORY).Word(GP_GOLD).Step(0)},
+                        true);
     }
     // The answer, which the vendor model learns as the installed answer does.
     std::vector<PeerGameStep> Answer(const std::string& record) {
@@ -102,7 +103,8 @@ TEST_F(VnGuildPeer, GivesThePointsAndThePagesAsItHoldsThem) {
     // A service bought is owned on the next visit.
     ASSERT_NO_FATAL_FAILURE(Found());
     Answer(GpRecord({CHAR_CLI_TRANSACT_GUILD_SERVICE, 100, 1, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(GpHeads(PeerGuildVendorPages({5}), 4), (std::vector<GpWords>{{CHAR_SRV_DIALOG_PAIR, 5, 1u << 1 | 1u << 3, 1u << 1 | 1u << 3}}));
+    EXPECT_EQ(GpHeads(PeerGuildVendorPages({5}), 4),
+              (std::vector<GpWords>{{CHAR_SRV_DIALOG_PAIR, 5, 1u << 1 | 1u << 3, 1u << 1 | 1u << 3}}));
 }
 
 TEST_F(VnGuildPeer, RegisteringFoundsTheGuildWithTheCharacterItsLeader) {
@@ -113,7 +115,8 @@ TEST_F(VnGuildPeer, RegisteringFoundsTheGuildWithTheCharacterItsLeader) {
                                                       {GUILD_SRV_MEMBER_ADD},
                                                       {GUILD_SRV_HISTORY_READY},
                                                       {CHAR_SRV_DIALOG_CLOSE}}));
-    EXPECT_EQ(GpFirstWords(done[0], 3), (GpWords{ITEM_SRV_GOLD_TAKEN, PEER_ITEM_INVENTORY, GP_REGISTER_PRICE}));
+    EXPECT_EQ(GpFirstWords(done[0], 3),
+              (GpWords{ITEM_SRV_GOLD_TAKEN, PEER_ITEM_INVENTORY, GP_REGISTER_PRICE}));
     // 289 {9, guid, the typed name and tag, ...}; 280 {9, guid, rank 5}; 204 {8}.
     EXPECT_EQ(GpFirstWords(done[1], 2), (GpWords{GUILD_SRV_RECORD_FULL, 9}));
     EXPECT_EQ(done[1].record.substr(8, 16), std::string(16, '\x5A'));
@@ -143,9 +146,11 @@ TEST_F(VnGuildPeer, RegisteringIsRefusedForAWrongPriceShortGoldOrATakenName) {
         {"another price", GpRegister(GP_REGISTER_PRICE - 1, u"New", u"NW"), {CHAR_SRV_DIALOG_NOTICE, 8, 2}},
         {"no name", GpRegister(GP_REGISTER_PRICE, u"", u"NW"), {CHAR_SRV_DIALOG_NOTICE, 8, 2}},
         {"no tag", GpRegister(GP_REGISTER_PRICE, u"New", u""), {CHAR_SRV_DIALOG_NOTICE, 8, 2}},
-        {"the kept guild's name", GpRegister(GP_REGISTER_PRICE, u"Ash Crown", u"AC"),
+        {"the kept guild's name",
+         GpRegister(GP_REGISTER_PRICE, u"Ash Crown", u"AC"),
          {CHAR_SRV_DIALOG_NOTICE, 8, PEER_GUILD_NAME_TAKEN}},
-        {"an ally's name", GpRegister(GP_REGISTER_PRICE, u"Iron Pact", u"IP"),
+        {"an ally's name",
+         GpRegister(GP_REGISTER_PRICE, u"Iron Pact", u"IP"),
          {CHAR_SRV_DIALOG_NOTICE, 8, PEER_GUILD_NAME_TAKEN}},
     };
     for (const auto& c : cases) {
@@ -153,7 +158,8 @@ TEST_F(VnGuildPeer, RegisteringIsRefusedForAWrongPriceShortGoldOrATakenName) {
         EXPECT_EQ(GpHeads(Answer(c.record), 3), std::vector<GpWords>{c.answer});
     }
     EXPECT_EQ(PeerVendorGold(), GP_GOLD);
-    PeerVendorLearn({PeerCharRecord(ITEM_SRV_GOLD_TAKEN).Word(PEER_ITEM_INVENTORY).Word(GP_GOLD - 1).Step(0)}, false);
+    PeerVendorLearn({PeerCharRecord(ITEM_SRV_GOLD_TAKEN).Word(PEER_ITEM_INVENTORY).Word(GP_GOLD - 1).Step(0)},
+                    false);
     EXPECT_EQ(GpHeads(Answer(GpRegister(GP_REGISTER_PRICE, u"New", u"NW")), 3),
               (std::vector<GpWords>{{CHAR_SRV_DIALOG_NOTICE, 8, 2}}))
         << "1 gold";
@@ -166,7 +172,8 @@ TEST_F(VnGuildPeer, RegisteringIsRefusedForAWrongPriceShortGoldOrATakenName) {
 TEST_F(VnGuildPeer, ServicesDonationsAndCapesNeedTheGuildAndChangeItsState) {
     const std::string service1 = GpRecord({CHAR_CLI_TRANSACT_GUILD_SERVICE, 100, 1, 0, 0, 0, 0, 0});
     const std::string donation = GpRecord({CHAR_CLI_TRANSACT_GUILD_FACTION, 0, 1, 5000});
-    const std::string cape = GpRecord({CHAR_CLI_TRANSACT_GUILD_TABARD, GP_TABARD_PRICE, 0x18, 0x2F, 0x3A, 4, 17, 171, 0});
+    const std::string cape =
+        GpRecord({CHAR_CLI_TRANSACT_GUILD_TABARD, GP_TABARD_PRICE, 0x18, 0x2F, 0x3A, 4, 17, 171, 0});
     // Outside a guild every one is refused.
     for (const std::string& record : {service1, donation, cape})
         EXPECT_EQ(GpHeads(Answer(record), 3)[0][0], CHAR_SRV_DIALOG_NOTICE);
@@ -176,14 +183,15 @@ TEST_F(VnGuildPeer, ServicesDonationsAndCapesNeedTheGuildAndChangeItsState) {
     // Service 1 at its price: the gold and 204 {5}; owned now, so a second time refused, as service 3 (owned
     // from the start), service 2 (not offered) and service 1 at another price.
     std::vector<PeerGameStep> done = Answer(service1);
-    EXPECT_EQ(GpHeads(done, 3),
-              (std::vector<GpWords>{{ITEM_SRV_GOLD_TAKEN, PEER_ITEM_INVENTORY, 100}, {CHAR_SRV_DIALOG_CLOSE, 5}}));
+    EXPECT_EQ(GpHeads(done, 3), (std::vector<GpWords>{{ITEM_SRV_GOLD_TAKEN, PEER_ITEM_INVENTORY, 100},
+                                                      {CHAR_SRV_DIALOG_CLOSE, 5}}));
     EXPECT_EQ(PeerGuildVendorOwned(), 1u << 1 | 1u << 3);
     for (const GpWords& refused : {GpWords{CHAR_CLI_TRANSACT_GUILD_SERVICE, 100, 1, 0},
                                    GpWords{CHAR_CLI_TRANSACT_GUILD_SERVICE, 500, 3, 0},
                                    GpWords{CHAR_CLI_TRANSACT_GUILD_SERVICE, 100, 2, 0},
                                    GpWords{CHAR_CLI_TRANSACT_GUILD_SERVICE, 99, 1, 0}})
-        EXPECT_EQ(GpHeads(Answer(GpRecord(refused)), 3), (std::vector<GpWords>{{CHAR_SRV_DIALOG_NOTICE, 5, 2}}));
+        EXPECT_EQ(GpHeads(Answer(GpRecord(refused)), 3),
+                  (std::vector<GpWords>{{CHAR_SRV_DIALOG_NOTICE, 5, 2}}));
 
     // A donation of faction 1: the character's stat 3 less 5000, the guild's points 40 + 5000; a second one
     // finds 2000 points left; faction 0 is not the page's.
@@ -196,12 +204,15 @@ TEST_F(VnGuildPeer, ServicesDonationsAndCapesNeedTheGuildAndChangeItsState) {
     EXPECT_EQ(GpHeads(Answer(GpRecord({CHAR_CLI_TRANSACT_GUILD_FACTION, 0, 0, 5000})), 3),
               (std::vector<GpWords>{{CHAR_SRV_DIALOG_NOTICE, 6, 2}}));
 
-    // The cape: the gold, 288 with the cape's seven values and status 20, 308, 204 {9}; another price refused.
+    // The cape: the gold, 288 with the cape's seven values and status 20, 308, 204 {9}; another price
+    // refused.
     EXPECT_EQ(GpHeads(Answer(GpRecord({CHAR_CLI_TRANSACT_GUILD_TABARD, 1, 0, 0, 0, 0, 0, 0, 0})), 3),
               (std::vector<GpWords>{{CHAR_SRV_DIALOG_NOTICE, 9, 2}}));
     done = Answer(cape);
-    ASSERT_EQ(GpHeads(done, 1),
-              (std::vector<GpWords>{{ITEM_SRV_GOLD_TAKEN}, {GUILD_SRV_RECORD}, {GUILD_SRV_CAPE_CHANGED}, {CHAR_SRV_DIALOG_CLOSE}}));
+    ASSERT_EQ(
+        GpHeads(done, 1),
+        (std::vector<GpWords>{
+            {ITEM_SRV_GOLD_TAKEN}, {GUILD_SRV_RECORD}, {GUILD_SRV_CAPE_CHANGED}, {CHAR_SRV_DIALOG_CLOSE}}));
     // 288: id, index, guid (4 words), name (16 words), tag (3 words), status, the cape.
     const GpWords record = GpFirstWords(done[1], 33);
     EXPECT_EQ(record[1], 9u);
@@ -216,6 +227,7 @@ TEST_F(VnGuildPeer, ACapeNeedsTheLeader) {
     member.tag = u"AC";
     member.rank = 4;
     PeerGuildSeed(member);
-    EXPECT_EQ(GpHeads(Answer(GpRecord({CHAR_CLI_TRANSACT_GUILD_TABARD, GP_TABARD_PRICE, 0, 0, 0, 0, 0, 0, 0})), 3),
-              (std::vector<GpWords>{{CHAR_SRV_DIALOG_NOTICE, 9, 2}}));
+    EXPECT_EQ(
+        GpHeads(Answer(GpRecord({CHAR_CLI_TRANSACT_GUILD_TABARD, GP_TABARD_PRICE, 0, 0, 0, 0, 0, 0, 0})), 3),
+        (std::vector<GpWords>{{CHAR_SRV_DIALOG_NOTICE, 9, 2}}));
 }

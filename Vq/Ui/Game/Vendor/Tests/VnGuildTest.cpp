@@ -159,12 +159,13 @@ TEST_F(VnGuildTest, ServiceIconsAndTheListItemsHighlight) {
     EXPECT_EQ(FrameGetChild(detail, VN_GUILD_ELEMENT_CHILD_HIGHLIGHT), 0u) << "list items only";
     // Service 12's icon is cell 13; selecting an item selects its highlight, the mouse over it lights it.
     InContext([&] { FrameSendMsg(Item(8), VN_GUILD_ELEMENT_MSG_SERVICE, 12, nullptr); });
-    InContext([&] { EXPECT_EQ(CtlImageListGetIndex(FrameGetChild(Item(8), VN_GUILD_ELEMENT_CHILD_ICON)), 13); });
+    InContext(
+        [&] { EXPECT_EQ(CtlImageListGetIndex(FrameGetChild(Item(8), VN_GUILD_ELEMENT_CHILD_ICON)), 13); });
     const auto state = [&](uint32_t service) {
         uint32_t bits = 0;
         InContext([&] {
-            FrameSendMsg(FrameGetChild(Item(service), VN_GUILD_ELEMENT_CHILD_HIGHLIGHT), GM_CTL_SELECTION_MSG_GET_STATE, 0,
-                         &bits);
+            FrameSendMsg(FrameGetChild(Item(service), VN_GUILD_ELEMENT_CHILD_HIGHLIGHT),
+                         GM_CTL_SELECTION_MSG_GET_STATE, 0, &bits);
         });
         return bits;
     };

@@ -6,6 +6,12 @@
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlSlider.h"
 #include "Engine/Controls/CtlView.h"
+#include "Engine/Frame/FrameLocal.h"
+#include "Engine/Gr/GrNull.h"
+#include "Engine/Gr/GrTexture.h"
+#include "Engine/Gr/Tests/GrTextureTestFiles.h"
+#include "Vq/Const/ConstChar.h"
+#include "Vq/Const/ConstImage.h"
 #include "Vq/Ui/Game/Controls/GmCtlColorPick.h"
 #include "Vq/Ui/Game/Vendor/Tests/VnUnlockTestWorld.h"
 #include "Vq/Ui/Game/Vendor/VnFrame.h"
@@ -238,7 +244,9 @@ TEST_F(VnTabardTest, ColourSlotsBrightnessAndGrid) {
 TEST_F(VnTabardTest, EmblemPressedBecomesTheEmblem) {
     Open();
     const uint32_t view = PickerChild(VN_TABARD_CHILD_EMBLEM, VN_TABARD_EMBLEM_CHILD_LIST);
-    InContext([&] { FrameNotify(FrameGetChild(CtlViewGetPage(view), 171), VN_TABARD_EMBLEM_NOTIFY_PRESSED, 0, 0); });
+    InContext([&] {
+        FrameNotify(FrameGetChild(CtlViewGetPage(view), 171), VN_TABARD_EMBLEM_NOTIFY_PRESSED, 0, 0);
+    });
     EXPECT_EQ(Design()[VN_TABARD_WORD_EMBLEM], 171u);
     EXPECT_TRUE(Acceptable());
 }
@@ -302,8 +310,11 @@ TEST_F(VnTabardTest, ArrowButtonsWearTheirArrowCells) {
     const struct {
         uint32_t kind;
         unsigned pressed, released;
-    } cells[] = {{VN_TABARD_ARROW_LEFT, 3, 2},  {VN_TABARD_ARROW_LEFT_LARGE, 1, 0},  {VN_TABARD_ARROW_RIGHT, 5, 4},
-                 {VN_TABARD_ARROW_RIGHT_LARGE, 7, 6}, {VN_TABARD_ARROW_ZOOM, 9, 8}};
+    } cells[] = {{VN_TABARD_ARROW_LEFT, 3, 2},
+                 {VN_TABARD_ARROW_LEFT_LARGE, 1, 0},
+                 {VN_TABARD_ARROW_RIGHT, 5, 4},
+                 {VN_TABARD_ARROW_RIGHT_LARGE, 7, 6},
+                 {VN_TABARD_ARROW_ZOOM, 9, 8}};
     for (const auto& c : cells) {
         SCOPED_TRACE(c.kind);
         EXPECT_EQ(VnTabardArrowCell(c.kind, true), c.pressed);
@@ -313,8 +324,10 @@ TEST_F(VnTabardTest, ArrowButtonsWearTheirArrowCells) {
     Open();
     InContext([&] {
         EXPECT_TRUE(FrameHasClass(Child(VN_TABARD_CHILD_ZOOM), VnTabardArrowProc));
-        for (uint32_t code = VN_TABARD_PATTERN_CHILD_LEFT_LARGE; code <= VN_TABARD_PATTERN_CHILD_RIGHT_LARGE; ++code)
-            EXPECT_TRUE(FrameHasClass(FrameGetChild(Child(VN_TABARD_CHILD_PATTERN), code), VnTabardArrowProc)) << code;
+        for (uint32_t code = VN_TABARD_PATTERN_CHILD_LEFT_LARGE; code <= VN_TABARD_PATTERN_CHILD_RIGHT_LARGE;
+             ++code)
+            EXPECT_TRUE(FrameHasClass(FrameGetChild(Child(VN_TABARD_CHILD_PATTERN), code), VnTabardArrowProc))
+                << code;
         EXPECT_FALSE(FrameHasClass(Child(VN_TABARD_CHILD_ACCEPT), VnTabardArrowProc));
     });
 }
@@ -324,7 +337,8 @@ TEST_F(VnTabardTest, TheEmblemViewScrollsToTheSelectedEmblem) {
     // second (86 emblems a row).
     m_guild.cape = GUILD_CAPE;
     Open();
-    const uint32_t picker = Child(VN_TABARD_CHILD_EMBLEM), view = PickerChild(VN_TABARD_CHILD_EMBLEM, VN_TABARD_EMBLEM_CHILD_LIST);
+    const uint32_t picker = Child(VN_TABARD_CHILD_EMBLEM),
+                   view = PickerChild(VN_TABARD_CHILD_EMBLEM, VN_TABARD_EMBLEM_CHILD_LIST);
     const auto position = [&] {
         CtlViewScrollData range = {};
         InContext([&] { CtlViewGetScrollH(view, &range); });
@@ -341,4 +355,110 @@ TEST_F(VnTabardTest, TheEmblemViewScrollsToTheSelectedEmblem) {
     InContext([&] { FrameSendMsg(picker, VN_TABARD_PICKER_MSG_READ, (uintptr_t)other.data(), nullptr); });
     for (int i = 0; i < 3; ++i) RunPass(100);
     EXPECT_EQ(position(), 14 * 64);
+}
+
+namespace {
+
+// A table of the character chunk set from its placeholder with some 32-bit words changed (record, word,
+// value), made the table in use; no words: the placeholder again.
+void VnTabardCharTable(unsigned number, const std::vector<std::array<uint32_t, 3>>& words) {
+    const ConstTableList list = ConstCharTables();
+    for (unsigned i = 0; i < list.count; ++i) {
+        const ConstTable& table = list.tables[i];
+        if (table.chunkId != CONST_CHUNK_CHAR + number) continue;
+        TArray<uint8_t> bytes;
+        ConstWriter writer(&bytes);
+        table.writePlaceholder(writer);
+        for (const auto& [record, word, value] : words)
+            memcpy(bytes.Ptr() + record * table.recordBytes + 4 * word, &value, 4);
+        ConstReader reader(bytes.Ptr(), bytes.Count());
+        ASSERT_TRUE(table.read(reader));
+        table.commit();
+        return;
+    }
+    FAIL() << "no table " << number;
+}
+
+// The layout art's cell a model shows (from its smallest u over the 256-texel row of 64-texel cells).
+int VnTabardLayoutCell(HGrModel model) {
+    const unsigned count = GrNullModelGetVertices(model, 0, nullptr, 0);
+    std::vector<float> v(count * 5);
+    GrNullModelGetVertices(model, 0, v.data(), count);
+    float u = 1;
+    for (size_t k = 3; k < v.size(); k += 5) u = std::min(u, v[k]);
+    return (int)std::floor(u * 256 / 64);
+}
+
+} // namespace
+
+TEST_F(VnTabardTest, EmblemElementsDrawTheBackTheTintedEmblemAndTheFrame) {
+    // The layout art in one colour, emblem 1's art (128 x 128 with its levels) in another; guild colour 15
+    // lightens its brightest step by 0.4.
+    constexpr uint32_t layoutArt = 61201, emblemArt = 0x31001, layoutColour = 0xff102030,
+                       emblemColour = 0xff406080;
+    CGrTestFiles files;
+    files.Put(CGrTestFiles::IdPath(layoutArt), CGrTestFiles::Image(256, 64, layoutColour));
+    files.Put(CGrTestFiles::IdPath(emblemArt), CGrTestFiles::Image(128, 128, emblemColour, 0));
+    uint32_t brightest;
+    const float lighter = 0.4f;
+    memcpy(&brightest, &lighter, 4);
+    struct Placeholders { // the tables as every other test finds them, however this one ends
+        ~Placeholders() {
+            VnTabardCharTable(18, {});
+            VnTabardCharTable(17, {});
+        }
+    } placeholders;
+    ASSERT_NO_FATAL_FAILURE(VnTabardCharTable(18, {{1, 0, emblemArt}}));
+    ASSERT_NO_FATAL_FAILURE(VnTabardCharTable(17, {{15, 5, brightest}}));
+    Cape cape = GUILD_CAPE;
+    cape[VN_TABARD_WORD_EMBLEM] = 1; // selected, and scrolled to the view's left edge
+    m_guild.cape = cape;
+    Open();
+    const uint32_t picker = Child(VN_TABARD_CHILD_EMBLEM),
+                   view = PickerChild(VN_TABARD_CHILD_EMBLEM, VN_TABARD_EMBLEM_CHILD_LIST);
+    InContext([&] {
+        FrameSetRect(m_parent, {0, 0}, {800, 600});
+        FrameSetRect(picker, {0, 0}, {320, 150});
+        FrameSetRect(view, {0, 0}, {320, 150});
+    });
+    for (int i = 0; i < 3; ++i) RunPass(100);
+    // The reference: emblem 1's art without its top level, tinted with guild colour 15 at brightness 15.
+    uint32_t tinted = 0;
+    InContext([&] {
+        HGrTexture art = GrTextureCreateFromFile(CGrTestFiles::IdPath(emblemArt).c_str(), 80);
+        GrTextureRemoveLevel(art, 0);
+        ConstColorTint tint;
+        ConstColorGuildGetTint(0xFF, &tint);
+        GrTextureAdjustColor(art, tint.brightness, tint.contrast, tint.hue, tint.saturation, tint.lightness);
+        GrTextureComplete(art);
+        tinted = GrNullTextureTexel(art, 1, 1);
+        HandleClose(art);
+    });
+    EXPECT_NE(tinted & 0xffffff, emblemColour & 0xffffff) << "the tint changes the art";
+    // Each layer's models: the layout cell, or the emblem's texel.
+    const auto layers = [&](uint32_t emblem) {
+        std::vector<std::string> seen;
+        InContext([&] {
+            const uint32_t element = FrameGetChild(CtlViewGetPage(view), emblem);
+            const CFrameContent& content = FrameFromId(element)->content;
+            for (unsigned layer = 0; layer < content.m_layers.Count(); ++layer)
+                for (unsigned i = 0; i < content.m_layers[layer].Count(); ++i) {
+                    HGrModel model = content.m_layers[layer][i];
+                    const uint32_t texel = GrNullModelTexel(model, 0, 1, 1);
+                    char line[48];
+                    if (texel == layoutColour)
+                        snprintf(line, sizeof line, "%u: cell %d", layer, VnTabardLayoutCell(model));
+                    else
+                        snprintf(line, sizeof line, "%u: %s", layer,
+                                 texel == tinted ? "tinted emblem" : "other");
+                    seen.push_back(line);
+                }
+        });
+        return seen;
+    };
+    // Emblem 1, selected: the back (cell 2), the emblem, the selection (cell 1), the frame (cell 0); emblem 2
+    // (no art, not selected): the back and the frame.
+    EXPECT_EQ(layers(1),
+              (std::vector<std::string>{"0: cell 2", "1: tinted emblem", "2: cell 1", "3: cell 0"}));
+    EXPECT_EQ(layers(2), (std::vector<std::string>{"0: cell 2", "2: cell 0"}));
 }
