@@ -317,7 +317,7 @@ void VendorFuzzAct(FuzzReader& in, std::vector<VendorFuzzPicker>* pickers, uint3
             prices[i] = VendorFuzzNumber(in);
         }
         if (in.Byte() & 1) {
-            const CharUiIntListPairs list = {uint32_t(in.Byte() % 18), in.Byte() & 7 ? count : in.Word(), ids, prices};
+            const CharUiIntListPairs list = {uint32_t(in.Byte() % 18), count, ids, prices};
             FrameBroadcastMsg(VN_UI_PRICE_LIST, (uintptr_t)&list, nullptr);
         } else {
             const uint32_t quote[2] = {uint32_t(in.Byte() % 16), VendorFuzzNumber(in)};
