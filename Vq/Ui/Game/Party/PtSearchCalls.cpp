@@ -1,6 +1,7 @@
 // PtSearchCalls.cpp: the real modules behind the party search window's call table.
 #include "Vq/Ui/Game/Party/PtSearchLocal.h"
 
+#include "Vq/Char/Cli/CharCli.h"
 #include "Vq/Chat/ChatFilter.h"
 #include "Vq/Const/ConstMission.h"
 #include "Vq/Mission/Cli/MissionCli.h"
@@ -57,9 +58,15 @@ void PtSearchAddHenchman(uint32_t agentId) {
 void PtSearchKickHenchman(uint32_t agentId) {
     PartyCliKickAgent(agentId);
 }
-// The character module keeps no list of the outpost's henchmen yet: the page stays empty and disabled.
-bool PtSearchHenchmanAt(unsigned, uint32_t*) {
-    return false;
+// The outpost's henchmen are the character module's listed agents (113 adds one, its agent's removal takes it
+// out).
+bool PtSearchHenchmanAt(unsigned i, uint32_t* agentId) {
+    unsigned iterator = 0;
+    uint32_t agent = 0;
+    for (unsigned at = 0; at <= i; ++at)
+        if (!(agent = CharCliEnumListedAgents(&iterator))) return false;
+    *agentId = agent;
+    return true;
 }
 
 } // namespace

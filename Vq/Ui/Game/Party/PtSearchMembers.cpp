@@ -3,6 +3,7 @@
 
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Log.h"
+#include "Engine/Agent/Agent.h"
 #include "Engine/Controls/CtlFrameList.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/CtlView.h"
@@ -113,7 +114,10 @@ private:
             else
                 TextGetInto(&name, hero.nameText);
         } else {
-            TextFormatInto(&professions, 1, TEXT_PARAM_SEGMENT1, GmDescribeAgentProfessions(m_id, true));
+            // Why: the server may announce a henchman before his agent enters the map; the character module
+            // stops the program when asked the professions of an agent it does not hold.
+            TextFormatInto(&professions, 1, TEXT_PARAM_SEGMENT1,
+                           AgentExists(m_id) ? GmDescribeAgentProfessions(m_id, true) : u"");
             const wchar* agentName = calls.agentName(m_id);
             if (agentName)
                 TextFormatInto(&name, 1, TEXT_PARAM_SEGMENT1, agentName);
