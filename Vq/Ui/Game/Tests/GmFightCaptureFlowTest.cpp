@@ -3,8 +3,7 @@
 // and again after the same state is set straight through the character module: at a skill recharging at half,
 // a buff with 4 s left and morale 90, both pictures are the same, the slot's recharge clock stands and the
 // strip draws.
-#include "Vq/Ui/Game/Tests/GmFlowFixture.h"
-#include "Vq/Ui/Game/Tests/GmFlowGl.h"
+#include "Vq/Ui/Game/Tests/GmFlowView.h"
 
 #include "Base/Os/Win32/Input/OsInput.h"
 #include "Engine/Event/EventLocal.h"
@@ -39,8 +38,13 @@ constexpr float FIGHT_CAPTURE_BUFF_S = 8;
 constexpr uint32_t FIGHT_CAPTURE_HALF_MS = FIGHT_CAPTURE_RECHARGE_S * 1000 / 2;
 constexpr uint32_t FIGHT_CAPTURE_BACKGROUND = 0xFFFFFFFF; // the recharge clock darkens
 
-class GmFightCaptureFlowTest : public GmFlowTest {
+class GmFightCaptureFlowTest : public GmFlowViewTest {
 protected:
+    GmFightCaptureFlowTest() {
+        m_width = FIGHT_CAPTURE_WIDTH;
+        m_height = FIGHT_CAPTURE_HEIGHT;
+        m_background = FIGHT_CAPTURE_BACKGROUND;
+    }
     static void SetUpTestSuite() {
         ConstSkillData row = SkTestRow(FIGHT_CAPTURE_SKILL, 8);
         row.targetKind = 1;
@@ -50,7 +54,7 @@ protected:
     }
     static void TearDownTestSuite() { SkTestLoad({}); }
     void SetUp() override {
-        GmFlowTest::SetUp();
+        GmFlowViewTest::SetUp();
         if (HasFatalFailure()) return;
         m_calls = GmEffectDefaultCalls();
         m_calls.prefFlag = [](uint32_t) { return 0u; };
@@ -58,35 +62,18 @@ protected:
         GmEffectSetCallsForTest(&m_calls);
         // The help guide of the game-UI context, which the strips tell of the skills they meet.
         GmHelpGuideContextCreate();
-        m_gl = std::make_unique<GlHeadless>();
-        ASSERT_TRUE(m_gl->Open(FIGHT_CAPTURE_WIDTH, FIGHT_CAPTURE_HEIGHT));
     }
     // The toolkit over the GL ES 3 device, once the client's context stands (after the entry).
     void StartFrames() {
-        OnGameThread([&] {
-            // The interface's start-up content a log-in brings (glyph files, the form file, the bars' art).
-            unsigned count = 0;
-            const PeerContentFile* files = PeerStartupFiles(&count);
-            for (unsigned i = 0; i < count; ++i)
-                PackWriteArchiveFile(nullptr, files[i].baseId,
-                                     std::vector<uint8_t>(files[i].data, files[i].data + files[i].bytes));
-            FrameSystemInit(m_gl->Device());
-            UiIconInit();
-            FrameComputeRootSize(FIGHT_CAPTURE_WIDTH, FIGHT_CAPTURE_HEIGHT, 1.0f);
-        });
-        m_frames = true;
+        // The interface's start-up content a log-in brings (glyph files, the form file, the bars' art).
+        GmFlowViewTest::StartFrames();
+        OnGameThread([] { UiIconInit(); });
     }
     void TearDown() override {
         GmEffectSetCallsForTest(nullptr);
         GmHelpGuideContextDestroy();
-        if (m_frames) OnGameThread([] {
-                UiIconShutdown();
-                FrameSystemShutdown();
-            });
-        GmFlowTest::TearDown();
-        // Why: the device's teardown leaves a quit message in the window system's queue, which the next
-        // test's client context would take as its own; it goes here, with the device.
-        GmFlowCloseGl(m_gl);
+        if (m_frames) OnGameThread([] { UiIconShutdown(); });
+        GmFlowViewTest::TearDown();
     }
 
     // The bar and the strip as the HUD makes them, following the player's agent.
@@ -128,11 +115,6 @@ protected:
             }
         });
     }
-    GlPicture Render() {
-        GlPicture picture;
-        OnGameThread([&] { picture = GmFlowRender(*m_gl, FIGHT_CAPTURE_BACKGROUND); });
-        return picture;
-    }
     // Pixels of a and b that differ, within the picture's rows [top, bottom) (top first).
     static unsigned Differing(const GlPicture& a, const GlPicture& b, unsigned top, unsigned bottom) {
         unsigned count = 0;
@@ -143,8 +125,6 @@ protected:
     }
 
     GmEffectCalls m_calls = {};
-    std::unique_ptr<GlHeadless> m_gl;
-    bool m_frames = false;
     uint32_t m_root = 0, m_bar = 0, m_strip = 0;
 };
 

@@ -5,8 +5,7 @@
 // camera swipe zone walks (the peer hears 62) and a drag there turns the camera. With the game-master flag the peer grants, the free camera's key flies the eye and
 // the write key's "/.write" reaches the peer as a chat line; once the peer withdraws the flag those keys fall
 // through.
-#include "Vq/Ui/Game/Tests/GmFlowFixture.h"
-#include "Vq/Ui/Game/Tests/GmFlowGl.h"
+#include "Vq/Ui/Game/Tests/GmFlowView.h"
 
 #include "Base/Os/Win32/Input/OsInput.h"
 #include "Engine/Event/EventLocal.h"
@@ -42,7 +41,6 @@ constexpr unsigned GM_MOBILE_FLOW_WIDTH = 640, GM_MOBILE_FLOW_HEIGHT = 360; // 1
 // Why frames of 100 ms: the camera and the walk need a few of them, and a frame of the whole view costs much
 // under the sanitizers.
 constexpr uint32_t GM_MOBILE_FLOW_MS = 100;
-constexpr float GM_MOBILE_FLOW_STEP = GM_MOBILE_FLOW_MS / 1000.0f;
 constexpr uint32_t GM_MOBILE_FLOW_KEY_WRITE = 41, GM_MOBILE_FLOW_KEY_FREE_CAMERA = 70, GM_MOBILE_FLOW_KEY_W = 87;
 
 // Where the walk's ground test finds the ground under the tap (the walk's own tests check the intersection).
@@ -75,78 +73,39 @@ float GmMobileFlowYaw(const MathVec3& eye, const MathVec3& target) {
     return std::atan2(eye.y - target.y, eye.x - target.x);
 }
 
-class GmMobileFlowTest : public GmFlowTest {
+class GmMobileFlowTest : public GmFlowViewTest {
 protected:
-    void SetUp() override {
-        GmFlowTest::SetUp();
-        if (HasFatalFailure()) return;
-        m_gl = std::make_unique<GlHeadless>();
-        ASSERT_TRUE(m_gl->Open(GM_MOBILE_FLOW_WIDTH, GM_MOBILE_FLOW_HEIGHT));
+    GmMobileFlowTest() {
+        m_width = GM_MOBILE_FLOW_WIDTH;
+        m_height = GM_MOBILE_FLOW_HEIGHT;
+        m_frameMs = GM_MOBILE_FLOW_MS;
+        m_world = true;
     }
     void TearDown() override {
         if (m_frames) {
-            OnGameThread([&] {
+            OnGameThread([] {
                 // Why: the camera is the process's; the next test's view must not start in free flight.
                 GmCamSetMode(GM_CAM_MODE_FREE, false);
                 GmCamFreeTestReset();
-                if (m_view) FrameDestroy(m_view);
-                FrameSystemShutdown();
             });
         }
-        GmWalkSetCallsForTest(nullptr);
-        GmFlowTest::TearDown();
-        // Why: the view's and device's teardown leaves a quit message in the window system's queue, which the
-        // next test's client context would take as its own.
-        GmFlowCloseGl(m_gl);
+        GmFlowViewTest::TearDown();
     }
+    void FramesGone() override { GmWalkSetCallsForTest(nullptr); }
 
     // The game view made over the GL ES 3 device as the UI shell makes it, with the start-up content a log-in
     // brings (glyph files, the form file, the bars' art).
     void MakeView() {
-        OnGameThread([&] {
+        OnGameThread([] {
             // Why a reset first: whether the fixture already started the preference store differs between
             // fixtures; the view reads a store started afresh either way.
             PrefResetForTest();
             PrInitialize();
-            unsigned count = 0;
-            const PeerContentFile* files = PeerStartupFiles(&count);
-            for (unsigned i = 0; i < count; ++i)
-                PackWriteArchiveFile(nullptr, files[i].baseId,
-                                     std::vector<uint8_t>(files[i].data, files[i].data + files[i].bytes));
-            FrameSystemInit(m_gl->Device());
-            m_frames = true;
-            FrameComputeRootSize(GM_MOBILE_FLOW_WIDTH, GM_MOBILE_FLOW_HEIGHT, 1.0f);
-            m_view = FrameCreate(0, FRAME_STYLE_FILL_PARENT, 6, GmViewProc, 0, nullptr);
         });
-        ASSERT_NE(m_view, 0u);
-    }
-    // One frame: the agents and the peer's script on the fake clock, then the toolkit's frame in its order up
-    // to the drawing.
-    void Step() {
-        OnGameThread([] { AgentUpdate(GM_MOBILE_FLOW_MS); });
-        m_ms += GM_MOBILE_FLOW_MS;
-        PeerGameScriptRun(m_game, GM_FLOW_START_MS + m_ms);
-        Pump(1, GM_MOBILE_FLOW_MS);
-        OnGameThread([] { GmFlowToolkitFrame(GM_MOBILE_FLOW_STEP); });
+        GmFlowViewTest::MakeView();
     }
     void Steps(unsigned count) {
         for (unsigned i = 0; i < count; ++i) Step();
-    }
-    // Frames until done() holds (checked on the game thread), at most limit of them.
-    bool StepUntil(const std::function<bool()>& done, unsigned limit) {
-        for (unsigned i = 0; i <= limit; ++i) {
-            bool held = false;
-            OnGameThread([&] { held = done(); });
-            if (held) return true;
-            Step();
-        }
-        return false;
-    }
-    // The frames drawn as they stand, no time passing, and read back.
-    GlPicture Render() {
-        GlPicture picture;
-        OnGameThread([&] { picture = GmFlowRender(*m_gl, 0xFF000000); });
-        return picture;
     }
     // A touch event at a point of the view (frame units), as the input layer raises it.
     void Touch(unsigned id, uint32_t slot, MathVec2 point) {
@@ -204,10 +163,6 @@ protected:
             GM_FLOW_FRAME_MS))
             << what;
     }
-
-    std::unique_ptr<GlHeadless> m_gl;
-    bool m_frames = false;
-    uint32_t m_view = 0;
 };
 
 TEST_F(GmMobileFlowTest, TouchControlsAndGameMasterKeysFollowThePeersSwitches) {
@@ -317,7 +272,7 @@ TEST_F(GmMobileFlowTest, TouchControlsAndGameMasterKeysFollowThePeersSwitches) {
     OnGameThread([&] { tracked = GmViewSwipeTouch(); });
     EXPECT_EQ(tracked, 1) << "the zone took the finger";
     Touch(EVENT_TOUCH_UP, 1, tap);
-    ASSERT_TRUE(StepUntil([&] { return Count(CHAR_CLI_MOVE_TO) > moves; }, 20)) << "the walk";
+    ASSERT_TRUE(StepUntil([&] { return Count(CHAR_CLI_MOVE_TO) > moves; }, 20 * GM_MOBILE_FLOW_MS)) << "the walk";
     EXPECT_EQ(Heard(CHAR_CLI_MOVE_TO), (std::vector<uint32_t>{GmMobileFlowBits(s_gmMobileFlowGround.x),
                                                               GmMobileFlowBits(s_gmMobileFlowGround.y), 0}));
     Steps(5);
@@ -359,7 +314,7 @@ TEST_F(GmMobileFlowTest, TouchControlsAndGameMasterKeysFollowThePeersSwitches) {
     // The write key's command reaches the peer as a chat line.
     const unsigned lines = Count(100);
     Key(true, GM_MOBILE_FLOW_KEY_WRITE, GM_GAME_MASTER_MODIFIERS);
-    ASSERT_TRUE(StepUntil([&] { return Count(100) > lines; }, 20)) << "the write command";
+    ASSERT_TRUE(StepUntil([&] { return Count(100) > lines; }, 20 * GM_MOBILE_FLOW_MS)) << "the write command";
     EXPECT_EQ(LastChat(), u"/.write");
 
     // The server withdraws the flag: the same keys fall through (no command, the free camera stays as it is).
@@ -373,7 +328,7 @@ TEST_F(GmMobileFlowTest, TouchControlsAndGameMasterKeysFollowThePeersSwitches) {
         CommCliSendText(u"after", 0); // the handshake: the next line the peer hears
     });
     EXPECT_NE(free, 0u) << "the switch fell through";
-    ASSERT_TRUE(StepUntil([&] { return Count(100) > lines + 1; }, 20));
+    ASSERT_TRUE(StepUntil([&] { return Count(100) > lines + 1; }, 20 * GM_MOBILE_FLOW_MS));
     EXPECT_EQ(Count(100), lines + 2) << "no command after the withdrawal";
     EXPECT_EQ(LastChat(), u"after");
 }

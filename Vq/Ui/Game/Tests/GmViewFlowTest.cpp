@@ -4,8 +4,7 @@
 // bottom one, the camera stands where the script's key puts it and, once the script ends, the bars go and the
 // HUD is back; the quest change's notify text, the hint and the dialogue line the peer sends each reach their
 // queue in turn, the hint drawn over the world; a mission notice shows in its colour.
-#include "Vq/Ui/Game/Tests/GmFlowFixture.h"
-#include "Vq/Ui/Game/Tests/GmFlowGl.h"
+#include "Vq/Ui/Game/Tests/GmFlowView.h"
 
 #include "Base/Os/Win32/Input/OsInput.h"
 #include "Engine/Controls/CtlText.h"
@@ -39,7 +38,6 @@ constexpr unsigned GM_VIEW_FLOW_WIDTH = 640, GM_VIEW_FLOW_HEIGHT = 480;
 // Why frames of 200 ms: the notices' times run to seconds, and a frame of the whole view costs much under the
 // sanitizers.
 constexpr uint32_t GM_VIEW_FLOW_MS = 200;
-constexpr float GM_VIEW_FLOW_STEP = GM_VIEW_FLOW_MS / 1000.0f;
 
 // The client's string files: English, GM_VIEW_FLOW_STRINGS_PER_FILE ids a file, written into the default
 // archive when the text cache asks for one and held open, so that it is resident at the cache's next look.
@@ -94,81 +92,37 @@ double GmViewFlowLitRows(const GlPicture& picture, unsigned y0, unsigned y1) {
     return (double)lit / (picture.width * (y1 - y0 + 1));
 }
 
-class GmViewFlowTest : public GmFlowTest {
+class GmViewFlowTest : public GmFlowViewTest {
 protected:
-    void SetUp() override {
-        GmFlowTest::SetUp();
-        if (HasFatalFailure()) return;
-        m_gl = std::make_unique<GlHeadless>();
-        ASSERT_TRUE(m_gl->Open(GM_VIEW_FLOW_WIDTH, GM_VIEW_FLOW_HEIGHT));
+    GmViewFlowTest() {
+        m_width = GM_VIEW_FLOW_WIDTH;
+        m_height = GM_VIEW_FLOW_HEIGHT;
+        m_frameMs = GM_VIEW_FLOW_MS;
+        m_world = true;
     }
-    void TearDown() override {
-        if (m_frames) {
-            OnGameThread([&] {
-                if (m_view) FrameDestroy(m_view);
-                FrameSystemShutdown();
-            });
-        }
+    void FramesGone() override {
         if (m_context) OnGameThread([] { TextContextReset(); }); // the cache lets go of the string files
         for (HFile held : s_gmViewFlowHeld) HandleClose(held);
         s_gmViewFlowHeld.clear();
-        GmFlowTest::TearDown();
-        // Why: the teardown of the view and its device leaves a quit message waiting in the window system's
-        // queue, which the next test's client context would take as its own; it goes here, with the device.
-        GmFlowCloseGl(m_gl);
     }
 
     // The game view made over the GL ES 3 device as the UI shell makes it, its calls the real modules'.
     void MakeView() {
+        OnGameThread([] { GmViewFlowRegisterStrings(); });
+        ASSERT_NO_FATAL_FAILURE(GmFlowViewTest::MakeView());
+        // The weapon bar where the view's form puts it (the form file is not loaded here): left as it is, it
+        // would fill the view and cover the world this test looks at.
         OnGameThread([&] {
-            GmViewFlowRegisterStrings();
-            // The interface's start-up content a log-in brings (glyph files, the form file, the bars' art).
-            unsigned count = 0;
-            const PeerContentFile* files = PeerStartupFiles(&count);
-            for (unsigned i = 0; i < count; ++i)
-                PackWriteArchiveFile(nullptr, files[i].baseId, std::vector<uint8_t>(files[i].data, files[i].data + files[i].bytes));
-            FrameSystemInit(m_gl->Device());
-            m_frames = true;
-            FrameComputeRootSize(GM_VIEW_FLOW_WIDTH, GM_VIEW_FLOW_HEIGHT, 1.0f);
-            m_view = FrameCreate(0, FRAME_STYLE_FILL_PARENT, 6, GmViewProc, 0, nullptr);
-            // The weapon bar where the view's form puts it (the form file is not loaded here): left as it is, it
-            // would fill the view and cover the world this test looks at.
             if (const uint32_t bar = FrameGetChild(m_view, GM_HUD_WEAPON_BAR)) FrameSetRect(bar, {20, 40}, {240, 60});
         });
-        ASSERT_NE(m_view, 0u);
-    }
-    // One frame: the agents and the peer's script step on the fake clock, then the toolkit's frame in its
-    // order up to the drawing (time step, update, text decodes, timers, layout, prepare, content).
-    void Step() {
-        OnGameThread([] { AgentUpdate(GM_VIEW_FLOW_MS); });
-        m_ms += GM_VIEW_FLOW_MS;
-        PeerGameScriptRun(m_game, GM_FLOW_START_MS + m_ms);
-        Pump(1, GM_VIEW_FLOW_MS);
-        OnGameThread([] { GmFlowToolkitFrame(GM_VIEW_FLOW_STEP); });
     }
     void Steps(uint32_t ms) {
         for (uint32_t t = 0; t < ms; t += GM_VIEW_FLOW_MS) Step();
-    }
-    // Frames until done() holds, at most limitMs of them; false when it never did.
-    bool StepUntil(const std::function<bool()>& done, uint32_t limitMs) {
-        for (uint32_t t = 0; t <= limitMs; t += GM_VIEW_FLOW_MS) {
-            bool held = false;
-            OnGameThread([&] { held = done(); });
-            if (held) return true;
-            Step();
-        }
-        return false;
     }
     // A frame drawn and read back.
     GlPicture Draw() {
         Step();
         return Render();
-    }
-    // The frames drawn again as they stand, no time passing, and read back.
-    GlPicture Render() {
-        GlPicture picture;
-        OnGameThread([&] { picture = GmFlowRender(*m_gl, 0xFF000000); });
-        return picture;
     }
     // The share of the picture that frame draws: pixels that change when it is hidden, nothing else moving.
     double DrawnBy(uint32_t frame) {
@@ -225,10 +179,6 @@ protected:
         OnGameThread([&] { shown = FrameIsShown(FrameGetChild(m_view, code)) != 0; });
         return shown;
     }
-
-    std::unique_ptr<GlHeadless> m_gl;
-    bool m_frames = false;
-    uint32_t m_view = 0;
 };
 
 TEST_F(GmViewFlowTest, MapNameCutSceneAndNoticesFromThePeer) {

@@ -7,8 +7,7 @@
 // one opened over those professions set directly; a skill dragged from the skills pane's list (a press on its
 // entry, then the mouse layer's move and release over the first slot of the pane's bar) goes on the bar and
 // to the peer (message 92), and the deck builder draws the same as one over that bar loaded directly.
-#include "Vq/Ui/Game/Tests/GmFlowFixture.h"
-#include "Vq/Ui/Game/Tests/GmFlowGl.h"
+#include "Vq/Ui/Game/Tests/GmFlowView.h"
 
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlDropList.h"
@@ -67,26 +66,21 @@ std::map<uint32_t, ChCliAttribRecord> s_attribFlowRecords;
 int32_t s_attribFlowPoints, s_attribFlowTotal;
 uint32_t s_attribFlowPrimary, s_attribFlowSecondary, s_attribFlowBits;
 
-class AttribFlowTest : public GmFlowTest {
+class AttribFlowTest : public GmFlowViewTest {
 protected:
+    AttribFlowTest() {
+        m_width = m_height = ATTRIB_FLOW_SIZE;
+        m_background = ATTRIB_FLOW_BACKGROUND;
+    }
     void SetUp() override {
-        GmFlowTest::SetUp();
+        GmFlowViewTest::SetUp();
         if (HasFatalFailure()) return;
-        m_gl = std::make_unique<GlHeadless>();
-        ASSERT_TRUE(m_gl->Open(ATTRIB_FLOW_SIZE, ATTRIB_FLOW_SIZE));
         ASSERT_TRUE(LoadTables(true));
     }
     void TearDown() override {
         LoadTables(false);
         AttribSetCallsForTest(nullptr);
-        if (m_frames) {
-            OnGameThread([&] {
-                if (m_view) FrameDestroy(m_view);
-                FrameSystemShutdown();
-            });
-        }
-        GmFlowTest::TearDown();
-        if (m_gl) GmFlowCloseGl(m_gl);
+        GmFlowViewTest::TearDown();
     }
     // The content's table image (its attributes belong to professions, so the character may raise its
     // primary's), or the placeholder one back.
@@ -102,18 +96,7 @@ protected:
     void EnterOutpost() {
         ASSERT_NO_FATAL_FAILURE(Enter());
         // The game view over the GL ES 3 device with the start-up content a log-in brings.
-        OnGameThread([&] {
-            unsigned count = 0;
-            const PeerContentFile* files = PeerStartupFiles(&count);
-            for (unsigned i = 0; i < count; ++i)
-                PackWriteArchiveFile(nullptr, files[i].baseId,
-                                     std::vector<uint8_t>(files[i].data, files[i].data + files[i].bytes));
-            FrameSystemInit(m_gl->Device());
-            m_frames = true;
-            FrameComputeRootSize(ATTRIB_FLOW_SIZE, ATTRIB_FLOW_SIZE, 1.0f);
-            m_view = FrameCreate(0, FRAME_STYLE_FILL_PARENT, 6, GmViewProc, 0, nullptr);
-        });
-        ASSERT_NE(m_view, 0u);
+        ASSERT_NO_FATAL_FAILURE(MakeView());
         ASSERT_NO_FATAL_FAILURE(MeetFoe());
         const PeerGameStep mapInfo = PeerCharRecord(MISSION_SRV_MAP_INFO)
                                          .Word(PEER_CHAR_PLAYER)
@@ -157,11 +140,11 @@ protected:
     }
     // The deck builder alone, without the world and the rest of the HUD (the game thread). Why: the HUD's
     // frames, drawn without their art, would cover it.
-    GlPicture Render() {
+    GlPicture DeckPicture() {
         const std::vector<uint32_t> hidden = HideHud();
         FrameEnableRender3D(m_view, 0);
         GmFlowToolkitFrame(0);
-        const GlPicture picture = GmFlowRender(*m_gl, ATTRIB_FLOW_BACKGROUND);
+        const GlPicture picture = GmFlowRender(*m_gl, m_background);
         FrameEnableRender3D(m_view, 1);
         for (uint32_t child : hidden) FrameShowAlt(child, 1);
         return picture;
@@ -252,7 +235,7 @@ protected:
             GmDeckSetCallsForTest(&deckTable);
             const uint32_t deck = ToggleDeck();
             EXPECT_EQ(RaiseButton(deck, raised) != 0, true);
-            picture = Render();
+            picture = DeckPicture();
             EXPECT_EQ(ToggleDeck(), 0u);
             GmDeckSetCallsForTest(nullptr);
             AttribSetCallsForTest(nullptr);
@@ -276,10 +259,6 @@ protected:
         s_attribFlowSecondary = CharCliAgentGetSecondaryProfession(agent);
         s_attribFlowBits = CharCliAgentGetSecondaryBits(agent);
     }
-
-    bool m_frames = false;
-    uint32_t m_view = 0;
-    std::unique_ptr<GlHeadless> m_gl;
 };
 
 TEST_F(AttribFlowTest, ARaiseASecondaryProfessionAndASkillDragGoToThePeerAndShowAsTheModulesHoldThem) {
@@ -333,7 +312,7 @@ TEST_F(AttribFlowTest, ARaiseASecondaryProfessionAndASkillDragGoToThePeerAndShow
     for (int i = 0; i < 4; ++i) Frame();
     GlPicture peerRun;
     OnGameThread([&] {
-        peerRun = Render();
+        peerRun = DeckPicture();
         Snapshot(agent);
         EXPECT_EQ(ToggleDeck(), 0u);
         EXPECT_EQ(ToggleWindow(), 0u);
@@ -372,7 +351,7 @@ TEST_F(AttribFlowTest, ARaiseASecondaryProfessionAndASkillDragGoToThePeerAndShow
         const wchar* both = AttribFrameProfessions(agent);
         ASSERT_TRUE(both);
         EXPECT_EQ(std::u16string(shown.Count() ? shown.Ptr() : u""), std::u16string(both));
-        chosenRun = Render();
+        chosenRun = DeckPicture();
         SnapshotProfessions(agent);
         EXPECT_EQ(ToggleDeck(), 0u);
         EXPECT_EQ(ToggleWindow(), 0u);
@@ -419,13 +398,13 @@ TEST_F(AttribFlowTest, ARaiseASecondaryProfessionAndASkillDragGoToThePeerAndShow
         uint32_t skill = 0, copy = 0;
         CharCliSkillBarGetSkill(agent, 0, &skill, &copy);
         EXPECT_EQ(skill, ATTRIB_FLOW_SKILL);
-        dropRun = Render();
+        dropRun = DeckPicture();
         EXPECT_EQ(ToggleDeck(), 0u);
         CharCliSkillBarLoad(agent, 0, nullptr, nullptr, 0);
         const uint32_t skills[1] = {ATTRIB_FLOW_SKILL}, copies[1] = {0};
         CharCliSkillBarLoad(agent, 1, skills, copies, 0);
         ASSERT_NE(ToggleDeck(), 0u);
-        dropDirect = Render();
+        dropDirect = DeckPicture();
         EXPECT_EQ(ToggleDeck(), 0u);
     });
     ASSERT_EQ(dropDirect.width, dropRun.width);

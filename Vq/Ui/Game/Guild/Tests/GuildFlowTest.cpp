@@ -6,8 +6,7 @@
 // one whose member of type 3 is offline. With an alliance the peer seeds, the leader's removal of a member
 // guild and withdrawal of an invitation end with the guild gone from the client's alliance, and the lead
 // handed to an officer makes the character an officer.
-#include "Vq/Ui/Game/Tests/GmFlowFixture.h"
-#include "Vq/Ui/Game/Tests/GmFlowGl.h"
+#include "Vq/Ui/Game/Tests/GmFlowView.h"
 
 #include "Base/Rtl/Str.h"
 #include "Engine/Frame/Frame.h"
@@ -41,38 +40,26 @@ constexpr uint8_t GUILD_FLOW_GUID[GUILD_ID_BYTES] = {0x61, 0x62, 0x63, 0x64, 0x6
 // The type and name of each row of a member list, category by category in their order.
 using GuildFlowRows = std::vector<std::pair<uint32_t, std::u16string>>;
 
-class GuildFlowTest : public GmFlowTest {
+class GuildFlowTest : public GmFlowViewTest {
 protected:
+    GuildFlowTest() { m_drawn = false; } // the fixtures that draw say so
     void TearDown() override {
         if (m_frames) {
             OnGameThread([this] {
                 if (m_dialog && FrameIsValid(m_dialog)) FrameDestroy(m_dialog);
                 GuildSetCallsForTest(nullptr);
                 GuildContextDestroy();
-                FrameSystemShutdown();
             });
         }
-        PeerGuildSetResult(nullptr, 0);
-        GmFlowTest::TearDown();
-        if (m_gl) GmFlowCloseGl(m_gl);
+        GmFlowViewTest::TearDown();
     }
+    void FramesGone() override { PeerGuildSetResult(nullptr, 0); }
     // The character in the peer's guild, its leader, beside an online member of type 3.
     void Join(std::vector<PeerGuildAlly> allies = {}) {
         ASSERT_NO_FATAL_FAILURE(Enter());
-        OnGameThread([&] {
-            if (m_gl) {
-                // The toolkit over the GL ES 3 device, with the start-up content a log-in brings.
-                unsigned count = 0;
-                const PeerContentFile* files = PeerStartupFiles(&count);
-                for (unsigned i = 0; i < count; ++i)
-                    PackWriteArchiveFile(nullptr, files[i].baseId,
-                                         std::vector<uint8_t>(files[i].data, files[i].data + files[i].bytes));
-            }
-            FrameSystemInit(m_gl ? m_gl->Device() : m_device);
-            if (m_gl) FrameComputeRootSize(m_gl->Width(), m_gl->Height(), 1.0f);
-            GuildContextCreate();
-        });
-        m_frames = true;
+        // The toolkit over the device (drawn: the GL ES 3 one, with the start-up content a log-in brings).
+        StartFrames();
+        OnGameThread([] { GuildContextCreate(); });
         // The player in an outpost: the dialog's travel button asks the mission's type.
         const PeerGameStep mapInfo = PeerCharRecord(MISSION_SRV_MAP_INFO)
                                          .Word(PEER_CHAR_PLAYER)
@@ -142,9 +129,7 @@ protected:
         });
         return rows;
     }
-    bool m_frames = false;
     uint32_t m_dialog = 0;
-    std::unique_ptr<GlHeadless> m_gl; // set by the fixtures that draw
 };
 
 } // namespace
@@ -295,18 +280,17 @@ GuildCalls GuildFlowDirectCalls() {
 
 class GuildCaptureFlowTest : public GuildFlowTest {
 protected:
-    void SetUp() override {
-        GuildFlowTest::SetUp();
-        if (HasFatalFailure()) return;
-        m_gl = std::make_unique<GlHeadless>();
-        ASSERT_TRUE(m_gl->Open(GUILD_FLOW_WIDTH, GUILD_FLOW_HEIGHT));
+    GuildCaptureFlowTest() {
+        m_drawn = true;
+        m_width = GUILD_FLOW_WIDTH;
+        m_height = GUILD_FLOW_HEIGHT;
+        m_background = GUILD_FLOW_BACKGROUND;
     }
     // A dialog opened afresh on the roster page and drawn at once, then closed (the game thread).
     GlPicture Draw() {
-        GlPicture picture;
         Open();
+        const GlPicture picture = Render();
         OnGameThread([&] {
-            picture = GmFlowRender(*m_gl, GUILD_FLOW_BACKGROUND);
             FrameDestroy(m_dialog);
             m_dialog = 0;
         });

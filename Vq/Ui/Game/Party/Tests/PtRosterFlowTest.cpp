@@ -14,8 +14,7 @@
 // out as 166, the peer locks the party (441) and takes it to that mission's game map, where the view's party
 // window made again shows the roster (both drawn and compared as above).
 // Each request the client sends is checked byte for byte as the peer read it.
-#include "Vq/Ui/Game/Tests/GmFlowFixture.h"
-#include "Vq/Ui/Game/Tests/GmFlowGl.h"
+#include "Vq/Ui/Game/Tests/GmFlowView.h"
 
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlEdit.h"
@@ -83,26 +82,22 @@ bool PtFlowBridge(NtSocket* socket, const void* data, unsigned bytes) {
     return write(s_ptFlowOtherFd, data, bytes) == (ssize_t)bytes;
 }
 
-class PtRosterFlowTest : public GmFlowTest {
+class PtRosterFlowTest : public GmFlowViewTest {
 protected:
-    void SetUp() override {
-        GmFlowTest::SetUp();
-        if (HasFatalFailure()) return;
-        m_gl = std::make_unique<GlHeadless>();
-        ASSERT_TRUE(m_gl->Open(PT_FLOW_WIDTH, PT_FLOW_HEIGHT));
+    PtRosterFlowTest() {
+        m_width = PT_FLOW_WIDTH;
+        m_height = PT_FLOW_HEIGHT;
+        m_background = PT_FLOW_BACKGROUND;
     }
     void TearDown() override {
-        if (m_frames)
-            OnGameThread([] {
-                DnStatSetEnabled(1); // a test that made the game view turned it off
-                FrameSystemShutdown();
-            });
+        if (m_frames) OnGameThread([] { DnStatSetEnabled(1); }); // a test that made the game view turned it off
+        GmFlowViewTest::TearDown();
+    }
+    void FramesGone() override {
         if (m_other) MsgConnDestroy(m_other, false, 0);
         if (s_ptFlowOtherFd >= 0) close(s_ptFlowOtherFd);
         s_ptFlowOtherFd = -1;
         MsgTestSetSocketSend(nullptr);
-        GmFlowTest::TearDown();
-        GmFlowCloseGl(m_gl);
     }
     // The second account ("Bo Second") connected to the game peer and encrypted. It only sends: what it is
     // sent stays unread, since the channel's rows are the client's, whose handlers it must not run.
@@ -145,16 +140,7 @@ protected:
     void Meet(bool agents = false) {
         ASSERT_NO_FATAL_FAILURE(Enter());
         // The toolkit over the GL ES 3 device, with the start-up content a log-in brings (the art among it).
-        OnGameThread([&] {
-            unsigned count = 0;
-            const PeerContentFile* files = PeerStartupFiles(&count);
-            for (unsigned i = 0; i < count; ++i)
-                PackWriteArchiveFile(nullptr, files[i].baseId,
-                                     std::vector<uint8_t>(files[i].data, files[i].data + files[i].bytes));
-            FrameSystemInit(m_gl->Device());
-            FrameComputeRootSize(PT_FLOW_WIDTH, PT_FLOW_HEIGHT, 1.0f);
-        });
-        m_frames = true;
+        StartFrames();
         // The client's player in an outpost, where the roster lists invitations (played before the other
         // connection comes, as a script goes to the newest).
         const PeerGameStep mapInfo = PeerCharRecord(MISSION_SRV_MAP_INFO)
@@ -252,13 +238,10 @@ protected:
         return record;
     }
 
-    GlPicture Render() {
-        GlPicture picture;
-        OnGameThread([&] {
-            GmFlowToolkitFrame(GM_FLOW_FRAME_MS / 1000.0f);
-            picture = GmFlowRender(*m_gl, PT_FLOW_BACKGROUND);
-        });
-        return picture;
+    // A toolkit frame, then the picture.
+    GlPicture Render() override {
+        OnGameThread([] { GmFlowToolkitFrame(GM_FLOW_FRAME_MS / 1000.0f); });
+        return GmFlowViewTest::Render();
     }
 
     // Where frame lies in the picture, from its place in its parent's client area, that area's origin on the
@@ -353,8 +336,6 @@ protected:
         if (differing) drawn.SavePng("PtRosterFlow-art");
     }
 
-    std::unique_ptr<GlHeadless> m_gl;
-    bool m_frames = false;
     MsgConn* m_other = nullptr;
     uint32_t m_roster = 0;
 };
