@@ -6,8 +6,7 @@
 // by the GL ES 3 back end without a window over the start-up content and the dialog chrome's flat art: the art
 // where the page's layout puts it, a change of offer confined to the list and the detail, and the same
 // picture when the visit's records are fed straight to the client's handlers.
-#include "Vq/Ui/Game/Tests/GmFlowFixture.h"
-#include "Vq/Ui/Game/Tests/GmFlowGl.h"
+#include "Vq/Ui/Game/Tests/GmFlowView.h"
 
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlEdit.h"
@@ -55,19 +54,14 @@ namespace {
 
 std::vector<uint32_t>* s_vnFlowSounds;
 
-class VnFlowTest : public GmFlowTest {
+class VnFlowTest : public GmFlowViewTest {
 protected:
+    VnFlowTest() { m_drawn = false; } // the fixture that draws says so
     void TearDown() override {
         VnSetCallsForTest(nullptr);
-        if (m_frames) {
-            OnGameThread([&] {
-                if (m_view) FrameDestroy(m_view);
-                FrameSystemShutdown();
-            });
-        }
-        s_vnFlowSounds = nullptr;
-        GmFlowTest::TearDown();
+        GmFlowViewTest::TearDown();
     }
+    void FramesGone() override { s_vnFlowSounds = nullptr; }
     template <class F> bool Until(F ready) {
         return PumpUntil(
             [&] {
@@ -101,20 +95,13 @@ protected:
         return deal;
     }
 
-    uint32_t m_view = 0;
-    bool m_frames = false;
     std::vector<uint32_t> m_sounds;
 };
 
 TEST_F(VnFlowTest, ThePlayerBuysSellsAndLearnsAtTheMerchant) {
     ItemMsgRegister();
     ASSERT_NO_FATAL_FAILURE(Enter());
-    OnGameThread([&] {
-        FrameSystemInit(m_device);
-        m_frames = true;
-        m_view = FrameCreate(0, FRAME_STYLE_FILL_PARENT, 6, GmViewProc, 0, nullptr);
-    });
-    ASSERT_NE(m_view, 0u);
+    ASSERT_NO_FATAL_FAILURE(MakeView());
     // The sounds go to the test; everything else is the real modules'.
     s_vnFlowSounds = &m_sounds;
     VnCalls calls = VnDefaultCalls();
@@ -205,7 +192,6 @@ TEST_F(VnFlowTest, ThePlayerBuysSellsAndLearnsAtTheMerchant) {
 
 constexpr unsigned VN_CAPTURE_WIDTH = 640, VN_CAPTURE_HEIGHT = 480;
 constexpr uint32_t VN_CAPTURE_MS = 50;
-constexpr float VN_CAPTURE_STEP = VN_CAPTURE_MS / 1000.0f;
 constexpr uint32_t VN_CAPTURE_BACKGROUND = 0xFF000000;
 constexpr unsigned VN_CAPTURE_TOLERANCE = 12;
 constexpr uint32_t VN_CAPTURE_GOLD_ART = 122674, VN_CAPTURE_EDIT_ART = 134716; // a coin; an edit field without focus
@@ -237,106 +223,32 @@ void VnCaptureRegisterStrings() {
 
 class VnCaptureFlowTest : public VnFlowTest {
 protected:
-    void SetUp() override {
-        VnFlowTest::SetUp();
-        if (HasFatalFailure()) return;
-        m_gl = std::make_unique<GlHeadless>();
-        ASSERT_TRUE(m_gl->Open(VN_CAPTURE_WIDTH, VN_CAPTURE_HEIGHT));
+    VnCaptureFlowTest() {
+        m_drawn = true;
+        m_width = VN_CAPTURE_WIDTH;
+        m_height = VN_CAPTURE_HEIGHT;
+        m_frameMs = VN_CAPTURE_MS;
+        m_background = VN_CAPTURE_BACKGROUND;
+        m_drawSteps = true; // the device loads the art over its frames
+        m_forms = true;
     }
-    void TearDown() override {
-        if (m_frames) {
-            OnGameThread([&] {
-                if (m_view) FrameDestroy(m_view);
-                FrameSystemShutdown();
-            });
-            m_frames = false;
-        }
+    void FramesGone() override {
         if (m_context) OnGameThread([] { TextContextReset(); }); // the cache lets go of the string files
         for (HFile held : s_vnCaptureHeld) HandleClose(held);
         s_vnCaptureHeld.clear();
-        VnFlowTest::TearDown();
-        // Why: the view's and device's teardown leaves a quit message in the window system's queue, which the
-        // next test's client context would take as its own.
-        GmFlowCloseGl(m_gl);
+        VnFlowTest::FramesGone();
     }
 
     // The game view over the GL ES 3 device with the start-up content a log-in brings (glyph files, the form
     // file, the bars' art), the dialog chrome's art and the English string files.
     void MakeView() {
         OnGameThread([&] {
-            unsigned count = 0;
-            const PeerContentFile* files = PeerStartupFiles(&count);
-            for (unsigned i = 0; i < count; ++i)
-                PackWriteArchiveFile(nullptr, files[i].baseId,
-                                     std::vector<uint8_t>(files[i].data, files[i].data + files[i].bytes));
             std::string error;
             for (const PackFlatArtDesc& art : UI_CTL_CAPTURE_ART)
                 ASSERT_TRUE(PackWriteFlatArt(nullptr, art, &error)) << error;
             VnCaptureRegisterStrings();
-            FrameSystemInit(m_gl->Device());
-            m_frames = true;
-            // The forms the interface's start reads (the windows' layouts).
-            wchar path[FILE_ID_PATH_CHARS];
-            FileIdToPath(PACK_UI_FORM_FILE, path);
-            EXPECT_EQ(FrameLoadFormFile(path), 1u);
-            FrameComputeRootSize(VN_CAPTURE_WIDTH, VN_CAPTURE_HEIGHT, 1.0f);
-            m_view = FrameCreate(0, FRAME_STYLE_FILL_PARENT, 6, GmViewProc, 0, nullptr);
         });
-        ASSERT_NE(m_view, 0u);
-    }
-    // One frame: the agents and the peer's script on the fake clock, then the toolkit's frame, drawn.
-    void Step() {
-        OnGameThread([] { AgentUpdate(VN_CAPTURE_MS); });
-        m_ms += VN_CAPTURE_MS;
-        PeerGameScriptRun(m_game, GM_FLOW_START_MS + m_ms);
-        Pump(1, VN_CAPTURE_MS);
-        OnGameThread([&] {
-            GmFlowToolkitFrame(VN_CAPTURE_STEP);
-            // Why drawn: the device loads the art over its frames.
-            FrameCacheDraw(VN_CAPTURE_STEP);
-            GrDeviceFlush(nullptr);
-        });
-    }
-    template <class F> bool StepUntil(F done) {
-        for (uint32_t t = 0; t <= 3000; t += VN_CAPTURE_MS) {
-            bool held = false;
-            OnGameThread([&] { held = done(); });
-            if (held) return true;
-            Step();
-        }
-        return false;
-    }
-    // The frames without the world behind them.
-    GlPicture Render() {
-        GlPicture picture;
-        OnGameThread([&] {
-            FrameEnableRender3D(m_view, 0);
-            picture = GmFlowRender(*m_gl, VN_CAPTURE_BACKGROUND);
-            FrameEnableRender3D(m_view, 1);
-        });
-        return picture;
-    }
-
-    // The records among steps handed to the client's own handlers, as the connection hands them over.
-    void Feed(const std::vector<PeerGameStep>& steps) {
-        OnGameThread([&] {
-            unsigned maxBytes = 0;
-            MsgChannel* channel = MsgChannelAcquire(MSG_CHANNEL_GAME, nullptr, &maxBytes);
-            ASSERT_NE(channel, nullptr);
-            for (const PeerGameStep& step : steps) {
-                ASSERT_GE(step.record.size(), 4u);
-                uint32_t id = 0;
-                memcpy(&id, step.record.data(), 4);
-                const MsgRecvDesc* row = MsgChannelGetRecvMsg(channel, id);
-                EXPECT_NE(row, nullptr) << "message " << id;
-                if (!row) continue;
-                // Why a buffer of the channel's worst case: a handler may read its record's full decoded size.
-                std::vector<uint32_t> record((std::max<size_t>(maxBytes, step.record.size()) + 3) / 4, 0);
-                memcpy(record.data(), step.record.data(), step.record.size());
-                row->dispatch(record.data(), nullptr);
-            }
-            MsgChannelRelease(channel);
-        });
+        ASSERT_NO_FATAL_FAILURE(VnFlowTest::MakeView());
     }
     // The texts frame shows, decoded (the game thread).
     static std::u16string Shown(uint32_t frame) {
@@ -369,8 +281,6 @@ protected:
         box.x1 = std::min(box.x1, (int)picture.width - 1), box.y1 = std::min(box.y1, h - 1);
         return box;
     }
-
-    std::unique_ptr<GlHeadless> m_gl;
 };
 
 TEST_F(VnCaptureFlowTest, TheBuyPageDrawsItsOffersAndTheChosenOneInDetail) {
