@@ -738,3 +738,92 @@ TEST_F(PtSearchTest, WindowFromItsRegistryRowActsOnItsButtonsAndListingRow) {
     EXPECT_EQ(page(), 0);
     EXPECT_EQ(m_world.errors.size(), 0u);
 }
+
+TEST_F(PtSearchTest, WindowStacksItsRowsFromTheTopAndItsButtonsFromBothEnds) {
+    m_search.Add(5, 1, 0).size = 6; // selected on its own: buttons 5, 8 and 9 show, and 4 always
+    unsigned dialog = GM_DIALOGS;
+    for (unsigned d = 0; d < GM_DIALOGS; ++d)
+        if (std::u16string(GmDialogGetRow(d).name) == u"PartySearch") dialog = d;
+    ASSERT_LT(dialog, (unsigned)GM_DIALOGS);
+    uint32_t window = 0;
+    InContext([&] {
+        const GmDialogRow& row = GmDialogGetRow(dialog);
+        window = FrameCreate(0, row.frameStyle, GM_DIALOG_CHILD_FIRST + dialog, row.frameProc, 0, row.name);
+        FrameSetRect(window, {0, 0}, {900, 600});
+        FrameRectLayoutPass();
+    });
+    m_frames.push_back(window);
+    // Each child's rectangle in the window's client area (y up), and that area's size.
+    struct Box {
+        float x0, y0, x1, y1;
+    };
+    MathVec2 client = {};
+    float line = 0;
+    const auto box = [&](uint32_t parent, uint32_t code) {
+        Box b = {};
+        InContext([&] {
+            const uint32_t child = FrameGetChild(parent, code);
+            ASSERT_NE(child, 0u) << code;
+            EXPECT_TRUE(FrameIsShown(child)) << code;
+            MathVec2 at = {}, size = {};
+            FrameGetGeometry(child, &at, &size, parent == window ? &client : nullptr, nullptr);
+            line = FrameGetTextHeight(window);
+            b = {at.x, at.y, at.x + size.x, at.y + size.y};
+        });
+        return b;
+    };
+    const Box status = box(window, PT_SEARCH_CHILD_STATUS), listed = box(window, PT_SEARCH_CHILD_LISTED),
+              panel = box(window, PT_SEARCH_CHILD_PANEL), invite = box(window, PT_SEARCH_CHILD_INVITE),
+              pages = box(window, PT_SEARCH_CHILD_PAGES);
+    ASSERT_GT(client.x, 500.0f);
+    ASSERT_GT(line, 0.0f);
+    // The status line over the full width at the top; below it the listing row: the check box at the left,
+    // the panel 400 wide at the right, both from the row's foot, the taller one reaching the status line.
+    EXPECT_EQ(status.x0, 0.0f);
+    EXPECT_EQ(status.x1, client.x);
+    EXPECT_EQ(status.y1, client.y);
+    EXPECT_EQ(listed.x0, 0.0f);
+    EXPECT_EQ(panel.x1, client.x);
+    EXPECT_EQ(panel.x1 - panel.x0, 400.0f);
+    EXPECT_EQ(listed.y0, panel.y0);
+    EXPECT_EQ(std::max(listed.y1, panel.y1), status.y0);
+    // The invite field, 400 wide at the left, under the row; then one text line of gap to the buttons.
+    EXPECT_EQ(invite.x0, 0.0f);
+    EXPECT_EQ(invite.x1, 400.0f);
+    EXPECT_EQ(invite.y1, listed.y0);
+    float stackFoot = invite.y0;
+    InContext([&] {
+        if (FrameIsShown(FrameGetChild(window, PT_SEARCH_CHILD_ALL_LANGUAGES))) stackFoot = -1;
+    });
+    if (stackFoot < 0) {
+        const Box languages = box(window, PT_SEARCH_CHILD_ALL_LANGUAGES);
+        EXPECT_EQ(languages.x0, 0.0f);
+        EXPECT_EQ(languages.y1, invite.y0);
+        stackFoot = languages.y0;
+    }
+    // Buttons 8 and 9 from the left, 4 and then 5 from the right (6, 2 and 1 hidden take no room), each at
+    // least 100 wide, one row; the page control fills the rest below.
+    const Box b8 = box(window, 8), b9 = box(window, 9), b4 = box(window, 4), b5 = box(window, 5);
+    EXPECT_EQ(b8.x0, 0.0f);
+    EXPECT_EQ(b9.x0, b8.x1);
+    EXPECT_EQ(b4.x1, client.x);
+    EXPECT_EQ(b5.x1, b4.x0);
+    for (const Box& b : {b8, b9, b4, b5}) {
+        EXPECT_GE(b.x1 - b.x0, 100.0f);
+        EXPECT_FLOAT_EQ(b.y1, stackFoot - line);
+        EXPECT_EQ(b.y0, b8.y0);
+    }
+    EXPECT_EQ(pages.x0, 0.0f);
+    EXPECT_EQ(pages.y0, 0.0f);
+    EXPECT_EQ(pages.x1, client.x);
+    EXPECT_EQ(pages.y1, b8.y0);
+    // Inside the listing panel the drop list sits at the left and the edit box fills the rest.
+    uint32_t panelFrame = 0;
+    InContext([&] { panelFrame = FrameGetChild(window, PT_SEARCH_CHILD_PANEL); });
+    const Box drop = box(panelFrame, PT_SEARCH_PANEL_CHILD_CATEGORY), edit = box(panelFrame, PT_SEARCH_PANEL_CHILD_EDIT);
+    EXPECT_EQ(drop.x0, 0.0f);
+    EXPECT_GT(drop.x1, 0.0f);
+    EXPECT_EQ(edit.x0, drop.x1);
+    EXPECT_EQ(edit.x1, 400.0f);
+    EXPECT_EQ(m_world.errors.size(), 0u);
+}
