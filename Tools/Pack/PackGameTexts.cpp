@@ -124,6 +124,8 @@ const std::map<uint32_t, std::u16string> s_englishGameTexts = {
     {64899, u"Reward: %num1% experience, %num2% faction"},
     {33631, u"Mission complete!"}, {33630, u"%str1% medal: %num1% experience, %num2% gold, %num3% faction"},
     {33632, u"%str1% medal in %str2%: %num1% experience, %num2% gold, %num3% faction"},
+    // A party search listing's description in the list.
+    {57736, u"%str1%"},
 };
 
 } // namespace

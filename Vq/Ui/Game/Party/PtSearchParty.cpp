@@ -4,6 +4,7 @@
 #include "Base/Rtl/Array.h"
 #include "Engine/Controls/CtlFrameList.h"
 #include "Engine/Controls/CtlText.h"
+#include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Controls/CtlView.h"
 #include "Engine/Text/Text.h"
 #include "Vq/Lang/Lang.h"
@@ -41,7 +42,10 @@ public:
             FrameSetDepthLayer(highlight, -1);
         for (uint32_t code : {PT_SEARCH_PARTY_CHILD_LEADER, PT_SEARCH_PARTY_CHILD_SIZE, PT_SEARCH_PARTY_CHILD_DISTRICT,
                               PT_SEARCH_PARTY_CHILD_DESCRIPTION})
-            FrameCreate(frameId, code == PT_SEARCH_PARTY_CHILD_LEADER ? 0x80300 : 0x2300, code, CtlTextProc, 0, nullptr);
+            // Why marked-up texts beside the leader line: the description arrives quoted (<quote=N>), which only
+            // a marked-up text shows as the characters typed; a plain text would show the tag itself.
+            FrameCreate(frameId, code == PT_SEARCH_PARTY_CHILD_LEADER ? 0x80300 : 0x2300, code,
+                        code == PT_SEARCH_PARTY_CHILD_LEADER ? CtlTextProc : CtlTextMlProc, 0, nullptr);
         Refresh();
     }
     void OnMouseDown(uintptr_t record) override {
@@ -81,7 +85,12 @@ public:
 
 private:
     void Set(uint32_t code, const wchar* coded) {
-        if (const uint32_t child = FrameGetChild(frameId, code)) CtlTextSetText(child, coded);
+        const uint32_t child = FrameGetChild(frameId, code);
+        if (!child) return;
+        if (code == PT_SEARCH_PARTY_CHILD_LEADER)
+            CtlTextSetText(child, coded);
+        else
+            CtlTextMlSetText(child, coded);
     }
     void Refresh() {
         const PtSearchCalls& calls = PtSearchCallsGet();
@@ -104,7 +113,7 @@ private:
         if (const uint32_t line = FrameGetChild(frameId, PT_SEARCH_PARTY_CHILD_DESCRIPTION)) {
             const bool shown = PtSearchIsDescriptionShown(*entry);
             FrameShow(line, shown ? 1 : 0);
-            if (shown) CtlTextSetText(line, PtSearchFormatDescription(*entry, false));
+            if (shown) CtlTextMlSetText(line, PtSearchFormatDescription(*entry, false));
         }
         Recolour();
     }
@@ -113,7 +122,12 @@ private:
         const uint32_t colour = PtSearchGetColour(own && own == m_searchId, m_selected);
         for (uint32_t code : {PT_SEARCH_PARTY_CHILD_LEADER, PT_SEARCH_PARTY_CHILD_SIZE, PT_SEARCH_PARTY_CHILD_DISTRICT,
                               PT_SEARCH_PARTY_CHILD_DESCRIPTION})
-            if (const uint32_t child = FrameGetChild(frameId, code)) CtlTextSetColor(child, colour);
+            if (const uint32_t child = FrameGetChild(frameId, code)) {
+                if (code == PT_SEARCH_PARTY_CHILD_LEADER)
+                    CtlTextSetColor(child, colour);
+                else
+                    CtlTextMlSetColor(child, colour);
+            }
         if (const uint32_t highlight = FrameGetChild(frameId, PT_SEARCH_CHILD_HIGHLIGHT))
             FrameSendMsg(highlight, 86, m_selected ? 1 : 0, nullptr);
     }

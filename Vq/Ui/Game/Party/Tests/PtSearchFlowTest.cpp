@@ -2,9 +2,11 @@
 // a second account's bare connection (A) each lead a party of their own in the outpost of the test world
 // (parties of eight), B with the search window open. A lists his party as "Trio <b>x</b>"; B's party module
 // holds the listing as the peer's 478 carried it and B's list shows its entry. B selects it and asks to join
-// (170 naming A's listing, as the peer read it); A accepts by asking back; B's party joins A's, B's listing
-// goes and A's counts two (481). The peer's hero and henchmen fill B's other two pages, one henchman announced
-// without an agent in the map.
+// (170 naming A's listing, as the peer read it). B's list, drawn headless by GL ES 3, equals the reference the
+// test composes: the same list with the description line replaced by a plain text of the selected colour
+// holding A's text as a literal (so the markup shows as typed). A accepts by asking back; B's party joins
+// A's, B's listing goes and A's counts two (481). The peer's hero and henchmen fill B's other two pages, one
+// henchman announced without an agent in the map.
 #include "Vq/Ui/Game/Tests/GmFlowFixture.h"
 #include "Vq/Ui/Game/Tests/GmFlowGl.h"
 
@@ -59,6 +61,9 @@ constexpr uint32_t PT_SEARCH_FLOW_CATEGORY = 1;
 constexpr uint32_t PT_SEARCH_FLOW_HERO = 3, PT_SEARCH_FLOW_NOT_HERE = 900;
 // The toolkit's surface: small, the window over all of it.
 constexpr unsigned PT_SEARCH_FLOW_WIDTH = 640, PT_SEARCH_FLOW_HEIGHT = 400;
+constexpr uint32_t PT_SEARCH_FLOW_BACKGROUND = 0xFF000000;
+constexpr uint32_t PT_SEARCH_FLOW_LITERAL_CODE = 900; // a child code the entry does not use
+constexpr uint32_t PT_SEARCH_FLOW_SELECTED_COLOUR = 0xFFFFEAB8; // another party's entry, selected
 const char16_t PT_SEARCH_FLOW_TEXT[] = u"Trio <b>x</b>";
 
 int s_ptSearchFlowOtherFd = -1;
@@ -248,6 +253,14 @@ protected:
         for (uint32_t word : words) record.append((const char*)&word, 4);
         return record;
     }
+    GlPicture Render() {
+        GlPicture picture;
+        OnGameThread([&] {
+            GmFlowToolkitFrame(GM_FLOW_FRAME_MS / 1000.0f);
+            picture = GmFlowRender(*m_gl, PT_SEARCH_FLOW_BACKGROUND);
+        });
+        return picture;
+    }
     // The ids a hero or henchman page lists, in order (the game thread).
     std::vector<uint32_t> MemberIds(uint32_t page) {
         std::vector<uint32_t> ids;
@@ -323,6 +336,41 @@ TEST_F(PtSearchFlowTest, AListsHisPartyBFindsItAsksToJoinAndAAccepts) {
     uint32_t ownListing = 0;
     OnGameThread([&] { ownListing = PartyCliGetSearchId(); });
     ASSERT_NE(ownListing, 0u);
+
+    // B's list drawn once the description line shows A's text, against the same list whose description line
+    // holds that text as a literal.
+    const auto shown = [&] {
+        TArray<wchar> text;
+        CtlTextMlGetDecodedText(FrameGetChild(Entry(PT_SEARCH_FLOW_A_LISTING), PT_SEARCH_PARTY_CHILD_DESCRIPTION),
+                                &text);
+        const std::u16string all(text.Ptr() ? text.Ptr() : u"", text.Count());
+        return all.substr(0, all.find(u'\0'));
+    };
+    EXPECT_TRUE(Until([&] { return !shown().empty(); })) << "the description decoded";
+    const GlPicture drawn = Render();
+    // The reference: the description line hidden and, at its place in the entry, a plain text in the colour
+    // of a selected entry holding A's text as a literal.
+    OnGameThread([&] {
+        const uint32_t line = FrameGetChild(Entry(PT_SEARCH_FLOW_A_LISTING), PT_SEARCH_PARTY_CHILD_DESCRIPTION);
+        MathVec2 at = {}, size = {};
+        FrameGetGeometry(line, &at, &size, nullptr, nullptr);
+        FrameShow(line, 0);
+        const uint32_t literal =
+            FrameCreate(FrameGetParent(line), 0x2300, PT_SEARCH_FLOW_LITERAL_CODE, CtlTextProc, 0, nullptr);
+        FrameSetRect(literal, at, size);
+        FrameShow(literal, 1);
+        CtlTextSetColor(literal, PT_SEARCH_FLOW_SELECTED_COLOUR);
+        CtlTextSetLiteral(literal, PT_SEARCH_FLOW_TEXT);
+    });
+    const GlPicture composed = Render();
+    unsigned differing = 0;
+    for (unsigned y = 0; y < drawn.height; ++y)
+        for (unsigned x = 0; x < drawn.width; ++x) differing += memcmp(drawn.At(x, y), composed.At(x, y), 3) != 0;
+    EXPECT_EQ(differing, 0u);
+    if (HasFailure()) {
+        drawn.SavePng("PtSearchFlow-drawn");
+        composed.SavePng("PtSearchFlow-composed");
+    }
 
     // A accepts by asking B's listing back: B's party joins A's, B's listing goes, A's counts two.
     OtherSends(Words({PARTY_CLI_SEARCH_REQUEST, ownListing}));

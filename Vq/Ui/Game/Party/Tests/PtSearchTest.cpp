@@ -10,6 +10,7 @@
 #include "Engine/Controls/CtlEdit.h"
 #include "Engine/Controls/CtlPages.h"
 #include "Engine/Controls/CtlText.h"
+#include "Engine/Controls/CtlTextMl.h"
 #include "Vq/Ui/Game/GmDialog.h"
 #include "Vq/Ui/Game/Party/PtButtons.h"
 #include "Vq/Ui/Game/Party/PtUtil.h"
@@ -600,7 +601,7 @@ TEST_F(PtSearchTest, PartyListFramesFollowTheListingMessages) {
     std::string description;
     InContext([&] {
         TArray<wchar> text;
-        CtlTextGetCodedText(FrameGetChild(PtSearchPartyGetEntry(PtSearchPartyGetCategory(frame, 0), 4), PT_SEARCH_PARTY_CHILD_DESCRIPTION), &text);
+        CtlTextMlGetCodedText(FrameGetChild(PtSearchPartyGetEntry(PtSearchPartyGetCategory(frame, 0), 4), PT_SEARCH_PARTY_CHILD_DESCRIPTION), &text);
         description = PtNarrow(text.Ptr());
     });
     EXPECT_NE(description.find("<img=3>x"), std::string::npos); // quoted, shown as typed
