@@ -74,9 +74,10 @@ std::vector<uint8_t> PackBookCipherModel() {
     constexpr float half[3] = {3, 0.75f, 4};
     MdlPackGeoset box;
     for (unsigned c = 0; c < 8; ++c)
-        box.positions.insert(box.positions.end(),
-                             {c & 1 ? half[0] : -half[0], c & 2 ? half[1] : -half[1], c & 4 ? half[2] : -half[2]});
-    const uint16_t faces[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
+        box.positions.insert(box.positions.end(), {c & 1 ? half[0] : -half[0], c & 2 ? half[1] : -half[1],
+                                                   c & 4 ? half[2] : -half[2]});
+    const uint16_t faces[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                                  {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
     for (const auto& f : faces) box.indices.insert(box.indices.end(), {f[0], f[1], f[2], f[0], f[2], f[3]});
     geometry.geosets = {box};
     wchar texture[FILE_ID_PATH_CHARS];
@@ -88,7 +89,8 @@ std::vector<uint8_t> PackBookCipherModel() {
 
 bool PackWriteBooks(std::string* error) {
     for (const PackUiArt& art : PackBookArt())
-        if (!PackWriteFlatArt(nullptr, {art.fileId, art.width, art.height, art.cellWidth, art.cellHeight}, error))
+        if (!PackWriteFlatArt(nullptr, {art.fileId, art.width, art.height, art.cellWidth, art.cellHeight},
+                              error))
             return false;
     if (PackModelFile(PACK_BOOK_CIPHER_MODEL, PackBookCipherModel())) return true;
     *error = "the cipher book's model did not expand";

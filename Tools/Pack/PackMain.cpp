@@ -17,12 +17,16 @@
 //   ThPack worldmap ARCHIVE
 // stores the test world's art (chunk pictures, parchment and satellite tiles, the own overview image) and
 // the world map layers' art; its table rows are PackWorldMapRows'.
+//   ThPack books ARCHIVE
+// stores the book windows' art, the fixture books' page pictures and cover, and the cipher book's model,
+// expanded; the book rows are PackBookRows'.
 //   ThPack quest ARCHIVE
 // stores the completion display's models, expanded, at the file ids it plays them from, and the quest
 // picture and the progress bars' border art.
 #include "Engine/Model/Tests/MdlPackWriter.h"
 #include "Tools/FontGlyphs/FontGlyphRender.h"
 #include "Tools/Pack/Pack.h"
+#include "Tools/Pack/PackBook.h"
 #include "Tools/Pack/PackCharacter.h"
 #include "Tools/Pack/PackComposite.h"
 #include "Tools/Pack/PackCompositeModels.h"
@@ -185,6 +189,16 @@ int Quest(const char* archivePath) {
     });
 }
 
+// The books' art and the cipher book's model.
+int Books(const char* archivePath) {
+    return InDefaultArchive(archivePath, [&] {
+        std::string reason;
+        if (PackWriteBooks(&reason)) return 0;
+        fprintf(stderr, "ThPack: %s\n", reason.c_str());
+        return 1;
+    });
+}
+
 // The test world's art.
 int WorldMap(const char* archivePath) {
     HArchive archive = OpenArchive(archivePath);
@@ -208,6 +222,7 @@ int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "character") return Character(argv[2], argv[3]);
     if (argc == 3 && std::string(argv[1]) == "composites") return Composites(argv[2]);
     if (argc == 3 && std::string(argv[1]) == "worldmap") return WorldMap(argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "books") return Books(argv[2]);
     if (argc == 3 && std::string(argv[1]) == "quest") return Quest(argv[2]);
     fprintf(stderr, "usage: ThPack strings ARCHIVE FILEID TEXTFILE [INDEX]\n"
                     "       ThPack fontrange ARCHIVE FILEID FIRST TERM CELLWIDTH CELLHEIGHT\n"
@@ -216,6 +231,7 @@ int main(int argc, char** argv) {
                     "       ThPack character ARCHIVE FILEID\n"
                     "       ThPack composites ARCHIVE\n"
                     "       ThPack worldmap ARCHIVE\n"
+                    "       ThPack books ARCHIVE\n"
                     "       ThPack quest ARCHIVE\n");
     return 2;
 }

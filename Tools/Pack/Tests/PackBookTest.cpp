@@ -105,9 +105,11 @@ TEST_F(PackBookTest, EachArtFileLoadsAtItsSizeWithItsCellsColours) {
         // The first cell's centre, the last whole cell's, and the far corner (which takes the last cell's).
         EXPECT_EQ(GrNullTextureTexel(texture, cellW / 2, cellH / 2), PackFlatArtColor(art.fileId, 0));
         const unsigned last = columns * rows - 1;
-        EXPECT_EQ(GrNullTextureTexel(texture, (columns - 1) * cellW + cellW / 2, (rows - 1) * cellH + cellH / 2),
+        EXPECT_EQ(
+            GrNullTextureTexel(texture, (columns - 1) * cellW + cellW / 2, (rows - 1) * cellH + cellH / 2),
+            PackFlatArtColor(art.fileId, last));
+        EXPECT_EQ(GrNullTextureTexel(texture, art.width - 1, art.height - 1),
                   PackFlatArtColor(art.fileId, last));
-        EXPECT_EQ(GrNullTextureTexel(texture, art.width - 1, art.height - 1), PackFlatArtColor(art.fileId, last));
         EXPECT_EQ(GrNullTextureTexel(texture, art.width, art.height - 1), 0u) << "nothing past the side";
         HandleClose(texture);
     }
