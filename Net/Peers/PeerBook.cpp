@@ -11,6 +11,7 @@
 namespace {
 
 constexpr uint32_t BOOK_TYPE_BOOK = 43, BOOK_TYPE_PAGE = 11; // a page item is a plain item
+constexpr uint32_t BOOK_TYPE_BAG = 3;                        // the book bag's own bag item
 constexpr uint32_t BOOK_BAG_KIND = 1;                        // a basic bag
 constexpr uint32_t BOOK_PROP_BOOK = 647, BOOK_PROP_PAGES = 648;
 constexpr uint32_t BOOK_NAME_TEXT = 4000;
@@ -147,14 +148,17 @@ std::vector<PeerGameStep> BookTakeOut(BookModel& m, const std::string& record) {
 std::vector<PeerGameStep> PeerBookScript() {
     BookModel m;
     BookModelReset(m);
-    std::vector<PeerGameStep> steps = {PeerCharRecord(ITEM_SRV_BAG_ADD)
-                                           .Word(PEER_ITEM_INVENTORY)
-                                           .Word(BOOK_BAG_KIND)
-                                           .Word(PEER_BOOK_BAG_SLOT)
-                                           .Word(PEER_BOOK_BAG)
-                                           .Word(PEER_BOOK_BAG_SLOTS)
-                                           .Word(0)
-                                           .Step(0)};
+    // The bag item first: the bag's record names an item the client already knows.
+    std::vector<PeerGameStep> steps = {
+        BookItemRecord(ITEM_SRV_GENERAL_DETAILS, PEER_BOOK_BAG_ITEM, BOOK_TYPE_BAG, PEER_BOOK_BAG_ITEM, {}),
+        PeerCharRecord(ITEM_SRV_BAG_ADD)
+            .Word(PEER_ITEM_INVENTORY)
+            .Word(BOOK_BAG_KIND)
+            .Word(PEER_BOOK_BAG_SLOT)
+            .Word(PEER_BOOK_BAG)
+            .Word(PEER_BOOK_BAG_SLOTS)
+            .Word(PEER_BOOK_BAG_ITEM)
+            .Step(0)};
     for (uint32_t slot = 0; slot < PEER_BOOK_BAG_SLOTS; ++slot) {
         if (!m.slots[slot]) continue;
         const int index = BookIndexOf(m.slots[slot]);

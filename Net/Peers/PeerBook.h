@@ -1,5 +1,5 @@
 // PeerBook.h: the game-server peer's books. Its script gives the player a bag of books (319: bag id 16 in bag
-// slot 3) holding the fixture's four books (353 of type 43, book index property 647, page mask property 648)
+// slot 3, told with a bag item of its own so that a bag key opens it) holding the fixture's four books (353 of type 43, book index property 647, page mask property 648)
 // and two page items (353 whose kind key is the page's kind), each put into the bag (318). It opens a book
 // with 311 {book item, sound} and closes it with 310 {sound}. Its answers, over a model of the books' masks
 // and of the bag it learns from its own answers: the book action (101) closes the book silently (310 {0});
@@ -18,6 +18,7 @@
 #include <vector>
 
 constexpr uint32_t PEER_BOOK_BAG = 16, PEER_BOOK_BAG_SLOT = 3, PEER_BOOK_BAG_SLOTS = 10;
+constexpr uint32_t PEER_BOOK_BAG_ITEM = 1600;
 // The book items, in the bag's slots 0 to 3, with their masks at first.
 constexpr uint32_t PEER_BOOK_ITEM_PAGED = 1601, PEER_BOOK_ITEM_CIPHER = 1602, PEER_BOOK_ITEM_TRAY = 1603,
                    PEER_BOOK_ITEM_LETTER = 1604;

@@ -50,23 +50,28 @@ protected:
 
 TEST_F(BkPeerTest, TheScriptGivesABagOfBooksAndPageItems) {
     const std::vector<PeerGameStep> steps = PeerBookScript();
-    ASSERT_EQ(steps.size(), 1u + 2 * 6);
-    // 319: inventory 1, kind 1, bag slot 3, bag 16, ten slots, no bag item.
-    EXPECT_EQ(BpHex(steps[0].record),
-              "3F 01 00 00 01 00 00 00 01 00 00 00 03 00 00 00 10 00 00 00 0A 00 00 00 00 00 00 00");
+    ASSERT_EQ(steps.size(), 2u + 2 * 6);
+    // The bag's own bag item (type 3, no properties), then 319: inventory 1, kind 1, bag slot 3, bag 16, ten
+    // slots, that bag item.
+    EXPECT_EQ(BpWord(steps[0].record, 0), (uint32_t)ITEM_SRV_GENERAL_DETAILS);
+    EXPECT_EQ(BpWord(steps[0].record, 1), PEER_BOOK_BAG_ITEM);
+    EXPECT_EQ(BpWord(steps[0].record, BP_TYPE), 3u);
+    EXPECT_EQ(BpWord(steps[0].record, BP_CODE_COUNT), 0u);
+    EXPECT_EQ(BpHex(steps[1].record),
+              "3F 01 00 00 01 00 00 00 01 00 00 00 03 00 00 00 10 00 00 00 0A 00 00 00 40 06 00 00");
     // The 18-page book: type 43, book 1 and mask 3 as properties 647 and 648; put into slot 0.
-    const std::string& book = steps[1].record;
+    const std::string& book = steps[2].record;
     EXPECT_EQ(BpWord(book, 0), (uint32_t)ITEM_SRV_GENERAL_DETAILS);
     EXPECT_EQ(BpWord(book, 1), PEER_BOOK_ITEM_PAGED);
     EXPECT_EQ(BpWord(book, BP_TYPE), 43u);
     ASSERT_EQ(BpWord(book, BP_CODE_COUNT), 2u);
     EXPECT_EQ(BpWord(book, BP_CODE), 647u << 20 | PACK_BOOK_PAGED);
     EXPECT_EQ(BpWord(book, BP_CODE + 1), 648u << 20 | PEER_BOOK_MASK_PAGED);
-    EXPECT_EQ(BpHex(steps[2].record), "3E 01 00 00 01 00 00 00 41 06 00 00 10 00 00 00 00 00 00 00");
+    EXPECT_EQ(BpHex(steps[3].record), "3E 01 00 00 01 00 00 00 41 06 00 00 10 00 00 00 00 00 00 00");
     // The carried page: its kind key is the page's kind; in slot 4.
-    EXPECT_EQ(BpWord(steps[9].record, 1), PEER_BOOK_PAGE_ITEM);
-    EXPECT_EQ(BpWord(steps[9].record, BP_KIND), PackBookPageKind(PACK_BOOK_PAGED, PEER_BOOK_PAGE_ITEM_PAGE));
-    EXPECT_EQ(BpWord(steps[10].record, 4), 4u);
+    EXPECT_EQ(BpWord(steps[10].record, 1), PEER_BOOK_PAGE_ITEM);
+    EXPECT_EQ(BpWord(steps[10].record, BP_KIND), PackBookPageKind(PACK_BOOK_PAGED, PEER_BOOK_PAGE_ITEM_PAGE));
+    EXPECT_EQ(BpWord(steps[11].record, 4), 4u);
 }
 
 TEST_F(BkPeerTest, OpenCloseAndTheBookAction) {
