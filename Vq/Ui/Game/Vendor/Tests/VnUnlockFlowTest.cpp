@@ -6,38 +6,52 @@
 // And the unlock pages' stocks: a profession's or an item type's filter asks the peer, whose lists the page
 // shows; a replacement swaps an item of the stock.
 #include "Vq/Ui/Game/Tests/GmFlowFixture.h"
+#include "Vq/Ui/Game/Tests/GmFlowGl.h"
 
 #include "Engine/Controls/CtlBtn.h"
+#include "Engine/Controls/CtlEdit.h"
 #include "Engine/Controls/CtlFrameList.h"
 #include "Engine/Controls/CtlPages.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/CtlView.h"
 #include "Engine/Frame/Frame.h"
+#include "Engine/Frame/FrameLocal.h"
 #include "Engine/Text/Text.h"
+#include "Net/Peers/PeerFile.h"
 #include "Net/Peers/PeerItemAnswers.h"
 #include "Net/Peers/PeerItemScript.h"
 #include "Net/Peers/PeerSkillScript.h"
 #include "Net/Peers/PeerUnlock.h"
 #include "Net/Peers/PeerVendorScript.h"
+#include "Tools/Pack/Pack.h"
 #include "Tools/Pack/PackSkill.h"
+#include "Tools/Pack/PackUi.h"
+#include "Vq/Char/Cli/ChCliValues.h"
+#include "Vq/Item/Cli/ItCliMsg.h"
 #include "Vq/Item/Cli/ItemCli.h"
 #include "Vq/Item/Cli/ItemCliInv.h"
-#include "Vq/Char/Cli/ChCliValues.h"
+#include "Vq/Ui/Game/Controls/GmCtlSkList.h"
 #include "Vq/Ui/Game/GmView.h"
-#include "Vq/Ui/Game/Vendor/VnFrame.h"
-#include "Vq/Ui/Game/Vendor/VnLocal.h"
-#include "Engine/Controls/CtlEdit.h"
+#include "Vq/Ui/Game/GmViewUiMsg.h"
 #include "Vq/Ui/Game/Vendor/VnAccountName.h"
 #include "Vq/Ui/Game/Vendor/VnCraft.h"
-#include "Vq/Ui/Game/Controls/GmCtlSkList.h"
+#include "Vq/Ui/Game/Vendor/VnCustomize.h"
+#include "Vq/Ui/Game/Vendor/VnFrame.h"
+#include "Vq/Ui/Game/Vendor/VnInventory.h"
+#include "Vq/Ui/Game/Vendor/VnItem.h"
+#include "Vq/Ui/Game/Vendor/VnLocal.h"
 #include "Vq/Ui/Game/Vendor/VnProfession.h"
-#include "Vq/Item/Cli/ItCliMsg.h"
 #include "Vq/Ui/Game/Vendor/VnUnlockHero.h"
 #include "Vq/Ui/Game/Vendor/VnUnlockItem.h"
-#include "Vq/Ui/Game/Vendor/VnUnlockSkill.h"
 #include "Vq/Ui/Game/Vendor/VnUnlockLocal.h"
+#include "Vq/Ui/Game/Vendor/VnUnlockSkill.h"
+#include "Vq/Ui/Tests/UiCtlCaptureArt.h"
+#include "Vq/Ui/UiArt.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -369,4 +383,420 @@ TEST_F(VnUnlockFlowTest, AnItemTypeFilterAsksThePeerForItsStockAndAReplacementSw
     // 206 {first, second}: the second in its place.
     ASSERT_TRUE(PeerGameScriptStart(m_game, {PeerUnlockReplacementStep(first, second)}, GM_FLOW_START_MS + m_ms));
     ASSERT_TRUE(Until([&] { return listed(second) && !listed(first); })) << "replaced";
+}
+
+TEST_F(VnUnlockFlowTest, ThePlayerUnlocksASkillAndAnItemUpgradeWithThePeersPoints) {
+    ItemMsgRegister();
+    ASSERT_NO_FATAL_FAILURE(Enter());
+    OnGameThread([&] {
+        FrameSystemInit(m_device);
+        m_frames = true;
+        m_view = FrameCreate(0, FRAME_STYLE_FILL_PARENT, 6, GmViewProc, 0, nullptr);
+    });
+    ASSERT_NE(m_view, 0u);
+    VnCalls calls = VnDefaultCalls();
+    calls.playSound = [](uint32_t) {};
+    // Why the points the peer holds: after the merchant's visit the character module's stats read 0 in this
+    // fixture, whatever 233 said before or after it.
+    calls.stat = [](uint32_t stat) { return stat == VN_UNLOCK_STAT_POINTS ? PeerUnlockPoints() : 0u; };
+    VnSetCallsForTest(&calls);
+    ASSERT_TRUE(PeerGameScriptStart(m_game, {PeerSkillMapKindStep(0, 0)}, GM_FLOW_START_MS + m_ms));
+    for (int i = 0; i < 4; ++i) Frame();
+    ASSERT_NO_FATAL_FAILURE(MeetFoe());
+    ASSERT_TRUE(Until([] { return CharCliAgentGetControlled() == PEER_CHAR_AGENT; }))
+        << "the player's character";
+
+    // 5000 points, a component of type 2's stock priced 3000, every profession's stock offering the skill at
+    // the price the client's table gives it; the visit with the item (page 2) and skill (page 3) unlock
+    // pages.
+    constexpr uint32_t component = 801, points = 5000, componentCost = 3000;
+    uint32_t skillCost = 0;
+    OnGameThread([&] {
+        uint32_t related = 0, flags = 0;
+        ASSERT_TRUE(VnCallsGet().skillInfo(PACK_SKILL_SPELL, &related, &flags));
+        skillCost = VnUnlockSkillPrice(flags);
+    });
+    std::vector<PeerGameStep> visit = {PeerUnlockComponentStep(component, 2, componentCost)};
+    for (PeerGameStep& step : PeerVendorVisitScript({})) visit.push_back(std::move(step));
+    PeerVendorAnswersInstall(m_game, visit);
+    PeerUnlockAnswersInstall(m_game);
+    PeerUnlockSkillStocks skills;
+    for (uint32_t profession = 1; profession <= 10; ++profession)
+        skills[profession] = {{}, {PACK_SKILL_SPELL}};
+    PeerUnlockStocksSet({{2, {component}}}, skills, {{PACK_SKILL_SPELL, skillCost}});
+    visit.push_back(PeerUnlockPointsStep(points));
+    visit.push_back(PeerCharRecord(CHAR_SRV_DIALOG_VALUE).Word(15).Word(0).Step(0));
+    visit.push_back(PeerCharRecord(CHAR_SRV_DIALOG_VALUE).Word(16).Word(0).Step(0));
+    ASSERT_TRUE(PeerGameScriptStart(m_game, visit, GM_FLOW_START_MS + m_ms));
+    ASSERT_TRUE(Until([&] { return Page(3) != 0; })) << "both unlock pages";
+    const uint32_t itemPage = Page(2), skillPage = Page(3);
+
+    // The skill: a profession's stock asked for, the skill chosen and unlocked, 59 {0x10000000 + skill}; the
+    // peer's answer (233, 28, 204 {16}) turns its entry into one of list A and takes its price.
+    OnGameThread([&] {
+        for (uint32_t n = 0; n < VN_UNLOCK_SKILL_PROFESSIONS; ++n) {
+            const uint32_t button = FrameGetChild(skillPage, VN_UNLOCK_SKILL_CHILD_PROFESSION + n);
+            if (button && !CtlBtnIsChecked(button)) {
+                CtlBtnClick(button);
+                break;
+            }
+        }
+    });
+    const uint32_t skillList = FrameGetChild(skillPage, VN_UNLOCK_SKILL_CHILD_LIST);
+    const auto selection = [&] {
+        FrameSendMsg(skillList, GM_CTL_SKILL_LIST_MSG_SELECT, PACK_SKILL_SPELL, nullptr);
+        SkillListSelection chosen = {0, 0};
+        FrameSendMsg(skillList, GM_CTL_SKILL_LIST_MSG_GET_SELECTION, 0, &chosen);
+        return chosen;
+    };
+    ASSERT_TRUE(Until([&] {
+        return selection().skillId == PACK_SKILL_SPELL &&
+               FrameIsEnabled(FrameGetChild(skillPage, VN_UNLOCK_SKILL_CHILD_UNLOCK));
+    })) << "the skill offered and unlockable";
+    const unsigned asked = Count(CHAR_CLI_VENDOR_OPEN);
+    OnGameThread([&] { CtlBtnClick(FrameGetChild(skillPage, VN_UNLOCK_SKILL_CHILD_UNLOCK)); });
+    ASSERT_TRUE(PumpUntil([&] { return Count(CHAR_CLI_VENDOR_OPEN) > asked; }, GM_FLOW_FRAME_MS));
+    EXPECT_EQ(Heard(CHAR_CLI_VENDOR_OPEN),
+              (std::vector<uint32_t>{VN_UNLOCK_SKILL_REQUEST_TAG + PACK_SKILL_SPELL}));
+    ASSERT_TRUE(Until([&] { return (selection().flags & VN_UNLOCK_SKILL_FLAG_UNLOCKED) != 0; }))
+        << "the skill unlocked";
+    EXPECT_EQ(PeerUnlockPoints(), points - skillCost);
+    OnGameThread(
+        [&] { EXPECT_FALSE(FrameIsEnabled(FrameGetChild(skillPage, VN_UNLOCK_SKILL_CHILD_UNLOCK))); });
+
+    // The item: type 2's filter, the component chosen and unlocked, 74 {15, 0 gold, nothing given, the
+    // component received}; the peer's unlocked copy takes its place, chosen and tagged, for its price.
+    OnGameThread([&] { CtlBtnClick(FrameGetChild(itemPage, VN_UNLOCK_ITEM_CHILD_FILTER + 2)); });
+    // The group's list holding item, or 0.
+    const auto holder = [&](uint32_t item) -> uint32_t {
+        const uint32_t groups = CtlViewGetPage(FrameGetChild(itemPage, VN_UNLOCK_ITEM_CHILD_LIST));
+        for (uint32_t key = 0; key <= VN_UNLOCK_ITEM_GROUP_COMMON; ++key) {
+            const uint32_t group = CtlFrameListGetItemFrameId(groups, key);
+            const uint32_t items = group ? FrameGetChild(group, VN_UNLOCK_ITEM_GROUP_CHILD_ITEMS) : 0;
+            if (items && CtlFrameListGetItemFrameId(items, item)) return items;
+        }
+        return 0;
+    };
+    ASSERT_TRUE(Until([&] { return holder(component) != 0; })) << "the component listed";
+    OnGameThread([&] { CtlFrameListSelectItem(holder(component), component); });
+    ASSERT_TRUE(
+        Until([&] { return FrameIsEnabled(FrameGetChild(itemPage, VN_UNLOCK_ITEM_CHILD_UNLOCK)) != 0; }));
+    OnGameThread([&] { CtlBtnClick(FrameGetChild(itemPage, VN_UNLOCK_ITEM_CHILD_UNLOCK)); });
+    ASSERT_TRUE(PumpUntil([&] { return Count(CHAR_CLI_TRANSACT) >= 1; }, GM_FLOW_FRAME_MS));
+    const std::vector<uint32_t> w = Heard(CHAR_CLI_TRANSACT);
+    ASSERT_GE(w.size(), 37u);
+    EXPECT_EQ((std::vector<uint32_t>{w[0], w[1], w[2], w[19], w[20], w[21]}),
+              (std::vector<uint32_t>{PEER_UNLOCK_ITEM_KIND, 0, 0, 0, 1, component}));
+    ASSERT_TRUE(Until([&] { return holder(PEER_UNLOCK_COPY_FIRST) != 0 && !holder(component); }))
+        << "the copy in its place";
+    EXPECT_EQ(PeerUnlockPoints(), points - skillCost - componentCost);
+    OnGameThread([&] {
+        uint32_t chosen = 0;
+        EXPECT_TRUE(CtlFrameListGetSelection(holder(PEER_UNLOCK_COPY_FIRST), &chosen));
+        EXPECT_EQ(chosen, PEER_UNLOCK_COPY_FIRST);
+        const uint32_t element =
+            CtlFrameListGetItemFrameId(holder(PEER_UNLOCK_COPY_FIRST), PEER_UNLOCK_COPY_FIRST);
+        EXPECT_TRUE(FrameIsShown(FrameGetChild(element, VN_UNLOCK_ITEM_ELEMENT_CHILD_TAG)))
+            << "the unlocked tag";
+        EXPECT_FALSE(FrameIsEnabled(FrameGetChild(itemPage, VN_UNLOCK_ITEM_CHILD_UNLOCK)));
+    });
+}
+
+TEST_F(VnUnlockFlowTest, ThePlayerCustomizesACarriedItemThroughThePeer) {
+    ItemMsgRegister();
+    ASSERT_NO_FATAL_FAILURE(Enter());
+    OnGameThread([&] {
+        FrameSystemInit(m_device);
+        m_frames = true;
+        m_view = FrameCreate(0, FRAME_STYLE_FILL_PARENT, 6, GmViewProc, 0, nullptr);
+    });
+    ASSERT_NE(m_view, 0u);
+    VnCalls calls = VnDefaultCalls();
+    calls.playSound = [](uint32_t) {};
+    VnSetCallsForTest(&calls);
+    ASSERT_TRUE(PeerGameScriptStart(m_game, {PeerSkillMapKindStep(0, 0)}, GM_FLOW_START_MS + m_ms));
+    for (int i = 0; i < 4; ++i) Frame();
+    ASSERT_NO_FATAL_FAILURE(MeetFoe());
+    ASSERT_TRUE(Until([] { return CharCliAgentGetControlled() == PEER_CHAR_AGENT; }))
+        << "the player's character";
+
+    // The inventory with a customizable sword in the basic bag's last slot, the visit and the customizer at
+    // 50 gold (page 2).
+    constexpr uint32_t sword = 950, price = 50;
+    std::vector<PeerGameStep> played = PeerItemScript(PEER_ITEM_PHASE_SETUP);
+    played.push_back(PeerCharRecord(ITEM_SRV_GENERAL_DETAILS)
+                         .Word(sword)
+                         .Word(0x1000 + sword)
+                         .Word(2)
+                         .Word(0)
+                         .Word(0)
+                         .Word(0)
+                         .Word(0)
+                         .Word(VN_CUSTOMIZE_ITEM_FLAG)
+                         .Word(25)
+                         .Word(sword)
+                         .Word(1)
+                         .Text(u"\x0200")
+                         .Repeat(1)
+                         .Word(1u << 20 | 1)
+                         .Step(0));
+    played.push_back(PeerCharRecord(ITEM_SRV_PUT)
+                         .Word(PEER_ITEM_INVENTORY)
+                         .Word(sword)
+                         .Word(PEER_ITEM_BAG_BASIC)
+                         .Word(24)
+                         .Step(0));
+    for (PeerGameStep& step : PeerVendorVisitScript({})) played.push_back(std::move(step));
+    PeerItemAnswersInstall(m_game, played);
+    PeerVendorAnswersInstall(m_game, played);
+    PeerUnlockAnswersInstall(m_game);
+    played.push_back(PeerUnlockCustomizeStep(price, u"Corrin Vale"));
+    ASSERT_TRUE(PeerGameScriptStart(m_game, played, GM_FLOW_START_MS + m_ms));
+    ASSERT_TRUE(Until([&] { return ItemCliValidate(sword) && Page(2) != 0; }))
+        << "the sword and the customizer";
+    const uint32_t page = Page(2);
+
+    // The sword chosen and customized: 74 {4, 50, the sword}; the peer takes the gold and marks it.
+    uint32_t element = 0;
+    ASSERT_TRUE(Until([&] {
+        FrameSendMsg(FrameGetChild(page, VN_CUSTOMIZE_CHILD_INVENTORY), VN_INVENTORY_MSG_GET_ELEMENT, sword,
+                     &element);
+        return element != 0;
+    }));
+    OnGameThread([&] { FrameNotify(element, VN_ITEM_NOTIFY_CLICK, 0, 0); });
+    ASSERT_TRUE(
+        Until([&] { return FrameIsEnabled(FrameGetChild(page, VN_CUSTOMIZE_CHILD_CUSTOMIZE)) != 0; }));
+    OnGameThread([&] { CtlBtnClick(FrameGetChild(page, VN_CUSTOMIZE_CHILD_CUSTOMIZE)); });
+    ASSERT_TRUE(PumpUntil([&] { return Count(CHAR_CLI_TRANSACT) >= 1; }, GM_FLOW_FRAME_MS));
+    const std::vector<uint32_t> w = Heard(CHAR_CLI_TRANSACT);
+    ASSERT_GE(w.size(), 4u);
+    EXPECT_EQ((std::vector<uint32_t>{w[0], w[1], w[2], w[3]}),
+              (std::vector<uint32_t>{PEER_UNLOCK_CUSTOMIZE_KIND, price, 1, sword}));
+    ASSERT_TRUE(Until([&] {
+        return ItemCliIsCustomized(sword) && ItemCliGetGold() == PEER_ITEM_GOLD - price;
+    })) << "customized";
+    ASSERT_TRUE(Until([&] {
+        uint32_t entry = 0;
+        FrameSendMsg(FrameGetChild(page, VN_CUSTOMIZE_CHILD_INVENTORY), VN_INVENTORY_MSG_GET_ELEMENT, sword,
+                     &entry);
+        return entry && FrameIsShown(FrameGetChild(entry, VN_CUSTOMIZE_ITEM_CHILD_CUSTOMIZED));
+    })) << "the entry marked customized";
+    OnGameThread([&] { EXPECT_FALSE(FrameIsEnabled(FrameGetChild(page, VN_CUSTOMIZE_CHILD_CUSTOMIZE))); });
+}
+
+// ---- The hero unlock page drawn
+
+namespace {
+
+constexpr unsigned VN_UF_CAPTURE_WIDTH = 480, VN_UF_CAPTURE_HEIGHT = 360;
+constexpr uint32_t VN_UF_CAPTURE_MS = 50;
+constexpr float VN_UF_CAPTURE_STEP = VN_UF_CAPTURE_MS / 1000.0f;
+constexpr uint32_t VN_UF_CAPTURE_BACKGROUND = 0xFF000000;
+constexpr unsigned VN_UF_CAPTURE_TOLERANCE = 12;
+constexpr uint32_t VN_UF_CAPTURE_LIST_ART = 134698; // the hero list view's panel (the plain look)
+
+class VnUnlockCaptureFlowTest : public VnUnlockFlowTest {
+protected:
+    void SetUp() override {
+        VnUnlockFlowTest::SetUp();
+        if (HasFatalFailure()) return;
+        m_gl = std::make_unique<GlHeadless>();
+        ASSERT_TRUE(m_gl->Open(VN_UF_CAPTURE_WIDTH, VN_UF_CAPTURE_HEIGHT));
+    }
+    void TearDown() override {
+        if (m_frames) {
+            OnGameThread([&] {
+                if (m_view) FrameDestroy(m_view);
+                FrameSystemShutdown();
+            });
+            m_frames = false;
+        }
+        VnUnlockFlowTest::TearDown();
+        GmFlowCloseGl(m_gl);
+    }
+    // The game view over the GL ES 3 device with the start-up content a log-in brings (glyph files, the form
+    // file, the interface's flat art).
+    void MakeView() {
+        OnGameThread([&] {
+            unsigned count = 0;
+            const PeerContentFile* files = PeerStartupFiles(&count);
+            for (unsigned i = 0; i < count; ++i)
+                PackWriteArchiveFile(nullptr, files[i].baseId,
+                                     std::vector<uint8_t>(files[i].data, files[i].data + files[i].bytes));
+            FrameSystemInit(m_gl->Device());
+            m_frames = true;
+            wchar path[FILE_ID_PATH_CHARS];
+            FileIdToPath(PACK_UI_FORM_FILE, path);
+            EXPECT_EQ(FrameLoadFormFile(path), 1u);
+            FrameComputeRootSize(VN_UF_CAPTURE_WIDTH, VN_UF_CAPTURE_HEIGHT, 1.0f);
+            m_view = FrameCreate(0, FRAME_STYLE_FILL_PARENT, 6, GmViewProc, 0, nullptr);
+        });
+        ASSERT_NE(m_view, 0u);
+    }
+    // One frame: the agents and the peer's script on the fake clock, then the toolkit's frame, drawn (the
+    // device loads the art over its frames).
+    void Step() {
+        OnGameThread([] { AgentUpdate(VN_UF_CAPTURE_MS); });
+        m_ms += VN_UF_CAPTURE_MS;
+        PeerGameScriptRun(m_game, GM_FLOW_START_MS + m_ms);
+        Pump(1, VN_UF_CAPTURE_MS);
+        OnGameThread([&] {
+            GmFlowToolkitFrame(VN_UF_CAPTURE_STEP);
+            FrameCacheDraw(VN_UF_CAPTURE_STEP);
+            GrDeviceFlush(nullptr);
+        });
+    }
+    template <class F> bool StepUntil(F done) {
+        for (uint32_t t = 0; t <= 3000; t += VN_UF_CAPTURE_MS) {
+            bool held = false;
+            OnGameThread([&] { held = done(); });
+            if (held) return true;
+            Step();
+        }
+        return false;
+    }
+    // The frames without the world behind them.
+    GlPicture Render() {
+        GlPicture picture;
+        OnGameThread([&] {
+            FrameEnableRender3D(m_view, 0);
+            picture = GmFlowRender(*m_gl, VN_UF_CAPTURE_BACKGROUND);
+            FrameEnableRender3D(m_view, 1);
+        });
+        return picture;
+    }
+    // The picture's pixel at root point (x, y), as ARGB.
+    static uint32_t At(const GlPicture& picture, float x, float y) {
+        MathVec2 root;
+        FrameGetRootSize(&root);
+        const float scale = (float)picture.width / root.x;
+        const unsigned px = std::min((unsigned)(x * scale), picture.width - 1);
+        const unsigned py = picture.height - 1 - std::min((unsigned)(y * scale), picture.height - 1);
+        const uint8_t* p = picture.At(px, py);
+        return 0xFF000000u | (uint32_t)p[0] << 16 | (uint32_t)p[1] << 8 | p[2];
+    }
+    static bool Near(uint32_t a, uint32_t b) {
+        for (unsigned shift : {0u, 8u, 16u})
+            if (std::abs((int)(a >> shift & 0xFF) - (int)(b >> shift & 0xFF)) > (int)VN_UF_CAPTURE_TOLERANCE)
+                return false;
+        return true;
+    }
+    // The frame's rectangle in root units, mapped through its parents' places and scales.
+    static MathRect RootRect(uint32_t frame) {
+        MathVec2 size = {0, 0}, a, b;
+        FrameGetGeometry(frame, nullptr, &size, nullptr, nullptr);
+        FrameMapPoint(&a, frame, {0, 0}, 0);
+        FrameMapPoint(&b, frame, size, 0);
+        return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+    }
+    static bool Inside(const MathRect& r, float x, float y) {
+        return x >= r.x0 && x < r.x1 && y >= r.y0 && y < r.y1;
+    }
+
+    std::unique_ptr<GlHeadless> m_gl;
+};
+
+} // namespace
+
+TEST_F(VnUnlockCaptureFlowTest, TheHeroPageDrawsTheChosenHeroHighlightedUnderItsPreview) {
+    ItemMsgRegister();
+    ASSERT_NO_FATAL_FAILURE(Enter());
+    VnCalls calls = VnDefaultCalls();
+    calls.playSound = [](uint32_t) {};
+    VnSetCallsForTest(&calls);
+    ASSERT_TRUE(PeerGameScriptStart(m_game, {PeerSkillMapKindStep(0, 0)}, GM_FLOW_START_MS + m_ms));
+    for (int i = 0; i < 4; ++i) Frame();
+    ASSERT_NO_FATAL_FAILURE(MeetFoe());
+    ASSERT_TRUE(Until([] { return CharCliAgentGetControlled() == PEER_CHAR_AGENT; }))
+        << "the player's character";
+    ASSERT_NO_FATAL_FAILURE(MakeView());
+
+    // The merchant's visit with the points, the hero list and the hero unlock page; hero 1 chosen.
+    std::vector<PeerGameStep> visit = PeerVendorVisitScript({});
+    PeerVendorAnswersInstall(m_game, visit);
+    for (PeerGameStep& step : PeerUnlockScript({{1, 1, 0, 0, 0, false}, {2, 2, 0, 0, 6000, true}}, 3000))
+        visit.push_back(std::move(step));
+    PeerUnlockAnswersInstall(m_game);
+    ASSERT_TRUE(PeerGameScriptStart(m_game, visit, GM_FLOW_START_MS + m_ms));
+    uint32_t page = 0, list = 0, view = 0, entries = 0;
+    ASSERT_TRUE(StepUntil([&] {
+        page = Page(2);
+        if (!page) return false;
+        list = FrameGetChild(page, VN_UNLOCK_HERO_CHILD_LIST);
+        view = FrameGetChild(list, VN_UNLOCK_HERO_LIST_CHILD_VIEW);
+        entries = CtlViewGetPage(view);
+        return CtlFrameListGetItemFrameId(entries, 1) && CtlFrameListGetItemFrameId(entries, 2);
+    })) << "the hero unlock page with both heroes";
+    // The page's tab chosen, then hero 1.
+    OnGameThread([&] {
+        CtlPageSelectPage(FrameGetChild(FrameGetChild(m_view, GM_VIEW_CHILD_VENDOR), VN_FRAME_CHILD_PAGES),
+                          2);
+        CtlFrameListSelectItem(entries, 1);
+    });
+    const uint32_t preview = FrameGetChild(list, VN_UNLOCK_HERO_LIST_CHILD_PREVIEW);
+    ASSERT_TRUE(StepUntil([&] {
+        return FrameIsShown(preview) && FrameIsShown(FrameGetChild(preview, VN_HERO_PREVIEW_CHILD_NAME));
+    })) << "the preview of hero 1";
+
+    // The list drawn: its view's panel art with the chosen entry's selection highlight (the highlight frame
+    // grown by 2 units) over it, the preview in a band of its own; the art's colours.
+    const uint32_t panel = PackFlatArtColor(VN_UF_CAPTURE_LIST_ART, 0),
+                   chosen = PackFlatArtColor(UI_ART_HIGHLIGHT_SELECTED, 0);
+    ASSERT_FALSE(Near(panel, chosen));
+    MathRect listRect = {}, viewRect = {}, previewRect = {}, highlight = {};
+    std::vector<MathRect> texts;
+    // Where the page's layout put the list, its view and preview, the chosen entry's highlight, and the texts
+    // and the doll, which the reference leaves out (the game thread).
+    const auto places = [&] {
+        listRect = RootRect(list);
+        viewRect = RootRect(view);
+        previewRect = RootRect(preview);
+        const MathRect h = RootRect(
+            FrameGetChild(CtlFrameListGetItemFrameId(entries, 1), VN_UNLOCK_HERO_ENTRY_CHILD_SELECTION));
+        highlight = {h.x0 - 2, h.y0 - 2, h.x1 + 2, h.y1 + 2};
+        texts.clear();
+        for (uint32_t hero : {1u, 2u})
+            for (uint32_t code : {VN_UNLOCK_HERO_ENTRY_CHILD_NAME, VN_UNLOCK_HERO_ENTRY_CHILD_PRICE})
+                texts.push_back(RootRect(FrameGetChild(CtlFrameListGetItemFrameId(entries, hero), code)));
+        for (uint32_t code = VN_HERO_PREVIEW_CHILD_DOLL; code <= VN_HERO_PREVIEW_CHILD_DESCRIPTION; ++code)
+            texts.push_back(RootRect(FrameGetChild(preview, code)));
+    };
+    // The reference: the chosen entry's highlight over the view's panel; the list draws nothing else.
+    const auto reference = [&](float x, float y) {
+        return Inside(viewRect, x, y) ? (Inside(highlight, x, y) ? chosen : panel) : VN_UF_CAPTURE_BACKGROUND;
+    };
+    // Why drawn until then: the device loads each art file in the background over its frames.
+    GlPicture picture;
+    const bool loaded = StepUntil([&] {
+        picture = Render();
+        places();
+        return Near(At(picture, highlight.x0 + 3, (highlight.y0 + highlight.y1) / 2), chosen) &&
+               Near(At(picture, viewRect.x1 - 3, viewRect.y0 + 3), panel);
+    });
+    const std::string saved = picture.SavePng("VnUnlockCaptureFlow-hero");
+    SCOPED_TRACE(saved);
+    ASSERT_TRUE(loaded) << "the art loaded";
+
+    // The preview takes its band of the list across its width, the view the rest.
+    EXPECT_GT(previewRect.y1 - previewRect.y0, 0.0f);
+    EXPECT_TRUE(previewRect.y0 >= viewRect.y1 - 0.5f || previewRect.y1 <= viewRect.y0 + 0.5f);
+    EXPECT_EQ(previewRect.x0, viewRect.x0);
+    EXPECT_EQ(previewRect.x1, viewRect.x1);
+    unsigned compared = 0, mismatches = 0;
+    for (float y = listRect.y0 + 1; y < listRect.y1 - 1; y += 1)
+        for (float x = listRect.x0 + 1; x < listRect.x1 - 1; x += 1) {
+            bool skip = false;
+            for (const MathRect& t : texts)
+                skip = skip || Inside({t.x0 - 2, t.y0 - 2, t.x1 + 2, t.y1 + 2}, x, y);
+            const uint32_t want = reference(x, y);
+            for (float dx : {-2.0f, 2.0f})
+                for (float dy : {-2.0f, 2.0f}) skip = skip || reference(x + dx, y + dy) != want;
+            if (skip) continue;
+            ++compared;
+            const uint32_t got = At(picture, x, y);
+            if (!Near(got, want) && mismatches++ < 5)
+                ADD_FAILURE() << "at " << x << ", " << y << ": got " << std::hex << got << ", want " << want;
+        }
+    EXPECT_GT(compared, 50000u);
+    EXPECT_EQ(mismatches, 0u);
 }
