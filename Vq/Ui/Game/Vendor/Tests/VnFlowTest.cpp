@@ -26,6 +26,7 @@
 #include "Tools/Pack/Pack.h"
 #include "Tools/Pack/PackSkill.h"
 #include "Tools/Pack/PackUi.h"
+#include "Vq/Item/Cli/ItCliMsg.h"
 #include "Vq/Item/Cli/ItCliRequest.h"
 #include "Vq/Item/Cli/ItemCli.h"
 #include "Vq/Item/Cli/ItemCliInv.h"
