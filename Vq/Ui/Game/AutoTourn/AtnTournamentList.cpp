@@ -75,10 +75,10 @@ public:
         if (!mouse || mouse->button != 0) return;
         FrameNotify(frameId, (mouse->flags & 1) ? ATN_ENTRY_NOTIFY_ACTIVATE : CTL_FRAMELIST_ITEM_NOTIFY_SELECT, 0, 0);
     }
-    void OnMouseHover(uintptr_t record) override {
-        const uint32_t* hover = (const uint32_t*)record;
+    // The toolkit's hover word is 1 entering and 0 leaving.
+    void OnMouseHover(uintptr_t hover) override {
         if (const uint32_t highlight = FrameGetChild(frameId, ATN_ENTRY_CHILD_HIGHLIGHT))
-            FrameSendMsg(highlight, GM_CTL_SELECTION_MSG_HIGHLIGHT, hover && *hover ? 1 : 0, nullptr);
+            FrameSendMsg(highlight, GM_CTL_SELECTION_MSG_HIGHLIGHT, hover ? 1 : 0, nullptr);
     }
     void OnLayout(uintptr_t record) override {
         const FrameMsgLayout& layout = *(const FrameMsgLayout*)record;

@@ -21,6 +21,7 @@
 #include "Vq/Ui/Game/AutoTourn/AtnMain.h"
 #include "Vq/Ui/Game/AutoTourn/AtnPartyList.h"
 #include "Vq/Ui/Game/AutoTourn/AtnTournament.h"
+#include "Vq/Ui/Game/Controls/GmCtlSelection.h"
 #include "Vq/Ui/Game/GmContextParts.h"
 #include "Vq/Ui/Game/GmDialog.h"
 #include "Vq/Ui/UiMsg.h"
@@ -572,5 +573,33 @@ TEST_F(AtnWindowTest, ATicketTypePastTheTicketTableNamesNoTicket) {
         ASSERT_NO_FATAL_FAILURE(Open()); // the page's detail panel shows the first tournament
         EXPECT_EQ(m_world.errors != 0, ticket == 32);
         InContext([&] { FrameDestroy(m_window); });
+    }
+}
+
+TEST_F(AtnWindowTest, ThePointerOverATournamentLightsItsEntryAndLeavingPutsItOut) {
+    Tournament(7, 0, 2);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    RunPass(16);
+    MathVec2 centre = {};
+    uint32_t highlight = 0;
+    InContext([&] {
+        const uint32_t entry =
+            CtlFrameListGetItemFrameId(CtlViewGetPage(Child({ATN_CHILD_PAGE, ATN_PAGE_CHILD_LIST, ATN_LIST_CHILD_VIEW})), 7);
+        MathVec2 size = {};
+        FrameGetGeometry(entry, nullptr, &size, nullptr, nullptr);
+        FrameMapPoint(&centre, entry, {size.x / 2, size.y / 2}, 0);
+        highlight = FrameGetChild(entry, ATN_ENTRY_CHILD_HIGHLIGHT);
+    });
+    ASSERT_NE(highlight, 0u);
+    // The toolkit tells an entry the pointer came (1) and went (0); neither is a record to read.
+    for (const MathVec2& at : {centre, MathVec2{1000, 700}}) {
+        EventMouseData move = {};
+        move.button = EVENT_NO_BUTTON;
+        move.x = at.x / 1024.0f, move.y = at.y / 768.0f;
+        Inject(EVENT_MOUSE_MOVE, &move, sizeof(move));
+        RunPass(16);
+        uint32_t state = 0;
+        InContext([&] { FrameSendMsg(highlight, GM_CTL_SELECTION_MSG_GET_STATE, 0, &state); });
+        EXPECT_EQ(state & 1, at.x == centre.x ? 1u : 0u) << "at " << at.x;
     }
 }
