@@ -42,10 +42,8 @@ class SkPlaceSlot : public UiCtlHandler {
 public:
     static void ClassCreate(FrameClassCreate* record) { record->baseProc = Controls::SkillImage::Proc; }
     void OnCreate(uintptr_t) override { FrameSetTooltipPlacement(frameId, 12, 3, {-4, 0}); }
-    void OnMouseHover(uintptr_t record) override {
-        const FrameMsgMouse& mouse = *(const FrameMsgMouse*)record;
-        FrameSetDepthLayer(frameId, mouse.over ? 1 : 0);
-    }
+    // The toolkit's hover word is 1 entering and 0 leaving.
+    void OnMouseHover(uintptr_t hover) override { FrameSetDepthLayer(frameId, hover ? 1 : 0); }
     bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t msg, void*, int32_t* answer) {
         *answer = 0;
         if (hdr->msgId != GM_CTL_SKILL_IMAGE_MSG_SET_SKILL) return false;

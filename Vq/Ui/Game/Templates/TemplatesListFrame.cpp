@@ -104,9 +104,9 @@ public:
         if ((mouse->flags & FRAME_MOUSE_DOUBLE_CLICK) && FrameIsValid(self))
             FrameNotify(self, TEMPLATES_LIST_NOTIFY_SELECTED, 1, 0);
     }
-    void OnMouseHover(uintptr_t record) override {
-        const FrameMsgMouse* mouse = (const FrameMsgMouse*)record;
-        m_over = mouse && mouse->over;
+    // The toolkit's hover word is 1 entering and 0 leaving.
+    void OnMouseHover(uintptr_t hover) override {
+        m_over = hover != 0;
         FrameContentInvalidate(frameId);
     }
     void OnGetInsets(void* result) override {

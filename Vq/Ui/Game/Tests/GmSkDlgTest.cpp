@@ -420,6 +420,17 @@ TEST_F(GmSkDlgTest, PlacementMovesTheFloatingSkillBetweenSlotsAndSendsTheChosenO
         EXPECT_FLOAT_EQ(position.y, 142);
         EXPECT_TRUE(Enabled(equip));
     }
+    // The pointer over a slot and away (the toolkit's hover word, 1 then 0).
+    MathVec2 centre = {};
+    InContext([&] { FrameMapPoint(&centre, slots[3], {20, 20}, 0); });
+    for (const MathVec2& at : {centre, MathVec2{1000, 700}}) {
+        EventMouseData move = {};
+        move.button = EVENT_NO_BUTTON;
+        move.x = at.x / 1024.0f, move.y = at.y / 768.0f;
+        Inject(EVENT_MOUSE_MOVE, &move, sizeof(move));
+        RunPass(16);
+        InContext([&] { EXPECT_EQ(FrameHasMouseFocus(slots[3]) != 0, at.x == centre.x) << "at " << at.x; });
+    }
     Click(equip);
     EXPECT_FALSE(Valid(dialog));
     EXPECT_EQ(World().sent, (std::vector<std::string>{"60 6"}));

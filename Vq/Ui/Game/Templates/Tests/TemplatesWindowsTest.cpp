@@ -289,6 +289,35 @@ TEST_F(TemplatesWindowsTest, ListShowsFoldersFirstAndEntersThem) {
     EXPECT_EQ(m_notes, (std::vector<std::string>{"9:" + std::to_string(inA) + ",1", "8:" + std::to_string(Tpl(inA))}));
 }
 
+// The toolkit tells an entry the pointer came (1) and went (0); the entry lights and clears its highlight by it.
+TEST_F(TemplatesWindowsTest, ThePointerEntersAndLeavesAnEntry) {
+    Save(u"one");
+    uint32_t list = 0;
+    InContext([&] {
+        list = FrameCreate(0, 0, 1, TemplatesListProc, 0, u"List");
+        FrameSetRect(list, {0, 0}, {400, 300});
+        FrameSendMsg(list, TEMPLATES_LIST_MSG_SET_TYPE, ACCOUNT_TEMPLATE_TYPE_SKILL, nullptr);
+    });
+    RunPass(16);
+    uint32_t entry = 0;
+    MathVec2 centre = {};
+    InContext([&] {
+        entry = TemplatesListEntryFrame(list, Tpl(IdOf(u"", u"one")));
+        MathVec2 size = {};
+        FrameGetGeometry(entry, nullptr, &size, nullptr, nullptr);
+        FrameMapPoint(&centre, entry, {size.x / 2, size.y / 2}, 0);
+    });
+    ASSERT_NE(entry, 0u);
+    for (const MathVec2& at : {centre, MathVec2{1000, 700}}) {
+        EventMouseData move = {};
+        move.button = EVENT_NO_BUTTON;
+        move.x = at.x / 1024.0f, move.y = at.y / 768.0f;
+        Inject(EVENT_MOUSE_MOVE, &move, sizeof(move));
+        RunPass(16);
+        InContext([&] { EXPECT_EQ(FrameHasMouseFocus(entry) != 0, at.x == centre.x) << "at " << at.x; });
+    }
+}
+
 TEST_F(TemplatesWindowsTest, RefusedTemplatesSinkGreyAndFollowTheAgent) {
     Save(u"a", 2); // the hero's profession: refused for the player
     Save(u"b", 1);
