@@ -16,6 +16,8 @@
 #include "Net/Peers/PeerFile.h"
 #include "Tools/Pack/Pack.h"
 #include "Tools/Pack/PackUi.h"
+#include "Vq/Mission/Cli/MissionCli.h"
+#include "Vq/Mission/Cli/MissionCliMsg.h"
 #include "Vq/Ui/Game/GmView.h"
 
 #include <algorithm>
@@ -85,6 +87,26 @@ protected:
             Step();
         }
         return false;
+    }
+    // The peer's map information: player stands on map, of kind (MISSION_MAP_*); frames until the mission
+    // module holds both.
+    void TellMap(uint32_t player, uint32_t map, uint32_t kind) {
+        const PeerGameStep info =
+            PeerCharRecord(MISSION_SRV_MAP_INFO).Word(player).Word(map).Word(kind).Word(1).Word(0).Word(0).Step(0);
+        ASSERT_TRUE(PeerGameScriptStart(m_game, {info}, GM_FLOW_START_MS + m_ms));
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                uint32_t heldPlayer = 0, heldKind = 0;
+                OnGameThread([&] {
+                    heldPlayer = MissionCliGetPlayerId();
+                    heldKind = MissionCliGetMap();
+                });
+                const bool there = heldPlayer == player && heldKind == kind;
+                if (!there) Frame();
+                return there;
+            },
+            0))
+            << "the map information";
     }
     // The frames without the world behind them (a test can note what it drew). Why: the world goes on moving
     // (the camera settles behind the character, the water flows) between a run against the peer and a run

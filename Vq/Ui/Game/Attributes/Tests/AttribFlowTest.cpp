@@ -98,16 +98,7 @@ protected:
         // The game view over the GL ES 3 device with the start-up content a log-in brings.
         ASSERT_NO_FATAL_FAILURE(MakeView());
         ASSERT_NO_FATAL_FAILURE(MeetFoe());
-        const PeerGameStep mapInfo = PeerCharRecord(MISSION_SRV_MAP_INFO)
-                                         .Word(PEER_CHAR_PLAYER)
-                                         .Word(PEER_CHAR_MAP)
-                                         .Word(MISSION_MAP_OUTPOST)
-                                         .Word(1)
-                                         .Word(0)
-                                         .Word(0)
-                                         .Step(0);
-        ASSERT_TRUE(PeerGameScriptStart(m_game, {mapInfo}, GM_FLOW_START_MS + m_ms));
-        ASSERT_TRUE(Until([&] { return MissionCliGetMap() == MISSION_MAP_OUTPOST; }));
+        ASSERT_NO_FATAL_FAILURE(TellMap(PEER_CHAR_PLAYER, PEER_CHAR_MAP, MISSION_MAP_OUTPOST));
     }
     // Frames until check (read on the game thread) holds.
     template <class Check> bool Until(Check check) {

@@ -61,23 +61,7 @@ protected:
         StartFrames();
         OnGameThread([] { GuildContextCreate(); });
         // The player in an outpost: the dialog's travel button asks the mission's type.
-        const PeerGameStep mapInfo = PeerCharRecord(MISSION_SRV_MAP_INFO)
-                                         .Word(PEER_CHAR_PLAYER)
-                                         .Word(148)
-                                         .Word(MISSION_MAP_OUTPOST)
-                                         .Word(1)
-                                         .Word(0)
-                                         .Word(0)
-                                         .Step(0);
-        ASSERT_TRUE(PeerGameScriptStart(m_game, {mapInfo}, GM_FLOW_START_MS + m_ms));
-        ASSERT_TRUE(PumpUntil(
-            [&] {
-                uint32_t player = 0;
-                OnGameThread([&] { player = MissionCliGetPlayerId(); });
-                if (player != PEER_CHAR_PLAYER) Frame();
-                return player == PEER_CHAR_PLAYER;
-            },
-            0));
+        ASSERT_NO_FATAL_FAILURE(TellMap(PEER_CHAR_PLAYER, 148, MISSION_MAP_OUTPOST));
         PeerGuildAnswersInstall(m_game);
         PeerGuildSetup setup = {};
         setup.index = 4;

@@ -143,23 +143,7 @@ protected:
         StartFrames();
         // The client's player in an outpost, where the roster lists invitations (played before the other
         // connection comes, as a script goes to the newest).
-        const PeerGameStep mapInfo = PeerCharRecord(MISSION_SRV_MAP_INFO)
-                                         .Word(PT_FLOW_PLAYER)
-                                         .Word(148)
-                                         .Word(MISSION_MAP_OUTPOST)
-                                         .Word(1)
-                                         .Word(0)
-                                         .Word(0)
-                                         .Step(0);
-        ASSERT_TRUE(PeerGameScriptStart(m_game, {mapInfo}, GM_FLOW_START_MS + m_ms));
-        ASSERT_TRUE(PumpUntil(
-            [&] {
-                uint32_t player = 0;
-                OnGameThread([&] { player = MissionCliGetPlayerId(); });
-                if (player != PT_FLOW_PLAYER) Frame();
-                return player == PT_FLOW_PLAYER;
-            },
-            0));
+        ASSERT_NO_FATAL_FAILURE(TellMap(PT_FLOW_PLAYER, 148, MISSION_MAP_OUTPOST));
         if (agents) ASSERT_NO_FATAL_FAILURE(MeetFoe());
         ASSERT_NO_FATAL_FAILURE(ConnectOther());
         ASSERT_TRUE(PeerGameSetPartyPlayer(m_game, u"Second Hero", PT_FLOW_PLAYER));
