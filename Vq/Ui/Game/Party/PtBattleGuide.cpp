@@ -60,15 +60,13 @@ uint32_t PtBattleDefaultMapKind() {
     return type == PT_BATTLE_MISSION_A ? PT_BATTLE_KIND_A : type == PT_BATTLE_MISSION_B ? PT_BATTLE_KIND_B : PT_BATTLE_KINDS;
 }
 
+// The mission module keeps its tournaments at their ids. The ticket type is the field the tournament window
+// reads as well (the score's kind is the schedule's period kind).
 bool PtBattleDefaultTournament(uint32_t tournamentId, PtBattleTournament* out) {
-    for (uint32_t index = 0;; ++index) {
-        const MissionCliTournRecord* record = MissionCliTournGet(index);
-        if (!record) return false;
-        if (record->id != tournamentId) continue;
-        // The score's two numbers and its kind are the tournament's numbers and ticket type.
-        *out = {record->nameText, record->score.number1, record->score.number2, record->score.kind};
-        return true;
-    }
+    const MissionCliTournRecord* record = MissionCliTournGet(tournamentId);
+    if (!record) return false;
+    *out = {record->nameText, record->score.number1, record->score.number2, record->field20};
+    return true;
 }
 
 } // namespace

@@ -12,8 +12,10 @@
 #include "Engine/Controls/CtlFrameList.h"
 #include "Engine/Controls/CtlView.h"
 #include "Net/Peers/PeerBattle.h"
+#include "Net/Peers/PeerTourn.h"
 #include "Vq/Mission/Cli/MissionCli.h"
 #include "Vq/Mission/Cli/MissionCliMsg.h"
+#include "Vq/Mission/Cli/MissionCliTourn.h"
 #include "Vq/Party/Cli/PartyCli.h"
 #include "Vq/Party/Cli/PartyCliMsg.h"
 #include "Vq/Ui/Game/GmDialog.h"
@@ -88,6 +90,20 @@ TEST_F(PtBattleFlowTest, TheGuideListsJoinsAndLeavesThePeersBattles) {
     ASSERT_TRUE(StepUntil([] { return MissionCliGetPlayerId() == PT_BATTLE_FLOW_PLAYER; })) << "the map";
     ASSERT_TRUE(PeerGameSetPartyPlayer(m_game, u"Second Hero", PT_BATTLE_FLOW_PLAYER));
     ASSERT_TRUE(StepUntil([] { return PartyCliGetOwnPartyId() == PT_BATTLE_FLOW_PARTY; })) << "the own party";
+
+    // The guide finds a tournament of the peer's table by its id, with its ticket.
+    PeerTournRecord tournament = {};
+    tournament.id = PT_BATTLE_FLOW_TOURNAMENT, tournament.type = 1, tournament.nameText = 59795;
+    tournament.n1 = 4, tournament.periodKind = 2, tournament.n2 = 8, tournament.instances = 1;
+    tournament.ticketType = 3;
+    ASSERT_TRUE(PeerGameScriptStart(m_game, PeerTournTable({tournament}), GM_FLOW_START_MS + m_ms));
+    ASSERT_TRUE(StepUntil([] { return MissionCliTournGetCount() == 1; })) << "the tournament table";
+    OnGameThread([] {
+        PtBattleTournament read = {};
+        ASSERT_TRUE(PtBattleGuideDefaultCalls().tournament(PT_BATTLE_FLOW_TOURNAMENT, &read));
+        EXPECT_EQ(read.nameText, 59795u);
+        EXPECT_EQ(read.ticket, 3u);
+    });
 
     // Types 4, 3, 0, 6 and 7 (battles 1 to 5): the guide lists 6, 7, 0, 3, 4.
     const std::vector<PeerBattleOffer> offer = {{1, 4, u"Ridge", 0, 3, 0},
