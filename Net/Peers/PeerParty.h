@@ -33,8 +33,8 @@ public:
     // leads it; 0 when it does not.
     uint32_t LeaderPartySize(const void* client);
     // The party led by from's client joins the one led by into's, as an accepted invitation merges them (459,
-    // 450, 434 {party, 0}, 464, 451, the old party's henchmen cleared by 449 and its invitations ended). false,
-    // with nothing sent, when either client does not lead a party or both are the same.
+    // 450, 434 {party, 0}, 464, 451, the old party's henchmen cleared by 449 and its invitations ended).
+    // false, with nothing sent, when either client does not lead a party or both are the same.
     bool Merge(const void* into, const void* from, std::vector<PeerPartyOut>* out);
     // The agent of player's hero: 0x1000 + 64 player + hero, cut to 16 bits.
     static uint32_t HeroAgent(uint32_t player, uint32_t hero);

@@ -32,7 +32,14 @@ std::string SearchRecord(uint32_t id, std::initializer_list<uint32_t> words) {
 // the appearance marked set only to carry a name of its own.
 std::string HeroRecord(const PeerSearchHero& hero) {
     PeerCharRecord record(CHAR_SRV_HERO_INFO_FULL);
-    record.Word(hero.hero).Word(hero.level).Word(hero.primary).Word(hero.secondary).Word(0).Word(0).Word(0).Word(0);
+    record.Word(hero.hero)
+        .Word(hero.level)
+        .Word(hero.primary)
+        .Word(hero.secondary)
+        .Word(0)
+        .Word(0)
+        .Word(0)
+        .Word(0);
     record.Word(hero.name.empty() ? 0 : 1);
     for (unsigned i = 0; i < 10; ++i) record.Word(0);
     return record.Text(hero.name).Step(0).record;
@@ -64,7 +71,11 @@ CPeerSearch::Listing* CPeerSearch::ById(uint32_t searchId) {
 // 478 {id, district, language, size, second count, category, flags, description, leader, three bytes, order}.
 std::string CPeerSearch::ListingRecord(const Listing& listing) const {
     PeerCharRecord record(PARTY_SRV_SEARCH_LISTING);
-    record.Word(listing.searchId).Word(m_instance & 0xFFFF).Word(m_language & 0xFF).Word(listing.size & 0xFF).Word(0);
+    record.Word(listing.searchId)
+        .Word(m_instance & 0xFFFF)
+        .Word(m_language & 0xFF)
+        .Word(listing.size & 0xFF)
+        .Word(0);
     record.Word(listing.category).Word(0).Text(listing.description).Text(listing.name);
     record.Word(0).Word(0).Word(0).Word(listing.searchId);
     return record.Step(0).record;
@@ -79,7 +90,8 @@ bool CPeerSearch::Join(const void* client, const std::u16string& name, std::vect
     if (Of(client)) return false;
     for (const Listing& listing : m_clients)
         if (listing.searchId) out->push_back({client, ListingRecord(listing)});
-    for (uint32_t agent : m_henchmen) out->push_back({client, SearchRecord(CHAR_SRV_LISTED_AGENT_ADD, {agent})});
+    for (uint32_t agent : m_henchmen)
+        out->push_back({client, SearchRecord(CHAR_SRV_LISTED_AGENT_ADD, {agent})});
     for (const auto& [character, hero] : m_heroes)
         if (character == SearchName(name)) out->push_back({client, HeroRecord(hero)});
     m_clients.push_back({client, 0, 0, 1, u"", SearchName(name)});
@@ -124,7 +136,8 @@ void CPeerSearch::Ask(Listing& from, uint32_t to, std::vector<PeerPartyOut>* out
         if (request.from == from.searchId && request.to == to) return;
         asked |= request.from == to && request.to == from.searchId;
     }
-    if (asked && parties && parties->LeaderPartySize(from.client) && parties->LeaderPartySize(target->client)) {
+    if (asked && parties && parties->LeaderPartySize(from.client) &&
+        parties->LeaderPartySize(target->client)) {
         EndRequest(to, from.searchId, out);
         parties->Merge(from.client, target->client, out);
         return;
@@ -158,8 +171,8 @@ void CPeerSearch::Withdraw(Listing& listing, std::vector<PeerPartyOut>* out) {
     listing.description.clear();
 }
 
-void CPeerSearch::Take(const void* client, uint32_t id, const std::string& record, std::vector<PeerPartyOut>* out,
-                       CPeerParties* parties) {
+void CPeerSearch::Take(const void* client, uint32_t id, const std::string& record,
+                       std::vector<PeerPartyOut>* out, CPeerParties* parties) {
     Listing* listing = Of(client);
     if (!listing || record.size() < 4) return;
     switch (id) {
@@ -218,7 +231,8 @@ void CPeerSearch::AddHenchman(uint32_t agent, std::vector<PeerPartyOut>* out) {
     ToAll(SearchRecord(CHAR_SRV_LISTED_AGENT_ADD, {agent}), out);
 }
 
-void CPeerSearch::AddHero(const std::u16string& character, const PeerSearchHero& hero, std::vector<PeerPartyOut>* out) {
+void CPeerSearch::AddHero(const std::u16string& character, const PeerSearchHero& hero,
+                          std::vector<PeerPartyOut>* out) {
     const std::u16string name = SearchName(character);
     for (const auto& [owner, known] : m_heroes)
         if (owner == name && known.hero == hero.hero) return;

@@ -1,7 +1,8 @@
 // PeerSearch.h: the game peer's party search board: the listings its clients post (170), withdraw (171) and
 // re-categorise (174), the requests between listings (172, cancelled or declined with 173, accepted by a
 // request back), the party search messages (476-482) every client needs to keep its copy right, and the
-// henchmen of the outpost and the heroes of each account its pages offer (113, 116). Test support only; the game peer calls it under its lock.
+// henchmen of the outpost and the heroes of each account its pages offer (113, 116). Test support only; the
+// game peer calls it under its lock.
 #pragma once
 
 #include "Net/Peers/PeerParty.h"

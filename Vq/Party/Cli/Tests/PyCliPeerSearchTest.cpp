@@ -170,7 +170,8 @@ protected:
         m_partyMessages = 0;
         for (const PeerPartyOut& out : m_out) {
             const uint32_t id = Id(out.record);
-            if ((id >= PARTY_SRV_SEARCH_REQUEST_ADD && id <= PARTY_SRV_SEARCH_STATE) || id == CHAR_SRV_LISTED_AGENT_ADD)
+            if ((id >= PARTY_SRV_SEARCH_REQUEST_ADD && id <= PARTY_SRV_SEARCH_STATE) ||
+                id == CHAR_SRV_LISTED_AGENT_ADD)
                 lines.push_back(PeerSearchLine(out, m_clients));
             else
                 ++m_partyMessages;
@@ -186,11 +187,13 @@ TEST_F(PyCliPeerSearchPartyTest, ARequestBackAcceptsAndTheListingsFollowTheirPar
     using Lines = std::vector<std::string>;
     EXPECT_EQ(Request(0, Post(1, u"Trio <b>x</b>", 0)).size(), 3u);
     EXPECT_EQ(Request(0, Words({CHAR_CLI_HERO_ADD, 5})), (Lines{"A: 481 1 2 0", "B: 481 1 2 0"}));
-    EXPECT_EQ(Request(1, Post(2, u"", 1)), (Lines{"A: 478 2 3 1 1 0 2 0  Bo 0 0 0 2", "B: 478 2 3 1 1 0 2 0  Bo 0 0 0 2",
-                                                  "B: 479 2", "B: 476 2 1", "A: 476 2 1"}));
+    EXPECT_EQ(Request(1, Post(2, u"", 1)),
+              (Lines{"A: 478 2 3 1 1 0 2 0  Bo 0 0 0 2", "B: 478 2 3 1 1 0 2 0  Bo 0 0 0 2", "B: 479 2",
+                     "B: 476 2 1", "A: 476 2 1"}));
     // Ann asks Bo's listing back: Bo's party joins hers, his listing goes, hers counts three.
     EXPECT_EQ(Request(0, Words({PARTY_CLI_SEARCH_REQUEST, 2})),
-              (Lines{"B: 477 2 1", "A: 477 2 1", "A: 480 2", "B: 480 2", "B: 479 0", "A: 481 1 3 0", "B: 481 1 3 0"}));
+              (Lines{"B: 477 2 1", "A: 477 2 1", "A: 480 2", "B: 480 2", "B: 479 0", "A: 481 1 3 0",
+                     "B: 481 1 3 0"}));
     EXPECT_GT(m_partyMessages, 0u);
     EXPECT_EQ(m_parties.LeaderPartySize(m_clients[0]), 3u);
     EXPECT_EQ(m_parties.LeaderPartySize(m_clients[1]), 0u);
@@ -243,7 +246,8 @@ TEST_F(PyCliPeerSearchTest, AnAccountsHeroesAreToldToItsClientOnce) {
     ASSERT_EQ(m_out[0].record.size(), MsgChannelCalcMaxBytes(desc->cmds, desc->count, 4096));
     uint32_t words[5] = {};
     memcpy(words, m_out[0].record.data(), sizeof(words));
-    EXPECT_EQ(std::vector<uint32_t>(words, words + 5), (std::vector<uint32_t>{CHAR_SRV_HERO_INFO_FULL, 3, 20, 4, 0}));
+    EXPECT_EQ(std::vector<uint32_t>(words, words + 5),
+              (std::vector<uint32_t>{CHAR_SRV_HERO_INFO_FULL, 3, 20, 4, 0}));
     const size_t name = m_out[0].record.size() - 64;
     EXPECT_EQ(std::u16string((const char16_t*)(m_out[0].record.data() + name), 3), u"Tam");
     m_out.clear();

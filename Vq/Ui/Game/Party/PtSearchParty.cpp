@@ -42,8 +42,8 @@ public:
             FrameSetDepthLayer(highlight, -1);
         for (uint32_t code : {PT_SEARCH_PARTY_CHILD_LEADER, PT_SEARCH_PARTY_CHILD_SIZE, PT_SEARCH_PARTY_CHILD_DISTRICT,
                               PT_SEARCH_PARTY_CHILD_DESCRIPTION})
-            // Why marked-up texts beside the leader line: the description arrives quoted (<quote=N>), which only
-            // a marked-up text shows as the characters typed; a plain text would show the tag itself.
+            // Why marked-up texts beside the leader line: the description arrives quoted (<quote=N>), which
+            // only a marked-up text shows as the characters typed; a plain text would show the tag itself.
             FrameCreate(frameId, code == PT_SEARCH_PARTY_CHILD_LEADER ? 0x80300 : 0x2300, code,
                         code == PT_SEARCH_PARTY_CHILD_LEADER ? CtlTextProc : CtlTextMlProc, 0, nullptr);
         Refresh();

@@ -2,8 +2,8 @@
 // a second account's bare connection (A) each lead a party of their own in the outpost of the test world
 // (parties of eight), B with the search window open. A lists his party as "Trio <b>x</b>"; B's party module
 // holds the listing as the peer's 478 carried it and B's list shows its entry. B selects it and asks to join
-// (170 naming A's listing, as the peer read it). B's list, drawn headless by GL ES 3, equals the reference the
-// test composes: the same list with the description line replaced by a plain text of the selected colour
+// (170 naming A's listing, as the peer read it). B's list, drawn headless by GL ES 3, equals the reference
+// the test composes: the same list with the description line replaced by a plain text of the selected colour
 // holding A's text as a literal (so the markup shows as typed). A accepts by asking back; B's party joins
 // A's, B's listing goes and A's counts two (481). The peer's hero and henchmen fill B's other two pages, one
 // henchman announced without an agent in the map.
@@ -62,7 +62,7 @@ constexpr uint32_t PT_SEARCH_FLOW_HERO = 3, PT_SEARCH_FLOW_NOT_HERE = 900;
 // The toolkit's surface: small, the window over all of it.
 constexpr unsigned PT_SEARCH_FLOW_WIDTH = 640, PT_SEARCH_FLOW_HEIGHT = 400;
 constexpr uint32_t PT_SEARCH_FLOW_BACKGROUND = 0xFF000000;
-constexpr uint32_t PT_SEARCH_FLOW_LITERAL_CODE = 900; // a child code the entry does not use
+constexpr uint32_t PT_SEARCH_FLOW_LITERAL_CODE = 900;           // a child code the entry does not use
 constexpr uint32_t PT_SEARCH_FLOW_SELECTED_COLOUR = 0xFFFFEAB8; // another party's entry, selected
 const char16_t PT_SEARCH_FLOW_TEXT[] = u"Trio <b>x</b>";
 
@@ -78,7 +78,8 @@ void PtSearchFlowDownload(uint32_t fileId) {
     PackWriteArchiveFile(nullptr, fileId,
                          PackStringFile(PackEnglishGameTextFile(fileId - PT_SEARCH_FLOW_STRING_FILE,
                                                                 PT_SEARCH_FLOW_STRINGS_PER_FILE)));
-    if (const HFile held = FileOpenId(nullptr, fileId, 0, FILE_OPEN_READ, nullptr)) s_ptSearchFlowHeld.push_back(held);
+    if (const HFile held = FileOpenId(nullptr, fileId, 0, FILE_OPEN_READ, nullptr))
+        s_ptSearchFlowHeld.push_back(held);
 }
 
 void PtSearchFlowRegisterStrings() {
@@ -170,8 +171,8 @@ protected:
         ASSERT_EQ(write(s_ptSearchFlowOtherFd, hello, sizeof(hello)), (ssize_t)sizeof(hello));
         unsigned blobBytes = 0;
         const uint8_t* blob = MsgGetServerKeyBlob(&blobBytes);
-        m_other = MsgConnCreate((NtSocket*)&s_ptSearchFlowOtherFd, MSG_CHANNEL_GAME, nullptr, blobBytes, blob, 0,
-                                nullptr);
+        m_other = MsgConnCreate((NtSocket*)&s_ptSearchFlowOtherFd, MSG_CHANNEL_GAME, nullptr, blobBytes, blob,
+                                0, nullptr);
         ASSERT_NE(m_other, nullptr);
         // Why one read at a time: the seed comes alone, and nothing else is sent before the party player.
         while (MsgConnGetMode(m_other) != MSGCONN_MODE_ENCRYPTED) {
@@ -299,10 +300,14 @@ TEST_F(PtSearchFlowTest, AListsHisPartyBFindsItAsksToJoinAndAAccepts) {
     });
     ASSERT_NE(m_window, 0u);
 
-    // The peer's hero (of B's account) and henchmen (of the outpost, in agent order) fill the other two pages.
-    ASSERT_TRUE(Until([&] { return MemberIds(PT_SEARCH_LIST_HEROES) == std::vector<uint32_t>{PT_SEARCH_FLOW_HERO}; }));
-    ASSERT_TRUE(
-        Until([&] { return MemberIds(PT_SEARCH_LIST_HENCHMEN) == std::vector<uint32_t>{PEER_CHAR_FOE, PT_SEARCH_FLOW_NOT_HERE}; }));
+    // The peer's hero (of B's account) and henchmen (of the outpost, in agent order) fill the other two
+    // pages.
+    ASSERT_TRUE(Until(
+        [&] { return MemberIds(PT_SEARCH_LIST_HEROES) == std::vector<uint32_t>{PT_SEARCH_FLOW_HERO}; }));
+    ASSERT_TRUE(Until([&] {
+        return MemberIds(PT_SEARCH_LIST_HENCHMEN) ==
+               std::vector<uint32_t>{PEER_CHAR_FOE, PT_SEARCH_FLOW_NOT_HERE};
+    }));
     OnGameThread([&] {
         EXPECT_TRUE(CtlPageIsPageEnabled(Child(PT_SEARCH_CHILD_PAGES), PT_SEARCH_LIST_HEROES));
         EXPECT_TRUE(CtlPageIsPageEnabled(Child(PT_SEARCH_CHILD_PAGES), PT_SEARCH_LIST_HENCHMEN));
@@ -325,7 +330,8 @@ TEST_F(PtSearchFlowTest, AListsHisPartyBFindsItAsksToJoinAndAAccepts) {
     OnGameThread([&] {
         const uint32_t list = CtlPageGetPageFrame(Child(PT_SEARCH_CHILD_PAGES), PT_SEARCH_LIST_PARTIES);
         const uint32_t section = PtSearchPartyGetCategory(list, PT_SEARCH_FLOW_CATEGORY);
-        CtlFrameListSelectItem(FrameGetChild(section, PT_SEARCH_CATEGORY_CHILD_ENTRIES), PT_SEARCH_FLOW_A_LISTING);
+        CtlFrameListSelectItem(FrameGetChild(section, PT_SEARCH_CATEGORY_CHILD_ENTRIES),
+                               PT_SEARCH_FLOW_A_LISTING);
     });
     ASSERT_TRUE(Until([&] { return FrameIsShown(Child(5)) && FrameIsEnabled(Child(5)); })) << "button 5";
     OnGameThread([&] { CtlBtnClick(Child(5)); });
@@ -341,8 +347,8 @@ TEST_F(PtSearchFlowTest, AListsHisPartyBFindsItAsksToJoinAndAAccepts) {
     // holds that text as a literal.
     const auto shown = [&] {
         TArray<wchar> text;
-        CtlTextMlGetDecodedText(FrameGetChild(Entry(PT_SEARCH_FLOW_A_LISTING), PT_SEARCH_PARTY_CHILD_DESCRIPTION),
-                                &text);
+        CtlTextMlGetDecodedText(
+            FrameGetChild(Entry(PT_SEARCH_FLOW_A_LISTING), PT_SEARCH_PARTY_CHILD_DESCRIPTION), &text);
         const std::u16string all(text.Ptr() ? text.Ptr() : u"", text.Count());
         return all.substr(0, all.find(u'\0'));
     };
@@ -351,7 +357,8 @@ TEST_F(PtSearchFlowTest, AListsHisPartyBFindsItAsksToJoinAndAAccepts) {
     // The reference: the description line hidden and, at its place in the entry, a plain text in the colour
     // of a selected entry holding A's text as a literal.
     OnGameThread([&] {
-        const uint32_t line = FrameGetChild(Entry(PT_SEARCH_FLOW_A_LISTING), PT_SEARCH_PARTY_CHILD_DESCRIPTION);
+        const uint32_t line =
+            FrameGetChild(Entry(PT_SEARCH_FLOW_A_LISTING), PT_SEARCH_PARTY_CHILD_DESCRIPTION);
         MathVec2 at = {}, size = {};
         FrameGetGeometry(line, &at, &size, nullptr, nullptr);
         FrameShow(line, 0);
@@ -365,7 +372,8 @@ TEST_F(PtSearchFlowTest, AListsHisPartyBFindsItAsksToJoinAndAAccepts) {
     const GlPicture composed = Render();
     unsigned differing = 0;
     for (unsigned y = 0; y < drawn.height; ++y)
-        for (unsigned x = 0; x < drawn.width; ++x) differing += memcmp(drawn.At(x, y), composed.At(x, y), 3) != 0;
+        for (unsigned x = 0; x < drawn.width; ++x)
+            differing += memcmp(drawn.At(x, y), composed.At(x, y), 3) != 0;
     EXPECT_EQ(differing, 0u);
     if (HasFailure()) {
         drawn.SavePng("PtSearchFlow-drawn");

@@ -1,10 +1,6 @@
 // PtSearchTest.cpp: the party search window over scripted listings: its button masks, what its buttons and
 // listing row send, its pages, and the list's filter, order, headings and entry texts.
 #include "Vq/Ui/Game/Party/PtSearch.h"
-#include "Vq/Ui/Game/Party/PtSearchList.h"
-#include "Vq/Ui/Game/Party/PtSearchLocal.h"
-#include "Vq/Ui/Game/Party/PtSearchMembers.h"
-#include "Vq/Ui/Game/Party/PtSearchParty.h"
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlDropList.h"
 #include "Engine/Controls/CtlEdit.h"
@@ -13,6 +9,10 @@
 #include "Engine/Controls/CtlTextMl.h"
 #include "Vq/Ui/Game/GmDialog.h"
 #include "Vq/Ui/Game/Party/PtButtons.h"
+#include "Vq/Ui/Game/Party/PtSearchList.h"
+#include "Vq/Ui/Game/Party/PtSearchLocal.h"
+#include "Vq/Ui/Game/Party/PtSearchMembers.h"
+#include "Vq/Ui/Game/Party/PtSearchParty.h"
 #include "Vq/Ui/Game/Party/PtUtil.h"
 #include "Vq/Ui/Game/Party/Tests/PtTestWorld.h"
 
@@ -601,7 +601,9 @@ TEST_F(PtSearchTest, PartyListFramesFollowTheListingMessages) {
     std::string description;
     InContext([&] {
         TArray<wchar> text;
-        CtlTextMlGetCodedText(FrameGetChild(PtSearchPartyGetEntry(PtSearchPartyGetCategory(frame, 0), 4), PT_SEARCH_PARTY_CHILD_DESCRIPTION), &text);
+        CtlTextMlGetCodedText(FrameGetChild(PtSearchPartyGetEntry(PtSearchPartyGetCategory(frame, 0), 4),
+                                            PT_SEARCH_PARTY_CHILD_DESCRIPTION),
+                              &text);
         description = PtNarrow(text.Ptr());
     });
     EXPECT_NE(description.find("<img=3>x"), std::string::npos); // quoted, shown as typed
@@ -821,7 +823,8 @@ TEST_F(PtSearchTest, WindowStacksItsRowsFromTheTopAndItsButtonsFromBothEnds) {
     // Inside the listing panel the drop list sits at the left and the edit box fills the rest.
     uint32_t panelFrame = 0;
     InContext([&] { panelFrame = FrameGetChild(window, PT_SEARCH_CHILD_PANEL); });
-    const Box drop = box(panelFrame, PT_SEARCH_PANEL_CHILD_CATEGORY), edit = box(panelFrame, PT_SEARCH_PANEL_CHILD_EDIT);
+    const Box drop = box(panelFrame, PT_SEARCH_PANEL_CHILD_CATEGORY),
+              edit = box(panelFrame, PT_SEARCH_PANEL_CHILD_EDIT);
     EXPECT_EQ(drop.x0, 0.0f);
     EXPECT_GT(drop.x1, 0.0f);
     EXPECT_EQ(edit.x0, drop.x1);
