@@ -30,9 +30,23 @@ uint32_t PtLatestCaller() {
     const PartyPlayer* newest = PartyCliGetRecentPlayer(0);
     return newest ? newest->playerId : 0;
 }
-uint32_t PtMaxPartySize() {
+// The mission played, or null before the map information names one (the mission module asserts when asked
+// then, and a party message can come first).
+const ConstMissionClientData* PtMission() {
     const uint32_t mission = MissionCliGetMission();
-    return mission < MISSIONS ? ConstMissionGetClientData(mission).partyMax : 0;
+    return mission < MISSIONS ? &ConstMissionGetClientData(mission) : nullptr;
+}
+uint32_t PtMaxPartySize() {
+    const ConstMissionClientData* data = PtMission();
+    return data ? data->partyMax : 0;
+}
+uint32_t PtMissionFlags() {
+    const ConstMissionClientData* data = PtMission();
+    return data ? data->flags : 0;
+}
+uint32_t PtMissionType() {
+    const ConstMissionClientData* data = PtMission();
+    return data ? data->type : 0;
 }
 uint32_t PtMapKind() {
     return MissionCliGetMap();
@@ -181,8 +195,8 @@ PtCalls PtDefaultCalls() {
     calls.setReady = PartyCliSetPlayerOption;
     calls.playerId = MissionCliGetPlayerId;
     calls.mapKind = PtMapKind;
-    calls.missionFlags = MissionCliGetMissionFlags;
-    calls.missionType = MissionCliGetMissionType;
+    calls.missionFlags = PtMissionFlags;
+    calls.missionType = PtMissionType;
     calls.maxPartySize = PtMaxPartySize;
     calls.isObserver = PtIsObserver;
     calls.mobileHud = PtMobileHud;

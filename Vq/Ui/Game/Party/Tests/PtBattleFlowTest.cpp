@@ -166,4 +166,15 @@ TEST_F(PtBattleFlowTest, TheGuideListsJoinsAndLeavesThePeersBattles) {
     OnGameThread([&] { EXPECT_EQ(Guide(), 0u); });
 }
 
+// A server that names the party before the map: the game view's party windows read no mission rules until
+// the map information comes.
+TEST_F(PtBattleFlowTest, APartyNamedBeforeTheMapWaitsForTheMapsRules) {
+    ASSERT_NO_FATAL_FAILURE(Enter());
+    ASSERT_NO_FATAL_FAILURE(MakeView());
+    ASSERT_TRUE(PeerGameSetPartyPlayer(m_game, u"Second Hero", PT_BATTLE_FLOW_PLAYER));
+    ASSERT_TRUE(StepUntil([] { return PartyCliGetOwnPartyId() == PT_BATTLE_FLOW_PARTY; })) << "the own party";
+    ASSERT_NO_FATAL_FAILURE(TellMap(PT_BATTLE_FLOW_PLAYER, PT_BATTLE_FLOW_MISSION, MISSION_MAP_OUTPOST));
+    ASSERT_TRUE(StepUntil([] { return MissionCliGetMap() == MISSION_MAP_OUTPOST; }));
+}
+
 } // namespace
