@@ -10,6 +10,7 @@
 #include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Controls/CtlView.h"
 #include "Engine/Controls/DlgMsg.h"
+#include "Engine/Gr/Gr.h"
 #include "Engine/Text/Text.h"
 #include "Vq/Char/Cli/ChCliValues.h"
 #include "Vq/Ui/Controls/UiCtlDlg.h"
@@ -48,6 +49,8 @@ constexpr int32_t VN_CRAFT_BAGS = 5;
 constexpr unsigned VN_CRAFT_CELLS = 4;
 // The element icons: 41 images of 16 x 16 in a 128 x 128 art.
 constexpr uint32_t VN_CRAFT_ICON_ART = 143026, VN_CRAFT_ICON_FORMAT = 19;
+// The skill-point cell's icon: a 16 x 16 texture of its own.
+constexpr uint32_t VN_CRAFT_POINTS_ART = 329773;
 constexpr float VN_CRAFT_ICON_SIDE = 16;
 
 unsigned s_vnCraftPages = 0; // the element cache lives while a crafter page does
@@ -214,15 +217,33 @@ int32_t VnCraftStripProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
 
 class VnCraftPoints : public UiCtlHandler {
 public:
-    void OnCreate(uintptr_t) override { FrameCreate(frameId, 0x300, 0, CtlTextMlProc, 0, nullptr); }
+    void OnCreate(uintptr_t) override {
+        FrameCreate(frameId, 0x300, VN_CRAFT_CELL_CHILD_COUNT, CtlTextMlProc, 0, nullptr);
+        const uint32_t icon = FrameCreate(frameId, 0x300, VN_CRAFT_CELL_CHILD_ICON, CtlImgProc, 0, nullptr);
+        if (HGrTexture texture = GrTextureCreateFromFile(UiArtPath(VN_CRAFT_POINTS_ART).text, 0)) {
+            CtlImgSetImage(icon, texture, {0, 0}, {1, 1}, {VN_CRAFT_ICON_SIDE, VN_CRAFT_ICON_SIDE});
+            HandleClose(texture);
+        }
+    }
+    // As an element cell: the icon at the right edge, the count just left of it.
     void OnMeasure(uintptr_t record) override {
         const FrameMsgMeasure& msg = *(const FrameMsgMeasure*)record;
-        if (msg.result) FrameMeasure(msg.result, FrameGetChild(frameId, 0), {msg.width, msg.height});
+        if (!msg.result) return;
+        MathVec2 text = {0, 0};
+        FrameMeasure(&text, FrameGetChild(frameId, VN_CRAFT_CELL_CHILD_COUNT), {msg.width, msg.height});
+        *msg.result = {VN_CRAFT_ICON_SIDE + text.x, std::max(VN_CRAFT_ICON_SIDE, text.y)};
     }
     void OnLayout(uintptr_t record) override {
         const FrameMsgLayout& layout = *(const FrameMsgLayout*)record;
+        const float side = std::min(VN_CRAFT_ICON_SIDE, layout.height);
         MathRect margins = {0, 0, layout.width, layout.height};
-        FrameMarginsPlace(FrameGetChild(frameId, 0), FRAME_MARGINS_FILL_X | FRAME_MARGINS_FILL_Y, &margins, nullptr);
+        FrameMarginsParams icon = {
+            FRAME_MARGINS_INPUT_WIDTH | FRAME_MARGINS_INPUT_HEIGHT, side, side, {}, {}};
+        FrameMarginsPlace(FrameGetChild(frameId, VN_CRAFT_CELL_CHILD_ICON),
+                          FRAME_MARGINS_RIGHT | FRAME_MARGINS_CENTER | FRAME_MARGINS_CONSUME_X, &margins,
+                          &icon);
+        FrameMarginsPlace(FrameGetChild(frameId, VN_CRAFT_CELL_CHILD_COUNT),
+                          FRAME_MARGINS_FILL_X | FRAME_MARGINS_FILL_Y, &margins, nullptr);
     }
     bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t msg, void*, int32_t* answer) {
         *answer = 0;

@@ -31,7 +31,7 @@ enum : unsigned {
     VN_CRAFT_ITEM_MSG_MATERIAL = 93,     // msg: the element whose material changed (41: any)
 };
 constexpr unsigned VN_CRAFT_ITEM_NOTIFY_AFFORDABLE = 10; // wparam: 0 or 1
-// An element cell: child 0 its count, child 1 its icon.
+// An element cell and the skill-point cell: child 0 the count, child 1 the icon (16 x 16 at the right edge).
 enum : uint32_t { VN_CRAFT_CELL_CHILD_COUNT = 0, VN_CRAFT_CELL_CHILD_ICON = 1 };
 constexpr uint32_t VN_CRAFT_SOUND = 144759;
 constexpr uint32_t VN_CRAFT_COLOR_SHORT = 0xFFFC423B, VN_CRAFT_COLOR_ENOUGH = 0xFFFFEAB8;

@@ -6,6 +6,7 @@
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlFrameList.h"
 #include "Engine/Controls/CtlView.h"
+#include "Engine/Frame/FrameLocal.h"
 #include "Engine/Text/Text.h"
 #include "Vq/Char/Cli/ChCliValues.h"
 #include "Vq/Ui/Game/Vendor/Tests/VnUnlockTestWorld.h"
@@ -171,4 +172,33 @@ TEST_F(VnCraftTest, ShortElementTooltip) {
                   TextFormatInto(&label, 2506, TEXT_PARAM_NUM1, 10u, TEXT_PARAM_SEGMENT1, name.Ptr());
                   return std::u16string(TextFormat(973, TEXT_PARAM_SEGMENT1, label.Ptr()));
               }));
+}
+
+TEST_F(VnCraftTest, TheSkillPointCellShowsItsIconRightOfTheCount) {
+    Open();
+    Choose(501);
+    InContext([&] {
+        const uint32_t cell = FrameGetChild(Detail(), VN_CRAFT_ITEM_CHILD_SKILL_POINTS);
+        ASSERT_TRUE(FrameIsShown(cell));
+        const uint32_t icon = FrameGetChild(cell, VN_CRAFT_CELL_CHILD_ICON);
+        const uint32_t count = FrameGetChild(cell, VN_CRAFT_CELL_CHILD_COUNT);
+        ASSERT_NE(icon, 0u);
+        // Laid out in a cell 60 x 20: the 16 x 16 icon at the right edge, centred; the count left of it.
+        FrameSetRect(cell, {0, 0}, {60, 20});
+        FrameRectLayoutPass();
+        MathVec2 at = {0, 0}, size = {0, 0}, countAt = {0, 0}, countSize = {0, 0};
+        FrameGetGeometry(icon, &at, &size, nullptr, nullptr);
+        FrameGetGeometry(count, &countAt, &countSize, nullptr, nullptr);
+        EXPECT_EQ(size.x, 16.0f);
+        EXPECT_EQ(size.y, 16.0f);
+        EXPECT_EQ(at.x, 44.0f);
+        EXPECT_EQ(at.y, 2.0f);
+        EXPECT_LE(countAt.x + countSize.x, at.x);
+        // Its measure holds the icon beside the count.
+        MathVec2 measured = {0, 0}, text = {0, 0};
+        FrameMeasure(&measured, cell, {200, 100});
+        FrameMeasure(&text, count, {200, 100});
+        EXPECT_EQ(measured.x, 16.0f + text.x);
+        EXPECT_GE(measured.y, 16.0f);
+    });
 }
