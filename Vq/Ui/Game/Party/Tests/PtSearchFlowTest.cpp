@@ -6,7 +6,7 @@
 // the test composes: the same list with the description line replaced by a plain text of the selected colour
 // holding A's text as a literal (so the markup shows as typed). A accepts by asking back; B's party joins
 // A's, B's listing goes and A's counts two (481). The peer's hero and henchmen fill B's other two pages, one
-// henchman announced without an agent in the map.
+// henchman announced without an agent in the map; the window opened again shows the page last chosen.
 #include "Vq/Ui/Game/Tests/GmFlowFixture.h"
 #include "Vq/Ui/Game/Tests/GmFlowGl.h"
 
@@ -34,6 +34,7 @@
 #include "Vq/Mission/Cli/MissionCliMsg.h"
 #include "Vq/Party/Cli/PartyCli.h"
 #include "Vq/Party/Cli/PartyCliMsg.h"
+#include "Vq/Ui/Game/GmContext.h"
 #include "Vq/Ui/Game/GmDialog.h"
 #include "Vq/Ui/Game/Party/PtSearch.h"
 #include "Vq/Ui/Game/Party/PtSearchMembers.h"
@@ -123,6 +124,7 @@ protected:
     void TearDown() override {
         LoadTables(false);
         if (m_frames) OnGameThread([] { FrameSystemShutdown(); });
+        if (m_gameUi) OnGameThread([] { GmContextDestroy(); });
         if (m_context) OnGameThread([] { TextContextReset(); }); // the cache lets go of the string files
         for (HFile held : s_ptSearchFlowHeld) HandleClose(held);
         s_ptSearchFlowHeld.clear();
@@ -197,6 +199,11 @@ protected:
                 PackWriteArchiveFile(nullptr, files[i].baseId,
                                      std::vector<uint8_t>(files[i].data, files[i].data + files[i].bytes));
             PtSearchFlowRegisterStrings();
+            // The game UI context, which keeps the page last shown (the client's interface makes it).
+            if (!GmContextExists()) {
+                GmContextCreate();
+                m_gameUi = true;
+            }
             FrameSystemInit(m_gl->Device());
             FrameComputeRootSize(PT_SEARCH_FLOW_WIDTH, PT_SEARCH_FLOW_HEIGHT, 1.0f);
         });
@@ -280,7 +287,7 @@ protected:
     }
 
     std::unique_ptr<GlHeadless> m_gl;
-    bool m_frames = false;
+    bool m_frames = false, m_gameUi = false;
     MsgConn* m_other = nullptr;
     uint32_t m_window = 0;
 };
@@ -393,6 +400,17 @@ TEST_F(PtSearchFlowTest, AListsHisPartyBFindsItAsksToJoinAndAAccepts) {
         EXPECT_EQ(Entry(ownListing), 0u);
     });
     EXPECT_EQ(Count(PARTY_CLI_SEARCH_POST), 2u) << "A's and B's, once each";
+
+    // The hero page chosen (as a click on its tab), the window closed and opened again: it shows that page.
+    OnGameThread([&] {
+        const uint32_t pages = Child(PT_SEARCH_CHILD_PAGES);
+        CtlPageSelectPage(pages, PT_SEARCH_LIST_HEROES);
+        FrameNotify(pages, CTL_PAGE_NOTIFY_SELECTED, PT_SEARCH_LIST_HEROES, 0);
+        FrameDestroy(m_window);
+        const GmDialogRow& row = GmDialogGetRow(dialog);
+        m_window = FrameCreate(0, row.frameStyle, GM_DIALOG_CHILD_FIRST + dialog, row.frameProc, 0, row.name);
+        EXPECT_EQ(CtlPageGetCurrentPage(Child(PT_SEARCH_CHILD_PAGES)), (int32_t)PT_SEARCH_LIST_HEROES);
+    });
 }
 
 } // namespace
