@@ -316,6 +316,15 @@ TEST_F(PtSearchFlowTest, AListsHisPartyBFindsItAsksToJoinAndAAccepts) {
                std::vector<uint32_t>{PEER_CHAR_FOE, PT_SEARCH_FLOW_NOT_HERE};
     }));
     OnGameThread([&] {
+        // The hero's entry names him by the name of his own the peer's 116 carried.
+        const uint32_t heroes =
+            PtSearchMembersGetList(CtlPageGetPageFrame(Child(PT_SEARCH_CHILD_PAGES), PT_SEARCH_LIST_HEROES));
+        TArray<wchar> coded;
+        CtlTextGetCodedText(FrameGetChild(CtlFrameListGetItemFrameId(heroes, PT_SEARCH_FLOW_HERO),
+                                          PT_SEARCH_MEMBER_CHILD_NAME),
+                            &coded);
+        const std::u16string line(coded.Ptr() ? coded.Ptr() : u"", coded.Count());
+        EXPECT_NE(line.find(u"Tam"), std::u16string::npos);
         EXPECT_TRUE(CtlPageIsPageEnabled(Child(PT_SEARCH_CHILD_PAGES), PT_SEARCH_LIST_HEROES));
         EXPECT_TRUE(CtlPageIsPageEnabled(Child(PT_SEARCH_CHILD_PAGES), PT_SEARCH_LIST_HENCHMEN));
     });
