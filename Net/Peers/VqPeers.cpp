@@ -45,6 +45,7 @@
 #include "Net/Peers/PeerPortal.h"
 #include "Net/Peers/PeerSummary.h"
 #include "Platform/Signal/PlatSignal.h"
+#include "Tools/Pack/PackBook.h"
 #include "Tools/Pack/PackCompositeModels.h"
 #include "Tools/Pack/PackPregame.h"
 #include "Tools/Pack/PackQuest.h"
@@ -456,6 +457,12 @@ int main(int argc, char** argv) {
         fprintf(stderr, "VqPeers: the quest and mission HUD's art could not be encoded\n");
         return 1;
     }
+    // The book windows' art, the books' page pictures and cover, and the cipher book's model.
+    const std::vector<std::pair<uint32_t, std::vector<uint8_t>>> books = PackBookServedFiles();
+    if (books.empty()) {
+        fprintf(stderr, "VqPeers: the books' art could not be encoded\n");
+        return 1;
+    }
     std::vector<PeerContentFile> startup(ui, ui + uiFiles);
     unsigned manifestCount = 0;
     const uint32_t* manifest = ConstManifestGet(0, &manifestCount);
@@ -468,6 +475,7 @@ int main(int argc, char** argv) {
     for (const PackPregameFile& f : pregame) addStartup(f.fileId, f.bytes);
     for (const PackCpsFile& f : composite) addStartup(f.fileId, f.bytes);
     for (const auto& [fileId, bytes] : quest) addStartup(fileId, bytes);
+    for (const auto& [fileId, bytes] : books) addStartup(fileId, bytes);
     std::sort(startup.begin(), startup.end(),
               [](const PeerContentFile& a, const PeerContentFile& b) { return a.baseId < b.baseId; });
     // The fixture map's files, fetched when the game server's manifest names them.

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 constexpr uint32_t PACK_BOOK_PAGED = 1, PACK_BOOK_CIPHER = 2, PACK_BOOK_TRAY = 3, PACK_BOOK_LETTER = 4;
@@ -74,3 +75,6 @@ std::vector<uint8_t> PackBookCipherModel();
 // Writes PackBookArt into the default archive and the cipher book's model with the streams the client
 // expands from it. False with the reason in error when a file cannot be made.
 bool PackWriteBooks(std::string* error);
+// The same files as a file server delivers them, in file-id order: every art file of PackBookArt and the
+// cipher book's model (stream 0). Empty when the art could not be encoded.
+std::vector<std::pair<uint32_t, std::vector<uint8_t>>> PackBookServedFiles();

@@ -6,7 +6,9 @@
 #include "Base/Rtl/Exe/File.h"
 #include "Engine/Model/Tests/MdlPackWriter.h"
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -57,6 +59,10 @@ std::vector<PackUiArt> PackBookArtList() {
     return art;
 }
 
+PackFlatArtDesc PackBookFlatArt(const PackUiArt& art) {
+    return {art.fileId, art.width, art.height, art.cellWidth, art.cellHeight};
+}
+
 } // namespace
 
 const std::vector<PackUiArt>& PackBookArt() {
@@ -89,10 +95,21 @@ std::vector<uint8_t> PackBookCipherModel() {
 
 bool PackWriteBooks(std::string* error) {
     for (const PackUiArt& art : PackBookArt())
-        if (!PackWriteFlatArt(nullptr, {art.fileId, art.width, art.height, art.cellWidth, art.cellHeight},
-                              error))
-            return false;
+        if (!PackWriteFlatArt(nullptr, PackBookFlatArt(art), error)) return false;
     if (PackModelFile(PACK_BOOK_CIPHER_MODEL, PackBookCipherModel())) return true;
     *error = "the cipher book's model did not expand";
     return false;
+}
+
+std::vector<std::pair<uint32_t, std::vector<uint8_t>>> PackBookServedFiles() {
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> files;
+    for (const PackUiArt& art : PackBookArt()) {
+        std::vector<uint8_t> bytes;
+        std::string error;
+        if (!PackFlatArtFile(PackBookFlatArt(art), &bytes, &error)) return {};
+        files.emplace_back(art.fileId, std::move(bytes));
+    }
+    files.emplace_back(PACK_BOOK_CIPHER_MODEL, PackBookCipherModel());
+    std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return files;
 }

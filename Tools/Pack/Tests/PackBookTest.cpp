@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -38,6 +40,24 @@ const PackUiArt* PackBookFindArt(uint32_t fileId) {
     for (const PackUiArt& art : PackBookArt())
         if (art.fileId == fileId) return &art;
     return nullptr;
+}
+
+// Commits the fixture's book rows to the item tables, or the placeholder rows when fixture is false.
+void PackBookCommitRows(bool fixture) {
+    TArray<uint8_t> bytes;
+    ConstWriter writer(&bytes);
+    const ConstTableList tables = ConstItemTables();
+    const ConstTable* books = nullptr;
+    for (unsigned i = 0; i < tables.count; ++i)
+        if (tables.tables[i].chunkId == CONST_CHUNK_ITEM + 2) books = &tables.tables[i];
+    ASSERT_NE(books, nullptr);
+    if (fixture)
+        PackBookWriteRows(writer);
+    else
+        books->writePlaceholder(writer);
+    ConstReader reader(bytes.Ptr(), bytes.Count());
+    ASSERT_TRUE(books->read(reader));
+    books->commit();
 }
 
 } // namespace
@@ -126,4 +146,44 @@ TEST_F(PackBookTest, TheCipherModelLoadsWithTheSequenceTheBookPlays) {
     ModelFindSequences(model, PACK_BOOK_CIPHER_SEQUENCE, &count, &first);
     EXPECT_EQ(count, 1u);
     HandleClose(model);
+}
+
+TEST_F(PackBookTest, AFileServerServesEveryFileTheRowsNameAtItsFormsSize) {
+    const std::vector<std::pair<uint32_t, std::vector<uint8_t>>> served = PackBookServedFiles();
+    ASSERT_FALSE(served.empty());
+    for (size_t i = 1; i < served.size(); ++i)
+        EXPECT_LT(served[i - 1].first, served[i].first) << "file-id order";
+    // A client stores what it downloads under the file id, as here.
+    for (const auto& [fileId, bytes] : served) PackWriteArchiveFile(nullptr, fileId, bytes);
+    const auto isServed = [&](uint32_t fileId) {
+        return std::any_of(served.begin(), served.end(), [&](const auto& f) { return f.first == fileId; });
+    };
+    EXPECT_TRUE(isServed(PACK_BOOK_CIPHER_MODEL));
+    EXPECT_TRUE(isServed(PACK_BOOK_CIPHER_MODEL_TEXTURE));
+
+    ASSERT_NO_FATAL_FAILURE(PackBookCommitRows(true));
+    unsigned named = 0;
+    for (uint32_t book = PACK_BOOK_PAGED; book <= PACK_BOOK_LETTER; ++book) {
+        const ConstItemBook* row = ConstItemGetBook(book);
+        for (uint32_t page = 0; page <= row->pageCount; ++page) {
+            // The pages' pictures, then the cover.
+            const uint32_t fileId = page < row->pageCount ? row->pages[page] : row->fileId;
+            if (!fileId) continue;
+            SCOPED_TRACE(testing::Message() << "book " << book << " file " << fileId);
+            ++named;
+            ASSERT_TRUE(isServed(fileId));
+            const bool small = page < row->pageCount &&
+                               (book == PACK_BOOK_TRAY || row->pageFlags[page] & ITEM_BOOK_PAGE_FLAG_SMALL);
+            const unsigned width = small ? PACK_BOOK_SMALL_SIDE : PACK_BOOK_LARGE_SIDE[0];
+            const unsigned height = small ? PACK_BOOK_SMALL_SIDE : PACK_BOOK_LARGE_SIDE[1];
+            HGrTexture texture = GrTextureCreateFromFile(ExeTestIdPath(fileId).c_str(), 0);
+            ASSERT_NE(texture, nullptr);
+            GrTextureComplete(texture);
+            EXPECT_EQ(GrNullTextureTexel(texture, width - 1, height - 1), PackFlatArtColor(fileId, 0));
+            EXPECT_EQ(GrNullTextureTexel(texture, width, height - 1), 0u) << "nothing past the side";
+            HandleClose(texture);
+        }
+    }
+    EXPECT_EQ(named, PACK_BOOK_PAGED_PAGES + PACK_BOOK_CIPHER_PAGES + PACK_BOOK_TRAY_PAGES - 3 + 1);
+    ASSERT_NO_FATAL_FAILURE(PackBookCommitRows(false));
 }
