@@ -396,9 +396,6 @@ TEST_F(VnUnlockFlowTest, ThePlayerUnlocksASkillAndAnItemUpgradeWithThePeersPoint
     ASSERT_NE(m_view, 0u);
     VnCalls calls = VnDefaultCalls();
     calls.playSound = [](uint32_t) {};
-    // Why the points the peer holds: after the merchant's visit the character module's stats read 0 in this
-    // fixture, whatever 233 said before or after it.
-    calls.stat = [](uint32_t stat) { return stat == VN_UNLOCK_STAT_POINTS ? PeerUnlockPoints() : 0u; };
     VnSetCallsForTest(&calls);
     ASSERT_TRUE(PeerGameScriptStart(m_game, {PeerSkillMapKindStep(0, 0)}, GM_FLOW_START_MS + m_ms));
     for (int i = 0; i < 4; ++i) Frame();
@@ -429,6 +426,8 @@ TEST_F(VnUnlockFlowTest, ThePlayerUnlocksASkillAndAnItemUpgradeWithThePeersPoint
     visit.push_back(PeerCharRecord(CHAR_SRV_DIALOG_VALUE).Word(16).Word(0).Step(0));
     ASSERT_TRUE(PeerGameScriptStart(m_game, visit, GM_FLOW_START_MS + m_ms));
     ASSERT_TRUE(Until([&] { return Page(3) != 0; })) << "both unlock pages";
+    ASSERT_TRUE(Until([&] { return CharCliGetStat(VN_UNLOCK_STAT_POINTS) == points; }))
+        << "the peer's points";
     const uint32_t itemPage = Page(2), skillPage = Page(3);
 
     // The skill: a profession's stock asked for, the skill chosen and unlocked, 59 {0x10000000 + skill}; the
@@ -460,7 +459,7 @@ TEST_F(VnUnlockFlowTest, ThePlayerUnlocksASkillAndAnItemUpgradeWithThePeersPoint
               (std::vector<uint32_t>{VN_UNLOCK_SKILL_REQUEST_TAG + PACK_SKILL_SPELL}));
     ASSERT_TRUE(Until([&] { return (selection().flags & VN_UNLOCK_SKILL_FLAG_UNLOCKED) != 0; }))
         << "the skill unlocked";
-    EXPECT_EQ(PeerUnlockPoints(), points - skillCost);
+    ASSERT_TRUE(Until([&] { return CharCliGetStat(VN_UNLOCK_STAT_POINTS) == points - skillCost; })) << "paid";
     OnGameThread(
         [&] { EXPECT_FALSE(FrameIsEnabled(FrameGetChild(skillPage, VN_UNLOCK_SKILL_CHILD_UNLOCK))); });
 
@@ -489,7 +488,9 @@ TEST_F(VnUnlockFlowTest, ThePlayerUnlocksASkillAndAnItemUpgradeWithThePeersPoint
               (std::vector<uint32_t>{PEER_UNLOCK_ITEM_KIND, 0, 0, 0, 1, component}));
     ASSERT_TRUE(Until([&] { return holder(PEER_UNLOCK_COPY_FIRST) != 0 && !holder(component); }))
         << "the copy in its place";
-    EXPECT_EQ(PeerUnlockPoints(), points - skillCost - componentCost);
+    ASSERT_TRUE(Until([&] {
+        return CharCliGetStat(VN_UNLOCK_STAT_POINTS) == points - skillCost - componentCost;
+    })) << "paid";
     OnGameThread([&] {
         uint32_t chosen = 0;
         EXPECT_TRUE(CtlFrameListGetSelection(holder(PEER_UNLOCK_COPY_FIRST), &chosen));
