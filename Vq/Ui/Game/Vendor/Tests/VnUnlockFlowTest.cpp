@@ -4,7 +4,11 @@
 // crafter: the player crafts an item from carried materials (77 on the wire, the peer's answer, the item in
 // the bag). And the display name: 78 from the page as the peer receives it, byte for byte, and its answer.
 // And the unlock pages' stocks: a profession's or an item type's filter asks the peer, whose lists the page
-// shows; a replacement swaps an item of the stock.
+// shows; a replacement swaps an item of the stock. A skill and an item upgrade unlocked with the peer's points
+// (59 and 74 on the wire; the skill joins list A, the upgrade's unlocked copy takes its place), and a carried
+// item customized (74; the gold taken, the item marked). The hero unlock page drawn by the GL ES 3 back end
+// headless: its list against a reference composed from the panel and highlight art at the places its layout
+// gives.
 #include "Vq/Ui/Game/Tests/GmFlowFixture.h"
 #include "Vq/Ui/Game/Tests/GmFlowGl.h"
 
