@@ -47,6 +47,7 @@
 #include "Platform/Signal/PlatSignal.h"
 #include "Tools/Pack/PackBook.h"
 #include "Tools/Pack/PackCompositeModels.h"
+#include "Tools/Pack/PackGuildArt.h"
 #include "Tools/Pack/PackPregame.h"
 #include "Tools/Pack/PackQuest.h"
 #include "Vq/Const/Const.h"
@@ -463,6 +464,12 @@ int main(int argc, char** argv) {
         fprintf(stderr, "VqPeers: the books' art could not be encoded\n");
         return 1;
     }
+    // The guild pages' art (the tabard's emblem element and arrows, the services' icons), the battle guide's.
+    const std::vector<std::pair<uint32_t, std::vector<uint8_t>>> guild = PackGuildServedFiles();
+    if (guild.empty()) {
+        fprintf(stderr, "VqPeers: the guild pages' art could not be encoded\n");
+        return 1;
+    }
     std::vector<PeerContentFile> startup(ui, ui + uiFiles);
     unsigned manifestCount = 0;
     const uint32_t* manifest = ConstManifestGet(0, &manifestCount);
@@ -476,6 +483,7 @@ int main(int argc, char** argv) {
     for (const PackCpsFile& f : composite) addStartup(f.fileId, f.bytes);
     for (const auto& [fileId, bytes] : quest) addStartup(fileId, bytes);
     for (const auto& [fileId, bytes] : books) addStartup(fileId, bytes);
+    for (const auto& [fileId, bytes] : guild) addStartup(fileId, bytes);
     std::sort(startup.begin(), startup.end(),
               [](const PeerContentFile& a, const PeerContentFile& b) { return a.baseId < b.baseId; });
     // The fixture map's files, fetched when the game server's manifest names them.

@@ -23,6 +23,9 @@
 //   ThPack quest ARCHIVE
 // stores the completion display's models, expanded, at the file ids it plays them from, and the quest
 // picture and the progress bars' border art.
+//   ThPack guild ARCHIVE
+// stores the guild pages' art (the tabard's emblem element and arrow buttons, the services' icons) and the
+// battle guide's entry icons.
 #include "Engine/Model/Tests/MdlPackWriter.h"
 #include "Tools/FontGlyphs/FontGlyphRender.h"
 #include "Tools/Pack/Pack.h"
@@ -30,6 +33,7 @@
 #include "Tools/Pack/PackCharacter.h"
 #include "Tools/Pack/PackComposite.h"
 #include "Tools/Pack/PackCompositeModels.h"
+#include "Tools/Pack/PackGuildArt.h"
 #include "Tools/Pack/PackQuest.h"
 #include "Tools/Pack/PackWorldMap.h"
 #include "Tools/Pack/PackZones.h"
@@ -199,6 +203,16 @@ int Books(const char* archivePath) {
     });
 }
 
+// The guild pages' and the battle guide's art.
+int Guild(const char* archivePath) {
+    return InDefaultArchive(archivePath, [&] {
+        std::string reason;
+        if (PackWriteGuildArt(&reason)) return 0;
+        fprintf(stderr, "ThPack: %s\n", reason.c_str());
+        return 1;
+    });
+}
+
 // The test world's art.
 int WorldMap(const char* archivePath) {
     HArchive archive = OpenArchive(archivePath);
@@ -224,6 +238,7 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "worldmap") return WorldMap(argv[2]);
     if (argc == 3 && std::string(argv[1]) == "books") return Books(argv[2]);
     if (argc == 3 && std::string(argv[1]) == "quest") return Quest(argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "guild") return Guild(argv[2]);
     fprintf(stderr, "usage: ThPack strings ARCHIVE FILEID TEXTFILE [INDEX]\n"
                     "       ThPack fontrange ARCHIVE FILEID FIRST TERM CELLWIDTH CELLHEIGHT\n"
                     "       ThPack map ARCHIVE FILEID\n"
@@ -232,6 +247,7 @@ int main(int argc, char** argv) {
                     "       ThPack composites ARCHIVE\n"
                     "       ThPack worldmap ARCHIVE\n"
                     "       ThPack books ARCHIVE\n"
-                    "       ThPack quest ARCHIVE\n");
+                    "       ThPack quest ARCHIVE\n"
+                    "       ThPack guild ARCHIVE\n");
     return 2;
 }
