@@ -8,7 +8,8 @@
 // (59 and 74 on the wire; the skill joins list A, the upgrade's unlocked copy takes its place), and a carried
 // item customized (74; the gold taken, the item marked). The hero unlock page drawn by the GL ES 3 back end
 // headless: its list against a reference composed from the panel and highlight art at the places its layout
-// gives.
+// gives, and the preview's doll with the hero's figure (the composite fixture's files) against a lone doll
+// showing the same composite at the doll's place.
 #include "Vq/Ui/Game/Tests/GmFlowFixture.h"
 #include "Vq/Ui/Game/Tests/GmFlowGl.h"
 
@@ -28,13 +29,17 @@
 #include "Net/Peers/PeerUnlock.h"
 #include "Net/Peers/PeerVendorScript.h"
 #include "Tools/Pack/Pack.h"
+#include "Tools/Pack/PackComposite.h"
+#include "Tools/Pack/PackCompositeModels.h"
 #include "Tools/Pack/PackSkill.h"
 #include "Tools/Pack/PackUi.h"
+#include "Vq/Composite/CpsApi.h"
 #include "Vq/Char/Cli/ChCliValues.h"
 #include "Vq/Item/Cli/ItCliMsg.h"
 #include "Vq/Item/Cli/ItemCli.h"
 #include "Vq/Item/Cli/ItemCliInv.h"
 #include "Vq/Ui/Game/Controls/GmCtlSkList.h"
+#include "Vq/Ui/Game/GmDoll.h"
 #include "Vq/Ui/Game/GmView.h"
 #include "Vq/Ui/Game/GmViewUiMsg.h"
 #include "Vq/Ui/Game/Vendor/VnAccountName.h"
@@ -599,6 +604,10 @@ constexpr float VN_UF_CAPTURE_STEP = VN_UF_CAPTURE_MS / 1000.0f;
 constexpr uint32_t VN_UF_CAPTURE_BACKGROUND = 0xFF000000;
 constexpr unsigned VN_UF_CAPTURE_TOLERANCE = 12;
 constexpr uint32_t VN_UF_CAPTURE_LIST_ART = 134698; // the hero list view's panel (the plain look)
+// Hero 1's composite words: a skeleton of the composite fixture (word B) with one body part's geometry (word A).
+constexpr uint32_t VN_UF_HERO_SKELETON = PACK_CPS_FILE_SKELETON[0][0], VN_UF_HERO_BODY = PACK_CPS_FILE_BODY_4[0];
+constexpr uint32_t VN_UF_DOLL_FIT = 0x4000;       // the preview doll's style: the model scaled to fit
+constexpr uint32_t VN_UF_REFERENCE_CODE = 900;    // a child code the preview does not use
 
 class VnUnlockCaptureFlowTest : public VnUnlockFlowTest {
 protected:
@@ -715,11 +724,16 @@ TEST_F(VnUnlockCaptureFlowTest, TheHeroPageDrawsTheChosenHeroHighlightedUnderIts
     ASSERT_TRUE(Until([] { return CharCliAgentGetControlled() == PEER_CHAR_AGENT; }))
         << "the player's character";
     ASSERT_NO_FATAL_FAILURE(MakeView());
+    // The composite fixture's textures and models, which the heroes' figures are made of.
+    OnGameThread([] {
+        std::string error;
+        EXPECT_TRUE(PackCpsFixture(nullptr, &error) && PackCpsModels(nullptr, &error)) << error;
+    });
 
     // The merchant's visit with the points, the hero list and the hero unlock page; hero 1 chosen.
     std::vector<PeerGameStep> visit = PeerVendorVisitScript({});
     PeerVendorAnswersInstall(m_game, visit);
-    for (PeerGameStep& step : PeerUnlockScript({{1, 1, 0, 0, 0, false}, {2, 2, 0, 0, 6000, true}}, 3000))
+    for (PeerGameStep& step : PeerUnlockScript({{1, 1, VN_UF_HERO_BODY, VN_UF_HERO_SKELETON, 0, false}, {2, 2, 0, 0, 6000, true}}, 3000))
         visit.push_back(std::move(step));
     PeerUnlockAnswersInstall(m_game);
     ASSERT_TRUE(PeerGameScriptStart(m_game, visit, GM_FLOW_START_MS + m_ms));
@@ -804,4 +818,63 @@ TEST_F(VnUnlockCaptureFlowTest, TheHeroPageDrawsTheChosenHeroHighlightedUnderIts
         }
     EXPECT_GT(compared, 50000u);
     EXPECT_EQ(mismatches, 0u);
+
+    // The preview's doll shows hero 1's figure: drawn as a lone doll set up alike draws the same composite at
+    // the place the preview's layout gave its doll. Each picture is drawn with one of the two dolls shown, and
+    // a third with neither tells where a figure stands.
+    uint32_t lone = 0, doll = 0;
+    MathRect dollRect = {};
+    OnGameThread([&] {
+        doll = FrameGetChild(preview, VN_HERO_PREVIEW_CHILD_DOLL);
+        dollRect = RootRect(doll);
+        MathVec2 at = {0, 0}, size = {0, 0};
+        FrameGetGeometry(doll, &at, &size, nullptr, nullptr);
+        lone = FrameCreate(preview, VN_UF_DOLL_FIT, VN_UF_REFERENCE_CODE, GmDollProc, 0, nullptr);
+        FrameSetRect(lone, at, size);
+        const GmDollMouse mouse = {1, 1, 4};
+        FrameSendMsg(lone, DOLL_MSG_MOUSE, (uintptr_t)&mouse, nullptr);
+        const MathVec3 origin = {0, 0, 0};
+        HComposite figure = CpsCreateCreature(VN_UF_HERO_SKELETON, VN_UF_HERO_BODY, &origin, nullptr, nullptr);
+        FrameSendMsg(lone, DOLL_MSG_SHOW, (uintptr_t)&figure, nullptr);
+        HandleClose((HHandle)figure);
+    });
+    // The figure's pixels: where a picture differs from the one without a doll, inside the doll's place.
+    const auto figurePixels = [&](const GlPicture& a, const GlPicture& bare) {
+        unsigned count = 0;
+        for (float y = dollRect.y0; y < dollRect.y1; y += 1)
+            for (float x = dollRect.x0; x < dollRect.x1; x += 1) count += !Near(At(a, x, y), At(bare, x, y));
+        return count;
+    };
+    GlPicture withPreview, withLone, bare;
+    const auto draw = [&](bool previewDoll, bool loneDoll) {
+        FrameShowAlt(doll, previewDoll);
+        FrameShowAlt(lone, loneDoll);
+        GlPicture drawn = Render();
+        FrameShowAlt(doll, 1);
+        FrameShowAlt(lone, 1);
+        return drawn;
+    };
+    // Why drawn until then: the lone doll's model loads over its frames.
+    const bool figures = StepUntil([&] {
+        withPreview = draw(true, false);
+        withLone = draw(false, true);
+        bare = draw(false, false);
+        return figurePixels(withLone, bare) > 0;
+    });
+    const std::string dollSaved = withPreview.SavePng("VnUnlockCaptureFlow-doll");
+    SCOPED_TRACE(dollSaved);
+    ASSERT_TRUE(figures) << "the lone doll's figure";
+    EXPECT_GT(figurePixels(withPreview, bare), 20u) << "the preview's figure";
+    unsigned dollCompared = 0, dollMismatches = 0;
+    for (float y = dollRect.y0; y < dollRect.y1; y += 1)
+        for (float x = dollRect.x0; x < dollRect.x1; x += 1) {
+            ++dollCompared;
+            const uint32_t got = At(withPreview, x, y), want = At(withLone, x, y);
+            if (!Near(got, want) && dollMismatches++ < 5)
+                ADD_FAILURE() << "doll at " << x << ", " << y << ": got " << std::hex << got << ", want " << want;
+        }
+    EXPECT_GT(dollCompared, 0u);
+    EXPECT_EQ(dollMismatches, 0u);
+    if (dollMismatches) withLone.SavePng("VnUnlockCaptureFlow-doll-reference");
+    OnGameThread([&] { FrameDestroy(lone); });
 }
