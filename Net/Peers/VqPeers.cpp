@@ -464,7 +464,8 @@ int main(int argc, char** argv) {
         fprintf(stderr, "VqPeers: the books' art could not be encoded\n");
         return 1;
     }
-    // The guild pages' art (the tabard's emblem element and arrows, the services' icons), the battle guide's.
+    // The guild pages' art (the tabard's emblem element and arrows, the emblems' art, the services' icons) and
+    // the battle guide's.
     const std::vector<std::pair<uint32_t, std::vector<uint8_t>>> guild = PackGuildServedFiles();
     if (guild.empty()) {
         fprintf(stderr, "VqPeers: the guild pages' art could not be encoded\n");

@@ -1,9 +1,10 @@
 // PackGuildArt.h: the fixture art of the guild pages and the battle guide: the tabard designer's emblem
-// element cells and arrow buttons, the guild services' icons and the battle guide's entry icons, each at
-// the size the window's image list cuts it. The content-pack program stores them; the test servers serve
-// them.
+// element cells, arrow buttons and a few emblems' art, the guild services' icons and the battle guide's entry
+// icons, each at the size the window cuts it; and the guild emblem rows that name the emblems' art.
+// The content-pack program stores them; the test servers serve them.
 #pragma once
 
+#include "Base/Services/Riff.h"
 #include "Tools/Pack/Pack.h"
 
 #include <cstdint>
@@ -22,6 +23,15 @@ constexpr uint32_t PACK_GUILD_SERVICE_ICONS = 175137;
 // The battle guide's entry icons: four 64 x 64 cells of 128 x 128.
 constexpr uint32_t PACK_GUILD_BATTLE_ICONS = 283989;
 
+// The guild emblems the fixture gives art: emblems 1 to PACK_GUILD_EMBLEMS_WITH_ART, emblem e's art file
+// PACK_GUILD_EMBLEM_ART_FIRST + e, 128 x 128 of one colour (the tabard's element drops the top level and
+// shows 64 x 64). Emblem 0 stays the blank one and every other emblem has none.
+constexpr uint32_t PACK_GUILD_EMBLEMS_WITH_ART = 8, PACK_GUILD_EMBLEM_ART_FIRST = 0x31000,
+                   PACK_GUILD_EMBLEM_SIDE = 128;
+constexpr uint32_t PackGuildEmblemArt(uint32_t emblem) {
+    return emblem >= 1 && emblem <= PACK_GUILD_EMBLEMS_WITH_ART ? PACK_GUILD_EMBLEM_ART_FIRST + emblem : 0;
+}
+
 constexpr PackFlatArtDesc PACK_GUILD_ART[] = {
     {PACK_GUILD_EMBLEM_LAYOUT, 256, 64, 64, 64},
     {PACK_GUILD_ARROWS, 128, 64, 21, 64},
@@ -29,7 +39,15 @@ constexpr PackFlatArtDesc PACK_GUILD_ART[] = {
     {PACK_GUILD_BATTLE_ICONS, 128, 128, 64, 64},
 };
 
-// Stores PACK_GUILD_ART into the default archive. False with the reason in error.
+// PACK_GUILD_ART and the emblems' art.
+std::vector<PackFlatArtDesc> PackGuildArt();
+// Stores PackGuildArt into the default archive. False with the reason in error.
 bool PackWriteGuildArt(std::string* error);
 // The same files as a file server delivers them, in file-id order. Empty when the art could not be encoded.
 std::vector<std::pair<uint32_t, std::vector<uint8_t>>> PackGuildServedFiles();
+
+// ---- Rows (PackGuildRows.cpp, library ToolsPackUi)
+
+// Replaces the guild emblem table's chunk of riff (an image being written) with the fixture's rows: the
+// emblems' art files of PackGuildEmblemArt.
+void PackGuildEmblemRows(HRiff riff);

@@ -24,8 +24,9 @@
 // stores the completion display's models, expanded, at the file ids it plays them from, and the quest
 // picture and the progress bars' border art.
 //   ThPack guild ARCHIVE
-// stores the guild pages' art (the tabard's emblem element and arrow buttons, the services' icons) and the
-// battle guide's entry icons.
+// stores the guild pages' art (the tabard's emblem element and arrow buttons, the art of the emblems the
+// fixture's emblem rows name, the services' icons) and the battle guide's entry icons; the emblem rows are
+// PackGuildEmblemRows'.
 #include "Engine/Model/Tests/MdlPackWriter.h"
 #include "Tools/FontGlyphs/FontGlyphRender.h"
 #include "Tools/Pack/Pack.h"

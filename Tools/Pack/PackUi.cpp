@@ -9,6 +9,7 @@
 #include "Tools/Pack/Pack.h"
 #include "Tools/Pack/PackBook.h"
 #include "Tools/Pack/PackCharStarter.h"
+#include "Tools/Pack/PackGuildArt.h"
 #include "Tools/Pack/PackSkill.h"
 #include "Vq/Const/ConstImage.h"
 #include "Vq/Const/ConstText.h"
@@ -235,6 +236,7 @@ void PackUiConstImage(TArray<uint8_t>* image) {
     PackUiEulaRows(riff);
     PackSkillRows(riff);
     PackBookRows(riff);
+    PackGuildEmblemRows(riff);
     RiffWrite(riff, image);
     HandleClose(riff);
 }

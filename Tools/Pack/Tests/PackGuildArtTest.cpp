@@ -1,13 +1,19 @@
 // PackGuildArtTest.cpp: the guild pages' and the battle guide's art as a file server serves it: each file
-// loads at the size its window's image list cuts, and every image cut from it shows one cell's colour.
+// loads at the size its window's image list cuts, and every image cut from it shows one cell's colour; the
+// fixture's guild emblems name art that shows at the tabard element's size.
 #include "Tools/Pack/PackGuildArt.h"
 
 #include "Base/Rtl/Exe/Tests/ExeScratchArchive.h"
 #include "Engine/Gr/GrNull.h"
 #include "Engine/Gr/GrTexture.h"
 #include "Engine/Gr/Tests/GrTestSupport.h"
+#include "Tools/Pack/PackUi.h"
+#include "Vq/Const/ConstChar.h"
+#include "Vq/Const/ConstLoad.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -40,8 +46,11 @@ TEST_F(PackGuildArtTest, EachFileLoadsAtTheSizeItsWindowCutsWithACellColourPerIm
         {283989, 128, 128, 64, 64, 4},  // the battle guide's entry icons
     };
     const std::vector<std::pair<uint32_t, std::vector<uint8_t>>> served = PackGuildServedFiles();
-    ASSERT_EQ(served.size(), std::size(cuts));
     for (size_t i = 1; i < served.size(); ++i) EXPECT_LT(served[i - 1].first, served[i].first);
+    for (const Cut& cut : cuts)
+        EXPECT_TRUE(std::any_of(served.begin(), served.end(), [&](const auto& f) {
+            return f.first == cut.fileId;
+        })) << cut.fileId;
     // A client stores what it downloads under the file id, as here.
     for (const auto& [fileId, bytes] : served) PackWriteArchiveFile(nullptr, fileId, bytes);
     for (const Cut& cut : cuts) {
@@ -67,4 +76,43 @@ TEST_F(PackGuildArtTest, EachFileLoadsAtTheSizeItsWindowCutsWithACellColourPerIm
             if (image % columns) EXPECT_NE(colours[image], colours[image - 1]) << "image " << image;
         HandleClose(texture);
     }
+}
+
+// The fixture's table image names art for emblems 1 to PACK_GUILD_EMBLEMS_WITH_ART, none for the blank emblem
+// 0 and the rest; each named file is served and, loaded as the tabard's element loads it (texture flags 80,
+// top level dropped), shows 64 x 64 of its colour.
+TEST_F(PackGuildArtTest, TheEmblemRowsNameServedArtThatShowsAtTheElementsSize) {
+    TArray<uint8_t> image, placeholder;
+    PackUiConstImage(&image);
+    ConstImageWritePlaceholder(&placeholder);
+    struct Placeholders { // the tables as every other test finds them, however this one ends
+        TArray<uint8_t>& bytes;
+        ~Placeholders() { EXPECT_TRUE(ConstLoadTables(bytes.Count(), bytes.Ptr())); }
+    } restore{placeholder};
+    ASSERT_TRUE(ConstLoadTables(image.Count(), image.Ptr()));
+
+    const std::vector<std::pair<uint32_t, std::vector<uint8_t>>> served = PackGuildServedFiles();
+    for (const auto& [fileId, bytes] : served) PackWriteArchiveFile(nullptr, fileId, bytes);
+    unsigned named = 0;
+    for (unsigned emblem = 0; emblem < ConstGuildGetEmblemCount(); ++emblem) {
+        SCOPED_TRACE(emblem);
+        const uint32_t file = *ConstGuildGetEmblemFileId(emblem);
+        EXPECT_EQ(file != 0, emblem >= 1 && emblem <= PACK_GUILD_EMBLEMS_WITH_ART);
+        if (!file) continue;
+        ++named;
+        ASSERT_TRUE(
+            std::any_of(served.begin(), served.end(), [&](const auto& f) { return f.first == file; }));
+        HGrTexture art = GrTextureCreateFromFile(ExeTestIdPath(file).c_str(), 80);
+        ASSERT_NE(art, nullptr);
+        GrTextureRemoveLevel(art, 0);
+        GrTextureComplete(art);
+        // The level below is made from the art's one level, so its colour is the art's as that filter gives
+        // it.
+        const uint32_t colour = GrNullTextureTexel(art, 0, 0);
+        EXPECT_EQ(colour >> 24, 0xffu);
+        EXPECT_EQ(GrNullTextureTexel(art, 63, 63), colour);
+        EXPECT_EQ(GrNullTextureTexel(art, 64, 63), 0u) << "64 x 64 after the top level goes";
+        HandleClose(art);
+    }
+    EXPECT_EQ(named, PACK_GUILD_EMBLEMS_WITH_ART);
 }

@@ -14,6 +14,7 @@
 #include "Engine/Gr/Img/ImgFile.h"
 #include "Tools/Pack/Pack.h"
 #include "Tools/Pack/PackBook.h"
+#include "Tools/Pack/PackGuildArt.h"
 #include "Tools/Pack/PackCharStarter.h"
 #include "Tools/Pack/PackSkill.h"
 #include "Vq/Const/ConstSkill.h"
@@ -97,8 +98,8 @@ TEST(PackUi, TheFontRowsLoadAndTakeEverySlotOnceWhileTheOtherTablesKeepTheirPlac
     for (uint32_t variant = 0; variant < 5; ++variant)
         for (uint32_t style = 0; style < 8; ++style) EXPECT_EQ(slots.count({0u, variant, style}), 1u);
 
-    // Only the font chunk, the starter outfits, the colour lists, the licence rows, the skill figures and the
-    // books differ: the placeholder image with them put in is the fixture image.
+    // Only the font chunk, the starter outfits, the colour lists, the licence rows, the skill figures, the
+    // books and the guild emblems differ: the placeholder image with them put in is the fixture image.
     TArray<uint8_t> placeholder;
     ConstImageWritePlaceholder(&placeholder);
     HRiff fixture = RiffOpen(0, image.Count(), image.Ptr());
@@ -116,6 +117,7 @@ TEST(PackUi, TheFontRowsLoadAndTakeEverySlotOnceWhileTheOtherTablesKeepTheirPlac
     PackUiEulaRows(rebuilt);
     PackSkillRows(rebuilt);
     PackBookRows(rebuilt);
+    PackGuildEmblemRows(rebuilt);
     TArray<uint8_t> merged;
     RiffWrite(rebuilt, &merged);
     HandleClose(rebuilt);
