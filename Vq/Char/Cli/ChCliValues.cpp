@@ -330,7 +330,11 @@ const wchar* CharCliTitleGetText2(uint32_t title) {
 }
 
 uint32_t CharCliTitleGetValue(uint32_t title) {
-    const TArray<CharCliTitle>& titles = ChValueState()->titles;
+    // Why: the salvage dialog reads a title when the player chooses, and a UI message can open it before a map
+    // was entered, when the module has no state: no value.
+    const CharCliContext* context = CharCliGetContext();
+    if (!context) return 0;
+    const TArray<CharCliTitle>& titles = context->valueState->titles;
     return title < titles.Count() ? titles[title].words[1] : 0;
 }
 

@@ -151,10 +151,12 @@ protected:
 
 } // namespace
 
-// The HUD's experience bar asks before any map was entered, outside the module's contexts.
+// The HUD's experience bar and the salvage dialog's title read ask before any map was entered, outside the
+// module's contexts.
 TEST(ChCliValuesWithoutState, StatsReadZero) {
     ASSERT_EQ(CharCliGetContext(), nullptr);
     EXPECT_EQ(CharCliGetStat(1), 0u);
+    EXPECT_EQ(CharCliTitleGetValue(0), 0u);
     EXPECT_FALSE(CharCliHasPartyMode());
 }
 
