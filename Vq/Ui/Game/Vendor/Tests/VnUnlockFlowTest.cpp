@@ -4,12 +4,13 @@
 // crafter: the player crafts an item from carried materials (77 on the wire, the peer's answer, the item in
 // the bag). And the display name: 78 from the page as the peer receives it, byte for byte, and its answer.
 // And the unlock pages' stocks: a profession's or an item type's filter asks the peer, whose lists the page
-// shows; a replacement swaps an item of the stock. A skill and an item upgrade unlocked with the peer's points
-// (59 and 74 on the wire; the skill joins list A, the upgrade's unlocked copy takes its place), and a carried
-// item customized (74; the gold taken, the item marked). The hero unlock page drawn by the GL ES 3 back end
-// headless: its list against a reference composed from the panel and highlight art at the places its layout
-// gives, and the preview's doll with the hero's figure (the composite fixture's files) against a lone doll
-// showing the same composite at the doll's place.
+// shows; a replacement swaps an item of the stock. A skill and an item upgrade unlocked with the peer's
+// points (59 and 74 on the wire; the skill joins list A, the upgrade's unlocked copy takes its place), and a
+// carried item customized (74; the gold taken, the item marked). The hero unlock page drawn by the GL ES 3
+// back end headless: its list against a reference composed from the panel and highlight art at the places its
+// layout gives, the preview's doll with the hero's figure (the composite fixture's files) against a lone doll
+// showing the same composite at the doll's place, and the preview's name and the entry's price (the English
+// string files) against text frames of their styles holding the words at the places the layouts gave them.
 #include "Vq/Ui/Game/Tests/GmFlowFixture.h"
 #include "Vq/Ui/Game/Tests/GmFlowGl.h"
 
@@ -22,6 +23,7 @@
 #include "Engine/Frame/Frame.h"
 #include "Engine/Frame/FrameLocal.h"
 #include "Engine/Text/Text.h"
+#include "Engine/Text/TextLocal.h"
 #include "Net/Peers/PeerFile.h"
 #include "Net/Peers/PeerItemAnswers.h"
 #include "Net/Peers/PeerItemScript.h"
@@ -605,9 +607,49 @@ constexpr uint32_t VN_UF_CAPTURE_BACKGROUND = 0xFF000000;
 constexpr unsigned VN_UF_CAPTURE_TOLERANCE = 12;
 constexpr uint32_t VN_UF_CAPTURE_LIST_ART = 134698; // the hero list view's panel (the plain look)
 // Hero 1's composite words: a skeleton of the composite fixture (word B) with one body part's geometry (word A).
-constexpr uint32_t VN_UF_HERO_SKELETON = PACK_CPS_FILE_SKELETON[0][0], VN_UF_HERO_BODY = PACK_CPS_FILE_BODY_4[0];
-constexpr uint32_t VN_UF_DOLL_FIT = 0x4000;       // the preview doll's style: the model scaled to fit
-constexpr uint32_t VN_UF_REFERENCE_CODE = 900;    // a child code the preview does not use
+constexpr uint32_t VN_UF_HERO_SKELETON = PACK_CPS_FILE_SKELETON[0][0],
+                   VN_UF_HERO_BODY = PACK_CPS_FILE_BODY_4[0];
+constexpr uint32_t VN_UF_DOLL_FIT = 0x4000;    // the preview doll's style: the model scaled to fit
+constexpr uint32_t VN_UF_REFERENCE_CODE = 900; // a child code the preview does not use
+constexpr uint32_t VN_UF_PRICE_STYLE = 0x80300, VN_UF_PRICE_TEXT_FLAGS = 64; // a hero entry's price line
+constexpr uint32_t VN_UF_NAME_STYLE = 0x24100;                               // the preview's name line
+constexpr int32_t VN_UF_NAME_TEXT_STYLE = 8;
+// Hero 1's row as the hero table gives it (the fixture's tables have no hero rows): its name a text the
+// English string files hold ("Champion"), no description, a price of 2500.
+constexpr uint32_t VN_UF_HERO_NAME_TEXT = 502, VN_UF_HERO_PRICE = 2500;
+bool VnUfHeroData(uint32_t hero, VnUnlockHeroData* data) {
+    if (hero != 1) return VnUnlockDefaultCalls().heroData(hero, data);
+    *data = {VN_UF_HERO_NAME_TEXT, 0, VN_UF_HERO_PRICE};
+    return true;
+}
+
+// The client's string files: the fixture's English game texts, this many ids a file, written into the default
+// archive when the text cache asks for one and held open so that it is resident at the cache's next look.
+constexpr unsigned VN_UF_STRINGS_PER_FILE = 4096;
+constexpr uint32_t VN_UF_STRING_FILE = 0x6500; // file i is this id + i
+std::vector<HFile> s_vnUfHeldStrings;
+
+void VnUfDownloadStrings(uint32_t fileId) {
+    PackWriteArchiveFile(
+        nullptr, fileId,
+        PackStringFile(PackEnglishGameTextFile(fileId - VN_UF_STRING_FILE, VN_UF_STRINGS_PER_FILE)));
+    if (const HFile held = FileOpenId(nullptr, fileId, 0, FILE_OPEN_READ, nullptr))
+        s_vnUfHeldStrings.push_back(held);
+}
+
+void VnUfRegisterStrings() {
+    const unsigned files = PackEnglishGameTexts().rbegin()->first / VN_UF_STRINGS_PER_FILE + 1;
+    std::vector<std::u16string> paths;
+    for (unsigned i = 0; i < files; ++i) {
+        wchar path[FILE_ID_PATH_CHARS];
+        FileIdToPath(VN_UF_STRING_FILE + i, path);
+        paths.emplace_back(path);
+    }
+    std::vector<const wchar*> pointers;
+    for (const std::u16string& path : paths) pointers.push_back(path.c_str());
+    TextSetDownloadFunc(VnUfDownloadStrings, VN_UF_STRINGS_PER_FILE);
+    TextSetLanguageFiles(LANGUAGE_ENGLISH, files, pointers.data());
+}
 
 class VnUnlockCaptureFlowTest : public VnUnlockFlowTest {
 protected:
@@ -625,11 +667,14 @@ protected:
             });
             m_frames = false;
         }
+        if (m_context) OnGameThread([] { TextContextReset(); }); // the cache lets go of the string files
+        for (HFile held : s_vnUfHeldStrings) HandleClose(held);
+        s_vnUfHeldStrings.clear();
         VnUnlockFlowTest::TearDown();
         GmFlowCloseGl(m_gl);
     }
     // The game view over the GL ES 3 device with the start-up content a log-in brings (glyph files, the form
-    // file, the interface's flat art).
+    // file, the interface's flat art) and the English string files.
     void MakeView() {
         OnGameThread([&] {
             unsigned count = 0;
@@ -637,6 +682,7 @@ protected:
             for (unsigned i = 0; i < count; ++i)
                 PackWriteArchiveFile(nullptr, files[i].baseId,
                                      std::vector<uint8_t>(files[i].data, files[i].data + files[i].bytes));
+            VnUfRegisterStrings();
             FrameSystemInit(m_gl->Device());
             m_frames = true;
             wchar path[FILE_ID_PATH_CHARS];
@@ -718,6 +764,9 @@ TEST_F(VnUnlockCaptureFlowTest, TheHeroPageDrawsTheChosenHeroHighlightedUnderIts
     VnCalls calls = VnDefaultCalls();
     calls.playSound = [](uint32_t) {};
     VnSetCallsForTest(&calls);
+    VnUnlockCalls unlockCalls = VnUnlockDefaultCalls();
+    unlockCalls.heroData = VnUfHeroData;
+    VnUnlockSetCallsForTest(&unlockCalls);
     ASSERT_TRUE(PeerGameScriptStart(m_game, {PeerSkillMapKindStep(0, 0)}, GM_FLOW_START_MS + m_ms));
     for (int i = 0; i < 4; ++i) Frame();
     ASSERT_NO_FATAL_FAILURE(MeetFoe());
@@ -733,7 +782,10 @@ TEST_F(VnUnlockCaptureFlowTest, TheHeroPageDrawsTheChosenHeroHighlightedUnderIts
     // The merchant's visit with the points, the hero list and the hero unlock page; hero 1 chosen.
     std::vector<PeerGameStep> visit = PeerVendorVisitScript({});
     PeerVendorAnswersInstall(m_game, visit);
-    for (PeerGameStep& step : PeerUnlockScript({{1, 1, VN_UF_HERO_BODY, VN_UF_HERO_SKELETON, 0, false}, {2, 2, 0, 0, 6000, true}}, 3000))
+    for (PeerGameStep& step :
+         PeerUnlockScript({{1, 1, VN_UF_HERO_BODY, VN_UF_HERO_SKELETON, VN_UF_HERO_PRICE, false},
+                           {2, 2, 0, 0, 6000, true}},
+                          3000))
         visit.push_back(std::move(step));
     PeerUnlockAnswersInstall(m_game);
     ASSERT_TRUE(PeerGameScriptStart(m_game, visit, GM_FLOW_START_MS + m_ms));
@@ -877,4 +929,58 @@ TEST_F(VnUnlockCaptureFlowTest, TheHeroPageDrawsTheChosenHeroHighlightedUnderIts
     EXPECT_EQ(dollMismatches, 0u);
     if (dollMismatches) withLone.SavePng("VnUnlockCaptureFlow-doll-reference");
     OnGameThread([&] { FrameDestroy(lone); });
+
+    // Hero 1's texts: the preview's name line in its text style and the entry's price line in the entry's
+    // normal colour. Each drawn as a text frame of the line's style holding the words the line must read
+    // draws the same at the place the layout gave the line; a picture without the line tells where letters
+    // stand.
+    struct Line {
+        const char* what;
+        bool inEntry; // hero 1's entry, else the preview
+        uint32_t code, frameStyle, textFlags;
+        int32_t textStyle; // -1: the frame's own
+        uint32_t colour;   // 0: the frame's own
+        const char16_t* words;
+    };
+    const Line lines[] = {
+        {"the preview's name", false, VN_HERO_PREVIEW_CHILD_NAME, VN_UF_NAME_STYLE, 0, VN_UF_NAME_TEXT_STYLE,
+         0, u"Champion"},
+        {"the entry's price", true, VN_UNLOCK_HERO_ENTRY_CHILD_PRICE, VN_UF_PRICE_STYLE,
+         VN_UF_PRICE_TEXT_FLAGS, -1, VN_UNLOCK_HERO_COLOR_NORMAL, u"2,500"},
+    };
+    for (const Line& line : lines) {
+        SCOPED_TRACE(line.what);
+        GlPicture drawn, written, without;
+        MathRect rect = {};
+        OnGameThread([&] {
+            const uint32_t parent = line.inEntry ? CtlFrameListGetItemFrameId(entries, 1) : preview,
+                           child = FrameGetChild(parent, line.code);
+            rect = RootRect(child);
+            MathVec2 at = {0, 0}, size = {0, 0};
+            FrameGetGeometry(child, &at, &size, nullptr, nullptr);
+            drawn = Render();
+            FrameShowAlt(child, 0);
+            without = Render();
+            const uint32_t text =
+                FrameCreate(parent, line.frameStyle, VN_UF_REFERENCE_CODE, CtlTextProc, 0, nullptr);
+            if (line.textFlags) CtlTextSetTextFlags(text, line.textFlags);
+            if (line.textStyle >= 0) FrameSetTextStyle(text, line.textStyle);
+            if (line.colour) CtlTextSetColor(text, line.colour);
+            CtlTextSetLiteral(text, line.words);
+            FrameSetRect(text, at, size);
+            written = Render();
+            FrameDestroy(text);
+            FrameShowAlt(child, 1);
+        });
+        unsigned compared = 0, differing = 0, lit = 0;
+        for (float y = rect.y0 - 4; y < rect.y1 + 4; y += 1)
+            for (float x = rect.x0 - 4; x < rect.x1 + 4; x += 1) {
+                ++compared;
+                differing += At(drawn, x, y) != At(written, x, y);
+                lit += !Near(At(drawn, x, y), At(without, x, y));
+            }
+        EXPECT_GT(lit, 20u) << "the line's letters";
+        EXPECT_EQ(differing, 0u) << "of " << compared;
+        if (differing) written.SavePng("VnUnlockCaptureFlow-line-reference");
+    }
 }
