@@ -203,8 +203,11 @@ void CharCliBroadcast(unsigned msgId, const void* record) {
 
 // ---- The account name
 
+// Null while the module has no state: the display-name page and the re-authentication dialog ask when they
+// open, which can be before a map was entered.
 const CharCliAcctNameData* CharCliGetSelf() {
-    return CharCliGetContext()->acctNameData;
+    const CharCliContext* context = CharCliGetContext();
+    return context ? context->acctNameData : nullptr;
 }
 
 void CharCliAcctNameSet(const wchar* name, const uint32_t values[CHAR_ACCT_VALUES]) {

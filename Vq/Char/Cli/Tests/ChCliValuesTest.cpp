@@ -151,12 +151,13 @@ protected:
 
 } // namespace
 
-// The HUD's experience bar and the salvage dialog's title read ask before any map was entered, outside the
-// module's contexts.
+// The HUD's experience bar, the salvage dialog's title read and the display-name page ask before any map was
+// entered, outside the module's contexts.
 TEST(ChCliValuesWithoutState, StatsReadZero) {
     ASSERT_EQ(CharCliGetContext(), nullptr);
     EXPECT_EQ(CharCliGetStat(1), 0u);
     EXPECT_EQ(CharCliTitleGetValue(0), 0u);
+    EXPECT_EQ(CharCliGetSelf(), nullptr);
     EXPECT_FALSE(CharCliHasPartyMode());
 }
 
