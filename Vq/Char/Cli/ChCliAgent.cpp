@@ -464,6 +464,8 @@ const uint32_t* CharCliAgentGetOwnClassData(uint32_t agent) {
 
 const wchar* CharCliAgentGetName(uint32_t agent) {
     const CharCliContext* context = CharCliGetContext();
+    // Why: windows a UI message opens before a map was entered (the template code window) ask for names too.
+    if (!context) return TextGet(CHAR_TEXT_UNKNOWN);
     if (context->playerNameOverride && agent && agent == CharCliAgentGetControlled())
         return context->playerNameOverride;
     const CharCliAgentRecord* record = ChCliAgentFindRecord(context, agent);

@@ -121,8 +121,11 @@ void CharCliAttribSetAll(uint32_t agent, unsigned count, const uint32_t* attribu
     ChCliAttribSetAll(CharCliGetContext()->attribState, agent, count, attributes, values);
 }
 
+// Finds nothing while the module has no state (the template code window reads an agent's attributes when it
+// opens, which a UI message can do before a map was entered).
 const ChCliAttribRecord* CharCliAttribEnum(uint32_t agent, unsigned* iterator) {
-    return ChCliAttribEnum(CharCliGetContext()->attribState, agent, iterator);
+    const CharCliContext* context = CharCliGetContext();
+    return context ? ChCliAttribEnum(context->attribState, agent, iterator) : nullptr;
 }
 
 uint32_t CharCliAgentGetPrimaryProfession(uint32_t agent) {

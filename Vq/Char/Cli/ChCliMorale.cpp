@@ -91,8 +91,11 @@ ChCliMoraleState* ChMoraleGetState() {
     return CharCliGetContext()->moraleState;
 }
 
+// Finds nothing while the module has no state: windows a UI message opens before a map was entered (the
+// template code window) read an agent's professions.
 const ChMoraleProfession* ChMoraleProfessionFind(uint32_t agent) {
-    return ChMoraleGetState()->professions.FindSorted(agent, nullptr);
+    const CharCliContext* context = CharCliGetContext();
+    return context ? context->moraleState->professions.FindSorted(agent, nullptr) : nullptr;
 }
 
 // The series, created empty (with the empty series below it) when missing.

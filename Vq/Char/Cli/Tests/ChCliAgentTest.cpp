@@ -9,7 +9,9 @@
 #include "Vq/AgentView/AvChar.h"
 #include "Vq/AgentView/AvCharData.h"
 #include "Vq/AgentView/AvManager.h"
+#include "Vq/Char/Cli/ChCliEntry.h"
 #include "Vq/Char/Cli/ChCliHero.h"
+#include "Vq/Char/Cli/ChCliMorale.h"
 #include "Vq/Char/Cli/Tests/ChCliTestCostumes.h"
 #include "Vq/Const/ConstImage.h"
 #include "Vq/Const/ConstItem.h"
@@ -893,9 +895,17 @@ TEST_F(ChCliAgentTest, ALevelUpTellsTheHeroStateAndTheView) {
     EXPECT_EQ(CharCliHeroGetData(4)->level, 21u);
 }
 
-// The party search's henchman page reads the listed agents before a game: without state none is found.
-TEST(ChCliAgentWithoutStateTest, ListedAgentsAreNone) {
+// The party search's henchman page reads the listed agents and the template code window an agent's name before
+// a game: without state none is listed, a name is the unknown one and an agent has no profession
+// and no attributes.
+TEST(ChCliAgentWithoutStateTest, ListedAgentsAreNoneAndNamesUnknown) {
     unsigned iterator = 0;
     EXPECT_EQ(CharCliEnumListedAgents(&iterator), 0u);
     EXPECT_EQ(iterator, 0u);
+    const wchar* name = CharCliAgentGetName(7);
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(std::u16string(name), std::u16string(TextGet(3))); // the unknown agent's name
+    EXPECT_EQ(CharCliProfessionGetPrimary(7), CHAR_PROFESSION_NONE);
+    unsigned attribute = 0;
+    EXPECT_EQ(CharCliAttribEnum(7, &attribute), nullptr);
 }
