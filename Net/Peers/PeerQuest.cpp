@@ -105,6 +105,10 @@ PeerGameStep PeerQuestDetails(uint32_t id, const std::u16string& description, co
     return PeerCharRecord(CHAR_SRV_CHALLENGE_DESC).Word(id).Text(description).Text(markup).Step(timeMs);
 }
 
+PeerGameStep PeerQuestStepsUpdate(uint32_t id, const std::u16string& markup, uint32_t timeMs) {
+    return PeerCharRecord(CHAR_SRV_CHALLENGE_DESC_UPDATE).Word(id).Text(markup).Step(timeMs);
+}
+
 PeerGameStep PeerQuestActivate(uint32_t id, uint32_t timeMs) {
     return PeerCharRecord(CHAR_SRV_CHALLENGE_ACTIVATE)
         .Word(id)

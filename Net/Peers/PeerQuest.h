@@ -54,6 +54,8 @@ PeerGameStep PeerQuestAdd(const PeerQuest& quest, uint32_t timeMs = 0); // 73 wi
 // 76 {id, description, step markup}.
 PeerGameStep PeerQuestDetails(uint32_t id, const std::u16string& description, const std::u16string& markup,
                               uint32_t timeMs = 0);
+// 84 {id, step markup}: a quest's steps told again (the client takes them for a quest of flag bit 0 only).
+PeerGameStep PeerQuestStepsUpdate(uint32_t id, const std::u16string& markup, uint32_t timeMs = 0);
 PeerGameStep PeerQuestActivate(uint32_t id, uint32_t timeMs = 0); // 83 without marker
 PeerGameStep PeerQuestObjectiveAdd(uint32_t id, uint32_t flags, const std::u16string& text, uint32_t timeMs = 0);
 PeerGameStep PeerQuestObjectiveDone(uint32_t id, uint32_t timeMs = 0);                                // 188

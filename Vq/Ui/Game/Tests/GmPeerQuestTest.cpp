@@ -256,6 +256,17 @@ TEST_F(GmPeerQuestTest, TheQuestRequestsAreAnsweredAsTheServerWouldAndChangeTheC
         EXPECT_EQ(PqCoded(details.logText2), steps);
     });
 
+    // 84: the steps told again replace the second log text of a quest whose log texts came, and give none to
+    // a quest without them.
+    const std::u16string later = Lit(u"{sc}Found");
+    Feed({PeerQuestStepsUpdate(7, later), PeerQuestStepsUpdate(8, later)});
+    InContext([&] {
+        CharQuestDetails details = {};
+        ASSERT_EQ(CharCliGetQuestDetails(7, &details), 1);
+        EXPECT_EQ(PqCoded(details.logText2), later);
+        EXPECT_EQ(CharCliGetQuestDetails(8, &details), 0);
+    });
+
     // 17: the abandoned quest goes, the active one with it; a second abandon has no answer.
     Feed(PeerQuestAnswer(Request({CHAR_CLI_CHALLENGE_COMMAND, 8})));
     EXPECT_EQ(quests(), (std::vector<uint32_t>{7}));
