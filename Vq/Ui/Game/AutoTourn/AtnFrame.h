@@ -8,6 +8,12 @@
 
 #include <cstdint>
 
+// What the window's pages share: a frame's measured size at a width (zero for no frame), and a text button
+// of their style under a parent, at least ATN_BUTTON_MIN_WIDTH wide where a page lays its buttons out.
+MathVec2 AtnFrameMeasure(uint32_t frame, float width = 0);
+void AtnFrameButton(uint32_t parent, uint32_t code, uint32_t text);
+constexpr float ATN_BUTTON_MIN_WIDTH = 120;
+
 // The window. Create parameter: a pointer to the id of the agent that offered the tournaments, or null.
 int32_t AutoTourn(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
 enum : uint32_t { ATN_CHILD_VIEW = 0, ATN_CHILD_PAGE = 1 };

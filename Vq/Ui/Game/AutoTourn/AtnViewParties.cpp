@@ -30,7 +30,7 @@
 
 namespace {
 
-constexpr uint32_t ATN_VIEW_STYLE_BUTTON = 0x40100, ATN_STYLE_SCHEDULE = 0x80100, ATN_STYLE_CHOOSER = 0x100;
+constexpr uint32_t ATN_STYLE_SCHEDULE = 0x80100, ATN_STYLE_CHOOSER = 0x100;
 constexpr uint32_t ATN_STYLE_MENU = 0x100, ATN_VIEW_STYLE_DETAIL = 0x100, ATN_VIEW_STYLE_VIEW = 0x20000;
 constexpr uint32_t ATN_STYLE_HEADING = 0x300, ATN_STYLE_ROWS = 0x4200, ATN_STYLE_NAME = 0xA0000, ATN_STYLE_CELL = 0xA4000;
 constexpr uint32_t ATN_TEXT_BACK = 27, ATN_VIEW_TEXT_CLOSE = 40;
@@ -40,7 +40,7 @@ constexpr uint32_t ATN_TEXT_SORT_PAIRED = 64051, ATN_TEXT_SORT_PLAIN = 64053;
 constexpr uint32_t ATN_TEXT_NAME_TAG = 2654, ATN_TEXT_NAME = 8, ATN_TEXT_NUMBER = 4, ATN_TEXT_NO_ORDINAL = 63455;
 constexpr uint32_t ATN_TEXT_SCORE_X = 59857, ATN_TEXT_SCORE_Y = 59855, ATN_VIEW_TEXT_NONE = 100298;
 constexpr int32_t ATN_SCHEDULE_TEXT_STYLE = 8, ATN_HEADER_TEXT_STYLE = 3;
-constexpr float ATN_VIEW_BUTTON_MIN_WIDTH = 120, ATN_ROW_HEIGHT = 32, ATN_ROW_INSET = 4, ATN_COLUMN_GAP = 2;
+constexpr float ATN_ROW_HEIGHT = 32, ATN_ROW_INSET = 4, ATN_COLUMN_GAP = 2;
 constexpr float ATN_COLUMN_ORDINAL = 40, ATN_COLUMN_SCORE = 80, ATN_COLUMN_STATUS = 100, ATN_PAIR_INSET = 11;
 constexpr uint32_t ATN_STATE_UNREAD = 4, ATN_CATEGORY_UNSET = 3;
 constexpr uint32_t ATN_INSTANCES_MAX = TOURN_STAGES - 1; // instance n is stage n of the schedule
@@ -52,11 +52,6 @@ constexpr uint32_t ATN_PAIR_SHADE_FIRST = 0x40FFFFFF, ATN_PAIR_SHADE_SECOND = 0x
 constexpr uint32_t ATN_PAIR_MATERIAL_FLAGS = 0x20003E0;
 constexpr uint32_t ATN_COLLAPSE_FLAG[3] = {0, 0, 1}; // by category: flag preferences 0 and 1 (set = collapsed)
 
-MathVec2 AtnViewMeasure(uint32_t frame, float width = 0) {
-    MathVec2 size = {0, 0};
-    if (frame) FrameMeasure(&size, frame, {width, 0});
-    return size;
-}
 
 const wchar* AtnPeriodText(const AtnTournament& t) {
     return TextFormat(AtnGetPeriodText(t.periodKind), TEXT_PARAM_NUM1, t.n1, TEXT_PARAM_NUM1 + 1, t.n2);
@@ -296,7 +291,7 @@ public:
         for (uint32_t code : {ATN_CATEGORY_CHILD_HEADING, ATN_CATEGORY_CHILD_ROWS}) {
             const uint32_t child = FrameGetChild(frameId, code);
             if (!child || !FrameIsShown(child)) continue;
-            const float h = AtnViewMeasure(child, layout.width).y;
+            const float h = AtnFrameMeasure(child, layout.width).y;
             top -= h;
             FrameSetRect(child, {0, top}, {std::max(0.0f, layout.width), h});
         }
@@ -307,7 +302,7 @@ public:
         float height = 0;
         for (uint32_t code : {ATN_CATEGORY_CHILD_HEADING, ATN_CATEGORY_CHILD_ROWS}) {
             const uint32_t child = FrameGetChild(frameId, code);
-            if (child && FrameIsShown(child)) height += AtnViewMeasure(child, measure.width).y;
+            if (child && FrameIsShown(child)) height += AtnFrameMeasure(child, measure.width).y;
         }
         *measure.result = {measure.width, height};
     }
@@ -469,8 +464,8 @@ public:
         FrameCreate(frameId, ATN_STYLE_CHOOSER, ATN_VIEW_CHILD_INSTANCES, UiCtlDropListSkinProc, 0, nullptr);
         const UiCtlDropMenuCreate menu = {AtnMenuIconProc, 0};
         FrameCreate(frameId, ATN_STYLE_MENU, ATN_VIEW_CHILD_SORT, UiCtlDropMenuProc, (uintptr_t)&menu, nullptr);
-        Button(ATN_VIEW_CHILD_BACK, ATN_TEXT_BACK);
-        Button(ATN_VIEW_CHILD_CLOSE, ATN_VIEW_TEXT_CLOSE);
+        AtnFrameButton(frameId, ATN_VIEW_CHILD_BACK, ATN_TEXT_BACK);
+        AtnFrameButton(frameId, ATN_VIEW_CHILD_CLOSE, ATN_VIEW_TEXT_CLOSE);
         FrameCreate(frameId, 0, ATN_VIEW_CHILD_PARTIES, AtnPartyListProc, 0, nullptr);
         FrameCreate(frameId, ATN_VIEW_STYLE_DETAIL, ATN_VIEW_CHILD_DETAIL, AtnTournamentDetailProc, 0, nullptr);
     }
@@ -540,18 +535,18 @@ public:
         const float width = std::max(0.0f, layout.width), line = std::ceil(FrameGetTextHeight(frameId));
         float top = layout.height;
         if (const uint32_t detail = Child(ATN_VIEW_CHILD_DETAIL)) {
-            const float h = AtnViewMeasure(detail, width).y;
+            const float h = AtnFrameMeasure(detail, width).y;
             FrameSetRect(detail, {0, top - h}, {width, h});
             top -= h + line;
         }
         float row = 0;
         for (uint32_t code : {ATN_VIEW_CHILD_SORT, ATN_VIEW_CHILD_INSTANCES, ATN_VIEW_CHILD_SCHEDULE})
-            if (const uint32_t child = Child(code); child && FrameIsShown(child)) row = std::max(row, AtnViewMeasure(child).y);
+            if (const uint32_t child = Child(code); child && FrameIsShown(child)) row = std::max(row, AtnFrameMeasure(child).y);
         float right = width;
         for (uint32_t code : {ATN_VIEW_CHILD_SORT, ATN_VIEW_CHILD_INSTANCES}) {
             const uint32_t child = Child(code);
             if (!child || !FrameIsShown(child)) continue;
-            const float w = AtnViewMeasure(child).x;
+            const float w = AtnFrameMeasure(child).x;
             right -= w;
             FrameSetRect(child, {right, top - row}, {w, row});
         }
@@ -560,11 +555,11 @@ public:
         float buttons = 0;
         right = width;
         for (uint32_t code : {ATN_VIEW_CHILD_CLOSE, ATN_VIEW_CHILD_BACK})
-            if (const uint32_t button = Child(code); button && FrameIsShown(button)) buttons = std::max(buttons, AtnViewMeasure(button).y);
+            if (const uint32_t button = Child(code); button && FrameIsShown(button)) buttons = std::max(buttons, AtnFrameMeasure(button).y);
         for (uint32_t code : {ATN_VIEW_CHILD_CLOSE, ATN_VIEW_CHILD_BACK}) {
             const uint32_t button = Child(code);
             if (!button || !FrameIsShown(button)) continue;
-            const float w = std::max(ATN_VIEW_BUTTON_MIN_WIDTH, AtnViewMeasure(button).x);
+            const float w = std::max(ATN_BUTTON_MIN_WIDTH, AtnFrameMeasure(button).x);
             right -= w;
             FrameSetRect(button, {right, 0}, {w, buttons});
         }
@@ -574,10 +569,6 @@ public:
 
 private:
     uint32_t Child(uint32_t code) const { return FrameGetChild(frameId, code); }
-    void Button(uint32_t code, uint32_t text) {
-        if (const uint32_t button = FrameCreate(frameId, ATN_VIEW_STYLE_BUTTON, code, UiCtlBtnProc, 0, nullptr))
-            CtlBtnSetText(button, TextGet(text));
-    }
     void ToParties(unsigned msgId, uintptr_t value) {
         if (const uint32_t parties = Child(ATN_VIEW_CHILD_PARTIES)) FrameSendMsg(parties, msgId, value, nullptr);
     }

@@ -18,16 +18,10 @@
 
 namespace {
 
-constexpr uint32_t ATN_STYLE_BUTTON = 0x40100, ATN_STYLE_CAPTION = 0x100;
+constexpr uint32_t ATN_STYLE_CAPTION = 0x100;
 constexpr uint32_t ATN_TEXT_TITLE = 63120, ATN_TEXT_CAPTION = 59773, ATN_TEXT_VIEW = 59774, ATN_TEXT_CLOSE = 40;
-constexpr float ATN_BUTTON_MIN_WIDTH = 120;
 constexpr unsigned ATN_REFRESH_TIMER = 0;
 
-MathVec2 AtnMeasure(uint32_t frame, float width = 0) {
-    MathVec2 size = {0, 0};
-    if (frame) FrameMeasure(&size, frame, {width, 0});
-    return size;
-}
 
 // ---- Tournament page
 
@@ -37,8 +31,8 @@ public:
         if (const uint32_t caption = FrameCreate(frameId, ATN_STYLE_CAPTION, ATN_PAGE_CHILD_CAPTION, CtlTextProc, 0, nullptr))
             CtlTextSetText(caption, TextGet(ATN_TEXT_CAPTION));
         FrameCreate(frameId, 0, ATN_PAGE_CHILD_LIST, AtnTournamentListProc, 0, nullptr);
-        Button(ATN_PAGE_CHILD_VIEW, ATN_TEXT_VIEW);
-        Button(ATN_PAGE_CHILD_CLOSE, ATN_TEXT_CLOSE);
+        AtnFrameButton(frameId, ATN_PAGE_CHILD_VIEW, ATN_TEXT_VIEW);
+        AtnFrameButton(frameId, ATN_PAGE_CHILD_CLOSE, ATN_TEXT_CLOSE);
         if (const uint32_t view = Child(ATN_PAGE_CHILD_VIEW)) FrameEnable(view, 0);
     }
     bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t msg, void*, int32_t* answer) {
@@ -72,16 +66,16 @@ public:
         const float width = std::max(0.0f, layout.width), line = std::ceil(FrameGetTextHeight(frameId));
         float top = layout.height;
         if (const uint32_t caption = Child(ATN_PAGE_CHILD_CAPTION)) {
-            const float h = AtnMeasure(caption, width).y;
+            const float h = AtnFrameMeasure(caption, width).y;
             FrameSetRect(caption, {0, top - h}, {width, h});
             top -= h + line;
         }
         float row = 0, right = width;
-        for (uint32_t code : {ATN_PAGE_CHILD_CLOSE, ATN_PAGE_CHILD_VIEW}) row = std::max(row, AtnMeasure(Child(code)).y);
+        for (uint32_t code : {ATN_PAGE_CHILD_CLOSE, ATN_PAGE_CHILD_VIEW}) row = std::max(row, AtnFrameMeasure(Child(code)).y);
         for (uint32_t code : {ATN_PAGE_CHILD_CLOSE, ATN_PAGE_CHILD_VIEW}) {
             const uint32_t button = Child(code);
             if (!button) continue;
-            const float w = std::max(ATN_BUTTON_MIN_WIDTH, AtnMeasure(button).x);
+            const float w = std::max(ATN_BUTTON_MIN_WIDTH, AtnFrameMeasure(button).x);
             right -= w;
             FrameSetRect(button, {right, 0}, {w, row});
         }
@@ -91,10 +85,6 @@ public:
 
 private:
     uint32_t Child(uint32_t code) const { return FrameGetChild(frameId, code); }
-    void Button(uint32_t code, uint32_t text) {
-        if (const uint32_t button = FrameCreate(frameId, ATN_STYLE_BUTTON, code, UiCtlBtnProc, 0, nullptr))
-            CtlBtnSetText(button, TextGet(text));
-    }
 
     uint32_t m_selected = 0;
 };
@@ -252,6 +242,18 @@ private:
 };
 
 } // namespace
+
+MathVec2 AtnFrameMeasure(uint32_t frame, float width) {
+    MathVec2 size = {0, 0};
+    if (frame) FrameMeasure(&size, frame, {width, 0});
+    return size;
+}
+
+void AtnFrameButton(uint32_t parent, uint32_t code, uint32_t text) {
+    constexpr uint32_t ATN_STYLE_BUTTON = 0x40100;
+    if (const uint32_t button = FrameCreate(parent, ATN_STYLE_BUTTON, code, UiCtlBtnProc, 0, nullptr))
+        CtlBtnSetText(button, TextGet(text));
+}
 
 int32_t AutoTourn(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     return UiCtlInstance<AtnWindow>::Proc(hdr, msg, result);
