@@ -640,8 +640,8 @@ private:
         } entries[] = {{1, ATN_TEXT_SORT_PLAIN}, {0, ATN_TEXT_SORT_PAIRED}};
         for (const auto& e : entries) {
             const UiCtlDropMenuEntryCreate entry = {0, AtnMenuIconProc, e.value, TextGet(e.text)};
-            const UiCtlDropMenuEntrySpec spec = {nullptr, (uintptr_t)&entry, e.value};
-            FrameSendMsg(menu, UI_CTL_DROP_MENU_MSG_ADD, (uintptr_t)&spec, nullptr);
+            const UiCtlDropMenuEntrySpec added = {nullptr, (uintptr_t)&entry, e.value};
+            FrameSendMsg(menu, UI_CTL_DROP_MENU_MSG_ADD, (uintptr_t)&added, nullptr);
         }
     }
 
