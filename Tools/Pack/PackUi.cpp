@@ -148,12 +148,12 @@ constexpr PackUiArt PACK_UI_ART[] = {
     {301090, 64, 32, 0, 0},    // party roster: the commander toggle, the assist button, the profession icons
     {301091, 64, 32, 0, 0},
     {301092, 128, 96, 0, 0},
-    {301093, 128, 64, 0, 0},   // party buttons: the mode buttons, the invite and ready buttons
-    {301094, 256, 64, 0, 0},
+    {301093, 128, 64, 0, 0},   // party buttons: the mode buttons (the invite and ready buttons' art is 301099)
     {301095, 128, 64, 0, 0},   // hero and pet commanders: the AI mode buttons, the hero's target button
     {301096, 128, 32, 0, 0},
     {301097, 128, 64, 0, 0},   // observer's party switch: the party buttons and the menu button
     {301098, 32, 32, 0, 0},    // observer's party switch: the highlight over a hovered party button
+    {301099, 256, 64, 0, 0},   // party buttons: the invite and ready buttons
     {144758, 128, 64, 0, 0},   // weapon bar: the slots' background (left half) and its highlight (right half)
     {143032, 160, 160, 0, 0},  // weapon bar: the key labels, a 5 x 5 grid
 };

@@ -43,7 +43,7 @@ constexpr float PT_MODE_SIDE = 24, PT_MODE_SIDE_COMPACT = 36;
 constexpr unsigned PT_MODE_MSG_GET_STATE = 120;
 // Art: the mode buttons' 6 images of 22 x 22 on 128 x 64; the invite and ready buttons' 21 of 22 x 22 on
 // 256 x 64.
-constexpr uint32_t PT_ART_MODE = 301093, PT_ART_BUTTONS = 301094;
+constexpr uint32_t PT_ART_MODE = 301093, PT_ART_BUTTONS = 301099;
 
 HFrameImageList s_pt_modeImages, s_pt_buttonImages;
 unsigned s_pt_modeUsers, s_pt_buttonUsers;

@@ -69,7 +69,7 @@ constexpr float PT_FLOW_ROSTER_X = 200, PT_FLOW_ROSTER_Y = 150, PT_FLOW_ROSTER_W
 constexpr uint32_t PT_FLOW_VIEW_CODES = 256;
 // The art a player entry shows at its row: its status bar's border (one colour over the bar) and, on the
 // client's own entry, the ready button's body and face (one file of one colour).
-constexpr uint32_t PT_FLOW_STATUS_ART = 205438, PT_FLOW_READY_ART = 301094;
+constexpr uint32_t PT_FLOW_STATUS_ART = 205438, PT_FLOW_READY_ART = 301099;
 
 // A rectangle of pixels, rows top first, the ends past the last pixel.
 struct PtFlowBox {
