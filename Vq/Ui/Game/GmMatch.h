@@ -1,6 +1,6 @@
-// GmMatch.h: the presentation of a team match's teams at its start (view child 0): one badge per team, with
-// its cape, name, territory and number, on a circle around the middle of the screen; the badges appear one
-// after another, stay ten seconds and fade, and the presentation removes itself after the last. It reads
+// GmMatch.h: the presentation of a team match's teams at its start (a child of the game view): one badge per
+// team, with its cape, name, territory and number, on a circle around the middle of the screen; the badges
+// appear one after another, stay ten seconds and fade, and the presentation removes itself after the last. It reads
 // the mission module's match teams and sends nothing. The game thread.
 #pragma once
 
@@ -22,7 +22,9 @@ enum : uint32_t {
     GM_MATCH_TIMER_SHOW = 0,
     GM_MATCH_TIMER_HIDE = 1,
 };
-constexpr uint32_t GM_MATCH_VIEW_CHILD = 0;    // the presentation's child code under the game view
+// The presentation's child code under the game view: a code of its own (0 is the animation monitor's, which
+// the view finds by that code).
+constexpr uint32_t GM_MATCH_VIEW_CHILD = 148;
 constexpr uint32_t GM_MATCH_STYLE = 0xA0;      // the presentation's frame style
 constexpr float GM_MATCH_BADGE_WIDTH = 300;    // a badge's preferred size
 constexpr float GM_MATCH_BADGE_HEIGHT = 96;

@@ -12,6 +12,7 @@
 #include "Vq/Ui/Game/GmDoll.h"
 #include "Vq/Ui/Game/GmDollLocal.h"
 #include "Vq/Ui/Game/GmView.h"
+#include "Vq/Ui/Game/GmViewUiMsg.h"
 #include "Vq/Ui/Game/Tests/GmTestWorld.h"
 #include "Vq/Ui/Game/Tests/GmWalkTestWorld.h"
 #include "Vq/Ui/UiMsg.h"
@@ -440,4 +441,7 @@ TEST_F(GmMatchViewTest, TheViewPresentsTheTeamsWhenBuiltOrWhenItsOpeningCutScene
             count += FrameHasClass(c, GmMatchProc);
     });
     EXPECT_EQ(1u, count) << "once per view";
+    // The view makes its animation monitor only while no child holds the monitor's code: the badges leave
+    // that code free.
+    InContext([&] { EXPECT_EQ(0u, FrameGetChild(m_game, GM_VIEW_CHILD_ANIM_MONITOR)); });
 }
