@@ -117,8 +117,10 @@ public:
         switch (hdr->msgId) {
         case ATN_MSG_SHOW_TOURNAMENT:
             m_rules.SetSingle(true);
-            Show((uint32_t)msg, 0);
+            // Why first: showing reads the table, and a tournament already gone then closes the window opened
+            // for it (no way back) instead of showing the list.
             ToView(ATN_VIEW_MSG_SHOW_BACK, 0);
+            Show((uint32_t)msg, 0);
             return true;
         case UI_MSG_PARTY_BATTLES:
             if (m_rules.GetMode() == ATN_MODE_PAGE) ToPage(ATN_MSG_MARK_OWN, 0);

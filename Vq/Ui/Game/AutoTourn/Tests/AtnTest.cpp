@@ -524,6 +524,14 @@ TEST_F(AtnWindowTest, AVanishedTournamentReturnsToTheListOrClosesTheWindowOpened
     EXPECT_EQ(m_world.sent.back(), "open 0");
 }
 
+// Opened for one tournament the table no longer holds (the server's notice came late): the window closes.
+TEST_F(AtnWindowTest, AWindowOpenedForATournamentAlreadyGoneCloses) {
+    Tournament(8, 10, 2);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    InContext([&] { FrameSendMsg(m_window, ATN_MSG_SHOW_TOURNAMENT, 7, nullptr); });
+    EXPECT_EQ(Shown(), "closed");
+}
+
 TEST_F(AtnWindowTest, PartiesShowInPairsThenUnpairedAndTheGreyedSecondCategory) {
     Tournament(7, 0, 1); // state 2: N2 1 below N1 4
     Party(1);            // 0 with 1
