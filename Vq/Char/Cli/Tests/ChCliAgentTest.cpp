@@ -899,6 +899,7 @@ TEST_F(ChCliAgentTest, ALevelUpTellsTheHeroStateAndTheView) {
 // a game: without state none is listed, a name is the unknown one and an agent has no profession
 // and no attributes.
 TEST(ChCliAgentWithoutStateTest, ListedAgentsAreNoneAndNamesUnknown) {
+    ASSERT_EQ(CharCliGetContext(), nullptr);
     unsigned iterator = 0;
     EXPECT_EQ(CharCliEnumListedAgents(&iterator), 0u);
     EXPECT_EQ(iterator, 0u);

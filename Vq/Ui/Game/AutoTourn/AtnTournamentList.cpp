@@ -36,12 +36,6 @@ constexpr unsigned ATN_ENTRY_MSG_RECORD = 104, ATN_ENTRY_MSG_MARK = 105;
 constexpr unsigned ATN_ENTRY_NOTIFY_ACTIVATE = 10;
 constexpr unsigned ATN_CLOCK_STYLE = CONST_TIME_CLOCK_AM_PM;
 
-MathVec2 AtnListMeasure(uint32_t frame, float width) {
-    MathVec2 size = {0, 0};
-    if (frame) FrameMeasure(&size, frame, {width, 0});
-    return size;
-}
-
 const wchar* AtnDate(uint32_t seconds) {
     return ConstTimeFormatDate(TimeSecondsToFileTime(seconds));
 }
@@ -87,7 +81,7 @@ public:
         const float h = std::max(0.0f, layout.height - 2 * ATN_ENTRY_INSET_Y);
         float right = layout.width - ATN_ENTRY_INSET_X;
         if (const uint32_t mark = FrameGetChild(frameId, ATN_ENTRY_CHILD_MARK)) {
-            const float w = AtnListMeasure(mark, 0).x;
+            const float w = AtnFrameMeasure(mark, 0).x;
             right -= w;
             FrameSetRect(mark, {right, ATN_ENTRY_INSET_Y}, {w, h});
             right -= ATN_MARK_GAP;
@@ -168,7 +162,7 @@ public:
             }
             const uint32_t child = FrameGetChild(frameId, code);
             if (!child || !FrameIsShown(child)) continue;
-            const float h = AtnListMeasure(child, layout.width).y + 2 * ATN_DETAIL_INSET;
+            const float h = AtnFrameMeasure(child, layout.width).y + 2 * ATN_DETAIL_INSET;
             top -= h;
             FrameSetRect(child, {0, top + ATN_DETAIL_INSET}, {std::max(0.0f, layout.width), h - 2 * ATN_DETAIL_INSET});
         }
@@ -183,7 +177,7 @@ public:
                 continue;
             }
             const uint32_t child = FrameGetChild(frameId, code);
-            if (child && FrameIsShown(child)) height += AtnListMeasure(child, measure.width).y + 2 * ATN_DETAIL_INSET;
+            if (child && FrameIsShown(child)) height += AtnFrameMeasure(child, measure.width).y + 2 * ATN_DETAIL_INSET;
         }
         *measure.result = {measure.width, height};
     }
@@ -308,7 +302,7 @@ public:
         const float width = std::max(0.0f, layout.width), height = std::max(0.0f, layout.height);
         float top = height;
         if (const uint32_t detail = FrameGetChild(frameId, ATN_LIST_CHILD_DETAIL)) {
-            const float h = AtnListMeasure(detail, width).y;
+            const float h = AtnFrameMeasure(detail, width).y;
             const bool fits = h <= height / 2;
             FrameShow(detail, fits ? 1 : 0);
             if (fits) {

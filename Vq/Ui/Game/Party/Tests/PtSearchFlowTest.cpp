@@ -122,7 +122,6 @@ protected:
         ASSERT_TRUE(LoadTables(true));
     }
     void TearDown() override {
-        LoadTables(false);
         if (m_frames) OnGameThread([] { FrameSystemShutdown(); });
         if (m_gameUi) OnGameThread([] { GmContextDestroy(); });
         if (m_context) OnGameThread([] { TextContextReset(); }); // the cache lets go of the string files
@@ -133,6 +132,8 @@ protected:
         s_ptSearchFlowOtherFd = -1;
         MsgTestSetSocketSend(nullptr);
         GmFlowTest::TearDown();
+        // Why after the client: its windows read the tables to the end.
+        LoadTables(false);
         GmFlowCloseGl(m_gl);
     }
     // The content's table image with the test world's missions (an outpost where parties of eight form), or
