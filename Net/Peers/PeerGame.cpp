@@ -234,17 +234,21 @@ void KeepGameMessage(void* param, const void* msg, const uint32_t* cmds, unsigne
     std::string record((const char*)msg, MsgChannelCalcMaxBytes(cmds, count, 4096));
     ClearUnusedRoom(&record, cmds, count);
     AnswerMovement(served, id, record);
-    std::vector<PeerPartyOut> party;
-    peer->parties.Take(served, id, record, &party);
-    peer->search.Take(served, id, record, &party, &peer->parties);
-    peer->battles.Take(served, id, record, &party);
-    peer->search.Sync(peer->parties, &party);
-    PartySend(peer, party);
+    auto answer = peer->answers.find(id);
+    // Why a scripted answer keeps the message from the party services: it stands for the server's answer, and
+    // a second answer of the peer's own (a join refused by the battles, say) would race it to the client.
+    if (answer == peer->answers.end()) {
+        std::vector<PeerPartyOut> party;
+        peer->parties.Take(served, id, record, &party);
+        peer->search.Take(served, id, record, &party, &peer->parties);
+        peer->battles.Take(served, id, record, &party);
+        peer->search.Sync(peer->parties, &party);
+        PartySend(peer, party);
+    }
     if (served->creating && id == 11) AnswerCreationReport(served);
     if (served->creating && id == PARTY_CLI_TRAVEL) AnswerCreationTravel(served, record);
     peer->last[id] = std::move(record);
     // The scripted answer goes out at once, on the connection the message came on, then a computed one.
-    auto answer = peer->answers.find(id);
     auto responder = peer->responders.find(id);
     std::vector<PeerGameStep> computed;
     // Why: a creation session's travel has its own redirect above; a travel answer set for the game would

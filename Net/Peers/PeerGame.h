@@ -123,7 +123,8 @@ bool PeerGameSetFeats(PeerGame* peer, const std::vector<PeerGameStep>& entries);
 bool PeerGameSetObserveList(PeerGame* peer, const std::vector<PeerGameStep>& entries);
 // The answer to a client message: whenever the client sends requestId, the steps of answer (their times
 // ignored) go out at once, in order, on the connection it came on (before the peer's own answer to a feat or
-// watchable-match request). Replaces the answer set before; an empty answer removes it. false,
+// watchable-match request), and the party, party search and battle services do not see the message (no
+// answer of theirs goes beside it). Replaces the answer set before; an empty answer removes it. false,
 // with an Error line and the answers unchanged, when a step is not a message the peer plays.
 bool PeerGameSetAnswer(PeerGame* peer, uint32_t requestId, const std::vector<PeerGameStep>& answer);
 // A computed answer to a client message: whenever the client sends requestId, respond (called on an I/O

@@ -338,7 +338,10 @@ TEST_F(PyCliFlowTest, CancelBattleAndMissionRequestsGoOutWholeAndTheirResultsCle
         EXPECT_EQ(UiOf(UI_MSG_PARTY_REQUEST_RESULT).back().words,
                   (std::vector<uint32_t>{request.code, PARTY_RESULT_KIND_CODE}));
     }
-    // Nothing pending is left: no request was refused at home on the way.
+    // One result each: the peer's battles, which offered nothing here, sent no refusal of the join beside the
+    // scripted answer (it came before the answer on the connection, so it would be in by now); and nothing
+    // pending is left: no request was refused at home on the way.
+    EXPECT_EQ(UiCount(UI_MSG_PARTY_REQUEST_RESULT), std::size(requests));
     for (const GameFlowUi& result : UiOf(UI_MSG_PARTY_REQUEST_RESULT))
         EXPECT_NE(result.words[0], (uint32_t)PARTY_RESULT_BUSY);
 }
