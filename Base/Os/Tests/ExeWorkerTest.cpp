@@ -466,6 +466,38 @@ TEST_F(ExeIdleTest, WorkerKeepsItsSlotOnlyWhileAnsweredZero) {
 
 namespace {
 
+std::atomic<bool> s_addedLate{false};
+
+unsigned LateProc(uint32_t, unsigned) {
+    return EXE_WAIT_INFINITE;
+}
+
+// Adds LateProc on its first run (which starts the workers: the one woken finds the slot held) and wishes 50.
+unsigned AddLateOnce(uint32_t, unsigned) {
+    if (s_addedLate.exchange(true)) return EXE_WAIT_INFINITE;
+    ExeIdleProcAdd(LateProc);
+    return 50;
+}
+
+} // namespace
+
+TEST_F(ExeIdleTest, AProcedureAddedDuringARunIsRunAgainAtOnce) {
+    s_addedLate.store(true); // the worker that Register wakes adds nothing
+    Register({AddLateOnce});
+    s_addedLate.store(false);
+    ExeClock clock;
+    ExeClockInit(&clock);
+    NtWorkerState worker = {&clock, 1, false};
+    // The wish of 50 would leave the new procedure to the worker woken for it, which found no slot free.
+    EXPECT_EQ(NtWorkerIdle(&worker), 0u);
+    EXPECT_FALSE(worker.holdsIdleSlot);
+    ExeTestStopPool();
+    ExeIdleProcRemove(AddLateOnce);
+    ExeIdleProcRemove(LateProc);
+}
+
+namespace {
+
 struct BusyIdle {
     std::atomic<unsigned> inside{0};
     std::atomic<unsigned> most{0};

@@ -14,6 +14,8 @@ NtBackEnd s_backEnd = {};
 
 CPlatCritSect s_idleLock;
 TArray<FExeIdleProc> s_idleProcs;
+// Counts the procedures added, so that a worker ending an idle run can tell that one came meanwhile.
+std::atomic<uint32_t> s_idleAdds{0};
 
 // Idle procedures copied for one run without touching the heap; more than this many go to the heap.
 constexpr unsigned IDLE_LOCAL_PROCS = 8;
@@ -194,6 +196,7 @@ void ExeIdleProcAdd(FExeIdleProc proc) {
         CPlatCritSectScope scope(s_idleLock);
         s_idleProcs.Add(proc);
     }
+    s_idleAdds.fetch_add(1);
     // Why: every worker may be waiting without a time-out (no idle procedure wanted to run); one of them
     // must wake up to run the new procedure.
     s_exe.port.Post(0, nullptr, nullptr);
@@ -256,11 +259,15 @@ unsigned NtWorkerIdle(NtWorkerState* worker) {
         }
         worker->holdsIdleSlot = true;
     }
-    const unsigned timeout = ExeIdleProcsRun(ExeClockGetMs(worker->clock), worker->number);
+    const uint32_t adds = s_idleAdds.load();
+    unsigned timeout = ExeIdleProcsRun(ExeClockGetMs(worker->clock), worker->number);
     if (timeout) {
         // With 0 the slot is kept: a busy idle procedure runs back to back while no completion waits.
         s_exe.idleCounter.fetch_sub(1);
         worker->holdsIdleSlot = false;
+        // Why after giving the slot back: the worker woken for a procedure added during this run may have
+        // found every slot held and gone back to waiting; this one then runs the procedures again at once.
+        if (s_idleAdds.load() != adds) timeout = 0;
     }
     return timeout;
 }
