@@ -253,10 +253,13 @@ unsigned ExeIdleProcsRun(uint32_t nowMs, unsigned workerNumber) {
 
 unsigned NtWorkerIdle(NtWorkerState* worker) {
     if (!worker->holdsIdleSlot) {
-        if (s_exe.idleCounter.fetch_add(1) + 1 > 0) {
-            s_exe.idleCounter.fetch_sub(1);
-            return EXE_WAIT_INFINITE;
-        }
+        // Why a compare-exchange: a try that failed must leave the count untouched, else for a moment a free
+        // slot looks held, and a worker woken for a new procedure then goes back to waiting with no holder
+        // left to run it.
+        int32_t count = s_exe.idleCounter.load();
+        do {
+            if (count + 1 > 0) return EXE_WAIT_INFINITE;
+        } while (!s_exe.idleCounter.compare_exchange_weak(count, count + 1));
         worker->holdsIdleSlot = true;
     }
     const uint32_t adds = s_idleAdds.load();
