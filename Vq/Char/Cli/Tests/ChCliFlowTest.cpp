@@ -331,8 +331,10 @@ TEST_F(ChCliFlowTest, ThePlayersCharacterWalksByKeysAndByClickAndTheServerHearsW
     const MapPoint walked = Shown();
     EXPECT_GT(walked.x - start.x, 200.0f) << "2 s at up to 200 units a second";
     EXPECT_NEAR(walked.y, start.y, 1.0f);
+    // A pass of a frame's length: the send queue flushes only once that much time went by since its last
+    // flush, which the walk's last frame may have made.
     OnGameThread([] { CharCliReportPosition(); });
-    Pump(1, 0);
+    Pump(1, CH_FLOW_FRAME_MS);
     const ChFlowPoint report = ChFlowDecode(Heard(CHAR_CLI_POSITION_REPORT, 0));
     EXPECT_NEAR(report.x, walked.x, 1.0f);
     EXPECT_NEAR(report.y, walked.y, 1.0f);
@@ -349,7 +351,7 @@ TEST_F(ChCliFlowTest, ThePlayersCharacterWalksByKeysAndByClickAndTheServerHearsW
     EXPECT_NEAR(arrived.x, clicked.x, 1.0f);
     EXPECT_NEAR(arrived.y, clicked.y, 1.0f);
     OnGameThread([] { CharCliReportPosition(); });
-    Pump(1, 0);
+    Pump(1, CH_FLOW_FRAME_MS);
     const ChFlowPoint second = ChFlowDecode(Heard(CHAR_CLI_POSITION_REPORT, 1));
     EXPECT_NEAR(second.x, arrived.x, 1.0f);
     EXPECT_NEAR(second.y, arrived.y, 1.0f);

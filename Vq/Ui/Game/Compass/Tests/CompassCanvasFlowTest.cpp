@@ -139,6 +139,8 @@ TEST_F(CompassCanvasFlowTest, ThePartyFlagGoesOutOnlyOnAGameMapAndComesBackAsIts
         },
         0));
     OnGameThread([] { CompassPlantFlag(0, {500, 600, 0, 0}); });
+    // Why passes of a frame's length: the send queue flushes only once a frame's time went by since its last
+    // flush, which can be the very pass the wait above ended on (the flag icon does not age meanwhile).
     ASSERT_TRUE(PumpUntil(
         [&] {
             bool planted = false;
@@ -148,7 +150,7 @@ TEST_F(CompassCanvasFlowTest, ThePartyFlagGoesOutOnlyOnAGameMapAndComesBackAsIts
             });
             return planted;
         },
-        0))
+        GM_FLOW_FRAME_MS))
         << "the server's answer";
     EXPECT_EQ(Count(CHAR_CLI_AI_FLAG_ALL), 1u);
     OnGameThread([] {

@@ -14,6 +14,7 @@
 #include "Vq/Ui/Game/Score/ScoreChart.h"
 #include "Vq/Ui/Game/Score/ScoreSummary.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,7 @@ TEST_F(ScoreFlowTest, ThePeersScoreBoxSummaryAndHistoryReachTheScoreWindows) {
     };
     for (const PeerGameStep& step : PeerScoreHistory(SCORE_FLOW_SLICES, 0x6, values)) script.push_back(step);
     ASSERT_TRUE(PeerGameScriptStart(m_game, script, GM_FLOW_START_MS + m_ms));
+    const uint32_t startMs = m_ms;
     ASSERT_TRUE(PumpUntil(
         [&] {
             Frame();
@@ -106,16 +108,18 @@ TEST_F(ScoreFlowTest, ThePeersScoreBoxSummaryAndHistoryReachTheScoreWindows) {
         0))
         << "the box and the history";
 
-    // The box: the label, image 16 and a countdown from the limit.
+    // The box: the label, image 16 and a countdown from the limit, less at most the frames' time the wait took
+    // (on a loaded machine the answers can take many frames).
     EXPECT_EQ(Coded(BoxChild(SCORE_BOX_CHILD_LABEL)), s_scoreFlowLabel);
     EXPECT_NE(BoxChild(SCORE_BOX_CHILD_ICON), 0u);
     const std::u16string countdown = Coded(BoxChild(SCORE_BOX_CHILD_COUNTDOWN));
-    std::u16string full, lower;
+    const uint32_t lowest = 59 - std::min<uint32_t>((m_ms - startMs) / 1000, 59);
+    bool counting = false;
     OnGameThread([&] {
-        full = ConstTimeFormatDuration(60);
-        lower = ConstTimeFormatDuration(59);
+        for (uint32_t seconds = lowest; seconds <= 60 && !counting; ++seconds)
+            counting = countdown == ConstTimeFormatDuration(seconds);
     });
-    EXPECT_TRUE(countdown == full || countdown == lower);
+    EXPECT_TRUE(counting) << "lowest " << lowest;
     // The banner's two sides.
     uint32_t banner = 0;
     OnGameThread([&] { banner = FrameGetChild(m_view, 112); });
