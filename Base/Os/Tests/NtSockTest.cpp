@@ -2,6 +2,8 @@
 // reading with short reads, ends and resets, notified writes, and the owner's deletes.
 #include "Base/Os/Tests/NtSockTestSupport.h"
 
+#include <thread>
+
 namespace {
 
 using NtSockTest = CSocketTest;
@@ -53,6 +55,16 @@ void CloseAndWait(CSocketOwner* owner) {
 void NoDelay(int fd) {
     const int on = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+}
+
+// Yields until done() holds; false when it did not within the tests' wait.
+template <class FDone> bool SpinUntil(FDone done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(NT_TEST_WAIT_MS);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::yield();
+    }
+    return true;
 }
 
 } // namespace
@@ -394,6 +406,38 @@ TEST_F(NtSockTest, OwnerThatStopsReadingGetsNoMoreData) {
 }
 
 // ---- Deleting ----
+
+TEST_F(NtSockTest, WritesAfterTheLastReferenceWentAreRefused) {
+    CPeerListener peer;
+    CSocketOwner owner;   // deletes its socket inside IO_SOCKET_CLOSED
+    owner.answerData = 0; // the read's reference, the last one, goes after the data
+    const int32_t connecting = IoPerfCounterGet(IOPERF_CONNECTING);
+    NtSocket* sock = Connect(&owner, peer.Addr());
+    ASSERT_TRUE(sock);
+    const int fd = peer.Accept();
+    ASSERT_GE(fd, 0);
+    // The connect's completion has ended: the read is out and holds the only reference.
+    ASSERT_TRUE(SpinUntil([&] { return IoPerfCounterGet(IOPERF_CONNECTING) == connecting; }));
+    const std::string large = Pattern(200000); // more than the system takes at once: the rest would queue
+    {
+        // Held, the record's lock stops the last reference's close before it takes the socket: the moment
+        // at which another thread of the owner may still write to a socket that looks open.
+        CPlatCritSectScope hold(sock->conn.lock);
+        ASSERT_TRUE(PeerSend(fd, "abc"));
+        ASSERT_TRUE(owner.WaitFor(IO_SOCKET_DATA));
+        ASSERT_TRUE(SpinUntil([&] { return sock->conn.refs.load() == 0; }));
+        ASSERT_TRUE(sock->sock);
+        EXPECT_FALSE(s_api.socketWrite(sock, "x", 1, nullptr));
+        EXPECT_FALSE(IoSocketSend(sock, "y", 1));
+        EXPECT_FALSE(IoSocketSend(sock, large.data(), (unsigned)large.size()));
+        EXPECT_EQ(sock->conn.refs.load(), 0u);
+        EXPECT_TRUE(sock->conn.opList.Empty());
+    }
+    EXPECT_TRUE(owner.WaitFor(IO_SOCKET_CLOSED));
+    EXPECT_TRUE(PeerSeesEnd(fd)) << "the peer received data written after the last reference";
+    EXPECT_EQ(owner.Codes(), (std::vector<unsigned>{IO_SOCKET_CONNECTED, IO_SOCKET_DATA, IO_SOCKET_CLOSED}));
+    close(fd);
+}
 
 TEST_F(NtSockTest, SecondDeleteIsLoggedAndIgnored) {
     CLogRecorder log;

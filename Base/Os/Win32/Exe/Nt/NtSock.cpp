@@ -83,22 +83,40 @@ unsigned QueueCapacity(NtSocket* sock, unsigned bytes) {
     return capacity > QUEUE_BUFFER_MIN_BYTES ? capacity : QUEUE_BUFFER_MIN_BYTES;
 }
 
-// Under the lock: makes op a queued write of the socket, appended, holding a reference.
-void Append(NtSocket* sock, NtOpWrite* op, uint32_t now) {
+// Under the lock: one more reference for an operation, unless the count has already reached 0. Why:
+// the last reference drops outside the lock, and until the record's destroy procedure closes the socket
+// it still looks open; an operation that took a reference then would outlive the owner's delete.
+bool TakeReference(NtSocket* sock) {
+    uint32_t refs = sock->conn.refs.load(std::memory_order_relaxed);
+    do {
+        if (!refs) return false;
+    } while (!sock->conn.refs.compare_exchange_weak(refs, refs + 1, std::memory_order_relaxed));
+    return true;
+}
+
+// Under the lock: true while operations may be started: the socket is open and its record still held.
+bool IsOpen(const NtSocket* sock) {
+    return sock->sock && sock->conn.refs.load(std::memory_order_relaxed);
+}
+
+// Under the lock: makes op a queued write of the socket, appended, holding a reference. false, op left
+// untouched, when the last reference has gone (the socket counts as closed).
+bool Append(NtSocket* sock, NtOpWrite* op, uint32_t now) {
+    if (!TakeReference(sock)) return false;
     op->head.opType = OP_QUEUED_SOCKET_WRITE;
     op->head.ioId = NtConnNextId(&sock->conn);
     op->head.pending = 1;
     op->queuedAt = now;
     op->write.id = op->head.ioId;
     sock->conn.opList.LinkTail(&op->head);
-    sock->conn.refs.fetch_add(1, std::memory_order_relaxed);
     IoPerfCounterAdd(IOPERF_SOCKET_QUEUED, (int32_t)op->write.bytes);
+    return true;
 }
 
 // Under the lock: queues data behind the writes already queued, filling the newest one's room first.
 // prepared, when not null, already holds a copy of the data from preparedFrom on (made outside the lock);
-// it is used or freed. false when the queue has stalled and the connection was closed instead (nothing
-// queued); *created is the new write, if one was made.
+// it is used or freed. false when the queue has stalled and the connection was closed instead, or when
+// the last reference has gone (nothing queued); *created is the new write, if one was made.
 bool Queue(NtSocket* sock, const uint8_t* data, unsigned bytes, NtOpWrite* prepared,
            const uint8_t* preparedFrom, NtOpWrite** created) {
     *created = nullptr;
@@ -149,7 +167,10 @@ bool Queue(NtSocket* sock, const uint8_t* data, unsigned bytes, NtOpWrite* prepa
     } else {
         op = NewCopiedWrite(data, bytes, QueueCapacity(sock, bytes));
     }
-    Append(sock, op, now);
+    if (!Append(sock, op, now)) {
+        NtOpFree(&op->head);
+        return false;
+    }
     *created = op;
     return true;
 }
@@ -430,7 +451,7 @@ bool NtSocketSend(NtSocket* sock, const void* data, unsigned bytes) {
         prepared = NewCopiedWrite(data, bytes, QueueCapacity(sock, bytes));
 
     CPlatCritSectScope scope(sock->conn.lock);
-    if (!sock->sock) {
+    if (!IsOpen(sock)) {
         if (prepared) NtOpFree(&prepared->head);
         return false;
     }
@@ -451,7 +472,8 @@ bool NtSocketSend(NtSocket* sock, const void* data, unsigned bytes) {
     NtOpWrite* created;
     const bool queued = Queue(sock, rest, bytes, prepared, (const uint8_t*)data, &created);
     sock->sendQueued.store(!sock->conn.opList.Empty(), std::memory_order_relaxed);
-    // Why: a stalled queue closes the connection without taking the data, and that is no success.
+    // Why: a stalled queue closes the connection without taking the data, and that is no success; nor is
+    // a record whose last reference went while this sent.
     if (!queued) return false;
     if (!listWasEmpty || !created) return true;
     return Issue(sock, created) != PLAT_SOCKET_IO_FAILED;
@@ -464,7 +486,7 @@ bool NtSocketWrite(NtSocket* sock, const void* buffer, unsigned bytes, void* use
     if (!bytes) ASSERT_TEXT("bytes");
 
     CPlatCritSectScope scope(sock->conn.lock);
-    if (!sock->sock) return false;
+    if (!IsOpen(sock)) return false;
     NtOpWrite* op = new (MEM_ALLOC(sizeof(NtOpWrite))) NtOpWrite();
     op->head.notify = 1;
     op->capacity = bytes;
@@ -472,7 +494,10 @@ bool NtSocketWrite(NtSocket* sock, const void* buffer, unsigned bytes, void* use
     op->write.data = buffer;
     op->write.bytes = bytes;
     op->write.written = bytes;
-    Append(sock, op, ExeGetMs());
+    if (!Append(sock, op, ExeGetMs())) {
+        NtOpFree(&op->head);
+        return false;
+    }
     if (sock->conn.opList.Head() == &op->head) return Issue(sock, op) != PLAT_SOCKET_IO_FAILED;
     return true;
 }
