@@ -70,12 +70,12 @@ TEST_F(CompassCanvasFlowTest, AClickPingsAndTheRelayedKnotPingsAgainAndADragCome
         s_compassFlowCanvas->OnMouseUp({150, 120});
     });
     EXPECT_EQ(Pings(), 1u) << "the click's own ping";
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            CanvasFrame();
-            return Count(CHAR_CLI_COMPASS_DRAW) > 0;
-        },
-        0));
+    // Canvas frames enough for the knot to leave (the canvas sends its knots every 250 ms), then a wait that
+    // builds nothing: each canvas frame ages the pings by the fake clock, so a slow peer would outlast the
+    // ping. Its passes are a frame long, so the send queue's flush gate opens.
+    for (uint32_t ms = 0; ms <= COMPASS_KNOT_FLUSH_MS + 2 * GM_FLOW_FRAME_MS; ms += GM_FLOW_FRAME_MS)
+        CanvasFrame();
+    ASSERT_TRUE(PumpUntil([&] { return Count(CHAR_CLI_COMPASS_DRAW) > 0; }, GM_FLOW_FRAME_MS));
     const std::string draw = PeerGameLast(m_game, CHAR_CLI_COMPASS_DRAW);
     ASSERT_EQ(draw.size(), 76u) << "the id, the stroke id, the count and sixteen knots";
     uint32_t count = 0;

@@ -296,12 +296,13 @@ TEST_F(GmMapTravelFlowTest, TheAutomaticObserverWatchesAnOfferedMatchAfterFiftee
     });
     // The interface's time counts from the opening on the fake clock the passes step.
     const uint32_t opened = m_ms;
-    // The window asks for the list on opening; the peer's three matches arrive.
+    // The window asks for the list on opening (one frame sends it); the peer's three matches arrive. Why the
+    // wait's passes take no time: the countdown runs on the fake clock, and a slow peer must not run it out.
+    Frame();
     ASSERT_TRUE(PumpUntil(
         [&] {
             uint32_t count = 0;
             OnGameThread([&] { count = MissionCliObserveGetCount(); });
-            if (count < 3) Frame();
             return count == 3;
         },
         0));
