@@ -200,6 +200,12 @@ void GmUiMsgTemplates(uint32_t view, uint32_t msgId, uintptr_t msg) {
     case UI_MSG_GAME_1BE:
     case UI_MSG_GAME_1C0: {
         if (msgId == UI_MSG_GAME_1BE && GmCallsGet().mapKind() == 1) return;
+        // Why: the record is {mode, agent}; the save window reads a request without an agent as a whole
+        // template, which this record does not hold.
+        if (!GmUiMsgWord(msg, 1)) {
+            LogMsg(LOG_ERROR, "GmViewUiMsgRow: message 0x%x names no agent; no template window opened", msgId);
+            return;
+        }
         const unsigned kind = msgId == UI_MSG_GAME_1BE ? (first ? 2 : 3) : (first ? 5 : 6);
         if (!GmUiMsgTemplateOpen(view, kind)) GmUiMsgTemplateShow(view, kind, msg);
         return;

@@ -704,6 +704,13 @@ TEST_F(GmViewUiMsgTest, TemplateWindowsOpenCloseAndAnswerByKind) {
     Broadcast(UI_MSG_GAME_1BE, GmUiMsgWords{{1, 5, 0, 0, 0}});
     EXPECT_EQ(shown(2), 0u) << "the test map is explorable";
     m_world.mapKind = 0;
+    // Without an agent (none controlled) the record holds no template to save: refused with one line.
+    Broadcast(UI_MSG_GAME_1BE, GmUiMsgWords{{1, 0, 0, 0, 0}});
+    Broadcast(UI_MSG_GAME_1C0, GmUiMsgWords{{0, 0, 0, 0, 0}});
+    EXPECT_EQ(shown(2), 0u);
+    EXPECT_EQ(shown(6), 0u);
+    EXPECT_EQ(s_uiMsgErrors.size(), 2u);
+    s_uiMsgErrors.clear();
     Broadcast(UI_MSG_GAME_1BE, GmUiMsgWords{{1, 5, 0, 0, 0}});
     EXPECT_EQ(shown(2), 1u);
     Broadcast(UI_MSG_GAME_1BC, uint32_t{2});
