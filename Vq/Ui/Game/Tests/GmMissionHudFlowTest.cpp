@@ -131,14 +131,21 @@ protected:
             GrDeviceFlush(nullptr);
         });
     }
-    template <class Check> bool StepUntil(Check check) {
-        for (uint32_t t = 0; t <= 3000; t += HUD_FLOW_MS) {
-            bool held = false;
-            OnGameThread([&] { held = check(); });
-            if (held) return true;
-            Step();
-        }
-        return false;
+    // Frames until check holds where it waits on the peer's messages: a handshake with the peer's threads
+    // instead of a bound on the fake clock (a loaded machine can starve them far longer than a few frames
+    // take). One frame a turn of PumpUntil, which asks twice a turn, and none once check holds.
+    template <class Check> bool StepUntilAnswered(Check check) {
+        bool stepNow = true;
+        return PumpUntil(
+            [&] {
+                bool held = false;
+                OnGameThread([&] { held = check(); });
+                if (held) return true;
+                if (stepNow) Step();
+                stepNow = !stepNow;
+                return false;
+            },
+            0);
     }
     uint32_t Piece(uint32_t code) { return FrameGetChild(m_view, code); }
     // The mission HUD's pieces alone, without the world and the rest of the HUD (the game thread).
@@ -222,7 +229,7 @@ TEST_F(GmMissionHudFlowTest, TheFixtureMissionsHudDrawsItsArtAndTextsInTheirPlac
     // task tracker, which shows the first three open objectives.
     uint32_t clock = 0, box = 0, label = 0, entries[2] = {};
     std::u16string lines;
-    ASSERT_TRUE(StepUntil([&] {
+    ASSERT_TRUE(StepUntilAnswered([&] {
         clock = FrameGetChild(Piece(GM_HUD_MISSION_STATUS), GM_MISSION_STATUS_CHILD_CLOCK);
         box = FrameGetChild(Piece(GM_HUD_MISSION_STATUS), GM_MISSION_STATUS_CHILD_SCORE);
         for (uint32_t id = 0; id < 2; ++id) entries[id] = FrameGetChild(Piece(GM_HUD_MISSION_PROGRESS), id);

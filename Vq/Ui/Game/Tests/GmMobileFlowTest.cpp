@@ -272,7 +272,7 @@ TEST_F(GmMobileFlowTest, TouchControlsAndGameMasterKeysFollowThePeersSwitches) {
     OnGameThread([&] { tracked = GmViewSwipeTouch(); });
     EXPECT_EQ(tracked, 1) << "the zone took the finger";
     Touch(EVENT_TOUCH_UP, 1, tap);
-    ASSERT_TRUE(StepUntil([&] { return Count(CHAR_CLI_MOVE_TO) > moves; }, 20 * GM_MOBILE_FLOW_MS)) << "the walk";
+    ASSERT_TRUE(StepUntilAnswered([&] { return Count(CHAR_CLI_MOVE_TO) > moves; })) << "the walk";
     EXPECT_EQ(Heard(CHAR_CLI_MOVE_TO), (std::vector<uint32_t>{GmMobileFlowBits(s_gmMobileFlowGround.x),
                                                               GmMobileFlowBits(s_gmMobileFlowGround.y), 0}));
     Steps(5);
@@ -314,7 +314,7 @@ TEST_F(GmMobileFlowTest, TouchControlsAndGameMasterKeysFollowThePeersSwitches) {
     // The write key's command reaches the peer as a chat line.
     const unsigned lines = Count(100);
     Key(true, GM_MOBILE_FLOW_KEY_WRITE, GM_GAME_MASTER_MODIFIERS);
-    ASSERT_TRUE(StepUntil([&] { return Count(100) > lines; }, 20 * GM_MOBILE_FLOW_MS)) << "the write command";
+    ASSERT_TRUE(StepUntilAnswered([&] { return Count(100) > lines; })) << "the write command";
     EXPECT_EQ(LastChat(), u"/.write");
 
     // The server withdraws the flag: the same keys fall through (no command, the free camera stays as it is).
@@ -328,7 +328,7 @@ TEST_F(GmMobileFlowTest, TouchControlsAndGameMasterKeysFollowThePeersSwitches) {
         CommCliSendText(u"after", 0); // the handshake: the next line the peer hears
     });
     EXPECT_NE(free, 0u) << "the switch fell through";
-    ASSERT_TRUE(StepUntil([&] { return Count(100) > lines + 1; }, 20 * GM_MOBILE_FLOW_MS));
+    ASSERT_TRUE(StepUntilAnswered([&] { return Count(100) > lines + 1; }));
     EXPECT_EQ(Count(100), lines + 2) << "no command after the withdrawal";
     EXPECT_EQ(LastChat(), u"after");
 }

@@ -210,7 +210,7 @@ TEST_F(GmViewFlowTest, MapNameCutSceneAndNoticesFromThePeer) {
     const GlPicture before = Draw();
     ASSERT_TRUE(PeerGameScriptStart(m_game, PeerNoticeCutSceneScript(PEER_CHAR_AGENT, 0, 0),
                                     GM_FLOW_START_MS + m_ms));
-    ASSERT_TRUE(StepUntil([] { return CinematicCliIsPlaying() != 0; }, 2000)) << "the cut-scene starts";
+    ASSERT_TRUE(StepUntilAnswered([] { return CinematicCliIsPlaying() != 0; })) << "the cut-scene starts";
     Steps(500);
     // The script's subtitle is drawn in the bottom bar; the bars without it are black.
     Step();
@@ -242,7 +242,7 @@ TEST_F(GmViewFlowTest, MapNameCutSceneAndNoticesFromThePeer) {
 
     // The server asks for the end; once the script's last event is done the bars go and the HUD is back.
     ASSERT_TRUE(PeerGameScriptStart(m_game, PeerNoticeCutSceneFinish(), GM_FLOW_START_MS + m_ms));
-    EXPECT_TRUE(StepUntil([] { return CinematicCliIsPlaying() == 0; }, 3000)) << "the cut-scene ends";
+    EXPECT_TRUE(StepUntilAnswered([] { return CinematicCliIsPlaying() == 0; })) << "the cut-scene ends";
     Steps(1000);
     const GlPicture after = Draw();
     EXPECT_GT(GmViewFlowLitRows(after, 0, barRows - 1), 0.5) << "the top bar went";
@@ -252,14 +252,11 @@ TEST_F(GmViewFlowTest, MapNameCutSceneAndNoticesFromThePeer) {
     // module gives it (the notice record is the same whichever module sends it).
     ASSERT_TRUE(PeerGameScriptStart(m_game, PeerNoticeMissionScript(true), GM_FLOW_START_MS + m_ms));
     uint32_t notice = 0;
-    ASSERT_TRUE(StepUntil(
-        [&] {
-            notice = FrameGetChild(m_view, 0);
-            const uint32_t line = notice ? FrameGetChild(notice, GM_LABEL_CHILD_TEXT) : 0;
-            return line && FrameGetOpacity(line) > 0.99f;
-        },
-        3000))
-        << "the mission notice's label";
+    ASSERT_TRUE(StepUntilAnswered([&] {
+        notice = FrameGetChild(m_view, 0);
+        const uint32_t line = notice ? FrameGetChild(notice, GM_LABEL_CHILD_TEXT) : 0;
+        return line && FrameGetOpacity(line) > 0.99f;
+    })) << "the mission notice's label";
     EXPECT_GT(GreenerBy(notice), 64.0) << "drawn in green";
 
     // The quest change's notify text, the hint and the dialogue line, each reaching its queue when the peer
@@ -283,13 +280,12 @@ TEST_F(GmViewFlowTest, MapNameCutSceneAndNoticesFromThePeer) {
         SCOPED_TRACE(notice.what);
         EXPECT_EQ(QueueItem(notice.queue), 0u) << "nothing before the server sends it";
         ASSERT_TRUE(PeerGameScriptStart(m_game, notice.script, GM_FLOW_START_MS + m_ms));
-        ASSERT_TRUE(StepUntil(
-            [&] {
-                const uint32_t queue = FrameGetChild(m_view, notice.queue);
-                const uint32_t item = queue ? FrameGetRelated(queue, FRAME_REL_CHILD_FIRST, 0) : 0;
-                return item && (notice.shows == QUEUED || (FrameIsVisible(item) && FrameGetOpacity(item) > 0.99f));
-            },
-            3000));
+        ASSERT_TRUE(StepUntilAnswered([&] {
+            const uint32_t queue = FrameGetChild(m_view, notice.queue);
+            const uint32_t item = queue ? FrameGetRelated(queue, FRAME_REL_CHILD_FIRST, 0) : 0;
+            return item &&
+                   (notice.shows == QUEUED || (FrameIsVisible(item) && FrameGetOpacity(item) > 0.99f));
+        }));
         const uint32_t item = QueueItem(notice.queue);
         if (notice.shows == DECODED) {
             std::u16string text;

@@ -73,7 +73,7 @@ TEST_F(GmWeaponBarFlowTest, ASwitchByKeyAgainstThePeerDrawsAsTheSameSetFedToTheI
     ASSERT_NO_FATAL_FAILURE(MakeView());
     ASSERT_TRUE(PeerGameScriptStart(m_game, played, GM_FLOW_START_MS + m_ms));
     PeerWeaponAnswersInstall(m_game);
-    ASSERT_TRUE(StepUntil([] {
+    ASSERT_TRUE(StepUntilAnswered([] {
         uint32_t pair[2] = {};
         return ItemCliHasInventory() && ItemCliGetCurrentSet() == 0 && ItemCliGetEquipSet(3, pair) == 0 &&
                pair[1] == PEER_ITEM_OFFHAND;
@@ -89,13 +89,13 @@ TEST_F(GmWeaponBarFlowTest, ASwitchByKeyAgainstThePeerDrawsAsTheSameSetFedToTheI
         const FrameMsgKey press = {WB_FLOW_KEY_SET_FIRST + WB_FLOW_SET, 0, 0};
         GmViewKeyDown(m_view, &press);
     });
-    ASSERT_TRUE(StepUntil([&] { return Count(CHAR_CLI_WEAPON_SET_SELECT) > 0; })) << "the switch";
+    ASSERT_TRUE(StepUntilAnswered([&] { return Count(CHAR_CLI_WEAPON_SET_SELECT) > 0; })) << "the switch";
     const std::string heard = PeerGameLast(m_game, CHAR_CLI_WEAPON_SET_SELECT);
     ASSERT_EQ(heard.size(), 8u);
     uint32_t set = 0;
     memcpy(&set, heard.data() + 4, 4);
     EXPECT_EQ(set, WB_FLOW_SET);
-    ASSERT_TRUE(StepUntil([&] {
+    ASSERT_TRUE(StepUntilAnswered([&] {
         return ItemCliGetCurrentSet() == WB_FLOW_SET && BarState() == std::make_pair((int32_t)WB_FLOW_SET, -1) &&
                !Fading();
     }));

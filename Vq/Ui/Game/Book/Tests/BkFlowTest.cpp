@@ -389,14 +389,14 @@ protected:
         std::vector<PeerGameStep> played = PeerItemScript(PEER_ITEM_PHASE_SETUP);
         for (PeerGameStep& step : PeerBookScript()) played.push_back(std::move(step));
         ASSERT_TRUE(PeerGameScriptStart(m_game, played, GM_FLOW_START_MS + m_ms));
-        ASSERT_TRUE(StepUntil([] {
+        ASSERT_TRUE(StepUntilAnswered([] {
             return ItemCliHasInventory() && ItemCliBagGetId(PEER_BOOK_BAG_SLOT) == PEER_BOOK_BAG &&
                    ItemCliValidate(PEER_BOOK_PAGE_ITEM);
         })) << "the bag of books";
         PeerBookAnswersInstall(m_game);
         ASSERT_TRUE(PeerGameScriptStart(m_game, {PeerBookOpenStep(bookItem, PEER_BOOK_SOUND)},
                                         GM_FLOW_START_MS + m_ms));
-        ASSERT_TRUE(StepUntil([&] { return Content() != 0; })) << "the book window";
+        ASSERT_TRUE(StepUntilAnswered([&] { return Content() != 0; })) << "the book window";
         OnGameThread([&] { FrameSetRect(Window(), {BK_FLOW_X, BK_FLOW_Y}, {BK_FLOW_W, BK_FLOW_H}); });
         Step();
     }
@@ -434,7 +434,8 @@ TEST_F(BkFlowTest, ThePeersBookIsLeafedAndAPageInsertedAndTakenOut) {
     EXPECT_EQ(Heard(ITEM_CLI_BOOK_REQUEST_WITH_ITEM),
               (std::vector<uint32_t>{PEER_BOOK_ITEM_PAGED, PEER_BOOK_PAGE_ITEM, PEER_BOOK_PAGE_ITEM_PAGE}));
     const uint32_t inserted = PEER_BOOK_MASK_PAGED | 1u << PEER_BOOK_PAGE_ITEM_PAGE;
-    ASSERT_TRUE(StepUntil([&] { return BkContextGet()->bookDef.pageMask == inserted; })) << "the new mask";
+    ASSERT_TRUE(StepUntilAnswered([&] { return BkContextGet()->bookDef.pageMask == inserted; }))
+        << "the new mask";
     Step();
     OnGameThread([&] {
         EXPECT_EQ(ItemCliGetProperty648(PEER_BOOK_ITEM_PAGED), inserted);
@@ -455,7 +456,7 @@ TEST_F(BkFlowTest, ThePeersBookIsLeafedAndAPageInsertedAndTakenOut) {
     });
     EXPECT_EQ(Heard(ITEM_CLI_BOOK_REQUEST_PAGE),
               (std::vector<uint32_t>{PEER_BOOK_ITEM_PAGED, PEER_BOOK_PAGE_ITEM_PAGE, 0, 0xFF}));
-    ASSERT_TRUE(StepUntil([&] {
+    ASSERT_TRUE(StepUntilAnswered([&] {
         return BkContextGet()->bookDef.pageMask == PEER_BOOK_MASK_PAGED &&
                ItemCliValidate(PEER_BOOK_NEW_ITEM_FIRST);
     })) << "the page back in the bag";
@@ -517,7 +518,7 @@ TEST_F(BkFlowTest, ATraysPageDraggedOntoABagSlotIsTakenOutThere) {
     });
     ASSERT_NE(inventory, 0u);
     uint32_t place = 0;
-    ASSERT_TRUE(StepUntil([&] {
+    ASSERT_TRUE(StepUntilAnswered([&] {
         place = FrameGetChild(FrameGetChild(inventory, InvPaneCode(PEER_BOOK_BAG_SLOT)),
                               INV_BAG_CHILD_FIRST_SLOT + BK_FLOW_FREE_SLOT);
         return place != 0;
@@ -557,10 +558,10 @@ TEST_F(BkFlowTest, ATraysPageDraggedOntoABagSlotIsTakenOutThere) {
         OnGameThread([&] { Mouse(e.id, 0, e.at.x, e.at.y, e.buttons); });
         Step();
     }
-    ASSERT_TRUE(StepUntil([&] { return Count(ITEM_CLI_BOOK_REQUEST_PAGE) > 0; })) << "the request";
+    ASSERT_TRUE(StepUntilAnswered([&] { return Count(ITEM_CLI_BOOK_REQUEST_PAGE) > 0; })) << "the request";
     EXPECT_EQ(Heard(ITEM_CLI_BOOK_REQUEST_PAGE),
               (std::vector<uint32_t>{PEER_BOOK_ITEM_TRAY, 0, PEER_BOOK_BAG, BK_FLOW_FREE_SLOT}));
-    ASSERT_TRUE(StepUntil([&] {
+    ASSERT_TRUE(StepUntilAnswered([&] {
         return BkContextGet()->bookDef.pageMask == (PEER_BOOK_MASK_TRAY & ~1u) &&
                ItemCliValidate(PEER_BOOK_NEW_ITEM_FIRST);
     })) << "the page out of the tray and in the bag";

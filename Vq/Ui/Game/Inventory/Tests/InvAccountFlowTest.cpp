@@ -69,16 +69,18 @@ TEST_F(InvAccountFlowTest, ADepositAndAWithdrawalAgainstThePeerDrawAsTheSameReco
     const std::vector<PeerGameStep> open = PeerStorageOpenScript(true, false);
     ASSERT_NO_FATAL_FAILURE(MakeView());
     ASSERT_TRUE(PeerGameScriptStart(m_game, played, GM_FLOW_START_MS + m_ms));
-    ASSERT_TRUE(StepUntil([&] { return ItemCliHasInventory() && ItemCliGetGold() == PEER_ITEM_GOLD; }))
-        << "the inventory";
+    ASSERT_TRUE(StepUntilAnswered([&] {
+        return ItemCliHasInventory() && ItemCliGetGold() == PEER_ITEM_GOLD;
+    })) << "the inventory";
     Step();
     const GlPicture closed = Render();
     played.insert(played.end(), open.begin(), open.end());
     PeerVendorLearn(played, true);
     PeerStorageAnswersInstall(m_game, played);
     ASSERT_TRUE(PeerGameScriptStart(m_game, open, GM_FLOW_START_MS + m_ms));
-    ASSERT_TRUE(StepUntil([&] { return Storage() != 0 && ItemCliGetGoldStorage() == PEER_STORAGE_GOLD; }))
-        << "the storage window";
+    ASSERT_TRUE(StepUntilAnswered([&] {
+        return Storage() != 0 && ItemCliGetGoldStorage() == PEER_STORAGE_GOLD;
+    })) << "the storage window";
     Step();
     EXPECT_GT(Differing(closed, Render()), 0u) << "the window shows";
 
@@ -98,11 +100,11 @@ TEST_F(InvAccountFlowTest, ADepositAndAWithdrawalAgainstThePeerDrawAsTheSameReco
         SCOPED_TRACE(s.what);
         const unsigned before = Count(ITEM_CLI_MOVE_GOLD);
         ASSERT_NO_FATAL_FAILURE(MoveGold(s.deposit, s.amount));
-        EXPECT_TRUE(StepUntil([&] { return Count(ITEM_CLI_MOVE_GOLD) > before; })) << "the request";
+        EXPECT_TRUE(StepUntilAnswered([&] { return Count(ITEM_CLI_MOVE_GOLD) > before; })) << "the request";
         heard.push_back(PeerGameLast(m_game, ITEM_CLI_MOVE_GOLD));
         EXPECT_EQ(Heard(ITEM_CLI_MOVE_GOLD), (std::vector<uint32_t>{s.carried, s.stored}));
-        ASSERT_TRUE(
-            StepUntil([&] { return ItemCliGetGold() == s.carried && ItemCliGetGoldStorage() == s.stored; }));
+        ASSERT_TRUE(StepUntilAnswered(
+            [&] { return ItemCliGetGold() == s.carried && ItemCliGetGoldStorage() == s.stored; }));
         Step();
         fromPeer.push_back(Render());
         // Deposit is off with nothing carried and on again after the withdrawal.

@@ -126,7 +126,7 @@ TEST_F(InvCaptureFlowTest, EachStepAgainstThePeerDrawsAsTheSameRecordsFedToTheIt
     played.insert(played.end(), kit.begin(), kit.end());
     ASSERT_NO_FATAL_FAILURE(MakeView());
     ASSERT_TRUE(PeerGameScriptStart(m_game, played, GM_FLOW_START_MS + m_ms));
-    ASSERT_TRUE(StepUntil([] {
+    ASSERT_TRUE(StepUntilAnswered([] {
         return ItemCliHasInventory() && ItemCliValidate(PEER_ITEM_BAG_ITEM) &&
                ItemCliBagGetId(INV_FLOW_SPARE_SLOT) == PEER_ITEM_BAG_SPARE;
     }));
@@ -216,7 +216,7 @@ TEST_F(InvCaptureFlowTest, EachStepAgainstThePeerDrawsAsTheSameRecordsFedToTheIt
         ASSERT_NO_FATAL_FAILURE(s.act());
         if (!s.requests.empty()) {
             uint32_t id = 0;
-            EXPECT_TRUE(StepUntil([&] {
+            EXPECT_TRUE(StepUntilAnswered([&] {
                 for (uint32_t each : s.requests)
                     if (Count(each)) id = each;
                 return id != 0;
@@ -227,7 +227,8 @@ TEST_F(InvCaptureFlowTest, EachStepAgainstThePeerDrawsAsTheSameRecordsFedToTheIt
                 memcpy(words.data(), heard.back().data() + 4, 4 * words.size());
             EXPECT_EQ(words, s.leading);
         }
-        ASSERT_TRUE(StepUntil(s.done));
+        // A step of the UI alone waits on the view, one with a request on the peer's answer.
+        ASSERT_TRUE(s.requests.empty() ? StepUntil(s.done) : StepUntilAnswered(s.done));
         Step();
         fromPeer.push_back(Render());
         // The window's own changes show: it opens, its pane closes. The items' do not: the fixture's items

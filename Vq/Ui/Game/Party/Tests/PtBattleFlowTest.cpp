@@ -87,9 +87,11 @@ TEST_F(PtBattleFlowTest, TheGuideListsJoinsAndLeavesThePeersBattles) {
                                      .Word(0)
                                      .Step(0);
     ASSERT_TRUE(PeerGameScriptStart(m_game, {mapInfo}, GM_FLOW_START_MS + m_ms));
-    ASSERT_TRUE(StepUntil([] { return MissionCliGetPlayerId() == PT_BATTLE_FLOW_PLAYER; })) << "the map";
+    ASSERT_TRUE(StepUntilAnswered([] { return MissionCliGetPlayerId() == PT_BATTLE_FLOW_PLAYER; }))
+        << "the map";
     ASSERT_TRUE(PeerGameSetPartyPlayer(m_game, u"Second Hero", PT_BATTLE_FLOW_PLAYER));
-    ASSERT_TRUE(StepUntil([] { return PartyCliGetOwnPartyId() == PT_BATTLE_FLOW_PARTY; })) << "the own party";
+    ASSERT_TRUE(StepUntilAnswered([] { return PartyCliGetOwnPartyId() == PT_BATTLE_FLOW_PARTY; }))
+        << "the own party";
 
     // The guide finds a tournament of the peer's table by its id, with its ticket.
     PeerTournRecord tournament = {};
@@ -97,7 +99,7 @@ TEST_F(PtBattleFlowTest, TheGuideListsJoinsAndLeavesThePeersBattles) {
     tournament.n1 = 4, tournament.periodKind = 2, tournament.n2 = 8, tournament.instances = 1;
     tournament.ticketType = 3;
     ASSERT_TRUE(PeerGameScriptStart(m_game, PeerTournTable({tournament}), GM_FLOW_START_MS + m_ms));
-    ASSERT_TRUE(StepUntil([] { return MissionCliTournGetCount() == 1; })) << "the tournament table";
+    ASSERT_TRUE(StepUntilAnswered([] { return MissionCliTournGetCount() == 1; })) << "the tournament table";
     OnGameThread([] {
         PtBattleTournament read = {};
         ASSERT_TRUE(PtBattleGuideDefaultCalls().tournament(PT_BATTLE_FLOW_TOURNAMENT, &read));
@@ -112,7 +114,7 @@ TEST_F(PtBattleFlowTest, TheGuideListsJoinsAndLeavesThePeersBattles) {
                                                 {4, 6, u"", 0, 0, 5},
                                                 {5, 7, u"", 0, 0, PT_BATTLE_FLOW_TOURNAMENT}};
     ASSERT_TRUE(PeerGameOfferBattles(m_game, offer));
-    ASSERT_TRUE(StepUntil([] { return Battles() == 5; })) << "the offered battles";
+    ASSERT_TRUE(StepUntilAnswered([] { return Battles() == 5; })) << "the offered battles";
     ASSERT_NO_FATAL_FAILURE(OpenGuide());
     OnGameThread([&] { EXPECT_EQ(Entries(), "4 5 3 2 1"); });
 
@@ -124,7 +126,8 @@ TEST_F(PtBattleFlowTest, TheGuideListsJoinsAndLeavesThePeersBattles) {
     Step();
     OnGameThread([&] { EXPECT_NE(GuideChild(PT_BATTLE_CHILD_CONFIRM), 0u); });
     ASSERT_TRUE(PeerGameWithdrawBattles(m_game, PT_BATTLE_FLOW_TOURNAMENT));
-    ASSERT_TRUE(StepUntil([&] { return GuideChild(PT_BATTLE_CHILD_CONFIRM) == 0; })) << "the question goes";
+    ASSERT_TRUE(StepUntilAnswered([&] { return GuideChild(PT_BATTLE_CHILD_CONFIRM) == 0; }))
+        << "the question goes";
     OnGameThread([&] { EXPECT_EQ(Entries(), "4 3 2 1"); });
     EXPECT_EQ(Count(PARTY_CLI_JOIN_BATTLE), 0u);
 
@@ -138,14 +141,14 @@ TEST_F(PtBattleFlowTest, TheGuideListsJoinsAndLeavesThePeersBattles) {
         EXPECT_TRUE(FrameIsEnabled(GuideChild(PT_BATTLE_CHILD_MAIN)));
         FrameNotify(edit, CTL_EDIT_NOTIFY_ENTER, 0, 0);
     });
-    ASSERT_TRUE(StepUntil([&] { return Count(PARTY_CLI_JOIN_BATTLE) > 0; })) << "164";
+    ASSERT_TRUE(StepUntilAnswered([&] { return Count(PARTY_CLI_JOIN_BATTLE) > 0; })) << "164";
     // {164, battle 2, "Crew" in the text's 64 characters}
     std::string golden("\xA4\0\0\0\x02\0\0\0C\0r\0e\0w\0", 16);
     golden.resize(8 + 2 * 64, '\0');
     EXPECT_EQ(PeerGameLast(m_game, PARTY_CLI_JOIN_BATTLE), golden);
     OnGameThread([&] { EXPECT_EQ(Guide(), 0u); });
     // The peer has the party wait for its battle (473), which ends the request.
-    ASSERT_TRUE(StepUntil([] { return PartyCliHasEntryState(); })) << "473";
+    ASSERT_TRUE(StepUntilAnswered([] { return PartyCliHasEntryState(); })) << "473";
     EXPECT_EQ(Count(PARTY_CLI_LEAVE_ENTRY), 0u);
 
     // Opened again: the named battle chosen and its name typed before; closed: 153, answered by the end of
@@ -160,9 +163,9 @@ TEST_F(PtBattleFlowTest, TheGuideListsJoinsAndLeavesThePeersBattles) {
         EXPECT_EQ(std::u16string(name), u"Crew");
     });
     OnGameThread([&] { FrameClose(Guide()); });
-    ASSERT_TRUE(StepUntil([&] { return Count(PARTY_CLI_LEAVE_ENTRY) > 0; })) << "153";
+    ASSERT_TRUE(StepUntilAnswered([&] { return Count(PARTY_CLI_LEAVE_ENTRY) > 0; })) << "153";
     EXPECT_EQ(PeerGameLast(m_game, PARTY_CLI_LEAVE_ENTRY), std::string("\x99\0\0\0", 4));
-    ASSERT_TRUE(StepUntil([] { return Battles() == 0 && !PartyCliTestFlag40(); }));
+    ASSERT_TRUE(StepUntilAnswered([] { return Battles() == 0 && !PartyCliTestFlag40(); }));
     OnGameThread([&] { EXPECT_EQ(Guide(), 0u); });
 }
 
@@ -172,7 +175,8 @@ TEST_F(PtBattleFlowTest, APartyNamedBeforeTheMapWaitsForTheMapsRules) {
     ASSERT_NO_FATAL_FAILURE(Enter());
     ASSERT_NO_FATAL_FAILURE(MakeView());
     ASSERT_TRUE(PeerGameSetPartyPlayer(m_game, u"Second Hero", PT_BATTLE_FLOW_PLAYER));
-    ASSERT_TRUE(StepUntil([] { return PartyCliGetOwnPartyId() == PT_BATTLE_FLOW_PARTY; })) << "the own party";
+    ASSERT_TRUE(StepUntilAnswered([] { return PartyCliGetOwnPartyId() == PT_BATTLE_FLOW_PARTY; }))
+        << "the own party";
     ASSERT_NO_FATAL_FAILURE(TellMap(PT_BATTLE_FLOW_PLAYER, PT_BATTLE_FLOW_MISSION, MISSION_MAP_OUTPOST));
     ASSERT_TRUE(StepUntil([] { return MissionCliGetMap() == MISSION_MAP_OUTPOST; }));
 }

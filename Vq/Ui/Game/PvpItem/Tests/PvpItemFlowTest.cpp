@@ -73,7 +73,7 @@ protected:
     // Opens the window and chooses the item and its upgrade as the player does, the new item not equipped.
     void OpenAndChoose() {
         OnGameThread([&] { GmViewDialogShow(m_view, PVP_FLOW_DIALOG, true, 0); });
-        ASSERT_TRUE(StepUntil([&] { return Window() && Create() && FrameIsEnabled(Create()); }))
+        ASSERT_TRUE(StepUntilAnswered([&] { return Window() && Create() && FrameIsEnabled(Create()); }))
             << "the record";
         OnGameThread([&] {
             ASSERT_EQ(CtlPageGetCurrentPage(FrameGetChild(Window(), PVP_ITEM_CREATE_CHILD_PAGES)),
@@ -118,7 +118,8 @@ TEST_F(PvpItemFlowTest, ACreationAgainstThePeerDrawsAsTheSameRecordsFedToTheItem
             }));
     });
     ASSERT_TRUE(PeerGameScriptStart(m_game, played, GM_FLOW_START_MS + m_ms));
-    ASSERT_TRUE(StepUntil([] { return ItemCliHasInventory() && ItemCliBagGetId(2) == PEER_ITEM_BAG_SPARE; }));
+    ASSERT_TRUE(
+        StepUntilAnswered([] { return ItemCliHasInventory() && ItemCliBagGetId(2) == PEER_ITEM_BAG_SPARE; }));
     PeerTemplateAnswersInstall(m_game);
     PeerPvpAnswersInstall(m_game);
     Step();
@@ -126,7 +127,7 @@ TEST_F(PvpItemFlowTest, ACreationAgainstThePeerDrawsAsTheSameRecordsFedToTheItem
     ASSERT_NO_FATAL_FAILURE(OpenAndChoose());
 
     OnGameThread([&] { CtlBtnClick(Create()); });
-    ASSERT_TRUE(StepUntil([&] { return Count(ITEM_CLI_PVP_ITEM) > 0; })) << "the request";
+    ASSERT_TRUE(StepUntilAnswered([&] { return Count(ITEM_CLI_PVP_ITEM) > 0; })) << "the request";
     const std::string heard = PeerGameLast(m_game, ITEM_CLI_PVP_ITEM);
     // {inventory 1, item 1, one upgrade: 1 (16 bits, then three empty), dye 9, slot 9, 255}
     const std::vector<uint32_t> words = Heard(ITEM_CLI_PVP_ITEM);
@@ -134,8 +135,9 @@ TEST_F(PvpItemFlowTest, ACreationAgainstThePeerDrawsAsTheSameRecordsFedToTheItem
     EXPECT_EQ(std::vector<uint32_t>(words.begin(), words.begin() + 3), (std::vector<uint32_t>{1, 1, 1}));
     EXPECT_EQ(words[3], 1u); // the first two 16-bit upgrades
     EXPECT_EQ(std::vector<uint32_t>(words.end() - 3, words.end()), (std::vector<uint32_t>{9, 9, 255}));
-    ASSERT_TRUE(StepUntil([&] { return ItemCliValidate(PEER_PVP_ITEM_FIRST) && FrameIsEnabled(Create()); }))
-        << "the new item and the record";
+    ASSERT_TRUE(StepUntilAnswered([&] {
+        return ItemCliValidate(PEER_PVP_ITEM_FIRST) && FrameIsEnabled(Create());
+    })) << "the new item and the record";
     Step();
     const GlPicture fromPeer = Render();
     EXPECT_GT(Differing(closed, fromPeer), 0u) << "the window shows";

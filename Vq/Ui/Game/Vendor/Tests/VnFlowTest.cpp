@@ -298,7 +298,7 @@ TEST_F(VnCaptureFlowTest, TheBuyPageDrawsItsOffersAndTheChosenOneInDetail) {
     // The merchant's visit opens the window on its buy page with the first offer in detail.
     ASSERT_TRUE(PeerGameScriptStart(m_game, PeerVendorVisitScript({PACK_SKILL_SPELL}), GM_FLOW_START_MS + m_ms));
     uint32_t buy = 0, detail = 0, list = 0, plain = 0, weapon = 0;
-    ASSERT_TRUE(StepUntil([&] {
+    ASSERT_TRUE(StepUntilAnswered([&] {
         buy = Page(0);
         if (!buy) return false;
         detail = FrameGetChild(buy, VN_BUY_CHILD_DETAIL);
@@ -349,7 +349,7 @@ TEST_F(VnCaptureFlowTest, TheBuyPageDrawsItsOffersAndTheChosenOneInDetail) {
     const auto gold = [](uint32_t parent, uint32_t code) { return [=] { return FrameGetChild(parent, code); }; };
     // Why drawn until then: the device loads each art file in the background over its frames.
     GlPicture first;
-    ASSERT_TRUE(StepUntil([&] {
+    ASSERT_TRUE(StepUntilAnswered([&] {
         first = Render();
         return count(first, {"", gold(buy, VN_BUY_CHILD_GOLD), coin, true}) && count(first, {"", edit, field, true}) &&
                count(first, {"", [&] { return edge(plain); }, highlight, true});

@@ -706,14 +706,22 @@ protected:
             GrDeviceFlush(nullptr);
         });
     }
-    template <class F> bool StepUntil(F done) {
-        for (uint32_t t = 0; t <= 3000; t += VN_UF_CAPTURE_MS) {
-            bool held = false;
-            OnGameThread([&] { held = done(); });
-            if (held) return true;
-            Step();
-        }
-        return false;
+    // Frames until done holds, where done waits on the peer's messages or on the art and models the device
+    // loads in the background: a handshake with those threads instead of a bound on the fake clock (a loaded
+    // machine can starve them far longer than a few frames take). One frame a turn of PumpUntil, which asks
+    // twice a turn, and none once done holds.
+    template <class F> bool StepUntilAnswered(F done) {
+        bool stepNow = true;
+        return PumpUntil(
+            [&] {
+                bool held = false;
+                OnGameThread([&] { held = done(); });
+                if (held) return true;
+                if (stepNow) Step();
+                stepNow = !stepNow;
+                return false;
+            },
+            0);
     }
     // The frames without the world behind them.
     GlPicture Render() {
@@ -790,7 +798,7 @@ TEST_F(VnUnlockCaptureFlowTest, TheHeroPageDrawsTheChosenHeroHighlightedUnderIts
     PeerUnlockAnswersInstall(m_game);
     ASSERT_TRUE(PeerGameScriptStart(m_game, visit, GM_FLOW_START_MS + m_ms));
     uint32_t page = 0, list = 0, view = 0, entries = 0;
-    ASSERT_TRUE(StepUntil([&] {
+    ASSERT_TRUE(StepUntilAnswered([&] {
         page = Page(2);
         if (!page) return false;
         list = FrameGetChild(page, VN_UNLOCK_HERO_CHILD_LIST);
@@ -805,7 +813,7 @@ TEST_F(VnUnlockCaptureFlowTest, TheHeroPageDrawsTheChosenHeroHighlightedUnderIts
         CtlFrameListSelectItem(entries, 1);
     });
     const uint32_t preview = FrameGetChild(list, VN_UNLOCK_HERO_LIST_CHILD_PREVIEW);
-    ASSERT_TRUE(StepUntil([&] {
+    ASSERT_TRUE(StepUntilAnswered([&] {
         return FrameIsShown(preview) && FrameIsShown(FrameGetChild(preview, VN_HERO_PREVIEW_CHILD_NAME));
     })) << "the preview of hero 1";
 
@@ -838,7 +846,7 @@ TEST_F(VnUnlockCaptureFlowTest, TheHeroPageDrawsTheChosenHeroHighlightedUnderIts
     };
     // Why drawn until then: the device loads each art file in the background over its frames.
     GlPicture picture;
-    const bool loaded = StepUntil([&] {
+    const bool loaded = StepUntilAnswered([&] {
         picture = Render();
         places();
         return Near(At(picture, highlight.x0 + 3, (highlight.y0 + highlight.y1) / 2), chosen) &&
@@ -907,7 +915,7 @@ TEST_F(VnUnlockCaptureFlowTest, TheHeroPageDrawsTheChosenHeroHighlightedUnderIts
         return drawn;
     };
     // Why drawn until then: the lone doll's model loads over its frames.
-    const bool figures = StepUntil([&] {
+    const bool figures = StepUntilAnswered([&] {
         withPreview = draw(true, false);
         withLone = draw(false, true);
         bare = draw(false, false);
