@@ -98,6 +98,25 @@ protected:
         ASSERT_EQ(WaitRecord(30).Word(0), 0u);
         ASSERT_TRUE(PumpUntil([&] { return PeerGameConnected(m_game); }));
     }
+    // Steps (the caller's frame) until done, read on the game thread, holds, where done waits on the peer's
+    // answer or on another thread (art loaded in the background): a handshake with those threads instead of a
+    // bound on the fake clock. Why: a few frames on the fake clock pass in a moment of real time, and a loaded
+    // machine can starve the peer's I/O workers far longer. One step a turn of PumpUntil (it asks done before
+    // and after its pass, then yields), and none once done holds. A check that depends on the frames' time
+    // after the wait measures from the clock as the wait left it.
+    bool StepUntilAnswered(const std::function<bool()>& done, const std::function<void()>& step) {
+        bool stepNow = true;
+        return PumpUntil(
+            [&] {
+                bool held = false;
+                OnGameThread([&] { held = done(); });
+                if (held) return true;
+                if (stepNow) step();
+                stepNow = !stepNow;
+                return false;
+            },
+            0);
+    }
     void Frame() {
         OnGameThread([] {
             AgentUpdate(GM_FLOW_FRAME_MS);

@@ -89,24 +89,10 @@ protected:
         }
         return false;
     }
-    // Frames until done (read on the game thread) holds, where done waits on the peer's answer or on another
-    // thread (art loaded in the background): a handshake with those threads instead of a bound on the fake
-    // clock. Why: a few frames on the fake clock pass in a moment of real time, and a loaded machine can
-    // starve the peer's I/O workers far longer. One frame a turn of PumpUntil (it asks done before and after
-    // its pass, then yields), and none once done holds. A check that depends on the frames' time after the
-    // wait measures from m_ms as the wait left it.
+    // Frames until done holds, where it waits on the peer's answer or on another thread (GmFlowTest's
+    // handshake with this fixture's frame).
     bool StepUntilAnswered(const std::function<bool()>& done) {
-        bool stepNow = true;
-        return PumpUntil(
-            [&] {
-                bool held = false;
-                OnGameThread([&] { held = done(); });
-                if (held) return true;
-                if (stepNow) Step();
-                stepNow = !stepNow;
-                return false;
-            },
-            0);
+        return GmFlowTest::StepUntilAnswered(done, [&] { Step(); });
     }
     // The peer's map information: player stands on map, of kind (MISSION_MAP_*); frames until the mission
     // module holds both.

@@ -131,21 +131,10 @@ protected:
             GrDeviceFlush(nullptr);
         });
     }
-    // Frames until check holds where it waits on the peer's messages: a handshake with the peer's threads
-    // instead of a bound on the fake clock (a loaded machine can starve them far longer than a few frames
-    // take). One frame a turn of PumpUntil, which asks twice a turn, and none once check holds.
-    template <class Check> bool StepUntilAnswered(Check check) {
-        bool stepNow = true;
-        return PumpUntil(
-            [&] {
-                bool held = false;
-                OnGameThread([&] { held = check(); });
-                if (held) return true;
-                if (stepNow) Step();
-                stepNow = !stepNow;
-                return false;
-            },
-            0);
+    // Frames until check holds, where it waits on the peer's messages or on another thread (GmFlowTest's
+    // handshake with this fixture's frame).
+    bool StepUntilAnswered(const std::function<bool()>& check) {
+        return GmFlowTest::StepUntilAnswered(check, [&] { Step(); });
     }
     uint32_t Piece(uint32_t code) { return FrameGetChild(m_view, code); }
     // The mission HUD's pieces alone, without the world and the rest of the HUD (the game thread).

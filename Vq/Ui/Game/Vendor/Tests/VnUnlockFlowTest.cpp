@@ -706,22 +706,10 @@ protected:
             GrDeviceFlush(nullptr);
         });
     }
-    // Frames until done holds, where done waits on the peer's messages or on the art and models the device
-    // loads in the background: a handshake with those threads instead of a bound on the fake clock (a loaded
-    // machine can starve them far longer than a few frames take). One frame a turn of PumpUntil, which asks
-    // twice a turn, and none once done holds.
-    template <class F> bool StepUntilAnswered(F done) {
-        bool stepNow = true;
-        return PumpUntil(
-            [&] {
-                bool held = false;
-                OnGameThread([&] { held = done(); });
-                if (held) return true;
-                if (stepNow) Step();
-                stepNow = !stepNow;
-                return false;
-            },
-            0);
+    // Frames until done holds, where it waits on the peer's messages or on another thread (GmFlowTest's
+    // handshake with this fixture's frame).
+    bool StepUntilAnswered(const std::function<bool()>& done) {
+        return GmFlowTest::StepUntilAnswered(done, [&] { Step(); });
     }
     // The frames without the world behind them.
     GlPicture Render() {
