@@ -1,6 +1,7 @@
 // PeerGuildAnswers.cpp: the peer's guild and its answers to the guild requests.
 #include "Net/Peers/PeerGuildAnswers.h"
 
+#include "Net/Peers/PeerItemAnswers.h"
 #include "Net/Peers/PeerItemScript.h"
 #include "Net/Peers/PeerVendorScript.h"
 #include "Vq/Char/CharMsg.h"

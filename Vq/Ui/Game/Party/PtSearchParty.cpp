@@ -2,6 +2,7 @@
 #include "Vq/Ui/Game/Party/PtSearchParty.h"
 
 #include "Base/Rtl/Array.h"
+#include "Base/Rtl/Str.h"
 #include "Engine/Controls/CtlFrameList.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/CtlTextMl.h"
