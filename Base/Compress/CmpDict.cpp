@@ -2,6 +2,7 @@
 #include "Base/Compress/CmpDict.h"
 
 #include "Base/Compress/CmpHuff.h"
+#include "Base/Rtl/Hash.h"
 #include "Base/Rtl/Mem.h"
 
 #include <algorithm>
@@ -248,30 +249,22 @@ constexpr int32_t EMPTY_OLD = -1;
 constexpr unsigned CHAIN_FAR = 0xFFFF; // a chain link to a position out of the window
 constexpr unsigned LINKS = 4;          // chain links kept per position
 constexpr uint64_t LINKS_FAR = ~0ull;
-constexpr unsigned SEARCH_CHECK = 64;      // old-source candidates between checks of the early stop
-constexpr unsigned OLD_SEARCH_LIMIT = 256; // old-source candidates at most
-constexpr unsigned GOOD_OLD = 12;          // an old-source match longer than this ends the search at a check
-// Why these window limits: the window is searched at almost every byte, and past them a longer copy saves
-// too few bits to pay for the search (twice the candidates make the output less than 1 % smaller).
-constexpr unsigned WINDOW_SEARCH_LIMIT = 64; // window candidates at most
-constexpr unsigned LAZY_SEARCH_LIMIT = 32;   // at most while a pending copy longer than GOOD_WINDOW waits
-static_assert(WINDOW_SEARCH_LIMIT % LINKS == 0 && LAZY_SEARCH_LIMIT % LINKS == 0);
-constexpr unsigned GOOD_WINDOW = 9;   // a pending copy longer than this narrows the next byte's search
-constexpr unsigned NICE_WINDOW = 128; // a window match this long ends the search at once
-constexpr unsigned LAZY_WINDOW = 16;  // a pending copy this long is emitted without a search at the next byte
+constexpr unsigned SEARCH_CHECK = 64;  // candidates between checks of the early stop
+constexpr unsigned SEARCH_LIMIT = 256; // candidates at most
+static_assert(SEARCH_CHECK % LINKS == 0 && SEARCH_LIMIT % LINKS == 0);
+constexpr unsigned GOOD_WINDOW = 9; // a match longer than this ends the search at a check
+constexpr unsigned GOOD_OLD = 12;
 constexpr unsigned COPY_SPLIT_LIMIT = 5119;
 
-// Only which matches are found depends on the match finder's hashes, never the format. Each multiplies the
-// bytes as one number and keeps the top bits. Why not a sum of per-byte words: a sum gives every order of the
-// same bytes one chain, which the search then walks in vain.
+// The match finder's hashes are sums of the byte hashes' per-byte words; only which matches are found depends
+// on them, never the format.
 inline uint32_t Hash3(const uint8_t* p) {
-    const uint32_t bytes = (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16;
-    return (bytes * 2654435761u) >> (32 - std::countr_zero(CMP_DICT_WINDOW));
+    return (HASH_TABLE[p[0]] + HASH_TABLE[p[1]] + HASH_TABLE[p[2]]) & WINDOW_MASK;
 }
 inline uint32_t Hash6(const uint8_t* p) {
-    uint64_t bytes = 0;
-    for (unsigned i = 0; i < CMP_DICT_MIN_OLD_LENGTH; ++i) bytes |= (uint64_t)p[i] << (8 * i);
-    return (uint32_t)((bytes * 0x9E3779B97F4A7C15ull) >> (64 - OLD_HASH_BITS));
+    uint32_t h = 0;
+    for (unsigned i = 0; i < CMP_DICT_MIN_OLD_LENGTH; ++i) h += HASH_TABLE[p[i]];
+    return h & OLD_HASH_MASK;
 }
 
 // Four bytes in memory order, the first in the low bits.
@@ -350,7 +343,7 @@ public:
 private:
     void Insert(unsigned p);
     void InsertRange(unsigned first, unsigned last); // first..last inclusive
-    unsigned FindWindow(unsigned p, uint32_t* distance, unsigned searchLimit) const;
+    unsigned FindWindow(unsigned p, uint32_t* distance) const;
     unsigned FindOld(unsigned p, uint32_t* position) const;
     void EmitLiteral(uint8_t value);
     void EmitWindowCopy(unsigned length, uint32_t distance);
@@ -430,14 +423,13 @@ void CCmpDictEncoder::InsertRange(unsigned first, unsigned last) {
     for (unsigned p = first; p <= last; ++p) Insert(p);
 }
 
-unsigned CCmpDictEncoder::FindWindow(unsigned p, uint32_t* distance, unsigned searchLimit) const {
+unsigned CCmpDictEncoder::FindWindow(unsigned p, uint32_t* distance) const {
     unsigned left = m_bytes - p;
     if (left < MIN_LENGTH) return 0;
     // Why: locals, not members: the build allows any store to alias them, which would force reloads.
     const uint8_t* const src = m_src;
     const uint64_t* const chains = m_links;
     const unsigned limit = left < CMP_DICT_MAX_LENGTH ? left : CMP_DICT_MAX_LENGTH;
-    const unsigned nice = limit < NICE_WINDOW ? limit : NICE_WINDOW;
     const uint8_t* const cur = src + p;
     const uint32_t head3 = cur[0] | cur[1] << 8 | cur[2] << 16;
     int32_t cand = m_head[Hash3(cur)].newest;
@@ -461,14 +453,15 @@ unsigned CCmpDictEncoder::FindWindow(unsigned p, uint32_t* distance, unsigned se
                 if (length > best) {
                     best = length;
                     found = p - (unsigned)c;
-                    if (best >= nice) // long enough, or the end of the source
+                    if (best >= limit) // the longest possible, or the end of the source
                         goto done;
                     atBest = cur[best];
                 }
             }
         }
+        // Groups of four keep the checks at every 64th candidate on a group's end.
         seen += LINKS;
-        if (seen >= searchLimit) break;
+        if (seen % SEARCH_CHECK == 0 && (best > GOOD_WINDOW || seen >= SEARCH_LIMIT)) break;
         cand -= (int32_t)((links >> (16 * (LINKS - 1))) & CHAIN_FAR);
     }
 done:
@@ -501,7 +494,7 @@ unsigned CCmpDictEncoder::FindOld(unsigned p, uint32_t* position) const {
                 if (best >= limit) break;
             }
         }
-        if (++seen % SEARCH_CHECK == 0 && (best > GOOD_OLD || seen >= OLD_SEARCH_LIMIT)) break;
+        if (++seen % SEARCH_CHECK == 0 && (best > GOOD_OLD || seen >= SEARCH_LIMIT)) break;
         cand = m_oldChain[at];
     }
     return best >= CMP_DICT_MIN_OLD_LENGTH ? best : 0;
@@ -594,15 +587,6 @@ inline unsigned Longest(unsigned left, unsigned most) {
     return left < most ? left : most;
 }
 
-// Candidates the window search at a position may try while a copy of pendingLength waits (0: none), longest
-// being the longest copy the search could find there; 0 skips the search. Why: a pending copy that is already
-// long (or as long as anything the search could find) is rarely beaten by one more byte's search.
-inline unsigned WindowSearchBudget(unsigned pendingLength, unsigned longest) {
-    if (!pendingLength) return WINDOW_SEARCH_LIMIT;
-    if (pendingLength >= std::min(LAZY_WINDOW, longest)) return 0;
-    return pendingLength > GOOD_WINDOW ? LAZY_SEARCH_LIMIT : WINDOW_SEARCH_LIMIT;
-}
-
 // Lazy parsing: a match found at p waits one position; it is emitted unless p + 1 finds a longer one.
 bool CCmpDictEncoder::RunPlain() {
     m_writer->Write(MIN_LENGTH - 1, PARAM_BITS);
@@ -611,10 +595,11 @@ bool CCmpDictEncoder::RunPlain() {
     uint32_t pendingDistance = 0;
     unsigned p = 0;
     while (p < m_bytes && !m_full) {
+        // Why: a pending copy as long as anything p could give wins anyway, so that search is skipped.
         uint32_t distance = 0;
-        const unsigned budget =
-            WindowSearchBudget(pending ? pendingLength : 0, Longest(m_bytes - p, CMP_DICT_MAX_LENGTH));
-        unsigned length = budget ? FindWindow(p, &distance, budget) : 0;
+        unsigned length = pending && pendingLength >= Longest(m_bytes - p, CMP_DICT_MAX_LENGTH)
+                              ? 0
+                              : FindWindow(p, &distance);
         if (pending && pendingLength >= length) {
             EmitWindowCopy(pendingLength, pendingDistance);
             InsertRange(p, p + pendingLength - 2);
@@ -666,8 +651,8 @@ bool CCmpDictEncoder::RunDelta(const uint8_t* old, unsigned oldBytes) {
         unsigned oldLength =
             pending.length >= Longest(left, CMP_DICT_MAX_OLD_LENGTH) ? 0 : FindOld(p, &oldPos);
         uint32_t distance = 0;
-        const unsigned budget = WindowSearchBudget(pending.length, Longest(left, CMP_DICT_MAX_LENGTH));
-        unsigned windowLength = budget ? FindWindow(p, &distance, budget) : 0;
+        unsigned windowLength =
+            pending.length >= Longest(left, CMP_DICT_MAX_LENGTH) ? 0 : FindWindow(p, &distance);
         unsigned longest = windowLength > oldLength ? windowLength : oldLength;
 
         if (pending.length && pending.length >= longest) {

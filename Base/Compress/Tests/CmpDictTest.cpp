@@ -154,6 +154,42 @@ TEST(CmpDictEncode, ItemsAndBlocksStayWithinTheFormat) {
     }
 }
 
+// Every item the encoder writes is the one the match rules give, in both modes: a faster search that finds
+// other copies still decodes, so only this comparison sees it.
+TEST(CmpDictEncode, ItemsFollowTheMatchRules) {
+    const Bytes text = CmpTestText(40000, 31), records = CmpTestBinary(30000, 32);
+    const Bytes near = CmpTestEdit(text, 34);
+    const Bytes fixed = CmpTestFixedText(6000, 2),
+                moved = CmpTestMovedBlock(fixed, CmpTestFixedText(3000, 5));
+    struct Case {
+        const char* name;
+        Bytes data;
+        const Bytes* old;
+    };
+    const Case cases[] = {
+        {"text of 4 KB", CmpTestFixedText(4096, 1), nullptr},
+        {"text", text, nullptr},
+        {"records", records, nullptr},
+        {"runs", CmpTestRuns(20000, 36), nullptr},
+        {"text with a random tail", CmpTestConcat({CmpTestText(5000, 37), CmpTestRandom(3000, 38)}), nullptr},
+        {"a moved block against its old place", moved, &fixed},
+        {"an edited text against the original", near, &text},
+        {"records against text", records, &text},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<CmpTestItem> expected = CmpTestModelItems(c.data, c.old);
+        const std::vector<CmpTestItem> items = Items(Parse(Encode(c.data, c.old), c.data.size()));
+        ASSERT_EQ(items.size(), expected.size());
+        for (size_t i = 0; i < items.size(); ++i) {
+            const CmpTestItem &a = items[i], &e = expected[i];
+            ASSERT_TRUE(a.kind == e.kind && a.value == e.value && a.where == e.where)
+                << "item " << i << ": kind " << a.kind << " value " << a.value << " where " << a.where
+                << ", expected kind " << e.kind << " value " << e.value << " where " << e.where;
+        }
+    }
+}
+
 TEST(CmpDictEncode, LongestCopies) {
     // A run: one literal, then copies of 258 at distance 1 (the search stops at 258), and the rest.
     Bytes source(1 + 258 * 4 + 100, 'r');

@@ -4,6 +4,7 @@
 
 #include "Base/Compress/CmpDict.h"
 #include "Base/Compress/Tests/CmpTestData.h"
+#include "Base/Rtl/Crc.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/MemLocal.h"
@@ -87,12 +88,6 @@ size_t StreamBytes(const Bytes& source) {
     return writer.Bytes();
 }
 
-Bytes Concat(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
-    return all;
-}
-
 } // namespace
 
 TEST_F(CmpTest, PlainRoundTrips) {
@@ -109,7 +104,7 @@ TEST_F(CmpTest, PlainRoundTrips) {
         {"text", CmpTestText(1 << 20, 2), false},
         {"binary", CmpTestBinary(1 << 20, 3), false},
         {"random", CmpTestRandom(100000, 4), true},
-        {"text with a random tail", Concat({CmpTestText(50000, 5), CmpTestRandom(50000, 6)}), false},
+        {"text with a random tail", CmpTestConcat({CmpTestText(50000, 5), CmpTestRandom(50000, 6)}), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -129,8 +124,8 @@ TEST_F(CmpTest, PlainRoundTrips) {
 }
 
 TEST_F(CmpTest, TenMebibytes) {
-    Bytes data = Concat({CmpTestText(4 << 20, 7), CmpTestBinary(4 << 20, 8), CmpTestRuns(1 << 20, 9),
-                         CmpTestRandom(1 << 20, 10)});
+    Bytes data = CmpTestConcat({CmpTestText(4 << 20, 7), CmpTestBinary(4 << 20, 8), CmpTestRuns(1 << 20, 9),
+                                CmpTestRandom(1 << 20, 10)});
     ASSERT_EQ(data.size(), 10u << 20);
     Bytes stream = Compress(data);
     EXPECT_LT(stream.size(), data.size() / 2);
@@ -144,7 +139,7 @@ TEST_F(CmpTest, StoredFormMargin) {
     Bytes head = CmpTestRandom(2000, 11);
     bool seen[2] = {};
     for (unsigned zeros = 0; zeros < 400; ++zeros) {
-        Bytes data = Concat({head, Bytes(zeros, 0)});
+        Bytes data = CmpTestConcat({head, Bytes(zeros, 0)});
         Bytes stream = Compress(data);
         bool keep = StreamBytes(data) + 4 <= data.size();
         seen[keep] = true;
@@ -187,6 +182,39 @@ TEST_F(CmpTest, DeltaRoundTripAndMode) {
         EXPECT_TRUE(Decompress(stream, source.size(), &output, &old));
         EXPECT_TRUE(output == source);
     }
+}
+
+// Exact streams: which copies the encoder finds is fixed, not only that its streams decode. Length and CRC of
+// the stored result; the inputs are the same bytes everywhere.
+TEST_F(CmpTest, PinnedStreams) {
+    const Bytes text = CmpTestFixedText(4096, 1), base = CmpTestFixedText(6000, 2);
+    const Bytes moved = CmpTestMovedBlock(base, CmpTestFixedText(3000, 5));
+    const Bytes wide = CmpTestFixedText(9000, 3), narrow = CmpTestFixedText(4000, 4);
+    struct Case {
+        const char* name;
+        const Bytes& data;
+        const Bytes* old;
+        unsigned mode;
+        size_t bytes;
+        uint32_t crc;
+    };
+    const Case cases[] = {
+        {"text of 4 KB", text, nullptr, 0, 1500, 0xAD5DED84},
+        {"a moved block against its old place", moved, &base, 1, 1036, 0x974AD703},
+        {"an old source too short for delta", wide, &narrow, 0, 3088, 0x873EED84},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes stream = Compress(c.data, c.old);
+        EXPECT_EQ(Mode(stream), c.mode);
+        EXPECT_EQ(stream.size(), c.bytes);
+        EXPECT_EQ(CrcCompute(0, stream.data(), (unsigned)stream.size()), c.crc);
+        Bytes output;
+        EXPECT_TRUE(Decompress(stream, c.data.size(), &output, c.old));
+        EXPECT_TRUE(output == c.data);
+    }
+    // Without the delta mode the old source plays no part.
+    EXPECT_TRUE(Compress(wide, &narrow) == Compress(wide));
 }
 
 // The match finder's tables are kept from call to call: a source gives the same stream whatever was

@@ -3,6 +3,7 @@
 #include "Base/Compress/Tests/CmpTestData.h"
 
 #include "Base/Compress/CmpDict.h"
+#include "Base/Rtl/Hash.h"
 
 #include <algorithm>
 #include <cstring>
@@ -126,6 +127,48 @@ Bytes CmpTestEdit(const Bytes& old, uint32_t seed) {
     return data;
 }
 
+Bytes CmpTestFixedText(size_t bytes, uint32_t seed) {
+    uint32_t state = seed;
+    auto next = [&state](unsigned range) {
+        state = state * 1664525u + 1013904223u;
+        return (unsigned)((uint64_t)(state >> 8) * range >> 24);
+    };
+    const unsigned words = sizeof(s_words) / sizeof(s_words[0]);
+    Bytes text;
+    while (text.size() < bytes) {
+        const unsigned pick = next(words);
+        const char* word = s_words[pick * next(words) / words]; // small indexes more often
+        text.insert(text.end(), word, word + strlen(word));
+        const unsigned r = next(16);
+        if (r == 0) {
+            text.push_back('.');
+            text.push_back('\n');
+        } else if (r == 1) {
+            text.push_back(',');
+            text.push_back(' ');
+        } else {
+            text.push_back(' ');
+        }
+    }
+    text.resize(bytes);
+    return text;
+}
+
+Bytes CmpTestMovedBlock(const Bytes& old, const Bytes& added) {
+    const ptrdiff_t quarter = (ptrdiff_t)old.size() / 4;
+    Bytes data(old.begin(), old.begin() + quarter);
+    data.insert(data.end(), old.begin() + 2 * quarter, old.end());
+    data.insert(data.end(), added.begin(), added.end());
+    data.insert(data.end(), old.begin() + quarter, old.begin() + 2 * quarter);
+    return data;
+}
+
+Bytes CmpTestConcat(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
 bool CmpTestParse(const uint8_t* stream, size_t bytes, unsigned outputBytes,
                   std::vector<CmpTestBlock>* blocks, std::string* error) {
     CCmpBitReader reader;
@@ -240,4 +283,151 @@ void CCmpTestStream::Old(unsigned lengthCode, unsigned lengthExtra, unsigned off
 Bytes CCmpTestStream::Finish() {
     m_writer.Flush();
     return Bytes(m_buffer.begin(), m_buffer.begin() + m_writer.Bytes());
+}
+
+namespace {
+
+constexpr unsigned MODEL_WINDOW_MASK = CMP_DICT_WINDOW - 1;
+constexpr unsigned MODEL_OLD_MASK = (1u << 18) - 1;
+
+// The match rules as they read: hashes summed from the byte words, one chain link per position, candidates
+// counted one by one. Slow and plain on purpose, so the encoder's faster search has something to agree with.
+class CMatchModel {
+public:
+    CMatchModel(const Bytes& source, const Bytes* old) : m_src(source), m_old(old) {
+        m_head.assign(CMP_DICT_WINDOW, -(int64_t)CMP_DICT_WINDOW - 1);
+        m_chain.assign(CMP_DICT_WINDOW, 0);
+        if (!old) return;
+        m_oldHead.assign(MODEL_OLD_MASK + 1, -1);
+        m_oldChain.assign(old->size(), -1);
+        for (size_t q = 0; q + CMP_DICT_MIN_OLD_LENGTH + 1 <= old->size(); ++q) {
+            uint32_t h = Sum(old->data() + q, CMP_DICT_MIN_OLD_LENGTH) & MODEL_OLD_MASK;
+            m_oldChain[q] = m_oldHead[h];
+            m_oldHead[h] = (int64_t)q;
+        }
+    }
+
+    std::vector<CmpTestItem> Run();
+
+private:
+    static uint32_t Sum(const uint8_t* p, unsigned n) {
+        uint32_t h = 0;
+        for (unsigned i = 0; i < n; ++i) h += HASH_TABLE[p[i]];
+        return h;
+    }
+    void Insert(size_t q) {
+        if (q + MIN_LENGTH >= m_src.size()) return;
+        uint32_t h = Sum(&m_src[q], MIN_LENGTH) & MODEL_WINDOW_MASK;
+        m_chain[q & MODEL_WINDOW_MASK] = m_head[h];
+        m_head[h] = (int64_t)q;
+    }
+    unsigned Window(size_t p, int64_t* distance) const;
+    unsigned Old(size_t p, int64_t* position) const;
+
+    const Bytes& m_src;
+    const Bytes* m_old;
+    std::vector<int64_t> m_head, m_chain, m_oldHead, m_oldChain;
+};
+
+unsigned CMatchModel::Window(size_t p, int64_t* distance) const {
+    const size_t left = m_src.size() - p;
+    if (left < MIN_LENGTH) return 0;
+    const unsigned limit = (unsigned)std::min<size_t>(left, CMP_DICT_MAX_LENGTH);
+    unsigned best = MIN_LENGTH - 1, seen = 0;
+    const uint8_t* cur = &m_src[p];
+    for (int64_t c = m_head[Sum(cur, MIN_LENGTH) & MODEL_WINDOW_MASK]; (int64_t)p - c <= CMP_DICT_WINDOW;
+         c = m_chain[c & MODEL_WINDOW_MASK]) {
+        const uint8_t* at = &m_src[(size_t)c];
+        if (at[best] == cur[best] && memcmp(at, cur, MIN_LENGTH) == 0) {
+            unsigned length = MIN_LENGTH;
+            while (length < limit && at[length] == cur[length]) ++length;
+            if (length > best) {
+                best = length;
+                *distance = (int64_t)p - c;
+                if (best >= limit) break;
+            }
+        }
+        if (++seen % 64 == 0 && (best > 9 || seen >= 256)) break;
+    }
+    return best >= MIN_LENGTH ? best : 0;
+}
+
+unsigned CMatchModel::Old(size_t p, int64_t* position) const {
+    const size_t left = m_src.size() - p;
+    if (left < CMP_DICT_MIN_OLD_LENGTH) return 0;
+    const Bytes& old = *m_old;
+    const size_t common = std::min(m_src.size(), old.size());
+    const unsigned limit = (unsigned)std::min<size_t>(left, CMP_DICT_MAX_OLD_LENGTH);
+    unsigned best = CMP_DICT_MIN_OLD_LENGTH - 1, seen = 0;
+    const uint8_t* cur = &m_src[p];
+    for (int64_t c = m_oldHead[Sum(cur, CMP_DICT_MIN_OLD_LENGTH) & MODEL_OLD_MASK]; c != -1;
+         c = m_oldChain[(size_t)c]) {
+        const uint8_t* at = &old[(size_t)c];
+        if ((size_t)c + best < common && at[best] == cur[best] &&
+            memcmp(at, cur, CMP_DICT_MIN_OLD_LENGTH) == 0) {
+            const unsigned most = (unsigned)std::min<size_t>(limit, old.size() - (size_t)c);
+            unsigned length = CMP_DICT_MIN_OLD_LENGTH;
+            while (length < most && at[length] == cur[length]) ++length;
+            if (length > best) {
+                best = length;
+                *position = c;
+                if (best >= limit) break;
+            }
+        }
+        if (++seen % 64 == 0 && (best > 12 || seen >= 256)) break;
+    }
+    return best >= CMP_DICT_MIN_OLD_LENGTH ? best : 0;
+}
+
+std::vector<CmpTestItem> CMatchModel::Run() {
+    struct Pending {
+        unsigned length; // 0: none
+        bool old;
+        int64_t where;   // window: distance; old: position in the old source
+        uint32_t cursor; // the old-source cursor after the copy
+    };
+    std::vector<CmpTestItem> items;
+    uint32_t cursor = 0, previous = 0;
+    Pending pending = {};
+    for (size_t p = 0; p < m_src.size();) {
+        int64_t distance = 0, position = 0;
+        const unsigned window = Window(p, &distance);
+        const unsigned old = m_old ? Old(p, &position) : 0;
+        const unsigned longest = std::max(window, old);
+        if (pending.length && pending.length >= longest) {
+            if (pending.old) {
+                items.push_back({CmpTestItem::OLD, pending.length, pending.where - (int64_t)cursor, 0});
+                previous = (uint32_t)pending.where;
+            } else {
+                items.push_back({CmpTestItem::WINDOW, pending.length, pending.where, 0});
+            }
+            cursor = pending.cursor;
+            for (size_t q = p; q <= p + pending.length - 2; ++q) Insert(q);
+            p += pending.length - 1;
+            pending.length = 0;
+            continue;
+        }
+        if (pending.length || !longest) {
+            items.push_back({CmpTestItem::LITERAL, m_src[pending.length ? p - 1 : p], 0, 0});
+            ++cursor;
+        }
+        if (!longest) {
+            pending.length = 0;
+        } else if (window >= old) {
+            pending = {window, false, distance, cursor + window};
+        } else {
+            const uint32_t start = (uint32_t)position, near = CMP_DICT_MIN_OLD_LENGTH - 1 + 256;
+            const bool far = start - previous > near && previous - start > near;
+            pending = {old, true, position, far ? cursor + old : start + old};
+        }
+        Insert(p);
+        ++p;
+    }
+    return items;
+}
+
+} // namespace
+
+std::vector<CmpTestItem> CmpTestModelItems(const Bytes& source, const Bytes* old) {
+    return CMatchModel(source, old).Run();
 }

@@ -6,6 +6,7 @@
 #include "Base/Compress/CmpIo.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,11 @@ Bytes CmpTestBinary(size_t bytes, uint32_t seed); // records of small numbers, f
 Bytes CmpTestRandom(size_t bytes, uint32_t seed);
 Bytes CmpTestRuns(size_t bytes, uint32_t seed);     // long runs of a few values
 Bytes CmpTestEdit(const Bytes& old, uint32_t seed); // a later version: a few insertions, deletions, changes
+// Text whose bytes are the same with every compiler and library (integer steps only), for pinned streams.
+Bytes CmpTestFixedText(size_t bytes, uint32_t seed);
+// A later version of old: its second quarter moved to the end, with added before it.
+Bytes CmpTestMovedBlock(const Bytes& old, const Bytes& added);
+Bytes CmpTestConcat(std::initializer_list<Bytes> parts);
 
 // One item of a stream, as the decoder sees it.
 struct CmpTestItem {
@@ -28,6 +34,10 @@ struct CmpTestBlock {
     unsigned announced; // (totalCode + 1) x 4096
     std::vector<CmpTestItem> items;
 };
+
+// The items the encoder must choose for source (against old when given), found the plainest way: the match
+// rules walked candidate by candidate, without the encoder's indexes and shortcuts.
+std::vector<CmpTestItem> CmpTestModelItems(const Bytes& source, const Bytes* old = nullptr);
 
 // Reads a whole stream (mode field included) and lists its blocks until outputBytes bytes are described.
 // False, with the reason in *error, when the stream is not well formed.
