@@ -251,20 +251,35 @@ constexpr unsigned LINKS = 4;          // chain links kept per position
 constexpr uint64_t LINKS_FAR = ~0ull;
 constexpr unsigned SEARCH_CHECK = 64;  // candidates between checks of the early stop
 constexpr unsigned SEARCH_LIMIT = 256; // candidates at most
-static_assert(SEARCH_CHECK % LINKS == 0 && SEARCH_LIMIT % LINKS == 0);
-constexpr unsigned GOOD_WINDOW = 9; // a match longer than this ends the search at a check
+constexpr unsigned GOOD_WINDOW = 9;    // a match longer than this ends the search at a check
 constexpr unsigned GOOD_OLD = 12;
+// Positions of a shifted chain passed in vain before a search gives that chain up.
+constexpr unsigned STRAY_LIMIT = 64;
 constexpr unsigned COPY_SPLIT_LIMIT = 5119;
 
-// The match finder's hashes are sums of the byte hashes' per-byte words; only which matches are found depends
-// on them, never the format.
+// The match rules' hashes are sums of the byte hashes' per-byte words; which copies are found depends on
+// them.
 inline uint32_t Hash3(const uint8_t* p) {
     return (HASH_TABLE[p[0]] + HASH_TABLE[p[1]] + HASH_TABLE[p[2]]) & WINDOW_MASK;
+}
+// The index's own chains are keyed by the three bytes themselves, multiplied as one number. Why: a sum puts
+// every order of the same bytes (and many other triples) in one chain, which a search would walk in vain;
+// these chains hold few positions whose bytes differ.
+inline uint32_t Key3(uint32_t bytes) {
+    return (bytes * 2654435761u) >> (32 - std::countr_zero(CMP_DICT_WINDOW));
+}
+inline uint32_t Key4(uint32_t bytes) {
+    return (bytes * 0x9E3779B1u) >> (32 - std::countr_zero(CMP_DICT_WINDOW));
 }
 inline uint32_t Hash6(const uint8_t* p) {
     uint32_t h = 0;
     for (unsigned i = 0; i < CMP_DICT_MIN_OLD_LENGTH; ++i) h += HASH_TABLE[p[i]];
     return h & OLD_HASH_MASK;
+}
+
+// Three bytes in memory order, the first in the low bits.
+inline uint32_t Load24(const uint8_t* p) {
+    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16;
 }
 
 // Four bytes in memory order, the first in the low bits.
@@ -302,7 +317,14 @@ struct CMatch {
     uint32_t cursor; // old-source cursor after the copy
 };
 
-// Positions with the same hash form a chain, newest first. Each position keeps the distances back to its
+// The rules walk the chain of a position's summed hash and count every position in it, whatever its bytes,
+// toward the search's limits. The index finds the same copies faster: it chains positions by their three
+// bytes (Key3) and by their four (Key4), and counts the positions of each summed hash as they are inserted,
+// so a candidate's place in the rules' chain is the count now less the count when it was inserted. Only
+// candidates with the same three bytes can match, and they share the summed hash too; once a match is in
+// hand, only candidates with four or more equal bytes can beat it.
+//
+// Positions with the same key form a chain, newest first. Each position keeps the distances back to its
 // previous four in the chain (16 bits each, capped), so the search loads one link per four candidates and
 // their bytes can be fetched at the same time instead of one after another. A head keeps the newest
 // position's first three links too, so inserting needs no second lookup.
@@ -311,12 +333,16 @@ struct CWindowIndex {
         int32_t newest;
         uint16_t back[LINKS - 1];
     };
-    CHead head[CMP_DICT_WINDOW];
-    uint64_t links[CMP_DICT_WINDOW]; // read only at positions inserted before, so never cleared
+    // Chains of three bytes, and of four: a search that holds a match of three goes on along the second.
+    CHead head[2][CMP_DICT_WINDOW];
+    uint64_t links[2][CMP_DICT_WINDOW]; // read only at positions inserted before, so never cleared
+    uint32_t place[CMP_DICT_WINDOW];    // per position: the count of its summed hash before it was inserted
+    // Per summed hash: positions inserted. Only differences are read, so it is never cleared.
+    uint32_t count[CMP_DICT_WINDOW];
 };
 
 // One index kept between calls. Why: most sources (archive streams of a few kilobytes) are far smaller than
-// the index's 640 KiB, which a fresh allocation for every call would map and fault in again; with a kept
+// the index's 1.5 MiB, which a fresh allocation for every call would map and fault in again; with a kept
 // index a call clears only the heads its source can reach. Taken and given back atomically, so calls on
 // other threads at the same time allocate their own. On the C heap: the index outlives any heap a test sets.
 std::atomic<CWindowIndex*> s_spareIndex{nullptr};
@@ -324,7 +350,7 @@ std::atomic<CWindowIndex*> s_spareIndex{nullptr};
 CWindowIndex* TakeIndex() {
     CWindowIndex* index = s_spareIndex.exchange(nullptr, std::memory_order_acquire);
     if (index) return index;
-    index = (CWindowIndex*)malloc(sizeof(CWindowIndex));
+    index = (CWindowIndex*)calloc(1, sizeof(CWindowIndex));
     if (!index) MemOutOfMemory(__FILE__, __LINE__);
     return index;
 }
@@ -342,7 +368,9 @@ public:
 
 private:
     void Insert(unsigned p);
+    static void Link(CWindowIndex::CHead& head, uint64_t* chain, unsigned p);
     void InsertRange(unsigned first, unsigned last); // first..last inclusive
+    unsigned SparsestShift(int64_t c, unsigned most) const;
     unsigned FindWindow(unsigned p, uint32_t* distance) const;
     unsigned FindOld(unsigned p, uint32_t* position) const;
     void EmitLiteral(uint8_t value);
@@ -358,8 +386,10 @@ private:
     bool m_full = false; // the writer reached its limit
 
     CWindowIndex* m_index;
-    CWindowIndex::CHead* m_head; // m_index's tables
-    uint64_t* m_links;
+    CWindowIndex::CHead* m_head[2]; // m_index's tables
+    uint64_t* m_links[2];
+    uint32_t* m_place;
+    uint32_t* m_count;
 
     const uint8_t* m_old = nullptr;
     unsigned m_oldBytes = 0;
@@ -379,15 +409,20 @@ private:
 };
 
 CCmpDictEncoder::CCmpDictEncoder(CCmpBitWriter* writer, const uint8_t* source, unsigned bytes)
-    : m_writer(writer), m_src(source), m_bytes(bytes), m_index(TakeIndex()), m_head(m_index->head),
-      m_links(m_index->links) {
+    : m_writer(writer), m_src(source), m_bytes(bytes),
+      m_index(TakeIndex()), m_head{m_index->head[0], m_index->head[1]}, m_links{m_index->links[0],
+                                                                                m_index->links[1]},
+      m_place(m_index->place), m_count(m_index->count) {
     const CWindowIndex::CHead empty = {EMPTY_WINDOW, {CHAIN_FAR, CHAIN_FAR, CHAIN_FAR}};
     // Why: heads are read and written only at the hashes of positions with three bytes left, so a short
     // source clears just those; what other heads hold from an earlier call is never looked at.
     if (bytes < CMP_DICT_WINDOW) {
-        for (unsigned p = 0; p + MIN_LENGTH <= bytes; ++p) m_head[Hash3(source + p)] = empty;
+        for (unsigned p = 0; p + MIN_LENGTH <= bytes; ++p) {
+            m_head[0][Key3(Load24(source + p))] = empty;
+            if (p + MIN_LENGTH < bytes) m_head[1][Key4(Load32(source + p))] = empty;
+        }
     } else {
-        std::fill(m_head, m_head + CMP_DICT_WINDOW, empty);
+        for (CWindowIndex::CHead* heads : m_head) std::fill(heads, heads + CMP_DICT_WINDOW, empty);
     }
     // A block never holds more items than there are source bytes.
     unsigned capacity = bytes < CMP_DICT_BLOCK_MAX_ITEMS ? bytes : CMP_DICT_BLOCK_MAX_ITEMS;
@@ -403,7 +438,13 @@ CCmpDictEncoder::~CCmpDictEncoder() {
 
 void CCmpDictEncoder::Insert(unsigned p) {
     if (p + MIN_LENGTH >= m_bytes) return;
-    CWindowIndex::CHead& head = m_head[Hash3(m_src + p)];
+    m_place[p & WINDOW_MASK] = m_count[Hash3(m_src + p)]++;
+    const uint32_t bytes = Load32(m_src + p);
+    Link(m_head[0][Key3(bytes & 0xFFFFFF)], m_links[0], p);
+    Link(m_head[1][Key4(bytes)], m_links[1], p);
+}
+
+void CCmpDictEncoder::Link(CWindowIndex::CHead& head, uint64_t* chain, unsigned p) {
     int64_t back = (int64_t)p - head.newest;
     uint64_t links = LINKS_FAR;
     if (back <= (int64_t)CMP_DICT_WINDOW) {
@@ -414,7 +455,7 @@ void CCmpDictEncoder::Insert(unsigned p) {
             links |= (uint64_t)(d < CHAIN_FAR ? d : CHAIN_FAR) << (16 * k);
         }
     }
-    m_links[p & WINDOW_MASK] = links;
+    chain[p & WINDOW_MASK] = links;
     head.newest = (int32_t)p;
     for (unsigned k = 0; k + 1 < LINKS; ++k) head.back[k] = (uint16_t)(links >> (16 * k));
 }
@@ -423,48 +464,105 @@ void CCmpDictEncoder::InsertRange(unsigned first, unsigned last) {
     for (unsigned p = first; p <= last; ++p) Insert(p);
 }
 
+// The shift s (at most most) whose chain runs back farthest from position c + s to the next position with
+// its key. Why: a candidate that beats a match of length best holds the same bytes at s to s + 2 for every s
+// up to best - 3, so the search may walk any one of those chains instead, looking at the candidate s bytes
+// before each position; the sparsest one passes over the most candidates that cannot be longer.
+unsigned CCmpDictEncoder::SparsestShift(int64_t c, unsigned most) const {
+    unsigned shift = 0, widest = 0;
+    for (unsigned s = 0; s <= most; ++s) {
+        const unsigned gap = (unsigned)(m_links[1][(c + s) & WINDOW_MASK] & CHAIN_FAR);
+        if (gap > widest) {
+            widest = gap;
+            shift = s;
+        }
+    }
+    return shift;
+}
+
 unsigned CCmpDictEncoder::FindWindow(unsigned p, uint32_t* distance) const {
     unsigned left = m_bytes - p;
     if (left < MIN_LENGTH) return 0;
     // Why: locals, not members: the build allows any store to alias them, which would force reloads.
     const uint8_t* const src = m_src;
-    const uint64_t* const chains = m_links;
+    const uint64_t* chains = m_links[0];
+    const uint32_t* const place = m_place;
     const unsigned limit = left < CMP_DICT_MAX_LENGTH ? left : CMP_DICT_MAX_LENGTH;
     const uint8_t* const cur = src + p;
-    const uint32_t head3 = cur[0] | cur[1] << 8 | cur[2] << 16;
-    int32_t cand = m_head[Hash3(cur)].newest;
+    const uint32_t head3 = Load24(cur);
+    const int64_t first = std::max<int64_t>((int64_t)p - CMP_DICT_WINDOW, 0); // the oldest candidate
+    // A candidate's place in the rules' chain, from 1 for the newest, is inserted - its count.
+    const uint32_t inserted = m_count[Hash3(cur)];
+    unsigned lastPlace = SEARCH_LIMIT; // candidates placed after this are not looked at
     unsigned best = MIN_LENGTH - 1;
     uint32_t found = 0;
-    unsigned seen = 0;
     unsigned atBest = cur[best];
-    while ((int64_t)p - cand <= (int64_t)CMP_DICT_WINDOW) {
-        const uint64_t links = chains[cand & WINDOW_MASK];
-        // Candidates in chain order: cand, then its previous three; the next group starts at the fourth.
-        for (unsigned k = 0; k < LINKS; ++k) {
-            int32_t c = cand - (int32_t)(k ? (links >> (16 * (k - 1))) & CHAIN_FAR : 0);
-            if ((int64_t)p - c > (int64_t)CMP_DICT_WINDOW) goto done;
-            // Why: both tests fail often and unpredictably; one rarely taken branch keeps the walk from
-            // stalling. Four bytes can be read at a candidate: it lies before p, which has three left.
-            const uint8_t* at = src + c;
-            uint32_t miss = ((Load32(at) & 0xFFFFFF) ^ head3) | (at[best] ^ atBest);
-            if (!miss) {
+
+    // The walk: positions of one chain, newest first, each standing for the candidate shift bytes before it.
+    int64_t at = m_head[0][Key3(head3)].newest;
+    unsigned shift = 0;
+    unsigned strays = 0; // positions of a shifted chain whose candidate had other first bytes
+    bool shifting = true;
+    int64_t groupStart = 0; // the position whose links are being walked, and the next of them
+    uint64_t links = 0;
+    unsigned k = LINKS;
+    for (;;) {
+        const int64_t c = at - shift;
+        if (c < first) break;
+        const uint8_t* const cand = src + c;
+        if (Load24(cand) != head3) {
+            // Why a bound: on a shifted chain such positions carry no place in the rules' order, so without
+            // one a walk could run to the window's end; past it the search goes back to the best match's own
+            // chain.
+            if (shift && ++strays > STRAY_LIMIT) {
+                at = p - found;
+                shift = 0;
+                shifting = false;
+                k = LINKS;
+            }
+        } else {
+            // Candidates with these bytes come in the rules' order, so one placed too far ends the search.
+            // Why only these are checked: any other cannot change the result, so its place only tells
+            // whether to stop, and a check at the end of each group of links stops soon enough.
+            const bool longer = cand[best] == atBest;
+            const unsigned placed = longer || k == LINKS ? inserted - place[c & WINDOW_MASK] : 0;
+            if (placed > lastPlace) break;
+            if (longer) {
                 unsigned length =
-                    MIN_LENGTH + MatchLength(at + MIN_LENGTH, cur + MIN_LENGTH, limit - MIN_LENGTH);
+                    MIN_LENGTH + MatchLength(cand + MIN_LENGTH, cur + MIN_LENGTH, limit - MIN_LENGTH);
                 if (length > best) {
                     best = length;
                     found = p - (unsigned)c;
-                    if (best >= limit) // the longest possible, or the end of the source
-                        goto done;
+                    if (best >= limit) break; // the longest possible, or the end of the source
                     atBest = cur[best];
+                    // A good match ends the search at the next check, after every 64th candidate.
+                    if (best > GOOD_WINDOW)
+                        lastPlace =
+                            std::min(lastPlace, (placed + SEARCH_CHECK - 1) / SEARCH_CHECK * SEARCH_CHECK);
+                    // Longer candidates hold four equal bytes: the walk goes on along a chain of four.
+                    if (best == MIN_LENGTH) {
+                        at = m_head[1][Key4(Load32(cur))].newest;
+                        chains = m_links[1];
+                        k = LINKS;
+                        continue;
+                    }
+                    if (shifting) {
+                        shift = SparsestShift(c, std::min(best - MIN_LENGTH - 1, found - 1));
+                        at = c + shift;
+                        chains = m_links[1];
+                        k = LINKS;
+                    }
                 }
             }
         }
-        // Groups of four keep the checks at every 64th candidate on a group's end.
-        seen += LINKS;
-        if (seen % SEARCH_CHECK == 0 && (best > GOOD_WINDOW || seen >= SEARCH_LIMIT)) break;
-        cand -= (int32_t)((links >> (16 * (LINKS - 1))) & CHAIN_FAR);
+        // The next position: one link of four loaded together.
+        if (k == LINKS) {
+            groupStart = at;
+            links = chains[at & WINDOW_MASK];
+            k = 0;
+        }
+        at = groupStart - (int64_t)((links >> (16 * k++)) & CHAIN_FAR);
     }
-done:
     if (best < MIN_LENGTH) return 0;
     *distance = found;
     return best;
