@@ -11,6 +11,7 @@
 #include "Engine/Gr/Gr.h"
 #include "Engine/Map/Map.h"
 #include "Engine/Model/ModelApi.h"
+#include "Engine/Sound/Snd.h"
 
 #include <cstdint>
 
@@ -192,6 +193,7 @@ uint32_t AvSelectGetMarked();  // the agent carrying the targeted mark
 void AvSelectSetManual(uint32_t agent);
 void AvSelectSetTargetedMark(uint32_t agent); // 0 or an agent with a view (asserted)
 bool AvSelectIsSteerTimerRunning();
+bool AvAutoTargetEnabled(); // either automatic choice (by facing, the nearest) is on
 void AvSelectSetOption(bool searchNearManual); // mode 1 searches even while a manual target is near
 void AvSelectSetTargetFilter(uint32_t set, uint32_t clear);
 void AvSelectSetAutoOptionA(bool on); // choose by the camera's facing; a change chooses at once
@@ -228,6 +230,15 @@ uint32_t AvCharSetFade(uint32_t agent, float alpha, uint32_t milliseconds);
 void AvCharRefreshParty(uint32_t agent);
 void AvCharRefreshPartyAll();
 void AvCharRebuild(uint32_t agent);
+// The cut-scene statements' operations; each does nothing (0) when the agent has no character view.
+// The animation's sequence (variant 0: any of them) as the looping cut-scene animation or the one played
+// once; the sequence id, -1 when the model lacks it, or the priority of a busier animation that goes on.
+int AvCharPlayAnimation(uint32_t agent, uint32_t animation, uint32_t loop, uint32_t variant);
+void AvCharEndAnimation(uint32_t agent); // the looping cut-scene animation gives way to the rest animation
+// Puts away (stow nonzero) the items of both hands, or takes the character module's items out again.
+void AvCharStowItems(uint32_t agent, uint32_t stow);
+void AvCharSetLipSyncSound(uint32_t agent, HSound sound); // the view keeps a duplicate of sound
+void AvCharReleaseLipSyncSound(uint32_t agent);
 // Shows (on) or hides the character's cape; a cape shows on team-colour maps all the same.
 void AvCharSetCapeVisible(uint32_t agent, uint32_t on);
 // A separate copy of the character's figure for a portrait (CChar::MakePreviewModel): the caller closes both;
@@ -293,8 +304,3 @@ void AvMannequinPlace(uint32_t slot, MathVec2 facing, MathVec3 position);
 // marker; none while selection is disabled. Hiding a flag that shows none does nothing.
 void AvFlagShow(uint32_t flag, const MapPoint& point);
 void AvFlagHide(uint32_t flag);
-
-// ---- Operations whose view side comes with the character views in motion (their action queue, effects,
-// voices, capes, transformations): until then each reports its call to the stand-in log
-// (Base/Rtl/StandIn.h) and changes nothing.
-void AvCharReset(uint32_t agent);

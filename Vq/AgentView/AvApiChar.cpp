@@ -331,6 +331,44 @@ void AvCharRebuild(uint32_t agent) {
     if (CChar* view = AvManagerFindChar(agent)) view->RebuildModel();
 }
 
+// ---- Cut-scene statements
+
+int AvCharPlayAnimation(uint32_t agent, uint32_t animation, uint32_t loop, uint32_t variant) {
+    CChar* view = AvManagerFindChar(agent);
+    return view ? view->PlayCinematic(animation, variant, loop != 0) : 0;
+}
+
+void AvCharEndAnimation(uint32_t agent) {
+    if (CChar* view = AvManagerFindChar(agent)) view->EndCinematic();
+}
+
+void AvCharStowItems(uint32_t agent, uint32_t stow) {
+    CChar* view = AvManagerFindChar(agent);
+    if (!view) return;
+    for (uint32_t slot = 0; slot < 2; ++slot) {
+        if (stow) {
+            const uint32_t payload[1] = {slot};
+            view->QueueActionWith(AV_ACTION_UNEQUIP, payload, 1);
+            continue;
+        }
+        // Why the check: a hand the character module holds nothing in stays empty (equipping item 0 is an
+        // error of the view).
+        if (const uint32_t item = AvModCharAgentGetEquipProp(agent, slot)) {
+            const uint32_t payload[2] = {slot, item};
+            view->QueueActionWith(AV_ACTION_EQUIP, payload, 2);
+        }
+    }
+}
+
+void AvCharSetLipSyncSound(uint32_t agent, HSound sound) {
+    CChar* view = AvManagerFindChar(agent);
+    if (view && sound) view->StartLipSync(sound);
+}
+
+void AvCharReleaseLipSyncSound(uint32_t agent) {
+    if (CChar* view = AvManagerFindChar(agent)) view->StopLipSync();
+}
+
 // ---- The character event family: the actions and effects the character module's value codes queue on a
 // character's view, and the ground effect queued on the world character
 

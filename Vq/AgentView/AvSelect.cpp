@@ -457,6 +457,10 @@ void AvSelectSetTargetedMark(uint32_t agent) {
     AvSelectSetTargeted(agent);
 }
 
+bool AvAutoTargetEnabled() {
+    return s_select.facingChoice || s_select.nearestChoice;
+}
+
 bool AvSelectIsSteerTimerRunning() {
     return s_select.cueTime > 0;
 }

@@ -659,7 +659,7 @@ int CharMsgRecvAgentReset(const void* msg, void*) {
     CCharMsgFields f(msg, CHAR_SRV_AGENT_RESET_CMDS);
     const uint32_t agent = f.Word();
     if (!agent) return 1;
-    AvCharReset(agent);
+    AvCharRebuild(agent);
     if (agent != CharCliAgentGetControlled()) return 1;
     const CharUiAgentReset record = {agent};
     CharCliBroadcast(CHAR_UI_AGENT_RESET, &record);

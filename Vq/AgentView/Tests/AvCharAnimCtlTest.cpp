@@ -167,6 +167,39 @@ TEST_F(AvCharAnimCtlTest, CutScenesPlayAboveEverythingButDeath) {
     EXPECT_EQ(view->m_animation, 62u);
 }
 
+// The cut-scene statements' operations through the API: the animation looping and once, its end, the hands'
+// items put away and taken out again from the character module; an agent without a view takes none.
+TEST_F(AvCharAnimCtlTest, CutSceneStatementsReachTheCharacterView) {
+    g_avTestModules.equipment[{5, 0}] = ANIM_TEST_SWORD;
+    CChar* view = MakeChar(5);
+    view->Equip(0, ANIM_TEST_SWORD);
+    EXPECT_EQ(AvCharPlayAnimation(5, 0x12345678, 1, 0), -1);
+    EXPECT_EQ(AvCharPlayAnimation(5, MDL_CHAR_SEQ_CINEMATIC, 1, 0), (int)MDL_CHAR_SEQ_CINEMATIC);
+    EXPECT_EQ(view->m_animation, 60u);
+    AvCharEndAnimation(5);
+    EXPECT_EQ(view->m_animation, 2u);
+    EXPECT_EQ(AvCharPlayAnimation(5, MDL_CHAR_SEQ_CINEMATIC, 0, 0), (int)MDL_CHAR_SEQ_CINEMATIC);
+    EXPECT_EQ(view->m_animation, 59u);
+
+    auto runActions = [&] {
+        for (unsigned frame = 0; frame < 100 && !view->m_actionQueue.Empty(); ++frame) Frame(0.05f);
+        ASSERT_TRUE(view->m_actionQueue.Empty());
+    };
+    AvCharStowItems(5, 1);
+    runActions();
+    EXPECT_EQ(view->m_mainItem, 0u);
+    AvCharStowItems(5, 0); // the off hand holds nothing: it stays empty, with no error
+    runActions();
+    EXPECT_EQ(view->m_mainItem, ANIM_TEST_SWORD);
+    EXPECT_EQ(view->m_offItem, 0u);
+
+    EXPECT_EQ(AvCharPlayAnimation(9, MDL_CHAR_SEQ_CINEMATIC, 1, 0), 0);
+    AvCharEndAnimation(9);
+    AvCharStowItems(9, 1);
+    AvCharReleaseLipSyncSound(9);
+    EXPECT_TRUE(s_errors.empty());
+}
+
 TEST_F(AvCharAnimCtlTest, FootstepsSoundAndLeavePrintsByFootAndSex) {
     CChar* view = MakeChar(5);
     view->Footstep(1);

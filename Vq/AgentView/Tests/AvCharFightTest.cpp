@@ -496,6 +496,27 @@ TEST_F(AvCharVoiceTest, LipSyncFollowsTheMeasuredLineAndEndsWithIt) {
     Frames(1);
 }
 
+// A cut-scene's line: the view keeps its own duplicate of the scene's sound until the scene releases it; an
+// agent without a view takes none.
+TEST_F(AvCharVoiceTest, ACutSceneGivesAndTakesTheLipSyncSound) {
+    CChar* view = MakeChar(5);
+    Frames(1);
+    HSound sound = SndPlay(Path(VOICE_FILE).c_str(), 0);
+    ASSERT_NE(sound, nullptr);
+    AvCharSetLipSyncSound(5, sound);
+    ASSERT_NE(view->m_lipSyncSound, nullptr);
+    EXPECT_NE(view->m_lipSyncSound, sound);
+    Frames(2);
+    EXPECT_NE(view->m_lipSyncSound, nullptr);
+    AvCharReleaseLipSyncSound(5);
+    EXPECT_EQ(view->m_lipSyncSound, nullptr);
+    AvCharSetLipSyncSound(9, sound);
+    AvCharSetLipSyncSound(5, nullptr);
+    EXPECT_EQ(view->m_lipSyncSound, nullptr);
+    SndStop(sound, 0);
+    HandleClose(sound);
+}
+
 } // namespace
 
 namespace {

@@ -244,6 +244,7 @@ TEST_F(AvSelectTest, TheCurrentAutoTargetKeepsATenPercentEdgeForAFifthOfASecond)
     EXPECT_EQ(AvSelectGetAuto(), 2u);
 }
 
+// Either choice turns automatic targeting on.
 TEST_F(AvSelectTest, AheadBeatsBesideAndNothingIsChosenOutOfRange) {
     AvSetCamera({0, -100, -100}, {0, 0, -100});
     struct Case {
@@ -268,12 +269,14 @@ TEST_F(AvSelectTest, AheadBeatsBesideAndNothingIsChosenOutOfRange) {
                                         << c.ahead.x << "," << c.ahead.y);
         AvSelectSetAutoOptionA(false);
         AvSelectSetAutoOptionB(false);
+        EXPECT_FALSE(AvAutoTargetEnabled()); // neither choice: automatic targeting is off
         beside->m_position = {c.beside.x, c.beside.y, z};
         ahead->m_position = {c.ahead.x, c.ahead.y, z};
         if (c.facing)
             AvSelectSetAutoOptionA(true);
         else
             AvSelectSetAutoOptionB(true);
+        EXPECT_TRUE(AvAutoTargetEnabled());
         EXPECT_EQ(AvSelectGetAuto(), c.chosen);
     }
 }

@@ -378,6 +378,10 @@ void CharCliReportPosition() {
     CharMsgSendPositionReport({position.x, position.y}, position.plane);
 }
 
+void CharCliCancelAction() {
+    if (ChCliBase* object = ChReqAlive()) object->Stop();
+}
+
 uint32_t CharCliControlledSetDirection(MathVec2 direction) {
     ChCliBase* object = CharCliGetControlledObject();
     if (!object) return 0;

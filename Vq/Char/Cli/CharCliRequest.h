@@ -117,6 +117,9 @@ void CharCliSetFacing(float rotation);           // rotation in [-1, 1]: the obj
 // Message 71 when the character stands 1 or more away from the last reported position in x or y, or on
 // another plane; the agent's movement ends and the position becomes the last reported.
 void CharCliReportPosition();
+// The controlled character's current action ends: a living one stops where it stands (its walk or path);
+// nothing is sent, the position report that the cancel key sends next tells the server.
+void CharCliCancelAction();
 // The controlled object's direction (and a movement update): 0, or a dead one's status shifted right by 4
 // and inverted, or 0 when there is none.
 uint32_t CharCliControlledSetDirection(MathVec2 direction);

@@ -8,7 +8,6 @@
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Prop.h"
-#include "Base/Rtl/StandIn.h"
 #include "Engine/Frame/Frame.h"
 #include "Engine/Map/MapQuery.h"
 #include "Engine/Services/PostProc/PostProc.h"
@@ -232,22 +231,8 @@ float CiCliRealGroundAltitude(float x, float y) {
 void CiCliRealFadeOpacity(uint32_t agent, float opacity, uint32_t milliseconds) {
     AvCharSetFade(agent, opacity, milliseconds);
 }
-// Why: the agent view has no cut-scene animation, lip-sync or put-away-items calls yet; until it does, the
-// script's actions report to the stand-in log.
-void CiCliStandInPlayAnimation(uint32_t agent, uint32_t animation, uint32_t loop, uint32_t offset) {
-    StandInCall("AvCharPlayAnimation", "%u %u %u %u", agent, animation, loop, offset);
-}
-void CiCliStandInEndAnimation(uint32_t agent) {
-    StandInCall("AvCharEndAnimation", "%u", agent);
-}
-void CiCliStandInStowItems(uint32_t agent, uint32_t flag) {
-    StandInCall("AvCharStowItems", "%u %u", agent, flag);
-}
-void CiCliStandInSetLipSync(uint32_t agent, HSound sound) {
-    StandInCall("AvCharSetLipSyncSound", "%u %p", agent, (void*)sound);
-}
-void CiCliStandInReleaseLipSync(uint32_t agent) {
-    StandInCall("AvCharReleaseLipSyncSound", "%u", agent);
+void CiCliRealPlayAnimation(uint32_t agent, uint32_t animation, uint32_t loop, uint32_t offset) {
+    AvCharPlayAnimation(agent, animation, loop, offset);
 }
 void CiCliRealPlaySequence(uint32_t agent, uint32_t sequence, uint32_t mode) {
     AvCharPlaySequence(agent, sequence, mode == 4);
@@ -308,14 +293,14 @@ const CinematicCliCalls CINEMATIC_CLI_CALLS_REAL = {
     AvGetPosition,
     AvGetHeight,
     CiCliRealFadeOpacity,
-    CiCliStandInPlayAnimation,
-    CiCliStandInEndAnimation,
+    CiCliRealPlayAnimation,
+    AvCharEndAnimation,
     CiCliRealPlaySequence,
     CiCliRealEndSequence,
     CiCliRealSetSequenceValue,
-    CiCliStandInStowItems,
-    CiCliStandInSetLipSync,
-    CiCliStandInReleaseLipSync,
+    AvCharStowItems,
+    AvCharSetLipSyncSound,
+    AvCharReleaseLipSyncSound,
     SndGetTypeVolume,
     SndSetTypeVolume,
     SndFadeTypeVolume,

@@ -162,7 +162,7 @@ int MissionCliRecvConfigInt(const void* msg, void* param);
 int MissionCliRecvConfigText(const void* msg, void* param);
 int MissionCliRecvConfigValue(const void* msg, void* param);
 
-// Whether the loaded map's path data matches the game server's (a stand-in until the map layer checks it).
+// Whether the loaded map's path data matches the game server's: it does without a map or path data.
 bool MissionCliPathDataInSync();
 
 // ---- Map loading (MissionCliMap.cpp)

@@ -11,6 +11,8 @@
 #include "Base/Rtl/Time.h"
 #include "Engine/Agent/Agent.h"
 #include "Engine/Frame/Frame.h"
+#include "Engine/Map/Map.h"
+#include "Engine/Map/MapQuery.h"
 #include "Engine/Text/Text.h"
 #include "Vq/AgentView/AvModules.h"
 #include "Vq/Const/ConstMission.h"
@@ -196,6 +198,11 @@ int MissionCliRecvDistrictInstance(const void* msg, void*) {
 }
 
 } // namespace
+
+bool MissionCliPathDataInSync() {
+    // Why the check: the privileges may come before the first map; the map's query logs a call without one.
+    return !MapIsCreated() || MapIsPathDataValid() != 0;
+}
 
 const MissionRecvRow MISSION_RECV_MAP[] = {
     {MISSION_SRV_PRIVILEGES, MissionCliRecvPrivileges},

@@ -8,6 +8,7 @@
 #include "Vq/Char/Cli/ChCliEntry.h"
 #include "Vq/Char/Cli/ChCliValues.h"
 #include "Vq/Char/Cli/CharCli.h"
+#include "Vq/Composite/CpsApi.h"
 #include "Vq/Gadget/Cli/GadgetCli.h"
 #include "Vq/Guild/Cli/GuildCli.h"
 #include "Vq/Item/Cli/ItemCli.h"
@@ -22,9 +23,8 @@
 namespace {
 
 uint32_t AgentDollCallsAppearance() {
-    // The character module keeps no appearance summary of the controlled player yet.
-    StandInCall("CpsGetSummary", "controlled");
-    return 0;
+    CpsSummary summary;
+    return CpsGetSummary(nullptr, &summary) ? summary.appearance : 0;
 }
 
 uint32_t AgentDollCallsSlotValue(uint32_t agent, unsigned slot) {

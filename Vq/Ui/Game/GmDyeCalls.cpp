@@ -2,9 +2,9 @@
 // modules and the colour table.
 #include "Vq/Ui/Game/GmDyeLocal.h"
 
-#include "Base/Rtl/StandIn.h"
 #include "Vq/Char/Cli/ChCliValues.h"
 #include "Vq/Char/Cli/CharCli.h"
+#include "Vq/Composite/CpsApi.h"
 #include "Vq/Const/ConstItem.h"
 #include "Vq/Item/Cli/ItCliRequest.h"
 #include "Vq/Item/Cli/ItemCli.h"
@@ -41,9 +41,8 @@ uint32_t GmDyeItemInventoryAgent(uint32_t item) {
 }
 
 uint32_t GmDyeAppearance() {
-    // The character module keeps no appearance summary of the controlled player yet.
-    StandInCall("CpsGetSummary", "controlled");
-    return 0;
+    CpsSummary summary;
+    return CpsGetSummary(nullptr, &summary) ? summary.appearance : 0;
 }
 
 uint32_t GmDyeEquipped(uint32_t slot) {

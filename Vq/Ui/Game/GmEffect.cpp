@@ -1113,7 +1113,7 @@ int32_t GmEffectProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     return UiCtlInstance<GmEffectStrip>::Proc(hdr, msg, result);
 }
 
-float GmEffectGetDefaultIconSize() {
+float GmEffectIconSize() {
     return GM_EFFECT_ICON_SIZE;
 }
 

@@ -66,8 +66,8 @@ struct GmEffectIconState {
 
 // The strip's frame procedure.
 int32_t GmEffectProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
-// The icon size a new strip starts with.
-float GmEffectGetDefaultIconSize();
+// The icon size a new strip starts with, in frame units (the mobile HUD's layout reserves room by it too).
+float GmEffectIconSize();
 // The sort group of an icon's child code (skill icons by their skill type); GM_EFFECT_SORT_UNASSIGNED for
 // a type outside 1..29.
 uint32_t GmEffectSortGroup(uint32_t childCode);

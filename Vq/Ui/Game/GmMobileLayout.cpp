@@ -2,6 +2,7 @@
 #include "Vq/Ui/Game/GmMobileLayout.h"
 
 #include "Engine/Frame/Frame.h"
+#include "Vq/Ui/Game/GmEffect.h"
 #include "Vq/Ui/Game/GmHud.h"
 #include "Vq/Ui/Game/GmStartMenuParts.h"
 

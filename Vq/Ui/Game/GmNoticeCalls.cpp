@@ -2,12 +2,15 @@
 #include "Vq/Ui/Game/GmNoticeLocal.h"
 
 #include "Base/Rtl/StandIn.h"
+#include "Vq/Char/Cli/ChCliSkill.h"
 #include "Vq/Const/ConstMission.h"
+#include "Vq/Const/ConstSkill.h"
 #include "Vq/Guild/Cli/GuildCli.h"
 #include "Vq/Mission/Cli/MissionCli.h"
 #include "Vq/Char/Cli/CharCli.h"
 #include "Vq/Net/Cli/GcPlatform.h"
 #include "Vq/Ui/Controls/UiCtlMissionImage.h"
+#include "Vq/Ui/Game/GmUiEntry.h"
 
 namespace {
 
@@ -18,8 +21,8 @@ uint32_t GmNoticeMission() {
 }
 
 uint32_t GmNoticeDisplayType() {
-    // The game view's own classification of missions is not built yet: the mission's type stands in for it.
-    return MissionCliGetMap() == GM_NOTICE_MAP_NONE ? 0 : MissionCliGetMissionType();
+    const uint32_t mission = GmNoticeMission();
+    return mission < MISSIONS ? GmMissionGetDisplayType(mission) : 0;
 }
 
 uint32_t GmNoticeNameText(uint32_t mission) {
@@ -46,9 +49,10 @@ bool GmNoticeSteamDeck() {
 }
 
 uint32_t GmNoticeSkillInSlot(uint32_t slot) {
-    // The character module keeps no skill bar yet: every slot reads empty.
-    StandInCall("CharCliSkillGetRecharge", "%u %u", CharCliAgentGetControlled(), slot);
-    return 0;
+    uint32_t skill = 0, copy = 0;
+    // Why the check: the bar asserts its slot, and the hint's id came from the server.
+    if (slot < CHAR_SKILL_HOTKEYS) CharCliSkillBarGetSkill(CharCliAgentGetControlled(), slot, &skill, &copy);
+    return skill;
 }
 
 const GmNoticeCalls* s_gmNoticeTest;

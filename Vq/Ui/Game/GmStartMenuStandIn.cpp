@@ -1,5 +1,5 @@
-// GmStartMenuStandIn.cpp: least forms of the menu divider and the effect icon size, which the start menu needs
-// before their own windows are built.
+// GmStartMenuStandIn.cpp: the least form of the menu divider, which the start menu needs before its own
+// control is built: a row 8 units high that draws nothing.
 #include "Vq/Ui/Game/GmStartMenuBase.h"
 #include "Vq/Ui/Game/GmStartMenuCmd.h"
 #include "Vq/Ui/Game/GmStartMenuParts.h"
@@ -8,8 +8,6 @@
 
 namespace {
 constexpr float SM_STAND_IN_DIVIDER_HEIGHT = 8;
-// Until the effect icons land: their usual size.
-constexpr float SM_STAND_IN_EFFECT_ICON = 32;
 } // namespace
 
 int32_t UiCtlDividerProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
@@ -19,9 +17,5 @@ int32_t UiCtlDividerProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         return 0;
     }
     return FrameCallBaseProc(hdr, msg, result);
-}
-
-float GmEffectIconSize() {
-    return SM_STAND_IN_EFFECT_ICON;
 }
 

@@ -1,7 +1,6 @@
 // GmViewKeysCalls.cpp: the key actions' table of outside calls, bound to the real modules; the calls whose
-// modules are not built yet (the hero skills' announcement and pending state, the cancel of the current
-// action, the walking stop, the automatic-targeting switch, the party's named agent) report to the stand-in
-// log and change nothing.
+// modules are not built yet (the hero skills' announcement and pending state, the party's named agent) report
+// to the stand-in log and change nothing.
 #include "Vq/Ui/Game/GmViewKeysLocal.h"
 
 #include "Base/Rtl/StandIn.h"
@@ -35,7 +34,7 @@ uint32_t GmKeysCallTarget(unsigned search, uint32_t mask) {
 }
 
 void GmKeysCallCancelAction() {
-    StandInCall("CharCliCancelAction", "%s", "");
+    CharCliCancelAction();
     CharCliReportPosition();
 }
 
@@ -123,10 +122,7 @@ GmViewKeysCalls GmViewKeysDefaultCalls() {
     calls.avManual = AvSelectGetManual;
     calls.avTarget = GmKeysCallTarget;
     calls.avMatches = AvAgentMatches;
-    calls.avAutoTargeting = [] {
-        StandInCall("AvAutoTargetEnabled", "%s", "");
-        return false;
-    };
+    calls.avAutoTargeting = AvAutoTargetEnabled;
     calls.avSetNameMask = AvSetNameTagMask;
     calls.camGetMode = GmCamGetMode;
     calls.camSetLookBack = GmCamSetLookBack;

@@ -17,8 +17,10 @@
 #include "Vq/Item/Cli/ItemName.h"
 #include "Vq/Mission/Cli/MissionCli.h"
 #include "Vq/Party/Cli/PartyCli.h"
+#include "Vq/Trade/Cli/TradeCli.h"
 #include "Base/Rtl/Prop.h"
 #include "Vq/Friend/Friend.h"
+#include "Vq/Ui/Controls/UiIcon.h"
 #include "Vq/Ui/Game/GmHeroCommander.h"
 #include "Vq/Ui/Game/GmItemHelpers.h"
 #include "Vq/Ui/Game/GmPerson.h"
@@ -26,6 +28,7 @@
 #include "Vq/Ui/Game/GmViewKeys.h"
 #include "Vq/Ui/Game/GmWalk.h"
 #include "Vq/Ui/Game/SkillListContext.h"
+#include "Vq/Ui/UiMsg.h"
 #include "Vq/Ui/UiServices.h"
 
 namespace {
@@ -116,10 +119,6 @@ uint32_t GmUiMsgCallPlayerAgent(uint32_t player) {
     return player ? CharCliPlayerGetAgent(player) : 0;
 }
 
-void GmUiMsgCallTradeReset() {
-    StandInCall("TradeCliReset", "%s", "");
-}
-
 bool GmUiMsgCallPostProcEnabled() {
     return PostProcIsEnabled() != 0;
 }
@@ -155,8 +154,18 @@ void GmUiMsgCallPersonNotify(uint32_t kind, bool online, const wchar* name, cons
         (online ? GmPersonNoteGuildMemberType0 : GmPersonNoteGuildMemberType1)(name, characterName);
 }
 
+// The item icons' cache follows the item module: an item whose data changed or whose files arrived is drawn
+// anew (its entry goes and the windows hear of it), a destroyed item's entry goes. An item leaving its bag
+// keeps its picture.
 void GmUiMsgCallIconCacheTake(uint32_t msgId, uintptr_t record) {
-    StandInCall("UiIconCacheTake", "0x%x %d", msgId, record ? 1 : 0);
+    const uint32_t* words = (const uint32_t*)record;
+    if (!words || !words[0]) return;
+    switch (msgId) {
+    case UI_MSG_ITEM_106:
+    case UI_MSG_ITEM_107: UiIconItemChanged(words[0]); break;
+    case UI_MSG_ITEM_0F9: UiIconForgetItem(words[0]); break;
+    default: break;
+    }
 }
 
 void GmUiMsgCallFriendTell(uint32_t player, uint32_t mode) {
@@ -236,7 +245,7 @@ GmUiMsgCalls GmUiMsgDefaultCalls() {
     calls.itemSend = GmUiMsgCallItemSend;
     calls.playerAgent = GmUiMsgCallPlayerAgent;
     calls.tradeRequest = CharCliTradeRequest;
-    calls.tradeReset = GmUiMsgCallTradeReset;
+    calls.tradeReset = TradeCliReset;
     calls.postProcEnabled = GmUiMsgCallPostProcEnabled;
     calls.postProcFadeIn = PostProcFadeIn;
     calls.postProcFadeOut = PostProcFadeOut;

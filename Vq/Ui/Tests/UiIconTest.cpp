@@ -2,8 +2,9 @@
 // composite module from pictures in a scratch archive and the composite fixture's data: their sizes and
 // eviction order, a hit sharing the cached texture, items' own, composite and dyed pictures, the PvP entries
 // kept apart by their pair where the key collides and dyed by it, unlock pictures, the item-change broadcast,
-// and the caches filling again after the shut-down.
+// the game view's item messages handed to the cache, and the caches filling again after the shut-down.
 #include "Vq/Ui/Controls/UiIcon.h"
+#include "Vq/Ui/Game/GmViewUiMsgLocal.h"
 
 #include "Vq/Ui/Tests/UiArtTest.h"
 #include "Vq/Ui/UiMsg.h"
@@ -304,6 +305,29 @@ TEST_F(UiIconTest, AnItemChangeForgetsTheIconAndBroadcastsCachedOrNot) {
     InContext([] { UiIconForgetItem(5); });
     EXPECT_EQ(records.size(), 2u);
     EXPECT_EQ(UiIconGetCache(UI_ICON_CACHE_ITEMS).Count(), 0u);
+}
+
+// The game view hands the item module's messages to the cache: a changed item and one whose files arrived are
+// drawn anew, a destroyed one is forgotten; an item leaving its bag keeps its picture.
+TEST_F(UiIconTest, TheGameViewsItemMessagesReachTheCache) {
+    Item(5, UI_ICON_TEST_ITEM_FILE);
+    const GmUiMsgCalls calls = GmUiMsgDefaultCalls();
+    const struct {
+        uint32_t msgId;
+        bool kept;
+    } cases[] = {{UI_MSG_ITEM_0F1, true}, {UI_MSG_ITEM_106, false}, {UI_MSG_ITEM_107, false},
+                 {UI_MSG_ITEM_0F9, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.msgId);
+        Look([] { return UiIconGetItem(5); });
+        ASSERT_EQ(UiIconGetCache(UI_ICON_CACHE_ITEMS).Count(), 1u);
+        // 0x100000F1's record is {inventory, item, bag slot, slot}; the others' {item}.
+        const uint32_t words[4] = {c.msgId == UI_MSG_ITEM_0F1 ? 1u : 5u, 5, 0, 0};
+        InContext([&] { calls.iconCacheTake(c.msgId, (uintptr_t)words); });
+        EXPECT_EQ(UiIconGetCache(UI_ICON_CACHE_ITEMS).Count(), c.kept ? 1u : 0u);
+        InContext([] { UiIconForgetItem(5); });
+    }
+    InContext([&] { calls.iconCacheTake(UI_MSG_ITEM_106, 0); }); // no record: nothing
 }
 
 TEST_F(UiIconTest, AfterTheShutdownEachCacheFillsToItsMaximumBeforeEvicting) {

@@ -93,9 +93,9 @@ TEST_F(MissionCliMapTest, PrivilegesReplaceTheirBitsAndKeepConnectedAndObserver)
     EXPECT_EQ(m_context->playerFlags, PLAYER_FLAG_CONNECTED | PLAYER_FLAG_OBSERVER);
     EXPECT_EQ(MissionCliIsConnected(), 1u);
     EXPECT_EQ(Messages(UI_MSG_MISSION_08C).size(), 2u);
-    // The path data is asked each time; while it matches, the agents' flag stays clear.
-    EXPECT_EQ(g_missionTestStandIns.size(), 2u);
+    // Without a map the path data counts as matching: the agents' flag stays clear, with no Error line.
     EXPECT_EQ(AgentIsPathOutOfSync(), 0u);
+    EXPECT_TRUE(g_missionTestErrors.empty());
 }
 
 struct MissionMaskCase {

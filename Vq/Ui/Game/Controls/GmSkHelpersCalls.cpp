@@ -49,15 +49,12 @@ bool SkCallsValidate(uint32_t agent) {
     return AvValidate(agent);
 }
 
-bool SkCallsAutoIsActive() {
-    StandInCall("AvSelectAutoIsActive", "%s", "");
-    return false;
-}
-
-// Why: until the character module answers, every target is allowed and the server's answer decides.
+// Why no: which agents a target kind admits is not known to the client. A yes sent a skill with no valid
+// target at the player's own character; with no, the skill goes at the manual target (or none) and the
+// server's answer decides.
 bool SkCallsCanTarget(uint32_t targetKind, uint32_t agent) {
     StandInCall("CharCliSkillCanTarget", "%u %u", targetKind, agent);
-    return true;
+    return false;
 }
 
 void SkCallsSkillUse(uint32_t agent, unsigned hotkey, uint32_t target, bool queue) {
@@ -94,7 +91,7 @@ GmSkHelpersCalls GmSkHelpersDefaultCalls() {
     calls.selectManual = AvSelectGetManual;
     calls.selectAuto = AvSelectGetAuto;
     calls.validate = SkCallsValidate;
-    calls.autoIsActive = SkCallsAutoIsActive;
+    calls.autoIsActive = AvSelectIsSteerTimerRunning;
     calls.setManual = AvSelectSetManual;
     calls.canTarget = SkCallsCanTarget;
     calls.skillUse = SkCallsSkillUse;

@@ -2,9 +2,10 @@
 #include "Vq/Ui/Game/Inventory/InvLocal.h"
 
 #include "Base/Rtl/Log.h"
-#include "Base/Rtl/StandIn.h"
 #include "Engine/Gr/GrTexture.h"
+#include "Vq/Char/Cli/ChCliValues.h"
 #include "Vq/Char/Cli/CharCli.h"
+#include "Vq/Composite/CpsApi.h"
 #include "Vq/Const/ConstItem.h"
 #include "Vq/Const/ConstKey.h"
 #include "Vq/Item/Cli/ItCliMsg.h"
@@ -95,9 +96,8 @@ uint32_t InvRealPlayerInventory() {
     return ItemCliHasInventory() ? ItemCliGetInventoryId() : 0;
 }
 bool InvRealAltSilhouettes() {
-    // The character module keeps no appearance summary of the controlled player yet.
-    StandInCall("CpsGetSummary", "controlled");
-    return false;
+    CpsSummary summary;
+    return CpsGetSummary(nullptr, &summary) && CharCliAppearanceUnpack(6, summary.appearance) != 0;
 }
 void InvRealTradeOffered(TArray<uint32_t>* items) {
     uint32_t gold = 0;

@@ -1,7 +1,7 @@
 // GmSkSlotFlowTest.cpp: a skill-bar slot against the game peer over loopback on the fixture map: the
 // server's bar puts the skill in the slot, a click in the fighting area uses it on the selected foe (the
 // peer's record of message 70), and the server's answer (activation, recharge, adrenaline) reaches the
-// slot's image as a running recharge clock.
+// slot's image as a running recharge clock; with no target selected the spell goes at none.
 #include "Vq/Ui/Game/Tests/GmFlowFixture.h"
 
 #include "Engine/Frame/FrameLocal.h"
@@ -11,6 +11,7 @@
 #include "Vq/Mission/Cli/MissionCli.h"
 #include "Vq/Pref/Pref.h"
 #include "Vq/Ui/Game/Controls/GmCtlSkImage.h"
+#include "Vq/Ui/Game/Controls/GmSkHelpers.h"
 #include "Vq/Ui/Game/Controls/Tests/GmSkTestTables.h"
 #include "Vq/Ui/Game/GmSkSlot.h"
 
@@ -33,6 +34,28 @@ protected:
         if (m_frames) OnGameThread([] { FrameSystemShutdown(); });
         GmFlowTest::TearDown();
     }
+    // On the fixture map with the foe in view, the server makes the map a fighting area and loads the bar: the
+    // skill on hotkey 0.
+    void EnterWithBar() {
+        ASSERT_NO_FATAL_FAILURE(Enter());
+        ASSERT_NO_FATAL_FAILURE(MeetFoe());
+        ASSERT_TRUE(PeerGameScriptStart(m_game,
+                                        {PeerSkillMapKindStep(MISSION_MAP_GAME, 0),
+                                         PeerSkillBarStep(PEER_CHAR_AGENT, {SKF_SKILL}, 0)},
+                                        GM_FLOW_START_MS + m_ms));
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                Frame();
+                uint32_t skill = 0, copy = 0, mapKind = 0;
+                OnGameThread([&] {
+                    CharCliSkillBarGetSkill(PEER_CHAR_AGENT, 0, &skill, &copy);
+                    mapKind = MissionCliGetMap();
+                });
+                return skill == SKF_SKILL && mapKind == MISSION_MAP_GAME;
+            },
+            0));
+        ASSERT_TRUE(PeerSkillAnswerUses(m_game, PEER_CHAR_AGENT, SKF_SKILL, 0, SKF_RECHARGE, 0));
+    }
     uint32_t ImageChild(uint32_t code) {
         uint32_t child = 0;
         OnGameThread([&] { child = FrameGetChild(FrameGetChild(m_slot, GM_SKILL_SLOT_CHILD_IMAGE), code); });
@@ -43,26 +66,7 @@ protected:
 };
 
 TEST_F(GmSkSlotFlowTest, AClickInAFightingAreaUsesTheSkillOnTheFoeAndShowsTheServersRecharge) {
-    ASSERT_NO_FATAL_FAILURE(Enter());
-    ASSERT_NO_FATAL_FAILURE(MeetFoe());
-
-    // The server makes the map a fighting area and loads the bar: the skill on hotkey 0.
-    ASSERT_TRUE(PeerGameScriptStart(m_game,
-                                    {PeerSkillMapKindStep(MISSION_MAP_GAME, 0),
-                                     PeerSkillBarStep(PEER_CHAR_AGENT, {SKF_SKILL}, 0)},
-                                    GM_FLOW_START_MS + m_ms));
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            Frame();
-            uint32_t skill = 0, copy = 0, mapKind = 0;
-            OnGameThread([&] {
-                CharCliSkillBarGetSkill(PEER_CHAR_AGENT, 0, &skill, &copy);
-                mapKind = MissionCliGetMap();
-            });
-            return skill == SKF_SKILL && mapKind == MISSION_MAP_GAME;
-        },
-        0));
-    ASSERT_TRUE(PeerSkillAnswerUses(m_game, PEER_CHAR_AGENT, SKF_SKILL, 0, SKF_RECHARGE, 0));
+    ASSERT_NO_FATAL_FAILURE(EnterWithBar());
 
     OnGameThread([&] {
         FrameSystemInit(m_device);
@@ -93,6 +97,22 @@ TEST_F(GmSkSlotFlowTest, AClickInAFightingAreaUsesTheSkillOnTheFoeAndShowsTheSer
     OnGameThread([&] { remaining = CharCliSkillBarGetRecharge(PEER_CHAR_AGENT, 0); });
     EXPECT_GT(remaining, 0u);
     EXPECT_LE(remaining, SKF_RECHARGE * 1000);
+}
+
+// Without a target the spell may take, the hotkey sends it at none (the server refuses it), never at the
+// player's own character.
+TEST_F(GmSkSlotFlowTest, ASpellWithoutATargetGoesAtNoneNotAtThePlayer) {
+    ASSERT_NO_FATAL_FAILURE(EnterWithBar());
+    OnGameThread([&] {
+        FrameSystemInit(m_device); // the hotkey reads the held keys
+        m_frames = true;
+        AvSelectSetManual(0);
+        GmSkillUseHotkey(PEER_CHAR_AGENT, 0);
+    });
+    const std::vector<uint32_t> use = Heard(CHAR_CLI_SKILL_USE);
+    ASSERT_GE(use.size(), 3u);
+    EXPECT_EQ(use[0], SKF_SKILL);
+    EXPECT_EQ(use[2], 0u);
 }
 
 } // namespace

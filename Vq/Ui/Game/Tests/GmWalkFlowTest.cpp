@@ -2,11 +2,12 @@
 // character module and agent world (only the camera's view and the ground under the cursor are scripted): a
 // walking key sends 61, its release 71, the game-master click 72 and a click on the ground 62, each with the
 // fields the server reads, byte for byte; the peer answers each with the character's movement, which the agent
-// world follows.
+// world follows. The cancel key stops a walk where the character stands and reports that position (71).
 #include "Vq/Ui/Game/Tests/GmFlowFixture.h"
 
 #include "Base/Rtl/RtlMath.h"
 #include "Vq/Ui/Game/GmWalk.h"
+#include "Vq/Ui/Game/GmViewKeysLocal.h"
 #include "Vq/Ui/Game/GmWalkLocal.h"
 
 #include <cmath>
@@ -139,6 +140,43 @@ TEST_F(GmWalkFlowTest, OrdersReachTheServerFieldForFieldAndTheCharacterFollowsIt
         },
         0))
         << "the character reaches the point";
+}
+
+TEST_F(GmWalkFlowTest, TheCancelKeyStopsAWalkToAPointAndReportsWhereItStopped) {
+    ASSERT_NO_FATAL_FAILURE(Enter());
+    ASSERT_NO_FATAL_FAILURE(MeetFoe());
+    StartWalking();
+    const MapPoint start = Position();
+    s_gmWalkFlowHit = {start.x + 400, start.y, start.plane, 0};
+    OnGameThread([] {
+        GmWalkClick({0.2f, 0});
+        GmWalkButtonUp();
+    });
+    Heard(CHAR_CLI_MOVE_TO);
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            Frame();
+            return Position().x > start.x + 10;
+        },
+        0))
+        << "the character walks toward the point";
+    ASSERT_EQ(Count(CHAR_CLI_POSITION_REPORT), 0u);
+
+    OnGameThread([] { GmViewKeysCallsGet().cancelAction(); });
+    const MapPoint stopped = Position();
+    const std::vector<uint32_t> report = Heard(CHAR_CLI_POSITION_REPORT);
+    ASSERT_EQ(report.size(), 3u);
+    EXPECT_EQ(report, (std::vector<uint32_t>{Bits(stopped.x), Bits(stopped.y), stopped.plane}));
+    EXPECT_LT(stopped.x, s_gmWalkFlowHit.x - 100) << "stopped on the way";
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            Frame();
+            float vx = 0, vy = 0;
+            OnGameThread([&] { AgentGetVelocity(&vx, &vy, PEER_CHAR_AGENT); });
+            return vx == 0 && vy == 0;
+        },
+        0));
+    EXPECT_NEAR(Position().x, stopped.x, 0.5) << "it stands where it stopped";
 }
 
 } // namespace
