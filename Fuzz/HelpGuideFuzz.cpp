@@ -1,8 +1,9 @@
 // HelpGuideFuzz.cpp: the help guide and the damage monitor under fuzzed server data: missions of any id and map
-// kind, skills of any id (seen and on the skill bar), professions, quests with names, guild names (empty and
-// repeated ones among them) and the refresh messages of every group, with an open guide; and damage records
-// of any skill and amount into a monitor of fuzzed height, with passes of fuzzed length between them. Nothing
-// may assert; the histories keep at most 5 and 18 nodes; the monitor keeps at most one row past its room.
+// kind, skills of any id (seen and on the skill bar), professions, quests with coded names (malformed ones
+// among them), guild names (empty and repeated ones among them) and the refresh messages of every group, with
+// an open guide; and damage records of any skill and amount into a monitor of fuzzed height, with passes of
+// fuzzed length between them. Nothing may assert; the histories keep at most 5 and 18 nodes; the monitor keeps
+// at most one row past its room.
 //
 // Input: a sequence of operations, each an opcode byte and its bytes.
 #include "Fuzz/FuzzArchive.h"
@@ -58,6 +59,14 @@ std::u16string FuzzName(FuzzReader* in) {
         const wchar unit = in->Unit();
         if (unit >= STRING_CHAR_FIRST) name.push_back(unit);
     }
+    return name;
+}
+
+// A quest's name as the server sends it: a text's coded string, its first byte's low bit set, else any words.
+std::u16string FuzzQuestName(FuzzReader* in) {
+    std::u16string name;
+    if (in->Byte() & 1) name = TextGet(in->Unit());
+    for (unsigned n = in->Byte() % 8; n > 0 && in->More(); --n) name.push_back(in->Unit());
     return name;
 }
 
@@ -125,7 +134,7 @@ void Step(FuzzReader* in) {
         GmHelpGuideAddSkill(FuzzId(in));
         break;
     case 2:
-        if (s_world.quests.size() < 24) s_world.quests.emplace_back(FuzzId(in), FuzzName(in));
+        if (s_world.quests.size() < 24) s_world.quests.emplace_back(FuzzId(in), FuzzQuestName(in));
         s_world.questEntries = in->Byte() & 1;
         break;
     case 3:

@@ -4,6 +4,7 @@
 #include "Vq/Char/CharMsgRecv.h"
 
 #include "Base/Rtl/Exe/File.h"
+#include "Base/Rtl/Exe/FileIdCheck.h"
 #include "Base/Rtl/Log.h"
 #include "Engine/Agent/Agent.h"
 #include "Vq/AgentView/AgentView.h"
@@ -502,10 +503,7 @@ int CharMsgRecvAgentModel(const void* msg, void*) {
     CCharMsgFields f(msg, CHAR_SRV_AGENT_MODEL_CMDS);
     const uint32_t agent = f.Word(), fileId = f.Word();
     // Why: file id 0 and ids past the content's range name no file; the path would assert.
-    if (!fileId || fileId > FILE_ID_MAX) {
-        LogMsg(LOG_ERROR, "CharMsgRecvAgentModel: agent %u with no sound file (0x%x); dropped", agent, fileId);
-        return 1;
-    }
+    if (!FileIdCheck("CharMsgRecvAgentModel: no sound file", fileId)) return 1;
     wchar path[FILE_ID_PATH_CHARS];
     FileIdToPath(fileId, path);
     AvCharSpeak(agent, path, CHAR_MSG_RECV112_SPEAK_KIND);

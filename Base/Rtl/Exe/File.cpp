@@ -1,10 +1,12 @@
 // File.cpp: the file front end: file objects behind HFile and HArchive handles, the default and added
 // archives, archive paths, and text conversion of locked content.
 #include "Base/Rtl/Exe/File.h"
+#include "Base/Rtl/Exe/FileIdCheck.h"
 
 #include "Base/Os/Win32/OsPath.h"
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Assert.h"
+#include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Path.h"
 #include "Base/Rtl/Prop.h"
@@ -339,6 +341,13 @@ uint64_t FileGetTime(HFile file) {
 }
 
 // ---- Archive paths ----
+
+bool FileIdCheck(const char* caller, uint32_t fileId) {
+    if (fileId && fileId <= FILE_ID_MAX) return true;
+    LogMsg(LOG_ERROR, "%s: file id %u is outside the archive's ids (1 to %u); dropped", caller, fileId,
+           FILE_ID_MAX);
+    return false;
+}
 
 void FileIdToPath(uint32_t fileId, wchar* out) {
     FileIdToPath(fileId, 0, out);

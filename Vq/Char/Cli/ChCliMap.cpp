@@ -3,6 +3,7 @@
 #include "Vq/Char/Cli/ChCliMap.h"
 
 #include "Base/Rtl/Assert.h"
+#include "Base/Rtl/Exe/FileIdCheck.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
 #include "Engine/Text/Text.h"
@@ -312,6 +313,8 @@ void CharCliMarkerSet(uint32_t marker, MathVec2 position, uint32_t plane, uint32
                marker);
         return;
     }
+    // Why: the icon's archive path is made from the id when the compass draws it (0: no icon).
+    if (value7 && !FileIdCheck(__func__, value7)) return;
     TArray<CharCliMapMarker>& markers = CharCliGetContext()->markers;
     markers.SetChunk(CH_MAP_MARKER_CHUNK);
     CharCliMapMarker* slot = CharCliGrow(&markers, marker);
@@ -341,7 +344,7 @@ void CharCliMarkerSetValue5(uint32_t marker, uint32_t value) {
 
 void CharCliMarkerSetValue7(uint32_t marker, uint32_t value) {
     CharCliMapMarker* slot = ChCliMapFindMarker(marker);
-    if (!slot) return;
+    if (!slot || (value && !FileIdCheck(__func__, value))) return;
     slot->value7 = value;
     ChCliMapMarkerChanged(marker);
 }

@@ -5,6 +5,7 @@
 
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Exe/File.h"
+#include "Base/Rtl/Exe/FileIdCheck.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
 #include "Engine/Agent/Agent.h"
@@ -551,10 +552,7 @@ void CharCliDownloadRequest(uint32_t fileId) {
 
 void CharCliPlaySound(MathVec2 point, uint32_t plane, uint32_t fileId) {
     // Why: file id 0 and ids past the content's range name no file; the path would assert.
-    if (!fileId || fileId > FILE_ID_MAX) {
-        LogMsg(LOG_ERROR, "CharCliPlaySound: no sound file (0x%x); dropped", fileId);
-        return;
-    }
+    if (!FileIdCheck("CharCliPlaySound", fileId)) return;
     TArray<HSound>& sounds = ChValueState()->soundList;
     // Why: the list would otherwise grow with every sound the server plays; ended sounds leave it.
     unsigned kept = 0;

@@ -5,6 +5,7 @@
 
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Exe/File.h"
+#include "Base/Rtl/Exe/FileIdCheck.h"
 #include "Base/Rtl/Log.h"
 #include "Engine/Text/Text.h"
 #include "Vq/Ui/UiMsg.h"
@@ -352,10 +353,7 @@ HSound CiCliScript::PlaySound(uint32_t mode, uint32_t file, uint32_t volume, con
                               const uint32_t* posToken) {
     if (!file) return nullptr;
     // Why: the file id comes from the server's script; one past the archive's ids has no path.
-    if (file > FILE_ID_MAX) {
-        LogMsg(LOG_ERROR, "CiCliScriptPlaySound: file id %u is past the archive's ids; nothing played", file);
-        return nullptr;
-    }
+    if (!FileIdCheck("CiCliScriptPlaySound", file)) return nullptr;
     wchar path[4];
     FileIdToPath(file, path);
     const CinematicCliCalls& calls = g_cinematicCliCalls;

@@ -3,6 +3,7 @@
 // with the team texture the map asks for; and their receive rows.
 #include "Vq/Gadget/Cli/GdCliLocal.h"
 
+#include "Base/Rtl/Exe/FileIdCheck.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Str.h"
@@ -66,6 +67,8 @@ int GadgetCliSetKind(const void* msg, void*) {
     const wchar* name = fields.Text();
     GadgetCliContext* context = GdCliApiContext(__func__);
     if (!context || !GdCliApiKindValid(__func__, kind)) return 1;
+    // Why: the model's archive path is made from the id when a gadget of the kind appears (0: no model).
+    if (model && !FileIdCheck(__func__, model)) return 1;
     GadgetCliKind* entry = GadgetCliKindGrow(context, kind);
     entry->model = model;
     entry->flags = flags;

@@ -3,6 +3,7 @@
 // the receive table with its registration on the game channel.
 #include "Vq/Item/Cli/ItCliMsg.h"
 
+#include "Base/Rtl/Exe/FileIdCheck.h"
 #include "Engine/Frame/Frame.h"
 #include "Vq/AgentView/AgentView.h"
 #include "Vq/Item/Cli/ItCliFiles.h"
@@ -191,6 +192,8 @@ int ItemMsgRecvFile(const void* msg, void*) {
     CGcMsgFields f(msg, ITEM_SRV_FILE_CMDS);
     const uint32_t item = f.Word();
     const uint32_t file = f.Word();
+    // Why: the id is asked of the file server and later names the item's model in the archive.
+    if (!FileIdCheck(__func__, file)) return 1;
     ItemCliFileTableAdd(item, 1, &file);
     return 1;
 }

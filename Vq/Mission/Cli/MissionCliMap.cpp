@@ -6,6 +6,7 @@
 
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Exe/File.h"
+#include "Base/Rtl/Exe/FileIdCheck.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Str.h"
 #include "Base/Rtl/Time.h"
@@ -96,13 +97,6 @@ void MissionCliMapInfoApply(MissionContext* context, uint32_t playerId, uint32_t
     }
 }
 
-// Why: the file's archive path is made from the id, and an id past FILE_ID_MAX has none.
-bool MissionCliMapFileValid(const char* handler, uint32_t mapFileId) {
-    if (mapFileId && mapFileId <= FILE_ID_MAX) return true;
-    LogMsg(LOG_ERROR, "%s: map file id %u out of range; message dropped", handler, mapFileId);
-    return false;
-}
-
 // ---- Handlers
 
 int MissionCliRecvPrivileges(const void* msg, void*) {
@@ -145,7 +139,7 @@ int MissionCliRecvMapInfoPvp(const void*, void*) {
 
 int MissionCliRecvMapLoad(const void* msg, void*) {
     const auto* record = (const MissionMsgMapLoad*)msg;
-    if (!MissionCliMapFileValid(__func__, record->mapFileId)) return 1;
+    if (!FileIdCheck(__func__, record->mapFileId)) return 1;
     MissionCliSetServerTime(MissionCliGetContext(), record->serverTime);
     MissionCliLoadMap(record->mapFileId, record->position, record->facing, record->mapValue, true);
     return 1;
@@ -170,7 +164,7 @@ int MissionCliRecvMapInfo(const void* msg, void*) {
 int MissionCliRecvMapEnter(const void* msg, void*) {
     const auto* r = (const MissionMsgMapEnter*)msg;
     if (!MissionCliMapInfoValid(__func__, r->mission, r->map, r->districtLanguage) ||
-        !MissionCliMapFileValid(__func__, r->mapFileId))
+        !FileIdCheck(__func__, r->mapFileId))
         return 1;
     MissionContext* context = MissionCliGetContext();
     MissionCliMapInfoApply(context, r->playerId, r->mission, r->map, r->districtInstance, r->districtLanguage,

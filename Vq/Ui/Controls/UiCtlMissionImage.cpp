@@ -13,6 +13,7 @@
 #include "Engine/Text/Text.h"
 
 #include "Base/Rtl/Exe/File.h"
+#include "Base/Rtl/Exe/FileIdCheck.h"
 #include "Base/Rtl/Log.h"
 
 #include <algorithm>
@@ -97,12 +98,9 @@ int32_t UiCtlMissionImageProc(const FrameMsgHdr* hdr, uintptr_t msg, void* resul
 }
 
 HGrMaterial UiMaterialFromFileId(uint32_t fileId) {
-    if (!fileId || fileId > FILE_ID_MAX) {
-        // Why: a file id past the archive's ids has no path; its picture is the placeholder, not a crash.
-        if (fileId)
-            LogMsg(LOG_ERROR, "UiMaterialFromFileId: file id %u out of range; placeholder shown", fileId);
+    // Why: a file id past the archive's ids has no path; its picture is the placeholder, not a crash.
+    if (!fileId || !FileIdCheck("UiMaterialFromFileId", fileId))
         return GrMaterialCreateColorEx(&UI_MISSION_IMAGE_PLACEHOLDER, UI_MISSION_IMAGE_MATERIAL_FLAGS, 0);
-    }
     DownloadQueueFiles(1, &fileId, DOWNLOAD_FLAG_HIGH_PRIORITY);
     wchar path[FILE_ID_PATH_CHARS];
     FileIdToPath(fileId, path);

@@ -28,6 +28,7 @@ constexpr uint32_t GM_STATUS_CHAR_DEAD = 0x10;
 constexpr uint32_t GM_STATUS_TYPE_CHARACTER = 219;
 constexpr uint32_t GM_STATUS_MOUSE_MASK = 17;
 constexpr uint32_t GM_STATUS_ALL_BITS = 0xFFFFFFFF;
+constexpr uint32_t GM_STATUS_MAXIMUM_SHOWN = 0xFFFFFF00u; // the largest single-precision number below 2^32
 constexpr uint32_t GM_STATUS_STYLE_TOOLKIT = 0x100;
 constexpr uint32_t GM_STATUS_PROGRESS_STYLE = 0x8100;
 constexpr uint32_t GM_STATUS_NAME_FLAGS_AFTER_CREATE = 0x10;
@@ -344,7 +345,9 @@ void GmAgentStatus::SetBar(uint32_t bar, unsigned skin, unsigned colorId, const 
     const float fraction = std::clamp(GmStatusFinite(stat.fraction), 0.0f, 1.0f);
     const float cap = std::clamp(GmStatusFinite(stat.cap), 0.0f, 1.0f);
     const float rate = GmStatusFinite(stat.rate);
-    const float maximum = (float)stat.maximum;
+    // Why: from 0xFFFFFF80 up a maximum rounds to 2^32 in single precision, and the number shown would leave
+    // the unsigned range.
+    const float maximum = (float)std::min(stat.maximum, GM_STATUS_MAXIMUM_SHOWN);
     const float v = std::min(fraction, cap);
     const wchar* text = nullptr;
     bool sendText = true;

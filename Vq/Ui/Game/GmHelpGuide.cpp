@@ -107,12 +107,6 @@ void GmHelpAddSkillEntry(uint32_t skill, std::vector<GmHelpEntry>* entries) {
                         GmHelpCoded(TextGet(GmHelpGuideCallsGet().skillNameText(skill)))});
 }
 
-void GmHelpAddLiteralEntry(unsigned linkMsg, uint32_t value, const std::u16string& name,
-                           std::vector<GmHelpEntry>* entries) {
-    entries->push_back({linkMsg, value, 0, name,
-                        GmHelpCoded(TextFormat(GM_HELP_TEXT_LITERAL, TEXT_PARAM_STR1, name.c_str()))});
-}
-
 void GmHelpQuestEntries(std::vector<GmHelpEntry>* entries) {
     const GmHelpGuideCalls& calls = GmHelpGuideCallsGet();
     unsigned iterator = 0;
@@ -123,7 +117,13 @@ void GmHelpQuestEntries(std::vector<GmHelpEntry>* entries) {
             LogMsg(LOG_ERROR, "GmHelpQuestEntries: quest %u has no page or no name; skipped", quest);
             continue;
         }
-        GmHelpAddLiteralEntry(UI_CTL_WEB_LINK_MSG_SET_QUEST, quest, name, entries);
+        // Why: the name is the server's coded string and is the caption as it stands; set as a literal, its
+        // markers made a string the text module refused.
+        if (!TextValidateCoded(name)) {
+            LogMsg(LOG_ERROR, "GmHelpQuestEntries: quest %u has a malformed name; skipped", quest);
+            continue;
+        }
+        entries->push_back({UI_CTL_WEB_LINK_MSG_SET_QUEST, quest, 0, {}, GmHelpCoded(name)});
     }
     if (calls.hasQuestEntries()) GmHelpAddMissionEntry(calls.currentMission(), calls.currentMapKind(), entries);
 }
@@ -140,7 +140,8 @@ void GmHelpGuildEntries(std::vector<GmHelpEntry>* entries) {
         }
         if (std::find(seen.begin(), seen.end(), name) != seen.end()) continue;
         seen.push_back(name);
-        GmHelpAddLiteralEntry(UI_CTL_WEB_LINK_MSG_SET_GUILD, 0, name, entries);
+        entries->push_back({UI_CTL_WEB_LINK_MSG_SET_GUILD, 0, 0, name,
+                            GmHelpCoded(TextFormat(GM_HELP_TEXT_LITERAL, TEXT_PARAM_STR1, name.c_str()))});
     }
 }
 

@@ -184,9 +184,11 @@ private:
         FrameKillTimer(frameId, MISSION_TIMER_TIMER);
         uint32_t type = record.type;
         // Why: the senders promise these never happen; a record that breaks them shows its title without a
-        // clock rather than a clock that starts at nothing or counts an unknown way.
+        // clock rather than a clock that starts at nothing, counts an unknown way, or (a countdown past
+        // MISSION_TIMER_SECONDS_MAX) rounds to 2^32 in the clock's single precision, past any unsigned.
+        const bool noCountdown = record.seconds == 0 || record.seconds > MISSION_TIMER_SECONDS_MAX;
         if (type >= TIMER_TYPES || (type == TIMER_TYPE_NONE && record.seconds) ||
-            (type == TIMER_TYPE_COUNTDOWN && record.seconds == 0)) {
+            (type == TIMER_TYPE_COUNTDOWN && noCountdown)) {
             LogMsg(LOG_ERROR, "MissionTimerProc: timer type %u with %u seconds; shown without a clock", type,
                    record.seconds);
             type = TIMER_TYPE_NONE;

@@ -44,8 +44,8 @@ enum : uint32_t {
 };
 
 // Message 85 to a timer panel: msg const MissionTimerMsg*. A record the senders should never make (a type
-// of TIMER_TYPES or more, seconds with TIMER_TYPE_NONE, a countdown of 0) is logged at Error and shown
-// without a clock.
+// of TIMER_TYPES or more, seconds with TIMER_TYPE_NONE, a countdown of 0 or past MISSION_TIMER_SECONDS_MAX)
+// is logged at Error and shown without a clock.
 constexpr unsigned MISSION_TIMER_MSG_SET = 85;
 struct MissionTimerMsg {
     uint32_t seconds;
@@ -76,6 +76,8 @@ constexpr float MISSION_TIMER_TITLE_WIDTH = 300;
 constexpr float MISSION_TIMER_BUTTON_WIDTH = 100;
 constexpr float MISSION_TIMER_PERIOD = 0.25f; // seconds between clock refreshes
 constexpr uint32_t MISSION_TIMER_EMPHASIS_SECONDS = 30;
+// The longest countdown: the largest single-precision number below 2^32, in which the clock counts.
+constexpr uint32_t MISSION_TIMER_SECONDS_MAX = 0xFFFFFF00u;
 
 int32_t GmMissionStatusProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
 int32_t MissionTimerProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);

@@ -3,6 +3,7 @@
 #include "Vq/Ui/Store/StoreControls.h"
 
 #include "Base/Rtl/Exe/File.h"
+#include "Base/Rtl/Exe/FileIdCheck.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Str.h"
 #include "Engine/Gr/GrTexture.h"
@@ -285,10 +286,7 @@ int32_t StoreEditFilterProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result)
 HGrMaterial StoreCreatePictureMaterial(uint32_t fileId, bool dim) {
     if (!fileId) return nullptr;
     // Why: the id comes from the store table's content; one past the archive's ids has no path.
-    if (fileId > FILE_ID_MAX) {
-        LogMsg(LOG_ERROR, "StoreCreatePictureMaterial: file id %u out of range; no picture", fileId);
-        return nullptr;
-    }
+    if (!FileIdCheck("StoreCreatePictureMaterial", fileId)) return nullptr;
     wchar path[FILE_ID_PATH_CHARS];
     FileIdToPath(fileId, path);
     HGrTexture texture = GrTextureCreateFromFile(path, dim ? STORE_PICTURE_TEXTURE_DIM : STORE_PICTURE_TEXTURE);

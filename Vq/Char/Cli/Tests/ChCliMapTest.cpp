@@ -5,6 +5,7 @@
 #include "Vq/Char/Cli/ChCliMap.h"
 #include "Vq/Char/Cli/Tests/ChCliTestContext.h"
 
+#include "Base/Rtl/Exe/File.h"
 #include "Engine/Text/Text.h"
 
 #include <random>
@@ -293,6 +294,14 @@ TEST_F(ChCliMapTest, MarkersTheStateCannotTakeAreDropped) {
     EXPECT_EQ(ChCliTestErrorCount("not below"), 1u);
     CharCliMarkerSet(1, {2, 2}, 0, 0, 0, 0, u"Plain"); // no coded string
     EXPECT_EQ(ChCliTestErrorCount("Invalid coded string"), 1u);
+    // An icon file id past the archive's ids, as the whole marker and as its icon alone.
+    for (uint32_t icon : {FILE_ID_MAX + 1, 0xFFFFFFFFu}) {
+        g_chCliTestErrors.clear();
+        CharCliMarkerSet(1, {2, 2}, 0, 0, 0, icon, nullptr);
+        CharCliMarkerSet(2, {2, 2}, 0, 0, 0, icon, nullptr);
+        CharCliMarkerSetValue7(1, icon);
+        EXPECT_EQ(ChCliTestErrorCount("outside the archive's ids"), 3u) << icon;
+    }
     EXPECT_TRUE(ChCliTestDigest(m_context) == before);
     EXPECT_TRUE(AllMessages().empty());
     CharCliMarkerSet(CHAR_MARKER_ID_LIMIT - 1, {1, 1}, 0, 0, 0, 0, nullptr);

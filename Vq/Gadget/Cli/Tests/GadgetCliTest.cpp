@@ -1,7 +1,7 @@
 // GadgetCliTest.cpp: the gadget kinds, the texts for the windows and the gadgets, from the server's wire
-// bytes: the kind table's growth and names, the bounds on kinds and on the pending text, the gadgets' views
-// made and removed with their agents, their names, launch, colour, team and state flags, and the messages
-// about agents that are not gadgets.
+// bytes: the kind table's growth and names, the bounds on kinds, on their models' file ids and on the pending
+// text, the gadgets' views made and removed with their agents, their names, launch, colour, team and state
+// flags, and the messages about agents that are not gadgets.
 #include "Vq/Gadget/Cli/Tests/GadgetCliTestContext.h"
 
 #include <string>
@@ -85,6 +85,25 @@ TEST_F(GadgetCliTest, KindsPastTheBoundAreDropped) {
     Send(Kind(GADGET_KIND_LIMIT - 1, 1, 0, 100, u"Last"));
     EXPECT_EQ(m_context->kinds.Count(), GADGET_KIND_LIMIT);
     EXPECT_EQ(Entry(2)[3], u"Door");
+}
+
+TEST_F(GadgetCliTest, AModelPastTheArchiveIdsIsDroppedAndTheKindKeepsItsLook) {
+    Send(Kind(2, 5, 0, 100, u"Door"));
+    for (uint32_t model : {FILE_ID_MAX + 1, 0xFFFF0005u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(model);
+        Send(Kind(2, model, 0x6, 50, u"Big"));
+        Send(Kind(3, model, 0, 100, u"New"));
+        EXPECT_EQ(TakeErrors("GadgetCliSetKind"), 2u);
+        EXPECT_EQ(Entry(2), (std::vector<std::u16string>{u"5", u"0", u"100", u"Door"}));
+        EXPECT_EQ(m_context->kinds.Count(), 3u) << "a refused kind does not grow the table";
+    }
+    // A gadget of the kind appears with the model the kind kept; the last archive id is taken.
+    AddGadget(5, 2);
+    ASSERT_NE(View(5), nullptr);
+    Send(Kind(3, FILE_ID_MAX, 0, 100, u"Last"));
+    AddGadget(6, 3);
+    ASSERT_NE(View(6), nullptr);
+    EXPECT_EQ(TakeErrors("GadgetCliSetKind"), 0u);
 }
 
 // ---- Texts

@@ -497,6 +497,8 @@ TEST_F(GmAgentStatusTest, OwnBarsNumbersPipsAndScale) {
          (uintptr_t)(uint32_t)-3, 0, 0},
         {"skin 0x40 before 0x1", {0.5f, 100, 0, 1, 0x41}, {0.5f, 40, 0, 1, 0}, 50, 20, 1024, 2048, 0, 7, 0},
         {"skin 0x400", {0.5f, 100, 0, 1, 0x400}, {0.5f, 40, 0, 1, 0}, 50, 20, 1024, 2048, 0, 1, 0},
+        {"a maximum single precision rounds to 2^32 shows the largest below", {1.0f, 0xFFFFFFFFu, 0, 1, 0},
+         {1.0f, 0xFFFFFF80u, 0, 1, 0}, 0xFFFFFF00u, 0xFFFFFF00u, 2048, 2048, 0, 5, 0},
         {"not finite counts as 0", {nan, 100, inf, nan, 0}, {inf, 40, nan, 1, 0}, 1, 0, 0, 0, 0, 5, 0},
     };
     const uint32_t frame = Status(STYLE_OWN, SELF);

@@ -1,6 +1,7 @@
 // GmHelpGuideTest.cpp: the help guide over scripted character, mission and guild modules: its histories of
 // missions and skills (order, limits, announcements, ids from the server refused), the groups' entries (skills
-// on the bar left out, at most ten, guild names once and never empty, a mission kind without a text), groups
+// on the bar left out, at most ten, guild names once and never empty, quests captioned by their coded names and
+// malformed names skipped, a mission kind without a text), groups
 // hidden while none of their links has a page, and the search that opens the wiki's search or URL entry 20.
 #include "Vq/Ui/Game/GmHelpGuide.h"
 
@@ -12,6 +13,7 @@
 #include "Engine/Controls/CtlFrameList.h"
 #include "Engine/Controls/CtlView.h"
 #include "Engine/Frame/Tests/FrameTestHarness.h"
+#include "Engine/Text/Text.h"
 #include "Vq/Const/ConstMission.h"
 #include "Vq/Const/ConstSkill.h"
 #include "Vq/Ui/Controls/UiCtlLink.h"
@@ -130,6 +132,12 @@ protected:
         std::vector<GmHelpEntry> entries;
         InContext([&] { GmHelpGuideGroupEntries(type, &entries); });
         return entries;
+    }
+    // Text id's coded string, as the server sends names.
+    std::u16string Coded(uint32_t textId) {
+        std::u16string coded;
+        InContext([&] { coded = TextGet(textId); });
+        return coded;
     }
     static std::vector<uint32_t> Values(const std::vector<GmHelpEntry>& entries) {
         std::vector<uint32_t> values;
@@ -258,7 +266,7 @@ TEST_F(GmHelpGuideTest, GuildsQuestsAndTopics) {
     EXPECT_EQ(guilds[1].name, u"Bats");
     EXPECT_EQ(m_world.errors.size(), 1u) << "the empty name";
 
-    m_world.quests = {{600, u"Find the key"}, {5000, u"Past the table"}};
+    m_world.quests = {{600, Coded(2600)}, {5000, Coded(7000)}};
     m_world.mission = 12, m_world.mapKind = 1;
     EXPECT_EQ(Values(Entries(GM_HELP_GROUP_QUESTS)), (std::vector<uint32_t>{600}));
     m_world.questEntries = true;
@@ -269,6 +277,23 @@ TEST_F(GmHelpGuideTest, GuildsQuestsAndTopics) {
     EXPECT_EQ(quests[1].mapKind, 1u);
 
     EXPECT_EQ(Values(Entries(GM_HELP_GROUP_TOPICS)), (std::vector<uint32_t>{4, 5, 19, 3, 39}));
+}
+
+TEST_F(GmHelpGuideTest, AQuestCaptionIsItsCodedNameAndAMalformedNameIsSkipped) {
+    const std::u16string named = Coded(2600), joined = Coded(2601) + u'\x02' + Coded(2602);
+    const std::u16string unterminated = named + u"\x03x"; // a literal run never closed
+    m_world.quests = {{600, named}, {601, u"Find the key"}, {602, unterminated}, {603, u""}, {604, joined}};
+    const std::vector<GmHelpEntry> quests = Entries(GM_HELP_GROUP_QUESTS);
+    ASSERT_EQ(Values(quests), (std::vector<uint32_t>{600, 604}));
+    EXPECT_EQ(quests[0].linkMsg, (unsigned)UI_CTL_WEB_LINK_MSG_SET_QUEST);
+    EXPECT_EQ(quests[0].caption, named + u'\0');
+    EXPECT_EQ(quests[1].caption, joined + u'\0');
+    EXPECT_EQ(m_world.errors.size(), 3u) << "a plain, an unterminated and an empty name";
+
+    // The guide built over these quests shows their group.
+    const uint32_t guide = OpenGuide();
+    EXPECT_TRUE(GroupShown(Page(guide), GM_HELP_GROUP_QUESTS));
+    InContext([&] { FrameDestroy(guide); });
 }
 
 TEST_F(GmHelpGuideTest, AMissionTypeWithoutAKindTextLogsAndUsesText3) {

@@ -174,6 +174,9 @@ TEST_F(GmMissionStatusTest, ACountdownEmphasisesItsButtonForTheLastThirtySeconds
 }
 
 TEST_F(GmMissionStatusTest, AnHourOrMoreUsesTheHourForm) {
+    Redirect(Title(u"Long"), MISSION_TIMER_SECONDS_MAX); // the longest countdown a clock counts
+    EXPECT_EQ(Text(Of(Child(GM_MISSION_STATUS_CHILD_REDIRECT), MISSION_TIMER_CHILD_CLOCK)),
+              ClockText(MISSION_TIMER_SECONDS_MAX));
     Redirect(Title(u"Away"), 3600);
     const uint32_t clock = Of(Child(GM_MISSION_STATUS_CHILD_REDIRECT), MISSION_TIMER_CHILD_CLOCK);
     EXPECT_EQ(Text(clock), ClockText(3600));
@@ -351,11 +354,13 @@ TEST_F(GmMissionStatusTest, RecordsTheSendersShouldNeverMakeShowNoClock) {
     struct Case {
         uint32_t seconds, type;
     };
-    const Case cases[] = {{5, TIMER_TYPE_NONE}, {0, TIMER_TYPE_COUNTDOWN}, {5, 9}};
+    // The countdowns past the bound: single precision rounds the first to 2^32, past any unsigned.
+    const Case cases[] = {{5, TIMER_TYPE_NONE},          {0, TIMER_TYPE_COUNTDOWN}, {5, 9},
+                          {4294967168u, TIMER_TYPE_COUNTDOWN}, {0xFFFFFFFFu, TIMER_TYPE_COUNTDOWN}};
     uint32_t timer = 0;
     InContext([&] { timer = FrameCreate(m_panel, 0x300, 7, MissionTimerProc, 0, nullptr); });
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.type);
+        SCOPED_TRACE(std::to_string(c.type) + " " + std::to_string(c.seconds));
         const unsigned before = m_world.errors;
         const MissionTimerMsg record = {c.seconds, 0, 0, title.c_str(), c.type, 0};
         InContext([&] { FrameSendMsg(timer, MISSION_TIMER_MSG_SET, (uintptr_t)&record, nullptr); });

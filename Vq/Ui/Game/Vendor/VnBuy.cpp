@@ -261,7 +261,7 @@ uint32_t VnBuyUnitPrice(uint32_t itemId, float scale) {
     const float price = (float)VnCallsGet().itemValue(itemId) * scale * 2;
     // Why: the scale comes from the server; a negative or huge one gives no price below zero or past 32 bits.
     if (!(price >= 0)) return 0;
-    if (price >= 4294967040.0f) return 0xFFFFFF00u;
+    if (price >= (float)VN_PRICE_MAX) return VN_PRICE_MAX;
     return MathRoundUnsigned(price);
 }
 

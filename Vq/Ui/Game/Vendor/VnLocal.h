@@ -8,6 +8,9 @@
 
 #include <cstdint>
 
+// The highest unit price: the largest single-precision number below 2^32, through which prices are rounded.
+constexpr uint32_t VN_PRICE_MAX = 0xFFFFFF00u;
+
 struct VnCalls {
     bool (*itemValid)(uint32_t item);
     uint32_t (*itemType)(uint32_t item);        // the type byte; 0 when unknown

@@ -17,6 +17,8 @@
 #include "Vq/Ui/Game/Vendor/VnQuantity.h"
 #include "Vq/Ui/Game/Vendor/VnTransaction.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr uint32_t VN_SELL_BTN_EXIT_STYLE = 0x40000, VN_SELL_BTN_SELL_STYLE = 0x40002, VN_SELL_DETAIL_STYLE = 0x1001,
@@ -237,7 +239,9 @@ private:
 } // namespace
 
 uint32_t VnSellUnitPrice(uint32_t itemId) {
-    return MathRoundUnsigned((float)VnCallsGet().itemValue(itemId));
+    // Why: the value comes from the server; from 0xFFFFFF80 up it rounds to 2^32 in single precision, which no
+    // unsigned holds.
+    return MathRoundUnsigned((float)std::min(VnCallsGet().itemValue(itemId), VN_PRICE_MAX));
 }
 
 int32_t VnSellProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {

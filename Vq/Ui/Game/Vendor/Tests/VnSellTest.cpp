@@ -86,8 +86,14 @@ TEST(VnSellPrice, UnitPriceIsTheValueRoundedThroughSinglePrecision) {
     VnTestWorldScope scope(&world);
     world.items[1].value = 20;
     world.items[2].value = 16777217; // no single-precision number: the nearest one
+    world.items[3].value = 0xFFFFFF7Fu; // the highest that rounds below 2^32
+    world.items[4].value = 0xFFFFFF80u; // from here on single precision gives 2^32, past any unsigned
+    world.items[5].value = 0xFFFFFFFFu;
     EXPECT_EQ(VnSellUnitPrice(1), 20u);
     EXPECT_EQ(VnSellUnitPrice(2), 16777216u);
+    EXPECT_EQ(VnSellUnitPrice(3), VN_PRICE_MAX);
+    EXPECT_EQ(VnSellUnitPrice(4), VN_PRICE_MAX);
+    EXPECT_EQ(VnSellUnitPrice(5), VN_PRICE_MAX);
     EXPECT_EQ(VnSellUnitPrice(99), 0u);
 }
 
