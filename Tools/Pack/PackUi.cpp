@@ -234,6 +234,7 @@ void PackUiConstImage(TArray<uint8_t>* image) {
     PackCharColourRows(riff);
     PackCharLayoutRows(riff);
     PackUiEulaRows(riff);
+    PackTextFileRows(riff);
     PackSkillRows(riff);
     PackBookRows(riff);
     PackGuildEmblemRows(riff);

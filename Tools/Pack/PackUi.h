@@ -45,8 +45,12 @@ std::vector<PackUiFontRow> PackUiFontRows();
 // The glyph files the rows name, each once.
 std::vector<PackUiGlyphFile> PackUiGlyphFiles();
 // The placeholder table image (ConstImageWritePlaceholder) with the font table's rows replaced by
-// PackUiFontRows, and the licence rows of PackUiEulaRows; every other table keeps its placeholder rows.
+// PackUiFontRows, the text files of PackTextFileRows and the licence rows of PackUiEulaRows; every other
+// table keeps its placeholder rows.
 void PackUiConstImage(TArray<uint8_t>* image);
+// Puts the text-files rows (every language with string files naming its files, PackText.h) into a table
+// image being written.
+void PackTextFileRows(HRiff riff);
 // Puts the licence rows (every territory naming the three licence texts) into a table image being written.
 void PackUiEulaRows(HRiff riff);
 
