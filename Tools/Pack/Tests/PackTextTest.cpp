@@ -93,13 +93,18 @@ protected:
         TextReleaseBuffers();
         return sink.got.size() == 1 ? sink.got[0] : u"<not decoded>";
     }
-    static unsigned CountErrors(unsigned severity, const wchar*) {
-        if (severity >= LOG_ERROR) ++s_errors;
+    static unsigned CollectErrors(unsigned severity, const wchar* text) {
+        if (severity >= LOG_ERROR) s_errors.emplace_back(text);
         return 0;
+    }
+    static std::string ErrorsText() {
+        std::string all;
+        for (const std::u16string& line : s_errors) all += std::string(line.begin(), line.end()) + "\n";
+        return all;
     }
 
     CTextTestPack m_pack{PACK_TEXT_STRINGS_PER_FILE, 0};
-    static inline unsigned s_errors = 0;
+    static inline std::vector<std::u16string> s_errors;
 };
 
 TEST_F(PackTextDecodeTest, EachLanguageHasItsFilesWithEnglishWhereItsTableHasNoText) {
@@ -135,8 +140,8 @@ TEST_F(PackTextDecodeTest, TheEnglishTableExpandsWithSampleArguments) {
     std::string reason;
     ASSERT_TRUE(PackTextTablesRead(PACK_TEXT_TABLES, &tables, &reason)) << reason;
     Register(PackTextStringFiles(tables));
-    LogAddHandler(CountErrors);
-    s_errors = 0;
+    LogAddHandler(CollectErrors);
+    s_errors.clear();
     for (const auto& [id, row] : tables.at(0)) {
         const std::u16string shown =
             Shown(TextFormat(id, TEXT_PARAM_NUM1, 3, TEXT_PARAM_NUM1 + 1, 4, TEXT_PARAM_NUM1 + 2, 5,
@@ -148,12 +153,14 @@ TEST_F(PackTextDecodeTest, TheEnglishTableExpandsWithSampleArguments) {
         if (row.text.find(u"%%") == std::u16string::npos) {
             EXPECT_EQ(shown.find(u'%'), std::u16string::npos) << id;
         }
-        // Why not in markup: a fix-up inside a tag ([nosep] in a picture's file id) is the markup's to read.
-        if (row.text.find(u'<') == std::u16string::npos) {
+        // Why not in markup: a fix-up inside a tag ([nosep] in a picture's file id) is the markup's to read; an
+        // escaped bracket (\[) is shown as it stands.
+        if (row.text.find(u'<') == std::u16string::npos && row.text.find(u"\\[") == std::u16string::npos) {
             EXPECT_EQ(shown.find(u'['), std::u16string::npos) << id << ": a fix-up left over";
         }
     }
-    EXPECT_EQ(s_errors, 0u);
+    EXPECT_TRUE(s_errors.empty()) << ErrorsText();
+    s_errors.clear();
     struct Case {
         std::u16string coded; // a copy: the scratch buffers end with each decode
         const char16_t* shown;
@@ -169,8 +176,8 @@ TEST_F(PackTextDecodeTest, TheEnglishTableExpandsWithSampleArguments) {
         {TextGet(451), u"Play"},
     };
     for (const Case& c : cases) EXPECT_EQ(Shown(c.coded.c_str()), c.shown);
-    EXPECT_EQ(s_errors, 0u);
-    LogRemoveHandler(CountErrors);
+    EXPECT_TRUE(s_errors.empty()) << ErrorsText();
+    LogRemoveHandler(CollectErrors);
 }
 
 } // namespace

@@ -98,8 +98,9 @@ TEST(PackUi, TheFontRowsLoadAndTakeEverySlotOnceWhileTheOtherTablesKeepTheirPlac
     for (uint32_t variant = 0; variant < 5; ++variant)
         for (uint32_t style = 0; style < 8; ++style) EXPECT_EQ(slots.count({0u, variant, style}), 1u);
 
-    // Only the font chunk, the starter outfits, the colour lists, the licence rows, the skill figures, the
-    // books and the guild emblems differ: the placeholder image with them put in is the fixture image.
+    // Only the font chunk, the starter outfits, the colour lists, the licence rows, the text files, the skill
+    // figures, the books and the guild emblems differ: the placeholder image with them put in is the fixture
+    // image.
     TArray<uint8_t> placeholder;
     ConstImageWritePlaceholder(&placeholder);
     HRiff fixture = RiffOpen(0, image.Count(), image.Ptr());
