@@ -15,6 +15,8 @@
 // interrupt or a termination request, printing the account messages the account server received.
 #include "Base/Os/Win32/Exe/ExeClock.h"
 #include "Base/Services/DnsName.h"
+#include "Engine/Model/MdlEffect.h"
+#include "Engine/Model/Tests/AmetWriter.h"
 #include "Net/Peers/PeerAttribAnswers.h"
 #include "Net/Peers/PeerBook.h"
 #include "Net/Peers/PeerSheet.h"
@@ -485,6 +487,9 @@ int main(int argc, char** argv) {
     for (const auto& [fileId, bytes] : quest) addStartup(fileId, bytes);
     for (const auto& [fileId, bytes] : books) addStartup(fileId, bytes);
     for (const auto& [fileId, bytes] : guild) addStartup(fileId, bytes);
+    // The effect table the client reads at start-up, empty: the demo content has no effects of its own.
+    const std::vector<uint8_t> effects = AmetWrite(AmetDesc{});
+    addStartup(MODEL_EFFECT_FILE_ID, effects);
     // The interface's texts: English with the start-up update, so that the first screen has its words; the
     // other languages' files when the client asks for them (a language chosen in the options).
     unsigned textCount = 0;

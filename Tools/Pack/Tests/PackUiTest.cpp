@@ -116,6 +116,7 @@ TEST(PackUi, TheFontRowsLoadAndTakeEverySlotOnceWhileTheOtherTablesKeepTheirPlac
     PackCharColourRows(rebuilt);
     PackCharLayoutRows(rebuilt);
     PackUiEulaRows(rebuilt);
+    PackTextFileRows(rebuilt);
     PackSkillRows(rebuilt);
     PackBookRows(rebuilt);
     PackGuildEmblemRows(rebuilt);
@@ -231,8 +232,10 @@ TEST(PackUi, EveryGlyphFileARowNamesHasTheRowsCellAndTheRangesCharacters) {
 TEST(PackUi, TheStartupFilesAreEveryGlyphFileArtAndTextOnce) {
     const std::vector<PackUiFile>& files = PackUiTestFiles();
     ASSERT_FALSE(files.empty());
-    std::vector<uint32_t> made, expected = {PACK_UI_FORM_FILE, PACK_UI_TUNING_FILE, PACK_UI_EULA_ENGLISH,
-                                            PACK_UI_EULA_FRENCH, PACK_UI_EULA_ITALIAN};
+    std::vector<uint32_t> made, expected = {PACK_UI_FORM_FILE,         PACK_UI_TUNING_FILE,
+                                            PACK_UI_EULA_ENGLISH,      PACK_UI_EULA_FRENCH,
+                                            PACK_UI_EULA_ITALIAN,      PACK_UI_SOUND_CATEGORY_FILE,
+                                            PACK_UI_SOUND_REVERB_FILE};
     for (const PackUiFile& file : files) {
         made.push_back(file.fileId);
         EXPECT_FALSE(file.bytes.empty()) << file.fileId;
