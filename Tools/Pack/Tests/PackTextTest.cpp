@@ -169,7 +169,7 @@ TEST_F(PackTextDecodeTest, TheEnglishTableExpandsWithSampleArguments) {
         {TextFormat(686, TEXT_PARAM_NUM1, 1), u"1 file left"},
         {TextFormat(686, TEXT_PARAM_NUM1, 0), u"0 files left"},
         {TextFormat(686, TEXT_PARAM_NUM1, 12345), u"12,345 files left"},
-        {TextFormat(41843, TEXT_PARAM_NUM1, 1, TEXT_PARAM_NUM1 + 1, 2), u"Slots used: 1 of 2"},
+        {TextFormat(41843, TEXT_PARAM_NUM1, 2, TEXT_PARAM_NUM1 + 1, 1), u"Characters: 1 of 2"},
         {TextFormat(469, TEXT_PARAM_STR1, u"Wanderer"), u"Delete Wanderer? This cannot be undone."},
         {TextFormat(1643, TEXT_PARAM_STR1, u"Wanderer", TEXT_PARAM_STR1 + 1, u"hello"),
          u"<a=1>Wanderer</a>: <quote>hello"},
