@@ -19,6 +19,8 @@ const uint32_t PEER_CHAR_UI_WATCHED[9] = {
 namespace {
 
 constexpr uint32_t CHAR_SCRIPT_TICK_MS = 100;
+// The foe's model adjustment: the figure's scale in per cent in the top byte (0 would be no valid scale).
+constexpr uint32_t CHAR_SCRIPT_FOE_ADJUST = 100u << 24;
 constexpr float CHAR_SCRIPT_FOE_X = 300, CHAR_SCRIPT_FOE_Y = 0; // the player stands at (0, 0)
 constexpr float CHAR_SCRIPT_QUEST_X = 120, CHAR_SCRIPT_QUEST_Y = -40;
 // Coded strings: text 2729 (a name) with the name as a literal parameter, and plain text ids.
@@ -113,12 +115,12 @@ std::vector<PeerGameStep> PeerCharEntryScript() {
             .Word(0)
             .Text(name)
             .Step(0),
-        // the foe's class: no model files of its own, level 12
+        // the foe's class: no model files of its own, its figure at its own size, level 12
         PeerCharRecord(CHAR_SRV_NPC_DEFINE)
             .Word(PEER_CHAR_FOE_CLASS)
             .Word(0)
             .Word(0)
-            .Word(0)
+            .Word(CHAR_SCRIPT_FOE_ADJUST)
             .Word(0)
             .Word(0)
             .Word(1)

@@ -153,6 +153,13 @@ void PeerFileAddContent(PeerFile* peer, uint32_t depFileId, const uint32_t* base
 // inline-image art and the bars' art), made at build time by ThPackUi (library NetPeersStartup), by base id
 // ascending; *count set.
 const PeerContentFile* PeerStartupFiles(unsigned* count);
+// A string file of a language, made at build time by ThPackUi from the text tables (Texts/): every language
+// with string files has its files, English first, each language's by file id ascending.
+struct PeerTextFile {
+    unsigned language;
+    PeerContentFile file;
+};
+const PeerTextFile* PeerTextFiles(unsigned* count);
 // Writes a Vq.ini that names the DNS base domain and points the twelve file-server names built from it at
 // 127.0.0.1:port. With secondPort, the names of the client's server groups 1 and 2 (File2, File3, File7 to
 // File12) lead to 127.0.0.1:secondPort instead, so that the two servers are always in different groups.

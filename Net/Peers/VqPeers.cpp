@@ -15,6 +15,8 @@
 // interrupt or a termination request, printing the account messages the account server received.
 #include "Base/Os/Win32/Exe/ExeClock.h"
 #include "Base/Services/DnsName.h"
+#include "Engine/Model/MdlEffect.h"
+#include "Engine/Model/Tests/AmetWriter.h"
 #include "Net/Peers/PeerAttribAnswers.h"
 #include "Net/Peers/PeerBook.h"
 #include "Net/Peers/PeerSheet.h"
@@ -485,22 +487,35 @@ int main(int argc, char** argv) {
     for (const auto& [fileId, bytes] : quest) addStartup(fileId, bytes);
     for (const auto& [fileId, bytes] : books) addStartup(fileId, bytes);
     for (const auto& [fileId, bytes] : guild) addStartup(fileId, bytes);
+    // The effect table the client reads at start-up, empty: the demo content has no effects of its own.
+    const std::vector<uint8_t> effects = AmetWrite(AmetDesc{});
+    addStartup(MODEL_EFFECT_FILE_ID, effects);
+    // The interface's texts: English with the start-up update, so that the first screen has its words; the
+    // other languages' files when the client asks for them (a language chosen in the options).
+    unsigned textCount = 0;
+    const PeerTextFile* texts = PeerTextFiles(&textCount);
+    std::vector<PeerContentFile> otherTexts;
+    for (unsigned i = 0; i < textCount; ++i) {
+        if (texts[i].language == 0) startup.push_back(texts[i].file);
+        else otherTexts.push_back(texts[i].file);
+    }
     std::sort(startup.begin(), startup.end(),
               [](const PeerContentFile& a, const PeerContentFile& b) { return a.baseId < b.baseId; });
-    // The fixture map's files, fetched when the game server's manifest names them.
+    // The fixture map's files, fetched when the game server's manifest names them, and the other languages' texts.
     const std::vector<PeerMapFile> mapFiles = PeerMapFiles();
     if (mapFiles.empty()) {
         fprintf(stderr, "VqPeers: the fixture map's textures could not be encoded\n");
         return 1;
     }
-    const std::vector<PeerContentFile> mapContent = PeerMapContent(mapFiles);
+    std::vector<PeerContentFile> onDemand = PeerMapContent(mapFiles);
+    onDemand.insert(onDemand.end(), otherTexts.begin(), otherTexts.end());
     PeerFileOptions options = {};
     options.compress = true;
-    options.depFileId = DepTableFileId(manifest, startup, mapContent);
+    options.depFileId = DepTableFileId(manifest, startup, onDemand);
     PeerFile* file = PeerFileCreate(&options);
     PeerFileAddContent(file, options.depFileId, ConstManifestGet(0, nullptr), STARTUP_FILES,
-                       STARTUP_FILE_BYTES, startup.data(), (unsigned)startup.size(), mapContent.data(),
-                       (unsigned)mapContent.size());
+                       STARTUP_FILE_BYTES, startup.data(), (unsigned)startup.size(), onDemand.data(),
+                       (unsigned)onDemand.size());
     PeerRouter* router = PeerRouterCreate();
     PeerFileAttach(file, router);
     PeerKeyMaterial material;

@@ -234,6 +234,7 @@ void PackUiConstImage(TArray<uint8_t>* image) {
     PackCharColourRows(riff);
     PackCharLayoutRows(riff);
     PackUiEulaRows(riff);
+    PackTextFileRows(riff);
     PackSkillRows(riff);
     PackBookRows(riff);
     PackGuildEmblemRows(riff);
@@ -706,6 +707,13 @@ bool PackUiStartupFiles(std::vector<PackUiFile>* files, unsigned* cuts, std::str
     if (!ok) return false;
     made.push_back({PACK_UI_FORM_FILE, PackUiTextBytes(PackUiFormText())});
     made.push_back({PACK_UI_TUNING_FILE, PackUiTextBytes(PackUiTuningText())});
+    // The sound engine's categories and reverb presets, read once at start-up.
+    made.push_back({PACK_UI_SOUND_CATEGORY_FILE, PackUiTextBytes("[default]\nVolume = 0\nMinSounds = 4\nMaxSounds = 8\n"
+                                                                 "[music]\nMinSounds = 1\nMaxSounds = 2\n")});
+    made.push_back({PACK_UI_SOUND_REVERB_FILE, PackUiTextBytes("[Open]\nRoomEffect = -10000\n"
+                                                               "[Room]\nRoomEffect = -1000\nDecayTime = 0.4\n"
+                                                               "[Hall]\nRoomEffect = -1000\nDecayTime = 3\n"
+                                                               "[Cave]\nRoomEffect = -1000\nDecayTime = 2.9\n")});
     made.push_back({PACK_UI_EULA_ENGLISH, PackUiTextBytes("Licence agreement of the test servers.\n\n"
                                                           "The player may play; the servers may stop.\n")});
     made.push_back({PACK_UI_EULA_FRENCH, PackUiTextBytes("Contrat de licence des serveurs de test.\n\n"

@@ -15,6 +15,8 @@
 constexpr uint32_t PACK_UI_FORM_FILE = 96337;
 constexpr uint32_t PACK_UI_INLINE_IMAGE_FILE = 192402;
 constexpr uint32_t PACK_UI_TUNING_FILE = 382125;
+// The sound engine's category settings and reverb presets (text profiles).
+constexpr uint32_t PACK_UI_SOUND_CATEGORY_FILE = 175192, PACK_UI_SOUND_REVERB_FILE = 175191;
 // The licence texts every territory's licence row names: English (language slot 0), French (2) and Italian
 // (4, UTF-8 with a byte-order mark).
 constexpr uint32_t PACK_UI_EULA_ENGLISH = 381419, PACK_UI_EULA_FRENCH = 381418, PACK_UI_EULA_ITALIAN = 381417;
@@ -45,8 +47,12 @@ std::vector<PackUiFontRow> PackUiFontRows();
 // The glyph files the rows name, each once.
 std::vector<PackUiGlyphFile> PackUiGlyphFiles();
 // The placeholder table image (ConstImageWritePlaceholder) with the font table's rows replaced by
-// PackUiFontRows, and the licence rows of PackUiEulaRows; every other table keeps its placeholder rows.
+// PackUiFontRows, the text files of PackTextFileRows and the licence rows of PackUiEulaRows; every other
+// table keeps its placeholder rows.
 void PackUiConstImage(TArray<uint8_t>* image);
+// Puts the text-files rows (every language with string files naming its files, PackText.h) into a table
+// image being written.
+void PackTextFileRows(HRiff riff);
 // Puts the licence rows (every territory naming the three licence texts) into a table image being written.
 void PackUiEulaRows(HRiff riff);
 

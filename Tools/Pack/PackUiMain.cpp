@@ -1,16 +1,42 @@
 // PackUiMain.cpp: ThPackUi, which makes the interface's start-up content (PackUi.h) at build time and writes
-// it as a C++ source of read-only files for the test servers, with PeerStartupFiles (Net/Peers/PeerFile.h):
-//   ThPackUi OUTPUT.cpp
+// it as a C++ source of read-only files for the test servers, with PeerStartupFiles (Net/Peers/PeerFile.h),
+// and the string files made from the text tables of TEXTS (PackText.h), with PeerTextFiles:
+//   ThPackUi OUTPUT.cpp TEXTS
 #include "Tools/Pack/PackProgramData.h"
+#include "Tools/Pack/PackText.h"
 #include "Tools/Pack/PackUi.h"
 
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
+namespace {
+
+// Why shared: a language without a table of its own, and every file without texts, has the same bytes.
+void WriteTextFiles(FILE* out, const std::vector<PackTextFile>& texts) {
+    std::map<std::vector<uint8_t>, size_t> arrays;
+    fprintf(out, "\nnamespace {\n\n");
+    for (const PackTextFile& file : texts)
+        if (arrays.emplace(file.bytes, arrays.size()).second)
+            PackWriteByteArray(out, "peerText" + std::to_string(arrays.size() - 1), file.bytes);
+    fprintf(out, "\nconst PeerTextFile s_peerTextFiles[] = {\n");
+    for (const PackTextFile& file : texts) {
+        const size_t array = arrays.at(file.bytes);
+        fprintf(out, "    {%u, {%u, s_peerText%zu, sizeof(s_peerText%zu), nullptr, 0}},\n", file.language, file.fileId,
+                array, array);
+    }
+    fprintf(out, "};\n\n} // namespace\n\n");
+    fprintf(out, "const PeerTextFile* PeerTextFiles(unsigned* count) {\n");
+    fprintf(out, "    *count = sizeof(s_peerTextFiles) / sizeof(s_peerTextFiles[0]);\n");
+    fprintf(out, "    return s_peerTextFiles;\n}\n");
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        fprintf(stderr, "usage: ThPackUi OUTPUT.cpp\n");
+    if (argc != 3) {
+        fprintf(stderr, "usage: ThPackUi OUTPUT.cpp TEXTS\n");
         return 2;
     }
     std::vector<PackUiFile> files;
@@ -19,6 +45,12 @@ int main(int argc, char** argv) {
         fprintf(stderr, "ThPackUi: %s\n", error.c_str());
         return 1;
     }
+    std::map<unsigned, PackTextTable> tables;
+    if (!PackTextTablesRead(argv[2], &tables, &error)) {
+        fprintf(stderr, "ThPackUi: %s\n", error.c_str());
+        return 1;
+    }
+    const std::vector<PackTextFile> texts = PackTextStringFiles(tables);
     FILE* out = PackOpenSource("ThPackUi", argv[1]);
     if (!out) return 1;
     fprintf(out, "// Written by ThPackUi; do not edit.\n");
@@ -33,5 +65,6 @@ int main(int argc, char** argv) {
     fprintf(out, "const PeerContentFile* PeerStartupFiles(unsigned* count) {\n");
     fprintf(out, "    *count = sizeof(s_peerStartupFiles) / sizeof(s_peerStartupFiles[0]);\n");
     fprintf(out, "    return s_peerStartupFiles;\n}\n");
+    WriteTextFiles(out, texts);
     return PackCloseSource(out);
 }

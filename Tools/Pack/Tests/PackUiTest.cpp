@@ -98,8 +98,9 @@ TEST(PackUi, TheFontRowsLoadAndTakeEverySlotOnceWhileTheOtherTablesKeepTheirPlac
     for (uint32_t variant = 0; variant < 5; ++variant)
         for (uint32_t style = 0; style < 8; ++style) EXPECT_EQ(slots.count({0u, variant, style}), 1u);
 
-    // Only the font chunk, the starter outfits, the colour lists, the licence rows, the skill figures, the
-    // books and the guild emblems differ: the placeholder image with them put in is the fixture image.
+    // Only the font chunk, the starter outfits, the colour lists, the licence rows, the text files, the skill
+    // figures, the books and the guild emblems differ: the placeholder image with them put in is the fixture
+    // image.
     TArray<uint8_t> placeholder;
     ConstImageWritePlaceholder(&placeholder);
     HRiff fixture = RiffOpen(0, image.Count(), image.Ptr());
@@ -115,6 +116,7 @@ TEST(PackUi, TheFontRowsLoadAndTakeEverySlotOnceWhileTheOtherTablesKeepTheirPlac
     PackCharColourRows(rebuilt);
     PackCharLayoutRows(rebuilt);
     PackUiEulaRows(rebuilt);
+    PackTextFileRows(rebuilt);
     PackSkillRows(rebuilt);
     PackBookRows(rebuilt);
     PackGuildEmblemRows(rebuilt);
@@ -230,8 +232,10 @@ TEST(PackUi, EveryGlyphFileARowNamesHasTheRowsCellAndTheRangesCharacters) {
 TEST(PackUi, TheStartupFilesAreEveryGlyphFileArtAndTextOnce) {
     const std::vector<PackUiFile>& files = PackUiTestFiles();
     ASSERT_FALSE(files.empty());
-    std::vector<uint32_t> made, expected = {PACK_UI_FORM_FILE, PACK_UI_TUNING_FILE, PACK_UI_EULA_ENGLISH,
-                                            PACK_UI_EULA_FRENCH, PACK_UI_EULA_ITALIAN};
+    std::vector<uint32_t> made, expected = {PACK_UI_FORM_FILE,         PACK_UI_TUNING_FILE,
+                                            PACK_UI_EULA_ENGLISH,      PACK_UI_EULA_FRENCH,
+                                            PACK_UI_EULA_ITALIAN,      PACK_UI_SOUND_CATEGORY_FILE,
+                                            PACK_UI_SOUND_REVERB_FILE};
     for (const PackUiFile& file : files) {
         made.push_back(file.fileId);
         EXPECT_FALSE(file.bytes.empty()) << file.fileId;

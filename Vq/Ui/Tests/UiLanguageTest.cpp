@@ -523,16 +523,18 @@ TEST_F(UiLanguageTest, RegisterFilesStopsAtAMissingFileId) {
         << world.errors[0];
 }
 
-TEST_F(UiLanguageTest, RegisterFilesOverThePlaceholderTables) {
-    // The tables built in without content name no string file: nothing to copy, nothing fatal.
+TEST_F(UiLanguageTest, RegisterFilesOverTheTablesInUse) {
+    // The placeholder tables name no string file: nothing to copy, nothing fatal, one Error line. The fixture
+    // tables built into the program name all 99 of every language with texts: all registered, nothing logged.
     UiLanguageSeams seams = UiLangSeams();
     seams.textFileIds = nullptr; // the real table
     UiLanguageSetSeamsForTest(&seams);
-    if (ConstTextGetFileIds(0)[0]) GTEST_SKIP() << "the tables hold string files";
+    const bool named = ConstTextGetFileIds(0)[0] != nullptr;
     UiLanguageRegisterFiles();
     ASSERT_EQ(world.calls.size(), 12u);
-    for (const std::string& call : world.calls) EXPECT_EQ(call.substr(call.find(':')), ":0");
-    EXPECT_EQ(world.errors.size(), 1u);
+    for (const std::string& call : world.calls)
+        EXPECT_EQ(call.substr(call.find(':')), named ? ":99 other" : ":0") << call;
+    EXPECT_EQ(world.errors.size(), named ? 0u : 1u);
 }
 
 // ---- The real calls ----
