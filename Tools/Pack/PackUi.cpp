@@ -98,6 +98,9 @@ constexpr PackUiArt PACK_UI_ART[] = {
     {144524, 32, 32, 0, 0},
     {191395, 32, 32, 0, 0},
     {157942, 64, 64, 0, 0}, // tab-like button: the checked mark
+    // check box: unchecked, pushed, checked, checked pushed, checked disabled and unchecked disabled
+    {134699, 128, 32, 21, 21},
+    {134733, 128, 16, 16, 16}, // dialog title bar: the close and pin boxes, plain, hovered and pushed
     {134729, 32, 16, 0, 0}, // slider: track and thumb, enabled and disabled
     {205451, 32, 16, 0, 0},
     {134730, 32, 32, 0, 0},
@@ -297,6 +300,79 @@ std::string PackUiFormText() {
            "Info = 20, 90, 300, 200, LT\n"
            "Sort = 20, 20, 260, 56, LT\n"
            "SlotCount = 1040, 20, 220, 24, RT\n"
+           // The play style's page: the title at the top, Back and Next on the bottom bar, each card's
+           // restriction under it.
+           "[CharCreate-PvpPvm]\n"
+           "DefSize = 1280, 800\n"
+           "Title = 340, 40, 600, 40, T\n"
+           "Back = 20, 750, 150, 32, LB\n"
+           "Next = 1110, 750, 150, 32, RB\n"
+           "TxtPvmRestrict = 120, 640, 440, 60, B\n"
+           "TxtPvpRestrict = 720, 640, 440, 60, B\n"
+           // Character creation, a form a step: the step's title at the top, the step bar along the bottom
+           // with Cancel or Back at its left end and Next or Create at its right end, the step's panes over
+           // the rest (names and modes at the left, the dressed figure's strip at the bottom right).
+           "[CharCreate-StateChapterSelection]\n"
+           "DefSize = 1280, 800\n"
+           "StateTitle = 340, 30, 600, 40, T\n"
+           "State = 180, 740, 920, 56, B\n"
+           "Chapter = 0, 100, 1280, 620, LRTB\n"
+           "StateCancel = 20, 750, 150, 36, LB\n"
+           "StateNext = 1110, 750, 150, 36, RB\n"
+           "[CharCreate-StateProfession]\n"
+           "DefSize = 1280, 800\n"
+           "StateTitle = 340, 30, 600, 40, T\n"
+           "State = 180, 740, 920, 56, B\n"
+           "Profession = 0, 100, 1280, 620, LRTB\n"
+           "StatePrev = 20, 750, 150, 36, LB\n"
+           "StateNext = 1110, 750, 150, 36, RB\n"
+           "[CharCreate-StateSex]\n"
+           "DefSize = 1280, 800\n"
+           "StateTitle = 340, 30, 600, 40, T\n"
+           "State = 180, 740, 920, 56, B\n"
+           "Sex = 0, 100, 1280, 620, LRTB\n"
+           "StatePrev = 20, 750, 150, 36, LB\n"
+           "StateNext = 1110, 750, 150, 36, RB\n"
+           "[CharCreate-StateAppearance]\n"
+           "DefSize = 1280, 800\n"
+           "StateTitle = 340, 30, 600, 40, T\n"
+           "State = 180, 740, 920, 56, B\n"
+           "Appearance = 0, 100, 1280, 620, LRTB\n"
+           "Doll = 1080, 570, 190, 150, RB\n"
+           "StatePrev = 20, 750, 150, 36, LB\n"
+           "StateNext = 1110, 750, 150, 36, RB\n"
+           "[CharCreate-StateBody]\n"
+           "DefSize = 1280, 800\n"
+           "StateTitle = 340, 30, 600, 40, T\n"
+           "State = 180, 740, 920, 56, B\n"
+           "BodyScale = 1100, 120, 120, 420, RT\n"
+           "ItemColor = 20, 100, 300, 620, LTB\n"
+           "Doll = 1080, 570, 190, 150, RB\n"
+           "StatePrev = 20, 750, 150, 36, LB\n"
+           "StateNext = 1110, 750, 150, 36, RB\n"
+           "[CharCreate-StateName]\n"
+           "DefSize = 1280, 800\n"
+           "StateTitle = 340, 30, 600, 40, T\n"
+           "State = 180, 740, 920, 56, B\n"
+           "CameraHelp = 980, 100, 280, 120, RT\n"
+           "Name = 20, 520, 320, 60, LB\n"
+           "Modes = 20, 600, 320, 120, LB\n"
+           "Doll = 1080, 570, 190, 150, RB\n"
+           "StatePrev = 20, 750, 150, 36, LB\n"
+           "StateCreate = 1110, 750, 150, 36, RB\n"
+           "[CharCreate-Profession]\n"
+           "DefSize = 1280, 620\n"
+           "Name = 340, 0, 600, 36, T\n"
+           "[CharCreate-Doll]\n"
+           "DefSize = 190, 150\n"
+           "Download = 0, 118, 190, 32, LRB\n"
+           "[CharCreate-CameraHelp]\n"
+           "DefSize = 300, 120\n"
+           "ImgHelp = 10, 10, 64, 64, LT\n"
+           "TxtHelp = 84, 10, 206, 100, LRTB\n"
+           // The options dialog: its size; the version line and the pages fill it by its own layout.
+           "[UiOptions]\n"
+           "DefSize = 640, 560\n"
            // The login screen: the login dialog below the logo, the hide-UI toggle and Options on the bottom
            // bar, the rating notice at the top left and the message of the day's place at the right.
            "[ActFrLogin]\n"

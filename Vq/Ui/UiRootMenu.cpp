@@ -24,6 +24,8 @@ namespace {
 
 constexpr uint32_t UI_MENU_KEY_OPTIONS_GAME = 193, UI_MENU_KEY_OPTIONS = 141, UI_MENU_KEY_MENU = 135;
 constexpr uint32_t UI_MENU_KEY_FLAGS = 4;
+constexpr uint32_t UI_MENU_KEY_ESCAPE = 9;
+constexpr uint32_t UI_MENU_NOTIFY_BACK = 7;
 constexpr uint32_t UI_MENU_STYLE = 48;
 constexpr uint32_t UI_MENU_STYLE_BUTTON = 0x40000; // the game button's body
 constexpr uint32_t UI_MENU_TEXT_TITLE = 1145;
@@ -173,8 +175,18 @@ int32_t UiRootMenuProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         }
         FrameSetSize(menu, {UI_MENU_WIDTH + 2 * UI_MENU_MARGIN,
                             UI_MENU_MARGIN + (float)shown * (UI_MENU_BUTTON_HEIGHT + UI_MENU_MARGIN)});
+        // Why: the menu has no close box, so the dialog class leaves Escape alone; the key a player tries
+        // first to dismiss a menu answers as "back to the game". Preferred, since a button of the menu holds
+        // the key focus once gamepad navigation enters it.
+        FrameRegisterKey(menu, UI_MENU_KEY_ESCAPE, FRAME_KEY_PREFERRED);
         break;
     }
+    case FRAME_MSG_KEY_DOWN:
+        if (((const FrameMsgKey*)msg)->key == UI_MENU_KEY_ESCAPE) {
+            FrameNotify(hdr->frameId, UI_MENU_NOTIFY_BACK, 0, 0);
+            return 1;
+        }
+        break;
     case FRAME_MSG_NOTIFY: {
         // A button (child 10 + n) tells the menu's owner n.
         const FrameNotifyRecord* n = (const FrameNotifyRecord*)msg;

@@ -262,17 +262,21 @@ TEST(PackUi, EveryArtFileIsSolidInItsFilesColours) {
         EXPECT_EQ(dims.y, art.height);
         const uint32_t cellWidth = art.cellWidth ? art.cellWidth : art.width;
         const uint32_t cellHeight = art.cellHeight ? art.cellHeight : art.height;
-        const uint32_t columns = art.width / cellWidth;
+        const uint32_t columns = art.width / cellWidth, rows = art.height / cellHeight;
         std::set<uint32_t> colours;
         for (uint32_t y = 0; y < dims.y; ++y)
             for (uint32_t x = 0; x < dims.x; ++x) {
-                const unsigned cell = y / cellHeight * columns + x / cellWidth;
+                // Pixels past the last whole cell of a row or column take that cell's colour.
+                const unsigned cell =
+                    std::min(y / cellHeight, rows - 1) * columns + std::min(x / cellWidth, columns - 1);
                 colours.insert(argb[(size_t)y * dims.x + x]);
                 ASSERT_EQ(argb[(size_t)y * dims.x + x], PackFlatArtColor(art.fileId, cell)) << x << ", " << y;
             }
-        EXPECT_EQ(colours.size(), (size_t)columns * (art.height / cellHeight));
+        EXPECT_EQ(colours.size(), (size_t)columns * rows);
         const bool inlineImage = art.fileId == PACK_UI_INLINE_IMAGE_FILE;
-        EXPECT_EQ(colours.size() == 1, !inlineImage) << "one colour a bar file";
+        // Image lists whose images must be told apart (the check box's states, the title bar's boxes) have a
+        // colour a cell; a bar file has one.
+        EXPECT_EQ(colours.size() == 1, columns * rows == 1) << "one colour a bar file";
         if (inlineImage) {
             EXPECT_EQ(std::make_pair(cellWidth, cellHeight), std::make_pair(16u, 16u));
         }
@@ -321,7 +325,11 @@ TEST_F(PackUiTextTest, TheFormFileHoldsTheScreenFormWithItsDesignSize) {
     while (const wchar* form = ProfSectionEnumNext(sections)) forms.push_back(form);
     HandleClose(sections);
     const std::vector<std::u16string> expected = {
-        u"SCREEN",    u"UiRoot",     u"UiPregame",         u"UiCharSelect", u"ActFrLogin",
+        u"SCREEN",    u"UiRoot",     u"UiPregame",         u"UiCharSelect", u"CharCreate-PvpPvm",
+        u"CharCreate-StateChapterSelection", u"CharCreate-StateProfession", u"CharCreate-StateSex",
+        u"CharCreate-StateAppearance", u"CharCreate-StateBody", u"CharCreate-StateName",
+        u"CharCreate-Profession",
+        u"CharCreate-Doll", u"CharCreate-CameraHelp", u"UiOptions", u"ActFrLogin",
         u"Motd",      u"ActDlgEula", u"ActCtlChangeEmail", u"ActDlgLogin",  u"ActCtlLogin",
         u"GmView",    u"GuildInviteEdit", u"GuildInviteEdit-NoGold", u"Inventory-Equipment", u"GmView-Dye", u"Inventory-Bags",
         u"Inventory-EquipSet", u"Inventory-Aux",

@@ -314,7 +314,10 @@ void PreChapter::DrawThroughPostProcessing(float t) {
     m_camerasGiven = 0;
     PostProcUpdate(t);
     m_lastDrawList.Assign(m_drawList.Ptr(), m_drawList.Count());
-    PostProcRender(nullptr, &m_drawList, &m_drawList2, 0, nullptr);
+    // Why the colour is cleared: the sets' geometry covers only the lower part of the view and the screens
+    // over the scene draw no backdrop, so without it every earlier picture (a dialog, a licence, a pose
+    // before a zoom) stays above the horizon. The haze colour is what the set fades to in the distance.
+    PostProcRender(nullptr, &m_drawList, &m_drawList2, 1, &m_atmosphere.haze);
     m_drawList.SetCount(0);
     m_drawList2.SetCount(0);
     m_camerasGiven = 0;

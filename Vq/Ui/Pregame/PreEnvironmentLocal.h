@@ -60,6 +60,7 @@ public:
     HGrLight GlobalLight() const { return m_globalLight; }
     HModel OpenedModel(unsigned i) const { return i < m_models.size() ? m_models[i] : nullptr; } // in order
     bool WaterReflected() const { return m_reflected; } // the last render ran the reflection pass
+    uint32_t HazeColour() const { return m_atmosphere.haze; } // ARGB; what the set clears its picture to
 
 protected:
     explicit PreChapter(const PreAtmosphere& atmosphere) : m_atmosphere(atmosphere) {}

@@ -410,6 +410,13 @@ TEST_F(UiRootTest, TheGameMenuByState) {
     for (uint32_t code : {17u, 19u, 20u}) EXPECT_NE(FrameGetChild(menu, code), 0u) << code;
     InContext([&] { FrameNotify(FrameGetChild(menu, 17), 7, 0, 0); }); // back to the game closes it
     EXPECT_EQ(FrameGetChild(m_root, UI_ROOT_CHILD_MENU), 0u);
+    Broadcast(UI_MSG_OPEN_GAME_MENU, nullptr);
+    menu = FrameGetChild(m_root, UI_ROOT_CHILD_MENU);
+    ASSERT_NE(menu, 0u);
+    InContext([&] { FrameSetKeyFocus(FrameGetChild(menu, 17)); }); // as gamepad navigation leaves it
+    KeyToRoot(9, 0); // so does Escape
+    EXPECT_EQ(FrameGetChild(m_root, UI_ROOT_CHILD_MENU), 0u);
+    EXPECT_TRUE(m_world.leaves.empty());
 
     // In the game: the character-select button too, and its leave.
     uint32_t view = 0;

@@ -1,6 +1,7 @@
 // The four pregame sets drawn by the GL ES 3 back end without a window, over the placeholder content a local
 // run is served (compressed models expanded as the client does, their texture): each set draws its ground
-// in the placeholder colour through post-processing (and the water's reflection where the device allows it).
+// in the placeholder colour through post-processing (and the water's reflection where the device allows it)
+// over a picture it cleared itself.
 // The pictures go to the build's picture folder.
 #include "Vq/Ui/Pregame/PreEnvironment.h"
 #include "Vq/Ui/Pregame/PreEnvironmentLocal.h"
@@ -113,6 +114,45 @@ TEST_F(PreEnvironmentCaptureTest, EachSetDrawsItsGroundThroughPostProcessing) {
         const GlBox ground = picture.Covered(0xFF000000, 8);
         EXPECT_FALSE(ground.Empty());
         EXPECT_GT(ground.y1, (int)PRE_CAPTURE_HEIGHT / 2);
+        set->Release();
+    }
+}
+
+// The set's picture owes nothing to what the buffers held: a frame looking straight down at the spot, then
+// the back buffer filled with a colour the set never draws, then the select view, whose upper part shows no
+// geometry: there the picture is the set's haze colour, which it clears to, and neither the fill nor
+// anything of the frame before.
+TEST_F(PreEnvironmentCaptureTest, EachSetClearsThePictureToItsHazeBeforeItDraws) {
+    constexpr uint32_t STALE = 0xFFFF00FF;
+    // Why this wide: the set's post-processing lifts the haze a little (bloom); black, the fill and the
+    // ground all lie further off in some channel.
+    constexpr int TOLERANCE = 20;
+    for (uint32_t scene : {0u, 1u, 2u, 3u}) {
+        SCOPED_TRACE(scene);
+        PreEnvironment* set = PreEnvironmentCreate(scene);
+        set->Load();
+        set->Activate();
+        MathVec3 spot;
+        set->GetPlacement(&spot, nullptr);
+        const auto draw = [&](const MathVec3& eye, const MathVec3& at, const MathVec3& up) {
+            GrTransformSetIdentity(GR_TRANSFORM_PROJECTION);
+            GrTransformPerspective(GR_TRANSFORM_PROJECTION, 1.3089970f, 48000, 4.0f / 3.0f,
+                                   GR_PERSPECTIVE_VERTICAL);
+            GrTransformSetIdentity(GR_TRANSFORM_VIEW);
+            GrTransformLookAt(GR_TRANSFORM_VIEW, &eye, &at, &up);
+            m_gl.Clear(STALE);
+            GrDeviceFlush(nullptr);
+            set->Render(0.05f, eye, at);
+            return m_gl.Capture();
+        };
+        draw({spot.x, spot.y, spot.z - 60}, spot, {0, 1, 0});
+        const GlPicture select =
+            draw({spot.x, spot.y + 100, spot.z - 37}, {spot.x, spot.y, spot.z - 35}, {0, 0, -1});
+        select.SavePng(("PreEnvironmentClear" + std::to_string(scene + 1)).c_str());
+        const uint32_t haze = static_cast<const PreChapter*>(set)->HazeColour();
+        const uint8_t* top = select.At(PRE_CAPTURE_WIDTH / 2, 0);
+        for (unsigned c = 0; c < 3; ++c)
+            EXPECT_NEAR(top[c], (int)(haze >> (16 - 8 * c) & 0xFF), TOLERANCE) << "channel " << c;
         set->Release();
     }
 }

@@ -1,13 +1,15 @@
 // UiPregameFlowTest.cpp: the pregame scene with its real log-in and character-select screens in the client
 // context against the account and portal peers, driven by the input events a player makes: a click into each
-// field, the typed name and password, Enter; character select lists the peer's characters; a click on Play
-// sends the peer its character request and hands the game frame the character. The screens' draw streams on
-// the recording back end are golden files (Tests/Golden; TH_UPDATE_GOLDEN=1 rewrites them).
+// field, the typed name and password, Enter; character select lists the peer's characters; Create opens the
+// play-style page, whose Next and Back answer clicks where its form places them; a click on Play sends the
+// peer its character request and hands the game frame the character. The screens' draw streams on the
+// recording back end are golden files (Tests/Golden; TH_UPDATE_GOLDEN=1 rewrites them).
 #include "Vq/Net/Cli/Tests/GcTestSupport.h"
 
 #include "Vq/Ui/Account/ActDlgEula.h"
 #include "Vq/Ui/Account/ActLoginLocal.h"
 #include "Vq/Ui/Account/ActMotd.h"
+#include "Vq/Ui/Char/UiChPlayStyle.h"
 #include "Vq/Ui/Char/UiChSelect.h"
 #include "Vq/Ui/Pregame/Tests/UiPregameQuiet.h"
 #include "Vq/Ui/Pregame/UiPregame.h"
@@ -48,6 +50,10 @@ constexpr uint32_t PREGAME_FLOW_KEY_TAB = 22;
 // The log-in control's edits (children of its page) and character select's Play button.
 constexpr uint32_t PREGAME_FLOW_EDIT_ACCOUNT = 1;
 constexpr uint32_t PREGAME_FLOW_EDIT_PASSWORD = 4;
+
+// The play-style page: an ordinary character may be made, and its click stays quiet.
+const UiChPlayStyleCalls PREGAME_FLOW_PLAY_STYLE_CALLS = {[] { return 1u; }, [] { return 0u; },
+                                                          [](uint32_t) {}};
 
 struct PregameFlowSeen {
     std::vector<uint32_t> notices; // the scene's notifications to the game frame
@@ -106,7 +112,9 @@ protected:
         m_calls = UiPregameQuietCalls();
         m_calls.children[PREGAME_CHILD_LOGIN] = UiPregameRealCalls().children[PREGAME_CHILD_LOGIN];
         m_calls.children[PREGAME_CHILD_SELECT] = UiPregameRealCalls().children[PREGAME_CHILD_SELECT];
+        m_calls.children[PREGAME_CHILD_PLAY_STYLE] = UiPregameRealCalls().children[PREGAME_CHILD_PLAY_STYLE];
         UiPregameSetCallsForTest(&m_calls);
+        UiChPlayStyleSetCallsForTest(&PREGAME_FLOW_PLAY_STYLE_CALLS);
     }
     void TearDown() override {
         if (m_context && m_frames) OnGameThread([] { FrameSystemShutdown(); });
@@ -114,6 +122,7 @@ protected:
         if (m_device) HandleClose(m_device);
         DdiRecordUninstall();
         UiPregameSetCallsForTest(nullptr);
+        UiChPlayStyleSetCallsForTest(nullptr);
         PrefResetForTest();
         PrefSetSeams(nullptr);
         OsCredSetStore(nullptr);
@@ -293,9 +302,30 @@ TEST_F(UiPregameFlowTest, APlayerLogsInByKeyboardSeesTheCharactersAndPlays) {
     // it was built, and so on when the server answered: the texture sets stay out of this stream.
     GrGoldenCheck(PREGAME_TEST_GOLDEN, "UiPregameSelect", drawn);
 
+    // Create opens the play-style page; its buttons stand where the page's form puts them: Next asks the game
+    // frame for the creation of an ordinary character, Back returns to character select.
+    const uint32_t select = Child(m_seen.scene, PREGAME_CHILD_SELECT);
+    uint32_t create = 0;
+    OnGameThread([&] {
+        for (uint32_t code : {UI_CH_SELECT_CHILD_CREATE, UI_CH_SELECT_CHILD_CREATE_NO_CHAR}) {
+            const uint32_t button = FrameGetChild(select, code);
+            if (button && FrameIsShown(button) && FrameIsEnabled(button)) create = button;
+        }
+    });
+    Click(create);
+    const uint32_t playStyle = Child(m_seen.scene, PREGAME_CHILD_PLAY_STYLE);
+    ASSERT_NE(playStyle, 0u) << Seen();
+    Pump(3, 16); // its first layout
+    Click(Child(playStyle, UI_CH_PLAY_STYLE_CHILD_NEXT));
+    EXPECT_EQ(m_seen.notices, (std::vector<uint32_t>{12, 15})) << Seen();
+    Click(Child(playStyle, UI_CH_PLAY_STYLE_CHILD_BACK));
+    EXPECT_TRUE(PumpUntil([&] {
+        OnGameThread([&] { FrameSendMsg(m_seen.scene, PREGAME_MSG_GET_STATE, 0, &state); });
+        return state == PREGAME_STATE_SELECT;
+    })) << Seen();
+
     // Cid is not the log-in's character, so Play asks the server for it. (The cards to click come with the
     // character models; the screen's own message selects meanwhile.)
-    const uint32_t select = Child(m_seen.scene, PREGAME_CHILD_SELECT);
     OnGameThread([&] { FrameSendMsg(select, CHAR_SELECT_MSG_SELECT_CHARACTER, (uintptr_t)u"Cid", nullptr); });
     Click(Child(select, UI_CH_SELECT_CHILD_PLAY));
     ASSERT_TRUE(PumpUntil([this] { return !m_seen.playedName.empty(); })) << Seen();
