@@ -291,16 +291,28 @@ void LogQueueDestroy(LogQueue logQ) {
     if (--s.queues == 0) LogRemoveHandler(QueueHandler);
 }
 
-unsigned LogFileOpen(const wchar* path) {
+namespace {
+
+unsigned OpenFile(const wchar* path, const char* mode) {
     char native[NATIVE_PATH_BYTES];
     if (!s_pathToNative.load(std::memory_order_acquire)(path, native, sizeof(native))) return 0;
-    FILE* file = fopen(native, "w");
+    FILE* file = fopen(native, mode);
     if (!file) return 0;
     LogState& s = State();
     std::lock_guard<std::recursive_timed_mutex> guard(s.lock);
     s.files.Add(file);
     if (s.files.Count() == 1) LogAddHandler(FileHandler);
     return s.files.Count();
+}
+
+} // namespace
+
+unsigned LogFileOpen(const wchar* path) {
+    return OpenFile(path, "w");
+}
+
+unsigned LogFileAppend(const wchar* path) {
+    return OpenFile(path, "a");
 }
 
 void LogSetPathToNative(FLogPathToNative convert) {

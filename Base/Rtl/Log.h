@@ -46,8 +46,10 @@ const wchar* LogQueueRead(LogQueue queue, unsigned* severity);
 void LogQueueDestroy(LogQueue queue); // null is a fatal assertion
 
 // Log files: each line "Severity: text\n". LogFileOpen truncates the file and answers its 1-based number,
-// 0 when it cannot be opened. Closing a file renumbers the last one into its place.
+// 0 when it cannot be opened; LogFileAppend does the same but keeps the file's lines and adds after them.
+// Closing a file renumbers the last one into its place.
 unsigned LogFileOpen(const wchar* path);
+unsigned LogFileAppend(const wchar* path);
 void LogFileClose(unsigned file); // numbers outside 1..count are ignored
 
 // Turns a log file's path (the program's Windows form) into the system's path in dest (destBytes long):

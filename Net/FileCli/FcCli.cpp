@@ -73,6 +73,11 @@ HArchive s_static;
 PropContext* s_propContext;
 HExeTimer s_depTimer;
 FcDepWorkSet* s_workSet;
+// Why a bound: a server that keeps sending a table it cannot expand would otherwise be asked again for ever,
+// and nothing could be fetched meanwhile; four is twice from the current server and twice after it was
+// replaced.
+constexpr unsigned TABLE_REJECTS_MAX = 4;
+unsigned s_tableRejects; // tables refused in a row
 
 void FcPropDestroy(void*);
 const unsigned s_propRegistered = PropRegisterDestroy(PROP_SLOT_FILECLI, FcPropDestroy);
@@ -294,6 +299,9 @@ void RerequestLocked(uint32_t fileId, uint32_t baseId) {
 }
 
 void ReportCorruptLocked(uint32_t fileId, uint32_t baseId, unsigned error) {
+    if (baseId == FC_BASE_DEP_TABLE && ++s_tableRejects == TABLE_REJECTS_MAX)
+        LogMsg(LOG_ERROR, "FcDepLoad: the file servers sent an unusable dependency table %u times in a row; "
+                          "the tasks fail", TABLE_REJECTS_MAX);
     LogMsg(LOG_ERROR, "File %#x:%#x corrupt (%u); it is requested again", fileId, baseId, error);
     if (s_primary) {
         FileDelete(s_primary, fileId);
@@ -316,6 +324,7 @@ unsigned LoadFrom(HArchive archive, uint32_t fileId) {
 }
 
 void Prune() {
+    s_tableRejects = 0;
     s_fcState |= STATE_PRUNING;
     FcArchivePrune();
     s_fcState |= STATE_DEP_LOADED;
@@ -398,6 +407,7 @@ void FcShutdown() {
         s_primary = s_static = nullptr;
         s_programFileId = s_depFileId = s_helloWord = 0;
         s_fcState = 0;
+        s_tableRejects = 0;
         s_indexTotal = s_downloadIndex = s_presentCount = s_bloatIndex = 0;
         FcDepSortFree(s_workSet);
         s_workSet = nullptr;
@@ -437,10 +447,19 @@ EFileCliState FcGetProgramFileId(uint32_t* fileId) {
     return *fileId ? FILECLI_STATE_COMPLETE : FcSrvGetState();
 }
 
+namespace {
+
+// The pool's state, or a connect failure once the servers' dependency tables were given up.
+EFileCliState TaskServerState() {
+    return s_tableRejects >= TABLE_REJECTS_MAX ? FILECLI_STATE_CONNECT_FAILURE : FcSrvGetState();
+}
+
+} // namespace
+
 EFileCliState FcGetTaskState(uint32_t sequence) {
     CPlatCritSectScope scope(s_lock);
     const bool exists = sequence ? TaskFindLocked(sequence) != nullptr : !s_tasks.empty();
-    return exists ? FcSrvGetState() : FILECLI_STATE_COMPLETE;
+    return exists ? TaskServerState() : FILECLI_STATE_COMPLETE;
 }
 
 EFileCliState FcGetProgress(FcProgress* progress) {
@@ -459,7 +478,7 @@ EFileCliState FcGetProgress(FcProgress* progress) {
         ASSERT(progress->bloatIndex == s_indexTotal);
         return FILECLI_STATE_COMPLETE;
     }
-    return FcSrvGetState();
+    return TaskServerState();
 }
 
 void FcCancelTask(uint32_t sequence) {

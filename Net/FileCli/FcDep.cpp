@@ -42,6 +42,9 @@ template <typename F> unsigned Walk(unsigned bytes, const void* data, F add) {
         const uint32_t fileId = Word(p + pos), baseId = Word(p + pos + 4);
         if (!fileId) return FCDEP_ERROR_FILE_ID;
         if (!baseId) return FCDEP_ERROR_BASE_ID;
+        // Why: the archive stores a version under the id range from its base id up to its file id; a file id
+        // below it names no range, so the file could never count as stored and would be fetched for ever.
+        if (fileId < baseId) return FCDEP_ERROR_FILE_BELOW_BASE;
         const unsigned first = pos + 8;
         unsigned end = first;
         while (bytes - end >= 4 && Word(p + end)) end += 4;

@@ -1,8 +1,8 @@
 // FcDep.h: the dependency table: which file id is the current version of each base id and which base ids
 // it needs, loaded from its content file and expanded into files in dependency order.
 //
-// The file: a 32-bit header 0, then entries to the end: fileId, baseId (both non-zero), the base ids it
-// depends on, and a 32-bit 0. Little-endian, no padding.
+// The file: a 32-bit header 0, then entries to the end: fileId, baseId (both non-zero, fileId not below
+// baseId), the base ids it depends on, and a 32-bit 0. Little-endian, no padding.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +25,7 @@ enum : unsigned {
     FCDEP_ERROR_DUPLICATE_BASE = 6, // a base id has two entries
     FCDEP_ERROR_NOT_TABLE = 7,      // a stored file whose base id has no table loader
     FCDEP_ERROR_EXPANSION = 8,      // the table names a missing dependency or holds a cycle
+    FCDEP_ERROR_FILE_BELOW_BASE = 9, // an entry's fileId is below its baseId
 };
 
 // Loads a table in place of the one held: FCDEP_OK, or an error (logged at Error) with the table held

@@ -53,9 +53,11 @@ enum : uint32_t {
 
 struct FcServer {
     NetAddr addr;
+    uint32_t namedPort; // the port its name's lookup gave
     uint32_t group;
     uint32_t flags;
     uint32_t failures;       // attempts in a row that failed before the server was ready
+    uint32_t refusals;       // connects in a row that failed (refused or timed out)
     uint32_t pendingConnect; // the connect's cancel id, 0 when none
     uint32_t latency;        // ms, connect start to server hello
     uint32_t attemptTime;    // tick

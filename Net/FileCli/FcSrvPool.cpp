@@ -39,6 +39,10 @@ constexpr uint32_t RETRY_MS = 10000;
 // Why as long as the connect time-out: a server that took the connection but says nothing is treated as one
 // that did not answer the connect.
 constexpr uint32_t HELLO_MS = 10000;
+// Why three: a server that takes connections yet closes them before its hello is tried on both ports of
+// the pair and on the first again before it counts as unreachable, so one missing hello costs a retry only
+// (the pair's other port may well refuse).
+constexpr uint32_t HELLO_FAILURES = 3;
 constexpr uint32_t SLOW_LATENCY_MS = 200;
 constexpr uint32_t BETTER_BY_MS = 50;
 constexpr unsigned PORT_SAVE_TICKS = 17;
@@ -83,8 +87,12 @@ FcServer* FindServer(const NetAddr* addr) {
     return nullptr;
 }
 
-// The port of the next attempt after a failure: the other one of the pair; a port outside it, the second.
-unsigned OtherPort(unsigned port) {
+// The port of the next attempt after a failure: from the port its name gave, the other one of the pair (for
+// a port outside the pair, the second); from there, the name's port again. Why back to the name's port: a
+// server named on a port of its own would otherwise never be tried there again after one failed attempt.
+unsigned NextPort(const FcServer* server) {
+    const unsigned port = NetAddrGetPort(&server->addr);
+    if (port != server->namedPort) return server->namedPort;
     return port == s_ports[1] ? s_ports[0] : s_ports[1];
 }
 
@@ -152,7 +160,7 @@ void StartConnect(FcServer* server) {
     server->attemptTime = ExeGetMs();
     if (failed) {
         server->flags &= ~FC_SERVER_FAILED;
-        NetAddrSetPort(OtherPort(NetAddrGetPort(&server->addr)), &server->addr);
+        NetAddrSetPort(NextPort(server), &server->addr);
     }
     ++s_connecting;
     ++s_groupConnections[server->group];
@@ -177,6 +185,7 @@ void OnConnectFailed(FcServer* server) {
     --s_connecting;
     server->flags |= FC_SERVER_FAILED;
     ++server->failures;
+    ++server->refusals;
     server->pendingConnect = 0;
     --s_groupConnections[server->group];
     FcSrvConnect(server->group);
@@ -186,6 +195,7 @@ void OnConnectFailed(FcServer* server) {
 uint32_t OnConnected(FcServer* server, NtSocket* sock, void** userParam) {
     --s_connecting;
     server->pendingConnect = 0;
+    server->refusals = 0;
     server->sock = sock;
     *userParam = server;
     FcSrvResetProtocol(server);
@@ -307,10 +317,12 @@ void FreeServers(bool all) {
     }
 }
 
-// Every known server failed on both ports of the pair at its last attempts, and none is being tried.
+// Every known server refused the connects on both ports of the pair at its last attempts, or failed before
+// its hello at its last three (a server that takes connections but never says hello); none is being tried.
 bool AllUnreachable() {
     for (const FcServer* server : s_servers)
-        if (server->failures < 2 || server->pendingConnect || server->sock) return false;
+        if ((server->refusals < 2 && server->failures < HELLO_FAILURES) || server->pendingConnect || server->sock)
+            return false;
     return true;
 }
 
@@ -349,6 +361,7 @@ FcServer* FcSrvAdd(const NetAddr* addr, uint32_t group) {
     if (FcServer* server = FindServer(addr)) return server;
     FcServer* server = (FcServer*)MEM_ALLOC_ZERO(sizeof(FcServer));
     server->addr = *addr;
+    server->namedPort = NetAddrGetPort(addr);
     server->group = group;
     server->attemptTime = ExeGetMs() - (RETRY_MS + 1);
     s_servers.push_back(server);

@@ -178,13 +178,23 @@ bool StartNext(PeerFileConn* conn) {
         }
         auto file = peer->files.find(next.fileId);
         if (file == peer->files.end() || file->second.empty()) continue;
-        MakeStream(peer, file->second, next.oldFileId, conn->stream);
-        conn->fileId = next.fileId;
         conn->fault = TakeFault(peer, false);
+        std::vector<uint8_t> altered;
+        const std::vector<uint8_t>* data = &file->second;
+        if (conn->fault == PEER_FILE_FAULT_DEP_BELOW_BASE && next.fileId == peer->options.depFileId &&
+            data->size() >= 12) {
+            // The table's words: the header, then the first entry's file id and base id.
+            altered = *data;
+            const uint32_t below = ReadLe32(altered.data() + 8) - 1;
+            for (unsigned i = 0; i < 4; ++i) altered[4 + i] = (uint8_t)(below >> (8 * i));
+            data = &altered;
+        }
+        MakeStream(peer, *data, next.oldFileId, conn->stream);
+        conn->fileId = next.fileId;
         conn->sent = 0;
         conn->sending = true;
-        SendFileHeader(conn, (uint32_t)file->second.size(),
-                       PeerFileCheckWord(next.fileId, file->second.data(), (unsigned)file->second.size()));
+        SendFileHeader(conn, (uint32_t)data->size(),
+                       PeerFileCheckWord(next.fileId, data->data(), (unsigned)data->size()));
         return true;
     }
     return false;

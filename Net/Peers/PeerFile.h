@@ -61,6 +61,7 @@ enum EPeerFileFault : unsigned {
     PEER_FILE_FAULT_OVER_LIMIT,      // a file header whose sizes exceed the client's 66,060,288-byte limit
     PEER_FILE_FAULT_STALL,           // the file header and half the data, then nothing more on the connection
     PEER_FILE_FAULT_RESET,           // the file header and half the data, then the connection is closed
+    PEER_FILE_FAULT_DEP_BELOW_BASE,  // the dependency table's first entry names a file id below its base id
 };
 // The faults made by the server hello (of a connection) rather than by a file served.
 bool PeerFileIsHelloFault(EPeerFileFault fault);

@@ -5,11 +5,13 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -20,15 +22,27 @@ bool PlatProcessIgnoreBrokenPipes() {
     return sigaction(SIGPIPE, &action, nullptr) == 0;
 }
 
-bool PlatProcessSpawn(const char* path, const char* const* argv, int* error) {
+bool PlatProcessSpawn(const char* path, const char* const* argv, const char* mark, int* error) {
+    std::vector<char*> env;
+    for (char** entry = environ; *entry; ++entry)
+        if (!mark || strcmp(*entry, mark) != 0) env.push_back(*entry);
+    if (mark) env.push_back(const_cast<char*>(mark));
+    env.push_back(nullptr);
     pid_t child;
-    const int result = posix_spawn(&child, path, nullptr, nullptr, const_cast<char* const*>(argv), environ);
+    const int result =
+        posix_spawn(&child, path, nullptr, nullptr, const_cast<char* const*>(argv), env.data());
     if (error) *error = result;
     if (result != 0) {
         PlatErrorSetLast(PlatErrorFromErrno(result));
         return false;
     }
     return true;
+}
+
+bool PlatProcessHasMark(const char* mark) {
+    for (char** entry = environ; *entry; ++entry)
+        if (strcmp(*entry, mark) == 0) return true;
+    return false;
 }
 
 unsigned PlatProcessGetArgs(char* dest, unsigned bytes) {

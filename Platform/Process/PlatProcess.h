@@ -9,10 +9,13 @@
 bool PlatProcessIgnoreBrokenPipes();
 
 // Starts the program at the native path with argv (argv[0] first, null-terminated) and this process's
-// environment and folder. Descriptors opened close-on-exec (all of the program's own) are not inherited.
-// True when the program runs; false with the system's error in the last error (Platform/Error) and in
-// *error (an errno value, when error is not null). Any thread.
-bool PlatProcessSpawn(const char* path, const char* const* argv, int* error);
+// environment and folder; with mark (a "NAME=value" entry, null for none) added to its environment.
+// Descriptors opened close-on-exec (all of the program's own) are not inherited. True when the program runs;
+// false with the system's error in the last error (Platform/Error) and in *error (an errno value, when
+// error is not null). Any thread.
+bool PlatProcessSpawn(const char* path, const char* const* argv, const char* mark, int* error);
+// True when this process's environment holds the entry mark ("NAME=value") as it stands. Any thread.
+bool PlatProcessHasMark(const char* mark);
 
 // The arguments this process was started with, argv[0] first, each followed by its terminator: the bytes
 // written, or 0 when they cannot be read or do not fit in bytes. Any thread.

@@ -56,9 +56,9 @@ bool DnProgramMayFetch(uint32_t fileId, const char* caller);
 // when the folder denies access and canInstall answers 0 (the update must stop); true otherwise.
 bool DnProgramProbeFolder(const wchar* program, unsigned (*canInstall)());
 // Starts the program file (image: the "image" flag for the new program) when this run received it from the
-// current file server with its check word held, its stored bytes still give that check word and it is an
-// executable for this machine: true, and the client must shut down. Otherwise false, logged at Error, and
-// nothing is written or started.
+// current file server with its check word held, its stored bytes still give that check word, it is an
+// executable for this machine and it is not the running program's own image: true, and the client must
+// shut down. Otherwise false, logged at Error, and nothing is written or started.
 bool DnProgramRun(uint32_t fileId, uint32_t image);
 // The program file's stored bytes when DnProgramRun would start them (the same checks, logged the same way).
 bool DnProgramReadChecked(uint32_t fileId, std::vector<uint8_t>* bytes);
@@ -73,3 +73,6 @@ bool DnProgramIsNativeImage(const uint8_t* bytes, unsigned count);
 // Test seam: what writes the image beside the program and starts it (null: OsPatchWriteAndRun).
 typedef void (*FDnWriteAndRun)(const void* image, unsigned count, const wchar* target, bool imageFlag);
 void DnProgramTestSetWriteAndRun(FDnWriteAndRun proc);
+// Test seam: the native path of the image taken for the running program's own (null: the running
+// executable).
+void DnProgramTestSetOwnImage(const char* nativePath);

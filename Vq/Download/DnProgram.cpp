@@ -4,6 +4,7 @@
 #include "Vq/Download/Download.h"
 
 #include "Base/Os/Win32/Install/In.h"
+#include "Base/Os/Win32/OsAnsi.h"
 #include "Base/Os/Win32/OsPatch.h"
 #include "Base/Os/Win32/OsPath.h"
 #include "Base/Rtl/Crc.h"
@@ -11,9 +12,12 @@
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"
+#include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Path.h"
 #include "Base/Rtl/Product.h"
 #include "Base/Rtl/Str.h"
+#include "Platform/File/PlatFile.h"
+#include "Platform/Path/PlatPath.h"
 #include "Vq/Const/Const.h"
 
 #include <cstring>
@@ -33,6 +37,7 @@ constexpr uint16_t THIS_MACHINE = EM_AARCH64;
 uint32_t s_runDownloaded;
 FDnWriteAndRun s_writeAndRun = OsPatchWriteAndRun;
 FDnInstall s_install = InInstall;
+const char* s_ownImage; // null: the running executable
 
 uint16_t Le16(const uint8_t* p) {
     return (uint16_t)(p[0] | p[1] << 8);
@@ -59,6 +64,22 @@ uint32_t CheckWord(uint32_t fileId, const std::vector<uint8_t>& bytes) {
     uint8_t id[4];
     ArchivePut32(id, fileId);
     return CrcCompute(CrcCompute(0, bytes.data(), (unsigned)bytes.size()), id, sizeof(id));
+}
+
+// True when bytes are the running program's own image. Why: a server that announces another program id
+// but hands out this very build would have each started copy fetch and start the next, for ever.
+bool IsThisBuild(const std::vector<uint8_t>& bytes) {
+    wchar running[MAX_PATH];
+    char native[PLAT_PATH_NATIVE_BYTES];
+    if (s_ownImage)
+        StrCopy(native, s_ownImage, sizeof(native));
+    else if (!PathGetExeName(running, arrsize(running)) || !OsPathToNative(running, native))
+        return false;
+    size_t count = 0;
+    uint8_t* own = PlatFileReadAll(native, bytes.size(), &count);
+    const bool same = own && count == bytes.size() && memcmp(own, bytes.data(), count) == 0;
+    MemFree(own);
+    return same;
 }
 
 } // namespace
@@ -158,6 +179,11 @@ bool DnProgramReadChecked(uint32_t fileId, std::vector<uint8_t>* bytes) {
                fileId);
         return false;
     }
+    if (IsThisBuild(*bytes)) {
+        LogMsg(LOG_ERROR, "DnProgramRun: program file %#x is this same build; it is not started again",
+               fileId);
+        return false;
+    }
     return true;
 }
 
@@ -187,4 +213,8 @@ void DnProgramTestSetInstall(FDnInstall proc) {
 
 void DnProgramTestSetWriteAndRun(FDnWriteAndRun proc) {
     s_writeAndRun = proc ? proc : OsPatchWriteAndRun;
+}
+
+void DnProgramTestSetOwnImage(const char* nativePath) {
+    s_ownImage = nativePath;
 }

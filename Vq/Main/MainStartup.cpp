@@ -5,6 +5,7 @@
 #include "Base/Os/Win32/Exe/ErrDump/ErrDump.h"
 #include "Base/Os/Win32/Exe/Exe.h"
 #include "Base/Os/Win32/Install/In.h"
+#include "Base/Os/Win32/OsPatch.h"
 #include "Base/Os/Win32/OsPath.h"
 #include "Base/Os/Win32/OsSysInfo.h"
 #include "Base/Rtl/Log.h"
@@ -64,7 +65,9 @@ void ProgramFile(wchar* dest, const wchar* ext) {
 void OpenLogFile() {
     wchar path[MAX_PATH];
     ProgramFile(path, u".log");
-    s_logFile = LogFileOpen(path);
+    // Why: a copy started by the update (or by the copy, or a relaunch) carries on the run that started it;
+    // a fresh log would lose that run's last lines.
+    s_logFile = OsPatchContinuesRun() ? LogFileAppend(path) : LogFileOpen(path);
 }
 
 void SetWebGate() {

@@ -104,7 +104,8 @@ int main(int argc, char** argv) {
     const ssize_t length = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
     if (length > 0) exe[length] = 0;
     Report(port, std::string("exe=") + exe + " finish=" + (carryOn ? "1" : "0") +
-                     " inherited=" + (inherited ? "1" : "0") + " args=" + args);
+                     " inherited=" + (inherited ? "1" : "0") +
+                     " continues=" + (OsPatchContinuesRun() ? "1" : "0") + " args=" + args);
     if (!carryOn || mode != "cycle" || image) return 0;
     std::vector<char> self = ReadSelf();
     const char marker[] = "NEW-IMAGE-MARKER";

@@ -42,9 +42,9 @@ unsigned Mode(const std::string& path) {
 }
 
 // What one process of a cycle reported: its argv[0], the start-up step's answer, whether it inherited the
-// patch lock, and its arguments.
+// patch lock, whether it knew itself started by another to carry on its run, and its arguments.
 struct HelperReport {
-    std::string program, finish, inherited, args;
+    std::string program, finish, inherited, continues, args;
 };
 
 // Runs the helper as folder/App with args, and reads count reports.
@@ -58,10 +58,12 @@ std::vector<HelperReport> RunHelper(const COsRunFolder& folder, const std::vecto
     for (const std::string& line : OsRunHelper(folder, "App", args, count)) {
         HelperReport report;
         const size_t finish = line.find(" finish="), inherited = line.find(" inherited="),
-                     rest = line.find(" args=");
-        if (finish != std::string::npos && inherited != std::string::npos && rest != std::string::npos) {
+                     continues = line.find(" continues="), rest = line.find(" args=");
+        if (finish != std::string::npos && inherited != std::string::npos && continues != std::string::npos &&
+            rest != std::string::npos) {
             report.finish = line.substr(finish + 8, inherited - finish - 8);
-            report.inherited = line.substr(inherited + 11, rest - inherited - 11);
+            report.inherited = line.substr(inherited + 11, continues - inherited - 11);
+            report.continues = line.substr(continues + 11, rest - continues - 11);
             report.args = line.substr(rest + 6);
             report.program = report.args.substr(0, report.args.find('|'));
         }
@@ -183,6 +185,10 @@ TEST(OsPatchCycle, ThreeProcessesPutTheNewImageInPlaceAndRelaunchWithImage) {
     EXPECT_EQ(reports[1].args.substr(reports[1].args.size() - tail.size() - 7), tail + "|-image");
     EXPECT_EQ(reports[2].args.substr(reports[2].args.size() - tail.size() - 7), tail + "|-image");
     for (const HelperReport& report : reports) EXPECT_EQ(report.inherited, "0");
+    // The first was started by the test; the copy and the new client each carry on the run that started them.
+    EXPECT_EQ(reports[0].continues, "0");
+    EXPECT_EQ(reports[1].continues, "1");
+    EXPECT_EQ(reports[2].continues, "1");
 
     const std::string image = ReadAll(app);
     EXPECT_EQ(image.substr(image.size() - 16), "NEW-IMAGE-MARKER");

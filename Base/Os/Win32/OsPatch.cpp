@@ -30,6 +30,9 @@ constexpr unsigned SHARING_RETRY_MS = 50;
 constexpr unsigned FINISH_WAIT_MS = 2000;
 constexpr unsigned MAX_ARGS = 256;
 constexpr unsigned ARG_BYTES = 32768;
+// Why: a program started by its predecessor (a patch step or a relaunch) carries on that run; the mark
+// in its environment tells it so, for instance to add to the run's log instead of starting it afresh.
+constexpr char CONTINUES_MARK[] = "TH_CONTINUES_RUN=1";
 
 int s_lock = -1;
 FOsPatchRefuse s_refuse;
@@ -180,7 +183,7 @@ bool OsPatchLaunch(const wchar* path, bool imageFlag) {
     if (imageFlag) argv[argc++] = "-image";
     argv[argc] = nullptr;
     int error = 0;
-    if (!PlatProcessSpawn(native, argv, &error)) {
+    if (!PlatProcessSpawn(native, argv, CONTINUES_MARK, &error)) {
         LogMsg(LOG_ERROR, "OsPatchLaunch: cannot start '%s' [%u]", native, OsGetLastError());
         return false;
     }
@@ -254,6 +257,10 @@ void OsPatchWriteAndRun(const void* image, unsigned count, const wchar* target, 
     }
     if (!OsPatchLaunch(path, imageFlag))
         AssertFailFormat("Unable to execute patch file '%S'", PathShow(path).text);
+}
+
+bool OsPatchContinuesRun() {
+    return PlatProcessHasMark(CONTINUES_MARK);
 }
 
 bool OsPatchRelaunch() {

@@ -38,6 +38,9 @@ void OsPatchWriteAndRun(const void* image, unsigned count, const wchar* target, 
 // Starts the running executable again with its arguments; true when started. The caller then shuts the
 // client down.
 bool OsPatchRelaunch();
+// True when this process was started by OsPatchLaunch of another (a patch step or a relaunch), and so
+// carries on that process's run.
+bool OsPatchContinuesRun();
 // The first call of the start-up. A copy puts itself in place of the real executable and starts it:
 // false, and this process must exit at once. The real executable deletes its ".tmp" copy and the ".000"
 // to ".099" copies up to the first that is missing, and lets the lock go: true, carry on. Every

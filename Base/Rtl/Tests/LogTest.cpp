@@ -191,8 +191,21 @@ TEST(LogFile, LinesNameTheirSeverityAndFilesRenumber) {
     unlink(second.c_str());
 }
 
+TEST(LogFile, OpeningTruncatesAndAppendingKeepsTheLines) {
+    const std::string path = TempPath("log-again");
+    for (unsigned (*open)(const wchar*) : {LogFileOpen, LogFileAppend, LogFileOpen, LogFileAppend}) {
+        const unsigned file = open(Wide(path).c_str());
+        ASSERT_EQ(file, 1u);
+        LogMsg(LOG_ERROR, "%s", open == LogFileOpen ? "opened" : "appended");
+        LogFileClose(file);
+    }
+    EXPECT_EQ(ReadFile(path), "Error: opened\nError: appended\n");
+    unlink(path.c_str());
+}
+
 TEST(LogFile, UnopenablePathAnswersZero) {
     EXPECT_EQ(LogFileOpen(u"/nonexistent-folder/x/y.log"), 0u);
+    EXPECT_EQ(LogFileAppend(u"/nonexistent-folder/x/y.log"), 0u);
 }
 
 TEST(LogDeathTest, BadSeverityOrFormatAsserts) {

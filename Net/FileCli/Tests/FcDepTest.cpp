@@ -69,6 +69,9 @@ TEST_F(FcDepTest, LoadErrors) {
         {"header", WordsToBytes({1}), FCDEP_ERROR_HEADER},
         {"file id 0", WordsToBytes(Table({{0, 5}})), FCDEP_ERROR_FILE_ID},
         {"base id 0", WordsToBytes(Table({{5, 0}})), FCDEP_ERROR_BASE_ID},
+        {"file id below its base id", WordsToBytes(Table({{0x100, 1}, {0x1FF, 0x200}})),
+         FCDEP_ERROR_FILE_BELOW_BASE},
+        {"file id equal to its base id", WordsToBytes(Table({{0x200, 0x200}})), FCDEP_OK},
         {"no terminator", WordsToBytes({0, 0x100, 1}), FCDEP_ERROR_UNTERMINATED},
         {"dependency list cut", WordsToBytes({0, 0x100, 1, 2}), FCDEP_ERROR_UNTERMINATED},
         {"base twice", WordsToBytes(Table({{0x100, 1}, {0x101, 1}})), FCDEP_ERROR_DUPLICATE_BASE},
@@ -142,11 +145,11 @@ TEST_F(FcDepTest, MissingDependenciesAndCyclesAreRefusedWithoutChangingThePairs)
 
 TEST_F(FcDepTest, ParseSortedOrdersByBaseAndCloses) {
     const std::vector<uint8_t> bytes =
-        WordsToBytes(Table({{0x10, 0x80000001}, {0x20, 7, 0x80000001}, {0x30, 3}}));
+        WordsToBytes(Table({{0x80000010, 0x80000001}, {0x20, 7, 0x80000001}, {0x30, 3}}));
     std::vector<FcDepPair> pairs = {{1, 1}};
     ASSERT_EQ(FcDepParseSorted((unsigned)bytes.size(), bytes.data(), &pairs), FCDEP_OK);
     EXPECT_EQ(pairs,
-              (std::vector<FcDepPair>{{0x30, 3}, {0x20, 7}, {0x10, 0x80000001}, {0xFFFFFFFF, 0xFFFFFFFF}}));
+              (std::vector<FcDepPair>{{0x30, 3}, {0x20, 7}, {0x80000010, 0x80000001}, {0xFFFFFFFF, 0xFFFFFFFF}}));
     std::vector<FcDepPair> before = pairs;
     EXPECT_EQ(FcDepParseSorted(3, bytes.data(), &pairs), FCDEP_ERROR_SHORT);
     EXPECT_EQ(pairs, before);

@@ -26,9 +26,10 @@
 #include <cstring>
 #include <elf.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
-#include <sys/stat.h>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -60,6 +61,13 @@ Bytes Elf(uint16_t type = ET_DYN, uint16_t machine = EM_X86_64, uint8_t elfClass
     header.e_version = EV_CURRENT;
     Bytes bytes((const uint8_t*)&header, (const uint8_t*)&header + sizeof(header));
     for (uint8_t b : {0x31, 0xC0, 0xC3}) bytes.push_back(b);
+    return bytes;
+}
+
+// The image the running program's own stands for: one byte more than any other case's.
+Bytes OwnBuild() {
+    Bytes bytes = Elf();
+    bytes.push_back(0x90);
     return bytes;
 }
 
@@ -155,7 +163,14 @@ TEST_F(DnProgram, OnlyACheckedExecutableFromTheCurrentServerRuns) {
         {"another machine", Elf(ET_DYN, EM_AARCH64), [] {}, false},
         {"32-bit", Elf(ET_DYN, EM_X86_64, ELFCLASS32), [] {}, false},
         {"a relocatable object", Elf(ET_REL), [] {}, false},
+        // The running program's image is this build: started, it would fetch and start the next copy.
+        {"this same build", OwnBuild(), [] {}, false},
     };
+    const std::string own = m_folder.Native("Own");
+    const Bytes ownBytes = OwnBuild();
+    std::ofstream(own, std::ios::binary)
+        .write((const char*)ownBytes.data(), (std::streamsize)ownBytes.size());
+    DnProgramTestSetOwnImage(own.c_str());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DnFakeClient::Install();
@@ -172,6 +187,7 @@ TEST_F(DnProgram, OnlyACheckedExecutableFromTheCurrentServerRuns) {
         const std::u16string& target = s_started[0].target;
         EXPECT_EQ(target.substr(target.size() - 3), u"\\Vq") << std::string(target.begin(), target.end());
     }
+    DnProgramTestSetOwnImage(nullptr);
 }
 
 TEST_F(DnProgram, ACopyFromAnEarlierRunIsFetchedAgain) {

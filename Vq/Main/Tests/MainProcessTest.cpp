@@ -404,4 +404,26 @@ TEST(MainProcess, ACorruptCompositeDataFileEndsTheStartAndIsFetchedAgain) {
     EXPECT_EQ(asked, 2u);
 }
 
+TEST(MainProcess, AnAccountNameThatIsNoAddressIsRefusedBeforeTheLogInIsSent) {
+    CProgramFolder folder(EServer::Peers);
+    const std::string password = "run-password-7f3a";
+    CPeersProgram peers(folder, password);
+    const unsigned port = peers.WaitReady();
+    ASSERT_NE(port, 0u) << peers.Output();
+    const pid_t pid = folder.Start({"-nopatchui", "-log", "-authsrv", "127.0.0.1:" + std::to_string(port),
+                                    "-portal", "127.0.0.1", "-email", "player", "-password", "-", "-character",
+                                    "Wanderer"},
+                                   password + "\n");
+    EXPECT_TRUE(folder.WaitForLog("DlgStart: the account name is not an address (name@domain); the log-in is "
+                                  "not sent"))
+        << folder.Log();
+    kill(pid, SIGINT);
+    EXPECT_EQ(CProgramFolder::Wait(pid), 0);
+    EXPECT_EQ(peers.Stop(), 0);
+    const std::string log = folder.Log();
+    EXPECT_EQ(log.find("UiCharSelect: "), std::string::npos) << log;
+    EXPECT_EQ(log.find("player"), std::string::npos) << "the name stays out of the log\n" << log;
+    EXPECT_EQ(log.find(password), std::string::npos);
+}
+
 } // namespace

@@ -1,7 +1,8 @@
 // MainUpdateFaultTest.cpp: the program's start-up update against test file servers that misbehave: with
 // each fault made once the update fetches every start-up file from the server again (or from a second one)
-// and the client starts; a server that never says hello is timed out; repeated losses are told in the
-// progress log. The runs go side by side: each waits out the file servers' 10 s retry time per fault.
+// and the client starts; a server that never says hello is timed out, and one whose dependency table cannot
+// be used is given up; repeated losses are told in the progress log. The runs go side by side: each waits
+// out the file servers' 10 s retry time per fault.
 #include "Vq/Main/Tests/MainProcessSupport.h"
 
 #include "Base/Rtl/Str.h"
@@ -56,6 +57,19 @@ TEST(MainUpdateFault, EachFaultMadeOnceStillFetchesEveryFileAndAHelloThatNeverCo
          true,
          "record type 2 of 16 bytes is too short"},
         {"no hello, splash", {{}, PEER_FILE_FAULT_SILENT}, true, false, "sent no hello within 10000 ms"},
+        // The only server: the retry on the pair's other port is refused, and the one after it is answered.
+        {"no hello once, the only server", {{PEER_FILE_FAULT_SILENT}}, false, true, "sent no hello within 10000 ms"},
+        {"short hello, the only server, splash",
+         {{PEER_FILE_FAULT_SHORT_HELLO}},
+         true,
+         true,
+         "record type 2 of 16 bytes is too short"},
+        // Each copy of the table is refused; after four in a row the update ends instead of asking for ever.
+        {"a dependency table entry below its base id, splash",
+         {{}, PEER_FILE_FAULT_DEP_BELOW_BASE},
+         true,
+         false,
+         "the file servers sent an unusable dependency table 4 times in a row"},
     };
     struct Started {
         std::unique_ptr<CProgramFolder> folder;

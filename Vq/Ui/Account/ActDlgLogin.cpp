@@ -122,6 +122,8 @@ void DlgStart(uint32_t dialog, const wchar* name, const wchar* password) {
     wchar scratch[ACT_CTL_LOGIN_NAME_CHARS];
     if (GmEmailNormalize(scratch, name, ACT_CTL_LOGIN_NAME_CHARS, DLG_NAME_RULES)) {
         // Why: a malformed name never reaches the account server; the box shows it with its bad characters.
+        // The log says why nothing was sent, without the name: it is the player's address.
+        LogMsg(LOG_ERROR, "DlgStart: the account name is not an address (name@domain); the log-in is not sent");
         const uint32_t box = ActLoginGetCalls().messageBox(
             dialog, DLG_CHILD_BOX, TextFormat(DLG_TEXT_BAD_NAME, ACT_TEXT_PARAM_LITERAL, scratch), false, true);
         if (box) FrameSetSize(box, {DLG_BAD_NAME_BOX_SIDE, DLG_BAD_NAME_BOX_SIDE});
