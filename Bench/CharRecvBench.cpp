@@ -80,7 +80,7 @@ void RecvBenchMessage(std::string* wire, unsigned i) {
         RecvBenchPut(wire, CHAR_SRV_AGENT_FLOAT, 2);
         RecvBenchPut(wire, 16, 4);
         RecvBenchPut(wire, agent, 4);
-        RecvBenchPutFloat(wire, 0.05f);
+        RecvBenchPutFloat(wire, -0.05f); // a loss: a damage takes health
         return;
     case 3: // health lost to the source
         RecvBenchPut(wire, CHAR_SRV_AGENT_FLOAT_SOURCE, 2);

@@ -286,8 +286,10 @@ void ItemBenchItem(std::string* wire, uint32_t item) {
     ItemBenchPut(wire, (uint32_t)s_name.size(), 2);
     for (char16_t unit : s_name) ItemBenchPut(wire, unit, 2);
     ItemBenchPut(wire, ITEM_BENCH_CODE_WORDS, 1);
+    // Why two rows only: each takes any value (a signed property line), so every word is one the name can
+    // show and none is refused as out of its table's range.
     for (uint32_t w = 0; w < ITEM_BENCH_CODE_WORDS; ++w)
-        ItemBenchPut(wire, (600 + w) << ITEM_CODE_ID_SHIFT | (item + w) % 1000, 4);
+        ItemBenchPut(wire, (w % 2 ? 619u : 613u) << ITEM_CODE_ID_SHIFT | (item + w) % 1000, 4);
     ItemBenchPut(wire, ITEM_SRV_PUT, 2);
     ItemBenchPut(wire, ItemBenchInventory(item), 2);
     ItemBenchPut(wire, item, 4);

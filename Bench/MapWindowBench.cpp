@@ -83,7 +83,7 @@ void BM_MapWindowPrepare(benchmark::State& state) {
     static const uint32_t masks[7] = {0xfc0008, 0x140900, 0x40001, 0x1f8d0, 0x1f808, 0x5f900, 0x801};
     for (uint32_t a = 1; a <= 200; ++a)
         world->agents.push_back(
-            {a, masks[a % 7], {(float)(random() % 9600), (float)(random() % 9600)}, 0xFF000000u | random()});
+            {a, masks[a % 7], {(float)(random() % 9600), (float)(random() % 9600)}, 0xFF000000u | (uint32_t)random()});
     world->focus = 1;
     world->focusPosition = world->agents[0].point;
     const MapWindowCalls calls = QuietWindowCalls();

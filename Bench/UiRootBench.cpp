@@ -10,6 +10,8 @@
 #include "Vq/Ui/UiArt.h"
 #include "Engine/Event/Event.h"
 #include "Engine/Frame/Frame.h"
+#include "Engine/Gr/GrNull.h"
+#include "Vq/Download/Download.h"
 #include "Vq/Pref/Pref.h"
 #include "Vq/Ui/Ui.h"
 #include "Vq/Ui/UiContext.h"
@@ -21,6 +23,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 namespace {
 
@@ -44,6 +48,32 @@ public:
                              {UI_ART_BANNER, 256, 64, 0, 0},
                          },
                          false) {}
+};
+
+// The client's content archive, open as at the client's start: the log-in screen's download status starts
+// tracking, which flushes it. An empty one in a scratch folder of its own; made before the art's folder, whose
+// archive then is the default one the art is read from.
+class CUiRootBenchContent {
+public:
+    CUiRootBenchContent() {
+        const char* base = getenv("BENCH_DIR");
+        m_folder = std::string(base ? base : "/tmp") + "/UiRootBenchContent.XXXXXX";
+        if (!mkdtemp(m_folder.data())) abort();
+        const std::string archive = m_folder + "/Vq";
+        DnArchiveTestSetBase(std::u16string(archive.begin(), archive.end()).c_str());
+        if (!DnArchiveOpen(1)) abort();
+    }
+    ~CUiRootBenchContent() {
+        DnArchiveRelease();
+        DnArchiveTestSetBase(nullptr);
+        std::error_code ignored;
+        std::filesystem::remove_all(m_folder, ignored);
+    }
+    CUiRootBenchContent(const CUiRootBenchContent&) = delete;
+    CUiRootBenchContent& operator=(const CUiRootBenchContent&) = delete;
+
+private:
+    std::string m_folder;
 };
 
 PropContext* s_uiRootBenchContext = nullptr;
@@ -80,9 +110,18 @@ private:
     uint32_t m_root = 0;
 };
 
+// The frame system over a device made the current one, as the client's start makes its own: the pregame
+// scene's haze asks for the current device.
+HGrDevice UiRootBenchDevice() {
+    const HGrDevice device = GrNullDeviceCreate();
+    GrDeviceSetCurrent(device);
+    return device;
+}
+
 void BM_UiRootLoginFrame(benchmark::State& state) {
+    CUiRootBenchContent content;
     CUiRootBenchArchive art;
-    CBenchFrameSystem system;
+    CBenchFrameSystem system(UiRootBenchDevice());
     CUiRootBenchTree tree;
     uint32_t first = 0;
     CUiRootBenchTree::InContext([&] { first = UiGetState(); });
@@ -93,8 +132,9 @@ void BM_UiRootLoginFrame(benchmark::State& state) {
 BENCHMARK(BM_UiRootLoginFrame)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_UiGetState(benchmark::State& state) {
+    CUiRootBenchContent content;
     CUiRootBenchArchive art;
-    CBenchFrameSystem system;
+    CBenchFrameSystem system(UiRootBenchDevice());
     CUiRootBenchTree tree;
     uint32_t sum = 0;
     PropContext* before = PropContextGet();

@@ -15,6 +15,7 @@
 namespace {
 
 MapPoint s_gmWalkFlowHit;
+constexpr uint32_t GM_WALK_FLOW_LONG_WAIT_MS = 4000;
 
 class GmWalkFlowTest : public GmFlowTest {
 protected:
@@ -53,6 +54,22 @@ protected:
         return bits;
     }
 
+    // The ids the peer received, in order.
+    std::string Sent() {
+        std::string ids = "sent:";
+        for (uint32_t id : PeerGameReceived(m_game)) ids += " " + std::to_string(id);
+        return ids;
+    }
+
+    // A frame of the walk, the server's clock going on beside it as a server keeps sending its time: the peer
+    // sends the frame's time with the next frame. Why: the entry script's clock ends with the entry, and
+    // without the server's time the agent world slows from 1.25 s of silence and stands from 3.25 s.
+    void Step() {
+        Frame();
+        ASSERT_TRUE(PeerGameScriptStart(m_game, {{0, {AG_SRV_TIME_ELAPSED, GM_FLOW_FRAME_MS}, std::string()}},
+                                        GM_FLOW_START_MS + m_ms));
+    }
+
     bool m_walking = false;
 };
 
@@ -75,7 +92,7 @@ TEST_F(GmWalkFlowTest, OrdersReachTheServerFieldForFieldAndTheCharacterFollowsIt
     // Why pumped until it walked, not a count of frames: a loaded machine can hold the server's answer up.
     ASSERT_TRUE(PumpUntil(
         [&] {
-            Frame();
+            Step();
             return Position().y > start.y + 10;
         },
         0))
@@ -99,7 +116,7 @@ TEST_F(GmWalkFlowTest, OrdersReachTheServerFieldForFieldAndTheCharacterFollowsIt
     EXPECT_EQ(stop[2], start.plane);
     ASSERT_TRUE(PumpUntil(
         [&] {
-            Frame();
+            Step();
             float vx = 0, vy = 0;
             OnGameThread([&] { AgentGetVelocity(&vx, &vy, PEER_CHAR_AGENT); });
             return vx == 0 && vy == 0;
@@ -107,7 +124,7 @@ TEST_F(GmWalkFlowTest, OrdersReachTheServerFieldForFieldAndTheCharacterFollowsIt
         0))
         << "the stop's answer halts the character";
     const MapPoint stopped = Position();
-    for (unsigned i = 0; i < 10; ++i) Frame();
+    for (unsigned i = 0; i < 10; ++i) Step();
     EXPECT_NEAR(Position().y, stopped.y, 0.5) << "stopped";
 
     // The game-master click: 72 {point, plane}; the server places the character there. Why before the walk
@@ -119,13 +136,18 @@ TEST_F(GmWalkFlowTest, OrdersReachTheServerFieldForFieldAndTheCharacterFollowsIt
               (std::vector<uint32_t>{Bits(s_gmWalkFlowHit.x), Bits(s_gmWalkFlowHit.y), s_gmWalkFlowHit.plane}));
     ASSERT_TRUE(PumpUntil(
         [&] {
-            Frame();
+            Step();
             return std::fabs(Position().x - s_gmWalkFlowHit.x) < 0.5f;
         },
         0))
         << "placed at the point";
     EXPECT_NEAR(Position().y, s_gmWalkFlowHit.y, 0.5);
     const MapPoint placed = Position();
+
+    // Why a stretch of frames before the walk: each wait above runs as many frames as the peer's answers take,
+    // which on a loaded machine came to seconds of the fake clock, past the agent world's limit of silence
+    // from the server (it stands still from 3.25 s); the walk must still reach its point.
+    for (unsigned i = 0; i < GM_WALK_FLOW_LONG_WAIT_MS / GM_FLOW_FRAME_MS; ++i) Step();
 
     // A click on the ground: 62 {point, plane}; the character walks to it.
     s_gmWalkFlowHit = {placed.x + 120, placed.y, placed.plane, 0};
@@ -135,11 +157,12 @@ TEST_F(GmWalkFlowTest, OrdersReachTheServerFieldForFieldAndTheCharacterFollowsIt
     OnGameThread([] { GmWalkButtonUp(); });
     ASSERT_TRUE(PumpUntil(
         [&] {
-            Frame();
+            Step();
             return std::fabs(Position().x - s_gmWalkFlowHit.x) < 2;
         },
         0))
-        << "the character reaches the point";
+        << "the character reaches the point; it stands at " << Position().x << ", " << Position().y
+        << " for " << s_gmWalkFlowHit.x << ", " << s_gmWalkFlowHit.y << " " << Sent();
 }
 
 TEST_F(GmWalkFlowTest, TheCancelKeyStopsAWalkToAPointAndReportsWhereItStopped) {
