@@ -27,6 +27,7 @@
 #include "Vq/Friend/Friend.h"
 #include "Vq/Item/Cli/ItCliMsg.h"
 #include "Vq/Main/MainLogin.h"
+#include "Vq/Main/VqIni.h"
 #include "Vq/Mission/MissionCli.h"
 #include "Vq/Net/Cli/Gc.h"
 #include "Vq/Param/Param.h"
@@ -220,6 +221,9 @@ void ClientStart() {
     // The game windows own the lists of the mapped preference rows; the store reads them from its start.
     PrSetGameValueLists(GmPrefGetGameValueList);
     PrInitialize();
+    // Why here: the deployment's setting is the preference from now on, as if the options had set it.
+    if (const int32_t postProcess = VqIniGetPostProcess(); postProcess >= 0)
+        PrSetFlag(PREF_FLAG_POST_PROCESS, (uint32_t)postProcess);
     ClientLogin login;
     MainCliFillLogin(&login);
     const uint32_t started = s_uiInitialize(MainGetLogQueue(), &login);

@@ -184,6 +184,15 @@ void VqIniGetWebGate(char* host, unsigned hostBytes, unsigned* spawnedPort) {
     *spawnedPort = port;
 }
 
+int32_t VqIniGetPostProcess() {
+    const wchar* text = VqIniGetString(u"Graphics", u"PostProcess", nullptr);
+    if (!text) return -1;
+    if (!StrCmp(text, u"1")) return 1;
+    if (!StrCmp(text, u"0")) return 0;
+    LogMsg(LOG_ERROR, u"VqIniGetPostProcess: %s is neither 0 nor 1; the preference stays as it is", text);
+    return -1;
+}
+
 uint32_t VqIniGetRunDownloadedProgram() {
     const wchar* text = VqIniGetString(u"Update", u"RunDownloadedProgram", u"0");
     if (!StrCmp(text, u"1")) return 1;

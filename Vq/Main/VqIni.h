@@ -5,7 +5,7 @@
 // digits each, separated by commas); later services add their keys), "Hosts"
 // (name = a.b.c.d[:port], answered before the system's resolver for the file servers' names only: the
 // file-server pool is the one caller of VqIniLookupHost), "Diag" (the network diagnostic's keys),
-// "Update" ("RunDownloadedProgram"), "Web" (the sites of UrlSetSite, "https://host" each: "WebSite",
+// "Update" ("RunDownloadedProgram"), "Graphics" ("PostProcess", the preference set at start-up), "Web" (the sites of UrlSetSite, "https://host" each: "WebSite",
 // "AccountSite", "NewsSite", "HelpSite", "WikiSite", "StoreSite", "RelatedSite", and the whole addresses
 // "PasswordHelp", "PasswordHelpFrench", "PasswordHelpGerman", "PasswordHelpItalian", "PasswordHelpSpanish",
 // "PasswordHelpJapanese").
@@ -35,5 +35,8 @@ bool VqIniApplyKeys();
 // The Update section's "RunDownloadedProgram": 1 only for the text "1"; absent or "0" is 0, and anything
 // else is 0 with an Error line.
 uint32_t VqIniGetRunDownloadedProgram();
+// The Graphics section's "PostProcess": 1 or 0 for the texts "1" and "0", -1 when absent; anything else is
+// -1 with an Error line (the preference stays as it was).
+int32_t VqIniGetPostProcess();
 // Forgets everything read or set.
 void VqIniReset();

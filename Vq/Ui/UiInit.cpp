@@ -28,6 +28,7 @@
 #include "Vq/Net/Cli/GcPlatform.h"
 #include "Vq/Param/Param.h"
 #include "Vq/Pref/Pref.h"
+#include "Vq/Ui/Dialog/DlgOptGr.h"
 #include "Vq/Ui/Game/GmCam.h"
 #include "Vq/Ui/UiContext.h"
 #include "Vq/Ui/UiInput.h"
@@ -315,7 +316,9 @@ uint32_t UiInitialize(LogQueue*, const ClientLogin* login) {
     if (ClientFeatureIsEnabled(CLIENT_FEATURE_GAMEPAD)) UiInitGamepad();
 
     UiInitStep("init", 12);
-    if (login->postProcess) PostProcSetEffects(nullptr, PrGetPostProcessMask());
+    // Why the options' mask: without the advanced post-processing feature the high-definition bloom and
+    // ambient occlusion boxes do not exist, so their preferences must not turn the effects on either.
+    if (login->postProcess) PostProcSetEffects(nullptr, DlgOptGrEffectMask());
 
     UiInitStep("init", 13);
     MapSetPref(1, login->reflections);

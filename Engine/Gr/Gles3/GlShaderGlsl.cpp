@@ -22,8 +22,14 @@ const char s_renderStateBlock[] =
     "uniform highp sampler2DShadow s_fragmentDepth;\n";
 const char s_epilogue[] =
     "    // Handle alpha testing\n    if (gr_fragmentRenderState.discardSettings.x != 0.0) {\n"
-    "       if (fragColor.a < gr_fragmentRenderState.discardSettings.y) {\n            discard;\n       }\n  "
-    "  }\n"
+    "        int alphaFunc = int(gr_fragmentRenderState.discardSettings.x);\n"
+    "        float alpha = floor(clamp(fragColor.a, 0.0, 1.0) * 255.0 + 0.5);\n"
+    "        float alphaRef = gr_fragmentRenderState.discardSettings.y;\n"
+    "        bool alphaPass = alphaFunc == 2 ? alpha < alphaRef : alphaFunc == 3 ? alpha == alphaRef :\n"
+    "            alphaFunc == 4 ? alpha <= alphaRef : alphaFunc == 5 ? alpha > alphaRef :\n"
+    "            alphaFunc == 6 ? alpha != alphaRef : alphaFunc == 7 ? alpha >= alphaRef : false;\n"
+    "        if (!alphaPass) {\n            discard;\n        }\n"
+    "    }\n"
     "    // Handle fragment depth testing\n    if (gr_fragmentRenderState.discardSettings.z != 0.0) {\n"
     "        vec2 depthUV = gl_FragCoord.xy / vec2(textureSize(s_fragmentDepth, 0));"
     "        float fragmentCompare = texture(s_fragmentDepth, vec3(depthUV, gl_FragCoord.z));\n"

@@ -126,11 +126,14 @@ void TranslateAlphaTest(CContext* context, uint32_t state, uint32_t value) {
     const uint32_t function = CurrentWith(cache, D3DRS_ALPHAFUNC, state, value);
     float* settings = context->stateCache.fragment.discardSettings;
     float wanted[4] = {0.0f, -1.0f, settings[2], settings[3]};
-    if (enabled && function != 8) {
-        // The fragment programs test greater-or-equal only.
-        if (function != 7) LogMsg(LOG_DEBUG, "Alpha function 0x%x not implemented", function);
-        wanted[0] = 1.0f;
-        wanted[1] = (float)(reference & 0xFF) / 255.0f;
+    // The fragment programs compare the alpha written, in steps of 1/255, with the reference by the
+    // function's own number (1 never ... 7 greater-or-equal); always passing needs no test.
+    if (enabled && function >= 1 && function <= 7) {
+        wanted[0] = (float)function;
+        wanted[1] = (float)(reference & 0xFF);
+    } else if (enabled && function != 8) {
+        LOG_ONCE(LOG_ERROR, "GlShaderState: alpha function %u is no comparison; the alpha test is off",
+                 function);
     }
     SetVec4(context, settings, wanted);
 }

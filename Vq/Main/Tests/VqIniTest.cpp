@@ -196,4 +196,23 @@ TEST_F(VqIniTest, RunningDownloadedProgramsIsOnOnlyForOne) {
     }
 }
 
+TEST_F(VqIniTest, PostProcessingIsSetOnlyByZeroOrOne) {
+    struct Case {
+        const wchar* value; // null: no key
+        int32_t expected;
+        size_t errors;
+    };
+    const Case cases[] = {
+        {nullptr, -1, 0}, {u"0", 0, 0}, {u"1", 1, 0}, {u"on", -1, 1}, {u"2", -1, 1}, {u"", -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        VqIniReset();
+        if (c.value) VqIniSetString(u"Graphics", u"PostProcess", c.value);
+        CServicesLogRecorder log;
+        EXPECT_EQ(VqIniGetPostProcess(), c.expected);
+        EXPECT_EQ(log.At(LOG_ERROR).size(), c.errors);
+    }
+}
+
 } // namespace

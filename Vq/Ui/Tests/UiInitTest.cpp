@@ -17,6 +17,7 @@
 #include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Frame/FrameGamepadLocal.h"
 #include "Engine/Gr/GrTexture.h"
+#include "Engine/Services/PostProc/PostProc.h"
 #include "Vq/AgentView/AgentView.h"
 #include "Vq/Const/Const.h"
 #include "Vq/Const/ConstKey.h"
@@ -27,6 +28,7 @@
 #include "Vq/Pref/Pref.h"
 #include "Vq/Pref/PrefLocal.h"
 #include "Vq/Pref/Tests/PrefQuietSeams.h"
+#include "Vq/Ui/Dialog/DlgOptGr.h"
 #include "Vq/Ui/Game/GmCamLocal.h"
 #include "Vq/Ui/Pregame/Tests/UiPregameQuiet.h"
 #include "Vq/Ui/Ui.h"
@@ -260,6 +262,25 @@ TEST_F(UiInitTest, HandsTheToolkitTheKeyMapStylesAndSettings) {
 
     InContext([] { UiShutdown(); });
     EXPECT_EQ(CtlTextMlGetImageTexture(nullptr, nullptr), nullptr) << "the inline-image texture is released";
+}
+
+// Post-processing starts with the mask the graphics options would give: without the advanced post-processing
+// feature the high-definition bloom and ambient occlusion preferences (both on by default) stay out.
+TEST_F(UiInitTest, PostProcessingStartsWithoutTheAdvancedEffectsWhenTheirFeatureIsOff) {
+    GrDeviceSetMode(m_device, GR_MODE_FULLSCREEN); // the null device has none until it is given one
+    for (unsigned mode = 0; mode < GR_MODES; ++mode) {
+        GrDeviceSetMetric(m_device, mode, 19, 0x4000 | 0x40000 | 0x100000 | 0x400000); // every effect's bits
+        GrDeviceSetMetric(m_device, mode, 25, 64u << 20);
+    }
+    static const DlgOptGrSeams noAdvanced = {[](unsigned feature) -> uint32_t { return feature != 8; },
+                                             [] { return 0; }, [] {}};
+    DlgOptGrTestSetSeams(&noAdvanced);
+    ClientLogin login = Login();
+    login.postProcess = 1;
+    ASSERT_EQ(Start(login), 1u);
+    DlgOptGrTestSetSeams(nullptr);
+    EXPECT_TRUE(PostProcIsEnabled());
+    EXPECT_EQ(PostProcGetState().effectMask, 0x1Du);
 }
 
 TEST_F(UiInitTest, TheGamepadIsSwitchedOnWithEnableGamepad) {

@@ -1,5 +1,5 @@
 // GlDrawTest.cpp: draw batches on Mesa: the pixels of a textured and of a lit quad, of a lit quad in haze and
-// of a material whose program does not translate, the depth state a pass leaves (a target without depth, a
+// of a material whose program does not translate, every alpha-test comparison, the depth state a pass leaves (a target without depth, a
 // biased second pass) read back with glGet, a wireframe pass and the line list a geoset keeps, and the
 // counters.
 #include "Engine/Gr/DdiDrawBatch.h"
@@ -370,6 +370,53 @@ TEST_F(GlDraw, AMaterialWhoseProgramDoesNotTranslateDrawsMagenta) {
         writer.State(5).Textures(1).Static(1);
         ASSERT_EQ(Draw(writer), DDI_STATUS_OK) << row.name;
         ExpectNear(Centre(), row.want, 1, row.name);
+        DdiCmdRelease release = MakeCmd<DdiCmdRelease>(DDI_CMD_RELEASE);
+        release.objectType = DDI_SHADER;
+        release.id = 5;
+        ASSERT_EQ(SendCmd(CONTEXT, release), DDI_STATUS_OK);
+    }
+}
+
+// The alpha test of a material's pass, every comparison: a pixel program writes alpha 128 over the cleared
+// black; the pass's state block names the test, and the pixel shows the program's colour or stays black.
+TEST_F(GlDraw, EveryAlphaFunctionKeepsOrDiscardsAsItCompares) {
+    constexpr uint32_t ENABLE = 1u << D3DRS_ALPHATESTENABLE, REF = 1u << D3DRS_ALPHAREF,
+                       FUNC = 1u << D3DRS_ALPHAFUNC;
+    const struct {
+        uint32_t enable, function, reference;
+        bool drawn;
+    } rows[] = {
+        {1, 1, 0, false},   {1, 2, 129, true},  {1, 2, 128, false}, {1, 3, 128, true},  {1, 3, 127, false},
+        {1, 4, 128, true},  {1, 4, 127, false}, {1, 5, 127, true},  {1, 5, 128, false}, {1, 6, 127, true},
+        {1, 6, 128, false}, {1, 7, 128, true},  {1, 7, 129, false}, {1, 8, 255, true},  {0, 1, 0, true},
+    };
+    for (const auto& row : rows) {
+        const std::string what = "function " + std::to_string(row.function) + " reference " +
+                                 std::to_string(row.reference) + (row.enable ? "" : " test off");
+        PackShaderBinaryDesc desc;
+        desc.samplers = {{0, {}}};
+        desc.programs = {{"ps_2_0\ndef c0, 0.784314, 0.392157, 0.196078, 0.501961\nmov oC0, c0\n", {}, {}}};
+        PackShaderPass pass;
+        pass.renderStates = {ENABLE | REF | FUNC, 0, row.enable, row.reference, row.function};
+        pass.samplers = {0};
+        pass.texCoords = {0};
+        pass.texTransforms = {0xFFFFFFFF};
+        desc.techniques = {{0x48434554, "high", 0, 0, {pass}}};
+        std::string error;
+        ASSERT_TRUE(PackShaderBinary(desc, &s_binaryBlock, &error)) << error;
+        DdiCmdId validate = MakeCmd<DdiCmdId>(DDI_CMD_VALIDATE_SHADER);
+        validate.id = 5;
+        ASSERT_EQ(SendCmd(CONTEXT, validate), DDI_STATUS_OK);
+        GrLogCapture log;
+        ClearAll();
+        DdiBatchWriter writer;
+        writer.State(5).Textures(1).Static(1);
+        ASSERT_EQ(Draw(writer), DDI_STATUS_OK) << what;
+        if (row.drawn)
+            ExpectNear(Centre(), {200, 100, 50}, 1, what.c_str());
+        else
+            ExpectNear(Centre(), {0, 0, 0}, 0, what.c_str());
+        EXPECT_EQ(log.Count(LOG_ERROR, ""), 0u) << what;
         DdiCmdRelease release = MakeCmd<DdiCmdRelease>(DDI_CMD_RELEASE);
         release.objectType = DDI_SHADER;
         release.id = 5;

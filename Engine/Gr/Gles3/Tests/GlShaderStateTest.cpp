@@ -154,12 +154,14 @@ TEST_F(GlShaderState, AlphaTestInTheUniformBlock) {
         const char* what;
         std::vector<uint32_t> block;
         float x, y;
-        unsigned logged; // "Alpha function" lines
+        unsigned logged; // Error lines
     } rows[] = {
-        {"greater-equal 0x80", {enable | ref | func, 0, 1, 0x80, 7}, 1.0f, 128.0f / 255.0f, 0},
+        {"greater-equal 0x80", {enable | ref | func, 0, 1, 0x80, 7}, 7.0f, 128.0f, 0},
         {"function always", {enable | ref, 0, 1, 0x80}, 0.0f, -1.0f, 0},
         {"off", {ref | func, 0, 0x80, 7}, 0.0f, -1.0f, 0},
-        {"other function, reference masked", {enable | ref | func, 0, 1, 0x1C0, 5}, 1.0f, 192.0f / 255.0f, 1},
+        {"greater, reference masked", {enable | ref | func, 0, 1, 0x1C0, 5}, 5.0f, 192.0f, 0},
+        {"less-equal", {enable | ref | func, 0, 1, 0x7F, 4}, 4.0f, 127.0f, 0},
+        {"no comparison", {enable | ref | func, 0, 1, 0x80, 9}, 0.0f, -1.0f, 1},
         {"nothing", {0, 0}, 0.0f, -1.0f, 0},
     };
     for (const auto& row : rows) {
@@ -172,7 +174,7 @@ TEST_F(GlShaderState, AlphaTestInTheUniformBlock) {
         const bool changed = before[0] != row.x || before[1] != row.y;
         const Strings calls = Calls();
         EXPECT_EQ(std::count(calls.begin(), calls.end(), "glBufferData 208"), changed ? 1 : 0) << row.what;
-        EXPECT_EQ(log.Count(LOG_DEBUG, "Alpha function 0x5 not implemented"), row.logged) << row.what;
+        EXPECT_EQ(log.Count(LOG_ERROR, "alpha function"), row.logged) << row.what;
     }
 }
 
