@@ -85,7 +85,11 @@ public:
 
     // Asks for the frame tree and waits for it; false when the client did not answer within the bound.
     bool Tree(WalkTree* tree) {
-        if (m_pid <= 0) return false;
+        // Why the window first: the request is a signal, which ends a program that has not yet set up its
+        // watch for it; the watch is up before the first window opens.
+        if (m_pid <= 0 || !WalkUntil(WALK_START_SECONDS, [&] { return Window() != 0 || Death().dead; }) ||
+            m_pid <= 0)
+            return false;
         const uint32_t wanted = ++m_requests;
         kill(m_pid, SIGUSR1);
         return WalkUntil(WALK_DUMP_SECONDS, [&] {
