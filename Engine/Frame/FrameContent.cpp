@@ -109,6 +109,8 @@ bool HasModels(const CFrameContent& content, uint32_t mask) {
 
 // Releases the models of the layers in mask; the batches go first, as they name the models.
 void ReleaseLayers(CFrameContent* content, uint32_t mask) {
+    for (unsigned layer = 0; layer < content->m_texts.Count(); ++layer)
+        if (mask & (1u << layer)) content->m_texts[layer].Trim(0);
     if (!HasModels(*content, mask)) return;
     FrameCacheInvalidateBatches();
     for (unsigned layer = 0; layer < content->m_layers.Count(); ++layer) {
@@ -120,6 +122,16 @@ void ReleaseLayers(CFrameContent* content, uint32_t mask) {
     unsigned used = content->m_layers.Count();
     while (used && !content->m_layers[used - 1].Count()) --used;
     content->m_layers.Trim(used);
+}
+
+// Keeps the text a layer shows, for the tree's dump (FrameDumpWrite).
+void NoteText(CFrameContent* content, unsigned layer, const wchar* text, unsigned length) {
+    unsigned chars = 0;
+    while (chars < length && text[chars]) ++chars;
+    while (content->m_texts.Count() <= layer) content->m_texts.New();
+    TArray<wchar>& texts = content->m_texts[layer];
+    texts.Add(text, chars);
+    texts.Add(u'\n');
 }
 
 template <class F> void ForLayerModels(CFrameContent* content, uint32_t mask, F f) {
@@ -378,6 +390,7 @@ void FrameContentRemove(CFrame* frame) {
     CFrameContent* content = &frame->content;
     ReleaseLayers(content, ALL_LAYERS);
     content->m_layers.Clear();
+    content->m_texts.Clear();
     if (FrameDimming* dimming = content->m_dimming) {
         if (dimming->model) {
             FrameCacheInvalidateBatches();
@@ -539,6 +552,7 @@ void FrameContentAddText(uint32_t frameId, const wchar* text, unsigned length, c
     }
     // Only the lines of this call: a caller's list may hold models from earlier calls.
     AddToLayer(frame, layer, count, count ? list->Ptr() + first : nullptr, !models);
+    if (count && text) NoteText(&frame->content, layer, text, length);
 }
 
 void FrameContentAddTextRecord(uint32_t frameId, const FrameTextMsg* record) {

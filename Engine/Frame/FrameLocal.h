@@ -234,6 +234,7 @@ struct CFrameContent {
     uint32_t m_invalid = 0xFFFFFFFF; // layers waiting for a rebuild, a bit each
     FrameDimming* m_dimming = nullptr;
     TArray<TArray<HGrModel>> m_layers;
+    TArray<TArray<wchar>> m_texts; // per layer, the texts its models show, each ended by a line feed
     float m_opacity = 1;
     TLink<CFrameContent> m_invalidLink;
     TLink<CFrameContent> m_fadeLink; // in the fade list, or in the deferred-destroy list once faded out

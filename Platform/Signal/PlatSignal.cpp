@@ -1,4 +1,4 @@
-// PlatSignal.cpp: SIGINT and SIGTERM turned into calls on a waiting thread.
+// PlatSignal.cpp: SIGINT and SIGTERM (and SIGUSR1 when asked for) turned into calls on a waiting thread.
 #include "Platform/Signal/PlatSignal.h"
 
 #include "Base/Rtl/Log.h"
@@ -7,12 +7,14 @@
 #include <signal.h>
 
 static FPlatSignalQuit s_quitProc;
+static FPlatSignalQuit s_userProc;
 
 static sigset_t QuitSignals() {
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGTERM);
+    if (s_userProc) sigaddset(&set, SIGUSR1);
     return set;
 }
 
@@ -21,13 +23,14 @@ static void* WatchThread(void*) {
     for (;;) {
         int signal = 0;
         // Why sigwait: the request arrives as an ordinary call on this thread, where taking locks is safe.
-        if (sigwait(&set, &signal) == 0) s_quitProc();
+        if (sigwait(&set, &signal) == 0) (signal == SIGUSR1 ? s_userProc : s_quitProc)();
     }
     return nullptr;
 }
 
-bool PlatSignalWatchQuit(FPlatSignalQuit proc) {
+bool PlatSignalWatchQuit(FPlatSignalQuit proc, FPlatSignalQuit userProc) {
     if (!proc || s_quitProc) return false;
+    s_userProc = userProc;
     const sigset_t set = QuitSignals();
     // Why the default action first: a process started in the background of a script inherits these
     // requests ignored, and an ignored request is dropped before sigwait could see it.
@@ -35,6 +38,7 @@ bool PlatSignalWatchQuit(FPlatSignalQuit proc) {
     action.sa_handler = SIG_DFL;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    if (userProc) sigaction(SIGUSR1, &action, nullptr);
     if (int error = pthread_sigmask(SIG_BLOCK, &set, nullptr)) {
         LogMsg(LOG_ERROR, "PlatSignalWatchQuit: cannot block the quit signals (error %d)", error);
         return false;
@@ -45,6 +49,7 @@ bool PlatSignalWatchQuit(FPlatSignalQuit proc) {
         LogMsg(LOG_ERROR, "PlatSignalWatchQuit: cannot start the watch thread (error %d)", error);
         pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
         s_quitProc = nullptr;
+        s_userProc = nullptr;
         return false;
     }
     pthread_detach(thread);

@@ -152,6 +152,7 @@ void ClientOnTimeStep(const EventHdr* hdr, const void* data) {
     if (!s_clientStarted) return;
     UiSetFrameRate(s_focused ? 0 : 60);
     AgentUpdate(FirstWord(hdr, data));
+    MainFrameDumpPoll();
 }
 
 void ClientOnShutdown(const EventHdr*, const void*) {

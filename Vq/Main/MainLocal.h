@@ -16,6 +16,10 @@ void ClientOnFocusState(const EventHdr* hdr, const void* data);
 void ClientOnFocusGained(const EventHdr* hdr, const void* data);
 void ClientOnFocusLost(const EventHdr* hdr, const void* data);
 void ClientOnTimeStep(const EventHdr* hdr, const void* data);
+// The frame tree's dump: asked for from any thread (the signal watch), written by the game thread's poll at
+// each time step of the started client to the file "-framedump" names, its sequence the requests so far.
+void MainFrameDumpRequest();
+void MainFrameDumpPoll();
 // Chooses the sound output from the options.
 void ClientChooseSound();
 // Test seams: forget the client's state; mark the client started without starting it.

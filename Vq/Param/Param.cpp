@@ -31,6 +31,7 @@ const CmdParserDef s_options[] = {
     {FLAG, u"exit", PARAM_EXIT},
     {NUMBER, u"fps", PARAM_FPS},
     {FLAG, u"fqdn", PARAM_FQDN},
+    {STRING, u"framedump", PARAM_FRAMEDUMP},
     {FLAG, u"nofqdn", PARAM_NOFQDN},
     {FLAG, u"lodfull", PARAM_LODFULL},
     {FLAG, u"image", PARAM_IMAGE},
@@ -63,7 +64,7 @@ const CmdParserDef s_options[] = {
     {FLAG, u"update", PARAM_UPDATE},
     {FLAG, u"windowed", PARAM_WINDOWED},
 };
-static_assert(arrsize(s_options) == 41, "the option table has 41 rows");
+static_assert(arrsize(s_options) == 42, "the option table has 42 rows");
 
 constexpr wchar SEPARATORS[] = u" \"\t\r\n\x1A";
 constexpr wchar PASSWORD[] = u"password";

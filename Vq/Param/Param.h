@@ -53,6 +53,7 @@ enum : uint32_t {
     PARAM_EMAIL = 47,
     PARAM_MAP = 48,
     PARAM_MOCK = 49,
+    PARAM_FRAMEDUMP = 50,
     PARAM_PASSWORD = 51,
     PARAM_PORTALDLL = 54,
     PARAM_PORTAL = 55,

@@ -1,13 +1,18 @@
 // FrameContentTest.cpp: content layers: fades and opacity, transparency, the dimming of modal frames, the
 // default frame procedure's layer colours, frames that mark their own layers while they fill them, and text
-// added to layers.
+// added to layers, and the tree's dump of them.
+#include "Engine/Frame/FrameDump.h"
 #include "Engine/Frame/Tests/FrameRenderTest.h"
 #include "Engine/Gr/GrFontLocal.h"
 
 #include "Base/Rtl/Log.h"
+#include "Base/Rtl/Str.h"
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -285,3 +290,48 @@ TEST_F(FrameContentText, TheRecordFormUsesTheFramesStyleAndColourInLayer6) {
 }
 
 } // namespace
+
+// The developer's dump lists the frames under the root with their rectangles, visibility and the texts their
+// layers show now: a text goes with its layer's models when the layer is built again without it.
+TEST_F(FrameContentText, TheDumpListsEachFrameWithTheTextsItShowsNow) {
+    const uint32_t shown = Box(0, 100, 50, 200, 100);
+    const uint32_t hidden = Box(shown, 10, 10, 50, 20);
+    FrameShow(hidden, 0);
+    const wchar* text = u"a\\b";
+    On(shown, FRAME_MSG_CONTENT, [shown, &text](const FrameMsgHdr*, uintptr_t msg, void*) {
+        if (!(((const FrameMsgContent*)msg)->layerMask & (1u << 4))) return 0;
+        for (const wchar* line : {text, u"cd"})
+            if (line) FrameContentAddText(shown, line, StrLen(line), {0, 0, 100, 60}, 0, FRAME_TEXT_STYLE_DEFAULT,
+                                          0, 0xff00ff00, nullptr, nullptr, 4);
+        return 0;
+    });
+    Pass();
+    const std::string path = ::testing::TempDir() + "/frames.txt";
+    const auto lines = [&](uint32_t sequence) {
+        EXPECT_TRUE(FrameDumpWrite(path.c_str(), sequence));
+        std::vector<std::string> found;
+        std::ifstream file(path);
+        for (std::string line; std::getline(file, line);) found.push_back(line);
+        return found;
+    };
+    std::vector<std::string> dump = lines(7);
+    ASSERT_EQ(dump.size(), 4u); // the head, the toolkit's root, the two frames
+    EXPECT_EQ(dump[0].rfind("frames 7 ", 0), 0u) << dump[0];
+    const std::string id = std::to_string(shown), child = std::to_string(hidden);
+    // Window pixels count down from the top; frame units up from the bottom.
+    MathVec2 root;
+    FrameGetRootSize(&root);
+    const auto y = [&](float units) { return std::to_string((int)lroundf((root.y - units) / FrameGetPixelSize())); };
+    EXPECT_EQ(dump[2], id + "\t" + std::to_string(FrameGetParent(shown)) + "\t1\t0\t00000000\t1\t1.00\t100\t" + y(150) +
+                           "\t300\t" + y(50) + "\ta\\\\b\\ncd\\n");
+    EXPECT_EQ(dump[3], child + "\t" + id + "\t2\t0\t00000000\t0\t1.00\t110\t" + y(80) + "\t160\t" + y(60) + "\t");
+    // Built again with one text less, the frame shows only the other.
+    text = nullptr;
+    FrameContentInvalidateLayers(shown, 1u << 4);
+    Pass();
+    dump = lines(8);
+    ASSERT_EQ(dump.size(), 4u);
+    EXPECT_EQ(dump[2].substr(dump[2].rfind('\t') + 1), "cd\\n");
+    // A file that cannot be written is an error, not a crash.
+    EXPECT_FALSE(FrameDumpWrite("/nonexistent-folder/frames.txt", 9));
+}

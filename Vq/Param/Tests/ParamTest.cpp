@@ -115,7 +115,7 @@ TEST_F(ParamTest, TheUsageListsEveryOptionTheParseTakes) {
         const std::u16string text(word.begin(), word.end());
         EXPECT_EQ(ParamParseText((text + (takesValue ? u" 1" : u"")).c_str()), PARAM_PARSE_OK);
     }
-    EXPECT_EQ(options, 41u);
+    EXPECT_EQ(options, 42u);
     // What a short buffer holds is cut and terminated.
     char small[16];
     EXPECT_EQ(ParamGetUsage(small, sizeof(small)), sizeof(small) - 1);

@@ -1,0 +1,162 @@
+// WalkX11Client.h: one client of the walk on the display: started as scripts/run --peers starts it, asked
+// for its frame tree, watched for death, hangs and the crash dialog, and replaced by a fresh one.
+#pragma once
+
+#include "Vq/Main/Tests/WalkX11Support.h"
+
+// Bounds of the handshakes: generous, for a sanitizer build on two loaded cores.
+constexpr double WALK_START_SECONDS = 120;
+constexpr double WALK_DUMP_SECONDS = 60;
+// How long the next screen may take to show (a map to load: the start's bound), and a key's window.
+constexpr double WALK_SCREEN_SECONDS = 60;
+constexpr double WALK_WINDOW_SECONDS = 10;
+
+class CWalkClient {
+public:
+    CWalkClient(const CProgramFolder& folder, unsigned port, std::string password)
+        : m_folder(folder), m_port(port), m_password(std::move(password)) {}
+    ~CWalkClient() { Stop(); }
+
+    // Starts a client with the extra arguments; the earlier one, if any, is ended first.
+    void Start(const std::vector<std::string>& extra) {
+        Stop();
+        ++m_starts;
+        std::error_code error;
+        std::filesystem::remove(DumpPath(), error);
+        m_requests = 0;
+        std::vector<std::string> args = {"-log", "-authsrv", "127.0.0.1:" + std::to_string(m_port), "-portal",
+                                         "127.0.0.1", "-email", "player@peers.invalid", "-password", "-",
+                                         "-framedump", DumpPath()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        m_ended.clear();
+        m_pid = Spawn(m_folder.Program(), args, Env(), m_password + "\n",
+                      m_folder.Root() + "/Vq" + std::to_string(m_starts) + ".out");
+        m_window = 0;
+    }
+    // Ends the client: a quit request, then (bounded) a kill. Its exit code, -1 when it had to be killed.
+    int Stop() {
+        if (m_pid <= 0) return 0;
+        kill(m_pid, SIGINT);
+        int code = -1;
+        const bool ended = WalkUntil(60, [&] { return Reaped(&code); });
+        if (!ended) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+        m_pid = 0;
+        return ended ? code : -1;
+    }
+    // Waits for its exit (bounded); its exit code, -1 when it still ran.
+    int WaitExit(double seconds) {
+        int code = -1;
+        if (m_pid <= 0 || !WalkUntil(seconds, [&] { return Reaped(&code); })) return -1;
+        m_pid = 0;
+        return code;
+    }
+
+    // Why ended: empty while it runs without a crash report, else what happened and the report.
+    WalkDeath Death() {
+        WalkDeath death;
+        int code = 0;
+        if (m_pid <= 0) {
+            death.dead = true;
+            death.how = m_ended.empty() ? "was not started" : m_ended;
+        } else if (Reaped(&code)) {
+            death.dead = true;
+            death.how = m_ended = "ended with exit code " + std::to_string(code);
+            m_pid = 0;
+        }
+        death.report = WalkCrashReport(m_folder.Root());
+        if (!death.dead && !death.report.empty()) {
+            death.dead = true;
+            death.how = "shows its crash dialog";
+        }
+        return death;
+    }
+    // Clears the crash reports and the log of the client that ended, so the next one starts clean.
+    void ForgetCrash() {
+        std::error_code error;
+        for (auto it = std::filesystem::recursive_directory_iterator(m_folder.Root(), error);
+             it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+            if (error) break;
+            if (it->path().filename() == "Corvane.log") std::filesystem::remove(it->path(), error);
+        }
+    }
+
+    // Asks for the frame tree and waits for it; false when the client did not answer within the bound.
+    bool Tree(WalkTree* tree) {
+        // Why the window first: the request is a signal, which ends a program that has not yet set up its
+        // watch for it; the watch is up before the first window opens.
+        if (m_pid <= 0 || !WalkUntil(WALK_START_SECONDS, [&] { return Window() != 0 || Death().dead; }) ||
+            m_pid <= 0)
+            return false;
+        const uint32_t wanted = ++m_requests;
+        kill(m_pid, SIGUSR1);
+        return WalkUntil(WALK_DUMP_SECONDS, [&] {
+            return WalkParseTree(WalkReadFile(DumpPath()), tree) && tree->sequence >= wanted;
+        });
+    }
+
+    // The client's top window, 0 while it has none.
+    unsigned long Window() {
+        if (m_window || m_pid <= 0) return m_window;
+        FILE* pipe = popen(("xdotool search --pid " + std::to_string(m_pid) + " 2>/dev/null").c_str(), "r");
+        if (pipe) {
+            unsigned long window = 0;
+            if (fscanf(pipe, "%lu", &window) == 1) m_window = window;
+            pclose(pipe);
+        }
+        return m_window;
+    }
+    // xdotool commands aimed at the client's window (raised and given the focus first; the virtual display
+    // has no window manager).
+    bool Xdo(const std::string& commands) {
+        const unsigned long window = Window();
+        if (!window) return false;
+        const std::string id = std::to_string(window);
+        // Why apart: chained after a window, xdotool sends its input to that window as synthetic events,
+        // which the program ignores; on their own they go through XTest to the focus. Without a window manager
+        // the focus call reports a failure though it takes effect.
+        WalkXdo("windowraise " + id);
+        WalkXdo("windowfocus " + id);
+        return WalkXdo(commands);
+    }
+
+    std::string Log() const { return m_folder.Log(); }
+    pid_t Pid() const { return m_pid; }
+    std::string DumpPath() const { return m_folder.Root() + "/frames.txt"; }
+
+private:
+    bool Reaped(int* code) {
+        int status = 0;
+        if (waitpid(m_pid, &status, WNOHANG) != m_pid) return false;
+        *code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return true;
+    }
+    // The folder's environment with the X11 driver and this display in place of the dummy driver; the leak
+    // checker also spares the block SDL's X11 driver keeps until exit.
+    std::vector<std::string> Env() const {
+        const std::string suppressions = m_folder.Root() + "/lsan.supp";
+        std::ofstream(suppressions, std::ios::binary) << WalkReadFile(VQ_LSAN_SUPPRESSIONS) << "\n"
+                                                      << WalkReadFile(VQ_X11_SUPPRESSIONS);
+        std::vector<std::string> env;
+        for (const std::string& entry : m_folder.Env()) {
+            if (entry.rfind("SDL_VIDEODRIVER=", 0) == 0 || entry.rfind("LSAN_OPTIONS=", 0) == 0) continue;
+            env.push_back(entry);
+        }
+        env.push_back("SDL_VIDEODRIVER=x11");
+        env.push_back("LSAN_OPTIONS=suppressions=" + suppressions);
+        for (const char* name : {"DISPLAY", "XAUTHORITY"})
+            if (const char* value = getenv(name)) env.push_back(std::string(name) + "=" + value);
+        return env;
+    }
+
+    const CProgramFolder& m_folder;
+    unsigned m_port;
+    std::string m_password;
+    pid_t m_pid = 0;
+    unsigned m_starts = 0;
+    uint32_t m_requests = 0;
+    unsigned long m_window = 0;
+    std::string m_ended; // how the last client ended, once it did
+};

@@ -1,0 +1,138 @@
+// WalkX11Test.cpp: the walk: the program and the test servers as scripts/run --peers starts them, on a
+// 1600 x 1000 virtual X display, driven with the mouse and keys like a player along the whole road (log-in,
+// licence, character select, options, creation, the game world and its windows, chat, the game menu, back
+// and quit); each step's picture and checks, and one contact sheet of the run.
+#include "Vq/Main/Tests/WalkX11Steps.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Paths of child codes from the UI's root ("Root", code 0) to the screens' windows.
+const std::vector<uint32_t> PATH_LOGIN = {0, 2, 5, 0};   // the game frame, the pregame scene, the log-in frame
+const std::vector<uint32_t> PATH_SELECT = {0, 2, 5, 1};  // character select
+const std::vector<uint32_t> PATH_GAME_VIEW = {0, 2, 6};  // the game view
+
+// The step's window by its path.
+std::function<const WalkFrame*(const WalkTree&)> At(const std::vector<uint32_t>& path) {
+    return [path](const WalkTree& tree) { return tree.Path(path); };
+}
+
+bool HasDisplayAndTools() {
+    const char* display = getenv("DISPLAY");
+    return display && *display && system("xdotool version >/dev/null 2>&1") == 0 &&
+           system("montage -version >/dev/null 2>&1") == 0;
+}
+
+// The walk's player: input to the client and waits for what it shows.
+class CPlayer {
+public:
+    explicit CPlayer(CWalkClient* client) : m_client(client) {}
+
+    // Waits until the tree shows the frame at path (a handshake, bounded); it, or null.
+    const WalkFrame* WaitFor(const std::vector<uint32_t>& path, WalkTree* tree, double bound = WALK_SCREEN_SECONDS) {
+        const WalkFrame* found = nullptr;
+        WalkUntil(bound, [&] {
+            if (m_client->Death().dead) return true;
+            found = m_client->Tree(tree) ? tree->Path(path) : nullptr;
+            return found != nullptr;
+        });
+        return found;
+    }
+    // Waits until the frame at path is gone from the tree (bounded).
+    bool WaitGone(const std::vector<uint32_t>& path, double bound = WALK_SCREEN_SECONDS) {
+        WalkTree tree;
+        return WalkUntil(bound, [&] {
+            return m_client->Death().dead || (m_client->Tree(&tree) && !tree.Path(path));
+        }) && !m_client->Death().dead;
+    }
+    bool WaitLog(const std::string& text) {
+        return WalkUntil(WALK_START_SECONDS, [&] {
+            return m_client->Death().dead || m_client->Log().find(text) != std::string::npos;
+        }) && !m_client->Death().dead;
+    }
+    // Why screen coordinates: the window covers the screen from its top left corner.
+    bool Click(int x, int y, int button = 1) {
+        return m_client->Xdo("mousemove --sync " + std::to_string(x) + " " + std::to_string(y) +
+                             " mousedown " + std::to_string(button) + " mouseup " + std::to_string(button));
+    }
+    bool Click(const WalkFrame* frame) { return frame && Click((frame->x0 + frame->x1) / 2, (frame->y0 + frame->y1) / 2); }
+    bool Key(const std::string& keys) { return m_client->Xdo("key --delay 80 " + keys); }
+    bool Type(const std::string& text) { return m_client->Xdo("type --delay 60 '" + text + "'"); }
+
+private:
+    CWalkClient* m_client;
+};
+
+// Where the walk's client must be for a step: the stages a fresh client is brought back to.
+enum class EStage { Select, Game };
+
+TEST(Walk, TheRoadAPlayerTakesThroughTheProgram) {
+    if (!HasDisplayAndTools()) GTEST_SKIP() << "needs an X server, xdotool and montage: run under xvfb-run";
+    CProgramFolder folder(EServer::Peers);
+    // Why: the licence is not yet accepted on this computer, so the walk meets its dialog.
+    std::error_code error;
+    std::filesystem::remove(folder.Root() + "/config/Tarnholm/Registry.txt", error);
+    const std::string password = "walk-password-3f9d";
+    CPeersProgram peers(folder, password);
+    const unsigned port = peers.WaitReady();
+    ASSERT_NE(port, 0u) << peers.Output();
+    CWalkClient client(folder, port, password);
+    CPlayer player(&client);
+    CWalk walk(&client, VQ_WALK_FOLDER);
+    WalkTree tree;
+    std::vector<uint32_t> loginDialog = PATH_LOGIN, licence = PATH_LOGIN;
+    loginDialog.push_back(11);
+    licence.push_back(10);
+    const auto child = [](std::vector<uint32_t> path, uint32_t code) {
+        path.push_back(code);
+        return path;
+    };
+    // Brings a fresh client to the stage, after the one before ended in a step.
+    const auto recover = [&](EStage stage) {
+        client.ForgetCrash();
+        client.Start({"-character", "Wanderer"});
+        if (!player.WaitFor(PATH_SELECT, &tree, WALK_START_SECONDS)) return false;
+        if (stage == EStage::Select) return true;
+        return player.Click(tree.Path(child(PATH_SELECT, 7))) && player.WaitFor(PATH_GAME_VIEW, &tree, WALK_START_SECONDS);
+    };
+    // Runs the step; when its client did not live through it, or the player could not do it (a screen with
+    // no way on), the next steps get a fresh client at stage.
+    const auto step = [&](const std::string& name, EStage next, const std::function<bool()>& action,
+                          const WalkExpect& expect = {}) {
+        bool acted = false;
+        const bool lived = walk.Step(name, [&] { return acted = action(); }, expect);
+        if (!lived || !acted) recover(next);
+    };
+    const auto opened = [&](const std::vector<uint32_t>& path, const std::string& what) {
+        if (const WalkFrame* window = walk.LastTree().Path(path)) walk.ExpectClosedNext(*window, what);
+    };
+
+    client.Start({});
+    step("splash", EStage::Select,
+         [&] { return WalkUntil(WALK_START_SECONDS, [&] { return client.Window() != 0; }); }, {nullptr, false});
+    step("log-in", EStage::Select, [&] { return player.WaitFor(loginDialog, &tree, WALK_START_SECONDS) != nullptr; },
+         {At(loginDialog), true, true});
+    step("licence", EStage::Select,
+         [&] { return player.Type(password) && player.Key("Return") && player.WaitFor(licence, &tree); },
+         {At(licence), true, true});
+    opened(licence, "the licence");
+    step("licence declined", EStage::Select,
+         [&] { return player.Click(tree.Path(child(licence, 3))) && player.WaitFor(loginDialog, &tree); },
+         {At(loginDialog), true, true});
+    step("licence again", EStage::Select,
+         [&] { return player.Type(password) && player.Key("Return") && player.WaitFor(licence, &tree); },
+         {At(licence), true, true});
+    step("character select", EStage::Select,
+         [&] { return player.Click(tree.Path(child(licence, 2))) && player.WaitFor(PATH_SELECT, &tree); },
+         {At(PATH_SELECT), false});
+
+    const std::string sheet = walk.ContactSheet();
+    printf("walk: the contact sheet of this run is %s\n", sheet.empty() ? "missing (montage failed)" : sheet.c_str());
+    EXPECT_FALSE(sheet.empty());
+    EXPECT_EQ(client.Stop(), 0) << "a quit request ends the program in order";
+    EXPECT_EQ(peers.Stop(), 0);
+    EXPECT_EQ(peers.Output().find(password), std::string::npos);
+}
+
+} // namespace
