@@ -11,7 +11,7 @@
 
 namespace {
 
-void Append(TArray<char>* out, const char* text) {
+void DumpAppend(TArray<char>* out, const char* text) {
     out->Add(text, StrLen(text));
 }
 
@@ -23,13 +23,13 @@ void AppendTexts(TArray<char>* out, const CFrameContent& content) {
         for (unsigned i = 0; i < texts.Count(); ++i) {
             const wchar c = texts[i];
             if (c == u'\n' || c == u'\\') {
-                Append(out, c == u'\\' ? "\\\\" : "\\n");
+                DumpAppend(out, c == u'\\' ? "\\\\" : "\\n");
                 continue;
             }
             const wchar one[2] = {c >= 0x20 ? c : u' ', 0};
             char utf8[8];
             StrToUtf8(utf8, one, sizeof(utf8));
-            Append(out, utf8);
+            DumpAppend(out, utf8);
         }
     }
 }
@@ -47,9 +47,9 @@ void AppendFrame(TArray<char>* out, CFrame* frame, unsigned depth) {
               parent ? parent->msg.m_frameId : 0, depth, frame->relation.m_childCode, frame->relation.m_nameHash,
               FrameIsVisible(frame->msg.m_frameId), (double)frame->content.m_opacity, (int)lroundf(w.x0 / pixel),
               (int)lroundf(top / pixel), (int)lroundf(w.x1 / pixel), (int)lroundf(bottom / pixel));
-    Append(out, line);
+    DumpAppend(out, line);
     AppendTexts(out, frame->content);
-    Append(out, "\n");
+    DumpAppend(out, "\n");
 }
 
 void AppendTree(TArray<char>* out, CRelation* relation, unsigned depth) {
