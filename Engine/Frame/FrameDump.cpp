@@ -67,7 +67,7 @@ bool FrameDumpWrite(const char* path, uint32_t sequence) {
     const float pixel = FrameGetPixelSize();
     StrPrintf(head, sizeof(head), "frames %u %d %d\n", sequence, (int)lroundf(root.x / pixel),
               (int)lroundf(root.y / pixel));
-    Append(&text, head);
+    DumpAppend(&text, head);
     AppendTree(&text, &FrameRoot()->relation, 0);
     const PlatFilePiece piece = {text.Ptr(), text.Count()};
     if (!PlatFileSaveAtomic(path, 0600, &piece, 1)) {
