@@ -435,6 +435,24 @@ std::string PackUiFormText() {
            "DefSize = 1280, 800\n"
            "Compass = 1060, 20, 200, 220, RT\n"
            "WeaponBar = 20, 700, 240, 60, LB\n"
+           // Why every HUD window has a place here: a window whose placement preference is the default one
+           // takes its place from this form; without one it sits in the view's corner at the size it measures
+           // against the whole view, and covers the scene. The bars and the skill bar stack at the bottom centre, the
+           // objectives at the top left, the chat above the weapon bar, the player's lists under the compass.
+           "SkillUpkeep = 432, 612, 416, 32, B\n"
+           "SkillWarmup = 432, 652, 416, 20, B\n"
+           "StatHealth = 432, 680, 416, 20, B\n"
+           "StatEnergy = 432, 704, 416, 20, B\n"
+           "SkillBar = 432, 732, 416, 52, B\n"
+           "LevelProgress = 432, 788, 416, 8, B\n"
+           "Target = 440, 20, 400, 64, T\n"
+           "MissionProgress = 20, 20, 280, 100, LT\n"
+           "TaskTracker = 20, 130, 280, 200, LT\n"
+           "Chat = 20, 440, 400, 240, LB\n"
+           "StClock = 1060, 244, 200, 20, RT\n"
+           "Effects = 1060, 270, 200, 40, RT\n"
+           "SkillMonitor = 1060, 320, 200, 240, RT\n"
+           "StartMenuBar = 1176, 768, 84, 24, RB\n"
            // The guild windows' invite edit: the name's edit, the cost when the kind has one, the invite button.
            "[GuildInviteEdit]\n"
            "DefSize = 320, 28\n"

@@ -9,6 +9,7 @@
 #include "Base/Rtl/Exe/Tests/ExeScratchArchive.h"
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Mem.h"
+#include "Base/Rtl/Str.h"
 #include "Base/Services/Profile.h"
 #include "Base/Services/Riff.h"
 #include "Engine/Gr/Img/ImgFile.h"
@@ -351,6 +352,41 @@ TEST_F(PackUiTextTest, TheFormFileHoldsTheScreenFormWithItsDesignSize) {
         EXPECT_EQ(ProfileGetValueCount(profile, entry[0], entry[1]), 5u);
         EXPECT_EQ(ProfileGetUnsigned(profile, entry[0], entry[1], 0, 2), 1280u);
         EXPECT_EQ(ProfileGetUnsigned(profile, entry[0], entry[1], 0, 3), 800u);
+    }
+    HandleClose(profile);
+}
+
+// The game view's HUD windows, each where a default window placement leaves it to the form: inside the
+// design screen, none covering another, so the scene shows between them. A window missing here would be
+// stretched over the whole view.
+TEST_F(PackUiTextTest, TheGameViewFormPlacesEveryHudWindowInsideTheScreenApart) {
+    HProfile profile = ProfileCreate();
+    ASSERT_EQ(ProfileLoad(profile, ExeTestIdPath(PACK_UI_FORM_FILE).c_str()), 1);
+    const wchar* const windows[] = {u"Compass",    u"WeaponBar",       u"SkillUpkeep", u"SkillWarmup",
+                                    u"StatHealth", u"StatEnergy",      u"SkillBar",    u"LevelProgress",
+                                    u"Target",     u"MissionProgress", u"TaskTracker", u"Chat",
+                                    u"StClock",    u"Effects",         u"SkillMonitor", u"StartMenuBar"};
+    struct Box {
+        std::string name;
+        unsigned x, y, w, h;
+    };
+    std::vector<Box> boxes;
+    for (const wchar* window : windows) {
+        const std::string name(window, window + StrLen(window));
+        SCOPED_TRACE(name);
+        ASSERT_EQ(ProfileGetValueCount(profile, u"GmView", window), 5u);
+        Box box = {name};
+        unsigned* fields[] = {&box.x, &box.y, &box.w, &box.h};
+        for (unsigned i = 0; i < 4; ++i) *fields[i] = ProfileGetUnsigned(profile, u"GmView", window, 0, i);
+        EXPECT_GT(box.w, 0u);
+        EXPECT_GT(box.h, 0u);
+        EXPECT_LE(box.x + box.w, 1280u);
+        EXPECT_LE(box.y + box.h, 800u);
+        for (const Box& other : boxes)
+            EXPECT_FALSE(box.x < other.x + other.w && other.x < box.x + box.w && box.y < other.y + other.h &&
+                         other.y < box.y + box.h)
+                << "covers " << other.name;
+        boxes.push_back(box);
     }
     HandleClose(profile);
 }
