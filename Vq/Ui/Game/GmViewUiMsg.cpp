@@ -4,13 +4,14 @@
 
 #include "Base/Rtl/Log.h"
 #include "Engine/Text/Text.h"
+#include "Vq/AgentView/AvAgent.h"
 #include "Vq/Char/CharMsgUi.h"
 #include "Vq/Char/Cli/ChCliBuff.h"
 #include "Vq/Char/Cli/ChCliValues.h"
 #include "Vq/Const/ConstSkill.h"
-#include "Vq/Ui/Game/AgentText/AgentText.h"
 #include "Vq/Pref/Pref.h"
 #include "Vq/Ui/Controls/UiCtlPlace.h"
+#include "Vq/Ui/Game/AgentText/AgentText.h"
 #include "Vq/Ui/Game/GmCinematicEffects.h"
 #include "Vq/Ui/Game/GmDialog.h"
 #include "Vq/Ui/Game/GmHud.h"
@@ -19,9 +20,9 @@
 #include "Vq/Ui/Game/GmNotice.h"
 #include "Vq/Ui/Game/GmView.h"
 #include "Vq/Ui/Game/GmViewKeys.h"
-#include "Vq/Ui/Game/GmWalk.h"
 #include "Vq/Ui/Game/GmViewUiMsgLocal.h"
 #include "Vq/Ui/Game/GmViewUiMsgState.h"
+#include "Vq/Ui/Game/GmWalk.h"
 #include "Vq/Ui/Game/Vendor/VnInventory.h"
 #include "Vq/Ui/UiMsg.h"
 
@@ -78,6 +79,18 @@ static_assert(sizeof(GmChatLineRecord) == sizeof(CharUiDialogueText) &&
 static_assert(sizeof(GmPlayerLineRecord) == sizeof(CharUiDialoguePlayer) &&
               offsetof(GmPlayerLineRecord, player) == offsetof(CharUiDialoguePlayer, player) &&
               offsetof(GmPlayerLineRecord, kind) == offsetof(CharUiDialoguePlayer, value));
+// The agent view's name tag (0x10000019, 0x1000001b) is the name label's create record field for field: the
+// view hands it on as it came. Why read through the label's record: its name is a pointer, so the kind is
+// not the fifth 32-bit word of the record.
+static_assert(sizeof(AvNameTagMsg) == sizeof(AtNameCreate) &&
+              offsetof(AvNameTagMsg, text) == offsetof(AtNameCreate, name) &&
+              offsetof(AvNameTagMsg, style) == offsetof(AtNameCreate, depthLayer) &&
+              offsetof(AvNameTagMsg, color) == offsetof(AtNameCreate, nameColour) &&
+              offsetof(AvNameTagMsg, extra) == offsetof(AtNameCreate, nameStyle) &&
+              offsetof(AvNameTagMsg, targeted) == offsetof(AtNameCreate, nameTextFlags) &&
+              offsetof(AvNameTagMsg, secondText) == offsetof(AtNameCreate, description) &&
+              offsetof(AvNameTagMsg, secondValue1) == offsetof(AtNameCreate, descriptionColour) &&
+              offsetof(AvNameTagMsg, secondValue2) == offsetof(AtNameCreate, descriptionStyle));
 
 bool GmUiMsgHidden(uint32_t code) {
     return (GmViewGetShowMask(code) & (1u << GM_SHOW_TYPE_CUSTOMIZE)) != 0;
@@ -278,20 +291,22 @@ bool GmUiMsgMarkerDepth(uint32_t kind, int32_t* depth) {
     return true;
 }
 
-void GmUiMsgMarker(uint32_t view, const GmUiMsgWords& record, uintptr_t msg) {
+void GmUiMsgMarker(uint32_t view, const AtNameCreate& record, uintptr_t msg) {
     uint32_t code;
     int32_t depth;
-    if (!GmUiMsgMarkerDepth(record.words[4], &depth) || !GmUiMsgAgentCode(GM_HUD_AGENT_MARKER, record.words[0], &code))
+    if (!GmUiMsgMarkerDepth(record.depthLayer, &depth) ||
+        !GmUiMsgAgentCode(GM_HUD_AGENT_MARKER, record.agent, &code))
         return;
     if (const uint32_t frame =
             FrameCreate(view, GM_UIMSG_MARKER_STYLE, code, GmUiMsgStateGet().markerProc, msg, nullptr))
         FrameSetDepthLayer(frame, depth);
 }
 
-void GmUiMsgMarkerUpdate(uint32_t view, const GmUiMsgWords& record, uintptr_t msg) {
+void GmUiMsgMarkerUpdate(uint32_t view, const AtNameCreate& record, uintptr_t msg) {
     uint32_t code;
     int32_t depth;
-    if (!GmUiMsgMarkerDepth(record.words[4], &depth) || !GmUiMsgAgentCode(GM_HUD_AGENT_MARKER, record.words[0], &code))
+    if (!GmUiMsgMarkerDepth(record.depthLayer, &depth) ||
+        !GmUiMsgAgentCode(GM_HUD_AGENT_MARKER, record.agent, &code))
         return;
     if (const uint32_t marker = FrameGetChild(view, code)) {
         FrameSendMsg(marker, UI_MSG_GAME_01C, msg, nullptr);
@@ -433,13 +448,15 @@ bool GmViewUiMsg(uint32_t view, uint32_t msgId, uintptr_t msg, void* result) {
         if (msg) GmUiMsgDestroyFamily(view, GM_HUD_AGENT_BUBBLE, *(const uint32_t*)msg);
         return true;
     case UI_MSG_GAME_019:
-        if (const GmUiMsgWords* r = GmUiMsgRecord<GmUiMsgWords>(msg, "0x10000019")) GmUiMsgMarker(view, *r, msg);
+        if (const AtNameCreate* r = GmUiMsgRecord<AtNameCreate>(msg, "0x10000019"))
+            GmUiMsgMarker(view, *r, msg);
         return true;
     case UI_MSG_AGENT_01A:
         if (msg) GmUiMsgDestroyFamily(view, GM_HUD_AGENT_MARKER, *(const uint32_t*)msg);
         return true;
     case UI_MSG_GAME_01B:
-        if (const GmUiMsgWords* r = GmUiMsgRecord<GmUiMsgWords>(msg, "0x1000001b")) GmUiMsgMarkerUpdate(view, *r, msg);
+        if (const AtNameCreate* r = GmUiMsgRecord<AtNameCreate>(msg, "0x1000001b"))
+            GmUiMsgMarkerUpdate(view, *r, msg);
         return true;
     case UI_MSG_AGENT_022:
         if (msg) calls.camSetAgent(*(const uint32_t*)msg);

@@ -95,6 +95,7 @@ GmUiMsgState& GmUiMsgStateGet() {
 
 void GmUiMsgStateReset() {
     s_gmUiMsg = GmUiMsgState{};
+    s_gmUiMsg.markerProc = AtNameFrameProc;
     s_gmUiMsg.speechProc = AtMonologFrameProc;
     s_gmUiMsg.dialogueProc = GmAgentDialogueProc;
     s_gmUiMsg.agentTextProcs[0] = AtFloatFrameProc;

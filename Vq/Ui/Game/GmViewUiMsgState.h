@@ -12,9 +12,9 @@ struct GmUiMsgState {
     uint32_t lastInteractAgent;
     uint32_t kitA, kitItem; // the pending kit use of 0x10000102
     GmItemOperation operation;
-    // The frame procedures of the agent texts: the NPC dialogue item (the dialogue bubble) and the dialogue
-    // marker (null: an empty frame of its code until its control lands), the speech bubble and the rising
-    // text, number and model text of the agent-text module.
+    // The frame procedures of the agent texts: the NPC dialogue item (the dialogue bubble), the dialogue
+    // marker (the name label over an agent), the speech bubble and the rising text, number and model text of
+    // the agent-text module.
     FrameProc dialogueProc, markerProc, speechProc;
     FrameProc agentTextProcs[3];
 };

@@ -3,22 +3,25 @@
 // outpost and goes by itself; the peer's cut-scene puts the bars over the picture with its subtitle in the
 // bottom one, the camera stands where the script's key puts it and, once the script ends, the bars go and the
 // HUD is back; the quest change's notify text, the hint and the dialogue line the peer sends each reach their
-// queue in turn, the hint drawn over the world; a mission notice shows in its colour.
+// queue in turn, the hint drawn over the world; a mission notice shows in its colour. Targeting the foe puts
+// its name label over it, drawn over the world, and clearing the target takes the label away.
 #include "Vq/Ui/Game/Tests/GmFlowView.h"
 
 #include "Base/Os/Win32/Input/OsInput.h"
 #include "Engine/Controls/CtlText.h"
+#include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Event/EventLocal.h"
 #include "Engine/Frame/FrameLocal.h"
 #include "Engine/Gr/Gles3/Tests/GlHeadless.h"
 #include "Engine/Text/Text.h"
 #include "Engine/Text/TextLocal.h"
-#include "Tools/Pack/Pack.h"
 #include "Net/Peers/PeerFile.h"
 #include "Net/Peers/PeerNoticeScript.h"
+#include "Tools/Pack/Pack.h"
 #include "Vq/Cinematic/Cli/CinematicCli.h"
 #include "Vq/Mission/Cli/MissionCli.h"
 #include "Vq/Pref/Pref.h"
+#include "Vq/Ui/Game/AgentText/AtLocal.h"
 #include "Vq/Ui/Game/GmCam.h"
 #include "Vq/Ui/Game/GmCinematicEffects.h"
 #include "Vq/Ui/Game/GmHud.h"
@@ -42,10 +45,11 @@ constexpr uint32_t GM_VIEW_FLOW_MS = 200;
 // The client's string files: English, GM_VIEW_FLOW_STRINGS_PER_FILE ids a file, written into the default
 // archive when the text cache asks for one and held open, so that it is resident at the cache's next look.
 // They hold the texts the notices decode: the peer's quest texts, hint and subtitle, and the quest's notify
-// text (1735).
+// text (1735); and the name the foe's label shows (2729).
 constexpr unsigned GM_VIEW_FLOW_STRINGS_PER_FILE = 256;
 constexpr uint32_t GM_VIEW_FLOW_STRING_FILE = 0x6300; // file i is this id + i
 constexpr uint32_t GM_VIEW_FLOW_TEXT_QUEST = 1735;
+constexpr uint32_t GM_VIEW_FLOW_TEXT_NAME = 2729; // an agent's name: the server's literal
 std::map<unsigned, std::u16string> s_gmViewFlowStrings;
 std::vector<HFile> s_gmViewFlowHeld;
 
@@ -67,7 +71,8 @@ void GmViewFlowRegisterStrings() {
                            {0x73, u"Press the map key to see where you are"},
                            {PEER_NOTICE_SUBTITLE_TEXT, u"The road goes on"},
                            {PEER_NOTICE_MISSION_TEXT, u"The gate is yours"},
-                           {GM_VIEW_FLOW_TEXT_QUEST, u"A new quest"}};
+                           {GM_VIEW_FLOW_TEXT_QUEST, u"A new quest"},
+                           {GM_VIEW_FLOW_TEXT_NAME, u"%str1%"}};
     const unsigned files = s_gmViewFlowStrings.rbegin()->first / GM_VIEW_FLOW_STRINGS_PER_FILE + 1;
     std::vector<std::u16string> paths;
     for (unsigned i = 0; i < files; ++i) {
@@ -303,3 +308,52 @@ TEST_F(GmViewFlowTest, MapNameCutSceneAndNoticesFromThePeer) {
 }
 
 } // namespace
+
+TEST_F(GmViewFlowTest, TheTargetedFoeCarriesItsNameLabelUntilTheTargetIsCleared) {
+    ASSERT_NO_FATAL_FAILURE(Enter());
+    ASSERT_NO_FATAL_FAILURE(MeetFoe());
+    ASSERT_NO_FATAL_FAILURE(MakeView());
+    // The compass and the task tracker where their forms put them (the form file is not loaded here): left as
+    // they are, they fill the view above the labels' depth layers and hide them.
+    OnGameThread([&] {
+        if (const uint32_t compass = FrameGetChild(m_view, GM_HUD_COMPASS))
+            FrameSetRect(compass, {480, 320}, {140, 140});
+        if (const uint32_t tracker = FrameGetChild(m_view, GM_HUD_TASK_TRACKER))
+            FrameSetRect(tracker, {20, 320}, {160, 100});
+    });
+    const uint32_t code = GM_HUD_AGENT_MARKER + PEER_CHAR_FOE;
+    const auto label = [&] { return FrameGetChild(m_view, code); };
+
+    // The agent view shows the targeted agent's name tag; the view makes the label from it.
+    OnGameThread([] { AvSelectSetManual(PEER_CHAR_FOE); });
+    ASSERT_TRUE(StepUntil([&] { return label() != 0; })) << "the foe's name label";
+    uint32_t frame = 0;
+    OnGameThread([&] {
+        frame = label();
+        const AtBase* object = AtTextFind(frame);
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(object->m_agent, PEER_CHAR_FOE);
+        TArray<wchar> coded;
+        FrameSendMsg(FrameGetChild(frame, 0), CTLTEXTML_MSG_GET_CODED_TEXT, 0, &coded);
+        const wchar* name = CharCliAgentGetName(PEER_CHAR_FOE);
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(std::u16string(coded.Count() ? coded.Ptr() : u""), std::u16string(name));
+    });
+    // Over the foe, which stands in front of the camera: the label is shown and draws over the world.
+    EXPECT_TRUE(StepUntil([&] { return FrameIsShown(frame) != 0; })) << "laid out over the foe";
+    EXPECT_GT(DrawnBy(frame), 0.0) << "the label draws over the world";
+    // It fades with the foe's distance from the camera: opaque within 1,000 units, 0.55 from 3,000.
+    OnGameThread([&] {
+        MathVec3 eye = {}, target = {};
+        float fov = 0;
+        GmCamGetView(&eye, &target, &fov);
+        const MathVec3 at = AvGetPosition(PEER_CHAR_FOE);
+        const float d2 = (at.x - eye.x) * (at.x - eye.x) + (at.y - eye.y) * (at.y - eye.y) +
+                         (at.z - eye.z) * (at.z - eye.z);
+        const float t = std::clamp((d2 - 1000000.0f) / 8000000.0f, 0.0f, 1.0f);
+        EXPECT_NEAR(FrameGetOpacity(frame), (1 - t) * 0.45f + 0.55f, 1e-4f) << "distance " << std::sqrt(d2);
+    });
+
+    OnGameThread([] { AvTargetClear(); });
+    EXPECT_TRUE(StepUntil([&] { return label() == 0; })) << "the label goes with the target";
+}

@@ -7,9 +7,10 @@
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/StandIn.h"
 #include "Engine/Controls/CtlPages.h"
+#include "Engine/Controls/CtlTextMl.h"
+#include "Engine/Frame/FrameLocal.h"
 #include "Engine/Frame/Tests/FrameTestHarness.h"
 #include "Engine/Text/Tests/TextTestPack.h"
-#include "Vq/Pref/Tests/PrefQuietSeams.h"
 #include "Vq/AgentView/AgentView.h"
 #include "Vq/Char/CharMsgUi.h"
 #include "Vq/Char/Cli/ChCliValues.h"
@@ -17,8 +18,10 @@
 #include "Vq/Guild/Cli/GuildCli.h"
 #include "Vq/Party/Cli/PartyCli.h"
 #include "Vq/Pref/Pref.h"
+#include "Vq/Pref/Tests/PrefQuietSeams.h"
 #include "Vq/Ui/Controls/UiCtlPlace.h"
 #include "Vq/Ui/Game/AgentText/AgentText.h"
+#include "Vq/Ui/Game/AgentText/AtLocal.h"
 #include "Vq/Ui/Game/GmCam.h"
 #include "Vq/Ui/Game/GmDialog.h"
 #include "Vq/Ui/Game/GmGoldLocal.h"
@@ -496,6 +499,61 @@ TEST_F(GmViewUiMsgTest, NotifyTextsHintsLabelsAndQuestsReachTheirQueues) {
     EXPECT_TRUE(s_uiMsgErrors.empty());
 }
 
+// The agent view's name tag is the label's record: shown makes the agent's name label with its name at the
+// depth of its kind, the update re-applies it to the same label (a description, the targeted depth), hidden
+// destroys it.
+TEST_F(GmViewUiMsgTest, NameTagsMakeUpdateAndDestroyTheAgentsNameLabel) {
+    const std::u16string name = Coded(u"Lever"), description = Coded(u"Pull me");
+    const auto line = [&](uint32_t label, uint32_t code) {
+        std::u16string text;
+        InContext([&] {
+            TArray<wchar> coded;
+            if (const uint32_t child = FrameGetChild(label, code))
+                FrameSendMsg(child, CTLTEXTML_MSG_GET_CODED_TEXT, 0, &coded);
+            if (coded.Count()) text = coded.Ptr();
+        });
+        return text;
+    };
+    const auto depth = [&](uint32_t frame) {
+        int32_t layer = 0;
+        InContext([&] { layer = FrameGetDepthLayer(FrameFromId(frame)); });
+        return layer;
+    };
+    AtNameCreate tag = {};
+    tag.agent = 5;
+    tag.background = tag.clickable = 1;
+    tag.name = name.c_str();
+    tag.nameColour = 0xFFFFFF00;
+    Broadcast(UI_MSG_GAME_019, tag);
+    const uint32_t label = Child(GM_HUD_AGENT_MARKER + 5);
+    ASSERT_NE(label, 0u);
+    EXPECT_EQ(line(label, 0), name);
+    EXPECT_EQ(depth(label), -8);
+    InContext([&] {
+        const AtBase* object = AtTextFind(label);
+        ASSERT_NE(object, nullptr) << "a name label, not an empty frame";
+        EXPECT_EQ(object->m_agent, 5u);
+        EXPECT_EQ(object->m_flags & (AT_FLAG_BACKGROUND | AT_FLAG_CLICKABLE),
+                  AT_FLAG_BACKGROUND | AT_FLAG_CLICKABLE);
+        EXPECT_FALSE(FrameIsShown(FrameGetChild(label, 1))) << "no description";
+    });
+
+    tag.depthLayer = 2; // targeted
+    tag.description = description.c_str();
+    Broadcast(UI_MSG_GAME_01B, tag);
+    EXPECT_EQ(Child(GM_HUD_AGENT_MARKER + 5), label);
+    EXPECT_EQ(line(label, 1), description);
+    EXPECT_EQ(depth(label), -6);
+    InContext([&] { EXPECT_TRUE(FrameIsShown(FrameGetChild(label, 1))); });
+    tag.agent = 4; // no label over agent 4: the update makes none
+    Broadcast(UI_MSG_GAME_01B, tag);
+    EXPECT_EQ(Child(GM_HUD_AGENT_MARKER + 4), 0u);
+
+    Broadcast(UI_MSG_AGENT_01A, uint32_t{5});
+    EXPECT_EQ(Child(GM_HUD_AGENT_MARKER + 5), 0u);
+    EXPECT_TRUE(s_uiMsgErrors.empty());
+}
+
 TEST_F(GmViewUiMsgTest, SelectionTargetsWatchesAndNotesTheClickWithoutActingWhenAsked) {
     m_world.mapKind = 0;
     Broadcast(UI_MSG_GAME_0B3, UiMsgGameSelect{UiMsgGameSelect::FLAG_DUE_TO_CLICK | UiMsgGameSelect::FLAG_NO_INTERACT, 5});
@@ -608,7 +666,11 @@ TEST_F(GmViewUiMsgTest, ARecordTheViewCannotTakeLeavesOneErrorLineAndNothingElse
     const GmHeroModeRecord badMode = {0, 5, 0, 3};
     const UiMsgChatLine emptyError = {7, u""};
     const GmNotifyTextRecord emptyNotify = {nullptr};
-    const GmUiMsgWords badMarker = {{5, 0, 0, 0, 7}};
+    const std::u16string markerName = Coded(u"Lever");
+    AtNameCreate badMarker = {};
+    badMarker.agent = 5;
+    badMarker.name = markerName.c_str();
+    badMarker.depthLayer = 7;
     const CharUiFifths badPreset = {1, 9};
     const GmItemUseRecord noItem = {0, 404, 0, 0, 0};
     const UiMsgGameSelect dblNoClick = {UiMsgGameSelect::FLAG_DBL_CLICK, 5};
