@@ -105,7 +105,7 @@ protected:
                 : get(GL_CULL_FACE_MODE) == GL_BACK ? "back"
                                                     : "front");
         const float* discard = m_gl->stateCache.fragment.discardSettings;
-        log << ", alpha " << (discard[0] ? std::to_string((int)(discard[1] * 255.0f + 0.5f)) : "off");
+        log << ", alpha " << (discard[0] ? std::to_string((int)discard[1]) : "off");
         return log.str();
     }
     std::map<uint32_t, uint32_t> m_states;

@@ -182,7 +182,7 @@ TEST(CiCliScript, TimedActions) {
         {"sound at full volume", tail(common(14).U32(1).U8(100)), {"play 256 256 2001"}, nullptr},
         {"quieter sound", tail(common(16).U32(65281).U8(50)), {"play 256 257 2003", "volume 0.5"}, nullptr},
         {"no file", tail(common(18).U32(0).U8(50)), {}, nullptr},
-        {"file past the archive", tail(common(18).U32(0xFFFFFFFF).U8(50)), {}, "past the archive"},
+        {"file past the archive", tail(common(18).U32(0xFFFFFFFF).U8(50)), {}, "outside the archive's ids"},
         {"sound at a character", tail(common(15).U32(1).U32(2).U8(100)), {"play3d 257 256 2001 1,2,3"}, nullptr},
         {"lip-sync", tail(common(19).U32(1).U32(2).U8(100)),
          {"play3d 257 256 12004 1,2,3", "lipSync 7"}, nullptr},
