@@ -1,5 +1,6 @@
 // GmFlowGl.h: what the flow tests that draw through the GL ES 3 back end share: one toolkit frame in the
-// interface's order, the frames drawn as they stand and read back, and the device's teardown.
+// interface's order, the frames drawn as they stand and read back, a frame's window rectangle, and the
+// device's teardown.
 #pragma once
 
 #include "Base/Os/Win32/Input/OsInput.h"
@@ -36,6 +37,18 @@ inline GlPicture GmFlowRender(GlHeadless& gl, uint32_t background) {
     FrameCacheDraw(0);
     GrDeviceFlush(nullptr);
     return gl.Capture();
+}
+
+// A frame's window rectangle in root units (the game thread). Why the insets: a point maps from the client
+// origin, which a frame with chrome keeps inside its window.
+inline MathRect GmFlowWindowRect(uint32_t frame) {
+    MathVec2 origin = {}, size = {};
+    FrameMapPoint(&origin, frame, {0, 0}, 0);
+    FrameGetGeometry(frame, nullptr, &size, nullptr, nullptr);
+    MathRect insets = {};
+    FrameGetInsets(&insets, frame); // left, bottom, right, top
+    const MathVec2 at = {origin.x - insets.x0, origin.y - insets.y0};
+    return {at.x, at.y, at.x + size.x, at.y + size.y};
 }
 
 // Closes the device after the client context ended. Why the queue is drained: the teardown of the frames

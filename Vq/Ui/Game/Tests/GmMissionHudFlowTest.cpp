@@ -166,13 +166,6 @@ protected:
         CtlTextMlGetDecodedText(frame, &decoded);
         return decoded.Count() ? std::u16string(decoded.Ptr()) : std::u16string();
     }
-    // A frame's rectangle in root units, y up (the game thread).
-    static MathRect RootRect(uint32_t frame) {
-        MathVec2 at = {0, 0}, size = {0, 0};
-        FrameMapPoint(&at, frame, {0, 0}, 0);
-        FrameGetGeometry(frame, nullptr, &size, nullptr, nullptr);
-        return {at.x, at.y, at.x + size.x, at.y + size.y};
-    }
     // The root point at the centre of pixel (x, y) of a picture of the whole root (rows top first).
     MathVec2 RootPoint(const GlPicture& picture, unsigned x, unsigned y) const {
         return {(x + 0.5f) / m_scale, (picture.height - y - 0.5f) / m_scale};
@@ -247,10 +240,10 @@ TEST_F(GmMissionHudFlowTest, TheFixtureMissionsHudDrawsItsArtAndTextsInTheirPlac
     OnGameThread([&] {
         picture = Render();
         // The places the pieces took: each progress entry, the clock panel, the score box.
-        for (unsigned i = 0; i < 2; ++i) entryRects[i] = RootRect(entries[i]);
-        clockRect = RootRect(clock);
+        for (unsigned i = 0; i < 2; ++i) entryRects[i] = GmFlowWindowRect(entries[i]);
+        clockRect = GmFlowWindowRect(clock);
         // The box host spans the panel; the box itself is its child of the peer's box id 0.
-        boxRect = RootRect(FrameGetChild(box, 0));
+        boxRect = GmFlowWindowRect(FrameGetChild(box, 0));
         // The reference: the tracker's label hidden and its text drawn instead by a text frame of the label's
         // style in the tracker's entry, at the place the tracker computes for it: QT_LABEL_X units in from
         // the left edge, its top at the entry's top.
@@ -267,9 +260,9 @@ TEST_F(GmMissionHudFlowTest, TheFixtureMissionsHudDrawsItsArtAndTextsInTheirPlac
         FrameMeasure(&size, text, {HUD_FLOW_LABEL_WIDTH, HUD_FLOW_LABEL_HEIGHT});
         const MathVec2 at = {HUD_FLOW_LABEL_X, entrySize.y - size.y};
         FrameSetRect(text, at, size);
-        const MathRect inEntry = RootRect(entry);
-        labelRect = {inEntry.x0 + at.x, inEntry.y0 + at.y, inEntry.x0 + at.x + size.x,
-                     inEntry.y0 + at.y + size.y};
+        MathVec2 inRoot = {0, 0};
+        FrameMapPoint(&inRoot, entry, at, 0);
+        labelRect = {inRoot.x, inRoot.y, inRoot.x + size.x, inRoot.y + size.y};
         FrameShowAlt(label, 0);
         reference = Render();
         FrameShowAlt(label, 1);
