@@ -33,9 +33,8 @@ namespace {
 
 constexpr unsigned HUD_FLOW_W = 400, HUD_FLOW_H = 300; // the drawing surface
 constexpr uint32_t HUD_FLOW_BACKGROUND = 0xFF000000;
-constexpr uint32_t HUD_FLOW_VIEW_CODES = 1024; // the game view's children have codes below
-constexpr uint32_t HUD_FLOW_QUEST = 7;         // the fixture mission's quest
-constexpr uint32_t HUD_FLOW_MS = 50;           // one frame
+constexpr uint32_t HUD_FLOW_QUEST = 7; // the fixture mission's quest
+constexpr uint32_t HUD_FLOW_MS = 50;   // one frame
 constexpr uint32_t HUD_FLOW_PIECES[] = {GM_HUD_MISSION_STATUS, GM_HUD_MISSION_PROGRESS, GM_HUD_TASK_TRACKER};
 // The tracker's label: a multi-line text of text style 7 with markup (flag 16), QT_LABEL_X units from the
 // tracker's left edge, measured within 243 by 64 units.
@@ -139,20 +138,14 @@ protected:
     uint32_t Piece(uint32_t code) { return FrameGetChild(m_view, code); }
     // The mission HUD's pieces alone, without the world and the rest of the HUD (the game thread).
     GlPicture Render() {
-        std::vector<uint32_t> hidden;
-        for (uint32_t code = 0; code < HUD_FLOW_VIEW_CODES; ++code) {
-            const uint32_t child = FrameGetChild(m_view, code);
-            bool piece = false;
-            for (uint32_t p : HUD_FLOW_PIECES) piece |= p == code;
-            if (!child || piece || !FrameIsVisible(child)) continue;
-            FrameShowAlt(child, 0);
-            hidden.push_back(child);
-        }
+        std::vector<uint32_t> pieces;
+        for (uint32_t code : HUD_FLOW_PIECES) pieces.push_back(Piece(code));
+        const std::vector<uint32_t> hidden = GmFlowHideViewBut(m_view, pieces);
         FrameEnableRender3D(m_view, 0);
         GmFlowToolkitFrame(0);
         const GlPicture picture = GmFlowRender(*m_gl, HUD_FLOW_BACKGROUND);
         FrameEnableRender3D(m_view, 1);
-        for (uint32_t child : hidden) FrameShowAlt(child, 1);
+        GmFlowShowAgain(hidden);
         return picture;
     }
     // The decoded texts of a text and a multi-line text frame (the game thread).
