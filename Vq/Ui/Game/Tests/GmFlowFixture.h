@@ -8,6 +8,7 @@
 
 #include "Engine/Agent/AgMsg.h"
 #include "Engine/Agent/Agent.h"
+#include "Engine/Frame/FrameLocal.h"
 #include "Engine/Gr/DdiId.h"
 #include "Engine/Gr/DdiRecord.h"
 #include "Engine/Map/Map.h"
@@ -45,6 +46,9 @@ protected:
         // Why each test starts its own preference store: the HUD's pieces and the agent view read it, and a
         // store left by an earlier test (or reset by one) must not decide what this one sees.
         PrefResetForTest();
+        // Why each test starts without forms: the form table outlives the toolkit, and the view's form that
+        // an earlier test loaded would place the HUD windows of a test that draws without it.
+        FrameFormTestReset();
         m_prefSeams = PrefQuietSeams();
         m_prefSeams.localCopyPath = u"GmFlowTestMissing.dat";
         PrefSetSeams(&m_prefSeams);
@@ -65,6 +69,7 @@ protected:
         DdiRecordUninstall();
         PrefResetForTest();
         PrefSetSeams(nullptr);
+        FrameFormTestReset();
     }
 
     // Logged in and connected to the game peer on the fixture map, the agent view started.

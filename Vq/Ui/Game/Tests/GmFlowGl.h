@@ -1,5 +1,6 @@
 // GmFlowGl.h: what the flow tests that draw through the GL ES 3 back end share: one toolkit frame in the
-// interface's order, the frames drawn as they stand and read back, and the device's teardown.
+// interface's order, the frames drawn as they stand and read back, a frame's window rectangle, the game
+// view's other windows hidden for a picture of one, and the device's teardown.
 #pragma once
 
 #include "Base/Os/Win32/Input/OsInput.h"
@@ -8,7 +9,12 @@
 #include "Engine/Gr/Gles3/Tests/GlHeadless.h"
 #include "Engine/Text/Text.h"
 
+#include <algorithm>
 #include <memory>
+#include <vector>
+
+// The game view's children have codes below this (its HUD windows and dialogs).
+constexpr uint32_t GM_FLOW_VIEW_CODES = 1024;
 
 // One toolkit frame of seconds (the game thread): time step, update, text decodes, timers, layout, prepare,
 // content, everything up to the drawing.
@@ -36,6 +42,36 @@ inline GlPicture GmFlowRender(GlHeadless& gl, uint32_t background) {
     FrameCacheDraw(0);
     GrDeviceFlush(nullptr);
     return gl.Capture();
+}
+
+// A frame's window rectangle in root units (the game thread). Why the insets: a point maps from the client
+// origin, which a frame with chrome keeps inside its window.
+inline MathRect GmFlowWindowRect(uint32_t frame) {
+    MathVec2 origin = {}, size = {};
+    FrameMapPoint(&origin, frame, {0, 0}, 0);
+    FrameGetGeometry(frame, nullptr, &size, nullptr, nullptr);
+    MathRect insets = {};
+    FrameGetInsets(&insets, frame); // left, bottom, right, top
+    const MathVec2 at = {origin.x - insets.x0, origin.y - insets.y0};
+    return {at.x, at.y, at.x + size.x, at.y + size.y};
+}
+
+// The game view's shown children hidden but those in kept, for a picture of kept alone (the game thread):
+// the other HUD windows and dialogs stand where the view's form puts them, behind and beside kept. Returns
+// those hidden, for GmFlowShowAgain.
+inline std::vector<uint32_t> GmFlowHideViewBut(uint32_t view, const std::vector<uint32_t>& kept) {
+    std::vector<uint32_t> hidden;
+    for (uint32_t code = 0; code < GM_FLOW_VIEW_CODES; ++code) {
+        const uint32_t child = FrameGetChild(view, code);
+        if (!child || !FrameIsVisible(child) || std::find(kept.begin(), kept.end(), child) != kept.end())
+            continue;
+        FrameShowAlt(child, 0);
+        hidden.push_back(child);
+    }
+    return hidden;
+}
+inline void GmFlowShowAgain(const std::vector<uint32_t>& hidden) {
+    for (uint32_t child : hidden) FrameShowAlt(child, 1);
 }
 
 // Closes the device after the client context ended. Why the queue is drained: the teardown of the frames

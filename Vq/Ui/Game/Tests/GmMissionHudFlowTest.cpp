@@ -33,9 +33,8 @@ namespace {
 
 constexpr unsigned HUD_FLOW_W = 400, HUD_FLOW_H = 300; // the drawing surface
 constexpr uint32_t HUD_FLOW_BACKGROUND = 0xFF000000;
-constexpr uint32_t HUD_FLOW_VIEW_CODES = 1024; // the game view's children have codes below
-constexpr uint32_t HUD_FLOW_QUEST = 7;         // the fixture mission's quest
-constexpr uint32_t HUD_FLOW_MS = 50;           // one frame
+constexpr uint32_t HUD_FLOW_QUEST = 7; // the fixture mission's quest
+constexpr uint32_t HUD_FLOW_MS = 50;   // one frame
 constexpr uint32_t HUD_FLOW_PIECES[] = {GM_HUD_MISSION_STATUS, GM_HUD_MISSION_PROGRESS, GM_HUD_TASK_TRACKER};
 // The tracker's label: a multi-line text of text style 7 with markup (flag 16), QT_LABEL_X units from the
 // tracker's left edge, measured within 243 by 64 units.
@@ -139,20 +138,14 @@ protected:
     uint32_t Piece(uint32_t code) { return FrameGetChild(m_view, code); }
     // The mission HUD's pieces alone, without the world and the rest of the HUD (the game thread).
     GlPicture Render() {
-        std::vector<uint32_t> hidden;
-        for (uint32_t code = 0; code < HUD_FLOW_VIEW_CODES; ++code) {
-            const uint32_t child = FrameGetChild(m_view, code);
-            bool piece = false;
-            for (uint32_t p : HUD_FLOW_PIECES) piece |= p == code;
-            if (!child || piece || !FrameIsVisible(child)) continue;
-            FrameShowAlt(child, 0);
-            hidden.push_back(child);
-        }
+        std::vector<uint32_t> pieces;
+        for (uint32_t code : HUD_FLOW_PIECES) pieces.push_back(Piece(code));
+        const std::vector<uint32_t> hidden = GmFlowHideViewBut(m_view, pieces);
         FrameEnableRender3D(m_view, 0);
         GmFlowToolkitFrame(0);
         const GlPicture picture = GmFlowRender(*m_gl, HUD_FLOW_BACKGROUND);
         FrameEnableRender3D(m_view, 1);
-        for (uint32_t child : hidden) FrameShowAlt(child, 1);
+        GmFlowShowAgain(hidden);
         return picture;
     }
     // The decoded texts of a text and a multi-line text frame (the game thread).
@@ -165,13 +158,6 @@ protected:
         TArray<wchar> decoded;
         CtlTextMlGetDecodedText(frame, &decoded);
         return decoded.Count() ? std::u16string(decoded.Ptr()) : std::u16string();
-    }
-    // A frame's rectangle in root units, y up (the game thread).
-    static MathRect RootRect(uint32_t frame) {
-        MathVec2 at = {0, 0}, size = {0, 0};
-        FrameMapPoint(&at, frame, {0, 0}, 0);
-        FrameGetGeometry(frame, nullptr, &size, nullptr, nullptr);
-        return {at.x, at.y, at.x + size.x, at.y + size.y};
     }
     // The root point at the centre of pixel (x, y) of a picture of the whole root (rows top first).
     MathVec2 RootPoint(const GlPicture& picture, unsigned x, unsigned y) const {
@@ -247,10 +233,10 @@ TEST_F(GmMissionHudFlowTest, TheFixtureMissionsHudDrawsItsArtAndTextsInTheirPlac
     OnGameThread([&] {
         picture = Render();
         // The places the pieces took: each progress entry, the clock panel, the score box.
-        for (unsigned i = 0; i < 2; ++i) entryRects[i] = RootRect(entries[i]);
-        clockRect = RootRect(clock);
+        for (unsigned i = 0; i < 2; ++i) entryRects[i] = GmFlowWindowRect(entries[i]);
+        clockRect = GmFlowWindowRect(clock);
         // The box host spans the panel; the box itself is its child of the peer's box id 0.
-        boxRect = RootRect(FrameGetChild(box, 0));
+        boxRect = GmFlowWindowRect(FrameGetChild(box, 0));
         // The reference: the tracker's label hidden and its text drawn instead by a text frame of the label's
         // style in the tracker's entry, at the place the tracker computes for it: QT_LABEL_X units in from
         // the left edge, its top at the entry's top.
@@ -267,9 +253,9 @@ TEST_F(GmMissionHudFlowTest, TheFixtureMissionsHudDrawsItsArtAndTextsInTheirPlac
         FrameMeasure(&size, text, {HUD_FLOW_LABEL_WIDTH, HUD_FLOW_LABEL_HEIGHT});
         const MathVec2 at = {HUD_FLOW_LABEL_X, entrySize.y - size.y};
         FrameSetRect(text, at, size);
-        const MathRect inEntry = RootRect(entry);
-        labelRect = {inEntry.x0 + at.x, inEntry.y0 + at.y, inEntry.x0 + at.x + size.x,
-                     inEntry.y0 + at.y + size.y};
+        MathVec2 inRoot = {0, 0};
+        FrameMapPoint(&inRoot, entry, at, 0);
+        labelRect = {inRoot.x, inRoot.y, inRoot.x + size.x, inRoot.y + size.y};
         FrameShowAlt(label, 0);
         reference = Render();
         FrameShowAlt(label, 1);

@@ -51,7 +51,6 @@ namespace {
 constexpr unsigned ATTRIB_FLOW_SIZE = 320; // the drawing surface, square
 constexpr uint32_t ATTRIB_FLOW_KEY_WINDOW = 138, ATTRIB_FLOW_KEY_DECK = 143; // the keys that toggle them
 constexpr unsigned ATTRIB_FLOW_DIALOG_DECK = 10;                             // the deck builder's dialog
-constexpr uint32_t ATTRIB_FLOW_VIEW_CODES = 1024; // the game view's children have codes below
 constexpr uint32_t ATTRIB_FLOW_BACKGROUND = 0xFF000000;
 constexpr uint32_t ATTRIB_FLOW_PRIMARY = 1; // the primary, whose attributes 0 and 1 the content gives
 // The secondary chosen (6 when that is the primary): the profession of the fixture skills the character owns,
@@ -137,21 +136,11 @@ protected:
         GmFlowToolkitFrame(0);
         const GlPicture picture = GmFlowRender(*m_gl, m_background);
         FrameEnableRender3D(m_view, 1);
-        for (uint32_t child : hidden) FrameShowAlt(child, 1);
+        GmFlowShowAgain(hidden);
         return picture;
     }
     // The view's children but the deck builder hidden; those to show again.
-    std::vector<uint32_t> HideHud() {
-        std::vector<uint32_t> hidden;
-        for (uint32_t code = 0; code < ATTRIB_FLOW_VIEW_CODES; ++code) {
-            const uint32_t child = FrameGetChild(m_view, code);
-            if (!child || child == Dialog(ATTRIB_FLOW_DIALOG_DECK) || !FrameIsVisible(child))
-                continue;
-            FrameShowAlt(child, 0);
-            hidden.push_back(child);
-        }
-        return hidden;
-    }
+    std::vector<uint32_t> HideHud() { return GmFlowHideViewBut(m_view, {Dialog(ATTRIB_FLOW_DIALOG_DECK)}); }
     // A mouse event as the input layer hands it to the toolkit, at a point in root units (the game thread).
     static void Mouse(unsigned id, uint32_t button, const MathVec2& at, uint32_t buttons) {
         MathVec2 root = {0, 0};
@@ -376,7 +365,7 @@ TEST_F(AttribFlowTest, ARaiseASecondaryProfessionAndASkillDragGoToThePeerAndShow
         ASSERT_TRUE(FrameMouseIsDragging());
         Mouse(EVENT_MOUSE_MOVE, EVENT_NO_BUTTON, to, 1);
         Mouse(EVENT_MOUSE_UP, 0, to, 0);
-        for (uint32_t child : hidden) FrameShowAlt(child, 1);
+        GmFlowShowAgain(hidden);
         dragged = true;
     });
     ASSERT_TRUE(dragged);

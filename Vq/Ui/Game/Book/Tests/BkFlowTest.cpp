@@ -157,16 +157,6 @@ private:
 MathRect BkFlowIntersect(const MathRect& a, const MathRect& b) {
     return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
 }
-// A frame's window rectangle in root units.
-MathRect BkFlowWindowRect(uint32_t frame) {
-    MathVec2 origin = {}, size = {};
-    FrameMapPoint(&origin, frame, {0, 0}, 0); // the client origin
-    FrameGetGeometry(frame, nullptr, &size, nullptr, nullptr);
-    MathRect insets = {};
-    FrameGetInsets(&insets, frame); // left, bottom, right, top
-    const MathVec2 at = {origin.x - insets.x0, origin.y - insets.y0};
-    return {at.x, at.y, at.x + size.x, at.y + size.y};
-}
 // What frame draws of itself over rect, clipped as the toolkit clips it.
 MathRect BkFlowDrawn(uint32_t frame, const MathRect& rect) {
     MathRect clip = {};
@@ -222,7 +212,7 @@ void BkFlowComposeSheet(BkFlowReference* reference, uint32_t sheet, int32_t page
         if (!half || !FrameIsVisible(half)) continue;
         const bool left = code == BK_SHEET_CHILD_LEFT;
         const uint32_t picture = PackBookPicture(PACK_BOOK_PAGED, (uint32_t)page - 1);
-        const MathRect window = BkFlowWindowRect(half);
+        const MathRect window = GmFlowWindowRect(half);
         reference->Paint(BkFlowDrawn(half, window), BkFlowArtColour(!left     ? BK_ART_RIGHT
                                                                     : picture ? BK_ART_LEFT_FRAMED
                                                                               : BK_ART_LEFT_PLAIN));
@@ -232,12 +222,12 @@ void BkFlowComposeSheet(BkFlowReference* reference, uint32_t sheet, int32_t page
             const uint32_t childCode = FrameGetChildCode(child);
             if (left && childCode == BK_LEFT_CHILD_PICTURE) {
                 const uint32_t image = FrameGetChild(child, 0);
-                reference->Paint(BkFlowDrawn(image, BkFlowWindowRect(image)), PackFlatArtColor(picture, 0));
+                reference->Paint(BkFlowDrawn(image, GmFlowWindowRect(image)), PackFlatArtColor(picture, 0));
             } else if (!left && childCode == BK_RIGHT_CHILD_EMPTY) {
-                reference->Paint(BkFlowDrawn(child, BkFlowWindowRect(child)),
+                reference->Paint(BkFlowDrawn(child, GmFlowWindowRect(child)),
                                  BkFlowArtColour(BK_ART_EMPTY_PAGE));
             } else {
-                reference->Ignore(BkFlowDrawn(child, BkFlowWindowRect(child)));
+                reference->Ignore(BkFlowDrawn(child, GmFlowWindowRect(child)));
             }
         }
         if (!left && (uint32_t)page + 1 == BkContextGet()->bookDef.pageCount) continue;
@@ -248,7 +238,7 @@ void BkFlowComposeSheet(BkFlowReference* reference, uint32_t sheet, int32_t page
     for (const uint32_t code : {BK_SHEET_CHILD_SHADE_A, BK_SHEET_CHILD_SHADE_B}) {
         const uint32_t strip = FrameGetChild(sheet, code);
         if (!strip || !FrameIsVisible(strip)) continue;
-        reference->Paint(BkFlowDrawn(strip, BkFlowWindowRect(strip)),
+        reference->Paint(BkFlowDrawn(strip, GmFlowWindowRect(strip)),
                          BkFlowArtColour(code == BK_SHEET_CHILD_SHADE_A ? BK_ART_SHADE_A : BK_ART_SHADE_B),
                          FrameGetOpacity(strip));
     }
@@ -314,7 +304,7 @@ protected:
                     BkFlowComposeSheet(&reference, FrameGetChild(Content(), BK_BOOK_CHILD_SHEET0 + s),
                                        state.slots[s].page);
         for (const uint32_t button : {BK_BOOK_CHILD_CLOSE, BK_BOOK_CHILD_TOC})
-            reference.Ignore(BkFlowWindowRect(FrameGetChild(Content(), button)));
+            reference.Ignore(GmFlowWindowRect(FrameGetChild(Content(), button)));
         return reference;
     }
     // Draws until the drawing shows what Compose makes of the frames as they stand (the art arrives
@@ -539,7 +529,7 @@ TEST_F(BkFlowTest, ATraysPageDraggedOntoABagSlotIsTakenOutThere) {
         const uint32_t grid = FrameGetChild(Content(), BK_TRAY_CHILD_GRID);
         const uint32_t slot = FrameGetChild(FrameGetChild(grid, 0), 1); // page index 1
         ASSERT_NE(slot, 0u);
-        const MathRect a = BkFlowWindowRect(slot), b = BkFlowWindowRect(place);
+        const MathRect a = GmFlowWindowRect(slot), b = GmFlowWindowRect(place);
         from = {(a.x0 + a.x1) / 2, (a.y0 + a.y1) / 2};
         to = {(b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2};
     });

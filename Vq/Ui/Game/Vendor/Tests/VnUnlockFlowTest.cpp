@@ -711,13 +711,17 @@ protected:
     bool StepUntilAnswered(const std::function<bool()>& done) {
         return GmFlowTest::StepUntilAnswered(done, [&] { Step(); });
     }
-    // The frames without the world behind them.
+    // The vendor window alone, without the world and the HUD. Why: the view's form puts HUD windows (the
+    // chat, the skill bars) under the window, and they show through where it draws nothing.
     GlPicture Render() {
         GlPicture picture;
         OnGameThread([&] {
+            const std::vector<uint32_t> hidden =
+                GmFlowHideViewBut(m_view, {FrameGetChild(m_view, GM_VIEW_CHILD_VENDOR)});
             FrameEnableRender3D(m_view, 0);
             picture = GmFlowRender(*m_gl, VN_UF_CAPTURE_BACKGROUND);
             FrameEnableRender3D(m_view, 1);
+            GmFlowShowAgain(hidden);
         });
         return picture;
     }
