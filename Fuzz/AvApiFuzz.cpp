@@ -15,6 +15,10 @@
 //
 // Input: byte 0: bits 0-1 the map kind, bit 2 the own player's id (0 or 1), bit 3 observer mode; then
 // operations of a byte each, with their arguments in the bytes after it.
+//
+// Why fewer than a thousand inputs in 20 s on one core (with ASan and UBSan): each input opens its scene anew
+// (the map's world, the agent view's start-up, which loads the footprint texture, and the characters'
+// models), since the checks at its end count what the agent view made and freed for that input alone.
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Time.h"
 #include "Engine/Agent/Tests/AgTestAgent.h"

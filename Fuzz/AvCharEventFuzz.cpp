@@ -7,6 +7,10 @@
 // every action and effect record and every handle the agent view made (and LSan finds nothing).
 //
 // Input: operations of a byte each, with their arguments in the bytes after it.
+//
+// Why fewer than a thousand inputs in 20 s on one core (with ASan and UBSan): each input opens its scene anew
+// (the map's world, the agent view's start-up and the characters' models), since the checks at its end count
+// the records and handles the agent view made and freed for that input alone.
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Time.h"
 #include "Engine/Agent/Tests/AgTestAgent.h"

@@ -6,6 +6,9 @@
 // only while nothing is pending.
 //
 // Input: a stream of records, each an operation byte, then its words and bytes, then a pass length byte.
+//
+// Why fewer than a thousand inputs in 20 s on one core (with ASan and UBSan): each input makes the character-
+// creation screen with all its panels anew in a fresh frame context.
 #include "Fuzz/FuzzArchive.h"
 #include "Fuzz/FuzzFrameContext.h"
 #include "Fuzz/FuzzInput.h"

@@ -3,6 +3,10 @@
 // in the capture box, assigning, removing, restoring the defaults and the opened map. Nothing may assert;
 // after every step the bound-keys list holds exactly the keys bound to the chosen action, the status is a
 // valid coded text, and the stored map differs from the opened one only where the player changed it.
+//
+// Why fewer than a thousand inputs in 20 s on one core (with ASan and UBSan): each input opens the dialog
+// anew in a fresh frame context, and the dialog fills its list with a row of decoded text for every key
+// action; that is most of an input's time.
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlFrameList.h"
 #include "Engine/Controls/CtlMultiList.h"

@@ -9,6 +9,7 @@
 #include "Engine/Frame/FrameLocal.h"
 #include "Engine/Gr/DdiRecord.h"
 #include "Engine/Gr/GrNull.h"
+#include "Engine/Text/Text.h"
 #include "Platform/Clock/PlatClockFake.h"
 
 #include <cstdint>
@@ -68,6 +69,10 @@ inline void FuzzFrameClose() {
     EvtTestReset();
     EvtOsTestReset();
     PropContextSet(nullptr);
+    // Why: the texts an input formatted outside its event context stay handed out until released, as the
+    // game's frame releases them; kept, every input ends with more allocations than it freed, and libFuzzer
+    // then runs it twice and scans the whole heap for leaks after it (most of a frame fuzzer's time).
+    TextReleaseBuffers();
     HandleClose(s_device);
     s_device = nullptr;
     // Why: the recording back end keeps every buffer it receives; no input carries the last one's.

@@ -4,6 +4,10 @@
 //
 // Input: falloff scale, start, end gap, cell, thresholds (a byte each), then points of 9 bytes: faction byte
 // (bit 0; bit 7 removes the point), x and y as raw 32-bit floats.
+//
+// Why fewer than a thousand inputs in 20 s on one core (with ASan and UBSan): each input traces its points
+// over a raster of up to 384 cells a side for both factions and builds both ribbons, which is the work under
+// test.
 #include "Vq/Ui/Game/Map/GmMapFrontier.h"
 
 #include <cmath>

@@ -2,6 +2,10 @@
 // flags, floats, texts present, empty or missing, answer words present or missing) sent to a game view over
 // the recording back end, with the modules around it scripted. Nothing may assert; the view lives through
 // every message and keeps its HUD (a rebuild makes it again).
+//
+// Why fewer than a thousand inputs in 20 s on one core (with ASan and UBSan): each input makes the whole game
+// view with its HUD anew in a fresh frame context, with the preference store started inside that context (its
+// state must not outlive it).
 #include "Fuzz/FuzzArchive.h"
 #include "Fuzz/FuzzFrameContext.h"
 #include "Fuzz/FuzzInput.h"

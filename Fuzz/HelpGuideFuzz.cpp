@@ -6,6 +6,9 @@
 // at most one row past its room.
 //
 // Input: a sequence of operations, each an opcode byte and its bytes.
+//
+// Why fewer than a thousand inputs in 20 s on one core (with ASan and UBSan): each input makes the help guide
+// and the damage monitor anew in a fresh frame context and fills the guide's entry groups.
 #include "Fuzz/FuzzArchive.h"
 #include "Fuzz/FuzzFrameContext.h"
 #include "Fuzz/FuzzInput.h"

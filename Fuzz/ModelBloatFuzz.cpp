@@ -1,6 +1,10 @@
 // ModelBloatFuzz.cpp: any bytes as a model file as delivered (stream 0): expanded into its streams, then a
 // model instance made from them on the recording graphics back end and animated for a few frames. Nothing
 // asserts or reads outside the image; a chunk that fails answers 0 and the model is a placeholder.
+//
+// Why fewer than a thousand inputs in 20 s on one core (with ASan and UBSan): each input is a whole model
+// file expanded into its streams, made into an instance on the recording back end and animated for several
+// frames.
 #include "Base/Rtl/Prop.h"
 #include "Base/Rtl/Time.h"
 #include "Engine/Gr/DdiRecord.h"

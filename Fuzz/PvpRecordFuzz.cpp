@@ -7,6 +7,10 @@
 // upgrade count and ids), professions, agents, record and unlock broadcasts, page switches, row clicks, the
 // equip option, confirmations and create presses. Nothing may assert; every create request stays within what
 // the item module accepts (item below 340, at most three upgrades below 390, slot at most 9).
+//
+// Why fewer than a thousand inputs in 20 s on one core (with ASan and UBSan): each input opens the window
+// anew in a fresh frame context, and the window builds its item and unlock pages with a row for each table
+// entry when it is made.
 #include "Fuzz/FuzzArchive.h"
 #include "Fuzz/FuzzFrameContext.h"
 #include "Fuzz/FuzzInput.h"

@@ -7,6 +7,9 @@
 //
 // Input: the world (storage bags, material entries, gold, chapters), then operations, each an opcode byte and
 // its bytes.
+//
+// Why fewer than a thousand inputs in 20 s on one core (with ASan and UBSan): each input makes the storage
+// window with its pages and the all-bags window with a pane for every bag anew in a fresh frame context.
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlPages.h"
 #include "Fuzz/FuzzArchive.h"

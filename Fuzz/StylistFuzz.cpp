@@ -4,6 +4,10 @@
 // keeps the current word's profession and chapter fields.
 //
 // Input: a sequence of operations, each an opcode byte and its bytes.
+//
+// Why fewer than a thousand inputs in 20 s on one core (with ASan and UBSan): each input opens the window
+// anew in a fresh frame context, and the window builds a composite character model for every style icon it
+// shows; that is most of an input's time.
 #include "Fuzz/FuzzArchive.h"
 #include "Fuzz/FuzzFrameContext.h"
 #include "Fuzz/FuzzInput.h"

@@ -3,6 +3,10 @@
 // both styles (a window's and a tooltip's) and compared with a character, then browsed by the templates list
 // of each type against that character: nothing asserts, a stored template that fails its range check never
 // shows a picture, and the list marks every template that cannot be read or fails the check.
+//
+// Why fewer than a thousand inputs in 20 s on one core (with ASan and UBSan): each input writes its three
+// template files to disk, reads every type back through the file store and makes the summary windows anew in
+// a fresh frame context.
 #include "Fuzz/FuzzFrameContext.h"
 #include "Vq/Account/AcctCliTemplate.h"
 #include "Vq/Ui/Game/Templates/TemplatesHelpers.h"

@@ -2,6 +2,10 @@
 // there (trailer, container, variant and colour chunks, the leading texture; a file without the trailer is
 // made into the tile form in memory), never written back. Nothing asserts or reads outside the data; a file
 // that does not load leaves the white fallback.
+//
+// Why fewer than a thousand inputs in 20 s on one core (with ASan and UBSan): an input is a whole tile
+// texture (the seeds are 64 KB), written compressed into the archive and loaded back, and a loaded tile has
+// its mip chain built and block-encoded at full size.
 #include "Engine/Map/Terrain/TrnTile.h"
 #include "Fuzz/FuzzArchive.h"
 

@@ -2,6 +2,9 @@
 // (territory, modes, rule flags, limits, the checked copy with its failures): typing, deleting, whole texts
 // set at once and mode changes. Nothing may assert, the marks stay inside the text (one per character, each
 // 0 or 1), and every line, the status and the hint hold valid coded text.
+//
+// Why fewer than a thousand inputs in 20 s on one core (with ASan and UBSan): each input makes the name
+// creator anew in a fresh frame context and passes a frame after most steps, re-laying out its lines.
 #include "Base/Os/Win32/Exe/ExeClock.h"
 #include "Base/Os/Win32/Input/OsInput.h"
 #include "Engine/Controls/CtlDropList.h"

@@ -5,6 +5,10 @@
 //
 // Input: per popup, a kind byte (any value), a data byte (bit 0 no data), words for the ids, a name and a
 // description (a selector byte, then up to 40 UTF-16 units), and a pass length byte.
+//
+// Why fewer than a thousand inputs in 20 s on one core (with ASan and UBSan): each input ends with 400 one-
+// second passes, the bound on every popup's life that the last check rests on; each pass also polls the
+// system's input.
 #include "Fuzz/FuzzArchive.h"
 #include "Fuzz/FuzzFrameContext.h"
 #include "Fuzz/FuzzInput.h"
