@@ -1,7 +1,7 @@
 // FeatFuzz.cpp: the feat board over a scripted mission module whose lists are fuzzed entries (any rank,
 // detail flag, score and name count, names present or missing), with fuzzed board requests, list answers,
 // page switches and detail tooltips of any {board, page, rank}. Nothing may assert, and a page never holds
-// more rows than its list has entries.
+// more rows than the list it last took (the answer for the board shown and that page) had entries.
 //
 // Input: a sequence of operations, each an opcode byte and its bytes.
 #include "Fuzz/FuzzArchive.h"
@@ -80,6 +80,10 @@ int FeatFuzzOneInput(const uint8_t* data, size_t size) {
     FuzzFrameStart(StartHandler);
     Check(s_board != 0);
     std::vector<uint32_t> tips;
+    // Why: a page keeps its rows until an answer for the board shown and that page refills it; the list has
+    // changed meanwhile, so each page is checked against the size the list had when the page took it.
+    uint32_t shown = FEAT_BOARDS;
+    size_t taken[FEAT_PAGES] = {};
     while (in.More()) {
         switch (in.Byte() % 6) {
         case 0: { // the list changes
@@ -100,13 +104,17 @@ int FeatFuzzOneInput(const uint8_t* data, size_t size) {
         }
         case 1: {
             const uint32_t record[2] = {FuzzValue(&in), FuzzValue(&in)};
-            FrameBroadcastMsg(FEAT_UI_MSG_SHOW, in.Byte() & 1 ? (uintptr_t)record : 0, nullptr);
+            const bool sent = in.Byte() & 1;
+            FrameBroadcastMsg(FEAT_UI_MSG_SHOW, sent ? (uintptr_t)record : 0, nullptr);
+            if (sent && record[1] < FEAT_BOARDS) shown = record[1];
             break;
         }
         case 2: {
             const uint32_t record[2] = {FuzzValue(&in), FuzzValue(&in)};
             FrameBroadcastMsg(FEAT_UI_MSG_LIST, (uintptr_t)record, nullptr);
-            for (uint32_t page = 0; page < FEAT_PAGES; ++page) Check(PageRows(page) <= s_entries.size());
+            if (record[0] == shown && shown < FEAT_BOARDS && record[1] < FEAT_PAGES)
+                taken[record[1]] = s_entries.size();
+            for (uint32_t page = 0; page < FEAT_PAGES; ++page) Check(PageRows(page) <= taken[page]);
             break;
         }
         case 3: {

@@ -242,9 +242,13 @@ public:
             }
             return true;
         case UI_MSG_TRADE_168:
-            m_state = GM_TRADE_STATE_FROZEN;
-            GmTradeSend(frameId, GM_TRADE_CHILD_CART_PLAYER, GM_TRADE_CART_MSG_LOCK, 1);
-            GmTradeSend(frameId, GM_TRADE_CHILD_GOLD_EDIT_PLAYER, GM_GOLD_EDIT_MSG_SUBSCRIBE, 0);
+            // Why: the module reports a freeze for every "wait" answer of the server, also while the prompt
+            // is shown; the prompt has no offer to lock, so state 0 stays the prompt (whose View builds the
+            // sheet) and the sheet opens frozen once viewed.
+            if (m_state == GM_TRADE_STATE_NONE)
+                m_frozenBeforeView = true;
+            else
+                Freeze();
             return true;
         case UI_MSG_TRADE_OFFER_COUNT:
             if (msg) m_statusCount = *(const uint32_t*)msg;
@@ -296,13 +300,21 @@ private:
 
     void View() {
         if (m_state != GM_TRADE_STATE_NONE) ASSERT_TEXT("m_tradeState == TRADE_STATE_NONE");
-        m_state = GM_TRADE_STATE_EDITING;
+        m_state = m_frozenBeforeView ? GM_TRADE_STATE_FROZEN : GM_TRADE_STATE_EDITING;
         for (uint32_t code : {GM_TRADE_CHILD_TXT_PROMPT, GM_TRADE_CHILD_BTN_DECLINE, GM_TRADE_CHILD_BTN_VIEW})
             if (const uint32_t child = FrameGetChild(frameId, code)) FrameDestroy(child);
         GmTradeCallsGet().setPartnerName(GmTradeCallsGet().playerNameAlt(m_partner));
         BuildSheet();
+        if (m_state == GM_TRADE_STATE_FROZEN) Freeze();
         FrameNotify(frameId, GM_TRADE_NOTIFY_VIEWED, 0, 0);
         FrameInvalidateLayout(frameId);
+    }
+
+    // The server froze the offer: only completion, the end or a cancel follow.
+    void Freeze() {
+        m_state = GM_TRADE_STATE_FROZEN;
+        GmTradeSend(frameId, GM_TRADE_CHILD_CART_PLAYER, GM_TRADE_CART_MSG_LOCK, 1);
+        GmTradeSend(frameId, GM_TRADE_CHILD_GOLD_EDIT_PLAYER, GM_GOLD_EDIT_MSG_SUBSCRIBE, 0);
     }
 
     // The gold edit's value (its answer word).
@@ -716,6 +728,7 @@ private:
     uint32_t m_stateAtStart = GM_TRADE_STATE_NONE;
     uint32_t m_transaction = GM_TRADE_TRANSACT_NONE;
     bool m_empty = false; // opened without a record: no partner, no children
+    bool m_frozenBeforeView = false; // the server froze the trade while the prompt was shown
 };
 
 } // namespace

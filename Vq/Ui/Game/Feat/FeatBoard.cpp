@@ -183,7 +183,8 @@ private:
     }
 
     void ListReady(uint32_t board, uint32_t page) {
-        if (board != m_board || page >= FEAT_PAGES) return;
+        // Why: before a board is shown m_board holds the "no board" index, which no list may fill.
+        if (m_board == FEAT_BOARD_NONE || board != m_board || page >= FEAT_PAGES) return;
         const uint32_t tabs = FrameGetChild(frameId, FEAT_BOARD_CHILD_TABS);
         const uint32_t view = tabs ? CtlPageGetPageFrame(tabs, (int32_t)page) : 0;
         const uint32_t pageFrame = view ? CtlViewGetPage(view) : 0;

@@ -210,6 +210,36 @@ TEST_F(GmTradeTest, ThePromptBecomesTheSheetOnView) {
     EXPECT_FALSE(Enabled(GM_TRADE_CHILD_BTN_ACCEPT));
 }
 
+// The server may answer "wait" (the freeze) while the prompt is up, here to the Decline's cancel: the prompt
+// stays whole and usable, and the sheet it opens is frozen.
+TEST_F(GmTradeTest, AFreezeDuringThePromptKeepsItAndTheSheetOpensFrozen) {
+    Open(1);
+    Click(GM_TRADE_CHILD_BTN_DECLINE);
+    EXPECT_EQ(m_world.sent, (Sent{{1, 0}}));
+    Broadcast(UI_MSG_TRADE_168);
+    Answer(false);
+    const uint32_t count = 3;
+    InContext([&] { FrameBroadcastMsg(UI_MSG_TRADE_OFFER_COUNT, (uintptr_t)&count, nullptr); });
+    EXPECT_EQ(State(), GM_TRADE_STATE_NONE);
+    EXPECT_NE(Child(GM_TRADE_CHILD_TXT_PROMPT), 0u);
+    EXPECT_TRUE(Enabled(GM_TRADE_CHILD_BTN_VIEW));
+    EXPECT_TRUE(Enabled(GM_TRADE_CHILD_BTN_DECLINE));
+
+    Click(GM_TRADE_CHILD_BTN_VIEW);
+    EXPECT_EQ(State(), GM_TRADE_STATE_FROZEN);
+    EXPECT_EQ(Child(GM_TRADE_CHILD_BTN_VIEW), 0u);
+    EXPECT_EQ(m_notified, std::vector<uint32_t>{GM_TRADE_NOTIFY_VIEWED});
+    EXPECT_FALSE(Enabled(GM_TRADE_CHILD_GOLD_EDIT_PLAYER));
+    EXPECT_FALSE(Enabled(GM_TRADE_CHILD_BTN_ACCEPT));
+    m_world.sent.clear();
+    DropItem(31);
+    Click(GM_TRADE_CHILD_BTN_MODIFY);
+    EXPECT_TRUE(m_world.sent.empty()) << "a frozen offer takes no item and no submission";
+    EXPECT_EQ(CartCount(GM_TRADE_CHILD_CART_PLAYER), 0u);
+    InContext([&] { FrameClose(m_trade); });
+    EXPECT_EQ(m_world.sent, (Sent{{1, 0}})) << "the cancel still goes out";
+}
+
 TEST_F(GmTradeTest, AScriptedTradeFromAddToAccept) {
     Open(0);
     // A single item goes in at once (message 2); a stack of 10 asks for its quantity first.

@@ -164,8 +164,13 @@ TEST_F(FeatBoardTest, BoardsOutsideTheTableAndListsOfOtherBoardsAreIgnored) {
     RunPass(31000);
     EXPECT_TRUE(m_world.requests.empty()) << "no board, no timer";
 
+    // A module that answers every board, so that only the window's own checks keep the rows out.
+    m_calls.entry = [](uint32_t, uint32_t, unsigned index) -> const MissionCliFeatEntry* {
+        return index < s_feat->entries.size() ? &s_feat->entries[index] : nullptr;
+    };
     m_world.entries = {FeatMakeEntry(0, 0)};
-    Broadcast(FEAT_UI_MSG_LIST, 4, 0); // no board shown yet
+    Broadcast(FEAT_UI_MSG_LIST, 4, 0);           // no board shown yet
+    Broadcast(FEAT_UI_MSG_LIST, FEAT_BOARDS, 0); // nor the "no board" index itself
     Broadcast(FEAT_UI_MSG_SHOW, 7, 3);
     Broadcast(FEAT_UI_MSG_LIST, 4, 0); // not the board shown
     Broadcast(FEAT_UI_MSG_LIST, 3, 7); // no such page
