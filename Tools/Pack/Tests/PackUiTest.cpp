@@ -332,7 +332,7 @@ TEST_F(PackUiTextTest, TheFormFileHoldsTheScreenFormWithItsDesignSize) {
         u"CharCreate-Profession",
         u"CharCreate-Doll", u"CharCreate-CameraHelp", u"UiOptions", u"ActFrLogin",
         u"Motd",      u"ActDlgEula", u"ActCtlChangeEmail", u"ActDlgLogin",  u"ActCtlLogin",
-        u"GmView",    u"GuildInviteEdit", u"GuildInviteEdit-NoGold", u"Inventory-Equipment", u"GmView-Dye", u"Inventory-Bags",
+        u"GmView",    u"GmView-Dialog", u"GuildInviteEdit", u"GuildInviteEdit-NoGold", u"Inventory-Equipment", u"GmView-Dye", u"Inventory-Bags",
         u"Inventory-EquipSet", u"Inventory-Aux",
         u"Attributes-ListItem", u"GmView-Vendor", u"VnBuy", u"VnBuy-Item", u"VnBuy-Item-Detail",
         u"VnQuantity", u"VnSell", u"VnSell-Item", u"VnSell-Item-Detail", u"VnPlayerInventory", u"VnLearnSkill",

@@ -21,10 +21,12 @@
 #include "Vq/Ui/Game/Score/ScoreChart.h"
 #include "Vq/Ui/Game/Tests/GmTestWorld.h"
 #include "Vq/Ui/UiMsg.h"
+#include "Tools/Pack/PackUi.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -181,6 +183,38 @@ TEST_F(GmHudTest, TheDyeWindowOpensAtItsOwnSizeUnlessAPlacementWasStored) {
     const MathVec2 stored = open().second;
     EXPECT_EQ(stored.x, 500.0f);
     EXPECT_EQ(stored.y, 300.0f);
+}
+
+// With the demo content's forms, the dialogs a player opens by key open with a size, inside the view; a
+// dialog without a place in the form would fold into the view's corner.
+TEST_F(GmHudTest, WithTheDemoFormsTheDialogsOpenWithASizeInsideTheView) {
+    const std::string path = ::testing::TempDir() + "GmHudTestForms.ini";
+    std::ofstream(path, std::ios::binary) << PackUiFormText();
+    const std::u16string wide(path.begin(), path.end());
+    unsigned loaded = 0;
+    InContext([&] { loaded = FrameLoadFormFile(wide.c_str()); });
+    ASSERT_EQ(loaded, 1u);
+    MakeView();
+    const std::u16string names[] = {u"Attributes", u"DeckBuilder", u"Friends",     u"Guild",
+                                    u"Inventory",  u"Quest",       u"PartySearch", u"ScoreChart"};
+    for (const std::u16string& name : names) {
+        SCOPED_TRACE(std::string(name.begin(), name.end()));
+        unsigned dialog = 0;
+        while (dialog < GM_DIALOGS && GmDialogGetRow(dialog).name != name) ++dialog;
+        ASSERT_LT(dialog, GM_DIALOGS);
+        uint32_t frame = 0;
+        InContext([&] { frame = GmViewDialogShow(m_view, dialog, true, 0); });
+        RunPass(16);
+        ASSERT_NE(frame, 0u);
+        MathVec2 position = {}, size = {}, parent = {};
+        FrameGetGeometry(frame, &position, &size, &parent, nullptr);
+        EXPECT_GT(size.x, 100.0f);
+        EXPECT_GT(size.y, 100.0f);
+        EXPECT_TRUE(position.x >= 0 && position.y >= 0 && position.x + size.x <= parent.x &&
+                    position.y + size.y <= parent.y)
+            << position.x << "," << position.y << " " << size.x << " x " << size.y;
+        InContext([&] { GmViewDialogShow(m_view, dialog, false, 0); });
+    }
 }
 
 TEST_F(GmHudTest, OnlyDialogsWithAWindowPreferenceAndThePinningOptionStayPinned) {
