@@ -71,9 +71,11 @@ public:
         return !death.dead && answered;
     }
 
-    // The region the next step must show changed (the window now open, which that step closes).
-    void ExpectClosedNext(const WalkFrame& window, const std::string& what) {
+    // The region the next step must show changed (the window now open, which that step closes), and, with
+    // texts, each of its texts gone from its place.
+    void ExpectClosedNext(const WalkFrame& window, const std::string& what, bool texts = true) {
         m_open.push_back({window, what});
+        if (!texts) return;
         for (const WalkFrame* frame : m_tree.Descendants(window))
             if (!frame->texts.empty() && !frame->texts[0].empty()) m_openTexts.push_back({*frame, what});
     }

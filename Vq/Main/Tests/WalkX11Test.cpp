@@ -12,6 +12,31 @@ namespace {
 const std::vector<uint32_t> PATH_LOGIN = {0, 2, 5, 0};   // the game frame, the pregame scene, the log-in frame
 const std::vector<uint32_t> PATH_SELECT = {0, 2, 5, 1};  // character select
 const std::vector<uint32_t> PATH_GAME_VIEW = {0, 2, 6};  // the game view
+const std::vector<uint32_t> PATH_LOADING = {0, 2, 0};    // the loading screen over it, until it has faded
+// The HUD windows the game view always shows, by their child codes.
+const std::pair<uint32_t, const char*> HUD[] = {
+    {113, "the skill bar"}, {121, "the health bar"}, {120, "the energy bar"}, {14, "the compass"}, {13, "the chat"}};
+
+// The keys of the default key map that open a window of the game view, each named by what it opens; the same
+// key closes it again.
+const std::pair<const char*, const char*> WINDOW_KEYS[] = {
+    {"h", "the attributes"}, {"k", "the deck builder"}, {"l", "the quest log"}, {"n", "the N window"},
+    {"g", "the guild window"}, {"u", "the U window"}};
+
+// A window shown in after that was not in before: a child of the frame at path with a title, smaller than
+// the screen.
+const WalkFrame* NewWindow(const WalkTree& before, const WalkTree& after, const std::vector<uint32_t>& path) {
+    const WalkFrame* view = after.Path(path);
+    if (!view) return nullptr;
+    for (const WalkFrame* frame : after.Descendants(*view)) {
+        if (frame->parent != view->id || frame->texts.empty() || frame->texts[0].empty() ||
+            (frame->Width() >= after.width && frame->Height() >= after.height))
+            continue;
+        const WalkFrame* was = before.Find(frame->id);
+        if (!was || !before.Shown(*was)) return frame;
+    }
+    return nullptr;
+}
 
 // The step's window by its path.
 std::function<const WalkFrame*(const WalkTree&)> At(const std::vector<uint32_t>& path) {
@@ -126,6 +151,61 @@ TEST(Walk, TheRoadAPlayerTakesThroughTheProgram) {
     step("character select", EStage::Select,
          [&] { return player.Click(tree.Path(child(licence, 2))) && player.WaitFor(PATH_SELECT, &tree); },
          {At(PATH_SELECT), false});
+    // The game: the view with its HUD once the loading screen has faded.
+    WalkExpect hud = {At(PATH_GAME_VIEW), false};
+    for (const auto& [code, what] : HUD)
+        hud.also.push_back({child(PATH_GAME_VIEW, code), what});
+    step("play", EStage::Game,
+         [&] {
+             return player.Click(tree.Path(child(PATH_SELECT, 7))) &&
+                    player.WaitFor(PATH_GAME_VIEW, &tree, WALK_START_SECONDS) && player.WaitGone(PATH_LOADING);
+         },
+         hud);
+
+    // The skill capture offer the demo server makes after the fight: Escape closes it with every dialog.
+    const std::vector<uint32_t> offer = child(PATH_GAME_VIEW, 63);
+    step("offer", EStage::Game, [&] { return player.WaitFor(offer, &tree) != nullptr; }, {At(offer), false, true});
+    opened(offer, "the skill capture offer");
+    step("offer closed", EStage::Game, [&] { return player.Key("Escape") && player.WaitGone(offer); },
+         {At(PATH_GAME_VIEW), false});
+
+    // The windows the keys open: each key shows a window of the view inside the screen, and the same key
+    // closes it again; so does F10 the help guide, which once ended the program.
+    // Why ids: a step's tree is read anew by each wait, so frames are found again by id.
+    const auto byId = [](const uint32_t* id) {
+        return [id](const WalkTree& shown) { return *id ? shown.Find(*id) : nullptr; };
+    };
+    const auto opens = [&](const std::string& key, uint32_t* id) {
+        const WalkTree before = walk.LastTree();
+        *id = 0;
+        return player.Key(key) && WalkUntil(WALK_WINDOW_SECONDS, [&] {
+                   const WalkFrame* window = nullptr;
+                   if (client.Death().dead) return true;
+                   if (client.Tree(&tree) && (window = NewWindow(before, tree, PATH_GAME_VIEW))) *id = window->id;
+                   return *id != 0;
+               }) && *id;
+    };
+    const auto closes = [&](const std::string& key, uint32_t id) {
+        return id && player.Key(key) && WalkUntil(WALK_WINDOW_SECONDS, [&] {
+                   if (client.Death().dead || !client.Tree(&tree)) return true;
+                   const WalkFrame* window = tree.Find(id);
+                   return !window || !tree.Shown(*window);
+               });
+    };
+    uint32_t window = 0;
+    for (const auto& entry : WINDOW_KEYS) {
+        const std::string key = entry.first, what = entry.second;
+        step("key " + key, EStage::Game, [&] { return opens(key, &window); }, {byId(&window), false, true});
+        // Why without the texts' places: over the game view's white ground a closed window's white letters
+        // and the ground read alike.
+        if (const WalkFrame* shown = window ? walk.LastTree().Find(window) : nullptr)
+            walk.ExpectClosedNext(*shown, what, false);
+        else
+            continue;
+        step("key " + key + " again", EStage::Game, [&] { return closes(key, window); }, {At(PATH_GAME_VIEW), false});
+    }
+    step("help guide", EStage::Game, [&] { return opens("F10", &window); }, {byId(&window), false, true});
+    step("help guide closed", EStage::Game, [&] { return closes("F10", window); }, {At(PATH_GAME_VIEW), false});
 
     const std::string sheet = walk.ContactSheet();
     printf("walk: the contact sheet of this run is %s\n", sheet.empty() ? "missing (montage failed)" : sheet.c_str());
