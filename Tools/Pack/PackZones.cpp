@@ -129,6 +129,12 @@ void PackFixtureMapShape(MapDesc& desc, const std::u16string& rockModel) {
     chunk.hasList = true;
     chunk.list = {rockModel};
     MapDescFind(desc, MAP_CHUNK_SIGHT).data = MapWriteSightStripped();
+
+    // Why: the small map's seas lie at level 0, on the flat ground itself; their waves lifted them over the
+    // ground and sank them under it in turn, so the ground flickered between the ground and the sea.
+    MapDescEnvironment env = MapDescEnvSmall();
+    for (MapDescEnvWater& water : env.water) water.values[0] = PACK_SEA_LEVEL;
+    MapDescFind(desc, MAP_CHUNK_ENVIRONMENT).data = MapWriteEnvironment(env);
 }
 
 bool PackFixtureMap(HArchive archive, uint32_t mapId, std::string* error) {

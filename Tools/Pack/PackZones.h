@@ -40,6 +40,8 @@ constexpr float PACK_TREE_HEIGHT = 320, PACK_CROWN_SIDE = 120, PACK_GRASS_HEIGHT
 // ground at (PACK_ROCK_X, PACK_ROCK_Y), blocks sight (both sight classes) and carries no walking shape.
 constexpr float PACK_ROCK_X = 400, PACK_ROCK_Y = 1200, PACK_ROCK_HALF = 100, PACK_ROCK_HEIGHT = 300;
 constexpr float PACK_RAMP_X0 = -3072, PACK_RAMP_X1 = 0, PACK_RAMP_Y0 = 0, PACK_RAMP_Y1 = 3072;
+// The level of the map's seas: 64 under the flat ground, which their waves (at most 3 a side) never reach.
+constexpr float PACK_SEA_LEVEL = -64;
 
 // The tree: two box geosets, each with a material of one layer on its own texture (trunk name 0, crown
 // name 1), faces wound both ways so that no side is culled.
@@ -53,8 +55,8 @@ MdlDesc PackRockModel(const std::u16string& texture);
 // The rock's sight solid as a collision-planes payload (version 1, one group of kind 0 with the box's six
 // outward planes in model units): the collision stream's chunk 4011, the packed stream's chunk 3007.
 std::vector<uint8_t> PackRockPlanes();
-// Gives a fixture map description (MapDescSmall in the strip stage) the ramp, the rock prop naming rockModel
-// and the stripped sight payload the client's bloat fills from the props.
+// Gives a fixture map description (MapDescSmall in the strip stage) the ramp, the rock prop naming rockModel,
+// the stripped sight payload the client's bloat fills from the props and its seas at PACK_SEA_LEVEL.
 void PackFixtureMapShape(MapDesc& desc, const std::u16string& rockModel);
 
 // Stores the fixture map (Engine/Map's small test map, stripped as the file servers deliver maps, with its

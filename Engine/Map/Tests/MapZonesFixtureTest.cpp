@@ -1,7 +1,10 @@
 // MapZonesFixtureTest.cpp: the fixture map as the content-pack program stores it, loaded as the client
 // loads it over the real terrain: its zones place trees only inside the zone of trees and grass only inside
-// the zone of grass, each standing on the ground, and nothing the zones name fails to load.
+// the zone of grass, each standing on the ground, and nothing the zones name fails to load; its seas stay
+// under its ground whatever their waves do.
+#include "Engine/Map/MapEnv.h"
 #include "Engine/Map/MapLocal.h"
+#include "Engine/Map/MapWater.h"
 #include "Engine/Map/Tests/MapLogCapture.h"
 #include "Engine/Map/Tests/MapWriter.h"
 #include "Engine/Map/Zones/ZnLocal.h"
@@ -37,50 +40,80 @@ bool Inside(const MapDescZone& zone, const MathVec3& p) {
 
 } // namespace
 
-TEST(MapZonesFixtureTest, TreesAndGrassGrowInTheirZonesOnTheRealGround) {
-    char folder[] = "/tmp/MapZonesFixtureTest.XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string dat = std::string(folder) + "/Test.dat";
-    HArchive archive = ArchiveOpen(std::u16string(dat.begin(), dat.end()).c_str(),
-                                   FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
-    ASSERT_NE(archive, nullptr);
-    ArchiveSetDefault(archive);
-    PropContext* context = PropContextCreate(PROP_FLAG_INTERACTIVE);
-    PropContextSet(context);
-    {
-        MapLogCapture log;
+// The fixture map as the content-pack program stores it, loaded from an archive of the test's own.
+class MapZonesFixtureTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(mkdtemp(m_folder), nullptr);
+        const std::string dat = std::string(m_folder) + "/Test.dat";
+        m_archive = ArchiveOpen(std::u16string(dat.begin(), dat.end()).c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE,
+                                nullptr, nullptr);
+        ASSERT_NE(m_archive, nullptr);
+        ArchiveSetDefault(m_archive);
+        m_context = PropContextCreate(PROP_FLAG_INTERACTIVE);
+        PropContextSet(m_context);
         std::string error;
-        ASSERT_TRUE(PackFixtureMap(archive, MAP_ID, &error)) << error;
+        ASSERT_TRUE(PackFixtureMap(m_archive, MAP_ID, &error)) << error;
         ASSERT_EQ(MapLoad(IdPath(MAP_ID).c_str(), 0, nullptr, nullptr), 1u);
-        Zones* zones = MapGetContext()->zones;
-        ASSERT_TRUE(zones);
-        ASSERT_EQ(zones->set.zones.size(), 2u) << "the fixture map loaded, not the default one";
-        // Every level's placements over the whole map, as the path and sight builds take them.
-        TArray<ZnPlacement> placements;
-        ZnGetPlacements(zones, 0, 0, &placements);
-        const MapDescZones desc = MapDescZonesSmall();
-        const std::u16string tree = IdPath(MAP_ID + PACK_ZONE_TREE), grass = IdPath(MAP_ID + PACK_ZONE_GRASS);
-        unsigned trees = 0, tufts = 0;
-        for (unsigned i = 0; i < placements.Count(); ++i) {
-            const ZnPlacement& p = placements[i];
-            const bool isTree = p.fileName == tree;
-            ASSERT_TRUE(isTree || p.fileName == grass);
-            EXPECT_TRUE(Inside(desc.zones[isTree ? 0 : 1], p.position));
-            EXPECT_EQ(p.position.z, 0.0f) << "on the ground";
-            (isTree ? trees : tufts)++;
-        }
-        // About three trees in four cells of 384 units and two or three tufts a cell of 96 (49 and 2,820
-        // today).
-        EXPECT_GE(trees, 30u);
-        EXPECT_GE(tufts, 1000u);
-        EXPECT_EQ(log.Count(LOG_ERROR, "Model"), 0u);
-        MapUnload();
     }
-    ModelShutdown();
-    PropContextSet(nullptr);
-    PropContextDestroy(context);
-    ArchiveSetDefault(nullptr);
-    HandleClose(archive);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
+    void TearDown() override {
+        if (MapIsCreated()) MapUnload();
+        ModelShutdown();
+        PropContextSet(nullptr);
+        if (m_context) PropContextDestroy(m_context);
+        ArchiveSetDefault(nullptr);
+        if (m_archive) HandleClose(m_archive);
+        std::error_code ignored;
+        std::filesystem::remove_all(m_folder, ignored);
+    }
+
+    char m_folder[32] = "/tmp/MapZonesFixtureTest.XXXXXX";
+    HArchive m_archive = nullptr;
+    PropContext* m_context = nullptr;
+    MapLogCapture m_log;
+};
+
+TEST_F(MapZonesFixtureTest, TreesAndGrassGrowInTheirZonesOnTheRealGround) {
+    Zones* zones = MapGetContext()->zones;
+    ASSERT_TRUE(zones);
+    ASSERT_EQ(zones->set.zones.size(), 2u) << "the fixture map loaded, not the default one";
+    // Every level's placements over the whole map, as the path and sight builds take them.
+    TArray<ZnPlacement> placements;
+    ZnGetPlacements(zones, 0, 0, &placements);
+    const MapDescZones desc = MapDescZonesSmall();
+    const std::u16string tree = IdPath(MAP_ID + PACK_ZONE_TREE), grass = IdPath(MAP_ID + PACK_ZONE_GRASS);
+    unsigned trees = 0, tufts = 0;
+    for (unsigned i = 0; i < placements.Count(); ++i) {
+        const ZnPlacement& p = placements[i];
+        const bool isTree = p.fileName == tree;
+        ASSERT_TRUE(isTree || p.fileName == grass);
+        EXPECT_TRUE(Inside(desc.zones[isTree ? 0 : 1], p.position));
+        EXPECT_EQ(p.position.z, 0.0f) << "on the ground";
+        (isTree ? trees : tufts)++;
+    }
+    // About three trees in four cells of 384 units and two or three tufts a cell of 96 (49 and 2,820
+    // today).
+    EXPECT_GE(trees, 30u);
+    EXPECT_GE(tufts, 1000u);
+    EXPECT_EQ(m_log.Count(LOG_ERROR, "Model"), 0u);
+}
+
+// A sea that reaches the ground shows through it as its waves rise and fall: the ground flickers. Where the
+// player starts (in the global environment) and in the west sea's environment, the sea stays under the flat
+// ground, the map's lowest, through a minute of waves.
+TEST_F(MapZonesFixtureTest, TheSeasStayUnderTheGroundThroughTheirWaves) {
+    MapContext* map = MapGetContext();
+    ASSERT_TRUE(map->environment && map->water);
+    constexpr float FLAT_GROUND = 0; // z grows downward
+    for (const MathVec3 at : {MathVec3{100, -200, FLAT_GROUND}, MathVec3{-1500, -100, FLAT_GROUND}}) {
+        SCOPED_TRACE(testing::Message() << at.x << ", " << at.y);
+        unsigned visible = 0;
+        for (unsigned step = 0; step < 600; ++step) {
+            EnvUpdate(map->environment, map->water, 0.1f, at, {0, 1, 0});
+            if (!map->water->visible) continue;
+            ++visible;
+            ASSERT_GT(MapWaterGetHeight(map->water), FLAT_GROUND) << "after " << (step + 1) * 0.1f << " s";
+        }
+        EXPECT_GT(visible, 0u) << "a sea to look at";
+    }
 }
