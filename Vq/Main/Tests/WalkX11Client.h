@@ -7,9 +7,11 @@
 // Bounds of the handshakes: generous, for a sanitizer build on two loaded cores.
 constexpr double WALK_START_SECONDS = 120;
 constexpr double WALK_DUMP_SECONDS = 60;
-// How long the next screen may take to show (a map to load: the start's bound), and a key's window.
+// How long the next screen may take to show (a map to load: the start's bound), and a key's window. Why a
+// minute for a window: in the sanitizer build beside the other tests a frame of the game view can take
+// seconds, and a window opened by a key showed after 10 s.
 constexpr double WALK_SCREEN_SECONDS = 60;
-constexpr double WALK_WINDOW_SECONDS = 10;
+constexpr double WALK_WINDOW_SECONDS = 60;
 
 class CWalkClient {
 public:
