@@ -139,6 +139,8 @@ void OnLogin(PeerAuthConn* served, const void* msg) {
         plain.append(4096, 'a');
         return (void)SendRaw(peer, plain);
     }
+    case PEER_AUTH_SILENT_LOGIN:
+        return;
     default:
         break;
     }

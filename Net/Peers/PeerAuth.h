@@ -52,6 +52,7 @@ enum EPeerAuthSwitch : unsigned {
     PEER_AUTH_ONE_BYTE = 4, // every encrypted byte in a write of its own
     PEER_AUTH_TEST_REPLIES =
         5, // requests other than login, selection, play and changes get no answer: the test sends it
+    PEER_AUTH_SILENT_LOGIN = 6, // a login gets no answer at all; the connection stays up
 };
 
 // The players the peer counts in each language's districts (0 to 10) of a mission and territory.

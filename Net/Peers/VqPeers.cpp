@@ -11,8 +11,9 @@
 // account's password is the first line of standard input, so that it is never written into a file or onto a
 // command line. A second account ("second@peers.invalid", the same password, character "Quiet Rover") lets a
 // second client in; said lines go to every client (the sayer's own included) and whispers to the named
-// character's client; a character made in a free slot joins the demo account and can be played. Ends on an
-// interrupt or a termination request, printing the account messages the account server received.
+// character's client; a character made in a free slot joins the demo account and can be played. With
+// "--silent-login" the account server answers no login, for the client's time-out. Ends on an interrupt or a
+// termination request, printing the account messages the account server received.
 #include "Base/Os/Win32/Exe/ExeClock.h"
 #include "Base/Services/DnsName.h"
 #include "Engine/Model/MdlEffect.h"
@@ -418,12 +419,29 @@ void PrintReceived(PeerAuth* auth) {
     fflush(stdout);
 }
 
+// The command line: the Vq.ini to write (null: none) and whether logins go unanswered; false when it is
+// not understood.
+bool ReadArguments(int argc, char** argv, const char** ini, bool* silentLogin) {
+    *ini = nullptr;
+    *silentLogin = false;
+    for (int i = 1; i < argc; ++i) {
+        if (!strcmp(argv[i], "--ini") && i + 1 < argc && !*ini)
+            *ini = argv[++i];
+        else if (!strcmp(argv[i], "--silent-login"))
+            *silentLogin = true;
+        else
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    const char* ini = argc == 3 && !strcmp(argv[1], "--ini") ? argv[2] : nullptr;
-    if (argc != 1 && !ini) {
-        fprintf(stderr, "usage: VqPeers [--ini PATH] < PASSWORD-LINE\n");
+    const char* ini = nullptr;
+    bool silentLogin = false;
+    if (!ReadArguments(argc, argv, &ini, &silentLogin)) {
+        fprintf(stderr, "usage: VqPeers [--ini PATH] [--silent-login] < PASSWORD-LINE\n");
         return 2;
     }
     const std::string password = ReadPassword();
@@ -525,7 +543,8 @@ int main(int argc, char** argv) {
     const std::vector<PeerAuthAccount> accounts = {DemoAccount(password, PeerRouterPort(router)),
                                                    SecondAccount(password, PeerRouterPort(router))};
     const PeerAuthAccount& account = accounts[0];
-    PeerAuthOptions authOptions = {7, 99, PEER_AUTH_NORMAL, 0, false, 0, 0, {}};
+    PeerAuthOptions authOptions = {
+        7, 99, silentLogin ? PEER_AUTH_SILENT_LOGIN : PEER_AUTH_NORMAL, 0, false, 0, 0, {}};
     // The store's demo catalogue in currency slot 1: a campaign (code 2), an add-on (3), two of the
     // featured products (24, 37) and one more (65).
     authOptions.shopCurrency = 1;

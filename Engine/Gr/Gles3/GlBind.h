@@ -20,7 +20,7 @@
         X(glDisable) X(glScissor) X(glGenBuffers) X(glDeleteBuffers) X(glBindBuffer) X(glBufferData)         \
             X(glBufferSubData) X(glMapBufferRange) X(glUnmapBuffer) X(glGenVertexArrays)                     \
                 X(glDeleteVertexArrays) X(glBindVertexArray) X(glEnableVertexAttribArray)                    \
-                    X(glVertexAttribPointer)
+                    X(glVertexAttribPointer) X(glFlush)
 // Textures, their storage and uploads, and the framebuffers that draw into them or read them back.
 #define GL_BIND_GLES_TEXTURE_ENTRIES(X)                                                                      \
     X(glGenTextures)                                                                                         \

@@ -455,6 +455,9 @@ uint32_t IGles3::IGlDevicePresent(CContext* context, const DdiCmdValue& cmd) {
     if (!context->devWindow) return DDI_STATUS_OK;
     if (!HasSurface(context)) return NoSurface(context, "PRESENT");
     if (!cmd.value) g_glApi.eglSwapBuffers(GlBindGetDisplay(), context->devSurface);
+    // Why: a pbuffer (the surface without a native window) ignores the swap, which then submits nothing;
+    // unflushed, the frames' commands pile up in the driver, and destroying the device renders them all.
+    if (!GlBindIsNative()) g_glApi.glFlush();
     IGlBufferFrame(context);
     if (++context->frameCount == 0) context->frameCount = 1;
     context->frameResourceBytes = 0;

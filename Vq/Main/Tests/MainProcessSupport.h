@@ -188,9 +188,9 @@ public:
     // Run, but a program still running after 120 s is killed and answers -1 (a bound that only keeps a
     // hanging program from hanging the test).
     int RunBounded(const std::vector<std::string>& args) const { return WaitBounded(Start(args)); }
-    // Wait, but as RunBounded for a program still running after 120 s.
-    static int WaitBounded(pid_t pid) {
-        for (int i = 0; i < 12000; ++i) {
+    // Wait, but as RunBounded for a program still running after boundSeconds.
+    static int WaitBounded(pid_t pid, unsigned boundSeconds = 120) {
+        for (unsigned i = 0; i < boundSeconds * 100; ++i) {
             int status = 0;
             if (waitpid(pid, &status, WNOHANG) == pid)
                 return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -240,12 +240,14 @@ inline bool InOrder(const std::vector<std::string>& lines, const std::vector<std
 }
 
 // The test servers' program as scripts/run --peers starts it, with the demo account's password on its
-// standard input; it writes the folder's Vq.ini.
+// standard input and args after its own (a fault to make); it writes the folder's Vq.ini.
 class CPeersProgram {
 public:
-    CPeersProgram(const CProgramFolder& folder, const std::string& password)
+    CPeersProgram(const CProgramFolder& folder, const std::string& password,
+                  std::vector<std::string> args = {})
         : m_output(folder.Root() + "/VqPeers.out") {
-        m_pid = Spawn(VQ_PEERS_PROGRAM, {"--ini", folder.File("Vq.ini")}, folder.Env(), password + "\n", m_output);
+        args.insert(args.begin(), {"--ini", folder.File("Vq.ini")});
+        m_pid = Spawn(VQ_PEERS_PROGRAM, args, folder.Env(), password + "\n", m_output);
     }
     ~CPeersProgram() { Stop(); }
     // Waits (a handshake, bounded at 60 s) until it is ready; its router's port, 0 when it never was.

@@ -292,6 +292,36 @@ TEST(MainProcess, LogsInAsTheRunsAccountAgainstTheTestServersAndShutsDownInOrder
     EXPECT_EQ(iniText.str().find(password), std::string::npos);
 }
 
+// The account server takes the log-in and never answers it: the log-in ends at its time-out in the log-in
+// screen's error box, with one Error line, and the program still quits at once on an interrupt there.
+TEST(MainProcess, ALogInTheAccountServerNeverAnswersEndsInAnErrorAndTheProgramStillQuits) {
+    CProgramFolder folder(EServer::Peers);
+    const std::string password = "run-password-7f3a";
+    CPeersProgram peers(folder, password, {"--silent-login"});
+    const unsigned port = peers.WaitReady();
+    ASSERT_NE(port, 0u) << peers.Output();
+    const pid_t pid = folder.Start({"-nopatchui", "-log", "-authsrv", "127.0.0.1:" + std::to_string(port),
+                                    "-portal", "127.0.0.1", "-email", "player@peers.invalid", "-password",
+                                    "-", "-character", "Wanderer"},
+                                   password + "\n");
+    const std::string timedOut = "Error: GcTransTimeout: operation 1 had no answer within 30000 ms";
+    // Why 120 s: the start and the update come before the log-in's 30 s.
+    EXPECT_TRUE(folder.WaitForLog(timedOut, 120)) << folder.Log();
+    EXPECT_TRUE(folder.WaitForLog("OnAccountLogin err=7")) << folder.Log();
+    kill(pid, SIGINT);
+    // Why bounded: the interrupt at the log-in screen must end the program (a device whose frames were never
+    // submitted took tens of seconds to go).
+    EXPECT_EQ(CProgramFolder::WaitBounded(pid, 60), 0);
+    EXPECT_EQ(peers.Stop(), 0);
+    const std::string log = folder.Log();
+    size_t lines = 0;
+    for (size_t at = log.find(timedOut); at != std::string::npos; at = log.find(timedOut, at + 1)) ++lines;
+    EXPECT_EQ(lines, 1u) << log;
+    EXPECT_EQ(log.find("UiCharSelect: "), std::string::npos) << log;
+    const std::vector<uint32_t> received = peers.Received();
+    EXPECT_EQ(std::count(received.begin(), received.end(), 56u), 1) << peers.Output();
+}
+
 // Writes VolMusic 33 into the local copy (archive file 3 of the folder's Vq.dat) through the store.
 void WriteLocalCopy(const CProgramFolder& folder) {
     ExeInitialize();

@@ -81,7 +81,13 @@ struct WebSession {
     std::vector<WebRequest*> running;  // worker only
     std::string caFile;
     char userAgent[64] = {};
+    std::atomic<long> receiveSeconds{0}; // 0: WEB_RECEIVE_SECONDS
 };
+
+// Why: the waits that WinHTTP bounds by default (a connect 60 s, each wait for data 30 s); libcurl would wait
+// for a server that never answers as long as the player lets it.
+constexpr long WEB_CONNECT_SECONDS = 60;
+constexpr long WEB_RECEIVE_SECONDS = 30;
 
 WebSession s_web;
 
@@ -192,6 +198,10 @@ bool MakeEasy(WebRequest* request, const char* host, bool secure, unsigned metho
     // Why: a redirect could lead the session header to another host or to plain HTTP.
     s_curl->easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
     s_curl->easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    const long receiveSeconds = s_web.receiveSeconds.load();
+    s_curl->easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, WEB_CONNECT_SECONDS);
+    s_curl->easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    s_curl->easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, receiveSeconds ? receiveSeconds : WEB_RECEIVE_SECONDS);
     if (!caFile->empty()) s_curl->easy_setopt(easy, CURLOPT_CAINFO, caFile->c_str());
     if (method == GC_WEB_POST) {
         s_curl->easy_setopt(easy, CURLOPT_POST, 1L);
@@ -235,6 +245,10 @@ void GcWebInitialize() {
 void GcWebSetCaFile(const char* path) {
     std::lock_guard<std::mutex> guard(s_web.lock);
     s_web.caFile = path ? path : "";
+}
+
+void GcWebSetReceiveTimeout(unsigned seconds) {
+    s_web.receiveSeconds = (long)seconds;
 }
 
 void GcWebRequest(const char* host, bool secure, unsigned method, unsigned port, const char* path,

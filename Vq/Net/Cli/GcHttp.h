@@ -12,7 +12,8 @@ struct GcWebResponse {
     const uint8_t* body;
 };
 // result 0 with a response, or 1 (no HTTP answer: refused, unreachable, TLS or certificate failure,
-// refused plain request) with none. Runs on the worker thread, exactly once per request.
+// refused plain request, no connection within 60 s or no data for the receive time-out) with none. Runs on
+// the worker thread, exactly once per request.
 typedef void (*FGcWebCallback)(unsigned result, const GcWebResponse* response, void* user);
 
 enum : unsigned { GC_WEB_GET = 0, GC_WEB_POST = 1 };
@@ -30,5 +31,7 @@ void GcWebRequest(const char* host, bool secure, unsigned method, unsigned port,
 void GcWebShutdown();
 // The trusted certificate authorities: a PEM file, or null for the system's store (tests use their own).
 void GcWebSetCaFile(const char* path);
+// How long a request started from now on may wait for data before it fails (0: 30 s; tests shorten it).
+void GcWebSetReceiveTimeout(unsigned seconds);
 // True for "localhost" and the loopback addresses.
 bool GcWebIsLoopbackHost(const char* host);

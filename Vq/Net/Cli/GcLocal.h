@@ -38,6 +38,9 @@ enum : uint32_t {
     GC_PROTOCOL_AUTH = 3,
 };
 
+// The error of a transaction whose connection was lost, or that had no answer within its time-out.
+constexpr uint32_t GC_ERROR_CONN_LOST = 7;
+
 namespace Gc {
 
 class GcTrans;
@@ -49,7 +52,10 @@ struct GcTransLink {
 
 class GcTrans {
 public:
-    GcTrans(uint32_t operationWord, uint32_t protocol); // appended to the list
+    // Appended to the list. timeoutMs 0: it waits for its connection and its reply as long as they take;
+    // else, when it has not ended timeoutMs after it began, its connection is closed and it ends with
+    // error 7.
+    GcTrans(uint32_t operationWord, uint32_t protocol, uint32_t timeoutMs = 0);
     virtual ~GcTrans();                                 // unlinked
     virtual int Begin();                                // 0: not yet, the list waits
     virtual void Send() = 0;
@@ -64,6 +70,7 @@ public:
     uint32_t m_error;
     uint32_t m_connId;
     uint32_t m_transId;
+    uint32_t m_timeoutMs;
 };
 
 // The waiting transaction with that id (state 3), or null.

@@ -45,8 +45,33 @@ int QueryStatus(const GcTrans* trans, uint32_t* connId) {
     }
 }
 
+GcTrans* FindById(uint32_t transId) {
+    for (GcTrans* trans = Head(); trans; trans = Next(trans))
+        if (trans->m_transId == transId) return trans;
+    return nullptr;
+}
+
+// The time-out of the transaction whose id the timer carries. One that ended meanwhile is gone from the list
+// (ids are not reused), so its timer finds nothing to do.
+void OnTimeout(const EventHdr*, const void* data) {
+    GcTrans* trans = FindById(((const EventTimerData*)data)->param);
+    if (!trans || trans->m_error || trans->m_state == GC_STATE_DONE) return;
+    LogMsg(
+        LOG_ERROR,
+        "GcTransTimeout: operation %u had no answer within %u ms; its connection is closed and it ends with "
+        "error %u",
+        trans->m_operation & 0xFFFF, trans->m_timeoutMs, GC_ERROR_CONN_LOST);
+    trans->m_error = GC_ERROR_CONN_LOST;
+    // Why: the server is taken as gone, as the player is told; a late answer on the same connection must not
+    // act on a request that has already failed (a login's data would log the connection in).
+    GcConnClose(trans->m_protocol);
+    GcProcessTransactions();
+}
+
 void StepNew(GcTrans* trans) {
-    if (trans->Begin()) trans->m_state = GC_STATE_WAIT_CONN;
+    if (!trans->Begin()) return;
+    trans->m_state = GC_STATE_WAIT_CONN;
+    if (trans->m_timeoutMs) EventSetTimer((float)trans->m_timeoutMs / 1000.0f, OnTimeout, trans->m_transId);
 }
 
 void StepWaitConn(GcTrans* trans) {
@@ -64,9 +89,9 @@ void StepWaitReply(GcTrans* trans) {
     uint32_t connId = 0;
     const int status = QueryStatus(trans, &connId);
     if (status)
-        trans->m_error = status == -1 ? 7u : (uint32_t)status;
+        trans->m_error = status == -1 ? GC_ERROR_CONN_LOST : (uint32_t)status;
     else if (connId != trans->m_connId)
-        trans->m_error = 7; // the connection was replaced after the request went out
+        trans->m_error = GC_ERROR_CONN_LOST; // the connection was replaced after the request went out
 }
 
 // Runs trans until it waits or ends; true when it ended (and was deleted).
@@ -103,9 +128,9 @@ bool RunOne(GcTrans* trans) {
 
 namespace Gc {
 
-GcTrans::GcTrans(uint32_t operationWord, uint32_t protocol)
+GcTrans::GcTrans(uint32_t operationWord, uint32_t protocol, uint32_t timeoutMs)
     : m_operation(operationWord), m_protocol(protocol), m_state(GC_STATE_NEW), m_error(0), m_connId(0),
-      m_transId(NextTransId()) {
+      m_transId(NextTransId()), m_timeoutMs(timeoutMs) {
     if (protocol != GC_PROTOCOL_AUTH && protocol != GC_PROTOCOL_GAME) ASSERT_NO_CASE(protocol);
     m_link.trans = this;
     s_transList.LinkTail(&m_link);

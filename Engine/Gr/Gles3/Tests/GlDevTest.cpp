@@ -54,10 +54,16 @@ decltype(GlApi::eglSwapBuffers) s_swap;
 unsigned s_swaps;
 decltype(GlApi::eglCreatePbufferSurface) s_createPbuffer;
 unsigned s_pbuffers, s_pbufferFailures;
+decltype(GlApi::glFlush) s_flush;
+unsigned s_flushes;
 
 EGLBoolean CountSwap(EGLDisplay display, EGLSurface surface) {
     ++s_swaps;
     return s_swap(display, surface);
+}
+void CountFlush() {
+    ++s_flushes;
+    s_flush();
 }
 EGLSurface CountPbuffer(EGLDisplay display, EGLConfig config, const EGLint* attributes) {
     ++s_pbuffers;
@@ -76,7 +82,9 @@ protected:
         g_glApi.eglSwapBuffers = CountSwap;
         s_createPbuffer = g_glApi.eglCreatePbufferSurface;
         g_glApi.eglCreatePbufferSurface = CountPbuffer;
-        s_swaps = s_pbuffers = s_pbufferFailures = 0;
+        s_flush = g_glApi.glFlush;
+        g_glApi.glFlush = CountFlush;
+        s_swaps = s_pbuffers = s_pbufferFailures = s_flushes = 0;
     }
 };
 
@@ -154,14 +162,18 @@ TEST_F(GlDevice, ClearReadsBackEverywhereAndAScissoredClearOnTop) {
     EXPECT_EQ(RowsOf(100, 480, 0x33, 0x66, 0x99, 0xFF), 380u);
 }
 
-TEST_F(GlDevice, PresentCountsFramesAndSkipsTheSwapWhenAsked) {
+// Each present submits the frame: the pbuffer's swap does not, so the frames' commands would otherwise pile
+// up in the driver until destroying the device renders them all.
+TEST_F(GlDevice, PresentSubmitsEachFrameCountsFramesAndSkipsTheSwapWhenAsked) {
     ASSERT_EQ(Update(0x2b8d), DDI_STATUS_OK);
     EXPECT_EQ(m_context->frameCount, 1u);
     EXPECT_EQ(Present(1), DDI_STATUS_OK);
     EXPECT_EQ(s_swaps, 0u);
+    EXPECT_EQ(s_flushes, 1u);
     EXPECT_EQ(m_context->frameCount, 2u);
     EXPECT_EQ(Present(0), DDI_STATUS_OK);
     EXPECT_EQ(s_swaps, 1u);
+    EXPECT_EQ(s_flushes, 2u);
     EXPECT_EQ(m_context->frameCount, 3u);
     m_context->frameCount = 0xFFFFFFFF;
     EXPECT_EQ(Present(0), DDI_STATUS_OK);

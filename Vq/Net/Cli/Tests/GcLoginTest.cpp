@@ -229,6 +229,34 @@ TEST_F(GcTest, CancellingALoginEndsItWithError1) {
     EXPECT_EQ(WaitRecord(14).Word(0), 1u);
 }
 
+TEST_F(GcTest, ALoginLeftUnansweredEndsWithError7AtItsTimeOutAndDropsItsConnection) {
+    PeerAuthOptions options = {7, 99};
+    options.mode = PEER_AUTH_SILENT_LOGIN;
+    StartPeer(options);
+    UseFixedServer();
+    StartClient();
+    CLogRecorder log;
+    const std::string token = GcTestTokenRecord(m_account);
+    GcOnPortalNotify(2, (unsigned)token.size(), token.data());
+    // The clock stands while the request goes out: the time-out counts from the login's start.
+    ASSERT_TRUE(PumpUntil([&] { return CountAuthMessages(PeerAuthReceived(m_peer), 56) == 1; }, 0));
+    EXPECT_EQ(PeerAuthHellos(m_peer), 1u);
+    m_tick.Advance(29999);
+    Pump(2, 0);
+    EXPECT_FALSE(Has(14));
+    m_tick.Advance(1);
+    EXPECT_EQ(WaitRecord(14).Word(0), 7u);
+    EXPECT_EQ(log.Count(LOG_ERROR, "GcTransTimeout: operation 1 had no answer within 30000 ms"), 1u)
+        << log.Text(LOG_ERROR);
+    EXPECT_EQ(Records(14).size(), 1u);
+
+    // The silent connection was dropped: once it is gone, the next login dials a new one.
+    ASSERT_TRUE(PumpUntil([] { return GcConnLiveCount() == 0; }, 0));
+    GcOnPortalNotify(2, (unsigned)token.size(), token.data());
+    ASSERT_TRUE(PumpUntil([&] { return CountAuthMessages(PeerAuthReceived(m_peer), 56) == 2; }, 0));
+    EXPECT_EQ(PeerAuthHellos(m_peer), 2u);
+}
+
 TEST_F(GcTest, LogoutSendsItsMessageAndPostsNoCharacter) {
     StartPeer();
     UseFixedServer();

@@ -61,6 +61,7 @@ protected:
     void TearDown() override {
         GcPortalAbort();
         GcWebShutdown();
+        GcWebSetReceiveTimeout(0);
         GcPortalSetNotify(nullptr, nullptr);
         GcPortalFreeAliases();
         if (m_peer) PeerPortalDestroy(m_peer);
@@ -269,6 +270,17 @@ TEST_F(GcPortalTest, AbortDuringTheTokenEndsTheSession) {
     PeerPortalRelease(m_peer);
     GcWebShutdown();
     EXPECT_EQ(m_notices.Values().size(), m_seen);
+}
+
+TEST_F(GcPortalTest, ATokenThatNeverComesEndsWith58AtTheReceiveTimeOut) {
+    GcWebSetReceiveTimeout(1);
+    Start(PEER_PORTAL_HOLD_TOKEN);
+    ASSERT_EQ(LogIn().detail.error, 0u);
+    GcPortalGetToken(u"vq1", u"Main");
+    const Notice notice = Next();
+    EXPECT_EQ(notice.type, PORTAL_NOTIFY_TOKEN);
+    EXPECT_EQ(notice.detail.error, 58u);
+    PeerPortalRelease(m_peer);
 }
 
 TEST_F(GcPortalTest, DomainLoginWithoutPasswordUsesTheSystemLogin) {
