@@ -621,10 +621,10 @@ int32_t Frame(CtlList* list, const FrameMsgHdr* hdr, uintptr_t msg, void* result
         break;
     case FRAME_MSG_MOUSE_UP: {
         const FrameMsgMouse& m = *(const FrameMsgMouse*)msg;
-        if (list->selection >= 0 && m.button == 0)
-            CtlListRowClick(hdr->frameId, (uint32_t)list->selection, m.x, m.y);
-        if (list->selection >= 0 && m.button == 2)
-            CtlListRowContextClick(hdr->frameId, (uint32_t)list->selection, m.x, m.y);
+        // Why read once and not again: a click may destroy the list (a drop list's popup closes on its choice).
+        const int32_t selection = list->selection;
+        if (selection >= 0 && m.button == 0) CtlListRowClick(hdr->frameId, (uint32_t)selection, m.x, m.y);
+        if (selection >= 0 && m.button == 2) CtlListRowContextClick(hdr->frameId, (uint32_t)selection, m.x, m.y);
         break;
     }
     case FRAME_MSG_MOUSE_MOVE: {

@@ -266,6 +266,27 @@ TEST_F(CtlDropListPopupTest, ALabelCannotBeChosen) {
     EXPECT_EQ(Notes(), "7:0 8");
 }
 
+// The release of the left button over the popup's selected row chooses it, and the popup closes under that
+// release: the list's handling of it once read the freed popup.
+TEST_F(CtlDropListPopupTest, ALeftReleaseOnARowChoosesItAndClosesThePopupUnderIt) {
+    pack.AddStandard();
+    Make(600, {u"a", u"b", u"c"});
+    CtlDropListSetSelection(list, 0);
+    Open();
+    ASSERT_TRUE(CtlDropListIsOpen(list));
+    MathVec2 at, size;
+    FrameGetGeometry(Popup(), &at, &size, nullptr, nullptr);
+    const float y = 600 + at.y + size.y - 1.5f * FrameGetTextHeight(Popup()); // the middle of the second row
+    Move(150, y);
+    Settle();
+    Down(0, 150, y, LEFT_HELD);
+    Up(0, 150, y, 0);
+    Settle();
+    EXPECT_FALSE(CtlDropListIsOpen(list));
+    EXPECT_EQ(CtlDropListGetSelection(list), 1);
+    EXPECT_EQ(Notes(), "7:1 8");
+}
+
 TEST_F(CtlDropListPopupTest, HidingClearingOrLosingTheFocusClosesThePopup) {
     pack.AddStandard();
     Make(600, {u"a", u"b"});
