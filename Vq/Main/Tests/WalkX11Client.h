@@ -31,8 +31,8 @@ public:
                                          "-framedump", DumpPath()};
         args.insert(args.end(), extra.begin(), extra.end());
         m_ended.clear();
-        m_pid = Spawn(m_folder.Program(), args, Env(), m_password + "\n",
-                      m_folder.Root() + "/Vq" + std::to_string(m_starts) + ".out");
+        m_quit = false;
+        m_pid = Spawn(m_folder.Program(), args, Env(), m_password + "\n", OutPath());
         m_window = 0;
     }
     // Ends the client: a quit request, then (bounded) a kill. Its exit code, -1 when it had to be killed.
@@ -46,6 +46,7 @@ public:
             waitpid(m_pid, nullptr, 0);
         }
         m_pid = 0;
+        m_stops.push_back({m_starts, ended ? code : -1});
         return ended ? code : -1;
     }
     // Waits for its exit (bounded); its exit code, -1 when it still ran.
@@ -66,9 +67,13 @@ public:
         } else if (Reaped(&code)) {
             death.dead = true;
             death.how = m_ended = "ended with exit code " + std::to_string(code);
+            m_quit = code == 0;
             m_pid = 0;
         }
         death.report = WalkCrashReport(m_folder.Root());
+        // Why: a sanitizer's report ends the program (its checks do not recover) and goes to the output.
+        if (death.dead && death.report.empty()) death.report = WalkSanitizerReport(WalkReadFile(OutPath()));
+        death.quit = death.dead && m_quit && death.report.empty();
         if (!death.dead && !death.report.empty()) {
             death.dead = true;
             death.how = "shows its crash dialog";
@@ -94,10 +99,15 @@ public:
             return false;
         const uint32_t wanted = ++m_requests;
         kill(m_pid, SIGUSR1);
+        unsigned polls = 0;
         return WalkUntil(WALK_DUMP_SECONDS, [&] {
+            if (m_whileWaiting && ++polls % 20 == 0) m_whileWaiting();
             return WalkParseTree(WalkReadFile(DumpPath()), tree) && tree->sequence >= wanted;
         });
     }
+    // Called about once a second while a frame tree is awaited: the storm answers the client's own dialogs
+    // there, which hold the game thread (and so the tree) until they close.
+    void WhileWaiting(std::function<void()> hook) { m_whileWaiting = std::move(hook); }
 
     // The client's top window, 0 while it has none.
     unsigned long Window() {
@@ -109,6 +119,18 @@ public:
             pclose(pipe);
         }
         return m_window;
+    }
+    // The client's shown top windows besides its main one: the dialogs of its native window kit.
+    std::vector<unsigned long> Dialogs() {
+        std::vector<unsigned long> found;
+        const unsigned long main = Window();
+        if (!main) return found;
+        FILE* pipe = popen(("xdotool search --onlyvisible --pid " + std::to_string(m_pid) + " 2>/dev/null").c_str(), "r");
+        if (!pipe) return found;
+        for (unsigned long window = 0; fscanf(pipe, "%lu", &window) == 1;)
+            if (window != main) found.push_back(window);
+        pclose(pipe);
+        return found;
     }
     // xdotool commands aimed at the client's window (raised and given the focus first; the virtual display
     // has no window manager).
@@ -127,6 +149,13 @@ public:
     std::string Log() const { return m_folder.Log(); }
     pid_t Pid() const { return m_pid; }
     std::string DumpPath() const { return m_folder.Root() + "/frames.txt"; }
+    // The file that the running (or last) client's standard output and error go to; a client's by its number
+    // (1 for the first started).
+    std::string OutPath() const { return OutPath(m_starts); }
+    std::string OutPath(unsigned number) const { return m_folder.Root() + "/Vq" + std::to_string(number) + ".out"; }
+    unsigned Starts() const { return m_starts; }
+    // Each client that Stop ended: its number (1 for the first started) and its exit code, -1 when killed.
+    const std::vector<std::pair<unsigned, int>>& Stops() const { return m_stops; }
 
 private:
     bool Reaped(int* code) {
@@ -147,6 +176,11 @@ private:
             env.push_back(entry);
         }
         env.push_back("SDL_VIDEODRIVER=x11");
+        // Why an empty folder: a click on a link (the log-in screen's) must not start a browser on this machine.
+        const std::string bin = m_folder.Root() + "/bin";
+        std::error_code error;
+        std::filesystem::create_directories(bin, error);
+        env.push_back("PATH=" + bin);
         env.push_back("LSAN_OPTIONS=suppressions=" + suppressions);
         for (const char* name : {"DISPLAY", "XAUTHORITY"})
             if (const char* value = getenv(name)) env.push_back(std::string(name) + "=" + value);
@@ -161,4 +195,7 @@ private:
     uint32_t m_requests = 0;
     unsigned long m_window = 0;
     std::string m_ended; // how the last client ended, once it did
+    bool m_quit = false; // it ended in order (exit code 0) by itself
+    std::vector<std::pair<unsigned, int>> m_stops;
+    std::function<void()> m_whileWaiting;
 };

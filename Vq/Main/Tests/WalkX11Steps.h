@@ -11,6 +11,8 @@ struct WalkExpect {
     std::function<const WalkFrame*(const WalkTree&)> window;
     bool texts = true;   // the screen shows labels and buttons with their texts
     bool dialog = false; // the window is a dialog: smaller than the screen
+    bool mayQuit = false; // the client may end in order (a player's quit, as random input may ask for)
+    bool picture = true;  // keep the step's picture even when it passed
     // Other frames that must be shown inside the screen, with what they are (the game's HUD).
     std::vector<std::pair<std::vector<uint32_t>, std::string>> also;
 };
@@ -48,11 +50,17 @@ public:
             std::filesystem::copy_file(m_client->DumpPath(), record.picture.substr(0, record.picture.size() - 4) + ".frames.txt",
                                        std::filesystem::copy_options::overwrite_existing, error);
         }
-        GlXwdPicture picture;
-        GlXwdCapture(&picture);
-        WalkSavePng(picture, record.picture);
         const WalkDeath death = m_client->Death();
-        if (death.dead || !answered) {
+        const bool quit = death.dead && death.quit && expect.mayQuit;
+        GlXwdPicture picture;
+        // Why not always: a picture costs over a second in this build, and a storm's bursts are many.
+        if (expect.picture || expect.texts || !m_open.empty() || (!quit && (death.dead || !answered || !acted))) {
+            GlXwdCapture(&picture);
+            WalkSavePng(picture, record.picture);
+        }
+        if (quit) {
+            // A player's quit: no check of a screen that is gone.
+        } else if (death.dead || !answered) {
             Fail("alive", (death.dead ? "the client " + death.how : "the client hangs: no frame tree in " +
                                                                          std::to_string((int)WALK_DUMP_SECONDS) + " s") +
                               (death.report.empty() ? "" : "; crash report: " + death.report));

@@ -233,6 +233,7 @@ bool WalkSavePng(const GlXwdPicture& picture, const std::string& path); // WalkX
 // What ended a client that did not live on: how, and the crash report's assertion with its file and line.
 struct WalkDeath {
     bool dead = false;
+    bool quit = false;  // it ended by itself in order (exit code 0), as a player's quit does
     std::string how;    // "exited with code 1", "hangs: no frame tree in 60 s", "crash dialog"
     std::string report; // "Assertion: ... at File.cpp(28)" or empty
 };
@@ -256,6 +257,26 @@ inline std::string WalkCrashReport(const std::string& root) {
         return lines;
     }
     return {};
+}
+
+// A sanitizer's report in a program's output: its first line (an AddressSanitizer or LeakSanitizer error, an
+// undefined-behaviour "runtime error") and the first frames of its stack, one a line; empty when none.
+inline std::string WalkSanitizerReport(const std::string& output) {
+    static const char* const LEADS[] = {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
+                                        "WARNING: AddressSanitizer"};
+    size_t at = std::string::npos;
+    for (const char* lead : LEADS) at = std::min(at, output.find(lead));
+    if (at == std::string::npos) return {};
+    at = output.rfind('\n', at);
+    at = at == std::string::npos ? 0 : at + 1;
+    std::istringstream lines(output.substr(at));
+    std::string report, line;
+    for (int frames = 0; std::getline(lines, line) && frames < 8;) {
+        const bool frame = line.find_first_not_of(' ') != std::string::npos && line[line.find_first_not_of(' ')] == '#';
+        if (report.empty() || frame) report += (report.empty() ? "" : "\n      ") + line;
+        frames += frame;
+    }
+    return report;
 }
 
 // Lines of the log at severity Error that say content is missing: a missing file, string or texture, or a

@@ -2,17 +2,13 @@
 // 1600 x 1000 virtual X display, driven with the mouse and keys like a player along the whole road (log-in,
 // licence, character select, options, creation, the game world and its windows, chat, the game menu, back
 // and quit); each step's picture and checks, and one contact sheet of the run.
+#include "Vq/Main/Tests/WalkX11Player.h"
 #include "Vq/Main/Tests/WalkX11Steps.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-// Paths of child codes from the UI's root ("Root", code 0) to the screens' windows.
-const std::vector<uint32_t> PATH_LOGIN = {0, 2, 5, 0};   // the game frame, the pregame scene, the log-in frame
-const std::vector<uint32_t> PATH_SELECT = {0, 2, 5, 1};  // character select
-const std::vector<uint32_t> PATH_GAME_VIEW = {0, 2, 6};  // the game view
-const std::vector<uint32_t> PATH_LOADING = {0, 2, 0};    // the loading screen over it, until it has faded
 // The HUD windows the game view always shows, by their child codes.
 const std::pair<uint32_t, const char*> HUD[] = {
     {113, "the skill bar"}, {121, "the health bar"}, {120, "the energy bar"}, {14, "the compass"}, {13, "the chat"}};
@@ -23,74 +19,10 @@ const std::pair<const char*, const char*> WINDOW_KEYS[] = {
     {"h", "the attributes"}, {"k", "the deck builder"}, {"l", "the quest log"}, {"n", "the N window"},
     {"g", "the guild window"}, {"u", "the U window"}};
 
-// A window shown in after that was not in before: a child of the frame at path with a title, smaller than
-// the screen.
-const WalkFrame* NewWindow(const WalkTree& before, const WalkTree& after, const std::vector<uint32_t>& path) {
-    const WalkFrame* view = after.Path(path);
-    if (!view) return nullptr;
-    for (const WalkFrame* frame : after.Descendants(*view)) {
-        if (frame->parent != view->id || frame->texts.empty() || frame->texts[0].empty() ||
-            (frame->Width() >= after.width && frame->Height() >= after.height))
-            continue;
-        const WalkFrame* was = before.Find(frame->id);
-        if (!was || !before.Shown(*was)) return frame;
-    }
-    return nullptr;
-}
-
 // The step's window by its path.
 std::function<const WalkFrame*(const WalkTree&)> At(const std::vector<uint32_t>& path) {
     return [path](const WalkTree& tree) { return tree.Path(path); };
 }
-
-bool HasDisplayAndTools() {
-    const char* display = getenv("DISPLAY");
-    return display && *display && system("xdotool version >/dev/null 2>&1") == 0 &&
-           system("montage -version >/dev/null 2>&1") == 0;
-}
-
-// The walk's player: input to the client and waits for what it shows.
-class CPlayer {
-public:
-    explicit CPlayer(CWalkClient* client) : m_client(client) {}
-
-    // Waits until the tree shows the frame at path (a handshake, bounded); it, or null.
-    const WalkFrame* WaitFor(const std::vector<uint32_t>& path, WalkTree* tree, double bound = WALK_SCREEN_SECONDS) {
-        const WalkFrame* found = nullptr;
-        WalkUntil(bound, [&] {
-            if (m_client->Death().dead) return true;
-            found = m_client->Tree(tree) ? tree->Path(path) : nullptr;
-            return found != nullptr;
-        });
-        return found;
-    }
-    // Waits until the frame at path is gone from the tree (bounded).
-    bool WaitGone(const std::vector<uint32_t>& path, double bound = WALK_SCREEN_SECONDS) {
-        WalkTree tree;
-        return WalkUntil(bound, [&] {
-            return m_client->Death().dead || (m_client->Tree(&tree) && !tree.Path(path));
-        }) && !m_client->Death().dead;
-    }
-    bool WaitLog(const std::string& text) {
-        return WalkUntil(WALK_START_SECONDS, [&] {
-            return m_client->Death().dead || m_client->Log().find(text) != std::string::npos;
-        }) && !m_client->Death().dead;
-    }
-    // Why screen coordinates: the window covers the screen from its top left corner.
-    bool Click(int x, int y, int button = 1) {
-        return m_client->Xdo("mousemove --sync " + std::to_string(x) + " " + std::to_string(y) +
-                             " mousedown " + std::to_string(button) + " mouseup " + std::to_string(button));
-    }
-    bool Click(const WalkFrame* frame) { return frame && Click((frame->x0 + frame->x1) / 2, (frame->y0 + frame->y1) / 2); }
-    bool Key(const std::string& keys) { return m_client->Xdo("key --delay 80 " + keys); }
-    bool Type(const std::string& text) { return m_client->Xdo("type --delay 60 '" + text + "'"); }
-
-private:
-    CWalkClient* m_client;
-};
-
-// Where the walk's client must be for a step: the stages a fresh client is brought back to.
-enum class EStage { Select, Game };
 
 TEST(Walk, TheRoadAPlayerTakesThroughTheProgram) {
     if (!HasDisplayAndTools()) GTEST_SKIP() << "needs an X server, xdotool and montage: run under xvfb-run";
@@ -114,13 +46,7 @@ TEST(Walk, TheRoadAPlayerTakesThroughTheProgram) {
         return path;
     };
     // Brings a fresh client to the stage, after the one before ended in a step.
-    const auto recover = [&](EStage stage) {
-        client.ForgetCrash();
-        client.Start({"-character", "Wanderer"});
-        if (!player.WaitFor(PATH_SELECT, &tree, WALK_START_SECONDS)) return false;
-        if (stage == EStage::Select) return true;
-        return player.Click(tree.Path(child(PATH_SELECT, 7))) && player.WaitFor(PATH_GAME_VIEW, &tree, WALK_START_SECONDS);
-    };
+    const auto recover = [&](EStage stage) { return player.Restart(stage, &tree); };
     // Runs the step; when its client did not live through it, or the player could not do it (a screen with
     // no way on), the next steps get a fresh client at stage.
     const auto step = [&](const std::string& name, EStage next, const std::function<bool()>& action,
