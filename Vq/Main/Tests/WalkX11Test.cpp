@@ -13,6 +13,7 @@ const std::vector<uint32_t> PATH_LOGIN = {0, 2, 5, 0};   // the game frame, the 
 const std::vector<uint32_t> PATH_SELECT = {0, 2, 5, 1};  // character select
 const std::vector<uint32_t> PATH_GAME_VIEW = {0, 2, 6};  // the game view
 const std::vector<uint32_t> PATH_LOADING = {0, 2, 0};    // the loading screen over it, until it has faded
+constexpr uint32_t PATH_OFFER_CODE = 63;                 // the game view's skill capture offer
 // The HUD windows the game view always shows, by their child codes.
 const std::pair<uint32_t, const char*> HUD[] = {
     {113, "the skill bar"}, {121, "the health bar"}, {120, "the energy bar"}, {14, "the compass"}, {13, "the chat"}};
@@ -32,8 +33,9 @@ const WalkFrame* NewWindow(const WalkTree& before, const WalkTree& after, const 
         if (frame->parent != view->id || frame->texts.empty() || frame->texts[0].empty() ||
             (frame->Width() >= after.width && frame->Height() >= after.height))
             continue;
+        // Why the code and parent too: the toolkit reuses the ids of destroyed frames.
         const WalkFrame* was = before.Find(frame->id);
-        if (!was || !before.Shown(*was)) return frame;
+        if (!was || !before.Shown(*was) || was->code != frame->code || was->parent != frame->parent) return frame;
     }
     return nullptr;
 }
@@ -119,7 +121,11 @@ TEST(Walk, TheRoadAPlayerTakesThroughTheProgram) {
         client.Start({"-character", "Wanderer"});
         if (!player.WaitFor(PATH_SELECT, &tree, WALK_START_SECONDS)) return false;
         if (stage == EStage::Select) return true;
-        return player.Click(tree.Path(child(PATH_SELECT, 7))) && player.WaitFor(PATH_GAME_VIEW, &tree, WALK_START_SECONDS);
+        // The game as the walk left it: the demo's skill capture offer closed.
+        const std::vector<uint32_t> offer = child(PATH_GAME_VIEW, PATH_OFFER_CODE);
+        return player.Click(tree.Path(child(PATH_SELECT, 7))) &&
+               player.WaitFor(PATH_GAME_VIEW, &tree, WALK_START_SECONDS) && player.WaitFor(offer, &tree) &&
+               player.Key("Escape") && player.WaitGone(offer);
     };
     // Runs the step; when its client did not live through it, or the player could not do it (a screen with
     // no way on), the next steps get a fresh client at stage.
@@ -150,7 +156,7 @@ TEST(Walk, TheRoadAPlayerTakesThroughTheProgram) {
          {At(licence), true, true});
     step("character select", EStage::Select,
          [&] { return player.Click(tree.Path(child(licence, 2))) && player.WaitFor(PATH_SELECT, &tree); },
-         {At(PATH_SELECT), false});
+         {At(PATH_SELECT), true});
     // The game: the view with its HUD once the loading screen has faded.
     WalkExpect hud = {At(PATH_GAME_VIEW), false};
     for (const auto& [code, what] : HUD)
@@ -163,7 +169,7 @@ TEST(Walk, TheRoadAPlayerTakesThroughTheProgram) {
          hud);
 
     // The skill capture offer the demo server makes after the fight: Escape closes it with every dialog.
-    const std::vector<uint32_t> offer = child(PATH_GAME_VIEW, 63);
+    const std::vector<uint32_t> offer = child(PATH_GAME_VIEW, PATH_OFFER_CODE);
     step("offer", EStage::Game, [&] { return player.WaitFor(offer, &tree) != nullptr; }, {At(offer), false, true});
     opened(offer, "the skill capture offer");
     step("offer closed", EStage::Game, [&] { return player.Key("Escape") && player.WaitGone(offer); },
