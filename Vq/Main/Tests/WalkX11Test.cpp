@@ -14,6 +14,7 @@ const std::vector<uint32_t> PATH_SELECT = {0, 2, 5, 1};  // character select
 const std::vector<uint32_t> PATH_GAME_VIEW = {0, 2, 6};  // the game view
 const std::vector<uint32_t> PATH_LOADING = {0, 2, 0};    // the loading screen over it, until it has faded
 constexpr uint32_t PATH_OFFER_CODE = 63;                 // the game view's skill capture offer
+const std::vector<uint32_t> PATH_GAME_MENU = {0, 1};     // the game menu
 // The HUD windows the game view always shows, by their child codes.
 const std::pair<uint32_t, const char*> HUD[] = {
     {113, "the skill bar"}, {121, "the health bar"}, {120, "the energy bar"}, {14, "the compass"}, {13, "the chat"}};
@@ -22,7 +23,7 @@ const std::pair<uint32_t, const char*> HUD[] = {
 // key closes it again.
 const std::pair<const char*, const char*> WINDOW_KEYS[] = {
     {"h", "the attributes"}, {"k", "the deck builder"}, {"l", "the quest log"}, {"n", "the N window"},
-    {"g", "the guild window"}, {"u", "the U window"}};
+    {"g", "the guild window"}, {"u", "the U window"}, {"i", "the inventory"}};
 
 // A window shown in after that was not in before: a child of the frame at path with a title, smaller than
 // the screen.
@@ -182,9 +183,11 @@ TEST(Walk, TheRoadAPlayerTakesThroughTheProgram) {
         return [id](const WalkTree& shown) { return *id ? shown.Find(*id) : nullptr; };
     };
     const auto opens = [&](const std::string& key, uint32_t* id) {
-        const WalkTree before = walk.LastTree();
+        // Why the client's tree now, not the last step's: after a step that failed the client is a fresh one,
+        // whose HUD and skill capture offer would all count as opened by the key.
+        WalkTree before;
         *id = 0;
-        return player.Key(key) && WalkUntil(WALK_WINDOW_SECONDS, [&] {
+        return client.Tree(&before) && player.Key(key) && WalkUntil(WALK_WINDOW_SECONDS, [&] {
                    const WalkFrame* window = nullptr;
                    if (client.Death().dead) return true;
                    if (client.Tree(&tree) && (window = NewWindow(before, tree, PATH_GAME_VIEW))) *id = window->id;
@@ -212,6 +215,15 @@ TEST(Walk, TheRoadAPlayerTakesThroughTheProgram) {
     }
     step("help guide", EStage::Game, [&] { return opens("F10", &window); }, {byId(&window), false, true});
     step("help guide closed", EStage::Game, [&] { return closes("F10", window); }, {At(PATH_GAME_VIEW), false});
+
+    // The game menu on its key (F12; Escape is the cancel action's), which Escape dismisses as its first
+    // button does.
+    WalkExpect menu = {At(PATH_GAME_MENU), true, true};
+    menu.modal = true;
+    step("game menu", EStage::Game, [&] { return player.Key("F12") && player.WaitFor(PATH_GAME_MENU, &tree); }, menu);
+    opened(PATH_GAME_MENU, "the game menu");
+    step("game menu closed", EStage::Game, [&] { return player.Key("Escape") && player.WaitGone(PATH_GAME_MENU); },
+         {At(PATH_GAME_VIEW), false});
 
     const std::string sheet = walk.ContactSheet();
     printf("walk: the contact sheet of this run is %s\n", sheet.empty() ? "missing (montage failed)" : sheet.c_str());
