@@ -172,7 +172,9 @@ TEST(Walk, TheRoadAPlayerTakesThroughTheProgram) {
     // The skill capture offer the demo server makes after the fight: Escape closes it with every dialog.
     const std::vector<uint32_t> offer = child(PATH_GAME_VIEW, PATH_OFFER_CODE);
     step("offer", EStage::Game, [&] { return player.WaitFor(offer, &tree) != nullptr; }, {At(offer), false, true});
-    opened(offer, "the skill capture offer");
+    // Why without the texts' places: the demo's dialogs have no panel, so their texts lie over the ground,
+    // whose own pattern the comparison of a text's place would take for letters still shown.
+    if (const WalkFrame* shown = walk.LastTree().Path(offer)) walk.ExpectClosedNext(*shown, "the skill capture offer", false);
     step("offer closed", EStage::Game, [&] { return player.Key("Escape") && player.WaitGone(offer); },
          {At(PATH_GAME_VIEW), false});
 
@@ -205,8 +207,7 @@ TEST(Walk, TheRoadAPlayerTakesThroughTheProgram) {
     for (const auto& entry : WINDOW_KEYS) {
         const std::string key = entry.first, what = entry.second;
         step("key " + key, EStage::Game, [&] { return opens(key, &window); }, {byId(&window), false, true});
-        // Why without the texts' places: over the game view's white ground a closed window's white letters
-        // and the ground read alike.
+        // Why without the texts' places: as for the offer.
         if (const WalkFrame* shown = window ? walk.LastTree().Find(window) : nullptr)
             walk.ExpectClosedNext(*shown, what, false);
         else
