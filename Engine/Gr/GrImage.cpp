@@ -4,6 +4,7 @@
 #include "Engine/Gr/Img/ImgLocal.h"
 
 #include "Base/Rtl/Assert.h"
+#include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Path.h"
@@ -14,8 +15,6 @@
 namespace {
 
 constexpr unsigned FILE_GROWTH_BYTES = 65536;
-// Files larger than this are not images this program reads (the load limits stay far below it).
-constexpr uint64_t MAX_FILE_BYTES = 1ull << 30;
 
 unsigned LevelsOf(const Coord2u& dims, unsigned levels) {
     const unsigned chain = ImgCalcLevelCount(dims);
@@ -253,18 +252,22 @@ unsigned GrImageLoadFromFile(const wchar* fileName, void*** bits, uint32_t** pal
                              Coord2u* dims, unsigned* levels) {
     ASSERT(fileName);
     ClearOutputs(bits, palette, format, dims, levels);
-    char path[PLAT_PATH_NATIVE_BYTES];
-    size_t bytes = 0;
-    uint8_t* data = PlatPathToNative(path, sizeof(path), fileName)
-                        ? PlatFileReadAll(path, MAX_FILE_BYTES, &bytes)
-                        : nullptr;
-    if (!data || !bytes) {
-        LogMsg(LOG_ERROR, u"GrImageLoadFromFile: cannot read %s", fileName);
-        MemFree(data);
-        return 0;
+    // Why the file layer: content names its images by archive path as often as by disk path, and only
+    // FileOpen finds both.
+    HFile file = FileOpen(fileName, FILE_OPEN_READ, nullptr);
+    unsigned bytes = 0;
+    const void* data = file ? FileLock(file, &bytes) : nullptr;
+    unsigned result = 0;
+    if (data && bytes) {
+        result = GrImageLoadFromMemory(bytes, data, bits, palette, format, dims, levels);
+    } else if (file || ExtractArchiveFileId(fileName, nullptr)) {
+        // Why not for a disk file that did not open: the file layer has logged that one already.
+        FileNameRec name;
+        FileNameRecInit(&name, fileName);
+        LogMsg(LOG_ERROR, u"GrImageLoadFromFile: cannot read %s", name.name);
     }
-    const unsigned result = GrImageLoadFromMemory((uint32_t)bytes, data, bits, palette, format, dims, levels);
-    MemFree(data);
+    if (data) FileUnlock(file, data);
+    if (file) HandleClose(file);
     return result;
 }
 

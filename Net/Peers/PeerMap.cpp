@@ -5,10 +5,10 @@
 #include "Engine/Model/MdlChunkExpand.h"
 #include "Engine/Model/MdlSkeletonExpand.h"
 #include "Engine/Model/Tests/MdlPackWriter.h"
-#include "Tools/Pack/PackTexture.h"
 #include "Tools/Pack/PackZones.h"
 #include "Vq/Mission/Cli/MissionCliMsg.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -45,12 +45,16 @@ std::vector<uint8_t> PeerMapPackedModel(const MdlDesc& desc, const std::vector<u
 
 } // namespace
 
+static_assert(PEER_MAP_FILES == 1 + PACK_ZONE_FILES, "the map and every file after it");
+
 std::vector<PeerMapFile> PeerMapFiles() {
     const uint32_t map = PEER_MAP_FILE_ID;
+    const std::vector<std::pair<uint32_t, std::vector<uint8_t>>> textures = PackFixtureMapTextures();
+    if (textures.empty()) return {};
     std::vector<PeerMapFile> files;
     MapDesc desc = MapDescSmall(MAP_STAGE_STRIP, PeerMapIdPath(map));
     MapDescAddZones(desc, PeerMapIdPath(map + PACK_ZONE_TREE), PeerMapIdPath(map + PACK_ZONE_GRASS));
-    PackFixtureMapShape(desc, PeerMapIdPath(map + PACK_ZONE_ROCK));
+    PackFixtureMapShape(desc, map);
     files.push_back({map, MapWriteFile(desc)});
     files.push_back({map + PACK_ZONE_TREE,
                      PeerMapPackedModel(PackTreeModel(PeerMapIdPath(map + PACK_ZONE_TRUNK_TEXTURE),
@@ -59,29 +63,29 @@ std::vector<PeerMapFile> PeerMapFiles() {
                      PeerMapPackedModel(PackGrassModel(PeerMapIdPath(map + PACK_ZONE_GRASS_TEXTURE)))});
     files.push_back({map + PACK_ZONE_ROCK, PeerMapPackedModel(PackRockModel(PeerMapIdPath(map + PACK_ZONE_TRUNK_TEXTURE)),
                                                               PackRockPlanes())});
-    const struct {
-        uint32_t offset;
-        uint32_t argb;
-    } textures[] = {{PACK_ZONE_TRUNK_TEXTURE, PACK_TRUNK_ARGB},
-                    {PACK_ZONE_CROWN_TEXTURE, PACK_CROWN_ARGB},
-                    {PACK_ZONE_GRASS_TEXTURE, PACK_GRASS_ARGB}};
-    for (const auto& texture : textures) {
-        std::vector<uint8_t> bytes = PackPlainTexture(texture.argb);
-        if (bytes.empty()) return {};
-        files.push_back({map + texture.offset, std::move(bytes)});
-    }
+    for (const auto& [offset, bytes] : textures) files.push_back({map + offset, bytes});
+    std::sort(files.begin(), files.end(),
+              [](const PeerMapFile& a, const PeerMapFile& b) { return a.baseId < b.baseId; });
     return files;
 }
 
 std::vector<PeerContentFile> PeerMapContent(const std::vector<PeerMapFile>& files) {
-    static const uint32_t s_zoneFiles[PEER_MAP_FILES - 1] = {PEER_MAP_FILE_ID + 1, PEER_MAP_FILE_ID + 2,
-                                                             PEER_MAP_FILE_ID + 3, PEER_MAP_FILE_ID + 4,
-                                                             PEER_MAP_FILE_ID + 5, PEER_MAP_FILE_ID + 6};
+    // Why these: the map's expansion reads the models' collision data and its load reads the ground tile at
+    // once, so they come with the map; the rest of its art is waited for and comes with the manifest.
+    static const uint32_t s_loadFiles[] = {PEER_MAP_FILE_ID + 1,
+                                           PEER_MAP_FILE_ID + 2,
+                                           PEER_MAP_FILE_ID + 3,
+                                           PEER_MAP_FILE_ID + 4,
+                                           PEER_MAP_FILE_ID + 5,
+                                           PEER_MAP_FILE_ID + 6,
+                                           PEER_MAP_FILE_ID + PACK_ZONE_GROUND_TEXTURE};
+    static_assert(PACK_ZONE_MODEL_FILES == 6);
+    constexpr unsigned LOAD_FILES = sizeof(s_loadFiles) / sizeof(s_loadFiles[0]);
     std::vector<PeerContentFile> content;
     for (const PeerMapFile& file : files) {
         const bool isMap = file.baseId == PEER_MAP_FILE_ID;
         content.push_back({file.baseId, file.bytes.data(), (unsigned)file.bytes.size(),
-                           isMap ? s_zoneFiles : nullptr, isMap ? PEER_MAP_FILES - 1 : 0});
+                           isMap ? s_loadFiles : nullptr, isMap ? LOAD_FILES : 0});
     }
     return content;
 }

@@ -1,5 +1,6 @@
 // PeerMap.h: the fixture map of a local run as the file servers deliver it (the map, its tree, grass and rock
-// models packed as stream 0 and their one-colour textures), the dependency-table entries that serve them,
+// models packed as stream 0, their one-colour textures and the map's art), the dependency-table entries that
+// serve them,
 // and the game server's half of a travel to it: the map's manifest (408, 406, 407) and, once the client
 // reported the manifest's files in (136), the map to load (405).
 // Test support only: never linked into the client.
@@ -11,20 +12,22 @@
 #include <cstdint>
 #include <vector>
 
-// The map file's base id; the files its zones name follow it (Tools/Pack's PACK_ZONE_ offsets).
+// The map file's base id; the files it names follow it (Tools/Pack's PACK_ZONE_ offsets).
 constexpr uint32_t PEER_MAP_FILE_ID = 0x00A00000;
-constexpr unsigned PEER_MAP_FILES = 7; // the map, its five zone files and the rock
+// The map, its five zone files, the rock, two skies, the sea, the shore, the ground tile and 32 water frames.
+constexpr unsigned PEER_MAP_FILES = 44;
 
 // A file as the file server delivers it, under its base id.
 struct PeerMapFile {
     uint32_t baseId;
     std::vector<uint8_t> bytes;
 };
-// The fixture map and its zone files in base-id order, built anew by each call (models expand with the
+// The fixture map and the files it names in base-id order, built anew by each call (models expand with the
 // client's own model expansion). Empty when a texture could not be encoded.
 std::vector<PeerMapFile> PeerMapFiles();
-// The files as the file server's content (valid while files lives): the map depends on its zone files, so a
-// request for it fetches them first and they are stored before the map's expansion reads their collision data.
+// The files as the file server's content (valid while files lives): the map depends on its models, their
+// textures and its ground tile, so a request for it fetches them first and they are stored before the map's
+// expansion reads the models' collision data and its load reads the tile.
 std::vector<PeerContentFile> PeerMapContent(const std::vector<PeerMapFile>& files);
 
 // A manifest id list (uint16 count, uint32 first id, then one delta code per id) of ids in ascending order.

@@ -8,7 +8,8 @@
 // user-interface face, as file FILEID;
 //   ThPack map ARCHIVE FILEID
 // stores the fixture map, stripped as the file servers deliver maps, as file FILEID (the client bloats it),
-// and the tree and grass models and textures its zones name as files FILEID + 1 to FILEID + 5;
+// and the models, textures and art it names (its skies, sea, shore, ground tile and water frames) as files
+// FILEID + 1 to FILEID + 43;
 //   ThPack model ARCHIVE FILEID
 // stores the fixture model of the model tests, expanded, as file FILEID;
 //   ThPack character ARCHIVE FILEID

@@ -1,21 +1,41 @@
-// PackTexture.cpp: texture files of plain colours.
+// PackTexture.cpp: texture files of plain colours or given texels, and terrain tile textures.
 #include "Tools/Pack/PackTexture.h"
 
 #include "Base/Rtl/Assert.h"
+#include "Base/Rtl/Mem.h"
 #include "Engine/Gr/GrImage.h"
 #include "Engine/Gr/Img/Img.h"
 
-std::vector<uint8_t> PackBandTexture(unsigned width, unsigned height, const std::vector<uint32_t>& bands) {
-    ASSERT(!bands.empty() && height % bands.size() == 0);
-    const unsigned rows = height / (unsigned)bands.size();
-    std::vector<uint32_t> texels;
-    for (uint32_t argb : bands) texels.insert(texels.end(), (size_t)width * rows, argb);
+std::vector<uint8_t> PackImageTexture(unsigned width, unsigned height, const std::vector<uint32_t>& texels) {
+    ASSERT(texels.size() == (size_t)width * height);
     const void* level0 = texels.data();
     ImgFileData file;
     if (!GrImageEncode(&file, u"tga", &level0, nullptr, GR_FORMAT_ARGB_8888, {width, height}, 1)) return {};
     return std::vector<uint8_t>(file.Ptr(), file.Ptr() + file.Count());
 }
 
+std::vector<uint8_t> PackBandTexture(unsigned width, unsigned height, const std::vector<uint32_t>& bands) {
+    ASSERT(!bands.empty() && height % bands.size() == 0);
+    const unsigned rows = height / (unsigned)bands.size();
+    std::vector<uint32_t> texels;
+    for (uint32_t argb : bands) texels.insert(texels.end(), (size_t)width * rows, argb);
+    return PackImageTexture(width, height, texels);
+}
+
 std::vector<uint8_t> PackPlainTexture(uint32_t argb) {
     return PackBandTexture(16, 16, {argb});
+}
+
+std::vector<uint8_t> PackTileTexture(const std::vector<uint32_t>& texels) {
+    ASSERT(texels.size() == (size_t)PACK_TILE_SIDE * PACK_TILE_SIDE);
+    const Coord2u dims = {PACK_TILE_SIDE, PACK_TILE_SIDE};
+    const void* source[1] = {texels.data()};
+    void** blocks = ImgMemAlloc(GR_FORMAT_DXT3, dims, 1, nullptr);
+    ImgBltConvert(blocks, nullptr, GR_FORMAT_DXT3, nullptr, source, nullptr, GR_FORMAT_ARGB_8888, nullptr,
+                  dims, 1, 0, nullptr);
+    ImgFileData file;
+    const bool encoded = GrImageEncode(&file, u"attx", blocks, nullptr, GR_FORMAT_DXT3, dims, 1) != 0;
+    MemFree(blocks);
+    if (!encoded) return {};
+    return std::vector<uint8_t>(file.Ptr(), file.Ptr() + file.Count());
 }

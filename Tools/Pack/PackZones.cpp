@@ -1,9 +1,10 @@
-// PackZones.cpp: the fixture map and the models and textures its zones name.
+// PackZones.cpp: the fixture map and the models and textures it names.
 #include "Tools/Pack/PackZones.h"
 
 #include "Engine/Map/Tests/MapWriter.h"
 #include "Engine/Model/MdlCache.h"
 #include "Tools/Pack/Pack.h"
+#include "Tools/Pack/PackMapArt.h"
 #include "Tools/Pack/PackTexture.h"
 #include "Tools/Terrain/TwTerrain.h"
 
@@ -110,14 +111,17 @@ std::vector<uint8_t> PackRockPlanes() {
     return out;
 }
 
-void PackFixtureMapShape(MapDesc& desc, const std::u16string& rockModel) {
+void PackFixtureMapShape(MapDesc& desc, uint32_t mapId) {
     // 64 x 64 cells in 2 x 2 chunks; chunk 0 is the one west of x = 0 and north of y = 0 (the rows run from
-    // the map's north edge).
+    // the map's north edge). Every cell takes tile 0, the ground tile.
     TwTerrain terrain = TwMakeTerrain(64, 64, TwShape::Flat, 0);
     terrain.heights[0] = TwGenerate(TwShape::Ramp, 64, 64, -256, false)[0];
     MapBytes ground;
     TwWriteStripped(terrain, &ground);
-    MapDescFind(desc, MAP_CHUNK_TERRAIN).data = ground;
+    MapDescChunk& terrainChunk = MapDescFind(desc, MAP_CHUNK_TERRAIN);
+    terrainChunk.data = ground;
+    terrainChunk.hasList = true;
+    terrainChunk.list = {IdPath(mapId + PACK_ZONE_GROUND_TEXTURE)};
 
     MapDescProp rock;
     rock.nameIndex = 0;
@@ -127,7 +131,7 @@ void PackFixtureMapShape(MapDesc& desc, const std::u16string& rockModel) {
     MapDescChunk& chunk = MapDescFind(desc, MAP_CHUNK_PROPS);
     chunk.data = MapWritePropsStripped(props);
     chunk.hasList = true;
-    chunk.list = {rockModel};
+    chunk.list = {IdPath(mapId + PACK_ZONE_ROCK)};
     MapDescFind(desc, MAP_CHUNK_SIGHT).data = MapWriteSightStripped();
 
     // Why: the small map's seas lie at level 0, on the flat ground itself; their waves lifted them over the
@@ -135,35 +139,61 @@ void PackFixtureMapShape(MapDesc& desc, const std::u16string& rockModel) {
     MapDescEnvironment env = MapDescEnvSmall();
     for (MapDescEnvWater& water : env.water) water.values[0] = PACK_SEA_LEVEL;
     MapDescFind(desc, MAP_CHUNK_ENVIRONMENT).data = MapWriteEnvironment(env);
+
+    // Why archive paths: a content file missing from the archive is waited for while it downloads, where a
+    // missing loose file is an error and leaves the layer its blank stand-in for good.
+    MapDescNameArt(desc, [mapId](MapDescArt art, unsigned frame) {
+        switch (art) {
+        case MapDescArt::SkyWest:
+            return IdPath(mapId + PACK_ZONE_SKY_WEST_TEXTURE);
+        case MapDescArt::SkyEast:
+            return IdPath(mapId + PACK_ZONE_SKY_EAST_TEXTURE);
+        case MapDescArt::Sea:
+            return IdPath(mapId + PACK_ZONE_SEA_TEXTURE);
+        case MapDescArt::Shore:
+            return IdPath(mapId + PACK_ZONE_SHORE_TEXTURE);
+        case MapDescArt::WaterFrame:
+            break;
+        }
+        return IdPath(mapId + PACK_ZONE_WATER_TEXTURES + frame);
+    });
+}
+
+std::vector<std::pair<uint32_t, std::vector<uint8_t>>> PackFixtureMapTextures() {
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> textures = {
+        {PACK_ZONE_TRUNK_TEXTURE, PackPlainTexture(PACK_TRUNK_ARGB)},
+        {PACK_ZONE_CROWN_TEXTURE, PackPlainTexture(PACK_CROWN_ARGB)},
+        {PACK_ZONE_GRASS_TEXTURE, PackPlainTexture(PACK_GRASS_ARGB)},
+        {PACK_ZONE_SKY_WEST_TEXTURE, PackSkyTexture(PACK_SKY_WEST_HORIZON_ARGB)},
+        {PACK_ZONE_SKY_EAST_TEXTURE, PackSkyTexture(PACK_SKY_EAST_HORIZON_ARGB)},
+        {PACK_ZONE_SEA_TEXTURE, PackSeaTexture()},
+        {PACK_ZONE_SHORE_TEXTURE, PackShoreTexture()},
+        {PACK_ZONE_GROUND_TEXTURE, PackGroundTile()},
+    };
+    for (unsigned frame = 0; frame < MAP_WATER_ANIM_FRAMES; ++frame)
+        textures.push_back({PACK_ZONE_WATER_TEXTURES + frame, PackWaterFrame(frame)});
+    for (const auto& texture : textures)
+        if (texture.second.empty()) return {};
+    return textures;
 }
 
 bool PackFixtureMap(HArchive archive, uint32_t mapId, std::string* error) {
     if (!mapId || mapId > FILE_ID_MAX - PACK_ZONE_FILES) {
-        *error = "the map's id leaves no room for the files of its zones";
+        *error = "the map's id leaves no room for the files it names";
         return false;
     }
-    const std::u16string trunkTexture = IdPath(mapId + PACK_ZONE_TRUNK_TEXTURE);
-    const std::u16string crownTexture = IdPath(mapId + PACK_ZONE_CROWN_TEXTURE);
-    const std::u16string grassTexture = IdPath(mapId + PACK_ZONE_GRASS_TEXTURE);
-    const struct {
-        uint32_t offset;
-        uint32_t argb;
-    } textures[] = {{PACK_ZONE_TRUNK_TEXTURE, PACK_TRUNK_ARGB},
-                    {PACK_ZONE_CROWN_TEXTURE, PACK_CROWN_ARGB},
-                    {PACK_ZONE_GRASS_TEXTURE, PACK_GRASS_ARGB}};
-    for (const auto& texture : textures) {
-        const std::vector<uint8_t> bytes = PackPlainTexture(texture.argb);
-        if (bytes.empty()) {
-            *error = "a texture could not be encoded";
-            return false;
-        }
-        PackWriteArchiveFile(archive, mapId + texture.offset, bytes);
+    const std::vector<std::pair<uint32_t, std::vector<uint8_t>>> textures = PackFixtureMapTextures();
+    if (textures.empty()) {
+        *error = "a texture could not be encoded";
+        return false;
     }
+    for (const auto& [offset, bytes] : textures) PackWriteArchiveFile(archive, mapId + offset, bytes);
+    const std::u16string trunkTexture = IdPath(mapId + PACK_ZONE_TRUNK_TEXTURE);
     const struct {
         uint32_t offset;
         MdlDesc desc;
-    } models[] = {{PACK_ZONE_TREE, PackTreeModel(trunkTexture, crownTexture)},
-                  {PACK_ZONE_GRASS, PackGrassModel(grassTexture)}};
+    } models[] = {{PACK_ZONE_TREE, PackTreeModel(trunkTexture, IdPath(mapId + PACK_ZONE_CROWN_TEXTURE))},
+                  {PACK_ZONE_GRASS, PackGrassModel(IdPath(mapId + PACK_ZONE_GRASS_TEXTURE))}};
     for (const auto& model : models) {
         PackWriteArchiveStream(archive, mapId + model.offset, MDL_STREAM_EXPANDED, MdlWriteFile(model.desc));
         PackWriteArchiveStream(archive, mapId + model.offset, MDL_STREAM_COLLISION, NoShapes());
@@ -176,7 +206,7 @@ bool PackFixtureMap(HArchive archive, uint32_t mapId, std::string* error) {
                            MdlWriteCollisionFile(rockCollision));
     MapDesc map = MapDescSmall(MAP_STAGE_STRIP, IdPath(mapId));
     MapDescAddZones(map, IdPath(mapId + PACK_ZONE_TREE), IdPath(mapId + PACK_ZONE_GRASS));
-    PackFixtureMapShape(map, IdPath(mapId + PACK_ZONE_ROCK));
+    PackFixtureMapShape(map, mapId);
     PackWriteArchiveFile(archive, mapId, MapWriteFile(map));
     return true;
 }

@@ -1,9 +1,11 @@
-// PackZones.h: the fixture map with the content its zones name: a tree model (a trunk and a crown of plain
-// colours), a grass sprite model for ground cover and their one-colour textures. The content-pack program
-// stores them for a run of the client, and the map's tests store them the same way into an archive of their
+// PackZones.h: the fixture map with the content it names: a tree model (a trunk and a crown of plain
+// colours), a grass sprite model for ground cover, a rock, their one-colour textures, and the map's own art
+// (skies, sea, shore, ground tile, water frames). The content-pack program stores them for a run of the
+// client, the test servers serve them, and the map's tests store them the same way into an archive of their
 // own.
 #pragma once
 
+#include "Engine/Map/MapWater.h"
 #include "Engine/Map/Tests/MapWriter.h"
 #include "Engine/Model/Tests/MdlWriter.h"
 
@@ -11,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The colours of the textures (ARGB), one-colour texture files (PackPlainTexture) of 16 x 16: the grass's is
@@ -19,7 +22,9 @@ constexpr uint32_t PACK_TRUNK_ARGB = 0xFF6A4020; // brown
 constexpr uint32_t PACK_CROWN_ARGB = 0xFF1C8A2A; // green
 constexpr uint32_t PACK_GRASS_ARGB = 0xFFD8D030; // yellow
 
-// The files after the map's own id: mapId + PACK_ZONE_TREE is the tree model, and so on.
+// The files after the map's own id: mapId + PACK_ZONE_TREE is the tree model, and so on. The models and
+// their textures come first (the map's expansion reads the models), then the map's art (PackMapArt.h): the
+// skies, the sea's pattern, the shore, the ground tile and the water's 32 frames.
 enum : uint32_t {
     PACK_ZONE_TREE = 1,
     PACK_ZONE_GRASS = 2,
@@ -27,7 +32,14 @@ enum : uint32_t {
     PACK_ZONE_CROWN_TEXTURE = 4,
     PACK_ZONE_GRASS_TEXTURE = 5,
     PACK_ZONE_ROCK = 6,
-    PACK_ZONE_FILES = 6,
+    PACK_ZONE_MODEL_FILES = 6,
+    PACK_ZONE_SKY_WEST_TEXTURE = 7,
+    PACK_ZONE_SKY_EAST_TEXTURE = 8,
+    PACK_ZONE_SEA_TEXTURE = 9,
+    PACK_ZONE_SHORE_TEXTURE = 10,
+    PACK_ZONE_GROUND_TEXTURE = 11,
+    PACK_ZONE_WATER_TEXTURES = 12, // frame i is PACK_ZONE_WATER_TEXTURES + i
+    PACK_ZONE_FILES = PACK_ZONE_WATER_TEXTURES + MAP_WATER_ANIM_FRAMES - 1,
 };
 
 // Model units: the tree stands 320 high with a crown 120 across; a grass tuft is two crossed quads 36
@@ -55,9 +67,14 @@ MdlDesc PackRockModel(const std::u16string& texture);
 // The rock's sight solid as a collision-planes payload (version 1, one group of kind 0 with the box's six
 // outward planes in model units): the collision stream's chunk 4011, the packed stream's chunk 3007.
 std::vector<uint8_t> PackRockPlanes();
-// Gives a fixture map description (MapDescSmall in the strip stage) the ramp, the rock prop naming rockModel,
-// the stripped sight payload the client's bloat fills from the props and its seas at PACK_SEA_LEVEL.
-void PackFixtureMapShape(MapDesc& desc, const std::u16string& rockModel);
+// Gives a fixture map description (MapDescSmall in the strip stage, stored as mapId) the ramp with the ground
+// tile as its one tile texture, the rock prop, the stripped sight payload the client's bloat fills from the
+// props, its seas at PACK_SEA_LEVEL, and names its files after mapId by their archive paths (the rock, the
+// ground tile, the skies, the sea, the shore and the water frames).
+void PackFixtureMapShape(MapDesc& desc, uint32_t mapId);
+// The textures after the map's id, as (offset after mapId, file bytes) in offset order: the zones' one-colour
+// textures and the map's art. Empty when one could not be encoded.
+std::vector<std::pair<uint32_t, std::vector<uint8_t>>> PackFixtureMapTextures();
 
 // Stores the fixture map (Engine/Map's small test map, stripped as the file servers deliver maps, with its
 // zone of trees and zone of grass) as file mapId of archive, and the models and textures its zones name as

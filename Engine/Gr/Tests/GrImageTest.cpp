@@ -4,6 +4,7 @@
 #include "Engine/Gr/GrImage.h"
 
 #include "Base/Os/Tests/OsTestFolder.h"
+#include "Base/Rtl/Exe/Tests/ExeScratchArchive.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
 
@@ -300,6 +301,39 @@ TEST(GrImage, FilesOnDisk) {
     EXPECT_FALSE(GrImageSaveFile(folder.Wide("shot.png").c_str(), picture.bits, nullptr, picture.format,
                                  picture.dims, 1));
     EXPECT_EQ(ErrorLines(queue), 3u);
+    LogQueueDestroy(queue);
+}
+
+// Content names its images by archive path as well: the file stored in the archive loads; a file the
+// archive lacks fails with one Error line.
+TEST(GrImage, FilesInTheArchive) {
+    CExeScratchArchive archive;
+    ASSERT_NO_FATAL_FAILURE(archive.OpenAsDefault("GrImageTest"));
+    const Picture picture(GR_FORMAT_ARGB_8888, {8, 4});
+    const Bytes bytes = picture.Encode(u"a.tga");
+    ASSERT_FALSE(bytes.empty());
+    constexpr uint32_t FILE_ID = 0x1234;
+    HFile out = FileOpenId(archive.Archive(), FILE_ID, 0, FILE_OPEN_WRITE, nullptr);
+    ASSERT_NE(out, nullptr);
+    FileWrite(out, bytes.data(), (unsigned)bytes.size());
+    HandleClose(out);
+
+    wchar path[FILE_ID_PATH_CHARS];
+    FileIdToPath(FILE_ID, path);
+    void** bits = nullptr;
+    unsigned format = 0;
+    Coord2u dims = {};
+    ASSERT_TRUE(GrImageLoadFromFile(path, &bits, nullptr, &format, &dims, nullptr));
+    EXPECT_EQ(format, (unsigned)GR_FORMAT_ARGB_8888);
+    EXPECT_EQ(dims.x, 8u);
+    EXPECT_EQ(0, memcmp(bits[0], picture.bits[0], 8 * 4 * 4));
+    GrImageFree(bits);
+
+    LogQueue queue = LogQueueCreate(0);
+    FileIdToPath(FILE_ID + 1, path);
+    EXPECT_FALSE(GrImageLoadFromFile(path, &bits, nullptr, &format, &dims, nullptr));
+    EXPECT_EQ(bits, nullptr);
+    EXPECT_EQ(ErrorLines(queue), 1u);
     LogQueueDestroy(queue);
 }
 

@@ -137,15 +137,23 @@ protected:
         env.water[0].absorption = 0;
         env.water[0].surface = 0;
         env.water[1].surface = westSurface;
-        MapDescChunk& envChunk = MapDescFind(desc, MAP_CHUNK_ENVIRONMENT);
-        envChunk.data = MapWriteEnvironment(env);
-        envChunk.list = {Plain("sky_west.tga", WEST_SKY), Plain("sky_east.tga", EAST_SKY),
-                         Plain("sea.tga", SEA)};
-        MapDescFind(desc, MAP_CHUNK_SHORE).list = {Plain("shore.tga", SURF)};
-        // Technique 1's animation frames: white, so that they leave the pattern's colour as it is.
-        std::vector<std::u16string>& frames = MapDescFind(desc, MAP_CHUNK_WATER).list;
-        for (size_t i = 0; i < frames.size(); ++i)
-            frames[i] = Plain(("water" + std::to_string(i) + ".tga").c_str(), 0xFFFFFFFF);
+        MapDescFind(desc, MAP_CHUNK_ENVIRONMENT).data = MapWriteEnvironment(env);
+        MapDescNameArt(desc, [this](MapDescArt art, unsigned frame) {
+            switch (art) {
+            case MapDescArt::SkyWest:
+                return Plain("sky_west.tga", WEST_SKY);
+            case MapDescArt::SkyEast:
+                return Plain("sky_east.tga", EAST_SKY);
+            case MapDescArt::Sea:
+                return Plain("sea.tga", SEA);
+            case MapDescArt::Shore:
+                return Plain("shore.tga", SURF);
+            case MapDescArt::WaterFrame:
+                break;
+            }
+            // Technique 1's animation frames: white, so that they leave the pattern's colour as it is.
+            return Plain(("water" + std::to_string(frame) + ".tga").c_str(), 0xFFFFFFFF);
+        });
         const MapBytes bytes = MapWriteFile(desc);
         const std::string file = m_folder + "/picture.map";
         std::ofstream(file, std::ios::binary).write((const char*)bytes.data(), (std::streamsize)bytes.size());

@@ -5,6 +5,8 @@
 #include "Engine/Map/MapLocation.h"
 #include "Engine/Map/MapOccluder.h"
 #include "Engine/Map/MapProp.h"
+#include "Engine/Map/MapWater.h"
+#include "Engine/Map/Services/MsChunk.h"
 
 #include "Base/Services/Riff.h"
 #include "Engine/Gr/Img/ImgFile.h"
@@ -402,6 +404,41 @@ std::vector<std::u16string> MapWaterNames() {
     std::vector<std::u16string> names;
     for (unsigned i = 0; i < 32; ++i)
         names.push_back(u"water" + std::u16string(1, u'0' + i / 10) + std::u16string(1, u'0' + i % 10) + u".tga");
+    return names;
+}
+
+void MapDescNameArt(MapDesc& desc,
+                    const std::function<std::u16string(MapDescArt art, unsigned frame)>& name) {
+    MapDescFind(desc, MAP_CHUNK_ENVIRONMENT).list = {name(MapDescArt::SkyWest, 0),
+                                                     name(MapDescArt::SkyEast, 0), name(MapDescArt::Sea, 0)};
+    MapDescFind(desc, MAP_CHUNK_SHORE).list = {name(MapDescArt::Shore, 0)};
+    std::vector<std::u16string>& frames = MapDescFind(desc, MAP_CHUNK_WATER).list;
+    frames.resize(MAP_WATER_ANIM_FRAMES);
+    for (unsigned i = 0; i < MAP_WATER_ANIM_FRAMES; ++i) frames[i] = name(MapDescArt::WaterFrame, i);
+}
+
+std::vector<std::u16string> MapReadNames(const MapBytes& file, unsigned kind) {
+    std::vector<std::u16string> names;
+    if (file.empty() || !RiffGetType((unsigned)file.size(), file.data())) return names;
+    HRiff riff = RiffOpen(RIFF_OPEN_IN_PLACE, (unsigned)file.size(), file.data());
+    for (unsigned stage = 0; stage < MAP_STAGES; ++stage) {
+        const uint32_t id = MapChunkId(stage, MAP_CHUNK_TYPE_DEPENDENCIES, kind);
+        unsigned bytes = 0;
+        const uint8_t* list = (const uint8_t*)RiffChunkLock(riff, id, &bytes);
+        if (!list) continue;
+        // After the signature and the version byte: names, each with its terminator.
+        std::u16string name;
+        for (unsigned at = 5; at + 1 < bytes; at += 2) {
+            if (const char16_t c = (char16_t)(list[at] | list[at + 1] << 8)) {
+                name += c;
+                continue;
+            }
+            names.push_back(name);
+            name.clear();
+        }
+        RiffChunkUnlock(riff, id);
+    }
+    HandleClose(riff);
     return names;
 }
 

@@ -1,10 +1,12 @@
-// MapWriter.h: writes map containers and the payloads the map owns from a small description, for tests,
-// fuzz seeds, benchmarks and the map tool; never linked into the client.
+// MapWriter.h: writes map containers and the payloads the map owns from a small description, and reads back
+// the file names a map container gives, for tests, fuzz seeds, benchmarks and the map tool; never linked into
+// the client.
 #pragma once
 
 #include "Engine/Map/Map.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -204,6 +206,16 @@ TArray<wchar> MapNameList(const std::vector<std::u16string>& names);
 MapBytes MapWriteWater(uint32_t version = 1, int quality = 1);
 // water00.tga to water31.tga: the 32 animation names of the fixture map's water chunk.
 std::vector<std::u16string> MapWaterNames();
+
+// The textures MapDescSmall's layers name: the environment's two skies and its sea (MAP_ENV_SMALL_NAMES in
+// that order), the shore's one texture and the water's animation frames.
+enum class MapDescArt { SkyWest, SkyEast, Sea, Shore, WaterFrame };
+// Gives those names of desc (a MapDescSmall) as name(art, frame) makes them (frame 0 to 31 for the water's
+// frames, else 0): the files a test or a content pack writes for them.
+void MapDescNameArt(MapDesc& desc, const std::function<std::u16string(MapDescArt art, unsigned frame)>& name);
+// The names of the dependency list of kind in a map file (at whichever stage it has one); empty for bytes
+// that are no map container and for a kind without a list.
+std::vector<std::u16string> MapReadNames(const MapBytes& file, unsigned kind);
 
 // The shore payload (bloated form). texture is an index into the chunk's names; flags bit 0 closes the chain.
 struct MapDescShoreChain {

@@ -1,13 +1,17 @@
 // MapZonesFixtureTest.cpp: the fixture map as the content-pack program stores it, loaded as the client
 // loads it over the real terrain: its zones place trees only inside the zone of trees and grass only inside
 // the zone of grass, each standing on the ground, and nothing the zones name fails to load; its seas stay
-// under its ground whatever their waves do.
+// under its ground whatever their waves do; every file it names is stored with it, and its ground takes its
+// grass tile.
 #include "Engine/Map/MapEnv.h"
 #include "Engine/Map/MapLocal.h"
 #include "Engine/Map/MapWater.h"
+#include "Engine/Map/Terrain/TrnData.h"
+#include "Engine/Map/Terrain/TrnTexture.h"
 #include "Engine/Map/Tests/MapLogCapture.h"
 #include "Engine/Map/Tests/MapWriter.h"
 #include "Engine/Map/Zones/ZnLocal.h"
+#include "Tools/Pack/PackMapArt.h"
 #include "Tools/Pack/PackZones.h"
 
 #include "Base/Rtl/Prop.h"
@@ -116,4 +120,38 @@ TEST_F(MapZonesFixtureTest, TheSeasStayUnderTheGroundThroughTheirWaves) {
         }
         EXPECT_GT(visible, 0u) << "a sea to look at";
     }
+}
+
+// A named texture missing from the archive is waited for without end, and its layer keeps its blank
+// stand-in: every texture the map's layers name (the ground's tile, the water's frames, the skies and the
+// sea, the shore) is stored with it. The ground takes its tile (no white stand-in), whose colour is the
+// grass's.
+TEST_F(MapZonesFixtureTest, EveryTextureTheMapNamesIsStoredAndTheGroundTakesItsTile) {
+    HFile file = FileOpenId(m_archive, MAP_ID, 0, FILE_OPEN_READ, nullptr);
+    ASSERT_NE(file, nullptr);
+    unsigned bytes = 0;
+    const uint8_t* data = (const uint8_t*)FileLock(file, &bytes);
+    const MapBytes map(data, data + bytes);
+    FileUnlock(file, data);
+    HandleClose(file);
+    unsigned names = 0;
+    for (const unsigned kind : {MAP_CHUNK_TERRAIN, MAP_CHUNK_WATER, MAP_CHUNK_ENVIRONMENT, MAP_CHUNK_SHORE})
+        for (const std::u16string& name : MapReadNames(map, kind)) {
+            SCOPED_TRACE(kind);
+            ++names;
+            EXPECT_TRUE(ExtractArchiveFileId(name.c_str(), nullptr) && FileExists(m_archive, name.c_str()));
+        }
+    EXPECT_EQ(names, 1u + MAP_WATER_ANIM_FRAMES + 3 + 1);
+
+    const TrnTexState* tex = MapGetContext()->terrain->texState;
+    ASSERT_TRUE(tex);
+    ASSERT_EQ(tex->tiles.textures.Count(), 1u);
+    EXPECT_EQ(std::u16string(tex->tiles.textures[0]->name.Ptr()), IdPath(MAP_ID + PACK_ZONE_GROUND_TEXTURE));
+    ASSERT_EQ(tex->tileColors.Count(), 1u);
+    const uint16_t color = tex->tileColors[0];
+    // RGB 565 against the grass's colour, which the earth and the speckle shift a little.
+    const int got[3] = {(color >> 11) << 3, (color >> 5 & 0x3F) << 2, (color & 0x1F) << 3};
+    for (unsigned c = 0; c < 3; ++c)
+        EXPECT_NEAR(got[c], (int)(PACK_GROUND_ARGB >> (16 - 8 * c) & 0xFF), 40) << c;
+    EXPECT_EQ(m_log.Count(LOG_ERROR), 0u);
 }

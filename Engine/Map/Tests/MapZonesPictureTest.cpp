@@ -237,7 +237,7 @@ TEST_F(MapZonesPicture, OnALargerGroundTreesReturnAfterTheirCellsWereReleased) {
     EXPECT_EQ(Differing(Visit(LARGER_SOUTH), south), 0u);
 }
 
-// An id too close to the last one leaves no room for the zones' files: refused, nothing stored.
+// An id too close to the last one leaves no room for the files the map names: refused, nothing stored.
 TEST(PackFixtureMapTest, RefusesAMapIdWithoutRoomForItsZoneFiles) {
     CExeScratchArchive scratch;
     ASSERT_NO_FATAL_FAILURE(scratch.Open("PackFixtureMapTest"));
@@ -253,7 +253,7 @@ TEST(PackFixtureMapTest, RefusesAMapIdWithoutRoomForItsZoneFiles) {
     }
     std::string error;
     EXPECT_TRUE(PackFixtureMap(archive, FILE_ID_MAX - PACK_ZONE_FILES, &error)) << error;
-    HFile last = FileOpenId(archive, FILE_ID_MAX, MDL_STREAM_EXPANDED, FILE_OPEN_READ, nullptr);
-    EXPECT_NE(last, nullptr) << "the rock model, the last of the files";
+    HFile last = FileOpenId(archive, FILE_ID_MAX, 0, FILE_OPEN_READ, nullptr);
+    EXPECT_NE(last, nullptr) << "the last water frame, the last of the files";
     HandleCloseIfValid(last);
 }

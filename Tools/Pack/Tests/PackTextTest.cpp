@@ -174,6 +174,10 @@ TEST_F(PackTextDecodeTest, TheEnglishTableExpandsWithSampleArguments) {
         {TextFormat(1643, TEXT_PARAM_STR1, u"Wanderer", TEXT_PARAM_STR1 + 1, u"hello"),
          u"<a=1>Wanderer</a>: <quote>hello"},
         {TextGet(451), u"Play"},
+        // The numbered keys' names, as a window's hotkey label and the key bindings show them.
+        {TextFormat(1553, TEXT_PARAM_NUM1, 11), u"F11"},
+        {TextFormat(1584, TEXT_PARAM_NUM1, 0), u"Numpad 0"},
+        {TextFormat(1587, TEXT_PARAM_NUM1, 4), u"Mouse 4"},
     };
     for (const Case& c : cases) EXPECT_EQ(Shown(c.coded.c_str()), c.shown);
     EXPECT_TRUE(s_errors.empty()) << ErrorsText();

@@ -10,6 +10,8 @@ const std::vector<uint32_t> PATH_LOGIN = {0, 2, 5, 0};   // the game frame, the 
 const std::vector<uint32_t> PATH_SELECT = {0, 2, 5, 1};  // character select
 const std::vector<uint32_t> PATH_GAME_VIEW = {0, 2, 6};  // the game view
 const std::vector<uint32_t> PATH_LOADING = {0, 2, 0};    // the loading screen over it, until it has faded
+constexpr uint32_t PATH_OFFER_CODE = 63;                 // the game view's skill capture offer
+const std::vector<uint32_t> PATH_GAME_MENU = {0, 1};     // the game menu
 const std::vector<uint32_t> PATH_OPTIONS = {0, 0};       // the options dialog, a child of the UI's root
 const std::vector<uint32_t> PATH_CREATION = {0, 2, 5, 2}; // character creation
 const std::vector<uint32_t> PATH_LOGIN_DIALOG = {0, 2, 5, 0, 11};
@@ -26,8 +28,9 @@ inline const WalkFrame* NewWindow(const WalkTree& before, const WalkTree& after,
         if (frame->parent != view->id || frame->texts.empty() || frame->texts[0].empty() ||
             (frame->Width() >= after.width && frame->Height() >= after.height))
             continue;
+        // Why the code and parent too: the toolkit reuses the ids of destroyed frames.
         const WalkFrame* was = before.Find(frame->id);
-        if (!was || !before.Shown(*was)) return frame;
+        if (!was || !before.Shown(*was) || was->code != frame->code || was->parent != frame->parent) return frame;
     }
     return nullptr;
 }
@@ -132,9 +135,14 @@ private:
             return tree->Path(PATH_LOGIN) && Key("F11") && WaitFor(PATH_OPTIONS, tree);
         case EStage::Creation:
             return Click(tree->Path(PATH_SELECT_CREATE)) && WaitFor(PATH_CREATION, tree);
-        case EStage::Game:
+        case EStage::Game: {
+            // The game as the walk leaves it: the demo's skill capture offer closed.
+            std::vector<uint32_t> offer = PATH_GAME_VIEW;
+            offer.push_back(PATH_OFFER_CODE);
             return Click(tree->Path(PATH_SELECT_PLAY)) && WaitFor(PATH_GAME_VIEW, tree, WALK_START_SECONDS) &&
-                   WaitGone(PATH_LOADING) && At(EStage::Game, tree);
+                   WaitGone(PATH_LOADING) && WaitFor(offer, tree) && Key("Escape") && WaitGone(offer) &&
+                   At(EStage::Game, tree);
+        }
         case EStage::Login:
         case EStage::Select: break;
         }

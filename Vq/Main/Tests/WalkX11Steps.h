@@ -13,6 +13,7 @@ struct WalkExpect {
     bool dialog = false; // the window is a dialog: smaller than the screen
     bool mayQuit = false; // the client may end in order (a player's quit, as random input may ask for)
     bool picture = true;  // keep the step's picture even when it passed
+    bool modal = false;   // the window is modal: it dims the screen behind it, so only its own texts are checked
     // Other frames that must be shown inside the screen, with what they are (the game's HUD).
     std::vector<std::pair<std::vector<uint32_t>, std::string>> also;
 };
@@ -67,7 +68,7 @@ public:
         } else {
             if (!acted) Fail("action", "the player could not do this step");
             CheckWindow(tree, expect);
-            if (expect.texts) CheckTexts(tree, picture);
+            if (expect.texts) CheckTexts(tree, picture, expect.modal && expect.window ? expect.window(tree) : nullptr);
             CheckClosed(tree, picture);
         }
         m_steps.push_back(record);
@@ -153,12 +154,19 @@ private:
             Fail("window", "the dialog " + Rect(*window) + " fills the screen");
     }
     // Check 2: every shown frame that draws a text draws one that is not empty, the screen has texts, and
-    // the picture has text pixels (more than a panel's few colours) where the tree puts a text.
-    void CheckTexts(const WalkTree& tree, const GlXwdPicture& picture) {
+    // the picture has text pixels (more than a panel's few colours) where the tree puts a text; with a
+    // scope, only the texts of that window and its frames.
+    void CheckTexts(const WalkTree& tree, const GlXwdPicture& picture, const WalkFrame* scope) {
         size_t shownTexts = 0;
         std::vector<std::string> empty, blank;
+        std::vector<const WalkFrame*> inScope;
+        if (scope) {
+            inScope = tree.Descendants(*scope);
+            inScope.push_back(scope);
+        }
         for (const WalkFrame& frame : tree.frames) {
             if (!tree.Shown(frame) || frame.texts.empty()) continue;
+            if (scope && std::find(inScope.begin(), inScope.end(), &frame) == inScope.end()) continue;
             bool any = false;
             for (const std::string& text : frame.texts) any = any || !text.empty();
             if (!any) {

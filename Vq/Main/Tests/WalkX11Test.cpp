@@ -17,7 +17,7 @@ const std::pair<uint32_t, const char*> HUD[] = {
 // key closes it again.
 const std::pair<const char*, const char*> WINDOW_KEYS[] = {
     {"h", "the attributes"}, {"k", "the deck builder"}, {"l", "the quest log"}, {"n", "the N window"},
-    {"g", "the guild window"}, {"u", "the U window"}};
+    {"g", "the guild window"}, {"u", "the U window"}, {"i", "the inventory"}};
 
 // The step's window by its path.
 std::function<const WalkFrame*(const WalkTree&)> At(const std::vector<uint32_t>& path) {
@@ -76,7 +76,7 @@ TEST(Walk, TheRoadAPlayerTakesThroughTheProgram) {
          {At(licence), true, true});
     step("character select", EStage::Select,
          [&] { return player.Click(tree.Path(child(licence, 2))) && player.WaitFor(PATH_SELECT, &tree); },
-         {At(PATH_SELECT), false});
+         {At(PATH_SELECT), true});
     // The game: the view with its HUD once the loading screen has faded.
     WalkExpect hud = {At(PATH_GAME_VIEW), false};
     for (const auto& [code, what] : HUD)
@@ -89,9 +89,11 @@ TEST(Walk, TheRoadAPlayerTakesThroughTheProgram) {
          hud);
 
     // The skill capture offer the demo server makes after the fight: Escape closes it with every dialog.
-    const std::vector<uint32_t> offer = child(PATH_GAME_VIEW, 63);
+    const std::vector<uint32_t> offer = child(PATH_GAME_VIEW, PATH_OFFER_CODE);
     step("offer", EStage::Game, [&] { return player.WaitFor(offer, &tree) != nullptr; }, {At(offer), false, true});
-    opened(offer, "the skill capture offer");
+    // Why without the texts' places: the demo's dialogs have no panel, so their texts lie over the ground,
+    // whose own pattern the comparison of a text's place would take for letters still shown.
+    if (const WalkFrame* shown = walk.LastTree().Path(offer)) walk.ExpectClosedNext(*shown, "the skill capture offer", false);
     step("offer closed", EStage::Game, [&] { return player.Key("Escape") && player.WaitGone(offer); },
          {At(PATH_GAME_VIEW), false});
 
@@ -102,9 +104,11 @@ TEST(Walk, TheRoadAPlayerTakesThroughTheProgram) {
         return [id](const WalkTree& shown) { return *id ? shown.Find(*id) : nullptr; };
     };
     const auto opens = [&](const std::string& key, uint32_t* id) {
-        const WalkTree before = walk.LastTree();
+        // Why the client's tree now, not the last step's: after a step that failed the client is a fresh one,
+        // whose HUD and skill capture offer would all count as opened by the key.
+        WalkTree before;
         *id = 0;
-        return player.Key(key) && WalkUntil(WALK_WINDOW_SECONDS, [&] {
+        return client.Tree(&before) && player.Key(key) && WalkUntil(WALK_WINDOW_SECONDS, [&] {
                    const WalkFrame* window = nullptr;
                    if (client.Death().dead) return true;
                    if (client.Tree(&tree) && (window = NewWindow(before, tree, PATH_GAME_VIEW))) *id = window->id;
@@ -122,8 +126,7 @@ TEST(Walk, TheRoadAPlayerTakesThroughTheProgram) {
     for (const auto& entry : WINDOW_KEYS) {
         const std::string key = entry.first, what = entry.second;
         step("key " + key, EStage::Game, [&] { return opens(key, &window); }, {byId(&window), false, true});
-        // Why without the texts' places: over the game view's white ground a closed window's white letters
-        // and the ground read alike.
+        // Why without the texts' places: as for the offer.
         if (const WalkFrame* shown = window ? walk.LastTree().Find(window) : nullptr)
             walk.ExpectClosedNext(*shown, what, false);
         else
@@ -132,6 +135,15 @@ TEST(Walk, TheRoadAPlayerTakesThroughTheProgram) {
     }
     step("help guide", EStage::Game, [&] { return opens("F10", &window); }, {byId(&window), false, true});
     step("help guide closed", EStage::Game, [&] { return closes("F10", window); }, {At(PATH_GAME_VIEW), false});
+
+    // The game menu on its key (F12; Escape is the cancel action's), which Escape dismisses as its first
+    // button does.
+    WalkExpect menu = {At(PATH_GAME_MENU), true, true};
+    menu.modal = true;
+    step("game menu", EStage::Game, [&] { return player.Key("F12") && player.WaitFor(PATH_GAME_MENU, &tree); }, menu);
+    opened(PATH_GAME_MENU, "the game menu");
+    step("game menu closed", EStage::Game, [&] { return player.Key("Escape") && player.WaitGone(PATH_GAME_MENU); },
+         {At(PATH_GAME_VIEW), false});
 
     const std::string sheet = walk.ContactSheet();
     printf("walk: the contact sheet of this run is %s\n", sheet.empty() ? "missing (montage failed)" : sheet.c_str());

@@ -7,6 +7,7 @@
 
 #include "Base/Rtl/Str.h"
 #include "Engine/Map/Map.h"
+#include "Engine/Map/Tests/MapWriter.h"
 #include "Engine/Model/Model.h"
 #include "Net/FileCli/FcCli.h"
 #include "Net/Peers/PeerMap.h"
@@ -238,6 +239,36 @@ TEST_F(MissionCliMapDownloadHeldTest, No136WhileTheFileServerHoldsItsFiles) {
     EXPECT_GE(PeerFileGetStats(m_filePeer).filesSent, PEER_MAP_FILES);
     EXPECT_TRUE(SawUi(UI_MSG_MAP_LOAD));
     Heard(MISSION_CLI_MAP_LOADED);
+}
+
+// The map names its files by archive path, each one the file server serves with it: a named file missing
+// from the archive is waited for without end, and its layer keeps its blank stand-in (white ground, a white
+// sky or sea).
+TEST(PeerMapFiles, TheMapNamesItsTexturesAndModelsAmongTheServedFiles) {
+    const std::vector<PeerMapFile> files = PeerMapFiles();
+    ASSERT_EQ(files.size(), PEER_MAP_FILES);
+    ASSERT_EQ(files[0].baseId, PEER_MAP_FILE_ID);
+    std::set<uint32_t> served;
+    for (const PeerMapFile& file : files) served.insert(file.baseId);
+    const struct {
+        unsigned kind;
+        size_t names;
+    } lists[] = {{MAP_CHUNK_TERRAIN, 1}, {MAP_CHUNK_PROPS, 1},       {MAP_CHUNK_ZONES, 2},
+                 {MAP_CHUNK_WATER, 32},  {MAP_CHUNK_ENVIRONMENT, 3}, {MAP_CHUNK_SHORE, 1}};
+    std::set<uint32_t> named;
+    for (const auto& list : lists) {
+        SCOPED_TRACE(list.kind);
+        const std::vector<std::u16string> names = MapReadNames(files[0].bytes, list.kind);
+        EXPECT_EQ(names.size(), list.names);
+        for (const std::u16string& name : names) {
+            const uint32_t fileId = ExtractArchiveFileId(name.c_str(), nullptr);
+            EXPECT_EQ(served.count(fileId), 1u) << "an archive path of a served file";
+            named.insert(fileId);
+        }
+    }
+    // Every file of the map's own art is named by it.
+    for (uint32_t offset = PACK_ZONE_SKY_WEST_TEXTURE; offset <= PACK_ZONE_FILES; ++offset)
+        EXPECT_EQ(named.count(PEER_MAP_FILE_ID + offset), 1u) << offset;
 }
 
 // The manifest list the game peer sends decodes to the ids it was made from, across the three code widths.
