@@ -135,14 +135,9 @@ private:
             return tree->Path(PATH_LOGIN) && Key("F11") && WaitFor(PATH_OPTIONS, tree);
         case EStage::Creation:
             return Click(tree->Path(PATH_SELECT_CREATE)) && WaitFor(PATH_CREATION, tree);
-        case EStage::Game: {
-            // The game as the walk leaves it: the demo's skill capture offer closed.
-            std::vector<uint32_t> offer = PATH_GAME_VIEW;
-            offer.push_back(PATH_OFFER_CODE);
+        case EStage::Game:
             return Click(tree->Path(PATH_SELECT_PLAY)) && WaitFor(PATH_GAME_VIEW, tree, WALK_START_SECONDS) &&
-                   WaitGone(PATH_LOADING) && WaitFor(offer, tree) && Key("Escape") && WaitGone(offer) &&
-                   At(EStage::Game, tree);
-        }
+                   WaitGone(PATH_LOADING) && At(EStage::Game, tree);
         case EStage::Login:
         case EStage::Select: break;
         }

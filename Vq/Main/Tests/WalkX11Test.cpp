@@ -46,7 +46,13 @@ TEST(Walk, TheRoadAPlayerTakesThroughTheProgram) {
         return path;
     };
     // Brings a fresh client to the stage, after the one before ended in a step.
-    const auto recover = [&](EStage stage) { return player.Restart(stage, &tree); };
+    // In the game, as the walk left it: the demo's skill capture offer closed.
+    const auto recover = [&](EStage stage) {
+        const std::vector<uint32_t> offer = child(PATH_GAME_VIEW, PATH_OFFER_CODE);
+        return player.Restart(stage, &tree) &&
+               (stage != EStage::Game ||
+                (player.WaitFor(offer, &tree) && player.Key("Escape") && player.WaitGone(offer)));
+    };
     // Runs the step; when its client did not live through it, or the player could not do it (a screen with
     // no way on), the next steps get a fresh client at stage.
     const auto step = [&](const std::string& name, EStage next, const std::function<bool()>& action,
