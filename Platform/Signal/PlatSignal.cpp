@@ -3,10 +3,12 @@
 
 #include "Base/Rtl/Log.h"
 
+#include <atomic>
 #include <pthread.h>
 #include <signal.h>
 
 static FPlatSignalQuit s_quitProc;
+static std::atomic<bool> s_quitRequested{false};
 static FPlatSignalQuit s_userProc;
 
 static sigset_t QuitSignals() {
@@ -23,7 +25,15 @@ static void* WatchThread(void*) {
     for (;;) {
         int signal = 0;
         // Why sigwait: the request arrives as an ordinary call on this thread, where taking locks is safe.
-        if (sigwait(&set, &signal) == 0) (signal == SIGUSR1 ? s_userProc : s_quitProc)();
+        if (sigwait(&set, &signal) != 0) continue;
+        if (signal == SIGUSR1) {
+            s_userProc();
+            continue;
+        }
+        // Why before the procedure: it may block on a lock a crashed thread holds, and the crash dialog
+        // still has to see the request.
+        s_quitRequested.store(true);
+        s_quitProc();
     }
     return nullptr;
 }
@@ -54,4 +64,8 @@ bool PlatSignalWatchQuit(FPlatSignalQuit proc, FPlatSignalQuit userProc) {
     }
     pthread_detach(thread);
     return true;
+}
+
+bool PlatSignalQuitRequested() {
+    return s_quitRequested.load();
 }

@@ -12,3 +12,7 @@ typedef void (*FPlatSignalQuit)();
 // system's default does). Once per process. userProc (may be null) is called the same way for each SIGUSR1,
 // which is watched only when it is given.
 bool PlatSignalWatchQuit(FPlatSignalQuit proc, FPlatSignalQuit userProc = nullptr);
+// True once a quit request has reached the watch (set before its procedure runs). For loops that run
+// outside the program's event contexts (the crash dialog, the installer's folder chooser), which the
+// procedure cannot reach.
+bool PlatSignalQuitRequested();

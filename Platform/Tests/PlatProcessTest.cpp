@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sched.h>
 #include <string>
 #include <unistd.h>
 
@@ -50,6 +51,20 @@ TEST(PlatSignalWatchQuit, ATerminationRequestRunsTheProcedure) {
             PlatSignalWatchQuit([] { _exit(7); });
             kill(getpid(), SIGTERM);
             for (;;) pause();
+        },
+        testing::ExitedWithCode(7), "");
+}
+
+TEST(PlatSignalWatchQuit, AQuitRequestIsSeenWhileItsProcedureIsStillBlocked) {
+    EXPECT_EXIT(
+        {
+            alarm(60);
+            PlatSignalWatchQuit([] {
+                for (;;) pause(); // as on a lock that a crashed thread holds
+            });
+            kill(getpid(), SIGINT);
+            while (!PlatSignalQuitRequested()) sched_yield();
+            _exit(7);
         },
         testing::ExitedWithCode(7), "");
 }

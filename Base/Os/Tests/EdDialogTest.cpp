@@ -239,6 +239,14 @@ TEST_F(EdDialogTest, TheDialogClosesWithoutSending) {
     }
 }
 
+TEST_F(EdDialogTest, AQuitRequestClosesItAsDontSend) {
+    EXPECT_EXIT(DialogExitAfterQuitRequest([this] {
+                    return ErrorDumpDialog("Vq", "Assertion", "Base/Os/Foo.cpp", 7, DIALOG_AREA_BYTES,
+                                           m_area.data());
+                }),
+                testing::ExitedWithCode(ED_RESULT_CLOSED), "");
+}
+
 TEST_F(EdDialogTest, DetailsGrowTheDialogAndShowTheReport) {
     CEdDialog& dialog = Open();
     unsigned width, height;

@@ -236,4 +236,14 @@ TEST_F(InFolderDialogTest, AnUnusableFolderKeepsTheDialogOpen) {
     EXPECT_FALSE(dialog.Chosen());
 }
 
+TEST_F(InFolderTest, AQuitRequestCancelsTheFolderDialog) {
+    CDialogTestWindows windows;
+    ASSERT_TRUE(windows.Ok());
+    EXPECT_EXIT(DialogExitAfterQuitRequest([] {
+                    wchar path[MAX_PATH] = u"\\initial";
+                    return InChooseFolder(MAX_PATH, path) ? 1 : 2;
+                }),
+                testing::ExitedWithCode(2), "");
+}
+
 } // namespace

@@ -5,13 +5,16 @@
 #include "Base/Os/Win32/Input/OsInputLocal.h"
 #include "Base/Os/Win32/OsWindow.h"
 #include "Platform/Input/PlatKeyState.h"
+#include "Platform/Signal/PlatSignal.h"
 #include "Platform/Window/PlatWindowFake.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
+#include <unistd.h>
 
 // The newest window of the window system: the dialog's (it makes its window anew when it grows).
 inline uint32_t DialogSdlId() {
@@ -97,3 +100,12 @@ public:
 private:
     bool m_ok;
 };
+
+// For a death test: ends the process with what run() returns, run right after the system asked the process
+// to quit (SIGINT). A dialog loop that never looks at the request ends by the alarm, not by hanging the run.
+template <typename FRun> [[noreturn]] void DialogExitAfterQuitRequest(FRun run) {
+    alarm(60);
+    PlatSignalWatchQuit([] {});
+    kill(getpid(), SIGINT);
+    _exit((int)run());
+}

@@ -10,8 +10,10 @@
 #include "Base/Rtl/Product.h"
 #include "Base/Rtl/Str.h"
 #include "Base/Rtl/StrAnsi.h"
+#include "Platform/Clock/PlatClock.h"
 #include "Platform/Path/PlatPath.h"
 #include "Platform/Shell/PlatShell.h"
+#include "Platform/Signal/PlatSignal.h"
 
 #include <algorithm>
 
@@ -171,9 +173,10 @@ bool InChooseFolder(unsigned chars, wchar* path) {
     if (!PlatWindowInit()) return false;
     CInFolderDialog dialog(path);
     if (!dialog.Create()) return false;
-    while (dialog.Step(true)) {
-    }
-    const bool chosen = dialog.Chosen();
+    // Why not waiting in the pump: a quit request wakes no window, and it cancels the choice as the close
+    // box does.
+    while (!PlatSignalQuitRequested() && dialog.Step(false)) PlatClockSleep(10);
+    const bool chosen = !PlatSignalQuitRequested() && dialog.Chosen();
     if (chosen) StrCopy(path, dialog.Path(), chars);
     dialog.Destroy();
     return chosen;

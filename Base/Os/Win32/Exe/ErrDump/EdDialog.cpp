@@ -8,6 +8,7 @@
 #include "Base/Rtl/Str.h"
 #include "Platform/Clock/PlatClock.h"
 #include "Platform/Path/PlatPath.h"
+#include "Platform/Signal/PlatSignal.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -427,10 +428,11 @@ unsigned ErrorDumpDialog(const char* caption, const char* label, const char* sou
     if (!PlatWindowInit()) return ED_RESULT_NOT_SHOWN;
     CEdDialog dialog(caption, label, sourcePath, line, textCapacity, crashText);
     if (!dialog.Create()) return ED_RESULT_NOT_SHOWN;
-    while (dialog.Step(true)) {
-    }
+    // Why not waiting in the pump: a quit request wakes no window, and it closes the dialog as "Don't send"
+    // does, so a crashed program still ends when the system asks it to.
+    while (!PlatSignalQuitRequested() && dialog.Step(false)) PlatClockSleep(10);
     dialog.Destroy();
-    return dialog.Result();
+    return PlatSignalQuitRequested() ? ED_RESULT_CLOSED : dialog.Result();
 }
 
 bool EdShowDialog(EdBlock* block, const char* label, const char* sourcePath, unsigned line) {
