@@ -9,6 +9,7 @@
 #include "Engine/Text/Text.h"
 #include "Vq/Char/Cli/ChCliQuest.h"
 #include "Vq/Char/Cli/CharCli.h"
+#include "Vq/Const/ConstMission.h"
 #include "Vq/Pref/Pref.h"
 #include "Vq/Ui/Controls/UiCtlFamily.h"
 #include "Vq/Ui/Game/GmNotice.h"
@@ -23,12 +24,20 @@ namespace {
 constexpr uint32_t QT_TEXT_FIRST = 79592, QT_TEXT_NEXT = 79593;
 constexpr uint32_t QT_UI_FIRST = 0x1000014C, QT_UI_LAST = 0x1000015C;
 constexpr uint32_t QT_NONE = 0xFFFFFFFF;
+// Why a limit: quest ids run below the "no quest" value of the mission table; a larger id from the server
+// names no quest the tracker could show.
+constexpr uint32_t QT_QUEST_LIMIT = CONST_MISSION_QUEST_NONE;
 constexpr uint32_t QT_PICTURE_TEXTURE = 0x30;
 constexpr uint32_t QT_LABEL_MARKUP = 16;
 constexpr int32_t QT_LABEL_STYLE = 7;
 constexpr float QT_PICTURE_SIDE = 32, QT_PICTURE_SIZE = 256, QT_LABEL_X = 42;
 constexpr float QT_LABEL_WIDTH = 243, QT_LABEL_HEIGHT = 64, QT_GUIDE_GAP = 10;
 constexpr uint32_t QT_MAP_OUTPOST = 0;
+
+// A quest the tracker shows: one the character holds, with an id a quest can have.
+bool Tracks(uint32_t quest) {
+    return quest < QT_QUEST_LIMIT && QuestIsHeld(quest);
+}
 
 std::u16string Copy(const wchar* coded) {
     return coded ? std::u16string((const char16_t*)coded) : std::u16string();
@@ -135,7 +144,7 @@ private:
             return;
         }
         uint32_t active = 0;
-        m_quest = CharCliGetActiveQuest(&active, nullptr, nullptr) && QuestIsHeld(active) ? active : QT_NONE;
+        m_quest = CharCliGetActiveQuest(&active, nullptr, nullptr) && Tracks(active) ? active : QT_NONE;
     }
 
     void SetLabel(const wchar* coded) {
@@ -183,7 +192,7 @@ private:
             SetLabel(text.empty() ? TextGet(1) : text.c_str());
             return;
         }
-        if (m_quest == QT_NONE || !QuestIsHeld(m_quest)) {
+        if (m_quest == QT_NONE || !Tracks(m_quest)) {
             SetLabel(TextGet(1));
             ShowPicture(0);
             return;
@@ -202,7 +211,7 @@ private:
     }
 
     void BuildQuestLines(const wchar* text) {
-        if (m_quest == QT_NONE || !QuestIsHeld(m_quest)) {
+        if (m_quest == QT_NONE || !Tracks(m_quest)) {
             m_quest = m_objective = QT_NONE;
             return;
         }

@@ -1,6 +1,7 @@
 // QuestTrackerTest.cpp: the task tracker over the real character module: the first three open objectives
 // with the mission's name, nothing once all are done even with an active quest, a quest's open steps from its
 // decoded markup (only its first line when every step is done, nothing broken by a text that decoded empty),
+// no quest from an id that no quest can have,
 // and the preferences and the gamepad feature that show the entry and the input guide.
 #include "Vq/Ui/Game/Quest/QuestLocal.h"
 
@@ -166,6 +167,23 @@ TEST_F(QuestTrackerTest, TheActiveQuestsOpenSteps) {
             label = QuestTrackerQuestLabel(name.c_str(), c.decoded, (unsigned)std::char_traits<char16_t>::length(c.decoded));
         });
         EXPECT_EQ(label, c.label);
+    }
+}
+
+TEST_F(QuestTrackerTest, AnActiveQuestIdFromTheNoQuestValueUpShowsNothing) {
+    const std::u16string name = Lit(u"Quest");
+    for (uint32_t id : {1452u, 1453u, 0xFFFFFFFEu}) {
+        SCOPED_TRACE(id);
+        InContext([&] { CharCliQuestAdd(id, {INFINITY, INFINITY, 0, 0}, 880, 0, name.c_str(), name.c_str(), nullptr, 880); });
+        Open();
+        const bool shown = Label() != Coded([] { return TextGet(1); });
+        EXPECT_EQ(shown, id == 1452u);
+        EXPECT_EQ(PictureShown(), id == 1452u);
+        InContext([&] {
+            FrameDestroy(m_tracker);
+            CharCliQuestRemove(id);
+        });
+        m_tracker = 0;
     }
 }
 
