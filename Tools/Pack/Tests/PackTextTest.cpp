@@ -178,6 +178,8 @@ TEST_F(PackTextDecodeTest, TheEnglishTableExpandsWithSampleArguments) {
         {TextFormat(1553, TEXT_PARAM_NUM1, 11), u"F11"},
         {TextFormat(1584, TEXT_PARAM_NUM1, 0), u"Numpad 0"},
         {TextFormat(1587, TEXT_PARAM_NUM1, 4), u"Mouse 4"},
+        // A countdown's minutes and seconds, as the reconnect dialog and the hide-UI button write them.
+        {TextFormat(1130, TEXT_PARAM_STR1, u"00", TEXT_PARAM_STR1 + 1, u"09"), u"00:09"},
     };
     for (const Case& c : cases) EXPECT_EQ(Shown(c.coded.c_str()), c.shown);
     EXPECT_TRUE(s_errors.empty()) << ErrorsText();

@@ -38,7 +38,6 @@ int32_t UiCtlImeNumberProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
 // the cursor; any input restarts the wait and shows them again. Only one exists: a new one destroys the old.
 
 constexpr uint32_t UI_CTL_HIDE_UI_TEXT = 50513;
-constexpr uint32_t UI_CTL_HIDE_UI_TIME_TEXT = 1130; // "%02i:%02i" minutes and seconds
 constexpr unsigned UI_CTL_HIDE_UI_MSG_ARM = 86;     // msg: 1 arms, 0 disarms, like a click
 constexpr uint32_t TIMER_COUNTDOWN_DELAY = 1;
 constexpr float UI_CTL_HIDE_UI_DELAY_SECONDS = 1.0f;

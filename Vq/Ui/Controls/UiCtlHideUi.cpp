@@ -6,11 +6,10 @@
 #include "Engine/Event/Event.h"
 #include "Engine/Text/Text.h"
 #include "Vq/Ui/Controls/UiCtlSkin.h"
+#include "Vq/Ui/UiReconnect.h"
 
 #include "Base/Rtl/Assert.h"
 
-#include <cmath>
-#include <cstdlib>
 
 namespace {
 
@@ -54,7 +53,7 @@ public:
 
     void OnTimer() {
         if (!m_armed) return;
-        m_countdown = -UI_CTL_HIDE_UI_COUNTDOWN_SECONDS;
+        m_countdown.Set(-(int32_t)UI_CTL_HIDE_UI_COUNTDOWN_SECONDS);
         SetCountdownCaption();
         FrameSubscribeMsg(m_frameId, FRAME_MSG_TIME_STEP);
         m_counting = true;
@@ -62,15 +61,14 @@ public:
 
     void OnTimeStep(float seconds) {
         if (!m_counting) return;
-        const float before = std::floor(m_countdown);
-        m_countdown += seconds;
-        const float now = std::floor(m_countdown);
-        if (now >= 0) {
+        bool changed = false;
+        m_countdown.Advance(seconds, &changed);
+        if (m_countdown.WholeSeconds() >= 0) {
             StopCountdown();
             HideInterface();
             return;
         }
-        if (now != before) SetCountdownCaption();
+        if (changed) SetCountdownCaption();
     }
 
     void OnInput() {
@@ -125,20 +123,18 @@ private:
 
     // The caption, its blank and "mm:ss" of the whole seconds left.
     void SetCountdownCaption() {
-        const int whole = std::abs((int)std::floor(m_countdown));
         TArray<wchar> caption;
         TextGetInto(&caption, UI_CTL_HIDE_UI_TEXT);
         // A literal run holding the blank replaces the terminator; the time joins after it.
         caption.SetCount(caption.Count() - 1);
         const wchar blank[] = {CONCAT_LITERAL, u' ', TERM_INTERMEDIATE, TERM_FINAL};
         for (wchar w : blank) caption.Add(w);
-        TextAppendFormat(&caption, UI_CTL_HIDE_UI_TIME_TEXT, TEXT_PARAM_NUM1, whole / 60, TEXT_PARAM_NUM1 + 1,
-                         whole % 60);
+        TextAppendCoded(&caption, m_countdown.Format());
         CtlBtnSetText(m_frameId, caption.Ptr());
     }
 
     uint32_t m_frameId;
-    float m_countdown = 0;
+    UiCountdown m_countdown;
     bool m_shown = true;
     bool m_armed = false;
     bool m_counting = false;

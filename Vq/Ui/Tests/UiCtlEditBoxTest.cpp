@@ -9,6 +9,7 @@
 #include "Engine/Text/Text.h"
 #include "Vq/Ui/Controls/UiCtlFamily.h"
 #include "Vq/Ui/Tests/UiArtTest.h"
+#include "Vq/Ui/UiReconnect.h"
 
 #include <algorithm>
 #include <cstring>
@@ -197,8 +198,9 @@ protected:
     std::u16string Time(unsigned seconds) {
         std::u16string text;
         InContext([&] {
-            text = TextFormat(UI_CTL_HIDE_UI_TIME_TEXT, TEXT_PARAM_NUM1, seconds / 60, TEXT_PARAM_NUM1 + 1,
-                              seconds % 60);
+            UiCountdown countdown;
+            countdown.Set(-(int32_t)seconds);
+            text = countdown.Format();
         });
         return text;
     }
