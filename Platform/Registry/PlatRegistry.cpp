@@ -246,7 +246,8 @@ bool CStore::Load(const char* path) {
     uint8_t* data = PlatFileReadAll(path, MAX_STORE_BYTES - 1, &size);
     if (!data) {
         const unsigned error = PlatErrorGetLast();
-        if (error == PLAT_ERROR_FILE_NOT_FOUND) return true; // no store yet: empty
+        // No store yet, nor its folder (a new player's first run): empty.
+        if (error == PLAT_ERROR_FILE_NOT_FOUND || error == PLAT_ERROR_PATH_NOT_FOUND) return true;
         if (error == PLAT_ERROR_FILE_TOO_LARGE || error == PLAT_ERROR_ACCESS_DENIED)
             LogMsg(LOG_ERROR, "PlatRegistry: '%s' is not a store this program wrote; it is left as it is",
                    path);

@@ -1,8 +1,9 @@
-// OsRegTest.cpp: registry keys and values in stores under temporary folders: reading rules, writes that
-// outlive the process, the program-string lookup order, and stores that must never be damaged.
+// OsRegTest.cpp: registry keys and values in stores under temporary folders: reading rules, a store not made
+// yet, writes that outlive the process, the program-string lookup order, and stores that must never be damaged.
 #include "Base/Os/Win32/OsReg.h"
 
 #include "Base/Os/Tests/OsTestFolder.h"
+#include "Base/Rtl/Log.h"
 #include "Base/Rtl/Str.h"
 #include "Platform/Registry/PlatRegistry.h"
 #include "Platform/Registry/PlatRegistryLocal.h"
@@ -11,8 +12,10 @@
 
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -149,6 +152,27 @@ TEST_F(OsReg, DeletingKeysAndValues) {
     EXPECT_FALSE(RegGetDword(key, u"w", &number)); // the old key's values went with it
     RegKeyClose(key);
     EXPECT_EQ(UserStore().find("\"v\""), std::string::npos);
+}
+
+std::vector<std::u16string> s_errors;
+unsigned CollectErrors(unsigned severity, const wchar* text) {
+    if (severity == LOG_ERROR) s_errors.push_back((const char16_t*)text);
+    return 0;
+}
+
+TEST_F(OsReg, AStoreWhoseFolderIsNotMadeYetReadsEmptyWithoutAnError) {
+    // A new player's first run: the configuration folder is made by the first write.
+    PlatRegSetStoreFolder(PLAT_REG_CURRENT_USER, (m_user.Native("new/Tarnholm") + "/").c_str());
+    s_errors.clear();
+    LogAddHandler(CollectErrors);
+    EXPECT_EQ(RegKeyOpen(RegKeyCurrentUser(), u"Software\\X", REG_KEY_READ), nullptr);
+    uint32_t number = 0;
+    EXPECT_FALSE(RegGetDword(RegKeyCurrentUser(), u"x", &number));
+    LogRemoveHandler(CollectErrors);
+    EXPECT_TRUE(s_errors.empty()) << std::string(s_errors[0].begin(), s_errors[0].end());
+    EXPECT_TRUE(RegSetDword(RegKeyCurrentUser(), u"x", 7));
+    EXPECT_TRUE(RegGetDword(RegKeyCurrentUser(), u"x", &number));
+    EXPECT_EQ(number, 7u);
 }
 
 TEST_F(OsReg, LinesItCannotReadAreKept) {
