@@ -8,12 +8,21 @@
 #include "Engine/Gr/DdiRecord.h"
 #include "Engine/Gr/GrNull.h"
 
+#include <cstdlib>
+
 namespace {
 
 HGrDevice s_device = nullptr;
+EventContext* s_context = nullptr;
 
 void Started(const EventHdr*, const void*) {
+    s_context = EventContextGetActive();
     FrameSystemInit(s_device);
+}
+
+void Post(unsigned id, uint32_t a, uint32_t b) {
+    const uint32_t pair[2] = {a, b};
+    if (s_context->postQueue.Push(id, sizeof(pair), pair, 0, nullptr) != EVT_PUSH_DONE) abort();
 }
 
 } // namespace
@@ -31,12 +40,22 @@ CBenchFrameSystem::~CBenchFrameSystem() {
     FrameSystemShutdown();
     EventPostQuit();
     EventScheduler(ExeGetMs(), 1);
+    s_context = nullptr;
+    if (m_window) EvtOsTestReset();
     EvtTestSetHooks(nullptr);
     EvtTestReset();
     PropContextSet(nullptr);
     HandleClose(s_device);
     s_device = nullptr;
     DdiRecordClearCalls(); // the recording back end keeps every buffer; the next system starts empty
+}
+
+void CBenchFrameSystem::OpenWindow() {
+    if (!s_context) abort();
+    Post(EVENT_DPI, 96, 96);
+    Post(EVENT_SIZE, 1024, 768);
+    EventScheduler(ExeGetMs(), 1);
+    m_window = true;
 }
 
 void BenchFrameUseFixedAdvanceFont() {

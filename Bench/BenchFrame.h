@@ -12,6 +12,13 @@ public:
     ~CBenchFrameSystem();
     CBenchFrameSystem(const CBenchFrameSystem&) = delete;
     CBenchFrameSystem& operator=(const CBenchFrameSystem&) = delete;
+    // Gives the frame system the window a client has, 1024 x 768 at 96 DPI, in one pass: from then on every
+    // pass in which time steps lays the frames out and draws them, as the client's frame loop does. Call
+    // before any pass of the benchmark's own; the destructor forgets the window again.
+    void OpenWindow();
+
+private:
+    bool m_window = false;
 };
 
 // Gives the frame system's text one width for every character: a font of 14-pixel cells whose glyph file is

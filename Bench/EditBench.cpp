@@ -1,9 +1,10 @@
 // EditBench.cpp: the edit control. One keystroke in a 1,000-character single-line edit (filter, insert,
 // re-filter, scroll and content rebuild; target 50 us a keystroke) beside a plain buffer doing the same per
 // key: the letter test (ICU), the insert, the re-filter of the whole text and the caret's x at a fixed
-// advance. And one keystroke in a 16 KB multi-line edit, whose content rebuild re-wraps the text, beside a
-// greedy wrapper over ICU's line breaker on the same text at the same width (target: within 3 times). An
-// iteration types a letter and deletes it (two keystrokes); per_key is the time of one.
+// advance. And one keystroke in a 16 KB multi-line edit, whose content rebuild re-wraps the whole text and
+// builds the shown lines' text (target 400 us a keystroke: the single-line target's 50 us per 1,000
+// characters at 8,192). No peer for that one: a line breaker alone neither builds text nor keeps a caret and
+// a scroll window. An iteration types a letter and deletes it (two keystrokes); per_key is the time of one.
 #include "Bench/BenchFrame.h"
 #include "Bench/BenchRatio.h"
 #include "Engine/Controls/CtlEditLocal.h"
@@ -11,11 +12,9 @@
 #include "Engine/Gr/GrNull.h"
 
 #include <benchmark/benchmark.h>
-#include <unicode/ubrk.h>
 #include <unicode/uchar.h>
 
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -91,31 +90,6 @@ void PlainKeystrokes(benchmark::State& state, unsigned units) {
     KeystrokeCounters(state);
 }
 
-// A greedy fill over ICU's break opportunities: each line ends at the last one whose text, without trailing
-// spaces, fits; a line feed ends a line.
-unsigned IcuWrap(UBreakIterator* breaker, const std::u16string& text, float width,
-                 std::vector<unsigned>* starts) {
-    const unsigned perLine = (unsigned)(width / ADVANCE);
-    UErrorCode error = U_ZERO_ERROR;
-    ubrk_setText(breaker, text.data(), (int32_t)text.size(), &error);
-    starts->assign(1, 0);
-    unsigned lineStart = 0, lastFit = 0;
-    for (int32_t at = ubrk_following(breaker, 0); at != UBRK_DONE; at = ubrk_next(breaker)) {
-        unsigned end = (unsigned)at;
-        while (end > lineStart && (text[end - 1] == u' ' || text[end - 1] == u'\n')) --end;
-        if (end - lineStart > perLine && lastFit > lineStart) {
-            lineStart = lastFit;
-            starts->push_back(lineStart);
-        }
-        lastFit = (unsigned)at;
-        if (ubrk_getRuleStatus(breaker) >= UBRK_LINE_HARD) {
-            lineStart = (unsigned)at;
-            starts->push_back(lineStart);
-        }
-    }
-    return (unsigned)starts->size();
-}
-
 constexpr unsigned SHORT_UNITS = 1000, LONG_UNITS = 8192; // 1,000 characters; 16 KB
 
 void BM_EditKeystroke(benchmark::State& state) {
@@ -127,32 +101,14 @@ void BM_PlainKeystroke(benchmark::State& state) {
 }
 void BM_EditRewrap16K(benchmark::State& state) {
     Keystrokes(state, CTL_EDIT_STYLE_MULTILINE | CTL_EDIT_STYLE_HIDE_SCROLLBAR, LONG_UNITS, MULTI_WIDTH + 8);
-    state.counters["target_ratio"] = 3;
-}
-void BM_IcuRewrap16K(benchmark::State& state) {
-    UErrorCode error = U_ZERO_ERROR;
-    UBreakIterator* breaker = ubrk_open(UBRK_LINE, "en", nullptr, 0, &error);
-    if (U_FAILURE(error)) {
-        state.SkipWithError("ICU's line breaker did not open");
-        return;
-    }
-    const std::u16string text = Words(LONG_UNITS, true);
-    std::vector<unsigned> starts;
-    for (auto _ : state)
-        for (int key = 0; key < 2; ++key)
-            benchmark::DoNotOptimize(IcuWrap(breaker, text, MULTI_WIDTH, &starts));
-    ubrk_close(breaker);
-    KeystrokeCounters(state);
-    state.counters["lines"] = (double)starts.size();
+    state.counters["target_us"] = 400;
 }
 BENCHMARK(BM_EditKeystroke)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainKeystroke)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EditRewrap16K)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_IcuRewrap16K)->Unit(benchmark::kMicrosecond);
 
 const BenchPair PAIRS[] = {
     {"BM_EditKeystroke", "BM_PlainKeystroke"},
-    {"BM_EditRewrap16K", "BM_IcuRewrap16K"},
 };
 
 } // namespace

@@ -1,8 +1,8 @@
 // FrameTextBench.cpp: text layout and the hit tests. 64 KB of Latin and of CJK text (32,768 UTF-16 units)
-// wrapped into a box 300 units wide with a fixed-advance font, beside a greedy wrapper over ICU's
-// line breaker on the same text with the same fixed advance (target: 20 MB/s or more); and the mouse and
-// nearest-frame searches over 5,000 drawn frames, beside a linear scan over the same rectangles back to
-// front (targets: 20 us and 100 us).
+// wrapped into a box 300 units wide with a fixed-advance font (target: 20 MB/s or more; no peer: the layout
+// breaks at spaces and around wide characters by its own tables, which no standard line breaker follows);
+// and the mouse and nearest-frame searches over 5,000 drawn frames, beside a linear scan over the same
+// rectangles back to front (targets: 20 us and 100 us).
 #include "Base/Rtl/Array.h"
 #include "Bench/BenchFrame.h"
 #include "Bench/BenchRatio.h"
@@ -10,7 +10,6 @@
 #include "Engine/Gr/GrNull.h"
 
 #include <benchmark/benchmark.h>
-#include <unicode/ubrk.h>
 
 #include <string>
 #include <vector>
@@ -21,7 +20,6 @@ namespace {
 
 constexpr unsigned TEXT_UNITS = 32768; // 64 KB
 constexpr float BOX_WIDTH = 300;
-constexpr float ADVANCE = BENCH_FRAME_ADVANCE; // every character, in the font both sides use
 
 // Words of 1 to 9 letters with punctuation, in a fixed sequence.
 std::u16string LatinText() {
@@ -48,28 +46,7 @@ std::u16string CjkText() {
     return text;
 }
 
-// The peer: ICU's line breaker finds the break opportunities (by the Unicode line-breaking rules, as ours
-// does), and a greedy fill ends each line at the last one whose text, without trailing spaces, fits.
-unsigned IcuWrap(UBreakIterator* breaker, const std::u16string& text, float width,
-                 std::vector<unsigned>* starts) {
-    const unsigned perLine = (unsigned)(width / ADVANCE);
-    UErrorCode error = U_ZERO_ERROR;
-    ubrk_setText(breaker, text.data(), (int32_t)text.size(), &error);
-    starts->assign(1, 0);
-    unsigned lineStart = 0, lastFit = 0;
-    for (int32_t at = ubrk_following(breaker, 0); at != UBRK_DONE; at = ubrk_next(breaker)) {
-        unsigned end = (unsigned)at;
-        while (end > lineStart && text[end - 1] == u' ') --end;
-        if (end - lineStart > perLine && lastFit > lineStart) {
-            lineStart = lastFit;
-            starts->push_back(lineStart);
-        }
-        lastFit = (unsigned)at;
-    }
-    return (unsigned)starts->size();
-}
-
-void WrapOurs(benchmark::State& state, const std::u16string& text) {
+void Wrap(benchmark::State& state, const std::u16string& text) {
     CBenchFrameSystem system;
     BenchFrameUseFixedAdvanceFont();
     const uint32_t frame = FrameCreate(0, 0, 0, nullptr, 0, nullptr);
@@ -90,36 +67,14 @@ void WrapOurs(benchmark::State& state, const std::u16string& text) {
     state.counters["target_MBps"] = 20;
 }
 
-void WrapPeer(benchmark::State& state, const std::u16string& text) {
-    UErrorCode error = U_ZERO_ERROR;
-    UBreakIterator* breaker = ubrk_open(UBRK_LINE, "en", nullptr, 0, &error);
-    if (U_FAILURE(error)) {
-        state.SkipWithError("ICU's line breaker did not open");
-        return;
-    }
-    std::vector<unsigned> starts;
-    for (auto _ : state) benchmark::DoNotOptimize(IcuWrap(breaker, text, BOX_WIDTH, &starts));
-    ubrk_close(breaker);
-    state.SetBytesProcessed((int64_t)state.iterations() * TEXT_UNITS * 2);
-    state.counters["lines"] = (double)starts.size();
-}
-
 void BM_TextWrapLatin(benchmark::State& state) {
-    WrapOurs(state, LatinText());
-}
-void BM_IcuWrapLatin(benchmark::State& state) {
-    WrapPeer(state, LatinText());
+    Wrap(state, LatinText());
 }
 void BM_TextWrapCjk(benchmark::State& state) {
-    WrapOurs(state, CjkText());
-}
-void BM_IcuWrapCjk(benchmark::State& state) {
-    WrapPeer(state, CjkText());
+    Wrap(state, CjkText());
 }
 BENCHMARK(BM_TextWrapLatin)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_IcuWrapLatin)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TextWrapCjk)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_IcuWrapCjk)->Unit(benchmark::kMicrosecond);
 
 // ---- Hit tests over 5,000 frames ----
 
@@ -225,7 +180,6 @@ void BM_PlainNearest(benchmark::State& state) {
 BENCHMARK(BM_PlainNearest)->Unit(benchmark::kMicrosecond);
 
 const BenchPair s_pairs[] = {
-    {"BM_TextWrapLatin", "BM_IcuWrapLatin"},      {"BM_TextWrapCjk", "BM_IcuWrapCjk"},
     {"BM_HitTestMouse/0/0", "BM_PlainHitTest/0"}, {"BM_HitTestMouse/1/0", "BM_PlainHitTest/1"},
     {"BM_HitTestMouse/0/1", "BM_PlainHitTest/0"}, {"BM_HitTestNearest/0", "BM_PlainNearest"},
     {"BM_HitTestNearest/1", "BM_PlainNearest"},

@@ -1,24 +1,20 @@
 // GmMapBench.cpp: the world map's drawing work. The satellite alpha update of a 512 x 512 tile from the
-// exploration grid (target: at least the throughput of the peer) beside stb_dxt's single-channel block
-// encoder on the same blocks' alpha values; one chunk's exploration geoset (target 50 us); the map view's
-// per-frame update and draw list over a world of 16 x 16 chunks, the window's 12 chunk pictures built (target
-// 0.5 ms of CPU; the recording device takes no draws here); a frontier rebuild
-// for 100 control points of two factions (target 50 ms).
+// exploration grid (target 1 ms; no peer: no standard encoder writes these blocks' explicit alpha from a
+// neighbourhood mask); one chunk's exploration geoset (target 50 us); the map view's per-frame update and draw
+// list over a world of 16 x 16 chunks, the window's 12 chunk pictures built (target 0.5 ms of CPU; the
+// recording device takes no draws here); a frontier rebuild for 100 control points of two factions (target
+// 50 ms).
 #include "Base/Rtl/Handle.h"
 #include "Bench/BenchArtArchive.h"
 #include "Bench/BenchFrame.h"
 #include "Bench/BenchRatio.h"
+#include "Engine/Gr/GrImage.h"
 #include "Vq/Ui/Game/Map/GmMapExplore.h"
 #include "Vq/Ui/Game/Map/GmMapFrontier.h"
 #include "Vq/Ui/Game/Map/GmMapLocal.h"
 #include "Vq/Ui/Game/Map/GmMapView.h"
 
 #include <benchmark/benchmark.h>
-
-#define STB_DXT_IMPLEMENTATION
-#include <stb_dxt.h>
-
-#include "Engine/Gr/GrImage.h"
 
 #include <algorithm>
 #include <random>
@@ -53,26 +49,9 @@ void BM_SatelliteAlpha(benchmark::State& state) {
         benchmark::DoNotOptimize(blocks.data());
     }
     state.SetItemsProcessed(state.iterations() * CELLS * CELLS);
+    state.counters["target_us"] = 1000;
 }
 BENCHMARK(BM_SatelliteAlpha)->Unit(benchmark::kMicrosecond);
-
-// The peer: the same blocks' alpha values (as 8-bit pixels, computed once) encoded by stb_dxt.
-void BM_SatelliteAlphaStbDxt(benchmark::State& state) {
-    const MapExploreGrid grid = Grid();
-    std::vector<uint8_t> alpha((size_t)CELLS * CELLS * 16);
-    for (unsigned b = 0; b < CELLS * CELLS; ++b) {
-        const uint64_t block = MapExploreAlphaBlock(MapExploreNeighbours(grid, b % CELLS, b / CELLS));
-        for (unsigned p = 0; p < 16; ++p) alpha[(size_t)b * 16 + p] = (uint8_t)((block >> (4 * p) & 15) * 17);
-    }
-    std::vector<uint8_t> blocks((size_t)CELLS * CELLS * 8);
-    for (auto _ : state) {
-        for (unsigned b = 0; b < CELLS * CELLS; ++b)
-            stb_compress_bc4_block(&blocks[(size_t)b * 8], &alpha[(size_t)b * 16]);
-        benchmark::DoNotOptimize(blocks.data());
-    }
-    state.SetItemsProcessed(state.iterations() * CELLS * CELLS);
-}
-BENCHMARK(BM_SatelliteAlphaStbDxt)->Unit(benchmark::kMicrosecond);
 
 void BM_ChunkGeoset(benchmark::State& state) {
     CBenchFrameSystem system;
@@ -207,10 +186,6 @@ void BM_FrontierRebuild(benchmark::State& state) {
 }
 BENCHMARK(BM_FrontierRebuild)->Unit(benchmark::kMillisecond);
 
-const BenchPair s_pairs[] = {
-    {"BM_SatelliteAlpha", "BM_SatelliteAlphaStbDxt"},
-};
-
 } // namespace
 
-BENCH_MAIN_WITH_RATIOS(s_pairs)
+BENCH_MAIN_WITHOUT_PEERS()

@@ -7,10 +7,8 @@
 #include "Bench/BenchScale.h"
 #include "Bench/UiBenchFolder.h"
 
-#include "Base/Os/Win32/Exe/ExeClock.h"
 #include "Base/Rtl/Prop.h"
 #include "Engine/Controls/CtlPages.h"
-#include "Engine/Event/Event.h"
 #include "Engine/Frame/Frame.h"
 #include "Engine/Gr/GrNull.h"
 #include "Vq/Mission/Cli/MissionCli.h"
@@ -77,12 +75,12 @@ void BM_OptDlgOpen(benchmark::State& state) {
         const CBenchCpuClock clock;
         uint32_t dialog = 0;
         OptDlgBenchInContext([&] { dialog = OptDlgOpen(0, 1, 0, nullptr); });
-        EventScheduler(ExeGetMs(), 1);
+        UiBenchPass();
         state.SetIterationTime(clock.Seconds());
         if (!dialog) return state.SkipWithError("the dialog did not open");
         if (pages.empty()) pages = OptDlgBenchPages(dialog);
         OptDlgBenchInContext([] { OptDlgClose(); });
-        EventScheduler(ExeGetMs(), 1);
+        UiBenchPass();
     }
     state.SetLabel("pages " + pages);
     state.counters["target_ms"] = 30;

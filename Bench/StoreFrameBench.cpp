@@ -1,5 +1,6 @@
-// StoreFrameBench.cpp: a store frame's game-thread time per rendered frame on the recording back end, on the
-// product page of category 0 with its list filled from a catalog: the time step of the backdrop's springs,
+// StoreFrameBench.cpp: a store frame's game-thread time per rendered frame (one scheduler pass with its input
+// poll, in a 1024 x 768 window) on the recording back end, on the product page of category 0 with its list
+// filled from a catalog: the time step of the backdrop's springs,
 // the content-file requests of the shown category's products (tracked after the first pass), the list's
 // slide, the backdrop's clear and its five models (stand-in shapes: the bench archive lacks their files),
 // timed as game-thread CPU (target 1 ms). No peer: no standard component builds this frame.
@@ -8,7 +9,6 @@
 #include "Bench/BenchScale.h"
 #include "Bench/UiBenchFolder.h"
 
-#include "Base/Os/Win32/Exe/ExeClock.h"
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Prop.h"
@@ -82,6 +82,7 @@ void StoreBenchPostCatalog() {
 void BM_StoreFramePass(benchmark::State& state) {
     CUiBenchFolder folder("StoreFrameBench", {}, false);
     CBenchFrameSystem system(GrNullDeviceCreate());
+    system.OpenWindow();
     s_storeBenchContext = UiBenchPassContext();
     if (!s_storeBenchContext) return state.SkipWithError("no pass reached a frame");
     StoreFrameTestSetCalls(&s_storeBenchShop);
@@ -102,7 +103,7 @@ void BM_StoreFramePass(benchmark::State& state) {
     StoreFrameView view = {};
     StoreBenchInContext([&] { StoreFrameGetView(store, &view); });
     if (view.state != STORE_STATE_STORE_START) return state.SkipWithError("the product page did not open");
-    for (int i = 0; i < 30; ++i) EventScheduler(ExeGetMs(), 1); // the list slides in, the files are tracked
+    for (int i = 0; i < 30; ++i) UiBenchPass(); // the list slides in, the files are tracked
     UiBenchTimePasses(state);
     state.SetLabel("tracked files " + std::to_string(StoreFileCount()) + ", five stand-in models");
     state.counters["target_ms"] = 1;

@@ -8,6 +8,8 @@
 #include "Bench/BenchScale.h"
 #include "Engine/Event/Event.h"
 #include "Engine/Frame/Frame.h"
+#include "Engine/Frame/FrameLocal.h"
+#include "Engine/Gr/DdiRecord.h"
 #include "Platform/Registry/PlatRegistryLocal.h"
 #include "Tools/Pack/PackUi.h"
 #include "Vq/Ui/Tests/UiCtlCaptureArt.h"
@@ -53,6 +55,17 @@ CUiBenchFolder::~CUiBenchFolder() {
 
 namespace {
 
+// The frame loop's tick of the last pass, and whether there was one.
+uint32_t s_uiBenchTick = 0;
+bool s_uiBenchTicked = false;
+// The last of a rendered frame's steps (1 to 18): reached once a frame that was laid out and drawn.
+constexpr unsigned UI_BENCH_FRAME_ENDED = 18;
+uint64_t s_uiBenchFramesDrawn = 0;
+
+void UiBenchCountFrames(unsigned step) {
+    if (step == UI_BENCH_FRAME_ENDED) ++s_uiBenchFramesDrawn;
+}
+
 PropContext* s_uiBenchPassContext = nullptr;
 int32_t UiBenchProbeProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     if (hdr->msgId == FRAME_MSG_TIME_STEP) s_uiBenchPassContext = PropContextGet();
@@ -61,19 +74,38 @@ int32_t UiBenchProbeProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
 
 } // namespace
 
+void UiBenchPass() {
+    const uint32_t next = s_uiBenchTick + 16, now = ExeGetMs();
+    // Why: by signed difference, as the scheduler compares ticks; a context made after a long set-up starts
+    // at the current tick, and a pass before it would not be due.
+    s_uiBenchTick = s_uiBenchTicked && (int32_t)(next - now) > 0 ? next : now;
+    s_uiBenchTicked = true;
+    EventScheduler(s_uiBenchTick, 1);
+}
+
 PropContext* UiBenchPassContext() {
     const uint32_t probe = FrameCreate(0, 0, 99, UiBenchProbeProc, 0, nullptr);
     FrameSubscribeMsg(probe, FRAME_MSG_TIME_STEP);
     s_uiBenchPassContext = nullptr;
-    for (unsigned pass = 0; pass < 100 && !s_uiBenchPassContext; ++pass) EventScheduler(ExeGetMs() + pass, 1);
+    for (unsigned pass = 0; pass < 100 && !s_uiBenchPassContext; ++pass) UiBenchPass();
     FrameDestroy(probe);
     return s_uiBenchPassContext;
 }
 
 void UiBenchTimePasses(benchmark::State& state) {
+    s_uiBenchFramesDrawn = 0;
+    FrameTestSetStepObserver(UiBenchCountFrames);
     for (auto _ : state) {
         const CBenchCpuClock clock;
-        EventScheduler(ExeGetMs(), 1);
+        UiBenchPass();
         state.SetIterationTime(clock.Seconds());
+        // Why: the recording back end keeps every call; dropped outside the clock, the next frame records
+        // into an empty list as the first one did.
+        DdiRecordClearCalls();
     }
+    FrameTestSetStepObserver(nullptr);
+    const double passes = (double)state.iterations();
+    state.counters["frames_per_pass"] = passes ? (double)s_uiBenchFramesDrawn / passes : 0;
+    if (s_uiBenchFramesDrawn != (uint64_t)state.iterations())
+        state.SkipWithError("a timed pass did not draw one frame");
 }

@@ -38,9 +38,15 @@ private:
     HArchive m_archive = nullptr;
 };
 
+// One scheduler pass on the benchmarks' own clock: 16 ms (a 60 Hz frame) after their last pass, or the
+// current tick when that is later, so that time steps in every pass and a frame system with a window lays out
+// and draws in each one.
+void UiBenchPass();
+
 // The context the scheduler's passes run in on the running frame system, caught by a frame that hears the
 // time step (at most 100 passes); null when no pass reached a frame.
 PropContext* UiBenchPassContext();
 
-// The benchmark's loop: one scheduler pass an iteration, timed as the thread's CPU (for UseManualTime).
+// The benchmark's loop: one UiBenchPass an iteration, timed as the thread's CPU (for UseManualTime). Counts
+// the frames drawn ("frames_per_pass", which must be 1) and stops with an error when a pass drew none.
 void UiBenchTimePasses(benchmark::State& state);

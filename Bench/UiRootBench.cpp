@@ -122,6 +122,7 @@ void BM_UiRootLoginFrame(benchmark::State& state) {
     CUiRootBenchContent content;
     CUiRootBenchArchive art;
     CBenchFrameSystem system(UiRootBenchDevice());
+    system.OpenWindow();
     CUiRootBenchTree tree;
     uint32_t first = 0;
     CUiRootBenchTree::InContext([&] { first = UiGetState(); });
