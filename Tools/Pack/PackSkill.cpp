@@ -83,7 +83,39 @@ void PackSkillAttribRows(HRiff riff) {
     RiffChunkWriteUnlock(riff, attributes.chunkId);
 }
 
+// The skills with an icon, in the order of their files.
+constexpr uint32_t PACK_SKILL_WITH_ICONS[PACK_SKILL_ICONS] = {3380, 3381, 3382, 3383, 3384, 3385, 3386,
+                                                              3387, 3388, 3389, PACK_SKILL_MISSION,
+                                                              PACK_SKILL_SPELL};
+
+// Why: a figured skill left out of the icon list would lose its figures too.
+constexpr bool PackSkillFiguresHaveIcons() {
+    for (const PackSkillFigures& figures : PACK_SKILL_FIGURES) {
+        bool found = false;
+        for (const uint32_t skill : PACK_SKILL_WITH_ICONS) found = found || skill == figures.skill;
+        if (!found) return false;
+    }
+    return true;
+}
+static_assert(PackSkillFiguresHaveIcons(), "every figured skill is written with its icon");
+
+// Writes row as skill's record into rows (the chunk's bytes).
+void PackSkillPut(TArray<uint8_t>* rows, const ConstTable& skills, uint32_t skill, const ConstSkillData& row) {
+    TArray<uint8_t> record;
+    ConstWriter writer(&record);
+    ConstSkillWriteRecord(writer, row);
+    const bool fits = record.Count() == skills.recordBytes;
+    ASSERT(fits);
+    memcpy(rows->Ptr() + 4 + skill * skills.recordBytes, record.Ptr(), record.Count());
+}
+
 } // namespace
+
+uint32_t PackSkillIconFile(uint32_t skill) {
+    for (unsigned i = 0; i < PACK_SKILL_ICONS; ++i)
+        if (PACK_SKILL_WITH_ICONS[i] == skill) return PACK_SKILL_ICON_FIRST + i;
+    return 0;
+}
 
 void PackSkillRows(HRiff riff) {
     const ConstTable& skills = ConstSkillTables().tables[0];
@@ -94,13 +126,13 @@ void PackSkillRows(HRiff riff) {
     TArray<uint8_t> rows;
     rows.Add((const uint8_t*)placeholder, bytes);
     RiffChunkUnlock(riff, skills.chunkId);
-    for (const PackSkillFigures& figures : PACK_SKILL_FIGURES) {
-        TArray<uint8_t> record;
-        ConstWriter writer(&record);
-        ConstSkillWriteRecord(writer, PackSkillRow(figures));
-        const bool fits = record.Count() == skills.recordBytes;
-        ASSERT(fits);
-        memcpy(rows.Ptr() + 4 + figures.skill * skills.recordBytes, record.Ptr(), record.Count());
+    for (const uint32_t skill : PACK_SKILL_WITH_ICONS) {
+        const PackSkillFigures* figures = nullptr;
+        for (const PackSkillFigures& f : PACK_SKILL_FIGURES)
+            if (f.skill == skill) figures = &f;
+        ConstSkillData row = figures ? PackSkillRow(*figures) : *ConstSkillGetData(skill);
+        row.iconFileId = PackSkillIconFile(skill);
+        PackSkillPut(&rows, skills, skill, row);
     }
     TArray<uint8_t>* chunk = RiffChunkWriteLock(riff, skills.chunkId);
     chunk->Add(rows.Ptr(), rows.Count());
