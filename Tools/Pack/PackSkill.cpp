@@ -22,19 +22,24 @@ struct PackSkillFigures {
 };
 
 // A few types apart (14 an attack), so the strip's sort and the card's texts have something to tell apart;
-// type 0 is what the strip logs as unknown.
+// type 0 is what the strip logs as unknown. Each type is one whose kind phrases cover the skill's flags (the
+// upkeep skill is elite, and type 3 has an elite phrase), so that no card logs a missing phrase.
 constexpr PackSkillFigures PACK_SKILL_FIGURES[] = {
     {3380, 2, 0, 5, 1.0f, 8, 10, 20, 7},
-    {PACK_SKILL_UPKEEP, 2, 0, 5, 2.0f, 5, CONST_SKILL_UPKEEP, CONST_SKILL_UPKEEP, 7},
+    {PACK_SKILL_UPKEEP, 3, 0, 5, 2.0f, 5, CONST_SKILL_UPKEEP, CONST_SKILL_UPKEEP, 7},
     {3382, 7, 1, 10, 2.0f, 15, 0, 0, 7},
-    {3383, 22, 0, 2, 0.0f, 20, 5, 12, 7},
+    {3383, 10, 1, 2, 0.0f, 20, 5, 12, 7},
     {3384, 7, 1, 5, 1.0f, 4, 3, 9, 7},
     {3385, 14, 1, 4, 0.0f, 6, 0, 0, 7},
     {3386, 2, 0, 8, 1.0f, 12, 8, 24, 7},
     {3387, 7, 1, 6, 3.0f, 30, 0, 0, 7},
+    {3388, 3, 0, 5, 1.0f, 10, 6, 14, 7},
+    {3389, 10, 1, 5, 2.0f, 12, 4, 8, 7},
     {PACK_SKILL_MISSION, 2, 0, 0, 0.0f, 0, 0, 0, CONST_ATTRIBS},
     {PACK_SKILL_SPELL, 7, 1, 5, 1.0f, 8, 4, 10, 7},
 };
+// The attack compatibility of the attack skills: one the attack phrases name.
+constexpr uint32_t PACK_SKILL_ATTACK_COMPAT = 1;
 
 ConstSkillData PackSkillRow(const PackSkillFigures& figures) {
     ConstSkillData row = *ConstSkillGetData(figures.skill);
@@ -49,6 +54,7 @@ ConstSkillData PackSkillRow(const PackSkillFigures& figures) {
     row.scale1At0 = 10;
     row.scale1At15 = 40;
     row.range = figures.targetKind ? 1010.0f : 0.0f;
+    if (figures.type == 14) row.attackCompat = PACK_SKILL_ATTACK_COMPAT;
     if (figures.skill >= CONST_SKILL_FIXTURE_FIRST && figures.skill <= CONST_SKILL_FIXTURE_LAST) return row;
     // Why: outside the named fixture rows the placeholder has no class or chapter the store or lists know.
     row.skillClass = 1;

@@ -1,10 +1,10 @@
 // PackSkill.h: the fixture's skill figures in the constant tables' image, so that the local run's skill bar
 // can be used: the named fixture skills (CONST_SKILL_FIXTURE_FIRST on) keep their chapter, profession, flags
 // and names and gain a type, a target, an energy cost, an activation, a recharge and a duration; the second
-// of them is kept up with an energy upkeep; skills 1912 (the mission's own effect) and 2854 (a spell on a
-// foe) get full rows too. Attributes 0 to 5 belong to professions 1, 1, 2, 2, 3 and 3 (attribute 0
-// profession 1's primary attribute), so that the local run's character (primary 1, secondary 2) may raise them.
-// Each of those skills names an icon file.
+// of them is kept up with an energy upkeep, and an attack names an attack compatibility; skills 1912 (the
+// mission's own effect) and 2854 (a spell on a foe) get full rows too. Each of those skills names an icon
+// file. Attributes 0 to 5 belong to professions 1, 1, 2, 2, 3 and 3 (attribute 0 profession 1's primary
+// attribute), so that the local run's character (primary 1, secondary 2) may raise them.
 #pragma once
 
 #include "Base/Services/Riff.h"

@@ -147,7 +147,7 @@ TEST(PackUi, TheFixtureSkillsGainTheirFiguresAndKeepTheirNames) {
     ASSERT_TRUE(ConstLoadTables(image.Count(), image.Ptr()));
 
     std::set<unsigned> figured = {PACK_SKILL_MISSION, PACK_SKILL_SPELL};
-    for (unsigned skill = CONST_SKILL_FIXTURE_FIRST; skill < CONST_SKILL_FIXTURE_FIRST + CHAR_SKILL_HOTKEYS; ++skill)
+    for (unsigned skill = CONST_SKILL_FIXTURE_FIRST; skill <= CONST_SKILL_FIXTURE_LAST; ++skill)
         figured.insert(skill);
     for (unsigned skill = 0; skill < SKILLS; ++skill) {
         SCOPED_TRACE(skill);
@@ -172,6 +172,7 @@ TEST(PackUi, TheFixtureSkillsGainTheirFiguresAndKeepTheirNames) {
         const bool upkeep = row.duration0 == CONST_SKILL_UPKEEP;
         EXPECT_EQ(upkeep, skill == PACK_SKILL_UPKEEP);
         if (skill != PACK_SKILL_MISSION) EXPECT_NE(row.recharge, 0u);
+        if (row.type == 14) EXPECT_NE(row.attackCompat, 0u); // an attack's card names its kind by it
     }
     EXPECT_EQ(ConstSkillGetData(PACK_SKILL_SPELL)->targetKind, 1u);
 
