@@ -90,9 +90,8 @@ void PackSkillAttribRows(HRiff riff) {
 }
 
 // The skills with an icon, in the order of their files.
-constexpr uint32_t PACK_SKILL_WITH_ICONS[PACK_SKILL_ICONS] = {3380, 3381, 3382, 3383, 3384, 3385, 3386,
-                                                              3387, 3388, 3389, PACK_SKILL_MISSION,
-                                                              PACK_SKILL_SPELL};
+constexpr uint32_t PACK_SKILL_WITH_ICONS[PACK_SKILL_ICONS] = {
+    3380, 3381, 3382, 3383, 3384, 3385, 3386, 3387, 3388, 3389, PACK_SKILL_MISSION, PACK_SKILL_SPELL};
 
 // Why: a figured skill left out of the icon list would lose its figures too.
 constexpr bool PackSkillFiguresHaveIcons() {
@@ -106,7 +105,8 @@ constexpr bool PackSkillFiguresHaveIcons() {
 static_assert(PackSkillFiguresHaveIcons(), "every figured skill is written with its icon");
 
 // Writes row as skill's record into rows (the chunk's bytes).
-void PackSkillPut(TArray<uint8_t>* rows, const ConstTable& skills, uint32_t skill, const ConstSkillData& row) {
+void PackSkillPut(TArray<uint8_t>* rows, const ConstTable& skills, uint32_t skill,
+                  const ConstSkillData& row) {
     TArray<uint8_t> record;
     ConstWriter writer(&record);
     ConstSkillWriteRecord(writer, row);

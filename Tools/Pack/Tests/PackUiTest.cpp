@@ -153,7 +153,8 @@ TEST(PackUi, TheFixtureSkillsGainTheirFiguresAndKeepTheirNames) {
         SCOPED_TRACE(skill);
         const ConstSkillData& row = *ConstSkillGetData(skill);
         // Every skill the local run shows names its icon; a skill without figures changes in nothing else.
-        EXPECT_EQ(row.iconFileId, PackSkillIconFile(skill) ? PackSkillIconFile(skill) : before[skill].iconFileId);
+        EXPECT_EQ(row.iconFileId,
+                  PackSkillIconFile(skill) ? PackSkillIconFile(skill) : before[skill].iconFileId);
         if (!figured.count(skill)) {
             ConstSkillData withoutIcon = row;
             withoutIcon.iconFileId = before[skill].iconFileId;
