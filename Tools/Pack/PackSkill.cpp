@@ -22,19 +22,24 @@ struct PackSkillFigures {
 };
 
 // A few types apart (14 an attack), so the strip's sort and the card's texts have something to tell apart;
-// type 0 is what the strip logs as unknown.
+// type 0 is what the strip logs as unknown. Each type is one whose kind phrases cover the skill's flags (the
+// upkeep skill is elite, and type 3 has an elite phrase), so that no card logs a missing phrase.
 constexpr PackSkillFigures PACK_SKILL_FIGURES[] = {
     {3380, 2, 0, 5, 1.0f, 8, 10, 20, 7},
-    {PACK_SKILL_UPKEEP, 2, 0, 5, 2.0f, 5, CONST_SKILL_UPKEEP, CONST_SKILL_UPKEEP, 7},
+    {PACK_SKILL_UPKEEP, 3, 0, 5, 2.0f, 5, CONST_SKILL_UPKEEP, CONST_SKILL_UPKEEP, 7},
     {3382, 7, 1, 10, 2.0f, 15, 0, 0, 7},
-    {3383, 22, 0, 2, 0.0f, 20, 5, 12, 7},
+    {3383, 10, 1, 2, 0.0f, 20, 5, 12, 7},
     {3384, 7, 1, 5, 1.0f, 4, 3, 9, 7},
     {3385, 14, 1, 4, 0.0f, 6, 0, 0, 7},
     {3386, 2, 0, 8, 1.0f, 12, 8, 24, 7},
     {3387, 7, 1, 6, 3.0f, 30, 0, 0, 7},
+    {3388, 3, 0, 5, 1.0f, 10, 6, 14, 7},
+    {3389, 10, 1, 5, 2.0f, 12, 4, 8, 7},
     {PACK_SKILL_MISSION, 2, 0, 0, 0.0f, 0, 0, 0, CONST_ATTRIBS},
     {PACK_SKILL_SPELL, 7, 1, 5, 1.0f, 8, 4, 10, 7},
 };
+// The attack compatibility of the attack skills: one the attack phrases name.
+constexpr uint32_t PACK_SKILL_ATTACK_COMPAT = 1;
 
 ConstSkillData PackSkillRow(const PackSkillFigures& figures) {
     ConstSkillData row = *ConstSkillGetData(figures.skill);
@@ -49,6 +54,7 @@ ConstSkillData PackSkillRow(const PackSkillFigures& figures) {
     row.scale1At0 = 10;
     row.scale1At15 = 40;
     row.range = figures.targetKind ? 1010.0f : 0.0f;
+    if (figures.type == 14) row.attackCompat = PACK_SKILL_ATTACK_COMPAT;
     if (figures.skill >= CONST_SKILL_FIXTURE_FIRST && figures.skill <= CONST_SKILL_FIXTURE_LAST) return row;
     // Why: outside the named fixture rows the placeholder has no class or chapter the store or lists know.
     row.skillClass = 1;
@@ -83,7 +89,39 @@ void PackSkillAttribRows(HRiff riff) {
     RiffChunkWriteUnlock(riff, attributes.chunkId);
 }
 
+// The skills with an icon, in the order of their files.
+constexpr uint32_t PACK_SKILL_WITH_ICONS[PACK_SKILL_ICONS] = {
+    3380, 3381, 3382, 3383, 3384, 3385, 3386, 3387, 3388, 3389, PACK_SKILL_MISSION, PACK_SKILL_SPELL};
+
+// Why: a figured skill left out of the icon list would lose its figures too.
+constexpr bool PackSkillFiguresHaveIcons() {
+    for (const PackSkillFigures& figures : PACK_SKILL_FIGURES) {
+        bool found = false;
+        for (const uint32_t skill : PACK_SKILL_WITH_ICONS) found = found || skill == figures.skill;
+        if (!found) return false;
+    }
+    return true;
+}
+static_assert(PackSkillFiguresHaveIcons(), "every figured skill is written with its icon");
+
+// Writes row as skill's record into rows (the chunk's bytes).
+void PackSkillPut(TArray<uint8_t>* rows, const ConstTable& skills, uint32_t skill,
+                  const ConstSkillData& row) {
+    TArray<uint8_t> record;
+    ConstWriter writer(&record);
+    ConstSkillWriteRecord(writer, row);
+    const bool fits = record.Count() == skills.recordBytes;
+    ASSERT(fits);
+    memcpy(rows->Ptr() + 4 + skill * skills.recordBytes, record.Ptr(), record.Count());
+}
+
 } // namespace
+
+uint32_t PackSkillIconFile(uint32_t skill) {
+    for (unsigned i = 0; i < PACK_SKILL_ICONS; ++i)
+        if (PACK_SKILL_WITH_ICONS[i] == skill) return PACK_SKILL_ICON_FIRST + i;
+    return 0;
+}
 
 void PackSkillRows(HRiff riff) {
     const ConstTable& skills = ConstSkillTables().tables[0];
@@ -94,13 +132,13 @@ void PackSkillRows(HRiff riff) {
     TArray<uint8_t> rows;
     rows.Add((const uint8_t*)placeholder, bytes);
     RiffChunkUnlock(riff, skills.chunkId);
-    for (const PackSkillFigures& figures : PACK_SKILL_FIGURES) {
-        TArray<uint8_t> record;
-        ConstWriter writer(&record);
-        ConstSkillWriteRecord(writer, PackSkillRow(figures));
-        const bool fits = record.Count() == skills.recordBytes;
-        ASSERT(fits);
-        memcpy(rows.Ptr() + 4 + figures.skill * skills.recordBytes, record.Ptr(), record.Count());
+    for (const uint32_t skill : PACK_SKILL_WITH_ICONS) {
+        const PackSkillFigures* figures = nullptr;
+        for (const PackSkillFigures& f : PACK_SKILL_FIGURES)
+            if (f.skill == skill) figures = &f;
+        ConstSkillData row = figures ? PackSkillRow(*figures) : *ConstSkillGetData(skill);
+        row.iconFileId = PackSkillIconFile(skill);
+        PackSkillPut(&rows, skills, skill, row);
     }
     TArray<uint8_t>* chunk = RiffChunkWriteLock(riff, skills.chunkId);
     chunk->Add(rows.Ptr(), rows.Count());

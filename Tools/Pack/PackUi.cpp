@@ -11,6 +11,8 @@
 #include "Tools/Pack/PackCharStarter.h"
 #include "Tools/Pack/PackGuildArt.h"
 #include "Tools/Pack/PackSkill.h"
+#include "Tools/Pack/PackTexture.h"
+#include "Tools/Pack/PackUiDrawn.h"
 #include "Vq/Const/ConstImage.h"
 #include "Vq/Const/ConstText.h"
 
@@ -158,7 +160,21 @@ constexpr PackUiArt PACK_UI_ART[] = {
     {301098, 32, 32, 0, 0},    // observer's party switch: the highlight over a hovered party button
     {301099, 256, 64, 0, 0},   // party buttons: the invite and ready buttons
     {144758, 128, 64, 0, 0},   // weapon bar: the slots' background (left half) and its highlight (right half)
-    {143032, 160, 160, 0, 0},  // weapon bar: the key labels, a 5 x 5 grid
+    // weapon bar and key caps: the key labels, a 5 x 5 grid of 24 x 24 images on a page of 128 x 128
+    {143032, 128, 128, 24, 24},
+    // the fixture skills' icons (PackSkill.h), one colour a skill
+    {PACK_SKILL_ICON_FIRST, 64, 64, 0, 0},
+    {PACK_SKILL_ICON_FIRST + 1, 64, 64, 0, 0},
+    {PACK_SKILL_ICON_FIRST + 2, 64, 64, 0, 0},
+    {PACK_SKILL_ICON_FIRST + 3, 64, 64, 0, 0},
+    {PACK_SKILL_ICON_FIRST + 4, 64, 64, 0, 0},
+    {PACK_SKILL_ICON_FIRST + 5, 64, 64, 0, 0},
+    {PACK_SKILL_ICON_FIRST + 6, 64, 64, 0, 0},
+    {PACK_SKILL_ICON_FIRST + 7, 64, 64, 0, 0},
+    {PACK_SKILL_ICON_FIRST + 8, 64, 64, 0, 0},
+    {PACK_SKILL_ICON_FIRST + 9, 64, 64, 0, 0},
+    {PACK_SKILL_ICON_FIRST + 10, 64, 64, 0, 0},
+    {PACK_SKILL_ICON_FIRST + 11, 64, 64, 0, 0},
 };
 
 // The fonts table of the image, found by its name so that its chunk id lives in one place.
@@ -859,6 +875,13 @@ bool PackUiStartupFiles(std::vector<PackUiFile>* files, unsigned* cuts, std::str
                              &made.back().bytes, error);
     }
     if (!ok) return false;
+    for (const PackUiDrawnFile& art : PackUiDrawnArt()) {
+        made.push_back({art.fileId, PackImageTexture(art.width, art.height, art.texels)});
+        if (made.back().bytes.empty()) {
+            *error = "drawn art " + std::to_string(art.fileId) + " could not be encoded";
+            return false;
+        }
+    }
     made.push_back({PACK_UI_FORM_FILE, PackUiTextBytes(PackUiFormText())});
     made.push_back({PACK_UI_TUNING_FILE, PackUiTextBytes(PackUiTuningText())});
     // The sound engine's categories and reverb presets, read once at start-up.

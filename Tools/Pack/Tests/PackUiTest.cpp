@@ -18,6 +18,7 @@
 #include "Tools/Pack/PackGuildArt.h"
 #include "Tools/Pack/PackCharStarter.h"
 #include "Tools/Pack/PackSkill.h"
+#include "Tools/Pack/PackUiDrawn.h"
 #include "Vq/Const/ConstSkill.h"
 #include "Vq/Const/ConstImage.h"
 #include "Vq/Const/ConstLoad.h"
@@ -135,7 +136,7 @@ TEST(PackUi, TheFontRowsLoadAndTakeEverySlotOnceWhileTheOtherTablesKeepTheirPlac
 
 // The local run's bar uses its skills only with figures: each fixture skill keeps what the store and lists
 // show (chapter, profession, flags, class, name) and gains a type, a recharge and a duration or upkeep; every
-// other row stays the placeholder's.
+// other row stays the placeholder's but for the icon that a skill the local run shows names.
 TEST(PackUi, TheFixtureSkillsGainTheirFiguresAndKeepTheirNames) {
     TArray<uint8_t> placeholder, image;
     ConstImageWritePlaceholder(&placeholder);
@@ -146,13 +147,18 @@ TEST(PackUi, TheFixtureSkillsGainTheirFiguresAndKeepTheirNames) {
     ASSERT_TRUE(ConstLoadTables(image.Count(), image.Ptr()));
 
     std::set<unsigned> figured = {PACK_SKILL_MISSION, PACK_SKILL_SPELL};
-    for (unsigned skill = CONST_SKILL_FIXTURE_FIRST; skill < CONST_SKILL_FIXTURE_FIRST + CHAR_SKILL_HOTKEYS; ++skill)
+    for (unsigned skill = CONST_SKILL_FIXTURE_FIRST; skill <= CONST_SKILL_FIXTURE_LAST; ++skill)
         figured.insert(skill);
     for (unsigned skill = 0; skill < SKILLS; ++skill) {
         SCOPED_TRACE(skill);
         const ConstSkillData& row = *ConstSkillGetData(skill);
+        // Every skill the local run shows names its icon; a skill without figures changes in nothing else.
+        EXPECT_EQ(row.iconFileId,
+                  PackSkillIconFile(skill) ? PackSkillIconFile(skill) : before[skill].iconFileId);
         if (!figured.count(skill)) {
-            EXPECT_EQ(memcmp(&row, &before[skill], sizeof row), 0);
+            ConstSkillData withoutIcon = row;
+            withoutIcon.iconFileId = before[skill].iconFileId;
+            EXPECT_EQ(memcmp(&withoutIcon, &before[skill], sizeof row), 0);
             continue;
         }
         EXPECT_NE(row.type, 0u);
@@ -167,6 +173,7 @@ TEST(PackUi, TheFixtureSkillsGainTheirFiguresAndKeepTheirNames) {
         const bool upkeep = row.duration0 == CONST_SKILL_UPKEEP;
         EXPECT_EQ(upkeep, skill == PACK_SKILL_UPKEEP);
         if (skill != PACK_SKILL_MISSION) EXPECT_NE(row.recharge, 0u);
+        if (row.type == 14) EXPECT_NE(row.attackCompat, 0u); // an attack's card names its kind by it
     }
     EXPECT_EQ(ConstSkillGetData(PACK_SKILL_SPELL)->targetKind, 1u);
 
@@ -243,6 +250,7 @@ TEST(PackUi, TheStartupFilesAreEveryGlyphFileArtAndTextOnce) {
     }
     for (const PackUiGlyphFile& file : PackUiGlyphFiles()) expected.push_back(file.fileId);
     for (const PackUiArt& art : PackUiArtFiles()) expected.push_back(art.fileId);
+    for (const PackUiDrawnFile& art : PackUiDrawnArt()) expected.push_back(art.fileId);
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(made, expected); // ascending, each once
     // The ids the interface reads them by.

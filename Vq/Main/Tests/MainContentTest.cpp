@@ -1,14 +1,16 @@
 // MainContentTest.cpp: the interface's start-up content as a local run has it: the fonts of the table image
 // built into the program name glyph files the test servers' program hands out, and the client started
 // against that program gets every start-up file with its update and registers its fonts and reads its form
-// and tuning files without a missing file.
+// and tuning files without a missing file; the game view's art and the fixture skills' icons are handed out.
 #include "Base/Os/Win32/Exe/Exe.h"
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Handle.h"
 #include "Net/Peers/PeerFile.h"
 #include "Vq/Const/ConstLoad.h"
+#include "Vq/Const/ConstSkill.h"
 #include "Vq/Const/ConstText.h"
 #include "Vq/Main/Tests/MainProcessSupport.h"
+#include "Vq/Ui/Game/Compass/CompassModel.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +51,22 @@ TEST(MainContent, TheBuiltInFontsNameOnlyGlyphFilesTheTestServersHandOut) {
         }
     }
     EXPECT_GT(named, 0u);
+}
+
+// What the game view looks up by file id comes with the start-up files: the compass rose's layers, the
+// windows' frame art, and the icon each skill row of the built-in tables names for the local run's skills.
+TEST(MainContent, TheGameViewsArtAndTheFixtureSkillsIconsAreHandedOut) {
+    ASSERT_TRUE(ConstLoadBuiltInTables());
+    const std::set<uint32_t> served = MainContentServedIds();
+    for (uint32_t fileId : COMPASS_ROSE_ART) EXPECT_EQ(served.count(fileId), 1u) << "rose " << fileId;
+    // The dialog class's body art for every flag set (UiCtlDlgBodyArt) and its title bar.
+    for (uint32_t fileId : {134710u, 134711u, 134712u, 158484u, 293020u, 293021u, 134731u})
+        EXPECT_EQ(served.count(fileId), 1u) << "window frame " << fileId;
+    for (uint32_t skill = CONST_SKILL_FIXTURE_FIRST; skill <= CONST_SKILL_FIXTURE_LAST; ++skill) {
+        const uint32_t icon = ConstSkillGetData(skill)->iconFileId;
+        EXPECT_NE(icon, 0u) << "skill " << skill;
+        EXPECT_EQ(served.count(icon), 1u) << "skill " << skill << " icon " << icon;
+    }
 }
 
 TEST(MainContent, TheClientStartedAgainstTheTestServersFindsTheInterfacesStartupFiles) {

@@ -1,0 +1,149 @@
+// PackUiDrawn.cpp: the compass rose's layers and the windows' frame art, drawn texel by texel.
+#include "Tools/Pack/PackUiDrawn.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+constexpr uint32_t CLEAR = 0x00000000;
+constexpr uint32_t DIAL_ARGB = 0xFFE8DCB8, DIAL_RIM_ARGB = 0xFF6A5434, MARK_ARGB = 0xFF202020;
+constexpr uint32_t NORTH_ARGB = 0xFFC02020, POINT_ARGB = 0xFF3A3A3A;
+constexpr uint32_t SHADE_GREY = 0x80;
+
+// A 5 x 7 letter, one row a byte, bit 4 the leftmost column.
+struct Glyph {
+    uint8_t rows[7];
+};
+constexpr Glyph GLYPH_N = {{0x11, 0x19, 0x15, 0x13, 0x11, 0x11, 0x11}};
+constexpr Glyph GLYPH_E = {{0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x1F}};
+constexpr Glyph GLYPH_S = {{0x0F, 0x10, 0x10, 0x0E, 0x01, 0x01, 0x1E}};
+constexpr Glyph GLYPH_W = {{0x11, 0x11, 0x11, 0x15, 0x15, 0x15, 0x0A}};
+
+struct Canvas {
+    unsigned width, height;
+    std::vector<uint32_t> texels;
+    Canvas(unsigned w, unsigned h, uint32_t fill) : width(w), height(h), texels((size_t)w * h, fill) {}
+    void Put(int x, int y, uint32_t argb) {
+        if (x >= 0 && y >= 0 && (unsigned)x < width && (unsigned)y < height)
+            texels[(size_t)y * width + x] = argb;
+    }
+};
+
+// The letter centred on (cx, cy) at scale texels a glyph pixel.
+void DrawGlyph(Canvas* canvas, const Glyph& glyph, int cx, int cy, int scale, uint32_t argb) {
+    const int x0 = cx - 5 * scale / 2, y0 = cy - 7 * scale / 2;
+    for (int row = 0; row < 7; ++row)
+        for (int column = 0; column < 5; ++column) {
+            if (!(glyph.rows[row] & (0x10 >> column))) continue;
+            for (int dy = 0; dy < scale; ++dy)
+                for (int dx = 0; dx < scale; ++dx)
+                    canvas->Put(x0 + column * scale + dx, y0 + row * scale + dy, argb);
+        }
+}
+
+// Distance of texel (x, y)'s centre from the canvas's centre.
+float FromCentre(const Canvas& canvas, unsigned x, unsigned y) {
+    return hypotf(x + 0.5f - canvas.width / 2.0f, y + 0.5f - canvas.height / 2.0f);
+}
+
+// The fixed dial: a light disc inside a dark rim, ticks every 45 degrees; clear outside.
+std::vector<uint32_t> RoseDial() {
+    Canvas canvas(PACK_UI_ROSE_SIDE, PACK_UI_ROSE_SIDE, CLEAR);
+    const float outer = PACK_UI_ROSE_SIDE / 2.0f - 1, rim = outer - 4;
+    for (unsigned y = 0; y < canvas.height; ++y)
+        for (unsigned x = 0; x < canvas.width; ++x) {
+            const float r = FromCentre(canvas, x, y);
+            if (r <= rim)
+                canvas.Put(x, y, DIAL_ARGB);
+            else if (r <= outer)
+                canvas.Put(x, y, DIAL_RIM_ARGB);
+        }
+    const float centre = PACK_UI_ROSE_SIDE / 2.0f;
+    for (unsigned tick = 0; tick < 8; ++tick) {
+        const float angle = tick * 0.78539816f;
+        for (float r = rim - 6; r < rim; r += 0.5f)
+            canvas.Put((int)(centre + r * sinf(angle)), (int)(centre - r * cosf(angle)), MARK_ARGB);
+    }
+    return canvas.texels;
+}
+
+// The turning rose: a four-pointed star (its north point red) and the four letters; clear elsewhere, so the
+// dial shows between them. North is at the top of the art.
+std::vector<uint32_t> RoseMarks() {
+    Canvas canvas(PACK_UI_ROSE_SIDE, PACK_UI_ROSE_SIDE, CLEAR);
+    const int centre = PACK_UI_ROSE_SIDE / 2, length = 38, half = 7;
+    for (int y = 0; y < (int)canvas.height; ++y)
+        for (int x = 0; x < (int)canvas.width; ++x) {
+            const int dx = x - centre, dy = y - centre;
+            // A point along each axis: thin at its tip, half wide at the centre.
+            const bool vertical =
+                std::abs(dy) <= length && std::abs(dx) * length <= half * (length - std::abs(dy));
+            const bool horizontal =
+                std::abs(dx) <= length && std::abs(dy) * length <= half * (length - std::abs(dx));
+            if (vertical && dy < 0)
+                canvas.Put(x, y, NORTH_ARGB);
+            else if (vertical || horizontal)
+                canvas.Put(x, y, POINT_ARGB);
+        }
+    const int edge = 50, scale = 2;
+    DrawGlyph(&canvas, GLYPH_N, centre, centre - edge, scale, NORTH_ARGB);
+    DrawGlyph(&canvas, GLYPH_S, centre, centre + edge, scale, MARK_ARGB);
+    DrawGlyph(&canvas, GLYPH_E, centre + edge, centre, scale, MARK_ARGB);
+    DrawGlyph(&canvas, GLYPH_W, centre - edge, centre, scale, MARK_ARGB);
+    return canvas.texels;
+}
+
+// The shading layer: mid grey (no change) with a soft lighter band towards the dial's top, as if lit from
+// above. Why mid grey outside the dial: the layer covers the whole compass square, so any other grey there
+// would lighten or darken the view around the compass.
+std::vector<uint32_t> RoseShade() {
+    Canvas canvas(PACK_UI_ROSE_SIDE, PACK_UI_ROSE_SIDE, CLEAR);
+    const float outer = PACK_UI_ROSE_SIDE / 2.0f - 1;
+    for (unsigned y = 0; y < canvas.height; ++y)
+        for (unsigned x = 0; x < canvas.width; ++x) {
+            const bool onDial = FromCentre(canvas, x, y) <= outer;
+            const uint32_t grey =
+                SHADE_GREY + (onDial ? (uint32_t)(24.0f * (1.0f - (float)y / (canvas.height - 1))) : 0);
+            canvas.Put(x, y, 0xFF000000 | grey << 16 | grey << 8 | grey);
+        }
+    return canvas.texels;
+}
+
+// A frame: fill inside a border of three texels (the outer one darker), the corners cut by one texel.
+std::vector<uint32_t> Frame(unsigned width, unsigned height, uint32_t fill) {
+    Canvas canvas(width, height, fill);
+    const uint32_t dark = 0xFF000000 | (PACK_UI_DLG_BORDER_ARGB & 0xFEFEFE) >> 1;
+    for (unsigned y = 0; y < height; ++y)
+        for (unsigned x = 0; x < width; ++x) {
+            const unsigned edge = std::min(std::min(x, width - 1 - x), std::min(y, height - 1 - y));
+            const bool corner = (x == 0 || x == width - 1) && (y == 0 || y == height - 1);
+            if (corner)
+                canvas.Put(x, y, CLEAR);
+            else if (edge == 0)
+                canvas.Put(x, y, dark);
+            else if (edge < 3)
+                canvas.Put(x, y, PACK_UI_DLG_BORDER_ARGB);
+        }
+    return canvas.texels;
+}
+
+} // namespace
+
+std::vector<PackUiDrawnFile> PackUiDrawnArt() {
+    const unsigned rose = PACK_UI_ROSE_SIDE;
+    std::vector<PackUiDrawnFile> files = {
+        {PACK_UI_ROSE_DIAL, rose, rose, RoseDial()},
+        {PACK_UI_ROSE_MARKS, rose, rose, RoseMarks()},
+        {PACK_UI_ROSE_SHADE, rose, rose, RoseShade()},
+        {PACK_UI_DLG_TITLE, 128, 32, Frame(128, 32, PACK_UI_DLG_TITLE_ARGB)},
+        {PACK_UI_DLG_COLOURED, 128, 128, Frame(128, 128, CLEAR)},
+    };
+    for (uint32_t body :
+         {PACK_UI_DLG_PLAIN, PACK_UI_DLG_SIZED, PACK_UI_DLG_FIXED, PACK_UI_DLG_WIDE, PACK_UI_DLG_TALL})
+        files.push_back({body, 128, 128, Frame(128, 128, PACK_UI_DLG_FILL_ARGB)});
+    std::sort(files.begin(), files.end(),
+              [](const PackUiDrawnFile& a, const PackUiDrawnFile& b) { return a.fileId < b.fileId; });
+    return files;
+}

@@ -1,0 +1,28 @@
+// PackUiDrawn.h: interface art drawn from shapes rather than solid cells: the compass rose's three layers and
+// the floating windows' frames (body, title bar), so that the local run's compass and windows read as such.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// The rose's layers as the compass reads them: a fixed dial, the turning rose with its N, E, S and W marks,
+// and a fixed shading layer that the compass multiplies in at twice its value (mid grey leaves the colour).
+constexpr uint32_t PACK_UI_ROSE_DIAL = 143016, PACK_UI_ROSE_MARKS = 143015, PACK_UI_ROSE_SHADE = 143017;
+constexpr unsigned PACK_UI_ROSE_SIDE = 128;
+
+// The windows' frame art: nine-slice images (corners a third of the art) of a dark panel inside a light
+// border. The bodies are 128 x 128, the title bar 128 x 32; the coloured body leaves its middle clear so
+// that the window's own colour, drawn under it, shows.
+constexpr uint32_t PACK_UI_DLG_PLAIN = 134710, PACK_UI_DLG_SIZED = 134711, PACK_UI_DLG_FIXED = 134712;
+constexpr uint32_t PACK_UI_DLG_COLOURED = 158484, PACK_UI_DLG_WIDE = 293020, PACK_UI_DLG_TALL = 293021;
+constexpr uint32_t PACK_UI_DLG_TITLE = 134731;
+constexpr uint32_t PACK_UI_DLG_FILL_ARGB = 0xF0262C38, PACK_UI_DLG_BORDER_ARGB = 0xFFB8A070;
+constexpr uint32_t PACK_UI_DLG_TITLE_ARGB = 0xFF3C5078;
+
+struct PackUiDrawnFile {
+    uint32_t fileId;
+    unsigned width, height;
+    std::vector<uint32_t> texels; // ARGB, row by row from the top
+};
+// Every drawn art file, by file id ascending.
+std::vector<PackUiDrawnFile> PackUiDrawnArt();

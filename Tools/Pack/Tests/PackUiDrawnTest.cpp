@@ -1,0 +1,183 @@
+// PackUiDrawnTest.cpp: the drawn interface art as the start-up files serve it: every file the compass, the
+// windows' frames and the skill icons look up is served at a size the texture loader takes, and the drawn
+// pictures show what they are for (a dial clear around its disc, the rose's north point and letters, a
+// shading that leaves the view alone, a framed panel and a clear middle where the window's colour shows).
+#include "Tools/Pack/PackUiDrawn.h"
+#include "Tools/Pack/PackUi.h"
+
+#include "Base/Rtl/Mem.h"
+#include "Engine/Gr/Img/ImgFile.h"
+#include "Tools/Pack/PackSkill.h"
+#include "Vq/Const/ConstSkill.h"
+#include "Vq/Ui/Game/Compass/CompassModel.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::vector<PackUiFile>& DrawnTestFiles() {
+    static const std::vector<PackUiFile> s_files = [] {
+        std::vector<PackUiFile> files;
+        std::string error;
+        EXPECT_TRUE(PackUiStartupFiles(&files, nullptr, &error)) << error;
+        return files;
+    }();
+    return s_files;
+}
+
+const PackUiFile* DrawnTestFind(uint32_t fileId) {
+    for (const PackUiFile& file : DrawnTestFiles())
+        if (file.fileId == fileId) return &file;
+    return nullptr;
+}
+
+bool PowerOfTwo(uint32_t n) {
+    return n && !(n & (n - 1));
+}
+
+// The served file decoded as the texture loader's TGA reader takes it: ARGB 8888, rows top first; empty
+// when it is no one-level TGA.
+std::vector<uint32_t> DrawnTestDecode(const std::vector<uint8_t>& file, Coord2u* dims) {
+    unsigned format = 0, levels = 0;
+    if (!ImgTgaProbe(file.data(), (uint32_t)file.size(), &format, dims, &levels) || levels != 1) return {};
+    void** pixels = ImgMemAlloc(GR_FORMAT_ARGB_8888, *dims, 1, nullptr);
+    ImgTgaRead(file.data(), (uint32_t)file.size(), GR_FORMAT_ARGB_8888, *dims, 1, pixels, nullptr);
+    const uint32_t* argb = (const uint32_t*)pixels[0];
+    std::vector<uint32_t> result(argb, argb + (size_t)dims->x * dims->y);
+    MemFree(pixels);
+    return result;
+}
+
+struct Served {
+    Coord2u dims = {};
+    std::vector<uint32_t> argb;
+    uint32_t At(unsigned x, unsigned y) const { return argb[(size_t)y * dims.x + x]; }
+};
+
+Served DrawnTestServed(uint32_t fileId) {
+    Served served;
+    const PackUiFile* file = DrawnTestFind(fileId);
+    if (file) served.argb = DrawnTestDecode(file->bytes, &served.dims);
+    return served;
+}
+
+} // namespace
+
+// What the client looks up by file id, each served as art whose sides are powers of two (the loader refuses
+// any other and the element shows blank).
+TEST(PackUiDrawn, EveryFileTheCompassWindowsAndSkillBarLookUpIsServedAtPowerOfTwoSides) {
+    struct LookUp {
+        const char* what;
+        uint32_t fileId;
+    };
+    std::vector<LookUp> lookUps = {
+        {"rose dial", COMPASS_ROSE_ART[0]},  {"rose marks", COMPASS_ROSE_ART[1]},
+        {"rose shade", COMPASS_ROSE_ART[2]}, {"window without title", 134710},
+        {"sizeable window", 134711},         {"fixed window", 134712},
+        {"window with a colour", 158484},    {"window sized in width", 293020},
+        {"window sized in height", 293021},  {"title bar", 134731},
+        {"weapon bar keys", 143032},
+    };
+    std::vector<uint32_t> skills;
+    for (uint32_t skill = CONST_SKILL_FIXTURE_FIRST; skill <= CONST_SKILL_FIXTURE_LAST; ++skill)
+        skills.push_back(skill);
+    skills.push_back(PACK_SKILL_MISSION);
+    skills.push_back(PACK_SKILL_SPELL);
+    for (uint32_t skill : skills) {
+        const uint32_t icon = PackSkillIconFile(skill);
+        EXPECT_NE(icon, 0u) << "skill " << skill << " has no icon";
+        lookUps.push_back({"skill icon", icon});
+    }
+    for (const LookUp& lookUp : lookUps) {
+        SCOPED_TRACE(std::string(lookUp.what) + " " + std::to_string(lookUp.fileId));
+        const PackUiFile* file = DrawnTestFind(lookUp.fileId);
+        ASSERT_NE(file, nullptr);
+        Coord2u dims = {};
+        unsigned format = 0, levels = 0;
+        const bool tga =
+            ImgTgaProbe(file->bytes.data(), (uint32_t)file->bytes.size(), &format, &dims, &levels);
+        const bool atex =
+            ImgAtexProbe(file->bytes.data(), (uint32_t)file->bytes.size(), &format, &dims, &levels);
+        ASSERT_TRUE(tga || atex);
+        EXPECT_TRUE(PowerOfTwo(dims.x) && PowerOfTwo(dims.y)) << dims.x << " x " << dims.y;
+    }
+}
+
+// The skill rows of the table image name the icons, so the bar's look-up finds them.
+TEST(PackUiDrawn, TheFixtureSkillRowsNameTheirIcons) {
+    EXPECT_EQ(PackSkillIconFile(CONST_SKILL_FIXTURE_FIRST), PACK_SKILL_ICON_FIRST);
+    EXPECT_EQ(PackSkillIconFile(PACK_SKILL_SPELL), PACK_SKILL_ICON_FIRST + PACK_SKILL_ICONS - 1);
+    EXPECT_EQ(PackSkillIconFile(1), 0u); // not a fixture skill
+}
+
+TEST(PackUiDrawn, TheRoseIsADialWithItsNorthPointAndLettersAndAShadeThatLeavesTheViewAlone) {
+    const unsigned side = PACK_UI_ROSE_SIDE, c = side / 2;
+    const Served dial = DrawnTestServed(PACK_UI_ROSE_DIAL), marks = DrawnTestServed(PACK_UI_ROSE_MARKS),
+                 shade = DrawnTestServed(PACK_UI_ROSE_SHADE);
+    for (const Served* art : {&dial, &marks, &shade}) {
+        ASSERT_EQ(art->argb.size(), (size_t)side * side);
+        EXPECT_EQ(art->dims.x, side);
+        EXPECT_EQ(art->dims.y, side);
+    }
+    // The dial: opaque on its disc, clear in the corners outside it.
+    EXPECT_EQ(dial.At(c, c) >> 24, 0xFFu);
+    EXPECT_EQ(dial.At(0, 0) >> 24, 0u);
+    EXPECT_EQ(dial.At(side - 1, side - 1) >> 24, 0u);
+    // The rose: north (the top) red, south dark, clear between the points so the dial shows.
+    const uint32_t north = marks.At(c, c - 20), south = marks.At(c, c + 20);
+    EXPECT_EQ(north >> 24, 0xFFu);
+    EXPECT_GT(north >> 16 & 0xFF, 0x80u);
+    EXPECT_LT(north >> 8 & 0xFF, 0x40u);
+    EXPECT_EQ(south >> 24, 0xFFu);
+    EXPECT_LT(south >> 16 & 0xFF, 0x80u);
+    EXPECT_EQ(marks.At(c + 20, c + 20) >> 24, 0u);
+    // A letter at each edge: opaque texels in the band around each mark's place.
+    struct Mark {
+        const char* letter;
+        unsigned x, y;
+    };
+    const Mark letters[] = {{"N", c, c - 50}, {"S", c, c + 50}, {"E", c + 50, c}, {"W", c - 50, c}};
+    for (const Mark& mark : letters) {
+        unsigned inked = 0;
+        for (unsigned y = mark.y - 7; y <= mark.y + 7; ++y)
+            for (unsigned x = mark.x - 5; x <= mark.x + 5; ++x) inked += (marks.At(x, y) >> 24) == 0xFF;
+        EXPECT_GT(inked, 15u) << mark.letter;
+    }
+    // The shade: mid grey (what twice the multiply leaves alone) outside the dial, no darker on it.
+    EXPECT_EQ(shade.At(0, 0) & 0xFFFFFF, 0x808080u);
+    EXPECT_EQ(shade.At(side - 1, 0) & 0xFFFFFF, 0x808080u);
+    EXPECT_GE(shade.At(c, 4) & 0xFF, 0x80u);
+}
+
+TEST(PackUiDrawn, AWindowFrameIsAPanelInsideABorderAndTheColouredBodyLeavesItsMiddleClear) {
+    struct FrameCase {
+        uint32_t fileId;
+        unsigned width, height;
+        uint32_t middle; // ARGB in the middle
+    };
+    const FrameCase cases[] = {
+        {PACK_UI_DLG_PLAIN, 128, 128, PACK_UI_DLG_FILL_ARGB},
+        {PACK_UI_DLG_SIZED, 128, 128, PACK_UI_DLG_FILL_ARGB},
+        {PACK_UI_DLG_FIXED, 128, 128, PACK_UI_DLG_FILL_ARGB},
+        {PACK_UI_DLG_WIDE, 128, 128, PACK_UI_DLG_FILL_ARGB},
+        {PACK_UI_DLG_TALL, 128, 128, PACK_UI_DLG_FILL_ARGB},
+        {PACK_UI_DLG_COLOURED, 128, 128, 0},
+        {PACK_UI_DLG_TITLE, 128, 32, PACK_UI_DLG_TITLE_ARGB},
+    };
+    for (const FrameCase& frame : cases) {
+        SCOPED_TRACE(frame.fileId);
+        const Served art = DrawnTestServed(frame.fileId);
+        ASSERT_EQ(art.argb.size(), (size_t)frame.width * frame.height);
+        EXPECT_EQ(art.At(frame.width / 2, frame.height / 2), frame.middle);
+        // The border on all four sides, inside the cut corner.
+        for (const auto& [x, y] : {std::pair<unsigned, unsigned>{1, frame.height / 2},
+                                   {frame.width - 2, frame.height / 2},
+                                   {frame.width / 2, 1},
+                                   {frame.width / 2, frame.height - 2}})
+            EXPECT_EQ(art.At(x, y), PACK_UI_DLG_BORDER_ARGB) << x << ", " << y;
+        EXPECT_EQ(art.At(0, 0) >> 24, 0u);
+    }
+}
