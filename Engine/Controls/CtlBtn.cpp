@@ -215,7 +215,7 @@ void MeasureButton(const FrameMsgHdr* hdr, const SButton& button, const FrameMsg
     const wchar* caption = button.caption.Shown();
     if (caption) {
         const MathRect rect = {box ? m.textGap + m.boxWidth : 0.0f, 0, measure.width, measure.height};
-        FrameMeasureText(&size, frameId, caption, (unsigned)-1, rect, box ? 0 : FRAME_TEXT_SINGLE_LINE,
+        FrameMeasureText(&size, frameId, caption, (unsigned)-1, rect, box ? 0u : uint32_t{FRAME_TEXT_SINGLE_LINE},
                          FRAME_TEXT_STYLE_DEFAULT, 0, nullptr);
     } else if (button.imageList) {
         FrameImageListGetImageDims(&size, button.imageList);

@@ -162,7 +162,7 @@ void LayoutView(SView* view, uint32_t styles, float W, float H) {
     ApplyOffset(frameId);
 
     const bool barShown = (barV && FrameIsShown(barV)) || (barH && FrameIsShown(barH));
-    FrameSetMouseMask(frameId, barShown ? FRAME_MOUSE_WHEEL : 0, barShown ? 0 : FRAME_MOUSE_WHEEL);
+    FrameSetMouseMask(frameId, barShown ? uint32_t{FRAME_MOUSE_WHEEL} : 0u, barShown ? 0u : uint32_t{FRAME_MOUSE_WHEEL});
 
     if (pageSize.x == oldPageSize.x && pageSize.y == oldPageSize.y) return;
     change.newPageSize = pageSize;

@@ -70,7 +70,7 @@ void MarkRows(uint32_t rows) {
     CtlFrameListGetRelatedItem(rows, CTL_FRAMELIST_REL_FIRST, 0, &item, &code);
     while (item) {
         uint32_t flags = 0;
-        if (FrameIsShown(item)) flags = (item == first ? ATTRIB_ROW_FIRST : 0) | (item == last ? ATTRIB_ROW_LAST : 0);
+        if (FrameIsShown(item)) flags = (item == first ? uint32_t{ATTRIB_ROW_FIRST} : 0u) | (item == last ? uint32_t{ATTRIB_ROW_LAST} : 0u);
         FrameSendMsg(item, ATTRIB_ROW_MSG_SET_FLAGS, flags, nullptr);
         CtlFrameListGetRelatedItem(rows, CTL_FRAMELIST_REL_NEXT, code, &item, &code);
     }

@@ -99,7 +99,7 @@ public:
         PickerVisibility();
     }
 
-    bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t msg, void* result, int32_t* answer) {
+    bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t msg, void*, int32_t* answer) {
         *answer = 0;
         switch (hdr->msgId) {
         case PVP_ITEM_PAGE_MSG_SHOW_EQUIPPED:

@@ -199,7 +199,7 @@ void PvpItemList::AddRow(uint32_t code, uint32_t itemId) {
 void PvpItemList::LookRow(PvpItemListRow& row) {
     const uint32_t chapters = s_pvpCalls.chapterMaskPvp();
     row.locked = m_isUnlock && row.code && PvpItemUnlockIsLocked(row.code);
-    row.imageFlags = PVP_ITEM_IMAGE_NO_BACKGROUND | (row.locked ? PVP_ITEM_IMAGE_PLACEHOLDER : 0);
+    row.imageFlags = PVP_ITEM_IMAGE_NO_BACKGROUND | (row.locked ? uint32_t{PVP_ITEM_IMAGE_PLACEHOLDER} : 0u);
     uint32_t chapter = 0;
     if (m_isUnlock) {
         chapter = row.code ? ConstItemPvpGetUnlock(row.code)->value : 0;
