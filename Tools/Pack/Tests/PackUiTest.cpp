@@ -168,7 +168,7 @@ TEST(PackUi, TheFixtureSkillsGainTheirFiguresAndKeepTheirNames) {
         EXPECT_EQ(upkeep, skill == PACK_SKILL_UPKEEP);
         if (skill != PACK_SKILL_MISSION) EXPECT_NE(row.recharge, 0u);
     }
-    EXPECT_EQ(ConstSkillGetData(PACK_SKILL_SPELL)->targetKind, 1u);
+    EXPECT_EQ(ConstSkillGetData(PACK_SKILL_SPELL)->targetKind, 5u);
 
     ASSERT_TRUE(ConstLoadTables(placeholder.Count(), placeholder.Ptr()));
 }
