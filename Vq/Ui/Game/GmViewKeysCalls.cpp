@@ -146,10 +146,7 @@ GmViewKeysCalls GmViewKeysDefaultCalls() {
     calls.dropBundle = CharCliDropBundle;
     calls.useSkill = [](uint32_t agent, unsigned slot) { CharCliUseSkillHotKey(agent, slot); };
     calls.skillInSlot = GmKeysCallSkillInSlot;
-    calls.heroSkillPending = [](uint32_t agent, unsigned slot) {
-        StandInCall("CharCliHeroSkillTest", "%u %u", agent, slot);
-        return false;
-    };
+    calls.heroSkillPending = CharCliSkillBarIsPending;
     calls.heroSkill = GmKeysCallHeroSkill;
     calls.playerFlag11 = CharCliPlayerTestFlag11;
     calls.playerAgent = CharCliPlayerGetAgent;
