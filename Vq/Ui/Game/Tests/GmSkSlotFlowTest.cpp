@@ -15,7 +15,9 @@
 #include "Vq/Ui/Game/Controls/GmCtlSkImage.h"
 #include "Vq/Ui/Game/Controls/GmSkHelpers.h"
 #include "Vq/Ui/Game/Controls/Tests/GmSkTestTables.h"
+#include "Vq/Ui/Game/GmSkLocal.h"
 #include "Vq/Ui/Game/GmSkSlot.h"
+#include "Vq/Ui/UiMsg.h"
 
 namespace {
 
@@ -23,6 +25,15 @@ constexpr unsigned SKF_SKILL = 2854; // a spell the foe can be its target of
 constexpr unsigned SKF_ALLY_SKILL = 2855; // a spell for a living ally, the player among them
 constexpr uint8_t SKF_KIND_FOE = 5, SKF_KIND_ALLY = 3;
 constexpr uint32_t SKF_RECHARGE = 8;
+
+// Answers the slot's question whether a click switches a hero's skill: yes.
+int32_t GmSkSlotFlowAnswerSwitch(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    if (hdr->msgId == UI_MSG_GAME_1A2 && result) {
+        *(uint32_t*)result = 1;
+        return 0;
+    }
+    return FrameCallBaseProc(hdr, msg, result);
+}
 
 class GmSkSlotFlowTest : public GmFlowTest {
 protected:
@@ -128,6 +139,30 @@ TEST_F(GmSkSlotFlowTest, WithNoTargetAFoesSpellGoesAtNoneAndAnAlliesSpellAtThePl
     ASSERT_GE(use.size(), 3u);
     EXPECT_EQ(use[0], SKF_ALLY_SKILL);
     EXPECT_EQ(use[2], PEER_CHAR_AGENT);
+}
+
+// A hero's slot, clicked while the game view says a click switches the hero's skill, asks the server to
+// switch the skill on that hot key: message 25 with the hero's agent and the hot key.
+TEST_F(GmSkSlotFlowTest, AHerosSlotClickedToSwitchSendsTheHotKeyWithTheHerosAgent) {
+    ASSERT_NO_FATAL_FAILURE(EnterWithBar());
+    GmSkCalls calls = GmSkCallsGet();
+    calls.isHero = [](uint32_t agent) { return agent == PEER_CHAR_AGENT; }; // the bar's agent stands in
+    GmSkSetCallsForTest(&calls);
+    OnGameThread([&] {
+        FrameSystemInit(m_device);
+        m_frames = true;
+        const uint32_t listener = FrameCreate(0, 0, 7, GmSkSlotFlowAnswerSwitch, 0, nullptr);
+        FrameSubscribeMsg(listener, UI_MSG_GAME_1A2);
+        m_slot = FrameCreate(0, SKILL_SLOT_STYLE_USABLE, 0, GmSkillSlotProc, 1, nullptr);
+        FrameSetRect(m_slot, {100, 100}, {56, 56});
+        const uint32_t agent = PEER_CHAR_AGENT;
+        FrameSendMsg(m_slot, GM_SKILL_SLOT_MSG_SET_AGENT, (uintptr_t)&agent, nullptr);
+        FrameMsgMouse mouse = {};
+        FrameMsgSend(FrameFromId(m_slot), FRAME_MSG_MOUSE_DOWN, (uintptr_t)&mouse, nullptr);
+    });
+    EXPECT_EQ(Heard(CHAR_CLI_SKILL_HOTKEY_USE), (std::vector<uint32_t>{PEER_CHAR_AGENT, 1}));
+    EXPECT_EQ(Count(CHAR_CLI_SKILL_USE), 0u) << "switched, not used";
+    GmSkSetCallsForTest(nullptr);
 }
 
 } // namespace
