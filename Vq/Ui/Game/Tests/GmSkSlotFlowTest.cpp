@@ -3,7 +3,7 @@
 // peer's record of message 70), and the server's answer (activation, recharge, adrenaline) reaches the
 // slot's image as a running recharge clock; with no target selected the spell goes at none, never at the
 // player, while a spell for allies goes at the player (the character module's target test on the real
-// agents).
+// agents); a hero's skill switched from its slot or announced from the view's key sends the hot-key request.
 #include "Vq/Ui/Game/Tests/GmFlowFixture.h"
 
 #include "Engine/Frame/FrameLocal.h"
@@ -17,6 +17,7 @@
 #include "Vq/Ui/Game/Controls/Tests/GmSkTestTables.h"
 #include "Vq/Ui/Game/GmSkLocal.h"
 #include "Vq/Ui/Game/GmSkSlot.h"
+#include "Vq/Ui/Game/GmViewKeysLocal.h"
 #include "Vq/Ui/UiMsg.h"
 
 namespace {
@@ -163,6 +164,27 @@ TEST_F(GmSkSlotFlowTest, AHerosSlotClickedToSwitchSendsTheHotKeyWithTheHerosAgen
     EXPECT_EQ(Heard(CHAR_CLI_SKILL_HOTKEY_USE), (std::vector<uint32_t>{PEER_CHAR_AGENT, 1}));
     EXPECT_EQ(Count(CHAR_CLI_SKILL_USE), 0u) << "switched, not used";
     GmSkSetCallsForTest(nullptr);
+}
+
+// The game view's requests: the player's skill key chooses the target (the selected foe) and uses the skill
+// on it; a hero's skill announced (its key under the held-back key) is the hot-key request with the agent.
+TEST_F(GmSkSlotFlowTest, TheViewsSkillKeyAimsAtTheFoeAndAnAnnouncementSendsTheHotKey) {
+    ASSERT_NO_FATAL_FAILURE(EnterWithBar());
+    const GmViewKeysCalls keys = GmViewKeysDefaultCalls();
+    OnGameThread([&] {
+        FrameSystemInit(m_device); // the skill key reads the held keys
+        m_frames = true;
+        AvSelectSetManual(PEER_CHAR_FOE);
+        keys.useSkill(PEER_CHAR_AGENT, 0);
+    });
+    const std::vector<uint32_t> use = Heard(CHAR_CLI_SKILL_USE);
+    ASSERT_GE(use.size(), 3u);
+    EXPECT_EQ(use[0], SKF_SKILL);
+    EXPECT_EQ(use[2], PEER_CHAR_FOE);
+    EXPECT_EQ(Count(CHAR_CLI_SKILL_HOTKEY_USE), 0u);
+
+    OnGameThread([&] { keys.heroSkill(GM_HERO_SKILL_ANNOUNCE, PEER_CHAR_AGENT, 1, 0); });
+    EXPECT_EQ(Heard(CHAR_CLI_SKILL_HOTKEY_USE), (std::vector<uint32_t>{PEER_CHAR_AGENT, 1}));
 }
 
 } // namespace
