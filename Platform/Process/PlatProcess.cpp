@@ -2,6 +2,7 @@
 #include "Platform/Process/PlatProcess.h"
 
 #include "Platform/Error/PlatError.h"
+#include "Platform/Process/PlatProcessLocal.h"
 
 #include <cerrno>
 #include <csignal>
@@ -15,6 +16,12 @@
 
 extern char** environ;
 
+namespace {
+
+FPlatProcessSpawn s_spawnForTest = nullptr;
+
+} // namespace
+
 bool PlatProcessIgnoreBrokenPipes() {
     struct sigaction action = {};
     action.sa_handler = SIG_IGN;
@@ -23,6 +30,12 @@ bool PlatProcessIgnoreBrokenPipes() {
 }
 
 bool PlatProcessSpawn(const char* path, const char* const* argv, const char* mark, int* error) {
+    if (s_spawnForTest) {
+        const int result = s_spawnForTest(path, argv, mark);
+        if (error) *error = result;
+        if (result != 0) PlatErrorSetLast(PlatErrorFromErrno(result));
+        return result == 0;
+    }
     std::vector<char*> env;
     for (char** entry = environ; *entry; ++entry)
         if (!mark || strcmp(*entry, mark) != 0) env.push_back(*entry);
@@ -37,6 +50,10 @@ bool PlatProcessSpawn(const char* path, const char* const* argv, const char* mar
         return false;
     }
     return true;
+}
+
+void PlatProcessTestSetSpawn(FPlatProcessSpawn spawn) {
+    s_spawnForTest = spawn;
 }
 
 bool PlatProcessHasMark(const char* mark) {

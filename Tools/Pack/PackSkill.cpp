@@ -13,7 +13,7 @@ namespace {
 struct PackSkillFigures {
     uint32_t skill;
     uint32_t type;
-    uint8_t targetKind; // 0 the user, 1 a foe
+    uint8_t targetKind; // 0 the user, 5 a living foe
     uint8_t energyCostIndex;
     float activation;
     uint32_t recharge;
@@ -27,16 +27,16 @@ struct PackSkillFigures {
 constexpr PackSkillFigures PACK_SKILL_FIGURES[] = {
     {3380, 2, 0, 5, 1.0f, 8, 10, 20, 7},
     {PACK_SKILL_UPKEEP, 3, 0, 5, 2.0f, 5, CONST_SKILL_UPKEEP, CONST_SKILL_UPKEEP, 7},
-    {3382, 7, 1, 10, 2.0f, 15, 0, 0, 7},
-    {3383, 10, 1, 2, 0.0f, 20, 5, 12, 7},
-    {3384, 7, 1, 5, 1.0f, 4, 3, 9, 7},
-    {3385, 14, 1, 4, 0.0f, 6, 0, 0, 7},
+    {3382, 7, 5, 10, 2.0f, 15, 0, 0, 7},
+    {3383, 10, 5, 2, 0.0f, 20, 5, 12, 7},
+    {3384, 7, 5, 5, 1.0f, 4, 3, 9, 7},
+    {3385, 14, 5, 4, 0.0f, 6, 0, 0, 7},
     {3386, 2, 0, 8, 1.0f, 12, 8, 24, 7},
-    {3387, 7, 1, 6, 3.0f, 30, 0, 0, 7},
+    {3387, 7, 5, 6, 3.0f, 30, 0, 0, 7},
     {3388, 3, 0, 5, 1.0f, 10, 6, 14, 7},
-    {3389, 10, 1, 5, 2.0f, 12, 4, 8, 7},
+    {3389, 10, 5, 5, 2.0f, 12, 4, 8, 7},
     {PACK_SKILL_MISSION, 2, 0, 0, 0.0f, 0, 0, 0, CONST_ATTRIBS},
-    {PACK_SKILL_SPELL, 7, 1, 5, 1.0f, 8, 4, 10, 7},
+    {PACK_SKILL_SPELL, 7, 5, 5, 1.0f, 8, 4, 10, 7},
 };
 // The attack compatibility of the attack skills: one the attack phrases name.
 constexpr uint32_t PACK_SKILL_ATTACK_COMPAT = 1;

@@ -137,6 +137,9 @@ const char* ConstSkillFaultOf(const ConstSkillData& row, unsigned index) {
     if (row.title > CONST_TITLES) return "title above 48";
     if (row.relatedSkill > SKILLS) return "relatedSkill above 3436";
     if (row.comboState > 3) return "comboState above 3";
+    // Why: the character module's target test has no answer for these; refused here, they cannot reach it.
+    if (row.targetKind >= CONST_SKILL_TARGET_KINDS || row.targetKind == CONST_SKILL_TARGET_KIND_NONE)
+        return "targetKind 17 or above 19";
     if (!ConstSkillIsOneOf(row.kindByte, {0, 5, 6, 7})) return "kindByte not 0, 5, 6 or 7";
     if (row.skillClass > 3) return "skillClass above 3";
     if (!ConstSkillIsOneOf(row.extraCost, {5, 10, 15, 20, CONST_SKILL_EXTRA_COST_NONE}))

@@ -36,6 +36,9 @@ enum : uint32_t {
 };
 
 constexpr uint32_t CONST_SKILL_UPKEEP = 0x20000; // a duration value: maintained with an energy upkeep
+// Target kinds 0 to 19 (0: needs no target; 17 is no kind): which agents the character module's target test
+// admits for a skill.
+constexpr unsigned CONST_SKILL_TARGET_KINDS = 20, CONST_SKILL_TARGET_KIND_NONE = 17;
 
 // The placeholder rows hold a few players' skills that the store's skill products list (professions 5 and 6
 // of chapters 0 and 1, with names); every other placeholder row has its ids at their "none".
@@ -55,7 +58,7 @@ struct ConstSkillData {
     uint8_t title;           // 0..47, CONST_TITLES none; titles 5 and 6 exclude each other on the bar
     uint32_t relatedSkill;   // SKILLS none
     uint8_t comboState;      // 1..3 provided by an attack skill, 0 none
-    uint8_t targetKind;      // 0 none
+    uint8_t targetKind;      // below CONST_SKILL_TARGET_KINDS, never CONST_SKILL_TARGET_KIND_NONE
     uint8_t kindByte;        // 0, 5, 6 or 7
     uint8_t skillClass;      // 0..3
     uint8_t extraCost;       // 5, 10, 15, 20, or 99 none

@@ -1,12 +1,16 @@
 // OsPatchHelper.cpp: a small program that the self-patch tests copy and start: each process of a patch
 // cycle reports over a socket on 127.0.0.1 what it is, what it was given and what the patch step did.
 //
-// Arguments (handed on unchanged by every relaunch): --report=<port> --mode=<cycle|finish|default-folder>
-// [--refuse=<name>] and anything else. "cycle": a process started without "-image" writes its own image
-// (with a marker at its end) as the new executable and starts it. "finish": the process only runs the
-// start-up step. "default-folder": reports the proposed install folder (display name "Tarnholm").
+// Arguments (handed on unchanged by every relaunch): --report=<port>
+// --mode=<cycle|finish|restart|default-folder> [--refuse=<name>] [--delete-self] and anything else. "cycle":
+// a process started without "-image" writes its own image (with a marker at its end) as the new executable
+// and starts it. "finish": the process only runs the start-up step. "restart": the first process restarts
+// the program file (deleting it first with --delete-self), takes a while to end, and reports
+// "restart=<answer> locked=<holds the patch lock>" just before it ends. "default-folder": reports the
+// proposed install folder (display name "Tarnholm").
 #include "Base/Os/Win32/Install/In.h"
 #include "Base/Os/Win32/OsPatch.h"
+#include "Base/Os/Win32/OsRestart.h"
 
 #include "Base/Os/Win32/OsPatchLocal.h"
 #include "Base/Rtl/Path.h"
@@ -33,7 +37,7 @@ bool Refuse(const wchar* path, bool) {
     return name.substr(slash == std::string::npos ? 0 : slash + 1) == s_refuse;
 }
 
-// Whether this process holds a descriptor of the patch lock that it did not open itself.
+// Whether this process holds a descriptor of the patch lock (at its start: one it did not open itself).
 bool HoldsLock() {
     DIR* dir = opendir("/proc/self/fd");
     bool found = false;
@@ -79,12 +83,13 @@ std::vector<char> ReadSelf() {
 int main(int argc, char** argv) {
     int port = 0;
     std::string mode, args;
-    bool image = false;
+    bool image = false, deleteSelf = false;
     for (int i = 0; i < argc; ++i) {
         if (!strncmp(argv[i], "--report=", 9)) port = atoi(argv[i] + 9);
         if (!strncmp(argv[i], "--mode=", 7)) mode = argv[i] + 7;
         if (!strncmp(argv[i], "--refuse=", 9)) s_refuse = argv[i] + 9;
         if (!strcmp(argv[i], "-image")) image = true;
+        if (!strcmp(argv[i], "--delete-self")) deleteSelf = true;
         args += std::string(i ? "|" : "") + argv[i];
     }
     if (mode == "default-folder") {
@@ -106,6 +111,14 @@ int main(int argc, char** argv) {
     Report(port, std::string("exe=") + exe + " finish=" + (carryOn ? "1" : "0") +
                      " inherited=" + (inherited ? "1" : "0") +
                      " continues=" + (OsPatchContinuesRun() ? "1" : "0") + " args=" + args);
+    if (mode == "restart" && carryOn && !OsPatchContinuesRun()) {
+        if (deleteSelf) unlink(exe);
+        const unsigned restarted = OsRestartProgram();
+        // A client's shut-down takes a while: its successor must not go on before it has ended.
+        usleep(300000);
+        Report(port, "restart=" + std::to_string(restarted) + " locked=" + (HoldsLock() ? "1" : "0"));
+        return 0;
+    }
     if (!carryOn || mode != "cycle" || image) return 0;
     std::vector<char> self = ReadSelf();
     const char marker[] = "NEW-IMAGE-MARKER";

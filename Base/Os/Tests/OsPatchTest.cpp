@@ -1,5 +1,5 @@
 // OsPatchTest.cpp: the self-patch: its file names, writing an image with the move-aside fall-back, and
-// whole patch cycles across three processes of a small helper program that report back over a socket.
+// whole patch cycles and restarts across processes of a small helper program that report back over a socket.
 #include "Base/Os/Win32/OsPatch.h"
 
 #include "Base/Os/Tests/OsRunFolder.h"
@@ -44,7 +44,7 @@ unsigned Mode(const std::string& path) {
 // What one process of a cycle reported: its argv[0], the start-up step's answer, whether it inherited the
 // patch lock, whether it knew itself started by another to carry on its run, and its arguments.
 struct HelperReport {
-    std::string program, finish, inherited, continues, args;
+    std::string line, program, finish, inherited, continues, args;
 };
 
 // Runs the helper as folder/App with args, and reads count reports.
@@ -57,6 +57,7 @@ std::vector<HelperReport> RunHelper(const COsRunFolder& folder, const std::vecto
     std::vector<HelperReport> reports;
     for (const std::string& line : OsRunHelper(folder, "App", args, count)) {
         HelperReport report;
+        report.line = line;
         const size_t finish = line.find(" finish="), inherited = line.find(" inherited="),
                      continues = line.find(" continues="), rest = line.find(" args=");
         if (finish != std::string::npos && inherited != std::string::npos && continues != std::string::npos &&
@@ -227,6 +228,38 @@ TEST(OsPatchCycle, ANormalStartCleansUpToTheFirstMissingCopy) {
     EXPECT_FALSE(Exists(folder.Native("App.001")));
     EXPECT_TRUE(Exists(folder.Native("App.003")));
     EXPECT_FALSE(Exists(folder.Native("App.tmp")));
+}
+
+TEST(OsPatchRestart, TheProgramFileStartsAgainWithItsArgumentsOnlyOnceThisProcessHasEnded) {
+    COsRunFolder folder;
+    ASSERT_TRUE(folder.Ok());
+    const std::vector<HelperReport> reports =
+        RunHelper(folder, {"--mode=restart", "-windowed", "two words"}, 3);
+    ASSERT_EQ(reports.size(), 3u);
+    const std::string app = folder.Native("App");
+    EXPECT_EQ(reports[0].program, app);
+    EXPECT_EQ(reports[0].continues, "0");
+    // The first process started the copy and kept the patch lock; it reported that as it ended, and only
+    // then did the copy's start-up go on (a copy that went on at once would have reported in between).
+    EXPECT_EQ(reports[1].line, "restart=1 locked=1");
+    // The copy is the same program file with the same arguments, each one word as given (no shell split
+    // "two words"), carrying on the run; it inherited no lock and went on as the client.
+    EXPECT_EQ(reports[2].program, app);
+    EXPECT_EQ(reports[2].args, reports[0].args);
+    EXPECT_NE(reports[2].args.find("|-windowed|two words"), std::string::npos);
+    EXPECT_EQ(reports[2].finish, "1");
+    EXPECT_EQ(reports[2].continues, "1");
+    EXPECT_EQ(reports[2].inherited, "0");
+}
+
+TEST(OsPatchRestart, AProgramFileThatIsGoneStartsNothingAndLetsTheLockGo) {
+    COsRunFolder folder;
+    ASSERT_TRUE(folder.Ok());
+    const std::vector<HelperReport> reports = RunHelper(folder, {"--mode=restart", "--delete-self"}, 2);
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0].finish, "1");
+    // The client keeps running, and a copy started later does not wait for its end.
+    EXPECT_EQ(reports[1].line, "restart=0 locked=0");
 }
 
 TEST(OsPatchDeathTest, APatchThatCannotBeWrittenAnywhereIsFatal) {

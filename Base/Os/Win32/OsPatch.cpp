@@ -264,9 +264,19 @@ bool OsPatchContinuesRun() {
 }
 
 bool OsPatchRelaunch() {
+    // Why locked: the new copy's start-up waits on the patch lock, so it goes on only once this process has
+    // ended; started beside this one, its single-instance check would find this copy and stop at once.
+    const bool heldBefore = s_lock >= 0;
+    const bool locked = OsPatchLock();
     wchar path[MAX_PATH];
-    if (!PathGetExeName(path, MAX_PATH)) return false;
-    return OsPatchLaunch(path, false);
+    if (!PathGetExeName(path, MAX_PATH)) {
+        LogMsg(LOG_ERROR, "OsPatchRelaunch: the program file's path cannot be read; nothing started");
+    } else if (OsPatchLaunch(path, false)) {
+        return true; // the lock stays held until this process has gone
+    }
+    // Why let go: this process keeps running, and a copy started later must not wait for its end.
+    if (locked && !heldBefore) Unlock();
+    return false;
 }
 
 bool OsPatchFinish() {

@@ -35,8 +35,10 @@ bool OsPatchWriteFile(const wchar* path, const void* bytes, unsigned count, unsi
 // it is given. Returns with the lock held for the rest of the process: the caller shuts the client down.
 // Failing to write or to start is fatal.
 void OsPatchWriteAndRun(const void* image, unsigned count, const wchar* target, bool imageFlag);
-// Starts the running executable again with its arguments; true when started. The caller then shuts the
-// client down.
+// Starts the running executable (its file as the system names it) again with its arguments, directly, never
+// through a shell; true when started, with the patch lock held for the rest of the process, so that the new
+// copy's start-up waits until this one has gone: the caller then shuts the client down. False, logged at
+// Error, when it cannot be started; the lock is then as it was.
 bool OsPatchRelaunch();
 // True when this process was started by OsPatchLaunch of another (a patch step or a relaunch), and so
 // carries on that process's run.

@@ -175,7 +175,7 @@ TEST(PackUi, TheFixtureSkillsGainTheirFiguresAndKeepTheirNames) {
         if (skill != PACK_SKILL_MISSION) EXPECT_NE(row.recharge, 0u);
         if (row.type == 14) EXPECT_NE(row.attackCompat, 0u); // an attack's card names its kind by it
     }
-    EXPECT_EQ(ConstSkillGetData(PACK_SKILL_SPELL)->targetKind, 1u);
+    EXPECT_EQ(ConstSkillGetData(PACK_SKILL_SPELL)->targetKind, 5u);
 
     ASSERT_TRUE(ConstLoadTables(placeholder.Count(), placeholder.Ptr()));
 }

@@ -317,6 +317,8 @@ TEST_F(ConstSkillTest, RowsAtTheEdgesOfTheirRangesAreAccepted) {
     s.profession = 10;
     s.comboState = 3;
     s.kindByte = 7;
+    s.targetKind = 19;
+    m_image.skills[4].targetKind = 18;
     s.skillClass = 3;
     s.extraCost = 5;
     s.energyCostIndex = 18;
@@ -353,6 +355,8 @@ const ConstSkillBadRow s_constSkillBadRows[] = {
     {"skills", 5, [](ConstSkillTestImage& m) { m.skills[5].title = 49; }},
     {"skills", 5, [](ConstSkillTestImage& m) { m.skills[5].relatedSkill = SKILLS + 1; }},
     {"skills", 5, [](ConstSkillTestImage& m) { m.skills[5].comboState = 4; }},
+    {"skills", 5, [](ConstSkillTestImage& m) { m.skills[5].targetKind = 17; }},
+    {"skills", 5, [](ConstSkillTestImage& m) { m.skills[5].targetKind = 20; }},
     {"skills", 5, [](ConstSkillTestImage& m) { m.skills[5].kindByte = 4; }},
     {"skills", 5, [](ConstSkillTestImage& m) { m.skills[5].skillClass = 4; }},
     {"skills", 5, [](ConstSkillTestImage& m) { m.skills[5].extraCost = 0; }},

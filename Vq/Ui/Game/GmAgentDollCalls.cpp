@@ -27,15 +27,6 @@ uint32_t AgentDollCallsAppearance() {
     return CpsGetSummary(nullptr, &summary) ? summary.appearance : 0;
 }
 
-uint32_t AgentDollCallsSlotValue(uint32_t agent, unsigned slot) {
-    return CharCliAgentGetEquipProp(agent, slot);
-}
-
-uint32_t AgentDollCallsSlotExtra(uint32_t agent, unsigned slot) {
-    StandInCall("CharCliAgentGetSlotExtra", "%u %u", agent, slot);
-    return 0;
-}
-
 HComposite AgentDollCallsHeroModel(uint32_t agent, uint32_t* hero) {
     const CharCliHeroActive* active = CharCliHeroGetByAgent(agent);
     *hero = active ? active->hero : 0;
@@ -104,8 +95,9 @@ GmAgentDollCalls GmAgentDollDefaultCalls() {
     calls.controlled = CharCliAgentGetControlled;
     calls.controlledAppearance = AgentDollCallsAppearance;
     calls.charRecord = CharCliAgentGetCharRecord;
-    calls.slotValue = AgentDollCallsSlotValue;
-    calls.slotExtra = AgentDollCallsSlotExtra;
+    // The agent record's two five-value arrays: a slot's composite item and second value, and its dye.
+    calls.slotValue = CharCliAgentGetValueA;
+    calls.slotExtra = CharCliAgentGetValueB;
     calls.heroModel = AgentDollCallsHeroModel;
     calls.petModel = AgentDollCallsPetModel;
     calls.viewModel = AgentDollCallsViewModel;

@@ -138,7 +138,6 @@ constexpr uint32_t GM_PREF_DIALOG_PINNING = 103;
 constexpr uint32_t GM_WINDOW_PREF_VENDOR = 95;
 constexpr uint32_t GM_WINDOW_PREF_PARTY = 75;
 constexpr uint32_t GM_WINDOW_PREF_INV_AGGREGATE = 67;
-constexpr uint32_t GM_CHARACTER_FLAG_PVP_ITEMS = 11;
 constexpr uint32_t GM_DIALOG_MAP_OUTPOST = 0;
 constexpr uint32_t GM_CHAT_MSG_DROP_INPUT = 85;
 // A stored offset beyond this many frame units lies off any screen the toolkit lays out.
@@ -366,7 +365,7 @@ int32_t GmViewDialogNotify(uint32_t view, unsigned dialog, const FrameNotifyReco
         case GM_DIALOG_NOTIFY_9: return GmDialogFrame(view, GM_DIALOG_INV_AGGREGATE) ? 1 : 0;
         case GM_DIALOG_NOTIFY_10: GmViewDialogToggle(view, GM_DIALOG_INV_EQUIP_SET, 0); break;
         case GM_DIALOG_NOTIFY_11:
-            if (calls.mapKind() == GM_DIALOG_MAP_OUTPOST && hud.characterFlag(GM_CHARACTER_FLAG_PVP_ITEMS))
+            if (calls.mapKind() == GM_DIALOG_MAP_OUTPOST && hud.pvpCharacter())
                 GmViewDialogToggle(view, GM_DIALOG_PVP_ITEM_CREATE, 0);
             break;
         default: break;

@@ -1,10 +1,11 @@
 // GmHudCalls.cpp: the HUD's and the floating dialogs' table of outside calls, bound to the real modules.
 #include "Vq/Ui/Game/GmHudLocal.h"
 
-#include "Base/Rtl/StandIn.h"
 #include "Vq/AgentView/AgentView.h"
 #include "Vq/Char/Cli/CharCli.h"
+#include "Vq/Item/Cli/ItemCliInv.h"
 #include "Vq/Mission/Cli/MissionCli.h"
+#include "Vq/Param/Param.h"
 #include "Vq/Party/Cli/PartyCli.h"
 #include "Vq/Ui/Game/GmStartMenuBase.h"
 #include "Vq/Ui/Game/GmStartMenuCmd.h"
@@ -35,11 +36,8 @@ bool GmHudChapter5Mission() {
     return MissionCliGetMap() != GM_HUD_MAP_NONE && MissionCliIsChapter5Mission();
 }
 
-bool GmHudCharacterFlag(uint32_t flag) {
-    // The character module answers flag 11 of the controlled player's class flags; no other is asked.
-    if (flag == 11) return CharCliPlayerTestFlag11() != 0;
-    StandInCall("GmHudCharacterFlag", "%u", flag);
-    return false;
+bool GmHudPvpCharacter() {
+    return CharCliPlayerTestFlag11() != 0;
 }
 
 uint32_t GmHudMissionType() {
@@ -47,13 +45,12 @@ uint32_t GmHudMissionType() {
 }
 
 bool GmHudBagInSlot(uint32_t slot) {
-    StandInCall("GmHudBagInSlot", "%u", slot);
-    return false;
+    // Why the check: the item module's bag queries assert while the server has made no inventory yet.
+    return ItemCliHasInventory() && ItemCliBagGetId((int32_t)slot) != 0;
 }
 
 bool GmHudCommandLineFlag(uint32_t flag) {
-    StandInCall("GmHudCommandLineFlag", "%u", flag);
-    return false;
+    return ParamGetFlag(flag) != 0;
 }
 
 bool GmHudHasOwnParty() {
@@ -84,7 +81,7 @@ GmHudCalls GmHudDefaultCalls() {
     calls.currentTarget = AvSelectGetTarget;
     calls.district = GmHudDistrictOf;
     calls.chapter5Mission = GmHudChapter5Mission;
-    calls.characterFlag = GmHudCharacterFlag;
+    calls.pvpCharacter = GmHudPvpCharacter;
     calls.bagInSlot = GmHudBagInSlot;
     calls.commandLineFlag = GmHudCommandLineFlag;
     calls.playerWorld = GmHudPlayerWorld;

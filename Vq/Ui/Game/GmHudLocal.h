@@ -29,9 +29,9 @@ struct GmHudCalls {
     uint32_t (*currentTarget)();
     void (*district)(GmHudDistrict* out);
     bool (*chapter5Mission)(); // the current mission belongs to chapter 5
-    bool (*characterFlag)(uint32_t flag); // a flag of the player's character
-    bool (*bagInSlot)(uint32_t slot);
-    bool (*commandLineFlag)(uint32_t flag);
+    bool (*pvpCharacter)();    // the controlled player's character is a PvP one (its flag 11)
+    bool (*bagInSlot)(uint32_t slot);       // the player's inventory holds a bag in the bag slot
+    bool (*commandLineFlag)(uint32_t flag); // a command-line switch by its id was given
     uint32_t (*playerWorld)();
     // The party module: the player's own party exists; an observer has parties to watch.
     bool (*hasOwnParty)();

@@ -1,8 +1,6 @@
-// GmSkCalls.cpp: the skill bar's, tooltip's and monitor's table of outside calls, bound to the real modules;
-// the hero skill toggle is a stand-in until the character module keeps it.
+// GmSkCalls.cpp: the skill bar's, tooltip's and monitor's table of outside calls, bound to the real modules.
 #include "Vq/Ui/Game/GmSkLocal.h"
 
-#include "Base/Rtl/StandIn.h"
 #include "Vq/AgentView/AgentView.h"
 #include "Vq/Char/Cli/ChCliEntry.h"
 #include "Vq/Char/Cli/ChCliSkill.h"
@@ -32,10 +30,6 @@ bool SkTabSealedDeckHas(uint32_t skill, uint32_t seed, uint32_t profession, bool
 
 void SkTabUseHotkey(uint32_t agent, uint32_t hotkey) {
     GmSkillUseHotkey(agent, hotkey);
-}
-
-void SkTabHeroToggle(uint32_t agent, uint32_t hotkey) {
-    StandInCall("CharCliHeroSkillToggle", "%u %u", agent, hotkey);
 }
 
 void SkTabNoteSkill(uint32_t skill) {
@@ -68,7 +62,9 @@ GmSkCalls GmSkDefaultCalls() {
     calls.useHotkey = SkTabUseHotkey;
     calls.heroUse = CharCliSkillBarUse;
     calls.heroCancel = CharCliSkillBarCancel;
-    calls.heroToggle = SkTabHeroToggle;
+    // The hero's switch of a skill is the hot-key request with the hero's agent: of the slot's requests it
+    // is the one that names a hot key without a skill or a target.
+    calls.heroToggle = CharCliUseSkillHotKey;
     calls.sendMsg35 = CharCliSendMsg35;
     calls.sendMsg36 = CharCliSkillMonitorCommand;
     calls.keyAction148Held = GmIsKeyAction148Held;

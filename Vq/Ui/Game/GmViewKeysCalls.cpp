@@ -3,6 +3,7 @@
 // to the stand-in log and change nothing.
 #include "Vq/Ui/Game/GmViewKeysLocal.h"
 
+#include "Base/Rtl/Assert.h"
 #include "Base/Rtl/StandIn.h"
 #include "Engine/Frame/Frame.h"
 #include "Vq/AgentView/AgentView.h"
@@ -13,6 +14,7 @@
 #include "Vq/Chat/ChatEdit.h"
 #include "Vq/Party/Cli/PartyCli.h"
 #include "Vq/Pref/Pref.h"
+#include "Vq/Ui/Game/Controls/GmSkHelpers.h"
 #include "Vq/Ui/Game/GmCam.h"
 #include "Vq/Ui/Game/GmCamFree.h"
 #include "Vq/Ui/Game/GmContext.h"
@@ -44,11 +46,19 @@ uint32_t GmKeysCallSkillInSlot(uint32_t agent, unsigned slot) {
     return skill;
 }
 
+// The announcement is the hot-key request with the hero's agent, the one the skill slots send to switch a
+// hero's skill under the same held key: of the view's hero requests it is the one that names a hot key
+// without a skill or a target.
 void GmKeysCallHeroSkill(unsigned what, uint32_t agent, unsigned slot, uint32_t target) {
     switch (what) {
     case GM_HERO_SKILL_USE: CharCliSkillUse(agent, slot, target); break;
     case GM_HERO_SKILL_WITHDRAW: CharCliSkillCancel(agent, slot); break;
-    default: StandInCall("CharCliHeroSkillAnnounce", "%u %u", agent, slot); break;
+    case GM_HERO_SKILL_ANNOUNCE:
+        CharCliUseSkillHotKey(agent, slot);
+        break;
+    default:
+        ASSERT_NO_CASE(what);
+        break;
     }
 }
 
@@ -144,12 +154,10 @@ GmViewKeysCalls GmViewKeysDefaultCalls() {
     calls.walkStop = GmWalkYield;
     calls.cancelAction = GmKeysCallCancelAction;
     calls.dropBundle = CharCliDropBundle;
-    calls.useSkill = [](uint32_t agent, unsigned slot) { CharCliUseSkillHotKey(agent, slot); };
+    // The player's skill keys choose the target as a click on the bar does.
+    calls.useSkill = GmSkillUseHotkey;
     calls.skillInSlot = GmKeysCallSkillInSlot;
-    calls.heroSkillPending = [](uint32_t agent, unsigned slot) {
-        StandInCall("CharCliHeroSkillTest", "%u %u", agent, slot);
-        return false;
-    };
+    calls.heroSkillPending = CharCliSkillBarIsPending;
     calls.heroSkill = GmKeysCallHeroSkill;
     calls.playerFlag11 = CharCliPlayerTestFlag11;
     calls.playerAgent = CharCliPlayerGetAgent;

@@ -1,7 +1,8 @@
 // UiErrorTest.cpp: the error texts decoded against fixture string files (every id names itself and its
 // parameters): codes, sources and their records, bans, territories, addresses with the reconnect record,
 // names shown as plain text; and the boxes over real frames: their dialogs, styles and answers, the link
-// that opens its page and keeps the box, the question, restart and re-authentication boxes.
+// that opens its page and keeps the box, the question, restart (through the program-start seam) and
+// re-authentication boxes.
 #include "Vq/Ui/UiError.h"
 
 #include "Vq/Ui/Account/UiAccountReauth.h"
@@ -24,10 +25,15 @@
 #include "Base/Rtl/StandIn.h"
 #include "Base/Rtl/Time.h"
 #include "Base/Services/Url.h"
+#include "Platform/Path/PlatPath.h"
+#include "Platform/Process/PlatProcessLocal.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -47,6 +53,50 @@ void UiErrorTestSetName(UiErrorRecord* record, const char16_t* name) {
     memset(record->name, 0, sizeof(record->name));
     for (unsigned i = 0; name[i] && i < UI_ERROR_NAME_CHARS; ++i) record->name[i] = name[i];
 }
+
+// Answers every program start of its life with answer (0: it runs; else the errno value it fails with) and
+// records what was to start, with the patch lock in a runtime folder of its own.
+class UiErrorTestRestart {
+public:
+    struct Start {
+        std::string path, mark;
+        std::vector<std::string> argv;
+    };
+    static inline std::vector<Start> s_started;
+    static inline int s_answer;
+
+    explicit UiErrorTestRestart(int answer) {
+        s_answer = answer;
+        s_started.clear();
+        std::string folder = (std::filesystem::temp_directory_path() / "UiErrorTest.XXXXXX").string();
+        if (mkdtemp(folder.data())) m_runtime = folder;
+        const char* old = getenv("XDG_RUNTIME_DIR");
+        m_hadRuntime = old != nullptr;
+        if (old) m_oldRuntime = old;
+        setenv("XDG_RUNTIME_DIR", m_runtime.c_str(), 1);
+        PlatProcessTestSetSpawn([](const char* path, const char* const* argv, const char* mark) {
+            Start start = {path, mark ? mark : "", {}};
+            for (const char* const* arg = argv; *arg; ++arg) start.argv.push_back(*arg);
+            s_started.push_back(start);
+            return s_answer;
+        });
+    }
+    ~UiErrorTestRestart() {
+        PlatProcessTestSetSpawn(nullptr);
+        if (m_hadRuntime)
+            setenv("XDG_RUNTIME_DIR", m_oldRuntime.c_str(), 1);
+        else
+            unsetenv("XDG_RUNTIME_DIR");
+        std::error_code error;
+        if (!m_runtime.empty()) std::filesystem::remove_all(m_runtime, error);
+    }
+    UiErrorTestRestart(const UiErrorTestRestart&) = delete;
+    UiErrorTestRestart& operator=(const UiErrorTestRestart&) = delete;
+
+private:
+    std::string m_runtime, m_oldRuntime;
+    bool m_hadRuntime = false;
+};
 
 // Stores a valid reconnect record naming address (archive file 11 of the default archive).
 void UiErrorTestStoreReconnect(const NetAddr& address) {
@@ -396,6 +446,29 @@ TEST_F(UiErrorBox, OkAnswersSevenAndEndsTheBoxWhileALinkOpensItsPageAndKeepsIt) 
     EXPECT_FALSE(FrameIsValid(box));
 }
 
+TEST_F(UiErrorBox, TheRestartsOkStartsThisProgramFileWithItsArgumentsAndQuits) {
+    UiErrorTestRestart restarts(0);
+    const uint32_t restart = Make([&] { return UiCreateErrorBoxForCode(m_parent, 4, 58); });
+    Answer(restart, DLG_MSG_RESULT_OK);
+    ASSERT_EQ(UiErrorTestRestart::s_started.size(), 1u);
+    // The program's own file, started directly (never a shell), as argv[0] and with this process's
+    // arguments after it, marked as carrying on this run.
+    char self[PLAT_PATH_NATIVE_BYTES];
+    ASSERT_NE(PlatPathGetModuleFile(nullptr, self, sizeof(self)), 0u);
+    char args[32768];
+    const unsigned bytes = PlatProcessGetArgs(args, sizeof(args));
+    ASSERT_NE(bytes, 0u);
+    std::vector<std::string> expected = {self};
+    for (unsigned at = (unsigned)strlen(args) + 1; at < bytes; at += (unsigned)strlen(args + at) + 1)
+        expected.push_back(args + at);
+    const UiErrorTestRestart::Start& started = UiErrorTestRestart::s_started[0];
+    EXPECT_EQ(started.path, self);
+    EXPECT_EQ(started.argv, expected);
+    EXPECT_EQ(started.mark, "TH_CONTINUES_RUN=1");
+    EXPECT_TRUE(EventQuitRequested());
+    EXPECT_TRUE(m_answers.empty());
+}
+
 TEST_F(UiErrorBox, QuestionRestartAndReauthBoxesAnswerTheirWay) {
     // The question keeps its text; its OK is the parent's 8, its cancel the parent's 7.
     const uint32_t question = Make([&] { return UiCreateCodedErrorBox(m_parent, 4, TextGet(1246), 104); });
@@ -410,18 +483,19 @@ TEST_F(UiErrorBox, QuestionRestartAndReauthBoxesAnswerTheirWay) {
     m_answers.clear();
 
     // The restart: a copy that did not start leaves the client running and the box open.
+    UiErrorTestRestart restarts(ENOENT);
     const uint32_t restart = Make([&] { return UiCreateErrorBoxForCode(m_parent, 4, 58); });
     EXPECT_TRUE(FrameHasClass(restart, UiRestartBoxProc));
     EXPECT_EQ(DialogText(restart), "1240(79601|058)");
     Answer(restart, DLG_MSG_RESULT_OK);
-    EXPECT_EQ(s_standIns, (std::vector<std::string>{"OsRestartProgram"}));
+    EXPECT_EQ(UiErrorTestRestart::s_started.size(), 1u);
     EXPECT_FALSE(EventQuitRequested());
     EXPECT_TRUE(FrameIsValid(restart));
     Answer(restart, DLG_MSG_RESULT_CANCEL);
     EXPECT_FALSE(FrameIsValid(restart));
     EXPECT_EQ(m_answers, (std::vector<uint32_t>{7}));
     m_answers.clear();
-    s_standIns.clear();
+    EXPECT_TRUE(s_standIns.empty());
 
     // Display code 14: the account screens' dialog, whose 7 is the parent's 8 and the other way round.
     const uint32_t reauth = Make([&] { return UiCreateCodedErrorBox(m_parent, 4, TextGet(1262), 14); });

@@ -1,8 +1,6 @@
-// GmSkHelpersCalls.cpp: the skill helpers' table of outside calls, bound to the real modules; the automatic
-// selection's timer and the character module's target test are stand-ins until those modules keep them.
+// GmSkHelpersCalls.cpp: the skill helpers' table of outside calls, bound to the real modules.
 #include "Vq/Ui/Game/Controls/GmSkHelpersLocal.h"
 
-#include "Base/Rtl/StandIn.h"
 #include "Vq/AgentView/AgentView.h"
 #include "Vq/Char/Cli/ChCliEntry.h"
 #include "Vq/Char/Cli/ChCliSkill.h"
@@ -49,12 +47,9 @@ bool SkCallsValidate(uint32_t agent) {
     return AvValidate(agent);
 }
 
-// Why no: which agents a target kind admits is not known to the client. A yes sent a skill with no valid
-// target at the player's own character; with no, the skill goes at the manual target (or none) and the
-// server's answer decides.
+// The skill table refuses rows of a kind the test has no answer for, so every kind asked is one it knows.
 bool SkCallsCanTarget(uint32_t targetKind, uint32_t agent) {
-    StandInCall("CharCliSkillCanTarget", "%u %u", targetKind, agent);
-    return false;
+    return CharCliSkillTargetTest(targetKind, agent) != 0;
 }
 
 void SkCallsSkillUse(uint32_t agent, unsigned hotkey, uint32_t target, bool queue) {

@@ -8,6 +8,7 @@
 #include "Engine/Frame/Tests/FrameRenderTest.h"
 #include "Engine/Text/Text.h"
 #include "Vq/AgentView/AvModules.h"
+#include "Vq/Char/Cli/CharCli.h"
 #include "Vq/Const/ConstChar.h"
 #include "Vq/Ui/Controls/UiCtlFamily.h"
 #include "Vq/Ui/Game/GmAgentDollLocal.h"
@@ -268,6 +269,31 @@ TEST_F(GmAgentDollTest, SlotsAreClearedThenFilledAndACharacterRecordKeepsOnlyThe
     EXPECT_EQ(slots[10].words, (std::vector<uint32_t>{0, 1, 0}));
     EXPECT_EQ(Of(DOLL_MSG_APPEARANCE), (std::vector<DollRecord>{{DOLL_MSG_APPEARANCE, {0x1234}}}));
     EXPECT_EQ(Of(DOLL_MSG_ITEM), (std::vector<DollRecord>{{DOLL_MSG_ITEM, {6, 5, 102}}}));
+}
+
+// Another character's figure as the character module's agent record holds it (not scripted): the
+// appearance word, then each slot whose first value names a composite item, with its dye.
+TEST_F(GmAgentDollTest, AnotherCharactersFigureComesFromItsAgentRecord) {
+    GmAgentDollCalls calls = AgentDollTestCalls();
+    const GmAgentDollCalls real = GmAgentDollDefaultCalls();
+    calls.charRecord = real.charRecord;
+    calls.slotValue = real.slotValue;
+    calls.slotExtra = real.slotExtra;
+    GmAgentDollSetCallsForTest(&calls);
+    InContext([] {
+        CharCliAgentEvent(0, OTHER, 0, 0x1234);      // the appearance word
+        CharCliAgentEvent(14, OTHER, 1, 0x00030000); // a second value without an item: skipped
+        CharCliAgentEvent(14, OTHER, 2, 0x00050006); // composite item 6, second value 5
+        CharCliAgentEvent(15, OTHER, 2, 0x77);       // its dye
+        CharCliAgentEvent(14, OTHER, 4, 0x00000009); // composite item 9, no dye
+    });
+    const uint32_t frame = Make(GmAgentDollProc, 0);
+    s_dollWorld.doll.clear();
+    Send(frame, AGENT_DOLL_MSG_SET_AGENT, OTHER);
+    EXPECT_EQ(Of(DOLL_MSG_APPEARANCE), (std::vector<DollRecord>{{DOLL_MSG_APPEARANCE, {0x1234}}}));
+    EXPECT_EQ(Of(DOLL_MSG_ITEM),
+              (std::vector<DollRecord>{{DOLL_MSG_ITEM, {6, 5, 0x77}}, {DOLL_MSG_ITEM, {9, 0, 0}}}));
+    InContext([] { CharCliReset(); });
 }
 
 TEST_F(GmAgentDollTest, FigureMessagesByKindOfAgent) {

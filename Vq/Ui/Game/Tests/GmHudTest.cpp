@@ -1,27 +1,33 @@
-// GmHudTest.cpp: the game view's HUD and floating dialogs over real frames and the real preference store, with
-// the modules around the view scripted: dialogs brought to the front or rebuilt, pinning, escape and close-all,
-// restore at map entry, placements kept across closing and refused when stored values are not finite, the
-// mobile HUD's pages; the HUD's children, show masks of several reasons, the full-screen world map and its
-// overlay's reopening, the trade button and the agent-family codes.
+// GmHudTest.cpp: the game view's HUD and floating dialogs over real frames and the real preference store,
+// with the modules around the view scripted: dialogs brought to the front or rebuilt, pinning, escape and
+// close-all, restore at map entry, placements kept across closing and refused when stored values are not
+// finite, the mobile HUD's pages; the HUD's children, show masks of several reasons, the full-screen world
+// map and its overlay's reopening, the trade button and the agent-family codes; the auxiliary bag and the
+// performance HUD from the real item module and command line.
 #include "Vq/Ui/Game/GmDialog.h"
 #include "Vq/Ui/Game/GmHud.h"
 #include "Vq/Ui/Game/GmStartMenuCmd.h"
 
 #include "Base/Rtl/Log.h"
-#include "Vq/AgentView/AgentView.h"
 #include "Engine/Controls/CtlProgress.h"
 #include "Engine/Frame/Tests/FrameTestHarness.h"
+#include "Tools/Pack/PackUi.h"
+#include "Vq/AgentView/AgentView.h"
+#include "Vq/Item/Cli/ItCliRecv.h"
+#include "Vq/Item/Cli/ItemCli.h"
+#include "Vq/Item/Cli/ItemCliInv.h"
+#include "Vq/Param/Param.h"
 #include "Vq/Pref/Tests/PrefQuietSeams.h"
 #include "Vq/Ui/Controls/DnStat.h"
 #include "Vq/Ui/Controls/StClock.h"
 #include "Vq/Ui/Controls/UiCtlDlg.h"
 #include "Vq/Ui/Game/GmAgentStatus.h"
 #include "Vq/Ui/Game/GmAgentStatusLocal.h"
+#include "Vq/Ui/Game/GmPerf.h"
 #include "Vq/Ui/Game/GmView.h"
 #include "Vq/Ui/Game/Score/ScoreChart.h"
 #include "Vq/Ui/Game/Tests/GmTestWorld.h"
 #include "Vq/Ui/UiMsg.h"
-#include "Tools/Pack/PackUi.h"
 
 #include <gtest/gtest.h>
 
@@ -493,6 +499,78 @@ TEST_F(GmHudTest, TheMobileHudAndChapterFiveMissionsChangeWhichChildrenAreMade) 
         MakeView();
         for (uint32_t code : c.present) EXPECT_NE(Child(code), 0u) << code;
         for (uint32_t code : c.absent) EXPECT_EQ(Child(code), 0u) << code;
+        InContext([&] { FrameDestroy(m_view); });
+        m_view = 0;
+    }
+}
+
+TEST_F(GmHudTest, AnOutpostOpensAWaitingAuxiliaryBagAndThePerfSwitchAddsThePerformanceHud) {
+    // The item module's inventory and the command line as they stand, not scripted.
+    struct Case {
+        uint32_t mapKind;
+        bool inventory, auxBag, perf;
+        bool auxOpen;
+    };
+    const Case cases[] = {
+        {0, true, true, false, true},    // an outpost with a bag in slot 6
+        {0, true, false, true, false},   // no bag in slot 6
+        {1, true, true, false, false},   // an explorable map leaves the bag waiting
+        {0, false, false, false, false}, // no inventory yet: nothing asked of it
+    };
+    constexpr uint32_t INV = 1, BASIC_BAG = 10, AUX_BAG = 11;
+    // The performance HUD's own graph needs a graphics device, which this view has not.
+    GmPerfCalls perf = GmPerfDefaultCalls();
+    perf.graphAddSample = [](HGrPerfGraph, const float*) {};
+    GmPerfSetCallsForTest(&perf);
+    const uint32_t auxCode = GM_DIALOG_CHILD_FIRST + GM_DIALOG_INV_AUXILIARY;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "map " << c.mapKind << " inventory " << c.inventory << " bag "
+                                        << c.auxBag << " perf " << c.perf);
+        m_world.mapKind = c.mapKind;
+        InContext([&] {
+            ItemCliReset();
+            if (c.inventory) {
+                ItemCliOnInventoryCreate(INV, 0);
+                ItemCliOnBagAdd(INV, ITEM_BAG_KIND_BASIC, 0, BASIC_BAG, 10, 0);
+                if (c.auxBag) ItemCliOnBagAdd(INV, ITEM_BAG_KIND_AUX, ITEM_BAG_SLOT_AUX, AUX_BAG, 5, 0);
+            }
+            ParamSetFlag(PARAM_PERF, c.perf ? 1 : 0);
+        });
+        MakeView();
+        EXPECT_EQ(Child(auxCode) != 0, c.auxOpen);
+        EXPECT_EQ(Child(GM_HUD_PERF) != 0, c.perf);
+        InContext([&] {
+            FrameDestroy(m_view);
+            ItemCliReset();
+            ParamSetFlag(PARAM_PERF, 0);
+        });
+        m_view = 0;
+    }
+    GmPerfSetCallsForTest(nullptr);
+    EXPECT_TRUE(s_hudErrors.empty());
+}
+
+TEST_F(GmHudTest, TheInventorysPvpButtonOpensItemCreationOnlyForAPvpCharacterInAnOutpost) {
+    static bool s_pvp;
+    GmHudCalls hud = GmHudCallsGet();
+    hud.pvpCharacter = [] { return s_pvp; };
+    GmHudSetCallsForTest(&hud);
+    const uint32_t pvpCode = GM_DIALOG_CHILD_FIRST + GM_DIALOG_PVP_ITEM_CREATE;
+    struct Case {
+        uint32_t mapKind;
+        bool pvp, opens;
+    };
+    for (const Case& c : {Case{0, true, true}, Case{0, false, false}, Case{1, true, false}}) {
+        SCOPED_TRACE(testing::Message() << "map " << c.mapKind << " pvp " << c.pvp);
+        m_world.mapKind = c.mapKind;
+        s_pvp = c.pvp;
+        MakeView();
+        InContext([&] {
+            GmViewDialogShow(m_view, GM_DIALOG_INVENTORY, true, 0);
+            const uint32_t code = GM_DIALOG_CHILD_FIRST + GM_DIALOG_INVENTORY;
+            GmViewDialogNotify(m_view, GM_DIALOG_INVENTORY, {Child(code), code, 11, 0, 0});
+        });
+        EXPECT_EQ(Child(pvpCode) != 0, c.opens);
         InContext([&] { FrameDestroy(m_view); });
         m_view = 0;
     }

@@ -7,6 +7,8 @@
 #include "Base/Rtl/StandIn.h"
 #include "Engine/Event/Event.h"
 #include "Engine/Frame/Tests/FrameTestHarness.h"
+#include "Vq/Char/Cli/ChCliSkill.h"
+#include "Vq/Char/Cli/CharCli.h"
 #include "Vq/Pref/PrefLocal.h"
 #include "Vq/Pref/Tests/PrefQuietSeams.h"
 #include "Vq/Ui/Game/GmCam.h"
@@ -435,6 +437,39 @@ TEST_F(GmViewKeysTest, TemplateKeysAskWhetherTheWindowIsOpen) {
             EXPECT_TRUE(m_broadcasts.empty());
         }
     }
+}
+
+// The character module's own pending list decides, as the server's messages left it (not scripted).
+TEST_F(GmViewKeysTest, AHeroSkillTheServerHoldsPendingIsWithdrawnAndUsedOnceReleased) {
+    GmViewKeysCalls calls = GmViewKeysCallsGet();
+    calls.heroSkillPending = GmViewKeysDefaultCalls().heroSkillPending;
+    GmViewKeysSetCallsForTest(&calls);
+    m_world.agents[51] = {219, 1, 0, 0, 0, {}};
+    m_keys.commanders = {{1, 5}};
+    m_keys.heroAgents = {{5, 51}};
+    m_keys.manual = 70;
+    MakeView();
+    constexpr uint32_t HERO = 51, SKILL = 102;
+    InContext([&] {
+        const uint32_t skills[] = {100, 101, SKILL, 103}, copies[] = {0, 0, 0, 0};
+        CharCliSkillBarLoad(HERO, 4, skills, copies, 1);
+        CharCliSkillPendingAdd(HERO, SKILL, 0);
+    });
+    struct Step {
+        const char* name;
+        bool released;
+        const char* done;
+    };
+    for (const Step& step : {Step{"pending: withdrawn", false, "hero 1 51 2 0"},
+                             Step{"released: used on the target", true, "hero 2 51 2 70"}}) {
+        SCOPED_TRACE(step.name);
+        if (step.released) InContext([&] { CharCliSkillPendingRelease(HERO, SKILL, 0); });
+        Clear();
+        Press(239); // slot 1's hero, skill 2
+        ASSERT_EQ(m_keys.log.size(), 1u);
+        EXPECT_EQ(m_keys.log[0], step.done);
+    }
+    InContext([] { CharCliReset(); });
 }
 
 TEST_F(GmViewKeysTest, HeroSkillsAndPetsFollowTheCommanderSlots) {
