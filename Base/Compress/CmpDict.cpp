@@ -321,28 +321,32 @@ struct CMatch {
 // toward the search's limits. The index finds the same copies faster: it chains positions by their three
 // bytes (Key3) and by their four (Key4), and counts the positions of each summed hash as they are inserted,
 // so a candidate's place in the rules' chain is the count now less the count when it was inserted. Only
-// candidates with the same three bytes can match, and they share the summed hash too; once a match is in
-// hand, only candidates with four or more equal bytes can beat it.
+// candidates with the same three bytes can match, and they share the summed hash too.
 //
-// Positions with the same key form a chain, newest first. Each position keeps the distances back to its
-// previous four in the chain (16 bits each, capped), so the search loads one link per four candidates and
+// Only copies longer than three bytes can end the search early, so the rules' answer is the longest copy of
+// four or more bytes they reach, found along the chains of four; without one it is the newest copy of three
+// within the first 256 places, which one step along the chain of three finds.
+//
+// Positions with the same four-byte key form a chain, newest first. Each position keeps the distances back to
+// its previous four in the chain (16 bits each, capped), so the search loads one link per four candidates and
 // their bytes can be fetched at the same time instead of one after another. A head keeps the newest
-// position's first three links too, so inserting needs no second lookup.
+// position's first three links too, so inserting needs no second lookup. The chain of three keeps one link.
 struct CWindowIndex {
     struct CHead {
         int32_t newest;
         uint16_t back[LINKS - 1];
     };
-    // Chains of three bytes, and of four: a search that holds a match of three goes on along the second.
-    CHead head[2][CMP_DICT_WINDOW];
-    uint64_t links[2][CMP_DICT_WINDOW]; // read only at positions inserted before, so never cleared
-    uint32_t place[CMP_DICT_WINDOW];    // per position: the count of its summed hash before it was inserted
+    int32_t newest3[CMP_DICT_WINDOW]; // per three-byte key: its newest position
+    uint16_t back3[CMP_DICT_WINDOW];  // per position: the distance back to the previous one with its key
+    CHead head4[CMP_DICT_WINDOW];
+    uint64_t links4[CMP_DICT_WINDOW]; // read only at positions inserted before, so never cleared
+    uint32_t place[CMP_DICT_WINDOW];  // per position: the count of its summed hash before it was inserted
     // Per summed hash: positions inserted. Only differences are read, so it is never cleared.
     uint32_t count[CMP_DICT_WINDOW];
 };
 
 // One index kept between calls. Why: most sources (archive streams of a few kilobytes) are far smaller than
-// the index's 1.5 MiB, which a fresh allocation for every call would map and fault in again; with a kept
+// the index's 1 MiB, which a fresh allocation for every call would map and fault in again; with a kept
 // index a call clears only the heads its source can reach. Taken and given back atomically, so calls on
 // other threads at the same time allocate their own. On the C heap: the index outlives any heap a test sets.
 std::atomic<CWindowIndex*> s_spareIndex{nullptr};
@@ -372,6 +376,8 @@ private:
     void InsertRange(unsigned first, unsigned last); // first..last inclusive
     unsigned SparsestShift(int64_t c, unsigned most) const;
     unsigned FindWindow(unsigned p, uint32_t* distance) const;
+    unsigned FindLonger(unsigned p, unsigned limit, uint32_t inserted, uint32_t* distance) const;
+    unsigned FindThree(unsigned p, uint32_t inserted, uint32_t* distance) const;
     unsigned FindOld(unsigned p, uint32_t* position) const;
     void EmitLiteral(uint8_t value);
     void EmitWindowCopy(unsigned length, uint32_t distance);
@@ -386,8 +392,10 @@ private:
     bool m_full = false; // the writer reached its limit
 
     CWindowIndex* m_index;
-    CWindowIndex::CHead* m_head[2]; // m_index's tables
-    uint64_t* m_links[2];
+    int32_t* m_newest3; // m_index's tables
+    uint16_t* m_back3;
+    CWindowIndex::CHead* m_head4;
+    uint64_t* m_links4;
     uint32_t* m_place;
     uint32_t* m_count;
 
@@ -409,20 +417,20 @@ private:
 };
 
 CCmpDictEncoder::CCmpDictEncoder(CCmpBitWriter* writer, const uint8_t* source, unsigned bytes)
-    : m_writer(writer), m_src(source), m_bytes(bytes),
-      m_index(TakeIndex()), m_head{m_index->head[0], m_index->head[1]}, m_links{m_index->links[0],
-                                                                                m_index->links[1]},
-      m_place(m_index->place), m_count(m_index->count) {
+    : m_writer(writer), m_src(source), m_bytes(bytes), m_index(TakeIndex()), m_newest3(m_index->newest3),
+      m_back3(m_index->back3), m_head4(m_index->head4), m_links4(m_index->links4), m_place(m_index->place),
+      m_count(m_index->count) {
     const CWindowIndex::CHead empty = {EMPTY_WINDOW, {CHAIN_FAR, CHAIN_FAR, CHAIN_FAR}};
-    // Why: heads are read and written only at the hashes of positions with three bytes left, so a short
+    // Why: heads are read and written only at the keys of positions with three bytes left, so a short
     // source clears just those; what other heads hold from an earlier call is never looked at.
     if (bytes < CMP_DICT_WINDOW) {
         for (unsigned p = 0; p + MIN_LENGTH <= bytes; ++p) {
-            m_head[0][Key3(Load24(source + p))] = empty;
-            if (p + MIN_LENGTH < bytes) m_head[1][Key4(Load32(source + p))] = empty;
+            m_newest3[Key3(Load24(source + p))] = EMPTY_WINDOW;
+            if (p + MIN_LENGTH < bytes) m_head4[Key4(Load32(source + p))] = empty;
         }
     } else {
-        for (CWindowIndex::CHead* heads : m_head) std::fill(heads, heads + CMP_DICT_WINDOW, empty);
+        std::fill(m_newest3, m_newest3 + CMP_DICT_WINDOW, EMPTY_WINDOW);
+        std::fill(m_head4, m_head4 + CMP_DICT_WINDOW, empty);
     }
     // A block never holds more items than there are source bytes.
     unsigned capacity = bytes < CMP_DICT_BLOCK_MAX_ITEMS ? bytes : CMP_DICT_BLOCK_MAX_ITEMS;
@@ -440,8 +448,11 @@ void CCmpDictEncoder::Insert(unsigned p) {
     if (p + MIN_LENGTH >= m_bytes) return;
     m_place[p & WINDOW_MASK] = m_count[Hash3(m_src + p)]++;
     const uint32_t bytes = Load32(m_src + p);
-    Link(m_head[0][Key3(bytes & 0xFFFFFF)], m_links[0], p);
-    Link(m_head[1][Key4(bytes)], m_links[1], p);
+    int32_t& newest = m_newest3[Key3(bytes & 0xFFFFFF)];
+    // Why capped: a distance past 16 bits is past the window, which the cap fails just the same.
+    m_back3[p & WINDOW_MASK] = (uint16_t)std::min<int64_t>((int64_t)p - newest, CHAIN_FAR);
+    newest = (int32_t)p;
+    Link(m_head4[Key4(bytes)], m_links4, p);
 }
 
 void CCmpDictEncoder::Link(CWindowIndex::CHead& head, uint64_t* chain, unsigned p) {
@@ -465,13 +476,13 @@ void CCmpDictEncoder::InsertRange(unsigned first, unsigned last) {
 }
 
 // The shift s (at most most) whose chain runs back farthest from position c + s to the next position with
-// its key. Why: a candidate that beats a match of length best holds the same bytes at s to s + 2 for every s
-// up to best - 3, so the search may walk any one of those chains instead, looking at the candidate s bytes
+// its key. Why: a candidate that beats a match of length best holds the same bytes at s to s + 3 for every s
+// up to best - 4, so the search may walk any one of those chains instead, looking at the candidate s bytes
 // before each position; the sparsest one passes over the most candidates that cannot be longer.
 unsigned CCmpDictEncoder::SparsestShift(int64_t c, unsigned most) const {
     unsigned shift = 0, widest = 0;
     for (unsigned s = 0; s <= most; ++s) {
-        const unsigned gap = (unsigned)(m_links[1][(c + s) & WINDOW_MASK] & CHAIN_FAR);
+        const unsigned gap = (unsigned)(m_links4[(c + s) & WINDOW_MASK] & CHAIN_FAR);
         if (gap > widest) {
             widest = gap;
             shift = s;
@@ -481,25 +492,31 @@ unsigned CCmpDictEncoder::SparsestShift(int64_t c, unsigned most) const {
 }
 
 unsigned CCmpDictEncoder::FindWindow(unsigned p, uint32_t* distance) const {
-    unsigned left = m_bytes - p;
+    const unsigned left = m_bytes - p;
     if (left < MIN_LENGTH) return 0;
+    const unsigned limit = left < CMP_DICT_MAX_LENGTH ? left : CMP_DICT_MAX_LENGTH;
+    // A candidate's place in the rules' chain, from 1 for the newest, is inserted - its count.
+    const uint32_t inserted = m_count[Hash3(m_src + p)];
+    const unsigned longer = limit > MIN_LENGTH ? FindLonger(p, limit, inserted, distance) : 0;
+    return longer ? longer : FindThree(p, inserted, distance);
+}
+
+// The longest copy of four bytes or more that the rules reach, or 0.
+unsigned CCmpDictEncoder::FindLonger(unsigned p, unsigned limit, uint32_t inserted, uint32_t* distance) const {
     // Why: locals, not members: the build allows any store to alias them, which would force reloads.
     const uint8_t* const src = m_src;
-    const uint64_t* chains = m_links[0];
+    const uint64_t* const chains = m_links4;
     const uint32_t* const place = m_place;
-    const unsigned limit = left < CMP_DICT_MAX_LENGTH ? left : CMP_DICT_MAX_LENGTH;
     const uint8_t* const cur = src + p;
     const uint32_t head3 = Load24(cur);
     const int64_t first = std::max<int64_t>((int64_t)p - CMP_DICT_WINDOW, 0); // the oldest candidate
-    // A candidate's place in the rules' chain, from 1 for the newest, is inserted - its count.
-    const uint32_t inserted = m_count[Hash3(cur)];
     unsigned lastPlace = SEARCH_LIMIT; // candidates placed after this are not looked at
-    unsigned best = MIN_LENGTH - 1;
+    unsigned best = MIN_LENGTH;        // as if a copy of three were in hand: only longer ones count here
     uint32_t found = 0;
     unsigned atBest = cur[best];
 
     // The walk: positions of one chain, newest first, each standing for the candidate shift bytes before it.
-    int64_t at = m_head[0][Key3(head3)].newest;
+    int64_t at = m_head4[Key4(Load32(cur))].newest;
     unsigned shift = 0;
     unsigned strays = 0; // positions of a shifted chain whose candidate had other first bytes
     bool shifting = true;
@@ -524,10 +541,10 @@ unsigned CCmpDictEncoder::FindWindow(unsigned p, uint32_t* distance) const {
             // Candidates with these bytes come in the rules' order, so one placed too far ends the search.
             // Why only these are checked: any other cannot change the result, so its place only tells
             // whether to stop, and a check at the end of each group of links stops soon enough.
-            const bool longer = cand[best] == atBest;
-            const unsigned placed = longer || k == LINKS ? inserted - place[c & WINDOW_MASK] : 0;
+            const bool beats = cand[best] == atBest;
+            const unsigned placed = beats || k == LINKS ? inserted - place[c & WINDOW_MASK] : 0;
             if (placed > lastPlace) break;
-            if (longer) {
+            if (beats) {
                 unsigned length =
                     MIN_LENGTH + MatchLength(cand + MIN_LENGTH, cur + MIN_LENGTH, limit - MIN_LENGTH);
                 if (length > best) {
@@ -539,17 +556,9 @@ unsigned CCmpDictEncoder::FindWindow(unsigned p, uint32_t* distance) const {
                     if (best > GOOD_WINDOW)
                         lastPlace =
                             std::min(lastPlace, (placed + SEARCH_CHECK - 1) / SEARCH_CHECK * SEARCH_CHECK);
-                    // Longer candidates hold four equal bytes: the walk goes on along a chain of four.
-                    if (best == MIN_LENGTH) {
-                        at = m_head[1][Key4(Load32(cur))].newest;
-                        chains = m_links[1];
-                        k = LINKS;
-                        continue;
-                    }
                     if (shifting) {
                         shift = SparsestShift(c, std::min(best - MIN_LENGTH - 1, found - 1));
                         at = c + shift;
-                        chains = m_links[1];
                         k = LINKS;
                     }
                 }
@@ -563,9 +572,23 @@ unsigned CCmpDictEncoder::FindWindow(unsigned p, uint32_t* distance) const {
         }
         at = groupStart - (int64_t)((links >> (16 * k++)) & CHAIN_FAR);
     }
-    if (best < MIN_LENGTH) return 0;
+    if (best == MIN_LENGTH) return 0;
     *distance = found;
     return best;
+}
+
+// The newest candidate with the same three bytes, if its place is within the search's limit; or 0.
+unsigned CCmpDictEncoder::FindThree(unsigned p, uint32_t inserted, uint32_t* distance) const {
+    const uint8_t* const cur = m_src + p;
+    const uint32_t head3 = Load24(cur);
+    const int64_t first = std::max<int64_t>((int64_t)p - CMP_DICT_WINDOW, 0);
+    for (int64_t c = m_newest3[Key3(head3)]; c >= first; c -= m_back3[c & WINDOW_MASK]) {
+        if (Load24(m_src + c) != head3) continue; // another three bytes with the same key
+        if (inserted - m_place[c & WINDOW_MASK] > SEARCH_LIMIT) return 0;
+        *distance = p - (unsigned)c;
+        return MIN_LENGTH;
+    }
+    return 0;
 }
 
 unsigned CCmpDictEncoder::FindOld(unsigned p, uint32_t* position) const {
