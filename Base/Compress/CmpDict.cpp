@@ -508,7 +508,7 @@ unsigned CCmpDictEncoder::FindLonger(unsigned p, unsigned limit, uint32_t insert
     const uint64_t* const chains = m_links4;
     const uint32_t* const place = m_place;
     const uint8_t* const cur = src + p;
-    const uint32_t head3 = Load24(cur);
+    const uint32_t head4 = Load32(cur);
     const int64_t first = std::max<int64_t>((int64_t)p - CMP_DICT_WINDOW, 0); // the oldest candidate
     unsigned lastPlace = SEARCH_LIMIT; // candidates placed after this are not looked at
     unsigned best = MIN_LENGTH;        // as if a copy of three were in hand: only longer ones count here
@@ -516,61 +516,59 @@ unsigned CCmpDictEncoder::FindLonger(unsigned p, unsigned limit, uint32_t insert
     unsigned atBest = cur[best];
 
     // The walk: positions of one chain, newest first, each standing for the candidate shift bytes before it.
-    int64_t at = m_head4[Key4(Load32(cur))].newest;
+    int64_t at = m_head4[Key4(head4)].newest;
     unsigned shift = 0;
     unsigned strays = 0; // positions of a shifted chain whose candidate had other first bytes
     bool shifting = true;
-    int64_t groupStart = 0; // the position whose links are being walked, and the next of them
-    uint64_t links = 0;
-    unsigned k = LINKS;
-    for (;;) {
-        const int64_t c = at - shift;
-        if (c < first) break;
+    enum EStep { GO_ON, STOP, JUMP }; // JUMP: the walk goes on from at, on the chain shift names
+    // One candidate; checkPlace for the last of a group of links.
+    auto visit = [&](int64_t c, bool checkPlace) {
+        if (c < first) return STOP;
         const uint8_t* const cand = src + c;
-        if (Load24(cand) != head3) {
+        // Why four bytes loaded: every candidate and the current position have them.
+        if ((Load32(cand) ^ head4) & 0xFFFFFF) {
             // Why a bound: on a shifted chain such positions carry no place in the rules' order, so without
             // one a walk could run to the window's end; past it the search goes back to the best match's own
             // chain.
-            if (shift && ++strays > STRAY_LIMIT) {
-                at = p - found;
-                shift = 0;
-                shifting = false;
-                k = LINKS;
-            }
-        } else {
-            // Candidates with these bytes come in the rules' order, so one placed too far ends the search.
-            // Why only these are checked: any other cannot change the result, so its place only tells
-            // whether to stop, and a check at the end of each group of links stops soon enough.
-            const bool beats = cand[best] == atBest;
-            const unsigned placed = beats || k == LINKS ? inserted - place[c & WINDOW_MASK] : 0;
-            if (placed > lastPlace) break;
-            if (beats) {
-                unsigned length =
-                    MIN_LENGTH + MatchLength(cand + MIN_LENGTH, cur + MIN_LENGTH, limit - MIN_LENGTH);
-                if (length > best) {
-                    best = length;
-                    found = p - (unsigned)c;
-                    if (best >= limit) break; // the longest possible, or the end of the source
-                    atBest = cur[best];
-                    // A good match ends the search at the next check, after every 64th candidate.
-                    if (best > GOOD_WINDOW)
-                        lastPlace =
-                            std::min(lastPlace, (placed + SEARCH_CHECK - 1) / SEARCH_CHECK * SEARCH_CHECK);
-                    if (shifting) {
-                        shift = SparsestShift(c, std::min(best - MIN_LENGTH - 1, found - 1));
-                        at = c + shift;
-                        k = LINKS;
-                    }
-                }
-            }
+            if (!shift || ++strays <= STRAY_LIMIT) return GO_ON;
+            at = p - found;
+            shift = 0;
+            shifting = false;
+            return JUMP;
         }
-        // The next position: one link of four loaded together.
-        if (k == LINKS) {
-            groupStart = at;
-            links = chains[at & WINDOW_MASK];
-            k = 0;
-        }
-        at = groupStart - (int64_t)((links >> (16 * k++)) & CHAIN_FAR);
+        // Candidates with these bytes come in the rules' order, so one placed too far ends the search.
+        // Why only these are checked: any other cannot change the result, so its place only tells whether to
+        // stop, and a check at the end of each group of links stops soon enough.
+        const bool beats = cand[best] == atBest;
+        if (!beats && !checkPlace) return GO_ON;
+        const unsigned placed = inserted - place[c & WINDOW_MASK];
+        if (placed > lastPlace) return STOP;
+        if (!beats) return GO_ON;
+        const unsigned length =
+            MIN_LENGTH + MatchLength(cand + MIN_LENGTH, cur + MIN_LENGTH, limit - MIN_LENGTH);
+        if (length <= best) return GO_ON;
+        best = length;
+        found = p - (unsigned)c;
+        if (best >= limit) return STOP; // the longest possible, or the end of the source
+        atBest = cur[best];
+        // A good match ends the search at the next check, after every 64th candidate.
+        if (best > GOOD_WINDOW)
+            lastPlace = std::min(lastPlace, (placed + SEARCH_CHECK - 1) / SEARCH_CHECK * SEARCH_CHECK);
+        if (!shifting) return GO_ON;
+        shift = SparsestShift(c, std::min(best - MIN_LENGTH - 1, found - 1));
+        at = c + shift;
+        return JUMP;
+    };
+    // The newest candidate, then the positions before at four at a time: one load of links for each four.
+    EStep step = visit(at, true);
+    while (step != STOP) {
+        const uint64_t links = chains[at & WINDOW_MASK];
+        const int64_t base = at - shift;
+        step = visit(base - (int64_t)(links & CHAIN_FAR), false);
+        if (step == GO_ON) step = visit(base - (int64_t)((links >> 16) & CHAIN_FAR), false);
+        if (step == GO_ON) step = visit(base - (int64_t)((links >> 32) & CHAIN_FAR), false);
+        if (step == GO_ON) step = visit(base - (int64_t)(links >> 48), true);
+        if (step == GO_ON) at -= (int64_t)(links >> 48);
     }
     if (best == MIN_LENGTH) return 0;
     *distance = found;
@@ -583,7 +581,8 @@ unsigned CCmpDictEncoder::FindThree(unsigned p, uint32_t inserted, uint32_t* dis
     const uint32_t head3 = Load24(cur);
     const int64_t first = std::max<int64_t>((int64_t)p - CMP_DICT_WINDOW, 0);
     for (int64_t c = m_newest3[Key3(head3)]; c >= first; c -= m_back3[c & WINDOW_MASK]) {
-        if (Load24(m_src + c) != head3) continue; // another three bytes with the same key
+        // Why four bytes loaded: every candidate has them; the current position may not.
+        if ((Load32(m_src + c) & 0xFFFFFF) != head3) continue; // another three bytes with the same key
         if (inserted - m_place[c & WINDOW_MASK] > SEARCH_LIMIT) return 0;
         *distance = p - (unsigned)c;
         return MIN_LENGTH;
