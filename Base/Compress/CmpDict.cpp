@@ -247,6 +247,8 @@ constexpr unsigned OLD_HASH_MASK = (1u << OLD_HASH_BITS) - 1;
 constexpr int32_t EMPTY_WINDOW = -(int32_t)CMP_DICT_WINDOW - 1; // fails the distance test
 constexpr int32_t EMPTY_OLD = -1;
 constexpr unsigned CHAIN_FAR = 0xFFFF; // a chain link to a position out of the window
+constexpr uint64_t LINK_LANES = 0x0001000100010001ull; // a 16-bit value in each of four lanes
+constexpr uint64_t LINK_TOPS = 0x8000 * LINK_LANES;     // each lane's top bit
 constexpr unsigned LINKS = 4;          // chain links kept per position
 constexpr uint64_t LINKS_FAR = ~0ull;
 constexpr unsigned SEARCH_CHECK = 64;  // candidates between checks of the early stop
@@ -328,13 +330,15 @@ struct CMatch {
 // within the first 256 places, which one step along the chain of three finds.
 //
 // Positions with the same four-byte key form a chain, newest first. Each position keeps the distances back to
-// its previous four in the chain (16 bits each, capped), so the search loads one link per four candidates and
-// their bytes can be fetched at the same time instead of one after another. A head keeps the newest
-// position's first three links too, so inserting needs no second lookup. The chain of three keeps one link.
+// its previous four in the chain, less one, in four 16-bit lanes, a lane's top bit set for one beyond the
+// window. So the search loads one link per four candidates and their bytes can be fetched at the same time
+// instead of one after another, and inserting adds the step back to the newest to the newest's lanes at
+// once: a sum of a distance within the window and one step cannot pass 16 bits. A head keeps the newest
+// position's links too, so inserting needs no second lookup. The chain of three keeps one link.
 struct CWindowIndex {
     struct CHead {
         int32_t newest;
-        uint16_t back[LINKS - 1];
+        uint16_t links[LINKS]; // a copy of the newest's links, as stored by Link
     };
     int32_t newest3[CMP_DICT_WINDOW]; // per three-byte key: its newest position
     uint16_t back3[CMP_DICT_WINDOW];  // per position: the distance back to the previous one with its key
@@ -371,9 +375,8 @@ public:
     bool RunDelta(const uint8_t* old, unsigned oldBytes);
 
 private:
-    void Insert(unsigned p);
+    void Insert(unsigned first, unsigned last); // first..last inclusive
     static void Link(CWindowIndex::CHead& head, uint64_t* chain, unsigned p);
-    void InsertRange(unsigned first, unsigned last); // first..last inclusive
     unsigned SparsestShift(int64_t c, unsigned most) const;
     unsigned FindWindow(unsigned p, uint32_t* distance) const;
     unsigned FindLonger(unsigned p, unsigned limit, uint32_t inserted, uint32_t* distance) const;
@@ -420,7 +423,7 @@ CCmpDictEncoder::CCmpDictEncoder(CCmpBitWriter* writer, const uint8_t* source, u
     : m_writer(writer), m_src(source), m_bytes(bytes), m_index(TakeIndex()), m_newest3(m_index->newest3),
       m_back3(m_index->back3), m_head4(m_index->head4), m_links4(m_index->links4), m_place(m_index->place),
       m_count(m_index->count) {
-    const CWindowIndex::CHead empty = {EMPTY_WINDOW, {CHAIN_FAR, CHAIN_FAR, CHAIN_FAR}};
+    const CWindowIndex::CHead empty = {EMPTY_WINDOW, {CHAIN_FAR, CHAIN_FAR, CHAIN_FAR, CHAIN_FAR}};
     // Why: heads are read and written only at the keys of positions with three bytes left, so a short
     // source clears just those; what other heads hold from an earlier call is never looked at.
     if (bytes < CMP_DICT_WINDOW) {
@@ -444,36 +447,45 @@ CCmpDictEncoder::~CCmpDictEncoder() {
     MemFree(m_oldChain);
 }
 
-void CCmpDictEncoder::Insert(unsigned p) {
-    if (p + MIN_LENGTH >= m_bytes) return;
-    m_place[p & WINDOW_MASK] = m_count[Hash3(m_src + p)]++;
-    const uint32_t bytes = Load32(m_src + p);
-    int32_t& newest = m_newest3[Key3(bytes & 0xFFFFFF)];
-    // Why capped: a distance past 16 bits is past the window, which the cap fails just the same.
-    m_back3[p & WINDOW_MASK] = (uint16_t)std::min<int64_t>((int64_t)p - newest, CHAIN_FAR);
-    newest = (int32_t)p;
-    Link(m_head4[Key4(bytes)], m_links4, p);
+void CCmpDictEncoder::Insert(unsigned first, unsigned last) {
+    // Only positions with four bytes left are chained. Why locals: stores through the tables may alias the
+    // members, which would be loaded again for every position.
+    const unsigned end = std::min(last + 1, m_bytes > MIN_LENGTH ? m_bytes - MIN_LENGTH : 0);
+    const uint8_t* const src = m_src;
+    uint32_t* const place = m_place;
+    uint32_t* const count = m_count;
+    int32_t* const newest3 = m_newest3;
+    uint16_t* const back3 = m_back3;
+    CWindowIndex::CHead* const head4 = m_head4;
+    uint64_t* const links4 = m_links4;
+    for (unsigned p = first; p < end; ++p) {
+        place[p & WINDOW_MASK] = count[Hash3(src + p)]++;
+        const uint32_t bytes = Load32(src + p);
+        int32_t& newest = newest3[Key3(bytes & 0xFFFFFF)];
+        // Why capped: a distance past 16 bits is past the window, which the cap fails just the same.
+        back3[p & WINDOW_MASK] = (uint16_t)std::min<int64_t>((int64_t)p - newest, CHAIN_FAR);
+        newest = (int32_t)p;
+        Link(head4[Key4(bytes)], links4, p);
+    }
 }
 
 void CCmpDictEncoder::Link(CWindowIndex::CHead& head, uint64_t* chain, unsigned p) {
-    int64_t back = (int64_t)p - head.newest;
+    const int64_t back = (int64_t)p - head.newest;
     uint64_t links = LINKS_FAR;
     if (back <= (int64_t)CMP_DICT_WINDOW) {
-        links = (uint64_t)back;
-        for (unsigned k = 1; k < LINKS; ++k) {
-            int64_t d = back + head.back[k - 1];
-            // Why: a distance past 16 bits is past the window; the cap fails the distance test just the same.
-            links |= (uint64_t)(d < CHAIN_FAR ? d : CHAIN_FAR) << (16 * k);
-        }
+        uint64_t newest;
+        memcpy(&newest, head.links, sizeof(newest));
+        // The newest's first three distances, each one step further, after the step itself. A lane already
+        // beyond the window keeps its top bit; one within it (below 2^15) plus the step stays below 2^16.
+        const uint64_t older = newest << 16;
+        links = ((older & ~LINK_TOPS) + (uint64_t)back * (LINK_LANES << 16) + (uint64_t)(back - 1)) |
+                (older & LINK_TOPS);
     }
     chain[p & WINDOW_MASK] = links;
     head.newest = (int32_t)p;
-    for (unsigned k = 0; k + 1 < LINKS; ++k) head.back[k] = (uint16_t)(links >> (16 * k));
+    memcpy(head.links, &links, sizeof(links));
 }
 
-void CCmpDictEncoder::InsertRange(unsigned first, unsigned last) {
-    for (unsigned p = first; p <= last; ++p) Insert(p);
-}
 
 // The shift s (at most most) whose chain runs back farthest from position c + s to the next position with
 // its key. Why: a candidate that beats a match of length best holds the same bytes at s to s + 3 for every s
@@ -482,7 +494,7 @@ void CCmpDictEncoder::InsertRange(unsigned first, unsigned last) {
 unsigned CCmpDictEncoder::SparsestShift(int64_t c, unsigned most) const {
     unsigned shift = 0, widest = 0;
     for (unsigned s = 0; s <= most; ++s) {
-        const unsigned gap = (unsigned)(m_links4[(c + s) & WINDOW_MASK] & CHAIN_FAR);
+        const unsigned gap = (unsigned)(m_links4[(c + s) & WINDOW_MASK] & CHAIN_FAR); // less one
         if (gap > widest) {
             widest = gap;
             shift = s;
@@ -563,12 +575,12 @@ unsigned CCmpDictEncoder::FindLonger(unsigned p, unsigned limit, uint32_t insert
     EStep step = visit(at, true);
     while (step != STOP) {
         const uint64_t links = chains[at & WINDOW_MASK];
-        const int64_t base = at - shift;
+        const int64_t base = at - shift - 1; // the lanes hold distances less one
         step = visit(base - (int64_t)(links & CHAIN_FAR), false);
         if (step == GO_ON) step = visit(base - (int64_t)((links >> 16) & CHAIN_FAR), false);
         if (step == GO_ON) step = visit(base - (int64_t)((links >> 32) & CHAIN_FAR), false);
         if (step == GO_ON) step = visit(base - (int64_t)(links >> 48), true);
-        if (step == GO_ON) at -= (int64_t)(links >> 48);
+        if (step == GO_ON) at -= (int64_t)(links >> 48) + 1;
     }
     if (best == MIN_LENGTH) return 0;
     *distance = found;
@@ -722,7 +734,7 @@ bool CCmpDictEncoder::RunPlain() {
                               : FindWindow(p, &distance);
         if (pending && pendingLength >= length) {
             EmitWindowCopy(pendingLength, pendingDistance);
-            InsertRange(p, p + pendingLength - 2);
+            Insert(p, p + pendingLength - 2);
             p += pendingLength - 1;
             pending = false;
             continue;
@@ -734,7 +746,7 @@ bool CCmpDictEncoder::RunPlain() {
         pending = length != 0;
         pendingLength = length;
         pendingDistance = distance;
-        Insert(p);
+        Insert(p, p);
         ++p;
     }
     ASSERT(!pending || m_full);
@@ -783,7 +795,7 @@ bool CCmpDictEncoder::RunDelta(const uint8_t* old, unsigned oldBytes) {
                 EmitWindowCopy(pending.length, pending.where);
             }
             cursor = pending.cursor;
-            InsertRange(p, p + pending.length - 2);
+            Insert(p, p + pending.length - 2);
             p += pending.length - 1;
             pending.length = 0;
             continue;
@@ -803,7 +815,7 @@ bool CCmpDictEncoder::RunDelta(const uint8_t* old, unsigned oldBytes) {
         } else {
             pending = {oldLength, true, oldPos, CursorAfterOld(cursor, oldPos, previous, oldLength, nearOld)};
         }
-        Insert(p);
+        Insert(p, p);
         ++p;
     }
     ASSERT(!pending.length || m_full);
