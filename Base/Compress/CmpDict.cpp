@@ -486,17 +486,18 @@ void CCmpDictEncoder::Link(CWindowIndex::CHead& head, uint64_t* chain, unsigned 
     memcpy(head.links, &links, sizeof(links));
 }
 
-
-// The shift s (at most most) whose chain runs back farthest from position c + s to the next position with
-// its key. Why: a candidate that beats a match of length best holds the same bytes at s to s + 3 for every s
-// up to best - 4, so the search may walk any one of those chains instead, looking at the candidate s bytes
-// before each position; the sparsest one passes over the most candidates that cannot be longer.
+// The shift s (at most most) whose chain is sparsest before position c + s: the one whose four links reach
+// back farthest, compared from the fourth. Why: a candidate that beats a match of length best holds the same
+// bytes at s to s + 3 for every s up to best - 4, so the search may walk any one of those chains instead,
+// looking at the candidate s bytes before each position; the sparsest one passes over the most candidates
+// that cannot be longer. Which one is walked never changes the copy found.
 unsigned CCmpDictEncoder::SparsestShift(int64_t c, unsigned most) const {
-    unsigned shift = 0, widest = 0;
+    unsigned shift = 0;
+    uint64_t widest = 0;
     for (unsigned s = 0; s <= most; ++s) {
-        const unsigned gap = (unsigned)(m_links4[(c + s) & WINDOW_MASK] & CHAIN_FAR); // less one
-        if (gap > widest) {
-            widest = gap;
+        const uint64_t gaps = m_links4[(c + s) & WINDOW_MASK];
+        if (gaps > widest) {
+            widest = gaps;
             shift = s;
         }
     }
