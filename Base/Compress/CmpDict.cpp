@@ -376,9 +376,11 @@ public:
 
 private:
     void Insert(unsigned first, unsigned last); // first..last inclusive
+    void Chain(unsigned p, uint32_t hash, uint32_t bytes);
     static void Link(CWindowIndex::CHead& head, uint64_t* chain, unsigned p);
     unsigned SparsestShift(int64_t c, unsigned most) const;
-    unsigned FindWindow(unsigned p, uint32_t* distance) const;
+    // The rules' copy at p (0 for none), not looked for unless search; then p joins the index.
+    unsigned FindWindow(unsigned p, bool search, uint32_t* distance);
     unsigned FindLonger(unsigned p, unsigned limit, uint32_t inserted, uint32_t* distance) const;
     unsigned FindThree(unsigned p, uint32_t inserted, uint32_t* distance) const;
     unsigned FindOld(unsigned p, uint32_t* position) const;
@@ -447,26 +449,23 @@ CCmpDictEncoder::~CCmpDictEncoder() {
     MemFree(m_oldChain);
 }
 
+// Why the index through one local: stores through its tables may alias the members, which would be loaded
+// again after each.
+inline void CCmpDictEncoder::Chain(unsigned p, uint32_t hash, uint32_t bytes) {
+    CWindowIndex& index = *m_index;
+    index.place[p & WINDOW_MASK] = index.count[hash]++;
+    int32_t& newest = index.newest3[Key3(bytes & 0xFFFFFF)];
+    // Why capped: a distance past 16 bits is past the window, which the cap fails just the same.
+    index.back3[p & WINDOW_MASK] = (uint16_t)std::min<int64_t>((int64_t)p - newest, CHAIN_FAR);
+    newest = (int32_t)p;
+    Link(index.head4[Key4(bytes)], index.links4, p);
+}
+
 void CCmpDictEncoder::Insert(unsigned first, unsigned last) {
-    // Only positions with four bytes left are chained. Why locals: stores through the tables may alias the
-    // members, which would be loaded again for every position.
+    // Only positions with four bytes left are chained.
     const unsigned end = std::min(last + 1, m_bytes > MIN_LENGTH ? m_bytes - MIN_LENGTH : 0);
     const uint8_t* const src = m_src;
-    uint32_t* const place = m_place;
-    uint32_t* const count = m_count;
-    int32_t* const newest3 = m_newest3;
-    uint16_t* const back3 = m_back3;
-    CWindowIndex::CHead* const head4 = m_head4;
-    uint64_t* const links4 = m_links4;
-    for (unsigned p = first; p < end; ++p) {
-        place[p & WINDOW_MASK] = count[Hash3(src + p)]++;
-        const uint32_t bytes = Load32(src + p);
-        int32_t& newest = newest3[Key3(bytes & 0xFFFFFF)];
-        // Why capped: a distance past 16 bits is past the window, which the cap fails just the same.
-        back3[p & WINDOW_MASK] = (uint16_t)std::min<int64_t>((int64_t)p - newest, CHAIN_FAR);
-        newest = (int32_t)p;
-        Link(head4[Key4(bytes)], links4, p);
-    }
+    for (unsigned p = first; p < end; ++p) Chain(p, Hash3(src + p), Load32(src + p));
 }
 
 void CCmpDictEncoder::Link(CWindowIndex::CHead& head, uint64_t* chain, unsigned p) {
@@ -504,14 +503,20 @@ unsigned CCmpDictEncoder::SparsestShift(int64_t c, unsigned most) const {
     return shift;
 }
 
-unsigned CCmpDictEncoder::FindWindow(unsigned p, uint32_t* distance) const {
+unsigned CCmpDictEncoder::FindWindow(unsigned p, bool search, uint32_t* distance) {
     const unsigned left = m_bytes - p;
     if (left < MIN_LENGTH) return 0;
-    const unsigned limit = left < CMP_DICT_MAX_LENGTH ? left : CMP_DICT_MAX_LENGTH;
-    // A candidate's place in the rules' chain, from 1 for the newest, is inserted - its count.
-    const uint32_t inserted = m_count[Hash3(m_src + p)];
-    const unsigned longer = limit > MIN_LENGTH ? FindLonger(p, limit, inserted, distance) : 0;
-    return longer ? longer : FindThree(p, inserted, distance);
+    const uint32_t hash = Hash3(m_src + p);
+    unsigned length = 0;
+    if (search) {
+        const unsigned limit = left < CMP_DICT_MAX_LENGTH ? left : CMP_DICT_MAX_LENGTH;
+        // A candidate's place in the rules' chain, from 1 for the newest, is inserted - its count.
+        const uint32_t inserted = m_count[hash];
+        length = limit > MIN_LENGTH ? FindLonger(p, limit, inserted, distance) : 0;
+        if (!length) length = FindThree(p, inserted, distance);
+    }
+    if (left > MIN_LENGTH) Chain(p, hash, Load32(m_src + p));
+    return length;
 }
 
 // The longest copy of four bytes or more that the rules reach, or 0.
@@ -730,12 +735,11 @@ bool CCmpDictEncoder::RunPlain() {
     while (p < m_bytes && !m_full) {
         // Why: a pending copy as long as anything p could give wins anyway, so that search is skipped.
         uint32_t distance = 0;
-        unsigned length = pending && pendingLength >= Longest(m_bytes - p, CMP_DICT_MAX_LENGTH)
-                              ? 0
-                              : FindWindow(p, &distance);
+        const unsigned length =
+            FindWindow(p, !pending || pendingLength < Longest(m_bytes - p, CMP_DICT_MAX_LENGTH), &distance);
         if (pending && pendingLength >= length) {
             EmitWindowCopy(pendingLength, pendingDistance);
-            Insert(p, p + pendingLength - 2);
+            Insert(p + 1, p + pendingLength - 2);
             p += pendingLength - 1;
             pending = false;
             continue;
@@ -747,7 +751,6 @@ bool CCmpDictEncoder::RunPlain() {
         pending = length != 0;
         pendingLength = length;
         pendingDistance = distance;
-        Insert(p, p);
         ++p;
     }
     ASSERT(!pending || m_full);
@@ -784,8 +787,8 @@ bool CCmpDictEncoder::RunDelta(const uint8_t* old, unsigned oldBytes) {
         unsigned oldLength =
             pending.length >= Longest(left, CMP_DICT_MAX_OLD_LENGTH) ? 0 : FindOld(p, &oldPos);
         uint32_t distance = 0;
-        unsigned windowLength =
-            pending.length >= Longest(left, CMP_DICT_MAX_LENGTH) ? 0 : FindWindow(p, &distance);
+        const unsigned windowLength =
+            FindWindow(p, pending.length < Longest(left, CMP_DICT_MAX_LENGTH), &distance);
         unsigned longest = windowLength > oldLength ? windowLength : oldLength;
 
         if (pending.length && pending.length >= longest) {
@@ -796,7 +799,7 @@ bool CCmpDictEncoder::RunDelta(const uint8_t* old, unsigned oldBytes) {
                 EmitWindowCopy(pending.length, pending.where);
             }
             cursor = pending.cursor;
-            Insert(p, p + pending.length - 2);
+            Insert(p + 1, p + pending.length - 2);
             p += pending.length - 1;
             pending.length = 0;
             continue;
@@ -816,7 +819,6 @@ bool CCmpDictEncoder::RunDelta(const uint8_t* old, unsigned oldBytes) {
         } else {
             pending = {oldLength, true, oldPos, CursorAfterOld(cursor, oldPos, previous, oldLength, nearOld)};
         }
-        Insert(p, p);
         ++p;
     }
     ASSERT(!pending.length || m_full);
