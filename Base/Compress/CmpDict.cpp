@@ -344,13 +344,15 @@ struct CWindowIndex {
     uint16_t back3[CMP_DICT_WINDOW];  // per position: the distance back to the previous one with its key
     CHead head4[CMP_DICT_WINDOW];
     uint64_t links4[CMP_DICT_WINDOW]; // read only at positions inserted before, so never cleared
-    uint32_t place[CMP_DICT_WINDOW];  // per position: the count of its summed hash before it was inserted
-    // Per summed hash: positions inserted. Only differences are read, so it is never cleared.
-    uint32_t count[CMP_DICT_WINDOW];
+    // Per position: the count of its summed hash before it was inserted. Why 16 bits: only places of
+    // candidates in the window are read, at most 32,768, which the difference modulo 2^16 keeps exactly.
+    uint16_t place[CMP_DICT_WINDOW];
+    // Per summed hash: positions inserted, modulo 2^16.
+    uint16_t count[CMP_DICT_WINDOW];
 };
 
 // One index kept between calls. Why: most sources (archive streams of a few kilobytes) are far smaller than
-// the index's 1 MiB, which a fresh allocation for every call would map and fault in again; with a kept
+// the index's 960 KiB, which a fresh allocation for every call would map and fault in again; with a kept
 // index a call clears only the heads its source can reach. Taken and given back atomically, so calls on
 // other threads at the same time allocate their own. On the C heap: the index outlives any heap a test sets.
 std::atomic<CWindowIndex*> s_spareIndex{nullptr};
@@ -381,8 +383,8 @@ private:
     unsigned SparsestShift(int64_t c, unsigned most) const;
     // The rules' copy at p (0 for none), not looked for unless search; then p joins the index.
     unsigned FindWindow(unsigned p, bool search, uint32_t* distance);
-    unsigned FindLonger(unsigned p, unsigned limit, uint32_t inserted, uint32_t* distance) const;
-    unsigned FindThree(unsigned p, uint32_t inserted, uint32_t* distance) const;
+    unsigned FindLonger(unsigned p, unsigned limit, uint16_t inserted, uint32_t* distance) const;
+    unsigned FindThree(unsigned p, uint16_t inserted, uint32_t* distance) const;
     unsigned FindOld(unsigned p, uint32_t* position) const;
     void EmitLiteral(uint8_t value);
     void EmitWindowCopy(unsigned length, uint32_t distance);
@@ -401,8 +403,8 @@ private:
     uint16_t* m_back3;
     CWindowIndex::CHead* m_head4;
     uint64_t* m_links4;
-    uint32_t* m_place;
-    uint32_t* m_count;
+    uint16_t* m_place;
+    uint16_t* m_count;
 
     const uint8_t* m_old = nullptr;
     unsigned m_oldBytes = 0;
@@ -426,15 +428,19 @@ CCmpDictEncoder::CCmpDictEncoder(CCmpBitWriter* writer, const uint8_t* source, u
       m_back3(m_index->back3), m_head4(m_index->head4), m_links4(m_index->links4), m_place(m_index->place),
       m_count(m_index->count) {
     const CWindowIndex::CHead empty = {EMPTY_WINDOW, {CHAIN_FAR, CHAIN_FAR, CHAIN_FAR, CHAIN_FAR}};
-    // Why: heads are read and written only at the keys of positions with three bytes left, so a short
-    // source clears just those; what other heads hold from an earlier call is never looked at.
+    // Why: heads and counts are read and written only at the keys and hashes of positions with three bytes
+    // left, so a short source clears just those; what others hold from an earlier call is never looked at.
+    // Counts need no clearing, as only their differences are read, but cleared ones make a source wrap them
+    // at the same places whatever came before.
     if (bytes < CMP_DICT_WINDOW) {
         for (unsigned p = 0; p + MIN_LENGTH <= bytes; ++p) {
             m_newest3[Key3(Load24(source + p))] = EMPTY_WINDOW;
+            m_count[Hash3(source + p)] = 0;
             if (p + MIN_LENGTH < bytes) m_head4[Key4(Load32(source + p))] = empty;
         }
     } else {
         std::fill(m_newest3, m_newest3 + CMP_DICT_WINDOW, EMPTY_WINDOW);
+        std::fill(m_count, m_count + CMP_DICT_WINDOW, 0);
         std::fill(m_head4, m_head4 + CMP_DICT_WINDOW, empty);
     }
     // A block never holds more items than there are source bytes.
@@ -511,7 +517,7 @@ unsigned CCmpDictEncoder::FindWindow(unsigned p, bool search, uint32_t* distance
     if (search) {
         const unsigned limit = left < CMP_DICT_MAX_LENGTH ? left : CMP_DICT_MAX_LENGTH;
         // A candidate's place in the rules' chain, from 1 for the newest, is inserted - its count.
-        const uint32_t inserted = m_count[hash];
+        const uint16_t inserted = m_count[hash];
         length = limit > MIN_LENGTH ? FindLonger(p, limit, inserted, distance) : 0;
         if (!length) length = FindThree(p, inserted, distance);
     }
@@ -520,11 +526,11 @@ unsigned CCmpDictEncoder::FindWindow(unsigned p, bool search, uint32_t* distance
 }
 
 // The longest copy of four bytes or more that the rules reach, or 0.
-unsigned CCmpDictEncoder::FindLonger(unsigned p, unsigned limit, uint32_t inserted, uint32_t* distance) const {
+unsigned CCmpDictEncoder::FindLonger(unsigned p, unsigned limit, uint16_t inserted, uint32_t* distance) const {
     // Why: locals, not members: the build allows any store to alias them, which would force reloads.
     const uint8_t* const src = m_src;
     const uint64_t* const chains = m_links4;
-    const uint32_t* const place = m_place;
+    const uint16_t* const place = m_place;
     const uint8_t* const cur = src + p;
     const uint32_t head4 = Load32(cur);
     const int64_t first = std::max<int64_t>((int64_t)p - CMP_DICT_WINDOW, 0); // the oldest candidate
@@ -559,7 +565,7 @@ unsigned CCmpDictEncoder::FindLonger(unsigned p, unsigned limit, uint32_t insert
         // stop, and a check at the end of each group of links stops soon enough.
         const bool beats = cand[best] == atBest;
         if (!beats && !checkPlace) return GO_ON;
-        const unsigned placed = inserted - place[c & WINDOW_MASK];
+        const unsigned placed = (uint16_t)(inserted - place[c & WINDOW_MASK]);
         if (placed > lastPlace) return STOP;
         if (!beats) return GO_ON;
         const unsigned length =
@@ -594,14 +600,14 @@ unsigned CCmpDictEncoder::FindLonger(unsigned p, unsigned limit, uint32_t insert
 }
 
 // The newest candidate with the same three bytes, if its place is within the search's limit; or 0.
-unsigned CCmpDictEncoder::FindThree(unsigned p, uint32_t inserted, uint32_t* distance) const {
+unsigned CCmpDictEncoder::FindThree(unsigned p, uint16_t inserted, uint32_t* distance) const {
     const uint8_t* const cur = m_src + p;
     const uint32_t head3 = Load24(cur);
     const int64_t first = std::max<int64_t>((int64_t)p - CMP_DICT_WINDOW, 0);
     for (int64_t c = m_newest3[Key3(head3)]; c >= first; c -= m_back3[c & WINDOW_MASK]) {
         // Why four bytes loaded: every candidate has them; the current position may not.
         if ((Load32(m_src + c) & 0xFFFFFF) != head3) continue; // another three bytes with the same key
-        if (inserted - m_place[c & WINDOW_MASK] > SEARCH_LIMIT) return 0;
+        if ((uint16_t)(inserted - m_place[c & WINDOW_MASK]) > SEARCH_LIMIT) return 0;
         *distance = p - (unsigned)c;
         return MIN_LENGTH;
     }

@@ -183,6 +183,11 @@ TEST(CmpDictEncode, ItemsFollowTheMatchRules) {
         {"text", text, nullptr},
         {"records", records, nullptr},
         {"runs", CmpTestRuns(20000, 36), nullptr},
+        // 65,536 positions of the run's three bytes, then a copy of four, or of three, back to the last.
+        {"a copy of four across 65,536 places", CmpTestConcat({Bytes(65538, 'x'), {'y', 'x', 'x', 'x', 'y'}}),
+         nullptr},
+        {"a copy of three across 65,536 places", CmpTestConcat({Bytes(65538, 'x'), {'y', 'x', 'x', 'x', 'z'}}),
+         nullptr},
         {"text with a random tail", CmpTestConcat({CmpTestText(5000, 37), CmpTestRandom(3000, 38)}), nullptr},
         {"random of 16 KiB", CmpTestRandom(16384, 40), nullptr},
         {"records of 16 KiB", CmpTestBinary(16384, 41), nullptr},
