@@ -549,11 +549,15 @@ unsigned CCmpDictEncoder::FindLonger(unsigned p, unsigned limit, uint16_t insert
     auto visit = [&](int64_t c, bool checkPlace) {
         if (c < first) return STOP;
         const uint8_t* const cand = src + c;
+        // Why this byte first: a candidate without it cannot be longer, and unless its place is due for a check
+        // nothing else about it matters.
+        const bool beats = cand[best] == atBest;
+        if (!beats && !checkPlace) return GO_ON;
         // Why four bytes loaded: every candidate and the current position have them.
         if ((Load32(cand) ^ head4) & 0xFFFFFF) {
             // Why a bound: on a shifted chain such positions carry no place in the rules' order, so without
-            // one a walk could run to the window's end; past it the search goes back to the best match's own
-            // chain.
+            // one a walk could run to the window's end; past it (counting those looked at here) the search goes
+            // back to the best match's own chain.
             if (!shift || ++strays <= STRAY_LIMIT) return GO_ON;
             at = p - found;
             shift = 0;
@@ -562,9 +566,7 @@ unsigned CCmpDictEncoder::FindLonger(unsigned p, unsigned limit, uint16_t insert
         }
         // Candidates with these bytes come in the rules' order, so one placed too far ends the search.
         // Why only these are checked: any other cannot change the result, so its place only tells whether to
-        // stop, and a check at the end of each group of links stops soon enough.
-        const bool beats = cand[best] == atBest;
-        if (!beats && !checkPlace) return GO_ON;
+        // stop, and a check every sixteen candidates stops soon enough.
         const unsigned placed = (uint16_t)(inserted - place[c & WINDOW_MASK]);
         if (placed > lastPlace) return STOP;
         if (!beats) return GO_ON;
@@ -584,14 +586,15 @@ unsigned CCmpDictEncoder::FindLonger(unsigned p, unsigned limit, uint16_t insert
         return JUMP;
     };
     // The newest candidate, then the positions before at four at a time: one load of links for each four.
+    // Places are checked at the end of every fourth group.
     EStep step = visit(at, true);
-    while (step != STOP) {
+    for (unsigned group = 1; step != STOP; ++group) {
         const uint64_t links = chains[at & WINDOW_MASK];
         const int64_t base = at - shift - 1; // the lanes hold distances less one
         step = visit(base - (int64_t)(links & CHAIN_FAR), false);
         if (step == GO_ON) step = visit(base - (int64_t)((links >> 16) & CHAIN_FAR), false);
         if (step == GO_ON) step = visit(base - (int64_t)((links >> 32) & CHAIN_FAR), false);
-        if (step == GO_ON) step = visit(base - (int64_t)(links >> 48), true);
+        if (step == GO_ON) step = visit(base - (int64_t)(links >> 48), group % 4 == 0);
         if (step == GO_ON) at -= (int64_t)(links >> 48) + 1;
     }
     if (best == MIN_LENGTH) return 0;
