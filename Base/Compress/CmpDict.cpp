@@ -333,16 +333,12 @@ struct CMatch {
 // its previous four in the chain, less one, in four 16-bit lanes, a lane's top bit set for one beyond the
 // window. So the search loads one link per four candidates and their bytes can be fetched at the same time
 // instead of one after another, and inserting adds the step back to the newest to the newest's lanes at
-// once: a sum of a distance within the window and one step cannot pass 16 bits. A head keeps the newest
-// position's links too, so inserting needs no second lookup. The chain of three keeps one link.
+// once: a sum of a distance within the window and one step cannot pass 16 bits. The chain of three keeps one
+// link.
 struct CWindowIndex {
-    struct CHead {
-        int32_t newest;
-        uint16_t links[LINKS]; // a copy of the newest's links, as stored by Link
-    };
     int32_t newest3[CMP_DICT_WINDOW]; // per three-byte key: its newest position
     uint16_t back3[CMP_DICT_WINDOW];  // per position: the distance back to the previous one with its key
-    CHead head4[CMP_DICT_WINDOW];
+    int32_t newest4[CMP_DICT_WINDOW]; // per four-byte key
     uint64_t links4[CMP_DICT_WINDOW]; // read only at positions inserted before, so never cleared
     // Per position: the count of its summed hash before it was inserted. Why 16 bits: only places of
     // candidates in the window are read, at most 32,768, which the difference modulo 2^16 keeps exactly.
@@ -352,7 +348,7 @@ struct CWindowIndex {
 };
 
 // One index kept between calls. Why: most sources (archive streams of a few kilobytes) are far smaller than
-// the index's 960 KiB, which a fresh allocation for every call would map and fault in again; with a kept
+// the index's 704 KiB, which a fresh allocation for every call would map and fault in again; with a kept
 // index a call clears only the heads its source can reach. Taken and given back atomically, so calls on
 // other threads at the same time allocate their own. On the C heap: the index outlives any heap a test sets.
 std::atomic<CWindowIndex*> s_spareIndex{nullptr};
@@ -379,7 +375,7 @@ public:
 private:
     void Insert(unsigned first, unsigned last); // first..last inclusive
     void Chain(unsigned p, uint32_t hash, uint32_t bytes);
-    static void Link(CWindowIndex::CHead& head, uint64_t* chain, unsigned p);
+    static void Link(int32_t& newest, uint64_t* chain, unsigned p);
     unsigned SparsestShift(int64_t c, unsigned most) const;
     // The rules' copy at p (0 for none), not looked for unless search; then p joins the index.
     unsigned FindWindow(unsigned p, bool search, uint32_t* distance);
@@ -401,7 +397,7 @@ private:
     CWindowIndex* m_index;
     int32_t* m_newest3; // m_index's tables
     uint16_t* m_back3;
-    CWindowIndex::CHead* m_head4;
+    int32_t* m_newest4;
     uint64_t* m_links4;
     uint16_t* m_place;
     uint16_t* m_count;
@@ -425,9 +421,8 @@ private:
 
 CCmpDictEncoder::CCmpDictEncoder(CCmpBitWriter* writer, const uint8_t* source, unsigned bytes)
     : m_writer(writer), m_src(source), m_bytes(bytes), m_index(TakeIndex()), m_newest3(m_index->newest3),
-      m_back3(m_index->back3), m_head4(m_index->head4), m_links4(m_index->links4), m_place(m_index->place),
+      m_back3(m_index->back3), m_newest4(m_index->newest4), m_links4(m_index->links4), m_place(m_index->place),
       m_count(m_index->count) {
-    const CWindowIndex::CHead empty = {EMPTY_WINDOW, {CHAIN_FAR, CHAIN_FAR, CHAIN_FAR, CHAIN_FAR}};
     // Why: heads and counts are read and written only at the keys and hashes of positions with three bytes
     // left, so a short source clears just those; what others hold from an earlier call is never looked at.
     // Counts need no clearing, as only their differences are read, but cleared ones make a source wrap them
@@ -436,12 +431,12 @@ CCmpDictEncoder::CCmpDictEncoder(CCmpBitWriter* writer, const uint8_t* source, u
         for (unsigned p = 0; p + MIN_LENGTH <= bytes; ++p) {
             m_newest3[Key3(Load24(source + p))] = EMPTY_WINDOW;
             m_count[Hash3(source + p)] = 0;
-            if (p + MIN_LENGTH < bytes) m_head4[Key4(Load32(source + p))] = empty;
+            if (p + MIN_LENGTH < bytes) m_newest4[Key4(Load32(source + p))] = EMPTY_WINDOW;
         }
     } else {
         std::fill(m_newest3, m_newest3 + CMP_DICT_WINDOW, EMPTY_WINDOW);
         std::fill(m_count, m_count + CMP_DICT_WINDOW, 0);
-        std::fill(m_head4, m_head4 + CMP_DICT_WINDOW, empty);
+        std::fill(m_newest4, m_newest4 + CMP_DICT_WINDOW, EMPTY_WINDOW);
     }
     // A block never holds more items than there are source bytes.
     unsigned capacity = bytes < CMP_DICT_BLOCK_MAX_ITEMS ? bytes : CMP_DICT_BLOCK_MAX_ITEMS;
@@ -464,7 +459,7 @@ inline void CCmpDictEncoder::Chain(unsigned p, uint32_t hash, uint32_t bytes) {
     // Why capped: a distance past 16 bits is past the window, which the cap fails just the same.
     index.back3[p & WINDOW_MASK] = (uint16_t)std::min<int64_t>((int64_t)p - newest, CHAIN_FAR);
     newest = (int32_t)p;
-    Link(index.head4[Key4(bytes)], index.links4, p);
+    Link(index.newest4[Key4(bytes)], index.links4, p);
 }
 
 void CCmpDictEncoder::Insert(unsigned first, unsigned last) {
@@ -474,21 +469,20 @@ void CCmpDictEncoder::Insert(unsigned first, unsigned last) {
     for (unsigned p = first; p < end; ++p) Chain(p, Hash3(src + p), Load32(src + p));
 }
 
-void CCmpDictEncoder::Link(CWindowIndex::CHead& head, uint64_t* chain, unsigned p) {
-    const int64_t back = (int64_t)p - head.newest;
+void CCmpDictEncoder::Link(int32_t& newest, uint64_t* chain, unsigned p) {
+    const int64_t back = (int64_t)p - newest;
     uint64_t links = LINKS_FAR;
     if (back <= (int64_t)CMP_DICT_WINDOW) {
-        uint64_t newest;
-        memcpy(&newest, head.links, sizeof(newest));
         // The newest's first three distances, each one step further, after the step itself. A lane already
         // beyond the window keeps its top bit; one within it (below 2^15) plus the step stays below 2^16.
-        const uint64_t older = newest << 16;
+        // Why the newest's links are still there: a position a window back shares p's slot, read before
+        // p's links are written.
+        const uint64_t older = chain[newest & WINDOW_MASK] << 16;
         links = ((older & ~LINK_TOPS) + (uint64_t)back * (LINK_LANES << 16) + (uint64_t)(back - 1)) |
                 (older & LINK_TOPS);
     }
     chain[p & WINDOW_MASK] = links;
-    head.newest = (int32_t)p;
-    memcpy(head.links, &links, sizeof(links));
+    newest = (int32_t)p;
 }
 
 // The shift s (at most most) whose chain is sparsest before position c + s: the one whose four links reach
@@ -540,7 +534,7 @@ unsigned CCmpDictEncoder::FindLonger(unsigned p, unsigned limit, uint16_t insert
     unsigned atBest = cur[best];
 
     // The walk: positions of one chain, newest first, each standing for the candidate shift bytes before it.
-    int64_t at = m_head4[Key4(head4)].newest;
+    int64_t at = m_newest4[Key4(head4)];
     unsigned shift = 0;
     unsigned strays = 0; // positions of a shifted chain whose candidate had other first bytes
     bool shifting = true;
