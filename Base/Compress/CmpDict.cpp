@@ -246,8 +246,9 @@ constexpr unsigned OLD_HASH_BITS = 18;
 constexpr unsigned OLD_HASH_MASK = (1u << OLD_HASH_BITS) - 1;
 constexpr int32_t EMPTY_WINDOW = -(int32_t)CMP_DICT_WINDOW - 1; // fails the distance test
 constexpr int32_t EMPTY_OLD = -1;
-constexpr unsigned CHAIN_FAR = 0xFFFF; // a chain link to a position out of the window
-constexpr unsigned LINKS = 4;          // chain links kept per position
+constexpr unsigned CHAIN_FAR = 0xFFFF; // a link's 16 bits; as a link of three, one out of the window
+constexpr uint64_t LINK_LANES = 0x0001000100010001ull; // a 16-bit value in each of four lanes
+constexpr uint64_t LINK_TOPS = 0x8000 * LINK_LANES;     // each lane's top bit
 constexpr uint64_t LINKS_FAR = ~0ull;
 constexpr unsigned SEARCH_CHECK = 64;  // candidates between checks of the early stop
 constexpr unsigned SEARCH_LIMIT = 256; // candidates at most
@@ -321,28 +322,32 @@ struct CMatch {
 // toward the search's limits. The index finds the same copies faster: it chains positions by their three
 // bytes (Key3) and by their four (Key4), and counts the positions of each summed hash as they are inserted,
 // so a candidate's place in the rules' chain is the count now less the count when it was inserted. Only
-// candidates with the same three bytes can match, and they share the summed hash too; once a match is in
-// hand, only candidates with four or more equal bytes can beat it.
+// candidates with the same three bytes can match, and they share the summed hash too.
 //
-// Positions with the same key form a chain, newest first. Each position keeps the distances back to its
-// previous four in the chain (16 bits each, capped), so the search loads one link per four candidates and
-// their bytes can be fetched at the same time instead of one after another. A head keeps the newest
-// position's first three links too, so inserting needs no second lookup.
+// Only copies longer than three bytes can end the search early, so the rules' answer is the longest copy of
+// four or more bytes they reach, found along the chains of four; without one it is the newest copy of three
+// within the first 256 places, which one step along the chain of three finds.
+//
+// Positions with the same four-byte key form a chain, newest first. Each position keeps the distances back to
+// its previous four in the chain, less one, in four 16-bit lanes, a lane's top bit set for one beyond the
+// window. So the search loads one link per four candidates and their bytes can be fetched at the same time
+// instead of one after another, and inserting adds the step back to the newest to the newest's lanes at
+// once: a sum of a distance within the window and one step cannot pass 16 bits. The chain of three keeps one
+// link.
 struct CWindowIndex {
-    struct CHead {
-        int32_t newest;
-        uint16_t back[LINKS - 1];
-    };
-    // Chains of three bytes, and of four: a search that holds a match of three goes on along the second.
-    CHead head[2][CMP_DICT_WINDOW];
-    uint64_t links[2][CMP_DICT_WINDOW]; // read only at positions inserted before, so never cleared
-    uint32_t place[CMP_DICT_WINDOW];    // per position: the count of its summed hash before it was inserted
-    // Per summed hash: positions inserted. Only differences are read, so it is never cleared.
-    uint32_t count[CMP_DICT_WINDOW];
+    int32_t newest3[CMP_DICT_WINDOW]; // per three-byte key: its newest position
+    uint16_t back3[CMP_DICT_WINDOW];  // per position: the distance back to the previous one with its key
+    int32_t newest4[CMP_DICT_WINDOW]; // per four-byte key
+    uint64_t links4[CMP_DICT_WINDOW]; // read only at positions inserted before, so never cleared
+    // Per position: the count of its summed hash before it was inserted. Why 16 bits: only places of
+    // candidates in the window are read, at most 32,768, which the difference modulo 2^16 keeps exactly.
+    uint16_t place[CMP_DICT_WINDOW];
+    // Per summed hash: positions inserted, modulo 2^16.
+    uint16_t count[CMP_DICT_WINDOW];
 };
 
 // One index kept between calls. Why: most sources (archive streams of a few kilobytes) are far smaller than
-// the index's 1.5 MiB, which a fresh allocation for every call would map and fault in again; with a kept
+// the index's 704 KiB, which a fresh allocation for every call would map and fault in again; with a kept
 // index a call clears only the heads its source can reach. Taken and given back atomically, so calls on
 // other threads at the same time allocate their own. On the C heap: the index outlives any heap a test sets.
 std::atomic<CWindowIndex*> s_spareIndex{nullptr};
@@ -367,11 +372,14 @@ public:
     bool RunDelta(const uint8_t* old, unsigned oldBytes);
 
 private:
-    void Insert(unsigned p);
-    static void Link(CWindowIndex::CHead& head, uint64_t* chain, unsigned p);
-    void InsertRange(unsigned first, unsigned last); // first..last inclusive
+    void Insert(unsigned first, unsigned last); // first..last inclusive
+    void Chain(unsigned p, uint32_t hash, uint32_t bytes);
+    static void Link(int32_t& newest, uint64_t* chain, unsigned p);
     unsigned SparsestShift(int64_t c, unsigned most) const;
-    unsigned FindWindow(unsigned p, uint32_t* distance) const;
+    // The rules' copy at p (0 for none), not looked for unless search; then p joins the index.
+    unsigned FindWindow(unsigned p, bool search, uint32_t* distance);
+    unsigned FindLonger(unsigned p, unsigned limit, uint16_t inserted, uint32_t* distance) const;
+    unsigned FindThree(unsigned p, uint16_t inserted, uint32_t* distance) const;
     unsigned FindOld(unsigned p, uint32_t* position) const;
     void EmitLiteral(uint8_t value);
     void EmitWindowCopy(unsigned length, uint32_t distance);
@@ -386,10 +394,12 @@ private:
     bool m_full = false; // the writer reached its limit
 
     CWindowIndex* m_index;
-    CWindowIndex::CHead* m_head[2]; // m_index's tables
-    uint64_t* m_links[2];
-    uint32_t* m_place;
-    uint32_t* m_count;
+    int32_t* m_newest3; // m_index's tables
+    uint16_t* m_back3;
+    int32_t* m_newest4;
+    uint64_t* m_links4;
+    uint16_t* m_place;
+    uint16_t* m_count;
 
     const uint8_t* m_old = nullptr;
     unsigned m_oldBytes = 0;
@@ -409,20 +419,23 @@ private:
 };
 
 CCmpDictEncoder::CCmpDictEncoder(CCmpBitWriter* writer, const uint8_t* source, unsigned bytes)
-    : m_writer(writer), m_src(source), m_bytes(bytes),
-      m_index(TakeIndex()), m_head{m_index->head[0], m_index->head[1]}, m_links{m_index->links[0],
-                                                                                m_index->links[1]},
-      m_place(m_index->place), m_count(m_index->count) {
-    const CWindowIndex::CHead empty = {EMPTY_WINDOW, {CHAIN_FAR, CHAIN_FAR, CHAIN_FAR}};
-    // Why: heads are read and written only at the hashes of positions with three bytes left, so a short
-    // source clears just those; what other heads hold from an earlier call is never looked at.
+    : m_writer(writer), m_src(source), m_bytes(bytes), m_index(TakeIndex()), m_newest3(m_index->newest3),
+      m_back3(m_index->back3), m_newest4(m_index->newest4), m_links4(m_index->links4), m_place(m_index->place),
+      m_count(m_index->count) {
+    // Why: heads and counts are read and written only at the keys and hashes of positions with three bytes
+    // left, so a short source clears just those; what others hold from an earlier call is never looked at.
+    // Counts need no clearing, as only their differences are read, but cleared ones make a source wrap them
+    // at the same places whatever came before.
     if (bytes < CMP_DICT_WINDOW) {
         for (unsigned p = 0; p + MIN_LENGTH <= bytes; ++p) {
-            m_head[0][Key3(Load24(source + p))] = empty;
-            if (p + MIN_LENGTH < bytes) m_head[1][Key4(Load32(source + p))] = empty;
+            m_newest3[Key3(Load24(source + p))] = EMPTY_WINDOW;
+            m_count[Hash3(source + p)] = 0;
+            if (p + MIN_LENGTH < bytes) m_newest4[Key4(Load32(source + p))] = EMPTY_WINDOW;
         }
     } else {
-        for (CWindowIndex::CHead* heads : m_head) std::fill(heads, heads + CMP_DICT_WINDOW, empty);
+        std::fill(m_newest3, m_newest3 + CMP_DICT_WINDOW, EMPTY_WINDOW);
+        std::fill(m_count, m_count + CMP_DICT_WINDOW, 0);
+        std::fill(m_newest4, m_newest4 + CMP_DICT_WINDOW, EMPTY_WINDOW);
     }
     // A block never holds more items than there are source bytes.
     unsigned capacity = bytes < CMP_DICT_BLOCK_MAX_ITEMS ? bytes : CMP_DICT_BLOCK_MAX_ITEMS;
@@ -436,136 +449,165 @@ CCmpDictEncoder::~CCmpDictEncoder() {
     MemFree(m_oldChain);
 }
 
-void CCmpDictEncoder::Insert(unsigned p) {
-    if (p + MIN_LENGTH >= m_bytes) return;
-    m_place[p & WINDOW_MASK] = m_count[Hash3(m_src + p)]++;
-    const uint32_t bytes = Load32(m_src + p);
-    Link(m_head[0][Key3(bytes & 0xFFFFFF)], m_links[0], p);
-    Link(m_head[1][Key4(bytes)], m_links[1], p);
+// Why the index through one local: stores through its tables may alias the members, which would be loaded
+// again after each.
+inline void CCmpDictEncoder::Chain(unsigned p, uint32_t hash, uint32_t bytes) {
+    CWindowIndex& index = *m_index;
+    index.place[p & WINDOW_MASK] = index.count[hash]++;
+    int32_t& newest = index.newest3[Key3(bytes & 0xFFFFFF)];
+    // Why capped: a distance past 16 bits is past the window, which the cap fails just the same.
+    index.back3[p & WINDOW_MASK] = (uint16_t)std::min<int64_t>((int64_t)p - newest, CHAIN_FAR);
+    newest = (int32_t)p;
+    Link(index.newest4[Key4(bytes)], index.links4, p);
 }
 
-void CCmpDictEncoder::Link(CWindowIndex::CHead& head, uint64_t* chain, unsigned p) {
-    int64_t back = (int64_t)p - head.newest;
+void CCmpDictEncoder::Insert(unsigned first, unsigned last) {
+    // Only positions with four bytes left are chained.
+    const unsigned end = std::min(last + 1, m_bytes > MIN_LENGTH ? m_bytes - MIN_LENGTH : 0);
+    const uint8_t* const src = m_src;
+    for (unsigned p = first; p < end; ++p) Chain(p, Hash3(src + p), Load32(src + p));
+}
+
+void CCmpDictEncoder::Link(int32_t& newest, uint64_t* chain, unsigned p) {
+    const int64_t back = (int64_t)p - newest;
     uint64_t links = LINKS_FAR;
     if (back <= (int64_t)CMP_DICT_WINDOW) {
-        links = (uint64_t)back;
-        for (unsigned k = 1; k < LINKS; ++k) {
-            int64_t d = back + head.back[k - 1];
-            // Why: a distance past 16 bits is past the window; the cap fails the distance test just the same.
-            links |= (uint64_t)(d < CHAIN_FAR ? d : CHAIN_FAR) << (16 * k);
-        }
+        // The newest's first three distances, each one step further, after the step itself. A lane already
+        // beyond the window keeps its top bit; one within it (below 2^15) plus the step stays below 2^16.
+        // Why the newest's links are still there: a position a window back shares p's slot, read before
+        // p's links are written.
+        const uint64_t older = chain[newest & WINDOW_MASK] << 16;
+        links = ((older & ~LINK_TOPS) + (uint64_t)back * (LINK_LANES << 16) + (uint64_t)(back - 1)) |
+                (older & LINK_TOPS);
     }
     chain[p & WINDOW_MASK] = links;
-    head.newest = (int32_t)p;
-    for (unsigned k = 0; k + 1 < LINKS; ++k) head.back[k] = (uint16_t)(links >> (16 * k));
+    newest = (int32_t)p;
 }
 
-void CCmpDictEncoder::InsertRange(unsigned first, unsigned last) {
-    for (unsigned p = first; p <= last; ++p) Insert(p);
-}
-
-// The shift s (at most most) whose chain runs back farthest from position c + s to the next position with
-// its key. Why: a candidate that beats a match of length best holds the same bytes at s to s + 2 for every s
-// up to best - 3, so the search may walk any one of those chains instead, looking at the candidate s bytes
-// before each position; the sparsest one passes over the most candidates that cannot be longer.
+// The shift s (at most most) whose chain is sparsest before position c + s: the one whose four links reach
+// back farthest, compared from the fourth. Why: a candidate that beats a match of length best holds the same
+// bytes at s to s + 3 for every s up to best - 4, so the search may walk any one of those chains instead,
+// looking at the candidate s bytes before each position; the sparsest one passes over the most candidates
+// that cannot be longer. Which one is walked never changes the copy found.
 unsigned CCmpDictEncoder::SparsestShift(int64_t c, unsigned most) const {
-    unsigned shift = 0, widest = 0;
+    unsigned shift = 0;
+    uint64_t widest = 0;
     for (unsigned s = 0; s <= most; ++s) {
-        const unsigned gap = (unsigned)(m_links[1][(c + s) & WINDOW_MASK] & CHAIN_FAR);
-        if (gap > widest) {
-            widest = gap;
+        const uint64_t gaps = m_links4[(c + s) & WINDOW_MASK];
+        if (gaps > widest) {
+            widest = gaps;
             shift = s;
         }
     }
     return shift;
 }
 
-unsigned CCmpDictEncoder::FindWindow(unsigned p, uint32_t* distance) const {
-    unsigned left = m_bytes - p;
+unsigned CCmpDictEncoder::FindWindow(unsigned p, bool search, uint32_t* distance) {
+    const unsigned left = m_bytes - p;
     if (left < MIN_LENGTH) return 0;
+    const uint32_t hash = Hash3(m_src + p);
+    unsigned length = 0;
+    if (search) {
+        const unsigned limit = left < CMP_DICT_MAX_LENGTH ? left : CMP_DICT_MAX_LENGTH;
+        // A candidate's place in the rules' chain, from 1 for the newest, is inserted - its count.
+        const uint16_t inserted = m_count[hash];
+        length = limit > MIN_LENGTH ? FindLonger(p, limit, inserted, distance) : 0;
+        if (!length) length = FindThree(p, inserted, distance);
+    }
+    if (left > MIN_LENGTH) Chain(p, hash, Load32(m_src + p));
+    return length;
+}
+
+// The longest copy of four bytes or more that the rules reach, or 0.
+unsigned CCmpDictEncoder::FindLonger(unsigned p, unsigned limit, uint16_t inserted, uint32_t* distance) const {
     // Why: locals, not members: the build allows any store to alias them, which would force reloads.
     const uint8_t* const src = m_src;
-    const uint64_t* chains = m_links[0];
-    const uint32_t* const place = m_place;
-    const unsigned limit = left < CMP_DICT_MAX_LENGTH ? left : CMP_DICT_MAX_LENGTH;
+    const uint64_t* const chains = m_links4;
+    const uint16_t* const place = m_place;
     const uint8_t* const cur = src + p;
-    const uint32_t head3 = Load24(cur);
+    const uint32_t head4 = Load32(cur);
     const int64_t first = std::max<int64_t>((int64_t)p - CMP_DICT_WINDOW, 0); // the oldest candidate
-    // A candidate's place in the rules' chain, from 1 for the newest, is inserted - its count.
-    const uint32_t inserted = m_count[Hash3(cur)];
     unsigned lastPlace = SEARCH_LIMIT; // candidates placed after this are not looked at
-    unsigned best = MIN_LENGTH - 1;
+    unsigned best = MIN_LENGTH;        // as if a copy of three were in hand: only longer ones count here
     uint32_t found = 0;
     unsigned atBest = cur[best];
 
     // The walk: positions of one chain, newest first, each standing for the candidate shift bytes before it.
-    int64_t at = m_head[0][Key3(head3)].newest;
+    int64_t at = m_newest4[Key4(head4)];
     unsigned shift = 0;
     unsigned strays = 0; // positions of a shifted chain whose candidate had other first bytes
     bool shifting = true;
-    int64_t groupStart = 0; // the position whose links are being walked, and the next of them
-    uint64_t links = 0;
-    unsigned k = LINKS;
-    for (;;) {
-        const int64_t c = at - shift;
-        if (c < first) break;
+    enum EStep { GO_ON, STOP, JUMP }; // JUMP: the walk goes on from at, on the chain shift names
+    // One candidate; checkPlace for the last of a group of links.
+    auto visit = [&](int64_t c, bool checkPlace) {
+        if (c < first) return STOP;
         const uint8_t* const cand = src + c;
-        if (Load24(cand) != head3) {
+        // Why this byte first: a candidate without it cannot be longer, and unless its place is due for a check
+        // nothing else about it matters.
+        const bool beats = cand[best] == atBest;
+        if (!beats && !checkPlace) return GO_ON;
+        // Why four bytes loaded: every candidate and the current position have them.
+        if ((Load32(cand) ^ head4) & 0xFFFFFF) {
             // Why a bound: on a shifted chain such positions carry no place in the rules' order, so without
-            // one a walk could run to the window's end; past it the search goes back to the best match's own
-            // chain.
-            if (shift && ++strays > STRAY_LIMIT) {
-                at = p - found;
-                shift = 0;
-                shifting = false;
-                k = LINKS;
-            }
-        } else {
-            // Candidates with these bytes come in the rules' order, so one placed too far ends the search.
-            // Why only these are checked: any other cannot change the result, so its place only tells
-            // whether to stop, and a check at the end of each group of links stops soon enough.
-            const bool longer = cand[best] == atBest;
-            const unsigned placed = longer || k == LINKS ? inserted - place[c & WINDOW_MASK] : 0;
-            if (placed > lastPlace) break;
-            if (longer) {
-                unsigned length =
-                    MIN_LENGTH + MatchLength(cand + MIN_LENGTH, cur + MIN_LENGTH, limit - MIN_LENGTH);
-                if (length > best) {
-                    best = length;
-                    found = p - (unsigned)c;
-                    if (best >= limit) break; // the longest possible, or the end of the source
-                    atBest = cur[best];
-                    // A good match ends the search at the next check, after every 64th candidate.
-                    if (best > GOOD_WINDOW)
-                        lastPlace =
-                            std::min(lastPlace, (placed + SEARCH_CHECK - 1) / SEARCH_CHECK * SEARCH_CHECK);
-                    // Longer candidates hold four equal bytes: the walk goes on along a chain of four.
-                    if (best == MIN_LENGTH) {
-                        at = m_head[1][Key4(Load32(cur))].newest;
-                        chains = m_links[1];
-                        k = LINKS;
-                        continue;
-                    }
-                    if (shifting) {
-                        shift = SparsestShift(c, std::min(best - MIN_LENGTH - 1, found - 1));
-                        at = c + shift;
-                        chains = m_links[1];
-                        k = LINKS;
-                    }
-                }
-            }
+            // one a walk could run to the window's end; past it (counting those looked at here) the search goes
+            // back to the best match's own chain.
+            if (!shift || ++strays <= STRAY_LIMIT) return GO_ON;
+            at = p - found;
+            shift = 0;
+            shifting = false;
+            return JUMP;
         }
-        // The next position: one link of four loaded together.
-        if (k == LINKS) {
-            groupStart = at;
-            links = chains[at & WINDOW_MASK];
-            k = 0;
-        }
-        at = groupStart - (int64_t)((links >> (16 * k++)) & CHAIN_FAR);
+        // Candidates with these bytes come in the rules' order, so one placed too far ends the search.
+        // Why only these are checked: any other cannot change the result, so its place only tells whether to
+        // stop, and a check every sixteen candidates stops soon enough.
+        const unsigned placed = (uint16_t)(inserted - place[c & WINDOW_MASK]);
+        if (placed > lastPlace) return STOP;
+        if (!beats) return GO_ON;
+        const unsigned length =
+            MIN_LENGTH + MatchLength(cand + MIN_LENGTH, cur + MIN_LENGTH, limit - MIN_LENGTH);
+        if (length <= best) return GO_ON;
+        best = length;
+        found = p - (unsigned)c;
+        if (best >= limit) return STOP; // the longest possible, or the end of the source
+        atBest = cur[best];
+        // A good match ends the search at the next check, after every 64th candidate.
+        if (best > GOOD_WINDOW)
+            lastPlace = std::min(lastPlace, (placed + SEARCH_CHECK - 1) / SEARCH_CHECK * SEARCH_CHECK);
+        if (!shifting) return GO_ON;
+        shift = SparsestShift(c, std::min(best - MIN_LENGTH - 1, found - 1));
+        at = c + shift;
+        return JUMP;
+    };
+    // The newest candidate, then the positions before at four at a time: one load of links for each four.
+    // Places are checked at the end of every fourth group.
+    EStep step = visit(at, true);
+    for (unsigned group = 1; step != STOP; ++group) {
+        const uint64_t links = chains[at & WINDOW_MASK];
+        const int64_t base = at - shift - 1; // the lanes hold distances less one
+        step = visit(base - (int64_t)(links & CHAIN_FAR), false);
+        if (step == GO_ON) step = visit(base - (int64_t)((links >> 16) & CHAIN_FAR), false);
+        if (step == GO_ON) step = visit(base - (int64_t)((links >> 32) & CHAIN_FAR), false);
+        if (step == GO_ON) step = visit(base - (int64_t)(links >> 48), group % 4 == 0);
+        if (step == GO_ON) at -= (int64_t)(links >> 48) + 1;
     }
-    if (best < MIN_LENGTH) return 0;
+    if (best == MIN_LENGTH) return 0;
     *distance = found;
     return best;
+}
+
+// The newest candidate with the same three bytes, if its place is within the search's limit; or 0.
+unsigned CCmpDictEncoder::FindThree(unsigned p, uint16_t inserted, uint32_t* distance) const {
+    const uint8_t* const cur = m_src + p;
+    const uint32_t head3 = Load24(cur);
+    const int64_t first = std::max<int64_t>((int64_t)p - CMP_DICT_WINDOW, 0);
+    for (int64_t c = m_newest3[Key3(head3)]; c >= first; c -= m_back3[c & WINDOW_MASK]) {
+        // Why four bytes loaded: every candidate has them; the current position may not.
+        if ((Load32(m_src + c) & 0xFFFFFF) != head3) continue; // another three bytes with the same key
+        if ((uint16_t)(inserted - m_place[c & WINDOW_MASK]) > SEARCH_LIMIT) return 0;
+        *distance = p - (unsigned)c;
+        return MIN_LENGTH;
+    }
+    return 0;
 }
 
 unsigned CCmpDictEncoder::FindOld(unsigned p, uint32_t* position) const {
@@ -695,12 +737,11 @@ bool CCmpDictEncoder::RunPlain() {
     while (p < m_bytes && !m_full) {
         // Why: a pending copy as long as anything p could give wins anyway, so that search is skipped.
         uint32_t distance = 0;
-        unsigned length = pending && pendingLength >= Longest(m_bytes - p, CMP_DICT_MAX_LENGTH)
-                              ? 0
-                              : FindWindow(p, &distance);
+        const unsigned length =
+            FindWindow(p, !pending || pendingLength < Longest(m_bytes - p, CMP_DICT_MAX_LENGTH), &distance);
         if (pending && pendingLength >= length) {
             EmitWindowCopy(pendingLength, pendingDistance);
-            InsertRange(p, p + pendingLength - 2);
+            Insert(p + 1, p + pendingLength - 2);
             p += pendingLength - 1;
             pending = false;
             continue;
@@ -712,7 +753,6 @@ bool CCmpDictEncoder::RunPlain() {
         pending = length != 0;
         pendingLength = length;
         pendingDistance = distance;
-        Insert(p);
         ++p;
     }
     ASSERT(!pending || m_full);
@@ -749,8 +789,8 @@ bool CCmpDictEncoder::RunDelta(const uint8_t* old, unsigned oldBytes) {
         unsigned oldLength =
             pending.length >= Longest(left, CMP_DICT_MAX_OLD_LENGTH) ? 0 : FindOld(p, &oldPos);
         uint32_t distance = 0;
-        unsigned windowLength =
-            pending.length >= Longest(left, CMP_DICT_MAX_LENGTH) ? 0 : FindWindow(p, &distance);
+        const unsigned windowLength =
+            FindWindow(p, pending.length < Longest(left, CMP_DICT_MAX_LENGTH), &distance);
         unsigned longest = windowLength > oldLength ? windowLength : oldLength;
 
         if (pending.length && pending.length >= longest) {
@@ -761,7 +801,7 @@ bool CCmpDictEncoder::RunDelta(const uint8_t* old, unsigned oldBytes) {
                 EmitWindowCopy(pending.length, pending.where);
             }
             cursor = pending.cursor;
-            InsertRange(p, p + pending.length - 2);
+            Insert(p + 1, p + pending.length - 2);
             p += pending.length - 1;
             pending.length = 0;
             continue;
@@ -781,7 +821,6 @@ bool CCmpDictEncoder::RunDelta(const uint8_t* old, unsigned oldBytes) {
         } else {
             pending = {oldLength, true, oldPos, CursorAfterOld(cursor, oldPos, previous, oldLength, nearOld)};
         }
-        Insert(p);
         ++p;
     }
     ASSERT(!pending.length || m_full);

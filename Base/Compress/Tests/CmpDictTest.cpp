@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <string>
 
 namespace {
 
@@ -56,6 +57,17 @@ std::vector<uint64_t> Freq(std::initializer_list<std::pair<unsigned, uint64_t>> 
         freq[symbol] = count;
     }
     return freq;
+}
+
+// A source that ends with its first three (or four) bytes again, with other orders of those three bytes
+// between, which share their summed hash: the copy back to the start is the rules' 256th candidate, or with
+// past their 257th, one too far.
+Bytes CrowdedCopy(bool four, bool past) {
+    std::string s = four ? "XYZW!" : "XYZ!";
+    for (unsigned i = 0; i < 85; ++i) s += "ZYX";
+    s += past ? "ZYX-" : "ZY-"; // the dash ends the run's copy
+    s += four ? "XYZW" : "XYZ#";
+    return Bytes(s.begin(), s.end());
 }
 
 } // namespace
@@ -158,7 +170,7 @@ TEST(CmpDictEncode, ItemsAndBlocksStayWithinTheFormat) {
 // other copies still decodes, so only this comparison sees it.
 TEST(CmpDictEncode, ItemsFollowTheMatchRules) {
     const Bytes text = CmpTestText(40000, 31), records = CmpTestBinary(30000, 32);
-    const Bytes near = CmpTestEdit(text, 34);
+    const Bytes near = CmpTestEdit(text, 34), nearRecords = CmpTestEdit(records, 39);
     const Bytes fixed = CmpTestFixedText(6000, 2),
                 moved = CmpTestMovedBlock(fixed, CmpTestFixedText(3000, 5));
     struct Case {
@@ -171,10 +183,24 @@ TEST(CmpDictEncode, ItemsFollowTheMatchRules) {
         {"text", text, nullptr},
         {"records", records, nullptr},
         {"runs", CmpTestRuns(20000, 36), nullptr},
+        // 65,536 positions of the run's three bytes, then a copy of four, or of three, back to the last.
+        {"a copy of four across 65,536 places", CmpTestConcat({Bytes(65538, 'x'), {'y', 'x', 'x', 'x', 'y'}}),
+         nullptr},
+        {"a copy of three across 65,536 places", CmpTestConcat({Bytes(65538, 'x'), {'y', 'x', 'x', 'x', 'z'}}),
+         nullptr},
         {"text with a random tail", CmpTestConcat({CmpTestText(5000, 37), CmpTestRandom(3000, 38)}), nullptr},
+        {"random of 16 KiB", CmpTestRandom(16384, 40), nullptr},
+        {"records of 16 KiB", CmpTestBinary(16384, 41), nullptr},
+        {"four bytes", {'a', 'b', 'a', 'b'}, nullptr},
+        {"nine bytes", {'a', 'b', 'c', 'a', 'b', 'c', 'a', 'b', 'c'}, nullptr},
+        {"a copy of three at the 256th place", CrowdedCopy(false, false), nullptr},
+        {"a copy of three past the 256th place", CrowdedCopy(false, true), nullptr},
+        {"a copy of four at the 256th place", CrowdedCopy(true, false), nullptr},
+        {"a copy of four past the 256th place", CrowdedCopy(true, true), nullptr},
         {"a moved block against its old place", moved, &fixed},
         {"an edited text against the original", near, &text},
         {"records against text", records, &text},
+        {"edited records against the original", nearRecords, &records},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
