@@ -340,7 +340,9 @@ TEST_F(PackUiTextTest, TheFormFileHoldsTheScreenFormWithItsDesignSize) {
         u"VnTradeSell-Item", u"VnTradeSell-Item-NonStackable", u"VnTradeSell-Item-Detail",
         u"VnGuildTabard-Empty", u"VnGuildTabard-Full", u"VnGuildTabardColor", u"VnGuldTabardPattern",
         u"VnGuildTabardEmblem", u"VnGuildFaction", u"VnGuildFaction-Prompt", u"VnGuildAddService",
-        u"VnGuildService-Item", u"VnGuildService-Detail", u"VnGuildRegister", u"VnGuildRegister-Editor"};
+        u"VnGuildService-Item", u"VnGuildService-Detail", u"VnGuildRegister", u"VnGuildRegister-Editor",
+        u"ActEdit-Base", u"ActEdit-TypeDefault", u"ActEdit-TypeSablecoin", u"ActEdit-TypePlatformNative",
+        u"ActEdit-TypeVantrel", u"ActEditWeb"};
     EXPECT_EQ(forms, expected);
     EXPECT_EQ(ProfileGetValueCount(profile, u"SCREEN", u"DefSize"), 2u);
     EXPECT_EQ(ProfileGetUnsigned(profile, u"SCREEN", u"DefSize", 0, 0), 1280u);

@@ -1263,6 +1263,25 @@ TEST_P(ActEditTest, TheAccountTypeChoosesThePageAndChangesGoToTheWebSite) {
     EXPECT_FALSE(shown(1)); // no web notice: the wizard stayed
 }
 
+// Every first page has a way back: Back, which Escape also clicks, closes the wizard: its parent hears 7
+// once.
+TEST_P(ActEditTest, BackClosesTheWizard) {
+    const ActEditCase& entry = GetParam();
+    m_account.accountType = entry.accountType;
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_TRUE(LogIn());
+    uint32_t wizard = 0;
+    OnGameThread([&] { wizard = FrameCreate(m_parent, 0, 3, UiAccountEditProc, 0, nullptr); });
+    ASSERT_NE(wizard, 0u);
+    const uint32_t back = FrameGetChild(wizard, 3);
+    ASSERT_NE(back, 0u);
+    EXPECT_TRUE(FrameIsShown(back));
+    EXPECT_TRUE(FrameIsEnabled(back));
+    EXPECT_NE(FrameTestStyles(back, CTL_BTN_STYLE_CANCEL), 0u); // Escape clicks it
+    Click(back);
+    EXPECT_EQ(m_dialogAnswers, (std::vector<uint32_t>{7}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Types, ActEditTest,
                          ::testing::Values(ActEditCase{"type9", 9, {19, 20}, {17}},
                                            ActEditCase{"type8", 8, {19, 20}, {17}},
