@@ -317,7 +317,9 @@ std::string PackUiFormText() {
            "Game = 0, 0, 1280, 800, LRTB\n"
            "[UiPregame]\n"
            "DefSize = 1280, 800\n"
-           "DnStat = 1000, 764, 264, 28, RB\n"
+           // Why above the bottom bar's left end: the status takes the mouse over its place, and there it covers
+           // none of the buttons the screens over the scene put on the bar (Options, Play, Create, Next).
+           "DnStat = 20, 700, 264, 28, LB\n"
            // Character select: the buttons along the bottom, Play and Create at the right in both layouts,
            // the sort box and slot count at the top, the info panel at the left, the cards across the middle.
            "[UiCharSelect]\n"
