@@ -34,7 +34,8 @@ protected:
         m_port = port;
         UseFixedServer();
     }
-    // The portal log-in as the program makes it; fails the test when it is refused.
+    // The portal log-in as the program makes it, the account client on the file client's port; fails the
+    // test when it is refused.
     void LogIn(const CPeersProgram& peers, const std::string& password) {
         StartClient(FcGetClientPort());
         OnGameThread([] {
@@ -64,16 +65,8 @@ TEST_F(MainPlayTest, TheDemoCharactersPlayRequestReachesTheGameServerAtThePortIt
     UseRunSettings(folder, port);
     // Why the file client's port: the program starts the account client with it, and no test server
     // listens there, so only the port the game address names reaches the game server.
-    const uint32_t clientPort = FcGetClientPort();
-    ASSERT_NE(clientPort, port);
-    StartClient(clientPort);
-    OnGameThread([] {
-        uint32_t error = 0;
-        GcPortalInitialize(u"127.0.0.1", &error);
-    });
-    const std::u16string secret(password.begin(), password.end());
-    OnGameThread([&] { GcLoginPortal(u"player@peers.invalid", secret.c_str(), nullptr); });
-    ASSERT_EQ(WaitRecord(14).Word(0), 0u) << peers.Output();
+    ASSERT_NE(FcGetClientPort(), port);
+    ASSERT_NO_FATAL_FAILURE(LogIn(peers, password));
 
     // The demo character, with a whole summary for the select screen to show.
     GcCharacterEntry character = {};
@@ -119,7 +112,7 @@ TEST_F(MainPlayTest, TheDemoAccountOpensAChapterOfEachPlayStyleAndGetsACreationS
     const unsigned port = peers.WaitReady();
     ASSERT_NE(port, 0u) << peers.Output();
     UseRunSettings(folder, port);
-    LogIn(peers, password);
+    ASSERT_NO_FATAL_FAILURE(LogIn(peers, password));
 
     uint32_t ordinary = 0, pvp = 0;
     OnGameThread([&] {
