@@ -70,18 +70,22 @@ int32_t ActEditWebProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
 }
 
 // The account-type explanation: text 136 in text style 8 over the explanation background.
+// Why the text after the text control's own creation: the control makes the state that holds its text there,
+// and a text set before it is lost.
 int32_t ActEditExplainProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    const int32_t answer = CtlTextProc(hdr, msg, result);
     if (hdr->msgId == FRAME_MSG_CREATE) {
         FrameAddClass(hdr->frameId, ActExplainBackgroundProc, 8);
         CtlTextSetText(hdr->frameId, TextGet(136));
         FrameSetTextStyle(hdr->frameId, 8);
     }
-    return CtlTextProc(hdr, msg, result);
+    return answer;
 }
 
 int32_t ActEditVantrelProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    const int32_t answer = CtlTextMlProc(hdr, msg, result);
     if (hdr->msgId == FRAME_MSG_CREATE) CtlTextMlSetText(hdr->frameId, TextGet(41047));
-    return CtlTextMlProc(hdr, msg, result);
+    return answer;
 }
 
 const ActPageRow s_editRows[] = {

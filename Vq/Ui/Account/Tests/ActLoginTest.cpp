@@ -1249,6 +1249,10 @@ TEST_P(ActEditTest, TheAccountTypeChoosesThePageAndChangesGoToTheWebSite) {
     };
     for (uint32_t code : entry.shown) EXPECT_TRUE(shown(code)) << code;
     for (uint32_t code : entry.hidden) EXPECT_FALSE(shown(code)) << code;
+    // The page explains itself: the explanation holds its text.
+    TArray<wchar> explanation;
+    OnGameThread([&] { CtlTextGetCodedText(FrameGetChild(wizard, 16), &explanation); });
+    EXPECT_TRUE(explanation.Count() && explanation[0]);
     // Next waits for a choice; "address" sets one, and Next then opens the account web site (URL 17) and
     // leaves the wizard on its page.
     const uint32_t next = FrameGetChild(wizard, 9);
