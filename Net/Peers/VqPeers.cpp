@@ -74,6 +74,7 @@ namespace {
 
 constexpr const char* PEERS_DOMAIN = "peers.invalid";
 constexpr const char16_t* PEERS_SECOND_CHARACTER = u"Quiet Rover";
+constexpr uint64_t PEERS_DEMO_RIGHTS = 0x1; // the first chapter: an ordinary and a PvP character may be made
 // The dependency table's file ids: below the content files' (PeerContentFileId), above every base id.
 constexpr uint32_t DEP_TABLE_FILE_ID_FIRST = 0x00F00001, DEP_TABLE_FILE_IDS = 0x000FFFFF;
 // A few files of the start-up manifest, enough to see the update fetch, expand and store them.
@@ -362,10 +363,12 @@ void WaitForQuit(PeerGame* game) {
     }
 }
 
-// The account every server knows: one character, whose id the game server's hello check accepts, and the
-// game server at gamePort.
+// The account every server knows: one character, whose id the game server's hello check accepts, the first
+// chapter (rights bit 0, which character creation offers for both play styles) and the game server at
+// gamePort.
 PeerAuthAccount DemoAccount(const std::string& password, unsigned gamePort) {
     PeerAuthAccount account = {};
+    account.rights = PEERS_DEMO_RIGHTS;
     memset(account.userId, 0x11, 16);
     memset(account.token, 0x22, 16);
     account.loginName = u"player@peers.invalid";

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <iterator>
 #include <set>
 
@@ -288,6 +289,40 @@ const std::vector<PackUiArt>& PackUiArtFiles() {
     return s_packUiArt;
 }
 
+namespace {
+
+// The account management wizard: a form a kind of page, each over the whole screen: the title at the top, the
+// bottom bar with Back at its left end and the page's forward button at its right end; the account-type
+// pages' explanation and their three buttons in the middle, the note under them; the web notices in the
+// middle. The notice itself: its title over its Done button.
+std::string PackUiAccountEditForms() {
+    const std::string frame = "DefSize = 1280, 800\n"
+                              "TopBarText = 340, 30, 600, 40, T\n"
+                              "BottomBar = 0, 736, 1280, 64, LRB\n"
+                              "BtnBack = 20, 750, 150, 36, LB\n"
+                              "BtnNext = 1110, 750, 150, 36, RB\n";
+    const std::string typePage = frame + "TypeExplainText = 0, -150, 560, 60, HV\n"
+                                         "TypeAccountNameBtn = 0, -70, 300, 40, HV\n"
+                                         "TypePasswordBtn = 0, -20, 300, 40, HV\n"
+                                         "TypeAddressBtn = 0, 30, 300, 40, HV\n"
+                                         "VantrelExplain = 0, 110, 560, 60, HV\n";
+    std::string text = "[ActEdit-Base]\n" + frame +
+                       "BtnChange = 1110, 750, 150, 36, RB\n"
+                       "BtnReset = 1110, 750, 150, 36, RB\n"
+                       "AccountEditWeb = 0, 0, 600, 300, HV\n"
+                       "Email = 0, 0, 600, 300, HV\n"
+                       "Password = 0, 0, 600, 300, HV\n"
+                       "PasswordReset = 0, 0, 600, 300, HV\n";
+    for (const char* kind : {"TypeDefault", "TypeSablecoin", "TypePlatformNative", "TypeVantrel"})
+        text += std::string("[ActEdit-") + kind + "]\n" + typePage;
+    return text + "[ActEditWeb]\n"
+                  "DefSize = 600, 300\n"
+                  "Title = 20, 20, 560, 60, LRT\n"
+                  "BtnDone = 225, 244, 150, 36, B\n";
+}
+
+} // namespace
+
 std::string PackUiFormText() {
     // The interface's root fills the screen, and the game frame (the pregame scene's parent) fills the root.
     return "[SCREEN]\n"
@@ -298,7 +333,9 @@ std::string PackUiFormText() {
            "Game = 0, 0, 1280, 800, LRTB\n"
            "[UiPregame]\n"
            "DefSize = 1280, 800\n"
-           "DnStat = 1000, 764, 264, 28, RB\n"
+           // Why above the bottom bar's left end: the status takes the mouse over its place, and there it covers
+           // none of the buttons the screens over the scene put on the bar (Options, Play, Create, Next).
+           "DnStat = 20, 700, 264, 28, LB\n"
            // Character select: the buttons along the bottom, Play and Create at the right in both layouts,
            // the sort box and slot count at the top, the info panel at the left, the cards across the middle.
            "[UiCharSelect]\n"
@@ -835,7 +872,8 @@ std::string PackUiFormText() {
            "TxtNameLabel = 0, 0, 544, 24, LRT\n"
            "Name = 0, 28, 544, 180, LRT\n"
            "TxtTagLabel = 0, 216, 544, 24, LRT\n"
-           "Tag = 0, 244, 544, 176, LRT\n";
+           "Tag = 0, 244, 544, 176, LRT\n" +
+           PackUiAccountEditForms();
 }
 
 std::string PackUiTuningText() {

@@ -267,7 +267,10 @@ void UiGameShowAccountCreate(uint32_t style, uintptr_t param) {
 
 void UiGameShowAccountEdit(uint32_t style) {
     UiGameSendPregameShowSub(0);
-    FrameCreate(s_gameFrame, style, CONTROL_ACCOUNT_EDIT, UiAccountEditProc, 0, nullptr);
+    // Why over the whole stage: the wizard's pages are forms of the screen's size; without it the wizard
+    // would take only its own design size at the stage's bottom left corner.
+    FrameCreate(s_gameFrame, style | UI_GAME_STYLE_STAGE, CONTROL_ACCOUNT_EDIT, UiAccountEditProc, 0,
+                nullptr);
 }
 
 // ---- Messages of the mission module

@@ -348,7 +348,9 @@ TEST_F(PackUiTextTest, TheFormFileHoldsTheScreenFormWithItsDesignSize) {
         u"VnTradeSell-Item", u"VnTradeSell-Item-NonStackable", u"VnTradeSell-Item-Detail",
         u"VnGuildTabard-Empty", u"VnGuildTabard-Full", u"VnGuildTabardColor", u"VnGuldTabardPattern",
         u"VnGuildTabardEmblem", u"VnGuildFaction", u"VnGuildFaction-Prompt", u"VnGuildAddService",
-        u"VnGuildService-Item", u"VnGuildService-Detail", u"VnGuildRegister", u"VnGuildRegister-Editor"};
+        u"VnGuildService-Item", u"VnGuildService-Detail", u"VnGuildRegister", u"VnGuildRegister-Editor",
+        u"ActEdit-Base", u"ActEdit-TypeDefault", u"ActEdit-TypeSablecoin", u"ActEdit-TypePlatformNative",
+        u"ActEdit-TypeVantrel", u"ActEditWeb"};
     EXPECT_EQ(forms, expected);
     EXPECT_EQ(ProfileGetValueCount(profile, u"SCREEN", u"DefSize"), 2u);
     EXPECT_EQ(ProfileGetUnsigned(profile, u"SCREEN", u"DefSize", 0, 0), 1280u);
@@ -395,6 +397,37 @@ TEST_F(PackUiTextTest, TheGameViewFormPlacesEveryHudWindowInsideTheScreenApart) 
                          other.y < box.y + box.h)
                 << "covers " << other.name;
         boxes.push_back(box);
+    }
+    HandleClose(profile);
+}
+
+// The pregame scene's download status lies over the screens the scene shows (log-in, character select,
+// the play-style page) and takes the mouse over its place: where it covered one of their buttons, the first
+// click on that button went to the status instead.
+TEST_F(PackUiTextTest, ThePregameDownloadStatusCoversNoButtonOfTheScreensOverTheScene) {
+    HProfile profile = ProfileCreate();
+    ASSERT_EQ(ProfileLoad(profile, ExeTestIdPath(PACK_UI_FORM_FILE).c_str()), 1);
+    auto box = [profile](const wchar* form, const wchar* control, unsigned out[4]) {
+        if (ProfileGetValueCount(profile, form, control) != 5u) return false;
+        for (unsigned i = 0; i < 4; ++i) out[i] = ProfileGetUnsigned(profile, form, control, 0, i);
+        return true;
+    };
+    unsigned status[4];
+    ASSERT_TRUE(box(u"UiPregame", u"DnStat", status));
+    const wchar* const buttons[][2] = {
+        {u"ActFrLogin", u"HideUi"},           {u"ActFrLogin", u"OptionsBtn"},
+        {u"UiCharSelect", u"Logout"},         {u"UiCharSelect", u"EditAcct"},
+        {u"UiCharSelect", u"CharDelete"},     {u"UiCharSelect", u"CharRename"},
+        {u"UiCharSelect", u"StatusOverride"}, {u"UiCharSelect", u"CharCreate"},
+        {u"UiCharSelect", u"Play"},           {u"CharCreate-PvpPvm", u"Back"},
+        {u"CharCreate-PvpPvm", u"Next"},
+    };
+    for (const auto& entry : buttons) {
+        SCOPED_TRACE(std::string(entry[1], entry[1] + StrLen(entry[1])));
+        unsigned b[4];
+        ASSERT_TRUE(box(entry[0], entry[1], b));
+        EXPECT_FALSE(status[0] < b[0] + b[2] && b[0] < status[0] + status[2] && status[1] < b[1] + b[3] &&
+                     b[1] < status[1] + status[3]);
     }
     HandleClose(profile);
 }

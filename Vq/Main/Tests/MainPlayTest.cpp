@@ -5,8 +5,11 @@
 #include "Vq/Main/Tests/MainProcessSupport.h"
 #include "Vq/Net/Cli/Tests/GcTestSupport.h"
 
+#include "Base/Rtl/Prop.h"
 #include "Net/FileCli/FcCli.h"
 #include "Vq/Main/VqIni.h"
+#include "Vq/Mission/Cli/MissionCli.h"
+#include "Vq/Mission/Cli/MissionCliLocal.h"
 #include "Vq/Net/Cli/GcPortal.h"
 
 namespace {
@@ -31,6 +34,18 @@ protected:
         m_port = port;
         UseFixedServer();
     }
+    // The portal log-in as the program makes it, the account client on the file client's port; fails the
+    // test when it is refused.
+    void LogIn(const CPeersProgram& peers, const std::string& password) {
+        StartClient(FcGetClientPort());
+        OnGameThread([] {
+            uint32_t error = 0;
+            GcPortalInitialize(u"127.0.0.1", &error);
+        });
+        const std::u16string secret(password.begin(), password.end());
+        OnGameThread([&] { GcLoginPortal(u"player@peers.invalid", secret.c_str(), nullptr); });
+        ASSERT_EQ(WaitRecord(14).Word(0), 0u) << peers.Output();
+    }
     // Waits (a handshake with the other process, bounded at 60 s) until its output holds text.
     static bool WaitForOutput(const CPeersProgram& peers, const std::string& text) {
         for (int i = 0; i < 6000; ++i) {
@@ -50,16 +65,8 @@ TEST_F(MainPlayTest, TheDemoCharactersPlayRequestReachesTheGameServerAtThePortIt
     UseRunSettings(folder, port);
     // Why the file client's port: the program starts the account client with it, and no test server
     // listens there, so only the port the game address names reaches the game server.
-    const uint32_t clientPort = FcGetClientPort();
-    ASSERT_NE(clientPort, port);
-    StartClient(clientPort);
-    OnGameThread([] {
-        uint32_t error = 0;
-        GcPortalInitialize(u"127.0.0.1", &error);
-    });
-    const std::u16string secret(password.begin(), password.end());
-    OnGameThread([&] { GcLoginPortal(u"player@peers.invalid", secret.c_str(), nullptr); });
-    ASSERT_EQ(WaitRecord(14).Word(0), 0u) << peers.Output();
+    ASSERT_NE(FcGetClientPort(), port);
+    ASSERT_NO_FATAL_FAILURE(LogIn(peers, password));
 
     // The demo character, with a whole summary for the select screen to show.
     GcCharacterEntry character = {};
@@ -93,6 +100,43 @@ TEST_F(MainPlayTest, TheDemoCharactersPlayRequestReachesTheGameServerAtThePortIt
     EXPECT_EQ(peers.Stop(), 0);
     const std::vector<uint32_t> received = peers.Received();
     EXPECT_NE(std::find(received.begin(), received.end(), 41u), received.end()) << peers.Output(); // play
+}
+
+// Character creation's first page offers a play style only while the account's rights open a chapter for it,
+// and its Next asks the account server for a creation server: both must hold for the demo account, or a
+// player who presses Create at character select can go no further.
+TEST_F(MainPlayTest, TheDemoAccountOpensAChapterOfEachPlayStyleAndGetsACreationServer) {
+    CProgramFolder folder(EServer::Peers);
+    const std::string password = "create-password-91d3";
+    CPeersProgram peers(folder, password);
+    const unsigned port = peers.WaitReady();
+    ASSERT_NE(port, 0u) << peers.Output();
+    UseRunSettings(folder, port);
+    ASSERT_NO_FATAL_FAILURE(LogIn(peers, password));
+
+    uint32_t ordinary = 0, pvp = 0;
+    OnGameThread([&] {
+        // Why a context of the test's own when none is set: the masks are kept in the mission module's state.
+        MissionContext* own = MissionCliGetContext() ? nullptr : MissionCliCreate();
+        if (own) PropSetSlot(PROP_SLOT_MISSION, own);
+        MissionCliResetChapterMasks();
+        ordinary = MissionCliGetChapterMaskPvm();
+        pvp = MissionCliGetChapterMaskPvp();
+        if (own) MissionCliDestroy(own);
+    });
+    EXPECT_NE(ordinary, 0u);
+    EXPECT_NE(pvp, 0u);
+
+    // The creation's play request names no character; the answer names the game server to create on.
+    OnGameThread([] { GcRequestGameServerDefault(); });
+    const GcRecord play = WaitRecord(29);
+    ASSERT_EQ(play.Word(0), 0u) << peers.Output();
+    NetAddr named;
+    memcpy(&named, play.data.substr(56, 24).data(), sizeof(named));
+    EXPECT_EQ(NetAddrGetPort(&named), port);
+
+    StopClient();
+    EXPECT_EQ(peers.Stop(), 0);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // ActEdit.cpp: the account management wizard: the page the account's type (or the login method, or a
 // password reset) opens on, the account-type buttons that choose what to change, and the account web site
-// that the changes are made on; its web notice page closes it.
+// that the changes are made on; its web notice page and its Back button (Escape) close it.
 #include "Vq/Ui/Account/ActCreate.h"
 #include "Vq/Ui/Account/ActPages.h"
 #include "Vq/Ui/Account/UiAccountScreens.h"
@@ -29,6 +29,7 @@ constexpr float EDIT_FADE_SECONDS = 0.25f;
 
 enum : uint32_t {
     EDIT_CHILD_WEB = 1,
+    EDIT_CHILD_BACK = 3,
     EDIT_CHILD_CHANGE = 7,
     EDIT_CHILD_NEXT = 9,
     EDIT_CHILD_RESET = 11,
@@ -69,25 +70,32 @@ int32_t ActEditWebProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
 }
 
 // The account-type explanation: text 136 in text style 8 over the explanation background.
+// Why the text after the text control's own creation: the control makes the state that holds its text there,
+// and a text set before it is lost.
 int32_t ActEditExplainProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    const int32_t answer = CtlTextProc(hdr, msg, result);
     if (hdr->msgId == FRAME_MSG_CREATE) {
         FrameAddClass(hdr->frameId, ActExplainBackgroundProc, 8);
         CtlTextSetText(hdr->frameId, TextGet(136));
         FrameSetTextStyle(hdr->frameId, 8);
     }
-    return CtlTextProc(hdr, msg, result);
+    return answer;
 }
 
 int32_t ActEditVantrelProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    const int32_t answer = CtlTextMlProc(hdr, msg, result);
     if (hdr->msgId == FRAME_MSG_CREATE) CtlTextMlSetText(hdr->frameId, TextGet(41047));
-    return CtlTextMlProc(hdr, msg, result);
+    return answer;
 }
 
 const ActPageRow s_editRows[] = {
     {},
     {u"AccountEditWeb", ActEditWebProc, 0, Range(4, 10), 0, false, false, true, 0},
     {u"BottomBar", ActPagesBottomBarProc, 0, ACT_PAGES_ALL_STATES, -1, false, false, false, 0},
-    {}, {}, {}, {},
+    // Why: the account-type pages and the reset notice have no control that closes the wizard; Back (and
+    // Escape, its cancel key) leads every page back to character select.
+    {u"BtnBack", UiCtlBtnProc, 0x42000, ACT_PAGES_ALL_STATES, 0, false, false, false, 27},
+    {}, {}, {},
     {u"BtnChange", UiCtlBtnProc, 0x44000, Bits({2, 3, 11}), 0, false, true, false, 33},
     {},
     {u"BtnNext", UiCtlBtnProc, 0x44000, Bits({14, 15}) | Range(17, 22), 0, false, true, false, 28},
@@ -171,7 +179,9 @@ void ActEditWizard::OnCreate(uintptr_t) {
 }
 
 void ActEditWizard::Close() {
-    FrameFadeOpacity(frameId, 1.0f, 0.0f, EDIT_FADE_SECONDS, 0);
+    // Why destroyed when faded: a wizard that only faded out would stay, unseen, as the game frame's account
+    // screen over character select and take its clicks.
+    FrameFadeOpacity(frameId, 1.0f, 0.0f, EDIT_FADE_SECONDS, FRAME_FADE_DESTROY);
     FrameNotify(frameId, 7, 0, 0);
 }
 
@@ -184,6 +194,7 @@ void ActEditWizard::OnNotify(uintptr_t record) {
         return;
     }
     if (id != CTL_BTN_NOTIFY_CLICKED) return;
+    if (code == EDIT_CHILD_BACK) return Close();
     if (code == EDIT_CHILD_TYPE_NAME || code == EDIT_CHILD_TYPE_PASSWORD || code == EDIT_CHILD_TYPE_ADDRESS) {
         const uint32_t next = EditTypeNext(code, m_state.GetState());
         if (next == UiInterfaceState::STATE_NONE) return;

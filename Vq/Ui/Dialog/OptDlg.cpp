@@ -182,6 +182,19 @@ void OptDlgSavePlacement(uint32_t frameId) {
     PrSetWindow(pref, &record);
 }
 
+// Why: the dialog's form sizes it but places nothing; a dialog the player has not placed would stand in its
+// parent's bottom left corner, so it takes the middle of its parent instead.
+void OptDlgCentre(uint32_t frameId) {
+    FramePosition position;
+    FrameGetPosition(frameId, &position);
+    if (!(position.pinFlags & FRAME_PIN_FORM)) return; // the window preference placed it
+    MathVec2 size, parentSize;
+    FrameGetPreferredSize(&size, frameId);
+    FrameGetGeometry(frameId, nullptr, nullptr, &parentSize, nullptr);
+    FrameSetRect(frameId, {std::floor((parentSize.x - size.x) / 2), std::floor((parentSize.y - size.y) / 2)},
+                 size);
+}
+
 } // namespace
 
 int32_t OptDlgProc(const FrameMsgHdr* hdr, uintptr_t msg, void*) {
@@ -224,6 +237,7 @@ uint32_t OptDlgOpen(uint32_t parent, unsigned inGame, unsigned customize, const 
     FrameSetTitle(frameId, TextGet(OPT_DLG_TEXT_TITLE));
     if (hotkeyText) FrameSetHotkeyText(frameId, hotkeyText);
     FrameApplyForm(frameId, OPT_DLG_FORM);
+    OptDlgCentre(frameId);
     s_optDialog = frameId;
     return frameId;
 }

@@ -233,6 +233,25 @@ TEST_F(OptDlgTest, ARecordInAnotherStateOrWithAnEdgeThatIsNoNumberLeavesTheForms
     }
 }
 
+// Its form gives a size and no place: a dialog the player never placed stands in the middle of its parent,
+// not in the parent's bottom left corner, at the size the form gives it.
+TEST_F(OptDlgTest, WithoutAPlacementOfItsOwnItStandsInTheMiddleAtItsFormsSize) {
+    const FrameFormControl control = {1, 0, 0, 100, 20, FRAME_FORM_LEFT | FRAME_FORM_TOP, 0, 0};
+    InContext([&] { FrameRegisterForm(m_listener, u"UiOptions", {640, 560}, 1, &control); });
+    const uint32_t dialog = Open(1, 0);
+    const MathRect rect = Rect(dialog);
+    MathVec2 parent;
+    FrameGetGeometry(dialog, nullptr, nullptr, &parent, nullptr);
+    EXPECT_GE(rect.x1 - rect.x0, 640.0f);
+    EXPECT_GE(rect.y1 - rect.y0, 560.0f);
+    EXPECT_NEAR(rect.x0, parent.x - rect.x1, 1.0f);
+    EXPECT_NEAR(rect.y0, parent.y - rect.y1, 1.0f);
+    InContext([] {
+        OptDlgClose();
+        FrameFormTestReset(); // the form would size the other tests' dialogs
+    });
+}
+
 TEST_F(OptDlgTest, TheVersionLineSitsBelowThePagesThatTakeTheRest) {
     const uint32_t dialog = Open(1, 0);
     FrameSetRect(dialog, {100, 100}, {600, 400});

@@ -1249,6 +1249,10 @@ TEST_P(ActEditTest, TheAccountTypeChoosesThePageAndChangesGoToTheWebSite) {
     };
     for (uint32_t code : entry.shown) EXPECT_TRUE(shown(code)) << code;
     for (uint32_t code : entry.hidden) EXPECT_FALSE(shown(code)) << code;
+    // The page explains itself: the explanation holds its text.
+    TArray<wchar> explanation;
+    OnGameThread([&] { CtlTextGetCodedText(FrameGetChild(wizard, 16), &explanation); });
+    EXPECT_TRUE(explanation.Count() && explanation[0]);
     // Next waits for a choice; "address" sets one, and Next then opens the account web site (URL 17) and
     // leaves the wizard on its page.
     const uint32_t next = FrameGetChild(wizard, 9);
@@ -1261,6 +1265,25 @@ TEST_P(ActEditTest, TheAccountTypeChoosesThePageAndChangesGoToTheWebSite) {
     EXPECT_EQ(log.Count(LOG_ERROR, "UiOpenUrl: the site of URL 17"), 1u);
     EXPECT_TRUE(shown(20));
     EXPECT_FALSE(shown(1)); // no web notice: the wizard stayed
+}
+
+// Every first page has a way back: Back, which Escape also clicks, closes the wizard: its parent hears 7
+// once.
+TEST_P(ActEditTest, BackClosesTheWizard) {
+    const ActEditCase& entry = GetParam();
+    m_account.accountType = entry.accountType;
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_TRUE(LogIn());
+    uint32_t wizard = 0;
+    OnGameThread([&] { wizard = FrameCreate(m_parent, 0, 3, UiAccountEditProc, 0, nullptr); });
+    ASSERT_NE(wizard, 0u);
+    const uint32_t back = FrameGetChild(wizard, 3);
+    ASSERT_NE(back, 0u);
+    EXPECT_TRUE(FrameIsShown(back));
+    EXPECT_TRUE(FrameIsEnabled(back));
+    EXPECT_NE(FrameTestStyles(back, CTL_BTN_STYLE_CANCEL), 0u); // Escape clicks it
+    Click(back);
+    EXPECT_EQ(m_dialogAnswers, (std::vector<uint32_t>{7}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, ActEditTest,
