@@ -52,11 +52,11 @@ std::vector<uint8_t> PackItemArtModel(float h, const std::vector<PackItemArtSequ
 
 } // namespace
 
-bool PackItemArt(std::string* error) {
-    const struct {
-        uint32_t fileId;
-        std::vector<uint8_t> packed;
-    } models[] = {
+namespace {
+
+// The three models, compressed as a file server delivers them.
+std::vector<std::pair<uint32_t, std::vector<uint8_t>>> PackItemArtModels() {
+    return {
         {PACK_ITEM_GLOW_ID, PackItemArtModel(12, {{0, 0, PACK_ITEM_ART_SEQUENCE_TICKS}}, {})},
         {PACK_ITEM_REVEAL_ID, PackItemArtModel(16, {{0, 0, PACK_ITEM_REVEAL_TICKS}}, {})},
         {PACK_GADGET_MODEL_ID,
@@ -66,10 +66,23 @@ bool PackItemArt(std::string* error) {
                            {PACK_GADGET_SEQ_LAUNCH, PACK_GADGET_LAUNCH_EVENT_TICKS, PACK_ITEM_ART_SEQUENCE_TICKS}},
                           {{PACK_GADGET_LAUNCH_POINT, {0, 0, PACK_GADGET_LAUNCH_POINT_Z}}})},
     };
-    for (const auto& model : models)
-        if (!PackModelFile(model.fileId, model.packed)) {
-            *error = "the item or gadget model " + std::to_string(model.fileId) + " did not expand";
+}
+
+} // namespace
+
+bool PackItemArt(std::string* error) {
+    for (const auto& [fileId, packed] : PackItemArtModels())
+        if (!PackModelFile(fileId, packed)) {
+            *error = "the item or gadget model " + std::to_string(fileId) + " did not expand";
             return false;
         }
     return true;
+}
+
+std::vector<std::pair<uint32_t, std::vector<uint8_t>>> PackItemArtServedFiles() {
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> files = PackItemArtModels();
+    std::vector<uint8_t> texture = PackCharacterTexture();
+    if (texture.empty()) return {};
+    files.push_back({MDL_CHAR_TEXTURE_FILE_ID, std::move(texture)});
+    return files;
 }

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 constexpr uint32_t PACK_ITEM_GLOW_ID = 23098, PACK_ITEM_REVEAL_ID = 84584;
 constexpr uint32_t PACK_GADGET_MODEL_ID = 700400;
@@ -20,3 +22,6 @@ constexpr float PACK_GADGET_LAUNCH_POINT_Z = -40;
 // Stores the three models (compressed, with their expanded streams) into the default archive; they use the
 // character fixture's texture. False with the reason in error when one did not expand.
 bool PackItemArt(std::string* error);
+// What a file server delivers for them: the three models compressed and the character fixture's texture, by
+// file id; empty when the texture cannot be encoded.
+std::vector<std::pair<uint32_t, std::vector<uint8_t>>> PackItemArtServedFiles();
