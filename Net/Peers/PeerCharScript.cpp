@@ -119,7 +119,7 @@ std::vector<PeerGameStep> PeerCharEntryScript() {
             .Text(name)
             .Step(0),
         // the foe's class: the composite fixture's skeleton and skin (files the file server serves), its
-        // figure at its own size, dressed with its parts, level 12
+        // figure at its own size, dressed with the fixture's body parts and face, level 12
         PeerCharRecord(CHAR_SRV_NPC_DEFINE)
             .Word(PEER_CHAR_FOE_CLASS)
             .Word(PEER_CHAR_FOE_MODEL)
