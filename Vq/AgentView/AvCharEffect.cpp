@@ -88,9 +88,11 @@ bool EffectStartGhostNow(const GhostRequest& pending, const wchar* fileName) {
     // stand-in box for as long as the ghost lives (a stand-in has no sequence that ends); it is left out.
     if (!ModelIsLoaded(model)) {
         if (const uint32_t fileId = ExtractArchiveFileId(fileName, nullptr))
-            LogMsg(LOG_ERROR, "EffectStartGhostNow: effect file 0x%x did not load; the effect is left out", fileId);
+            LogMsg(LOG_ERROR, "EffectStartGhostNow: effect file 0x%x did not load; the effect is left out",
+                   fileId);
         else
-            LogMsg(LOG_ERROR, u"EffectStartGhostNow: effect file '%s' did not load; the effect is left out", fileName);
+            LogMsg(LOG_ERROR, u"EffectStartGhostNow: effect file '%s' did not load; the effect is left out",
+                   fileName);
         HandleClose(model);
         return true;
     }

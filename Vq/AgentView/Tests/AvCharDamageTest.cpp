@@ -39,7 +39,7 @@ class AvCharDamageTest : public AvTestScene, protected AvErrorLines {
 protected:
     void SetUp() override {
         AvTestScene::SetUp();
-        // The model files of the ghosts a hurt or a heal starts, so that they show rather than being left out.
+        // The model files of the ghosts a hurt or a heal starts, so that they show.
         for (const unsigned content : {CONST_AV_HURT_GHOST, CONST_AV_HEAL_GHOST})
             ASSERT_TRUE(PackModelFile(ConstAvGetContent(content), MdlPackedCharacterModel()));
         s_errors.clear();

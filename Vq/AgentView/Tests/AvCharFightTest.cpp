@@ -410,8 +410,8 @@ TEST_F(AvCharFightTest, GhostWaitsForItsFileAndStartsTheFrameAfter) {
     MdlPreloadClear(); // the preload cache's files and models are not the agent view's
 }
 
-// A ghost whose file is missing or broken is left out, with one Error line naming the file, rather than standing
-// over its owner as the model engine's stand-in box; one whose file loads starts.
+// A ghost whose file is missing or broken is left out, with one Error line naming the file, rather than
+// standing over its owner as the model engine's stand-in box; one whose file loads starts.
 class AvGhostFileTest : public AvTestScene, protected AvErrorLines {};
 
 TEST_F(AvGhostFileTest, AGhostWhoseFileDoesNotLoadIsLeftOutAndSaysWhy) {

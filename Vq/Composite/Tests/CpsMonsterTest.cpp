@@ -1,8 +1,8 @@
 // CpsMonsterTest.cpp: creature composites of character agents, with the character module as the client runs
 // it: the class's skin hue-shifted once by the agent's model adjustment and kept for the class, the scale the
-// adjustment gives, a hue shift on a model without a skin, the class's composite ids (at most eight), the line
-// that says why a creature shows the stand-in; players' figures as the agent view's entries make and dress
-// them from the character module's record.
+// adjustment gives, a hue shift on a model without a skin, the class's composite ids (at most eight), the
+// line that says why a creature shows the stand-in; players' figures as the agent view's entries make and
+// dress them from the character module's record.
 #include "Vq/Char/Cli/Tests/ChCliTestContext.h"
 
 #include "Engine/Gr/GrNull.h"
