@@ -1,4 +1,4 @@
-// PackItemArt.cpp: the glow and reveal models of items on the ground and the fixture gadget model.
+// PackItemArt.cpp: the glow, reveal and ground models of items on the ground and the fixture gadget model.
 #include "Tools/Pack/PackItemArt.h"
 
 #include "Base/Rtl/Exe/File.h"
@@ -54,17 +54,20 @@ std::vector<uint8_t> PackItemArtModel(float h, const std::vector<PackItemArtSequ
 
 namespace {
 
-// The three models, compressed as a file server delivers them.
+// The four models, compressed as a file server delivers them.
 std::vector<std::pair<uint32_t, std::vector<uint8_t>>> PackItemArtModels() {
     return {
         {PACK_ITEM_GLOW_ID, PackItemArtModel(12, {{0, 0, PACK_ITEM_ART_SEQUENCE_TICKS}}, {})},
         {PACK_ITEM_REVEAL_ID, PackItemArtModel(16, {{0, 0, PACK_ITEM_REVEAL_TICKS}}, {})},
+        {PACK_ITEM_GROUND_MODEL_ID,
+         PackItemArtModel(8, {{PACK_ITEM_IDLE_SEQUENCE, 0, PACK_ITEM_ART_SEQUENCE_TICKS}}, {})},
         {PACK_GADGET_MODEL_ID,
-         PackItemArtModel(30,
-                          {{PACK_GADGET_SEQ_CLOSED, 0, PACK_ITEM_ART_SEQUENCE_TICKS},
-                           {PACK_GADGET_SEQ_OPEN, PACK_GADGET_OPEN_EVENT_TICKS, PACK_ITEM_ART_SEQUENCE_TICKS},
-                           {PACK_GADGET_SEQ_LAUNCH, PACK_GADGET_LAUNCH_EVENT_TICKS, PACK_ITEM_ART_SEQUENCE_TICKS}},
-                          {{PACK_GADGET_LAUNCH_POINT, {0, 0, PACK_GADGET_LAUNCH_POINT_Z}}})},
+         PackItemArtModel(
+             30,
+             {{PACK_GADGET_SEQ_CLOSED, 0, PACK_ITEM_ART_SEQUENCE_TICKS},
+              {PACK_GADGET_SEQ_OPEN, PACK_GADGET_OPEN_EVENT_TICKS, PACK_ITEM_ART_SEQUENCE_TICKS},
+              {PACK_GADGET_SEQ_LAUNCH, PACK_GADGET_LAUNCH_EVENT_TICKS, PACK_ITEM_ART_SEQUENCE_TICKS}},
+             {{PACK_GADGET_LAUNCH_POINT, {0, 0, PACK_GADGET_LAUNCH_POINT_Z}}})},
     };
 }
 

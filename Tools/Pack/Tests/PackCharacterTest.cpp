@@ -126,6 +126,6 @@ TEST_F(PackCharacterTest, TheServedItemArtIsWhatIsStoredAsDelivered) {
         FileUnlock(file, data);
         HandleClose(file);
     }
-    EXPECT_EQ(ids, (std::vector<uint32_t>{PACK_ITEM_GLOW_ID, PACK_ITEM_REVEAL_ID, PACK_GADGET_MODEL_ID,
-                                          MDL_CHAR_TEXTURE_FILE_ID}));
+    EXPECT_EQ(ids, (std::vector<uint32_t>{PACK_ITEM_GLOW_ID, PACK_ITEM_REVEAL_ID, PACK_ITEM_GROUND_MODEL_ID,
+                                          PACK_GADGET_MODEL_ID, MDL_CHAR_TEXTURE_FILE_ID}));
 }

@@ -4,7 +4,8 @@
 // and 1); the client walks it by keys for 2 s and then to a clicked point, and the peer receives the key walk
 // (61), the click (62) and the position reports (71) where the shown world has the character. Then the
 // demo character's map entry and a fight as the peer plays them: the UI messages a subscribed frame records
-// and the queries' answers equal the peer's model; the files the demo's creatures and lever name are served.
+// and the queries' answers equal the peer's model; the files the demo's creatures, lever and ground item name
+// are served.
 #include "Vq/Net/Cli/Tests/GcTestSupport.h"
 
 #include "Base/Rtl/Log.h"
@@ -18,6 +19,7 @@
 #include "Net/Peers/PeerAgentScript.h"
 #include "Net/Peers/PeerCharScript.h"
 #include "Net/Peers/PeerCompanyScript.h"
+#include "Net/Peers/PeerItemScript.h"
 #include "Tools/Pack/PackCompositeModels.h"
 #include "Tools/Pack/PackItemArt.h"
 #include "Tools/Pack/PackZones.h"
@@ -30,6 +32,7 @@
 #include "Vq/Char/Cli/CharCli.h"
 #include "Vq/Char/Cli/CharCliRequest.h"
 #include "Vq/Gadget/Cli/GadgetCliMsg.h"
+#include "Vq/Item/Cli/ItCliMsg.h"
 
 #include <algorithm>
 #include <cmath>
@@ -463,8 +466,9 @@ std::vector<std::string> ChFlowRecords(const std::vector<PeerGameStep>& script, 
     return records;
 }
 
-// Every model file, skin and part the demo's creature class and lever name is one the file server serves (the
-// composite fixture's and the gadget art's): a file it lacks would show as the model engine's stand-in box.
+// Every model file, skin and part the demo's creature class, lever and item on the ground name is one the
+// file server serves (the composite fixture's and the item art's): a file it lacks shows as the model
+// engine's stand-in box.
 TEST(ChCliFlowContent, TheDemoCreaturesAndLeverNameFilesTheFileServerServes) {
     std::vector<PackCpsFile> figures;
     std::string error;
@@ -472,7 +476,8 @@ TEST(ChCliFlowContent, TheDemoCreaturesAndLeverNameFilesTheFileServerServes) {
     const std::vector<std::pair<uint32_t, std::vector<uint8_t>>> itemArt = PackItemArtServedFiles();
     ASSERT_FALSE(itemArt.empty());
     const auto isServed = [&](uint32_t fileId) {
-        return std::any_of(figures.begin(), figures.end(), [&](const PackCpsFile& f) { return f.fileId == fileId; }) ||
+        return std::any_of(figures.begin(), figures.end(),
+                           [&](const PackCpsFile& f) { return f.fileId == fileId; }) ||
                std::any_of(itemArt.begin(), itemArt.end(), [&](const auto& f) { return f.first == fileId; });
     };
     const std::vector<std::string> classes = ChFlowRecords(PeerCharEntryScript(), CHAR_SRV_NPC_DEFINE_CMDS);
@@ -496,6 +501,16 @@ TEST(ChCliFlowContent, TheDemoCreaturesAndLeverNameFilesTheFileServerServes) {
     EXPECT_EQ(kind.Word(), PEER_COMPANY_GADGET_KIND);
     const uint32_t lever = kind.Word();
     EXPECT_TRUE(isServed(lever)) << "lever model " << lever;
+    // And the model of the item that lies on the ground.
+    unsigned grounded = 0;
+    for (const std::string& record : ChFlowRecords(PeerItemScriptAll(), ITEM_SRV_GENERAL_DETAILS_CMDS)) {
+        CCharMsgFields item(record.data(), ITEM_SRV_GENERAL_DETAILS_CMDS);
+        if (item.Word() != PEER_ITEM_DROPPED) continue;
+        ++grounded;
+        const uint32_t model = item.Word();
+        EXPECT_TRUE(isServed(model)) << "ground item model " << model;
+    }
+    EXPECT_EQ(grounded, 1u);
 }
 
 // A record its description cannot carry is refused whole, with an Error line, before anything is sent.
