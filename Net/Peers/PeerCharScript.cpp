@@ -9,6 +9,7 @@
 #include "Vq/Party/Cli/PartyCliMsg.h"
 
 #include <cstring>
+#include <iterator>
 
 const char16_t PEER_CHAR_NAME[] = u"Wanderer";
 const uint32_t PEER_CHAR_UI_WATCHED[9] = {
@@ -21,6 +22,8 @@ namespace {
 constexpr uint32_t CHAR_SCRIPT_TICK_MS = 100;
 // The foe's model adjustment: the figure's scale in per cent in the top byte (0 would be no valid scale).
 constexpr uint32_t CHAR_SCRIPT_FOE_ADJUST = 100u << 24;
+// The foe's class flags: its figure is its skeleton dressed with the class's part files.
+constexpr uint32_t CHAR_SCRIPT_FOE_FLAGS = 0x4;
 constexpr float CHAR_SCRIPT_FOE_X = 300, CHAR_SCRIPT_FOE_Y = 0; // the player stands at (0, 0)
 constexpr float CHAR_SCRIPT_QUEST_X = 120, CHAR_SCRIPT_QUEST_Y = -40;
 // Coded strings: text 2729 (a name) with the name as a literal parameter, and plain text ids.
@@ -115,20 +118,24 @@ std::vector<PeerGameStep> PeerCharEntryScript() {
             .Word(0)
             .Text(name)
             .Step(0),
-        // the foe's class: no model files of its own, its figure at its own size, level 12
+        // the foe's class: the composite fixture's skeleton and skin (files the file server serves), its
+        // figure at its own size, dressed with the fixture's body parts and face, level 12
         PeerCharRecord(CHAR_SRV_NPC_DEFINE)
             .Word(PEER_CHAR_FOE_CLASS)
-            .Word(0)
-            .Word(0)
+            .Word(PEER_CHAR_FOE_MODEL)
+            .Word(PEER_CHAR_FOE_SKIN)
             .Word(CHAR_SCRIPT_FOE_ADJUST)
             .Word(0)
-            .Word(0)
+            .Word(CHAR_SCRIPT_FOE_FLAGS)
             .Word(1)
             .Word(0)
             .Word(12)
             .Text(s_charScriptClassName)
             .Step(0),
-        PeerCharRecord(CHAR_SRV_NPC_COMPOSITE).Word(PEER_CHAR_FOE_CLASS).Words({0x301, 0x302}).Step(0),
+        PeerCharRecord(CHAR_SRV_NPC_COMPOSITE)
+            .Word(PEER_CHAR_FOE_CLASS)
+            .Words(std::vector<uint32_t>(std::begin(PEER_CHAR_FOE_PARTS), std::end(PEER_CHAR_FOE_PARTS)))
+            .Step(0),
         PeerCharRecord(CHAR_SRV_AGENT_TEAM).Word(PEER_CHAR_AGENT).Word(0).Word(playerClass).Step(0),
         PeerCharRecord(CHAR_SRV_AGENT_TEAM)
             .Word(PEER_CHAR_FOE)

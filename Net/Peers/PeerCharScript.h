@@ -9,6 +9,7 @@
 #pragma once
 
 #include "Net/Peers/PeerGame.h"
+#include "Tools/Pack/PackComposite.h"
 
 #include <cstdint>
 #include <string>
@@ -25,6 +26,14 @@ constexpr uint32_t PEER_CHAR_SECONDARY = 2;              // its secondary profes
 constexpr uint32_t PEER_CHAR_MAP = 148;                  // the map it enters
 constexpr uint32_t PEER_CHAR_FOE = 5;                    // the hostile non-player character's agent
 constexpr uint32_t PEER_CHAR_FOE_CLASS = 7;              // its class index
+// Its class's model file, skin and part files: the composite fixture's first skeleton, body skin and the
+// first sex's body parts and face. Why not the hair: it is drawn with the armour texture a player's figure
+// composes, which a creature has not, and would ask for the texture its file names instead.
+constexpr uint32_t PEER_CHAR_FOE_MODEL = PACK_CPS_FILE_SKELETON[0][0];
+constexpr uint32_t PEER_CHAR_FOE_SKIN = PACK_CPS_TEX_BODY_SKIN;
+constexpr uint32_t PEER_CHAR_FOE_PARTS[5] = {PACK_CPS_FILE_BODY_4[0], PACK_CPS_FILE_BODY_6[0],
+                                             PACK_CPS_FILE_BODY_3[0], PACK_CPS_FILE_BODY_5[0],
+                                             PACK_CPS_FILE_FACE[0]};
 constexpr uint32_t PEER_CHAR_FOE_TEAM = 0x6D6F6E73;      // its team token, "mons": not the player's
 constexpr uint32_t PEER_CHAR_QUEST = 31;                 // the quest the entry gives and makes active
 constexpr uint32_t PEER_CHAR_CLASS_MONSTER = 0x20000000; // class ids: a non-player class index above it

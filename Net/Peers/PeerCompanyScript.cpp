@@ -4,6 +4,7 @@
 #include "Engine/Agent/AgMsg.h"
 #include "Net/Peers/PeerAgentScript.h"
 #include "Net/Peers/PeerCharScript.h"
+#include "Tools/Pack/PackItemArt.h"
 #include "Vq/Char/CharMsg.h"
 #include "Vq/Gadget/Cli/GadgetCliMsg.h"
 
@@ -14,7 +15,8 @@ constexpr float PEER_COMPANY_GADGET_X = 150, PEER_COMPANY_GADGET_Y = -150;
 constexpr uint32_t PEER_COMPANY_PLAYER_TEAM = 0;   // the player's team token, as the entry gives it
 constexpr unsigned PEER_COMPANY_AGENT_DEF_WORD = 3; // where message 32 carries the agent's definition
 constexpr uint32_t PEER_COMPANY_GADGET_DEF = 2;     // VQ_AGENTDEF_GADGET
-constexpr uint32_t PEER_COMPANY_GADGET_MODEL = 0x1234;
+// The lever's model: the fixture gadget's, a file the file server serves.
+constexpr uint32_t PEER_COMPANY_GADGET_MODEL = PACK_GADGET_MODEL_ID;
 
 } // namespace
 

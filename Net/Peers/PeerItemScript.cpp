@@ -4,6 +4,7 @@
 
 #include "Engine/Agent/AgMsg.h"
 #include "Net/Peers/PeerAgentScript.h"
+#include "Tools/Pack/PackItemArt.h"
 #include "Vq/Item/Cli/ItCliMsg.h"
 
 #include <algorithm>
@@ -46,11 +47,12 @@ uint32_t ItemScriptType(uint32_t item) {
 }
 
 // 353: the general data (file id 0x1000 + item, no dye, no formula, no flags), then details of quantity 1
-// with one code word (property 1 of value 1).
+// with one code word (property 1 of value 1). The item that lies on the ground names the ground item's model,
+// a file the file server serves, so that it is drawn.
 PeerGameStep ItemScriptItem(uint32_t item) {
     return PeerCharRecord(ITEM_SRV_GENERAL_DETAILS)
         .Word(item)
-        .Word(0x1000 + item)
+        .Word(item == PEER_ITEM_DROPPED ? PACK_ITEM_GROUND_MODEL_ID : 0x1000 + item)
         .Word(ItemScriptType(item))
         .Word(0)
         .Word(0)

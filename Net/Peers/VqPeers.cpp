@@ -51,6 +51,7 @@
 #include "Tools/Pack/PackBook.h"
 #include "Tools/Pack/PackCompositeModels.h"
 #include "Tools/Pack/PackGuildArt.h"
+#include "Tools/Pack/PackItemArt.h"
 #include "Tools/Pack/PackPregame.h"
 #include "Tools/Pack/PackQuest.h"
 #include "Vq/Const/Const.h"
@@ -494,6 +495,12 @@ int main(int argc, char** argv) {
         fprintf(stderr, "VqPeers: the guild pages' art could not be encoded\n");
         return 1;
     }
+    // The gadgets' and ground items' models with their texture, so that the demo's lever is drawn.
+    const std::vector<std::pair<uint32_t, std::vector<uint8_t>>> itemArt = PackItemArtServedFiles();
+    if (itemArt.empty()) {
+        fprintf(stderr, "VqPeers: the item and gadget art could not be encoded\n");
+        return 1;
+    }
     std::vector<PeerContentFile> startup(ui, ui + uiFiles);
     unsigned manifestCount = 0;
     const uint32_t* manifest = ConstManifestGet(0, &manifestCount);
@@ -508,6 +515,7 @@ int main(int argc, char** argv) {
     for (const auto& [fileId, bytes] : quest) addStartup(fileId, bytes);
     for (const auto& [fileId, bytes] : books) addStartup(fileId, bytes);
     for (const auto& [fileId, bytes] : guild) addStartup(fileId, bytes);
+    for (const auto& [fileId, bytes] : itemArt) addStartup(fileId, bytes);
     // The effect table the client reads at start-up, empty: the demo content has no effects of its own.
     const std::vector<uint8_t> effects = AmetWrite(AmetDesc{});
     addStartup(MODEL_EFFECT_FILE_ID, effects);

@@ -10,6 +10,10 @@
 #include "Tools/Pack/PackShadow.h"
 #include "Tools/Pack/PackTexture.h"
 
+std::vector<uint8_t> PackCharacterTexture() {
+    return PackBandTexture(16, 16, {PACK_CHAR_BODY_ARGB, PACK_CHAR_LIMB_ARGB});
+}
+
 bool PackModelFile(uint32_t fileId, const std::vector<uint8_t>& packed) {
     PackWriteArchiveFile(nullptr, fileId, packed);
     return MdlBloat(fileId, (unsigned)packed.size(), packed.data(), nullptr) != 0;
@@ -20,7 +24,7 @@ bool PackCharacter(uint32_t fileId, std::string* error) {
         uint32_t fileId;
         std::vector<uint8_t> bytes;
     } textures[] = {
-        {MDL_CHAR_TEXTURE_FILE_ID, PackBandTexture(16, 16, {PACK_CHAR_BODY_ARGB, PACK_CHAR_LIMB_ARGB})},
+        {MDL_CHAR_TEXTURE_FILE_ID, PackCharacterTexture()},
         {PACK_HEALTH_BAR_TEXTURE_ID, PackBandTexture(64, 32,
                                                      {PACK_BAR_PLAIN_ARGB, PACK_BAR_HIGHLIGHT_ARGB,
                                                       PACK_BAR_FILL_ARGB, PACK_BAR_EMPTY_ARGB})},

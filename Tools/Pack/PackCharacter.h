@@ -18,6 +18,10 @@ constexpr uint32_t PACK_BAR_FILL_ARGB = 0xFFC02020, PACK_BAR_EMPTY_ARGB = 0xFF40
 constexpr uint32_t PACK_POINTER_ARGB = 0xFFF0D020;
 constexpr uint32_t PACK_CHAR_BODY_ARGB = 0xFF2850A0, PACK_CHAR_LIMB_ARGB = 0xFFD8A878;
 
+// The character fixture's texture (file MDL_CHAR_TEXTURE_FILE_ID): 16 x 16, the body's colour over the
+// limbs'; empty when it cannot be encoded.
+std::vector<uint8_t> PackCharacterTexture();
+
 // Stores the compressed model file packed as file fileId of the default archive: stream 0 as delivered and
 // the streams MdlBloat makes of it (written even when a chunk fails). False when a chunk failed to expand.
 bool PackModelFile(uint32_t fileId, const std::vector<uint8_t>& packed);

@@ -1,4 +1,4 @@
-// PackItemArt.cpp: the glow and reveal models of items on the ground and the fixture gadget model.
+// PackItemArt.cpp: the glow, reveal and ground models of items on the ground and the fixture gadget model.
 #include "Tools/Pack/PackItemArt.h"
 
 #include "Base/Rtl/Exe/File.h"
@@ -52,24 +52,40 @@ std::vector<uint8_t> PackItemArtModel(float h, const std::vector<PackItemArtSequ
 
 } // namespace
 
-bool PackItemArt(std::string* error) {
-    const struct {
-        uint32_t fileId;
-        std::vector<uint8_t> packed;
-    } models[] = {
+namespace {
+
+// The four models, compressed as a file server delivers them.
+std::vector<std::pair<uint32_t, std::vector<uint8_t>>> PackItemArtModels() {
+    return {
         {PACK_ITEM_GLOW_ID, PackItemArtModel(12, {{0, 0, PACK_ITEM_ART_SEQUENCE_TICKS}}, {})},
         {PACK_ITEM_REVEAL_ID, PackItemArtModel(16, {{0, 0, PACK_ITEM_REVEAL_TICKS}}, {})},
+        {PACK_ITEM_GROUND_MODEL_ID,
+         PackItemArtModel(8, {{PACK_ITEM_IDLE_SEQUENCE, 0, PACK_ITEM_ART_SEQUENCE_TICKS}}, {})},
         {PACK_GADGET_MODEL_ID,
-         PackItemArtModel(30,
-                          {{PACK_GADGET_SEQ_CLOSED, 0, PACK_ITEM_ART_SEQUENCE_TICKS},
-                           {PACK_GADGET_SEQ_OPEN, PACK_GADGET_OPEN_EVENT_TICKS, PACK_ITEM_ART_SEQUENCE_TICKS},
-                           {PACK_GADGET_SEQ_LAUNCH, PACK_GADGET_LAUNCH_EVENT_TICKS, PACK_ITEM_ART_SEQUENCE_TICKS}},
-                          {{PACK_GADGET_LAUNCH_POINT, {0, 0, PACK_GADGET_LAUNCH_POINT_Z}}})},
+         PackItemArtModel(
+             30,
+             {{PACK_GADGET_SEQ_CLOSED, 0, PACK_ITEM_ART_SEQUENCE_TICKS},
+              {PACK_GADGET_SEQ_OPEN, PACK_GADGET_OPEN_EVENT_TICKS, PACK_ITEM_ART_SEQUENCE_TICKS},
+              {PACK_GADGET_SEQ_LAUNCH, PACK_GADGET_LAUNCH_EVENT_TICKS, PACK_ITEM_ART_SEQUENCE_TICKS}},
+             {{PACK_GADGET_LAUNCH_POINT, {0, 0, PACK_GADGET_LAUNCH_POINT_Z}}})},
     };
-    for (const auto& model : models)
-        if (!PackModelFile(model.fileId, model.packed)) {
-            *error = "the item or gadget model " + std::to_string(model.fileId) + " did not expand";
+}
+
+} // namespace
+
+bool PackItemArt(std::string* error) {
+    for (const auto& [fileId, packed] : PackItemArtModels())
+        if (!PackModelFile(fileId, packed)) {
+            *error = "the item or gadget model " + std::to_string(fileId) + " did not expand";
             return false;
         }
     return true;
+}
+
+std::vector<std::pair<uint32_t, std::vector<uint8_t>>> PackItemArtServedFiles() {
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> files = PackItemArtModels();
+    std::vector<uint8_t> texture = PackCharacterTexture();
+    if (texture.empty()) return {};
+    files.push_back({MDL_CHAR_TEXTURE_FILE_ID, std::move(texture)});
+    return files;
 }

@@ -1,12 +1,19 @@
 // PackItemArt.h: the art of items lying on the ground and of gadgets: the glow under an item, the model a
-// dropper reveals it with, and a gadget model with its open, closed and launch animations.
+// dropper reveals it with, a model of an item itself, and a gadget model with its open, closed and launch
+// animations.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 constexpr uint32_t PACK_ITEM_GLOW_ID = 23098, PACK_ITEM_REVEAL_ID = 84584;
 constexpr uint32_t PACK_GADGET_MODEL_ID = 700400;
+// A model an item on the ground is drawn with: a flat square smaller than its glow, with the idle sequence
+// the item view plays.
+constexpr uint32_t PACK_ITEM_GROUND_MODEL_ID = 700401;
+constexpr uint32_t PACK_ITEM_IDLE_SEQUENCE = 0x303E5306;
 // The gadget's sequences (ids) and where their execute event (key 1) falls, in ticks of 10 microseconds; the
 // reveal plays its one sequence (id 0, animation 0) for PACK_ITEM_REVEAL_TICKS.
 constexpr uint32_t PACK_GADGET_SEQ_OPEN = 0x35E6AE29, PACK_GADGET_SEQ_CLOSED = 0x36F05E31,
@@ -17,6 +24,9 @@ constexpr uint32_t PACK_ITEM_REVEAL_TICKS = 40000;
 constexpr uint32_t PACK_GADGET_LAUNCH_POINT = 34894;
 constexpr float PACK_GADGET_LAUNCH_POINT_Z = -40;
 
-// Stores the three models (compressed, with their expanded streams) into the default archive; they use the
+// Stores the four models (compressed, with their expanded streams) into the default archive; they use the
 // character fixture's texture. False with the reason in error when one did not expand.
 bool PackItemArt(std::string* error);
+// What a file server delivers for them: the four models compressed and the character fixture's texture, by
+// file id; empty when the texture cannot be encoded.
+std::vector<std::pair<uint32_t, std::vector<uint8_t>>> PackItemArtServedFiles();

@@ -84,6 +84,18 @@ bool EffectStartGhostNow(const GhostRequest& pending, const wchar* fileName) {
     if (!ModelPreload(fileName)) return false;
     const uint32_t build = pending.buildFlags | ((pending.ghostFlags & GHOST_FLAG_MODEL_EXTRA) ? 10 : 2);
     HModel model = ModelCreate(fileName, &pending.position, build, nullptr);
+    // Why: an effect whose file is missing or broken would stand over its owner as the model engine's
+    // stand-in box for as long as the ghost lives (a stand-in has no sequence that ends); it is left out.
+    if (!ModelIsLoaded(model)) {
+        if (const uint32_t fileId = ExtractArchiveFileId(fileName, nullptr))
+            LogMsg(LOG_ERROR, "EffectStartGhostNow: effect file 0x%x did not load; the effect is left out",
+                   fileId);
+        else
+            LogMsg(LOG_ERROR, u"EffectStartGhostNow: effect file '%s' did not load; the effect is left out",
+                   fileName);
+        HandleClose(model);
+        return true;
+    }
     ModelSetDrawGroup(model, AV_LINK_DRAW_GROUP);
     const uint32_t point = ModelGetFileValue(model), fileFlags = ModelGetFileFlags(model);
     if (!(pending.placement & GHOST_PLACE_LINK) || !point || (fileFlags & GHOST_FILE_SPANS) || !owner->m_model) {

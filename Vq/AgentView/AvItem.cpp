@@ -130,6 +130,12 @@ void CItem::BuildModel() {
         model = AvModCpsCreateItemModel(m_itemId, &m_position);
     } else {
         model = ItemModelFromFile(data.fileId, &m_position);
+        // Why the stand-in stays: the item can still be seen, pointed at and picked up; the line says which
+        // file is at fault, which the stand-in alone does not.
+        if (model && !ModelIsLoaded(model))
+            LogMsg(LOG_ERROR,
+                   "CItem::BuildModel: item %u of agent %u: model file 0x%x did not load; the stand-in shows",
+                   m_itemId, m_agentId, data.fileId);
         if (model && !ConstItemColorIsDefault(data.dyeColor, data.flags)) {
             float values[5];
             ConstItemColorDecode(data.dyeColor, data.flags, data.dyeByte, values);

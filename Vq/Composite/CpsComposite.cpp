@@ -433,6 +433,11 @@ HModel CpsCacheGetMonsterModel(uint32_t agentId, uint32_t classId, const MathVec
         }
     }
     if (!model) model = ModelCreate(path, position, modelFlags, blits);
+    // Why: a class that names no model file, or whose files are missing or broken, is drawn as the model
+    // engine's stand-in; the line says which class and file, which the stand-in alone does not.
+    if (model && !ModelIsLoaded(model))
+        LogMsg(LOG_ERROR, "CpsCacheGetMonsterModel(): model file 0x%x of class %u %s; the stand-in shows",
+               modelFileId, classId, path[0] ? "did not load" : "names no file");
 
     // 5.
     if (classFlags & CPS_CLASS_FLAG_OUTPOST_MODEL) ModelSetAnimParam(model, CPS_ANIM_PARAM_CREATURE, 1);

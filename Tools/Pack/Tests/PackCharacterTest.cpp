@@ -1,6 +1,7 @@
 // PackCharacterTest.cpp: the character fixture as ThPack stores it: the model loads from the streams stored
 // beside it with the sequences and action points a character view asks for, the textures hold their
-// colours where the views read them, and the id of one of those textures is refused with nothing written.
+// colours where the views read them, the id of one of those textures is refused with nothing written, and
+// the item and gadget art a file server delivers is what ThPack stores as delivered.
 #include "Tools/Pack/PackCharacter.h"
 
 #include "Engine/Gr/GrNull.h"
@@ -9,6 +10,7 @@
 #include "Engine/Model/MdlCache.h"
 #include "Engine/Model/Model.h"
 #include "Engine/Model/Tests/MdlPackWriter.h"
+#include "Tools/Pack/PackItemArt.h"
 
 #include "Base/Rtl/Exe/Tests/ExeScratchArchive.h"
 
@@ -106,4 +108,24 @@ TEST_F(PackCharacterTest, TheIdOfOneOfItsTexturesIsRefusedWithNothingWritten) {
         EXPECT_FALSE(error.empty()) << fileId;
         for (uint32_t written : TEXTURE_IDS) EXPECT_FALSE(FileExists(nullptr, written, 0)) << fileId;
     }
+}
+
+// A file server delivers the item and gadget art, with the character's texture, byte for byte as stored.
+TEST_F(PackCharacterTest, TheServedItemArtIsWhatIsStoredAsDelivered) {
+    std::string error;
+    ASSERT_TRUE(PackCharacter(CHARACTER_ID, &error)) << error;
+    const std::vector<std::pair<uint32_t, std::vector<uint8_t>>> served = PackItemArtServedFiles();
+    std::vector<uint32_t> ids;
+    for (const auto& [fileId, bytes] : served) {
+        ids.push_back(fileId);
+        HFile file = FileOpenId(fileId, FILE_OPEN_READ, nullptr);
+        ASSERT_TRUE(file) << fileId;
+        unsigned size = 0;
+        const uint8_t* data = (const uint8_t*)FileLock(file, &size);
+        EXPECT_EQ(std::vector<uint8_t>(data, data + size), bytes) << fileId;
+        FileUnlock(file, data);
+        HandleClose(file);
+    }
+    EXPECT_EQ(ids, (std::vector<uint32_t>{PACK_ITEM_GLOW_ID, PACK_ITEM_REVEAL_ID, PACK_ITEM_GROUND_MODEL_ID,
+                                          PACK_GADGET_MODEL_ID, MDL_CHAR_TEXTURE_FILE_ID}));
 }

@@ -5,11 +5,13 @@
 #include "Base/Rtl/StandIn.h"
 #include "Engine/Model/MdlCache.h"
 #include "Engine/Model/MdlInstance.h"
+#include "Engine/Model/MdlPreload.h"
 #include "Engine/Model/Tests/MdlPackWriter.h"
 #include "Engine/Model/Tests/MdlWriter.h"
 #include "Vq/AgentView/AvCharAction.h"
 #include "Vq/AgentView/AvCharModel.h"
 #include "Vq/AgentView/Tests/AvTestScene.h"
+#include "Vq/Const/ConstAvContent.h"
 
 #include <cstring>
 #include <string>
@@ -37,6 +39,9 @@ class AvCharDamageTest : public AvTestScene, protected AvErrorLines {
 protected:
     void SetUp() override {
         AvTestScene::SetUp();
+        // The model files of the ghosts a hurt or a heal starts, so that they show.
+        for (const unsigned content : {CONST_AV_HURT_GHOST, CONST_AV_HEAL_GHOST})
+            ASSERT_TRUE(PackModelFile(ConstAvGetContent(content), MdlPackedCharacterModel()));
         s_errors.clear();
         s_raw.clear();
         s_calls.clear();
@@ -54,6 +59,7 @@ protected:
     void TearDown() override {
         StandInSetRecorder(nullptr);
         LogRemoveHandler(RecordError);
+        MdlPreloadClear(); // the ghosts' files and models the preload cache keeps are not the agent view's
         AvTestScene::TearDown();
     }
 

@@ -1,11 +1,13 @@
 // AvCharFightTest.cpp: the fight's timing (swing, impact, release, waiting sequences, second strikes, casts),
 // its choices (animations, streaks, colours, texts, the hit spark's place), the attack speed the server sets,
 // and on a running agent view the objects attached to a character with their fading removal, the triggers an
-// attack adds and the effect queue's numbers and stats.
+// attack adds, the effect queue's numbers and stats, and ghosts whose file does not load left out.
 #include "Base/Rtl/Time.h"
 #include "Engine/Model/MdlInstance.h"
 #include "Engine/Model/MdlPreload.h"
+#include "Engine/Model/Tests/MdlPackWriter.h"
 #include "Engine/Sound/Tests/SndScriptTestSupport.h"
+#include "Tools/Pack/Pack.h"
 #include "Vq/AgentView/AvCharAttack.h"
 #include "Vq/AgentView/AvCharAction.h"
 #include "Vq/AgentView/AvGhost.h"
@@ -408,6 +410,36 @@ TEST_F(AvCharFightTest, GhostWaitsForItsFileAndStartsTheFrameAfter) {
     MdlPreloadClear(); // the preload cache's files and models are not the agent view's
 }
 
+// A ghost whose file is missing or broken is left out, with one Error line naming the file, rather than
+// standing over its owner as the model engine's stand-in box; one whose file loads starts.
+class AvGhostFileTest : public AvTestScene, protected AvErrorLines {};
+
+TEST_F(AvGhostFileTest, AGhostWhoseFileDoesNotLoadIsLeftOutAndSaysWhy) {
+    constexpr uint32_t MISSING_FILE = AV_TEST_MODEL_FILE + 9, BROKEN_FILE = AV_TEST_MODEL_FILE + 10;
+    PackWriteArchiveFile(nullptr, BROKEN_FILE, std::vector<uint8_t>(64, 0xA5));
+    CChar* view = MakeChar(5);
+    Frame(0.016f);
+    LogAddHandler(RecordError);
+    s_errors.clear();
+    const struct {
+        uint32_t fileId;
+        bool starts;
+    } cases[] = {{MISSING_FILE, false}, {BROKEN_FILE, false}, {AV_TEST_MODEL_FILE, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fileId);
+        const unsigned ghosts = AvGhostLiveCount(), errors = (unsigned)s_errors.size();
+        view->StartGhost(c.fileId, 0);
+        Frame(0.016f);
+        EXPECT_EQ(AvCharPendingGhostCount(), 0u);
+        EXPECT_EQ(AvGhostLiveCount(), ghosts + (c.starts ? 1 : 0));
+        ASSERT_EQ(s_errors.size(), errors + (c.starts ? 0 : 1));
+        if (!c.starts)
+            EXPECT_NE(s_errors.back().find("did not load; the effect is left out"), std::string::npos);
+    }
+    LogRemoveHandler(RecordError);
+    MdlPreloadClear(); // the preload cache's files and models are not the agent view's
+}
+
 } // namespace
 
 namespace {
@@ -552,6 +584,8 @@ void SetPayloadFloat(IAgentView::EffectChar* effect, unsigned index, float value
 }
 
 TEST_F(AvCharFightTest, LevelUpAndGroundEffects) {
+    constexpr uint32_t LEVEL_UP_GHOST_FILE = 9190; // the level-up ghost's model file
+    ASSERT_TRUE(PackModelFile(LEVEL_UP_GHOST_FILE, MdlPackedCharacterModel()));
     CChar* view = MakeChar(5);
     Frame(0.016f);
     const unsigned ghosts = AvGhostLiveCount();
@@ -574,6 +608,7 @@ TEST_F(AvCharFightTest, LevelUpAndGroundEffects) {
     EXPECT_TRUE(view->m_effectQueue.Empty());
     EXPECT_FLOAT_EQ(view->m_dataVisible.stats[AV_CHAR_STAT_ENERGY].rate, -0.25f);
     EXPECT_EQ(AvGhostLiveCount(), ghosts + 1);
+    MdlPreloadClear(); // the ghost's file and model the preload cache keeps are not the agent view's
 }
 
 } // namespace

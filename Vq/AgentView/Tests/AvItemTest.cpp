@@ -1,6 +1,6 @@
-// AvItemTest.cpp: the item-on-ground view on a running agent view: its model, glow and drop sound, the reveal
-// a dropper stages, the pick-up a character shows, the reserved item's name tag and filter, drawing during a
-// cut-scene and the widened ray test.
+// AvItemTest.cpp: the item-on-ground view on a running agent view: its model (and the line that says why it
+// is the stand-in), glow and drop sound, the reveal a dropper stages, the pick-up a character shows, the
+// reserved item's name tag and filter, drawing during a cut-scene and the widened ray test.
 #include "Base/Rtl/StandIn.h"
 #include "Base/Rtl/Exe/File.h"
 #include "Engine/Gr/Tests/GrLogCapture.h"
@@ -113,6 +113,15 @@ TEST_F(AvItemTest, DropSoundsByTypeAndTheGlowUnlessTheDataSaysNone) {
     ASSERT_NE(unknown, nullptr);
     EXPECT_EQ(unknown->m_model, nullptr);
     EXPECT_EQ(log.Count(LOG_ERROR, "CItem::BuildModel: item 999"), 1u);
+    // One whose model file is missing keeps the stand-in, to be seen and picked up, and says which file.
+    g_avTestModules.items[41] = {AV_TEST_MODEL_FILE + 20, 2, 0, 0, 0, 0};
+    g_avTestModules.itemTypes[41] = 2;
+    CItem* missing = Make(41, 41);
+    ASSERT_NE(missing, nullptr);
+    ASSERT_NE(missing->m_model, nullptr);
+    EXPECT_EQ(ModelIsLoaded(missing->m_model), 0u);
+    EXPECT_EQ(log.Count(LOG_ERROR, "CItem::BuildModel: item 41 of agent 41: model file 0xaae75 did not load"),
+              1u);
 }
 
 TEST_F(AvItemTest, AnItemAwaitingItsRevealDrawsNothingUntilThen) {

@@ -1,7 +1,8 @@
 // CpsMonsterTest.cpp: creature composites of character agents, with the character module as the client runs
 // it: the class's skin hue-shifted once by the agent's model adjustment and kept for the class, the scale the
-// adjustment gives, a hue shift on a model without a skin, and the class's composite ids (at most eight);
-// players' figures as the agent view's entries make and dress them from the character module's record.
+// adjustment gives, a hue shift on a model without a skin, the class's composite ids (at most eight), the
+// line that says why a creature shows the stand-in; players' figures as the agent view's entries make and
+// dress them from the character module's record.
 #include "Vq/Char/Cli/Tests/ChCliTestContext.h"
 
 #include "Engine/Gr/GrNull.h"
@@ -139,6 +140,39 @@ TEST_F(CpsMonsterTest, ClassCompositesAreReadUpToEight) {
     CpsSetAgentGeometry(monster, 103);
     LogRemoveHandler(keep);
     EXPECT_EQ(s_cpsMonsterTruncated, 2u) << "once for the model, once for the geometry call";
+}
+
+// A creature whose class names no model file, a file the archive lacks, or a part file the archive lacks is
+// drawn as the model engine's stand-in, and says so once for each figure built (the character view's and the
+// test's own); a class whose files are all there is built and says nothing.
+TEST_F(CpsMonsterTest, AClassWhoseModelDoesNotLoadSaysWhy) {
+    constexpr uint32_t MISSING_FILE = 369999;
+    const struct {
+        const char* what;
+        uint32_t modelFile, flags, part;
+        const char* reason; // null: no Error line
+    } cases[] = {
+        {"served skeleton and part", PACK_CPS_FILE_SKELETON[0][0], 0x4, PACK_CPS_FILE_BODY_3[0], nullptr},
+        {"no model file", 0, 0, 0, "model file 0x0 of class 536870915 names no file"},
+        {"a missing model file", MISSING_FILE, 0, 0, "model file 0x5a54f of class 536870915 did not load"},
+        {"a missing part file", PACK_CPS_FILE_SKELETON[0][0], 0x4, MISSING_FILE,
+         "model file 0x57e41 of class 536870915 did not load"},
+    };
+    uint32_t agent = 110;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_chCliTestErrors.clear();
+        const uint32_t data[CHAR_DATA_WORDS] = {c.modelFile, 0, 100u << 24, 0, c.flags, 0, 0, 1};
+        CharCliNpcClassSet(CPS_MONSTER_CLASS, data, nullptr);
+        CharCliNpcClassSetComposites(CPS_MONSTER_CLASS, c.part ? 1 : 0, &c.part);
+        AddChar(agent, CHAR_CLASS_MONSTER_BASE + CPS_MONSTER_CLASS);
+        HModel model = nullptr;
+        float scale = 0;
+        Monster(agent++, CPS_MONSTER_CLASS, &model, &scale);
+        EXPECT_EQ(ModelIsLoaded(model), c.reason ? 0u : 1u);
+        EXPECT_EQ(ChCliTestErrorCount("CpsCacheGetMonsterModel()"), c.reason ? 2u : 0u);
+        if (c.reason) EXPECT_EQ(ChCliTestErrorCount(c.reason), 2u);
+    }
 }
 
 // The agent view reads a player's record through the composite module's entry: the appearance word and the

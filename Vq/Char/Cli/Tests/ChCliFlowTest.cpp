@@ -4,7 +4,8 @@
 // and 1); the client walks it by keys for 2 s and then to a clicked point, and the peer receives the key walk
 // (61), the click (62) and the position reports (71) where the shown world has the character. Then the
 // demo character's map entry and a fight as the peer plays them: the UI messages a subscribed frame records
-// and the queries' answers equal the peer's model.
+// and the queries' answers equal the peer's model; the files the demo's creatures, lever and ground item name
+// are served.
 #include "Vq/Net/Cli/Tests/GcTestSupport.h"
 
 #include "Base/Rtl/Log.h"
@@ -17,6 +18,10 @@
 #include "Engine/Model/Model.h"
 #include "Net/Peers/PeerAgentScript.h"
 #include "Net/Peers/PeerCharScript.h"
+#include "Net/Peers/PeerCompanyScript.h"
+#include "Net/Peers/PeerItemScript.h"
+#include "Tools/Pack/PackCompositeModels.h"
+#include "Tools/Pack/PackItemArt.h"
 #include "Tools/Pack/PackZones.h"
 #include "Vq/AgentView/AgentView.h"
 #include "Vq/Char/CharMsg.h"
@@ -26,7 +31,10 @@
 #include "Vq/Char/Cli/ChCliQuest.h"
 #include "Vq/Char/Cli/CharCli.h"
 #include "Vq/Char/Cli/CharCliRequest.h"
+#include "Vq/Gadget/Cli/GadgetCliMsg.h"
+#include "Vq/Item/Cli/ItCliMsg.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -447,6 +455,62 @@ TEST(ChCliFlowRecord, ThePeersRecordsReadBackAlongTheClientsDescriptions) {
     ASSERT_EQ(l.Words(&values), 2u);
     EXPECT_EQ(values[0], 0x301u);
     EXPECT_EQ(values[1], 0x302u);
+}
+
+// The steps of script whose record is message id, read along its description.
+template <size_t N>
+std::vector<std::string> ChFlowRecords(const std::vector<PeerGameStep>& script, const uint32_t (&cmds)[N]) {
+    std::vector<std::string> records;
+    for (const PeerGameStep& step : script)
+        if (step.record.size() >= 4 && !memcmp(step.record.data(), cmds, 4)) records.push_back(step.record);
+    return records;
+}
+
+// Every model file, skin and part the demo's creature class, lever and item on the ground name is one the
+// file server serves (the composite fixture's and the item art's): a file it lacks shows as the model
+// engine's stand-in box.
+TEST(ChCliFlowContent, TheDemoCreaturesAndLeverNameFilesTheFileServerServes) {
+    std::vector<PackCpsFile> figures;
+    std::string error;
+    ASSERT_TRUE(PackCpsServedFiles(&figures, &error)) << error;
+    const std::vector<std::pair<uint32_t, std::vector<uint8_t>>> itemArt = PackItemArtServedFiles();
+    ASSERT_FALSE(itemArt.empty());
+    const auto isServed = [&](uint32_t fileId) {
+        return std::any_of(figures.begin(), figures.end(),
+                           [&](const PackCpsFile& f) { return f.fileId == fileId; }) ||
+               std::any_of(itemArt.begin(), itemArt.end(), [&](const auto& f) { return f.first == fileId; });
+    };
+    const std::vector<std::string> classes = ChFlowRecords(PeerCharEntryScript(), CHAR_SRV_NPC_DEFINE_CMDS);
+    ASSERT_EQ(classes.size(), 1u);
+    CCharMsgFields define(classes[0].data(), CHAR_SRV_NPC_DEFINE_CMDS);
+    EXPECT_EQ(define.Word(), PEER_CHAR_FOE_CLASS);
+    const uint32_t model = define.Word(), skin = define.Word();
+    EXPECT_TRUE(isServed(model)) << "model file " << model;
+    EXPECT_TRUE(isServed(skin)) << "skin file " << skin;
+    const std::vector<std::string> parts = ChFlowRecords(PeerCharEntryScript(), CHAR_SRV_NPC_COMPOSITE_CMDS);
+    ASSERT_EQ(parts.size(), 1u);
+    CCharMsgFields composite(parts[0].data(), CHAR_SRV_NPC_COMPOSITE_CMDS);
+    EXPECT_EQ(composite.Word(), PEER_CHAR_FOE_CLASS);
+    const uint32_t* ids = nullptr;
+    const unsigned count = composite.Words(&ids);
+    EXPECT_GT(count, 0u);
+    for (unsigned i = 0; i < count; ++i) EXPECT_TRUE(isServed(ids[i])) << "part file " << ids[i];
+    const std::vector<std::string> kinds = ChFlowRecords(PeerCompanyScript(), GADGET_SRV_KIND_SET_CMDS);
+    ASSERT_EQ(kinds.size(), 1u);
+    CCharMsgFields kind(kinds[0].data(), GADGET_SRV_KIND_SET_CMDS);
+    EXPECT_EQ(kind.Word(), PEER_COMPANY_GADGET_KIND);
+    const uint32_t lever = kind.Word();
+    EXPECT_TRUE(isServed(lever)) << "lever model " << lever;
+    // And the model of the item that lies on the ground.
+    unsigned grounded = 0;
+    for (const std::string& record : ChFlowRecords(PeerItemScriptAll(), ITEM_SRV_GENERAL_DETAILS_CMDS)) {
+        CCharMsgFields item(record.data(), ITEM_SRV_GENERAL_DETAILS_CMDS);
+        if (item.Word() != PEER_ITEM_DROPPED) continue;
+        ++grounded;
+        const uint32_t model = item.Word();
+        EXPECT_TRUE(isServed(model)) << "ground item model " << model;
+    }
+    EXPECT_EQ(grounded, 1u);
 }
 
 // A record its description cannot carry is refused whole, with an Error line, before anything is sent.
