@@ -1,5 +1,5 @@
-// FrameDump.cpp: the developer's dump of the frame tree: each frame's place, rectangle in window pixels,
-// visibility, opacity and the texts it shows, written as one text file.
+// FrameDump.cpp: the developer's dump of the frame tree: each frame's place, rectangle in window pixels and
+// the part of it shown, visibility, opacity and the texts it shows, written as one text file.
 #include "Engine/Frame/FrameDump.h"
 #include "Engine/Frame/FrameLocal.h"
 
@@ -34,20 +34,28 @@ void AppendTexts(TArray<char>* out, const CFrameContent& content) {
     }
 }
 
+// rect (root units) as whole window pixels: left, top, right, bottom, each followed by a tab.
+void AppendPixels(TArray<char>* out, const MathRect& rect) {
+    const float pixel = FrameGetPixelSize();
+    // Why flipped: frame units grow upwards from the root's bottom edge, window pixels downwards from its top.
+    const float top = FrameRootSize().y - rect.y1, bottom = FrameRootSize().y - rect.y0;
+    char text[64];
+    StrPrintf(text, sizeof(text), "%d\t%d\t%d\t%d\t", (int)lroundf(rect.x0 / pixel), (int)lroundf(top / pixel),
+              (int)lroundf(rect.x1 / pixel), (int)lroundf(bottom / pixel));
+    DumpAppend(out, text);
+}
+
 // One line: id, parent id, depth, child code, name hash, visible in the tree, own opacity, the window
-// rectangle in whole window pixels, the texts; tabs apart.
+// rectangle and the part of it its clipping ancestors leave shown, the texts; tabs apart.
 void AppendFrame(TArray<char>* out, CFrame* frame, unsigned depth) {
     const CFrame* parent = FrameParent(frame);
-    const float pixel = FrameGetPixelSize();
-    const MathRect& w = frame->rect.m_windowRect;
-    // Why flipped: frame units grow upwards from the root's bottom edge, window pixels downwards from its top.
-    const float top = FrameRootSize().y - w.y1, bottom = FrameRootSize().y - w.y0;
-    char line[256];
-    StrPrintf(line, sizeof(line), "%u\t%u\t%u\t%u\t%08x\t%u\t%.2f\t%d\t%d\t%d\t%d\t", frame->msg.m_frameId,
+    char line[128];
+    StrPrintf(line, sizeof(line), "%u\t%u\t%u\t%u\t%08x\t%u\t%.2f\t", frame->msg.m_frameId,
               parent ? parent->msg.m_frameId : 0, depth, frame->relation.m_childCode, frame->relation.m_nameHash,
-              FrameIsVisible(frame->msg.m_frameId), (double)frame->content.m_opacity, (int)lroundf(w.x0 / pixel),
-              (int)lroundf(top / pixel), (int)lroundf(w.x1 / pixel), (int)lroundf(bottom / pixel));
+              FrameIsVisible(frame->msg.m_frameId), (double)frame->content.m_opacity);
     DumpAppend(out, line);
+    AppendPixels(out, frame->rect.m_windowRect);
+    AppendPixels(out, FrameRectShownPart(frame));
     AppendTexts(out, frame->content);
     DumpAppend(out, "\n");
 }
@@ -60,7 +68,7 @@ void AppendTree(TArray<char>* out, CRelation* relation, unsigned depth) {
 
 } // namespace
 
-bool FrameDumpWrite(const char* path, uint32_t sequence) {
+bool FrameDumpWrite(const char* path, uint32_t sequence, const char* more) {
     TArray<char> text;
     char head[96];
     const MathVec2 root = FrameRootSize();
@@ -69,6 +77,7 @@ bool FrameDumpWrite(const char* path, uint32_t sequence) {
               (int)lroundf(root.y / pixel));
     DumpAppend(&text, head);
     AppendTree(&text, &FrameRoot()->relation, 0);
+    if (more) DumpAppend(&text, more);
     const PlatFilePiece piece = {text.Ptr(), text.Count()};
     if (!PlatFileSaveAtomic(path, 0600, &piece, 1)) {
         LogMsg(LOG_ERROR, "FrameDumpWrite: cannot write the frame tree to %s", path);

@@ -444,6 +444,10 @@ void FrameRectQueue(CFrame* frame);
 MathVec2 FrameRectParentSize(const CFrame* frame);
 // rect rounded outward to whole pixels, with a hundredth of a pixel of slack against float noise.
 MathRect FrameRectSnapOutward(const MathRect& rect);
+// The part of the frame's window rectangle that its clipping ancestors (3D and scrolled frames up to the
+// nearest popup or overlay, which the screen clips) leave shown, the screen itself not counted; empty (left
+// lowered to right, bottom to top) when nothing.
+MathRect FrameRectShownPart(const CFrame* frame);
 // FrameRectSetAnchored, FrameMove and the resize keeping anchors on a frame object.
 void FrameRectSetAnchored(CFrame* frame, const MathVec2& position, const MathVec2& size, uint32_t pinFlags);
 void FrameRectMove(CFrame* frame, const MathVec2& position);

@@ -74,6 +74,12 @@ MathRect ParentClip(const CFrame* frame) {
     return parent->rect.m_clipRect;
 }
 
+// A 3D frame and a scrolled one clip their children and content to their client rectangle; the others pass
+// on the clip their parent puts on them.
+bool ClipsChildren(const CFrame* frame) {
+    return (frame->style & FRAME_STYLE_3D) || (frame->state & FRAME_STATE_SCROLLED);
+}
+
 MathVec2 ClientOrigin(const CFrame* frame) {
     return {frame->rect.m_clientRect.x0, frame->rect.m_clientRect.y0};
 }
@@ -243,7 +249,7 @@ bool FrameRectApply(CFrame* frame, MathRect window) {
     MathRect clip;
     if (!parent)
         clip = Screen();
-    else if (!(frame->style & FRAME_STYLE_3D) && !(frame->state & FRAME_STATE_SCROLLED))
+    else if (!ClipsChildren(frame))
         clip = ParentClip(frame);
     else
         clip = Intersect(rect.m_clientRect, ParentClip(frame));
@@ -692,6 +698,18 @@ MathRect* FrameGetInsets(MathRect* out, uint32_t frameId) {
     *out = {};
     FrameMsgSend(frame, FRAME_MSG_GET_INSETS, 0, out);
     return out;
+}
+
+MathRect FrameRectShownPart(const CFrame* frame) {
+    MathRect shown = frame->rect.m_windowRect;
+    // Why not the parent's clip rectangle: that one ends at the screen, and the reader asks whether a frame
+    // reaches past the screen.
+    for (const CFrame* at = frame; !(at->style & STYLE_OWN_CLIP);) {
+        at = FrameParent(at);
+        if (!at) break;
+        if (ClipsChildren(at)) shown = Intersect(shown, FrameRectSnapOutward(at->rect.m_clientRect));
+    }
+    return shown;
 }
 
 MathRect* FrameGetClipRect(MathRect* out, uint32_t frameId) {

@@ -1,10 +1,14 @@
 // MainFrameDump.cpp: the frame tree's dump for developers and the process tests: "-framedump <file>" names
-// the file, and each SIGUSR1 asks for one, written on the game thread at its next time step.
+// the file, and each SIGUSR1 asks for one, written on the game thread at its next time step, with the place
+// of the agent the camera follows.
 #include "Vq/Main/MainLocal.h"
 
 #include "Base/Rtl/Log.h"
+#include "Base/Rtl/Str.h"
+#include "Engine/Agent/Agent.h"
 #include "Engine/Frame/FrameDump.h"
 #include "Platform/Path/PlatPath.h"
+#include "Vq/AgentView/AgentView.h"
 #include "Vq/Param/Param.h"
 
 #include <atomic>
@@ -13,6 +17,17 @@ namespace {
 
 std::atomic<uint32_t> s_requested{0};
 uint32_t s_answered = 0; // the game thread's
+
+// The line "focus <agent> <x> <y>" of the agent the camera follows (the player's character in the game), at
+// its shown place in world units; empty without one.
+void FocusLine(char* line, unsigned bytes) {
+    line[0] = 0;
+    const uint32_t agent = AvGetFocusAgent();
+    if (!agent || !AgentExists(agent)) return;
+    MapPoint at;
+    AgentGetPosition(&at, agent);
+    StrPrintf(line, bytes, "focus %u %.2f %.2f\n", agent, (double)at.x, (double)at.y);
+}
 
 } // namespace
 
@@ -30,5 +45,7 @@ void MainFrameDumpPoll() {
         LogMsg(LOG_ERROR, "MainFrameDump: a frame tree was asked for, but -framedump names no file");
         return;
     }
-    if (FrameDumpWrite(path, requested)) LogMsg(LOG_DEBUG, "MainFrameDump: frame tree %u written", requested);
+    char focus[128];
+    FocusLine(focus, sizeof(focus));
+    if (FrameDumpWrite(path, requested, focus)) LogMsg(LOG_DEBUG, "MainFrameDump: frame tree %u written", requested);
 }

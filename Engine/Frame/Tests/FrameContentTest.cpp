@@ -291,12 +291,18 @@ TEST_F(FrameContentText, TheRecordFormUsesTheFramesStyleAndColourInLayer6) {
 
 } // namespace
 
-// The developer's dump lists the frames under the root with their rectangles, visibility and the texts their
-// layers show now: a text goes with its layer's models when the layer is built again without it.
+// The developer's dump lists the frames under the root with their rectangles, the part of each its clipping
+// ancestors leave shown, visibility and the texts their layers show now: a text goes with its layer's models
+// when the layer is built again without it.
 TEST_F(FrameContentText, TheDumpListsEachFrameWithTheTextsItShowsNow) {
     const uint32_t shown = Box(0, 100, 50, 200, 100);
     const uint32_t hidden = Box(shown, 10, 10, 50, 20);
     FrameShow(hidden, 0);
+    // A frame that clips its children to itself, and a child that reaches out of it to the right and top.
+    const uint32_t clipping = Box(0, 400, 50, 100, 100, FRAME_STYLE_3D);
+    const uint32_t reaching = Box(clipping, 50, 50, 100, 100);
+    // One that reaches past the screen's left edge: the screen is not a clipping ancestor.
+    const uint32_t leftOut = Box(0, -50, 50, 100, 100);
     const wchar* text = u"a\\b";
     On(shown, FRAME_MSG_CONTENT, [shown, &text](const FrameMsgHdr*, uintptr_t msg, void*) {
         if (!(((const FrameMsgContent*)msg)->layerMask & (1u << 4))) return 0;
@@ -315,23 +321,38 @@ TEST_F(FrameContentText, TheDumpListsEachFrameWithTheTextsItShowsNow) {
         return found;
     };
     std::vector<std::string> dump = lines(7);
-    ASSERT_EQ(dump.size(), 4u); // the head, the toolkit's root, the two frames
+    ASSERT_EQ(dump.size(), 7u); // the head, the toolkit's root, the five frames
     EXPECT_EQ(dump[0].rfind("frames 7 ", 0), 0u) << dump[0];
     const std::string id = std::to_string(shown), child = std::to_string(hidden);
     // Window pixels count down from the top; frame units up from the bottom.
     MathVec2 root;
     FrameGetRootSize(&root);
     const auto y = [&](float units) { return std::to_string((int)lroundf((root.y - units) / FrameGetPixelSize())); };
-    EXPECT_EQ(dump[2], id + "\t" + std::to_string(FrameGetParent(shown)) + "\t1\t0\t00000000\t1\t1.00\t100\t" + y(150) +
-                           "\t300\t" + y(50) + "\ta\\\\b\\ncd\\n");
-    EXPECT_EQ(dump[3], child + "\t" + id + "\t2\t0\t00000000\t0\t1.00\t110\t" + y(80) + "\t160\t" + y(60) + "\t");
+    const auto rect = [&](int x0, float y0, int x1, float y1) {
+        return std::to_string(x0) + "\t" + y(y1) + "\t" + std::to_string(x1) + "\t" + y(y0) + "\t";
+    };
+    EXPECT_EQ(dump[2], id + "\t" + std::to_string(FrameGetParent(shown)) + "\t1\t0\t00000000\t1\t1.00\t" +
+                           rect(100, 50, 300, 150) + rect(100, 50, 300, 150) + "a\\\\b\\ncd\\n");
+    EXPECT_EQ(dump[3], child + "\t" + id + "\t2\t0\t00000000\t0\t1.00\t" + rect(110, 60, 160, 80) +
+                           rect(110, 60, 160, 80));
+    // The reaching child shows only the part inside the clipping frame.
+    EXPECT_EQ(dump[5], std::to_string(reaching) + "\t" + std::to_string(clipping) + "\t2\t0\t00000000\t1\t1.00\t" +
+                           rect(450, 100, 550, 200) + rect(450, 100, 500, 150));
+    EXPECT_EQ(dump[6], std::to_string(leftOut) + "\t" + std::to_string(FrameGetParent(leftOut)) +
+                           "\t1\t0\t00000000\t1\t1.00\t" + rect(-50, 50, 50, 150) + rect(-50, 50, 50, 150));
     // Built again with one text less, the frame shows only the other.
     text = nullptr;
     FrameContentInvalidateLayers(shown, 1u << 4);
     Pass();
     dump = lines(8);
-    ASSERT_EQ(dump.size(), 4u);
+    ASSERT_EQ(dump.size(), 7u);
     EXPECT_EQ(dump[2].substr(dump[2].rfind('\t') + 1), "cd\\n");
+    // The caller's lines come last, as given.
+    EXPECT_TRUE(FrameDumpWrite(path.c_str(), 9, "focus 5 1.00 2.00\n"));
+    std::ifstream file(path);
+    std::string line, last;
+    while (std::getline(file, line)) last = line;
+    EXPECT_EQ(last, "focus 5 1.00 2.00");
     // A file that cannot be written is an error, not a crash.
-    EXPECT_FALSE(FrameDumpWrite("/nonexistent-folder/frames.txt", 9));
+    EXPECT_FALSE(FrameDumpWrite("/nonexistent-folder/frames.txt", 10));
 }

@@ -13,7 +13,11 @@ struct WalkExpect {
     bool dialog = false; // the window is a dialog: smaller than the screen
     bool mayQuit = false; // the client may end in order (a player's quit, as random input may ask for)
     bool picture = true;  // keep the step's picture even when it passed
-    bool modal = false;   // the window is modal: it dims the screen behind it, so only its own texts are checked
+    // Only the window's own texts are checked: a modal window dims the screen behind it, and a window over
+    // another screen's buttons hides their texts.
+    bool ownTexts = false;
+    // A text the window shows (a part of one of its frames' texts), with text pixels where the tree puts it.
+    std::string shows;
     // Other frames that must be shown inside the screen, with what they are (the game's HUD).
     std::vector<std::pair<std::vector<uint32_t>, std::string>> also;
 };
@@ -68,7 +72,8 @@ public:
         } else {
             if (!acted) Fail("action", "the player could not do this step");
             CheckWindow(tree, expect);
-            if (expect.texts) CheckTexts(tree, picture, expect.modal && expect.window ? expect.window(tree) : nullptr);
+            if (expect.texts) CheckTexts(tree, picture, expect.ownTexts && expect.window ? expect.window(tree) : nullptr);
+            CheckShows(tree, picture, expect);
             CheckClosed(tree, picture);
         }
         m_steps.push_back(record);
@@ -131,13 +136,16 @@ private:
             Fail("window", "the step's window is not shown");
             return;
         }
-        // Its extent: the window with every shown frame in it.
-        WalkFrame extent = *window;
+        // Its extent: the shown part of the window and of every shown frame in it. Why the shown part: a
+        // scrolled list's rows beyond its view are clipped away, not drawn past the screen.
+        WalkFrame extent = window->ShownPart();
         for (const WalkFrame* frame : tree.Descendants(*window)) {
-            extent.x0 = std::min(extent.x0, frame->x0);
-            extent.y0 = std::min(extent.y0, frame->y0);
-            extent.x1 = std::max(extent.x1, frame->x1);
-            extent.y1 = std::max(extent.y1, frame->y1);
+            const WalkFrame part = frame->ShownPart();
+            if (part.Width() <= 0 || part.Height() <= 0) continue;
+            extent.x0 = std::min(extent.x0, part.x0);
+            extent.y0 = std::min(extent.y0, part.y0);
+            extent.x1 = std::max(extent.x1, part.x1);
+            extent.y1 = std::max(extent.y1, part.y1);
         }
         window = &extent;
         if (window->x0 < 0 || window->y0 < 0 || window->x1 > tree.width || window->y1 > tree.height)
@@ -147,8 +155,9 @@ private:
             const WalkFrame* frame = tree.Path(path);
             if (!frame)
                 Fail("window", what + " is not shown");
-            else if (frame->x0 < 0 || frame->y0 < 0 || frame->x1 > tree.width || frame->y1 > tree.height)
-                Fail("window", what + " at " + Rect(*frame) + " is not inside the screen");
+            else if (const WalkFrame part = frame->ShownPart();
+                     part.x0 < 0 || part.y0 < 0 || part.x1 > tree.width || part.y1 > tree.height)
+                Fail("window", what + " at " + Rect(part) + " is not inside the screen");
         }
         if (expect.dialog && window->Width() >= tree.width * 95 / 100 && window->Height() >= tree.height * 95 / 100)
             Fail("window", "the dialog " + Rect(*window) + " fills the screen");
@@ -180,6 +189,22 @@ private:
         if (!shownTexts) Fail("texts", "no label or button on the screen shows a text");
         if (!empty.empty()) Fail("texts", std::to_string(empty.size()) + " frames draw an empty text, the first at " + empty[0]);
         if (!blank.empty()) Fail("text pixels", std::to_string(blank.size()) + " texts have no text pixels, the first " + blank[0]);
+    }
+    // Check 2: the window shows the step's text, with text pixels in its shown part.
+    void CheckShows(const WalkTree& tree, const GlXwdPicture& picture, const WalkExpect& expect) {
+        const WalkFrame* window = expect.window && !expect.shows.empty() ? expect.window(tree) : nullptr;
+        if (!window) return;
+        std::vector<const WalkFrame*> frames = tree.Descendants(*window);
+        frames.push_back(window);
+        for (const WalkFrame* frame : frames)
+            for (const std::string& text : frame->texts) {
+                if (text.find(expect.shows) == std::string::npos) continue;
+                const WalkFrame part = frame->ShownPart();
+                if (WalkColours(picture, part.x0, part.y0, part.x1, part.y1) < 3)
+                    Fail("text pixels", "\"" + text + "\" has no text pixels at " + Rect(part));
+                return;
+            }
+        Fail("texts", "the window shows no text with \"" + expect.shows + "\"");
     }
     // Check 3: what the last step opened is gone from the tree, its region changed on the screen, and so did
     // the place of each of its texts, unless the screen now shows that text there again.

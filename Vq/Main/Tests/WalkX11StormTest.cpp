@@ -156,8 +156,8 @@ TEST(WalkStorm, ASeedGivesItsEventsAgainAndEachRoundPressesEveryKey) {
     WalkTree tree;
     tree.width = 1600;
     tree.height = 1000;
-    tree.frames.push_back({1, 0, 0, 0, "", true, 1, 0, 0, 1600, 1000, {}});
-    tree.frames.push_back({2, 1, 1, 3, "", true, 1, 100, 200, 300, 240, {"OK"}});
+    tree.frames.push_back({1, 0, 0, 0, "", true, 1, 0, 0, 1600, 1000, 0, 0, 1600, 1000, {}});
+    tree.frames.push_back({2, 1, 1, 3, "", true, 1, 100, 200, 300, 240, 100, 200, 300, 240, {"OK"}});
     CWalkStorm first(42), again(42), other(43);
     std::vector<std::string> events, others;
     for (unsigned i = 0; i < 2 * WALK_STORM_ROUND; ++i) {

@@ -51,15 +51,33 @@ struct WalkFrame {
     bool visible = false;
     float opacity = 1;
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    // The part of the rectangle its clipping ancestors (a scrolled list, the screen) leave shown.
+    int shownX0 = 0, shownY0 = 0, shownX1 = 0, shownY1 = 0;
     std::vector<std::string> texts; // each text the frame draws (may be empty strings: drawn empty)
     int Width() const { return x1 - x0; }
     int Height() const { return y1 - y0; }
+    // The frame with its rectangle cut to the part its clipping ancestors leave shown.
+    WalkFrame ShownPart() const {
+        WalkFrame part = *this;
+        part.x0 = shownX0;
+        part.y0 = shownY0;
+        part.x1 = shownX1;
+        part.y1 = shownY1;
+        return part;
+    }
+};
+
+// The agent the camera follows (the player's character in the game) and its place in world units.
+struct WalkFocus {
+    uint32_t agent = 0; // 0: none
+    float x = 0, y = 0;
 };
 
 struct WalkTree {
     uint32_t sequence = 0;
     int width = 0, height = 0;
     std::vector<WalkFrame> frames; // parents before children
+    WalkFocus focus;
 
     const WalkFrame* Find(uint32_t id) const {
         for (const WalkFrame& frame : frames)
@@ -118,10 +136,15 @@ inline bool WalkParseTree(const std::string& text, WalkTree* tree) {
                                              &tree->height) != 3)
         return false;
     while (std::getline(lines, line)) {
+        if (line.rfind("focus ", 0) == 0) {
+            WalkFocus& focus = tree->focus;
+            if (sscanf(line.c_str(), "focus %u %f %f", &focus.agent, &focus.x, &focus.y) != 3) return false;
+            continue;
+        }
         std::vector<std::string> fields;
         std::istringstream parts(line);
         for (std::string field; std::getline(parts, field, '\t');) fields.push_back(field);
-        if (fields.size() < 11) return false;
+        if (fields.size() < 15) return false;
         WalkFrame frame;
         frame.id = (uint32_t)std::stoul(fields[0]);
         frame.parent = (uint32_t)std::stoul(fields[1]);
@@ -134,7 +157,11 @@ inline bool WalkParseTree(const std::string& text, WalkTree* tree) {
         frame.y0 = std::stoi(fields[8]);
         frame.x1 = std::stoi(fields[9]);
         frame.y1 = std::stoi(fields[10]);
-        const std::string texts = fields.size() > 11 ? fields[11] : "";
+        frame.shownX0 = std::stoi(fields[11]);
+        frame.shownY0 = std::stoi(fields[12]);
+        frame.shownX1 = std::stoi(fields[13]);
+        frame.shownY1 = std::stoi(fields[14]);
+        const std::string texts = fields.size() > 15 ? fields[15] : "";
         std::string current;
         for (size_t i = 0; i < texts.size(); ++i) {
             if (texts[i] == '\\' && i + 1 < texts.size()) {

@@ -19,6 +19,16 @@ const std::pair<const char*, const char*> WINDOW_KEYS[] = {
     {"h", "the attributes"}, {"k", "the deck builder"}, {"l", "the quest log"}, {"n", "the N window"},
     {"g", "the guild window"}, {"u", "the U window"}, {"i", "the inventory"}};
 
+// The pages of the options outside the game, by their codes in the page control (a tab's code is the
+// complement of its page's), the general page last, as it opened. Why not the key bindings (3) and the
+// interface customisation (4): outside the game their tabs are disabled.
+const std::pair<uint32_t, const char*> OPTIONS_PAGES[] = {
+    {1, "graphics"}, {2, "sound"}, {5, "gamepad"}, {0, "general"}};
+// The general page's list, and its check box that turns mouse look upside down (which the walk's camera
+// drag does not mind).
+const std::vector<uint32_t> OPTIONS_GENERAL_PAGE = {0, 0, 1, 0, 0, 0, 0};
+constexpr uint32_t OPTIONS_CHECK_BOX = 11;
+
 // The step's window by its path.
 std::function<const WalkFrame*(const WalkTree&)> At(const std::vector<uint32_t>& path) {
     return [path](const WalkTree& tree) { return tree.Path(path); };
@@ -83,6 +93,37 @@ TEST(Walk, TheRoadAPlayerTakesThroughTheProgram) {
     step("character select", EStage::Select,
          [&] { return player.Click(tree.Path(child(licence, 2))) && player.WaitFor(PATH_SELECT, &tree); },
          {At(PATH_SELECT), true});
+    // The options (F11) over character select: each page by its tab, a check box changed, F11 closes them.
+    // Why only their own texts: the dialog lies over the bottom bar's buttons.
+    WalkExpect options = {At(PATH_OPTIONS), true, true};
+    options.ownTexts = true;
+    step("options", EStage::Options, [&] { return player.Key("F11") && player.WaitFor(PATH_OPTIONS, &tree); },
+         options);
+    for (const auto& [page, name] : OPTIONS_PAGES) {
+        const std::vector<uint32_t> pages = child(PATH_OPTIONS, 1), tab = child(pages, ~page),
+                                    shown = child(pages, page);
+        step("options " + std::string(name), EStage::Options,
+             [&] { return player.Click(tree.Path(tab)) && player.WaitFor(shown, &tree); }, options);
+    }
+    // The check box's box (the row's left square) shows the new state.
+    const std::vector<uint32_t> checkBox = child(OPTIONS_GENERAL_PAGE, OPTIONS_CHECK_BOX);
+    WalkFrame box;
+    step("options check box", EStage::Options, [&] {
+        const WalkFrame* row = tree.Path(checkBox);
+        if (!row) return false;
+        box = row->ShownPart();
+        box.x1 = box.x0 + box.Height();
+        const GlXwdPicture& before = walk.LastPicture();
+        GlXwdPicture after;
+        return player.Click(row) && WalkUntil(WALK_WINDOW_SECONDS, [&] {
+                   return client.Death().dead ||
+                          (GlXwdCapture(&after) && WalkDiffShare(before, after, box.x0, box.y0, box.x1, box.y1) > 0.2);
+               });
+    }, options);
+    // Why without the texts' places: the version line lies over the bottom bar's buttons, which show again.
+    if (const WalkFrame* shown = walk.LastTree().Path(PATH_OPTIONS)) walk.ExpectClosedNext(*shown, "the options", false);
+    step("options closed", EStage::Select, [&] { return player.Key("F11") && player.WaitGone(PATH_OPTIONS); },
+         {At(PATH_SELECT), true});
     // The game: the view with its HUD once the loading screen has faded.
     WalkExpect hud = {At(PATH_GAME_VIEW), false};
     for (const auto& [code, what] : HUD)
@@ -145,16 +186,68 @@ TEST(Walk, TheRoadAPlayerTakesThroughTheProgram) {
     // The game menu on its key (F12; Escape is the cancel action's), which Escape dismisses as its first
     // button does.
     WalkExpect menu = {At(PATH_GAME_MENU), true, true};
-    menu.modal = true;
+    menu.ownTexts = true;
     step("game menu", EStage::Game, [&] { return player.Key("F12") && player.WaitFor(PATH_GAME_MENU, &tree); }, menu);
     opened(PATH_GAME_MENU, "the game menu");
     step("game menu closed", EStage::Game, [&] { return player.Key("Escape") && player.WaitGone(PATH_GAME_MENU); },
          {At(PATH_GAME_VIEW), false});
 
+    // In the world: a chat line said shows in the chat's log.
+    const std::string line = "walk-line-7c1";
+    const std::vector<uint32_t> chat = child(PATH_GAME_VIEW, 13), message = child(chat, 1), log = child(chat, 4);
+    WalkExpect said = {At(log), false};
+    said.shows = line;
+    // Why the wait for the message box: keys typed before it opens are the game's (W walks, L the quest log).
+    step("chat", EStage::Game, [&] {
+        return player.Key("Return") && player.WaitFor(message, &tree, WALK_WINDOW_SECONDS) && player.Type(line) &&
+               player.Key("Return") &&
+               WalkUntil(WALK_WINDOW_SECONDS, [&] {
+                   const WalkFrame* shown = nullptr;
+                   if (client.Death().dead || !client.Tree(&tree) || !(shown = tree.Path(log)))
+                       return client.Death().dead;
+                   for (const WalkFrame* frame : tree.Descendants(*shown))
+                       for (const std::string& text : frame->texts)
+                           if (text.find(line) != std::string::npos) return true;
+                   return false;
+               });
+    }, said);
+
+    // Back to character select through the game menu, into the game again, and out through the menu.
+    const auto menuButton = [&](const std::string& text) {
+        const WalkFrame* menuFrame = tree.Path(PATH_GAME_MENU);
+        if (!menuFrame) return (const WalkFrame*)nullptr;
+        for (const WalkFrame* frame : tree.Descendants(*menuFrame))
+            if (!frame->texts.empty() && frame->texts[0] == text) return frame;
+        return (const WalkFrame*)nullptr;
+    };
+    step("game menu again", EStage::Game, [&] { return player.Key("F12") && player.WaitFor(PATH_GAME_MENU, &tree); },
+         menu);
+    step("menu character select", EStage::Select,
+         [&] { return player.Click(menuButton("Character Select")) && player.WaitFor(PATH_SELECT, &tree); },
+         {At(PATH_SELECT), true});
+    step("play again", EStage::Game,
+         [&] {
+             return player.Click(tree.Path(PATH_SELECT_PLAY)) &&
+                    player.WaitFor(PATH_GAME_VIEW, &tree, WALK_START_SECONDS) && player.WaitGone(PATH_LOADING);
+         },
+         hud);
+    step("game menu to exit", EStage::Game,
+         [&] { return player.Key("Escape F12") && player.WaitFor(PATH_GAME_MENU, &tree); }, menu);
+    // Why not through step: the client is meant to end here, and no fresh one follows.
+    WalkExpect exited = {nullptr, false};
+    exited.mayQuit = true;
+    walk.Step("exit game", [&] {
+        if (!player.Click(menuButton("Exit Game"))) return false;
+        WalkUntil(WALK_START_SECONDS, [&] { return client.Death().dead; });
+        const WalkDeath death = client.Death();
+        if (!death.quit) walk.Fail("exit", "the client " + (death.dead ? death.how : "still runs") + " after Exit Game");
+        return death.quit;
+    }, exited);
+
     const std::string sheet = walk.ContactSheet();
     printf("walk: the contact sheet of this run is %s\n", sheet.empty() ? "missing (montage failed)" : sheet.c_str());
     EXPECT_FALSE(sheet.empty());
-    EXPECT_EQ(client.Stop(), 0) << "a quit request ends the program in order";
+    EXPECT_EQ(client.Stop(), 0) << "a client the walk did not end ends in order on a quit request";
     EXPECT_EQ(peers.Stop(), 0);
     EXPECT_EQ(peers.Output().find(password), std::string::npos);
 }
