@@ -252,7 +252,7 @@ int GmViewUiMsgFuzzOneInput(const uint8_t* data, size_t size) {
     hud.startMenuOnBar = [](uint32_t) { return false; };
     hud.startMenuCreateButton = [](uint32_t, uint32_t) {};
     hud.mobileMenuToggle = [](uint32_t, uint32_t) {};
-    hud.characterFlag = [](uint32_t) { return false; };
+    hud.pvpCharacter = [] { return false; };
     hud.bagInSlot = [](uint32_t) { return false; };
     hud.commandLineFlag = [](uint32_t) { return false; };
     hud.hasOwnParty = [] { return true; };
