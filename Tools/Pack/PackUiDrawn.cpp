@@ -20,6 +20,9 @@ constexpr Glyph GLYPH_N = {{0x11, 0x19, 0x15, 0x13, 0x11, 0x11, 0x11}};
 constexpr Glyph GLYPH_E = {{0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x1F}};
 constexpr Glyph GLYPH_S = {{0x0F, 0x10, 0x10, 0x0E, 0x01, 0x01, 0x1E}};
 constexpr Glyph GLYPH_W = {{0x11, 0x11, 0x11, 0x15, 0x15, 0x15, 0x0A}};
+constexpr Glyph GLYPH_QUESTION = {{0x0E, 0x11, 0x01, 0x06, 0x04, 0x00, 0x04}};
+constexpr Glyph GLYPH_EXCLAIM = {{0x04, 0x04, 0x04, 0x04, 0x04, 0x00, 0x04}};
+constexpr Glyph GLYPH_I = {{0x04, 0x00, 0x0C, 0x04, 0x04, 0x04, 0x0E}};
 
 struct Canvas {
     unsigned width, height;
@@ -129,6 +132,22 @@ std::vector<uint32_t> Frame(unsigned width, unsigned height, uint32_t fill) {
     return canvas.texels;
 }
 
+// The message boxes' icons: each a disc in its colour with a white mark, clear around it.
+std::vector<uint32_t> DialogIcons() {
+    const unsigned side = PACK_UI_DLG_ICON_SIDE;
+    Canvas page(side * 4, side, CLEAR);
+    const Glyph* marks[PACK_UI_DLG_ICON_COUNT] = {&GLYPH_QUESTION, &GLYPH_EXCLAIM, &GLYPH_I};
+    for (unsigned icon = 0; icon < PACK_UI_DLG_ICON_COUNT; ++icon) {
+        const float centre = side / 2.0f, radius = side / 2.0f - 3;
+        for (unsigned y = 0; y < side; ++y)
+            for (unsigned x = 0; x < side; ++x)
+                if (hypotf(x + 0.5f - centre, y + 0.5f - centre) <= radius)
+                    page.Put((int)(icon * side + x), (int)y, PACK_UI_DLG_ICON_ARGB[icon]);
+        DrawGlyph(&page, *marks[icon], (int)(icon * side + side / 2), (int)(side / 2), 5, 0xFFFFFFFF);
+    }
+    return page.texels;
+}
+
 } // namespace
 
 std::vector<PackUiDrawnFile> PackUiDrawnArt() {
@@ -139,6 +158,7 @@ std::vector<PackUiDrawnFile> PackUiDrawnArt() {
         {PACK_UI_ROSE_SHADE, rose, rose, RoseShade()},
         {PACK_UI_DLG_TITLE, 128, 32, Frame(128, 32, PACK_UI_DLG_TITLE_ARGB)},
         {PACK_UI_DLG_COLOURED, 128, 128, Frame(128, 128, CLEAR)},
+        {PACK_UI_DLG_ICONS, PACK_UI_DLG_ICON_SIDE * 4, PACK_UI_DLG_ICON_SIDE, DialogIcons()},
     };
     for (uint32_t body :
          {PACK_UI_DLG_PLAIN, PACK_UI_DLG_SIZED, PACK_UI_DLG_FIXED, PACK_UI_DLG_WIDE, PACK_UI_DLG_TALL})

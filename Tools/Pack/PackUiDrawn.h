@@ -1,5 +1,6 @@
-// PackUiDrawn.h: interface art drawn from shapes rather than solid cells: the compass rose's three layers and
-// the floating windows' frames (body, title bar), so that the local run's compass and windows read as such.
+// PackUiDrawn.h: interface art drawn from shapes rather than solid cells: the compass rose's three layers,
+// the floating windows' frames (body, title bar) and the message boxes' icons, so that the local run's
+// compass, windows and boxes read as such.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,12 @@ constexpr uint32_t PACK_UI_DLG_COLOURED = 158484, PACK_UI_DLG_WIDE = 293020, PAC
 constexpr uint32_t PACK_UI_DLG_TITLE = 134731;
 constexpr uint32_t PACK_UI_DLG_FILL_ARGB = 0xF0262C38, PACK_UI_DLG_BORDER_ARGB = 0xFFB8A070;
 constexpr uint32_t PACK_UI_DLG_TITLE_ARGB = 0xFF3C5078;
+
+// The message boxes' icons: three 64 x 64 discs side by side on a 256 x 64 page, by icon index: a question
+// (asked with Yes and No), a warning and a notice.
+constexpr uint32_t PACK_UI_DLG_ICONS = 144535;
+constexpr unsigned PACK_UI_DLG_ICON_SIDE = 64, PACK_UI_DLG_ICON_COUNT = 3;
+constexpr uint32_t PACK_UI_DLG_ICON_ARGB[PACK_UI_DLG_ICON_COUNT] = {0xFF3A6EA5, 0xFFC8922A, 0xFF4E8A5A};
 
 struct PackUiDrawnFile {
     uint32_t fileId;

@@ -79,7 +79,7 @@ TEST(PackUiDrawn, EveryFileTheCompassWindowsAndSkillBarLookUpIsServedAtPowerOfTw
         {"sizeable window", 134711},         {"fixed window", 134712},
         {"window with a colour", 158484},    {"window sized in width", 293020},
         {"window sized in height", 293021},  {"title bar", 134731},
-        {"weapon bar keys", 143032},
+        {"weapon bar keys", 143032},         {"message box icons", 144535},
     };
     std::vector<uint32_t> skills;
     for (uint32_t skill = CONST_SKILL_FIXTURE_FIRST; skill <= CONST_SKILL_FIXTURE_LAST; ++skill)
@@ -180,4 +180,21 @@ TEST(PackUiDrawn, AWindowFrameIsAPanelInsideABorderAndTheColouredBodyLeavesItsMi
             EXPECT_EQ(art.At(x, y), PACK_UI_DLG_BORDER_ARGB) << x << ", " << y;
         EXPECT_EQ(art.At(0, 0) >> 24, 0u);
     }
+}
+
+TEST(PackUiDrawn, TheMessageBoxIconsAreThreeDiscsWithAMarkEach) {
+    const unsigned side = PACK_UI_DLG_ICON_SIDE;
+    const Served icons = DrawnTestServed(PACK_UI_DLG_ICONS);
+    ASSERT_EQ(icons.argb.size(), (size_t)side * 4 * side);
+    for (unsigned icon = 0; icon < PACK_UI_DLG_ICON_COUNT; ++icon) {
+        SCOPED_TRACE(icon);
+        const unsigned left = icon * side;
+        EXPECT_EQ(icons.At(left, 0) >> 24, 0u); // clear around the disc
+        EXPECT_EQ(icons.At(left + 6, side / 2), PACK_UI_DLG_ICON_ARGB[icon]);
+        unsigned white = 0;
+        for (unsigned y = 0; y < side; ++y)
+            for (unsigned x = left; x < left + side; ++x) white += icons.At(x, y) == 0xFFFFFFFF;
+        EXPECT_GT(white, 50u); // the mark
+    }
+    EXPECT_EQ(icons.At(side * 3 + side / 2, side / 2) >> 24, 0u); // the fourth cell stays clear
 }

@@ -54,7 +54,8 @@ TEST(MainContent, TheBuiltInFontsNameOnlyGlyphFilesTheTestServersHandOut) {
 }
 
 // What the game view looks up by file id comes with the start-up files: the compass rose's layers, the
-// windows' frame art, and the icon each skill row of the built-in tables names for the local run's skills.
+// windows' frame art, the message boxes' icons, and the icon each skill row of the built-in tables names for
+// the local run's skills.
 TEST(MainContent, TheGameViewsArtAndTheFixtureSkillsIconsAreHandedOut) {
     ASSERT_TRUE(ConstLoadBuiltInTables());
     const std::set<uint32_t> served = MainContentServedIds();
@@ -62,6 +63,7 @@ TEST(MainContent, TheGameViewsArtAndTheFixtureSkillsIconsAreHandedOut) {
     // The dialog class's body art for every flag set (UiCtlDlgBodyArt) and its title bar.
     for (uint32_t fileId : {134710u, 134711u, 134712u, 158484u, 293020u, 293021u, 134731u})
         EXPECT_EQ(served.count(fileId), 1u) << "window frame " << fileId;
+    EXPECT_EQ(served.count(144535u), 1u) << "the message boxes' icons";
     for (uint32_t skill = CONST_SKILL_FIXTURE_FIRST; skill <= CONST_SKILL_FIXTURE_LAST; ++skill) {
         const uint32_t icon = ConstSkillGetData(skill)->iconFileId;
         EXPECT_NE(icon, 0u) << "skill " << skill;
