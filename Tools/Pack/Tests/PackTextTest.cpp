@@ -211,6 +211,8 @@ TEST_F(PackTextDecodeTest, TheEnglishTableExpandsWithSampleArguments) {
                     TextFormat(1069, TEXT_PARAM_SEGMENT1, Literal(u"Birch"), TEXT_PARAM_SEGMENT1 + 1,
                                Literal(u"Cedar"))),
          u"Ash, Birch and Cedar"},
+        // A name over a character: the name, then the guild's tag as the second string.
+        {TextFormat(2067, TEXT_PARAM_SEGMENT1, Literal(u"Ash"), TEXT_PARAM_STR1 + 1, u"OAK"), u"Ash [OAK]"},
     };
     for (const Case& c : cases) EXPECT_EQ(Shown(c.coded.c_str()), c.shown);
     EXPECT_TRUE(s_errors.empty()) << ErrorsText();
