@@ -213,6 +213,9 @@ TEST_F(PackTextDecodeTest, TheEnglishTableExpandsWithSampleArguments) {
          u"Ash, Birch and Cedar"},
         // A name over a character: the name, then the guild's tag as the second string.
         {TextFormat(2067, TEXT_PARAM_SEGMENT1, Literal(u"Ash"), TEXT_PARAM_STR1 + 1, u"OAK"), u"Ash [OAK]"},
+        {TextFormat(522, TEXT_PARAM_STR1, u"Ash", TEXT_PARAM_SEGMENT1 + 1, Literal(u"1/2/2027")),
+         u"Invited by Ash on 1/2/2027"},
+        {TextFormat(31485, TEXT_PARAM_STR1, u"Ash", TEXT_PARAM_SEGMENT1 + 1, TextGet(903)), u"Ash (Known)"},
     };
     for (const Case& c : cases) EXPECT_EQ(Shown(c.coded.c_str()), c.shown);
     EXPECT_TRUE(s_errors.empty()) << ErrorsText();
