@@ -158,7 +158,8 @@ const wchar* CChar::GetName() const {
     }
     if ((m_viewFlags & AV_CHAR_OWN) && AvModCharGetPlayerNameOverride()) return name;
     const uint32_t guild = m_dataVisible.guild;
-    // Why a literal: the tag is player-written; as a literal parameter it can never be read as codes.
+    // Why a literal: the tag is player-written; as a literal parameter it can never be read as codes. Why the
+    // second string: the name is the first, and two parameters of one place would show only the name.
     const wchar* tag = AvModGuildGetTag(guild);
     if (!tag) return name;
     unsigned text = DISPLAY_TEXT_NAME_TAG;
@@ -168,7 +169,7 @@ const wchar* CChar::GetName() const {
         else if (AvModGuildIsInAlliance(guild) && AvModGuildGetAllianceRank(guild) > 1)
             text = DISPLAY_TEXT_NAME_TAG_ALLIANCE;
     }
-    return TextFormat(text, TEXT_PARAM_SEGMENT1, name, TEXT_PARAM_STR1, tag);
+    return TextFormat(text, TEXT_PARAM_SEGMENT1, name, TEXT_PARAM_STR1 + 1, tag);
 }
 
 int CChar::GetRingStyle(bool highlighted, AvRingStyle* style) {

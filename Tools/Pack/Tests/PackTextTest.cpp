@@ -14,6 +14,9 @@
 
 namespace {
 
+// The text that shows its one string parameter as it stands: how the windows wrap a name as a coded text.
+constexpr uint32_t PACK_TEXT_LITERAL_ID = 8;
+
 bool PackTextReadString(const std::string& lines, PackTextTable* table, std::string* reason) {
     std::istringstream in(lines);
     return PackTextTableRead(in, table, reason);
@@ -93,6 +96,8 @@ protected:
         TextReleaseBuffers();
         return sink.got.size() == 1 ? sink.got[0] : u"<not decoded>";
     }
+    // A name as the windows pass it in a text parameter: the literal inside its own coded text.
+    static const wchar* Literal(const wchar* name) { return TextFormat(PACK_TEXT_LITERAL_ID, TEXT_PARAM_STR1, name); }
     static unsigned CollectErrors(unsigned severity, const wchar* text) {
         if (severity >= LOG_ERROR) s_errors.emplace_back(text);
         return 0;
@@ -180,6 +185,37 @@ TEST_F(PackTextDecodeTest, TheEnglishTableExpandsWithSampleArguments) {
         {TextFormat(1587, TEXT_PARAM_NUM1, 4), u"Mouse 4"},
         // A countdown's minutes and seconds, as the reconnect dialog and the hide-UI button write them.
         {TextFormat(1130, TEXT_PARAM_STR1, u"00", TEXT_PARAM_STR1 + 1, u"09"), u"00:09"},
+        // A time unit is a text of its own after the number; its plural follows the number before it.
+        {TextFormat(1635, TEXT_PARAM_NUM1, 1, TEXT_PARAM_SEGMENT1, TextGet(1638)), u"1 hour"},
+        {TextFormat(1635, TEXT_PARAM_NUM1, 3, TEXT_PARAM_SEGMENT1, TextGet(1640)), u"3 weeks"},
+        {TextFormat(59835, TEXT_PARAM_NUM1, 2, TEXT_PARAM_SEGMENT1, TextGet(1638), TEXT_PARAM_NUM1 + 1, 1,
+                    TEXT_PARAM_SEGMENT1 + 1, TextGet(1637)),
+         u"2 hours 1 minute"},
+        {TextFormat(520, TEXT_PARAM_NUM1, 1), u"1 minute left"},
+        // Numbers and names in the order the windows pass them.
+        {TextFormat(711, TEXT_PARAM_NUM1, 1, TEXT_PARAM_NUM1 + 1, 4, TEXT_PARAM_NUM1 + 2, 5, TEXT_PARAM_SEGMENT1,
+                    Literal(u"Ash")),
+         u"Raise Ash from 4 to 5 for 1 attribute point."},
+        {TextFormat(974, TEXT_PARAM_SEGMENT1, Literal(u"Birch"), TEXT_PARAM_NUM1, 12),
+         u"You need 12 more Birch."},
+        {TextFormat(57885, TEXT_PARAM_SEGMENT1, Literal(u"Heroes"), TEXT_PARAM_NUM1, 3, TEXT_PARAM_NUM1 + 1, 1500),
+         u"Heroes (3 of 1,500)"},
+        {TextFormat(63269, TEXT_PARAM_SEGMENT1, Literal(u"Skill template"), TEXT_PARAM_STR1 + 1, u"Ash",
+                    TEXT_PARAM_STR1 + 2, u"Birch"),
+         u"Skill template Ash was renamed to Birch."},
+        {TextFormat(50524, TEXT_PARAM_SEGMENT1, Literal(u"Wanderer"), TEXT_PARAM_SEGMENT1 + 1,
+                    Literal(u"Skill template"), TEXT_PARAM_STR1 + 2, u"Ash"),
+         u"Ash (Skill template) was loaded for Wanderer."},
+        // Three kinds of credit: the lowest two joined first, the highest put before them.
+        {TextFormat(1068, TEXT_PARAM_SEGMENT1, Literal(u"Ash"), TEXT_PARAM_SEGMENT1 + 1,
+                    TextFormat(1069, TEXT_PARAM_SEGMENT1, Literal(u"Birch"), TEXT_PARAM_SEGMENT1 + 1,
+                               Literal(u"Cedar"))),
+         u"Ash, Birch and Cedar"},
+        // A name over a character: the name, then the guild's tag as the second string.
+        {TextFormat(2067, TEXT_PARAM_SEGMENT1, Literal(u"Ash"), TEXT_PARAM_STR1 + 1, u"OAK"), u"Ash [OAK]"},
+        {TextFormat(522, TEXT_PARAM_STR1, u"Ash", TEXT_PARAM_SEGMENT1 + 1, Literal(u"1/2/2027")),
+         u"Invited by Ash on 1/2/2027"},
+        {TextFormat(31485, TEXT_PARAM_STR1, u"Ash", TEXT_PARAM_SEGMENT1 + 1, TextGet(903)), u"Ash (Known)"},
     };
     for (const Case& c : cases) EXPECT_EQ(Shown(c.coded.c_str()), c.shown);
     EXPECT_TRUE(s_errors.empty()) << ErrorsText();

@@ -185,7 +185,7 @@ TEST_F(AvCharDisplayTest, NamesCarryTheGuildTagAsALiteral) {
             expected = DisplayTestCoded(TextFormat(2027, TEXT_PARAM_SEGMENT1, DISPLAY_TEST_NAME));
         else if (c.text)
             expected = DisplayTestCoded(
-                TextFormat(c.text, TEXT_PARAM_SEGMENT1, DISPLAY_TEST_NAME, TEXT_PARAM_STR1, DISPLAY_TEST_TAG));
+                TextFormat(c.text, TEXT_PARAM_SEGMENT1, DISPLAY_TEST_NAME, TEXT_PARAM_STR1 + 1, DISPLAY_TEST_TAG));
         EXPECT_EQ(DisplayTestCoded(view->GetName()), expected);
     }
 }

@@ -170,8 +170,10 @@ private:
         const uint32_t name = FrameGetChild(frameId, GM_CTL_SKILL_LIST_ENTRY_CHILD_NAME);
         if (!name) return;
         const uint32_t tag = SkgEntryTag(m_flags);
+        // Why the second string for the tag: the name is the first, and a text shows only the first of two
+        // parameters of one place.
         if (tag && !(m_flags & SKILL_LIST_ENTRY_DESATURATED))
-            CtlTextSetText(name, TextFormat(SKG_TAGGED_NAME, TEXT_PARAM_STR1, m_name.c_str(), TEXT_PARAM_SEGMENT1,
+            CtlTextSetText(name, TextFormat(SKG_TAGGED_NAME, TEXT_PARAM_STR1, m_name.c_str(), TEXT_PARAM_SEGMENT1 + 1,
                                             TextGet(tag)));
         else CtlTextSetLiteral(name, m_name.c_str());
     }

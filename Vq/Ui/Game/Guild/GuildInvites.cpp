@@ -56,8 +56,10 @@ public:
         if (const uint32_t inviter =
                 FrameCreate(frameId, GI_STYLE_ROW_TEXT, GUILD_INVITE_ROW_CHILD_INVITER, CtlTextProc, 0, u"TxtInviter")) {
             FrameSetTextStyle(inviter, GI_FONT_SMALL);
+            // Why the second string for the date: the name is the first, and a text shows only the first of two
+            // parameters of one place.
             if (invite)
-                CtlTextSetText(inviter, TextFormat(GI_TEXT_INVITER, TEXT_PARAM_STR1, invite->name, TEXT_PARAM_SEGMENT1,
+                CtlTextSetText(inviter, TextFormat(GI_TEXT_INVITER, TEXT_PARAM_STR1, invite->name, TEXT_PARAM_SEGMENT1 + 1,
                                                    ConstTimeFormatDate(OsTimeFromPacked(invite->valueA))));
         }
         if (invite && invite->kind == GUILD_INVITE_GUEST) {

@@ -4,11 +4,13 @@
 // added and removed with the module's messages, and the page without a guild.
 #include "Vq/Ui/Game/Guild/GuildInvites.h"
 
+#include "Base/Os/Win32/OsTime.h"
 #include "Base/Rtl/Time.h"
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlEdit.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrameLocal.h"
+#include "Vq/Const/ConstTime.h"
 #include "Vq/Ui/Game/Guild/GuildInvitation.h"
 #include "Vq/Ui/Game/Guild/Tests/GuildTestWorld.h"
 #include "Vq/Ui/UiMsg.h"
@@ -98,6 +100,13 @@ TEST_F(GuildInvitesTest, GuestInvitationShowsTheTimeLeftAndTheClockRefreshesIt) 
     EXPECT_EQ(Text(FrameGetChild(Row(4), GUILD_INVITE_ROW_CHILD_TIME)), Coded(520, TEXT_PARAM_NUM1, 30u));
     EXPECT_EQ(Text(FrameGetChild(Row(4), GUILD_INVITE_ROW_CHILD_GUILD)),
               Coded(510, TEXT_PARAM_STR1, u"Hosts", TEXT_PARAM_STR1 + 1, u"HST"));
+    // The inviter's line: the name first, the date as the second string (one place for both shows the name only).
+    std::u16string inviter;
+    InContext([&] {
+        inviter = TextFormat(522, TEXT_PARAM_STR1, u"Inviter", TEXT_PARAM_SEGMENT1 + 1,
+                             ConstTimeFormatDate(OsTimeFromPacked(45000)));
+    });
+    EXPECT_EQ(Text(FrameGetChild(Row(4), GUILD_INVITE_ROW_CHILD_INVITER)), inviter);
 }
 
 TEST_F(GuildInvitesTest, AcceptWaitsForItsOutcomeAndAFailureEnablesItAgain) {
