@@ -1,4 +1,5 @@
-// PackUiDrawn.cpp: the compass rose's layers and the windows' frame art, drawn texel by texel.
+// PackUiDrawn.cpp: the compass rose's layers, the windows' frame art and the skill lists' option menu art,
+// drawn texel by texel.
 #include "Tools/Pack/PackUiDrawn.h"
 
 #include <algorithm>
@@ -148,6 +149,70 @@ std::vector<uint32_t> DialogIcons() {
     return page.texels;
 }
 
+// The option menus' marks, 5 x 7 like the letters above. Each icon image pair (normal, pressed) by its first
+// image: the view modes' pictograms (rows, small squares, large squares), the two-state cross and check,
+// the rarities (a ring, a plus, a star, the star also for the elite sort), the sort methods' initials, and
+// the sealed-deck scopes.
+struct SklMenuMark {
+    unsigned image;
+    Glyph glyph;
+};
+constexpr SklMenuMark SKL_MENU_MARKS[] = {
+    {0, {{0x1F, 0x00, 0x1F, 0x00, 0x1F, 0x00, 0x1F}}},  // rows
+    {2, {{0x15, 0x00, 0x15, 0x00, 0x15, 0x00, 0x15}}},  // small squares
+    {4, {{0x1B, 0x1B, 0x00, 0x1B, 0x1B, 0x00, 0x00}}},  // large squares
+    {7, {{0x11, 0x11, 0x0A, 0x04, 0x0A, 0x11, 0x11}}},  // cross
+    {9, {{0x00, 0x01, 0x01, 0x02, 0x12, 0x0C, 0x04}}},  // check
+    {12, {{0x04, 0x15, 0x0E, 0x1F, 0x0E, 0x15, 0x04}}}, // star
+    {14, {{0x00, 0x04, 0x04, 0x1F, 0x04, 0x04, 0x00}}}, // plus
+    {16, {{0x00, 0x0E, 0x11, 0x11, 0x11, 0x0E, 0x00}}}, // ring
+    {18, {{0x0E, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}}}, // A: attribute
+    {20, {{0x0E, 0x11, 0x10, 0x10, 0x10, 0x11, 0x0E}}}, // C: chapter
+    {22, GLYPH_E},                                      // E: energy cost
+    {24, {{0x1E, 0x11, 0x11, 0x1E, 0x10, 0x10, 0x10}}}, // P: profession
+    {26, {{0x1E, 0x11, 0x11, 0x1E, 0x14, 0x12, 0x11}}}, // R: recharge
+    {28, {{0x1F, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04}}}, // T: skill type
+    {30, GLYPH_S},                                      // S: activation seconds
+    {32, {{0x1E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x1E}}}, // D: the deck's own professions
+    {34, {{0x11, 0x1B, 0x15, 0x15, 0x11, 0x11, 0x11}}}, // M: more, every profession
+};
+constexpr Glyph SKL_MENU_DISABLED_MARK = {{0x00, 0x00, 0x00, 0x1F, 0x00, 0x00, 0x00}};
+
+void SklMenuPutMark(Canvas* canvas, unsigned image, const Glyph& glyph, uint32_t argb) {
+    const unsigned cell = PACK_UI_SKL_MENU_CELL, columns = canvas->width / cell;
+    const int cx = (int)((image % columns) * cell + cell / 2), cy = (int)((image / columns) * cell + cell / 2);
+    DrawGlyph(canvas, glyph, cx, cy, 3, argb);
+}
+
+std::vector<uint32_t> SklMenuIcons() {
+    Canvas canvas(256, 128, CLEAR);
+    for (const SklMenuMark& mark : SKL_MENU_MARKS) {
+        SklMenuPutMark(&canvas, mark.image, mark.glyph, PACK_UI_SKL_MENU_MARK_ARGB);
+        SklMenuPutMark(&canvas, mark.image + 1, mark.glyph, PACK_UI_SKL_MENU_PRESSED_ARGB);
+    }
+    for (unsigned image : {6u, 11u}) SklMenuPutMark(&canvas, image, SKL_MENU_DISABLED_MARK, PACK_UI_SKL_MENU_DISABLED_ARGB);
+    return canvas.texels;
+}
+
+// The buttons' bodies: a square panel inside a one-texel border, grey when disabled, blue-grey raised, dark
+// with a gold border pressed.
+std::vector<uint32_t> SklMenuBackgrounds() {
+    Canvas canvas(64, 64, CLEAR);
+    const struct {
+        uint32_t fill, border;
+    } looks[] = {{0xFF404040, 0xFF707070}, {0xFF34405A, 0xFFB0B8C8}, {0xFF1C2230, PACK_UI_SKL_MENU_PRESSED_ARGB}};
+    const unsigned cell = PACK_UI_SKL_MENU_CELL;
+    for (unsigned image = 0; image < 3; ++image) {
+        const unsigned x0 = (image % 2) * cell, y0 = (image / 2) * cell;
+        for (unsigned y = 0; y < cell; ++y)
+            for (unsigned x = 0; x < cell; ++x) {
+                const bool edge = x == 0 || y == 0 || x == cell - 1 || y == cell - 1;
+                canvas.Put((int)(x0 + x), (int)(y0 + y), edge ? looks[image].border : looks[image].fill);
+            }
+    }
+    return canvas.texels;
+}
+
 } // namespace
 
 std::vector<PackUiDrawnFile> PackUiDrawnArt() {
@@ -159,6 +224,8 @@ std::vector<PackUiDrawnFile> PackUiDrawnArt() {
         {PACK_UI_DLG_TITLE, 128, 32, Frame(128, 32, PACK_UI_DLG_TITLE_ARGB)},
         {PACK_UI_DLG_COLOURED, 128, 128, Frame(128, 128, CLEAR)},
         {PACK_UI_DLG_ICONS, PACK_UI_DLG_ICON_SIDE * 4, PACK_UI_DLG_ICON_SIDE, DialogIcons()},
+        {PACK_UI_SKL_MENU_BACKGROUNDS, 64, 64, SklMenuBackgrounds()},
+        {PACK_UI_SKL_MENU_ICONS, 256, 128, SklMenuIcons()},
     };
     for (uint32_t body :
          {PACK_UI_DLG_PLAIN, PACK_UI_DLG_SIZED, PACK_UI_DLG_FIXED, PACK_UI_DLG_WIDE, PACK_UI_DLG_TALL})

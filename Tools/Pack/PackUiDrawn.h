@@ -1,6 +1,6 @@
 // PackUiDrawn.h: interface art drawn from shapes rather than solid cells: the compass rose's three layers,
-// the floating windows' frames (body, title bar) and the message boxes' icons, so that the local run's
-// compass, windows and boxes read as such.
+// the floating windows' frames (body, title bar), the message boxes' icons and the skill lists' option
+// menu art, so that the local run's compass, windows, boxes and menus read as such.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +25,15 @@ constexpr uint32_t PACK_UI_DLG_TITLE_ARGB = 0xFF3C5078;
 constexpr uint32_t PACK_UI_DLG_ICONS = 144535;
 constexpr unsigned PACK_UI_DLG_ICON_SIDE = 64, PACK_UI_DLG_ICON_COUNT = 3;
 constexpr uint32_t PACK_UI_DLG_ICON_ARGB[PACK_UI_DLG_ICON_COUNT] = {0xFF3A6EA5, 0xFFC8922A, 0xFF4E8A5A};
+
+// The skill lists' option menu buttons: three backgrounds of 24 x 24 on 64 x 64 (disabled, raised, pressed)
+// and 36 icons of 24 x 24 on 256 x 128, ten a row from the top left, each a light 5 x 7 mark (a letter for a
+// sort method, a pictogram for a view mode) on clear ground; the image after each icon is its pressed look
+// (the mark in gold), and images 6 and 11 are the grey disabled marks.
+constexpr uint32_t PACK_UI_SKL_MENU_BACKGROUNDS = 293022, PACK_UI_SKL_MENU_ICONS = 277156;
+constexpr unsigned PACK_UI_SKL_MENU_CELL = 24, PACK_UI_SKL_MENU_ICON_COUNT = 36;
+constexpr uint32_t PACK_UI_SKL_MENU_MARK_ARGB = 0xFFF0F0F0, PACK_UI_SKL_MENU_PRESSED_ARGB = 0xFFFFD060;
+constexpr uint32_t PACK_UI_SKL_MENU_DISABLED_ARGB = 0xFF808080;
 
 struct PackUiDrawnFile {
     uint32_t fileId;

@@ -1,7 +1,8 @@
 // PackUiDrawnTest.cpp: the drawn interface art as the start-up files serve it: every file the compass, the
-// windows' frames and the skill icons look up is served at a size the texture loader takes, and the drawn
-// pictures show what they are for (a dial clear around its disc, the rose's north point and letters, a
-// shading that leaves the view alone, a framed panel and a clear middle where the window's colour shows).
+// windows' frames, the skill icons and the skill lists' option menus look up is served at a size the texture
+// loader takes, and the drawn pictures show what they are for (a dial clear around its disc, the rose's north
+// point and letters, a shading that leaves the view alone, a framed panel and a clear middle where the
+// window's colour shows, a mark in each option menu icon).
 #include "Tools/Pack/PackUiDrawn.h"
 #include "Tools/Pack/PackUi.h"
 
@@ -80,6 +81,8 @@ TEST(PackUiDrawn, EveryFileTheCompassWindowsAndSkillBarLookUpIsServedAtPowerOfTw
         {"window with a colour", 158484},    {"window sized in width", 293020},
         {"window sized in height", 293021},  {"title bar", 134731},
         {"weapon bar keys", 143032},         {"message box icons", 144535},
+        {"skill list menu backgrounds", 293022}, {"skill list menu icons", 277156},
+        {"skill list menu highlight", 152636},
     };
     std::vector<uint32_t> skills;
     for (uint32_t skill = CONST_SKILL_FIXTURE_FIRST; skill <= CONST_SKILL_FIXTURE_LAST; ++skill)
@@ -197,4 +200,38 @@ TEST(PackUiDrawn, TheMessageBoxIconsAreThreeDiscsWithAMarkEach) {
         EXPECT_GT(white, 50u); // the mark
     }
     EXPECT_EQ(icons.At(side * 3 + side / 2, side / 2) >> 24, 0u); // the fourth cell stays clear
+}
+
+// Each of the 36 option menu icons shows a mark in its own cell: light for the normal look, gold for the
+// pressed look after it, grey for the two disabled images; the three button bodies differ.
+TEST(PackUiDrawn, EveryOptionMenuIconHasItsMarkAndTheBodiesDiffer) {
+    const Served icons = DrawnTestServed(PACK_UI_SKL_MENU_ICONS);
+    ASSERT_EQ(icons.argb.size(), 256u * 128u);
+    const unsigned cell = PACK_UI_SKL_MENU_CELL;
+    for (unsigned image = 0; image < PACK_UI_SKL_MENU_ICON_COUNT; ++image) {
+        SCOPED_TRACE(image);
+        const bool disabled = image == 6 || image == 11;
+        // The pressed look is the image after a normal one: the normal images are the even ones below 6, the
+        // odd ones from 7 to 10, and the even ones from 12 on.
+        const bool normal = image < 6 ? image % 2 == 0 : image < 11 ? image % 2 == 1 : image % 2 == 0;
+        const uint32_t expected = disabled ? PACK_UI_SKL_MENU_DISABLED_ARGB
+                                  : normal ? PACK_UI_SKL_MENU_MARK_ARGB
+                                           : PACK_UI_SKL_MENU_PRESSED_ARGB;
+        unsigned marked = 0, other = 0;
+        for (unsigned y = 0; y < cell; ++y)
+            for (unsigned x = 0; x < cell; ++x) {
+                const uint32_t texel = icons.At((image % 10) * cell + x, (image / 10) * cell + y);
+                if (texel == expected) ++marked;
+                else if (texel >> 24) ++other;
+            }
+        EXPECT_GE(marked, 27u) << "at least three glyph pixels of 3 x 3";
+        EXPECT_EQ(other, 0u);
+    }
+    const Served bodies = DrawnTestServed(PACK_UI_SKL_MENU_BACKGROUNDS);
+    ASSERT_EQ(bodies.argb.size(), 64u * 64u);
+    const uint32_t disabled = bodies.At(12, 12), raised = bodies.At(36, 12), pressed = bodies.At(12, 36);
+    for (uint32_t body : {disabled, raised, pressed}) EXPECT_EQ(body >> 24, 0xFFu);
+    EXPECT_NE(disabled, raised);
+    EXPECT_NE(raised, pressed);
+    EXPECT_NE(disabled, pressed);
 }

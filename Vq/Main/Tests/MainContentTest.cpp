@@ -11,6 +11,7 @@
 #include "Vq/Const/ConstText.h"
 #include "Vq/Main/Tests/MainProcessSupport.h"
 #include "Vq/Ui/Game/Compass/CompassModel.h"
+#include "Vq/Ui/Game/Controls/GmCtlSkListSort.h"
 
 #include <gtest/gtest.h>
 
@@ -54,8 +55,8 @@ TEST(MainContent, TheBuiltInFontsNameOnlyGlyphFilesTheTestServersHandOut) {
 }
 
 // What the game view looks up by file id comes with the start-up files: the compass rose's layers, the
-// windows' frame art, the message boxes' icons, and the icon each skill row of the built-in tables names for
-// the local run's skills.
+// windows' frame art, the message boxes' icons, the skill lists' option menu art, and the icon each skill
+// row of the built-in tables names for the local run's skills.
 TEST(MainContent, TheGameViewsArtAndTheFixtureSkillsIconsAreHandedOut) {
     ASSERT_TRUE(ConstLoadBuiltInTables());
     const std::set<uint32_t> served = MainContentServedIds();
@@ -64,6 +65,9 @@ TEST(MainContent, TheGameViewsArtAndTheFixtureSkillsIconsAreHandedOut) {
     for (uint32_t fileId : {134710u, 134711u, 134712u, 158484u, 293020u, 293021u, 134731u})
         EXPECT_EQ(served.count(fileId), 1u) << "window frame " << fileId;
     EXPECT_EQ(served.count(144535u), 1u) << "the message boxes' icons";
+    for (uint32_t fileId : {GM_CTL_SKILL_LIST_MENU_ART_BACKGROUND, GM_CTL_SKILL_LIST_MENU_ART_ICONS,
+                            GM_CTL_SKILL_LIST_MENU_ART_HIGHLIGHT})
+        EXPECT_EQ(served.count(fileId), 1u) << "skill list option menu " << fileId;
     for (uint32_t skill = CONST_SKILL_FIXTURE_FIRST; skill <= CONST_SKILL_FIXTURE_LAST; ++skill) {
         const uint32_t icon = ConstSkillGetData(skill)->iconFileId;
         EXPECT_NE(icon, 0u) << "skill " << skill;

@@ -36,12 +36,15 @@ constexpr float SKL_CARD_HEIGHT = 145, SKL_CARD_GAP = 3, SKL_MIN_LIST_HEIGHT = 6
 class CSkListMenu : public UiCtlHandler {
 public:
     void OnCreate(uintptr_t) override {
-        const UiCtlDropMenuCreate create = {UiCtlToggleIconProc, 0};
+        const UiCtlDropMenuCreate create = {GmCtlSkListMenuItemProc, 0};
         m_menu = FrameCreate(frameId, 0x280, 0, UiCtlDropMenuProc, (uintptr_t)&create, nullptr);
     }
     void OnMeasure(uintptr_t record) override {
         const auto& m = *(const FrameMsgMeasure*)record;
-        FrameMeasure(m.result, m_menu, {m.width, m.height});
+        uint32_t button = 0;
+        FrameSendMsg(m_menu, UI_CTL_DROP_MENU_MSG_GET_BUTTON, (uintptr_t)&button, nullptr);
+        // Why: the drop menu has no size of its own (its button fills it), so its button's is the menu's.
+        FrameMeasure(m.result, button, {m.width, m.height});
     }
     void OnLayout(uintptr_t record) override {
         const auto& l = *(const FrameMsgLayout*)record;
@@ -59,7 +62,8 @@ public:
             for (unsigned i = 0; i < count; ++i) {
                 SkillListMenuEntry entry{};
                 GmCtlSkListMenuEntryOf(m_mode, values[i], &entry);
-                const UiCtlDropMenuEntryCreate item = {0, nullptr, 0, TextGet(entry.labelText)};
+                const UiCtlDropMenuEntryCreate item = {0, GmCtlSkListMenuItemProc, entry.skillMenuIconIndex,
+                                                       TextGet(entry.labelText)};
                 const UiCtlDropMenuEntrySpec added = {nullptr, (uintptr_t)&item, values[i]};
                 FrameSendMsg(m_menu, UI_CTL_DROP_MENU_MSG_ADD, (uintptr_t)&added, nullptr);
             }

@@ -91,6 +91,20 @@ uint32_t GmCtlSkListMenuNotifyId(uint32_t mode); // 7..10; 0 for a mode outside 
 uint32_t GmCtlSkListMenuIconImage(uint32_t iconCode, uint32_t kind, bool enabled);
 uint32_t GmCtlSkListMenuIconBase(uint32_t iconCode); // a code past 16 answers 0
 
+// The art of the option menu buttons' three shared image lists: three backgrounds of 24 x 24 (disabled,
+// raised, pressed) on 64 x 64, 36 icons of 24 x 24 on 256 x 128 (row by row from the top left), and one
+// highlight of 32 x 32.
+enum : uint32_t {
+    GM_CTL_SKILL_LIST_MENU_ART_BACKGROUND = 293022,
+    GM_CTL_SKILL_LIST_MENU_ART_ICONS = 277156,
+    GM_CTL_SKILL_LIST_MENU_ART_HIGHLIGHT = 152636,
+};
+
+// The class of the option menu buttons and of their entries' icons: a toggle icon (create parameter: the icon
+// code, 0..16) drawn from the three image lists, which exist while the class is registered. Preferred size
+// 23 x 23.
+int32_t GmCtlSkListMenuItemProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
+
 // The option menu button: a drop menu whose messages 85..89 set the mode and value and whose pick notifies
 // the parent with the mode's notify id and the value.
 int32_t GmCtlSkListMenuProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);

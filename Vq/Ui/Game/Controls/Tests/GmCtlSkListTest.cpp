@@ -1,6 +1,7 @@
 // GmCtlSkListTest.cpp: the skill list's sort methods over fixture rows (group, sort code and name of each
-// method, the contradictory rows), its option menus' tables, and the skill list context (stored and default
-// group states, their broadcasts, the attribute groups that follow the character, users and reset).
+// method, the contradictory rows), its option menus' tables, icons, place and picks, and the skill list
+// context (stored and default group states, their broadcasts, the attribute groups that follow the
+// character, users and reset).
 #include "Vq/Ui/Game/Controls/GmCtlSkListSort.h"
 
 #include "Base/Os/Tests/ExeTestSupport.h"
@@ -24,6 +25,7 @@
 #include "Vq/Ui/Game/SkillListContext.h"
 #include "Vq/Ui/Game/GmViewUiMsg.h"
 #include "Vq/Char/Cli/ChCliAttrib.h"
+#include "Vq/Ui/Controls/UiCtlDropMenu.h"
 #include "Vq/Ui/UiMsg.h"
 
 #include <gtest/gtest.h>
@@ -653,6 +655,116 @@ TEST_F(GmCtlSkListTest, TheCardHidesWhenTheListWouldBeTooShort) {
     EXPECT_TRUE(layout(fits).first);
     EXPECT_FALSE(layout(fits - 1).first);
     EXPECT_EQ(layout(fits).second, fits - bar - 2) << "without a card the view takes all below the bar";
+}
+
+// The option menus measure as their drawing class says, so the list keeps a bar for them at its top: the
+// menus sit in the top-right corner right to left, the header at the top left beside them, and the rows
+// start below the bar and the header, in and out of sealed-deck missions.
+TEST_F(GmCtlSkListTest, TheMenusSitTopRightAndTheHeaderAboveTheRows) {
+    const float width = 400, height = 300, side = 23;
+    struct Box {
+        MathVec2 pos, size;
+        float Top() const { return pos.y + size.y; }
+        float Right() const { return pos.x + size.x; }
+    };
+    for (const bool sealed : {false, true}) {
+        SCOPED_TRACE(sealed);
+        GmCtlSkListLocalCalls calls = SklCalls();
+        if (sealed) calls.missionIsSealedDeck = [] { return true; };
+        GmCtlSkListSetCallsForTest(&calls);
+        const uint32_t list = MakeList(sealed ? 2 : 1, GM_CTL_SKILL_LIST_STYLE_NO_CARD);
+        Send(list, GM_CTL_SKILL_LIST_MSG_SET_HEADER, (uintptr_t)u"\x0108\x0107Header\x0001");
+        Add(list, SKL_FIRE);
+        InContext([&] { FrameSetRect(list, {0, 0}, {width, height}); });
+        RunPass(16);
+        auto box = [&](uint32_t code) {
+            Box b{};
+            InContext([&] { FrameGetGeometry(FrameGetChild(list, code), &b.pos, &b.size, nullptr, nullptr); });
+            return b;
+        };
+        std::vector<Box> menus = {box(GM_CTL_SKILL_LIST_CHILD_VIEW_MENU), box(GM_CTL_SKILL_LIST_CHILD_SORT_MENU)};
+        if (sealed) menus.push_back(box(GM_CTL_SKILL_LIST_CHILD_SEALED_MENU));
+        float right = width;
+        for (const Box& menu : menus) {
+            EXPECT_EQ(menu.size.x, side);
+            EXPECT_EQ(menu.size.y, side);
+            EXPECT_EQ(menu.Top(), height);
+            EXPECT_EQ(menu.Right(), right) << "right to left from the corner";
+            right = menu.pos.x;
+        }
+        const Box header = box(GM_CTL_SKILL_LIST_CHILD_HEADER), rows = box(GM_CTL_SKILL_LIST_CHILD_VIEW);
+        EXPECT_EQ(header.Top(), height - 4);
+        EXPECT_EQ(header.pos.x, 0);
+        EXPECT_LE(header.Right(), menus.back().pos.x);
+        EXPECT_EQ(rows.Top(), height - side - 2) << "the rows start below the bar";
+        EXPECT_LE(rows.Top(), header.pos.y) << "the header is not under the rows";
+    }
+}
+
+// The sort menu's button and its open list's entries show their icons (what they ask their drawing class to
+// draw on the icon layer); an entry picked sets the preference and the button shows the picked method's icon.
+TEST_F(GmCtlSkListTest, TheSortMenuShowsItsIconsAndAPickSetsThePreference) {
+    s_sklWorld.sortMethod = SKILL_LIST_SORT_COST;
+    const uint32_t list = MakeList(1);
+    uint32_t drop = 0, button = 0;
+    InContext([&] {
+        FrameSetRect(m_parent, {0, 0}, {1024, 768});
+        FrameSetRect(list, {0, 0}, {400, 300});
+        drop = FrameGetChild(FrameGetChild(list, GM_CTL_SKILL_LIST_CHILD_SORT_MENU), 0);
+        FrameSendMsg(drop, UI_CTL_DROP_MENU_MSG_GET_BUTTON, (uintptr_t)&button, nullptr);
+    });
+    ASSERT_NE(button, 0u);
+    // The icon a frame draws: a recording class on top hears the requests and passes them down.
+    std::map<uint32_t, std::vector<uint32_t>> icons;
+    auto watch = [&](uint32_t frameId) {
+        InContext([&] { FrameAddClass(frameId, FrameTestProc(1), 0); });
+        On(
+            frameId, FRAME_MSG_DRAW_LAYER,
+            [&icons, frameId](const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+                const auto& draw = *(const FrameMsgDrawLayer*)msg;
+                if (draw.kind == 4 || draw.kind == 5) icons[frameId].push_back(draw.value);
+                return FrameCallBaseProc(hdr, msg, result);
+            },
+            1);
+    };
+    auto drawn = [&](uint32_t frameId) {
+        icons.erase(frameId);
+        InContext([&] { FrameContentInvalidate(frameId); });
+        RunPass(16);
+        return icons[frameId];
+    };
+    watch(button);
+    EXPECT_EQ(drawn(button), std::vector<uint32_t>{7}) << "the cost method's icon";
+
+    InContext([&] { FrameNotify(button, UI_CTL_TOGGLE_ICON_NOTIFY_ON, 0, 0); });
+    RunPass(16);
+    std::vector<std::pair<uint32_t, uint32_t>> entries; // {entry frame, its value}
+    InContext([&] {
+        const uint32_t open = FrameGetChild(drop, CTL_LIST_ENTRIES);
+        for (uint32_t item = FrameGetRelated(open, FRAME_REL_CHILD_FIRST, 0); item;
+             item = FrameGetRelated(open, FRAME_REL_CHILD_NEXT, item))
+            entries.push_back({item, FrameGetUserData(item)});
+    });
+    ASSERT_EQ(entries.size(), 8u);
+    std::vector<uint32_t> values, entryIcons;
+    for (const auto& entry : entries) {
+        values.push_back(entry.second);
+        uint32_t icon = 0;
+        InContext([&] { icon = FrameGetChild(entry.first, UI_CTL_DROP_MENU_ENTRY_ICON); });
+        ASSERT_NE(icon, 0u) << "entry " << entry.second << " has an icon";
+        watch(icon);
+        const std::vector<uint32_t> seen = drawn(icon);
+        entryIcons.push_back(seen.empty() ? 99 : seen[0]);
+    }
+    EXPECT_EQ(values, (std::vector<uint32_t>{0, 4, 6, 2, 7, 5, 3, 1}));
+    EXPECT_EQ(entryIcons, (std::vector<uint32_t>{5, 8, 10, 7, 11, 9, 2, 6}));
+
+    InContext([&] { FrameNotify(entries[1].first, 7, 0, 0); }); // the profession method
+    RunPass(16);
+    EXPECT_EQ(s_sklWorld.prefSets,
+              (std::vector<std::pair<uint32_t, uint32_t>>{{PREF_VALUE_SKILL_LIST_SORT_METHOD, SKILL_LIST_SORT_PROFESSION}}));
+    InContext([&] { EXPECT_EQ(FrameGetChild(drop, CTL_LIST_ENTRIES), 0u) << "the pick closes the list"; });
+    EXPECT_EQ(drawn(button), std::vector<uint32_t>{8}) << "the profession method's icon";
 }
 
 TEST_F(GmCtlSkListTest, TheSealedDeckMenuTellsEveryWindowTheStoredDeckWithTheChosenScope) {
