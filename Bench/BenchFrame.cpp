@@ -50,10 +50,10 @@ CBenchFrameSystem::~CBenchFrameSystem() {
     DdiRecordClearCalls(); // the recording back end keeps every buffer; the next system starts empty
 }
 
-void CBenchFrameSystem::OpenWindow() {
+void CBenchFrameSystem::OpenWindow(uint32_t width, uint32_t height) {
     if (!s_context) abort();
     Post(EVENT_DPI, 96, 96);
-    Post(EVENT_SIZE, 1024, 768);
+    Post(EVENT_SIZE, width, height);
     EventScheduler(ExeGetMs(), 1);
     m_window = true;
 }

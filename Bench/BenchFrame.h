@@ -12,10 +12,11 @@ public:
     ~CBenchFrameSystem();
     CBenchFrameSystem(const CBenchFrameSystem&) = delete;
     CBenchFrameSystem& operator=(const CBenchFrameSystem&) = delete;
-    // Gives the frame system the window a client has, 1024 x 768 at 96 DPI, in one pass: from then on every
-    // pass in which time steps lays the frames out and draws them, as the client's frame loop does. Call
-    // before any pass of the benchmark's own; the destructor forgets the window again.
-    void OpenWindow();
+    // Gives the frame system the window a client has, width x height (1024 x 768 unless given) at 96 DPI, in
+    // one pass: from then on every pass in which time steps lays the frames out and draws them, as the
+    // client's frame loop does. Call before any pass of the benchmark's own; the destructor forgets the window
+    // again.
+    void OpenWindow(uint32_t width = 1024, uint32_t height = 768);
 
 private:
     bool m_window = false;

@@ -92,13 +92,14 @@ PropContext* UiBenchPassContext() {
     return s_uiBenchPassContext;
 }
 
-void UiBenchTimePasses(benchmark::State& state) {
+void UiBenchTimePasses(benchmark::State& state, const std::function<void()>& afterPass) {
     s_uiBenchFramesDrawn = 0;
     FrameTestSetStepObserver(UiBenchCountFrames);
     for (auto _ : state) {
         const CBenchCpuClock clock;
         UiBenchPass();
         state.SetIterationTime(clock.Seconds());
+        if (afterPass) afterPass();
         // Why: the recording back end keeps every call; dropped outside the clock, the next frame records
         // into an empty list as the first one did.
         DdiRecordClearCalls();

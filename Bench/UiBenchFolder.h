@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 
@@ -49,4 +50,6 @@ PropContext* UiBenchPassContext();
 
 // The benchmark's loop: one UiBenchPass an iteration, timed as the thread's CPU (for UseManualTime). Counts
 // the frames drawn ("frames_per_pass", which must be 1) and stops with an error when a pass drew none.
-void UiBenchTimePasses(benchmark::State& state);
+// afterPass (when given) runs after each pass outside the clock, before the recording back end forgets the
+// pass's calls (it may read them or the device's counters).
+void UiBenchTimePasses(benchmark::State& state, const std::function<void()>& afterPass = {});

@@ -9,6 +9,7 @@
 #include "Vq/Ui/Game/GmCamLocal.h"
 #include "Vq/Ui/Game/GmHud.h"
 #include "Vq/Ui/Game/GmLocal.h"
+#include "Vq/Ui/Game/Tests/GmCaptureWorld.h"
 
 #include "Base/Os/Tests/ExeTestSupport.h"
 #include "Base/Rtl/Exe/Tests/ExeScratchArchive.h"
@@ -28,35 +29,11 @@
 
 inline constexpr unsigned GM_CAPTURE_WIDTH = 640, GM_CAPTURE_HEIGHT = 480;
 inline constexpr uint32_t GM_CAPTURE_MAP = 0x6100;
-inline constexpr uint32_t GM_CAPTURE_AGENT = 1;
-inline constexpr MathVec2 GM_CAPTURE_AT = {1300, -1300}; // the followed character, facing east over the trees
 
 inline HGrDevice s_gmCaptureDevice = nullptr;
 
 inline void GmCaptureStarted(const EventHdr*, const void*) {
     FrameSystemInit(s_gmCaptureDevice);
-}
-
-// The camera's world: the map's own queries, one character standing at GM_CAPTURE_AT on the ground.
-inline GmCamWorld GmCaptureWorld() {
-    GmCamWorld world = GmCamRealWorld();
-    world.agentValid = [](uint32_t agent) { return agent == GM_CAPTURE_AGENT; };
-    world.agentPosition = [](uint32_t) {
-        return MathVec3{GM_CAPTURE_AT.x, GM_CAPTURE_AT.y, GmCamRealWorld().groundAltitude(GM_CAPTURE_AT)};
-    };
-    world.agentFacing = [](uint32_t) { return MathVec2{1, 0}; };
-    world.agentHeight = [](uint32_t) { return 100.0f; };
-    world.agentCharFlags = [](uint32_t) { return 0u; };
-    world.agentHealthStatus = [](uint32_t) { return 0u; };
-    world.enumAgents = [](uint32_t, TArray<uint32_t>*) {};
-    world.teamToken = [](uint32_t) { return 0u; };
-    world.focusAgent = [] { return GM_CAPTURE_AGENT; };
-    world.setOpacity = [](uint32_t, uint8_t) {};
-    world.charFacing = [] { return MathVec2{1, 0}; };
-    world.charSetFacingDir = [](MathVec2) {};
-    world.charSetCameraHidden = [](bool) {};
-    world.charRecentMove = [] { return false; };
-    return world;
 }
 
 // The mean absolute difference of R, G and B over the whole picture.
@@ -101,12 +78,7 @@ protected:
         m_camWorld = GmCaptureWorld(); // the camera keeps the table's address
         GmCamTestSetWorld(&m_camWorld);
         // The agent view is not started here: the view follows the camera's character and draws the map.
-        GmCalls calls = GmDefaultCalls();
-        calls.avFocusAgent = [] { return GM_CAPTURE_AGENT; };
-        calls.avSetCamera = [](const MathVec3&, const MathVec3&) {};
-        calls.avUpdate = [](float) {};
-        calls.avPick = [](uint32_t, MathVec2) { return 0u; };
-        calls.avClearHover = [] {};
+        GmCalls calls = GmCaptureCalls();
         GmSetCallsForTest(&calls);
         m_view = FrameCreate(0, FRAME_STYLE_FILL_PARENT, 6, GmViewProc, 0, nullptr);
         // The world alone: the HUD over it (codes 10 to 146) is hidden, as the cinematic start hides it.
