@@ -893,6 +893,7 @@ bool PackUiStartupFiles(std::vector<PackUiFile>* files, unsigned* cuts, std::str
                                                                "[Hall]\nRoomEffect = -1000\nDecayTime = 3\n"
                                                                "[Cave]\nRoomEffect = -1000\nDecayTime = 2.9\n")});
     made.push_back({PACK_UI_AMBIENCE_SOUND, PackSoundFile(PackSound::Wind)});
+    made.push_back({PACK_UI_MUSIC_SOUND, PackSoundFile(PackSound::Theme)});
     made.push_back({PACK_UI_CLICK_SOUND, PackSoundFile(PackSound::Click)});
     made.push_back({PACK_UI_APPEAR_SOUND, PackSoundFile(PackSound::Chime)});
     made.push_back({PACK_UI_EULA_ENGLISH, PackUiTextBytes("Licence agreement of the test servers.\n\n"

@@ -76,12 +76,13 @@ TEST(MainContent, TheGameViewsArtAndTheFixtureSkillsIconsAreHandedOut) {
 }
 
 // Every sound the interface plays by file id is handed out as a sound file (one the decoder's trim header
-// opens), so that a local run is heard: the log-in screen's ambience, the character screens' click and the
-// card select's chime.
+// opens), so that a local run is heard: the log-in screen's ambience and music, the character screens'
+// click and the card select's chime.
 TEST(MainContent, TheInterfacesSoundsAreHandedOutAsSoundFiles) {
     unsigned count = 0;
     const PeerContentFile* files = PeerStartupFiles(&count);
-    for (const uint32_t fileId : {PREGAME_FILE_AMBIENCE, CR_SOUND_CLICK, (uint32_t)CARD_SELECT_SOUND_APPEAR}) {
+    for (const uint32_t fileId :
+         {PREGAME_FILE_AMBIENCE, PREGAME_FILE_MUSIC, CR_SOUND_CLICK, (uint32_t)CARD_SELECT_SOUND_APPEAR}) {
         SCOPED_TRACE(fileId);
         const PeerContentFile* file = std::find_if(
             files, files + count, [fileId](const PeerContentFile& f) { return f.baseId == fileId; });
