@@ -1,8 +1,7 @@
 // PeerMap.h: the fixture map of a local run as the file servers deliver it (the map, its tree, grass and rock
-// models packed as stream 0, their one-colour textures and the map's art), the dependency-table entries that
-// serve them,
-// and the game server's half of a travel to it: the map's manifest (408, 406, 407) and, once the client
-// reported the manifest's files in (136), the map to load (405).
+// models packed as stream 0, their one-colour textures, the map's art and sounds), the dependency-table
+// entries that serve them, and the game server's half of a travel to it: the map's manifest (408, 406, 407)
+// and, once the client reported the manifest's files in (136), the map to load (405).
 // Test support only: never linked into the client.
 #pragma once
 
@@ -14,8 +13,9 @@
 
 // The map file's base id; the files it names follow it (Tools/Pack's PACK_ZONE_ offsets).
 constexpr uint32_t PEER_MAP_FILE_ID = 0x00A00000;
-// The map, its five zone files, the rock, two skies, the sea, the shore, the ground tile and 32 water frames.
-constexpr unsigned PEER_MAP_FILES = 44;
+// The map, its five zone files, the rock, two skies, the sea, the shore, the ground tile, 32 water frames and
+// three sounds (wind, music, waves).
+constexpr unsigned PEER_MAP_FILES = 47;
 
 // A file as the file server delivers it, under its base id.
 struct PeerMapFile {

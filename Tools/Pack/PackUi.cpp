@@ -11,6 +11,7 @@
 #include "Tools/Pack/PackCharStarter.h"
 #include "Tools/Pack/PackGuildArt.h"
 #include "Tools/Pack/PackSkill.h"
+#include "Tools/Pack/PackSoundData.h"
 #include "Tools/Pack/PackTexture.h"
 #include "Tools/Pack/PackUiDrawn.h"
 #include "Vq/Const/ConstImage.h"
@@ -929,6 +930,10 @@ bool PackUiStartupFiles(std::vector<PackUiFile>* files, unsigned* cuts, std::str
                                                                "[Room]\nRoomEffect = -1000\nDecayTime = 0.4\n"
                                                                "[Hall]\nRoomEffect = -1000\nDecayTime = 3\n"
                                                                "[Cave]\nRoomEffect = -1000\nDecayTime = 2.9\n")});
+    made.push_back({PACK_UI_AMBIENCE_SOUND, PackSoundFile(PackSound::Wind)});
+    made.push_back({PACK_UI_MUSIC_SOUND, PackSoundFile(PackSound::Theme)});
+    made.push_back({PACK_UI_CLICK_SOUND, PackSoundFile(PackSound::Click)});
+    made.push_back({PACK_UI_APPEAR_SOUND, PackSoundFile(PackSound::Chime)});
     made.push_back({PACK_UI_EULA_ENGLISH, PackUiTextBytes("Licence agreement of the test servers.\n\n"
                                                           "The player may play; the servers may stop.\n")});
     made.push_back({PACK_UI_EULA_FRENCH, PackUiTextBytes("Contrat de licence des serveurs de test.\n\n"

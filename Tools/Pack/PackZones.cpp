@@ -1,10 +1,12 @@
 // PackZones.cpp: the fixture map and the models and textures it names.
 #include "Tools/Pack/PackZones.h"
 
+#include "Base/Rtl/Assert.h"
 #include "Engine/Map/Tests/MapWriter.h"
 #include "Engine/Model/MdlCache.h"
 #include "Tools/Pack/Pack.h"
 #include "Tools/Pack/PackMapArt.h"
+#include "Tools/Pack/PackSoundData.h"
 #include "Tools/Pack/PackTexture.h"
 #include "Tools/Terrain/TwTerrain.h"
 
@@ -142,6 +144,12 @@ void PackFixtureMapShape(MapDesc& desc, uint32_t mapId) {
 
     // Why archive paths: a content file missing from the archive is waited for while it downloads, where a
     // missing loose file is an error and leaves the layer its blank stand-in for good.
+    // The sound list in the order the small map's sound payload indexes it: the default ambience, the
+    // default music, the emitter's ambience.
+    MapDescChunk& sounds = MapDescFind(desc, MAP_CHUNK_SOUND);
+    ASSERT(sounds.list.size() == 3);
+    sounds.list = {IdPath(mapId + PACK_ZONE_WIND_SOUND), IdPath(mapId + PACK_ZONE_THEME_SOUND),
+                   IdPath(mapId + PACK_ZONE_WAVES_SOUND)};
     MapDescNameArt(desc, [mapId](MapDescArt art, unsigned frame) {
         switch (art) {
         case MapDescArt::SkyWest:
@@ -177,6 +185,12 @@ std::vector<std::pair<uint32_t, std::vector<uint8_t>>> PackFixtureMapTextures() 
     return textures;
 }
 
+std::vector<std::pair<uint32_t, std::vector<uint8_t>>> PackFixtureMapSounds() {
+    return {{PACK_ZONE_WIND_SOUND, PackSoundFile(PackSound::Wind)},
+            {PACK_ZONE_THEME_SOUND, PackSoundFile(PackSound::Theme)},
+            {PACK_ZONE_WAVES_SOUND, PackSoundFile(PackSound::Waves)}};
+}
+
 bool PackFixtureMap(HArchive archive, uint32_t mapId, std::string* error) {
     if (!mapId || mapId > FILE_ID_MAX - PACK_ZONE_FILES) {
         *error = "the map's id leaves no room for the files it names";
@@ -188,6 +202,7 @@ bool PackFixtureMap(HArchive archive, uint32_t mapId, std::string* error) {
         return false;
     }
     for (const auto& [offset, bytes] : textures) PackWriteArchiveFile(archive, mapId + offset, bytes);
+    for (const auto& [offset, bytes] : PackFixtureMapSounds()) PackWriteArchiveFile(archive, mapId + offset, bytes);
     const std::u16string trunkTexture = IdPath(mapId + PACK_ZONE_TRUNK_TEXTURE);
     const struct {
         uint32_t offset;

@@ -24,7 +24,8 @@ constexpr uint32_t PACK_GRASS_ARGB = 0xFFD8D030; // yellow
 
 // The files after the map's own id: mapId + PACK_ZONE_TREE is the tree model, and so on. The models and
 // their textures come first (the map's expansion reads the models), then the map's art (PackMapArt.h): the
-// skies, the sea's pattern, the shore, the ground tile and the water's 32 frames.
+// skies, the sea's pattern, the shore, the ground tile and the water's 32 frames; then its sounds
+// (PackSound.h): the wind it plays everywhere, its music and the waves by its shore.
 enum : uint32_t {
     PACK_ZONE_TREE = 1,
     PACK_ZONE_GRASS = 2,
@@ -39,7 +40,10 @@ enum : uint32_t {
     PACK_ZONE_SHORE_TEXTURE = 10,
     PACK_ZONE_GROUND_TEXTURE = 11,
     PACK_ZONE_WATER_TEXTURES = 12, // frame i is PACK_ZONE_WATER_TEXTURES + i
-    PACK_ZONE_FILES = PACK_ZONE_WATER_TEXTURES + MAP_WATER_ANIM_FRAMES - 1,
+    PACK_ZONE_WIND_SOUND = PACK_ZONE_WATER_TEXTURES + MAP_WATER_ANIM_FRAMES,
+    PACK_ZONE_THEME_SOUND,
+    PACK_ZONE_WAVES_SOUND,
+    PACK_ZONE_FILES = PACK_ZONE_WAVES_SOUND,
 };
 
 // Model units: the tree stands 320 high with a crown 120 across; a grass tuft is two crossed quads 36
@@ -70,14 +74,16 @@ std::vector<uint8_t> PackRockPlanes();
 // Gives a fixture map description (MapDescSmall in the strip stage, stored as mapId) the ramp with the ground
 // tile as its one tile texture, the rock prop, the stripped sight payload the client's bloat fills from the
 // props, its seas at PACK_SEA_LEVEL, and names its files after mapId by their archive paths (the rock, the
-// ground tile, the skies, the sea, the shore and the water frames).
+// ground tile, the skies, the sea, the shore, the water frames and the sounds).
 void PackFixtureMapShape(MapDesc& desc, uint32_t mapId);
 // The textures after the map's id, as (offset after mapId, file bytes) in offset order: the zones' one-colour
 // textures and the map's art. Empty when one could not be encoded.
 std::vector<std::pair<uint32_t, std::vector<uint8_t>>> PackFixtureMapTextures();
+// The sounds after the map's id, as (offset after mapId, file bytes) in offset order.
+std::vector<std::pair<uint32_t, std::vector<uint8_t>>> PackFixtureMapSounds();
 
 // Stores the fixture map (Engine/Map's small test map, stripped as the file servers deliver maps, with its
-// zone of trees and zone of grass) as file mapId of archive, and the models and textures its zones name as
+// zone of trees and zone of grass) as file mapId of archive, and the models, textures and sounds it names as
 // the PACK_ZONE_FILES files after it (models as their expanded and collision streams). False with the reason
 // in error when mapId leaves no room for them.
 bool PackFixtureMap(HArchive archive, uint32_t mapId, std::string* error);

@@ -124,7 +124,7 @@ TEST_F(MapZonesFixtureTest, TheSeasStayUnderTheGroundThroughTheirWaves) {
 
 // A named texture missing from the archive is waited for without end, and its layer keeps its blank
 // stand-in: every texture the map's layers name (the ground's tile, the water's frames, the skies and the
-// sea, the shore) is stored with it. The ground takes its tile (no white stand-in), whose colour is the
+// sea, the shore) is stored with it, and so is every sound it names (ambience and music). The ground takes its tile (no white stand-in), whose colour is the
 // grass's.
 TEST_F(MapZonesFixtureTest, EveryTextureTheMapNamesIsStoredAndTheGroundTakesItsTile) {
     HFile file = FileOpenId(m_archive, MAP_ID, 0, FILE_OPEN_READ, nullptr);
@@ -135,13 +135,14 @@ TEST_F(MapZonesFixtureTest, EveryTextureTheMapNamesIsStoredAndTheGroundTakesItsT
     FileUnlock(file, data);
     HandleClose(file);
     unsigned names = 0;
-    for (const unsigned kind : {MAP_CHUNK_TERRAIN, MAP_CHUNK_WATER, MAP_CHUNK_ENVIRONMENT, MAP_CHUNK_SHORE})
+    for (const unsigned kind :
+         {MAP_CHUNK_TERRAIN, MAP_CHUNK_WATER, MAP_CHUNK_ENVIRONMENT, MAP_CHUNK_SHORE, MAP_CHUNK_SOUND})
         for (const std::u16string& name : MapReadNames(map, kind)) {
             SCOPED_TRACE(kind);
             ++names;
             EXPECT_TRUE(ExtractArchiveFileId(name.c_str(), nullptr) && FileExists(m_archive, name.c_str()));
         }
-    EXPECT_EQ(names, 1u + MAP_WATER_ANIM_FRAMES + 3 + 1);
+    EXPECT_EQ(names, 1u + MAP_WATER_ANIM_FRAMES + 3 + 1 + 3);
 
     const TrnTexState* tex = MapGetContext()->terrain->texState;
     ASSERT_TRUE(tex);

@@ -243,7 +243,9 @@ TEST(PackUi, TheStartupFilesAreEveryGlyphFileArtAndTextOnce) {
     std::vector<uint32_t> made, expected = {PACK_UI_FORM_FILE,         PACK_UI_TUNING_FILE,
                                             PACK_UI_EULA_ENGLISH,      PACK_UI_EULA_FRENCH,
                                             PACK_UI_EULA_ITALIAN,      PACK_UI_SOUND_CATEGORY_FILE,
-                                            PACK_UI_SOUND_REVERB_FILE};
+                                            PACK_UI_SOUND_REVERB_FILE, PACK_UI_AMBIENCE_SOUND,
+                                            PACK_UI_CLICK_SOUND,       PACK_UI_APPEAR_SOUND,
+                                            PACK_UI_MUSIC_SOUND};
     for (const PackUiFile& file : files) {
         made.push_back(file.fileId);
         EXPECT_FALSE(file.bytes.empty()) << file.fileId;

@@ -1,20 +1,26 @@
 // MainContentTest.cpp: the interface's start-up content as a local run has it: the fonts of the table image
 // built into the program name glyph files the test servers' program hands out, and the client started
 // against that program gets every start-up file with its update and registers its fonts and reads its form
-// and tuning files without a missing file; the game view's art and the fixture skills' icons are handed out.
+// and tuning files without a missing file; the game view's art, the fixture skills' icons and the
+// interface's sounds are handed out.
 #include "Base/Os/Win32/Exe/Exe.h"
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Handle.h"
+#include "Engine/Sound/SndDecode.h"
 #include "Net/Peers/PeerFile.h"
 #include "Vq/Const/ConstLoad.h"
 #include "Vq/Const/ConstSkill.h"
 #include "Vq/Const/ConstText.h"
 #include "Vq/Main/Tests/MainProcessSupport.h"
+#include "Vq/Ui/Game/CharCreate/CharCreate.h"
 #include "Vq/Ui/Game/Compass/CompassModel.h"
 #include "Vq/Ui/Game/Controls/GmCtlSkListSort.h"
+#include "Vq/Ui/Pregame/UiPregameLocal.h"
+#include "Vq/Ui/UiCardSelect.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <set>
@@ -72,6 +78,24 @@ TEST(MainContent, TheGameViewsArtAndTheFixtureSkillsIconsAreHandedOut) {
         const uint32_t icon = ConstSkillGetData(skill)->iconFileId;
         EXPECT_NE(icon, 0u) << "skill " << skill;
         EXPECT_EQ(served.count(icon), 1u) << "skill " << skill << " icon " << icon;
+    }
+}
+
+// Every sound the interface plays by file id is handed out as a sound file (one the decoder's trim header
+// opens), so that a local run is heard: the log-in screen's ambience and music, the character screens'
+// click and the card select's chime.
+TEST(MainContent, TheInterfacesSoundsAreHandedOutAsSoundFiles) {
+    unsigned count = 0;
+    const PeerContentFile* files = PeerStartupFiles(&count);
+    for (const uint32_t fileId :
+         {PREGAME_FILE_AMBIENCE, PREGAME_FILE_MUSIC, CR_SOUND_CLICK, (uint32_t)CARD_SELECT_SOUND_APPEAR}) {
+        SCOPED_TRACE(fileId);
+        const PeerContentFile* file = std::find_if(
+            files, files + count, [fileId](const PeerContentFile& f) { return f.baseId == fileId; });
+        ASSERT_NE(file, files + count);
+        uint32_t leading = 0, trailing = 0;
+        EXPECT_EQ(SndDecodeReadTrims(file->data, file->bytes, &leading, &trailing), SND_AMP_HEADER_BYTES);
+        EXPECT_GT(file->bytes, SND_AMP_HEADER_BYTES + 256) << "frames after the header";
     }
 }
 

@@ -243,7 +243,7 @@ TEST_F(MissionCliMapDownloadHeldTest, No136WhileTheFileServerHoldsItsFiles) {
 
 // The map names its files by archive path, each one the file server serves with it: a named file missing
 // from the archive is waited for without end, and its layer keeps its blank stand-in (white ground, a white
-// sky or sea).
+// sky or sea); a sound named by a bare file name is not found and never plays.
 TEST(PeerMapFiles, TheMapNamesItsTexturesAndModelsAmongTheServedFiles) {
     const std::vector<PeerMapFile> files = PeerMapFiles();
     ASSERT_EQ(files.size(), PEER_MAP_FILES);
@@ -253,8 +253,8 @@ TEST(PeerMapFiles, TheMapNamesItsTexturesAndModelsAmongTheServedFiles) {
     const struct {
         unsigned kind;
         size_t names;
-    } lists[] = {{MAP_CHUNK_TERRAIN, 1}, {MAP_CHUNK_PROPS, 1},       {MAP_CHUNK_ZONES, 2},
-                 {MAP_CHUNK_WATER, 32},  {MAP_CHUNK_ENVIRONMENT, 3}, {MAP_CHUNK_SHORE, 1}};
+    } lists[] = {{MAP_CHUNK_TERRAIN, 1},     {MAP_CHUNK_PROPS, 1}, {MAP_CHUNK_ZONES, 2}, {MAP_CHUNK_WATER, 32},
+                 {MAP_CHUNK_ENVIRONMENT, 3}, {MAP_CHUNK_SHORE, 1}, {MAP_CHUNK_SOUND, 3}};
     std::set<uint32_t> named;
     for (const auto& list : lists) {
         SCOPED_TRACE(list.kind);
@@ -266,7 +266,7 @@ TEST(PeerMapFiles, TheMapNamesItsTexturesAndModelsAmongTheServedFiles) {
             named.insert(fileId);
         }
     }
-    // Every file of the map's own art is named by it.
+    // Every file of the map's own art and sound is named by it.
     for (uint32_t offset = PACK_ZONE_SKY_WEST_TEXTURE; offset <= PACK_ZONE_FILES; ++offset)
         EXPECT_EQ(named.count(PEER_MAP_FILE_ID + offset), 1u) << offset;
 }
