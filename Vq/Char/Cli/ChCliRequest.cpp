@@ -9,6 +9,7 @@
 #include "Vq/AgentView/AvCharData.h"
 #include "Vq/Char/CharMsg.h"
 #include "Vq/Char/Cli/ChCliBase.h"
+#include "Vq/Char/Cli/ChCliHero.h"
 #include "Vq/Char/Cli/ChCliLocal.h"
 #include "Vq/Char/Cli/ChCliModules.h"
 #include "Vq/Char/Cli/CharCli.h"
@@ -104,6 +105,19 @@ void CharCliHeroKick(uint32_t hero) {
     ASSERT(hero <= CHAR_HEROES);
     ASSERT(hero != CHAR_HERO_UNUSED);
     if (ChReqInOutpost()) CharMsgSendHeroKick((uint16_t)hero);
+}
+
+void CharCliHeroKickFromRoster(uint32_t hero) {
+    CharCliHeroDisable(hero);
+    CharCliHeroSetPlayerAppearance(hero, 0);
+    CharCliHeroKick(hero);
+    CharMsgSendHeroCommand((uint16_t)hero, 0);
+}
+
+void CharCliHeroCommand(uint32_t hero, uint32_t choice) {
+    CharCliHeroSetPlayerAppearance(hero, CharCliModCompositeGetPlayerAppearance());
+    CharCliHeroKick(hero);
+    CharMsgSendHeroCommand((uint16_t)hero, choice + 1);
 }
 
 // ---- Calls to the team, effects, preferences

@@ -39,6 +39,11 @@ void CharCliCompassFlagAgent(uint32_t agent, const MapPoint& position); // [game
 void CharCliCompassFlag(const MapPoint& position);                      // [game map]
 void CharCliHeroAdd(uint32_t hero);                                     // 0 < hero < CHAR_HEROES; [outpost]
 void CharCliHeroKick(uint32_t hero);                                    // 0 < hero <= CHAR_HEROES; [outpost]
+// The roster's two requests, each the kick above then 86 (in any map). Dismissing disables the pool hero and
+// forgets the player's look it had; storing the player gives the hero the player's look and name (the
+// composite's appearance word as its on value) and sends the chosen chatter + 1.
+void CharCliHeroKickFromRoster(uint32_t hero);
+void CharCliHeroCommand(uint32_t hero, uint32_t choice);
 
 // ---- Calls to the team, effects, preferences
 void CharCliSendPrefFlag(uint8_t value);
