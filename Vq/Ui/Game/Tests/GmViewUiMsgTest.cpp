@@ -13,6 +13,7 @@
 #include "Engine/Text/Tests/TextTestPack.h"
 #include "Vq/AgentView/AgentView.h"
 #include "Vq/Char/CharMsgUi.h"
+#include "Vq/Char/Cli/ChCliHero.h"
 #include "Vq/Char/Cli/ChCliValues.h"
 #include "Vq/Friend/Friend.h"
 #include "Vq/Guild/Cli/GuildCli.h"
@@ -655,6 +656,20 @@ TEST_F(GmViewUiMsgTest, PostProcessingPresetsScaleByTheAmountSquaredExceptKindZe
     EXPECT_EQ(s_uiMsgLog, std::vector<std::string>{"fadeOut 1"});
 }
 
+// A hero's behaviour line names the hero's agent from the character module's record (agent first, hero
+// second), not the hero's number.
+TEST_F(GmViewUiMsgTest, AHerosBehaviourLineNamesItsAgent) {
+    CharCliHeroActive hero = {};
+    hero.agent = 5;
+    hero.hero = 12;
+    hero.aiMode = 1;
+    Broadcast(UI_MSG_CHAR_03A, hero);
+    ASSERT_EQ(m_world.chat.size(), 1u);
+    EXPECT_EQ(m_world.chat[0].first, 11u);
+    EXPECT_NE(m_world.chat[0].second.find(s_uiMsgTraderName), std::u16string::npos) << "the agent's name";
+    EXPECT_TRUE(s_uiMsgErrors.empty());
+}
+
 TEST_F(GmViewUiMsgTest, ARecordTheViewCannotTakeLeavesOneErrorLineAndNothingElse) {
     struct Case {
         const char* name;
@@ -663,7 +678,9 @@ TEST_F(GmViewUiMsgTest, ARecordTheViewCannotTakeLeavesOneErrorLineAndNothingElse
     };
     const CharUiAgentSays farAgent = {0x1000000, u"Hm.", {3000, 0}};
     const CharUiAgentSays silent = {5, u"", {3000, 0}};
-    const GmHeroModeRecord badMode = {0, 5, 0, 3};
+    CharCliHeroActive badMode = {};
+    badMode.agent = 5;
+    badMode.aiMode = 3;
     const UiMsgChatLine emptyError = {7, u""};
     const GmNotifyTextRecord emptyNotify = {nullptr};
     const std::u16string markerName = Coded(u"Lever");
