@@ -480,6 +480,10 @@ bool GmViewUiMsg(uint32_t view, uint32_t msgId, uintptr_t msg, void* result) {
         if (const CharUiFifths* r = GmUiMsgRecord<CharUiFifths>(msg, "0x10000034"))
             GmViewPostEffect(r->value, r->fifths);
         return true;
+    case UI_MSG_CHAR_038:
+        if (const CharCliHeroActive* r = GmUiMsgRecord<CharCliHeroActive>(msg, "0x10000038"))
+            GmViewOnHeroActivated(r->agent, r->hero);
+        return true;
     case UI_MSG_CHAR_03A:
         if (const CharCliHeroActive* r = GmUiMsgRecord<CharCliHeroActive>(msg, "0x1000003a"))
             GmUiMsgHeroMode(*r);

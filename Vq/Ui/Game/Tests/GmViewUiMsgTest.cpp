@@ -670,6 +670,40 @@ TEST_F(GmViewUiMsgTest, AHerosBehaviourLineNamesItsAgent) {
     EXPECT_TRUE(s_uiMsgErrors.empty());
 }
 
+// A hero coming into the map: its unspent points are warned of as at the view's creation (only when it is one
+// of the player's heroes and past the threshold), and hero 16 has its own notice line in missions with flag
+// 0x40000.
+TEST_F(GmViewUiMsgTest, AHeroComingIntoTheMapIsWarnedOfItsPoints) {
+    m_world.heroes = {{20, 10, 19, nullptr, nullptr, false, false, 3},
+                      {21, 9, 10, nullptr, nullptr, false, false, 4},
+                      {22, 0, 0, nullptr, nullptr, false, false, 16}};
+    struct Case {
+        uint32_t agent, hero, missionFlags;
+        std::vector<uint32_t> channels;
+    };
+    const Case cases[] = {
+        {20, 3, 0, {11}},            // 10 of 19 points
+        {21, 4, 0, {}},              // 9 points
+        {23, 3, 0, {}},              // not one of the player's heroes
+        {22, 16, 0x40000, {10}},     // hero 16's line
+        {22, 16, 0, {}},             // not in this mission
+        {20, 16, 0x40000, {11, 10}}, // the warning, then the line
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.agent << " " << c.hero << " " << c.missionFlags);
+        m_world.chat.clear();
+        m_world.missionFlags = c.missionFlags;
+        CharCliHeroActive active = {};
+        active.agent = c.agent;
+        active.hero = c.hero;
+        Broadcast(UI_MSG_CHAR_038, active);
+        std::vector<uint32_t> channels;
+        for (const auto& line : m_world.chat) channels.push_back(line.first);
+        EXPECT_EQ(channels, c.channels);
+    }
+    EXPECT_TRUE(s_uiMsgErrors.empty());
+}
+
 TEST_F(GmViewUiMsgTest, ARecordTheViewCannotTakeLeavesOneErrorLineAndNothingElse) {
     struct Case {
         const char* name;
