@@ -1,7 +1,7 @@
 // ChCliRequestTest.cpp: the character client's requests as the game server receives them: the guards on the
 // controlled character (none of the alive-guarded requests leaves with a dead one), the position report's
 // threshold, the key walk's direction codes, the click walk's map rectangle, the skill use's refusals and its
-// two messages, the preference block's size, and the roster's hero requests.
+// two messages, the preference block's size, the roster's hero requests and the transactions' quantities.
 #include "Vq/Char/Cli/Tests/ChCliTestObject.h"
 
 #include "Vq/AgentView/AvCharData.h"
@@ -9,6 +9,7 @@
 #include "Vq/Char/Cli/ChCliModules.h"
 #include "Vq/Const/ConstImage.h"
 #include "Vq/Const/ConstSkill.h"
+#include "Vq/Item/Cli/ItCliRecv.h"
 
 #include <cmath>
 #include <functional>
@@ -188,6 +189,39 @@ TEST_F(ChCliRequestTest, RosterRequestsChangeTheHeroThenKickAndCommand) {
     CharCliHeroKickFromRoster(HERO + 1);
     EXPECT_EQ(ChCliTestErrorCount("HeroDisable (hero 13): Hero not in hero pool"), 1u);
     EXPECT_EQ(SentIds(), std::vector<uint32_t>{CHAR_CLI_HERO_COMMAND});
+}
+
+// A transaction sends 74 unless a quantity tells the server something: given quantities that are each their
+// item's whole stack are dropped; a part of a stack, an item the item module does not hold or quantities on
+// the received side send 77.
+TEST_F(ChCliRequestTest, WholeStacksGoOutWithoutQuantities) {
+    Controlled();
+    for (const auto& [item, quantity] : {std::pair<uint32_t, uint32_t>{11, 5}, {12, 3}}) {
+        ItemCliOnGeneral({item, 40, 4, 0, 0, 0, 0, 0, 0}, false);
+        ItemCliOnQuantity(item, quantity);
+    }
+    Sent();
+    const uint32_t items[] = {11, 12}, unknown[] = {11, 13};
+    const uint8_t whole[] = {5, 3}, part[] = {5, 2}, one[] = {1, 1};
+    struct Case {
+        const char* name;
+        const uint32_t* given;
+        const uint8_t* quantities;
+        const uint8_t* received;
+        uint32_t id;
+    };
+    const Case cases[] = {
+        {"whole stacks", items, whole, nullptr, CHAR_CLI_TRANSACT},
+        {"no quantities", items, nullptr, nullptr, CHAR_CLI_TRANSACT},
+        {"part of a stack", items, part, nullptr, CHAR_CLI_TRANSACT_QUANTITIES},
+        {"an unknown item", unknown, whole, nullptr, CHAR_CLI_TRANSACT_QUANTITIES},
+        {"received quantities", items, whole, one, CHAR_CLI_TRANSACT_QUANTITIES},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CharCliTransact(1, 0, 2, c.given, c.quantities, 0, 2, items, c.received), 0u);
+        EXPECT_EQ(SentIds(), std::vector<uint32_t>{c.id});
+    }
 }
 
 TEST_F(ChCliRequestTest, ABundleIsDroppedOnlyWhileOneIsCarried) {
