@@ -312,12 +312,18 @@ bool VendorTake(const VendorWorld& world, const std::vector<uint32_t>& items, co
     return true;
 }
 
+// The units given of each stack: the whole stacks when named without quantities, else the amounts given.
+std::vector<uint32_t> VendorGivenAmounts(const VendorWorld& world, const VendorDeal& deal) {
+    std::vector<uint32_t> amounts = deal.givenQuantities;
+    for (size_t i = 0; i < deal.given.size() && deal.givenWhole; ++i)
+        amounts[i] = world.items.count(deal.given[i]) ? world.items.at(deal.given[i]).quantity : 0;
+    return amounts;
+}
+
 // A collection: the trophies handed in (whole stacks, or the amounts given), one stack of the reward made.
 std::vector<PeerGameStep> VendorCollect(VendorWorld* world, const VendorDeal& deal) {
     if (deal.given.empty() || deal.received.size() != 1 || deal.goldGiven || deal.goldReceived) return {};
-    std::vector<uint32_t> amounts = deal.givenQuantities;
-    for (size_t i = 0; i < deal.given.size() && deal.givenWhole; ++i)
-        amounts[i] = world->items.count(deal.given[i]) ? world->items.at(deal.given[i]).quantity : 0;
+    const std::vector<uint32_t> amounts = VendorGivenAmounts(*world, deal);
     std::vector<PeerGameStep> steps;
     if (!VendorTake(*world, deal.given, amounts, &steps)) return {};
     std::vector<PeerGameStep> made = VendorBuy(world, deal.kind, 0, deal.received, {1});
@@ -373,14 +379,15 @@ std::vector<PeerGameStep> VendorDealAnswer(VendorWorld* world, const VendorDeal&
     }
     case VENDOR_SELL: {
         if (!deal.received.empty() || deal.goldGiven) break;
+        const std::vector<uint32_t> amounts = VendorGivenAmounts(*world, deal);
         uint64_t most = 0;
         for (size_t i = 0; i < deal.given.size(); ++i) {
             auto found = world->items.find(deal.given[i]);
             if (found == world->items.end()) return VendorRefuse(deal.kind);
-            most += (uint64_t)found->second.value * deal.givenQuantities[i];
+            most += (uint64_t)found->second.value * amounts[i];
         }
         if (deal.goldReceived > most) break;
-        steps = VendorSell(world, deal.kind, deal.goldReceived, deal.given, deal.givenQuantities);
+        steps = VendorSell(world, deal.kind, deal.goldReceived, deal.given, amounts);
         break;
     }
     case VENDOR_TRADE_BUY:

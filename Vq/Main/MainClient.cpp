@@ -22,6 +22,7 @@
 #include "Vq/Char/Cli/ChCliModules.h"
 #include "Vq/Comm/CommCli.h"
 #include "Vq/Composite/Composite.h"
+#include "Vq/Composite/CpsApi.h"
 #include "Vq/Const/Const.h"
 #include "Vq/Download/Download.h"
 #include "Vq/Friend/Friend.h"
@@ -210,9 +211,14 @@ void ClientStart() {
     GcRegisterSystemReport();
     AgMsgRegister();
     CharMsgRegister();
-    // The character module shows its chat lines and hides ignored players through the modules above it.
+    // The character module shows its chat lines, hides ignored players and gives a roster hero the
+    // player's look through the modules above it.
     g_charCliModuleHooks.commDisplayCodedText = CommCliDisplayCodedText;
     g_charCliModuleHooks.friendIsIgnored = FriendIsIgnored;
+    g_charCliModuleHooks.compositeGetPlayerAppearance = [] {
+        CpsSummary summary;
+        return CpsGetSummary(nullptr, &summary) ? summary.appearance : 0;
+    };
     ItemMsgRegister();
     MissionCliRegisterMessages();
     if (!GcInitialize(FcGetClientPort())) {

@@ -458,6 +458,17 @@ const uint32_t* CharCliAgentGetClassData(uint32_t agent) {
     return ChCliAgentClassData(CharCliGetContext(), ChCliAgentClass(ChCliAgentQueried(agent)));
 }
 
+const uint32_t* CharCliAgentGetMonsterInfo(uint32_t agent) {
+    const CharCliContext* context = CharCliGetContext();
+    uint32_t agentDef = 0;
+    void* object = nullptr;
+    if (!context || !AgentGetDefObject(agent, &agentDef, &object) || agentDef != VQ_AGENTDEF_CHAR)
+        return nullptr;
+    const uint32_t classId = ChCliAgentClass(static_cast<const ChCliBase*>(object));
+    if ((classId & CHAR_CLASS_BASE_MASK) != CHAR_CLASS_MONSTER_BASE) return nullptr;
+    return ChCliAgentClassData(context, classId);
+}
+
 const uint32_t* CharCliAgentGetOwnClassData(uint32_t agent) {
     return ChCliAgentClassData(CharCliGetContext(), ChCliAgentQueried(agent)->m_classId);
 }

@@ -68,3 +68,8 @@ void CharCliModCommDisplayCodedText(uint32_t commType, const wchar* codedText) {
     if (g_charCliModuleHooks.commDisplayCodedText)
         g_charCliModuleHooks.commDisplayCodedText(commType, codedText);
 }
+
+uint32_t CharCliModCompositeGetPlayerAppearance() {
+    uint32_t (*appearance)() = g_charCliModuleHooks.compositeGetPlayerAppearance;
+    return appearance ? appearance() : 0;
+}

@@ -2,7 +2,7 @@
 // modules, the game view, the preference store). Those modules call the character module directly; it
 // reaches them only through this table, which each fills when its state is created and empties when it is
 // destroyed. An entry left null answers "none": map kind 2 (no map), no local player, no team, no mission,
-// no chapter open, no party, no key held, no preference store.
+// no chapter open, no party, no key held, no preference store, no player's appearance.
 // The game thread.
 #pragma once
 
@@ -36,6 +36,8 @@ struct CharCliModuleHooks {
     uint32_t (*friendIsIgnored)(const wchar* characterName);
     // The chat: a coded line shown in a channel.
     void (*commDisplayCodedText)(uint32_t commType, const wchar* codedText);
+    // The composite module: the appearance word of the controlled player's composite summary.
+    uint32_t (*compositeGetPlayerAppearance)();
 };
 extern CharCliModuleHooks g_charCliModuleHooks;
 
@@ -54,3 +56,4 @@ void CharCliModPrefSetValue(uint32_t pref, uint32_t value);
 void CharCliModPrefSetFlag(uint32_t pref, uint32_t value);
 uint32_t CharCliModFriendIsIgnored(const wchar* characterName); // 0 without a friend list or name
 void CharCliModCommDisplayCodedText(uint32_t commType, const wchar* codedText);
+uint32_t CharCliModCompositeGetPlayerAppearance(); // 0 without a composite module or a player's composite

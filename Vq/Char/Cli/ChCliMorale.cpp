@@ -45,8 +45,8 @@ enum : uint32_t {
     CH_MORALE_OBSERVER_DUE = 0x1, // a recompute waits for the due time
 };
 
-// Score of a team per agent of it near the centre: the followed agent, one within the near and the far
-// radius (squared), one beyond.
+// Score of a team per agent of it near the centre: the followed agent or the manual selection, one within the
+// near and the far radius (squared), one beyond.
 constexpr float CH_MORALE_SCORE_FOLLOWED = 100;
 constexpr float CH_MORALE_SCORE_NEAR = 1;
 constexpr float CH_MORALE_SCORE_FAR = 0.5f;
@@ -166,6 +166,7 @@ void ChMoraleObserver::ListTeams() {
 
 void ChMoraleObserver::Score(float centreX, float centreY) {
     const CharCliContext* context = CharCliGetContext();
+    const uint32_t manual = AvSelectGetManual();
     for (const ChCliBase* o = context->charList.Head(); o; o = context->charList.Next(o)) {
         if (!o->IsPlayer() && !(o->m_flags & CH_MORALE_OBSERVED_FLAGS)) continue;
         if (!AgentExists(o->m_agent)) continue;
@@ -174,7 +175,7 @@ void ChMoraleObserver::Score(float centreX, float centreY) {
         float x, y;
         AgentGetPosition2d(&x, &y, o->m_agent);
         const float distanceSq = (x - centreX) * (x - centreX) + (y - centreY) * (y - centreY);
-        if (o->m_agent == followedAgent)
+        if (o->m_agent == followedAgent || o->m_agent == manual)
             entry->score += CH_MORALE_SCORE_FOLLOWED;
         else if (distanceSq <= CH_MORALE_NEAR_SQ)
             entry->score += CH_MORALE_SCORE_NEAR;

@@ -9,11 +9,13 @@
 #include "Vq/AgentView/AvCharData.h"
 #include "Vq/Char/CharMsg.h"
 #include "Vq/Char/Cli/ChCliBase.h"
+#include "Vq/Char/Cli/ChCliHero.h"
 #include "Vq/Char/Cli/ChCliLocal.h"
 #include "Vq/Char/Cli/ChCliModules.h"
 #include "Vq/Char/Cli/CharCli.h"
 #include "Vq/Const/ConstMission.h"
 #include "Vq/Const/ConstSkill.h"
+#include "Vq/Item/Cli/ItemCli.h"
 
 #include <cmath>
 
@@ -104,6 +106,19 @@ void CharCliHeroKick(uint32_t hero) {
     ASSERT(hero <= CHAR_HEROES);
     ASSERT(hero != CHAR_HERO_UNUSED);
     if (ChReqInOutpost()) CharMsgSendHeroKick((uint16_t)hero);
+}
+
+void CharCliHeroKickFromRoster(uint32_t hero) {
+    CharCliHeroDisable(hero);
+    CharCliHeroSetPlayerAppearance(hero, 0);
+    CharCliHeroKick(hero);
+    CharMsgSendHeroCommand((uint16_t)hero, 0);
+}
+
+void CharCliHeroCommand(uint32_t hero, uint32_t choice) {
+    CharCliHeroSetPlayerAppearance(hero, CharCliModCompositeGetPlayerAppearance());
+    CharCliHeroKick(hero);
+    CharMsgSendHeroCommand((uint16_t)hero, choice + 1);
 }
 
 // ---- Calls to the team, effects, preferences
@@ -319,6 +334,17 @@ void CharCliNpcDialogue(uint32_t value) {
     if (ChReqAlive()) CharMsgSendNpcDialogue(value);
 }
 
+namespace {
+
+// Whether every given quantity is its item's whole stack (an item the item module does not hold is not).
+bool ChReqWholeStacks(unsigned count, const uint32_t* items, const uint8_t* quantities) {
+    for (unsigned i = 0; i < count; ++i)
+        if (!ItemCliValidate(items[i]) || ItemCliGetQuantity(items[i]) != quantities[i]) return false;
+    return true;
+}
+
+} // namespace
+
 uint32_t CharCliTransact(uint8_t service, uint32_t goldGiven, unsigned giveCount, const uint32_t* itemsGiven,
                          const uint8_t* quantitiesGiven, uint32_t goldReceived, unsigned receiveCount,
                          const uint32_t* itemsReceived, const uint8_t* quantitiesReceived) {
@@ -327,6 +353,8 @@ uint32_t CharCliTransact(uint8_t service, uint32_t goldGiven, unsigned giveCount
     const ChCliBase* object = CharCliGetControlledObject();
     if (!object) return 0;
     if (object->IsDead()) return ChReqDeadCode(object);
+    if (quantitiesGiven && ChReqWholeStacks(giveCount, itemsGiven, quantitiesGiven))
+        quantitiesGiven = nullptr;
     CharMsgSendTransaction(service, goldGiven, giveCount, itemsGiven, quantitiesGiven, goldReceived,
                            receiveCount, itemsReceived, quantitiesReceived);
     return 0;

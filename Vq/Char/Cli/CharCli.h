@@ -165,6 +165,9 @@ const wchar* CharCliAgentGetName(uint32_t agent);
 const uint32_t* CharCliClassGetData(uint32_t classId);
 const uint32_t* CharCliAgentGetClassData(uint32_t agent);    // by the override class when set
 const uint32_t* CharCliAgentGetOwnClassData(uint32_t agent); // by the own class
+// The class data of a creature (its class, by the override when set, a creature class); null for any other
+// agent, a player or no character state. Word CHAR_DATA_FLAGS groups the creatures of the party's rosters.
+const uint32_t* CharCliAgentGetMonsterInfo(uint32_t agent);
 // The model adjustment: a non-player's override when its top byte is not 0, else the class's word.
 uint32_t CharCliAgentGetModelAdjust(uint32_t agent);
 uint32_t CharCliAgentGetLevel(uint32_t agent);               // the override when set, else the class's level

@@ -39,6 +39,11 @@ void CharCliCompassFlagAgent(uint32_t agent, const MapPoint& position); // [game
 void CharCliCompassFlag(const MapPoint& position);                      // [game map]
 void CharCliHeroAdd(uint32_t hero);                                     // 0 < hero < CHAR_HEROES; [outpost]
 void CharCliHeroKick(uint32_t hero);                                    // 0 < hero <= CHAR_HEROES; [outpost]
+// The roster's two requests, each the kick above then 86 (in any map). Dismissing disables the pool hero and
+// forgets the player's look it had; storing the player gives the hero the player's look and name (the
+// composite's appearance word as its on value) and sends the chosen chatter + 1.
+void CharCliHeroKickFromRoster(uint32_t hero);
+void CharCliHeroCommand(uint32_t hero, uint32_t choice);
 
 // ---- Calls to the team, effects, preferences
 void CharCliSendPrefFlag(uint8_t value);
@@ -96,8 +101,8 @@ void CharCliTradeQuoteRequest(uint8_t service, bool flag, uint32_t gold1, unsign
 void CharCliSetAccountName(uint8_t value, const wchar* name);
 void CharCliNpcDialogue(uint32_t value);
 // A vendor transaction: at most CHAR_MAX_TRANSACT_ITEM_COUNT items a side, each side's quantities (null:
-// none) one per item. 0 when sent or when there is no controlled character; a dead one's status, shifted
-// right by 4 and inverted.
+// none) one per item; given quantities that are each their item's whole stack are not sent. 0 when sent or
+// when there is no controlled character; a dead one's status, shifted right by 4 and inverted.
 uint32_t CharCliTransact(uint8_t service, uint32_t goldGiven, unsigned giveCount, const uint32_t* itemsGiven,
                          const uint8_t* quantitiesGiven, uint32_t goldReceived, unsigned receiveCount,
                          const uint32_t* itemsReceived, const uint8_t* quantitiesReceived);

@@ -131,6 +131,7 @@ bool GmCallHeroNext(unsigned* iterator, GmViewHero* hero) {
     const CharCliHeroActive* active = CharCliHeroEnumActivated(iterator);
     if (!active) return false;
     hero->agent = active->agent;
+    hero->hero = active->hero;
     hero->unspentPoints = CharCliAttribGetPoints(active->agent);
     hero->attributeTotal = CharCliAttribGetTotal(active->agent);
     const CharCliHeroRecord* record = CharCliHeroGetById(active->hero);

@@ -17,6 +17,7 @@ struct GmViewHero {
     const wchar* codedName;  // the agent's coded name (null when the class has none)
     bool skillsEmpty;  // none of its eight skill slots holds a skill
     bool weaponEmpty;  // no item in weapon slot 0
+    uint32_t hero;     // the hero's number
 };
 
 struct GmCalls {

@@ -19,7 +19,6 @@
 #include "Engine/Controls/CtlView.h"
 #include "Engine/Text/Text.h"
 #include "Net/Msg/MsgRules.h"
-#include "Vq/Char/CharMsg.h"
 #include "Vq/Char/Cli/ChCliEntry.h"
 #include "Vq/Char/Cli/ChCliHero.h"
 #include "Vq/Char/Cli/CharCli.h"
@@ -519,8 +518,8 @@ GmMercCalls GmMercDefaultCalls() {
     calls.slot = GmMercDefaultSlot;
     calls.playerName = [] { return CharCliPlayerGetName(MissionCliGetPlayerId()); };
     calls.store = [](uint32_t hero, uint32_t value) {
-        CharCliHeroKick(hero);
-        CharMsgSendHeroCommand((uint16_t)hero, value);
+        if (value) CharCliHeroCommand(hero, value - 1);
+        else CharCliHeroKickFromRoster(hero);
     };
     calls.playerAppearance = []() -> uint32_t {
         CpsSummary summary;

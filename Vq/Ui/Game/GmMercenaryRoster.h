@@ -57,7 +57,7 @@ constexpr unsigned GM_MERC_ICON_MSG_GET_MARK = 110;
 struct GmMercCalls {
     bool (*slot)(uint32_t hero, GmMercSlot* out); // false when the hero is not in the pool (a free slot)
     const wchar* (*playerName)();                 // the playing character's name; null when none
-    void (*store)(uint32_t hero, uint32_t value); // 31 {hero} in an outpost, then 86 {hero, value}
+    void (*store)(uint32_t hero, uint32_t value); // value: the chatter + 1 stores the player; 0 dismisses
     // The playing character: its appearance word (0 none), the item it wears in slot (below 9; 0 none) and
     // the equipment display flags.
     uint32_t (*playerAppearance)();

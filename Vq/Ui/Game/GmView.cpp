@@ -80,6 +80,9 @@ constexpr uint32_t GM_TEXT_HERO_NO_WEAPON = 56561;
 constexpr uint32_t GM_KEY_ACTION_ATTRIBUTES = 143;
 constexpr uint32_t GM_KEY_ACTION_INVENTORY = 139;
 constexpr int32_t GM_HERO_WARN_POINTS = 10;
+// Hero 16 has a line of its own in missions with flag 0x40000, on the notice channel.
+constexpr uint32_t GM_HERO_WITH_LINE = 16, GM_MISSION_FLAG_HERO_LINE = 0x40000, GM_CHAT_NOTICE = 10;
+constexpr uint32_t GM_TEXT_HERO_16_LINE = 82876, GM_TEXT_HERO_16_DETAIL = 82779;
 constexpr unsigned GM_VIEW_NAME_CHARS = 20; // a hero's name with its terminator
 
 struct GmViewState {
@@ -160,17 +163,34 @@ void GmViewHeroLine(const GmViewHero& hero, uint32_t detailText, bool withPoints
     calls.chatLine(GM_CHAT_HERO_WARNING, line.Ptr());
 }
 
+// A hero with at least 10 unspent points, more than half of its attribute total, is named in chat.
+void GmViewWarnHeroAttributes(const GmViewHero& hero) {
+    if (hero.unspentPoints >= GM_HERO_WARN_POINTS && 2 * (int64_t)hero.unspentPoints > hero.attributeTotal)
+        GmViewHeroLine(hero, GM_TEXT_HERO_POINTS, true, GM_KEY_ACTION_ATTRIBUTES);
+}
+
+void GmViewHero16Line(uint32_t heroId) {
+    const GmCalls& calls = GmCallsGet();
+    if (heroId != GM_HERO_WITH_LINE || !(calls.missionFlags() & GM_MISSION_FLAG_HERO_LINE)) return;
+    TArray<wchar> detail, line;
+    TextFormatIntoList(&detail, GM_TEXT_HERO_16_DETAIL, nullptr);
+    const TextArg args[] = {TEXT_PARAM_SEGMENT1, (const wchar*)detail.Ptr(), 0u};
+    TextFormatIntoList(&line, GM_TEXT_HERO_16_LINE, args);
+    calls.chatLine(GM_CHAT_NOTICE, line.Ptr());
+}
+
 void GmViewHeroWarnings() {
     const GmCalls& calls = GmCallsGet();
     const bool explorable = calls.mapKind() == GM_MAP_EXPLORABLE;
     unsigned iterator = 0;
     GmViewHero hero;
     while (calls.heroNext(&iterator, &hero)) {
-        if (hero.unspentPoints >= GM_HERO_WARN_POINTS && 2 * (int64_t)hero.unspentPoints > hero.attributeTotal)
-            GmViewHeroLine(hero, GM_TEXT_HERO_POINTS, true, GM_KEY_ACTION_ATTRIBUTES);
-        if (!explorable) continue;
-        if (hero.skillsEmpty) GmViewHeroLine(hero, GM_TEXT_HERO_NO_SKILLS, false, GM_KEY_ACTION_ATTRIBUTES);
-        if (hero.weaponEmpty) GmViewHeroLine(hero, GM_TEXT_HERO_NO_WEAPON, false, GM_KEY_ACTION_INVENTORY);
+        GmViewWarnHeroAttributes(hero);
+        if (explorable && hero.skillsEmpty)
+            GmViewHeroLine(hero, GM_TEXT_HERO_NO_SKILLS, false, GM_KEY_ACTION_ATTRIBUTES);
+        if (explorable && hero.weaponEmpty)
+            GmViewHeroLine(hero, GM_TEXT_HERO_NO_WEAPON, false, GM_KEY_ACTION_INVENTORY);
+        GmViewHero16Line(hero.hero);
     }
 }
 
@@ -405,6 +425,18 @@ void GmViewWheel(uint32_t frame, const FrameMsgMouse* mouse) {
 }
 
 } // namespace
+
+void GmViewOnHeroActivated(uint32_t agent, uint32_t heroId) {
+    const GmCalls& calls = GmCallsGet();
+    unsigned iterator = 0;
+    GmViewHero hero;
+    while (calls.heroNext(&iterator, &hero))
+        if (hero.agent == agent) {
+            GmViewWarnHeroAttributes(hero);
+            break;
+        }
+    GmViewHero16Line(heroId);
+}
 
 MathVec2 GmViewGetCursorNormalized(uint32_t frame) {
     return GmViewCursorNormalized(frame);

@@ -54,6 +54,9 @@ MathVec2 GmViewGetCursorNormalized(uint32_t frame);
 // frustum whose corners reach past 1,000,000 units is logged at Error and the view becomes the identity.
 void GmViewSetProjection(uint32_t frameId, const MathVec3& eye, const MathVec3& target, float fov);
 
+// A hero of the player came into the map (UI message 0x10000038): its unspent attribute points are warned
+// of as at the view's creation, and hero 16's line given in missions that have it.
+void GmViewOnHeroActivated(uint32_t agent, uint32_t heroId);
 // The view's timer 0: the error text fades out over 1.5 s and goes.
 void GmViewErrorTextTimer(uint32_t view);
 // Every child of the view is destroyed and the view made again with a create word of 0 (its HUD, its

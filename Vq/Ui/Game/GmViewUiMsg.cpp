@@ -7,6 +7,7 @@
 #include "Vq/AgentView/AvAgent.h"
 #include "Vq/Char/CharMsgUi.h"
 #include "Vq/Char/Cli/ChCliBuff.h"
+#include "Vq/Char/Cli/ChCliHero.h"
 #include "Vq/Char/Cli/ChCliValues.h"
 #include "Vq/Const/ConstSkill.h"
 #include "Vq/Pref/Pref.h"
@@ -171,8 +172,9 @@ void GmUiMsgQuest(uint32_t view, uint32_t quest) {
     (void)view;
 }
 
-// 0x1000003a: a hero's behaviour line on the hero channel.
-void GmUiMsgHeroMode(const GmHeroModeRecord& hero) {
+// 0x1000003a: a hero's behaviour line on the hero channel. The record is the character module's activated
+// hero (its agent first).
+void GmUiMsgHeroMode(const CharCliHeroActive& hero) {
     if (hero.aiMode >= 3) {
         LogMsg(LOG_ERROR, "GmViewUiMsg: hero behaviour %u is no mode; the line is dropped", hero.aiMode);
         return;
@@ -478,8 +480,13 @@ bool GmViewUiMsg(uint32_t view, uint32_t msgId, uintptr_t msg, void* result) {
         if (const CharUiFifths* r = GmUiMsgRecord<CharUiFifths>(msg, "0x10000034"))
             GmViewPostEffect(r->value, r->fifths);
         return true;
+    case UI_MSG_CHAR_038:
+        if (const CharCliHeroActive* r = GmUiMsgRecord<CharCliHeroActive>(msg, "0x10000038"))
+            GmViewOnHeroActivated(r->agent, r->hero);
+        return true;
     case UI_MSG_CHAR_03A:
-        if (const GmHeroModeRecord* r = GmUiMsgRecord<GmHeroModeRecord>(msg, "0x1000003a")) GmUiMsgHeroMode(*r);
+        if (const CharCliHeroActive* r = GmUiMsgRecord<CharCliHeroActive>(msg, "0x1000003a"))
+            GmUiMsgHeroMode(*r);
         return true;
     case UI_MSG_CHAR_04F:
         if (GmCallsGet().avSelectGetAuto() != GmUiMsgStateGet().lastInteractAgent) GmViewCloseTransientDialogs(view);

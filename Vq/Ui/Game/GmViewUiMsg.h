@@ -39,13 +39,6 @@ struct GmPlayerLineRecord {
     const wchar* text;
     uint32_t kind;
 };
-// 0x1000003a: a hero's behaviour changed.
-struct GmHeroModeRecord {
-    uint32_t unused;
-    uint32_t agent;
-    uint32_t unused2;
-    uint32_t aiMode; // 0, 1 or 2
-};
 // 0x100000b5: a vendor to open.
 struct GmVendorRecord {
     uint32_t kind; // 6: the NPC vendor; 8, 9: the big layout

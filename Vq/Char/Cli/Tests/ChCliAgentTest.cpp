@@ -101,6 +101,33 @@ TEST_F(ChCliAgentTest, ClassesResolveThroughTheOverrideExceptForTheOwnClass) {
     EXPECT_EQ(CharCliClassGetData(ChAgentPlayer(900)), nullptr);
 }
 
+// The party's rosters group creatures by their class flags: a creature's class (the override first) answers,
+// a player (unless transformed into a creature's class) or an absent agent does not.
+TEST_F(ChCliAgentTest, OnlyCreaturesHaveMonsterInfo) {
+    DefineClass(2, 0x4100);
+    DefineClass(3, 0x400);
+    const uint32_t playerData[CHAR_DATA_WORDS] = {0, 0, 0, 0, 0x100, 0, 0, 20};
+    CharCliPlayerSet(4, 11, playerData, u"Ann");
+    AddChar(10, ChAgentMonster(2));
+    AddChar(11, ChAgentPlayer(4), CH_AGENT_TEAM);
+
+    ASSERT_NE(CharCliAgentGetMonsterInfo(10), nullptr);
+    EXPECT_EQ(CharCliAgentGetMonsterInfo(10)[CHAR_DATA_FLAGS], 0x4100u);
+    EXPECT_EQ(CharCliAgentGetMonsterInfo(11), nullptr);
+    EXPECT_EQ(CharCliAgentGetMonsterInfo(13), nullptr);
+    EXPECT_TRUE(g_chCliTestErrors.empty());
+    AddChar(12, ChAgentMonster(99)); // a class the server never described
+    g_chCliTestErrors.clear();
+    EXPECT_EQ(CharCliAgentGetMonsterInfo(12), nullptr);
+    EXPECT_EQ(ChCliTestErrorCount("is unknown"), 1u);
+
+    CharCliAgentSetOverride(10, 3);
+    EXPECT_EQ(CharCliAgentGetMonsterInfo(10)[CHAR_DATA_FLAGS], 0x400u);
+    CharCliAgentSetOverride(11, 3);
+    ASSERT_NE(CharCliAgentGetMonsterInfo(11), nullptr);
+    EXPECT_EQ(CharCliAgentGetMonsterInfo(11)[CHAR_DATA_FLAGS], 0x400u);
+}
+
 TEST_F(ChCliAgentTest, TheNameComesFromTheOverridesFirst) {
     const std::u16string own = TextFormat(502), record = TextFormat(504), controlled = TextFormat(505);
     DefineClass(2, 0, 1, own.c_str());

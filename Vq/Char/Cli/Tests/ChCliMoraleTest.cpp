@@ -1,8 +1,8 @@
 // ChCliMoraleTest.cpp: morale by agent, the observer's ranking of teams (the followed agent's first, the
-// distance steps, the period on the agent clock), the profession table and the match scores: what the
-// receivers store and broadcast, what the queries read when nothing was reported, the score series through
-// resets and appends, and the inconsistent score messages the receivers log and drop with the state
-// unchanged.
+// manual selection's as high, the distance steps, the period on the agent clock), the profession table and
+// the match scores: what the receivers store and broadcast, what the queries read when nothing was reported,
+// the score series through resets and appends, and the inconsistent score messages the receivers log and
+// drop with the state unchanged.
 #include "Vq/Char/Cli/ChCliMorale.h"
 #include "Vq/Char/Cli/Tests/ChCliTestContext.h"
 
@@ -106,6 +106,26 @@ TEST_F(ChCliMoraleTest, TheFollowedAgentsTeamRanksFirst) {
     EXPECT_EQ(AvGetFocusAgent(), 11u);
     ASSERT_EQ(Rankings().size(), 1u);
     EXPECT_EQ(Rankings()[0],
+              (std::vector<uint32_t>{CH_MORALE_FOLLOWED_TEAM, CH_MORALE_TEAM, CH_MORALE_FAR_TEAM}));
+}
+
+// The manual selection counts as much as the followed agent: its team, far off, ranks above a team near the
+// centre once the next recompute runs, and falls back once the selection is cleared.
+TEST_F(ChCliMoraleTest, TheManualSelectionsTeamRanksAsTheFollowedOne) {
+    AddPlayerChar(1, 11, CH_MORALE_FOLLOWED_TEAM, 0);
+    AddPlayerChar(2, 12, CH_MORALE_FOLLOWED_TEAM, 10);
+    for (uint32_t i = 0; i < 4; ++i) AddPlayerChar(3 + i, 13 + i, CH_MORALE_TEAM, 100);
+    AddPlayerChar(7, 17, CH_MORALE_FAR_TEAM, 3000);
+    CharCliObserverFollowAgent(11);
+    AvSelectSetManual(17);
+    ASSERT_EQ(AvSelectGetManual(), 17u);
+    AdvanceAgentClock(CHAR_OBSERVER_PERIOD_MS);
+    AvSelectSetManual(0);
+    AdvanceAgentClock(CHAR_OBSERVER_PERIOD_MS);
+    ASSERT_EQ(Rankings().size(), 3u);
+    EXPECT_EQ(Rankings()[1],
+              (std::vector<uint32_t>{CH_MORALE_FOLLOWED_TEAM, CH_MORALE_FAR_TEAM, CH_MORALE_TEAM}));
+    EXPECT_EQ(Rankings()[2],
               (std::vector<uint32_t>{CH_MORALE_FOLLOWED_TEAM, CH_MORALE_TEAM, CH_MORALE_FAR_TEAM}));
 }
 

@@ -1,12 +1,15 @@
 // ChCliRequestTest.cpp: the character client's requests as the game server receives them: the guards on the
 // controlled character (none of the alive-guarded requests leaves with a dead one), the position report's
 // threshold, the key walk's direction codes, the click walk's map rectangle, the skill use's refusals and its
-// two messages, and the preference block's size.
+// two messages, the preference block's size, the roster's hero requests and the transactions' quantities.
 #include "Vq/Char/Cli/Tests/ChCliTestObject.h"
 
 #include "Vq/AgentView/AvCharData.h"
+#include "Vq/Char/Cli/ChCliHero.h"
+#include "Vq/Char/Cli/ChCliModules.h"
 #include "Vq/Const/ConstImage.h"
 #include "Vq/Const/ConstSkill.h"
+#include "Vq/Item/Cli/ItCliRecv.h"
 
 #include <cmath>
 #include <functional>
@@ -133,6 +136,92 @@ TEST_F(ChCliRequestTest, HeroesJoinInOutpostsAndFlagsAndItemsGoInGameMaps) {
     EXPECT_EQ(sent[0].id, (uint32_t)CHAR_CLI_HERO_ADD);
     EXPECT_EQ(sent[1].id, (uint32_t)CHAR_CLI_HERO_KICK);
     EXPECT_EQ(sent[1].words[0], CHAR_HEROES);
+}
+
+// The roster's requests: the pool hero first takes or loses the player's look (the composite's appearance
+// word as its on value, the player's name) or is disabled, then the kick goes in an outpost only and 86 in
+// any map with the chatter + 1, or 0 for a dismissal.
+TEST_F(ChCliRequestTest, RosterRequestsChangeTheHeroThenKickAndCommand) {
+    constexpr uint32_t HERO = 12, LOOK = 0x2a51;
+    g_chCliTestModules.playerId = PLAYER;
+    g_charCliModuleHooks.compositeGetPlayerAppearance = [] { return LOOK; };
+    Controlled();
+    CharCliHeroData data = {};
+    data.hero = HERO;
+    CharCliHeroDataAdd(data);
+    Sent();
+    struct Case {
+        uint32_t mapKind;
+        bool dismiss;
+        uint32_t choice;
+        std::vector<std::vector<uint32_t>> sent; // id, then the words
+        uint32_t appearanceSet, disabled;
+    };
+    const uint32_t KICK = CHAR_CLI_HERO_KICK, COMMAND = CHAR_CLI_HERO_COMMAND;
+    const Case cases[] = {
+        {MISSION_MAP_OUTPOST, false, 2, {{KICK, HERO}, {COMMAND, HERO, 3}}, LOOK, 0},
+        {MISSION_MAP_OUTPOST, true, 0, {{KICK, HERO}, {COMMAND, HERO, 0}}, 0, 1},
+        {MISSION_MAP_GAME, false, 0, {{COMMAND, HERO, 1}}, LOOK, 1},
+        {MISSION_MAP_GAME, true, 0, {{COMMAND, HERO, 0}}, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mapKind << (c.dismiss ? " dismiss" : " store"));
+        g_chCliTestModules.mapKind = c.mapKind;
+        if (c.dismiss)
+            CharCliHeroKickFromRoster(HERO);
+        else
+            CharCliHeroCommand(HERO, c.choice);
+        std::vector<std::vector<uint32_t>> sent;
+        for (const ChTestSent& each : Sent()) {
+            sent.push_back({each.id});
+            sent.back().insert(sent.back().end(), each.words.begin(), each.words.end());
+        }
+        EXPECT_EQ(sent, c.sent);
+        const CharCliHeroRecord* hero = CharCliHeroGetData(HERO);
+        ASSERT_NE(hero, nullptr);
+        EXPECT_EQ(hero->appearanceSet, c.appearanceSet);
+        EXPECT_EQ(CharCliHeroIsDisabled(HERO), c.disabled);
+        // The player's name stays once taken: a dismissal forgets only the look.
+        EXPECT_EQ(std::u16string(hero->name), u"Player");
+    }
+    // A hero the pool does not hold: both changes are logged, the requests still go to the server.
+    g_chCliTestModules.mapKind = MISSION_MAP_GAME;
+    CharCliHeroKickFromRoster(HERO + 1);
+    EXPECT_EQ(ChCliTestErrorCount("HeroDisable (hero 13): Hero not in hero pool"), 1u);
+    EXPECT_EQ(SentIds(), std::vector<uint32_t>{CHAR_CLI_HERO_COMMAND});
+}
+
+// A transaction sends 74 unless a quantity tells the server something: given quantities that are each their
+// item's whole stack are dropped; a part of a stack, an item the item module does not hold or quantities on
+// the received side send 77.
+TEST_F(ChCliRequestTest, WholeStacksGoOutWithoutQuantities) {
+    Controlled();
+    for (const auto& [item, quantity] : {std::pair<uint32_t, uint32_t>{11, 5}, {12, 3}}) {
+        ItemCliOnGeneral({item, 40, 4, 0, 0, 0, 0, 0, 0}, false);
+        ItemCliOnQuantity(item, quantity);
+    }
+    Sent();
+    const uint32_t items[] = {11, 12}, unknown[] = {11, 13};
+    const uint8_t whole[] = {5, 3}, part[] = {5, 2}, one[] = {1, 1};
+    struct Case {
+        const char* name;
+        const uint32_t* given;
+        const uint8_t* quantities;
+        const uint8_t* received;
+        uint32_t id;
+    };
+    const Case cases[] = {
+        {"whole stacks", items, whole, nullptr, CHAR_CLI_TRANSACT},
+        {"no quantities", items, nullptr, nullptr, CHAR_CLI_TRANSACT},
+        {"part of a stack", items, part, nullptr, CHAR_CLI_TRANSACT_QUANTITIES},
+        {"an unknown item", unknown, whole, nullptr, CHAR_CLI_TRANSACT_QUANTITIES},
+        {"received quantities", items, whole, one, CHAR_CLI_TRANSACT_QUANTITIES},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CharCliTransact(1, 0, 2, c.given, c.quantities, 0, 2, items, c.received), 0u);
+        EXPECT_EQ(SentIds(), std::vector<uint32_t>{c.id});
+    }
 }
 
 TEST_F(ChCliRequestTest, ABundleIsDroppedOnlyWhileOneIsCarried) {

@@ -91,9 +91,9 @@ bool PtAvValidate(uint32_t agent) {
 uint32_t PtCurrentTarget() {
     return AvSelectGetTarget();
 }
-// The creature records are not kept by the character module yet: no creature carries a flag.
-uint32_t PtMonsterFlags(uint32_t) {
-    return 0;
+uint32_t PtMonsterFlags(uint32_t agent) {
+    const uint32_t* info = CharCliAgentGetMonsterInfo(agent);
+    return info ? info[CHAR_DATA_FLAGS] : 0;
 }
 bool PtIsPet(uint32_t agent) {
     CharCliPetRecord pet;

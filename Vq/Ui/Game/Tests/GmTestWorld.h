@@ -26,6 +26,7 @@ struct GmTestAgent {
 struct GmTestWorld {
     std::map<uint32_t, GmTestAgent> agents;
     uint32_t mapKind = 1;
+    uint32_t missionFlags = 0;
     uint32_t observer = 0;
     uint32_t playerId = 1;
     uint32_t controlled = 1;
@@ -148,7 +149,7 @@ struct GmTestWorld {
         };
         calls.chatLine = [](uint32_t channel, const wchar* coded) { W().chat.push_back({channel, coded}); };
         calls.keyName = [](uint32_t) { return (const wchar*)u""; };
-        calls.missionFlags = [] { return 0u; };
+        calls.missionFlags = [] { return W().missionFlags; };
         calls.cutscene = [] { return W().cutscene; };
         calls.captureMouse = [](uint32_t button) {
             W().calls.push_back("capture " + std::to_string(button));

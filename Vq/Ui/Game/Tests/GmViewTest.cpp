@@ -279,6 +279,16 @@ TEST_F(GmViewTest, HeroesWithManyUnspentPointsAreNamedInChat) {
     m_world.mapKind = 1; // explorable: the empty skill bar and the missing weapon too
     MakeView();
     EXPECT_EQ(m_world.chat.size(), 3u);
+
+    // Hero 16 adds its own notice line in missions with flag 0x40000.
+    InContext([&] { FrameDestroy(m_view); });
+    m_view = 0;
+    m_world.chat.clear();
+    m_world.heroes[1].hero = 16;
+    m_world.missionFlags = 0x40000;
+    MakeView();
+    ASSERT_EQ(m_world.chat.size(), 4u);
+    EXPECT_EQ(m_world.chat[3].first, 10u);
 }
 
 TEST_F(GmViewTest, AnInvalidFrustumIsLoggedAndTheViewIsTheIdentity) {

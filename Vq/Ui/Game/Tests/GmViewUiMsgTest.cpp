@@ -13,6 +13,7 @@
 #include "Engine/Text/Tests/TextTestPack.h"
 #include "Vq/AgentView/AgentView.h"
 #include "Vq/Char/CharMsgUi.h"
+#include "Vq/Char/Cli/ChCliHero.h"
 #include "Vq/Char/Cli/ChCliValues.h"
 #include "Vq/Friend/Friend.h"
 #include "Vq/Guild/Cli/GuildCli.h"
@@ -655,6 +656,54 @@ TEST_F(GmViewUiMsgTest, PostProcessingPresetsScaleByTheAmountSquaredExceptKindZe
     EXPECT_EQ(s_uiMsgLog, std::vector<std::string>{"fadeOut 1"});
 }
 
+// A hero's behaviour line names the hero's agent from the character module's record (agent first, hero
+// second), not the hero's number.
+TEST_F(GmViewUiMsgTest, AHerosBehaviourLineNamesItsAgent) {
+    CharCliHeroActive hero = {};
+    hero.agent = 5;
+    hero.hero = 12;
+    hero.aiMode = 1;
+    Broadcast(UI_MSG_CHAR_03A, hero);
+    ASSERT_EQ(m_world.chat.size(), 1u);
+    EXPECT_EQ(m_world.chat[0].first, 11u);
+    EXPECT_NE(m_world.chat[0].second.find(s_uiMsgTraderName), std::u16string::npos) << "the agent's name";
+    EXPECT_TRUE(s_uiMsgErrors.empty());
+}
+
+// A hero coming into the map: its unspent points are warned of as at the view's creation (only when it is one
+// of the player's heroes and past the threshold), and hero 16 has its own notice line in missions with flag
+// 0x40000.
+TEST_F(GmViewUiMsgTest, AHeroComingIntoTheMapIsWarnedOfItsPoints) {
+    m_world.heroes = {{20, 10, 19, nullptr, nullptr, false, false, 3},
+                      {21, 9, 10, nullptr, nullptr, false, false, 4},
+                      {22, 0, 0, nullptr, nullptr, false, false, 16}};
+    struct Case {
+        uint32_t agent, hero, missionFlags;
+        std::vector<uint32_t> channels;
+    };
+    const Case cases[] = {
+        {20, 3, 0, {11}},            // 10 of 19 points
+        {21, 4, 0, {}},              // 9 points
+        {23, 3, 0, {}},              // not one of the player's heroes
+        {22, 16, 0x40000, {10}},     // hero 16's line
+        {22, 16, 0, {}},             // not in this mission
+        {20, 16, 0x40000, {11, 10}}, // the warning, then the line
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.agent << " " << c.hero << " " << c.missionFlags);
+        m_world.chat.clear();
+        m_world.missionFlags = c.missionFlags;
+        CharCliHeroActive active = {};
+        active.agent = c.agent;
+        active.hero = c.hero;
+        Broadcast(UI_MSG_CHAR_038, active);
+        std::vector<uint32_t> channels;
+        for (const auto& line : m_world.chat) channels.push_back(line.first);
+        EXPECT_EQ(channels, c.channels);
+    }
+    EXPECT_TRUE(s_uiMsgErrors.empty());
+}
+
 TEST_F(GmViewUiMsgTest, ARecordTheViewCannotTakeLeavesOneErrorLineAndNothingElse) {
     struct Case {
         const char* name;
@@ -663,7 +712,9 @@ TEST_F(GmViewUiMsgTest, ARecordTheViewCannotTakeLeavesOneErrorLineAndNothingElse
     };
     const CharUiAgentSays farAgent = {0x1000000, u"Hm.", {3000, 0}};
     const CharUiAgentSays silent = {5, u"", {3000, 0}};
-    const GmHeroModeRecord badMode = {0, 5, 0, 3};
+    CharCliHeroActive badMode = {};
+    badMode.agent = 5;
+    badMode.aiMode = 3;
     const UiMsgChatLine emptyError = {7, u""};
     const GmNotifyTextRecord emptyNotify = {nullptr};
     const std::u16string markerName = Coded(u"Lever");

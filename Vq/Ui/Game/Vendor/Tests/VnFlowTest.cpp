@@ -176,7 +176,12 @@ TEST_F(VnFlowTest, ThePlayerBuysSellsAndLearnsAtTheMerchant) {
                   3u);
         CtlBtnClick(FrameGetChild(sell, VN_SELL_CHILD_SELL));
     });
-    EXPECT_EQ(Deal(2), (std::vector<uint32_t>{11, 0, stack, 3, 30}));
+    // A whole stack goes without its quantity: 74 {11, 0, the stack, 30}, nothing received.
+    const std::vector<uint32_t> sale = Heard(CHAR_CLI_TRANSACT);
+    ASSERT_GE(sale.size(), 21u);
+    EXPECT_EQ((std::vector<uint32_t>{sale[0], sale[1], sale[2], sale[3], sale[19], sale[20]}),
+              (std::vector<uint32_t>{11, 0, 1, stack, 30, 0}));
+    EXPECT_EQ(Count(CHAR_CLI_TRANSACT_QUANTITIES), 1u) << "only the purchase went with quantities";
     ASSERT_TRUE(Until([&] { return ItemCliGetGold() == PEER_ITEM_GOLD - 30 && !ItemCliValidate(stack); }));
     EXPECT_EQ(PeerVendorGold(), PEER_ITEM_GOLD - 30);
     ASSERT_TRUE(Until([&] { return m_sounds.size() == 2; })) << "the sale's sound";
