@@ -1,5 +1,7 @@
 // ItCliAssignTest.cpp: timed assignment on the agent clock (309 and 345) and items as agents: the owner an
 // item view gets, the pick-up it shows, the item's agent id over the agent's life.
+#include "Tools/Pack/PackCharacter.h"
+#include "Tools/Pack/PackItemArt.h"
 #include "Vq/Item/Cli/Tests/ItCliTestContext.h"
 
 #include <cmath>
@@ -137,6 +139,10 @@ TEST_F(ItCliAssignTest, ItemAssignedWhenItsAgentAppearsGetsItsOwnerAtOnce) {
 }
 
 TEST_F(ItCliAssignTest, AfterItsAgentGoesTheItemAnswersWithAgentZero) {
+    // The item's model file, so that the only Error lines counted are the ones an item without its agent
+    // would log (a missing model file is one in its own right).
+    for (const auto& [id, bytes] : PackItemArtServedFiles())
+        if (id == PACK_ITEM_GROUND_MODEL_ID) ASSERT_TRUE(PackModelFile(General(5).fileId, bytes));
     MakeItem(5, 2, 0x20);
     AddItemAgent(40, 5);
     RemoveAgent(40);
