@@ -12,7 +12,10 @@
 #include "Vq/Char/Cli/ChCliValues.h"
 #include "Vq/Char/Cli/Tests/ChCliTestObject.h"
 
+#include "Engine/Model/Tests/MdlPackWriter.h"
 #include "Net/Peers/PeerCharScript.h"
+#include "Tools/Pack/PackCharacter.h"
+#include "Vq/Const/ConstAvContent.h"
 
 #include <functional>
 #include <string>
@@ -547,6 +550,10 @@ TEST_F(ChMsgRecv200Test, DataTheStoresCannotTakeIsDroppedWithTheStateUnchanged) 
 // blow, the skill and its projectile on the fighters' views, each damage bound to the action that deals it;
 // flushed, the views' queues empty and the shown health is the server's.
 TEST_F(ChMsgRecv200Test, ThePeersFightQueuesBlowSkillAndProjectileOnTheViews) {
+    // The files of the ghosts the fight starts (the blows' hit spark and the skill's finish), so that they
+    // show rather than being left out with an Error line each.
+    for (const unsigned content : {CONST_AV_HIT_SPARK_0, CONST_AV_SKILL_FINISH})
+        ASSERT_TRUE(PackModelFile(ConstAvGetContent(content), MdlPackedCharacterModel()));
     AddChar(PEER_CHAR_AGENT, CHAR_CLASS_MONSTER_BASE + 2, 0, 0, 0);
     AddChar(PEER_CHAR_FOE, CHAR_CLASS_MONSTER_BASE + 2, 0, 300, 0);
     IAgentView::CChar* player = AvManagerFindChar(PEER_CHAR_AGENT);
