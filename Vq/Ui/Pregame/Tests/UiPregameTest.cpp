@@ -591,7 +591,9 @@ TEST_F(UiPregameTest, TheMusicPlaysOnceItsFileIsPresentCheckingEverySecond) {
     EXPECT_EQ(m_world.calls.size(), 1u);
 }
 
-TEST_F(UiPregameTest, ItsFormPlacesTheDownloadStatusAtTheBottomRight) {
+// The status takes the mouse over its place, so it sits above the bottom bar's left end, where the screens
+// over the scene put no button (Options, Play, Create and Next lie at the bar's right end).
+TEST_F(UiPregameTest, ItsFormPlacesTheDownloadStatusAboveTheBottomBarsLeftEnd) {
     const std::string path = ::testing::TempDir() + "UiPregameForms.ini";
     std::ofstream(path, std::ios::binary) << PackUiFormText();
     const std::u16string wide(path.begin(), path.end());
@@ -605,8 +607,12 @@ TEST_F(UiPregameTest, ItsFormPlacesTheDownloadStatusAtTheBottomRight) {
     ASSERT_GT(parent.x, 0.0f);
     EXPECT_GT(size.x, 0.0f);
     EXPECT_GT(size.y, 0.0f);
-    EXPECT_NEAR(position.x + size.x, parent.x, parent.x * 0.05f); // at the right edge
-    EXPECT_LT(position.y, parent.y * 0.1f);                       // at the bottom (y grows upward)
+    // The bar's buttons reach this far above the bottom (their forms' rows: 744 + 36 of 800, bottom-anchored)
+    constexpr float BAR_BUTTONS_TOP = 800 - 744;
+    EXPECT_NEAR(position.x, 0.0f, parent.x * 0.05f); // at the left edge
+    EXPECT_LT(position.x + size.x, parent.x * 0.5f); // clear of the bar's right end
+    EXPECT_GE(position.y, BAR_BUTTONS_TOP);          // above the bar's buttons (y grows upward)
+    EXPECT_LT(position.y, parent.y * 0.15f);         // yet near the bottom
 }
 
 TEST_F(UiPregameTest, ASecondSceneIsAProgramError) {
