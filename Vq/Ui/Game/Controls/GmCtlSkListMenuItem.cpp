@@ -3,8 +3,8 @@
 #include "Vq/Ui/Game/Controls/GmCtlSkListSort.h"
 
 #include "Base/Rtl/Assert.h"
-#include "Base/Rtl/Handle.h"
 #include "Vq/Ui/Controls/UiCtlDropMenu.h"
+#include "Vq/Ui/Controls/UiCtlMenuArt.h"
 #include "Vq/Ui/UiArt.h"
 
 namespace {
@@ -12,29 +12,13 @@ namespace {
 constexpr float SKL_MENU_ITEM_SIDE = 23;
 constexpr unsigned SKL_MENU_BACKGROUNDS = 3, SKL_MENU_ICON_IMAGES = 36;
 
-HFrameImageList sm_backgroundImageList, sm_iconImageList, sm_highlightImageList;
+UiCtlMenuArt s_art;
 
 void SkListMenuItemRegister() {
-    if (sm_backgroundImageList) ASSERT_TEXT("!sm_backgroundImageList");
-    if (sm_iconImageList) ASSERT_TEXT("!sm_iconImageList");
-    if (sm_highlightImageList) ASSERT_TEXT("!sm_highlightImageList");
-    sm_backgroundImageList = FrameImageListCreate(19, 7, 18, {24, 24}, {64, 64},
-                                                  UiArtPath(GM_CTL_SKILL_LIST_MENU_ART_BACKGROUND).text,
-                                                  SKL_MENU_BACKGROUNDS);
-    sm_iconImageList = FrameImageListCreate(19, 7, 18, {24, 24}, {256, 128},
-                                            UiArtPath(GM_CTL_SKILL_LIST_MENU_ART_ICONS).text, SKL_MENU_ICON_IMAGES);
-    sm_highlightImageList = FrameImageListCreate(21, 14, 0x100000, {32, 32}, {32, 32},
-                                                 UiArtPath(GM_CTL_SKILL_LIST_MENU_ART_HIGHLIGHT).text, 1);
-}
-
-void SkListMenuItemUnregister() {
-    if (!sm_backgroundImageList) ASSERT_TEXT("sm_backgroundImageList");
-    if (!sm_iconImageList) ASSERT_TEXT("sm_iconImageList");
-    if (!sm_highlightImageList) ASSERT_TEXT("sm_highlightImageList");
-    HandleClose(sm_backgroundImageList);
-    HandleClose(sm_iconImageList);
-    HandleClose(sm_highlightImageList);
-    sm_backgroundImageList = sm_iconImageList = sm_highlightImageList = nullptr;
+    UiCtlMenuArtCreate(
+        &s_art, {19, 7, {24, 24}, {64, 64}, GM_CTL_SKILL_LIST_MENU_ART_BACKGROUND, SKL_MENU_BACKGROUNDS},
+        {19, 7, {24, 24}, {256, 128}, GM_CTL_SKILL_LIST_MENU_ART_ICONS, SKL_MENU_ICON_IMAGES},
+        GM_CTL_SKILL_LIST_MENU_ART_HIGHLIGHT);
 }
 
 void SkListMenuItemDraw(uint32_t frameId, const FrameMsgDrawLayer& draw) {
@@ -44,15 +28,17 @@ void SkListMenuItemDraw(uint32_t frameId, const FrameMsgDrawLayer& draw) {
     switch (draw.kind) {
     case 1:
     case 2:
-        list = sm_backgroundImageList;
+        list = s_art.background;
         index = !enabled ? 0 : draw.kind == 1 ? 2 : 1;
         break;
-    case 3: list = sm_highlightImageList; break;
+    case 3:
+        list = s_art.highlight;
+        break;
     case 4:
     case 5:
         if (draw.value >= GM_CTL_SKILL_LIST_MENU_ICONS || (!enabled && draw.value > 4))
             ASSERT_TEXT("No valid case for switch variable 'skillMenuIconIndex'");
-        list = sm_iconImageList;
+        list = s_art.icons;
         index = GmCtlSkListMenuIconImage(draw.value, draw.kind, enabled);
         break;
     default: return;
@@ -63,7 +49,9 @@ void SkListMenuItemDraw(uint32_t frameId, const FrameMsgDrawLayer& draw) {
 int32_t SkListMenuItemDrawProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     switch (hdr->msgId) {
     case FRAME_MSG_CLASS_REGISTER: SkListMenuItemRegister(); return 0;
-    case FRAME_MSG_CLASS_UNREGISTER: SkListMenuItemUnregister(); return 0;
+    case FRAME_MSG_CLASS_UNREGISTER:
+        UiCtlMenuArtRelease(&s_art);
+        return 0;
     case FRAME_MSG_ENABLE: FrameContentInvalidate(hdr->frameId); break;
     case FRAME_MSG_DRAW_LAYER:
         if (msg) SkListMenuItemDraw(hdr->frameId, *(const FrameMsgDrawLayer*)msg);

@@ -4,12 +4,12 @@
 #include "Vq/Ui/Game/Templates/TemplatesStorageMenu.h"
 
 #include "Base/Rtl/Assert.h"
-#include "Base/Rtl/Handle.h"
 #include "Engine/Text/Text.h"
 #include "Vq/Account/AcctCliTemplate.h"
 #include "Vq/Account/Cli/AccountCli.h"
 #include "Vq/Mission/Cli/MissionCli.h"
 #include "Vq/Ui/Controls/UiCtlDropMenu.h"
+#include "Vq/Ui/Controls/UiCtlMenuArt.h"
 #include "Vq/Ui/UiArt.h"
 #include "Vq/Ui/UiCtlHandler.h"
 
@@ -41,41 +41,34 @@ TemplatesMenuCalls s_templatesMenuCalls = TemplatesMenuDefaultCalls();
 
 // ---- Drawing
 
-HFrameImageList sm_backgroundImageList, sm_iconImageList, sm_highlightImageList;
+UiCtlMenuArt s_art;
 
 void TemplatesMenuClassRegister() {
-    if (sm_backgroundImageList) ASSERT_TEXT("!sm_backgroundImageList");
-    if (sm_iconImageList) ASSERT_TEXT("!sm_iconImageList");
-    if (sm_highlightImageList) ASSERT_TEXT("!sm_highlightImageList");
-    sm_backgroundImageList =
-        FrameImageListCreate(17, 7, 18, {24, 24}, {64, 32}, UiArtPath(TEMPLATES_MENU_ART_BACKGROUND).text, 2);
-    sm_iconImageList =
-        FrameImageListCreate(19, 7, 18, {24, 24}, {128, 64}, UiArtPath(TEMPLATES_MENU_ART_ICONS).text, 2 * STORAGE_ICONS);
-    sm_highlightImageList = FrameImageListCreate(21, 14, 0x100000, {32, 32}, {32, 32},
-                                                 UiArtPath(TEMPLATES_MENU_ART_HIGHLIGHT).text, 1);
-}
-
-void TemplatesMenuClassUnregister() {
-    if (!sm_backgroundImageList) ASSERT_TEXT("sm_backgroundImageList");
-    if (!sm_iconImageList) ASSERT_TEXT("sm_iconImageList");
-    if (!sm_highlightImageList) ASSERT_TEXT("sm_highlightImageList");
-    HandleClose(sm_backgroundImageList);
-    HandleClose(sm_iconImageList);
-    HandleClose(sm_highlightImageList);
-    sm_backgroundImageList = sm_iconImageList = sm_highlightImageList = nullptr;
+    UiCtlMenuArtCreate(&s_art, {17, 7, {24, 24}, {64, 32}, TEMPLATES_MENU_ART_BACKGROUND, 2},
+                       {19, 7, {24, 24}, {128, 64}, TEMPLATES_MENU_ART_ICONS, 2 * STORAGE_ICONS},
+                       TEMPLATES_MENU_ART_HIGHLIGHT);
 }
 
 void TemplatesMenuDrawLayer(uint32_t frameId, const FrameMsgDrawLayer& draw) {
     HFrameImageList list = nullptr;
     unsigned index = 0;
     switch (draw.kind) {
-    case 1: list = sm_backgroundImageList; index = 1; break;
-    case 2: list = sm_backgroundImageList; index = 0; break;
-    case 3: list = sm_highlightImageList; index = 0; break;
+    case 1:
+        list = s_art.background;
+        index = 1;
+        break;
+    case 2:
+        list = s_art.background;
+        index = 0;
+        break;
+    case 3:
+        list = s_art.highlight;
+        index = 0;
+        break;
     case 4:
     case 5:
         if (draw.value >= STORAGE_ICONS) ASSERT_TEXT("iconIndex < STORAGE_ICONS");
-        list = sm_iconImageList;
+        list = s_art.icons;
         index = 2 * draw.value + (draw.kind == 4 ? 1 : 0);
         break;
     default: return;
@@ -87,7 +80,9 @@ void TemplatesMenuDrawLayer(uint32_t frameId, const FrameMsgDrawLayer& draw) {
 int32_t TemplatesMenuDrawProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     switch (hdr->msgId) {
     case FRAME_MSG_CLASS_REGISTER: TemplatesMenuClassRegister(); return 0;
-    case FRAME_MSG_CLASS_UNREGISTER: TemplatesMenuClassUnregister(); return 0;
+    case FRAME_MSG_CLASS_UNREGISTER:
+        UiCtlMenuArtRelease(&s_art);
+        return 0;
     case FRAME_MSG_DRAW_LAYER:
         if (msg) TemplatesMenuDrawLayer(hdr->frameId, *(const FrameMsgDrawLayer*)msg);
         return 0;
