@@ -8,6 +8,7 @@
 #include "Engine/Frame/FrameLocal.h"
 #include "Engine/Gr/Gles3/Tests/GlHeadless.h"
 #include "Engine/Text/Text.h"
+#include "Tools/Pack/PackUiDrawn.h"
 
 #include <algorithm>
 #include <memory>
@@ -30,6 +31,18 @@ inline void GmFlowToolkitFrame(float seconds) {
     FrameRectLayoutPass();
     FrameMsgBroadcast(FRAME_MSG_PREPARE, (uintptr_t)&seconds, nullptr);
     FrameContentUpdate(seconds);
+}
+
+// What shows through a floating window's body away from its border: the pack's panel colour blended at its
+// alpha over the opaque background the picture is cleared to (ARGB).
+constexpr uint32_t GmFlowWindowBody(uint32_t background) {
+    const uint32_t alpha = PACK_UI_DLG_FILL_ARGB >> 24;
+    uint32_t argb = 0xFF000000;
+    for (unsigned shift : {0u, 8u, 16u}) {
+        const uint32_t over = (PACK_UI_DLG_FILL_ARGB >> shift) & 0xFF, under = (background >> shift) & 0xFF;
+        argb |= ((over * alpha + under * (255 - alpha) + 127) / 255) << shift;
+    }
+    return argb;
 }
 
 // The frames drawn as they stand, no time passing, over background, and read back (the game thread).

@@ -365,6 +365,11 @@ TEST_F(AttribFlowTest, ARaiseASecondaryProfessionAndASkillDragGoToThePeerAndShow
         ASSERT_TRUE(FrameMouseIsDragging());
         Mouse(EVENT_MOUSE_MOVE, EVENT_NO_BUTTON, to, 1);
         Mouse(EVENT_MOUSE_UP, 0, to, 0);
+        // Why the mouse then leaves: resting on the filled slot it lights the slot's hover mark, which a
+        // deck builder opened under a still mouse does not show; the pictures compare what the bar holds.
+        MathVec2 root = {0, 0};
+        FrameGetRootSize(&root);
+        Mouse(EVENT_MOUSE_MOVE, EVENT_NO_BUTTON, {root.x - 1, root.y - 1}, 0);
         GmFlowShowAgain(hidden);
         dragged = true;
     });

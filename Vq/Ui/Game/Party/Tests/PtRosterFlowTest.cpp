@@ -243,11 +243,11 @@ protected:
         return {(int)lroundf(at.x * sx), (int)lroundf(PT_FLOW_HEIGHT - (at.y + size.y) * sy),
                 (int)lroundf((at.x + size.x) * sx), (int)lroundf(PT_FLOW_HEIGHT - at.y * sy)};
     }
-    // A's roster drawn, against the picture composed of the background and, at each player entry's row, its
-    // status bar and ready button in their art's colours: equal over the roster's whole rectangle but for a
-    // pixel on each side of a composed edge (where the toolkit's rounding of fractional units to pixels may
-    // fall either way).
-    void ExpectRosterPicture(const char* step) {
+    // A's roster drawn, against the picture composed of what lies behind it (the background, or the body of
+    // the window that holds it) and, at each player entry's row, its status bar and ready button in their
+    // art's colours: equal over the roster's whole rectangle but for a pixel on each side of a composed edge
+    // (where the toolkit's rounding of fractional units to pixels may fall either way).
+    void ExpectRosterPicture(const char* step, uint32_t behind = PT_FLOW_BACKGROUND) {
         SCOPED_TRACE(step);
         const GlPicture drawn = Render();
         GlPicture composed;
@@ -271,7 +271,7 @@ protected:
         unsigned rows = 0;
         OnGameThread([&] {
             roster = PixelBox(m_roster);
-            fill(roster, PT_FLOW_BACKGROUND);
+            fill(roster, behind);
             std::fill(edge.begin(), edge.end(), false);
             const uint32_t players = FrameGetChild(m_roster, PT_ROSTER_CHILD_PLAYERS);
             uint32_t item = 0, code = 0;
@@ -518,7 +518,7 @@ TEST_F(PtRosterFlowTest, TheLeadersStartTakesThePartyIntoTheMissionsGameMap) {
     });
     ASSERT_NE(m_roster, 0u) << "the game map's roster view";
     ASSERT_TRUE(RosterShows({{PT_MEMBER_PLAYER, 1}}));
-    ExpectRosterPicture("game map");
+    ExpectRosterPicture("game map", GmFlowWindowBody(PT_FLOW_BACKGROUND));
 }
 
 TEST_F(PtRosterFlowTest, TheLeaderChoosesOneOfTwoOfferedMissionsAndTheViewsPartyWindowShowsTheMapsRoster) {
@@ -574,7 +574,7 @@ TEST_F(PtRosterFlowTest, TheLeaderChoosesOneOfTwoOfferedMissionsAndTheViewsParty
         });
     };
     windowAlone();
-    ExpectRosterPicture("view outpost");
+    ExpectRosterPicture("view outpost", GmFlowWindowBody(PT_FLOW_BACKGROUND));
     const uint32_t dialogCode = GM_DIALOG_CHILD_FIRST + GM_DIALOG_SELECT_MISSION;
 
     // The leader presses start: 165 goes out; the offered missions open the selection dialog, while which
@@ -623,7 +623,7 @@ TEST_F(PtRosterFlowTest, TheLeaderChoosesOneOfTwoOfferedMissionsAndTheViewsParty
     ASSERT_NE(m_roster, 0u) << "the game map's roster view";
     ASSERT_TRUE(RosterShows({{PT_MEMBER_PLAYER, 1}}));
     windowAlone();
-    ExpectRosterPicture("view game map");
+    ExpectRosterPicture("view game map", GmFlowWindowBody(PT_FLOW_BACKGROUND));
     OnGameThread([&] { FrameDestroy(view); });
     m_roster = 0;
 }

@@ -832,9 +832,11 @@ TEST_F(VnUnlockCaptureFlowTest, TheHeroPageDrawsTheChosenHeroHighlightedUnderIts
         for (uint32_t code = VN_HERO_PREVIEW_CHILD_DOLL; code <= VN_HERO_PREVIEW_CHILD_DESCRIPTION; ++code)
             texts.push_back(RootRect(FrameGetChild(preview, code)));
     };
-    // The reference: the chosen entry's highlight over the view's panel; the list draws nothing else.
+    // The reference: the chosen entry's highlight over the view's panel; the list draws nothing else, so the
+    // merchant window's body shows around the view.
+    const uint32_t body = GmFlowWindowBody(VN_UF_CAPTURE_BACKGROUND);
     const auto reference = [&](float x, float y) {
-        return Inside(viewRect, x, y) ? (Inside(highlight, x, y) ? chosen : panel) : VN_UF_CAPTURE_BACKGROUND;
+        return Inside(viewRect, x, y) ? (Inside(highlight, x, y) ? chosen : panel) : body;
     };
     // Why drawn until then: the device loads each art file in the background over its frames.
     GlPicture picture;
