@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <sstream>
 
 namespace {
 
@@ -102,7 +103,7 @@ private:
         Note();
         if (lived && brought) return true;
         ADD_FAILURE() << "storm seed " << m_seed << ": the client could not be brought to " << stage.name
-                      << "; the events before:" << Last();
+                      << "; the events before:" << Last() << "\nthe client's Error lines:" << LogErrors();
         return false;
     }
     // Sends the events and checks the client lives and answers; false when it did not (a failure). A client
@@ -134,6 +135,15 @@ private:
     }
     std::string Served(unsigned number) const {
         return number <= m_served.size() ? "stage " + m_served[number - 1] : "no stage";
+    }
+    // Why: the next client's start clears this one's log, and only these say why a log-in or a screen
+    // did not come.
+    std::string LogErrors() const {
+        std::string text;
+        std::istringstream lines(m_client->Log());
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("Error: ", 0) == 0) text += "\n    " + line;
+        return text.empty() ? " none" : text;
     }
     std::string Last() const {
         std::string text;

@@ -59,7 +59,9 @@ public:
         const uint32_t description = Shown(AGENT_NAME_CHILD_DESCRIPTION);
         if (description) {
             FrameMarginsPlace(description, AGENT_NAME_PLACE_FLAGS, &margins, nullptr);
-            margins.x0 += AGENT_NAME_GAP;
+            // Why shrunk, not moved: a plate narrower than its description and the gap (a window dragged
+            // small) leaves the name an empty place, not a rectangle whose left edge passed its right.
+            FrameMarginsShrink(AGENT_NAME_GAP, FRAME_MARGINS_LEFT, &margins);
         }
         if (const uint32_t name = Shown(AGENT_NAME_CHILD_NAME))
             FrameMarginsPlace(name, AGENT_NAME_PLACE_FLAGS, &margins, nullptr);

@@ -530,6 +530,20 @@ TEST_F(GmAgentDollTest, NameControlLinesAndASingleLineStyle) {
     InContext([&] { EXPECT_EQ(CodedOf(Child(two, AGENT_NAME_CHILD_DESCRIPTION)), std::u16string(TextGet(1))); });
 }
 
+TEST_F(GmAgentDollTest, ANameControlNarrowerThanItsDescriptionAndGapIsLaidOut) {
+    s_dollWorld.names[OTHER] = TextGet(5);
+    s_dollWorld.primary = 2;
+    s_dollWorld.secondary = 3;
+    const uint32_t frame = Make(GmAgentNameProc, 0);
+    Send(frame, AGENT_NAME_MSG_SET_AGENT, OTHER);
+    for (const float width : {0.0f, 3.0f}) {
+        InContext([&] { FrameSetRect(frame, {100, 100}, {width, 20}); });
+        // The layout pass places the description, then the name in what is left (none here).
+        Pass();
+        InContext([&] { EXPECT_EQ(CodedOf(Child(frame, AGENT_NAME_CHILD_NAME)), std::u16string(TextGet(5))) << width; });
+    }
+}
+
 TEST_F(GmAgentDollTest, APlayersNameIsShownLiterally) {
     s_dollWorld.players[4] = OTHER;
     s_dollWorld.rawNames[4] = u"<c=#ff0000>Bo";
