@@ -9,6 +9,7 @@
 #include "Base/Rtl/Mem.h"
 #include "Engine/Gr/Img/ImgFile.h"
 #include "Tools/Pack/PackSkill.h"
+#include "Tools/Pack/Tests/PackUiTestFiles.h"
 #include "Vq/Const/ConstSkill.h"
 #include "Vq/Ui/Game/Compass/CompassModel.h"
 
@@ -18,22 +19,6 @@
 #include <vector>
 
 namespace {
-
-const std::vector<PackUiFile>& DrawnTestFiles() {
-    static const std::vector<PackUiFile> s_files = [] {
-        std::vector<PackUiFile> files;
-        std::string error;
-        EXPECT_TRUE(PackUiStartupFiles(&files, nullptr, &error)) << error;
-        return files;
-    }();
-    return s_files;
-}
-
-const PackUiFile* DrawnTestFind(uint32_t fileId) {
-    for (const PackUiFile& file : DrawnTestFiles())
-        if (file.fileId == fileId) return &file;
-    return nullptr;
-}
 
 bool PowerOfTwo(uint32_t n) {
     return n && !(n & (n - 1));
@@ -60,7 +45,7 @@ struct Served {
 
 Served DrawnTestServed(uint32_t fileId) {
     Served served;
-    const PackUiFile* file = DrawnTestFind(fileId);
+    const PackUiFile* file = PackUiTestFind(fileId);
     if (file) served.argb = DrawnTestDecode(file->bytes, &served.dims);
     return served;
 }
@@ -96,7 +81,7 @@ TEST(PackUiDrawn, EveryFileTheCompassWindowsAndSkillBarLookUpIsServedAtPowerOfTw
     }
     for (const LookUp& lookUp : lookUps) {
         SCOPED_TRACE(std::string(lookUp.what) + " " + std::to_string(lookUp.fileId));
-        const PackUiFile* file = DrawnTestFind(lookUp.fileId);
+        const PackUiFile* file = PackUiTestFind(lookUp.fileId);
         ASSERT_NE(file, nullptr);
         Coord2u dims = {};
         unsigned format = 0, levels = 0;

@@ -19,6 +19,7 @@
 #include "Tools/Pack/PackCharStarter.h"
 #include "Tools/Pack/PackSkill.h"
 #include "Tools/Pack/PackUiDrawn.h"
+#include "Tools/Pack/Tests/PackUiTestFiles.h"
 #include "Vq/Const/ConstSkill.h"
 #include "Vq/Const/ConstImage.h"
 #include "Vq/Const/ConstLoad.h"
@@ -51,23 +52,6 @@ std::vector<uint32_t> PackUiTestDecodeArt(const std::vector<uint8_t>& file, Coor
     MemFree(pixels);
     MemFree(blocks);
     return result;
-}
-
-// The start-up files, made once for the tests that read them (rendering the glyphs takes a while).
-const std::vector<PackUiFile>& PackUiTestFiles() {
-    static const std::vector<PackUiFile> s_files = [] {
-        std::vector<PackUiFile> files;
-        std::string error;
-        EXPECT_TRUE(PackUiStartupFiles(&files, nullptr, &error)) << error;
-        return files;
-    }();
-    return s_files;
-}
-
-const PackUiFile* PackUiTestFind(uint32_t fileId) {
-    for (const PackUiFile& file : PackUiTestFiles())
-        if (file.fileId == fileId) return &file;
-    return nullptr;
 }
 
 } // namespace
