@@ -11,6 +11,8 @@
 
 #include <ctime>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -43,6 +45,8 @@ constexpr unsigned STORM_BURST = 45;
 const WalkExpect STORM_EXPECT = {nullptr, false, false, true, false};
 // The events a failure names: the last ones sent.
 constexpr size_t STORM_NAMED_EVENTS = 24;
+// The lines of the client's log shown when it could not be brought to a screen.
+constexpr size_t STORM_LOG_TAIL = 30;
 
 uint64_t EnvNumber(const char* name, uint64_t otherwise) {
     const char* text = getenv(name);
@@ -103,7 +107,8 @@ private:
         Note();
         if (lived && brought) return true;
         ADD_FAILURE() << "storm seed " << m_seed << ": the client could not be brought to " << stage.name
-                      << "; the events before:" << Last() << "\nthe client's Error lines:" << LogErrors();
+                      << "; the events before:" << Last() << "\nthe client's Error lines:" << LogErrors()
+                      << "\nthe last lines of its log:" << LogTail();
         return false;
     }
     // Sends the events and checks the client lives and answers; false when it did not (a failure). A client
@@ -143,6 +148,17 @@ private:
         std::istringstream lines(m_client->Log());
         for (std::string line; std::getline(lines, line);)
             if (line.rfind("Error: ", 0) == 0) text += "\n    " + line;
+        return text.empty() ? " none" : text;
+    }
+    // Why: a client that stays on a screen without an Error line says where it stopped only here.
+    std::string LogTail() const {
+        std::vector<std::string> kept;
+        std::istringstream lines(m_client->Log());
+        for (std::string line; std::getline(lines, line);)
+            if (!line.empty()) kept.push_back(line);
+        std::string text;
+        for (size_t i = kept.size() > STORM_LOG_TAIL ? kept.size() - STORM_LOG_TAIL : 0; i < kept.size(); ++i)
+            text += "\n    " + kept[i];
         return text.empty() ? " none" : text;
     }
     std::string Last() const {
