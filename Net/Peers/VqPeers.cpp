@@ -129,6 +129,9 @@ std::atomic<bool> s_entryPending{false};
 // (they speak of its agent) and leads the demo guild (the second account's character is no member of it, and
 // its client must not be told the guild is its own).
 std::atomic<bool> s_entrySecond{false};
+// That login's character name (set under the lock on the I/O worker, read by the wait loop).
+std::mutex s_entryNameLock;
+std::u16string s_entryName;
 // The character whose map entry plays: once it ended, the character is in the shared map and a party player.
 bool s_entering = false;
 PeerCharPlayer s_enteringPlayer;
@@ -146,11 +149,16 @@ std::vector<PeerObserveGame> DemoObserveGames() {
             {73, 162, 27, 5, 0, {{1, u"Green Oak"}, {6, u"Black Sail"}}}};
 }
 
-// The character that logs in as the game server shows it.
+// The character that logs in as the game server shows it: the second account's as a player of its own, any
+// other (the demo character, or one made in a free slot) as the demo player under its own name.
 PeerCharPlayer EntryPlayer() {
-    if (!s_entrySecond) return PeerCharDemoPlayer();
-    return {PEERS_SECOND_PLAYER, PEERS_SECOND_AGENT, PEERS_SECOND_CHARACTER, PEER_CHAR_APPEARANCE, PEERS_SECOND_X,
-            PEERS_SECOND_Y};
+    std::lock_guard<std::mutex> guard(s_entryNameLock);
+    if (s_entrySecond)
+        return {PEERS_SECOND_PLAYER, PEERS_SECOND_AGENT, s_entryName, PEER_CHAR_APPEARANCE, PEERS_SECOND_X,
+                PEERS_SECOND_Y};
+    PeerCharPlayer player = PeerCharDemoPlayer();
+    player.name = s_entryName;
+    return player;
 }
 
 // The travel's first half: the map information, on which the client sends its ready message, then the
@@ -439,6 +447,10 @@ void PrintGameLogin(const PeerAuthCharacter* character) {
     const std::string name(character->name.begin(), character->name.end());
     printf("VqPeers: game login of %s\n", name.c_str());
     fflush(stdout);
+    {
+        std::lock_guard<std::mutex> guard(s_entryNameLock);
+        s_entryName = character->name;
+    }
     s_entrySecond = character->name == PEERS_SECOND_CHARACTER;
     s_entryPending = true;
 }
