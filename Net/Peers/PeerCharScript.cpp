@@ -99,25 +99,41 @@ PeerCharModel CharScriptModel() {
     return model;
 }
 
+// The player's name (88) and the player joining with its agent (89): player, agent, appearance, the
+// secondary profession, flags 0, an ignored word, the name.
+PeerGameStep CharScriptPlayerName(const PeerCharPlayer& player) {
+    return PeerCharRecord(CHAR_SRV_PLAYER_NAME).Word(player.player).Text(player.name).Step(0);
+}
+
+PeerGameStep CharScriptPlayerJoin(const PeerCharPlayer& player) {
+    return PeerCharRecord(CHAR_SRV_PLAYER_JOIN)
+        .Word(player.player)
+        .Word(player.agent)
+        .Word(player.appearance)
+        .Word(PEER_CHAR_SECONDARY)
+        .Word(0)
+        .Word(0)
+        .Text(player.name)
+        .Step(0);
+}
+
 } // namespace
 
+PeerCharPlayer PeerCharDemoPlayer() {
+    return {PEER_CHAR_PLAYER, PEER_CHAR_AGENT, PEER_CHAR_NAME, PEER_CHAR_APPEARANCE, 0, 0};
+}
+
 std::vector<PeerGameStep> PeerCharEntryScript() {
-    const uint32_t playerClass = PEER_CHAR_CLASS_PLAYER + PEER_CHAR_PLAYER;
+    return PeerCharEntryScript(PeerCharDemoPlayer());
+}
+
+std::vector<PeerGameStep> PeerCharEntryScript(const PeerCharPlayer& me) {
+    const uint32_t playerClass = PEER_CHAR_CLASS_PLAYER + me.player;
     const uint32_t foeClass = PEER_CHAR_CLASS_MONSTER + PEER_CHAR_FOE_CLASS;
-    const std::u16string name = PEER_CHAR_NAME;
     std::vector<PeerGameStep> script = {
         CharScriptWords(0, {AG_SRV_TIME_SET, PEER_CHAR_SCRIPT_CLOCK}),
-        PeerCharRecord(CHAR_SRV_PLAYER_NAME).Word(PEER_CHAR_PLAYER).Text(name).Step(0),
-        // player, agent, appearance, the secondary profession, flags 0, an ignored word, the name
-        PeerCharRecord(CHAR_SRV_PLAYER_JOIN)
-            .Word(PEER_CHAR_PLAYER)
-            .Word(PEER_CHAR_AGENT)
-            .Word(PEER_CHAR_APPEARANCE)
-            .Word(PEER_CHAR_SECONDARY)
-            .Word(0)
-            .Word(0)
-            .Text(name)
-            .Step(0),
+        CharScriptPlayerName(me),
+        CharScriptPlayerJoin(me),
         // the foe's class: the composite fixture's skeleton and skin (files the file server serves), its
         // figure at its own size, dressed with the fixture's body parts and face, level 12
         PeerCharRecord(CHAR_SRV_NPC_DEFINE)
@@ -136,24 +152,24 @@ std::vector<PeerGameStep> PeerCharEntryScript() {
             .Word(PEER_CHAR_FOE_CLASS)
             .Words(std::vector<uint32_t>(std::begin(PEER_CHAR_FOE_PARTS), std::end(PEER_CHAR_FOE_PARTS)))
             .Step(0),
-        PeerCharRecord(CHAR_SRV_AGENT_TEAM).Word(PEER_CHAR_AGENT).Word(0).Word(playerClass).Step(0),
+        PeerCharRecord(CHAR_SRV_AGENT_TEAM).Word(me.agent).Word(0).Word(playerClass).Step(0),
         PeerCharRecord(CHAR_SRV_AGENT_TEAM)
             .Word(PEER_CHAR_FOE)
             .Word(PEER_CHAR_FOE_TEAM)
             .Word(foeClass)
             .Step(0),
-        CharScriptWords(0, PeerAgentCharCreate(PEER_CHAR_AGENT, playerClass, 0, 0, 0)),
-        CharScriptWords(0, {AG_SRV_AGENT_CONTROL, PEER_CHAR_AGENT, PEER_AGENT_CONTROL_WORD}),
+        CharScriptWords(0, PeerAgentCharCreate(me.agent, playerClass, me.x, me.y, 0)),
+        CharScriptWords(0, {AG_SRV_AGENT_CONTROL, me.agent, PEER_AGENT_CONTROL_WORD}),
         CharScriptWords(0, PeerAgentCharCreate(PEER_CHAR_FOE, foeClass, CHAR_SCRIPT_FOE_X, CHAR_SCRIPT_FOE_Y,
                                                PEER_CHAR_FOE_TEAM)),
-        PeerCharRecord(CHAR_SRV_STATUS).Word(PEER_CHAR_AGENT).Word(0).Step(0),
+        PeerCharRecord(CHAR_SRV_STATUS).Word(me.agent).Word(0).Step(0),
         PeerCharRecord(CHAR_SRV_STATUS).Word(PEER_CHAR_FOE).Word(0).Step(0),
     };
     PeerCharRecord equipment(CHAR_SRV_EQUIP_ALL);
-    equipment.Word(PEER_CHAR_AGENT);
+    equipment.Word(me.agent);
     for (uint32_t item : s_charScriptEquipment) equipment.Word(item);
     script.push_back(equipment.Step(0));
-    for (uint32_t agent : {PEER_CHAR_AGENT, PEER_CHAR_FOE})
+    for (uint32_t agent : {me.agent, PEER_CHAR_FOE})
         script.push_back(PeerCharRecord(CHAR_SRV_POOL_B).Word(agent).Float(1).Float(0).Step(0));
     script.push_back(
         PeerCharRecord(CHAR_SRV_AGENT_NAME).Word(PEER_CHAR_FOE).Text(s_charScriptFoeName).Step(0));
@@ -176,6 +192,17 @@ std::vector<PeerGameStep> PeerCharEntryScript() {
     script.push_back(PeerCharRecord(CHAR_SRV_MAP_READY).Step(0));
     CharScriptTicks(&script, CHAR_SCRIPT_TICK_MS, PEER_CHAR_ENTRY_END);
     return script;
+}
+
+std::vector<PeerGameStep> PeerCharSeenScript(const PeerCharPlayer& other) {
+    const uint32_t playerClass = PEER_CHAR_CLASS_PLAYER + other.player;
+    return {CharScriptPlayerName(other),
+            CharScriptPlayerJoin(other),
+            PeerCharRecord(CHAR_SRV_AGENT_TEAM).Word(other.agent).Word(0).Word(playerClass).Step(0),
+            CharScriptWords(0, PeerAgentCharCreate(other.agent, playerClass, other.x, other.y, 0)),
+            PeerCharRecord(CHAR_SRV_STATUS).Word(other.agent).Word(0).Step(0),
+            PeerCharRecord(CHAR_SRV_POOL_B).Word(other.agent).Float(1).Float(0).Step(0),
+            CharScriptWords(0, {AG_SRV_TIME_ELAPSED, CHAR_SCRIPT_TICK_MS})};
 }
 
 std::vector<PeerGameStep> PeerCharStatsScript(uint32_t agent, float health, float energy) {

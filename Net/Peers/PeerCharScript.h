@@ -48,7 +48,24 @@ constexpr uint32_t PEER_CHAR_FIGHT_SKILL = 1;
 constexpr uint32_t PEER_CHAR_FIGHT_PROJECTILE = 1;
 constexpr float PEER_CHAR_FIGHT_FLIGHT = 1.0f;
 
-std::vector<PeerGameStep> PeerCharEntryScript();
+// A player character as the game peer shows it: its player id, agent, name, appearance word and where it
+// stands when it enters.
+struct PeerCharPlayer {
+    uint32_t player;
+    uint32_t agent;
+    std::u16string name;
+    uint32_t appearance;
+    float x, y;
+};
+PeerCharPlayer PeerCharDemoPlayer(); // the demo character: PEER_CHAR_PLAYER, PEER_CHAR_AGENT at (0, 0)
+
+std::vector<PeerGameStep> PeerCharEntryScript(); // the demo character's
+// The map entry of player's client: the same scene with player's character as the one handed over.
+std::vector<PeerGameStep> PeerCharEntryScript(const PeerCharPlayer& player);
+// What a client already in the map is told when another player's character enters it: its name (88), the
+// player (89), its team (170, the client's own side), its agent (32, not handed over), status (240), pools
+// (157) and one time message.
+std::vector<PeerGameStep> PeerCharSeenScript(const PeerCharPlayer& other);
 std::vector<PeerGameStep> PeerCharFightScript();
 // The server setting an agent's health and energy (value codes 34 and 33, fractions of their maximum) and one
 // time message after them: what a test plays whenever it wants the client's bars to move.

@@ -74,6 +74,9 @@ struct PeerGameConn {
     PeerServer* server;
     std::u16string character; // the character whose hello held; empty before
     bool creating = false;    // the hello named the account's session and no character: a creation session
+    // Once its character entered the map (PeerGameEnterMap): its agent and what shows it to the other clients.
+    uint32_t agent = 0;
+    std::vector<PeerGameStep> seen;
 };
 
 namespace {
@@ -139,7 +142,7 @@ void GameScriptSendStep(MsgConn* conn, const PeerGameStep& step);
 // The agent's movement in answer to a movement order (61, 62, 71, 72), as the server moves the character.
 void AnswerMovement(PeerGameConn* served, uint32_t id, const std::string& record) {
     PeerGame* peer = served->peer;
-    if (!peer->movementAgent || record.size() < 16) return;
+    if ((!served->agent && !peer->movementAgent) || record.size() < 16) return;
     uint32_t words[7] = {};
     memcpy(words, record.data(), std::min(record.size(), sizeof(words)));
     const auto add = [](uint32_t a, uint32_t b) {
@@ -152,7 +155,7 @@ void AnswerMovement(PeerGameConn* served, uint32_t id, const std::string& record
         return sum;
     };
     std::vector<uint32_t> answer;
-    const uint32_t agent = peer->movementAgent;
+    const uint32_t agent = served->agent ? served->agent : peer->movementAgent;
     if (id == CHAR_CLI_MOVE_DIRECTION && record.size() >= sizeof(words))
         answer = {AG_SRV_MOVE_TO, agent, add(words[1], words[4]), add(words[2], words[5]), words[3], words[3]};
     else if (id == CHAR_CLI_MOVE_TO)
@@ -162,8 +165,21 @@ void AnswerMovement(PeerGameConn* served, uint32_t id, const std::string& record
     else if (id == CHAR_CLI_MAP_CLICK)
         answer = {AG_SRV_TELEPORT, agent, words[1], words[2], words[3]};
     if (answer.empty()) return;
-    MsgConn* conn = PeerServerConn(served->server);
-    GameScriptSendStep(conn, {0, answer, std::string()});
+    // Why to the others too: they see the character walk as its own client does.
+    for (PeerGameConn* to : peer->conns) {
+        if (to != served && (!served->agent || !to->agent)) continue;
+        MsgConn* conn = PeerServerConn(to->server);
+        if (!conn) continue;
+        GameScriptSendStep(conn, {0, answer, std::string()});
+        MsgConnFlush(conn);
+    }
+}
+
+// Sends steps (times ignored) on to's connection and flushes it; nothing when it has none.
+void SendSteps(PeerGameConn* to, const std::vector<PeerGameStep>& steps) {
+    MsgConn* conn = PeerServerConn(to->server);
+    if (!conn) return;
+    for (const PeerGameStep& step : steps) GameScriptSendStep(conn, step);
     MsgConnFlush(conn);
 }
 
@@ -883,6 +899,10 @@ void GameClose(void* param) {
     served->peer->battles.Drop(served);
     served->peer->search.Sync(served->peer->parties, &party);
     PartySend(served->peer, party);
+    // The character leaves the map of the clients that saw it.
+    if (served->agent)
+        for (PeerGameConn* other : served->peer->conns)
+            if (other != served && other->agent) SendSteps(other, {{0, {AG_SRV_AGENT_DESTROY, served->agent}, {}}});
     if (served->peer->newest == served) served->peer->newest = nullptr;
     if (served->peer->scriptConn == served) served->peer->scriptConn = nullptr;
     std::vector<PeerGameConn*>& conns = served->peer->conns;
@@ -1027,6 +1047,28 @@ bool PeerGameWithdrawBattles(PeerGame* peer, uint32_t tournamentId) {
 void PeerGameSetMovementAgent(PeerGame* peer, uint32_t agent) {
     std::lock_guard<std::mutex> guard(peer->lock);
     peer->movementAgent = agent;
+}
+
+bool PeerGameEnterMap(PeerGame* peer, const std::u16string& character, uint32_t agent,
+                      const std::vector<PeerGameStep>& seen) {
+    std::lock_guard<std::mutex> guard(peer->lock);
+    PeerGameConn* entering = nullptr;
+    for (PeerGameConn* conn : peer->conns)
+        if (conn->character == character && PeerServerConn(conn->server)) entering = conn;
+    if (!entering || entering->agent || !agent) {
+        LogMsg(LOG_ERROR, "PeerGameEnterMap: no connection of that character, it entered already or no agent; "
+                          "nobody told");
+        return false;
+    }
+    if (!GameScriptFits(seen)) return false;
+    for (PeerGameConn* other : peer->conns) {
+        if (other == entering || !other->agent) continue;
+        SendSteps(other, seen);
+        SendSteps(entering, other->seen);
+    }
+    entering->agent = agent;
+    entering->seen = seen;
+    return true;
 }
 
 bool PeerGameConnected(PeerGame* peer) {

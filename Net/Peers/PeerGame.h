@@ -193,6 +193,15 @@ bool PeerGameWithdrawBattles(PeerGame* peer, uint32_t tournamentId);
 // direction, 62 {x, y, plane} with 41 to the point, 71 {x, y, plane} with 40 (stop) and 72 {x, y, plane} with
 // 44 (placed at the point).
 void PeerGameSetMovementAgent(PeerGame* peer, uint32_t agent);
+// The map the clients share. The character's client (its newest encrypted connection) entered the map as
+// agent: every other client in the map gets seen (steps the peer plays, times ignored; PeerCharSeenScript
+// shows a player's character) and the entering client each one's own. From then on its movement orders are
+// answered with agent's movement (in place of the movement agent's), which goes to the other clients in the
+// map too, and when its connection goes they are told the agent left (33). false, with an Error line and
+// nothing sent, when no connection of that character is up, it entered already, agent is 0 or a step is not
+// a message the peer plays. Any thread.
+bool PeerGameEnterMap(PeerGame* peer, const std::u16string& character, uint32_t agent,
+                      const std::vector<PeerGameStep>& seen);
 // Closes the newest connection from the server's side. false when none.
 bool PeerGameClose(PeerGame* peer);
 // Whether an encrypted connection is up (a login comes with the hello, before it is).

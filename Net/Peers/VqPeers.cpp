@@ -8,10 +8,12 @@
 // and a gadget beside it, its inventory, a fight and the guild it leads, played from the wait loop); the web
 // portal beside it; and a Vq.ini whose host entries point the client's file-server names at the router and
 // which carries the key material and the portal. The demo
-// account's password is the first line of standard input, so that it is never written into a file or onto a
-// command line. A second account ("second@peers.invalid", the same password, character "Quiet Rover") lets a
-// second client in; said lines go to every client (the sayer's own included) and whispers to the named
-// character's client; a character made in a free slot joins the demo account and can be played. With
+// account's password is the first line of standard input and the second account's the second, so that
+// neither is ever written into a file or onto a command line. The second account ("second@peers.invalid",
+// character "Quiet Rover", a player and an agent of its own) lets a second client in: once both characters
+// entered the map each client sees the other's and its walking, each leads a party the other may be invited
+// into; said lines go to every client (the sayer's own included) and whispers to the named character's
+// client; a character made in a free slot joins the demo account and can be played. With
 // "--silent-login" the account server answers no login, for the client's time-out. Ends on an interrupt or a
 // termination request, printing the account messages the account server received.
 #include "Base/Os/Win32/Exe/ExeClock.h"
@@ -75,6 +77,10 @@ namespace {
 
 constexpr const char* PEERS_DOMAIN = "peers.invalid";
 constexpr const char16_t* PEERS_SECOND_CHARACTER = u"Quiet Rover";
+// The second account's character as the game server shows it: a player id and an agent of its own, standing
+// beside the demo character.
+constexpr uint32_t PEERS_SECOND_PLAYER = 4, PEERS_SECOND_AGENT = 20;
+constexpr float PEERS_SECOND_X = 80, PEERS_SECOND_Y = 60;
 constexpr uint64_t PEERS_DEMO_RIGHTS = 0x1; // the first chapter: an ordinary and a PvP character may be made
 // The dependency table's file ids: below the content files' (PeerContentFileId), above every base id.
 constexpr uint32_t DEP_TABLE_FILE_ID_FIRST = 0x00F00001, DEP_TABLE_FILE_IDS = 0x000FFFFF;
@@ -119,9 +125,16 @@ void OnQuitSignal() {
 // went and the client's 136 is awaited, and how many 136 the game server had heard before it went; and the
 // scripts that follow the one playing, in order.
 std::atomic<bool> s_entryPending{false};
-// Whether that login is the demo character's: only it leads the demo guild (the second account's character is
-// no member of it, and its client must not be told the guild is its own).
-std::atomic<bool> s_entryDemoCharacter{false};
+// Whether that login is the second account's character's: only the demo character plays the demo's scripts
+// (they speak of its agent) and leads the demo guild (the second account's character is no member of it, and
+// its client must not be told the guild is its own).
+std::atomic<bool> s_entrySecond{false};
+// That login's character name (set under the lock on the I/O worker, read by the wait loop).
+std::mutex s_entryNameLock;
+std::u16string s_entryName;
+// The character whose map entry plays: once it ended, the character is in the shared map and a party player.
+bool s_entering = false;
+PeerCharPlayer s_enteringPlayer;
 bool s_awaitingManifestDone = false;
 bool s_observing = false; // the entry awaited is an observer's: no character scripts follow it
 NetAddr s_gameServer;      // where the game server sends a client on (a travel, a match to watch)
@@ -136,12 +149,25 @@ std::vector<PeerObserveGame> DemoObserveGames() {
             {73, 162, 27, 5, 0, {{1, u"Green Oak"}, {6, u"Black Sail"}}}};
 }
 
+// The character that logs in as the game server shows it: the second account's as a player of its own, any
+// other (the demo character, or one made in a free slot) as the demo player under its own name.
+PeerCharPlayer EntryPlayer() {
+    std::lock_guard<std::mutex> guard(s_entryNameLock);
+    if (s_entrySecond)
+        return {PEERS_SECOND_PLAYER, PEERS_SECOND_AGENT, s_entryName, PEER_CHAR_APPEARANCE, PEERS_SECOND_X,
+                PEERS_SECOND_Y};
+    PeerCharPlayer player = PeerCharDemoPlayer();
+    player.name = s_entryName;
+    return player;
+}
+
 // The travel's first half: the map information, on which the client sends its ready message, then the
 // fixture map's manifest, whose files the file server serves (the client sends 136 once they are in). A
 // client the game server sent on enters the mission its hello names: the match it asked to watch as an
 // observer (*observing), or the place it travelled to in the asked district; the first entry the demo
-// character's game map as player PEER_CHAR_PLAYER.
-std::vector<PeerGameStep> TravelManifestScript(PeerGame* game, const NetAddr& gameServer, bool* observing) {
+// character's game map, each character as its own player.
+std::vector<PeerGameStep> TravelManifestScript(PeerGame* game, const NetAddr& gameServer, uint32_t player,
+                                               bool* observing) {
     const std::string hello = PeerGameHello(game);
     const uint32_t mission = PeerMapTravelMission(hello);
     *observing = false;
@@ -150,7 +176,7 @@ std::vector<PeerGameStep> TravelManifestScript(PeerGame* game, const NetAddr& ga
     // The observation is taken: a later travel to the same mission is an ordinary one.
     if (*observing) PeerObserveInstall(game, DemoObserveGames(), gameServer);
     PeerGameStep info = PeerCharRecord(MISSION_SRV_MAP_INFO)
-                            .Word(PEER_CHAR_PLAYER)
+                            .Word(player)
                             .Word(PEER_CHAR_MAP)
                             .Word(1) // a game map
                             .Word(1) // district instance
@@ -158,9 +184,9 @@ std::vector<PeerGameStep> TravelManifestScript(PeerGame* game, const NetAddr& ga
                             .Word(0) // not observing
                             .Step(0);
     if (*observing)
-        info = PeerObserveMapInfo(PEER_CHAR_PLAYER, mission);
+        info = PeerObserveMapInfo(player, mission);
     else if (mission)
-        info = PeerMapTravelInfo(hello, PEER_CHAR_PLAYER);
+        info = PeerMapTravelInfo(hello, player);
     std::vector<PeerGameStep> script = {info};
     const std::vector<PeerGameStep> manifest = PeerMapManifestScript(mission ? mission : PEER_CHAR_MAP);
     script.insert(script.end(), manifest.begin(), manifest.end());
@@ -317,14 +343,27 @@ std::vector<PeerGameStep> DemoGuildScript() {
     return PeerGuildSeed(guild);
 }
 
+// Once a character's map entry played: the other clients in the map see it and it sees them, and it leads a
+// party of its own, which it may invite the others' into.
+void EnterSharedMap(PeerGame* game) {
+    s_entering = false;
+    if (!PeerGameEnterMap(game, s_enteringPlayer.name, s_enteringPlayer.agent, PeerCharSeenScript(s_enteringPlayer)))
+        return;
+    PeerGameSetPartyPlayer(game, s_enteringPlayer.name, s_enteringPlayer.player);
+}
+
 // Starts the travel for a client that entered the game; once its 136 came (answered at once with the map
-// load), the character's map entry, then the inventory and the fight on the same connection.
+// load), the character's map entry, then (the demo character's) the inventory and the fight on the same
+// connection.
 void PlayCharScripts(PeerGame* game) {
     const uint32_t now = ExeGetMs();
     if (s_entryPending && PeerGameConnected(game)) {
         const size_t before = ManifestDoneCount(game);
+        s_enteringPlayer = EntryPlayer();
+        s_entering = false;
         if (PeerGameSetAnswer(game, MISSION_CLI_MANIFEST_DONE, {TravelLoadStep()}) &&
-            PeerGameScriptStart(game, TravelManifestScript(game, s_gameServer, &s_observing), now)) {
+            PeerGameScriptStart(game, TravelManifestScript(game, s_gameServer, s_enteringPlayer.player, &s_observing),
+                                now)) {
             s_entryPending = false;
             s_awaitingManifestDone = true;
             s_manifestDoneBefore = before;
@@ -335,11 +374,13 @@ void PlayCharScripts(PeerGame* game) {
     // 405 went before anything started here.
     if (s_awaitingManifestDone && ManifestDoneCount(game) > s_manifestDoneBefore) {
         s_awaitingManifestDone = false;
-        if (!s_observing && PeerGameConnected(game) && PeerGameScriptStart(game, PeerCharEntryScript(), now)) {
+        if (!s_observing && PeerGameConnected(game) &&
+            PeerGameScriptStart(game, PeerCharEntryScript(s_enteringPlayer), now)) {
+            s_entering = true;
+            if (s_entrySecond) return;
             s_scriptsNext = {PeerCompanyScript(), PeerItemScriptAll(), PeerBookScript(), PeerCompassScript(),
                              PeerCharFightScript(), PeerSkillDemoScript(), DemoCaptureOfferScript(), DemoAttribScript(),
-                             DemoSheetScript(), DemoWeaponScript(), PeerQuestFixtureMission()};
-            if (s_entryDemoCharacter) s_scriptsNext.push_back(DemoGuildScript());
+                             DemoSheetScript(), DemoWeaponScript(), PeerQuestFixtureMission(), DemoGuildScript()};
             PeerSkillAnswerDemoUses(game);
             PeerSkillOfferAnswer(game, PEER_CHAR_AGENT, DemoBar());
             // Why: each entry plays the inventory afresh, so the answers' model starts again from it.
@@ -349,7 +390,9 @@ void PlayCharScripts(PeerGame* game) {
             DemoVendorInstall(game);
         }
     }
-    if (PeerGameScriptRun(game, now) || s_scriptsNext.empty()) return;
+    if (PeerGameScriptRun(game, now)) return;
+    if (s_entering) EnterSharedMap(game);
+    if (s_scriptsNext.empty()) return;
     const std::vector<PeerGameStep> next = std::move(s_scriptsNext.front());
     s_scriptsNext.erase(s_scriptsNext.begin());
     if (PeerGameConnected(game)) PeerGameScriptStart(game, next, now);
@@ -386,8 +429,8 @@ PeerAuthAccount DemoAccount(const std::string& password, unsigned gamePort) {
     return account;
 }
 
-// A second account, so that two clients meet: its own ids, session key and login name (the same password),
-// and one character of its own.
+// A second account, so that two clients meet: its own ids, session key, login name and password, and one
+// character of its own.
 PeerAuthAccount SecondAccount(const std::string& password, unsigned gamePort) {
     PeerAuthAccount account = DemoAccount(password, gamePort);
     memset(account.userId, 0x44, 16);
@@ -404,14 +447,18 @@ void PrintGameLogin(const PeerAuthCharacter* character) {
     const std::string name(character->name.begin(), character->name.end());
     printf("VqPeers: game login of %s\n", name.c_str());
     fflush(stdout);
-    s_entryDemoCharacter = character->name == PEER_CHAR_NAME;
+    {
+        std::lock_guard<std::mutex> guard(s_entryNameLock);
+        s_entryName = character->name;
+    }
+    s_entrySecond = character->name == PEERS_SECOND_CHARACTER;
     s_entryPending = true;
 }
 
-// The password line from standard input; empty when there is none.
+// The next password line from standard input; empty when there is none.
 std::string ReadPassword() {
     std::string line;
-    std::getline(std::cin, line);
+    if (!std::getline(std::cin, line)) return std::string();
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return line;
 }
@@ -445,12 +492,12 @@ int main(int argc, char** argv) {
     const char* ini = nullptr;
     bool silentLogin = false;
     if (!ReadArguments(argc, argv, &ini, &silentLogin)) {
-        fprintf(stderr, "usage: VqPeers [--ini PATH] [--silent-login] < PASSWORD-LINE\n");
+        fprintf(stderr, "usage: VqPeers [--ini PATH] [--silent-login] < PASSWORD-LINES\n");
         return 2;
     }
-    const std::string password = ReadPassword();
-    if (password.empty()) {
-        fprintf(stderr, "VqPeers: the demo account's password comes as a line on standard input\n");
+    const std::string password = ReadPassword(), secondPassword = ReadPassword();
+    if (password.empty() || secondPassword.empty()) {
+        fprintf(stderr, "VqPeers: the two accounts' passwords come as two lines on standard input\n");
         return 2;
     }
     // Why: the client reads its manifests from the table image compiled into it; the dependency table
@@ -552,7 +599,7 @@ int main(int argc, char** argv) {
     // Why: the servers' end keys its cipher through the message layer's settings, as the client does.
     PeerKeyMaterialInstall(&material);
     const std::vector<PeerAuthAccount> accounts = {DemoAccount(password, PeerRouterPort(router)),
-                                                   SecondAccount(password, PeerRouterPort(router))};
+                                                   SecondAccount(secondPassword, PeerRouterPort(router))};
     const PeerAuthAccount& account = accounts[0];
     PeerAuthOptions authOptions = {
         7, 99, silentLogin ? PEER_AUTH_SILENT_LOGIN : PEER_AUTH_NORMAL, 0, false, 0, 0, {}};

@@ -146,8 +146,8 @@ TEST(MainChatX11, ASaidLineAndAWhisperShowInTheOtherClientsLogInTheirColours) {
     if (!HasDisplayAndXdoTool()) GTEST_SKIP() << "needs an X server and xdotool: run under xvfb-run";
     CProgramFolder folderA(EServer::Peers), folderB(EServer::Peers);
     AcceptLicence(folderB, u"second@peers.invalid");
-    const std::string password = "chat-x11-password-7a2";
-    CPeersProgram peers(folderA, password);
+    const std::string password = "chat-x11-password-7a2", passwordB = "chat-x11-second-5d1";
+    CPeersProgram peers(folderA, password, {}, passwordB);
     const unsigned port = peers.WaitReady();
     ASSERT_NE(port, 0u) << peers.Output();
     std::filesystem::copy_file(folderA.File("Vq.ini"), folderB.File("Vq.ini"));
@@ -157,7 +157,7 @@ TEST(MainChatX11, ASaidLineAndAWhisperShowInTheOtherClientsLogInTheirColours) {
     b.folder = &folderB;
     // Why no early return after the start: both programs must be asked to quit however far they got.
     EnterMap(&a, port, password, "player@peers.invalid", "Wanderer", peers);
-    if (!HasFailure()) EnterMap(&b, port, password, "second@peers.invalid", "Quiet Rover", peers);
+    if (!HasFailure()) EnterMap(&b, port, passwordB, "second@peers.invalid", "Quiet Rover", peers);
     const std::string said = "GmChatLog: a line of comm type 3 in colours FFFFFFFF and FFFFFF80";
     const std::string whispered = "GmChatLog: a line of comm type 14 in colours FFE0E0E0 and FF80C0FF";
     if (!HasFailure()) {
@@ -179,7 +179,8 @@ TEST(MainChatX11, ASaidLineAndAWhisperShowInTheOtherClientsLogInTheirColours) {
     const std::vector<std::string> linesA = ChatLines(folderA);
     EXPECT_NE(std::find(linesA.begin(), linesA.end(), said), linesA.end());
     for (const CProgramFolder* folder : {&folderA, &folderB})
-        EXPECT_EQ(folder->Log().find(password), std::string::npos);
+        for (const std::string* secret : {&password, &passwordB})
+            EXPECT_EQ(folder->Log().find(*secret), std::string::npos);
 }
 
 } // namespace

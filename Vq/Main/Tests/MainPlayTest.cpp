@@ -34,17 +34,26 @@ protected:
         m_port = port;
         UseFixedServer();
     }
-    // The portal log-in as the program makes it, the account client on the file client's port; fails the
-    // test when it is refused.
-    void LogIn(const CPeersProgram& peers, const std::string& password) {
+    // The portal log-in as the program makes it, the account client on the file client's port; its result
+    // (0: logged in).
+    void StartPortalClient() {
         StartClient(FcGetClientPort());
         OnGameThread([] {
             uint32_t error = 0;
             GcPortalInitialize(u"127.0.0.1", &error);
         });
+    }
+    // A log-in as the account client's player makes it again after a refusal.
+    uint32_t LogInAs(const char16_t* email, const std::string& password) {
+        g_gcRecords.clear();
         const std::u16string secret(password.begin(), password.end());
-        OnGameThread([&] { GcLoginPortal(u"player@peers.invalid", secret.c_str(), nullptr); });
-        ASSERT_EQ(WaitRecord(14).Word(0), 0u) << peers.Output();
+        OnGameThread([&] { GcLoginPortal(email, secret.c_str(), nullptr); });
+        return WaitRecord(14).Word(0);
+    }
+    // The demo account's log-in; fails the test when it is refused.
+    void LogIn(const CPeersProgram& peers, const std::string& password) {
+        StartPortalClient();
+        ASSERT_EQ(LogInAs(u"player@peers.invalid", password), 0u) << peers.Output();
     }
     // Waits (a handshake with the other process, bounded at 60 s) until its output holds text.
     static bool WaitForOutput(const CPeersProgram& peers, const std::string& text) {
@@ -100,6 +109,43 @@ TEST_F(MainPlayTest, TheDemoCharactersPlayRequestReachesTheGameServerAtThePortIt
     EXPECT_EQ(peers.Stop(), 0);
     const std::vector<uint32_t> received = peers.Received();
     EXPECT_NE(std::find(received.begin(), received.end(), 41u), received.end()) << peers.Output(); // play
+}
+
+// The two accounts each take their own password and no other, and the second's character plays too: its play
+// request reaches the game server, which sees that character log in.
+TEST_F(MainPlayTest, EachAccountLogsInWithItsOwnPasswordAndTheSecondsCharacterPlays) {
+    CProgramFolder folder(EServer::Peers);
+    const std::string demo = "first-password-3e88", second = "second-password-d471";
+    CPeersProgram peers(folder, demo, {}, second);
+    const unsigned port = peers.WaitReady();
+    ASSERT_NE(port, 0u) << peers.Output();
+    UseRunSettings(folder, port);
+    StartPortalClient();
+    // Each account refuses the other's password, then the second takes its own.
+    EXPECT_NE(LogInAs(u"second@peers.invalid", demo), 0u) << peers.Output();
+    EXPECT_NE(LogInAs(u"player@peers.invalid", second), 0u) << peers.Output();
+    ASSERT_EQ(LogInAs(u"second@peers.invalid", second), 0u) << peers.Output();
+
+    GcCharacterEntry character = {};
+    OnGameThread([&] { GcGetCharacterByIndex(0, &character); });
+    ASSERT_EQ(std::u16string(character.name), u"Quiet Rover");
+    OnGameThread([&] { GcCharacterSelect(character.name); });
+    ASSERT_EQ(WaitRecord(35).Word(0), 0u);
+    const uint8_t noRecord[16] = {};
+    OnGameThread([&] {
+        GcRequestGameServer(PLAY_GAME_WORD, 0, 0, (uint32_t)-3, character.name, character.id, noRecord,
+                            (uint32_t)-1);
+    });
+    const GcRecord play = WaitRecord(29);
+    ASSERT_EQ(play.Word(0), 0u);
+    const std::string address = play.data.substr(56, 24);
+    OnGameThread([&] {
+        GcConnectGameServer(play.Word(1), play.Word(2), (const uint8_t*)address.data(), play.Word(20), 0, 0);
+    });
+    ASSERT_EQ(WaitRecord(30).Word(0), 0u);
+    EXPECT_TRUE(WaitForOutput(peers, "VqPeers: game login of Quiet Rover\n")) << peers.Output();
+    StopClient();
+    EXPECT_EQ(peers.Stop(), 0);
 }
 
 // Character creation's first page offers a play style only while the account's rights open a chapter for it,

@@ -243,11 +243,13 @@ inline bool InOrder(const std::vector<std::string>& lines, const std::vector<std
 // standard input and args after its own (a fault to make); it writes the folder's Vq.ini.
 class CPeersProgram {
 public:
+    // The demo account's password and the second account's (empty: the first with "-second" after it).
     CPeersProgram(const CProgramFolder& folder, const std::string& password,
-                  std::vector<std::string> args = {})
+                  std::vector<std::string> args = {}, const std::string& secondPassword = "")
         : m_output(folder.Root() + "/VqPeers.out") {
         args.insert(args.begin(), {"--ini", folder.File("Vq.ini")});
-        m_pid = Spawn(VQ_PEERS_PROGRAM, args, folder.Env(), password + "\n", m_output);
+        const std::string second = secondPassword.empty() ? password + "-second" : secondPassword;
+        m_pid = Spawn(VQ_PEERS_PROGRAM, args, folder.Env(), password + "\n" + second + "\n", m_output);
     }
     ~CPeersProgram() { Stop(); }
     // Waits (a handshake, bounded at 60 s) until it is ready; its router's port, 0 when it never was.
