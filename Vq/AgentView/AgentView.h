@@ -274,7 +274,7 @@ void AvCharQueueAction(uint32_t agent, uint32_t code, uint32_t target, uint32_t 
 // Action 24: the cast time of the next skill; a time that is negative or not finite is logged and ignored.
 void AvCharQueueCastTime(uint32_t agent, float seconds);
 // Effects of one or two words: 0 (aura id, on), 1 (flash), 4 (green number), 5 (colour kind, number),
-// 7 (source, reason), 9 (other agent, effect id), 13 (word, value).
+// 7 (source, reason), 8 (allegiance), 9 (other agent, effect id), 13 (word, value).
 void AvCharQueueEffect(uint32_t agent, uint32_t code, uint32_t first, uint32_t second);
 // Effect 19: a knock-down held for seconds; a time that is negative or not finite is logged and ignored.
 void AvCharQueueKnockDown(uint32_t agent, float seconds);
