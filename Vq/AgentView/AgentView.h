@@ -176,6 +176,9 @@ void AvSelectionEnable();
 // mask, through the current camera transforms; 0 for none. Marks the views near the ray as hovered.
 uint32_t AvPickAgent(uint32_t mask, MathVec2 screen);
 void AvClearHover();
+// The agent's view becomes the only hovered one; 0, an agent without a view, disabled selection or the
+// no-hover state leave none hovered.
+void AvSelectSetHover(uint32_t agent);
 // Target cycling around the focus agent by keys; the result (0 for none) becomes the manual target.
 uint32_t AvTargetNearest(uint32_t mask);
 uint32_t AvTargetNext(uint32_t mask);

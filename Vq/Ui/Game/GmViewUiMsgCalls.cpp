@@ -33,10 +33,6 @@
 
 namespace {
 
-void GmUiMsgCallSetHover(uint32_t agent) {
-    StandInCall("AvSetHover", "%u", agent);
-}
-
 void GmUiMsgCallSelectEnable(bool on) {
     if (on)
         AvSelectionEnable();
@@ -223,7 +219,7 @@ GmUiMsgCalls GmUiMsgDefaultCalls() {
     calls.camSetMode = GmCamSetMode;
     calls.camNoteSelect = GmCamNoteSelect;
     calls.focusAgent = AvGetFocusAgent;
-    calls.setHover = GmUiMsgCallSetHover;
+    calls.setHover = AvSelectSetHover;
     calls.selectEnable = GmUiMsgCallSelectEnable;
     calls.setAvOption = GmUiMsgCallSetAvOption;
     calls.agentName = GmUiMsgCallAgentName;
