@@ -183,11 +183,6 @@ void GmUiMsgCallCommanders(uint32_t view, uint32_t msgId, uint32_t value) {
     }
 }
 
-
-void GmUiMsgCallFeatureUnlocked(uint32_t feature) {
-    StandInCall("GmViewFeatureUnlocked", "%u", feature);
-}
-
 const wchar* GmUiMsgCallSearchLeaderName(uint32_t searchId) {
     const PartySearchEntry* entry = PartyCliGetSearchEntry(searchId);
     return entry ? entry->leaderName : nullptr;
@@ -261,7 +256,6 @@ GmUiMsgCalls GmUiMsgDefaultCalls() {
     calls.commanders = GmUiMsgCallCommanders;
     calls.useItemOnAgent = GmItemHelpersUseOnAgent;
     calls.examine = GmViewExamineTarget;
-    calls.featureUnlocked = GmUiMsgCallFeatureUnlocked;
     calls.guildSelfName = GuildCliGetMemberName;
     calls.searchLeaderName = GmUiMsgCallSearchLeaderName;
     calls.charStat = GmUiMsgCallCharStat;
