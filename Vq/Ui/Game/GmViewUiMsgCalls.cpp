@@ -165,7 +165,7 @@ void GmUiMsgCallIconCacheTake(uint32_t msgId, uintptr_t record) {
 }
 
 void GmUiMsgCallFriendTell(uint32_t player, uint32_t mode) {
-    StandInCall("FriendCliTell", "%u %u", player, mode);
+    StandInCall("FriendCliNotify", "%u %u", player, mode);
 }
 
 void GmUiMsgCallCommanders(uint32_t view, uint32_t msgId, uint32_t value) {
