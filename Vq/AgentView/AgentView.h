@@ -176,6 +176,9 @@ void AvSelectionEnable();
 // mask, through the current camera transforms; 0 for none. Marks the views near the ray as hovered.
 uint32_t AvPickAgent(uint32_t mask, MathVec2 screen);
 void AvClearHover();
+// The agent's view becomes the only hovered one; 0, an agent without a view, disabled selection or the
+// no-hover state leave none hovered.
+void AvSelectSetHover(uint32_t agent);
 // Target cycling around the focus agent by keys; the result (0 for none) becomes the manual target.
 uint32_t AvTargetNearest(uint32_t mask);
 uint32_t AvTargetNext(uint32_t mask);
@@ -274,7 +277,7 @@ void AvCharQueueAction(uint32_t agent, uint32_t code, uint32_t target, uint32_t 
 // Action 24: the cast time of the next skill; a time that is negative or not finite is logged and ignored.
 void AvCharQueueCastTime(uint32_t agent, float seconds);
 // Effects of one or two words: 0 (aura id, on), 1 (flash), 4 (green number), 5 (colour kind, number),
-// 7 (source, reason), 9 (other agent, effect id), 13 (word, value).
+// 7 (source, reason), 8 (allegiance), 9 (other agent, effect id), 13 (word, value).
 void AvCharQueueEffect(uint32_t agent, uint32_t code, uint32_t first, uint32_t second);
 // Effect 19: a knock-down held for seconds; a time that is negative or not finite is logged and ignored.
 void AvCharQueueKnockDown(uint32_t agent, float seconds);

@@ -455,7 +455,7 @@ void AvCharQueueCastTime(uint32_t agent, float seconds) {
 }
 
 void AvCharQueueEffect(uint32_t agent, uint32_t code, uint32_t first, uint32_t second) {
-    if (code != 0 && code != 1 && code != 4 && code != 5 && code != 7 && code != 9 && code != 13) {
+    if (code != 0 && code != 1 && code != 4 && code != 5 && code != 7 && code != 8 && code != 9 && code != 13) {
         LogMsg(LOG_ERROR, "%s: effect %u of agent %u is not queued this way, ignored", __func__, code, agent);
         return;
     }

@@ -372,6 +372,14 @@ void AvClearHover() {
     AvManagerClearHover();
 }
 
+void AvSelectSetHover(uint32_t agent) {
+    AvManagerClearHover();
+    CAgent* view = agent ? ManagerFindAgent(agent) : nullptr;
+    if (!view || !AvManagerSelectionIsEnabled() || AvManagerTestState(AV_STATE_NO_HOVER)) return;
+    s_pick.hover.Add(view);
+    view->SetFlags(AV_FLAG_HOVER, true);
+}
+
 uint32_t AvTargetNearest(uint32_t mask) {
     return AvPickTakeManual(AvTargetCycleNearest(mask));
 }

@@ -4,6 +4,7 @@
 
 #include "Engine/Gr/Gr.h"
 #include "Engine/Map/Tests/MapFakeLayers.h"
+#include "Vq/AgentView/AgentView.h"
 #include "Vq/AgentView/AvPick.h"
 
 #include <cmath>
@@ -145,6 +146,44 @@ TEST_F(AvPickTest, HoverIsEnteredCloseToTheRayAndKeptFartherOut) {
     Pick();
     AvManagerRemove(view);
     AvManagerClearHover();
+}
+
+// The interface hands one agent to the hover (the shown target, a locked hover): it alone is marked, until the
+// next pick's upkeep or clear; what cannot be hovered leaves none marked.
+TEST_F(AvPickTest, SetHoverMarksTheOneAgentOnly) {
+    CAvPickView* near = View(2, 0, 400);
+    CAvPickView* other = View(3, 300, 400);
+    Look({-12, 0, AV_PICK_TEST_EYE_Z});
+    Pick();
+    ASSERT_NE(near->m_flags & AV_FLAG_HOVER, 0u);
+    AvSelectSetHover(3);
+    EXPECT_EQ(near->m_flags & AV_FLAG_HOVER, 0u);
+    EXPECT_NE(other->m_flags & AV_FLAG_HOVER, 0u);
+    AvClearHover(); // the mark is in the list: the clear reaches it
+    EXPECT_EQ(other->m_flags & AV_FLAG_HOVER, 0u);
+
+    struct Case {
+        const char* what;
+        uint32_t agent;
+        bool disabled, noHover;
+    };
+    const Case cases[] = {
+        {"none", 0, false, false},
+        {"no view", 99, false, false},
+        {"selection disabled", 3, true, false},
+        {"no-hover state", 3, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AvSelectSetHover(2);
+        ASSERT_NE(near->m_flags & AV_FLAG_HOVER, 0u);
+        if (c.disabled) AvManagerDisableSelection();
+        if (c.noHover) AvManagerSetState(AV_STATE_NO_HOVER);
+        AvSelectSetHover(c.agent);
+        EXPECT_EQ((near->m_flags | other->m_flags) & AV_FLAG_HOVER, 0u);
+        if (c.disabled) AvManagerEnableSelection();
+        if (c.noHover) AvManagerClearState(AV_STATE_NO_HOVER);
+    }
 }
 
 // ---- Target cycle ----------------------------------------------------------------------------------------

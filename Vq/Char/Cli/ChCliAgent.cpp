@@ -473,6 +473,18 @@ const uint32_t* CharCliAgentGetOwnClassData(uint32_t agent) {
     return ChCliAgentClassData(CharCliGetContext(), ChCliAgentQueried(agent)->m_classId);
 }
 
+namespace {
+
+// The name text of the hero activated as the agent; null for no hero. Why: a hero id past the constant table
+// (the server's word) names nothing, and the agent keeps its class's name.
+const wchar* ChCliAgentHeroName(uint32_t agent) {
+    const CharCliHeroActive* active = CharCliHeroGetActive(agent);
+    if (!active || active->hero >= CONST_HEROES) return nullptr;
+    return TextGet(ConstHeroGetClientData(active->hero)->nameText);
+}
+
+} // namespace
+
 const wchar* CharCliAgentGetName(uint32_t agent) {
     const CharCliContext* context = CharCliGetContext();
     // Why: windows a UI message opens before a map was entered (the template code window) ask for names too.
@@ -480,8 +492,8 @@ const wchar* CharCliAgentGetName(uint32_t agent) {
     if (context->playerNameOverride && agent && agent == CharCliAgentGetControlled())
         return context->playerNameOverride;
     const CharCliAgentRecord* record = ChCliAgentFindRecord(context, agent);
-    if (record && record->nameOverride) return record->nameOverride;
-    // A hero's agent is named by its hero's name text once the hero state is built.
+    if (record && record->nameOverride && record->nameOverride[0]) return record->nameOverride;
+    if (const wchar* hero = ChCliAgentHeroName(agent)) return hero;
     if (!AgentExists(agent)) return TextGet(CHAR_TEXT_UNKNOWN);
     const uint32_t classId = ChCliAgentQueried(agent)->m_classId;
     const uint32_t index = classId & ~CHAR_CLASS_BASE_MASK;

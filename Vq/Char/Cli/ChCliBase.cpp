@@ -31,6 +31,7 @@ constexpr uint32_t CH_BASE_UPDATE_MS = 250;
 constexpr uint32_t CH_BASE_CHECK_MS = 100;
 constexpr uint32_t CH_BASE_CHECK_FOR_MS = 2000; // report checks go on this long after the last movement
 constexpr unsigned CH_BASE_APPEARANCE_SEX = 6;  // the appearance slot that chooses the texts' word forms
+constexpr uint32_t CH_BASE_EFFECT_ALLEGIANCE = 8; // the character view's effect that sets its allegiance
 
 enum : unsigned {
     CH_BASE_TIMER_UPDATE = 0, // the movement update
@@ -118,6 +119,11 @@ void ChCliBase::Notify(const AgentNotification* notification) {
         break;
     case NOTIFY_CONTROL:
         object->OnControl(notification->value);
+        break;
+    case NOTIFY_TEAM:
+        // Why: allegiance comes from the team token, so the view's copy taken at creation is redone.
+        AvCharQueueEffect(object->m_agent, CH_BASE_EFFECT_ALLEGIANCE,
+                          CharCliAgentGetAllegiance(object->m_agent), 0);
         break;
     case NOTIFY_STOPPED:
         object->ClearPath();

@@ -32,8 +32,9 @@ constexpr uint32_t DLG_DEV_SOUND_CONTROLS = 83;
 
 // The dialog over the game tip frame; one at a time (a second creation asserts "!s_instance++").
 int32_t DlgDevSoundProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
-// Opens the dialog under parent, or brings the open one forward; the dialog's frame.
-uint32_t DlgDevSoundOpen(uint32_t parent);
+// Opens the dialog under parent with the style and child code, or brings the open one forward (wherever it
+// is); the dialog's frame.
+uint32_t DlgDevSoundOpen(uint32_t parent, uint32_t style = 0, uint32_t childCode = 0);
 // A tuning value, and a category's volume offset in millibels (category < DLG_DEV_SOUND_CATEGORIES).
 uint32_t DlgDevSoundGetValue(unsigned value);
 int32_t DlgDevSoundGetCategoryOffset(unsigned category);

@@ -235,13 +235,13 @@ int32_t DlgDevSoundProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     return FrameCallBaseProc(hdr, msg, result);
 }
 
-uint32_t DlgDevSoundOpen(uint32_t parent) {
+uint32_t DlgDevSoundOpen(uint32_t parent, uint32_t style, uint32_t childCode) {
     // Why not a second creation: the dialog is one at a time, and a second key press must not end the client.
     if (s_devSoundFrame && FrameIsValid(s_devSoundFrame) && !FrameIsDestroying(s_devSoundFrame)) {
         FrameActivate(s_devSoundFrame);
         return s_devSoundFrame;
     }
-    return FrameCreate(parent, 0, 0, DlgDevSoundProc, 0, nullptr);
+    return FrameCreate(parent, style, childCode, DlgDevSoundProc, 0, nullptr);
 }
 
 uint32_t DlgDevSoundGetValue(unsigned value) {

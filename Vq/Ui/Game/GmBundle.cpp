@@ -4,7 +4,7 @@
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Text/Text.h"
 #include "Vq/Char/Cli/CharCli.h"
-#include "Vq/Ui/Controls/UiCtlSkin.h"
+#include "Vq/Ui/Controls/UiCtlDlg.h"
 #include "Vq/Ui/Game/GmEffectLocal.h"
 #include "Vq/Ui/UiCtlHandler.h"
 
@@ -19,10 +19,10 @@ class GmBundle : public UiCtlHandler {
 public:
     void OnCreate(uintptr_t) override {
         FrameSetMouseMask(frameId, 0, ~0u);
-        // The tooltip-backed HUD button is not built yet: the standard game button stands in.
+        // The HUD button: a game button on the tooltip background, which repeats the button's click.
         const CtlBtnCreateParam caption = {TextGet(GM_BUNDLE_TEXT_DROP)};
-        if (const uint32_t button =
-                FrameCreate(frameId, GM_BUNDLE_BUTTON_STYLE, GM_BUNDLE_CHILD_BUTTON, UiCtlBtnProc, (uintptr_t)&caption, nullptr)) {
+        if (const uint32_t button = FrameCreate(frameId, GM_BUNDLE_BUTTON_STYLE, GM_BUNDLE_CHILD_BUTTON,
+                                                UiCtlTipBtnProc, (uintptr_t)&caption, nullptr)) {
             FrameEnable(button, 0);
             FrameSetOpacity(button, 0);
         }

@@ -26,10 +26,13 @@ bool GmHelpCallHasQuestEntries() {
     return CharCliEnumQuestEntries(&iterator) != (uint32_t)-1;
 }
 
-// The guild module keeps its guild records by index from 1; only the ones it has a name for count.
+// The guild module's two name lists: its guild records by index from 1 (only the ones it has a name for
+// count), then the guilds of the invitations it keeps.
 void GmHelpCallGuildNames(std::vector<std::u16string>* names) {
     for (uint32_t index = 1; index <= GUILD_LIST_MAX; ++index)
         if (const wchar* name = GuildCliGetGuildName(index)) names->push_back(name);
+    uint32_t cursor = 0;
+    while (const GuildInviteEntry* invite = GuildCliNextInvite(&cursor)) names->push_back(invite->guildName);
 }
 
 uint32_t GmHelpCallControlled() {

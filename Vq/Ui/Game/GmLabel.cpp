@@ -8,6 +8,7 @@
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Text/Text.h"
 #include "Vq/Const/ConstMission.h"
+#include "Vq/Guild/Cli/GuildCli.h"
 #include "Vq/Ui/Game/GmNoticeLocal.h"
 
 #include <algorithm>
@@ -126,12 +127,16 @@ public:
 };
 
 // The second line of a guild's name and tag (text 510), appended to out; false when the guild is unknown.
+void GmLabelGuildText(const wchar* name, const wchar* tag, TArray<wchar>* out) {
+    TextFormatInto(out, GM_LABEL_TEXT_GUILD, TEXT_PARAM_STR1, name, TEXT_PARAM_STR1 + 1, tag);
+}
+
 bool GmLabelGuildLine(uint32_t guild, TArray<wchar>* out) {
     const GmNoticeCalls& calls = GmNoticeCallsGet();
     const wchar* name = calls.guildName(guild);
     const wchar* tag = calls.guildTag(guild);
     if (!name || !tag) return false;
-    TextFormatInto(out, GM_LABEL_TEXT_GUILD, TEXT_PARAM_STR1, name, TEXT_PARAM_STR1 + 1, tag);
+    GmLabelGuildText(name, tag, out);
     return true;
 }
 
@@ -211,18 +216,17 @@ uint32_t GmLabelShowMapName(uint32_t parent) {
         TextFormatInto(&subText, GM_LABEL_SUBTEXT_BY_TYPE[type]);
     }
     if (calls.missionGuildMap(mission)) {
-        if (const uint32_t holder = calls.mapGuild(mission)) {
+        if (const GuildListEntry* holder = calls.mapGuild(mission)) {
             TArray<wchar> guildLine, held;
-            if (GmLabelGuildLine(holder, &guildLine)) {
-                // A map without a second line of its own names only the holding guild.
-                if (subText.Count())
-                    TextFormatInto(&held, GM_LABEL_TEXT_HELD_BY, TEXT_PARAM_SEGMENT1, subText.Ptr(),
-                                   TEXT_PARAM_SEGMENT1 + 1, guildLine.Ptr());
-                else
-                    held.Assign(guildLine.Ptr(), guildLine.Count());
-                subText.Assign(held.Ptr(), held.Count());
-                subStyle = GM_LABEL_SUB_EMPHASIS;
-            }
+            GmLabelGuildText(holder->name, holder->tag, &guildLine);
+            // A map without a second line of its own names only the holding guild.
+            if (subText.Count())
+                TextFormatInto(&held, GM_LABEL_TEXT_HELD_BY, TEXT_PARAM_SEGMENT1, subText.Ptr(),
+                               TEXT_PARAM_SEGMENT1 + 1, guildLine.Ptr());
+            else
+                held.Assign(guildLine.Ptr(), guildLine.Count());
+            subText.Assign(held.Ptr(), held.Count());
+            subStyle = GM_LABEL_SUB_EMPHASIS;
         }
     }
     GmLabelFadeAll();

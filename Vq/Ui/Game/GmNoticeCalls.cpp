@@ -1,7 +1,6 @@
 // GmNoticeCalls.cpp: the notices' table of outside calls, bound to the real modules.
 #include "Vq/Ui/Game/GmNoticeLocal.h"
 
-#include "Base/Rtl/StandIn.h"
 #include "Vq/Char/Cli/ChCliSkill.h"
 #include "Vq/Const/ConstMission.h"
 #include "Vq/Const/ConstSkill.h"
@@ -39,11 +38,6 @@ uint32_t GmNoticeHallGuild() {
     return mission < MISSIONS && GuildCliGetHallMission() == mission ? GuildCliGetOwnGuildIndex() : 0;
 }
 
-uint32_t GmNoticeMapGuild(uint32_t mission) {
-    StandInCall("GuildCliFindMapGuild", "%u", mission);
-    return 0;
-}
-
 bool GmNoticeSteamDeck() {
     return GcPlatformIsSteamDeck() != 0;
 }
@@ -67,7 +61,7 @@ GmNoticeCalls GmNoticeDefaultCalls() {
     calls.missionNameText = GmNoticeNameText;
     calls.missionGuildMap = GmNoticeGuildMap;
     calls.hallGuild = GmNoticeHallGuild;
-    calls.mapGuild = GmNoticeMapGuild;
+    calls.mapGuild = GuildCliGetLocationHolder;
     calls.guildName = GuildCliGetGuildName;
     calls.guildTag = GuildCliGetGuildTag;
     calls.steamDeck = GmNoticeSteamDeck;

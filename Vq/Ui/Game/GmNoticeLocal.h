@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+struct GuildListEntry;
+
 struct GmNoticeCalls {
     // The current map: its mission (MISSIONS: none), the mission's display type as the game view classifies
     // it, the map kind (0 outpost), the mission's name text id and its guild-map word (0: no guild map).
@@ -15,10 +17,10 @@ struct GmNoticeCalls {
     uint32_t (*mapKind)();
     uint32_t (*missionNameText)(uint32_t mission);
     uint32_t (*missionGuildMap)(uint32_t mission);
-    // The guild module: the guild whose hall the map is (0: none), the guild holding a guild map (0: none),
-    // a guild's name and tag (literal; null when unknown).
+    // The guild module: the guild whose hall the map is (0: none), the guild holding the mission's place
+    // (null: none; the guild module's record), a guild's name and tag (literal; null when unknown).
     uint32_t (*hallGuild)();
-    uint32_t (*mapGuild)(uint32_t mission);
+    const GuildListEntry* (*mapGuild)(uint32_t mission);
     const wchar* (*guildName)(uint32_t guild);
     const wchar* (*guildTag)(uint32_t guild);
     // Hints: whether the client runs on a handheld, the skill in the controlled character's skill-bar slot

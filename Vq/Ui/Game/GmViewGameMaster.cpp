@@ -6,6 +6,7 @@
 #include "Base/Rtl/Log.h"
 #include "Engine/Frame/Frame.h"
 #include "Vq/Ui/Controls/UiCtlDlg.h"
+#include "Vq/Ui/Dialog/DlgDev.h"
 #include "Vq/Ui/Game/GmView.h"
 #include "Vq/Ui/Game/GmViewGameMasterLocal.h"
 #include "Vq/Ui/Game/GmViewKeys.h"
@@ -72,8 +73,9 @@ void GmGmSoundPanel(uint32_t view) {
         FrameDestroy(panel);
         return;
     }
-    LogMsg(LOG_DEBUG, "GmViewGameMasterKey: the sound module has no developer panel; an empty one opens");
-    if (const uint32_t panel = FrameCreate(view, GM_GM_SOUND_PANEL_STYLE, GM_GM_CHILD_SOUND_PANEL, nullptr, 0, nullptr))
+    // Why the check: a dialog open elsewhere is only brought forward, and its classes stay as they are.
+    const uint32_t panel = DlgDevSoundOpen(view, GM_GM_SOUND_PANEL_STYLE, GM_GM_CHILD_SOUND_PANEL);
+    if (panel && panel == FrameGetChild(view, GM_GM_CHILD_SOUND_PANEL))
         FrameAddClass(panel, UiCtlDlgProc, GM_GM_SOUND_PANEL_CLASS);
 }
 
@@ -82,8 +84,8 @@ void GmGmTextPanel(uint32_t view) {
         FrameDestroy(panel);
         return;
     }
-    LogMsg(LOG_DEBUG, "GmViewGameMasterKey: the text module has no developer panel; an empty one opens");
-    if (FrameCreate(view, 0, GM_GM_CHILD_TEXT_PANEL, nullptr, 0, u"DevText")) FrameApplyForm(view, u"GmView-Dialog");
+    if (FrameCreate(view, 0, GM_GM_CHILD_TEXT_PANEL, DlgDevTextProc, 0, u"DevText"))
+        FrameApplyForm(view, u"GmView-Dialog");
 }
 
 // Key 38: presets 0 to 8 in turn, then a fade out and the cycle again.

@@ -33,10 +33,6 @@
 
 namespace {
 
-void GmUiMsgCallSetHover(uint32_t agent) {
-    StandInCall("AvSetHover", "%u", agent);
-}
-
 void GmUiMsgCallSelectEnable(bool on) {
     if (on)
         AvSelectionEnable();
@@ -169,7 +165,7 @@ void GmUiMsgCallIconCacheTake(uint32_t msgId, uintptr_t record) {
 }
 
 void GmUiMsgCallFriendTell(uint32_t player, uint32_t mode) {
-    StandInCall("FriendCliTell", "%u %u", player, mode);
+    StandInCall("FriendCliNotify", "%u %u", player, mode);
 }
 
 void GmUiMsgCallCommanders(uint32_t view, uint32_t msgId, uint32_t value) {
@@ -185,11 +181,6 @@ void GmUiMsgCallCommanders(uint32_t view, uint32_t msgId, uint32_t value) {
     case UI_MSG_GAME_1B5: GmPetCommanderOpen(view, value); break;
     default: break;
     }
-}
-
-
-void GmUiMsgCallFeatureUnlocked(uint32_t feature) {
-    StandInCall("GmViewFeatureUnlocked", "%u", feature);
 }
 
 const wchar* GmUiMsgCallSearchLeaderName(uint32_t searchId) {
@@ -223,7 +214,7 @@ GmUiMsgCalls GmUiMsgDefaultCalls() {
     calls.camSetMode = GmCamSetMode;
     calls.camNoteSelect = GmCamNoteSelect;
     calls.focusAgent = AvGetFocusAgent;
-    calls.setHover = GmUiMsgCallSetHover;
+    calls.setHover = AvSelectSetHover;
     calls.selectEnable = GmUiMsgCallSelectEnable;
     calls.setAvOption = GmUiMsgCallSetAvOption;
     calls.agentName = GmUiMsgCallAgentName;
@@ -265,7 +256,6 @@ GmUiMsgCalls GmUiMsgDefaultCalls() {
     calls.commanders = GmUiMsgCallCommanders;
     calls.useItemOnAgent = GmItemHelpersUseOnAgent;
     calls.examine = GmViewExamineTarget;
-    calls.featureUnlocked = GmUiMsgCallFeatureUnlocked;
     calls.guildSelfName = GuildCliGetMemberName;
     calls.searchLeaderName = GmUiMsgCallSearchLeaderName;
     calls.charStat = GmUiMsgCallCharStat;

@@ -82,7 +82,6 @@ struct GmUiMsgCalls {
     void (*commanders)(uint32_t view, uint32_t msgId, uint32_t value);
     void (*useItemOnAgent)(uint32_t item, uint32_t agent);
     void (*examine)(uint32_t agent);
-    void (*featureUnlocked)(uint32_t feature); // the account's unlock line of a feature (0x10000001)
     const wchar* (*guildSelfName)();           // the player's own guild member name; null when none
     const wchar* (*searchLeaderName)(uint32_t searchId); // a party-search listing's leader; null when unlisted
     uint32_t (*charStat)(uint32_t stat); // the controlled character's shown stat; 0 for a stat past the table

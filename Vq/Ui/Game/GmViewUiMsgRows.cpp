@@ -31,6 +31,7 @@
 #include "Vq/Ui/Game/GmViewUiMsgLocal.h"
 #include "Vq/Ui/Game/Party/PtFrame.h"
 #include "Vq/Ui/Game/Score/ScoreSummary.h"
+#include "Vq/Ui/UiServices.h"
 
 namespace {
 
@@ -229,8 +230,22 @@ void GmUiMsgTemplates(uint32_t view, uint32_t msgId, uintptr_t msg) {
 
 constexpr uint32_t GM_UIMSG_TEXT_LITERAL = 8;
 constexpr uint32_t GM_UIMSG_CHAT_SYSTEM = 10;
+constexpr uint32_t GM_UIMSG_TEXT_UNLOCKS_LEFT = 1728; // {count, the unlock kind's name}
 constexpr uint32_t GM_UIMSG_PERSON_GUILD = 100; // the person notifications' kind of a guild member
 constexpr uint32_t GM_UIMSG_CHILD_PET_TERM = GM_VIEW_CHILD_PET_FIRST + 8;
+
+// 0x10000001: an account counter changed; when it counts toward a kind of unlock and the account has some of
+// that kind left, the system channel says how many, with the kind's name.
+void GmUiMsgFeatureUnlocked(uint32_t feature) {
+    const unsigned kind = UiAccountFeatureGetUnlockType(feature);
+    if (kind >= UI_UNLOCK_TYPES) return;
+    const uint32_t count = UiAccountFeatureCountUnlocks(kind);
+    if (!count) return;
+    TArray<wchar> name, line;
+    TextGetInto(&name, UiAccountFeatureGetNameTextId(kind));
+    const TextArg args[] = {TEXT_PARAM_NUM1, count, TEXT_PARAM_SEGMENT1, (const wchar*)name.Ptr(), 0u};
+    GmCallsGet().chatLine(GM_UIMSG_CHAT_SYSTEM, TextFormatIntoList(&line, GM_UIMSG_TEXT_UNLOCKS_LEFT, args));
+}
 
 // 0x10000199: a game master's examine mode flips, with a line saying which way.
 void GmUiMsgExamineToggle() {
@@ -375,7 +390,7 @@ bool GmViewUiMsgRow(uint32_t view, uint32_t msgId, uintptr_t msg, void* result) 
                 LogMsg(LOG_ERROR, "GmViewUiMsgRow: account feature %u is past the features; dropped", *r);
                 return true;
             }
-            calls.featureUnlocked(*r);
+            GmUiMsgFeatureUnlocked(*r);
         }
         return true;
     case UI_MSG_GAME_015:

@@ -15,6 +15,7 @@
 #include "Vq/Char/Cli/Tests/ChCliTestCostumes.h"
 #include "Vq/Const/ConstImage.h"
 #include "Vq/Const/ConstItem.h"
+#include "Vq/Const/ConstSkill.h"
 #include "Vq/Item/Cli/ItCliRecv.h"
 
 #include <functional>
@@ -143,6 +144,32 @@ TEST_F(ChCliAgentTest, TheNameComesFromTheOverridesFirst) {
     EXPECT_EQ(std::u16string(CharCliAgentGetName(10)), controlled);
     // An agent not in the world is "unknown" (text 3).
     EXPECT_EQ(std::u16string(CharCliAgentGetName(12)), std::u16string(TextGet(3)));
+}
+
+// A hero's agent is named by its hero's name text while it is activated; the record's override still comes
+// first (when not empty), and a hero id past the constant table leaves the class's name.
+TEST_F(ChCliAgentTest, AnActivatedHerosAgentCarriesItsHerosName) {
+    const std::u16string own = TextFormat(502), record = TextFormat(504);
+    DefineClass(2, 0, 1, own.c_str());
+    AddChar(10, ChAgentMonster(2));
+    AddChar(11, ChAgentMonster(2));
+    for (uint32_t hero : {4u, (uint32_t)CONST_HEROES}) {
+        CharCliHeroData data = {};
+        data.hero = hero;
+        CharCliHeroDataAdd(data);
+    }
+    CharCliHeroActivate(4, 10, 1, 0);
+    CharCliHeroActivate(CONST_HEROES, 11, 2, 0);
+    const std::u16string heroName = TextGet(ConstHeroGetClientData(4)->nameText);
+    ASSERT_NE(heroName, own);
+    EXPECT_EQ(std::u16string(CharCliAgentGetName(10)), heroName);
+    EXPECT_EQ(std::u16string(CharCliAgentGetName(11)), own);
+    CharCliAgentSetName(10, record.c_str());
+    EXPECT_EQ(std::u16string(CharCliAgentGetName(10)), record);
+    CharCliAgentSetName(10, u""); // an empty override names nothing
+    EXPECT_EQ(std::u16string(CharCliAgentGetName(10)), heroName);
+    CharCliHeroDeactivate(10);
+    EXPECT_EQ(std::u16string(CharCliAgentGetName(10)), own);
 }
 
 TEST_F(ChCliAgentTest, AModelAdjustmentOverrideWithoutScaleIsIgnored) {

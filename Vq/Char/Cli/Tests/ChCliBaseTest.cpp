@@ -4,7 +4,9 @@
 #include "Vq/Char/Cli/Tests/ChCliTestObject.h"
 
 #include "Vq/AgentView/AgentView.h"
+#include "Vq/AgentView/AvChar.h"
 #include "Vq/AgentView/AvCharData.h"
+#include "Vq/AgentView/AvManager.h"
 
 #include <cmath>
 
@@ -57,6 +59,31 @@ TEST_F(ChCliBaseTest, ANonPlayerTakesItsDefinitionsFlags) {
     EXPECT_EQ(Object(20)->m_flags, CHAR_OBJ_DEF_BIT4 | CHAR_OBJ_NO_TURNING);
     EXPECT_TRUE(AvCharExists(20));
     EXPECT_EQ(m_context->playerControlledChar, nullptr);
+}
+
+// The server moving a character to another team (agent message 47 sets both worlds' tokens; the shown
+// world's agent tells the object) changes the allegiance its view shows.
+TEST_F(ChCliBaseTest, ATeamChangeGivesTheViewTheNewAllegiance) {
+    DefineClass(3);
+    CharCliSetPlayerTeamToken(TEAM);
+    AddChar(20, CHAR_CLASS_MONSTER_BASE + 3, TEAM);
+    ASSERT_EQ(AvGetAllegiance(20), (uint32_t)CHAR_ALLEGIANCE_NPC);
+    const struct {
+        uint32_t team;
+        uint32_t allegiance;
+    } cases[] = {
+        {0x666F6531, CHAR_ALLEGIANCE_HOSTILE},
+        {CHAR_TEAM_ANIMAL, CHAR_ALLEGIANCE_ANIMAL},
+        {CHAR_TEAM_NEUTRAL_N, CHAR_ALLEGIANCE_NEUTRAL},
+        {TEAM, CHAR_ALLEGIANCE_NPC},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.team);
+        for (uint32_t world : {WORLD_SYNC, WORLD_ASYNC}) AgWorldAgent(AgContextGet(), world, 20)->SetTeam(c.team);
+        Deliver();
+        AvManagerFindChar(20)->ApplyUnboundEffects(); // as the view's next frame does
+        EXPECT_EQ(AvGetAllegiance(20), c.allegiance);
+    }
 }
 
 // What the server may name that the module cannot take: the object stays out of the game (no view, no

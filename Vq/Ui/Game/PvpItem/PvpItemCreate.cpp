@@ -70,8 +70,11 @@ constexpr PvpUpgradeList PVP_ITEM_UPGRADE_LISTS[3] = {{PVP_ITEM_PAGE_CHILD_UPGRA
                                                       {PVP_ITEM_PAGE_CHILD_UPGRADE2, PVP_ITEM_MASK_UPGRADE2},
                                                       {PVP_ITEM_PAGE_CHILD_UPGRADE3, PVP_ITEM_MASK_UPGRADE3}};
 
+// A page stands on the panel class; its choice is the selection class's rule (PvpItemPageProc).
 class PvpPage : public UiCtlHandler {
 public:
+    static void ClassCreate(FrameClassCreate* record) { record->baseProc = PvpItemCreatePanelProc; }
+
     void OnCreate(uintptr_t record) override {
         const PvpItemPageCreate* create =
             record ? (const PvpItemPageCreate*)*(const uintptr_t*)record : nullptr;

@@ -6,6 +6,7 @@
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Frame/Tests/FrameInputTest.h"
 #include "Vq/Char/Cli/CharCli.h"
+#include "Vq/Ui/Controls/UiCtlDlg.h"
 #include "Vq/Ui/Game/GmEffectLocal.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +71,8 @@ protected:
 
 } // namespace
 
+// The HUD's own button is a game button on the tooltip background: a click of the button inside it asks to
+// drop.
 TEST_F(GmBundleTest, EnteringWithABundleShowsTheButtonAfterItsFade) {
     m_world.bundle = 77;
     Make();
@@ -77,7 +80,13 @@ TEST_F(GmBundleTest, EnteringWithABundleShowsTheButtonAfterItsFade) {
     EXPECT_TRUE(Enabled());
     Run(0.2f);
     EXPECT_EQ(Opacity(), 1.0f);
-    InContext([&] { CtlBtnClick(m_button); });
+    InContext([&] {
+        EXPECT_EQ(FrameHasClass(m_button, UiCtlTipProc), 1u);
+        const uint32_t inner = FrameGetChild(m_button, 0);
+        ASSERT_NE(inner, 0u);
+        EXPECT_NE(FrameIsEnabled(inner), 0u);
+        CtlBtnClick(inner);
+    });
     EXPECT_EQ(m_world.drops, 1u);
 }
 

@@ -16,6 +16,8 @@
 #include "Engine/Text/Text.h"
 #include "Vq/Const/ConstMission.h"
 #include "Vq/Const/ConstSkill.h"
+#include "Vq/Guild/Cli/GuildCliLocal.h"
+#include "Vq/Guild/Cli/GuildCliMsg.h"
 #include "Vq/Ui/Controls/UiCtlLink.h"
 #include "Vq/Ui/Game/GmContextParts.h"
 
@@ -277,6 +279,23 @@ TEST_F(GmHelpGuideTest, GuildsQuestsAndTopics) {
     EXPECT_EQ(quests[1].mapKind, 1u);
 
     EXPECT_EQ(Values(Entries(GM_HELP_GROUP_TOPICS)), (std::vector<uint32_t>{4, 5, 19, 3, 39}));
+}
+
+// The guide's guild names come from the guild module's records (none here), then from the guilds of its
+// invitations, in the module's order.
+TEST_F(GmHelpGuideTest, TheGuildNamesTakeTheInvitationsGuildsToo) {
+    std::vector<std::u16string> names;
+    InContext([&] {
+        ASSERT_NE(GuildCliGetContext(), nullptr);
+        for (const char16_t* guild : {u"Iron Wolves", u"Salt Crows"}) {
+            GuildMsgInviteAdd invite = {291, {}, {}, u"SC", u"Someone", 0, 0, 0};
+            std::u16string(guild).copy(invite.guildName, GUILD_NAME_CHARS - 1);
+            GuildCliRecvInviteAdd(&invite, nullptr);
+        }
+        GmHelpGuideDefaultCalls().guildNames(&names);
+        GuildCliReset();
+    });
+    EXPECT_EQ(names, std::vector<std::u16string>({u"Iron Wolves", u"Salt Crows"}));
 }
 
 TEST_F(GmHelpGuideTest, AQuestCaptionIsItsCodedNameAndAMalformedNameIsSkipped) {

@@ -11,6 +11,7 @@
 #include "Engine/Frame/Tests/FrameGamepadTest.h"
 #include "Engine/Text/Tests/TextTestPack.h"
 #include "Vq/Const/ConstMission.h"
+#include "Vq/Guild/Cli/GuildCli.h"
 #include "Vq/Ui/Controls/UiCtlPlace.h"
 #include "Vq/Ui/Game/Controls/GmCtlSkImageLocal.h"
 #include "Vq/Ui/Game/GmNoticeLocal.h"
@@ -42,6 +43,8 @@ struct GmNoticeTestMap {
     uint32_t mission = 100, type = 1, kind = 1, guildMap = 0, hallGuild = 0, mapGuild = 0;
 };
 GmNoticeTestMap s_map;
+// The guild module's record of the guild holding the map when the map names one (mapGuild nonzero).
+const GuildListEntry s_noticeHolder = {0, 1, 0, u"Iron Wolves", u"IW", {}, 3};
 
 GmNoticeCalls GmNoticeTestCalls() {
     GmNoticeCalls calls = {};
@@ -51,7 +54,7 @@ GmNoticeCalls GmNoticeTestCalls() {
     calls.missionNameText = [](uint32_t mission) { return 1000 + mission; };
     calls.missionGuildMap = [](uint32_t) { return s_map.guildMap; };
     calls.hallGuild = [] { return s_map.hallGuild; };
-    calls.mapGuild = [](uint32_t) { return s_map.mapGuild; };
+    calls.mapGuild = [](uint32_t) -> const GuildListEntry* { return s_map.mapGuild ? &s_noticeHolder : nullptr; };
     calls.guildName = [](uint32_t guild) -> const wchar* { return guild == 7 ? u"Iron Wolves" : nullptr; };
     calls.guildTag = [](uint32_t guild) -> const wchar* { return guild == 7 ? u"IW" : nullptr; };
     return calls;

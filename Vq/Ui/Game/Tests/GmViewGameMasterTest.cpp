@@ -8,6 +8,7 @@
 #include "Engine/Gr/Tests/GrLogCapture.h"
 #include "Vq/Pref/PrefLocal.h"
 #include "Vq/Pref/Tests/PrefQuietSeams.h"
+#include "Vq/Ui/Dialog/DlgDev.h"
 #include "Vq/Ui/Game/GmLocal.h"
 #include "Vq/Ui/Game/GmView.h"
 #include "Vq/Ui/Game/GmViewGameMasterLocal.h"
@@ -238,15 +239,28 @@ TEST_F(GmViewGameMasterTest, TogglesOfDetailClothFreeCameraAndSkillLog) {
     EXPECT_EQ(GmViewGameMasterTestState().postEffect, -1);
 }
 
+// Keys 36 and 37 open the developer sound and text dialogs themselves (their sliders, their list of styles)
+// as children 17 and 18, and close them on the next press.
 TEST_F(GmViewGameMasterTest, TheDeveloperPanelsOpenAndClose) {
+    DlgDevSoundTestSet3dParams([](float, float, float, float) {});
     Key(36);
     Key(37);
-    EXPECT_TRUE(Child(17));
-    EXPECT_TRUE(Child(18));
+    InContext([&] {
+        const uint32_t sound = FrameGetChild(m_view, 17), text = FrameGetChild(m_view, 18);
+        ASSERT_NE(sound, 0u);
+        ASSERT_NE(text, 0u);
+        EXPECT_NE(FrameGetChild(sound, DLG_DEV_SOUND_CHILD_CATEGORY_SLIDER), 0u);
+        EXPECT_NE(FrameGetChild(sound, DLG_DEV_SOUND_CHILD_DEF_MAX), 0u);
+        EXPECT_NE(FrameGetChild(text, DLG_DEV_TEXT_CHILD_VIEW), 0u);
+    });
     Key(36);
     Key(37);
     EXPECT_FALSE(Child(17));
     EXPECT_FALSE(Child(18));
+    Key(36); // one sound dialog at a time: closed, it opens again
+    EXPECT_TRUE(Child(17));
+    Key(36);
+    DlgDevSoundTestSet3dParams(nullptr);
 }
 
 TEST_F(GmViewGameMasterTest, ThePropPickLogsWhatTheShortenedRayHits) {

@@ -11,6 +11,7 @@
 #include "Engine/Frame/FrameLocal.h"
 #include "Engine/Frame/Tests/FrameTestHarness.h"
 #include "Engine/Text/Tests/TextTestPack.h"
+#include "Vq/Account/Cli/AccountCliLocal.h"
 #include "Vq/AgentView/AgentView.h"
 #include "Vq/Char/CharMsgUi.h"
 #include "Vq/Char/Cli/ChCliHero.h"
@@ -654,6 +655,30 @@ TEST_F(GmViewUiMsgTest, PostProcessingPresetsScaleByTheAmountSquaredExceptKindZe
     s_uiMsgLog.clear();
     Broadcast(UI_MSG_CHAR_034, CharUiFifths{0, 4});
     EXPECT_EQ(s_uiMsgLog, std::vector<std::string>{"fadeOut 1"});
+}
+
+// An account counter that changed (0x10000001) tells, on the system channel, how many unlocks of its kind the
+// account may still use: nothing for a counter of no kind, nor for a kind with none left.
+TEST_F(GmViewUiMsgTest, AChangedUnlockCounterSaysHowManyOfItsKindAreLeft) {
+    // The account module's counters as its handler of the server's counter message keeps them: {message id,
+    // counter, total, used}.
+    const uint32_t counters[][4] = {{15, 5, 4, 1}, {15, 36, 2, 2}, {15, 44, 5, 2}, {15, 100, 9, 0}};
+    InContext([&] {
+        for (const auto& record : counters) AcctCliRecvCounter(record, nullptr);
+    });
+    const struct {
+        uint32_t feature;
+        bool line;
+    } cases[] = {{5, true}, {2, true}, {36, false}, {100, false}, {7, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.feature);
+        m_world.chat.clear();
+        Broadcast(UI_MSG_ACCOUNT_COUNTER, c.feature);
+        ASSERT_EQ(m_world.chat.size(), c.line ? 1u : 0u);
+        if (c.line) EXPECT_EQ(m_world.chat[0].first, 10u);
+    }
+    InContext([] { AccountCliReset(); });
+    EXPECT_TRUE(s_uiMsgErrors.empty());
 }
 
 // A hero's behaviour line names the hero's agent from the character module's record (agent first, hero

@@ -608,9 +608,14 @@ TEST_F(PvpItemCreateTest, TheCreateButtonFollowsTheChosenAgentsRecordAndTheReady
     InContext([&] { PvpItemCreateUpdateButton(m_parent, 1); });
 }
 
+// A page is the panel class with the selection class's rule: the window's pages run the code tested below.
 TEST_F(PvpItemCreateTest, TheSelectionRecordTakesTheCodeOfThePickersValue) {
     Open();
     ShowPage(0);
+    for (uint32_t page = 0; page < PVP_ITEM_PAGES; ++page) {
+        const uint32_t frame = Page(page);
+        InContext([&] { EXPECT_EQ(FrameHasClass(frame, PvpItemCreatePanelProc), 1u) << page; });
+    }
     const uint32_t codes[PVP_ITEM_DYES] = {9, 2, 3, 4, 5, 6, 7, 8};
     const uint32_t picker = PageChild(0, PVP_ITEM_PAGE_CHILD_PICKER);
     ASSERT_TRUE(Shown(picker));
