@@ -139,8 +139,6 @@ void OnLogin(PeerAuthConn* served, const void* msg) {
         plain.append(4096, 'a');
         return (void)SendRaw(peer, plain);
     }
-    case PEER_AUTH_SILENT_LOGIN:
-        return;
     default:
         break;
     }
@@ -450,13 +448,15 @@ void OnNothing(PeerAuthConn*, const void*) {}
 
 typedef void (*FReply)(PeerAuthConn* served, const void* msg);
 
-// Each received message is kept, then answered.
+// Each received message is kept, then answered unless its request is one the test silenced.
 template <const uint32_t* CMDS, unsigned COUNT, FReply REPLY> int Take(const void* msg, void* param) {
     PeerAuthConn* served = (PeerAuthConn*)param;
     PeerAuth* peer = served->peer;
     const uint32_t id = Word(msg, 0);
     peer->received.push_back(id);
     peer->last[id] = std::string((const char*)msg, MsgChannelCalcMaxBytes(CMDS, COUNT, 4096));
+    const std::vector<uint32_t>& silent = peer->options.silentRequests;
+    if (std::find(silent.begin(), silent.end(), id) != silent.end()) return 1;
     REPLY(served, msg);
     Flush(served);
     return 1;

@@ -52,7 +52,6 @@ enum EPeerAuthSwitch : unsigned {
     PEER_AUTH_ONE_BYTE = 4, // every encrypted byte in a write of its own
     PEER_AUTH_TEST_REPLIES =
         5, // requests other than login, selection, play and changes get no answer: the test sends it
-    PEER_AUTH_SILENT_LOGIN = 6, // a login gets no answer at all; the connection stays up
 };
 
 // The players the peer counts in each language's districts (0 to 10) of a mission and territory.
@@ -108,6 +107,9 @@ struct PeerAuthOptions {
     uint32_t shopErrors[PEER_AUTH_SHOP_TRANSACTIONS];
     // The status number a checkout's answer (28) carries before its result.
     uint32_t shopCheckoutStatus;
+    // The requests, by account message id (56 the login, 7 a deletion, ...), that are taken and kept like any
+    // other and get no answer at all; the connection stays up.
+    std::vector<uint32_t> silentRequests;
 };
 constexpr uint32_t PEER_AUTH_ERROR_NO_PAID_RENAME = 232;
 

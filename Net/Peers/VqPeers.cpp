@@ -14,8 +14,9 @@
 // entered the map each client sees the other's and its walking, each leads a party the other may be invited
 // into; said lines go to every client (the sayer's own included) and whispers to the named character's
 // client; a character made in a free slot joins the demo account and can be played. With
-// "--silent-login" the account server answers no login, for the client's time-out. Ends on an interrupt or a
-// termination request, printing the account messages the account server received.
+// "--silent ID" (repeatable) the account server answers no request of account message ID (56 the login), for
+// the client's time-outs. Ends on an interrupt or a termination request, printing the account messages the
+// account server received.
 #include "Base/Os/Win32/Exe/ExeClock.h"
 #include "Base/Services/DnsName.h"
 #include "Engine/Model/MdlEffect.h"
@@ -67,6 +68,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <mutex>
@@ -470,18 +472,21 @@ void PrintReceived(PeerAuth* auth) {
     fflush(stdout);
 }
 
-// The command line: the Vq.ini to write (null: none) and whether logins go unanswered; false when it is
-// not understood.
-bool ReadArguments(int argc, char** argv, const char** ini, bool* silentLogin) {
+// The command line: the Vq.ini to write (null: none) and the account requests that go unanswered; false
+// when it is not understood.
+bool ReadArguments(int argc, char** argv, const char** ini, std::vector<uint32_t>* silent) {
     *ini = nullptr;
-    *silentLogin = false;
     for (int i = 1; i < argc; ++i) {
-        if (!strcmp(argv[i], "--ini") && i + 1 < argc && !*ini)
+        if (!strcmp(argv[i], "--ini") && i + 1 < argc && !*ini) {
             *ini = argv[++i];
-        else if (!strcmp(argv[i], "--silent-login"))
-            *silentLogin = true;
-        else
+        } else if (!strcmp(argv[i], "--silent") && i + 1 < argc) {
+            char* end = nullptr;
+            const unsigned long id = strtoul(argv[++i], &end, 10);
+            if (end == argv[i] || *end || id > 0xFFFF) return false;
+            silent->push_back((uint32_t)id);
+        } else {
             return false;
+        }
     }
     return true;
 }
@@ -490,9 +495,9 @@ bool ReadArguments(int argc, char** argv, const char** ini, bool* silentLogin) {
 
 int main(int argc, char** argv) {
     const char* ini = nullptr;
-    bool silentLogin = false;
-    if (!ReadArguments(argc, argv, &ini, &silentLogin)) {
-        fprintf(stderr, "usage: VqPeers [--ini PATH] [--silent-login] < PASSWORD-LINES\n");
+    std::vector<uint32_t> silent;
+    if (!ReadArguments(argc, argv, &ini, &silent)) {
+        fprintf(stderr, "usage: VqPeers [--ini PATH] [--silent ACCOUNT-MESSAGE-ID]... < PASSWORD-LINES\n");
         return 2;
     }
     const std::string password = ReadPassword(), secondPassword = ReadPassword();
@@ -601,8 +606,8 @@ int main(int argc, char** argv) {
     const std::vector<PeerAuthAccount> accounts = {DemoAccount(password, PeerRouterPort(router)),
                                                    SecondAccount(secondPassword, PeerRouterPort(router))};
     const PeerAuthAccount& account = accounts[0];
-    PeerAuthOptions authOptions = {
-        7, 99, silentLogin ? PEER_AUTH_SILENT_LOGIN : PEER_AUTH_NORMAL, 0, false, 0, 0, {}};
+    PeerAuthOptions authOptions = {7, 99, PEER_AUTH_NORMAL, 0, false, 0, 0, {}};
+    authOptions.silentRequests = silent;
     // The store's demo catalogue in currency slot 1: a campaign (code 2), an add-on (3), two of the
     // featured products (24, 37) and one more (65).
     authOptions.shopCurrency = 1;

@@ -297,7 +297,7 @@ TEST(MainProcess, LogsInAsTheRunsAccountAgainstTheTestServersAndShutsDownInOrder
 TEST(MainProcess, ALogInTheAccountServerNeverAnswersEndsInAnErrorAndTheProgramStillQuits) {
     CProgramFolder folder(EServer::Peers);
     const std::string password = "run-password-7f3a";
-    CPeersProgram peers(folder, password, {"--silent-login"});
+    CPeersProgram peers(folder, password, {"--silent", "56"});
     const unsigned port = peers.WaitReady();
     ASSERT_NE(port, 0u) << peers.Output();
     const pid_t pid = folder.Start({"-nopatchui", "-log", "-authsrv", "127.0.0.1:" + std::to_string(port),

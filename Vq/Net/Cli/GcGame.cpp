@@ -55,7 +55,9 @@ class CPlayTrans : public Gc::GcTrans {
 public:
     CPlayTrans(uint32_t gameWord, uint32_t value1, uint32_t value2, uint32_t territory,
                const uint8_t characterId[16], const uint8_t id[16], uint32_t value)
-        : GcTrans(OP_PLAY, GC_PROTOCOL_AUTH) {
+        // Why no time-out: the server answers a play request only when the player's turn in its queue
+        // for the game server comes, which may take minutes; the player sees the wait and may cancel it.
+        : GcTrans(OP_PLAY, GC_PROTOCOL_AUTH, 0) {
         memset(&m_event, 0, sizeof(m_event));
         m_event.gameWord = gameWord;
         m_event.value1 = value1;

@@ -40,6 +40,10 @@ enum : uint32_t {
 
 // The error of a transaction whose connection was lost, or that had no answer within its time-out.
 constexpr uint32_t GC_ERROR_CONN_LOST = 7;
+// Why a bound: the player waits on a transaction with nothing else to do; a server that never answers must
+// end in the failed transaction's message, not an endless wait. It covers the connection (two connects of
+// 10 s at most), the handshake and the reply.
+constexpr uint32_t GC_TRANS_TIMEOUT_MS = 30000;
 
 namespace Gc {
 
@@ -52,10 +56,10 @@ struct GcTransLink {
 
 class GcTrans {
 public:
-    // Appended to the list. timeoutMs 0: it waits for its connection and its reply as long as they take;
-    // else, when it has not ended timeoutMs after it began, its connection is closed and it ends with
-    // error 7.
-    GcTrans(uint32_t operationWord, uint32_t protocol, uint32_t timeoutMs = 0);
+    // Appended to the list. When it has not ended timeoutMs after it began, its connection is closed and it
+    // ends with error 7; timeoutMs 0: it waits for its connection and its reply as long as they take. Game
+    // thread, with the client context active (the time-out is a timer of its clock).
+    GcTrans(uint32_t operationWord, uint32_t protocol, uint32_t timeoutMs = GC_TRANS_TIMEOUT_MS);
     virtual ~GcTrans();                                 // unlinked
     virtual int Begin();                                // 0: not yet, the list waits
     virtual void Send() = 0;

@@ -19,10 +19,6 @@ namespace {
 constexpr unsigned CHARACTERS_MAX = 256;
 constexpr unsigned FEATURES_MAX = 50;
 constexpr uint32_t OP_LOGIN = 0x80000001;
-// Why a bound: the player waits on the login with nothing else to do; a server that never answers must end
-// in an error box, not an endless wait. It covers the connection (two connects of 10 s at most), the
-// handshake and the reply.
-constexpr uint32_t LOGIN_TIMEOUT_MS = 30000;
 
 struct GcLoginState {
     uint32_t loginType;
@@ -60,8 +56,7 @@ uint16_t FeatureId(uint32_t pair) {
 
 class CLoginTrans : public Gc::GcTrans {
 public:
-    CLoginTrans(const uint8_t userId[16], const uint8_t token[16])
-        : GcTrans(OP_LOGIN, GC_PROTOCOL_AUTH, LOGIN_TIMEOUT_MS) {
+    CLoginTrans(const uint8_t userId[16], const uint8_t token[16]) : GcTrans(OP_LOGIN, GC_PROTOCOL_AUTH) {
         memset(&m_event, 0, sizeof(m_event));
         StrCopy(m_event.provider, s_login.provider, 32);
         StrCopy(m_event.character, s_login.loginCharacter, 20);

@@ -231,7 +231,7 @@ TEST_F(GcTest, CancellingALoginEndsItWithError1) {
 
 TEST_F(GcTest, ALoginLeftUnansweredEndsWithError7AtItsTimeOutAndDropsItsConnection) {
     PeerAuthOptions options = {7, 99};
-    options.mode = PEER_AUTH_SILENT_LOGIN;
+    options.silentRequests = {56};
     StartPeer(options);
     UseFixedServer();
     StartClient();

@@ -22,7 +22,8 @@ int Status(uint32_t, uint32_t* connId) {
 class CTestTrans : public Gc::GcTrans {
 public:
     CTestTrans(int name, uint32_t operation = 0x80000003, int* beginGate = nullptr)
-        : GcTrans(operation, GC_PROTOCOL_AUTH), m_name(name), m_gate(beginGate) {}
+        // No client context runs here to keep a time-out's timer.
+        : GcTrans(operation, GC_PROTOCOL_AUTH, 0), m_name(name), m_gate(beginGate) {}
     int Begin() override {
         s_log.push_back("B" + std::to_string(m_name));
         return m_gate ? *m_gate : 1;
