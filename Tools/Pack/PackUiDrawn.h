@@ -1,6 +1,6 @@
 // PackUiDrawn.h: interface art drawn from shapes rather than solid cells: the compass rose's three layers,
-// the floating windows' frames (body, title bar), the message boxes' icons and the skill lists' option
-// menu art, so that the local run's compass, windows, boxes and menus read as such.
+// the floating windows' frames (body, title bar), the message boxes' icons, the skill lists' option
+// menu art and the game view's cursors, so that the local run's compass, windows, boxes and menus read as such.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +34,12 @@ constexpr uint32_t PACK_UI_SKL_MENU_BACKGROUNDS = 293022, PACK_UI_SKL_MENU_ICONS
 constexpr unsigned PACK_UI_SKL_MENU_CELL = 24, PACK_UI_SKL_MENU_ICON_COUNT = 36;
 constexpr uint32_t PACK_UI_SKL_MENU_MARK_ARGB = 0xFFF0F0F0, PACK_UI_SKL_MENU_PRESSED_ARGB = 0xFFFFD060;
 constexpr uint32_t PACK_UI_SKL_MENU_DISABLED_ARGB = 0xFF808080;
+
+// The game view's cursors over an agent: a 32 x 32 arrow, its tip the hot spot at the top left, dark-edged;
+// red over a foe's character, gold over any other agent.
+constexpr uint32_t PACK_UI_CURSOR_FOE = 293040, PACK_UI_CURSOR_AGENT = 293041;
+constexpr unsigned PACK_UI_CURSOR_SIDE = 32;
+constexpr uint32_t PACK_UI_CURSOR_FOE_ARGB = 0xFFD02828, PACK_UI_CURSOR_AGENT_ARGB = 0xFFE8C050;
 
 struct PackUiDrawnFile {
     uint32_t fileId;

@@ -357,3 +357,38 @@ TEST_F(GmViewFlowTest, TheTargetedFoeCarriesItsNameLabelUntilTheTargetIsCleared)
     OnGameThread([] { AvTargetClear(); });
     EXPECT_TRUE(StepUntil([&] { return label() == 0; })) << "the label goes with the target";
 }
+
+TEST_F(GmViewFlowTest, ThePointerOverAnAgentTakesItsCursorArtAndLosesItOverTheGround) {
+    ASSERT_NO_FATAL_FAILURE(Enter());
+    ASSERT_NO_FATAL_FAILURE(MeetFoe());
+    ASSERT_NO_FATAL_FAILURE(MakeView());
+    Steps(4 * GM_VIEW_FLOW_MS); // the camera on the player, the foe's view drawn
+    const auto pointAt = [&](MathVec2 normalized) {
+        OnGameThread([&] {
+            MathVec2 local = {};
+            FrameNormalizedToLocal(&local, m_view, normalized);
+            FrameMsgMouse move = {};
+            move.x = local.x;
+            move.y = local.y;
+            move.over = 1;
+            FrameMsgSend(FrameArg(m_view), FRAME_MSG_MOUSE_MOVE, (uintptr_t)&move, nullptr);
+        });
+    };
+    const auto hasArt = [&] { return FrameFromId(m_view)->cursor.m_art != nullptr; }; // on the game thread
+    MathVec2 foe = {};
+    OnGameThread([&] {
+        EXPECT_EQ(AvGetAllegiance(PEER_CHAR_FOE), (uint32_t)CHAR_ALLEGIANCE_HOSTILE);
+        MathVec3 eye = {}, target = {};
+        float fov = 0;
+        GmCamGetView(&eye, &target, &fov);
+        GmViewSetProjection(m_view, eye, target, fov);
+        MathVec3 body = AvGetPosition(PEER_CHAR_FOE);
+        body.z -= AvGetHeight(PEER_CHAR_FOE) / 2;
+        GrTransformProjectPoint(&foe.x, &body);
+    });
+    OnGameThread([&] { EXPECT_FALSE(hasArt()) << "the plain cursor before the pointer comes"; });
+    pointAt(foe);
+    EXPECT_TRUE(StepUntil(hasArt)) << "over the foe at " << foe.x << ", " << foe.y;
+    pointAt({0, 0.95f}); // the sky over the map, far from every agent
+    EXPECT_TRUE(StepUntil([&] { return !hasArt(); })) << "over no agent the view's art goes";
+}
