@@ -231,6 +231,8 @@ void GmViewCreate(uint32_t frame, uintptr_t msg) {
     s_view.frame = frame;
     // The connect flags stay readable on the view, as the game frame handed them.
     FrameSetUserData(frame, connectFlags);
+    // The world stays drawn while the player hides the interface; only the HUD goes.
+    FrameSetCacheExclude(frame, 0);
     // Why: a new frame is hit only by the primary button and moves; the view also takes the look buttons and
     // the wheel's zoom, which would otherwise find no frame under the cursor.
     FrameSetMouseMask(frame, FRAME_MOUSE_MIDDLE | FRAME_MOUSE_RIGHT | FRAME_MOUSE_WHEEL, 0);
