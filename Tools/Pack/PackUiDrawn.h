@@ -1,6 +1,7 @@
 // PackUiDrawn.h: interface art drawn from shapes rather than solid cells: the compass rose's three layers,
-// the floating windows' frames (body, title bar), the message boxes' icons, the skill lists' option
-// menu art and the game view's cursors, so that the local run's compass, windows, boxes and menus read as such.
+// the floating windows' frames (body, title bar), the title text's banner, the message boxes' icons, the
+// skill lists' option menu art and the game view's cursors, so that the local run's compass, windows,
+// titles, boxes, menus and cursors read as such.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,8 @@ constexpr uint32_t PACK_UI_DLG_COLOURED = 158484, PACK_UI_DLG_WIDE = 293020, PAC
 constexpr uint32_t PACK_UI_DLG_TITLE = 134731;
 constexpr uint32_t PACK_UI_DLG_FILL_ARGB = 0xF0262C38, PACK_UI_DLG_BORDER_ARGB = 0xFFB8A070;
 constexpr uint32_t PACK_UI_DLG_TITLE_ARGB = 0xFF3C5078;
+// The title text control's banner (512 x 32, nine-slice) behind its white text: the title bar's look.
+constexpr uint32_t PACK_UI_TITLE_BANNER = 164469;
 
 // The message boxes' icons: three 64 x 64 discs side by side on a 256 x 64 page, by icon index: a question
 // (asked with Yes and No), a warning and a notice.

@@ -69,6 +69,7 @@ TEST(PackUiDrawn, EveryFileTheCompassWindowsSkillBarAndCursorsLookUpIsServedAtPo
         {"skill list menu backgrounds", 293022}, {"skill list menu icons", 277156},
         {"skill list menu highlight", 152636},
         {"game view cursor over a foe", 293040}, {"game view cursor over an agent", 293041},
+        {"title text banner", 164469},
     };
     std::vector<uint32_t> skills;
     for (uint32_t skill = CONST_SKILL_FIXTURE_FIRST; skill <= CONST_SKILL_FIXTURE_LAST; ++skill)
