@@ -1,5 +1,5 @@
-// PackUiDrawn.cpp: the compass rose's layers, the windows' frame art and the skill lists' option menu art,
-// drawn texel by texel.
+// PackUiDrawn.cpp: the compass rose's layers, the windows' frame art, the skill lists' option menu art and
+// the game view's cursors, drawn texel by texel.
 #include "Tools/Pack/PackUiDrawn.h"
 
 #include <algorithm>
@@ -213,6 +213,21 @@ std::vector<uint32_t> SklMenuBackgrounds() {
     return canvas.texels;
 }
 
+// An arrow pointing up and left from the top-left texel: a wedge 20 texels tall, its right edge leaning at
+// two columns for every three rows, a one-texel dark outline; clear elsewhere.
+std::vector<uint32_t> CursorArrow(uint32_t fill) {
+    constexpr int side = PACK_UI_CURSOR_SIDE, tall = 20;
+    Canvas canvas(side, side, CLEAR);
+    const auto inside = [](int x, int y) { return y >= 0 && y < tall && x >= 0 && x <= y * 2 / 3; };
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            if (!inside(x, y)) continue;
+            const bool edge = !inside(x - 1, y) || !inside(x + 1, y) || !inside(x, y - 1) || !inside(x, y + 1);
+            canvas.Put(x, y, edge ? 0xFF101010 : fill);
+        }
+    return canvas.texels;
+}
+
 } // namespace
 
 std::vector<PackUiDrawnFile> PackUiDrawnArt() {
@@ -222,10 +237,13 @@ std::vector<PackUiDrawnFile> PackUiDrawnArt() {
         {PACK_UI_ROSE_MARKS, rose, rose, RoseMarks()},
         {PACK_UI_ROSE_SHADE, rose, rose, RoseShade()},
         {PACK_UI_DLG_TITLE, 128, 32, Frame(128, 32, PACK_UI_DLG_TITLE_ARGB)},
+        {PACK_UI_TITLE_BANNER, 512, 32, Frame(512, 32, PACK_UI_DLG_TITLE_ARGB)},
         {PACK_UI_DLG_COLOURED, 128, 128, Frame(128, 128, CLEAR)},
         {PACK_UI_DLG_ICONS, PACK_UI_DLG_ICON_SIDE * 4, PACK_UI_DLG_ICON_SIDE, DialogIcons()},
         {PACK_UI_SKL_MENU_BACKGROUNDS, 64, 64, SklMenuBackgrounds()},
         {PACK_UI_SKL_MENU_ICONS, 256, 128, SklMenuIcons()},
+        {PACK_UI_CURSOR_FOE, PACK_UI_CURSOR_SIDE, PACK_UI_CURSOR_SIDE, CursorArrow(PACK_UI_CURSOR_FOE_ARGB)},
+        {PACK_UI_CURSOR_AGENT, PACK_UI_CURSOR_SIDE, PACK_UI_CURSOR_SIDE, CursorArrow(PACK_UI_CURSOR_AGENT_ARGB)},
     };
     for (uint32_t body :
          {PACK_UI_DLG_PLAIN, PACK_UI_DLG_SIZED, PACK_UI_DLG_FIXED, PACK_UI_DLG_WIDE, PACK_UI_DLG_TALL})

@@ -1,6 +1,7 @@
 // PackUiDrawn.h: interface art drawn from shapes rather than solid cells: the compass rose's three layers,
-// the floating windows' frames (body, title bar), the message boxes' icons and the skill lists' option
-// menu art, so that the local run's compass, windows, boxes and menus read as such.
+// the floating windows' frames (body, title bar), the title text's banner, the message boxes' icons, the
+// skill lists' option menu art and the game view's cursors, so that the local run's compass, windows,
+// titles, boxes, menus and cursors read as such.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,8 @@ constexpr uint32_t PACK_UI_DLG_COLOURED = 158484, PACK_UI_DLG_WIDE = 293020, PAC
 constexpr uint32_t PACK_UI_DLG_TITLE = 134731;
 constexpr uint32_t PACK_UI_DLG_FILL_ARGB = 0xF0262C38, PACK_UI_DLG_BORDER_ARGB = 0xFFB8A070;
 constexpr uint32_t PACK_UI_DLG_TITLE_ARGB = 0xFF3C5078;
+// The title text control's banner (512 x 32, nine-slice) behind its white text: the title bar's look.
+constexpr uint32_t PACK_UI_TITLE_BANNER = 164469;
 
 // The message boxes' icons: three 64 x 64 discs side by side on a 256 x 64 page, by icon index: a question
 // (asked with Yes and No), a warning and a notice.
@@ -34,6 +37,12 @@ constexpr uint32_t PACK_UI_SKL_MENU_BACKGROUNDS = 293022, PACK_UI_SKL_MENU_ICONS
 constexpr unsigned PACK_UI_SKL_MENU_CELL = 24, PACK_UI_SKL_MENU_ICON_COUNT = 36;
 constexpr uint32_t PACK_UI_SKL_MENU_MARK_ARGB = 0xFFF0F0F0, PACK_UI_SKL_MENU_PRESSED_ARGB = 0xFFFFD060;
 constexpr uint32_t PACK_UI_SKL_MENU_DISABLED_ARGB = 0xFF808080;
+
+// The game view's cursors over an agent: a 32 x 32 arrow, its tip the hot spot at the top left, dark-edged;
+// red over a foe's character, gold over any other agent.
+constexpr uint32_t PACK_UI_CURSOR_FOE = 293040, PACK_UI_CURSOR_AGENT = 293041;
+constexpr unsigned PACK_UI_CURSOR_SIDE = 32;
+constexpr uint32_t PACK_UI_CURSOR_FOE_ARGB = 0xFFD02828, PACK_UI_CURSOR_AGENT_ARGB = 0xFFE8C050;
 
 struct PackUiDrawnFile {
     uint32_t fileId;

@@ -54,7 +54,7 @@ Served DrawnTestServed(uint32_t fileId) {
 
 // What the client looks up by file id, each served as art whose sides are powers of two (the loader refuses
 // any other and the element shows blank).
-TEST(PackUiDrawn, EveryFileTheCompassWindowsAndSkillBarLookUpIsServedAtPowerOfTwoSides) {
+TEST(PackUiDrawn, EveryFileTheCompassWindowsSkillBarAndCursorsLookUpIsServedAtPowerOfTwoSides) {
     struct LookUp {
         const char* what;
         uint32_t fileId;
@@ -68,6 +68,8 @@ TEST(PackUiDrawn, EveryFileTheCompassWindowsAndSkillBarLookUpIsServedAtPowerOfTw
         {"weapon bar keys", 143032},         {"message box icons", 144535},
         {"skill list menu backgrounds", 293022}, {"skill list menu icons", 277156},
         {"skill list menu highlight", 152636},
+        {"game view cursor over a foe", 293040}, {"game view cursor over an agent", 293041},
+        {"title text banner", 164469},
     };
     std::vector<uint32_t> skills;
     for (uint32_t skill = CONST_SKILL_FIXTURE_FIRST; skill <= CONST_SKILL_FIXTURE_LAST; ++skill)

@@ -26,8 +26,6 @@ constexpr uint32_t UI_CH_CREATE_CLICK_SOUND = 175328;
 constexpr uint32_t UI_CH_CREATE_BUTTON_STYLE = 0x4000, UI_CH_CREATE_BUTTON_STYLE_LATE = 0x40000;
 constexpr uint32_t UI_CH_CREATE_BUTTON_DISABLED = 0x2;
 constexpr uint32_t UI_CH_CREATE_TITLE_STYLE = 0x24000;
-constexpr int32_t UI_CH_CREATE_TITLE_TEXT_STYLE = 8;
-constexpr uint32_t UI_CH_CREATE_TITLE_COLOUR = 0xFFFFFFFF;
 constexpr uint32_t UI_CH_CREATE_HELP_TEXT_STYLE = 0x100, UI_CH_CREATE_HELP_TEXT = 438;
 constexpr uint32_t UI_CH_CREATE_HELP_TEXT_COLOUR = 0xFFFFFFFF, UI_CH_CREATE_HELP_TEXT_FLAGS = 16;
 constexpr uint32_t UI_CH_CREATE_HELP_ART = 175120, UI_CH_CREATE_HELP_TEXTURE_FLAGS = 0x30;
@@ -164,15 +162,12 @@ int32_t UiChCreateTitleProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result)
     if (hdr->msgId == FRAME_MSG_CLASS_CREATE) {
         FrameClassCreate& create = *(FrameClassCreate*)msg;
         *create.style |= UI_CH_CREATE_TITLE_STYLE;
-        create.baseProc = CtlTextProc;
+        // The title text control: white text of style 8 over its 512 x 32 art.
+        create.baseProc = UiCtlTextSkinProc;
         return 0;
     }
     const int32_t answer = FrameCallBaseProc(hdr, msg, result);
-    if (hdr->msgId == FRAME_MSG_CREATE) {
-        FrameSetTextStyle(hdr->frameId, UI_CH_CREATE_TITLE_TEXT_STYLE);
-        CtlTextSetColor(hdr->frameId, UI_CH_CREATE_TITLE_COLOUR);
-        CtlTextSetText(hdr->frameId, TextGet(UI_CH_CREATE_TITLE_TEXT));
-    }
+    if (hdr->msgId == FRAME_MSG_CREATE) CtlTextSetText(hdr->frameId, TextGet(UI_CH_CREATE_TITLE_TEXT));
     return answer;
 }
 

@@ -649,6 +649,8 @@ void ChatLog::SetActive(bool active) {
             FrameSetMouseMask(list, 0, 0xFFFFFFFF);
         }
     }
+    // The scroll bar shows only while the player reads the log.
+    if (view) CtlViewShowScrollBars(view, active);
     ShowAll(true);
 }
 

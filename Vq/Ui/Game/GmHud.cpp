@@ -14,10 +14,12 @@
 #include "Vq/Ui/Controls/StClock.h"
 #include "Vq/Ui/Controls/UiCtlDistrict.h"
 #include "Vq/Ui/Controls/UiCtlPlace.h"
+#include "Vq/Ui/Game/AgentText/AgentText.h"
 #include "Vq/Ui/Game/Controls/GmCtlVirtualJoystick.h"
 #include "Vq/Ui/Game/Compass/Compass.h"
 #include "Vq/Ui/Game/GmAgentStatus.h"
 #include "Vq/Ui/Game/GmBundle.h"
+#include "Vq/Ui/Game/GmCoreAction.h"
 #include "Vq/Ui/Game/GmDialog.h"
 #include "Vq/Ui/Game/GmDmgMonitor.h"
 #include "Vq/Ui/Game/GmEffect.h"
@@ -46,6 +48,8 @@
 namespace {
 
 constexpr int32_t GM_HUD_NO_DEPTH = INT32_MIN;
+constexpr float GM_HUD_PROMPT_SIDE = 16;
+constexpr int32_t GM_HUD_PROMPT_DEPTH = 6;
 constexpr uint32_t GM_HUD_TOOLKIT_STYLES = 0x7FF;
 constexpr uint32_t GM_HUD_MAP_OUTPOST = 0;
 constexpr uint32_t GM_HUD_MAP_EXPLORABLE = 1;
@@ -489,6 +493,20 @@ void GmViewPartyTag(uint32_t view, uint32_t playerId) {
     const uint32_t colour = record[1] == 1 ? GM_HUD_PARTY_TAG_WHITE : GM_HUD_PARTY_TAG_CYAN;
     const uint32_t param[3] = {playerId, colour, colour};
     GmHudCreate(view, code, 0, nullptr, (uintptr_t)param, nullptr, 0, GM_HUD_PARTY_TAG_DEPTH);
+}
+
+void GmViewShowPromptIcon(uint32_t view, uint32_t agent, uint32_t code, uint32_t keyAction) {
+    while (const uint32_t old = FrameGetChild(view, code)) FrameDestroy(old);
+    if (!agent || !FrameIsGamepadActive()) return;
+    const uint32_t action = GmCoreActionGetDefault(agent);
+    if (action == WORLD_ACTION_NONE) return;
+    // The proximity window offers its interactions under its own icon.
+    if (code == GM_HUD_PROMPT_TARGET && GmProximityIsInteraction(action)) return;
+    HFrameImageList art = nullptr;
+    unsigned index = 0;
+    if (!UiInputGetBindingArt(keyAction, &art, &index, nullptr, nullptr, nullptr)) return;
+    const AtImageCreate icon = {agent, art, index, 0, 0, GM_HUD_PROMPT_SIDE, GM_HUD_PROMPT_SIDE};
+    GmHudCreate(view, code, 0, AtImageFrameProc, (uintptr_t)&icon, nullptr, 0, GM_HUD_PROMPT_DEPTH);
 }
 
 uint32_t GmViewShowUnlockBlurb(uint32_t view) {

@@ -133,6 +133,10 @@ uint32_t GmViewTradeGetActivity();
 // observing toggles bit 0 of its mask (stored as flag preference 36) and the spawned party frames with it.
 void GmViewPartyWindowShow(uint32_t view, bool show);
 void GmViewPartyWindowToggle(uint32_t view);
+// The gamepad's prompt over agent (0: none) as child code (GM_HUD_PROMPT_*): the binding art of keyAction,
+// shown only while a gamepad is in use and the agent has a default action (for the target's prompt, one the
+// proximity window does not offer); any earlier prompt of code goes first.
+void GmViewShowPromptIcon(uint32_t view, uint32_t agent, uint32_t code, uint32_t keyAction);
 // The unlock blurb queue (child 109), made when missing.
 uint32_t GmViewShowUnlockBlurb(uint32_t view);
 

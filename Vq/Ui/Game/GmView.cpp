@@ -32,6 +32,7 @@
 #include "Vq/Ui/Game/GmViewNotify.h"
 #include "Vq/Ui/Game/GmViewUiMsg.h"
 #include "Vq/Ui/Game/GmWalk.h"
+#include "Vq/Ui/UiArt.h"
 #include "Vq/Ui/UiMsg.h"
 
 #include <cmath>
@@ -57,6 +58,9 @@ constexpr uint32_t GM_VIEW_STICK_LOOK = 2;
 constexpr uint32_t GM_VIEW_PICK_MASK = 0x40026DB;
 constexpr uint32_t GM_VIEW_PICK_NOT_OBSERVING = 0x2000000;
 constexpr uint32_t GM_VIEW_PICK_DRAG = 0xFBFFDB25;
+// The pointer over an agent: a foe's character (allegiance 3) shows the first art, any other agent the second.
+constexpr uint32_t GM_VIEW_AGENT_CHARACTER = 219, GM_VIEW_ALLEGIANCE_FOE = 3;
+constexpr uint32_t GM_VIEW_CURSOR_ART_FOE = 293040, GM_VIEW_CURSOR_ART_AGENT = 293041;
 constexpr uint32_t GM_MAP_OUTPOST = 0;
 constexpr uint32_t GM_MAP_EXPLORABLE = 1;
 constexpr uint32_t GM_MISSION_FLAG_MAP_OVERLAY = 0x20000;
@@ -95,6 +99,7 @@ struct GmViewState {
     uint64_t lastUpdate;
     uint32_t mobileHud;
     uint32_t frameCounter;
+    uint32_t cursorAgentType; // the type under the cursor at the last pick; its art shows
     uint32_t followed; // the agent the camera was told to follow
 };
 GmViewState s_view;
@@ -226,6 +231,8 @@ void GmViewCreate(uint32_t frame, uintptr_t msg) {
     s_view.frame = frame;
     // The connect flags stay readable on the view, as the game frame handed them.
     FrameSetUserData(frame, connectFlags);
+    // The world stays drawn while the player hides the interface; only the HUD goes.
+    FrameSetCacheExclude(frame, 0);
     // Why: a new frame is hit only by the primary button and moves; the view also takes the look buttons and
     // the wheel's zoom, which would otherwise find no frame under the cursor.
     FrameSetMouseMask(frame, FRAME_MOUSE_MIDDLE | FRAME_MOUSE_RIGHT | FRAME_MOUSE_WHEEL, 0);
@@ -330,10 +337,29 @@ MathVec2 GmViewCursorNormalized(uint32_t frame) {
     return point;
 }
 
+// The view's cursor follows the type of the agent under the pointer; it changes only when the type does.
+void GmViewCursorArt(uint32_t frame, uint32_t agent) {
+    const GmCalls& calls = GmCallsGet();
+    const uint32_t type = agent ? calls.avGetType(agent) : 0;
+    if (type == s_view.cursorAgentType) return;
+    s_view.cursorAgentType = type;
+    if (!type) {
+        FrameClearCursor(frame);
+        return;
+    }
+    const bool foe = type == GM_VIEW_AGENT_CHARACTER && calls.avGetAllegiance(agent) == GM_VIEW_ALLEGIANCE_FOE;
+    FrameSetCursorArt(frame, UiArtPath(foe ? GM_VIEW_CURSOR_ART_FOE : GM_VIEW_CURSOR_ART_AGENT).text, {0, 0});
+}
+
 void GmViewPrepare(uint32_t frame, float elapsed) {
     const GmCalls& calls = GmCallsGet();
     calls.prepareWorld(elapsed, s_view.eye, s_view.target);
-    if (calls.cutscene()) return;
+    if (calls.cutscene()) {
+        // Why the type too: the art of the agent under the pointer comes back after the cut-scene.
+        if (s_view.cursorAgentType) FrameClearCursor(frame);
+        s_view.cursorAgentType = 0;
+        return;
+    }
     if ((s_view.frameCounter++ & 3) != 0) return;
     if (!(s_view.flags & GM_VIEW_FLAG_POINTER_OVER)) {
         calls.avClearHover();
@@ -345,7 +371,7 @@ void GmViewPrepare(uint32_t frame, float elapsed) {
     const bool buttonsHeld = FrameIsMouseButtonDown(0) || FrameIsMouseButtonDown(1) || FrameIsMouseButtonDown(2);
     // The pick marks the agent under the cursor as hovered.
     if ((s_view.flags & GM_VIEW_FLAG_MOUSE_MOVED) && !(s_view.flags & GM_VIEW_FLAG_HOVER_LOCKED) && !buttonsHeld)
-        calls.avPick(mask, GmViewCursorNormalized(frame));
+        GmViewCursorArt(frame, calls.avPick(mask, GmViewCursorNormalized(frame)));
 }
 
 void GmViewRender(uint32_t frame, const FrameMsgRender3D* record) {

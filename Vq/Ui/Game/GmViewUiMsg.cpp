@@ -16,6 +16,7 @@
 #include "Vq/Ui/Game/GmCinematicEffects.h"
 #include "Vq/Ui/Game/GmDialog.h"
 #include "Vq/Ui/Game/GmHud.h"
+#include "Vq/Ui/Game/GmNpc.h"
 #include "Vq/Ui/Game/GmLocal.h"
 #include "Vq/Ui/Game/GmMatch.h"
 #include "Vq/Ui/Game/GmNotice.h"
@@ -605,6 +606,10 @@ bool GmViewUiMsg(uint32_t view, uint32_t msgId, uintptr_t msg, void* result) {
         return true;
     case UI_MSG_TRADE_OPENED:
         if (const GmUiMsgWords* r = GmUiMsgRecord<GmUiMsgWords>(msg, "0x10000165")) GmViewTrade(view, r->words[0], r->words[1], msg);
+        return true;
+    case UI_MSG_PROXIMITY_SELECTED:
+        if (const GmProximityEntry* r = GmUiMsgRecord<GmProximityEntry>(msg, "0x10000146"))
+            GmViewShowPromptIcon(view, r->agent, GM_HUD_PROMPT_PROXIMITY, GM_PROXIMITY_KEY_ACT);
         return true;
     case UI_MSG_GAME_18C:
         if (!msg) return true;

@@ -22,6 +22,7 @@
 #include "Vq/Ui/Game/GmOverlay.h"
 #include "Vq/Ui/Game/GmQuestComplete.h"
 #include "Vq/Ui/Game/GmHud.h"
+#include "Vq/Ui/Game/GmViewKeys.h"
 #include "Vq/Ui/Game/GmUnlockBlurb.h"
 #include "Vq/Ui/Game/GmHudLocal.h"
 #include "Vq/Ui/Game/GmLocal.h"
@@ -422,6 +423,7 @@ bool GmViewUiMsgRow(uint32_t view, uint32_t msgId, uintptr_t msg, void* result) 
             }
             if (r->manualChanged) calls.camSetTargetAgent(0);
             if ((GmViewGetFlags() & GM_VIEW_FLAG_EXAMINE) && calls.isGameMaster() && r->shown) calls.examine(r->shown);
+            GmViewShowPromptIcon(view, r->shown, GM_HUD_PROMPT_TARGET, GM_KEY_INTERACT);
         }
         return true;
     case UI_MSG_CHAR_02D:

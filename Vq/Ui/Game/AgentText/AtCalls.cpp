@@ -18,9 +18,9 @@ MathVec3 AtCamEye() {
     return eye;
 }
 
-bool AtViewFlag1(uint32_t) {
-    // The agent view keeps no view flag 1 on its character views yet: the ordinary height is used.
-    return false;
+// View flag 1 of a character view is its overhead marker: a text above the head rises over it.
+bool AtViewFlag1(uint32_t agent) {
+    return AvHasOverheadMarker(agent) != 0;
 }
 
 HFrameImageList AtIconCreateList() {

@@ -9,6 +9,7 @@
 #include "Engine/Text/Text.h"
 #include "Vq/Account/AcctCliTemplate.h"
 #include "Vq/Char/Cli/ChCliHero.h"
+#include "Vq/Ui/Controls/UiCtlDlg.h"
 #include "Vq/Ui/Controls/UiTip.h"
 #include "Vq/Ui/Game/Templates/TemplatesCode.h"
 #include "Vq/Ui/Game/Templates/TemplatesHelpers.h"
@@ -240,11 +241,8 @@ private:
     void TargetLeft() {
         m_target = 0;
         if (!Child(TEMPLATES_LOAD_CHILD_NOTICE)) {
-            const uint32_t notice = FrameCreate(frameId, TLD_NOTICE_STYLE, TEMPLATES_LOAD_CHILD_NOTICE, CtlTextProc, 0, nullptr);
-            CtlTextSetText(notice, TextFormat(TEMPLATES_TEXT_TARGET_LEFT, TEXT_PARAM_SEGMENT1, m_targetName.c_str()));
-            CtlTextSetColor(notice, TEMPLATES_NOTICE_COLOUR);
-            FrameSetMouseMask(notice, 17, 0);
-            FrameSetDepthLayer(notice, 1);
+            TemplatesRedNotice(frameId, TEMPLATES_LOAD_CHILD_NOTICE,
+                               TextFormat(TEMPLATES_TEXT_TARGET_LEFT, TEXT_PARAM_SEGMENT1, m_targetName.c_str()));
         }
         FrameSendMsg(Child(TEMPLATES_LOAD_CHILD_LIST), TEMPLATES_LIST_MSG_SET_AGENT, 0, nullptr);
         FrameSendMsg(Child(TEMPLATES_LOAD_CHILD_SUMMARY), TEMPLATES_SUMMARY_MSG_SET_AGENT, 0, nullptr);
@@ -257,6 +255,16 @@ private:
 };
 
 } // namespace
+
+uint32_t TemplatesRedNotice(uint32_t window, uint32_t code, const wchar* text) {
+    const uint32_t notice = FrameCreate(window, TLD_NOTICE_STYLE, code, CtlTextProc, 0, nullptr);
+    FrameAddClass(notice, UiCtlTipProc, 0);
+    CtlTextSetText(notice, text);
+    CtlTextSetColor(notice, TEMPLATES_NOTICE_COLOUR);
+    FrameSetMouseMask(notice, 17, 0);
+    FrameSetDepthLayer(notice, 1);
+    return notice;
+}
 
 int32_t TemplatesLoadProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     return UiCtlInstance<TemplatesLoad>::Proc(hdr, msg, result);

@@ -33,4 +33,8 @@ enum : uint32_t {
 };
 constexpr uint32_t TEMPLATES_NOTICE_COLOUR = 0xFFFC423B;
 
+// The load and save windows' red notice that their character left: child code of window, text in red on the
+// tooltip's background, no mouse input, over the window's other children. The frame's id.
+uint32_t TemplatesRedNotice(uint32_t window, uint32_t code, const wchar* text);
+
 int32_t TemplatesLoadProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);

@@ -25,7 +25,7 @@
 namespace {
 
 constexpr uint32_t TSV_BUTTON_STYLE = 0x40100, TSV_EDIT_STYLE = 0x40100, TSV_SUMMARY_STYLE = 0x1100;
-constexpr uint32_t TSV_NOTICE_STYLE = 0x24080, TSV_LABEL_STYLE = 0x100;
+constexpr uint32_t TSV_LABEL_STYLE = 0x100;
 constexpr uint32_t TSV_NAMELESS = 3, TSV_TEXT_LITERAL = 8;
 constexpr uint32_t TSV_TITLE_SKILL = 58904, TSV_TITLE_EQUIP = 58903;
 constexpr float TSV_BUTTON_WIDTH = 100, TSV_LIST_MIN = 120, TSV_SPACING = 4;
@@ -354,11 +354,8 @@ private:
     void SourceLeft() {
         m_source = 0;
         if (!m_ready && !Child(TEMPLATES_SAVE_CHILD_NOTICE)) {
-            const uint32_t notice = FrameCreate(frameId, TSV_NOTICE_STYLE, TEMPLATES_SAVE_CHILD_NOTICE, CtlTextProc, 0, nullptr);
-            CtlTextSetText(notice, TextFormat(TEMPLATES_TEXT_SOURCE_LEFT, TEXT_PARAM_SEGMENT1, m_sourceName.c_str()));
-            CtlTextSetColor(notice, TEMPLATES_NOTICE_COLOUR);
-            FrameSetMouseMask(notice, 17, 0);
-            FrameSetDepthLayer(notice, 1);
+            TemplatesRedNotice(frameId, TEMPLATES_SAVE_CHILD_NOTICE,
+                               TextFormat(TEMPLATES_TEXT_SOURCE_LEFT, TEXT_PARAM_SEGMENT1, m_sourceName.c_str()));
             FrameSendMsg(Child(TEMPLATES_SAVE_CHILD_LIST), TEMPLATES_LIST_MSG_SET_AGENT, 0, nullptr);
             UpdateButtons();
         }

@@ -713,6 +713,34 @@ TEST_F(GmChatTest, TheLogKeepsFiveHundredTwelveControlsAndReusesTheOldest) {
     EXPECT_EQ(GmChatLogTestAdded(Child(GM_CHAT_CHILD_LOG)), 513u);
 }
 
+// The log's scroll bar shows while the window is open, not while a line is written over the game.
+TEST_F(GmChatTest, TheLogsScrollBarShowsOnlyWhileTheWindowIsOpen) {
+    Create();
+    for (unsigned i = 0; i < 60; ++i) {
+        const std::u16string coded = Coded(u"line " + ChatNumber(i));
+        InContext([&] {
+            const UiMsgChatLine line = {3, coded.c_str()};
+            FrameBroadcastMsg(UI_MSG_CHAT_LINE, (uintptr_t)&line, nullptr);
+        });
+    }
+    const auto barShown = [&] {
+        Settle();
+        bool shown = false;
+        InContext([&] {
+            const uint32_t bar = FrameGetChild(FrameGetChild(Child(GM_CHAT_CHILD_LOG), 0), 3);
+            shown = bar && FrameIsShown(bar);
+        });
+        return shown;
+    };
+    Send(GM_CHAT_MSG_OPEN_TEMPORARY);
+    EXPECT_FALSE(barShown()) << "a line written over the game";
+    Send(GM_CHAT_MSG_CLOSE);
+    InContext([&] { FrameNotify(Child(GM_CHAT_CHILD_STATE), GM_CHAT_NOTIFY_PRESSED, 0, 0); });
+    EXPECT_TRUE(barShown()) << "the open window: sixty lines need the bar";
+    Send(GM_CHAT_MSG_CLOSE);
+    EXPECT_FALSE(barShown());
+}
+
 TEST_F(GmChatTest, PlayerTextStaysLiteralAndTemplateCodesBecomeLinks) {
     Create();
     Send(GM_CHAT_MSG_OPEN);

@@ -41,6 +41,7 @@ constexpr unsigned GM_VIEW_FLOW_WIDTH = 640, GM_VIEW_FLOW_HEIGHT = 480;
 // Why frames of 200 ms: the notices' times run to seconds, and a frame of the whole view costs much under the
 // sanitizers.
 constexpr uint32_t GM_VIEW_FLOW_MS = 200;
+constexpr uint32_t GM_VIEW_FLOW_IMAGE_LABEL = 0x7000001; // a child code no HUD window takes
 
 // The client's string files: English, GM_VIEW_FLOW_STRINGS_PER_FILE ids a file, written into the default
 // archive when the text cache asks for one and held open, so that it is resident at the cache's next look.
@@ -356,4 +357,75 @@ TEST_F(GmViewFlowTest, TheTargetedFoeCarriesItsNameLabelUntilTheTargetIsCleared)
 
     OnGameThread([] { AvTargetClear(); });
     EXPECT_TRUE(StepUntil([&] { return label() == 0; })) << "the label goes with the target";
+}
+
+TEST_F(GmViewFlowTest, ThePointerOverAnAgentTakesItsCursorArtAndLosesItOverTheGround) {
+    ASSERT_NO_FATAL_FAILURE(Enter());
+    ASSERT_NO_FATAL_FAILURE(MeetFoe());
+    ASSERT_NO_FATAL_FAILURE(MakeView());
+    Steps(4 * GM_VIEW_FLOW_MS); // the camera on the player, the foe's view drawn
+    const auto pointAt = [&](MathVec2 normalized) {
+        OnGameThread([&] {
+            MathVec2 local = {};
+            FrameNormalizedToLocal(&local, m_view, normalized);
+            FrameMsgMouse move = {};
+            move.x = local.x;
+            move.y = local.y;
+            move.over = 1;
+            FrameMsgSend(FrameArg(m_view), FRAME_MSG_MOUSE_MOVE, (uintptr_t)&move, nullptr);
+        });
+    };
+    const auto hasArt = [&] { return FrameFromId(m_view)->cursor.m_art != nullptr; }; // on the game thread
+    MathVec2 foe = {};
+    OnGameThread([&] {
+        EXPECT_EQ(AvGetAllegiance(PEER_CHAR_FOE), (uint32_t)CHAR_ALLEGIANCE_HOSTILE);
+        MathVec3 eye = {}, target = {};
+        float fov = 0;
+        GmCamGetView(&eye, &target, &fov);
+        GmViewSetProjection(m_view, eye, target, fov);
+        MathVec3 body = AvGetPosition(PEER_CHAR_FOE);
+        body.z -= AvGetHeight(PEER_CHAR_FOE) / 2;
+        GrTransformProjectPoint(&foe.x, &body);
+    });
+    OnGameThread([&] { EXPECT_FALSE(hasArt()) << "the plain cursor before the pointer comes"; });
+    pointAt(foe);
+    EXPECT_TRUE(StepUntil(hasArt)) << "over the foe at " << foe.x << ", " << foe.y;
+    pointAt({0, 0.95f}); // the sky over the map, far from every agent
+    EXPECT_TRUE(StepUntil([&] { return !hasArt(); })) << "over no agent the view's art goes";
+}
+
+// An image label stands high above its agent's head, and higher while the agent view shows the foe's overhead
+// marker (its view flag 1), so that the two do not overlap.
+TEST_F(GmViewFlowTest, AnImageLabelRisesOverTheFoesOverheadMarker) {
+    ASSERT_NO_FATAL_FAILURE(Enter());
+    ASSERT_NO_FATAL_FAILURE(MeetFoe());
+    ASSERT_NO_FATAL_FAILURE(MakeView());
+    HFrameImageList list = nullptr;
+    uint32_t label = 0;
+    OnGameThread([&] {
+        list = FrameImageListCreateEmpty(17, 7, 0, {16, 16});
+        const AtImageCreate create = {PEER_CHAR_FOE, list, FrameImageListAllocIndex(list), 0, 0, 16, 16};
+        label = FrameCreate(m_view, 0, GM_VIEW_FLOW_IMAGE_LABEL, AtImageFrameProc, (uintptr_t)&create, nullptr);
+    });
+    // The label's anchor on the screen once laid out with the marker on or off.
+    const auto anchorY = [&](bool marker) {
+        float y = 0;
+        OnGameThread([&] {
+            if (marker)
+                AvCharSetOverheadMarker(PEER_CHAR_FOE, 1);
+            else
+                AvCharClearOverheadMarker(PEER_CHAR_FOE);
+        });
+        Steps(4 * GM_VIEW_FLOW_MS);
+        OnGameThread([&] {
+            const AtBase* text = AtTextFind(label);
+            ASSERT_NE(text, nullptr);
+            y = text->m_anchor.y;
+        });
+        return y;
+    };
+    const float plain = anchorY(false), marked = anchorY(true);
+    EXPECT_GT(marked, plain) << "higher on the screen over the marker";
+    EXPECT_EQ(anchorY(false), plain) << "back down once the marker goes";
+    OnGameThread([&] { HandleClose(list); });
 }

@@ -93,6 +93,24 @@ TEST_F(GmViewTest, EachFrameMovesTheCameraBeforePreparingAndDrawing) {
     EXPECT_TRUE(Walked("61 ")) << "the time step walks the local player's character";
 }
 
+// The player hides the interface: the HUD goes, the world the view draws stays.
+TEST_F(GmViewTest, HidingTheInterfaceKeepsTheWorldDrawn) {
+    MakeView();
+    const uint32_t hud = Create(m_view, 0, 7);
+    InContext([&] { FrameShowInterface(0); });
+    m_world.calls.clear();
+    RunPass(16);
+    const std::vector<std::string>& calls = m_world.calls;
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "draw post"), calls.end()) << "the world is drawn";
+    InContext([&] {
+        unsigned count = 0;
+        const auto* list = FrameCacheGetDrawList(&count);
+        EXPECT_FALSE(std::any_of(list, list + count, [&](const auto* entry) { return entry == FrameFromId(hud); }))
+            << "the HUD is not";
+        FrameShowInterface(1);
+    });
+}
+
 TEST_F(GmViewTest, TheCinematicStartDrawsWithoutPostProcessingAndKeepsTheScoreSummaryLower) {
     MakeView(1);
     EXPECT_TRUE(GmViewGetFlags() & GM_VIEW_FLAG_CINEMATIC_START);

@@ -8,6 +8,7 @@
 #include "Base/Rtl/StandIn.h"
 #include "Engine/Controls/CtlPages.h"
 #include "Engine/Controls/CtlTextMl.h"
+#include "Engine/Frame/FrameGamepadLocal.h"
 #include "Engine/Frame/FrameLocal.h"
 #include "Engine/Frame/Tests/FrameTestHarness.h"
 #include "Engine/Text/Tests/TextTestPack.h"
@@ -29,14 +30,17 @@
 #include "Vq/Ui/Game/GmGoldLocal.h"
 #include "Vq/Ui/Game/GmHud.h"
 #include "Vq/Ui/Game/GmNotice.h"
+#include "Vq/Ui/Game/GmNpc.h"
 #include "Vq/Ui/Game/GmSplit.h"
 #include "Vq/Ui/Game/GmView.h"
+#include "Vq/Ui/Game/GmViewKeys.h"
 #include "Vq/Ui/Game/GmViewUiMsgLocal.h"
 #include "Vq/Ui/Game/Inventory/Inv.h"
 #include "Vq/Ui/Game/Inventory/Tests/InvTestWorld.h"
 #include "Vq/Ui/Game/Score/ScoreSummary.h"
 #include "Vq/Ui/Game/Tests/GmTestWorld.h"
 #include "Vq/Ui/Game/Vendor/VnFrame.h"
+#include "Vq/Ui/UiInput.h"
 #include "Vq/Ui/UiMsg.h"
 
 #include <gtest/gtest.h>
@@ -1175,4 +1179,43 @@ TEST_F(GmViewUiMsgTest, TheScoreSummaryIsTheViewsChild112AndHearsTheLaterRecords
     });
     BroadcastNull(UI_MSG_CHAR_15D);
     EXPECT_EQ(Child(GM_VIEW_CHILD_SCORE_SUMMARY), banner);
+}
+
+// With a gamepad in use, the agent the proximity window selects carries the prompt of its key (311) and the
+// target the prompt of the interact key (128), unless the proximity window already offers that action.
+TEST_F(GmViewUiMsgTest, GamepadPromptsStandOverTheSelectedAgentAndTheTarget) {
+    m_world.agents[9] = {219, 3, 0, 0, 0, {50, 0, 0}}; // a foe: talked to unarmed, not a proximity interaction
+    const auto promptOver = [&](uint32_t code) {
+        uint32_t agent = 0;
+        InContext([&] {
+            const AtBase* prompt = AtTextFind(FrameGetChild(m_view, code));
+            agent = prompt ? prompt->m_agent : 0;
+        });
+        return agent;
+    };
+    const GmProximityEntry offered = {5, 2}, none = {0, 0};
+    Broadcast(UI_MSG_PROXIMITY_SELECTED, offered);
+    EXPECT_EQ(promptOver(GM_HUD_PROMPT_PROXIMITY), 0u) << "no prompt on the keyboard";
+
+    InContext([] {
+        FrameEnableGamepadSupport();
+        FrameGamepadBinding buttons[GAMEPAD_BUTTON_COUNT] = {};
+        buttons[1].key = GM_PROXIMITY_KEY_ACT;
+        buttons[2].key = GM_KEY_INTERACT;
+        const uint32_t axes[GAMEPAD_AXIS_COUNT] = {};
+        FrameSetGamepadBindings(0, GAMEPAD_BUTTON_COUNT, buttons, GAMEPAD_AXIS_COUNT, axes);
+        FrameSetInputDevice(1, 0);
+    });
+    Broadcast(UI_MSG_PROXIMITY_SELECTED, offered);
+    EXPECT_EQ(promptOver(GM_HUD_PROMPT_PROXIMITY), 5u);
+    Broadcast(AV_MSG_SELECT, AvMsgSelect{9, 1, 0, 0, 9, 1});
+    EXPECT_EQ(promptOver(GM_HUD_PROMPT_TARGET), 9u);
+    Broadcast(AV_MSG_SELECT, AvMsgSelect{5, 1, 0, 0, 5, 1});
+    EXPECT_EQ(promptOver(GM_HUD_PROMPT_TARGET), 0u) << "its interaction is the proximity window's";
+    Broadcast(UI_MSG_PROXIMITY_SELECTED, none);
+    EXPECT_EQ(promptOver(GM_HUD_PROMPT_PROXIMITY), 0u) << "nothing selected any more";
+    InContext([] {
+        UiInputReleaseArt();
+        FrameGamepadTestReset();
+    });
 }

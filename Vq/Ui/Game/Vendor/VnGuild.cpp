@@ -25,6 +25,7 @@
 #include "Vq/Ui/UiCtlHandler.h"
 #include "Vq/Ui/UiMsg.h"
 
+#include <algorithm>
 #include <tuple>
 #include <utility>
 
@@ -64,6 +65,7 @@ constexpr unsigned VN_GUILD_ICON_CELLS = 16, VN_GUILD_ICON_FORMAT = 17, VN_GUILD
                    VN_GUILD_ICON_FLAGS = 18;
 HFrameImageList s_vnGuildIcons = nullptr;
 constexpr float VN_GUILD_ICON_ITEM = 24, VN_GUILD_ICON_DETAIL = 64, VN_GUILD_ITEM_MARGIN_X = 4;
+constexpr float VN_GUILD_DETAIL_HEIGHT = 150, VN_GUILD_ITEM_MIN_HEIGHT = 24, VN_GUILD_ITEM_PAD = 4;
 constexpr float VN_GUILD_ITEM_WIDTH = 260, VN_GUILD_ITEM_HEIGHT = 48; // a list item, one under the other
 
 uint32_t VnGuildButton(uint32_t parent, uint32_t code, uint32_t textId, const wchar* name) {
@@ -116,6 +118,15 @@ public:
                     mouse.flags & FRAME_MOUSE_DOUBLE_CLICK ? VN_GUILD_ELEMENT_NOTIFY_DOUBLE_CLICK
                                                            : VN_GUILD_ELEMENT_NOTIFY_CLICK,
                     0, 0);
+    }
+    // The detail is 150 high; a list item two lines of text high, at least 24, and 4 more; both as wide as
+    // offered.
+    void OnMeasure(uintptr_t record) override {
+        const FrameMsgMeasure& m = *(const FrameMsgMeasure*)record;
+        if (!m.result) return;
+        const bool detail = FrameTestStyles(frameId, VN_GUILD_ELEMENT_STYLE_DETAIL) != 0;
+        const float lines = std::max(2 * FrameGetTextHeight(frameId), VN_GUILD_ITEM_MIN_HEIGHT);
+        *m.result = {m.width, detail ? VN_GUILD_DETAIL_HEIGHT : lines + VN_GUILD_ITEM_PAD};
     }
     // The highlight covers the item; the icon stands at the left, 24 units square in a list item (inside its
     // 4 and 2 unit margins), 64 in the detail's top strip.

@@ -17,6 +17,7 @@
 #include "Vq/Ui/UiMsg.h"
 
 #include "Engine/Controls/CtlBtn.h"
+#include "Engine/Controls/CtlText.h"
 #include "Engine/Gr/DdiRecord.h"
 #include "Engine/Text/Text.h"
 
@@ -233,6 +234,18 @@ TEST_F(CharCreateTest, EachStepShowsItsPanesAndButtons) {
     uint32_t cancelled = 0;
     Broadcast(UI_MSG_CHAR_CREATE_LEAVE_QUERY, &cancelled);
     EXPECT_EQ(cancelled, 1u);
+}
+
+// The title over every step is the title text control: white text of style 8 over its 512 x 32 art.
+TEST_F(CharCreateTest, TheTitleIsTheTitleTextControl) {
+    Open(false);
+    const uint32_t title = Pane(CR_PANE_TITLE);
+    ASSERT_NE(title, 0u);
+    InContext([&] {
+        EXPECT_TRUE(FrameHasClass(title, UiCtlTextSkinProc));
+        EXPECT_EQ(CtlTextGetColor(title), 0xFFFFFFFFu);
+        EXPECT_EQ(FrameFromId(title)->textStyle, 8);
+    });
 }
 
 TEST_F(CharCreateTest, TheStepBarChoosesTheCameraOfEachStep) {

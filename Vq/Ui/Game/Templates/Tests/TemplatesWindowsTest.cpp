@@ -20,6 +20,7 @@
 #include "Vq/Account/AcctCliTemplate.h"
 #include "Vq/Account/Tests/AcctTemplateTestRows.h"
 #include "Vq/Char/Cli/ChCliHero.h"
+#include "Vq/Ui/Controls/UiCtlDlg.h"
 #include "Vq/Ui/Controls/UiCtlFamily.h"
 #include "Vq/Ui/Controls/UiCtlSkin.h"
 #include "Vq/Ui/Game/Templates/TemplatesCode.h"
@@ -542,6 +543,7 @@ TEST_F(TemplatesLoadTest, HeroLeavingShowsTheNoticeAndLoadStaysOff) {
         const uint32_t notice = Child(window, TEMPLATES_LOAD_CHILD_NOTICE);
         ASSERT_NE(notice, 0u);
         EXPECT_EQ(CtlTextGetColor(notice), TEMPLATES_NOTICE_COLOUR);
+        EXPECT_TRUE(FrameHasClass(notice, UiCtlTipProc)) << "on the tooltip's background";
     });
     EXPECT_EQ(State(window, TEMPLATES_LOAD_CHILD_LOAD).second, 0u);
     Press(List(window), Tpl(IdOf(u"", u"hers")), true);
@@ -734,6 +736,7 @@ TEST_F(TemplatesSaveTest, HeroEquipmentWaitsAndItsLeavingShowsTheNotice) {
         const uint32_t notice = Child(window, TEMPLATES_SAVE_CHILD_NOTICE);
         ASSERT_NE(notice, 0u);
         EXPECT_EQ(CtlTextGetColor(notice), TEMPLATES_NOTICE_COLOUR);
+        EXPECT_TRUE(FrameHasClass(notice, UiCtlTipProc)) << "on the tooltip's background";
         // The record arriving afterwards is ignored: the source is gone.
         const ItemUiInventory ready = {5};
         FrameBroadcastMsg(UI_MSG_PVP_EQUIPMENT_READY, (uintptr_t)&ready, nullptr);

@@ -13,6 +13,8 @@
 #include "Vq/Ui/Game/Vendor/VnFrame.h"
 #include "Vq/Ui/Game/Vendor/VnGuildLocal.h"
 
+#include <algorithm>
+
 namespace {
 
 struct VnGuildPageWorld {
@@ -179,6 +181,21 @@ TEST_F(VnGuildTest, ServiceIconsAndTheListItemsHighlight) {
     EXPECT_EQ(state(1), GM_CTL_SELECTION_HIGHLIGHTED);
     InContext([&] { FrameMsgSend(FrameFromId(Item(1)), FRAME_MSG_MOUSE_HOVER, 0, nullptr); });
     EXPECT_EQ(state(1), 0u);
+}
+
+// A list item is two text lines high (at least 24) and 4 more; the detail 150; both as wide as offered.
+TEST_F(VnGuildTest, ServiceElementsMeasureByTheirStyle) {
+    OpenServices();
+    InContext([&] {
+        const uint32_t item = Item(1), detail = Child(VN_GUILD_SERVICE_CHILD_DETAIL);
+        MathVec2 size = {};
+        FrameMeasure(&size, item, {300, 500});
+        EXPECT_FLOAT_EQ(size.x, 300);
+        EXPECT_FLOAT_EQ(size.y, std::max(2 * FrameGetTextHeight(item), 24.0f) + 4);
+        FrameMeasure(&size, detail, {260, 500});
+        EXPECT_FLOAT_EQ(size.x, 260);
+        EXPECT_FLOAT_EQ(size.y, 150);
+    });
 }
 
 TEST_F(VnGuildTest, BuyingAServiceAndItsOutcomes) {
