@@ -10,6 +10,7 @@
 #include "Tools/Pack/PackBook.h"
 #include "Tools/Pack/PackCharStarter.h"
 #include "Tools/Pack/PackGuildArt.h"
+#include "Tools/Pack/PackNames.h"
 #include "Tools/Pack/PackSkill.h"
 #include "Tools/Pack/PackSoundData.h"
 #include "Tools/Pack/PackTexture.h"
@@ -257,6 +258,7 @@ void PackUiConstImage(TArray<uint8_t>* image) {
     PackUiEulaRows(riff);
     PackTextFileRows(riff);
     PackSkillRows(riff);
+    PackNameRows(riff);
     PackBookRows(riff);
     PackGuildEmblemRows(riff);
     RiffWrite(riff, image);
