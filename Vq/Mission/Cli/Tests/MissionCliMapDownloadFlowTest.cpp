@@ -5,10 +5,13 @@
 // downloaded into.
 #include "Vq/Mission/Tests/GameFlowTest.h"
 
+#include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Str.h"
+#include "Base/Services/Riff.h"
 #include "Engine/Map/Map.h"
 #include "Engine/Map/Tests/MapWriter.h"
 #include "Engine/Model/Model.h"
+#include "Engine/Sound/SndScript.h"
 #include "Net/FileCli/FcCli.h"
 #include "Net/Peers/PeerMap.h"
 #include "Tools/Pack/PackZones.h"
@@ -18,6 +21,7 @@
 #include "Vq/Mission/Cli/MissionCliTravel.h"
 #include "Vq/Ui/UiMsg.h"
 
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <stdlib.h>
@@ -264,6 +268,26 @@ TEST(PeerMapFiles, TheMapNamesItsTexturesAndModelsAmongTheServedFiles) {
             const uint32_t fileId = ExtractArchiveFileId(name.c_str(), nullptr);
             EXPECT_EQ(served.count(fileId), 1u) << "an archive path of a served file";
             named.insert(fileId);
+        }
+    }
+    // A sound script the map names names its sounds the same way.
+    for (const PeerMapFile& file : files) {
+        if (!named.count(file.baseId) ||
+            RiffGetType((unsigned)file.bytes.size(), file.bytes.data()) != SND_SCRIPT_RIFF_TYPE)
+            continue;
+        HRiff riff = RiffOpen(0, (unsigned)file.bytes.size(), file.bytes.data());
+        unsigned bytes = 0;
+        const void* chunk = RiffChunkLock(riff, SND_SCRIPT_CHUNK_FILES, &bytes);
+        // Why copied: a chunk's bytes need not be aligned for 16-bit characters.
+        std::u16string names(bytes / sizeof(wchar), u'\0');
+        if (chunk) memcpy(names.data(), chunk, names.size() * sizeof(wchar));
+        if (chunk) RiffChunkUnlock(riff, SND_SCRIPT_CHUNK_FILES);
+        HandleClose(riff);
+        for (size_t at = 0; at < names.size(); at = names.find(u'\0', at) + 1) {
+            const uint32_t fileId = ExtractArchiveFileId(names.c_str() + at, nullptr);
+            EXPECT_EQ(served.count(fileId), 1u) << "a script's archive path of a served file";
+            named.insert(fileId);
+            if (names.find(u'\0', at) == std::u16string::npos) break;
         }
     }
     // Every file of the map's own art and sound is named by it.
