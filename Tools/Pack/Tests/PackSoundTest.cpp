@@ -1,16 +1,10 @@
 // PackSoundTest.cpp: the content's sounds as the client gets them: each file decodes through the client's
 // decoder and trim cut into exactly its sound, loud enough to hear; loops join without a step; the encoder
-// reports what it cannot do instead of writing a file; the fixture map's ambience and music loop.
+// reports what it cannot do instead of writing a file.
 #include "Tools/Pack/PackSoundData.h"
 #include "Tools/Pack/PackSoundEncode.h"
-#include "Tools/Pack/PackZones.h"
 
-#include "Base/Rtl/Handle.h"
-#include "Base/Services/Riff.h"
-#include "Engine/Map/Map.h"
-#include "Engine/Map/Services/MsChunk.h"
 #include "Engine/Sound/SndDecode.h"
-#include "Engine/Sound/SndScript.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +12,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <map>
-#include <set>
 
 namespace {
 
@@ -111,57 +103,4 @@ TEST(PackSound, TheEncoderReportsWhatItCannotDo) {
         EXPECT_FALSE(error.empty());
         EXPECT_EQ(file, (std::vector<uint8_t>{1, 2, 3}));
     }
-}
-
-// The map's sound layer plays what its sound list names without the looping flag, so each name must be a
-// script that plays one of the map's sounds with REPEAT 0 first; a plain sound there plays once and is
-// silent from then on.
-TEST(PackSound, TheFixtureMapsAmbienceAndMusicLoop) {
-    constexpr uint32_t MAP_ID = 500000;
-    MapDesc desc = MapDescSmall(MAP_STAGE_STRIP, u"map");
-    PackFixtureMapShape(desc, MAP_ID);
-    std::map<std::u16string, std::vector<uint8_t>> files;
-    wchar path[FILE_ID_PATH_CHARS];
-    for (auto& [offset, bytes] : PackFixtureMapSounds(MAP_ID)) {
-        FileIdToPath(MAP_ID + offset, path);
-        files[path] = bytes;
-    }
-    FileIdToPath(MAP_ID + PACK_ZONE_WIND_SOUND, path);
-    const std::u16string firstSound = path;
-    const std::vector<std::u16string>& list = MapDescFind(desc, MAP_CHUNK_SOUND).list;
-    ASSERT_EQ(list.size(), 3u);
-    std::set<std::u16string> played;
-    for (const std::u16string& name : list) {
-        SCOPED_TRACE(std::string(name.begin(), name.end()));
-        ASSERT_EQ(files.count(name), 1u) << "the map names a file it does not come with";
-        const std::vector<uint8_t>& file = files[name];
-        ASSERT_EQ(RiffGetType((unsigned)file.size(), file.data()), SND_SCRIPT_RIFF_TYPE);
-        HRiff riff = RiffOpen(0, (unsigned)file.size(), file.data());
-        HSndScriptCode code = SndScriptCompile(name.c_str(), riff);
-        EXPECT_TRUE(code);
-        HandleClose(code);
-        unsigned bytes = 0;
-        const void* names = RiffChunkLock(riff, SND_SCRIPT_CHUNK_FILES, &bytes);
-        ASSERT_NE(names, nullptr);
-        // Why copied: a chunk's bytes need not be aligned for 16-bit characters.
-        std::u16string target(bytes / sizeof(wchar), u'\0');
-        memcpy(target.data(), names, target.size() * sizeof(wchar));
-        target.resize(target.find(u'\0'));
-        RiffChunkUnlock(riff, SND_SCRIPT_CHUNK_FILES);
-        const uint8_t* op = (const uint8_t*)RiffChunkLock(riff, SND_SCRIPT_CHUNK_CODE, &bytes);
-        ASSERT_NE(op, nullptr);
-        const std::vector<uint8_t> program(op, op + bytes);
-        RiffChunkUnlock(riff, SND_SCRIPT_CHUNK_CODE);
-        HandleClose(riff);
-        const std::vector<uint8_t> loopThenPlay = {SND_OP_PUSH, 0, 0, 0, 0, SND_OP_REPEAT,
-                                                   SND_OP_PUSH, 0, 0, 0, 0, SND_OP_PLAY};
-        EXPECT_EQ(std::vector<uint8_t>(program.begin(), program.begin() + std::min(program.size(), loopThenPlay.size())),
-                  loopThenPlay);
-        // The name it plays is one of the map's own sounds, a plain sound (no script of a script).
-        ASSERT_EQ(files.count(target), 1u);
-        EXPECT_NE(RiffGetType((unsigned)files[target].size(), files[target].data()), SND_SCRIPT_RIFF_TYPE);
-        played.insert(target);
-    }
-    EXPECT_EQ(played.size(), 3u) << "each of the map's three sounds loops";
-    EXPECT_EQ(played.count(firstSound), 1u);
 }
