@@ -55,12 +55,18 @@ void PackNameRows(HRiff riff) {
         PackNamesPut(&rows, professions, profession, 0, PACK_NAMES_PROFESSION_TEXT + profession - 1);
     PackNamesStore(riff, professions, rows);
 
-    // Why by offset: the record is the client data's 32-bit fields in their order, and only the name changes.
+    // Why by offset: the record is the client data's 32-bit fields in their order, and only the name and the
+    // picture change. Why a picture shown whole: a game map outside every world map has no tiles to draw,
+    // so its local map stayed black.
     const ConstTable& missions = ConstMissionTables().tables[0];
     const bool recordIsTheStruct = missions.recordBytes == sizeof(ConstMissionClientData);
     ASSERT(recordIsTheStruct);
     rows = PackNamesChunk(riff, missions);
     PackNamesPut(&rows, missions, PACK_NAMES_MISSION, offsetof(ConstMissionClientData, nameText),
                  PACK_NAMES_MISSION_TEXT);
+    PackNamesPut(&rows, missions, PACK_NAMES_MISSION, offsetof(ConstMissionClientData, imageFileId),
+                 PACK_NAMES_MISSION_IMAGE);
+    PackNamesPut(&rows, missions, PACK_NAMES_MISSION, offsetof(ConstMissionClientData, flags),
+                 PACK_NAMES_MISSION_REVEALED);
     PackNamesStore(riff, missions, rows);
 }

@@ -125,8 +125,9 @@ TEST(PackUi, TheFontRowsLoadAndTakeEverySlotOnceWhileTheOtherTablesKeepTheirPlac
 
 // What character select's info panel and the game's headers show of the demo character: every playable
 // profession and the map it enters have a name the English table gives (with the placeholder's "no text" a
-// profession line read "/" and the location stayed empty); "no profession" keeps its "no text".
-TEST(PackUi, TheProfessionsAndTheDemoMapHaveEnglishNames) {
+// profession line read "/" and the location stayed empty); "no profession" keeps its "no text". The map has
+// its own picture for its local map.
+TEST(PackUi, TheProfessionsAndTheDemoMapHaveEnglishNamesAndTheMapAPicture) {
     std::map<unsigned, PackTextTable> tables;
     std::string reason;
     ASSERT_TRUE(PackTextTablesRead(PACK_TEXT_TABLES, &tables, &reason)) << reason;
@@ -149,11 +150,18 @@ TEST(PackUi, TheProfessionsAndTheDemoMapHaveEnglishNames) {
     }
     EXPECT_EQ(ConstCharGetProfessionName(0), CONST_NO_TEXT);
     EXPECT_EQ(nameOf(ConstMissionGetClientData(PACK_NAMES_MISSION).nameText), u"Reedwater Glade");
-    // Only the name of the map changes: it is still loaded and placed as the placeholder row says.
+    // Its local map has a picture to draw (none left it black): its own, shown whole, one of the art files.
     ConstMissionClientData row = ConstMissionGetClientData(PACK_NAMES_MISSION);
+    EXPECT_EQ(row.imageFileId, PACK_NAMES_MISSION_IMAGE);
+    EXPECT_EQ(row.flags & PACK_NAMES_MISSION_REVEALED, PACK_NAMES_MISSION_REVEALED);
+    EXPECT_TRUE(std::any_of(PackUiArtFiles().begin(), PackUiArtFiles().end(),
+                            [](const PackUiArt& art) { return art.fileId == PACK_NAMES_MISSION_IMAGE; }));
+    // Nothing else of the map changes: it is still loaded and placed as the placeholder row says.
     ASSERT_TRUE(ConstLoadTables(placeholder.Count(), placeholder.Ptr()));
-    row.nameText = CONST_NO_TEXT;
     const ConstMissionClientData before = ConstMissionGetClientData(PACK_NAMES_MISSION);
+    row.nameText = before.nameText;
+    row.imageFileId = before.imageFileId;
+    row.flags = before.flags;
     EXPECT_EQ(memcmp(&row, &before, sizeof row), 0);
 }
 
