@@ -160,6 +160,14 @@ std::vector<PeerGameStep> PeerCharEntryScript(const PeerCharPlayer& me) {
             .Step(0),
         CharScriptWords(0, PeerAgentCharCreate(me.agent, playerClass, me.x, me.y, 0)),
         CharScriptWords(0, {AG_SRV_AGENT_CONTROL, me.agent, PEER_AGENT_CONTROL_WORD}),
+        // Why with the entry: the windows built from the first offers on (the skill capture's header) name
+        // the character's professions, so they are known before anything is offered.
+        PeerCharRecord(CHAR_SRV_PROFESSIONS)
+            .Word(me.agent)
+            .Word(PEER_CHAR_PRIMARY)
+            .Word(PEER_CHAR_SECONDARY)
+            .Word(0)
+            .Step(0),
         CharScriptWords(0, PeerAgentCharCreate(PEER_CHAR_FOE, foeClass, CHAR_SCRIPT_FOE_X, CHAR_SCRIPT_FOE_Y,
                                                PEER_CHAR_FOE_TEAM)),
         PeerCharRecord(CHAR_SRV_STATUS).Word(me.agent).Word(0).Step(0),
@@ -313,6 +321,7 @@ PeerCharModel PeerCharEntryModel() {
                 CharScriptQuestUi(PEER_CHAR_UI_QUEST_TEXTS, 1),
                 {PEER_CHAR_UI_MAP_READY, {}, {}}};
     model.health = {{PEER_CHAR_AGENT, 1.0f}, {PEER_CHAR_FOE, 1.0f}};
+    model.professions = {{PEER_CHAR_AGENT, {PEER_CHAR_PRIMARY, PEER_CHAR_SECONDARY}}};
     return model;
 }
 

@@ -22,6 +22,7 @@ constexpr uint32_t PEER_CHAR_AGENT = 1;                  // its agent
 // Its appearance word (the summary's): the composite fixture's race 0 and first profession (1), sex 1, height
 // 2, skin and hair colour 1, face and hairstyle 0.
 constexpr uint32_t PEER_CHAR_APPEARANCE = 0x00100425;
+constexpr uint32_t PEER_CHAR_PRIMARY = 1;                // its primary profession (the appearance's)
 constexpr uint32_t PEER_CHAR_SECONDARY = 2;              // its secondary profession
 constexpr uint32_t PEER_CHAR_MAP = 148;                  // the map it enters
 constexpr uint32_t PEER_CHAR_FOE = 5;                    // the hostile non-player character's agent
@@ -116,6 +117,8 @@ struct PeerCharModel {
     uint32_t questMap;
     std::vector<std::pair<uint32_t, std::vector<uint32_t>>> equipment; // CharCliAgentGetEquipProp 0..8
     std::vector<std::pair<uint32_t, float>> health;                    // AvGetHealth's fraction
+    // CharCliAgentGetPrimaryProfession and CharCliAgentGetSecondaryProfession of an agent.
+    std::vector<std::pair<uint32_t, std::pair<uint32_t, uint32_t>>> professions;
 };
 PeerCharModel PeerCharEntryModel();
 PeerCharModel PeerCharFightModel();

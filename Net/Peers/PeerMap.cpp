@@ -64,7 +64,7 @@ std::vector<PeerMapFile> PeerMapFiles() {
     files.push_back({map + PACK_ZONE_ROCK, PeerMapPackedModel(PackRockModel(PeerMapIdPath(map + PACK_ZONE_TRUNK_TEXTURE)),
                                                               PackRockPlanes())});
     for (const auto& [offset, bytes] : textures) files.push_back({map + offset, bytes});
-    for (const auto& [offset, bytes] : PackFixtureMapSounds()) files.push_back({map + offset, bytes});
+    for (const auto& [offset, bytes] : PackFixtureMapSounds(map)) files.push_back({map + offset, bytes});
     std::sort(files.begin(), files.end(),
               [](const PeerMapFile& a, const PeerMapFile& b) { return a.baseId < b.baseId; });
     return files;

@@ -13,9 +13,9 @@
 
 // The map file's base id; the files it names follow it (Tools/Pack's PACK_ZONE_ offsets).
 constexpr uint32_t PEER_MAP_FILE_ID = 0x00A00000;
-// The map, its five zone files, the rock, two skies, the sea, the shore, the ground tile, 32 water frames and
-// three sounds (wind, music, waves).
-constexpr unsigned PEER_MAP_FILES = 47;
+// The map, its five zone files, the rock, two skies, the sea, the shore, the ground tile, 32 water frames,
+// three sounds (wind, music, waves) and the three scripts that loop them.
+constexpr unsigned PEER_MAP_FILES = 50;
 
 // A file as the file server delivers it, under its base id.
 struct PeerMapFile {

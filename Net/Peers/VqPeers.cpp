@@ -279,13 +279,12 @@ void DemoVendorInstall(PeerGame* game) {
 // The professions the character may take as secondary: its own secondary and the third profession, so that
 // the deck builder's drop list offers a choice.
 constexpr uint32_t DEMO_SECONDARY_BITS = 1u << PEER_CHAR_SECONDARY | 1u << 3;
-constexpr uint32_t DEMO_PRIMARY = 1; // the appearance's first profession
 
 // The character's professions, then its attributes: two of its primary's and two of its secondary's (the
 // content's attributes 0 to 3) at ranks 3, 2, 0 and 1 with 10 of its 30 points unspent (again at each entry).
 std::vector<PeerGameStep> DemoAttribScript() {
     std::vector<PeerGameStep> script = {
-        PeerCharRecord(CHAR_SRV_PROFESSIONS).Word(PEER_CHAR_AGENT).Word(DEMO_PRIMARY).Word(PEER_CHAR_SECONDARY).Word(0).Step(0),
+        PeerCharRecord(CHAR_SRV_PROFESSIONS).Word(PEER_CHAR_AGENT).Word(PEER_CHAR_PRIMARY).Word(PEER_CHAR_SECONDARY).Word(0).Step(0),
         PeerCharRecord(CHAR_SRV_PROFESSION_VALUE).Word(PEER_CHAR_AGENT).Word(DEMO_SECONDARY_BITS).Step(0)};
     const std::vector<PeerGameStep> attributes =
         PeerAttribSeed(PEER_CHAR_AGENT, 10, 30, {{0, 3}, {1, 2}, {2, 0}, {3, 1}});
@@ -646,7 +645,7 @@ int main(int argc, char** argv) {
     // The title the window's title page displays is told back as the player's value; a secondary profession
     // chosen in the deck builder is told back among the ones the character may take.
     PeerSheetAnswersInstall(game, PEER_CHAR_PLAYER);
-    PeerTemplateSetProfessions(PEER_CHAR_AGENT, DEMO_PRIMARY, DEMO_SECONDARY_BITS);
+    PeerTemplateSetProfessions(PEER_CHAR_AGENT, PEER_CHAR_PRIMARY, DEMO_SECONDARY_BITS);
     // The weapon bar's switches are granted for every set.
     PeerWeaponAnswersInstall(game);
     // A template put on the character or a hero is told back as its new build; the PvP pieces asked for are

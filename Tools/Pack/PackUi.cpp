@@ -10,6 +10,7 @@
 #include "Tools/Pack/PackBook.h"
 #include "Tools/Pack/PackCharStarter.h"
 #include "Tools/Pack/PackGuildArt.h"
+#include "Tools/Pack/PackNames.h"
 #include "Tools/Pack/PackSkill.h"
 #include "Tools/Pack/PackSoundData.h"
 #include "Tools/Pack/PackTexture.h"
@@ -62,6 +63,7 @@ uint32_t PackUiGlyphFileId(unsigned cell, unsigned range) {
 // The bars' art (one colour a file) at the sizes the bars read them, the inline-image art, and the art of
 // the game's edit boxes, panels and small controls.
 constexpr PackUiArt PACK_UI_ART[] = {
+    {PACK_NAMES_MISSION_IMAGE, PACK_NAMES_MISSION_IMAGE_SIDE, PACK_NAMES_MISSION_IMAGE_SIDE, 16, 16}, // demo map
     {31522, 32, 16, 0, 0}, // the rate arrows
     {PACK_UI_INLINE_IMAGE_FILE, 64, 64, 16, 16},
     {198581, 16, 16, 0, 0}, // tinted bar: fill, marker, border
@@ -257,6 +259,7 @@ void PackUiConstImage(TArray<uint8_t>* image) {
     PackUiEulaRows(riff);
     PackTextFileRows(riff);
     PackSkillRows(riff);
+    PackNameRows(riff);
     PackBookRows(riff);
     PackGuildEmblemRows(riff);
     RiffWrite(riff, image);

@@ -2,8 +2,11 @@
 #include "Tools/Pack/PackZones.h"
 
 #include "Base/Rtl/Assert.h"
+#include "Base/Rtl/Handle.h"
+#include "Base/Services/Riff.h"
 #include "Engine/Map/Tests/MapWriter.h"
 #include "Engine/Model/MdlCache.h"
+#include "Engine/Sound/SndScript.h"
 #include "Tools/Pack/Pack.h"
 #include "Tools/Pack/PackMapArt.h"
 #include "Tools/Pack/PackSoundData.h"
@@ -148,8 +151,8 @@ void PackFixtureMapShape(MapDesc& desc, uint32_t mapId) {
     // default music, the emitter's ambience.
     MapDescChunk& sounds = MapDescFind(desc, MAP_CHUNK_SOUND);
     ASSERT(sounds.list.size() == 3);
-    sounds.list = {IdPath(mapId + PACK_ZONE_WIND_SOUND), IdPath(mapId + PACK_ZONE_THEME_SOUND),
-                   IdPath(mapId + PACK_ZONE_WAVES_SOUND)};
+    sounds.list = {IdPath(mapId + PACK_ZONE_WIND_LOOP), IdPath(mapId + PACK_ZONE_THEME_LOOP),
+                   IdPath(mapId + PACK_ZONE_WAVES_LOOP)};
     MapDescNameArt(desc, [mapId](MapDescArt art, unsigned frame) {
         switch (art) {
         case MapDescArt::SkyWest:
@@ -185,10 +188,40 @@ std::vector<std::pair<uint32_t, std::vector<uint8_t>>> PackFixtureMapTextures() 
     return textures;
 }
 
-std::vector<std::pair<uint32_t, std::vector<uint8_t>>> PackFixtureMapSounds() {
+namespace {
+
+// A sound script that plays the archive's file fileId looping and ends; its sound lives while the loop
+// plays and stops it when stopped itself. Why a script: the map's sound layer plays its names without the
+// looping flag, so a map's ambience and music loop only when their files ask for it (REPEAT 0).
+std::vector<uint8_t> PackLoopScript(uint32_t fileId) {
+    const std::u16string name = IdPath(fileId);
+    HRiff riff = RiffCreate(SND_SCRIPT_RIFF_TYPE);
+    TArray<uint8_t>* names = RiffChunkWriteLock(riff, SND_SCRIPT_CHUNK_FILES);
+    for (const char16_t ch : name + u'\0') {
+        names->Add((uint8_t)ch);
+        names->Add((uint8_t)(ch >> 8));
+    }
+    RiffChunkWriteUnlock(riff, SND_SCRIPT_CHUNK_FILES);
+    TArray<uint8_t>* code = RiffChunkWriteLock(riff, SND_SCRIPT_CHUNK_CODE);
+    // PUSH 0, REPEAT (for ever); PUSH 0, PLAY (the first name); END.
+    const uint8_t program[] = {SND_OP_PUSH, 0, 0, 0, 0, SND_OP_REPEAT, SND_OP_PUSH, 0, 0, 0, 0, SND_OP_PLAY, SND_OP_END};
+    code->Add(program, sizeof(program));
+    RiffChunkWriteUnlock(riff, SND_SCRIPT_CHUNK_CODE);
+    TArray<uint8_t> bytes;
+    RiffWrite(riff, &bytes);
+    HandleClose(riff);
+    return std::vector<uint8_t>(bytes.Ptr(), bytes.Term());
+}
+
+} // namespace
+
+std::vector<std::pair<uint32_t, std::vector<uint8_t>>> PackFixtureMapSounds(uint32_t mapId) {
     return {{PACK_ZONE_WIND_SOUND, PackSoundFile(PackSound::Wind)},
             {PACK_ZONE_THEME_SOUND, PackSoundFile(PackSound::Theme)},
-            {PACK_ZONE_WAVES_SOUND, PackSoundFile(PackSound::Waves)}};
+            {PACK_ZONE_WAVES_SOUND, PackSoundFile(PackSound::Waves)},
+            {PACK_ZONE_WIND_LOOP, PackLoopScript(mapId + PACK_ZONE_WIND_SOUND)},
+            {PACK_ZONE_THEME_LOOP, PackLoopScript(mapId + PACK_ZONE_THEME_SOUND)},
+            {PACK_ZONE_WAVES_LOOP, PackLoopScript(mapId + PACK_ZONE_WAVES_SOUND)}};
 }
 
 bool PackFixtureMap(HArchive archive, uint32_t mapId, std::string* error) {
@@ -202,7 +235,8 @@ bool PackFixtureMap(HArchive archive, uint32_t mapId, std::string* error) {
         return false;
     }
     for (const auto& [offset, bytes] : textures) PackWriteArchiveFile(archive, mapId + offset, bytes);
-    for (const auto& [offset, bytes] : PackFixtureMapSounds()) PackWriteArchiveFile(archive, mapId + offset, bytes);
+    for (const auto& [offset, bytes] : PackFixtureMapSounds(mapId))
+        PackWriteArchiveFile(archive, mapId + offset, bytes);
     const std::u16string trunkTexture = IdPath(mapId + PACK_ZONE_TRUNK_TEXTURE);
     const struct {
         uint32_t offset;

@@ -25,7 +25,8 @@ constexpr uint32_t PACK_GRASS_ARGB = 0xFFD8D030; // yellow
 // The files after the map's own id: mapId + PACK_ZONE_TREE is the tree model, and so on. The models and
 // their textures come first (the map's expansion reads the models), then the map's art (PackMapArt.h): the
 // skies, the sea's pattern, the shore, the ground tile and the water's 32 frames; then its sounds
-// (PackSound.h): the wind it plays everywhere, its music and the waves by its shore.
+// (PackSound.h): the wind it plays everywhere, its music and the waves by its shore; then, in the same order,
+// the sound scripts that play each of them over and over, which the map's sound layer names.
 enum : uint32_t {
     PACK_ZONE_TREE = 1,
     PACK_ZONE_GRASS = 2,
@@ -43,7 +44,10 @@ enum : uint32_t {
     PACK_ZONE_WIND_SOUND = PACK_ZONE_WATER_TEXTURES + MAP_WATER_ANIM_FRAMES,
     PACK_ZONE_THEME_SOUND,
     PACK_ZONE_WAVES_SOUND,
-    PACK_ZONE_FILES = PACK_ZONE_WAVES_SOUND,
+    PACK_ZONE_WIND_LOOP,
+    PACK_ZONE_THEME_LOOP,
+    PACK_ZONE_WAVES_LOOP,
+    PACK_ZONE_FILES = PACK_ZONE_WAVES_LOOP,
 };
 
 // Model units: the tree stands 320 high with a crown 120 across; a grass tuft is two crossed quads 36
@@ -79,8 +83,9 @@ void PackFixtureMapShape(MapDesc& desc, uint32_t mapId);
 // The textures after the map's id, as (offset after mapId, file bytes) in offset order: the zones' one-colour
 // textures and the map's art. Empty when one could not be encoded.
 std::vector<std::pair<uint32_t, std::vector<uint8_t>>> PackFixtureMapTextures();
-// The sounds after the map's id, as (offset after mapId, file bytes) in offset order.
-std::vector<std::pair<uint32_t, std::vector<uint8_t>>> PackFixtureMapSounds();
+// The sounds after mapId, as (offset after mapId, file bytes) in offset order: the three sounds, then the
+// scripts that loop them.
+std::vector<std::pair<uint32_t, std::vector<uint8_t>>> PackFixtureMapSounds(uint32_t mapId);
 
 // Stores the fixture map (Engine/Map's small test map, stripped as the file servers deliver maps, with its
 // zone of trees and zone of grass) as file mapId of archive, and the models, textures and sounds it names as

@@ -17,9 +17,13 @@
 #include "Tools/Pack/PackBook.h"
 #include "Tools/Pack/PackGuildArt.h"
 #include "Tools/Pack/PackCharStarter.h"
+#include "Tools/Pack/PackNames.h"
+#include "Tools/Pack/PackText.h"
 #include "Tools/Pack/PackSkill.h"
 #include "Tools/Pack/PackUiDrawn.h"
 #include "Tools/Pack/Tests/PackUiTestFiles.h"
+#include "Vq/Const/ConstChar.h"
+#include "Vq/Const/ConstMission.h"
 #include "Vq/Const/ConstSkill.h"
 #include "Vq/Const/ConstImage.h"
 #include "Vq/Const/ConstLoad.h"
@@ -85,7 +89,7 @@ TEST(PackUi, TheFontRowsLoadAndTakeEverySlotOnceWhileTheOtherTablesKeepTheirPlac
         for (uint32_t style = 0; style < 8; ++style) EXPECT_EQ(slots.count({0u, variant, style}), 1u);
 
     // Only the font chunk, the starter outfits, the colour lists, the licence rows, the text files, the skill
-    // figures, the books and the guild emblems differ: the placeholder image with them put in is the fixture
+    // figures, the names, the books and the guild emblems differ: the placeholder image with them put in is the fixture
     // image.
     TArray<uint8_t> placeholder;
     ConstImageWritePlaceholder(&placeholder);
@@ -104,6 +108,7 @@ TEST(PackUi, TheFontRowsLoadAndTakeEverySlotOnceWhileTheOtherTablesKeepTheirPlac
     PackUiEulaRows(rebuilt);
     PackTextFileRows(rebuilt);
     PackSkillRows(rebuilt);
+    PackNameRows(rebuilt);
     PackBookRows(rebuilt);
     PackGuildEmblemRows(rebuilt);
     TArray<uint8_t> merged;
@@ -116,6 +121,48 @@ TEST(PackUi, TheFontRowsLoadAndTakeEverySlotOnceWhileTheOtherTablesKeepTheirPlac
               std::vector<uint8_t>(image.Ptr(), image.Term()));
 
     ASSERT_TRUE(ConstLoadTables(placeholder.Count(), placeholder.Ptr()));
+}
+
+// What character select's info panel and the game's headers show of the demo character: every playable
+// profession and the map it enters have a name the English table gives (with the placeholder's "no text" a
+// profession line read "/" and the location stayed empty); "no profession" keeps its "no text". The map has
+// its own picture for its local map.
+TEST(PackUi, TheProfessionsAndTheDemoMapHaveEnglishNamesAndTheMapAPicture) {
+    std::map<unsigned, PackTextTable> tables;
+    std::string reason;
+    ASSERT_TRUE(PackTextTablesRead(PACK_TEXT_TABLES, &tables, &reason)) << reason;
+    const PackTextTable& english = tables.at(0);
+    TArray<uint8_t> placeholder, image;
+    ConstImageWritePlaceholder(&placeholder);
+    PackUiConstImage(&image);
+    ASSERT_TRUE(ConstLoadTables(image.Count(), image.Ptr()));
+    auto nameOf = [&](uint32_t textId) {
+        const auto row = english.find(textId);
+        return row == english.end() ? std::u16string() : row->second.text;
+    };
+    std::set<std::u16string> names;
+    for (unsigned profession = 1; profession < CHAR_PROFESSIONS; ++profession) {
+        SCOPED_TRACE(profession);
+        const std::u16string name = nameOf(ConstCharGetProfessionName(profession));
+        EXPECT_FALSE(name.empty());
+        EXPECT_EQ(name.find(u'%'), std::u16string::npos);
+        EXPECT_TRUE(names.insert(name).second) << "two professions of one name";
+    }
+    EXPECT_EQ(ConstCharGetProfessionName(0), CONST_NO_TEXT);
+    EXPECT_EQ(nameOf(ConstMissionGetClientData(PACK_NAMES_MISSION).nameText), u"Reedwater Glade");
+    // Its local map has a picture to draw (none left it black): its own, shown whole, one of the art files.
+    ConstMissionClientData row = ConstMissionGetClientData(PACK_NAMES_MISSION);
+    EXPECT_EQ(row.imageFileId, PACK_NAMES_MISSION_IMAGE);
+    EXPECT_EQ(row.flags & PACK_NAMES_MISSION_REVEALED, PACK_NAMES_MISSION_REVEALED);
+    EXPECT_TRUE(std::any_of(PackUiArtFiles().begin(), PackUiArtFiles().end(),
+                            [](const PackUiArt& art) { return art.fileId == PACK_NAMES_MISSION_IMAGE; }));
+    // Nothing else of the map changes: it is still loaded and placed as the placeholder row says.
+    ASSERT_TRUE(ConstLoadTables(placeholder.Count(), placeholder.Ptr()));
+    const ConstMissionClientData before = ConstMissionGetClientData(PACK_NAMES_MISSION);
+    row.nameText = before.nameText;
+    row.imageFileId = before.imageFileId;
+    row.flags = before.flags;
+    EXPECT_EQ(memcmp(&row, &before, sizeof row), 0);
 }
 
 // The local run's bar uses its skills only with figures: each fixture skill keeps what the store and lists

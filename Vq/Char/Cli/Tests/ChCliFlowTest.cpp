@@ -27,6 +27,7 @@
 #include "Vq/Char/CharMsg.h"
 #include "Vq/Char/CharMsgRecv.h"
 #include "Vq/Char/Cli/ChCliBase.h"
+#include "Vq/Char/Cli/ChCliEntry.h"
 #include "Vq/Char/Cli/ChCliLocal.h"
 #include "Vq/Char/Cli/ChCliQuest.h"
 #include "Vq/Char/Cli/CharCli.h"
@@ -243,6 +244,10 @@ protected:
     bool HealthHolds(const PeerCharModel& model) {
         bool holds = true;
         OnGameThread([&] {
+            for (const auto& [agent, professions] : model.professions) {
+                EXPECT_EQ(CharCliAgentGetPrimaryProfession(agent), professions.first) << "agent " << agent;
+                EXPECT_EQ(CharCliAgentGetSecondaryProfession(agent), professions.second) << "agent " << agent;
+            }
             for (const auto& [agent, fraction] : model.health) {
                 AvStatRecord stat = {};
                 AvGetHealth(agent, &stat);

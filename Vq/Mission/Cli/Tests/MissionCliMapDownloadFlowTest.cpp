@@ -5,10 +5,13 @@
 // downloaded into.
 #include "Vq/Mission/Tests/GameFlowTest.h"
 
+#include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Str.h"
+#include "Base/Services/Riff.h"
 #include "Engine/Map/Map.h"
 #include "Engine/Map/Tests/MapWriter.h"
 #include "Engine/Model/Model.h"
+#include "Engine/Sound/SndScript.h"
 #include "Net/FileCli/FcCli.h"
 #include "Net/Peers/PeerMap.h"
 #include "Tools/Pack/PackZones.h"
@@ -18,7 +21,9 @@
 #include "Vq/Mission/Cli/MissionCliTravel.h"
 #include "Vq/Ui/UiMsg.h"
 
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <stdlib.h>
 
@@ -266,9 +271,81 @@ TEST(PeerMapFiles, TheMapNamesItsTexturesAndModelsAmongTheServedFiles) {
             named.insert(fileId);
         }
     }
+    // A sound script the map names names its sounds the same way.
+    for (const PeerMapFile& file : files) {
+        if (!named.count(file.baseId) ||
+            RiffGetType((unsigned)file.bytes.size(), file.bytes.data()) != SND_SCRIPT_RIFF_TYPE)
+            continue;
+        HRiff riff = RiffOpen(0, (unsigned)file.bytes.size(), file.bytes.data());
+        unsigned bytes = 0;
+        const void* chunk = RiffChunkLock(riff, SND_SCRIPT_CHUNK_FILES, &bytes);
+        // Why copied: a chunk's bytes need not be aligned for 16-bit characters.
+        std::u16string names(bytes / sizeof(wchar), u'\0');
+        if (chunk) memcpy(names.data(), chunk, names.size() * sizeof(wchar));
+        if (chunk) RiffChunkUnlock(riff, SND_SCRIPT_CHUNK_FILES);
+        HandleClose(riff);
+        for (size_t at = 0; at < names.size(); at = names.find(u'\0', at) + 1) {
+            const uint32_t fileId = ExtractArchiveFileId(names.c_str() + at, nullptr);
+            EXPECT_EQ(served.count(fileId), 1u) << "a script's archive path of a served file";
+            named.insert(fileId);
+            if (names.find(u'\0', at) == std::u16string::npos) break;
+        }
+    }
     // Every file of the map's own art and sound is named by it.
     for (uint32_t offset = PACK_ZONE_SKY_WEST_TEXTURE; offset <= PACK_ZONE_FILES; ++offset)
         EXPECT_EQ(named.count(PEER_MAP_FILE_ID + offset), 1u) << offset;
+}
+
+// The map's sound layer plays what its sound list names without the looping flag, so each name must be a
+// script that plays one of the map's sounds with REPEAT 0 first; a plain sound there plays once and is
+// silent from then on.
+TEST(PeerMapFiles, TheMapsAmbienceAndMusicLoop) {
+    const std::vector<PeerMapFile> served = PeerMapFiles();
+    ASSERT_FALSE(served.empty());
+    std::map<std::u16string, std::vector<uint8_t>> files;
+    wchar path[FILE_ID_PATH_CHARS];
+    for (const PeerMapFile& file : served) {
+        FileIdToPath(file.baseId, path);
+        files[path] = file.bytes;
+    }
+    FileIdToPath(PEER_MAP_FILE_ID + PACK_ZONE_WIND_SOUND, path);
+    const std::u16string firstSound = path;
+    const std::vector<std::u16string> list = MapReadNames(served[0].bytes, MAP_CHUNK_SOUND);
+    ASSERT_EQ(list.size(), 3u);
+    std::set<std::u16string> played;
+    for (const std::u16string& name : list) {
+        SCOPED_TRACE(std::string(name.begin(), name.end()));
+        ASSERT_EQ(files.count(name), 1u) << "the map names a file it does not come with";
+        const std::vector<uint8_t>& file = files[name];
+        ASSERT_EQ(RiffGetType((unsigned)file.size(), file.data()), SND_SCRIPT_RIFF_TYPE);
+        HRiff riff = RiffOpen(0, (unsigned)file.size(), file.data());
+        HSndScriptCode code = SndScriptCompile(name.c_str(), riff);
+        EXPECT_TRUE(code);
+        HandleClose(code);
+        unsigned bytes = 0;
+        const void* names = RiffChunkLock(riff, SND_SCRIPT_CHUNK_FILES, &bytes);
+        ASSERT_NE(names, nullptr);
+        // Why copied: a chunk's bytes need not be aligned for 16-bit characters.
+        std::u16string target(bytes / sizeof(wchar), u'\0');
+        memcpy(target.data(), names, target.size() * sizeof(wchar));
+        target.resize(target.find(u'\0'));
+        RiffChunkUnlock(riff, SND_SCRIPT_CHUNK_FILES);
+        const uint8_t* op = (const uint8_t*)RiffChunkLock(riff, SND_SCRIPT_CHUNK_CODE, &bytes);
+        ASSERT_NE(op, nullptr);
+        const std::vector<uint8_t> program(op, op + bytes);
+        RiffChunkUnlock(riff, SND_SCRIPT_CHUNK_CODE);
+        HandleClose(riff);
+        const std::vector<uint8_t> loopThenPlay = {SND_OP_PUSH, 0, 0, 0, 0, SND_OP_REPEAT,
+                                                   SND_OP_PUSH, 0, 0, 0, 0, SND_OP_PLAY};
+        EXPECT_EQ(std::vector<uint8_t>(program.begin(), program.begin() + std::min(program.size(), loopThenPlay.size())),
+                  loopThenPlay);
+        // The name it plays is one of the map's own sounds, a plain sound (no script of a script).
+        ASSERT_EQ(files.count(target), 1u);
+        EXPECT_NE(RiffGetType((unsigned)files[target].size(), files[target].data()), SND_SCRIPT_RIFF_TYPE);
+        played.insert(target);
+    }
+    EXPECT_EQ(played.size(), 3u) << "each of the map's three sounds loops";
+    EXPECT_EQ(played.count(firstSound), 1u);
 }
 
 // The manifest list the game peer sends decodes to the ids it was made from, across the three code widths.

@@ -1,0 +1,72 @@
+// PackNames.cpp: the fixture's profession names and demo map name in the constant tables' image.
+#include "Tools/Pack/PackNames.h"
+
+#include "Base/Rtl/Array.h"
+#include "Base/Rtl/Assert.h"
+#include "Vq/Const/ConstChar.h"
+#include "Vq/Const/ConstImage.h"
+#include "Vq/Const/ConstMission.h"
+
+#include <cstddef>
+#include <cstring>
+
+namespace {
+
+const ConstTable& PackNamesTable(ConstTableList tables, const char* name) {
+    for (unsigned i = 0; i < tables.count; ++i)
+        if (!strcmp(tables.tables[i].name, name)) return tables.tables[i];
+    ASSERT_TEXT(name);
+    return tables.tables[0];
+}
+
+// The table's chunk of riff, copied so records can be patched in place; it must hold the placeholder rows.
+TArray<uint8_t> PackNamesChunk(HRiff riff, const ConstTable& table) {
+    unsigned bytes = 0;
+    const void* rows = RiffChunkLock(riff, table.chunkId, &bytes);
+    const bool placeholderRows = rows && bytes == 4 + table.count * table.recordBytes;
+    ASSERT(placeholderRows);
+    TArray<uint8_t> copy;
+    copy.Add((const uint8_t*)rows, bytes);
+    RiffChunkUnlock(riff, table.chunkId);
+    return copy;
+}
+
+void PackNamesStore(HRiff riff, const ConstTable& table, const TArray<uint8_t>& rows) {
+    TArray<uint8_t>* chunk = RiffChunkWriteLock(riff, table.chunkId);
+    chunk->Clear();
+    chunk->Add(rows.Ptr(), rows.Count());
+    RiffChunkWriteUnlock(riff, table.chunkId);
+}
+
+// Writes value little-endian at byte offset of record index.
+void PackNamesPut(TArray<uint8_t>* rows, const ConstTable& table, unsigned index, size_t offset, uint32_t value) {
+    const bool fits = index < table.count && offset + 4 <= table.recordBytes;
+    ASSERT(fits);
+    uint8_t* at = rows->Ptr() + 4 + (size_t)index * table.recordBytes + offset;
+    for (unsigned i = 0; i < 4; ++i) at[i] = (uint8_t)(value >> (8 * i));
+}
+
+} // namespace
+
+void PackNameRows(HRiff riff) {
+    const ConstTable& professions = PackNamesTable(ConstCharTables(), "profession names");
+    TArray<uint8_t> rows = PackNamesChunk(riff, professions);
+    for (unsigned profession = 1; profession < CHAR_PROFESSIONS; ++profession)
+        PackNamesPut(&rows, professions, profession, 0, PACK_NAMES_PROFESSION_TEXT + profession - 1);
+    PackNamesStore(riff, professions, rows);
+
+    // Why by offset: the record is the client data's 32-bit fields in their order, and only the name and the
+    // picture change. Why a picture shown whole: a game map outside every world map has no tiles to draw,
+    // so its local map stayed black.
+    const ConstTable& missions = ConstMissionTables().tables[0];
+    const bool recordIsTheStruct = missions.recordBytes == sizeof(ConstMissionClientData);
+    ASSERT(recordIsTheStruct);
+    rows = PackNamesChunk(riff, missions);
+    PackNamesPut(&rows, missions, PACK_NAMES_MISSION, offsetof(ConstMissionClientData, nameText),
+                 PACK_NAMES_MISSION_TEXT);
+    PackNamesPut(&rows, missions, PACK_NAMES_MISSION, offsetof(ConstMissionClientData, imageFileId),
+                 PACK_NAMES_MISSION_IMAGE);
+    PackNamesPut(&rows, missions, PACK_NAMES_MISSION, offsetof(ConstMissionClientData, flags),
+                 PACK_NAMES_MISSION_REVEALED);
+    PackNamesStore(riff, missions, rows);
+}

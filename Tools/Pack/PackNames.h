@@ -1,0 +1,21 @@
+// PackNames.h: the names the fixture gives in the constant tables' image: the professions' names and the
+// name of the map the demo character enters, each a text of the English table (Texts/00-English.tsv); and
+// that map's own overview picture, shown whole, which its local map draws.
+#pragma once
+
+#include "Base/Services/Riff.h"
+
+#include <cstdint>
+
+constexpr uint32_t PACK_NAMES_MISSION = 148; // the map VqPeers' demo character enters
+constexpr uint32_t PACK_NAMES_MISSION_TEXT = 91220;
+constexpr uint32_t PACK_NAMES_PROFESSION_TEXT = 91210; // + profession - 1, for professions 1 to 10
+// The demo map's overview picture (an interface art file, DXT1, 4 x 4 cells of their own colours): a pixel a
+// map unit (96 world units), as a map's own picture covers the map's own space.
+constexpr uint32_t PACK_NAMES_MISSION_IMAGE = 399970, PACK_NAMES_MISSION_IMAGE_SIDE = 64;
+constexpr uint32_t PACK_NAMES_MISSION_REVEALED = 0x40000; // the mission flag: its picture is shown whole
+
+// Patches the profession names and the demo map's row of riff (an image being written, those rows the
+// placeholder's) with the fixture's name texts, and gives the demo map its picture, shown whole; profession
+// 0 (none) keeps its "no text".
+void PackNameRows(HRiff riff);
