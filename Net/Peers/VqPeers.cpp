@@ -335,7 +335,9 @@ void PlayCharScripts(PeerGame* game) {
     // 405 went before anything started here.
     if (s_awaitingManifestDone && ManifestDoneCount(game) > s_manifestDoneBefore) {
         s_awaitingManifestDone = false;
-        if (!s_observing && PeerGameConnected(game) && PeerGameScriptStart(game, PeerCharEntryScript(), now)) {
+        std::vector<PeerGameStep> entry = PeerCharWornItemScript();
+        for (PeerGameStep& step : PeerCharEntryScript()) entry.push_back(std::move(step));
+        if (!s_observing && PeerGameConnected(game) && PeerGameScriptStart(game, entry, now)) {
             s_scriptsNext = {PeerCompanyScript(), PeerItemScriptAll(), PeerBookScript(), PeerCompassScript(),
                              PeerCharFightScript(), PeerSkillDemoScript(), DemoCaptureOfferScript(), DemoAttribScript(),
                              DemoSheetScript(), DemoWeaponScript(), PeerQuestFixtureMission()};
