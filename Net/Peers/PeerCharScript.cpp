@@ -4,6 +4,9 @@
 
 #include "Engine/Agent/AgMsg.h"
 #include "Net/Peers/PeerAgentScript.h"
+#include "Net/Peers/PeerItemScript.h"
+#include "Tools/Pack/PackItemArt.h"
+#include "Vq/Const/ConstItem.h"
 #include "Vq/Char/CharMsg.h"
 #include "Vq/Mission/Cli/MissionCliMsg.h"
 #include "Vq/Party/Cli/PartyCliMsg.h"
@@ -30,17 +33,30 @@ constexpr float CHAR_SCRIPT_QUEST_X = 120, CHAR_SCRIPT_QUEST_Y = -40;
 const std::u16string s_charScriptFoeName = u"\u0BA9\u0107Grimtooth\u0001";
 const std::u16string s_charScriptClassName = u"\u0BA9\u0107Orc\u0001";
 const std::u16string s_charScriptQuestTexts[] = {u"\u0165", u"\u0166", u"\u0167", u"\u0168", u"\u0169"};
-// The player's equipment as message 110 lists it, by item slot 0 to 8; items the client's item module does
-// not know, so no bundle. The queries name equipment properties, which read item slots 0, 1, 2, 4, 6, 3, 5,
-// 7, 8.
+// The player's equipment as message 110 lists it, by item slot 0 to 8; items outside the bags, so no bundle.
+// The queries name equipment properties, which read item slots 0, 1, 2, 4, 6, 3, 5, 7, 8.
 const std::vector<uint32_t> s_charScriptEquipment = {11, 12, 13, 14, 15, 0, 0, 0, 0};
+// Each equipped item with its model file and a type that the slot 110 puts it in takes: the weapon and the
+// off-hand item look as the inventory's (their models carry their pictures), the body armour for slots 2, 5
+// and 3 as the item lying on the ground. Why these files: the file server serves them, and the figure is the
+// composite fixture's, which has no pieces of its own for them. Undyed, as their models have no dye mask.
+struct CharScriptWorn {
+    uint32_t item, model, type;
+};
+const CharScriptWorn s_charScriptWorn[] = {{11, PEER_ITEM_MODEL_BASE + PEER_ITEM_WEAPON, 2},
+                                           {12, PEER_ITEM_MODEL_BASE + PEER_ITEM_OFFHAND, 12},
+                                           {13, PACK_ITEM_GROUND_MODEL_ID, 0},
+                                           {14, PACK_ITEM_GROUND_MODEL_ID, 4},
+                                           {15, PACK_ITEM_GROUND_MODEL_ID, 19}};
 const std::vector<uint32_t> s_charScriptEquipProps = {11, 12, 13, 15, 0, 14, 0, 0, 0};
 // The fight: the damage each side takes (fractions of health), the health the server then sets the player
 // to, and the value of the foe's code 48.
 constexpr float CHAR_SCRIPT_PLAYER_HIT = -0.25f, CHAR_SCRIPT_FOE_HIT = -0.6f,
                 CHAR_SCRIPT_PLAYER_HEALTH = 0.9f;
 constexpr uint32_t CHAR_SCRIPT_FOE_EVENT = 3;
-constexpr uint32_t CHAR_SCRIPT_DAMAGE_KIND = 2;
+// The skill a damage comes from (code 10 before the damage): the foe's blows are the skill of its that the
+// player knows already (the capture offer's first), the player's hit the fight's skill.
+constexpr uint32_t CHAR_SCRIPT_FOE_SKILL = CONST_SKILL_FIXTURE_LAST - 1;
 // Both sides' attack speed (message 53): seconds of an attack and its factor.
 constexpr float CHAR_SCRIPT_ATTACK_INTERVAL = 2, CHAR_SCRIPT_ATTACK_MODIFIER = 1;
 
@@ -121,6 +137,13 @@ PeerGameStep CharScriptPlayerJoin(const PeerCharPlayer& player) {
 
 PeerCharPlayer PeerCharDemoPlayer() {
     return {PEER_CHAR_PLAYER, PEER_CHAR_AGENT, PEER_CHAR_NAME, PEER_CHAR_APPEARANCE, 0, 0};
+}
+
+std::vector<PeerGameStep> PeerCharWornItemScript() {
+    std::vector<PeerGameStep> script;
+    for (const CharScriptWorn& worn : s_charScriptWorn)
+        script.push_back(PeerItemRecordStep(worn.item, worn.model, worn.type, ITEM_COLOR_DEFAULT));
+    return script;
 }
 
 std::vector<PeerGameStep> PeerCharEntryScript() {
@@ -220,7 +243,7 @@ std::vector<PeerGameStep> PeerCharStatsScript(uint32_t agent, float health, floa
 
 std::vector<PeerGameStep> PeerCharDamageScript(uint32_t agent, uint32_t source, float amount) {
     // The damage waits in the client for the blow that deals it: the source's attack speed, its attack on
-    // the agent (4) and blow (1), the damage's kind (10) and the damage (16), the attack's end (3).
+    // the agent (4) and blow (1), the damage's skill (10) and the damage (16), the attack's end (3).
     std::vector<PeerGameStep> script = {
         PeerCharRecord(CHAR_SRV_AGENT_VIEW_VALUES)
             .Word(source)
@@ -229,7 +252,7 @@ std::vector<PeerGameStep> PeerCharDamageScript(uint32_t agent, uint32_t source, 
             .Step(0),
         CharScriptEvent(0, 4, source, agent, 0),
         CharScriptEvent(0, 1, source, 0, 0),
-        CharScriptEvent(0, 10, agent, 0, CHAR_SCRIPT_DAMAGE_KIND),
+        CharScriptEvent(0, 10, agent, 0, CHAR_SCRIPT_FOE_SKILL),
         CharScriptFloat(0, 16, agent, source, amount),
         CharScriptEvent(0, 3, source, 0, 0),
     };
@@ -269,11 +292,11 @@ std::vector<PeerGameStep> PeerCharFightScript() {
             .Float(CHAR_SCRIPT_ATTACK_INTERVAL)
             .Float(CHAR_SCRIPT_ATTACK_MODIFIER)
             .Step(100),
-        // The foe attacks the player (code 4, turning to it) and the blow begins (1); the damage's kind (10),
+        // The foe attacks the player (code 4, turning to it) and the blow begins (1); the damage's skill (10),
         // then the damage (16), which waits for the blow; the attack ends (3).
         CharScriptEvent(100, 4, PEER_CHAR_FOE, PEER_CHAR_AGENT, 0),
         CharScriptEvent(100, 1, PEER_CHAR_FOE, 0, 0),
-        CharScriptEvent(100, 10, PEER_CHAR_AGENT, 0, CHAR_SCRIPT_DAMAGE_KIND),
+        CharScriptEvent(100, 10, PEER_CHAR_AGENT, 0, CHAR_SCRIPT_FOE_SKILL),
         CharScriptFloat(100, 16, PEER_CHAR_AGENT, PEER_CHAR_FOE, CHAR_SCRIPT_PLAYER_HIT),
         CharScriptEvent(100, 3, PEER_CHAR_FOE, 0, 0),
         // The player casts a skill at the foe (activation 60 with the skill, the skill effect begins 46) and
@@ -290,7 +313,7 @@ std::vector<PeerGameStep> PeerCharFightScript() {
             .Word(0)
             .Word(0)
             .Step(200),
-        CharScriptEvent(200, 10, PEER_CHAR_FOE, 0, 1),
+        CharScriptEvent(200, 10, PEER_CHAR_FOE, 0, PEER_CHAR_FIGHT_SKILL),
         CharScriptFloat(200, 16, PEER_CHAR_FOE, PEER_CHAR_AGENT, CHAR_SCRIPT_FOE_HIT),
         CharScriptEvent(200, 49, PEER_CHAR_AGENT, 0, 0),
         PeerCharRecord(CHAR_SRV_POOL_B).Word(PEER_CHAR_FOE).Float(0.4f).Float(0).Step(200),

@@ -10,6 +10,7 @@
 
 #include "Net/Peers/PeerGame.h"
 #include "Tools/Pack/PackComposite.h"
+#include "Vq/Const/ConstSkill.h"
 
 #include <cstdint>
 #include <string>
@@ -44,8 +45,9 @@ constexpr uint32_t PEER_CHAR_SCRIPT_CLOCK = 100000; // the server clock the entr
 constexpr uint32_t PEER_CHAR_ENTRY_END = 500;       // script time of the entry's last step
 constexpr uint32_t PEER_CHAR_FIGHT_END = 500;       // and of the fight's; it goes on from the entry's clock
 extern const char16_t PEER_CHAR_NAME[];             // "Wanderer"
-// The fight's skill (its activation and effect codes), its projectile's effect id and flight seconds.
-constexpr uint32_t PEER_CHAR_FIGHT_SKILL = 1;
+// The fight's skill (its activation and effect codes): the first of the demo bar's, a skill the content
+// describes; its projectile's effect id and flight seconds.
+constexpr uint32_t PEER_CHAR_FIGHT_SKILL = CONST_SKILL_FIXTURE_FIRST;
 constexpr uint32_t PEER_CHAR_FIGHT_PROJECTILE = 1;
 constexpr float PEER_CHAR_FIGHT_FLIGHT = 1.0f;
 
@@ -60,6 +62,9 @@ struct PeerCharPlayer {
 };
 PeerCharPlayer PeerCharDemoPlayer(); // the demo character: PEER_CHAR_PLAYER, PEER_CHAR_AGENT at (0, 0)
 
+// The records (353) of the items the entry equips (110): a client equips only items it has been told of, so
+// a client with the item module is sent them before the entry.
+std::vector<PeerGameStep> PeerCharWornItemScript();
 std::vector<PeerGameStep> PeerCharEntryScript(); // the demo character's
 // The map entry of player's client: the same scene with player's character as the one handed over.
 std::vector<PeerGameStep> PeerCharEntryScript(const PeerCharPlayer& player);
@@ -72,7 +77,7 @@ std::vector<PeerGameStep> PeerCharFightScript();
 // time message after them: what a test plays whenever it wants the client's bars to move.
 std::vector<PeerGameStep> PeerCharStatsScript(uint32_t agent, float health, float energy);
 // What a test plays when it wants texts over an agent: a damage value on agent from source, dealt by a blow of
-// source as in the fight (attack speed 53, codes 4 and 1, the damage's kind 10 and the damage 16, a negative
+// source as in the fight (attack speed 53, codes 4 and 1, the damage's skill 10 and the damage 16, a negative
 // fraction of the agent's health, the end 3; time messages to PEER_CHAR_FIGHT_END), and a spoken line of
 // agent (165, the text as written, and one time message).
 std::vector<PeerGameStep> PeerCharDamageScript(uint32_t agent, uint32_t source, float amount);

@@ -5,6 +5,7 @@
 #include "Engine/Agent/AgMsg.h"
 #include "Net/Peers/PeerAgentScript.h"
 #include "Tools/Pack/PackItemArt.h"
+#include "Vq/Const/ConstItem.h"
 #include "Vq/Item/Cli/ItCliMsg.h"
 
 #include <algorithm>
@@ -46,26 +47,12 @@ uint32_t ItemScriptType(uint32_t item) {
     return ITEM_SCRIPT_TYPE_PLAIN;
 }
 
-// 353: the general data (file id 0x1000 + item, no dye, no formula, no flags), then details of quantity 1
-// with one code word (property 1 of value 1). The item that lies on the ground names the ground item's model,
-// a file the file server serves, so that it is drawn.
+// The script's items, undyed: each names its model file, except the item that lies on the ground, which
+// names the ground item's model, a file the file server serves, so that it is drawn.
 PeerGameStep ItemScriptItem(uint32_t item) {
-    return PeerCharRecord(ITEM_SRV_GENERAL_DETAILS)
-        .Word(item)
-        .Word(item == PEER_ITEM_DROPPED ? PACK_ITEM_GROUND_MODEL_ID : 0x1000 + item)
-        .Word(ItemScriptType(item))
-        .Word(0)
-        .Word(0)
-        .Word(0)
-        .Word(0)
-        .Word(0)
-        .Word(0)
-        .Word(0)
-        .Word(1)
-        .Text(u"\x10A0") // the name code: a coded string of one text id (4000)
-        .Repeat(1)
-        .Word(ITEM_SCRIPT_CODE_WORD)
-        .Step(0);
+    const uint32_t model =
+        item == PEER_ITEM_DROPPED ? PACK_ITEM_GROUND_MODEL_ID : PEER_ITEM_MODEL_BASE + item;
+    return PeerItemRecordStep(item, model, ItemScriptType(item), ITEM_COLOR_DEFAULT);
 }
 
 // ---- The kit
@@ -103,7 +90,7 @@ PeerGameStep ItemScriptKitStep(uint32_t item) {
     const uint32_t word = kit.prop ? kit.prop << 20 | value : ITEM_SCRIPT_CODE_WORD;
     return PeerCharRecord(ITEM_SRV_GENERAL_DETAILS)
         .Word(item)
-        .Word(0x1000 + item)
+        .Word(PEER_ITEM_MODEL_BASE + item)
         .Word(kit.type)
         .Word(0)
         .Word(0)
@@ -139,7 +126,7 @@ PeerGameStep ItemScriptBag(uint32_t kind, uint32_t bagSlot, uint32_t bag, uint32
 PeerGameStep ItemScriptBagItem(uint32_t item) {
     return PeerCharRecord(ITEM_SRV_GENERAL_DETAILS)
         .Word(item)
-        .Word(0x1000 + item)
+        .Word(PEER_ITEM_MODEL_BASE + item)
         .Word(ITEM_SCRIPT_TYPE_BAG)
         .Word(0)
         .Word(0)
@@ -291,6 +278,25 @@ void ItemScriptKitApply(PeerItemModel* model) {
 const uint32_t PEER_ITEM_UI_WATCHED[15] = {0x100000E3, 0x100000E4, 0x100000E5, 0x100000E6, 0x100000E7,
                                            0x100000E9, 0x100000EB, 0x100000EC, 0x100000ED, 0x100000EE,
                                            0x100000EF, 0x100000F0, 0x100000F1, 0x100000F2, 0x100000FA};
+
+PeerGameStep PeerItemRecordStep(uint32_t item, uint32_t fileId, uint32_t type, uint32_t dyeColor) {
+    return PeerCharRecord(ITEM_SRV_GENERAL_DETAILS)
+        .Word(item)
+        .Word(fileId)
+        .Word(type)
+        .Word(0)
+        .Word(dyeColor)
+        .Word(0)
+        .Word(0)
+        .Word(0)
+        .Word(0)
+        .Word(0)
+        .Word(1)
+        .Text(u"\x10A0") // the name code: a coded string of one text id (4000)
+        .Repeat(1)
+        .Word(ITEM_SCRIPT_CODE_WORD)
+        .Step(0);
+}
 
 std::vector<PeerGameStep> PeerItemScript(unsigned phase) {
     std::vector<PeerGameStep> script;

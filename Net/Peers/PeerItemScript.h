@@ -24,6 +24,7 @@ constexpr uint32_t PEER_ITEM_BAG_BASIC = 10;   // kind 1 in bag slot 0
 constexpr uint32_t PEER_ITEM_BAG_EQUIP = 11;   // kind 2
 constexpr uint32_t PEER_ITEM_BAG_STORAGE = 12; // kind 4 in bag slot 7
 constexpr uint32_t PEER_ITEM_FIRST = 101;      // the thirty items: 101 to 130
+constexpr uint32_t PEER_ITEM_MODEL_BASE = 0x1000; // an item's model file is this plus its id
 constexpr uint32_t PEER_ITEM_COUNT = 30;
 constexpr uint32_t PEER_ITEM_WEAPON = 126;  // type 2: equipment slot 0
 constexpr uint32_t PEER_ITEM_OFFHAND = 127; // type 12: equipment slot 1
@@ -62,6 +63,9 @@ enum : unsigned {
     PEER_ITEM_PHASES
 };
 
+// 353 for an item: its general data (file id, type, dye colour; no formula, no flags), then details of
+// quantity 1 with one code word (property 1 of value 1), named by text 4000; at script time 0.
+PeerGameStep PeerItemRecordStep(uint32_t item, uint32_t fileId, uint32_t type, uint32_t dyeColor);
 // The steps of a phase, all at script time 0; a phase plays after the one before it (the ground phase after
 // the character module's map entry, which makes the dropper).
 std::vector<PeerGameStep> PeerItemScript(unsigned phase);

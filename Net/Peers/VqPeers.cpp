@@ -57,7 +57,9 @@
 #include "Tools/Pack/PackItemArt.h"
 #include "Tools/Pack/PackPregame.h"
 #include "Tools/Pack/PackQuest.h"
+#include "Tools/Pack/PackSoundData.h"
 #include "Vq/Const/Const.h"
+#include "Vq/Const/ConstAvContent.h"
 #include "Vq/Const/ConstLoad.h"
 #include "Vq/Const/ConstSkill.h"
 #include "Vq/Char/CharMsg.h"
@@ -375,8 +377,9 @@ void PlayCharScripts(PeerGame* game) {
     // 405 went before anything started here.
     if (s_awaitingManifestDone && ManifestDoneCount(game) > s_manifestDoneBefore) {
         s_awaitingManifestDone = false;
-        if (!s_observing && PeerGameConnected(game) &&
-            PeerGameScriptStart(game, PeerCharEntryScript(s_enteringPlayer), now)) {
+        std::vector<PeerGameStep> entry = PeerCharWornItemScript();
+        for (PeerGameStep& step : PeerCharEntryScript(s_enteringPlayer)) entry.push_back(std::move(step));
+        if (!s_observing && PeerGameConnected(game) && PeerGameScriptStart(game, entry, now)) {
             s_entering = true;
             if (s_entrySecond) return;
             s_scriptsNext = {PeerCompanyScript(), PeerItemScriptAll(), PeerBookScript(), PeerCompassScript(),
@@ -490,6 +493,31 @@ bool ReadArguments(int argc, char** argv, const char** ini, std::vector<uint32_t
     return true;
 }
 
+// What the demo's fight and inventory ask for by file beyond the map and the figures: the ghosts' model of
+// the blows' hit sparks and the skill's finish; the models of the equipped weapon and off-hand item and of
+// the bag items the inventory shows, with their pictures; the agent views' sounds of a blow landing on the
+// foe (its target bit 0x8, for the sound class of any weapon) and of a plain item set down and picked up.
+// Empty when a picture cannot be encoded.
+std::vector<std::pair<uint32_t, std::vector<uint8_t>>> DemoGameFiles() {
+    constexpr uint32_t IMPACT_SOUNDS[] = {79828, 78343, 78986, 175271, 205589, 205678, 79504};
+    constexpr uint32_t ITEM_DOWN_SOUND = 91607, ITEM_UP_SOUND = 91614;
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> files;
+    for (const unsigned content :
+         {CONST_AV_HIT_SPARK_0, CONST_AV_HIT_SPARK_1, CONST_AV_HIT_SPARK_2, CONST_AV_SKILL_FINISH})
+        files.push_back({ConstAvGetContent(content), PackEffectModel()});
+    files.push_back({PEER_ITEM_MODEL_BASE + PEER_ITEM_WEAPON, PackItemPictureModel(PackItemPicture::Blade)});
+    files.push_back(
+        {PEER_ITEM_MODEL_BASE + PEER_ITEM_OFFHAND, PackItemPictureModel(PackItemPicture::Shield)});
+    for (const uint32_t bag : {PEER_ITEM_KIT_BAG_ITEM, PEER_ITEM_SPARE_BAG_ITEM, PEER_BOOK_BAG_ITEM})
+        files.push_back({PEER_ITEM_MODEL_BASE + bag, PackItemPictureModel(PackItemPicture::Bag)});
+    for (const uint32_t impact : IMPACT_SOUNDS) files.push_back({impact, PackSoundFile(PackSound::Knock)});
+    files.push_back({ITEM_DOWN_SOUND, PackSoundFile(PackSound::Knock)});
+    files.push_back({ITEM_UP_SOUND, PackSoundFile(PackSound::Click)});
+    for (const auto& file : files)
+        if (file.second.empty()) return {};
+    return files;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -552,6 +580,11 @@ int main(int argc, char** argv) {
         fprintf(stderr, "VqPeers: the item and gadget art could not be encoded\n");
         return 1;
     }
+    const std::vector<std::pair<uint32_t, std::vector<uint8_t>>> fight = DemoGameFiles();
+    if (fight.empty()) {
+        fprintf(stderr, "VqPeers: the fight's effect and the items' pictures could not be encoded\n");
+        return 1;
+    }
     std::vector<PeerContentFile> startup(ui, ui + uiFiles);
     unsigned manifestCount = 0;
     const uint32_t* manifest = ConstManifestGet(0, &manifestCount);
@@ -567,6 +600,7 @@ int main(int argc, char** argv) {
     for (const auto& [fileId, bytes] : books) addStartup(fileId, bytes);
     for (const auto& [fileId, bytes] : guild) addStartup(fileId, bytes);
     for (const auto& [fileId, bytes] : itemArt) addStartup(fileId, bytes);
+    for (const auto& [fileId, bytes] : fight) addStartup(fileId, bytes);
     // The effect table the client reads at start-up, empty: the demo content has no effects of its own.
     const std::vector<uint8_t> effects = AmetWrite(AmetDesc{});
     addStartup(MODEL_EFFECT_FILE_ID, effects);

@@ -1,6 +1,6 @@
 // PackItemArt.h: the art of items lying on the ground and of gadgets: the glow under an item, the model a
-// dropper reveals it with, a model of an item itself, and a gadget model with its open, closed and launch
-// animations.
+// dropper reveals it with, a model of an item itself, a gadget model with its open, closed and launch
+// animations, item models that carry the interface's picture of their item, and the fight's effect model.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +27,21 @@ constexpr float PACK_GADGET_LAUNCH_POINT_Z = -40;
 // Stores the four models (compressed, with their expanded streams) into the default archive; they use the
 // character fixture's texture. False with the reason in error when one did not expand.
 bool PackItemArt(std::string* error);
+// The pictures an item model can carry for the interface (64 x 64, drawn flat): a blade, a round shield, a
+// bag.
+enum class PackItemPicture : unsigned { Blade, Shield, Bag };
+constexpr unsigned PACK_ITEM_PICTURE_SIDE = 64;
+// An item model as a file server delivers it (compressed, type 5): the ground model's square, and its
+// picture as the texture file the interface draws (chunk 4003); empty when the picture cannot be encoded.
+std::vector<uint8_t> PackItemPictureModel(PackItemPicture picture);
+// The picture's texels (ARGB, row by row from the top; transparent around the shape).
+std::vector<uint32_t> PackItemPictureTexels(PackItemPicture picture);
+
+// The model of the ghosts the demo's fight starts (a blow's hit spark, a skill's finish), compressed: a small
+// flat square whose one sequence (id 0) lasts PACK_EFFECT_TICKS, so that the ghost ends with it.
+constexpr uint32_t PACK_EFFECT_TICKS = 30000;
+std::vector<uint8_t> PackEffectModel();
+
 // What a file server delivers for them: the four models compressed and the character fixture's texture, by
 // file id; empty when the texture cannot be encoded.
 std::vector<std::pair<uint32_t, std::vector<uint8_t>>> PackItemArtServedFiles();

@@ -1,5 +1,5 @@
 // PackSound.cpp: the sounds' synthesis: filtered noise shaped by slow swells for the ambience, sine voices
-// with soft envelopes for the melody, the click and the chime.
+// with soft envelopes for the melody, the click, the chime, the knock and the farewell.
 #include "Tools/Pack/PackSound.h"
 
 #include "Base/Rtl/Assert.h"
@@ -18,6 +18,8 @@ const PackSoundInfo s_info[PACK_SOUNDS] = {
     {"Theme", 12 * PACK_SOUND_RATE, false},
     {"Click", PACK_SOUND_RATE / 25, false},
     {"Chime", PACK_SOUND_RATE, false},
+    {"Knock", PACK_SOUND_RATE / 5, false},
+    {"Farewell", PACK_SOUND_RATE, false},
 };
 
 // Repeatable white noise from -1 to 1.
@@ -184,6 +186,29 @@ std::vector<float> Chime(unsigned n) {
     return out;
 }
 
+std::vector<float> Knock(unsigned n) {
+    // A low thump with a burst of noise on its front, gone within a fifth of a second.
+    CNoise noise(0xB10Bu);
+    std::vector<float> out(n);
+    for (unsigned i = 0; i < n; ++i) {
+        const float t = (float)i / RATE;
+        const float attack = std::min(t / 0.001f, 1.0f);
+        out[i] =
+            attack * (expf(-t / 0.04f) * sinf(TWO_PI * 110 * t) + 0.4f * expf(-t / 0.008f) * noise.Next());
+    }
+    return out;
+}
+
+std::vector<float> Farewell(unsigned n) {
+    // Two soft notes a fifth apart, the lower one last; the sound ends in silence.
+    std::vector<float> out(n);
+    AddNote(&out, 0, NoteHz(67), 0.4f, 0.45f);
+    AddNote(&out, n / 3, NoteHz(60), 0.5f, 0.6f);
+    const unsigned fade = PACK_SOUND_RATE / 10;
+    for (unsigned i = 0; i < fade; ++i) out[n - fade + i] *= 1.0f - (float)i / fade;
+    return out;
+}
+
 } // namespace
 
 const PackSoundInfo& PackSoundGetInfo(PackSound sound) {
@@ -203,7 +228,11 @@ std::vector<int16_t> PackSoundPcm(PackSound sound) {
     case PackSound::Click:
         return ToPcm(Click(n), 0.4f);
     case PackSound::Chime:
+        return ToPcm(Chime(n), 0.45f);
+    case PackSound::Knock:
+        return ToPcm(Knock(n), 0.5f);
+    case PackSound::Farewell:
         break;
     }
-    return ToPcm(Chime(n), 0.45f);
+    return ToPcm(Farewell(n), 0.45f);
 }

@@ -7,8 +7,8 @@
 
 constexpr unsigned PACK_SOUND_RATE = 22050; // samples a second, one channel
 
-enum class PackSound : unsigned { Wind, Waves, Theme, Click, Chime };
-constexpr unsigned PACK_SOUNDS = 5;
+enum class PackSound : unsigned { Wind, Waves, Theme, Click, Chime, Knock, Farewell };
+constexpr unsigned PACK_SOUNDS = 7;
 
 struct PackSoundInfo {
     const char* symbol;  // its name in generated sources

@@ -2,6 +2,7 @@
 // for its frame tree, watched for death, hangs and the crash dialog, and replaced by a fresh one.
 #pragma once
 
+#include "Vq/Main/Tests/WalkX11Sound.h"
 #include "Vq/Main/Tests/WalkX11Support.h"
 
 // Bounds of the handshakes: generous, for a sanitizer build on two loaded cores.
@@ -12,6 +13,8 @@ constexpr double WALK_DUMP_SECONDS = 60;
 // seconds, and a window opened by a key showed after 10 s.
 constexpr double WALK_SCREEN_SECONDS = 60;
 constexpr double WALK_WINDOW_SECONDS = 60;
+// How long a step's sound may take to be heard: the sound library writes its file in blocks.
+constexpr double WALK_SOUND_SECONDS = 20;
 
 class CWalkClient {
 public:
@@ -149,6 +152,8 @@ public:
     std::string Log() const { return m_folder.Log(); }
     pid_t Pid() const { return m_pid; }
     std::string DumpPath() const { return m_folder.Root() + "/frames.txt"; }
+    // The wave file the sound library writes what the running (or last) client plays into.
+    std::string SoundPath() const { return m_folder.Root() + "/sound.wav"; }
     // The file that the running (or last) client's standard output and error go to; a client's by its number
     // (1 for the first started).
     std::string OutPath() const { return OutPath(m_starts); }
@@ -182,6 +187,10 @@ private:
         std::filesystem::create_directories(bin, error);
         env.push_back("PATH=" + bin);
         env.push_back("LSAN_OPTIONS=suppressions=" + suppressions);
+        // Why a file: the display has no sound device, and the walk listens to what the client plays.
+        const std::string soundConfig = m_folder.Root() + "/alsoft.conf";
+        std::ofstream(soundConfig, std::ios::binary) << WalkSoundConfig(SoundPath());
+        env.push_back("ALSOFT_CONF=" + soundConfig);
         for (const char* name : {"DISPLAY", "XAUTHORITY"})
             if (const char* value = getenv(name)) env.push_back(std::string(name) + "=" + value);
         return env;

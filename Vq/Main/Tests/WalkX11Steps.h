@@ -20,6 +20,10 @@ struct WalkExpect {
     std::string shows;
     // Other frames that must be shown inside the screen, with what they are (the game's HUD).
     std::vector<std::pair<std::vector<uint32_t>, std::string>> also;
+    // The client's log gained no Error line that says content is missing.
+    bool contentLog = true;
+    // The client's sounds (its music or ambience) are heard while the step runs.
+    bool heard = false;
 };
 
 // One step as it went, for the contact sheet and the report.
@@ -47,7 +51,11 @@ public:
         std::replace(file.begin(), file.end(), ' ', '-');
         record.picture = m_folder + "/" + file + ".png";
         m_record = &record;
+        std::error_code sizeError;
+        const uintmax_t heardFrom = std::filesystem::file_size(m_client->SoundPath(), sizeError);
         const bool acted = action();
+        if (expect.contentLog) CheckLog();
+        if (expect.heard) CheckHeard(sizeError ? 0 : (size_t)heardFrom);
         WalkTree tree;
         const bool answered = m_client->Tree(&tree);
         if (answered) {
@@ -117,16 +125,41 @@ public:
     const std::vector<WalkStepRecord>& Steps() const { return m_steps; }
 
 private:
-    // Check 1: the log gained no Error line that says content is missing.
+    // Check 1: the log gained no Error line that says content is missing; each such line once, with how
+    // often it came.
     void CheckLog() {
         const std::string log = m_client->Log();
-        if (log.size() < m_logSeen) m_logSeen = 0; // a fresh client's log
+        // Why by the starts: a fresh client starts its log afresh.
+        if (m_logClient != m_client->Starts() || log.size() < m_logSeen) m_logSeen = 0;
+        m_logClient = m_client->Starts();
         const std::vector<std::string> lines = WalkMissingContentLines(log.substr(m_logSeen));
         m_logSeen = log.size();
         if (lines.empty()) return;
-        std::string first;
-        for (size_t i = 0; i < lines.size() && i < 3; ++i) first += "\n    " + lines[i];
-        Fail("log", std::to_string(lines.size()) + " Error lines say content is missing, the first:" + first);
+        std::vector<std::pair<std::string, unsigned>> distinct;
+        for (const std::string& line : lines) {
+            auto same = std::find_if(distinct.begin(), distinct.end(),
+                                     [&](const auto& seen) { return seen.first == line; });
+            if (same == distinct.end())
+                distinct.push_back({line, 1});
+            else
+                ++same->second;
+        }
+        std::string listed;
+        for (const auto& [line, count] : distinct)
+            listed += "\n    " + line + (count > 1 ? " (" + std::to_string(count) + " times)" : "");
+        Fail("log", std::to_string(lines.size()) + " Error lines say content is missing:" + listed);
+    }
+    // The wave file the client's sounds go to gains a sample that is heard after from (a byte offset).
+    void CheckHeard(size_t from) {
+        int peak = -1;
+        if (WalkUntil(WALK_SOUND_SECONDS, [&] {
+                peak = WalkSoundPeak(m_client->SoundPath(), from);
+                return peak > WALK_SOUND_HEARD || m_client->Death().dead;
+            }) &&
+            peak > WALK_SOUND_HEARD)
+            return;
+        Fail("sound", "nothing was heard in " + std::to_string((int)WALK_SOUND_SECONDS) + " s (the loudest sample " +
+                          std::to_string(peak) + " of 32767 in " + m_client->SoundPath() + ")");
     }
     // Check 2: the step's window is shown, inside the screen, and (for a dialog) smaller than it.
     void CheckWindow(const WalkTree& tree, const WalkExpect& expect) {
@@ -238,4 +271,5 @@ private:
     GlXwdPicture m_picture;
     std::vector<std::pair<WalkFrame, std::string>> m_open, m_openTexts;
     size_t m_logSeen = 0;
+    unsigned m_logClient = 0; // the client whose log m_logSeen counts in, by its start
 };

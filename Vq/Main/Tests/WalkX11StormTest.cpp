@@ -42,7 +42,13 @@ const StormStage STORM_STAGES[] = {
 // A burst is this many events, then the checks.
 constexpr unsigned STORM_BURST = 45;
 // What a storm's step checks: that the client lives (or quit in order); its picture only when it did not.
-const WalkExpect STORM_EXPECT = {nullptr, false, false, true, false};
+// Why not the log's missing content: random keys reach windows beyond the road, whose content the walk's
+// own steps do not promise.
+const WalkExpect STORM_EXPECT = [] {
+    WalkExpect expect = {nullptr, false, false, true, false};
+    expect.contentLog = false;
+    return expect;
+}();
 // The events a failure names: the last ones sent.
 constexpr size_t STORM_NAMED_EVENTS = 24;
 // The lines of the client's log shown when it could not be brought to a screen.

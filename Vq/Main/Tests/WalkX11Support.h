@@ -306,11 +306,12 @@ inline std::string WalkSanitizerReport(const std::string& output) {
     return report;
 }
 
-// Lines of the log at severity Error that say content is missing: a missing file, string or texture, or a
-// stand-in drawn for one.
+// Lines of the log at severity Error that say content is missing: a missing file, string, texture, icon or
+// effect, a stand-in drawn for one, or an item worn that the server never described.
 inline std::vector<std::string> WalkMissingContentLines(const std::string& log) {
     static const char* const WORDS[] = {"missing", "Missing", "not found", "beyond the string files", "stand-in",
-                                        "Stand-in", "texture", "no such file", "cannot open"};
+                                        "Stand-in", "texture", "no such file", "cannot open", "did not load",
+                                        "no icon file", "unreported item"};
     std::vector<std::string> found;
     std::istringstream lines(log);
     for (std::string line; std::getline(lines, line);) {

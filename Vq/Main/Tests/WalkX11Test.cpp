@@ -78,8 +78,11 @@ TEST(Walk, TheRoadAPlayerTakesThroughTheProgram) {
     client.Start({});
     step("splash", EStage::Select,
          [&] { return WalkUntil(WALK_START_SECONDS, [&] { return client.Window() != 0; }); }, {nullptr, false});
+    // The log-in and character screens are heard: their wind and music.
+    WalkExpect login = {At(loginDialog), true, true};
+    login.heard = true;
     step("log-in", EStage::Select, [&] { return player.WaitFor(loginDialog, &tree, WALK_START_SECONDS) != nullptr; },
-         {At(loginDialog), true, true});
+         login);
     step("licence", EStage::Select,
          [&] { return player.Type(password) && player.Key("Return") && player.WaitFor(licence, &tree); },
          {At(licence), true, true});
@@ -90,9 +93,10 @@ TEST(Walk, TheRoadAPlayerTakesThroughTheProgram) {
     step("licence again", EStage::Select,
          [&] { return player.Type(password) && player.Key("Return") && player.WaitFor(licence, &tree); },
          {At(licence), true, true});
+    WalkExpect select = {At(PATH_SELECT), true};
+    select.heard = true;
     step("character select", EStage::Select,
-         [&] { return player.Click(tree.Path(child(licence, 2))) && player.WaitFor(PATH_SELECT, &tree); },
-         {At(PATH_SELECT), true});
+         [&] { return player.Click(tree.Path(child(licence, 2))) && player.WaitFor(PATH_SELECT, &tree); }, select);
     // The options (F11) over character select: each page by its tab, a check box changed, F11 closes them.
     // Why only their own texts: the dialog lies over the bottom bar's buttons.
     WalkExpect options = {At(PATH_OPTIONS), true, true};

@@ -26,6 +26,7 @@
 #include "Vq/Pref/Pref.h"
 #include "Vq/Ui/Game/GmCam.h"
 #include "Vq/Ui/Game/GmViewKeys.h"
+#include "Vq/Ui/UiArt.h"
 #include "Vq/Ui/UiServices.h"
 
 namespace {
@@ -54,7 +55,9 @@ bool GmCallOwnPartyHasAgent(uint32_t agent) {
 
 constexpr MathVec3 GM_VIEW_UP = {0, 0, -1};
 constexpr unsigned GM_VIEW_HERO_SKILLS = 8;
-constexpr const wchar* GM_VIEW_LEAVE_SOUND = u"Ui\\GameLeave.wav";
+// Why a content file: the interface's sounds come with the start-up update like its art; a loose file
+// beside the program is one no update delivers.
+constexpr uint32_t GM_VIEW_LEAVE_SOUND = 175329;
 
 // The world's models of this frame, collected at the prepare (outside the drawing, where the map may make its
 // models and run its reflection pass) and drawn at the render: the map's (the map keeps them) and the agents'
@@ -117,7 +120,7 @@ void GmCallReleaseWorld() {
 }
 
 void GmCallPlayLeaveSound() {
-    UiPlaySound(GM_VIEW_LEAVE_SOUND, 0x41);
+    UiPlaySound(UiArtPath(GM_VIEW_LEAVE_SOUND).text, 0x41);
 }
 
 void GmCallSkillListSync() {

@@ -5,6 +5,7 @@
 #include "Net/Peers/PeerItemAnswers.h"
 #include "Net/Peers/PeerItemScript.h"
 #include "Vq/Char/CharMsg.h"
+#include "Vq/Const/ConstItem.h"
 #include "Vq/Item/Cli/ItCliMsg.h"
 
 #include <gtest/gtest.h>
@@ -224,8 +225,8 @@ TEST(ItCliPeerAnswer, AnswersBuildOnTheOnesBefore) {
     // again leaves the slot empty, a second unequip is refused.
     ASSERT_EQ(ask({CHAR_CLI_ITEM_APPLY, PEER_ITEM_SWORD}).size(), 2u);
     EXPECT_EQ(place(PEER_ITEM_SWORD), (std::vector<uint32_t>{EQUIP, 0, 1, 0}));
-    EXPECT_EQ(place(PEER_ITEM_WEAPON),
-              (std::vector<uint32_t>{KIT, PEER_ITEM_SWORD - PEER_ITEM_KIT_FIRST, 1, 0}));
+    EXPECT_EQ(place(PEER_ITEM_WEAPON), // undyed, as the script made it
+              (std::vector<uint32_t>{KIT, PEER_ITEM_SWORD - PEER_ITEM_KIT_FIRST, 1, ITEM_COLOR_DEFAULT}));
     ASSERT_EQ(ask({CHAR_CLI_ITEM_MOVE, 0, SPARE, 5}).size(), 2u);
     EXPECT_EQ(place(PEER_ITEM_SWORD), (std::vector<uint32_t>{SPARE, 5, 1, 0}));
     EXPECT_TRUE(ask({CHAR_CLI_ITEM_MOVE, 0, SPARE, 6}).empty());
