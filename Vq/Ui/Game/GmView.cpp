@@ -324,13 +324,12 @@ void GmViewFocusChanged(uint32_t agent) {
     GmCallsGet().camSetAgent(agent);
 }
 
-MathVec2 GmViewCursorNormalized(uint32_t frame) {
-    MathVec2 point;
-    FrameLocalToNormalized(&point, frame, s_view.cursor);
-    return point;
+// Why no conversion: the frame layer gives a 3D frame's mouse and drag positions as -1..1 of its client area.
+MathVec2 GmViewCursorNormalized() {
+    return s_view.cursor;
 }
 
-void GmViewPrepare(uint32_t frame, float elapsed) {
+void GmViewPrepare(float elapsed) {
     const GmCalls& calls = GmCallsGet();
     calls.prepareWorld(elapsed, s_view.eye, s_view.target);
     if (calls.cutscene()) return;
@@ -345,7 +344,7 @@ void GmViewPrepare(uint32_t frame, float elapsed) {
     const bool buttonsHeld = FrameIsMouseButtonDown(0) || FrameIsMouseButtonDown(1) || FrameIsMouseButtonDown(2);
     // The pick marks the agent under the cursor as hovered.
     if ((s_view.flags & GM_VIEW_FLAG_MOUSE_MOVED) && !(s_view.flags & GM_VIEW_FLAG_HOVER_LOCKED) && !buttonsHeld)
-        calls.avPick(mask, GmViewCursorNormalized(frame));
+        calls.avPick(mask, GmViewCursorNormalized());
 }
 
 void GmViewRender(uint32_t frame, const FrameMsgRender3D* record) {
@@ -407,7 +406,7 @@ void GmViewMouseMove(const FrameMsgMouse* mouse) {
     else
         s_view.flags &= ~GM_VIEW_FLAG_POINTER_OVER;
     s_view.flags &= ~GM_VIEW_FLAG_DRAG_HOVER;
-    if (!GmViewObserving()) GmWalkMouseMove(GmViewCursorNormalized(s_view.frame));
+    if (!GmViewObserving()) GmWalkMouseMove(GmViewCursorNormalized());
 }
 
 void GmViewMouseUp(const FrameMsgMouse* mouse) {
@@ -438,8 +437,8 @@ void GmViewOnHeroActivated(uint32_t agent, uint32_t heroId) {
     GmViewHero16Line(heroId);
 }
 
-MathVec2 GmViewGetCursorNormalized(uint32_t frame) {
-    return GmViewCursorNormalized(frame);
+MathVec2 GmViewGetCursorNormalized(uint32_t) {
+    return GmViewCursorNormalized();
 }
 
 void GmViewSetProjection(uint32_t frameId, const MathVec3& eye, const MathVec3& target, float fov) {
@@ -499,7 +498,7 @@ int32_t GmViewProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     case FRAME_MSG_CURSOR_SHOW:
         if (!msg) s_view.flags |= GM_VIEW_FLAG_MOUSE_MOVED;
         break;
-    case FRAME_MSG_PREPARE: GmViewPrepare(frame, msg ? *(const float*)msg : 0.0f); break;
+    case FRAME_MSG_PREPARE: GmViewPrepare(msg ? *(const float*)msg : 0.0f); break;
     case FRAME_MSG_TIMER:
         if (msg && ((const FrameMsgTimer*)msg)->code == GM_VIEW_TIMER_WORLD_MAP) GmViewWorldMapTimer(frame);
         if (msg && ((const FrameMsgTimer*)msg)->code == GM_VIEW_TIMER_ERROR_TEXT) GmViewErrorTextTimer(frame);
