@@ -1,7 +1,7 @@
 // PeerGame.cpp: the game-server test peer: the hello's check, its channel-0 tables (the client's
 // directions swapped, the agent, character, item and mission messages by the client's own descriptions), what
 // it received, its answers to the feat and watchable-match requests, the character, item and mission records
-// it builds and checks, and the timed scripts it plays.
+// it builds and checks, the timed scripts it plays and the clock it keeps between them.
 #include "Net/Peers/PeerGame.h"
 
 #include "Base/Os/Win32/Exe/Exe.h"
@@ -58,6 +58,7 @@ struct PeerGame {
     uint32_t createRefusal = 0;     // nonzero: 139 is answered with 395 {it}
     PeerAuth* createPeer = nullptr; // the account peer that learns the created characters; null: none
     uint32_t movementAgent = 0;     // the agent whose movement answers the movement orders; 0: none
+    uint32_t clockTickMs = 0;       // the server's clock between scripts, a message this often; 0: none
     std::vector<struct PeerGameConn*> conns; // every connection, oldest first
     PeerAuth* whispers = nullptr;            // the account peer that delivers whispers; null: none
     bool echoChat = false;                   // a said line goes back to its sender too
@@ -77,6 +78,8 @@ struct PeerGameConn {
     // Once its character entered the map (PeerGameEnterMap): its agent and what shows it to the other clients.
     uint32_t agent = 0;
     std::vector<PeerGameStep> seen;
+    bool clocked = false;     // a script told it the time: it is in a map, whose clock goes on
+    uint32_t clockMs = 0;     // when it was last told the time, on the scripts' clock
 };
 
 namespace {
@@ -847,6 +850,21 @@ void MissionAnswer(PeerGameConn* served, uint32_t id, const uint8_t* request) {
     MsgConnFlush(conn);
 }
 
+// The server's clock on each connection in a map that was not told the time for a tick: 30 {the time
+// since it last was}. Why: a client that hears no time for 3.25 s stops its agents where they stand, and a
+// server's clock goes on whether or not it has news. The peer's lock is held.
+void GameClockRun(PeerGame* peer, uint32_t nowMs) {
+    if (!peer->clockTickMs) return;
+    for (PeerGameConn* served : peer->conns) {
+        const uint32_t since = nowMs - served->clockMs;
+        if (!served->clocked || (int32_t)since < (int32_t)peer->clockTickMs) continue;
+        MsgConn* conn = PeerServerConn(served->server);
+        GameScriptSendStep(conn, {0, {AG_SRV_TIME_ELAPSED, since}, std::string()});
+        MsgConnFlush(conn);
+        served->clockMs = nowMs;
+    }
+}
+
 // ---- The entry ----
 
 void* GameOpen(void* param, NtSocket* socket) {
@@ -1044,6 +1062,11 @@ bool PeerGameWithdrawBattles(PeerGame* peer, uint32_t tournamentId) {
     return true;
 }
 
+void PeerGameSetClock(PeerGame* peer, uint32_t tickMs) {
+    std::lock_guard<std::mutex> guard(peer->lock);
+    peer->clockTickMs = tickMs;
+}
+
 void PeerGameSetMovementAgent(PeerGame* peer, uint32_t agent) {
     std::lock_guard<std::mutex> guard(peer->lock);
     peer->movementAgent = agent;
@@ -1092,16 +1115,26 @@ bool PeerGameScriptStart(PeerGame* peer, const std::vector<PeerGameStep>& script
 
 unsigned PeerGameScriptRun(PeerGame* peer, uint32_t nowMs) {
     std::lock_guard<std::mutex> guard(peer->lock);
-    if (!peer->scriptConn) return 0;
-    MsgConn* conn = PeerServerConn(peer->scriptConn->server);
-    const uint32_t elapsed = nowMs - peer->scriptStart;
-    const size_t first = peer->scriptNext;
-    while (peer->scriptNext < peer->script.size() &&
-           (int32_t)(elapsed - peer->script[peer->scriptNext].timeMs) >= 0)
-        GameScriptSendStep(conn, peer->script[peer->scriptNext++]);
-    if (peer->scriptNext != first) MsgConnFlush(conn);
-    const unsigned left = (unsigned)(peer->script.size() - peer->scriptNext);
-    if (!left) peer->scriptConn = nullptr;
+    unsigned left = 0;
+    if (PeerGameConn* served = peer->scriptConn) {
+        MsgConn* conn = PeerServerConn(served->server);
+        const uint32_t elapsed = nowMs - peer->scriptStart;
+        const size_t first = peer->scriptNext;
+        while (peer->scriptNext < peer->script.size() &&
+               (int32_t)(elapsed - peer->script[peer->scriptNext].timeMs) >= 0) {
+            const PeerGameStep& step = peer->script[peer->scriptNext++];
+            GameScriptSendStep(conn, step);
+            if (!step.words.empty() && (step.words[0] == AG_SRV_TIME_ELAPSED || step.words[0] == AG_SRV_TIME_SET)) {
+                served->clocked = true;
+                served->clockMs = nowMs;
+            }
+        }
+        if (peer->scriptNext != first) MsgConnFlush(conn);
+        left = (unsigned)(peer->script.size() - peer->scriptNext);
+        if (!left) peer->scriptConn = nullptr;
+    }
+    // Why after the script: a time message it just sent is the tick's.
+    GameClockRun(peer, nowMs);
     return left;
 }
 

@@ -112,7 +112,8 @@ private:
 bool PeerGameScriptStart(PeerGame* peer, const std::vector<PeerGameStep>& script, uint32_t nowMs);
 // Sends, in order and in one flush, the steps due by nowMs (signed difference) that were not sent yet,
 // encoded with the client's own descriptions (words as the array form, records as the record form). The steps
-// still to come; 0 once the script ended, or when the connection went (which ends it).
+// still to come; 0 once the script ended, or when the connection went (which ends it). Then the clock's time
+// messages (PeerGameSetClock).
 unsigned PeerGameScriptRun(PeerGame* peer, uint32_t nowMs);
 // The answers to the client's requests, replacing those set before (none at first): to a feat request
 // (141 {id, subkey}) the entries of entries (402 records) of that id and subkey in order, then 403 {id,
@@ -188,6 +189,10 @@ void PeerGameAddSearchHero(PeerGame* peer, const std::u16string& character, uint
 // line) or no battle of the tournament was offered. Any thread.
 bool PeerGameOfferBattles(PeerGame* peer, const std::vector<PeerBattleOffer>& battles);
 bool PeerGameWithdrawBattles(PeerGame* peer, uint32_t tournamentId);
+// From now on (tickMs 0: never) the server's clock goes on between the scripts' time messages: each
+// PeerGameScriptRun, after the script's due steps, sends 30 {ms since then} on every connection a script told
+// the time (30 or 31) whose last time message is tickMs or more ago by its nowMs.
+void PeerGameSetClock(PeerGame* peer, uint32_t tickMs);
 // From now on the client's movement orders of the controlled character are answered at once with the
 // movement of agent (0: not answered): 61 {x, y, plane, direction x, y, code} with 41 to the position plus the
 // direction, 62 {x, y, plane} with 41 to the point, 71 {x, y, plane} with 40 (stop) and 72 {x, y, plane} with

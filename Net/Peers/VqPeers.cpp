@@ -145,6 +145,7 @@ NetAddr s_gameServer;      // where the game server sends a client on (a travel,
 size_t s_manifestDoneBefore = 0;
 std::vector<std::vector<PeerGameStep>> s_scriptsNext;
 constexpr uint32_t SCRIPT_TICK_MS = 10;
+constexpr uint32_t CLOCK_TICK_MS = 100; // the server's time between the scripts, as often as theirs
 
 // The matches the game server offers to watch (143), each on a mission of its own.
 std::vector<PeerObserveGame> DemoObserveGames() {
@@ -663,6 +664,8 @@ int main(int argc, char** argv) {
     PeerGameSetWhisperPeer(game, auth);
     // The character's movement orders answered with its movement, so that walking moves it in the map.
     PeerGameSetMovementAgent(game, PEER_CHAR_AGENT);
+    // The server's time goes on once the entry told it, so that the agents keep moving after the scripts end.
+    PeerGameSetClock(game, CLOCK_TICK_MS);
     // A trade the player asks for is played by the party partner.
     PeerTradePartnerStart(game, PEER_CHAR_PARTNER);
     PeerCompassRelayStart(game);

@@ -398,6 +398,10 @@ bool PlatWindowInit() {
     // SDL's own, whose context stays current on the window thread; EGL then refuses to make the game
     // window's context current on that thread (EGL_BAD_ACCESS) for as long as such a window lives.
     sdl->SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Why: the relative mode's raw device motion misses pointer input that comes through the X server's test
+    // extension (remote desktops, input tools), so mouse look never turned; with the pointer warped back to
+    // the window's middle the motion comes from ordinary pointer events, which every input source makes.
+    sdl->SDL_SetHint(SDL_HINT_MOUSE_RELATIVE_MODE_WARP, "1");
     if (sdl->SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         LogMsg(LOG_ERROR, "PlatWindowInit: no window system (%s); windows cannot be created",
                sdl->SDL_GetError());

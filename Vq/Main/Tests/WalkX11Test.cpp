@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 // The HUD windows the game view always shows, by their child codes.
@@ -28,6 +30,14 @@ const std::pair<uint32_t, const char*> OPTIONS_PAGES[] = {
 // drag does not mind).
 const std::vector<uint32_t> OPTIONS_GENERAL_PAGE = {0, 0, 1, 0, 0, 0, 0};
 constexpr uint32_t OPTIONS_CHECK_BOX = 11;
+
+// The walk in the world: how far the character must go, the share of the screen that changes on a walk and on
+// the camera's turn, where the friendly creature stands in the first view (left of the character), and a point
+// on the ground right of the skill bar, clear of the HUD and the agents.
+constexpr float WALK_MIN_UNITS = 100;
+constexpr double WALK_VIEW_SHARE = 0.1, WALK_TURN_SHARE = 0.3;
+constexpr int WALK_AGENT_X = 507, WALK_AGENT_Y = 500;
+constexpr int WALK_GROUND_X = 1250, WALK_GROUND_Y = 780;
 
 // The step's window by its path.
 std::function<const WalkFrame*(const WalkTree&)> At(const std::vector<uint32_t>& path) {
@@ -147,6 +157,89 @@ TEST(Walk, TheRoadAPlayerTakesThroughTheProgram) {
     if (const WalkFrame* shown = walk.LastTree().Path(offer)) walk.ExpectClosedNext(*shown, "the skill capture offer", false);
     step("offer closed", EStage::Game, [&] { return player.Key("Escape") && player.WaitGone(offer); },
          {At(PATH_GAME_VIEW), false});
+
+    // In the world: a click on an agent targets it (the target frame shows its name), a held W walks the
+    // character (the dump's focus leaves its place), a click on the ground walks there, and a right-button drag
+    // turns the camera. Each waits on what the client shows: the frame tree, the focus's place, the picture.
+    const std::vector<uint32_t> target = child(PATH_GAME_VIEW, PATH_TARGET_CODE);
+    const auto named = [&](const WalkTree& shown) {
+        const WalkFrame* frame = shown.Path(target);
+        if (!frame) return false;
+        for (const WalkFrame* part : shown.Descendants(*frame))
+            for (const std::string& text : part->texts)
+                if (!text.empty()) return true;
+        return false;
+    };
+    // Why a click, not Tab: Tab targets the nearest living foe, and the demo's only foe fell in its fight.
+    step("target", EStage::Game, [&] {
+        return player.Click(WALK_AGENT_X, WALK_AGENT_Y) && WalkUntil(WALK_WINDOW_SECONDS, [&] {
+                   return client.Death().dead || (client.Tree(&tree) && named(tree));
+               }) && !client.Death().dead;
+    }, {At(target), false});
+    const auto focus = [&](WalkFocus* at) {
+        WalkTree now;
+        if (!client.Tree(&now) || !now.focus.agent) return false;
+        *at = now.focus;
+        return true;
+    };
+    const auto distance = [](const WalkFocus& a, const WalkFocus& b) { return std::hypot(a.x - b.x, a.y - b.y); };
+    // Until the focus is at least far from start and stands (two dumps in a row at one place).
+    const auto walksAway = [&](const WalkFocus& start, float far, WalkFocus* at) {
+        WalkFocus last = start;
+        return WalkUntil(WALK_WINDOW_SECONDS, [&] {
+            if (client.Death().dead) return true;
+            WalkFocus now;
+            if (!focus(&now)) return false;
+            const bool stands = now.x == last.x && now.y == last.y;
+            last = *at = now;
+            return stands && distance(start, now) >= far;
+        }) && !client.Death().dead;
+    };
+    // Whether the share of the screen's pixels that changed since the last step's picture is above share.
+    const auto viewChanged = [&](double share) {
+        GlXwdPicture now;
+        const GlXwdPicture& before = walk.LastPicture();
+        return GlXwdCapture(&now) && WalkDiffShare(before, now, 0, 0, (int)before.width, (int)before.height) > share;
+    };
+    WalkFocus start, walked;
+    step("walk", EStage::Game, [&] {
+        if (!focus(&start) || !client.Xdo("keydown w")) return false;
+        const bool moved = WalkUntil(WALK_WINDOW_SECONDS, [&] {
+            WalkFocus now;
+            return client.Death().dead || (focus(&now) && distance(start, now) >= WALK_MIN_UNITS);
+        });
+        client.Xdo("keyup w");
+        if (!moved || !walksAway(start, WALK_MIN_UNITS, &walked)) return false;
+        if (!viewChanged(WALK_VIEW_SHARE)) walk.Fail("picture", "the view did not change while the character walked");
+        return true;
+    }, {At(PATH_GAME_VIEW), false});
+    // The ground right of the skill bar: the character walks to the right of the way it walked forward (the
+    // camera looks that way still).
+    step("ground click", EStage::Game, [&] {
+        WalkFocus from, at;
+        if (!focus(&from) || !player.Click(WALK_GROUND_X, WALK_GROUND_Y) || !walksAway(from, WALK_MIN_UNITS, &at))
+            return false;
+        const float forwardX = walked.x - start.x, forwardY = walked.y - start.y;
+        const float side = forwardX * (at.y - from.y) - forwardY * (at.x - from.x);
+        if (!(side < 0))
+            walk.Fail("walked", "the character went from " + std::to_string(from.x) + ", " + std::to_string(from.y) +
+                                    " to " + std::to_string(at.x) + ", " + std::to_string(at.y) +
+                                    ", not to the right of its walk forward");
+        return true;
+    }, {At(PATH_GAME_VIEW), false});
+    // Why moves to and fro right of the middle: mouse look warps the pointer back to the window's middle, and
+    // moves before it began are the pointer's own; the drag goes on until the view turned.
+    step("camera drag", EStage::Game, [&] {
+        if (!client.Xdo("mousemove --sync 800 500 mousedown 3")) return false;
+        bool far = false;
+        const bool turned = WalkUntil(WALK_WINDOW_SECONDS, [&] {
+            far = !far;
+            return client.Death().dead || (client.Xdo(far ? "mousemove 1100 500" : "mousemove 1000 500") &&
+                                           viewChanged(WALK_TURN_SHARE));
+        });
+        client.Xdo("mouseup 3");
+        return turned && !client.Death().dead;
+    }, {At(PATH_GAME_VIEW), false});
 
     // The windows the keys open: each key shows a window of the view inside the screen, and the same key
     // closes it again; so does F10 the help guide, which once ended the program.

@@ -331,10 +331,9 @@ void GmViewFocusChanged(uint32_t agent) {
     GmCallsGet().camSetAgent(agent);
 }
 
-MathVec2 GmViewCursorNormalized(uint32_t frame) {
-    MathVec2 point;
-    FrameLocalToNormalized(&point, frame, s_view.cursor);
-    return point;
+// Why no conversion: the frame layer gives a 3D frame's mouse and drag positions as -1..1 of its client area.
+MathVec2 GmViewCursorNormalized() {
+    return s_view.cursor;
 }
 
 // The view's cursor follows the type of the agent under the pointer; it changes only when the type does.
@@ -371,7 +370,7 @@ void GmViewPrepare(uint32_t frame, float elapsed) {
     const bool buttonsHeld = FrameIsMouseButtonDown(0) || FrameIsMouseButtonDown(1) || FrameIsMouseButtonDown(2);
     // The pick marks the agent under the cursor as hovered.
     if ((s_view.flags & GM_VIEW_FLAG_MOUSE_MOVED) && !(s_view.flags & GM_VIEW_FLAG_HOVER_LOCKED) && !buttonsHeld)
-        GmViewCursorArt(frame, calls.avPick(mask, GmViewCursorNormalized(frame)));
+        GmViewCursorArt(frame, calls.avPick(mask, GmViewCursorNormalized()));
 }
 
 void GmViewRender(uint32_t frame, const FrameMsgRender3D* record) {
@@ -433,7 +432,7 @@ void GmViewMouseMove(const FrameMsgMouse* mouse) {
     else
         s_view.flags &= ~GM_VIEW_FLAG_POINTER_OVER;
     s_view.flags &= ~GM_VIEW_FLAG_DRAG_HOVER;
-    if (!GmViewObserving()) GmWalkMouseMove(GmViewCursorNormalized(s_view.frame));
+    if (!GmViewObserving()) GmWalkMouseMove(GmViewCursorNormalized());
 }
 
 void GmViewMouseUp(const FrameMsgMouse* mouse) {
@@ -464,8 +463,8 @@ void GmViewOnHeroActivated(uint32_t agent, uint32_t heroId) {
     GmViewHero16Line(heroId);
 }
 
-MathVec2 GmViewGetCursorNormalized(uint32_t frame) {
-    return GmViewCursorNormalized(frame);
+MathVec2 GmViewGetCursorNormalized(uint32_t) {
+    return GmViewCursorNormalized();
 }
 
 void GmViewSetProjection(uint32_t frameId, const MathVec3& eye, const MathVec3& target, float fov) {

@@ -48,7 +48,8 @@ void GmViewSetFlag(uint32_t flag, bool on); // the HUD's flags (GM_VIEW_FLAG_WOR
 // The pointer's point in the view's units, as a mouse move would set it (GM_VIEW_FLAG_MOUSE_MOVED when it
 // changed); another frame than the view is ignored.
 void GmViewSetCursor(uint32_t frameId, MathVec2 point);
-// The pointer's point in frame's normalised units (-1..1, +y up), as the picks and walks take it.
+// The pointer's last point over the game view frame: -1..1 of its client area (+y up), as the frame layer
+// gives a 3D frame's positions and the picks and walks take them.
 MathVec2 GmViewGetCursorNormalized(uint32_t frame);
 // The view transform from eye to target (up -z) and the frame's projection (fov nonzero, asserted); a
 // frustum whose corners reach past 1,000,000 units is logged at Error and the view becomes the identity.

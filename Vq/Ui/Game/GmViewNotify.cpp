@@ -253,8 +253,10 @@ void GmNotifySwipe(uint32_t view, const FrameNotifyRecord& notify) {
         break;
     case GM_NOTIFY_8: {
         if (!touch || s_gmNotify.touch < 0 || touch->slot != (uint32_t)s_gmNotify.touch) break;
-        MathVec2 point;
-        FrameMapPoint(&point, notify.childId, touch->point, view);
+        // The touch's point in the view, as a click's reaches it: -1..1 of its client area.
+        MathVec2 inView, point;
+        FrameMapPoint(&inView, notify.childId, touch->point, view);
+        FrameLocalToNormalized(&point, view, inView);
         FrameMsgMouse click = {};
         click.x = point.x;
         click.y = point.y;
@@ -527,8 +529,8 @@ void GmViewWorldClick(uint32_t view, const FrameMsgMouse& mouse) {
     const GmViewNotifyCalls& local = GmNotifyCalls();
     GmViewCloseTransientDialogs(view);
     FrameSetKeyFocus(0);
-    MathVec2 screen;
-    FrameLocalToNormalized(&screen, view, {mouse.x, mouse.y});
+    // Why no conversion: the frame layer gives the view's positions as -1..1 of its client area already.
+    const MathVec2 screen = {mouse.x, mouse.y};
     const bool observing = GmNotifyObserving();
     if ((mouse.buttonState & 0x7) == 0x7 && local.isDeveloper()) {
         if (const uint32_t agent = calls.avPick(GM_NOTIFY_PICK_CHARACTER, screen)) calls.camSetAgent(agent);
@@ -555,8 +557,7 @@ void GmViewDrop(uint32_t view, const FrameMsgDrag& drop) {
     case GM_DRAG_KIND_COMPASS:
         // The compass plants its flag at the ground under the drop, given as a screen point (-1..1, +y up).
         if (const uint32_t compass = FrameGetChild(view, GM_HUD_COMPASS); compass && std::isfinite(drop.x) && std::isfinite(drop.y)) {
-            MathVec2 screen;
-            FrameLocalToNormalized(&screen, view, {drop.x, drop.y});
+            const MathVec2 screen = {drop.x, drop.y};
             FrameSendMsg(compass, GM_NOTIFY_MSG_COMPASS_DROP, (uintptr_t)&screen, nullptr);
         }
         break;
@@ -575,8 +576,7 @@ void GmViewDrop(uint32_t view, const FrameMsgDrag& drop) {
         if (!source || source->sourceKind != GM_DRAG_SOURCE_AGENT_OBJECT) break;
         if (!std::isfinite(drop.x) || !std::isfinite(drop.y)) break;
         const GmCalls& calls = GmCallsGet();
-        MathVec2 screen;
-        FrameLocalToNormalized(&screen, view, {drop.x, drop.y});
+        const MathVec2 screen = {drop.x, drop.y};
         uint32_t mask = GM_NOTIFY_PICK_OBSERVING | GM_NOTIFY_PICK_DRAG;
         if (!GmNotifyObserving()) mask |= GM_NOTIFY_PICK_PLAYING;
         const uint32_t agent = calls.avPick(mask, screen);
@@ -623,8 +623,7 @@ void GmViewDropFeedback(uint32_t view, const FrameMsgDrag& drag) {
         GmViewSetCursor(view, {drag.x, drag.y});
         GmViewSetFlag(GM_VIEW_FLAG_POINTER_OVER, true);
         GmViewSetFlag(GM_VIEW_FLAG_DRAG_HOVER, true);
-        MathVec2 screen;
-        FrameLocalToNormalized(&screen, view, {drag.x, drag.y});
+        const MathVec2 screen = {drag.x, drag.y};
         uint32_t mask = GM_NOTIFY_PICK_OBSERVING | GM_NOTIFY_PICK_DRAG;
         if (!GmNotifyObserving()) mask |= GM_NOTIFY_PICK_PLAYING;
         const uint32_t agent = calls.avPick(mask, screen);

@@ -387,6 +387,37 @@ TEST_F(GcGameTest, AScriptsAgentMessagesArriveInOrderWhenDueAndTheEnginesOwnCome
     EXPECT_EQ(received.back(), AG_CLI_SERVER_HEARD);
 }
 
+// The server's time between scripts: a client in a map stops its agents after 3.25 s without it, so the peer's
+// clock tells the time since the last time message once a tick passed without one, and only on a connection a
+// script told the time.
+TEST_F(GcGameTest, ThePeersClockTellsTheTimeBetweenScriptsOnceAScriptToldIt) {
+    GcAgentRegisterKeepers();
+    Ready();
+    constexpr uint32_t TICK = 100;
+    PeerGameSetClock(m_game, TICK);
+    const uint32_t start = 0xFFFFFF00; // the clock crosses the 32-bit wrap
+    EXPECT_EQ(PeerGameScriptRun(m_game, start + 5 * TICK), 0u);
+    ASSERT_TRUE(PeerGameScriptStart(m_game, {{0, {AG_SRV_TEAM_TOKEN, 7, 3}}}, start));
+    EXPECT_EQ(PeerGameScriptRun(m_game, start), 0u);
+    ASSERT_TRUE(PumpUntil([] { return GcAgentRecordCount() == 1; }));
+    EXPECT_EQ(PeerGameScriptRun(m_game, start + 5 * TICK), 0u) << "not told the time yet: no clock";
+
+    ASSERT_TRUE(PeerGameScriptStart(m_game, {{0, {AG_SRV_TIME_SET, 5000}}, {50, {AG_SRV_TIME_ELAPSED, 50}}}, start));
+    EXPECT_EQ(PeerGameScriptRun(m_game, start), 1u);
+    EXPECT_EQ(PeerGameScriptRun(m_game, start + 50), 0u);
+    EXPECT_EQ(PeerGameScriptRun(m_game, start + 50 + TICK - 1), 0u); // within the tick of the script's own
+    EXPECT_EQ(PeerGameScriptRun(m_game, start + 50 + TICK + 30), 0u);
+    EXPECT_EQ(PeerGameScriptRun(m_game, start + 50 + TICK + 40), 0u);
+    EXPECT_EQ(PeerGameScriptRun(m_game, start + 50 + 3 * TICK), 0u);
+    const std::vector<std::vector<uint32_t>> expected = {
+        {AG_SRV_TEAM_TOKEN, 7, 3}, {AG_SRV_TIME_SET, 5000}, {AG_SRV_TIME_ELAPSED, 50},
+        {AG_SRV_TIME_ELAPSED, TICK + 30}, {AG_SRV_TIME_ELAPSED, 2 * TICK - 30}};
+    ASSERT_TRUE(PumpUntil([&] { return GcAgentRecordCount() == expected.size(); }));
+    std::lock_guard<std::mutex> guard(s_gcAgentLock);
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(s_gcAgentRecords[i], std::string((const char*)expected[i].data(), 4 * expected[i].size())) << i;
+}
+
 TEST_F(GcGameTest, AScriptTheClientsTablesCannotCarryIsRefusedWhole) {
     const PeerGameOptions options = {};
     PeerGame* idle = PeerGameCreate(&m_material, &m_account, &options);

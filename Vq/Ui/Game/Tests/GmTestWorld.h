@@ -43,6 +43,7 @@ struct GmTestWorld {
     float fov = 1.0f;
     bool cameraWrites = true;
     uint32_t picked = 0;
+    MathVec2 pickedAt = {0, 0}; // the screen point of the last pick
     bool cutscene = false;
     std::vector<GmViewHero> heroes;
     std::map<uint32_t, uint32_t> prefs = {{21, 1}, {23, 1}};
@@ -129,7 +130,10 @@ struct GmTestWorld {
         calls.avFocusAgent = [] { return W().controlled; };
         calls.avSetCamera = [](const MathVec3&, const MathVec3&) { W().calls.push_back("avCamera"); };
         calls.avUpdate = [](float) { W().calls.push_back("avUpdate"); };
-        calls.avPick = [](uint32_t, MathVec2) { return W().picked; };
+        calls.avPick = [](uint32_t, MathVec2 at) {
+            W().pickedAt = at;
+            return W().picked;
+        };
         calls.avClearHover = [] {};
         calls.mapIsCreated = [] { return 1u; };
         calls.prepareWorld = [](float, const MathVec3&, const MathVec3&) { W().calls.push_back("prepare"); };

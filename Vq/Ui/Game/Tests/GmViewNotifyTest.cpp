@@ -192,13 +192,13 @@ protected:
     }
     int32_t Feedback(uint32_t kind, const GmDragSource* source, int32_t preset = -7) {
         int32_t result = preset;
-        FrameMsgDrag drag = {100, 100, kind, source, 0, &result, 0, 0};
+        FrameMsgDrag drag = {0.25f, -0.5f, kind, source, 0, &result, 0, 0};
         InContext([&] { FrameMsgSend(FrameArg(m_view), FRAME_MSG_DRAG_QUERY, (uintptr_t)&drag, nullptr); });
         return result;
     }
     void Drop(uint32_t kind, const GmDragSource* source) {
         int32_t accept = 1;
-        FrameMsgDrag drag = {100, 100, kind, source, 0, &accept, 0, 0};
+        FrameMsgDrag drag = {0.25f, -0.5f, kind, source, 0, &accept, 0, 0};
         InContext([&] { FrameMsgSend(FrameArg(m_view), FRAME_MSG_DROP, (uintptr_t)&drag, nullptr); });
     }
     void Click(float x, float y, uint32_t flags = 0, uint32_t buttons = 1) {
@@ -393,10 +393,12 @@ TEST_F(GmViewNotifyTest, DropsOfGoldItemsAndObjects) {
     Drop(GM_DRAG_KIND_AGENT_OBJECT, &object); // nothing under the cursor
     EXPECT_EQ(s_gmNotifyLog, (std::vector<std::string>{"gold 1", "gold 120", "drop 500 1", "apply 41 9"}));
 
-    // The compass hears the drop as the screen point under it, where it plants its flag.
+    // The compass hears the drop as the screen point under it (-1..1, as the view hears it), where it plants its
+    // flag.
     const uint32_t compass = RecordingChild(GM_HUD_COMPASS);
     bool heard = false;
-    MathVec2 point = {0, 0}, expected = {1, 1};
+    MathVec2 point = {0, 0};
+    const MathVec2 expected = {0.25f, -0.5f};
     On(compass, 85, [&](const FrameMsgHdr*, uintptr_t msg, void*) {
         heard = true;
         point = *(const MathVec2*)msg;
@@ -404,7 +406,6 @@ TEST_F(GmViewNotifyTest, DropsOfGoldItemsAndObjects) {
     });
     Drop(GM_DRAG_KIND_COMPASS, nullptr);
     EXPECT_TRUE(heard);
-    InContext([&] { FrameLocalToNormalized(&expected, m_view, {100, 100}); });
     EXPECT_FLOAT_EQ(point.x, expected.x);
     EXPECT_FLOAT_EQ(point.y, expected.y);
 }
@@ -420,14 +421,14 @@ TEST_F(GmViewNotifyTest, AWorldClickSelectsWalksOrOnlyClosesTheTransientDialogs)
     };
     const float inf = INFINITY;
     const std::vector<Case> cases = {
-        {"an agent", 300, 0, 1, 40, 0, 0, 0, {{UI_MSG_GAME_0B3, 2, 40}}, {}, true},
-        {"a double click", 300, FRAME_MOUSE_DOUBLE_CLICK, 1, 40, 0, 0, 0, {{UI_MSG_GAME_0B3, 3, 40}}, {}, true},
-        {"the ground", 900, 0, 1, 0, 0, 0, 0, {}, {"camHint", "walk 1 0"}, true},
-        {"the ground observing", 900, 0, 1, 0, 1, 0, 0, {}, {}, true},
-        {"the ground of mission 467", 900, 0, 1, 0, 0, 467, 0, {}, {}, true},
-        {"flag 0x2", 300, FRAME_MOUSE_FROM_GAMEPAD, 1, 40, 0, 0, 0, {}, {}, true},
+        {"an agent", -0.4f, 0, 1, 40, 0, 0, 0, {{UI_MSG_GAME_0B3, 2, 40}}, {}, true},
+        {"a double click", -0.4f, FRAME_MOUSE_DOUBLE_CLICK, 1, 40, 0, 0, 0, {{UI_MSG_GAME_0B3, 3, 40}}, {}, true},
+        {"the ground", 0.75f, 0, 1, 0, 0, 0, 0, {}, {"camHint", "walk 1 0"}, true},
+        {"the ground observing", 0.75f, 0, 1, 0, 1, 0, 0, {}, {}, true},
+        {"the ground of mission 467", 0.75f, 0, 1, 0, 0, 467, 0, {}, {}, true},
+        {"flag 0x2", -0.4f, FRAME_MOUSE_FROM_GAMEPAD, 1, 40, 0, 0, 0, {}, {}, true},
         {"an infinite point", inf, 0, 1, 40, 0, 0, 0, {}, {}, false},
-        {"three buttons of a developer", 300, 0, 7, 40, 0, 0, 1, {}, {}, true},
+        {"three buttons of a developer", -0.4f, 0, 7, 40, 0, 0, 1, {}, {}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -441,7 +442,7 @@ TEST_F(GmViewNotifyTest, AWorldClickSelectsWalksOrOnlyClosesTheTransientDialogs)
         uint32_t npc = 0;
         InContext([&] { npc = GmViewDialogShow(m_view, GM_DIALOG_NPC_INTERACT, true, 0); });
         ASSERT_NE(npc, 0u);
-        Click(c.x, 384, c.flags, c.buttons);
+        Click(c.x, -0.25f, c.flags, c.buttons);
         EXPECT_EQ(m_heard, c.heard);
         EXPECT_EQ(s_gmNotifyLog, c.log);
         EXPECT_EQ(ViewChild(GM_DIALOG_CHILD_FIRST + GM_DIALOG_NPC_INTERACT) == 0, c.closesDialogs);
@@ -456,7 +457,7 @@ TEST_F(GmViewNotifyTest, AWorldClickSelectsWalksOrOnlyClosesTheTransientDialogs)
     s_gmNotifyMission = 0;
     MakeView();
     m_world.picked = 0;
-    Click(900, 384);
+    Click(0.75f, -0.25f);
     EXPECT_TRUE(s_gmNotifyLog.empty());
 }
 

@@ -218,6 +218,20 @@ TEST_F(GmViewTest, TheWheelAndTheLookButtonsReachTheViewThroughTheInputLayer) {
     }
 }
 
+TEST_F(GmViewTest, AClickThroughTheInputLayerPicksAndWalksAtThePointer) {
+    MakeView();
+    // A left click as the window delivers it, at three quarters across and a quarter up the window: the view
+    // hears it at (0.5, -0.5) of its client area, the point the pick and the walk take.
+    EventMouseData data = {};
+    data.x = 0.75f;
+    data.y = 0.25f;
+    data.buttons = 1;
+    Inject(EVENT_MOUSE_DOWN, &data, sizeof(data));
+    RunPass(16);
+    EXPECT_NEAR(m_world.pickedAt.x, 0.5f, 1e-4f);
+    EXPECT_NEAR(m_world.pickedAt.y, -0.5f, 1e-4f);
+}
+
 TEST_F(GmViewTest, LookButtonsStartMouseLookUnlessTheOtherIsHeldAndAlwaysReachWalking) {
     MakeView();
     FrameMsgMouse press = {};
