@@ -510,6 +510,11 @@ std::string PackUiFormText() {
            "Effects = 1060, 270, 200, 40, RT\n"
            "SkillMonitor = 1060, 320, 200, 240, RT\n"
            "StartMenuBar = 1176, 768, 84, 24, RB\n"
+           // The party window, given its form when it opens: under the skill monitor in the right column, so
+           // that it covers neither the skill bar nor the chat.
+           "[GmView-Party]\n"
+           "DefSize = 1280, 800\n"
+           "Party = 1060, 566, 200, 196, RT\n"
            // Why every dialog has a place here: a dialog that has no placement of the player's own takes it
            // from this form; without one it has no size and folds into the view's bottom left corner. Each stands
            // in the middle of the view; the dye window and the vendor have forms of their own.

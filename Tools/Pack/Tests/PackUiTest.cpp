@@ -374,7 +374,7 @@ TEST_F(PackUiTextTest, TheFormFileHoldsTheScreenFormWithItsDesignSize) {
         u"CharCreate-Profession",
         u"CharCreate-Doll", u"CharCreate-CameraHelp", u"UiOptions", u"ActFrLogin",
         u"Motd",      u"ActDlgEula", u"ActCtlChangeEmail", u"ActDlgLogin",  u"ActCtlLogin",
-        u"GmView",    u"GmView-Dialog", u"GuildInviteEdit", u"GuildInviteEdit-NoGold", u"Inventory-Equipment", u"GmView-Dye", u"Inventory-Bags",
+        u"GmView",    u"GmView-Party", u"GmView-Dialog", u"GuildInviteEdit", u"GuildInviteEdit-NoGold", u"Inventory-Equipment", u"GmView-Dye", u"Inventory-Bags",
         u"Inventory-EquipSet", u"Inventory-Aux",
         u"Attributes-ListItem", u"GmView-Vendor", u"VnBuy", u"VnBuy-Item", u"VnBuy-Item-Detail",
         u"VnQuantity", u"VnSell", u"VnSell-Item", u"VnSell-Item-Detail", u"VnPlayerInventory", u"VnLearnSkill",
@@ -406,22 +406,26 @@ TEST_F(PackUiTextTest, TheFormFileHoldsTheScreenFormWithItsDesignSize) {
 TEST_F(PackUiTextTest, TheGameViewFormPlacesEveryHudWindowInsideTheScreenApart) {
     HProfile profile = ProfileCreate();
     ASSERT_EQ(ProfileLoad(profile, ExeTestIdPath(PACK_UI_FORM_FILE).c_str()), 1);
-    const wchar* const windows[] = {u"Compass",    u"WeaponBar",       u"SkillUpkeep", u"SkillWarmup",
-                                    u"StatHealth", u"StatEnergy",      u"SkillBar",    u"LevelProgress",
-                                    u"Target",     u"MissionProgress", u"TaskTracker", u"Chat",
-                                    u"StClock",    u"Effects",         u"SkillMonitor", u"StartMenuBar"};
+    // Each window with the form that places it: the view's own, or the party window's, applied when it opens.
+    const wchar* const windows[][2] = {
+        {u"GmView", u"Compass"},      {u"GmView", u"WeaponBar"},     {u"GmView", u"SkillUpkeep"},
+        {u"GmView", u"SkillWarmup"},  {u"GmView", u"StatHealth"},    {u"GmView", u"StatEnergy"},
+        {u"GmView", u"SkillBar"},     {u"GmView", u"LevelProgress"}, {u"GmView", u"Target"},
+        {u"GmView", u"MissionProgress"}, {u"GmView", u"TaskTracker"}, {u"GmView", u"Chat"},
+        {u"GmView", u"StClock"},      {u"GmView", u"Effects"},       {u"GmView", u"SkillMonitor"},
+        {u"GmView", u"StartMenuBar"}, {u"GmView-Party", u"Party"}};
     struct Box {
         std::string name;
         unsigned x, y, w, h;
     };
     std::vector<Box> boxes;
-    for (const wchar* window : windows) {
+    for (const auto& [form, window] : windows) {
         const std::string name(window, window + StrLen(window));
         SCOPED_TRACE(name);
-        ASSERT_EQ(ProfileGetValueCount(profile, u"GmView", window), 5u);
+        ASSERT_EQ(ProfileGetValueCount(profile, form, window), 5u);
         Box box = {name};
         unsigned* fields[] = {&box.x, &box.y, &box.w, &box.h};
-        for (unsigned i = 0; i < 4; ++i) *fields[i] = ProfileGetUnsigned(profile, u"GmView", window, 0, i);
+        for (unsigned i = 0; i < 4; ++i) *fields[i] = ProfileGetUnsigned(profile, form, window, 0, i);
         EXPECT_GT(box.w, 0u);
         EXPECT_GT(box.h, 0u);
         EXPECT_LE(box.x + box.w, 1280u);
