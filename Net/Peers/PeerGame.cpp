@@ -10,6 +10,7 @@
 #include "Net/Msg/MsgLocal.h"
 #include "Net/Peers/PeerAccept.h"
 #include "Net/Peers/PeerParty.h"
+#include "Net/Peers/PeerTradeRelay.h"
 #include "Net/Peers/PeerSearch.h"
 #include "Net/Peers/PeerSummary.h"
 #include "Vq/Account/Cli/AccountCliMsg.h"
@@ -65,6 +66,7 @@ struct PeerGame {
     CPeerParties parties;                    // the parties of the clients a test made players
     CPeerSearch search;                      // the party search board of those players
     CPeerBattles battles;                    // the battles offered to the clients' parties
+    CPeerTrades trades;                      // the trades between the clients in the map
 };
 
 struct PeerGameConn {
@@ -261,6 +263,7 @@ void KeepGameMessage(void* param, const void* msg, const uint32_t* cmds, unsigne
         peer->parties.Take(served, id, record, &party);
         peer->search.Take(served, id, record, &party, &peer->parties);
         peer->battles.Take(served, id, record, &party);
+        peer->trades.Take(served, id, record, &party);
         peer->search.Sync(peer->parties, &party);
         PartySend(peer, party);
     }
@@ -915,6 +918,7 @@ void GameClose(void* param) {
     served->peer->parties.Drop(served, &party);
     served->peer->search.Drop(served, &party);
     served->peer->battles.Drop(served);
+    served->peer->trades.Drop(served, &party);
     served->peer->search.Sync(served->peer->parties, &party);
     PartySend(served->peer, party);
     // The character leaves the map of the clients that saw it.
@@ -1092,6 +1096,29 @@ bool PeerGameEnterMap(PeerGame* peer, const std::u16string& character, uint32_t 
     entering->agent = agent;
     entering->seen = seen;
     return true;
+}
+
+bool PeerGameSetTrader(PeerGame* peer, const std::u16string& character, uint32_t player, uint32_t inventory,
+                       uint32_t gold) {
+    std::lock_guard<std::mutex> guard(peer->lock);
+    PeerGameConn* client = nullptr;
+    for (PeerGameConn* conn : peer->conns)
+        if (conn->character == character && PeerServerConn(conn->server)) client = conn;
+    if (!client || !peer->trades.Join(client, player, client->agent, inventory, gold)) {
+        LogMsg(LOG_ERROR, "PeerGameSetTrader: no connection of that character in the map, or it or player %u "
+                          "trades already; it cannot trade",
+               player);
+        return false;
+    }
+    return true;
+}
+
+uint32_t PeerGameTraderGold(PeerGame* peer, const std::u16string& character) {
+    std::lock_guard<std::mutex> guard(peer->lock);
+    uint32_t gold = 0;
+    for (PeerGameConn* conn : peer->conns)
+        if (conn->character == character) gold = std::max(gold, peer->trades.Gold(conn));
+    return gold;
 }
 
 bool PeerGameConnected(PeerGame* peer) {

@@ -14,7 +14,6 @@ namespace {
 
 constexpr size_t PEER_TRAVEL_HELLO_BYTES = 64;
 constexpr size_t PEER_TRAVEL_HELLO_MISSION = 16; // the hello's second value: the mission travelled to
-constexpr uint32_t PEER_TRAVEL_OUTPOST = 0;
 constexpr uint32_t PEER_TRAVEL_MAP_FLAG = 1; // an outpost's travel
 
 // Responders run on I/O workers under their peer's lock; several peers may share this.

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+constexpr uint32_t PEER_TRAVEL_OUTPOST = 0; // the map kind of an outpost in the map information (409)
+
 struct NetAddr;
 
 // Answers every travel request (177) of peer with PeerMapTravelAnswer, the redirect naming address (the game

@@ -2,7 +2,6 @@
 // steps, encoded with the client's own trade message descriptions.
 #include "Net/Peers/PeerTradeScript.h"
 
-#include "Vq/Char/CharMsg.h"
 #include "Vq/Trade/Cli/TradeCliMsg.h"
 
 namespace {
@@ -38,15 +37,4 @@ std::vector<PeerGameStep> PeerTradeChangeScript() {
 
 std::vector<PeerGameStep> PeerTradeCompleteScript() {
     return {PeerCharRecord(TRADE_SRV_CANCELLED).Step(0)};
-}
-
-bool PeerTradePartnerStart(PeerGame* peer, uint32_t partnerPlayer) {
-    if (!PeerTradeAnswer(peer, PEER_TRADE_NO_REFUSAL)) return false;
-    std::vector<PeerGameStep> open = PeerTradeOpenScript(partnerPlayer);
-    for (const PeerGameStep& step : PeerTradeOfferScript({{PEER_TRADE_PARTNER_ITEM, 1}, {PEER_TRADE_PARTNER_ITEM + 1, 5}},
-                                                         PEER_TRADE_PARTNER_GOLD))
-        open.push_back(step);
-    std::vector<PeerGameStep> accept = {PeerCharRecord(TRADE_SRV_RESULT).Word(0).Step(0)};
-    for (const PeerGameStep& step : PeerTradeCompleteScript()) accept.push_back(step);
-    return PeerGameSetAnswer(peer, CHAR_CLI_TRADE_REQUEST, open) && PeerGameSetAnswer(peer, TRADE_CLI_ACCEPT, accept);
 }

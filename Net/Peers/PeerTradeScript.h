@@ -12,8 +12,6 @@
 
 constexpr uint32_t PEER_TRADE_SESSION = 77; // the session id the partner opens with
 constexpr uint32_t PEER_TRADE_NO_REFUSAL = 0;
-constexpr uint32_t PEER_TRADE_PARTNER_ITEM = 901; // the first of the two items VqPeers' partner offers
-constexpr uint32_t PEER_TRADE_PARTNER_GOLD = 1500;
 
 // Answers every client trade request 1 to 7 with result 0 (done), except refusedRequest (a client message id,
 // PEER_TRADE_NO_REFUSAL for none), answered with result 1 (refused). false when the peer refused an answer.
@@ -29,8 +27,3 @@ std::vector<PeerGameStep> PeerTradeOfferScript(const std::vector<std::pair<uint3
 std::vector<PeerGameStep> PeerTradeChangeScript();
 // The trade completes (9).
 std::vector<PeerGameStep> PeerTradeCompleteScript();
-// The partner VqPeers plays: the client's trade request (a character message) opens a session (5) with
-// partnerPlayer's id and the
-// partner offers two items and 1,500 gold, ready at once; the requests are answered done, and the player's
-// accept also completes the trade. false when the peer refused an answer.
-bool PeerTradePartnerStart(PeerGame* peer, uint32_t partnerPlayer);

@@ -37,11 +37,11 @@
 #include "Net/Peers/PeerCreateAnswers.h"
 #include "Net/Peers/PeerItemAnswers.h"
 #include "Net/Peers/PeerItemScript.h"
-#include "Net/Peers/PeerTradeScript.h"
 #include "Net/Peers/PeerStorage.h"
 #include "Net/Peers/PeerSalvage.h"
 #include "Net/Peers/PeerUnlock.h"
 #include "Net/Peers/PeerVendorScript.h"
+#include "Vq/Item/Cli/ItCliMsg.h"
 #include "Net/Peers/PeerPvp.h"
 #include "Net/Peers/PeerQuest.h"
 #include "Net/Peers/PeerWeapon.h"
@@ -170,7 +170,7 @@ PeerCharPlayer EntryPlayer() {
 // fixture map's manifest, whose files the file server serves (the client sends 136 once they are in). A
 // client the game server sent on enters the mission its hello names: the match it asked to watch as an
 // observer (*observing), or the place it travelled to in the asked district; the first entry the demo
-// character's game map, each character as its own player.
+// character's map as an outpost, each character as its own player.
 std::vector<PeerGameStep> TravelManifestScript(PeerGame* game, const NetAddr& gameServer, uint32_t player,
                                                bool* observing) {
     const std::string hello = PeerGameHello(game);
@@ -183,7 +183,9 @@ std::vector<PeerGameStep> TravelManifestScript(PeerGame* game, const NetAddr& ga
     PeerGameStep info = PeerCharRecord(MISSION_SRV_MAP_INFO)
                             .Word(player)
                             .Word(PEER_CHAR_MAP)
-                            .Word(1) // a game map
+                            // Why an outpost: the party window invites only there, and the shared map is
+                            // where the two clients meet and make a party.
+                            .Word(PEER_TRAVEL_OUTPOST)
                             .Word(1) // district instance
                             .Word(0) // district language
                             .Word(0) // not observing
@@ -354,6 +356,20 @@ void EnterSharedMap(PeerGame* game) {
     if (!PeerGameEnterMap(game, s_enteringPlayer.name, s_enteringPlayer.agent, PeerCharSeenScript(s_enteringPlayer)))
         return;
     PeerGameSetPartyPlayer(game, s_enteringPlayer.name, s_enteringPlayer.player);
+    // Each account carries the demo's gold in its inventory, which a trade between the two moves.
+    PeerGameSetTrader(game, s_enteringPlayer.name, s_enteringPlayer.player, PEER_ITEM_INVENTORY, PEER_ITEM_GOLD);
+}
+
+// The second account's purse: the inventory and its gold from the demo's first inventory phase (the rest of
+// it speaks of the demo character's agent), so that its client shows the gold a trade moves.
+std::vector<PeerGameStep> SecondPurseScript() {
+    std::vector<PeerGameStep> purse;
+    for (const PeerGameStep& step : PeerItemScript(0)) {
+        uint32_t id = 0;
+        if (step.record.size() >= sizeof id) memcpy(&id, step.record.data(), sizeof id);
+        if (id == ITEM_SRV_INVENTORY_CREATE || id == ITEM_SRV_GOLD) purse.push_back(step);
+    }
+    return purse;
 }
 
 // Starts the travel for a client that entered the game; once its 136 came (answered at once with the map
@@ -382,7 +398,10 @@ void PlayCharScripts(PeerGame* game) {
         for (PeerGameStep& step : PeerCharEntryScript(s_enteringPlayer)) entry.push_back(std::move(step));
         if (!s_observing && PeerGameConnected(game) && PeerGameScriptStart(game, entry, now)) {
             s_entering = true;
-            if (s_entrySecond) return;
+            if (s_entrySecond) {
+                s_scriptsNext = {SecondPurseScript()};
+                return;
+            }
             s_scriptsNext = {PeerCompanyScript(), PeerItemScriptAll(), PeerBookScript(), PeerCompassScript(),
                              PeerCharFightScript(), PeerSkillDemoScript(), DemoCaptureOfferScript(), DemoAttribScript(),
                              DemoSheetScript(), DemoWeaponScript(), PeerQuestFixtureMission(), DemoGuildScript()};
@@ -666,8 +685,6 @@ int main(int argc, char** argv) {
     PeerGameSetMovementAgent(game, PEER_CHAR_AGENT);
     // The server's time goes on once the entry told it, so that the agents keep moving after the scripts end.
     PeerGameSetClock(game, CLOCK_TICK_MS);
-    // A trade the player asks for is played by the party partner.
-    PeerTradePartnerStart(game, PEER_CHAR_PARTNER);
     PeerCompassRelayStart(game);
     // The inventory windows' requests are granted as the inventory the peer plays allows (again at each entry).
     PeerItemAnswersInstall(game, PeerItemScriptAll());

@@ -68,5 +68,10 @@ void PackNameRows(HRiff riff) {
                  PACK_NAMES_MISSION_IMAGE);
     PackNamesPut(&rows, missions, PACK_NAMES_MISSION, offsetof(ConstMissionClientData, flags),
                  PACK_NAMES_MISSION_REVEALED);
+    // Why: the placeholder's party of one leaves the outpost's party window no room to invite the other player.
+    PackNamesPut(&rows, missions, PACK_NAMES_MISSION, offsetof(ConstMissionClientData, partyMax),
+                 PACK_NAMES_MISSION_PARTY);
+    PackNamesPut(&rows, missions, PACK_NAMES_MISSION, offsetof(ConstMissionClientData, partyMax2),
+                 PACK_NAMES_MISSION_PARTY);
     PackNamesStore(riff, missions, rows);
 }

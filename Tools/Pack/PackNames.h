@@ -14,8 +14,10 @@ constexpr uint32_t PACK_NAMES_PROFESSION_TEXT = 91210; // + profession - 1, for 
 // map unit (96 world units), as a map's own picture covers the map's own space.
 constexpr uint32_t PACK_NAMES_MISSION_IMAGE = 399970, PACK_NAMES_MISSION_IMAGE_SIDE = 64;
 constexpr uint32_t PACK_NAMES_MISSION_REVEALED = 0x40000; // the mission flag: its picture is shown whole
+constexpr uint32_t PACK_NAMES_MISSION_PARTY = 8; // the demo map's party size, so two players make a party
 
 // Patches the profession names and the demo map's row of riff (an image being written, those rows the
-// placeholder's) with the fixture's name texts, and gives the demo map its picture, shown whole; profession
+// placeholder's) with the fixture's name texts, and gives the demo map its picture, shown whole, and room for
+// a party of PACK_NAMES_MISSION_PARTY (also on the party search's page); profession
 // 0 (none) keeps its "no text".
 void PackNameRows(HRiff riff);

@@ -154,6 +154,9 @@ TEST(PackUi, TheProfessionsAndTheDemoMapHaveEnglishNamesAndTheMapAPicture) {
     ConstMissionClientData row = ConstMissionGetClientData(PACK_NAMES_MISSION);
     EXPECT_EQ(row.imageFileId, PACK_NAMES_MISSION_IMAGE);
     EXPECT_EQ(row.flags & PACK_NAMES_MISSION_REVEALED, PACK_NAMES_MISSION_REVEALED);
+    // Two players fit in its party, in the window and on the search page.
+    EXPECT_EQ(row.partyMax, PACK_NAMES_MISSION_PARTY);
+    EXPECT_EQ(row.partyMax2, PACK_NAMES_MISSION_PARTY);
     EXPECT_TRUE(std::any_of(PackUiArtFiles().begin(), PackUiArtFiles().end(),
                             [](const PackUiArt& art) { return art.fileId == PACK_NAMES_MISSION_IMAGE; }));
     // Nothing else of the map changes: it is still loaded and placed as the placeholder row says.
@@ -162,6 +165,8 @@ TEST(PackUi, TheProfessionsAndTheDemoMapHaveEnglishNamesAndTheMapAPicture) {
     row.nameText = before.nameText;
     row.imageFileId = before.imageFileId;
     row.flags = before.flags;
+    row.partyMax = before.partyMax;
+    row.partyMax2 = before.partyMax2;
     EXPECT_EQ(memcmp(&row, &before, sizeof row), 0);
 }
 

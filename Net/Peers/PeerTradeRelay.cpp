@@ -1,0 +1,148 @@
+// PeerTradeRelay.cpp: the game peer's trades between two clients: the sessions, the offers each side makes
+// and the gold the peer keeps per account, encoded with the client's own trade and item descriptions.
+#include "Net/Peers/PeerTradeRelay.h"
+
+#include "Net/Peers/PeerGame.h"
+#include "Vq/Char/CharMsg.h"
+#include "Vq/Item/Cli/ItCliMsg.h"
+#include "Vq/Trade/Cli/TradeCliMsg.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t RESULT_DONE = 0, RESULT_REFUSED = 1;
+constexpr size_t TRADE_WORDS_MAX = 2;
+
+void Send(const void* client, const PeerGameStep& step, std::vector<PeerPartyOut>* out) {
+    out->push_back({client, step.record});
+}
+
+} // namespace
+
+bool CPeerTrades::Join(const void* client, uint32_t player, uint32_t agent, uint32_t inventory, uint32_t gold) {
+    if (!client || !player || !agent) return false;
+    for (const Trader& t : m_traders)
+        if (t.client == client || t.player == player || t.agent == agent) return false;
+    m_traders.push_back({client, player, agent, inventory, gold});
+    return true;
+}
+
+void CPeerTrades::Drop(const void* client, std::vector<PeerPartyOut>* out) {
+    Trader* trader = Of(client);
+    if (!trader) return;
+    if (Trader* partner = Of(trader->partner)) {
+        End(*partner);
+        Send(partner->client, PeerCharRecord(TRADE_SRV_CANCELLED).Step(0), out);
+    }
+    m_traders.erase(m_traders.begin() + (trader - m_traders.data()));
+}
+
+void CPeerTrades::Take(const void* client, uint32_t id, const std::string& record, std::vector<PeerPartyOut>* out) {
+    Trader* trader = Of(client);
+    if (!trader) return;
+    uint32_t words[TRADE_WORDS_MAX] = {};
+    const size_t count = std::min(TRADE_WORDS_MAX, record.size() < 4 ? 0 : (record.size() - 4) / 4);
+    memcpy(words, record.data() + std::min<size_t>(record.size(), 4), count * 4);
+    if (id == CHAR_CLI_TRADE_REQUEST) {
+        Trader* asked = nullptr;
+        for (Trader& t : m_traders)
+            if (count && t.agent == words[0] && t.client != client) asked = &t;
+        if (asked && !trader->partner && !asked->partner) Open(*trader, *asked, out);
+        return;
+    }
+    if (id >= TRADE_CLI_CANCEL && id <= TRADE_CLI_ACCEPT && trader->partner) Answer(*trader, id, words, count, out);
+}
+
+uint32_t CPeerTrades::Gold(const void* client) const {
+    for (const Trader& t : m_traders)
+        if (t.client == client) return t.gold;
+    return 0;
+}
+
+CPeerTrades::Trader* CPeerTrades::Of(const void* client) {
+    for (Trader& t : m_traders)
+        if (client && t.client == client) return &t;
+    return nullptr;
+}
+
+// The asking client's session opens without a prompt (5), the asked one's with one (0, which it acknowledges);
+// each names the other's player.
+void CPeerTrades::Open(Trader& asking, Trader& asked, std::vector<PeerPartyOut>* out) {
+    asking.partner = asked.client;
+    asked.partner = asking.client;
+    Send(asking.client, PeerCharRecord(TRADE_SRV_OPENED).Word(asked.player).Step(0), out);
+    Send(asked.client, PeerCharRecord(TRADE_SRV_OPEN).Word(asking.player).Step(0), out);
+}
+
+void CPeerTrades::Answer(Trader& trader, uint32_t id, const uint32_t* words, size_t count,
+                         std::vector<PeerPartyOut>* out) {
+    Trader& partner = *Of(trader.partner);
+    bool done = true;
+    switch (id) {
+    case TRADE_CLI_CANCEL:
+        Send(trader.client, PeerCharRecord(TRADE_SRV_RESULT).Word(RESULT_DONE).Step(0), out);
+        for (Trader* side : {&trader, &partner}) Send(side->client, PeerCharRecord(TRADE_SRV_CANCELLED).Step(0), out);
+        End(trader);
+        End(partner);
+        return;
+    case TRADE_CLI_ADD_ITEM:
+        done = count == 2 && words[1] && !trader.submitted;
+        if (done) {
+            trader.items.push_back({words[0], words[1]});
+            Send(partner.client, PeerCharRecord(TRADE_SRV_PARTNER_ITEM).Word(words[0]).Word(words[1]).Step(0), out);
+        }
+        break;
+    case TRADE_CLI_SUBMIT:
+        // Why refused: the peer keeps the account's gold, and an offer above it could never be paid.
+        done = count >= 1 && !trader.submitted && words[0] <= trader.gold;
+        if (done) {
+            trader.submitted = true;
+            trader.offerGold = words[0];
+            Send(partner.client, PeerCharRecord(TRADE_SRV_PARTNER_GOLD).Word(words[0]).Step(0), out);
+        }
+        break;
+    case TRADE_CLI_UNACCEPT:
+        done = trader.accepted;
+        trader.accepted = trader.submitted = false;
+        break;
+    case TRADE_CLI_MODIFY:
+        done = trader.submitted;
+        if (done) {
+            trader.submitted = trader.accepted = partner.accepted = false;
+            trader.items.clear();
+            trader.offerGold = 0;
+            Send(partner.client, PeerCharRecord(TRADE_SRV_PARTNER_CHANGED).Step(0), out);
+        }
+        break;
+    case TRADE_CLI_ACCEPT:
+        // Why both offers: the partner accepts only what it saw submitted.
+        done = trader.submitted && partner.submitted;
+        trader.accepted = done;
+        break;
+    default: done = false; break; // 5, taking an item back, is not offered by this partner
+    }
+    Send(trader.client, PeerCharRecord(TRADE_SRV_RESULT).Word(done ? RESULT_DONE : RESULT_REFUSED).Step(0), out);
+    if (trader.accepted && partner.accepted) Complete(trader, partner, out);
+}
+
+// Both accepted: each account's gold becomes what it kept and what the other offered, told to each client
+// (320), and the session ends at both (9).
+void CPeerTrades::Complete(Trader& a, Trader& b, std::vector<PeerPartyOut>* out) {
+    a.gold = a.gold - a.offerGold + b.offerGold;
+    b.gold = b.gold - b.offerGold + a.offerGold;
+    for (Trader* side : {&a, &b}) {
+        Send(side->client, PeerCharRecord(ITEM_SRV_GOLD).Word(side->inventory).Word(side->gold).Step(0), out);
+        Send(side->client, PeerCharRecord(TRADE_SRV_CANCELLED).Step(0), out);
+    }
+    End(a);
+    End(b);
+}
+
+void CPeerTrades::End(Trader& trader) {
+    trader.partner = nullptr;
+    trader.items.clear();
+    trader.offerGold = 0;
+    trader.submitted = trader.accepted = false;
+}

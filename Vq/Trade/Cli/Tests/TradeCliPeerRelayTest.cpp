@@ -1,0 +1,242 @@
+// TradeCliPeerRelayTest.cpp: the game peer's trades between two clients of two accounts over loopback: a trade
+// request on the other's character opens a session at both, each side's items and gold reach the other, an
+// offer above the account's gold is refused, and once both accepted the gold moves at the peer and at both
+// clients and the session ends; a cancel or a client that goes ends the other's session. Both clients are
+// bare connections with tables of the test's own.
+#include "Vq/Char/CharMsg.h"
+#include "Engine/Agent/AgMsg.h"
+#include "Vq/Item/Cli/ItCliMsg.h"
+#include "Vq/Trade/Cli/TradeCliMsg.h"
+
+#include "Base/Os/Win32/Exe/Exe.h"
+#include "Net/Msg/MsgLocal.h"
+#include "Net/Peers/PeerGame.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <array>
+#include <cstring>
+#include <netinet/in.h>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Why so long: the peer answers on I/O workers, which a loaded machine can starve for seconds.
+constexpr int TRADE_PEER_WAIT_MS = 20000;
+constexpr uint32_t ANN = 1, BO = 2, ANN_AGENT = 11, BO_AGENT = 12, INVENTORY = 1, ANN_GOLD = 500, BO_GOLD = 300;
+
+struct TradePeerClient {
+    int fd = -1;
+    MsgConn* conn = nullptr;
+    std::vector<std::string> heard; // each message as "id field field ..."
+};
+TradePeerClient s_tradeClients[2];
+
+NtSocket* TradePeerSocket(unsigned i) {
+    return (NtSocket*)&s_tradeClients[i].fd;
+}
+
+bool TradePeerBridge(NtSocket* socket, const void* data, unsigned bytes) {
+    for (unsigned i = 0; i < 2; ++i) {
+        if (socket != TradePeerSocket(i)) continue;
+        const char* at = (const char*)data;
+        while (bytes) {
+            const ssize_t n = write(s_tradeClients[i].fd, at, bytes);
+            if (n <= 0) return false;
+            at += n;
+            bytes -= (unsigned)n;
+        }
+        return true;
+    }
+    return IoSocketSend(socket, data, bytes);
+}
+
+// A trade, gold or agent's leaving message as its id and its 32-bit fields.
+template <const uint32_t* CMDS, unsigned COUNT> int TradePeerHeard(const void* msg, void* param) {
+    std::string line;
+    for (unsigned i = 0; i < COUNT; ++i) {
+        uint32_t value;
+        memcpy(&value, (const uint8_t*)msg + 4 * i, 4);
+        line += (i ? " " : "") + std::to_string(value);
+    }
+    ((TradePeerClient*)param)->heard.push_back(line);
+    return 1;
+}
+#define TRADE_PEER_ROW(cmds) {cmds, sizeof(cmds) / sizeof(*cmds), TradePeerHeard<cmds, sizeof(cmds) / sizeof(*cmds)>}
+const MsgRecvDesc s_tradePeerRecv[] = {
+    TRADE_PEER_ROW(TRADE_SRV_OPEN_CMDS),           TRADE_PEER_ROW(TRADE_SRV_RESULT_CMDS),
+    TRADE_PEER_ROW(TRADE_SRV_STATUS_CMDS),         TRADE_PEER_ROW(TRADE_SRV_PARTNER_GOLD_CMDS),
+    TRADE_PEER_ROW(TRADE_SRV_PARTNER_ITEM_CMDS),   TRADE_PEER_ROW(TRADE_SRV_OPENED_CMDS),
+    TRADE_PEER_ROW(TRADE_SRV_MSG_6_CMDS),          TRADE_PEER_ROW(TRADE_SRV_PARTNER_CHANGED_CMDS),
+    TRADE_PEER_ROW(TRADE_SRV_PARTNER_CLEAR_CMDS),  TRADE_PEER_ROW(TRADE_SRV_CANCELLED_CMDS),
+    TRADE_PEER_ROW(ITEM_SRV_GOLD_CMDS),            TRADE_PEER_ROW(AG_CMDS_AGENT_DESTROY),
+};
+#undef TRADE_PEER_ROW
+const MsgSendDesc s_tradeRequestSend[] = {{CHAR_CLI_TRADE_REQUEST_CMDS, 2}};
+
+PeerAuthAccount TradePeerAccount(uint8_t key, uint8_t id, const char16_t* name) {
+    PeerAuthAccount account = {};
+    memset(account.sessionKey, key, 16);
+    PeerAuthCharacter character = {name, {}, 0, {}};
+    memset(character.id, id, 16);
+    account.characters.push_back(character);
+    return account;
+}
+
+class TradeCliPeerRelayTest : public testing::Test {
+protected:
+    void SetUp() override {
+        PeerKeyMaterialMake(&m_material);
+        PeerKeyMaterialInstall(&m_material);
+        MsgChannelRegister(MSG_CHANNEL_GAME, nullptr, TRADE_CLI_MSGS, TRADE_CLI_MSG_COUNT, s_tradePeerRecv,
+                           sizeof(s_tradePeerRecv) / sizeof(*s_tradePeerRecv));
+        MsgChannelRegister(MSG_CHANNEL_GAME, nullptr, s_tradeRequestSend, 1, nullptr, 0);
+        const PeerAuthAccount ann = TradePeerAccount(0x41, 0xA1, u"Ann"), bo = TradePeerAccount(0x42, 0xB1, u"Bo");
+        const PeerGameOptions options = {};
+        m_peer = PeerGameCreate(&m_material, &ann, &options);
+        PeerGameAddAccount(m_peer, &bo);
+        const PeerEntry entry = PeerGameEntry(m_peer);
+        m_listener = PeerListenerCreateEntry(&entry);
+        MsgTestSetSocketSend(TradePeerBridge);
+        ASSERT_TRUE(Connect(0, 0x41, 0xA1));
+        ASSERT_TRUE(Connect(1, 0x42, 0xB1));
+        ASSERT_TRUE(PeerGameEnterMap(m_peer, u"Ann", ANN_AGENT, {}));
+        ASSERT_TRUE(PeerGameEnterMap(m_peer, u"Bo", BO_AGENT, {}));
+        ASSERT_TRUE(PeerGameSetTrader(m_peer, u"Ann", ANN, INVENTORY, ANN_GOLD));
+        ASSERT_TRUE(PeerGameSetTrader(m_peer, u"Bo", BO, INVENTORY, BO_GOLD));
+    }
+    void TearDown() override {
+        for (TradePeerClient& client : s_tradeClients) {
+            if (client.conn) MsgConnDestroy(client.conn, false, 0);
+            if (client.fd >= 0) close(client.fd);
+            client = TradePeerClient();
+        }
+        if (m_listener) {
+            PeerListenerWaitClosed(m_listener, PeerListenerAccepted(m_listener), 10000);
+            PeerListenerDestroy(m_listener);
+        }
+        PeerGameDestroy(m_peer);
+        MsgTestSetSocketSend(nullptr);
+        MsgChannelUnregister(MSG_CHANNEL_GAME, nullptr);
+        MsgSetKeyBlob(0, nullptr);
+        MsgSetRc4Mix(nullptr);
+    }
+
+    // A client of the account with session key byte key, playing the character of id byte id, encrypted.
+    bool Connect(unsigned i, uint8_t key, uint8_t id) {
+        TradePeerClient& client = s_tradeClients[i];
+        client.fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in name = {};
+        name.sin_family = AF_INET;
+        name.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        name.sin_port = htons((uint16_t)PeerListenerPort(m_listener));
+        if (connect(client.fd, (sockaddr*)&name, sizeof(name))) return false;
+        uint8_t hello[64] = {0x00, 0x05, 0x0C, 0x00};
+        memset(hello + 24, key, 16);
+        memset(hello + 40, id, 16);
+        if (write(client.fd, hello, sizeof(hello)) != (ssize_t)sizeof(hello)) return false;
+        unsigned blobBytes = 0;
+        const uint8_t* blob = MsgGetServerKeyBlob(&blobBytes);
+        client.conn = MsgConnCreate(TradePeerSocket(i), MSG_CHANNEL_GAME, nullptr, blobBytes, blob, 0, nullptr);
+        if (!client.conn) return false;
+        while (MsgConnGetMode(client.conn) != MSGCONN_MODE_ENCRYPTED)
+            if (!Read(i)) return false;
+        return true;
+    }
+    bool Read(unsigned i) {
+        TradePeerClient& client = s_tradeClients[i];
+        pollfd wait = {client.fd, POLLIN, 0};
+        if (poll(&wait, 1, TRADE_PEER_WAIT_MS) != 1) return false;
+        char data[4096];
+        const ssize_t n = read(client.fd, data, sizeof(data));
+        return n > 0 && MsgConnRecv(client.conn, data, (unsigned)n, &client);
+    }
+    // Client i sends id with 32-bit fields (bytes where the description has them).
+    void Send(unsigned i, uint32_t id, std::vector<uint32_t> fields) {
+        std::string record((const char*)&id, 4);
+        for (uint32_t field : fields) record.append((const char*)&field, 4);
+        MsgConnSendStruct(s_tradeClients[i].conn, (unsigned)record.size(), record.data());
+        MsgConnFlush(s_tradeClients[i].conn);
+    }
+    // The next count messages client i hears; empty on a timeout.
+    std::vector<std::string> Next(unsigned i, size_t count) {
+        TradePeerClient& client = s_tradeClients[i];
+        while (client.heard.size() < count)
+            if (!Read(i)) return {};
+        std::vector<std::string> next(client.heard.begin(), client.heard.begin() + count);
+        client.heard.erase(client.heard.begin(), client.heard.begin() + count);
+        return next;
+    }
+    // Ann asks Bo for a trade: Ann's session opens without a prompt naming Bo, Bo's with one naming Ann.
+    void Open() {
+        Send(0, CHAR_CLI_TRADE_REQUEST, {BO_AGENT});
+        ASSERT_EQ(Next(0, 1), std::vector<std::string>{"5 2"});
+        ASSERT_EQ(Next(1, 1), std::vector<std::string>{"0 1"});
+    }
+
+    PeerKeyMaterial m_material = {};
+    PeerGame* m_peer = nullptr;
+    PeerListener* m_listener = nullptr;
+};
+
+TEST_F(TradeCliPeerRelayTest, BothAcceptedOffersMoveTheGoldAtThePeerAndAtBothClientsAndEndTheSession) {
+    Open();
+    Send(0, TRADE_CLI_ADD_ITEM, {126, 1});
+    EXPECT_EQ(Next(0, 1), std::vector<std::string>{"1 0"});
+    EXPECT_EQ(Next(1, 1), std::vector<std::string>{"4 126 1"});
+    Send(0, TRADE_CLI_SUBMIT, {200});
+    EXPECT_EQ(Next(0, 1), std::vector<std::string>{"1 0"});
+    EXPECT_EQ(Next(1, 1), std::vector<std::string>{"3 200"});
+    Send(1, TRADE_CLI_SUBMIT, {50});
+    EXPECT_EQ(Next(1, 1), std::vector<std::string>{"1 0"});
+    EXPECT_EQ(Next(0, 1), std::vector<std::string>{"3 50"});
+    Send(0, TRADE_CLI_ACCEPT, {});
+    EXPECT_EQ(Next(0, 1), std::vector<std::string>{"1 0"});
+    EXPECT_EQ(PeerGameTraderGold(m_peer, u"Ann"), ANN_GOLD); // nothing moves on one acceptance
+    Send(1, TRADE_CLI_ACCEPT, {});
+    EXPECT_EQ(Next(1, 3), (std::vector<std::string>{"1 0", "320 1 450", "9"}));
+    EXPECT_EQ(Next(0, 2), (std::vector<std::string>{"320 1 350", "9"}));
+    EXPECT_EQ(PeerGameTraderGold(m_peer, u"Ann"), ANN_GOLD - 200 + 50);
+    EXPECT_EQ(PeerGameTraderGold(m_peer, u"Bo"), BO_GOLD - 50 + 200);
+    // The session ended: a new request opens another.
+    Open();
+}
+
+// Requests the session's state does not allow are refused, and nothing reaches the partner.
+TEST_F(TradeCliPeerRelayTest, AnOfferAboveTheGoldOrAnAcceptBeforeBothSubmittedIsRefused) {
+    Open();
+    Send(1, TRADE_CLI_SUBMIT, {BO_GOLD + 1});
+    EXPECT_EQ(Next(1, 1), std::vector<std::string>{"1 1"});
+    Send(0, TRADE_CLI_SUBMIT, {ANN_GOLD});
+    EXPECT_EQ(Next(0, 1), std::vector<std::string>{"1 0"});
+    EXPECT_EQ(Next(1, 1), std::vector<std::string>{"3 500"});
+    Send(0, TRADE_CLI_ACCEPT, {});
+    EXPECT_EQ(Next(0, 1), std::vector<std::string>{"1 1"});
+    // Withdrawing the offer empties it at the partner.
+    Send(0, TRADE_CLI_MODIFY, {});
+    EXPECT_EQ(Next(0, 1), std::vector<std::string>{"1 0"});
+    EXPECT_EQ(Next(1, 1), std::vector<std::string>{"7"});
+    EXPECT_TRUE(s_tradeClients[1].heard.empty() && s_tradeClients[0].heard.empty());
+    EXPECT_EQ(PeerGameTraderGold(m_peer, u"Ann"), ANN_GOLD);
+}
+
+TEST_F(TradeCliPeerRelayTest, ACancelOrAClientThatGoesEndsTheSessionAtTheOther) {
+    Open();
+    Send(1, TRADE_CLI_CANCEL, {});
+    EXPECT_EQ(Next(1, 2), (std::vector<std::string>{"1 0", "9"}));
+    EXPECT_EQ(Next(0, 1), std::vector<std::string>{"9"});
+    Open();
+    MsgConnDestroy(s_tradeClients[1].conn, false, 0);
+    s_tradeClients[1].conn = nullptr;
+    close(s_tradeClients[1].fd);
+    s_tradeClients[1].fd = -1;
+    // The session ends before the character leaves the map.
+    EXPECT_EQ(Next(0, 2), (std::vector<std::string>{"9", "33 12"}));
+}
+
+} // namespace
