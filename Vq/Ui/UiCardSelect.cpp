@@ -236,7 +236,10 @@ void UiCardSelect::SetCamera() const {
     GrTransformLookAt(GR_TRANSFORM_VIEW, &eye, &at, &up);
     const float aspect = m_size.y > 0 ? m_size.x / m_size.y : 1.0f;
     GrTransformSetIdentity(GR_TRANSFORM_PROJECTION);
-    GrTransformPerspective(GR_TRANSFORM_PROJECTION, m_fov, CARD_FAR, aspect, 0);
+    // Why horizontal: the angle is made so that the row's width at the ends' depth fills the frame's width
+    // (tan(fov / 2) x the camera's distance = half the arc), which holds only for the horizontal angle; the
+    // diagonal one shrank the cards of a wide band to a few pixels.
+    GrTransformPerspective(GR_TRANSFORM_PROJECTION, m_fov, CARD_FAR, aspect, GR_PERSPECTIVE_HORIZONTAL);
 }
 
 void UiCardSelect::MouseRay(MathVec3* origin, MathVec3* direction) const {

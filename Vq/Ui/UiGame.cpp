@@ -72,6 +72,9 @@ constexpr uint32_t UI_GAME_TEXT_YES = 25;
 constexpr uint32_t UI_GAME_TEXT_NO = 26;
 
 constexpr uint32_t UI_GAME_ERROR_SOURCE_CLOSED = 31;
+// The account client's record of the login state, and the code of a connection that was lost.
+constexpr uint32_t UI_GAME_REC_LOGIN_STATE = 43;
+constexpr uint32_t UI_GAME_ERROR_CONN_LOST = 7;
 constexpr uint32_t UI_GAME_ERROR_SOURCE_TRAVEL = 29;
 
 constexpr uint32_t UI_GAME_URL_ACCOUNT_CREATE = 26;
@@ -683,7 +686,8 @@ void UiGameCreate(uint32_t frameId) {
                         UI_MSG_GAME_LEAVE, UI_MSG_GAME_DISCONNECTED, UI_MSG_MAP_CONNECTING,
                         UI_MSG_MAP_CONNECT_RESULT, UI_MSG_SKILL_LIST_REQUEST, UI_MSG_PARTY_NOTICE,
                         UI_MSG_NOTICE_TEXT, UI_MSG_GET_UI_STATE, UI_MSG_TRAVEL_FIXED, UI_MSG_TRAVEL_PLACE,
-                        UI_MSG_TRAVEL_OWN_MISSION, UI_MSG_TRAVEL_TARGET, UI_MSG_DISTRICT_TRAVEL})
+                        UI_MSG_TRAVEL_OWN_MISSION, UI_MSG_TRAVEL_TARGET, UI_MSG_DISTRICT_TRAVEL,
+                        (uint32_t)FRAME_MSG_POSTED})
         FrameSubscribeMsg(frameId, id);
     UiGameStoreAccountName(UiInitGetLogin()->email);
     Controls::SkillImage::AddCacheReference();
@@ -726,6 +730,22 @@ void UiGameAnswerState(uint32_t* state) {
         return;
     }
     *state = UI_STATE_NONE;
+}
+
+// Why: the stages past the log-in speak over the account connection's login; once it is gone (lost, or
+// closed by a request that timed out), a request from them would go over a new connection that never
+// logged in. The player is taken back to the log-in screen and told why, as for a lost game connection.
+void UiGameOnPosted(const FrameMsgPosted* posted) {
+    if (posted->type != UI_GAME_REC_LOGIN_STATE || s_gameCalls.gcIsLoggedIn()) return;
+    uint32_t state = UI_STATE_NONE;
+    UiGameAnswerState(&state);
+    if (state != UI_STATE_PREGAME_CHAR_SELECT && state != UI_STATE_PREGAME_CHAR_CREATE_PREPARE) return;
+    LogMsg(LOG_ERROR, "UiGameOnPosted: the account login was lost in UI state %u; back to the log-in screen",
+           state);
+    UiGameLogout();
+    UiErrorRecord record = {};
+    record.code = UI_GAME_ERROR_CONN_LOST;
+    UiCreateErrorBox(s_gameFrame, CONTROL_ERROR_FATAL, UI_GAME_ERROR_SOURCE_CLOSED, &record);
 }
 
 bool UiGameOnUiMsg(uint32_t msgId, uintptr_t msg) {
@@ -804,6 +824,7 @@ UiGameCalls UiGameDefaultCalls() {
     calls.isTravelPending = MissionCliIsTravelPending;
     calls.getDistrict = UiGameRealGetDistrict;
     calls.gcLogout = GcLogout;
+    calls.gcIsLoggedIn = [] { return (uint32_t)GcIsLoggedIn(); };
     calls.loadAccountPrefs = UiGameRealLoadAccountPrefs;
     calls.languageRecheck = UiGameRealLanguageRecheck;
     calls.downloadSetMode = DownloadSetMode;
@@ -843,6 +864,7 @@ int32_t UiGameFrameProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     case FRAME_MSG_DESTROY: UiGameDestroy(); break;
     case FRAME_MSG_TIME_STEP: UiGameOnTimeStep(); break;
     case FRAME_MSG_NOTIFY: UiGameOnNotify((const FrameNotifyRecord*)msg); break;
+    case FRAME_MSG_POSTED: UiGameOnPosted((const FrameMsgPosted*)msg); break;
     default:
         if (hdr->msgId >= UI_MSG_FIRST && UiGameOnUiMsg(hdr->msgId, msg)) return 1;
         break;

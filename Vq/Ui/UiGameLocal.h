@@ -23,8 +23,9 @@ struct UiGameCalls {
     // Where the player is: the map kind (0 an outpost), the mission's type, the district's language and
     // territory.
     void (*getDistrict)(uint32_t* mapKind, uint32_t* missionType, uint32_t* language, int32_t* territory);
-    // The account client.
+    // The account client: the log-out, and whether the account connection is up and logged in.
     void (*gcLogout)();
+    uint32_t (*gcIsLoggedIn)();
     // The account's preference block fetched and loaded (log-in).
     void (*loadAccountPrefs)();
     // The interface language checked again for the account: 0 when still allowed, else why it was refused

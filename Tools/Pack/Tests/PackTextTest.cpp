@@ -179,6 +179,8 @@ TEST_F(PackTextDecodeTest, TheEnglishTableExpandsWithSampleArguments) {
         {TextFormat(1643, TEXT_PARAM_STR1, u"Wanderer", TEXT_PARAM_STR1 + 1, u"hello"),
          u"<a=1>Wanderer</a>: <quote>hello"},
         {TextGet(451), u"Play"},
+        // A step title of character creation, as its title pane shows it.
+        {TextGet(362), u"Choose a Chapter"},
         // The numbered keys' names, as a window's hotkey label and the key bindings show them.
         {TextFormat(1553, TEXT_PARAM_NUM1, 11), u"F11"},
         {TextFormat(1584, TEXT_PARAM_NUM1, 0), u"Numpad 0"},

@@ -43,14 +43,14 @@ protected:
         FrameInputTest::TearDown();
     }
     // A carousel of the selector's shape with visible cards and count cards; disabled lists those not enabled.
-    void Make(uint32_t visible, unsigned count, std::vector<unsigned> disabled = {}) {
+    void Make(uint32_t visible, unsigned count, std::vector<unsigned> disabled = {}, MathVec2 size = {1024, 768}) {
         m_params = {0.4f, 0.4f, 0.0f, 1.0f, 1.0f, visible};
         // The pointer rests at the centre, away from the scrolling edges.
         Move(512, 384);
         Pass(16);
         InContext([&] {
             m_select = FrameCreate(m_parent, 0, 0, UiCardSelectProc, (uintptr_t)&m_params, nullptr);
-            FrameSetRect(m_select, {0, 0}, {1024, 768});
+            FrameSetRect(m_select, {0, 0}, size);
             for (unsigned i = 0; i < count; ++i) {
                 bool enabled = true;
                 for (unsigned d : disabled) enabled = enabled && d != i;
@@ -80,10 +80,11 @@ protected:
         Key(EVENT_KEY_UP, key);
         Pass(16);
     }
-    // A left press and release at the centre of the frame, where the middle card of a short row stands.
-    void Press(uint32_t doubleClick = 0) {
-        Mouse(EVENT_MOUSE_DOWN, 0, 512, 384, 1, doubleClick);
-        Mouse(EVENT_MOUSE_UP, 0, 512, 384, 0);
+    // A left press and release, by default at the centre of the frame, where the middle card of a short row
+    // stands.
+    void Press(uint32_t doubleClick = 0, int32_t x = 512, int32_t y = 384) {
+        Mouse(EVENT_MOUSE_DOWN, 0, x, y, 1, doubleClick);
+        Mouse(EVENT_MOUSE_UP, 0, x, y, 0);
         Pass(16);
     }
     // The notifications other than the highlight's.
@@ -183,6 +184,27 @@ TEST_F(UiCardSelectTest, AClickOnADisabledCardOnlyNotifiesNineAndAnEnabledOneSel
     EXPECT_EQ(Choices()[0].lparam, 1u);
     EXPECT_EQ(Info().selected, 1);
     EXPECT_EQ(std::count(m_sounds.begin(), m_sounds.end(), CARD_SELECT_SOUND_SELECT), 1);
+}
+
+// Character select's band (1600 x 260 on a 1600 x 1000 window, here 1024 x 166): its two cards stand
+// about a ninth of the half-width either side of the centre, each about a sixteenth of the width wide, so a
+// press on either picks that card and a press between them picks none.
+TEST_F(UiCardSelectTest, TheCardsOfAWideBandStandApartWhereThePlayerPressesThem) {
+    Make(8, 2, {}, {1024, 166});
+    PassSeconds(1);
+    struct Case {
+        int32_t x;
+        size_t choices;
+        int32_t selected;
+    };
+    const Case cases[] = {{512 - 57, 1, 0}, {512 + 57, 1, 1}, {512, 0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        m_notices.clear();
+        Press(0, c.x, 83);
+        EXPECT_EQ(Choices().size(), c.choices);
+        EXPECT_EQ(Info().selected, c.selected);
+    }
 }
 
 TEST_F(UiCardSelectTest, DisablingTheSelectedCardPassesTheSelectionToTheNextEnabledOne) {

@@ -20,10 +20,15 @@
 #include "Vq/Ui/UiLanguage.h"
 #include "Vq/Ui/UiMsg.h"
 #include "Vq/Ui/UiReconnect.h"
+#include "Vq/Ui/Tests/UiErrorTestText.h"
 #include "Vq/Ui/Store/StoreFrame.h"
 
 #include "Base/Rtl/Str.h"
 #include "Engine/Controls/CtlTextMl.h"
+#include "Engine/Controls/CtlView.h"
+#include "Engine/Controls/DlgMsg.h"
+#include "Engine/Event/EventLocal.h"
+#include "Engine/Frame/FrameLocal.h"
 #include "Engine/Frame/Tests/FrameInputTest.h"
 #include "Engine/Text/Text.h"
 #include "Vq/Const/ConstMission.h"
@@ -42,6 +47,7 @@ namespace {
 struct GameTestWorld {
     std::vector<std::string> calls;
     uint32_t reconnectRecord = 0;
+    uint32_t loggedIn = 1;
     uint32_t travelPending = 0;
     uint32_t mapLoaded = 0;
     uint32_t mapKind = 0, missionType = 1, language = 2;
@@ -81,6 +87,7 @@ UiGameCalls GameTestCalls() {
         *territory = s_gameWorld->territory;
     };
     c.gcLogout = [] { GameTestCall("logout"); };
+    c.gcIsLoggedIn = [] { return s_gameWorld->loggedIn; };
     c.loadAccountPrefs = [] { GameTestCall("account prefs"); };
     c.languageRecheck = [] { return s_gameWorld->languageRefused; };
     c.downloadSetMode = [](uint32_t mode) { GameTestCall("mode " + std::to_string(mode)); };
@@ -356,6 +363,59 @@ TEST_F(UiGameTest, ALostConnectionOffersTheReconnectOrShowsTheReason) {
     Broadcast(UI_MSG_GAME_DISCONNECTED, &lost);
     EXPECT_EQ(Child(CONTROL_PREGAME), 0u);
     EXPECT_EQ(Child(CONTROL_GAME_VIEW), 0u);
+}
+
+// The account client's login-state record (43) as the frame toolkit hands it on: the account connection lost
+// (or closed after a request timed out) takes the screens that need the login back to the log-in screen with
+// the reason; a record that only says the current character went away, or one outside those screens, does not.
+TEST_F(UiGameTest, ALostAccountLoginAtCharacterSelectGoesBackToTheLogInScreen) {
+    struct Case {
+        const char* name;
+        uint32_t state;
+        uint32_t loggedIn;
+        uint32_t expectedState;
+    };
+    const Case cases[] = {
+        {"character select, login lost", UI_STATE_PREGAME_CHAR_SELECT, 0, UI_STATE_PREGAME_LOGIN},
+        {"the play-style page, login lost", UI_STATE_PREGAME_CHAR_CREATE_PREPARE, 0, UI_STATE_PREGAME_LOGIN},
+        {"character select, still logged in", UI_STATE_PREGAME_CHAR_SELECT, 1, UI_STATE_PREGAME_CHAR_SELECT},
+        {"the log-in screen", UI_STATE_PREGAME_LOGIN, 0, UI_STATE_PREGAME_LOGIN},
+    };
+    // Why the fixture texts: the box's text of error 7 reads the archive (for the reconnect record's address).
+    CTextTestPack pack(UI_ERROR_TEST_STRINGS_PER_FILE, 0);
+    UiErrorTestAddTexts(&pack);
+    InContext([&] { pack.Register(); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UiPregameSetStateForTest(c.state);
+        ASSERT_EQ(State(), c.state);
+        m_world.loggedIn = c.loggedIn;
+        m_world.calls.clear();
+        const uint32_t loginState = 0;
+        uint8_t event[sizeof(EventPostHead) + sizeof(loginState)];
+        const EventPostHead head = {43, 0, sizeof(loginState)};
+        memcpy(event, &head, sizeof(head));
+        memcpy(event + sizeof(head), &loginState, sizeof(loginState));
+        InContext([&] {
+            uint32_t handled = 0;
+            const EventHdr hdr = {0, EVENT_POSTED, (uint32_t)sizeof(event), &handled, nullptr};
+            FrameOnPosted(&hdr, event);
+        });
+        const bool back = c.state != c.expectedState;
+        EXPECT_EQ(State(), c.expectedState);
+        EXPECT_EQ(Called("logout"), back);
+        const uint32_t box = Child(CONTROL_ERROR_FATAL);
+        EXPECT_EQ(box != 0, back);
+        if (box) {
+            // The text of a lost connection (error 7) with its code.
+            TArray<wchar> coded;
+            CtlTextMlGetCodedText(CtlViewGetPage(FrameGetChild(FrameGetChild(box, 0), DLG_MSG_TEXT)), &coded);
+            std::string shown;
+            InContext([&] { shown = UiErrorTestShown(&pack, coded.Count() ? coded.Ptr() : u""); });
+            EXPECT_EQ(shown, "1240(1257|007)");
+            InContext([box] { FrameDestroy(box); });
+        }
+    }
 }
 
 TEST_F(UiGameTest, TravelResults) {
