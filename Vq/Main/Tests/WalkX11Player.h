@@ -14,11 +14,16 @@ constexpr uint32_t PATH_OFFER_CODE = 63;                 // the game view's skil
 constexpr uint32_t PATH_TARGET_CODE = 123;               // the game view's target frame
 const std::vector<uint32_t> PATH_GAME_MENU = {0, 1};     // the game menu
 const std::vector<uint32_t> PATH_OPTIONS = {0, 0};       // the options dialog, a child of the UI's root
-const std::vector<uint32_t> PATH_CREATION = {0, 2, 5, 2}; // character creation
+const std::vector<uint32_t> PATH_CREATION = {0, 2, 5, 2}; // character creation's first page, the play style
+const std::vector<uint32_t> PATH_CREATOR = {0, 2, 3};     // its steps after the play style, over the scene
 const std::vector<uint32_t> PATH_LOGIN_DIALOG = {0, 2, 5, 0, 11};
-// The buttons that lead on: Create and Play on character select.
+// The buttons that lead on: Create and Play on character select, Back and Next on the play-style page.
 const std::vector<uint32_t> PATH_SELECT_CREATE = {0, 2, 5, 1, 10};
 const std::vector<uint32_t> PATH_SELECT_PLAY = {0, 2, 5, 1, 7};
+const std::vector<uint32_t> PATH_CREATION_BACK = {0, 2, 5, 2, 3};
+const std::vector<uint32_t> PATH_CREATION_NEXT = {0, 2, 5, 2, 4};
+// The creation steps' button at the bottom left of the first step, Back, which cancels them.
+constexpr uint32_t CREATOR_CANCEL = 11;
 
 // A window shown in after that was not in before: a child of the frame at path with a title, smaller than
 // the screen.

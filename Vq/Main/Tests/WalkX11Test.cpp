@@ -31,6 +31,10 @@ const std::pair<uint32_t, const char*> OPTIONS_PAGES[] = {
 const std::vector<uint32_t> OPTIONS_GENERAL_PAGE = {0, 0, 1, 0, 0, 0, 0};
 constexpr uint32_t OPTIONS_CHECK_BOX = 11;
 
+// The first step of character creation after the play-style page, by the pane only it shows: the chapter
+// cards.
+constexpr uint32_t CREATION_CHAPTER = 3;
+
 // The walk in the world: how far the character must go, the share of the screen that changes on a walk and on
 // the camera's turn, where the friendly creature stands in the first view (left of the character), and a point
 // on the ground right of the skill bar, clear of the HUD and the agents.
@@ -138,6 +142,32 @@ TEST(Walk, TheRoadAPlayerTakesThroughTheProgram) {
     if (const WalkFrame* shown = walk.LastTree().Path(PATH_OPTIONS)) walk.ExpectClosedNext(*shown, "the options", false);
     step("options closed", EStage::Select, [&] { return player.Key("F11") && player.WaitGone(PATH_OPTIONS); },
          {At(PATH_SELECT), true});
+    // Character creation and out again: Create opens the play-style page, its Next the first step (once the
+    // creation server is ready), whose Back leads to the play-style page again and its Back to character
+    // select, where Play must then still lead into the game.
+    const auto creator = [&](uint32_t code) { return child(PATH_CREATOR, code); };
+    WalkExpect chapter = {At(PATH_CREATOR), true};
+    chapter.also.push_back({creator(CREATION_CHAPTER), "the chapter pane"});
+    const WalkExpect playStyle = {At(PATH_CREATION), true};
+    step("creation", EStage::Creation,
+         [&] { return player.Click(tree.Path(PATH_SELECT_CREATE)) && player.WaitFor(PATH_CREATION, &tree); },
+         playStyle);
+    step("creation chapter", EStage::Creation, [&] {
+        return player.Click(tree.Path(PATH_CREATION_NEXT)) &&
+               player.WaitFor(creator(CREATION_CHAPTER), &tree, WALK_START_SECONDS);
+    }, chapter);
+    opened(PATH_CREATOR, "character creation");
+    step("creation cancelled", EStage::Creation,
+         [&] { return player.Click(tree.Path(creator(CREATOR_CANCEL))) && player.WaitFor(PATH_CREATION, &tree); },
+         playStyle);
+    // Why without the texts' places: Back lies where the bottom bar's Log Out shows again, and the pointer that
+    // pressed Back there gives both buttons the same hover look.
+    if (const WalkFrame* shown = walk.LastTree().Path(PATH_CREATION))
+        walk.ExpectClosedNext(*shown, "the play-style page", false);
+    step("creation back", EStage::Select,
+         [&] { return player.Click(tree.Path(PATH_CREATION_BACK)) && player.WaitFor(PATH_SELECT, &tree); },
+         {At(PATH_SELECT), true});
+
     // The game: the view with its HUD once the loading screen has faded.
     WalkExpect hud = {At(PATH_GAME_VIEW), false};
     for (const auto& [code, what] : HUD)

@@ -333,6 +333,10 @@ void UiPregameReturnToCharSelect() {
         UiPregameFocus(known ? (uint32_t)slot : PREGAME_SLOT_NONE);
         FrameShow(select, 1);
         FrameEnable(select, 1);
+        // Why: Create cleared the screen's selected name, so Play stayed hidden and disabled while the card
+        // still showed the character; the character of the slot it left from is selected again.
+        if (known && s_scene->charSlots[slot].name[0])
+            FrameSendMsg(select, CHAR_SELECT_MSG_SELECT_CHARACTER, (uintptr_t)s_scene->charSlots[slot].name, nullptr);
         UiPregameCameraToSelect();
     }
     UiPregameApplyEnvironment();

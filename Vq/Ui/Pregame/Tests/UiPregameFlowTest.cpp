@@ -303,8 +303,18 @@ TEST_F(UiPregameFlowTest, APlayerLogsInByKeyboardSeesTheCharactersAndPlays) {
     GrGoldenCheck(PREGAME_TEST_GOLDEN, "UiPregameSelect", drawn);
 
     // Create opens the play-style page; its buttons stand where the page's form puts them: Next asks the game
-    // frame for the creation of an ordinary character, Back returns to character select.
+    // frame for the creation of an ordinary character, Back returns to character select, where Play plays
+    // the character selected before, as it did before Create.
     const uint32_t select = Child(m_seen.scene, PREGAME_CHILD_SELECT);
+    const auto playable = [&] {
+        bool shown = false;
+        OnGameThread([&] {
+            const uint32_t play = FrameGetChild(select, UI_CH_SELECT_CHILD_PLAY);
+            shown = play && FrameIsShown(play) && FrameIsEnabled(play);
+        });
+        return shown;
+    };
+    EXPECT_TRUE(playable());
     uint32_t create = 0;
     OnGameThread([&] {
         for (uint32_t code : {UI_CH_SELECT_CHILD_CREATE, UI_CH_SELECT_CHILD_CREATE_NO_CHAR}) {
@@ -323,6 +333,7 @@ TEST_F(UiPregameFlowTest, APlayerLogsInByKeyboardSeesTheCharactersAndPlays) {
         OnGameThread([&] { FrameSendMsg(m_seen.scene, PREGAME_MSG_GET_STATE, 0, &state); });
         return state == PREGAME_STATE_SELECT;
     })) << Seen();
+    EXPECT_TRUE(playable()) << "Play after Back from creation";
 
     // Cid is not the log-in's character, so Play asks the server for it. (The cards to click come with the
     // character models; the screen's own message selects meanwhile.)
