@@ -197,10 +197,13 @@ std::string GcTest::AuthHost() const {
     return std::string(wide.begin(), wide.end());
 }
 
+// Why the context before is set back: a call may reach a test hook that itself runs on the game thread, and
+// the rest of the outer call must still run in the client's context.
 void GcTest::OnGameThread(const std::function<void()>& call) {
+    PropContext* const before = PropContextGet();
     PropContextSet(m_context->property);
     call();
-    PropContextSet(nullptr);
+    PropContextSet(before);
 }
 
 void GcTest::Pump(unsigned passes, uint32_t ms) {

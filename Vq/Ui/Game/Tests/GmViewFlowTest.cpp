@@ -364,13 +364,12 @@ TEST_F(GmViewFlowTest, ThePointerOverAnAgentTakesItsCursorArtAndLosesItOverTheGr
     ASSERT_NO_FATAL_FAILURE(MeetFoe());
     ASSERT_NO_FATAL_FAILURE(MakeView());
     Steps(4 * GM_VIEW_FLOW_MS); // the camera on the player, the foe's view drawn
+    // Why normalized: the frame layer gives a 3D frame's mouse positions as -1..1 of its area.
     const auto pointAt = [&](MathVec2 normalized) {
         OnGameThread([&] {
-            MathVec2 local = {};
-            FrameNormalizedToLocal(&local, m_view, normalized);
             FrameMsgMouse move = {};
-            move.x = local.x;
-            move.y = local.y;
+            move.x = normalized.x;
+            move.y = normalized.y;
             move.over = 1;
             FrameMsgSend(FrameArg(m_view), FRAME_MSG_MOUSE_MOVE, (uintptr_t)&move, nullptr);
         });
