@@ -151,3 +151,7 @@ inline std::string WalkWorldMismatch(const WalkWorldMatch& match) {
     }
     return {};
 }
+
+// The map the test servers serve, drawn headless from the focus's camera at width x height, into picture;
+// false (a failure reported to the running test) when it could not be drawn. WalkX11WorldDraw.cpp.
+bool WalkDrawWorld(const WalkFocus& focus, unsigned width, unsigned height, GlXwdPicture* picture);
