@@ -31,9 +31,9 @@ void FocusLine(char* line, unsigned bytes) {
     MathVec3 eye, target;
     float fov = 0;
     GmCamGetView(&eye, &target, &fov);
-    StrPrintf(line, bytes, "focus %u %.2f %.2f %.3f %.3f %.3f %.3f %.3f %.3f %.5f\n", agent, (double)at.x, (double)at.y,
-              (double)eye.x, (double)eye.y, (double)eye.z, (double)target.x, (double)target.y, (double)target.z,
-              (double)fov);
+    StrPrintf(line, bytes, "focus %u %.2f %.2f %.3f %.3f %.3f %.3f %.3f %.3f %.5f\n", agent, (double)at.x,
+              (double)at.y, (double)eye.x, (double)eye.y, (double)eye.z, (double)target.x, (double)target.y,
+              (double)target.z, (double)fov);
 }
 
 } // namespace

@@ -141,9 +141,9 @@ inline bool WalkParseTree(const std::string& text, WalkTree* tree) {
     while (std::getline(lines, line)) {
         if (line.rfind("focus ", 0) == 0) {
             WalkFocus& focus = tree->focus;
-            const int read = sscanf(line.c_str(), "focus %u %f %f %f %f %f %f %f %f %f", &focus.agent, &focus.x,
-                                    &focus.y, &focus.eye[0], &focus.eye[1], &focus.eye[2], &focus.target[0],
-                                    &focus.target[1], &focus.target[2], &focus.fov);
+            const int read = sscanf(line.c_str(), "focus %u %f %f %f %f %f %f %f %f %f", &focus.agent,
+                                    &focus.x, &focus.y, &focus.eye[0], &focus.eye[1], &focus.eye[2],
+                                    &focus.target[0], &focus.target[1], &focus.target[2], &focus.fov);
             if (read != 3 && read != 10) return false;
             focus.camera = read == 10;
             continue;

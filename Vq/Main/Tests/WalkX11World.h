@@ -23,7 +23,8 @@ inline constexpr double WALK_WORLD_FAR = 40;
 inline constexpr int WALK_WORLD_GRID = 8;
 // The limits: the mean difference a channel, the share of differing blocks over the whole, and in a region
 // (the agents, drawn only on the display, cover part of one).
-inline constexpr double WALK_WORLD_MEAN_LIMIT = 12, WALK_WORLD_SHARE_LIMIT = 0.1, WALK_WORLD_REGION_LIMIT = 0.3;
+inline constexpr double WALK_WORLD_MEAN_LIMIT = 12, WALK_WORLD_SHARE_LIMIT = 0.1,
+                        WALK_WORLD_REGION_LIMIT = 0.3;
 
 struct WalkWorldMatch {
     size_t blocks = 0;      // blocks compared (at least half their pixels clear of the HUD)
@@ -74,8 +75,8 @@ inline std::vector<std::array<double, 3>> WalkWorldBlocks(const GlXwdPicture& pi
 inline WalkWorldMatch WalkCompareWorld(const GlXwdPicture& shown, const GlXwdPicture& drawn,
                                        const std::vector<WalkRect>& hud) {
     WalkWorldMatch match;
-    if (shown.width != drawn.width || shown.height != drawn.height || shown.width < WALK_WORLD_BLOCK * WALK_WORLD_GRID ||
-        shown.height < WALK_WORLD_BLOCK * WALK_WORLD_GRID)
+    if (shown.width != drawn.width || shown.height != drawn.height ||
+        shown.width < WALK_WORLD_BLOCK * WALK_WORLD_GRID || shown.height < WALK_WORLD_BLOCK * WALK_WORLD_GRID)
         return match;
     std::vector<bool> masked((size_t)shown.width * shown.height);
     for (const WalkRect& rect : hud)
@@ -90,7 +91,8 @@ inline WalkWorldMatch WalkCompareWorld(const GlXwdPicture& shown, const GlXwdPic
         for (size_t i = 0; i < a.size(); ++i)
             if (!std::isnan(a[i][c])) differences.push_back(a[i][c] - b[i][c]);
         if (differences.empty()) return match;
-        std::nth_element(differences.begin(), differences.begin() + differences.size() / 2, differences.end());
+        std::nth_element(differences.begin(), differences.begin() + differences.size() / 2,
+                         differences.end());
         light[c] = differences[differences.size() / 2];
     }
     const int across = (int)shown.width / WALK_WORLD_BLOCK, down = (int)shown.height / WALK_WORLD_BLOCK;
@@ -107,7 +109,8 @@ inline WalkWorldMatch WalkCompareWorld(const GlXwdPicture& shown, const GlXwdPic
                 sum += difference;
                 worst = std::max(worst, difference);
             }
-            const size_t region = (size_t)(by * WALK_WORLD_GRID / down) * WALK_WORLD_GRID + bx * WALK_WORLD_GRID / across;
+            const size_t region =
+                (size_t)(by * WALK_WORLD_GRID / down) * WALK_WORLD_GRID + bx * WALK_WORLD_GRID / across;
             ++match.blocks;
             ++regionBlocks[region];
             far += worst > WALK_WORLD_FAR;
@@ -124,7 +127,8 @@ inline WalkWorldMatch WalkCompareWorld(const GlXwdPicture& shown, const GlXwdPic
         match.regionShare = share;
         const int rx = (int)(region % WALK_WORLD_GRID), ry = (int)(region / WALK_WORLD_GRID);
         match.region = {(int)shown.width * rx / WALK_WORLD_GRID, (int)shown.height * ry / WALK_WORLD_GRID,
-                        (int)shown.width * (rx + 1) / WALK_WORLD_GRID, (int)shown.height * (ry + 1) / WALK_WORLD_GRID};
+                        (int)shown.width * (rx + 1) / WALK_WORLD_GRID,
+                        (int)shown.height * (ry + 1) / WALK_WORLD_GRID};
     }
     return match;
 }

@@ -30,7 +30,8 @@ public:
             for (unsigned y = 0; y < map.height; ++y)
                 for (unsigned x = 0; x < map.width; ++x) {
                     const uint8_t* p = map.At(x, y);
-                    picture->pixels[(size_t)y * map.width + x] = (uint32_t)p[0] << 16 | (uint32_t)p[1] << 8 | p[2];
+                    picture->pixels[(size_t)y * map.width + x] =
+                        (uint32_t)p[0] << 16 | (uint32_t)p[1] << 8 | p[2];
                 }
             drawn = map.width == m_width && map.height == m_height;
         }

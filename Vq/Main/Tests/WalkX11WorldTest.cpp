@@ -10,7 +10,8 @@ namespace {
 constexpr uint32_t SCENE_WIDTH = 1600, SCENE_HEIGHT = 1000, SCENE_HORIZON = 300;
 constexpr uint32_t LILAC = 0xC8A2C8;
 
-// A world from a camera: a sky that pales toward the horizon, a row of trees, and grass with patches of earth.
+// A world from a camera: a sky that pales toward the horizon, a row of trees, and grass with patches of
+// earth.
 GlXwdPicture Scene(int skyDrift = 0) {
     GlXwdPicture picture;
     picture.width = SCENE_WIDTH;
@@ -51,7 +52,8 @@ GlXwdPicture SquashedStrip(GlXwdPicture picture, int height) {
 GlXwdPicture StrayPiece(GlXwdPicture picture, int x0, int y0, int x1, int y1) {
     const GlXwdPicture whole = picture;
     for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) picture.pixels[(size_t)y * picture.width + x] = whole.At(x - x0, y - y0);
+        for (int x = x0; x < x1; ++x)
+            picture.pixels[(size_t)y * picture.width + x] = whole.At(x - x0, y - y0);
     return picture;
 }
 
@@ -102,8 +104,8 @@ TEST(WalkWorld, TheSameWorldMatchesAndAGarbledViewDoesNot) {
         {"a stray piece in the lower-left quarter", StrayPiece(drawn, 80, 560, 420, 900), false},
         {"a black band", Band(drawn, 420, 470, 0), false},
         {"a lilac band", Band(drawn, 820, 860, LILAC), false},
-        {"all of them", Band(Band(StrayPiece(SquashedStrip(drawn, 160), 80, 560, 420, 900), 420, 470, 0), 820, 860,
-                             LILAC),
+        {"all of them",
+         Band(Band(StrayPiece(SquashedStrip(drawn, 160), 80, 560, 420, 900), 420, 470, 0), 820, 860, LILAC),
          false},
     };
     for (const auto& entry : CASES) {
@@ -118,7 +120,9 @@ TEST(WalkWorld, PicturesOfTwoSizesOrAllHudDoNotMatch) {
     smaller.height = SCENE_HEIGHT / 2;
     smaller.pixels.resize((size_t)smaller.width * smaller.height);
     EXPECT_FALSE(WalkWorldMismatch(WalkCompareWorld(smaller, drawn, {})).empty());
-    EXPECT_FALSE(WalkWorldMismatch(WalkCompareWorld(drawn, drawn, {{0, 0, (int)SCENE_WIDTH, (int)SCENE_HEIGHT}})).empty());
+    EXPECT_FALSE(
+        WalkWorldMismatch(WalkCompareWorld(drawn, drawn, {{0, 0, (int)SCENE_WIDTH, (int)SCENE_HEIGHT}}))
+            .empty());
 }
 
 TEST(WalkWorld, TheHudIsTheViewsWindowsNotItsFullScreenLayers) {
