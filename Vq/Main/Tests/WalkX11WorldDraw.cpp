@@ -3,6 +3,7 @@
 #include "Vq/Main/Tests/WalkX11World.h"
 
 #include "Net/Peers/PeerMap.h"
+#include "Platform/Window/PlatWindow.h"
 #include "Vq/Ui/Game/Tests/GmViewCaptureFixture.h"
 
 namespace {
@@ -17,6 +18,10 @@ public:
     }
     void TestBody() override {}
     bool Draw(const WalkFocus& focus, GlXwdPicture* picture) {
+        // Why a monitor of our own: the dummy window system's display is smaller than the window, and a
+        // window is fitted into its display; this one holds the window whole.
+        const PlatRect monitor = {0, 0, 2 * (int)m_width, 2 * (int)m_height};
+        PlatWindowFakeMonitors(monitor, &monitor, &monitor, 1);
         SetUp();
         bool drawn = !HasFatalFailure();
         if (drawn) {
@@ -36,6 +41,7 @@ public:
             drawn = map.width == m_width && map.height == m_height;
         }
         TearDown();
+        PlatWindowFakeMonitors({}, nullptr, nullptr, 0);
         return drawn;
     }
 
