@@ -1,6 +1,6 @@
 // MainFrameDump.cpp: the frame tree's dump for developers and the process tests: "-framedump <file>" names
 // the file, and each SIGUSR1 asks for one, written on the game thread at its next time step, with the place
-// of the agent the camera follows.
+// of the agent the camera follows and the camera itself.
 #include "Vq/Main/MainLocal.h"
 
 #include "Base/Rtl/Log.h"
@@ -10,6 +10,7 @@
 #include "Platform/Path/PlatPath.h"
 #include "Vq/AgentView/AgentView.h"
 #include "Vq/Param/Param.h"
+#include "Vq/Ui/Game/GmCam.h"
 
 #include <atomic>
 
@@ -18,15 +19,21 @@ namespace {
 std::atomic<uint32_t> s_requested{0};
 uint32_t s_answered = 0; // the game thread's
 
-// The line "focus <agent> <x> <y>" of the agent the camera follows (the player's character in the game), at
-// its shown place in world units; empty without one.
+// The line "focus <agent> <x> <y> <eye x y z> <target x y z> <fov>" of the agent the camera follows (the
+// player's character in the game), at its shown place in world units, and of the camera that shows it (a
+// test draws the same view headless from it); empty without one.
 void FocusLine(char* line, unsigned bytes) {
     line[0] = 0;
     const uint32_t agent = AvGetFocusAgent();
     if (!agent || !AgentExists(agent)) return;
     MapPoint at;
     AgentGetPosition(&at, agent);
-    StrPrintf(line, bytes, "focus %u %.2f %.2f\n", agent, (double)at.x, (double)at.y);
+    MathVec3 eye, target;
+    float fov = 0;
+    GmCamGetView(&eye, &target, &fov);
+    StrPrintf(line, bytes, "focus %u %.2f %.2f %.3f %.3f %.3f %.3f %.3f %.3f %.5f\n", agent, (double)at.x,
+              (double)at.y, (double)eye.x, (double)eye.y, (double)eye.z, (double)target.x, (double)target.y,
+              (double)target.z, (double)fov);
 }
 
 } // namespace
@@ -45,7 +52,7 @@ void MainFrameDumpPoll() {
         LogMsg(LOG_ERROR, "MainFrameDump: a frame tree was asked for, but -framedump names no file");
         return;
     }
-    char focus[128];
+    char focus[256];
     FocusLine(focus, sizeof(focus));
     if (FrameDumpWrite(path, requested, focus)) LogMsg(LOG_DEBUG, "MainFrameDump: frame tree %u written", requested);
 }

@@ -67,10 +67,13 @@ struct WalkFrame {
     }
 };
 
-// The agent the camera follows (the player's character in the game) and its place in world units.
+// The agent the camera follows (the player's character in the game), its place in world units, and the
+// camera that shows it.
 struct WalkFocus {
     uint32_t agent = 0; // 0: none
     float x = 0, y = 0;
+    bool camera = false; // the eye, target and fov below were dumped
+    float eye[3] = {}, target[3] = {}, fov = 0;
 };
 
 struct WalkTree {
@@ -138,7 +141,11 @@ inline bool WalkParseTree(const std::string& text, WalkTree* tree) {
     while (std::getline(lines, line)) {
         if (line.rfind("focus ", 0) == 0) {
             WalkFocus& focus = tree->focus;
-            if (sscanf(line.c_str(), "focus %u %f %f", &focus.agent, &focus.x, &focus.y) != 3) return false;
+            const int read = sscanf(line.c_str(), "focus %u %f %f %f %f %f %f %f %f %f", &focus.agent,
+                                    &focus.x, &focus.y, &focus.eye[0], &focus.eye[1], &focus.eye[2],
+                                    &focus.target[0], &focus.target[1], &focus.target[2], &focus.fov);
+            if (read != 3 && read != 10) return false;
+            focus.camera = read == 10;
             continue;
         }
         std::vector<std::string> fields;

@@ -4,6 +4,7 @@
 // and quit); each step's picture and checks, and one contact sheet of the run.
 #include "Vq/Main/Tests/WalkX11Player.h"
 #include "Vq/Main/Tests/WalkX11Steps.h"
+#include "Vq/Main/Tests/WalkX11World.h"
 
 #include <gtest/gtest.h>
 
@@ -186,6 +187,30 @@ TEST(Walk, TheRoadAPlayerTakesThroughTheProgram) {
     // whose own pattern the comparison of a text's place would take for letters still shown.
     if (const WalkFrame* shown = walk.LastTree().Path(offer)) walk.ExpectClosedNext(*shown, "the skill capture offer", false);
     step("offer closed", EStage::Game, [&] { return player.Key("Escape") && player.WaitGone(offer); },
+         {At(PATH_GAME_VIEW), false});
+
+    // The world at its entry place, clear of the HUD, is the peers' map as the same camera draws it headless.
+    step("world", EStage::Game,
+         [&] {
+             WalkTree now;
+             GlXwdPicture shown, drawn;
+             const WalkFrame* view = nullptr;
+             if (!client.Tree(&now) || !(view = now.Path(PATH_GAME_VIEW)) || !GlXwdCapture(&shown))
+                 return false;
+             if (!now.focus.camera) {
+                 walk.Fail("world", "the frame tree's dump has no camera");
+             } else if (!WalkDrawWorld(now.focus, shown.width, shown.height, &drawn)) {
+                 walk.Fail("world", "the headless picture could not be drawn");
+             } else {
+                 const std::string headless = std::string(VQ_WALK_FOLDER) + "/world-headless.png";
+                 WalkSavePng(drawn, headless);
+                 const std::string mismatch =
+                     WalkWorldMismatch(WalkCompareWorld(shown, drawn, WalkHudRects(now, *view)));
+                 if (!mismatch.empty())
+                     walk.Fail("world", mismatch + " from the headless picture " + headless);
+             }
+             return true;
+         },
          {At(PATH_GAME_VIEW), false});
 
     // In the world: a click on an agent targets it (the target frame shows its name), a held W walks the

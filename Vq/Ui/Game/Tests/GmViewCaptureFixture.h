@@ -62,17 +62,17 @@ protected:
         ASSERT_NO_FATAL_FAILURE(m_archive.Open("GmViewCapture"));
         ArchiveSetDefault(m_archive.Archive());
         std::string error;
-        ASSERT_TRUE(PackFixtureMap(m_archive.Archive(), GM_CAPTURE_MAP, &error)) << error;
-        ASSERT_TRUE(m_gl.Open(GM_CAPTURE_WIDTH, GM_CAPTURE_HEIGHT));
+        ASSERT_TRUE(PackFixtureMap(m_archive.Archive(), m_map, &error)) << error;
+        ASSERT_TRUE(m_gl.Open(m_width, m_height));
         s_gmCaptureDevice = m_gl.Device();
         EvtTestSetHooks(EvtTestWindowlessHooks());
         EventContextCreate(GmCaptureStarted, 0, nullptr, nullptr);
         EventScheduler(ExeGetMs(), 1);
-        FrameComputeRootSize(GM_CAPTURE_WIDTH, GM_CAPTURE_HEIGHT, 1.0f);
+        FrameComputeRootSize((float)m_width, (float)m_height, 1.0f);
         ASSERT_TRUE(UiCaptureInitPrefs());
         m_started = true;
         wchar path[FILE_ID_PATH_CHARS];
-        FileIdToPath(GM_CAPTURE_MAP, path);
+        FileIdToPath(m_map, path);
         MapLoad(path, 0, nullptr, nullptr);
         ASSERT_TRUE(MapIsCreated());
         m_camWorld = GmCaptureWorld(); // the camera keeps the table's address
@@ -118,6 +118,22 @@ protected:
         return picture;
     }
 
+    // The map as the map itself draws it from the camera at eye looking at target (fov in radians), without
+    // the view's own frame around it.
+    GlPicture DrawMap(const MathVec3& eye, const MathVec3& target, float fov) {
+        FrameSetProjection(m_view, fov, 48000, 2);
+        GrTransformSetIdentity(GR_TRANSFORM_VIEW);
+        const MathVec3 up = {0, 0, -1};
+        GrTransformLookAt(GR_TRANSFORM_VIEW, &eye, &target, &up);
+        // Why no clear first: the reflection pass must start outside a sub-frame.
+        MapRenderView(eye, target, up, nullptr);
+        GrDeviceFlush(nullptr);
+        return m_gl.Capture();
+    }
+
+    // The picture's size and the map, for a fixture that draws another (set before SetUp).
+    unsigned m_width = GM_CAPTURE_WIDTH, m_height = GM_CAPTURE_HEIGHT;
+    uint32_t m_map = GM_CAPTURE_MAP;
     CFakeTick m_tick{30000};
     CExeScratchArchive m_archive;
     GlHeadless m_gl;

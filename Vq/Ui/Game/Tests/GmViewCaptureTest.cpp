@@ -19,14 +19,7 @@ TEST_F(GmViewCapture, TheFollowCameraShowsTheTerrainAndTheWheelMovesIt) {
     MathVec3 eye, target;
     float fov = 0;
     GmCamGetView(&eye, &target, &fov);
-    FrameSetProjection(m_view, fov, 48000, 2);
-    GrTransformSetIdentity(GR_TRANSFORM_VIEW);
-    const MathVec3 up = {0, 0, -1};
-    GrTransformLookAt(GR_TRANSFORM_VIEW, &eye, &target, &up);
-    // Why no clear first: the reflection pass must start outside a sub-frame.
-    MapRenderView(eye, target, up, nullptr);
-    GrDeviceFlush(nullptr);
-    const GlPicture map = m_gl.Capture();
+    const GlPicture map = DrawMap(eye, target, fov);
     EXPECT_LT(GmCaptureDifference(far, map), 1.0);
 }
 
