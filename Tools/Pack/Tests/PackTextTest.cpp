@@ -218,6 +218,16 @@ TEST_F(PackTextDecodeTest, TheEnglishTableExpandsWithSampleArguments) {
         {TextFormat(522, TEXT_PARAM_STR1, u"Ash", TEXT_PARAM_SEGMENT1 + 1, Literal(u"1/2/2027")),
          u"Invited by Ash on 1/2/2027"},
         {TextFormat(31485, TEXT_PARAM_STR1, u"Ash", TEXT_PARAM_SEGMENT1 + 1, TextGet(903)), u"Ash (Known)"},
+        // An unlock kind's name inside the vendor's credit line; a date made of a day's and a month's name.
+        {TextFormat(1065, TEXT_PARAM_NUM1, 2, TEXT_PARAM_SEGMENT1, TextGet(2074)), u"Skill unlock: 2 credits"},
+        {TextFormat(1631, TEXT_PARAM_SEGMENT1, TextGet(1597), TEXT_PARAM_NUM1 + 1, 18, TEXT_PARAM_SEGMENT1 + 2,
+                    TextGet(1617), TEXT_PARAM_NUM1 + 3, 2026),
+         u"Friday, 18 December 2026"},
+        // A party result with the mission's level range; a name menu entry; a guild refusal naming the player.
+        {TextFormat(2601, TEXT_PARAM_NUM1, 1, TEXT_PARAM_NUM1 + 1, 20),
+         u"Every member of the party must be level 1 to 20 to enter."},
+        {TextFormat(439, TEXT_PARAM_STR1, u"Ash"), u"Whisper to Ash"},
+        {TextFormat(632, TEXT_PARAM_STR1, u"Ash"), u"Your guild rank is too low to invite Ash."},
     };
     for (const Case& c : cases) EXPECT_EQ(Shown(c.coded.c_str()), c.shown);
     EXPECT_TRUE(s_errors.empty()) << ErrorsText();
