@@ -325,6 +325,49 @@ std::string PackUiAccountEditForms() {
                   "BtnDone = 225, 244, 150, 36, B\n";
 }
 
+// The account creation wizard: the title at the top, the bottom bar with Cancel or Back at its left end and
+// Next or Create at its right end, the page in the middle. The start page: its header, the banner and the
+// button that chooses a new account; the e-mail page: the explanation and the notes, then a row a field (its
+// label, its edit and the image that says whether it holds, the rule under the edit).
+std::string PackUiAccountCreateForms() {
+    std::string text = "[ActCreate-Base]\n"
+                       "DefSize = 1280, 800\n"
+                       "TopBarText = 340, 30, 600, 40, T\n"
+                       "BottomBar = 0, 736, 1280, 64, LRB\n"
+                       "BtnCancel = 20, 750, 150, 36, LB\n"
+                       "BtnPrev = 20, 750, 150, 36, LB\n"
+                       "BtnNext = 1110, 750, 150, 36, RB\n"
+                       "BtnCreate = 1110, 750, 150, 36, RB\n"
+                       "Login = 0, 0, 600, 360, HV\n"
+                       "Email = 0, 0, 680, 440, HV\n"
+                       "[ActCreate-CreateLogin]\n"
+                       "DefSize = 600, 360\n"
+                       "BorderCreate = 0, 0, 600, 360, LRTB\n"
+                       "Header = 20, 20, 560, 40, LRT\n"
+                       "ImgBanner = 20, 70, 560, 180, LRT\n"
+                       "BtnCreate = 160, 284, 280, 40, B\n"
+                       "[ActCrEmail]\n"
+                       "DefSize = 680, 440\n"
+                       "Border = 0, 0, 680, 440, LRTB\n"
+                       "EmailExplain = 20, 16, 640, 30, LRT\n"
+                       "EmailPolicyText = 20, 50, 640, 24, LRT\n"
+                       "EmailAgeText = 20, 76, 640, 24, LRT\n";
+    const char* const rows[][4] = {{"EmailText", "EmailEdit", "ErrorEmailImg", "ErrorEmail"},
+                                   {"EmailVerifyText", "EmailVerifyEdit", "ErrorEmailVerifyImg", "ErrorEmailVerify"},
+                                   {"PasswordText", "PasswordEdit", "ErrorPasswordImg", "ErrorPassword"},
+                                   {"PasswordVerifyText", "PasswordVerifyEdit", "ErrorPasswordVerifyImg",
+                                    "ErrorPasswordVerify"}};
+    int top = 112;
+    for (const auto& row : rows) {
+        const std::string y = std::to_string(top);
+        text += std::string(row[0]) + " = 20, " + y + ", 220, 32, LT\n" + row[1] + " = 250, " + y + ", 340, 32, LT\n" +
+                row[2] + " = 600, " + y + ", 32, 32, LT\n" + row[3] + " = 250, " + std::to_string(top + 34) +
+                ", 410, 36, LT\n";
+        top += 78;
+    }
+    return text;
+}
+
 } // namespace
 
 std::string PackUiFormText() {
@@ -882,7 +925,7 @@ std::string PackUiFormText() {
            "Name = 0, 28, 544, 180, LRT\n"
            "TxtTagLabel = 0, 216, 544, 24, LRT\n"
            "Tag = 0, 244, 544, 176, LRT\n" +
-           PackUiAccountEditForms();
+           PackUiAccountEditForms() + PackUiAccountCreateForms();
 }
 
 std::string PackUiTuningText() {

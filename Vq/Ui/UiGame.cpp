@@ -265,7 +265,9 @@ void UiGameShowAccountCreate(uint32_t style, uintptr_t param) {
         }
     }
     UiGameSendPregameShowSub(0);
-    FrameCreate(s_gameFrame, style, CONTROL_ACCOUNT_CREATE, UiAccountCreateProc, param, nullptr);
+    // Why over the whole stage: as the account edit wizard, its pages are forms of the screen's size.
+    FrameCreate(s_gameFrame, style | UI_GAME_STYLE_STAGE, CONTROL_ACCOUNT_CREATE, UiAccountCreateProc, param,
+                nullptr);
 }
 
 void UiGameShowAccountEdit(uint32_t style) {

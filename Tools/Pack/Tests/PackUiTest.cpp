@@ -389,7 +389,8 @@ TEST_F(PackUiTextTest, TheFormFileHoldsTheScreenFormWithItsDesignSize) {
         u"VnGuildTabardEmblem", u"VnGuildFaction", u"VnGuildFaction-Prompt", u"VnGuildAddService",
         u"VnGuildService-Item", u"VnGuildService-Detail", u"VnGuildRegister", u"VnGuildRegister-Editor",
         u"ActEdit-Base", u"ActEdit-TypeDefault", u"ActEdit-TypeSablecoin", u"ActEdit-TypePlatformNative",
-        u"ActEdit-TypeVantrel", u"ActEditWeb"};
+        u"ActEdit-TypeVantrel", u"ActEditWeb",
+        u"ActCreate-Base", u"ActCreate-CreateLogin", u"ActCrEmail"};
     EXPECT_EQ(forms, expected);
     EXPECT_EQ(ProfileGetValueCount(profile, u"SCREEN", u"DefSize"), 2u);
     EXPECT_EQ(ProfileGetUnsigned(profile, u"SCREEN", u"DefSize", 0, 0), 1280u);

@@ -34,11 +34,14 @@
 #include "Vq/Const/ConstMission.h"
 #include "Vq/Net/Cli/Gc.h"
 #include "Vq/Pref/Pref.h"
+#include "Tools/Pack/PackUi.h"
 #include "Vq/Pref/PrefLocal.h"
 #include "Vq/Pref/Tests/PrefQuietSeams.h"
 
 #include <algorithm>
+#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -736,6 +739,40 @@ TEST_F(UiGameTest, AccountCreationOpensTheWebPageInsteadForLanguage7InTerritorie
         Notify(CONTROL_PREGAME, 9);
         EXPECT_EQ(Called("url 26"), c.page);
         EXPECT_EQ(Child(CONTROL_ACCOUNT_CREATE) != 0, !c.page);
+    }
+}
+
+// The account wizards' pages are forms of the screen's size (the start-up forms give each its design size):
+// each wizard spans the whole stage.
+TEST_F(UiGameTest, TheAccountWizardsSpanTheStage) {
+    const std::string path = ::testing::TempDir() + "UiGameForms.ini";
+    std::ofstream(path, std::ios::binary) << PackUiFormText();
+    const std::u16string wide(path.begin(), path.end());
+    unsigned loaded = 0;
+    InContext([&] { loaded = FrameLoadFormFile(wide.c_str()); });
+    ASSERT_EQ(loaded, 1u);
+    // Why a size: the fixture's game frame has none; larger than the window, so that a wizard that kept a size
+    // of its own stops short of the stage's edges.
+    InContext([&] { FrameSetRect(m_game, {0, 0}, {1600, 1000}); });
+    Pass(16);
+    const int32_t territory = -1;
+    const std::pair<uint32_t, uint32_t> cases[] = {{7, CONTROL_ACCOUNT_CREATE}, {8, CONTROL_ACCOUNT_EDIT}};
+    for (const auto& [notifyId, code] : cases) {
+        SCOPED_TRACE(code);
+        Notify(CONTROL_PREGAME, notifyId, notifyId == 7 ? (uintptr_t)&territory : 0);
+        Pass(16);
+        const uint32_t wizard = Child(code);
+        ASSERT_NE(wizard, 0u);
+        MathVec2 position = {}, size = {}, stage = {};
+        InContext([&] {
+            FrameGetGeometry(wizard, &position, &size, nullptr, nullptr);
+            FrameGetGeometry(m_game, nullptr, &stage, nullptr, nullptr);
+        });
+        EXPECT_EQ(stage.x, 1600.0f);
+        EXPECT_EQ(position.x, 0.0f);
+        EXPECT_EQ(position.y, 0.0f);
+        EXPECT_EQ(size.x, stage.x);
+        EXPECT_EQ(size.y, stage.y);
     }
 }
 

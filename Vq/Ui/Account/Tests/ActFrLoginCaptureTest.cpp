@@ -1,11 +1,13 @@
 // ActFrLoginCaptureTest.cpp: the login screen drawn by the GL ES 3 back end headless over flat art: the logo
 // the languages choose holds its colour inside its rectangle at the top, and the bottom bar's colour runs
-// across the bottom 64 units.
+// across the bottom 64 units; the account creation pages laid out by the start-up forms.
+#include "Vq/Ui/Account/ActCreate.h"
 #include "Vq/Ui/Account/ActFrLogin.h"
 
 #include "Base/Os/Win32/Install/In.h"
 #include "Base/Os/Win32/Install/InLocal.h"
 #include "Base/Os/Tests/OsTestFolder.h"
+#include "Engine/Controls/CtlBtn.h"
 #include "Engine/Frame/FrameLocal.h"
 #include "Platform/Locale/PlatLocaleFake.h"
 #include "Platform/Registry/PlatRegistryLocal.h"
@@ -91,4 +93,51 @@ TEST_F(ActFrLoginCapture, TheLogoTopsTheScreenAndTheBarRunsAlongTheBottom) {
         UiCaptureExpectPixel(picture, {root.x * 0.2f, 67}, BACKGROUND, LOGIN_CAPTURE_TOLERANCE, 0, 0);
         FrameDestroy(login);
     }
+}
+
+// The account creation pages take their places from the start-up forms: each page in the middle, its way
+// back at the bar's left end and its way forward at the right end, the e-mail page's fields a row each.
+TEST_F(ActFrLoginCapture, TheAccountCreationPagesTakeTheirPlaces) {
+    const int32_t territory = -1;
+    const uint32_t wizard = FrameCreate(0, FRAME_STYLE_FILL_PARENT, 0, ActCreateProc, (uintptr_t)&territory, nullptr);
+    ASSERT_NE(wizard, 0u);
+    MathVec2 root;
+    FrameGetRootSize(&root);
+    struct Place {
+        MathVec2 position, size;
+    };
+    const auto place = [](uint32_t frame) {
+        Place p = {};
+        FrameGetGeometry(frame, &p.position, &p.size, nullptr, nullptr);
+        return p;
+    };
+    const auto expectPage = [&](uint32_t page, uint32_t back, uint32_t forward) {
+        Draw();
+        const Place p = place(FrameGetChild(wizard, page)), b = place(FrameGetChild(wizard, back)),
+                    f = place(FrameGetChild(wizard, forward));
+        EXPECT_GT(p.size.x, root.x * 0.3f);
+        EXPECT_GT(p.size.y, root.y * 0.3f);
+        EXPECT_NEAR(p.position.x + p.size.x * 0.5f, root.x * 0.5f, 1.0f) << "in the middle";
+        EXPECT_GT(p.position.y, 64.0f) << "over the bar";
+        EXPECT_LT(b.position.x + b.size.x, root.x * 0.25f);
+        EXPECT_GT(f.position.x, root.x * 0.75f);
+        for (const Place& button : {b, f}) {
+            EXPECT_GT(button.size.x, 0.0f);
+            EXPECT_LT(button.position.y + button.size.y, 64.0f) << "on the bar";
+        }
+    };
+    expectPage(ACT_CREATE_CHILD_LOGIN, ACT_CREATE_CHILD_CANCEL, ACT_CREATE_CHILD_NEXT);
+    FrameNotify(FrameGetChild(wizard, ACT_CREATE_CHILD_LOGIN), ACT_CREATE_NOTIFY_NEW_ACCOUNT, 1, 0);
+    FrameNotify(FrameGetChild(wizard, ACT_CREATE_CHILD_NEXT), CTL_BTN_NOTIFY_CLICKED, 0, 0);
+    expectPage(ACT_CREATE_CHILD_EMAIL, ACT_CREATE_CHILD_PREV, ACT_CREATE_CHILD_CREATE);
+    const uint32_t page = FrameGetChild(wizard, ACT_CREATE_CHILD_EMAIL);
+    float above = place(page).size.y;
+    for (uint32_t edit = ACT_CR_EMAIL_EDIT; edit <= ACT_CR_PASSWORD_VERIFY_EDIT; edit += 2) {
+        SCOPED_TRACE(edit);
+        const Place e = place(FrameGetChild(page, edit));
+        EXPECT_GT(e.size.x, 100.0f);
+        EXPECT_LT(e.position.y + e.size.y, above) << "under the field before";
+        above = e.position.y;
+    }
+    FrameDestroy(wizard);
 }

@@ -643,6 +643,27 @@ TEST_F(ActCreateTest, TheRulesDecideTheImagesAndTheCreateButton) {
     EXPECT_EQ(EditText(FrameGetChild(m_page, ACT_CR_EMAIL_EDIT)), u"new@example.org");
 }
 
+// Every page has a way back, which Escape also clicks: Back from the e-mail page to the start page, Cancel
+// from there closes the wizard (its parent hears 7) and logs out.
+TEST_F(ActCreateTest, EveryPageHasAWayBackThatEscapeClicks) {
+    ASSERT_NO_FATAL_FAILURE(Start(false));
+    ASSERT_NO_FATAL_FAILURE(OpenEmailPage());
+    const size_t states = Records(43).size();
+    for (const uint32_t code : {(uint32_t)ACT_CREATE_CHILD_PREV, (uint32_t)ACT_CREATE_CHILD_CANCEL}) {
+        SCOPED_TRACE(code);
+        const uint32_t button = FrameGetChild(m_wizard, code);
+        ASSERT_NE(button, 0u);
+        EXPECT_TRUE(FrameIsVisible(button));
+        EXPECT_TRUE(FrameIsEnabled(button));
+        EXPECT_NE(FrameTestStyles(button, CTL_BTN_STYLE_CANCEL), 0u);
+        Click(button);
+    }
+    EXPECT_FALSE(FrameIsVisible(m_page));
+    ASSERT_EQ(m_notices.size(), 1u);
+    EXPECT_EQ(m_notices[0].notifyId, 7u);
+    EXPECT_TRUE(PumpUntil([&] { return Records(43).size() > states; })) << "logged out";
+}
+
 TEST_F(ActCreateTest, SuccessShows298AndACancelledRequestComesBackWithoutABox) {
     ASSERT_NO_FATAL_FAILURE(Start(false));
     UseDouble();
