@@ -15,7 +15,7 @@ namespace {
 constexpr uint32_t RESULT_DONE = 0, RESULT_REFUSED = 1;
 constexpr size_t TRADE_WORDS_MAX = 2;
 
-void Send(const void* client, const PeerGameStep& step, std::vector<PeerPartyOut>* out) {
+void SendTo(const void* client, const PeerGameStep& step, std::vector<PeerPartyOut>* out) {
     out->push_back({client, step.record});
 }
 
@@ -34,7 +34,7 @@ void CPeerTrades::Drop(const void* client, std::vector<PeerPartyOut>* out) {
     if (!trader) return;
     if (Trader* partner = Of(trader->partner)) {
         End(*partner);
-        Send(partner->client, PeerCharRecord(TRADE_SRV_CANCELLED).Step(0), out);
+        SendTo(partner->client, PeerCharRecord(TRADE_SRV_CANCELLED).Step(0), out);
     }
     m_traders.erase(m_traders.begin() + (trader - m_traders.data()));
 }
@@ -72,8 +72,8 @@ CPeerTrades::Trader* CPeerTrades::Of(const void* client) {
 void CPeerTrades::Open(Trader& asking, Trader& asked, std::vector<PeerPartyOut>* out) {
     asking.partner = asked.client;
     asked.partner = asking.client;
-    Send(asking.client, PeerCharRecord(TRADE_SRV_OPENED).Word(asked.player).Step(0), out);
-    Send(asked.client, PeerCharRecord(TRADE_SRV_OPEN).Word(asking.player).Step(0), out);
+    SendTo(asking.client, PeerCharRecord(TRADE_SRV_OPENED).Word(asked.player).Step(0), out);
+    SendTo(asked.client, PeerCharRecord(TRADE_SRV_OPEN).Word(asking.player).Step(0), out);
 }
 
 void CPeerTrades::Answer(Trader& trader, uint32_t id, const uint32_t* words, size_t count,
@@ -82,8 +82,8 @@ void CPeerTrades::Answer(Trader& trader, uint32_t id, const uint32_t* words, siz
     bool done = true;
     switch (id) {
     case TRADE_CLI_CANCEL:
-        Send(trader.client, PeerCharRecord(TRADE_SRV_RESULT).Word(RESULT_DONE).Step(0), out);
-        for (Trader* side : {&trader, &partner}) Send(side->client, PeerCharRecord(TRADE_SRV_CANCELLED).Step(0), out);
+        SendTo(trader.client, PeerCharRecord(TRADE_SRV_RESULT).Word(RESULT_DONE).Step(0), out);
+        for (Trader* side : {&trader, &partner}) SendTo(side->client, PeerCharRecord(TRADE_SRV_CANCELLED).Step(0), out);
         End(trader);
         End(partner);
         return;
@@ -91,7 +91,7 @@ void CPeerTrades::Answer(Trader& trader, uint32_t id, const uint32_t* words, siz
         done = count == 2 && words[1] && !trader.submitted;
         if (done) {
             trader.items.push_back({words[0], words[1]});
-            Send(partner.client, PeerCharRecord(TRADE_SRV_PARTNER_ITEM).Word(words[0]).Word(words[1]).Step(0), out);
+            SendTo(partner.client, PeerCharRecord(TRADE_SRV_PARTNER_ITEM).Word(words[0]).Word(words[1]).Step(0), out);
         }
         break;
     case TRADE_CLI_SUBMIT:
@@ -100,7 +100,7 @@ void CPeerTrades::Answer(Trader& trader, uint32_t id, const uint32_t* words, siz
         if (done) {
             trader.submitted = true;
             trader.offerGold = words[0];
-            Send(partner.client, PeerCharRecord(TRADE_SRV_PARTNER_GOLD).Word(words[0]).Step(0), out);
+            SendTo(partner.client, PeerCharRecord(TRADE_SRV_PARTNER_GOLD).Word(words[0]).Step(0), out);
         }
         break;
     case TRADE_CLI_UNACCEPT:
@@ -113,7 +113,7 @@ void CPeerTrades::Answer(Trader& trader, uint32_t id, const uint32_t* words, siz
             trader.submitted = trader.accepted = partner.accepted = false;
             trader.items.clear();
             trader.offerGold = 0;
-            Send(partner.client, PeerCharRecord(TRADE_SRV_PARTNER_CHANGED).Step(0), out);
+            SendTo(partner.client, PeerCharRecord(TRADE_SRV_PARTNER_CHANGED).Step(0), out);
         }
         break;
     case TRADE_CLI_ACCEPT:
@@ -123,7 +123,7 @@ void CPeerTrades::Answer(Trader& trader, uint32_t id, const uint32_t* words, siz
         break;
     default: done = false; break; // 5, taking an item back, is not offered by this partner
     }
-    Send(trader.client, PeerCharRecord(TRADE_SRV_RESULT).Word(done ? RESULT_DONE : RESULT_REFUSED).Step(0), out);
+    SendTo(trader.client, PeerCharRecord(TRADE_SRV_RESULT).Word(done ? RESULT_DONE : RESULT_REFUSED).Step(0), out);
     if (trader.accepted && partner.accepted) Complete(trader, partner, out);
 }
 
@@ -133,8 +133,8 @@ void CPeerTrades::Complete(Trader& a, Trader& b, std::vector<PeerPartyOut>* out)
     a.gold = a.gold - a.offerGold + b.offerGold;
     b.gold = b.gold - b.offerGold + a.offerGold;
     for (Trader* side : {&a, &b}) {
-        Send(side->client, PeerCharRecord(ITEM_SRV_GOLD).Word(side->inventory).Word(side->gold).Step(0), out);
-        Send(side->client, PeerCharRecord(TRADE_SRV_CANCELLED).Step(0), out);
+        SendTo(side->client, PeerCharRecord(ITEM_SRV_GOLD).Word(side->inventory).Word(side->gold).Step(0), out);
+        SendTo(side->client, PeerCharRecord(TRADE_SRV_CANCELLED).Step(0), out);
     }
     End(a);
     End(b);
