@@ -3,6 +3,7 @@
 
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"
+#include "Base/Rtl/Str.h"
 #include "Base/Rtl/Time.h"
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlEdit.h"
@@ -57,8 +58,11 @@ void PtRelease(HFrameImageList* list, unsigned* users) {
     *list = nullptr;
 }
 
+// Why the copy: TextGet answers a scratch string that the next text formatted replaces; the tooltip is made
+// later, when the pointer rests on the button.
 void PtSetTip(uint32_t frameId, uint32_t textId) {
-    FrameSetTooltip(frameId, 0, UiTipTextProc, (uintptr_t)TextGet(textId), 0);
+    const wchar* text = TextGet(textId);
+    FrameSetTooltip(frameId, 0, UiTipTextProc, (uintptr_t)text, (StrLen(text) + 1) * sizeof(wchar));
 }
 
 MathVec2 PtSize(uint32_t frameId, float width = 0) {

@@ -79,8 +79,9 @@ public:
             s_ptObserveHighlight = FrameImageListCreate(17, 7, 0, {32, 32}, {32, 32},
                                                         UiArtPath(PT_ART_OBSERVE_HIGHLIGHT).text, 1);
         }
-        if (Menu())
-            FrameSetTooltip(frameId, 0, UiTipTextProc, (uintptr_t)TextGet(PT_TEXT_OBSERVE_MENU), 0);
+        // Why the copy: TextGet answers a scratch string that the next text formatted replaces.
+        if (const wchar* text = Menu() ? TextGet(PT_TEXT_OBSERVE_MENU) : nullptr)
+            FrameSetTooltip(frameId, 0, UiTipTextProc, (uintptr_t)text, (StrLen(text) + 1) * sizeof(wchar));
     }
     void OnDestroy() override {
         HandleCloseIfValid(m_material);
