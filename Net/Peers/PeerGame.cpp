@@ -144,6 +144,14 @@ void ClearUnusedRoom(std::string* record, const uint32_t* cmds, unsigned count) 
 // GameRecv).
 void GameScriptSendStep(MsgConn* conn, const PeerGameStep& step);
 
+// Sends steps (times ignored) on to's connection and flushes it; nothing when it has none.
+void SendSteps(PeerGameConn* to, const std::vector<PeerGameStep>& steps) {
+    MsgConn* conn = PeerServerConn(to->server);
+    if (!conn) return;
+    for (const PeerGameStep& step : steps) GameScriptSendStep(conn, step);
+    MsgConnFlush(conn);
+}
+
 // The agent's movement in answer to a movement order (61, 62, 71, 72), as the server moves the character.
 void AnswerMovement(PeerGameConn* served, uint32_t id, const std::string& record) {
     PeerGame* peer = served->peer;
@@ -171,21 +179,8 @@ void AnswerMovement(PeerGameConn* served, uint32_t id, const std::string& record
         answer = {AG_SRV_TELEPORT, agent, words[1], words[2], words[3]};
     if (answer.empty()) return;
     // Why to the others too: they see the character walk as its own client does.
-    for (PeerGameConn* to : peer->conns) {
-        if (to != served && (!served->agent || !to->agent)) continue;
-        MsgConn* conn = PeerServerConn(to->server);
-        if (!conn) continue;
-        GameScriptSendStep(conn, {0, answer, std::string()});
-        MsgConnFlush(conn);
-    }
-}
-
-// Sends steps (times ignored) on to's connection and flushes it; nothing when it has none.
-void SendSteps(PeerGameConn* to, const std::vector<PeerGameStep>& steps) {
-    MsgConn* conn = PeerServerConn(to->server);
-    if (!conn) return;
-    for (const PeerGameStep& step : steps) GameScriptSendStep(conn, step);
-    MsgConnFlush(conn);
+    for (PeerGameConn* to : peer->conns)
+        if (to == served || (served->agent && to->agent)) SendSteps(to, {{0, answer, std::string()}});
 }
 
 // Sends each party message to its client's connection, then flushes those written to; a client gone is
@@ -853,6 +848,14 @@ void MissionAnswer(PeerGameConn* served, uint32_t id, const uint8_t* request) {
     MsgConnFlush(conn);
 }
 
+// The newest connection of character that is still open; null when it has none. The peer's lock is held.
+PeerGameConn* CharacterConn(PeerGame* peer, const std::u16string& character) {
+    PeerGameConn* found = nullptr;
+    for (PeerGameConn* conn : peer->conns)
+        if (conn->character == character && PeerServerConn(conn->server)) found = conn;
+    return found;
+}
+
 // The server's clock on each connection in a map that was not told the time for a tick: 30 {the time
 // since it last was}. Why: a client that hears no time for 3.25 s stops its agents where they stand, and a
 // server's clock goes on whether or not it has news. The peer's lock is held.
@@ -861,9 +864,7 @@ void GameClockRun(PeerGame* peer, uint32_t nowMs) {
     for (PeerGameConn* served : peer->conns) {
         const uint32_t since = nowMs - served->clockMs;
         if (!served->clocked || (int32_t)since < (int32_t)peer->clockTickMs) continue;
-        MsgConn* conn = PeerServerConn(served->server);
-        GameScriptSendStep(conn, {0, {AG_SRV_TIME_ELAPSED, since}, std::string()});
-        MsgConnFlush(conn);
+        SendSteps(served, {{0, {AG_SRV_TIME_ELAPSED, since}, std::string()}});
         served->clockMs = nowMs;
     }
 }
@@ -1015,9 +1016,7 @@ bool PeerGameSendArray(PeerGame* peer, const std::vector<unsigned_ptr>& words) {
 
 bool PeerGameSetPartyPlayer(PeerGame* peer, const std::u16string& character, uint32_t player) {
     std::lock_guard<std::mutex> guard(peer->lock);
-    PeerGameConn* client = nullptr;
-    for (PeerGameConn* conn : peer->conns)
-        if (conn->character == character && PeerServerConn(conn->server)) client = conn;
+    PeerGameConn* client = CharacterConn(peer, character);
     std::vector<PeerPartyOut> out;
     if (!client || !peer->parties.Join(client, player, character, &out) ||
         !peer->search.Join(client, character, &out)) {
@@ -1079,9 +1078,7 @@ void PeerGameSetMovementAgent(PeerGame* peer, uint32_t agent) {
 bool PeerGameEnterMap(PeerGame* peer, const std::u16string& character, uint32_t agent,
                       const std::vector<PeerGameStep>& seen) {
     std::lock_guard<std::mutex> guard(peer->lock);
-    PeerGameConn* entering = nullptr;
-    for (PeerGameConn* conn : peer->conns)
-        if (conn->character == character && PeerServerConn(conn->server)) entering = conn;
+    PeerGameConn* entering = CharacterConn(peer, character);
     if (!entering || entering->agent || !agent) {
         LogMsg(LOG_ERROR, "PeerGameEnterMap: no connection of that character, it entered already or no agent; "
                           "nobody told");
@@ -1101,9 +1098,7 @@ bool PeerGameEnterMap(PeerGame* peer, const std::u16string& character, uint32_t 
 bool PeerGameSetTrader(PeerGame* peer, const std::u16string& character, uint32_t player, uint32_t inventory,
                        uint32_t gold) {
     std::lock_guard<std::mutex> guard(peer->lock);
-    PeerGameConn* client = nullptr;
-    for (PeerGameConn* conn : peer->conns)
-        if (conn->character == character && PeerServerConn(conn->server)) client = conn;
+    PeerGameConn* client = CharacterConn(peer, character);
     if (!client || !peer->trades.Join(client, player, client->agent, inventory, gold)) {
         LogMsg(LOG_ERROR, "PeerGameSetTrader: no connection of that character in the map, or it or player %u "
                           "trades already; it cannot trade",
