@@ -104,10 +104,13 @@ public:
     const WalkTree& LastTree() const { return m_tree; }
     const GlXwdPicture& LastPicture() const { return m_picture; }
     // A failure of the step running now (for checks a step's action makes itself).
+    // Why the log is kept: the client's folder is gone once the walk ends, and the log says why a step failed.
     void Fail(const std::string& check, const std::string& message) {
         m_record->failures.push_back(check + ": " + message);
+        const std::string log = m_record->picture.substr(0, m_record->picture.size() - 4) + ".log";
+        std::ofstream(log, std::ios::binary) << m_client->Log();
         ADD_FAILURE() << "step \"" << m_record->name << "\", check " << check << ": " << message
-                      << "\n  picture: " << m_record->picture;
+                      << "\n  picture: " << m_record->picture << "\n  client log: " << log;
     }
 
     // Writes the contact sheet of every step's picture with its name; its path, empty when montage failed.

@@ -54,7 +54,8 @@ struct CrPaneRow {
     int32_t layer;   // depth layer, -1 none
     bool dialog;     // the dialog focus class; takes the key focus whenever shown
     uint32_t caption; // the button's caption text, 0 none
-    bool button;
+    // Made without the creation context: a button or a text control would read the context as its caption.
+    bool plain;
 };
 const CrPaneRow s_crPanes[CR_PANES] = {
     {u"Appearance", CrAppearanceProc, 1u << 3, -1, false, 0, false},
@@ -72,7 +73,7 @@ const CrPaneRow s_crPanes[CR_PANES] = {
     {u"StateCreate", UiChCreateButtonProc, 1u << 5, 2, false, 0, true},
     {u"StateNext", UiCtlBtnProc, CR_STEPS_ALL & ~(1u << 5), 2, false, CR_CAPTION_NEXT, true},
     {u"StatePrev", UiCtlBtnProc, CR_STEPS_ALL & ~1u, 2, false, CR_CAPTION_BACK, true},
-    {u"StateTitle", UiChCreateTitleProc, CR_STEPS_ALL, 1, false, 0, false},
+    {u"StateTitle", UiChCreateTitleProc, CR_STEPS_ALL, 1, false, 0, true},
 };
 
 struct CrStepRow {
@@ -188,7 +189,7 @@ void CrScreen::ShowPanes() {
         if (pane) {
             FrameShow(pane, 1);
         } else {
-            pane = FrameCreate(frameId, 0, code, row.proc, row.button ? 0 : (uintptr_t)m_context, row.name);
+            pane = FrameCreate(frameId, 0, code, row.proc, row.plain ? 0 : (uintptr_t)m_context, row.name);
             if (row.dialog) FrameAddClass(pane, CtlDefDlgProc, 0);
             if (row.layer >= 0) FrameSetDepthLayer(pane, row.layer);
             if (row.caption) CtlBtnSetText(pane, TextGet(row.caption));

@@ -6,6 +6,7 @@
 
 #include "Vq/Ui/Game/CharCreate/CrPanes.h"
 
+#include "Vq/Const/ConstImage.h"
 #include "Vq/Mission/Cli/MissionCliClock.h"
 #include "Vq/Pref/Pref.h"
 #include "Vq/Pref/Tests/PrefQuietSeams.h"
@@ -130,6 +131,7 @@ public:
         });
         RunPass(16);
         // What the panes' art and texts log on a bare test archive, and the chapter pane's first preview.
+        m_openErrors = ErrorTexts();
         ErrorLines();
         Sent();
     }
@@ -188,6 +190,7 @@ public:
     PrefSeams m_prefSeams = {};
     float (&m_span)[2] = m_world.span;
     uint32_t m_parent = 0, m_model = 0, m_screen = 0;
+    std::vector<std::string> m_openErrors; // the Error lines opening the creator wrote
 };
 
 TEST_F(CharCreateTest, EachStepShowsItsPanesAndButtons) {
@@ -234,6 +237,20 @@ TEST_F(CharCreateTest, EachStepShowsItsPanesAndButtons) {
     uint32_t cancelled = 0;
     Broadcast(UI_MSG_CHAR_CREATE_LEAVE_QUERY, &cancelled);
     EXPECT_EQ(cancelled, 1u);
+}
+
+// Every string the creator's panes ask for is a text of the client's (none above the tables' "no text"), not
+// a pointer or a context read as a coded string.
+TEST_F(CharCreateTest, OpeningAsksForNoStrayString) {
+    Open(false);
+    const std::string lead = "Text: string ";
+    unsigned asked = 0;
+    for (const std::string& line : m_openErrors) {
+        if (line.rfind(lead, 0) != 0) continue;
+        ++asked;
+        EXPECT_LE(std::stoul(line.substr(lead.size())), CONST_NO_TEXT) << line;
+    }
+    EXPECT_GT(asked, 0u) << "the bare archive has no string files, so each text asked for logs its id";
 }
 
 // The title over every step is the title text control: white text of style 8 over its 512 x 32 art.

@@ -130,20 +130,27 @@ public:
     unsigned ErrorLines() {
         const unsigned count = m_errors;
         m_errors = 0;
+        m_errorTexts.clear();
         return count;
     }
+    // The Error lines since the last ErrorLines(), as written.
+    const std::vector<std::string>& ErrorTexts() const { return m_errorTexts; }
 
     CrTestTables m_tables;
     uint32_t m_equipped[9] = {};
     uint32_t m_feature = 1;
     std::unique_ptr<CrContext> m_context;
-    std::vector<std::string> m_sent, m_calls, m_broadcasts;
+    std::vector<std::string> m_sent, m_calls, m_broadcasts, m_errorTexts;
     unsigned m_errors = 0;
     uint32_t m_listener = 0;
 
 private:
-    static unsigned ErrorHandler(unsigned severity, const wchar*) {
-        if (severity == LOG_ERROR && Self()) ++Self()->m_errors;
+    static unsigned ErrorHandler(unsigned severity, const wchar* line) {
+        if (severity != LOG_ERROR || !Self()) return 0;
+        ++Self()->m_errors;
+        std::string text;
+        for (const wchar* at = line; at && *at; ++at) text += (char)*at;
+        Self()->m_errorTexts.push_back(text);
         return 0;
     }
     static int32_t ListenProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
