@@ -13,6 +13,9 @@ constexpr double WALK_DUMP_SECONDS = 60;
 // seconds, and a window opened by a key showed after 10 s.
 constexpr double WALK_SCREEN_SECONDS = 60;
 constexpr double WALK_WINDOW_SECONDS = 60;
+// How long a screen's fades may take to end (each lasts a fraction of a second; a frame that stays half
+// faded is checked as it is).
+constexpr double WALK_FADE_SECONDS = 10;
 // How long a step's sound may take to be heard: the sound library writes its file in blocks.
 constexpr double WALK_SOUND_SECONDS = 20;
 

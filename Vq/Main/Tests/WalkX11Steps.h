@@ -57,7 +57,10 @@ public:
         if (expect.contentLog) CheckLog();
         if (expect.heard) CheckHeard(sizeError ? 0 : (size_t)heardFrom);
         WalkTree tree;
-        const bool answered = m_client->Tree(&tree);
+        bool answered = m_client->Tree(&tree);
+        // Why the wait: a screen fades in, and a picture taken mid-fade shows its texts too faint to check.
+        if (answered && (expect.texts || !expect.shows.empty()) && tree.Fading())
+            WalkUntil(WALK_FADE_SECONDS, [&] { return !(answered = m_client->Tree(&tree)) || !tree.Fading(); });
         if (answered) {
             std::error_code error;
             std::filesystem::copy_file(m_client->DumpPath(), record.picture.substr(0, record.picture.size() - 4) + ".frames.txt",

@@ -94,6 +94,17 @@ struct WalkTree {
             if (at->opacity <= 0.01f) return false;
         return true;
     }
+    // True while a shown frame with a text fades in or out: its opacity, with those of the frames on the way
+    // to the root, is neither full nor none, so its text's pixels are not yet (or no longer) what they show.
+    bool Fading() const {
+        for (const WalkFrame& frame : frames) {
+            if (frame.texts.empty() || !Shown(frame)) continue;
+            float opacity = 1;
+            for (const WalkFrame* at = &frame; at; at = Find(at->parent)) opacity *= at->opacity;
+            if (opacity < 0.99f) return true;
+        }
+        return false;
+    }
     // The shown frame at path: the child codes from the toolkit's root down (the UI's root first), or null.
     const WalkFrame* Path(const std::vector<uint32_t>& codes) const {
         for (const WalkFrame& frame : frames) {
