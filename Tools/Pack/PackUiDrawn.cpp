@@ -237,6 +237,7 @@ std::vector<PackUiDrawnFile> PackUiDrawnArt() {
         {PACK_UI_ROSE_MARKS, rose, rose, RoseMarks()},
         {PACK_UI_ROSE_SHADE, rose, rose, RoseShade()},
         {PACK_UI_DLG_TITLE, 128, 32, Frame(128, 32, PACK_UI_DLG_TITLE_ARGB)},
+        {PACK_UI_CHAT_TAB, 32, 32, Frame(32, 32, PACK_UI_DLG_FILL_ARGB)},
         {PACK_UI_TITLE_BANNER, 512, 32, Frame(512, 32, PACK_UI_DLG_TITLE_ARGB)},
         {PACK_UI_DLG_COLOURED, 128, 128, Frame(128, 128, CLEAR)},
         {PACK_UI_DLG_ICONS, PACK_UI_DLG_ICON_SIDE * 4, PACK_UI_DLG_ICON_SIDE, DialogIcons()},

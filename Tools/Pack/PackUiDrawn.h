@@ -1,7 +1,7 @@
 // PackUiDrawn.h: interface art drawn from shapes rather than solid cells: the compass rose's three layers,
 // the floating windows' frames (body, title bar), the title text's banner, the message boxes' icons, the
 // skill lists' option menu art and the game view's cursors, so that the local run's compass, windows,
-// titles, boxes, menus and cursors read as such.
+// titles, boxes, menus, chat tabs and cursors read as such.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +43,10 @@ constexpr uint32_t PACK_UI_SKL_MENU_DISABLED_ARGB = 0xFF808080;
 constexpr uint32_t PACK_UI_CURSOR_FOE = 293040, PACK_UI_CURSOR_AGENT = 293041;
 constexpr unsigned PACK_UI_CURSOR_SIDE = 32;
 constexpr uint32_t PACK_UI_CURSOR_FOE_ARGB = 0xFFD02828, PACK_UI_CURSOR_AGENT_ARGB = 0xFFE8C050;
+
+// The chat window's tab buttons: a 32 x 32 nine-slice frame, the windows' dark panel inside their border, under
+// the tab's light caption.
+constexpr uint32_t PACK_UI_CHAT_TAB = 134756;
 
 struct PackUiDrawnFile {
     uint32_t fileId;

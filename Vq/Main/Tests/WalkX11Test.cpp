@@ -170,7 +170,8 @@ TEST(Walk, TheRoadAPlayerTakesThroughTheProgram) {
          {At(PATH_SELECT), true});
 
     // The game: the view with its HUD once the loading screen has faded.
-    WalkExpect hud = {At(PATH_GAME_VIEW), false};
+    WalkExpect hud = {At(PATH_GAME_VIEW), true};
+    hud.heard = true;
     for (const auto& [code, what] : HUD)
         hud.also.push_back({child(PATH_GAME_VIEW, code), what});
     step("play", EStage::Game,

@@ -53,7 +53,12 @@ int32_t GmChatPageProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         return 0;
     case CTL_PAGE_MSG_GET_METRICS: {
         const int32_t answer = FrameCallBaseProc(hdr, msg, result);
-        if (result) ((CtlPageMetrics*)result)->tabClass = GmChatTabBtnProc;
+        if (result) {
+            ((CtlPageMetrics*)result)->tabClass = GmChatTabBtnProc;
+            // Why no page body: the chat's pages hold nothing (a tab filters the log), and a body, never
+            // shorter than its border, was drawn over the tab row.
+            ((CtlPageMetrics*)result)->pageClass = nullptr;
+        }
         return answer;
     }
     default:

@@ -602,6 +602,27 @@ TEST_F(GmChatTest, OutOfAGuildTheGuildTabsAreDisabledAndASavedGuildTabOpensOnTab
     EXPECT_TRUE(TabEnabled(3));
 }
 
+// The tab row is the bar's whole height: no page (empty, a tab filters the log) is drawn over a tab.
+TEST_F(GmChatTest, NoPageCoversTheTabRow) {
+    m_world.values[PREF_VALUE_CHAT_STATE] = CHAT_STATE_OPEN;
+    Create();
+    InContext([&] {
+        for (int32_t tab = 0; tab < (int32_t)CHAT_TABS; ++tab) {
+            const uint32_t page = CtlPageGetPageFrame(Tabs(), tab), button = FrameGetChild(Tabs(), ~(uint32_t)tab);
+            ASSERT_NE(page, 0u);
+            ASSERT_NE(button, 0u);
+            MathVec2 pageAt, pageSize, tabAt, tabSize;
+            FrameGetGeometry(page, &pageAt, &pageSize, nullptr, nullptr);
+            FrameGetGeometry(button, &tabAt, &tabSize, nullptr, nullptr);
+            EXPECT_GT(tabSize.y, 0) << "tab " << tab;
+            const bool overlap = pageSize.x > 0 && pageSize.y > 0 && pageAt.y < tabAt.y + tabSize.y &&
+                                 tabAt.y < pageAt.y + pageSize.y;
+            EXPECT_FALSE(overlap) << "page " << tab << " at y " << pageAt.y << " height " << pageSize.y
+                                  << " covers its tab at y " << tabAt.y << " height " << tabSize.y;
+        }
+    });
+}
+
 TEST_F(GmChatTest, AClosedWindowOnAnOutpostComesUpTemporaryUntilALineIsSent) {
     m_world.outpost = 1;
     m_world.flags[GM_CHAT_PREF_OUTPOST_PROMPT] = 1;
