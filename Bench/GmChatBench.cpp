@@ -1,8 +1,8 @@
 // GmChatBench.cpp: the chat window's costs on the game thread: a line added to a full log (512 lines; the
 // line's control reused, its content set, and both rewrites of its decoded text with two template codes;
-// target 100 us); the template scan over 10,000 lines beside PCRE2 (16-bit, JIT) finding the same groups
-// (target 2x); and the message edit's validation per keystroke (a character typed into a 60-character line;
-// target 20 us).
+// target 100 us); the template scan and rewrite over 10,000 lines beside PCRE2 (16-bit, JIT) finding the
+// same groups with the same output and links built around them, checked equal (target 2x); and the message
+// edit's validation per keystroke (a character typed into a 60-character line; target 20 us).
 #include "Bench/BenchArtArchive.h"
 #include "Bench/BenchFrame.h"
 #include "Bench/BenchRatio.h"
@@ -109,15 +109,21 @@ std::vector<std::u16string> GmChatBenchLines(unsigned* groups) {
     return lines;
 }
 
-void BM_GmChatTemplateScan(benchmark::State& state) {
-    unsigned groups = 0;
-    const std::vector<std::u16string> lines = GmChatBenchLines(&groups);
+// The rewrite of a comm-type-0 line without a filter, both template types with a disclaimer.
+GmChatRewriteEnv GmChatBenchEnv() {
     GmChatRewriteEnv env = {};
     env.commType = 0;
     env.colourA = 0xFFE0E0E0;
     env.templateType = GmChatBenchTemplateType;
     env.disclaimers[0] = u"Skills: ";
     env.disclaimers[1] = u"Equipment: ";
+    return env;
+}
+
+void BM_GmChatTemplateScan(benchmark::State& state) {
+    unsigned groups = 0;
+    const std::vector<std::u16string> lines = GmChatBenchLines(&groups);
+    const GmChatRewriteEnv env = GmChatBenchEnv();
     TArray<wchar> out;
     GmChatTemplateLinks links;
     unsigned found = 0;
@@ -134,10 +140,114 @@ void BM_GmChatTemplateScan(benchmark::State& state) {
 }
 BENCHMARK(BM_GmChatTemplateScan)->Unit(benchmark::kMicrosecond);
 
+// The peer's output: the same text and links as GmChatLogRewrite writes for a line of comm type 0 without a
+// filter, built in std::u16string around the groups PCRE2 finds.
+struct Pcre2ChatLink {
+    uint32_t linkId, type;
+    size_t codeAt, nameAt;
+};
+struct Pcre2ChatOutput {
+    std::u16string text;
+    std::u16string linkTexts;
+    std::vector<Pcre2ChatLink> links;
+};
+
+void Pcre2ChatAppendNumber(std::u16string* out, uint32_t value) {
+    char16_t digits[10];
+    unsigned n = 0;
+    do {
+        digits[9 - n++] = (char16_t)(u'0' + value % 10);
+        value /= 10;
+    } while (value);
+    out->append(digits + 10 - n, n);
+}
+
+void Pcre2ChatLiteral(std::u16string* out, const char16_t* chars, size_t count) {
+    if (!count) return;
+    *out += u"<quote=";
+    Pcre2ChatAppendNumber(out, (uint32_t)count);
+    *out += u'>';
+    out->append(chars, count);
+}
+
+// One group found at ovector (whole match, name, code) as the log's rewrite shows it.
+void Pcre2ChatAppendLink(const GmChatRewriteEnv& env, const char16_t* line, const PCRE2_SIZE* ovector,
+                         uint32_t linkId, Pcre2ChatOutput* out) {
+    const char16_t* name = line + ovector[2];
+    const size_t nameLength = ovector[3] - ovector[2];
+    const size_t codeLength = ovector[5] - ovector[4];
+    const uint32_t type = env.templateType(line + ovector[4]);
+    std::u16string& text = out->text;
+    text += u"<a=";
+    Pcre2ChatAppendNumber(&text, linkId);
+    text += u" color=@Quest>[";
+    text += env.disclaimers[type];
+    text += u"</a><a=";
+    Pcre2ChatAppendNumber(&text, linkId);
+    text += u" color=";
+    Pcre2ChatAppendNumber(&text, env.colourA);
+    text += u"><quote=";
+    Pcre2ChatAppendNumber(&text, (uint32_t)nameLength);
+    text += u'>';
+    text.append(name, nameLength);
+    text += u"</a><a=";
+    Pcre2ChatAppendNumber(&text, linkId);
+    text += u" color=@Quest>]</a>";
+    const size_t codeAt = out->linkTexts.size();
+    out->linkTexts.append(line + ovector[4], codeLength).push_back(0);
+    const size_t nameAt = out->linkTexts.size();
+    out->linkTexts.append(name, nameLength).push_back(0);
+    out->links.push_back({linkId, type, codeAt, nameAt});
+}
+
+// Rewrites one line: the part before "<quote>" as it is, then literal runs and the groups PCRE2 finds.
+void Pcre2ChatRewrite(const GmChatRewriteEnv& env, pcre2_code* code, pcre2_match_data* match,
+                      const std::u16string& line, Pcre2ChatOutput* out) {
+    out->text.clear();
+    out->linkTexts.clear();
+    out->links.clear();
+    const size_t quote = line.find(u"<quote>");
+    if (quote == std::u16string::npos) {
+        out->text += line;
+        return;
+    }
+    out->text.append(line, 0, quote);
+    PCRE2_SIZE pos = quote + 7;
+    uint32_t linkId = 2;
+    while (pcre2_match(code, (PCRE2_SPTR)line.data(), line.size(), pos, 0, match, nullptr) >= 0) {
+        const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(match);
+        Pcre2ChatLiteral(&out->text, line.data() + pos, ovector[0] - pos);
+        Pcre2ChatAppendLink(env, line.data(), ovector, linkId++, out);
+        pos = ovector[1];
+    }
+    Pcre2ChatLiteral(&out->text, line.data() + pos, line.size() - pos);
+}
+
+// Whether ours and the peer's output agree: the text (ours terminated) and every link's id, type, code
+// and name.
+bool GmChatBenchSameOutput(const TArray<wchar>& text, const GmChatTemplateLinks& links,
+                           const Pcre2ChatOutput& peer) {
+    if (text.Count() != peer.text.size() + 1 || peer.text.compare(0, peer.text.size(), text.Ptr()) != 0)
+        return false;
+    if (links.links.Count() != peer.links.size()) return false;
+    for (unsigned i = 0; i < links.links.Count(); ++i) {
+        const Pcre2ChatLink& link = peer.links[i];
+        if (links.links[i].linkId != link.linkId || links.links[i].type != link.type ||
+            std::u16string_view(links.Code(i)) != peer.linkTexts.data() + link.codeAt ||
+            std::u16string_view(links.Name(i)) != peer.linkTexts.data() + link.nameAt)
+            return false;
+    }
+    return true;
+}
+
+// PCRE2 finding the groups, the same output and links built around them; before timing, every line's
+// output is checked equal to ours.
 void BM_Pcre2TemplateScan(benchmark::State& state) {
     unsigned groups = 0;
     const std::vector<std::u16string> lines = GmChatBenchLines(&groups);
-    // The same groups: "[", a name without ";" or "[", ";", a code without "]", "]" after the first "<quote>".
+    const GmChatRewriteEnv env = GmChatBenchEnv();
+    // The same groups: "[", a name without ";" or "[", ";", a code without "]", "]" after the first
+    // "<quote>".
     const std::u16string pattern = u"\\[([^;\\[\\]]+);([^\\]]+)\\]";
     int error = 0;
     PCRE2_SIZE errorOffset = 0;
@@ -146,20 +256,28 @@ void BM_Pcre2TemplateScan(benchmark::State& state) {
     if (!code) return state.SkipWithError("the pattern does not compile");
     state.SetLabel(pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) == 0 ? "jit" : "interpreter");
     pcre2_match_data* match = pcre2_match_data_create_from_pattern(code, nullptr);
+    Pcre2ChatOutput out;
+    TArray<wchar> ours;
+    GmChatTemplateLinks ourLinks;
+    for (const std::u16string& line : lines) {
+        Pcre2ChatRewrite(env, code, match, line, &out);
+        GmChatLogRewrite(env, line.c_str(), (unsigned)line.size(), &ours, &ourLinks);
+        if (!GmChatBenchSameOutput(ours, ourLinks, out)) {
+            state.SkipWithError("PCRE2's output differs from ours");
+            break;
+        }
+    }
     unsigned found = 0;
     for (auto _ : state) {
         found = 0;
         for (const std::u16string& line : lines) {
-            PCRE2_SIZE offset = line.find(u"<quote>") + 7;
-            while (pcre2_match(code, (PCRE2_SPTR)line.data(), line.size(), offset, 0, match, nullptr) >= 0) {
-                const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(match);
-                ++found;
-                offset = ovector[1];
-            }
+            Pcre2ChatRewrite(env, code, match, line, &out);
+            found += (unsigned)out.links.size();
+            benchmark::DoNotOptimize(out.text.data());
         }
-        benchmark::DoNotOptimize(found);
     }
     if (found != groups) state.SkipWithError("PCRE2 did not find every group");
+    state.counters["groups"] = found;
     pcre2_match_data_free(match);
     pcre2_code_free(code);
 }
@@ -177,7 +295,8 @@ void BM_GmChatLogAddToFullLog(benchmark::State& state) {
     const std::u16string coded = TextFormat(0, TEXT_PARAM_STR1, message.c_str());
     const std::u16string sender = TextFormat(0, TEXT_PARAM_STR1, u"Ann");
     const GmChatLineRecord record = {11, coded.c_str(), sender.c_str(), 0, 0};
-    for (unsigned i = 0; i < CHAT_LOG_SIZE; ++i) FrameBroadcastMsg(UI_MSG_GAME_080, (uintptr_t)&record, nullptr);
+    for (unsigned i = 0; i < CHAT_LOG_SIZE; ++i)
+        FrameBroadcastMsg(UI_MSG_GAME_080, (uintptr_t)&record, nullptr);
     const std::u16string decoded = u"<a=1>Ann</a>: <quote>" + message;
     GmChatRewriteEnv env = {};
     env.commType = 11;
