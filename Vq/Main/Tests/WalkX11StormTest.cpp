@@ -160,8 +160,10 @@ private:
     std::string LogTail() const {
         std::vector<std::string> kept;
         std::istringstream lines(m_client->Log());
+        // Why without the frame dumps' lines: the storm asks for a dump after every burst, and they alone would
+        // fill the tail.
         for (std::string line; std::getline(lines, line);)
-            if (!line.empty()) kept.push_back(line);
+            if (!line.empty() && line.find("MainFrameDump: frame tree") == std::string::npos) kept.push_back(line);
         std::string text;
         for (size_t i = kept.size() > STORM_LOG_TAIL ? kept.size() - STORM_LOG_TAIL : 0; i < kept.size(); ++i)
             text += "\n    " + kept[i];

@@ -323,17 +323,18 @@ TEST(Walk, TheRoadAPlayerTakesThroughTheProgram) {
                });
     };
     uint32_t window = 0;
+    WalkExpect shownWindow = {byId(&window), true, true};
+    shownWindow.ownTexts = true;
     for (const auto& entry : WINDOW_KEYS) {
         const std::string key = entry.first, what = entry.second;
-        step("key " + key, EStage::Game, [&] { return opens(key, &window); }, {byId(&window), false, true});
-        // Why without the texts' places: as for the offer.
+        step("key " + key, EStage::Game, [&] { return opens(key, &window); }, shownWindow);
         if (const WalkFrame* shown = window ? walk.LastTree().Find(window) : nullptr)
-            walk.ExpectClosedNext(*shown, what, false);
+            walk.ExpectClosedNext(*shown, what);
         else
             continue;
         step("key " + key + " again", EStage::Game, [&] { return closes(key, window); }, {At(PATH_GAME_VIEW), false});
     }
-    step("help guide", EStage::Game, [&] { return opens("F10", &window); }, {byId(&window), false, true});
+    step("help guide", EStage::Game, [&] { return opens("F10", &window); }, shownWindow);
     step("help guide closed", EStage::Game, [&] { return closes("F10", window); }, {At(PATH_GAME_VIEW), false});
 
     // The game menu on its key (F12; Escape is the cancel action's), which Escape dismisses as its first
