@@ -196,20 +196,32 @@ std::vector<uint32_t> SklMenuIcons() {
 
 // The buttons' bodies: a square panel inside a one-texel border, grey when disabled, blue-grey raised, dark
 // with a gold border pressed.
+struct ButtonLook {
+    uint32_t fill, border;
+};
+enum { BUTTON_DISABLED, BUTTON_IDLE, BUTTON_ACTIVE, BUTTON_LOOKS };
+constexpr ButtonLook BUTTON_LOOK[BUTTON_LOOKS] = {
+    {0xFF404040, 0xFF707070}, {0xFF34405A, 0xFFB0B8C8}, {0xFF1C2230, PACK_UI_SKL_MENU_PRESSED_ARGB}};
+
+void PutButton(Canvas* canvas, unsigned x0, unsigned y0, unsigned side, const ButtonLook& look) {
+    for (unsigned y = 0; y < side; ++y)
+        for (unsigned x = 0; x < side; ++x) {
+            const bool edge = x == 0 || y == 0 || x == side - 1 || y == side - 1;
+            canvas->Put((int)(x0 + x), (int)(y0 + y), edge ? look.border : look.fill);
+        }
+}
+
 std::vector<uint32_t> SklMenuBackgrounds() {
     Canvas canvas(64, 64, CLEAR);
-    const struct {
-        uint32_t fill, border;
-    } looks[] = {{0xFF404040, 0xFF707070}, {0xFF34405A, 0xFFB0B8C8}, {0xFF1C2230, PACK_UI_SKL_MENU_PRESSED_ARGB}};
     const unsigned cell = PACK_UI_SKL_MENU_CELL;
-    for (unsigned image = 0; image < 3; ++image) {
-        const unsigned x0 = (image % 2) * cell, y0 = (image / 2) * cell;
-        for (unsigned y = 0; y < cell; ++y)
-            for (unsigned x = 0; x < cell; ++x) {
-                const bool edge = x == 0 || y == 0 || x == cell - 1 || y == cell - 1;
-                canvas.Put((int)(x0 + x), (int)(y0 + y), edge ? looks[image].border : looks[image].fill);
-            }
-    }
+    for (unsigned image = 0; image < BUTTON_LOOKS; ++image)
+        PutButton(&canvas, (image % 2) * cell, (image / 2) * cell, cell, BUTTON_LOOK[image]);
+    return canvas.texels;
+}
+
+std::vector<uint32_t> ButtonBody(unsigned look) {
+    Canvas canvas(32, 32, CLEAR);
+    PutButton(&canvas, 0, 0, 32, BUTTON_LOOK[look]);
     return canvas.texels;
 }
 
@@ -249,6 +261,11 @@ std::vector<PackUiDrawnFile> PackUiDrawnArt() {
     for (uint32_t body :
          {PACK_UI_DLG_PLAIN, PACK_UI_DLG_SIZED, PACK_UI_DLG_FIXED, PACK_UI_DLG_WIDE, PACK_UI_DLG_TALL})
         files.push_back({body, 128, 128, Frame(128, 128, PACK_UI_DLG_FILL_ARGB)});
+    for (uint32_t body : PACK_UI_BUTTON_IDLE) files.push_back({body, 32, 32, ButtonBody(BUTTON_IDLE)});
+    for (uint32_t body : PACK_UI_BUTTON_ACTIVE) files.push_back({body, 32, 32, ButtonBody(BUTTON_ACTIVE)});
+    for (uint32_t body : PACK_UI_BUTTON_DISABLED) files.push_back({body, 32, 32, ButtonBody(BUTTON_DISABLED)});
+    // Why faint: the highlight is laid over the hovered control's own look and its caption.
+    files.push_back({PACK_UI_HIGHLIGHT, 32, 32, std::vector<uint32_t>(32 * 32, 0x60606060)});
     std::sort(files.begin(), files.end(),
               [](const PackUiDrawnFile& a, const PackUiDrawnFile& b) { return a.fileId < b.fileId; });
     return files;
