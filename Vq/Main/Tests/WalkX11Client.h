@@ -100,7 +100,7 @@ public:
     bool Tree(WalkTree* tree) {
         // Why the window first: the request is a signal, which ends a program that has not yet set up its
         // watch for it; the watch is up before the first window opens.
-        if (m_pid <= 0 || !WalkUntil(WALK_START_SECONDS, [&] { return Window() != 0 || Death().dead; }) ||
+        if (m_pid <= 0 || !WalkUntil(WALK_START_SECONDS, [&] { return !Windows(false).empty() || Death().dead; }) ||
             m_pid <= 0)
             return false;
         const uint32_t wanted = ++m_requests;
@@ -115,27 +115,42 @@ public:
     // there, which hold the game thread (and so the tree) until they close.
     void WhileWaiting(std::function<void()> hook) { m_whileWaiting = std::move(hook); }
 
-    // The client's top window, 0 while it has none.
+    // The client's main window: the one of its shown windows that covers the screen; 0 while it has none.
+    // Why by its size: the update's splash opens first and the native kit's dialogs beside it, and input or a
+    // Return meant for a dialog that went to the main window once cancelled a log-in.
     unsigned long Window() {
         if (m_window || m_pid <= 0) return m_window;
-        FILE* pipe = popen(("xdotool search --pid " + std::to_string(m_pid) + " 2>/dev/null").c_str(), "r");
-        if (pipe) {
-            unsigned long window = 0;
-            if (fscanf(pipe, "%lu", &window) == 1) m_window = window;
-            pclose(pipe);
+        const std::string screen = WalkXdoOutput("getdisplaygeometry");
+        for (unsigned long window : Windows(true)) {
+            const std::string shell = WalkXdoOutput("getwindowgeometry --shell " + std::to_string(window));
+            int width = 0, height = 0, screenWidth = -1, screenHeight = -1;
+            const size_t w = shell.find("WIDTH="), h = shell.find("HEIGHT=");
+            if (w == std::string::npos || h == std::string::npos ||
+                sscanf(screen.c_str(), "%d %d", &screenWidth, &screenHeight) != 2)
+                continue;
+            width = atoi(shell.c_str() + w + 6);
+            height = atoi(shell.c_str() + h + 7);
+            if (width >= screenWidth && height >= screenHeight) return m_window = window;
         }
-        return m_window;
+        return 0;
     }
-    // The client's shown top windows besides its main one: the dialogs of its native window kit.
+    // The client's shown top windows besides its main one: its splash and the dialogs of its native kit.
     std::vector<unsigned long> Dialogs() {
         std::vector<unsigned long> found;
         const unsigned long main = Window();
         if (!main) return found;
-        FILE* pipe = popen(("xdotool search --onlyvisible --pid " + std::to_string(m_pid) + " 2>/dev/null").c_str(), "r");
-        if (!pipe) return found;
-        for (unsigned long window = 0; fscanf(pipe, "%lu", &window) == 1;)
+        for (unsigned long window : Windows(true))
             if (window != main) found.push_back(window);
-        pclose(pipe);
+        return found;
+    }
+    // The client's top windows (only the shown ones, or all).
+    std::vector<unsigned long> Windows(bool shown) const {
+        std::vector<unsigned long> found;
+        if (m_pid <= 0) return found;
+        const std::string output =
+            WalkXdoOutput(std::string("search ") + (shown ? "--onlyvisible " : "") + "--pid " + std::to_string(m_pid));
+        std::istringstream words(output);
+        for (unsigned long window = 0; words >> window;) found.push_back(window);
         return found;
     }
     // xdotool commands aimed at the client's window (raised and given the focus first; the virtual display

@@ -42,6 +42,16 @@ inline bool WalkUntil(double boundSeconds, const std::function<bool()>& cond) {
 inline bool WalkXdo(const std::string& args) {
     return system(("xdotool " + args + " >/dev/null 2>&1").c_str()) == 0;
 }
+// Runs xdotool with args; what it printed (empty when it failed or printed nothing).
+inline std::string WalkXdoOutput(const std::string& args) {
+    std::string output;
+    FILE* pipe = popen(("xdotool " + args + " 2>/dev/null").c_str(), "r");
+    if (!pipe) return output;
+    char buffer[256];
+    for (size_t got; (got = fread(buffer, 1, sizeof(buffer), pipe)) > 0;) output.append(buffer, got);
+    pclose(pipe);
+    return output;
+}
 
 // ---- The frame tree's dump ----
 
