@@ -155,6 +155,7 @@ public:
     void MouseRay(MathVec3* origin, MathVec3* direction) const;
     bool HitCard(const Card& card, const MathVec3& origin, const MathVec3& direction) const;
     void BuildCard(unsigned index);
+    void PlaceModel(const Card& card);
     void ReleaseCard(Card* card);
     void Select(int32_t index, bool activated, bool byPlayer);
     void ScrollIntoView();
@@ -295,6 +296,26 @@ void UiCardSelect::BuildCard(unsigned index) {
     const uint32_t colours[3] = {0xFFFFFFFFu, grey, 0xFFFFFFFFu};
     card.model = GrModelCreate(3, geosets, materials, visible, colours);
     for (HGrGeoset geoset : geosets) HandleClose(geoset);
+    // Why: an owner may replace the picture after this frame's update placed the cards (the character
+    // selector renders its portraits then), and a new model stands nowhere until it is placed.
+    PlaceModel(card);
+}
+
+void UiCardSelect::PlaceModel(const Card& card) {
+    if (!card.model) return;
+    const float s = card.scale.value > 0 ? card.scale.value : 1.0f;
+    MathVec3 z;
+    MathVec3Cross(&z, card.axisX, card.axisY);
+    const float rows[3][4] = {{card.axisX.x, card.axisY.x, z.x, card.position.x},
+                              {card.axisX.y, card.axisY.y, z.y, card.position.y},
+                              {card.axisX.z, card.axisY.z, z.z, card.position.z}};
+    GrTransformPush(GR_TRANSFORM_WORLD);
+    GrTransformSetIdentity(GR_TRANSFORM_WORLD);
+    GrTransformMultiplyBasis(GR_TRANSFORM_WORLD, rows[0], rows[1], rows[2]);
+    const MathVec3 scale = {s, s, s};
+    GrTransformScale(GR_TRANSFORM_WORLD, &scale);
+    GrModelSetTransform(card.model, 0);
+    GrTransformPop(GR_TRANSFORM_WORLD, 1);
 }
 
 void UiCardSelect::ReleaseCard(Card* card) {
@@ -585,21 +606,7 @@ void UiCardSelect::OnPrepare(uintptr_t record) {
         MathVec3Cross(&normal, tangent, MathVec3{0, 1, 0});
         card.axisX = tangent;
         card.axisY = Add(Mul(MathVec3{0, 1, 0}, std::cos(angle)), Mul(normal, std::sin(angle)));
-        if (card.model) {
-            const float s = card.scale.value > 0 ? card.scale.value : 1.0f;
-            MathVec3 z;
-            MathVec3Cross(&z, card.axisX, card.axisY);
-            const float rows[3][4] = {{card.axisX.x, card.axisY.x, z.x, card.position.x},
-                                      {card.axisX.y, card.axisY.y, z.y, card.position.y},
-                                      {card.axisX.z, card.axisY.z, z.z, card.position.z}};
-            GrTransformPush(GR_TRANSFORM_WORLD);
-            GrTransformSetIdentity(GR_TRANSFORM_WORLD);
-            GrTransformMultiplyBasis(GR_TRANSFORM_WORLD, rows[0], rows[1], rows[2]);
-            const MathVec3 scale = {s, s, s};
-            GrTransformScale(GR_TRANSFORM_WORLD, &scale);
-            GrModelSetTransform(card.model, 0);
-            GrTransformPop(GR_TRANSFORM_WORLD, 1);
-        }
+        PlaceModel(card);
         if (hit < 0 && (card.flags & CARD_FLAG_VISIBLE) && HitCard(card, origin, direction)) hit = (int32_t)i;
     }
     // 6. The highlight follows the pointer; the selected card keeps it.
@@ -704,6 +711,6 @@ bool UiCardSelectGetCardForTest(uint32_t frame, unsigned index, UiCardSelectCard
     if (!select || index >= select->m_cards.size()) return false;
     const Card& c = select->m_cards[index];
     const float fade = index < select->m_fadeIn.size() ? select->m_fadeIn[index].value : 0;
-    *card = {select->X(index), fade, c.scale.value, c.flags, c.position};
+    *card = {select->X(index), fade, c.scale.value, c.flags, c.position, c.model};
     return true;
 }
