@@ -1,12 +1,13 @@
 // The card carousel over real frames on the harness's fake clock: the track's places, a row too short to
 // scroll, the arrow keys past disabled cards, clicks on disabled and enabled cards, the scroll that brings a
 // selection near the right edge into view, the intro that brings the cards in over half a second, and a card
-// whose picture is replaced after the update.
+// whose picture is replaced after the update, and the place of a caption's strip.
 #include "Vq/Ui/UiCardSelect.h"
 
 #include "Engine/Frame/Tests/FrameInputTest.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -290,4 +291,17 @@ TEST_F(UiCardSelectTest, ACardWhosePictureIsReplacedAfterTheUpdateStaysInItsPlac
     for (unsigned row = 0; row < 3; ++row)
         for (unsigned column = 0; column < 4; ++column)
             EXPECT_NEAR(after.m[row][column], before.m[row][column], 0.01f);
+}
+
+// A caption's strip lies across the bottom of its card's face (card width and height 0.4: the face spans
+// +-0.175), not below the card where it reached into the bar under the carousel.
+TEST_F(UiCardSelectTest, TheCaptionStripLiesOnItsCardsFace) {
+    Make(4, 1);
+    float vertices[4 * 5] = {};
+    InContext([&] { EXPECT_EQ(GrNullModelGetVertices(Card(0).model, 2, vertices, 4), 4u); });
+    for (unsigned i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_LE(std::fabs(vertices[5 * i]), 0.175f + 1e-5f);
+        EXPECT_LE(std::fabs(vertices[5 * i + 1]), 0.175f + 1e-5f);
+    }
 }
