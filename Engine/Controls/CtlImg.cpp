@@ -309,4 +309,4 @@ void CtlImageListSetImage(uint32_t frameId, HFrameImageList imageList, int32_t i
 // this library. Engine/Controls's link options name this symbol, so the linker keeps this file in every such
 // program.
 extern "C" const bool CtlImgRegistered;
-const bool CtlImgRegistered = (FrameRegisterImageControl({CtlImgProc, CtlImgSetImage}), true);
+const bool CtlImgRegistered = (FrameRegisterImageControl({CtlImgProc, CtlImgSetImage, CtlImgSetImage}), true);

@@ -49,7 +49,8 @@ struct CtlImgTexTransforms {
 
 // The frame procedure (no base).
 int32_t CtlImgProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
-// Sets the image from a material; the old material's duplicate is closed.
+// Sets the image from a material; the old material's duplicate is closed. The gamepad cursor's overlay is
+// set so.
 void CtlImgSetImage(uint32_t frameId, HGrMaterial material, const MathVec2& dims, const MathVec2& extent,
                     const MathVec2& origin);
 // Sets the image from a texture (null: none) and its rectangle from uvMin (top-left) to uvMax, in a material

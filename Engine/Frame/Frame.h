@@ -1039,11 +1039,14 @@ void FrameSetGamepadHoldModifiers(uint32_t value);
 // G: flips the option that keeps cursor mode on without a cursor user.
 void FrameToggleGamepadOption();
 // The image control the cursor and its overlay are made of: the control library registers its frame
-// procedure and its image setter before main runs, since the toolkit below it cannot name a control.
+// procedure and its image setters (from a texture, and from a material with the frame's size, the part of
+// the texture shown and its top-left) before main runs, since the toolkit below it cannot name a control.
 struct FrameImageControl {
     FrameProc proc;
     void (*setImage)(uint32_t frameId, HGrTexture texture, const MathVec2& uvMin, const MathVec2& uvMax,
                      const MathVec2& size);
+    void (*setMaterial)(uint32_t frameId, HGrMaterial material, const MathVec2& size, const MathVec2& extent,
+                        const MathVec2& origin);
 };
 void FrameRegisterImageControl(const FrameImageControl& control);
 // G: the cursor: its texture file (null: none), size and hot spot (pixels from its top-left, in frame

@@ -21,8 +21,6 @@ namespace {
 constexpr unsigned CURSOR_PIXELS = 32;
 constexpr uint32_t CURSOR_TEXTURE_FLAGS = 0x44;
 constexpr uint32_t CURSOR_MATERIAL_FLAGS = 0x20003e0;
-constexpr uint32_t CURSOR_LAYER_OPERATION = 7;
-constexpr uint32_t CURSOR_LAYER_FLAGS = 18;
 constexpr int32_t CURSOR_SORT_ORDER = 11;
 constexpr uint32_t DRAG_FRAME_CHILD_CODE = 0xFFFFFFFE;
 
@@ -139,7 +137,7 @@ void PlaceModel() {
 // The software model shows art: the art's material, and the hot spot's pixel centre on the pointer.
 void TakeArt(FrameCursorArt* art) {
     if (!art->material) {
-        const uint32_t operation = CURSOR_LAYER_OPERATION, layerFlags = CURSOR_LAYER_FLAGS;
+        const uint32_t operation = FRAME_CURSOR_LAYER_OPERATION, layerFlags = FRAME_CURSOR_LAYER_FLAGS;
         art->material = GrMaterialCreate(1, &art->texture, &operation, &layerFlags, 0, 0,
                                          CURSOR_MATERIAL_FLAGS, CURSOR_SORT_ORDER);
     }
@@ -163,7 +161,7 @@ void BuildArtModel(FrameCursorArt* art) {
     const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
     HGrGeoset geoset = GrGeosetCreate(4, GR_VERTEX_XYZ_UV, vertices, 6, indices, 0);
     if (!art->material) {
-        const uint32_t operation = CURSOR_LAYER_OPERATION, layerFlags = CURSOR_LAYER_FLAGS;
+        const uint32_t operation = FRAME_CURSOR_LAYER_OPERATION, layerFlags = FRAME_CURSOR_LAYER_FLAGS;
         art->material = GrMaterialCreate(1, &art->texture, &operation, &layerFlags, 0, 0,
                                          CURSOR_MATERIAL_FLAGS, CURSOR_SORT_ORDER);
     }

@@ -39,12 +39,11 @@ bool s_option = false;
 
 // Why: constant-initialised, so the control's registration from its own file's initialiser is never lost
 // to the order in which files are initialised.
-constinit FrameImageControl s_imageControl = {nullptr, nullptr};
+constinit FrameImageControl s_imageControl = {nullptr, nullptr, nullptr};
 
 uint32_t s_cursorId = 0;
 uint32_t s_overlayId = 0;
 HGrMaterial s_overlayMaterial = nullptr;
-HGrTexture s_overlayTexture = nullptr;
 float s_overlaySize = 0;
 MathVec2 s_cursorPos = {0, 0}; // the cursor frame's position, as last moved
 MathVec2 s_cursorSize = {0, 0};
@@ -540,13 +539,8 @@ int32_t CursorProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
 void ShowOverlay() {
     if (!ValidId(s_overlayId)) return;
     const MathVec2 size = {s_overlaySize, s_overlaySize};
-    if (s_overlayMaterial && s_overlayTexture) {
-        s_imageControl.setImage(s_overlayId, s_overlayTexture, {0, 0}, {1, 1}, size);
-        FrameShow(s_overlayId, 1);
-    } else {
-        s_imageControl.setImage(s_overlayId, nullptr, {0, 0}, {1, 1}, size);
-        FrameShow(s_overlayId, 0);
-    }
+    s_imageControl.setMaterial(s_overlayId, s_overlayMaterial, size, {1, 1}, {0, 0});
+    FrameShow(s_overlayId, s_overlayMaterial ? 1 : 0);
 }
 
 } // namespace
@@ -706,13 +700,12 @@ void FrameGamepadCursorRelease(CFrame* frame) {
 void FrameGamepadCursorOverlay(HGrTexture texture) {
     if (s_overlayMaterial) HandleClose(s_overlayMaterial);
     s_overlayMaterial = nullptr;
-    HandleCloseIfValid(s_overlayTexture);
-    s_overlayTexture = nullptr;
     if (texture) {
-        const uint32_t operations[1] = {0}, layerFlags[1] = {0};
-        s_overlayMaterial = GrMaterialCreate(1, &texture, operations, layerFlags, 0, 0,
+        // Why the cursor's blend: a plain copy of the image would be opaque, and an opaque material cannot
+        // take the translucent order 11; the image's transparent pixels must show the cursor beneath.
+        const uint32_t operation = FRAME_CURSOR_LAYER_OPERATION, layerFlags = FRAME_CURSOR_LAYER_FLAGS;
+        s_overlayMaterial = GrMaterialCreate(1, &texture, &operation, &layerFlags, 0, 0,
                                              OVERLAY_MATERIAL_FLAGS, OVERLAY_SORT_ORDER);
-        s_overlayTexture = HandleCast<HGrTexture>(HandleDuplicate(texture));
     }
     ShowOverlay();
 }
@@ -720,8 +713,6 @@ void FrameGamepadCursorOverlay(HGrTexture texture) {
 void FrameGamepadCursorShutdown() {
     if (s_overlayMaterial) HandleClose(s_overlayMaterial);
     s_overlayMaterial = nullptr;
-    HandleCloseIfValid(s_overlayTexture);
-    s_overlayTexture = nullptr;
     s_users.Clear();
     s_placements.Clear();
     s_cursorUserCount = 0;

@@ -678,6 +678,10 @@ uint32_t FrameGamepadMsSinceUse();
 void FrameGamepadCursorOff();
 float FrameGamepadCursorRadius();
 void FrameGamepadCursorOverlay(HGrTexture texture);
+// How a cursor image blends over what lies under it (one layer, alpha blended, in sort order 11): the
+// software cursor and the gamepad cursor's overlay show the same images.
+constexpr uint32_t FRAME_CURSOR_LAYER_OPERATION = 7;
+constexpr uint32_t FRAME_CURSOR_LAYER_FLAGS = 18;
 // Tooltips: the mouse layer makes the tooltip of the frame under the pointer (or none) the active one; the
 // part's removal.
 void FrTipSetActive(CFrame* owner);

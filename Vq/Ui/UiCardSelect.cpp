@@ -36,7 +36,9 @@ constexpr float CARD_FOV = 1.308997f;
 constexpr float CARD_FOV_FACTOR = 0.3836635f;
 constexpr float CARD_NEEDED_HEIGHT = 1.2f;
 constexpr float CARD_BORDER = 0.0234375f;
-constexpr float CARD_CAPTION_HEIGHT = 0.18036f;
+constexpr float CARD_CAPTION_HEIGHT = 0.18036f; // of the card's height
+constexpr float CARD_CAPTION_DEPTH = -0.005f, CARD_CAPTION_TEXT_DEPTH = -0.01f; // towards the camera
+constexpr uint32_t CARD_CAPTION_LAYOUT = FRAME_TEXT_CENTER_X | FRAME_TEXT_CENTER_Y;
 constexpr uint32_t CARD_KEY_FLAGS = 4;
 constexpr uint32_t CARD_GAMEPAD_FLAGS = 0xB8;
 constexpr float CARD_GAMEPAD_VALUE = -40.0f;
@@ -100,6 +102,7 @@ float Dot(const MathVec3& a, const MathVec3& b) {
 
 struct Card {
     HGrModel model = nullptr; // border, face, caption background
+    std::vector<HGrModel> captionLines; // the caption's text, one model a line
     HGrMaterial material = nullptr;
     MathRect range = {0, 0, 1, 1};
     uint32_t flags = 0;
@@ -133,6 +136,7 @@ public:
     UiCardSelectParams m_params = {};
     MathRect m_cardRect = {}, m_faceRect = {};
     MathVec2 m_size = {1, 1};
+    float m_unitsPerPixel = 0; // card units per frame unit at the arc's centre; 0 before the first layout
     std::vector<Card> m_cards;
     std::vector<MathSpring> m_fadeIn;
     MathVec2 m_mouse = {0, 0};
@@ -155,6 +159,9 @@ public:
     void MouseRay(MathVec3* origin, MathVec3* direction) const;
     bool HitCard(const Card& card, const MathVec3& origin, const MathVec3& direction) const;
     void BuildCard(unsigned index);
+    void BuildCaption(Card* card);
+    MathRect CaptionRect() const;
+    void PlaceModel(const Card& card);
     void ReleaseCard(Card* card);
     void Select(int32_t index, bool activated, bool byPlayer);
     void ScrollIntoView();
@@ -272,14 +279,14 @@ void UiCardSelect::BuildCard(unsigned index) {
     const MathRect& f = m_faceRect;
     const MathRect& r = card.range;
     const float b = CARD_BORDER;
-    const float captionTop = c.y0 - b, captionBottom = captionTop - CARD_CAPTION_HEIGHT;
+    const MathRect strip = CaptionRect();
     const Vertex vertices[12] = {
         {c.x0 - b, c.y0 - b, 0.005f, 0, 1}, {c.x1 + b, c.y0 - b, 0.005f, 1, 1},
         {c.x0 - b, c.y1 + b, 0.005f, 0, 0}, {c.x1 + b, c.y1 + b, 0.005f, 1, 0},
         {f.x0, f.y0, 0, r.x0, r.y1},        {f.x1, f.y0, 0, r.x1, r.y1},
         {f.x0, f.y1, 0, r.x0, r.y0},        {f.x1, f.y1, 0, r.x1, r.y0},
-        {c.x0, captionBottom, -0.005f, 0, 1}, {c.x1, captionBottom, -0.005f, 1, 1},
-        {c.x0, captionTop, -0.005f, 0, 0},    {c.x1, captionTop, -0.005f, 1, 0},
+        {strip.x0, strip.y0, CARD_CAPTION_DEPTH, 0, 1}, {strip.x1, strip.y0, CARD_CAPTION_DEPTH, 1, 1},
+        {strip.x0, strip.y1, CARD_CAPTION_DEPTH, 0, 0}, {strip.x1, strip.y1, CARD_CAPTION_DEPTH, 1, 0},
     };
     HGrGeoset geosets[3];
     for (unsigned q = 0; q < 3; ++q) {
@@ -295,10 +302,61 @@ void UiCardSelect::BuildCard(unsigned index) {
     const uint32_t colours[3] = {0xFFFFFFFFu, grey, 0xFFFFFFFFu};
     card.model = GrModelCreate(3, geosets, materials, visible, colours);
     for (HGrGeoset geoset : geosets) HandleClose(geoset);
+    BuildCaption(&card);
+    // Why: an owner may replace the picture after this frame's update placed the cards (the character
+    // selector renders its portraits then), and a new model stands nowhere until it is placed.
+    PlaceModel(card);
+}
+
+// The caption's strip across the bottom of the face, in card units.
+MathRect UiCardSelect::CaptionRect() const {
+    const MathRect& f = m_faceRect;
+    return {f.x0, f.y0, f.x1, f.y0 + CARD_CAPTION_HEIGHT * (m_cardRect.y1 - m_cardRect.y0)};
+}
+
+// The caption's lines laid out in the carousel's text style at the size they have on screen at the arc's
+// centre, centred in the strip.
+void UiCardSelect::BuildCaption(Card* card) {
+    for (HGrModel line : card->captionLines) HandleClose(line);
+    card->captionLines.clear();
+    if (card->caption.empty() || !(m_unitsPerPixel > 0)) return;
+    const MathRect strip = CaptionRect();
+    const MathRect box = {0, 0, (strip.x1 - strip.x0) / m_unitsPerPixel, (strip.y1 - strip.y0) / m_unitsPerPixel};
+    TArray<HGrModel> lines;
+    FrameTextLayout(frameId, card->caption.c_str(), (unsigned)card->caption.size(), box, CARD_CAPTION_LAYOUT,
+                    FRAME_TEXT_STYLE_DEFAULT, 0, 0, nullptr, &lines);
+    card->captionLines.assign(lines.Ptr(), lines.Ptr() + lines.Count());
+}
+
+void UiCardSelect::PlaceModel(const Card& card) {
+    if (!card.model) return;
+    const float s = card.scale.value > 0 ? card.scale.value : 1.0f;
+    MathVec3 z;
+    MathVec3Cross(&z, card.axisX, card.axisY);
+    const float rows[3][4] = {{card.axisX.x, card.axisY.x, z.x, card.position.x},
+                              {card.axisX.y, card.axisY.y, z.y, card.position.y},
+                              {card.axisX.z, card.axisY.z, z.z, card.position.z}};
+    GrTransformPush(GR_TRANSFORM_WORLD);
+    GrTransformSetIdentity(GR_TRANSFORM_WORLD);
+    GrTransformMultiplyBasis(GR_TRANSFORM_WORLD, rows[0], rows[1], rows[2]);
+    const MathVec3 scale = {s, s, s};
+    GrTransformScale(GR_TRANSFORM_WORLD, &scale);
+    GrModelSetTransform(card.model, 0);
+    if (!card.captionLines.empty()) {
+        // Frame units (from the strip's bottom-left) into card units in front of the strip.
+        const MathRect strip = CaptionRect();
+        const float u = m_unitsPerPixel;
+        const float text[3][4] = {{u, 0, 0, strip.x0}, {0, u, 0, strip.y0}, {0, 0, u, CARD_CAPTION_TEXT_DEPTH}};
+        GrTransformMultiplyBasis(GR_TRANSFORM_WORLD, text[0], text[1], text[2]);
+        for (HGrModel line : card.captionLines) GrModelSetTransform(line, 0);
+    }
+    GrTransformPop(GR_TRANSFORM_WORLD, 1);
 }
 
 void UiCardSelect::ReleaseCard(Card* card) {
     if (card->model) HandleClose(card->model);
+    for (HGrModel line : card->captionLines) HandleClose(line);
+    card->captionLines.clear();
     if (card->material) HandleClose(card->material);
     card->model = nullptr;
     card->material = nullptr;
@@ -585,21 +643,7 @@ void UiCardSelect::OnPrepare(uintptr_t record) {
         MathVec3Cross(&normal, tangent, MathVec3{0, 1, 0});
         card.axisX = tangent;
         card.axisY = Add(Mul(MathVec3{0, 1, 0}, std::cos(angle)), Mul(normal, std::sin(angle)));
-        if (card.model) {
-            const float s = card.scale.value > 0 ? card.scale.value : 1.0f;
-            MathVec3 z;
-            MathVec3Cross(&z, card.axisX, card.axisY);
-            const float rows[3][4] = {{card.axisX.x, card.axisY.x, z.x, card.position.x},
-                                      {card.axisX.y, card.axisY.y, z.y, card.position.y},
-                                      {card.axisX.z, card.axisY.z, z.z, card.position.z}};
-            GrTransformPush(GR_TRANSFORM_WORLD);
-            GrTransformSetIdentity(GR_TRANSFORM_WORLD);
-            GrTransformMultiplyBasis(GR_TRANSFORM_WORLD, rows[0], rows[1], rows[2]);
-            const MathVec3 scale = {s, s, s};
-            GrTransformScale(GR_TRANSFORM_WORLD, &scale);
-            GrModelSetTransform(card.model, 0);
-            GrTransformPop(GR_TRANSFORM_WORLD, 1);
-        }
+        PlaceModel(card);
         if (hit < 0 && (card.flags & CARD_FLAG_VISIBLE) && HitCard(card, origin, direction)) hit = (int32_t)i;
     }
     // 6. The highlight follows the pointer; the selected card keeps it.
@@ -619,14 +663,22 @@ void UiCardSelect::OnPrepare(uintptr_t record) {
 }
 
 void UiCardSelect::OnRender3D(uintptr_t) {
-    TArray<HGrModel> list;
-    for (const Card& card : m_cards)
-        if ((card.flags & CARD_FLAG_VISIBLE) && card.model) list.Add(card.model);
+    TArray<HGrModel> cards, captions;
+    for (const Card& card : m_cards) {
+        if (!(card.flags & CARD_FLAG_VISIBLE) || !card.model) continue;
+        cards.Add(card.model);
+        for (HGrModel line : card.captionLines) captions.Add(line);
+    }
     SetCamera();
-    if (list.Count()) GrModelsSetCamera(list.Count(), list.Ptr());
     const uint32_t none = 0;
     GrDeviceClear(nullptr, 2, &none); // depth only
-    if (list.Count()) GrDeviceDrawModels(nullptr, list.Count(), list.Ptr(), 0);
+    // Why two draws: the caption's text and its translucent strip lie a hair apart, and the strip sorted
+    // after the text darkened it; the text goes over the drawn cards.
+    for (TArray<HGrModel>* list : {&cards, &captions}) {
+        if (!list->Count()) continue;
+        GrModelsSetCamera(list->Count(), list->Ptr());
+        GrDeviceDrawModels(nullptr, list->Count(), list->Ptr(), 0);
+    }
 }
 
 void UiCardSelect::OnLayout(uintptr_t record) {
@@ -634,6 +686,8 @@ void UiCardSelect::OnLayout(uintptr_t record) {
     if (!layout) return;
     m_size = {layout->width, layout->height};
     SetUpTrack(m_size.y > 0 ? m_size.x / m_size.y : 1.0f);
+    // Why the horizontal angle: it spans the frame's width at the camera's distance from the arc's centre.
+    m_unitsPerPixel = m_size.x > 0 ? std::tan(m_fov * 0.5f) * std::fabs(CARD_CAMERA_Z) / (m_size.x * 0.5f) : 0;
     for (unsigned i = 0; i < m_cards.size(); ++i)
         if (!m_cards[i].caption.empty()) BuildCard(i);
 }
@@ -704,6 +758,6 @@ bool UiCardSelectGetCardForTest(uint32_t frame, unsigned index, UiCardSelectCard
     if (!select || index >= select->m_cards.size()) return false;
     const Card& c = select->m_cards[index];
     const float fade = index < select->m_fadeIn.size() ? select->m_fadeIn[index].value : 0;
-    *card = {select->X(index), fade, c.scale.value, c.flags, c.position};
+    *card = {select->X(index), fade, c.scale.value, c.flags, c.position, c.model};
     return true;
 }

@@ -89,6 +89,7 @@ struct UiCardSelectCardInfo {
     float scale;    // scale spring value
     uint32_t flags; // bit 0 appeared, 1 enabled, 2 highlighted, 3 selected, 4 caption style, 5 visible
     MathVec3 position; // on the track
+    HGrModel model;    // border, face and caption background as last built (the carousel's reference)
 };
 struct UiCardSelectInfo {
     unsigned cards;

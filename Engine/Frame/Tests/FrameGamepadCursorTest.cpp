@@ -286,13 +286,18 @@ TEST_F(FrameGamepadCursor, TheCursorAndItsOverlayDrawTheirTexturesOnTop) {
     HGrTexture cursor = GrTextureCreateFromFile(u"cursor.tga", 48); // the cursor's own, shared by name
     HGrTexture overlay = GrTextureCreateFromFile(u"overlay.tga", 48);
     const auto image = [](HGrTexture texture) { return std::to_string(GrTextureGetDdiId(texture)); };
-    // The last models one pass draws: their images and their widths.
-    const auto topmost = [this](unsigned count) {
+    // The models one pass draws, in their order.
+    const auto pass = [this] {
         GrNullDeviceClearDraws(m_device);
         Pass();
-        const unsigned drawn = GrNullDeviceGetDrawnModels(m_device, nullptr, 0);
-        std::vector<HGrModel> models(drawn);
-        GrNullDeviceGetDrawnModels(m_device, models.data(), drawn);
+        std::vector<HGrModel> models(GrNullDeviceGetDrawnModels(m_device, nullptr, 0));
+        GrNullDeviceGetDrawnModels(m_device, models.data(), (unsigned)models.size());
+        return models;
+    };
+    // The last models one pass draws: their images and their widths.
+    const auto topmost = [&](unsigned count) {
+        const std::vector<HGrModel> models = pass();
+        const unsigned drawn = (unsigned)models.size();
         std::string text;
         for (unsigned i = drawn > count ? drawn - count : 0; i < drawn; ++i) {
             float v[10];
@@ -306,6 +311,13 @@ TEST_F(FrameGamepadCursor, TheCursorAndItsOverlayDrawTheirTexturesOnTop) {
     // The cursor layer's image shows in the overlay child, above the cursor, at the overlay's size.
     FrameGamepadCursorOverlay(overlay);
     EXPECT_EQ(topmost(2), image(cursor) + "x32 " + image(overlay) + "x8");
+    // It blends the image over the cursor as the software cursor does, in the translucent order it asks for.
+    const std::vector<HGrModel> models = pass();
+    ASSERT_FALSE(models.empty());
+    GrNullMaterialInfo material = {};
+    GrNullModelGetMaterial(models.back(), 0, &material);
+    EXPECT_EQ(material.sortOrder, 11);
+    EXPECT_EQ(material.operations[0], FRAME_CURSOR_LAYER_OPERATION);
     FrameGamepadCursorOverlay(nullptr);
     EXPECT_EQ(topmost(1), image(cursor) + "x32");
     // Out of cursor mode the cursor is hidden and draws nothing.

@@ -65,7 +65,7 @@ const CTokenTable& MotdTokens() {
 struct MotdYearlyRow {
     uint8_t startMonth, startDay, startHour;
     uint8_t endMonth, endDay, endHour;
-    uint32_t headerId, bodyId;
+    uint32_t headerTextId, bodyTextId;
 };
 const MotdYearlyRow s_motdYearly[] = {
     {1, 24, 20, 2, 7, 20, 99835, 99836},    {6, 20, 19, 7, 4, 19, 99845, 99846},
@@ -79,7 +79,7 @@ const MotdYearlyRow s_motdYearly[] = {
 
 struct MotdRotationRow {
     unsigned key;
-    uint32_t headerId, bodyId;
+    uint32_t headerTextId, bodyTextId;
 };
 const MotdRotationRow s_motdRotationA[] = {
     {24, 100075, 100076},  {12, 100069, 100070},  {25, 100073, 100074},
@@ -107,7 +107,8 @@ bool MotdIsBlank(wchar ch) {
 void MotdAddRotation(const MotdRotationRow* rows, unsigned count, unsigned key, std::vector<ActMotdItem>* items) {
     for (unsigned i = 0; i < count; ++i)
         if (rows[i].key == key) {
-            items->push_back({MOTD_BUILT_IN_STRING, MOTD_BUILT_IN_STRING, rows[i].headerId, rows[i].bodyId, 0});
+            items->push_back(
+                {MOTD_BUILT_IN_STRING, MOTD_BUILT_IN_STRING, rows[i].headerTextId, rows[i].bodyTextId, 0});
             return;
         }
 }
@@ -349,7 +350,8 @@ void ActMotdCollect(HProfile profile, uint32_t viewer, uint32_t seconds, unsigne
             if (!MotdSeconds(now.year, row.startMonth, row.startDay, row.startHour, &start)) continue;
             if (!MotdSeconds(endYear, row.endMonth, row.endDay, row.endHour, &end)) continue;
             if (start < seconds && seconds < end)
-                items->push_back({MOTD_BUILT_IN_STRING, MOTD_BUILT_IN_STRING, row.headerId, row.bodyId, 0});
+                items->push_back(
+                    {MOTD_BUILT_IN_STRING, MOTD_BUILT_IN_STRING, row.headerTextId, row.bodyTextId, 0});
         }
     }
     MotdAddRotation(s_motdRotationA, arrsize(s_motdRotationA), weekA, items);

@@ -1,11 +1,13 @@
 // The card carousel over real frames on the harness's fake clock: the track's places, a row too short to
 // scroll, the arrow keys past disabled cards, clicks on disabled and enabled cards, the scroll that brings a
-// selection near the right edge into view, and the intro that brings the cards in over half a second.
+// selection near the right edge into view, the intro that brings the cards in over half a second, and a card
+// whose picture is replaced after the update, and the place of a caption's strip.
 #include "Vq/Ui/UiCardSelect.h"
 
 #include "Engine/Frame/Tests/FrameInputTest.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -261,4 +263,45 @@ TEST_F(UiCardSelectTest, ASingleCardComesInAtOnce) {
     PassSeconds(0.2f);
     EXPECT_TRUE(Card(0).flags & CARD_FLAG_APPEARED);
     EXPECT_GT(Card(0).fade, 0.0f);
+}
+
+// The character selector replaces a card's picture in every frame's update, after the carousel has placed
+// its cards for that frame; the rebuilt card must still stand where it stood, not collapse to nothing.
+TEST_F(UiCardSelectTest, ACardWhosePictureIsReplacedAfterTheUpdateStaysInItsPlace) {
+    Make(8, 2);
+    PassSeconds(1);
+    const auto world = [this](unsigned index) {
+        GrNullModelInfo info = {};
+        InContext([&] { GrNullModelGetInfo(Card(index).model, &info); });
+        return info.world;
+    };
+    const GrMatrix before = world(0);
+    const uint32_t owner = Box(0, 0, 0, 1, 1);
+    On(owner, FRAME_MSG_PREPARE, [this](const FrameMsgHdr*, uintptr_t, void*) {
+        const UiCardSelectMaterial picture = {0, m_material};
+        FrameSendMsg(m_select, CARD_SELECT_MSG_SET_MATERIAL, (uintptr_t)&picture, nullptr);
+        return 1;
+    });
+    const HGrModel old = Card(0).model;
+    InContext([&] { FrameSubscribeMsg(owner, FRAME_MSG_PREPARE); });
+    Pass(16);
+    ASSERT_NE(Card(0).model, old) << "the picture's replacement rebuilds the card";
+    // Why near: the springs still creep a little after the intro.
+    const GrMatrix after = world(0);
+    for (unsigned row = 0; row < 3; ++row)
+        for (unsigned column = 0; column < 4; ++column)
+            EXPECT_NEAR(after.m[row][column], before.m[row][column], 0.01f);
+}
+
+// A caption's strip lies across the bottom of its card's face (card width and height 0.4: the face spans
+// +-0.175), not below the card where it reached into the bar under the carousel.
+TEST_F(UiCardSelectTest, TheCaptionStripLiesOnItsCardsFace) {
+    Make(4, 1);
+    float vertices[4 * 5] = {};
+    InContext([&] { EXPECT_EQ(GrNullModelGetVertices(Card(0).model, 2, vertices, 4), 4u); });
+    for (unsigned i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_LE(std::fabs(vertices[5 * i]), 0.175f + 1e-5f);
+        EXPECT_LE(std::fabs(vertices[5 * i + 1]), 0.175f + 1e-5f);
+    }
 }
