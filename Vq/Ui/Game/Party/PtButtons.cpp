@@ -396,6 +396,16 @@ public:
         if (const uint32_t view = FrameGetChild(frameId, PT_JOIN_CHILD_VIEW))
             FrameSetRect(view, {0, row}, {layout.width, std::max(0.0f, layout.height - row)});
     }
+    // Why measured: the formation lays the panel out at the height it answers, and a panel without an answer
+    // gets none, so a received invitation would show nowhere.
+    void OnMeasure(uintptr_t record) override {
+        const FrameMsgMeasure& measure = *(const FrameMsgMeasure*)record;
+        if (!measure.result) return;
+        float row = 0;
+        for (uint32_t code : {PT_JOIN_CHILD_DECLINE, PT_JOIN_CHILD_JOIN}) row = std::max(row, PtSize(FrameGetChild(frameId, code)).y);
+        const MathVec2 view = PtSize(FrameGetChild(frameId, PT_JOIN_CHILD_VIEW), measure.width);
+        *measure.result = {measure.width, row + view.y};
+    }
     bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t, void*, int32_t* answer) {
         if (hdr->msgId != UI_MSG_PARTY_LEADER) return false;
         *answer = 0;

@@ -543,6 +543,7 @@ TEST_F(PtFrameTest, TheDividerShowsWithTheJoinPanelBetweenItAndTheButtons) {
     ASSERT_TRUE(Shown(start)) << "the idle leader's";
     const MathRect joinAt = rect(join), dividerAt = rect(divider), startAt = rect(start);
     EXPECT_FLOAT_EQ(joinAt.y0, 0);
+    EXPECT_GT(joinAt.y1, joinAt.y0) << "the join panel takes the height of its buttons and invitations";
     EXPECT_GT(dividerAt.y1, dividerAt.y0);
     EXPECT_GE(dividerAt.y0, joinAt.y1);
     EXPECT_FLOAT_EQ(dividerAt.x1 - dividerAt.x0, 300) << "across the formation's width";
