@@ -238,7 +238,10 @@ void OnPlay(PeerAuthConn* served, const void* msg) {
     const std::vector<uint32_t>& errors = peer->options.playErrors;
     if (index < errors.size() && errors[index]) return Send(served, {3, Word(msg, 1), errors[index]});
     const uint32_t* values = peer->options.playValues;
-    Send(served, {9, Word(msg, 1), values[0], values[1], P(&Account(served).gameServer), values[2]});
+    const bool creation = Word(msg, 0) == 41 && Word(msg, 2) == PEER_AUTH_CREATION_GAME && !Word(msg, 3) &&
+                          !Word(msg, 4) && !Word(msg, 6);
+    const uint32_t first = creation ? PEER_AUTH_CREATION_TICKET : values[0];
+    Send(served, {9, Word(msg, 1), first, values[1], P(&Account(served).gameServer), values[2]});
 }
 
 // SHA-1 as the protocol carries it: each of the five digest words little-endian.

@@ -74,6 +74,14 @@ enum EPeerAuthShop : unsigned {
     PEER_AUTH_SHOP_TRANSACTIONS = 5,
 };
 
+// The play request for the character-creation server: message 41 with this game word and both values and the
+// last word 0 (a character's play names its mission, district or language there).
+constexpr uint32_t PEER_AUTH_CREATION_GAME = 11;
+// The first reply value that answers such a request: the client puts it in its game hello's first value, and
+// the game peer opens a creation session by it. Why a ticket and not the hello's character id: the client
+// keeps the character it last played current, so a creation hello may carry any of the account's ids.
+constexpr uint32_t PEER_AUTH_CREATION_TICKET = 0xC4EA7E00;
+
 struct PeerAuthOptions {
     uint32_t challenge;
     uint32_t helloValue;
@@ -81,7 +89,7 @@ struct PeerAuthOptions {
     uint32_t loginError;  // nonzero: the login ends with it, through message 27 ...
     bool errorByMessage3; // ... or message 3
     uint32_t banMinutes, banReason;
-    uint32_t playValues[3]; // reply values of message 9
+    uint32_t playValues[3]; // reply values of message 9 (but PEER_AUTH_CREATION_TICKET first for a creation)
     // Answers to district-count queries (message 11): a key not listed counts nobody. A nonzero
     // districtError ends every such query with that error (message 3) instead.
     std::vector<PeerAuthDistrictCounts> districtCounts;

@@ -76,7 +76,8 @@ struct PeerGameConn {
     uint8_t hello[64];
     PeerServer* server;
     std::u16string character; // the character whose hello held; empty before
-    bool creating = false;    // the hello named the account's session and no character: a creation session
+    bool creating = false;    // the hello held the creation ticket and an account's session: creation
+    bool placeTold = false;   // a creation session: the map information went out
     // Once its character entered the map (PeerGameEnterMap): its agent and what shows it to the other clients.
     uint32_t agent = 0;
     std::vector<PeerGameStep> seen;
@@ -230,9 +231,9 @@ void AnswerCreationTravel(PeerGameConn* served, const std::string& record) {
     }
 }
 
-// A creation session's client reported itself (11): the server tells it its place (409 {player 1, mission 0,
-// a game map, district 1}), on which the client sends its ready, answered with 394 (MissionAnswer).
-void AnswerCreationReport(PeerGameConn* served) {
+// A creation session's connection is up: the server tells the client its place (409 {player 1, mission 0, a
+// game map, district 1}), on which the client sends its ready, answered with 394 (MissionAnswer).
+void TellCreationPlace(PeerGameConn* served) {
     const std::string info =
         PeerCharRecord(MISSION_SRV_MAP_INFO).Word(1).Word(0).Word(1).Word(1).Word(0).Word(0).Step(0).record;
     if (info.empty()) return;
@@ -262,7 +263,6 @@ void KeepGameMessage(void* param, const void* msg, const uint32_t* cmds, unsigne
         peer->search.Sync(peer->parties, &party);
         PartySend(peer, party);
     }
-    if (served->creating && id == 11) AnswerCreationReport(served);
     if (served->creating && id == PARTY_CLI_TRAVEL) AnswerCreationTravel(served, record);
     peer->last[id] = std::move(record);
     // The scripted answer goes out at once, on the connection the message came on, then a computed one.
@@ -586,11 +586,13 @@ const PeerAuthCharacter* HelloCharacter(const PeerGame* peer, const uint8_t hell
     return nullptr;
 }
 
-// Whether the hello opens a creation session: the service word, an account's session key, no character id.
+// Whether the hello opens a creation session: the service word, the account peer's creation ticket as its
+// first value and an account's session key, whatever character id it carries.
 bool HelloCreation(const PeerGame* peer, const uint8_t hello[64]) {
     static const uint8_t s_service[4] = {0x00, 0x05, 0x0C, 0x00};
-    static const uint8_t s_noCharacter[16] = {};
-    if (memcmp(hello, s_service, 4) || memcmp(hello + 40, s_noCharacter, 16)) return false;
+    uint32_t ticket;
+    memcpy(&ticket, hello + 12, 4);
+    if (memcmp(hello, s_service, 4) || ticket != PEER_AUTH_CREATION_TICKET) return false;
     for (const PeerAuthAccount& account : peer->accounts)
         if (!memcmp(hello + 24, account.sessionKey, 16)) return true;
     return false;
@@ -894,13 +896,13 @@ int GameRecv(void* param, const void* data, unsigned bytes) {
         --bytes;
         if (served->helloBytes < sizeof(served->hello)) continue;
         peer->hello.assign((const char*)served->hello, sizeof(served->hello));
-        const PeerAuthCharacter* character = HelloCharacter(peer, served->hello);
-        if (!character && HelloCreation(peer, served->hello)) {
+        if (HelloCreation(peer, served->hello)) {
             // Why no login call: a creation session enters no map; its ready is answered with 394.
             served->creating = true;
             ++peer->hellos;
             continue;
         }
+        const PeerAuthCharacter* character = HelloCharacter(peer, served->hello);
         if (!character) {
             ++peer->refused;
             return 0;
@@ -909,7 +911,15 @@ int GameRecv(void* param, const void* data, unsigned bytes) {
         served->character = character->name;
         if (peer->options.onLogin) peer->options.onLogin(character);
     }
-    return !bytes || PeerServerRecv(served->server, input, bytes, served);
+    if (!bytes) return 1;
+    const int kept = PeerServerRecv(served->server, input, bytes, served);
+    // Why once the connection is up and not on the client's report (11): the client reports on the first game
+    // connection of its run only, and a creation after a played character comes on a later one.
+    if (kept && served->creating && !served->placeTold && PeerServerConn(served->server)) {
+        served->placeTold = true;
+        TellCreationPlace(served);
+    }
+    return kept;
 }
 
 void GameClose(void* param) {

@@ -138,9 +138,10 @@ void PeerGameSetResponder(PeerGame* peer, uint32_t requestId, PeerGameResponder 
 // value, code} sent at once on the connection the request came on, before the answers set for the request;
 // 0 until set.
 void PeerGameSetGuildResult(PeerGame* peer, uint32_t code);
-// A hello that names an account's session key and no character (an all-zero id) opens a creation session: no
-// login call; the client's report (11) is answered with the map information (409 {player 1, mission 0, a game
-// map}) and its ready (145) with 394, on which it opens its creation screen. Once the character is made and
+// A hello that names an account's session key and holds the account peer's creation ticket as its first value
+// (PEER_AUTH_CREATION_TICKET, whatever character id it carries) opens a creation session: no
+// login call; once its connection is up the client is told the map information (409 {player 1, mission 0, a
+// game map}) and its ready (145) is answered with 394, on which it opens its creation screen. Once the character is made and
 // played, the session's party travel (177) is answered with 421, which sends the client on to that mission at
 // the account's game address (where its hello names the new character).
 // The creation session's end: a character creation (139 {name, appearance, 0, flags}) is answered with 395

@@ -166,13 +166,15 @@ PeerCharPlayer EntryPlayer() {
     return player;
 }
 
-// The travel's first half: the map information, on which the client sends its ready message, then the
+// The travel's first half: the map information, on which the client sends its ready message, the player's
+// name (the client forgets it with the map it left, and sends it with the character's summary), then the
 // fixture map's manifest, whose files the file server serves (the client sends 136 once they are in). A
 // client the game server sent on enters the mission its hello names: the match it asked to watch as an
 // observer (*observing), or the place it travelled to in the asked district; the first entry the demo
 // character's map as an outpost, each character as its own player.
-std::vector<PeerGameStep> TravelManifestScript(PeerGame* game, const NetAddr& gameServer, uint32_t player,
-                                               bool* observing) {
+std::vector<PeerGameStep> TravelManifestScript(PeerGame* game, const NetAddr& gameServer,
+                                               const PeerCharPlayer& entering, bool* observing) {
+    const uint32_t player = entering.player;
     const std::string hello = PeerGameHello(game);
     const uint32_t mission = PeerMapTravelMission(hello);
     *observing = false;
@@ -194,7 +196,7 @@ std::vector<PeerGameStep> TravelManifestScript(PeerGame* game, const NetAddr& ga
         info = PeerObserveMapInfo(player, mission);
     else if (mission)
         info = PeerMapTravelInfo(hello, player);
-    std::vector<PeerGameStep> script = {info};
+    std::vector<PeerGameStep> script = {info, PeerCharRecord(MISSION_SRV_PLAYER_NAME).Text(entering.name).Step(0)};
     const std::vector<PeerGameStep> manifest = PeerMapManifestScript(mission ? mission : PEER_CHAR_MAP);
     script.insert(script.end(), manifest.begin(), manifest.end());
     return script;
@@ -382,7 +384,7 @@ void PlayCharScripts(PeerGame* game) {
         s_enteringPlayer = EntryPlayer();
         s_entering = false;
         if (PeerGameSetAnswer(game, MISSION_CLI_MANIFEST_DONE, {TravelLoadStep()}) &&
-            PeerGameScriptStart(game, TravelManifestScript(game, s_gameServer, s_enteringPlayer.player, &s_observing),
+            PeerGameScriptStart(game, TravelManifestScript(game, s_gameServer, s_enteringPlayer, &s_observing),
                                 now)) {
             s_entryPending = false;
             s_awaitingManifestDone = true;
@@ -530,6 +532,12 @@ std::vector<std::pair<uint32_t, std::vector<uint8_t>>> DemoGameFiles() {
         {PEER_ITEM_MODEL_BASE + PEER_ITEM_OFFHAND, PackItemPictureModel(PackItemPicture::Shield)});
     for (const uint32_t bag : {PEER_ITEM_KIT_BAG_ITEM, PEER_ITEM_SPARE_BAG_ITEM, PEER_BOOK_BAG_ITEM})
         files.push_back({PEER_ITEM_MODEL_BASE + bag, PackItemPictureModel(PackItemPicture::Bag)});
+    // Character creation's starting items, one picture model for all: the doll dresses in them and the colour
+    // rows show them, rather than waiting for files no server has.
+    const std::vector<uint8_t> starting = PackItemPictureModel(PackItemPicture::Shield);
+    for (uint32_t profession = 1; PeerCreateStartingItem(profession, 0); ++profession)
+        for (uint32_t slot = 0; slot < PEER_CREATE_STARTING_SLOTS; ++slot)
+            files.push_back({PeerCreateModelFile(PeerCreateStartingItem(profession, slot)), starting});
     for (const uint32_t impact : IMPACT_SOUNDS) files.push_back({impact, PackSoundFile(PackSound::Knock)});
     files.push_back({ITEM_DOWN_SOUND, PackSoundFile(PackSound::Knock)});
     files.push_back({ITEM_UP_SOUND, PackSoundFile(PackSound::Click)});

@@ -988,6 +988,8 @@ bool PackUiStartupFiles(std::vector<PackUiFile>* files, unsigned* cuts, std::str
     made.push_back({PACK_UI_LEAVE_SOUND, PackSoundFile(PackSound::Farewell)});
     made.push_back({PACK_UI_HIGHLIGHT_SOUND, PackSoundFile(PackSound::Click)});
     made.push_back({PACK_UI_SELECT_SOUND, PackSoundFile(PackSound::Click)});
+    made.push_back({PACK_UI_SLIDE_SOUND, PackSoundFile(PackSound::Click)});
+    made.push_back({PACK_UI_TYPE_SOUND, PackSoundFile(PackSound::Click)});
     made.push_back({PACK_UI_EULA_ENGLISH, PackUiTextBytes("Licence agreement of the test servers.\n\n"
                                                           "The player may play; the servers may stop.\n")});
     made.push_back({PACK_UI_EULA_FRENCH, PackUiTextBytes("Contrat de licence des serveurs de test.\n\n"

@@ -19,10 +19,12 @@ constexpr uint32_t PACK_UI_TUNING_FILE = 382125;
 constexpr uint32_t PACK_UI_SOUND_CATEGORY_FILE = 175192, PACK_UI_SOUND_REVERB_FILE = 175191;
 // The interface's sounds (PackSound.h): the wind under the log-in and character screens, their music, the
 // click of their buttons, the chime of a card that appears, the clicks of a card lit under the mouse and of
-// one chosen (the store's buttons too), the farewell as the game view closes.
+// one chosen (the store's buttons too), the farewell as the game view closes, and in character creation the
+// clicks of the height slider moved and of a key typed into the name.
 constexpr uint32_t PACK_UI_AMBIENCE_SOUND = 96693, PACK_UI_MUSIC_SOUND = 134812;
 constexpr uint32_t PACK_UI_CLICK_SOUND = 175328, PACK_UI_APPEAR_SOUND = 175326, PACK_UI_LEAVE_SOUND = 175329;
 constexpr uint32_t PACK_UI_HIGHLIGHT_SOUND = 175324, PACK_UI_SELECT_SOUND = 175330;
+constexpr uint32_t PACK_UI_SLIDE_SOUND = 175332, PACK_UI_TYPE_SOUND = 175334;
 // The licence texts every territory's licence row names: English (language slot 0), French (2) and Italian
 // (4, UTF-8 with a byte-order mark).
 constexpr uint32_t PACK_UI_EULA_ENGLISH = 381419, PACK_UI_EULA_FRENCH = 381418, PACK_UI_EULA_ITALIAN = 381417;

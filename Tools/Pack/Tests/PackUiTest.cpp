@@ -282,7 +282,8 @@ TEST(PackUi, TheStartupFilesAreEveryGlyphFileArtAndTextOnce) {
                                             PACK_UI_SOUND_REVERB_FILE, PACK_UI_AMBIENCE_SOUND,
                                             PACK_UI_CLICK_SOUND,       PACK_UI_APPEAR_SOUND,
                                             PACK_UI_LEAVE_SOUND,       PACK_UI_MUSIC_SOUND,
-                                            PACK_UI_HIGHLIGHT_SOUND,   PACK_UI_SELECT_SOUND};
+                                            PACK_UI_HIGHLIGHT_SOUND,   PACK_UI_SELECT_SOUND,
+                                            PACK_UI_SLIDE_SOUND,       PACK_UI_TYPE_SOUND};
     for (const PackUiFile& file : files) {
         made.push_back(file.fileId);
         EXPECT_FALSE(file.bytes.empty()) << file.fileId;

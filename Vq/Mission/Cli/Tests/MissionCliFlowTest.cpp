@@ -280,6 +280,30 @@ TEST_F(MissionCliFlowTest, TheMapTeamsScoresAndBarsThePeerPlaysReachTheGettersAn
     });
 }
 
+// The creation server on a later game connection of the run: the client reported itself on the first one only,
+// and the creation session still tells it its place (409: player 1, mission 0).
+TEST_F(MissionCliFlowTest, TheCreationServerTellsItsPlaceOnALaterConnectionOfTheRun) {
+    ASSERT_NO_FATAL_FAILURE(Enter());
+    ASSERT_TRUE(PeerGameClose(m_game));
+    ASSERT_TRUE(PumpUntil([] { return !GcIsGameConnecting(); }));
+    g_gcRecords.clear();
+    OnGameThread([] { GcRequestGameServerDefault(); });
+    const GcRecord play = WaitRecord(29);
+    ASSERT_EQ(play.Word(0), 0u);
+    // As the mission module connects: the reply's first two values, the address, the reply's last value.
+    const std::string address = play.data.substr(56, 24);
+    OnGameThread([&] {
+        GcConnectGameServer(play.Word(1), play.Word(2), (const uint8_t*)address.data(), play.Word(20), 0, 0);
+    });
+    ASSERT_EQ(WaitRecord(30).Word(0), 0u);
+    uint32_t mission = 1; // not yet told
+    EXPECT_TRUE(PumpUntil([&] {
+        OnGameThread([&] { mission = MissionCliGetMission(); });
+        return mission == 0;
+    }));
+    OnGameThread([] { EXPECT_EQ(MissionCliGetPlayerId(), 1u); });
+}
+
 TEST_F(MissionCliFlowTest, MapLoadsAreConfirmedWithTheInstallIdOrRefused) {
     ASSERT_NO_FATAL_FAILURE(Enter());
     ASSERT_NO_FATAL_FAILURE(Play({MsFlowMapInfo(), MsFlowMapLoad(0x2345)}, 1));

@@ -6,6 +6,7 @@
 #include "Engine/Agent/AgMsg.h"
 #include "Engine/Agent/Agent.h"
 
+#include <atomic>
 #include <mutex>
 
 namespace {
@@ -111,6 +112,36 @@ TEST_F(GcGameTest, TheRoadFromTheTokenToAReadyGameConnection) {
     EXPECT_EQ(WordAt(hello, 56), 14u);
     EXPECT_EQ(WordAt(hello, 60), 15u);
     EXPECT_EQ(PeerGameHellos(m_game), 1u);
+}
+
+std::atomic<unsigned> s_gcGameLogins;
+
+// After a character was played the client keeps it current, so the creation server's hello carries its id:
+// what opens the creation session is the account's answer to the creation request; that character does not
+// log in.
+TEST_F(GcGameTest, TheCreationServerAfterAPlayedCharacterIsACreationSession) {
+    PeerGameOptions options = {};
+    options.onLogin = [](const PeerAuthCharacter*) { ++s_gcGameLogins; };
+    s_gcGameLogins = 0;
+    Start(options);
+    ASSERT_EQ(Connect(RequestServer(u"Second Hero", s_secondId)).Word(0), 0u);
+    EXPECT_EQ(s_gcGameLogins, 1u);
+    ASSERT_TRUE(PeerGameClose(m_game));
+    ASSERT_TRUE(Closed());
+
+    g_gcRecords.clear();
+    OnGameThread([] { GcRequestGameServerDefault(); });
+    const GcRecord play = WaitRecord(29);
+    ASSERT_EQ(play.Word(0), 0u);
+    // As the mission module connects: the reply's first two values, the address, the reply's last value.
+    const std::string address = play.data.substr(56, 24);
+    OnGameThread([&] {
+        GcConnectGameServer(play.Word(1), play.Word(2), (const uint8_t*)address.data(), play.Word(20), 0, 0);
+    });
+    ASSERT_EQ(WaitRecord(30).Word(0), 0u);
+    EXPECT_EQ(PeerGameHello(m_game).substr(40, 16), std::string(16, '\xA2'));
+    EXPECT_EQ(PeerGameHellos(m_game), 2u);
+    EXPECT_EQ(s_gcGameLogins, 1u);
 }
 
 TEST_F(GcGameTest, TheSystemReportGoesOutOnTheFirstConnectionOfTheProcessOnly) {

@@ -139,7 +139,10 @@ TEST_F(GcTimeoutTest, AGameConnectLeftWithoutItsHandshakeEndsWithError7AtTheTime
     ASSERT_EQ(play.Word(0), 0u);
     CLogRecorder log;
     const uint32_t start = ExeGetMs();
-    OnGameThread([&] { GcConnectGameServer(11, 12, (const uint8_t*)play.data.data() + 56, 13, 14, 15); });
+    // Why the reply's first value: the account's answer to the creation request is what the creation server's
+    // hello must hold.
+    OnGameThread(
+        [&] { GcConnectGameServer(play.Word(1), 12, (const uint8_t*)play.data.data() + 56, 13, 14, 15); });
     ASSERT_TRUE(PumpUntil([&] { return PeerGameHellos(m_game) == 1; }));
     ASSERT_NO_FATAL_FAILURE(PassUntil(start, GC_TRANS_TIMEOUT_MS - 1));
     EXPECT_FALSE(Has(30));

@@ -334,7 +334,12 @@ void CrAppearancePick::OnLayout(uintptr_t record) {
     if (!m_context) return;
     const unsigned selected = Selected();
     const uint32_t selection = FrameGetChild(frameId, CR_PICK_CHILD_SELECTION);
-    if (!selection || selected >= CR_PICK_CELLS) return;
+    if (!selection) return;
+    // Why: with no values for the figure there is no cell to highlight, and the highlight would hang over the
+    // picker below.
+    const bool highlighted = selected < Count();
+    FrameShow(selection, highlighted ? 1 : 0);
+    if (!highlighted) return;
     const float x = CR_PICK_LEFT + CR_PICK_PITCH * (float)(selected % CR_PICK_COLUMNS);
     const float y = layout->height - CR_PICK_CELL_TOP - CR_PICK_PITCH * (float)(selected / CR_PICK_COLUMNS + 1);
     FrameSetRect(selection, {x - CR_PICK_SELECTION_LEFT, y - CR_PICK_SELECTION_BELOW},

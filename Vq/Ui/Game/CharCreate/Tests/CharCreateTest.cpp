@@ -711,6 +711,24 @@ TEST_F(CharCreateTest, ThePickersStandOnTheirBoxWithTheSelectionHighlighted) {
     });
 }
 
+// A picker with no values for the figure shows no cell and no highlight, which would otherwise hang over the
+// picker below it.
+TEST_F(CharCreateTest, APickerWithoutValuesHighlightsNothing) {
+    m_tables.styles = 0;
+    Open(false);
+    for (int i = 0; i < 3; ++i) NotifyFrom(CR_PANE_NEXT, CTL_BTN_NOTIFY_CLICKED);
+    const uint32_t group = Pane(CR_PANE_APPEARANCE);
+    ASSERT_NE(group, 0u);
+    InContext([&] { FrameSetRect(group, {0, 0}, {1024, 768}); });
+    for (int i = 0; i < 40; ++i) RunPass(16);
+    InContext([&] {
+        const uint32_t styles = FrameGetChild(group, 0), colours = FrameGetChild(group, 1);
+        for (uint32_t cell = 0; cell < 16; ++cell) EXPECT_FALSE(FrameIsShown(FrameGetChild(styles, 3 + cell)));
+        EXPECT_FALSE(FrameIsShown(FrameGetChild(styles, 2)));
+        EXPECT_TRUE(FrameIsShown(FrameGetChild(colours, 2))); // the colours have values: their highlight stays
+    });
+}
+
 // Every shown doll cell of the open picker carries its frame art (file 164435) over the cell grown by 2.5 units
 // on each side.
 TEST_F(CharCreateTest, EachDollCellStandsInItsFrameArt) {
