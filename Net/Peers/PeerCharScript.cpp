@@ -27,6 +27,7 @@ constexpr uint32_t CHAR_SCRIPT_TICK_MS = 100;
 constexpr uint32_t CHAR_SCRIPT_FOE_ADJUST = 100u << 24;
 // The foe's class flags: its figure is its skeleton dressed with the class's part files.
 constexpr uint32_t CHAR_SCRIPT_FOE_FLAGS = 0x4;
+constexpr uint32_t CHAR_SCRIPT_FOE_LEVEL = 12;
 constexpr float CHAR_SCRIPT_FOE_X = 300, CHAR_SCRIPT_FOE_Y = 0; // the player stands at (0, 0)
 constexpr float CHAR_SCRIPT_QUEST_X = 120, CHAR_SCRIPT_QUEST_Y = -40;
 // Coded strings: text 2729 (a name) with the name as a literal parameter, and plain text ids.
@@ -150,17 +151,14 @@ std::vector<PeerGameStep> PeerCharEntryScript() {
     return PeerCharEntryScript(PeerCharDemoPlayer());
 }
 
-std::vector<PeerGameStep> PeerCharEntryScript(const PeerCharPlayer& me) {
-    const uint32_t playerClass = PEER_CHAR_CLASS_PLAYER + me.player;
-    const uint32_t foeClass = PEER_CHAR_CLASS_MONSTER + PEER_CHAR_FOE_CLASS;
-    std::vector<PeerGameStep> script = {
-        CharScriptWords(0, {AG_SRV_TIME_SET, PEER_CHAR_SCRIPT_CLOCK}),
-        CharScriptPlayerName(me),
-        CharScriptPlayerJoin(me),
-        // the foe's class: the composite fixture's skeleton and skin (files the file server serves), its
-        // figure at its own size, dressed with the fixture's body parts and face, level 12
+std::u16string PeerCharCodedName(const std::u16string& name) {
+    return u"\u0BA9\u0107" + name + u"\u0001";
+}
+
+std::vector<PeerGameStep> PeerCharCreatureClass(uint32_t index, uint32_t level, const std::u16string& name) {
+    return {
         PeerCharRecord(CHAR_SRV_NPC_DEFINE)
-            .Word(PEER_CHAR_FOE_CLASS)
+            .Word(index)
             .Word(PEER_CHAR_FOE_MODEL)
             .Word(PEER_CHAR_FOE_SKIN)
             .Word(CHAR_SCRIPT_FOE_ADJUST)
@@ -168,13 +166,29 @@ std::vector<PeerGameStep> PeerCharEntryScript(const PeerCharPlayer& me) {
             .Word(CHAR_SCRIPT_FOE_FLAGS)
             .Word(1)
             .Word(0)
-            .Word(12)
-            .Text(s_charScriptClassName)
+            .Word(level)
+            .Text(name)
             .Step(0),
         PeerCharRecord(CHAR_SRV_NPC_COMPOSITE)
-            .Word(PEER_CHAR_FOE_CLASS)
+            .Word(index)
             .Words(std::vector<uint32_t>(std::begin(PEER_CHAR_FOE_PARTS), std::end(PEER_CHAR_FOE_PARTS)))
             .Step(0),
+    };
+}
+
+std::vector<PeerGameStep> PeerCharEntryScript(const PeerCharPlayer& me) {
+    const uint32_t playerClass = PEER_CHAR_CLASS_PLAYER + me.player;
+    const uint32_t foeClass = PEER_CHAR_CLASS_MONSTER + PEER_CHAR_FOE_CLASS;
+    std::vector<PeerGameStep> script = {
+        CharScriptWords(0, {AG_SRV_TIME_SET, PEER_CHAR_SCRIPT_CLOCK}),
+        CharScriptPlayerName(me),
+        CharScriptPlayerJoin(me),
+    };
+    // The foe's class before the teams and agents that name it.
+    const std::vector<PeerGameStep> foe =
+        PeerCharCreatureClass(PEER_CHAR_FOE_CLASS, CHAR_SCRIPT_FOE_LEVEL, s_charScriptClassName);
+    script.insert(script.end(), foe.begin(), foe.end());
+    const std::vector<PeerGameStep> agents = {
         PeerCharRecord(CHAR_SRV_AGENT_TEAM).Word(me.agent).Word(0).Word(playerClass).Step(0),
         PeerCharRecord(CHAR_SRV_AGENT_TEAM)
             .Word(PEER_CHAR_FOE)
@@ -196,6 +210,7 @@ std::vector<PeerGameStep> PeerCharEntryScript(const PeerCharPlayer& me) {
         PeerCharRecord(CHAR_SRV_STATUS).Word(me.agent).Word(0).Step(0),
         PeerCharRecord(CHAR_SRV_STATUS).Word(PEER_CHAR_FOE).Word(0).Step(0),
     };
+    script.insert(script.end(), agents.begin(), agents.end());
     PeerCharRecord equipment(CHAR_SRV_EQUIP_ALL);
     equipment.Word(me.agent);
     for (uint32_t item : s_charScriptEquipment) equipment.Word(item);

@@ -65,6 +65,13 @@ PeerCharPlayer PeerCharDemoPlayer(); // the demo character: PEER_CHAR_PLAYER, PE
 // The records (353) of the items the entry equips (110): a client equips only items it has been told of, so
 // a client with the item module is sent them before the entry.
 std::vector<PeerGameStep> PeerCharWornItemScript();
+// Text 2729 with name as its literal parameter: a name as a server codes it for the client, which shows names
+// of creatures and gadgets as coded texts.
+std::u16string PeerCharCodedName(const std::u16string& name);
+// A creature class (86) at index with its level and coded name, and its figure (87): the composite fixture's
+// skeleton and skin (files the file server serves) at its own size, dressed with the fixture's body parts and
+// face.
+std::vector<PeerGameStep> PeerCharCreatureClass(uint32_t index, uint32_t level, const std::u16string& name);
 std::vector<PeerGameStep> PeerCharEntryScript(); // the demo character's
 // The map entry of player's client: the same scene with player's character as the one handed over.
 std::vector<PeerGameStep> PeerCharEntryScript(const PeerCharPlayer& player);

@@ -10,6 +10,7 @@
 
 namespace {
 
+constexpr uint32_t PEER_COMPANY_ALLY_LEVEL = 5;
 constexpr float PEER_COMPANY_ALLY_X = 150, PEER_COMPANY_ALLY_Y = 150;
 constexpr float PEER_COMPANY_GADGET_X = 150, PEER_COMPANY_GADGET_Y = -150;
 constexpr uint32_t PEER_COMPANY_PLAYER_TEAM = 0;   // the player's team token, as the entry gives it
@@ -20,12 +21,17 @@ constexpr uint32_t PEER_COMPANY_GADGET_MODEL = PACK_GADGET_MODEL_ID;
 
 } // namespace
 
+// Why four letters: a class name's field holds eight characters, the coding's three among them.
+const char16_t PEER_COMPANY_ALLY_NAME[] = u"Newt";
+
 std::vector<PeerGameStep> PeerCompanyScript() {
-    const uint32_t allyClass = PEER_CHAR_CLASS_MONSTER + PEER_CHAR_FOE_CLASS;
+    const uint32_t allyClass = PEER_CHAR_CLASS_MONSTER + PEER_COMPANY_ALLY_CLASS;
     std::vector<uint32_t> gadget = PeerAgentCharCreate(PEER_COMPANY_GADGET, PEER_COMPANY_GADGET_KIND,
                                                        PEER_COMPANY_GADGET_X, PEER_COMPANY_GADGET_Y, 0);
     gadget[PEER_COMPANY_AGENT_DEF_WORD] = PEER_COMPANY_GADGET_DEF;
-    return {
+    std::vector<PeerGameStep> script =
+        PeerCharCreatureClass(PEER_COMPANY_ALLY_CLASS, PEER_COMPANY_ALLY_LEVEL, PeerCharCodedName(PEER_COMPANY_ALLY_NAME));
+    const std::vector<PeerGameStep> company = {
         PeerCharRecord(CHAR_SRV_AGENT_TEAM)
             .Word(PEER_COMPANY_ALLY)
             .Word(PEER_COMPANY_PLAYER_TEAM)
@@ -39,10 +45,12 @@ std::vector<PeerGameStep> PeerCompanyScript() {
         PeerCharRecord(GADGET_SRV_KIND_SET)
             .Word(PEER_COMPANY_GADGET_KIND)
             .Word(PEER_COMPANY_GADGET_MODEL)
-            .Word(0)
+            .Word(PEER_COMPANY_GADGET_FLAGS)
             .Word(100)
             .Text(u"Lever")
             .Step(0),
         {0, gadget, {}},
     };
+    script.insert(script.end(), company.begin(), company.end());
+    return script;
 }

@@ -1,7 +1,8 @@
 // PeerCompanyScript.h: what the game-server peer plays after the demo character's map entry so that the player
-// finds company beside it: a friendly creature of the foe's class in the player's team (the client counts it a
-// non-player character of its side, allegiance 4) and a lever gadget, a few steps from where the character
-// stands. Test support: never linked into the client.
+// finds company beside it: a friendly creature of a class of its own (its name and level, the foe's figure) in
+// the player's team (the client counts it a non-player character of its side, allegiance 4) and a lever gadget
+// of a kind that filters find (its name shows with the names key), a few steps from where the character stands.
+// Test support: never linked into the client.
 #pragma once
 
 #include "Net/Peers/PeerGame.h"
@@ -10,7 +11,11 @@
 #include <vector>
 
 constexpr uint32_t PEER_COMPANY_ALLY = 6;        // the friendly creature's agent
+constexpr uint32_t PEER_COMPANY_ALLY_CLASS = 8;  // its class index
+extern const char16_t PEER_COMPANY_ALLY_NAME[];  // its class's name, "Newt"
 constexpr uint32_t PEER_COMPANY_GADGET = 7;      // the gadget's agent
 constexpr uint32_t PEER_COMPANY_GADGET_KIND = 3; // its kind (263 names it "Lever")
+// The kind's flags: bit 0x2 lets the agent filters find its gadgets (targeting, the names key).
+constexpr uint32_t PEER_COMPANY_GADGET_FLAGS = 0x2;
 
 std::vector<PeerGameStep> PeerCompanyScript();

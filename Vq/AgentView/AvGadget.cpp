@@ -32,6 +32,8 @@ namespace {
 constexpr uint32_t GADGET_MODEL_FLAGS = 2, GADGET_DRAW_GROUP = 3;
 constexpr uint32_t GADGET_FILTER_KINDS = 0x2 | 0x4; // kind values a filter can find
 constexpr uint32_t GADGET_TAG_COLOR = 0xFFFFFF00, GADGET_TAG_PROXIMITY_ALPHA = 192;
+// The text the tag's name fills: its one literal parameter ("%str1%").
+constexpr wchar GADGET_TAG_TEXT = 1;
 constexpr float GADGET_STEP_HEIGHT = 5;
 constexpr unsigned GADGET_FLUSH_PASSES = 4; // a launch, its landings, and room to spare
 constexpr uint32_t GADGET_FLAG_ONCE = 0x8, GADGET_FLAG_OPEN_KEEP = 0x2, GADGET_FLAG_CLOSE_KEEP = 0x4;
@@ -116,11 +118,13 @@ void CGadget::GetNameTag(AvNameTag* first, AvNameTag* second) {
     if (second) *second = {};
     const wchar* name = AvModGadgetGetName(m_agentId);
     if (!name || !name[0]) return;
-    // Why: the name is the server's plain text; it enters the tag only as a literal, never as coded words.
-    m_tagText[0] = CONCAT_LITERAL;
-    const unsigned chars = TextCopyLiteral(m_tagText + 1, name, AV_GADGET_NAME_CHARS + 1);
-    m_tagText[1 + chars] = TERM_INTERMEDIATE;
-    m_tagText[2 + chars] = TERM_FINAL;
+    // Why: the name is the server's plain text; it enters the tag only as a literal, never as coded words. The
+    // label shows only a whole coded text, which opens with a text's id: here the text its literal fills.
+    m_tagText[0] = WORD_VALUE_BASE + GADGET_TAG_TEXT;
+    m_tagText[1] = WORD_VALUE_BASE + TEXT_PARAM_STR1;
+    const unsigned chars = TextCopyLiteral(m_tagText + 2, name, AV_GADGET_NAME_CHARS + 1);
+    m_tagText[2 + chars] = TERM_INTERMEDIATE;
+    m_tagText[3 + chars] = TERM_FINAL;
     first->text = m_tagText;
     first->color = GADGET_TAG_COLOR;
     first->proximityColor = (GADGET_TAG_COLOR & 0x00FFFFFF) | GADGET_TAG_PROXIMITY_ALPHA << 24;

@@ -120,7 +120,7 @@ public:
     uint32_t m_color = 0;      // the colour id last applied; 0: the file's own
     uint32_t m_teamToken = 0;  // the match team last applied; 0: none
     uint32_t m_animFlags = 0;  // the flags of the last opening or closing
-    wchar m_tagText[AV_GADGET_NAME_CHARS + 3] = {}; // the name as a literal coded string
+    wchar m_tagText[AV_GADGET_NAME_CHARS + 4] = {}; // the name as the literal of a coded text
     TList<ActionChar> m_actionQueue;  // through ActionChar::m_link
     TList<CTrigger> m_triggerList;    // through CTrigger::m_ownerLink
 

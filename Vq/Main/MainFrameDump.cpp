@@ -1,12 +1,13 @@
 // MainFrameDump.cpp: the frame tree's dump for developers and the process tests: "-framedump <file>" names
 // the file, and each SIGUSR1 asks for one, written on the game thread at its next time step, with the place
-// of the agent the camera follows and the camera itself.
+// of the agent the camera follows, the camera itself and the post-processing state.
 #include "Vq/Main/MainLocal.h"
 
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Str.h"
 #include "Engine/Agent/Agent.h"
 #include "Engine/Frame/FrameDump.h"
+#include "Engine/Services/PostProc/PostProc.h"
 #include "Platform/Path/PlatPath.h"
 #include "Vq/AgentView/AgentView.h"
 #include "Vq/Param/Param.h"
@@ -36,6 +37,14 @@ void FocusLine(char* line, unsigned bytes) {
               (double)target.z, (double)fov);
 }
 
+// The line "post <enabled> <effects> <active>": whether post-processing is on, the effects the device and
+// the preferences allow, and those the last frame ran (masks in hex), so a test knows which path drew it.
+void PostLine(char* line, unsigned bytes) {
+    const PostProcState& state = PostProcGetState();
+    StrPrintf(line, bytes, "post %d %x %x\n", PostProcIsEnabled(), state.effectMask,
+              state.out.activeMask & state.effectMask);
+}
+
 } // namespace
 
 void MainFrameDumpRequest() {
@@ -52,7 +61,9 @@ void MainFrameDumpPoll() {
         LogMsg(LOG_ERROR, "MainFrameDump: a frame tree was asked for, but -framedump names no file");
         return;
     }
-    char focus[256];
+    char focus[256], post[64];
     FocusLine(focus, sizeof(focus));
+    PostLine(post, sizeof(post));
+    StrAppend(focus, post, sizeof(focus));
     if (FrameDumpWrite(path, requested, focus)) LogMsg(LOG_DEBUG, "MainFrameDump: frame tree %u written", requested);
 }

@@ -287,13 +287,16 @@ TEST_F(AvGadgetTest, TintTeamAndNameTag) {
     EXPECT_EQ(gadget->m_teamToken, 0x77u);
     EXPECT_EQ(gadget->m_color, 2u) << "without an emblem texture the team's colour tints it";
 
-    // The server's name enters the tag as a literal only: control words are dropped.
+    // The server's name enters the tag as a literal only (control words are dropped), the parameter of a text
+    // that shows it, so that the tag is a whole coded text, which the label shows.
     g_avTestModules.gadgetNames[5] = std::u16string(u"Ga") + char16_t(2) + u"te";
     AvNameTag first, second;
     gadget->GetNameTag(&first, &second);
     ASSERT_NE(first.text, nullptr);
-    const std::u16string expected = {CONCAT_LITERAL, u'G', u'a', u't', u'e', TERM_INTERMEDIATE};
+    const std::u16string expected = {WORD_VALUE_BASE + 1, WORD_VALUE_BASE + TEXT_PARAM_STR1, u'G', u'a', u't', u'e',
+                                     TERM_INTERMEDIATE};
     EXPECT_EQ(std::u16string(first.text), expected);
+    EXPECT_TRUE(TextValidateCoded(first.text));
     EXPECT_EQ(first.alwaysShow, 0u);
     EXPECT_EQ(first.color, 0xFFFFFF00u);
     EXPECT_EQ(first.proximityColor, 0xC0FFFF00u);

@@ -86,11 +86,19 @@ struct WalkFocus {
     float eye[3] = {}, target[3] = {}, fov = 0;
 };
 
+// The post-processing state the dump's "post" line gives.
+struct WalkPost {
+    bool known = false; // the dump had the line
+    int enabled = 0;
+    uint32_t effects = 0, active = 0; // the effects allowed, and those the last frame ran
+};
+
 struct WalkTree {
     uint32_t sequence = 0;
     int width = 0, height = 0;
     std::vector<WalkFrame> frames; // parents before children
     WalkFocus focus;
+    WalkPost post;
 
     const WalkFrame* Find(uint32_t id) const {
         for (const WalkFrame& frame : frames)
@@ -167,6 +175,12 @@ inline bool WalkParseTree(const std::string& text, WalkTree* tree) {
                                     &focus.target[0], &focus.target[1], &focus.target[2], &focus.fov);
             if (read != 3 && read != 10) return false;
             focus.camera = read == 10;
+            continue;
+        }
+        if (line.rfind("post ", 0) == 0) {
+            WalkPost& post = tree->post;
+            if (sscanf(line.c_str(), "post %d %x %x", &post.enabled, &post.effects, &post.active) != 3) return false;
+            post.known = true;
             continue;
         }
         std::vector<std::string> fields;

@@ -43,6 +43,8 @@ constexpr float WALK_MIN_UNITS = 100;
 constexpr double WALK_VIEW_SHARE = 0.1, WALK_TURN_SHARE = 0.3;
 constexpr int WALK_AGENT_X = 507, WALK_AGENT_Y = 500;
 constexpr int WALK_GROUND_X = 1250, WALK_GROUND_Y = 780;
+// The names over the friendly creature and the lever that VqPeers places beside the character.
+const std::string WALK_ALLY_NAME = "Newt", WALK_LEVER_NAME = "Lever";
 
 // The step's window by its path.
 std::function<const WalkFrame*(const WalkTree&)> At(const std::vector<uint32_t>& path) {
@@ -213,6 +215,37 @@ TEST(Walk, TheRoadAPlayerTakesThroughTheProgram) {
              return true;
          },
          {At(PATH_GAME_VIEW), false});
+
+    // Name labels over agents: the friendly creature's while the pointer rests on it, and the lever's while the
+    // names key (Alt) is held, each with text pixels where the frame tree puts it.
+    const auto label = [](const std::string& name) {
+        return [name](const WalkTree& shown) -> const WalkFrame* {
+            const WalkFrame* view = shown.Path(PATH_GAME_VIEW);
+            if (!view) return nullptr;
+            for (const WalkFrame* frame : shown.Descendants(*view))
+                if (!frame->texts.empty() && frame->texts[0] == name && shown.Shown(*frame)) return frame;
+            return nullptr;
+        };
+    };
+    const auto labelShows = [&](const std::string& name) {
+        return WalkUntil(WALK_WINDOW_SECONDS, [&] {
+            return client.Death().dead || (client.Tree(&tree) && label(name)(tree));
+        }) && !client.Death().dead;
+    };
+    WalkExpect hovered = {label(WALK_ALLY_NAME), false};
+    hovered.shows = WALK_ALLY_NAME;
+    step("name label", EStage::Game, [&] {
+        return client.Xdo("mousemove --sync " + std::to_string(WALK_AGENT_X) + " " + std::to_string(WALK_AGENT_Y)) &&
+               labelShows(WALK_ALLY_NAME);
+    }, hovered);
+    WalkExpect namesKey = {label(WALK_LEVER_NAME), false};
+    namesKey.shows = WALK_LEVER_NAME;
+    step("names key", EStage::Game, [&] {
+        return client.Xdo("mousemove --sync " + std::to_string(WALK_GROUND_X) + " " + std::to_string(WALK_GROUND_Y) +
+                          " keydown alt") &&
+               labelShows(WALK_LEVER_NAME);
+    }, namesKey);
+    client.Xdo("keyup alt");
 
     // In the world: a click on an agent targets it (the target frame shows its name), a held W walks the
     // character (the dump's focus leaves its place), a click on the ground walks there, and a right-button drag

@@ -485,21 +485,26 @@ TEST(ChCliFlowContent, TheDemoCreaturesAndLeverNameFilesTheFileServerServes) {
                            [&](const PackCpsFile& f) { return f.fileId == fileId; }) ||
                std::any_of(itemArt.begin(), itemArt.end(), [&](const auto& f) { return f.first == fileId; });
     };
-    const std::vector<std::string> classes = ChFlowRecords(PeerCharEntryScript(), CHAR_SRV_NPC_DEFINE_CMDS);
-    ASSERT_EQ(classes.size(), 1u);
-    CCharMsgFields define(classes[0].data(), CHAR_SRV_NPC_DEFINE_CMDS);
-    EXPECT_EQ(define.Word(), PEER_CHAR_FOE_CLASS);
-    const uint32_t model = define.Word(), skin = define.Word();
-    EXPECT_TRUE(isServed(model)) << "model file " << model;
-    EXPECT_TRUE(isServed(skin)) << "skin file " << skin;
-    const std::vector<std::string> parts = ChFlowRecords(PeerCharEntryScript(), CHAR_SRV_NPC_COMPOSITE_CMDS);
-    ASSERT_EQ(parts.size(), 1u);
-    CCharMsgFields composite(parts[0].data(), CHAR_SRV_NPC_COMPOSITE_CMDS);
-    EXPECT_EQ(composite.Word(), PEER_CHAR_FOE_CLASS);
-    const uint32_t* ids = nullptr;
-    const unsigned count = composite.Words(&ids);
-    EXPECT_GT(count, 0u);
-    for (unsigned i = 0; i < count; ++i) EXPECT_TRUE(isServed(ids[i])) << "part file " << ids[i];
+    // The foe's class in the entry, the friendly creature's own in the company.
+    const std::pair<std::vector<PeerGameStep>, uint32_t> creatures[] = {
+        {PeerCharEntryScript(), PEER_CHAR_FOE_CLASS}, {PeerCompanyScript(), PEER_COMPANY_ALLY_CLASS}};
+    for (const auto& [script, index] : creatures) {
+        const std::vector<std::string> classes = ChFlowRecords(script, CHAR_SRV_NPC_DEFINE_CMDS);
+        ASSERT_EQ(classes.size(), 1u);
+        CCharMsgFields define(classes[0].data(), CHAR_SRV_NPC_DEFINE_CMDS);
+        EXPECT_EQ(define.Word(), index);
+        const uint32_t model = define.Word(), skin = define.Word();
+        EXPECT_TRUE(isServed(model)) << "model file " << model;
+        EXPECT_TRUE(isServed(skin)) << "skin file " << skin;
+        const std::vector<std::string> parts = ChFlowRecords(script, CHAR_SRV_NPC_COMPOSITE_CMDS);
+        ASSERT_EQ(parts.size(), 1u);
+        CCharMsgFields composite(parts[0].data(), CHAR_SRV_NPC_COMPOSITE_CMDS);
+        EXPECT_EQ(composite.Word(), index);
+        const uint32_t* ids = nullptr;
+        const unsigned count = composite.Words(&ids);
+        EXPECT_GT(count, 0u);
+        for (unsigned i = 0; i < count; ++i) EXPECT_TRUE(isServed(ids[i])) << "part file " << ids[i];
+    }
     const std::vector<std::string> kinds = ChFlowRecords(PeerCompanyScript(), GADGET_SRV_KIND_SET_CMDS);
     ASSERT_EQ(kinds.size(), 1u);
     CCharMsgFields kind(kinds[0].data(), GADGET_SRV_KIND_SET_CMDS);

@@ -2,11 +2,13 @@
 // client enters as the demo character, the peer's map entry brings in the hostile creature, and the actions
 // chosen on it reach the game server through the character module as the messages the server hears: the
 // interaction 51, the party call 35 and world action 2's 57; of the company the peer then places, the ally
-// is talked to by default and the gadget gets its default action, 81; an action on a creature that has gone
-// sends nothing. The player's inventory has not come yet: the player counts as unarmed.
+// is talked to by default and is named as its own class, and the gadget, which the agent filters find, gets
+// its default action, 81; an action on a creature that has gone sends nothing. The player's inventory has not
+// come yet: the player counts as unarmed.
 #include "Vq/Ui/Game/Tests/GmFlowFixture.h"
 
 #include "Net/Peers/PeerCompanyScript.h"
+#include "Vq/AgentView/AvAgent.h"
 #include "Vq/Ui/Game/GmCoreAction.h"
 
 namespace {
@@ -42,6 +44,13 @@ TEST_F(GmCoreActionFlowTest, ActionsOnTheHostileCreatureAndAGadgetReachTheGameSe
     OnGameThread([] {
         EXPECT_EQ(AvGetAllegiance(PEER_COMPANY_ALLY), (uint32_t)CHAR_ALLEGIANCE_NPC) << "a friend, not a foe";
         EXPECT_EQ(GmCoreActionGetDefault(PEER_COMPANY_ALLY), (uint32_t)WORLD_ACTION_INTERACT);
+        // Its own class, not the foe's: its name over it and in the target frame is its own.
+        const wchar* name = CharCliAgentGetName(PEER_COMPANY_ALLY);
+        ASSERT_TRUE(name);
+        EXPECT_NE(StrStr(name, PEER_COMPANY_ALLY_NAME), nullptr);
+        EXPECT_EQ(StrStr(name, u"Orc"), nullptr);
+        // The lever's kind is one the agent filters find: targeting and the names key reach it.
+        EXPECT_TRUE(AvAgentMatches(PEER_COMPANY_GADGET, AV_VIEW_GADGET));
         const uint32_t action = GmCoreActionGetDefault(PEER_COMPANY_GADGET);
         EXPECT_EQ(action, 5u);
         GmCoreActionRunWorld(action, PEER_COMPANY_GADGET, 0);
