@@ -36,6 +36,10 @@ public:
                                          "127.0.0.1", "-email", "player@peers.invalid", "-password", "-",
                                          "-framedump", DumpPath()};
         args.insert(args.end(), extra.begin(), extra.end());
+        // Why: input cut short by the client before (a storm's chain that ended with its window) can leave a
+        // key or button held in the X server, which the fresh client would take as the player's.
+        WalkXdo("keyup Control_L Control_R Shift_L Shift_R Alt_L Alt_R Super_L Return KP_Enter Escape mouseup 1 "
+                "mouseup 2 mouseup 3");
         m_ended.clear();
         m_quit = false;
         m_pid = Spawn(m_folder.Program(), args, Env(), m_password + "\n", OutPath());

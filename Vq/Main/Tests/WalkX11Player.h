@@ -88,7 +88,10 @@ public:
 
     // Answers each dialog of the client's native window kit (the network diagnostic's, which holds the game
     // thread until it closes) with Return, which presses its focused button, as a player would.
+    // Why not before the splash is gone: it is a window of the same kit, and a Return meant for it goes, once
+    // it closes, to the main window, where the log-in's wait box takes Return as its Cancel.
     void AnswerDialogs() {
+        if (m_client->Log().find("DnSplashDestroy()") == std::string::npos) return;
         for (unsigned long dialog : m_client->Dialogs()) {
             WalkXdo("windowraise " + std::to_string(dialog));
             WalkXdo("windowfocus " + std::to_string(dialog));
