@@ -136,13 +136,7 @@ TEST_F(MainPlayTest, EachAccountLogsInWithItsOwnPasswordAndTheSecondsCharacterPl
         GcRequestGameServer(PLAY_GAME_WORD, 0, 0, (uint32_t)-3, character.name, character.id, noRecord,
                             (uint32_t)-1);
     });
-    const GcRecord play = WaitRecord(29);
-    ASSERT_EQ(play.Word(0), 0u);
-    const std::string address = play.data.substr(56, 24);
-    OnGameThread([&] {
-        GcConnectGameServer(play.Word(1), play.Word(2), (const uint8_t*)address.data(), play.Word(20), 0, 0);
-    });
-    ASSERT_EQ(WaitRecord(30).Word(0), 0u);
+    ASSERT_NO_FATAL_FAILURE(ConnectToPlayedServer());
     EXPECT_TRUE(WaitForOutput(peers, "VqPeers: game login of Quiet Rover\n")) << peers.Output();
     StopClient();
     EXPECT_EQ(peers.Stop(), 0);

@@ -288,14 +288,7 @@ TEST_F(MissionCliFlowTest, TheCreationServerTellsItsPlaceOnALaterConnectionOfThe
     ASSERT_TRUE(PumpUntil([] { return !GcIsGameConnecting(); }));
     g_gcRecords.clear();
     OnGameThread([] { GcRequestGameServerDefault(); });
-    const GcRecord play = WaitRecord(29);
-    ASSERT_EQ(play.Word(0), 0u);
-    // As the mission module connects: the reply's first two values, the address, the reply's last value.
-    const std::string address = play.data.substr(56, 24);
-    OnGameThread([&] {
-        GcConnectGameServer(play.Word(1), play.Word(2), (const uint8_t*)address.data(), play.Word(20), 0, 0);
-    });
-    ASSERT_EQ(WaitRecord(30).Word(0), 0u);
+    ASSERT_NO_FATAL_FAILURE(ConnectToPlayedServer());
     uint32_t mission = 1; // not yet told
     EXPECT_TRUE(PumpUntil([&] {
         OnGameThread([&] { mission = MissionCliGetMission(); });

@@ -241,6 +241,16 @@ GcRecord GcTest::WaitRecord(uint32_t type) {
     return found.empty() ? GcRecord{} : found.back();
 }
 
+void GcTest::ConnectToPlayedServer() {
+    const GcRecord play = WaitRecord(29);
+    ASSERT_EQ(play.Word(0), 0u);
+    const std::string address = play.data.substr(56, 24);
+    OnGameThread([&] {
+        GcConnectGameServer(play.Word(1), play.Word(2), (const uint8_t*)address.data(), play.Word(20), 0, 0);
+    });
+    ASSERT_EQ(WaitRecord(30).Word(0), 0u);
+}
+
 void GcTest::StartPortal(const std::vector<std::u16string>& aliases) {
     m_portalAccounts = {m_account};
     const PeerPortalOptions options = {false, PEER_PORTAL_NORMAL, aliases};

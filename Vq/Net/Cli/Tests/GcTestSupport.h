@@ -62,6 +62,10 @@ protected:
     bool Has(uint32_t type) const { return !Records(type).empty(); }
     // Waits for record type and returns the last one.
     GcRecord WaitRecord(uint32_t type);
+    // Waits for the play reply (record 29), which must carry no error, and connects to the game server it
+    // names as the mission module does (the reply's first two values, the address, the reply's last value);
+    // a fatal failure unless record 30 then comes without one.
+    void ConnectToPlayedServer();
     // The portal peer on 127.0.0.1 with the account peer's account and these game accounts; the client's
     // portal is pointed at it.
     void StartPortal(const std::vector<std::u16string>& aliases = {u"Main"});
