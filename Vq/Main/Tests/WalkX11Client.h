@@ -124,17 +124,14 @@ public:
     // Return meant for a dialog that went to the main window once cancelled a log-in.
     unsigned long Window() {
         if (m_window || m_pid <= 0) return m_window;
-        const std::string screen = WalkXdoOutput("getdisplaygeometry");
+        int screenWidth = 0, screenHeight = 0;
+        if (sscanf(WalkXdoOutput("getdisplaygeometry").c_str(), "%d %d", &screenWidth, &screenHeight) != 2) return 0;
         for (unsigned long window : Windows(true)) {
             const std::string shell = WalkXdoOutput("getwindowgeometry --shell " + std::to_string(window));
-            int width = 0, height = 0, screenWidth = -1, screenHeight = -1;
             const size_t w = shell.find("WIDTH="), h = shell.find("HEIGHT=");
-            if (w == std::string::npos || h == std::string::npos ||
-                sscanf(screen.c_str(), "%d %d", &screenWidth, &screenHeight) != 2)
-                continue;
-            width = atoi(shell.c_str() + w + 6);
-            height = atoi(shell.c_str() + h + 7);
-            if (width >= screenWidth && height >= screenHeight) return m_window = window;
+            if (w == std::string::npos || h == std::string::npos) continue;
+            if (atoi(shell.c_str() + w + 6) >= screenWidth && atoi(shell.c_str() + h + 7) >= screenHeight)
+                return m_window = window;
         }
         return 0;
     }
