@@ -196,22 +196,13 @@ TEST(Walk, TheRoadAPlayerTakesThroughTheProgram) {
     step("world", EStage::Game,
          [&] {
              WalkTree now;
-             GlXwdPicture shown, drawn;
+             GlXwdPicture shown;
              const WalkFrame* view = nullptr;
              if (!client.Tree(&now) || !(view = now.Path(PATH_GAME_VIEW)) || !GlXwdCapture(&shown))
                  return false;
-             if (!now.focus.camera) {
-                 walk.Fail("world", "the frame tree's dump has no camera");
-             } else if (!WalkDrawWorld(now.focus, shown.width, shown.height, &drawn)) {
-                 walk.Fail("world", "the headless picture could not be drawn");
-             } else {
-                 const std::string headless = std::string(VQ_WALK_FOLDER) + "/world-headless.png";
-                 WalkSavePng(drawn, headless);
-                 const std::string mismatch =
-                     WalkWorldMismatch(WalkCompareWorld(shown, drawn, WalkHudRects(now, *view)));
-                 if (!mismatch.empty())
-                     walk.Fail("world", mismatch + " from the headless picture " + headless);
-             }
+             const std::string mismatch =
+                 WalkWorldAgainstHeadless(now, *view, shown, std::string(VQ_WALK_FOLDER) + "/world-headless.png");
+             if (!mismatch.empty()) walk.Fail("world", mismatch);
              return true;
          },
          {At(PATH_GAME_VIEW), false});

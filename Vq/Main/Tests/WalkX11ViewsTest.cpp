@@ -34,10 +34,9 @@ GlXwdPicture Crop(const GlXwdPicture& picture, unsigned width, unsigned height) 
 // empty string when both match, else what differs. The pictures are kept under name in the walk's folder.
 std::string CheckWorld(CWalkClient* client, const std::string& name) {
     WalkTree tree;
-    GlXwdPicture screen, again, drawn;
+    GlXwdPicture screen, again;
     const WalkFrame* view = nullptr;
     if (!client->Tree(&tree) || !(view = tree.Path(PATH_GAME_VIEW))) return "no game view in the frame tree";
-    if (!tree.focus.camera) return "the frame tree's dump has no camera";
     if (!GlXwdCapture(&screen) || !GlXwdCapture(&again)) return "the screen could not be read";
     const GlXwdPicture shown = Crop(screen, tree.width, tree.height), next = Crop(again, tree.width, tree.height);
     const std::string folder = std::string(VQ_WALK_FOLDER) + "/views";
@@ -45,12 +44,9 @@ std::string CheckWorld(CWalkClient* client, const std::string& name) {
     std::filesystem::create_directories(folder, error);
     WalkSavePng(shown, folder + "/" + name + ".png");
     WalkSavePng(next, folder + "/" + name + "-next.png");
-    if (!WalkDrawWorld(tree.focus, shown.width, shown.height, &drawn)) return "the headless picture could not be drawn";
-    WalkSavePng(drawn, folder + "/" + name + "-headless.png");
-    const std::vector<WalkRect> hud = WalkHudRects(tree, *view);
-    std::string mismatch = WalkWorldMismatch(WalkCompareWorld(shown, drawn, hud));
-    if (!mismatch.empty()) return mismatch + " from the headless picture";
-    mismatch = WalkWorldMismatch(WalkCompareWorld(shown, next, hud));
+    std::string mismatch = WalkWorldAgainstHeadless(tree, *view, shown, folder + "/" + name + "-headless.png");
+    if (!mismatch.empty()) return mismatch;
+    mismatch = WalkWorldMismatch(WalkCompareWorld(shown, next, WalkHudRects(tree, *view)));
     if (!mismatch.empty()) return mismatch + " between two pictures of the still scene";
     return {};
 }

@@ -159,3 +159,15 @@ inline std::string WalkWorldMismatch(const WalkWorldMatch& match) {
 // The map the test servers serve, drawn headless from the focus's camera at width x height, into picture;
 // false (a failure reported to the running test) when it could not be drawn. WalkX11WorldDraw.cpp.
 bool WalkDrawWorld(const WalkFocus& focus, unsigned width, unsigned height, GlXwdPicture* picture);
+
+// The world on the shown picture against the map drawn headless from the tree's camera (that picture kept at
+// headlessPath), the view's HUD left out: empty when they match, else what differs.
+inline std::string WalkWorldAgainstHeadless(const WalkTree& tree, const WalkFrame& view, const GlXwdPicture& shown,
+                                            const std::string& headlessPath) {
+    if (!tree.focus.camera) return "the frame tree's dump has no camera";
+    GlXwdPicture drawn;
+    if (!WalkDrawWorld(tree.focus, shown.width, shown.height, &drawn)) return "the headless picture could not be drawn";
+    WalkSavePng(drawn, headlessPath);
+    const std::string mismatch = WalkWorldMismatch(WalkCompareWorld(shown, drawn, WalkHudRects(tree, view)));
+    return mismatch.empty() ? mismatch : mismatch + " from the headless picture " + headlessPath;
+}
