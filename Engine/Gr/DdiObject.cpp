@@ -34,7 +34,7 @@ void CDdiObject::ReleaseId() {
 CDdiObject* DdiIdDeref(uint32_t type, uint32_t id) {
     CDdiObject* ptr = DdiIdIsValid(type, id) ? DdiIdGet(type, id) : nullptr;
     if (!ptr) {
-        LogMsg(LOG_ERROR, "Dereferenced id object of type %u is null.\n", type);
+        LogMsg(LOG_ERROR, "Dereferenced id object of type %u is null.", type);
         ASSERT_TEXT("ptr");
     }
     if (ptr->m_type != type) ASSERT_TEXT("ptr->m_type == type");
@@ -45,7 +45,7 @@ CDdiObject* DdiObjectFromHandle(HHandle handle, uint32_t key, uint32_t type) {
     CDdiObject* ptr = static_cast<CDdiObject*>(HandleGetObject(handle, key));
     if (!ptr) ASSERT_TEXT("ptr");
     if (ptr->m_type != type) {
-        LogMsg(LOG_ERROR, "Unexpected type on id object.  Expected %u, got %u.\n", type, ptr->m_type);
+        LogMsg(LOG_ERROR, "Unexpected type on id object.  Expected %u, got %u.", type, ptr->m_type);
         ASSERT_TEXT("ptr->m_type == type");
     }
     return ptr;

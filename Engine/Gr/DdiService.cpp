@@ -17,7 +17,7 @@ void NoOp() {}
 
 // Why: a back end that names an object the core never made has lost track of its ids; fail loudly.
 [[noreturn]] void Missing(const char* routine) {
-    LogMsg(LOG_ERROR, "%s: no object of this kind exists in this build\n", routine);
+    LogMsg(LOG_ERROR, "%s: no object of this kind exists in this build", routine);
     ASSERT_TEXT("ptr");
 }
 

@@ -263,7 +263,7 @@ void CDdiShaderCache::MakeGenerated(VertexShaderEntry* entry, uint32_t boneCount
                               key.texGen, boneCount))
             entry->shader = m_hooks->CreateGenerated(m_tokens, entry->constMap, key.vertexFormat);
         if (entry->shader) return;
-        LogMsg(LOG_ERROR, "Failed to create vertex shader, reducing complexity.\n");
+        LogMsg(LOG_ERROR, "Failed to create vertex shader, reducing complexity.");
         if (!Lower(&flags)) {
             // Its draws find no program and are skipped.
             LogMsg(LOG_ERROR, "CDdiShaderCache: no vertex program for flags 0x%x, format 0x%x",

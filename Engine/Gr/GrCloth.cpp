@@ -360,7 +360,7 @@ HGrCloth GrClothCreate(unsigned texSets, unsigned vertexCount, const float* vert
         for (unsigned i = 0; i < groupEntries && !fault; ++i)
             if (vertGroups[i] >= groups) fault = "vertex group";
     if (fault) {
-        LogMsg(LOG_ERROR, "Cloth data refused: bad %s.\n", fault);
+        LogMsg(LOG_ERROR, "Cloth data refused: bad %s.", fault);
         return nullptr;
     }
     CIGrCloth* cloth = new CIGrCloth(groupCount, groupTransformCounts, transformIndexCount, transformIndices);
@@ -388,7 +388,7 @@ void GrClothAddCollider(HGrCloth cloth, unsigned type, unsigned bone, const Math
                         const MathVec3* axis, float radius) {
     CIGrCloth* c = IGrClothFromHandle(cloth);
     if (type > GR_CLOTH_SPHERE) {
-        LogMsg(LOG_ERROR, "Cloth collider of unknown type %u refused.\n", type);
+        LogMsg(LOG_ERROR, "Cloth collider of unknown type %u refused.", type);
         return;
     }
     c->m_colliders.push_back({type, bone, *centre, *axis, radius});
@@ -400,7 +400,7 @@ unsigned GrClothSetConstraints(HGrCloth cloth, unsigned level, unsigned count, c
     ASSERT(level < 2);
     GrClothLevel& l = c->m_cps[level];
     if (!IndicesFit(2 * count, pairs, l.count)) {
-        LogMsg(LOG_ERROR, "Cloth constraints refused: an index past the %u particles of level %u.\n", l.count,
+        LogMsg(LOG_ERROR, "Cloth constraints refused: an index past the %u particles of level %u.", l.count,
                level);
         return 0;
     }
@@ -427,7 +427,7 @@ unsigned GrClothSetLowLod(HGrCloth cloth, unsigned vertexCount, unsigned indexCo
     else if (!IndicesFit(3 * dropped, inheritParents, full))
         fault = "inherit index";
     if (fault) {
-        LogMsg(LOG_ERROR, "Cloth reduced level refused: bad %s.\n", fault);
+        LogMsg(LOG_ERROR, "Cloth reduced level refused: bad %s.", fault);
         return 0;
     }
     c->InitLevel(1, vertexCount, &c->m_restPositions[0].x, sizeof(MathVec3), indexCount, indices);
@@ -453,7 +453,7 @@ unsigned GrClothSetSoftLock(HGrCloth cloth, unsigned count, const float* weights
     CIGrCloth* c = IGrClothFromHandle(cloth);
     const unsigned full = c->m_cps[0].count;
     if (count != full - c->m_numLockedVerts || c->m_vertGroups.size() < full) {
-        LogMsg(LOG_ERROR, "Cloth soft lock refused: %u weights for %u free particles with %u groups.\n",
+        LogMsg(LOG_ERROR, "Cloth soft lock refused: %u weights for %u free particles with %u groups.",
                count, full - c->m_numLockedVerts, (unsigned)c->m_vertGroups.size());
         return 0;
     }
@@ -485,7 +485,7 @@ void GrClothUpdate(HGrCloth cloth, float dt, unsigned iterations, HGrModel model
         if (bone < m->m_combiner.SlotCount()) {
             bones[i] = &m->m_combiner.SlotRecord(bone);
         } else {
-            LogMsg(LOG_ERROR, "Cloth collider on bone %u of a model of %u transforms skipped.\n", bone,
+            LogMsg(LOG_ERROR, "Cloth collider on bone %u of a model of %u transforms skipped.", bone,
                    m->m_combiner.SlotCount());
         }
     }

@@ -84,7 +84,7 @@ void GrCloudSetColorRamp(HGrCloud cloud, unsigned keyCount, const float* keyTime
     if (!keyTime) ASSERT_TEXT("rampTime");
     if (!keyColor) ASSERT_TEXT("rampColor");
     if (!keyCount) {
-        LogMsg(LOG_ERROR, "GrCloudSetColorRamp: no keys; the colour ramp stays as it was.\n");
+        LogMsg(LOG_ERROR, "GrCloudSetColorRamp: no keys; the colour ramp stays as it was.");
         return;
     }
     if (keyCount < 2 && c->m_scaleRamp.empty()) {
@@ -102,7 +102,7 @@ void GrCloudSetScaleRamp(HGrCloud cloud, unsigned keyCount, const float* keyTime
     if (!keyTime) ASSERT_TEXT("rampTime");
     if (!keyScale) ASSERT_TEXT("rampScale");
     if (!keyCount) {
-        LogMsg(LOG_ERROR, "GrCloudSetScaleRamp: no keys; the scale ramp stays as it was.\n");
+        LogMsg(LOG_ERROR, "GrCloudSetScaleRamp: no keys; the scale ramp stays as it was.");
         return;
     }
     if (keyCount < 2) {
@@ -128,7 +128,7 @@ void GrCloudSetTextureFrames(HGrCloud cloud, unsigned columns, unsigned rows, un
     CGrCloud* c = IGrCloudFromHandle(cloud);
     // Why: no columns or frames would divide by zero when drawn; such a table counts as none.
     if (!columns || !rows || !frameCount || frameCount > MAX_TEXTURE_FRAMES) {
-        LogMsg(LOG_ERROR, "GrCloudSetTextureFrames: %u frames of %u x %u cells refused; no frames.\n",
+        LogMsg(LOG_ERROR, "GrCloudSetTextureFrames: %u frames of %u x %u cells refused; no frames.",
                frameCount, columns, rows);
         c->m_frames.reset();
         return;
@@ -216,7 +216,7 @@ void CGrCloud::Output(unsigned vertexCount, void* destVertices, uint32_t destFvf
     *written = 1;
     const unsigned count = DrawnCount();
     if (count < m_particleArray.size())
-        LOG_ONCE(LOG_ERROR, "Cloud of %u quad particles: only the first %u drawn (16-bit indices).\n",
+        LOG_ONCE(LOG_ERROR, "Cloud of %u quad particles: only the first %u drawn (16-bit indices).",
                  (unsigned)m_particleArray.size(), count);
     const GrCamera* camera = GrCameraFromObject(cameraObject);
     if ((flags & GR_EFFECT_BACK_TO_FRONT) && m_particleArray.size() >= 2) {

@@ -163,7 +163,7 @@ bool GrCombiner::Run(uint32_t tag) {
             bool valid = at + n < words;
             for (unsigned k = 0; valid && k <= n; ++k) valid = program[at + k] < records;
             if (!valid) {
-                LogMsg(LOG_ERROR, "GrCombiner: Invalid combine instruction at %u of %u for model 0x%x\n", start,
+                LogMsg(LOG_ERROR, "GrCombiner: Invalid combine instruction at %u of %u for model 0x%x", start,
                        words, tag);
                 TArray<char> line;
                 const char* head = words > 7 ? "GrCombiner: Instructions: " : "GrCombiner: All instructions: ";
@@ -176,7 +176,7 @@ bool GrCombiner::Run(uint32_t tag) {
                     line.Add(word, (unsigned)length);
                 }
                 line.Add('\0');
-                LogMsg(LOG_ERROR, "%s\n", line.Ptr());
+                LogMsg(LOG_ERROR, "%s", line.Ptr());
                 return false;
             }
             float* dest = &m[program[at]].m[0][0];
@@ -263,10 +263,10 @@ void GrCombiner::SetTransform(unsigned slot, uint32_t tag) {
     if (bad) {
         if (s_badTransforms < BAD_TRANSFORM_LOGS) {
             ++s_badTransforms;
-            LogMsg(LOG_ERROR, "Bad transform (index %d) set on model 0x%x. (%f, %f, %f)\n", (int)slot, tag,
+            LogMsg(LOG_ERROR, "Bad transform (index %d) set on model 0x%x. (%f, %f, %f)", (int)slot, tag,
                    (double)l0, (double)l1, (double)l2);
             for (unsigned r = 0; r < 3; ++r)
-                LogMsg(LOG_ERROR, "(%f, %f, %f, %f)\n", (double)m.m[r][0], (double)m.m[r][1],
+                LogMsg(LOG_ERROR, "(%f, %f, %f, %f)", (double)m.m[r][0], (double)m.m[r][1],
                        (double)m.m[r][2], (double)m.m[r][3]);
         }
         GrMatrixIdentity(&m);

@@ -135,7 +135,7 @@ void ToleranceCheck(float minDist, float dist) {
     // Why: the geometry comes from content files; a contact above the lowest vertex is logged, not fatal.
     if (!(minDist <= dist + TOLERANCE))
         LogMsgOnce(LOG_ERROR, __FILE__, __LINE__,
-                   "GrGeosetIntersect: contact %f above the lowest vertex %f\n", (double)dist,
+                   "GrGeosetIntersect: contact %f above the lowest vertex %f", (double)dist,
                    (double)minDist);
 }
 
@@ -262,7 +262,7 @@ unsigned Query(const CIGrGeoset* geoset, const GrMatrix* matrices, bool sameMatr
         // skipped.
         if (i0 >= count || i1 >= count || i2 >= count) [[unlikely]] {
             LogMsgOnce(LOG_ERROR, __FILE__, __LINE__,
-                       "GrGeosetIntersect: index beyond the %u vertices skipped\n", count);
+                       "GrGeosetIntersect: index beyond the %u vertices skipped", count);
             continue;
         }
         if (outcodes[i0] & outcodes[i1] & outcodes[i2]) continue;

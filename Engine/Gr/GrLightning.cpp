@@ -61,7 +61,7 @@ MathVec3 Endpoint(const LightningEndpoint& ep, const MathVec3& normal) {
 bool MakeEndpoint(const char* call, unsigned shape, const GrMinMax& radius, const MathVec3& position,
                   LightningEndpoint* out) {
     if (shape >= GR_LIGHTNING_SHAPES || !(radius.min <= radius.max)) {
-        LogMsg(LOG_ERROR, "%s: shape %u or radius %g to %g refused.\n", call, shape, (double)radius.min,
+        LogMsg(LOG_ERROR, "%s: shape %u or radius %g to %g refused.", call, shape, (double)radius.min,
                (double)radius.max);
         return false;
     }
@@ -289,7 +289,7 @@ HGrLightning GrLightningCreate(unsigned transformIndex, const GrMinMax* lifetime
     if (!PropIsInteractive()) ASSERT_TEXT("PropIsInteractive()");
     // Why: these come from model files; a bad value refuses the effect instead of ending the process.
     if (!(lifetime->min <= lifetime->max) || numSegments > MAX_SEGMENTS) {
-        LogMsg(LOG_ERROR, "GrLightningCreate: lifetime %g to %g or %u segments refused; no lightning made.\n",
+        LogMsg(LOG_ERROR, "GrLightningCreate: lifetime %g to %g or %u segments refused; no lightning made.",
                (double)lifetime->min, (double)lifetime->max, numSegments);
         return nullptr;
     }
@@ -317,7 +317,7 @@ int GrLightningAddTarget(HGrLightning lightning, unsigned shape, const GrMinMax*
                          const MathVec3* position) {
     CGrLightning* l = IGrLightningFromHandle(lightning);
     if (l->m_targets.size() >= MAX_TARGETS) {
-        LogMsg(LOG_ERROR, "GrLightningAddTarget: a 33rd target refused.\n");
+        LogMsg(LOG_ERROR, "GrLightningAddTarget: a 33rd target refused.");
         return -1;
     }
     LightningEndpoint target;
@@ -359,7 +359,7 @@ void GrLightningSetColorRamp(HGrLightning lightning, unsigned keyCount, const fl
                              const uint32_t* keyColor) {
     CGrLightning* l = IGrLightningFromHandle(lightning);
     if (!keyCount) {
-        LogMsg(LOG_ERROR, "GrLightningSetColorRamp: no keys; the colour ramp stays as it was.\n");
+        LogMsg(LOG_ERROR, "GrLightningSetColorRamp: no keys; the colour ramp stays as it was.");
         return;
     }
     ASSERT(keyTime && keyColor);

@@ -45,7 +45,7 @@ uint32_t GrMatConstGetId(const char* name, uint32_t registers) {
          record = table.m_table.FindHashNext(record)) {
         if (StrCmp(record->m_name, name)) continue;
         if (record->m_registers != registers) {
-            LogMsg(LOG_ERROR, "Constant %s already specified as %u registers not %u.\n", name,
+            LogMsg(LOG_ERROR, "Constant %s already specified as %u registers not %u.", name,
                    record->m_registers, registers);
             if (registers < record->m_registers) record->m_registers = registers;
         }

@@ -108,11 +108,11 @@ uint32_t ResolveSortOrder(uint32_t requested, uint32_t materialFlags, bool trans
     if (requested >= 12 && requested <= 14) return requested;
     if (translucent) {
         if (!IsOpaqueSort(requested)) return requested;
-        LogMsg(LOG_ERROR, u"Sort order %u not valid for translucent material\n", requested);
+        LogMsg(LOG_ERROR, u"Sort order %u not valid for translucent material", requested);
         return 11;
     }
     if (IsOpaqueSort(requested)) return requested;
-    LogMsg(LOG_ERROR, u"Sort order %u not valid for opaque material\n", requested);
+    LogMsg(LOG_ERROR, u"Sort order %u not valid for opaque material", requested);
     return 2;
 }
 

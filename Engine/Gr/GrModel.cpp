@@ -134,11 +134,11 @@ CIGrModel::CIGrModel() : CDdiObject(DDI_MODEL) {
 
 CIGrModel::~CIGrModel() {
     if (m_renderRefCount) {
-        LogMsg(LOG_ERROR, "Model 0x%x closed while queued for render.\n", m_tag);
+        LogMsg(LOG_ERROR, "Model 0x%x closed while queued for render.", m_tag);
         ASSERT_TEXT("Model closed while in render queue");
     }
     if (m_cachedCount) {
-        LogMsg(LOG_ERROR, "Model 0x%x closed while cached.\n", m_tag);
+        LogMsg(LOG_ERROR, "Model 0x%x closed while cached.", m_tag);
         ASSERT_TEXT("Model closed while cached");
     }
     for (unsigned i = m_submodel.Count(); i-- > 0;) {
@@ -234,7 +234,7 @@ HGrModel GrModelCreateWithTransforms(unsigned count, const HGrGeoset* geosets, H
     // other parts' vertices.
     if (vertexCount > MAX_MERGED_VERTICES) {
         LogMsg(LOG_ERROR,
-               "GrModelCreateWithTransforms: %llu vertices do not fit 16-bit indices; no model made\n",
+               "GrModelCreateWithTransforms: %llu vertices do not fit 16-bit indices; no model made",
                (unsigned long long)vertexCount);
         return nullptr;
     }
@@ -636,7 +636,7 @@ unsigned GrModelIntersectRay(HGrModel handle, const MathVec3* origin, const Math
     ASSERT(origin && direction && distance);
     const float length2 = direction->x * direction->x + direction->y * direction->y + direction->z * direction->z;
     if (!(fabsf(length2 - 1) <= 0.02f)) {
-        LogMsg(LOG_ERROR, "(%g, %g, %g) magnitude %g\n", (double)direction->x, (double)direction->y,
+        LogMsg(LOG_ERROR, "(%g, %g, %g) magnitude %g", (double)direction->x, (double)direction->y,
                (double)direction->z, (double)sqrtf(length2));
         ASSERT_TEXT("Invalid unit vector");
     }

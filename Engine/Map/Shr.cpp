@@ -354,7 +354,7 @@ void ShrGetTextureSize(ShrChain* chain, unsigned* width, unsigned* height) {
     if (!chain->texWidth) {
         Coord2u dims = {0, 0};
         if (!GrImageLoadFromFile(chain->texture, nullptr, nullptr, nullptr, &dims, nullptr) || !dims.x) {
-            LogMsg(LOG_ERROR, "Could not get texture dimensions for shore texture.\n");
+            LogMsg(LOG_ERROR, "Could not get texture dimensions for shore texture.");
             dims = {SHR_DEFAULT_TEXTURE_SIZE, SHR_DEFAULT_TEXTURE_SIZE};
         }
         // Why: the width and the height divide the strip's texture coordinates.

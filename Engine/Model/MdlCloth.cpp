@@ -405,7 +405,7 @@ bool MdlClothConnected(unsigned vertexCount, unsigned indexCount, const uint16_t
     }
     for (size_t e = 0; e < edges.size(); ++e)
         if (!walked[e]) {
-            LogMsg(LOG_ERROR, "Cloth edge (%u, %u) is not connected to a locked vertex.\n", edges[e].first,
+            LogMsg(LOG_ERROR, "Cloth edge (%u, %u) is not connected to a locked vertex.", edges[e].first,
                    edges[e].second);
             return false;
         }
@@ -467,7 +467,7 @@ size_t MdlClothRead(const uint8_t* data, size_t bytes, MdlCloth* cloth) {
              below(c.transitionParents, r);
     }
     if (!ok) {
-        LogMsg(LOG_ERROR, "Cloth record of %u bytes does not fit or names vertices past its counts.\n",
+        LogMsg(LOG_ERROR, "Cloth record of %u bytes does not fit or names vertices past its counts.",
                (unsigned)bytes);
         return 0;
     }
@@ -484,7 +484,7 @@ bool MdlClothReadAll(MdlBytes section, unsigned count, std::vector<MdlCloth>* cl
         at += used;
     }
     if (at != section.bytes) {
-        LogMsg(LOG_ERROR, "Cloth section has %u bytes past its %u records.\n", (unsigned)(section.bytes - at),
+        LogMsg(LOG_ERROR, "Cloth section has %u bytes past its %u records.", (unsigned)(section.bytes - at),
                count);
         return false;
     }

@@ -357,7 +357,7 @@ void KeepReadBackSurface(CContext* context, const PlatD3dSurfaceDesc& desc) {
     const int32_t result = context->device->CreateOffscreenPlainSurface(
         desc.width, desc.height, desc.format, PLAT_D3DPOOL_SYSTEMMEM, &context->readBack);
     if (result == PLAT_D3DERR_INVALIDCALL)
-        LogMsg(LOG_ERROR, "(%u, %u, %u)\n", desc.width, desc.height, desc.format);
+        LogMsg(LOG_ERROR, "(%u, %u, %u)", desc.width, desc.height, desc.format);
     IDX_CHECK(result);
     context->readBackDesc = desc;
 }
@@ -421,7 +421,7 @@ uint32_t IDx9::IDxDeviceCopyBackBuffer(CContext* context, const DdiCmdId& cmd) {
             status = DDI_STATUS_DEVICE_LOST;
         } else {
             if (PlatD3dFailed(result))
-                LogMsg(LOG_ERROR, "Failed to copy %u to %u.\n", context->backBufferDesc.format,
+                LogMsg(LOG_ERROR, "Failed to copy %u to %u.", context->backBufferDesc.format,
                        context->backBufferDesc.format);
             IDX_CHECK(result);
             status = DDI_STATUS_OK;

@@ -257,19 +257,19 @@ bool Reducer::Setup(const MeshReduceInput& in) {
     if (!in.vertices || !in.indices || in.indexCount % 3 || stride < 12 || in.vertexCount > 65536 || !adj ||
         adj->indexAdj.size() != in.indexCount || adj->positionAdj.size() != in.indexCount ||
         (in.lockedCount && !in.locked)) {
-        LogMsg(LOG_ERROR, "Mesh reduction refused: %u indices over %u vertices with an adjacency of %u.\n",
+        LogMsg(LOG_ERROR, "Mesh reduction refused: %u indices over %u vertices with an adjacency of %u.",
                in.indexCount, in.vertexCount, adj ? (unsigned)adj->indexAdj.size() : 0);
         return false;
     }
     for (unsigned i = 0; i < in.indexCount; ++i)
         if (in.indices[i] >= in.vertexCount) {
-            LogMsg(LOG_ERROR, "Mesh reduction refused: index %u names vertex %u of %u.\n", i, in.indices[i],
+            LogMsg(LOG_ERROR, "Mesh reduction refused: index %u names vertex %u of %u.", i, in.indices[i],
                    in.vertexCount);
             return false;
         }
     for (unsigned i = 0; i < in.lockedCount; ++i)
         if (in.locked[i] >= in.vertexCount) {
-            LogMsg(LOG_ERROR, "Mesh reduction refused: locked vertex %u of %u.\n", in.locked[i],
+            LogMsg(LOG_ERROR, "Mesh reduction refused: locked vertex %u of %u.", in.locked[i],
                    in.vertexCount);
             return false;
         }
@@ -296,7 +296,7 @@ bool Reducer::Setup(const MeshReduceInput& in) {
         std::vector<uint16_t> members(shared.begin() + at + 1, shared.begin() + at + 1 + n);
         for (uint16_t m : members)
             if (m >= in.vertexCount || m_verts[m].group != NONE) {
-                LogMsg(LOG_ERROR, "Mesh reduction refused: shared vertex %u out of range or in two groups.\n",
+                LogMsg(LOG_ERROR, "Mesh reduction refused: shared vertex %u out of range or in two groups.",
                        m);
                 return false;
             }

@@ -128,13 +128,13 @@ int MeshReduceAdjBuild(unsigned vertexSize, unsigned vertexCount, const void* ve
                        const uint16_t* indices, float weldDistance, MeshReduceAdj* result) {
     if (vertexSize < 12 || !vertexCount || !vertices || !indexCount || !indices || indexCount % 3 ||
         !result || vertexCount > 65536 || !(weldDistance > 0)) {
-        LogMsg(LOG_ERROR, "Mesh adjacency refused: %u vertices of %u bytes, %u indices.\n", vertexCount,
+        LogMsg(LOG_ERROR, "Mesh adjacency refused: %u vertices of %u bytes, %u indices.", vertexCount,
                vertexSize, indexCount);
         return MESH_ADJ_REFUSED;
     }
     for (unsigned i = 0; i < indexCount; ++i)
         if (indices[i] >= vertexCount) {
-            LogMsg(LOG_ERROR, "Mesh adjacency refused: index %u names vertex %u of %u.\n", i, indices[i],
+            LogMsg(LOG_ERROR, "Mesh adjacency refused: index %u names vertex %u of %u.", i, indices[i],
                    vertexCount);
             return MESH_ADJ_REFUSED;
         }
@@ -154,7 +154,7 @@ int MeshReduceAdjBuild(unsigned vertexSize, unsigned vertexCount, const void* ve
         const double bucket =
             ReadPosition(base, vertexSize, v, p) ? std::trunc((p[0] + p[1] + p[2]) / bucketWidth) : NAN;
         if (!(std::fabs(bucket) < MAX_BUCKET)) {
-            LogMsg(LOG_ERROR, "Mesh adjacency refused: vertex %u is not finite or too far out.\n", v);
+            LogMsg(LOG_ERROR, "Mesh adjacency refused: vertex %u is not finite or too far out.", v);
             return MESH_ADJ_REFUSED;
         }
         const int32_t key = (int32_t)bucket - 1;

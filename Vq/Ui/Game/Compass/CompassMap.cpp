@@ -96,7 +96,7 @@ CompassDxt1 CompassLoadMinimapImage(const wchar* path) {
         out.dims = dims;
         return out;
     }
-    LogMsg(LOG_PERF, "Converting world minimap texture to DXT1.\n");
+    LogMsg(LOG_PERF, "Converting world minimap texture to DXT1.");
     out.bits = GrImageAlloc(GR_FORMAT_DXT1, dims, 1, nullptr);
     GrImageBlt(out.bits, nullptr, GR_FORMAT_DXT1, bits, nullptr, format, dims, 1, 0);
     out.dims = dims;

@@ -230,7 +230,7 @@ bool ContinueReading(NtSocket* sock, uint32_t* doneBytes) {
         return NtSocketStartRead(sock, doneBytes);
     }
     if (consumed > fill) {
-        LogMsg(LOG_ERROR, "SocketDispatchRead error for %p: %d %d %d\r\n", (void*)sock->notifyProc.load(),
+        LogMsg(LOG_ERROR, "SocketDispatchRead error for %p: %d %d %d", (void*)sock->notifyProc.load(),
                (int)(fill - consumed), (int)fill, (int)consumed);
         // Why: reading cannot go on, and a connection that is never read again must not stay open.
         NtSocketClose(sock);
