@@ -40,6 +40,7 @@ struct GcConnRec {
     NetAddr addr;
     TArray<uint8_t> hello;
     bool postedRef; // a posted record 5 holds a reference the game thread has not taken over yet
+    bool cancelled; // closed while its connect was pending: it ends as a failed connect, never retried
 };
 
 // A connected socket as the game thread sees it.
@@ -176,11 +177,16 @@ void StartLookup() {
 
 // ---- Worker side ----
 
+// Tells the game thread that the connect of protocol failed.
+void PostConnectFailed(uint32_t protocol) {
+    if (s_connContext) EventPost(s_connContext, 0, GC_REC_CONNECT_FAILED, &protocol, sizeof(protocol));
+}
+
 uint32_t OnConnectFailed(IoConnectInfo* info) {
     GcConnRec* record = (GcConnRec*)info->userValue;
     if (record == s_authAttempt) s_authAttempt = nullptr;
     if (s_connContext) {
-        if (record->retries) {
+        if (record->retries && !record->cancelled) {
             --record->retries;
             LogMsg(LOG_ERROR, "Retrying %s server connection",
                    record->protocol == GC_PROTOCOL_AUTH ? "auth" : "game");
@@ -188,8 +194,7 @@ uint32_t OnConnectFailed(IoConnectInfo* info) {
             Dial(record);
             return 0;
         }
-        const uint32_t protocol = record->protocol;
-        EventPost(s_connContext, 0, GC_REC_CONNECT_FAILED, &protocol, sizeof(protocol));
+        PostConnectFailed(record->protocol);
     }
     memset(&s_preferred, 0, sizeof(s_preferred));
     Release(record);
@@ -201,6 +206,14 @@ uint32_t OnConnected(NtSocket* sock, IoConnectInfo* info, void** userParam) {
     record->socket = sock;
     record->connectId = 0;
     *userParam = record;
+    if (record->cancelled) {
+        // Why: the close came while the connect was completing, too late for the cancel to find it; the
+        // connect ends as a cancelled one does, and closing the socket brings the notification that frees the
+        // record. Taken as connected, it would hold the one game connection nobody waits for any more.
+        PostConnectFailed(record->protocol);
+        IoSocketClose(sock);
+        return 0;
+    }
     GcConnectedRecord posted = {record->serial,   record->serial, record->addr,
                                 record->protocol, record->serial, {}};
     GmRandomFill(sizeof(posted.random), posted.random);
@@ -404,8 +417,10 @@ void GcConnClose(uint32_t protocol) {
         if (record->protocol != protocol) continue;
         if (record->socket)
             IoSocketClose(record->socket);
-        else if (record->connectId)
+        else if (record->connectId) {
+            record->cancelled = true;
             IoSocketConnectCancel(Notify, record->connectId);
+        }
     }
 }
 

@@ -63,11 +63,24 @@ protected:
         WaitRecord(43);
         g_gcRecords.clear();
     }
-    // Waits until the peer took request once (the client's queue sends on its flush period, so the clock
-    // runs meanwhile).
+    // Waits until the peer took request once.
     bool PeerTook(uint32_t request) {
-        return PumpUntil([&] { return CountTaken(m_peer, request) == 1; });
+        return WaitWithClockBound([&] { return CountTaken(m_peer, request) == 1; });
     }
+    // Waits for done with the clock moving a millisecond a pass (the client's queue sends on its flush
+    // period), but by CLOCK_BOUND_MS at most. Why the bound: a peer starved by a busy machine takes many
+    // passes, and a clock moved on each of them would use up the time-out being measured.
+    bool WaitWithClockBound(const std::function<bool()>& done) {
+        const uint32_t start = ExeGetMs();
+        return PumpUntil(
+            [&] {
+                if (done()) return true;
+                if (ExeGetMs() - start < CLOCK_BOUND_MS) m_tick.Advance(1);
+                return false;
+            },
+            0);
+    }
+    static constexpr uint32_t CLOCK_BOUND_MS = 1000;
     // Moves the clock on until ms have passed since start and lets the client run there.
     void PassUntil(uint32_t start, uint32_t ms) {
         const uint32_t passed = ExeGetMs() - start;
@@ -143,7 +156,7 @@ TEST_F(GcTimeoutTest, AGameConnectLeftWithoutItsHandshakeEndsWithError7AtTheTime
     // hello must hold.
     OnGameThread(
         [&] { GcConnectGameServer(play.Word(1), 12, (const uint8_t*)play.data.data() + 56, 13, 14, 15); });
-    ASSERT_TRUE(PumpUntil([&] { return PeerGameHellos(m_game) == 1; }));
+    ASSERT_TRUE(WaitWithClockBound([&] { return PeerGameHellos(m_game) == 1; }));
     ASSERT_NO_FATAL_FAILURE(PassUntil(start, GC_TRANS_TIMEOUT_MS - 1));
     EXPECT_FALSE(Has(30));
     ASSERT_NO_FATAL_FAILURE(PassUntil(start, GC_TRANS_TIMEOUT_MS));
