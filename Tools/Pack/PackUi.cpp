@@ -262,6 +262,7 @@ void PackUiConstImage(TArray<uint8_t>* image) {
     PackNameRows(riff);
     PackBookRows(riff);
     PackGuildEmblemRows(riff);
+    PackGuildCapeRows(riff);
     RiffWrite(riff, image);
     HandleClose(riff);
 }
