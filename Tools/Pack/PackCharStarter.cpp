@@ -5,6 +5,7 @@
 #include "Base/Rtl/Assert.h"
 #include "Engine/Model/ModelApi.h"
 #include "Tools/Pack/PackComposite.h"
+#include "Tools/Pack/PackConstRows.h"
 #include "Vq/Const/ConstAppearance.h"
 #include "Vq/Const/ConstChar.h"
 #include "Vq/Const/ConstImage.h"
@@ -38,29 +39,11 @@ constexpr unsigned PACK_CHAR_LAID_OUT_BLITS = 3;
 constexpr unsigned PACK_CHAR_LAID_OUT_COMPONENT[PACK_CHAR_LAID_OUT_BLITS] = {3, 6, 7};
 constexpr unsigned PACK_CHAR_LAID_OUT_ART[PACK_CHAR_LAID_OUT_BLITS][2] = {{128, 64}, {128, 128}, {64, 64}};
 
-// Rewrites the table of chunkId in tables with its count of rows, each written by writeRow(writer, row).
-template <typename WriteRow>
-void PackCharWriteRows(HRiff riff, const ConstTableList& tables, uint32_t chunkId, WriteRow writeRow) {
-    const ConstTable* table = nullptr;
-    for (unsigned i = 0; i < tables.count; ++i)
-        if (tables.tables[i].chunkId == chunkId) table = &tables.tables[i];
-    ASSERT(table);
-    TArray<uint8_t>* chunk = RiffChunkWriteLock(riff, chunkId);
-    chunk->Trim(0);
-    ConstWriter writer(chunk);
-    writer.U32(table->count);
-    for (unsigned row = 0; row < table->count; ++row) writeRow(writer, row);
-    // Why: rows laid out apart from the table's own description would be refused only at start-up.
-    const bool rowsFitTheTable = chunk->Count() == 4 + table->count * table->recordBytes;
-    ASSERT(rowsFitTheTable);
-    RiffChunkWriteUnlock(riff, chunkId);
-}
-
 } // namespace
 
 void PackCharStarterRows(HRiff riff) {
     // Rows by [chapter - 1][type][profession]: the first profession's type 0 in every chapter.
-    PackCharWriteRows(riff, ConstItemTables(), PACK_CHAR_STARTER_CHUNK, [](ConstWriter& writer, unsigned row) {
+    PackConstWriteRows(riff, ConstItemTables(), PACK_CHAR_STARTER_CHUNK, [](ConstWriter& writer, unsigned row) {
         const unsigned profession = row % CHAR_PROFESSIONS, type = row / CHAR_PROFESSIONS % ITEM_STARTER_TYPES;
         const bool worn = profession == PACK_CPS_PROFESSIONS[0] && type == 0;
         writer.U32(worn ? PACK_CPS_ID_ITEM_MASKED : 0);
@@ -70,7 +53,7 @@ void PackCharStarterRows(HRiff riff) {
 
 void PackCharColourRows(HRiff riff) {
     for (unsigned kind = 0; kind < 2; ++kind) {
-        PackCharWriteRows(riff, ConstAppearanceTables(), PACK_CHAR_COLOUR_CHUNKS[kind],
+        PackConstWriteRows(riff, ConstAppearanceTables(), PACK_CHAR_COLOUR_CHUNKS[kind],
                           [kind](ConstWriter& writer, unsigned row) {
                               const ConstAppearanceColor none = {};
                               const ConstAppearanceColor& color =
@@ -81,7 +64,7 @@ void PackCharColourRows(HRiff riff) {
                           });
     }
     for (const uint32_t chunkId : PACK_CHAR_COLOUR_LIST_CHUNKS) {
-        PackCharWriteRows(riff, ConstAppearanceTables(), chunkId, [](ConstWriter& writer, unsigned row) {
+        PackConstWriteRows(riff, ConstAppearanceTables(), chunkId, [](ConstWriter& writer, unsigned row) {
             const bool fixtureRace = row / CHAR_PROFESSIONS == PACK_CPS_RACE;
             writer.U32(0);
             writer.U32(fixtureRace ? PACK_CHAR_COLOURS : 0);
@@ -91,7 +74,7 @@ void PackCharColourRows(HRiff riff) {
 
 void PackCharLayoutRows(HRiff riff) {
     constexpr uint32_t LAYOUT_CHUNK = CONST_CHUNK_ITEM + 10; // [profession][sex][blit id]
-    PackCharWriteRows(riff, ConstItemTables(), LAYOUT_CHUNK, [](ConstWriter& writer, unsigned row) {
+    PackConstWriteRows(riff, ConstItemTables(), LAYOUT_CHUNK, [](ConstWriter& writer, unsigned row) {
         const unsigned blit = row % MODEL_NUM_TEX_BLITIDS, profession = row / MODEL_NUM_TEX_BLITIDS / 2;
         const bool fixture =
             (profession == PACK_CPS_PROFESSIONS[0] || profession == PACK_CPS_PROFESSIONS[1]) &&

@@ -6,6 +6,7 @@
 
 #include "Base/Services/Riff.h"
 #include "Tools/Pack/Pack.h"
+#include "Tools/Pack/PackComposite.h"
 
 #include <cstdint>
 #include <string>
@@ -46,8 +47,21 @@ bool PackWriteGuildArt(std::string* error);
 // The same files as a file server delivers them, in file-id order. Empty when the art could not be encoded.
 std::vector<std::pair<uint32_t, std::vector<uint8_t>>> PackGuildServedFiles();
 
+// The cape art the fixture's pattern and cape-id rows name, from the composite fixture's tabard textures:
+// pattern p takes shape p % 2 (part 0 its base, part 1 its pattern); variant 0 has no trim, every other the
+// fixture's one trim.
+constexpr uint32_t PackGuildPatternArt(uint32_t pattern, unsigned part) {
+    return part ? PACK_CPS_TEX_SHAPE_PATTERN[pattern % 2] : PACK_CPS_TEX_SHAPE_BASE[pattern % 2];
+}
+constexpr uint32_t PackGuildTrimArt(uint32_t variant) {
+    return variant ? PACK_CPS_TEX_TRIM : 0;
+}
+
 // ---- Rows (PackGuildRows.cpp, library ToolsPackUi)
 
 // Replaces the guild emblem table's chunk of riff (an image being written) with the fixture's rows: the
 // emblems' art files of PackGuildEmblemArt.
 void PackGuildEmblemRows(HRiff riff);
+// Replaces the guild cape pattern and cape-id tables' chunks of riff with PackGuildPatternArt's and
+// PackGuildTrimArt's rows, so that every guild cape a local run paints has its base picture.
+void PackGuildCapeRows(HRiff riff);

@@ -1,24 +1,28 @@
-// PackGuildRows.cpp: the fixture's guild emblem rows.
+// PackGuildRows.cpp: the fixture's guild emblem rows and the cape art rows (patterns and trims).
 #include "Tools/Pack/PackGuildArt.h"
 
-#include "Base/Rtl/Array.h"
-#include "Base/Rtl/Assert.h"
-#include "Vq/Const/ConstImage.h"
+#include "Tools/Pack/PackComposite.h"
+#include "Tools/Pack/PackConstRows.h"
+#include "Vq/Const/ConstChar.h"
+
+namespace {
+
+constexpr uint32_t PACK_GUILD_EMBLEM_CHUNK = CONST_CHUNK_CHAR + 18; // the guild emblems' art files
+constexpr uint32_t PACK_GUILD_PATTERN_CHUNK = CONST_CHUNK_CHAR + 19; // a cape pattern's base and pattern art
+constexpr uint32_t PACK_GUILD_CAPE_ID_CHUNK = CONST_CHUNK_CHAR + 20; // the trim art by pattern variant
+
+} // namespace
 
 void PackGuildEmblemRows(HRiff riff) {
-    constexpr uint32_t chunkId = CONST_CHUNK_CHAR + 18; // the guild emblems' art files
-    const ConstTableList tables = ConstCharTables();
-    const ConstTable* table = nullptr;
-    for (unsigned i = 0; i < tables.count; ++i)
-        if (tables.tables[i].chunkId == chunkId) table = &tables.tables[i];
-    ASSERT(table);
-    TArray<uint8_t>* chunk = RiffChunkWriteLock(riff, chunkId);
-    chunk->Trim(0);
-    ConstWriter writer(chunk);
-    writer.U32(table->count);
-    for (unsigned emblem = 0; emblem < table->count; ++emblem) writer.U32(PackGuildEmblemArt(emblem));
-    // Why: rows laid out apart from the table's own description would be refused only at start-up.
-    const bool rowsFitTheTable = chunk->Count() == 4 + table->count * table->recordBytes;
-    ASSERT(rowsFitTheTable);
-    RiffChunkWriteUnlock(riff, chunkId);
+    PackConstWriteRows(riff, ConstCharTables(), PACK_GUILD_EMBLEM_CHUNK,
+                       [](ConstWriter& writer, unsigned emblem) { writer.U32(PackGuildEmblemArt(emblem)); });
+}
+
+void PackGuildCapeRows(HRiff riff) {
+    PackConstWriteRows(riff, ConstCharTables(), PACK_GUILD_PATTERN_CHUNK, [](ConstWriter& writer, unsigned pattern) {
+        writer.U32(PackGuildPatternArt(pattern, 0));
+        writer.U32(PackGuildPatternArt(pattern, 1));
+    });
+    PackConstWriteRows(riff, ConstCharTables(), PACK_GUILD_CAPE_ID_CHUNK,
+                       [](ConstWriter& writer, unsigned variant) { writer.U32(PackGuildTrimArt(variant)); });
 }

@@ -27,7 +27,7 @@
 //   ThPack guild ARCHIVE
 // stores the guild pages' art (the tabard's emblem element and arrow buttons, the art of the emblems the
 // fixture's emblem rows name, the services' icons) and the battle guide's entry icons; the emblem rows are
-// PackGuildEmblemRows'.
+// PackGuildEmblemRows', the cape rows (naming the composite fixture's tabard art) PackGuildCapeRows'.
 #include "Engine/Model/Tests/MdlPackWriter.h"
 #include "Tools/FontGlyphs/FontGlyphRender.h"
 #include "Tools/Pack/Pack.h"

@@ -262,6 +262,7 @@ void PackUiConstImage(TArray<uint8_t>* image) {
     PackNameRows(riff);
     PackBookRows(riff);
     PackGuildEmblemRows(riff);
+    PackGuildCapeRows(riff);
     RiffWrite(riff, image);
     HandleClose(riff);
 }
@@ -892,39 +893,17 @@ std::string PackUiFormText() {
            "TxtHeading = 0, 0, 544, 28, LRT\n"
            "TxtPrompt = 0, 36, 544, 72, LRT\n"
            "EditName = 0, 116, 300, 32, LT\n"
-           // The guild services: the list at the left, the chosen one in detail at the right.
+           // The guild services and registration: the pages place their children themselves.
            "[VnGuildAddService]\n"
            "DefSize = 560, 520\n"
-           "TxtTitle = 8, 8, 544, 28, LRT\n"
-           "List = 8, 40, 268, 424, LTB\n"
-           "Detail = 284, 40, 268, 424, LRTB\n"
-           "BtnAdd = 276, 472, 130, 36, RB\n"
-           "BtnExit = 422, 472, 130, 36, RB\n"
            "[VnGuildService-Item]\n"
            "DefSize = 260, 48\n"
-           "TxtName = 8, 4, 150, 40, LRT\n"
-           "TxtOwned = 164, 12, 88, 24, RT\n"
-           "Gold = 164, 12, 88, 24, RT\n"
            "[VnGuildService-Detail]\n"
-           "DefSize = 268, 424\n"
-           "TxtName = 8, 8, 160, 56, LRT\n"
-           "TxtOwned = 172, 24, 88, 24, RT\n"
-           "Gold = 172, 24, 88, 24, RT\n"
-           "TxtDescription = 8, 72, 252, 344, LRTB\n"
-           // Guild registration: the guild's name when in one; else the name and tag, the price, the buttons.
+           "DefSize = 544, 150\n"
            "[VnGuildRegister]\n"
            "DefSize = 560, 520\n"
-           "TxtGuild = 8, 8, 544, 60, LRT\n"
-           "NameEditor = 8, 8, 544, 420, LRTB\n"
-           "Gold = 8, 436, 160, 24, LB\n"
-           "BtnRegister = 342, 472, 100, 36, RB\n"
-           "BtnExit = 452, 472, 100, 36, RB\n"
            "[VnGuildRegister-Editor]\n"
-           "DefSize = 544, 420\n"
-           "TxtNameLabel = 0, 0, 544, 24, LRT\n"
-           "Name = 0, 28, 544, 180, LRT\n"
-           "TxtTagLabel = 0, 216, 544, 24, LRT\n"
-           "Tag = 0, 244, 544, 176, LRT\n" +
+           "DefSize = 544, 420\n" +
            PackUiAccountEditForms() + PackUiAccountCreateForms();
 }
 

@@ -111,6 +111,7 @@ TEST(PackUi, TheFontRowsLoadAndTakeEverySlotOnceWhileTheOtherTablesKeepTheirPlac
     PackNameRows(rebuilt);
     PackBookRows(rebuilt);
     PackGuildEmblemRows(rebuilt);
+    PackGuildCapeRows(rebuilt);
     TArray<uint8_t> merged;
     RiffWrite(rebuilt, &merged);
     HandleClose(rebuilt);

@@ -18,6 +18,7 @@
 #include "Vq/Composite/CpsTex.h"
 #include "Vq/Const/ConstChar.h"
 #include "Vq/Const/ConstItem.h"
+#include "Vq/Const/ConstLoad.h"
 
 #include <array>
 #include <memory>
@@ -329,4 +330,28 @@ TEST_F(CpsTexEmblemTest, StyleZeroPaintsNoPatternAndATeamColourAloneTheTintedBas
     EXPECT_EQ(CpsTexTestBox(CpsTexTestDiff(team, expected)), CpsTexTestBox({0, 0, 0, 0}));
     HandleClose(expected);
     HandleClose(team);
+}
+
+// The program's own table image: every cape pattern a guild may choose paints its base and pattern pictures,
+// and every variant but 0 its trim, from the composite textures the local servers hand out.
+TEST_F(CpsTexTest, TheBuiltInTablesGiveEveryCapePatternItsPictures) {
+    TArray<uint8_t> placeholder;
+    ConstImageWritePlaceholder(&placeholder);
+    struct Placeholders { // the tables as every other test finds them, however this one ends
+        TArray<uint8_t>& bytes;
+        ~Placeholders() { EXPECT_TRUE(ConstLoadTables(bytes.Count(), bytes.Ptr())); }
+    } restore{placeholder};
+    ASSERT_TRUE(ConstLoadBuiltInTables());
+    for (unsigned pattern = 0; pattern < ConstGuildGetPatternCount(); ++pattern)
+        for (const uint32_t variant : {0u, 1u}) {
+            SCOPED_TRACE(pattern * 10 + variant);
+            CCpsErrorLog log;
+            const CompositeTabard tabard = {0, 0, 0, pattern, variant, 0, 3};
+            HGrTexture target = CpsTexCreateBlitTexture(CPS_TEX_BLIT_EMBLEM, 0, 64);
+            CpsTexComposeEmblem(target, 0, &tabard, 0);
+            EXPECT_EQ(log.Count("CpsTexComposeEmblem"), 0u);
+            EXPECT_EQ(CpsCacheGetCount(), variant ? 3u : 2u); // base and pattern, and the trim
+            HandleClose(target);
+            CpsCacheFlush();
+        }
 }

@@ -22,6 +22,7 @@
 #include "Vq/Ui/UiLanguage.h"
 #include "Vq/Ui/UiMsg.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -440,9 +441,25 @@ void UiCtlDistrictCreate(const FrameMsgHdr* hdr) {
     for (unsigned msgId : UI_CTL_DISTRICT_SUBSCRIBED) FrameSubscribeMsg(hdr->frameId, msgId);
 }
 
-void UiCtlDistrictLayout(const UiCtlDistrictState* state, const FrameMsgLayout& layout) {
-    if (const uint32_t list = UiCtlDistrictList(state))
-        FrameSetRect(list, {0, 0}, {layout.width, layout.height});
+// The control is as wide as its list's widest entry unless it is made as wide as offered.
+void UiCtlDistrictMeasure(const UiCtlDistrictState* state, uint32_t styles, const FrameMsgMeasure& measure) {
+    const uint32_t list = UiCtlDistrictList(state);
+    if (!list) return;
+    FrameMeasure(measure.result, list, {measure.width, measure.height});
+    if (styles & UI_CTL_DISTRICT_STYLE_AS_WIDE) measure.result->x = measure.width;
+}
+
+// The list spans the control, or keeps its own width at the control's left edge.
+void UiCtlDistrictLayout(const UiCtlDistrictState* state, uint32_t styles, const FrameMsgLayout& layout) {
+    const uint32_t list = UiCtlDistrictList(state);
+    if (!list) return;
+    float width = layout.width;
+    if (!(styles & UI_CTL_DISTRICT_STYLE_FULL_WIDTH)) {
+        MathVec2 preferred;
+        FrameMeasure(&preferred, list, {layout.width, layout.height});
+        width = std::min(preferred.x, layout.width);
+    }
+    FrameSetRect(list, {0, 0}, {width, layout.height});
 }
 
 } // namespace
@@ -578,8 +595,11 @@ int32_t UiCtlDistrictProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         if (state) UiCtlDistrictUpdateEnable(state);
         return 0;
     case FRAME_MSG_LAYOUT:
-        if (state) UiCtlDistrictLayout(state, *(const FrameMsgLayout*)msg);
+        if (state) UiCtlDistrictLayout(state, hdr->styles, *(const FrameMsgLayout*)msg);
         break;
+    case FRAME_MSG_MEASURE:
+        if (state) UiCtlDistrictMeasure(state, hdr->styles, *(const FrameMsgMeasure*)msg);
+        return 0;
     case FRAME_MSG_NOTIFY:
         if (state) UiCtlDistrictOnNotify(state, hdr, *(const FrameNotifyRecord*)msg);
         break;

@@ -566,3 +566,34 @@ TEST_F(UiCtlDistrictTest, ALanguageWithoutCountsKeepsThePickedInstance) {
     ASSERT_EQ(m_picked.size(), 1u);
     EXPECT_EQ(m_picked[0], (UiCtlDistrictRecord{12, 0, 17, 3}));
 }
+
+TEST_F(UiCtlDistrictTest, TheWidthStylesDecideTheListsWidthAndTheControlsOwn) {
+    struct Case {
+        uint32_t style;
+        bool listSpans, controlAsOffered;
+    };
+    const Case cases[] = {
+        {0, false, false},
+        {UI_CTL_DISTRICT_STYLE_FULL_WIDTH, true, false},
+        {UI_CTL_DISTRICT_STYLE_AS_WIDE, false, true},
+        {UI_CTL_DISTRICT_STYLE_FULL_WIDTH | UI_CTL_DISTRICT_STYLE_AS_WIDE, true, true},
+    };
+    OpenWindow();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        Chooser(c.style, {12, 0, 0, 1});
+        RunPass(100);
+        MathVec2 listPreferred = {}, listSize = {}, control = {};
+        InContext([&] {
+            FrameGetPreferredSize(&listPreferred, List());
+            FrameGetGeometry(List(), nullptr, &listSize, nullptr, nullptr);
+            FrameMeasure(&control, m_chooser, {300, 24});
+        });
+        ASSERT_GT(listPreferred.x, 0);
+        ASSERT_LT(listPreferred.x, 200); // the chooser is 200 wide
+        EXPECT_EQ(listSize.x, c.listSpans ? 200 : listPreferred.x);
+        EXPECT_EQ(control.x, c.controlAsOffered ? 300 : listPreferred.x);
+        InContext([&] { FrameDestroy(m_chooser); });
+        RunPass(0);
+    }
+}

@@ -137,14 +137,13 @@ private:
     void Set(const BkPictureSet& set) {
         const uint32_t image = BkChild(frameId, 0);
         HGrTexture texture = nullptr;
-        if (set.id) {
-            if (set.fromFile) {
-                texture = GrTextureCreateFromFile(UiArtPath(set.id).text, set.greyed ? BK_TEXTURE_FLAGS_GREYED : BK_TEXTURE_FLAGS);
-                if (texture && set.greyed) GrTextureAdjustColor(texture, 0, 1, 0, 0.3f, 0.8f);
-            } else {
-                texture = CpsLoadUiTexture(set.id, 0);
-            }
-        }
+        if (set.id)
+            texture = set.fromFile ? GrTextureCreateFromFile(UiArtPath(set.id).text,
+                                                             set.greyed ? BK_TEXTURE_FLAGS_GREYED : BK_TEXTURE_FLAGS)
+                                   : CpsLoadUiTexture(set.id, 0);
+        // Why: both loaders hand a greyed picture an object of its own (modifiable, its image copied when
+        // changed), so greying it leaves every other user of the same file in colour.
+        if (texture && set.greyed) GrTextureAdjustColor(texture, 0, 1, 0, 0.3f, 0.8f);
         m_size = set.sizeForm == 0 ? MathVec2{64, 64} : set.sizeForm == 1 ? MathVec2{240, 330} : MathVec2{0, 0};
         const MathVec2 uv = set.sizeForm == 1 ? MathVec2{0.9375f, 0.64453125f} : MathVec2{1, 1};
         if (texture) {

@@ -64,13 +64,40 @@ constexpr uint32_t VN_GUILD_ICON_ART = 175137;
 constexpr unsigned VN_GUILD_ICON_CELLS = 16, VN_GUILD_ICON_FORMAT = 17, VN_GUILD_ICON_OP = 7,
                    VN_GUILD_ICON_FLAGS = 18;
 HFrameImageList s_vnGuildIcons = nullptr;
-constexpr float VN_GUILD_ICON_ITEM = 24, VN_GUILD_ICON_DETAIL = 64, VN_GUILD_ITEM_MARGIN_X = 4;
+constexpr float VN_GUILD_ICON_ITEM = 24, VN_GUILD_ICON_DETAIL = 64;
 constexpr float VN_GUILD_DETAIL_HEIGHT = 150, VN_GUILD_ITEM_MIN_HEIGHT = 24, VN_GUILD_ITEM_PAD = 4;
-constexpr float VN_GUILD_ITEM_WIDTH = 260, VN_GUILD_ITEM_HEIGHT = 48; // a list item, one under the other
+// The element's margins: an item's edges, the gap after the icon and after each part at the right; the
+// detail's extra gap at the right of its top strip.
+constexpr float VN_GUILD_ITEM_EDGE_X = 4, VN_GUILD_ITEM_EDGE_Y = 2, VN_GUILD_ROW_GAP = 4, VN_GUILD_DETAIL_GAP = 10;
+constexpr float VN_GUILD_SERVICE_BUTTON_WIDTH = 120, VN_GUILD_REGISTER_BUTTON_WIDTH = 100;
+// Placements of the pages' and elements' children.
+constexpr uint32_t VN_GUILD_PLACE_FILL = FRAME_MARGINS_FILL_X | FRAME_MARGINS_FILL_Y,
+                   VN_GUILD_PLACE_ICON = FRAME_MARGINS_CENTER | FRAME_MARGINS_LEFT | FRAME_MARGINS_CONSUME_X,
+                   VN_GUILD_PLACE_TRAILING = FRAME_MARGINS_CENTER | FRAME_MARGINS_RIGHT | FRAME_MARGINS_CONSUME_X,
+                   VN_GUILD_PLACE_NAME = FRAME_MARGINS_CENTER | FRAME_MARGINS_FILL_X,
+                   VN_GUILD_PLACE_TOP_ROW = FRAME_MARGINS_TOP | FRAME_MARGINS_FILL_X | FRAME_MARGINS_CONSUME_Y,
+                   VN_GUILD_PLACE_BUTTON = FRAME_MARGINS_BOTTOM | FRAME_MARGINS_RIGHT | FRAME_MARGINS_CONSUME_X,
+                   VN_GUILD_PLACE_DETAIL = FRAME_MARGINS_BOTTOM | FRAME_MARGINS_FILL_X | FRAME_MARGINS_CONSUME_Y,
+                   VN_GUILD_PLACE_STACK = FRAME_MARGINS_TOP | FRAME_MARGINS_LEFT | FRAME_MARGINS_CONSUME_Y,
+                   VN_GUILD_PLACE_PRICE = FRAME_MARGINS_BOTTOM | FRAME_MARGINS_RIGHT | FRAME_MARGINS_CONSUME_Y;
 
 uint32_t VnGuildButton(uint32_t parent, uint32_t code, uint32_t textId, const wchar* name) {
     const CtlBtnCreateParam caption = {TextGet(textId)};
     return FrameCreate(parent, 0, code, UiCtlBtnProc, (uintptr_t)&caption, name);
+}
+
+// Places a page's buttons side by side from the bottom right, each width wide, and takes the taller one off
+// the bottom of *margins.
+void VnGuildPlaceButtons(MathRect* margins, float width, std::initializer_list<uint32_t> buttons) {
+    MathRect row = *margins;
+    float height = 0;
+    for (const uint32_t button : buttons) {
+        if (!button) continue;
+        FrameMarginsParams params = {FRAME_MARGINS_INPUT_WIDTH, width, 0, {}, {}};
+        FrameMarginsPlace(button, VN_GUILD_PLACE_BUTTON, &row, &params);
+        height = std::max(height, params.placedSize.y);
+    }
+    FrameMarginsShrink(height, FRAME_MARGINS_BOTTOM, margins);
 }
 
 // The failure box of a page: an old one goes first.
@@ -128,18 +155,25 @@ public:
         const float lines = std::max(2 * FrameGetTextHeight(frameId), VN_GUILD_ITEM_MIN_HEIGHT);
         *m.result = {m.width, detail ? VN_GUILD_DETAIL_HEIGHT : lines + VN_GUILD_ITEM_PAD};
     }
-    // The highlight covers the item; the icon stands at the left, 24 units square in a list item (inside its
-    // 4 and 2 unit margins), 64 in the detail's top strip.
-    void OnRectChanged(uintptr_t) override {
-        MathVec2 size = {0, 0};
-        FrameGetGeometry(frameId, nullptr, &size, nullptr, nullptr);
-        if (const uint32_t highlight = Child(VN_GUILD_ELEMENT_CHILD_HIGHLIGHT))
-            FrameSetRect(highlight, {0, 0}, size);
-        const bool detail = FrameTestStyles(frameId, VN_GUILD_ELEMENT_STYLE_DETAIL) != 0;
-        const float side = detail ? VN_GUILD_ICON_DETAIL : VN_GUILD_ICON_ITEM;
-        const MathVec2 at =
-            detail ? MathVec2{0, 0} : MathVec2{VN_GUILD_ITEM_MARGIN_X, (size.y - side) * 0.5f};
-        FrameSetRect(Child(VN_GUILD_ELEMENT_CHILD_ICON), at, {side, side});
+    // A list item: the highlight covers it, its row sits inside 4 and 2 unit edges. The detail: its row is a
+    // strip 64 high at the top, the description below it after one text line.
+    void OnLayout(uintptr_t record) override {
+        const FrameMsgLayout& layout = *(const FrameMsgLayout*)record;
+        MathRect margins = {0, 0, layout.width, layout.height};
+        if (!FrameTestStyles(frameId, VN_GUILD_ELEMENT_STYLE_DETAIL)) {
+            MathRect all = margins;
+            if (const uint32_t highlight = Child(VN_GUILD_ELEMENT_CHILD_HIGHLIGHT))
+                FrameMarginsPlace(highlight, VN_GUILD_PLACE_FILL, &all, nullptr);
+            FrameMarginsShrink(VN_GUILD_ITEM_EDGE_X, FRAME_MARGINS_LEFT | FRAME_MARGINS_RIGHT, &margins);
+            FrameMarginsShrink(VN_GUILD_ITEM_EDGE_Y, FRAME_MARGINS_TOP | FRAME_MARGINS_BOTTOM, &margins);
+            PlaceRow(margins, VN_GUILD_ICON_ITEM, 0);
+            return;
+        }
+        MathRect strip = margins;
+        strip.y0 = std::max(margins.y0, margins.y1 - VN_GUILD_ICON_DETAIL);
+        PlaceRow(strip, VN_GUILD_ICON_DETAIL, VN_GUILD_DETAIL_GAP);
+        FrameMarginsShrink(VN_GUILD_ICON_DETAIL + FrameGetTextHeight(frameId), FRAME_MARGINS_TOP, &margins);
+        FrameMarginsPlace(Child(VN_GUILD_ELEMENT_CHILD_DESCRIPTION), VN_GUILD_PLACE_FILL, &margins, nullptr);
     }
     void OnMouseHover(uintptr_t record) override {
         if (const uint32_t highlight = Child(VN_GUILD_ELEMENT_CHILD_HIGHLIGHT))
@@ -170,6 +204,24 @@ public:
 
 private:
     uint32_t Child(uint32_t code) const { return FrameGetChild(frameId, code); }
+    // The icon in its square cell at the left, then from the right the price and the owned label (those
+    // shown, each one style line high), the name two text lines high in what is left.
+    void PlaceRow(MathRect margins, float iconSide, float rightGap) {
+        FrameMarginsParams cell = {FRAME_MARGINS_INPUT_WIDTH | FRAME_MARGINS_INPUT_HEIGHT, iconSide, iconSide, {}, {}};
+        FrameMarginsPlace(Child(VN_GUILD_ELEMENT_CHILD_ICON), VN_GUILD_PLACE_ICON, &margins, &cell);
+        FrameMarginsShrink(VN_GUILD_ROW_GAP, FRAME_MARGINS_LEFT, &margins);
+        if (rightGap) FrameMarginsShrink(rightGap, FRAME_MARGINS_RIGHT, &margins);
+        for (const uint32_t code : {VN_GUILD_ELEMENT_CHILD_PRICE, VN_GUILD_ELEMENT_CHILD_OWNED}) {
+            const uint32_t part = Child(code);
+            if (!FrameIsShown(part)) continue;
+            FrameMarginsParams line = {FRAME_MARGINS_INPUT_HEIGHT, 0, FrameGetTextHeight(part), {}, {}};
+            FrameMarginsPlace(part, VN_GUILD_PLACE_TRAILING, &margins, &line);
+            FrameMarginsShrink(VN_GUILD_ROW_GAP, FRAME_MARGINS_RIGHT, &margins);
+        }
+        const uint32_t name = Child(VN_GUILD_ELEMENT_CHILD_NAME);
+        FrameMarginsParams lines = {FRAME_MARGINS_INPUT_HEIGHT, 0, 2 * FrameGetTextHeight(name), {}, {}};
+        FrameMarginsPlace(name, VN_GUILD_PLACE_NAME, &margins, &lines);
+    }
     void SetOwned(bool owned) {
         FrameShow(Child(VN_GUILD_ELEMENT_CHILD_OWNED), owned);
         FrameShow(Child(VN_GUILD_ELEMENT_CHILD_PRICE), !owned);
@@ -187,9 +239,17 @@ private:
     }
 };
 
-// The list: passes an item's clicks on to the page with the item's service.
+// The list: its items one under the other in service order, each as high as it measures; passes an item's
+// clicks on to the page with the item's service.
 class VnGuildServiceList : public UiCtlHandler {
 public:
+    void OnLayout(uintptr_t record) override {
+        const FrameMsgLayout& layout = *(const FrameMsgLayout*)record;
+        MathRect margins = {0, 0, layout.width, layout.height};
+        for (uint32_t service = 0; service < VN_GUILD_SERVICES; ++service)
+            if (const uint32_t item = FrameGetChild(frameId, service))
+                FrameMarginsPlace(item, VN_GUILD_PLACE_TOP_ROW, &margins, nullptr);
+    }
     void OnNotify(uintptr_t record) override {
         const FrameNotifyRecord& n = *(const FrameNotifyRecord*)record;
         if (n.notifyId == VN_GUILD_ELEMENT_NOTIFY_CLICK || n.notifyId == VN_GUILD_ELEMENT_NOTIFY_DOUBLE_CLICK)
@@ -219,21 +279,38 @@ public:
             FrameCreate(frameId, 0, VN_GUILD_SERVICE_CHILD_LIST, VnGuildServiceListProc, 0, u"List");
         FrameCreate(frameId, VN_GUILD_ELEMENT_STYLE_DETAIL, VN_GUILD_SERVICE_CHILD_DETAIL,
                     VnGuildServiceElementProc, 0, u"Detail");
-        float rows = 0;
         // Bit 15 and above name no service: the server's mask is taken only where the table has rows.
         for (uint32_t s = 0; s < VN_GUILD_SERVICES; ++s) {
             if (!(service->word4 >> s & 1)) continue;
             const VnGuildElementCreate item = {s, m_owned >> s & 1};
-            const uint32_t made =
-                FrameCreate(list, 0, s, VnGuildServiceElementProc, (uintptr_t)&item, nullptr);
-            FrameSetRect(made, {0, rows++ * VN_GUILD_ITEM_HEIGHT},
-                         {VN_GUILD_ITEM_WIDTH, VN_GUILD_ITEM_HEIGHT});
+            FrameCreate(list, 0, s, VnGuildServiceElementProc, (uintptr_t)&item, nullptr);
         }
         FrameApplyForm(frameId, u"VnGuildAddService");
         Detail();
         UpdateButton();
         for (uint32_t msgId : {VN_UI_TRANSACTION_FAILED, VN_UI_TRANSACTION_DONE, UI_MSG_ITEM_0EC})
             FrameSubscribeMsg(frameId, msgId);
+    }
+    // The title across the top and a line below it, the buttons at the bottom right, the detail above them
+    // when it takes at most half of what is left, the list in the rest.
+    void OnLayout(uintptr_t record) override {
+        const FrameMsgLayout& layout = *(const FrameMsgLayout*)record;
+        MathRect margins = {0, 0, layout.width, layout.height};
+        const uint32_t title = Child(VN_GUILD_SERVICE_CHILD_TITLE);
+        FrameMarginsPlace(title, VN_GUILD_PLACE_TOP_ROW, &margins, nullptr);
+        FrameMarginsShrink(FrameGetTextHeight(title), FRAME_MARGINS_TOP, &margins);
+        VnGuildPlaceButtons(&margins, VN_GUILD_SERVICE_BUTTON_WIDTH,
+                            {Child(VN_GUILD_SERVICE_CHILD_EXIT), Child(VN_GUILD_SERVICE_CHILD_ADD)});
+        const uint32_t detail = Child(VN_GUILD_SERVICE_CHILD_DETAIL);
+        MathVec2 size = {0, 0};
+        FrameMeasure(&size, detail, {margins.x1 - margins.x0, margins.y1 - margins.y0});
+        const bool fits = size.y <= 0.5f * (margins.y1 - margins.y0);
+        FrameShow(detail, fits);
+        if (fits) {
+            FrameMarginsParams params = {FRAME_MARGINS_INPUT_HEIGHT, 0, size.y, {}, {}};
+            FrameMarginsPlace(detail, VN_GUILD_PLACE_DETAIL, &margins, &params);
+        }
+        FrameMarginsPlace(Child(VN_GUILD_SERVICE_CHILD_LIST), VN_GUILD_PLACE_FILL, &margins, nullptr);
     }
     void OnNotify(uintptr_t record) override {
         const FrameNotifyRecord& n = *(const FrameNotifyRecord*)record;
@@ -349,8 +426,9 @@ private:
 class VnGuildNameEditor : public UiCtlHandler {
 public:
     void OnCreate(uintptr_t) override {
-        for (auto [code, text, name] : {std::tuple{2u, VN_GUILD_TEXT_NAME_LABEL, u"TxtNameLabel"},
-                                        std::tuple{3u, VN_GUILD_TEXT_TAG_LABEL, u"TxtTagLabel"}}) {
+        for (auto [code, text, name] :
+             {std::tuple{VN_GUILD_EDITOR_CHILD_NAME_LABEL, VN_GUILD_TEXT_NAME_LABEL, u"TxtNameLabel"},
+              std::tuple{VN_GUILD_EDITOR_CHILD_TAG_LABEL, VN_GUILD_TEXT_TAG_LABEL, u"TxtTagLabel"}}) {
             const uint32_t label = FrameCreate(frameId, 0, code, CtlTextProc, 0, name);
             CtlTextSetText(label, TextGet(text));
             FrameSetTextStyle(label, VN_GUILD_LABEL_TEXT_STYLE);
@@ -360,6 +438,20 @@ public:
         FrameCreate(frameId, 0, VN_GUILD_EDITOR_CHILD_TAG, UiNameCreatorProc, NAME_CREATOR_GUILD_TAG, u"Tag");
         FrameApplyForm(frameId, u"VnGuildRegister-Editor");
         FrameSetKeyFocus(FrameGetChild(frameId, VN_GUILD_EDITOR_CHILD_NAME));
+    }
+    // From the top: the name's label, half a line, the name, two lines, the tag's label, half a line, the tag.
+    void OnLayout(uintptr_t record) override {
+        const FrameMsgLayout& layout = *(const FrameMsgLayout*)record;
+        MathRect margins = {0, 0, layout.width, layout.height};
+        const float line = FrameGetTextHeight(frameId);
+        const std::pair<uint32_t, float> stack[] = {{VN_GUILD_EDITOR_CHILD_NAME_LABEL, 0.5f * line},
+                                                    {VN_GUILD_EDITOR_CHILD_NAME, 2 * line},
+                                                    {VN_GUILD_EDITOR_CHILD_TAG_LABEL, 0.5f * line},
+                                                    {VN_GUILD_EDITOR_CHILD_TAG, 0}};
+        for (const auto& [code, gap] : stack) {
+            FrameMarginsPlace(FrameGetChild(frameId, code), VN_GUILD_PLACE_STACK, &margins, nullptr);
+            if (gap) FrameMarginsShrink(gap, FRAME_MARGINS_TOP, &margins);
+        }
     }
     void OnNotify(uintptr_t record) override {
         const FrameNotifyRecord& n = *(const FrameNotifyRecord*)record;
@@ -413,6 +505,20 @@ public:
         VnGuildButton(frameId, VN_GUILD_REGISTER_CHILD_EXIT, VN_GUILD_TEXT_EXIT, u"BtnExit");
         FrameSubscribeMsg(frameId, UI_MSG_GUILD_RESET);
         FrameApplyForm(frameId, u"VnGuildRegister");
+    }
+    // The guild's text at the top, the buttons at the bottom right, the price above them at the right, the
+    // name-and-tag editor in the rest; each part only in the mode that has it.
+    void OnLayout(uintptr_t record) override {
+        const FrameMsgLayout& layout = *(const FrameMsgLayout*)record;
+        MathRect margins = {0, 0, layout.width, layout.height};
+        if (const uint32_t text = Child(VN_GUILD_REGISTER_CHILD_TEXT))
+            FrameMarginsPlace(text, VN_GUILD_PLACE_STACK, &margins, nullptr);
+        VnGuildPlaceButtons(&margins, VN_GUILD_REGISTER_BUTTON_WIDTH,
+                            {Child(VN_GUILD_REGISTER_CHILD_EXIT), Child(VN_GUILD_REGISTER_CHILD_REGISTER)});
+        if (const uint32_t price = Child(VN_GUILD_REGISTER_CHILD_PRICE))
+            FrameMarginsPlace(price, VN_GUILD_PLACE_PRICE, &margins, nullptr);
+        if (const uint32_t editor = Child(VN_GUILD_REGISTER_CHILD_EDITOR))
+            FrameMarginsPlace(editor, VN_GUILD_PLACE_FILL, &margins, nullptr);
     }
     void OnNotify(uintptr_t record) override {
         const FrameNotifyRecord& n = *(const FrameNotifyRecord*)record;

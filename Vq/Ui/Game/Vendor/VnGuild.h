@@ -65,7 +65,12 @@ enum : uint32_t {
     VN_GUILD_REGISTER_CHILD_MESSAGE = 5,
 };
 // Name-and-tag editor children and messages.
-enum : uint32_t { VN_GUILD_EDITOR_CHILD_NAME = 0, VN_GUILD_EDITOR_CHILD_TAG = 1 };
+enum : uint32_t {
+    VN_GUILD_EDITOR_CHILD_NAME = 0,
+    VN_GUILD_EDITOR_CHILD_TAG = 1,
+    VN_GUILD_EDITOR_CHILD_NAME_LABEL = 2,
+    VN_GUILD_EDITOR_CHILD_TAG_LABEL = 3,
+};
 enum : unsigned {
     VN_GUILD_EDITOR_MSG_NAME = 85,  // result: wchar[VN_GUILD_NAME_CHARS + 1]
     VN_GUILD_EDITOR_MSG_TAG = 86,   // result: wchar[VN_GUILD_TAG_CHARS + 1]

@@ -3,8 +3,12 @@
 // entries and an empty half's cover or text.
 #include "Vq/Ui/Game/Book/BkPage.h"
 
+#include "Base/Rtl/Exe/Tests/ExeScratchArchive.h"
 #include "Engine/Controls/CtlFrameList.h"
 #include "Engine/Controls/CtlView.h"
+#include "Engine/Frame/FrameLocal.h"
+#include "Engine/Gr/GrNull.h"
+#include "Engine/Gr/GrTexture.h"
 #include "Engine/Frame/Tests/FrameRenderTest.h"
 #include "Vq/Ui/Game/Book/Bk.h"
 #include "Vq/Ui/Game/Book/BkArt.h"
@@ -272,6 +276,58 @@ TEST_F(BkPageTest, ContentsEntriesShowThePagesState) {
     EXPECT_EQ(BkSmallButtonImage(BK_SMALL_STATE_AUTO, BK_SMALL_ROW_INSERT, false, false, false), 14u);
     for (uint32_t state : {0u, 1u, 2u, BK_SMALL_STATE_AUTO})
         EXPECT_GE(BkSmallButtonImage(state, BK_SMALL_ROW_NONE, true, false, true), BK_SMALL_IMAGES);
+}
+
+TEST_F(BkPageTest, AGreyedPictureIsGreyedWhicheverLoaderBringsIt) {
+    // A coloured picture both ways: an art file, and a model file's picture stream for the composite loader,
+    // which looks for the stream in the default archive.
+    constexpr uint32_t FILE_ID = 0x5F201, COLOUR = 0xFF2080E0;
+    wchar streamPath[FILE_ID_PATH_CHARS];
+    FileIdToPath(FILE_ID, 1, streamPath);
+    m_files.Put(CGrTestFiles::IdPath(FILE_ID), CGrTestFiles::Image(32, 32, COLOUR));
+    m_files.Put(streamPath, CGrTestFiles::Image(32, 32, COLOUR));
+    CExeScratchArchive scratch;
+    ASSERT_NO_FATAL_FAILURE(scratch.Open("BkPageTest"));
+    HFile stream = FileOpenId(scratch.Archive(), FILE_ID, 1, FILE_OPEN_WRITE, nullptr);
+    ASSERT_NE(stream, nullptr);
+    FileWrite(stream, "picture", 7);
+    HandleClose(stream);
+    ArchiveSetDefault(scratch.Archive());
+    uint32_t greyedReference = 0;
+    InContext([&] {
+        HGrTexture texture = GrTextureCreateFromFile(streamPath, 0x70);
+        GrTextureAdjustColor(texture, 0, 1, 0, 0.3f, 0.8f);
+        GrTextureComplete(texture);
+        greyedReference = GrNullTextureTexel(texture, 1, 1);
+        HandleClose(texture);
+    });
+    EXPECT_NE(greyedReference, COLOUR);
+    // The texel the picture's image draws.
+    const auto shown = [&](uint32_t fromFile, uint32_t greyed) {
+        uint32_t picture = 0, texel = 0;
+        InContext([&] {
+            picture = FrameCreate(m_parent, 0, 30, BkPictureProc, 0, nullptr);
+            FrameSetRect(picture, {0, 0}, {64, 64});
+            const BkPictureSet set = {fromFile, FILE_ID, 0, greyed};
+            FrameSendMsg(picture, BK_PICTURE_MSG_SET, (uintptr_t)&set, nullptr);
+        });
+        Pass();
+        Pass();
+        InContext([&] {
+            const CFrameContent& content = FrameFromId(FrameGetChild(picture, 0))->content;
+            for (unsigned layer = 0; layer < content.m_layers.Count() && !texel; ++layer)
+                if (content.m_layers[layer].Count()) texel = GrNullModelTexel(content.m_layers[layer][0], 0, 1, 1);
+            FrameDestroy(picture);
+        });
+        return texel;
+    };
+    // Each loader's picture greyed, then the same file in colour: greying one copy left the file alone.
+    for (const uint32_t fromFile : {1u, 0u}) {
+        SCOPED_TRACE(fromFile ? "an art file" : "through the composite loader");
+        EXPECT_EQ(shown(fromFile, 1), greyedReference);
+        EXPECT_EQ(shown(fromFile, 0), COLOUR);
+    }
+    ArchiveSetDefault(nullptr);
 }
 
 } // namespace

@@ -75,6 +75,18 @@ protected:
         });
     }
     bool Enabled(uint32_t code) { return FrameIsEnabled(Child(code)) != 0; }
+    // A frame's rectangle in its parent's client coordinates.
+    MathRect Rect(uint32_t frame) {
+        MathVec2 position = {}, size = {};
+        InContext([&] { FrameGetGeometry(frame, &position, &size, nullptr, nullptr); });
+        return {position.x, position.y, position.x + size.x, position.y + size.y};
+    }
+    static void ExpectRect(const MathRect& got, const MathRect& want) {
+        EXPECT_FLOAT_EQ(got.x0, want.x0);
+        EXPECT_FLOAT_EQ(got.y0, want.y0);
+        EXPECT_FLOAT_EQ(got.x1, want.x1);
+        EXPECT_FLOAT_EQ(got.y1, want.y1);
+    }
     bool Shown(uint32_t frame, uint32_t code) { return FrameIsShown(FrameGetChild(frame, code)) != 0; }
     std::u16string Tip(uint32_t service, bool owned, uint32_t gold) {
         std::u16string text;
@@ -263,4 +275,88 @@ TEST_F(VnGuildTest, ARefusedNameIsRepeatedInTheMessage) {
               }));
     EXPECT_TRUE(Enabled(VN_GUILD_REGISTER_CHILD_REGISTER));
     EXPECT_EQ(m_closes, 0u);
+}
+
+
+// The pages and elements place their parts by margins (y grows upward): the service page's title across the
+// top and a line under it, the buttons 120 wide at the bottom right, the detail above them while it takes at
+// most half of what is left, the list in the rest with its items one under the other as high as they
+// measure; an item's icon in a 24-unit cell inside 4 and 2 unit edges, the price or owned label at the right,
+// the name between; the detail's row in a strip 64 high with 10 more at the right, its description under a
+// line.
+TEST_F(VnGuildTest, TheServicePageAndItsElementsArePlacedByTheirMargins) {
+    OpenServices();
+    InContext([&] { FrameSetRect(m_parent, {0, 0}, {1024, 768}); });
+    RunPass(100);
+    float line = 0;
+    InContext([&] { line = FrameGetTextHeight(m_page); });
+    const MathRect title = Rect(Child(VN_GUILD_SERVICE_CHILD_TITLE)), exit = Rect(Child(VN_GUILD_SERVICE_CHILD_EXIT)),
+                   add = Rect(Child(VN_GUILD_SERVICE_CHILD_ADD)), list = Rect(Child(VN_GUILD_SERVICE_CHILD_LIST)),
+                   detail = Rect(Child(VN_GUILD_SERVICE_CHILD_DETAIL));
+    ExpectRect(title, {0, title.y0, 600, 500});
+    ExpectRect(exit, {480, 0, 600, exit.y1});
+    ExpectRect(add, {360, 0, 480, add.y1});
+    EXPECT_TRUE(Shown(m_page, VN_GUILD_SERVICE_CHILD_DETAIL));
+    ExpectRect(detail, {0, std::max(exit.y1, add.y1), 600, std::max(exit.y1, add.y1) + 150});
+    ExpectRect(list, {0, detail.y1, 600, title.y0 - line});
+    // Items 1, 3 and 8 from the list's top, each two lines (at least 24) and 4 high.
+    const float itemHeight = std::max(2 * line, 24.0f) + 4;
+    float top = list.y1 - list.y0;
+    for (const uint32_t service : {1u, 3u, 8u}) {
+        SCOPED_TRACE(service);
+        ExpectRect(Rect(Item(service)), {0, top - itemHeight, 600, top});
+        top -= itemHeight;
+        const MathRect icon = Rect(FrameGetChild(Item(service), VN_GUILD_ELEMENT_CHILD_ICON));
+        ExpectRect(icon, {4, (itemHeight - 24) / 2, 28, (itemHeight + 24) / 2});
+        const uint32_t trailing = service == 3 ? VN_GUILD_ELEMENT_CHILD_OWNED : VN_GUILD_ELEMENT_CHILD_PRICE;
+        const MathRect right = Rect(FrameGetChild(Item(service), trailing));
+        EXPECT_FLOAT_EQ(right.x1, 596);
+        const MathRect name = Rect(FrameGetChild(Item(service), VN_GUILD_ELEMENT_CHILD_NAME));
+        ExpectRect(name, {32, (itemHeight - 2 * line) / 2, right.x0 - 4, (itemHeight + 2 * line) / 2});
+    }
+    const uint32_t detailFrame = Child(VN_GUILD_SERVICE_CHILD_DETAIL);
+    ExpectRect(Rect(FrameGetChild(detailFrame, VN_GUILD_ELEMENT_CHILD_ICON)), {0, 86, 64, 150});
+    const MathRect price = Rect(FrameGetChild(detailFrame, VN_GUILD_ELEMENT_CHILD_PRICE));
+    EXPECT_FLOAT_EQ(price.x1, 590);
+    EXPECT_FLOAT_EQ(Rect(FrameGetChild(detailFrame, VN_GUILD_ELEMENT_CHILD_NAME)).x0, 68);
+    EXPECT_FLOAT_EQ(Rect(FrameGetChild(detailFrame, VN_GUILD_ELEMENT_CHILD_NAME)).x1, price.x0 - 4);
+    ExpectRect(Rect(FrameGetChild(detailFrame, VN_GUILD_ELEMENT_CHILD_DESCRIPTION)), {0, 0, 600, 150 - 64 - line});
+    // A page too low for the detail: the list reaches the buttons.
+    InContext([&] { FrameSetRect(m_page, {0, 0}, {600, 250}); });
+    RunPass(100);
+    EXPECT_FALSE(Shown(m_page, VN_GUILD_SERVICE_CHILD_DETAIL));
+    EXPECT_FLOAT_EQ(Rect(Child(VN_GUILD_SERVICE_CHILD_LIST)).y0, std::max(exit.y1, add.y1));
+}
+
+// The registration form: the buttons 100 wide at the bottom right, the price above them at the right, the
+// editor in the rest with the name's label, the name, the tag's label and the tag from its top, half a line,
+// two lines and half a line apart.
+TEST_F(VnGuildTest, TheRegistrationFormIsPlacedByItsMargins) {
+    const VnServiceRecord record = {CHAR_TRANSACTION_GUILD_REGISTER, {0, 5000, 0}, 0, 0, nullptr};
+    Open(CHAR_TRANSACTION_GUILD_REGISTER, record);
+    InContext([&] { FrameSetRect(m_parent, {0, 0}, {1024, 768}); });
+    RunPass(100);
+    const MathRect exit = Rect(Child(VN_GUILD_REGISTER_CHILD_EXIT)),
+                   registerButton = Rect(Child(VN_GUILD_REGISTER_CHILD_REGISTER)),
+                   price = Rect(Child(VN_GUILD_REGISTER_CHILD_PRICE)), editor = Rect(Child(VN_GUILD_REGISTER_CHILD_EDITOR));
+    ExpectRect(exit, {500, 0, 600, exit.y1});
+    ExpectRect(registerButton, {400, 0, 500, registerButton.y1});
+    const float buttons = std::max(exit.y1, registerButton.y1);
+    EXPECT_FLOAT_EQ(price.x1, 600);
+    EXPECT_FLOAT_EQ(price.y0, buttons);
+    ExpectRect(editor, {0, price.y1, 600, 500});
+    float line = 0;
+    InContext([&] { line = FrameGetTextHeight(Child(VN_GUILD_REGISTER_CHILD_EDITOR)); });
+    float top = editor.y1 - editor.y0;
+    const std::pair<uint32_t, float> stack[] = {{VN_GUILD_EDITOR_CHILD_NAME_LABEL, line / 2},
+                                                {VN_GUILD_EDITOR_CHILD_NAME, 2 * line},
+                                                {VN_GUILD_EDITOR_CHILD_TAG_LABEL, line / 2},
+                                                {VN_GUILD_EDITOR_CHILD_TAG, 0}};
+    for (const auto& [code, gap] : stack) {
+        SCOPED_TRACE(code);
+        const MathRect part = Rect(FrameGetChild(Child(VN_GUILD_REGISTER_CHILD_EDITOR), code));
+        EXPECT_FLOAT_EQ(part.x0, 0);
+        EXPECT_FLOAT_EQ(part.y1, top);
+        top = part.y0 - gap;
+    }
 }
