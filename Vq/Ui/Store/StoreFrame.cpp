@@ -223,7 +223,8 @@ void CStoreHandler::OnCreate(uintptr_t record) {
     uint32_t reason = 0;
     const uint32_t language = UiLanguageGet(LANGUAGE_USE_TEXT);
     if (!UiLanguageCheck(language, LANGUAGE_USE_TEXT, &reason)) {
-        UiLanguageSelectBest();
+        // Why an override: the player's own language stays chosen and comes back when the store closes.
+        UiLanguageOverrideBest();
         if (reason == LANGUAGE_REFUSED_STORE) {
             const wchar* coded = TextFormat(STORE_TEXT_LANGUAGE_REFUSED, 10u, TextGet(LangGetNameTextId(language)));
             UiCreateMessageBox(frameId, 0, coded, false, false);
@@ -239,6 +240,7 @@ void CStoreHandler::StartShop() {
 
 void CStoreHandler::OnDestroy() {
     if (s_storeHandler == this) s_storeHandler = nullptr;
+    UiLanguageApplyPending();
     for (HModel& model : m_models) {
         HandleCloseIfValid(model);
         model = nullptr;
