@@ -57,7 +57,6 @@ constexpr uint32_t STORE_MODEL_FLAGS = 130;
 constexpr float STORE_MODEL_ALPHA = 0.4f * 255;
 constexpr float STORE_CAMERA_FOV = 1.309f; // 75 degrees
 constexpr float STORE_CAMERA_FAR = 1000;
-constexpr uint32_t STORE_OVERLAY_ART = 200556;
 constexpr float STORE_OVERLAY_CUT_PRODUCTS = 105; // the units of the overlay's art below the product pages
 
 // A child row: {name, procedure (null: a plain panel until its class is built), states shown in, depth

@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
+constexpr uint32_t STORE_LOGO_ART = 134737;    // 512 x 128
+constexpr uint32_t STORE_TOP_BAR_ART = 200563; // 256 x 8
 enum : uint32_t {
-    STORE_LOGO_ART = 134737,   // 512 x 128
-    STORE_TOP_BAR_ART = 200563, // 256 x 8
     STORE_TEXT_LOGO = 33141,
     STORE_LOGO_NOTIFY_CLICK = 7,
     STORE_LOGO_CHILD_CAPTION = 0,
