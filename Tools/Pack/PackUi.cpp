@@ -13,6 +13,7 @@
 #include "Tools/Pack/PackNames.h"
 #include "Tools/Pack/PackSkill.h"
 #include "Tools/Pack/PackSoundData.h"
+#include "Tools/Pack/PackStoreArt.h"
 #include "Tools/Pack/PackTexture.h"
 #include "Tools/Pack/PackUiDrawn.h"
 #include "Vq/Const/ConstImage.h"
@@ -23,6 +24,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -944,7 +946,9 @@ bool PackUiStartupFiles(std::vector<PackUiFile>* files, unsigned* cuts, std::str
                              &made.back().bytes, error);
     }
     if (!ok) return false;
-    for (const PackUiDrawnFile& art : PackUiDrawnArt()) {
+    std::vector<PackUiDrawnFile> drawn = PackUiDrawnArt();
+    for (PackUiDrawnFile& art : PackStoreArt()) drawn.push_back(std::move(art));
+    for (const PackUiDrawnFile& art : drawn) {
         made.push_back({art.fileId, PackImageTexture(art.width, art.height, art.texels)});
         if (made.back().bytes.empty()) {
             *error = "drawn art " + std::to_string(art.fileId) + " could not be encoded";

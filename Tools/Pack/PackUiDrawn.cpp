@@ -201,7 +201,7 @@ struct ButtonLook {
 };
 enum { BUTTON_DISABLED, BUTTON_IDLE, BUTTON_ACTIVE, BUTTON_LOOKS };
 constexpr ButtonLook BUTTON_LOOK[BUTTON_LOOKS] = {
-    {0xFF404040, 0xFF707070}, {0xFF34405A, 0xFFB0B8C8}, {0xFF1C2230, PACK_UI_SKL_MENU_PRESSED_ARGB}};
+    {0xFF404040, 0xFF707070}, {PACK_UI_SKL_MENU_RAISED_ARGB, 0xFFB0B8C8}, {0xFF1C2230, PACK_UI_SKL_MENU_PRESSED_ARGB}};
 
 void PutButton(Canvas* canvas, unsigned x0, unsigned y0, unsigned side, const ButtonLook& look) {
     for (unsigned y = 0; y < side; ++y)

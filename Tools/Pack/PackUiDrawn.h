@@ -37,6 +37,7 @@ constexpr uint32_t PACK_UI_SKL_MENU_BACKGROUNDS = 293022, PACK_UI_SKL_MENU_ICONS
 constexpr unsigned PACK_UI_SKL_MENU_CELL = 24, PACK_UI_SKL_MENU_ICON_COUNT = 36;
 constexpr uint32_t PACK_UI_SKL_MENU_MARK_ARGB = 0xFFF0F0F0, PACK_UI_SKL_MENU_PRESSED_ARGB = 0xFFFFD060;
 constexpr uint32_t PACK_UI_SKL_MENU_DISABLED_ARGB = 0xFF808080;
+constexpr uint32_t PACK_UI_SKL_MENU_RAISED_ARGB = 0xFF34405A; // the raised body's fill
 
 // The game view's cursors over an agent: a 32 x 32 arrow, its tip the hot spot at the top left, dark-edged;
 // red over a foe's character, gold over any other agent.

@@ -212,6 +212,10 @@ void UiLanguagePeek() {
 }
 
 void UiLanguageEndPeek() {
+    UiLanguageApplyPending();
+}
+
+void UiLanguageApplyPending() {
     for (unsigned use = 0; use < LANGUAGE_USES; ++use) {
         if (s_uiLanguageOverride[use] < 0) continue;
         const uint32_t chosen = s_uiLanguage[use];

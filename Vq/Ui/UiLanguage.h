@@ -41,6 +41,9 @@ void UiLanguageSelectBest(); // the best interface language chosen, the audio fo
 // ends.
 void UiLanguagePeek();
 void UiLanguageEndPeek();
+// The changes that waited: each override whose chosen language is allowed again ends (the store, which
+// refuses some languages, calls it when it closes).
+void UiLanguageApplyPending();
 // Shows primary, or alternate when primary is already shown, as the use's override when allowed.
 void UiLanguageSetOverride(uint32_t primary, uint32_t alternate, unsigned use);
 void UiLanguageOverrideBest(); // the best interface language as the override of use 0

@@ -4,6 +4,7 @@
 // point and letters, a shading that leaves the view alone, a framed panel and a clear middle where the
 // window's colour shows, a mark in each option menu icon).
 #include "Tools/Pack/PackUiDrawn.h"
+#include "Tools/Pack/PackStoreArt.h"
 #include "Tools/Pack/PackUi.h"
 
 #include "Base/Rtl/Mem.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -70,6 +72,8 @@ TEST(PackUiDrawn, EveryFileTheCompassWindowsSkillBarAndCursorsLookUpIsServedAtPo
         {"skill list menu highlight", 152636},
         {"game view cursor over a foe", 293040}, {"game view cursor over an agent", 293041},
         {"title text banner", 164469},
+        {"store logo", 134737},              {"store top bar", 200563},
+        {"store overlay", 200556},
     };
     std::vector<uint32_t> skills;
     for (uint32_t skill = CONST_SKILL_FIXTURE_FIRST; skill <= CONST_SKILL_FIXTURE_LAST; ++skill)
@@ -221,4 +225,27 @@ TEST(PackUiDrawn, EveryOptionMenuIconHasItsMarkAndTheBodiesDiffer) {
     EXPECT_NE(disabled, raised);
     EXPECT_NE(raised, pressed);
     EXPECT_NE(disabled, pressed);
+}
+
+// The store's plaque is a dark panel inside a gold border with clear corners, its top bar ends in a gold line,
+// and the shade over its backdrop deepens from the top down.
+TEST(PackUiDrawn, TheStoresLogoIsAPlaqueItsBarEndsInGoldAndItsShadeDeepensDownward) {
+    const Served logo = DrawnTestServed(PACK_STORE_LOGO), bar = DrawnTestServed(PACK_STORE_TOP_BAR),
+                 shade = DrawnTestServed(PACK_STORE_OVERLAY);
+    ASSERT_EQ(logo.argb.size(), (size_t)PACK_STORE_LOGO_WIDTH * PACK_STORE_LOGO_HEIGHT);
+    ASSERT_EQ(bar.argb.size(), (size_t)PACK_STORE_TOP_BAR_WIDTH * PACK_STORE_TOP_BAR_HEIGHT);
+    ASSERT_EQ(shade.argb.size(), (size_t)PACK_STORE_OVERLAY_WIDTH * PACK_STORE_OVERLAY_HEIGHT);
+    const unsigned w = PACK_STORE_LOGO_WIDTH, h = PACK_STORE_LOGO_HEIGHT;
+    EXPECT_EQ(logo.At(w / 2, h / 2), PACK_STORE_LOGO_FILL_ARGB);
+    for (const auto& [x, y] : {std::pair<unsigned, unsigned>{4, h / 2}, {w - 5, h / 2}, {w / 2, 4}, {w / 2, h - 5}})
+        EXPECT_EQ(logo.At(x, y), PACK_STORE_LOGO_BORDER_ARGB) << x << ", " << y;
+    for (const auto& [x, y] : {std::pair<unsigned, unsigned>{0, 0}, {w - 1, 0}, {0, h - 1}, {w - 1, h - 1}})
+        EXPECT_EQ(logo.At(x, y) >> 24, 0u) << x << ", " << y;
+    EXPECT_EQ(bar.At(100, PACK_STORE_TOP_BAR_HEIGHT - 1), PACK_STORE_LOGO_BORDER_ARGB);
+    EXPECT_NE(bar.At(100, 0), PACK_STORE_LOGO_BORDER_ARGB);
+    EXPECT_EQ(shade.At(0, 0) >> 24, PACK_STORE_OVERLAY_TOP_ALPHA);
+    EXPECT_EQ(shade.At(0, PACK_STORE_OVERLAY_HEIGHT - 1) >> 24, PACK_STORE_OVERLAY_BOTTOM_ALPHA);
+    for (unsigned y = 1; y < PACK_STORE_OVERLAY_HEIGHT; ++y)
+        ASSERT_GE(shade.At(0, y) >> 24, shade.At(0, y - 1) >> 24) << "row " << y;
+    EXPECT_EQ(shade.At(0, 128) & 0xFFFFFF, PACK_STORE_OVERLAY_RGB);
 }

@@ -20,6 +20,7 @@
 #include "Tools/Pack/PackNames.h"
 #include "Tools/Pack/PackText.h"
 #include "Tools/Pack/PackSkill.h"
+#include "Tools/Pack/PackStoreArt.h"
 #include "Tools/Pack/PackUiDrawn.h"
 #include "Tools/Pack/Tests/PackUiTestFiles.h"
 #include "Vq/Const/ConstChar.h"
@@ -292,6 +293,7 @@ TEST(PackUi, TheStartupFilesAreEveryGlyphFileArtAndTextOnce) {
     for (const PackUiGlyphFile& file : PackUiGlyphFiles()) expected.push_back(file.fileId);
     for (const PackUiArt& art : PackUiArtFiles()) expected.push_back(art.fileId);
     for (const PackUiDrawnFile& art : PackUiDrawnArt()) expected.push_back(art.fileId);
+    for (const PackUiDrawnFile& art : PackStoreArt()) expected.push_back(art.fileId);
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(made, expected); // ascending, each once
     // The ids the interface reads them by.

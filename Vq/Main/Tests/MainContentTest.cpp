@@ -16,6 +16,8 @@
 #include "Vq/Ui/Game/Compass/CompassModel.h"
 #include "Vq/Ui/Game/Controls/GmCtlSkListSort.h"
 #include "Vq/Ui/Pregame/UiPregameLocal.h"
+#include "Vq/Ui/Store/StoreFrame.h"
+#include "Vq/Ui/Store/StoreHeader.h"
 #include "Vq/Ui/UiCardSelect.h"
 
 #include <gtest/gtest.h>
@@ -61,8 +63,8 @@ TEST(MainContent, TheBuiltInFontsNameOnlyGlyphFilesTheTestServersHandOut) {
 }
 
 // What the game view looks up by file id comes with the start-up files: the compass rose's layers, the
-// windows' frame art, the message boxes' icons, the skill lists' option menu art, and the icon each skill
-// row of the built-in tables names for the local run's skills.
+// windows' frame art, the message boxes' icons, the skill lists' option menu art, the store's logo, top bar
+// and overlay, and the icon each skill row of the built-in tables names for the local run's skills.
 TEST(MainContent, TheGameViewsArtAndTheFixtureSkillsIconsAreHandedOut) {
     ASSERT_TRUE(ConstLoadBuiltInTables());
     const std::set<uint32_t> served = MainContentServedIds();
@@ -74,6 +76,8 @@ TEST(MainContent, TheGameViewsArtAndTheFixtureSkillsIconsAreHandedOut) {
     for (uint32_t fileId : {GM_CTL_SKILL_LIST_MENU_ART_BACKGROUND, GM_CTL_SKILL_LIST_MENU_ART_ICONS,
                             GM_CTL_SKILL_LIST_MENU_ART_HIGHLIGHT})
         EXPECT_EQ(served.count(fileId), 1u) << "skill list option menu " << fileId;
+    for (uint32_t fileId : {STORE_LOGO_ART, STORE_TOP_BAR_ART, STORE_OVERLAY_ART})
+        EXPECT_EQ(served.count(fileId), 1u) << "store " << fileId;
     for (uint32_t skill = CONST_SKILL_FIXTURE_FIRST; skill <= CONST_SKILL_FIXTURE_LAST; ++skill) {
         const uint32_t icon = ConstSkillGetData(skill)->iconFileId;
         EXPECT_NE(icon, 0u) << "skill " << skill;

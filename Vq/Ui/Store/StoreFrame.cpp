@@ -1,10 +1,12 @@
 // StoreFrame.cpp: the store frame's handler: the shop's opening, catalog and purchase answers, the page
-// states over the child table, the cart's readiness, the children's notifications and the backdrop springs.
+// states over the child table, the cart's readiness, the children's notifications, the backdrop springs and
+// the overlay quad over the backdrop.
 #include "Vq/Ui/Store/StoreFrame.h"
 
 #include "Vq/Ui/Store/StoreCheckout.h"
 #include "Vq/Ui/Store/StoreControls.h"
 #include "Vq/Ui/Store/StoreFile.h"
+#include "Vq/Ui/Store/StoreHeader.h"
 #include "Vq/Ui/Store/StoreNavBar.h"
 #include "Vq/Ui/Store/StoreProductPage.h"
 #include "Vq/Ui/Store/StoreStart.h"
@@ -23,6 +25,7 @@
 #include "Vq/Mission/Cli/MissionCli.h"
 #include "Vq/Net/Cli/Gc.h"
 #include "Vq/Ui/Dialog/DlgNetCancel.h"
+#include "Vq/Ui/UiArt.h"
 #include "Vq/Ui/UiCtlHandler.h"
 #include "Vq/Ui/Controls/UiCtlDlg.h"
 #include "Vq/Ui/UiError.h"
@@ -54,6 +57,7 @@ constexpr uint32_t STORE_MODEL_FLAGS = 130;
 constexpr float STORE_MODEL_ALPHA = 0.4f * 255;
 constexpr float STORE_CAMERA_FOV = 1.309f; // 75 degrees
 constexpr float STORE_CAMERA_FAR = 1000;
+constexpr float STORE_OVERLAY_CUT_PRODUCTS = 105; // the units of the overlay's art below the product pages
 
 // A child row: {name, procedure (null: a plain panel until its class is built), states shown in, depth
 // layer, create style, takes the key focus, enabled only with a next state, store hover class}.
@@ -96,12 +100,12 @@ const StoreChildRow s_storeRows[STORE_CHILD_ROWS] = {
     {u"CreateLogin", nullptr, 0, 0, 0, false, false, false},
     {u"CreateNew", nullptr, 0, 0, 0, false, false, false},
     {u"NewNext", nullptr, 0, 0, 0, false, true, false},
-    {u"Logo", nullptr, 0x7FF & ~Bit(8), 5, 0, false, false, false},
+    {u"Logo", StoreLogoProc, 0x7FF & ~Bit(8), 5, 0, false, false, false},
     {u"Promo", StorePromoPageProc, Bit(7), 2, 0, true, false, false},
     {u"NavBar", StoreNavBarProc, Bit(7) | Bit(8) | Bit(9) | Bit(10), 4, 0, false, false, false},
     {u"StartPage", StoreStartPageProc, Bit(8), 1, 0, true, false, false},
     {u"Store", StoreProductPageProc, Bit(9) | Bit(10), 0, 0, false, false, false},
-    {u"TopBar", nullptr, Bit(7) | Bit(8) | Bit(9) | Bit(10), -1, 0, false, false, false},
+    {u"TopBar", StoreTopBarProc, Bit(7) | Bit(8) | Bit(9) | Bit(10), -1, 0, false, false, false},
     {u"Warning", nullptr, 0, 0, 0, false, false, false},
 };
 // The button texts of the button rows, their create parameters.
@@ -151,10 +155,17 @@ public:
     void OnDestroy() override;
     void OnTimeStep(uintptr_t record) override;
     void OnUiScale(uintptr_t) override { StoreShopCartLocalize(&m_cart); }
+    void OnContent(uintptr_t record) override;
+    void OnLayout(uintptr_t record) override {
+        const FrameMsgLayout& layout = *(const FrameMsgLayout*)record;
+        // Why here: no form file places the store's fixed art.
+        StoreHeaderLayout(Child(STORE_CHILD_LOGO), Child(STORE_CHILD_TOP_BAR), layout.width, layout.height);
+    }
     void OnFrameNet(uintptr_t record) override;
     void OnNotify(uintptr_t record) override;
     void Prepare();
     void Render3D(const FrameMsgRender3D* render);
+    void RenderOverlay();
 
     void ApplyState();
     void ShowItem();
@@ -197,6 +208,8 @@ public:
     uint32_t m_shownItem = STORE_ENTRY_NONE;
     uint32_t m_showPromotion = 0;
     UiInterfaceState m_state;
+    HGrModel m_overlay = nullptr;
+    MathVec2 m_overlaySize = {0, 0};
 };
 
 // The store that runs (one at a time), for StoreFrameGetView.
@@ -223,7 +236,8 @@ void CStoreHandler::OnCreate(uintptr_t record) {
     uint32_t reason = 0;
     const uint32_t language = UiLanguageGet(LANGUAGE_USE_TEXT);
     if (!UiLanguageCheck(language, LANGUAGE_USE_TEXT, &reason)) {
-        UiLanguageSelectBest();
+        // Why an override: the player's own language stays chosen and comes back when the store closes.
+        UiLanguageOverrideBest();
         if (reason == LANGUAGE_REFUSED_STORE) {
             const wchar* coded = TextFormat(STORE_TEXT_LANGUAGE_REFUSED, 10u, TextGet(LangGetNameTextId(language)));
             UiCreateMessageBox(frameId, 0, coded, false, false);
@@ -239,10 +253,13 @@ void CStoreHandler::StartShop() {
 
 void CStoreHandler::OnDestroy() {
     if (s_storeHandler == this) s_storeHandler = nullptr;
+    UiLanguageApplyPending();
     for (HModel& model : m_models) {
         HandleCloseIfValid(model);
         model = nullptr;
     }
+    HandleCloseIfValid(m_overlay);
+    m_overlay = nullptr;
     StoreFileReleaseAll();
     s_storeFrameCalls->shopEnd();
     SndSetMusicParams(STORE_MUSIC_PARAM, (int32_t)STORE_MUSIC_KEY_CLOSED);
@@ -295,6 +312,42 @@ void CStoreHandler::Render3D(const FrameMsgRender3D* render) {
         GrModelsSetCamera(parts.Count(), parts.Ptr());
         GrDeviceDrawModels(nullptr, parts.Count(), parts.Ptr(), 0);
     }
+    RenderOverlay();
+}
+
+// The overlay quad over the frame: a projection of the frame's rectangle, the quad in its units.
+void CStoreHandler::RenderOverlay() {
+    if (!m_overlay) return;
+    const MathRect ortho = {0, 0, m_overlaySize.x, m_overlaySize.y};
+    GrTransformSetIdentity(GR_TRANSFORM_VIEW);
+    GrTransformSetIdentity(GR_TRANSFORM_PROJECTION);
+    GrTransformOrthoOffCenter(GR_TRANSFORM_PROJECTION, &ortho, 1.0f);
+    GrModelsSetCamera(1, &m_overlay);
+    GrDeviceDrawModels(nullptr, 1, &m_overlay, 0);
+}
+
+// The translucent quad over the backdrop, none on the promotion and start pages; on the product pages the
+// art's lower edge lies below the frame so its bottom rows stay under the navigation bar's place.
+void CStoreHandler::OnContent(uintptr_t record) {
+    const FrameMsgContent& content = *(const FrameMsgContent*)record;
+    if (!(content.layerMask & 1u)) return;
+    HandleCloseIfValid(m_overlay);
+    m_overlay = nullptr;
+    const uint32_t state = m_state.GetState();
+    if (state == STORE_STATE_PROMOTION || state == STORE_STATE_START_PAGE) return;
+    if (!(content.width > 0 && content.height > 0)) return;
+    const bool products = state == STORE_STATE_STORE_START || state == STORE_STATE_STORE_LAST;
+    const float cut = products ? STORE_OVERLAY_CUT_PRODUCTS : 0;
+    HGrMaterial material = StoreCreatePictureMaterial(STORE_OVERLAY_ART, false);
+    if (!material) return;
+    const MathVec2 origin = {0, 0}, extent = {1, 1 - cut / content.height};
+    m_overlaySize = {content.width, content.height};
+    HGrGeoset quad = UiArtBuildQuad(m_overlaySize, 1, &extent, &origin);
+    m_overlay = GrModelCreate(1, &quad, &material, nullptr, nullptr);
+    GrTransformSetIdentity(GR_TRANSFORM_WORLD);
+    GrModelSetTransform(m_overlay, 0);
+    HandleClose(quad);
+    HandleClose(material);
 }
 
 void CStoreHandler::ShowItem() {
@@ -318,6 +371,7 @@ void CStoreHandler::ApplyState() {
     if (!m_state.ValidateState(state)) ASSERT_TEXT("m_state.ValidateState(state)");
     ShowItem();
     const bool hasNext = m_state.GetNextState() != UiInterfaceState::STATE_NONE;
+    bool created = false;
     for (uint32_t code = 0; code < STORE_CHILD_ROWS; ++code) {
         const StoreChildRow& row = s_storeRows[code];
         uint32_t child = Child(code);
@@ -330,6 +384,7 @@ void CStoreHandler::ApplyState() {
                 FrameSetDepthLayer(child, row.layer);
                 FrameFadeOpacity(child, 0, 1, STORE_FADE_SECONDS, FRAME_FADE_FROM_SOURCE);
                 if (row.hover) FrameAddClass(child, StoreHoverClassProc, 0);
+                created = true;
             }
             const uint32_t focus = FrameGetKeyFocus();
             if (row.focus && focus != child && !(focus && FrameIsAncestor(child, focus))) FrameSetKeyFocus(child);
@@ -342,6 +397,8 @@ void CStoreHandler::ApplyState() {
     FrameApplyForm(frameId, u"Store-Base");
     if (state == STORE_STATE_CHECKOUT) FrameApplyForm(frameId, u"Store-Checkout");
     FrameContentInvalidate(frameId);
+    // Why: the store lays out its header art itself, and a store that keeps its size is not laid out again.
+    if (created) FrameInvalidateLayout(frameId);
 }
 
 void CStoreHandler::CartChanged() {

@@ -33,6 +33,9 @@ enum : uint32_t {
     STORE_CHILD_SHOP_ERROR_11 = 27,
 };
 
+// The texture of the translucent quad over the backdrop.
+constexpr uint32_t STORE_OVERLAY_ART = 200556;
+
 // Messages of the panels the store frame sends to (their classes answer them).
 enum : uint32_t {
     STORE_NAV_MSG_CART_READY = 88,      // NavBar: wparam 1 ready, 0 not

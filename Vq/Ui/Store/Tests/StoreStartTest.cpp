@@ -417,11 +417,15 @@ TEST_F(StorePanelTest, TheBackdropsClearColourGlidesToTheShownProductsGroup) {
 
 namespace {
 
-TEST_F(StorePanelTest, AnInterfaceLanguageTheStoreDoesNotOfferIsResetWithAMessage) {
+TEST_F(StorePanelTest, AnInterfaceLanguageTheStoreDoesNotOfferIsShownAnotherUntilItCloses) {
     UiLanguageSeams language = {};
     language.installTerritory = [] { return (int32_t)-1; };
     language.accountTerritory = [] { return 0u; };
-    language.uiState = [] { return 6u; }; // the store is up
+    // The game frame's answer: the store's state while the store is there and not being destroyed.
+    language.uiState = [] {
+        const uint32_t store = FrameGetChild(0, 9);
+        return store && !FrameIsDestroying(store) ? 6u : 4u;
+    };
     language.setPref = [](uint32_t, uint32_t) {};
     language.textSetLanguage = [](unsigned) {};
     language.accountSetLanguage = [](uint32_t) {};
@@ -438,16 +442,20 @@ TEST_F(StorePanelTest, AnInterfaceLanguageTheStoreDoesNotOfferIsResetWithAMessag
     };
     for (const Case& c : {Case{6, true}, Case{0, false}}) {
         SCOPED_TRACE(c.language);
-        uint32_t store = 0, box = 0, now = 99;
+        uint32_t box = 0, shown = 99, chosen = 99, after = 99;
         InContext([&] {
             UiLanguageSet(c.language, LANGUAGE_USE_TEXT);
-            store = FrameCreate(0, 0x40, 9, StoreFrameProc, 0, nullptr);
+            const uint32_t store = FrameCreate(0, 0x40, 9, StoreFrameProc, 0, nullptr);
             box = FrameGetChild(store, 0);
-            now = UiLanguageGet(LANGUAGE_USE_TEXT);
+            shown = UiLanguageGet(LANGUAGE_USE_TEXT);
+            chosen = UiLanguageGetChosen(LANGUAGE_USE_TEXT);
+            FrameDestroy(store);
+            after = UiLanguageGet(LANGUAGE_USE_TEXT);
         });
         EXPECT_EQ(box != 0, c.refused);
-        EXPECT_EQ(now != c.language, c.refused);
-        InContext([&] { FrameDestroy(store); });
+        EXPECT_EQ(shown != c.language, c.refused) << "the store shows a language it offers";
+        EXPECT_EQ(chosen, c.language) << "the player's own choice is kept";
+        EXPECT_EQ(after, c.language) << "and shown again once the store is closed";
     }
     StoreFrameTestSetCalls(nullptr);
     UiLanguageSetSeamsForTest(nullptr);
