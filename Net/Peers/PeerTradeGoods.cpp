@@ -47,14 +47,18 @@ PeerTradeGoods PeerTradeSecondGoods(uint32_t gold) {
 }
 
 std::vector<PeerGameStep> PeerTradeSecondBagScript() {
-    std::vector<PeerGameStep> script = {PeerCharRecord(ITEM_SRV_BAG_ADD)
-                                            .Word(PEER_ITEM_INVENTORY)
-                                            .Word(TRADE_GOODS_KIND_BASIC)
-                                            .Word(TRADE_GOODS_BAG_SLOT)
-                                            .Word(PEER_TRADE_SECOND_BAG)
-                                            .Word(PEER_TRADE_SECOND_BAG_SLOTS)
-                                            .Word(0)
-                                            .Step(0)};
+    // The bag item first: a bag's record names an item the client already knows. It borrows the kit bag
+    // item's model.
+    std::vector<PeerGameStep> script = {
+        PeerItemBagItemStep(PEER_TRADE_SECOND_BAG_ITEM, PEER_ITEM_MODEL_BASE + PEER_ITEM_KIT_BAG_ITEM),
+        PeerCharRecord(ITEM_SRV_BAG_ADD)
+            .Word(PEER_ITEM_INVENTORY)
+            .Word(TRADE_GOODS_KIND_BASIC)
+            .Word(TRADE_GOODS_BAG_SLOT)
+            .Word(PEER_TRADE_SECOND_BAG)
+            .Word(PEER_TRADE_SECOND_BAG_SLOTS)
+            .Word(PEER_TRADE_SECOND_BAG_ITEM)
+            .Step(0)};
     for (uint32_t i = 0; i < PEER_TRADE_SECOND_ITEMS; ++i) {
         script.push_back(TradeGoodsSecondItem(i));
         script.push_back(PeerCharRecord(ITEM_SRV_PUT)
