@@ -28,6 +28,7 @@ constexpr uint32_t CHAR_SCRIPT_FOE_ADJUST = 100u << 24;
 // The foe's class flags: its figure is its skeleton dressed with the class's part files.
 constexpr uint32_t CHAR_SCRIPT_FOE_FLAGS = 0x4;
 constexpr uint32_t CHAR_SCRIPT_FOE_LEVEL = 12;
+constexpr uint32_t CHAR_SCRIPT_EVENT_LEVEL = 36; // an agent value: the agent's level
 constexpr float CHAR_SCRIPT_FOE_X = 300, CHAR_SCRIPT_FOE_Y = 0; // the player stands at (0, 0)
 constexpr float CHAR_SCRIPT_QUEST_X = 120, CHAR_SCRIPT_QUEST_Y = -40;
 // Coded strings: text 2729 (a name) with the name as a literal parameter, and plain text ids.
@@ -85,6 +86,11 @@ PeerGameStep CharScriptEvent(uint32_t t, uint32_t code, uint32_t agent, uint32_t
         .Word(source)
         .Word(value)
         .Step(t);
+}
+
+// Why: a player's class carries no level, so the party rows and the target frame would say level 0.
+PeerGameStep CharScriptLevel(uint32_t agent) {
+    return CharScriptEvent(0, CHAR_SCRIPT_EVENT_LEVEL, agent, 0, PEER_CHAR_LEVEL);
 }
 
 PeerGameStep CharScriptFloat(uint32_t t, uint32_t code, uint32_t agent, uint32_t source, float x) {
@@ -209,6 +215,7 @@ std::vector<PeerGameStep> PeerCharEntryScript(const PeerCharPlayer& me) {
                                                PEER_CHAR_FOE_TEAM)),
         PeerCharRecord(CHAR_SRV_STATUS).Word(me.agent).Word(0).Step(0),
         PeerCharRecord(CHAR_SRV_STATUS).Word(PEER_CHAR_FOE).Word(0).Step(0),
+        CharScriptLevel(me.agent),
     };
     script.insert(script.end(), agents.begin(), agents.end());
     PeerCharRecord equipment(CHAR_SRV_EQUIP_ALL);
@@ -247,6 +254,7 @@ std::vector<PeerGameStep> PeerCharSeenScript(const PeerCharPlayer& other) {
             PeerCharRecord(CHAR_SRV_AGENT_TEAM).Word(other.agent).Word(0).Word(playerClass).Step(0),
             CharScriptWords(0, PeerAgentCharCreate(other.agent, playerClass, other.x, other.y, 0)),
             PeerCharRecord(CHAR_SRV_STATUS).Word(other.agent).Word(0).Step(0),
+            CharScriptLevel(other.agent),
             PeerCharRecord(CHAR_SRV_POOL_B).Word(other.agent).Float(1).Float(0).Step(0),
             CharScriptWords(0, {AG_SRV_TIME_ELAPSED, CHAR_SCRIPT_TICK_MS})};
 }
@@ -360,6 +368,7 @@ PeerCharModel PeerCharEntryModel() {
                 {PEER_CHAR_UI_MAP_READY, {}, {}}};
     model.health = {{PEER_CHAR_AGENT, 1.0f}, {PEER_CHAR_FOE, 1.0f}};
     model.professions = {{PEER_CHAR_AGENT, {PEER_CHAR_PRIMARY, PEER_CHAR_SECONDARY}}};
+    model.levels = {{PEER_CHAR_AGENT, PEER_CHAR_LEVEL}, {PEER_CHAR_FOE, CHAR_SCRIPT_FOE_LEVEL}};
     return model;
 }
 

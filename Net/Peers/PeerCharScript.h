@@ -24,6 +24,7 @@ constexpr uint32_t PEER_CHAR_AGENT = 1;                  // its agent
 // 2, skin and hair colour 1, face and hairstyle 0.
 constexpr uint32_t PEER_CHAR_APPEARANCE = 0x00100425;
 constexpr uint32_t PEER_CHAR_PRIMARY = 1;                // its primary profession (the appearance's)
+constexpr uint32_t PEER_CHAR_LEVEL = 20;                 // every player's character's level (agent value 36)
 constexpr uint32_t PEER_CHAR_SECONDARY = 2;              // its secondary profession
 constexpr uint32_t PEER_CHAR_MAP = 148;                  // the map it enters
 constexpr uint32_t PEER_CHAR_FOE = 5;                    // the hostile non-player character's agent
@@ -131,6 +132,7 @@ struct PeerCharModel {
     std::vector<std::pair<uint32_t, float>> health;                    // AvGetHealth's fraction
     // CharCliAgentGetPrimaryProfession and CharCliAgentGetSecondaryProfession of an agent.
     std::vector<std::pair<uint32_t, std::pair<uint32_t, uint32_t>>> professions;
+    std::vector<std::pair<uint32_t, uint32_t>> levels; // CharCliAgentGetLevel
 };
 PeerCharModel PeerCharEntryModel();
 PeerCharModel PeerCharFightModel();

@@ -1106,10 +1106,10 @@ bool PeerGameEnterMap(PeerGame* peer, const std::u16string& character, uint32_t 
 }
 
 bool PeerGameSetTrader(PeerGame* peer, const std::u16string& character, uint32_t player, uint32_t inventory,
-                       uint32_t gold) {
+                       const PeerTradeGoods& goods) {
     std::lock_guard<std::mutex> guard(peer->lock);
     PeerGameConn* client = CharacterConn(peer, character);
-    if (!client || !peer->trades.Join(client, player, client->agent, inventory, gold)) {
+    if (!client || !peer->trades.Join(client, player, client->agent, inventory, goods)) {
         LogMsg(LOG_ERROR, "PeerGameSetTrader: no connection of that character in the map, or it or player %u "
                           "trades already; it cannot trade",
                player);
@@ -1124,6 +1124,16 @@ uint32_t PeerGameTraderGold(PeerGame* peer, const std::u16string& character) {
     for (PeerGameConn* conn : peer->conns)
         if (conn->character == character) gold = std::max(gold, peer->trades.Gold(conn));
     return gold;
+}
+
+std::vector<uint32_t> PeerGameTraderItems(PeerGame* peer, const std::u16string& character) {
+    std::lock_guard<std::mutex> guard(peer->lock);
+    std::vector<uint32_t> items;
+    for (PeerGameConn* conn : peer->conns) {
+        if (conn->character != character) continue;
+        for (const PeerTradeItem& carried : peer->trades.Items(conn)) items.push_back(carried.item);
+    }
+    return items;
 }
 
 bool PeerGameConnected(PeerGame* peer) {

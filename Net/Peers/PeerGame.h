@@ -14,6 +14,7 @@
 
 #include "Net/Peers/PeerAuth.h"
 #include "Net/Peers/PeerBattle.h"
+#include "Net/Peers/PeerTradeRelay.h"
 
 #include <cstdint>
 #include <string>
@@ -209,18 +210,22 @@ void PeerGameSetMovementAgent(PeerGame* peer, uint32_t agent);
 bool PeerGameEnterMap(PeerGame* peer, const std::u16string& character, uint32_t agent,
                       const std::vector<PeerGameStep>& seen);
 // The trades between the clients in the map (PeerTradeRelay.h). The newest connection of character, entered
-// in the map, trades as player with its agent, and the peer keeps its account's gold (its inventory's, told
-// by 320 {inventory, gold} when a trade moves it): a trade request (73) on another trader's agent opens a
-// session at both (5 {the other's player} to the asking client, 0 {the asking player} to the asked), each
-// side's items (2 -> 4) and gold (3 -> 3, no more than it keeps) reach the other, 6 withdraws the offer (7 at
-// the other), 4 takes back an acceptance, 7 accepts both submitted offers, and once both accepted the gold
-// moves (320 at each) and the session ends (9 at each); 1 ends it at both (9). Every request 1 to 7 is
-// answered 1 {0} done or 1 {1} refused; a client that goes ends its partner's session (9). false, with an
-// Error line, when no such connection entered the map or it or player trades already.
+// in the map, trades as player with its agent, and the peer keeps its account's goods: its inventory's gold
+// (told by 320 {inventory, gold} when a trade moves it) and the items it carries: a trade request (73) on
+// another trader's agent opens a session at both (5 {the other's player} to the asking client, 0 {the asking
+// player} to the asked), each side's items (2 -> 4, whole carried items only) and gold (3 -> 3, no more than it
+// keeps) reach the other, 6 withdraws the offer (7 at the other), 4 takes back an acceptance, 7 accepts both
+// submitted offers when each receiving bag has room, and once both accepted the gold moves (320 at each), the
+// session ends (9 at each) and each offered item moves: at its giver 333 {inventory, item} and 349 {0, item},
+// at the other its 353 record and 318 {inventory, item, receiving bag, slot}; 1 ends it at both (9). Every
+// request 1 to 7 is answered 1 {0} done or 1 {1} refused; a client that goes ends its partner's session (9).
+// false, with an Error line, when no such connection entered the map or it or player trades already.
 bool PeerGameSetTrader(PeerGame* peer, const std::u16string& character, uint32_t player, uint32_t inventory,
-                       uint32_t gold);
+                       const PeerTradeGoods& goods);
 // The gold the peer keeps for character's account; 0 when it does not trade.
 uint32_t PeerGameTraderGold(PeerGame* peer, const std::u16string& character);
+// The ids of the items character's account carries, in the order it came by them; empty when it does not trade.
+std::vector<uint32_t> PeerGameTraderItems(PeerGame* peer, const std::u16string& character);
 // Closes the newest connection from the server's side. false when none.
 bool PeerGameClose(PeerGame* peer);
 // Whether an encrypted connection is up (a login comes with the hello, before it is).

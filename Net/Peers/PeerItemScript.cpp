@@ -122,26 +122,6 @@ PeerGameStep ItemScriptBag(uint32_t kind, uint32_t bagSlot, uint32_t bag, uint32
         .Step(0);
 }
 
-// A bag item named as the kit's own bag item is.
-PeerGameStep ItemScriptBagItem(uint32_t item) {
-    return PeerCharRecord(ITEM_SRV_GENERAL_DETAILS)
-        .Word(item)
-        .Word(PEER_ITEM_MODEL_BASE + item)
-        .Word(ITEM_SCRIPT_TYPE_BAG)
-        .Word(0)
-        .Word(0)
-        .Word(0)
-        .Word(0)
-        .Word(0)
-        .Word(0)
-        .Word(item)
-        .Word(1)
-        .Text(std::u16string(1, (char16_t)(0x100 + ITEM_SCRIPT_TEXT_BAG)))
-        .Repeat(1)
-        .Word(ITEM_SCRIPT_CODE_WORD)
-        .Step(0);
-}
-
 // Message 32 for the dropped item's agent: the character creation's words with the item's definition.
 std::vector<uint32_t> ItemScriptAgentCreate() {
     std::vector<uint32_t> words = PeerAgentCharCreate(PEER_ITEM_AGENT, PEER_ITEM_DROPPED,
@@ -279,6 +259,25 @@ const uint32_t PEER_ITEM_UI_WATCHED[15] = {0x100000E3, 0x100000E4, 0x100000E5, 0
                                            0x100000E9, 0x100000EB, 0x100000EC, 0x100000ED, 0x100000EE,
                                            0x100000EF, 0x100000F0, 0x100000F1, 0x100000F2, 0x100000FA};
 
+PeerGameStep PeerItemBagItemStep(uint32_t item, uint32_t fileId) {
+    return PeerCharRecord(ITEM_SRV_GENERAL_DETAILS)
+        .Word(item)
+        .Word(fileId)
+        .Word(ITEM_SCRIPT_TYPE_BAG)
+        .Word(0)
+        .Word(0)
+        .Word(0)
+        .Word(0)
+        .Word(0)
+        .Word(0)
+        .Word(item)
+        .Word(1)
+        .Text(std::u16string(1, (char16_t)(0x100 + ITEM_SCRIPT_TEXT_BAG)))
+        .Repeat(1)
+        .Word(ITEM_SCRIPT_CODE_WORD)
+        .Step(0);
+}
+
 PeerGameStep PeerItemRecordStep(uint32_t item, uint32_t fileId, uint32_t type, uint32_t dyeColor) {
     return PeerCharRecord(ITEM_SRV_GENERAL_DETAILS)
         .Word(item)
@@ -368,8 +367,8 @@ std::vector<PeerGameStep> PeerItemScript(unsigned phase) {
         break;
     case PEER_ITEM_PHASE_KIT:
         // The bag items first: a bag's record names an item the client already knows.
-        script.push_back(ItemScriptBagItem(PEER_ITEM_KIT_BAG_ITEM));
-        script.push_back(ItemScriptBagItem(PEER_ITEM_SPARE_BAG_ITEM));
+        script.push_back(PeerItemBagItemStep(PEER_ITEM_KIT_BAG_ITEM, PEER_ITEM_MODEL_BASE + PEER_ITEM_KIT_BAG_ITEM));
+        script.push_back(PeerItemBagItemStep(PEER_ITEM_SPARE_BAG_ITEM, PEER_ITEM_MODEL_BASE + PEER_ITEM_SPARE_BAG_ITEM));
         script.push_back(ItemScriptBag(ITEM_SCRIPT_KIND_BASIC, ITEM_SCRIPT_SLOT_KIT, PEER_ITEM_BAG_KIT,
                                        PEER_ITEM_KIT_BAG_SLOTS, PEER_ITEM_KIT_BAG_ITEM));
         script.push_back(ItemScriptBag(ITEM_SCRIPT_KIND_BASIC, ITEM_SCRIPT_SLOT_SPARE, PEER_ITEM_BAG_SPARE,

@@ -1,5 +1,5 @@
 // PeerTradeRelay.cpp: the game peer's trades between two clients: the sessions, the offers each side makes
-// and the gold the peer keeps per account, encoded with the client's own trade and item descriptions.
+// and the gold and items the peer keeps per account, encoded with the client's own trade and item descriptions.
 #include "Net/Peers/PeerTradeRelay.h"
 
 #include "Net/Peers/PeerGame.h"
@@ -21,11 +21,12 @@ void SendTo(const void* client, const PeerGameStep& step, std::vector<PeerPartyO
 
 } // namespace
 
-bool CPeerTrades::Join(const void* client, uint32_t player, uint32_t agent, uint32_t inventory, uint32_t gold) {
+bool CPeerTrades::Join(const void* client, uint32_t player, uint32_t agent, uint32_t inventory,
+                       const PeerTradeGoods& goods) {
     if (!client || !player || !agent) return false;
     for (const Trader& t : m_traders)
         if (t.client == client || t.player == player || t.agent == agent) return false;
-    m_traders.push_back({client, player, agent, inventory, gold});
+    m_traders.push_back({client, player, agent, inventory, goods});
     return true;
 }
 
@@ -57,8 +58,14 @@ void CPeerTrades::Take(const void* client, uint32_t id, const std::string& recor
 
 uint32_t CPeerTrades::Gold(const void* client) const {
     for (const Trader& t : m_traders)
-        if (t.client == client) return t.gold;
+        if (t.client == client) return t.goods.gold;
     return 0;
+}
+
+std::vector<PeerTradeItem> CPeerTrades::Items(const void* client) const {
+    for (const Trader& t : m_traders)
+        if (t.client == client) return t.goods.items;
+    return {};
 }
 
 CPeerTrades::Trader* CPeerTrades::Of(const void* client) {
@@ -88,7 +95,7 @@ void CPeerTrades::Answer(Trader& trader, uint32_t id, const uint32_t* words, siz
         End(partner);
         return;
     case TRADE_CLI_ADD_ITEM:
-        done = count == 2 && words[1] && !trader.submitted;
+        done = count == 2 && !trader.submitted && Offerable(trader, words[0], words[1]);
         if (done) {
             trader.items.push_back({words[0], words[1]});
             SendTo(partner.client, PeerCharRecord(TRADE_SRV_PARTNER_ITEM).Word(words[0]).Word(words[1]).Step(0), out);
@@ -96,7 +103,7 @@ void CPeerTrades::Answer(Trader& trader, uint32_t id, const uint32_t* words, siz
         break;
     case TRADE_CLI_SUBMIT:
         // Why refused: the peer keeps the account's gold, and an offer above it could never be paid.
-        done = count >= 1 && !trader.submitted && words[0] <= trader.gold;
+        done = count >= 1 && !trader.submitted && words[0] <= trader.goods.gold;
         if (done) {
             trader.submitted = true;
             trader.offerGold = words[0];
@@ -117,8 +124,10 @@ void CPeerTrades::Answer(Trader& trader, uint32_t id, const uint32_t* words, siz
         }
         break;
     case TRADE_CLI_ACCEPT:
-        // Why both offers: the partner accepts only what it saw submitted.
-        done = trader.submitted && partner.submitted;
+        // Why both offers: the partner accepts only what it saw submitted. Why the room: an item the receiver
+        // has no slot for would be lost.
+        done = trader.submitted && partner.submitted && HasRoom(trader, partner.items.size()) &&
+               HasRoom(partner, trader.items.size());
         trader.accepted = done;
         break;
     default: done = false; break; // 5, taking an item back, is not offered by this partner
@@ -128,16 +137,54 @@ void CPeerTrades::Answer(Trader& trader, uint32_t id, const uint32_t* words, siz
 }
 
 // Both accepted: each account's gold becomes what it kept and what the other offered, told to each client
-// (320), and the session ends at both (9).
+// (320), and the session ends at both (9); then each offered item leaves its giver (taken out of its bag, 333,
+// and gone, 349) and reaches the other (described, 353, and put into its receiving bag, 318).
 void CPeerTrades::Complete(Trader& a, Trader& b, std::vector<PeerPartyOut>* out) {
-    a.gold = a.gold - a.offerGold + b.offerGold;
-    b.gold = b.gold - b.offerGold + a.offerGold;
+    a.goods.gold = a.goods.gold - a.offerGold + b.offerGold;
+    b.goods.gold = b.goods.gold - b.offerGold + a.offerGold;
     for (Trader* side : {&a, &b}) {
-        SendTo(side->client, PeerCharRecord(ITEM_SRV_GOLD).Word(side->inventory).Word(side->gold).Step(0), out);
+        SendTo(side->client, PeerCharRecord(ITEM_SRV_GOLD).Word(side->inventory).Word(side->goods.gold).Step(0), out);
         SendTo(side->client, PeerCharRecord(TRADE_SRV_CANCELLED).Step(0), out);
     }
+    for (const auto& [item, quantity] : a.items) Move(a, b, item, out);
+    for (const auto& [item, quantity] : b.items) Move(b, a, item, out);
     End(a);
     End(b);
+}
+
+// Why whole items only: the peer keeps no stack it could split, so part of a stack is refused.
+bool CPeerTrades::Offerable(const Trader& trader, uint32_t item, uint32_t quantity) const {
+    for (const auto& offered : trader.items)
+        if (offered.first == item) return false;
+    for (const PeerTradeItem& carried : trader.goods.items)
+        if (carried.item == item) return quantity && quantity == carried.quantity;
+    return false;
+}
+
+// The slots of the receiving bag no carried item holds number count or more.
+bool CPeerTrades::HasRoom(const Trader& receiver, size_t count) const {
+    size_t held = 0;
+    for (const PeerTradeItem& carried : receiver.goods.items)
+        if (carried.bag == receiver.goods.receiveBag && carried.slot < receiver.goods.receiveSlots) ++held;
+    return receiver.goods.receiveSlots - held >= count;
+}
+
+void CPeerTrades::Move(Trader& from, Trader& to, uint32_t item, std::vector<PeerPartyOut>* out) {
+    std::vector<PeerTradeItem>& carried = from.goods.items;
+    const auto moving = std::find_if(carried.begin(), carried.end(), [item](const PeerTradeItem& c) { return c.item == item; });
+    if (moving == carried.end()) return; // offers hold only carried items
+    PeerTradeItem given = *moving;
+    carried.erase(moving);
+    SendTo(from.client, PeerCharRecord(ITEM_SRV_TAKE_OUT).Word(from.inventory).Word(item).Step(0), out);
+    SendTo(from.client, PeerCharRecord(ITEM_SRV_REMOVE).Word(0).Word(item).Step(0), out);
+    given.bag = to.goods.receiveBag;
+    given.slot = 0;
+    const auto holds = [&given](const PeerTradeItem& held) { return held.bag == given.bag && held.slot == given.slot; };
+    while (std::any_of(to.goods.items.begin(), to.goods.items.end(), holds)) ++given.slot;
+    out->push_back({to.client, given.details});
+    SendTo(to.client, PeerCharRecord(ITEM_SRV_PUT).Word(to.inventory).Word(item).Word(given.bag).Word(given.slot).Step(0),
+           out);
+    to.goods.items.push_back(std::move(given));
 }
 
 void CPeerTrades::End(Trader& trader) {

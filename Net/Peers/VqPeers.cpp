@@ -37,6 +37,7 @@
 #include "Net/Peers/PeerCreateAnswers.h"
 #include "Net/Peers/PeerItemAnswers.h"
 #include "Net/Peers/PeerItemScript.h"
+#include "Net/Peers/PeerTradeGoods.h"
 #include "Net/Peers/PeerStorage.h"
 #include "Net/Peers/PeerSalvage.h"
 #include "Net/Peers/PeerUnlock.h"
@@ -358,12 +359,16 @@ void EnterSharedMap(PeerGame* game) {
     if (!PeerGameEnterMap(game, s_enteringPlayer.name, s_enteringPlayer.agent, PeerCharSeenScript(s_enteringPlayer)))
         return;
     PeerGameSetPartyPlayer(game, s_enteringPlayer.name, s_enteringPlayer.player);
-    // Each account carries the demo's gold in its inventory, which a trade between the two moves.
-    PeerGameSetTrader(game, s_enteringPlayer.name, s_enteringPlayer.player, PEER_ITEM_INVENTORY, PEER_ITEM_GOLD);
+    // Each account carries the demo's gold and a few items in its inventory, which a trade between the two
+    // moves.
+    PeerGameSetTrader(game, s_enteringPlayer.name, s_enteringPlayer.player, PEER_ITEM_INVENTORY,
+                      s_enteringPlayer.name == PEERS_SECOND_CHARACTER ? PeerTradeSecondGoods(PEER_ITEM_GOLD)
+                                                                      : PeerTradeDemoGoods(PEER_ITEM_GOLD));
 }
 
 // The second account's purse: the inventory and its gold from the demo's first inventory phase (the rest of
-// it speaks of the demo character's agent), so that its client shows the gold a trade moves.
+// it speaks of the demo character's agent), then a bag with items of its own, so that its client shows the
+// gold and the items a trade moves.
 std::vector<PeerGameStep> SecondPurseScript() {
     std::vector<PeerGameStep> purse;
     for (const PeerGameStep& step : PeerItemScript(0)) {
@@ -371,6 +376,7 @@ std::vector<PeerGameStep> SecondPurseScript() {
         if (step.record.size() >= sizeof id) memcpy(&id, step.record.data(), sizeof id);
         if (id == ITEM_SRV_INVENTORY_CREATE || id == ITEM_SRV_GOLD) purse.push_back(step);
     }
+    for (PeerGameStep& step : PeerTradeSecondBagScript()) purse.push_back(std::move(step));
     return purse;
 }
 

@@ -541,7 +541,8 @@ std::string PackUiFormText() {
            // Why every HUD window has a place here: a window whose placement preference is the default one
            // takes its place from this form; without one it sits in the view's corner at the size it measures
            // against the whole view, and covers the scene. The bars and the skill bar stack at the bottom centre, the
-           // objectives at the top left, the chat above the weapon bar, the player's lists under the compass.
+           // objectives at the top left, the chat above the weapon bar, the player's lists under the compass, the trade
+           // button beside the target (the mission's status and progress take the middle under it).
            "SkillUpkeep = 432, 612, 416, 32, B\n"
            "SkillWarmup = 432, 652, 416, 20, B\n"
            "StatHealth = 432, 680, 416, 20, B\n"
@@ -549,6 +550,7 @@ std::string PackUiFormText() {
            "SkillBar = 432, 732, 416, 52, B\n"
            "LevelProgress = 432, 788, 416, 8, B\n"
            "Target = 440, 20, 400, 64, T\n"
+           "BtnTrade = 848, 38, 100, 28, T\n"
            "MissionProgress = 20, 20, 280, 100, LT\n"
            "TaskTracker = 20, 130, 280, 200, LT\n"
            "Chat = 20, 440, 400, 240, LB\n"

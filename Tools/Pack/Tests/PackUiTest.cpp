@@ -421,6 +421,7 @@ TEST_F(PackUiTextTest, TheGameViewFormPlacesEveryHudWindowInsideTheScreenApart) 
         {u"GmView", u"Compass"},      {u"GmView", u"WeaponBar"},     {u"GmView", u"SkillUpkeep"},
         {u"GmView", u"SkillWarmup"},  {u"GmView", u"StatHealth"},    {u"GmView", u"StatEnergy"},
         {u"GmView", u"SkillBar"},     {u"GmView", u"LevelProgress"}, {u"GmView", u"Target"},
+        {u"GmView", u"BtnTrade"},
         {u"GmView", u"MissionProgress"}, {u"GmView", u"TaskTracker"}, {u"GmView", u"Chat"},
         {u"GmView", u"StClock"},      {u"GmView", u"Effects"},       {u"GmView", u"SkillMonitor"},
         {u"GmView", u"StartMenuBar"}, {u"GmView-Party", u"Party"}};

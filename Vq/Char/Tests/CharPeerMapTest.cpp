@@ -89,7 +89,9 @@ const PeerCharPlayer s_bo = {4, 20, u"Bo Second", PEER_CHAR_APPEARANCE, 80, 60};
 // status, pools and a time message.
 std::vector<std::string> SeenOf(const PeerCharPlayer& other) {
     const std::string player = std::to_string(other.player), agent = std::to_string(other.agent);
-    return {"88 " + player, "89 " + player, "170 " + agent, "32 " + agent, "240 " + agent, "157 " + agent, "30 100"};
+    // 159 {36, ...}: the character's level, which its class does not carry.
+    return {"88 " + player, "89 " + player, "170 " + agent, "32 " + agent, "240 " + agent, "159 36",
+            "157 " + agent, "30 100"};
 }
 
 class CharPeerMapTest : public testing::Test {

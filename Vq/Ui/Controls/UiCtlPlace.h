@@ -1,8 +1,8 @@
 // UiCtlPlace.h: the game's placement controls: the placement container that aligns its items to the screen
 // edge it is nearest to, the frame queue that shows its items one at a time (all queues of a group share
 // one active item), the placement handle laid over a movable game window, the stat line (a name and a
-// value), and four small controls (a text in text style 3, a panel with a smaller top inset, an inventory
-// bag frame and a "+" button). Everything runs on the game thread.
+// value), and five small controls (a text in text style 3, a panel with a smaller top inset, an inventory
+// bag frame, a "+" button and a boxed button). Everything runs on the game thread.
 #pragma once
 
 #include "Engine/Frame/Frame.h"
@@ -124,3 +124,8 @@ constexpr uint32_t UI_CTL_BAG_FRAME_ART = 134732; // 128 x 32, a nine-slice
 int32_t UiCtlBagFrameProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
 // The "+" button over the game button: no box, 16 units wider than the button asks.
 int32_t UiCtlPlusBtnProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
+// The boxed button: a panel (UiCtlPanelProc) filled by a game button (child 0) made from the create
+// parameter (a CtlBtnCreateParam*, null: no caption) with the panel's CTL_BTN_STYLE_NO_BOX; measures as
+// the button within the panel's insets, notifies its parent CTL_BTN_NOTIFY_CLICKED when the button is
+// clicked, and hands CTL_BTN_MSG_CLICK and CTL_BTN_MSG_SET_TEXT to the button.
+int32_t UiCtlBoxedBtnProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);

@@ -9,6 +9,7 @@
 
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Log.h"
+#include "Engine/Controls/CtlBtn.h"
 #include "Engine/Text/Text.h"
 #include "Vq/Ui/Controls/DnStat.h"
 #include "Vq/Ui/Controls/StClock.h"
@@ -77,6 +78,7 @@ constexpr uint32_t GM_HUD_PARTY_TAG_MISSION_FLAGS = 0x80010;
 constexpr uint32_t GM_HUD_PARTY_TAG_WHITE = 0xFFFFFFFF;
 constexpr uint32_t GM_HUD_PARTY_TAG_CYAN = 0xFF00FFFF;
 constexpr int32_t GM_HUD_PARTY_TAG_DEPTH = -8;
+constexpr unsigned GM_HUD_TEXT_TRADE = 1094;
 
 // The customisable HUD windows: code, window preference, defaults.
 constexpr uint32_t s_playCodes[] = {11,  13,  14,  15,  16,  78,  79,  77,  85,  90,  91,  103, 104, 105, 106,
@@ -172,7 +174,8 @@ void GmHudCreatePlayer(uint32_t view) {
                 GmHudDesktopName(u"StatHealth"), 740, 1);
     // The trade button waits for a tradable target.
     s_gmHudMasks[GM_HUD_TRADE_BUTTON] |= 1u << GM_SHOW_TYPE_SINGLE;
-    GmHudCreate(view, GM_HUD_TRADE_BUTTON, 0x40000, nullptr, 0, u"BtnTrade", 39368);
+    const CtlBtnCreateParam tradeCaption = {TextGet(GM_HUD_TEXT_TRADE)};
+    GmHudCreate(view, GM_HUD_TRADE_BUTTON, 0x40000, UiCtlBoxedBtnProc, (uintptr_t)&tradeCaption, u"BtnTrade", 39368);
     if (!mobile && !(mapKind == GM_HUD_MAP_EXPLORABLE && hud.chapter5Mission()))
         GmHudCreate(view, GM_HUD_WEAPON_BAR, 0, GmWeaponBarProc, 0, u"WeaponBar", 752);
     GmHudCreate(view, GM_HUD_TASK_TRACKER, 0, QuestTrackerProc, 0, u"TaskTracker", 79570, -1);

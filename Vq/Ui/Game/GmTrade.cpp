@@ -51,7 +51,6 @@ constexpr float GM_TRADE_OFFER_GAP = 8, GM_TRADE_MEASURE_BOTTOM = -10000;
 enum : uint32_t {
     GM_TRADE_TEXT_SEPARATOR = 2,
     GM_TRADE_TEXT_NO_NAME = 3,
-    GM_TRADE_TEXT_LITERAL = 8,
     GM_TRADE_TEXT_LIST_JOIN = 9,
     GM_TRADE_TEXT_DECLINE = 19,
     GM_TRADE_TEXT_CANCEL = 24,
@@ -261,11 +260,11 @@ public:
     }
 
 private:
-    // The partner's name as a coded string; text 3 when the character module no longer knows it.
+    // The partner's name as the character module codes it; text 3 when it no longer knows the player.
     void PartnerName(TArray<wchar>* out) const {
         const wchar* name = GmTradeCallsGet().playerName(m_partner);
         // Why: the partner may have left the map; the window keeps working with a stand-in name.
-        GmTradeCopy(out, name ? TextFormat(GM_TRADE_TEXT_LITERAL, TEXT_PARAM_STR1, name) : TextGet(GM_TRADE_TEXT_NO_NAME));
+        GmTradeCopy(out, name ? name : TextGet(GM_TRADE_TEXT_NO_NAME));
     }
 
     void BuildSheet() {

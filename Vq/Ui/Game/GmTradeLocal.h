@@ -37,7 +37,7 @@ struct GmTradeCalls {
     void (*partnerOffer)(uint32_t* gold, unsigned* count, const TradeOfferEntry** entries);
     void (*setPartnerName)(const wchar* name);
     // ---- Others
-    const wchar* (*playerName)(uint32_t player);    // literal; null when unknown
+    const wchar* (*playerName)(uint32_t player);    // coded (the display name); null when unknown
     const wchar* (*playerNameAlt)(uint32_t player); // the raw name; null when unknown
     void (*chat)(uint32_t channel, const wchar* coded);
     void (*playSound)(uint32_t fileId);

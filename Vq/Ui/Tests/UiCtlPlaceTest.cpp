@@ -16,6 +16,7 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -370,4 +371,39 @@ TEST_F(UiCtlStatTest, SmallControls) {
     FrameGetPreferredSize(&plainSize, plain);
     EXPECT_FLOAT_EQ(plusSize.x, plainSize.x + 16);
     EXPECT_FLOAT_EQ(plusSize.y, plainSize.y);
+}
+
+// The boxed button: a panel filled by a game button with its caption and body; the button's click reaches
+// the panel's parent as the panel's own, and the panel measures as the button within its insets.
+TEST_F(UiCtlStatTest, TheBoxedButtonIsAPanelWhoseButtonClickReachesItsParent) {
+    const uint32_t parent = Box(0, 0, 0, 400, 300);
+    std::vector<uint32_t> clicked; // the child codes that notified a click
+    On(parent, FRAME_MSG_NOTIFY, [&](const FrameMsgHdr*, uintptr_t msg, void*) {
+        const FrameNotifyRecord& record = *(const FrameNotifyRecord*)msg;
+        if (record.notifyId == CTL_BTN_NOTIFY_CLICKED) clicked.push_back(record.childCode);
+        return 0;
+    });
+    uint32_t boxed = 0;
+    InContext([&] {
+        const CtlBtnCreateParam caption = {TextFormat(8, TEXT_PARAM_STR1, u"Trade")};
+        boxed = FrameCreate(parent, CTL_BTN_STYLE_NO_BOX, 125, UiCtlBoxedBtnProc, (uintptr_t)&caption, nullptr);
+    });
+    ASSERT_NE(boxed, 0u);
+    EXPECT_TRUE(FrameHasClass(boxed, UiCtlPanelProc));
+    const uint32_t button = FrameGetChild(boxed, 0);
+    ASSERT_NE(button, 0u);
+    EXPECT_TRUE(FrameHasClass(button, UiCtlBtnProc));
+    EXPECT_TRUE(FrameTestStyles(button, CTL_BTN_STYLE_NO_BOX)) << "the box's body style is its button's";
+    MathVec2 boxedSize, buttonSize;
+    MathRect insets;
+    FrameGetPreferredSize(&boxedSize, boxed);
+    FrameGetPreferredSize(&buttonSize, button);
+    FrameGetInsets(&insets, boxed);
+    EXPECT_GT(buttonSize.x, 0);
+    EXPECT_FLOAT_EQ(boxedSize.x, buttonSize.x + insets.x0 + insets.x1);
+    EXPECT_FLOAT_EQ(boxedSize.y, buttonSize.y + insets.y0 + insets.y1);
+    InContext([&] { FrameSendMsg(boxed, CTL_BTN_MSG_CLICK, 0, nullptr); });
+    Pass();
+    EXPECT_EQ(clicked, std::vector<uint32_t>{125});
+    InContext([&] { FrameDestroy(parent); });
 }

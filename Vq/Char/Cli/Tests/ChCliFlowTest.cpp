@@ -244,6 +244,8 @@ protected:
     bool HealthHolds(const PeerCharModel& model) {
         bool holds = true;
         OnGameThread([&] {
+            for (const auto& [agent, level] : model.levels)
+                EXPECT_EQ(CharCliAgentGetLevel(agent), level) << "agent " << agent;
             for (const auto& [agent, professions] : model.professions) {
                 EXPECT_EQ(CharCliAgentGetPrimaryProfession(agent), professions.first) << "agent " << agent;
                 EXPECT_EQ(CharCliAgentGetSecondaryProfession(agent), professions.second) << "agent " << agent;

@@ -1,8 +1,8 @@
 // TradeCliPeerRelayTest.cpp: the game peer's trades between two clients of two accounts over loopback: a trade
 // request on the other's character opens a session at both, each side's items and gold reach the other, an
-// offer above the account's gold is refused, and once both accepted the gold moves at the peer and at both
-// clients and the session ends; a cancel or a client that goes ends the other's session. Both clients are
-// bare connections with tables of the test's own.
+// offer above the account's gold or of an item the account does not carry whole is refused, and once both
+// accepted the gold and the items move at the peer and at both clients and the session ends; a cancel or a
+// client that goes ends the other's session. Both clients are bare connections with tables of the test's own.
 #include "Vq/Char/CharMsg.h"
 #include "Engine/Agent/AgMsg.h"
 #include "Vq/Item/Cli/ItCliMsg.h"
@@ -11,6 +11,8 @@
 #include "Base/Os/Win32/Exe/Exe.h"
 #include "Net/Msg/MsgLocal.h"
 #include "Net/Peers/PeerGame.h"
+#include "Net/Peers/PeerItemScript.h"
+#include "Vq/Const/ConstItem.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +31,14 @@ namespace {
 // Why so long: the peer answers on I/O workers, which a loaded machine can starve for seconds.
 constexpr int TRADE_PEER_WAIT_MS = 20000;
 constexpr uint32_t ANN = 1, BO = 2, ANN_AGENT = 11, BO_AGENT = 12, INVENTORY = 1, ANN_GOLD = 500, BO_GOLD = 300;
+// Ann carries a sword and a stack of ten in bag 10 and receives into bag 14; Bo carries one item in bag 20,
+// which also receives; each receiving bag has two slots.
+constexpr uint32_t ANN_SWORD = 126, ANN_STACK = 141, BO_ITEM = 201, ANN_BAG = 10, ANN_RECEIVE_BAG = 14, BO_BAG = 20;
+
+PeerTradeItem TradePeerItem(uint32_t item, uint32_t quantity, uint32_t bag, uint32_t slot) {
+    return {item, quantity, PeerItemRecordStep(item, PEER_ITEM_MODEL_BASE + item, 11, ITEM_COLOR_DEFAULT).record, bag,
+            slot};
+}
 
 struct TradePeerClient {
     int fd = -1;
@@ -75,6 +85,11 @@ const MsgRecvDesc s_tradePeerRecv[] = {
     TRADE_PEER_ROW(TRADE_SRV_MSG_6_CMDS),          TRADE_PEER_ROW(TRADE_SRV_PARTNER_CHANGED_CMDS),
     TRADE_PEER_ROW(TRADE_SRV_PARTNER_CLEAR_CMDS),  TRADE_PEER_ROW(TRADE_SRV_CANCELLED_CMDS),
     TRADE_PEER_ROW(ITEM_SRV_GOLD_CMDS),            TRADE_PEER_ROW(AG_CMDS_AGENT_DESTROY),
+    TRADE_PEER_ROW(ITEM_SRV_TAKE_OUT_CMDS),        TRADE_PEER_ROW(ITEM_SRV_REMOVE_CMDS),
+    TRADE_PEER_ROW(ITEM_SRV_PUT_CMDS),
+    // An item's description as its id and the item's id.
+    {ITEM_SRV_GENERAL_DETAILS_CMDS, sizeof(ITEM_SRV_GENERAL_DETAILS_CMDS) / sizeof(*ITEM_SRV_GENERAL_DETAILS_CMDS),
+     TradePeerHeard<ITEM_SRV_GENERAL_DETAILS_CMDS, 2>},
 };
 #undef TRADE_PEER_ROW
 const MsgSendDesc s_tradeRequestSend[] = {{CHAR_CLI_TRADE_REQUEST_CMDS, 2}};
@@ -107,8 +122,11 @@ protected:
         ASSERT_TRUE(Connect(1, 0x42, 0xB1));
         ASSERT_TRUE(PeerGameEnterMap(m_peer, u"Ann", ANN_AGENT, {}));
         ASSERT_TRUE(PeerGameEnterMap(m_peer, u"Bo", BO_AGENT, {}));
-        ASSERT_TRUE(PeerGameSetTrader(m_peer, u"Ann", ANN, INVENTORY, ANN_GOLD));
-        ASSERT_TRUE(PeerGameSetTrader(m_peer, u"Bo", BO, INVENTORY, BO_GOLD));
+        const PeerTradeGoods annGoods = {
+            ANN_GOLD, {TradePeerItem(ANN_SWORD, 1, ANN_BAG, 5), TradePeerItem(ANN_STACK, 10, ANN_BAG, 6)}, ANN_RECEIVE_BAG, 2};
+        const PeerTradeGoods boGoods = {BO_GOLD, {TradePeerItem(BO_ITEM, 1, BO_BAG, 0)}, BO_BAG, 2};
+        ASSERT_TRUE(PeerGameSetTrader(m_peer, u"Ann", ANN, INVENTORY, annGoods));
+        ASSERT_TRUE(PeerGameSetTrader(m_peer, u"Bo", BO, INVENTORY, boGoods));
     }
     void TearDown() override {
         for (TradePeerClient& client : s_tradeClients) {
@@ -184,11 +202,14 @@ protected:
     PeerListener* m_listener = nullptr;
 };
 
-TEST_F(TradeCliPeerRelayTest, BothAcceptedOffersMoveTheGoldAtThePeerAndAtBothClientsAndEndTheSession) {
+TEST_F(TradeCliPeerRelayTest, BothAcceptedOffersMoveTheGoldAndTheItemsAtThePeerAndAtBothClientsAndEndTheSession) {
     Open();
-    Send(0, TRADE_CLI_ADD_ITEM, {126, 1});
+    Send(0, TRADE_CLI_ADD_ITEM, {ANN_SWORD, 1});
     EXPECT_EQ(Next(0, 1), std::vector<std::string>{"1 0"});
     EXPECT_EQ(Next(1, 1), std::vector<std::string>{"4 126 1"});
+    Send(1, TRADE_CLI_ADD_ITEM, {BO_ITEM, 1});
+    EXPECT_EQ(Next(1, 1), std::vector<std::string>{"1 0"});
+    EXPECT_EQ(Next(0, 1), std::vector<std::string>{"4 201 1"});
     Send(0, TRADE_CLI_SUBMIT, {200});
     EXPECT_EQ(Next(0, 1), std::vector<std::string>{"1 0"});
     EXPECT_EQ(Next(1, 1), std::vector<std::string>{"3 200"});
@@ -199,16 +220,24 @@ TEST_F(TradeCliPeerRelayTest, BothAcceptedOffersMoveTheGoldAtThePeerAndAtBothCli
     EXPECT_EQ(Next(0, 1), std::vector<std::string>{"1 0"});
     EXPECT_EQ(PeerGameTraderGold(m_peer, u"Ann"), ANN_GOLD); // nothing moves on one acceptance
     Send(1, TRADE_CLI_ACCEPT, {});
-    EXPECT_EQ(Next(1, 3), (std::vector<std::string>{"1 0", "320 1 450", "9"}));
-    EXPECT_EQ(Next(0, 2), (std::vector<std::string>{"320 1 350", "9"}));
+    // Each side: the gold, the session's end, its own item taken out and gone, the other's described and put
+    // into its receiving bag's lowest free slot (Bo's sword where its own item lay).
+    EXPECT_EQ(Next(1, 7), (std::vector<std::string>{"1 0", "320 1 450", "9", "333 1 201", "349 0 201", "353 126",
+                                                    "318 1 126 20 0"}));
+    EXPECT_EQ(Next(0, 6),
+              (std::vector<std::string>{"320 1 350", "9", "353 201", "318 1 201 14 0", "333 1 126", "349 0 126"}));
     EXPECT_EQ(PeerGameTraderGold(m_peer, u"Ann"), ANN_GOLD - 200 + 50);
     EXPECT_EQ(PeerGameTraderGold(m_peer, u"Bo"), BO_GOLD - 50 + 200);
-    // The session ended: a new request opens another.
+    EXPECT_EQ(PeerGameTraderItems(m_peer, u"Ann"), (std::vector<uint32_t>{ANN_STACK, BO_ITEM}));
+    EXPECT_EQ(PeerGameTraderItems(m_peer, u"Bo"), std::vector<uint32_t>{ANN_SWORD});
+    // The session ended: a new request opens another, and the sword can go back.
     Open();
+    Send(1, TRADE_CLI_ADD_ITEM, {ANN_SWORD, 1});
+    EXPECT_EQ(Next(1, 1), std::vector<std::string>{"1 0"});
 }
 
 // Requests the session's state does not allow are refused, and nothing reaches the partner.
-TEST_F(TradeCliPeerRelayTest, AnOfferAboveTheGoldOrAnAcceptBeforeBothSubmittedIsRefused) {
+TEST_F(TradeCliPeerRelayTest, AnOfferAboveTheGoldOrOfAnItemNotCarriedWholeOrAnAcceptWithoutRoomIsRefused) {
     Open();
     Send(1, TRADE_CLI_SUBMIT, {BO_GOLD + 1});
     EXPECT_EQ(Next(1, 1), std::vector<std::string>{"1 1"});
@@ -221,8 +250,29 @@ TEST_F(TradeCliPeerRelayTest, AnOfferAboveTheGoldOrAnAcceptBeforeBothSubmittedIs
     Send(0, TRADE_CLI_MODIFY, {});
     EXPECT_EQ(Next(0, 1), std::vector<std::string>{"1 0"});
     EXPECT_EQ(Next(1, 1), std::vector<std::string>{"7"});
+    // Only items the account carries, whole and each once.
+    struct Offer {
+        uint32_t item, quantity;
+        const char* answer;
+    };
+    for (const Offer& offer : {Offer{999, 1, "1 1"}, Offer{ANN_STACK, 3, "1 1"}, Offer{ANN_STACK, 10, "1 0"},
+                               Offer{ANN_STACK, 10, "1 1"}, Offer{ANN_SWORD, 1, "1 0"}}) {
+        Send(0, TRADE_CLI_ADD_ITEM, {offer.item, offer.quantity});
+        EXPECT_EQ(Next(0, 1), std::vector<std::string>{offer.answer}) << offer.item << " x" << offer.quantity;
+    }
+    EXPECT_EQ(Next(1, 2), (std::vector<std::string>{"4 141 10", "4 126 1"}));
+    // Bo's bag has one free slot for the two items: no acceptance.
+    Send(0, TRADE_CLI_SUBMIT, {0});
+    EXPECT_EQ(Next(0, 1), std::vector<std::string>{"1 0"});
+    EXPECT_EQ(Next(1, 1), std::vector<std::string>{"3 0"});
+    Send(1, TRADE_CLI_SUBMIT, {0});
+    EXPECT_EQ(Next(1, 1), std::vector<std::string>{"1 0"});
+    EXPECT_EQ(Next(0, 1), std::vector<std::string>{"3 0"});
+    Send(1, TRADE_CLI_ACCEPT, {});
+    EXPECT_EQ(Next(1, 1), std::vector<std::string>{"1 1"});
     EXPECT_TRUE(s_tradeClients[1].heard.empty() && s_tradeClients[0].heard.empty());
     EXPECT_EQ(PeerGameTraderGold(m_peer, u"Ann"), ANN_GOLD);
+    EXPECT_EQ(PeerGameTraderItems(m_peer, u"Bo"), std::vector<uint32_t>{BO_ITEM});
 }
 
 TEST_F(TradeCliPeerRelayTest, ACancelOrAClientThatGoesEndsTheSessionAtTheOther) {

@@ -698,7 +698,17 @@ private:
             return;
         }
         const MathVec2 preferred = Preferred();
-        FrameSetMinSize(frameId, {(int32_t)preferred.x, (int32_t)preferred.y});
+        const FrameIntSize minimum = {(int32_t)preferred.x, (int32_t)preferred.y};
+        FrameSetMinSize(frameId, minimum);
+        // A window that has a size (its form's, or the player's) grows with what it shows, the join panel
+        // among it, and shrinks back to no less than its preferred size.
+        MathVec2 size = {0, 0};
+        FrameGetGeometry(frameId, nullptr, &size, nullptr, nullptr);
+        if (size.x > 0) {
+            MathVec2 measured = {0, 0};
+            FrameMeasure(&measured, frameId, {size.x, 0});
+            FrameSetSize(frameId, {std::max(measured.x, (float)minimum.x), std::max(measured.y, (float)minimum.y)});
+        }
         FrameInvalidateLayout(frameId);
     }
 

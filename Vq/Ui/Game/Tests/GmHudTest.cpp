@@ -21,6 +21,7 @@
 #include "Vq/Ui/Controls/DnStat.h"
 #include "Vq/Ui/Controls/StClock.h"
 #include "Vq/Ui/Controls/UiCtlDlg.h"
+#include "Vq/Ui/Controls/UiCtlPlace.h"
 #include "Vq/Ui/Game/GmAgentStatus.h"
 #include "Vq/Ui/Game/GmAgentStatusLocal.h"
 #include "Vq/Ui/Game/GmPerf.h"
@@ -466,6 +467,7 @@ TEST_F(GmHudTest, TheViewMakesItsHudWithTheClockAndDownloadStatusAsRealChildren)
         EXPECT_NE(Child(code), 0u) << code;
     for (uint32_t code : {78u, 84u, 97u, 99u}) EXPECT_EQ(Child(code), 0u) << code;
     EXPECT_FALSE(Shown(GM_HUD_TRADE_BUTTON)) << "no tradable target yet";
+    EXPECT_TRUE(FrameHasClass(Child(GM_HUD_TRADE_BUTTON), UiCtlBoxedBtnProc)) << "the trade button is a button";
     InContext([&] { FrameDestroy(m_view); });
     m_world.observer = 1;
     MakeView();

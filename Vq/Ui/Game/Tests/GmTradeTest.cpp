@@ -35,6 +35,7 @@ struct TradeWorld {
     std::vector<uint32_t> customized;
     std::vector<std::u16string> chat;
     unsigned errors = 0;
+    std::u16string partnerName; // coded, as the character module keeps a player's name
 };
 TradeWorld* s_trade;
 
@@ -90,7 +91,9 @@ GmTradeCalls TradeTestCalls() {
         *entries = s_trade->partner.empty() ? nullptr : s_trade->partner.data();
     };
     calls.setPartnerName = [](const wchar*) {};
-    calls.playerName = [](uint32_t player) -> const wchar* { return player == 77 ? u"Brenna" : nullptr; };
+    calls.playerName = [](uint32_t player) -> const wchar* {
+        return player == 77 ? s_trade->partnerName.c_str() : nullptr;
+    };
     calls.playerNameAlt = [](uint32_t player) -> const wchar* { return player == 77 ? u"Brenna" : nullptr; };
     calls.chat = [](uint32_t, const wchar* coded) { s_trade->chat.emplace_back(coded); };
     calls.playSound = [](uint32_t) {};
@@ -118,6 +121,7 @@ protected:
         FrameTest::SetUp();
         OpenWindow();
         s_trade = &m_world;
+        InContext([this] { m_world.partnerName = TextFormat(8, TEXT_PARAM_STR1, u"Brenna"); });
         m_calls = TradeTestCalls();
         m_gold = TradeGoldCalls();
         GmTradeSetCallsForTest(&m_calls);

@@ -556,6 +556,44 @@ TEST_F(PtFrameTest, TheDividerShowsWithTheJoinPanelBetweenItAndTheButtons) {
     EXPECT_EQ(Child(Make(PtFormationProc, 0, 0x300 | PT_FORM_STYLE_COMPACT, 2), PT_FORM_CHILD_DIVIDER), 0u);
 }
 
+// The window, sized by its form as the game view places it, grows with what it shows (its roster's players and
+// sent invitations, the join panel), so that nothing lies outside it or is squeezed, and shrinks back.
+TEST_F(PtFrameTest, TheWindowGrowsWithItsRosterAndTheJoinPanelAndShrinksBack) {
+    const uint32_t window = MakeUnderParent(PtFrameProc, 0);
+    const uint32_t join = Child(Child(window, PT_FRAME_CHILD_FORMATION), PT_FORM_CHILD_JOIN);
+    ASSERT_NE(join, 0u);
+    auto height = [&] {
+        MathVec2 size = {};
+        InContext([&] { FrameGetGeometry(window, nullptr, &size, nullptr, nullptr); });
+        return size.y;
+    };
+    auto measured = [&] {
+        MathVec2 size = {};
+        InContext([&] { FrameMeasure(&size, window, {200, 0}); });
+        return size.y;
+    };
+    InContext([&] { FrameSetRect(window, {100, 100}, {200, 150}); });
+    RunPass(16);
+    const float before = height();
+    AddPlayer(0, 2);
+    AddPlayer(0, 3);
+    for (uint32_t invited : {31u, 32u, 33u}) {
+        m_world.invitesOut.push_back(invited);
+        const PartyUiWord sent = {invited};
+        Send(UI_MSG_PARTY_INVITE_SENT, &sent);
+    }
+    RunPass(16);
+    EXPECT_GT(height(), before);
+    EXPECT_GE(height(), measured()) << "every row fits";
+    InContext([&] { FrameNotify(join, 7, 1, 0); });
+    RunPass(16);
+    const float withJoin = height();
+    EXPECT_GE(withJoin, measured()) << "the join panel fits";
+    InContext([&] { FrameNotify(join, 7, 0, 0); });
+    RunPass(16);
+    EXPECT_LT(height(), withJoin);
+}
+
 TEST_F(PtFrameTest, RosterHolderJoinPanelAndMobileHeaderWearThePanelBackdrop) {
     const uint32_t formation = Formation();
     const uint32_t host = MakeUnderParent(PtFrameHostProc, 0);
