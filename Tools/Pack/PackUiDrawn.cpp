@@ -219,6 +219,11 @@ std::vector<uint32_t> SklMenuBackgrounds() {
     return canvas.texels;
 }
 
+std::vector<uint32_t> ButtonBody(unsigned look) {
+    Canvas canvas(32, 32, CLEAR);
+    PutButton(&canvas, 0, 0, 32, BUTTON_LOOK[look]);
+    return canvas.texels;
+}
 
 // An arrow pointing up and left from the top-left texel: a wedge 20 texels tall, its right edge leaning at
 // two columns for every three rows, a one-texel dark outline; clear elsewhere.
@@ -256,6 +261,9 @@ std::vector<PackUiDrawnFile> PackUiDrawnArt() {
     for (uint32_t body :
          {PACK_UI_DLG_PLAIN, PACK_UI_DLG_SIZED, PACK_UI_DLG_FIXED, PACK_UI_DLG_WIDE, PACK_UI_DLG_TALL})
         files.push_back({body, 128, 128, Frame(128, 128, PACK_UI_DLG_FILL_ARGB)});
+    for (uint32_t body : PACK_UI_BUTTON_IDLE) files.push_back({body, 32, 32, ButtonBody(BUTTON_IDLE)});
+    for (uint32_t body : PACK_UI_BUTTON_ACTIVE) files.push_back({body, 32, 32, ButtonBody(BUTTON_ACTIVE)});
+    for (uint32_t body : PACK_UI_BUTTON_DISABLED) files.push_back({body, 32, 32, ButtonBody(BUTTON_DISABLED)});
     // Why faint: the highlight is laid over the hovered control's own look and its caption.
     files.push_back({PACK_UI_HIGHLIGHT, 32, 32, std::vector<uint32_t>(32 * 32, 0x60606060)});
     std::sort(files.begin(), files.end(),
