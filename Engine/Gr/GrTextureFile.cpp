@@ -1,5 +1,6 @@
 // GrTextureFile.cpp: the records of textures loaded from files, found by name and mip key and polled in
 // order, and the file calls the loaders go through.
+#include "Engine/Gr/GrTextureFile.h"
 #include "Engine/Gr/GrTextureLocal.h"
 
 #include "Base/Rtl/Exe/File.h"

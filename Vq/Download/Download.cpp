@@ -10,7 +10,7 @@
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Str.h"
-#include "Engine/Gr/Gr.h"
+#include "Engine/Gr/GrTextureFile.h"
 #include "Platform/Instance/PlatInstance.h"
 #include "Vq/Const/Const.h"
 

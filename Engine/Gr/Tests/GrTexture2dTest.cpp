@@ -5,6 +5,7 @@
 #include "Base/Os/Tests/OsTestFolder.h"
 #include "Engine/Gr/DdiId.h"
 #include "Engine/Gr/GrImage.h"
+#include "Engine/Gr/GrTextureFile.h"
 #include "Engine/Gr/Img/Img.h"
 
 #include <filesystem>
