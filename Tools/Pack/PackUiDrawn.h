@@ -55,6 +55,15 @@ constexpr uint32_t PACK_UI_BUTTON_ACTIVE[] = {195338, 134704, 134708, 382137};
 constexpr uint32_t PACK_UI_BUTTON_DISABLED[] = {134703, 134707};
 constexpr uint32_t PACK_UI_HIGHLIGHT = 134700;
 
+// The drop lists' bodies (128 x 32 nine-slices): a dark field in a one-texel border with a down arrow in the
+// right third; light when enabled, gold-bordered while open, grey when disabled.
+constexpr uint32_t PACK_UI_DROP_ENABLED = 134713, PACK_UI_DROP_OPEN = 134715, PACK_UI_DROP_DISABLED = 300838;
+
+// The game view's menu bar: four 128 x 27 images stacked on 128 x 128 (plain, hovered, open, open hovered),
+// button bodies under the bar's caption; and the chat button: two 40 x 32 images stacked on 64 x 64, a
+// speech bubble of three dots, light and gold.
+constexpr uint32_t PACK_UI_MENU_BAR = 143780, PACK_UI_CHAT_BUTTON = 143014;
+
 struct PackUiDrawnFile {
     uint32_t fileId;
     unsigned width, height;
