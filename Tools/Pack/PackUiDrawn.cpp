@@ -321,8 +321,9 @@ std::vector<PackUiDrawnFile> PackUiDrawnArt() {
     files.push_back({PACK_UI_DROP_DISABLED, 128, 32, DropListBody(BUTTON_LOOK[BUTTON_DISABLED], 0xFF808080)});
     files.push_back({PACK_UI_MENU_BAR, 128, 128, MenuBar()});
     files.push_back({PACK_UI_CHAT_BUTTON, 64, 64, ChatButton()});
-    // Why faint: the highlight is laid over the hovered control's own look and its caption.
-    files.push_back({PACK_UI_HIGHLIGHT, 32, 32, std::vector<uint32_t>(32 * 32, 0x60606060)});
+    // Why a grey a little above half: the highlight doubles what lies under it times its texel, so half is
+    // neutral; a little above lightens the hovered control's look and caption (below half it darkened them).
+    files.push_back({PACK_UI_HIGHLIGHT, 32, 32, std::vector<uint32_t>(32 * 32, 0xFFA8A8A8)});
     std::sort(files.begin(), files.end(),
               [](const PackUiDrawnFile& a, const PackUiDrawnFile& b) { return a.fileId < b.fileId; });
     return files;
