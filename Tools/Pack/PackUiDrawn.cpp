@@ -1,5 +1,6 @@
-// PackUiDrawn.cpp: the compass rose's layers, the windows' frame art, the skill lists' option menu art and
-// the game view's cursors, drawn texel by texel.
+// PackUiDrawn.cpp: the compass rose's layers, the windows' frame art, the skill lists' option menu art, the
+// buttons', drop lists' and menu bar's bodies, the chat button and the game view's cursors, drawn texel by
+// texel.
 #include "Tools/Pack/PackUiDrawn.h"
 
 #include <algorithm>
@@ -219,6 +220,60 @@ std::vector<uint32_t> SklMenuBackgrounds() {
     return canvas.texels;
 }
 
+std::vector<uint32_t> ButtonBody(unsigned look) {
+    Canvas canvas(32, 32, CLEAR);
+    PutButton(&canvas, 0, 0, 32, BUTTON_LOOK[look]);
+    return canvas.texels;
+}
+
+// A field of width x height at (x0, y0): the look's fill inside its one-texel border.
+void PutPanel(Canvas* canvas, unsigned x0, unsigned y0, unsigned width, unsigned height, const ButtonLook& look) {
+    for (unsigned y = 0; y < height; ++y)
+        for (unsigned x = 0; x < width; ++x) {
+            const bool edge = x == 0 || y == 0 || x == width - 1 || y == height - 1;
+            canvas->Put((int)(x0 + x), (int)(y0 + y), edge ? look.border : look.fill);
+        }
+}
+
+// A drop list's body: the field, and a down arrow (a wedge 9 texels wide) centred in the right third, which
+// the nine-slice keeps at its size at the list's right end.
+std::vector<uint32_t> DropListBody(const ButtonLook& look, uint32_t arrow) {
+    Canvas canvas(128, 32, CLEAR);
+    PutPanel(&canvas, 0, 0, 128, 32, look);
+    const int cx = 107, top = 13;
+    for (int row = 0; row < 5; ++row)
+        for (int x = cx - 4 + row; x <= cx + 4 - row; ++x) canvas.Put(x, top + row, arrow);
+    return canvas.texels;
+}
+
+// The menu bar's four images stacked: plain and open as raised and pressed bodies, hovered a lighter body.
+std::vector<uint32_t> MenuBar() {
+    Canvas canvas(128, 128, CLEAR);
+    const ButtonLook hovered = {0xFF46557A, BUTTON_LOOK[BUTTON_IDLE].border};
+    const ButtonLook looks[4] = {BUTTON_LOOK[BUTTON_IDLE], hovered, BUTTON_LOOK[BUTTON_ACTIVE], BUTTON_LOOK[BUTTON_ACTIVE]};
+    for (unsigned image = 0; image < 4; ++image) PutPanel(&canvas, 0, image * 27, 128, 27, looks[image]);
+    return canvas.texels;
+}
+
+// The chat button's two images stacked: a rounded bubble with a tail and three dots, light then gold.
+std::vector<uint32_t> ChatButton() {
+    Canvas canvas(64, 64, CLEAR);
+    const uint32_t ink[2] = {0xFFE0E4EC, PACK_UI_SKL_MENU_PRESSED_ARGB};
+    for (unsigned image = 0; image < 2; ++image) {
+        const int y0 = (int)image * 32;
+        for (int y = 4; y < 22; ++y)
+            for (int x = 4; x < 36; ++x) {
+                const bool corner = (x < 6 || x > 33) && (y < 6 || y > 19);
+                if (!corner) canvas.Put(x, y0 + y, ink[image]);
+            }
+        for (int row = 0; row < 6; ++row)
+            for (int x = 10; x < 16 - row; ++x) canvas.Put(x, y0 + 22 + row, ink[image]);
+        for (int dot = 0; dot < 3; ++dot)
+            for (int y = 12; y < 15; ++y)
+                for (int x = 0; x < 3; ++x) canvas.Put(12 + dot * 7 + x, y0 + y, 0xFF34405A);
+    }
+    return canvas.texels;
+}
 
 // An arrow pointing up and left from the top-left texel: a wedge 20 texels tall, its right edge leaning at
 // two columns for every three rows, a one-texel dark outline; clear elsewhere.
@@ -256,8 +311,19 @@ std::vector<PackUiDrawnFile> PackUiDrawnArt() {
     for (uint32_t body :
          {PACK_UI_DLG_PLAIN, PACK_UI_DLG_SIZED, PACK_UI_DLG_FIXED, PACK_UI_DLG_WIDE, PACK_UI_DLG_TALL})
         files.push_back({body, 128, 128, Frame(128, 128, PACK_UI_DLG_FILL_ARGB)});
-    // Why faint: the highlight is laid over the hovered control's own look and its caption.
-    files.push_back({PACK_UI_HIGHLIGHT, 32, 32, std::vector<uint32_t>(32 * 32, 0x60606060)});
+    for (uint32_t body : PACK_UI_BUTTON_IDLE) files.push_back({body, 32, 32, ButtonBody(BUTTON_IDLE)});
+    for (uint32_t body : PACK_UI_BUTTON_ACTIVE) files.push_back({body, 32, 32, ButtonBody(BUTTON_ACTIVE)});
+    for (uint32_t body : PACK_UI_BUTTON_DISABLED) files.push_back({body, 32, 32, ButtonBody(BUTTON_DISABLED)});
+    const ButtonLook field = {0xFF232A3A, BUTTON_LOOK[BUTTON_IDLE].border};
+    files.push_back({PACK_UI_DROP_ENABLED, 128, 32, DropListBody(field, 0xFFE0E4EC)});
+    files.push_back({PACK_UI_DROP_OPEN, 128, 32, DropListBody({field.fill, PACK_UI_SKL_MENU_PRESSED_ARGB},
+                                                              PACK_UI_SKL_MENU_PRESSED_ARGB)});
+    files.push_back({PACK_UI_DROP_DISABLED, 128, 32, DropListBody(BUTTON_LOOK[BUTTON_DISABLED], 0xFF808080)});
+    files.push_back({PACK_UI_MENU_BAR, 128, 128, MenuBar()});
+    files.push_back({PACK_UI_CHAT_BUTTON, 64, 64, ChatButton()});
+    // Why a grey a little above half: the highlight doubles what lies under it times its texel, so half is
+    // neutral; a little above lightens the hovered control's look and caption (below half it darkened them).
+    files.push_back({PACK_UI_HIGHLIGHT, 32, 32, std::vector<uint32_t>(32 * 32, 0xFFA8A8A8)});
     std::sort(files.begin(), files.end(),
               [](const PackUiDrawnFile& a, const PackUiDrawnFile& b) { return a.fileId < b.fileId; });
     return files;

@@ -1,7 +1,7 @@
 // PackUiDrawn.h: interface art drawn from shapes rather than solid cells: the compass rose's three layers,
 // the floating windows' frames (body, title bar), the title text's banner, the message boxes' icons, the
-// skill lists' option menu art, the chat's tabs, the hover highlight and the game view's cursors, so that
-// the local run's compass, windows, titles, boxes, menus, tabs and cursors read as such.
+// skill lists' option menu art, the buttons' bodies and the game view's cursors, so that the local run's compass, windows,
+// titles, boxes, buttons, menus, chat tabs and cursors read as such.
 #pragma once
 
 #include <cstdint>
@@ -49,8 +49,21 @@ constexpr uint32_t PACK_UI_CURSOR_FOE_ARGB = 0xFFD02828, PACK_UI_CURSOR_AGENT_AR
 // the tab's light caption.
 constexpr uint32_t PACK_UI_CHAT_TAB = 134756;
 
-// The highlight laid over a hovered control.
+// The buttons' bodies (32 x 32 nine-slices) of each look the interface gives a button, by state: raised when
+// idle, pressed when checked or pushed, grey when disabled; and the highlight laid over a hovered control.
+constexpr uint32_t PACK_UI_BUTTON_IDLE[] = {134702, 134705, 134709, 382135};
+constexpr uint32_t PACK_UI_BUTTON_ACTIVE[] = {195338, 134704, 134708, 382137};
+constexpr uint32_t PACK_UI_BUTTON_DISABLED[] = {134703, 134707};
 constexpr uint32_t PACK_UI_HIGHLIGHT = 134700;
+
+// The drop lists' bodies (128 x 32 nine-slices): a dark field in a one-texel border with a down arrow in the
+// right third; light when enabled, gold-bordered while open, grey when disabled.
+constexpr uint32_t PACK_UI_DROP_ENABLED = 134713, PACK_UI_DROP_OPEN = 134715, PACK_UI_DROP_DISABLED = 300838;
+
+// The game view's menu bar: four 128 x 27 images stacked on 128 x 128 (plain, hovered, open, open hovered),
+// button bodies under the bar's caption; and the chat button: two 40 x 32 images stacked on 64 x 64, a
+// speech bubble of three dots, light and gold.
+constexpr uint32_t PACK_UI_MENU_BAR = 143780, PACK_UI_CHAT_BUTTON = 143014;
 
 struct PackUiDrawnFile {
     uint32_t fileId;

@@ -299,6 +299,26 @@ void FrameTest::InContext(const std::function<void()>& f) {
     PropContextSet(nullptr);
 }
 
+void FrameTest::PointAt(uint32_t frameId, uint32_t ms) {
+    InContext([&] {
+        MathVec2 root = {}, at = {-1, -1};
+        FrameGetRootSize(&root);
+        if (frameId) {
+            MathVec2 size = {};
+            FrameGetGeometry(frameId, nullptr, &size, nullptr, nullptr);
+            FrameMapPoint(&at, frameId, {size.x * 0.5f, size.y * 0.5f}, 0);
+        }
+        // A fraction of the root in each direction, y upward like the frames' own coordinates.
+        EventMouseData data = {};
+        data.button = EVENT_NO_BUTTON;
+        data.x = at.x / root.x;
+        data.y = at.y / root.y;
+        const EventHdr hdr = {0, EVENT_MOUSE_MOVE, sizeof data, nullptr, nullptr};
+        FrameMouseOnEvent(&hdr, &data);
+    });
+    RunPass(ms);
+}
+
 uint32_t FrameTest::Create(uint32_t parent, uint32_t style, uint32_t code, const wchar* name, unsigned cls,
                            uintptr_t createParam) {
     return FrameCreate(parent, style, code, PROCS[cls], createParam, name);

@@ -44,6 +44,10 @@ public:
     void OpenWindow(uint32_t width = 1024, uint32_t height = 768, uint32_t dpi = 96);
     // Runs f with the context active, as code inside a pass would.
     void InContext(const std::function<void()>& f);
+    // Moves the mouse as the window's events bring it, to the middle of frameId (0: outside every frame), and
+    // runs a pass of ms so that the mouse focus follows. The hit test keeps within every parent's rectangle:
+    // the frame's ancestors must be laid out under the root.
+    void PointAt(uint32_t frameId, uint32_t ms = 16);
 
     // A frame under parent (0: the root) whose chain starts with the recording class cls.
     uint32_t Create(uint32_t parent = 0, uint32_t style = 0, uint32_t code = 0, const wchar* name = nullptr,

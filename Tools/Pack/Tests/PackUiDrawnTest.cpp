@@ -74,6 +74,11 @@ TEST(PackUiDrawn, EveryFileTheCompassWindowsSkillBarAndCursorsLookUpIsServedAtPo
         {"title text banner", 164469},
         {"store logo", 134737},              {"store top bar", 200563},
         {"store overlay", 200556},
+        {"button raised", 134702},           {"button pressed", 195338},
+        {"button disabled", 134703},         {"button highlight", 134700},
+        {"drop list", PACK_UI_DROP_ENABLED}, {"drop list open", PACK_UI_DROP_OPEN},
+        {"drop list disabled", PACK_UI_DROP_DISABLED},
+        {"menu bar", PACK_UI_MENU_BAR},      {"chat button", PACK_UI_CHAT_BUTTON},
     };
     std::vector<uint32_t> skills;
     for (uint32_t skill = CONST_SKILL_FIXTURE_FIRST; skill <= CONST_SKILL_FIXTURE_LAST; ++skill)
@@ -98,6 +103,21 @@ TEST(PackUiDrawn, EveryFileTheCompassWindowsSkillBarAndCursorsLookUpIsServedAtPo
         ASSERT_TRUE(tga || atex);
         EXPECT_TRUE(PowerOfTwo(dims.x) && PowerOfTwo(dims.y)) << dims.x << " x " << dims.y;
     }
+}
+
+// A drop list tells its state by its border and arrow, and its arrow stays in the right third, which the
+// nine-slice keeps at the list's right end; the field left of it is plain.
+TEST(PackUiDrawn, TheDropListsArrowSitsInTheRightThirdInItsStatesColour) {
+    const Served enabled = DrawnTestServed(PACK_UI_DROP_ENABLED), open = DrawnTestServed(PACK_UI_DROP_OPEN),
+                 disabled = DrawnTestServed(PACK_UI_DROP_DISABLED);
+    for (const Served* body : {&enabled, &open, &disabled}) {
+        ASSERT_EQ(body->dims.x, 128u);
+        ASSERT_EQ(body->dims.y, 32u);
+        EXPECT_NE(body->At(107, 14), body->At(60, 14)) << "the arrow";
+        EXPECT_EQ(body->At(20, 14), body->At(60, 14)) << "the plain field";
+    }
+    EXPECT_NE(enabled.At(107, 14), disabled.At(107, 14));
+    EXPECT_NE(enabled.At(0, 0), open.At(0, 0)) << "the open list's border";
 }
 
 // The skill rows of the table image name the icons, so the bar's look-up finds them.

@@ -85,16 +85,24 @@ struct GmAcImages {
 };
 GmAcImages s_gmAcModeImages, s_gmAcTargetImages;
 
+// The game's shared button highlight, one 32 x 32 image, in the layer between a button's image and its caption.
+constexpr uint32_t GM_COMMANDER_ART_HIGHLIGHT = 152636;
+constexpr unsigned GM_COMMANDER_HIGHLIGHT_LAYER = 5;
+HFrameImageList s_gmCommanderHighlight;
+unsigned s_gmCommanderHighlightUsers;
+
 // What the buttons share: the agent, the image and tooltip shown, the state query.
 class GmAcButton : public UiCtlHandler {
 public:
     static void ClassCreate(FrameClassCreate* record) { record->baseProc = CtlBtnProc; }
     bool AnswerState(const FrameMsgHdr* hdr, void* result, int32_t* answer) {
         if (hdr->msgId != GM_COMMANDER_BTN_MSG_GET_STATE || !result) return false;
-        *(GmCommanderButtonState*)result = {m_image, FrameIsEnabled(frameId) != 0, m_tipText};
+        *(GmCommanderButtonState*)result = {m_image, FrameIsEnabled(frameId) != 0, m_tipText,
+                                            GmCommanderHighlightShown(frameId)};
         *answer = 1;
         return true;
     }
+    void OnContent(uintptr_t record) override { GmCommanderHighlightDraw(frameId, *(const FrameMsgContent*)record); }
 
 protected:
     void Show(const GmAcImages& images, uint32_t image) {
@@ -118,9 +126,13 @@ class GmAcModeButton : public GmAcButton {
 public:
     void OnCreate(uintptr_t) override {
         s_gmAcModeImages.Take(GM_AC_ART_MODES, GM_AC_MODE_IMAGES, {128, 64});
+        GmCommanderHighlightTake();
         FrameSubscribeMsg(frameId, CHAR_UI_HERO_AI_MODE);
     }
-    void OnDestroy() override { s_gmAcModeImages.Drop(); }
+    void OnDestroy() override {
+        s_gmAcModeImages.Drop();
+        GmCommanderHighlightDrop();
+    }
     bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t msg, void* result, int32_t* answer) {
         if (AnswerState(hdr, result, answer)) return true;
         switch (hdr->msgId) {
@@ -153,12 +165,16 @@ class GmAcTargetButton : public GmAcButton {
 public:
     void OnCreate(uintptr_t) override {
         s_gmAcTargetImages.Take(GM_AC_ART_TARGET, GM_AC_TARGET_IMAGES, {128, 32});
+        GmCommanderHighlightTake();
         for (uint32_t id : {UI_MSG_AGENT_007, UI_MSG_AGENT_020, UI_MSG_CHAR_031, UI_MSG_CHAR_032,
                             (uint32_t)CHAR_UI_HERO_AGENT_VALUE})
             FrameSubscribeMsg(frameId, id);
         Refresh();
     }
-    void OnDestroy() override { s_gmAcTargetImages.Drop(); }
+    void OnDestroy() override {
+        s_gmAcTargetImages.Drop();
+        GmCommanderHighlightDrop();
+    }
     bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t msg, void* result, int32_t* answer) {
         if (AnswerState(hdr, result, answer)) return true;
         switch (hdr->msgId) {
@@ -396,4 +412,27 @@ int32_t GmAgentCommanderModeButtonProc(const FrameMsgHdr* hdr, uintptr_t msg, vo
 
 int32_t GmAgentCommanderTargetButtonProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     return UiCtlInstance<GmAcTargetButton>::Proc(hdr, msg, result);
+}
+
+void GmCommanderHighlightTake() {
+    if (!s_gmCommanderHighlightUsers++)
+        s_gmCommanderHighlight = FrameImageListCreate(21, 14, 0x100000, {32, 32}, {32, 32},
+                                                      UiArtPath(GM_COMMANDER_ART_HIGHLIGHT).text, 1);
+}
+
+void GmCommanderHighlightDrop() {
+    ASSERT(s_gmCommanderHighlightUsers);
+    if (--s_gmCommanderHighlightUsers) return;
+    HandleCloseIfValid(s_gmCommanderHighlight);
+    s_gmCommanderHighlight = nullptr;
+}
+
+bool GmCommanderHighlightShown(uint32_t frameId) {
+    return s_gmCommanderHighlight && FrameHasMouseFocus(frameId);
+}
+
+void GmCommanderHighlightDraw(uint32_t frameId, const FrameMsgContent& content) {
+    if (!(content.layerMask & (1u << GM_COMMANDER_HIGHLIGHT_LAYER)) || !GmCommanderHighlightShown(frameId)) return;
+    FrameContentAddImage(frameId, {0, 0, content.width, content.height}, s_gmCommanderHighlight, 0,
+                         GM_COMMANDER_HIGHLIGHT_LAYER, nullptr);
 }

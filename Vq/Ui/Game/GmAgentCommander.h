@@ -41,7 +41,16 @@ struct GmCommanderButtonState {
     uint32_t image;   // the image of its list
     bool enabled;
     uint32_t tipText; // the tooltip's text id; 0 without tooltip
+    bool highlight;   // the highlight lies over it (the pointer is over it)
 };
+
+// The highlight laid over a hovered button of either dialog: one image list shared while any button lives.
+// Take at a button's creation, Drop at its destruction; Draw from its content (nothing while the pointer is
+// elsewhere); Shown tells whether Draw lays it now.
+void GmCommanderHighlightTake();
+void GmCommanderHighlightDrop();
+void GmCommanderHighlightDraw(uint32_t frameId, const FrameMsgContent& content);
+bool GmCommanderHighlightShown(uint32_t frameId);
 
 // The pet commander's create parameter: a pointer to the pet's agent id.
 int32_t GmAgentCommanderProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);

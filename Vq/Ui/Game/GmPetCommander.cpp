@@ -70,8 +70,11 @@ public:
             s_gmPcImages = FrameImageListCreate(17, 7, 0, {32, 32}, {128, 64}, UiArtPath(GM_PC_ART_MODES).text,
                                                 GM_PC_MODE_IMAGES);
         if (m_mode == CHAR_AI_MODE_AGGRESSIVE) FrameSubscribeMsg(frameId, UI_MSG_AGENT_020);
+        GmCommanderHighlightTake();
     }
+    void OnContent(uintptr_t record) override { GmCommanderHighlightDraw(frameId, *(const FrameMsgContent*)record); }
     void OnDestroy() override {
+        GmCommanderHighlightDrop();
         if (--s_gmPcImageUsers) return;
         HandleCloseIfValid(s_gmPcImages);
         s_gmPcImages = nullptr;
@@ -81,7 +84,9 @@ public:
         case GM_COMMANDER_BTN_MSG_ACTIVATE: Activate(); break;
         case GM_COMMANDER_BTN_MSG_REFRESH: Refresh(); break;
         case GM_COMMANDER_BTN_MSG_GET_STATE:
-            if (result) *(GmCommanderButtonState*)result = {m_image, FrameIsEnabled(frameId) != 0, m_tipText};
+            if (result)
+                *(GmCommanderButtonState*)result = {m_image, FrameIsEnabled(frameId) != 0, m_tipText,
+                                                    GmCommanderHighlightShown(frameId)};
             break;
         case UI_MSG_AGENT_020:
             ASSERT(m_mode == CHAR_AI_MODE_AGGRESSIVE);

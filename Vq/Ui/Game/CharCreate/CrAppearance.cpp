@@ -83,6 +83,15 @@ constexpr uint32_t CR_CELL_FRAME_OP_ALPHA_BLEND = 7;
 HGrMaterial s_crCellFrame = nullptr;
 unsigned s_crCellFrameUsers = 0;
 
+// A hovered or selected cell comes forward and grows about its slot's centre, easing there by springs.
+constexpr float CR_CELL_GROWN = 78.2f, CR_CELL_GROWN_OFFSET = 5.1f, CR_CELL_SMOOTH_SECONDS = 0.075f;
+constexpr int32_t CR_CELL_LAYER = 1, CR_CELL_LAYER_FORWARD = 2;
+
+float CrCellSeconds(uintptr_t record) {
+    const float seconds = record ? ((const FrameMsgTimeStep*)record)->smoothed : 0;
+    return std::isfinite(seconds) && seconds > 0 ? seconds : 0;
+}
+
 class CrAppearanceCell : public UiCtlHandler {
 public:
     void OnCreate(uintptr_t record) override {
@@ -113,9 +122,64 @@ public:
         m_param.context->SetProperty(m_param.property, m_param.index);
         CharCreateCallsGet().playSound(CR_SOUND_CLICK);
     }
+    void OnMouseHover(uintptr_t hover) override {
+        m_hover = hover != 0;
+        Aim();
+    }
+    void OnTimeStep(uintptr_t record) override {
+        m_size.Update(CrCellSeconds(record));
+        m_offset.Update(CrCellSeconds(record));
+        // Why: once both springs rest the steps stop, and the cell stands exactly at its target.
+        if (std::fabs(m_size.value - m_size.target) < 0.01f && std::fabs(m_offset.value - m_offset.target) < 0.01f) {
+            m_size.value = m_size.target;
+            m_offset.value = m_offset.target;
+            m_size.velocity = m_offset.velocity = 0;
+            FrameUnsubscribeMsg(frameId, FRAME_MSG_TIME_STEP);
+        }
+        Place();
+    }
+    bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t msg, void* result, int32_t* answer) {
+        *answer = 0;
+        switch (hdr->msgId) {
+        case CR_CELL_MSG_SELECTED:
+            m_selected = msg != 0;
+            Aim();
+            return true;
+        case CR_CELL_MSG_SLOT:
+            if (msg) m_slot = *(const MathVec2*)msg;
+            m_hasSlot = msg != 0;
+            Place();
+            return true;
+        case CR_CELL_MSG_GET_GROWTH:
+            if (result) *(CrCellGrowth*)result = {m_size.value, m_offset.value, m_hover, m_selected};
+            *answer = 1;
+            return true;
+        default:
+            return false;
+        }
+    }
 
 private:
+    // Hovered or selected: forward, towards the grown size; otherwise back, towards the slot's.
+    void Aim() {
+        const bool forward = m_hover || m_selected;
+        FrameSetDepthLayer(frameId, forward ? CR_CELL_LAYER_FORWARD : CR_CELL_LAYER);
+        m_size.target = forward ? CR_CELL_GROWN : CR_PICK_CELL;
+        m_offset.target = forward ? CR_CELL_GROWN_OFFSET : 0;
+        FrameSubscribeMsg(frameId, FRAME_MSG_TIME_STEP);
+    }
+    // Over its slot (given by the picker's layout), grown about the slot's centre.
+    void Place() {
+        if (!m_hasSlot) return;
+        const float out = m_offset.value;
+        FrameSetRect(frameId, {m_slot.x - out, m_slot.y - out}, {m_size.value, m_size.value});
+    }
+
     CrCellParam m_param = {};
+    bool m_hover = false, m_selected = false, m_hasSlot = false;
+    MathVec2 m_slot = {0, 0}; // the slot's lower left corner in the picker
+    MathSpring m_size = {CR_CELL_SMOOTH_SECONDS, CR_PICK_CELL, CR_PICK_CELL, 0};
+    MathSpring m_offset = {CR_CELL_SMOOTH_SECONDS, 0, 0, 0};
 };
 
 // The picker's "Selection": the shell's selected highlight over the frame.
@@ -215,6 +279,8 @@ void CrAppearancePick::OnCreate(uintptr_t record) {
         FrameSetDepthLayer(cell, 1);
         FrameShow(cell, 0);
     }
+    // Why the first: the creation marks cell 0; the value's own cell is marked when the cells are refreshed.
+    FrameSendMsg(Cell(0), CR_CELL_MSG_SELECTED, 1, nullptr);
     for (unsigned id : {CR_MSG_SEX_CHANGED, CR_MSG_PROPERTY_CHANGED, CR_MSG_CHAPTER_CHANGED, CR_MSG_PROFESSION_CHANGED,
                         CR_MSG_STATE_CHANGED})
         FrameSubscribeMsg(frameId, id);
@@ -307,7 +373,7 @@ void CrAppearancePick::Refresh(bool words) {
             const uint32_t word = CrCellWord(*m_context, m_property, i);
             FrameSendMsg(cell, DOLL_MSG_APPEARANCE, (uintptr_t)&word, nullptr);
         }
-        FrameSetDepthLayer(cell, i == selected ? 2 : 1);
+        FrameSendMsg(cell, CR_CELL_MSG_SELECTED, i == selected ? 1 : 0, nullptr);
     }
     FrameInvalidateLayout(frameId);
 }
@@ -329,7 +395,8 @@ void CrAppearancePick::OnLayout(uintptr_t record) {
         if (const uint32_t cell = Cell(i)) {
             const float x = CR_PICK_LEFT + CR_PICK_PITCH * (float)(i % CR_PICK_COLUMNS);
             const float y = layout->height - CR_PICK_CELL_TOP - CR_PICK_PITCH * (float)(i / CR_PICK_COLUMNS + 1);
-            FrameSetRect(cell, {x, y}, {CR_PICK_CELL, CR_PICK_CELL});
+            const MathVec2 slot = {x, y};
+            FrameSendMsg(cell, CR_CELL_MSG_SLOT, (uintptr_t)&slot, nullptr);
         }
     if (!m_context) return;
     const unsigned selected = Selected();

@@ -50,6 +50,15 @@ int32_t CrPickArrow(uint32_t key, int32_t selected, int32_t count);
 // Appearance pickers: message 85 {open} opens (1) or closes (0) a picker; children of the pane by code:
 // 0 "HairStyle", 1 "HairColor", 2 "FaceType", 3 "SkinColor"; a picker's cells are its children 3 to 18.
 constexpr unsigned CR_PICK_MSG_OPEN_CLOSE = 85;
+// Appearance pickers' cells: 99 {selected} marks the cell of the current value; a hovered or selected cell
+// comes forward and grows from 68 units to 78.2 about its slot's centre, over the slot the picker's layout
+// gives it (102 {const MathVec2* lower left corner}). 101 answers where it stands now.
+constexpr unsigned CR_CELL_MSG_SELECTED = 99, CR_CELL_MSG_GET_GROWTH = 101; // result: CrCellGrowth*
+constexpr unsigned CR_CELL_MSG_SLOT = 102;
+struct CrCellGrowth {
+    float size, offset; // the cell's side, and how far it reaches out of its slot on the left and below
+    bool hover, selected;
+};
 // Sex pane: the portrait material of a sex shared by the sex panes; null without render targets.
 HGrMaterial CrSexPortraitMaterial(unsigned sex);
 // Sex pane: draws model into render target from in front of its head point (a head-and-shoulders view, the

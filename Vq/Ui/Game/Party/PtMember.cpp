@@ -27,12 +27,15 @@ constexpr uint32_t PT_ICONS_STYLE = 0x300;
 constexpr uint32_t PT_TEXT_NUMBER = 4;
 constexpr float PT_COMMANDER_SIDE = 20, PT_HERO_GAP = 2, PT_PORTRAIT_EXTRA = 4;
 constexpr unsigned PT_MEMBER_MSG_GET_STATE = 120; // result: PtMemberState*
-// The commander toggle's art: two 20 x 20 images (unchecked, checked) on a 64 x 32 picture.
-constexpr uint32_t PT_ART_COMMANDER = 301090;
+// The commander toggle's art: two 20 x 20 images (unchecked, checked) on a 64 x 32 picture; the highlight laid
+// over a hovered toggle, one 32 x 32 image (the game's shared button highlight), in the layer between the
+// button's image and its caption.
+constexpr uint32_t PT_ART_COMMANDER = 301090, PT_ART_COMMANDER_HIGHLIGHT = 152636;
+constexpr unsigned PT_COMMANDER_HIGHLIGHT_LAYER = 5, PT_COMMANDER_CAPTION_LAYER = 6;
 constexpr uint32_t PT_COMMANDER_CAPTION = 0xFFFFFFFF, PT_COMMANDER_CAPTION_HOVER = 0xFFFFFF00;
 constexpr uint32_t PT_COMMANDER_CAPTION_DISABLED = 0xFFA0A0A0;
 
-HFrameImageList s_pt_commanderImages;
+HFrameImageList s_pt_commanderImages, s_pt_commanderHighlight;
 unsigned s_pt_commanderUsers;
 
 MathVec2 PtPreferred(uint32_t frameId, float width) {
@@ -77,14 +80,54 @@ class PtCommanderBtn : public UiCtlHandler {
 public:
     static void ClassCreate(FrameClassCreate* record) { record->baseProc = CtlBtnProc; }
     void OnCreate(uintptr_t) override {
-        if (!s_pt_commanderUsers++)
+        if (!s_pt_commanderUsers++) {
             s_pt_commanderImages = FrameImageListCreate(17, 7, 0, {20, 20}, {64, 32}, UiArtPath(PT_ART_COMMANDER).text, 2);
+            s_pt_commanderHighlight = FrameImageListCreate(21, 14, 0x100000, {32, 32}, {32, 32},
+                                                           UiArtPath(PT_ART_COMMANDER_HIGHLIGHT).text, 1);
+        }
         CtlBtnSetImage(frameId, s_pt_commanderImages, 0);
     }
     void OnDestroy() override {
         if (--s_pt_commanderUsers) return;
         HandleCloseIfValid(s_pt_commanderImages);
-        s_pt_commanderImages = nullptr;
+        HandleCloseIfValid(s_pt_commanderHighlight);
+        s_pt_commanderImages = s_pt_commanderHighlight = nullptr;
+    }
+    void OnContent(uintptr_t record) override {
+        const FrameMsgContent& content = *(const FrameMsgContent*)record;
+        if (!(content.layerMask & (1u << PT_COMMANDER_HIGHLIGHT_LAYER)) || !Hovered() || !s_pt_commanderHighlight)
+            return;
+        FrameContentAddImage(frameId, {0, 0, content.width, content.height}, s_pt_commanderHighlight, 0,
+                             PT_COMMANDER_HIGHLIGHT_LAYER, nullptr);
+    }
+    bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t msg, void* result, int32_t* answer) {
+        *answer = 0;
+        switch (hdr->msgId) {
+        case CTL_BTN_MSG_DRAW_CAPTION: {
+            const FrameTextMsg& caption = *(const FrameTextMsg*)msg;
+            if (caption.c) return true; // the hidden flash phase
+            // Why: the number sits one unit up and left of the centre, where the art's face is.
+            const MathRect& r = caption.rect;
+            FrameContentAddText(frameId, caption.text, caption.value, {r.x0 - 1, r.y0 + 1, r.x1 - 1, r.y1 + 1},
+                                caption.a, FRAME_TEXT_STYLE_DEFAULT, caption.b, CaptionColour(),
+                                (FrameTextParams*)caption.data, (TArray<HGrModel>*)caption.out,
+                                PT_COMMANDER_CAPTION_LAYER);
+            return true;
+        }
+        case PT_COMMANDER_MSG_GET_LOOK:
+            if (result) *(PtCommanderLook*)result = {Hovered() && s_pt_commanderHighlight, CaptionColour()};
+            *answer = 1;
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    bool Hovered() const { return FrameHasMouseFocus(frameId) != 0; }
+    uint32_t CaptionColour() const {
+        if (!FrameIsEnabled(frameId)) return PT_COMMANDER_CAPTION_DISABLED;
+        return Hovered() ? PT_COMMANDER_CAPTION_HOVER : PT_COMMANDER_CAPTION;
     }
 };
 

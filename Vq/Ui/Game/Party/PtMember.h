@@ -43,8 +43,15 @@ enum : unsigned {
 // The agent status bar of an entry: the game view's status control, 4 units taller on screens whose pixel
 // size is above 1. Create parameter: the agent id.
 int32_t PtAgentPortraitProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
-// The commander toggle (20 x 20, its caption the member's number); notifies 8 checked, 9 unchecked.
+// The commander toggle (20 x 20, its caption the member's number); notifies 8 checked, 9 unchecked. The
+// highlight lies over it and its caption turns yellow while the pointer is over it; a disabled one is grey.
 int32_t PtAgentCommanderBtnProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
+// What a commander toggle shows now, for tests: the highlight drawn over it and its caption's colour (ARGB).
+constexpr unsigned PT_COMMANDER_MSG_GET_LOOK = 120; // result: PtCommanderLook*
+struct PtCommanderLook {
+    bool highlight;
+    uint32_t captionColour;
+};
 
 // The entries; create parameter: const PartyUiEntry* {party index, the party module's record: a
 // PartyOwnedMember, a PartyNpcMember, or the team agent's id}. A missing record makes an empty entry and an

@@ -57,6 +57,10 @@ public:
         FrameNotify(frameId, CTL_FRAMELIST_ITEM_NOTIFY_SELECT, 0, 0);
         if (mouse->flags & 1) FrameNotify(frameId, 9, 0, 0); // activation
     }
+    void OnMouseHover(uintptr_t hover) override {
+        if (const uint32_t highlight = FrameGetChild(frameId, PT_SEARCH_MEMBER_CHILD_HIGHLIGHT))
+            FrameSendMsg(highlight, GM_CTL_SELECTION_MSG_HIGHLIGHT, hover ? 1 : 0, nullptr);
+    }
     void OnLayout(uintptr_t record) override {
         const FrameMsgLayout& layout = *(const FrameMsgLayout*)record;
         const float w = std::max(0.0f, layout.width - 2 * PT_SEARCH_ENTRY_MARGIN_X);

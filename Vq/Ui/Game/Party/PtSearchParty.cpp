@@ -26,7 +26,6 @@ namespace {
 constexpr uint32_t PT_SEARCH_PARTY_VIEW_STYLE = 0x20000, PT_SEARCH_PARTY_PAGE_STYLE = 0x4000;
 constexpr uint32_t PT_SEARCH_HEADING_STYLE = 0x300, PT_SEARCH_ENTRIES_STYLE = 0x4200;
 constexpr uint32_t PT_SEARCH_TEXT_LEADER_LINE = 1222;
-constexpr uint32_t PT_SEARCH_CHILD_HIGHLIGHT = 6;
 constexpr float PT_SEARCH_PARTY_HEIGHT = 24, PT_SEARCH_LEADER_WIDTH = 200, PT_SEARCH_SIZE_WIDTH = 50;
 constexpr float PT_SEARCH_DISTRICT_WIDTH = 60, PT_SEARCH_GAP = 2, PT_SEARCH_MARGIN_X = 4, PT_SEARCH_MARGIN_Y = 2;
 constexpr float PT_SEARCH_HEADING_HEIGHT = 20;
@@ -39,7 +38,7 @@ class PtSearchParty : public UiCtlHandler {
 public:
     void OnCreate(uintptr_t record) override {
         m_searchId = (uint32_t)*(const uintptr_t*)record;
-        if (const uint32_t highlight = FrameCreate(frameId, 0x300, PT_SEARCH_CHILD_HIGHLIGHT, GmCtlSelectionProc, 0, nullptr))
+        if (const uint32_t highlight = FrameCreate(frameId, 0x300, PT_SEARCH_PARTY_CHILD_HIGHLIGHT, GmCtlSelectionProc, 0, nullptr))
             FrameSetDepthLayer(highlight, -1);
         for (uint32_t code : {PT_SEARCH_PARTY_CHILD_LEADER, PT_SEARCH_PARTY_CHILD_SIZE, PT_SEARCH_PARTY_CHILD_DISTRICT,
                               PT_SEARCH_PARTY_CHILD_DESCRIPTION})
@@ -55,9 +54,13 @@ public:
         FrameNotify(frameId, CTL_FRAMELIST_ITEM_NOTIFY_SELECT, 0, 0);
         if (mouse->flags & 1) FrameNotify(frameId, 9, 0, 0);
     }
+    void OnMouseHover(uintptr_t hover) override {
+        if (const uint32_t highlight = FrameGetChild(frameId, PT_SEARCH_PARTY_CHILD_HIGHLIGHT))
+            FrameSendMsg(highlight, GM_CTL_SELECTION_MSG_HIGHLIGHT, hover ? 1 : 0, nullptr);
+    }
     void OnLayout(uintptr_t record) override {
         const FrameMsgLayout& layout = *(const FrameMsgLayout*)record;
-        if (const uint32_t highlight = FrameGetChild(frameId, PT_SEARCH_CHILD_HIGHLIGHT))
+        if (const uint32_t highlight = FrameGetChild(frameId, PT_SEARCH_PARTY_CHILD_HIGHLIGHT))
             FrameSetRect(highlight, {0, 0}, {layout.width, layout.height});
         const float h = std::max(0.0f, layout.height - 2 * PT_SEARCH_MARGIN_Y);
         float x = PT_SEARCH_MARGIN_X;
@@ -129,7 +132,7 @@ private:
                 else
                     CtlTextMlSetColor(child, colour);
             }
-        if (const uint32_t highlight = FrameGetChild(frameId, PT_SEARCH_CHILD_HIGHLIGHT))
+        if (const uint32_t highlight = FrameGetChild(frameId, PT_SEARCH_PARTY_CHILD_HIGHLIGHT))
             FrameSendMsg(highlight, 86, m_selected ? 1 : 0, nullptr);
     }
 

@@ -15,13 +15,15 @@ enum : unsigned {
     PT_SEARCH_PARTY_MSG_OWN_SIZE = 86,
     PT_SEARCH_PARTY_MSG_REFILTER = 87,
 };
-// Category children: 0 heading, 1 entries; entry children: 1 leader line, 3 size, 4 district, 5 description.
+// Category children: 0 heading, 1 entries; entry children: 1 leader line, 3 size, 4 district, 5 description,
+// 6 the highlight (lit while hovered, marked while selected).
 enum : uint32_t { PT_SEARCH_CATEGORY_CHILD_HEADING = 0, PT_SEARCH_CATEGORY_CHILD_ENTRIES = 1 };
 enum : uint32_t {
     PT_SEARCH_PARTY_CHILD_LEADER = 1,
     PT_SEARCH_PARTY_CHILD_SIZE = 3,
     PT_SEARCH_PARTY_CHILD_DISTRICT = 4,
     PT_SEARCH_PARTY_CHILD_DESCRIPTION = 5,
+    PT_SEARCH_PARTY_CHILD_HIGHLIGHT = 6,
 };
 constexpr uint32_t PT_SEARCH_PARTY_CHILD_VIEW = 1;
 

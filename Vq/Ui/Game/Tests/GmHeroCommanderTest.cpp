@@ -217,6 +217,11 @@ protected:
         InContext([&] { FrameSendMsg(dialog, GM_COMMANDER_MSG_AGENT, (uintptr_t)&agent, nullptr); });
         return dialog;
     }
+    uint32_t InContextChild(uint32_t frame, uint32_t code) {
+        uint32_t child = 0;
+        InContext([&] { child = FrameGetChild(frame, code); });
+        return child;
+    }
     GmCommanderButtonState State(uint32_t dialog, uint32_t code) {
         GmCommanderButtonState state = {99, false, 99};
         InContext([&] { FrameSendMsg(FrameGetChild(dialog, code), GM_COMMANDER_BTN_MSG_GET_STATE, 0, &state); });
@@ -478,6 +483,32 @@ TEST_F(GmPetCommanderTest, TheAggressiveButtonLocksOnTheTargetAndReleasesToTheBe
     m_world.sent.clear();
     Click(dialog, 2);
     EXPECT_EQ(m_world.sent, (std::vector<std::string>{"22 40 0", "21 40 2"}));
+}
+
+// The highlight lies over the mode button under the pointer, and over no other.
+TEST_F(GmPetCommanderTest, TheHighlightLiesOverTheModeButtonUnderThePointer) {
+    // Why under the root: the hit test keeps within every parent's rectangle, and a recording parent has none.
+    const uint32_t pet = PET;
+    uint32_t dialog = 0;
+    InContext([&] {
+        dialog = FrameCreate(0, 0x20, 19, GmPetCommanderProc, (uintptr_t)&pet, nullptr);
+        FrameAddClass(dialog, UiCtlDlgProc, 0);
+        FrameSetRect(dialog, {100, 100}, {300, 90});
+    });
+    RunPass(16);
+    const auto lit = [&] {
+        return std::vector<bool>{State(dialog, 0).highlight, State(dialog, 1).highlight, State(dialog, 2).highlight};
+    };
+    EXPECT_EQ(lit(), (std::vector<bool>{false, false, false}));
+    for (uint32_t code : {1u, 2u}) {
+        PointAt(InContextChild(dialog, code));
+        std::vector<bool> expected(3, false);
+        expected[code] = true;
+        EXPECT_EQ(lit(), expected) << "over button " << code;
+    }
+    PointAt(0);
+    EXPECT_EQ(lit(), (std::vector<bool>{false, false, false}));
+    InContext([&] { FrameDestroy(dialog); });
 }
 
 TEST_F(GmPetCommanderTest, WithoutTargetTheAggressiveButtonIsDisabledUnlessAlreadyLocked) {

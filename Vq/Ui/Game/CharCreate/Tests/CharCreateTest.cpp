@@ -25,6 +25,7 @@
 #include "Base/Rtl/Mem.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -709,6 +710,79 @@ TEST_F(CharCreateTest, ThePickersStandOnTheirBoxWithTheSelectionHighlighted) {
         EXPECT_GT(selectionAt.x + selectionSize.x, cellAt.x + 68);
         EXPECT_GT(selectionAt.y + selectionSize.y, cellAt.y + 68);
     });
+}
+
+// A marked cell (the first at the start, then the one of the value set) and the cell under the pointer come
+// forward and grow about their slots' centres (68 to 78.2 units, 5.1 out of the slot on each side), easing
+// there; a cell the pointer leaves eases back unless it is marked.
+TEST_F(CharCreateTest, TheMarkedAndTheHoveredCellsComeForwardAndGrow) {
+    Open(false);
+    for (int i = 0; i < 3; ++i) NotifyFrom(CR_PANE_NEXT, CTL_BTN_NOTIFY_CLICKED);
+    const uint32_t group = Pane(CR_PANE_APPEARANCE);
+    ASSERT_NE(group, 0u);
+    InContext([&] { FrameSetRect(group, {0, 0}, {1024, 768}); });
+    for (int i = 0; i < 40; ++i) RunPass(16);
+    ASSERT_GE(m_tables.styles, 4u);
+    uint32_t pick = 0;
+    InContext([&] { pick = FrameGetChild(group, 0); });
+    struct Stand {
+        float side, x;
+        int32_t layer;
+        bool resting;
+    };
+    const auto stand = [&](unsigned cell) {
+        Stand out = {};
+        InContext([&] {
+            const uint32_t frame = FrameGetChild(pick, 3 + cell);
+            MathVec2 at = {}, size = {};
+            FrameGetGeometry(frame, &at, &size, nullptr, nullptr);
+            CrCellGrowth growth = {};
+            FrameSendMsg(frame, CR_CELL_MSG_GET_GROWTH, 0, &growth);
+            const float target = growth.hover || growth.selected ? 78.2f : 68.0f;
+            out = {size.x, at.x, FrameGetDepthLayer(FrameFromId(frame)), std::fabs(growth.size - target) < 0.001f};
+        });
+        return out;
+    };
+    // Passes until the cell rests where it is going (and one more to lay it out there).
+    const auto settle = [&](unsigned cell) {
+        for (int i = 0; i < 500 && !stand(cell).resting; ++i) RunPass(16);
+        RunPass(16);
+        return stand(cell).resting;
+    };
+    // Why half a unit: the laid-out rectangle may trail the springs' last small step.
+    constexpr float unit = 0.5f;
+    const unsigned hovered = 1, chosen = 3;
+    const float slotX = stand(hovered).x; // at rest the cell fills its slot
+    EXPECT_NEAR(stand(hovered).side, 68.0f, unit);
+    EXPECT_EQ(stand(hovered).layer, 1);
+    ASSERT_TRUE(settle(0));
+    EXPECT_NEAR(stand(0).side, 78.2f, unit) << "the first cell starts marked";
+    EXPECT_EQ(stand(0).layer, 2);
+
+    const auto hover = [&](uintptr_t on) {
+        InContext([&] { FrameMsgSend(FrameFromId(FrameGetChild(pick, 3 + hovered)), FRAME_MSG_MOUSE_HOVER, on, nullptr); });
+    };
+    hover(1);
+    EXPECT_EQ(stand(hovered).layer, 2) << "forward at once";
+    RunPass(16);
+    RunPass(16);
+    EXPECT_GT(stand(hovered).side, 68.0f);
+    EXPECT_LT(stand(hovered).side, 78.2f) << "eases, not jumps";
+    ASSERT_TRUE(settle(hovered));
+    EXPECT_NEAR(stand(hovered).side, 78.2f, unit);
+    EXPECT_NEAR(stand(hovered).x, slotX - 5.1f, unit) << "grown about the slot's centre";
+    hover(0);
+    ASSERT_TRUE(settle(hovered));
+    EXPECT_NEAR(stand(hovered).side, 68.0f, unit);
+    EXPECT_NEAR(stand(hovered).x, slotX, unit);
+    EXPECT_EQ(stand(hovered).layer, 1);
+
+    InContext([&] { Context()->SetProperty(CR_PROPERTY_HAIR_STYLE, chosen); });
+    ASSERT_TRUE(settle(chosen));
+    ASSERT_TRUE(settle(0));
+    EXPECT_NEAR(stand(chosen).side, 78.2f, unit) << "the chosen value's cell is marked";
+    EXPECT_NEAR(stand(0).side, 68.0f, unit) << "the first goes back";
+    EXPECT_EQ(stand(0).layer, 1);
 }
 
 // A picker with no values for the figure shows no cell and no highlight, which would otherwise hang over the

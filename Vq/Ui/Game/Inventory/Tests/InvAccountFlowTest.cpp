@@ -37,9 +37,19 @@
 namespace {
 
 constexpr uint32_t ACCOUNT_FLOW_DIALOG = 18; // "InvAccount"
+// Why a surface of whole-unit pixels (full UI scale): on a smaller one each frame's origin and content edges
+// snap to pixels apart, so the two stacked buttons' bodies share a pixel row. Equal-depth quads of one draw
+// call come in the device's state order, by texture-set ids that the id pools hand out by what was loaded
+// and released before; that row would follow the run's history rather than the window.
+constexpr unsigned ACCOUNT_FLOW_WIDTH = 1024, ACCOUNT_FLOW_HEIGHT = 800;
 
 class InvAccountFlowTest : public GmFlowViewTest {
 protected:
+    InvAccountFlowTest() {
+        m_width = ACCOUNT_FLOW_WIDTH;
+        m_height = ACCOUNT_FLOW_HEIGHT;
+    }
+
     uint32_t Storage() { return FrameGetChild(m_view, GM_DIALOG_CHILD_FIRST + ACCOUNT_FLOW_DIALOG); }
 
     // Deposit (or Withdraw) pressed, amount set in the prompt that opens, OK pressed.

@@ -7,6 +7,8 @@
 #include "Vq/Ui/Game/Party/PtMember.h"
 #include "Vq/Ui/Game/Party/Tests/PtTestWorld.h"
 
+#include <utility>
+
 namespace {
 
 class PtEntryTest : public PtTest {
@@ -223,6 +225,31 @@ TEST_F(PtEntryTest, PartyEntryOfOneMemberHasNoCountUntilTheSecondArrives) {
     Press(entry);
     ASSERT_FALSE(m_notes.empty());
     EXPECT_EQ(m_notes.back(), (std::pair<unsigned, uintptr_t>{8, Sel(4, 1, 21)}));
+}
+
+// The pointer over a hero's commander toggle lays the highlight over it and turns its number yellow; a
+// disabled toggle's number is grey whether hovered or not.
+TEST_F(PtEntryTest, TheCommanderToggleLightsUnderThePointer) {
+    m_world.parties[0].owned = {{40, 1, 7, {0, 0}, 0}};
+    PartyUiEntry own = {0, &m_world.parties[0].owned[0]};
+    const uint32_t hero = Make(PtHeroProc, (uintptr_t)&own, 0x300, 2);
+    RunPass(16);
+    uint32_t button = 0;
+    InContext([&] { button = FrameGetChild(hero, PT_MEMBER_CHILD_HERO_COMMANDER); });
+    ASSERT_NE(button, 0u);
+    const auto look = [&] {
+        PtCommanderLook out = {true, 0};
+        InContext([&] { FrameSendMsg(button, PT_COMMANDER_MSG_GET_LOOK, 0, &out); });
+        return std::make_pair(out.highlight, out.captionColour);
+    };
+    EXPECT_EQ(look(), std::make_pair(false, 0xFFFFFFFFu));
+    PointAt(button);
+    EXPECT_EQ(look(), std::make_pair(true, 0xFFFFFF00u)) << "hovered";
+    InContext([&] { FrameEnable(button, 0); });
+    EXPECT_EQ(look().second, 0xFFA0A0A0u) << "disabled";
+    InContext([&] { FrameEnable(button, 1); });
+    PointAt(0);
+    EXPECT_EQ(look(), std::make_pair(false, 0xFFFFFFFFu)) << "left";
 }
 
 TEST_F(PtEntryTest, CommanderButtonOnlyForTheLocalPlayersHeroesAndIgnoredWithoutOne) {

@@ -148,40 +148,20 @@ TEST_F(PtObserveTest, TheHighlightLiesOverAPartyButtonWhileTheMouseIsOverIt) {
     ASSERT_NE(button, 0u);
     ASSERT_NE(menu, 0u);
     RunPass(16);
-    // The mouse moved as the window's events bring it: a fraction of the root in each direction, y upward
-    // like the frames' own coordinates; aimed at the middle of a frame, or outside every frame.
-    auto moveTo = [&](uint32_t frame) {
-        InContext([&] {
-            MathVec2 root = {}, at = {-1, -1};
-            FrameGetRootSize(&root);
-            if (frame) {
-                MathVec2 size = {};
-                FrameGetGeometry(frame, nullptr, &size, nullptr, nullptr);
-                FrameMapPoint(&at, frame, {size.x * 0.5f, size.y * 0.5f}, 0);
-            }
-            EventMouseData data = {};
-            data.button = EVENT_NO_BUTTON;
-            data.x = at.x / root.x;
-            data.y = at.y / root.y;
-            const EventHdr hdr = {0, EVENT_MOUSE_MOVE, sizeof data, nullptr, nullptr};
-            FrameMouseOnEvent(&hdr, &data);
-        });
-        RunPass(16);
-    };
     EXPECT_FALSE(Look(button).highlight);
-    moveTo(button);
+    PointAt(button);
     EXPECT_TRUE(Look(button).highlight);
     EXPECT_EQ(Look(button).image, 3u) << "hovered";
     EXPECT_FALSE(Look(checked).highlight);
     // Over the checked button it lies there; the menu button never has it.
-    moveTo(checked);
+    PointAt(checked);
     EXPECT_FALSE(Look(button).highlight);
     EXPECT_TRUE(Look(checked).highlight);
     EXPECT_EQ(Look(checked).image, 1u) << "the checked image stays under it";
-    moveTo(menu);
+    PointAt(menu);
     EXPECT_FALSE(Look(menu).highlight);
     EXPECT_FALSE(Look(checked).highlight);
-    moveTo(0);
+    PointAt(0);
     EXPECT_FALSE(Look(button).highlight);
     EXPECT_EQ(Look(button).image, 0u);
 }

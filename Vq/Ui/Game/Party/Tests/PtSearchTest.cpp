@@ -2,11 +2,13 @@
 // listing row send, its pages, and the list's filter, order, headings and entry texts.
 #include "Vq/Ui/Game/Party/PtSearch.h"
 #include "Engine/Controls/CtlBtn.h"
+#include "Engine/Controls/CtlFrameList.h"
 #include "Engine/Controls/CtlDropList.h"
 #include "Engine/Controls/CtlEdit.h"
 #include "Engine/Controls/CtlPages.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/CtlTextMl.h"
+#include "Vq/Ui/Game/Controls/GmCtlSelection.h"
 #include "Vq/Ui/Game/GmDialog.h"
 #include "Vq/Ui/Game/Party/PtButtons.h"
 #include "Vq/Ui/Game/Party/PtSearchList.h"
@@ -16,6 +18,7 @@
 #include "Vq/Ui/Game/Party/PtUtil.h"
 #include "Vq/Ui/Game/Party/Tests/PtTestWorld.h"
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -629,6 +632,41 @@ TEST_F(PtSearchTest, PartyListFramesFollowTheListingMessages) {
     });
     EXPECT_TRUE(open1);
     EXPECT_FALSE(open2);
+}
+
+// The pointer over an entry of the party list or of the hero page lights that entry's highlight, and only
+// while it stays; the highlight keeps the selection's mark apart from it.
+TEST_F(PtSearchTest, AnEntryUnderThePointerLightsItsHighlight) {
+    m_search.Add(1, 1, 5);
+    m_world.pool = {{11, 0, 5, 3, 0, nullptr, 100, false}};
+    const uint32_t parties = Make(PtSearchPartyListProc, 0), heroes = Make(PtSearchHeroListProc, 0);
+    struct Case {
+        const char* what;
+        std::function<uint32_t()> entry;
+        uint32_t highlightCode;
+    };
+    const Case cases[] = {
+        {"party", [&] { return PtSearchPartyGetEntry(PtSearchPartyGetCategory(parties, 1), 1); },
+         PT_SEARCH_PARTY_CHILD_HIGHLIGHT},
+        {"hero", [&] { return CtlFrameListGetItemFrameId(PtSearchMembersGetList(heroes), 11); },
+         PT_SEARCH_MEMBER_CHILD_HIGHLIGHT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto state = [&](uintptr_t hover) {
+            uint32_t bits = 0;
+            InContext([&] {
+                const uint32_t entry = c.entry();
+                ASSERT_NE(entry, 0u);
+                if (hover != 2) FrameMsgSend(FrameFromId(entry), FRAME_MSG_MOUSE_HOVER, hover, nullptr);
+                FrameSendMsg(FrameGetChild(entry, c.highlightCode), GM_CTL_SELECTION_MSG_GET_STATE, 0, &bits);
+            });
+            return bits;
+        };
+        EXPECT_EQ(state(2), GM_CTL_SELECTION_SELECTED) << "the first entry starts selected";
+        EXPECT_EQ(state(1), GM_CTL_SELECTION_SELECTED | GM_CTL_SELECTION_HIGHLIGHTED) << "hovered";
+        EXPECT_EQ(state(0), GM_CTL_SELECTION_SELECTED) << "left";
+    }
 }
 
 // The window as the game view's registry makes it: its buttons follow the selection and send through the
