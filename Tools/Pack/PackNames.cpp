@@ -1,4 +1,4 @@
-// PackNames.cpp: the fixture's profession names and demo map name in the constant tables' image.
+// PackNames.cpp: the fixture's profession names, chapter texts and demo map name in the constant tables' image.
 #include "Tools/Pack/PackNames.h"
 
 #include "Base/Rtl/Array.h"
@@ -9,6 +9,11 @@
 
 #include <cstddef>
 #include <cstring>
+
+static_assert(PACK_NAMES_CHAPTERS < CHAPTERS, "chapters 1 to PACK_NAMES_CHAPTERS have rows");
+static_assert(PACK_NAMES_CHAPTER_NAME_TEXT == PACK_NAMES_CHAPTER_TITLE_TEXT + PACK_NAMES_CHAPTERS &&
+                  PACK_NAMES_CHAPTER_PRODUCT_TEXT == PACK_NAMES_CHAPTER_NAME_TEXT + PACK_NAMES_CHAPTERS,
+              "each text of the chapters a block of its own");
 
 namespace {
 
@@ -46,6 +51,21 @@ void PackNamesPut(TArray<uint8_t>* rows, const ConstTable& table, unsigned index
     for (unsigned i = 0; i < 4; ++i) at[i] = (uint8_t)(value >> (8 * i));
 }
 
+// Why by offset: a chapter's record is its mission record, then its three text ids; only the texts change.
+void PackNamesChapterRows(HRiff riff) {
+    const ConstTable& chapters = PackNamesTable(ConstMissionTables(), "chapters");
+    const size_t textOffset = sizeof(ConstMissionChapterData);
+    const bool textsCloseTheRecord = chapters.recordBytes == textOffset + 3 * 4;
+    ASSERT(textsCloseTheRecord);
+    TArray<uint8_t> rows = PackNamesChunk(riff, chapters);
+    const uint32_t firstTexts[3] = {PACK_NAMES_CHAPTER_TITLE_TEXT, PACK_NAMES_CHAPTER_NAME_TEXT,
+                                    PACK_NAMES_CHAPTER_PRODUCT_TEXT};
+    for (unsigned chapter = 1; chapter <= PACK_NAMES_CHAPTERS; ++chapter)
+        for (unsigned text = 0; text < 3; ++text)
+            PackNamesPut(&rows, chapters, chapter, textOffset + 4 * text, firstTexts[text] + chapter - 1);
+    PackNamesStore(riff, chapters, rows);
+}
+
 } // namespace
 
 void PackNameRows(HRiff riff) {
@@ -54,6 +74,7 @@ void PackNameRows(HRiff riff) {
     for (unsigned profession = 1; profession < CHAR_PROFESSIONS; ++profession)
         PackNamesPut(&rows, professions, profession, 0, PACK_NAMES_PROFESSION_TEXT + profession - 1);
     PackNamesStore(riff, professions, rows);
+    PackNamesChapterRows(riff);
 
     // Why by offset: the record is the client data's 32-bit fields in their order, and only the name and the
     // picture change. Why a picture shown whole: a game map outside every world map has no tiles to draw,

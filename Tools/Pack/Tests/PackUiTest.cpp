@@ -172,6 +172,45 @@ TEST(PackUi, TheProfessionsAndTheDemoMapHaveEnglishNamesAndTheMapAPicture) {
     EXPECT_EQ(memcmp(&row, &before, sizeof row), 0);
 }
 
+// What character creation's chapter cards, a campaign character's line and the unlock tooltips show: chapters
+// 1 to 5 (every one but the core) have their three texts in the English table (with the placeholder's "no text" every chapter card
+// stood without a caption), a name of their own each; chapter 0 keeps its "no text", and no chapter's
+// missions or worlds change.
+TEST(PackUi, TheChaptersHaveEnglishTextsAndKeepTheirMissions) {
+    std::map<unsigned, PackTextTable> tables;
+    std::string reason;
+    ASSERT_TRUE(PackTextTablesRead(PACK_TEXT_TABLES, &tables, &reason)) << reason;
+    const PackTextTable& english = tables.at(0);
+    TArray<uint8_t> placeholder, image;
+    ConstImageWritePlaceholder(&placeholder);
+    PackUiConstImage(&image);
+    ASSERT_TRUE(ConstLoadTables(placeholder.Count(), placeholder.Ptr()));
+    std::vector<ConstMissionChapterData> before;
+    for (unsigned chapter = 0; chapter < CHAPTERS; ++chapter) before.push_back(ConstMissionGetChapterData(chapter));
+    ASSERT_TRUE(ConstLoadTables(image.Count(), image.Ptr()));
+
+    uint32_t (*const texts[3])(unsigned) = {ConstChapterGetText1, ConstChapterGetText2, ConstChapterGetText3};
+    std::set<std::u16string> seen;
+    for (unsigned chapter = 0; chapter < CHAPTERS; ++chapter)
+        for (unsigned t = 0; t < 3; ++t) {
+            SCOPED_TRACE("chapter " + std::to_string(chapter) + ", text " + std::to_string(t + 1));
+            const uint32_t id = texts[t](chapter);
+            if (chapter == 0) {
+                EXPECT_EQ(id, CONST_NO_TEXT);
+                continue;
+            }
+            const auto row = english.find(id);
+            ASSERT_NE(row, english.end()) << id;
+            EXPECT_FALSE(row->second.text.empty());
+            EXPECT_EQ(row->second.text.find(u'%'), std::u16string::npos);
+            EXPECT_TRUE(seen.insert(row->second.text).second) << "two texts of one wording";
+        }
+    for (unsigned chapter = 0; chapter < CHAPTERS; ++chapter)
+        EXPECT_EQ(memcmp(&ConstMissionGetChapterData(chapter), &before[chapter], sizeof(ConstMissionChapterData)), 0)
+            << "chapter " << chapter;
+    ASSERT_TRUE(ConstLoadTables(placeholder.Count(), placeholder.Ptr()));
+}
+
 // The local run's bar uses its skills only with figures: each fixture skill keeps what the store and lists
 // show (chapter, profession, flags, class, name) and gains a type, a recharge and a duration or upkeep; every
 // other row stays the placeholder's but for the icon that a skill the local run shows names.
