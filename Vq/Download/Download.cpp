@@ -43,10 +43,6 @@ bool s_attached;    // the file client runs on the archive
 // loaders ask from the thread that draws.
 std::atomic<bool> s_filesPending{true};
 
-bool FilesPending() {
-    return s_filesPending.load(std::memory_order_relaxed);
-}
-
 void NoteProgress(int32_t state) {
     s_filesPending.store(state != FILECLI_STATE_COMPLETE, std::memory_order_relaxed);
 }
@@ -190,8 +186,15 @@ void DnTestSetFileClient(const DnFileClient* client) {
     s_attached = false;
 }
 
+bool DownloadFilesPending() {
+    return s_filesPending.load(std::memory_order_relaxed);
+}
+
 void DownloadQueueFiles(uint32_t count, const uint32_t* baseIds, uint32_t flags) {
     if (!count || s_disabled) return;
+    // Why here and not only when submitted: a batch waits for its flush, and a texture made meanwhile would
+    // take its file for missing.
+    s_filesPending.store(true, std::memory_order_relaxed);
     if (!s_batch.empty() && (!s_mode || flags != s_batchFlags)) DownloadFlushBatch();
     if (s_mode) {
         s_batch.insert(s_batch.end(), baseIds, baseIds + count);
@@ -372,7 +375,7 @@ uint32_t DownloadStartup() {
     // Received files are expanded before they are stored.
     FcArchiveSetBloatProcs(&BLOAT_PROCS);
     // An absent archive file that no request brings is missing, not waited for.
-    GrTextureSetArchivePendingProc(FilesPending);
+    GrTextureSetArchivePendingProc(DownloadFilesPending);
     s_archiveUser = true;
     return DnArchiveOpen(1);
 }
