@@ -143,7 +143,6 @@ int TemplateFileFuzzOneInput(const uint8_t* data, size_t size) {
     for (unsigned type = 0; type < ACCOUNT_TEMPLATE_TYPES; ++type) {
         TemplatesList list(s_fileStore);
         list.SetType(type); // reads the type's folder again
-        list.SetAgent(1);
         for (int pass = 0; pass < 2; ++pass) {
             for (const TemplatesListEntry& entry : list.Entries()) {
                 if (entry.folder) continue;
@@ -155,7 +154,8 @@ int TemplateFileFuzzOneInput(const uint8_t* data, size_t size) {
                                              TemplatesSkillsInRange(skill)
                                        : AcctCliTemplateLoadEquip(s_fileStore, entry.id, &equip, &error) &&
                                              TemplatesEquipmentInRange(equip);
-                if (!sound && !entry.error) TemplateFileFuzzFail("the list shows a broken template as usable");
+                if (!sound && !TemplatesListTemplateRefused(s_fileStore, TemplatesListDefaultCalls(), 1, entry.id))
+                    TemplateFileFuzzFail("the list shows a broken template as usable");
             }
             // Into the first folder, then back to the root.
             const std::vector<TemplatesListEntry>& entries = list.Entries();

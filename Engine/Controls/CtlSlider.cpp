@@ -12,7 +12,6 @@
 namespace {
 
 constexpr unsigned SLIDER_TRACK_LAYER = 4, SLIDER_THUMB_LAYER = 5;
-constexpr uint32_t KIND_SLIDER_TRACK = 1, KIND_SLIDER_THUMB = 2;
 constexpr uint32_t SLIDER_MATERIAL_FLAGS = 0x20003e0;
 constexpr uint32_t PAGING_TIMER = 0;
 constexpr float FIRST_REPEAT = 0.25f;
@@ -103,20 +102,20 @@ void DrawSlider(SSlider* s, const FrameMsgContent& content) {
         s->thumbModel = nullptr;
         const MathRect thumb = vertical ? MathRect{cx - s->thumb.x / 2, 0, cx + s->thumb.x / 2, s->thumb.y}
                                         : MathRect{0, cy - s->thumb.y / 2, s->thumb.x, cy + s->thumb.y / 2};
-        FrameContentDraw(s->frame, KIND_SLIDER_THUMB, 0, thumb, SLIDER_THUMB_LAYER, &s->thumbModel);
+        FrameContentDraw(s->frame, CTL_SLIDER_DRAW_THUMB, 0, thumb, SLIDER_THUMB_LAYER, &s->thumbModel);
         if (s->thumbModel) MoveThumb(*s);
     }
     if (content.layerMask & (1u << SLIDER_TRACK_LAYER)) {
         const float half = metrics.trackThickness / 2;
         const MathRect track = vertical ? MathRect{cx - half, 0, cx + half, content.height}
                                         : MathRect{0, cy - half, content.width, cy + half};
-        FrameContentDraw(s->frame, KIND_SLIDER_TRACK, 0, track, SLIDER_TRACK_LAYER, nullptr);
+        FrameContentDraw(s->frame, CTL_SLIDER_DRAW_TRACK, 0, track, SLIDER_TRACK_LAYER, nullptr);
     }
 }
 
 void DrawSliderKind(uint32_t frameId, const FrameMsgDrawLayer& layer) {
     const uint32_t colour =
-        layer.kind == KIND_SLIDER_THUMB && FrameIsEnabled(frameId) ? 0xff808080u : 0xffc8c8c8u;
+        layer.kind == CTL_SLIDER_DRAW_THUMB && FrameIsEnabled(frameId) ? 0xff808080u : 0xffc8c8c8u;
     HGrMaterial material = GrMaterialCreateColorEx(&colour, SLIDER_MATERIAL_FLAGS, 0);
     FrameContentAddMaterial(frameId, layer.rect, material, {0, 0}, {1, 1}, layer.layer, layer.outModel);
     HandleClose(material);
@@ -207,7 +206,7 @@ int32_t CtlSliderProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         return 0;
     case FRAME_MSG_DRAW_LAYER: {
         const FrameMsgDrawLayer* layer = (const FrameMsgDrawLayer*)msg;
-        if (layer->kind != KIND_SLIDER_TRACK && layer->kind != KIND_SLIDER_THUMB) break;
+        if (layer->kind != CTL_SLIDER_DRAW_TRACK && layer->kind != CTL_SLIDER_DRAW_THUMB) break;
         DrawSliderKind(hdr->frameId, *layer);
         return 0;
     }

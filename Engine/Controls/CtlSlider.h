@@ -19,6 +19,13 @@ enum : unsigned {
     CTL_SLIDER_NOTIFY_RELEASED = 9, // wparam: the final value
 };
 
+// What the slider asks its classes to draw (FRAME_MSG_DRAW_LAYER kinds). The thumb's model, when the drawing
+// gives one, is moved along the track as the value changes.
+enum : uint32_t {
+    CTL_SLIDER_DRAW_TRACK = 1,
+    CTL_SLIDER_DRAW_THUMB = 2,
+};
+
 // Also the create parameter (null: 0..0). A range with min equal to max has no steps.
 struct CtlSliderRange {
     int32_t min, max;

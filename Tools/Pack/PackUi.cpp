@@ -138,8 +138,9 @@ constexpr PackUiArt PACK_UI_ART[] = {
     {164426, 256, 64, 0, 0},  // banner
     {144533, 64, 64, 0, 0},   // character creation's step bar: four step images of 32 x 32, the band
     {164424, 64, 32, 0, 0},
-    {164461, 32, 128, 0, 0},  // character creation's height slider: its scale strip and its marker
+    {164461, 32, 128, 0, 0},  // character creation's height slider: its scale strip, its marker and its thumb
     {164463, 32, 32, 0, 0},
+    {164459, 32, 32, 0, 0},
     {164437, 128, 128, 0, 0}, // framed box
     {205455, 256, 64, 0, 0},  // the loading screen's backdrop band
     {386816, 256, 64, 0, 0},  // mode icons: four of 64 x 64

@@ -1,6 +1,6 @@
 // CrBodyScale.cpp: the body-scale pane "BodyScale": a vertical slider for the height (-8..7) that stands
 // beside the pregame scene's character, from its feet to its head, and fades out while the character is off
-// screen.
+// screen. The slider's thumb is the marker model, whose texture the pane sways sideways.
 #include "Vq/Ui/Game/CharCreate/CharCreate.h"
 #include "Vq/Ui/Game/CharCreate/CrContext.h"
 #include "Vq/Ui/Game/CharCreate/CrPanes.h"
@@ -11,6 +11,7 @@
 #include "Engine/Controls/CtlSlider.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Gr/Gr.h"
+#include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrTexture.h"
 #include "Engine/Text/Text.h"
 
@@ -28,17 +29,47 @@ constexpr const wchar* CR_BODY_FORM = u"CharCreate-AppearanceBodyScale";
 constexpr float CR_BODY_FADE_SECONDS = 1, CR_BODY_REFERENCE_CHANGE = 0.1f, CR_BODY_VISIBLE = 0.2f;
 constexpr float CR_BODY_OVERHANG = 16, CR_BODY_SLIDER_WIDTH = 32, CR_BODY_MARKER_SIDE = 32;
 constexpr float CR_BODY_LABEL_LEFT = 144;
-constexpr uint32_t CR_BODY_STRIP_ART = 164461, CR_BODY_MARKER_ART = 164463;
+constexpr uint32_t CR_BODY_STRIP_ART = 164461, CR_BODY_MARKER_ART = 164463, CR_BODY_THUMB_ART = 164459;
 constexpr unsigned CR_BODY_ART_LAYER = 0;
+constexpr unsigned CR_BODY_MSG_MARKER_MODEL = 86; // to the pane; msg: HGrModel, a reference the pane takes
+constexpr int32_t CR_BODY_NO_TEXTURE_TRANSFORM = -1, CR_BODY_THUMB_TEXTURE_TRANSFORM = 0;
+constexpr float CR_BODY_SWAY = 0.011021f, CR_BODY_SWAY_RATE = 5.737337f; // texture units, radians per second
 
-// A material drawing the texture of art file fileId; null when the file gives no texture.
-HGrMaterial CrBodyArtMaterial(uint32_t fileId) {
+// A material drawing the texture of art file fileId, through the model's texture transform textureTransform
+// (-1 none); null when the file gives no texture.
+HGrMaterial CrBodyArtMaterial(uint32_t fileId, int32_t textureTransform = CR_BODY_NO_TEXTURE_TRANSFORM) {
     HGrTexture texture = GrTextureCreateFromFile(UiArtPath(fileId).text, 0);
     if (!texture) return nullptr;
     const uint32_t operation = 0, layerFlags = 0;
-    HGrMaterial material = GrMaterialCreate(1, &texture, &operation, &layerFlags, nullptr, nullptr, 0, 0);
+    HGrMaterial material =
+        GrMaterialCreate(1, &texture, &operation, &layerFlags, nullptr, &textureTransform, 0, 0);
     HandleClose(texture);
     return material;
+}
+
+// The height slider: the slider control whose thumb is the marker model, a quad of the marker texture seen
+// through texture transform 0. Each thumb model built goes to the pane as a copy (CR_BODY_MSG_MARKER_MODEL).
+int32_t CrBodySliderProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    if (hdr->msgId == FRAME_MSG_CLASS_CREATE) {
+        ((FrameClassCreate*)msg)->baseProc = CtlSliderProc;
+        return 0;
+    }
+    if (hdr->msgId != FRAME_MSG_DRAW_LAYER || ((const FrameMsgDrawLayer*)msg)->kind != CTL_SLIDER_DRAW_THUMB)
+        return FrameCallBaseProc(hdr, msg, result);
+    const FrameMsgDrawLayer& draw = *(const FrameMsgDrawLayer*)msg;
+    HGrMaterial art = CrBodyArtMaterial(CR_BODY_THUMB_ART, CR_BODY_THUMB_TEXTURE_TRANSFORM);
+    // Why: without its texture the thumb keeps the slider's own look rather than vanishing.
+    if (!art) return FrameCallBaseProc(hdr, msg, result);
+    HGrModel model = nullptr;
+    FrameContentAddMaterial(hdr->frameId, draw.rect, art, {0, 0}, {1, 1}, draw.layer, &model);
+    HandleClose(art);
+    if (!model) return 0;
+    FrameSendMsg(FrameGetParent(hdr->frameId), CR_BODY_MSG_MARKER_MODEL, (uintptr_t)HandleDuplicate(model), nullptr);
+    if (draw.outModel)
+        *draw.outModel = model;
+    else
+        HandleClose(model);
+    return 0;
 }
 
 // The slider's marker "SliderMarker": its art over the whole frame.
@@ -66,7 +97,12 @@ int32_t CrBodyMarkerProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
 
 class CrBodyScalePane : public UiCtlHandler {
 public:
-    bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t, void*, int32_t* answer) {
+    bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t msg, void*, int32_t* answer) {
+        if (hdr->msgId == CR_BODY_MSG_MARKER_MODEL) {
+            *answer = 0;
+            KeepMarker((HGrModel)msg);
+            return true;
+        }
         if (hdr->msgId != CR_MSG_PROPERTY_CHANGED && hdr->msgId != CR_MSG_SEX_CHANGED &&
             hdr->msgId != CR_MSG_PROFESSION_CHANGED)
             return false;
@@ -91,7 +127,7 @@ public:
         CtlTextSetColor(label, CR_BODY_LABEL_COLOUR);
         FrameSetMouseMask(label, 0, ~0u);
         const CtlSliderRange range = {-8, 7};
-        const uint32_t slider = FrameCreate(frameId, CTL_SLIDER_STYLE_VERTICAL, CR_BODY_CHILD_SLIDER, CtlSliderProc,
+        const uint32_t slider = FrameCreate(frameId, CTL_SLIDER_STYLE_VERTICAL, CR_BODY_CHILD_SLIDER, CrBodySliderProc,
                                             (uintptr_t)&range, u"ScaleSlider");
         CtlSliderSetValue(slider, CrHeightOf(m_context->GetWord()));
         const uint32_t marker = FrameCreate(frameId, 0, CR_BODY_CHILD_MARKER, CrBodyMarkerProc, 0, u"SliderMarker");
@@ -115,10 +151,14 @@ public:
     void OnShow(uintptr_t record) override {
         if (record) FrameFadeOpacity(frameId, 0, 1, CR_BODY_FADE_SECONDS, 0);
     }
-    void OnPrepare(uintptr_t) override { Follow(); }
+    void OnPrepare(uintptr_t record) override {
+        Follow();
+        if (record) Sway(*(const float*)record);
+    }
     void OnDestroy() override {
         if (m_strip) HandleClose(m_strip);
         m_strip = nullptr;
+        KeepMarker(nullptr);
     }
     // The scale strip behind the slider, while the slider stands beside the character.
     void OnContent(uintptr_t record) override {
@@ -130,6 +170,21 @@ public:
     }
 
 private:
+    // Takes the slider's new marker model (a reference of its own), closing the one before.
+    void KeepMarker(HGrModel model) {
+        if (m_marker) HandleClose(m_marker);
+        m_marker = model;
+    }
+    // Shifts the marker's texture sideways along a sine of the time so far.
+    void Sway(float seconds) {
+        if (!std::isfinite(seconds) || seconds < 0) return;
+        m_swayTime += seconds;
+        if (!m_marker) return;
+        const MathVec3 scale = {1, 1, 1}, offset = {CR_BODY_SWAY * std::sin(CR_BODY_SWAY_RATE * m_swayTime), 0, 0};
+        GrTransformSetIdentity(GR_TRANSFORM_TEXTURE);
+        GrTransformScaleOffset(GR_TRANSFORM_TEXTURE, &scale, &offset);
+        GrModelSetTextureTransform(m_marker, CR_BODY_THUMB_TEXTURE_TRANSFORM);
+    }
     bool Span(float* bottom, float* top) const {
         float span[2] = {0, 0};
         if (const uint32_t model = m_context->GetModelFrame())
@@ -188,6 +243,8 @@ private:
     bool m_hidden = false;
     HGrMaterial m_strip = nullptr;
     MathRect m_stripRect = {};
+    HGrModel m_marker = nullptr; // the slider's thumb model
+    float m_swayTime = 0;
 };
 
 } // namespace

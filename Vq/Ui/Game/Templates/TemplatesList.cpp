@@ -14,14 +14,14 @@ constexpr uint32_t TemplatesFolderCode(uint32_t id) { return 2 * id; }
 
 } // namespace
 
-int TemplatesListEntryAfter(const TemplatesListEntry& a, const TemplatesListEntry& b) {
+int TemplatesListEntryAfter(const TemplatesListSortKey& a, const TemplatesListSortKey& b) {
     if (a.folder != b.folder) return !a.folder;
     if (a.folder) {
-        if ((a.code == 0) != (b.code == 0)) return b.code == 0;
+        if (a.parent != b.parent) return b.parent;
     } else if (a.error != b.error) {
         return a.error;
     }
-    return TemplatesNameCompare(a.name.c_str(), b.name.c_str()) > 0;
+    return TemplatesNameCompare(a.copyName, b.copyName) > 0;
 }
 
 TemplatesListCalls TemplatesListDefaultCalls() {
@@ -33,6 +33,18 @@ TemplatesListCalls TemplatesListDefaultCalls() {
         return TemplatesEquipmentCanApply(agent, data, nullptr, nullptr);
     };
     return calls;
+}
+
+bool TemplatesListTemplateRefused(AcctCliTemplateStore* store, const TemplatesListCalls& calls, uint32_t agent,
+                                  uint32_t templateId) {
+    if (!agent) return false;
+    unsigned error = ACCOUNT_TEMPLATE_ERROR_NONE;
+    if (AcctCliTemplateGetType(store, templateId) == ACCOUNT_TEMPLATE_TYPE_SKILL) {
+        AccountTemplateDataSkill data = {};
+        return !AcctCliTemplateLoadSkill(store, templateId, &data, &error) || !calls.skillsCanApply(agent, data);
+    }
+    AccountTemplateDataEquip data = {};
+    return !AcctCliTemplateLoadEquip(store, templateId, &data, &error) || !calls.equipmentCanApply(agent, data);
 }
 
 TemplatesList::TemplatesList(AcctCliTemplateStore* store, const TemplatesListCalls& calls)
@@ -72,30 +84,12 @@ std::u16string TemplatesList::Filter() const {
     return m_path.substr(1);
 }
 
-bool TemplatesList::ComputeError(uint32_t templateId) const {
-    if (!m_agent) return false;
-    unsigned error = ACCOUNT_TEMPLATE_ERROR_NONE;
-    if (AcctCliTemplateGetType(m_store, templateId) == ACCOUNT_TEMPLATE_TYPE_SKILL) {
-        AccountTemplateDataSkill data = {};
-        return !AcctCliTemplateLoadSkill(m_store, templateId, &data, &error) || !m_calls.skillsCanApply(m_agent, data);
-    }
-    AccountTemplateDataEquip data = {};
-    return !AcctCliTemplateLoadEquip(m_store, templateId, &data, &error) || !m_calls.equipmentCanApply(m_agent, data);
-}
-
-void TemplatesList::AddTemplate(uint32_t templateId) {
+bool TemplatesList::AddTemplate(uint32_t templateId) {
     const uint32_t code = TemplatesTemplateCode(templateId);
     for (const TemplatesListEntry& entry : m_entries)
-        if (entry.code == code) return;
-    m_entries.push_back({code, templateId, false, ComputeError(templateId), AcctCliTemplateGetName(m_store, templateId)});
-}
-
-void TemplatesList::Sort() {
-    // Names that compare equal keep the order they were added in.
-    std::stable_sort(m_entries.begin(), m_entries.end(),
-                     [](const TemplatesListEntry& a, const TemplatesListEntry& b) {
-                         return TemplatesListEntryAfter(b, a) != 0;
-                     });
+        if (entry.code == code) return false;
+    m_entries.push_back({code, templateId, false});
+    return true;
 }
 
 void TemplatesList::Refill() {
@@ -105,38 +99,14 @@ void TemplatesList::Refill() {
         return;
     }
     const std::u16string filter = Filter();
-    if (m_path.size() > 1) m_entries.push_back({0, 0, true, false, u".."});
+    if (m_path.size() > 1) m_entries.push_back({0, 0, true});
     unsigned id = 0;
-    while (AcctCliTemplateNextDir(m_store, m_type, filter.c_str(), &id)) {
-        const wchar* path = AcctCliTemplateGetDirPath(m_store, id);
-        const wchar* slash = nullptr;
-        for (const wchar* at = path; *at; ++at)
-            if (*at == u'\\') slash = at;
-        m_entries.push_back({TemplatesFolderCode(id), id, true, false, slash ? slash + 1 : path});
-    }
+    while (AcctCliTemplateNextDir(m_store, m_type, filter.c_str(), &id)) m_entries.push_back({TemplatesFolderCode(id), id, true});
     id = 0;
     while (AcctCliTemplateNextInDir(m_store, m_type, filter.c_str(), &id)) AddTemplate(id);
-    Sort();
     if (m_hasSelection)
         m_hasSelection = std::any_of(m_entries.begin(), m_entries.end(),
                                      [&](const TemplatesListEntry& entry) { return entry.code == m_selectedCode; });
-}
-
-void TemplatesList::SetAgent(uint32_t agent) {
-    if (agent == m_agent) return;
-    m_agent = agent;
-    RemarkAll();
-}
-
-void TemplatesList::RemarkAll() {
-    bool changed = false;
-    for (TemplatesListEntry& entry : m_entries) {
-        if (entry.folder) continue;
-        const bool error = ComputeError(entry.id);
-        changed |= error != entry.error;
-        entry.error = error;
-    }
-    if (changed) Sort();
 }
 
 TemplatesListSelection TemplatesList::Selection() const {
@@ -184,44 +154,26 @@ bool TemplatesList::EnterSelected() {
     return true;
 }
 
-void TemplatesList::OnTemplateAdded(uint32_t templateId) {
+bool TemplatesList::OnTemplateAdded(uint32_t templateId) {
     if (m_type == TEMPLATES_LIST_TYPE_NONE || m_waiting || AcctCliTemplateGetType(m_store, templateId) != m_type)
-        return;
+        return false;
     // Only a template directly in the current folder belongs here; the next refill would drop any other.
     const std::u16string filter = Filter();
     unsigned id = 0;
     while (AcctCliTemplateNextInDir(m_store, m_type, filter.c_str(), &id))
-        if (id == templateId) {
-            AddTemplate(templateId);
-            Sort();
-            return;
-        }
+        if (id == templateId) return AddTemplate(templateId);
+    return false;
 }
 
-void TemplatesList::OnTemplateRemoved(uint32_t templateId) {
+bool TemplatesList::OnTemplateRemoved(uint32_t templateId) {
     const uint32_t code = TemplatesTemplateCode(templateId);
-    const size_t before = m_entries.size();
-    std::erase_if(m_entries, [&](const TemplatesListEntry& entry) { return entry.code == code; });
-    if (m_entries.size() != before && m_hasSelection && m_selectedCode == code) m_hasSelection = false;
-}
-
-void TemplatesList::OnTemplateReplaced(uint32_t templateId) {
-    for (TemplatesListEntry& entry : m_entries)
-        if (!entry.folder && entry.id == templateId) {
-            const bool error = ComputeError(templateId);
-            if (error == entry.error) return;
-            entry.error = error;
-            Sort();
-            return;
-        }
+    if (!std::erase_if(m_entries, [&](const TemplatesListEntry& entry) { return entry.code == code; })) return false;
+    if (m_hasSelection && m_selectedCode == code) m_hasSelection = false;
+    return true;
 }
 
 void TemplatesList::OnTypeListed(uint32_t type) {
     if (type != m_type || type == TEMPLATES_LIST_TYPE_NONE) return;
     m_waiting = false;
     Refill();
-}
-
-void TemplatesList::OnProfessionsChanged(uint32_t agent) {
-    if (agent && agent == m_agent) RemarkAll();
 }

@@ -1,7 +1,8 @@
 // TemplatesList.h: the templates list's browsing state: the stored templates of one type seen as a folder
 // tree (current path, the parent-folder entry, the folders and templates directly in the path), the
-// selection, entering folders, and the templates that cannot be put on a given character sorted last and
-// marked. The load, save and manage windows embed it. The game thread.
+// selection and entering folders; and the rules the list's entries keep for themselves: their order and
+// the mark of a template that cannot be put on a given character. The load, save and manage windows embed
+// it. The game thread.
 #pragma once
 
 #include "Base/Rtl/Types.h"
@@ -23,16 +24,21 @@ struct TemplatesListSelection {
 };
 
 struct TemplatesListEntry {
-    uint32_t code;  // template 2 x id + 1, folder 2 x id, parent-folder entry 0
-    uint32_t id;    // template or folder id; 0 for the parent-folder entry
-    bool folder;    // folders and the parent-folder entry
-    bool error;     // a template that cannot be put on the list's character (or cannot be read)
-    std::u16string name; // shown and sorted: ".." , the folder's last part, or the template's name
+    uint32_t code; // template 2 x id + 1, folder 2 x id, parent-folder entry 0
+    uint32_t id;   // template or folder id; 0 for the parent-folder entry
+    bool folder;   // folders and the parent-folder entry
 };
 
+// What an entry tells the list's order about itself.
+struct TemplatesListSortKey {
+    bool folder; // folders and the parent-folder entry
+    bool parent; // the parent-folder entry
+    bool error;  // a template marked as not for the list's character
+    const wchar* copyName; // ".." , the folder's whole path, or the template's name
+};
 // Nonzero when entry a goes after entry b: folders before templates, the parent-folder entry first,
-// templates without the error mark before those with it, then the names by TemplatesNameCompare.
-int TemplatesListEntryAfter(const TemplatesListEntry& a, const TemplatesListEntry& b);
+// templates without the error mark before those with it, then the copy names by TemplatesNameCompare.
+int TemplatesListEntryAfter(const TemplatesListSortKey& a, const TemplatesListSortKey& b);
 
 // What the list asks of the modules around it, one table tests replace.
 struct TemplatesListCalls {
@@ -42,6 +48,11 @@ struct TemplatesListCalls {
     void (*listType)(AcctCliTemplateStore* store, unsigned type) = AcctCliTemplateLoad;
 };
 TemplatesListCalls TemplatesListDefaultCalls();
+
+// A template entry's error mark: with an agent, true when the template's data does not load or the
+// can-apply test refuses it; false without an agent (0).
+bool TemplatesListTemplateRefused(AcctCliTemplateStore* store, const TemplatesListCalls& calls, uint32_t agent,
+                                  uint32_t templateId);
 
 class TemplatesList {
 public:
@@ -54,12 +65,10 @@ public:
     uint32_t Type() const { return m_type; }
     // Reads the type from disk again and refills (nothing for TEMPLATES_LIST_TYPE_NONE).
     void Reload();
-    // Rebuilds the entries of the current path from the store, keeping the selection when its entry is
-    // still there. Nothing while the type is none or not listed yet.
+    // Rebuilds the entries of the current path from the store (the parent-folder entry, then the folders,
+    // then the templates, each in the store's order), keeping the selection when its entry is still there.
+    // Nothing while the type is none or not listed yet.
     void Refill();
-    // The character the templates are tested against (0 none: no template is marked).
-    void SetAgent(uint32_t agent);
-    uint32_t Agent() const { return m_agent; }
 
     // The current folder relative to the type's root, always ending with a backslash ("\" at the root).
     const wchar* Path() const { return m_path.c_str(); }
@@ -75,25 +84,18 @@ public:
     const std::vector<TemplatesListEntry>& Entries() const { return m_entries; }
 
     // The store's messages: a template added (listed when it is of the list's type and directly in the
-    // current folder), removed, its data replaced (its mark recomputed), a type listed (refill).
-    void OnTemplateAdded(uint32_t templateId);
-    void OnTemplateRemoved(uint32_t templateId);
-    void OnTemplateReplaced(uint32_t templateId);
+    // current folder: true), removed (true when it was listed), a type listed (refill).
+    bool OnTemplateAdded(uint32_t templateId);
+    bool OnTemplateRemoved(uint32_t templateId);
     void OnTypeListed(uint32_t type);
-    // A character's professions changed: the marks of the templates tested against it are recomputed.
-    void OnProfessionsChanged(uint32_t agent);
 
 private:
     std::u16string Filter() const;
-    bool ComputeError(uint32_t templateId) const;
-    void AddTemplate(uint32_t templateId);
-    void Sort();
-    void RemarkAll();
+    bool AddTemplate(uint32_t templateId);
 
     AcctCliTemplateStore* m_store;
     TemplatesListCalls m_calls;
     std::u16string m_path = u"\\";
-    uint32_t m_agent = 0;
     uint32_t m_type = TEMPLATES_LIST_TYPE_NONE;
     bool m_waiting = false;
     bool m_hasSelection = false;

@@ -38,37 +38,39 @@ constexpr uint32_t TL_COMM_SYSTEM = 10;
 
 TemplatesWindowCalls s_windowCalls = TemplatesWindowDefaultCalls();
 
-// What an entry shows; copied into the entry at its creation.
-struct TlEntryParam {
-    uint32_t code;
-    uint32_t agent;
-    bool folder, error;
-    const wchar* name;
-};
-
 HFrameImageList s_tlIcons = nullptr;
 unsigned s_tlIconUsers = 0;
 
 // ---- Entry
 
+// One folder, parent-folder or template entry; the create parameter is its entry code. A template entry
+// keeps its own agent and error mark and tells the list (notification 10) when the mark changes.
 class TlEntry : public UiCtlHandler {
 public:
     void OnCreate(uintptr_t record) override {
-        const TlEntryParam* param = (const TlEntryParam*)*(const uintptr_t*)record;
-        if (param) {
-            m_code = param->code;
-            m_folder = param->folder;
-            m_error = param->error;
-            m_name = param->name ? param->name : u"";
-            m_agent = param->agent;
+        const uint32_t code = (uint32_t)*(const uintptr_t*)record;
+        m_folder = !(code & 1);
+        m_id = code / 2;
+        // Why: a type read again drops its folders before the list refills; the entry keeps the names it
+        // was made with rather than asking the store for a folder that may be gone.
+        if (AcctCliTemplateStore* store = s_windowCalls.store()) {
+            if (!m_folder) {
+                m_name = AcctCliTemplateGetName(store, m_id);
+                m_copyName = m_name;
+            } else if (m_id) {
+                m_copyName = AcctCliTemplateGetDirPath(store, m_id);
+                const size_t slash = m_copyName.rfind(u'\\');
+                m_name = slash == std::u16string::npos ? m_copyName : m_copyName.substr(slash + 1);
+            }
         }
+        if (m_folder && !m_id) m_name = m_copyName = u"..";
         // Why: the art is shared by every entry; the list goes with the last entry.
         if (!s_tlIconUsers++)
             s_tlIcons = FrameImageListCreate(17, 7, 384, {16, 16}, {64, 16}, UiArtPath(TL_ART_ICONS).text, TL_ICONS);
-        if (!m_folder && m_code) {
-            const TemplatesTipParam tip = {m_code / 2, m_agent};
-            FrameSetTooltip(frameId, 0, TemplatesTipProc, (uintptr_t)&tip, sizeof(tip));
-        }
+        if (m_folder) return;
+        AttachTip();
+        FrameSubscribeMsg(frameId, UI_MSG_TEMPLATE_REPLACED);
+        FrameSubscribeMsg(frameId, CHAR_UI_PROFESSION_BITS);
     }
     void OnDestroy() override {
         if (!--s_tlIconUsers && s_tlIcons) {
@@ -76,7 +78,7 @@ public:
             s_tlIcons = nullptr;
         }
     }
-    bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t, void* result, int32_t* answer) {
+    bool AnswerMsg(const FrameMsgHdr* hdr, uintptr_t msg, void* result, int32_t* answer) {
         *answer = 0;
         switch (hdr->msgId) {
         case CTL_FRAMELIST_ITEM_MSG_DESELECTED:
@@ -87,11 +89,27 @@ public:
         case TEMPLATES_ENTRY_MSG_IS_FOLDER:
             if (result) *(uint32_t*)result = m_folder ? 1 : 0;
             return true;
+        case TEMPLATES_ENTRY_MSG_COPY_NAME:
+            if (result) ((TArray<wchar>*)result)->Assign(m_copyName.c_str(), (unsigned)m_copyName.size() + 1);
+            return true;
         case TEMPLATES_ENTRY_MSG_ERROR:
             if (result) *(uint32_t*)result = m_error ? 1 : 0;
             return true;
+        case TEMPLATES_ENTRY_MSG_SET_AGENT:
+            if (!m_folder && (uint32_t)msg != m_agent) {
+                m_agent = (uint32_t)msg;
+                Remark();
+                AttachTip();
+            }
+            return true;
         case TEMPLATES_ENTRY_MSG_COLOUR:
             if (result) *(uint32_t*)result = Colour();
+            return true;
+        case UI_MSG_TEMPLATE_REPLACED:
+            if (msg && !m_folder && *(const uint32_t*)msg == m_id) Remark();
+            return true;
+        case CHAR_UI_PROFESSION_BITS:
+            if (msg && m_agent && ((const CharUiProfessionBits*)msg)->agent == m_agent) Remark();
             return true;
         default: return false;
         }
@@ -119,7 +137,7 @@ public:
         FrameContentAddText(frameId, m_name.c_str(), (unsigned)m_name.size(), box, 0, FRAME_TEXT_STYLE_DEFAULT, 0,
                             Colour(), nullptr, nullptr, TL_LAYER_NAME);
         if (s_tlIcons) {
-            const unsigned icon = !m_folder ? TL_ICON_TEMPLATE : m_code ? TL_ICON_FOLDER : TL_ICON_PARENT;
+            const unsigned icon = !m_folder ? TL_ICON_TEMPLATE : m_id ? TL_ICON_FOLDER : TL_ICON_PARENT;
             const MathRect rect = {c.x0, c.y1 - TL_ICON_TOP - TL_ICON, c.x0 + TL_ICON, c.y1 - TL_ICON_TOP};
             FrameContentAddImage(frameId, rect, s_tlIcons, icon, TL_LAYER_ICON, nullptr);
         }
@@ -133,7 +151,7 @@ public:
         if (m.result) *m.result = {text.x + TL_ICON + TL_ICON_GAP, std::max(text.y, TL_MIN_HEIGHT)};
     }
     void OnLayout(uintptr_t record) override {
-        if (m_folder || !m_code) return;
+        if (m_folder) return;
         const FrameMsgLayout& l = *(const FrameMsgLayout*)record;
         if (l.width < TL_TIP_WIDE)
             FrameSetTooltipPlacement(frameId, 5, 10, {0, 0});
@@ -142,14 +160,26 @@ public:
     }
 
 private:
+    void AttachTip() {
+        const TemplatesTipParam tip = {m_id, m_agent};
+        FrameSetTooltip(frameId, 0, TemplatesTipProc, (uintptr_t)&tip, sizeof(tip));
+    }
+    void Remark() {
+        AcctCliTemplateStore* store = s_windowCalls.store();
+        const bool error = store && TemplatesListTemplateRefused(store, s_windowCalls.list, m_agent, m_id);
+        if (error == m_error) return;
+        m_error = error;
+        FrameContentInvalidate(frameId);
+        FrameNotify(frameId, TEMPLATES_ENTRY_NOTIFY_MARKED, 0, 0);
+    }
     uint32_t Colour() const {
         if (m_error) return m_selected ? TEMPLATES_ENTRY_COLOUR_ERROR_SELECTED : TEMPLATES_ENTRY_COLOUR_ERROR;
         return m_selected ? TEMPLATES_ENTRY_COLOUR_SELECTED : TEMPLATES_ENTRY_COLOUR;
     }
 
-    uint32_t m_code = 0, m_agent = 0;
+    uint32_t m_id = 0, m_agent = 0; // m_id: the template or folder; 0 for the parent-folder entry
     bool m_folder = false, m_error = false, m_selected = false, m_over = false;
-    std::u16string m_name;
+    std::u16string m_name, m_copyName;
 };
 
 // ---- Tooltip and waiting panel
@@ -194,6 +224,22 @@ public:
 
 // ---- The list
 
+TemplatesListSortKey TlKey(uint32_t entry, TArray<wchar>* copyName) {
+    uint32_t folder = 0, error = 0;
+    FrameSendMsg(entry, TEMPLATES_ENTRY_MSG_IS_FOLDER, 0, &folder);
+    FrameSendMsg(entry, TEMPLATES_ENTRY_MSG_COPY_NAME, 0, copyName);
+    FrameSendMsg(entry, TEMPLATES_ENTRY_MSG_ERROR, 0, &error);
+    if (!copyName->Count()) copyName->Add(0);
+    return {folder != 0, folder && FrameGetChildCode(entry) == 0, error != 0, copyName->Ptr()};
+}
+
+// The entry list's order, asked of the entries themselves.
+uint32_t TlEntryAfter(uint32_t a, uint32_t b) {
+    TArray<wchar> nameA, nameB;
+    const TemplatesListSortKey keyA = TlKey(a, &nameA), keyB = TlKey(b, &nameB);
+    return TemplatesListEntryAfter(keyA, keyB) ? 1 : 0;
+}
+
 class TlList : public UiCtlHandler {
 public:
     TlList() : m_state(s_windowCalls.store(), s_windowCalls.list) {}
@@ -205,8 +251,8 @@ public:
             FrameAddClass(view, UiFrameBorderProc, 0);
         const uint32_t path = FrameCreate(frameId, TL_PATH_STYLE, TEMPLATES_LIST_CHILD_PATH, CtlTextProc, 0, nullptr);
         FrameSetTextStyle(path, TL_PATH_TEXT_STYLE);
-        for (uint32_t id : {UI_MSG_TEMPLATE_ADDED, UI_MSG_TEMPLATE_REMOVED, UI_MSG_TEMPLATES_LISTED, UI_MSG_TEMPLATE_REPLACED,
-                            (uint32_t)CHAR_UI_PROFESSION_BITS})
+        if (const uint32_t list = Entries()) CtlFrameListSetSortHandler(list, TlEntryAfter);
+        for (uint32_t id : {UI_MSG_TEMPLATE_ADDED, UI_MSG_TEMPLATE_REMOVED, UI_MSG_TEMPLATES_LISTED})
             FrameSubscribeMsg(frameId, id);
     }
 
@@ -241,23 +287,17 @@ public:
             }
             return true;
         case TEMPLATES_LIST_MSG_SET_AGENT:
-            if ((uint32_t)msg != m_state.Agent()) {
-                m_state.SetAgent((uint32_t)msg);
-                Show();
+            if ((uint32_t)msg != m_agent) {
+                m_agent = (uint32_t)msg;
+                HandAgent();
             }
             return true;
         case TEMPLATES_LIST_MSG_SET_TYPE: SetType((uint32_t)msg); return true;
         case UI_MSG_TEMPLATE_ADDED:
-            if (msg) Changed([&] { m_state.OnTemplateAdded(*(const uint32_t*)msg); });
+            if (msg && m_state.OnTemplateAdded(*(const uint32_t*)msg)) AddEntry(2 * *(const uint32_t*)msg + 1);
             return true;
         case UI_MSG_TEMPLATE_REMOVED:
             if (msg) Removed(*(const uint32_t*)msg);
-            return true;
-        case UI_MSG_TEMPLATE_REPLACED:
-            if (msg) Changed([&] { m_state.OnTemplateReplaced(*(const uint32_t*)msg); });
-            return true;
-        case CHAR_UI_PROFESSION_BITS:
-            if (msg) Changed([&] { m_state.OnProfessionsChanged(((const CharUiProfessionBits*)msg)->agent); });
             return true;
         case UI_MSG_TEMPLATES_LISTED:
             // Why: another list of the type reads it again under new ids; every list refills.
@@ -273,7 +313,14 @@ public:
 
     void OnNotify(uintptr_t record) override {
         const FrameNotifyRecord& n = *(const FrameNotifyRecord*)record;
-        if (n.childCode != TEMPLATES_LIST_CHILD_ENTRIES || m_showing) return;
+        if (n.childCode != TEMPLATES_LIST_CHILD_ENTRIES) return;
+        const FrameNotifyRecord* item = n.notifyId == CTL_FRAMELIST_NOTIFY_ITEM ? (const FrameNotifyRecord*)n.wparam : nullptr;
+        // Why: an entry handed the agent while the list fills marks itself then; it moves at once.
+        if (item && item->notifyId == TEMPLATES_ENTRY_NOTIFY_MARKED) {
+            if (const uint32_t list = Entries()) CtlFrameListResortItem(list, item->childCode);
+            return;
+        }
+        if (m_showing) return;
         switch (n.notifyId) {
         case CTL_FRAMELIST_NOTIFY_SELECTED: {
             const uint32_t code = (uint32_t)n.wparam;
@@ -287,7 +334,6 @@ public:
             // the folder left) is told from the state's side.
             return;
         case CTL_FRAMELIST_NOTIFY_ITEM: {
-            const FrameNotifyRecord* item = (const FrameNotifyRecord*)n.wparam;
             if (!item || item->notifyId != TEMPLATES_LIST_NOTIFY_SELECTED) return;
             const uint32_t code = item->childCode;
             if (code & 1) {
@@ -369,9 +415,7 @@ private:
     // would cost the square of the folder's size, so only the entry removed goes.
     void Removed(uint32_t templateId) {
         const TemplatesListSelection before = m_state.Selection();
-        const size_t count = m_state.Entries().size();
-        m_state.OnTemplateRemoved(templateId);
-        if (m_state.Entries().size() == count) return;
+        if (!m_state.OnTemplateRemoved(templateId)) return;
         const uint32_t list = Entries();
         const uint32_t code = 2 * templateId + 1;
         if (list && CtlFrameListGetItemFrameId(list, code)) {
@@ -383,19 +427,48 @@ private:
         if (after != before && after == TemplatesListSelection{0, 1}) FrameNotify(frameId, TEMPLATES_LIST_NOTIFY_CLEARED, 0, 0);
     }
 
-    // Rebuilds the entry frames from the state, in its order, and the path label.
+    // Rebuilds the entry frames of the state's entries (each goes to its sorted place) and the path label.
     void Show() {
         const uint32_t list = Entries();
         if (!list) return;
         m_showing = true;
         CtlFrameListClear(list);
-        for (const TemplatesListEntry& entry : m_state.Entries()) {
-            const TlEntryParam param = {entry.code, m_state.Agent(), entry.folder, entry.error, entry.name.c_str()};
-            CtlFrameListAddItem(list, 0, entry.code, TemplatesListEntryProc, (uintptr_t)&param);
-        }
+        SortAfter(list, [&] {
+            for (const TemplatesListEntry& entry : m_state.Entries()) AddEntry(entry.code);
+        });
         m_showing = false;
         ShowSelection();
         ShowPath();
+    }
+
+    // Creates the entry of code in its sorted place; a template entry is handed the list's agent.
+    void AddEntry(uint32_t code) {
+        const uint32_t list = Entries();
+        if (!list) return;
+        const uint32_t entry = CtlFrameListAddItem(list, 0, code, TemplatesListEntryProc, code);
+        if (entry && (code & 1)) FrameSendMsg(entry, TEMPLATES_ENTRY_MSG_SET_AGENT, m_agent, nullptr);
+    }
+
+    // Hands every template entry the list's agent; each recomputes its mark.
+    void HandAgent() {
+        const uint32_t list = Entries();
+        if (!list) return;
+        SortAfter(list, [&] {
+            uint32_t item = 0, code = 0;
+            CtlFrameListGetRelatedItem(list, CTL_FRAMELIST_REL_FIRST, 0, &item, &code);
+            while (item) {
+                if (code & 1) FrameSendMsg(item, TEMPLATES_ENTRY_MSG_SET_AGENT, m_agent, nullptr);
+                CtlFrameListGetRelatedItem(list, CTL_FRAMELIST_REL_NEXT, code, &item, &code);
+            }
+        });
+    }
+
+    // Why: entries placed one by one as they come or change cost the square of the folder's size; the
+    // order is switched off for a change of many entries and the whole list sorted once after it.
+    template <class F> static void SortAfter(uint32_t list, F change) {
+        CtlFrameListSetSortHandler(list, nullptr);
+        change();
+        CtlFrameListSetSortHandler(list, TlEntryAfter);
     }
 
     void ShowSelection() {
@@ -426,6 +499,7 @@ private:
     }
 
     TemplatesList m_state;
+    uint32_t m_agent = 0; // the character the templates are tested against; 0 none
     bool m_hasStore = s_windowCalls.store() != nullptr;
     bool m_showing = false;
 };

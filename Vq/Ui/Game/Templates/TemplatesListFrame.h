@@ -1,7 +1,8 @@
 // TemplatesListFrame.h: the templates list control the load, save and manage windows embed: the path
-// label, the entries of the current folder (icon and name, grey for templates the character cannot use),
-// the selection, entering folders, each template's tooltip with its summary, and the waiting panel while
-// the type is being read. Its state is a TemplatesList; the template windows' shared calls sit here too.
+// label, the entries of the current folder (icon and name, grey for templates the character cannot use,
+// each entry keeping its own names, agent and mark), the selection, entering folders, each template's
+// tooltip with its summary, and the waiting panel while the type is being read. Its browsing state is a
+// TemplatesList; the template windows' shared calls sit here too.
 // The game thread.
 #pragma once
 
@@ -27,12 +28,16 @@ enum : unsigned {
     TEMPLATES_LIST_NOTIFY_ACTIVATED = 8, // wparam: the template entry's code (2 x id + 1), double-clicked
     TEMPLATES_LIST_NOTIFY_SELECTED = 9,  // wparam: const TemplatesListSelection*
 };
-// Entry messages.
+// Entry messages (the list's order reads 87 to 89).
 enum : unsigned {
     TEMPLATES_ENTRY_MSG_IS_FOLDER = 87, // result: uint32_t*
+    TEMPLATES_ENTRY_MSG_COPY_NAME = 88, // result: TArray<wchar>*, ".." , a folder's whole path or the name
     TEMPLATES_ENTRY_MSG_ERROR = 89,     // result: uint32_t*, the template's error mark
+    TEMPLATES_ENTRY_MSG_SET_AGENT = 90, // msg: the character a template entry is tested against
     TEMPLATES_ENTRY_MSG_COLOUR = 91,    // result: uint32_t*, the name's colour as drawn now
 };
+// What a template entry tells the list: its error mark changed (the list moves it to its place).
+constexpr unsigned TEMPLATES_ENTRY_NOTIFY_MARKED = 10;
 // Children of the list.
 enum : uint32_t {
     TEMPLATES_LIST_CHILD_ENTRIES = 0, // the scrolling view; its page holds the entries by entry code

@@ -20,6 +20,8 @@
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Gr/DdiRecord.h"
+#include "Engine/Gr/GrMath.h"
+#include "Engine/Gr/GrModelLocal.h"
 #include "Engine/Text/Text.h"
 
 #include "Base/Rtl/Mem.h"
@@ -875,6 +877,51 @@ TEST_F(CharCreateTest, TheHeightSliderStandsOnItsScaleStripUnderItsMarker) {
         FrameContentUpdate(0);
         EXPECT_TRUE(CrLayerArt(pane, 0).empty());
     });
+}
+
+// The slider's thumb is the marker model, drawn from its own art; the pane sways that model's texture sideways,
+// never further than the sway's reach.
+TEST_F(CharCreateTest, TheHeightSlidersThumbIsTheMarkerModelSwayingSideways) {
+    constexpr uint32_t thumb = 164459;
+    constexpr float reach = 0.011021f;
+    m_files.Put(CGrTestFiles::IdPath(thumb), CGrTestFiles::Image(32, 32, 0xff000000 | thumb));
+    Open(false);
+    for (int i = 0; i < 4; ++i) NotifyFrom(CR_PANE_NEXT, CTL_BTN_NOTIFY_CLICKED);
+    const uint32_t pane = Pane(CR_PANE_BODY_SCALE);
+    ASSERT_NE(pane, 0u);
+    InContext([&] { FrameSetRect(pane, {100, 100}, {400, 600}); });
+    m_span[0] = -0.5f;
+    m_span[1] = 0.5f;
+    for (int i = 0; i < 10; ++i) RunPass(16);
+    // How far the thumb model's texture transform is from none.
+    auto sway = [&] {
+        float far = -1;
+        InContext([&] {
+            FrameContentUpdate(0);
+            const uint32_t slider = FrameGetChild(pane, 1);
+            const std::vector<CrArtModel> art = CrLayerArt(slider, 5);
+            ASSERT_EQ(art.size(), 1u);
+            EXPECT_EQ(art[0].art, thumb);
+            const CIGrModel* model = IGrModelFromHandle(FrameFromId(slider)->content.m_layers[5][0]);
+            ASSERT_GT(model->m_texTransform.Count(), 0u);
+            GrMatrix none = {};
+            GrMatrixIdentity(&none);
+            far = 0;
+            for (unsigned r = 0; r < 3; ++r)
+                for (unsigned c = 0; c < 4; ++c)
+                    far = std::max(far, std::fabs(model->m_texTransform[0].m[r][c] - none.m[r][c]));
+        });
+        return far;
+    };
+    float widest = 0;
+    for (int i = 0; i < 20; ++i) {
+        RunPass(16);
+        const float far = sway();
+        ASSERT_GE(far, 0.0f);
+        EXPECT_LE(far, reach * 1.001f);
+        widest = std::max(widest, far);
+    }
+    EXPECT_GT(widest, reach / 4);
 }
 
 // The step buttons' art: the band behind the current step's label, the step image elsewhere, with the done

@@ -1,6 +1,6 @@
 // TemplatesListTest.cpp: the templates list over a template store in a temporary user data folder: the
-// parent-folder entry, selections, entering folders and their parents, the name order, templates that cannot
-// be applied (or read) sinking and re-sorting with the character, the store's messages, refused types.
+// parent-folder entry, selections, entering folders and their parents, the entries' order, the mark of
+// templates that cannot be applied (or read), the store's messages, refused types.
 #include "Vq/Ui/Game/Templates/TemplatesList.h"
 
 #include "Base/Os/Tests/OsTestFolder.h"
@@ -67,14 +67,26 @@ protected:
         ADD_FAILURE() << "no template " << OsTestNarrow(name);
         return 0;
     }
-    static std::vector<std::u16string> Names(const TemplatesList& list) {
+    std::u16string NameOf(const TemplatesListEntry& entry) const {
+        if (!entry.folder) return AcctCliTemplateGetName(m_store, entry.id);
+        if (!entry.id) return u"..";
+        const std::u16string path = AcctCliTemplateGetDirPath(m_store, entry.id);
+        return path.substr(path.rfind(u'\\') + 1);
+    }
+    // The entries' names: the parent-folder entry, the folders, the templates, each group by name (the
+    // order within a group is the entries' own, tested on the control).
+    std::vector<std::u16string> Names(const TemplatesList& list) const {
+        std::vector<std::pair<int, std::u16string>> named;
+        for (const TemplatesListEntry& entry : list.Entries())
+            named.push_back({!entry.folder ? 2 : entry.id ? 1 : 0, NameOf(entry)});
+        std::sort(named.begin(), named.end());
         std::vector<std::u16string> names;
-        for (const TemplatesListEntry& entry : list.Entries()) names.push_back(entry.name);
+        for (const auto& [group, name] : named) names.push_back(name);
         return names;
     }
-    static uint32_t FolderId(const TemplatesList& list, const std::u16string& name) {
+    uint32_t FolderId(const TemplatesList& list, const std::u16string& name) const {
         for (const TemplatesListEntry& entry : list.Entries())
-            if (entry.folder && entry.name == name) return entry.id;
+            if (entry.folder && NameOf(entry) == name) return entry.id;
         ADD_FAILURE() << "no folder " << OsTestNarrow(name);
         return 0;
     }
@@ -166,45 +178,48 @@ TEST_F(TemplatesListTest, Selections) {
     EXPECT_EQ(Names(list), (std::vector<std::u16string>{u"A"}));
 }
 
-TEST_F(TemplatesListTest, NameOrder) {
-    Save(u"F\\zz");
-    for (const char16_t* name : {u"10", u"b", u"2", u"010", u"9", u"Zeta"}) Save(name);
-    TemplatesList list(m_store, Calls());
-    list.SetType(ACCOUNT_TEMPLATE_TYPE_SKILL);
-    const std::vector<std::u16string> names = Names(list);
-    auto at = [&](const std::u16string& name) { return std::find(names.begin(), names.end(), name) - names.begin(); };
-    ASSERT_EQ(names.size(), 7u);
-    EXPECT_EQ(names[0], u"F"); // folders first
-    EXPECT_LT(at(u"2"), at(u"10"));
-    EXPECT_LT(at(u"9"), at(u"010"));
-    EXPECT_LT(at(u"Zeta"), at(u"b"));
+// The order's rules; the names' digit runs are TemplatesNamesTest's.
+TEST(TemplatesListOrderTest, FoldersParentMarksThenNames) {
+    struct Case {
+        TemplatesListSortKey a, b;
+        int after;
+    };
+    const Case cases[] = {
+        {{false, false, false, u"a"}, {true, false, false, u"z"}, 1},  // templates after folders
+        {{true, false, false, u"a"}, {true, true, false, u".."}, 1},   // the parent-folder entry first
+        {{true, true, false, u".."}, {true, false, false, u"a"}, 0},
+        {{false, false, true, u"a"}, {false, false, false, u"z"}, 1},  // marked templates last
+        {{false, false, false, u"z"}, {false, false, true, u"a"}, 0},
+        {{false, false, false, u"10"}, {false, false, false, u"2"}, 1}, // then the names' order
+        {{true, false, false, u"A\\10"}, {true, false, false, u"A\\9"}, 1},
+        {{false, false, false, u"same"}, {false, false, false, u"same"}, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TemplatesListEntryAfter(c.a, c.b) != 0, c.after != 0)
+            << OsTestNarrow(c.a.copyName) << " / " << OsTestNarrow(c.b.copyName);
 }
 
-TEST_F(TemplatesListTest, RefusedAndUnreadableTemplatesSinkWithTheAgent) {
+TEST_F(TemplatesListTest, RefusedAndUnreadableTemplatesAreMarkedForAnAgent) {
     Save(u"a", ACCT_SKILL_S2);
     Save(u"b");
-    Save(u"c");
     std::ofstream(m_folder.Native("user/Templates/Skills/0 unreadable.txt")) << "not a code";
     TemplatesList list(m_store, Calls());
     list.SetType(ACCOUNT_TEMPLATE_TYPE_SKILL); // reads the folder again: the broken file is listed
-    const uint32_t a = IdOf(u"a");
-    EXPECT_EQ(Names(list), (std::vector<std::u16string>{u"0 unreadable", u"a", u"b", u"c"}));
-    for (const TemplatesListEntry& entry : list.Entries()) EXPECT_FALSE(entry.error); // no agent: no marks
-
-    list.SetAgent(TL_AGENT_STRICT);
-    EXPECT_EQ(Names(list), (std::vector<std::u16string>{u"b", u"c", u"0 unreadable", u"a"}));
-    EXPECT_TRUE(list.Entries()[2].error);
-    EXPECT_TRUE(list.Entries()[3].error);
-    EXPECT_FALSE(list.Entries()[0].error);
-
-    // The template's data replaced with an applicable build: it rises again.
-    unsigned error = 0;
-    ASSERT_EQ(AcctCliTemplateSaveSkill(m_store, 0, u"a", SkillData(ACCT_SKILL_P1), &error), 1u);
-    list.OnTemplateReplaced(a);
-    EXPECT_EQ(Names(list), (std::vector<std::u16string>{u"a", u"b", u"c", u"0 unreadable"}));
-
-    list.SetAgent(0);
-    EXPECT_EQ(Names(list), (std::vector<std::u16string>{u"0 unreadable", u"a", u"b", u"c"}));
+    struct Case {
+        const char16_t* name;
+        uint32_t agent;
+        bool refused;
+    };
+    const Case cases[] = {
+        {u"a", 0, false}, {u"b", 0, false}, {u"0 unreadable", 0, false}, // no agent: no marks
+        {u"a", TL_AGENT_STRICT, true},                                  // the check refuses
+        {u"b", TL_AGENT_STRICT, false},
+        {u"0 unreadable", TL_AGENT_STRICT, true}, // the data does not load
+        {u"a", TL_AGENT_STRICT + 1, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TemplatesListTemplateRefused(m_store, Calls(), c.agent, IdOf(c.name)), c.refused)
+            << OsTestNarrow(c.name) << " for " << c.agent;
 }
 
 TEST_F(TemplatesListTest, StoreMessages) {
@@ -215,11 +230,11 @@ TEST_F(TemplatesListTest, StoreMessages) {
     // A template saved here is listed; one saved elsewhere, or twice announced, is not.
     const uint32_t here = Save(u"A\\new");
     const uint32_t elsewhere = Save(u"other");
-    list.OnTemplateAdded(here);
-    list.OnTemplateAdded(here);
-    list.OnTemplateAdded(elsewhere);
+    EXPECT_TRUE(list.OnTemplateAdded(here));
+    EXPECT_FALSE(list.OnTemplateAdded(here));
+    EXPECT_FALSE(list.OnTemplateAdded(elsewhere));
     EXPECT_EQ(Names(list), (std::vector<std::u16string>{u"..", u"inA", u"new"}));
-    list.OnTemplateRemoved(elsewhere); // not listed: nothing
+    EXPECT_FALSE(list.OnTemplateRemoved(elsewhere)); // not listed: nothing
     EXPECT_EQ(list.Entries().size(), 3u);
     // A type listed refills only for the list's type.
     Save(u"A\\quiet");

@@ -20,6 +20,7 @@
 #include "Vq/Account/AcctCliTemplate.h"
 #include "Vq/Account/Tests/AcctTemplateTestRows.h"
 #include "Vq/Char/Cli/ChCliHero.h"
+#include "Vq/Char/Cli/ChCliMorale.h"
 #include "Vq/Ui/Controls/UiCtlDlg.h"
 #include "Vq/Ui/Controls/UiCtlFamily.h"
 #include "Vq/Ui/Controls/UiCtlSkin.h"
@@ -31,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -46,6 +48,7 @@ struct TemplatesWindowsWorld {
     std::map<uint32_t, std::u16string> captions; // button frame -> last caption set
     std::map<uint32_t, uint32_t> summaryTemplate; // summary frame -> last stored template shown
     uint32_t busy = 0;
+    uint32_t playerProfession = 1;
     uint32_t inventory = 0;          // the hero's
     std::vector<uint32_t> requested; // inventories asked for their PvP equipment
     ItemCliEquipSpec record = {};
@@ -93,7 +96,7 @@ protected:
         rules.chapterMaskPvp = [] { return 0xFFu; };
         rules.controlledAgent = [] { return TW_PLAYER; };
         rules.isPvpCharacter = [] { return 1u; };
-        rules.primaryProfession = [](uint32_t agent) { return agent == TW_HERO ? 2u : 1u; };
+        rules.primaryProfession = [](uint32_t agent) { return agent == TW_HERO ? 2u : s_tw->playerProfession; };
         rules.secondaryProfession = [](uint32_t) { return 0u; };
         rules.secondaryBits = [](uint32_t) { return 0u; };
         rules.agentName = [](uint32_t agent) -> const wchar* {
@@ -193,6 +196,17 @@ protected:
             FrameNotify(entry, CTL_FRAMELIST_ITEM_NOTIFY_SELECT, 0, 0);
             if (twice && FrameIsValid(entry)) FrameNotify(entry, TEMPLATES_LIST_NOTIFY_SELECTED, 1, 0);
         });
+    }
+    std::u16string CopyName(uint32_t list, uint32_t code) {
+        TArray<wchar> name;
+        InContext([&] { FrameSendMsg(TemplatesListEntryFrame(list, code), TEMPLATES_ENTRY_MSG_COPY_NAME, 0, &name); });
+        return name.Count() ? std::u16string(name.Ptr()) : u"";
+    }
+    // The entry frames by code, to tell an entry kept from one made again.
+    std::map<uint32_t, uint32_t> Frames(uint32_t list) {
+        std::map<uint32_t, uint32_t> frames;
+        for (uint32_t code : Codes(list)) InContext([&] { frames[code] = TemplatesListEntryFrame(list, code); });
+        return frames;
     }
     uint32_t EntryWord(uint32_t list, uint32_t code, unsigned msg) {
         uint32_t word = 0;
@@ -342,14 +356,65 @@ TEST_F(TemplatesWindowsTest, RefusedTemplatesSinkGreyAndFollowTheAgent) {
         EXPECT_EQ(EntryWord(list, c.code, TEMPLATES_ENTRY_MSG_ERROR), c.error);
         EXPECT_EQ(EntryWord(list, c.code, TEMPLATES_ENTRY_MSG_COLOUR), c.colour);
     }
-    // The hero takes a, refuses b: the order turns round and the selection stays.
+    // The hero takes a, refuses b: each entry is handed the agent and marks itself, the order turns round,
+    // and the entries and the selection stay.
+    const std::map<uint32_t, uint32_t> frames = Frames(list);
     InContext([&] { FrameSendMsg(list, TEMPLATES_LIST_MSG_SET_AGENT, TW_HERO, nullptr); });
     EXPECT_EQ(Codes(list), (std::vector<uint32_t>{Tpl(a), Tpl(b)}));
+    EXPECT_EQ(Frames(list), frames);
     EXPECT_EQ(Selection(list), (TemplatesListSelection{b, 1}));
     EXPECT_EQ(EntryWord(list, Tpl(b), TEMPLATES_ENTRY_MSG_COLOUR), TEMPLATES_ENTRY_COLOUR_ERROR_SELECTED);
     // No agent: nothing is marked.
     InContext([&] { FrameSendMsg(list, TEMPLATES_LIST_MSG_SET_AGENT, 0, nullptr); });
     EXPECT_EQ(EntryWord(list, Tpl(b), TEMPLATES_ENTRY_MSG_ERROR), 0u);
+}
+
+// The list's order is asked of the entries: folder or not, the copy name (message 88) and the mark.
+TEST_F(TemplatesWindowsTest, EntriesGiveTheirCopyNamesForTheOrder) {
+    for (const char16_t* name : {u"10", u"b", u"2", u"011", u"9", u"Zeta", u"F\\zz", u"F\\G\\deep"}) Save(name);
+    const uint32_t list = OpenList();
+    std::vector<std::u16string> names;
+    for (uint32_t code : Codes(list)) names.push_back(CopyName(list, code));
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"F", u"2", u"9", u"10", u"011", u"Zeta", u"b"}));
+    // Inside a folder: the parent-folder entry answers "..", a folder its whole path.
+    Select(list, {DirOf(u"F"), 0});
+    InContext([&] { FrameSendMsg(list, TEMPLATES_LIST_MSG_ENTER, 0, nullptr); });
+    names.clear();
+    for (uint32_t code : Codes(list)) names.push_back(CopyName(list, code));
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"..", u"F\\G", u"zz"}));
+}
+
+// A template entry keeps its own mark: the agent handed to it, its template's data replaced, its agent's
+// professions changed, and its file unreadable each recompute it, and the entry moves to its place.
+TEST_F(TemplatesWindowsTest, EachEntryMarksItselfAndMoves) {
+    Save(u"a", 1);
+    Save(u"b", 1);
+    std::filesystem::create_directories(m_folder.Native("user/Templates/Skills"));
+    std::ofstream(m_folder.Native("user/Templates/Skills/c broken.txt")) << "not a code";
+    const uint32_t list = OpenList(); // lists the folder again: the broken file is listed
+    const uint32_t a = IdOf(u"", u"a"), b = IdOf(u"", u"b"), c = IdOf(u"", u"c broken");
+    EXPECT_EQ(Codes(list), (std::vector<uint32_t>{Tpl(a), Tpl(b), Tpl(c)})); // no agent: no marks
+    const std::map<uint32_t, uint32_t> frames = Frames(list);
+
+    // The agent handed to one entry alone: only it is tested, and it sinks.
+    InContext([&] { FrameSendMsg(TemplatesListEntryFrame(list, Tpl(c)), TEMPLATES_ENTRY_MSG_SET_AGENT, TW_PLAYER, nullptr); });
+    EXPECT_EQ(EntryWord(list, Tpl(c), TEMPLATES_ENTRY_MSG_ERROR), 1u);
+    EXPECT_EQ(EntryWord(list, Tpl(a), TEMPLATES_ENTRY_MSG_ERROR), 0u);
+    InContext([&] { FrameSendMsg(list, TEMPLATES_LIST_MSG_SET_AGENT, TW_PLAYER, nullptr); });
+    EXPECT_EQ(Codes(list), (std::vector<uint32_t>{Tpl(a), Tpl(b), Tpl(c)}));
+
+    // a saved again with the hero's profession: a sinks (before c by name).
+    Save(u"a", 2);
+    EXPECT_EQ(Codes(list), (std::vector<uint32_t>{Tpl(b), Tpl(a), Tpl(c)}));
+    // The player turns to the hero's profession: a rises, b sinks.
+    m_world.playerProfession = 2;
+    InContext([&] {
+        const CharUiProfessionBits bits = {TW_PLAYER, 0};
+        FrameBroadcastMsg(CHAR_UI_PROFESSION_BITS, (uintptr_t)&bits, nullptr);
+    });
+    EXPECT_EQ(Codes(list), (std::vector<uint32_t>{Tpl(a), Tpl(b), Tpl(c)}));
+    EXPECT_EQ(EntryWord(list, Tpl(b), TEMPLATES_ENTRY_MSG_ERROR), 1u);
+    EXPECT_EQ(Frames(list), frames);
 }
 
 TEST_F(TemplatesWindowsTest, TheEntryListWearsTheFrameBorder) {
