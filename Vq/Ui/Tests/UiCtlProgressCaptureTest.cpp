@@ -146,8 +146,10 @@ TEST_F(UiBarCapture, EachBarShowsItsArt) {
     CtlProgressSetMax(action, 100);
     CtlProgressSetCurrent(action, 30);
     FrameSendMsg(action, UI_CTL_PROGRESS_ACTION_MSG_SET_SKIN, 2, nullptr);
-    // The chooser with its list open, as a test window shows it: the list's own open message.
-    const uint32_t chooser = FrameCreate(window, 0, 4, UiCtlDistrictProc, 0, nullptr);
+    // The chooser with its list open, as a test window shows it: the list's own open message. Its list spans
+    // it, as the map window's does.
+    const uint32_t chooser =
+        FrameCreate(window, UI_CTL_DISTRICT_STYLE_FULL_WIDTH, 4, UiCtlDistrictProc, 0, nullptr);
     FrameSetRect(chooser, {40, 60}, {200, 32});
     const UiCtlDistrictRecord here = {12, 0, 0, 1};
     FrameSendMsg(chooser, UI_CTL_DISTRICT_MSG_SET_CURRENT, (uintptr_t)&here, nullptr);
