@@ -623,15 +623,16 @@ std::string PackUiFormText() {
            "TempltSaveSkill = 380, 200, 520, 400, HV\n"
            "DlgTrade = 280, 160, 720, 480, HV\n"
            "Vote = 460, 320, 360, 160, HV\n"
-           // The trade: the request (a short question) in the middle; once viewed, the sheet at the left of the
-           // middle and the inventory, which the player drags the offer from, beside it at the right, apart.
+           // The trade: the request (a short question) in the middle; once viewed, the sheet at the left edge and
+           // the inventory, which the player drags the offer from, at the right edge. Why pinned to the edges: the
+           // inventory measures its own width, and a centred one grows over the sheet.
            "[GmView-Trade-Prompt]\n"
            "DefSize = 1280, 800\n"
-           "DlgTrade = 440, 300, 400, 160, HV\n"
+           "DlgTrade = 0, 0, 400, 160, HV\n"
            "[GmView-Trade]\n"
            "DefSize = 1280, 800\n"
-           "DlgTrade = 150, 160, 540, 480, HV\n"
-           "Inventory = 700, 120, 440, 560, HV\n"
+           "DlgTrade = 20, 120, 540, 480, LT\n"
+           "Inventory = 820, 80, 440, 560, RT\n"
            // The gold edit: platinum then gold, each a field with its spinner and its coin. Without this form
            // the edit has no size and the trade sheet shows no gold to offer.
            "[GmGoldEdit]\n"
