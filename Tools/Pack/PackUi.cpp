@@ -624,6 +624,42 @@ std::string PackUiFormText() {
            "TempltSaveSkill = 380, 200, 520, 400, HV\n"
            "DlgTrade = 280, 160, 720, 480, HV\n"
            "Vote = 460, 320, 360, 160, HV\n"
+           // The trade: the request (a short question) in the middle; once viewed, the sheet at the left edge and
+           // the inventory, which the player drags the offer from, at the right edge. Why pinned to the edges: the
+           // inventory measures its own width, and a centred one grows over the sheet.
+           "[GmView-Trade-Prompt]\n"
+           "DefSize = 1280, 800\n"
+           "DlgTrade = 0, 0, 400, 160, HV\n"
+           "[GmView-Trade]\n"
+           "DefSize = 1280, 800\n"
+           "DlgTrade = 20, 120, 540, 480, LT\n"
+           "Inventory = 820, 80, 440, 560, RT\n"
+           // The gold edit: platinum then gold, each a field with its spinner and its coin. Without this form
+           // the edit has no size and the trade sheet shows no gold to offer.
+           "[GmGoldEdit]\n"
+           "DefSize = 200, 24\n"
+           "EditPlat = 0, 0, 56, 24, LT\n"
+           "SpinPlat = 56, 0, 16, 24, LT\n"
+           "IconPlat = 74, 0, 24, 24, LT\n"
+           "EditGold = 102, 0, 56, 24, LT\n"
+           "SpinGold = 158, 0, 16, 24, LT\n"
+           "IconGold = 176, 0, 24, 24, LT\n"
+           // The amount prompts: the question over the amount and its Max button, OK and Cancel at the bottom.
+           "[GmGoldSplit]\n"
+           "DefSize = 340, 120\n"
+           "TxtPrompt = 12, 8, 316, 24, LRT\n"
+           "GoldEdit = 12, 40, 200, 24, LT\n"
+           "BtnMax = 220, 40, 108, 24, LRT\n"
+           "BtnOk = 50, 80, 110, 28, B\n"
+           "BtnCancel = 180, 80, 110, 28, B\n"
+           "[GmItemSplit]\n"
+           "DefSize = 340, 120\n"
+           "TxtPrompt = 12, 8, 316, 24, LRT\n"
+           "EditValue = 12, 40, 120, 24, LT\n"
+           "Spinner = 132, 40, 16, 24, LT\n"
+           "BtnMax = 160, 40, 168, 24, LRT\n"
+           "BtnOk = 50, 80, 110, 28, B\n"
+           "BtnCancel = 180, 80, 110, 28, B\n"
            // The guild windows' invite edit: the name's edit, the cost when the kind has one, the invite button.
            "[GuildInviteEdit]\n"
            "DefSize = 320, 28\n"

@@ -422,7 +422,8 @@ TEST_F(PackUiTextTest, TheFormFileHoldsTheScreenFormWithItsDesignSize) {
         u"CharCreate-Profession",
         u"CharCreate-Doll", u"CharCreate-CameraHelp", u"UiOptions", u"ActFrLogin",
         u"Motd",      u"ActDlgEula", u"ActCtlChangeEmail", u"ActDlgLogin",  u"ActCtlLogin",
-        u"GmView",    u"GmView-Party", u"GmView-Dialog", u"GuildInviteEdit", u"GuildInviteEdit-NoGold", u"Inventory-Equipment", u"GmView-Dye", u"Inventory-Bags",
+        u"GmView",    u"GmView-Party", u"GmView-Dialog", u"GmView-Trade-Prompt", u"GmView-Trade", u"GmGoldEdit", u"GmGoldSplit",
+        u"GmItemSplit", u"GuildInviteEdit", u"GuildInviteEdit-NoGold", u"Inventory-Equipment", u"GmView-Dye", u"Inventory-Bags",
         u"Inventory-EquipSet", u"Inventory-Aux",
         u"Attributes-ListItem", u"GmView-Vendor", u"VnBuy", u"VnBuy-Item", u"VnBuy-Item-Detail",
         u"VnQuantity", u"VnSell", u"VnSell-Item", u"VnSell-Item-Detail", u"VnPlayerInventory", u"VnLearnSkill",
@@ -485,6 +486,48 @@ TEST_F(PackUiTextTest, TheGameViewFormPlacesEveryHudWindowInsideTheScreenApart) 
                          other.y < box.y + box.h)
                 << "covers " << other.name;
         boxes.push_back(box);
+    }
+    HandleClose(profile);
+}
+
+// Forms that give a control its size and its parts their places: a control whose form is missing measures
+// no size and is left out of its window (the trade sheet lost its gold edit so), and the trade's forms keep
+// the sheet and the inventory the offer is dragged from apart.
+TEST_F(PackUiTextTest, TheGoldEditTheAmountPromptsAndTheTradePlaceEveryPartApartInsideTheirForm) {
+    HProfile profile = ProfileCreate();
+    ASSERT_EQ(ProfileLoad(profile, ExeTestIdPath(PACK_UI_FORM_FILE).c_str()), 1);
+    struct Case {
+        const wchar* form;
+        std::vector<const wchar*> parts;
+    };
+    const Case cases[] = {
+        {u"GmGoldEdit", {u"EditPlat", u"SpinPlat", u"IconPlat", u"EditGold", u"SpinGold", u"IconGold"}},
+        {u"GmGoldSplit", {u"TxtPrompt", u"GoldEdit", u"BtnMax", u"BtnOk", u"BtnCancel"}},
+        {u"GmItemSplit", {u"TxtPrompt", u"EditValue", u"Spinner", u"BtnMax", u"BtnOk", u"BtnCancel"}},
+        {u"GmView-Trade-Prompt", {u"DlgTrade"}},
+        {u"GmView-Trade", {u"DlgTrade", u"Inventory"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.form, c.form + StrLen(c.form)));
+        ASSERT_EQ(ProfileGetValueCount(profile, c.form, u"DefSize"), 2u);
+        const unsigned width = ProfileGetUnsigned(profile, c.form, u"DefSize", 0, 0);
+        const unsigned height = ProfileGetUnsigned(profile, c.form, u"DefSize", 0, 1);
+        EXPECT_GT(width, 0u);
+        EXPECT_GT(height, 0u);
+        std::vector<std::tuple<unsigned, unsigned, unsigned, unsigned>> placed;
+        for (const wchar* part : c.parts) {
+            SCOPED_TRACE(std::string(part, part + StrLen(part)));
+            ASSERT_EQ(ProfileGetValueCount(profile, c.form, part), 5u);
+            unsigned v[4];
+            for (unsigned i = 0; i < 4; ++i) v[i] = ProfileGetUnsigned(profile, c.form, part, 0, i);
+            EXPECT_GT(v[2], 0u);
+            EXPECT_GT(v[3], 0u);
+            EXPECT_LE(v[0] + v[2], width);
+            EXPECT_LE(v[1] + v[3], height);
+            for (const auto& [x, y, w, h] : placed)
+                EXPECT_FALSE(v[0] < x + w && x < v[0] + v[2] && v[1] < y + h && y < v[1] + v[3]) << "overlaps";
+            placed.emplace_back(v[0], v[1], v[2], v[3]);
+        }
     }
     HandleClose(profile);
 }

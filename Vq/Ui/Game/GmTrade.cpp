@@ -659,18 +659,16 @@ private:
             FrameMarginsParams gold = {FRAME_MARGINS_INPUT_HEIGHT, 0, GM_TRADE_GOLD_HEIGHT, {}, {}};
             FrameMarginsParams line = {FRAME_MARGINS_INPUT_MIN_HEIGHT, 0, GM_TRADE_GOLD_HEIGHT, {}, {}};
             const MathVec2 text = item(GM_TRADE_CHILD_TXT_PARTNER_OFFER, topRow | FRAME_MARGINS_CONSUME_X, &line);
-            std::swap(row, *margins);
             const float height = std::max(text.y, GM_TRADE_GOLD_HEIGHT);
             margins->x0 = row.x0 + text.x + GM_TRADE_OFFER_GAP;
             const MathVec2 goldSize = item(GM_TRADE_CHILD_GOLD_PARTNER, topRow, &gold);
-            margins->x0 = row.x0;
+            // The row ends here: what follows starts again at the left edge, below the row.
+            *margins = row;
+            margins->y1 = row.y1 - height;
             if (occupied) {
                 used.y -= std::min(text.y, goldSize.y);
                 used.x = std::max(used.x, text.x + goldSize.x + GM_TRADE_OFFER_GAP);
-            } else {
-                margins->y1 = row.y1 - height;
             }
-            if (occupied) margins->y1 = row.y1 - height;
             gap(h / 2);
         }
         item(GM_TRADE_CHILD_TXT_PARTNER_MODIFYING, topBlock, nullptr);

@@ -18,11 +18,15 @@
 
 #include <cstdlib>
 #include <initializer_list>
+#include <string>
 
 namespace {
 
 constexpr uint32_t TRADE_CAPTURE_PARTNER = 77, TRADE_CAPTURE_GOLD = 1500;
 constexpr TradeOfferEntry TRADE_CAPTURE_OFFER[] = {{900, 1}, {901, 5}};
+
+// The partner's name coded as the character module keeps it (made once the text module is up).
+std::u16string s_captureName;
 
 // The item module as the sheet sees it: every item held, a stack of 5 for item 901.
 uint32_t TradeCaptureQuantity(uint32_t item) {
@@ -40,7 +44,7 @@ GmTradeCalls TradeCaptureCalls() {
     calls.itemTitle = [](uint32_t, uint32_t) -> const wchar* { return nullptr; };
     calls.itemName = [](uint32_t, uint32_t, uint32_t) -> const wchar* { return nullptr; };
     calls.formatGold = [](uint32_t amount) { return TextFormat(2498, TEXT_PARAM_NUM1, amount); };
-    calls.playerName = [](uint32_t) -> const wchar* { return u"Brenna"; };
+    calls.playerName = [](uint32_t) -> const wchar* { return s_captureName.c_str(); };
     calls.playerNameAlt = [](uint32_t) -> const wchar* { return u"Brenna"; };
     calls.chat = [](uint32_t, const wchar*) {};
     calls.playSound = [](uint32_t) {};
@@ -85,6 +89,7 @@ protected:
         ASSERT_EQ(TradeCliGetContext(), nullptr);
         m_state = TradeCliCreate();
         PropSetSlot(PROP_SLOT_TRADE, m_state);
+        s_captureName = TextFormat(8, TEXT_PARAM_STR1, u"Brenna");
         m_calls = TradeCaptureCalls();
         m_gold = TradeCaptureGoldCalls();
         m_images = TradeCaptureImageCalls();

@@ -370,6 +370,18 @@ TEST_F(GmTradeTest, TheSheetStacksThePartnersOfferAboveThePlayersAndTheButtonsBe
     Open(0);
     m_world.partner = {{31, 1}};
     Broadcast(UI_MSG_TRADE_PARTNER_GOLD);
+    // The caption given a width (no string file is loaded here, so its text measures none), so that a row
+    // whose width stayed consumed would shift what follows it.
+    InContext([&] {
+        const uint32_t caption = Child(GM_TRADE_CHILD_TXT_PARTNER_OFFER);
+        FrameAddClass(caption, FrameTestProc(1), 0);
+        On(caption, FRAME_MSG_MEASURE, [](const FrameMsgHdr*, uintptr_t msg, void*) {
+            const FrameMsgMeasure& measure = *(const FrameMsgMeasure*)msg;
+            if (measure.result) *measure.result = {120, 14};
+            return 0;
+        }, 1);
+        FrameInvalidateLayout(m_trade);
+    });
     RunPass(16);
     struct Box {
         float bottom, top, left, right;
@@ -393,6 +405,14 @@ TEST_F(GmTradeTest, TheSheetStacksThePartnersOfferAboveThePlayersAndTheButtonsBe
         if (i) {
             EXPECT_LE(b.top, box(order[i - 1]).bottom + 0.5f) << "below the one before";
         }
+    }
+    // The partner's row (the caption, then its gold) ends where it is: what follows starts again at the left.
+    const Box caption = box(GM_TRADE_CHILD_TXT_PARTNER_OFFER), partnerGold = box(GM_TRADE_CHILD_GOLD_PARTNER);
+    EXPECT_GT(caption.right, caption.left) << "the caption has a width, so a shift would show";
+    EXPECT_GE(partnerGold.left, caption.right);
+    for (uint32_t code : {GM_TRADE_CHILD_TXT_PLAYER_OFFER, GM_TRADE_CHILD_CART_PLAYER, GM_TRADE_CHILD_BTN_CANCEL}) {
+        SCOPED_TRACE(code);
+        EXPECT_NEAR(box(code).left, caption.left, 0.5f);
     }
     // The buttons share their row without overlapping.
     const Box cancel = box(GM_TRADE_CHILD_BTN_CANCEL), modify = box(GM_TRADE_CHILD_BTN_MODIFY),
