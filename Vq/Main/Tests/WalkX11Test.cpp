@@ -148,6 +148,16 @@ TEST(Walk, TheRoadAPlayerTakesThroughTheProgram) {
     if (const WalkFrame* shown = walk.LastTree().Path(PATH_OPTIONS)) walk.ExpectClosedNext(*shown, "the options", false);
     step("options closed", EStage::Select, [&] { return player.Key("F11") && player.WaitGone(PATH_OPTIONS); },
          {At(PATH_SELECT), true});
+    // The account (Account at character select): its first page over the scene; Escape leads back to
+    // character select with the character still selected.
+    WalkExpect account = {At(PATH_ACCOUNT_EDIT), true};
+    account.shows = "Account Type";
+    step("account", EStage::Select,
+         [&] { return player.Click(tree.Path(PATH_SELECT_ACCOUNT)) && player.WaitFor(PATH_ACCOUNT_EDIT, &tree); },
+         account);
+    step("account back", EStage::Select, [&] {
+        return player.Key("Escape") && player.WaitGone(PATH_ACCOUNT_EDIT) && player.WaitFor(PATH_SELECT_PLAY, &tree);
+    }, {At(PATH_SELECT), true});
     // Character creation and out again: Create opens the play-style page, its Next the first step (once the
     // creation server is ready), whose Back leads to the play-style page again and its Back to character
     // select, where Play must then still lead into the game.
