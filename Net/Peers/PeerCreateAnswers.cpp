@@ -3,6 +3,7 @@
 
 #include "Net/Peers/PeerCharScript.h"
 #include "Vq/Char/CharMsg.h"
+#include "Vq/Const/ConstItem.h"
 #include "Vq/Item/Cli/ItCliMsg.h"
 
 #include <atomic>
@@ -54,11 +55,11 @@ void PeerCreateItemUpdate(std::vector<PeerGameStep>* steps, uint32_t item, uint3
                          .Word(item)
                          .Word(PeerCreateModelFile(item))
                          .Word(PEER_CREATE_SLOT_TYPE[equipSlot])
+                         .Word(0)      // dye byte: the first material
+                         .Word(colour) // a colour of the dye table, so 0 leaves the item undyed
                          .Word(0)
-                         .Word(colour)
                          .Word(0)
-                         .Word(0)
-                         .Word(0)
+                         .Word(ITEM_COLOR_FLAG_MIXED)
                          .Word(0)
                          .Word(item) // a kind key of its own
                          .Word(1)

@@ -539,8 +539,8 @@ std::vector<std::pair<uint32_t, std::vector<uint8_t>>> DemoGameFiles() {
     for (const uint32_t bag : {PEER_ITEM_KIT_BAG_ITEM, PEER_ITEM_SPARE_BAG_ITEM, PEER_BOOK_BAG_ITEM})
         files.push_back({PEER_ITEM_MODEL_BASE + bag, PackItemPictureModel(PackItemPicture::Bag)});
     // Character creation's starting items, one picture model for all: the doll dresses in them and the colour
-    // rows show them, rather than waiting for files no server has.
-    const std::vector<uint8_t> starting = PackItemPictureModel(PackItemPicture::Shield);
+    // rows show them, rather than waiting for files no server has; dyeable, as creation dyes them.
+    const std::vector<uint8_t> starting = PackItemPictureModel(PackItemPicture::Shield, true);
     for (uint32_t profession = 1; PeerCreateStartingItem(profession, 0); ++profession)
         for (uint32_t slot = 0; slot < PEER_CREATE_STARTING_SLOTS; ++slot)
             files.push_back({PeerCreateModelFile(PeerCreateStartingItem(profession, slot)), starting});

@@ -23,14 +23,18 @@ constexpr uint32_t PACK_ITEM_ART_CLEAR = 0x00000000, PACK_ITEM_ART_STEEL = 0xFFD
                    PACK_ITEM_ART_HILT = 0xFF805020, PACK_ITEM_ART_FACE = 0xFF3060B0,
                    PACK_ITEM_ART_RIM = 0xFFD0A030;
 
+// The blit texture a dye colours on an item model linked to a figure (its armour texture).
+constexpr uint8_t PACK_ITEM_ART_ARMOUR_SLOT = 1;
+
 // A model of one flat square of half side h, textured with the character fixture's texture, whose skeleton
-// carries sequences {id, execute event ticks or 0 for none, length} and the points.
+// carries sequences {id, execute event ticks or 0 for none, length} and the points; with armour, its one
+// stage samples that texture as the armour texture.
 struct PackItemArtSequence {
     uint32_t id, eventTicks, ticks;
 };
 std::vector<uint8_t> PackItemArtModel(float h, const std::vector<PackItemArtSequence>& sequences,
                                       const std::vector<MdlPackPoint>& points,
-                                      const std::vector<uint8_t>& picture = {}) {
+                                      const std::vector<uint8_t>& picture = {}, bool armour = false) {
     MdlPackDesc skeleton;
     skeleton.sectionFlags = 0x10 | 0x100 | (points.empty() ? 0 : 0x8);
     MdlPackTrack track;
@@ -45,6 +49,10 @@ std::vector<uint8_t> PackItemArtModel(float h, const std::vector<PackItemArtSequ
     }
     MdlPackGeometry geometry;
     geometry.layered = {MdlDescLayeredMtl{0x1, 0, 0, {MdlDescStage{}}}}; // seen from both sides
+    if (armour) {
+        geometry.modeWord = 1;
+        geometry.layered[0].stages[0].mode = PACK_ITEM_ART_ARMOUR_SLOT;
+    }
     MdlPackGeoset square;
     square.positions = {-h, -h, 0, h, -h, 0, h, h, 0, -h, h, 0};
     square.indices = {0, 1, 2, 0, 2, 3};
@@ -114,11 +122,12 @@ std::vector<uint32_t> PackItemPictureTexels(PackItemPicture picture) {
     return texels;
 }
 
-std::vector<uint8_t> PackItemPictureModel(PackItemPicture picture) {
+std::vector<uint8_t> PackItemPictureModel(PackItemPicture picture, bool dyeable) {
     const std::vector<uint8_t> texture =
         PackImageTexture(PACK_ITEM_PICTURE_SIDE, PACK_ITEM_PICTURE_SIDE, PackItemPictureTexels(picture));
     if (texture.empty()) return {};
-    return PackItemArtModel(8, {{PACK_ITEM_IDLE_SEQUENCE, 0, PACK_ITEM_ART_SEQUENCE_TICKS}}, {}, texture);
+    return PackItemArtModel(8, {{PACK_ITEM_IDLE_SEQUENCE, 0, PACK_ITEM_ART_SEQUENCE_TICKS}}, {}, texture,
+                            dyeable);
 }
 
 std::vector<uint8_t> PackEffectModel() {

@@ -33,7 +33,9 @@ enum class PackItemPicture : unsigned { Blade, Shield, Bag };
 constexpr unsigned PACK_ITEM_PICTURE_SIDE = 64;
 // An item model as a file server delivers it (compressed, type 5): the ground model's square, and its
 // picture as the texture file the interface draws (chunk 4003); empty when the picture cannot be encoded.
-std::vector<uint8_t> PackItemPictureModel(PackItemPicture picture);
+// A dyeable one's square takes its texture as the armour texture (blit texture 1), which a dye of the item
+// colours when it hangs on a figure.
+std::vector<uint8_t> PackItemPictureModel(PackItemPicture picture, bool dyeable = false);
 // The picture's texels (ARGB, row by row from the top; transparent around the shape).
 std::vector<uint32_t> PackItemPictureTexels(PackItemPicture picture);
 

@@ -1,7 +1,8 @@
 // PackCharacterTest.cpp: the character fixture as ThPack stores it: the model loads from the streams stored
 // beside it with the sequences and action points a character view asks for, the textures hold their
 // colours where the views read them, the id of one of those textures is refused with nothing written, and
-// the item and gadget art a file server delivers is what ThPack stores as delivered.
+// the item and gadget art a file server delivers is what ThPack stores as delivered, and a dyeable item model
+// has the armour texture a dye colours.
 #include "Tools/Pack/PackCharacter.h"
 
 #include "Engine/Gr/GrNull.h"
@@ -128,4 +129,25 @@ TEST_F(PackCharacterTest, TheServedItemArtIsWhatIsStoredAsDelivered) {
     }
     EXPECT_EQ(ids, (std::vector<uint32_t>{PACK_ITEM_GLOW_ID, PACK_ITEM_REVEAL_ID, PACK_ITEM_GROUND_MODEL_ID,
                                           PACK_GADGET_MODEL_ID, MDL_CHAR_TEXTURE_FILE_ID}));
+}
+
+// A dye of an item hanging on a figure colours the link model's armour texture (blit texture 1): a dyeable
+// item model has one, a plain one none.
+TEST_F(PackCharacterTest, ADyeableItemModelHasAnArmourTexture) {
+    std::string error;
+    ASSERT_TRUE(PackCharacter(CHARACTER_ID, &error)) << error;
+    constexpr uint32_t PLAIN_ID = 0x4D00, DYEABLE_ID = 0x4D01;
+    ASSERT_TRUE(PackModelFile(PLAIN_ID, PackItemPictureModel(PackItemPicture::Shield)));
+    ASSERT_TRUE(PackModelFile(DYEABLE_ID, PackItemPictureModel(PackItemPicture::Shield, true)));
+    const MathVec3 origin = {0, 0, 0};
+    for (const auto& [fileId, dyeable] : {std::pair{PLAIN_ID, false}, std::pair{DYEABLE_ID, true}}) {
+        SCOPED_TRACE(fileId);
+        HModel model = ModelCreate(ExeTestIdPath(fileId).c_str(), &origin, 0, nullptr);
+        ASSERT_EQ(ModelIsLoaded(model), 1u);
+        HGrTexture armour = nullptr;
+        ModelGetTexture(model, 1, &armour, nullptr);
+        EXPECT_EQ(armour != nullptr, dyeable);
+        HandleCloseIfValid(armour);
+        HandleClose(model);
+    }
 }

@@ -17,13 +17,18 @@ const std::vector<uint32_t> PATH_OPTIONS = {0, 0};       // the options dialog, 
 const std::vector<uint32_t> PATH_CREATION = {0, 2, 5, 2}; // character creation's first page, the play style
 const std::vector<uint32_t> PATH_CREATOR = {0, 2, 3};     // its steps after the play style, over the scene
 const std::vector<uint32_t> PATH_LOGIN_DIALOG = {0, 2, 5, 0, 11};
-// The buttons that lead on: Create and Play on character select, Back and Next on the play-style page.
+// The buttons that lead on: Create, Play and Account on character select, Back and Next on the play-style
+// page.
 const std::vector<uint32_t> PATH_SELECT_CREATE = {0, 2, 5, 1, 10};
 const std::vector<uint32_t> PATH_SELECT_PLAY = {0, 2, 5, 1, 7};
+const std::vector<uint32_t> PATH_SELECT_ACCOUNT = {0, 2, 5, 1, 13};
+const std::vector<uint32_t> PATH_ACCOUNT_EDIT = {0, 2, 2}; // the account's pages, over the scene
 const std::vector<uint32_t> PATH_CREATION_BACK = {0, 2, 5, 2, 3};
 const std::vector<uint32_t> PATH_CREATION_NEXT = {0, 2, 5, 2, 4};
-// The creation steps' button at the bottom left of the first step, Back, which cancels them.
-constexpr uint32_t CREATOR_CANCEL = 11;
+// The creation steps' children: the name pane, its entry, and the buttons at the bottom (Back on the first
+// step, which cancels them, Next, and Create on the last).
+constexpr uint32_t CREATOR_NAME = 7, CREATOR_NAME_ENTRY = 1;
+constexpr uint32_t CREATOR_CANCEL = 11, CREATOR_NEXT = 13, CREATOR_CREATE = 12;
 
 // A window shown in after that was not in before: a child of the frame at path with a title, smaller than
 // the screen.

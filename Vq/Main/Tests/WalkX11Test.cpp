@@ -32,9 +32,12 @@ const std::pair<uint32_t, const char*> OPTIONS_PAGES[] = {
 const std::vector<uint32_t> OPTIONS_GENERAL_PAGE = {0, 0, 1, 0, 0, 0, 0};
 constexpr uint32_t OPTIONS_CHECK_BOX = 11;
 
-// The first step of character creation after the play-style page, by the pane only it shows: the chapter
-// cards.
-constexpr uint32_t CREATION_CHAPTER = 3;
+// The steps of character creation after the play-style page, each by the pane only it shows: the chapter
+// cards, the profession cards, the sex cards, the appearance pickers, the height slider and the name.
+const std::pair<uint32_t, const char*> CREATION_STEPS[] = {
+    {3, "chapter"}, {8, "profession"}, {9, "sex"}, {0, "appearance"}, {1, "body"}, {CREATOR_NAME, "name"}};
+// The new character's name: two words of letters, as the name rules ask.
+constexpr const char* CREATION_NAME = "Walker Newcomb";
 
 // The walk in the world: how far the character must go, the share of the screen that changes on a walk and on
 // the camera's turn, where the friendly creature stands in the first view (left of the character), and a point
@@ -145,20 +148,33 @@ TEST(Walk, TheRoadAPlayerTakesThroughTheProgram) {
     if (const WalkFrame* shown = walk.LastTree().Path(PATH_OPTIONS)) walk.ExpectClosedNext(*shown, "the options", false);
     step("options closed", EStage::Select, [&] { return player.Key("F11") && player.WaitGone(PATH_OPTIONS); },
          {At(PATH_SELECT), true});
+    // The account (Account at character select): its first page over the scene; Escape leads back to
+    // character select with the character still selected.
+    WalkExpect account = {At(PATH_ACCOUNT_EDIT), true};
+    account.shows = "Account Type";
+    step("account", EStage::Select,
+         [&] { return player.Click(tree.Path(PATH_SELECT_ACCOUNT)) && player.WaitFor(PATH_ACCOUNT_EDIT, &tree); },
+         account);
+    step("account back", EStage::Select, [&] {
+        return player.Key("Escape") && player.WaitGone(PATH_ACCOUNT_EDIT) && player.WaitFor(PATH_SELECT_PLAY, &tree);
+    }, {At(PATH_SELECT), true});
     // Character creation and out again: Create opens the play-style page, its Next the first step (once the
     // creation server is ready), whose Back leads to the play-style page again and its Back to character
     // select, where Play must then still lead into the game.
     const auto creator = [&](uint32_t code) { return child(PATH_CREATOR, code); };
-    WalkExpect chapter = {At(PATH_CREATOR), true};
-    chapter.also.push_back({creator(CREATION_CHAPTER), "the chapter pane"});
+    const auto creationStep = [&](uint32_t pane, const std::string& what) {
+        WalkExpect expect = {At(PATH_CREATOR), true};
+        expect.also.push_back({creator(pane), "the " + what + " pane"});
+        return expect;
+    };
     const WalkExpect playStyle = {At(PATH_CREATION), true};
     step("creation", EStage::Creation,
          [&] { return player.Click(tree.Path(PATH_SELECT_CREATE)) && player.WaitFor(PATH_CREATION, &tree); },
          playStyle);
     step("creation chapter", EStage::Creation, [&] {
         return player.Click(tree.Path(PATH_CREATION_NEXT)) &&
-               player.WaitFor(creator(CREATION_CHAPTER), &tree, WALK_START_SECONDS);
-    }, chapter);
+               player.WaitFor(creator(CREATION_STEPS[0].first), &tree, WALK_START_SECONDS);
+    }, creationStep(CREATION_STEPS[0].first, CREATION_STEPS[0].second));
     opened(PATH_CREATOR, "character creation");
     step("creation cancelled", EStage::Creation,
          [&] { return player.Click(tree.Path(creator(CREATOR_CANCEL))) && player.WaitFor(PATH_CREATION, &tree); },
@@ -403,6 +419,50 @@ TEST(Walk, TheRoadAPlayerTakesThroughTheProgram) {
     step("menu character select", EStage::Select,
          [&] { return player.Click(menuButton("Character Select")) && player.WaitFor(PATH_SELECT, &tree); },
          {At(PATH_SELECT), true});
+    // A new character, every step of creation to its end: the play-style page, each step's pane by Next, the
+    // name typed (the entry shows it), and Create, which plays the new character into the game; back at
+    // character select, the list shows it selected, and Play plays it.
+    step("create", EStage::Creation,
+         [&] { return player.Click(tree.Path(PATH_SELECT_CREATE)) && player.WaitFor(PATH_CREATION, &tree); },
+         playStyle);
+    for (size_t i = 0; i < std::size(CREATION_STEPS); ++i) {
+        // Why not a structured binding: a lambda cannot capture one in this compiler.
+        const uint32_t pane = CREATION_STEPS[i].first;
+        const std::string what = CREATION_STEPS[i].second;
+        const std::vector<uint32_t> next = i ? creator(CREATOR_NEXT) : PATH_CREATION_NEXT;
+        step("create " + what, EStage::Select, [&] {
+            return player.Click(tree.Path(next)) && player.WaitFor(creator(pane), &tree, WALK_START_SECONDS);
+        }, creationStep(pane, what));
+    }
+    const std::vector<uint32_t> nameEntry = child(creator(CREATOR_NAME), CREATOR_NAME_ENTRY);
+    WalkExpect typed = creationStep(CREATOR_NAME, "name");
+    typed.shows = CREATION_NAME;
+    step("create named", EStage::Select, [&] {
+        return player.Type(CREATION_NAME) && WalkUntil(WALK_WINDOW_SECONDS, [&] {
+                   const WalkFrame* entry = nullptr;
+                   if (client.Death().dead || !client.Tree(&tree) || !(entry = tree.Path(nameEntry)))
+                       return client.Death().dead;
+                   for (const WalkFrame* frame : tree.Descendants(*entry))
+                       for (const std::string& text : frame->texts)
+                           if (text == CREATION_NAME) return true;
+                   return false;
+               }) && !client.Death().dead;
+    }, typed);
+    step("created", EStage::Game,
+         [&] {
+             return player.Click(tree.Path(creator(CREATOR_CREATE))) &&
+                    player.WaitFor(PATH_GAME_VIEW, &tree, WALK_START_SECONDS) && player.WaitGone(PATH_LOADING);
+         },
+         hud);
+    step("game menu created", EStage::Game,
+         [&] { return player.Key("F12") && player.WaitFor(PATH_GAME_MENU, &tree); }, menu);
+    // Why the wait for Play: the new character joins the list, selected as the account's current one, when
+    // the account server has stored its summary, which goes up as the game is left.
+    WalkExpect listed = {At(PATH_SELECT), true};
+    listed.shows = CREATION_NAME;
+    step("created listed", EStage::Select,
+         [&] { return player.Click(menuButton("Character Select")) && player.WaitFor(PATH_SELECT_PLAY, &tree); },
+         listed);
     step("play again", EStage::Game,
          [&] {
              return player.Click(tree.Path(PATH_SELECT_PLAY)) &&

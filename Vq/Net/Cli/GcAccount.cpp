@@ -214,7 +214,10 @@ public:
     }
     void OnPostEvent() override {
         m_event.error = m_error;
-        if (!m_error) GcLoginSetCurrent(nullptr, m_event.id);
+        // Why the name too, not only the id: a character played right after its creation enters through the
+        // creation server's redirect, with no play request that would make its name current, and character
+        // select (back from that game) then found no current character to select.
+        if (!m_error) GcLoginSetCurrent(m_event.name, m_event.id);
         GcPost(35, &m_event, sizeof(m_event));
     }
 

@@ -74,7 +74,28 @@ TEST_F(GcAccountTest, SelectingACharacterTakesItsIdAndServer) {
     EXPECT_EQ(selected.Word(0), 0u);
     EXPECT_EQ(selected.data.substr(44, 16), std::string(16, '\xA2'));
     EXPECT_EQ(selected.Word(84 / 4), 7u);
-    EXPECT_EQ(WaitRecord(43).Word(0), 0u); // the name is set again by the play request
+    EXPECT_EQ(WaitRecord(43).Word(0), 1u); // the selected character is current
+}
+
+// A character made after the log-in (the creation server adds it to the account) is selected and played
+// without a play request; once its summary is stored it is the account's current character, with that
+// summary, as character select asks for it on the way back from the game.
+TEST_F(GcAccountTest, ACharacterMadeAfterTheLogInIsCurrentOnceSelected) {
+    PeerAuthCharacter made = {u"Made Later", {}, 0, {}};
+    memset(made.id, 0xC0, sizeof(made.id));
+    ASSERT_TRUE(PeerAuthAddCharacter(m_peer, m_account.sessionKey, &made));
+    OnGameThread([] { GcCharacterSelect(u"Made Later"); });
+    ASSERT_EQ(WaitRecord(35).Word(0), 0u);
+    const uint8_t summary[37] = {8, 0, 148};
+    OnGameThread([&] { GcCharacterSetSummary(u"Made Later", made.id, sizeof(summary), summary); });
+    ASSERT_EQ(WaitRecord(36).Word(0), 0u);
+    GcCharacterEntry current;
+    OnGameThread([&] { GcGetCharacterByName(nullptr, &current); });
+    EXPECT_EQ(std::u16string(current.name), u"Made Later");
+    EXPECT_EQ(std::string((const char*)current.id, 16), std::string(16, '\xC0'));
+    EXPECT_EQ(current.summaryBytes, sizeof(summary));
+    EXPECT_EQ(current.summary[2], 148u);
+    OnGameThread([] { EXPECT_EQ(GcIsCharacterOnline(), 1); });
 }
 
 TEST_F(GcAccountTest, RenamingACharacterNotInTheListAppendsIt) {

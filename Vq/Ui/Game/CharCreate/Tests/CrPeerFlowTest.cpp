@@ -16,6 +16,7 @@
 #include "Net/Peers/PeerCreateAnswers.h"
 #include "Net/Peers/PeerFile.h"
 #include "Net/Peers/PeerSummary.h"
+#include "Vq/Const/ConstItem.h"
 #include "Vq/Char/Cli/ChCliMorale.h"
 #include "Vq/Char/Cli/CharCliRequest.h"
 #include "Vq/Download/Download.h"
@@ -199,6 +200,9 @@ TEST(CrPeerAnswerTest, EachUpdatedItemIsRecordedFirstWithItsModelFileAndSlot) {
             EXPECT_EQ(record[2], PeerCreateModelFile(item));
             EXPECT_EQ(ItemCliTypeGetEquipSlot(record[3]), slot);
             EXPECT_EQ(record[5], c.colour);
+            // The colour is one of the dye table's (a mixed dye): the preview's colour 0 leaves the item undyed.
+            ASSERT_GE(record.size(), 9u);
+            EXPECT_EQ(ConstItemColorIsDefault(record[5], record[8]), c.colour == 0);
             if (c.put) {
                 const std::vector<uint32_t> put = CrPeerRecordWords(steps[at - 1]);
                 ASSERT_EQ(put.size(), 5u);
