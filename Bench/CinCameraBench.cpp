@@ -7,7 +7,7 @@
 #include "Bench/BenchRatio.h"
 #include "Vq/Cinematic/Cli/CiCliLocal.h"
 #include "Vq/Cinematic/Cli/Tests/CiCliScriptWriter.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <glm/glm.hpp>
 #include <glm/gtc/constants.hpp>

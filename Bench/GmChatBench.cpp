@@ -14,7 +14,7 @@
 #include "Vq/Ui/Game/GmChat.h"
 #include "Vq/Ui/Game/GmChatLocal.h"
 #include "Vq/Ui/Game/GmViewUiMsg.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>

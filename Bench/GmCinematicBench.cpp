@@ -9,7 +9,7 @@
 #include "Engine/Text/Text.h"
 #include "Vq/Cinematic/Cli/CinematicCli.h"
 #include "Vq/Ui/Game/GmCinematicEffects.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <benchmark/benchmark.h>
 

@@ -10,7 +10,7 @@
 #include "Vq/Pref/Pref.h"
 #include "Vq/Ui/Game/GmView.h"
 #include "Vq/Ui/Game/GmViewUiMsg.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <benchmark/benchmark.h>
 

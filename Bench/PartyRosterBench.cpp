@@ -29,7 +29,7 @@
 #include "Vq/Ui/Game/Party/PtObserve.h"
 #include "Vq/Ui/Game/Party/PtRoster.h"
 #include "Vq/Ui/Game/Tests/GmFightHudQuiet.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <benchmark/benchmark.h>
 

@@ -10,7 +10,7 @@
 #include "Vq/Ui/Game/Score/ScoreBox.h"
 #include "Vq/Ui/Game/Score/ScoreChart.h"
 #include "Vq/Ui/Game/Score/ScoreLocal.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <benchmark/benchmark.h>
 

@@ -10,7 +10,7 @@
 #include "Engine/Event/EventLocal.h"
 #include "Engine/Frame/FrameLocal.h"
 #include "Engine/Gr/Gr.h"
-#include "Vq/Main/MainLogin.h"
+#include "Vq/Login/ClientLogin.h"
 #include "Vq/Param/Param.h"
 #include "Vq/Pref/Pref.h"
 #include "Vq/Ui/Ui.h"

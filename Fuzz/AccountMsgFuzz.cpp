@@ -26,7 +26,7 @@
 #include "Vq/Account/Cli/AccountCliMsg.h"
 #include "Vq/Const/ConstItem.h"
 #include "Vq/Item/Cli/ItemCli.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -15,7 +15,7 @@
 #include "Vq/Ui/Game/Book/BkCipher.h"
 #include "Vq/Ui/Game/Book/BkLocal.h"
 #include "Vq/Ui/Game/GmViewNotify.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <bit>
 #include <cstdint>

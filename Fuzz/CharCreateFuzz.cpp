@@ -19,7 +19,7 @@
 #include "Vq/Ui/Char/UiChCreate.h"
 #include "Vq/Ui/Game/CharCreate/CharCreate.h"
 #include "Vq/Ui/Game/CharCreate/CrContext.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <memory>
 #include <string>

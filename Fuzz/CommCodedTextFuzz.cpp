@@ -11,7 +11,7 @@
 #include "Fuzz/FuzzFrameContext.h"
 #include "Vq/Char/Cli/CharCli.h"
 #include "Vq/Comm/CommCli.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -17,7 +17,7 @@
 #include "Vq/Ui/Game/Compass/CompassCanvas.h"
 #include "Vq/Ui/Game/Compass/CompassCanvasLocal.h"
 #include "Vq/Ui/Game/Compass/CompassTarget.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <cmath>
 #include <cstdint>

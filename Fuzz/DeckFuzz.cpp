@@ -20,7 +20,7 @@
 #include "Vq/Ui/Game/Controls/Tests/GmSkHelpersQuiet.h"
 #include "Vq/Ui/Game/GmDeckBuilder.h"
 #include "Vq/Ui/Game/GmDeckBuilderLocal.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <cstdint>
 #include <map>

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "Vq/Cinematic/Cli/CiCliLocal.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <cmath>
 #include <cstdio>

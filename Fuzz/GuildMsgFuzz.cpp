@@ -26,7 +26,7 @@
 #include "Net/Msg/MsgLocal.h"
 #include "Vq/Const/ConstMission.h"
 #include "Vq/Guild/Cli/GuildCliLocal.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -18,7 +18,7 @@
 #include "Vq/Ui/Game/GmContextParts.h"
 #include "Vq/Ui/Game/GmDmgMonitor.h"
 #include "Vq/Ui/Game/GmHelpGuide.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <string>
 #include <vector>

@@ -14,7 +14,7 @@
 #include "Vq/Ui/Game/GmSkBar.h"
 #include "Vq/Ui/Game/GmSkLocal.h"
 #include "Vq/Ui/Game/GmSkMonitor.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <cstring>
 #include <map>

@@ -14,7 +14,7 @@
 #include "Vq/Pref/Pref.h"
 #include "Vq/Ui/Game/AgentText/AtLocal.h"
 #include "Vq/Ui/Game/GmAgentDollLocal.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <cstdint>
 #include <cstring>

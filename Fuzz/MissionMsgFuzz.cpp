@@ -30,7 +30,7 @@
 #include "Vq/Mission/Cli/MissionCliMatch.h"
 #include "Vq/Mission/Cli/MissionCliTravel.h"
 #include "Vq/Mission/MissionCli.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <cmath>
 #include <cstdint>

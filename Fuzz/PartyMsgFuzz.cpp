@@ -23,7 +23,7 @@
 #include "Fuzz/FuzzFrameContext.h"
 #include "Net/Msg/MsgLocal.h"
 #include "Vq/Party/Cli/PartyCliLocal.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <cstdint>
 #include <cstdio>

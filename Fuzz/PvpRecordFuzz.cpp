@@ -25,7 +25,7 @@
 #include "Vq/Ui/Game/PvpItem/PvpItemList.h"
 #include "Vq/Ui/Game/PvpItem/PvpItemListFrame.h"
 #include "Vq/Ui/Game/PvpItem/Tests/PvpItemTestTables.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -18,7 +18,7 @@
 #include "Vq/Ui/Game/GmMissionStatus.h"
 #include "Vq/Ui/Game/GmQuestComplete.h"
 #include "Vq/Ui/Game/Quest/QuestLocal.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <cmath>
 #include <map>

@@ -14,7 +14,7 @@
 #include "Vq/Ui/Game/Score/ScoreChart.h"
 #include "Vq/Ui/Game/Score/ScoreLocal.h"
 #include "Vq/Ui/Game/Score/ScoreSummary.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <algorithm>
 #include <string>

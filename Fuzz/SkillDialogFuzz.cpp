@@ -20,7 +20,7 @@
 #include "Vq/Ui/Game/Controls/GmCtlSkList.h"
 #include "Vq/Ui/Game/GmSkDlg.h"
 #include "Vq/Ui/Game/GmSkDlgLocal.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <cstdint>
 #include <map>

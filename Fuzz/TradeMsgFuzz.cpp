@@ -26,7 +26,7 @@
 #include "Vq/Comm/CommCliMsg.h"
 #include "Vq/Trade/Cli/TradeCliLocal.h"
 #include "Vq/Trade/Cli/TradeCliMsg.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -29,7 +29,7 @@
 #include "Vq/Ui/Game/Vendor/VnUnlockItem.h"
 #include "Vq/Ui/Game/Vendor/VnUnlockLocal.h"
 #include "Vq/Ui/Game/Vendor/VnUnlockSkill.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <cstdint>
 #include <map>

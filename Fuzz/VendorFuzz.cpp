@@ -29,7 +29,7 @@
 #include "Vq/Ui/Game/Vendor/VnGuildLocal.h"
 #include "Vq/Ui/Game/Vendor/VnTabard.h"
 #include "Vq/Ui/Game/Vendor/VnTransaction.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 #include "Vq/Ui/Game/Vendor/VnElementCache.h"
 #include "Vq/Ui/Game/Vendor/VnLocal.h"
 #include "Vq/Ui/Game/Vendor/VnQuantity.h"

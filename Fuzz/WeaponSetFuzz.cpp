@@ -14,7 +14,7 @@
 #include "Vq/Ui/Game/GmViewNotify.h"
 #include "Vq/Ui/Game/GmWeaponBar.h"
 #include "Vq/Ui/Game/GmWeaponBarLocal.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 namespace {
 

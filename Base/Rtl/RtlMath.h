@@ -1,5 +1,5 @@
 // RtlMath.h: small numeric routines: rounding with checks, bit positions, table-driven fast roots, 2D and 3D
-// geometry, springs.
+// geometry, the curve through three samples, springs.
 #pragma once
 
 #include "Base/Rtl/Types.h"
@@ -55,6 +55,15 @@ void MathVec3Sub(MathVec3* dest, const MathVec3& a, const MathVec3& b);   // a -
 void MathVec3Cross(MathVec3* dest, const MathVec3& a, const MathVec3& b); // a x b
 float MathVec3LengthSq(const MathVec3& v);                                 // x^2 + y^2 + z^2
 void MathVec2Lerp(MathVec2* dest, const MathVec2& a, const MathVec2& b, float t); // a + (b - a) t
+void MathVec2Sub(MathVec2* out, const MathVec2& a, const MathVec2& b);            // a - b
+void VecAdd2(MathVec2* out, const MathVec2& a, const MathVec2& b);                // a + b
+// vector scaled to unit length by the fast reciprocal square root (0.4 % at most); a zero vector, or one
+// whose squared length is not a normal float, gives (0, 0). out may be vector.
+void VecNormalize2(MathVec2* out, const MathVec2& vector);
+// The point at t (0..1) of the curve from current to next that previous bends: with h = 0.75 t^2 - 0.25 t^3,
+// out = (1 - 2h) current + (h - t/2) previous + (h + t/2) next; current at t = 0, next at t = 1.
+void MathCurvePoint(float t, const MathVec3& previous, const MathVec3& current, const MathVec3& next,
+                    MathVec3* out);
 
 // The larger (MathMax) or smaller (MathMin) of two values; the second when they are equal.
 const float* MathMax(const float* a, const float* b);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Engine/Gr/GrLight.h"
+#include "Engine/Map/Services/MapPoint.h"
 #include "Engine/Map/Services/MsChunk.h"
 #include "Engine/Map/Services/MsProgress.h"
 
@@ -364,10 +365,4 @@ void MapRenderView(const MathVec3& eye, const MathVec3& target, const MathVec3& 
 // area-weighted mean of the source texels each pixel covers, scaled to 0..15.
 void MapStripCopy(unsigned srcX, unsigned srcY, const uint8_t* src, unsigned dstX, unsigned dstY, uint16_t* dst);
 
-// A position on a plane of the path data: 0 the ground, n > 0 a prop's walkable layer.
-struct MapPoint {
-    float x, y;
-    uint32_t plane;
-    uint32_t trapezoid;
-};
 // The map's queries and the forwarders to its layers: MapQuery.h.

@@ -2,7 +2,6 @@
 #include "Platform/Gamepad/PlatGamepad.h"
 
 #include "Base/Rtl/Log.h"
-#include "Platform/Gamepad/PlatGamepadFake.h"
 #include "Platform/Library/PlatSdl.h"
 
 #include <atomic>

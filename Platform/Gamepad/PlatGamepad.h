@@ -37,3 +37,5 @@ protected:
 
 // The back end in use: the system's unless a test set a fake. Any thread.
 CPlatGamepadBackEnd* PlatGamepadGet();
+// Test seam: use fake from now on (null: the system's again). The fake stays the caller's.
+void PlatGamepadSetFake(CPlatGamepadBackEnd* fake);

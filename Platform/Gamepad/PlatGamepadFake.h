@@ -14,6 +14,3 @@ public:
     unsigned GetState(unsigned index, PlatGamepadRaw* state) override;
     void Unload() override;
 };
-
-// Test seam: use fake from now on (null: the system's again). The fake stays the caller's.
-void PlatGamepadSetFake(CPlatGamepadBackEnd* fake);

@@ -3,7 +3,6 @@
 
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Str.h"
-#include "Platform/Ime/PlatImeFake.h"
 #include "Platform/Ime/PlatImeSystem.h"
 #include "Platform/Library/PlatSdl.h"
 

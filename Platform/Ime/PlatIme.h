@@ -61,6 +61,8 @@ protected:
 
 // The back end in use: the window system's unless a test set a fake. Window thread.
 CPlatImeBackEnd* PlatImeGet();
+// Test seam: use fake from now on (null: the window system's again). The fake stays the caller's.
+void PlatImeSetFake(CPlatImeBackEnd* fake);
 // A rectangle in a window's pixels in the window system's coordinates: scaled by the window's size over its
 // size in pixels (they differ on a dense screen); unchanged when either size is unknown (0).
 PlatImeRect PlatImeScaleRect(const PlatImeRect& pixels, int windowWidth, int windowHeight, int pixelWidth,

@@ -36,6 +36,3 @@ public:
     unsigned GetVirtualKey(HPlatWindow window) override;
     void SetTextRect(HPlatWindow window, const PlatImeRect& pixels) override;
 };
-
-// Test seam: use fake from now on (null: the window system's again). The fake stays the caller's.
-void PlatImeSetFake(CPlatImeBackEnd* fake);

@@ -15,7 +15,7 @@
 #include "Platform/Error/PlatError.h"
 #include "Platform/File/PlatFile.h"
 #include "Platform/Path/PlatPath.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -4,10 +4,10 @@
 
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Log.h"
+#include "Base/Rtl/RtlMath.h"
 #include "Engine/Gr/GrGeoset.h"
 #include "Engine/Gr/GrTexture.h"
 #include "Vq/AgentView/AvUtil.h"
-#include "Vq/Ui/Game/GmMath.h"
 
 #include <cmath>
 #include <new>

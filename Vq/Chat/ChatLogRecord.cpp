@@ -10,7 +10,7 @@
 #include "Vq/Chat/ChatFilter.h"
 #include "Vq/Comm/CommCli.h"
 #include "Vq/Pref/Pref.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <cstring>
 #include <string>

@@ -12,7 +12,7 @@
 #include "Vq/Comm/CommCliMsg.h"
 #include "Vq/Net/Cli/Gc.h"
 #include "Vq/Net/Cli/GcMsgRecord.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <cstdint>
 

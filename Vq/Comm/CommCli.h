@@ -36,7 +36,7 @@ unsigned CommCliGetSentIndex();
 
 // ---- Showing a line (CommCli.cpp)
 
-// Broadcasts UI_MSG_CHAT_LINE {commType, the line} (Vq/Ui/UiMsg.h, UiMsgChatLine) with the line's player-id
+// Broadcasts UI_MSG_CHAT_LINE {commType, the line} (Vq/UiMsg/UiMsg.h, UiMsgChatLine) with the line's player-id
 // parameters (types 13 to 15) replaced by the players' names. A commType of COMM_TYPES or more, or a null or
 // malformed coded string, is dropped with an Error line.
 void CommCliDisplayCodedText(uint32_t commType, const wchar* codedText);

@@ -11,7 +11,7 @@
 #include "Engine/Text/Text.h"
 #include "Vq/Comm/CommCli.h"
 #include "Vq/Net/Cli/Gc.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -35,7 +35,7 @@ struct FriendRecord {
     CHashLink userIdLink;
 };
 
-// UI records (valid during the broadcast only); the ids are UI_MSG_FRIEND_... of Vq/Ui/UiMsg.h.
+// UI records (valid during the broadcast only); the ids are UI_MSG_FRIEND_... of Vq/UiMsg/UiMsg.h.
 struct FriendUiAdded { // UI_MSG_FRIEND_ADDED
     const FriendRecord* record;
 };

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "Base/Rtl/Log.h"
-#include "Vq/Main/MainLogin.h"
+#include "Vq/Login/ClientLogin.h"
 
 #include <cstdint>
 

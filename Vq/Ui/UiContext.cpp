@@ -13,7 +13,7 @@
 #include "Vq/Mission/Cli/MissionCli.h"
 #include "Vq/Net/Cli/Gc.h"
 #include "Vq/Ui/Game/GmContext.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <cstddef>
 #include <cstring>

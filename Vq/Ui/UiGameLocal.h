@@ -3,8 +3,8 @@
 #pragma once
 
 #include "Vq/Ui/UiGame.h"
-#include "Vq/Ui/UiMsg.h"
 #include "Vq/Ui/UiTravel.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <cstdint>
 

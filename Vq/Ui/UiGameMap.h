@@ -2,7 +2,7 @@
 // the game view need, and its release. The game thread.
 #pragma once
 
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "Engine/Gr/Gr.h"
-#include "Vq/Main/MainLogin.h"
+#include "Vq/Login/ClientLogin.h"
 #include "Vq/Ui/UiDevice.h"
 
 #include <cstdint>

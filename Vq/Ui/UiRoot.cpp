@@ -11,7 +11,7 @@
 #include "Vq/Ui/UiInitLocal.h"
 #include "Vq/Ui/UiInput.h"
 #include "Vq/Ui/UiLanguage.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 #include "Vq/Ui/UiScreenshot.h"
 #include "Vq/Ui/Controls/UiCtlDlg.h"
 #include "Vq/Ui/Controls/UiCtlMissionImage.h"

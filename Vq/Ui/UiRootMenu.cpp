@@ -5,7 +5,7 @@
 
 #include "Vq/Ui/Ui.h"
 #include "Vq/Ui/UiGame.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 #include "Vq/Ui/Controls/UiCtlDlg.h"
 #include "Vq/Ui/Controls/UiCtlSkin.h"
 #include "Vq/Ui/Dialog/OptDlg.h"

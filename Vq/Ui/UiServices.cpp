@@ -15,8 +15,8 @@
 #include "Vq/Ui/Account/UiAccountLinks.h"
 #include "Vq/Ui/Game/GmLinks.h"
 #include "Vq/Ui/UiInitLocal.h"
-#include "Vq/Ui/UiMsg.h"
 #include "Vq/Ui/UiServicesLocal.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <cmath>
 

@@ -8,7 +8,7 @@
 #include "Base/Rtl/Types.h"
 #include "Base/Services/Url.h"
 #include "Engine/Sound/Snd.h"
-#include "Vq/Main/MainLogin.h"
+#include "Vq/Login/ClientLogin.h"
 
 #include <cstdint>
 

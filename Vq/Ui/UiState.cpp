@@ -1,6 +1,6 @@
 // UiState.cpp: the UI state as the game frame reports it.
 #include "Vq/Ui/Ui.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include "Engine/Frame/Frame.h"
 

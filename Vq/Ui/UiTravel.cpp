@@ -18,7 +18,7 @@
 #include "Vq/Pref/Pref.h"
 #include "Vq/Ui/Char/UiChSummary.h"
 #include "Vq/Ui/Dialog/DlgNetCancel.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <cstring>
 

@@ -3,9 +3,9 @@
 #include "Engine/Map/Path/PathLocate.h"
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Log.h"
-#include "Engine/Map/Map.h"
 #include "Engine/Map/Path/Path.h"
 #include "Engine/Map/Path/PathObstacle.h"
+#include "Engine/Map/Services/MapPoint.h"
 
 #include <cmath>
 

@@ -4,10 +4,10 @@
 // trapezoid id; every search leaves the scratch empty.
 #include "Engine/Map/Path/PathSearch.h"
 #include "Base/Rtl/Assert.h"
-#include "Engine/Map/Map.h"
 #include "Engine/Map/Path/Path.h"
 #include "Engine/Map/Path/PathSmooth.h"
 #include "Engine/Map/Path/PathWalk.h"
+#include "Engine/Map/Services/MapPoint.h"
 
 #include <cmath>
 

@@ -4,9 +4,9 @@
 #include "Engine/Map/Path/PathSmooth.h"
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Log.h"
-#include "Engine/Map/Map.h"
 #include "Engine/Map/Path/Path.h"
 #include "Engine/Map/Path/PathSearch.h"
+#include "Engine/Map/Services/MapPoint.h"
 
 #include <bit>
 #include <cmath>

@@ -5,8 +5,8 @@
 #include "Engine/Map/Path/PathWalk.h"
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Log.h"
-#include "Engine/Map/Map.h"
 #include "Engine/Map/Path/Path.h"
+#include "Engine/Map/Services/MapPoint.h"
 
 #include <bit>
 #include <cmath>

@@ -4,9 +4,9 @@
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/RtlMath.h"
-#include "Engine/Map/Map.h"
 #include "Engine/Map/PathEngine/Pe.h"
 #include "Engine/Map/PathEngine/PeLibrary.h"
+#include "Engine/Map/Services/MapPoint.h"
 
 #include <cstdlib>
 

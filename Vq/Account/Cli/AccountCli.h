@@ -2,7 +2,7 @@
 // opposed to the character: numbered account counters, running account timers with their countdown
 // warnings, the account flag bits, the unlocked PvP item upgrades with their data words and the unlocked
 // skills. State in property-context slot 10 (PROP_SLOT_ACCOUNT); the game thread. The interface learns of
-// every change through UI messages (Vq/Ui/UiMsg.h). With no account state in the current property context
+// every change through UI messages (Vq/UiMsg/UiMsg.h). With no account state in the current property context
 // every getter answers "none" and every handler drops its message.
 #pragma once
 

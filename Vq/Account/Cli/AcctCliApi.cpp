@@ -6,7 +6,7 @@
 #include "Base/Rtl/Time.h"
 #include "Vq/Account/Cli/AccountCliLocal.h"
 #include "Vq/Account/Cli/AccountCliMsg.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <cstdint>
 #include <cstring>

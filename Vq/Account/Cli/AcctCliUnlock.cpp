@@ -6,7 +6,7 @@
 #include "Vq/Account/Cli/AccountCliMsg.h"
 #include "Vq/Const/ConstItem.h"
 #include "Vq/Const/ConstSkill.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <cstdint>
 #include <cstring>

@@ -7,7 +7,7 @@
 #include "Base/Os/Tests/OsTestFolder.h"
 #include "Engine/Frame/Frame.h"
 #include "Vq/AgentView/Tests/AvTestContext.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // slow frame, faded slots reused before the geometry grows, the capped duration and a vanished emitter.
 #include "Vq/AgentView/AvStreak.h"
 #include "Base/Rtl/Log.h"
+#include "Base/Rtl/RtlMath.h"
 #include "Engine/Gr/GrGeoset.h"
 #include "Vq/AgentView/Tests/AvTestScene.h"
-#include "Vq/Ui/Game/GmMath.h"
 
 #include <gtest/gtest.h>
 
@@ -195,35 +195,6 @@ TEST_F(AvStreakTest, EmitterWithoutPositionEndsTheStreakAtOnce) {
     EXPECT_FALSE(Update(1.0f / 64)); // visible segments and all
     EXPECT_EQ(AvStreakGetCount(), 0u);
     HandleClose(streak);
-}
-
-TEST(GmMath, CurvePointAndVectors) {
-    const MathVec3 prev = {-10, 4, 0}, cur = {0, 0, 1}, next = {10, 8, 2};
-    MathVec3 out;
-    MathCurvePoint(0, prev, cur, next, &out);
-    EXPECT_EQ(out.x, cur.x);
-    EXPECT_EQ(out.y, cur.y);
-    MathCurvePoint(1, prev, cur, next, &out);
-    EXPECT_FLOAT_EQ(out.x, next.x);
-    EXPECT_FLOAT_EQ(out.y, next.y);
-    EXPECT_FLOAT_EQ(out.z, next.z);
-    MathCurvePoint(0.5f, prev, cur, next, &out); // h = 0.15625
-    EXPECT_FLOAT_EQ(out.y, 0.6875f * 0 + (0.15625f - 0.25f) * 4 + (0.15625f + 0.25f) * 8);
-    MathVec2 v;
-    VecAdd2(&v, {1, 2}, {3, 5});
-    EXPECT_EQ(v.x, 4);
-    EXPECT_EQ(v.y, 7);
-    MathVec2Sub(&v, {1, 2}, {3, 5});
-    EXPECT_EQ(v.x, -2);
-    EXPECT_EQ(v.y, -3);
-    VecNormalize2(&v, {3, 4});
-    EXPECT_NEAR(v.x, 0.6f, 0.6f * 0.004f);
-    EXPECT_NEAR(v.y, 0.8f, 0.8f * 0.004f);
-    for (MathVec2 bad : {MathVec2{0, 0}, MathVec2{NAN, 1}, MathVec2{INFINITY, 0}}) {
-        VecNormalize2(&v, bad);
-        EXPECT_EQ(v.x, 0);
-        EXPECT_EQ(v.y, 0);
-    }
 }
 
 } // namespace

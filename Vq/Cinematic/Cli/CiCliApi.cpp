@@ -17,7 +17,7 @@
 #include "Vq/Download/Download.h"
 #include "Vq/Mission/Cli/MissionCli.h"
 #include "Vq/Net/Cli/GcMsgRecord.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <new>
 

@@ -8,7 +8,7 @@
 #include "Base/Rtl/Exe/FileIdCheck.h"
 #include "Base/Rtl/Log.h"
 #include "Engine/Text/Text.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <cstring>
 

@@ -35,7 +35,7 @@ extern const unsigned CINEMATIC_SRV_RECV_COUNT;
 // Tests only: where message 99 goes instead of the game connection (null: the game connection).
 void CinematicCliSetTestConn(MsgConn* conn);
 
-// ---- The records of the UI messages (ids in Vq/Ui/UiMsg.h), each valid during the broadcast.
+// ---- The records of the UI messages (ids in Vq/UiMsg/UiMsg.h), each valid during the broadcast.
 struct CinematicUiSignal { // UI_MSG_CINEMATIC_SIGNAL (message 255)
     uint32_t a, b;
 };

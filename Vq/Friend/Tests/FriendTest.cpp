@@ -10,7 +10,7 @@
 #include "Platform/Clock/PlatClockFake.h"
 #include "Vq/AgentView/Tests/AvTestContext.h"
 #include "Vq/Comm/CommCli.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <gtest/gtest.h>
 

@@ -44,7 +44,7 @@ const wchar* GadgetCliGetName(uint32_t agent);
 extern const MsgRecvDesc GADGET_SRV_RECV[];
 extern const unsigned GADGET_SRV_RECV_COUNT;
 
-// ---- The records of the UI messages the handlers broadcast (ids in Vq/Ui/UiMsg.h), each valid during the
+// ---- The records of the UI messages the handlers broadcast (ids in Vq/UiMsg/UiMsg.h), each valid during the
 // broadcast: UI_MSG_GADGET_0A4 GadgetUiText {value, text} (265); UI_MSG_CHAR_0A3 GadgetUiNotice (266);
 // UI_MSG_CHAR_0A6 GadgetUiText {value, the pending text or null when none is pending} (268).
 struct GadgetUiText {

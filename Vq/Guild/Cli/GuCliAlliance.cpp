@@ -3,7 +3,7 @@
 #include "Vq/Guild/Cli/GuildCliLocal.h"
 
 #include "Base/Rtl/Log.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <cstring>
 

@@ -11,7 +11,7 @@
 #include "Engine/Text/Text.h"
 #include "Vq/AgentView/AvModules.h"
 #include "Vq/Const/ConstMission.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <cstddef>
 #include <cstring>

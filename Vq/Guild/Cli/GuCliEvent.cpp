@@ -4,7 +4,7 @@
 
 #include "Base/Rtl/Log.h"
 #include "Vq/Const/ConstMission.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <algorithm>
 #include <cstring>

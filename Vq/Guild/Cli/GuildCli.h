@@ -133,7 +133,7 @@ struct GuildListEntry {
     uint32_t key; // the list is sorted by it once complete
 };
 
-// ---- UI records (the parameter of the guild UI messages of Vq/Ui/UiMsg.h; valid during the broadcast)
+// ---- UI records (the parameter of the guild UI messages of Vq/UiMsg/UiMsg.h; valid during the broadcast)
 
 struct GuildUiWord { // {guild index}, {rank}, {number}, {slot}, {mission}
     uint32_t value;

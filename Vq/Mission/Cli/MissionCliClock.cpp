@@ -9,7 +9,7 @@
 #include "Engine/Frame/Frame.h"
 #include "Vq/Mission/Cli/MissionCliLocal.h"
 #include "Vq/Mission/Cli/MissionCliMsg.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <cstdint>
 

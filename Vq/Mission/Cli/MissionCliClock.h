@@ -27,7 +27,7 @@ constexpr uint32_t MISSION_NOTICE_GREEN = 0xff00ff00;
 constexpr uint32_t MISSION_NOTICE_RED = 0xffff0000;
 constexpr uint32_t MISSION_NOTICE_WHITE = 0xffffffff;
 
-// The records of the UI messages the handlers broadcast (ids in Vq/Ui/UiMsg.h), each valid during the
+// The records of the UI messages the handlers broadcast (ids in Vq/UiMsg/UiMsg.h), each valid during the
 // broadcast.
 // UI_MSG_CLOCK_CHANGED: the clock's two shown flags and its text. UI_MSG_CLOCK_REMOVED: no record.
 struct MissionUiClock {
@@ -61,7 +61,7 @@ struct MissionUiMission09A {
     uint32_t isTwo; // 1 when the server's value is 2, else 0
 };
 // UI_MSG_MISSION_097 and UI_MSG_MISSION_099 carry MissionUiWord {value} (MissionCliMatch.h);
-// UI_MSG_SEND_CHAR_SUMMARY UiMsgCharSummary (Vq/Ui/UiMsg.h); UI_MSG_CHAR_CREATE_READY no record.
+// UI_MSG_SEND_CHAR_SUMMARY UiMsgCharSummary (Vq/UiMsg/UiMsg.h); UI_MSG_CHAR_CREATE_READY no record.
 
 // The milliseconds the mission clock shows in *ms and 1: with limit 0 the time run, else the time left (0
 // once the limit is reached). 0, and 0 in *ms, without a clock or mission state.

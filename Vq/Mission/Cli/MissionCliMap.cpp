@@ -20,7 +20,7 @@
 #include "Vq/Item/Cli/ItCliFiles.h"
 #include "Vq/Item/Cli/ItemCli.h"
 #include "Vq/Net/Cli/Gc.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <cstring>
 

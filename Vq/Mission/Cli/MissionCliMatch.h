@@ -27,7 +27,7 @@ void MissionCliMatchDestroy(MissionCliMatchState* state); // null is ignored
 extern const MissionRecvRow MISSION_RECV_MATCH[];
 extern const unsigned MISSION_RECV_MATCH_COUNT;
 
-// ---- The records of the UI messages the handlers broadcast (ids in Vq/Ui/UiMsg.h), each valid during the
+// ---- The records of the UI messages the handlers broadcast (ids in Vq/UiMsg/UiMsg.h), each valid during the
 // broadcast: UI_MSG_FEAT_LIST MissionUiFeatList (403, or a request answered from the list);
 // UI_MSG_PROGRESS_BAR_ADDED, _REMOVED (before the bar goes) and _CHANGED MissionUiWord {bar id};
 // UI_MSG_SCORE_ENTRY_SET MissionUiScoreSet; UI_MSG_SCORE_ENTRY_REMOVED MissionUiWord {entry index};

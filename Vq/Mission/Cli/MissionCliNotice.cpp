@@ -19,7 +19,7 @@
 #include "Vq/Mission/Cli/MissionCliModules.h"
 #include "Vq/Mission/Cli/MissionCliMsg.h"
 #include "Vq/Net/Cli/Gc.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <cstddef>
 #include <cstdint>

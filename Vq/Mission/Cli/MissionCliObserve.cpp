@@ -9,7 +9,7 @@
 #include "Vq/Const/ConstChar.h"
 #include "Vq/Mission/Cli/MissionCliLocal.h"
 #include "Vq/Mission/Cli/MissionCliMsg.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <cstddef>
 #include <cstring>

@@ -15,7 +15,7 @@
 #include "Vq/Mission/Cli/MissionCliMatchLocal.h"
 #include "Vq/Mission/Cli/MissionCliModules.h"
 #include "Vq/Mission/Cli/MissionCliMsg.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <cstdint>
 

@@ -12,7 +12,7 @@
 #include "Vq/Net/Cli/GcMsgRecord.h"
 #include "Vq/Party/Cli/PartyCli.h"
 #include "Vq/Party/Cli/PartyCliMsg.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <cstdint>
 #include <span>

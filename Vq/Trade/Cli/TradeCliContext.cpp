@@ -5,7 +5,7 @@
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Prop.h"
 #include "Engine/Frame/Frame.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <new>
 

@@ -4,7 +4,7 @@
 
 #include "Base/Rtl/Log.h"
 #include "Vq/Trade/Cli/TradeCliMsg.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <cstdint>
 #include <cstring>

@@ -15,7 +15,7 @@
 #include "Vq/Ui/Controls/UiCtlSkin.h"
 #include "Vq/Ui/UiArt.h"
 #include "Vq/Ui/UiError.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include "Base/Os/Win32/OsSysInfo.h"
 #include "Base/Rtl/Assert.h"

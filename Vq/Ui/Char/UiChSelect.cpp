@@ -17,8 +17,8 @@
 #include "Vq/Ui/UiArt.h"
 #include "Vq/Ui/UiCtlHandler.h"
 #include "Vq/Ui/UiError.h"
-#include "Vq/Ui/UiMsg.h"
 #include "Vq/Ui/UiServices.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlDropList.h"

@@ -3,7 +3,7 @@
 #include "Vq/Ui/Controls/StClockLocal.h"
 
 #include "Vq/Ui/UiCtlHandler.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include "Vq/Const/ConstTime.h"
 #include "Vq/Mission/Cli/MissionCli.h"

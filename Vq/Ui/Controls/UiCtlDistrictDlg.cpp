@@ -14,7 +14,7 @@
 #include "Vq/Lang/Lang.h"
 #include "Vq/Ui/Controls/UiCtlSkin.h"
 #include "Vq/Ui/UiContext.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <algorithm>
 #include <cstring>

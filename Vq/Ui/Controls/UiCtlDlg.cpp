@@ -8,7 +8,7 @@
 #include "Engine/Gr/GrModel.h"
 #include "Vq/Pref/Pref.h"
 #include "Vq/Ui/UiInput.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include "Vq/Ui/Controls/UiCtlPlace.h"
 
 #include "Vq/Pref/Pref.h"
-#include "Vq/Ui/UiMsg.h"
 #include "Vq/Ui/UiServices.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Mem.h"

@@ -4,7 +4,7 @@
 
 #include "Vq/Guild/Cli/GuildCli.h"
 #include "Vq/Ui/UiCtlHandler.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include "Engine/Gr/GrMaterial.h"
 #include "Engine/Gr/GrModel.h"

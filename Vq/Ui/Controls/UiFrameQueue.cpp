@@ -3,7 +3,7 @@
 // priority that has one.
 #include "Vq/Ui/Controls/UiCtlPlace.h"
 
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Assert.h"

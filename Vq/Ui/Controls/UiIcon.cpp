@@ -5,8 +5,8 @@
 #include "Vq/Composite/CpsIcon.h"
 #include "Vq/Const/ConstItem.h"
 #include "Vq/Const/ConstSkill.h"
-#include "Vq/Ui/UiMsg.h"
 #include "Vq/Ui/UiServices.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include "Engine/Gr/GrTexture.h"
 

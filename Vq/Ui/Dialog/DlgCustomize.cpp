@@ -7,7 +7,7 @@
 #include "Vq/Ui/Controls/UiCtlFamily.h"
 #include "Vq/Ui/Controls/UiCtlPlace.h"
 #include "Vq/Ui/Controls/UiCtlSkin.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlDef.h"

@@ -13,7 +13,7 @@
 #include "Vq/Ui/Game/GmCam.h"
 #include "Vq/Ui/UiError.h"
 #include "Vq/Ui/UiLanguage.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlDef.h"

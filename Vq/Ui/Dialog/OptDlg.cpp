@@ -14,7 +14,7 @@
 #include "Vq/Ui/Dialog/DlgOptGeneral.h"
 #include "Vq/Ui/Dialog/DlgOptGr.h"
 #include "Vq/Ui/Dialog/DlgOptSound.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include "Engine/Controls/CtlDef.h"
 #include "Engine/Controls/CtlFrameList.h"

@@ -15,7 +15,7 @@
 #include "Vq/Ui/Game/GmNpcLocal.h"
 #include "Vq/Ui/Game/GmQueueItem.h"
 #include "Vq/Ui/Game/GmViewUiMsg.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -16,7 +16,7 @@
 #include "Vq/Ui/Game/GmAgentStatusLocal.h"
 #include "Vq/Ui/Game/GmCoreAction.h"
 #include "Vq/Ui/UiCtlHandler.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <algorithm>
 #include <cmath>

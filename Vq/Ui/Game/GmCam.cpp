@@ -20,7 +20,7 @@
 #include "Vq/Ui/Game/GmCamController.h"
 #include "Vq/Ui/Game/GmCamLocal.h"
 #include "Vq/Ui/Game/GmCamState.h"
-#include "Vq/Ui/Game/GmMath.h"
+#include "Base/Rtl/RtlMath.h"
 
 #include <cmath>
 

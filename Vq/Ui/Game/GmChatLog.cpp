@@ -19,7 +19,7 @@
 #include "Vq/Ui/Game/GmChatLocal.h"
 #include "Vq/Ui/Game/GmViewUiMsg.h"
 #include "Vq/Ui/UiCtlHandler.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <cmath>
 #include <cstdio>

@@ -6,7 +6,7 @@
 
 #include "Base/Rtl/Array.h"
 #include "Engine/Frame/Frame.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <cstdint>
 

@@ -26,7 +26,7 @@
 #include "Vq/Ui/Dialog/UiReauth.h"
 #include "Vq/Ui/Game/GmCharAction.h"
 #include "Vq/Ui/UiCtlHandler.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <algorithm>
 #include <cstring>

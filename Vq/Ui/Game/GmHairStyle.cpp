@@ -8,8 +8,8 @@
 #include "Vq/Ui/Game/GmDyeLocal.h"
 #include "Vq/Ui/UiArt.h"
 #include "Vq/Ui/UiCtlHandler.h"
-#include "Vq/Ui/UiMsg.h"
 #include "Vq/Ui/UiServices.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Random.h"

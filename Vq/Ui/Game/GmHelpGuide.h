@@ -5,7 +5,7 @@
 #pragma once
 
 #include "Engine/Frame/Frame.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <cstdint>
 #include <string>

@@ -13,7 +13,7 @@
 #include "Vq/Ui/Game/GmContext.h"
 #include "Vq/Ui/Game/GmNoticeLocal.h"
 #include "Vq/Ui/Game/GmQueueItem.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <algorithm>
 

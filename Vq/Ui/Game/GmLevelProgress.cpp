@@ -14,7 +14,7 @@
 #include "Vq/Ui/Game/GmLocal.h"
 #include "Vq/Ui/Game/GmViewKeys.h"
 #include "Vq/Ui/UiCtlHandler.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <algorithm>
 

@@ -25,7 +25,7 @@
 #include "Vq/Char/Cli/CharCliRequest.h"
 #include "Vq/Composite/CpsApi.h"
 #include "Vq/Mission/Cli/MissionCli.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <algorithm>
 #include <cstring>

@@ -25,7 +25,7 @@
 #include "Vq/Ui/Game/GmSkDlgLocal.h"
 #include "Vq/Ui/Game/GmTipSkill.h"
 #include "Vq/Ui/UiCtlHandler.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 namespace {
 

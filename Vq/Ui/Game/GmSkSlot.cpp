@@ -19,7 +19,7 @@
 #include "Vq/Ui/Game/GmSkBar.h"
 #include "Vq/Ui/Game/GmSkLocal.h"
 #include "Vq/Ui/Game/GmTipSkill.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <cmath>
 #include <limits>

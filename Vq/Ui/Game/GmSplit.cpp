@@ -17,7 +17,7 @@
 #include "Vq/Ui/Game/GmGold.h"
 #include "Vq/Ui/Game/GmGoldLocal.h"
 #include "Vq/Ui/UiCtlHandler.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 namespace {
 

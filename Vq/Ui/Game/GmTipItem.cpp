@@ -3,7 +3,7 @@
 
 #include "Vq/Ui/Controls/UiCtlDlg.h"
 #include "Vq/Ui/Game/GmItemHelpers.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include "Vq/Account/Cli/AccountCli.h"
 #include "Vq/AgentView/AgentView.h"

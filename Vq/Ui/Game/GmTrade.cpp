@@ -18,7 +18,7 @@
 #include "Vq/Ui/Game/GmTradeCart.h"
 #include "Vq/Ui/Game/GmTradeLocal.h"
 #include "Vq/Ui/UiCtlHandler.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <algorithm>
 

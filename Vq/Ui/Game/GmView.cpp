@@ -33,7 +33,7 @@
 #include "Vq/Ui/Game/GmViewUiMsg.h"
 #include "Vq/Ui/Game/GmWalk.h"
 #include "Vq/Ui/UiArt.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <cmath>
 #include <vector>

@@ -26,7 +26,7 @@
 #include "Vq/Ui/Game/GmViewUiMsgState.h"
 #include "Vq/Ui/Game/GmWalk.h"
 #include "Vq/Ui/Game/Vendor/VnInventory.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <cmath>
 #include <cstddef>

@@ -28,7 +28,7 @@
 #include "Vq/Ui/Game/GmViewKeys.h"
 #include "Vq/Ui/Game/GmWalk.h"
 #include "Vq/Ui/Game/SkillListContext.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 #include "Vq/Ui/UiServices.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "Engine/Frame/Frame.h"
 #include "Vq/Ui/Game/GmViewUiMsg.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <cstdint>
 

@@ -7,7 +7,7 @@
 #include "Vq/Const/ConstSkill.h"
 #include "Vq/Ui/Game/Controls/GmCtlSkList.h"
 #include "Vq/Ui/Game/Controls/GmCtlSkListLocal.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <memory>
 #include <unordered_map>

@@ -27,7 +27,7 @@
 #include "Vq/Ui/Char/UiChSummary.h"
 #include "Vq/Ui/Pregame/UiPregameSlots.h"
 #include "Vq/Ui/UiGame.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <cmath>
 #include <vector>

@@ -31,7 +31,7 @@
 #include "Vq/Ui/UiError.h"
 #include "Vq/Ui/UiInterfaceState.h"
 #include "Vq/Ui/UiLanguage.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <cmath>
 #include <cstring>

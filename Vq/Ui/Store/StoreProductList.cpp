@@ -14,7 +14,7 @@
 #include "Engine/Text/Text.h"
 #include "Vq/Ui/Controls/UiCtlLink.h"
 #include "Vq/Ui/UiCtlHandler.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <cmath>
 

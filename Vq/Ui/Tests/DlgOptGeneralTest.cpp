@@ -11,7 +11,7 @@
 #include "Vq/Ui/Tests/UiPlaceTestPref.h"
 #include "Vq/Ui/UiError.h"
 #include "Vq/Ui/UiLanguage.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlDropList.h"

@@ -12,7 +12,7 @@
 #include "Engine/Event/Event.h"
 #include "Engine/Frame/Tests/FrameTestHarness.h"
 #include "Vq/Mission/Cli/MissionCli.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <cstring>
 #include <string>

@@ -10,7 +10,7 @@
 #include "Engine/Controls/DlgMsg.h"
 #include "Engine/Event/Event.h"
 #include "Engine/Frame/Tests/FrameTestHarness.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <cstring>
 #include <map>

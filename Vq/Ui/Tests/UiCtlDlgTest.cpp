@@ -10,7 +10,7 @@
 #include "Vq/Pref/PrefLocal.h"
 #include "Vq/Ui/Controls/UiCtlSkin.h"
 #include "Vq/Ui/Tests/UiArtTest.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <memory>
 #include <string>

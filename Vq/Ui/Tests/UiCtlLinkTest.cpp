@@ -12,7 +12,7 @@
 #include "Engine/Frame/FrameLocal.h"
 #include "Vq/Const/ConstMission.h"
 #include "Vq/Ui/Tests/UiArtTest.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <string>
 #include <vector>

@@ -6,7 +6,7 @@
 #include "Vq/Composite/CpsTex.h"
 
 #include "Vq/Ui/Tests/UiArtTest.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include "Engine/Gr/GrMaterial.h"
 

@@ -8,8 +8,8 @@
 #include "Vq/Ui/Account/UiAccountReauth.h"
 #include "Vq/Ui/Controls/UiCtlDlg.h"
 #include "Vq/Ui/Tests/UiErrorTestText.h"
-#include "Vq/Ui/UiMsg.h"
 #include "Vq/Ui/UiServices.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include "Vq/Mission/Cli/MissionCliTravel.h"
 #include "Vq/Net/Cli/Gc.h"

@@ -3,7 +3,7 @@
 // items aligned to the screen edge the container is nearest to.
 #include "Vq/Ui/Controls/UiCtlPlace.h"
 
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include "Engine/Frame/Tests/FrameInputTest.h"
 

@@ -18,7 +18,7 @@
 #include "Vq/Ui/UiContext.h"
 #include "Vq/Ui/UiInitLocal.h"
 #include "Vq/Ui/UiLanguage.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 #include "Vq/Ui/UiReconnect.h"
 #include "Vq/Ui/Tests/UiErrorTestText.h"
 #include "Vq/Ui/Store/StoreFrame.h"

@@ -7,8 +7,8 @@
 #include "Vq/Ui/Game/GmViewUiMsgLocal.h"
 
 #include "Vq/Ui/Tests/UiArtTest.h"
-#include "Vq/Ui/UiMsg.h"
 #include "Vq/Ui/UiServicesLocal.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include "Base/Rtl/Exe/Tests/ExeScratchArchive.h"
 #include "Engine/Gr/GrNull.h"

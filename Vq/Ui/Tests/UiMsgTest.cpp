@@ -1,6 +1,6 @@
 // UiMsgTest.cpp: the UI message ids: the range, the unused numbers, unique names that match their numbers;
 // a query's preset when no frame answers it.
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include "Engine/Frame/Tests/FrameTestHarness.h"
 #include "Vq/Pref/Pref.h"

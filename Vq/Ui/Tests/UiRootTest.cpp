@@ -12,7 +12,7 @@
 #include "Vq/Ui/UiContext.h"
 #include "Vq/Ui/UiGame.h"
 #include "Vq/Ui/UiGameLocal.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 #include "Vq/Ui/Dialog/OptDlg.h"
 
 #include "Base/Rtl/Time.h"

@@ -7,7 +7,7 @@
 #include "Vq/AgentView/AgentView.h"
 #include "Vq/Param/Param.h"
 #include "Vq/Param/ParamLocal.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include "Engine/Frame/Tests/FrameInputTest.h"
 #include "Engine/Gr/Gr.h"

@@ -13,7 +13,7 @@
 #include "Vq/Const/ConstChar.h"
 #include "Vq/Const/ConstSkill.h"
 #include "Vq/Mission/Cli/MissionCli.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <map>
 #include <string>

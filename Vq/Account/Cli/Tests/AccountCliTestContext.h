@@ -18,7 +18,7 @@
 #include "Vq/Account/Cli/AccountCliMsg.h"
 #include "Vq/AgentView/Tests/AvTestContext.h"
 #include "Vq/Const/ConstImage.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "Vq/Account/Cli/AccountCli.h"
 #include "Vq/Account/Cli/AccountCliMsg.h"
 #include "Vq/Const/ConstItem.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <cstdint>
 #include <vector>

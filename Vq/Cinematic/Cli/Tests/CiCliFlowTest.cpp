@@ -11,7 +11,7 @@
 #include "Tools/Pack/Pack.h"
 #include "Vq/Cinematic/Cli/CiCliLocal.h"
 #include "Vq/Cinematic/Cli/CinematicCliMsg.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <cmath>
 #include <string>

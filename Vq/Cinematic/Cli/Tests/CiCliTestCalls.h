@@ -7,7 +7,7 @@
 
 #include "Base/Rtl/Log.h"
 #include "Vq/Cinematic/Cli/CiCliLocal.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <gtest/gtest.h>
 

@@ -23,7 +23,7 @@
 #include "Vq/Gadget/Cli/GdCliLocal.h"
 #include "Vq/Mission/Cli/MissionCliMatch.h"
 #include "Vq/Mission/Cli/MissionCliMsg.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <gtest/gtest.h>
 

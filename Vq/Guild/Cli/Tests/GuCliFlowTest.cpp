@@ -11,7 +11,7 @@
 
 #include "Vq/Guild/Cli/GuildCli.h"
 #include "Vq/Guild/Cli/GuildCliMsg.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <cstddef>
 #include <cstdint>

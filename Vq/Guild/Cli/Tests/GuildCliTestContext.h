@@ -13,7 +13,7 @@
 #include "Net/Msg/Tests/MsgTestWire.h"
 #include "Vq/AgentView/Tests/AvTestContext.h"
 #include "Vq/Guild/Cli/GuildCliLocal.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <gtest/gtest.h>
 

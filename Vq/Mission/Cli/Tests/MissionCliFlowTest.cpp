@@ -14,7 +14,7 @@
 #include "Vq/Mission/Cli/MissionCliMatch.h"
 #include "Vq/Mission/Cli/MissionCliMsg.h"
 #include "Vq/Mission/MissionCli.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <cstring>
 

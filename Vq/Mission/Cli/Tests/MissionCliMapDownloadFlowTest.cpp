@@ -19,7 +19,7 @@
 #include "Vq/Download/Download.h"
 #include "Vq/Mission/Cli/MissionCliManifest.h"
 #include "Vq/Mission/Cli/MissionCliTravel.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <cstring>
 #include <filesystem>

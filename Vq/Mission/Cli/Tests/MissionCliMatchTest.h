@@ -8,7 +8,7 @@
 #include "Vq/Mission/Cli/MissionCliMatch.h"
 #include "Vq/Mission/Cli/MissionCliMsg.h"
 #include "Vq/Mission/Cli/Tests/MissionCliTestContext.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <cstring>
 #include <string>

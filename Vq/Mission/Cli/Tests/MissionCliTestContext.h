@@ -21,7 +21,7 @@
 #include "Vq/Mission/Cli/MissionCliLocal.h"
 #include "Vq/Mission/Cli/MissionCliTravel.h"
 #include "Vq/Mission/MissionCli.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 
 #include "Vq/Mission/Cli/MissionCliManifest.h"
 #include "Vq/Mission/Cli/MissionCliTravel.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 namespace {
 

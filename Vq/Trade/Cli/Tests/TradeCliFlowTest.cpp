@@ -5,7 +5,7 @@
 
 #include "Vq/Trade/Cli/TradeCli.h"
 #include "Vq/Trade/Cli/TradeCliMsg.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <cstdint>
 #include <vector>

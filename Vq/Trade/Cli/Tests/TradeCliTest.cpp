@@ -12,7 +12,7 @@
 #include "Vq/AgentView/Tests/AvTestContext.h"
 #include "Vq/Trade/Cli/TradeCliLocal.h"
 #include "Vq/Trade/Cli/TradeCliMsg.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include "Vq/Pref/Pref.h"
 #include "Vq/Pref/Tests/PrefQuietSeams.h"
 #include "Vq/Ui/UiCardSelect.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include "Base/Rtl/Log.h"
 #include "Engine/Gr/GrNull.h"

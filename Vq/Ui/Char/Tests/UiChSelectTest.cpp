@@ -10,7 +10,7 @@
 #include "Vq/Net/Cli/Tests/GcTestSupport.h"
 #include "Vq/Pref/Pref.h"
 #include "Vq/Pref/Tests/PrefQuietSeams.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include "Base/Rtl/Log.h"
 #include "Engine/Controls/CtlBtn.h"

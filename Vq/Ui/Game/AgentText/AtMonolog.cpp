@@ -9,7 +9,7 @@
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Text/Text.h"
 #include "Vq/Ui/Game/GmContext.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <algorithm>
 #include <cmath>

@@ -11,7 +11,7 @@
 #include "Vq/Ui/Game/AutoTourn/AtnLocal.h"
 #include "Vq/Ui/Game/AutoTourn/AtnMain.h"
 #include "Vq/Ui/UiCtlHandler.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <algorithm>
 #include <cmath>

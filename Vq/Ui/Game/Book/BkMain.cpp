@@ -8,7 +8,7 @@
 #include "Vq/Ui/Game/Book/BkArt.h"
 #include "Vq/Ui/Game/Book/BkLocal.h"
 #include "Vq/Ui/UiCtlHandler.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <bit>
 

@@ -23,7 +23,7 @@
 #include "Vq/Ui/UiCtlHandler.h"
 #include "Vq/Ui/UiError.h"
 #include "Vq/Ui/UiGame.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 #include "Vq/Ui/UiServices.h"
 
 #include "Engine/Controls/CtlBtn.h"

@@ -9,7 +9,7 @@
 #include "Vq/Download/Download.h"
 #include "Vq/Item/Cli/ItemCli.h"
 #include "Vq/Ui/UiCtlHandler.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"

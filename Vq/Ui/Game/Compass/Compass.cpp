@@ -15,7 +15,7 @@
 #include "Vq/Ui/Game/Compass/CompassModel.h"
 #include "Vq/Ui/Game/Compass/CompassTarget.h"
 #include "Vq/Ui/UiArt.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <cmath>
 #include <limits>

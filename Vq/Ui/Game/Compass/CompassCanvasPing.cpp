@@ -15,7 +15,7 @@
 #include "Vq/Ui/Game/Compass/CompassMarker.h"
 #include "Vq/Ui/Game/Compass/CompassProject.h"
 #include "Vq/Ui/UiArt.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <algorithm>
 #include <cmath>

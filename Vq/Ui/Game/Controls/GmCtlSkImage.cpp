@@ -14,7 +14,7 @@
 #include "Vq/Ui/Game/Controls/GmCtlSkCapture.h"
 #include "Vq/Ui/Game/Controls/GmCtlSkImageLocal.h"
 #include "Vq/Ui/UiCtlHandler.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <cmath>
 

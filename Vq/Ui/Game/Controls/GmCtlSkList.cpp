@@ -20,7 +20,7 @@
 #include "Vq/Ui/Game/Controls/GmCtlSkListSort.h"
 #include "Vq/Ui/Game/SkillListContext.h"
 #include "Vq/Ui/UiCtlHandler.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <algorithm>
 

@@ -31,8 +31,8 @@
 #include "Vq/Ui/Game/Guild/GuildTransaction.h"
 #include "Vq/Ui/UiArt.h"
 #include "Vq/Ui/UiCtlHandler.h"
-#include "Vq/Ui/UiMsg.h"
 #include "Vq/Ui/UiServices.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <algorithm>
 #include <vector>

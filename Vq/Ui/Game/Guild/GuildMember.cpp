@@ -9,7 +9,7 @@
 #include "Engine/Text/Text.h"
 #include "Vq/Const/ConstTime.h"
 #include "Vq/Ui/Game/Guild/GuildLocal.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <algorithm>
 #include <cstring>

@@ -12,7 +12,7 @@
 #include "Vq/Ui/Game/Guild/GuildLocal.h"
 #include "Vq/Ui/Game/Guild/GuildMotd.h"
 #include "Vq/Ui/UiCtlHandler.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include "Vq/Ui/Controls/UiTip.h"
 #include "Vq/Ui/Game/GmLocal.h"
 #include "Vq/Ui/Game/GmUiEntry.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <limits>
 

@@ -28,8 +28,8 @@
 #include "Vq/Ui/Game/Map/GmMapView.h"
 #include "Vq/Ui/Game/Map/MapWindow.h"
 #include "Vq/Ui/UiArt.h"
-#include "Vq/Ui/UiMsg.h"
 #include "Vq/Ui/UiTravel.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 #include "Engine/Frame/Frame.h"
 #include "Engine/Text/Text.h"
 #include "Vq/Ui/Game/Party/PtLocal.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 namespace {
 

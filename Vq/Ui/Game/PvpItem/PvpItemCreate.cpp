@@ -20,7 +20,7 @@
 #include "Vq/Ui/Game/PvpItem/PvpItemList.h"
 #include "Vq/Ui/Game/PvpItem/PvpItemListFrame.h"
 #include "Vq/Ui/UiCtlHandler.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <algorithm>
 

@@ -19,7 +19,7 @@
 #include "Vq/Ui/Game/PvpItem/PvpItemCalls.h"
 #include "Vq/Ui/UiArt.h"
 #include "Vq/Ui/UiCtlHandler.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <algorithm>
 

@@ -4,10 +4,10 @@
 #include "Vq/Const/ConstMission.h"
 #include "Vq/Mission/Cli/MissionCli.h"
 #include "Vq/Pref/Pref.h"
-#include "Vq/Ui/UiMsg.h"
 #include "Vq/Ui/Game/GmHudLocal.h"
 #include "Vq/Ui/Game/GmLocal.h"
 #include "Vq/Ui/Game/GmView.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 namespace {
 

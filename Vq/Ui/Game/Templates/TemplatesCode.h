@@ -9,7 +9,7 @@
 #include "Engine/Frame/Frame.h"
 #include "Vq/Account/AcctTemplate.h"
 #include "Vq/Item/Cli/ItemCliInv.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <cstdint>
 

@@ -9,7 +9,7 @@
 #include "Engine/Text/Text.h"
 #include "Vq/Ui/Controls/UiIcon.h"
 #include "Vq/Ui/Game/AgentText/AtLocal.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <gtest/gtest.h>
 

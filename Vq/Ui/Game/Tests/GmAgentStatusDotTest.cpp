@@ -5,7 +5,7 @@
 
 #include "Engine/Controls/CtlImg.h"
 #include "Engine/Frame/Tests/FrameRenderTest.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <gtest/gtest.h>
 

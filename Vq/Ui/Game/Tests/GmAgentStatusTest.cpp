@@ -17,7 +17,7 @@
 #include "Vq/Ui/Game/GmAgentDollLocal.h"
 #include "Vq/Ui/Game/GmAgentStatusDot.h"
 #include "Vq/Ui/Game/GmAgentStatusLocal.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <gtest/gtest.h>
 

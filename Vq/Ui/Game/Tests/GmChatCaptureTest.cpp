@@ -15,7 +15,7 @@
 #include "Vq/Ui/Game/GmViewUiMsg.h"
 #include "Vq/Ui/Tests/UiCaptureSupport.h"
 #include "Vq/Ui/UiInitLocal.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -21,7 +21,7 @@
 #include "Vq/Pref/Pref.h"
 #include "Vq/Ui/Game/GmChatLocal.h"
 #include "Vq/Ui/Game/GmViewUiMsg.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <gtest/gtest.h>
 

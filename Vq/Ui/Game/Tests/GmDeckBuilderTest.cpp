@@ -18,7 +18,7 @@
 #include "Vq/Ui/Game/Controls/GmCtlSkList.h"
 #include "Vq/Ui/Game/GmDeckBuilderLocal.h"
 #include "Vq/Ui/Game/Tests/GmSkTestWorld.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <gtest/gtest.h>
 

@@ -16,7 +16,7 @@
 #include "Vq/Friend/Friend.h"
 #include "Vq/Ui/Dialog/UiReauth.h"
 #include "Vq/Ui/Game/GmCharAction.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <gtest/gtest.h>
 

@@ -21,7 +21,7 @@
 #include "Vq/Ui/Game/GmSkLocal.h"
 #include "Vq/Ui/Game/Tests/GmFightHudQuiet.h"
 #include "Vq/Ui/Game/Tests/GmTestWorld.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <gtest/gtest.h>
 

@@ -28,7 +28,7 @@
 #include "Vq/Ui/Game/GmView.h"
 #include "Vq/Ui/Game/Score/ScoreChart.h"
 #include "Vq/Ui/Game/Tests/GmTestWorld.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <gtest/gtest.h>
 

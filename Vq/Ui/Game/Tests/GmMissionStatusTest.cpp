@@ -12,7 +12,7 @@
 #include "Vq/Const/ConstTime.h"
 #include "Vq/Mission/Cli/MissionCliClock.h"
 #include "Vq/Party/Cli/PartyCli.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <gtest/gtest.h>
 

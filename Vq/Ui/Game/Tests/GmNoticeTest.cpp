@@ -17,7 +17,7 @@
 #include "Vq/Ui/Game/GmNoticeLocal.h"
 #include "Vq/Ui/Game/GmView.h"
 #include "Vq/Ui/Game/Tests/GmTestWorld.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <gtest/gtest.h>
 

@@ -16,7 +16,7 @@
 #include "Vq/Ui/Game/GmSkSlot.h"
 #include "Vq/Ui/Game/GmTipSkill.h"
 #include "Vq/Ui/Game/Tests/GmSkTestWorld.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <gtest/gtest.h>
 

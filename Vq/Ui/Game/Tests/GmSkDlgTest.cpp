@@ -18,7 +18,7 @@
 #include "Vq/Ui/Game/Controls/GmCtlSkListLocal.h"
 #include "Vq/Ui/Game/GmSkDlgLocal.h"
 #include "Vq/Ui/Game/Tests/GmSkTestWorld.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <gtest/gtest.h>
 

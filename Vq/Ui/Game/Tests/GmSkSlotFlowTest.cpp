@@ -18,7 +18,7 @@
 #include "Vq/Ui/Game/GmSkLocal.h"
 #include "Vq/Ui/Game/GmSkSlot.h"
 #include "Vq/Ui/Game/GmViewKeysLocal.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "Vq/Item/Cli/ItemCli.h"
 #include "Vq/Ui/Controls/UiCtlDlg.h"
 #include "Vq/Ui/Game/GmItemHelpers.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Frame/Tests/FrameTestHarness.h"

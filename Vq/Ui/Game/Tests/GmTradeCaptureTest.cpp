@@ -14,7 +14,7 @@
 #include "Vq/Ui/Game/GmGoldLocal.h"
 #include "Vq/Ui/Game/GmTradeLocal.h"
 #include "Vq/Ui/Tests/UiCaptureSupport.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <cstdlib>
 #include <initializer_list>

@@ -18,7 +18,7 @@
 #include "Vq/Ui/Game/GmView.h"
 #include "Vq/Ui/Game/GmViewKeysLocal.h"
 #include "Vq/Ui/Game/Tests/GmTestWorld.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <gtest/gtest.h>
 

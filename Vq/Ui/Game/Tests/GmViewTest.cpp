@@ -12,7 +12,7 @@
 #include "Vq/Ui/Game/Tests/GmTestWorld.h"
 #include "Vq/Ui/Game/Tests/GmWalkTestWorld.h"
 #include "Vq/Ui/Game/GmWalk.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include "Vq/Ui/Game/GmViewNotify.h"
 #include "Vq/Ui/Game/GmWeaponBarLocal.h"
 #include "Vq/Ui/Game/Inventory/InvMsg.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <gtest/gtest.h>
 

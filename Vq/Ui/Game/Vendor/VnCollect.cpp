@@ -21,7 +21,7 @@
 #include "Vq/Ui/Game/Vendor/VnTransaction.h"
 #include "Vq/Ui/Game/Vendor/VnUnlockLocal.h"
 #include "Vq/Ui/UiCtlHandler.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <algorithm>
 #include <vector>

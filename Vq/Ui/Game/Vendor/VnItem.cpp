@@ -11,7 +11,7 @@
 #include "Vq/Ui/Game/Controls/GmCtlSelection.h"
 #include "Vq/Ui/Game/GmTipItem.h"
 #include "Vq/Ui/Game/Vendor/VnLocal.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 namespace {
 

@@ -27,7 +27,7 @@
 #include "Vq/Ui/Game/Vendor/VnUnlockLocal.h"
 #include "Vq/Ui/UiArt.h"
 #include "Vq/Ui/UiCtlHandler.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <algorithm>
 #include <vector>

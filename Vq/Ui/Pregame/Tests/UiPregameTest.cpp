@@ -19,7 +19,7 @@
 #include "Vq/Ui/Account/ActFrLogin.h"
 #include "Vq/Ui/Char/UiChSelect.h"
 #include "Vq/Ui/UiGame.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <cstring>
 #include <fstream>

@@ -18,7 +18,7 @@
 #include "Vq/Ui/Store/StoreProductPage.h"
 #include "Vq/Ui/UiInterfaceState.h"
 #include "Vq/Ui/UiLanguage.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include "Base/Rtl/Log.h"
 #include "Engine/Controls/CtlBtn.h"

@@ -11,7 +11,7 @@
 #include "Vq/Ui/Game/Book/BkBook.h"
 #include "Vq/Ui/Game/Book/BkLocal.h"
 #include "Vq/Ui/Game/Book/Tests/BkTestWorld.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 
 #include "Vq/Ui/Game/Controls/GmCtlColorPick.h"
 #include "Vq/Ui/Game/Controls/Tests/GmCtlItemImageQuiet.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <gtest/gtest.h>
 

@@ -16,7 +16,7 @@
 #include "Vq/Ui/Game/Controls/GmCtlSkCapture.h"
 #include "Vq/Ui/Game/Controls/GmCtlSkImageLocal.h"
 #include "Vq/Ui/Game/Controls/Tests/GmCtlSkImageTestRows.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <gtest/gtest.h>
 

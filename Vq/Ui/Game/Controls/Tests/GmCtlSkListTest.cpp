@@ -26,7 +26,7 @@
 #include "Vq/Ui/Game/GmViewUiMsg.h"
 #include "Vq/Char/Cli/ChCliAttrib.h"
 #include "Vq/Ui/Controls/UiCtlDropMenu.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <gtest/gtest.h>
 

@@ -24,7 +24,7 @@
 #include "Vq/Ui/Game/Guild/GuildInvites.h"
 #include "Vq/Ui/Game/Guild/Tests/GuildTestWorld.h"
 #include "Vq/Ui/UiArt.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <algorithm>
 #include <cmath>

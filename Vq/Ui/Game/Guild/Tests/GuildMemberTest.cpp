@@ -2,7 +2,7 @@
 // the order inside a category, the header counts, the status text, the action button and the action menu.
 #include "Vq/Ui/Game/Guild/GuildMember.h"
 #include "Vq/Ui/Game/Guild/Tests/GuildTestWorld.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 namespace {
 

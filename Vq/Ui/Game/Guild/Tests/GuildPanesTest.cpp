@@ -10,7 +10,7 @@
 #include "Engine/Controls/CtlText.h"
 #include "Vq/Const/ConstTime.h"
 #include "Vq/Ui/Game/Guild/Tests/GuildTestWorld.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 namespace {
 

@@ -26,8 +26,8 @@
 #include "Vq/Ui/Game/Observe/ObGameRotation.h"
 #include "Vq/Ui/Game/Observe/ObGameSelect.h"
 #include "Vq/Ui/UiContext.h"
-#include "Vq/Ui/UiMsg.h"
 #include "Vq/Ui/UiTravel.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <memory>
 #include <string>

@@ -20,7 +20,7 @@
 #include "Vq/Ui/Game/Map/MapWindow.h"
 #include "Vq/Ui/Game/Map/Tests/GmMapTestWorld.h"
 #include "Vq/Ui/UiContext.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <gtest/gtest.h>
 

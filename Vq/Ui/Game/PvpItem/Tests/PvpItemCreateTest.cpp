@@ -21,7 +21,7 @@
 #include "Vq/Ui/Game/PvpItem/PvpItemCalls.h"
 #include "Vq/Ui/Game/PvpItem/PvpItemListFrame.h"
 #include "Vq/Ui/Game/PvpItem/Tests/PvpItemTestTables.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include "Vq/Mission/Cli/MissionCliMatch.h"
 #include "Vq/Ui/Controls/UiCtlDlg.h"
 #include "Vq/Ui/Game/Score/ScoreLocal.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include "Vq/Ui/Game/Score/ScoreLocal.h"
 #include "Vq/Ui/Game/Tests/GmFlowGl.h"
 #include "Vq/Ui/Tests/UiCaptureSupport.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include "Vq/Ui/Game/Controls/Tests/GmCtlItemImageQuiet.h"
 #include "Vq/Ui/Game/Vendor/Tests/VnTestWorld.h"
 #include "Vq/Ui/Game/Vendor/VnItem.h"
-#include "Vq/Ui/UiMsg.h"
+#include "Vq/UiMsg/UiMsg.h"
 
 #include <gtest/gtest.h>
 
