@@ -1,5 +1,5 @@
 // PackUiDrawn.cpp: the compass rose's layers, the windows' frame art, the skill lists' option menu art, the
-// buttons', drop lists' and menu bar's bodies, the chat button, the item slots' wells and frames and the game
+// buttons' and drop lists' bodies, the chat button, the item slots' wells and frames and the game
 // view's cursors, drawn texel by texel.
 #include "Tools/Pack/PackUiDrawn.h"
 
@@ -246,15 +246,6 @@ std::vector<uint32_t> DropListBody(const ButtonLook& look, uint32_t arrow) {
     return canvas.texels;
 }
 
-// The menu bar's four images stacked: plain and open as raised and pressed bodies, hovered a lighter body.
-std::vector<uint32_t> MenuBar() {
-    Canvas canvas(128, 128, CLEAR);
-    const ButtonLook hovered = {0xFF46557A, BUTTON_LOOK[BUTTON_IDLE].border};
-    const ButtonLook looks[4] = {BUTTON_LOOK[BUTTON_IDLE], hovered, BUTTON_LOOK[BUTTON_ACTIVE], BUTTON_LOOK[BUTTON_ACTIVE]};
-    for (unsigned image = 0; image < 4; ++image) PutPanel(&canvas, 0, image * 27, 128, 27, looks[image]);
-    return canvas.texels;
-}
-
 // The chat button's two images stacked: a rounded bubble with a tail and three dots, light then gold.
 std::vector<uint32_t> ChatButton() {
     Canvas canvas(64, 64, CLEAR);
@@ -359,7 +350,6 @@ std::vector<PackUiDrawnFile> PackUiDrawnArt() {
     files.push_back({PACK_UI_DROP_OPEN, 128, 32, DropListBody({field.fill, PACK_UI_SKL_MENU_PRESSED_ARGB},
                                                               PACK_UI_SKL_MENU_PRESSED_ARGB)});
     files.push_back({PACK_UI_DROP_DISABLED, 128, 32, DropListBody(BUTTON_LOOK[BUTTON_DISABLED], 0xFF808080)});
-    files.push_back({PACK_UI_MENU_BAR, 128, 128, MenuBar()});
     files.push_back({PACK_UI_CHAT_BUTTON, 64, 64, ChatButton()});
     // Why a grey a little above half: the highlight doubles what lies under it times its texel, so half is
     // neutral; a little above lightens the hovered control's look and caption (below half it darkened them).

@@ -60,10 +60,9 @@ constexpr uint32_t PACK_UI_HIGHLIGHT = 134700;
 // right third; light when enabled, gold-bordered while open, grey when disabled.
 constexpr uint32_t PACK_UI_DROP_ENABLED = 134713, PACK_UI_DROP_OPEN = 134715, PACK_UI_DROP_DISABLED = 300838;
 
-// The game view's menu bar: four 128 x 27 images stacked on 128 x 128 (plain, hovered, open, open hovered),
-// button bodies under the bar's caption; and the chat button: two 40 x 32 images stacked on 64 x 64, a
-// speech bubble of three dots, light and gold.
-constexpr uint32_t PACK_UI_MENU_BAR = 143780, PACK_UI_CHAT_BUTTON = 143014;
+// The chat button: two 40 x 32 images stacked on 64 x 64, a speech bubble of three dots, light and gold. (The
+// game view's menu bar has no art of its own: drawn as a body, it covered its caption "Menu".)
+constexpr uint32_t PACK_UI_CHAT_BUTTON = 143014;
 // The item slots' art (128 x 128, cells of 52 x 64, two a row): the backgrounds (plain, plain, dragged away,
 // plain) as a dark well, and the frames (plain, drop target, faded, plain) as a border clear inside, drawn over
 // the item's icon. Without them an empty slot, such as the trade cart's, draws nothing at all.

@@ -79,7 +79,7 @@ TEST(PackUiDrawn, EveryFileTheCompassWindowsSkillBarAndCursorsLookUpIsServedAtPo
         {"button disabled", 134703},         {"button highlight", 134700},
         {"drop list", PACK_UI_DROP_ENABLED}, {"drop list open", PACK_UI_DROP_OPEN},
         {"drop list disabled", PACK_UI_DROP_DISABLED},
-        {"menu bar", PACK_UI_MENU_BAR},      {"chat button", PACK_UI_CHAT_BUTTON},
+        {"chat button", PACK_UI_CHAT_BUTTON},
         {"item slot background", GM_CTL_ITEM_ART_BACKGROUND}, {"item slot frame", GM_CTL_ITEM_ART_FRAME},
     };
     std::vector<uint32_t> skills;
