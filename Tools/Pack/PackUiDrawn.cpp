@@ -1,6 +1,5 @@
 // PackUiDrawn.cpp: the compass rose's layers, the windows' frame art, the skill lists' option menu art, the
-// buttons' and drop lists' bodies, the chat button, the item slots' wells and frames and the game
-// view's cursors, drawn texel by texel.
+// buttons' and drop lists' bodies, the chat button and the game view's cursors, drawn texel by texel.
 #include "Tools/Pack/PackUiDrawn.h"
 
 #include <algorithm>
@@ -281,44 +280,6 @@ std::vector<uint32_t> CursorArrow(uint32_t fill) {
     return canvas.texels;
 }
 
-// The item slots' four cells, each filled by cell(canvas, x0, y0, picture).
-template <typename Cell>
-std::vector<uint32_t> ItemSlotCells(Cell cell) {
-    Canvas canvas(PACK_UI_ITEM_SLOT_SIDE, PACK_UI_ITEM_SLOT_SIDE, CLEAR);
-    for (unsigned picture = 0; picture < 4; ++picture)
-        cell(&canvas, (picture % 2) * PACK_UI_ITEM_SLOT_CELL_W, (picture / 2) * PACK_UI_ITEM_SLOT_CELL_H, picture);
-    return canvas.texels;
-}
-
-// A cell's texels at distance edge from its border, inset by one texel so that neighbouring cells never bleed.
-template <typename Texel>
-void ItemSlotCell(Canvas* canvas, unsigned x0, unsigned y0, Texel texel) {
-    const unsigned w = PACK_UI_ITEM_SLOT_CELL_W, h = PACK_UI_ITEM_SLOT_CELL_H;
-    for (unsigned y = 1; y + 1 < h; ++y)
-        for (unsigned x = 1; x + 1 < w; ++x) {
-            const unsigned edge = std::min(std::min(x - 1, w - 2 - x), std::min(y - 1, h - 2 - y));
-            canvas->Put((int)(x0 + x), (int)(y0 + y), texel(edge));
-        }
-}
-
-std::vector<uint32_t> ItemSlotBackgrounds() {
-    return ItemSlotCells([](Canvas* canvas, unsigned x0, unsigned y0, unsigned picture) {
-        // Why dimmer when dragged: the slot whose item is being dragged away reads as emptied.
-        const uint32_t well = picture == 2 ? 0xFF101318 : PACK_UI_ITEM_SLOT_WELL_ARGB;
-        ItemSlotCell(canvas, x0, y0, [well](unsigned) { return well; });
-    });
-}
-
-std::vector<uint32_t> ItemSlotFrames() {
-    return ItemSlotCells([](Canvas* canvas, unsigned x0, unsigned y0, unsigned picture) {
-        const uint32_t border = picture == 1 ? PACK_UI_ITEM_SLOT_TARGET_ARGB
-                                : picture == 2 ? 0xC0505868
-                                               : PACK_UI_ITEM_SLOT_BORDER_ARGB;
-        const unsigned thick = picture == 1 ? 3 : 2;
-        ItemSlotCell(canvas, x0, y0, [border, thick](unsigned edge) { return edge < thick ? border : CLEAR; });
-    });
-}
-
 } // namespace
 
 std::vector<PackUiDrawnFile> PackUiDrawnArt() {
@@ -336,8 +297,6 @@ std::vector<PackUiDrawnFile> PackUiDrawnArt() {
         {PACK_UI_SKL_MENU_ICONS, 256, 128, SklMenuIcons()},
         {PACK_UI_CURSOR_FOE, PACK_UI_CURSOR_SIDE, PACK_UI_CURSOR_SIDE, CursorArrow(PACK_UI_CURSOR_FOE_ARGB)},
         {PACK_UI_CURSOR_AGENT, PACK_UI_CURSOR_SIDE, PACK_UI_CURSOR_SIDE, CursorArrow(PACK_UI_CURSOR_AGENT_ARGB)},
-        {PACK_UI_ITEM_SLOT_BACKGROUND, PACK_UI_ITEM_SLOT_SIDE, PACK_UI_ITEM_SLOT_SIDE, ItemSlotBackgrounds()},
-        {PACK_UI_ITEM_SLOT_FRAME, PACK_UI_ITEM_SLOT_SIDE, PACK_UI_ITEM_SLOT_SIDE, ItemSlotFrames()},
     };
     for (uint32_t body :
          {PACK_UI_DLG_PLAIN, PACK_UI_DLG_SIZED, PACK_UI_DLG_FIXED, PACK_UI_DLG_WIDE, PACK_UI_DLG_TALL})

@@ -63,13 +63,6 @@ constexpr uint32_t PACK_UI_DROP_ENABLED = 134713, PACK_UI_DROP_OPEN = 134715, PA
 // The chat button: two 40 x 32 images stacked on 64 x 64, a speech bubble of three dots, light and gold. (The
 // game view's menu bar has no art of its own: drawn as a body, it covered its caption "Menu".)
 constexpr uint32_t PACK_UI_CHAT_BUTTON = 143014;
-// The item slots' art (128 x 128, cells of 52 x 64, two a row): the backgrounds (plain, plain, dragged away,
-// plain) as a dark well, and the frames (plain, drop target, faded, plain) as a border clear inside, drawn over
-// the item's icon. Without them an empty slot, such as the trade cart's, draws nothing at all.
-constexpr uint32_t PACK_UI_ITEM_SLOT_BACKGROUND = 108152, PACK_UI_ITEM_SLOT_FRAME = 108154;
-constexpr unsigned PACK_UI_ITEM_SLOT_SIDE = 128, PACK_UI_ITEM_SLOT_CELL_W = 52, PACK_UI_ITEM_SLOT_CELL_H = 64;
-constexpr uint32_t PACK_UI_ITEM_SLOT_WELL_ARGB = 0xFF1E2430, PACK_UI_ITEM_SLOT_BORDER_ARGB = 0xFF8088A0;
-constexpr uint32_t PACK_UI_ITEM_SLOT_TARGET_ARGB = 0xFFE8C050;
 
 struct PackUiDrawnFile {
     uint32_t fileId;

@@ -13,7 +13,6 @@
 #include "Tools/Pack/Tests/PackUiTestFiles.h"
 #include "Vq/Const/ConstSkill.h"
 #include "Vq/Ui/Game/Compass/CompassModel.h"
-#include "Vq/Ui/Game/Controls/GmCtlItemImage.h"
 
 #include <gtest/gtest.h>
 
@@ -80,7 +79,6 @@ TEST(PackUiDrawn, EveryFileTheCompassWindowsSkillBarAndCursorsLookUpIsServedAtPo
         {"drop list", PACK_UI_DROP_ENABLED}, {"drop list open", PACK_UI_DROP_OPEN},
         {"drop list disabled", PACK_UI_DROP_DISABLED},
         {"chat button", PACK_UI_CHAT_BUTTON},
-        {"item slot background", GM_CTL_ITEM_ART_BACKGROUND}, {"item slot frame", GM_CTL_ITEM_ART_FRAME},
     };
     std::vector<uint32_t> skills;
     for (uint32_t skill = CONST_SKILL_FIXTURE_FIRST; skill <= CONST_SKILL_FIXTURE_LAST; ++skill)
@@ -120,21 +118,6 @@ TEST(PackUiDrawn, TheDropListsArrowSitsInTheRightThirdInItsStatesColour) {
     }
     EXPECT_NE(enabled.At(107, 14), disabled.At(107, 14));
     EXPECT_NE(enabled.At(0, 0), open.At(0, 0)) << "the open list's border";
-}
-
-// An item slot, empty or not, shows a dark well (picture 0 of the backgrounds) under a border clear in the
-// middle (picture 0 of the frames, drawn over the icon); the drop target's frame (picture 1) is another colour.
-TEST(PackUiDrawn, AnItemSlotIsAWellUnderAFrameClearInTheMiddle) {
-    const Served background = DrawnTestServed(GM_CTL_ITEM_ART_BACKGROUND),
-                 frame = DrawnTestServed(GM_CTL_ITEM_ART_FRAME);
-    ASSERT_EQ(background.argb.size(), 128u * 128u);
-    ASSERT_EQ(frame.argb.size(), 128u * 128u);
-    const unsigned midX = PACK_UI_ITEM_SLOT_CELL_W / 2, midY = PACK_UI_ITEM_SLOT_CELL_H / 2;
-    EXPECT_EQ(background.At(midX, midY), PACK_UI_ITEM_SLOT_WELL_ARGB);
-    EXPECT_EQ(background.At(1, 1) >> 24, 0xFFu);
-    EXPECT_EQ(frame.At(midX, midY) >> 24, 0u) << "the icon shows through the frame";
-    EXPECT_EQ(frame.At(1, midY), PACK_UI_ITEM_SLOT_BORDER_ARGB);
-    EXPECT_EQ(frame.At(PACK_UI_ITEM_SLOT_CELL_W + 1, midY), PACK_UI_ITEM_SLOT_TARGET_ARGB);
 }
 
 // The skill rows of the table image name the icons, so the bar's look-up finds them.
