@@ -59,6 +59,15 @@ std::vector<uint32_t> PackUiTestDecodeArt(const std::vector<uint8_t>& file, Coor
     return result;
 }
 
+// The text tables, and the table images of the placeholder and of the demo content.
+void ReadTextsAndTableImages(std::map<unsigned, PackTextTable>* tables, TArray<uint8_t>* placeholder,
+                             TArray<uint8_t>* image) {
+    std::string reason;
+    ASSERT_TRUE(PackTextTablesRead(PACK_TEXT_TABLES, tables, &reason)) << reason;
+    ConstImageWritePlaceholder(placeholder);
+    PackUiConstImage(image);
+}
+
 } // namespace
 
 TEST(PackUi, TheFontRowsLoadAndTakeEverySlotOnceWhileTheOtherTablesKeepTheirPlaceholderRows) {
@@ -131,12 +140,9 @@ TEST(PackUi, TheFontRowsLoadAndTakeEverySlotOnceWhileTheOtherTablesKeepTheirPlac
 // its own picture for its local map.
 TEST(PackUi, TheProfessionsAndTheDemoMapHaveEnglishNamesAndTheMapAPicture) {
     std::map<unsigned, PackTextTable> tables;
-    std::string reason;
-    ASSERT_TRUE(PackTextTablesRead(PACK_TEXT_TABLES, &tables, &reason)) << reason;
-    const PackTextTable& english = tables.at(0);
     TArray<uint8_t> placeholder, image;
-    ConstImageWritePlaceholder(&placeholder);
-    PackUiConstImage(&image);
+    ASSERT_NO_FATAL_FAILURE(ReadTextsAndTableImages(&tables, &placeholder, &image));
+    const PackTextTable& english = tables.at(0);
     ASSERT_TRUE(ConstLoadTables(image.Count(), image.Ptr()));
     auto nameOf = [&](uint32_t textId) {
         const auto row = english.find(textId);
@@ -178,12 +184,9 @@ TEST(PackUi, TheProfessionsAndTheDemoMapHaveEnglishNamesAndTheMapAPicture) {
 // missions or worlds change.
 TEST(PackUi, TheChaptersHaveEnglishTextsAndKeepTheirMissions) {
     std::map<unsigned, PackTextTable> tables;
-    std::string reason;
-    ASSERT_TRUE(PackTextTablesRead(PACK_TEXT_TABLES, &tables, &reason)) << reason;
-    const PackTextTable& english = tables.at(0);
     TArray<uint8_t> placeholder, image;
-    ConstImageWritePlaceholder(&placeholder);
-    PackUiConstImage(&image);
+    ASSERT_NO_FATAL_FAILURE(ReadTextsAndTableImages(&tables, &placeholder, &image));
+    const PackTextTable& english = tables.at(0);
     ASSERT_TRUE(ConstLoadTables(placeholder.Count(), placeholder.Ptr()));
     std::vector<ConstMissionChapterData> before;
     for (unsigned chapter = 0; chapter < CHAPTERS; ++chapter) before.push_back(ConstMissionGetChapterData(chapter));

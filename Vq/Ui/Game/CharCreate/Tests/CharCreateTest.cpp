@@ -138,6 +138,18 @@ public:
         ErrorLines();
         Sent();
     }
+    // Opens creation at its body step with the body scale's pane placed and the character on screen; the
+    // pane, or 0 where the step has none.
+    uint32_t OpenBodyScaleOnScreen() {
+        Open(false);
+        for (int i = 0; i < 4; ++i) NotifyFrom(CR_PANE_NEXT, CTL_BTN_NOTIFY_CLICKED);
+        const uint32_t pane = Pane(CR_PANE_BODY_SCALE);
+        if (!pane) return 0;
+        InContext([&] { FrameSetRect(pane, {100, 100}, {400, 600}); });
+        m_span[0] = -0.5f;
+        m_span[1] = 0.5f;
+        return pane;
+    }
     CrContext* Context() const { return (CrContext*)UiChCreateGetContext(); }
     uint32_t Pane(uint32_t code) {
         uint32_t id = 0;
@@ -845,13 +857,8 @@ TEST_F(CharCreateTest, TheHeightSliderStandsOnItsScaleStripUnderItsMarker) {
     constexpr uint32_t strip = 164461, marker = 164463;
     for (uint32_t id : {strip, marker})
         m_files.Put(CGrTestFiles::IdPath(id), CGrTestFiles::Image(32, 32, 0xff000000 | id));
-    Open(false);
-    for (int i = 0; i < 4; ++i) NotifyFrom(CR_PANE_NEXT, CTL_BTN_NOTIFY_CLICKED);
-    const uint32_t pane = Pane(CR_PANE_BODY_SCALE);
+    const uint32_t pane = OpenBodyScaleOnScreen();
     ASSERT_NE(pane, 0u);
-    InContext([&] { FrameSetRect(pane, {100, 100}, {400, 600}); });
-    m_span[0] = -0.5f;
-    m_span[1] = 0.5f;
     for (int i = 0; i < 80; ++i) RunPass(16);
     InContext([&] {
         FrameContentUpdate(0);
@@ -885,13 +892,8 @@ TEST_F(CharCreateTest, TheHeightSlidersThumbIsTheMarkerModelSwayingSideways) {
     constexpr uint32_t thumb = 164459;
     constexpr float reach = 0.011021f;
     m_files.Put(CGrTestFiles::IdPath(thumb), CGrTestFiles::Image(32, 32, 0xff000000 | thumb));
-    Open(false);
-    for (int i = 0; i < 4; ++i) NotifyFrom(CR_PANE_NEXT, CTL_BTN_NOTIFY_CLICKED);
-    const uint32_t pane = Pane(CR_PANE_BODY_SCALE);
+    const uint32_t pane = OpenBodyScaleOnScreen();
     ASSERT_NE(pane, 0u);
-    InContext([&] { FrameSetRect(pane, {100, 100}, {400, 600}); });
-    m_span[0] = -0.5f;
-    m_span[1] = 0.5f;
     for (int i = 0; i < 10; ++i) RunPass(16);
     // How far the thumb model's texture transform is from none.
     auto sway = [&] {
