@@ -16,6 +16,7 @@
 #include "Vq/Ui/Game/GmTradeLocal.h"
 #include "Vq/UiMsg/UiMsg.h"
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -29,6 +30,7 @@ struct TradeFuzzWorld {
     bool pending = false, session = true;
     uint32_t gold = 0, playerGold = 0, partnerGold = 0;
     std::vector<TradeOfferEntry> player, partner;
+    std::u16string partnerName; // coded, as the character module keeps a player's name
 };
 TradeFuzzWorld* s_world;
 uint32_t s_trade = 0, s_prompt = 0;
@@ -85,8 +87,12 @@ GmTradeCalls FuzzCalls() {
         *entries = s_world->partner.empty() ? nullptr : s_world->partner.data();
     };
     calls.setPartnerName = [](const wchar*) {};
-    calls.playerName = [](uint32_t player) -> const wchar* { return player == 77 ? u"Brenna" : nullptr; };
-    calls.playerNameAlt = calls.playerName;
+    calls.playerName = [](uint32_t player) -> const wchar* {
+        if (player != 77) return nullptr;
+        if (s_world->partnerName.empty()) s_world->partnerName = TextFormat(8, TEXT_PARAM_STR1, u"Brenna");
+        return s_world->partnerName.c_str();
+    };
+    calls.playerNameAlt = [](uint32_t player) -> const wchar* { return player == 77 ? u"Brenna" : nullptr; };
     calls.chat = [](uint32_t, const wchar*) {};
     calls.playSound = [](uint32_t) {};
     return calls;
