@@ -214,13 +214,16 @@ void GcTest::Pump(unsigned passes, uint32_t ms) {
     }
 }
 
-bool GcTest::PumpUntil(const std::function<bool()>& done, uint32_t ms) {
+bool GcTest::PumpUntil(const std::function<bool()>& done, uint32_t ms, uint32_t clockBoundMs) {
     // Why: the peer answers on I/O workers; the loop is a handshake with them, bounded so a fault fails (at
     // 20 s and more of sleeping: a machine that runs other builds beside the tests can starve the workers for
     // seconds).
+    uint32_t moved = 0;
     for (unsigned i = 0; i < 100000; ++i) {
         if (done()) return true;
-        Pump(1, ms);
+        const uint32_t step = moved + ms <= clockBoundMs ? ms : 0;
+        moved += step;
+        Pump(1, step);
         if (done()) return true;
         std::this_thread::yield();
         if (i > 100) std::this_thread::sleep_for(std::chrono::microseconds(200));

@@ -55,7 +55,11 @@ protected:
     void StopPeer();
     void OnGameThread(const std::function<void()>& call);
     // Passes of the context, each ms later on the fake clock, until done() holds; false when it never did.
-    bool PumpUntil(const std::function<bool()>& done, uint32_t ms = 1);
+    // The clock moves clockBoundMs at most in one wait. Why: a machine busy with other builds can starve the
+    // peer's I/O workers for seconds, and a clock moved on every pass of those would reach a time-out (the
+    // transactions' 30 s) that the test never meant to cross; the default still lets the client's own short
+    // timers (the 4 s close delay) run out inside a wait.
+    bool PumpUntil(const std::function<bool()>& done, uint32_t ms = 1, uint32_t clockBoundMs = 10000);
     void Pump(unsigned passes, uint32_t ms = 1);
     // The records of a type seen so far.
     std::vector<GcRecord> Records(uint32_t type) const;

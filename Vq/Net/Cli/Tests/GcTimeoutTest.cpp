@@ -65,21 +65,10 @@ protected:
     }
     // Waits until the peer took request once.
     bool PeerTook(uint32_t request) {
-        return WaitWithClockBound([&] { return CountTaken(m_peer, request) == 1; });
+        return PumpUntil([&] { return CountTaken(m_peer, request) == 1; }, 1, CLOCK_BOUND_MS);
     }
-    // Waits for done with the clock moving a millisecond a pass (the client's queue sends on its flush
-    // period), but by CLOCK_BOUND_MS at most. Why the bound: a peer starved by a busy machine takes many
-    // passes, and a clock moved on each of them would use up the time-out being measured.
-    bool WaitWithClockBound(const std::function<bool()>& done) {
-        const uint32_t start = ExeGetMs();
-        return PumpUntil(
-            [&] {
-                if (done()) return true;
-                if (ExeGetMs() - start < CLOCK_BOUND_MS) m_tick.Advance(1);
-                return false;
-            },
-            0);
-    }
+    // The most the clock moves while a wait here runs. Why so little: the waits come before the time-out
+    // being measured, which a clock moved on each pass of a starved peer would use up.
     static constexpr uint32_t CLOCK_BOUND_MS = 1000;
     // Moves the clock on until ms have passed since start and lets the client run there.
     void PassUntil(uint32_t start, uint32_t ms) {
@@ -115,6 +104,21 @@ TEST_P(GcTimeoutCaseTest, AnUnansweredRequestEndsWithError7AtTheTimeOutAndDropsT
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, GcTimeoutCaseTest, ::testing::ValuesIn(s_cases),
                          [](const ::testing::TestParamInfo<GcTimeoutCase>& info) { return info.param.name; });
+
+// A wait that takes many passes (a peer starved by a busy machine) keeps the clock short of the time-out:
+// the transaction it waits beside is still open after more passes than the time-out has milliseconds.
+TEST_F(GcTimeoutTest, AWaitOfManyPassesNeverReachesATransactionsTimeOut) {
+    const GcTimeoutCase& entry = s_cases[0];
+    ASSERT_NO_FATAL_FAILURE(LogInSilencing(entry.request));
+    CLogRecorder log;
+    OnGameThread(entry.start);
+    ASSERT_TRUE(PeerTook(entry.request));
+    // 100 ms a pass: unbounded, the clock would pass the time-out a third of the way through these checks.
+    unsigned checks = 0;
+    EXPECT_TRUE(PumpUntil([&] { return ++checks > 2 * 3 * GC_TRANS_TIMEOUT_MS / 100; }, 100));
+    EXPECT_FALSE(Has(entry.record));
+    EXPECT_EQ(log.Count(LOG_ERROR, "GcTransTimeout"), 0u) << log.Text(LOG_ERROR);
+}
 
 // The play request waits in the server's queue as long as the server takes: no time-out ends it, and an
 // answer long after the others' bound still completes it.
@@ -156,7 +160,7 @@ TEST_F(GcTimeoutTest, AGameConnectLeftWithoutItsHandshakeEndsWithError7AtTheTime
     // hello must hold.
     OnGameThread(
         [&] { GcConnectGameServer(play.Word(1), 12, (const uint8_t*)play.data.data() + 56, 13, 14, 15); });
-    ASSERT_TRUE(WaitWithClockBound([&] { return PeerGameHellos(m_game) == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return PeerGameHellos(m_game) == 1; }, 1, CLOCK_BOUND_MS));
     ASSERT_NO_FATAL_FAILURE(PassUntil(start, GC_TRANS_TIMEOUT_MS - 1));
     EXPECT_FALSE(Has(30));
     ASSERT_NO_FATAL_FAILURE(PassUntil(start, GC_TRANS_TIMEOUT_MS));
