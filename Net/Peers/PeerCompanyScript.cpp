@@ -12,7 +12,6 @@ namespace {
 
 constexpr uint32_t PEER_COMPANY_ALLY_LEVEL = 5;
 constexpr float PEER_COMPANY_ALLY_X = 150, PEER_COMPANY_ALLY_Y = 150;
-constexpr float PEER_COMPANY_GADGET_X = 150, PEER_COMPANY_GADGET_Y = -150;
 constexpr uint32_t PEER_COMPANY_PLAYER_TEAM = 0;   // the player's team token, as the entry gives it
 constexpr unsigned PEER_COMPANY_AGENT_DEF_WORD = 3; // where message 32 carries the agent's definition
 constexpr uint32_t PEER_COMPANY_GADGET_DEF = 2;     // VQ_AGENTDEF_GADGET

@@ -15,6 +15,7 @@ constexpr uint32_t PEER_COMPANY_ALLY_CLASS = 8;  // its class index
 extern const char16_t PEER_COMPANY_ALLY_NAME[];  // its class's name, "Newt"
 constexpr uint32_t PEER_COMPANY_GADGET = 7;      // the gadget's agent
 constexpr uint32_t PEER_COMPANY_GADGET_KIND = 3; // its kind (263 names it "Lever")
+constexpr float PEER_COMPANY_GADGET_X = 150, PEER_COMPANY_GADGET_Y = -150; // where it stands
 // The kind's flags: bit 0x2 lets the agent filters find its gadgets (targeting, the names key).
 constexpr uint32_t PEER_COMPANY_GADGET_FLAGS = 0x2;
 

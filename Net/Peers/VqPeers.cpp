@@ -16,13 +16,15 @@
 // client; a character made in a free slot joins the demo account and can be played. With
 // "--silent ID" (repeatable) the account server answers no request of account message ID (56 the login), for
 // the client's time-outs. Ends on an interrupt or a termination request, printing the account messages the
-// account server received.
+// account server received and how often each game message came.
 #include "Base/Os/Win32/Exe/ExeClock.h"
 #include "Base/Services/DnsName.h"
 #include "Engine/Model/MdlEffect.h"
 #include "Engine/Model/Tests/AmetWriter.h"
+#include "Engine/Model/Tests/MdlPackWriter.h"
 #include "Net/Peers/PeerAttribAnswers.h"
 #include "Net/Peers/PeerBook.h"
+#include "Net/Peers/PeerCinematic.h"
 #include "Net/Peers/PeerSheet.h"
 #include "Net/Peers/PeerTemplateAnswers.h"
 #include "Net/Peers/PeerCharScript.h"
@@ -74,6 +76,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -420,6 +423,9 @@ void PlayCharScripts(PeerGame* game) {
             // The bag of books comes again too: the insert and take-out answers start from it.
             PeerBookAnswersInstall(game);
             DemoVendorInstall(game);
+            // Using the lever plays its cut-scene, in which the demo character leans aside in the fixture
+            // figures' cut-scene animation.
+            PeerCinematicLeverInstall(game, PEER_CHAR_AGENT, MDL_CHAR_SEQ_CINEMATIC);
         }
     }
     if (PeerGameScriptRun(game, now)) return;
@@ -437,6 +443,15 @@ void WaitForQuit(PeerGame* game) {
         PlayCharScripts(game);
         guard.lock();
     }
+}
+
+// What the game server heard, one line at the end: each message id with how often it came, in id order.
+void PrintGameReceived(PeerGame* game) {
+    std::map<uint32_t, unsigned> counts;
+    for (uint32_t id : PeerGameReceived(game)) ++counts[id];
+    printf("VqPeers: the game server received messages (id x count)");
+    for (const auto& [id, count] : counts) printf(" %ux%u", id, count);
+    printf("\n");
 }
 
 // The account every server knows: one character, whose id the game server's hello check accepts, the first
@@ -750,7 +765,10 @@ int main(int argc, char** argv) {
     }
     PeerPortalDestroy(portal);
     PeerRouterDestroy(router);
-    if (written) PrintReceived(auth);
+    if (written) {
+        PrintReceived(auth);
+        PrintGameReceived(game);
+    }
     PeerGameDestroy(game);
     PeerAuthDestroy(auth);
     PeerFileDestroy(file);

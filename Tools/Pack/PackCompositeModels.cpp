@@ -8,6 +8,7 @@
 #include "Tools/Pack/PackComposite.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -36,6 +37,8 @@ MdlDesc PackCpsSkeletonDesc(float height) {
     desc.soundRecords.clear();
     desc.pointIds.assign(std::begin(PACK_CPS_LINK_POINTS), std::end(PACK_CPS_LINK_POINTS));
     desc.cylinders = {{0, 20, height, 0}, {1, 20, height, 0}, {2, 25, height, 0}};
+    desc.sequenceRecords.push_back(
+        {MDL_CHAR_SEQ_CINEMATIC, (int32_t)PACK_CPS_LEAN_START, (int32_t)(PACK_CPS_LEAN_START + PACK_CPS_LEAN_TICKS)});
     return desc;
 }
 
@@ -100,6 +103,27 @@ std::vector<std::pair<uint32_t, MdlDesc>> PackCpsModelDescs() {
     return models;
 }
 
+// The angle word of a turn in degrees: a x 2 pi / 65535 - pi radians.
+uint16_t PackCpsAngle(float degrees) {
+    const float pi = 3.14159265f;
+    return (uint16_t)std::lround((degrees * pi / 180 + pi) * 65535 / (2 * pi));
+}
+
+// Why only the packed form: the expanded writer gives every node the same keys at fixed times, so only here
+// can the parts' node alone turn, and only within the cut-scene animation's span (before it the first key,
+// upright, holds).
+void PackCpsAddLean(MdlPackDesc* skeleton) {
+    if (skeleton->tracks.size() <= PACK_CPS_PART_NODE) return;
+    for (const MdlPackSequence& sequence : skeleton->sequences) {
+        if (sequence.id != MDL_CHAR_SEQ_CINEMATIC) continue;
+        const uint16_t still = PackCpsAngle(0);
+        const uint32_t start = sequence.words[0], middle = start + (sequence.words[1] - start) / 2;
+        skeleton->tracks[PACK_CPS_PART_NODE].rotations = {{start, {still, still, still}},
+                                                          {middle, {still, PackCpsAngle(PACK_CPS_LEAN_DEGREES), still}},
+                                                          {sequence.words[1], {still, still, still}}};
+    }
+}
+
 } // namespace
 
 bool PackCpsModels(HArchive archive, std::string* error) {
@@ -141,6 +165,7 @@ std::vector<uint8_t> PackCpsPackedModel(const MdlDesc& desc) {
     for (size_t t = 0; t < desc.nodeFlags.size() && t < desc.tracks; ++t)
         skeleton.tracks[t].flags = desc.nodeFlags[t];
     MdlPackTakePointsAndSequences(desc, &skeleton);
+    PackCpsAddLean(&skeleton);
     return MdlWritePackedContainer(
         2, {{MDL_CHUNK_PACKED_GEOMETRY, MdlWritePackedGeometry(geometry)},
             {MDL_CHUNK_PACKED_SKELETON, MdlWritePackedSkeleton(skeleton)},

@@ -7,10 +7,13 @@
 #include "Base/Services/Riff.h"
 #include "Engine/Model/MdlChunkExpand.h"
 #include "Engine/Model/MdlFile.h"
+#include "Engine/Model/MdlTrack.h"
+#include "Engine/Model/Tests/MdlPackWriter.h"
 #include "Vq/Composite/Tests/CpsDataTestSupport.h"
 #include "Vq/Const/ConstImage.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -422,7 +425,8 @@ protected:
         PackWriteArchiveFile(nullptr, CPS_DATA_FILE_ID, PackCpsFixtureDataFile());
         ASSERT_TRUE(CpsStartup());
     }
-    static std::vector<uint8_t> GeometryChunk(uint32_t fileId) {
+    // A chunk of the file's expanded form (stream 2), as the download left it.
+    static std::vector<uint8_t> Chunk(uint32_t fileId, uint32_t chunkId) {
         std::vector<uint8_t> out;
         HFile file = FileOpenId(nullptr, fileId, 2, FILE_OPEN_READ, nullptr);
         if (!file) return out;
@@ -430,10 +434,10 @@ protected:
         const void* data = FileLock(file, &bytes);
         HRiff riff = RiffOpen(0, bytes, data);
         unsigned size = 0;
-        const uint8_t* chunk = static_cast<const uint8_t*>(RiffChunkLock(riff, MDL_CHUNK_GEOMETRY, &size));
+        const uint8_t* chunk = static_cast<const uint8_t*>(RiffChunkLock(riff, chunkId, &size));
         if (chunk) {
             out.assign(chunk, chunk + size);
-            RiffChunkUnlock(riff, MDL_CHUNK_GEOMETRY);
+            RiffChunkUnlock(riff, chunkId);
         }
         HandleClose(riff);
         FileUnlock(file, data);
@@ -453,7 +457,7 @@ TEST_F(CpsPlayerServedTest, ServedPartsKeepTheTextureEachStageSamples) {
                  {PACK_CPS_FILE_ITEM_MASKED[0], 1}, {PACK_CPS_FILE_COSTUME[1], 1}};
     for (const auto& part : parts) {
         SCOPED_TRACE(part.fileId);
-        const std::vector<uint8_t> geometry = GeometryChunk(part.fileId);
+        const std::vector<uint8_t> geometry = Chunk(part.fileId, MDL_CHUNK_GEOMETRY);
         const std::vector<uint8_t> table =
             MdlWriteLayeredTable(PackCpsPartDesc(part.blitSlot, 1, 0).layered, true);
         ASSERT_GE(geometry.size(), MDL_GEOMETRY_HEADER_BYTES + table.size());
@@ -490,6 +494,44 @@ TEST_F(CpsPlayerServedTest, DemoCharacterDressesFromTheServedFiles) {
                   points.Ptr() + points.Count())
             << point;
     EXPECT_EQ(log.Errors(), 0u) << log.All();
+}
+
+// The figure's cut-scene animation, as a download of the served skeleton leaves it: the dressed figure's model
+// answers it, and within its span the node the parts hang on leans aside by the fixture's angle and straightens
+// again; before it, in the still sequences, that node stands upright and the other nodes never turn.
+TEST_F(CpsPlayerServedTest, TheFiguresCutSceneAnimationLeansItsPartsWithinItsSpanOnly) {
+    ASSERT_NO_FATAL_FAILURE(StartServed());
+    HCompositePlayer player = Player(CpsTestAppearance(CPS_PLAYER_TEST_P1));
+    CICompositePlayer* object = Object(player);
+    CpsUpdatePending();
+    ASSERT_EQ(ModelIsLoaded(object->m_model), 1u);
+    unsigned count = 0, first = 0;
+    ModelFindSequences(object->m_model, MDL_CHAR_SEQ_CINEMATIC, &count, &first);
+    EXPECT_EQ(count, 1u) << "the figure's model plays the cut-scene animation";
+
+    const std::vector<uint8_t> chunk = Chunk(PACK_CPS_FILE_SKELETON[0][0], MDL_CHUNK_SKELETON);
+    MdlSkeleton skeleton;
+    ASSERT_EQ(MdlParseSkeleton(&skeleton, chunk.data(), (unsigned)chunk.size()), (unsigned)MDL_OK);
+    ASSERT_GT(skeleton.m_tracks.size(), (size_t)PACK_CPS_PART_NODE);
+    for (size_t node = 0; node < skeleton.m_tracks.size(); ++node)
+        if (node != PACK_CPS_PART_NODE) EXPECT_EQ(MdlNodeTracksOf(skeleton.m_tracks[node]).rotation.count, 0u) << node;
+    const MdlKeys rotation = MdlNodeTracksOf(skeleton.m_tracks[PACK_CPS_PART_NODE]).rotation;
+    ASSERT_GE(rotation.count, 2u);
+    // The turn of the node at tick t, in degrees.
+    const auto turn = [&](uint32_t t) {
+        float q[4] = {};
+        MdlSampleRotation(rotation, (int32_t)t, q);
+        return 2 * std::acos(std::fmin(1.0f, std::fabs(q[3]))) * 180 / 3.14159265f;
+    };
+    const struct {
+        uint32_t tick;
+        float degrees;
+    } cases[] = {{0, 0},
+                 {PACK_CPS_LEAN_START / 2, 0}, // the still sequences
+                 {PACK_CPS_LEAN_START, 0},
+                 {PACK_CPS_LEAN_START + PACK_CPS_LEAN_TICKS / 2, PACK_CPS_LEAN_DEGREES},
+                 {PACK_CPS_LEAN_START + PACK_CPS_LEAN_TICKS, 0}};
+    for (const auto& c : cases) EXPECT_NEAR(turn(c.tick), c.degrees, 0.5f) << c.tick;
 }
 
 } // namespace

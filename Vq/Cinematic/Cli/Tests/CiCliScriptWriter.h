@@ -45,6 +45,9 @@ public:
     CCiScriptWriter& Fov(uint8_t scene, uint32_t ms, uint8_t degrees, uint8_t flags) {
         return Common(25, scene, ms).U8(degrees).U8(flags);
     }
+    CCiScriptWriter& LookAtCharacter(uint8_t scene, uint32_t ms, uint8_t token, uint8_t flags) {
+        return Common(29, scene, ms).U8(token).U8(flags);
+    }
     CCiScriptWriter& LookAtPosition(uint8_t scene, uint32_t ms, uint8_t token, uint8_t flags) {
         return Common(30, scene, ms).U8(token).U8(flags);
     }
@@ -53,6 +56,13 @@ public:
     }
     CCiScriptWriter& Subtitle(uint8_t scene, uint32_t ms, const std::u16string& text, uint8_t seconds) {
         return Common(34, scene, ms).Text(text).U8(seconds);
+    }
+    // A character token's animation (50 once, 51 looping) and the end of its looping one (54).
+    CCiScriptWriter& Animate(uint8_t scene, uint32_t ms, uint32_t token, uint32_t animation, bool loop) {
+        return Common(loop ? 51 : 50, scene, ms).U32(token).U32(animation);
+    }
+    CCiScriptWriter& EndAnimation(uint8_t scene, uint32_t ms, uint32_t token) {
+        return Common(54, scene, ms).U32(token);
     }
     CCiScriptWriter& Repeat(uint8_t scene, uint32_t ms, uint8_t count, uint8_t group = 0) {
         return Common(90, scene, ms, group).U8(count);

@@ -3,11 +3,13 @@
 // peer's record of message 70), and the server's answer (activation, recharge, adrenaline) reaches the
 // slot's image as a running recharge clock; with no target selected the spell goes at none, never at the
 // player, while a spell for allies goes at the player (the character module's target test on the real
-// agents); a hero's skill switched from its slot or announced from the view's key sends the hot-key request.
+// agents); with automatic targeting choosing the nearest, the spell goes at the foe it chose, which becomes
+// the selected target; a hero's skill switched from its slot or announced from the view's key sends the hot-key request.
 #include "Vq/Ui/Game/Tests/GmFlowFixture.h"
 
 #include "Engine/Frame/FrameLocal.h"
 #include "Net/Peers/PeerSkillScript.h"
+#include "Vq/AgentView/AvManager.h"
 #include "Vq/AgentView/AvModules.h"
 #include "Vq/Char/Cli/ChCliSkill.h"
 #include "Vq/Mission/Cli/MissionCli.h"
@@ -26,6 +28,7 @@ constexpr unsigned SKF_SKILL = 2854; // a spell the foe can be its target of
 constexpr unsigned SKF_ALLY_SKILL = 2855; // a spell for a living ally, the player among them
 constexpr uint8_t SKF_KIND_FOE = 5, SKF_KIND_ALLY = 3;
 constexpr uint32_t SKF_RECHARGE = 8;
+constexpr uint32_t GM_SKF_FILTER_FOES = 0x8; // the target mask's bit for living foes (allegiance 3)
 
 // Answers the slot's question whether a click switches a hero's skill: yes.
 int32_t GmSkSlotFlowAnswerSwitch(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
@@ -140,6 +143,46 @@ TEST_F(GmSkSlotFlowTest, WithNoTargetAFoesSpellGoesAtNoneAndAnAlliesSpellAtThePl
     ASSERT_GE(use.size(), 3u);
     EXPECT_EQ(use[0], SKF_ALLY_SKILL);
     EXPECT_EQ(use[2], PEER_CHAR_AGENT);
+}
+
+// With automatic targeting choosing by the camera's facing and nothing selected, the foe's spell goes at the foe
+// the agent view chose (not at the player, whom its kind does not admit), and that foe becomes the selected
+// target. The test stands in for the game camera (behind the player, looking toward the foe) and for what would
+// switch the choice on and let it take living foes (target-mask bit 0x8): nothing in the client does yet.
+TEST_F(GmSkSlotFlowTest, WithNoTargetAFoesSpellGoesAtTheFoeAutomaticTargetingChose) {
+    ASSERT_NO_FATAL_FAILURE(EnterWithBar());
+    OnGameThread([&] {
+        FrameSystemInit(m_device); // the hotkey reads the held keys
+        m_frames = true;
+        AvSelectSetManual(0);
+        MapPoint player = {};
+        AgentGetPosition(&player, PEER_CHAR_AGENT);
+        AvManagerSetFocusPoint({player.x, player.y, 0});
+        AvManagerSetCamera({player.x - 300, player.y, -150}, {player.x, player.y, 0});
+        AvSelectSetTargetFilter(GM_SKF_FILTER_FOES, 0);
+        AvSelectSetAutoOptionA(true);
+    });
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            uint32_t automatic = 0;
+            OnGameThread([&] { automatic = AvSelectGetAuto(); });
+            if (automatic != PEER_CHAR_FOE) Frame();
+            return automatic == PEER_CHAR_FOE;
+        },
+        0))
+        << "automatic targeting chooses the foe";
+    uint32_t manual = 1;
+    OnGameThread([&] {
+        GmSkillUseHotkey(PEER_CHAR_AGENT, 0);
+        manual = AvSelectGetManual();
+        AvSelectSetAutoOptionA(false);
+        AvSelectSetTargetFilter(0, GM_SKF_FILTER_FOES);
+    });
+    const std::vector<uint32_t> use = Heard(CHAR_CLI_SKILL_USE);
+    ASSERT_GE(use.size(), 3u);
+    EXPECT_EQ(use[0], SKF_SKILL);
+    EXPECT_EQ(use[2], PEER_CHAR_FOE);
+    EXPECT_EQ(manual, PEER_CHAR_FOE);
 }
 
 // A hero's slot, clicked while the game view says a click switches the hero's skill, asks the server to
