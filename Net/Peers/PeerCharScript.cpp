@@ -38,18 +38,19 @@ const std::u16string s_charScriptQuestTexts[] = {u"\u0165", u"\u0166", u"\u0167"
 // The player's equipment as message 110 lists it, by item slot 0 to 8; items outside the bags, so no bundle.
 // The queries name equipment properties, which read item slots 0, 1, 2, 4, 6, 3, 5, 7, 8.
 const std::vector<uint32_t> s_charScriptEquipment = {11, 12, 13, 14, 15, 0, 0, 0, 0};
-// Each equipped item with its model file and a type that the slot 110 puts it in takes: the weapon and the
-// off-hand item look as the inventory's (their models carry their pictures), the body armour for slots 2, 5
-// and 3 as the item lying on the ground. Why these files: the file server serves them, and the figure is the
-// composite fixture's, which has no pieces of its own for them. Undyed, as their models have no dye mask.
+// Each equipped item with its file and a type that the slot 110 puts it in takes: the weapon and the off-hand
+// item look as the inventory's (their models carry their pictures); the body armour of slots 2 and 4 is the
+// composite fixture's costume and masked piece, undyed, as the character's stored summary says it wears them
+// (the client writes its summary on leaving a game from the pieces of those slots); slot 3's looks as the item
+// lying on the ground. Why these files: the file server serves them.
 struct CharScriptWorn {
-    uint32_t item, model, type;
+    uint32_t item, file, type, flags;
 };
-const CharScriptWorn s_charScriptWorn[] = {{11, PEER_ITEM_MODEL_BASE + PEER_ITEM_WEAPON, 2},
-                                           {12, PEER_ITEM_MODEL_BASE + PEER_ITEM_OFFHAND, 12},
-                                           {13, PACK_ITEM_GROUND_MODEL_ID, 0},
-                                           {14, PACK_ITEM_GROUND_MODEL_ID, 4},
-                                           {15, PACK_ITEM_GROUND_MODEL_ID, 19}};
+const CharScriptWorn s_charScriptWorn[] = {{11, PEER_ITEM_MODEL_BASE + PEER_ITEM_WEAPON, 2, 0},
+                                           {12, PEER_ITEM_MODEL_BASE + PEER_ITEM_OFFHAND, 12, 0},
+                                           {13, PACK_CPS_ID_COSTUME, 0, PEER_ITEM_FLAG_COMPOSITE},
+                                           {14, PACK_ITEM_GROUND_MODEL_ID, 4, 0},
+                                           {15, PACK_CPS_ID_ITEM_MASKED, 19, PEER_ITEM_FLAG_COMPOSITE}};
 const std::vector<uint32_t> s_charScriptEquipProps = {11, 12, 13, 15, 0, 14, 0, 0, 0};
 // The fight: the damage each side takes (fractions of health), the health the server then sets the player
 // to, and the value of the foe's code 48.
@@ -149,7 +150,7 @@ PeerCharPlayer PeerCharDemoPlayer() {
 std::vector<PeerGameStep> PeerCharWornItemScript() {
     std::vector<PeerGameStep> script;
     for (const CharScriptWorn& worn : s_charScriptWorn)
-        script.push_back(PeerItemRecordStep(worn.item, worn.model, worn.type, ITEM_COLOR_DEFAULT));
+        script.push_back(PeerItemRecordStep(worn.item, worn.file, worn.type, ITEM_COLOR_DEFAULT, worn.flags));
     return script;
 }
 

@@ -9,6 +9,7 @@
 #include "Engine/Agent/AgMsg.h"
 #include "Net/Msg/MsgLocal.h"
 #include "Net/Peers/PeerAccept.h"
+#include "Net/Peers/PeerCharScript.h"
 #include "Net/Peers/PeerParty.h"
 #include "Net/Peers/PeerTradeRelay.h"
 #include "Net/Peers/PeerSearch.h"
@@ -778,7 +779,8 @@ uint32_t MissionRecordWord(const std::string& record, unsigned index) {
 }
 
 // 139 {name, appearance, 0, flags}: 395 {code} while a refusal is set, else the new character (392) with its
-// summary, which joins the hello's account here and at the account peer. false when nothing went out.
+// summary (its look, and the demo's map as where it is), which joins the hello's account here and at the
+// account peer. false when nothing went out.
 bool AnswerCreate(PeerGameConn* served, MsgConn* conn, const uint8_t* request) {
     PeerGame* peer = served->peer;
     if (peer->createRefusal) {
@@ -795,6 +797,9 @@ bool AnswerCreate(PeerGameConn* served, MsgConn* conn, const uint8_t* request) {
     character.id[1] = (uint8_t)++peer->created;
     PeerSummary summary;
     memcpy(&summary.appearance, request + 4 + MISSION_NAME_CHARS * sizeof(char16_t), 4);
+    // Why the map it enters: the client stores no location from a game map (it leaves those for an outpost),
+    // so a character that only ever plays the demo's map would never show where it is.
+    summary.map = PEER_CHAR_MAP;
     character.summary = PeerSummaryWrite(summary);
     const std::string created = PeerCharRecord(MISSION_SRV_CHAR_SUMMARY)
                                     .Block(std::vector<uint8_t>(character.id, character.id + MISSION_ID_BYTES))

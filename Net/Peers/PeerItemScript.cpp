@@ -278,7 +278,7 @@ PeerGameStep PeerItemBagItemStep(uint32_t item, uint32_t fileId) {
         .Step(0);
 }
 
-PeerGameStep PeerItemRecordStep(uint32_t item, uint32_t fileId, uint32_t type, uint32_t dyeColor) {
+PeerGameStep PeerItemRecordStep(uint32_t item, uint32_t fileId, uint32_t type, uint32_t dyeColor, uint32_t flags) {
     return PeerCharRecord(ITEM_SRV_GENERAL_DETAILS)
         .Word(item)
         .Word(fileId)
@@ -287,7 +287,7 @@ PeerGameStep PeerItemRecordStep(uint32_t item, uint32_t fileId, uint32_t type, u
         .Word(dyeColor)
         .Word(0)
         .Word(0)
-        .Word(0)
+        .Word(flags)
         .Word(0)
         .Word(0)
         .Word(1)

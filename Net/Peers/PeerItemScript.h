@@ -63,9 +63,13 @@ enum : unsigned {
     PEER_ITEM_PHASES
 };
 
-// 353 for an item: its general data (file id, type, dye colour; no formula, no flags), then details of
+// The general data's flag that says the item's file id names a composite record (a piece of the character's
+// figure) rather than a model file.
+constexpr uint32_t PEER_ITEM_FLAG_COMPOSITE = 0x4;
+// 353 for an item: its general data (file id, type, dye colour, flags; no formula), then details of
 // quantity 1 with one code word (property 1 of value 1), named by text 4000; at script time 0.
-PeerGameStep PeerItemRecordStep(uint32_t item, uint32_t fileId, uint32_t type, uint32_t dyeColor);
+PeerGameStep PeerItemRecordStep(uint32_t item, uint32_t fileId, uint32_t type, uint32_t dyeColor,
+                                uint32_t flags = 0);
 // 353 for a bag item (type 3) of model file fileId, named by the bags' text 4012, at script time 0.
 PeerGameStep PeerItemBagItemStep(uint32_t item, uint32_t fileId);
 // The steps of a phase, all at script time 0; a phase plays after the one before it (the ground phase after

@@ -13,7 +13,8 @@
 // character "Quiet Rover", a player and an agent of its own) lets a second client in: once both characters
 // entered the map each client sees the other's and its walking, each leads a party the other may be invited
 // into; said lines go to every client (the sayer's own included) and whispers to the named character's
-// client; a character made in a free slot joins the demo account and can be played. With
+// client; a character made in a free slot joins the demo account and can be played, and the demo account has
+// two paid renames to spend at character select. With
 // "--silent ID" (repeatable) the account server answers no request of account message ID (56 the login), for
 // the client's time-outs. Ends on an interrupt or a termination request, printing the account messages the
 // account server received and how often each game message came.
@@ -90,6 +91,9 @@ constexpr const char16_t* PEERS_SECOND_CHARACTER = u"Quiet Rover";
 constexpr uint32_t PEERS_SECOND_PLAYER = 4, PEERS_SECOND_AGENT = 20;
 constexpr float PEERS_SECOND_X = 80, PEERS_SECOND_Y = 60;
 constexpr uint64_t PEERS_DEMO_RIGHTS = 0x1; // the first chapter: an ordinary and a PvP character may be made
+// The paid character renames the demo account bought (unlock 89, {u16 id, u16 count}): character select offers
+// Rename while fewer were used.
+constexpr uint32_t PEERS_UNLOCK_PAID_RENAMES = 89, PEERS_DEMO_PAID_RENAMES = 2;
 // The dependency table's file ids: below the content files' (PeerContentFileId), above every base id.
 constexpr uint32_t DEP_TABLE_FILE_ID_FIRST = 0x00F00001, DEP_TABLE_FILE_IDS = 0x000FFFFF;
 // A few files of the start-up manifest, enough to see the update fetch, expand and store them.
@@ -455,8 +459,8 @@ void PrintGameReceived(PeerGame* game) {
 }
 
 // The account every server knows: one character, whose id the game server's hello check accepts, the first
-// chapter (rights bit 0, which character creation offers for both play styles) and the game server at
-// gamePort.
+// chapter (rights bit 0, which character creation offers for both play styles), two paid renames and the
+// game server at gamePort.
 PeerAuthAccount DemoAccount(const std::string& password, unsigned gamePort) {
     PeerAuthAccount account = {};
     account.rights = PEERS_DEMO_RIGHTS;
@@ -466,6 +470,7 @@ PeerAuthAccount DemoAccount(const std::string& password, unsigned gamePort) {
     account.password.assign(password.begin(), password.end());
     account.territory = 2;
     account.accountType = 1;
+    account.features = {PEERS_DEMO_PAID_RENAMES << 16 | PEERS_UNLOCK_PAID_RENAMES};
     memset(account.sessionKey, 0x33, 16);
     PeerAuthCharacter character = {PEER_CHAR_NAME, {}, 0, PeerSummaryDemo()};
     memset(character.id, 0xA1, 16);

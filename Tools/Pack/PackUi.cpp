@@ -136,8 +136,6 @@ constexpr PackUiArt PACK_UI_ART[] = {
     {152641, 32, 32, 0, 0},
     {151338, 64, 32, 0, 0},   // toggle image: three images of 32 x 16
     {164426, 256, 64, 0, 0},  // banner
-    {144533, 64, 64, 0, 0},   // character creation's step bar: four step images of 32 x 32, the band
-    {164424, 64, 32, 0, 0},
     {164461, 32, 128, 0, 0},  // character creation's height slider: its scale strip, its marker and its thumb
     {164463, 32, 32, 0, 0},
     {164459, 32, 32, 0, 0},
@@ -372,6 +370,34 @@ std::string PackUiAccountCreateForms() {
     return text;
 }
 
+// The body step's colour pane: a row a colour slot down the column, each under its label; a row holds the
+// slot's item at its left and the dye swatches (two rows of four) beside it, the head row the "show headgear"
+// box above them. The head row without colours (its profession's headgear takes no dye) keeps its height.
+std::string PackUiItemColorForms() {
+    std::string group = "DefSize = 300, 620\n";
+    int top = 0;
+    for (const char* slot : {"Head", "Torso", "Legs", "Hands", "Feet"}) {
+        const int height = top ? 72 : 96;
+        group += std::string(slot) + "Label = 0, " + std::to_string(top) + ", 300, 24, LT\n" + slot + " = 0, " +
+                 std::to_string(top + 26) + ", 300, " + std::to_string(height) + ", LT\n";
+        top += 26 + height + 8;
+    }
+    return "[CharCreate-ItemColorGroup]\n" + group + "[CharCreate-ItemColorGroupNoHelmColor]\n" + group +
+           "[CharCreate-ItemColorPickHead]\n"
+           "DefSize = 300, 96\n"
+           "ShowHead = 0, 0, 300, 20, LT\n"
+           "ItemIcon = 0, 28, 64, 64, LT\n"
+           "Colors = 76, 28, 160, 64, LT\n"
+           "[CharCreate-ItemColorPick]\n"
+           "DefSize = 300, 72\n"
+           "ItemIcon = 0, 4, 64, 64, LT\n"
+           "Colors = 76, 4, 160, 64, LT\n"
+           "[CharCreate-ItemColorNoHelmColor]\n"
+           "DefSize = 300, 96\n"
+           "ShowHead = 0, 0, 300, 20, LT\n"
+           "ItemIcon = 0, 28, 64, 64, LT\n";
+}
+
 } // namespace
 
 std::string PackUiFormText() {
@@ -474,6 +500,7 @@ std::string PackUiFormText() {
            "DefSize = 300, 120\n"
            "ImgHelp = 10, 10, 64, 64, LT\n"
            "TxtHelp = 84, 10, 206, 100, LRTB\n"
+           + PackUiItemColorForms() +
            // The options dialog: its size; the version line and the pages fill it by its own layout.
            "[UiOptions]\n"
            "DefSize = 640, 560\n"

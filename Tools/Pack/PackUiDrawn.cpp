@@ -1,5 +1,6 @@
 // PackUiDrawn.cpp: the compass rose's layers, the windows' frame art, the skill lists' option menu art, the
-// buttons' and drop lists' bodies, the chat button and the game view's cursors, drawn texel by texel.
+// buttons' and drop lists' bodies, the chat button, the game view's cursors and the creation's step bar,
+// drawn texel by texel.
 #include "Tools/Pack/PackUiDrawn.h"
 
 #include <algorithm>
@@ -280,6 +281,23 @@ std::vector<uint32_t> CursorArrow(uint32_t fill) {
     return canvas.texels;
 }
 
+// The step bar's images: a ring in each cell, and the done mark's dot alone in image 1.
+std::vector<uint32_t> CrStepMarks() {
+    const unsigned side = PACK_UI_CR_STEP_SIDE;
+    Canvas page(side * 2, side * 2, CLEAR);
+    for (unsigned image = 0; image < 4; ++image) {
+        const unsigned x0 = (image % 2) * side, y0 = (image / 2) * side;
+        for (unsigned y = 0; y < side; ++y)
+            for (unsigned x = 0; x < side; ++x) {
+                const float r = hypotf(x + 0.5f - side / 2.0f, y + 0.5f - side / 2.0f);
+                if (image == 1 ? r <= 5.0f : r >= 7.0f && r <= 9.0f)
+                    page.Put((int)(x0 + x), (int)(y0 + y),
+                             image == 1 ? PACK_UI_CR_STEP_DONE_ARGB : PACK_UI_CR_STEP_RING_ARGB);
+            }
+    }
+    return page.texels;
+}
+
 } // namespace
 
 std::vector<PackUiDrawnFile> PackUiDrawnArt() {
@@ -297,6 +315,8 @@ std::vector<PackUiDrawnFile> PackUiDrawnArt() {
         {PACK_UI_SKL_MENU_ICONS, 256, 128, SklMenuIcons()},
         {PACK_UI_CURSOR_FOE, PACK_UI_CURSOR_SIDE, PACK_UI_CURSOR_SIDE, CursorArrow(PACK_UI_CURSOR_FOE_ARGB)},
         {PACK_UI_CURSOR_AGENT, PACK_UI_CURSOR_SIDE, PACK_UI_CURSOR_SIDE, CursorArrow(PACK_UI_CURSOR_AGENT_ARGB)},
+        {PACK_UI_CR_STEP_MARKS, PACK_UI_CR_STEP_SIDE * 2, PACK_UI_CR_STEP_SIDE * 2, CrStepMarks()},
+        {PACK_UI_CR_STEP_BAND, 64, 32, Frame(64, 32, PACK_UI_DLG_TITLE_ARGB)},
     };
     for (uint32_t body :
          {PACK_UI_DLG_PLAIN, PACK_UI_DLG_SIZED, PACK_UI_DLG_FIXED, PACK_UI_DLG_WIDE, PACK_UI_DLG_TALL})

@@ -64,6 +64,13 @@ constexpr uint32_t PACK_UI_DROP_ENABLED = 134713, PACK_UI_DROP_OPEN = 134715, PA
 // game view's menu bar has no art of its own: drawn as a body, it covered its caption "Menu".)
 constexpr uint32_t PACK_UI_CHAT_BUTTON = 143014;
 
+// Character creation's step bar: four 32 x 32 images on a 64 x 64 page, row by row; each a light ring on clear
+// ground, so that steps side by side read as apart, image 1 a gold dot (the done mark laid over a step's
+// ring); and the current step's band (64 x 32, its 16-texel ends kept), the title bar's look.
+constexpr uint32_t PACK_UI_CR_STEP_MARKS = 144533, PACK_UI_CR_STEP_BAND = 164424;
+constexpr unsigned PACK_UI_CR_STEP_SIDE = 32;
+constexpr uint32_t PACK_UI_CR_STEP_RING_ARGB = 0xFFE0E4EC, PACK_UI_CR_STEP_DONE_ARGB = 0xFFFFD060;
+
 struct PackUiDrawnFile {
     uint32_t fileId;
     unsigned width, height;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -232,6 +233,26 @@ TEST_F(PackTextDecodeTest, TheEnglishTableExpandsWithSampleArguments) {
     for (const Case& c : cases) EXPECT_EQ(Shown(c.coded.c_str()), c.shown);
     EXPECT_TRUE(s_errors.empty()) << ErrorsText();
     LogRemoveHandler(CollectErrors);
+}
+
+// Texts one screen shows side by side tell their choices apart: rows that read alike (the name step's mode
+// boxes once all read as one drafted caption) leave the player guessing which box does what.
+TEST(PackTextTable, TextsShownSideBySideDiffer) {
+    std::map<unsigned, PackTextTable> tables;
+    std::string reason;
+    ASSERT_TRUE(PackTextTablesRead(PACK_TEXT_TABLES, &tables, &reason)) << reason;
+    const PackTextTable& english = tables.at(0);
+    const std::vector<unsigned> groups[] = {
+        {79790, 79878, 79792}, // the creation's mode boxes: captions
+        {79791, 79879, 79793}, // and their tooltips
+    };
+    for (const std::vector<unsigned>& group : groups) {
+        std::set<std::u16string> seen;
+        for (unsigned id : group) {
+            ASSERT_EQ(english.count(id), 1u) << id;
+            EXPECT_TRUE(seen.insert(english.at(id).text).second) << id << " reads as another of its group";
+        }
+    }
 }
 
 } // namespace

@@ -269,3 +269,26 @@ TEST(PackUiDrawn, TheStoresLogoIsAPlaqueItsBarEndsInGoldAndItsShadeDeepensDownwa
         ASSERT_GE(shade.At(0, y) >> 24, shade.At(0, y - 1) >> 24) << "row " << y;
     EXPECT_EQ(shade.At(0, 128) & 0xFFFFFF, PACK_STORE_OVERLAY_RGB);
 }
+
+// The creation's step bar lays its step images side by side: each a ring on clear ground, so the steps read as
+// apart (solid images ran together into one box); the done mark is a dot alone, which shows inside the ring.
+TEST(PackUiDrawn, TheStepBarsImagesAreRingsOnClearGroundAndTheDoneMarkADot) {
+    const unsigned side = PACK_UI_CR_STEP_SIDE, middle = side / 2;
+    const Served marks = DrawnTestServed(PACK_UI_CR_STEP_MARKS);
+    ASSERT_EQ(marks.argb.size(), (size_t)side * side * 4);
+    for (unsigned image = 0; image < 4; ++image) {
+        SCOPED_TRACE(image);
+        const unsigned x0 = (image % 2) * side, y0 = (image / 2) * side;
+        for (unsigned y = y0; y < y0 + side; ++y) {
+            EXPECT_EQ(marks.At(x0, y) >> 24, 0u);
+            EXPECT_EQ(marks.At(x0 + side - 1, y) >> 24, 0u);
+        }
+        const bool done = image == 1;
+        EXPECT_EQ(marks.At(x0 + middle, y0 + middle), done ? PACK_UI_CR_STEP_DONE_ARGB : 0u);
+        EXPECT_EQ(marks.At(x0 + middle + 8, y0 + middle), done ? 0u : PACK_UI_CR_STEP_RING_ARGB);
+    }
+    const Served band = DrawnTestServed(PACK_UI_CR_STEP_BAND);
+    ASSERT_EQ(band.argb.size(), 64u * 32u);
+    EXPECT_EQ(band.At(32, 16), PACK_UI_DLG_TITLE_ARGB);
+    EXPECT_EQ(band.At(32, 1), PACK_UI_DLG_BORDER_ARGB);
+}

@@ -423,7 +423,9 @@ TEST_F(PackUiTextTest, TheFormFileHoldsTheScreenFormWithItsDesignSize) {
         u"CharCreate-StateChapterSelection", u"CharCreate-StateProfession", u"CharCreate-StateSex",
         u"CharCreate-StateAppearance", u"CharCreate-StateBody", u"CharCreate-StateName",
         u"CharCreate-Profession",
-        u"CharCreate-Doll", u"CharCreate-CameraHelp", u"UiOptions", u"ActFrLogin",
+        u"CharCreate-Doll", u"CharCreate-CameraHelp", u"CharCreate-ItemColorGroup",
+        u"CharCreate-ItemColorGroupNoHelmColor", u"CharCreate-ItemColorPickHead", u"CharCreate-ItemColorPick",
+        u"CharCreate-ItemColorNoHelmColor", u"UiOptions", u"ActFrLogin",
         u"Motd",      u"ActDlgEula", u"ActCtlChangeEmail", u"ActDlgLogin",  u"ActCtlLogin",
         u"GmView",    u"GmView-Party", u"GmView-Dialog", u"GmView-Trade-Prompt", u"GmView-Trade", u"GmGoldEdit", u"GmGoldSplit",
         u"GmItemSplit", u"GuildInviteEdit", u"GuildInviteEdit-NoGold", u"Inventory-Equipment", u"GmView-Dye", u"Inventory-Bags",
@@ -494,21 +496,30 @@ TEST_F(PackUiTextTest, TheGameViewFormPlacesEveryHudWindowInsideTheScreenApart) 
 }
 
 // Forms that give a control its size and its parts their places: a control whose form is missing measures
-// no size and is left out of its window (the trade sheet lost its gold edit so), and the trade's forms keep
-// the sheet and the inventory the offer is dragged from apart.
-TEST_F(PackUiTextTest, TheGoldEditTheAmountPromptsAndTheTradePlaceEveryPartApartInsideTheirForm) {
+// no size and is left out of its window (the trade sheet lost its gold edit so), or its parts pile up at one
+// corner (the body step's colour rows lay over each other so); the trade's forms keep the sheet and the
+// inventory the offer is dragged from apart.
+TEST_F(PackUiTextTest, EachControlsFormPlacesEveryPartApartInsideIt) {
     HProfile profile = ProfileCreate();
     ASSERT_EQ(ProfileLoad(profile, ExeTestIdPath(PACK_UI_FORM_FILE).c_str()), 1);
     struct Case {
         const wchar* form;
         std::vector<const wchar*> parts;
     };
+    const std::vector<const wchar*> colourRows = {u"HeadLabel",  u"Head",  u"TorsoLabel", u"Torso",
+                                                  u"LegsLabel",  u"Legs",  u"HandsLabel", u"Hands",
+                                                  u"FeetLabel",  u"Feet"};
     const Case cases[] = {
         {u"GmGoldEdit", {u"EditPlat", u"SpinPlat", u"IconPlat", u"EditGold", u"SpinGold", u"IconGold"}},
         {u"GmGoldSplit", {u"TxtPrompt", u"GoldEdit", u"BtnMax", u"BtnOk", u"BtnCancel"}},
         {u"GmItemSplit", {u"TxtPrompt", u"EditValue", u"Spinner", u"BtnMax", u"BtnOk", u"BtnCancel"}},
         {u"GmView-Trade-Prompt", {u"DlgTrade"}},
         {u"GmView-Trade", {u"DlgTrade", u"Inventory"}},
+        {u"CharCreate-ItemColorGroup", colourRows},
+        {u"CharCreate-ItemColorGroupNoHelmColor", colourRows},
+        {u"CharCreate-ItemColorPickHead", {u"ShowHead", u"ItemIcon", u"Colors"}},
+        {u"CharCreate-ItemColorPick", {u"ItemIcon", u"Colors"}},
+        {u"CharCreate-ItemColorNoHelmColor", {u"ShowHead", u"ItemIcon"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.form, c.form + StrLen(c.form)));

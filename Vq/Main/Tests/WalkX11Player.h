@@ -17,11 +17,16 @@ const std::vector<uint32_t> PATH_OPTIONS = {0, 0};       // the options dialog, 
 const std::vector<uint32_t> PATH_CREATION = {0, 2, 5, 2}; // character creation's first page, the play style
 const std::vector<uint32_t> PATH_CREATOR = {0, 2, 3};     // its steps after the play style, over the scene
 const std::vector<uint32_t> PATH_LOGIN_DIALOG = {0, 2, 5, 0, 11};
-// The buttons that lead on: Create, Play and Account on character select, Back and Next on the play-style
-// page.
+// The buttons that lead on: Create, Play, Account and Rename on character select, Back and Next on the
+// play-style page.
 const std::vector<uint32_t> PATH_SELECT_CREATE = {0, 2, 5, 1, 10};
 const std::vector<uint32_t> PATH_SELECT_PLAY = {0, 2, 5, 1, 7};
 const std::vector<uint32_t> PATH_SELECT_ACCOUNT = {0, 2, 5, 1, 13};
+const std::vector<uint32_t> PATH_SELECT_RENAME = {0, 2, 5, 1, 16};
+// The paid rename dialog over character select: the old name's field, the new name's entry, Rename and the
+// last question.
+const std::vector<uint32_t> PATH_PAID_RENAME = {0, 2, 5, 1, 18};
+constexpr uint32_t PAID_RENAME_CONFIRM = 4, PAID_RENAME_NAME = 5, PAID_RENAME_BUTTON = 1, PAID_RENAME_QUESTION = 13;
 const std::vector<uint32_t> PATH_ACCOUNT_EDIT = {0, 2, 2}; // the account's pages, over the scene
 const std::vector<uint32_t> PATH_CREATION_BACK = {0, 2, 5, 2, 3};
 const std::vector<uint32_t> PATH_CREATION_NEXT = {0, 2, 5, 2, 4};

@@ -1,7 +1,7 @@
 // WalkX11Test.cpp: the walk: the program and the test servers as scripts/run --peers starts them, on a
 // 1600 x 1000 virtual X display, driven with the mouse and keys like a player along the whole road (log-in,
-// licence, character select, options, creation, the game world and its windows, chat, the game menu, back
-// and quit); each step's picture and checks, and one contact sheet of the run.
+// licence, character select, options, creation, the game world and its windows, chat, the game menu, back,
+// a rename and quit); each step's picture and checks, and one contact sheet of the run.
 #include "Vq/Main/Tests/WalkX11Player.h"
 #include "Vq/Main/Tests/WalkX11Steps.h"
 #include "Vq/Main/Tests/WalkX11World.h"
@@ -36,8 +36,9 @@ constexpr uint32_t OPTIONS_CHECK_BOX = 11;
 // cards, the profession cards, the sex cards, the appearance pickers, the height slider and the name.
 const std::pair<uint32_t, const char*> CREATION_STEPS[] = {
     {3, "chapter"}, {8, "profession"}, {9, "sex"}, {0, "appearance"}, {1, "body"}, {CREATOR_NAME, "name"}};
-// The new character's name: two words of letters, as the name rules ask.
+// The new character's name: two words of letters, as the name rules ask; and the name it is renamed to.
 constexpr const char* CREATION_NAME = "Walker Newcomb";
+constexpr const char* RENAMED_NAME = "Walker Hollin";
 
 // The walk in the world: how far the character must go, the share of the screen that changes on a walk and on
 // the camera's turn, where the friendly creature stands in the first view (left of the character), and a point
@@ -463,6 +464,44 @@ TEST(Walk, TheRoadAPlayerTakesThroughTheProgram) {
     step("created listed", EStage::Select,
          [&] { return player.Click(menuButton("Character Select")) && player.WaitFor(PATH_SELECT_PLAY, &tree); },
          listed);
+    // A paid rename of the new character (the demo account bought two): Rename opens its dialog; the old name
+    // typed again and the new one, Rename and Yes to the last question; the list then shows the new name,
+    // selected, once the account server took it, and Play plays the renamed character.
+    const auto renameChild = [&](uint32_t code) { return child(PATH_PAID_RENAME, code); };
+    const auto frameWithText = [&](const std::vector<uint32_t>& path, const std::string& text) {
+        const WalkFrame* within = tree.Path(path);
+        if (!within) return (const WalkFrame*)nullptr;
+        for (const WalkFrame* frame : tree.Descendants(*within))
+            for (const std::string& shown : frame->texts)
+                if (shown == text && tree.Shown(*frame)) return frame;
+        return (const WalkFrame*)nullptr;
+    };
+    WalkExpect renaming = {At(PATH_PAID_RENAME), true, true};
+    renaming.ownTexts = true;
+    step("rename", EStage::Select,
+         [&] { return player.Click(tree.Path(PATH_SELECT_RENAME)) && player.WaitFor(PATH_PAID_RENAME, &tree); },
+         renaming);
+    WalkExpect renameTyped = renaming;
+    renameTyped.shows = RENAMED_NAME;
+    step("rename typed", EStage::Select, [&] {
+        const std::vector<uint32_t> nameEdit = child(renameChild(PAID_RENAME_NAME), CREATOR_NAME_ENTRY);
+        return player.Click(tree.Path(renameChild(PAID_RENAME_CONFIRM))) && player.Type(CREATION_NAME) &&
+               player.Click(tree.Path(nameEdit)) && player.Type(RENAMED_NAME) &&
+               WalkUntil(WALK_WINDOW_SECONDS, [&] {
+                   return client.Death().dead ||
+                          (client.Tree(&tree) && frameWithText(PATH_PAID_RENAME, RENAMED_NAME));
+               }) && !client.Death().dead;
+    }, renameTyped);
+    WalkExpect renamed = {At(PATH_SELECT), true};
+    renamed.shows = RENAMED_NAME;
+    step("renamed", EStage::Select, [&] {
+        const std::vector<uint32_t> question = renameChild(PAID_RENAME_QUESTION);
+        return player.Click(tree.Path(renameChild(PAID_RENAME_BUTTON))) && player.WaitFor(question, &tree) &&
+               player.Click(frameWithText(question, "Yes")) && player.WaitGone(PATH_PAID_RENAME) &&
+               WalkUntil(WALK_WINDOW_SECONDS, [&] {
+                   return client.Death().dead || (client.Tree(&tree) && frameWithText(PATH_SELECT, RENAMED_NAME));
+               }) && !client.Death().dead;
+    }, renamed);
     step("play again", EStage::Game,
          [&] {
              return player.Click(tree.Path(PATH_SELECT_PLAY)) &&

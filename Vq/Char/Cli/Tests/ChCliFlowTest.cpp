@@ -20,6 +20,7 @@
 #include "Net/Peers/PeerCharScript.h"
 #include "Net/Peers/PeerCompanyScript.h"
 #include "Net/Peers/PeerItemScript.h"
+#include "Net/Peers/PeerSummary.h"
 #include "Tools/Pack/PackCompositeModels.h"
 #include "Tools/Pack/PackItemArt.h"
 #include "Tools/Pack/PackZones.h"
@@ -38,6 +39,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 
 namespace {
 
@@ -523,6 +525,47 @@ TEST(ChCliFlowContent, TheDemoCreaturesAndLeverNameFilesTheFileServerServes) {
         EXPECT_TRUE(isServed(model)) << "ground item model " << model;
     }
     EXPECT_EQ(grounded, 1u);
+}
+
+// The demo character wears in the game the composite pieces its stored summary names, in the summary's order
+// (equipment slots 4, 2, 6, 3, 5) and dyes: the client writes the summary anew on leaving a game from those
+// slots' composite pieces, and pieces the game never put on came back as a summary without equipment.
+TEST(ChCliFlowContent, TheDemoCharacterWearsInTheGameThePiecesItsSummaryNames) {
+    const std::vector<std::string> equipAll = ChFlowRecords(PeerCharEntryScript(), CHAR_SRV_EQUIP_ALL_CMDS);
+    ASSERT_EQ(equipAll.size(), 1u);
+    CCharMsgFields equip(equipAll[0].data(), CHAR_SRV_EQUIP_ALL_CMDS);
+    EXPECT_EQ(equip.Word(), PEER_CHAR_AGENT);
+    uint32_t bySlot[9];
+    for (uint32_t& item : bySlot) item = equip.Word();
+    struct Worn {
+        uint32_t file, colour, flags;
+    };
+    std::map<uint32_t, Worn> worn;
+    for (const std::string& record : ChFlowRecords(PeerCharWornItemScript(), ITEM_SRV_GENERAL_DETAILS_CMDS)) {
+        CCharMsgFields item(record.data(), ITEM_SRV_GENERAL_DETAILS_CMDS);
+        const uint32_t id = item.Word(), file = item.Word();
+        item.Word(); // type
+        item.Word(); // dye byte
+        const uint32_t colour = item.Word();
+        item.Word(); // formula
+        item.Word();
+        worn[id] = {file, colour, item.Word()};
+    }
+    std::vector<std::pair<uint32_t, uint32_t>> inGame;
+    for (unsigned slot : {4u, 2u, 6u, 3u, 5u}) {
+        const auto found = worn.find(bySlot[slot]);
+        if (found != worn.end() && (found->second.flags & PEER_ITEM_FLAG_COMPOSITE))
+            inGame.emplace_back(found->second.file & 0xFFFF, found->second.colour & 0xFFFF);
+    }
+    const std::vector<uint8_t> summary = PeerSummaryDemo();
+    ASSERT_GT(summary.size(), 32u);
+    std::vector<std::pair<uint32_t, uint32_t>> stored;
+    for (unsigned i = 0; i < summary[32] && 37 + 5 * i + 4 < summary.size(); ++i) {
+        const uint8_t* entry = &summary[37 + 5 * i];
+        stored.emplace_back(entry[0] | entry[1] << 8, entry[2] | entry[3] << 8);
+    }
+    EXPECT_FALSE(stored.empty());
+    EXPECT_EQ(inGame, stored);
 }
 
 // A record its description cannot carry is refused whole, with an Error line, before anything is sent.

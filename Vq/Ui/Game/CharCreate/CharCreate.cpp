@@ -56,24 +56,29 @@ struct CrPaneRow {
     uint32_t caption; // the button's caption text, 0 none
     // Made without the creation context: a button or a text control would read the context as its caption.
     bool plain;
+    uint32_t style; // the frame's style bits at creation
 };
+// The step buttons' looks, as the play-style page's: a bodied button that Escape clicks (back) or Enter
+// clicks (next).
+constexpr uint32_t CR_BACK_LOOK = CTL_BTN_STYLE_NO_BOX | CTL_BTN_STYLE_CANCEL;
+constexpr uint32_t CR_NEXT_LOOK = CTL_BTN_STYLE_NO_BOX | CTL_BTN_STYLE_DEFAULT;
 const CrPaneRow s_crPanes[CR_PANES] = {
-    {u"Appearance", CrAppearanceProc, 1u << 3, -1, false, 0, false},
-    {u"BodyScale", CrBodyScaleProc, 1u << 4, -1, false, 0, false},
-    {u"CameraHelp", UiChCreateCameraHelpProc, 1u << 5, -1, false, 0, false},
-    {u"Chapter", CrChapterProc, 1u << 0, -1, false, 0, false},
-    {u"Doll", CrDollProc, (1u << 3) | (1u << 4) | (1u << 5), -1, false, 0, false},
-    {u"ItemColor", CrItemColorProc, 1u << 4, -1, false, 0, false},
-    {u"Modes", CrModesProc, 1u << 5, -1, false, 0, false},
-    {u"Name", CrNameProc, 1u << 5, -1, true, 0, false},
-    {u"Profession", CrProfessionProc, 1u << 1, -1, false, 0, false},
-    {u"Sex", CrSexProc, 1u << 2, -1, true, 0, false},
-    {u"State", CrStateProc, CR_STEPS_ALL, -1, false, 0, false},
-    {u"StateCancel", UiCtlBtnProc, 1u << 0, 2, false, CR_CAPTION_BACK, true},
-    {u"StateCreate", UiChCreateButtonProc, 1u << 5, 2, false, 0, true},
-    {u"StateNext", UiCtlBtnProc, CR_STEPS_ALL & ~(1u << 5), 2, false, CR_CAPTION_NEXT, true},
-    {u"StatePrev", UiCtlBtnProc, CR_STEPS_ALL & ~1u, 2, false, CR_CAPTION_BACK, true},
-    {u"StateTitle", UiChCreateTitleProc, CR_STEPS_ALL, 1, false, 0, true},
+    {u"Appearance", CrAppearanceProc, 1u << 3, -1, false, 0, false, 0},
+    {u"BodyScale", CrBodyScaleProc, 1u << 4, -1, false, 0, false, 0},
+    {u"CameraHelp", UiChCreateCameraHelpProc, 1u << 5, -1, false, 0, false, 0},
+    {u"Chapter", CrChapterProc, 1u << 0, -1, false, 0, false, 0},
+    {u"Doll", CrDollProc, (1u << 3) | (1u << 4) | (1u << 5), -1, false, 0, false, 0},
+    {u"ItemColor", CrItemColorProc, 1u << 4, -1, false, 0, false, 0},
+    {u"Modes", CrModesProc, 1u << 5, -1, false, 0, false, 0},
+    {u"Name", CrNameProc, 1u << 5, -1, true, 0, false, 0},
+    {u"Profession", CrProfessionProc, 1u << 1, -1, false, 0, false, 0},
+    {u"Sex", CrSexProc, 1u << 2, -1, true, 0, false, 0},
+    {u"State", CrStateProc, CR_STEPS_ALL, -1, false, 0, false, 0},
+    {u"StateCancel", UiCtlBtnProc, 1u << 0, 2, false, CR_CAPTION_BACK, true, CR_BACK_LOOK},
+    {u"StateCreate", UiChCreateButtonProc, 1u << 5, 2, false, 0, true, 0},
+    {u"StateNext", UiCtlBtnProc, CR_STEPS_ALL & ~(1u << 5), 2, false, CR_CAPTION_NEXT, true, CR_NEXT_LOOK},
+    {u"StatePrev", UiCtlBtnProc, CR_STEPS_ALL & ~1u, 2, false, CR_CAPTION_BACK, true, CR_BACK_LOOK},
+    {u"StateTitle", UiChCreateTitleProc, CR_STEPS_ALL, 1, false, 0, true, 0},
 };
 
 struct CrStepRow {
@@ -189,7 +194,7 @@ void CrScreen::ShowPanes() {
         if (pane) {
             FrameShow(pane, 1);
         } else {
-            pane = FrameCreate(frameId, 0, code, row.proc, row.plain ? 0 : (uintptr_t)m_context, row.name);
+            pane = FrameCreate(frameId, row.style, code, row.proc, row.plain ? 0 : (uintptr_t)m_context, row.name);
             if (row.dialog) FrameAddClass(pane, CtlDefDlgProc, 0);
             if (row.layer >= 0) FrameSetDepthLayer(pane, row.layer);
             if (row.caption) CtlBtnSetText(pane, TextGet(row.caption));

@@ -268,6 +268,26 @@ TEST_F(CharCreateTest, OpeningAsksForNoStrayString) {
     EXPECT_GT(asked, 0u) << "the bare archive has no string files, so each text asked for logs its id";
 }
 
+// Back and Next wear the buttons' body, as on the play-style page, where a bare caption would read as a
+// label; Escape clicks Back and Enter Next.
+TEST_F(CharCreateTest, TheStepButtonsAreBodiedBackAndNextButtons) {
+    Open(false);
+    NotifyFrom(CR_PANE_NEXT, CTL_BTN_NOTIFY_CLICKED); // step 1 makes the previous-step button
+    constexpr uint32_t LOOK = CTL_BTN_STYLE_NO_BOX | CTL_BTN_STYLE_CANCEL | CTL_BTN_STYLE_DEFAULT;
+    const std::pair<uint32_t, uint32_t> cases[] = {
+        {CR_PANE_CANCEL, CTL_BTN_STYLE_NO_BOX | CTL_BTN_STYLE_CANCEL},
+        {CR_PANE_PREV, CTL_BTN_STYLE_NO_BOX | CTL_BTN_STYLE_CANCEL},
+        {CR_PANE_NEXT, CTL_BTN_STYLE_NO_BOX | CTL_BTN_STYLE_DEFAULT},
+    };
+    for (const auto& entry : cases) {
+        // Why not a structured binding: a lambda cannot capture one in this compiler.
+        const uint32_t pane = Pane(entry.first), look = entry.second;
+        SCOPED_TRACE(entry.first);
+        ASSERT_NE(pane, 0u);
+        InContext([&] { EXPECT_EQ(FrameTestStyles(pane, LOOK), look); });
+    }
+}
+
 // The title over every step is the title text control: white text of style 8 over its 512 x 32 art.
 TEST_F(CharCreateTest, TheTitleIsTheTitleTextControl) {
     Open(false);

@@ -310,6 +310,7 @@ TEST_F(CrPeerFlowTest, TheCreatedCharacterJoinsTheAccountAndCanBePlayed) {
     EXPECT_EQ(s_crPeerUi[0].words[0] & 0xFFFF, 0x01C0u); // the peer's first created character
     PeerSummary expected;
     expected.appearance = 0x12345678;
+    expected.map = PEER_CHAR_MAP; // where it starts, which character select names as its location
     const std::vector<uint8_t> summary = PeerSummaryWrite(expected);
     EXPECT_EQ(s_crPeerUi[0].summary, summary);
     EXPECT_LE(summary.size(), 64u); // what the screen takes
