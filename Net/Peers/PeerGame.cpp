@@ -67,6 +67,7 @@ struct PeerGame {
     CPeerSearch search;                      // the party search board of those players
     CPeerBattles battles;                    // the battles offered to the clients' parties
     CPeerTrades trades;                      // the trades between the clients in the map
+    PeerGameTold told = nullptr;             // learns what the party and trade services send; null: none
 };
 
 struct PeerGameConn {
@@ -194,6 +195,7 @@ void PartySend(PeerGame* peer, const std::vector<PeerPartyOut>& out) {
             MsgConn* msgConn = PeerServerConn(conn->server);
             if (!msgConn || message.record.empty()) break;
             MsgConnSendStruct(msgConn, (unsigned)message.record.size(), message.record.data());
+            if (peer->told) peer->told(conn->character, message.record);
             if (std::find(written.begin(), written.end(), msgConn) == written.end())
                 written.push_back(msgConn);
             break;
@@ -274,9 +276,15 @@ void KeepGameMessage(void* param, const void* msg, const uint32_t* cmds, unsigne
     if (responder != peer->responders.end() && !creationTravel) computed = responder->second(peer->last[id]);
     if (answer == peer->answers.end() && computed.empty()) return;
     MsgConn* conn = PeerServerConn(served->server);
+    // Why the trades learn each answer: a purchase, a sale or a move the answers grant changes the goods a
+    // trade of the same account may then move.
+    const auto send = [&](const PeerGameStep& step) {
+        GameScriptSendStep(conn, step);
+        peer->trades.Learn(served, step.record);
+    };
     if (answer != peer->answers.end())
-        for (const PeerGameStep& step : answer->second) GameScriptSendStep(conn, step);
-    for (const PeerGameStep& step : computed) GameScriptSendStep(conn, step);
+        for (const PeerGameStep& step : answer->second) send(step);
+    for (const PeerGameStep& step : computed) send(step);
     MsgConnFlush(conn);
 }
 
@@ -1211,6 +1219,11 @@ bool PeerGameSetAnswer(PeerGame* peer, uint32_t requestId, const std::vector<Pee
     else
         peer->answers[requestId] = answer;
     return true;
+}
+
+void PeerGameSetTold(PeerGame* peer, PeerGameTold told) {
+    std::lock_guard<std::mutex> guard(peer->lock);
+    peer->told = told;
 }
 
 void PeerGameSetResponder(PeerGame* peer, uint32_t requestId, PeerGameResponder respond) {
