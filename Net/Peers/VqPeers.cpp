@@ -49,6 +49,7 @@
 #include "Net/Peers/PeerMap.h"
 #include "Net/Peers/PeerMapTravel.h"
 #include "Net/Peers/PeerObserve.h"
+#include "Net/Peers/PeerOutpost.h"
 #include "Net/Peers/PeerPortal.h"
 #include "Net/Peers/PeerSummary.h"
 #include "Platform/Signal/PlatSignal.h"
@@ -258,20 +259,47 @@ std::vector<PeerGameStep> DemoStorageOpen() {
 }
 
 // Talking to the friendly creature (51 {agent}) is a visit to the merchant, and every second talk opens the
-// account storage instead.
+// account storage instead; talking to the skill trainer or the guild registrar is a visit to its pages.
 std::vector<PeerGameStep> DemoVendorTalk(const std::string& record) {
     uint32_t words[2] = {};
     if (record.size() < sizeof words) return {};
     memcpy(words, record.data(), sizeof words);
-    if (words[1] != PEER_VENDOR_MERCHANT) return {};
+    if (words[1] != PEER_VENDOR_MERCHANT) return PeerOutpostTalk(record);
     return s_demoTalks++ % 2 ? DemoStorageOpen() : DemoVendorVisit();
 }
 
-// The vendor's answers over the inventory the peer plays (again at each entry).
+// The outpost's trainer teaches the fixture's last two skills; its registrar registers a guild for 100 gold
+// (the demo character leads one already, so it is refused until the character leaves it) and sells the guild's
+// leader a cape for 50.
+PeerOutpost DemoOutpost() {
+    PeerOutpost outpost;
+    outpost.skills = {CONST_SKILL_FIXTURE_LAST - 1, CONST_SKILL_FIXTURE_LAST};
+    outpost.registrar.registerPrice = 100;
+    outpost.registrar.tabardPrice = 50;
+    PeerGuildSetup& founded = outpost.registrar.founded;
+    founded.index = 34;
+    memset(founded.guid, 0xC4, sizeof founded.guid);
+    founded.player = PEER_CHAR_NAME;
+    return outpost;
+}
+
+// What a trade moves at the demo account (the second's goods are the trade relay's alone) teaches the answers
+// that judge the demo's gold and stacks: the vendor's, the inventory's and the storage's.
+void DemoTold(const std::u16string& character, const std::string& record) {
+    if (character == PEERS_SECOND_CHARACTER) return;
+    const std::vector<PeerGameStep> told = {{0, {}, record}};
+    PeerVendorLearn(told, false);
+    PeerItemAnswersLearn(told);
+    PeerStorageLearn(told, false);
+}
+
+// The vendor's answers over the inventory the peer plays, with the outpost's trainer and registrar (again at
+// each entry).
 void DemoVendorInstall(PeerGame* game) {
+    PeerOutpostInstall(game, DemoOutpost());
     std::vector<PeerGameStep> played = PeerItemScriptAll();
-    const std::vector<PeerGameStep> visit = DemoVendorVisit();
-    played.insert(played.end(), visit.begin(), visit.end());
+    for (const std::vector<PeerGameStep>& visit : {DemoVendorVisit(), PeerOutpostVisit(PEER_COMPANY_TRAINER)})
+        played.insert(played.end(), visit.begin(), visit.end());
     PeerVendorAnswersInstall(game, played);
     // Hero unlocks answered here; every other 59 still goes to the vendor's answer.
     PeerUnlockAnswersInstall(game);
@@ -694,6 +722,7 @@ int main(int argc, char** argv) {
     // Lines said go to the other client and back to the sayer, so that a run with one client shows them;
     // whispers go through the account server.
     PeerGameSetChatEcho(game, true);
+    PeerGameSetTold(game, DemoTold);
     PeerGameSetWhisperPeer(game, auth);
     // The character's movement orders answered with its movement, so that walking moves it in the map.
     PeerGameSetMovementAgent(game, PEER_CHAR_AGENT);
