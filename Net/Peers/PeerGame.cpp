@@ -53,6 +53,7 @@ struct PeerGame {
     // The scripted answers by the id of the client message they answer.
     std::map<uint32_t, std::vector<PeerGameStep>> answers;
     std::map<uint32_t, PeerGameResponder> responders; // computed answers by client message id
+    std::map<uint32_t, PeerGameCharResponder> charResponders; // the same, told who asks
     // The result code 306 carries in answer to a guild request (179 to 191).
     uint32_t guildResult = 0;
     unsigned created = 0;           // characters created by 139
@@ -273,7 +274,10 @@ void KeepGameMessage(void* param, const void* msg, const uint32_t* cmds, unsigne
     // Why: a creation session's travel has its own redirect above; a travel answer set for the game would
     // send the client on twice.
     const bool creationTravel = served->creating && id == PARTY_CLI_TRAVEL;
+    auto charResponder = peer->charResponders.find(id);
     if (responder != peer->responders.end() && !creationTravel) computed = responder->second(peer->last[id]);
+    if (charResponder != peer->charResponders.end() && !creationTravel)
+        computed = charResponder->second(served->character, peer->last[id]);
     if (answer == peer->answers.end() && computed.empty()) return;
     MsgConn* conn = PeerServerConn(served->server);
     // Why the trades learn each answer: a purchase, a sale or a move the answers grant changes the goods a
@@ -1228,10 +1232,20 @@ void PeerGameSetTold(PeerGame* peer, PeerGameTold told) {
 
 void PeerGameSetResponder(PeerGame* peer, uint32_t requestId, PeerGameResponder respond) {
     std::lock_guard<std::mutex> guard(peer->lock);
+    peer->charResponders.erase(requestId);
     if (respond)
         peer->responders[requestId] = respond;
     else
         peer->responders.erase(requestId);
+}
+
+void PeerGameSetCharResponder(PeerGame* peer, uint32_t requestId, PeerGameCharResponder respond) {
+    std::lock_guard<std::mutex> guard(peer->lock);
+    peer->responders.erase(requestId);
+    if (respond)
+        peer->charResponders[requestId] = respond;
+    else
+        peer->charResponders.erase(requestId);
 }
 
 void PeerGameSetGuildResult(PeerGame* peer, uint32_t code) {

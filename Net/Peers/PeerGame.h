@@ -136,6 +136,10 @@ bool PeerGameSetAnswer(PeerGame* peer, uint32_t requestId, const std::vector<Pee
 // that connection keeps (PeerGameSetTrader) follow the item messages of both answers.
 typedef std::vector<PeerGameStep> (*PeerGameResponder)(const std::string& record);
 void PeerGameSetResponder(PeerGame* peer, uint32_t requestId, PeerGameResponder respond);
+// As PeerGameSetResponder, respond also told the character whose hello the asking connection held; one
+// replaces the other's answer to requestId.
+typedef std::vector<PeerGameStep> (*PeerGameCharResponder)(const std::u16string& character, const std::string& record);
+void PeerGameSetCharResponder(PeerGame* peer, uint32_t requestId, PeerGameCharResponder respond);
 // Told, on an I/O worker under the peer's lock, each record the party and trade services send a client (the
 // decoded record, as PeerCharRecord builds it) with the character whose hello the client's connection held, so
 // that what a test server keeps of an account can follow a trade. Null (at first): none. Any thread.

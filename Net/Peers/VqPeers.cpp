@@ -259,10 +259,11 @@ std::vector<PeerGameStep> DemoStorageOpen() {
 }
 
 // Talking to the friendly creature (51 {agent}) is a visit to the merchant, and every second talk opens the
-// account storage instead; talking to the skill trainer or the guild registrar is a visit to its pages.
-std::vector<PeerGameStep> DemoVendorTalk(const std::string& record) {
+// account storage instead; talking to the skill trainer or the guild registrar is a visit to its pages. Why
+// only the demo account's characters: the answers judge the demo account's gold, bags and guild.
+std::vector<PeerGameStep> DemoVendorTalk(const std::u16string& character, const std::string& record) {
     uint32_t words[2] = {};
-    if (record.size() < sizeof words) return {};
+    if (character == PEERS_SECOND_CHARACTER || record.size() < sizeof words) return {};
     memcpy(words, record.data(), sizeof words);
     if (words[1] != PEER_VENDOR_MERCHANT) return PeerOutpostTalk(record);
     return s_demoTalks++ % 2 ? DemoStorageOpen() : DemoVendorVisit();
@@ -303,7 +304,7 @@ void DemoVendorInstall(PeerGame* game) {
     PeerVendorAnswersInstall(game, played);
     // Hero unlocks answered here; every other 59 still goes to the vendor's answer.
     PeerUnlockAnswersInstall(game);
-    PeerGameSetResponder(game, CHAR_CLI_TARGET_INTERACT, DemoVendorTalk);
+    PeerGameSetCharResponder(game, CHAR_CLI_TARGET_INTERACT, DemoVendorTalk);
     // The storage's gold moves are granted as the gold the peer played allows; its bag and gold come again.
     PeerStorageAnswersInstall(game, PeerItemScriptAll());
     // A salvage tool used on an item is offered the item's salvage; the dialogs' answers end it.

@@ -2,7 +2,9 @@
 // request on the other's character opens a session at both, each side's items and gold reach the other, an
 // offer above the account's gold or of an item the account does not carry whole is refused, and once both
 // accepted the gold and the items move at the peer and at both clients and the session ends; a cancel or a
-// client that goes ends the other's session. Both clients are bare connections with tables of the test's own.
+// client that goes ends the other's session; what a vendor's answers give or take moves with the account's
+// goods, and an answer told who asks serves each client apart. Both clients are bare connections with tables
+// of the test's own.
 #include "Vq/Char/CharMsg.h"
 #include "Engine/Agent/AgMsg.h"
 #include "Vq/Item/Cli/ItCliMsg.h"
@@ -338,6 +340,21 @@ TEST_F(TradeCliPeerRelayTest, WhatAVendorSellsOrBuysMovesTheGoodsATradeMoves) {
     EXPECT_EQ(Next(0, 4), (std::vector<std::string>{"335 1 " + std::to_string(LEFT), "9", "333 1 701", "349 0 701"}));
     EXPECT_EQ(PeerGameTraderItems(m_peer, u"Bo"), (std::vector<uint32_t>{BO_ITEM, WEAPON}));
     EXPECT_EQ(PeerGameTraderGold(m_peer, u"Ann"), 0u);
+}
+
+// An answer told who asks serves each client apart: here Ann is answered and Bo is not.
+TEST_F(TradeCliPeerRelayTest, AnAnswerToldWhoAsksServesOnlyTheClientItChooses) {
+    PeerGameSetCharResponder(m_peer, CHAR_CLI_TRANSACT, [](const std::u16string& character, const std::string&) {
+        return character == u"Ann" ? std::vector<PeerGameStep>{PeerCharRecord(CHAR_SRV_DIALOG_CLOSE).Word(1).Step(0)}
+                                   : std::vector<PeerGameStep>{};
+    });
+    std::vector<uint32_t> fields(37);
+    Send(1, CHAR_CLI_TRANSACT, fields);
+    Send(0, CHAR_CLI_TRANSACT, fields);
+    EXPECT_EQ(Next(0, 1), std::vector<std::string>{"204 1"});
+    // Bo's request came first; once Ann is answered, Bo has heard nothing.
+    Open();
+    EXPECT_TRUE(s_tradeClients[1].heard.empty());
 }
 
 TEST_F(TradeCliPeerRelayTest, ACancelOrAClientThatGoesEndsTheSessionAtTheOther) {
