@@ -551,8 +551,8 @@ bool ReadArguments(int argc, char** argv, const char** ini, std::vector<uint32_t
 }
 
 // What the demo's fight and inventory ask for by file beyond the map and the figures: the ghosts' model of
-// the blows' hit sparks and the skill's finish; the models of the equipped weapon and off-hand item and of
-// the bag items the inventory shows, with their pictures; the agent views' sounds of a blow landing on the
+// the blows' hit sparks and the skill's finish; the models of the equipped weapon and off-hand item, of the
+// bag items the inventory shows and of the merchant's offers, with their pictures; the agent views' sounds of a blow landing on the
 // foe (its target bit 0x8, for the sound class of any weapon) and of a plain item set down and picked up.
 // Empty when a picture cannot be encoded.
 std::vector<std::pair<uint32_t, std::vector<uint8_t>>> DemoGameFiles() {
@@ -567,6 +567,9 @@ std::vector<std::pair<uint32_t, std::vector<uint8_t>>> DemoGameFiles() {
         {PEER_ITEM_MODEL_BASE + PEER_ITEM_OFFHAND, PackItemPictureModel(PackItemPicture::Shield)});
     for (const uint32_t bag : {PEER_ITEM_KIT_BAG_ITEM, PEER_ITEM_SPARE_BAG_ITEM, PEER_BOOK_BAG_ITEM})
         files.push_back({PEER_ITEM_MODEL_BASE + bag, PackItemPictureModel(PackItemPicture::Bag)});
+    // The merchant's offers (and the stacks bought of them, which keep their model): the ore in a sack.
+    files.push_back({PEER_ITEM_MODEL_BASE + PEER_VENDOR_OFFER_WEAPON, PackItemPictureModel(PackItemPicture::Blade)});
+    files.push_back({PEER_ITEM_MODEL_BASE + PEER_VENDOR_OFFER_PLAIN, PackItemPictureModel(PackItemPicture::Bag)});
     // Character creation's starting items, one picture model for all: the doll dresses in them and the colour
     // rows show them, rather than waiting for files no server has; dyeable, as creation dyes them.
     const std::vector<uint8_t> starting = PackItemPictureModel(PackItemPicture::Shield, true);
