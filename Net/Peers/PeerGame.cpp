@@ -54,6 +54,7 @@ struct PeerGame {
     // The scripted answers by the id of the client message they answer.
     std::map<uint32_t, std::vector<PeerGameStep>> answers;
     std::map<uint32_t, PeerGameResponder> responders; // computed answers by client message id
+    std::map<uint32_t, PeerGameCharResponder> charResponders; // the same, told who asks
     // The result code 306 carries in answer to a guild request (179 to 191).
     uint32_t guildResult = 0;
     unsigned created = 0;           // characters created by 139
@@ -68,6 +69,7 @@ struct PeerGame {
     CPeerSearch search;                      // the party search board of those players
     CPeerBattles battles;                    // the battles offered to the clients' parties
     CPeerTrades trades;                      // the trades between the clients in the map
+    PeerGameTold told = nullptr;             // learns what the party and trade services send; null: none
 };
 
 struct PeerGameConn {
@@ -195,6 +197,7 @@ void PartySend(PeerGame* peer, const std::vector<PeerPartyOut>& out) {
             MsgConn* msgConn = PeerServerConn(conn->server);
             if (!msgConn || message.record.empty()) break;
             MsgConnSendStruct(msgConn, (unsigned)message.record.size(), message.record.data());
+            if (peer->told) peer->told(conn->character, message.record);
             if (std::find(written.begin(), written.end(), msgConn) == written.end())
                 written.push_back(msgConn);
             break;
@@ -272,12 +275,21 @@ void KeepGameMessage(void* param, const void* msg, const uint32_t* cmds, unsigne
     // Why: a creation session's travel has its own redirect above; a travel answer set for the game would
     // send the client on twice.
     const bool creationTravel = served->creating && id == PARTY_CLI_TRAVEL;
+    auto charResponder = peer->charResponders.find(id);
     if (responder != peer->responders.end() && !creationTravel) computed = responder->second(peer->last[id]);
+    if (charResponder != peer->charResponders.end() && !creationTravel)
+        computed = charResponder->second(served->character, peer->last[id]);
     if (answer == peer->answers.end() && computed.empty()) return;
     MsgConn* conn = PeerServerConn(served->server);
+    // Why the trades learn each answer: a purchase, a sale or a move the answers grant changes the goods a
+    // trade of the same account may then move.
+    const auto send = [&](const PeerGameStep& step) {
+        GameScriptSendStep(conn, step);
+        peer->trades.Learn(served, step.record);
+    };
     if (answer != peer->answers.end())
-        for (const PeerGameStep& step : answer->second) GameScriptSendStep(conn, step);
-    for (const PeerGameStep& step : computed) GameScriptSendStep(conn, step);
+        for (const PeerGameStep& step : answer->second) send(step);
+    for (const PeerGameStep& step : computed) send(step);
     MsgConnFlush(conn);
 }
 
@@ -1218,12 +1230,27 @@ bool PeerGameSetAnswer(PeerGame* peer, uint32_t requestId, const std::vector<Pee
     return true;
 }
 
+void PeerGameSetTold(PeerGame* peer, PeerGameTold told) {
+    std::lock_guard<std::mutex> guard(peer->lock);
+    peer->told = told;
+}
+
 void PeerGameSetResponder(PeerGame* peer, uint32_t requestId, PeerGameResponder respond) {
     std::lock_guard<std::mutex> guard(peer->lock);
+    peer->charResponders.erase(requestId);
     if (respond)
         peer->responders[requestId] = respond;
     else
         peer->responders.erase(requestId);
+}
+
+void PeerGameSetCharResponder(PeerGame* peer, uint32_t requestId, PeerGameCharResponder respond) {
+    std::lock_guard<std::mutex> guard(peer->lock);
+    peer->responders.erase(requestId);
+    if (respond)
+        peer->charResponders[requestId] = respond;
+    else
+        peer->charResponders.erase(requestId);
 }
 
 void PeerGameSetGuildResult(PeerGame* peer, uint32_t code) {

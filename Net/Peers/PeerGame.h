@@ -132,9 +132,19 @@ bool PeerGameSetAnswer(PeerGame* peer, uint32_t requestId, const std::vector<Pee
 // A computed answer to a client message: whenever the client sends requestId, respond (called on an I/O
 // worker under the peer's lock) gets the message's decoded record (as PeerGameLast gives it) and returns the
 // steps (times ignored) that go out at once on the connection it came on, after a scripted answer (not for a
-// creation session's travel 177, which has its redirect of its own). Null removes it.
+// creation session's travel 177, which has its redirect of its own). Null removes it. The goods a trader of
+// that connection keeps (PeerGameSetTrader) follow the item messages of both answers.
 typedef std::vector<PeerGameStep> (*PeerGameResponder)(const std::string& record);
 void PeerGameSetResponder(PeerGame* peer, uint32_t requestId, PeerGameResponder respond);
+// As PeerGameSetResponder, respond also told the character whose hello the asking connection held; one
+// replaces the other's answer to requestId.
+typedef std::vector<PeerGameStep> (*PeerGameCharResponder)(const std::u16string& character, const std::string& record);
+void PeerGameSetCharResponder(PeerGame* peer, uint32_t requestId, PeerGameCharResponder respond);
+// Told, on an I/O worker under the peer's lock, each record the party and trade services send a client (the
+// decoded record, as PeerCharRecord builds it) with the character whose hello the client's connection held, so
+// that what a test server keeps of an account can follow a trade. Null (at first): none. Any thread.
+typedef void (*PeerGameTold)(const std::u16string& character, const std::string& record);
+void PeerGameSetTold(PeerGame* peer, PeerGameTold told);
 // The result code (a byte) the peer answers every guild request (179 to 191) with, in 306 {the request's
 // value, code} sent at once on the connection the request came on, before the answers set for the request;
 // 0 until set.
@@ -211,11 +221,11 @@ bool PeerGameEnterMap(PeerGame* peer, const std::u16string& character, uint32_t 
                       const std::vector<PeerGameStep>& seen);
 // The trades between the clients in the map (PeerTradeRelay.h). The newest connection of character, entered
 // in the map, trades as player with its agent, and the peer keeps its account's goods: its inventory's gold
-// (told by 320 {inventory, gold} when a trade moves it) and the items it carries: a trade request (73) on
+// (a trade's gain told by 320 {inventory, gold}, its loss by 335) and the items it carries: a trade request (73) on
 // another trader's agent opens a session at both (5 {the other's player} to the asking client, 0 {the asking
 // player} to the asked), each side's items (2 -> 4, whole carried items only) and gold (3 -> 3, no more than it
 // keeps) reach the other, 6 withdraws the offer (7 at the other), 4 takes back an acceptance, 7 accepts both
-// submitted offers when each receiving bag has room, and once both accepted the gold moves (320 at each), the
+// submitted offers when each receiving bag has room, and once both accepted the gold moves (320 or 335), the
 // session ends (9 at each) and each offered item moves: at its giver 333 {inventory, item} and 349 {0, item},
 // at the other its 353 record and 318 {inventory, item, receiving bag, slot}; 1 ends it at both (9). Every
 // request 1 to 7 is answered 1 {0} done or 1 {1} refused; a client that goes ends its partner's session (9).

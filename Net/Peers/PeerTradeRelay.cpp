@@ -15,6 +15,14 @@ namespace {
 constexpr uint32_t RESULT_DONE = 0, RESULT_REFUSED = 1;
 constexpr size_t TRADE_WORDS_MAX = 2;
 
+constexpr size_t TRADE_DETAILS_QUANTITY = 11; // the word of 353's record that holds the quantity
+
+uint32_t TradeDetailsQuantity(const std::string& record) {
+    uint32_t quantity = 0;
+    if (record.size() >= 4 * (TRADE_DETAILS_QUANTITY + 1)) memcpy(&quantity, record.data() + 4 * TRADE_DETAILS_QUANTITY, 4);
+    return quantity;
+}
+
 void SendTo(const void* client, const PeerGameStep& step, std::vector<PeerPartyOut>* out) {
     out->push_back({client, step.record});
 }
@@ -54,6 +62,60 @@ void CPeerTrades::Take(const void* client, uint32_t id, const std::string& recor
         return;
     }
     if (id >= TRADE_CLI_CANCEL && id <= TRADE_CLI_ACCEPT && trader->partner) Answer(*trader, id, words, count, out);
+}
+
+void CPeerTrades::Learn(const void* client, const std::string& record) {
+    Trader* trader = Of(client);
+    uint32_t w[5] = {};
+    if (!trader || record.size() < 12) return;
+    memcpy(w, record.data(), std::min(record.size(), sizeof w));
+    std::vector<PeerTradeItem>& carried = trader->goods.items;
+    const auto held = std::find_if(carried.begin(), carried.end(), [&w](const PeerTradeItem& c) {
+        return c.item == (w[0] == ITEM_SRV_GENERAL_DETAILS || w[0] == ITEM_SRV_QUANTITY ? w[1] : w[2]);
+    });
+    const bool ours = w[1] == trader->inventory;
+    switch (w[0]) {
+    case ITEM_SRV_GOLD:
+        // Why saturating: the client's own sum stops at the largest amount too.
+        if (ours) trader->goods.gold = w[2] > UINT32_MAX - trader->goods.gold ? UINT32_MAX : trader->goods.gold + w[2];
+        break;
+    case ITEM_SRV_GOLD_TAKEN:
+        if (ours) trader->goods.gold -= std::min(trader->goods.gold, w[2]);
+        break;
+    case ITEM_SRV_GENERAL_DETAILS:
+        if (held != carried.end()) held->details = record, held->quantity = TradeDetailsQuantity(record);
+        else trader->described[w[1]] = record;
+        break;
+    case ITEM_SRV_PUT:
+    case ITEM_SRV_MOVE: {
+        if (!ours || record.size() < sizeof w) break;
+        if (held != carried.end()) {
+            held->bag = w[3], held->slot = w[4];
+            break;
+        }
+        auto described = trader->described.find(w[2]);
+        if (described == trader->described.end()) break;
+        carried.push_back({w[2], TradeDetailsQuantity(described->second), described->second, w[3], w[4]});
+        trader->described.erase(described);
+        break;
+    }
+    case ITEM_SRV_SWAP_ITEMS: {
+        const auto other = std::find_if(carried.begin(), carried.end(), [&w](const PeerTradeItem& c) { return c.item == w[3]; });
+        if (!ours || record.size() < 16 || held == carried.end() || other == carried.end()) break;
+        std::swap(held->bag, other->bag);
+        std::swap(held->slot, other->slot);
+        break;
+    }
+    case ITEM_SRV_QUANTITY:
+        if (held != carried.end()) held->quantity = w[2];
+        break;
+    case ITEM_SRV_REMOVE:
+        if (held != carried.end()) carried.erase(held);
+        trader->described.erase(w[2]);
+        break;
+    default:
+        break;
+    }
 }
 
 uint32_t CPeerTrades::Gold(const void* client) const {
@@ -136,14 +198,23 @@ void CPeerTrades::Answer(Trader& trader, uint32_t id, const uint32_t* words, siz
     if (trader.accepted && partner.accepted) Complete(trader, partner, out);
 }
 
-// Both accepted: each account's gold becomes what it kept and what the other offered, told to each client
-// (320), and the session ends at both (9); then each offered item leaves its giver (taken out of its bag, 333,
-// and gone, 349) and reaches the other (described, 353, and put into its receiving bag, 318).
+// Both accepted: each account's gold becomes what it kept and what the other offered, the difference told to
+// each client (320 what it gained, 335 what it lost, nothing when even), and the session ends at both (9);
+// then each offered item leaves its giver (taken out of its bag, 333, and gone, 349) and reaches the other
+// (described, 353, and put into its receiving bag, 318).
 void CPeerTrades::Complete(Trader& a, Trader& b, std::vector<PeerPartyOut>* out) {
     a.goods.gold = a.goods.gold - a.offerGold + b.offerGold;
     b.goods.gold = b.goods.gold - b.offerGold + a.offerGold;
     for (Trader* side : {&a, &b}) {
-        SendTo(side->client, PeerCharRecord(ITEM_SRV_GOLD).Word(side->inventory).Word(side->goods.gold).Step(0), out);
+        const uint32_t given = side->offerGold, got = (side == &a ? b : a).offerGold;
+        // Why the difference: the client adds 320's amount to the gold it shows and takes 335's from it.
+        if (got != given)
+            SendTo(side->client,
+                   PeerCharRecord(got > given ? ITEM_SRV_GOLD : ITEM_SRV_GOLD_TAKEN)
+                       .Word(side->inventory)
+                       .Word(got > given ? got - given : given - got)
+                       .Step(0),
+                   out);
         SendTo(side->client, PeerCharRecord(TRADE_SRV_CANCELLED).Step(0), out);
     }
     for (const auto& [item, quantity] : a.items) Move(a, b, item, out);

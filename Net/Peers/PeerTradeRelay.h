@@ -7,6 +7,7 @@
 #include "Net/Peers/PeerParty.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,6 +40,11 @@ public:
     // get. Anything from a client that did not join, a trade request on an agent no trader plays or while
     // either trades, or a record too short, is answered with nothing.
     void Take(const void* client, uint32_t id, const std::string& record, std::vector<PeerPartyOut>* out);
+    // What the peer's other services told client of its inventory (a decoded record as the peer sends it): the
+    // kept goods follow gold added (320) or taken (335), an item described (353) and put into a bag (318),
+    // moved (331) or swapped (338), its quantity (313) and its removal (349); anything else, or a client that
+    // did not join, changes nothing.
+    void Learn(const void* client, const std::string& record);
     // The gold the peer keeps for client's account; 0 for a client that did not join.
     uint32_t Gold(const void* client) const;
     // The items client's account carries, in the order it came by them; empty for a client that did not join.
@@ -53,6 +59,7 @@ private:
         std::vector<std::pair<uint32_t, uint32_t>> items; // its offer {item, quantity}
         uint32_t offerGold = 0;
         bool submitted = false, accepted = false;
+        std::map<uint32_t, std::string> described; // items described (353) and not yet carried
     };
 
     Trader* Of(const void* client);

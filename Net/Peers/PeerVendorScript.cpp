@@ -439,6 +439,17 @@ std::vector<PeerGameStep> VendorQuote(VendorWorld* world, const std::string& r) 
     return {PeerCharRecord(CHAR_SRV_NOTICE_PAIR).Word(item).Word(price).Step(0)};
 }
 
+// The trainer's skills listed (132, a list's room at a time) and announced (203 {10}); nothing without skills.
+void VendorSkillSteps(const std::vector<uint32_t>& skills, std::vector<PeerGameStep>* steps) {
+    for (size_t at = 0; at < skills.size(); at += VENDOR_LIST_ROOM) {
+        const size_t end = std::min(skills.size(), at + VENDOR_LIST_ROOM);
+        steps->push_back(PeerCharRecord(CHAR_SRV_LIST0_APPEND)
+                             .Words({skills.begin() + (long)at, skills.begin() + (long)end})
+                             .Step(0));
+    }
+    if (!skills.empty()) steps->push_back(PeerCharRecord(CHAR_SRV_DIALOG_CHOICES).Word(VENDOR_LEARN).Step(0));
+}
+
 } // namespace
 
 std::vector<PeerGameStep> PeerVendorVisitScript(const std::vector<uint32_t>& skills, uint32_t timeMs) {
@@ -450,13 +461,14 @@ std::vector<PeerGameStep> PeerVendorVisitScript(const std::vector<uint32_t>& ski
         PeerCharRecord(CHAR_SRV_DIALOG_FLOAT).Word(VENDOR_BUY).Float(1.0f).Step(0),
         PeerCharRecord(CHAR_SRV_DIALOG_VALUE).Word(VENDOR_SELL).Word(0).Step(0),
     };
-    for (size_t at = 0; at < skills.size(); at += VENDOR_LIST_ROOM) {
-        const size_t end = std::min(skills.size(), at + VENDOR_LIST_ROOM);
-        steps.push_back(PeerCharRecord(CHAR_SRV_LIST0_APPEND)
-                            .Words({skills.begin() + (long)at, skills.begin() + (long)end})
-                            .Step(0));
-    }
-    if (!skills.empty()) steps.push_back(PeerCharRecord(CHAR_SRV_DIALOG_CHOICES).Word(VENDOR_LEARN).Step(0));
+    VendorSkillSteps(skills, &steps);
+    for (PeerGameStep& step : steps) step = VendorAt(step, timeMs);
+    return steps;
+}
+
+std::vector<PeerGameStep> PeerVendorTrainerScript(uint32_t agent, const std::vector<uint32_t>& skills, uint32_t timeMs) {
+    std::vector<PeerGameStep> steps = {PeerCharRecord(CHAR_SRV_DIALOG_PARTNER).Word(agent).Step(0)};
+    VendorSkillSteps(skills, &steps);
     for (PeerGameStep& step : steps) step = VendorAt(step, timeMs);
     return steps;
 }

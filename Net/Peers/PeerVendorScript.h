@@ -47,6 +47,10 @@ constexpr uint32_t PEER_VENDOR_ITEM_STACKABLE = 0x80000; // the flag of the plai
 // The visit to the merchant at timeMs: its offers at scale 1, the sell page and the trainer's skills (each
 // with its bit 31 as given).
 std::vector<PeerGameStep> PeerVendorVisitScript(const std::vector<uint32_t>& skills, uint32_t timeMs = 0);
+// A skill trainer's visit at timeMs: 196 naming agent, then the skills (each with its bit 31 as given) listed
+// (132) and announced (203 {10}).
+std::vector<PeerGameStep> PeerVendorTrainerScript(uint32_t agent, const std::vector<uint32_t>& skills,
+                                                  uint32_t timeMs = 0);
 // A trader's buy and sell pages (205 {12 and 13, traderKind, lot, 0}); its offers are the merchant's.
 std::vector<PeerGameStep> PeerVendorTraderScript(uint32_t traderKind, uint32_t lot, uint32_t timeMs = 0);
 

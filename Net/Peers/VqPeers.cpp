@@ -52,6 +52,7 @@
 #include "Net/Peers/PeerMap.h"
 #include "Net/Peers/PeerMapTravel.h"
 #include "Net/Peers/PeerObserve.h"
+#include "Net/Peers/PeerOutpost.h"
 #include "Net/Peers/PeerPortal.h"
 #include "Net/Peers/PeerSummary.h"
 #include "Platform/Signal/PlatSignal.h"
@@ -265,24 +266,52 @@ std::vector<PeerGameStep> DemoStorageOpen() {
 }
 
 // Talking to the friendly creature (51 {agent}) is a visit to the merchant, and every second talk opens the
-// account storage instead.
-std::vector<PeerGameStep> DemoVendorTalk(const std::string& record) {
+// account storage instead; talking to the skill trainer or the guild registrar is a visit to its pages. Why
+// only the demo account's characters: the answers judge the demo account's gold, bags and guild.
+std::vector<PeerGameStep> DemoVendorTalk(const std::u16string& character, const std::string& record) {
     uint32_t words[2] = {};
-    if (record.size() < sizeof words) return {};
+    if (character == PEERS_SECOND_CHARACTER || record.size() < sizeof words) return {};
     memcpy(words, record.data(), sizeof words);
-    if (words[1] != PEER_VENDOR_MERCHANT) return {};
+    if (words[1] != PEER_VENDOR_MERCHANT) return PeerOutpostTalk(record);
     return s_demoTalks++ % 2 ? DemoStorageOpen() : DemoVendorVisit();
 }
 
-// The vendor's answers over the inventory the peer plays (again at each entry).
+// The outpost's trainer teaches the fixture's last two skills; its registrar registers a guild for 100 gold
+// (the demo character leads one already, so it is refused until the character leaves it) and sells the guild's
+// leader a cape for 50.
+PeerOutpost DemoOutpost() {
+    PeerOutpost outpost;
+    outpost.skills = {CONST_SKILL_FIXTURE_LAST - 1, CONST_SKILL_FIXTURE_LAST};
+    outpost.registrar.registerPrice = 100;
+    outpost.registrar.tabardPrice = 50;
+    PeerGuildSetup& founded = outpost.registrar.founded;
+    founded.index = 34;
+    memset(founded.guid, 0xC4, sizeof founded.guid);
+    founded.player = PEER_CHAR_NAME;
+    return outpost;
+}
+
+// What a trade moves at the demo account (the second's goods are the trade relay's alone) teaches the answers
+// that judge the demo's gold and stacks: the vendor's, the inventory's and the storage's.
+void DemoTold(const std::u16string& character, const std::string& record) {
+    if (character == PEERS_SECOND_CHARACTER) return;
+    const std::vector<PeerGameStep> told = {{0, {}, record}};
+    PeerVendorLearn(told, false);
+    PeerItemAnswersLearn(told);
+    PeerStorageLearn(told, false);
+}
+
+// The vendor's answers over the inventory the peer plays, with the outpost's trainer and registrar (again at
+// each entry).
 void DemoVendorInstall(PeerGame* game) {
+    PeerOutpostInstall(game, DemoOutpost());
     std::vector<PeerGameStep> played = PeerItemScriptAll();
-    const std::vector<PeerGameStep> visit = DemoVendorVisit();
-    played.insert(played.end(), visit.begin(), visit.end());
+    for (const std::vector<PeerGameStep>& visit : {DemoVendorVisit(), PeerOutpostVisit(PEER_COMPANY_TRAINER)})
+        played.insert(played.end(), visit.begin(), visit.end());
     PeerVendorAnswersInstall(game, played);
     // Hero unlocks answered here; every other 59 still goes to the vendor's answer.
     PeerUnlockAnswersInstall(game);
-    PeerGameSetResponder(game, CHAR_CLI_TARGET_INTERACT, DemoVendorTalk);
+    PeerGameSetCharResponder(game, CHAR_CLI_TARGET_INTERACT, DemoVendorTalk);
     // The storage's gold moves are granted as the gold the peer played allows; its bag and gold come again.
     PeerStorageAnswersInstall(game, PeerItemScriptAll());
     // A salvage tool used on an item is offered the item's salvage; the dialogs' answers end it.
@@ -542,8 +571,8 @@ bool ReadArguments(int argc, char** argv, const char** ini, std::vector<uint32_t
 }
 
 // What the demo's fight and inventory ask for by file beyond the map and the figures: the ghosts' model of
-// the blows' hit sparks and the skill's finish; the models of the equipped weapon and off-hand item and of
-// the bag items the inventory shows, with their pictures; the agent views' sounds of a blow landing on the
+// the blows' hit sparks and the skill's finish; the models of the equipped weapon and off-hand item, of the
+// bag items the inventory shows and of the merchant's offers, with their pictures; the agent views' sounds of a blow landing on the
 // foe (its target bit 0x8, for the sound class of any weapon) and of a plain item set down and picked up.
 // Empty when a picture cannot be encoded.
 std::vector<std::pair<uint32_t, std::vector<uint8_t>>> DemoGameFiles() {
@@ -558,6 +587,9 @@ std::vector<std::pair<uint32_t, std::vector<uint8_t>>> DemoGameFiles() {
         {PEER_ITEM_MODEL_BASE + PEER_ITEM_OFFHAND, PackItemPictureModel(PackItemPicture::Shield)});
     for (const uint32_t bag : {PEER_ITEM_KIT_BAG_ITEM, PEER_ITEM_SPARE_BAG_ITEM, PEER_BOOK_BAG_ITEM})
         files.push_back({PEER_ITEM_MODEL_BASE + bag, PackItemPictureModel(PackItemPicture::Bag)});
+    // The merchant's offers (and the stacks bought of them, which keep their model): the ore in a sack.
+    files.push_back({PEER_ITEM_MODEL_BASE + PEER_VENDOR_OFFER_WEAPON, PackItemPictureModel(PackItemPicture::Blade)});
+    files.push_back({PEER_ITEM_MODEL_BASE + PEER_VENDOR_OFFER_PLAIN, PackItemPictureModel(PackItemPicture::Bag)});
     // Character creation's starting items, one picture model for all: the doll dresses in them and the colour
     // rows show them, rather than waiting for files no server has; dyeable, as creation dyes them.
     const std::vector<uint8_t> starting = PackItemPictureModel(PackItemPicture::Shield, true);
@@ -714,6 +746,7 @@ int main(int argc, char** argv) {
     // Lines said go to the other client and back to the sayer, so that a run with one client shows them;
     // whispers go through the account server.
     PeerGameSetChatEcho(game, true);
+    PeerGameSetTold(game, DemoTold);
     PeerGameSetWhisperPeer(game, auth);
     // The character's movement orders answered with its movement, so that walking moves it in the map.
     PeerGameSetMovementAgent(game, PEER_CHAR_AGENT);

@@ -12,6 +12,7 @@ const std::vector<uint32_t> PATH_GAME_VIEW = {0, 2, 6};  // the game view
 const std::vector<uint32_t> PATH_LOADING = {0, 2, 0};    // the loading screen over it, until it has faded
 constexpr uint32_t PATH_OFFER_CODE = 63;                 // the game view's skill capture offer
 constexpr uint32_t PATH_TARGET_CODE = 123;               // the game view's target frame
+constexpr uint32_t PATH_VENDOR_CODE = 74;                // the game view's vendor window
 const std::vector<uint32_t> PATH_GAME_MENU = {0, 1};     // the game menu
 const std::vector<uint32_t> PATH_OPTIONS = {0, 0};       // the options dialog, a child of the UI's root
 const std::vector<uint32_t> PATH_CREATION = {0, 2, 5, 2}; // character creation's first page, the play style

@@ -49,6 +49,8 @@ constexpr int WALK_AGENT_X = 507, WALK_AGENT_Y = 500;
 constexpr int WALK_GROUND_X = 1250, WALK_GROUND_Y = 780;
 // The names over the friendly creature and the lever that VqPeers places beside the character.
 const std::string WALK_ALLY_NAME = "Newt", WALK_LEVER_NAME = "Lever";
+// The merchant's first offer, which its window shows chosen.
+const std::string WALK_MERCHANT_OFFER = "Iron Ore";
 
 // The step's window by its path.
 std::function<const WalkFrame*(const WalkTree&)> At(const std::vector<uint32_t>& path) {
@@ -273,6 +275,20 @@ TEST(Walk, TheRoadAPlayerTakesThroughTheProgram) {
                    return client.Death().dead || (client.Tree(&tree) && named(tree));
                }) && !client.Death().dead;
     }, {At(target), false});
+    // A double click on the friendly creature talks to it: the merchant's window opens with its offers and
+    // closes on Escape.
+    const std::vector<uint32_t> vendor = child(PATH_GAME_VIEW, PATH_VENDOR_CODE);
+    WalkExpect merchant = {At(vendor), true, true};
+    merchant.ownTexts = true;
+    merchant.shows = WALK_MERCHANT_OFFER;
+    step("merchant", EStage::Game, [&] {
+        return client.Xdo("mousemove --sync " + std::to_string(WALK_AGENT_X) + " " + std::to_string(WALK_AGENT_Y) +
+                          " click --repeat 2 --delay 80 1") &&
+               player.WaitFor(vendor, &tree);
+    }, merchant);
+    opened(vendor, "the merchant's window");
+    step("merchant closed", EStage::Game, [&] { return player.Key("Escape") && player.WaitGone(vendor); },
+         {At(PATH_GAME_VIEW), false});
     const auto focus = [&](WalkFocus* at) {
         WalkTree now;
         if (!client.Tree(&now) || !now.focus.agent) return false;

@@ -2,7 +2,9 @@
 // request on the other's character opens a session at both, each side's items and gold reach the other, an
 // offer above the account's gold or of an item the account does not carry whole is refused, and once both
 // accepted the gold and the items move at the peer and at both clients and the session ends; a cancel or a
-// client that goes ends the other's session. Both clients are bare connections with tables of the test's own.
+// client that goes ends the other's session; what a vendor's answers give or take moves with the account's
+// goods, and an answer told who asks serves each client apart. Both clients are bare connections with tables
+// of the test's own.
 #include "Vq/Char/CharMsg.h"
 #include "Engine/Agent/AgMsg.h"
 #include "Vq/Item/Cli/ItCliMsg.h"
@@ -12,6 +14,7 @@
 #include "Net/Msg/MsgLocal.h"
 #include "Net/Peers/PeerGame.h"
 #include "Net/Peers/PeerItemScript.h"
+#include "Net/Peers/PeerVendorScript.h"
 #include "Vq/Const/ConstItem.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +27,7 @@
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -84,15 +88,19 @@ const MsgRecvDesc s_tradePeerRecv[] = {
     TRADE_PEER_ROW(TRADE_SRV_PARTNER_ITEM_CMDS),   TRADE_PEER_ROW(TRADE_SRV_OPENED_CMDS),
     TRADE_PEER_ROW(TRADE_SRV_MSG_6_CMDS),          TRADE_PEER_ROW(TRADE_SRV_PARTNER_CHANGED_CMDS),
     TRADE_PEER_ROW(TRADE_SRV_PARTNER_CLEAR_CMDS),  TRADE_PEER_ROW(TRADE_SRV_CANCELLED_CMDS),
-    TRADE_PEER_ROW(ITEM_SRV_GOLD_CMDS),            TRADE_PEER_ROW(AG_CMDS_AGENT_DESTROY),
+    TRADE_PEER_ROW(ITEM_SRV_GOLD_CMDS),            TRADE_PEER_ROW(ITEM_SRV_GOLD_TAKEN_CMDS),
+    TRADE_PEER_ROW(AG_CMDS_AGENT_DESTROY),
     TRADE_PEER_ROW(ITEM_SRV_TAKE_OUT_CMDS),        TRADE_PEER_ROW(ITEM_SRV_REMOVE_CMDS),
-    TRADE_PEER_ROW(ITEM_SRV_PUT_CMDS),
+    TRADE_PEER_ROW(ITEM_SRV_PUT_CMDS),             TRADE_PEER_ROW(CHAR_SRV_DIALOG_CLOSE_CMDS),
+    TRADE_PEER_ROW(CHAR_SRV_DIALOG_NOTICE_CMDS),
     // An item's description as its id and the item's id.
     {ITEM_SRV_GENERAL_DETAILS_CMDS, sizeof(ITEM_SRV_GENERAL_DETAILS_CMDS) / sizeof(*ITEM_SRV_GENERAL_DETAILS_CMDS),
      TradePeerHeard<ITEM_SRV_GENERAL_DETAILS_CMDS, 2>},
 };
 #undef TRADE_PEER_ROW
-const MsgSendDesc s_tradeRequestSend[] = {{CHAR_CLI_TRADE_REQUEST_CMDS, 2}};
+const MsgSendDesc s_tradeRequestSend[] = {
+    {CHAR_CLI_TRADE_REQUEST_CMDS, 2},
+    {CHAR_CLI_TRANSACT_CMDS, sizeof(CHAR_CLI_TRANSACT_CMDS) / sizeof(*CHAR_CLI_TRANSACT_CMDS)}};
 
 PeerAuthAccount TradePeerAccount(uint8_t key, uint8_t id, const char16_t* name) {
     PeerAuthAccount account = {};
@@ -110,7 +118,8 @@ protected:
         PeerKeyMaterialInstall(&m_material);
         MsgChannelRegister(MSG_CHANNEL_GAME, nullptr, TRADE_CLI_MSGS, TRADE_CLI_MSG_COUNT, s_tradePeerRecv,
                            sizeof(s_tradePeerRecv) / sizeof(*s_tradePeerRecv));
-        MsgChannelRegister(MSG_CHANNEL_GAME, nullptr, s_tradeRequestSend, 1, nullptr, 0);
+        MsgChannelRegister(MSG_CHANNEL_GAME, nullptr, s_tradeRequestSend,
+                           sizeof(s_tradeRequestSend) / sizeof(*s_tradeRequestSend), nullptr, 0);
         const PeerAuthAccount ann = TradePeerAccount(0x41, 0xA1, u"Ann"), bo = TradePeerAccount(0x42, 0xB1, u"Bo");
         const PeerGameOptions options = {};
         m_peer = PeerGameCreate(&m_material, &ann, &options);
@@ -222,10 +231,11 @@ TEST_F(TradeCliPeerRelayTest, BothAcceptedOffersMoveTheGoldAndTheItemsAtThePeerA
     Send(1, TRADE_CLI_ACCEPT, {});
     // Each side: the gold, the session's end, its own item taken out and gone, the other's described and put
     // into its receiving bag's lowest free slot (Bo's sword where its own item lay).
-    EXPECT_EQ(Next(1, 7), (std::vector<std::string>{"1 0", "320 1 450", "9", "333 1 201", "349 0 201", "353 126",
+    // The clients add 320's amount to their gold and take 335's from it: each is told its difference.
+    EXPECT_EQ(Next(1, 7), (std::vector<std::string>{"1 0", "320 1 150", "9", "333 1 201", "349 0 201", "353 126",
                                                     "318 1 126 20 0"}));
     EXPECT_EQ(Next(0, 6),
-              (std::vector<std::string>{"320 1 350", "9", "353 201", "318 1 201 14 0", "333 1 126", "349 0 126"}));
+              (std::vector<std::string>{"335 1 150", "9", "353 201", "318 1 201 14 0", "333 1 126", "349 0 126"}));
     EXPECT_EQ(PeerGameTraderGold(m_peer, u"Ann"), ANN_GOLD - 200 + 50);
     EXPECT_EQ(PeerGameTraderGold(m_peer, u"Bo"), BO_GOLD - 50 + 200);
     EXPECT_EQ(PeerGameTraderItems(m_peer, u"Ann"), (std::vector<uint32_t>{ANN_STACK, BO_ITEM}));
@@ -273,6 +283,78 @@ TEST_F(TradeCliPeerRelayTest, AnOfferAboveTheGoldOrOfAnItemNotCarriedWholeOrAnAc
     EXPECT_TRUE(s_tradeClients[1].heard.empty() && s_tradeClients[0].heard.empty());
     EXPECT_EQ(PeerGameTraderGold(m_peer, u"Ann"), ANN_GOLD);
     EXPECT_EQ(PeerGameTraderItems(m_peer, u"Bo"), std::vector<uint32_t>{BO_ITEM});
+}
+
+// A vendor's purchase and sale change what the account carries into a trade: the bought stack can be traded on,
+// the sold one no more, and the gold offered is held to what is left.
+TEST_F(TradeCliPeerRelayTest, WhatAVendorSellsOrBuysMovesTheGoodsATradeMoves) {
+    std::vector<PeerGameStep> played = PeerItemScriptAll();
+    for (PeerGameStep& step : PeerVendorVisitScript({})) played.push_back(std::move(step));
+    PeerVendorAnswersInstall(m_peer, played);
+    // 77 {service, gold given, items given (count, 16 words), gold received, items received (count, 16 words)}.
+    const auto transact = [](uint32_t service, uint32_t goldGiven, uint32_t given, uint32_t goldReceived,
+                             uint32_t received) {
+        std::vector<uint32_t> fields = {service, goldGiven, given ? 1u : 0u, given};
+        fields.resize(19);
+        fields.push_back(goldReceived);
+        fields.push_back(received ? 1u : 0u);
+        fields.push_back(received);
+        fields.resize(37);
+        return fields;
+    };
+    // The weapon and one of the plain offer bought (twice their value), the plain one sold again (its value).
+    constexpr uint32_t WEAPON = PEER_VENDOR_NEW_FIRST, PLAIN = PEER_VENDOR_NEW_FIRST + 1;
+    constexpr uint32_t WEAPON_PRICE = 2 * PEER_VENDOR_WEAPON_VALUE, PLAIN_PRICE = 2 * PEER_VENDOR_OFFER_VALUE;
+    constexpr uint32_t LEFT = ANN_GOLD - WEAPON_PRICE - PLAIN_PRICE + PEER_VENDOR_OFFER_VALUE;
+    for (const auto& [offer, price, item] : {std::tuple{PEER_VENDOR_OFFER_WEAPON, WEAPON_PRICE, WEAPON},
+                                             std::tuple{PEER_VENDOR_OFFER_PLAIN, PLAIN_PRICE, PLAIN}}) {
+        Send(0, CHAR_CLI_TRANSACT, transact(1, price, 0, 0, offer));
+        const std::vector<std::string> bought = Next(0, 4);
+        ASSERT_EQ(bought.size(), 4u) << offer;
+        EXPECT_EQ(bought[0], "335 1 " + std::to_string(price));
+        EXPECT_EQ(bought[1], "353 " + std::to_string(item));
+        EXPECT_EQ(bought[3], "204 1");
+    }
+    Send(0, CHAR_CLI_TRANSACT, transact(11, 0, PLAIN, PEER_VENDOR_OFFER_VALUE, 0));
+    EXPECT_EQ(Next(0, 3), (std::vector<std::string>{"349 0 702", "320 1 10", "204 11"}));
+    EXPECT_EQ(PeerGameTraderGold(m_peer, u"Ann"), LEFT);
+    EXPECT_EQ(PeerGameTraderItems(m_peer, u"Ann"), (std::vector<uint32_t>{ANN_SWORD, ANN_STACK, WEAPON}));
+
+    Open();
+    Send(0, TRADE_CLI_ADD_ITEM, {PLAIN, 1});
+    EXPECT_EQ(Next(0, 1), std::vector<std::string>{"1 1"}) << "the sold stack";
+    Send(0, TRADE_CLI_ADD_ITEM, {WEAPON, 1});
+    EXPECT_EQ(Next(0, 1), std::vector<std::string>{"1 0"}) << "the bought one";
+    Send(0, TRADE_CLI_SUBMIT, {LEFT + 1});
+    EXPECT_EQ(Next(0, 1), std::vector<std::string>{"1 1"}) << "more gold than is left";
+    Send(0, TRADE_CLI_SUBMIT, {LEFT});
+    EXPECT_EQ(Next(0, 1), std::vector<std::string>{"1 0"});
+    Send(1, TRADE_CLI_SUBMIT, {0});
+    EXPECT_EQ(Next(1, 3), (std::vector<std::string>{"4 701 1", "3 " + std::to_string(LEFT), "1 0"}));
+    EXPECT_EQ(Next(0, 1), std::vector<std::string>{"3 0"});
+    Send(0, TRADE_CLI_ACCEPT, {});
+    EXPECT_EQ(Next(0, 1), std::vector<std::string>{"1 0"});
+    Send(1, TRADE_CLI_ACCEPT, {});
+    EXPECT_EQ(Next(1, 5),
+              (std::vector<std::string>{"1 0", "320 1 " + std::to_string(LEFT), "9", "353 701", "318 1 701 20 1"}));
+    EXPECT_EQ(Next(0, 4), (std::vector<std::string>{"335 1 " + std::to_string(LEFT), "9", "333 1 701", "349 0 701"}));
+    EXPECT_EQ(PeerGameTraderItems(m_peer, u"Bo"), (std::vector<uint32_t>{BO_ITEM, WEAPON}));
+    EXPECT_EQ(PeerGameTraderGold(m_peer, u"Ann"), 0u);
+}
+
+// An answer told who asks serves each client apart: here Ann is answered and Bo is not.
+TEST_F(TradeCliPeerRelayTest, AnAnswerToldWhoAsksServesOnlyTheClientItChooses) {
+    PeerGameSetCharResponder(m_peer, CHAR_CLI_TRANSACT, [](const std::u16string& character, const std::string&) {
+        return character == u"Ann" ? std::vector<PeerGameStep>{PeerCharRecord(CHAR_SRV_DIALOG_CLOSE).Word(1).Step(0)}
+                                   : std::vector<PeerGameStep>{};
+    });
+    std::vector<uint32_t> fields(37);
+    Send(1, CHAR_CLI_TRANSACT, fields);
+    Send(0, CHAR_CLI_TRANSACT, fields);
+    EXPECT_EQ(Next(0, 1), std::vector<std::string>{"204 1"});
+    // Bo's request came first; once Ann is answered, Bo has heard nothing.
+    Open();
+    EXPECT_TRUE(s_tradeClients[1].heard.empty());
 }
 
 TEST_F(TradeCliPeerRelayTest, ACancelOrAClientThatGoesEndsTheSessionAtTheOther) {

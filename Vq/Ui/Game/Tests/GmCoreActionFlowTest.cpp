@@ -26,7 +26,10 @@ protected:
         ASSERT_TRUE(PumpUntil(
             [&] {
                 bool ready = false;
-                OnGameThread([&] { ready = AvValidate(PEER_COMPANY_GADGET) && AvValidate(PEER_COMPANY_ALLY); });
+                OnGameThread([&] {
+                    ready = AvValidate(PEER_COMPANY_GADGET) && AvValidate(PEER_COMPANY_ALLY) &&
+                            AvValidate(PEER_COMPANY_TRAINER) && AvValidate(PEER_COMPANY_REGISTRAR);
+                });
                 if (!ready) Frame();
                 return ready;
             },
@@ -63,6 +66,14 @@ TEST_F(GmCoreActionFlowTest, ActionsOnTheHostileCreatureAndAGadgetReachTheGameSe
         ASSERT_TRUE(name);
         EXPECT_NE(StrStr(name, PEER_COMPANY_ALLY_NAME), nullptr);
         EXPECT_EQ(StrStr(name, u"Orc"), nullptr);
+        // The outpost's trainer and registrar: friends to talk to, each under the name the server gave it.
+        for (const auto& [agent, own] : {std::pair{PEER_COMPANY_TRAINER, u"Skill Trainer"},
+                                         std::pair{PEER_COMPANY_REGISTRAR, u"Guild Registrar"}}) {
+            EXPECT_EQ(AvGetAllegiance(agent), (uint32_t)CHAR_ALLEGIANCE_NPC) << agent;
+            EXPECT_EQ(GmCoreActionGetDefault(agent), (uint32_t)WORLD_ACTION_INTERACT) << agent;
+            const wchar* named = CharCliAgentGetName(agent);
+            EXPECT_TRUE(named && StrStr(named, own)) << agent;
+        }
         // The lever's kind is one the agent filters find: targeting and the names key reach it.
         EXPECT_TRUE(AvAgentMatches(PEER_COMPANY_GADGET, AV_VIEW_GADGET));
         const uint32_t action = GmCoreActionGetDefault(PEER_COMPANY_GADGET);

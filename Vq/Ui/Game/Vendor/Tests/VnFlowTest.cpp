@@ -20,7 +20,9 @@
 #include "Net/Msg/Msg.h"
 #include "Net/Peers/PeerFile.h"
 #include "Net/Peers/PeerItemAnswers.h"
+#include "Net/Peers/PeerCompanyScript.h"
 #include "Net/Peers/PeerItemScript.h"
+#include "Net/Peers/PeerOutpost.h"
 #include "Net/Peers/PeerSkillScript.h"
 #include "Net/Peers/PeerVendorScript.h"
 #include "Tools/Pack/Pack.h"
@@ -30,10 +32,13 @@
 #include "Vq/Item/Cli/ItCliRequest.h"
 #include "Vq/Item/Cli/ItemCli.h"
 #include "Vq/Item/Cli/ItemCliInv.h"
+#include "Vq/AgentView/AgentView.h"
 #include "Vq/Ui/Game/GmView.h"
 #include "Vq/Ui/Game/GmViewUiMsg.h"
 #include "Vq/Ui/Game/Vendor/VnBuy.h"
+#include "Vq/Ui/Game/GmCoreAction.h"
 #include "Vq/Ui/Game/Vendor/VnFrame.h"
+#include "Vq/Ui/Game/Vendor/VnGuild.h"
 #include "Vq/Ui/Game/Vendor/VnInventory.h"
 #include "Vq/Ui/Game/Vendor/VnItem.h"
 #include "Vq/Ui/Game/Vendor/VnLearnSkill.h"
@@ -192,6 +197,66 @@ TEST_F(VnFlowTest, ThePlayerBuysSellsAndLearnsAtTheMerchant) {
     EXPECT_EQ(Heard(CHAR_CLI_VENDOR_OPEN), (std::vector<uint32_t>{PEER_VENDOR_LEARN_TAG | PACK_SKILL_SPELL}));
     ASSERT_TRUE(Until([&] { return m_sounds.size() == 3; })) << "the learned skill";
     EXPECT_EQ(m_sounds.back(), VN_LEARN_SOUND);
+}
+
+// The outpost's trainer and registrar: talking to each (51, as the player's click sends it) opens the vendor
+// window named after it with its own pages, and the trainer's skill is learnt (59).
+TEST_F(VnFlowTest, TalkingToTheTrainerOrTheRegistrarOpensItsPages) {
+    ItemMsgRegister();
+    ASSERT_NO_FATAL_FAILURE(Enter());
+    ASSERT_NO_FATAL_FAILURE(MakeView());
+    VnCalls calls = VnDefaultCalls();
+    calls.playSound = [](uint32_t) {};
+    VnSetCallsForTest(&calls);
+    ASSERT_TRUE(PeerGameScriptStart(m_game, {PeerSkillMapKindStep(0, 0)}, GM_FLOW_START_MS + m_ms));
+    for (int i = 0; i < 4; ++i) Frame();
+    ASSERT_NO_FATAL_FAILURE(MeetFoe());
+    ASSERT_TRUE(Until([] { return CharCliAgentGetControlled() == PEER_CHAR_AGENT; })) << "the player's character";
+    // The character's stats: one skill point, level 1, so that the trainer's skill can be learnt.
+    PeerCharRecord stats(CHAR_SRV_STATS);
+    for (uint32_t stat = 0; stat < 15; ++stat) stats.Word(stat == VN_LEARN_STAT_POINTS || stat == VN_LEARN_STAT_LEVEL ? 1 : 0);
+    std::vector<PeerGameStep> setup = PeerItemScript(PEER_ITEM_PHASE_SETUP);
+    setup.push_back(stats.Step(0));
+    for (PeerGameStep& step : PeerCompanyScript()) setup.push_back(std::move(step));
+    ASSERT_TRUE(PeerGameScriptStart(m_game, setup, GM_FLOW_START_MS + m_ms));
+    ASSERT_TRUE(Until([] {
+        return ItemCliHasInventory() && AvValidate(PEER_COMPANY_TRAINER) && AvValidate(PEER_COMPANY_REGISTRAR);
+    }));
+
+    PeerOutpost outpost;
+    outpost.skills = {PACK_SKILL_SPELL};
+    outpost.registrar.registerPrice = 100;
+    outpost.registrar.tabardPrice = 50;
+    PeerOutpostInstall(m_game, outpost);
+    std::vector<PeerGameStep> played = setup;
+    for (PeerGameStep& step : PeerOutpostVisit(PEER_COMPANY_TRAINER)) played.push_back(std::move(step));
+    PeerVendorAnswersInstall(m_game, played);
+
+    struct Npc {
+        uint32_t agent, child; // the NPC, and a child its first page has
+        size_t pages;
+        bool big;
+    };
+    for (const Npc& npc : {Npc{PEER_COMPANY_TRAINER, VN_LEARN_CHILD_ACCEPT, 1, false},
+                           Npc{PEER_COMPANY_REGISTRAR, VN_GUILD_REGISTER_CHILD_REGISTER, 2, true}}) {
+        OnGameThread([&] { GmCoreActionRunWorld(WORLD_ACTION_INTERACT, npc.agent, 0); });
+        ASSERT_TRUE(Until([&] {
+            const uint32_t vendor = FrameGetChild(m_view, GM_VIEW_CHILD_VENDOR);
+            return vendor && GmViewGetLastInteractAgent() == npc.agent &&
+                   CtlPageGetPageFrame(FrameGetChild(vendor, VN_FRAME_CHILD_PAGES), (int32_t)npc.pages - 1);
+        })) << "the window of " << npc.agent;
+        OnGameThread([&] {
+            const uint32_t vendor = FrameGetChild(m_view, GM_VIEW_CHILD_VENDOR);
+            EXPECT_NE(FrameGetChild(Page(0), npc.child), 0u) << npc.agent;
+            EXPECT_EQ(Page((int32_t)npc.pages), 0u) << npc.agent;
+            EXPECT_EQ(FrameGetUserData(vendor) != 0, npc.big) << npc.agent;
+        });
+        if (npc.agent != PEER_COMPANY_TRAINER) continue;
+        const uint32_t trainer = Page(0);
+        ASSERT_TRUE(Until([&] { return FrameIsEnabled(FrameGetChild(trainer, VN_LEARN_CHILD_ACCEPT)) != 0; }));
+        OnGameThread([&] { CtlBtnClick(FrameGetChild(trainer, VN_LEARN_CHILD_ACCEPT)); });
+        EXPECT_EQ(Heard(CHAR_CLI_VENDOR_OPEN), (std::vector<uint32_t>{PEER_VENDOR_LEARN_TAG | PACK_SKILL_SPELL}));
+    }
 }
 
 // ---- The buy page drawn
