@@ -1,7 +1,7 @@
-// GlDrawTest.cpp: draw batches on Mesa: the pixels of a textured and of a lit quad, of a lit quad in haze and
-// of a material whose program does not translate, every alpha-test comparison, the depth state a pass leaves (a target without depth, a
-// biased second pass) read back with glGet, a wireframe pass and the line list a geoset keeps, and the
-// counters.
+// GlDrawTest.cpp: draw batches on Mesa: the pixels of a textured and of a lit quad, of two unindexed geosets
+// sharing a buffer, of a lit quad in haze and of a material whose program does not translate, every
+// alpha-test comparison, the depth state a pass leaves (a target without depth, a biased second pass) read
+// back with glGet, a wireframe pass and the line list a geoset keeps, and the counters.
 #include "Engine/Gr/DdiDrawBatch.h"
 #include "Engine/Gr/Gles3/GlShader.h"
 #include "Engine/Gr/Gles3/Tests/GlTestSupport.h"
@@ -9,6 +9,7 @@
 #include "Engine/Gr/Tests/DdiDrawFake.h"
 #include "Tools/Pack/Pack.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -201,6 +202,39 @@ TEST_F(GlDraw, WireframeDrawsTheTrianglesEdges) {
         ASSERT_EQ(Draw(solid), DDI_STATUS_OK);
         ExpectNear(pixel(160, 360), {200, 100, 50}, 1, "solid");
     }
+}
+
+// Unindexed geosets of one format lie in one vertex buffer and draw through one shared array, each from its
+// own first vertex: the left half of the viewport shows the first geoset's texel, the right half the
+// second's.
+TEST_F(GlDraw, UnindexedGeosetsOfOneBufferDrawTheirOwnVertices) {
+    for (uint32_t id : {10u, 11u}) {
+        Quad(id, PT);
+        FakeGeoset& geoset = g_geometry.geosets[id];
+        // Why x only: the quad's corners become the left (10) or the right (11) half.
+        for (unsigned v = 0; v < 12; ++v) {
+            float* x = (float*)(geoset.vertices.data() + v * GrFvfGetVertexSize(PT));
+            *x = id == 10 ? std::min(*x, 0.0f) : std::max(*x, 0.0f);
+        }
+    }
+    ClearAll();
+    DdiBatchWriter writer;
+    writer.State(1).Textures(1).Static(10).Textures(2).Static(11);
+    ASSERT_EQ(Draw(writer), DDI_STATUS_OK);
+    const DdiBufferAlloc* left = m_context->bufferAllocator->FindGeoset(10)->vertex;
+    const DdiBufferAlloc* right = m_context->bufferAllocator->FindGeoset(11)->vertex;
+    ASSERT_TRUE(left && right);
+    ASSERT_EQ(left->buffer, right->buffer);
+    ASSERT_NE(left->offset, right->offset);
+    const auto pixel = [](int x, int y) {
+        uint8_t p[4] = {};
+        g_glApi.glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+        return std::array<int, 4>{p[0], p[1], p[2], p[3]};
+    };
+    ExpectNear(pixel(160, 240), {200, 100, 50}, 1, "left");
+    ExpectNear(pixel(480, 240), {255, 255, 255}, 1, "right");
+    EXPECT_EQ(m_context->sharedArrays.Count(), 1u);
+    EXPECT_EQ(g_glApi.glGetError(), (GLenum)GL_NO_ERROR);
 }
 
 // A geoset's line list is made once: later wireframe draws of it read no indices back. Released and built
