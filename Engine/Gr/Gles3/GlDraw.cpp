@@ -78,6 +78,16 @@ void Enable(GLenum capability, bool on) {
         g_glApi.glDisable(capability);
 }
 
+// What an item's built-in constants are computed from when nothing else feeds them: an unlit item with at
+// most one bone (bones 0 for a pre-transformed item), drawn by a program whose built-ins all lie inside its
+// shadow. No padding, so that two compare bytewise.
+struct BuiltinsKey {
+    const GlProgram* program;
+    uint32_t cameraId, colour, bones, unused;
+    float bone[12];
+};
+static_assert(sizeof(BuiltinsKey) == 72);
+
 class Walker {
 public:
     // Why one clock reading for the batch: its items belong to one frame, and a reading per item cost about
@@ -96,6 +106,7 @@ private:
     void SetOutputStates(const DdiBatchItem& item, uint32_t pass);
     void WriteConstants(const DdiBatchItem& item);
     void WriteStageMatrices(const DdiCmdBatchDraw& draw);
+    bool KeyOf(const DrawItemInputs& inputs, BuiltinsKey* key) const;
     void Issue(const DdiBatchItem& item);
     DrawConstShadow VertexShadow() const { return {m_selected.program->vertexUniforms, 256}; }
 
@@ -109,6 +120,10 @@ private:
     ShaderKeyInfo m_key = {};
     const VertexShaderEntry* m_entry = nullptr;
     uint32_t m_entryFormat = 0, m_entryFlags = 0;
+    bool m_builtinsShadowed = false; // every built-in of the current program lies inside its shadow
+    // The key the built-ins of the item before were written from; valid false when they had none.
+    BuiltinsKey m_written = {};
+    bool m_writtenValid = false;
 };
 
 bool Walker::ApplyPass(const DdiCmdBatchSetState& state, uint32_t pass, bool* isLast) {
@@ -182,6 +197,9 @@ bool Walker::FindProgram(uint32_t format, uint32_t shaderFlags) {
         program->located = true;
     }
     memcpy(m_selected.locations, program->locations, sizeof program->locations);
+    m_builtinsShadowed = true;
+    for (uint32_t word : m_selected.locations)
+        if (word != UNUSED && (word & 0xFFFF) + (word >> 16) > 256) m_builtinsShadowed = false;
     m_entry = entry;
     m_entryFormat = format;
     m_entryFlags = shaderFlags;
@@ -261,7 +279,14 @@ void Walker::WriteConstants(const DdiBatchItem& item) {
     inputs.heightHaze = m_context->heightHaze;
     inputs.fileTime = m_fileTime;
     GlProgram* program = m_selected.program;
-    DrawConstWriteBuiltins(inputs, m_selected.locations, VertexShadow(), {program, WriteUniform});
+    // Why: the geosets of one model share its matrix, colour and camera; the built-ins the item before wrote
+    // from the same key are in the program's shadow already, so computing them again would send nothing.
+    BuiltinsKey key;
+    const bool keyed = KeyOf(inputs, &key);
+    if (!keyed || !m_writtenValid || memcmp(&key, &m_written, sizeof key))
+        DrawConstWriteBuiltins(inputs, m_selected.locations, VertexShadow(), {program, WriteUniform});
+    m_written = key;
+    m_writtenValid = keyed;
     if (const TArray<uint32_t>* map = m_selected.pass.constMap) {
         DrawConstValues values = {};
         DrawPassConstants(m_selected.lights, draw.materialFlags, draw.colour, m_context->hazeColor, &values);
@@ -269,6 +294,17 @@ void Walker::WriteConstants(const DdiBatchItem& item) {
                            {program->pixelUniforms, 256}, {program, WriteUniform, LocateForSink});
     }
     WriteStageMatrices(draw);
+}
+
+bool Walker::KeyOf(const DrawItemInputs& inputs, BuiltinsKey* key) const {
+    memset(key, 0, sizeof *key);
+    if (m_lit || inputs.boneCount > 1 || !m_builtinsShadowed) return false;
+    key->program = m_selected.program;
+    key->cameraId = inputs.camera->id;
+    key->colour = inputs.colour;
+    key->bones = inputs.bones ? 1 : 0;
+    if (inputs.bones) memcpy(key->bone, inputs.bones, sizeof key->bone);
+    return true;
 }
 
 void Walker::WriteStageMatrices(const DdiCmdBatchDraw& draw) {

@@ -1,7 +1,8 @@
 // GlDrawTest.cpp: draw batches on Mesa: the pixels of a textured and of a lit quad, of two unindexed geosets
-// sharing a buffer, of a lit quad in haze and of a material whose program does not translate, every
-// alpha-test comparison, the depth state a pass leaves (a target without depth, a biased second pass) read
-// back with glGet, a wireframe pass and the line list a geoset keeps, and the counters.
+// sharing a buffer, of two items of one geoset and two models, of a lit quad in haze and of a material whose
+// program does not translate, every alpha-test comparison, the depth state a pass leaves (a target without
+// depth, a biased second pass) read back with glGet, a wireframe pass and the line list a geoset keeps, and
+// the counters.
 #include "Engine/Gr/DdiDrawBatch.h"
 #include "Engine/Gr/Gles3/GlShader.h"
 #include "Engine/Gr/Gles3/Tests/GlTestSupport.h"
@@ -235,6 +236,35 @@ TEST_F(GlDraw, UnindexedGeosetsOfOneBufferDrawTheirOwnVertices) {
     ExpectNear(pixel(480, 240), {255, 255, 255}, 1, "right");
     EXPECT_EQ(m_context->sharedArrays.Count(), 1u);
     EXPECT_EQ(g_glApi.glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+// Two items of one geoset, one program and one camera: the second, of another model, moves the quad half
+// the viewport to the right; the right half shows the texel only if its matrix was sent, while two items of
+// the first model leave the right half clear.
+TEST_F(GlDraw, TheNextItemsBuiltInsFollowItsModel) {
+    Quad(10, PT);
+    FakeGeoset& geoset = g_geometry.geosets[10];
+    for (unsigned v = 0; v < 12; ++v) {
+        float* x = (float*)(geoset.vertices.data() + v * GrFvfGetVertexSize(PT));
+        *x = std::min(*x, 0.0f);
+    }
+    g_drawModelGetMatrices = [](uint32_t modelId, uint32_t, uint32_t* count, const float** matrices) {
+        static const float right[12] = {1, 0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0};
+        *count = 1;
+        *matrices = modelId == 2 ? right : g_drawCore.bone;
+    };
+    for (uint32_t second : {1u, 2u}) {
+        SCOPED_TRACE(second);
+        ClearAll();
+        DdiBatchWriter writer;
+        writer.State(1).Textures(1).Static(10).Static(10).Model(second);
+        ASSERT_EQ(Draw(writer), DDI_STATUS_OK);
+        uint8_t left[4] = {}, right[4] = {};
+        g_glApi.glReadPixels(160, 240, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, left);
+        g_glApi.glReadPixels(480, 240, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, right);
+        EXPECT_NEAR(left[0], 200, 1);
+        EXPECT_NEAR(right[0], second == 2 ? 200 : 0, 1);
+    }
 }
 
 // A geoset's line list is made once: later wireframe draws of it read no indices back. Released and built
