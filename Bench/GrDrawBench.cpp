@@ -1,7 +1,8 @@
 // GrDrawBench.cpp: a draw batch of 1,000 static items (3 vertex formats, 10 shaders) on both back ends: on
 // GL ES 3 (Mesa, a 1 x 1 surface) beside a hand-written loop of the fewest GL calls that draw the same items
-// (one program per shader, one vertex array per format, a matrix uniform and a draw per item); on the
-// Direct3D 9 stand-in, whose figure is per item against its target.
+// (per shader its program and blending, per format its vertex array, per item a matrix and a colour uniform
+// and a draw), both checked to leave the same pixel; on the Direct3D 9 stand-in, whose figure is per item
+// against its target.
 #include "Bench/BenchRatio.h"
 #include "Engine/Gr/DdiDrawBatch.h"
 #include "Engine/Gr/Dx9/Dx9Local.h"
@@ -18,6 +19,12 @@
 namespace {
 
 constexpr uint32_t CONTEXT = 1, ITEMS = 1000, SHADERS = 10, ABGR = 24;
+// One triangle, the same for every item: it covers the surface's one pixel centre and stays inside the view
+// once moved by the half pixel the back end's vertex programs add, so that neither side clips; wound as the
+// device's default culling keeps.
+const float TRIANGLE[9] = {-1.5f, 0.5f, 0.5f, -1.0f, 1.5f, 0.5f, -0.5f, 0.5f, 0.5f};
+// The texture's every texel as bytes red, green, blue, alpha; each item draws it modulated by white.
+const uint8_t TEXEL[4] = {0x80, 0x40, 0x20, 0xFF};
 const uint32_t FORMATS[3] = {GR_FVF_POSITION | GR_FVF_TEXCOORDS(1),
                              GR_FVF_POSITION | GR_FVF_NORMAL | GR_FVF_TEXCOORDS(1),
                              GR_FVF_POSITION | GR_FVF_TEXCOORDS(2)};
@@ -52,19 +59,29 @@ DdiServiceTable BaseServices() {
         *bits = 32;
         return attempt == 0;
     };
-    table.textureBlt = [](uint32_t, void*, uint32_t, uint32_t, uint32_t) {};
+    table.textureBlt = [](uint32_t, void* dest, uint32_t, uint32_t pitch, uint32_t) {
+        for (uint32_t y = 0; y < 4; ++y)
+            for (uint32_t x = 0; x < 4; ++x) memcpy((uint8_t*)dest + y * pitch + 4 * x, TEXEL, 4);
+    };
     table.textureReleaseBits = [](uint32_t) {};
     return table;
 }
 
-// The core's side of the batch: 1,000 one-triangle geosets, format by id, 10 one-pass stage shaders.
+// Shaders of odd id add what they draw to the frame (frame-buffer operation 3: one, one); the others write
+// it (operation 0), the last of them too, so that the pixel left is the last item's texel.
+bool Additive(uint32_t shaderId) {
+    return shaderId % 2;
+}
+
+// The core's side of the batch: 1,000 one-triangle geosets, format by id, 10 one-pass stage shaders: the
+// texture's alpha blends it over the vertex colour, and a format without colours gives white.
 void Content(DdiServiceTable* table) {
     DrawFakeServices(table);
     g_drawCore.textureSets[1] = {7};
     for (uint32_t s = 1; s <= SHADERS; ++s)
-        g_stageCore.shaders[s] = {{{{StageModulate(0), StageClose(s % 2 ? 0 : 3)}}}};
+        g_stageCore.shaders[s] = {{{{StageModulate(0), StageClose(Additive(s) ? 3 : 0)}}}};
     for (uint32_t id = 1; id <= ITEMS; ++id)
-        DrawFakeGeoset(id, FORMATS[id % 3], {-1, -1, 0.5f, 1, -1, 0.5f, 0, 1, 0.5f});
+        DrawFakeGeoset(id, FORMATS[id % 3], std::vector<float>(TRIANGLE, TRIANGLE + 9));
 }
 
 // Shader s + 1 draws items 100 s + 1 to 100 s + 100, one group per shader.
@@ -94,10 +111,29 @@ template <typename Entry> void Start(Entry entry, DdiServiceTable* services, Ddi
     }
 }
 
-void Finish() {
-    GLint pixel = 0;
+void Enable(GLenum capability, bool on) {
+    if (on)
+        g_glApi.glEnable(capability);
+    else
+        g_glApi.glDisable(capability);
+}
+
+uint32_t Finish() {
+    uint32_t pixel = 0;
     g_glApi.glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &pixel);
     benchmark::DoNotOptimize(pixel);
+    return pixel;
+}
+
+// Clears the surface, lets draw draw once, and stops the benchmark unless the pixel is the items' texel: the
+// two sides must draw the same pixels.
+template <typename Draw> void DrawsTheTexel(benchmark::State& state, Draw draw) {
+    g_glApi.glClearColor(0, 0, 0, 0);
+    g_glApi.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    draw();
+    uint32_t texel;
+    memcpy(&texel, TEXEL, 4);
+    if (Finish() != texel) state.SkipWithError("the pixel drawn is not the items' texel");
 }
 
 void BM_GlDrawBatch(benchmark::State& state) {
@@ -107,10 +143,13 @@ void BM_GlDrawBatch(benchmark::State& state) {
     DdiBatchWriter& writer = Batch();
     const DdiCmdDrawBatch& batch = writer.Finish();
     // The first batch builds the buffers and programs; the figure is the steady state.
-    if (DdiGlEntry(CONTEXT, writer.Bytes(), &batch)) abort();
-    Finish();
-    for (auto _ : state) {
+    const auto draw = [&] {
         if (DdiGlEntry(CONTEXT, writer.Bytes(), &batch)) abort();
+    };
+    // Why no loop check: a benchmark stopped with an error runs no iterations.
+    DrawsTheTexel(state, draw);
+    for (auto _ : state) {
+        draw();
         Finish();
     }
     state.SetItemsProcessed((int64_t)state.iterations() * ITEMS);
@@ -120,11 +159,14 @@ void BM_GlDrawBatch(benchmark::State& state) {
 BENCHMARK(BM_GlDrawBatch)->Unit(benchmark::kMicrosecond);
 
 // The peer: the same triangles in one buffer per format, ten programs sampling one texture and modulating
-// by a colour, and per item only what changes: the program, the vertex array, the matrix, the draw.
-const char VERTEX[] = "#version 300 es\nuniform vec4 m[4];\nlayout(location = 0) in vec3 p;\n"
-                      "layout(location = 1) in vec2 t;\nout vec2 uv;\n"
-                      "void main() { uv = t; vec4 q = vec4(p, 1.0);\n"
-                      "  gl_Position = vec4(dot(q, m[0]), dot(q, m[1]), dot(q, m[2]), dot(q, m[3])); }\n";
+// by a colour, and per item only what changes: the program, the vertex array, the matrix, the draw. Its
+// vertex program moves the position by the back end's half pixel (h) as the back end's programs do.
+const char VERTEX[] =
+    "#version 300 es\nuniform vec4 m[4];\nuniform vec2 h;\nlayout(location = 0) in vec3 p;\n"
+    "layout(location = 1) in vec2 t;\nout vec2 uv;\n"
+    "void main() { uv = t; vec4 q = vec4(p, 1.0);\n"
+    "  gl_Position = vec4(dot(q, m[0]), dot(q, m[1]), dot(q, m[2]), dot(q, m[3]));\n"
+    "  gl_Position.xy += h * gl_Position.w; }\n";
 const char FRAGMENT[] = "#version 300 es\nprecision mediump float;\nuniform sampler2D s;\nuniform vec4 c;\n"
                         "in vec2 uv;\nout vec4 o;\nvoid main() { o = texture(s, uv) * c; }\n";
 
@@ -141,6 +183,9 @@ void BM_GlMinimalLoop(benchmark::State& state) {
         if (!programs[s]) abort();
         matrix[s] = gl.glGetUniformLocation(programs[s], "m");
         colour[s] = gl.glGetUniformLocation(programs[s], "c");
+        gl.glUseProgram(programs[s]);
+        gl.glUniform2fv(gl.glGetUniformLocation(programs[s], "h"), 1,
+                        IGles3::IGlDdiGetContext(CONTEXT)->halfPixel);
     }
     GLuint arrays[3], buffers[3], texture = 0;
     gl.glGenVertexArrays(3, arrays);
@@ -148,10 +193,8 @@ void BM_GlMinimalLoop(benchmark::State& state) {
     for (uint32_t f = 0; f < 3; ++f) {
         const unsigned stride = GrFvfGetVertexSize(FORMATS[f]);
         std::vector<uint8_t> bytes((size_t)stride * 3 * ITEMS, 0);
-        for (uint32_t v = 0; v < 3 * ITEMS; ++v) {
-            const float xyz[3] = {v % 3 == 2 ? 0.0f : v % 3 ? 1.0f : -1.0f, v % 3 == 2 ? 1.0f : -1.0f, 0.5f};
-            memcpy(bytes.data() + (size_t)v * stride, xyz, 12);
-        }
+        for (uint32_t v = 0; v < 3 * ITEMS; ++v)
+            memcpy(bytes.data() + (size_t)v * stride, TRIANGLE + 3 * (v % 3), 12);
         gl.glBindVertexArray(arrays[f]);
         gl.glBindBuffer(GL_ARRAY_BUFFER, buffers[f]);
         gl.glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)bytes.size(), bytes.data(), GL_STATIC_DRAW);
@@ -165,6 +208,11 @@ void BM_GlMinimalLoop(benchmark::State& state) {
     gl.glActiveTexture(GL_TEXTURE0);
     gl.glBindTexture(GL_TEXTURE_2D, texture);
     gl.glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, 4, 4);
+    uint8_t texels[4][4][4];
+    for (auto& row : texels)
+        for (auto& texel : row) memcpy(texel, TEXEL, 4);
+    gl.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 4, 4, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    gl.glBlendFunc(GL_ONE, GL_ONE);
     // Items in the order the back end draws them: by shader, then by format.
     struct Item {
         uint32_t shader, format, first;
@@ -177,11 +225,12 @@ void BM_GlMinimalLoop(benchmark::State& state) {
                 if ((s * (ITEMS / SHADERS) + i) % 3 == f) items.push_back({s, (f + 0) % 3, 3 * used[f]++});
     const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     const float white[4] = {1, 1, 1, 1};
-    for (auto _ : state) {
+    const auto draw = [&] {
         uint32_t program = ~0u, array = ~0u;
         for (const Item& item : items) {
             if (item.shader != program) {
                 gl.glUseProgram(programs[item.shader]);
+                Enable(GL_BLEND, Additive(item.shader + 1));
                 program = item.shader;
             }
             if (item.format != array) {
@@ -192,6 +241,10 @@ void BM_GlMinimalLoop(benchmark::State& state) {
             gl.glUniform4fv(colour[program], 1, white);
             gl.glDrawArrays(GL_TRIANGLES, (GLint)item.first, 3);
         }
+    };
+    DrawsTheTexel(state, draw);
+    for (auto _ : state) {
+        draw();
         Finish();
     }
     state.SetItemsProcessed((int64_t)state.iterations() * ITEMS);

@@ -256,7 +256,9 @@ void DrawConstWriteBuiltins(const DrawItemInputs& item, const uint32_t locations
         DrawMatMul(world, camera.viewProj, product);
         WriteMatrix(locations, SC_WORLD_VIEW_PROJ, product, shadow, sink);
     }
-    DrawConstValues values = {};
+    // Why not zeroed whole: only the values whose bit is set are read, and 54 vectors per item add up.
+    DrawConstValues values;
+    values.set = 0;
     if (item.lights) DrawLightConstants(*item.lights, &values);
     DrawModelColor(item.colour, values.v[SC_MODEL_COLOR]);
     DrawTime(item.fileTime, values.v[SC_TIME]);

@@ -14,8 +14,22 @@ GLenum Target(const DdiBuffer* buffer) {
     return buffer->vertex ? GL_ARRAY_BUFFER : GL_ELEMENT_ARRAY_BUFFER;
 }
 
+// Makes array the bound vertex array object; an array a build was waiting to bind is no longer wanted.
+void BindArrayObject(CContext* context, GLuint array) {
+    context->bufferPendingArray = 0;
+    if (array == context->bufferActiveArray) return;
+    g_glApi.glBindVertexArray(array);
+    context->bufferActiveArray = array;
+}
+
+// Binds the array of the entry being built before its buffers are bound, written or given attributes.
+void BindPendingArray(CContext* context) {
+    if (context->bufferPendingArray) BindArrayObject(context, context->bufferPendingArray);
+}
+
 bool CreateBuffer(void* owner, DdiBuffer* buffer) {
     CContext* context = (CContext*)owner;
+    BindPendingArray(context);
     ASSERT(context->bufferActiveArray);
     buffer->memory = (uint8_t*)MEM_ALLOC(buffer->size);
     g_glApi.glGenBuffers(1, &buffer->name);
@@ -29,9 +43,25 @@ bool CreateBuffer(void* owner, DdiBuffer* buffer) {
     AssertFail("result != GL_NO_ERROR", __FILE__, __LINE__);
 }
 
+// Forgets the shared arrays of the vertex buffer named buffer (0: all of them), deleting them when current.
+void DeleteSharedArrays(CContext* context, GLuint buffer, bool current) {
+    TArray<GlSharedArray>& shared = context->sharedArrays;
+    for (unsigned i = shared.Count(); i-- > 0;) {
+        if (buffer && shared[i].buffer != buffer) continue;
+        if (current) g_glApi.glDeleteVertexArrays(1, &shared[i].array);
+        if (shared[i].array == context->bufferActiveArray) context->bufferActiveArray = 0;
+        shared[i] = shared[shared.Count() - 1];
+        shared.Trim(shared.Count() - 1);
+    }
+}
+
 void DestroyBuffer(void* owner, DdiBuffer* buffer) {
+    CContext* context = (CContext*)owner;
     // Why: without a current context the names died with it; there is nothing to delete.
-    if (((CContext*)owner)->devSurface != EGL_NO_SURFACE) g_glApi.glDeleteBuffers(1, &buffer->name);
+    const bool current = context->devSurface != EGL_NO_SURFACE;
+    // Why: a later buffer may be given the same name; an array left behind would draw from the wrong one.
+    if (buffer->vertex) DeleteSharedArrays(context, buffer->name, current);
+    if (current) g_glApi.glDeleteBuffers(1, &buffer->name);
     MemFree(buffer->memory);
 }
 
@@ -41,10 +71,12 @@ void CompactedBuffer(void*, DdiBuffer* buffer) {
 }
 
 void* OpenAlloc(void* owner, DdiBufferAlloc* alloc) {
+    BindPendingArray((CContext*)owner);
     return IGlBufferWrite((CContext*)owner, alloc);
 }
 
 void CloseAlloc(void* owner, DdiBufferAlloc* alloc) {
+    BindPendingArray((CContext*)owner);
     IGlBufferUpload((CContext*)owner, alloc);
 }
 
@@ -62,8 +94,11 @@ CDdiBufferAllocator* Allocator(CContext* context) {
     return context->bufferAllocator;
 }
 
-// The entry of id in table, grown to hold it, with its vertex array object made and bound.
-GlArrayEntry* BindArray(CContext* context, TArray<GlArrayEntry>& table, uint32_t id) {
+// The entry of id in table, grown to hold it, with its vertex array object made; the object is bound when the
+// build first binds, writes or uploads a buffer.
+// Why not at once: a build that finds its geoset cached touches no buffer, and a bind of each item's array
+// with no draw between costs the driver time on every item of every batch.
+GlArrayEntry* PrepareArray(CContext* context, TArray<GlArrayEntry>& table, uint32_t id) {
     const unsigned count = table.Count();
     if (id >= count) {
         table.SetCount(id + 1);
@@ -71,10 +106,7 @@ GlArrayEntry* BindArray(CContext* context, TArray<GlArrayEntry>& table, uint32_t
     }
     GlArrayEntry* entry = &table[id];
     if (!entry->array) g_glApi.glGenVertexArrays(1, &entry->array);
-    if (entry->array != context->bufferActiveArray) {
-        g_glApi.glBindVertexArray(entry->array);
-        context->bufferActiveArray = entry->array;
-    }
+    context->bufferPendingArray = entry->array;
     return entry;
 }
 
@@ -90,6 +122,7 @@ void DeleteArrays(TArray<GlArrayEntry>& table, bool current) {
 
 GlBufferAlloc* IGles3::IGlBufferAllocate(CContext* context, bool isVertex, uint32_t stride, uint32_t count,
                                          bool dynamic) {
+    BindPendingArray(context);
     GlBufferAlloc* alloc = Allocator(context)->Allocate(isVertex, stride, count, dynamic);
     if (alloc) g_glApi.glBindBuffer(Target(alloc->buffer), alloc->buffer->name);
     return alloc;
@@ -136,9 +169,10 @@ void IGles3::IGlBufferDestroyAll(CContext* context) {
         context->bufferAllocator = nullptr;
     }
     const bool current = context->devSurface != EGL_NO_SURFACE;
+    DeleteSharedArrays(context, 0, current);
     DeleteArrays(context->geosetArrays, current);
     DeleteArrays(context->dynasetArrays, current);
-    context->bufferActiveArray = 0;
+    context->bufferActiveArray = context->bufferPendingArray = 0;
 }
 
 void IGles3::IGlBufferGetRange(const GlBufferAlloc* alloc, uint32_t* first, uint32_t* count) {
@@ -156,10 +190,7 @@ void IGles3::IGlBufferBind(CContext* context, const DdiCmdBatchDraw& item, GlBuf
     if (indexAlloc) ASSERT(indexAlloc->guardValue == BUFFER_GUARD_VALUE);
     IGlBufferTouch(context, vertexAlloc);
     if (indexAlloc) IGlBufferTouch(context, indexAlloc);
-    if (array->array != context->bufferActiveArray) {
-        g_glApi.glBindVertexArray(array->array);
-        context->bufferActiveArray = array->array;
-    }
+    BindArrayObject(context, array->array);
     if (vertexAlloc != array->vertex && vertexAlloc->buffer) {
         g_glApi.glBindBuffer(GL_ARRAY_BUFFER, vertexAlloc->buffer->name);
         IGlFvfBind(context, vertexAlloc->fvf, vertexAlloc->offset);
@@ -171,9 +202,31 @@ void IGles3::IGlBufferBind(CContext* context, const DdiCmdBatchDraw& item, GlBuf
     }
 }
 
+uint32_t IGles3::IGlBufferBindShared(CContext* context, GlBufferAlloc* vertexAlloc) {
+    ASSERT(vertexAlloc->guardValue == BUFFER_GUARD_VALUE);
+    ASSERT(vertexAlloc->buffer && vertexAlloc->buffer->vertex);
+    IGlBufferTouch(context, vertexAlloc);
+    const GLuint buffer = vertexAlloc->buffer->name;
+    TArray<GlSharedArray>& shared = context->sharedArrays;
+    unsigned i = 0;
+    while (i < shared.Count() && (shared[i].buffer != buffer || shared[i].fvf != vertexAlloc->fvf)) ++i;
+    if (i == shared.Count()) {
+        GlSharedArray made = {buffer, vertexAlloc->fvf, 0};
+        g_glApi.glGenVertexArrays(1, &made.array);
+        BindArrayObject(context, made.array);
+        g_glApi.glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        IGlFvfBind(context, made.fvf, 0);
+        shared.Add(made);
+    }
+    BindArrayObject(context, shared[i].array);
+    uint32_t first = 0, count = 0;
+    IGlBufferGetRange(vertexAlloc, &first, &count);
+    return first;
+}
+
 void IGles3::IGlBufferBuildDynaset(CContext* context, const DdiCmdBatchDraw& item, DdiDrawBuffers* out) {
     CDdiBufferAllocator* allocator = Allocator(context);
-    GlArrayEntry* array = BindArray(context, context->dynasetArrays, item.geometryId);
+    GlArrayEntry* array = PrepareArray(context, context->dynasetArrays, item.geometryId);
     DdiBufferBuildDynaset(allocator, g_services, item, out);
     // Filling bound them in the array object.
     if (out->vertex) array->vertex = out->vertex;
@@ -183,7 +236,7 @@ void IGles3::IGlBufferBuildDynaset(CContext* context, const DdiCmdBatchDraw& ite
 void IGles3::IGlBufferBuildGeoset(CContext* context, uint32_t stateFlags, const DdiCmdBatchDraw& item,
                                   DdiDrawBuffers* out) {
     CDdiBufferAllocator* allocator = Allocator(context);
-    GlArrayEntry* array = BindArray(context, context->geosetArrays, item.geometryId);
+    GlArrayEntry* array = PrepareArray(context, context->geosetArrays, item.geometryId);
     const DdiGeosetEntry cached = *allocator->Geoset(item.geometryId);
     DdiBufferBuildGeoset(allocator, g_services, context->contextIndex, BLEND_GROUP_LIMIT, stateFlags, item,
                          out);

@@ -78,9 +78,22 @@ void Enable(GLenum capability, bool on) {
         g_glApi.glDisable(capability);
 }
 
+// What an item's built-in constants are computed from when nothing else feeds them: an unlit item with at
+// most one bone (bones 0 for a pre-transformed item), drawn by a program whose built-ins all lie inside its
+// shadow. No padding, so that two compare bytewise.
+struct BuiltinsKey {
+    const GlProgram* program;
+    uint32_t cameraId, colour, bones, unused;
+    float bone[12];
+};
+static_assert(sizeof(BuiltinsKey) == 72);
+
 class Walker {
 public:
-    explicit Walker(CContext* context) : m_context(context), m_selected(context->drawSelected) {}
+    // Why one clock reading for the batch: its items belong to one frame, and a reading per item cost about
+    // as much as the rest of the item's constants.
+    explicit Walker(CContext* context)
+        : m_context(context), m_selected(context->drawSelected), m_fileTime(TimeGetFileTime()) {}
     // GL neither loses its device nor fails a resource in a draw.
     bool Stop() const { return false; }
     bool ApplyPass(const DdiCmdBatchSetState& state, uint32_t pass, bool* isLast);
@@ -88,16 +101,29 @@ public:
 
 private:
     void BindTextures(const DdiBatchItem& item);
-    bool SelectProgram(const DdiBatchItem& item, uint32_t pass);
+    bool SelectProgram(const DdiBatchItem& item);
+    bool FindProgram(uint32_t format, uint32_t shaderFlags);
     void SetOutputStates(const DdiBatchItem& item, uint32_t pass);
     void WriteConstants(const DdiBatchItem& item);
     void WriteStageMatrices(const DdiCmdBatchDraw& draw);
+    bool KeyOf(const DrawItemInputs& inputs, BuiltinsKey* key) const;
     void Issue(const DdiBatchItem& item);
     DrawConstShadow VertexShadow() const { return {m_selected.program->vertexUniforms, 256}; }
 
     CContext* m_context;
     GlDrawSelection& m_selected;
+    const uint64_t m_fileTime;
     bool m_lit = false;
+    // The current pass, its vertex-program key, and the vertex program last found for it (null: none yet)
+    // with the format and flags it was found for.
+    uint32_t m_pass = 0;
+    ShaderKeyInfo m_key = {};
+    const VertexShaderEntry* m_entry = nullptr;
+    uint32_t m_entryFormat = 0, m_entryFlags = 0;
+    bool m_builtinsShadowed = false; // every built-in of the current program lies inside its shadow
+    // The key the built-ins of the item before were written from; valid false when they had none.
+    BuiltinsKey m_written = {};
+    bool m_writtenValid = false;
 };
 
 bool Walker::ApplyPass(const DdiCmdBatchSetState& state, uint32_t pass, bool* isLast) {
@@ -110,6 +136,9 @@ bool Walker::ApplyPass(const DdiCmdBatchSetState& state, uint32_t pass, bool* is
     if (!shader) return false;
     m_selected.fragmentShader = m_context->drawFragment;
     m_selected.pass = out;
+    m_pass = pass;
+    shader->GetKeyInfo(pass, &m_key);
+    m_entry = nullptr;
     return true;
 }
 
@@ -120,21 +149,40 @@ void Walker::BindTextures(const DdiBatchItem& item) {
                         item.textures ? item.textures->depth : 0.0f);
 }
 
-bool Walker::SelectProgram(const DdiBatchItem& item, uint32_t pass) {
+bool Walker::SelectProgram(const DdiBatchItem& item) {
     const DdiCmdBatchDraw& draw = *item.draw;
-    ShaderKeyInfo key = {};
-    m_selected.shader->GetKeyInfo(pass, &key);
-    const uint32_t shaderFlags = DdiDrawVertexShaderFlags(key, draw.materialFlags, m_context->hazeOn,
+    const uint32_t shaderFlags = DdiDrawVertexShaderFlags(m_key, draw.materialFlags, m_context->hazeOn,
                                                           m_context->heightHazeOn, m_selected.lights);
+    // Why: the items of a pass mostly share their format and flags; the programs the item before found are
+    // then current already, and the two look-ups would find them again.
+    if ((!m_entry || item.format != m_entryFormat || shaderFlags != m_entryFlags) &&
+        !FindProgram(item.format, shaderFlags))
+        return false;
+    GlProgram* program = m_selected.program;
+    const float* halfPixel = m_context->halfPixel;
+    if (program->halfPixelLocation >= 0 && memcmp(program->halfPixel, halfPixel, sizeof program->halfPixel)) {
+        g_glApi.glUniform2fv(program->halfPixelLocation, 1, halfPixel);
+        memcpy(program->halfPixel, halfPixel, sizeof program->halfPixel);
+    }
+    const TArray<uint32_t>& map = m_entry->constMap;
+    DrawConstWriteMaterial(map.Ptr(), map.Count() / 2, MaterialSource(m_context, draw), VertexShadow(),
+                           {program, WriteUniform, LocateForSink});
+    return true;
+}
+
+// The vertex program of the pass's key for format and shaderFlags, and its linked program with the
+// fragment program made current, its uniforms located; false when the cache could make no vertex program.
+bool Walker::FindProgram(uint32_t format, uint32_t shaderFlags) {
     VertexShaderEntry* entry = nullptr;
-    GlShaderCacheGetVertexShader(m_context->shaderCache, &entry, key.vertexProgramId, shaderFlags,
-                                 item.format, key.texGenCount, key.texGen, m_context->skinningMatrices);
+    m_entry = nullptr;
+    GlShaderCacheGetVertexShader(m_context->shaderCache, &entry, m_key.vertexProgramId, shaderFlags, format,
+                                 m_key.texGenCount, m_key.texGen, m_context->skinningMatrices);
     // The cache logged why no program could be made; the item is not drawn.
     if (!entry || !entry->shader) return false;
     m_selected.vertexShader = (GLuint)entry->shader;
     if (!m_selected.fragmentShader) ASSERT_TEXT("drawSelected.fragmentShader");
     GlProgram* program =
-        m_selected.shader->GetProgram(pass, m_selected.vertexShader, m_selected.fragmentShader);
+        m_selected.shader->GetProgram(m_pass, m_selected.vertexShader, m_selected.fragmentShader);
     m_selected.program = program;
     const TArray<uint32_t>& map = entry->constMap;
     if (!program->located) {
@@ -149,13 +197,12 @@ bool Walker::SelectProgram(const DdiBatchItem& item, uint32_t pass) {
         program->located = true;
     }
     memcpy(m_selected.locations, program->locations, sizeof program->locations);
-    const float* halfPixel = m_context->halfPixel;
-    if (program->halfPixelLocation >= 0 && memcmp(program->halfPixel, halfPixel, sizeof program->halfPixel)) {
-        g_glApi.glUniform2fv(program->halfPixelLocation, 1, halfPixel);
-        memcpy(program->halfPixel, halfPixel, sizeof program->halfPixel);
-    }
-    DrawConstWriteMaterial(map.Ptr(), map.Count() / 2, MaterialSource(m_context, draw), VertexShadow(),
-                           {program, WriteUniform, LocateForSink});
+    m_builtinsShadowed = true;
+    for (uint32_t word : m_selected.locations)
+        if (word != UNUSED && (word & 0xFFFF) + (word >> 16) > 256) m_builtinsShadowed = false;
+    m_entry = entry;
+    m_entryFormat = format;
+    m_entryFlags = shaderFlags;
     return true;
 }
 
@@ -230,9 +277,16 @@ void Walker::WriteConstants(const DdiBatchItem& item) {
     inputs.hazeColor = m_context->hazeColor;
     inputs.haze = m_context->haze;
     inputs.heightHaze = m_context->heightHaze;
-    inputs.fileTime = TimeGetFileTime();
+    inputs.fileTime = m_fileTime;
     GlProgram* program = m_selected.program;
-    DrawConstWriteBuiltins(inputs, m_selected.locations, VertexShadow(), {program, WriteUniform});
+    // Why: the geosets of one model share its matrix, colour and camera; the built-ins the item before wrote
+    // from the same key are in the program's shadow already, so computing them again would send nothing.
+    BuiltinsKey key;
+    const bool keyed = KeyOf(inputs, &key);
+    if (!keyed || !m_writtenValid || memcmp(&key, &m_written, sizeof key))
+        DrawConstWriteBuiltins(inputs, m_selected.locations, VertexShadow(), {program, WriteUniform});
+    m_written = key;
+    m_writtenValid = keyed;
     if (const TArray<uint32_t>* map = m_selected.pass.constMap) {
         DrawConstValues values = {};
         DrawPassConstants(m_selected.lights, draw.materialFlags, draw.colour, m_context->hazeColor, &values);
@@ -240,6 +294,17 @@ void Walker::WriteConstants(const DdiBatchItem& item) {
                            {program->pixelUniforms, 256}, {program, WriteUniform, LocateForSink});
     }
     WriteStageMatrices(draw);
+}
+
+bool Walker::KeyOf(const DrawItemInputs& inputs, BuiltinsKey* key) const {
+    memset(key, 0, sizeof *key);
+    if (m_lit || inputs.boneCount > 1 || !m_builtinsShadowed) return false;
+    key->program = m_selected.program;
+    key->cameraId = inputs.camera->id;
+    key->colour = inputs.colour;
+    key->bones = inputs.bones ? 1 : 0;
+    if (inputs.bones) memcpy(key->bone, inputs.bones, sizeof key->bone);
+    return true;
 }
 
 void Walker::WriteStageMatrices(const DdiCmdBatchDraw& draw) {
@@ -337,6 +402,13 @@ void DrawWireframe(CContext* context, const GlBufferAlloc* index, uint32_t first
 }
 
 void Walker::Issue(const DdiBatchItem& item) {
+    // Why: an unindexed item draws through the array its buffer and format share with the items before it,
+    // so a run of them switches no array; GL ES 3 has no base vertex for an indexed draw to do the same.
+    if (!item.index && !m_context->stateCache.wireframe && item.vertex->buffer) {
+        const uint32_t first = IGlBufferBindShared(m_context, item.vertex);
+        g_glApi.glDrawArrays(GL_TRIANGLES, (GLint)first, (GLsizei)item.vertexCount);
+        return;
+    }
     IGlBufferBind(m_context, *item.draw, item.vertex, item.index);
     if (m_context->stateCache.wireframe) {
         uint32_t firstIndex = 0, indices = item.vertexCount;
@@ -373,7 +445,7 @@ void Walker::Draw(const DdiBatchItem& item, uint32_t pass, bool changed, DdiBatc
                              &m_selected.lights);
     else
         m_selected.lights = DrawLightList{};
-    if (!SelectProgram(item, pass)) return;
+    if (!SelectProgram(item)) return;
     SetOutputStates(item, pass);
     WriteConstants(item);
     Issue(item);

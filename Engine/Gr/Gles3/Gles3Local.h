@@ -49,6 +49,15 @@ struct GlArrayEntry {
     uint32_t wireFirst, wireCount;
 };
 
+// A vertex array object shared by the unindexed draws from one vertex buffer in one format: its attributes
+// start at the buffer's byte 0, so a draw names its allocation's first vertex instead of having its own
+// array.
+struct GlSharedArray {
+    GLuint buffer; // the vertex buffer's name
+    uint32_t fvf;
+    GLuint array;
+};
+
 struct Plane {
     float v[4];
 };
@@ -179,7 +188,9 @@ struct CContext {
     uint32_t surfaceMissingLogged;        // a command found no surface since the last one was made
     CDdiBufferAllocator* bufferAllocator; // from the first build until the buffers are destroyed
     TArray<GlArrayEntry> geosetArrays, dynasetArrays;
-    GLuint bufferActiveArray; // the vertex array object bound now
+    TArray<GlSharedArray> sharedArrays; // until their buffer is destroyed
+    GLuint bufferActiveArray;           // the vertex array object bound now
+    GLuint bufferPendingArray;          // the array of the entry being built, bound at its first buffer use
     // Textures (GlTexture.cpp).
     TArray<GlTexture*> texArray;
     LIST_DECLARE(GlTexture, link) textures;                  // least recently used first
@@ -262,6 +273,9 @@ void IGlBufferGetRange(const GlBufferAlloc* alloc, uint32_t* first, uint32_t* co
 // Binds the item's vertex array object and, where they changed, the allocations in it.
 void IGlBufferBind(CContext* context, const DdiCmdBatchDraw& item, GlBufferAlloc* vertexAlloc,
                    GlBufferAlloc* indexAlloc);
+// For an unindexed draw from vertexAlloc (which has a buffer): binds the array its buffer and format share
+// and returns the allocation's first vertex in it, the first vertex glDrawArrays is given.
+uint32_t IGlBufferBindShared(CContext* context, GlBufferAlloc* vertexAlloc);
 void IGlBufferBuildDynaset(CContext* context, const DdiCmdBatchDraw& item, DdiDrawBuffers* out);
 void IGlBufferBuildGeoset(CContext* context, uint32_t stateFlags, const DdiCmdBatchDraw& item,
                           DdiDrawBuffers* out);

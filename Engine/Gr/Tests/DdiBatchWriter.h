@@ -45,6 +45,15 @@ public:
     DdiBatchWriter& Static(uint32_t geosetId, uint32_t group = 0, uint32_t itemFlags = 0) {
         return Draw(DDI_CMD_BATCH_DRAW_STATIC, geosetId, group, itemFlags);
     }
+    // Gives the draw appended last model modelId in place of model 1.
+    DdiBatchWriter& Model(uint32_t modelId) {
+        DdiCmdBatchDraw draw;
+        const size_t at = m_words.size() - sizeof draw / 4;
+        memcpy(&draw, m_words.data() + at, sizeof draw);
+        draw.modelId = modelId;
+        memcpy(m_words.data() + at, &draw, sizeof draw);
+        return *this;
+    }
     // Raw words, for malformed batches.
     DdiBatchWriter& Words(std::vector<uint32_t> words) {
         Append(words.data(), words.size() * 4);

@@ -1,7 +1,8 @@
-// GlDrawTest.cpp: draw batches on Mesa: the pixels of a textured and of a lit quad, of a lit quad in haze and
-// of a material whose program does not translate, every alpha-test comparison, the depth state a pass leaves (a target without depth, a
-// biased second pass) read back with glGet, a wireframe pass and the line list a geoset keeps, and the
-// counters.
+// GlDrawTest.cpp: draw batches on Mesa: the pixels of a textured and of a lit quad, of two unindexed geosets
+// sharing a buffer, of two items of one geoset and two models, of a lit quad in haze and of a material whose
+// program does not translate, every alpha-test comparison, the depth state a pass leaves (a target without
+// depth, a biased second pass) read back with glGet, a wireframe pass and the line list a geoset keeps, and
+// the counters.
 #include "Engine/Gr/DdiDrawBatch.h"
 #include "Engine/Gr/Gles3/GlShader.h"
 #include "Engine/Gr/Gles3/Tests/GlTestSupport.h"
@@ -9,6 +10,7 @@
 #include "Engine/Gr/Tests/DdiDrawFake.h"
 #include "Tools/Pack/Pack.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -200,6 +202,68 @@ TEST_F(GlDraw, WireframeDrawsTheTrianglesEdges) {
         solid.State(1).Textures(1).Static(geoset);
         ASSERT_EQ(Draw(solid), DDI_STATUS_OK);
         ExpectNear(pixel(160, 360), {200, 100, 50}, 1, "solid");
+    }
+}
+
+// Unindexed geosets of one format lie in one vertex buffer and draw through one shared array, each from its
+// own first vertex: the left half of the viewport shows the first geoset's texel, the right half the
+// second's.
+TEST_F(GlDraw, UnindexedGeosetsOfOneBufferDrawTheirOwnVertices) {
+    for (uint32_t id : {10u, 11u}) {
+        Quad(id, PT);
+        FakeGeoset& geoset = g_geometry.geosets[id];
+        // Why x only: the quad's corners become the left (10) or the right (11) half.
+        for (unsigned v = 0; v < 12; ++v) {
+            float* x = (float*)(geoset.vertices.data() + v * GrFvfGetVertexSize(PT));
+            *x = id == 10 ? std::min(*x, 0.0f) : std::max(*x, 0.0f);
+        }
+    }
+    ClearAll();
+    DdiBatchWriter writer;
+    writer.State(1).Textures(1).Static(10).Textures(2).Static(11);
+    ASSERT_EQ(Draw(writer), DDI_STATUS_OK);
+    const DdiBufferAlloc* left = m_context->bufferAllocator->FindGeoset(10)->vertex;
+    const DdiBufferAlloc* right = m_context->bufferAllocator->FindGeoset(11)->vertex;
+    ASSERT_TRUE(left && right);
+    ASSERT_EQ(left->buffer, right->buffer);
+    ASSERT_NE(left->offset, right->offset);
+    const auto pixel = [](int x, int y) {
+        uint8_t p[4] = {};
+        g_glApi.glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+        return std::array<int, 4>{p[0], p[1], p[2], p[3]};
+    };
+    ExpectNear(pixel(160, 240), {200, 100, 50}, 1, "left");
+    ExpectNear(pixel(480, 240), {255, 255, 255}, 1, "right");
+    EXPECT_EQ(m_context->sharedArrays.Count(), 1u);
+    EXPECT_EQ(g_glApi.glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+// Two items of one geoset, one program and one camera: the second, of another model, moves the quad half
+// the viewport to the right; the right half shows the texel only if its matrix was sent, while two items of
+// the first model leave the right half clear.
+TEST_F(GlDraw, TheNextItemsBuiltInsFollowItsModel) {
+    Quad(10, PT);
+    FakeGeoset& geoset = g_geometry.geosets[10];
+    for (unsigned v = 0; v < 12; ++v) {
+        float* x = (float*)(geoset.vertices.data() + v * GrFvfGetVertexSize(PT));
+        *x = std::min(*x, 0.0f);
+    }
+    g_drawModelGetMatrices = [](uint32_t modelId, uint32_t, uint32_t* count, const float** matrices) {
+        static const float right[12] = {1, 0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0};
+        *count = 1;
+        *matrices = modelId == 2 ? right : g_drawCore.bone;
+    };
+    for (uint32_t second : {1u, 2u}) {
+        SCOPED_TRACE(second);
+        ClearAll();
+        DdiBatchWriter writer;
+        writer.State(1).Textures(1).Static(10).Static(10).Model(second);
+        ASSERT_EQ(Draw(writer), DDI_STATUS_OK);
+        uint8_t left[4] = {}, right[4] = {};
+        g_glApi.glReadPixels(160, 240, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, left);
+        g_glApi.glReadPixels(480, 240, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, right);
+        EXPECT_NEAR(left[0], 200, 1);
+        EXPECT_NEAR(right[0], second == 2 ? 200 : 0, 1);
     }
 }
 
